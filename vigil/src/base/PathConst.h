@@ -1,0 +1,41 @@
+// The recorder's fixed system paths and message-queue keys.
+//
+// Every fixed path ("/etc/nvr", "/tmp", ...) is turned into a real one by
+// QvRootPath, which puts the value of the environment variable VIGIL_ROOT in
+// front. Production leaves VIGIL_ROOT unset or empty, so the paths stay as
+// written; tests and a first run point it at a sandbox folder and never touch
+// the real system. Likewise the queue keys come from VIGIL_IPC_KEY_BASE.
+//
+// Thread-safe as long as nobody changes those variables while threads run
+// (tests set them before starting any).
+#pragma once
+
+#include <string>
+
+// Fixed folders and files, as the appliance names them.
+constexpr const char* PATH_SETTINGS_DIR = "/etc/nvr";
+constexpr const char* PATH_TMP_DIR = "/tmp";
+constexpr const char* PATH_VAR_RUN_DIR = "/var/run";
+constexpr const char* PATH_VAR_ZYLO_DIR = "/var/zylo";
+constexpr const char* PATH_HD_DIR = "/mnt/HD/HD_a2";
+constexpr const char* PATH_ASSERT_DIR = "/mnt/HD_a2";
+constexpr const char* PATH_SHADOW_FILE = "/etc/shadow";
+constexpr const char* PATH_PROC_DIR = "/proc";
+constexpr const char* PATH_ETC_DIR = "/etc";
+
+// The real path of a fixed one: VIGIL_ROOT followed by fixedPath.
+// REQUIRES: fixedPath is an absolute path (starts with '/').
+std::string QvRootPath(const char* fixedPath);
+inline std::string QvRootPath(const std::string& fixedPath) { return QvRootPath(fixedPath.c_str()); }
+
+// The root prefix itself ("" in production), without a trailing slash.
+std::string QvRootPrefix();
+
+// System V message-queue keys. The daemon's command queue is the base key
+// (4040 by default), the archive process's queue base + 2 (4042).
+constexpr int IPC_KEY_DEFAULT_BASE = 4040;
+constexpr int IPC_KEY_DAEMON_OFFSET = 0;
+constexpr int IPC_KEY_ARCHIVE_OFFSET = 2;
+
+// VIGIL_IPC_KEY_BASE (when it holds a positive decimal number) or 4040, plus offset.
+int QvIpcKey(int offset);

@@ -1,0 +1,116 @@
+#include "support/TestRoot.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace vigiltest {
+
+namespace {
+
+const char* const kFixedDirs[] = {"/etc/nvr", "/tmp", "/var/run", "/var/zylo", "/mnt/HD/HD_a2/VIDEODATA",
+                                  "/mnt/HD_a2", "/proc"};
+
+}  // namespace
+
+CTestRoot::CTestRoot() {
+  char templ[] = "/tmp/vigil-test-XXXXXX";
+  char* made = mkdtemp(templ);
+  if (made == nullptr) {
+    perror("mkdtemp");
+    abort();
+  }
+  m_dir = made;
+  for (const char* dir : kFixedDirs) MakeDirs(m_dir + dir);
+
+  if (const char* old = getenv("VIGIL_ROOT")) {
+    m_hadRoot = true;
+    m_oldRoot = old;
+  }
+  if (const char* old = getenv("VIGIL_IPC_KEY_BASE")) {
+    m_hadIpc = true;
+    m_oldIpc = old;
+  }
+  setenv("VIGIL_ROOT", m_dir.c_str(), 1);
+  // Keys spread by process id so parallel test processes never share a queue.
+  static std::atomic<int> sequence{0};
+  m_ipcBase = 0x56000000 + (static_cast<int>(getpid()) % 0x100000) * 16 + (sequence++ % 4) * 4;
+  setenv("VIGIL_IPC_KEY_BASE", std::to_string(m_ipcBase).c_str(), 1);
+}
+
+CTestRoot::~CTestRoot() {
+  if (m_hadRoot) setenv("VIGIL_ROOT", m_oldRoot.c_str(), 1);
+  else unsetenv("VIGIL_ROOT");
+  if (m_hadIpc) setenv("VIGIL_IPC_KEY_BASE", m_oldIpc.c_str(), 1);
+  else unsetenv("VIGIL_IPC_KEY_BASE");
+  std::error_code ec;
+  std::filesystem::remove_all(m_dir, ec);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+bool WriteFile(const std::string& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+  return static_cast<bool>(out);
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+void MakeDirs(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+}
+
+int RunCommand(const std::string& command, std::string* output) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  std::string text;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) text.append(buffer, n);
+  int status = pclose(pipe);
+  if (output) *output = text;
+  if (status == -1) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool HaveTool(const std::string& program) {
+  return RunCommand("command -v '" + program + "' >/dev/null 2>&1") == 0;
+}
+
+int FreeTcpPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = 0;
+  socklen_t len = sizeof(addr);
+  int port = -1;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+    port = ntohs(addr.sin_port);
+  }
+  close(fd);
+  return port;
+}
+
+}  // namespace vigiltest

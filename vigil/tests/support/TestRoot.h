@@ -1,0 +1,53 @@
+// Test helpers shared by every test program.
+//
+// CTestRoot makes a private sandbox root for one test: a fresh folder with the
+// appliance's fixed folders inside, exported as VIGIL_ROOT (and a private
+// VIGIL_IPC_KEY_BASE) for the test's lifetime, removed afterwards.
+// Not thread-safe: create it in the test body or fixture before any thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vigiltest {
+
+class CTestRoot {
+ public:
+  CTestRoot();
+  ~CTestRoot();
+  CTestRoot(const CTestRoot&) = delete;
+  CTestRoot& operator=(const CTestRoot&) = delete;
+
+  // The sandbox folder (no trailing slash).
+  const std::string& Dir() const { return m_dir; }
+  // Dir() + fixedPath; fixedPath starts with '/'.
+  std::string Path(const std::string& fixedPath) const { return m_dir + fixedPath; }
+  // The queue key base exported for this test.
+  int IpcKeyBase() const { return m_ipcBase; }
+
+ private:
+  std::string m_dir;
+  std::string m_oldRoot;
+  bool m_hadRoot = false;
+  std::string m_oldIpc;
+  bool m_hadIpc = false;
+  int m_ipcBase = 0;
+};
+
+// Whole-file helpers; ReadFile gives "" for a missing file.
+std::string ReadFile(const std::string& path);
+bool WriteFile(const std::string& path, const std::string& content);
+bool FileExists(const std::string& path);
+void MakeDirs(const std::string& path);
+
+// Runs a shell command line (test tooling only: ffmpeg, openssl, curl, ...).
+// Returns its exit status (-1 when it could not run); output gets stdout.
+int RunCommand(const std::string& command, std::string* output = nullptr);
+
+// True when the program is on PATH.
+bool HaveTool(const std::string& program);
+
+// A free TCP port on 127.0.0.1 at the time of the call.
+int FreeTcpPort();
+
+}  // namespace vigiltest
