@@ -1,0 +1,2 @@
+// Settings locations, small files and folders.
+#pragma once

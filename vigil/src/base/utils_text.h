@@ -1,0 +1,2 @@
+// Text checks, conversions, clocks and the account check.
+#pragma once
