@@ -224,6 +224,8 @@ bool CSocketHelper::ReadSelect(DWORD time, fd_set* /*pFdSet*/) {
   return PollFor(static_cast<int>(_socket), POLLIN, PollMs(time), &revents) > 0;
 }
 
+bool CSocketHelper::ReadDeadlinePassed() const { return _bDeadline && MonotonicNowMs() >= _deadlineMs; }
+
 int CSocketHelper::NextWaitMs() {
   int wait = PollMs(_recvTimeout);
   if (!_bDeadline) return wait;
@@ -355,9 +357,10 @@ void CSocketHelper::ReadUntilLFLF(QvString& str, int max_size, BOOL /*bTRACE*/) 
   }
 }
 
-void CSocketHelper::ReadUntilClose(QvString& str, int max_size) {
+void CSocketHelper::ReadUntilClose(QvString& str, int max_size, int* received) {
   char piece[kClosePieceSize];
   int total = 0;
+  if (received) *received = 0;
   for (;;) {
     int got = 0;
     bool ended = false;
@@ -367,6 +370,7 @@ void CSocketHelper::ReadUntilClose(QvString& str, int max_size) {
       ended = true;
     }
     total += got;
+    if (received) *received = total;
     if (total >= max_size) throw SOCK_ERR_LIMIT;
     AppendText(str, piece, got);
     if (ended) return;

@@ -75,6 +75,8 @@ class CSocketHelper {
   // ms from now; past the deadline a receive throws SOCK_ERR_TIMEOUT.
   void SetReadDeadline(DWORD ms);
   void ClearReadDeadline() { _bDeadline = false; }
+  // True when a read deadline is set and has passed.
+  bool ReadDeadlinePassed() const;
 
   // Connects to addr:port; success shows as IsOk(). A non-zero dwTimeout
   // bounds the connect and leaves the socket non-blocking for its life.
@@ -119,8 +121,9 @@ class CSocketHelper {
   // or "\n\r\n"); throws SOCK_ERR_LIMIT when str reaches max_size.
   void ReadUntilLFLF(QvString& str, int max_size, BOOL bTRACE = FALSE);
   // Everything until the peer closes or the data stops; receive failures end
-  // it quietly, reaching max_size throws SOCK_ERR_LIMIT.
-  void ReadUntilClose(QvString& str, int max_size);
+  // it quietly, reaching max_size throws SOCK_ERR_LIMIT. *received (may be
+  // null) gets the bytes received, also those a zero byte kept out of str.
+  void ReadUntilClose(QvString& str, int max_size, int* received = nullptr);
   // The same into the caller's buffer of max_size bytes; returns the count.
   int ReadUntilClose(unsigned char*& str, long& max_size);
 

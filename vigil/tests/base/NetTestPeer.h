@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace nettest {
 
@@ -117,29 +119,41 @@ class CScriptPeer {
   std::thread m_thread;
 };
 
-// A peer that accepts one connection, reads what the client sends (until
-// idleMs of silence), stores it and answers with reply, then closes.
+// A peer that accepts up to replies.size() connections one after another;
+// on each it reads what the client sends (until idleMs of silence), stores
+// it, answers with the next reply and closes. It stops waiting for a
+// connection after acceptMs.
+typedef std::vector<std::string> Replies;
+
 class CCapturePeer {
  public:
-  explicit CCapturePeer(std::string reply, int idleMs = 150)
-      : m_peer([this, reply, idleMs](int lfd) {
-          int fd = AcceptWithin(lfd, 5000);
-          if (fd < 0) return;
-          m_request = ReadIdle(fd, idleMs);
-          SendAll(fd, reply);
-          shutdown(fd, SHUT_WR);
-          ReadIdle(fd, 1000);
-          close(fd);
+  explicit CCapturePeer(std::string reply, int acceptMs = 5000, int idleMs = 100)
+      : CCapturePeer(Replies{std::move(reply)}, acceptMs, idleMs) {}
+  CCapturePeer(Replies replies, int acceptMs, int idleMs = 100)
+      : m_peer([this, replies, acceptMs, idleMs](int lfd) {
+          for (const std::string& reply : replies) {
+            int fd = AcceptWithin(lfd, acceptMs);
+            if (fd < 0) return;
+            m_requests.push_back(ReadIdle(fd, idleMs));
+            SendAll(fd, reply);
+            shutdown(fd, SHUT_WR);
+            ReadIdle(fd, 1000);
+            close(fd);
+          }
         }) {}
   int Port() const { return m_peer.Port(); }
-  // Valid after the client operation has returned.
-  std::string Request() {
+  // What the client sent on each connection; valid once the peer is done.
+  const std::vector<std::string>& Requests() {
     m_peer.Join();
-    return m_request;
+    return m_requests;
+  }
+  std::string Request() {
+    const std::vector<std::string>& all = Requests();
+    return all.empty() ? std::string() : all[0];
   }
 
  private:
-  std::string m_request;
+  std::vector<std::string> m_requests;
   CScriptPeer m_peer;
 };
 
