@@ -8,6 +8,11 @@
 
 #include <cstring>
 #include <mutex>
+#include <string>
+
+#include "base/IniFile.h"
+#include "base/PathConst.h"
+#include "base/QvAssert.h"
 
 const char encrypy_key[64] = {
     1, 0, 1, 0, 0, 0, 1, 1,  // 0xA3
@@ -132,4 +137,21 @@ int our_set_key_hex(const char* hex) {
   our_set_key(bits);
   OPENSSL_cleanse(bits, sizeof(bits));
   return 1;
+}
+
+int our_load_key(const char* iniPath) {
+  std::string path = iniPath != nullptr ? std::string(iniPath)
+                                        : QvRootPath(PATH_SETTINGS_DIR) + "/" + OUR_ENCRYPT_INI;
+  std::string value;
+  {
+    CIniFile ini(path.c_str(), INI_MODE_RO);
+    if (ini.IsOpened()) value = ini.GetValue("Key", "Cipher");
+  }
+  size_t first = value.find_first_not_of(" \t\r");
+  size_t last = value.find_last_not_of(" \t\r");
+  value = first == std::string::npos ? std::string() : value.substr(first, last - first + 1);
+  if (value.empty()) return our_set_key(nullptr);
+  if (our_set_key_hex(value.c_str())) return 1;
+  QV_ASSERT_FAILF("%s: [Cipher] Key is not 16 hex digits", path.c_str());
+  return 0;
 }

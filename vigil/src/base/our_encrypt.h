@@ -7,8 +7,9 @@
 // byte 0 first, most significant bit first. That is the byte order of the
 // published DES test vectors.
 //
-// The key in force is a setting: it starts as the built-in `encrypy_key` and
-// our_set_key / our_load_key replace it for the whole process.
+// The key in force is a setting: it starts as the built-in `encrypy_key`;
+// our_load_key reads it from the settings file and our_set_key replaces it,
+// for the whole process.
 //
 // Thread-safe: the cipher keeps no schedule between calls, so calls may
 // overlap; the key in force is read and replaced under a lock.
@@ -47,3 +48,13 @@ int our_get_key(char* key);
 // digits (the form of the settings file). Returns 0, keeping the key in
 // force, for a null text or one that is not exactly 16 hex digits.
 int our_set_key_hex(const char* hex);
+
+// The settings file of the key, in the settings folder.
+constexpr const char* OUR_ENCRYPT_INI = "cipher.ini";
+
+// Loads the key setting: section "Cipher", key "Key" of iniPath (null: the
+// file OUR_ENCRYPT_INI in the settings folder), 16 hex digits. A missing
+// file or key puts the built-in key in force and returns 1; a value that is
+// not 16 hex digits writes an assertion line, keeps the key in force and
+// returns 0.
+int our_load_key(const char* iniPath);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/QvAssert.h"
+#include "support/TestRoot.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -157,6 +160,31 @@ TEST_F(Cipher, KeySettingReplacesBuiltInKey) {
   our_set_key(nullptr);
   ASSERT_EQ(our_get_key(key), 1);
   EXPECT_EQ(memcmp(key, encrypy_key, 64), 0);
+}
+
+TEST_F(Cipher, KeyLoadsFromSettingsFile) {
+  vigiltest::CTestRoot root;
+  std::string ini = root.Path("/etc/nvr/cipher.ini");
+  char key[64];
+
+  // No file: the built-in key.
+  ASSERT_EQ(our_set_key_hex("0123456789abcdef"), 1);
+  EXPECT_EQ(our_load_key(nullptr), 1);
+  ASSERT_EQ(our_get_key(key), 1);
+  EXPECT_EQ(memcmp(key, encrypy_key, 64), 0);
+
+  ASSERT_TRUE(vigiltest::WriteFile(ini, "[Cipher]\nKey= 133457799BBCDFF1\n"));
+  EXPECT_EQ(our_load_key(nullptr), 1);
+  std::vector<char> buf = FromHex("0123456789abcdef");
+  ASSERT_EQ(our_encrypt(buf.data(), 8), 1);
+  EXPECT_EQ(ToHex(buf.data(), 8), "85e813540f0ab405");
+
+  // A broken value is reported and keeps the key in force.
+  ASSERT_TRUE(vigiltest::WriteFile(ini, "[Cipher]\nKey=not-a-key\n"));
+  EXPECT_EQ(our_load_key(ini.c_str()), 0);
+  ASSERT_EQ(our_get_key(key), 1);
+  EXPECT_EQ(std::vector<char>(key, key + 64), KeyBits("133457799bbcdff1"));
+  EXPECT_NE(vigiltest::ReadFile(QvAssertLogPath()).find("Key is not 16 hex digits"), std::string::npos);
 }
 
 }  // namespace
