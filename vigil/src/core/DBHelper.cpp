@@ -57,19 +57,12 @@ long Abandon(sqlite3* dst) {
 long CopyRows(sqlite3* src, sqlite3* dst, LONGLONG startTime, LONGLONG endTime) {
   sqlite3_stmt* select = nullptr;
   sqlite3_stmt* insert = nullptr;
-  int rc = sqlite3_prepare_v2(src, kSelectRows, -1, &select, nullptr);
-  if (rc != SQLITE_OK) {
-    QV_SQL_FAILED(src, "CopyDatabase:select", rc);
+  if (!QvPrepareSQL(src, kSelectRows, "CopyDatabase:select", &select)) return -1;
+  if (!QvPrepareSQL(dst, kInsertRow, "CopyDatabase:insert", &insert)) {
     sqlite3_finalize(select);
     return -1;
   }
-  rc = sqlite3_prepare_v2(dst, kInsertRow, -1, &insert, nullptr);
-  if (rc != SQLITE_OK) {
-    QV_SQL_FAILED(dst, "CopyDatabase:insert", rc);
-    sqlite3_finalize(select);
-    sqlite3_finalize(insert);
-    return -1;
-  }
+  int rc = SQLITE_OK;
   long copied = 0;
   bool failed = sqlite3_bind_int64(select, 1, startTime) != SQLITE_OK ||
                 sqlite3_bind_int64(select, 2, endTime) != SQLITE_OK;

@@ -108,26 +108,20 @@ BOOL CQvEventLog::InsertEventLogHandler(const EventLogBasket* pParam) {
     QV_ASSERT_FAILF("event log insert without an open database");
     return FALSE;
   }
-  sqlite3_stmt* stmt = nullptr;
-  int rc = sqlite3_prepare_v2(m_pDB, kInsertRow, -1, &stmt, nullptr);
-  if (rc != SQLITE_OK) {
-    QV_SQL_FAILED(m_pDB, "InsertEventLogHandler", rc);
-    sqlite3_finalize(stmt);
-    return FALSE;
-  }
-  const QvString& text = pParam->description;
-  bool bound = sqlite3_bind_int(stmt, 1, m_iEventLogNextInsertId) == SQLITE_OK &&
-               sqlite3_bind_int64(stmt, 2, FormatDateTimeLL(pParam->logTime)) == SQLITE_OK &&
-               sqlite3_bind_int(stmt, 3, pParam->channelIndex) == SQLITE_OK &&
-               sqlite3_bind_int(stmt, 4, pParam->cameraId) == SQLITE_OK &&
-               sqlite3_bind_int(stmt, 5, pParam->eventNumber) == SQLITE_OK &&
-               (text.empty() ? sqlite3_bind_null(stmt, 6)
-                             : sqlite3_bind_text(stmt, 6, text.c_str(), static_cast<int>(text.size()),
-                                                 SQLITE_TRANSIENT)) == SQLITE_OK;
-  rc = bound ? sqlite3_step(stmt) : sqlite3_errcode(m_pDB);
-  if (rc != SQLITE_DONE) QV_SQL_FAILED(m_pDB, "InsertEventLogHandler", rc);
-  sqlite3_finalize(stmt);
-  if (rc != SQLITE_DONE) return FALSE;
+  const EventLogBasket& row = *pParam;
+  int id = m_iEventLogNextInsertId;
+  int rc = ExecuteBoundSQL(m_pDB, kInsertRow, "InsertEventLogHandler", [&row, id](sqlite3_stmt* stmt) {
+    const QvString& text = row.description;
+    return sqlite3_bind_int(stmt, 1, id) == SQLITE_OK &&
+           sqlite3_bind_int64(stmt, 2, FormatDateTimeLL(row.logTime)) == SQLITE_OK &&
+           sqlite3_bind_int(stmt, 3, row.channelIndex) == SQLITE_OK &&
+           sqlite3_bind_int(stmt, 4, row.cameraId) == SQLITE_OK &&
+           sqlite3_bind_int(stmt, 5, row.eventNumber) == SQLITE_OK &&
+           (text.empty() ? sqlite3_bind_null(stmt, 6)
+                         : sqlite3_bind_text(stmt, 6, text.c_str(), static_cast<int>(text.size()),
+                                             SQLITE_TRANSIENT)) == SQLITE_OK;
+  });
+  if (rc != SQLITE_OK) return FALSE;
   ++m_iEventLogNextInsertId;
   return TRUE;
 }

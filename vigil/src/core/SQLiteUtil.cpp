@@ -69,6 +69,30 @@ int ExecuteSQL(sqlite3* pDB, const QvString& sql, const char* sFunc, SQL_CALLBAC
   return rc;
 }
 
+bool QvPrepareSQL(sqlite3* pDB, const char* sql, const char* sFunc, sqlite3_stmt** ppStmt) {
+  *ppStmt = nullptr;
+  if (pDB == nullptr) {
+    QV_SQL_FAILED(nullptr, sFunc, SQLITE_MISUSE);
+    return false;
+  }
+  int rc = sqlite3_prepare_v2(pDB, sql, -1, ppStmt, nullptr);
+  if (rc == SQLITE_OK) return true;
+  QV_SQL_FAILED(pDB, sFunc, rc);
+  sqlite3_finalize(*ppStmt);
+  *ppStmt = nullptr;
+  return false;
+}
+
+int ExecuteBoundSQL(sqlite3* pDB, const char* sql, const char* sFunc, const std::function<bool(sqlite3_stmt*)>& bind) {
+  sqlite3_stmt* stmt = nullptr;
+  if (!QvPrepareSQL(pDB, sql, sFunc, &stmt)) return pDB != nullptr ? sqlite3_errcode(pDB) : SQLITE_MISUSE;
+  int rc = !bind || bind(stmt) ? sqlite3_step(stmt) : sqlite3_errcode(pDB);
+  while (rc == SQLITE_ROW) rc = sqlite3_step(stmt);
+  if (rc != SQLITE_DONE) QV_SQL_FAILED(pDB, sFunc, rc);
+  sqlite3_finalize(stmt);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
 LONGLONG FormatDateTimeLL(const CDateTime& dateTime) {
   LONGLONG result = static_cast<LONGLONG>(dateTime.GetYear()) * 10000000000LL;
   result += static_cast<LONGLONG>(dateTime.GetMonth()) * 100000000LL;

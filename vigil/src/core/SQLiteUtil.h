@@ -9,6 +9,8 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+
 #include "base/DateTime_linux.h"
 #include "base/QvString_linux.h"
 #include "base/Types.h"
@@ -41,6 +43,17 @@ constexpr int SQLITE_OPEN_WRITER_FLAGS = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CRE
 // (SQLITE_ERROR) and nothing runs. Any code but SQLITE_OK writes an assertion
 // line with sFunc (the caller's step) and SQLite's message.
 int ExecuteSQL(sqlite3* pDB, const QvString& sql, const char* sFunc, SQL_CALLBACK callback, void* pData);
+
+// Prepares sql on pDB into *ppStmt (the caller finalizes it). On failure
+// writes an assertion line naming sFunc, leaves *ppStmt null and returns
+// false.
+bool QvPrepareSQL(sqlite3* pDB, const char* sql, const char* sFunc, sqlite3_stmt** ppStmt);
+
+// Runs one statement that returns no rows with bound values: prepares sql,
+// lets bind set the parameters (it returns false when a bind failed), steps
+// until SQLite reports done and finalizes. SQLITE_OK, or the failing code
+// with an assertion line naming sFunc.
+int ExecuteBoundSQL(sqlite3* pDB, const char* sql, const char* sFunc, const std::function<bool(sqlite3_stmt*)>& bind);
 
 // Writes an assertion line for a failed SQLite call of sFunc, with the
 // connection's message (pDB may be null) and the code. For the statement

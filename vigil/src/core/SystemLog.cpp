@@ -99,26 +99,21 @@ BOOL CSystemLog::InsertSystemLogHandler(const SystemLogBasket* pParam) {
     QV_ASSERT_FAILF("system log insert without an open database");
     return FALSE;
   }
-  sqlite3_stmt* stmt = nullptr;
-  int rc = sqlite3_prepare_v2(m_pDB, kInsertRow, -1, &stmt, nullptr);
-  if (rc != SQLITE_OK) {
-    QV_SQL_FAILED(m_pDB, "InsertSystemLogHandler", rc);
-    sqlite3_finalize(stmt);
-    return FALSE;
-  }
-  bool bound = sqlite3_bind_int(stmt, 1, m_iNextInsertId) == SQLITE_OK &&
-               sqlite3_bind_int64(stmt, 2, FormatDateTimeLL(pParam->logTime)) == SQLITE_OK &&
-               sqlite3_bind_int(stmt, 3, pParam->eventNumber) == SQLITE_OK &&
-               sqlite3_bind_text(stmt, 4, pParam->eventString, static_cast<int>(strnlen(pParam->eventString,
-                                                                                      SYSTEM_LOG_TEXT_MAX)),
-                                 SQLITE_TRANSIENT) == SQLITE_OK;
-  for (int i = 0; bound && i < SYSTEM_LOG_PARAM_COUNT; ++i) {
-    bound = sqlite3_bind_int(stmt, 5 + i, pParam->eventParam[i]) == SQLITE_OK;
-  }
-  rc = bound ? sqlite3_step(stmt) : sqlite3_errcode(m_pDB);
-  if (rc != SQLITE_DONE) QV_SQL_FAILED(m_pDB, "InsertSystemLogHandler", rc);
-  sqlite3_finalize(stmt);
-  if (rc != SQLITE_DONE) return FALSE;
+  const SystemLogBasket& row = *pParam;
+  int id = m_iNextInsertId;
+  int rc = ExecuteBoundSQL(m_pDB, kInsertRow, "InsertSystemLogHandler", [&row, id](sqlite3_stmt* stmt) {
+    bool bound = sqlite3_bind_int(stmt, 1, id) == SQLITE_OK &&
+                 sqlite3_bind_int64(stmt, 2, FormatDateTimeLL(row.logTime)) == SQLITE_OK &&
+                 sqlite3_bind_int(stmt, 3, row.eventNumber) == SQLITE_OK &&
+                 sqlite3_bind_text(stmt, 4, row.eventString,
+                                   static_cast<int>(strnlen(row.eventString, SYSTEM_LOG_TEXT_MAX)),
+                                   SQLITE_TRANSIENT) == SQLITE_OK;
+    for (int i = 0; bound && i < SYSTEM_LOG_PARAM_COUNT; ++i) {
+      bound = sqlite3_bind_int(stmt, 5 + i, row.eventParam[i]) == SQLITE_OK;
+    }
+    return bound;
+  });
+  if (rc != SQLITE_OK) return FALSE;
   ++m_iNextInsertId;
   return TRUE;
 }

@@ -76,12 +76,7 @@ BOOL CSystemLogQuery::Query(const SystemLogFilter& filter, int& out_query_result
   sql += ";";
 
   sqlite3_stmt* stmt = nullptr;
-  int rc = sqlite3_prepare_v2(m_pDB, sql.c_str(), -1, &stmt, nullptr);
-  if (rc != SQLITE_OK) {
-    QV_SQL_FAILED(m_pDB, "Query", rc);
-    sqlite3_finalize(stmt);
-    return FALSE;
-  }
+  if (!QvPrepareSQL(m_pDB, sql.c_str(), "Query", &stmt)) return FALSE;
   int index = 1;
   bool bound = true;
   if (filter.pStartTime != nullptr)
@@ -95,7 +90,7 @@ BOOL CSystemLogQuery::Query(const SystemLogFilter& filter, int& out_query_result
     bound = bound && sqlite3_bind_text(stmt, index++, pattern.c_str(), static_cast<int>(pattern.size()),
                                        SQLITE_TRANSIENT) == SQLITE_OK;
   }
-  rc = bound ? sqlite3_step(stmt) : sqlite3_errcode(m_pDB);
+  int rc = bound ? sqlite3_step(stmt) : sqlite3_errcode(m_pDB);
   int columns = sqlite3_column_count(stmt);
   std::vector<char*> values(static_cast<size_t>(columns));
   std::vector<char*> names(static_cast<size_t>(columns));
