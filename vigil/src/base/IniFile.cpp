@@ -1,16 +1,11 @@
 #include "base/IniFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/AtomicFile.h"
 #include "base/lockfile.h"
 #include "base/utils_files.h"
 
@@ -20,19 +15,6 @@ constexpr int kNameBufLen = 512;
 constexpr int kLockRetries = 9;
 constexpr int kLockFlags = LOCKFILE_FLAG_PID | LOCKFILE_FLAG_PPID;
 const char* const kBlanks = " \t\n\r";
-
-bool WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
 
 std::string WithLineFeed(std::string text) {
   if (!text.empty() && text.back() != '\n') text += '\n';
@@ -149,39 +131,7 @@ bool CIniFile::Save(const std::string& fileName) const {
     text += '\n';
   }
   text += m_trailer;
-
-  // The temporary file lives next to the real one (a symbolic link's target)
-  // so that the rename stays within one file system.
-  std::string target = fileName;
-  char real[PATH_MAX];
-  if (realpath(fileName.c_str(), real) != nullptr) target = real;
-  size_t slash = target.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string tmp = (slash == std::string::npos ? std::string() : folder) + "." + base + ".XXXXXX";
-
-  int fd = mkostemp(&tmp[0], O_CLOEXEC);  // mode 0600
-  if (fd < 0) return false;
-  struct stat st;
-  if (stat(target.c_str(), &st) == 0) {
-    fchmod(fd, st.st_mode & 07777);
-    if (fchown(fd, st.st_uid, st.st_gid) != 0) {
-      // Only root may hand a file to another owner; the file then stays ours.
-    }
-  }
-  bool ok = WriteAll(fd, text) && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  ok = ok && rename(tmp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    unlink(tmp.c_str());
-    return false;
-  }
-  int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    fsync(dirFd);  // makes the rename itself survive a power cut
-    close(dirFd);
-  }
-  return true;
+  return QvWriteFileAtomic(fileName, text);
 }
 
 bool CIniFile::FlushToFile() {
