@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/Base64Utils.h"
+
 namespace {
 
 // Bytes of the UTF-8 character starting at text[i], or 0 when the text ends
@@ -154,6 +156,29 @@ BOOL PortCheck(int port) {
   BOOL ok = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 && listen(fd, 1) == 0;
   shutdown(fd, SHUT_RDWR);
   close(fd);
+  return ok;
+}
+
+BOOL Build64Auth(const char* username, const char* password, char* auth, int auth_size) {
+  int userLen = 0;
+  int passLen = 0;
+  if (!IsSafeString(username, 32, &userLen) || !IsSafeString(password, 32, &passLen)) return FALSE;
+  int textLen = userLen + 1 + passLen;
+  if (textLen > 63 || textLen == 1) return FALSE;
+  if (auth == nullptr || auth_size <= 0) return FALSE;
+
+  char text[64];
+  snprintf(text, sizeof(text), "%s:%s", username, password);
+  CBase64Utils base64;
+  char* token = base64.Encode(text, textLen, false);
+  explicit_bzero(text, sizeof(text));
+  auth[0] = '\0';
+  if (token == nullptr) return FALSE;
+  size_t tokenLen = strlen(token);
+  BOOL ok = tokenLen < static_cast<size_t>(auth_size);
+  if (ok) memcpy(auth, token, tokenLen + 1);
+  explicit_bzero(token, tokenLen);
+  free(token);
   return ok;
 }
 

@@ -5,71 +5,9 @@
 
 #include <cstdint>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#endif
-
 #include "base/QvAssert.h"
+#include "base/QvSync_linux.h"
 #include "base/utils_text.h"
-
-namespace {
-
-// One assertion line per kind of semaphore or thread failure, so the log
-// tells an invalid handle from a time-out.
-void AssertErrno(const char* file, int line, const char* what, int err) {
-  const char* reason;
-  switch (err) {
-    case EINVAL: reason = "invalid"; break;
-    case EAGAIN: reason = "would block"; break;
-    case ETIMEDOUT: reason = "time-out"; break;
-    case EINTR: reason = "interrupted"; break;
-    default: reason = "error"; break;
-  }
-  QvAssertFailF(file, line, "%s: %s (%d)", what, reason, err);
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-// Cancellation unwinds a worker's frames without clearing their redzones, and
-// the sanitizer's own thread clean-up then trips over them.
-void UnpoisonDeadFrames() {
-  pthread_attr_t attr;
-  if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
-  void* base = nullptr;
-  size_t size = 0;
-  pthread_attr_getstack(&attr, &base, &size);
-  pthread_attr_destroy(&attr);
-  char* low = static_cast<char*>(base);
-  char* here = static_cast<char*>(__builtin_frame_address(0));
-  if (here > low) __asan_unpoison_memory_region(low, static_cast<size_t>(here - low));
-}
-#endif
-
-#define QV_ASSERT_ERRNO(what, err) AssertErrno(__FILE__, __LINE__, what, err)
-
-// sem_wait, repeated while a signal interrupts it. 0 or the errno.
-int SemWait(sem_t* sem) {
-  while (sem_wait(sem) != 0) {
-    if (errno != EINTR) return errno;
-  }
-  return 0;
-}
-
-// Waits on sem until the monotonic deadline. 0 or the errno.
-int SemWaitUntil(sem_t* sem, const timespec& deadline) {
-  while (sem_clockwait(sem, CLOCK_MONOTONIC, &deadline) != 0) {
-    if (errno != EINTR) return errno;
-  }
-  return 0;
-}
-
-// The monotonic time dwMs from now; FALSE when the clock cannot be read.
-BOOL MonotonicDeadline(DWORD dwMs, timespec* deadline) {
-  if (clock_gettime(CLOCK_MONOTONIC, deadline) != 0) return FALSE;
-  clock_add_ms(deadline, dwMs);
-  return TRUE;
-}
-
-}  // namespace
 
 int clock_add_ms(timespec* ts, DWORD dwMillisecond) {
   if (ts == nullptr) return -1;
@@ -97,7 +35,7 @@ CQvCritSec::~CQvCritSec() {
 }
 
 void CQvCritSec::Lock() {
-  int err = SemWait(&m_sem);
+  int err = QvSemWait(&m_sem);
   if (err != 0) QV_ASSERT_ERRNO("lock", err);
   if (m_lockCount++ == 0) m_currentOwner = getpid();
 }
@@ -153,14 +91,14 @@ BOOL CQvEvent::Wait(DWORD dwTimeout) {
 
   int err;
   if (dwTimeout == INFINITE) {
-    err = SemWait(&m_sem);
+    err = QvSemWait(&m_sem);
   } else {
     timespec deadline;
-    if (!MonotonicDeadline(dwTimeout, &deadline)) {
+    if (!QvMonotonicDeadline(dwTimeout, &deadline)) {
       QV_ASSERT_ERRNO("clock", errno);
       return FALSE;
     }
-    err = SemWaitUntil(&m_sem, deadline);
+    err = QvSemWaitUntil(&m_sem, deadline);
   }
   if (err != 0) {
     QV_ASSERT_ERRNO("event wait", err);
@@ -231,9 +169,7 @@ void* CQvThread::InitialThreadProc(void* pv) {
   try {
     result = self->ThreadProc();
   } catch (...) {  // cancellation (abi::__forced_unwind) or a stray exception
-#if defined(__SANITIZE_ADDRESS__)
-    UnpoisonDeadFrames();
-#endif
+    QvThreadCancelUnwinding();
     throw;
   }
   // Wakes a CallWorker whose request this worker will never answer.
@@ -268,11 +204,11 @@ void CQvThread::Close(DWORD dwWaitTime, BOOL /*bForceExitThread*/) {
     dwWaitTime = 10000;
   }
   timespec deadline;
-  if (!MonotonicDeadline(dwWaitTime, &deadline)) {
+  if (!QvMonotonicDeadline(dwWaitTime, &deadline)) {
     QV_ASSERT_ERRNO("clock", errno);
     return;
   }
-  int err = SemWaitUntil(&m_semExit, deadline);
+  int err = QvSemWaitUntil(&m_semExit, deadline);
   if (err != 0) {
     QV_ASSERT_ERRNO("close wait", err);
     QV_ASSERT_FAILF("cancelling worker");

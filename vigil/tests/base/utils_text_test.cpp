@@ -200,6 +200,42 @@ TEST(Conversions, CameraPinDeviceNumbers) {
   EXPECT_EQ(GetDaylightSavingTime(), 0);
 }
 
+TEST(Conversions, BasicAuthTokenMatchesCoreutils) {
+  struct Case {
+    std::string user, password;
+  } cases[] = {
+      {"root", ""}, {"admin", "admin"}, {"", "secret"}, {"a b", "p:w@\xC3\xA9"},
+      {std::string(31, 'u'), std::string(31, 'p')},
+  };
+  for (const Case& c : cases) {
+    std::string want;
+    ASSERT_EQ(vigiltest::RunCommand("printf '%s' '" + c.user + ":" + c.password + "' | base64 -w0", &want), 0);
+    char auth[128];
+    memset(auth, '#', sizeof(auth));
+    EXPECT_TRUE(Build64Auth(c.user.c_str(), c.password.c_str(), auth, sizeof(auth))) << c.user;
+    EXPECT_EQ(std::string(auth), want) << c.user;
+  }
+
+  // 31 + 31 characters give one 84-character token: it needs 85 bytes.
+  std::string user(31, 'u'), password(31, 'p');
+  char auth[85];
+  EXPECT_TRUE(Build64Auth(user.c_str(), password.c_str(), auth, 85));
+  EXPECT_EQ(strlen(auth), 84u);
+  EXPECT_FALSE(Build64Auth(user.c_str(), password.c_str(), auth, 84));
+  EXPECT_STREQ(auth, "");
+
+  // Both empty: refused, output untouched.
+  strcpy(auth, "keep");
+  EXPECT_FALSE(Build64Auth("", "", auth, sizeof(auth)));
+  EXPECT_STREQ(auth, "keep");
+
+  std::string tooLong(32, 'x');
+  EXPECT_FALSE(Build64Auth(tooLong.c_str(), "", auth, sizeof(auth)));
+  EXPECT_FALSE(Build64Auth("root", tooLong.c_str(), auth, sizeof(auth)));
+  EXPECT_FALSE(Build64Auth(nullptr, "pw", auth, sizeof(auth)));
+  EXPECT_FALSE(Build64Auth("root", "pw", nullptr, 10));
+}
+
 TEST(Conversions, PortCheckSeesABusyPort) {
   EXPECT_FALSE(PortCheck(0));
   EXPECT_FALSE(PortCheck(65536));
