@@ -10,6 +10,7 @@ Groupsock::Groupsock(UsageEnvironment& env, netAddressBits groupAddr, Port port,
       fSocketNum(-1),
       fGroupJoined(0),
       fHasDest(True),
+      fDestConfirmed(IsMulticastAddress(groupAddr)),
       fDestAddr(groupAddr),
       fDestPort(port),
       fDestTTL(ttl),
@@ -28,6 +29,7 @@ Groupsock::Groupsock(UsageEnvironment& env, netAddressBits groupAddr, netAddress
       fSocketNum(-1),
       fGroupJoined(0),
       fHasDest(True),
+      fDestConfirmed(IsMulticastAddress(groupAddr)),
       fDestAddr(groupAddr),
       fDestPort(port),
       fDestTTL(255),
@@ -66,6 +68,7 @@ void Groupsock::Open(Port port) {
 
 void Groupsock::addDestination(netAddressBits addr, Port port) {
   fHasDest = True;
+  fDestConfirmed = True;
   fDestAddr = addr;
   fDestPort = port;
   fDestTTL = fTTL;
@@ -94,6 +97,7 @@ void Groupsock::changeDestinationParameters(netAddressBits const& newDestAddr, P
   fDestTTL = newDestTTL == ~0 ? fTTL : static_cast<uint8_t>(newDestTTL);
   fDestAddr = addr;
   fDestPort = port;
+  fDestConfirmed = True;
 }
 
 Boolean Groupsock::changePort(Port newPort) {
@@ -106,7 +110,7 @@ Boolean Groupsock::changePort(Port newPort) {
 }
 
 Boolean Groupsock::output(UsageEnvironment& env, uint8_t ttl, unsigned char const* buffer, unsigned bufferSize) {
-  if (!fHasDest || fSocketNum < 0 || fDestAddr == 0 || fDestPort.num() == 0) return False;
+  if (!fHasDest || !fDestConfirmed || fSocketNum < 0 || fDestAddr == 0 || fDestPort.num() == 0) return False;
   return writeSocket(env, fSocketNum, fDestAddr, fDestPort, ttl, buffer, bufferSize);
 }
 
