@@ -3,9 +3,16 @@
 #include "base/UdpSocket_linux.h"
 
 Groupsock::Groupsock(UsageEnvironment& env, netAddressBits groupAddr, Port port, uint8_t ttl)
+    : Groupsock(env, groupAddr, False, 0, port, ttl) {}
+
+Groupsock::Groupsock(UsageEnvironment& env, netAddressBits groupAddr, netAddressBits sourceFilterAddr, Port port)
+    : Groupsock(env, groupAddr, True, sourceFilterAddr, port, 255) {}
+
+Groupsock::Groupsock(UsageEnvironment& env, netAddressBits groupAddr, Boolean isSSM, netAddressBits sourceFilterAddr,
+                     Port port, uint8_t ttl)
     : fEnv(env),
-      fIsSSM(False),
-      fSourceFilterAddr(0),
+      fIsSSM(isSSM),
+      fSourceFilterAddr(sourceFilterAddr),
       fTTL(ttl),
       fSocketNum(-1),
       fGroupJoined(0),
@@ -14,25 +21,6 @@ Groupsock::Groupsock(UsageEnvironment& env, netAddressBits groupAddr, Port port,
       fDestAddr(groupAddr),
       fDestPort(port),
       fDestTTL(ttl),
-      fHasAcceptedSource(False),
-      fAcceptedSource(0),
-      fForeignDropped(0) {
-  Open(port);
-  if (fDestPort.num() == 0) fDestPort = fPort;
-}
-
-Groupsock::Groupsock(UsageEnvironment& env, netAddressBits groupAddr, netAddressBits sourceFilterAddr, Port port)
-    : fEnv(env),
-      fIsSSM(True),
-      fSourceFilterAddr(sourceFilterAddr),
-      fTTL(255),
-      fSocketNum(-1),
-      fGroupJoined(0),
-      fHasDest(True),
-      fDestConfirmed(IsMulticastAddress(groupAddr)),
-      fDestAddr(groupAddr),
-      fDestPort(port),
-      fDestTTL(255),
       fHasAcceptedSource(False),
       fAcceptedSource(0),
       fForeignDropped(0) {
