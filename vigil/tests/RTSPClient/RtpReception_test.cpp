@@ -117,6 +117,25 @@ TEST_F(RtpFixture, ExtensionPastThePacketEndDropsItAndClearsTheLength) {
   EXPECT_EQ(source->currentRTPExtBufLen(), 0);
 }
 
+TEST_F(RtpFixture, ExtensionTooLargeForTheBufferIsNotReportedWithAnOldOne) {
+  Open();
+  unsigned char buffer[16];
+  ExtSeen seen{&log, {}, 0};
+  source->setRTPExtCallbackFunction(OnExtension, &seen, buffer, sizeof(buffer));
+  RtpSpec small;
+  small.seq = 1;
+  small.hasExtension = true;
+  small.extBody = Bytes(8, 0x01);
+  Send(small, {1});
+  RtpSpec big = small;
+  big.seq = 2;
+  big.extBody = Bytes(40, 0x02);  // 44 bytes do not fit 16
+  Send(big, {2});
+  ASSERT_TRUE(WaitFrames(2));
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_EQ(source->currentRTPExtBufLen(), 12);  // the buffer keeps the last copied one
+}
+
 struct PaddingSeen {
   Bytes bytes;
   int len = -99;
