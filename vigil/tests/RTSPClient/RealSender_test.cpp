@@ -27,7 +27,8 @@ class Background {
  public:
   explicit Background(const std::string& cmd)
       : m_thread([this, cmd] {
-          m_status = vigiltest::RunCommand(cmd + " 2>&1", &m_output);
+          // A sender that hangs is ended, so the test cannot hang with it.
+          m_status = vigiltest::RunCommand("timeout -k 5 60 " + cmd + " 2>&1", &m_output);
           m_done = true;
         }) {}
   ~Background() { Join(); }
