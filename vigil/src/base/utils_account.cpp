@@ -1,0 +1,59 @@
+// The account check of utils_text.h: a password against the shadow file.
+#include <crypt.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "base/PathConst.h"
+#include "base/QvAssert.h"
+#include "base/utils_text.h"
+
+namespace {
+
+// The hash field of username's line: after the first ':' up to the second.
+// FALSE when the file does not open, the account is missing or its line has
+// no second ':'.
+BOOL FindHashField(const char* username, size_t userLen, std::string* hash) {
+  FILE* file = fopen(QvRootPath(PATH_SHADOW_FILE).c_str(), "re");
+  if (file == nullptr) return FALSE;
+  char* line = nullptr;
+  size_t cap = 0;
+  BOOL found = FALSE;
+  while (getline(&line, &cap, file) >= 0) {
+    if (strncmp(line, username, userLen) != 0 || line[userLen] != ':') continue;
+    const char* field = line + userLen + 1;
+    const char* end = strchr(field, ':');
+    if (end != nullptr) {
+      hash->assign(field, static_cast<size_t>(end - field));
+      found = TRUE;
+    }
+    break;
+  }
+  free(line);
+  fclose(file);
+  return found;
+}
+
+}  // namespace
+
+BOOL CheckUserPW(const char* username, const char* password) {
+  int userLen = 0;
+  if (!IsSafeString(username, 32, &userLen) || userLen == 0) return FALSE;
+  if (!IsSafeString(password, 32, nullptr)) return FALSE;
+
+  std::string hash;
+  if (!FindHashField(username, static_cast<size_t>(userLen), &hash)) return FALSE;
+  if (hash.size() <= 14) QV_ASSERT_FAILF("short password field");
+  // An empty field or a locking marker is never a password.
+  if (hash.empty() || hash[0] == '!' || hash[0] == '*') return FALSE;
+
+  // crypt() shares one static buffer across threads; logins run in parallel.
+  auto work = std::make_unique<crypt_data>();
+  const char* result = crypt_r(password, hash.c_str(), work.get());
+  BOOL ok = result != nullptr && strcmp(result, hash.c_str()) == 0;
+  explicit_bzero(work.get(), sizeof(crypt_data));
+  return ok;
+}

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/PathConst.h"
+#include "base/QvAssert.h"
+#include "base/utils_text.h"
+#include "support/TestRoot.h"
+
+namespace {
+
+// A hash made at test time by a real tool; "" when the tool failed.
+std::string HashOf(const std::string& command) {
+  std::string out;
+  if (vigiltest::RunCommand(command + " 2>/dev/null </dev/null", &out) != 0) return "";
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+int AssertLines() {
+  std::string text = vigiltest::ReadFile(QvAssertLogPath());
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+const std::string kLongName(31, 'u');
+const std::string kLongPassword = "0123456789abcdefghijklmnopqrstu";  // 31 characters
+
+struct Login {
+  std::string user;
+  std::string password;
+  BOOL ok;
+};
+
+// A shadow file under the test's root with accounts of every hash method
+// the appliance may meet, and the logins to try against it.
+class CheckUserPWTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!vigiltest::HaveTool("openssl") || !vigiltest::HaveTool("mkpasswd")) {
+      GTEST_SKIP() << "openssl and mkpasswd (packages openssl, whois) are needed";
+    }
+    struct Account {
+      std::string name, hash;
+    } accounts[] = {
+        {"md5", HashOf("openssl passwd -1 'pw-md5'")},
+        {"sha256", HashOf("openssl passwd -5 'pw sha256'")},
+        {"sha512", HashOf("openssl passwd -6 'pw:sha512'")},
+        {"yes", HashOf("mkpasswd 'pw-yescrypt'")},
+        {"sha512mk", HashOf("mkpasswd -m sha-512 'pw-mk'")},
+        {"emptypw", HashOf("mkpasswd -m sha-512 ''")},  // openssl passwd cannot hash an empty one
+        {kLongName, HashOf("openssl passwd -6 '" + kLongPassword + "'")},
+        {"toolong", HashOf("openssl passwd -6 '" + kLongPassword + "X'")},
+        {"lockedhash", "!" + HashOf("openssl passwd -6 'pw-locked'")},
+        {"bang", "!"},
+        {"star", "*"},
+        {"nohash", ""},
+    };
+    // Each method really is the one named.
+    const char* methods[] = {"$1$", "$5$", "$6$", "$y$", "$6$"};
+    for (size_t i = 0; i < 5; ++i) ASSERT_EQ(accounts[i].hash.rfind(methods[i], 0), 0u) << accounts[i].hash;
+    std::string shadow = "root:*:19000:0:99999:7:::\n";
+    for (const Account& a : accounts) {
+      ASSERT_FALSE(a.hash.empty() && a.name != "nohash") << "no hash made for " << a.name;
+      shadow += a.name + ":" + a.hash + ":19000:0:99999:7:::\n";
+    }
+    // The first line that matches counts; a longer name sharing the prefix does not.
+    shadow += "md5:" + HashOf("openssl passwd -1 'second-line'") + ":19000::::::\n";
+    shadow += "md5x:" + HashOf("openssl passwd -1 'pw-md5x'") + ":19000::::::\n";
+    shadow += "broken:" + HashOf("openssl passwd -1 'pw-broken'") + "\n";
+    ASSERT_TRUE(vigiltest::WriteFile(m_root.Path(PATH_SHADOW_FILE), shadow));
+  }
+
+  static std::vector<Login> Logins() {
+    return {
+        {"md5", "pw-md5", TRUE},
+        {"md5", "pw-md5 ", FALSE},
+        {"md5", "second-line", FALSE},
+        {"md5x", "pw-md5x", TRUE},
+        {"md5x", "pw-md5", FALSE},
+        {"sha256", "pw sha256", TRUE},
+        {"sha256", "pw", FALSE},
+        {"sha512", "pw:sha512", TRUE},
+        {"sha512", "", FALSE},
+        {"yes", "pw-yescrypt", TRUE},
+        {"yes", "pw-yescryp", FALSE},
+        {"sha512mk", "pw-mk", TRUE},
+        {"emptypw", "", TRUE},
+        {"emptypw", "x", FALSE},
+        {kLongName, kLongPassword, TRUE},
+        {"toolong", kLongPassword + "X", FALSE},  // 32 characters never pass
+        {"lockedhash", "pw-locked", FALSE},
+        {"bang", "", FALSE},
+        {"bang", "!", FALSE},
+        {"star", "*", FALSE},
+        {"nohash", "", FALSE},
+        {"nohash", "anything", FALSE},
+        {"broken", "pw-broken", FALSE},  // no second ':'
+        {"nobody", "pw-md5", FALSE},
+        {"", "pw-md5", FALSE},
+        {kLongName + "u", kLongPassword, FALSE},  // 32-character name
+        {"md", "pw-md5", FALSE},
+    };
+  }
+
+  vigiltest::CTestRoot m_root;
+};
+
+TEST_F(CheckUserPWTest, RightWrongEmptyAndLockedAccounts) {
+  for (const Login& login : Logins()) {
+    EXPECT_EQ(CheckUserPW(login.user.c_str(), login.password.c_str()), login.ok)
+        << "user '" << login.user << "' password '" << login.password << "'";
+  }
+  EXPECT_FALSE(CheckUserPW(nullptr, "pw-md5"));
+  EXPECT_FALSE(CheckUserPW("md5", nullptr));
+}
+
+TEST_F(CheckUserPWTest, ShortHashFieldsAreReported) {
+  EXPECT_EQ(AssertLines(), 0);
+  EXPECT_TRUE(CheckUserPW("md5", "pw-md5"));
+  EXPECT_EQ(AssertLines(), 0);
+  EXPECT_FALSE(CheckUserPW("bang", ""));
+  EXPECT_FALSE(CheckUserPW("star", ""));
+  EXPECT_FALSE(CheckUserPW("nohash", ""));
+  EXPECT_EQ(AssertLines(), 3);
+  std::string log = vigiltest::ReadFile(QvAssertLogPath());
+  EXPECT_EQ(log.find("$"), std::string::npos) << "no hash in the log";
+}
+
+TEST_F(CheckUserPWTest, MissingShadowFileRefusesEveryone) {
+  ASSERT_EQ(unlink(m_root.Path(PATH_SHADOW_FILE).c_str()), 0);
+  EXPECT_FALSE(CheckUserPW("md5", "pw-md5"));
+  EXPECT_FALSE(CheckUserPW("emptypw", ""));
+}
+
+TEST_F(CheckUserPWTest, EightThreadsAtOnceGetNoWrongAnswer) {
+  std::vector<Login> logins = Logins();
+  std::atomic<int> wrong{0};
+  std::atomic<int> checked{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      // Each thread starts at a different login so different methods overlap.
+      for (size_t i = 0; i < logins.size(); ++i) {
+        const Login& login = logins[(i + static_cast<size_t>(t) * 3) % logins.size()];
+        if (CheckUserPW(login.user.c_str(), login.password.c_str()) != login.ok) ++wrong;
+        ++checked;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(checked, static_cast<int>(8 * logins.size()));
+}
+
+}  // namespace
