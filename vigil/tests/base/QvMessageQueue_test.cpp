@@ -1,0 +1,339 @@
+#include "base/QvMessageQueue_linux.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "base/PathConst.h"
+#include "base/QvAssert.h"
+#include "base/QvClock.h"
+#include "base/utils_text.h"
+#include "support/TestRoot.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int AssertLines() {
+  std::string text = vigiltest::ReadFile(QvAssertLogPath());
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// A parameter block handed to the queue: the handler or the queue frees it.
+void* Block(int tag) {
+  BYTE* block = new BYTE[sizeof(int)];
+  memcpy(block, &tag, sizeof(int));
+  return block;
+}
+
+// Records what the handler saw. The first request it handles blocks until
+// Release, so the test can queue requests behind it.
+class CRecorder {
+ public:
+  struct Seen {
+    int msg;
+    int tag;  // from the parameter block, -1 without one
+  };
+
+  static int Handle(LITE_MSG msg, void* param, int size, CQvEvent* event, long camID, void* context) {
+    CRecorder* self = static_cast<CRecorder*>(context);
+    Seen seen{msg, -1};
+    if (param != nullptr && size == sizeof(int)) memcpy(&seen.tag, param, sizeof(int));
+    bool first;
+    {
+      CQvAutoLock hold(&self->m_cs);
+      self->m_seen.push_back(seen);
+      self->m_camIDs.insert(camID);
+      first = self->m_seen.size() == 1;
+    }
+    if (first && self->m_blockFirst) {
+      self->m_busy.Set();
+      self->m_release.Wait(INFINITE);
+    }
+    if (event != nullptr) {
+      event->Set();
+    } else {
+      delete[] static_cast<BYTE*>(param);
+    }
+    return 0;
+  }
+
+  // Starts q and makes its dispatch thread busy with one request.
+  void StartBusy(CQvMessageQueue& q, long camID = 3) {
+    m_blockFirst = true;
+    ASSERT_TRUE(q.Create(Handle, camID, this));
+    ASSERT_TRUE(q.PostMsg(LITE_MSG_CONNECT_CIF, nullptr, 0, nullptr));
+    ASSERT_TRUE(m_busy.Wait(5000));
+  }
+  void Release() { m_release.Set(); }
+
+  // Waits until the handler has seen a request of code msg with tag (Close
+  // posts a quit, which would supersede queued connects).
+  bool WaitFor(int msg, int tag = -1) {
+    for (int i = 0; i < 5000; ++i) {
+      {
+        CQvAutoLock hold(&m_cs);
+        for (const Seen& s : m_seen) {
+          if (s.msg == msg && s.tag == tag) return true;
+        }
+      }
+      SleepMs(1);
+    }
+    return false;
+  }
+
+  std::vector<int> Codes() {
+    CQvAutoLock hold(&m_cs);
+    std::vector<int> codes;
+    for (const Seen& s : m_seen) codes.push_back(s.msg);
+    return codes;
+  }
+  std::vector<Seen> SeenAll() {
+    CQvAutoLock hold(&m_cs);
+    return m_seen;
+  }
+  std::set<long> CamIDs() {
+    CQvAutoLock hold(&m_cs);
+    return m_camIDs;
+  }
+
+ private:
+  CQvCritSec m_cs;
+  std::vector<Seen> m_seen;
+  std::set<long> m_camIDs;
+  bool m_blockFirst = false;
+  CQvEvent m_busy{FALSE};
+  CQvEvent m_release{TRUE};
+};
+
+LITE_MSG Code(int c) { return static_cast<LITE_MSG>(c); }
+
+TEST(MessageQueue, SupersedeTable) {
+  vigiltest::CTestRoot root;
+  // New request -> the queued requests it supersedes.
+  const std::map<int, std::set<int>> supersedes = {
+      {0, {2, 4, 5}},        {1, {1, 2, 4, 5}}, {2, {2, 5}},    {3, {2, 3, 5}},      {4, {2, 4, 5}},
+      {5, {5}},              {128, {128}},      {129, {129}},   {144, {144, 128}},   {145, {145, 129}},
+  };
+  const int queuedCodes[] = {1, 2, 3, 4, 5, 128, 129, 144, 145};
+  for (const auto& [newCode, dropped] : supersedes) {
+    for (int queued : queuedCodes) {
+      CRecorder rec;
+      CQvMessageQueue q;
+      rec.StartBusy(q);
+      ASSERT_TRUE(q.PostMsg(Code(queued), Block(1), sizeof(int), nullptr));
+      if (newCode == LITE_MSG_QUIT_MESSAGE_QUEUE) {
+        ASSERT_TRUE(q.PostQuitMsg());
+      } else {
+        ASSERT_TRUE(q.PostMsg(Code(newCode), Block(2), sizeof(int), nullptr));
+      }
+      rec.Release();
+      if (newCode != LITE_MSG_QUIT_MESSAGE_QUEUE) {
+        ASSERT_TRUE(rec.WaitFor(newCode, 2));
+      }
+      ASSERT_TRUE(q.Close());
+
+      std::vector<int> want = {LITE_MSG_CONNECT_CIF};
+      if (!dropped.count(queued)) want.push_back(queued);
+      if (newCode != LITE_MSG_QUIT_MESSAGE_QUEUE) want.push_back(newCode);
+      EXPECT_EQ(rec.Codes(), want) << "new " << newCode << " queued " << queued;
+    }
+  }
+  EXPECT_EQ(AssertLines(), 0);
+}
+
+TEST(MessageQueue, UnknownCodeSupersedesNothingAndIsReported) {
+  vigiltest::CTestRoot root;
+  CRecorder rec;
+  CQvMessageQueue q;
+  rec.StartBusy(q);
+  ASSERT_TRUE(q.PostMsg(LITE_MSG_CONNECT_QCIF, nullptr, 0, nullptr));
+  ASSERT_TRUE(q.PostMsg(LITE_MSG_GOTO_PRESET, Block(5), sizeof(int), nullptr));
+  EXPECT_EQ(AssertLines(), 0);
+  ASSERT_TRUE(q.PostMsg(Code(200), Block(6), sizeof(int), nullptr));
+  EXPECT_EQ(AssertLines(), 2);  // one per queued request examined
+  ASSERT_TRUE(q.PostMsg(Code(201), nullptr, 0, nullptr));
+  EXPECT_EQ(AssertLines(), 5);
+  rec.Release();
+  ASSERT_TRUE(rec.WaitFor(201));
+  ASSERT_TRUE(q.Close());
+  EXPECT_EQ(rec.Codes(), (std::vector<int>{129, 128, 5, 200, 201}));
+}
+
+TEST(MessageQueue, BurstLeavesTheLastWord) {
+  CRecorder rec;
+  CQvMessageQueue q;
+  rec.StartBusy(q, 7);
+  ASSERT_TRUE(q.PostMsg(LITE_MSG_CONNECT, Block(1), sizeof(int), nullptr));
+  ASSERT_TRUE(q.PostMsg(LITE_MSG_CONNECT, Block(2), sizeof(int), nullptr));
+  ASSERT_TRUE(q.PostMsg(LITE_MSG_CONNECT, Block(3), sizeof(int), nullptr));
+  ASSERT_TRUE(q.PostMsg(LITE_MSG_CREATE, Block(4), sizeof(int), nullptr));
+  ASSERT_TRUE(q.PostMsg(LITE_MSG_GOTO_PRESET, Block(5), sizeof(int), nullptr));
+  ASSERT_TRUE(q.PostMsg(LITE_MSG_DISCONNECT_QCIF, nullptr, 0, nullptr));
+  ASSERT_TRUE(q.PostMsg(LITE_MSG_CONNECT_CIF, nullptr, 0, nullptr));
+  ASSERT_TRUE(q.PostMsg(LITE_MSG_DESTROY, nullptr, 0, nullptr));
+  rec.Release();
+  ASSERT_TRUE(rec.WaitFor(LITE_MSG_DESTROY));
+  ASSERT_TRUE(q.Close());
+  std::vector<CRecorder::Seen> seen = rec.SeenAll();
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[1].msg, LITE_MSG_DISCONNECT_QCIF);
+  EXPECT_EQ(seen[2].msg, LITE_MSG_CONNECT_CIF);
+  EXPECT_EQ(seen[3].msg, LITE_MSG_DESTROY);
+  EXPECT_EQ(rec.CamIDs(), std::set<long>{7});
+  // The superseded blocks were released by the queue (LeakSanitizer checks).
+}
+
+TEST(MessageQueue, CompletionEventsSignalledOrLeftToThePoster) {
+  CRecorder rec;
+  CQvMessageQueue q;
+  rec.StartBusy(q);
+  int superseded = 11;
+  int kept = 12;
+  CQvEvent dropped(FALSE), done(FALSE);
+  ASSERT_TRUE(q.PostMsg(LITE_MSG_GOTO_PRESET, &superseded, sizeof(int), &dropped));
+  ASSERT_TRUE(q.PostMsg(LITE_MSG_GOTO_PRESET, &kept, sizeof(int), &done));
+  rec.Release();
+  EXPECT_TRUE(done.Wait(5000));
+  EXPECT_FALSE(dropped.Check());  // a superseded request is never signalled
+  ASSERT_TRUE(q.Close());
+  std::vector<CRecorder::Seen> seen = rec.SeenAll();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].tag, 12);
+  EXPECT_EQ(superseded, 11);  // the poster's block was left alone
+}
+
+TEST(MessageQueue, FullRingMakesThePosterWaitAndWritesTheOverflowFile) {
+  vigiltest::CTestRoot root;
+  setenv("TZ", "UTC", 1);
+  tzset();
+  CQvManualClock clock;
+  clock.SetWallSeconds(1709210096);  // 2024-02-29 12:34:56 UTC
+  CQvClockOverride use(&clock);
+
+  CRecorder rec;
+  CQvMessageQueue q;
+  rec.StartBusy(q, 3);
+  // Superseded requests keep their slots until the dispatch thread passes them.
+  for (int i = 0; i < CQvMessageQueue::kCapacity; ++i) {
+    ASSERT_TRUE(q.PostMsg(LITE_MSG_CONNECT, Block(i), sizeof(int), nullptr));
+  }
+  std::string overflow = root.Path("/tmp/20240229.nmq3.log");
+  EXPECT_FALSE(vigiltest::FileExists(overflow));
+
+  std::atomic<bool> posted{false};
+  std::thread poster([&] {
+    EXPECT_TRUE(q.PostMsg(LITE_MSG_CONNECT, Block(999), sizeof(int), nullptr));
+    posted = true;
+  });
+  Clock::time_point start = Clock::now();
+  while (!vigiltest::FileExists(overflow) && Clock::now() - start < std::chrono::seconds(5)) SleepMs(5);
+  SleepMs(120);  // a few more attempts
+  EXPECT_FALSE(posted);
+  EXPECT_EQ(vigiltest::ReadFile(overflow), "[2024-02-29 12:34:56] MESSAGE QUEUE FULL\n");
+
+  rec.Release();
+  poster.join();
+  EXPECT_TRUE(posted);
+  ASSERT_TRUE(rec.WaitFor(LITE_MSG_CONNECT, 999));
+  ASSERT_TRUE(q.Close());
+  std::vector<CRecorder::Seen> seen = rec.SeenAll();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[1].tag, CQvMessageQueue::kCapacity - 1);
+  EXPECT_EQ(seen[2].tag, 999);
+}
+
+TEST(MessageQueue, QuitAndCloseAnswers) {
+  vigiltest::CTestRoot root;
+  CQvMessageQueue never;
+  EXPECT_FALSE(never.Enabled());
+  EXPECT_FALSE(never.Close());
+  EXPECT_FALSE(never.PostQuitMsg());
+  EXPECT_FALSE(never.PostMsg(LITE_MSG_CONNECT, nullptr, 0, nullptr));
+  EXPECT_FALSE(never.Create(nullptr, 0, nullptr));
+  EXPECT_EQ(AssertLines(), 0);
+
+  CRecorder rec;
+  CQvMessageQueue q;
+  rec.StartBusy(q);
+  EXPECT_TRUE(q.Enabled());
+  EXPECT_FALSE(q.Create(CRecorder::Handle, 1, &rec));
+  EXPECT_TRUE(q.PostQuitMsg());
+  EXPECT_FALSE(q.PostQuitMsg());
+  EXPECT_EQ(AssertLines(), 1);
+  // Posted after the quit: queued, never handled, released at Close.
+  EXPECT_TRUE(q.PostMsg(LITE_MSG_CONNECT, Block(1), sizeof(int), nullptr));
+  EXPECT_TRUE(q.PostMsg(LITE_MSG_GOTO_PRESET, Block(2), sizeof(int), nullptr));
+  rec.Release();
+  EXPECT_TRUE(q.Close());
+  EXPECT_FALSE(q.Enabled());
+  EXPECT_FALSE(q.Close());
+  EXPECT_EQ(rec.Codes(), std::vector<int>{LITE_MSG_CONNECT_CIF});
+
+  // And the queue runs again.
+  CRecorder again;
+  ASSERT_TRUE(q.Create(CRecorder::Handle, 4, &again));
+  CQvEvent done(FALSE);
+  ASSERT_TRUE(q.PostMsg(LITE_MSG_DISCONNECT, nullptr, 0, &done));
+  EXPECT_TRUE(done.Wait(5000));
+  EXPECT_TRUE(q.Close());
+  EXPECT_EQ(again.Codes(), std::vector<int>{LITE_MSG_DISCONNECT});
+}
+
+TEST(MessageQueue, CloseCancelsAStuckHandler) {
+  vigiltest::CTestRoot root;
+  CRecorder rec;
+  CQvMessageQueue q;
+  rec.StartBusy(q);  // never released
+  ASSERT_TRUE(q.PostMsg(LITE_MSG_CREATE, Block(1), sizeof(int), nullptr));
+  Clock::time_point start = Clock::now();
+  EXPECT_TRUE(q.Close(40));
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(40));
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2000));
+  EXPECT_FALSE(q.Enabled());
+  EXPECT_GE(AssertLines(), 2);
+}
+
+TEST(MessageQueue, ConcurrentPostersLoseNothingAndLeakNothing) {
+  CQvMessageQueue q;
+  std::atomic<int> handled{0};
+  struct Ctx {
+    std::atomic<int>* handled;
+  } ctx{&handled};
+  auto handler = [](LITE_MSG, void* param, int, CQvEvent* event, long, void* context) -> int {
+    ++*static_cast<Ctx*>(context)->handled;
+    if (event != nullptr) event->Set();
+    else delete[] static_cast<BYTE*>(param);
+    return 0;
+  };
+  ASSERT_TRUE(q.Create(handler, 0, &ctx));
+  std::atomic<int> failed{0};
+  std::vector<std::thread> posters;
+  for (int t = 0; t < 4; ++t) {
+    posters.emplace_back([&, t] {
+      for (int i = 0; i < 300; ++i) {
+        // Sub-stream connects of two kinds; one poster also sends a disconnect
+        // now and then and waits for it (nothing else supersedes it).
+        if (t == 0 && i % 50 == 49) {
+          CQvEvent done(FALSE);
+          if (!q.PostMsg(LITE_MSG_DISCONNECT, nullptr, 0, &done) || !done.Wait(5000)) ++failed;
+        } else if (!q.PostMsg(Code(128 + (t + i) % 2), Block(i), sizeof(int), nullptr)) {
+          ++failed;
+        }
+      }
+    });
+  }
+  for (auto& p : posters) p.join();
+  EXPECT_TRUE(q.Close());
+  EXPECT_EQ(failed, 0);
+  EXPECT_GE(handled, 6);  // at least every disconnect
+}
+
+}  // namespace
