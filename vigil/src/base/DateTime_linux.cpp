@@ -368,29 +368,16 @@ void CDateTime::NoteIfNotValid() const {
   if (m_status != valid) QV_ASSERT_FAILF("comparing a date-time of status %u", static_cast<unsigned>(m_status));
 }
 
-bool CDateTime::operator<(const CDateTime& other) const {
+int CDateTime::CompareNoted(const CDateTime& other) const {
   NoteIfNotValid();
   other.NoteIfNotValid();
-  return m_liTime.QuadPart < other.m_liTime.QuadPart;
+  return (m_liTime.QuadPart > other.m_liTime.QuadPart) - (m_liTime.QuadPart < other.m_liTime.QuadPart);
 }
 
-bool CDateTime::operator>(const CDateTime& other) const {
-  NoteIfNotValid();
-  other.NoteIfNotValid();
-  return m_liTime.QuadPart > other.m_liTime.QuadPart;
-}
-
-bool CDateTime::operator<=(const CDateTime& other) const {
-  NoteIfNotValid();
-  other.NoteIfNotValid();
-  return m_liTime.QuadPart <= other.m_liTime.QuadPart;
-}
-
-bool CDateTime::operator>=(const CDateTime& other) const {
-  NoteIfNotValid();
-  other.NoteIfNotValid();
-  return m_liTime.QuadPart >= other.m_liTime.QuadPart;
-}
+bool CDateTime::operator<(const CDateTime& other) const { return CompareNoted(other) < 0; }
+bool CDateTime::operator>(const CDateTime& other) const { return CompareNoted(other) > 0; }
+bool CDateTime::operator<=(const CDateTime& other) const { return CompareNoted(other) <= 0; }
+bool CDateTime::operator>=(const CDateTime& other) const { return CompareNoted(other) >= 0; }
 
 void CDateTime::ConvertToUniversalTime() {
   _DateTimeFormat f;
@@ -483,20 +470,12 @@ void CDateTimeSpan::NoteIfNotValid() const {
   if (m_status != valid) QV_ASSERT_FAILF("comparing a span of status %u", static_cast<unsigned>(m_status));
 }
 
-bool CDateTimeSpan::operator<(const CDateTimeSpan& other) const {
+int CDateTimeSpan::CompareNoted(const CDateTimeSpan& other) const {
   NoteIfNotValid();
   other.NoteIfNotValid();
-  return m_liSpan.QuadPart < other.m_liSpan.QuadPart;
+  return (m_liSpan.QuadPart > other.m_liSpan.QuadPart) - (m_liSpan.QuadPart < other.m_liSpan.QuadPart);
 }
 
-bool CDateTimeSpan::operator>(const CDateTimeSpan& other) const {
-  NoteIfNotValid();
-  other.NoteIfNotValid();
-  return m_liSpan.QuadPart > other.m_liSpan.QuadPart;
-}
-
-bool CDateTimeSpan::operator>=(const CDateTimeSpan& other) const {
-  NoteIfNotValid();
-  other.NoteIfNotValid();
-  return m_liSpan.QuadPart >= other.m_liSpan.QuadPart;
-}
+bool CDateTimeSpan::operator<(const CDateTimeSpan& other) const { return CompareNoted(other) < 0; }
+bool CDateTimeSpan::operator>(const CDateTimeSpan& other) const { return CompareNoted(other) > 0; }
+bool CDateTimeSpan::operator>=(const CDateTimeSpan& other) const { return CompareNoted(other) >= 0; }

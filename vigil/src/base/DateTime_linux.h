@@ -170,6 +170,8 @@ class CDateTime {
   int SetFromTimeT(time_t t, int nMilli, int nMicro);
   bool Breakdown(_DateTimeFormat& fmt) const;
   void NoteIfNotValid() const;
+  // Notes operands that are not valid, then compares counts: -1, 0 or 1.
+  int CompareNoted(const CDateTime& other) const;
 
   DateTimeStatus m_status;
   int32_t m_dummy;  // reserved; carries nothing
@@ -228,6 +230,7 @@ class CDateTimeSpan {
  private:
   friend class CDateTime;
   void NoteIfNotValid() const;
+  int CompareNoted(const CDateTimeSpan& other) const;
 
   DateTimeSpanStatus m_status;
   LARGE_INTEGER m_liSpan;
