@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
-#include <vector>
 
 #include "base/Base64Utils.h"
 #include "base/HttpText.h"
@@ -66,6 +64,8 @@ void CHttpHelper::SetUserPassword(LPCTSTR user, LPCTSTR password) {
   CBase64Utils base64;
   char* encoded = base64.Encode(&joined[0], static_cast<int>(joined.size()), false);
   m_sBase64Auth = encoded ? encoded : "";
+  explicit_bzero(&joined[0], joined.size());
+  if (encoded) explicit_bzero(encoded, strlen(encoded));
   free(encoded);
 }
 

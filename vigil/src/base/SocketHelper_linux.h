@@ -173,3 +173,6 @@ bool GetOptionAsBOOL(LPCTSTR header, LPCTSTR opt, int& ret);
 bool GetOptionAsString(LPCTSTR header, LPCTSTR opt, QvString& ret);
 // The rest of the line after the key.
 bool GetOptionAsStringLine(LPCTSTR header, LPCTSTR opt, QvString& ret);
+
+// The TCP service framework built on this helper lives in its own files.
+#include "base/TCPService.h"
