@@ -139,6 +139,7 @@ class ServiceTest : public ::testing::Test {
     EXPECT_TRUE(m_service.ServiceStarted());
   }
   int Connect() { return nettest::ConnectLoopback(m_service.GetPort()); }
+  vigiltest::CTestRoot m_root;  // failed checks, if any, stay in the sandbox
   CLineService m_service;
 };
 
