@@ -174,12 +174,6 @@ void CIPCamMonitor::GetCpuMemStatus(float& cpu, unsigned long& total, unsigned l
   free = m_cpuMemUsage.mem_free;
 }
 
-QvString CIPCamMonitor::GetChannelHost(long ch) {
-  if (!ChannelOk(ch)) return QvString();
-  CQvAutoLock lock(&m_cs);
-  return m_hasCamera[ch] ? QvString(m_param[ch].HostIP) : QvString();
-}
-
 void CIPCamMonitor::TimerHandler(void* context) { static_cast<CIPCamMonitor*>(context)->Housekeeping(); }
 
 void CIPCamMonitor::TimerDiskHandler(void*) {

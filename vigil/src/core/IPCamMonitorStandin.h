@@ -46,9 +46,6 @@ class CIPCamMonitor {
   BOOL GetAllIPCamChStatus(IPCamStatus* out);
   void GetCpuMemStatus(float& cpu, unsigned long& total, unsigned long& free);
 
-  // The host of the channel's record; empty without one (tests).
-  QvString GetChannelHost(long ch);
-
  private:
   static void TimerHandler(void* context);
   static void TimerDiskHandler(void* context);
