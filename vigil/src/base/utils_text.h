@@ -68,7 +68,8 @@ int GetDaylightSavingTime();
 // subtraction.
 
 // The recorder's millisecond tick: 1000..1999 at the first call in the
-// process, then growing with the monotonic clock.
+// process, then growing with the monotonic clock. The start is taken once,
+// from the clock installed at that first call.
 DWORD GetMsCount();
 // The monotonic clock itself in milliseconds, cut to 32 bits.
 DWORD GetAbsMSCount();

@@ -132,8 +132,10 @@ class CQvThread {
   BOOL Create();
   // Waits up to dwWaitTime ms (INFINITE counts as 10000 and writes an
   // assertion line) for ThreadProc to return, then cancels a worker that has
-  // not, and joins it. Afterwards the object can be created again.
+  // not, and joins it. A request the worker left unanswered is dropped, and
+  // the object can be created again.
   // bForceExitThread has no effect: a late worker is always cancelled.
+  // REQUIRES: not called from the worker thread itself.
   void Close(DWORD dwWaitTime, BOOL bForceExitThread);
   // TRUE from Create until Close, also after ThreadProc returned.
   BOOL ThreadExists() const { return m_hThread.load() != 0; }
@@ -198,6 +200,7 @@ class CQvTimer : public CQvThread {
   BOOL Start(QV_TIMER_HANDLER fn, void* context, DWORD interval_ms, DWORD start_ms);
   // Stops the timer, waiting for the current turn to end (up to one interval
   // plus one handler run). Always TRUE; nothing happens on a stopped timer.
+  // REQUIRES: not called from the handler.
   BOOL Stop();
 
  protected:
