@@ -3,14 +3,11 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 
 #include "base/QvAssert.h"
+#include "base/wxutil_linux.h"
 
 namespace {
-
-// Held while any object parses or writes a file.
-std::mutex g_xmlFileLock;
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -41,6 +38,8 @@ DWORD ParseDword(const std::string& text) {
 
 }  // namespace
 
+CQvCritSec CXmlUtil::m_CritSec;
+
 CXmlUtil::CXmlUtil() = default;
 
 CXmlUtil::~CXmlUtil() = default;
@@ -60,7 +59,7 @@ LONG CXmlUtil::Load(const char* fileName) {
   auto tree = std::make_unique<CXmlTree>();
   CXmlTree::LoadResult result;
   {
-    std::lock_guard<std::mutex> hold(g_xmlFileLock);
+    CQvAutoLock hold(&m_CritSec);
     result = tree->LoadFile(fileName);
   }
   if (result == CXmlTree::XML_LOAD_IO_ERROR) return XMLUTIL_FILE_NOT_FOUND;
@@ -72,7 +71,7 @@ LONG CXmlUtil::Load(const char* fileName) {
 
 LONG CXmlUtil::Save(const char* fileName) {
   if (!m_XMLTree || fileName == nullptr || *fileName == '\0') return XMLUTIL_FILE_INVALID;
-  std::lock_guard<std::mutex> hold(g_xmlFileLock);
+  CQvAutoLock hold(&m_CritSec);
   return m_XMLTree->SaveFile(fileName) ? XMLUTIL_OK : XMLUTIL_FILE_INVALID;
 }
 

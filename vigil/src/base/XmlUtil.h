@@ -31,6 +31,8 @@
 #include "base/Types.h"
 #include "base/XmlTree.h"
 
+class CQvCritSec;
+
 constexpr LONG XMLUTIL_OK = 0;
 constexpr LONG XMLUTIL_FILE_NOT_FOUND = 2;  // Load: the file could not be read
 constexpr LONG XMLUTIL_FILE_INVALID = 1006;  // Load: not well-formed; Save: no document, no name, write failed
@@ -100,6 +102,9 @@ class CXmlUtil {
   bool HaveCursor();  // writes an assertion line when false
   // The named child's text, or null (code in err).
   const std::string* ValueText(const char* name, LONG& err);
+
+  // Held while any object parses or writes a file.
+  static CQvCritSec m_CritSec;
 
   std::unique_ptr<CXmlTree> m_XMLTree;  // the document; null when there is none
   CXmlElement* m_XMLKey = nullptr;      // the cursor, an element of m_XMLTree
