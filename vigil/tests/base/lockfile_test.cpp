@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/IniFile.h"
@@ -237,6 +238,32 @@ TEST(LockFile, ConcurrentWritersInSeveralProcessesLoseNoUpdate) {
   EXPECT_EQ(reader.GetIntValue("n", "Count", -1), kProcesses * kIncrements);
   EXPECT_EQ(Listing(root.Path("/tmp")), std::vector<std::string>{});
   EXPECT_EQ(Listing(root.Path("/etc/nvr")), std::vector<std::string>{"counter.ini"});
+}
+
+TEST(LockFile, ThreadsOfOneProcessWaitForEachOther) {
+  CTestRoot root;
+  std::string ini = root.Path("/etc/nvr/counter.ini");
+  ASSERT_TRUE(WriteFile(ini, " [Count]\n n=0\n"));
+  constexpr int kThreads = 4;
+  constexpr int kIncrements = 25;
+  std::vector<std::thread> threads;
+  std::vector<int> failures(kThreads, 0);
+  for (int t = 0; t < kThreads; t++) {
+    threads.emplace_back([&ini, &failures, t] {
+      for (int done = 0; done < kIncrements;) {
+        CIniFile writer(ini.c_str(), INI_MODE_RW);
+        if (!writer.IsOpened()) continue;
+        int n = writer.GetIntValue("n", "Count", -1000000);
+        if (!writer.SetValue("n", n + 1, "Count") || !writer.FlushToFile()) failures[t]++;
+        done++;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failures, std::vector<int>(kThreads, 0));
+  CIniFile reader(ini.c_str(), INI_MODE_RO);
+  EXPECT_EQ(reader.GetIntValue("n", "Count", -1), kThreads * kIncrements);
+  EXPECT_EQ(Listing(root.Path("/tmp")), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -1,0 +1,30 @@
+// Small tests on HTTP texts shared by the HTTP client and its tests: where a
+// head ends, what a status line says, the declared body length, and whether a
+// text may go into a request head. No state; any thread.
+#pragma once
+
+#include <cstddef>
+
+#include "base/QvString_linux.h"
+
+// True when the len bytes at text hold no CR, LF or NUL, so the text cannot
+// end a header line or the head early.
+bool HttpTextIsClean(const char* text, size_t len);
+
+// The length of the shortest beginning of text that ends in an empty line
+// ("\r\n\r\n", "\n\n", "\r\n\n" or "\n\r\n"); npos when there is none.
+size_t HttpHeadEnd(const char* text);
+
+// The value of the first "Content-Length:" line (any case) of a head; false
+// when there is none or it is not a number.
+bool HttpContentLength(const char* head, long* length);
+
+// Longer than 11 bytes and beginning with "HTTP/1.".
+bool HttpLooksLikeHead(const QvString& head);
+
+// HttpLooksLikeHead and bytes 8 to 11 equal code (" 200"); nothing else of
+// the status line is read, so "HTTP/1.0 200 Document follows" passes.
+bool HttpStatusIs(const QvString& head, const char* code);
+
+// The text reads as a word followed by the number 200 ("%s %d").
+bool HttpStatusWordIs200(const QvString& line);

@@ -1,0 +1,493 @@
+#include "base/SocketHelper_linux.h"
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <net/if.h>
+#include <netdb.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "base/QvAssert.h"
+
+namespace {
+
+constexpr int kClosePieceSize = 128;
+constexpr int kReadPieceSize = 256;
+constexpr int kSendStallMs = 1000;
+
+// Socket waits are real blocking waits: they use the system's monotonic clock.
+uint64_t MonotonicNowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+int PollMs(DWORD ms) { return ms >= static_cast<DWORD>(INT_MAX) ? -1 : static_cast<int>(ms); }
+
+// Waits for events on fd for at most ms (-1: no bound), resuming after
+// signals with what is left. Returns poll's result and revents.
+int PollFor(int fd, short events, int ms, short* revents) {
+  pollfd p{fd, events, 0};
+  uint64_t deadline = ms < 0 ? 0 : MonotonicNowMs() + static_cast<uint64_t>(ms);
+  for (;;) {
+    int rc = poll(&p, 1, ms);
+    if (rc >= 0 || errno != EINTR) {
+      *revents = p.revents;
+      return rc;
+    }
+    if (ms >= 0) {
+      uint64_t now = MonotonicNowMs();
+      ms = now >= deadline ? 0 : static_cast<int>(deadline - now);
+    }
+  }
+}
+
+bool Resolve(LPCTSTR addr, int port, sockaddr_in& out) {
+  memset(&out, 0, sizeof(out));
+  out.sin_family = AF_INET;
+  out.sin_port = htons(static_cast<uint16_t>(port));
+  if (addr == nullptr || addr[0] == '\0' || strcmp(addr, "localhost") == 0) {
+    out.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return true;
+  }
+  if (inet_aton(addr, &out.sin_addr) != 0) return true;
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(addr, nullptr, &hints, &found) != 0 || found == nullptr) return false;
+  out.sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
+  freeaddrinfo(found);
+  return true;
+}
+
+bool EndsWith(const QvString& str, const char* tail, size_t tailLen) {
+  return str.size() >= tailLen && memcmp(str.data() + str.size() - tailLen, tail, tailLen) == 0;
+}
+
+bool EndsWithEmptyLine(const QvString& str) {
+  return EndsWith(str, "\r\n\r\n", 4) || EndsWith(str, "\n\n", 2) || EndsWith(str, "\r\n\n", 3) ||
+         EndsWith(str, "\n\r\n", 3);
+}
+
+// Appends a received piece as text: a zero byte ends what is taken of it.
+void AppendText(QvString& str, const char* piece, int len) {
+  const void* zero = memchr(piece, '\0', static_cast<size_t>(len));
+  size_t take = zero ? static_cast<size_t>(static_cast<const char*>(zero) - piece) : static_cast<size_t>(len);
+  str.append(piece, take);
+}
+
+}  // namespace
+
+CSocketHelper::CSocketHelper(bool bChunkRead) : CSocketHelper(INVALID_SOCKET, bChunkRead) {}
+
+CSocketHelper::CSocketHelper(SOCKET s, bool bChunkRead)
+    : _bAutoClose(false),
+      _bChunkRead(bChunkRead),
+      _bTCP(true),
+      _socket(s),
+      _buffer{},
+      _bufferPos(0),
+      _bufferSize(0),
+      _recvTimeout(SOCK_DEFAULT_RECV_TIMEOUT),
+      _bDeadline(false),
+      _deadlineMs(0) {}
+
+CSocketHelper::~CSocketHelper() {
+  if (_socket != INVALID_SOCKET && _bAutoClose) close(static_cast<int>(_socket));
+}
+
+void CSocketHelper::Assign(SOCKET s) {
+  _socket = s;
+  _bAutoClose = true;
+}
+
+void CSocketHelper::Delegate(SOCKET& s) {
+  s = _socket;
+  _bAutoClose = false;
+}
+
+void CSocketHelper::Close() {
+  if (_socket == INVALID_SOCKET) return;
+  int fd = static_cast<int>(_socket);
+  _socket = INVALID_SOCKET;
+  shutdown(fd, SHUT_RDWR);
+  if (close(fd) != 0 && errno != EBADF) QV_ASSERT_FAILF("close errno=%d", errno);
+}
+
+void CSocketHelper::Shutdown() {
+  if (_socket != INVALID_SOCKET) shutdown(static_cast<int>(_socket), SHUT_RDWR);
+}
+
+bool CSocketHelper::SetSocketOption(int optName, const void* optVal, int optValSize) {
+  return setsockopt(static_cast<int>(_socket), SOL_SOCKET, optName, optVal, static_cast<socklen_t>(optValSize)) == 0;
+}
+
+void CSocketHelper::SetReadDeadline(DWORD ms) {
+  _bDeadline = true;
+  _deadlineMs = MonotonicNowMs() + ms;
+}
+
+void CSocketHelper::Open(LPCTSTR addr, int port, DWORD dwTimeout, bool fTCP, const char* bindDev) {
+  if (_socket != INVALID_SOCKET) {
+    QV_ASSERT_FAIL();
+    return;
+  }
+  // Close-on-exec: the daemon runs helper commands, which must not inherit
+  // camera connections.
+  int fd = socket(AF_INET, (fTCP ? SOCK_STREAM : SOCK_DGRAM) | SOCK_CLOEXEC, fTCP ? IPPROTO_TCP : IPPROTO_UDP);
+  if (fd < 0) return;
+  if (bindDev != nullptr &&
+      setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, bindDev, static_cast<socklen_t>(strnlen(bindDev, IFNAMSIZ))) != 0) {
+    QV_ASSERT_FAILF("bind to device %.16s errno=%d", bindDev, errno);
+  }
+  sockaddr_in sa;
+  if (!Resolve(addr, port, sa)) {
+    close(fd);
+    return;
+  }
+  if (dwTimeout != 0) {
+    int flags = fcntl(fd, F_GETFL, 0);
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  }
+  bool connected = false;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) == 0) {
+    connected = true;
+  } else if (errno == EINPROGRESS) {
+    short revents = 0;
+    int rc = PollFor(fd, POLLOUT, PollMs(dwTimeout), &revents);
+    int err = 0;
+    socklen_t errLen = sizeof(err);
+    connected = rc > 0 && (revents & POLLOUT) != 0 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &errLen) == 0 &&
+                err == 0;
+  }
+  if (!connected) {
+    close(fd);
+    return;
+  }
+  if (fTCP) {
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+  }
+  _socket = static_cast<SOCKET>(fd);
+  _bAutoClose = true;
+  _bTCP = fTCP;
+  _bufferPos = _bufferSize = 0;
+}
+
+bool CSocketHelper::Listen(int port, int maxUser) {
+  if (_socket != INVALID_SOCKET) {
+    QV_ASSERT_FAIL();
+    return false;
+  }
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+  if (fd < 0) return false;
+  int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(INADDR_ANY);
+  sa.sin_port = htons(static_cast<uint16_t>(port));
+  if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0 || listen(fd, maxUser) != 0) {
+    close(fd);
+    return false;
+  }
+  _socket = static_cast<SOCKET>(fd);
+  _bAutoClose = true;
+  _bTCP = true;
+  return true;
+}
+
+void CSocketHelper::GetPeerAddress(QvString& addr) {
+  sockaddr_in sa{};
+  socklen_t len = sizeof(sa);
+  if (_socket == INVALID_SOCKET || getpeername(static_cast<int>(_socket), reinterpret_cast<sockaddr*>(&sa), &len) != 0 ||
+      sa.sin_family != AF_INET) {
+    addr = "255.255.255.255";
+    return;
+  }
+  uint32_t ip = ntohl(sa.sin_addr.s_addr);
+  addr.Format("%u.%u.%u.%u", ip >> 24, (ip >> 16) & 0xFF, (ip >> 8) & 0xFF, ip & 0xFF);
+}
+
+bool CSocketHelper::ReadSelect(DWORD time, fd_set* /*pFdSet*/) {
+  if (_socket == INVALID_SOCKET) return false;
+  short revents = 0;
+  return PollFor(static_cast<int>(_socket), POLLIN, PollMs(time), &revents) > 0;
+}
+
+bool CSocketHelper::ReadDeadlinePassed() const { return _bDeadline && MonotonicNowMs() >= _deadlineMs; }
+
+int CSocketHelper::NextWaitMs() {
+  int wait = PollMs(_recvTimeout);
+  if (!_bDeadline) return wait;
+  uint64_t now = MonotonicNowMs();
+  if (now >= _deadlineMs) throw SOCK_ERR_TIMEOUT;
+  uint64_t left = _deadlineMs - now;
+  if (wait < 0 || static_cast<uint64_t>(wait) > left) wait = static_cast<int>(left);
+  return wait;
+}
+
+void CSocketHelper::WaitReadable() {
+  if (_socket == INVALID_SOCKET) throw EBADF;
+  short revents = 0;
+  int rc = PollFor(static_cast<int>(_socket), POLLIN | POLLPRI, NextWaitMs(), &revents);
+  if (rc < 0) throw errno;
+  if (rc == 0 || (revents & POLLPRI) != 0) throw SOCK_ERR_TIMEOUT;
+  if ((revents & POLLNVAL) != 0) throw EBADF;
+}
+
+void CSocketHelper::_Recv(char* buf, int len, int* size_read, bool bReadOnce) {
+  if (size_read) *size_read = 0;
+  int done = 0;
+  auto delivered = [&](int n) {
+    done += n;
+    if (size_read) *size_read = done;
+  };
+  // One system receive after one wait; returns its count (> 0) or throws.
+  // A count of -1 means "try again" (nothing there yet on a non-blocking socket).
+  auto receive = [&](char* into, int want, bool throwOnAgain) -> int {
+    WaitReadable();
+    ssize_t n = recv(static_cast<int>(_socket), into, static_cast<size_t>(want), 0);
+    if (n > 0) return static_cast<int>(n);
+    if (n == 0) {
+      _bufferPos = _bufferSize = 0;
+      throw SOCK_ERR_PEER_CLOSED;
+    }
+    int err = errno;
+    if (err == EINTR) return -1;
+    if (err == EAGAIN || err == EWOULDBLOCK) {
+      if (throwOnAgain) throw err;
+      return -1;
+    }
+    throw err;
+  };
+
+  if (!_bChunkRead) {
+    while (done < len) {
+      int n = receive(buf + done, len - done, bReadOnce);
+      if (n < 0) continue;
+      delivered(n);
+      if (bReadOnce) return;
+    }
+    return;
+  }
+
+  while (done < len) {
+    if (_bufferPos < _bufferSize) {
+      int take = _bufferSize - _bufferPos;
+      if (take > len - done) take = len - done;
+      memcpy(buf + done, _buffer + _bufferPos, static_cast<size_t>(take));
+      _bufferPos += take;
+      delivered(take);
+      continue;
+    }
+    if (bReadOnce) {
+      // Whole frames of known length bypass the buffer.
+      int n = receive(buf + done, len - done, false);
+      if (n > 0) delivered(n);
+    } else {
+      int n = receive(_buffer, SOCK_CHUNK_BUFFER_SIZE, false);
+      if (n > 0) {
+        _bufferPos = 0;
+        _bufferSize = n;
+      }
+    }
+  }
+}
+
+char CSocketHelper::ReadChar() {
+  char c = 0;
+  _Recv(&c, 1, nullptr, false);
+  return c;
+}
+
+void CSocketHelper::Read(QvString& str, int n, int* size_read) {
+  char piece[kReadPieceSize];
+  int total = 0;
+  bool ended = false;
+  while (!ended && total < n) {
+    int want = n - total < kReadPieceSize ? n - total : kReadPieceSize;
+    int got = 0;
+    try {
+      _Recv(piece, want, &got, false);
+    } catch (int) {
+      ended = true;
+    }
+    total += got;
+    AppendText(str, piece, got);
+  }
+  if (size_read) *size_read = total;
+}
+
+void CSocketHelper::ReadUntil(QvString& str, LPCTSTR eof, int max_size) {
+  if (eof == nullptr || eof[0] == '\0') return;
+  size_t eofLen = strlen(eof);
+  char last = eof[eofLen - 1];
+  char c = 0;
+  while (str.size() < eofLen) {
+    c = ReadChar();
+    str += c;
+  }
+  if (c == last && EndsWith(str, eof, eofLen)) return;
+  for (;;) {
+    c = ReadChar();
+    str += c;
+    if (static_cast<int>(str.size()) >= max_size) throw SOCK_ERR_LIMIT;
+    if (c == last && EndsWith(str, eof, eofLen)) return;
+  }
+}
+
+void CSocketHelper::ReadUntilLFLF(QvString& str, int max_size, BOOL /*bTRACE*/) {
+  for (;;) {
+    char c = ReadChar();
+    str += c;
+    // The limit is tested before the end, so a block whose final line feed is
+    // the max_size-th character fails.
+    if (static_cast<int>(str.size()) >= max_size) throw SOCK_ERR_LIMIT;
+    if (c == '\n' && EndsWithEmptyLine(str)) return;
+  }
+}
+
+void CSocketHelper::ReadUntilClose(QvString& str, int max_size, int* received) {
+  char piece[kClosePieceSize];
+  int total = 0;
+  if (received) *received = 0;
+  for (;;) {
+    int got = 0;
+    bool ended = false;
+    try {
+      _Recv(piece, kClosePieceSize, &got, false);
+    } catch (int) {
+      ended = true;
+    }
+    total += got;
+    if (received) *received = total;
+    if (total >= max_size) throw SOCK_ERR_LIMIT;
+    AppendText(str, piece, got);
+    if (ended) return;
+  }
+}
+
+int CSocketHelper::ReadUntilClose(unsigned char*& str, long& max_size) {
+  char piece[kClosePieceSize];
+  long offset = 0;
+  for (;;) {
+    int got = 0;
+    bool ended = false;
+    try {
+      _Recv(piece, kClosePieceSize, &got, false);
+    } catch (int) {
+      ended = true;
+    }
+    if (offset + got >= max_size) throw SOCK_ERR_LIMIT;
+    memcpy(str + offset, piece, static_cast<size_t>(got));
+    offset += got;
+    if (ended) return static_cast<int>(offset);
+  }
+}
+
+void CSocketHelper::_Send(const char* buf, int len) {
+  int sent = 0;
+  while (sent < len) {
+    // No broken-pipe signal: a send to a closed peer fails with EPIPE in
+    // every process role, not only in the daemon that ignores the signal.
+    ssize_t n = send(static_cast<int>(_socket), buf + sent, static_cast<size_t>(len - sent), MSG_NOSIGNAL);
+    if (n >= 0) {
+      sent += static_cast<int>(n);
+      continue;
+    }
+    int err = errno;
+    if (err == EINTR) continue;
+    if (err != EAGAIN && err != EWOULDBLOCK) throw err;
+    short revents = 0;
+    int rc = PollFor(static_cast<int>(_socket), POLLOUT, kSendStallMs, &revents);
+    if (rc < 0) throw errno;
+    if (rc == 0) throw err;
+  }
+}
+
+void CSocketHelper::Send(const QvString& str, int len) {
+  if (len > static_cast<int>(str.size())) len = static_cast<int>(str.size());
+  _Send(str.c_str(), len);
+}
+
+void CSocketHelper::SendStr(LPCTSTR msg) {
+  if (msg == nullptr) return;
+  _Send(msg, static_cast<int>(strlen(msg)));
+}
+
+void CSocketHelper::SendStr(const QvString& str) { _Send(str.data(), static_cast<int>(str.size())); }
+
+void CSocketHelper::SendStrln(const QvString& str) {
+  QvString line(str);
+  line += "\r\n";
+  SendStr(line);
+}
+
+// Header parsers.
+
+namespace {
+
+const char* FindValue(LPCTSTR header, LPCTSTR opt) {
+  if (header == nullptr || opt == nullptr) return nullptr;
+  const char* at = strstr(header, opt);
+  return at ? at + strlen(opt) : nullptr;
+}
+
+template <typename T>
+bool ScanOption(LPCTSTR header, LPCTSTR opt, const char* format, T& ret) {
+  const char* value = FindValue(header, opt);
+  if (value == nullptr) return false;
+  ret = 0;
+  return sscanf(value, format, &ret) == 1;
+}
+
+bool CopyWord(LPCTSTR header, LPCTSTR opt, const char* stops, QvString& ret) {
+  const char* value = FindValue(header, opt);
+  if (value == nullptr) return false;
+  ret = "";
+  while (*value == ' ' || *value == '\t') ++value;
+  size_t len = strcspn(value, stops);
+  ret.assign(value, len);
+  return len > 0;
+}
+
+}  // namespace
+
+bool GetOptionAsInt(LPCTSTR header, LPCTSTR opt, int& ret) { return ScanOption(header, opt, "%d", ret); }
+
+bool GetOptionAsDWORD(LPCTSTR header, LPCTSTR opt, DWORD& ret) {
+  unsigned long value = 0;
+  bool found = FindValue(header, opt) != nullptr;
+  if (!found) return false;
+  bool ok = ScanOption(header, opt, "%lu", value);
+  ret = static_cast<DWORD>(value);
+  return ok;
+}
+
+bool GetOptionAsDWORD64(LPCTSTR header, LPCTSTR opt, unsigned long long& ret) {
+  return ScanOption(header, opt, "%llu", ret);
+}
+
+bool GetOptionAsFloat(LPCTSTR header, LPCTSTR opt, float& ret) { return ScanOption(header, opt, "%f", ret); }
+
+bool GetOptionAsBOOL(LPCTSTR header, LPCTSTR opt, int& ret) {
+  DWORD value = 0;
+  if (FindValue(header, opt) == nullptr) return false;
+  bool ok = GetOptionAsDWORD(header, opt, value);
+  ret = static_cast<int>(value);
+  return ok;
+}
+
+bool GetOptionAsString(LPCTSTR header, LPCTSTR opt, QvString& ret) { return CopyWord(header, opt, " \t\r\n;", ret); }
+
+bool GetOptionAsStringLine(LPCTSTR header, LPCTSTR opt, QvString& ret) { return CopyWord(header, opt, "\r\n", ret); }

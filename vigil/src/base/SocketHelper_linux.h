@@ -1,0 +1,178 @@
+// CSocketHelper: the recorder's one IPv4 socket wrapper. Camera drivers and
+// their stream receivers connect through it, the HTTP client derives from it,
+// and the TCP service framework uses it for listening and accepted sockets.
+//
+// Receives wait at most the receive time-out (5000 ms unless changed) for
+// data before each system receive, and an optional read deadline caps the
+// total time of a series of receives. Failures of receives and sends are
+// thrown as int (see SOCK_ERR_*; any other value is the system error number);
+// the connection's owner catches them and ends the connection.
+//
+// Chunk mode serves byte-by-byte reads from a 1460-byte receive buffer, so a
+// header block costs one system receive per segment, not per byte.
+//
+// No lock: one thread uses a helper at a time. A connection moves to another
+// thread with Delegate on one side and Assign on the other.
+//
+// The header parsers at the end read values out of a received text header
+// block (lines of key, colon, value).
+#pragma once
+
+#include <netinet/in.h>
+#include <sys/select.h>
+
+#include <cstdint>
+
+#include "base/QvString_linux.h"
+#include "base/Types.h"
+
+typedef unsigned int SOCKET;
+constexpr SOCKET INVALID_SOCKET = static_cast<SOCKET>(-1);
+
+// Thrown when no data arrived within the receive time-out (or the read
+// deadline passed), or when out-of-band data is pending on the socket.
+constexpr int SOCK_ERR_TIMEOUT = 0;
+// Thrown when a bounded read reaches its size limit.
+constexpr int SOCK_ERR_LIMIT = 75;
+// Thrown when the peer closed the connection; no system error number fits.
+constexpr int SOCK_ERR_PEER_CLOSED = -1;
+
+constexpr int SOCK_CHUNK_BUFFER_SIZE = 1460;
+constexpr DWORD SOCK_DEFAULT_RECV_TIMEOUT = 5000;
+
+class CSocketHelper {
+ public:
+  explicit CSocketHelper(bool bChunkRead = false);
+  // Wraps an existing handle without owning it.
+  CSocketHelper(SOCKET s, bool bChunkRead);
+  // Closes the handle (without shutdown) when it is set and owned.
+  virtual ~CSocketHelper();
+
+  CSocketHelper(const CSocketHelper&) = delete;
+  CSocketHelper& operator=(const CSocketHelper&) = delete;
+
+  // Takes s and owns it; a handle held before is not closed.
+  void Assign(SOCKET s);
+  // Hands the handle to the caller and stops owning it. The helper keeps the
+  // value, so IsOk stays true and an explicit Close would still close it.
+  void Delegate(SOCKET& s);
+  // Shuts both directions down and closes the handle, owned or not.
+  void Close();
+  // Shuts both directions down without closing: a read blocked on another
+  // thread wakes and fails, while the handle stays valid for its owner.
+  void Shutdown();
+
+  SOCKET GetSocket() const { return _socket; }
+  bool IsOk() const { return _socket != INVALID_SOCKET; }
+
+  void SetChunkRead(bool bChunkRead) { _bChunkRead = bChunkRead; }
+  void SetRecvTimeout(DWORD timeout) { _recvTimeout = timeout; }
+  DWORD GetRecvTimeout() const { return _recvTimeout; }
+  // A socket-level (SOL_SOCKET) option; true on success.
+  bool SetSocketOption(int optName, const void* optVal, int optValSize);
+
+  // Caps every following receive wait so that the whole series ends within
+  // ms from now; past the deadline a receive throws SOCK_ERR_TIMEOUT.
+  void SetReadDeadline(DWORD ms);
+  void ClearReadDeadline() { _bDeadline = false; }
+  // True when a read deadline is set and has passed.
+  bool ReadDeadlinePassed() const;
+
+  // Connects to addr:port; success shows as IsOk(). A non-zero dwTimeout
+  // bounds the connect and leaves the socket non-blocking for its life.
+  // bindDev (may be null) binds the socket to a network device first.
+  // REQUIRES: the helper holds no socket (otherwise a failed check).
+  void Open(LPCTSTR addr, int port, DWORD dwTimeout, bool fTCP, const char* bindDev);
+  void Open(LPCTSTR addr, int port, DWORD dwTimeout) { Open(addr, port, dwTimeout, true, nullptr); }
+  // Blocking connect.
+  void Open(LPCTSTR addr, int port) { Open(addr, port, 0, true, nullptr); }
+
+  // A blocking TCP socket on every local address, address reuse on. On
+  // failure the helper holds no socket.
+  bool Listen(int port, int maxUser);
+
+  // "%u.%u.%u.%u", or "255.255.255.255" when the socket has no peer.
+  void GetPeerAddress(QvString& addr);
+  // True when the socket becomes readable within time ms. pFdSet is unused
+  // (waits use poll, so handles of 1024 and above work).
+  bool ReadSelect(DWORD time, fd_set* pFdSet = nullptr);
+
+  // The receive core: len bytes into buf (see the .cpp for the modes);
+  // *size_read counts what this call delivered, also when it throws.
+  void _Recv(char* buf, int len, int* size_read, bool bReadOnce);
+
+  // Exactly len bytes.
+  template <typename T>
+  void Recv(T buf, int len) {
+    _Recv(reinterpret_cast<char*>(buf), len, nullptr, false);
+  }
+  template <typename T>
+  void Recv(T buf, int len, int* size_read, bool bReadOnce) {
+    _Recv(reinterpret_cast<char*>(buf), len, size_read, bReadOnce);
+  }
+
+  char ReadChar();
+  // Up to n bytes appended to str as text; never throws.
+  void Read(QvString& str, int n, int* size_read);
+  // Appends until str ends with eof; throws SOCK_ERR_LIMIT when str (all of
+  // it, including what it held before) reaches max_size.
+  void ReadUntil(QvString& str, LPCTSTR eof, int max_size);
+  // Appends until str ends with an empty line ("\r\n\r\n", "\n\n", "\r\n\n"
+  // or "\n\r\n"); throws SOCK_ERR_LIMIT when str reaches max_size.
+  void ReadUntilLFLF(QvString& str, int max_size, BOOL bTRACE = FALSE);
+  // Everything until the peer closes or the data stops; receive failures end
+  // it quietly, reaching max_size throws SOCK_ERR_LIMIT. *received (may be
+  // null) gets the bytes received, also those a zero byte kept out of str.
+  void ReadUntilClose(QvString& str, int max_size, int* received = nullptr);
+  // The same into the caller's buffer of max_size bytes; returns the count.
+  int ReadUntilClose(unsigned char*& str, long& max_size);
+
+  void _Send(const char* buf, int len);
+  // len raw bytes starting at buf; returns only when all are out.
+  template <typename T>
+  void Send(T buf, int len) {
+    _Send(reinterpret_cast<const char*>(buf), len);
+  }
+  // The first len bytes of the text.
+  void Send(const QvString& str, int len);
+  // The C string without its terminator; nothing for null.
+  void SendStr(LPCTSTR msg);
+  void SendStr(const QvString& str);
+  // The string, then "\r\n".
+  void SendStrln(const QvString& str);
+
+ protected:
+  // Waits until the socket is readable; throws as a receive does.
+  void WaitReadable();
+  // The wait for one receive: the receive time-out, cut to the deadline.
+  int NextWaitMs();
+
+  bool _bAutoClose;
+  bool _bChunkRead;
+  bool _bTCP;
+  SOCKET _socket;
+  char _buffer[SOCK_CHUNK_BUFFER_SIZE];
+  int _bufferPos;
+  int _bufferSize;
+  DWORD _recvTimeout;
+  bool _bDeadline;
+  uint64_t _deadlineMs;  // monotonic milliseconds
+};
+
+// Header parsers. header is a NUL-terminated text block, opt the key as the
+// caller writes it, usually with its colon ("CSeq:"). The key is found
+// anywhere in the text (case matters). All return true when the key was found
+// and a value was read; a missing key leaves ret unchanged.
+bool GetOptionAsInt(LPCTSTR header, LPCTSTR opt, int& ret);
+bool GetOptionAsDWORD(LPCTSTR header, LPCTSTR opt, DWORD& ret);
+bool GetOptionAsDWORD64(LPCTSTR header, LPCTSTR opt, unsigned long long& ret);
+bool GetOptionAsFloat(LPCTSTR header, LPCTSTR opt, float& ret);
+// Any non-zero number is true; the number is stored unchanged.
+bool GetOptionAsBOOL(LPCTSTR header, LPCTSTR opt, int& ret);
+// The word after the key: up to a blank, CR, LF, ';' or the end of the text.
+bool GetOptionAsString(LPCTSTR header, LPCTSTR opt, QvString& ret);
+// The rest of the line after the key.
+bool GetOptionAsStringLine(LPCTSTR header, LPCTSTR opt, QvString& ret);
+
+// The TCP service framework built on this helper lives in its own files.
+#include "base/TCPService.h"
