@@ -34,10 +34,9 @@ struct IOPinInfo {
   DWORD dwDuration = 0;   // ms; 0: no limit
 };
 
-// One I/O device (camera or I/O box).
+// One I/O device (camera or I/O box) with its 16 output pins.
 struct IODevInfo {
-  int DOs = 0;
-  IOPinInfo DO[16];
+  IOPinInfo DOs[16];
 };
 
 class CEventActionManager : public CQvThread {
