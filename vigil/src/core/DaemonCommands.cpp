@@ -12,7 +12,7 @@
 #include "core/DaemonCameras.h"
 #include "core/DaemonQueue.h"
 #include "core/DaemonTrace.h"
-#include "core/IPCamMonitorSeam.h"
+#include "core/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
 #include "core/LoginNote.h"
 #include "core/QvLogD.h"

@@ -105,9 +105,9 @@ TEST_F(DaemonBadInputTest, MissingOrGarbledCameraSettingsConfigureNothingWrong) 
   CTestRoot root2;
   WriteFile(root2.Path("/etc/nvr/camera.ini"),
             std::string("\x01\x02garbage\0\xff\n[Camera01\nHostIP=\n", 30) +
-                "[Camera02]\nHostIP=10.0.0.2\nBrand=999\nManufacturer=6\n"
-                "[Camera03]\nHostIP=10.0.0.3\nBrand=5\nManufacturer=6\nProtocol=-4\n"
-                "[Camera04]\nHostIP=10.0.0.4\nBrand=5\nManufacturer=6\nModelName=" +
+                "[Camera02]\nHostIP=127.0.0.2\nBrand=999\nManufacturer=6\n"
+                "[Camera03]\nHostIP=127.0.0.3\nBrand=5\nManufacturer=6\nProtocol=-4\n"
+                "[Camera04]\nHostIP=127.0.0.4\nBrand=5\nManufacturer=6\nModelName=" +
                 std::string(300, 'M') + "\n");
   CDaemonProcess second(root2);
   ASSERT_TRUE(second.StartServing());

@@ -37,8 +37,8 @@ void WriteProc(const CTestRoot& root) {
 }
 
 const char* const kCameraIni =
-    "[Camera01]\nCameraName=Door\nHostIP=10.0.0.1\nBrand=5\nManufacturer=6\nModelName=OV-1\n"
-    "[Camera03]\nHostIP=10.0.0.3\nBrand=5\nManufacturer=15\nModelName=H-3\nProtocol=1\n"
+    "[Camera01]\nCameraName=Door\nHostIP=127.0.0.1\nBrand=5\nManufacturer=6\nModelName=OV-1\n"
+    "[Camera03]\nHostIP=127.0.0.3\nBrand=5\nManufacturer=15\nModelName=H-3\nProtocol=1\n"
     "[Camera04]\nCameraName=NoHost\n";
 
 const std::vector<std::string> kStartOrder = {
