@@ -92,9 +92,30 @@ class CDaemonProcess {
     return true;
   }
 
+  // Start, then wait until the output holds marker. A free port taken by
+  // someone else between the choice and the daemon's listen is not the
+  // daemon's fault: then new ports are chosen and the daemon started again.
+  bool StartUntil(const std::string& marker, const std::vector<std::string>& extraEnv = {}) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (!Start(extraEnv)) return false;
+      for (int waited = 0; waited < 5000; waited += 10) {
+        std::string out = Output();
+        if (out.find(marker) != std::string::npos) return true;
+        if (out.find("CTCPService::Start Listen") != std::string::npos) {
+          WaitExit(2000);
+          break;
+        }
+        SleepFor(10);
+      }
+      if (Running()) return false;
+      unlink(m_outPath.c_str());
+      WriteServerSettings();
+    }
+    return false;
+  }
   // Start, then wait until the command loop runs.
   bool StartServing(const std::vector<std::string>& extraEnv = {}) {
-    return Start(extraEnv) && WaitFor("trace: start: command loop\n");
+    return StartUntil("trace: start: command loop\n", extraEnv);
   }
 
   // Waits until the output holds text; false after ms.

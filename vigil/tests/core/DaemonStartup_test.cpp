@@ -142,8 +142,7 @@ TEST(DaemonStartupTest, ASignalDuringStartUpStopsTheDaemonOnceStarted) {
   // A monitor that cannot write its status file still lets start-up go on;
   // the signal arrives while the daemon is starting.
   CDaemonProcess daemon(root);
-  ASSERT_TRUE(daemon.Start());
-  ASSERT_TRUE(daemon.WaitFor("trace: start: signals\n"));
+  ASSERT_TRUE(daemon.StartUntil("trace: start: signals\n"));
   daemon.Signal(SIGINT);
   EXPECT_EQ(0, daemon.WaitExit(5000));
   ExpectOrder(kStopOrder, daemon.Trace("stop:"));
@@ -153,9 +152,11 @@ TEST(DaemonStartupTest, RestartEndsTheLoopAndLaterCommandsAreDiscarded) {
   CTestRoot root;
   CDaemonProcess daemon(root);
   ASSERT_TRUE(daemon.StartServing());
-  // Both go in before the daemon takes either: RESTART first, STATUS after.
+  // Both go in while the daemon is held: RESTART first, STATUS after.
+  daemon.Signal(SIGSTOP);
   ASSERT_EQ(0, daemon.Send(1, "RESTART"));
   ASSERT_EQ(0, daemon.Send(1, "STATUS"));
+  daemon.Signal(SIGCONT);
   EXPECT_EQ(0, daemon.WaitExit(3000));
   EXPECT_EQ(std::string::npos, daemon.Output().find("handled STATUS")) << daemon.Output();
   EXPECT_EQ(-1, daemon.QueueId());
@@ -188,9 +189,9 @@ TEST(DaemonStartupTest, AnUnwritablePidFileStopsTheDaemonRightAfterStartUp) {
   CTestRoot root;
   std::remove(root.Path("/var/run").c_str());
   CDaemonProcess daemon(root);
-  ASSERT_TRUE(daemon.Start());
+  ASSERT_TRUE(daemon.StartUntil("trace: start: pid file\n")) << daemon.Output();
   EXPECT_EQ(0, daemon.WaitExit(5000));
-  EXPECT_EQ(1u, daemon.Trace("start: command loop").size());
+  EXPECT_EQ(1u, daemon.Trace("start: command loop").size()) << daemon.Output();
   ExpectOrder(kStopOrder, daemon.Trace("stop:"));
   EXPECT_TRUE(daemon.Trace("handled").empty());
 }
