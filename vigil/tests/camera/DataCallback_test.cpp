@@ -293,6 +293,79 @@ TEST_F(CameraTest, StalledRecordSinkDoesNotStallOtherChannels) {
   EXPECT_EQ(50u, VideoPackets(0).size());
 }
 
+// MPEG-4 cameras whose I-frames lack their configuration in one way or
+// another: the configuration frame fills the cache, the quirk's I-frames get
+// it in front, other frames go out unchanged.
+struct Mpeg4Quirk {
+  const char* name;
+  void (*set)(ReplaySource&);
+  std::vector<Bytes> frames;
+  Bytes cache;
+  std::vector<int> headerLengths;
+};
+
+TEST_F(CameraTest, Mpeg4QuirksPutTheCachedConfigurationInFront) {
+  const Bytes vos = {0, 0, 1, 0xB0, 0x01, 0, 0, 1, 0xB5, 0x09};
+  const Bytes vol = {0, 0, 1, 0x20, 0xAA, 0xBB, 0xCC};
+  const Bytes gov = {0, 0, 1, 0xB3, 0x10, 0x20};
+  const Bytes iPlane = {0, 0, 1, 0xB6, 0x10, 0x77, 0x77};
+  const Bytes pPlane = {0, 0, 1, 0xB6, 0x50, 0x66};
+  const Bytes user = {0, 0, 1, 0xB2, 'h', 'i'};
+  const Bytes object = {0, 0, 1, 0x00};
+  auto cat = [](std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  };
+  const Mpeg4Quirk cases[] = {
+      {"plane without header", [](ReplaySource& s) { s.iFrameNoHeaderB6 = TRUE; },
+       {cat({vos, iPlane}), iPlane, pPlane}, vos, {12, 12 + 10, 12}},
+      {"user data first", [](ReplaySource& s) { s.iFrameNoHeaderB2 = TRUE; },
+       {cat({vos, gov, iPlane}), cat({user, iPlane}), pPlane}, vos, {12, 12 + 10, 12}},
+      {"object start code", [](ReplaySource& s) { s.iFrameNoHeaderB0 = TRUE; },
+       {cat({object, vol, gov, iPlane}), cat({gov, iPlane}), pPlane}, cat({object, vol}), {12, 12 + 11, 12}},
+      {"layer header in first frame", [](ReplaySource& s) { s.iFrameHeaderInFirstFrame = TRUE; },
+       {cat({vos, vol, gov, iPlane}), cat({gov, iPlane}), pPlane}, cat({vol, gov, iPlane}), {12, 12 + 20, 12}},
+      {"no quirk", [](ReplaySource&) {}, {cat({vos, gov, iPlane}), cat({user, iPlane}), pPlane}, vos, {12, 12, 12}},
+  };
+  long ch = 0;
+  for (const Mpeg4Quirk& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto source = std::make_shared<ReplaySource>();
+    source->codec = COMPRESS_MPEG4;
+    c.set(*source);
+    auto cam = Manual(ch, source);
+    for (const Bytes& f : c.frames) cam->Deliver(f, false);
+    const std::vector<CRecordedPacket> packets = VideoPackets(ch);
+    ASSERT_EQ(c.frames.size(), packets.size());
+    for (size_t i = 0; i < packets.size(); ++i) {
+      EXPECT_EQ(c.headerLengths[i], packets[i].headerLength) << i;
+      const size_t added = packets[i].headerLength - 12;
+      EXPECT_EQ(added + c.frames[i].size(), HeaderSize(packets[i].bytes));
+      if (added) {
+        EXPECT_EQ(c.cache, Bytes(packets[i].bytes.begin() + 12, packets[i].bytes.begin() + 12 + added));
+      }
+    }
+    ++ch;
+  }
+}
+
+TEST_F(CameraTest, SantecParameterSetsAreFoundFromTheShift) {
+  Bytes frame(600, 0x55);
+  const BYTE sps[] = {0, 0, 0, 1, 0x67};
+  memcpy(&frame[20], sps, 5);
+  memcpy(&frame[20 + 14], sps, 4);
+  frame[20 + 18] = 0x68;
+  EXPECT_EQ(34, SantecH264HeaderShift(frame.data()));
+  memset(&frame[34], 0x55, 5);
+  memcpy(&frame[100], sps, 5);
+  EXPECT_EQ(100, SantecH264HeaderShift(frame.data()));
+  memset(&frame[20], 0x55, 5);  // only one SPS left
+  EXPECT_EQ(0, SantecH264HeaderShift(frame.data()));
+  Bytes none(600, 0x55);
+  EXPECT_EQ(0, SantecH264HeaderShift(none.data()));
+}
+
 TEST_F(CameraTest, NullCameraAndChannelOutOfRangeAreDropped) {
   const int before = coretest::AssertLines();
   Bytes frame = JpegFrame(10);

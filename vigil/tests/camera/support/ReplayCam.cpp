@@ -170,6 +170,9 @@ BOOL CReplayIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     m_bH264IFrameNoHeader = m_source->h264IFrameNoHeader;
     m_bMpeg4IFrameNoHeader = m_source->mpeg4IFrameNoHeader;
     m_bIFrameNoHeaderB6 = m_source->iFrameNoHeaderB6;
+    m_bIFrameNoHeaderB0 = m_source->iFrameNoHeaderB0;
+    m_bIFrameNoHeaderB2 = m_source->iFrameNoHeaderB2;
+    m_bIFrameHeaderInFirstFrame = m_source->iFrameHeaderInFirstFrame;
     m_bH264_FullD1_OverCount = m_source->fullD1OverCount;
     m_packetOffset = m_source->packetOffset;
   }

@@ -39,6 +39,9 @@ struct ReplaySource {
   BOOL h264IFrameNoHeader = FALSE;
   BOOL mpeg4IFrameNoHeader = FALSE;
   BOOL iFrameNoHeaderB6 = FALSE;
+  BOOL iFrameNoHeaderB0 = FALSE;
+  BOOL iFrameNoHeaderB2 = FALSE;
+  BOOL iFrameHeaderInFirstFrame = FALSE;
   BOOL fullD1OverCount = FALSE;
   int packetOffset = 0;
   // Connect result; with FALSE no receiver starts.
