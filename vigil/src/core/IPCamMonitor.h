@@ -125,6 +125,8 @@ class CIPCamMonitor {
   // Publishes whether sub-streams are enabled ("dualstreaming.ini").
   BOOL ReloadSubStreaming();
   BOOL ReloadSubStreaming(long ch, const LITE_CONNECT_PARAM* param);
+  // Takes the driver's codec and sub-stream limits into the channel's copies.
+  // REQUIRES: on the channel's queue thread (it reads the driver unlocked).
   void UpdateSubStreamParam(long ch, int unused = 0);
   BOOL AutoDetectIPCam(LITE_CONNECT_PARAM* param);
 
