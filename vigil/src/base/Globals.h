@@ -77,8 +77,10 @@ class CChannelTextTable {
   BOOL Set(int channel, const char* text) {
     if (channel < 0 || channel >= MAX_NUM_OF_IPCAM) return FALSE;
     CQvAutoLock lock(&m_cs);
-    strncpy(m_text[channel], text ? text : "", Width - 1);
-    m_text[channel][Width - 1] = '\0';
+    const char* src = text ? text : "";
+    const size_t len = strnlen(src, Width - 1);
+    memcpy(m_text[channel], src, len);
+    m_text[channel][len] = '\0';
     return TRUE;
   }
   // The channel's text; empty for a channel outside 0-8.

@@ -56,3 +56,32 @@ BOOL QvRemoveFile(const char* path) {
   if (path == nullptr) return FALSE;
   return unlink(path) == 0 || errno == ENOENT;
 }
+
+BOOL QvWriteFileNoFollow(const char* path, const std::string& content, BOOL bExclusive) {
+  if (path == nullptr) return FALSE;
+  int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
+  if (bExclusive) {
+    if (!QvRemoveFile(path)) return FALSE;
+    flags |= O_EXCL;
+  } else {
+    flags |= O_TRUNC | O_NONBLOCK;  // never hang on a planted FIFO
+  }
+  int fd = open(path, flags, 0644);
+  if (fd < 0) return FALSE;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return FALSE;
+  }
+  size_t done = 0;
+  while (done < content.size()) {
+    ssize_t n = write(fd, content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      close(fd);
+      return FALSE;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return close(fd) == 0;
+}

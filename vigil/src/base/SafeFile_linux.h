@@ -24,3 +24,10 @@ BOOL QvIsSymlink(const char* path);
 // Removes a file or a link (never what a link points at). TRUE when it was
 // removed or was not there.
 BOOL QvRemoveFile(const char* path);
+
+// Writes content to path without following a symbolic link in its last
+// component. With bExclusive the file must not exist yet (an old one is
+// removed first, and a link planted in between makes the write fail);
+// otherwise an existing regular file is emptied and rewritten. Mode 0644.
+// TRUE only when every byte was written and the file closed cleanly.
+BOOL QvWriteFileNoFollow(const char* path, const std::string& content, BOOL bExclusive);

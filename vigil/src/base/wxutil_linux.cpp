@@ -1,8 +1,10 @@
 #include "base/wxutil_linux.h"
 
 #include <errno.h>
+#include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include "base/QvAssert.h"
@@ -24,6 +26,24 @@ int clock_add_ms(timespec* ts, DWORD dwMillisecond) {
 // ---------------------------------------------------------------------------
 // CQvCritSec
 
+namespace {
+
+// getpid() is a system call on every lock of the frame path; the pid only
+// changes across fork, so it is kept and renewed in the child.
+std::atomic<pid_t> g_processId{0};
+
+pid_t CachedProcessId() {
+  pid_t pid = g_processId.load(std::memory_order_relaxed);
+  if (pid != 0) return pid;
+  static const int registered = pthread_atfork(nullptr, nullptr, [] { g_processId.store(0); });
+  (void)registered;
+  pid = getpid();
+  g_processId.store(pid, std::memory_order_relaxed);
+  return pid;
+}
+
+}  // namespace
+
 CQvCritSec::CQvCritSec() : m_currentOwner(0), m_lockCount(0), m_fTrace(FALSE) {
   if (sem_init(&m_sem, 0, 1) != 0) QV_ASSERT_ERRNO("sem_init", errno);
 }
@@ -37,7 +57,7 @@ CQvCritSec::~CQvCritSec() {
 void CQvCritSec::Lock() {
   int err = QvSemWait(&m_sem);
   if (err != 0) QV_ASSERT_ERRNO("lock", err);
-  if (m_lockCount++ == 0) m_currentOwner = getpid();
+  if (m_lockCount++ == 0) m_currentOwner = CachedProcessId();
 }
 
 void CQvCritSec::Unlock() {

@@ -19,14 +19,12 @@ bool EnsureStatusFolder() {
   return IsDir(dir.c_str()) || QvMakeDir(dir.c_str(), 0777);
 }
 
+// The status folder is world-writable: files there are written without
+// following links another local account may have planted.
 void WriteHeartbeat(const std::string& path, const std::string& text) {
   EnsureStatusFolder();
   const std::string temp = path + "__";
-  if (FILE* f = fopen(temp.c_str(), "w")) {
-    fputs(text.c_str(), f);
-    fclose(f);
-  }
-  rename(temp.c_str(), path.c_str());
+  if (QvWriteFileNoFollow(temp.c_str(), text, TRUE)) rename(temp.c_str(), path.c_str());
 }
 
 }  // namespace monitor_internal
@@ -51,19 +49,20 @@ int CIPCamMonitor::RecordingCode(int mode, long ch) {
 
 void CIPCamMonitor::UpdateSystemInfo() {
   monitor_internal::EnsureStatusFolder();
-  FILE* f = fopen(QvRootPath("/var/zylo/vornstatus").c_str(), "w");
-  if (!f) return;
   CpuMemUsage usage;
   {
     CQvAutoLock lock(&m_csCpuMem);
     usage = m_cpuMemUsage;
   }
-  fprintf(f, "%.2f %u %u\n", usage.cpu_usage, static_cast<unsigned>(usage.mem_total),
-          static_cast<unsigned>(usage.mem_free));
+  QvString text;
+  text.Format("%.2f %u %u\n", usage.cpu_usage, static_cast<unsigned>(usage.mem_total),
+              static_cast<unsigned>(usage.mem_free));
   const int mode = g_pScheduler ? static_cast<int>(g_pScheduler->GetCurrRecordingMode()) : kRECORDING_MODE_NONE;
   for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
-    fprintf(f, "%d %d %.2f %.2f\n", static_cast<int>(GetIPCamChStatus(ch)), RecordingCode(mode, ch),
-            g_statInfo.g_fCallbackFramerate[ch].load(), g_statInfo.g_fCallbackBitrate[ch].load());
+    QvString line;
+    line.Format("%d %d %.2f %.2f\n", static_cast<int>(GetIPCamChStatus(ch)), RecordingCode(mode, ch),
+                g_statInfo.g_fCallbackFramerate[ch].load(), g_statInfo.g_fCallbackBitrate[ch].load());
+    text += line;
   }
-  fclose(f);
+  QvWriteFileNoFollow(QvRootPath("/var/zylo/vornstatus").c_str(), text, FALSE);
 }

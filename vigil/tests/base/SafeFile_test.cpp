@@ -1,0 +1,52 @@
+#include "base/SafeFile_linux.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/TestRoot.h"
+
+namespace {
+
+using vigiltest::CTestRoot;
+using vigiltest::ReadFile;
+using vigiltest::WriteFile;
+
+// A local account plants a link where the daemon writes; the link's target
+// must never change, whichever way the file is written.
+TEST(SafeFile, WriteNeverFollowsAPlantedLink) {
+  CTestRoot root;
+  const std::string victim = root.Path("/etc/victim");
+  ASSERT_TRUE(WriteFile(victim, "precious"));
+  const std::string planted = root.Path("/var/zylo/timer1.alive__");
+  ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
+
+  // Exclusive: the old link is removed and a fresh file made in its place.
+  EXPECT_TRUE(QvWriteFileNoFollow(planted.c_str(), "beat\n", TRUE));
+  EXPECT_EQ(ReadFile(victim), "precious");
+  EXPECT_FALSE(QvIsSymlink(planted.c_str()));
+  EXPECT_EQ(ReadFile(planted), "beat\n");
+
+  // In place: a link makes the write fail.
+  const std::string status = root.Path("/var/zylo/vornstatus");
+  ASSERT_EQ(symlink(victim.c_str(), status.c_str()), 0);
+  EXPECT_FALSE(QvWriteFileNoFollow(status.c_str(), "x", FALSE));
+  EXPECT_EQ(ReadFile(victim), "precious");
+
+  // In place on a FIFO: refused without hanging.
+  const std::string fifo = root.Path("/var/zylo/fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  EXPECT_FALSE(QvWriteFileNoFollow(fifo.c_str(), "x", FALSE));
+}
+
+TEST(SafeFile, WriteReplacesContent) {
+  CTestRoot root;
+  const std::string path = root.Path("/var/zylo/vornstatus");
+  ASSERT_TRUE(WriteFile(path, "a much longer old text\n"));
+  EXPECT_TRUE(QvWriteFileNoFollow(path.c_str(), "new\n", FALSE));
+  EXPECT_EQ(ReadFile(path), "new\n");
+  EXPECT_FALSE(QvWriteFileNoFollow(root.Path("/no/such/dir/f").c_str(), "x", TRUE));
+  EXPECT_FALSE(QvWriteFileNoFollow(nullptr, "x", TRUE));
+}
+
+}  // namespace
