@@ -57,6 +57,19 @@ void BufferedPacket::removePadding(unsigned numBytes) {
   fTail -= numBytes;
 }
 
+void BufferedPacket::replaceHead(unsigned oldBytes, unsigned char const* newBytes, unsigned n) {
+  if (oldBytes > fTail - fHead) oldBytes = fTail - fHead;
+  fBuf.erase(fBuf.begin() + fHead, fBuf.begin() + fHead + oldBytes);
+  fBuf.insert(fBuf.begin() + fHead, newBytes, newBytes + n);
+  fTail = fTail - oldBytes + n;
+}
+
+void BufferedPacket::appendData(unsigned char const* bytes, unsigned n) {
+  fBuf.erase(fBuf.begin() + fTail, fBuf.end());
+  fBuf.insert(fBuf.end(), bytes, bytes + n);
+  fTail += n;
+}
+
 unsigned BufferedPacket::nextEnclosedFrameSize(unsigned char*& /*framePtr*/, unsigned dataSize) { return dataSize; }
 
 void BufferedPacket::getNextEnclosedFrameParameters(unsigned char*& framePtr, unsigned dataSize,

@@ -107,6 +107,11 @@ class BufferedPacket {
                         Boolean hasBeenSyncedUsingRTCP, Boolean rtpMarkerBit, int64_t timeReceivedUs);
   void skip(unsigned numBytes);
   void removePadding(unsigned numBytes);
+  // Replaces the first oldBytes of the remaining data by n new bytes (a
+  // payload format that rebuilds headers in front of its data).
+  void replaceHead(unsigned oldBytes, unsigned char const* newBytes, unsigned n);
+  // Adds n bytes after the remaining data.
+  void appendData(unsigned char const* bytes, unsigned n);
 
   // Copies the next enclosed frame (at most toSize bytes) to to.
   void use(unsigned char* to, unsigned toSize, unsigned& bytesUsed, unsigned& bytesTruncated, uint16_t& rtpSeqNo,
