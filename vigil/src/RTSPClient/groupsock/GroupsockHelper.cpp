@@ -194,6 +194,11 @@ Boolean socketLeaveGroupSSM(UsageEnvironment&, int socket, netAddressBits groupA
 Boolean getSourcePort(UsageEnvironment& env, int socket, Port& port) {
   uint16_t p = NetLocalPort(socket);
   if (p == 0) {
+    // Not bound yet: let the system pick a port now, as sending would.
+    NetBind(socket, ReceivingInterfaceAddr, 0);
+    p = NetLocalPort(socket);
+  }
+  if (p == 0) {
     env.setResultErrMsg("getsockname() error: ");
     return False;
   }
