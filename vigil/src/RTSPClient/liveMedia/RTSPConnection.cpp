@@ -65,7 +65,8 @@ RTSPConnection::RTSPConnection(UsageEnvironment& env)
       fHandlerData(nullptr),
       fNotUsingCR(nullptr),
       fPacketsDelivered(0),
-      fPacketsDropped(0) {}
+      fPacketsDropped(0),
+      fSendsDone(0) {}
 
 RTSPConnection::~RTSPConnection() {
   unregisterLiveObject(fLiveId);
@@ -159,6 +160,7 @@ Boolean RTSPConnection::send(char const* data, unsigned length, Boolean encode) 
     }
     sent += static_cast<size_t>(n);
   }
+  ++fSendsDone;
   return True;
 }
 

@@ -96,9 +96,11 @@ class RTSPConnection {
   void stopBackgroundReading();
   Boolean isReadingInBackground() const { return fHandler != nullptr; }
 
-  // For tests: interleaved packets handed on and dropped.
+  // For tests: interleaved packets handed on and dropped, and the sends
+  // that went out whole.
   unsigned packetsDelivered() const { return fPacketsDelivered; }
   unsigned packetsDropped() const { return fPacketsDropped; }
+  unsigned sendsDone() const { return fSendsDone; }
 
  private:
   struct ChannelTarget {
@@ -142,4 +144,5 @@ class RTSPConnection {
   Boolean* fNotUsingCR;
   unsigned fPacketsDelivered;
   unsigned fPacketsDropped;
+  unsigned fSendsDone;
 };
