@@ -27,6 +27,7 @@ std::string PostText(const std::string& suffix, const std::string& auth, const s
 struct Seen {
   std::string get, post, postRest;    // postRest: what followed the POST header at once
   std::vector<std::string> requests;  // decoded, in order
+  std::string report;                 // an interleaved packet of ours, decoded
 };
 
 // Serves one tunnel: DESCRIBE, SETUP over TCP, PLAY, one interleaved packet
@@ -47,6 +48,7 @@ void ServeTunnel(Server& s, Seen& seen) {
   seen.requests.push_back(r);
   get.SendPacket(1, std::string(40, 'r'));  // an RTCP packet before the reply
   get.Send(Reply(r));
+  seen.report = Conn::Decode(post.ReadBytes(12));
   r = post.ReadBase64Request();
   seen.requests.push_back(r);
 }
@@ -68,10 +70,16 @@ TEST_F(ClientTest, TunnelJoinsPostAndDescribeInOneWrite) {
     MediaSubsessionIterator iter(*session);
     EXPECT_TRUE(client->setupMediaSubsession(*iter.next(), False, True)) << Msg();
     EXPECT_TRUE(client->playMediaSession(*session)) << Msg();
+    // A report on the RTCP channel goes out framed and, here, encoded.
+    void* writer = client->connection().writerContext();
+    const unsigned char report[] = {'a', 'b', 'c', 'd'};
+    EXPECT_TRUE(RTSPConnection::writeInterleaved(writer, -1, 1, report, sizeof(report)));
     EXPECT_TRUE(client->teardownMediaSession(*session)) << Msg();
     server.Join();
     Medium::close(session);
     Medium::close(client);
+    EXPECT_FALSE(RTSPConnection::writeInterleaved(writer, -1, 1, report, sizeof(report)));  // gone
+    EXPECT_EQ(seen.report, std::string("$\x01\x00\x04" "abcd", 8));
 
     std::string cookie = Header(seen.get, "x-sessioncookie");
     EXPECT_EQ(cookie.size(), 23u);

@@ -204,6 +204,15 @@ Boolean RTSPClient::getResponse(char const* tag, unsigned cseq, unsigned& respon
   }
 }
 
+Boolean RTSPClient::getOkResponse(char const* tag, unsigned cseq, char const* refusal, char*& nextLineStart) {
+  unsigned code;
+  char* firstLine;
+  if (!getResponse(tag, cseq, code, firstLine, nextLineStart)) return False;
+  if (code == 200) return True;
+  envir().setResultMsg(refusal, firstLine);
+  return False;
+}
+
 void RTSPClient::answerServerRequest(char const* message) {
   std::string cseq;
   findHeader(message, "CSeq", cseq);
@@ -493,14 +502,8 @@ Boolean RTSPClient::setupMediaSubsession(MediaSubsession& subsession, Boolean st
   std::string text = format("%sCSeq: %u\r\n%s%s%s%s\r\n", setupLine.c_str(), cseq, transport.c_str(), session.c_str(),
                             authLine.c_str(), fUserAgentHeaderStr.c_str());
   if (!sendRequest(text, "SETUP")) return False;
-  unsigned code;
-  char* firstLine;
   char* next;
-  if (!getResponse("SETUP", cseq, code, firstLine, next)) return False;
-  if (code != 200) {
-    envir().setResultMsg("SETUP: cannot handle response: ", firstLine);
-    return False;
-  }
+  if (!getOkResponse("SETUP", cseq, "SETUP: cannot handle response: ", next)) return False;
   if (streamUsingTCP) {
     subsession.rtpChannelId = static_cast<unsigned char>(rtpNumber);
     subsession.rtcpChannelId = static_cast<unsigned char>(rtcpNumber);
@@ -571,14 +574,8 @@ Boolean RTSPClient::playMediaSession(MediaSession& session, double start, double
       format("PLAY %s RTSP/1.0\r\nCSeq: %u\r\nSession: %s\r\n%s%s%s%s\r\n", fBaseURL.c_str(), cseq,
              fLastSessionId.c_str(), scaleLine.c_str(), range.c_str(), authLine.c_str(), fUserAgentHeaderStr.c_str());
   if (!sendRequest(text, "PLAY")) return False;
-  unsigned code;
-  char* firstLine;
   char* next;
-  if (!getResponse("PLAY", cseq, code, firstLine, next)) return False;
-  if (code != 200) {
-    envir().setResultMsg("PLAY: cannot handle response: ", firstLine);
-    return False;
-  }
+  if (!getOkResponse("PLAY", cseq, "PLAY: cannot handle response: ", next)) return False;
   std::string value;
   float newScale;
   if (findHeader(fResponseHeader.c_str(), "Scale", value) && sscanf(value.c_str(), "%f", &newScale) == 1) {
@@ -615,14 +612,8 @@ Boolean RTSPClient::getMediaSessionParameter(MediaSession& session, char const* 
         static_cast<unsigned>(strlen(parameterName) + 2), parameterName);
   }
   if (!sendRequest(text, "GET_PARAMETER")) return False;
-  unsigned code;
-  char* firstLine;
   char* next;
-  if (!getResponse("GET_PARAMETER", cseq, code, firstLine, next)) return False;
-  if (code != 200) {
-    envir().setResultMsg("cannot handle GET_PARAMETER response: ", firstLine);
-    return False;
-  }
+  if (!getOkResponse("GET_PARAMETER", cseq, "cannot handle GET_PARAMETER response: ", next)) return False;
   if (parameterName != nullptr && parameterName[0] != '\0') {
     parameterValue = strDup(std::string(fResponseBody, fResponseBodyLength).c_str());
   }
@@ -651,13 +642,7 @@ Boolean RTSPClient::teardownMediaSession(MediaSession& session) {
   if (!sendRequest(text, "TEARDOWN")) return False;
   // Interleaved media may still stand in front of the reply; nothing waits for it.
   if (fStreamUsingTCP) return True;
-  unsigned code;
-  char* firstLine;
   char* next;
-  if (!getResponse("TEARDOWN", cseq, code, firstLine, next)) return False;
-  if (code != 200) {
-    envir().setResultMsg("TEARDOWN: cannot handle response: ", firstLine);
-    return False;
-  }
+  if (!getOkResponse("TEARDOWN", cseq, "TEARDOWN: cannot handle response: ", next)) return False;
   return True;
 }
