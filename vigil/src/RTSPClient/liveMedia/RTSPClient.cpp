@@ -12,15 +12,14 @@
 #include "RTSPClient/liveMedia/RTPSource.h"
 #include "RTSPClient/liveMedia/RTSPCommon.h"
 #include "RTSPClient/liveMedia/RTSPHttpTunnel.h"
-#include "base/UdpSocket_linux.h"
 
 namespace {
 
 std::atomic<unsigned> g_defaultWaitMs{5000};
 
-// A reply may be preceded by requests of the server; more than this many
-// before it end the wait.
-constexpr int kMaxServerRequestsPerReply = 8;
+// A reply may be preceded by requests of the server and late replies to
+// earlier requests; more than this many before it end the wait.
+constexpr int kMaxSkippedMessages = 8;
 
 std::string format(char const* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string format(char const* fmt, ...) {
@@ -123,8 +122,8 @@ Boolean RTSPClient::sendRequest(std::string const& text, char const* tag, Boolea
   if (fConnection.send(text.data(), static_cast<unsigned>(text.size()), raw ? False : True)) return True;
   fprintf(stderr, "** asyncSend failed.\n");
   std::string msg = std::string(tag) + " send() failed: ";
-  int err = NetLastError();
-  if (err == 0 || !fConnection.isOpen()) {
+  int err = fConnection.lastSendError();
+  if (err == 0) {
     envir().setResultMsg(msg.c_str(), fConnection.isOpen() ? "timed out" : "not connected");
   } else {
     envir().setResultErrMsg(msg.c_str(), err);
@@ -137,7 +136,11 @@ Boolean RTSPClient::getResponse(char const* tag, unsigned cseq, unsigned& respon
                                 char*& nextLineStart, Boolean noBody) {
   fResponseBody = fResponseBuffer;
   fResponseBodyLength = 0;
-  for (int requests = 0;; ++requests) {
+  for (int skipped = 0;; ++skipped) {
+    if (skipped > kMaxSkippedMessages) {
+      envir().setResultMsg("Failed to read response: too many other messages before it");
+      return False;
+    }
     int n = fConnection.readHeader(fResponseBuffer, kResponseBufferSize, m_bNotUsingCR);
     if (n < 0) {
       std::string reason = envir().getResultMsg();
@@ -173,10 +176,6 @@ Boolean RTSPClient::getResponse(char const* tag, unsigned cseq, unsigned& respon
     if (!isReply && cseq != 0) {
       // The camera asks something of us while we wait for our reply.
       answerServerRequest(fResponseBuffer);
-      if (requests + 1 >= kMaxServerRequestsPerReply) {
-        envir().setResultMsg("Failed to read response: too many requests from the server");
-        return False;
-      }
       continue;
     }
     if (cseq != 0) {

@@ -64,9 +64,11 @@ class RTSPConnection {
 
   // Sends data: polls for an exceptional condition, waits for room, writes
   // to the end. encode: as base-64 text when the connection is tunnelled.
-  // False on failure (nothing read); NetLastError() tells why, 0 when the
-  // wait ran out.
+  // False on failure (nothing read); lastSendError() tells why.
   Boolean send(char const* data, unsigned length, Boolean encode);
+  // The error number of the last failed send; 0 when its wait ran out or
+  // there was no connection.
+  int lastSendError() const { return fLastSendError; }
 
   // Reads one message header into buf (NUL-terminated), skipping the CR and
   // LF before it: the end is CR LF CR LF, or with notUsingCR LF LF as well
@@ -145,4 +147,5 @@ class RTSPConnection {
   unsigned fPacketsDelivered;
   unsigned fPacketsDropped;
   unsigned fSendsDone;
+  int fLastSendError;
 };
