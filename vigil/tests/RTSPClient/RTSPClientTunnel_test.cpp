@@ -79,7 +79,9 @@ TEST_F(ClientTest, TunnelJoinsPostAndDescribeInOneWrite) {
     Medium::close(session);
     Medium::close(client);
     EXPECT_FALSE(RTSPConnection::writeInterleaved(writer, -1, 1, report, sizeof(report)));  // gone
-    EXPECT_EQ(seen.report, std::string("$\x01\x00\x04" "abcd", 8));
+    EXPECT_EQ(seen.report, std::string("$\x01\x00\x04"
+                                       "abcd",
+                                       8));
 
     std::string cookie = Header(seen.get, "x-sessioncookie");
     EXPECT_EQ(cookie.size(), 23u);
