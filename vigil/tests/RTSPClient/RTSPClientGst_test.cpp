@@ -165,6 +165,10 @@ struct KeepAliveCase {
   int periods;  // of 400 ms
 };
 
+void PrintTo(const KeepAliveCase& c, std::ostream* os) {
+  *os << Name(c.transport) << (c.keepAlives ? " with keep-alives" : " without") << " for " << c.periods << " periods";
+}
+
 class GstKeepAliveTest : public GstTest, public ::testing::WithParamInterface<KeepAliveCase> {};
 
 TEST_P(GstKeepAliveTest, HoldTheSessionFromADriverThread) {
