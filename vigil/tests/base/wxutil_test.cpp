@@ -302,7 +302,10 @@ TEST(Thread, CloseCancelsAWorkerThatIgnoresRequests) {
   EXPECT_EQ(worker.turns, turns);  // really gone
 
   ASSERT_TRUE(worker.Create());
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // A loaded machine may take a while to schedule the new thread.
+  for (int i = 0; i < 200 && worker.turns <= turns; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   EXPECT_GT(worker.turns, turns);
   worker.Close(30, FALSE);
   EXPECT_FALSE(worker.ThreadExists());
