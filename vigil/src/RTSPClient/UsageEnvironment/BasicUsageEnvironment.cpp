@@ -1,0 +1,120 @@
+#include "RTSPClient/UsageEnvironment/BasicUsageEnvironment.h"
+
+#include <climits>
+
+BasicUsageEnvironment* BasicUsageEnvironment::createNew(TaskScheduler& scheduler) {
+  return new BasicUsageEnvironment(scheduler);
+}
+
+BasicTaskScheduler* BasicTaskScheduler::createNew() { return new BasicTaskScheduler(); }
+
+BasicTaskScheduler::BasicTaskScheduler() : fNextToken(1) {}
+
+BasicTaskScheduler::~BasicTaskScheduler() {}
+
+TaskToken BasicTaskScheduler::scheduleDelayedTask(int64_t microseconds, TaskFunc* proc, void* clientData) {
+  if (microseconds < 0) microseconds = 0;
+  uintptr_t token = fNextToken++;
+  int64_t due = nowMicroseconds() + microseconds;
+  fTasks[token] = Task{due, proc, clientData};
+  fQueue.emplace(due, token);
+  return reinterpret_cast<TaskToken>(token);
+}
+
+void BasicTaskScheduler::unscheduleDelayedTask(TaskToken& prevTask) {
+  uintptr_t token = reinterpret_cast<uintptr_t>(prevTask);
+  prevTask = nullptr;
+  auto it = fTasks.find(token);
+  if (it == fTasks.end()) return;
+  auto range = fQueue.equal_range(it->second.due);
+  for (auto q = range.first; q != range.second; ++q) {
+    if (q->second == token) {
+      fQueue.erase(q);
+      break;
+    }
+  }
+  fTasks.erase(it);
+}
+
+void BasicTaskScheduler::setBackgroundHandling(int socketNum, int conditionSet, BackgroundHandlerProc* handler,
+                                               void* clientData) {
+  if (socketNum < 0) return;
+  if (handler == nullptr || (conditionSet & SOCKET_READABLE) == 0) {
+    fHandlers.erase(socketNum);
+    return;
+  }
+  fHandlers[socketNum] = Handler{handler, clientData};
+}
+
+void BasicTaskScheduler::postTask(TaskFunc* proc, void* clientData) {
+  {
+    std::lock_guard<std::mutex> lock(fPostLock);
+    fPosted.push_back(Posted{proc, clientData});
+  }
+  fPoll.Wake();
+}
+
+void BasicTaskScheduler::doEventLoop(char* watchVariable) {
+  for (;;) {
+    if (watchVariable != nullptr && __atomic_load_n(watchVariable, __ATOMIC_ACQUIRE) != 0) break;
+    SingleStep();
+  }
+}
+
+void BasicTaskScheduler::SingleStep(int64_t maxDelayTime) {
+  // Without a limit, wait until the next task is due or a second has passed,
+  // so a loop with neither tasks nor wake-ups still looks at its watch variable.
+  int64_t wait = maxDelayTime >= 0 ? maxDelayTime : 1000000;
+  if (!fQueue.empty()) {
+    int64_t untilDue = fQueue.begin()->first - nowMicroseconds();
+    if (untilDue < wait) wait = untilDue < 0 ? 0 : untilDue;
+  }
+  {
+    std::lock_guard<std::mutex> lock(fPostLock);
+    if (!fPosted.empty()) wait = 0;
+  }
+  std::vector<int> socks;
+  socks.reserve(fHandlers.size());
+  for (const auto& h : fHandlers) socks.push_back(h.first);
+  std::vector<char> ready;
+  int64_t waitMs = (wait + 999) / 1000;
+  if (waitMs > INT_MAX) waitMs = INT_MAX;
+  int n = fPoll.Wait(socks, ready, static_cast<int>(waitMs));
+  if (n > 0) {
+    for (size_t i = 0; i < socks.size(); ++i) {
+      if (!ready[i]) continue;
+      // A handler may have turned off another socket's handling meanwhile.
+      auto it = fHandlers.find(socks[i]);
+      if (it == fHandlers.end()) continue;
+      Handler h = it->second;
+      h.proc(h.clientData, SOCKET_READABLE);
+    }
+  }
+  RunDueTasks();
+  RunPosted();
+}
+
+void BasicTaskScheduler::RunDueTasks() {
+  int64_t now = nowMicroseconds();
+  // Tasks scheduled by the tasks run here wait for the next step, so a task
+  // that re-arms itself with no delay cannot starve the sockets.
+  std::vector<uintptr_t> due;
+  for (auto q = fQueue.begin(); q != fQueue.end() && q->first <= now; ++q) due.push_back(q->second);
+  for (uintptr_t token : due) {
+    auto it = fTasks.find(token);
+    if (it == fTasks.end()) continue;  // cancelled by an earlier task
+    Task t = it->second;
+    TaskToken tok = reinterpret_cast<TaskToken>(token);
+    unscheduleDelayedTask(tok);
+    t.proc(t.clientData);
+  }
+}
+
+void BasicTaskScheduler::RunPosted() {
+  std::vector<Posted> posted;
+  {
+    std::lock_guard<std::mutex> lock(fPostLock);
+    posted.swap(fPosted);
+  }
+  for (const Posted& p : posted) p.proc(p.clientData);
+}

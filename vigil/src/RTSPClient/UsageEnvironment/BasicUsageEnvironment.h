@@ -1,0 +1,75 @@
+// BasicUsageEnvironment: the environment of one stream, writing its
+// diagnostics to standard error. BasicTaskScheduler: the poll-based event
+// loop of one stream.
+//
+// Threads: both belong to the thread that runs the loop; postTask is the one
+// call other threads may make. The creator owns the scheduler (delete it
+// after the environment is reclaimed); the environment frees itself through
+// reclaim().
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "RTSPClient/UsageEnvironment/UsageEnvironment.h"
+#include "base/EventPoll_linux.h"
+
+class BasicUsageEnvironment : public UsageEnvironment {
+ public:
+  static BasicUsageEnvironment* createNew(TaskScheduler& scheduler);
+
+ protected:
+  explicit BasicUsageEnvironment(TaskScheduler& scheduler) : UsageEnvironment(scheduler) {}
+};
+
+class BasicTaskScheduler : public TaskScheduler {
+ public:
+  static BasicTaskScheduler* createNew();
+  ~BasicTaskScheduler() override;
+
+  TaskToken scheduleDelayedTask(int64_t microseconds, TaskFunc* proc, void* clientData) override;
+  void unscheduleDelayedTask(TaskToken& prevTask) override;
+  void setBackgroundHandling(int socketNum, int conditionSet, BackgroundHandlerProc* handler,
+                             void* clientData) override;
+  void doEventLoop(char* watchVariable = nullptr) override;
+  void postTask(TaskFunc* proc, void* clientData) override;
+
+  // One turn of the loop: waits for readable sockets no longer than the next
+  // task is due and at most maxDelayTime microseconds (0: no wait; negative:
+  // up to a second), runs their handlers, then the tasks that are due, then
+  // the posted ones.
+  void SingleStep(int64_t maxDelayTime = -1);
+
+  // Tasks still pending (for tests).
+  size_t pendingTaskCount() const { return fTasks.size(); }
+
+ protected:
+  BasicTaskScheduler();
+
+ private:
+  struct Task {
+    int64_t due;
+    TaskFunc* proc;
+    void* clientData;
+  };
+  struct Handler {
+    BackgroundHandlerProc* proc;
+    void* clientData;
+  };
+  struct Posted {
+    TaskFunc* proc;
+    void* clientData;
+  };
+
+  void RunDueTasks();
+  void RunPosted();
+
+  CEventPoll fPoll;
+  uintptr_t fNextToken;
+  std::map<uintptr_t, Task> fTasks;                     // token -> task
+  std::multimap<int64_t, uintptr_t> fQueue;             // due time -> token, in order
+  std::map<int, Handler> fHandlers;                     // socket -> read handler
+  std::mutex fPostLock;
+  std::vector<Posted> fPosted;  // guarded by fPostLock
+};

@@ -1,0 +1,114 @@
+// UsageEnvironment: what every streaming object of one stream shares: its
+// task scheduler, the result message of the last failed operation, the
+// diagnostic output and a label for diagnostics.
+//
+// TaskScheduler: the single-threaded event loop of one stream: delayed
+// tasks, socket read handlers and a watch variable that ends the loop.
+//
+// Threads: an environment and its scheduler belong to the one thread that
+// runs the loop. Only setUserData and TaskScheduler::postTask may be called
+// from other threads.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "RTSPClient/UsageEnvironment/Boolean.h"
+
+// A time of day or a duration, seconds and microseconds.
+struct TimeVal {
+  int64_t tv_sec;
+  int64_t tv_usec;
+};
+
+class TaskScheduler;
+
+class UsageEnvironment {
+ public:
+  typedef char const* MsgString;
+
+  // Frees the environment once no streaming object or socket table refers to
+  // it any more; otherwise does nothing. Returns True when it was freed.
+  Boolean reclaim();
+
+  TaskScheduler& taskScheduler() const { return fScheduler; }
+
+  // The result message: why the last operation that failed failed.
+  MsgString getResultMsg() const { return fResultMsg.c_str(); }
+  void setResultMsg(MsgString msg);
+  void setResultMsg(MsgString msg1, MsgString msg2);
+  void setResultMsg(MsgString msg1, MsgString msg2, MsgString msg3);
+  // msg followed by the text of the error number (NetLastError() when 0).
+  void setResultErrMsg(MsgString msg, int err = 0);
+  void appendToResultMsg(MsgString msg);
+
+  // Diagnostic output (standard error by default).
+  virtual UsageEnvironment& operator<<(char const* str);
+  virtual UsageEnvironment& operator<<(int i);
+  virtual UsageEnvironment& operator<<(unsigned u);
+  virtual UsageEnvironment& operator<<(double d);
+
+  // A label of the stream for diagnostics; neither owned nor copied, it must
+  // stay valid while the environment exists. Thread-safe.
+  void setUserData(const void* ud, int udLen);
+  const void* getUserData() const;
+  int getUserDataLen() const;
+  // The label as text ("???" when none), copied under the label's lock.
+  std::string userDataText() const;
+
+  // Tables of the streaming layers (media names, sockets); null when empty.
+  void* liveMediaPriv;
+  void* groupsockPriv;
+
+ protected:
+  explicit UsageEnvironment(TaskScheduler& scheduler);
+  virtual ~UsageEnvironment();
+
+ private:
+  TaskScheduler& fScheduler;
+  std::string fResultMsg;
+  mutable std::mutex fLabelLock;
+  // guarded by fLabelLock
+  const void* userData;
+  int userDataLen;
+};
+
+typedef void TaskFunc(void* clientData);
+typedef void* TaskToken;
+typedef void BackgroundHandlerProc(void* clientData, int mask);
+
+class TaskScheduler {
+ public:
+  virtual ~TaskScheduler();
+
+  // Runs proc(clientData) once, microseconds from now (0: at the next step).
+  virtual TaskToken scheduleDelayedTask(int64_t microseconds, TaskFunc* proc, void* clientData) = 0;
+  // Cancels a pending task (a null or already run token is ignored) and
+  // clears the token.
+  virtual void unscheduleDelayedTask(TaskToken& prevTask) = 0;
+  void rescheduleDelayedTask(TaskToken& task, int64_t microseconds, TaskFunc* proc, void* clientData);
+
+  enum { SOCKET_READABLE = 1 << 1 };
+  // handler null: the socket is no longer watched.
+  virtual void setBackgroundHandling(int socketNum, int conditionSet, BackgroundHandlerProc* handler,
+                                     void* clientData) = 0;
+  void turnOnBackgroundReadHandling(int socketNum, BackgroundHandlerProc* handler, void* clientData) {
+    setBackgroundHandling(socketNum, SOCKET_READABLE, handler, clientData);
+  }
+  void turnOffBackgroundReadHandling(int socketNum) { setBackgroundHandling(socketNum, 0, nullptr, nullptr); }
+
+  // Runs the loop until *watchVariable is non-zero (never when null). The
+  // variable is read atomically, so another thread may set it.
+  virtual void doEventLoop(char* watchVariable = nullptr) = 0;
+
+  // Thread-safe: runs proc(clientData) on the loop's thread at its next step.
+  virtual void postTask(TaskFunc* proc, void* clientData) = 0;
+
+  // The loop's clock: microseconds on the monotonic clock, and the wall time.
+  static int64_t nowMicroseconds();
+  static TimeVal wallTime();
+
+ protected:
+  TaskScheduler() = default;
+};

@@ -1,0 +1,206 @@
+// MultiFramedRTPSource: base of the RTP sources whose packets carry whole
+// frames, several frames, or pieces of a frame. It reads packets, checks
+// their RTP header (RFC 3550 5.1), puts them back in sequence order and
+// assembles the frames its consumer asks for; payload formats override the
+// special-header and enclosed-frame steps.
+//
+// Besides the library's behaviour it copies each packet's header extension
+// into a caller's buffer and calls the caller back before the frames that the
+// packet completes are delivered, reports padding, and takes a packet buffer
+// size. A frame whose start was lost is dropped whole; queued packets and
+// their bytes are bounded.
+//
+// Threads: the stream thread only. Callback buffers belong to the caller.
+#pragma once
+
+#include <vector>
+
+#include "RTSPClient/liveMedia/RTPSource.h"
+
+class BufferedPacket;
+class BufferedPacketFactory;
+class ReorderingPacketBuffer;
+
+class MultiFramedRTPSource : public RTPSource {
+ public:
+  void setPacketReorderingThresholdTime(unsigned uSeconds) override;
+
+  void setRTPExtCallbackFunction(RTPExtCallbackFunc cb, void* ud, void* buf, int buf_len) override;
+  void setRTPPaddingCallbackFunction(RTPPaddingCallbackFunc fn, void* ud) override;
+  void setBufferedPacketSize(unsigned long bufferSize) override;
+
+  // For tests and statistics.
+  unsigned packetsDropped() const { return fPacketsDropped; }
+  unsigned framesDroppedForLoss() const { return fFramesDroppedForLoss; }
+  int currentRTPExtBufLen() const { return m_dwCurrRTPExtBufLen; }
+  ReorderingPacketBuffer& reorderingBuffer() const { return *fReorderingBuffer; }
+
+ protected:
+  MultiFramedRTPSource(UsageEnvironment& env, Groupsock* RTPgs, unsigned char rtpPayloadFormat,
+                       unsigned rtpTimestampFrequency, BufferedPacketFactory* packetFactory = nullptr);
+  ~MultiFramedRTPSource() override;
+
+  // The payload header in front of the data of a packet's first use: its
+  // size, and whether the packet begins / completes a frame. False drops
+  // the packet as malformed.
+  virtual Boolean processSpecialHeader(BufferedPacket* packet, unsigned& resultSpecialHeaderSize);
+  virtual Boolean packetIsUsableInJitterCalculation(unsigned char* packet, unsigned packetSize);
+
+  Boolean fCurrentPacketBeginsFrame;
+  Boolean fCurrentPacketCompletesFrame;
+
+  // The extension copy step: called for every packet that carries an
+  // extension header (pBuf null: an extension that ran past the packet).
+  void setRTPExtBuf(unsigned extHdr, unsigned char* pBuf, int len);
+  // Calls the extension callback for the packet just read, then delivers.
+  void doGetNextFrame1(int hasExtension);
+
+ private:
+  void doGetNextFrame() override;
+  void doStopGettingFrames() override;
+  void reset();
+  void doGetNextFrame1();
+  void networkReadHandler1();
+  static void networkReadHandler(void* source, int mask);
+  static void deliverTask(void* source);
+  static void recheckTask(void* source);
+
+  Boolean fAreDoingNetworkReads;
+  Boolean fNeedDelivery;
+  Boolean fPacketLossInFragmentedFrame;
+  unsigned char* fSavedTo;
+  unsigned fSavedMaxSize;
+  ReorderingPacketBuffer* fReorderingBuffer;
+  Boolean fNeedRTPExtCallback;
+  RTPExtCallbackFunc m_fnRTPExtCallback;
+  void* m_dwRTPExtUserData;
+  void* m_dwRTPExtBuf;
+  int m_dwRTPExtBufLen;
+  int m_dwCurrRTPExtBufLen;
+  RTPPaddingCallbackFunc m_fnRTPPaddingCallback;
+  void* m_dwRTPPaddingUserData;
+
+  std::vector<unsigned char> fReadBuffer;  // one datagram as read, before it is stored
+  TaskToken fRecheckTask;
+  unsigned fPacketsDropped;
+  unsigned fFramesDroppedForLoss;
+};
+
+// One received packet and the part of it not yet handed to the consumer.
+class BufferedPacket {
+ public:
+  BufferedPacket();
+  explicit BufferedPacket(unsigned size);
+  virtual ~BufferedPacket();
+  BufferedPacket(const BufferedPacket&) = delete;
+  BufferedPacket& operator=(const BufferedPacket&) = delete;
+
+  static constexpr unsigned kDefaultSize = 10000;
+
+  // The most bytes a read into this packet takes.
+  unsigned packetSize() const { return fPacketSize; }
+  Boolean hasUsableData() const { return fTail > fHead; }
+  unsigned useCount() const { return fUseCount; }
+
+  void setData(unsigned char const* data, unsigned size);
+  void assignMiscParams(uint16_t rtpSeqNo, uint32_t rtpTimestamp, TimeVal presentationTime,
+                        Boolean hasBeenSyncedUsingRTCP, Boolean rtpMarkerBit, int64_t timeReceivedUs);
+  void skip(unsigned numBytes);
+  void removePadding(unsigned numBytes);
+  // Replaces the first oldBytes of the remaining data by n new bytes (a
+  // payload format that rebuilds headers in front of its data).
+  void replaceHead(unsigned oldBytes, unsigned char const* newBytes, unsigned n);
+  // Adds n bytes after the remaining data.
+  void appendData(unsigned char const* bytes, unsigned n);
+
+  // Copies the next enclosed frame (at most toSize bytes) to to.
+  void use(unsigned char* to, unsigned toSize, unsigned& bytesUsed, unsigned& bytesTruncated, uint16_t& rtpSeqNo,
+           uint32_t& rtpTimestamp, TimeVal& presentationTime, Boolean& hasBeenSyncedUsingRTCP,
+           Boolean& rtpMarkerBit);
+
+  BufferedPacket*& nextPacket() { return fNextPacket; }
+  uint16_t rtpSeqNo() const { return fRTPSeqNo; }
+  uint32_t rtpTimestamp() const { return fRTPTimestamp; }
+  int64_t timeReceivedUs() const { return fTimeReceivedUs; }
+  unsigned char* data() { return fBuf.data() + fHead; }
+  unsigned dataSize() const { return fTail - fHead; }
+  // Bytes held (for the reordering buffer's bound).
+  unsigned bytesHeld() const { return static_cast<unsigned>(fBuf.size()); }
+  Boolean rtpMarkerBit() const { return fRTPMarkerBit; }
+  Boolean& isFirstPacket() { return fIsFirstPacket; }
+
+  virtual void reset();
+
+ protected:
+  // The size of the next frame at framePtr (advancing framePtr past any
+  // per-frame header); dataSize bytes remain.
+  virtual unsigned nextEnclosedFrameSize(unsigned char*& framePtr, unsigned dataSize);
+  virtual void getNextEnclosedFrameParameters(unsigned char*& framePtr, unsigned dataSize, unsigned& frameSize,
+                                              unsigned& frameDurationInMicroseconds);
+
+ private:
+  unsigned fPacketSize;
+  std::vector<unsigned char> fBuf;
+  unsigned fHead;
+  unsigned fTail;
+  unsigned fUseCount;
+  BufferedPacket* fNextPacket;
+  uint16_t fRTPSeqNo;
+  uint32_t fRTPTimestamp;
+  TimeVal fPresentationTime;
+  Boolean fHasBeenSyncedUsingRTCP;
+  Boolean fRTPMarkerBit;
+  Boolean fIsFirstPacket;
+  int64_t fTimeReceivedUs;
+};
+
+class BufferedPacketFactory {
+ public:
+  BufferedPacketFactory();
+  virtual ~BufferedPacketFactory();
+  virtual BufferedPacket* createNewPacket(MultiFramedRTPSource* ourSource);
+  // Sizes below BufferedPacket::kDefaultSize are raised to it.
+  virtual void setPreferredBufferSize(unsigned long pSize);
+
+  unsigned long preferredBufSize;
+};
+
+class ReorderingPacketBuffer {
+ public:
+  // Packets or bytes waiting beyond these push the oldest one out at once,
+  // as if its wait had run out.
+  static constexpr unsigned kMaxQueuedPackets = 1024;
+  static constexpr unsigned kMaxQueuedBytes = 8u << 20;
+
+  explicit ReorderingPacketBuffer(BufferedPacketFactory* packetFactory);  // takes ownership
+  ~ReorderingPacketBuffer();
+  ReorderingPacketBuffer(const ReorderingPacketBuffer&) = delete;
+  ReorderingPacketBuffer& operator=(const ReorderingPacketBuffer&) = delete;
+
+  void reset();
+  BufferedPacket* getFreePacket(MultiFramedRTPSource* ourSource);
+  // False when the packet is refused (late, duplicate); the caller frees it.
+  Boolean storePacket(BufferedPacket* bPacket);
+  BufferedPacket* getNextCompletedPacket(Boolean& packetLossPreceded, int64_t nowUs);
+  void releaseUsedPacket(BufferedPacket* packet);
+  void freePacket(BufferedPacket* packet);
+  Boolean isEmpty() const { return fHeadPacket == nullptr; }
+  void setThresholdTime(unsigned uSeconds) { fThresholdTime = uSeconds; }
+  unsigned thresholdTime() const { return fThresholdTime; }
+  BufferedPacketFactory* factory() const { return fPacketFactory; }
+  unsigned numQueued() const { return fNumQueued; }
+  // Microseconds until the head packet's wait runs out (0 when due, -1 when empty).
+  int64_t headWaitLeftUs(int64_t nowUs) const;
+
+ private:
+  BufferedPacketFactory* fPacketFactory;
+  unsigned fThresholdTime;
+  Boolean fHaveSeenFirstPacket;
+  uint16_t fNextExpectedSeqNo;
+  BufferedPacket* fHeadPacket;
+  BufferedPacket* fTailPacket;
+  BufferedPacket* fSavedPacket;
+  Boolean fSavedPacketFree;
+  unsigned fNumQueued;
+  unsigned fBytesQueued;
+};
