@@ -58,8 +58,10 @@ void CollectSink::afterGettingFrame(void* clientData, unsigned frameSize, unsign
   self->continuePlaying();
 }
 
-UdpPeer::UdpPeer(uint16_t port) : m_sock(NetUdpSocket()), m_port(0) {
-  NetBind(m_sock, Loopback(), port);
+UdpPeer::UdpPeer(uint16_t port, const char* addr) : m_sock(NetUdpSocket()), m_port(0) {
+  uint32_t a = Loopback();
+  NetParseIPv4(addr, &a);
+  NetBind(m_sock, a, port);
   m_port = NetLocalPort(m_sock);
   NetSetReceiveBuffer(m_sock, 4 << 20);
 }

@@ -59,7 +59,7 @@ class CollectSink : public MediaSink {
 // A UDP socket on 127.0.0.1 that plays the camera.
 class UdpPeer {
  public:
-  explicit UdpPeer(uint16_t port = 0);
+  explicit UdpPeer(uint16_t port = 0, const char* addr = "127.0.0.1");
   ~UdpPeer();
   uint16_t Port() const { return m_port; }
   bool Send(uint16_t toPort, const Bytes& data);

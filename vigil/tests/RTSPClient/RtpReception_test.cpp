@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "RTSPClient/liveMedia/MultiFramedRTPSource.h"
+#include "RTSPClient/liveMedia/RTPSource.h"
+#include "RtspTestUtil.h"
+
+using rtsptest::Bytes;
+using rtsptest::BuildRtp;
+using rtsptest::Receiver;
+using rtsptest::RtpSpec;
+using rtsptest::TestLoop;
+using rtsptest::UdpPeer;
+
+namespace {
+
+// A receiver of plain frames (every packet is one) fed by a camera peer.
+class RtpFixture : public ::testing::Test {
+ protected:
+  void Open(const std::string& codec = "GT.METADATA/90000", unsigned sinkSize = 262144) {
+    ASSERT_TRUE(rx.Open(loop.env(), rtsptest::VideoSdp(codec, 0), camera.Port(), sinkSize, &log))
+        << loop.env().getResultMsg();
+    source = static_cast<MultiFramedRTPSource*>(rx.sub->rtpSource());
+    source->setPacketReorderingThresholdTime(100000);
+  }
+  void Send(const RtpSpec& spec, const Bytes& payload) { ASSERT_TRUE(camera.Send(rx.sub->clientPortNum(), BuildRtp(spec, payload))); }
+  bool WaitFrames(size_t n, int ms = 2000) {
+    return loop.RunUntil([&] { return rx.sink->frames.size() >= n; }, ms);
+  }
+  std::vector<Bytes> Payloads() {
+    std::vector<Bytes> out;
+    for (auto& f : rx.sink->frames) out.push_back(f.data);
+    return out;
+  }
+
+  TestLoop loop;
+  UdpPeer camera;
+  Receiver rx;
+  MultiFramedRTPSource* source = nullptr;
+  std::vector<std::string> log;
+};
+
+struct ExtSeen {
+  std::vector<std::string>* log;
+  Bytes last;
+  int calls = 0;
+};
+
+void OnExtension(unsigned char* buf, int len, void* ud) {
+  ExtSeen* seen = static_cast<ExtSeen*>(ud);
+  seen->last.assign(buf, buf + len);
+  ++seen->calls;
+  seen->log->push_back("ext" + std::to_string(len));
+}
+
+TEST_F(RtpFixture, HeaderExtensionIsCopiedAndReportedBeforeTheFrame) {
+  struct Case {
+    unsigned bufSize;
+    int lengthField;
+    unsigned bodyBytes;
+    int expectLen;  // -1: no callback
+  } cases[] = {{128, 2, 8, 12}, {8, 2, 8, -1}, {128, 0, 0, 4}, {12, 2, 8, 12}, {11, 2, 8, -1}};
+  uint16_t seq = 100;
+  for (const Case& c : cases) {
+    log.clear();
+    rx.Close();
+    Open();
+    std::vector<unsigned char> buffer(c.bufSize);
+    ExtSeen seen{&log, {}, 0};
+    source->setRTPExtCallbackFunction(OnExtension, &seen, buffer.data(), static_cast<int>(buffer.size()));
+    RtpSpec spec;
+    spec.seq = seq++;
+    spec.hasExtension = true;
+    spec.extLengthField = c.lengthField;
+    for (unsigned i = 0; i < c.bodyBytes; ++i) spec.extBody.push_back(static_cast<unsigned char>(0x10 + i));
+    Send(spec, {0xAA, 0xBB});
+    ASSERT_TRUE(WaitFrames(1));
+    EXPECT_EQ(rx.sink->frames[0].data, (Bytes{0xAA, 0xBB}));
+    if (c.expectLen < 0) {
+      EXPECT_EQ(seen.calls, 0) << c.bufSize;
+      EXPECT_EQ(log, (std::vector<std::string>{"frame2"}));
+      continue;
+    }
+    ASSERT_EQ(seen.calls, 1);
+    Bytes expect = {0xAB, 0xAC, static_cast<unsigned char>(c.lengthField >> 8), static_cast<unsigned char>(c.lengthField)};
+    expect.insert(expect.end(), spec.extBody.begin(), spec.extBody.end());
+    EXPECT_EQ(seen.last, expect);
+    EXPECT_EQ(log, (std::vector<std::string>{"ext" + std::to_string(c.expectLen), "frame2"}));
+  }
+}
+
+TEST_F(RtpFixture, ExtensionPastThePacketEndDropsItAndClearsTheLength) {
+  Open();
+  unsigned char buffer[512];
+  ExtSeen seen{&log, {}, 0};
+  source->setRTPExtCallbackFunction(OnExtension, &seen, buffer, sizeof(buffer));
+  RtpSpec good;
+  good.seq = 1;
+  good.hasExtension = true;
+  good.extBody = Bytes(8, 0x55);
+  Send(good, {1});
+  ASSERT_TRUE(WaitFrames(1));
+  EXPECT_EQ(source->currentRTPExtBufLen(), 12);
+  RtpSpec bad = good;
+  bad.seq = 2;
+  bad.extLengthField = 100;  // 400 bytes claimed in a 200-byte packet
+  Send(bad, Bytes(180, 0x11));
+  RtpSpec plain;
+  plain.seq = 3;
+  Send(plain, {3});
+  ASSERT_TRUE(WaitFrames(2));
+  EXPECT_EQ(Payloads(), (std::vector<Bytes>{{1}, {3}}));
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_EQ(source->currentRTPExtBufLen(), 0);
+}
+
+struct PaddingSeen {
+  Bytes bytes;
+  int len = -99;
+  int calls = 0;
+};
+
+void OnPadding(unsigned char* buf, int len, void* ud) {
+  PaddingSeen* p = static_cast<PaddingSeen*>(ud);
+  p->len = len;
+  p->bytes.assign(buf, buf + len + 1);
+  ++p->calls;
+}
+
+TEST_F(RtpFixture, PaddingIsReportedAndRemovedAndBadCountsDropThePacket) {
+  Open();
+  PaddingSeen seen;
+  source->setRTPPaddingCallbackFunction(OnPadding, &seen);
+  RtpSpec zero;
+  zero.seq = 10;
+  zero.padding = 1;
+  zero.paddingCountByte = 0;  // the count includes itself, so 0 is malformed
+  Send(zero, {1, 2});
+  RtpSpec tooMany;
+  tooMany.seq = 11;
+  tooMany.padding = 2;
+  tooMany.paddingCountByte = 40;
+  Send(tooMany, {1, 2});
+  RtpSpec four;
+  four.seq = 12;
+  four.padding = 4;
+  Send(four, {7, 8, 9});
+  ASSERT_TRUE(WaitFrames(1));
+  loop.RunFor(200);
+  EXPECT_EQ(Payloads(), (std::vector<Bytes>{{7, 8, 9}}));
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_EQ(seen.len, 3);
+  EXPECT_EQ(seen.bytes, (Bytes{0xEE, 0xEE, 0xEE, 4}));
+  EXPECT_EQ(source->packetsDropped(), 2u);
+}
+
+TEST_F(RtpFixture, MalformedPacketsAreDroppedAndTheStreamGoesOn) {
+  Open();
+  std::vector<Bytes> bad;
+  bad.push_back({0x80, 96, 0, 1});  // shorter than the fixed header
+  RtpSpec v1;
+  v1.version = 1;
+  bad.push_back(BuildRtp(v1, {1}));
+  RtpSpec csrc;
+  csrc.csrcCount = 15;  // 60 bytes of CSRC that are not there
+  Bytes c = BuildRtp(csrc, {});
+  c.resize(20);
+  bad.push_back(c);
+  RtpSpec ext;
+  ext.hasExtension = true;
+  Bytes e = BuildRtp(ext, {});
+  e.resize(14);  // extension header cut
+  bad.push_back(e);
+  RtpSpec pt;
+  pt.pt = 97;  // not the subsession's payload type
+  bad.push_back(BuildRtp(pt, {1}));
+  for (const Bytes& b : bad) ASSERT_TRUE(camera.Send(rx.sub->clientPortNum(), b));
+  RtpSpec good;
+  good.seq = 5;
+  Send(good, {42});
+  ASSERT_TRUE(WaitFrames(1));
+  loop.RunFor(50);
+  EXPECT_EQ(Payloads(), (std::vector<Bytes>{{42}}));
+  EXPECT_EQ(source->packetsDropped(), bad.size());
+}
+
+TEST_F(RtpFixture, DatagramsFromAnotherSenderAreDropped) {
+  Open();
+  UdpPeer stranger(0, "127.0.0.2");
+  RtpSpec spec;
+  spec.seq = 1;
+  ASSERT_TRUE(stranger.Send(rx.sub->clientPortNum(), BuildRtp(spec, {66})));
+  loop.RunFor(100);
+  EXPECT_TRUE(rx.sink->frames.empty());
+  EXPECT_EQ(rx.sub->rtpSocket()->foreignDatagramsDropped(), 1u);
+  spec.seq = 2;
+  Send(spec, {77});
+  ASSERT_TRUE(WaitFrames(1));
+  EXPECT_EQ(Payloads(), (std::vector<Bytes>{{77}}));
+}
+
+TEST_F(RtpFixture, ReorderingPutsPacketsBackInSequence) {
+  Open();
+  for (uint16_t seq : {1, 3, 2, 2, 4}) {  // one duplicate
+    RtpSpec s;
+    s.seq = seq;
+    Send(s, {static_cast<unsigned char>(seq)});
+  }
+  ASSERT_TRUE(WaitFrames(4));
+  loop.RunFor(150);
+  EXPECT_EQ(Payloads(), (std::vector<Bytes>{{1}, {2}, {3}, {4}}));
+}
+
+TEST_F(RtpFixture, AGapIsWaitedForThenSkipped) {
+  Open();
+  for (uint16_t seq : {65534, 65535, 1}) {  // 0 is lost; the numbers wrap
+    RtpSpec s;
+    s.seq = seq;
+    Send(s, {static_cast<unsigned char>(seq & 0xFF)});
+  }
+  ASSERT_TRUE(WaitFrames(2));
+  EXPECT_EQ(rx.sink->frames.size(), 2u);  // held back while the gap may fill
+  ASSERT_TRUE(WaitFrames(3, 1000));      // no further packet needed
+  EXPECT_EQ(Payloads(), (std::vector<Bytes>{{0xFE}, {0xFF}, {0x01}}));
+  RTPReceptionStats* stats = rx.sub->rtpSource()->receptionStatsDB().lookup(0x11223344);
+  ASSERT_NE(stats, nullptr);
+  EXPECT_EQ(stats->totNumPacketsReceived(), 3u);
+  EXPECT_EQ(stats->totNumPacketsExpected(), 4u);
+}
+
+TEST_F(RtpFixture, LatePacketsCloseBehindAreDroppedFarBehindFollowed) {
+  Open();
+  RtpSpec s;
+  s.seq = 1000;
+  Send(s, {1});
+  ASSERT_TRUE(WaitFrames(1));
+  s.seq = 950;  // 51 behind: too late
+  Send(s, {2});
+  s.seq = 900;  // 101 behind: the sender started again
+  Send(s, {3});
+  ASSERT_TRUE(WaitFrames(2, 1000));
+  loop.RunFor(150);
+  EXPECT_EQ(Payloads(), (std::vector<Bytes>{{1}, {3}}));
+  EXPECT_EQ(source->packetsDropped(), 1u);
+  s.seq = 901;
+  Send(s, {4});
+  ASSERT_TRUE(WaitFrames(3));
+}
+
+TEST_F(RtpFixture, MarkerBitAndTimestampsGivePresentationTimes) {
+  Open();
+  RtpSpec s;
+  s.seq = 1;
+  s.ts = 90000;
+  Send(s, {1});
+  s.seq = 2;
+  s.ts = 90000 + 45000;  // half a second later
+  Send(s, {2});
+  ASSERT_TRUE(WaitFrames(2));
+  const TimeVal& a = rx.sink->frames[0].presentationTime;
+  const TimeVal& b = rx.sink->frames[1].presentationTime;
+  int64_t diffUs = (b.tv_sec - a.tv_sec) * 1000000 + (b.tv_usec - a.tv_usec);
+  EXPECT_EQ(diffUs, 500000);
+}
+
+TEST_F(RtpFixture, FrameLargerThanTheSinkIsCutWithALabelledMessage) {
+  struct Case {
+    const char* label;
+    std::string expect;
+  } cases[] = {{nullptr, "[???] "}, {"cam-1 secret-not-shown", "[cam-1] "}};
+  for (const Case& c : cases) {
+    rx.Close();
+    rx.sink = nullptr;
+    Open("GT.METADATA/90000", 1000);
+    if (c.label) loop.env().setUserData(c.label, 5);
+    RtpSpec s;
+    s.seq = 7;
+    testing::internal::CaptureStderr();
+    Send(s, Bytes(1500, 0x33));
+    bool got = WaitFrames(1);
+    std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(rx.sink->frames[0].data.size(), 1000u);
+    EXPECT_EQ(rx.sink->frames[0].truncated, 500u);
+    EXPECT_NE(err.find(c.expect + "MultiFramedRTPSource::doGetNextFrame1(): The total received frame size exceeds "
+                                  "the client's buffer size (1000).  500 bytes of trailing data will be dropped!\n"),
+              std::string::npos)
+        << err;
+    loop.env().setUserData(nullptr, 0);
+  }
+}
+
+TEST_F(RtpFixture, PacketBufferSizeFollowsTheFactory) {
+  struct Case {
+    std::string codec;
+    unsigned long asked;
+    unsigned expectPacket;
+    size_t expectFrame;
+  } cases[] = {{"GT.METADATA/90000", 5000, 10000, 10000 - 12},  // a read takes one packet's size
+               {"GT.METADATA/90000", 262144, 262144, 20000},
+               {"H264/90000", 262144, 10000, 10000 - 12}};
+  for (const Case& c : cases) {
+    rx.Close();
+    Open(c.codec);
+    testing::internal::CaptureStderr();
+    source->setBufferedPacketSize(c.asked);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("## do MultiFramedRTPSource::setBufferedPacketSize\n"), std::string::npos);
+    ReorderingPacketBuffer& rb = source->reorderingBuffer();
+    BufferedPacket* fresh = rb.factory()->createNewPacket(source);
+    EXPECT_EQ(fresh->packetSize(), c.expectPacket) << c.codec << " " << c.asked;
+    delete fresh;
+    RtpSpec s;
+    s.seq = 3;
+    Bytes big(20000, 0x05);  // a single NAL unit of type 5 for the H.264 case
+    Send(s, big);
+    ASSERT_TRUE(WaitFrames(1));
+    EXPECT_EQ(rx.sink->frames[0].data.size(), c.expectFrame) << c.codec;
+  }
+}
+
+}  // namespace
