@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "RTSPClient/liveMedia/MultiFramedRTPSource.h"
+#include "RTSPClient/liveMedia/RTCP.h"
 #include "RTSPClient/liveMedia/RTPSource.h"
 #include "RtspTestUtil.h"
 
@@ -114,6 +115,25 @@ TEST_F(RtpFixture, ExtensionPastThePacketEndDropsItAndClearsTheLength) {
   EXPECT_EQ(Payloads(), (std::vector<Bytes>{{1}, {3}}));
   EXPECT_EQ(seen.calls, 1);
   EXPECT_EQ(source->currentRTPExtBufLen(), 0);
+}
+
+TEST_F(RtpFixture, ExtensionTooLargeForTheBufferIsNotReportedWithAnOldOne) {
+  Open();
+  unsigned char buffer[16];
+  ExtSeen seen{&log, {}, 0};
+  source->setRTPExtCallbackFunction(OnExtension, &seen, buffer, sizeof(buffer));
+  RtpSpec small;
+  small.seq = 1;
+  small.hasExtension = true;
+  small.extBody = Bytes(8, 0x01);
+  Send(small, {1});
+  RtpSpec big = small;
+  big.seq = 2;
+  big.extBody = Bytes(40, 0x02);  // 44 bytes do not fit 16
+  Send(big, {2});
+  ASSERT_TRUE(WaitFrames(2));
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_EQ(source->currentRTPExtBufLen(), 12);  // the buffer keeps the last copied one
 }
 
 struct PaddingSeen {
@@ -319,6 +339,65 @@ TEST_F(RtpFixture, PacketBufferSizeFollowsTheFactory) {
     ASSERT_TRUE(WaitFrames(1));
     EXPECT_EQ(rx.sink->frames[0].data.size(), c.expectFrame) << c.codec;
   }
+}
+
+struct Written {
+  int socketNum = -1;
+  unsigned char channel = 0;
+  std::vector<Bytes> packets;
+};
+
+Boolean WriteInterleaved(void* ctx, int socketNum, unsigned char channelId, unsigned char const* data, unsigned size) {
+  Written* w = static_cast<Written*>(ctx);
+  w->socketNum = socketNum;
+  w->channel = channelId;
+  w->packets.emplace_back(data, data + size);
+  return True;
+}
+
+// Interleaved on the RTSP connection: the connection's reader hands packets
+// in, RTCP goes out through its writer, and the datagram sockets are idle.
+TEST(Interleaved, PacketsComeFromTheConnectionAndReportsGoBack) {
+  TestLoop loop;
+  Receiver rx;
+  ASSERT_TRUE(rx.Open(loop.env(), rtsptest::VideoSdp("H264/90000", 0), 0, 262144, nullptr, false));
+  const int kConnection = 1000;  // stands for the RTSP socket; never touched here
+  rx.sub->rtpSource()->setStreamSocket(kConnection, 0);
+  rx.sub->rtcpInstance()->setStreamSocket(kConnection, 1);
+  Written written;
+  rx.sub->rtcpInstance()->rtcpInterface().setStreamWriter(WriteInterleaved, &written);
+  rx.sink->startPlaying(*rx.sub->readSource(), nullptr, nullptr);
+  RtpSpec s;
+  s.seq = 9;
+  Bytes p1 = BuildRtp(s, {0x7C, 0x85, 1});
+  s.seq = 10;
+  Bytes p2 = BuildRtp(s, {0x7C, 0x45, 2});
+  rx.sub->rtpSource()->rtpInterface().deliverStreamPacket(p1.data(), static_cast<unsigned>(p1.size()));
+  rx.sub->rtpSource()->rtpInterface().deliverStreamPacket(p2.data(), static_cast<unsigned>(p2.size()));
+  ASSERT_TRUE(loop.RunUntil([&] { return rx.sink->frames.size() == 1; }));
+  EXPECT_EQ(rx.sink->frames[0].data, (Bytes{0x65, 1, 2}));
+  Medium::close(rx.sink);
+  rx.sink = nullptr;
+  Medium::close(rx.session);  // says goodbye on the connection
+  rx.session = nullptr;
+  ASSERT_EQ(written.packets.size(), 1u);
+  EXPECT_EQ(written.socketNum, kConnection);
+  EXPECT_EQ(written.channel, 1);
+  EXPECT_EQ(written.packets[0][1], 201);  // receiver report, then BYE
+}
+
+TEST(RawUdp, EachDatagramIsAFrame) {
+  TestLoop loop;
+  UdpPeer camera;
+  Receiver rx;
+  std::string sdp = "v=0\r\ns=u\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=video 0 UDP 33\r\n";
+  ASSERT_TRUE(rx.Open(loop.env(), sdp, camera.Port())) << loop.env().getResultMsg();
+  EXPECT_EQ(rx.sub->rtpSource(), nullptr);
+  EXPECT_EQ(rx.sub->rtcpInstance(), nullptr);
+  ASSERT_TRUE(camera.Send(rx.sub->clientPortNum(), {0x47, 1, 2}));
+  ASSERT_TRUE(camera.Send(rx.sub->clientPortNum(), {0x47, 3}));
+  ASSERT_TRUE(loop.RunUntil([&] { return rx.sink->frames.size() == 2; }));
+  EXPECT_EQ(rx.sink->frames[1].data, (Bytes{0x47, 3}));
 }
 
 }  // namespace

@@ -107,7 +107,9 @@ TEST(Sockets, GroupsockTakesOnlyTheAcceptedSource) {
 TEST(Sockets, OutputGoesToTheDestination) {
   TestLoop loop;
   UdpPeer camera;
-  Groupsock gs(loop.env(), 0, Port(0), 255);
+  Groupsock gs(loop.env(), rtsptest::Loopback(), Port(0), 255);
+  unsigned char early[1] = {1};
+  EXPECT_FALSE(gs.output(loop.env(), 255, early, 1));  // a unicast address of the SDP is no destination yet
   gs.changeDestinationParameters(rtsptest::Loopback(), Port(camera.Port()), ~0, false);
   EXPECT_EQ(gs.destPort().num(), camera.Port());
   unsigned char msg[3] = {9, 8, 7};

@@ -3,34 +3,24 @@
 #include "base/UdpSocket_linux.h"
 
 Groupsock::Groupsock(UsageEnvironment& env, netAddressBits groupAddr, Port port, uint8_t ttl)
+    : Groupsock(env, groupAddr, False, 0, port, ttl) {}
+
+Groupsock::Groupsock(UsageEnvironment& env, netAddressBits groupAddr, netAddressBits sourceFilterAddr, Port port)
+    : Groupsock(env, groupAddr, True, sourceFilterAddr, port, 255) {}
+
+Groupsock::Groupsock(UsageEnvironment& env, netAddressBits groupAddr, Boolean isSSM, netAddressBits sourceFilterAddr,
+                     Port port, uint8_t ttl)
     : fEnv(env),
-      fIsSSM(False),
-      fSourceFilterAddr(0),
+      fIsSSM(isSSM),
+      fSourceFilterAddr(sourceFilterAddr),
       fTTL(ttl),
       fSocketNum(-1),
       fGroupJoined(0),
       fHasDest(True),
+      fDestConfirmed(IsMulticastAddress(groupAddr)),
       fDestAddr(groupAddr),
       fDestPort(port),
       fDestTTL(ttl),
-      fHasAcceptedSource(False),
-      fAcceptedSource(0),
-      fForeignDropped(0) {
-  Open(port);
-  if (fDestPort.num() == 0) fDestPort = fPort;
-}
-
-Groupsock::Groupsock(UsageEnvironment& env, netAddressBits groupAddr, netAddressBits sourceFilterAddr, Port port)
-    : fEnv(env),
-      fIsSSM(True),
-      fSourceFilterAddr(sourceFilterAddr),
-      fTTL(255),
-      fSocketNum(-1),
-      fGroupJoined(0),
-      fHasDest(True),
-      fDestAddr(groupAddr),
-      fDestPort(port),
-      fDestTTL(255),
       fHasAcceptedSource(False),
       fAcceptedSource(0),
       fForeignDropped(0) {
@@ -66,6 +56,7 @@ void Groupsock::Open(Port port) {
 
 void Groupsock::addDestination(netAddressBits addr, Port port) {
   fHasDest = True;
+  fDestConfirmed = True;
   fDestAddr = addr;
   fDestPort = port;
   fDestTTL = fTTL;
@@ -94,6 +85,7 @@ void Groupsock::changeDestinationParameters(netAddressBits const& newDestAddr, P
   fDestTTL = newDestTTL == ~0 ? fTTL : static_cast<uint8_t>(newDestTTL);
   fDestAddr = addr;
   fDestPort = port;
+  fDestConfirmed = True;
 }
 
 Boolean Groupsock::changePort(Port newPort) {
@@ -106,7 +98,7 @@ Boolean Groupsock::changePort(Port newPort) {
 }
 
 Boolean Groupsock::output(UsageEnvironment& env, uint8_t ttl, unsigned char const* buffer, unsigned bufferSize) {
-  if (!fHasDest || fSocketNum < 0 || fDestAddr == 0 || fDestPort.num() == 0) return False;
+  if (!fHasDest || !fDestConfirmed || fSocketNum < 0 || fDestAddr == 0 || fDestPort.num() == 0) return False;
   return writeSocket(env, fSocketNum, fDestAddr, fDestPort, ttl, buffer, bufferSize);
 }
 

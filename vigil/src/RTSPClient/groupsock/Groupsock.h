@@ -30,7 +30,9 @@ class Groupsock {
   Boolean isSSM() const { return fIsSSM; }
   netAddressBits sourceFilterAddress() const { return fSourceFilterAddr; }
 
-  // The destination record: where output goes.
+  // The destination record: where output goes. A unicast record counts only
+  // once it has been set (changeDestinationParameters, addDestination), so
+  // nothing is sent to an address that merely stood in the SDP.
   Boolean hasDestination() const { return fHasDest; }
   netAddressBits groupAddress() const { return fDestAddr; }
   Port destPort() const { return fDestPort; }
@@ -65,6 +67,8 @@ class Groupsock {
   unsigned foreignDatagramsDropped() const { return fForeignDropped; }
 
  private:
+  Groupsock(UsageEnvironment& env, netAddressBits groupAddr, Boolean isSSM, netAddressBits sourceFilterAddr,
+            Port port, uint8_t ttl);
   void Open(Port port);
 
   // set once at construction
@@ -77,6 +81,7 @@ class Groupsock {
   Port fPort;
   netAddressBits fGroupJoined;  // the group this socket is a member of, 0 when none
   Boolean fHasDest;
+  Boolean fDestConfirmed;
   netAddressBits fDestAddr;
   Port fDestPort;
   uint8_t fDestTTL;

@@ -7,47 +7,6 @@ const unsigned kWideBits[16] = {132, 177, 253, 285, 317, 365, 397, 461, 477, 40,
 // More frames than this in one packet means the table of contents is bad.
 constexpr size_t kMaxFramesPerPacket = 256;
 
-class BitReader {
- public:
-  BitReader(unsigned char const* data, unsigned numBits) : fData(data), fNumBits(numBits), fPos(0) {}
-  bool canRead(unsigned n) const { return fPos + n <= fNumBits; }
-  unsigned get(unsigned n) {
-    unsigned v = 0;
-    for (unsigned i = 0; i < n; ++i, ++fPos) v = (v << 1) | ((fData[fPos / 8] >> (7 - fPos % 8)) & 1);
-    return v;
-  }
-  unsigned pos() const { return fPos; }
-
- private:
-  unsigned char const* fData;
-  unsigned fNumBits;
-  unsigned fPos;
-};
-
-}  // namespace
-
-class AMRBufferedPacket : public BufferedPacket {
- public:
-  explicit AMRBufferedPacket(AMRAudioRTPSource& source) : fSource(source) {}
-
- protected:
-  unsigned nextEnclosedFrameSize(unsigned char*& /*framePtr*/, unsigned dataSize) override {
-    if (fSource.fNextFrame >= fSource.fFrameSizes.size()) return dataSize;
-    unsigned size = fSource.fFrameSizes[fSource.fNextFrame++];
-    return size < dataSize ? size : dataSize;
-  }
-
- private:
-  AMRAudioRTPSource& fSource;
-};
-
-namespace {
-class AMRBufferedPacketFactory : public BufferedPacketFactory {
- public:
-  BufferedPacket* createNewPacket(MultiFramedRTPSource* ourSource) override {
-    return new AMRBufferedPacket(*static_cast<AMRAudioRTPSource*>(ourSource));
-  }
-};
 }  // namespace
 
 unsigned AMRAudioRTPSource::frameBits(Boolean isWideband, unsigned frameType) {
@@ -70,19 +29,17 @@ AMRAudioRTPSource* AMRAudioRTPSource::createNew(UsageEnvironment& env, Groupsock
 
 AMRAudioRTPSource::AMRAudioRTPSource(UsageEnvironment& env, Groupsock* RTPgs, unsigned char rtpPayloadFormat,
                                      Boolean isWideband, Boolean isOctetAligned, Boolean CRCsArePresent)
-    : MultiFramedRTPSource(env, RTPgs, rtpPayloadFormat, isWideband ? 16000 : 8000, new AMRBufferedPacketFactory()),
+    : MultiFramedRTPSource(env, RTPgs, rtpPayloadFormat, isWideband ? 16000 : 8000, new ListedFramesPacketFactory(fFrameSizes)),
       fIsWideband(isWideband),
       fIsOctetAligned(isOctetAligned),
-      fCRCsArePresent(CRCsArePresent),
-      fNextFrame(0) {}
+      fCRCsArePresent(CRCsArePresent) {}
 
 Boolean AMRAudioRTPSource::processSpecialHeader(BufferedPacket* packet, unsigned& resultSpecialHeaderSize) {
   unsigned char const* p = packet->data();
   unsigned n = packet->dataSize();
   fFrameSizes.clear();
-  fNextFrame = 0;
   fCurrentPacketBeginsFrame = fCurrentPacketCompletesFrame = True;
-  BitReader bits(p, n * 8);
+  PayloadBitReader bits(p, n * 8);
   // Table of contents: one entry per frame, F set on all but the last.
   unsigned tocBits = fIsOctetAligned ? 8 : 6;
   if (!bits.canRead(fIsOctetAligned ? 8 : 4)) return False;
@@ -116,7 +73,7 @@ Boolean AMRAudioRTPSource::processSpecialHeader(BufferedPacket* packet, unsigned
       out.push_back(static_cast<unsigned char>(bits.get(take) << (8 - take)));
     }
     if (fIsOctetAligned && bits.pos() % 8 != 0) bits.get(8 - bits.pos() % 8);
-    fFrameSizes.push_back(1 + bytes);
+    fFrameSizes.sizes.push_back(1 + bytes);
   }
   packet->replaceHead(n, out.data(), static_cast<unsigned>(out.size()));
   resultSpecialHeaderSize = 0;

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "RTSPClient/liveMedia/MultiFramedRTPSource.h"
+#include "RTSPClient/liveMedia/ListedFrames.h"
 
 class AMRAudioRTPSource : public MultiFramedRTPSource {
  public:
@@ -28,10 +28,8 @@ class AMRAudioRTPSource : public MultiFramedRTPSource {
   Boolean processSpecialHeader(BufferedPacket* packet, unsigned& resultSpecialHeaderSize) override;
 
  private:
-  friend class AMRBufferedPacket;
   Boolean fIsWideband;
   Boolean fIsOctetAligned;
   Boolean fCRCsArePresent;
-  std::vector<unsigned> fFrameSizes;  // storage-format sizes of the packet's frames
-  size_t fNextFrame;
+  FrameSizeList fFrameSizes;  // storage-format sizes of the packet's frames
 };

@@ -212,7 +212,12 @@ int64_t ReorderingPacketBuffer::headWaitLeftUs(int64_t nowUs) const {
 BufferedPacket* ReorderingPacketBuffer::getNextCompletedPacket(Boolean& packetLossPreceded, int64_t nowUs) {
   packetLossPreceded = False;
   if (fHeadPacket == nullptr) return nullptr;
-  if (fHeadPacket->rtpSeqNo() == fNextExpectedSeqNo) return fHeadPacket;
+  if (fHeadPacket->rtpSeqNo() == fNextExpectedSeqNo) {
+    // What came before the first packet is unknown: a frame it continues
+    // must not be handed over cut.
+    packetLossPreceded = fHeadPacket->isFirstPacket();
+    return fHeadPacket;
+  }
   Boolean waitedEnough = nowUs - fHeadPacket->timeReceivedUs() > static_cast<int64_t>(fThresholdTime);
   Boolean overBound = fNumQueued > kMaxQueuedPackets || fBytesQueued > kMaxQueuedBytes;
   if (waitedEnough || overBound) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "RTSPClient/liveMedia/MultiFramedRTPSource.h"
+#include "RTSPClient/liveMedia/ListedFrames.h"
 
 class MPEG4GenericRTPSource : public MultiFramedRTPSource {
  public:
@@ -26,12 +26,10 @@ class MPEG4GenericRTPSource : public MultiFramedRTPSource {
   Boolean processSpecialHeader(BufferedPacket* packet, unsigned& resultSpecialHeaderSize) override;
 
  private:
-  friend class MPEG4GenericBufferedPacket;
   std::string fMIMEType;
   std::string fMode;
   unsigned fSizeLength;
   unsigned fIndexLength;
   unsigned fIndexDeltaLength;
-  std::vector<unsigned> fAUSizes;  // the AU sizes of the packet being used
-  size_t fNextAU;
+  FrameSizeList fAUSizes;  // the AU sizes of the packet being used
 };

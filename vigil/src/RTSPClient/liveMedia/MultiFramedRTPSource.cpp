@@ -30,6 +30,7 @@ MultiFramedRTPSource::MultiFramedRTPSource(UsageEnvironment& env, Groupsock* RTP
       m_dwCurrRTPExtBufLen(0),
       m_fnRTPPaddingCallback(nullptr),
       m_dwRTPPaddingUserData(nullptr),
+      fCurPacketExtCopied(False),
       fRecheckTask(nullptr),
       fPacketsDropped(0),
       fFramesDroppedForLoss(0) {
@@ -99,6 +100,7 @@ void MultiFramedRTPSource::setRTPExtBuf(unsigned extHdr, unsigned char* pBuf, in
     return;
   }
   if (m_dwRTPExtBuf == nullptr || m_dwRTPExtBufLen < len + 4) return;
+  fCurPacketExtCopied = True;
   unsigned char* out = static_cast<unsigned char*>(m_dwRTPExtBuf);
   out[0] = static_cast<unsigned char>(extHdr >> 24);
   out[1] = static_cast<unsigned char>(extHdr >> 16);
@@ -139,6 +141,7 @@ void MultiFramedRTPSource::networkReadHandler1() {
   unsigned bytesRead = 0;
   SockAddrIn fromAddress{0, 0};
   Boolean hasExtension = False;
+  fCurPacketExtCopied = False;
   do {
     if (!fRTPInterface.handleRead(fReadBuffer.data(), capacity, bytesRead, fromAddress) || bytesRead == 0) {
       // Nothing usable: a read failure, a datagram from a stranger, or a
@@ -214,7 +217,10 @@ void MultiFramedRTPSource::networkReadHandler1() {
 }
 
 void MultiFramedRTPSource::doGetNextFrame1(int) {
-  if (fNeedRTPExtCallback && m_dwRTPExtBuf != nullptr && m_dwCurrRTPExtBufLen > 0 && m_fnRTPExtCallback != nullptr) {
+  // An extension too large for the caller's buffer was not copied; the
+  // buffer still holds an earlier packet's, which must not pass for this one.
+  if (fNeedRTPExtCallback && fCurPacketExtCopied && m_dwRTPExtBuf != nullptr && m_dwCurrRTPExtBufLen > 0 &&
+      m_fnRTPExtCallback != nullptr) {
     m_fnRTPExtCallback(static_cast<unsigned char*>(m_dwRTPExtBuf), m_dwCurrRTPExtBufLen, m_dwRTPExtUserData);
   }
   doGetNextFrame1();

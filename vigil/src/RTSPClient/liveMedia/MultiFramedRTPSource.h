@@ -80,6 +80,7 @@ class MultiFramedRTPSource : public RTPSource {
   RTPPaddingCallbackFunc m_fnRTPPaddingCallback;
   void* m_dwRTPPaddingUserData;
 
+  Boolean fCurPacketExtCopied;  // the packet being read had its extension copied
   std::vector<unsigned char> fReadBuffer;  // one datagram as read, before it is stored
   TaskToken fRecheckTask;
   unsigned fPacketsDropped;
