@@ -1,0 +1,12 @@
+// Host names to IPv4 addresses for the clients that connect to cameras by
+// the name or dotted quad of a URL.
+//
+// Thread-safe (the system resolver is).
+#pragma once
+
+#include <cstdint>
+
+// host as a dotted quad, or a name the system resolves to an IPv4 address;
+// *addr receives it in network byte order. False when host is empty or
+// unknown.
+bool NetResolveIPv4(const char* host, uint32_t* addr);
