@@ -2,11 +2,11 @@
 
 #include <cctype>
 #include <cstring>
-#include <string>
 
 #include "RTSPClient/UsageEnvironment/UsageEnvironment.h"
 #include "RTSPClient/liveMedia/MediaSession.h"
 #include "RTSPClient/liveMedia/RTSPClient.h"
+#include "RTSPClient/liveMedia/RTSPUrl.h"
 #include "RTSPClient/openRTSP.h"
 #include "base/Base64Utils.h"
 #include "base/QvAssert.h"
@@ -197,17 +197,7 @@ void CRTSPSourceImp::getMediaSessionParameter() {
   });
 }
 
-QvString CRTSPSourceImp::LabelForUrl(const char* url) {
-  std::string text = url ? url : "";
-  // "rtsp://user:password@host/..." loses everything from the scheme to the
-  // last "@" before the path.
-  size_t hostStart = text.find("://");
-  hostStart = hostStart == std::string::npos ? 0 : hostStart + 3;
-  size_t pathStart = text.find('/', hostStart);
-  size_t at = text.rfind('@', pathStart == std::string::npos ? std::string::npos : pathStart);
-  if (at != std::string::npos && at >= hostStart) text.erase(hostStart, at + 1 - hostStart);
-  return QvString(text);
-}
+QvString CRTSPSourceImp::LabelForUrl(const char* url) { return QvString(urlWithoutCredentials(url)); }
 
 bool CRTSPSourceImp::OnStreamThread() const { return m_streamThread.load() == std::this_thread::get_id(); }
 
