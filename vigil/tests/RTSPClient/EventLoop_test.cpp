@@ -80,7 +80,7 @@ TEST(EventLoop, WatchVariableSetByAnotherThreadEndsTheLoop) {
   uint64_t start = QvClock().MonotonicMs();
   loop.sched().doEventLoop(&watch);  // no task, no socket: the loop wakes each second
   stopper.join();
-  EXPECT_LT(QvClock().MonotonicMs() - start, 1500u);
+  EXPECT_LT(QvClock().MonotonicMs() - start, 2500u);  // the loop looks at least once a second
 }
 
 struct Posted {

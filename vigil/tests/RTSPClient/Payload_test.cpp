@@ -117,6 +117,8 @@ TEST(Payload, H263PlusRestoresTheStartCode) {
 TEST(Payload, PlainFormatsPassPayloadsThrough) {
   RunTable("PCMU/8000", "", {{"every packet is a frame", {{1, false, {1, 2}}, {2, false, {3}}}, {{1, 2}, {3}}}});
   RunTable("MPA/90000", "", {{"4-byte header stripped", {{1, true, {0, 0, 0, 0, 0xFF, 0xFB}}}, {{0xFF, 0xFB}}}});
+  RunTable("MP4A-LATM/90000", "cpresent=0;config=40002410",
+           {{"a mux split over two packets", {{1, false, {3, 'a'}}, {2, true, {'b', 'c'}}}, {{3, 'a', 'b', 'c'}}}});
   RunTable("AC3/90000", "", {{"fragments joined", {{1, false, {0x01, 2, 'a'}}, {2, true, {0x03, 2, 'b'}}}, {{'a', 'b'}}}});
 }
 

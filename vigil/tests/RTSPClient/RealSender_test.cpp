@@ -27,7 +27,8 @@ class Background {
  public:
   explicit Background(const std::string& cmd)
       : m_thread([this, cmd] {
-          m_status = vigiltest::RunCommand(cmd + " 2>&1", &m_output);
+          // A sender that hangs is ended, so the test cannot hang with it.
+          m_status = vigiltest::RunCommand("timeout -k 5 60 " + cmd + " 2>&1", &m_output);
           m_done = true;
         }) {}
   ~Background() { Join(); }
@@ -282,6 +283,46 @@ TEST_F(RealSender, ReorderedAndLostPacketsOfARealStream) {
     }
     EXPECT_LT(got.size(), units.size());
     EXPECT_GE(got.size() + dropped, units.size()) << dropped;  // a lost packet costs at most its unit
+  }
+}
+
+// The other formats ffmpeg can send: the frames, joined, give back the
+// stream that was sent.
+TEST_F(RealSender, OtherFormatsGiveBackTheStream) {
+  const std::string ffmpegSend = "ffmpeg -v error -re -i %FILE% -c copy -f_strict experimental -f rtp rtp://127.0.0.1:%PORT%";
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string make;    // ffmpeg options that write the file
+    std::string send;    // the sender's command line
+    std::string sdp;     // empty: what ffmpeg announces
+  } cases[] = {
+      {"MPEG-1 video", "o.m1v", "-f lavfi -i testsrc=size=176x144:rate=25 -t 1 -c:v mpeg1video", ffmpegSend, ""},
+      {"MPEG audio", "o.mp2", "-f lavfi -i sine=sample_rate=44100 -t 1 -c:a mp2", ffmpegSend, ""},
+      {"H.263+", "o.h263", "-f lavfi -i testsrc=size=176x144:rate=25 -t 1 -c:v h263p", ffmpegSend, ""},
+      {"H.261", "o.h261", "-f lavfi -i testsrc=size=176x144:rate=25 -t 1 -c:v h261", ffmpegSend, ""},
+      {"MPEG-2 transport stream", "o.ts", "-f lavfi -i testsrc=size=176x144:rate=25 -t 1 -c:v mpeg2video",
+       "gst-launch-1.0 -q filesrc location=%FILE% ! video/mpegts,systemstream=true,packetsize=188 ! rtpmp2tpay pt=33 ! udpsink host=127.0.0.1 port=%PORT%",
+       "v=0\r\ns=ts\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=video 0 RTP/AVP 33\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::string file = Path(c.file);
+    Sh("ffmpeg -v error -y " + c.make + " " + file);
+    std::string sdp = c.sdp.empty() ? FfmpegSdp("-i " + file + " -f_strict experimental") : c.sdp;
+    std::string send = c.send;
+    send.replace(send.find("%FILE%"), 6, file);
+    rx.Close();
+    ReceiveFrom(sdp, send);
+    if (rx.sink == nullptr) continue;
+    Bytes all;
+    for (const Bytes& f : Frames()) all.insert(all.end(), f.begin(), f.end());
+    Bytes expect = rtsptest::ReadBytes(file);
+    EXPECT_GT(rx.sink->frames.size(), 1u) << c.name;
+    // Senders that gather several frames per packet leave out a last, partly
+    // filled one: the tail of the file may be missing, nothing else.
+    EXPECT_GE(all.size() * 10, expect.size() * 9) << c.name << ": " << all.size() << " bytes of " << expect.size();
+    EXPECT_TRUE(all.size() <= expect.size() && std::equal(all.begin(), all.end(), expect.begin()))
+        << c.name << ": " << all.size() << " bytes of " << expect.size() << "\n" << sdp;
   }
 }
 

@@ -2,7 +2,8 @@
 // A sink asks its source for frames in continuePlaying; when the source
 // ends, the after-playing function given to startPlaying runs.
 //
-// Threads: the stream thread only.
+// Threads: the stream thread only. A sink is closed before its source
+// (closing it stops the source's reading).
 #pragma once
 
 #include "RTSPClient/liveMedia/MediaSource.h"

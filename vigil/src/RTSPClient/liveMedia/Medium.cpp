@@ -21,7 +21,7 @@ MediaTable* TableOf(UsageEnvironment& env, bool create) {
 
 Medium::Medium(UsageEnvironment& env) : fEnviron(env), fNextTask(nullptr) {
   MediaTable* table = TableOf(env, true);
-  snprintf(fMediumName, sizeof(fMediumName), "liveMedia%u", table->nextId++);
+  snprintf(fMediumName, sizeof(fMediumName), "medium%u", table->nextId++);
   table->byName[fMediumName] = this;
 }
 

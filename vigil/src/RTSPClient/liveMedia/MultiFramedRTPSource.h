@@ -4,7 +4,7 @@
 // assembles the frames its consumer asks for; payload formats override the
 // special-header and enclosed-frame steps.
 //
-// Besides the library's behaviour it copies each packet's header extension
+// Besides plain RTP reception it copies each packet's header extension
 // into a caller's buffer and calls the caller back before the frames that the
 // packet completes are delivered, reports padding, and takes a packet buffer
 // size. A frame whose start was lost is dropped whole; queued packets and

@@ -1,0 +1,124 @@
+#!/usr/bin/python3
+"""A GStreamer RTSP server for the RTSP client tests, on 127.0.0.1 only.
+
+Serves test streams at /h264, /mpeg4, /jpeg, /audio (G.711 mu-law), /aac and
+/av (H.264 with G.711 audio), over UDP, interleaved TCP and the HTTP tunnel
+(the server takes all three on the one port). Optional Basic and/or Digest
+authentication. Sessions time out after --timeout seconds without a request
+(or RTCP report), so a client must keep them alive.
+
+Prints "READY <port>" once it listens, then one line per event the tests
+look at: "REQUEST <method> <session or ->", "SESSION-NEW <id>",
+"SESSION-REMOVED <id>". Ends on SIGTERM or
+when its standard input closes.
+"""
+import argparse
+import signal
+import sys
+
+import gi
+
+gi.require_version("Gst", "1.0")
+gi.require_version("GstRtsp", "1.0")
+gi.require_version("GstRtspServer", "1.0")
+from gi.repository import GLib, Gst, GstRtsp, GstRtspServer  # noqa: E402
+
+VIDEO = "videotestsrc is-live=true pattern=ball ! video/x-raw,width=320,height=240,framerate=25/1"
+AUDIO = "audiotestsrc is-live=true wave=sine ! audio/x-raw,rate=8000,channels=1"
+PIPELINES = {
+    "/h264": f"( {VIDEO} ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=25 "
+             "! rtph264pay name=pay0 pt=96 config-interval=1 )",
+    "/mpeg4": f"( {VIDEO} ! avenc_mpeg4 gop-size=25 ! rtpmp4vpay name=pay0 pt=96 config-interval=1 )",
+    "/jpeg": f"( {VIDEO} ! jpegenc quality=50 ! rtpjpegpay name=pay0 pt=26 )",
+    "/audio": f"( {AUDIO} ! mulawenc ! rtppcmupay name=pay0 pt=0 )",
+    "/aac": "( audiotestsrc is-live=true ! audio/x-raw,rate=16000,channels=1 ! avenc_aac "
+            "! rtpmp4gpay name=pay0 pt=97 )",
+    "/av": f"( {VIDEO} ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=25 "
+           f"! rtph264pay name=pay0 pt=96 config-interval=1 {AUDIO} ! mulawenc ! rtppcmupay name=pay1 pt=0 )",
+}
+
+
+def say(text):
+    print(text, flush=True)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--port", type=int, required=True)
+    ap.add_argument("--auth", choices=["none", "basic", "digest", "both"], default="none")
+    ap.add_argument("--user", default="user")
+    ap.add_argument("--password", default="secret")
+    ap.add_argument("--timeout", type=int, default=60, help="session time-out in seconds")
+    args = ap.parse_args()
+
+    Gst.init(None)
+    server = GstRtspServer.RTSPServer()
+    server.set_address("127.0.0.1")
+    server.set_service(str(args.port))
+
+    role = "user"
+    if args.auth != "none":
+        auth = GstRtspServer.RTSPAuth()
+        token = GstRtspServer.RTSPToken.new_empty()
+        token.get_structure().set_value(GstRtspServer.RTSP_TOKEN_MEDIA_FACTORY_ROLE, role)
+        methods = 0
+        if args.auth in ("basic", "both"):
+            auth.add_basic(GstRtspServer.RTSPAuth.make_basic(args.user, args.password), token)
+            methods |= GstRtsp.RTSPAuthMethod.BASIC
+        if args.auth in ("digest", "both"):
+            auth.add_digest(args.user, args.password, token)
+            methods |= GstRtsp.RTSPAuthMethod.DIGEST
+        auth.set_supported_methods(methods)
+        server.set_auth(auth)
+
+    mounts = server.get_mount_points()
+    for path, launch in PIPELINES.items():
+        factory = GstRtspServer.RTSPMediaFactory()
+        factory.set_launch(launch)
+        factory.set_shared(False)
+        factory.set_protocols(GstRtsp.RTSPLowerTrans.UDP | GstRtsp.RTSPLowerTrans.TCP)
+        if args.auth != "none":
+            factory.add_role_from_structure(Gst.Structure.from_string(
+                f"{role}, media.factory.access=(boolean)true, media.factory.construct=(boolean)true")[0])
+        mounts.add_factory(path, factory)
+
+    pool = server.get_session_pool()
+    pool.connect("session-removed", lambda p, s: say(f"SESSION-REMOVED {s.get_sessionid()}"))
+
+    def on_request(name):
+        def handler(client, ctx):
+            session = ctx.session.get_sessionid() if ctx.session is not None else "-"
+            say(f"REQUEST {name} {session}")
+        return handler
+
+    def on_client(srv, client):
+        def on_new_session(c, session):
+            session.set_timeout(args.timeout)
+            say(f"SESSION-NEW {session.get_sessionid()}")
+        client.connect("new-session", on_new_session)
+        for sig, name in (("options-request", "OPTIONS"), ("describe-request", "DESCRIBE"),
+                          ("setup-request", "SETUP"), ("play-request", "PLAY"),
+                          ("get-parameter-request", "GET_PARAMETER"), ("teardown-request", "TEARDOWN")):
+            client.connect(sig, on_request(name))
+
+    server.connect("client-connected", on_client)
+
+    if server.attach(None) == 0:
+        say("FAILED attach")
+        return 1
+
+    # Expired sessions are only dropped when the pool is cleaned.
+    GLib.timeout_add(250, lambda: (pool.cleanup(), True)[1])
+
+    loop = GLib.MainLoop()
+    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, lambda: (loop.quit(), False)[1])
+    GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT,
+                      GLib.IOCondition.HUP | GLib.IOCondition.IN | GLib.IOCondition.ERR,
+                      lambda *a: (loop.quit(), False)[1])
+    say(f"READY {args.port}")
+    loop.run()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
