@@ -2,7 +2,8 @@
 """A GStreamer RTSP server for the RTSP client tests, on 127.0.0.1 only.
 
 Serves test streams at /h264, /mpeg4, /jpeg, /audio (G.711 mu-law), /aac and
-/av (H.264 with G.711 audio), over UDP, interleaved TCP and the HTTP tunnel
+/av (H.264 with G.711 audio), with --file also /file (the H.264 track of that
+file, each client from its start), over UDP, interleaved TCP and the HTTP tunnel
 (the server takes all three on the one port). Optional Basic and/or Digest
 authentication. Sessions time out after --timeout seconds without a request
 (or RTCP report), so a client must keep them alive.
@@ -49,6 +50,7 @@ def main():
     ap.add_argument("--user", default="user")
     ap.add_argument("--password", default="secret")
     ap.add_argument("--timeout", type=int, default=60, help="session time-out in seconds")
+    ap.add_argument("--file", help="an MP4 file whose H.264 track /file serves, each client from its start")
     args = ap.parse_args()
 
     Gst.init(None)
@@ -70,6 +72,10 @@ def main():
             methods |= GstRtsp.RTSPAuthMethod.DIGEST
         auth.set_supported_methods(methods)
         server.set_auth(auth)
+
+    if args.file:
+        PIPELINES["/file"] = (f'( filesrc location="{args.file}" ! qtdemux ! h264parse '
+                              '! rtph264pay name=pay0 pt=96 config-interval=-1 )')
 
     mounts = server.get_mount_points()
     for path, launch in PIPELINES.items():
