@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include "RTSPClient/UsageEnvironment/UsageEnvironment.h"
 #include "RTSPClient/liveMedia/MediaSession.h"
