@@ -3,6 +3,10 @@
 #include <cerrno>
 #include <cstdlib>
 
+const char* const VIDEODATA_PATH[VOLUMES_COUNT] = {"/mnt/HD/HD_a2/VIDEODATA"};
+const char* const EMAP_PATH[EMAP_COUNT] = {"/etc", "/usr/local/modules/default/nvr"};
+const char* const EMAP_FILENAME[EMAP_FILENAME_COUNT] = {"emap.jpg"};
+
 std::string QvRootPrefix() {
   const char* root = std::getenv("VIGIL_ROOT");
   if (root == nullptr) return std::string();

@@ -23,6 +23,29 @@ constexpr const char* PATH_SHADOW_FILE = "/etc/shadow";
 constexpr const char* PATH_PROC_DIR = "/proc";
 constexpr const char* PATH_ETC_DIR = "/etc";
 
+// Where lock files of settings files live.
+constexpr const char* PATH_LOCK_DIR = PATH_TMP_DIR;
+// The flag file that asks the appliance to back its settings up to flash.
+constexpr const char* PATH_BACKUP_CONF_FLAG = "/tmp/nvr_backup_conf";
+
+// Recording volumes.
+constexpr int VOLUMES_COUNT = 1;
+extern const char* const VIDEODATA_PATH[VOLUMES_COUNT];
+
+// Folders searched, in order, for the e-map picture, and its file names.
+constexpr int EMAP_COUNT = 2;
+extern const char* const EMAP_PATH[EMAP_COUNT];
+constexpr int EMAP_FILENAME_COUNT = 1;
+extern const char* const EMAP_FILENAME[EMAP_FILENAME_COUNT];
+
+// Folders relative to the process's current folder (never changed by the
+// program), kept on the recording disk.
+constexpr const char* EMAP_DISK_DIR = "./EMap";
+constexpr const char* POS_DISK_DIR = "./pos/";
+
+// The lens settings file in the settings folder.
+constexpr const char* LENS_SETTING_INI = "lenssetting.ini";
+
 // The real path of a fixed one: VIGIL_ROOT followed by fixedPath.
 // REQUIRES: fixedPath is an absolute path (starts with '/').
 std::string QvRootPath(const char* fixedPath);

@@ -1,12 +1,34 @@
-// Program entry. Role selection and the daemon arrive with the recorder core;
-// until then the program only reports what it is.
+// Program entry: one executable, four roles, each its own process.
 #include <cstdio>
+#include <cstdlib>
+
+#include "base/Signals_linux.h"
+#include "cgi/CgiMain.h"
+#include "core/VigilRole.h"
+#include "core/main_lite.h"
+#include "services/ArchiveMain.h"
+#include "services/DDNSWorker.h"
 
 int main(int argc, char** argv) {
-  if (argc > 1) {
-    fprintf(stderr, "Bad parameter: %s\n", argv[1]);
-    return 0;
+  switch (SelectVigilRole(argc, argv, getenv("REQUEST_METHOD") != nullptr)) {
+    case VIGIL_ROLE_CGI:
+      cgi_main(argc, argv);
+      break;
+    case VIGIL_ROLE_DAEMON:
+      // Returns only when start-up failed; its threads may still run, so the
+      // process ends without static destructors.
+      lite_main(argc, argv);
+      QvEndProcess(0);
+    case VIGIL_ROLE_ARCHIVE:
+      archivemrg_main();
+      break;
+    case VIGIL_ROLE_DDNS:
+      do_ddns_update_worker(argc, argv);
+      break;
+    case VIGIL_ROLE_BAD_PARAMETER:
+      fprintf(stderr, "Bad parameter: %s\n", argv[1]);
+      break;
   }
-  printf("vigil: network video recorder (daemon not built yet)\n");
-  return 0;
+  // The status says nothing about success: every role ends with 0.
+  exit(0);
 }

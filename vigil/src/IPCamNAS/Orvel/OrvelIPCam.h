@@ -1,0 +1,21 @@
+// STAND-IN until the Orvel family is built: the factory entry points of the
+// Orvel driver that the camera monitor's factory table lists. Create gives
+// no driver, so a Orvel channel stays without one.
+//
+// Thread-safe: no state.
+#pragma once
+
+#include "core/IPCamConstLite.h"
+
+class CIPCamBaseLite;
+
+class COrvelIPCam {
+ public:
+  // A new driver owned by the caller, or null (always null here).
+  static CIPCamBaseLite* Create();
+  static int GetBrandCount();
+  static LITE_BRAND GetBrand(int index);
+  static int GetModelCount();
+  static const char* GetModelName(int index);
+  static LITE_BRAND GetModelBrand(int index);
+};

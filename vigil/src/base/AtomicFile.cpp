@@ -1,0 +1,62 @@
+#include "base/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace {
+
+bool WriteAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool QvWriteFileAtomic(const std::string& path, const std::string& content) {
+  if (path.empty()) return false;
+  // The temporary file lives next to the real file (a link's target) so that
+  // the rename stays within one file system.
+  std::string target = path;
+  char real[PATH_MAX];
+  if (realpath(path.c_str(), real) != nullptr) target = real;
+  size_t slash = target.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+  std::string tmp = (slash == std::string::npos ? std::string() : folder) + "." +
+                    (slash == std::string::npos ? target : target.substr(slash + 1)) + ".XXXXXX";
+
+  int fd = mkostemp(&tmp[0], O_CLOEXEC);  // mode 0600
+  if (fd < 0) return false;
+  struct stat st;
+  if (stat(target.c_str(), &st) == 0) {
+    fchmod(fd, st.st_mode & 07777);
+    if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+      // Only root may hand a file to another owner; it then stays ours.
+    }
+  }
+  bool ok = WriteAll(fd, content) && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  ok = ok && rename(tmp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    unlink(tmp.c_str());
+    return false;
+  }
+  int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    fsync(dirFd);  // makes the rename itself survive a power cut
+    close(dirFd);
+  }
+  return true;
+}

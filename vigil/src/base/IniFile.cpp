@@ -1,0 +1,336 @@
+#include "base/IniFile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/AtomicFile.h"
+#include "base/lockfile.h"
+#include "base/utils_files.h"
+
+namespace {
+
+constexpr int kNameBufLen = 512;
+constexpr int kLockRetries = 9;
+constexpr int kLockFlags = LOCKFILE_FLAG_PID | LOCKFILE_FLAG_PPID;
+const char* const kBlanks = " \t\n\r";
+
+std::string WithLineFeed(std::string text) {
+  if (!text.empty() && text.back() != '\n') text += '\n';
+  return text;
+}
+
+}  // namespace
+
+CIniFile::CIniFile(const char* FileName, INI_MODE mode) : m_FileName(FileName ? FileName : ""), m_mode(mode) {
+  if (m_FileName.empty() || m_FileName.size() >= static_cast<size_t>(kNameBufLen)) return;
+  char resolved[kNameBufLen];
+  memcpy(resolved, m_FileName.c_str(), m_FileName.size() + 1);
+  if (ResolvePath(resolved, kNameBufLen) == nullptr) return;
+  const char* slash = strrchr(resolved, '/');
+  if (slash == nullptr || slash[1] == '\0') return;
+  m_lockFileName = LockFileNameFor(slash + 1);
+  if (lockfile_create(m_lockFileName.c_str(), kLockRetries, kLockFlags) != LOCKFILE_OK) return;
+  m_holdsLock = true;
+  m_opened = Load(m_FileName);
+  if (m_mode == INI_MODE_RO) ReleaseLock();
+}
+
+CIniFile::~CIniFile() { ReleaseLock(); }
+
+void CIniFile::ReleaseLock() {
+  if (!m_holdsLock) return;
+  lockfile_remove(m_lockFileName.c_str());
+  m_holdsLock = false;
+}
+
+void CIniFile::Trim(std::string& str, const std::string& ChrsToTrim, int TrimDir) {
+  if (TrimDir == 0 || TrimDir == 2) {
+    size_t last = str.find_last_not_of(ChrsToTrim);
+    str.erase(last == std::string::npos ? 0 : last + 1);
+  }
+  if (TrimDir == 0 || TrimDir == 1) {
+    size_t first = str.find_first_not_of(ChrsToTrim);
+    str.erase(0, first == std::string::npos ? str.size() : first);
+  }
+}
+
+bool CIniFile::Load(const std::string& fileName) {
+  m_content.clear();
+  m_trailer.clear();
+  FILE* fp = fopen(fileName.c_str(), "re");
+  if (fp == nullptr) return false;
+
+  std::string pending;  // comment, blank and unparsed lines before the next record
+  std::string section;
+  char* buf = nullptr;
+  size_t cap = 0;
+  ssize_t got;
+  // A last line without a line feed counts like any other: dropping it would
+  // lose a setting that an editor saved without the final line feed.
+  while ((got = getline(&buf, &cap, fp)) >= 0) {
+    std::string line(buf, static_cast<size_t>(got));
+    Trim(line, kBlanks, 0);
+    if (line.empty()) {
+      pending += '\n';
+      continue;
+    }
+    const std::string original = line;
+    Record rec;
+    if (line[0] == '#' || line[0] == ';') {
+      if (line.find_first_of("[=") == std::string::npos) {
+        pending += line + '\n';
+        continue;
+      }
+      rec.Commented = line[0];
+      line.erase(0, 1);
+      Trim(line, kBlanks, 0);
+    }
+    size_t eq = line.find('=');
+    if (eq != std::string::npos && eq > 0) {
+      rec.Key = line.substr(0, eq);
+      rec.Value = line.substr(eq + 1);
+      rec.Section = section;
+    } else if (eq == std::string::npos && line.find('[') != std::string::npos) {
+      // A section line missing its ']' (cut short) names the rest of the line.
+      rec.Section = line.substr(1);
+      size_t close = rec.Section.find(']');
+      if (close != std::string::npos) rec.Section.erase(close);
+      section = rec.Section;
+    } else {
+      // Neither key nor section (or a key without a name, which would read
+      // as a section line): kept in place as it was, belonging to nothing.
+      pending += original + '\n';
+      continue;
+    }
+    rec.Comments.swap(pending);
+    m_content.push_back(rec);
+  }
+  bool readFailed = ferror(fp) != 0;
+  free(buf);
+  fclose(fp);
+  if (readFailed) {
+    m_content.clear();
+    return false;
+  }
+  m_trailer.swap(pending);
+  return true;
+}
+
+bool CIniFile::Save(const std::string& fileName) const {
+  std::string text;
+  for (const Record& rec : m_content) {
+    text += rec.Comments;
+    text += rec.Commented;
+    if (rec.Key.empty()) {
+      text += "[" + rec.Section + "]";
+    } else {
+      text += rec.Key + "=" + rec.Value;
+    }
+    text += '\n';
+  }
+  text += m_trailer;
+  return QvWriteFileAtomic(fileName, text);
+}
+
+bool CIniFile::FlushToFile() {
+  if (!m_opened) return false;
+  bool ok = m_mode == INI_MODE_RW ? Save(m_FileName) : true;
+  ReleaseLock();
+  m_opened = false;
+  return ok;
+}
+
+CIniFile::Record* CIniFile::FindRecord(const std::string& key, const std::string& section) {
+  auto it = std::find_if(m_content.begin(), m_content.end(), RecordSectionKeyIs(section, key));
+  return it == m_content.end() ? nullptr : &*it;
+}
+
+std::string CIniFile::GetValue(std::string KeyName, std::string SectionName) {
+  if (!m_opened) return std::string();
+  Record* rec = FindRecord(KeyName, SectionName);
+  return rec ? rec->Value : std::string();
+}
+
+int CIniFile::GetIntValue(std::string KeyName, std::string SectionName, int iDefault) {
+  std::string value = GetValue(KeyName, SectionName);
+  return value.empty() ? iDefault : atoi(value.c_str());
+}
+
+std::vector<CIniFile::Record> CIniFile::GetRecord(std::string KeyName, std::string SectionName) {
+  std::vector<Record> found;
+  if (!m_opened) return found;
+  if (Record* rec = FindRecord(KeyName, SectionName)) found.push_back(*rec);
+  return found;
+}
+
+std::vector<CIniFile::Record> CIniFile::GetSection(std::string SectionName) {
+  std::vector<Record> found;
+  if (!m_opened) return found;
+  for (const Record& rec : m_content) {
+    if (rec.Section == SectionName && !rec.Key.empty()) found.push_back(rec);
+  }
+  return found;
+}
+
+std::vector<CIniFile::Record> CIniFile::GetSections() {
+  std::vector<Record> found;
+  if (!m_opened) return found;
+  for (const Record& rec : m_content) {
+    if (rec.Key.empty()) found.push_back(rec);
+  }
+  return found;
+}
+
+std::vector<std::string> CIniFile::GetSectionNames() {
+  std::vector<std::string> names;
+  for (const Record& rec : GetSections()) names.push_back(rec.Section);
+  return names;
+}
+
+bool CIniFile::RecordExists(std::string KeyName, std::string SectionName) {
+  if (!m_opened) return true;
+  return FindRecord(KeyName, SectionName) != nullptr;
+}
+
+bool CIniFile::SectionExists(std::string SectionName) {
+  if (!m_opened) return true;
+  return std::any_of(m_content.begin(), m_content.end(), RecordSectionIs(SectionName));
+}
+
+bool CIniFile::SetValue(std::string KeyName, std::string Value, std::string SectionName) {
+  if (!CanEdit()) return false;
+  if (Record* rec = FindRecord(KeyName, SectionName)) {
+    rec->Value = Value;
+    return true;
+  }
+  Record rec;
+  rec.Section = SectionName;
+  rec.Key = KeyName;
+  rec.Value = Value;
+  auto first = std::find_if(m_content.begin(), m_content.end(), RecordSectionIs(SectionName));
+  if (first == m_content.end()) {
+    Record sec;
+    sec.Section = SectionName;
+    m_content.push_back(sec);
+    m_content.push_back(rec);
+  } else {
+    m_content.insert(first + 1, rec);
+  }
+  return true;
+}
+
+bool CIniFile::SetValue(std::string KeyName, int Value, std::string SectionName) {
+  char text[16];
+  snprintf(text, sizeof(text), "%d", Value);
+  return SetValue(KeyName, std::string(text), SectionName);
+}
+
+bool CIniFile::AddSection(std::string SectionName) {
+  if (!CanEdit()) return false;
+  Record sec;
+  sec.Section = SectionName;
+  m_content.push_back(sec);
+  return true;
+}
+
+bool CIniFile::DeleteSection(std::string SectionName) {
+  if (!m_opened) return false;
+  m_content.erase(std::remove_if(m_content.begin(), m_content.end(), RecordSectionIs(SectionName)),
+                  m_content.end());
+  return true;
+}
+
+bool CIniFile::RenameSection(std::string OldSectionName, std::string NewSectionName) {
+  if (!CanEdit()) return false;
+  for (Record& rec : m_content) {
+    if (rec.Section == OldSectionName) rec.Section = NewSectionName;
+  }
+  return true;
+}
+
+bool CIniFile::DeleteRecord(std::string KeyName, std::string SectionName) {
+  if (!CanEdit()) return false;
+  auto it = std::find_if(m_content.begin(), m_content.end(), RecordSectionKeyIs(SectionName, KeyName));
+  if (it == m_content.end()) return false;
+  m_content.erase(it);
+  return true;
+}
+
+bool CIniFile::CommentRecord(CommentChar cc, std::string KeyName, std::string SectionName) {
+  if (!CanEdit()) return false;
+  Record* rec = FindRecord(KeyName, SectionName);
+  if (rec == nullptr) return false;
+  rec->Commented = static_cast<char>(cc);
+  return true;
+}
+
+bool CIniFile::UnCommentRecord(std::string KeyName, std::string SectionName) {
+  if (!CanEdit()) return false;
+  Record* rec = FindRecord(KeyName, SectionName);
+  if (rec == nullptr) return false;
+  rec->Commented = ' ';
+  return true;
+}
+
+bool CIniFile::CommentSection(char CommentChar, std::string SectionName) {
+  if (!CanEdit()) return false;
+  for (Record& rec : m_content) {
+    if (rec.Section == SectionName) rec.Commented = CommentChar;
+  }
+  return true;
+}
+
+bool CIniFile::UnCommentSection(std::string SectionName) { return CommentSection(' ', SectionName); }
+
+bool CIniFile::SetRecordComments(std::string Comments, std::string KeyName, std::string SectionName) {
+  if (!CanEdit() || KeyName.empty()) return false;
+  Record* rec = FindRecord(KeyName, SectionName);
+  if (rec == nullptr) return false;
+  rec->Comments = WithLineFeed(Comments);
+  return true;
+}
+
+bool CIniFile::SetSectionComments(std::string Comments, std::string SectionName) {
+  if (!CanEdit()) return false;
+  Record* rec = FindRecord(std::string(), SectionName);
+  if (rec == nullptr) return false;
+  rec->Comments = WithLineFeed(Comments);
+  return true;
+}
+
+bool CIniFile::Sort(bool Descending) {
+  if (!m_opened) return false;
+  std::vector<Record> sections;
+  for (const Record& rec : m_content) {
+    if (rec.Key.empty()) sections.push_back(rec);
+  }
+  if (sections.empty()) {
+    m_content.clear();
+    return false;
+  }
+  if (Descending) {
+    std::stable_sort(sections.begin(), sections.end(), DescendingSectionSort());
+  } else {
+    std::stable_sort(sections.begin(), sections.end(), AscendingSectionSort());
+  }
+  std::vector<Record> sorted;
+  for (size_t i = 0; i < sections.size(); i++) {
+    sorted.push_back(sections[i]);
+    // A section named twice gets its keys once, after its first line.
+    if (i > 0 && sections[i - 1].Section == sections[i].Section) continue;
+    std::vector<Record> keys;
+    for (const Record& rec : m_content) {
+      if (!rec.Key.empty() && rec.Section == sections[i].Section) keys.push_back(rec);
+    }
+    if (Descending) {
+      std::stable_sort(keys.begin(), keys.end(), DescendingRecordSort());
+    } else {
+      std::stable_sort(keys.begin(), keys.end(), AscendingRecordSort());
+    }
+    sorted.insert(sorted.end(), keys.begin(), keys.end());
+  }
+  m_content.swap(sorted);
+  return true;
+}

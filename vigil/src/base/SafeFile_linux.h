@@ -1,0 +1,26 @@
+// Small file operations on paths that other local accounts can reach: the
+// daemon's notes in "/tmp" and the folders it makes for its logs.
+//
+// Thread-safe: no state.
+#pragma once
+
+#include <string>
+
+#include "base/Types.h"
+
+// Reads at most maxBytes of a regular file without following a symbolic link
+// in its last component and without blocking on a FIFO. FALSE (out emptied)
+// when the path is missing, a link, not a regular file, or longer than
+// maxBytes (*tooLong, when given, then tells the last case apart).
+BOOL QvReadSmallFileNoFollow(const char* path, size_t maxBytes, std::string& out, BOOL* tooLong = nullptr);
+
+// Creates one folder with the mode (less the process's umask). TRUE when it
+// was made or a folder already stands there; its parents must exist.
+BOOL QvMakeDir(const char* path, unsigned int mode);
+
+// TRUE when path names a symbolic link (not followed).
+BOOL QvIsSymlink(const char* path);
+
+// Removes a file or a link (never what a link points at). TRUE when it was
+// removed or was not there.
+BOOL QvRemoveFile(const char* path);

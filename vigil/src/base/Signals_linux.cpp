@@ -1,0 +1,118 @@
+#include "base/Signals_linux.h"
+
+#include <errno.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace {
+
+// How often the target is woken after a termination signal, and the longest
+// a stop request waits for the watcher's next turn.
+constexpr long kTurnMs = 20;
+
+void EmptyHandler(int) {}
+
+sigset_t TerminationSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+
+}  // namespace
+
+int QvWakeSignal() { return SIGUSR1; }
+
+BOOL QvBlockTerminationSignals() {
+  struct sigaction sa {};
+  sa.sa_handler = EmptyHandler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: the wake must end a blocking call
+  if (sigaction(QvWakeSignal(), &sa, nullptr) != 0) return FALSE;
+  sigset_t set = TerminationSet();
+  sigaddset(&set, QvWakeSignal());
+  return pthread_sigmask(SIG_BLOCK, &set, nullptr) == 0;
+}
+
+BOOL QvSetSignalHandler(int sig, QV_SIGNAL_FUNC fn) {
+  struct sigaction sa {};
+  sa.sa_handler = fn;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  return sigaction(sig, &sa, nullptr) == 0;
+}
+
+int QvGetProcessId() { return static_cast<int>(getpid()); }
+
+int QvSendSignal(int pid, int sig) { return kill(static_cast<pid_t>(pid), sig) == 0 ? 0 : errno; }
+
+void QvEndProcess(int status) {
+  fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_do_leak_check();
+#endif
+  _exit(status);
+}
+
+CQvWakeableScope::CQvWakeableScope() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, QvWakeSignal());
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+CQvWakeableScope::~CQvWakeableScope() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, QvWakeSignal());
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+CQvSignalWatcher::CQvSignalWatcher() : m_onQuit(nullptr), m_hasTarget(false), m_target(pthread_t()), m_quitSeen(false) {}
+
+CQvSignalWatcher::~CQvSignalWatcher() { Stop(); }
+
+BOOL CQvSignalWatcher::Start(QV_SIGNAL_FUNC onQuit) {
+  if (ThreadExists()) return FALSE;
+  m_onQuit = onQuit;
+  return Create();
+}
+
+void CQvSignalWatcher::Stop() {
+  if (!ThreadExists()) return;
+  CallWorker(0);
+  Close(10000, FALSE);
+}
+
+void CQvSignalWatcher::SetWakeTarget() {
+  m_target.store(pthread_self());
+  m_hasTarget.store(true);
+}
+
+void CQvSignalWatcher::ClearWakeTarget() { m_hasTarget.store(false); }
+
+DWORD CQvSignalWatcher::ThreadProc() {
+  const sigset_t set = TerminationSet();
+  for (;;) {
+    DWORD request = 0;
+    if (CheckRequest(&request)) {
+      Reply(0);
+      if (request == 0) return 0;
+    }
+    timespec wait{0, kTurnMs * 1000000L};
+    int sig = sigtimedwait(&set, nullptr, &wait);
+    if (sig > 0) {
+      m_quitSeen.store(true);
+      if (m_onQuit) m_onQuit(sig);
+    }
+    if (m_quitSeen.load() && m_hasTarget.load()) pthread_kill(m_target.load(), QvWakeSignal());
+  }
+}

@@ -1,0 +1,19 @@
+// Registry functions that the recorder core answers on behalf of the Orvel,
+// Orvel2 and Hunt families: their model tables by brand, and the Orvel
+// families' default camera account (a setting, see DefaultCameraAccount.h).
+//
+// Thread-safe: no state of their own.
+#pragma once
+
+#include "core/IPCamConstLite.h"
+
+// The family's model table and its row count (10, 42, 26) in *rowCount (when
+// given) for LITE_BRAND_TOLMO; null and -1 for any other brand.
+const LITE_MODEL_PARAM* OrvelGetModelParam(LITE_BRAND brand, int* rowCount);
+const LITE_MODEL_PARAM* Orvel2GetModelParam(LITE_BRAND brand, int* rowCount);
+const LITE_MODEL_PARAM* HuntGetModelParam(LITE_BRAND brand, int* rowCount);
+
+// The family's default camera account, whatever the record says; TRUE.
+// REQUIRES: userName and password hold LITE_USER_SIZE / LITE_PASSWORD_SIZE bytes.
+BOOL OrvelGetDefaultUserNamePassword(LITE_CONNECT_PARAM* param, char* userName, char* password);
+BOOL Orvel2GetDefaultUserNamePassword(LITE_CONNECT_PARAM* param, char* userName, char* password);

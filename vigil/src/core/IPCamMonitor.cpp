@@ -1,0 +1,291 @@
+// The camera monitor's life cycle, factory table and request operations.
+#include "core/IPCamMonitor.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "IPCamNAS/Hunt/HuntIPCam.h"
+#include "IPCamNAS/Orvel/OrvelIPCam.h"
+#include "IPCamNAS/Orvel2/Orvel2IPCam.h"
+#include "IPCamNAS/Vivotek/VivoIPCam.h"
+#include "base/Globals.h"
+#include "base/PathConst.h"
+#include "base/QvAssert.h"
+#include "base/utils.h"
+#include "core/IPCamBaseLite.h"
+#include "core/IPCamMonitorInternal.h"
+
+const ManufactorModuleItem CIPCamMonitor::sm_manufactor_list[] = {
+    {TRUE, LITE_MANUFACTORER_VIVOTEK, CVivoIPCam::Create, CVivoIPCam::GetBrandCount, CVivoIPCam::GetBrand,
+     CVivoIPCam::GetModelCount, CVivoIPCam::GetModelName, CVivoIPCam::GetModelBrand, nullptr},
+    {TRUE, LITE_MANUFACTORER_ORVEL, COrvelIPCam::Create, COrvelIPCam::GetBrandCount, COrvelIPCam::GetBrand,
+     COrvelIPCam::GetModelCount, COrvelIPCam::GetModelName, COrvelIPCam::GetModelBrand, nullptr},
+    {TRUE, LITE_MANUFACTORER_ORVEL2, COrvel2IPCam::Create, COrvel2IPCam::GetBrandCount, COrvel2IPCam::GetBrand,
+     COrvel2IPCam::GetModelCount, COrvel2IPCam::GetModelName, COrvel2IPCam::GetModelBrand, nullptr},
+    {TRUE, LITE_MANUFACTORER_HUNT, CHuntIPCam::Create, CHuntIPCam::GetBrandCount, CHuntIPCam::GetBrand,
+     CHuntIPCam::GetModelCount, CHuntIPCam::GetModelName, CHuntIPCam::GetModelBrand, nullptr},
+};
+const int CIPCamMonitor::sm_manufactor_count = 4;
+
+namespace monitor_internal {
+const ManufactorModuleItem* g_manufactorList = CIPCamMonitor::sm_manufactor_list;
+int g_manufactorCount = CIPCamMonitor::sm_manufactor_count;
+}  // namespace monitor_internal
+
+CManufactorListOverride::CManufactorListOverride(const ManufactorModuleItem* list, int count)
+    : m_prevList(monitor_internal::g_manufactorList), m_prevCount(monitor_internal::g_manufactorCount) {
+  monitor_internal::g_manufactorList = list;
+  monitor_internal::g_manufactorCount = count;
+}
+
+CManufactorListOverride::~CManufactorListOverride() {
+  monitor_internal::g_manufactorList = m_prevList;
+  monitor_internal::g_manufactorCount = m_prevCount;
+}
+
+bool CIPCamMonitor::ChannelOk(long ch) { return ch >= 0 && ch < monitor_internal::ChannelCount(); }
+
+BYTE* CIPCamMonitor::NewBlock(const void* src, int size) {
+  BYTE* block = new BYTE[size];
+  memcpy(block, src, size);
+  return block;
+}
+
+CIPCamMonitor::CIPCamMonitor()
+    : m_cpuMemUsage{0.0f, 0, 0},
+      m_bQCIF(FALSE),
+      m_lastAccessQCIF(0),
+      m_bCIF(FALSE),
+      m_lastAccessCIF(0),
+      m_diskCheckStarted(FALSE) {
+  memset(m_cam, 0, sizeof(m_cam));
+  memset(m_param, 0, sizeof(m_param));
+  memset(m_SubStreamParam, 0, sizeof(m_SubStreamParam));
+  for (int c = 0; c < MAX_NUM_OF_IPCAM; ++c) {
+    m_MotionValue[c] = FALSE;
+    m_DIValue[c] = 0;
+    m_eMainStreamCompressType[c] = COMPRESS_NONE;
+  }
+  for (int c = 0; c < monitor_internal::ChannelCount(); ++c) {
+    if (!m_queue[c].Create(MsgQueueHandler, c, this)) QV_ASSERT_FAILF("channel %d queue did not start", c);
+  }
+}
+
+CIPCamMonitor::~CIPCamMonitor() {
+  Stop();
+  // The queues run their pending disconnect and destroy requests first.
+  for (int c = 0; c < MAX_NUM_OF_IPCAM; ++c) {
+    if (m_queue[c].Enabled()) m_queue[c].Close();
+  }
+  // The other timers' handlers use members below; end them before those go.
+  m_timer_disk.Stop();
+  m_timer_patrol.Stop();
+  m_timer_od.Stop();
+  for (int c = 0; c < MAX_NUM_OF_IPCAM; ++c) {
+    CQvAutoLock lock(&m_csSync[c]);
+    m_sync[c].clear();
+  }
+}
+
+BOOL CIPCamMonitor::Start() {
+  for (int c = 0; c < monitor_internal::ChannelCount(); ++c) {
+    if (!m_queue[c].Enabled()) return FALSE;
+  }
+  BOOL ok = m_timer.Start(TimerHandler, this, 2000, 0);
+  // Asks the dynamic-DNS worker process to load its settings.
+  FILE* flag = fopen(QvRootPath("/tmp/ddns_ini_updated").c_str(), "w");
+  if (flag) {
+    fclose(flag);
+  } else {
+    QV_ASSERT_FAIL();
+  }
+  ok = m_timer_disk.Start(TimerDiskHandler, this, 2000, 1000) && ok;
+  ok = m_timer_patrol.Start(TimerPatrolHandler, this, 300, 1000) && ok;
+  ok = m_timer_od.Start(TimerOutputDurationHandler, this, 300, 1000) && ok;
+  return ok;
+}
+
+BOOL CIPCamMonitor::Stop() {
+  m_timer.Stop();
+  for (int c = 0; c < monitor_internal::ChannelCount(); ++c) {
+    if (!m_queue[c].Enabled()) {
+      QV_ASSERT_FAILF("Stop: channel %d queue not running", c);
+      continue;
+    }
+    PostMessage(LITE_MSG_DISCONNECT, nullptr, 0, c);
+    DisconnectDualStreamingIPCam(kDUAL_STREAM_QCIF, c);
+    DisconnectDualStreamingIPCam(kDUAL_STREAM_CIF, c);
+    PostMessage(LITE_MSG_DESTROY, nullptr, 0, c);
+  }
+  remove(QvRootPath("/var/zylo/vornstatus").c_str());
+  return TRUE;
+}
+
+BOOL CIPCamMonitor::PostMessage(LITE_MSG msg, void* param, int size, long ch) {
+  if (!ChannelOk(ch)) {
+    QV_ASSERT_FAILF("PostMessage: channel %ld", ch);
+    return FALSE;
+  }
+  if (!m_queue[ch].Enabled()) {
+    QV_ASSERT_FAILF("PostMessage: channel %ld queue not running", ch);
+    return FALSE;
+  }
+  if (param) {
+    if (size == static_cast<int>(sizeof(LITE_CONNECT_PARAM))) {
+      static_cast<LITE_CONNECT_PARAM*>(param)->Result = FALSE;
+    } else if (size != 4) {
+      QV_ASSERT_FAILF("PostMessage: parameter size %d", size);
+    }
+  }
+  return m_queue[ch].PostMsg(msg, param, size, nullptr);
+}
+
+BOOL CIPCamMonitor::SendMessage(LITE_MSG msg, void* param, int size, long ch) {
+  QV_ASSERT_FAILF("SendMessage: message %d channel %ld", static_cast<int>(msg), ch);
+  if (!ChannelOk(ch)) {
+    QV_ASSERT_FAILF("SendMessage: channel %ld", ch);
+    return FALSE;
+  }
+  if (!m_queue[ch].Enabled()) QV_ASSERT_FAILF("SendMessage: channel %ld queue not running", ch);
+  auto request = std::make_shared<SyncRequest>();
+  int copySize = 0;
+  if (param) {
+    if (size == static_cast<int>(sizeof(LITE_CONNECT_PARAM))) {
+      static_cast<LITE_CONNECT_PARAM*>(param)->Result = FALSE;
+    } else {
+      QV_ASSERT_FAILF("SendMessage: parameter size %d", size);
+    }
+    copySize = size < 0 ? 0 : std::min(size, static_cast<int>(sizeof(request->block)));
+    memset(request->block, 0, sizeof(request->block));
+    memcpy(request->block, param, copySize);
+  }
+  BOOL posted;
+  {
+    // Keeps m_sync[ch] in the queue's order (TakeSyncRequest relies on it).
+    CQvAutoLock order(&m_csSyncPost[ch]);
+    {
+      CQvAutoLock lock(&m_csSync[ch]);
+      m_sync[ch].push_back(request);
+    }
+    posted = m_queue[ch].PostMsg(msg, param ? request->block : nullptr, size, &request->done);
+    if (!posted) {
+      CQvAutoLock lock(&m_csSync[ch]);
+      m_sync[ch].pop_back();
+    }
+  }
+  if (!posted || !request->done.Wait(kSendTimeoutMs)) return FALSE;
+  if (copySize > 0) memcpy(param, request->block, copySize);
+  return TRUE;
+}
+
+std::shared_ptr<CIPCamMonitor::SyncRequest> CIPCamMonitor::TakeSyncRequest(long ch, CQvEvent* done) {
+  if (!ChannelOk(ch)) return nullptr;
+  CQvAutoLock lock(&m_csSync[ch]);
+  std::vector<std::shared_ptr<SyncRequest>>& list = m_sync[ch];
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (&list[i]->done != done) continue;
+    std::shared_ptr<SyncRequest> found = list[i];
+    // Requests posted earlier were handled or superseded by now: the queue
+    // hands requests over in posting order.
+    list.erase(list.begin(), list.begin() + i + 1);
+    return found;
+  }
+  return nullptr;
+}
+
+BOOL CIPCamMonitor::IsValidConnectParam(const LITE_CONNECT_PARAM* p) {
+  if (!p || p->HostIP[0] == '\0') return FALSE;
+  if (p->Brand < 1 || p->Brand >= LITE_BRAND_LAST) return FALSE;
+  if (p->Manufacturer < 1 || p->Manufacturer >= LITE_MANUFACTORER_LAST) return FALSE;
+  if (!IsSafeString(p->ModelName, sizeof(p->ModelName), nullptr) ||
+      !IsSafeString(p->HostIP, sizeof(p->HostIP), nullptr) ||
+      !IsSafeString(p->UserName, sizeof(p->UserName), nullptr) ||
+      !IsSafeString(p->Password, sizeof(p->Password), nullptr)) {
+    return FALSE;
+  }
+  return p->Protocol >= LITE_PROTOCOL_TCP && p->Protocol <= LITE_PROTOCOL_HTTP;
+}
+
+BOOL CIPCamMonitor::CreateIPCam(LITE_CONNECT_PARAM* param, BOOL bInitCreate, BOOL fSync) {
+  if (!IsValidConnectParam(param) || !ChannelOk(param->ID)) return FALSE;
+  param->bInitCreate = bInitCreate;
+  const long ch = param->ID;
+  if (!m_queue[ch].Enabled()) {
+    QV_ASSERT_FAILF("CreateIPCam: channel %ld queue not running", ch);
+    return FALSE;
+  }
+  if (fSync) return SendMessage(LITE_MSG_CREATE, param, sizeof(*param), ch);
+  BYTE* create = NewBlock(param, sizeof(*param));
+  BOOL ok = PostMessage(LITE_MSG_CREATE, create, sizeof(*param), ch);
+  if (!ok) delete[] create;
+  if (ok && !bInitCreate) {
+    BYTE* connect = NewBlock(param, sizeof(*param));
+    ok = PostMessage(LITE_MSG_CONNECT, connect, sizeof(*param), ch);
+    if (!ok) delete[] connect;
+  }
+  return ok;
+}
+
+BOOL CIPCamMonitor::ConnectIPCam(long ch, BOOL fSync) {
+  if (!ChannelOk(ch)) return FALSE;
+  LITE_CONNECT_PARAM record;
+  {
+    CQvAutoLock lock(&m_csParam[ch]);
+    record = m_param[ch];
+  }
+  if (record.ID != ch) QV_ASSERT_FAILF("ConnectIPCam: channel %ld holds ID %d", ch, static_cast<int>(record.ID));
+  if (!IsValidConnectParam(&record) || record.ID != ch) return FALSE;
+  if (!m_queue[ch].Enabled()) {
+    QV_ASSERT_FAILF("ConnectIPCam: channel %ld queue not running", ch);
+    return FALSE;
+  }
+  if (fSync) return SendMessage(LITE_MSG_CONNECT, &record, sizeof(record), ch) ? record.Result : FALSE;
+  BYTE* block = NewBlock(&record, sizeof(record));
+  const BOOL ok = PostMessage(LITE_MSG_CONNECT, block, sizeof(record), ch);
+  if (!ok) delete[] block;
+  return ok;
+}
+
+BOOL CIPCamMonitor::DisconnectIPCam(long ch, BOOL fSync) {
+  if (!ChannelOk(ch)) return FALSE;
+  if (!m_queue[ch].Enabled()) {
+    QV_ASSERT_FAILF("DisconnectIPCam: channel %ld queue not running", ch);
+    return FALSE;
+  }
+  if (fSync) {
+    SendMessage(LITE_MSG_DISCONNECT, nullptr, 0, ch);
+    return TRUE;
+  }
+  return PostMessage(LITE_MSG_DISCONNECT, nullptr, 0, ch);
+}
+
+BOOL CIPCamMonitor::DestroyIPCam(long ch, BOOL fSync) {
+  if (!ChannelOk(ch)) return FALSE;
+  if (!m_queue[ch].Enabled()) {
+    QV_ASSERT_FAILF("DestroyIPCam: channel %ld queue not running", ch);
+    return FALSE;
+  }
+  if (fSync) {
+    QV_ASSERT_FAILF("DestroyIPCam: synchronous destroy of channel %ld", ch);
+    if (!SendMessage(LITE_MSG_DISCONNECT, nullptr, 0, ch)) QV_ASSERT_FAIL();
+    DisconnectDualStreamingIPCam(kDUAL_STREAM_QCIF, ch);
+    DisconnectDualStreamingIPCam(kDUAL_STREAM_CIF, ch);
+    if (!SendMessage(LITE_MSG_DESTROY, nullptr, 0, ch)) QV_ASSERT_FAIL();
+    return TRUE;
+  }
+  if (!PostMessage(LITE_MSG_DISCONNECT, nullptr, 0, ch)) QV_ASSERT_FAIL();
+  DisconnectDualStreamingIPCam(kDUAL_STREAM_QCIF, ch);
+  DisconnectDualStreamingIPCam(kDUAL_STREAM_CIF, ch);
+  if (!PostMessage(LITE_MSG_DESTROY, nullptr, 0, ch)) QV_ASSERT_FAIL();
+  return TRUE;
+}
+
+BOOL CIPCamMonitor::ConnectDualStreamingIPCam(DUAL_STREAM_TYPE kind, int ch) {
+  if (!ChannelOk(ch) || !SubStreamKindOk(kind)) return FALSE;
+  return PostMessage(static_cast<LITE_MSG>(LITE_MSG_DUALSTREAMING_CONNECT_BEGIN + kind), nullptr, 0, ch);
+}
+
+BOOL CIPCamMonitor::DisconnectDualStreamingIPCam(DUAL_STREAM_TYPE kind, int ch) {
+  if (!ChannelOk(ch) || !SubStreamKindOk(kind)) return FALSE;
+  return PostMessage(static_cast<LITE_MSG>(LITE_MSG_DUALSTREAMING_DISCONNECT_BEGIN + kind), nullptr, 0, ch);
+}

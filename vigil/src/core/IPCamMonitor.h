@@ -1,0 +1,316 @@
+// CIPCamMonitor owns and supervises the camera drivers of the nine channels
+// (the daemon's singleton g_pIPCamMonitor).
+//
+// Each channel holds at most one driver (CIPCamBaseLite), the connection
+// record it was created from, and a request queue (CQvMessageQueue) served
+// by a thread of its own. Every change of a driver (create, connect,
+// disconnect, destroy, sub-stream connect and disconnect, patrol moves) is a
+// message on the channel's queue, so a slow camera never holds up another
+// channel or the caller. Four timers: housekeeping and disk every 2000 ms
+// (reconnect supervision, status and heartbeat files, service restarts), and
+// patrol and output durations every 300 ms.
+//
+// Threads and locks:
+// - Only a channel's queue thread creates, connects, disconnects and deletes
+//   its driver and writes its record; it calls the driver without the
+//   channel lock and takes the lock only to install or remove the driver.
+// - Every other thread that touches a channel's driver holds the channel
+//   lock m_cs[ch] while it does (queries, supervision, PTZ, patrol). The lock
+//   guards the driver's lifetime, not its operations.
+// - Lock order: m_cs[ch], then m_csParam[ch] or the driver's locks, then the
+//   status table's locks. No code holds two channel locks; posting to a
+//   queue never takes a channel lock, so the supervision posts while holding
+//   one. m_cs is not re-entrant.
+// - SendMessage must not be called on the channel's own queue thread.
+// - Plain words (motion, input values, sub-stream supervision state, the CPU
+//   sample) are read and written without locks.
+//
+// Ownership: the monitor owns its drivers; a parameter block posted without
+// a completion event belongs to the queue (allocated as new BYTE[]).
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "base/LiteMsg.h"
+#include "base/QvMessageQueue_linux.h"
+#include "base/Types.h"
+#include "base/DateTime_linux.h"
+#include "base/cpuusage.h"
+#include "base/wxutil_linux.h"
+#include "core/IPCamConstLite.h"
+#include "core/PTZSettings.h"
+#include "services/DDNSWorker.h"
+
+class CIPCamBaseLite;
+
+typedef CIPCamBaseLite* (*CREATE_FUNC)();
+typedef int (*GET_BRAND_COUNT_FUNC)();
+typedef LITE_BRAND (*GET_BRAND_FUNC)(int index);
+typedef int (*GET_MODEL_COUNT_FUNC)();
+typedef const char* (*GET_MODEL_NAME_FUNC)(int index);
+typedef LITE_BRAND (*GET_MODEL_BRAND_FUNC)(int index);
+typedef int (*GET_MODEL_INDEX_FUNC)(const char* modelName);
+
+// One row of the driver factory table.
+struct ManufactorModuleItem {
+  BOOL enabled;
+  LITE_MANUFACTURER manufactor;
+  CREATE_FUNC createFunc;
+  GET_BRAND_COUNT_FUNC getBrandCountFunc;
+  GET_BRAND_FUNC getBrandFunc;
+  GET_MODEL_COUNT_FUNC getModelCountFunc;
+  GET_MODEL_NAME_FUNC getModelNameFunc;
+  GET_MODEL_BRAND_FUNC getModelBrandFunc;
+  GET_MODEL_INDEX_FUNC getModelIndexFunc;
+};
+
+class CIPCamMonitor {
+ public:
+  // The shipped factory table: Vivotek, Orvel, Orvel2, Hunt.
+  static const ManufactorModuleItem sm_manufactor_list[];
+  static const int sm_manufactor_count;
+
+  // Time-outs of the reconnect supervision (ms).
+  static constexpr DWORD kPacketLostMs = 20000;
+  static constexpr DWORD kConnectHangMs = 30000;
+  static constexpr DWORD kRetryLostMs = 30000;
+  static constexpr DWORD kRetryGiveUpMs = 20000;
+  static constexpr DWORD kRetryFailMs = 15000;
+  // A sub-stream kind counts as watched while read at most this long ago.
+  static constexpr DWORD kSubStreamWatchMs = 59999;
+  // How long a synchronous request waits for its handler.
+  static constexpr DWORD kSendTimeoutMs = 10000;
+
+  // Starts the nine queue threads; no driver, no timer.
+  CIPCamMonitor();
+  // Stop, then closes the queues (their pending requests run first), then
+  // ends the timers.
+  virtual ~CIPCamMonitor();
+  CIPCamMonitor(const CIPCamMonitor&) = delete;
+  CIPCamMonitor& operator=(const CIPCamMonitor&) = delete;
+
+  // Starts the four timers and creates "/tmp/ddns_ini_updated". FALSE at once
+  // when a queue does not run; else TRUE when all timers started.
+  BOOL Start();
+  // Stops the housekeeping timer, posts disconnect, both sub-stream
+  // disconnects and destroy to every channel (without waiting) and removes
+  // the status file. TRUE.
+  BOOL Stop();
+
+  // ---- Requests (fSync TRUE waits up to 10 s for the handler) ------------
+
+  // Creates the driver of channel param->ID; with bInitCreate FALSE it also
+  // connects it, with TRUE the supervision connects it on its next turn.
+  // Stores bInitCreate into the caller's record.
+  BOOL CreateIPCam(LITE_CONNECT_PARAM* param, BOOL bInitCreate, BOOL fSync);
+  BOOL ConnectIPCam(long ch, BOOL fSync);
+  BOOL DisconnectIPCam(long ch, BOOL fSync);
+  // Disconnects the main stream and both sub-streams, then deletes the driver.
+  BOOL DestroyIPCam(long ch, BOOL fSync);
+  BOOL ConnectDualStreamingIPCam(DUAL_STREAM_TYPE kind, int ch);
+  BOOL DisconnectDualStreamingIPCam(DUAL_STREAM_TYPE kind, int ch);
+  // param: null or a block allocated with new BYTE[size], which the queue
+  // owns once the post succeeded (the caller keeps it on FALSE).
+  BOOL PostMessage(LITE_MSG msg, void* param, int size, long ch);
+  // Waits for the handler. The handler works on a copy of param that the
+  // request owns together with its event; the copy comes back into param
+  // only when the handler finished in time, so a late handler never writes
+  // into the caller's memory.
+  BOOL SendMessage(LITE_MSG msg, void* param, int size, long ch);
+  static BOOL IsValidConnectParam(const LITE_CONNECT_PARAM* p);
+  // Publishes whether sub-streams are enabled ("dualstreaming.ini").
+  BOOL ReloadSubStreaming();
+  BOOL ReloadSubStreaming(long ch, const LITE_CONNECT_PARAM* param);
+  void UpdateSubStreamParam(long ch, int unused = 0);
+  BOOL AutoDetectIPCam(LITE_CONNECT_PARAM* param);
+
+  // ---- Status queries (never wait for a queue) ---------------------------
+
+  IPCamStatus GetIPCamChStatus(long ch);
+  BOOL GetAllIPCamChStatus(IPCamStatus* out);
+  BOOL IsConnectionLost(long ch);
+  IPCamStatus GetDualStreamingConnectionStatus(DUAL_STREAM_TYPE kind, long ch);
+  BOOL GetChannelEnabledStatus(int* out, int count);
+  // out: 32 bytes.
+  BOOL GetIPCamModelName(long ch, char* out);
+  BOOL GetIPCamParam(long ch, LITE_CONNECT_PARAM* out);
+  BOOL GetSubStreamParam(long ch, eCompressType& type, SUB_STREAM_PARAM* out);
+  BOOL IsSupportAudio(long ch);
+  DWORD GetPTZCapabilty(long ch);
+  BOOL GetAllPTZCapabilty(unsigned long* out);
+  int GetDINum(long slot);
+  int GetDONum(long slot);
+  BOOL GetAllDINum(int* out);
+  BOOL GetAllDONum(int* out);
+  DWORD GetDIStatus(long slot);
+  DWORD GetDOStatus(long slot);
+  void SetMotionValue(long ch, int bHasMotion);
+  BOOL GetMotionValue(long ch);
+  void SetDIValue(long ch, DWORD value);
+  DWORD GetDIValue(long ch);
+  void GetCpuMemStatus(float& cpu, unsigned long& total, unsigned long& free);
+
+  // ---- Supervision (IPCamMonitorTimers.cpp, IPCamMonitorDualStream.cpp) --
+
+  // One housekeeping turn, respectively one disk turn; context is the monitor.
+  static void TimerHandler(void* context);
+  static void TimerDiskHandler(void* context);
+  void CheckCpuMemory();
+  // The main-stream reconnect machine over all channels.
+  void CheckIPCam();
+  void CheckSchedule();
+  // Rewrites "/var/zylo/vornstatus".
+  void UpdateSystemInfo();
+  void CheckAccess();
+  // Called by the live server when a viewer starts or ends a sub-stream
+  // session; the channel is not used (a kind runs for all channels).
+  BOOL StartDualStreaming(DUAL_STREAM_TYPE kind, int ch);
+  BOOL StopDualStreaming(DUAL_STREAM_TYPE kind, int ch);
+  BOOL NeedStartDualStreaming(DUAL_STREAM_TYPE kind, int ch = 0);
+  BOOL CheckDualStreamingStatus(DUAL_STREAM_TYPE kind);
+  DWORD GetLastAccessDualStraming(DUAL_STREAM_TYPE kind, int ch = 0);
+  // The sub-stream reconnect machine of one kind over all channels.
+  void CheckDualStreamingIPCam(DUAL_STREAM_TYPE kind);
+  // Not scheduled: reloads "ddns.ini" when flagged, then updates.
+  BOOL DDNSUpdate();
+
+  // ---- PTZ, presets, patrol, outputs (IPCamMonitorPTZ.cpp) ---------------
+  // Each gives FALSE for a channel outside 0-8 (without a lock) or without a
+  // driver; otherwise calls the driver under the channel lock and gives TRUE.
+
+  BOOL PanRight(long ch);
+  BOOL PanLeft(long ch);
+  BOOL TiltDown(long ch);
+  BOOL TiltUp(long ch);
+  BOOL ZoomWide(long ch);
+  BOOL ZoomTele(long ch);
+  BOOL Home(long ch);
+  BOOL UpRight(long ch);
+  BOOL UpLeft(long ch);
+  BOOL DownRight(long ch);
+  BOOL DownLeft(long ch);
+  BOOL FocusNear(long ch);
+  BOOL FocusFar(long ch);
+  BOOL AutoFocus(long ch);
+  BOOL PanStop(long ch);
+  BOOL TiltStop(long ch);
+  BOOL ZoomStop(long ch);
+  BOOL FocusStop(long ch);
+  BOOL TiltPanStop(long ch);
+  BOOL Move(long ch, int x, int y);
+  BOOL AreaZoom(long ch, int x, int y, float zoomRatio);
+  BOOL PTZbyJoystick(long ch, int x, int y, int z);
+  BOOL SetPreset(long ch, unsigned char number, const char* name);
+  // Calls the driver on the caller's thread (the patrol posts instead).
+  BOOL GoToPreset(long ch, unsigned char number);
+  // Clears the preset and removes it from the active patrol group, which is
+  // then stored in the patrol file.
+  BOOL ClearPreset(long ch, unsigned char number);
+  void SetPatrol(long ch, int bEnable);
+  BOOL GetPatrolOpt(long ch, CPTZSettings::PatrolOpt& out);
+  void SetPatrolOpt(long ch, CPTZSettings::PatrolOpt options);
+  // Fills the preset and dialect fields of s and ext; the others keep the
+  // caller's values.
+  BOOL GetPTZSettings(long ch, CPTZSettings& s, CPTZSettingsExt& ext);
+  void SetDOLevel(long ch, int pin, bool on);
+  static void TimerPatrolHandler(void* context);
+  static void TimerOutputDurationHandler(void* context);
+
+  // The queue handler of every channel; context is the monitor.
+  static int MsgQueueHandler(LITE_MSG msg, void* param, int size, CQvEvent* done, long ch, void* context);
+
+ private:
+  struct SyncRequest;
+  typedef void (CIPCamBaseLite::*DriverAction)();
+
+  static bool ChannelOk(long ch);
+  static bool SubStreamKindOk(DUAL_STREAM_TYPE kind) { return kind == kDUAL_STREAM_QCIF || kind == kDUAL_STREAM_CIF; }
+  static BYTE* NewBlock(const void* src, int size);
+
+  // Queue handler steps (IPCamMonitorHandler.cpp); all on ch's queue thread.
+  void HandleMessage(LITE_MSG msg, void* param, int size, long ch);
+  void OnDestroy(long ch, void* param, int size);
+  void OnConnect(long ch, void* param, int size);
+  void OnDisconnect(long ch, void* param, int size);
+  void OnCreate(long ch, void* param, int size);
+  void OnGotoPreset(long ch, void* param, int size);
+  void OnConnectSubStream(long ch, DUAL_STREAM_TYPE kind);
+  void OnDisconnectSubStream(long ch, DUAL_STREAM_TYPE kind);
+  void ClearPublishedState(long ch);
+  void SetReconnectState(long ch, CIPCamBaseLite* cam, ReconnectStatus s);
+  void SetSubStreamReconnectState(long ch, CIPCamBaseLite* cam, DUAL_STREAM_TYPE kind, ReconnectStatus s);
+  // Takes the waiting request that owns done (and forgets the ones posted
+  // before it, which the queue has passed); null when there is none.
+  std::shared_ptr<SyncRequest> TakeSyncRequest(long ch, CQvEvent* done);
+
+  // Supervision steps (IPCamMonitorTimers.cpp).
+  void HousekeepingTurn();
+  void DiskTurn();
+  void CheckMainStream(long ch, CIPCamBaseLite* cam, DWORD now);
+  void CheckSubStream(long ch, CIPCamBaseLite* cam, DUAL_STREAM_TYPE kind, DWORD now);
+  void RestartServices();
+  int RecordingCode(int mode, long ch);
+  void PatrolTurn();
+  void OutputDurationTurn();
+
+  BOOL DriverCall(long ch, DriverAction action);
+
+  // The driver of each channel; written only by the channel's queue thread
+  // under m_cs[ch]; read by others under m_cs[ch].
+  CIPCamBaseLite* m_cam[MAX_NUM_OF_IPCAM];
+  // The record each driver was created from; guarded by m_csParam[ch].
+  LITE_CONNECT_PARAM m_param[MAX_NUM_OF_IPCAM];
+  // Set once at construction: the queues and their threads.
+  CQvMessageQueue m_queue[MAX_NUM_OF_IPCAM];
+  // Written by the queue thread, read without locks as copies.
+  SUB_STREAM_PARAM m_SubStreamParam[MAX_NUM_OF_IPCAM];
+  std::atomic<eCompressType> m_eMainStreamCompressType[MAX_NUM_OF_IPCAM];
+  // The channel locks.
+  CQvCritSec m_cs[MAX_NUM_OF_IPCAM];
+  // Leaf locks around copies of m_param (ConnectIPCam runs both with and
+  // without the channel lock, which is not re-entrant).
+  CQvCritSec m_csParam[MAX_NUM_OF_IPCAM];
+  CQvTimer m_timer;
+  CQvTimer m_timer_disk;
+  CQvTimer m_timer_patrol;
+  CQvTimer m_timer_od;
+  std::atomic<BOOL> m_MotionValue[MAX_NUM_OF_IPCAM];
+  std::atomic<DWORD> m_DIValue[MAX_NUM_OF_IPCAM];
+  // Written by the housekeeping thread; read as a copy.
+  CpuMemUsage m_cpuMemUsage;
+  CQvCritSec m_csCpuMem;
+  CDDNSUpdater m_DDNSUpdater;
+  // Sub-stream supervision: written by the housekeeping thread and the live
+  // server's connection threads.
+  std::atomic<BOOL> m_bQCIF;
+  std::atomic<DWORD> m_lastAccessQCIF;
+  std::atomic<BOOL> m_bCIF;
+  std::atomic<DWORD> m_lastAccessCIF;
+  // Disk turn: time of the last disk-fault check (disk timer thread only).
+  CDateTime m_lastDiskCheck;
+  BOOL m_diskCheckStarted;
+
+  // Synchronous requests waiting for or being handled by each channel's
+  // queue, in posting order; guarded by m_csSync[ch]. m_csSyncPost[ch] keeps
+  // that order equal to the queue's.
+  CQvCritSec m_csSync[MAX_NUM_OF_IPCAM];
+  CQvCritSec m_csSyncPost[MAX_NUM_OF_IPCAM];
+  std::vector<std::shared_ptr<SyncRequest>> m_sync[MAX_NUM_OF_IPCAM];
+};
+
+// For tests: makes the monitor's queue handlers use another factory table
+// for the object's lifetime. Not thread-safe: install before creating
+// drivers and remove after they are gone.
+class CManufactorListOverride {
+ public:
+  CManufactorListOverride(const ManufactorModuleItem* list, int count);
+  ~CManufactorListOverride();
+  CManufactorListOverride(const CManufactorListOverride&) = delete;
+  CManufactorListOverride& operator=(const CManufactorListOverride&) = delete;
+
+ private:
+  const ManufactorModuleItem* m_prevList;
+  int m_prevCount;
+};

@@ -1,0 +1,74 @@
+// The status file the web pages read and the timers' heartbeat files.
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "base/Globals.h"
+#include "base/PathConst.h"
+#include "base/QvAssert.h"
+#include "base/utils.h"
+#include "core/IPCamMonitor.h"
+#include "core/IPCamMonitorInternal.h"
+#include "core/IPCamStatus.h"
+#include "record/RecordFileManager.h"
+#include "record/Scheduler.h"
+
+namespace monitor_internal {
+
+bool EnsureStatusFolder() {
+  const std::string dir = QvRootPath("/var/zylo");
+  if (IsDir(dir.c_str())) return true;
+  std::error_code ec;
+  if (!std::filesystem::create_directory(dir, ec)) return false;
+  std::filesystem::permissions(dir, std::filesystem::perms::all, ec);
+  return true;
+}
+
+void WriteHeartbeat(const std::string& path, const std::string& text) {
+  EnsureStatusFolder();
+  const std::string temp = path + "__";
+  if (FILE* f = fopen(temp.c_str(), "w")) {
+    fputs(text.c_str(), f);
+    fclose(f);
+  }
+  rename(temp.c_str(), path.c_str());
+}
+
+}  // namespace monitor_internal
+
+int CIPCamMonitor::RecordingCode(int mode, long ch) {
+  switch (mode) {
+    case kRECORDING_MODE_NONE:
+      return 10;
+    case kRECORDING_MODE_ALWAYS: {
+      if (!g_pScheduler || !g_pScheduler->GetAlwaysRecordingStatus(static_cast<int>(ch))) return 10;
+      return g_pRecordFileManager && g_pRecordFileManager->IsStarted(static_cast<int>(ch)) ? 12 : 11;
+    }
+    case kRECORDING_MODE_SCHEDULE: {
+      const int op = g_pRecordFileManager ? g_pRecordFileManager->GetCurrOperation(ch) : 0;
+      return op >= kSCHEDULE_OPERATION_RECORD_ONLY && op <= kSCHEDULE_OPERATION_RECORD_ON_EVENT ? 14 : 13;
+    }
+    default:
+      QV_ASSERT_FAILF("channel %ld: recording mode %d", ch, mode);
+      return 0;
+  }
+}
+
+void CIPCamMonitor::UpdateSystemInfo() {
+  monitor_internal::EnsureStatusFolder();
+  FILE* f = fopen(QvRootPath("/var/zylo/vornstatus").c_str(), "w");
+  if (!f) return;
+  CpuMemUsage usage;
+  {
+    CQvAutoLock lock(&m_csCpuMem);
+    usage = m_cpuMemUsage;
+  }
+  fprintf(f, "%.2f %u %u\n", usage.cpu_usage, static_cast<unsigned>(usage.mem_total),
+          static_cast<unsigned>(usage.mem_free));
+  const int mode = g_pScheduler ? static_cast<int>(g_pScheduler->GetCurrRecordingMode()) : kRECORDING_MODE_NONE;
+  for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
+    fprintf(f, "%d %d %.2f %.2f\n", static_cast<int>(GetIPCamChStatus(ch)), RecordingCode(mode, ch),
+            g_statInfo.g_fCallbackFramerate[ch].load(), g_statInfo.g_fCallbackBitrate[ch].load());
+  }
+  fclose(f);
+}

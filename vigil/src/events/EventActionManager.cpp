@@ -1,0 +1,80 @@
+#include "events/EventActionManager.h"
+
+#include "base/Globals.h"
+#include "base/QvAssert.h"
+#include "base/utils_text.h"
+#include "core/DaemonTrace.h"
+
+namespace {
+
+// How often the thread looks at the reload flags.
+constexpr DWORD kTurnMs = 100;
+
+void TakeFlag(NotifyModifyIni& flag, const char* what) {
+  if (!flag.GetValue()) return;
+  flag.SetValue(0);
+  DaemonTrace("event engine stand-in: reload %s", what);
+}
+
+}  // namespace
+
+CEventActionManager::CEventActionManager() : m_bInitialized(false), m_bRunning(false) {}
+
+CEventActionManager::~CEventActionManager() {
+  if (ThreadExists()) {
+    CallWorker(0);
+    Close(10000, FALSE);
+  }
+}
+
+BOOL CEventActionManager::Initialize() {
+  if (!ThreadExists() && !Create()) return FALSE;
+  m_bInitialized.store(true);
+  return TRUE;
+}
+
+BOOL CEventActionManager::Start() {
+  if (!m_bInitialized.load() || m_bRunning.load()) return FALSE;
+  m_bRunning.store(true);
+  DaemonTrace("event engine stand-in: rules on");
+  return TRUE;
+}
+
+BOOL CEventActionManager::Stop() {
+  if (!m_bInitialized.load() || !m_bRunning.load()) return FALSE;
+  m_bRunning.store(false);
+  DaemonTrace("event engine stand-in: rules off");
+  return TRUE;
+}
+
+BOOL CEventActionManager::HandleExceptionEvent(EVENT_TYPE type) {
+  if (!m_bRunning.load()) return FALSE;
+  DaemonTrace("event engine stand-in: exception event %d", static_cast<int>(type));
+  return FALSE;
+}
+
+BOOL CEventActionManager::GetIOBOXName(unsigned long ioBoxId, QvString& name) {
+  QV_ASSERT_FAILF("unknown I/O box %lu", ioBoxId);
+  name.Format("IOBOX %u", static_cast<unsigned>(ioBoxId));
+  return FALSE;
+}
+
+void CEventActionManager::GetIODevice(std::vector<IODevInfo>& out) { out.clear(); }
+
+BOOL CEventActionManager::SetOutput(unsigned long, bool) { return FALSE; }
+
+DWORD CEventActionManager::ThreadProc() {
+  for (;;) {
+    DWORD request = 0;
+    if (CheckRequest(&request)) {
+      Reply(0);
+      if (request == 0) return 0;
+    }
+    TakeFlag(g_EventActionNotifyModifyIni, "event actions");
+    TakeFlag(g_EmailNotifyModifyIni, "mail settings");
+    TakeFlag(g_CameraNotifyModifyIni, "camera devices");
+    TakeFlag(g_IOBoxNotifyModifyIni, "I/O boxes");
+    TakeFlag(g_IOPinNotifyModifyIni, "I/O pins");
+    SleepMs(kTurnMs);
+  }
+}

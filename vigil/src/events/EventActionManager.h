@@ -1,0 +1,66 @@
+// STAND-IN for the event engine (CEventActionManager) until the events and
+// notifications subsystem is built. It keeps the engine's life cycle and its
+// thread, which takes the five reload flags the command loop sets and traces
+// each reload; it runs no rule, knows no I/O device and switches no output.
+//
+// Threads: Initialize, Start and Stop on the daemon's main thread; the other
+// operations from any thread.
+#pragma once
+
+#include <atomic>
+#include <vector>
+
+#include "base/QvString_linux.h"
+#include "base/Types.h"
+#include "base/wxutil_linux.h"
+
+// Event kinds (32-bit values stored in logs and databases).
+enum _EventType : int32_t {
+  Event_Motion = 0,
+  Event_SignalLost = 50,
+  System_DiskExhausted = 100,
+  System_UnableAccessFTP = 105,
+  System_UnfinishedBackup = 106,
+  System_DiskAbnormal_z2orizez = 109,
+  Digital_Input = 200,
+  EVENT_ONEDGE_MOTION = 400
+};
+typedef _EventType EVENT_TYPE;
+
+// One output or input pin of an I/O device.
+struct IOPinInfo {
+  DWORD dwPinID = 0;
+  DWORD dwStartTime = 0;  // GetMsCount when switched on; 0 when off
+  DWORD dwDuration = 0;   // ms; 0: no limit
+};
+
+// One I/O device (camera or I/O box) with its 16 output pins.
+struct IODevInfo {
+  IOPinInfo DOs[16];
+};
+
+class CEventActionManager : public CQvThread {
+ public:
+  CEventActionManager();
+  ~CEventActionManager() override;
+
+  // Starts the engine's thread; TRUE.
+  BOOL Initialize();
+  // Rules are evaluated from now on: TRUE when initialized and not running.
+  BOOL Start();
+  // Stops rule evaluation; the thread keeps running.
+  BOOL Stop();
+  // FALSE when not running; the stand-in fires nothing and gives FALSE.
+  BOOL HandleExceptionEvent(EVENT_TYPE type);
+  // The stand-in knows no box: "IOBOX %u" and FALSE.
+  BOOL GetIOBOXName(unsigned long ioBoxId, QvString& name);
+  void GetIODevice(std::vector<IODevInfo>& out);
+  BOOL SetOutput(unsigned long pinID, bool on);
+
+ protected:
+  DWORD ThreadProc() override;
+
+ private:
+  std::atomic<bool> m_bInitialized;
+  std::atomic<bool> m_bRunning;
+};

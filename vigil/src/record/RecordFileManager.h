@@ -1,0 +1,78 @@
+// STAND-IN for the record store (CRecordFileManager) until the recording
+// store is built. It records nothing; it keeps what the daemon's start-up, the
+// command loop and the monitor rely on: the current recording folder
+// ("/mnt/HD/HD_a2/VIDEODATA" when it exists), the day folders with the text
+// logs and "SystemLog.db", the day change, and a started/stopped flag per
+// channel so that status replies reflect manual recording.
+//
+// Thread-safe: the flags are atomics; the system-log writer is guarded by
+// m_csSystemLog.
+#pragma once
+
+#include <atomic>
+
+#include "base/DateTime_linux.h"
+#include "base/QvString_linux.h"
+#include "base/Types.h"
+#include "base/wxutil_linux.h"
+#include "core/IPCamConstLite.h"
+
+class CSystemLog;
+
+// What the store applies to a channel now.
+enum ScheduleOperation : int32_t {
+  kSCHEDULE_OPERATION_NONE = 0,
+  kSCHEDULE_OPERATION_RECORD_ONLY = 1,
+  kSCHEDULE_OPERATION_MOTION_DETECT_ONLY = 2,
+  kSCHEDULE_OPERATION_RECORD_AND_MOTION_DETECT = 3,
+  kSCHEDULE_OPERATION_RECORD_MOVING_ONLY = 4,
+  kSCHEDULE_OPERATION_RECORD_ON_EVENT = 5,
+  kSCHEDULE_OPERATION_UNDEFINED = 6
+};
+
+class CRecordFileManager {
+ public:
+  CRecordFileManager();
+  virtual ~CRecordFileManager();
+  CRecordFileManager(const CRecordFileManager&) = delete;
+  CRecordFileManager& operator=(const CRecordFileManager&) = delete;
+
+  void HandleConsistency();
+  // The root of the current record location, without a day; FALSE: none.
+  BOOL GetCurrentRecordingFolder(QvString& folder);
+  // Makes today's folder and opens its "SystemLog.db".
+  BOOL ConnectSystemLogDB();
+  void NotifyDBChangeFolder();
+  // Moves both text logs to today's folder.
+  void NotifyQvLogDChangeFolder();
+  BOOL InsertBackup(const char* detail, CDateTime time);
+  BOOL InsertExportVideo(const char* detail, CDateTime time);
+
+  // Recording per channel 0-8 (callers pass valid channels).
+  BOOL Start(unsigned long ch, int manual, int bForce);
+  BOOL Stop(unsigned long ch);
+  BOOL IsStarted(int ch);
+  BOOL ConnectLost(unsigned long ch);
+  void StopAll();
+  ScheduleOperation GetCurrOperation(unsigned long ch);
+
+  // The monitor's periodic calls with the present time.
+  void HandleChangeDate(long seconds, unsigned short milliseconds);
+  void HandleRecycle(long seconds);
+  BOOL GetDiskAbnormalStatusFromz2orizez();
+
+  // The frame path.
+  void SetFileHeader(unsigned long channel, BYTE* header, int length);
+  void HandlePacket(long channel, BYTE* header, int headerLength, BYTE* payload, int payloadLength, PacketType type,
+                    BOOL isAudio, DWORD msTime);
+
+ private:
+  // Today's folder under the current location ("" when there is none).
+  QvString TodayFolder(BOOL create);
+
+  std::atomic<bool> m_started[MAX_NUM_OF_IPCAM];
+  // The date (YYYYMMDD) the day folders were last set for; monitor thread.
+  long m_currentDate;
+  CQvCritSec m_csSystemLog;
+  CSystemLog* m_pSystemLog;  // guarded by m_csSystemLog
+};
