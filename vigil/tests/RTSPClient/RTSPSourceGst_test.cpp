@@ -19,13 +19,8 @@ int64_t MsSince(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count();
 }
 
-bool HaveGstServer() {
-  return vigiltest::HaveTool("ffmpeg") &&
-         vigiltest::RunCommand("/usr/bin/python3 -c 'import gi; gi.require_version(\"GstRtspServer\", \"1.0\")'") == 0;
-}
-
 #define REQUIRE_PEERS()                                                                        \
-  if (!HaveGstServer()) GTEST_SKIP() << "ffmpeg or the GStreamer RTSP server (python3-gi) missing"
+  if (!HaveGstPeers()) GTEST_SKIP() << "ffmpeg or the GStreamer RTSP server (python3-gi) missing"
 
 class GstRtspSource : public ::testing::Test {
  protected:

@@ -248,6 +248,13 @@ inline int ThreadCount() {
   return n;
 }
 
+// True when the GStreamer RTSP server of the tools can run and ffmpeg is there.
+inline bool HaveGstPeers() {
+  return vigiltest::HaveTool("ffmpeg") &&
+         vigiltest::RunCommand("/usr/bin/python3 -c 'import gi; gi.require_version(\"GstRtspServer\", \"1.0\")' "
+                               "2>/dev/null") == 0;
+}
+
 // The tools folder beside this header.
 inline std::string ToolsDir() {
   std::string here = __FILE__;
