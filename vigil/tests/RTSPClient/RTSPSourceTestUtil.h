@@ -109,6 +109,7 @@ class FakeCamera {
   struct Packet {
     int setup;  // which SETUP (0, 1, ...) the packet belongs to
     Bytes rtp;
+    bool rtcp = false;  // sent on the RTCP channel (interleaved only)
   };
 
   std::string sdp;
@@ -197,7 +198,7 @@ class FakeCamera {
         for (const Packet& p : media) {
           if (p.setup >= static_cast<int>(setups.size())) continue;
           if (setups[p.setup].first) {
-            c.SendPacket(static_cast<unsigned char>(setups[p.setup].second),
+            c.SendPacket(static_cast<unsigned char>(setups[p.setup].second + (p.rtcp ? 1 : 0)),
                          std::string(p.rtp.begin(), p.rtp.end()));
           } else {
             udp.Send(static_cast<uint16_t>(setups[p.setup].second), p.rtp);
@@ -233,7 +234,7 @@ inline std::vector<FakeCamera::Packet> H264Packets(int setup, const std::vector<
     spec.seq = seq++;
     spec.ts = 3000u * seq;
     spec.marker = true;
-    out.push_back({setup, rtsptest::BuildRtp(spec, u)});
+    out.push_back({setup, rtsptest::BuildRtp(spec, u), false});
   }
   return out;
 }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "RTSPClient/RTSPSourceImp.h"
@@ -468,24 +469,90 @@ TEST(RTSPSourceBadPeers, StartFailsWithinTheClientWaits) {
 // The overflow message names the stream by its label: the URL without its
 // credentials, or the driver's own label.
 TEST_F(SourceFixture, OverflowMessagesNameTheStreamWithoutCredentials) {
-  Bytes big(3000, 0x11);
-  camera.media = H264Packets(0, {big}, 100, 96);
-  camera.sdp = MakeSdp({{"video", 96, "GT.METADATA/90000", "", "track1"}});
-  camera.Start();
-  std::string url = camera.Url();
-  std::string withAccount = "rtsp://admin:Pa55word@" + url.substr(7);
-  source.setUrl(withAccount.c_str());
-  source.setStreamUseTCP(TRUE);
-  source.SetNullSinkVideoBufferSize(1000);
-  source.SetCallbackFunction(FrameLog::OnFrame, &log);
-  ::testing::internal::CaptureStderr();
+  static const char kDriverLabel[] = "Camera#03";
+  for (bool driverLabel : {false, true}) {
+    SCOPED_TRACE(driverLabel ? "driver label" : "URL");
+    FakeCamera cam;
+    cam.media = H264Packets(0, {Bytes(3000, 0x11)}, 100, 96);
+    cam.sdp = MakeSdp({{"video", 96, "GT.METADATA/90000", "", "track1"}});
+    cam.Start();
+    std::string url = cam.Url();
+    std::string withAccount = "rtsp://admin:Pa55word@" + url.substr(7);
+    Probe p;
+    FrameLog frames;
+    p.setUrl(withAccount.c_str());
+    p.setStreamUseTCP(TRUE);
+    p.SetNullSinkVideoBufferSize(1000);
+    p.SetCallbackFunction(FrameLog::OnFrame, &frames);
+    if (driverLabel) p.setEnvUserData(kDriverLabel, static_cast<int>(strlen(kDriverLabel)));
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(p.Start(), TRUE);
+    ASSERT_TRUE(frames.WaitFor(1));
+    p.Stop();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    std::string label = driverLabel ? kDriverLabel : url;
+    EXPECT_NE(err.find("[" + label + "] MultiFramedRTPSource::doGetNextFrame1()"), std::string::npos) << err;
+    EXPECT_EQ(err.find("Pa55word"), std::string::npos) << err;
+    EXPECT_EQ(frames.Frames()[0].data.size(), 1000u);
+  }
+}
+
+// The header-extension and padding callbacks reach video packets only; the
+// extension comes before the frame its packet completes. A BYE from the
+// camera does not end the stream.
+struct HookLog {
+  std::mutex lock;
+  std::vector<std::string> events;
+  void Add(const std::string& e) {
+    std::lock_guard<std::mutex> l(lock);
+    events.push_back(e);
+  }
+  static void OnExt(BYTE* buf, int len, LPVOID user) {
+    static_cast<HookLog*>(user)->Add("ext" + std::to_string(len) + ":" + std::to_string(buf[len - 1]));
+  }
+  static void OnPadding(BYTE*, int len, LPVOID user) { static_cast<HookLog*>(user)->Add("pad" + std::to_string(len)); }
+  static void OnFrame(BYTE* data, int length, BOOL audio, DWORD, LPVOID user) {
+    static_cast<HookLog*>(user)->Add(std::string(audio ? "audio" : "video") + std::to_string(length) + ":" +
+                                     std::to_string(data[length - 1]));
+  }
+};
+
+TEST_F(SourceFixture, RtpHooksReachVideoPacketsOnlyAndABYEEndsNothing) {
+  auto packet = [](unsigned char pt, uint16_t seq, unsigned char last, bool ext, unsigned padding) {
+    rtsptest::RtpSpec spec;
+    spec.pt = pt;
+    spec.seq = seq;
+    spec.ts = seq * 3000u;
+    spec.marker = true;
+    spec.hasExtension = ext;
+    spec.extBody = {1, 2, 3, last};
+    spec.padding = padding;
+    return rtsptest::BuildRtp(spec, {0x41, 0x9A, 7, last});
+  };
+  Bytes bye = {0x81, 203, 0, 1, 0x11, 0x22, 0x33, 0x44};
+  camera.media = {{0, packet(96, 10, 1, true, 0), false},
+                  {1, packet(0, 50, 2, true, 4), false},
+                  {0, bye, true},
+                  {0, packet(96, 11, 3, false, 4), false},
+                  {0, packet(96, 12, 4, true, 0), false}};
+  Serve({{"video", 96, "H264/90000", "", "track1"}, {"audio", 0, "", "", "track2"}});
+  HookLog hooks;
+  unsigned char extBuf[64];
+  source.SetRTPExtCallbackFunction(HookLog::OnExt, &hooks, extBuf, sizeof extBuf);
+  source.SetRTPPaddingCallbackFunction(HookLog::OnPadding, &hooks);
+  source.SetCallbackFunction(HookLog::OnFrame, &hooks);
   ASSERT_EQ(source.Start(), TRUE);
-  ASSERT_TRUE(log.WaitFor(1));
-  source.Stop();
-  std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("[" + url + "] MultiFramedRTPSource::doGetNextFrame1()"), std::string::npos) << err;
-  EXPECT_EQ(err.find("Pa55word"), std::string::npos) << err;
-  EXPECT_EQ(log.Frames()[0].data.size(), 1000u);
+  auto t = std::chrono::steady_clock::now();
+  while (MsSince(t) < 3000) {
+    {
+      std::lock_guard<std::mutex> l(hooks.lock);
+      if (hooks.events.size() >= 7) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::lock_guard<std::mutex> l(hooks.lock);
+  EXPECT_EQ(hooks.events, (std::vector<std::string>{"ext8:1", "video4:1", "audio4:2", "pad3", "video4:3", "ext8:4",
+                                                    "video4:4"}));
 }
 
 }  // namespace
