@@ -93,6 +93,18 @@ class Conn {
     m_buf.erase(0, request.size());
     return request;
   }
+  // Reads up to and including the first empty line, nothing more (the
+  // header of a tunnel's POST, whose body never ends).
+  std::string ReadHeader(int timeoutMs = 5000) {
+    int64_t end = NowMs() + timeoutMs;
+    size_t header;
+    while ((header = m_buf.find("\r\n\r\n")) == std::string::npos) {
+      if (!Fill(end)) return std::string();
+    }
+    std::string out = m_buf.substr(0, header + 4);
+    m_buf.erase(0, out.size());
+    return out;
+  }
   // Exactly n bytes (or fewer on time-out or close).
   std::string ReadBytes(size_t n, int timeoutMs = 5000) {
     int64_t end = NowMs() + timeoutMs;

@@ -312,6 +312,27 @@ TEST_F(ClientTest, ConnectionFailuresGiveStatusOne) {
   EXPECT_EQ(Client().describeStatus(), 1);
   EXPECT_EQ(Client().describeURL("http://127.0.0.1/x"), nullptr);
   EXPECT_EQ(Client().describeStatus(), 1);
+  // A server whose queue of connections is full leaves the connect pending:
+  // it fails after the wait.
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof(addr);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+  ASSERT_EQ(listen(listener, 0), 0);
+  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+  int filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(connect(filler, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+  url = "rtsp://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/x";
+  int64_t start = NowMs();
+  EXPECT_EQ(Client().describeURL(url.c_str()), nullptr);
+  EXPECT_GE(NowMs() - start, static_cast<int64_t>(kWaitMs));
+  EXPECT_LT(NowMs() - start, static_cast<int64_t>(2 * kWaitMs));
+  EXPECT_EQ(Client().describeStatus(), 1);
+  EXPECT_FALSE(Client().connection().isOpen());
+  close(filler);
+  close(listener);
   // Credentials never reach a message.
   EXPECT_EQ(Client().describeURL("rtsp://admin:secret@no-such-host.invalid/x"), nullptr);
   EXPECT_EQ(Msg().find("secret"), std::string::npos);

@@ -91,6 +91,9 @@ TEST_F(ClientTest, RequestsNeedingASessionFailWithoutOne) {
   EXPECT_FALSE(Client().getMediaSessionParameter(session, "", value));
   EXPECT_FALSE(Client().teardownMediaSession(session));
   EXPECT_EQ(Msg(), "No RTSP session is currently in progress\n");
+  // Nothing is connected yet: the send fails, and nothing waits.
+  EXPECT_FALSE(Client().setupMediaSubsession(Sub(0)));
+  EXPECT_EQ(Msg(), "SETUP send() failed: not connected");
 }
 
 struct SetupCase {

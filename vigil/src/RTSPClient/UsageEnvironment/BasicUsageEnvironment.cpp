@@ -48,7 +48,7 @@ void BasicTaskScheduler::setBackgroundHandling(int socketNum, int conditionSet, 
 
 void BasicTaskScheduler::postTask(TaskFunc* proc, void* clientData) {
   {
-    std::lock_guard<std::mutex> lock(fPostLock);
+    CQvAutoLock lock(&fPostLock);
     fPosted.push_back(Posted{proc, clientData});
   }
   fPoll.Wake();
@@ -70,7 +70,7 @@ void BasicTaskScheduler::SingleStep(int64_t maxDelayTime) {
     if (untilDue < wait) wait = untilDue < 0 ? 0 : untilDue;
   }
   {
-    std::lock_guard<std::mutex> lock(fPostLock);
+    CQvAutoLock lock(&fPostLock);
     if (!fPosted.empty()) wait = 0;
   }
   std::vector<int> socks;
@@ -113,7 +113,7 @@ void BasicTaskScheduler::RunDueTasks() {
 void BasicTaskScheduler::RunPosted() {
   std::vector<Posted> posted;
   {
-    std::lock_guard<std::mutex> lock(fPostLock);
+    CQvAutoLock lock(&fPostLock);
     posted.swap(fPosted);
   }
   for (const Posted& p : posted) p.proc(p.clientData);

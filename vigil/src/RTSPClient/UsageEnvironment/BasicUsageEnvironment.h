@@ -9,7 +9,6 @@
 #pragma once
 
 #include <map>
-#include <mutex>
 #include <vector>
 
 #include "RTSPClient/UsageEnvironment/UsageEnvironment.h"
@@ -70,6 +69,6 @@ class BasicTaskScheduler : public TaskScheduler {
   std::map<uintptr_t, Task> fTasks;                     // token -> task
   std::multimap<int64_t, uintptr_t> fQueue;             // due time -> token, in order
   std::map<int, Handler> fHandlers;                     // socket -> read handler
-  std::mutex fPostLock;
+  CQvCritSec fPostLock;
   std::vector<Posted> fPosted;  // guarded by fPostLock
 };

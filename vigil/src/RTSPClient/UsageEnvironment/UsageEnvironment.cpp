@@ -58,23 +58,23 @@ UsageEnvironment& UsageEnvironment::operator<<(double d) {
 }
 
 void UsageEnvironment::setUserData(const void* ud, int udLen) {
-  std::lock_guard<std::mutex> lock(fLabelLock);
+  CQvAutoLock lock(&fLabelLock);
   userData = ud;
   userDataLen = udLen;
 }
 
 const void* UsageEnvironment::getUserData() const {
-  std::lock_guard<std::mutex> lock(fLabelLock);
+  CQvAutoLock lock(&fLabelLock);
   return userData;
 }
 
 int UsageEnvironment::getUserDataLen() const {
-  std::lock_guard<std::mutex> lock(fLabelLock);
+  CQvAutoLock lock(&fLabelLock);
   return userDataLen;
 }
 
 std::string UsageEnvironment::userDataText() const {
-  std::lock_guard<std::mutex> lock(fLabelLock);
+  CQvAutoLock lock(&fLabelLock);
   if (userData == nullptr) return "???";
   const char* text = static_cast<const char*>(userData);
   std::string out;

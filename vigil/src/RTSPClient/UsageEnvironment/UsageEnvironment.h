@@ -11,10 +11,10 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 #include "RTSPClient/UsageEnvironment/Boolean.h"
+#include "base/wxutil_linux.h"
 
 // A time of day or a duration, seconds and microseconds.
 struct TimeVal {
@@ -68,7 +68,7 @@ class UsageEnvironment {
  private:
   TaskScheduler& fScheduler;
   std::string fResultMsg;
-  mutable std::mutex fLabelLock;
+  mutable CQvCritSec fLabelLock;
   // guarded by fLabelLock
   const void* userData;
   int userDataLen;

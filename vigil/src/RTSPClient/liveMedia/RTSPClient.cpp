@@ -12,15 +12,14 @@
 #include "RTSPClient/liveMedia/RTPSource.h"
 #include "RTSPClient/liveMedia/RTSPCommon.h"
 #include "RTSPClient/liveMedia/RTSPHttpTunnel.h"
-#include "base/UdpSocket_linux.h"
 
 namespace {
 
 std::atomic<unsigned> g_defaultWaitMs{5000};
 
-// A reply may be preceded by requests of the server; more than this many
-// before it end the wait.
-constexpr int kMaxServerRequestsPerReply = 8;
+// A reply may be preceded by requests of the server and late replies to
+// earlier requests; more than this many before it end the wait.
+constexpr int kMaxSkippedMessages = 8;
 
 std::string format(char const* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string format(char const* fmt, ...) {
@@ -123,8 +122,8 @@ Boolean RTSPClient::sendRequest(std::string const& text, char const* tag, Boolea
   if (fConnection.send(text.data(), static_cast<unsigned>(text.size()), raw ? False : True)) return True;
   fprintf(stderr, "** asyncSend failed.\n");
   std::string msg = std::string(tag) + " send() failed: ";
-  int err = NetLastError();
-  if (err == 0 || !fConnection.isOpen()) {
+  int err = fConnection.lastSendError();
+  if (err == 0) {
     envir().setResultMsg(msg.c_str(), fConnection.isOpen() ? "timed out" : "not connected");
   } else {
     envir().setResultErrMsg(msg.c_str(), err);
@@ -137,7 +136,11 @@ Boolean RTSPClient::getResponse(char const* tag, unsigned cseq, unsigned& respon
                                 char*& nextLineStart, Boolean noBody) {
   fResponseBody = fResponseBuffer;
   fResponseBodyLength = 0;
-  for (int requests = 0;; ++requests) {
+  for (int skipped = 0;; ++skipped) {
+    if (skipped > kMaxSkippedMessages) {
+      envir().setResultMsg("Failed to read response: too many other messages before it");
+      return False;
+    }
     int n = fConnection.readHeader(fResponseBuffer, kResponseBufferSize, m_bNotUsingCR);
     if (n < 0) {
       std::string reason = envir().getResultMsg();
@@ -173,10 +176,6 @@ Boolean RTSPClient::getResponse(char const* tag, unsigned cseq, unsigned& respon
     if (!isReply && cseq != 0) {
       // The camera asks something of us while we wait for our reply.
       answerServerRequest(fResponseBuffer);
-      if (requests + 1 >= kMaxServerRequestsPerReply) {
-        envir().setResultMsg("Failed to read response: too many requests from the server");
-        return False;
-      }
       continue;
     }
     if (cseq != 0) {
@@ -202,6 +201,15 @@ Boolean RTSPClient::getResponse(char const* tag, unsigned cseq, unsigned& respon
     }
     return True;
   }
+}
+
+Boolean RTSPClient::getOkResponse(char const* tag, unsigned cseq, char const* refusal, char*& nextLineStart) {
+  unsigned code;
+  char* firstLine;
+  if (!getResponse(tag, cseq, code, firstLine, nextLineStart)) return False;
+  if (code == 200) return True;
+  envir().setResultMsg(refusal, firstLine);
+  return False;
 }
 
 void RTSPClient::answerServerRequest(char const* message) {
@@ -493,14 +501,8 @@ Boolean RTSPClient::setupMediaSubsession(MediaSubsession& subsession, Boolean st
   std::string text = format("%sCSeq: %u\r\n%s%s%s%s\r\n", setupLine.c_str(), cseq, transport.c_str(), session.c_str(),
                             authLine.c_str(), fUserAgentHeaderStr.c_str());
   if (!sendRequest(text, "SETUP")) return False;
-  unsigned code;
-  char* firstLine;
   char* next;
-  if (!getResponse("SETUP", cseq, code, firstLine, next)) return False;
-  if (code != 200) {
-    envir().setResultMsg("SETUP: cannot handle response: ", firstLine);
-    return False;
-  }
+  if (!getOkResponse("SETUP", cseq, "SETUP: cannot handle response: ", next)) return False;
   if (streamUsingTCP) {
     subsession.rtpChannelId = static_cast<unsigned char>(rtpNumber);
     subsession.rtcpChannelId = static_cast<unsigned char>(rtcpNumber);
@@ -571,14 +573,8 @@ Boolean RTSPClient::playMediaSession(MediaSession& session, double start, double
       format("PLAY %s RTSP/1.0\r\nCSeq: %u\r\nSession: %s\r\n%s%s%s%s\r\n", fBaseURL.c_str(), cseq,
              fLastSessionId.c_str(), scaleLine.c_str(), range.c_str(), authLine.c_str(), fUserAgentHeaderStr.c_str());
   if (!sendRequest(text, "PLAY")) return False;
-  unsigned code;
-  char* firstLine;
   char* next;
-  if (!getResponse("PLAY", cseq, code, firstLine, next)) return False;
-  if (code != 200) {
-    envir().setResultMsg("PLAY: cannot handle response: ", firstLine);
-    return False;
-  }
+  if (!getOkResponse("PLAY", cseq, "PLAY: cannot handle response: ", next)) return False;
   std::string value;
   float newScale;
   if (findHeader(fResponseHeader.c_str(), "Scale", value) && sscanf(value.c_str(), "%f", &newScale) == 1) {
@@ -615,14 +611,8 @@ Boolean RTSPClient::getMediaSessionParameter(MediaSession& session, char const* 
         static_cast<unsigned>(strlen(parameterName) + 2), parameterName);
   }
   if (!sendRequest(text, "GET_PARAMETER")) return False;
-  unsigned code;
-  char* firstLine;
   char* next;
-  if (!getResponse("GET_PARAMETER", cseq, code, firstLine, next)) return False;
-  if (code != 200) {
-    envir().setResultMsg("cannot handle GET_PARAMETER response: ", firstLine);
-    return False;
-  }
+  if (!getOkResponse("GET_PARAMETER", cseq, "cannot handle GET_PARAMETER response: ", next)) return False;
   if (parameterName != nullptr && parameterName[0] != '\0') {
     parameterValue = strDup(std::string(fResponseBody, fResponseBodyLength).c_str());
   }
@@ -651,13 +641,7 @@ Boolean RTSPClient::teardownMediaSession(MediaSession& session) {
   if (!sendRequest(text, "TEARDOWN")) return False;
   // Interleaved media may still stand in front of the reply; nothing waits for it.
   if (fStreamUsingTCP) return True;
-  unsigned code;
-  char* firstLine;
   char* next;
-  if (!getResponse("TEARDOWN", cseq, code, firstLine, next)) return False;
-  if (code != 200) {
-    envir().setResultMsg("TEARDOWN: cannot handle response: ", firstLine);
-    return False;
-  }
+  if (!getOkResponse("TEARDOWN", cseq, "TEARDOWN: cannot handle response: ", next)) return False;
   return True;
 }

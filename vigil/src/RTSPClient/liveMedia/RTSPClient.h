@@ -143,6 +143,9 @@ class RTSPClient : public Medium {
   // answered, stale replies skipped.
   Boolean getResponse(char const* tag, unsigned cseq, unsigned& responseCode, char*& firstLine, char*& nextLineStart,
                       Boolean noBody = False);
+  // getResponse that wants a 200; other codes fail with refusal and the
+  // status line as the message.
+  Boolean getOkResponse(char const* tag, unsigned cseq, char const* refusal, char*& nextLineStart);
   // Answers a request of the server's with 405.
   void answerServerRequest(char const* message);
   static void serverMessageHandler(void* clientData, char* message, unsigned length);

@@ -65,6 +65,7 @@ Boolean findHeader(char const* text, char const* name, std::string& value) {
     char const* end = line + strcspn(line, "\r\n");
     char const* v;
     if (headerValue(line, name, v) && v <= end) {
+      while (end > v && (end[-1] == ' ' || end[-1] == '\t')) --end;
       value.assign(v, static_cast<size_t>(end - v));
       return True;
     }

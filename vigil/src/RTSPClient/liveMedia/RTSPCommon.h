@@ -33,8 +33,9 @@ Boolean parseResponseCode(char const* line, unsigned& responseCode);
 // a colon; value then points past the colon and the blanks after it.
 Boolean headerValue(char const* line, char const* name, char const*& value);
 
-// The first header field name found in the header block text (lines up to
-// the first empty one), its value without the line end; False when absent.
+// The value of the first header called name in the header block text
+// (lines up to the first empty one), without line end and trailing blanks;
+// False when there is none.
 Boolean findHeader(char const* text, char const* name, std::string& value);
 
 // The Content-Length value of a header block: 0 when there is none or it is

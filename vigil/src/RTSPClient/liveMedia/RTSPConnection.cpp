@@ -65,7 +65,9 @@ RTSPConnection::RTSPConnection(UsageEnvironment& env)
       fHandlerData(nullptr),
       fNotUsingCR(nullptr),
       fPacketsDelivered(0),
-      fPacketsDropped(0) {}
+      fPacketsDropped(0),
+      fSendsDone(0),
+      fLastSendError(0) {}
 
 RTSPConnection::~RTSPConnection() {
   unregisterLiveObject(fLiveId);
@@ -132,6 +134,7 @@ void RTSPConnection::close() {
 }
 
 Boolean RTSPConnection::send(char const* data, unsigned length, Boolean encode) {
+  fLastSendError = 0;
   if (fOutputSocket < 0 || data == nullptr || length == 0) return False;
   std::string encoded;
   char const* out = data;
@@ -147,18 +150,27 @@ Boolean RTSPConnection::send(char const* data, unsigned length, Boolean encode) 
     do {
       rc = NetPollException(fOutputSocket);
     } while (rc < 0 && NetLastError() == kNetErrInterrupted);
-    if (rc != 0) return False;
+    if (rc != 0) {
+      int err = NetSocketError(fOutputSocket);
+      fLastSendError = rc < 0 ? NetLastError() : err > 0 ? err : 0;
+      return False;
+    }
     do {
       rc = NetWaitWritable(fOutputSocket, static_cast<int>(fWaitMs));
     } while (rc < 0 && NetLastError() == kNetErrInterrupted);
-    if (rc <= 0) return False;
+    if (rc <= 0) {
+      fLastSendError = rc < 0 ? NetLastError() : 0;
+      return False;
+    }
     int n = NetSend(fOutputSocket, out + sent, static_cast<unsigned>(total - sent));
     if (n < 0) {
       if (isRetry(NetLastError())) continue;
+      fLastSendError = NetLastError();
       return False;
     }
     sent += static_cast<size_t>(n);
   }
+  ++fSendsDone;
   return True;
 }
 

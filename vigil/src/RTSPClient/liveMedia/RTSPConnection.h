@@ -64,9 +64,11 @@ class RTSPConnection {
 
   // Sends data: polls for an exceptional condition, waits for room, writes
   // to the end. encode: as base-64 text when the connection is tunnelled.
-  // False on failure (nothing read); NetLastError() tells why, 0 when the
-  // wait ran out.
+  // False on failure (nothing read); lastSendError() tells why.
   Boolean send(char const* data, unsigned length, Boolean encode);
+  // The error number of the last failed send; 0 when its wait ran out or
+  // there was no connection.
+  int lastSendError() const { return fLastSendError; }
 
   // Reads one message header into buf (NUL-terminated), skipping the CR and
   // LF before it: the end is CR LF CR LF, or with notUsingCR LF LF as well
@@ -96,9 +98,11 @@ class RTSPConnection {
   void stopBackgroundReading();
   Boolean isReadingInBackground() const { return fHandler != nullptr; }
 
-  // For tests: interleaved packets handed on and dropped.
+  // For tests: interleaved packets handed on and dropped, and the sends
+  // that went out whole.
   unsigned packetsDelivered() const { return fPacketsDelivered; }
   unsigned packetsDropped() const { return fPacketsDropped; }
+  unsigned sendsDone() const { return fSendsDone; }
 
  private:
   struct ChannelTarget {
@@ -142,4 +146,6 @@ class RTSPConnection {
   Boolean* fNotUsingCR;
   unsigned fPacketsDelivered;
   unsigned fPacketsDropped;
+  unsigned fSendsDone;
+  int fLastSendError;
 };

@@ -14,8 +14,11 @@ look at: "REQUEST <method> <session or ->", "SESSION-NEW <id>",
 when its standard input closes.
 """
 import argparse
+import os
+import shutil
 import signal
 import sys
+import tempfile
 
 import gi
 
@@ -24,12 +27,14 @@ gi.require_version("GstRtsp", "1.0")
 gi.require_version("GstRtspServer", "1.0")
 from gi.repository import GLib, Gst, GstRtsp, GstRtspServer  # noqa: E402
 
-VIDEO = "videotestsrc is-live=true pattern=ball ! video/x-raw,width=320,height=240,framerate=25/1"
+VIDEO = "videotestsrc is-live=true pattern=ball ! video/x-raw,format=I420,width=320,height=240,framerate=25/1"
 AUDIO = "audiotestsrc is-live=true wave=sine ! audio/x-raw,rate=8000,channels=1"
 PIPELINES = {
     "/h264": f"( {VIDEO} ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=25 "
              "! rtph264pay name=pay0 pt=96 config-interval=1 )",
-    "/mpeg4": f"( {VIDEO} ! avenc_mpeg4 gop-size=25 ! rtpmp4vpay name=pay0 pt=96 config-interval=1 )",
+    # "/mpeg4" plays a file made at start-up (see main): the MPEG-4 encoder
+    # stalls on the timestamps a live source restarts with once the server
+    # has prepared the media.
     "/jpeg": f"( {VIDEO} ! jpegenc quality=50 ! rtpjpegpay name=pay0 pt=26 )",
     "/audio": f"( {AUDIO} ! mulawenc ! rtppcmupay name=pay0 pt=0 )",
     "/aac": "( audiotestsrc is-live=true ! audio/x-raw,rate=16000,channels=1 ! avenc_aac "
@@ -50,10 +55,39 @@ def main():
     ap.add_argument("--user", default="user")
     ap.add_argument("--password", default="secret")
     ap.add_argument("--timeout", type=int, default=60, help="session time-out in seconds")
+    ap.add_argument("--mounts", default="", help="comma-separated mounts to serve (default: all)")
     ap.add_argument("--file", help="an MP4 file whose H.264 track /file serves, each client from its start")
     args = ap.parse_args()
 
     Gst.init(None)
+    workdir = tempfile.mkdtemp(prefix="rtsp_test_server.")
+    try:
+        return serve(args, workdir)
+    finally:
+        shutil.rmtree(workdir, ignore_errors=True)
+
+
+def make_mpeg4_file(path):
+    """Ten seconds of MPEG-4 video in a Matroska file."""
+    pipeline = Gst.parse_launch(
+        f"videotestsrc num-buffers=250 pattern=ball ! video/x-raw,format=I420,width=320,height=240,framerate=25/1 "
+        f"! avenc_mpeg4 gop-size=25 ! matroskamux ! filesink location={path}")
+    pipeline.set_state(Gst.State.PLAYING)
+    pipeline.get_bus().timed_pop_filtered(30 * Gst.SECOND, Gst.MessageType.EOS | Gst.MessageType.ERROR)
+    pipeline.set_state(Gst.State.NULL)
+
+
+def serve(args, workdir):
+    wanted = [m for m in args.mounts.split(",") if m] or list(PIPELINES) + ["/mpeg4"]
+    pipelines = {m: PIPELINES[m] for m in wanted if m in PIPELINES}
+    if "/mpeg4" in wanted:
+        mpeg4 = os.path.join(workdir, "mpeg4.mkv")
+        make_mpeg4_file(mpeg4)
+        pipelines["/mpeg4"] = (f"( filesrc location={mpeg4} ! matroskademux ! mpeg4videoparse "
+                               "! rtpmp4vpay name=pay0 pt=96 config-interval=1 )")
+    if args.file:
+        pipelines["/file"] = (f'( filesrc location="{args.file}" ! qtdemux ! h264parse '
+                              '! rtph264pay name=pay0 pt=96 config-interval=-1 )')
     server = GstRtspServer.RTSPServer()
     server.set_address("127.0.0.1")
     server.set_service(str(args.port))
@@ -61,8 +95,8 @@ def main():
     role = "user"
     if args.auth != "none":
         auth = GstRtspServer.RTSPAuth()
-        token = GstRtspServer.RTSPToken.new_empty()
-        token.get_structure().set_value(GstRtspServer.RTSP_TOKEN_MEDIA_FACTORY_ROLE, role)
+        token = GstRtspServer.RTSPToken()
+        token.set_string(GstRtspServer.RTSP_TOKEN_MEDIA_FACTORY_ROLE, role)
         methods = 0
         if args.auth in ("basic", "both"):
             auth.add_basic(GstRtspServer.RTSPAuth.make_basic(args.user, args.password), token)
@@ -73,12 +107,8 @@ def main():
         auth.set_supported_methods(methods)
         server.set_auth(auth)
 
-    if args.file:
-        PIPELINES["/file"] = (f'( filesrc location="{args.file}" ! qtdemux ! h264parse '
-                              '! rtph264pay name=pay0 pt=96 config-interval=-1 )')
-
     mounts = server.get_mount_points()
-    for path, launch in PIPELINES.items():
+    for path, launch in pipelines.items():
         factory = GstRtspServer.RTSPMediaFactory()
         factory.set_launch(launch)
         factory.set_shared(False)

@@ -1,0 +1,147 @@
+// The GStreamer RTSP server of tools/rtsp_test_server.py as a test peer:
+// started on 127.0.0.1 on a free port, its event lines collected, and
+// stopped (and reaped) when the object goes.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/TestRoot.h"
+
+namespace rtspgst {
+
+inline std::string Python() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
+
+// True when the server script can run here (python3 with the GStreamer RTSP
+// server bindings).
+inline bool Available() {
+  return vigiltest::RunCommand(Python() +
+                               " -c \"import gi; gi.require_version('GstRtspServer', '1.0'); "
+                               "from gi.repository import GstRtspServer\" >/dev/null 2>&1") == 0;
+}
+
+class GstServer {
+ public:
+  // auth: none, basic, digest or both; timeoutSec: the session time-out;
+  // mounts: comma-separated, empty for all (the "/mpeg4" file costs a second).
+  GstServer(const std::string& auth, int timeoutSec, const std::string& mounts = "", const std::string& user = "user",
+            const std::string& password = "secret")
+      : m_port(vigiltest::FreeTcpPort()) {
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0) return;
+    if (pipe2(out, O_CLOEXEC) != 0) {
+      close(in[0]);
+      close(in[1]);
+      return;
+    }
+    std::string script = std::string(VIGIL_TEST_DATA_DIR);
+    script = script.substr(0, script.rfind('/')) + "/tools/rtsp_test_server.py";
+    std::vector<std::string> args = {Python(),   script, "--port",     std::to_string(m_port),
+                                     "--auth",   auth,   "--timeout",  std::to_string(timeoutSec),
+                                     "--user",   user,   "--password", password,
+                                     "--mounts", mounts};
+    std::vector<char*> argv;  // made before fork: the child only execs
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    m_pid = fork();
+    if (m_pid == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      dup2(out[1], 2);
+      execvp(argv[0], argv.data());
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    m_stdin = in[1];
+    m_stdout = out[0];
+    m_reader = std::thread([this] { ReadLines(); });
+  }
+  ~GstServer() {
+    if (m_stdin >= 0) close(m_stdin);  // the script ends when its input closes
+    if (m_pid > 0) {
+      int status;
+      bool ended = false;
+      for (int i = 0; i < 300 && !ended; ++i) {
+        ended = waitpid(m_pid, &status, WNOHANG) == m_pid;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      if (!ended) {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, &status, 0);
+      }
+    }
+    if (m_reader.joinable()) m_reader.join();
+    if (m_stdout >= 0) close(m_stdout);
+  }
+  GstServer(const GstServer&) = delete;
+  GstServer& operator=(const GstServer&) = delete;
+
+  // Waits for the "READY" line.
+  bool WaitReady(int timeoutMs = 15000) { return WaitFor("READY ", timeoutMs); }
+  int Port() const { return m_port; }
+  std::string Url(const std::string& mount) const { return "rtsp://127.0.0.1:" + std::to_string(m_port) + mount; }
+
+  // True once a line starting with prefix has come, within timeoutMs
+  // (false at once when the server has ended).
+  bool WaitFor(const std::string& prefix, int timeoutMs) {
+    for (int waited = 0;; waited += 10) {
+      if (Count(prefix) > 0) return true;
+      if (waited >= timeoutMs || m_ended) return Count(prefix) > 0;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  size_t Count(const std::string& prefix) {
+    std::lock_guard<std::mutex> g(m_lock);
+    size_t n = 0;
+    for (const std::string& l : m_lines) n += l.compare(0, prefix.size(), prefix) == 0;
+    return n;
+  }
+  std::string Lines() {
+    std::lock_guard<std::mutex> g(m_lock);
+    std::string all;
+    for (const std::string& l : m_lines) all += l + "\n";
+    return all;
+  }
+
+ private:
+  void ReadLines() {
+    std::string partial;
+    char buf[1024];
+    for (;;) {
+      ssize_t n = read(m_stdout, buf, sizeof(buf));
+      if (n <= 0) {
+        m_ended = true;
+        return;
+      }
+      partial.append(buf, static_cast<size_t>(n));
+      size_t nl;
+      while ((nl = partial.find('\n')) != std::string::npos) {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_lines.push_back(partial.substr(0, nl));
+        partial.erase(0, nl + 1);
+      }
+    }
+  }
+
+  int m_port;
+  pid_t m_pid = -1;
+  int m_stdin = -1;
+  int m_stdout = -1;
+  std::thread m_reader;
+  std::atomic<bool> m_ended{false};  // its output closed
+  std::mutex m_lock;
+  std::vector<std::string> m_lines;  // guarded by m_lock
+};
+
+}  // namespace rtspgst

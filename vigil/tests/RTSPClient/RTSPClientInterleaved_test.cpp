@@ -1,0 +1,144 @@
+// Interleaved media and keep-alives from another thread: a stream thread
+// runs its loop on an interleaved session while a driver's thread sends
+// OPTIONS and GET_PARAMETER on the same connection; every packet still
+// reaches the sink, in order, and every request gets its own reply.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "RTSPClientTestFixture.h"
+#include "RtspTestUtil.h"
+
+namespace rtspfake {
+namespace {
+
+constexpr int kPackets = 300;
+
+std::string RtpPacket(int seq) {
+  rtsptest::RtpSpec spec;
+  spec.pt = 0;
+  spec.seq = static_cast<uint16_t>(seq);
+  spec.ts = static_cast<uint32_t>(seq * 160);
+  spec.marker = true;
+  rtsptest::Bytes payload(160, static_cast<unsigned char>(0x7F));
+  payload[0] = static_cast<unsigned char>(seq >> 8);
+  payload[1] = static_cast<unsigned char>(seq & 0xFF);
+  rtsptest::Bytes packet = rtsptest::BuildRtp(spec, payload);
+  return std::string(packet.begin(), packet.end());
+}
+
+// The camera: interleaved PCMU on channel 0 from a sender thread, requests
+// answered on the script's thread, each reply right after a media packet.
+void ServeInterleaved(Server& s, std::atomic<int>& requestsAnswered) {
+  Conn c = s.Accept();
+  std::mutex sendLock;
+  std::string r = c.ReadRequest();
+  c.Send(Reply(r, "200 OK", "Content-Base: " + s.Url() + "/\r\n", Sdp({"audio"})));
+  r = c.ReadRequest();
+  c.Send(Reply(r, "200 OK", "Session: 31;timeout=60\r\nTransport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n"));
+  r = c.ReadRequest();
+  c.Send(Reply(r));
+  std::atomic<int> next{0};
+  std::thread sender([&] {
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> g(sendLock);
+        if (next >= kPackets) return;
+        c.SendPacket(0, RtpPacket(next++));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  for (;;) {
+    r = c.ReadRequest(10000);
+    if (r.empty() || r.compare(0, 9, "TEARDOWN ") == 0) break;
+    std::lock_guard<std::mutex> g(sendLock);
+    if (next < kPackets) c.SendPacket(0, RtpPacket(next++));
+    c.Send(Reply(r, "200 OK", r.compare(0, 8, "OPTIONS ") == 0 ? "Public: OPTIONS\r\n" : ""));
+    ++requestsAnswered;
+  }
+  sender.join();
+}
+
+TEST(RTSPClientInterleaved, KeepAlivesFromAnotherThreadLoseNoMedia) {
+  vigiltest::CTestRoot root;
+  Server server;
+  std::atomic<int> answered{0};
+  server.Run([&](Server& s) { ServeInterleaved(s, answered); });
+
+  std::atomic<RTSPClient*> shared{nullptr};
+  std::atomic<MediaSession*> sharedSession{nullptr};
+  std::atomic<bool> keepAlivesDone{false};
+  std::atomic<bool> ready{false};  // set-up over, well or badly
+  std::vector<int> order;
+  std::string failure;
+  std::shared_ptr<RTSPHandOver> handOver;
+  std::thread stream([&] {
+    rtsptest::TestLoop loop;
+    RTSPClient* client = RTSPClient::createNew(loop.env(), 0, "TestApp", 0);
+    client->setWaitMs(1000);
+    char* sdp = client->describeURL(server.Url().c_str());
+    MediaSession* session = sdp ? MediaSession::createNew(loop.env(), sdp) : nullptr;
+    delete[] sdp;
+    MediaSubsession* sub = session ? MediaSubsessionIterator(*session).next() : nullptr;
+    rtsptest::CollectSink* sink = nullptr;
+    if (sub == nullptr || !sub->initiate() || !client->setupMediaSubsession(*sub, False, True)) {
+      failure = std::string("set-up: ") + loop.env().getResultMsg();
+    } else {
+      sink = rtsptest::CollectSink::createNew(loop.env(), 2000);
+      sink->startPlaying(*sub->readSource(), nullptr, nullptr);
+      if (!client->playMediaSession(*session)) failure = std::string("PLAY: ") + loop.env().getResultMsg();
+    }
+    if (failure.empty()) {
+      handOver = client->handOver();
+      sharedSession = session;
+      shared = client;
+      ready = true;
+      // Stop once every packet is in and the other thread is done.
+      int64_t end = NowMs() + 8000;
+      while (!(sink->frames.size() >= static_cast<size_t>(kPackets) && keepAlivesDone) && NowMs() < end) {
+        loop.sched().SingleStep(10000);
+      }
+      for (const rtsptest::Frame& f : sink->frames)
+        order.push_back(f.data.size() >= 2 ? f.data[0] << 8 | f.data[1] : -1);
+      if (!client->teardownMediaSession(*session)) failure = std::string("TEARDOWN: ") + loop.env().getResultMsg();
+    }
+    ready = true;
+    shared = nullptr;
+    Medium::close(sink);
+    Medium::close(session);
+    Medium::close(client);
+  });
+
+  while (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  int okOptions = 0, okParameters = 0;
+  RTSPClient* client = shared;
+  MediaSession* session = sharedSession;
+  for (int i = 0; client != nullptr && i < 10; ++i) {
+    char* result = client->sendOptionsCmd(server.Url().c_str());
+    if (result != nullptr && std::string(result) == "OPTIONS") ++okOptions;
+    delete[] result;
+    char* value = nullptr;
+    if (client->getMediaSessionParameter(*session, "", value)) ++okParameters;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  keepAlivesDone = true;
+  stream.join();
+  server.Join();
+
+  ASSERT_EQ(failure, "");
+  EXPECT_EQ(okOptions, 10);
+  EXPECT_EQ(okParameters, 10);
+  EXPECT_EQ(answered, 20);
+  ASSERT_EQ(order.size(), static_cast<size_t>(kPackets));
+  for (int i = 0; i < kPackets; ++i) ASSERT_EQ(order[static_cast<size_t>(i)], i) << "packet " << i;
+  // The client is gone: its hand-over refuses at once.
+  ASSERT_NE(handOver, nullptr);
+  int64_t start = NowMs();
+  EXPECT_FALSE(handOver->run([] {}, 5000));
+  EXPECT_LT(NowMs() - start, 100);
+}
+
+}  // namespace
+}  // namespace rtspfake
