@@ -10,7 +10,7 @@
 #include "base/utils_files.h"
 #include "core/DaemonTrace.h"
 #include "core/IPCamInfo.h"
-#include "core/IPCamMonitorSeam.h"
+#include "core/IPCamMonitor.h"
 #include "core/main_lite.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "core/DaemonCameras.h"
 #include "core/DaemonQueue.h"
 #include "core/DaemonTrace.h"
-#include "core/IPCamMonitorSeam.h"
+#include "core/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
 #include "core/LoginNote.h"
 #include "core/QvLogD.h"
@@ -45,7 +45,7 @@ void Ignored(const char* word, long type, const char* why) {
   char shown[CAMMSG_TEXT_SIZE + 1];
   Printable(word, shown);
   printf("command \"%s\" type %ld ignored: %s\n", shown, type, why);
-  DaemonTrace("command %s type %ld ignored", shown, type);
+  DaemonTrace("ignored %s type %ld", shown, type);
 }
 
 // ---- cameras ----------------------------------------------------------------
@@ -91,13 +91,11 @@ void CmdReconn1(int queueId, long, int ch) {
   g_pIPCamMonitor->ConnectIPCam(record.ID, FALSE);
   char ack[CAMMSG_TEXT_SIZE] = {};
   SendCommandReply(queueId, ack, sizeof(ack));
-  DaemonTrace("command RECONN1 channel %d", ch);
 }
 
 void CmdDisconn(int, long, int ch) {
   g_pIPCamMonitor->DestroyIPCam(ch, FALSE);
   if (g_pRecordFileManager && g_pRecordFileManager->IsStarted(ch)) g_pRecordFileManager->ConnectLost(ch);
-  DaemonTrace("command DISCONN channel %d", ch);
 }
 
 void CmdLensUpdated(int, long, int ch) {
@@ -130,12 +128,12 @@ uint8_t ModeBits(int mode, int ch, bool started) {
   }
 }
 
-void CmdStatus(int queueId, long type, int ch) {
+void CmdStatus(int queueId, long, int ch) {
   CamStatusReply reply;
   memset(&reply, 0, sizeof(reply));
   if (ChannelOk(ch)) {
     reply.status[0] = static_cast<uint8_t>(g_pIPCamMonitor->GetIPCamChStatus(ch));
-  } else if (ch == kAllChannels) {
+  } else {
     IPCamStatus states[MAX_NUM_OF_IPCAM] = {};
     g_pIPCamMonitor->GetAllIPCamChStatus(states);
     int mode = g_pScheduler ? g_pScheduler->GetCurrRecordingMode() : kRECORDING_MODE_NONE;
@@ -147,13 +145,8 @@ void CmdStatus(int queueId, long type, int ch) {
       reply.framerate[j] = g_statInfo.g_fCallbackFramerate[j].load();
       reply.bitrate[j] = g_statInfo.g_fCallbackBitrate[j].load();
     }
-  } else {
-    QV_ASSERT_FAILF("STATUS for type %ld", type);
-    Ignored("STATUS", type, "no such channel");
-    return;
   }
   SendCommandReply(queueId, &reply, sizeof(reply));
-  DaemonTrace("command STATUS type %ld", type);
 }
 
 void CmdCpuMem(int queueId, long, int) {
@@ -166,21 +159,18 @@ void CmdCpuMem(int queueId, long, int) {
   reply.memTotal = static_cast<uint32_t>(total);
   reply.memFree = static_cast<uint32_t>(free);
   SendCommandReply(queueId, &reply, sizeof(reply));
-  DaemonTrace("command CPUMEM");
 }
 
 // ---- recording ----------------------------------------------------------------
 
-void ManualRecord(long type, int ch, BOOL start) {
+void ManualRecord(int ch, BOOL start) {
   if (g_pScheduler == nullptr) return;
   if (ChannelOk(ch)) g_pScheduler->SetManualRecord(ch, start);
-  else if (ch == kAllChannels) g_pScheduler->SetManualRecordAll(start);
-  else return Ignored(start ? "STARTREC" : "STOPREC", type, "no such channel");
-  DaemonTrace("command %s type %ld", start ? "STARTREC" : "STOPREC", type);
+  else g_pScheduler->SetManualRecordAll(start);
 }
 
-void CmdStartRec(int, long type, int ch) { ManualRecord(type, ch, TRUE); }
-void CmdStopRec(int, long type, int ch) { ManualRecord(type, ch, FALSE); }
+void CmdStartRec(int, long, int ch) { ManualRecord(ch, TRUE); }
+void CmdStopRec(int, long, int ch) { ManualRecord(ch, FALSE); }
 
 void CmdRecMode(int, long, int) {
   if (g_pScheduler) g_pScheduler->LoadRecordingMode();
@@ -248,59 +238,57 @@ void UserLogin(long type, const char* word) {
     return;
   }
   if (g_pSystemLogd) g_pSystemLogd->WriteServiceLogin("Settings", user.c_str(), host.c_str());
-  DaemonTrace("command USERLOGIN %d", n);
+  DaemonTrace("handled USERLOGIN %d", n);
 }
 
 void CmdArchive(int, long type, int) {
-  if (g_pSystemLogd == nullptr || !g_pSystemLogd->WriteArchiveLog(static_cast<int>(type))) {
-    DaemonTrace("command ARCHIVE %ld: no line", type);
-    return;
-  }
+  if (g_pSystemLogd == nullptr || !g_pSystemLogd->WriteArchiveLog(static_cast<int>(type))) return;
   if (g_pEventManager) {
     if (type == 2) g_pEventManager->HandleExceptionEvent(System_UnableAccessFTP);
     if (type == 3) g_pEventManager->HandleExceptionEvent(System_UnfinishedBackup);
   }
-  DaemonTrace("command ARCHIVE %ld", type);
 }
 
 void CmdRestart(int, long, int) {
   g_bQuit = TRUE;
-  DaemonTrace("command RESTART");
 }
 
 // ---- the table ----------------------------------------------------------------
 
 typedef void (*CommandFunc)(int queueId, long type, int ch);
 
+// Which message types a command takes; any other is ignored.
+enum Target { kAnyType, kChannel, kChannelOrAll };
+
 struct CommandRow {
   const char* word;
-  bool channelOnly;  // needs a channel 0-8; anything else is ignored
+  Target target;
   CommandFunc func;
 };
 
 const CommandRow kCommands[] = {
-    {"RECONN", true, CmdReconn},
-    {"CAMMOD", true, CmdCamMod},
-    {"RECONN1", true, CmdReconn1},
-    {"DISCONN", true, CmdDisconn},
-    {"STATUS", false, CmdStatus},
-    {"STOPREC", false, CmdStopRec},
-    {"STARTREC", false, CmdStartRec},
-    {"CPUMEM", false, CmdCpuMem},
-    {"RECMODE", false, CmdRecMode},
-    {"STARTMANUREC", false, CmdStartManuRec},
-    {"STOPMANUREC", false, CmdStopManuRec},
-    {"RECSCHE", false, CmdRecSche},
-    {"EVTACT", false, CmdEvtAct},
-    {"SERVER", false, CmdServer},
-    {"EMAIL", false, CmdEmail},
-    {"CMSSERV", false, CmdCmsServ},
-    {"ARCHIVE", false, CmdArchive},
-    {"LENSUPDATED", false, CmdLensUpdated},
-    {"SSUPDATED", false, CmdSubStreams},
-    {"IOBOXMOD", false, CmdIOBoxMod},
-    {"IOPINMOD", false, CmdIOPinMod},
-    {"RESTART", false, CmdRestart},
+    {"RECONN", kChannel, CmdReconn},
+    {"CAMMOD", kChannel, CmdCamMod},
+    {"RECONN1", kChannel, CmdReconn1},
+    {"DISCONN", kChannel, CmdDisconn},
+    {"STATUS", kChannelOrAll, CmdStatus},
+    {"STOPREC", kChannelOrAll, CmdStopRec},
+    {"STARTREC", kChannelOrAll, CmdStartRec},
+    {"CPUMEM", kAnyType, CmdCpuMem},
+    {"RECMODE", kAnyType, CmdRecMode},
+    {"STARTMANUREC", kAnyType, CmdStartManuRec},
+    {"STOPMANUREC", kAnyType, CmdStopManuRec},
+    {"RECSCHE", kAnyType, CmdRecSche},
+    {"EVTACT", kAnyType, CmdEvtAct},
+    {"SERVER", kAnyType, CmdServer},
+    {"EMAIL", kAnyType, CmdEmail},
+    {"CMSSERV", kAnyType, CmdCmsServ},
+    {"ARCHIVE", kAnyType, CmdArchive},
+    {"LENSUPDATED", kAnyType, CmdLensUpdated},
+    {"SSUPDATED", kAnyType, CmdSubStreams},
+    {"IOBOXMOD", kAnyType, CmdIOBoxMod},
+    {"IOPINMOD", kAnyType, CmdIOPinMod},
+    {"RESTART", kAnyType, CmdRestart},
 };
 
 }  // namespace
@@ -314,8 +302,14 @@ void HandleCommand(int queueId, long type, const char* text, size_t size) {
   if (strncmp(word, "USERLOGIN", 9) == 0) return UserLogin(type, word);
   for (const CommandRow& row : kCommands) {
     if (strcmp(word, row.word) != 0) continue;
-    if (row.channelOnly && !ChannelOk(ch)) return Ignored(word, type, "no such channel");
+    bool targetOk = row.target == kAnyType || ChannelOk(ch) || (row.target == kChannelOrAll && ch == kAllChannels);
+    if (!targetOk) {
+      // A sender waiting for a STATUS reply waits in vain: worth an assertion line.
+      if (row.func == CmdStatus) QV_ASSERT_FAILF("STATUS for type %ld", type);
+      return Ignored(word, type, "no such channel");
+    }
     row.func(queueId, type, ch);
+    DaemonTrace("handled %s type %ld", word, type);
     return;
   }
   Ignored(word, type, "unknown command");

@@ -11,6 +11,7 @@
 #include "base/Globals.h"
 #include "base/PathConst.h"
 #include "base/QvAssert.h"
+#include "base/SafeFile_linux.h"
 #include "base/utils.h"
 #include "core/IPCamBaseLite.h"
 #include "core/IPCamMonitorInternal.h"
@@ -117,7 +118,7 @@ BOOL CIPCamMonitor::Stop() {
     DisconnectDualStreamingIPCam(kDUAL_STREAM_CIF, c);
     PostMessage(LITE_MSG_DESTROY, nullptr, 0, c);
   }
-  remove(QvRootPath("/var/zylo/vornstatus").c_str());
+  QvRemoveFile(QvRootPath("/var/zylo/vornstatus").c_str());
   return TRUE;
 }
 
@@ -173,7 +174,7 @@ BOOL CIPCamMonitor::SendMessage(LITE_MSG msg, void* param, int size, long ch) {
       m_sync[ch].pop_back();
     }
   }
-  if (!posted || !request->done.Wait(kSendTimeoutMs)) return FALSE;
+  if (!posted || !request->done.Wait(m_sendTimeoutMs)) return FALSE;
   if (copySize > 0) memcpy(param, request->block, copySize);
   return TRUE;
 }

@@ -119,10 +119,14 @@ class CIPCamMonitor {
   // only when the handler finished in time, so a late handler never writes
   // into the caller's memory.
   BOOL SendMessage(LITE_MSG msg, void* param, int size, long ch);
+  // How long SendMessage waits (kSendTimeoutMs unless a test shortens it).
+  void SetSendTimeout(DWORD ms) { m_sendTimeoutMs = ms; }
   static BOOL IsValidConnectParam(const LITE_CONNECT_PARAM* p);
   // Publishes whether sub-streams are enabled ("dualstreaming.ini").
   BOOL ReloadSubStreaming();
   BOOL ReloadSubStreaming(long ch, const LITE_CONNECT_PARAM* param);
+  // Takes the driver's codec and sub-stream limits into the channel's copies.
+  // REQUIRES: on the channel's queue thread (it reads the driver unlocked).
   void UpdateSubStreamParam(long ch, int unused = 0);
   BOOL AutoDetectIPCam(LITE_CONNECT_PARAM* param);
 
@@ -223,7 +227,6 @@ class CIPCamMonitor {
 
  private:
   struct SyncRequest;
-  typedef void (CIPCamBaseLite::*DriverAction)();
 
   static bool ChannelOk(long ch);
   static bool SubStreamKindOk(DUAL_STREAM_TYPE kind) { return kind == kDUAL_STREAM_QCIF || kind == kDUAL_STREAM_CIF; }
@@ -255,7 +258,10 @@ class CIPCamMonitor {
   void PatrolTurn();
   void OutputDurationTurn();
 
-  BOOL DriverCall(long ch, DriverAction action);
+  // Calls fn(driver) under the channel lock; FALSE for a bad channel or
+  // without a driver.
+  template <typename Fn>
+  BOOL WithDriver(long ch, Fn fn);
 
   // The driver of each channel; written only by the channel's queue thread
   // under m_cs[ch]; read by others under m_cs[ch].
@@ -288,6 +294,7 @@ class CIPCamMonitor {
   std::atomic<DWORD> m_lastAccessQCIF;
   std::atomic<BOOL> m_bCIF;
   std::atomic<DWORD> m_lastAccessCIF;
+  std::atomic<DWORD> m_sendTimeoutMs{kSendTimeoutMs};
   // Disk turn: time of the last disk-fault check (disk timer thread only).
   CDateTime m_lastDiskCheck;
   BOOL m_diskCheckStarted;

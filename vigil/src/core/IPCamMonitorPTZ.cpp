@@ -20,72 +20,53 @@ int Clamp(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
 
 }  // namespace
 
-BOOL CIPCamMonitor::DriverCall(long ch, DriverAction action) {
+template <typename Fn>
+BOOL CIPCamMonitor::WithDriver(long ch, Fn fn) {
   if (!ChannelOk(ch)) return FALSE;
   CQvAutoLock lock(&m_cs[ch]);
   if (!m_cam[ch]) return FALSE;
-  (m_cam[ch]->*action)();
+  fn(m_cam[ch]);
   return TRUE;
 }
 
-BOOL CIPCamMonitor::PanRight(long ch) { return DriverCall(ch, &CIPCamBaseLite::PanRight); }
-BOOL CIPCamMonitor::PanLeft(long ch) { return DriverCall(ch, &CIPCamBaseLite::PanLeft); }
-BOOL CIPCamMonitor::TiltDown(long ch) { return DriverCall(ch, &CIPCamBaseLite::TiltDown); }
-BOOL CIPCamMonitor::TiltUp(long ch) { return DriverCall(ch, &CIPCamBaseLite::TiltUp); }
-BOOL CIPCamMonitor::ZoomWide(long ch) { return DriverCall(ch, &CIPCamBaseLite::ZoomWide); }
-BOOL CIPCamMonitor::ZoomTele(long ch) { return DriverCall(ch, &CIPCamBaseLite::ZoomTele); }
-BOOL CIPCamMonitor::Home(long ch) { return DriverCall(ch, &CIPCamBaseLite::Home); }
-BOOL CIPCamMonitor::UpRight(long ch) { return DriverCall(ch, &CIPCamBaseLite::UpRight); }
-BOOL CIPCamMonitor::UpLeft(long ch) { return DriverCall(ch, &CIPCamBaseLite::UpLeft); }
-BOOL CIPCamMonitor::DownRight(long ch) { return DriverCall(ch, &CIPCamBaseLite::DownRight); }
-BOOL CIPCamMonitor::DownLeft(long ch) { return DriverCall(ch, &CIPCamBaseLite::DownLeft); }
-BOOL CIPCamMonitor::FocusNear(long ch) { return DriverCall(ch, &CIPCamBaseLite::FocusNear); }
-BOOL CIPCamMonitor::FocusFar(long ch) { return DriverCall(ch, &CIPCamBaseLite::FocusFar); }
-BOOL CIPCamMonitor::AutoFocus(long ch) { return DriverCall(ch, &CIPCamBaseLite::AutoFocus); }
-BOOL CIPCamMonitor::PanStop(long ch) { return DriverCall(ch, &CIPCamBaseLite::PanStop); }
-BOOL CIPCamMonitor::TiltStop(long ch) { return DriverCall(ch, &CIPCamBaseLite::TiltStop); }
-BOOL CIPCamMonitor::ZoomStop(long ch) { return DriverCall(ch, &CIPCamBaseLite::ZoomStop); }
-BOOL CIPCamMonitor::FocusStop(long ch) { return DriverCall(ch, &CIPCamBaseLite::FocusStop); }
-BOOL CIPCamMonitor::TiltPanStop(long ch) { return DriverCall(ch, &CIPCamBaseLite::TiltPanStop); }
+BOOL CIPCamMonitor::PanRight(long ch) { return WithDriver(ch, [](CIPCamBaseLite* c) { c->PanRight(); }); }
+BOOL CIPCamMonitor::PanLeft(long ch) { return WithDriver(ch, [](CIPCamBaseLite* c) { c->PanLeft(); }); }
+BOOL CIPCamMonitor::TiltDown(long ch) { return WithDriver(ch, [](CIPCamBaseLite* c) { c->TiltDown(); }); }
+BOOL CIPCamMonitor::TiltUp(long ch) { return WithDriver(ch, [](CIPCamBaseLite* c) { c->TiltUp(); }); }
+BOOL CIPCamMonitor::ZoomWide(long ch) { return WithDriver(ch, [](CIPCamBaseLite* c) { c->ZoomWide(); }); }
+BOOL CIPCamMonitor::ZoomTele(long ch) { return WithDriver(ch, [](CIPCamBaseLite* c) { c->ZoomTele(); }); }
+BOOL CIPCamMonitor::Home(long ch) { return WithDriver(ch, [](CIPCamBaseLite* c) { c->Home(); }); }
+BOOL CIPCamMonitor::UpRight(long ch) { return WithDriver(ch, [](CIPCamBaseLite* c) { c->UpRight(); }); }
+BOOL CIPCamMonitor::UpLeft(long ch) { return WithDriver(ch, [](CIPCamBaseLite* c) { c->UpLeft(); }); }
+BOOL CIPCamMonitor::DownRight(long ch) { return WithDriver(ch, [](CIPCamBaseLite* c) { c->DownRight(); }); }
+BOOL CIPCamMonitor::DownLeft(long ch) { return WithDriver(ch, [](CIPCamBaseLite* c) { c->DownLeft(); }); }
+BOOL CIPCamMonitor::FocusNear(long ch) { return WithDriver(ch, [](CIPCamBaseLite* c) { c->FocusNear(); }); }
+BOOL CIPCamMonitor::FocusFar(long ch) { return WithDriver(ch, [](CIPCamBaseLite* c) { c->FocusFar(); }); }
+BOOL CIPCamMonitor::AutoFocus(long ch) { return WithDriver(ch, [](CIPCamBaseLite* c) { c->AutoFocus(); }); }
+BOOL CIPCamMonitor::PanStop(long ch) { return WithDriver(ch, [](CIPCamBaseLite* c) { c->PanStop(); }); }
+BOOL CIPCamMonitor::TiltStop(long ch) { return WithDriver(ch, [](CIPCamBaseLite* c) { c->TiltStop(); }); }
+BOOL CIPCamMonitor::ZoomStop(long ch) { return WithDriver(ch, [](CIPCamBaseLite* c) { c->ZoomStop(); }); }
+BOOL CIPCamMonitor::FocusStop(long ch) { return WithDriver(ch, [](CIPCamBaseLite* c) { c->FocusStop(); }); }
+BOOL CIPCamMonitor::TiltPanStop(long ch) { return WithDriver(ch, [](CIPCamBaseLite* c) { c->TiltPanStop(); }); }
 
 BOOL CIPCamMonitor::Move(long ch, int x, int y) {
-  if (!ChannelOk(ch)) return FALSE;
-  CQvAutoLock lock(&m_cs[ch]);
-  if (!m_cam[ch]) return FALSE;
-  m_cam[ch]->Move(x, y);
-  return TRUE;
+  return WithDriver(ch, [&](CIPCamBaseLite* c) { c->Move(x, y); });
 }
 
 BOOL CIPCamMonitor::AreaZoom(long ch, int x, int y, float zoomRatio) {
-  if (!ChannelOk(ch)) return FALSE;
-  CQvAutoLock lock(&m_cs[ch]);
-  if (!m_cam[ch]) return FALSE;
-  m_cam[ch]->AreaZoom(x, y, zoomRatio);
-  return TRUE;
+  return WithDriver(ch, [&](CIPCamBaseLite* c) { c->AreaZoom(x, y, zoomRatio); });
 }
 
 BOOL CIPCamMonitor::PTZbyJoystick(long ch, int x, int y, int z) {
-  if (!ChannelOk(ch)) return FALSE;
-  CQvAutoLock lock(&m_cs[ch]);
-  if (!m_cam[ch]) return FALSE;
-  m_cam[ch]->PTZbyJoystick(x, y, z);
-  return TRUE;
+  return WithDriver(ch, [&](CIPCamBaseLite* c) { c->PTZbyJoystick(x, y, z); });
 }
 
 BOOL CIPCamMonitor::SetPreset(long ch, unsigned char number, const char* name) {
-  if (!ChannelOk(ch)) return FALSE;
-  CQvAutoLock lock(&m_cs[ch]);
-  if (!m_cam[ch]) return FALSE;
-  m_cam[ch]->SetPreset(number, name);
-  return TRUE;
+  return WithDriver(ch, [&](CIPCamBaseLite* c) { c->SetPreset(number, name); });
 }
 
 BOOL CIPCamMonitor::GoToPreset(long ch, unsigned char number) {
-  if (!ChannelOk(ch)) return FALSE;
-  CQvAutoLock lock(&m_cs[ch]);
-  if (!m_cam[ch]) return FALSE;
-  m_cam[ch]->GoToPreset(number);
-  return TRUE;
+  return WithDriver(ch, [&](CIPCamBaseLite* c) { c->GoToPreset(number); });
 }
 
 BOOL CIPCamMonitor::ClearPreset(long ch, unsigned char number) {

@@ -1,11 +1,10 @@
 // The status file the web pages read and the timers' heartbeat files.
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "base/Globals.h"
 #include "base/PathConst.h"
 #include "base/QvAssert.h"
+#include "base/SafeFile_linux.h"
 #include "base/utils.h"
 #include "core/IPCamMonitor.h"
 #include "core/IPCamMonitorInternal.h"
@@ -17,11 +16,7 @@ namespace monitor_internal {
 
 bool EnsureStatusFolder() {
   const std::string dir = QvRootPath("/var/zylo");
-  if (IsDir(dir.c_str())) return true;
-  std::error_code ec;
-  if (!std::filesystem::create_directory(dir, ec)) return false;
-  std::filesystem::permissions(dir, std::filesystem::perms::all, ec);
-  return true;
+  return IsDir(dir.c_str()) || QvMakeDir(dir.c_str(), 0777);
 }
 
 void WriteHeartbeat(const std::string& path, const std::string& text) {

@@ -9,6 +9,7 @@
 #include "base/IniFile.h"
 #include "base/PathConst.h"
 #include "base/QvAssert.h"
+#include "base/SafeFile_linux.h"
 #include "base/QvClock.h"
 #include "base/utils.h"
 #include "core/IPCamBaseLite.h"
@@ -154,7 +155,7 @@ void CIPCamMonitor::CheckAccess() {
   FILE* f = fopen(flag.c_str(), "r");
   if (!f) return;
   fclose(f);
-  remove(flag.c_str());
+  QvRemoveFile(flag.c_str());
   g_UserList.LoadSetting("access");
 }
 
@@ -191,7 +192,7 @@ BOOL CIPCamMonitor::DDNSUpdate() {
   const std::string flag = QvRootPath("/tmp/ddns_ini_updated");
   if (FILE* f = fopen(flag.c_str(), "r")) {
     fclose(f);
-    remove(flag.c_str());
+    QvRemoveFile(flag.c_str());
     if (char* path = GetIniLocation("ddns.ini", INI_PERM_RO)) {
       CIniFile ini(path, INI_MODE_RO);
       free(path);

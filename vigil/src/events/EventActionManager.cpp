@@ -4,11 +4,15 @@
 #include "base/QvAssert.h"
 #include "base/utils_text.h"
 #include "core/DaemonTrace.h"
+#include "core/IPCamConstLite.h"
+#include "core/IPCamMonitor.h"
 
 namespace {
 
 // How often the thread looks at the reload flags.
 constexpr DWORD kTurnMs = 100;
+// Device numbers from here on are camera pins.
+constexpr unsigned long kCameraPinBase = 60000;
 
 void TakeFlag(NotifyModifyIni& flag, const char* what) {
   if (!flag.GetValue()) return;
@@ -48,6 +52,10 @@ BOOL CEventActionManager::Stop() {
 }
 
 BOOL CEventActionManager::HandleExceptionEvent(EVENT_TYPE type) {
+  {
+    CQvAutoLock lock(&m_csDevices);
+    m_exceptionEvents.push_back(type);
+  }
   if (!m_bRunning.load()) return FALSE;
   DaemonTrace("event engine stand-in: exception event %d", static_cast<int>(type));
   return FALSE;
@@ -59,9 +67,49 @@ BOOL CEventActionManager::GetIOBOXName(unsigned long ioBoxId, QvString& name) {
   return FALSE;
 }
 
-void CEventActionManager::GetIODevice(std::vector<IODevInfo>& out) { out.clear(); }
+void CEventActionManager::GetIODevice(std::vector<IODevInfo>& out) {
+  CQvAutoLock lock(&m_csDevices);
+  out = m_devices;
+}
 
-BOOL CEventActionManager::SetOutput(unsigned long, bool) { return FALSE; }
+BOOL CEventActionManager::SetOutput(unsigned long pinID, bool on) {
+  {
+    CQvAutoLock lock(&m_csDevices);
+    IOPinInfo* found = nullptr;
+    for (IODevInfo& device : m_devices) {
+      for (IOPinInfo& pin : device.DOs) {
+        if (!found && pin.dwPinID == pinID) found = &pin;
+      }
+    }
+    if (!found) return FALSE;
+    found->dwStartTime = on ? GetMsCount() : 0;
+    m_outputLog.emplace_back(static_cast<DWORD>(pinID), on);
+  }
+  // Outside the engine's lock: the monitor takes its channel lock.
+  if (pinID >= kCameraPinBase && g_pIPCamMonitor) {
+    int camera = 0;
+    int pin = 0;
+    BOOL input = FALSE;
+    GetCamPinFromDeviceID(static_cast<int>(pinID), camera, pin, input);
+    if (!input) g_pIPCamMonitor->SetDOLevel(camera, pin, on);
+  }
+  return TRUE;
+}
+
+void CEventActionManager::AddIODevice(const IODevInfo& device) {
+  CQvAutoLock lock(&m_csDevices);
+  m_devices.push_back(device);
+}
+
+std::vector<std::pair<DWORD, bool>> CEventActionManager::GetOutputLog() {
+  CQvAutoLock lock(&m_csDevices);
+  return m_outputLog;
+}
+
+std::vector<EVENT_TYPE> CEventActionManager::GetExceptionEvents() {
+  CQvAutoLock lock(&m_csDevices);
+  return m_exceptionEvents;
+}
 
 DWORD CEventActionManager::ThreadProc() {
   for (;;) {

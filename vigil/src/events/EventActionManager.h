@@ -1,13 +1,18 @@
 // STAND-IN for the event engine (CEventActionManager) until the events and
 // notifications subsystem is built. It keeps the engine's life cycle and its
 // thread, which takes the five reload flags the command loop sets and traces
-// each reload; it runs no rule, knows no I/O device and switches no output.
+// each reload; it runs no rule. Its I/O devices are those given to
+// AddIODevice (the real engine loads them from its settings); SetOutput
+// switches their outputs as the real one does (camera outputs through the
+// camera monitor) and keeps a log of the switches and of the exception
+// events it was asked to handle, so tests can check them.
 //
 // Threads: Initialize, Start and Stop on the daemon's main thread; the other
 // operations from any thread.
 #pragma once
 
 #include <atomic>
+#include <utility>
 #include <vector>
 
 #include "base/QvString_linux.h"
@@ -54,8 +59,18 @@ class CEventActionManager : public CQvThread {
   BOOL HandleExceptionEvent(EVENT_TYPE type);
   // The stand-in knows no box: "IOBOX %u" and FALSE.
   BOOL GetIOBOXName(unsigned long ioBoxId, QvString& name);
+  // Replaces out with copies of the I/O devices.
   void GetIODevice(std::vector<IODevInfo>& out);
+  // Switches the first output whose dwPinID is pinID: its start time becomes
+  // GetMsCount() when on, 0 when off; a camera pin (device number 60000 +
+  // 32 x camera + pin + 16) is set through CIPCamMonitor::SetDOLevel. FALSE
+  // when no output has that pin.
   BOOL SetOutput(unsigned long pinID, bool on);
+
+  // ---- Stand-in feed and readers ------------------------------------------
+  void AddIODevice(const IODevInfo& device);
+  std::vector<std::pair<DWORD, bool>> GetOutputLog();
+  std::vector<EVENT_TYPE> GetExceptionEvents();
 
  protected:
   DWORD ThreadProc() override;
@@ -63,4 +78,9 @@ class CEventActionManager : public CQvThread {
  private:
   std::atomic<bool> m_bInitialized;
   std::atomic<bool> m_bRunning;
+  CQvCritSec m_csDevices;
+  // Guarded by m_csDevices.
+  std::vector<IODevInfo> m_devices;
+  std::vector<std::pair<DWORD, bool>> m_outputLog;
+  std::vector<EVENT_TYPE> m_exceptionEvents;
 };

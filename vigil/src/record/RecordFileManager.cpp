@@ -1,5 +1,8 @@
 #include "record/RecordFileManager.h"
 
+#include <algorithm>
+#include <cstring>
+#include <cstdio>
 #include <ctime>
 
 #include "base/Globals.h"
@@ -103,6 +106,11 @@ BOOL CRecordFileManager::IsStarted(int ch) {
 BOOL CRecordFileManager::ConnectLost(unsigned long ch) {
   if (ch >= static_cast<unsigned long>(MAX_NUM_OF_IPCAM)) return FALSE;
   g_RecordingStatus[ch].store(kRECORDING_STATUS_NONE);
+  {
+    // The next packet of the channel starts a new file at an I-frame.
+    CQvAutoLock lock(&m_csChannel[ch]);
+    m_channel[ch].fileOpen = false;
+  }
   DaemonTrace("record store stand-in: connection lost on channel %lu", ch);
   return TRUE;
 }
@@ -125,8 +133,105 @@ void CRecordFileManager::HandleChangeDate(long seconds, unsigned short) {
 
 void CRecordFileManager::HandleRecycle(long) {}
 
-BOOL CRecordFileManager::GetDiskAbnormalStatusFromz2orizez() { return FALSE; }
+BOOL CRecordFileManager::GetDiskAbnormalStatusFromz2orizez() {
+  // The storage event daemon's flags: a flag file with its companion.
+  auto exists = [](const char* path) {
+    FILE* f = fopen(QvRootPath(path).c_str(), "r");
+    if (f) fclose(f);
+    return f != nullptr;
+  };
+  auto flagged = [&](const char* flag, const char* companion) { return exists(flag) && exists(companion); };
+  return flagged("/tmp/flag_disk_timeout", "/tmp/disk_timeout") || flagged("/tmp/flag_disk_error", "/tmp/disk_error");
+}
 
-void CRecordFileManager::SetFileHeader(unsigned long, BYTE*, int) {}
+namespace {
 
-void CRecordFileManager::HandlePacket(long, BYTE*, int, BYTE*, int, PacketType, BOOL, DWORD) {}
+bool IsStreamTag(const char* tag) {
+  return memcmp(tag, "QVM4", 4) == 0 || memcmp(tag, "QVMJ", 4) == 0 || memcmp(tag, "M4NP", 4) == 0;
+}
+
+constexpr int kNameOffset = 16;
+constexpr int kNameMax = 46;
+constexpr int kNameNul = 62;
+constexpr int kMarkOffset = 63;
+
+}  // namespace
+
+void CRecordFileManager::SetFileHeader(unsigned long channel, BYTE* header, int length) {
+  if (channel >= static_cast<unsigned long>(MAX_NUM_OF_IPCAM) || !header || length <= 0) return;
+  CQvAutoLock lock(&m_csChannel[channel]);
+  if (PacketProbe probe = m_probe.load()) probe(static_cast<long>(channel), m_probeContext.load());
+  ChannelRecord& rec = m_channel[channel];
+  if (length >= 4) {
+    const char* tag = reinterpret_cast<const char*>(header);
+    if (IsStreamTag(tag) && IsStreamTag(rec.prevTag) && memcmp(tag, rec.prevTag, 4) != 0) rec.newFileWanted = true;
+    memcpy(rec.prevTag, tag, 4);
+  }
+  if (length > kMarkOffset) {
+    const QvString name = g_CameraName.Get(static_cast<int>(channel));
+    memset(header + kNameOffset, 0, kNameNul + 1 - kNameOffset);
+    memcpy(header + kNameOffset, name.c_str(), std::min<size_t>(name.size(), kNameMax));
+    header[kMarkOffset] = 'N';
+  }
+  rec.header.assign(header, header + length);
+  ++rec.headerCount;
+}
+
+void CRecordFileManager::HandlePacket(long channel, BYTE* header, int headerLength, BYTE* payload,
+                                      int payloadLength, PacketType type, BOOL isAudio, DWORD) {
+  if (channel < 0 || channel >= MAX_NUM_OF_IPCAM) return;
+  CQvAutoLock lock(&m_csChannel[channel]);
+  if (PacketProbe probe = m_probe.load()) probe(channel, m_probeContext.load());
+  if (!m_started[channel].load()) return;
+  g_RecordingStatus[channel].store(kRECORDING_STATUS_RECORDING);
+  ChannelRecord& rec = m_channel[channel];
+  const bool audio = !IsVideoPacketType(type);
+  if (IsIFramePacketType(type) && (rec.newFileWanted || !rec.fileOpen)) {
+    rec.fileOpen = true;
+    rec.newFileWanted = false;
+    ++rec.fileCount;
+  }
+  if (!rec.fileOpen) return;
+  CRecordedPacket packet;
+  packet.type = type;
+  packet.isAudio = audio || isAudio;
+  packet.headerLength = headerLength;
+  if (header && headerLength > 0) packet.bytes.assign(header, header + headerLength);
+  if (payload && payloadLength > 0) packet.bytes.insert(packet.bytes.end(), payload, payload + payloadLength);
+  if (rec.packets.size() >= kMaxKeptPackets) rec.packets.pop_front();
+  rec.packets.push_back(std::move(packet));
+}
+
+void CRecordFileManager::SetPacketProbe(PacketProbe probe, void* context) {
+  m_probeContext.store(context);
+  m_probe.store(probe);
+}
+
+std::vector<BYTE> CRecordFileManager::GetFileHeader(unsigned long channel) {
+  if (channel >= static_cast<unsigned long>(MAX_NUM_OF_IPCAM)) return {};
+  CQvAutoLock lock(&m_csChannel[channel]);
+  return m_channel[channel].header;
+}
+
+std::vector<CRecordedPacket> CRecordFileManager::GetPackets(unsigned long channel) {
+  if (channel >= static_cast<unsigned long>(MAX_NUM_OF_IPCAM)) return {};
+  CQvAutoLock lock(&m_csChannel[channel]);
+  return std::vector<CRecordedPacket>(m_channel[channel].packets.begin(), m_channel[channel].packets.end());
+}
+
+int CRecordFileManager::GetFileCount(unsigned long channel) {
+  if (channel >= static_cast<unsigned long>(MAX_NUM_OF_IPCAM)) return 0;
+  CQvAutoLock lock(&m_csChannel[channel]);
+  return m_channel[channel].fileCount;
+}
+
+int CRecordFileManager::GetHeaderCount(unsigned long channel) {
+  if (channel >= static_cast<unsigned long>(MAX_NUM_OF_IPCAM)) return 0;
+  CQvAutoLock lock(&m_csChannel[channel]);
+  return m_channel[channel].headerCount;
+}
+
+BOOL CRecordFileManager::IsChannelLocked(unsigned long channel) {
+  if (channel >= static_cast<unsigned long>(MAX_NUM_OF_IPCAM)) return FALSE;
+  return !m_csChannel[channel].Lockable();
+}

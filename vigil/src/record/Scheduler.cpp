@@ -86,4 +86,4 @@ BOOL Scheduler::GetAlwaysRecordingStatus(int ch) {
   return m_mode == kRECORDING_MODE_ALWAYS;
 }
 
-void Scheduler::Update() {}
+void Scheduler::Update() { ++m_updates; }

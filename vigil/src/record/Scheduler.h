@@ -6,6 +6,8 @@
 // Thread-safe: the state is guarded by m_cs.
 #pragma once
 
+#include <atomic>
+
 #include "base/Types.h"
 #include "base/wxutil_linux.h"
 #include "core/IPCamConstLite.h"
@@ -31,7 +33,9 @@ class Scheduler {
   BOOL SetManualRecordAll(int bStart);
   _RecordingMode GetCurrRecordingMode();
   BOOL GetAlwaysRecordingStatus(int ch);
+  // The stand-in evaluates nothing; it counts the calls.
   void Update();
+  int UpdateCount() const { return m_updates.load(); }
 
  private:
   CQvCritSec m_cs;
@@ -39,4 +43,5 @@ class Scheduler {
   BOOL m_bStarted;
   _RecordingMode m_mode;
   BOOL m_manual[MAX_NUM_OF_IPCAM];
+  std::atomic<int> m_updates{0};
 };

@@ -1,19 +1,8 @@
 #include "servers/RTSPServer.h"
 
 #include "base/QvAssert.h"
+#include "base/utils.h"
 #include "servers/StandinService.h"
-
-void CLivePacketPool::PutHeader(int camera, BYTE*, int) {
-  if (camera < 0 || camera >= MAX_NUM_OF_IPCAM) QV_ASSERT_FAILF("camera %d", camera);
-}
-
-void CLivePacketPool::ClearPacketQueue(int ch) {
-  if (ch < 0 || ch >= MAX_NUM_OF_IPCAM) QV_ASSERT_FAILF("channel %d", ch);
-}
-
-void CLivePacketPool::PutPacket(int camera, BYTE*, int, BYTE*, int, BOOL, _RecordingStatus) {
-  if (camera < 0 || camera >= MAX_NUM_OF_IPCAM) QV_ASSERT_FAILF("camera %d", camera);
-}
 
 CRTSPServer::CRTSPServer() {}
 
@@ -25,8 +14,17 @@ CLivePacketPool* CRTSPServer::GetLiveSource(eLiveSourceType type) {
   return &m_poolMain;
 }
 
-DWORD CRTSPServer::GetLastAccessTime(eLiveSourceType) { return 0; }
+DWORD CRTSPServer::GetLastAccessTime(eLiveSourceType type) {
+  if (type == kLiveSourceCIF) return m_lastAccessCIF.load();
+  if (type == kLiveSourceQCIF) return m_lastAccessQCIF.load();
+  return 0;
+}
 
-void CRTSPServer::KillAll() {}
+void CRTSPServer::MarkRead(eLiveSourceType type) {
+  if (type == kLiveSourceCIF) m_lastAccessCIF = GetMsCount();
+  if (type == kLiveSourceQCIF) m_lastAccessQCIF = GetMsCount();
+}
+
+void CRTSPServer::KillAll() { ++m_killAllCount; }
 
 CTCPResponder* CRTSPServer::CreateResponder() { return new CStandinResponder; }

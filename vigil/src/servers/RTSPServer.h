@@ -1,23 +1,16 @@
 // STAND-IN for the live streaming server's base (CRTSPServer) and its live
 // packet pools until the live streaming server is built. The service really
 // listens on its port (through CTCPService) and closes every connection; the
-// pools keep nothing.
+// pools keep what the frame path puts (servers/LivePacketPool.h).
 //
 // Threads: as CTCPService; the pools may be called from any thread.
 #pragma once
 
+#include <atomic>
+
 #include "base/TCPService.h"
 #include "core/IPCamConstLite.h"
-
-// The newest packets of each camera for the live senders (stand-in: drops them).
-class CLivePacketPool {
- public:
-  // A camera outside 0-8 writes an assertion line.
-  void PutHeader(int camera, BYTE* header, int length);
-  void ClearPacketQueue(int ch);
-  void PutPacket(int camera, BYTE* header, int headerLength, BYTE* payload, int payloadLength, BOOL isAudio,
-                 _RecordingStatus status);
-};
+#include "servers/LivePacketPool.h"
 
 class CRTSPServer : public CTCPService {
  public:
@@ -29,8 +22,12 @@ class CRTSPServer : public CTCPService {
   CLivePacketPool* GetLiveSource(eLiveSourceType type);
   // When a viewer last read the pool (GetMsCount); 0: never.
   DWORD GetLastAccessTime(eLiveSourceType type);
-  // Ends every live stream sender.
+  // Ends every live stream sender (the stand-in counts the calls).
   void KillAll();
+  // What a live sender does when it reads a pool: the pool's last access
+  // becomes now (GetMsCount).
+  void MarkRead(eLiveSourceType type);
+  int KillAllCount() const { return m_killAllCount.load(); }
 
  protected:
   CTCPResponder* CreateResponder() override;
@@ -39,4 +36,7 @@ class CRTSPServer : public CTCPService {
   CLivePacketPool m_poolMain;
   CLivePacketPool m_poolCIF;
   CLivePacketPool m_poolQCIF;
+  std::atomic<DWORD> m_lastAccessCIF{0};
+  std::atomic<DWORD> m_lastAccessQCIF{0};
+  std::atomic<int> m_killAllCount{0};
 };

@@ -1,0 +1,241 @@
+// PTZ moves, presets, patrols and timed outputs through the camera monitor.
+#include <gtest/gtest.h>
+
+#include "base/QvClock.h"
+#include "camera/support/CameraTestEnv.h"
+#include "events/EventActionManager.h"
+
+namespace cameratest {
+namespace {
+
+class PTZTest : public MonitorTest {
+ protected:
+  void SetUp() override {
+    MonitorTest::SetUp();
+    m_source = std::make_shared<ReplaySource>();
+    m_source->startReceiver = false;
+    m_source->ptzCaps = qvPTZEnable | qvPTZPreset;
+    m_cam = CreateCamera(0, m_source, TRUE);
+    ASSERT_NE(nullptr, m_cam);
+  }
+
+  std::vector<std::string> Calls() {
+    std::vector<std::string> calls;
+    for (const TraceEntry& e : ReplayTrace()) {
+      if (e.what != "create" && e.what != "connect") calls.push_back(e.what);
+    }
+    ClearReplayTrace();
+    return calls;
+  }
+
+  std::shared_ptr<ReplaySource> m_source;
+  CReplayIPCam* m_cam = nullptr;
+};
+
+typedef std::vector<std::string> Calls_t;
+
+TEST_F(PTZTest, MovesReachTheDriver) {
+  // Plain functions, not member pointers: calls through member pointers trip
+  // the compiler's vptr check.
+  struct Op {
+    const char* name;
+    BOOL (*fn)(CIPCamMonitor*, long);
+  };
+  const Op ops[] = {
+      {"PanRight", [](CIPCamMonitor* m, long ch) { return m->PanRight(ch); }},
+      {"PanLeft", [](CIPCamMonitor* m, long ch) { return m->PanLeft(ch); }},
+      {"TiltDown", [](CIPCamMonitor* m, long ch) { return m->TiltDown(ch); }},
+      {"TiltUp", [](CIPCamMonitor* m, long ch) { return m->TiltUp(ch); }},
+      {"ZoomWide", [](CIPCamMonitor* m, long ch) { return m->ZoomWide(ch); }},
+      {"ZoomTele", [](CIPCamMonitor* m, long ch) { return m->ZoomTele(ch); }},
+      {"Home", [](CIPCamMonitor* m, long ch) { return m->Home(ch); }},
+      {"UpRight", [](CIPCamMonitor* m, long ch) { return m->UpRight(ch); }},
+      {"UpLeft", [](CIPCamMonitor* m, long ch) { return m->UpLeft(ch); }},
+      {"DownRight", [](CIPCamMonitor* m, long ch) { return m->DownRight(ch); }},
+      {"DownLeft", [](CIPCamMonitor* m, long ch) { return m->DownLeft(ch); }},
+      {"FocusNear", [](CIPCamMonitor* m, long ch) { return m->FocusNear(ch); }},
+      {"FocusFar", [](CIPCamMonitor* m, long ch) { return m->FocusFar(ch); }},
+      {"AutoFocus", [](CIPCamMonitor* m, long ch) { return m->AutoFocus(ch); }},
+      {"PanStop", [](CIPCamMonitor* m, long ch) { return m->PanStop(ch); }},
+      {"TiltStop", [](CIPCamMonitor* m, long ch) { return m->TiltStop(ch); }},
+      {"ZoomStop", [](CIPCamMonitor* m, long ch) { return m->ZoomStop(ch); }},
+      {"FocusStop", [](CIPCamMonitor* m, long ch) { return m->FocusStop(ch); }},
+      {"TiltPanStop", [](CIPCamMonitor* m, long ch) { return m->TiltPanStop(ch); }},
+  };
+  Calls();
+  for (const Op& op : ops) {
+    SCOPED_TRACE(op.name);
+    EXPECT_TRUE(op.fn(m_monitor, 0));
+    EXPECT_EQ(Calls_t{op.name}, Calls());
+    EXPECT_FALSE(op.fn(m_monitor, 1));  // no driver
+    EXPECT_FALSE(op.fn(m_monitor, 9));
+    EXPECT_FALSE(op.fn(m_monitor, -1));
+  }
+  EXPECT_TRUE(m_monitor->Move(0, 12, -7));
+  EXPECT_TRUE(m_monitor->AreaZoom(0, 3, 4, 2.0f));
+  EXPECT_TRUE(m_monitor->SetPreset(0, 4, "Gate"));
+  EXPECT_TRUE(m_monitor->GoToPreset(0, 4));
+  EXPECT_FALSE(m_monitor->GoToPreset(3, 4));
+  EXPECT_EQ((Calls_t{"Move 12 -7", "AreaZoom 3 4 2", "SetPreset 4", "GoToPreset 4"}), Calls());
+}
+
+TEST_F(PTZTest, JoystickActsOnDirectionChanges) {
+  Calls();
+  const struct {
+    int x, y, z;
+    Calls_t expect;
+  } steps[] = {
+      {5, 0, 0, {"PanRight"}}, {5, 2, 0, {}},         {0, 0, 0, {"PanStop"}},   {-5, -5, 0, {"DownLeft"}},
+      {0, 0, 0, {"TiltPanStop"}}, {0, 6, 0, {"TiltUp"}}, {0, 0, 0, {"TiltStop"}}, {0, 0, 1, {"ZoomTele"}},
+      {0, 0, 2, {}},           {0, 0, 0, {"ZoomStop"}}, {0, 0, -1, {"ZoomWide"}}, {4, 4, -1, {"UpRight"}},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(std::to_string(s.x) + "," + std::to_string(s.y) + "," + std::to_string(s.z));
+    EXPECT_TRUE(m_monitor->PTZbyJoystick(0, s.x, s.y, s.z));
+    EXPECT_EQ(s.expect, Calls());
+  }
+}
+
+TEST_F(PTZTest, ClearPresetRemovesItFromTheActivePatrolGroup) {
+  CPTZSettings::PatrolOpt options;
+  options.ActiveGroupIndex = 1;
+  const int points[] = {5, 3, 5, 7};
+  for (int i = 0; i < 4; ++i) options.Group[1].PresetPoint[i] = points[i];
+  options.Group[1].PointCount = 4;
+  options.Group[0].PresetPoint[0] = 5;
+  options.Group[0].PointCount = 1;
+  m_monitor->SetPatrolOpt(0, options);
+  const std::string file = m_root.Path("/etc/nvr/PatrolOpt000.xml");
+  ASSERT_TRUE(vigiltest::FileExists(file));
+  vigiltest::WriteFile(file, "stale");
+
+  EXPECT_TRUE(m_monitor->ClearPreset(0, 5));
+  CPTZSettings::PatrolOpt after;
+  ASSERT_TRUE(m_monitor->GetPatrolOpt(0, after));
+  EXPECT_EQ(2, after.Group[1].PointCount);
+  EXPECT_EQ(3, after.Group[1].PresetPoint[0]);
+  EXPECT_EQ(7, after.Group[1].PresetPoint[1]);
+  EXPECT_EQ(5, after.Group[1].PresetPoint[2]);  // entries behind keep their values
+  EXPECT_EQ(7, after.Group[1].PresetPoint[3]);
+  EXPECT_EQ(1, after.Group[0].PointCount);  // other groups untouched
+  EXPECT_NE("stale", vigiltest::ReadFile(file));
+  EXPECT_NE(std::string::npos, vigiltest::ReadFile(file).find('3'));
+  EXPECT_EQ(1, CountTrace(0, "ClearPreset 5"));
+
+  EXPECT_FALSE(m_monitor->ClearPreset(1, 5));
+  EXPECT_FALSE(m_monitor->ClearPreset(9, 5));
+  EXPECT_FALSE(m_monitor->GetPatrolOpt(2, after));
+}
+
+TEST_F(PTZTest, PTZSettingsForTheViewers) {
+  m_monitor->SetPreset(0, 0, "Door");
+  m_monitor->SetPreset(0, 2, "Yard");
+  CPTZSettings s;
+  CPTZSettingsExt ext;
+  s.m_bPTZEnable = TRUE;
+  ASSERT_TRUE(m_monitor->GetPTZSettings(0, s, ext));
+  EXPECT_EQ(8, s.m_nMaxPresetNum);
+  EXPECT_TRUE(s.m_bSetPresetByIndex);
+  EXPECT_EQ("Door", s.m_PresetName[0]);
+  EXPECT_TRUE(s.m_bPresetSet[0]);
+  EXPECT_FALSE(s.m_bPresetSet[1]);
+  EXPECT_TRUE(s.m_bPresetSet[2]);
+  EXPECT_TRUE(s.m_bSupportHome);
+  EXPECT_TRUE(s.m_bSupportMouseMove);
+  EXPECT_TRUE(s.m_bPTZEnable);  // left as the caller set it
+  EXPECT_TRUE(ext.m_bAllowContinuePatrol);
+  EXPECT_FALSE(ext.m_bUsingUTF8PresetName);
+  EXPECT_FALSE(m_monitor->GetPTZSettings(4, s, ext));
+}
+
+// A patrolling camera visits its named points one per period; a point
+// without a name takes its turn without a move.
+TEST_F(PTZTest, PatrolMovesThroughTheActiveGroup) {
+  m_monitor->SetPreset(0, 1, "One");
+  m_monitor->SetPreset(0, 3, "Three");
+  CPTZSettings::PatrolOpt options;
+  options.bEnable = TRUE;
+  options.ActiveGroupIndex = 0;
+  options.Group[0].PresetPoint[0] = 1;
+  options.Group[0].PresetPoint[1] = 2;
+  options.Group[0].PresetPoint[2] = 3;
+  options.Group[0].PointCount = 3;
+  options.Group[0].Period = 10;
+  m_monitor->SetPatrolOpt(0, options);
+  Calls();
+
+  auto turn = [&](uint64_t advanceMs) {
+    m_clock.Advance(advanceMs);
+    CIPCamMonitor::TimerPatrolHandler(m_monitor);
+    Barrier(0);
+  };
+  turn(0);  // PreTime 0: due at once
+  EXPECT_EQ(Calls_t{"GoToPreset 1"}, Calls());
+  turn(9000);
+  EXPECT_EQ(Calls_t{}, Calls());
+  turn(1000);  // point 2 has no name
+  EXPECT_EQ(Calls_t{}, Calls());
+  CPTZSettings::PatrolOpt now;
+  m_monitor->GetPatrolOpt(0, now);
+  EXPECT_EQ(2, now.Group[0].NextPoint);
+  EXPECT_EQ(static_cast<DWORD>(QvClock().WallNs() / 1000000000LL), now.Group[0].PreTime);
+  turn(10000);
+  EXPECT_EQ(Calls_t{"GoToPreset 3"}, Calls());
+  turn(10000);  // and round again
+  EXPECT_EQ(Calls_t{"GoToPreset 1"}, Calls());
+
+  // Without the PTZ capability the position advances without moves.
+  m_source->ptzCaps = 0;
+  turn(10000);
+  turn(10000);
+  EXPECT_EQ(Calls_t{}, Calls());
+  m_monitor->GetPatrolOpt(0, now);
+  EXPECT_EQ(0, now.Group[0].NextPoint);
+
+  // An empty group never moves; a disabled patrol neither.
+  m_source->ptzCaps = qvPTZEnable;
+  options.Group[0].PointCount = 0;
+  m_monitor->SetPatrolOpt(0, options);
+  turn(10000);
+  options.Group[0].PointCount = 3;
+  m_monitor->SetPatrolOpt(0, options);
+  m_monitor->SetPatrol(0, FALSE);
+  turn(10000);
+  EXPECT_EQ(Calls_t{}, Calls());
+}
+
+// Outputs switched on with a duration are switched off by the first output
+// turn after it; outputs without one stay on.
+TEST_F(PTZTest, TimedOutputsSwitchOffOnTime) {
+  CIPCamMonitor::TimerOutputDurationHandler(m_monitor);  // no event engine: nothing
+  CEventActionManager events;
+  g_pEventManager = &events;
+  const DWORD timedPin = 60000 + 32 * 0 + 16 + 1;
+  const DWORD steadyPin = 60000 + 32 * 0 + 16 + 2;
+  IODevInfo device;
+  device.DOs[0].dwPinID = timedPin;
+  device.DOs[0].dwDuration = 5000;
+  device.DOs[1].dwPinID = steadyPin;
+  events.AddIODevice(device);
+  ASSERT_TRUE(events.SetOutput(timedPin, true));
+  ASSERT_TRUE(events.SetOutput(steadyPin, true));
+  EXPECT_EQ((Calls_t{"SetDOLevel 1 on", "SetDOLevel 2 on"}), Calls());
+
+  m_clock.Advance(5000);
+  CIPCamMonitor::TimerOutputDurationHandler(m_monitor);
+  EXPECT_EQ(Calls_t{}, Calls());
+  m_clock.Advance(1);
+  CIPCamMonitor::TimerOutputDurationHandler(m_monitor);
+  EXPECT_EQ(Calls_t{"SetDOLevel 1 off"}, Calls());
+  m_clock.Advance(600000);
+  CIPCamMonitor::TimerOutputDurationHandler(m_monitor);
+  EXPECT_EQ(Calls_t{}, Calls());
+  const auto log = events.GetOutputLog();
+  ASSERT_EQ(3u, log.size());
+  EXPECT_EQ(timedPin, log[2].first);
+  EXPECT_FALSE(log[2].second);
+  g_pEventManager = nullptr;
+}
+
+}  // namespace
+}  // namespace cameratest

@@ -1,0 +1,361 @@
+// The housekeeping and disk turns on a moved clock: the reconnect rules as a
+// table, the status and heartbeat files, service restarts, the user list,
+// sub-stream supervision and disk faults.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "base/SocketHelper_linux.h"
+#include "base/utils.h"
+#include "camera/support/CameraTestEnv.h"
+#include "core/CoreTestUtil.h"
+#include "core/QvLogD.h"
+#include "core/UserList.h"
+#include "events/EventActionManager.h"
+#include "events/QVENServer.h"
+#include "servers/QVPPServer.h"
+
+namespace cameratest {
+namespace {
+
+std::shared_ptr<ReplaySource> Gated() {
+  auto s = std::make_shared<ReplaySource>();
+  s->startReceiver = false;
+  s->connectGate = std::make_shared<CQvEvent>(TRUE);
+  return s;
+}
+
+// The time fields of a case, as offsets from now; kNone is 0 itself.
+constexpr long kNone = 1L << 40;
+
+struct ReconnectCase {
+  const char* name;
+  ReconnectStatus state;
+  IPCamStatus conn;
+  long packetAgo;     // now - P
+  long operationAgo;  // now - O (negative: in the future)
+  ReconnectStatus next;
+  int connects;
+  int disconnects;
+  bool logged;
+};
+
+const ReconnectCase kReconnectCases[] = {
+    {"silent 20001 ms", qvReconnectOK, qvCamConnected, 20001, 50000, qvReconnectLost, 0, 1, true},
+    {"silent 20000 ms", qvReconnectOK, qvCamConnected, 20000, 50000, qvReconnectOK, 0, 0, false},
+    {"no packet yet", qvReconnectOK, qvCamConnected, kNone, 50000, qvReconnectOK, 0, 0, false},
+    {"connect hangs 30001 ms", qvReconnectOK, qvCamConnecting, kNone, 30001, qvReconnectLost, 0, 1, false},
+    {"connect started 10 s ago", qvReconnectOK, qvCamConnecting, kNone, -5000, qvReconnectOK, 0, 0, false},
+    {"lost 30001 ms", qvReconnectLost, qvCamDisconnect, kNone, 30001, qvReconnectRetry, 1, 0, false},
+    {"lost 30000 ms", qvReconnectLost, qvCamDisconnect, kNone, 30000, qvReconnectLost, 0, 0, false},
+    {"lost, disconnect still running", qvReconnectLost, qvCamDisconnect, kNone, -15000, qvReconnectLost, 0, 0, false},
+    {"retry connected", qvReconnectRetry, qvCamConnected, 100, 1000, qvReconnectOK, 0, 0, false},
+    {"retry silent, disconnected", qvReconnectRetry, qvCamDisconnect, kNone, 20001, qvReconnectLost, 0, 0, false},
+    {"retry silent, connecting", qvReconnectRetry, qvCamConnecting, kNone, 20001, qvReconnectLost, 0, 1, false},
+    {"retry without operation time", qvReconnectRetry, qvCamConnecting, kNone, kNone, qvReconnectLost, 0, 1, false},
+    {"retry 20000 ms", qvReconnectRetry, qvCamConnecting, kNone, 20000, qvReconnectRetry, 0, 0, false},
+    {"first creation", qvReconnectInit, qvCamDisconnect, kNone, kNone, qvReconnectInitOK, 1, 0, false},
+    {"first connect running", qvReconnectInitOK, qvCamConnecting, kNone, 60000, qvReconnectInitOK, 0, 0, false},
+    {"failed, now connected", qvReconnectFail, qvCamConnected, 10, 16000, qvReconnectOK, 0, 0, false},
+    {"failed 15001 ms", qvReconnectFail, qvCamDisconnect, kNone, 15001, qvReconnectRetry, 1, 0, false},
+    {"failed 15000 ms", qvReconnectFail, qvCamDisconnect, kNone, 15000, qvReconnectFail, 0, 0, false},
+    {"failed without operation time", qvReconnectFail, qvCamDisconnect, kNone, kNone, qvReconnectFail, 0, 0, false},
+};
+
+DWORD Ago(DWORD now, long ago) { return ago == kNone ? 0 : static_cast<DWORD>(now - ago); }
+
+class SupervisionTest : public MonitorTest {
+ protected:
+  void SetUp() override {
+    MonitorTest::SetUp();
+    CQvLogD::SetFreeSpaceQuery([](const char*) { return 100000u; });
+    vigiltest::MakeDirs(m_root.Path("/logs"));
+    g_pSystemLogd = new CQvLogD("vorn.log");
+    g_pSystemLogd->Start(m_root.Path("/logs").c_str());
+  }
+  void TearDown() override {
+    MonitorTest::TearDown();
+    delete g_pSystemLogd;
+    g_pSystemLogd = nullptr;
+    CQvLogD::SetFreeSpaceQuery(nullptr);
+  }
+
+  std::string SystemLog() {
+    g_pSystemLogd->FlushToFile();
+    return vigiltest::ReadFile(m_root.Path("/logs/vorn.log"));
+  }
+};
+
+TEST_F(SupervisionTest, MainStreamReconnectRules) {
+  auto source = Gated();
+  CReplayIPCam* cam = CreateCamera(0, source, FALSE);
+  ASSERT_NE(nullptr, cam);
+  source->connectGate->Set();
+  ASSERT_TRUE(m_monitor->ConnectIPCam(0, FALSE));  // the driver learns its channel
+  Barrier(0);
+  for (const ReconnectCase& c : kReconnectCases) {
+    SCOPED_TRACE(c.name);
+    m_clock.Advance(100000);
+    source->connectGate->Reset();
+    const DWORD now = GetMsCount();
+    cam->ForceStreamState(c.conn, Ago(now, c.packetAgo), Ago(now, c.operationAgo));
+    cam->SetReconnectStatus(c.state);
+    g_systemInfo->UpdateReconnectStatus(0, c.state);
+    const int connects = CountTrace(0, "connect");
+    const int disconnects = CountTrace(0, "disconnect");
+    const size_t logBefore = SystemLog().size();
+
+    m_monitor->CheckIPCam();
+    // A connect waits at the gate, so the connect handler cannot move the
+    // state before it is read.
+    EXPECT_EQ(c.next, cam->GetReconnectStatus());
+    EXPECT_EQ(c.next, g_systemInfo->GetReconnectStatus(0));
+    source->connectGate->Set();
+    Barrier(0);
+    EXPECT_EQ(c.connects, CountTrace(0, "connect") - connects);
+    EXPECT_EQ(c.disconnects, CountTrace(0, "disconnect") - disconnects);
+    const std::string added = SystemLog().substr(logBefore);
+    EXPECT_EQ(c.logged, added.find("Connection lost: Camera 1") != std::string::npos) << added;
+  }
+}
+
+// The same rules drive each sub-stream kind.
+TEST_F(SupervisionTest, SubStreamReconnectRules) {
+  auto source = Gated();
+  source->connectGate->Set();
+  CReplayIPCam* cam = CreateCamera(1, source, TRUE);
+  for (const ReconnectCase& c : kReconnectCases) {
+    if (c.state == qvReconnectInitOK) continue;  // the sub-stream connect has no gate
+    SCOPED_TRACE(c.name);
+    m_clock.Advance(100000);
+    const DWORD now = GetMsCount();
+    cam->ForceSubStreamState(kDUAL_STREAM_CIF, c.conn, Ago(now, c.packetAgo), Ago(now, c.operationAgo));
+    cam->SetDualStreamingReconnectStatus(kDUAL_STREAM_CIF, c.state);
+    const int connects = CountTrace(1, "connect CIF");
+    const int disconnects = CountTrace(1, "disconnect CIF");
+    m_monitor->CheckDualStreamingIPCam(kDUAL_STREAM_CIF);
+    Barrier(1);
+    if (c.connects == 0) {
+      EXPECT_EQ(c.next, cam->GetDualStreamingReconnectStatus(kDUAL_STREAM_CIF));
+    }
+    EXPECT_EQ(c.connects, CountTrace(1, "connect CIF") - connects);
+    // A disconnect of a stream that is already down calls no driver.
+    EXPECT_EQ(c.disconnects && c.conn != qvCamDisconnect ? 1 : 0, CountTrace(1, "disconnect CIF") - disconnects);
+  }
+}
+
+// A camera created at start-up is connected by the first housekeeping turn.
+TEST_F(SupervisionTest, FirstCreationIsConnectedByTheNextTurn) {
+  auto source = std::make_shared<ReplaySource>();
+  source->startReceiver = false;
+  CReplayIPCam* cam = CreateCamera(2, source, FALSE);
+  EXPECT_EQ(qvReconnectInit, g_systemInfo->GetReconnectStatus(2));
+  EXPECT_EQ(0, CountTrace(2, "connect"));
+  CIPCamMonitor::TimerHandler(m_monitor);
+  Barrier(2);
+  EXPECT_EQ(1, CountTrace(2, "connect"));
+  EXPECT_EQ(qvReconnectOK, cam->GetReconnectStatus());
+  EXPECT_EQ(qvReconnectOK, g_systemInfo->GetReconnectStatus(2));
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(SupervisionTest, StatusAndHeartbeatFiles) {
+  vigiltest::RunCommand("rm -rf '" + m_root.Path("/var/zylo") + "'");
+  vigiltest::MakeDirs(m_root.Path("/proc"));
+  vigiltest::WriteFile(m_root.Path("/proc/stat"), "cpu 10 0 10 80 0 0 0 0\n");
+  vigiltest::WriteFile(m_root.Path("/proc/meminfo"), "MemTotal: 2048 kB\nMemFree: 1024 kB\n");
+  coretest::WriteSetting(m_root, "recordingmode.ini", "[RecordingMode]\nMode=Always\n");
+  Scheduler scheduler;
+  scheduler.Start();
+  g_pScheduler = &scheduler;
+  g_pRecordFileManager->Stop(3);
+  CReplayIPCam* cam = CreateCamera(0, std::make_shared<ReplaySource>(), TRUE);
+  ASSERT_NE(nullptr, cam);
+  g_statInfo.g_fCallbackFramerate[0] = 12.5f;
+  g_statInfo.g_fCallbackBitrate[0] = 640.25f;
+
+  CIPCamMonitor::TimerHandler(m_monitor);
+  CIPCamMonitor::TimerDiskHandler(m_monitor);
+  g_pScheduler = nullptr;
+
+  const std::vector<std::string> lines = Lines(vigiltest::ReadFile(m_root.Path("/var/zylo/vornstatus")));
+  ASSERT_EQ(10u, lines.size());
+  EXPECT_EQ("0.00 2048 1024", lines[0]);
+  float cpu = 0;
+  unsigned long total = 0;
+  unsigned long freeKb = 0;
+  m_monitor->GetCpuMemStatus(cpu, total, freeKb);
+  EXPECT_EQ(2048u, total);
+  EXPECT_EQ(1024u, freeKb);
+  EXPECT_EQ("1 12 12.50 640.25", lines[1]);  // connecting, always recording and started
+  EXPECT_EQ("0 12 0.00 0.00", lines[2]);
+  EXPECT_EQ("0 11 0.00 0.00", lines[4]);  // recording not started
+  EXPECT_EQ(1, scheduler.UpdateCount());
+  for (const char* name : {"/var/zylo/timer1.alive", "/var/zylo/timer2.alive"}) {
+    const std::string beat = vigiltest::ReadFile(m_root.Path(name));
+    EXPECT_EQ(std::to_string(GetAbsMSCount()), beat) << name;
+    EXPECT_FALSE(vigiltest::FileExists(m_root.Path(std::string(name) + "__")));
+  }
+
+  // Without a scheduler: an assertion line per turn and code 10.
+  const int before = coretest::AssertLines();
+  m_monitor->CheckSchedule();
+  EXPECT_EQ(before + 1, coretest::AssertLines());
+  m_monitor->UpdateSystemInfo();
+  EXPECT_EQ("0 10 0.00 0.00", Lines(vigiltest::ReadFile(m_root.Path("/var/zylo/vornstatus")))[5]);
+}
+
+TEST_F(SupervisionTest, AccessFlagReloadsTheUserList) {
+  coretest::WriteSetting(m_root, "access", "viewer;1,2;1;0;0;1;0\n");
+  CUserAccount account;
+  m_monitor->CheckAccess();
+  EXPECT_FALSE(g_UserList.GetUserAccount("viewer", &account));
+  vigiltest::WriteFile(m_root.Path("/tmp/access.flag"), "");
+  CIPCamMonitor::TimerHandler(m_monitor);
+  EXPECT_FALSE(vigiltest::FileExists(m_root.Path("/tmp/access.flag")));
+  EXPECT_TRUE(g_UserList.GetUserAccount("viewer", &account));
+}
+
+bool Accepts(int port) {
+  try {
+    CSocketHelper s;
+    s.Open("127.0.0.1", port, 2000);
+    return s.IsOk();
+  } catch (int) {
+    return false;
+  }
+}
+
+// A service whose restart flag is set listens on its new port after the
+// next housekeeping turn; a failed restart keeps the flag.
+TEST_F(SupervisionTest, ServicesRestartOnTheirNewPorts) {
+  const int liveA = vigiltest::FreeTcpPort();
+  const int playA = vigiltest::FreeTcpPort();
+  auto writePorts = [&](int live, int play) {
+    coretest::WriteSetting(m_root, "liveserver.ini",
+                           "[LiveServer]\nPort=" + std::to_string(live) + "\n[PlaybackServer]\nPort=" +
+                               std::to_string(play) + "\n");
+  };
+  writePorts(liveA, playA);
+  CQVPPServer playback;
+  g_pQvppServer = &playback;
+  char ini[] = "liveserver.ini";
+  g_pQvspServer->LoadSetting(ini);
+  playback.LoadSetting(ini);
+  ASSERT_TRUE(g_pQvspServer->Start());
+  ASSERT_TRUE(playback.Start());
+  ASSERT_TRUE(Accepts(liveA));
+
+  const int liveB = vigiltest::FreeTcpPort();
+  const int playB = vigiltest::FreeTcpPort();
+  writePorts(liveB, playB);
+  g_pQvspServer->LoadSetting(ini);
+  playback.LoadSetting(ini);
+  g_pQvspServer->m_bNeedRestart = TRUE;
+  playback.m_bNeedRestart = TRUE;
+  CQVENServer notify;
+  notify.m_bEnable = FALSE;
+  notify.m_bNeedRestart = TRUE;
+  g_pQvenServer = &notify;
+  CIPCamMonitor::TimerHandler(m_monitor);
+
+  EXPECT_FALSE(g_pQvspServer->m_bNeedRestart);
+  EXPECT_FALSE(playback.m_bNeedRestart);
+  EXPECT_FALSE(notify.m_bNeedRestart);
+  EXPECT_EQ(1, g_pQvspServer->KillAllCount());
+  EXPECT_TRUE(Accepts(liveB));
+  EXPECT_TRUE(Accepts(playB));
+  EXPECT_FALSE(Accepts(liveA));
+
+  // The port is taken: the flag stays for the next turn.
+  CSocketHelper blocker;
+  const int taken = vigiltest::FreeTcpPort();
+  ASSERT_TRUE(blocker.Listen(taken, 1));
+  writePorts(taken, playB);
+  g_pQvspServer->LoadSetting(ini);
+  g_pQvspServer->m_bNeedRestart = TRUE;
+  CIPCamMonitor::TimerHandler(m_monitor);
+  EXPECT_TRUE(g_pQvspServer->m_bNeedRestart);
+
+  g_pQvspServer->SayBye();
+  playback.SayBye();
+  g_pQvppServer = nullptr;
+  g_pQvenServer = nullptr;
+}
+
+std::shared_ptr<ReplaySource> Connected() {
+  auto s = std::make_shared<ReplaySource>();
+  s->frames.push_back({0xFF, 0xD8, 0xFF, 0xE0, 0x00});
+  return s;
+}
+
+// A started kind stays up while viewers read either kind within 59,999 ms;
+// a kind nobody reads is stopped on the second turn.
+TEST_F(SupervisionTest, SubStreamsRunWhileViewersReadThem) {
+  CReplayIPCam* cam = CreateCamera(3, Connected(), TRUE);
+  ASSERT_TRUE(cam->WaitPlayed(10000));
+  ASSERT_EQ(qvCamConnected, m_monitor->GetIPCamChStatus(3));
+
+  EXPECT_TRUE(m_monitor->StartDualStreaming(kDUAL_STREAM_QCIF, 3));
+  Barrier(3);
+  EXPECT_EQ(1, CountTrace(3, "connect QCIF"));
+  EXPECT_EQ(qvCamConnecting, m_monitor->GetDualStreamingConnectionStatus(kDUAL_STREAM_QCIF, 3));
+  EXPECT_FALSE(m_monitor->StartDualStreaming(kDUAL_STREAM_4CIF, 3));
+
+  CIPCamMonitor::TimerHandler(m_monitor);  // replaces the start time by the pool's 0
+  EXPECT_EQ(0u, m_monitor->GetLastAccessDualStraming(kDUAL_STREAM_QCIF));
+  EXPECT_EQ(0, CountTrace(3, "disconnect QCIF"));
+  CIPCamMonitor::TimerHandler(m_monitor);
+  Barrier(3);
+  EXPECT_EQ(1, CountTrace(3, "disconnect QCIF"));
+  EXPECT_FALSE(m_monitor->CheckDualStreamingStatus(kDUAL_STREAM_QCIF));
+
+  // Read 30 s ago: not stopped; QCIF watched keeps CIF up too.
+  EXPECT_TRUE(m_monitor->StartDualStreaming(kDUAL_STREAM_QCIF, 3));
+  EXPECT_TRUE(m_monitor->StartDualStreaming(kDUAL_STREAM_CIF, 3));
+  g_pQvspServer->MarkRead(kLiveSourceQCIF);
+  CIPCamMonitor::TimerHandler(m_monitor);
+  m_clock.Advance(30000);
+  EXPECT_FALSE(m_monitor->StopDualStreaming(kDUAL_STREAM_QCIF, 3));
+  CIPCamMonitor::TimerHandler(m_monitor);
+  CIPCamMonitor::TimerHandler(m_monitor);
+  EXPECT_TRUE(m_monitor->NeedStartDualStreaming(kDUAL_STREAM_CIF));
+  Barrier(3);
+  EXPECT_EQ(1, CountTrace(3, "disconnect QCIF"));
+  EXPECT_EQ(0, CountTrace(3, "disconnect CIF"));
+
+  m_clock.Advance(30000);  // last read 60 s ago
+  CIPCamMonitor::TimerHandler(m_monitor);
+  Barrier(3);
+  EXPECT_FALSE(m_monitor->NeedStartDualStreaming(kDUAL_STREAM_CIF));
+  EXPECT_EQ(2, CountTrace(3, "disconnect QCIF"));
+  EXPECT_EQ(1, CountTrace(3, "disconnect CIF"));
+  EXPECT_TRUE(m_monitor->StopDualStreaming(kDUAL_STREAM_CIF, 3));  // already stopped
+}
+
+// Disk faults flagged by the storage daemon become event 109, checked at
+// most every 3 s (every second turn).
+TEST_F(SupervisionTest, DiskFaultsBecomeSystemEvents) {
+  CEventActionManager events;
+  g_pEventManager = &events;
+  vigiltest::WriteFile(m_root.Path("/tmp/flag_disk_error"), "");
+  vigiltest::WriteFile(m_root.Path("/tmp/disk_error"), "");
+  for (int turn = 0; turn < 5; ++turn) {
+    CIPCamMonitor::TimerDiskHandler(m_monitor);
+    m_clock.Advance(2000);
+  }
+  g_pEventManager = nullptr;
+  const std::vector<EVENT_TYPE> seen = events.GetExceptionEvents();
+  ASSERT_EQ(2u, seen.size());  // turns 3 and 5
+  EXPECT_EQ(System_DiskAbnormal_z2orizez, seen[0]);
+  EXPECT_TRUE(vigiltest::FileExists(m_root.Path("/var/zylo/timer2.alive")));
+}
+
+}  // namespace
+}  // namespace cameratest

@@ -1,0 +1,217 @@
+// Runs the vigil daemon as a child process on a test's sandbox root and
+// queue key, and talks to it through its command queue.
+//
+// The daemon's standard output and error go to "<root>/daemon.out", with the
+// step trace on. The destructor kills a daemon still running and removes its
+// queue, so a failing test leaves nothing behind.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ipc.h>
+#include <sys/msg.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <string>
+#include <vector>
+
+#include "base/PathConst.h"
+#include "base/SysVQueue_linux.h"
+#include "support/TestRoot.h"
+
+extern char** environ;
+
+namespace coretest {
+
+inline void SleepFor(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+class CDaemonProcess {
+ public:
+  explicit CDaemonProcess(const vigiltest::CTestRoot& root)
+      : m_root(root), m_outPath(root.Path("/daemon.out")), m_key(QvIpcKey(IPC_KEY_DAEMON_OFFSET)) {
+    WriteServerSettings();
+  }
+  ~CDaemonProcess() {
+    if (m_pid > 0) {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
+    }
+    int id = QueueId();
+    if (id >= 0) QvSysVQueueRemove(id);
+  }
+  CDaemonProcess(const CDaemonProcess&) = delete;
+  CDaemonProcess& operator=(const CDaemonProcess&) = delete;
+
+  // Ports written into "liveserver.ini".
+  int livePort = 0;
+  int playbackPort = 0;
+
+  // Writes "liveserver.ini" with two free ports.
+  void WriteServerSettings() {
+    livePort = vigiltest::FreeTcpPort();
+    do playbackPort = vigiltest::FreeTcpPort();
+    while (playbackPort == livePort);
+    vigiltest::WriteFile(m_root.Path("/etc/nvr/liveserver.ini"),
+                         "[LiveServer]\nPort=" + std::to_string(livePort) + "\n[PlaybackServer]\nPort=" +
+                             std::to_string(playbackPort) + "\n");
+  }
+
+  // Starts the daemon with extra "NAME=value" environment entries.
+  bool Start(const std::vector<std::string>& extraEnv = {}) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      if (strncmp(*e, "VIGIL_DAEMON_TRACE=", 19) != 0 && strncmp(*e, "REQUEST_METHOD=", 15) != 0) env.push_back(*e);
+    }
+    env.push_back("VIGIL_DAEMON_TRACE=1");
+    for (const auto& e : extraEnv) env.push_back(e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(&e[0]);
+    envp.push_back(nullptr);
+    std::string bin = VIGIL_BINARY;
+    char* argv[] = {&bin[0], nullptr};
+    pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+      int fd = open(m_outPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+      if (fd >= 0) {
+        dup2(fd, 1);
+        dup2(fd, 2);
+        close(fd);
+      }
+      execve(argv[0], argv, envp.data());
+      _exit(127);
+    }
+    m_pid = pid;
+    return true;
+  }
+
+  // Start, then wait until the output holds marker. A free port taken by
+  // someone else between the choice and the daemon's listen is not the
+  // daemon's fault: then new ports are chosen and the daemon started again.
+  bool StartUntil(const std::string& marker, const std::vector<std::string>& extraEnv = {}) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (!Start(extraEnv)) return false;
+      for (int waited = 0; waited < 5000; waited += 10) {
+        std::string out = Output();
+        if (out.find(marker) != std::string::npos) return true;
+        if (out.find("CTCPService::Start Listen") != std::string::npos) {
+          WaitExit(2000);
+          break;
+        }
+        SleepFor(10);
+      }
+      if (Running()) return false;
+      unlink(m_outPath.c_str());
+      WriteServerSettings();
+    }
+    return false;
+  }
+  // Start, then wait until the command loop runs.
+  bool StartServing(const std::vector<std::string>& extraEnv = {}) {
+    return StartUntil("trace: start: command loop\n", extraEnv);
+  }
+
+  // Waits until the output holds text; false after ms.
+  bool WaitFor(const std::string& text, int ms = 5000) {
+    for (int waited = 0;; waited += 10) {
+      if (Output().find(text) != std::string::npos) return true;
+      if (waited >= ms) return false;
+      SleepFor(10);
+    }
+  }
+  std::string Output() const { return vigiltest::ReadFile(m_outPath); }
+
+  // The trace lines beginning with prefix, without "trace: ".
+  std::vector<std::string> Trace(const std::string& prefix) const {
+    std::vector<std::string> lines;
+    std::string out = Output();
+    size_t pos = 0;
+    const std::string mark = "trace: " + prefix;
+    while ((pos = out.find(mark, pos)) != std::string::npos) {
+      if (pos == 0 || out[pos - 1] == '\n') {
+        size_t end = out.find('\n', pos);
+        lines.push_back(out.substr(pos + 7, end - pos - 7));
+      }
+      pos += mark.size();
+    }
+    return lines;
+  }
+
+  // The exit status once the daemon ended within ms; -1 when it had to be
+  // killed, -2 when it ended by a signal.
+  int WaitExit(int ms = 5000) {
+    if (m_pid <= 0) return -1;
+    for (int waited = 0;; waited += 10) {
+      int status = 0;
+      pid_t r = waitpid(m_pid, &status, WNOHANG);
+      if (r == m_pid) {
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+      }
+      if (waited >= ms) break;
+      SleepFor(10);
+    }
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+    m_pid = -1;
+    return -1;
+  }
+  // True while the daemon has not ended.
+  bool Running() {
+    if (m_pid <= 0) return false;
+    int status = 0;
+    if (waitpid(m_pid, &status, WNOHANG) != m_pid) return true;
+    m_pid = -1;
+    return false;
+  }
+  pid_t Pid() const { return m_pid; }
+  void Signal(int sig) { kill(m_pid, sig); }
+
+  int Key() const { return m_key; }
+  // The queue's id, or -1.
+  int QueueId() const {
+    int id = -1;
+    return QvSysVQueueGet(m_key, FALSE, 0, &id) == 0 ? id : -1;
+  }
+  // Sends size bytes of text (zero-padded) with the type. 0 or errno.
+  int Send(long type, const std::string& text, size_t size = 16) {
+    std::string bytes = text;
+    bytes.resize(size, '\0');
+    return QvSysVQueueSend(QueueId(), type, bytes.data(), size, FALSE);
+  }
+  // Takes the next reply within ms; its bytes go to bytes. False on time-out.
+  bool Reply(std::string& bytes, int ms = 3000) {
+    char buf[QV_SYSV_MAX_TEXT];
+    for (int waited = 0;; waited += 5) {
+      size_t got = 0;
+      if (QvSysVQueueReceive(QueueId(), 1001, buf, sizeof(buf), TRUE, nullptr, &got) == 0) {
+        bytes.assign(buf, got);
+        return true;
+      }
+      if (waited >= ms) return false;
+      SleepFor(5);
+    }
+  }
+  // Sends a command and waits until the daemon has handled it: a CPUMEM sent
+  // behind it is answered only afterwards (commands of one type run in order).
+  bool SendAndSync(long type, const std::string& word) {
+    if (Send(type, word) != 0 || Send(type, "CPUMEM") != 0) return false;
+    std::string reply;
+    return Reply(reply);
+  }
+
+ private:
+  const vigiltest::CTestRoot& m_root;
+  std::string m_outPath;
+  int m_key;
+  pid_t m_pid = -1;
+};
+
+}  // namespace coretest

@@ -1,0 +1,84 @@
+// Role selection: the table in-process, and the roles as the executable runs them.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "core/VigilRole.h"
+#include "support/TestRoot.h"
+
+using vigiltest::CTestRoot;
+using vigiltest::RunCommand;
+
+namespace {
+
+VIGIL_ROLE Select(std::vector<std::string> args, bool requestMethod) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(&a[0]);
+  return SelectVigilRole(static_cast<int>(argv.size()), argv.data(), requestMethod);
+}
+
+TEST(VigilRoleTest, FirstRuleThatHoldsDecides) {
+  struct Case {
+    std::vector<std::string> args;
+    bool requestMethod;
+    VIGIL_ROLE role;
+  } cases[] = {
+      {{"vigil"}, false, VIGIL_ROLE_DAEMON},
+      {{"vigil"}, true, VIGIL_ROLE_CGI},
+      {{"vigil", "autobackup"}, true, VIGIL_ROLE_CGI},
+      {{"/www/cgi-bin/cgi_main"}, false, VIGIL_ROLE_CGI},
+      {{"x_cgi_mainy", "autobackup"}, false, VIGIL_ROLE_CGI},
+      {{"cgi_mai"}, false, VIGIL_ROLE_DAEMON},
+      {{"vigil", "autobackup"}, false, VIGIL_ROLE_ARCHIVE},
+      {{"vigil", "autobackup", "extra", "words"}, false, VIGIL_ROLE_ARCHIVE},
+      {{"vigil", "ddns_worker"}, false, VIGIL_ROLE_DDNS},
+      {{"vigil", "Autobackup"}, false, VIGIL_ROLE_BAD_PARAMETER},
+      {{"vigil", "autobackup "}, false, VIGIL_ROLE_BAD_PARAMETER},
+      {{"vigil", ""}, false, VIGIL_ROLE_BAD_PARAMETER},
+      {{"vigil", "foo"}, false, VIGIL_ROLE_BAD_PARAMETER},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.role, Select(c.args, c.requestMethod)) << c.args[0] << " " << (c.args.size() > 1 ? c.args[1] : "");
+  }
+}
+
+// Runs the executable under a shell line; returns its exit status.
+int RunVigil(const std::string& line, std::string* out) {
+  return RunCommand(line + " 2>&1", out);
+}
+
+TEST(VigilRoleTest, TheExecutableRunsTheChosenRoleAndExitsWithZero) {
+  CTestRoot root;
+  const std::string bin = VIGIL_BINARY;
+  struct Case {
+    std::string line;
+    std::string output;
+  } cases[] = {
+      {"'" + bin + "' foo", "Bad parameter: foo\n"},
+      {"'" + bin + "' ''", "Bad parameter: \n"},
+      {"'" + bin + "' Autobackup", "Bad parameter: Autobackup\n"},
+      {"'" + bin + "' autobackup extra words", "vigil autobackup: the archive process is not built yet\n"},
+      {"'" + bin + "' ddns_worker", "vigil ddns_worker: the dynamic-DNS process is not built yet\n"},
+      {"REQUEST_METHOD= '" + bin + "' autobackup",
+       "Content-Type: text/plain\r\n\r\nvigil cgi_main: the web commands are not built yet\n"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(0, RunVigil("unset REQUEST_METHOD; " + c.line, &out)) << c.line;
+    EXPECT_EQ(c.output, out) << c.line;
+  }
+}
+
+TEST(VigilRoleTest, AProgramNameHoldingCgiMainRunsTheCgiHandler) {
+  CTestRoot root;
+  std::string link = root.Path("/tmp/web_cgi_main.cgi");
+  ASSERT_EQ(0, symlink(VIGIL_BINARY, link.c_str()));
+  std::string out;
+  EXPECT_EQ(0, RunVigil("unset REQUEST_METHOD; '" + link + "' ddns_worker", &out));
+  EXPECT_EQ("Content-Type: text/plain\r\n\r\nvigil cgi_main: the web commands are not built yet\n", out);
+}
+
+}  // namespace
