@@ -88,8 +88,8 @@ bool WaitUntil(const std::function<bool()>& done, int ms) {
 TEST(RTSPSourceDataCallback, FramesOfARealStreamAreTypedAndCountedByTheCore) {
   if (!sourcetest::HaveGstPeers()) GTEST_SKIP() << "ffmpeg or the GStreamer RTSP server (python3-gi) missing";
   vigiltest::CTestRoot root;
-  sourcetest::GstServer server;
-  ASSERT_TRUE(server.Ready());
+  rtspgst::GstServer server("none", 60, "/av");
+  ASSERT_TRUE(server.WaitReady());
   std::string url = server.Url("/av");
   const long port = std::stol(url.substr(url.rfind(':') + 1));
 

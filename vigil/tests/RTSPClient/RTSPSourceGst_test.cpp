@@ -70,8 +70,8 @@ TEST_P(GstTransport, DeliversTheSameFramesAsTheFileAndFfmpeg) {
   std::string clip = MakeClip();
   std::vector<Bytes> expected = FileSlices(clip);
   ASSERT_EQ(expected.size(), 75u);
-  GstServer server({"--file", clip});
-  ASSERT_TRUE(server.Ready());
+  rtspgst::GstServer server("none", 60, "/file", "user", "secret", {"--file", clip});
+  ASSERT_TRUE(server.WaitReady());
   std::string url = server.Url("/file");
 
   int ffmpegFrames = -1;
@@ -113,8 +113,8 @@ INSTANTIATE_TEST_SUITE_P(Transports, GstTransport, ::testing::Values("udp", "tcp
 
 TEST_F(GstRtspSource, AudioAndVideoTogether) {
   REQUIRE_PEERS();
-  GstServer server;
-  ASSERT_TRUE(server.Ready());
+  rtspgst::GstServer server("none", 60, "/av");
+  ASSERT_TRUE(server.WaitReady());
   for (BOOL tcp : {FALSE, TRUE}) {
     SCOPED_TRACE(tcp ? "tcp" : "udp");
     CRTSPSourceImp source;
@@ -148,8 +148,8 @@ TEST_F(GstRtspSource, AudioAndVideoTogether) {
 // end of this test's process) finds nothing.
 TEST_F(GstRtspSource, StartAndStopAHundredTimes) {
   REQUIRE_PEERS();
-  GstServer server;
-  ASSERT_TRUE(server.Ready());
+  rtspgst::GstServer server("none", 60, "/audio");
+  ASSERT_TRUE(server.WaitReady());
   int threads = ThreadCount();
   CRTSPSourceImp source;
   FrameLog log;
@@ -174,8 +174,8 @@ TEST_F(GstRtspSource, AServerThatGoesAwayMidStream) {
   REQUIRE_PEERS();
   for (BOOL tcp : {FALSE, TRUE}) {
     SCOPED_TRACE(tcp ? "tcp" : "udp");
-    GstServer server;
-    ASSERT_TRUE(server.Ready());
+    rtspgst::GstServer server("none", 60, "/h264");
+    ASSERT_TRUE(server.WaitReady());
     CRTSPSourceImp source;
     FrameLog log;
     source.setUrl(server.Url("/h264").c_str());
@@ -183,7 +183,7 @@ TEST_F(GstRtspSource, AServerThatGoesAwayMidStream) {
     source.SetCallbackFunction(FrameLog::OnFrame, &log);
     ASSERT_EQ(source.Start(), TRUE);
     ASSERT_TRUE(log.WaitFor(5));
-    server.Kill();
+    server.Stop();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     size_t frames = log.Count();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

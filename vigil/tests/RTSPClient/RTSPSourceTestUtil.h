@@ -4,20 +4,15 @@
 #pragma once
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "RTSPClientFakeServer.h"
+#include "RTSPClientGstServer.h"
 #include "RtspTestUtil.h"
 #include "base/Base64Utils.h"
 #include "base/Types.h"
@@ -250,95 +245,7 @@ inline int ThreadCount() {
 }
 
 // True when the GStreamer RTSP server of the tools can run and ffmpeg is there.
-inline bool HaveGstPeers() {
-  return vigiltest::HaveTool("ffmpeg") &&
-         vigiltest::RunCommand("/usr/bin/python3 -c 'import gi; gi.require_version(\"GstRtspServer\", \"1.0\")' "
-                               "2>/dev/null") == 0;
-}
-
-// The tools folder beside this header.
-inline std::string ToolsDir() {
-  std::string here = __FILE__;
-  return here.substr(0, here.rfind('/')) + "/tools";
-}
-
-// The GStreamer RTSP server of the tools folder on a free loopback port,
-// ended when this object goes (its standard input closes).
-class GstServer {
- public:
-  // extraArgs: further arguments ("--file", path, ...).
-  explicit GstServer(const std::vector<std::string>& extraArgs = {}) {
-    m_port = vigiltest::FreeTcpPort();
-    std::vector<std::string> args = {"/usr/bin/python3", ToolsDir() + "/rtsp_test_server.py",
-                                     "--port", std::to_string(m_port)};
-    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
-    m_pid = fork();
-    if (m_pid == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(&a[0]);
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    m_stdin = in[1];
-    m_stdout = out[0];
-    m_ready = WaitForLine("READY", 15000);
-  }
-  ~GstServer() { Kill(); }
-  GstServer(const GstServer&) = delete;
-  GstServer& operator=(const GstServer&) = delete;
-
-  bool Ready() const { return m_ready; }
-  std::string Url(const std::string& path) const { return "rtsp://127.0.0.1:" + std::to_string(m_port) + path; }
-  // Ends the server at once (a camera that goes away).
-  void Kill() {
-    if (m_stdin >= 0) close(m_stdin);
-    m_stdin = -1;
-    if (m_pid > 0) {
-      kill(m_pid, SIGTERM);
-      int status;
-      waitpid(m_pid, &status, 0);
-    }
-    m_pid = -1;
-    if (m_stdout >= 0) close(m_stdout);
-    m_stdout = -1;
-  }
-  // Reads the server's output until a line starting with prefix.
-  bool WaitForLine(const std::string& prefix, int timeoutMs) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-      size_t nl;
-      while ((nl = m_out.find('\n')) != std::string::npos) {
-        std::string line = m_out.substr(0, nl);
-        m_out.erase(0, nl + 1);
-        if (line.compare(0, prefix.size(), prefix) == 0) return true;
-      }
-      int left = static_cast<int>(
-          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
-      if (left <= 0 || m_stdout < 0) return false;
-      pollfd p{m_stdout, POLLIN, 0};
-      if (poll(&p, 1, left) <= 0) return false;
-      char buf[512];
-      ssize_t n = read(m_stdout, buf, sizeof buf);
-      if (n <= 0) return false;
-      m_out.append(buf, static_cast<size_t>(n));
-    }
-  }
-
- private:
-  int m_port = 0;
-  pid_t m_pid = -1;
-  int m_stdin = -1;
-  int m_stdout = -1;
-  bool m_ready = false;
-  std::string m_out;
-};
+inline bool HaveGstPeers() { return vigiltest::HaveTool("ffmpeg") && rtspgst::Available(); }
 
 // The NAL units of the slices (types 1 and 5) in Annex B data.
 inline std::vector<Bytes> Slices(const Bytes& annexB) {
