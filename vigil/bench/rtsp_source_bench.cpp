@@ -266,7 +266,7 @@ int main(int argc, char** argv) {
   CBenchProcess server;
   int port = FreeLoopbackPort();
   if (!server.Start({"/usr/bin/python3", std::string(VIGIL_SOURCE_DIR) + "/vigil/tests/RTSPClient/tools/rtsp_test_server.py",
-                     "--port", std::to_string(port), "--file", o.clip},
+                     "--port", std::to_string(port), "--mounts", "/file", "--file", o.clip},
                     true, "", o.work + "/rtsp_bench_server.log") ||
       !server.ReadLineStartingWith("READY", 15000)) {
     std::fprintf(stderr, "the GStreamer RTSP server did not start (python3-gi, gir1.2-gst-rtsp-server-1.0)\n");
