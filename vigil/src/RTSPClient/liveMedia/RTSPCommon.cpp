@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <mutex>
 
 #include "base/Base64Utils.h"
+#include "base/wxutil_linux.h"
 
 char* strDup(char const* str) {
   if (str == nullptr) return nullptr;
@@ -90,27 +90,39 @@ long contentLengthOf(char const* text) {
 }
 
 namespace {
-std::mutex g_liveLock;
-std::map<uintptr_t, void*> g_liveObjects;  // guarded by g_liveLock
-uintptr_t g_nextLiveId = 1;                // guarded by g_liveLock
+
+struct LiveObjects {
+  CQvCritSec lock;
+  std::map<uintptr_t, void*> objects;  // guarded by lock
+  uintptr_t nextId = 1;                // guarded by lock
+};
+
+LiveObjects& liveObjects() {
+  static LiveObjects* table = new LiveObjects();  // never destroyed: callbacks may run late at exit
+  return *table;
+}
+
 }  // namespace
 
 uintptr_t registerLiveObject(void* object) {
-  std::lock_guard<std::mutex> lock(g_liveLock);
-  uintptr_t id = g_nextLiveId++;
-  g_liveObjects[id] = object;
+  LiveObjects& t = liveObjects();
+  CQvAutoLock lock(&t.lock);
+  uintptr_t id = t.nextId++;
+  t.objects[id] = object;
   return id;
 }
 
 void unregisterLiveObject(uintptr_t id) {
-  std::lock_guard<std::mutex> lock(g_liveLock);
-  g_liveObjects.erase(id);
+  LiveObjects& t = liveObjects();
+  CQvAutoLock lock(&t.lock);
+  t.objects.erase(id);
 }
 
 void* lookupLiveObject(uintptr_t id) {
-  std::lock_guard<std::mutex> lock(g_liveLock);
-  auto it = g_liveObjects.find(id);
-  return it == g_liveObjects.end() ? nullptr : it->second;
+  LiveObjects& t = liveObjects();
+  CQvAutoLock lock(&t.lock);
+  auto it = t.objects.find(id);
+  return it == t.objects.end() ? nullptr : it->second;
 }
 
 Boolean parseTransportResponse(char const* value, RTSPTransportReply& reply) {

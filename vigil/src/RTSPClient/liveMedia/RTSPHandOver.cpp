@@ -1,16 +1,15 @@
 #include "RTSPClient/liveMedia/RTSPHandOver.h"
 
-#include <chrono>
-
 #include "RTSPClient/UsageEnvironment/UsageEnvironment.h"
 #include "RTSPClient/liveMedia/RTSPCommon.h"
 
 struct RTSPHandOver::Job {
   enum State { kQueued, kRunning, kDone, kDropped };
-  explicit Job(std::function<void()> w) : work(std::move(w)) {}
+  explicit Job(std::function<void()> w) : work(std::move(w)), started(TRUE), finished(TRUE) {}
   std::function<void()> work;
-  std::mutex lock;
-  std::condition_variable changed;
+  CQvEvent started;   // set when the loop takes the work, or drops it
+  CQvEvent finished;  // set when the work has run, or was dropped
+  CQvCritSec lock;
   State state = kQueued;  // guarded by lock
 };
 
@@ -25,34 +24,39 @@ RTSPHandOver::~RTSPHandOver() {
 bool RTSPHandOver::run(std::function<void()> work, unsigned startWaitMs) {
   auto job = std::make_shared<Job>(std::move(work));
   {
-    std::lock_guard<std::mutex> lock(fLock);
+    CQvAutoLock lock(&fLock);
     if (fClosed) return false;
     fQueue.push_back(job);
     // Under fLock: while the hand-over is open its client, and so the
     // scheduler, still exist.
     fScheduler.postTask(runPosted, reinterpret_cast<void*>(fLiveId));
   }
-  std::unique_lock<std::mutex> lock(job->lock);
-  if (!job->changed.wait_for(lock, std::chrono::milliseconds(startWaitMs),
-                             [&] { return job->state != Job::kQueued; })) {
-    job->state = Job::kDropped;  // the loop skips it when it comes to it
-    return false;
+  if (!job->started.Wait(startWaitMs)) {
+    CQvAutoLock lock(&job->lock);
+    if (job->state == Job::kQueued) {
+      job->state = Job::kDropped;  // the loop skips it when it comes to it
+      return false;
+    }
   }
-  job->changed.wait(lock, [&] { return job->state == Job::kDone || job->state == Job::kDropped; });
+  job->finished.Wait(INFINITE);  // the work's own waits bound it
+  CQvAutoLock lock(&job->lock);
   return job->state == Job::kDone;
 }
 
 void RTSPHandOver::close() {
   std::deque<std::shared_ptr<Job>> dropped;
   {
-    std::lock_guard<std::mutex> lock(fLock);
+    CQvAutoLock lock(&fLock);
     fClosed = true;
     dropped.swap(fQueue);
   }
   for (auto& job : dropped) {
-    std::lock_guard<std::mutex> lock(job->lock);
-    job->state = Job::kDropped;
-    job->changed.notify_all();
+    {
+      CQvAutoLock lock(&job->lock);
+      job->state = Job::kDropped;
+    }
+    job->started.Set();
+    job->finished.Set();
   }
 }
 
@@ -69,20 +73,22 @@ void RTSPHandOver::runQueued() {
   for (;;) {
     std::shared_ptr<Job> job;
     {
-      std::lock_guard<std::mutex> lock(fLock);
+      CQvAutoLock lock(&fLock);
       if (fClosed || fQueue.empty()) return;
       job = fQueue.front();
       fQueue.pop_front();
     }
     {
-      std::lock_guard<std::mutex> lock(job->lock);
+      CQvAutoLock lock(&job->lock);
       if (job->state != Job::kQueued) continue;  // its caller gave up
       job->state = Job::kRunning;
-      job->changed.notify_all();
     }
+    job->started.Set();
     job->work();
-    std::lock_guard<std::mutex> lock(job->lock);
-    job->state = Job::kDone;
-    job->changed.notify_all();
+    {
+      CQvAutoLock lock(&job->lock);
+      job->state = Job::kDone;
+    }
+    job->finished.Set();
   }
 }

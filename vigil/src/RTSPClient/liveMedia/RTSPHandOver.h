@@ -10,11 +10,12 @@
 // run(), which then refuses at once.
 #pragma once
 
-#include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
+
+#include "base/wxutil_linux.h"
 
 class TaskScheduler;
 
@@ -44,7 +45,7 @@ class RTSPHandOver : public std::enable_shared_from_this<RTSPHandOver> {
   TaskScheduler& fScheduler;
   uintptr_t fLiveId;
 
-  std::mutex fLock;
+  CQvCritSec fLock;
   // guarded by fLock
   bool fClosed;
   std::deque<std::shared_ptr<Job>> fQueue;
