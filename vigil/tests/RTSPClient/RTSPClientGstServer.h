@@ -33,9 +33,10 @@ inline bool Available() {
 class GstServer {
  public:
   // auth: none, basic, digest or both; timeoutSec: the session time-out;
-  // mounts: comma-separated, empty for all (the "/mpeg4" file costs a second).
+  // mounts: comma-separated, empty for all (the "/mpeg4" file costs a second);
+  // extraArgs: further arguments of the script.
   GstServer(const std::string& auth, int timeoutSec, const std::string& mounts = "", const std::string& user = "user",
-            const std::string& password = "secret")
+            const std::string& password = "secret", const std::vector<std::string>& extraArgs = {})
       : m_port(vigiltest::FreeTcpPort()) {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0) return;
@@ -50,6 +51,7 @@ class GstServer {
                                      "--auth",   auth,   "--timeout",  std::to_string(timeoutSec),
                                      "--user",   user,   "--password", password,
                                      "--mounts", mounts};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     std::vector<char*> argv;  // made before fork: the child only execs
     for (std::string& a : args) argv.push_back(&a[0]);
     argv.push_back(nullptr);
@@ -67,8 +69,14 @@ class GstServer {
     m_stdout = out[0];
     m_reader = std::thread([this] { ReadLines(); });
   }
-  ~GstServer() {
+  ~GstServer() { Stop(); }
+  GstServer(const GstServer&) = delete;
+  GstServer& operator=(const GstServer&) = delete;
+
+  // Ends the server now (a camera that goes away); the destructor does it too.
+  void Stop() {
     if (m_stdin >= 0) close(m_stdin);  // the script ends when its input closes
+    m_stdin = -1;
     if (m_pid > 0) {
       int status;
       bool ended = false;
@@ -81,11 +89,11 @@ class GstServer {
         waitpid(m_pid, &status, 0);
       }
     }
+    m_pid = -1;
     if (m_reader.joinable()) m_reader.join();
     if (m_stdout >= 0) close(m_stdout);
+    m_stdout = -1;
   }
-  GstServer(const GstServer&) = delete;
-  GstServer& operator=(const GstServer&) = delete;
 
   // Waits for the "READY" line.
   bool WaitReady(int timeoutMs = 15000) { return WaitFor("READY ", timeoutMs); }

@@ -2,7 +2,8 @@
 """A GStreamer RTSP server for the RTSP client tests, on 127.0.0.1 only.
 
 Serves test streams at /h264, /mpeg4, /jpeg, /audio (G.711 mu-law), /aac and
-/av (H.264 with G.711 audio), over UDP, interleaved TCP and the HTTP tunnel
+/av (H.264 with G.711 audio), with --file also /file (the H.264 track of that
+file, each client from its start), over UDP, interleaved TCP and the HTTP tunnel
 (the server takes all three on the one port). Optional Basic and/or Digest
 authentication. Sessions time out after --timeout seconds without a request
 (or RTCP report), so a client must keep them alive.
@@ -55,6 +56,7 @@ def main():
     ap.add_argument("--password", default="secret")
     ap.add_argument("--timeout", type=int, default=60, help="session time-out in seconds")
     ap.add_argument("--mounts", default="", help="comma-separated mounts to serve (default: all)")
+    ap.add_argument("--file", help="an MP4 file whose H.264 track /file serves, each client from its start")
     args = ap.parse_args()
 
     Gst.init(None)
@@ -83,6 +85,9 @@ def serve(args, workdir):
         make_mpeg4_file(mpeg4)
         pipelines["/mpeg4"] = (f"( filesrc location={mpeg4} ! matroskademux ! mpeg4videoparse "
                                "! rtpmp4vpay name=pay0 pt=96 config-interval=1 )")
+    if args.file:
+        pipelines["/file"] = (f'( filesrc location="{args.file}" ! qtdemux ! h264parse '
+                              '! rtph264pay name=pay0 pt=96 config-interval=-1 )')
     server = GstRtspServer.RTSPServer()
     server.set_address("127.0.0.1")
     server.set_service(str(args.port))

@@ -1,0 +1,131 @@
+#include "BenchProcess.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+CBenchProcess::~CBenchProcess() {
+  if (m_pid > 0) {
+    Signal(SIGKILL);
+    Wait(5000);
+  }
+  if (m_stdin >= 0) close(m_stdin);
+  if (m_stdout >= 0) close(m_stdout);
+}
+
+bool CBenchProcess::Start(const std::vector<std::string>& argv, bool keepStdin, const std::string& stdoutFile,
+                          const std::string& stderrFile) {
+  int in[2] = {-1, -1}, out[2] = {-1, -1};
+  if (keepStdin && pipe2(in, O_CLOEXEC) != 0) return false;
+  if (stdoutFile.empty() && pipe2(out, O_CLOEXEC) != 0) return false;
+  std::vector<std::string> args = argv;
+  std::vector<char*> cargv;
+  for (std::string& a : args) cargv.push_back(&a[0]);
+  cargv.push_back(nullptr);
+  m_pid = fork();
+  if (m_pid < 0) return false;
+  if (m_pid == 0) {
+    int stdinFd = keepStdin ? in[0] : open("/dev/null", O_RDONLY);
+    dup2(stdinFd, 0);
+    int stdoutFd = stdoutFile.empty() ? out[1] : open(stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(stdoutFd, 1);
+    if (!stderrFile.empty()) dup2(open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    execv(cargv[0], cargv.data());
+    _exit(127);
+  }
+  if (keepStdin) {
+    close(in[0]);
+    m_stdin = in[1];
+  }
+  if (stdoutFile.empty()) {
+    close(out[1]);
+    m_stdout = out[0];
+  }
+  return true;
+}
+
+bool CBenchProcess::ReadLineStartingWith(const std::string& prefix, int timeoutMs) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    size_t nl;
+    while ((nl = m_out.find('\n')) != std::string::npos) {
+      std::string line = m_out.substr(0, nl);
+      m_out.erase(0, nl + 1);
+      if (line.compare(0, prefix.size(), prefix) == 0) return true;
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+    if (left <= 0 || m_stdout < 0) return false;
+    pollfd p{m_stdout, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left)) <= 0) return false;
+    char buf[1024];
+    ssize_t n = read(m_stdout, buf, sizeof buf);
+    if (n <= 0) return false;
+    m_out.append(buf, static_cast<size_t>(n));
+  }
+}
+
+void CBenchProcess::Signal(int sig) {
+  if (m_pid > 0) kill(m_pid, sig);
+}
+
+bool CBenchProcess::Wait(int timeoutMs) {
+  if (m_pid <= 0) return true;
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    int status = 0;
+    rusage usage{};
+    pid_t r = wait4(m_pid, &status, WNOHANG, &usage);
+    if (r == m_pid) {
+      m_cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+      m_pid = -1;
+      if (m_stdin >= 0) close(m_stdin);
+      m_stdin = -1;
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+namespace {
+double Seconds(clockid_t clock) {
+  timespec ts{};
+  clock_gettime(clock, &ts);
+  return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+}  // namespace
+
+double ProcessCpuSeconds() { return Seconds(CLOCK_PROCESS_CPUTIME_ID); }
+double ThreadCpuSeconds() { return Seconds(CLOCK_THREAD_CPUTIME_ID); }
+
+long long WallNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
+
+int FreeLoopbackPort() {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  int port = -1;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+    port = ntohs(addr.sin_port);
+  }
+  close(fd);
+  return port;
+}

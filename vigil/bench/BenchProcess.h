@@ -1,0 +1,50 @@
+// CBenchProcess: a program the benchmarks start beside themselves (a test
+// server, ffmpeg as the baseline), with its processor time once it ended.
+//
+// Threads: one owner thread per object.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class CBenchProcess {
+ public:
+  CBenchProcess() = default;
+  ~CBenchProcess();
+  CBenchProcess(const CBenchProcess&) = delete;
+  CBenchProcess& operator=(const CBenchProcess&) = delete;
+
+  // Starts argv[0] (a path) with argv. With keepStdin a pipe stays open on
+  // its standard input (closing it is how some tools are told to end);
+  // otherwise it reads /dev/null. Standard output comes back through a pipe
+  // (ReadLineStartingWith) unless stdoutFile names a file for it; standard
+  // error goes to stderrFile ("" keeps ours).
+  bool Start(const std::vector<std::string>& argv, bool keepStdin, const std::string& stdoutFile = "",
+             const std::string& stderrFile = "");
+  // Waits up to timeoutMs for a line of its standard output that starts
+  // with prefix.
+  bool ReadLineStartingWith(const std::string& prefix, int timeoutMs);
+  // Sends a signal (the process keeps running until Wait).
+  void Signal(int sig);
+  // Waits up to timeoutMs for the end; true when it ended. Then Cpu holds
+  // its user + system seconds.
+  bool Wait(int timeoutMs);
+  bool Running() const { return m_pid > 0; }
+  double Cpu() const { return m_cpu; }
+
+ private:
+  int m_pid = -1;
+  int m_stdin = -1;
+  int m_stdout = -1;
+  std::string m_out;
+  double m_cpu = 0;
+};
+
+// Seconds of processor time of this process so far.
+double ProcessCpuSeconds();
+// Seconds of processor time of the calling thread so far.
+double ThreadCpuSeconds();
+// A TCP port of 127.0.0.1 free at the moment of the call.
+int FreeLoopbackPort();
+// Nanoseconds of the wall clock (the clock of kernel packet timestamps).
+long long WallNs();

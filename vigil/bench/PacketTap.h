@@ -1,0 +1,53 @@
+// CPacketTap: watches the loopback interface for the packets that arrive at
+// one local port (UDP datagrams or one TCP connection's segments) and keeps
+// their payload bytes, in order, with the kernel's arrival time of each. A
+// benchmark finds when the bytes of a frame arrived by searching for the
+// frame's last bytes.
+//
+// Needs CAP_NET_RAW. The kernel filters the packets, so the tap costs little;
+// its own thread's processor time is reported so callers can set it apart.
+//
+// Threads: Start and Stop from the owner; the capture runs on its own thread.
+// The lookups after Stop.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CPacketTap {
+ public:
+  enum Kind { kUdp = 17, kTcp = 6 };
+  // Bytes searched past searchFrom (a few frames of a fast stream).
+  static constexpr long kSearchWindow = 4 << 20;
+
+  ~CPacketTap() { Stop(); }
+
+  // False (with the reason in error) when the capture cannot start.
+  bool Start(Kind kind, unsigned short port, std::string& error);
+  void Stop();
+
+  // The arrival time (wall clock, ns) of the packet that brought the last
+  // byte of the first occurrence of tail at or after searchFrom; searchFrom
+  // moves past it. False when not found.
+  bool ArrivalOf(const unsigned char* tail, size_t len, size_t& searchFrom, long long& arrivalNs) const;
+  double CaptureCpuSeconds() const { return m_cpu; }
+  size_t Packets() const { return m_ends.size(); }
+
+ private:
+  void Run();
+
+  // set by Start
+  int m_fd = -1;
+  Kind m_kind = kUdp;
+  std::thread m_thread;
+  std::atomic<bool> m_stop{false};
+  // capture thread until Stop
+  std::vector<unsigned char> m_bytes;
+  std::vector<size_t> m_ends;     // end offset in m_bytes of each packet's payload
+  std::vector<long long> m_times; // its arrival
+  bool m_haveSeq = false;
+  unsigned m_nextSeq = 0;
+  double m_cpu = 0;
+};

@@ -1,0 +1,197 @@
+// The RTSP stream source against the GStreamer RTSP server on loopback:
+// frames compared with the served file and with ffmpeg's count, audio with
+// video, start/stop cycles, and a server that goes away.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <thread>
+
+#include "RTSPClient/RTSPSourceImp.h"
+#include "RTSPSourceTestUtil.h"
+#include "support/TestRoot.h"
+
+using namespace sourcetest;
+
+namespace {
+
+int64_t MsSince(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count();
+}
+
+#define REQUIRE_PEERS()                                                                        \
+  if (!HaveGstPeers()) GTEST_SKIP() << "ffmpeg or the GStreamer RTSP server (python3-gi) missing"
+
+class GstRtspSource : public ::testing::Test {
+ protected:
+  // A 3-second 320x240 clip at 25 frames per second, without B-frames.
+  std::string MakeClip() {
+    std::string clip = root.Dir() + "/clip.mp4";
+    EXPECT_EQ(vigiltest::RunCommand("ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=320x240:rate=25 "
+                                    "-t 3 -c:v libx264 -preset ultrafast -g 25 -bf 0 -pix_fmt yuv420p " +
+                                    clip),
+              0);
+    return clip;
+  }
+  // The clip's slices as the file holds them.
+  std::vector<Bytes> FileSlices(const std::string& clip) {
+    std::string annexB = root.Dir() + "/clip.h264";
+    EXPECT_EQ(vigiltest::RunCommand("ffmpeg -hide_banner -loglevel error -y -i " + clip +
+                                    " -c copy -bsf:v h264_mp4toannexb -f h264 " + annexB),
+              0);
+    return Slices(rtsptest::ReadBytes(annexB));
+  }
+  // Frames ffmpeg counts from url over transport (it ends with the stream).
+  int FfmpegCount(const std::string& url, const char* transport) {
+    std::string out;
+    vigiltest::RunCommand("timeout 20 ffmpeg -hide_banner -nostdin -rtsp_transport " + std::string(transport) + " -i " +
+                              url + " -c copy -f null - 2>&1",
+                          &out);
+    std::smatch m;
+    int frames = -1;
+    std::string::const_iterator from = out.begin();
+    while (std::regex_search(from, out.cend(), m, std::regex("frame= *([0-9]+)"))) {
+      frames = std::stoi(m[1]);
+      from = m.suffix().first;
+    }
+    return frames;
+  }
+
+  vigiltest::CTestRoot root;
+};
+
+class GstTransport : public GstRtspSource, public ::testing::WithParamInterface<const char*> {};
+
+// Every slice of the file arrives once, in order and unchanged, as many as
+// ffmpeg counts from the same stream over the same transport.
+TEST_P(GstTransport, DeliversTheSameFramesAsTheFileAndFfmpeg) {
+  REQUIRE_PEERS();
+  const bool tcp = std::string(GetParam()) == "tcp";
+  std::string clip = MakeClip();
+  std::vector<Bytes> expected = FileSlices(clip);
+  ASSERT_EQ(expected.size(), 75u);
+  rtspgst::GstServer server("none", 60, "/file", "user", "secret", {"--file", clip});
+  ASSERT_TRUE(server.WaitReady());
+  std::string url = server.Url("/file");
+
+  int ffmpegFrames = -1;
+  std::thread ffmpeg([&] { ffmpegFrames = FfmpegCount(url, GetParam()); });
+  CRTSPSourceImp source;
+  FrameLog log;
+  source.setUrl(url.c_str());
+  source.setStreamUseTCP(tcp ? TRUE : FALSE);
+  source.SetCallbackFunction(FrameLog::OnFrame, &log);
+  ASSERT_EQ(source.Start(), TRUE);
+  std::vector<Bytes> got;
+  auto t = std::chrono::steady_clock::now();
+  while (got.size() < expected.size() && MsSince(t) < 10000) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    got.clear();
+    for (const Frame& f : log.Frames()) {
+      EXPECT_EQ(f.audio, FALSE);
+      EXPECT_EQ(Bytes(f.data.begin(), f.data.begin() + 4), (Bytes{0, 0, 0, 1}));
+      for (Bytes& s : Slices(f.data)) got.push_back(std::move(s));
+    }
+  }
+  source.Stop();
+  ffmpeg.join();
+  for (size_t i = 0; i < std::min(got.size(), expected.size()); ++i) {
+    ASSERT_EQ(rtsptest::Md5Hex(got[i]), rtsptest::Md5Hex(expected[i])) << "slice " << i << " of " << got.size();
+  }
+  ASSERT_EQ(got.size(), expected.size());
+  // ffmpeg over UDP may lose a frame of its own when the machine is busy;
+  // it never gets more than the source did.
+  if (tcp) {
+    EXPECT_EQ(ffmpegFrames, static_cast<int>(expected.size()));
+  } else {
+    EXPECT_LE(ffmpegFrames, static_cast<int>(got.size()));
+    EXPECT_GE(ffmpegFrames, static_cast<int>(expected.size()) - 3);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, GstTransport, ::testing::Values("udp", "tcp"));
+
+TEST_F(GstRtspSource, AudioAndVideoTogether) {
+  REQUIRE_PEERS();
+  rtspgst::GstServer server("none", 60, "/av");
+  ASSERT_TRUE(server.WaitReady());
+  for (BOOL tcp : {FALSE, TRUE}) {
+    SCOPED_TRACE(tcp ? "tcp" : "udp");
+    CRTSPSourceImp source;
+    FrameLog log;
+    source.setUrl(server.Url("/av").c_str());
+    source.setStreamUseTCP(tcp);
+    source.SetCallbackFunction(FrameLog::OnFrame, &log);
+    ASSERT_EQ(source.Start(), TRUE);
+    int video = 0, audio = 0;
+    auto t = std::chrono::steady_clock::now();
+    while ((video < 20 || audio < 8) && MsSince(t) < 8000) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      video = audio = 0;
+      for (const Frame& f : log.Frames()) {
+        if (f.audio) {
+          ++audio;
+          EXPECT_GT(f.data.size(), 0u);
+        } else {
+          ++video;
+          EXPECT_EQ(Bytes(f.data.begin(), f.data.begin() + 4), (Bytes{0, 0, 0, 1}));
+        }
+      }
+    }
+    source.Stop();
+    EXPECT_GE(video, 20);
+    EXPECT_GE(audio, 8);
+  }
+}
+
+// Start and stop a hundred times: no thread stays, and LeakSanitizer (at the
+// end of this test's process) finds nothing.
+TEST_F(GstRtspSource, StartAndStopAHundredTimes) {
+  REQUIRE_PEERS();
+  rtspgst::GstServer server("none", 60, "/audio");
+  ASSERT_TRUE(server.WaitReady());
+  int threads = ThreadCount();
+  CRTSPSourceImp source;
+  FrameLog log;
+  source.setUrl(server.Url("/audio").c_str());
+  source.SetCallbackFunction(FrameLog::OnFrame, &log);
+  for (int i = 0; i < 100; ++i) {
+    source.setStreamUseTCP(i % 2 ? TRUE : FALSE);
+    ASSERT_EQ(source.Start(), TRUE) << "cycle " << i;
+    if (i % 25 == 0) {
+      EXPECT_TRUE(log.WaitFor(log.Count() + 1));
+    }
+    auto t = std::chrono::steady_clock::now();
+    source.Stop();
+    ASSERT_LT(MsSince(t), 1500) << "cycle " << i;
+    ASSERT_EQ(ThreadCount(), threads) << "cycle " << i;
+  }
+}
+
+// A server that goes away mid-stream: frames stop, nothing hangs, and Stop
+// still returns within the client's waits.
+TEST_F(GstRtspSource, AServerThatGoesAwayMidStream) {
+  REQUIRE_PEERS();
+  for (BOOL tcp : {FALSE, TRUE}) {
+    SCOPED_TRACE(tcp ? "tcp" : "udp");
+    rtspgst::GstServer server("none", 60, "/h264");
+    ASSERT_TRUE(server.WaitReady());
+    CRTSPSourceImp source;
+    FrameLog log;
+    source.setUrl(server.Url("/h264").c_str());
+    source.setStreamUseTCP(tcp);
+    source.SetCallbackFunction(FrameLog::OnFrame, &log);
+    ASSERT_EQ(source.Start(), TRUE);
+    ASSERT_TRUE(log.WaitFor(5));
+    server.Stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    size_t frames = log.Count();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(log.Count(), frames);
+    auto t = std::chrono::steady_clock::now();
+    source.Stop();
+    EXPECT_LT(MsSince(t), 6000);
+  }
+}
+
+}  // namespace
