@@ -43,6 +43,14 @@ typedef void (*fnDataCallback)(BYTE* frame, int length, BOOL isAudio, DWORD msTi
 typedef void (*fnMotionCallback)(long cameraID, BOOL on);
 typedef void (*fnIOStatusCallBackProc)(DWORD inputs, DWORD outputs, LPVOID camera, UPDATE_IO_STATUS which);
 
+// RTP details a driver may ask of its stream source, on the stream's thread.
+// An RTP header extension, copied into the driver's own buffer: the 4-byte
+// extension header in network byte order, then the extension words.
+typedef void (*fnRTPExtCallback)(BYTE* extension, int length, LPVOID userData);
+// The first padding byte inside the received packet and the padding count
+// minus one (the padding without its final count byte).
+typedef void (*fnRTPPaddingCallback)(BYTE* padding, int length, LPVOID userData);
+
 // One frame of a driver's main stream; camera is the driver
 // (CIPCamBaseLite*). msTime is not used: packet times come from GetMsCount.
 // The frame is not kept after the call returns.
