@@ -9,7 +9,7 @@ bash scripts/install-deps.sh build
 
 build=build/release
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIGIL_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target vigil
+cmake --build "$build" -j "$(nproc)" --target vigil vigilctl
 
 root="$top/run/root"
 if [ ! -d "$root" ]; then
