@@ -4,26 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
-namespace {
-
-bool WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
+#include "base/SafeFile_linux.h"
 
 bool QvWriteFileAtomic(const std::string& path, const std::string& content) {
   if (path.empty()) return false;
@@ -46,7 +30,7 @@ bool QvWriteFileAtomic(const std::string& path, const std::string& content) {
       // Only root may hand a file to another owner; it then stays ours.
     }
   }
-  bool ok = WriteAll(fd, content) && fsync(fd) == 0;
+  bool ok = QvWriteAll(fd, content.data(), content.size()) && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   ok = ok && rename(tmp.c_str(), target.c_str()) == 0;
   if (!ok) {

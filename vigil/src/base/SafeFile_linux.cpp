@@ -5,6 +5,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+bool QvWriteAll(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
 BOOL QvReadSmallFileNoFollow(const char* path, size_t maxBytes, std::string& out, BOOL* tooLong) {
   out.clear();
   if (tooLong) *tooLong = FALSE;
@@ -73,15 +85,6 @@ BOOL QvWriteFileNoFollow(const char* path, const std::string& content, BOOL bExc
     close(fd);
     return FALSE;
   }
-  size_t done = 0;
-  while (done < content.size()) {
-    ssize_t n = write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      close(fd);
-      return FALSE;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return close(fd) == 0;
+  bool ok = QvWriteAll(fd, content.data(), content.size());
+  return close(fd) == 0 && ok;
 }

@@ -8,6 +8,10 @@
 
 #include "base/Types.h"
 
+// Writes all size bytes to fd, resuming after signals and short writes.
+// false when a write fails or makes no progress.
+bool QvWriteAll(int fd, const void* data, size_t size);
+
 // Reads at most maxBytes of a regular file without following a symbolic link
 // in its last component and without blocking on a FIFO. FALSE (out emptied)
 // when the path is missing, a link, not a regular file, or longer than

@@ -11,6 +11,7 @@
 
 #include "base/IniFile.h"
 #include "base/PathConst.h"
+#include "base/SafeFile_linux.h"
 
 namespace {
 
@@ -42,19 +43,6 @@ char* DiskFolder(const char* folder) {
   }
   if (st.st_dev == root.st_dev) return nullptr;
   return strdup(folder);
-}
-
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -166,7 +154,7 @@ BOOL CopyFile(const char* dstFile, const char* srcFile, BOOL bOverwrite) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) ok = false;
     if (n <= 0) break;
-    if (!WriteAll(out, buffer, static_cast<size_t>(n))) {
+    if (!QvWriteAll(out, buffer, static_cast<size_t>(n))) {
       ok = false;
       break;
     }
