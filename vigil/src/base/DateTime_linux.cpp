@@ -101,8 +101,7 @@ int CDateTime::SetFromTimeT(time_t t, int nMilli, int nMicro) {
 }
 
 CDateTime CDateTime::GetPresentTime() {
-  time_t now = static_cast<time_t>(FloorDiv(QvClock().WallNs(), 1000000000LL));
-  return CDateTime(now);
+  return CDateTime(QvWallSeconds());
 }
 
 int CDateTime::SetDateTime(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSecond, int nMilli,

@@ -13,13 +13,6 @@
 
 namespace {
 
-tm LocalNow() {
-  time_t seconds = static_cast<time_t>(QvClock().WallNs() / 1000000000LL);
-  tm local{};
-  localtime_r(&seconds, &local);
-  return local;
-}
-
 std::string LogPathFor(const tm& t) {
   char name[64];
   snprintf(name, sizeof(name), "/assert.log.%04d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
@@ -35,10 +28,10 @@ const char* ShortSourceName(const char* file) {
 
 }  // namespace
 
-std::string QvAssertLogPath() { return LogPathFor(LocalNow()); }
+std::string QvAssertLogPath() { return LogPathFor(QvLocalNow()); }
 
 void QvAssertFail(const char* file, int line, const char* detail) {
-  tm t = LocalNow();
+  tm t = QvLocalNow();
   char text[1024];
   int n = snprintf(text, sizeof(text), "[%04d-%02d-%02d %02d:%02d:%02d] ASSERT fail: file=%s line=%d%s%s\n",
                    t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,

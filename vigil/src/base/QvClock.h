@@ -10,6 +10,8 @@
 // before the threads that read it start or while they are idle.
 #pragma once
 
+#include <time.h>
+
 #include <atomic>
 #include <cstdint>
 
@@ -24,6 +26,11 @@ class IQvClock {
 
 // The clock in force: the system clock unless a test installed another.
 IQvClock& QvClock();
+
+// The installed clock's wall time in whole seconds (rounded down) and as
+// local calendar time.
+time_t QvWallSeconds();
+tm QvLocalNow();
 
 // Installs clock (not owned; must outlive its use); null restores the system clock.
 void QvSetClock(IQvClock* clock);

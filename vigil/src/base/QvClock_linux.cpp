@@ -28,3 +28,17 @@ IQvClock& QvClock() { return *g_clock.load(std::memory_order_acquire); }
 void QvSetClock(IQvClock* clock) {
   g_clock.store(clock ? clock : &g_systemClock, std::memory_order_release);
 }
+
+time_t QvWallSeconds() {
+  int64_t ns = QvClock().WallNs();
+  int64_t s = ns / 1000000000LL;
+  if (ns % 1000000000LL < 0) --s;  // before 1970 still rounds down
+  return static_cast<time_t>(s);
+}
+
+tm QvLocalNow() {
+  time_t seconds = QvWallSeconds();
+  tm local{};
+  localtime_r(&seconds, &local);
+  return local;
+}

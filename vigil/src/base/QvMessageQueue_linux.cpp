@@ -1,7 +1,6 @@
 #include "base/QvMessageQueue_linux.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -12,6 +11,7 @@
 #include "base/QvAssert.h"
 #include "base/QvClock.h"
 #include "base/QvSync_linux.h"
+#include "base/SafeFile_linux.h"
 #include "base/utils_text.h"
 
 namespace {
@@ -114,9 +114,7 @@ BOOL CQvMessageQueue::Create(QV_MESSAGE_QUEUE_HANDLER func, long camID, void* pC
 }
 
 void CQvMessageQueue::WriteOverflowFile() {
-  time_t seconds = static_cast<time_t>(QvClock().WallNs() / 1000000000LL);
-  tm t{};
-  localtime_r(&seconds, &t);
+  tm t = QvLocalNow();
   char name[64];
   snprintf(name, sizeof(name), "/%04d%02d%02d.nmq%ld.log", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, m_camID);
   char line[64];
@@ -124,11 +122,8 @@ void CQvMessageQueue::WriteOverflowFile() {
                      t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
   // The folder is world-writable and the name predictable: never follow a
   // link planted there.
-  int fd = open((QvRootPath(PATH_TMP_DIR) + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  ssize_t written = write(fd, line, static_cast<size_t>(len));
-  (void)written;
-  close(fd);
+  if (len <= 0) return;
+  QvWriteFileNoFollow((QvRootPath(PATH_TMP_DIR) + name).c_str(), std::string(line, static_cast<size_t>(len)), FALSE);
 }
 
 void CQvMessageQueue::SupersedeQueuedLocked(LITE_MSG msg) {

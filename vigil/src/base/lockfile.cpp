@@ -40,7 +40,7 @@ bool TempNameFor(const char* lockfile, std::string& name) {
   if (gethostname(host, sizeof(host) - 1) != 0) return false;
   host[sizeof(host) - 1] = '\0';
   if (char* dot = strchr(host, '.')) *dot = '\0';
-  long seconds = static_cast<long>(QvClock().WallNs() / 1000000000LL);
+  long seconds = static_cast<long>(QvWallSeconds());
   char tail[320];
   snprintf(tail, sizeof(tail), ".lk%05d%x%s.%lx", static_cast<int>(getpid()), static_cast<unsigned>(seconds % 16),
            host, static_cast<long>(syscall(SYS_gettid)));
@@ -164,7 +164,7 @@ int lockfile_check(const char* lockfile, int flags) {
     if (errno == ESRCH) return -1;
   }
   // Without a readable owner only age tells a forgotten lock from a live one.
-  long now = static_cast<long>(QvClock().WallNs() / 1000000000LL);
+  long now = static_cast<long>(QvWallSeconds());
   return now < static_cast<long>(st.st_mtime) + LOCKFILE_OWNERLESS_MAX_AGE_S ? 0 : -1;
 }
 
