@@ -4,7 +4,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <net/if.h>
-#include <netdb.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -15,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/NetResolve_linux.h"
 #include "base/QvAssert.h"
 
 namespace {
@@ -58,14 +58,9 @@ bool Resolve(LPCTSTR addr, int port, sockaddr_in& out) {
     out.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     return true;
   }
-  if (inet_aton(addr, &out.sin_addr) != 0) return true;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (getaddrinfo(addr, nullptr, &hints, &found) != 0 || found == nullptr) return false;
-  out.sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
-  freeaddrinfo(found);
+  uint32_t ip = 0;
+  if (!NetResolveIPv4(addr, &ip)) return false;
+  out.sin_addr.s_addr = ip;
   return true;
 }
 
