@@ -223,7 +223,7 @@ bool CHttpHelper::ReadBody(QvString& body, int bound, const QvString& head, bool
   return !HttpContentLength(declaredIn->c_str(), &declared) || bodyBytes >= declared;
 }
 
-bool CHttpHelper::GetHead(LPCTSTR sUrlCommand, int timeout, QvString& head) {
+bool CHttpHelper::SendGet(LPCTSTR sUrlCommand, int timeout) {
   if (!Connect(timeout)) {
     m_bOpenSocketFail = TRUE;
     return false;
@@ -231,7 +231,11 @@ bool CHttpHelper::GetHead(LPCTSTR sUrlCommand, int timeout, QvString& head) {
   m_bOpenSocketFail = FALSE;
   QvString req;
   BuildRequest(req, sUrlCommand, "GET", nullptr);
-  return SendText(req) && ReadHead(head, kHeadLimit);
+  return SendText(req);
+}
+
+bool CHttpHelper::GetHead(LPCTSTR sUrlCommand, int timeout, QvString& head) {
+  return SendGet(sUrlCommand, timeout) && ReadHead(head, kHeadLimit);
 }
 
 BOOL CHttpHelper::HttpOperation(LPCTSTR sUrlCommand, int timeout) {
@@ -279,14 +283,8 @@ BOOL CHttpHelper::HttpOperationRead(LPCTSTR sUrlCommand, char* pReadBuff, int si
 BOOL CHttpHelper::HttpOperationReadSession(LPCTSTR sUrlCommand, char* pReadBuff, int sizeReadBuff, int timeout) {
   if (!SafeToSend(sUrlCommand)) return FALSE;
   CCloseOnExit closer(this);
-  if (!Connect(timeout)) {
-    m_bOpenSocketFail = TRUE;
-    return FALSE;
-  }
-  m_bOpenSocketFail = FALSE;
-  QvString req, response;
-  BuildRequest(req, sUrlCommand, "GET", nullptr);
-  if (!SendText(req) || !ReadBody(response, sizeReadBuff, QvString(), true)) return FALSE;
+  QvString response;
+  if (!SendGet(sUrlCommand, timeout) || !ReadBody(response, sizeReadBuff, QvString(), true)) return FALSE;
   CopySized(pReadBuff, sizeReadBuff, response);
   return TRUE;
 }
@@ -307,14 +305,8 @@ char* CHttpHelper::HttpOperationReadUndefBufLen(LPCTSTR sUrlCommand, int timeout
 BOOL CHttpHelper::HttpOperationReadPIXORD(LPCTSTR sUrlCommand, char* pReadBuff, int timeout) {
   if (!SafeToSend(sUrlCommand)) return FALSE;
   CCloseOnExit closer(this);
-  if (!Connect(timeout)) {
-    m_bOpenSocketFail = TRUE;
-    return FALSE;
-  }
-  m_bOpenSocketFail = FALSE;
-  QvString req, response;
-  BuildRequest(req, sUrlCommand, "GET", nullptr);
-  if (!SendText(req) || !ReadBody(response, kBodyLimit, QvString(), true)) return FALSE;
+  QvString response;
+  if (!SendGet(sUrlCommand, timeout) || !ReadBody(response, kBodyLimit, QvString(), true)) return FALSE;
   size_t skip = 0;
   if (response.find("HTTP/1.0") != std::string::npos) {
     size_t end = HttpHeadEnd(response.c_str());

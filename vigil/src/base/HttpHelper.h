@@ -124,8 +124,10 @@ class CHttpHelper : public CSocketHelper {
   // The steps every operation shares; each returns false on failure.
   bool SafeToSend(LPCTSTR target) const;
   bool Connect(int timeout);
-  // Connects (recording the result in m_bOpenSocketFail), sends the common
-  // GET and reads its head.
+  // Connects (recording the result in m_bOpenSocketFail) and sends the
+  // common GET.
+  bool SendGet(LPCTSTR sUrlCommand, int timeout);
+  // SendGet, then reads the head.
   bool GetHead(LPCTSTR sUrlCommand, int timeout, QvString& head);
   bool SendText(const QvString& text);
   bool ReadHead(QvString& head, int limit);
