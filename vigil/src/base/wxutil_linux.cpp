@@ -86,10 +86,7 @@ CQvEvent::~CQvEvent() {
 void CQvEvent::Set() {
   CQvAutoLock lock(&m_cs);
   int value = 0;
-  if (sem_getvalue(&m_sem, &value) != 0) {
-    QV_ASSERT_ERRNO("event value", errno);
-    return;
-  }
+  if (!ValueLocked(&value)) return;
   if (value > 1) {
     QV_ASSERT_FAILF("event value %d", value);
   } else if (value == 0) {
@@ -101,10 +98,7 @@ BOOL CQvEvent::Wait(DWORD dwTimeout) {
   if (dwTimeout == 0) {
     CQvAutoLock lock(&m_cs);
     int value = 0;
-    if (sem_getvalue(&m_sem, &value) != 0) {
-      QV_ASSERT_ERRNO("event value", errno);
-      return FALSE;
-    }
+    if (!ValueLocked(&value)) return FALSE;
     if (value > 1) QV_ASSERT_FAILF("event value %d", value);
     return value == 1;
   }
@@ -134,14 +128,17 @@ void CQvEvent::TakeSignalLocked() {
   if (sem_trywait(&m_sem) != 0) QV_ASSERT_ERRNO("event take", errno);
 }
 
+bool CQvEvent::ValueLocked(int* value) {
+  if (sem_getvalue(&m_sem, value) == 0) return true;
+  QV_ASSERT_ERRNO("event value", errno);
+  return false;
+}
+
 void CQvEvent::Reset() {
   if (!m_fManualReset) return;
   CQvAutoLock lock(&m_cs);
   int value = 0;
-  if (sem_getvalue(&m_sem, &value) != 0) {
-    QV_ASSERT_ERRNO("event value", errno);
-    return;
-  }
+  if (!ValueLocked(&value)) return;
   if (value == 1) {
     TakeSignalLocked();
   } else {
@@ -153,10 +150,7 @@ void CQvEvent::Undo() {
   if (!m_fManualReset) return;
   CQvAutoLock lock(&m_cs);
   int value = 0;
-  if (sem_getvalue(&m_sem, &value) != 0) {
-    QV_ASSERT_ERRNO("event value", errno);
-    return;
-  }
+  if (!ValueLocked(&value)) return;
   if (value > 0) {
     QV_ASSERT_FAILF("undo with event value %d", value);
   } else if (sem_post(&m_sem) != 0) {

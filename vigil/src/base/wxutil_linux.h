@@ -95,6 +95,8 @@ class CQvEvent {
   // Takes the signal when it is there, without blocking and without being a
   // cancellation point (safe under m_cs).
   void TakeSignalLocked();
+  // Reads m_sem's count; false (with an assertion line) when it cannot.
+  bool ValueLocked(int* value);
 
   // Set once at construction.
   BOOL m_fManualReset;
