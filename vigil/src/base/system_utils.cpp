@@ -176,22 +176,7 @@ int ParseVolumeStatus(const char* text, DiskInfo* info, int volume_count) {
 int GetDiskInfo(DiskInfo* info, int volume_count) {
   if (info == nullptr || volume_count <= 0) return -1;
   memset(info, 0, sizeof(DiskInfo) * static_cast<size_t>(volume_count));
-  // Read back the way the volume status command's output is read.
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return 0;
-  ssize_t wrote = write(fds[1], kVolumeStatusText, sizeof(kVolumeStatusText) - 1);
-  close(fds[1]);
-  std::string text;
-  if (wrote > 0) {
-    char buf[2048];
-    ssize_t n;
-    while (text.size() < sizeof(buf) - 1 &&
-           (n = read(fds[0], buf, sizeof(buf) - 1 - text.size())) > 0) {
-      text.append(buf, static_cast<size_t>(n));
-    }
-  }
-  close(fds[0]);
-  return ParseVolumeStatus(text.c_str(), info, volume_count);
+  return ParseVolumeStatus(kVolumeStatusText, info, volume_count);
 }
 
 extern "C" int GetSystemInfoReport(SystemInfo* report) {
