@@ -80,5 +80,6 @@ uint32_t NetHostToNet32(uint32_t v);
 uint32_t NetNetToHost32(uint32_t v);
 uint16_t NetHostToNet16(uint16_t v);
 uint16_t NetNetToHost16(uint16_t v);
-// The machine's host name, cut to size - 1 characters; false when unknown.
+// The machine's host name; false (buf emptied) when unknown or longer than
+// size - 1 characters.
 bool NetHostName(char* buf, unsigned size);

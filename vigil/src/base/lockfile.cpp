@@ -15,6 +15,7 @@
 
 #include "base/PathConst.h"
 #include "base/QvClock.h"
+#include "base/UdpSocket_linux.h"
 
 namespace {
 
@@ -37,8 +38,7 @@ std::string FolderOf(const std::string& path) {
 // process from sharing it within the same 16-second slot.
 bool TempNameFor(const char* lockfile, std::string& name) {
   char host[257];
-  if (gethostname(host, sizeof(host) - 1) != 0) return false;
-  host[sizeof(host) - 1] = '\0';
+  if (!NetHostName(host, sizeof(host))) return false;
   if (char* dot = strchr(host, '.')) *dot = '\0';
   long seconds = static_cast<long>(QvWallSeconds());
   char tail[320];

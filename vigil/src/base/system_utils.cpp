@@ -15,6 +15,7 @@
 
 #include "base/PathConst.h"
 #include "base/QvAssert.h"
+#include "base/UdpSocket_linux.h"
 
 namespace {
 
@@ -34,9 +35,7 @@ void CopyCut(char* dst, size_t size, const std::string& src) {
 
 int GetComputerName(char* buf, int len) {
   if (buf == nullptr || len <= 0) return -1;
-  if (gethostname(buf, static_cast<size_t>(len)) != 0) return -1;
-  buf[len - 1] = '\0';
-  return 0;
+  return NetHostName(buf, static_cast<unsigned>(len)) ? 0 : -1;
 }
 
 int GetIPAddress(char* buf, int len) {
