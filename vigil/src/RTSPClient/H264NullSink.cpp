@@ -53,10 +53,14 @@ void H264NullSink::afterGettingFrame(void* clientData, unsigned frameSize, unsig
   static_cast<H264NullSink*>(clientData)->afterGettingFrame1(frameSize, presentationTime);
 }
 
-void H264NullSink::afterGettingFrame1(unsigned frameSize, TimeVal) {
+void H264NullSink::PrefixUnit(unsigned frameSize) {
   // A unit that filled the whole room may have been cut.
   if (frameSize >= m_fBufferSize - 4) QV_ASSERT_FAILF("H.264 unit of %u bytes fills the sink", frameSize);
   memcpy(m_fBuffer, kStartCode, 4);
+}
+
+void H264NullSink::afterGettingFrame1(unsigned frameSize, TimeVal) {
+  PrefixUnit(frameSize);
   // The whole prefixed unit is looked at: with the unit's bare length, every
   // unit of four bytes or less (an access unit delimiter ahead of each frame)
   // would read as data without a start code.

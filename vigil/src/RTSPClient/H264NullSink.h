@@ -42,6 +42,9 @@ class H264NullSink : public FrameCallbackSink {
   static void afterGettingFrame(void* clientData, unsigned frameSize, unsigned numTruncatedBytes,
                                 TimeVal presentationTime, unsigned durationInMicroseconds);
   virtual void afterGettingFrame1(unsigned frameSize, TimeVal presentationTime);
+  // Puts the start code in front of the unit just received (an assertion line
+  // when it filled the room and so may have been cut).
+  void PrefixUnit(unsigned frameSize);
 
   // set once at construction
   unsigned char* m_fBuffer;  // owned; 4 bytes for the start code, then the unit
