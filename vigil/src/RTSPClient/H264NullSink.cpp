@@ -18,48 +18,18 @@ H264NullSink* H264NullSink::createNew(UsageEnvironment& env, unsigned bufferSize
 }
 
 H264NullSink::H264NullSink(UsageEnvironment& env, unsigned bufferSize, bool isAudio)
-    : MediaSink(env),
+    : FrameCallbackSink(env),
       m_fBuffer(new unsigned char[bufferSize + 4]),
       m_fBufferSize(bufferSize + 4),
       m_bIsAudio(isAudio),
-      m_fnGettingFrame(nullptr),
-      m_dwUserData(nullptr),
-      m_fnRTPExtCallback(nullptr),
-      m_dwRTPExtUserData(nullptr),
-      m_dwRTPExtBuffer(nullptr),
-      m_dwRTPExtBufferLen(0),
-      m_fnRTPPaddingCallback(nullptr),
-      m_dwRTPPaddingUserData(nullptr),
       m_pextra(nullptr),
       m_iextra(0),
-      m_bextra(false),
-      m_fBuffer2(nullptr),
-      m_frameSize2(0) {}
+      m_bextra(false) {}
 
 H264NullSink::~H264NullSink() {
   stopPlaying();
   delete[] m_fBuffer;
   delete[] m_pextra;
-  delete[] m_fBuffer2;
-}
-
-void H264NullSink::SetCallbackFunction(fnDataCallback fn, LPVOID dw) {
-  m_fnGettingFrame = fn;
-  m_dwUserData = dw;
-}
-
-void H264NullSink::SetRTPExtCallbackFunction(fnRTPExtCallback fn, LPVOID dw, LPVOID buf, int buf_len) {
-  m_fnRTPExtCallback = fn;
-  m_dwRTPExtUserData = dw;
-  m_dwRTPExtBuffer = buf;
-  m_dwRTPExtBufferLen = buf_len;
-  if (fSource != nullptr && fn != nullptr) fSource->setRTPExtCallbackFunction(fn, dw, buf, buf_len);
-}
-
-void H264NullSink::SetRTPPaddingCallbackFunction(fnRTPPaddingCallback fn, LPVOID dw) {
-  m_fnRTPPaddingCallback = fn;
-  m_dwRTPPaddingUserData = dw;
-  if (fSource != nullptr && fn != nullptr) fSource->setRTPPaddingCallbackFunction(fn, dw);
 }
 
 void H264NullSink::addData(const unsigned char* data, int dataSize) {
@@ -83,14 +53,14 @@ void H264NullSink::afterGettingFrame(void* clientData, unsigned frameSize, unsig
   static_cast<H264NullSink*>(clientData)->afterGettingFrame1(frameSize, presentationTime);
 }
 
-void H264NullSink::HandOver(BYTE* data, int length, bool isAudio) {
-  if (m_fnGettingFrame != nullptr) m_fnGettingFrame(data, length, isAudio ? TRUE : FALSE, GetMsCount(), m_dwUserData);
-}
-
-void H264NullSink::afterGettingFrame1(unsigned frameSize, TimeVal) {
+void H264NullSink::PrefixUnit(unsigned frameSize) {
   // A unit that filled the whole room may have been cut.
   if (frameSize >= m_fBufferSize - 4) QV_ASSERT_FAILF("H.264 unit of %u bytes fills the sink", frameSize);
   memcpy(m_fBuffer, kStartCode, 4);
+}
+
+void H264NullSink::afterGettingFrame1(unsigned frameSize, TimeVal) {
+  PrefixUnit(frameSize);
   // The whole prefixed unit is looked at: with the unit's bare length, every
   // unit of four bytes or less (an access unit delimiter ahead of each frame)
   // would read as data without a start code.
@@ -98,15 +68,9 @@ void H264NullSink::afterGettingFrame1(unsigned frameSize, TimeVal) {
     m_bextra = false;
   }
   if (!m_bIsAudio && !m_bextra && m_pextra != nullptr) {
-    m_frameSize2 = m_iextra + 4 + static_cast<int>(frameSize);
-    if (m_fnGettingFrame != nullptr) {
-      m_fBuffer2 = new BYTE[m_frameSize2];
-      memcpy(m_fBuffer2, m_pextra, m_iextra);
-      memcpy(m_fBuffer2 + m_iextra, m_fBuffer, frameSize + 4);
-      HandOver(m_fBuffer2, m_frameSize2, false);
-      delete[] m_fBuffer2;
-      m_fBuffer2 = nullptr;
-    }
+    m_withExtra.assign(m_pextra, m_pextra + m_iextra);
+    m_withExtra.insert(m_withExtra.end(), m_fBuffer, m_fBuffer + frameSize + 4);
+    HandOver(m_withExtra.data(), static_cast<int>(m_withExtra.size()), false);
     m_bextra = true;
   } else if (m_bIsAudio) {
     HandOver(m_fBuffer + 4, static_cast<int>(frameSize), true);

@@ -10,20 +10,14 @@
 // bytes handed over are valid only during the call.
 #pragma once
 
-#include "RTSPClient/RTSPCallbacks.h"
-#include "RTSPClient/liveMedia/MediaSink.h"
+#include <vector>
 
-class H264NullSink : public MediaSink {
+#include "RTSPClient/FrameCallbackSink.h"
+
+class H264NullSink : public FrameCallbackSink {
  public:
   // Receives units of up to bufferSize bytes.
   static H264NullSink* createNew(UsageEnvironment& env, unsigned bufferSize, bool isAudio);
-
-  // A null fn drops the frames.
-  void SetCallbackFunction(fnDataCallback fn, LPVOID dw);
-  // Stored; handed to the source at once when the sink plays one and fn is
-  // not null.
-  void SetRTPExtCallbackFunction(fnRTPExtCallback fn, LPVOID dw, LPVOID buf, int buf_len);
-  void SetRTPPaddingCallbackFunction(fnRTPPaddingCallback fn, LPVOID dw);
 
   // Replaces the kept parameter sets (Annex B) by a copy of data.
   void addData(const unsigned char* data, int dataSize);
@@ -48,27 +42,20 @@ class H264NullSink : public MediaSink {
   static void afterGettingFrame(void* clientData, unsigned frameSize, unsigned numTruncatedBytes,
                                 TimeVal presentationTime, unsigned durationInMicroseconds);
   virtual void afterGettingFrame1(unsigned frameSize, TimeVal presentationTime);
-
-  void HandOver(BYTE* data, int length, bool isAudio);
+  // Puts the start code in front of the unit just received (an assertion line
+  // when it filled the room and so may have been cut).
+  void PrefixUnit(unsigned frameSize);
 
   // set once at construction
   unsigned char* m_fBuffer;  // owned; 4 bytes for the start code, then the unit
   unsigned int m_fBufferSize;
   bool m_bIsAudio;
 
-  fnDataCallback m_fnGettingFrame;
-  LPVOID m_dwUserData;
-  fnRTPExtCallback m_fnRTPExtCallback;
-  LPVOID m_dwRTPExtUserData;
-  LPVOID m_dwRTPExtBuffer;  // owned by the driver
-  int m_dwRTPExtBufferLen;
-  fnRTPPaddingCallback m_fnRTPPaddingCallback;
-  LPVOID m_dwRTPPaddingUserData;
-
   unsigned char* m_pextra;  // owned; null when none
   int m_iextra;
   // The parameter sets have been put in front since the last key frame.
   bool m_bextra;
-  BYTE* m_fBuffer2;  // parameter sets + unit of one hand-over
-  int m_frameSize2;
+  // Parameter sets + unit of one hand-over; kept so that a key frame costs no
+  // allocation once the buffer has grown.
+  std::vector<BYTE> m_withExtra;
 };

@@ -29,11 +29,8 @@ H264NullSink2::~H264NullSink2() {
   delete[] m_pFrameBuffer;
 }
 
-Boolean H264NullSink2::continuePlaying() { return H264NullSink::continuePlaying(); }
-
 void H264NullSink2::afterGettingFrame1(unsigned frameSize, TimeVal) {
-  if (frameSize >= m_fBufferSize - 4) QV_ASSERT_FAILF("H.264 unit of %u bytes fills the sink", frameSize);
-  memcpy(m_fBuffer, "\0\0\0\1", 4);
+  PrefixUnit(frameSize);
   const BYTE* unit = m_fBuffer + 4;
 
   if (m_bIsAudio) {

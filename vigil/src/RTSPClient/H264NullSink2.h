@@ -31,7 +31,6 @@ class H264NullSink2 : public H264NullSink {
   H264NullSink2(UsageEnvironment& env, unsigned bufferSize, bool isAudio);
   ~H264NullSink2() override;
 
-  Boolean continuePlaying() override;
   void afterGettingFrame1(unsigned frameSize, TimeVal presentationTime) override;
 
   // guarded by the stream thread

@@ -25,6 +25,7 @@
 class UsageEnvironment;
 class TaskScheduler;
 class Medium;
+class FrameCallbackSink;
 class MediaSession;
 class MediaSubsession;
 
@@ -102,8 +103,7 @@ class CRTSPSourceImp : public CRTSPSource {
   BOOL SetUpSubsessions();
   BOOL AttachSinks();
   // The video sink passes the extension and padding callbacks to its source.
-  template <class Sink>
-  void GiveRtpHooks(Sink* sink);
+  void GiveRtpHooks(FrameCallbackSink* sink);
   void Shutdown();
   void ReleaseEnvironment();
   // Runs work on the stream thread (directly when called there) while the

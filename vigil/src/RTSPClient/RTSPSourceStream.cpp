@@ -155,8 +155,7 @@ BOOL CRTSPSourceImp::SetUpSubsessions() {
   return any;
 }
 
-template <class Sink>
-void CRTSPSourceImp::GiveRtpHooks(Sink* sink) {
+void CRTSPSourceImp::GiveRtpHooks(FrameCallbackSink* sink) {
   if (m_fnRTPExtCallback != nullptr) {
     sink->SetRTPExtCallbackFunction(m_fnRTPExtCallback, m_dwRTPExtUserData, m_dwRTPExtBuffer, m_dwRTPExtBufferLen);
   }
@@ -178,7 +177,7 @@ BOOL CRTSPSourceImp::AttachSinks() {
     const bool h264 = m_bSDPDoNotTellUsItIsH264 ||
                       (video && strcmp(sub->codecName(), "H264") == 0 && !m_bRTSPSantecH264Sink && sprop != nullptr);
 
-    MediaSink* sink;
+    FrameCallbackSink* sink;
     if (h264) {
       H264NullSink* h = m_bDynacolorMergeNALWorkAround ? H264NullSink2::createNew(*m_env, size, audio)
                                                        : H264NullSink::createNew(*m_env, size, audio);
@@ -204,13 +203,7 @@ BOOL CRTSPSourceImp::AttachSinks() {
 
     if (video) source->setBufferedPacketSize(m_dwSinkVideoSize);
     sink->startPlaying(*source, subsessionAfterPlaying, sub);
-    if (video) {
-      if (h264) {
-        GiveRtpHooks(static_cast<H264NullSink*>(sink));
-      } else {
-        GiveRtpHooks(static_cast<NullSink*>(sink));
-      }
-    }
+    if (video) GiveRtpHooks(sink);
     if (sub->rtpSocket() != nullptr) {
       int sock = sub->rtpSocket()->socketNum();
       if (m_socketInputBufferSize > kForcedSocketBufferAbove) {

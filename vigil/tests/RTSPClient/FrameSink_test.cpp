@@ -14,6 +14,8 @@
 #include "base/QvAssert.h"
 
 using rtsptest::Bytes;
+using rtsptest::Cat;
+using rtsptest::Prefixed;
 using rtsptest::TestLoop;
 
 namespace {
@@ -75,18 +77,6 @@ Bytes Unit(std::initializer_list<int> head, size_t size, unsigned char fill = 0x
   size_t i = 0;
   for (int v : head) b[i++] = static_cast<unsigned char>(v);
   return b;
-}
-
-Bytes Prefixed(const Bytes& unit) {
-  Bytes b{0, 0, 0, 1};
-  b.insert(b.end(), unit.begin(), unit.end());
-  return b;
-}
-
-Bytes Cat(const Bytes& a, const Bytes& b) {
-  Bytes r = a;
-  r.insert(r.end(), b.begin(), b.end());
-  return r;
 }
 
 int AssertLines() {

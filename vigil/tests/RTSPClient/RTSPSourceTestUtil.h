@@ -14,13 +14,15 @@
 #include "RTSPClientFakeServer.h"
 #include "RTSPClientGstServer.h"
 #include "RtspTestUtil.h"
-#include "base/Base64Utils.h"
+#include "RTSPClient/liveMedia/RTSPCommon.h"
 #include "base/Types.h"
 #include "support/TestRoot.h"
 
 namespace sourcetest {
 
 using rtsptest::Bytes;
+using rtsptest::Cat;
+using rtsptest::Prefixed;
 
 struct Frame {
   Bytes data;
@@ -55,25 +57,7 @@ class FrameLog {
   std::vector<Frame> m_frames;
 };
 
-inline std::string Base64(const Bytes& b) {
-  CBase64Utils codec;
-  char* text = codec.Encode(reinterpret_cast<char*>(const_cast<unsigned char*>(b.data())), static_cast<int>(b.size()),
-                            false);
-  std::string out = text ? text : "";
-  free(text);
-  return out;
-}
-
-inline Bytes Prefixed(const Bytes& unit) {
-  Bytes b{0, 0, 0, 1};
-  b.insert(b.end(), unit.begin(), unit.end());
-  return b;
-}
-
-inline Bytes Cat(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
+inline std::string Base64(const Bytes& b) { return base64Encode(reinterpret_cast<const char*>(b.data()), b.size()); }
 
 // One media section of the camera's SDP.
 struct Media {

@@ -107,6 +107,18 @@ struct Receiver {
   ~Receiver() { Close(); }
 };
 
+// unit behind the start code 00 00 00 01.
+inline Bytes Prefixed(const Bytes& unit) {
+  Bytes b{0, 0, 0, 1};
+  b.insert(b.end(), unit.begin(), unit.end());
+  return b;
+}
+
+inline Bytes Cat(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 // Whole file contents.
 Bytes ReadBytes(const std::string& path);
 // NAL units of an Annex B stream, without their start codes.
