@@ -179,7 +179,9 @@ TEST(LockFile, LiveOwnerIsNeverTakenOverDeadOwnerAtOnce) {
   auto start = std::chrono::steady_clock::now();
   CIniFile writer(ini.c_str(), INI_MODE_RW);
   EXPECT_TRUE(writer.IsOpened());
-  EXPECT_LT(ElapsedMs(start), 80);  // no waiting for a dead owner
+  // No waiting out a dead owner's lock (the age rule would take minutes);
+  // the bound leaves room for a loaded machine.
+  EXPECT_LT(ElapsedMs(start), 1000);
   EXPECT_EQ(ReadFile(lock), std::to_string(getpid()) + "\n");
 }
 
