@@ -34,8 +34,8 @@ void Store(BYTE* dst, int* dstLen, const BYTE* src, int n) {
 
 // The first parameter set of NAL type nalType within the first 256
 // positions, up to the next four-byte start code or the frame's end.
-BOOL ParseParameterSet(long id, const BYTE* frame, int length, int nalType, BYTE* dst, int* dstLen, int maxLen) {
-  if (!frame || length <= 4 || !IsCameraChannel(id)) return FALSE;
+BOOL ParseParameterSet(const BYTE* frame, int length, int nalType, BYTE* dst, int* dstLen, int maxLen) {
+  if (!frame || length <= 4) return FALSE;
   const int last = std::min(length - 5, kSearchLimit);
   for (int p = 0; p <= last; ++p) {
     if (!Start4(frame + p) || (frame[p + 4] & 0x1F) != nalType) continue;
@@ -92,13 +92,13 @@ BOOL ParseMpeg4VOSHeader(long id, BYTE* frame, int length, void* camera) {
 
 BOOL ParseH264SPSHeader(long id, BYTE* frame, int length) {
   if (!IsCameraChannel(id)) return FALSE;
-  return ParseParameterSet(id, frame, length, 7, m_pH264SPSHeader[id], &m_pH264SPSHeaderLen[id],
+  return ParseParameterSet(frame, length, 7, m_pH264SPSHeader[id], &m_pH264SPSHeaderLen[id],
                            m_MaxH264SPSHeaderLen);
 }
 
 BOOL ParseH264PPSHeader(long id, BYTE* frame, int length, void*) {
   if (!IsCameraChannel(id)) return FALSE;
-  return ParseParameterSet(id, frame, length, 8, m_pH264PPSHeader[id], &m_pH264PPSHeaderLen[id],
+  return ParseParameterSet(frame, length, 8, m_pH264PPSHeader[id], &m_pH264PPSHeaderLen[id],
                            m_MaxH264PPSHeaderLen);
 }
 
