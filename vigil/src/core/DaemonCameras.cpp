@@ -28,8 +28,7 @@ void CopyText(char (&dst)[N], const std::string& src) {
 }  // namespace
 
 int retrieve_ipcam(int ch, CIniFile& iniCam, LITE_CONNECT_PARAM& connParam) {
-  char section[24];
-  snprintf(section, sizeof(section), "Camera%02d", ch + 1);
+  const QvString section = CameraIniSection(ch);
   CopyText(connParam.CameraName, iniCam.GetValue("CameraName", section));
   CopyText(connParam.HostIP, iniCam.GetValue("HostIP", section));
   CopyText(connParam.UserName, iniCam.GetValue("UserName", section));

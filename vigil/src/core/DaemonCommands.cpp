@@ -29,8 +29,6 @@ namespace {
 constexpr int kAllChannels = CAMMSG_TYPE_ALL_CHANNELS - 1;
 constexpr int kLoginNoteMax = 65535;
 
-bool ChannelOk(int ch) { return ch >= 0 && ch < MAX_NUM_OF_IPCAM; }
-
 // A command word as it may be shown on the console: control bytes as '?'.
 void Printable(const char* word, char (&out)[CAMMSG_TEXT_SIZE + 1]) {
   size_t i = 0;
@@ -100,7 +98,7 @@ void CmdDisconn(int, long, int ch) {
 
 void CmdLensUpdated(int, long, int ch) {
   ReloadLensPositions();
-  if (!ChannelOk(ch)) return;
+  if (!IsCameraChannel(ch)) return;
   g_pIPCamMonitor->DisconnectIPCam(ch, FALSE);
   g_pIPCamMonitor->ConnectIPCam(ch, FALSE);
   if (g_pQvspServer) g_pQvspServer->UpdateIMVCameraPosition(strtoul(g_CameraID.Get(ch).c_str(), nullptr, 10));
@@ -131,7 +129,7 @@ uint8_t ModeBits(int mode, int ch, bool started) {
 void CmdStatus(int queueId, long, int ch) {
   CamStatusReply reply;
   memset(&reply, 0, sizeof(reply));
-  if (ChannelOk(ch)) {
+  if (IsCameraChannel(ch)) {
     reply.status[0] = static_cast<uint8_t>(g_pIPCamMonitor->GetIPCamChStatus(ch));
   } else {
     IPCamStatus states[MAX_NUM_OF_IPCAM] = {};
@@ -165,7 +163,7 @@ void CmdCpuMem(int queueId, long, int) {
 
 void ManualRecord(int ch, BOOL start) {
   if (g_pScheduler == nullptr) return;
-  if (ChannelOk(ch)) g_pScheduler->SetManualRecord(ch, start);
+  if (IsCameraChannel(ch)) g_pScheduler->SetManualRecord(ch, start);
   else g_pScheduler->SetManualRecordAll(start);
 }
 
@@ -302,7 +300,7 @@ void HandleCommand(int queueId, long type, const char* text, size_t size) {
   if (strncmp(word, "USERLOGIN", 9) == 0) return UserLogin(type, word);
   for (const CommandRow& row : kCommands) {
     if (strcmp(word, row.word) != 0) continue;
-    bool targetOk = row.target == kAnyType || ChannelOk(ch) || (row.target == kChannelOrAll && ch == kAllChannels);
+    bool targetOk = row.target == kAnyType || IsCameraChannel(ch) || (row.target == kChannelOrAll && ch == kAllChannels);
     if (!targetOk) {
       // A sender waiting for a STATUS reply waits in vain: worth an assertion line.
       if (row.func == CmdStatus) QV_ASSERT_FAILF("STATUS for type %ld", type);

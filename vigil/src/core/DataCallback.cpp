@@ -39,8 +39,6 @@ std::atomic<bool> s_closed{false};
 // cameras each count every frame or none); under the camera's data lock.
 BOOL m_FrameFlag[MAX_NUM_OF_IPCAM];
 
-bool CameraOk(long id) { return id >= 0 && id < MAX_NUM_OF_IPCAM; }
-
 DWORD FirstWord(const BYTE* frame, int length) {
   DWORD w = 0;
   for (int i = 0; i < 4 && i < length; ++i) w |= static_cast<DWORD>(frame[i]) << (8 * i);
@@ -87,6 +85,15 @@ void UpdateStatistics(CIPCamBaseLite* cam, long id, int length, BOOL isAudio, DW
     st.g_dwCallbackRecvFrameSize[id] = 0;
     st.g_dwCallbackRecvFrameCount[id] = 0;
   }
+}
+
+// REQUIRES: g.cs held.
+void ClearGather(AudioGather& g) {
+  delete[] g.data;
+  g.data = nullptr;
+  g.size = 0;
+  g.index = 0;
+  g.count = 1;
 }
 
 // Makes room for need bytes, keeping what was gathered. FALSE when the
@@ -221,7 +228,7 @@ void DataCallback(BYTE* frame, int length, BOOL isAudio, DWORD, LPVOID camera) {
       default: kind = kKindPlain; break;
     }
   }
-  if (!cam->IsFirstI() || type == kPACKET_TYPE_NONE || !CameraOk(id)) return;
+  if (!cam->IsFirstI() || type == kPACKET_TYPE_NONE || !IsCameraChannel(id)) return;
   cam->SetChStatus(qvCamConnected);
   UpdateStatistics(cam, id, length, isAudio, now);
   if (isAudio) {
@@ -236,7 +243,7 @@ void PacketReadyCallback(long cameraID, BYTE* header, int headerLength, BYTE* pa
   CQVSPServer* live = g_pQvspServer;
   CRecordFileManager* record = g_pRecordFileManager;
   if (!live || !record) return;
-  if (!CameraOk(cameraID)) {
+  if (!IsCameraChannel(cameraID)) {
     QV_ASSERT_FAILF("PacketReadyCallback: camera %ld", cameraID);
     return;
   }
@@ -255,27 +262,17 @@ void DataCallbackInitial() {
   for (int c = 0; c < MAX_NUM_OF_IPCAM; ++c) {
     g_statInfo.ClearCallbackStatistics(c);
     m_FrameFlag[c] = FALSE;
-    AudioGather& g = m_audio[c];
-    CQvAutoLock lock(&g.cs);
-    delete[] g.data;
-    g.data = nullptr;
-    g.size = 0;
-    g.index = 0;
-    g.count = 1;
+    CQvAutoLock lock(&m_audio[c].cs);
+    ClearGather(m_audio[c]);
   }
   s_closed.store(false);
 }
 
 void DataCallbackClose() {
   for (int c = 0; c < MAX_NUM_OF_IPCAM; ++c) {
-    AudioGather& g = m_audio[c];
-    CQvAutoLock lock(&g.cs);
+    CQvAutoLock lock(&m_audio[c].cs);
     s_closed.store(true);
-    delete[] g.data;
-    g.data = nullptr;
-    g.size = 0;
-    g.index = 0;
-    g.count = 1;
+    ClearGather(m_audio[c]);
   }
 }
 

@@ -23,8 +23,6 @@ constexpr int kSearchLimit = 256;
 // The layer header is kept up to this offset of the frame.
 constexpr int kLayerHeaderEnd = 260;
 
-bool CameraOk(long id) { return id >= 0 && id < MAX_NUM_OF_IPCAM; }
-
 bool Start3(const BYTE* p, BYTE code) { return p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == code; }
 bool Start4(const BYTE* p) { return p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] == 1; }
 
@@ -36,8 +34,8 @@ void Store(BYTE* dst, int* dstLen, const BYTE* src, int n) {
 
 // The first parameter set of NAL type nalType within the first 256
 // positions, up to the next four-byte start code or the frame's end.
-BOOL ParseParameterSet(long id, const BYTE* frame, int length, int nalType, BYTE* dst, int* dstLen, int maxLen) {
-  if (!frame || length <= 4 || !CameraOk(id)) return FALSE;
+BOOL ParseParameterSet(const BYTE* frame, int length, int nalType, BYTE* dst, int* dstLen, int maxLen) {
+  if (!frame || length <= 4) return FALSE;
   const int last = std::min(length - 5, kSearchLimit);
   for (int p = 0; p <= last; ++p) {
     if (!Start4(frame + p) || (frame[p + 4] & 0x1F) != nalType) continue;
@@ -57,7 +55,7 @@ BOOL ParseParameterSet(long id, const BYTE* frame, int length, int nalType, BYTE
 }  // namespace
 
 int AppendCachedCodecConfig(long id, bool h264, BYTE* dst) {
-  if (!CameraOk(id)) return 0;
+  if (!IsCameraChannel(id)) return 0;
   if (!h264) {
     memcpy(dst, m_pMpeg4VOSHeader[id], m_pMpeg4VOSHeaderLen[id]);
     return m_pMpeg4VOSHeaderLen[id];
@@ -68,7 +66,7 @@ int AppendCachedCodecConfig(long id, bool h264, BYTE* dst) {
 }
 
 BOOL ParseMpeg4VOSHeader(long id, BYTE* frame, int length, void* camera) {
-  if (!frame || !camera || !CameraOk(id) || length < 4) return FALSE;
+  if (!frame || !camera || !IsCameraChannel(id) || length < 4) return FALSE;
   const CIPCamBaseLite* cam = static_cast<CIPCamBaseLite*>(camera);
   const bool objectStart = frame[0] == 0 && frame[1] == 0 && frame[2] == 1 && frame[3] <= 0x1F;
   if (!Start3(frame, 0xB0) && !(cam->m_bIFrameNoHeaderB0 && objectStart)) return FALSE;
@@ -93,14 +91,14 @@ BOOL ParseMpeg4VOSHeader(long id, BYTE* frame, int length, void* camera) {
 }
 
 BOOL ParseH264SPSHeader(long id, BYTE* frame, int length) {
-  if (!CameraOk(id)) return FALSE;
-  return ParseParameterSet(id, frame, length, 7, m_pH264SPSHeader[id], &m_pH264SPSHeaderLen[id],
+  if (!IsCameraChannel(id)) return FALSE;
+  return ParseParameterSet(frame, length, 7, m_pH264SPSHeader[id], &m_pH264SPSHeaderLen[id],
                            m_MaxH264SPSHeaderLen);
 }
 
 BOOL ParseH264PPSHeader(long id, BYTE* frame, int length, void*) {
-  if (!CameraOk(id)) return FALSE;
-  return ParseParameterSet(id, frame, length, 8, m_pH264PPSHeader[id], &m_pH264PPSHeaderLen[id],
+  if (!IsCameraChannel(id)) return FALSE;
+  return ParseParameterSet(frame, length, 8, m_pH264PPSHeader[id], &m_pH264PPSHeaderLen[id],
                            m_MaxH264PPSHeaderLen);
 }
 

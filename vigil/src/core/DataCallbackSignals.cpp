@@ -25,7 +25,7 @@ void DSDataCallback(DUAL_STREAM_TYPE kind, BYTE* frame, int length, BOOL isAudio
   if (kind != kDUAL_STREAM_QCIF && kind != kDUAL_STREAM_CIF) return;
   CIPCamBaseLite* cam = static_cast<CIPCamBaseLite*>(camera);
   const long id = cam->GetID();
-  if (id < 0 || id >= MAX_NUM_OF_IPCAM) return;
+  if (!IsCameraChannel(id)) return;
   cam->SetDualStreamingConnectStatus(kind, qvCamConnected);
   cam->SetCurrDSPacketTime(kind, msTime);
   ZyloPacketHeader h;
@@ -47,7 +47,7 @@ void IOStatusCallback(DWORD inputs, DWORD outputs, LPVOID camera, UPDATE_IO_STAT
   if (!camera) return;
   CIPCamBaseLite* cam = static_cast<CIPCamBaseLite*>(camera);
   const long id = cam->GetID();
-  if (id < 0 || id >= MAX_NUM_OF_IPCAM) return;
+  if (!IsCameraChannel(id)) return;
   if (which == UPDATE_DI || which == UPDATE_DI_DO) {
     // A NormalClose pin's mask bit turns an opened contact into an alert.
     g_statInfo.g_dwDIAlert[id] = inputs ^ g_statInfo.g_dwInputMask[id];

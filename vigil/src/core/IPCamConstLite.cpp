@@ -15,6 +15,8 @@ const BrandList sm_brand_list[LITE_BRAND_LAST] = {
     {"Dahua", FALSE},      {"Forenix", FALSE},
 };
 
+QvString CameraIniSection(long ch) { return QvString().Format("Camera%02ld", ch + 1); }
+
 CAMERA_VIDEO_PARAM::CAMERA_VIDEO_PARAM()
     : VideoFormatList(0),
       VideoFormatValue(COMPRESS_NONE),

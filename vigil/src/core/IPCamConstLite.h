@@ -26,6 +26,12 @@ constexpr int NUM_OF_IOBOX = 16;
 constexpr int NUM_OF_IO_SLOTS = MAX_NUM_OF_IPCAM + NUM_OF_IOBOX;
 constexpr int CAMERA_ID_BASE = 10000;
 
+// TRUE for a camera channel 0-8, whatever number of cameras is configured.
+constexpr bool IsCameraChannel(long ch) { return ch >= 0 && ch < MAX_NUM_OF_IPCAM; }
+// The settings section of channel ch in the per-camera ini files: "Camera01"
+// for channel 0.
+QvString CameraIniSection(long ch);
+
 // The brand printed on a camera. Only NONE and TOLMO are offered
 // (sm_brand_list); the other values stay meaningful in stored settings.
 enum LITE_BRAND : int32_t {

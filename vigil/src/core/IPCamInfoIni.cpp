@@ -1,5 +1,4 @@
 // Saved video settings of a channel in "cameraparam.ini".
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -12,12 +11,6 @@ namespace {
 constexpr const char* kFileName = "cameraparam.ini";
 // Longest resolution, frame-rate or quality value taken from the file.
 constexpr size_t kMaxValue = 31;
-
-std::string SectionOf(const LITE_CONNECT_PARAM* param) {
-  char section[32];
-  snprintf(section, sizeof(section), "Camera%02d", static_cast<int>(param->ID) + 1);
-  return section;
-}
 
 // A value with a line break would end its line in the file and could forge
 // further keys.
@@ -44,7 +37,7 @@ BOOL IPCamSaveVideoParamInIni(const LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARA
   CIniFile ini(path, INI_MODE_RW);
   free(path);
   if (!ini.IsOpened()) return FALSE;
-  const std::string section = SectionOf(param);
+  const std::string section = CameraIniSection(param->ID);
   ini.SetValue("Manufacturer", static_cast<int>(param->Manufacturer), section);
   if (flags->VideoFormatInIni) ini.SetValue("VideoFormat", static_cast<int>(video->VideoFormatValue), section);
   if (flags->ResolutionInIni) ini.SetValue("Resolution", video->ResolutionValue.c_str(), section);
@@ -63,7 +56,7 @@ BOOL IPCamLoadVideoParamFromIni(const LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PA
   CIniFile ini(path, INI_MODE_RO);
   free(path);
   if (!ini.IsOpened()) return FALSE;
-  const std::string section = SectionOf(param);
+  const std::string section = CameraIniSection(param->ID);
   // Settings saved for another family mean nothing to this one.
   const int family = ini.GetIntValue("Manufacturer", section, 0);
   if (family == 0 || family != param->Manufacturer) return FALSE;

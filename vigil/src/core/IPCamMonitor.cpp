@@ -46,10 +46,18 @@ CManufactorListOverride::~CManufactorListOverride() {
 
 bool CIPCamMonitor::ChannelOk(long ch) { return ch >= 0 && ch < monitor_internal::ChannelCount(); }
 
-BYTE* CIPCamMonitor::NewBlock(const void* src, int size) {
+BOOL CIPCamMonitor::PostCopy(LITE_MSG msg, const void* src, int size, long ch) {
   BYTE* block = new BYTE[size];
   memcpy(block, src, size);
-  return block;
+  const BOOL ok = PostMessage(msg, block, size, ch);
+  if (!ok) delete[] block;
+  return ok;
+}
+
+bool CIPCamMonitor::QueueRunning(long ch, const char* caller) {
+  if (m_queue[ch].Enabled()) return true;
+  QV_ASSERT_FAILF("%s: channel %ld queue not running", caller, ch);
+  return false;
 }
 
 CIPCamMonitor::CIPCamMonitor()
@@ -127,10 +135,7 @@ BOOL CIPCamMonitor::PostMessage(LITE_MSG msg, void* param, int size, long ch) {
     QV_ASSERT_FAILF("PostMessage: channel %ld", ch);
     return FALSE;
   }
-  if (!m_queue[ch].Enabled()) {
-    QV_ASSERT_FAILF("PostMessage: channel %ld queue not running", ch);
-    return FALSE;
-  }
+  if (!QueueRunning(ch, "PostMessage")) return FALSE;
   if (param) {
     if (size == static_cast<int>(sizeof(LITE_CONNECT_PARAM))) {
       static_cast<LITE_CONNECT_PARAM*>(param)->Result = FALSE;
@@ -211,19 +216,10 @@ BOOL CIPCamMonitor::CreateIPCam(LITE_CONNECT_PARAM* param, BOOL bInitCreate, BOO
   if (!IsValidConnectParam(param) || !ChannelOk(param->ID)) return FALSE;
   param->bInitCreate = bInitCreate;
   const long ch = param->ID;
-  if (!m_queue[ch].Enabled()) {
-    QV_ASSERT_FAILF("CreateIPCam: channel %ld queue not running", ch);
-    return FALSE;
-  }
+  if (!QueueRunning(ch, "CreateIPCam")) return FALSE;
   if (fSync) return SendMessage(LITE_MSG_CREATE, param, sizeof(*param), ch);
-  BYTE* create = NewBlock(param, sizeof(*param));
-  BOOL ok = PostMessage(LITE_MSG_CREATE, create, sizeof(*param), ch);
-  if (!ok) delete[] create;
-  if (ok && !bInitCreate) {
-    BYTE* connect = NewBlock(param, sizeof(*param));
-    ok = PostMessage(LITE_MSG_CONNECT, connect, sizeof(*param), ch);
-    if (!ok) delete[] connect;
-  }
+  BOOL ok = PostCopy(LITE_MSG_CREATE, param, sizeof(*param), ch);
+  if (ok && !bInitCreate) ok = PostCopy(LITE_MSG_CONNECT, param, sizeof(*param), ch);
   return ok;
 }
 
@@ -236,23 +232,14 @@ BOOL CIPCamMonitor::ConnectIPCam(long ch, BOOL fSync) {
   }
   if (record.ID != ch) QV_ASSERT_FAILF("ConnectIPCam: channel %ld holds ID %d", ch, static_cast<int>(record.ID));
   if (!IsValidConnectParam(&record) || record.ID != ch) return FALSE;
-  if (!m_queue[ch].Enabled()) {
-    QV_ASSERT_FAILF("ConnectIPCam: channel %ld queue not running", ch);
-    return FALSE;
-  }
+  if (!QueueRunning(ch, "ConnectIPCam")) return FALSE;
   if (fSync) return SendMessage(LITE_MSG_CONNECT, &record, sizeof(record), ch) ? record.Result : FALSE;
-  BYTE* block = NewBlock(&record, sizeof(record));
-  const BOOL ok = PostMessage(LITE_MSG_CONNECT, block, sizeof(record), ch);
-  if (!ok) delete[] block;
-  return ok;
+  return PostCopy(LITE_MSG_CONNECT, &record, sizeof(record), ch);
 }
 
 BOOL CIPCamMonitor::DisconnectIPCam(long ch, BOOL fSync) {
   if (!ChannelOk(ch)) return FALSE;
-  if (!m_queue[ch].Enabled()) {
-    QV_ASSERT_FAILF("DisconnectIPCam: channel %ld queue not running", ch);
-    return FALSE;
-  }
+  if (!QueueRunning(ch, "DisconnectIPCam")) return FALSE;
   if (fSync) {
     SendMessage(LITE_MSG_DISCONNECT, nullptr, 0, ch);
     return TRUE;
@@ -262,10 +249,7 @@ BOOL CIPCamMonitor::DisconnectIPCam(long ch, BOOL fSync) {
 
 BOOL CIPCamMonitor::DestroyIPCam(long ch, BOOL fSync) {
   if (!ChannelOk(ch)) return FALSE;
-  if (!m_queue[ch].Enabled()) {
-    QV_ASSERT_FAILF("DestroyIPCam: channel %ld queue not running", ch);
-    return FALSE;
-  }
+  if (!QueueRunning(ch, "DestroyIPCam")) return FALSE;
   if (fSync) {
     QV_ASSERT_FAILF("DestroyIPCam: synchronous destroy of channel %ld", ch);
     if (!SendMessage(LITE_MSG_DISCONNECT, nullptr, 0, ch)) QV_ASSERT_FAIL();

@@ -230,7 +230,11 @@ class CIPCamMonitor {
 
   static bool ChannelOk(long ch);
   static bool SubStreamKindOk(DUAL_STREAM_TYPE kind) { return kind == kDUAL_STREAM_QCIF || kind == kDUAL_STREAM_CIF; }
-  static BYTE* NewBlock(const void* src, int size);
+  // Posts a heap copy of src (size bytes) to ch's queue; the copy is freed
+  // here when the post fails, else by the handler.
+  BOOL PostCopy(LITE_MSG msg, const void* src, int size, long ch);
+  // Writes an assertion line naming caller when ch's queue is not running.
+  bool QueueRunning(long ch, const char* caller);
 
   // Queue handler steps (IPCamMonitorHandler.cpp); all on ch's queue thread.
   void HandleMessage(LITE_MSG msg, void* param, int size, long ch);
@@ -241,7 +245,10 @@ class CIPCamMonitor {
   void OnGotoPreset(long ch, void* param, int size);
   void OnConnectSubStream(long ch, DUAL_STREAM_TYPE kind);
   void OnDisconnectSubStream(long ch, DUAL_STREAM_TYPE kind);
-  void ClearPublishedState(long ch);
+  // Publishes the channel's state to the status table and the I/O devices;
+  // all zero and disconnected clears it.
+  void PublishState(long ch, IPCamStatus status, DWORD caps, int diNum, int doNum);
+  void ClearPublishedState(long ch) { PublishState(ch, qvCamDisconnect, 0, 0, 0); }
   void SetReconnectState(long ch, CIPCamBaseLite* cam, ReconnectStatus s);
   void SetSubStreamReconnectState(long ch, CIPCamBaseLite* cam, DUAL_STREAM_TYPE kind, ReconnectStatus s);
   // Takes the waiting request that owns done (and forgets the ones posted

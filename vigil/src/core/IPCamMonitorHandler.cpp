@@ -97,13 +97,13 @@ void CIPCamMonitor::SetSubStreamReconnectState(long ch, CIPCamBaseLite* cam, DUA
   if (g_systemInfo) g_systemInfo->UpdateDualStreamingReconnectStatus(kind, ch, s);
 }
 
-void CIPCamMonitor::ClearPublishedState(long ch) {
+void CIPCamMonitor::PublishState(long ch, IPCamStatus status, DWORD caps, int diNum, int doNum) {
   UpdateSubStreamParam(ch);
   if (g_systemInfo) {
-    g_systemInfo->UpdateConnectionStatus(ch, qvCamDisconnect);
-    g_systemInfo->UpdatePTZCapabilty(ch, 0);
-    g_systemInfo->UpdateDINum(ch, 0);
-    g_systemInfo->UpdateDONum(ch, 0);
+    g_systemInfo->UpdatePTZCapabilty(ch, caps);
+    g_systemInfo->UpdateConnectionStatus(ch, status);
+    g_systemInfo->UpdateDINum(ch, diNum);
+    g_systemInfo->UpdateDONum(ch, doNum);
   }
   PushIODevices();
 }
@@ -158,14 +158,7 @@ void CIPCamMonitor::OnConnect(long ch, void* param, int size) {
     QV_ASSERT_FAILF("connect: channel %ld has no driver", ch);
     if (record) record->Result = FALSE;
   }
-  UpdateSubStreamParam(ch);
-  if (g_systemInfo) {
-    g_systemInfo->UpdatePTZCapabilty(ch, caps);
-    g_systemInfo->UpdateConnectionStatus(ch, status);
-    g_systemInfo->UpdateDINum(ch, diNum);
-    g_systemInfo->UpdateDONum(ch, doNum);
-  }
-  PushIODevices();
+  PublishState(ch, status, caps, diNum, doNum);
 }
 
 void CIPCamMonitor::OnDisconnect(long ch, void* param, int size) {

@@ -170,15 +170,9 @@ void CIPCamMonitor::PatrolTurn() {
     const int preset = group->PresetPoint[group->NextPoint];
     const TCHAR* name = cam->GetPresetName(preset);
     if (name && name[0] != '\0' && (cam->GetPTZCapabilty() & qvPTZEnable)) {
-      if (m_queue[ch].Enabled()) {
-        const int32_t number = preset;
-        BYTE* block = NewBlock(&number, sizeof(number));
-        if (!PostMessage(LITE_MSG_GOTO_PRESET, block, sizeof(number), ch)) {
-          QV_ASSERT_FAILF("patrol: channel %d move not queued", ch);
-          delete[] block;
-        }
-      } else {
-        QV_ASSERT_FAILF("patrol: channel %d queue not running", ch);
+      const int32_t number = preset;
+      if (QueueRunning(ch, "patrol") && !PostCopy(LITE_MSG_GOTO_PRESET, &number, sizeof(number), ch)) {
+        QV_ASSERT_FAILF("patrol: channel %d move not queued", ch);
       }
     }
     group->NextPoint = (group->NextPoint + 1) % count;

@@ -20,7 +20,7 @@ bool SlotOk(long slot) { return slot >= 0 && slot < NUM_OF_IO_SLOTS; }
 // Whether sub-streams of the channel are on: its "Enable" key and a model
 // that offers them.
 BOOL SubStreamEnabled(CIniFile& ini, long ch, const LITE_CONNECT_PARAM& record) {
-  const QvString section = QvString().Format("Camera%02d", static_cast<int>(ch + 1));
+  const QvString section = CameraIniSection(ch);
   if (ini.GetIntValue("Enable", section.c_str(), 0) == 0) return FALSE;
   LITE_CONNECT_PARAM copy = record;
   return IPCamIsSupportDualStreaming(&copy) != kDUAL_STREAM_SUPPORT_NONE;

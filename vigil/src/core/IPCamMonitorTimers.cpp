@@ -26,6 +26,21 @@
 
 using monitor_internal::Expired;
 
+namespace {
+
+// Whether another program left the flag file; it is removed when it was
+// there, so each drop is handled once.
+bool TakeFlagFile(const char* fixedPath) {
+  const std::string flag = QvRootPath(fixedPath);
+  FILE* f = fopen(flag.c_str(), "r");
+  if (!f) return false;
+  fclose(f);
+  QvRemoveFile(flag.c_str());
+  return true;
+}
+
+}  // namespace
+
 void CIPCamMonitor::TimerHandler(void* context) {
   if (context) static_cast<CIPCamMonitor*>(context)->HousekeepingTurn();
 }
@@ -151,12 +166,7 @@ void CIPCamMonitor::CheckSchedule() {
 }
 
 void CIPCamMonitor::CheckAccess() {
-  const std::string flag = QvRootPath("/tmp/access.flag");
-  FILE* f = fopen(flag.c_str(), "r");
-  if (!f) return;
-  fclose(f);
-  QvRemoveFile(flag.c_str());
-  g_UserList.LoadSetting("access");
+  if (TakeFlagFile("/tmp/access.flag")) g_UserList.LoadSetting("access");
 }
 
 void CIPCamMonitor::RestartServices() {
@@ -189,10 +199,7 @@ void CIPCamMonitor::RestartServices() {
 }
 
 BOOL CIPCamMonitor::DDNSUpdate() {
-  const std::string flag = QvRootPath("/tmp/ddns_ini_updated");
-  if (FILE* f = fopen(flag.c_str(), "r")) {
-    fclose(f);
-    QvRemoveFile(flag.c_str());
+  if (TakeFlagFile("/tmp/ddns_ini_updated")) {
     if (char* path = GetIniLocation("ddns.ini", INI_PERM_RO)) {
       CIniFile ini(path, INI_MODE_RO);
       free(path);

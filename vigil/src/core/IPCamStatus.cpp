@@ -186,7 +186,7 @@ _NVRStatisticsInfo::_NVRStatisticsInfo() {
 }
 
 void _NVRStatisticsInfo::ClearCallbackStatistics(int channel) {
-  if (channel < 0 || channel >= MAX_NUM_OF_IPCAM) return;
+  if (!IsCameraChannel(channel)) return;
   g_dwCallbackPrevCalcTime[channel] = 0;
   g_dwCallbackRecvFrameSize[channel] = 0;
   g_dwCallbackRecvFrameCount[channel] = 0;

@@ -108,23 +108,25 @@ BOOL CUserList::LoadSetting(const char* iniFilename) {
   free(path);
   if (fp == nullptr) return FALSE;
 
-  CQvAutoLock lock(&m_cs);
-  m_UserAccounts.clear();
+  // Read without the lock, so lookups are not held up by the file.
+  std::vector<CUserAccount> accounts;
   bool haveAdmin = false;
   std::string token;
   while (NextToken(fp, &token)) {
     CUserAccount account;
     if (token.empty() || !ParseLine(token, &account)) continue;
     if (account.m_szName == "admin") haveAdmin = true;
-    m_UserAccounts.push_back(account);
+    accounts.push_back(account);
   }
   fclose(fp);
   if (!haveAdmin) {
     CUserAccount admin;
     admin.m_szName = "admin";
     admin.m_dwPrivilege = admin.m_llCameraPriv = admin.m_llPlaybackPriv = kAllBits;
-    m_UserAccounts.push_back(admin);
+    accounts.push_back(admin);
   }
+  CQvAutoLock lock(&m_cs);
+  m_UserAccounts.swap(accounts);
   return TRUE;
 }
 

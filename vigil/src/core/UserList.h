@@ -3,10 +3,10 @@
 // name; live-view cameras; playback cameras; ptz; io; backup; delete; e-map).
 // The daemon keeps one, g_UserList.
 //
-// Thread-safe: LoadSetting (start-up thread, monitor timer) and
-// GetUserAccount (server connection threads) each hold m_cs for their whole
-// work, so a lookup sees either the old or the new list. Callers work on
-// their own copy of an account.
+// Thread-safe: LoadSetting (start-up thread, monitor timer) reads the file
+// first and swaps the new list in under m_cs; GetUserAccount (server
+// connection threads) holds m_cs for its lookup, so it sees either the old
+// or the new list. Callers work on their own copy of an account.
 #pragma once
 
 #include <vector>

@@ -90,14 +90,11 @@ BOOL WritePidFile() {
 
 // Step 19: both logs in today's folder of the current record location.
 void StartTextLogs() {
-  QvString folder;
-  if (!g_pRecordFileManager->GetCurrentRecordingFolder(folder)) {
+  const QvString day = g_pRecordFileManager->TodayFolder(FALSE);
+  if (day.empty()) {
     DaemonTrace("start: text logs wait for a record location");
     return;
   }
-  CDateTime now = CDateTime::GetPresentTime();
-  QvString day;
-  day.Format("%s/%04d%02d%02d", folder.c_str(), now.GetYear(), now.GetMonth(), now.GetDay());
   g_pSystemLogd->Start(day.c_str());
   g_pEventLogd->Start(day.c_str());
   DaemonTrace("start: text logs in %s", day.c_str());

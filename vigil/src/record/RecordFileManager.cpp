@@ -100,7 +100,7 @@ BOOL CRecordFileManager::Stop(unsigned long ch) {
 }
 
 BOOL CRecordFileManager::IsStarted(int ch) {
-  return ch >= 0 && ch < MAX_NUM_OF_IPCAM && m_started[ch].load();
+  return IsCameraChannel(ch) && m_started[ch].load();
 }
 
 BOOL CRecordFileManager::ConnectLost(unsigned long ch) {
@@ -179,7 +179,7 @@ void CRecordFileManager::SetFileHeader(unsigned long channel, BYTE* header, int 
 
 void CRecordFileManager::HandlePacket(long channel, BYTE* header, int headerLength, BYTE* payload,
                                       int payloadLength, PacketType type, BOOL isAudio, DWORD) {
-  if (channel < 0 || channel >= MAX_NUM_OF_IPCAM) return;
+  if (!IsCameraChannel(channel)) return;
   CQvAutoLock lock(&m_csChannel[channel]);
   if (PacketProbe probe = m_probe.load()) probe(channel, m_probeContext.load());
   if (!m_started[channel].load()) return;

@@ -52,6 +52,9 @@ class CRecordFileManager {
   void HandleConsistency();
   // The root of the current record location, without a day; FALSE: none.
   BOOL GetCurrentRecordingFolder(QvString& folder);
+  // Today's folder under the current location ("" when there is none);
+  // made first when create is TRUE.
+  QvString TodayFolder(BOOL create);
   // Makes today's folder and opens its "SystemLog.db".
   BOOL ConnectSystemLogDB();
   void NotifyDBChangeFolder();
@@ -96,9 +99,6 @@ class CRecordFileManager {
   BOOL IsChannelLocked(unsigned long channel);
 
  private:
-  // Today's folder under the current location ("" when there is none).
-  QvString TodayFolder(BOOL create);
-
   std::atomic<bool> m_started[MAX_NUM_OF_IPCAM];
   // The date (YYYYMMDD) the day folders were last set for; monitor thread.
   long m_currentDate;

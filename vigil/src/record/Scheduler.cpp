@@ -82,7 +82,7 @@ _RecordingMode Scheduler::GetCurrRecordingMode() {
 
 BOOL Scheduler::GetAlwaysRecordingStatus(int ch) {
   CQvAutoLock lock(&m_cs);
-  if (!m_bStarted || ch < 0 || ch >= MAX_NUM_OF_IPCAM) return FALSE;
+  if (!m_bStarted || !IsCameraChannel(ch)) return FALSE;
   return m_mode == kRECORDING_MODE_ALWAYS;
 }
 

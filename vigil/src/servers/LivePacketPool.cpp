@@ -17,7 +17,7 @@ CLivePacketPool::CLivePacketPool() : m_probe(nullptr), m_probeContext(nullptr) {
 CLivePacketPool::~CLivePacketPool() = default;
 
 void CLivePacketPool::PutHeader(int camera, BYTE* header, int length) {
-  if (!CameraOk(camera)) {
+  if (!IsCameraChannel(camera)) {
     QV_ASSERT_FAILF("camera %d", camera);
     return;
   }
@@ -33,7 +33,7 @@ void CLivePacketPool::PutHeader(int camera, BYTE* header, int length) {
 }
 
 void CLivePacketPool::ClearPacketQueue(int ch) {
-  if (!CameraOk(ch)) {
+  if (!IsCameraChannel(ch)) {
     QV_ASSERT_FAILF("channel %d", ch);
     return;
   }
@@ -43,7 +43,7 @@ void CLivePacketPool::ClearPacketQueue(int ch) {
 
 void CLivePacketPool::PutPacket(int camera, BYTE* header, int headerLength, BYTE* payload, int payloadLength,
                                 BOOL isAudio, _RecordingStatus status) {
-  if (!CameraOk(camera)) {
+  if (!IsCameraChannel(camera)) {
     QV_ASSERT_FAILF("camera %d", camera);
     return;
   }
@@ -70,19 +70,19 @@ void CLivePacketPool::PutPacket(int camera, BYTE* header, int headerLength, BYTE
 }
 
 std::vector<BYTE> CLivePacketPool::GetHeader(int camera) {
-  if (!CameraOk(camera)) return {};
+  if (!IsCameraChannel(camera)) return {};
   CQvAutoLock lock(&m_cs);
   return std::vector<BYTE>(m_header[camera], m_header[camera] + m_headerLength[camera]);
 }
 
 std::vector<CLivePacket> CLivePacketPool::GetPackets(int camera) {
-  if (!CameraOk(camera)) return {};
+  if (!IsCameraChannel(camera)) return {};
   CQvAutoLock lock(&m_cs);
   return std::vector<CLivePacket>(m_queue[camera].begin(), m_queue[camera].end());
 }
 
 DWORD CLivePacketPool::PutCount(int camera) {
-  if (!CameraOk(camera)) return 0;
+  if (!IsCameraChannel(camera)) return 0;
   CQvAutoLock lock(&m_cs);
   return m_sequence[camera];
 }

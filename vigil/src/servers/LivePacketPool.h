@@ -66,8 +66,6 @@ class CLivePacketPool {
   void SetPutProbe(PutProbe probe, void* context);
 
  private:
-  static bool CameraOk(int camera) { return camera >= 0 && camera < MAX_NUM_OF_IPCAM; }
-
   CQvCritSec m_cs;
   // Guarded by m_cs.
   BYTE m_header[MAX_NUM_OF_IPCAM][kHeaderSlot];
