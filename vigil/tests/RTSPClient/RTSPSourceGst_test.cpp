@@ -164,7 +164,7 @@ TEST_F(GstRtspSource, StartAndStopAHundredTimes) {
     auto t = std::chrono::steady_clock::now();
     source.Stop();
     ASSERT_LT(MsSince(t), 1500) << "cycle " << i;
-    ASSERT_EQ(ThreadCount(), threads) << "cycle " << i;
+    ASSERT_EQ(SettledThreadCount(threads), threads) << "cycle " << i;
   }
 }
 

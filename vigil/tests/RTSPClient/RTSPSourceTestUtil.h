@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "RTSPClientFakeServer.h"
@@ -224,6 +225,17 @@ inline int ThreadCount() {
   if (DIR* d = opendir("/proc/self/task")) {
     while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
     closedir(d);
+  }
+  return n;
+}
+
+// The thread count once it reaches expected, waiting up to half a second: a
+// joined thread can stay listed in /proc for a moment after the join returns.
+inline int SettledThreadCount(int expected) {
+  int n = ThreadCount();
+  for (int i = 0; i < 50 && n != expected; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    n = ThreadCount();
   }
   return n;
 }

@@ -337,7 +337,7 @@ TEST_F(SourceFixture, PlayRefusedTearsDownAndStartFails) {
   EXPECT_EQ(source.ThreadExists(), FALSE);
   EXPECT_TRUE(camera.WaitForMethod("TEARDOWN"));
   camera.Finish();
-  EXPECT_EQ(ThreadCount(), threads);
+  EXPECT_EQ(SettledThreadCount(threads), threads);
 }
 
 TEST_F(SourceFixture, KeepAlivesFromAnotherThreadReachTheCameraOnlyWhileRunning) {
@@ -372,7 +372,7 @@ TEST_F(SourceFixture, StopIsPromptTearsDownAndLeavesNoThread) {
   EXPECT_LT(MsSince(t), 500);
   EXPECT_TRUE(camera.WaitForMethod("TEARDOWN"));
   camera.Finish();
-  EXPECT_EQ(ThreadCount(), threads);
+  EXPECT_EQ(SettledThreadCount(threads), threads);
   // Started again, it works as before.
   FakeCamera again;
   again.sdp = camera.sdp;
@@ -416,7 +416,7 @@ TEST_F(SourceFixture, StopFromInsideTheCallbackEndsTheStreamWithoutDeadlock) {
   EXPECT_LT(MsSince(t), 500);
   EXPECT_EQ(source.ThreadExists(), FALSE);
   camera.Finish();
-  EXPECT_EQ(ThreadCount(), threads);
+  EXPECT_EQ(SettledThreadCount(threads), threads);
 }
 
 TEST_F(SourceFixture, ACameraThatGoesAwayStopsTheFramesAndStopStaysPrompt) {
