@@ -1,39 +1,14 @@
 // Digest authentication of CHttpHelper (RFC 2617 / RFC 7616, MD5, qop "auth").
-#include <sys/random.h>
-
 #include <cstring>
-#include <random>
 
 #include "base/HttpHelper.h"
 #include "base/HttpText.h"
-#include "base/md5.h"
 
 namespace {
 
 constexpr int kHeadLimit = 2048;
 constexpr int kBodyLimit = 2048;
 constexpr size_t kChallengeValueMax = 255;
-
-void Md5Hex(const QvString& text, char out[33]) {
-  md5_state_t state;
-  md5_init(&state);
-  md5_append(&state, reinterpret_cast<const md5_byte_t*>(text.data()), static_cast<int>(text.size()));
-  md5_finish_32_Hex(&state, out);
-}
-
-// True when the comma-separated qop list holds the token "auth".
-bool QopOffersAuth(const char* list) {
-  const char* p = list;
-  while (*p != '\0') {
-    while (*p == ' ' || *p == '\t' || *p == ',') ++p;
-    const char* start = p;
-    while (*p != '\0' && *p != ',') ++p;
-    const char* stop = p;
-    while (stop > start && (stop[-1] == ' ' || stop[-1] == '\t')) --stop;
-    if (stop - start == 4 && strncmp(start, "auth", 4) == 0) return true;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -70,7 +45,7 @@ CHttpHelper::QuotedResult CHttpHelper::ParseChallenge(LPCTSTR head, char* realm,
   if (r == QUOTED_FOUND) r = FindQuoted(head, len, "qop", qop);
   if (r != QUOTED_FOUND) return r;
   // A list such as "auth,auth-int" is answered with "auth".
-  if (QopOffersAuth(qop)) {
+  if (HttpListHasToken(qop, "auth")) {
     *offersAuth = true;
     strcpy(qop, "auth");
   }
@@ -80,14 +55,13 @@ CHttpHelper::QuotedResult CHttpHelper::ParseChallenge(LPCTSTR head, char* realm,
 void CHttpHelper::ComputeResponse(const char* user, const char* password, const char* realm, const char* nonce,
                                   const char* nc, const char* cnonce, const char* qop, const char* method,
                                   const char* uri, char* out) {
-  char ha1[33], ha2[33];
   QvString text;
   text.Format("%s:%s:%s", user, realm, password);
-  Md5Hex(text, ha1);
+  const QvString ha1 = HttpMd5Hex(text);
   text.Format("%s:%s", method, uri);
-  Md5Hex(text, ha2);
-  text.Format("%s:%s:%s:%s:%s:%s", ha1, nonce, nc, cnonce, qop, ha2);
-  Md5Hex(text, out);
+  const QvString ha2 = HttpMd5Hex(text);
+  text.Format("%s:%s:%s:%s:%s:%s", ha1.c_str(), nonce, nc, cnonce, qop, ha2.c_str());
+  memcpy(out, HttpMd5Hex(text).c_str(), 33);
 }
 
 BOOL CHttpHelper::GenerateResponseToServer(const char* pUserName, const char* pPassword, LPCTSTR sResponse,
@@ -101,22 +75,7 @@ BOOL CHttpHelper::GenerateResponseToServer(const char* pUserName, const char* pP
   return TRUE;
 }
 
-QvString CHttpHelper::NewClientNonce() {
-  // A fresh client nonce per request: a fixed one lets a recorded exchange be
-  // replayed against servers that track nonce counts.
-  unsigned char bytes[8];
-  if (getrandom(bytes, sizeof(bytes), 0) != static_cast<ssize_t>(sizeof(bytes))) {
-    std::random_device device;
-    for (unsigned char& b : bytes) b = static_cast<unsigned char>(device());
-  }
-  QvString hex;
-  for (unsigned char b : bytes) {
-    char two[3];
-    snprintf(two, sizeof(two), "%02x", b);
-    hex += two;
-  }
-  return hex;
-}
+QvString CHttpHelper::NewClientNonce() { return HttpNewClientNonce(); }
 
 BOOL CHttpHelper::DigestExchange(LPCTSTR sUrlCommand, int timeout, QvString& body, int bound) {
   if (sUrlCommand == nullptr) sUrlCommand = "/";

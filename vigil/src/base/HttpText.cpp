@@ -1,4 +1,7 @@
 #include "base/HttpText.h"
+#include "base/md5.h"
+#include <random>
+#include <sys/random.h>
 
 #include <cctype>
 #include <cstdio>
@@ -58,4 +61,43 @@ bool HttpStatusWordIs200(const QvString& line) {
   std::vector<char> word(line.size() + 1);
   int code = 0;
   return sscanf(line.c_str(), "%s %d", word.data(), &code) == 2 && code == 200;
+}
+
+QvString HttpMd5Hex(const std::string& text) {
+  md5_state_t state;
+  md5_init(&state);
+  md5_append(&state, reinterpret_cast<const md5_byte_t*>(text.data()), static_cast<int>(text.size()));
+  char hex[33];
+  md5_finish_32_Hex(&state, hex);
+  return QvString(hex);
+}
+
+bool HttpListHasToken(const char* list, const char* token) {
+  if (list == nullptr || token == nullptr) return false;
+  const size_t len = strlen(token);
+  const char* p = list;
+  while (*p != '\0') {
+    while (*p == ' ' || *p == '\t' || *p == ',') ++p;
+    const char* start = p;
+    while (*p != '\0' && *p != ',') ++p;
+    const char* stop = p;
+    while (stop > start && (stop[-1] == ' ' || stop[-1] == '\t')) --stop;
+    if (static_cast<size_t>(stop - start) == len && strncasecmp(start, token, len) == 0) return true;
+  }
+  return false;
+}
+
+QvString HttpNewClientNonce() {
+  unsigned char bytes[8];
+  if (getrandom(bytes, sizeof(bytes), 0) != static_cast<ssize_t>(sizeof(bytes))) {
+    std::random_device device;
+    for (unsigned char& b : bytes) b = static_cast<unsigned char>(device());
+  }
+  QvString hex;
+  for (unsigned char b : bytes) {
+    char two[3];
+    snprintf(two, sizeof(two), "%02x", b);
+    hex += two;
+  }
+  return hex;
 }

@@ -28,3 +28,14 @@ bool HttpStatusIs(const QvString& head, const char* code);
 
 // The text reads as a word followed by the number 200 ("%s %d").
 bool HttpStatusWordIs200(const QvString& line);
+
+// Pieces of Digest authentication (RFC 2617 / RFC 7616) that the HTTP and the
+// RTSP clients share.
+// The lower-case hex MD5 of text.
+QvString HttpMd5Hex(const std::string& text);
+// True when the comma-separated list (a challenge's qop) holds token; blanks
+// around items are ignored, letter case too.
+bool HttpListHasToken(const char* list, const char* token);
+// A fresh client nonce of 16 hex digits no server can predict: a fixed one
+// lets a recorded exchange be replayed against servers that track nonce counts.
+QvString HttpNewClientNonce();

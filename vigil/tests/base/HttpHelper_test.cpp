@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/HttpText.h"
 #include "base/QvAssert.h"
 #include "base/md5.h"
 #include "support/TestRoot.h"
@@ -210,6 +211,24 @@ TEST(HttpDigest, ResponseOfTheRfcExample) {
     EXPECT_STREQ(realm, "testrealm@host.com");
     EXPECT_STREQ(qop, "auth");
   }
+}
+
+// The HTTP and the RTSP clients read a challenge's qop list through this one test.
+TEST(HttpDigest, QopListTokens) {
+  struct Case {
+    const char* list;
+    bool hasAuth;
+  };
+  const Case cases[] = {
+      {"auth", true},        {"auth,auth-int", true}, {" auth-int , auth ", true}, {"AUTH", true},
+      {"auth-int", false},   {"", false},             {"authx", false},            {",,", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HttpListHasToken(c.list, "auth"), c.hasAuth) << '"' << c.list << '"';
+  EXPECT_FALSE(HttpListHasToken(nullptr, "auth"));
+  EXPECT_EQ(HttpMd5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
+  QvString a = HttpNewClientNonce(), b = HttpNewClientNonce();
+  EXPECT_EQ(a.size(), 16u);
+  EXPECT_NE(a, b);
 }
 
 TEST(HttpDigest, UnusableChallengesGiveFalseWithoutTouchingTheResponse) {

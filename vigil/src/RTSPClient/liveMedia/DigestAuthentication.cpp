@@ -5,29 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 
 #include "RTSPClient/liveMedia/RTSPCommon.h"
-#include "base/md5.h"
+#include "base/HttpText.h"
 
 namespace {
 
-std::string md5Hex(std::string const& text) {
-  md5_state_t state;
-  md5_init(&state);
-  md5_append(&state, reinterpret_cast<md5_byte_t const*>(text.data()), static_cast<int>(text.size()));
-  char hex[33];
-  md5_finish_32_Hex(&state, hex);
-  return hex;
-}
-
-// A fresh client nonce: 16 hex digits no server can predict.
-std::string makeCnonce() {
-  static thread_local std::mt19937_64 gen{std::random_device{}()};
-  char text[17];
-  snprintf(text, sizeof(text), "%016llx", static_cast<unsigned long long>(gen()));
-  return text;
-}
+std::string md5Hex(std::string const& text) { return HttpMd5Hex(text).c_str(); }
 
 void skipBlanks(char const*& p) {
   while (*p == ' ' || *p == '\t') ++p;
@@ -58,22 +42,6 @@ Boolean nextParam(char const*& p, std::string& name, std::string& value) {
     value.assign(start, static_cast<size_t>(p - start));
   }
   return True;
-}
-
-// True when the comma-separated list holds token (letter case ignored).
-Boolean listHas(std::string const& list, char const* token) {
-  size_t len = strlen(token);
-  size_t pos = 0;
-  while (pos <= list.size()) {
-    size_t end = list.find(',', pos);
-    if (end == std::string::npos) end = list.size();
-    size_t a = pos, b = end;
-    while (a < b && (list[a] == ' ' || list[a] == '\t')) ++a;
-    while (b > a && (list[b - 1] == ' ' || list[b - 1] == '\t')) --b;
-    if (b - a == len && strncasecmp(list.c_str() + a, token, len) == 0) return True;
-    pos = end + 1;
-  }
-  return False;
 }
 
 }  // namespace
@@ -151,7 +119,7 @@ Boolean Authenticator::takeChallenge(char const* value) {
   // Only MD5 digests are made here; a server offering others as well
   // offers MD5 in a challenge of its own.
   if (!hasNonce || (!algorithm.empty() && strcasecmp(algorithm.c_str(), "MD5") != 0)) return False;
-  if (hasQop && !listHas(qop, "auth")) return False;
+  if (hasQop && !HttpListHasToken(qop.c_str(), "auth")) return False;
   setRealmAndNonce(realm.c_str(), nonce.c_str());
   fQopAuth = hasQop;
   fHasOpaque = hasOpaque;
@@ -171,7 +139,7 @@ std::string Authenticator::authorizationLine(char const* cmd, char const* uri) {
   if (fQopAuth) {
     char nc[9];
     snprintf(nc, sizeof(nc), "%08x", ++fNonceCount);
-    std::string cnonce = fFixedCnonce.empty() ? makeCnonce() : fFixedCnonce;
+    std::string cnonce = fFixedCnonce.empty() ? std::string(HttpNewClientNonce().c_str()) : fFixedCnonce;
     std::string ha2 = md5Hex(std::string(cmd) + ":" + uri);
     line += md5Hex(ha1() + ":" + fNonce + ":" + nc + ":" + cnonce + ":auth:" + ha2) + "\"";
     if (!fAlgorithm.empty()) line += ", algorithm=" + fAlgorithm;
