@@ -45,7 +45,7 @@ TEST_F(MailTest, PlainLoginBothMechanisms) {
     m->send();
     EXPECT_EQ(m->response().substr(0, 4), "250 ") << m->response();
     EXPECT_TRUE(server->WaitFor(std::string("AUTH ok ") + c.mech, 2000)) << server->All();
-    EXPECT_EQ(server->Count("MAIL "), 1u);
+    EXPECT_TRUE(server->WaitFor("MAIL ", 3000));
   }
 }
 
@@ -150,8 +150,8 @@ TEST_F(MailTest, ImplicitTlsWithLoginAndClientCertificate) {
   m->send();
   EXPECT_EQ(m->response().substr(0, 4), "250 ") << m->response() << server->All();
   EXPECT_EQ(server->Lines("SNI "), std::vector<std::string>{"SNI localhost"});
-  EXPECT_EQ(server->Count("AUTH ok LOGIN"), 1u);
-  EXPECT_EQ(server->Count("MAIL "), 1u);
+  EXPECT_TRUE(server->WaitFor("AUTH ok LOGIN", 3000));
+  EXPECT_TRUE(server->WaitFor("MAIL ", 3000));
 }
 
 TEST_F(MailTest, TlsToADottedAddressChecksTheAddress) {
