@@ -301,6 +301,22 @@ void mailer::operator()() {
   }
 }
 
+// One command and its reply: false with sendFail or recvFail as the
+// response when either fails; else the reply is the response.
+bool mailer::exchange(Session& session, const std::string& line, const char* sendFail, const char* recvFail,
+                      std::string& reply) {
+  if (!session.SendText(line)) {
+    returnstring = sendFail;
+    return false;
+  }
+  if (!session.ReadReply(reply)) {
+    returnstring = recvFail;
+    return false;
+  }
+  returnstring = reply;
+  return true;
+}
+
 // One attempt on one server, on a fresh connection; true when the mail was
 // taken. returnstring holds the outcome either way.
 bool mailer::deliver(const Target& target, const std::vector<char>& msg) {
@@ -327,34 +343,18 @@ bool mailer::deliver(const Target& target, const std::vector<char>& msg) {
   returnstring = reply;
 
   char host[1025];
-  std::string name = NetHostName(host, sizeof(host)) && host[0] ? host : "flibbletoot";
-  std::string ehlo = "EHLO " + name + "\r\n";
-  if (!session.SendText(ehlo)) {
-    returnstring = "554 Transaction failed: EHLO send";
-    return false;
-  }
+  std::string ehlo = "EHLO " + std::string(NetHostName(host, sizeof(host)) && host[0] ? host : "flibbletoot") + "\r\n";
   std::string ehloReply;
-  if (!session.ReadReply(ehloReply)) {
-    returnstring = "554 Transaction failed: EHLO receipt";
+  if (!exchange(session, ehlo, "554 Transaction failed: EHLO send", "554 Transaction failed: EHLO receipt", ehloReply))
     return false;
-  }
-  returnstring = ehloReply;
   if (Code(ehloReply) != "250") {
     if (auth) {
       returnstring = "554 possibly trying to use AUTH without ESMTP server, ERROR!";
       return false;
     }
-    ehlo[0] = 'H';
-    ehlo[1] = 'E';
-    if (!session.SendText(ehlo)) {
-      returnstring = "554 Transaction failed: HELO send";
+    std::string helo = "HELO" + ehlo.substr(4);
+    if (!exchange(session, helo, "554 Transaction failed: HELO send", "554 Transaction failed: HELO receipt", reply))
       return false;
-    }
-    if (!session.ReadReply(reply)) {
-      returnstring = "554 Transaction failed: HELO receipt";
-      return false;
-    }
-    returnstring = reply;
     if (Code(reply) != "250") {
       session.Quit(true);
       return false;
@@ -362,15 +362,9 @@ bool mailer::deliver(const Target& target, const std::vector<char>& msg) {
   }
   if (auth && !authenticate(session, ehloReply)) return false;
 
-  if (!session.SendText("MAIL FROM:<" + fromAddress.address + ">\r\n")) {
-    returnstring = "554 MAIL FROM sending error";
+  if (!exchange(session, "MAIL FROM:<" + fromAddress.address + ">\r\n", "554 MAIL FROM sending error",
+                "554 MAIL FROM receipt error", reply))
     return false;
-  }
-  if (!session.ReadReply(reply)) {
-    returnstring = "554 MAIL FROM receipt error";
-    return false;
-  }
-  returnstring = reply;
   if (Code(reply) != "250") {
     session.Quit(true);
     return false;
@@ -383,15 +377,7 @@ bool mailer::deliver(const Target& target, const std::vector<char>& msg) {
     }
     if (session.ReadReply(reply)) returnstring = reply;
   }
-  if (!session.SendText("DATA\r\n")) {
-    returnstring = "554 DATA send error";
-    return false;
-  }
-  if (!session.ReadReply(reply)) {
-    returnstring = "554 DATA, server response error";
-    return false;
-  }
-  returnstring = reply;
+  if (!exchange(session, "DATA\r\n", "554 DATA send error", "554 DATA, server response error", reply)) return false;
   if (Code(reply) != "354") {
     session.Quit(true);
     return false;
@@ -419,64 +405,45 @@ bool mailer::authenticate(Session& session, const std::string& ehloReply) {
     return false;
   }
   std::string reply;
-  // Any 334 challenge is taken: servers word the LOGIN prompts differently
-  // ("Username:", "User Name"), and the challenge text carries no meaning.
   if (type == LOGIN) {
-    if (!session.SendText("auth LOGIN\r\n")) {
-      returnstring = "554 send failure: \"auth LOGIN\"";
-      return false;
+    // Any 334 challenge is taken: servers word the LOGIN prompts differently
+    // ("Username:", "User Name"), and the challenge text carries no meaning.
+    struct Step {
+      std::string line;
+      const char* sendFail;
+      const char* recvFail;
+      const char* wantCode;
+    } steps[] = {
+        {"auth LOGIN\r\n", "554 send failure: \"auth LOGIN\"", "554 receive failure: waiting on username question!",
+         "334"},
+        {base64encode(user, false) + "\r\n", "554 send failure: sending username",
+         "554 receive failure: waiting on password question!", "334"},
+        {base64encode(pass, false) + "\r\n", "554 send failure: sending password",
+         "554 receive failure: waiting on auth login response!", "235"},
+    };
+    bool ok = true;
+    for (Step& step : steps) {
+      if (ok && !exchange(session, step.line, step.sendFail, step.recvFail, reply)) ok = false;
+      if (ok && Code(reply) != step.wantCode) {
+        session.Quit(false);
+        ok = false;
+      }
+      for (char& c : step.line) c = '\0';
     }
-    if (!session.ReadReply(reply)) {
-      returnstring = "554 receive failure: waiting on username question!";
-      return false;
-    }
-    returnstring = reply;
-    if (Code(reply) != "334") {
-      session.Quit(false);
-      return false;
-    }
-    if (!session.SendText(base64encode(user, false) + "\r\n")) {
-      returnstring = "554 send failure: sending username";
-      return false;
-    }
-    if (!session.ReadReply(reply)) {
-      returnstring = "554 receive failure: waiting on password question!";
-      return false;
-    }
-    returnstring = reply;
-    if (Code(reply) != "334") {
-      session.Quit(false);
-      return false;
-    }
-    if (!session.SendText(base64encode(pass, false) + "\r\n")) {
-      returnstring = "554 send failure: sending password";
-      return false;
-    }
-    if (!session.ReadReply(reply)) {
-      returnstring = "554 receive failure: waiting on auth login response!";
-      return false;
-    }
-  } else {
-    std::string plain = user;
-    plain.push_back('\0');
-    plain += user;
-    plain.push_back('\0');
-    plain += pass;
-    // The mechanism in capitals: servers match SASL names exactly.
-    std::string line = "auth PLAIN " + base64encode(plain, false) + "\r\n";
-    for (char& c : plain) c = '\0';
-    bool sent = session.SendText(line);
-    for (char& c : line) c = '\0';
-    if (!sent) {
-      returnstring = "554 send failure: sending login:plain authenication info";
-      return false;
-    }
-    if (!session.ReadReply(reply)) {
-      returnstring = "554 receive failure: waiting on auth plain autheticated response!";
-      return false;
-    }
+    return ok;
   }
-  returnstring = reply;
+  std::string plain = user;
+  plain.push_back('\0');
+  plain += user;
+  plain.push_back('\0');
+  plain += pass;
+  // The mechanism in capitals: servers match SASL names exactly.
+  std::string line = "auth PLAIN " + base64encode(plain, false) + "\r\n";
+  for (char& c : plain) c = '\0';
+  bool ok = exchange(session, line, "554 send failure: sending login:plain authenication info",
+                     "554 receive failure: waiting on auth plain autheticated response!", reply);
+  for (char& c : line) c = '\0';
+  if (!ok) return false;
   if (Code(reply) == "235") return true;
   session.Quit(false);
   return false;

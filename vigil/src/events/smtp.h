@@ -101,6 +101,8 @@ class mailer {
   bool gethostaddresses(std::vector<Target>& adds);
   bool resolve(const std::string& host, unsigned short hostPort, Target& out) const;
   bool deliver(const Target& target, const std::vector<char>& msg);
+  bool exchange(Session& session, const std::string& line, const char* sendFail, const char* recvFail,
+                std::string& reply);
 
   enum authtype type;
   std::vector<std::pair<Address, short>> recipients;

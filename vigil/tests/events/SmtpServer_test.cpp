@@ -133,6 +133,12 @@ TEST_F(MailTest, SendMailIsOneOnlyForAFinal250) {
                              static_cast<unsigned long>(m_port), 0),
             0);
   EXPECT_EQ(handler.LastResponse().substr(0, 3), "530") << handler.LastResponse();
+  // A recipient piece past 511 characters is skipped, not cut.
+  std::string longRecipient = std::string(520, 'l') + "@example.test";
+  EXPECT_EQ(handler.SendMail("127.0.0.1", "nvr@example.test", (longRecipient + ";c@example.test").c_str(), "S", "B", "",
+                             1, "u1", "pw", static_cast<unsigned long>(m_port), 0),
+            1);
+  EXPECT_EQ(Envelope(3), "FROM nvr@example.test\nRCPT c@example.test\n");
   // A port given in more than 16 bits keeps its low 16.
   EXPECT_EQ(handler.SendMail("127.0.0.1", "nvr@example.test", "a@example.test", "S", "B", "", 1, "u1", "pw",
                              0x10000ul + static_cast<unsigned long>(m_port), 0),
