@@ -222,12 +222,15 @@ BOOL CIPCamBaseLite::OnConnectBase(const LITE_CONNECT_PARAM* param) {
   if (!param || param->HostIP[0] == '\0') return FALSE;
   CQvAutoLock lock(&m_csConn);
   m_timeLastOperation.store(GetMsCount() + kOperationGuardMs, std::memory_order_relaxed);
-  const BOOL ok = OnConnect(param);
-  if (ok) {
-    QvString lens = g_IMVCameraPosition.Get(static_cast<int>(GetID()));
+  {
+    // The receivers OnConnect starts send the connection's one stream header
+    // with their first frame: the lens bits must be in it already.
+    const QvString lens = g_IMVCameraPosition.Get(static_cast<int>(param->ID));
+    CQvAutoLock data(&m_csData);
     SetImmerVisionCameraPosition(lens.c_str());
-    m_timeLastOperation.store(GetMsCount(), std::memory_order_relaxed);
   }
+  const BOOL ok = OnConnect(param);
+  if (ok) m_timeLastOperation.store(GetMsCount(), std::memory_order_relaxed);
   return ok;
 }
 
