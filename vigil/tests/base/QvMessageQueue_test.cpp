@@ -168,6 +168,7 @@ TEST(MessageQueue, UnknownCodeSupersedesNothingAndIsReported) {
 }
 
 TEST(MessageQueue, BurstLeavesTheLastWord) {
+  vigiltest::CTestRoot root;  // the overflow file and assertion lines stay in it
   CRecorder rec;
   CQvMessageQueue q;
   rec.StartBusy(q, 7);
@@ -192,6 +193,7 @@ TEST(MessageQueue, BurstLeavesTheLastWord) {
 }
 
 TEST(MessageQueue, CompletionEventsSignalledOrLeftToThePoster) {
+  vigiltest::CTestRoot root;  // the overflow file and assertion lines stay in it
   CRecorder rec;
   CQvMessageQueue q;
   rec.StartBusy(q);
@@ -342,6 +344,7 @@ TEST(MessageQueue, CloseCancelsAStuckHandler) {
 }
 
 TEST(MessageQueue, ConcurrentPostersLoseNothingAndLeakNothing) {
+  vigiltest::CTestRoot root;  // the overflow file and assertion lines stay in it
   CQvMessageQueue q;
   std::atomic<int> handled{0};
   struct Ctx {
