@@ -147,9 +147,10 @@ void CIPCamMonitor::OnConnect(long ch, void* param, int size) {
     if (NextReconnectState(cam->GetReconnectStatus(), connected, &next)) SetReconnectState(ch, cam, next);
     if (connected) {
       {
-        // The patrol timer reads the patrol record under the channel lock.
+        // The patrol timer and the PTZ callers use the patrol record under
+        // the channel lock.
         CQvAutoLock lock(&m_cs[ch]);
-        cam->GetPatrolGroupSettingFromXML();
+        cam->TakePatrolOwner();
       }
       status = cam->GetChStatus();
       caps = cam->GetPTZCapabilty();

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "base/QvClock.h"
 #include "camera/support/CameraTestEnv.h"
@@ -30,6 +31,23 @@ class PTZTest : public MonitorTest {
     }
     ClearReplayTrace();
     return calls;
+  }
+
+  // An enabled patrol of group 0 over points, period seconds at each.
+  static CPTZSettings::PatrolOpt Patrol(const std::vector<int>& points, int period) {
+    CPTZSettings::PatrolOpt options;
+    options.bEnable = TRUE;
+    options.ActiveGroupIndex = 0;
+    for (size_t i = 0; i < points.size(); ++i) options.Group[0].PresetPoint[i] = points[i];
+    options.Group[0].PointCount = static_cast<int>(points.size());
+    options.Group[0].Period = period;
+    return options;
+  }
+  // One patrol turn after the clock moved advanceMs, handled by the queue.
+  void PatrolTurn(uint64_t advanceMs) {
+    m_clock.Advance(advanceMs);
+    CIPCamMonitor::TimerPatrolHandler(m_monitor);
+    Barrier(0);
   }
 
   std::shared_ptr<ReplaySource> m_source;
@@ -157,22 +175,11 @@ TEST_F(PTZTest, PTZSettingsForTheViewers) {
 TEST_F(PTZTest, PatrolMovesThroughTheActiveGroup) {
   m_monitor->SetPreset(0, 1, "One");
   m_monitor->SetPreset(0, 3, "Three");
-  CPTZSettings::PatrolOpt options;
-  options.bEnable = TRUE;
-  options.ActiveGroupIndex = 0;
-  options.Group[0].PresetPoint[0] = 1;
-  options.Group[0].PresetPoint[1] = 2;
-  options.Group[0].PresetPoint[2] = 3;
-  options.Group[0].PointCount = 3;
-  options.Group[0].Period = 10;
+  CPTZSettings::PatrolOpt options = Patrol({1, 2, 3}, 10);
   m_monitor->SetPatrolOpt(0, options);
   Calls();
 
-  auto turn = [&](uint64_t advanceMs) {
-    m_clock.Advance(advanceMs);
-    CIPCamMonitor::TimerPatrolHandler(m_monitor);
-    Barrier(0);
-  };
+  auto turn = [&](uint64_t advanceMs) { PatrolTurn(advanceMs); };
   turn(0);  // PreTime 0: due at once
   EXPECT_EQ(Calls_t{"GoToPreset 1"}, Calls());
   turn(9000);
@@ -246,19 +253,9 @@ TEST_F(PTZTest, TimedOutputsSwitchOffOnTime) {
 TEST_F(PTZTest, PatrolKeepsItsPeriodWhenTheWallClockStepsBack) {
   m_monitor->SetPreset(0, 1, "One");
   m_monitor->SetPreset(0, 2, "Two");
-  CPTZSettings::PatrolOpt options;
-  options.bEnable = TRUE;
-  options.Group[0].PresetPoint[0] = 1;
-  options.Group[0].PresetPoint[1] = 2;
-  options.Group[0].PointCount = 2;
-  options.Group[0].Period = 10;
-  m_monitor->SetPatrolOpt(0, options);
+  m_monitor->SetPatrolOpt(0, Patrol({1, 2}, 10));
   Calls();
-  auto turn = [&](uint64_t advanceMs) {
-    m_clock.Advance(advanceMs);
-    CIPCamMonitor::TimerPatrolHandler(m_monitor);
-    Barrier(0);
-  };
+  auto turn = [&](uint64_t advanceMs) { PatrolTurn(advanceMs); };
   turn(0);
   EXPECT_EQ(Calls_t{"GoToPreset 1"}, Calls());
   m_clock.SetWallNs(m_clock.WallNs() - 3600LL * 1000000000LL);
@@ -272,6 +269,34 @@ TEST_F(PTZTest, PatrolKeepsItsPeriodWhenTheWallClockStepsBack) {
   EXPECT_EQ(Calls_t{}, Calls());
   turn(9700);
   EXPECT_EQ(Calls_t{"GoToPreset 1"}, Calls());
+}
+
+// A patrol changed between a camera's create and its connect (the reconnect
+// after a settings change) waits for the driver to know its camera, then is
+// stored as that camera's, never under an empty host.
+TEST_F(PTZTest, APatrolSetBeforeTheConnectIsStoredForTheCamera) {
+  auto source = std::make_shared<ReplaySource>();
+  source->startReceiver = false;
+  ASSERT_NE(nullptr, CreateCamera(1, source, FALSE));
+  const std::string file = m_root.Path("/etc/nvr/PatrolOpt001.xml");
+  m_monitor->SetPatrolOpt(1, Patrol({4, 5}, 7));
+  EXPECT_FALSE(vigiltest::FileExists(file));
+  ASSERT_TRUE(m_monitor->ConnectIPCam(1, FALSE));
+  Barrier(1);
+  CPTZSettings::PatrolOpt after;
+  ASSERT_TRUE(m_monitor->GetPatrolOpt(1, after));
+  EXPECT_EQ(2, after.Group[0].PointCount);
+  EXPECT_EQ(7, after.Group[0].Period);
+  EXPECT_NE(std::string::npos, vigiltest::ReadFile(file).find("cam-1"));
+  EXPECT_FALSE(vigiltest::FileExists(m_root.Path("/etc/nvr/PatrolOpt-01.xml")));
+
+  // The next connect of the same camera reads it back.
+  m_monitor->SetPatrolOpt(1, Patrol({6}, 9));
+  ASSERT_TRUE(m_monitor->ConnectIPCam(1, FALSE));
+  Barrier(1);
+  ASSERT_TRUE(m_monitor->GetPatrolOpt(1, after));
+  EXPECT_EQ(1, after.Group[0].PointCount);
+  EXPECT_EQ(9, after.Group[0].Period);
 }
 
 // Runs fn on a thread of its own; false when it has not returned within ms
@@ -294,12 +319,7 @@ bool ReturnsWithin(Fn fn, int ms) {
 // monitor's stop ever wait for it.
 TEST_F(PTZTest, AHungConnectHoldsUpNoTimerAndNoPoster) {
   m_monitor->SetPreset(0, 1, "One");
-  CPTZSettings::PatrolOpt options;
-  options.bEnable = TRUE;
-  options.Group[0].PresetPoint[0] = 1;
-  options.Group[0].PointCount = 1;
-  options.Group[0].Period = 1;
-  m_monitor->SetPatrolOpt(0, options);
+  m_monitor->SetPatrolOpt(0, Patrol({1}, 1));
   m_source->connectGate = std::make_shared<CQvEvent>(TRUE);
   ClearReplayTrace();
   ASSERT_TRUE(m_monitor->ConnectIPCam(0, FALSE));
