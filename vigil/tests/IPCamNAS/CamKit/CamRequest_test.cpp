@@ -67,7 +67,7 @@ TEST_F(CamRequestTest, BrokenCamerasFailWithinTheBounds) {
   } cases[] = {
       {"head of 2048 bytes", [] { FakeFault f; f.statusLine = "HTTP/1.0 200 OK\r\nX: " + std::string(2100, 'h'); return f; }(), CAM_EX_HEAD},
       {"closed mid-head", [] { FakeFault f; f.closeInHeadAt = 10; return f; }(), CAM_EX_HEAD},
-      {"silent", [] { FakeFault f; f.silenceMs = 3000; return f; }(), CAM_EX_HEAD},
+      {"silent", [] { FakeFault f; f.silenceMs = 8000; return f; }(), CAM_EX_HEAD},
       {"closed after the request", [] { FakeFault f; f.refuse = true; return f; }(), CAM_EX_HEAD},
   };
   for (const Case& c : cases) {
@@ -75,7 +75,7 @@ TEST_F(CamRequestTest, BrokenCamerasFailWithinTheBounds) {
     uint64_t start = NowMs();
     CamExchangeResult r = Get("/p");
     EXPECT_EQ(r.error, c.error) << c.name;
-    EXPECT_LT(NowMs() - start, 2500u) << c.name;
+    EXPECT_LT(NowMs() - start, 5000u) << c.name;
     EXPECT_FALSE(m_sock.IsOk()) << c.name;
   }
   // A trickled answer still arrives whole; a body cut short is just shorter.

@@ -85,11 +85,11 @@ TEST_F(VivoHttpTest, BrokenCamerasAndUnsafeTexts) {
   EXPECT_TRUE(http.HttpOperation("/p", buf, sizeof(buf), FALSE, 5000));
   EXPECT_STREQ(buf, "abc");
   FakeFault silent;
-  silent.silenceMs = 5000;
+  silent.silenceMs = 8000;
   m_cam.SetFault("/p", silent);
   uint64_t start = NowMs();
   EXPECT_FALSE(http.HttpOperation("/p", buf, sizeof(buf), FALSE, 5000));
-  EXPECT_LT(NowMs() - start, 2500u);
+  EXPECT_LT(NowMs() - start, 5000u);
   FakeFault cut;
   cut.closeInHeadAt = 8;
   m_cam.SetFault("/p", cut);

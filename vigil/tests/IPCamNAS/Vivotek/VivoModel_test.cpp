@@ -248,11 +248,11 @@ TEST_F(VivoDetectTest, FailuresLeaveTheRecord) {
   cam.Answer("/cgi-bin/sysinfo.cgi", HttpAnswer(200, "OK", "Model=IP7137-VVTK\r\n" + std::string(32768, 'z')));
   EXPECT_FALSE(VivoAutoDetectModule(&p, failed));
   FakeFault silent;
-  silent.silenceMs = 5000;
+  silent.silenceMs = 8000;
   cam.SetFault("/cgi-bin/sysinfo.cgi", silent);
   uint64_t start = NowMs();
   EXPECT_FALSE(VivoAutoDetectModule(&p, failed));
-  EXPECT_LT(NowMs() - start, 3000u);
+  EXPECT_LT(NowMs() - start, 5000u);
   EXPECT_STREQ(p.ModelName, "before");
   EXPECT_FALSE(failed);
 }

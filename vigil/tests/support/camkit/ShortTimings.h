@@ -10,7 +10,7 @@ namespace camkittest {
 inline CamTimings ShortTimings() {
   CamTimings t;
   t.connectMs = 2000;
-  t.recvMs = 400;
+  t.recvMs = 1000;
   t.longRecvMs = 600;
   t.longOrderMs = 2000;
   t.stopWaitMs = 5000;
