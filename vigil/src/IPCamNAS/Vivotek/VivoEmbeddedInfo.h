@@ -10,7 +10,6 @@
 
 #include "base/Types.h"
 
-#pragma pack(push, 1)
 struct VIVO_2000_EMBEDDED_INFO {
   WORD wYear;
   BYTE bMonth;
@@ -26,7 +25,6 @@ struct VIVO_2000_EMBEDDED_INFO {
   BYTE bMotionDetected;
   BYTE bMotionDetectedPercentage;
 };
-#pragma pack(pop)
 
 struct VIVO_3000_EMBEDDED_INFO {
   DWORD dwDIAlert;
