@@ -67,24 +67,15 @@ bool LengthOk(int length) {
   return false;
 }
 
-}  // namespace
-
-void vivoAnalysisUserData(const unsigned char* userData, int length, int& motion) {
+// Motion from the windows; with outputs, the video server's trailer too.
+void AnalyseUserData(const unsigned char* userData, int length, int& motion, unsigned long* outputs) {
   motion = 0;
   if (userData == nullptr || !LengthOk(length)) return;
   CQvBitParser bits;
   bits.Create(userData, length);
   int windows = 0;
   motion = ReadWindows(bits, &windows);
-}
-
-void vivoAnalysisUserData_8KVS(const unsigned char* userData, int length, int& motion, unsigned long& outputs) {
-  motion = 0;
-  if (userData == nullptr || !LengthOk(length)) return;
-  CQvBitParser bits;
-  bits.Create(userData, length);
-  int windows = 0;
-  motion = ReadWindows(bits, &windows);
+  if (outputs == nullptr) return;
   // The trailer follows in whole bytes; reading past the end gives 0.
   int remaining = length - 6 * windows;
   auto next = [&]() -> unsigned {
@@ -97,9 +88,19 @@ void vivoAnalysisUserData_8KVS(const unsigned char* userData, int length, int& m
     if (a < 1 || a > 127) return;
     unsigned b = next();
     if (b < 1 || b > 255) return;
-    for (int i = 0; i < 4; ++i) outputs |= static_cast<unsigned long>(next()) << (8 * i);
+    for (int i = 0; i < 4; ++i) *outputs |= static_cast<unsigned long>(next()) << (8 * i);
     return;
   }
+}
+
+}  // namespace
+
+void vivoAnalysisUserData(const unsigned char* userData, int length, int& motion) {
+  AnalyseUserData(userData, length, motion, nullptr);
+}
+
+void vivoAnalysisUserData_8KVS(const unsigned char* userData, int length, int& motion, unsigned long& outputs) {
+  AnalyseUserData(userData, length, motion, &outputs);
 }
 
 DWORD vivoStatusInputs(const unsigned char* e, bool eightInputs) {

@@ -171,50 +171,51 @@ BOOL vivoGetAudioCapability(int modelIndex, VIVO_SERIES modelSeries, BOOL& bHasA
   }
 }
 
-BOOL vivoGetCodecType8000(eCompressType& compressType, int& modulation, const VivoCameraAddress& a, long Channel,
-                          int StreamNum) {
+namespace {
+
+// One ask of a codec query: the standard's name, its 50-Hz text, and
+// whether the codec name is asked for stream 0 instead of the caller's.
+struct StandardAsk {
+  const char* key;
+  const char* fiftyHz;
+  bool streamZero;
+};
+
+// Asks for the codec with each standard name in turn until one answers;
+// the codec is read from the last answer.
+BOOL CodecWithFallbacks(eCompressType& compressType, int& modulation, const VivoCameraAddress& a, long Channel,
+                        int StreamNum, std::initializer_list<StandardAsk> asks) {
   CVivoQuery q(a);
   long c = Channel - 1;
   if (!q.Valid() || c < 0) return FALSE;
   q.SlowReceives();
   Reply reply(1024);
   QvString cmd, name;
-  cmd.Format("/cgi-bin/admin/getparam.cgi?videoin_c%ld_s%d_codectype&videoin_c0_cmosfreq", c, StreamNum);
-  q.Get(cmd, reply.get(), reply.size);
-  if (!ReadStandard(reply.get(), "videoin_c0_cmosfreq", "50", modulation)) {
-    cmd.Format("/cgi-bin/admin/getparam.cgi?videoin_c%ld_s%d_codectype&videoin_cmosfreq", c, StreamNum);
+  modulation = 0;
+  for (const StandardAsk& ask : asks) {
+    cmd.Format("/cgi-bin/admin/getparam.cgi?videoin_c%ld_s%d_codectype&%s", c, ask.streamZero ? 0 : StreamNum,
+               ask.key);
     q.Get(cmd, reply.get(), reply.size);
-    if (!ReadStandard(reply.get(), "videoin_cmosfreq", "50", modulation)) modulation = 0;
+    if (ReadStandard(reply.get(), ask.key, ask.fiftyHz, modulation)) break;
   }
   name.Format("videoin_c%ld_s%d_codectype", c, StreamNum);
   return CodecFromText(reply.get(), name, compressType);
 }
 
+}  // namespace
+
+BOOL vivoGetCodecType8000(eCompressType& compressType, int& modulation, const VivoCameraAddress& a, long Channel,
+                          int StreamNum) {
+  return CodecWithFallbacks(compressType, modulation, a, Channel, StreamNum,
+                            {{"videoin_c0_cmosfreq", "50", false}, {"videoin_cmosfreq", "50", false}});
+}
+
 BOOL vivoGetCodecType7000V2(eCompressType& compressType, int& modulation, const VivoCameraAddress& a, long Channel,
                             int StreamNum) {
-  CVivoQuery q(a);
-  long c = Channel - 1;
-  if (!q.Valid() || c < 0) return FALSE;
-  q.SlowReceives();
-  Reply reply(1024);
-  QvString cmd, name;
-  cmd.Format("/cgi-bin/admin/getparam.cgi?videoin_c%ld_s%d_codectype&status_videomode_c0", c, StreamNum);
-  q.Get(cmd, reply.get(), reply.size);
-  if (!ReadStandard(reply.get(), "status_videomode_c0", "pal", modulation)) {
-    cmd.Format("/cgi-bin/admin/getparam.cgi?videoin_c%ld_s%d_codectype&videoin_c0_cmosfreq", c, StreamNum);
-    q.Get(cmd, reply.get(), reply.size);
-    if (!ReadStandard(reply.get(), "videoin_c0_cmosfreq", "50", modulation)) {
-      if (StreamNum < 1) {
-        cmd.Format("/cgi-bin/admin/getparam.cgi?videoin_c%ld_s%d_codectype&videoin_cmosfreq", c, StreamNum);
-      } else {
-        cmd.Format("/cgi-bin/admin/getparam.cgi?videoin_c%ld_s0_codectype&videoin_cmosfreq", c);
-      }
-      q.Get(cmd, reply.get(), reply.size);
-      if (!ReadStandard(reply.get(), "videoin_cmosfreq", "50", modulation)) modulation = 0;
-    }
-  }
-  name.Format("videoin_c%ld_s%d_codectype", c, StreamNum);
-  return CodecFromText(reply.get(), name, compressType);
+  return CodecWithFallbacks(compressType, modulation, a, Channel, StreamNum,
+                            {{"status_videomode_c0", "pal", false},
+                             {"videoin_c0_cmosfreq", "50", false},
+                             {"videoin_cmosfreq", "50", StreamNum >= 1}});
 }
 
 BOOL vivoGetCodecType6000(eCompressType& compressType, int& modulation, const VivoCameraAddress& a) {

@@ -22,15 +22,6 @@ using namespace camkittest;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& cond, int ms) {
-  uint64_t end = NowMs() + static_cast<uint64_t>(ms);
-  while (!cond()) {
-    if (NowMs() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
 // A minimal push receiver assembled from the kit, as a family would.
 class CPushReceiver : public CCamReceiver {
  public:
@@ -113,7 +104,7 @@ TEST_F(CamKitThreadsTest, PushPartsArriveWholeWithFewReceives) {
   });
   CPushReceiver rx(m_cam.Port());
   ASSERT_TRUE(rx.Start());
-  ASSERT_TRUE(WaitFor([&] { return rx.Pictures().size() == 19; }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return rx.Pictures().size() == 19; }, 5000));
   std::vector<std::string> got = rx.Pictures();
   for (size_t i = 0, j = 0; i < pictures.size(); ++i) {
     if (i == 3) continue;  // the part without a length delivers nothing
@@ -132,7 +123,7 @@ TEST_F(CamKitThreadsTest, TrickledPartsStillSplitRight) {
   });
   CPushReceiver rx(m_cam.Port());
   ASSERT_TRUE(rx.Start());
-  ASSERT_TRUE(WaitFor([&] { return rx.Pictures().size() == 2; }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return rx.Pictures().size() == 2; }, 5000));
   EXPECT_EQ(rx.Pictures()[0], pictures[0]);
   EXPECT_EQ(rx.Pictures()[1], pictures[1]);
 }
@@ -164,7 +155,7 @@ TEST_F(CamKitThreadsTest, StopFromTheReceiversOwnCallbackIsRefused) {
   CPushReceiver rx(m_cam.Port());
   rx.stopFromCallback.store(true);
   ASSERT_TRUE(rx.Start());
-  ASSERT_TRUE(WaitFor([&] { return rx.stopResult.load() != -1; }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return rx.stopResult.load() != -1; }, 5000));
   EXPECT_EQ(rx.stopResult.load(), FALSE);
   EXPECT_TRUE(rx.Stop());
 }
@@ -190,21 +181,21 @@ TEST_F(CamKitThreadsTest, PollerFollowsTheMovedClockAndStopsAtOnce) {
   clock.Advance(5000);  // past the first interval
   CCountingPoller poller;
   ASSERT_TRUE(poller.Start());
-  ASSERT_TRUE(WaitFor([&] { return poller.polls.load() == 1; }, 3000));
+  ASSERT_TRUE(WaitUntil([&] { return poller.polls.load() == 1; }, 3000));
   poller.next.store(30000);
   clock.Advance(2000);
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
   EXPECT_EQ(poller.polls.load(), 1);  // strictly more than the interval
   clock.Advance(1);
-  ASSERT_TRUE(WaitFor([&] { return poller.polls.load() == 2; }, 3000));
+  ASSERT_TRUE(WaitUntil([&] { return poller.polls.load() == 2; }, 3000));
   poller.next.store(2000);
   clock.Advance(29999);
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
   EXPECT_EQ(poller.polls.load(), 2);
   clock.Advance(2);
-  ASSERT_TRUE(WaitFor([&] { return poller.polls.load() == 3; }, 3000));
+  ASSERT_TRUE(WaitUntil([&] { return poller.polls.load() == 3; }, 3000));
   clock.Advance(2001);
-  ASSERT_TRUE(WaitFor([&] { return poller.polls.load() == 4; }, 3000));
+  ASSERT_TRUE(WaitUntil([&] { return poller.polls.load() == 4; }, 3000));
   uint64_t start = NowMs();
   EXPECT_TRUE(poller.Stop());
   EXPECT_LT(NowMs() - start, 1000u);

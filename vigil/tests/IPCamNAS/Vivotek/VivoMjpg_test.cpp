@@ -20,15 +20,6 @@ using namespace vivotest;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& cond, int ms = 5000) {
-  uint64_t end = NowMs() + static_cast<uint64_t>(ms);
-  while (!cond()) {
-    if (NowMs() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
 // Collects what the receiver's three callbacks get.
 struct Sink {
   std::mutex mutex;
@@ -109,7 +100,7 @@ TEST_F(VivoMjpgTest, RequestsPerSeries) {
     ASSERT_TRUE(rx.Connect(c.series, c.resolution, c.quality, c.cam, c.access));
     EXPECT_EQ(rx.SizeCode(), c.sizeCode);
     EXPECT_EQ(rx.QualityCode(), c.qualityCode);
-    ASSERT_TRUE(WaitFor([&] { return m_cam.Log().size() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_cam.Log().size() == 1; }));
     EXPECT_EQ(m_cam.Log()[0].raw, c.request) << c.series;
     EXPECT_TRUE(rx.Disconnect());
   }
@@ -139,7 +130,7 @@ TEST_F(VivoMjpgTest, PicturesByteEqualOnBothDelimiterStyles) {
     CVivoMjpgReceiver rx;
     Aim(rx, sink);
     ASSERT_TRUE(rx.Connect(series, 1, 3, 1, "video.mjpg"));
-    ASSERT_TRUE(WaitFor([&] { return sink.Count(&Sink::main) == 5; })) << series;
+    ASSERT_TRUE(WaitUntil([&] { return sink.Count(&Sink::main) == 5; })) << series;
     std::vector<std::string> expected = pictures;
     expected.erase(expected.begin() + 2);
     EXPECT_EQ(sink.main, expected) << series;
@@ -161,7 +152,7 @@ TEST_F(VivoMjpgTest, PictureSizeLimit) {
   CVivoMjpgReceiver rx;
   Aim(rx, sink);
   ASSERT_TRUE(rx.Connect(Series_8000, 0, 3, 1, "video.mjpg"));
-  ASSERT_TRUE(WaitFor([&] { return sink.Count(&Sink::main) == 2; }, 20000));
+  ASSERT_TRUE(WaitUntil([&] { return sink.Count(&Sink::main) == 2; }, 20000));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(sink.Count(&Sink::main), 2u);
   EXPECT_EQ(sink.main[0].size(), fits.size());
@@ -182,7 +173,7 @@ TEST_F(VivoMjpgTest, SubStreamsEveryPictureAndEveryThird) {
   rx.RegisterSubStreamDataCallBack(Sink::Cif, &sink);
   rx.RegisterSubStreamMinDataCallBack(Sink::Qcif);
   ASSERT_TRUE(rx.Connect(Series_7000_V2, 0, 3, 1, "video.mjpg"));
-  ASSERT_TRUE(WaitFor([&] { return sink.Count(&Sink::main) == 8; }));
+  ASSERT_TRUE(WaitUntil([&] { return sink.Count(&Sink::main) == 8; }));
   EXPECT_EQ(sink.cif.size(), 8u);
   EXPECT_EQ(sink.qcif, (std::vector<std::string>{"picture-1", "picture-4", "picture-7"}));
   EXPECT_TRUE(rx.Disconnect());
@@ -206,9 +197,13 @@ TEST_F(VivoMjpgTest, VideoServerPacesSubStreamsOnTheMovedClock) {
       {500000, 101, true, false},   // 10 s from now on for CIF
       {1000, 9000, false, true},    // QCIF: 10203 since its last
   };
+  // Each step's picture is followed by a probe at the same clock time: it
+  // is never due (nothing passed since the step), and its arrival shows
+  // that the step's sub-stream pacing is done.
   std::vector<std::string> pictures;
   for (size_t i = 0; i < sizeof(steps) / sizeof(steps[0]); ++i) {
     pictures.push_back(AsString(JpegOfSize(static_cast<size_t>(steps[i].size), static_cast<int>(i))));
+    pictures.push_back(AsString(JpegOfSize(700, 99)));
   }
   PushOptions options;
   options.gated = true;
@@ -222,16 +217,13 @@ TEST_F(VivoMjpgTest, VideoServerPacesSubStreamsOnTheMovedClock) {
   rx.RegisterSubStreamMinDataCallBack(Sink::Qcif);
   ASSERT_TRUE(rx.Connect(Series_8000_VS, 1, 3, 1, "video.mjpg"));
   ASSERT_TRUE(m_cam.WaitCount("/video.mjpg", 1, 5000));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the pacers start
   size_t cif = 0, qcif = 0;
   for (size_t i = 0; i < sizeof(steps) / sizeof(steps[0]); ++i) {
     clock.Advance(steps[i].advance);
-    script.Release();
-    ASSERT_TRUE(WaitFor([&] { return sink.Count(&Sink::main) == i + 1; })) << i;
+    script.Release(2);
+    ASSERT_TRUE(WaitUntil([&] { return sink.Count(&Sink::main) == 2 * i + 2; })) << i;
     cif += steps[i].cif ? 1 : 0;
     qcif += steps[i].qcif ? 1 : 0;
-    // The sub-streams follow the main callback on the receiver's thread.
-    WaitFor([&] { return sink.Count(&Sink::cif) == cif && sink.Count(&Sink::qcif) == qcif; }, 300);
     EXPECT_EQ(sink.Count(&Sink::cif), cif) << "step " << i;
     EXPECT_EQ(sink.Count(&Sink::qcif), qcif) << "step " << i;
   }
@@ -266,7 +258,7 @@ TEST_F(VivoMjpgTest, StopWhileSilentAndFromItsOwnCallback) {
   Aim(self, inside);
   self.RegisterVideoDataCallBack(Sink::StopInside, &inside);
   ASSERT_TRUE(self.Connect(Series_8000, 0, 3, 1, "video.mjpg"));
-  ASSERT_TRUE(WaitFor([&] { return inside.disconnectResult.load() != -1; }));
+  ASSERT_TRUE(WaitUntil([&] { return inside.disconnectResult.load() != -1; }));
   EXPECT_EQ(inside.disconnectResult.load(), FALSE);
   EXPECT_TRUE(self.Disconnect());
 }

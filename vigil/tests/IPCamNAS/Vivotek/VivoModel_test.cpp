@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "IPCamNAS/Vivotek/VivoFakeCamera.h"
+#include "IPCamNAS/Vivotek/VivoTestUtil.h"
 #include "IPCamNAS/Vivotek/VivoIPCamInfo.h"
 #include "core/IPCamInfo.h"
 #include "support/TestRoot.h"
@@ -16,16 +16,8 @@ using namespace vivotest;
 namespace {
 
 LITE_CONNECT_PARAM Record(const char* model, LITE_BRAND brand = LITE_BRAND_VIVOTEK, long port = 80) {
-  LITE_CONNECT_PARAM p;
-  memset(&p, 0, sizeof(p));
-  strcpy(p.HostIP, "127.0.0.1");
-  strcpy(p.UserName, kUser);
-  strcpy(p.Password, kPassword);
-  snprintf(p.ModelName, sizeof(p.ModelName), "%s", model);
-  p.Brand = brand;
-  p.Manufacturer = LITE_MANUFACTORER_VIVOTEK;
-  p.Port = port;
-  p.Channel = 1;
+  LITE_CONNECT_PARAM p = CamRecord(model, static_cast<int>(port), brand);
+  p.Protocol = LITE_PROTOCOL_NONE;
   return p;
 }
 

@@ -18,15 +18,6 @@ using namespace vivotest;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& cond, int ms = 5000) {
-  uint64_t end = NowMs() + static_cast<uint64_t>(ms);
-  while (!cond()) {
-    if (NowMs() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
 struct Counts {
   std::atomic<int> cif{0}, qcif{0};
   std::atomic<int> lastLength{0};
@@ -86,13 +77,13 @@ TEST_F(VivoSnapshotTest, PacedOnTheMovedClock) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(m_cam.CountOf(kSnapshot), 0u);  // nothing due yet
   clock.Advance(1001);
-  ASSERT_TRUE(WaitFor([&] { return counts.cif.load() == 1 && counts.qcif.load() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return counts.cif.load() == 1 && counts.qcif.load() == 1; }));
   EXPECT_EQ(counts.lastLength.load(), 30000);
   clock.Advance(800);
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
   EXPECT_EQ(counts.cif.load(), 1);
   clock.Advance(1);
-  ASSERT_TRUE(WaitFor([&] { return counts.cif.load() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return counts.cif.load() == 2; }));
   EXPECT_EQ(counts.qcif.load(), 1);  // QCIF: 12,500 / 30,000 per second, every 2400 ms
   EXPECT_TRUE(rx.Disconnect());
 }
@@ -200,7 +191,7 @@ TEST_F(VivoIOTest, BothDialects) {
     Aim(io, sink);
     m_clock.Advance(2001);
     ASSERT_TRUE(io.Create(c.series, 1, c.inputs, c.outputs)) << c.series;
-    ASSERT_TRUE(WaitFor([&] { return sink.Count() == 1; })) << c.series;
+    ASSERT_TRUE(WaitUntil([&] { return sink.Count() == 1; })) << c.series;
     EXPECT_EQ(sink.Last(), std::make_pair(c.in, c.out)) << c.series << " " << c.di;
     EXPECT_TRUE(io.Release());
     std::vector<std::string> paths;
@@ -246,16 +237,16 @@ TEST_F(VivoIOTest, BackOffAfterAnOverlongAnswerThenBack) {
   Aim(io, sink);
   m_clock.Advance(2001);
   ASSERT_TRUE(io.Create(Series_8000, 1, 1, 0));
-  ASSERT_TRUE(WaitFor([&] { return sink.Count() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return sink.Count() == 1; }));
   EXPECT_EQ(sink.Last().first, 0x1u);  // what was read is still examined
   m_clock.Advance(29999);
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
   EXPECT_EQ(calls.load(), 1);
   m_clock.Advance(2);
-  ASSERT_TRUE(WaitFor([&] { return sink.Count() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return sink.Count() == 2; }));
   EXPECT_EQ(sink.Last().first, 0x0u);
   m_clock.Advance(2001);  // the normal pace again
-  ASSERT_TRUE(WaitFor([&] { return sink.Count() == 3; }));
+  ASSERT_TRUE(WaitUntil([&] { return sink.Count() == 3; }));
   EXPECT_TRUE(io.Release());
 }
 
@@ -266,10 +257,10 @@ TEST_F(VivoIOTest, UnreachableCameraRepeatsTheLastStateAndReleaseIsPrompt) {
   Aim(io, sink);
   m_clock.Advance(2001);
   ASSERT_TRUE(io.Create(Series_7000, 1, 1, 0));
-  ASSERT_TRUE(WaitFor([&] { return sink.Count() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return sink.Count() == 1; }));
   m_cam.Stop();
   m_clock.Advance(2001);
-  ASSERT_TRUE(WaitFor([&] { return sink.Count() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return sink.Count() == 2; }));
   EXPECT_EQ(sink.Last().first, 0x1u);
   uint64_t start = NowMs();
   EXPECT_TRUE(io.Release());

@@ -19,6 +19,15 @@ uint64_t NowMs() {
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
 }
 
+bool WaitUntil(const std::function<bool()>& cond, int ms) {
+  uint64_t end = NowMs() + static_cast<uint64_t>(ms);
+  while (!cond()) {
+    if (NowMs() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
 namespace {
 
 bool Bind(int fd, const char* address, int port) {

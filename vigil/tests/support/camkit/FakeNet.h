@@ -21,6 +21,9 @@ namespace camkittest {
 // Milliseconds on the steady clock since the process's first call.
 uint64_t NowMs();
 
+// Polls cond every 2 ms; false when it is still false after ms.
+bool WaitUntil(const std::function<bool()>& cond, int ms = 5000);
+
 // One accepted TCP connection. Reads and sends return false once the peer
 // closed, the owner stopped the server, or a read waited longer than its
 // bound. Safe to Stop from another thread.
