@@ -4,12 +4,12 @@
 
 #include "IPCamNAS/Vivotek/VivoIOHandler.h"
 #include "IPCamNAS/Vivotek/VivoIPCamInfo.h"
+#include "base/QvAssert.h"
 
 namespace {
 
-// The family's brands in the order the table first names them.
-const LITE_BRAND kBrands[] = {LITE_BRAND_VIVOTEK, LITE_BRAND_TOSHIBA, LITE_BRAND_TOLMO, LITE_BRAND_LEVELONE,
-                              LITE_BRAND_CISCO};
+// The brands the factory row lists.
+const LITE_BRAND kBrands[] = {LITE_BRAND_VIVOTEK, LITE_BRAND_TOLMO, LITE_BRAND_LEVELONE};
 
 }  // namespace
 
@@ -48,7 +48,9 @@ CIPCamBaseLite* CVivoIPCam::Create() { return new CVivoIPCam; }
 int CVivoIPCam::GetBrandCount() { return static_cast<int>(sizeof(kBrands) / sizeof(kBrands[0])); }
 
 LITE_BRAND CVivoIPCam::GetBrand(int index) {
-  return index >= 0 && index < GetBrandCount() ? kBrands[index] : LITE_BRAND_NONE;
+  if (index >= 0 && index < GetBrandCount()) return kBrands[index];
+  QV_ASSERT_FAILF("brand index %d", index);
+  return LITE_BRAND_NONE;
 }
 
 int CVivoIPCam::GetModelCount() { return kVivoModelCount; }

@@ -81,13 +81,18 @@ class CVivoIPCam : public CIPCamBaseLite {
   // The table row of a model name; -1 when unknown.
   static int GetModelIndex(const char* modelName) { return vivoGetModelIndex(modelName); }
 
+  // Stream header tag, packet size correction and typing of every frame.
+  void SetZyloFileHeader() override;
+  int GetPacketOffset() const override;
+  int GetDINum() override;
+  int GetDONum() override;
   BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
   BOOL OnDisconnect() override;
   DWORD EstimateVideoBufferSize() override;
   DWORD EstimateAudioBufferSize() override;
   BOOL GetVideoPacketType(PacketType* type, DWORD firstFourBytes) override;
   BOOL GetAudioPacketType(PacketType* type) override;
-  using CIPCamBaseLite::GetVideoPacketType;
+  BOOL GetVideoPacketType(PacketType* type, const BYTE* frame, int length) override;
   BOOL GetSubStreamParam(LITE_CONNECT_PARAM* param, SUB_STREAM_PARAM* sub) override;
 
   int GetModelSeries() const { return m_ModelSeries; }
@@ -106,6 +111,12 @@ class CVivoIPCam : public CIPCamBaseLite {
   BOOL MotionHold(BOOL detected);
   // Reports a changed motion state and stores it.
   void ReportMotion(BOOL state);
+
+  // The frame gate of the driver's own receivers: decodes and dispatches a
+  // video frame's embedded status, drops a frame whose status cannot be
+  // read, and hands the rest to the core's DataCallback. camera is the
+  // driver.
+  static void FnWrap_DataCallback(unsigned char* buffer, int length, int isAudio, void* camera);
 
   // The RTP header-extension callback of the driver's RTSP streams.
   friend void VivoRTPExtCallback(unsigned char* buffer, int length, void* camera);

@@ -159,7 +159,12 @@ TEST_F(VivoEmbeddedTest, DriverAfterConstruction) {
   EXPECT_EQ(CVivoIPCam::GetModelCount(), 139);
   EXPECT_STREQ(CVivoIPCam::GetModelName(138), "PVC-300");
   EXPECT_EQ(CVivoIPCam::GetModelBrand(99), LITE_BRAND_TOSHIBA);
-  EXPECT_EQ(CVivoIPCam::GetBrandCount(), 5);
+  EXPECT_EQ(CVivoIPCam::GetBrandCount(), 3);
+  EXPECT_EQ(CVivoIPCam::GetBrand(1), LITE_BRAND_TOLMO);
+  EXPECT_EQ(CVivoIPCam::GetBrand(3), LITE_BRAND_NONE);
+  EXPECT_EQ(CVivoIPCam::GetModelName(139), nullptr);
+  EXPECT_EQ(CVivoIPCam::GetModelName(-1), nullptr);
+  EXPECT_EQ(CVivoIPCam::GetModelBrand(139), LITE_BRAND_NONE);
 }
 
 TEST_F(VivoEmbeddedTest, SegmentSearch) {
