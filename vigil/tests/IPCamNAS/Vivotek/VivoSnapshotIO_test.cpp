@@ -99,7 +99,9 @@ TEST_F(VivoSnapshotTest, DropsAndPauses) {
     std::function<void()> setUp;
     DWORD pause;
   } cases[] = {
-      {"too large", [&] { Serve(250000); }, CamTiming().failurePauseMs},
+      // 25,000 bytes into a 20,000-byte buffer (the same rule as 250,000
+      // into 200,000, with less to move on a loaded machine).
+      {"too large", [&] { Serve(25000); }, CamTiming().failurePauseMs},
       {"error page", [&] { m_cam.Answer(kSnapshot, HttpAnswer(404, "Not Found", "<html>no</html>")); },
        CamTiming().errorPagePauseMs},
   };
@@ -108,7 +110,7 @@ TEST_F(VivoSnapshotTest, DropsAndPauses) {
     m_cam.ClearLog();
     Counts counts;
     CVivoSubStreamReceiver rx;
-    ASSERT_TRUE(Connect(rx, counts));
+    ASSERT_TRUE(Connect(rx, counts, "cm9vdDpw", 20000));
     ASSERT_TRUE(m_cam.WaitCount(kSnapshot, 3, 10000)) << c.name;
     EXPECT_TRUE(rx.Disconnect());
     auto log = m_cam.LogOf(kSnapshot);
