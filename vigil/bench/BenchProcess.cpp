@@ -1,17 +1,23 @@
 #include "BenchProcess.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 CBenchProcess::~CBenchProcess() {
@@ -128,4 +134,69 @@ int FreeLoopbackPort() {
   }
   close(fd);
   return port;
+}
+
+CpuTimes SelfCpuTimes() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return CpuTimes{u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6, u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6};
+}
+
+namespace {
+// utime and stime of a /proc stat line: fields 14 and 15, counted after the
+// command name, which may hold spaces but ends at the last ')'.
+CpuTimes StatFile(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  if (!std::getline(in, line)) return CpuTimes{};
+  size_t close = line.rfind(')');
+  if (close == std::string::npos) return CpuTimes{};
+  std::istringstream rest(line.substr(close + 2));
+  std::string field;
+  double utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) utime = std::atof(field.c_str());
+    if (i == 15) stime = std::atof(field.c_str());
+  }
+  double hz = static_cast<double>(sysconf(_SC_CLK_TCK));
+  return CpuTimes{utime / hz, stime / hz};
+}
+}  // namespace
+
+CpuTimes ProcessCpuTimes(int pid) { return StatFile("/proc/" + std::to_string(pid) + "/stat"); }
+CpuTimes OwnThreadCpuTimes(int tid) { return StatFile("/proc/self/task/" + std::to_string(tid) + "/stat"); }
+
+int CurrentThreadId() { return static_cast<int>(syscall(SYS_gettid)); }
+
+std::vector<int> OwnThreadIds() {
+  std::vector<int> ids;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] != '.') ids.push_back(std::atoi(e->d_name));
+    }
+    closedir(d);
+  }
+  return ids;
+}
+
+bool CSyscallCounter::Start(const std::vector<int>& ids, bool threads, int seconds, const std::string& outFile) {
+  if (ids.empty()) return false;
+  std::string list;
+  for (int id : ids) list += (list.empty() ? "" : ",") + std::to_string(id);
+  m_out = outFile;
+  std::remove(m_out.c_str());
+  return m_perf.Start({"/usr/bin/perf", "stat", "-x,", "-o", m_out, "-e", "raw_syscalls:sys_enter",
+                       threads ? "-t" : "-p", list, "--", "/bin/sleep", std::to_string(seconds)},
+                      false, "/dev/null", "/dev/null");
+}
+
+long long CSyscallCounter::Finish() {
+  if (!m_perf.Wait(30000)) return -1;
+  std::ifstream in(m_out);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.find("raw_syscalls:sys_enter") == std::string::npos) continue;
+    return std::atoll(line.c_str());
+  }
+  return -1;
 }

@@ -52,6 +52,7 @@ bool CPacketTap::Start(Kind kind, unsigned short port, std::string& error) {
   }
   setsockopt(m_fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size);
   m_thread = std::thread([this] { Run(); });
+  while (m_tid == 0) std::this_thread::yield();
   return true;
 }
 
@@ -63,6 +64,7 @@ void CPacketTap::Stop() {
 }
 
 void CPacketTap::Run() {
+  m_tid = CurrentThreadId();
   double cpuStart = ThreadCpuSeconds();
   std::vector<unsigned char> buf(70000);
   char control[256];
