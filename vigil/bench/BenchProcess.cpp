@@ -166,11 +166,20 @@ CpuTimes StatFile(const std::string& path) {
 CpuTimes ProcessCpuTimes(int pid) { return StatFile("/proc/" + std::to_string(pid) + "/stat"); }
 CpuTimes OwnThreadCpuTimes(int tid) { return StatFile("/proc/self/task/" + std::to_string(tid) + "/stat"); }
 
-int CurrentThreadId() { return static_cast<int>(syscall(SYS_gettid)); }
+namespace {
+long long WaitsOf(const std::string& statusFile) {
+  std::ifstream in(statusFile);
+  std::string line;
+  const std::string key = "voluntary_ctxt_switches:";
+  while (std::getline(in, line)) {
+    if (line.compare(0, key.size(), key) == 0) return std::atoll(line.c_str() + key.size());
+  }
+  return 0;
+}
 
-std::vector<int> OwnThreadIds() {
+std::vector<int> TasksOf(const std::string& dir) {
   std::vector<int> ids;
-  if (DIR* d = opendir("/proc/self/task")) {
+  if (DIR* d = opendir(dir.c_str())) {
     while (dirent* e = readdir(d)) {
       if (e->d_name[0] != '.') ids.push_back(std::atoi(e->d_name));
     }
@@ -178,6 +187,24 @@ std::vector<int> OwnThreadIds() {
   }
   return ids;
 }
+}  // namespace
+
+long long ProcessWaits(int pid) {
+  std::string dir = "/proc/" + std::to_string(pid) + "/task";
+  long long n = 0;
+  for (int tid : TasksOf(dir)) n += WaitsOf(dir + "/" + std::to_string(tid) + "/status");
+  return n;
+}
+
+long long OwnThreadWaits(const std::vector<int>& tids) {
+  long long n = 0;
+  for (int tid : tids) n += WaitsOf("/proc/self/task/" + std::to_string(tid) + "/status");
+  return n;
+}
+
+int CurrentThreadId() { return static_cast<int>(syscall(SYS_gettid)); }
+
+std::vector<int> OwnThreadIds() { return TasksOf("/proc/self/task"); }
 
 bool CSyscallCounter::Start(const std::vector<int>& ids, bool threads, int seconds, const std::string& outFile) {
   if (ids.empty()) return false;

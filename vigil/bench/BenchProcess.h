@@ -55,6 +55,11 @@ CpuTimes SelfCpuTimes();
 // the kernel counts them (clock ticks); zero once gone.
 CpuTimes ProcessCpuTimes(int pid);
 CpuTimes OwnThreadCpuTimes(int tid);
+// Times the threads blocked (voluntary context switches, so the wake-ups
+// that followed): of every thread of another process, or of the given
+// threads of this one.
+long long ProcessWaits(int pid);
+long long OwnThreadWaits(const std::vector<int>& tids);
 // The calling thread's id and the ids of every thread of this process.
 int CurrentThreadId();
 std::vector<int> OwnThreadIds();

@@ -10,7 +10,9 @@
 // reports user and system seconds of both sides, CPU seconds per
 // stream-minute and their ratio, RTP packets per stream-second, system calls
 // per packet (the kernel's syscall trace point through `perf stat`: the
-// source threads alone, and ffmpeg's processes), and, for stream 1, the
+// source threads alone, and ffmpeg's processes), the times the receiving
+// threads blocked per packet (each such wait ends in a costly wake-up), and,
+// for stream 1, the
 // latency from a frame's last packet arriving at the machine (kernel time
 // stamp) to the frame callback. Frames lost count over the whole clip.
 //
@@ -113,16 +115,18 @@ void OnFrame(BYTE* data, int length, BOOL audio, DWORD, LPVOID user) {
   StreamStats* s = static_cast<StreamStats*>(user);
   if (audio || length < 6) return;
   // One slice per picture: count slice units (types 1 and 5). Key frames
-  // come with the parameter sets in front; their unit follows the last
-  // start code.
-  int type = data[4] & 0x1F;
-  if (type == 7 || type == 8) {
-    for (int i = length - 5; i >= 0; --i) {
-      if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 0 && data[i + 3] == 1) {
-        type = data[i + 4] & 0x1F;
-        break;
-      }
+  // come with the (short) parameter sets in front; the picture's unit
+  // follows them. The walk stays short, as a recorder's typing of frames is.
+  int at = 4;
+  int type = data[at] & 0x1F;
+  while (type == 7 || type == 8) {
+    int next = at + 1;
+    while (next + 4 < length && !(data[next] == 0 && data[next + 1] == 0 && data[next + 2] == 0 && data[next + 3] == 1)) {
+      ++next;
     }
+    if (next + 4 >= length) return;
+    at = next + 4;
+    type = data[at] & 0x1F;
   }
   if (type != 1 && type != 5) return;
   ++s->frames;
@@ -190,6 +194,7 @@ Percentiles Summarise(std::vector<double> v) {
 struct SideResult {
   CpuTimes cpu;
   long long syscalls = -1;
+  long long waits = 0;  // times its threads blocked
   int lost = 0;
 };
 
@@ -258,25 +263,33 @@ PhaseResult RunPhase(const Options& o, const std::string& url, bool tcp, int exp
     for (auto& s : sources) t += std::max(0LL, s->PacketsReceived());
     return t;
   };
+  std::vector<int> tids, pids;
+  for (int tid : OwnThreadIds()) {
+    if (tid != mainTid && tid != tapTid) tids.push_back(tid);
+  }
+  for (auto& f : ffmpeg) {
+    if (f->Pid() > 0) pids.push_back(f->Pid());
+  }
+  auto ffmpegWaits = [&] {
+    long long w = 0;
+    for (int pid : pids) w += ProcessWaits(pid);
+    return w;
+  };
   CSyscallCounter sourceCalls, ffmpegCalls;
   bool counting = false;
   if (o.syscalls) {
-    std::vector<int> tids, pids;
-    for (int tid : OwnThreadIds()) {
-      if (tid != mainTid && tid != tapTid) tids.push_back(tid);
-    }
-    for (auto& f : ffmpeg) {
-      if (f->Pid() > 0) pids.push_back(f->Pid());
-    }
     counting = sourceCalls.Start(tids, true, o.window, o.work + "/syscalls_source_" + r.transport + ".txt") &&
                ffmpegCalls.Start(pids, false, o.window, o.work + "/syscalls_ffmpeg_" + r.transport + ".txt");
   }
   long long packets0 = packets();
+  long long waits0 = OwnThreadWaits(tids), ffWaits0 = ffmpegWaits();
   CpuTimes self0 = SelfCpuTimes(), other0 = notOurs(), ff0 = ffmpegCpu();
   long long wall0 = WallNs();
   auto t0 = std::chrono::steady_clock::now();
   SleepUntil(t0 + std::chrono::seconds(o.window));
   CpuTimes self1 = SelfCpuTimes(), other1 = notOurs(), ff1 = ffmpegCpu();
+  r.source.waits = OwnThreadWaits(tids) - waits0;
+  r.ffmpeg.waits = ffmpegWaits() - ffWaits0;
   long long wall1 = WallNs();
   r.windowSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   r.packets = packets() - packets0;
@@ -289,7 +302,7 @@ PhaseResult RunPhase(const Options& o, const std::string& url, bool tcp, int exp
   std::printf("  window closed; waiting for the clip to end...\n");
   std::fflush(stdout);
 
-  auto deadline = started + std::chrono::seconds(o.ClipSeconds() + 20);
+  auto deadline = started + std::chrono::seconds(expected / o.fps + 20);
   for (;;) {
     bool done = true;
     for (auto& s : stats) done = done && s->frames >= expected;
@@ -331,6 +344,7 @@ PhaseResult RunPhase(const Options& o, const std::string& url, bool tcp, int exp
 void PrintSide(const PhaseResult& r, const char* side, const SideResult& s, double streamMinutes,
                double packetsPerStreamSecond) {
   double perPacket = s.syscalls >= 0 && r.packets > 0 ? static_cast<double>(s.syscalls) / r.packets : -1;
+  double waitsPerPacket = r.packets > 0 ? static_cast<double>(s.waits) / r.packets : 0;
   std::printf("%-4s | %-6s | %7.2f %7.2f | %8.3f | %8.0f | ", r.transport.c_str(), side, s.cpu.user, s.cpu.sys,
               s.cpu.Total() / streamMinutes, packetsPerStreamSecond);
   if (perPacket >= 0) {
@@ -338,7 +352,7 @@ void PrintSide(const PhaseResult& r, const char* side, const SideResult& s, doub
   } else {
     std::printf("%8s | ", "-");
   }
-  std::printf("%6d", s.lost);
+  std::printf("%8.3f | %6d", waitsPerPacket, s.lost);
 }
 
 }  // namespace
@@ -406,8 +420,8 @@ int main(int argc, char** argv) {
 
   std::printf("\n%d streams x %d frames; steady-state window of %d s after %d s of warm-up\n", o.streams, expected,
               o.window, o.warmup);
-  std::printf("%-4s | %-6s | %-15s | %-8s | %-8s | %-8s | %-6s\n", "", "", "user s   sys s", "CPU s/sm",
-              "pkt/s/st", "sysc/pkt", "lost");
+  std::printf("%-4s | %-6s | %-15s | %-8s | %-8s | %-8s | %-8s | %-6s\n", "", "", "user s   sys s", "CPU s/sm",
+              "pkt/s/st", "sysc/pkt", "wait/pkt", "lost");
   for (const PhaseResult& r : results) {
     double streamMinutes = o.streams * r.windowSeconds / 60.0;
     double pps = r.windowSeconds > 0 ? r.packets / (o.streams * r.windowSeconds) : 0;
@@ -420,6 +434,7 @@ int main(int argc, char** argv) {
     if (r.sourceFailed) std::printf("     %d sources failed to start\n", r.sourceFailed);
   }
   std::printf("(CPU s/sm: processor seconds per stream-minute; pkt/s/st: RTP packets per stream-second, as the "
-              "sources counted them; sysc/pkt: system calls per such packet; lost: frames of the whole clip)\n");
+              "sources counted them; sysc/pkt: system calls per such packet; wait/pkt: times the receiving threads blocked, per packet; lost: "
+              "frames of the whole clip)\n");
   return 0;
 }
