@@ -1,16 +1,18 @@
 // CEventPoll waits for readable sockets of one event loop, with a wake-up
 // that other threads may trigger.
 //
-// The watched set is kept between waits, so a wait costs one system call and
-// no allocation. Watch, Unwatch, Wait and ReadySocket run on the loop's own
-// thread only; Wake may be called from any thread (it makes the current or
-// next Wait return at once).
+// The watched set lives in the kernel (epoll) between waits, so a wait costs
+// one system call, no allocation and no per-socket set-up: on a busy stream
+// the loop waits hundreds of times a second. A socket closed while watched
+// leaves the set by itself. Watch, Unwatch, Wait and ReadySocket run on the
+// loop's own thread only; Wake may be called from any thread (it makes the
+// current or next Wait return at once).
 #pragma once
 
 #include <cstddef>
 #include <vector>
 
-struct pollfd;
+struct epoll_event;
 
 class CEventPoll {
  public:
@@ -22,7 +24,6 @@ class CEventPoll {
   // Adds sock to / removes it from the watched set (twice is as once).
   void Watch(int sock);
   void Unwatch(int sock);
-  size_t WatchedCount() const { return m_watched.size(); }
 
   // Waits up to timeoutMs (< 0: no limit) until a watched socket is readable
   // (or has an error or hang-up, which a read then reports) or Wake is
@@ -38,10 +39,10 @@ class CEventPoll {
 
  private:
   // set once at construction
-  int m_wakeFd;  // eventfd; -1 when none could be made (Wake then does nothing)
+  int m_epollFd;  // -1 when none could be made (Wait then only sleeps)
+  int m_wakeFd;   // eventfd; -1 when none could be made (Wake then does nothing)
 
-  std::vector<int> m_watched;  // ascending
-  std::vector<pollfd> m_fds;   // m_watched, then the wake-up descriptor
-  bool m_fdsStale;             // m_fds no longer matches m_watched
+  size_t m_watchedCount;
+  std::vector<epoll_event> m_events;
   std::vector<int> m_ready;
 };
