@@ -249,7 +249,7 @@ void MultiFramedRTPSource::processPacket(unsigned char const* data, unsigned len
     Boolean hasBeenSyncedUsingRTCP = False;
     Boolean usableInJitter = packetIsUsableInJitterCalculation(bPacket->data(), bPacket->dataSize());
     receptionStatsDB().noteIncomingPacket(rtpSSRC, seqNo, rtpTimestamp, timestampFrequency(), usableInJitter, nowUs,
-                                          TaskScheduler::wallTime(), presentationTime, hasBeenSyncedUsingRTCP,
+                                          TaskScheduler::wallTime, presentationTime, hasBeenSyncedUsingRTCP,
                                           bytesRead);
     bPacket->assignMiscParams(seqNo, rtpTimestamp, presentationTime, hasBeenSyncedUsingRTCP, markerBit, nowUs);
     if (!fReorderingBuffer->storePacket(bPacket)) {
@@ -259,7 +259,7 @@ void MultiFramedRTPSource::processPacket(unsigned char const* data, unsigned len
     if (hasExtension) {
       doGetNextFrame1(1);
     } else {
-      doGetNextFrame1();
+      deliverFrames(nowUs);
     }
     return;
   } while (0);
@@ -277,15 +277,23 @@ void MultiFramedRTPSource::doGetNextFrame1(int) {
   doGetNextFrame1();
 }
 
-void MultiFramedRTPSource::doGetNextFrame1() {
+void MultiFramedRTPSource::doGetNextFrame1() { deliverFrames(-1); }
+
+void MultiFramedRTPSource::deliverFrames(int64_t nowUs) {
+  // The clock matters only while a gap holds the queue up; in order, packets
+  // pass without it.
+  auto now = [&nowUs] {
+    if (nowUs < 0) nowUs = TaskScheduler::nowMicroseconds();
+    return nowUs;
+  };
   while (fNeedDelivery) {
     Boolean packetLossPrecededThis = False;
-    int64_t nowUs = TaskScheduler::nowMicroseconds();
-    BufferedPacket* nextPacket = fReorderingBuffer->getNextCompletedPacket(packetLossPrecededThis, nowUs);
+    BufferedPacket* nextPacket = fReorderingBuffer->getNextCompletedPacket(
+        packetLossPrecededThis, fReorderingBuffer->headIsNext() ? 0 : now());
     if (nextPacket == nullptr) {
       // A gap holds the queue up; look again once its wait runs out, even
       // if nothing more arrives.
-      int64_t left = fReorderingBuffer->headWaitLeftUs(nowUs);
+      int64_t left = fReorderingBuffer->isEmpty() ? -1 : fReorderingBuffer->headWaitLeftUs(now());
       if (left >= 0) {
         envir().taskScheduler().rescheduleDelayedTask(fRecheckTask, left + 1000, recheckTask, this);
       }
@@ -339,6 +347,7 @@ void MultiFramedRTPSource::doGetNextFrame1() {
       fNeedDelivery = False;
       if (fReorderingBuffer->isEmpty()) {
         afterGetting(this);
+        nowUs = -1;  // the consumer's turn took its time
       } else {
         // More packets wait: deliver from the loop, so a consumer that asks
         // again at once does not recurse through the whole queue.

@@ -74,6 +74,9 @@ class MultiFramedRTPSource : public RTPSource {
   void doStopGettingFrames() override;
   void reset();
   void doGetNextFrame1();
+  // Hands over the frames the queue completes; nowUs < 0: the clock is read
+  // when needed.
+  void deliverFrames(int64_t nowUs);
   void networkReadHandler1();
   // Takes what is queued on the datagram socket, batch by batch.
   void readDatagrams();
@@ -204,10 +207,14 @@ class ReorderingPacketBuffer {
   BufferedPacket* getFreePacket(MultiFramedRTPSource* ourSource);
   // False when the packet is refused (late, duplicate); the caller frees it.
   Boolean storePacket(BufferedPacket* bPacket);
+  // nowUs is consulted only when the head is not the expected packet.
   BufferedPacket* getNextCompletedPacket(Boolean& packetLossPreceded, int64_t nowUs);
   void releaseUsedPacket(BufferedPacket* packet);
   void freePacket(BufferedPacket* packet);
   Boolean isEmpty() const { return fHeadPacket == nullptr; }
+  // The head is the expected packet: getNextCompletedPacket returns it
+  // without looking at the time.
+  Boolean headIsNext() const { return fHeadPacket != nullptr && fHeadPacket->rtpSeqNo() == fNextExpectedSeqNo; }
   void setThresholdTime(unsigned uSeconds) { fThresholdTime = uSeconds; }
   unsigned thresholdTime() const { return fThresholdTime; }
   BufferedPacketFactory* factory() const { return fPacketFactory; }
