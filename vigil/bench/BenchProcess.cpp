@@ -202,6 +202,38 @@ long long OwnThreadWaits(const std::vector<int>& tids) {
   return n;
 }
 
+long long UdpDropsOf(int pid) {
+  std::string fdDir = pid == 0 ? "/proc/self/fd" : "/proc/" + std::to_string(pid) + "/fd";
+  std::vector<std::string> inodes;
+  if (DIR* d = opendir(fdDir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      char target[64];
+      ssize_t n = readlink((fdDir + "/" + e->d_name).c_str(), target, sizeof(target) - 1);
+      if (n <= 0) continue;
+      target[n] = '\0';
+      std::string t(target);
+      if (t.compare(0, 8, "socket:[") == 0) inodes.push_back(t.substr(8, t.size() - 9));
+    }
+    closedir(d);
+  }
+  // Lines of /proc/net/udp: ... inode ref pointer drops; the inode is the
+  // 10th field and the drops the last.
+  std::ifstream in("/proc/net/udp");
+  std::string line;
+  std::getline(in, line);
+  long long drops = 0;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::vector<std::string> f;
+    for (std::string s; fields >> s;) f.push_back(s);
+    if (f.size() < 13) continue;
+    for (const std::string& inode : inodes) {
+      if (f[9] == inode) drops += std::atoll(f.back().c_str());
+    }
+  }
+  return drops;
+}
+
 int CurrentThreadId() { return static_cast<int>(syscall(SYS_gettid)); }
 
 std::vector<int> OwnThreadIds() { return TasksOf("/proc/self/task"); }

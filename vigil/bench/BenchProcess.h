@@ -60,6 +60,9 @@ CpuTimes OwnThreadCpuTimes(int tid);
 // threads of this one.
 long long ProcessWaits(int pid);
 long long OwnThreadWaits(const std::vector<int>& tids);
+// Datagrams the kernel dropped so far because the receive buffers of a
+// process's UDP sockets were full (0 for "self" = this process: pid 0).
+long long UdpDropsOf(int pid);
 // The calling thread's id and the ids of every thread of this process.
 int CurrentThreadId();
 std::vector<int> OwnThreadIds();

@@ -195,6 +195,7 @@ struct SideResult {
   CpuTimes cpu;
   long long syscalls = -1;
   long long waits = 0;  // times its threads blocked
+  long long kernelDrops = 0;  // datagrams the kernel dropped for it, start to the window's end (UDP)
   int lost = 0;
 };
 
@@ -288,6 +289,8 @@ PhaseResult RunPhase(const Options& o, const std::string& url, bool tcp, int exp
   auto t0 = std::chrono::steady_clock::now();
   SleepUntil(t0 + std::chrono::seconds(o.window));
   CpuTimes self1 = SelfCpuTimes(), other1 = notOurs(), ff1 = ffmpegCpu();
+  r.source.kernelDrops = UdpDropsOf(0);
+  for (int pid : pids) r.ffmpeg.kernelDrops += UdpDropsOf(pid);
   r.source.waits = OwnThreadWaits(tids) - waits0;
   r.ffmpeg.waits = ffmpegWaits() - ffWaits0;
   long long wall1 = WallNs();
@@ -352,7 +355,7 @@ void PrintSide(const PhaseResult& r, const char* side, const SideResult& s, doub
   } else {
     std::printf("%8s | ", "-");
   }
-  std::printf("%8.3f | %6d", waitsPerPacket, s.lost);
+  std::printf("%8.3f | %6d %7lld", waitsPerPacket, s.lost, s.kernelDrops);
 }
 
 }  // namespace
@@ -421,7 +424,7 @@ int main(int argc, char** argv) {
   std::printf("\n%d streams x %d frames; steady-state window of %d s after %d s of warm-up\n", o.streams, expected,
               o.window, o.warmup);
   std::printf("%-4s | %-6s | %-15s | %-8s | %-8s | %-8s | %-8s | %-6s\n", "", "", "user s   sys s", "CPU s/sm",
-              "pkt/s/st", "sysc/pkt", "wait/pkt", "lost");
+              "pkt/s/st", "sysc/pkt", "wait/pkt", "lost  k-drops");
   for (const PhaseResult& r : results) {
     double streamMinutes = o.streams * r.windowSeconds / 60.0;
     double pps = r.windowSeconds > 0 ? r.packets / (o.streams * r.windowSeconds) : 0;
@@ -435,6 +438,7 @@ int main(int argc, char** argv) {
   }
   std::printf("(CPU s/sm: processor seconds per stream-minute; pkt/s/st: RTP packets per stream-second, as the "
               "sources counted them; sysc/pkt: system calls per such packet; wait/pkt: times the receiving threads blocked, per packet; lost: "
-              "frames of the whole clip)\n");
+              "frames of the whole clip; k-drops: datagrams the kernel dropped for want of "
+              "socket buffer, from the start to the window's end)\n");
   return 0;
 }
