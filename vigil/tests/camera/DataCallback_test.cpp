@@ -86,7 +86,8 @@ TEST_F(CameraTest, LensBitsAreInTheFirstStreamHeaderOfAConnection) {
   source->frames = {kJpeg, kJpeg};
   source->connectWaitsForFrames = true;
   auto cam = Play(4, source);
-  for (const Bytes& header : {MainPool()->GetHeader(4), g_pRecordFileManager->GetFileHeader(4)}) {
+  const Bytes headers[] = {MainPool()->GetHeader(4), g_pRecordFileManager->GetFileHeader(4)};
+  for (const Bytes& header : headers) {
     ASSERT_EQ(sizeof(ZyloFileHeaderExt), header.size());
     ZyloFileHeaderExt h;
     memcpy(&h, header.data(), sizeof(h));
