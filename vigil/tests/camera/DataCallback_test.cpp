@@ -49,7 +49,7 @@ TEST_F(CameraTest, PacketAndStreamHeadersByteForByte) {
   cam->Deliver(frame, false);
 
   const BYTE stream[16] = {'Q', 'V', 'M', 'J', 2, 0, 0x40, 0x01, 0xF0, 0x00, 30, 0, 0x00, 0x20, 0, 0};
-  const Bytes live = MainPool()->GetHeader(0);
+  const Bytes live = PoolHeader(MainPool(), 0);
   ASSERT_EQ(64u, live.size());
   EXPECT_EQ(0, memcmp(stream, live.data(), 16));
   EXPECT_EQ(Bytes(48, 0), Bytes(live.begin() + 16, live.end()));  // sent with no name
@@ -72,10 +72,10 @@ TEST_F(CameraTest, PacketAndStreamHeadersByteForByte) {
   EXPECT_EQ(0, memcmp(first, packets[0].bytes.data(), 12));
   EXPECT_EQ(0, memcmp(second, packets[1].bytes.data(), 12));
   EXPECT_EQ(12u + 1000u, packets[1].bytes.size());
-  const std::vector<CLivePacket> pool = MainPool()->GetPackets(0);
+  const std::vector<H264Packet> pool = MainPool()->GetPackets(0);
   ASSERT_EQ(2u, pool.size());
-  EXPECT_EQ(40u, pool[1].time);
-  EXPECT_TRUE(pool[1].sync);
+  EXPECT_EQ(40u, pool[1].dwTimestamp);
+  EXPECT_TRUE(pool[1].bSyncPoint);
 }
 
 TEST_F(CameraTest, PacketOffsetIsAddedToTheSizeField) {
@@ -148,10 +148,11 @@ TEST_F(CameraTest, AudioIsGatheredFiveToAPacketAndSwapped) {
   Bytes expected;
   for (int i = 0; i < 5; ++i) expected.insert(expected.end(), {0x02, 0x01, 0x04, 0x03});
   EXPECT_EQ(expected, Bytes(audio[0].bytes.begin() + 12, audio[0].bytes.end()));
-  const std::vector<CLivePacket> live = MainPool()->GetPackets(6);
+  const std::vector<H264Packet> live = MainPool()->GetPackets(6);
   ASSERT_EQ(2u, live.size());
-  EXPECT_TRUE(live[1].isAudio);
-  EXPECT_EQ(kRECORDING_STATUS_NONE, live[1].status);
+  EXPECT_EQ(HeaderType(audio[0].bytes), live[1].packetType);
+  EXPECT_TRUE(live[1].bSyncPoint);
+  EXPECT_EQ(kRECORDING_STATUS_NONE, live[1].eRecordingStatus);
 }
 
 // Frames gathered under a larger packet count stay in the buffer when the

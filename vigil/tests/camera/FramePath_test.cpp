@@ -74,7 +74,6 @@ TEST_P(FrameTypingTest, TypesMatchFfprobeAndEveryFrameArrivesOnce) {
 
   const std::vector<CRecordedPacket> recorded = VideoPackets(0);
   ASSERT_EQ(clip.types.size(), recorded.size());
-  const std::vector<CLivePacket> live = MainPool()->GetPackets(0);
   EXPECT_EQ(clip.types.size(), MainPool()->PutCount(0));
   for (size_t i = 0; i < recorded.size(); ++i) {
     SCOPED_TRACE(i);
@@ -85,7 +84,7 @@ TEST_P(FrameTypingTest, TypesMatchFfprobeAndEveryFrameArrivesOnce) {
                            recorded[i].bytes.begin() + recorded[i].headerLength));
   }
   EXPECT_EQ(1, g_pRecordFileManager->GetHeaderCount(0));
-  const Bytes header = MainPool()->GetHeader(0);
+  const Bytes header = PoolHeader(MainPool(), 0);
   ASSERT_EQ(64u, header.size());
   EXPECT_EQ(std::string(c.tag), std::string(header.begin(), header.begin() + 4));
   EXPECT_EQ(qvCamConnected, g_systemInfo->GetConnectionStatus(0));
