@@ -219,6 +219,12 @@ void CLivePacketPool::WaitPut(int port, DWORD generation, DWORD ms) {
   m_cvPut.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_putGeneration[port] != generation; });
 }
 
+std::vector<BYTE> CLivePacketPool::GetHeader(int port) {
+  if (!IsCameraChannel(port)) return {};
+  CQvAutoLock lock(&m_CritSec);
+  return std::vector<BYTE>(m_Header[port], m_Header[port] + m_HeaderSize[port]);
+}
+
 std::vector<H264Packet> CLivePacketPool::GetPackets(int port) {
   if (!IsCameraChannel(port)) return {};
   CQvAutoLock lock(&m_CritSec);

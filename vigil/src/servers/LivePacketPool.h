@@ -116,6 +116,8 @@ class CLivePacketPool {
   void WaitPut(int port, DWORD generation, DWORD ms);
 
   // ---- For tests ----------------------------------------------------------
+  // A copy of the camera's stream header; empty when none.
+  std::vector<BYTE> GetHeader(int port);
   // Copies of the queued packets, oldest first (sharing their bytes).
   std::vector<H264Packet> GetPackets(int port);
   // The sequence number the camera's next packet gets (= packets put).

@@ -310,8 +310,18 @@ void CQVSPResponder::RTSPSetup(float version) {
   QvString reply;
   reply.Format("QVSP/%s 200 OK\r\nCSeq: %d\r\nSession: %u\r\nTotal-Time: %u\r\nTransport: TCP\r\n\r\n",
                VersionNumber(version), m_nSeq, sender->m_dwSessionNo, sender->m_dwTotalTime);
-  SendStr(reply);
-  std::static_pointer_cast<CTCPLiveSender>(sender)->Assign(ReleaseSocket());
+  // The connection is the sender's before the reply goes out: the viewer
+  // may PLAY as soon as it has the reply, and the sender must own it then.
+  SOCKET handle = INVALID_SOCKET;
+  Delegate(handle);
+  std::static_pointer_cast<CTCPLiveSender>(sender)->Assign(handle);
+  try {
+    SendStr(reply);
+  } catch (int) {
+    ForgetSocket();
+    throw;
+  }
+  ForgetSocket();
 }
 
 void CQVSPResponder::RTSPPlay(float version) {

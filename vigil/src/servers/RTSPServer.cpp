@@ -233,7 +233,7 @@ SOCKET CRTSPResponder::ReleaseSocket() {
   Delegate(s);
   // The service shuts its responders' sockets down when it stops; this one
   // is no longer ours to touch.
-  _socket = INVALID_SOCKET;
+  ForgetSocket();
   return s;
 }
 

@@ -130,6 +130,8 @@ class CRTSPResponder : public CTCPResponder {
   bool StreamText(QvString& text, bool& isLive);
   // Gives the connection away: the socket is no longer this responder's.
   SOCKET ReleaseSocket();
+  // After Delegate: this responder no longer touches the handle.
+  void ForgetSocket() { _socket = INVALID_SOCKET; }
   void SendOk(float version);
 
   static const char* VersionWord(float version) { return version >= 2.0f ? "QVSP/2.0" : "QVSP/1.0"; }

@@ -49,7 +49,7 @@ TEST_F(CameraTest, PacketAndStreamHeadersByteForByte) {
   cam->Deliver(frame, false);
 
   const BYTE stream[16] = {'Q', 'V', 'M', 'J', 2, 0, 0x40, 0x01, 0xF0, 0x00, 30, 0, 0x00, 0x20, 0, 0};
-  const Bytes live = PoolHeader(MainPool(), 0);
+  const Bytes live = MainPool()->GetHeader(0);
   ASSERT_EQ(64u, live.size());
   EXPECT_EQ(0, memcmp(stream, live.data(), 16));
   EXPECT_EQ(Bytes(48, 0), Bytes(live.begin() + 16, live.end()));  // sent with no name

@@ -84,7 +84,7 @@ TEST_P(FrameTypingTest, TypesMatchFfprobeAndEveryFrameArrivesOnce) {
                            recorded[i].bytes.begin() + recorded[i].headerLength));
   }
   EXPECT_EQ(1, g_pRecordFileManager->GetHeaderCount(0));
-  const Bytes header = PoolHeader(MainPool(), 0);
+  const Bytes header = MainPool()->GetHeader(0);
   ASSERT_EQ(64u, header.size());
   EXPECT_EQ(std::string(c.tag), std::string(header.begin(), header.begin() + 4));
   EXPECT_EQ(qvCamConnected, g_systemInfo->GetConnectionStatus(0));

@@ -75,14 +75,6 @@ class CameraTest : public ::testing::Test {
   CQvClockOverride m_clockOverride;
 };
 
-// The stream header a pool holds for a camera; empty when none.
-inline Bytes PoolHeader(CLivePacketPool* pool, int ch) {
-  BYTE header[CLivePacketPool::kHeaderSlot];
-  int length = 0;
-  if (!pool->GetHeader(ch, header, length)) return Bytes();
-  return Bytes(header, header + length);
-}
-
 // Video packets (not audio) that reached the record store, header bytes and
 // payload together.
 inline std::vector<CRecordedPacket> VideoPackets(long ch) {
