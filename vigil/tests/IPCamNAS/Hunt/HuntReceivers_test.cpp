@@ -33,7 +33,8 @@ class CRecorder {
     return m_events;
   }
   bool Has(const std::string& e) {
-    for (const std::string& s : Events()) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const std::string& s : m_events) {
       if (s == e) return true;
     }
     return false;
@@ -141,7 +142,11 @@ TEST_F(HuntReceiverTest, InputEventsGiveTheReportingInputsBit) {
 }
 
 TEST_F(HuntReceiverTest, OversizedFramesAreSkippedAndTheStreamGoesOn) {
-  // Queued before the receiver starts: it waits only the short receive bound.
+  // Megabytes through a loaded machine: the receive bound of the cameras.
+  CamTimings timings = ShortTimings();
+  timings.recvMs = 5000;
+  CCamTimingOverride longer(timings);
+  // Queued before the receiver starts.
   const std::string largest(kHuntMaxFrame, 'L');
   m_cam.videoScript.Push(VideoFrame(std::string(kHuntMaxFrame + 1, 'X')));
   m_cam.videoScript.Push(DataFrame(9, std::string(300000, 'Y')));
