@@ -16,11 +16,8 @@ BOOL CHuntAudioReceiver::Connect(int modelIndex, const char* host, const char* b
 }
 
 void CHuntAudioReceiver::RunStream() {
-  const long audio = m_bSupportMultiAudio && m_Channel > 0 ? m_Channel - 1 : 0;
-  QvString request;
-  request.Format("GET /GetStream.cgi?Audio=%ld HTTP/1.1\r\nAuthorization: Basic %s\r\n\r\n", audio, m_Base64Auth);
   try {
-    if (!OpenStream(request)) return;
+    if (!OpenStream(StreamRequest("Audio", m_bSupportMultiAudio ? ChannelIndex() : 0))) return;
     while (!StopPending()) {
       const HuntFrameHead head = ReadHead("HTAD", "3297");
       if (head.magic == HUNT_MAGIC_NONE) return;
@@ -49,11 +46,8 @@ BOOL CHuntMDReceiver::Connect(int modelIndex, const char* host, const char* base
 }
 
 void CHuntMDReceiver::RunStream() {
-  QvString request;
-  request.Format("GET /GetStream.cgi?Video=%ld HTTP/1.1\r\nAuthorization: Basic %s\r\n\r\n",
-                 m_Channel > 0 ? m_Channel - 1 : 0, m_Base64Auth);
   try {
-    if (!OpenStream(request)) return;
+    if (!OpenStream(StreamRequest("Video", ChannelIndex()))) return;
     while (!StopPending()) {
       const HuntFrameHead head = ReadHead("HUNT", "3297");
       if (head.magic == HUNT_MAGIC_NONE) continue;  // the next 20 bytes may hold one

@@ -100,6 +100,12 @@ BOOL CHuntStreamReceiver::Disconnect() {
   return TRUE;
 }
 
+QvString CHuntStreamReceiver::StreamRequest(const char* kind, long index) const {
+  QvString request;
+  request.Format("GET /GetStream.cgi?%s=%ld HTTP/1.1\r\nAuthorization: Basic %s\r\n\r\n", kind, index, m_Base64Auth);
+  return request;
+}
+
 bool CHuntStreamReceiver::OpenStream(const QvString& request) {
   if (!OpenGuarded(m_HostIP, static_cast<DWORD>(m_Port), CamTiming().connectMs)) return false;
   m_socket.SetRecvTimeout(CamTiming().recvMs);

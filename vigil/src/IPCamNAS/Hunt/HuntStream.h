@@ -121,6 +121,10 @@ class CHuntStreamReceiver : public CCamReceiver {
   // Starts the worker; on failure the buffer goes.
   BOOL Launch();
 
+  // The camera's channel index in requests: m_Channel - 1, 0 for channel 0.
+  long ChannelIndex() const { return m_Channel > 0 ? m_Channel - 1 : 0; }
+  // "GET /GetStream.cgi?<kind>=<index> ..." with the Basic credentials.
+  QvString StreamRequest(const char* kind, long index) const;
   // Worker: connects, sends request and reads the reply head. FALSE when
   // the camera cannot be reached; throws as the socket does.
   bool OpenStream(const QvString& request);

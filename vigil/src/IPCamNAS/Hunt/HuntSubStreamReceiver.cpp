@@ -52,7 +52,7 @@ int CHuntSubStreamReceiver::Fetch(const QvString& request) {
 void CHuntSubStreamReceiver::RunStream() {
   QvString request;
   request.Format("GET /GetImage.cgi?CH=%ld HTTP/1.1\r\nAuthorization: Basic %s\r\n\r\n",
-                 m_Channel > 0 ? m_Channel - 1 : 0, m_Base64Auth);
+                 ChannelIndex(), m_Base64Auth);
   CCamRatePacer cif(kCifBytesPerSecond);
   CCamRatePacer qcif(kQcifBytesPerSecond);
   cif.Start(GetMsCount());

@@ -56,11 +56,8 @@ void CHuntVideoReceiver::TrackMotion(int type, DWORD frameStart) {
 }
 
 void CHuntVideoReceiver::RunStream() {
-  QvString request;
-  request.Format("GET /GetStream.cgi?Video=%ld HTTP/1.1\r\nAuthorization: Basic %s\r\n\r\n",
-                 m_Channel > 0 ? m_Channel - 1 : 0, m_Base64Auth);
   try {
-    if (!OpenStream(request)) return;
+    if (!OpenStream(StreamRequest("Video", ChannelIndex()))) return;
     while (!StopPending()) {
       const DWORD frameStart = GetMsCount();
       const HuntFrameHead head = ReadHead("HUNT", "3297");
