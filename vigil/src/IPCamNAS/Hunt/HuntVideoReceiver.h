@@ -56,14 +56,21 @@ class CHuntVideoReceiver : public CHuntStreamReceiver {
   DWORD m_dMotionStartTime;
 };
 
+// Each class stops the worker in its own destructor, before its part of the
+// object goes (the worker calls into it).
 class CHuntMjpgReceiver : public CHuntVideoReceiver {
  public:
   CHuntMjpgReceiver() : CHuntVideoReceiver(true) {}
+  ~CHuntMjpgReceiver() override { Stop(); }
 };
 
 class CHuntH264Receiver : public CHuntVideoReceiver {
  public:
   CHuntH264Receiver() : CHuntVideoReceiver(false) {}
+  ~CHuntH264Receiver() override { Stop(); }
 };
 
-class CHuntMpeg4Receiver : public CHuntH264Receiver {};
+class CHuntMpeg4Receiver : public CHuntH264Receiver {
+ public:
+  ~CHuntMpeg4Receiver() override { Stop(); }
+};

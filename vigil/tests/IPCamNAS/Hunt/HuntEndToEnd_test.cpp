@@ -206,7 +206,7 @@ TEST_F(HuntTest, DaemonShowsTheHuntChannelConnected) {
   EXPECT_TRUE(connected) << daemon.Output();
   EXPECT_GE(m_cam.video.CountOf("/GetStream.cgi"), 1u);
   daemon.Send(CAMMSG_TYPE_ALL_CHANNELS, "RESTART");
-  EXPECT_EQ(0, daemon.WaitExit(10000));
+  EXPECT_EQ(0, daemon.WaitExit(10000)) << daemon.Output();
 }
 
 }  // namespace

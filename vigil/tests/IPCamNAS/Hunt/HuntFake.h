@@ -94,7 +94,12 @@ class CStreamScript {
         m_chunks.pop_front();
       }
       if (chunk == std::string("\0DROP", 5)) return;
-      if (!conn.Send(chunk)) return;
+      if (!conn.Send(chunk)) {
+        // A receiver that went away leaves its bytes to the next one.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_chunks.push_front(chunk);
+        return;
+      }
     }
   }
 

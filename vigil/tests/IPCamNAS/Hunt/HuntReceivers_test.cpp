@@ -161,7 +161,6 @@ TEST_F(HuntReceiverTest, OversizedFramesAreSkippedAndTheStreamGoesOn) {
 
 TEST_F(HuntReceiverTest, MotionOnAtTheFirstMarkOffOverHalfASecondAfterTheLast) {
   CHuntMjpgReceiver r;
-  ASSERT_TRUE(Start(r));
   // The clock moves inside the frame callbacks, before the receiver begins
   // its next frame: marks every 200 ms, then frames 500 and 501 ms after.
   std::vector<int> advances = {200, 200, 500, 1, 0};
@@ -170,7 +169,6 @@ TEST_F(HuntReceiverTest, MotionOnAtTheFirstMarkOffOverHalfASecondAfterTheLast) {
     CQvManualClock* clock;
     std::vector<int>* advances;
   } ctx{&m_rec, &m_clock, &advances};
-  r.Disconnect();
   ASSERT_TRUE(r.Connect(0, "127.0.0.1", kAuth.c_str(), m_cam.video.Port(), 1, 1024, FALSE, 7, CRecorder::Motion,
                         CRecorder::IO,
                         [](BYTE*, int, BOOL, DWORD, LPVOID p) {
