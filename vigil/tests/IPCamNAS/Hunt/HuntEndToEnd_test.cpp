@@ -26,13 +26,31 @@
 namespace hunttest {
 namespace {
 
-// The packet types the record store was handed for a channel.
+// A queued packet's type, whichever name the live pool gives the field.
+template <typename P>
+auto TypeOf(const P& p, int) -> decltype(static_cast<int>(p.packetType)) {
+  return p.packetType;
+}
+template <typename P>
+auto TypeOf(const P& p, long) -> decltype(static_cast<int>(p.type)) {
+  return p.type;
+}
+
+// The packet types the frame path handed the main live pool for a channel
+// (the record store gets the same packets right after), video or audio.
 std::vector<int> RecordedTypes(long ch, bool audio = false) {
   std::vector<int> types;
-  for (const CRecordedPacket& p : g_pRecordFileManager->GetPackets(static_cast<unsigned long>(ch))) {
-    if ((p.isAudio != FALSE) == audio) types.push_back(p.type);
+  for (const auto& p : g_pQvspServer->GetLiveSource(kLiveSourceOriginal)->GetPackets(static_cast<int>(ch))) {
+    const int type = TypeOf(p, 0);
+    if (type != kPACKET_TYPE_HEADER && IsVideoPacketType(static_cast<unsigned>(type)) != audio) types.push_back(type);
   }
   return types;
+}
+
+// Calls of the record store's frame path (stream headers and packets).
+std::atomic<int> g_recordCalls[MAX_NUM_OF_IPCAM];
+void CountRecordCall(long ch, void*) {
+  if (IsCameraChannel(ch)) ++g_recordCalls[ch];
 }
 
 size_t LivePackets(eLiveSourceType source, long ch) {
@@ -47,7 +65,11 @@ class HuntMonitorTest : public HuntTest {
     g_systemInfo = new NVRStatusInfo;
     g_pQvspServer = new CQVSPServer;
     g_pRecordFileManager = new CRecordFileManager;
-    for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) g_pRecordFileManager->Start(ch, 1, 1);
+    for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
+      g_pRecordFileManager->Start(ch, kSCHEDULE_OPERATION_RECORD_ONLY, TRUE);
+      g_recordCalls[ch] = 0;
+    }
+    g_pRecordFileManager->SetPacketProbe(CountRecordCall, nullptr);
     DataCallbackInitial();
     m_monitor = new CIPCamMonitor;
     g_pIPCamMonitor = m_monitor;
@@ -105,6 +127,9 @@ TEST_F(HuntMonitorTest, FramesSignalsAndSubStreamsReachTheRecorder) {
       << "the JPEG frame of the H.264 stream is dropped";
   EXPECT_EQ(qvCamConnected, m_monitor->GetIPCamChStatus(0));
   EXPECT_EQ(qvCamConnected, m_monitor->GetIPCamChStatus(1));
+  // The record store takes each packet right after the live pool: the
+  // stream header and every packet.
+  EXPECT_TRUE(WaitUntil([] { return g_recordCalls[0].load() >= 3 && g_recordCalls[1].load() >= 4; }));
   // Audio counts once the channel has video; frames until one is recorded.
   for (int i = 0; i < 250 && RecordedTypes(0, true).empty(); ++i) {
     m_cam.audioScript.Push(AudioFrame(std::string(320, 'a')));
@@ -136,13 +161,13 @@ TEST_F(HuntMonitorTest, FramesSignalsAndSubStreamsReachTheRecorder) {
   ASSERT_TRUE(m_monitor->DestroyIPCam(0, TRUE));
   const size_t polls = m_cam.web.CountOf("/GetGPIO.cgi");
   const size_t pictures = m_cam.web.CountOf("/GetImage.cgi");
-  const size_t recorded = RecordedTypes(0).size();
+  const int recorded = g_recordCalls[0].load();
   m_cam.videoScript.Push(DataFrame(4, kJpeg));
   m_clock.Advance(20000);
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   EXPECT_EQ(polls, m_cam.web.CountOf("/GetGPIO.cgi"));
   EXPECT_EQ(pictures, m_cam.web.CountOf("/GetImage.cgi"));
-  EXPECT_EQ(recorded, RecordedTypes(0).size());
+  EXPECT_EQ(recorded, g_recordCalls[0].load());
 }
 
 TEST_F(HuntMonitorTest, SupervisionReconnectsADroppedStream) {
