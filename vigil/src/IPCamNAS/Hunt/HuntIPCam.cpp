@@ -62,7 +62,7 @@ int CHuntIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
 
 DWORD CHuntIPCam::GetPTZCapabilty() {
   const IPCamStatus s = GetChStatus();
-  return s == qvCamConnected || s == qvCamConnecting ? m_dwPTZCaps : 0;
+  return s == qvCamConnected || s == qvCamConnecting ? m_dwPTZCaps.load() : 0;
 }
 
 void CHuntIPCam::StopReceivers() {

@@ -16,6 +16,8 @@
 // The destructor stops every receiver before the members go.
 #pragma once
 
+#include <atomic>
+
 #include "IPCamNAS/Hunt/HuntAudioReceiver.h"
 #include "IPCamNAS/Hunt/HuntHttp.h"
 #include "IPCamNAS/Hunt/HuntIOHandler.h"
@@ -100,7 +102,7 @@ class CHuntIPCam : public CIPCamBaseLite {
   CHuntIOHandler m_IOHandler;
   // Set by OnConnect under the connection lock.
   char m_DefaultVideoFormat[32];
-  DWORD m_dwPTZCaps;
+  std::atomic<DWORD> m_dwPTZCaps;  // also read by the monitor's queries
   DWORD m_dwAudioCodec;
   BOOL m_bAudioEnable;
   CHuntSubStreamReceiver m_SubStreamReceiver;
