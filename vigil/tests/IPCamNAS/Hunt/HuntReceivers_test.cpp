@@ -293,9 +293,9 @@ TEST_F(HuntReceiverTest, OutputPollerBacksOffWhileTheCameraFails) {
   ASSERT_TRUE(m_cam.web.WaitCount("/GetGPIO.cgi", 3, 5000));
   m_clock.Advance(2001);
   ASSERT_TRUE(m_cam.web.WaitCount("/GetGPIO.cgi", 4, 5000)) << "back to 2 s after a good poll";
+  EXPECT_TRUE(WaitUntil([this] { return m_rec.Count() >= 3; }));
   EXPECT_TRUE(io.Release());
-  const size_t reports = m_rec.Count();
-  EXPECT_EQ(3u, reports) << "a failed poll reports nothing";
+  EXPECT_EQ(3u, m_rec.Count()) << "a failed poll reports nothing";
 }
 
 TEST(HuntSubStreamPacing, ByteBudgetsOfTheTwoSubStreams) {
