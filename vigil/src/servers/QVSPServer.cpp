@@ -67,7 +67,11 @@ DUAL_STREAM_TYPE SubStreamOfProfile(const QvString& profile) {
 
 // ---- CQVSPServer -------------------------------------------------------------
 
-CQVSPServer::CQVSPServer() : m_bNeedRestart(FALSE), m_nMaxConn(kConstructedMaxConn) {
+CQVSPServer::CQVSPServer()
+    : m_bNeedRestart(FALSE),
+      m_nMaxConn(kConstructedMaxConn),
+      m_dwLastTimeForUpdateRecordingStatus(0),
+      m_dwStatePeriodMs(1000) {
   SetPort(QVSP_DEFAULT_PORT);
   SetReapAgeMs(kReapAgeMs);
 }
@@ -75,6 +79,7 @@ CQVSPServer::CQVSPServer() : m_bNeedRestart(FALSE), m_nMaxConn(kConstructedMaxCo
 CQVSPServer::~CQVSPServer() {
   SayBye();
   RemoveAllUserSession();
+  RemoveAllTextSession();
 }
 
 BOOL CQVSPServer::LoadSetting(char* iniFilename) {
@@ -175,17 +180,6 @@ BOOL CQVSPServer::CheckLiveRight(DWORD userSessionNo, int camera) {
       static_cast<CUserAccount::UserPrivilege>(CUserAccount::PRIVILEGE_REMOTE_CAMERA_1 + camera));
 }
 
-void CQVSPServer::ThreadProcDo() {
-  std::vector<StrmSenderRef> reaped;
-  CollectDeadSenders(m_dwReapAgeMs, reaped);
-  for (const StrmSenderRef& s : reaped) {
-    if (!s->IsVersionV2()) continue;
-    const DUAL_STREAM_TYPE kind = SubStreamOfProfile(s->GetProfile());
-    if (kind != kDUAL_STREAM_NONE && g_pIPCamMonitor) g_pIPCamMonitor->StopDualStreaming(kind, -1);
-  }
-  StopSenders(reaped);
-}
-
 CTCPResponder* CQVSPServer::CreateResponder() { return new CQVSPResponder; }
 
 // ---- CQVSPResponder ----------------------------------------------------------
@@ -223,6 +217,16 @@ void CQVSPResponder::Do() {
     RTSPSeek(1.0f);
   } else if (m == "PAUSE" && !v2) {
     RTSPPause(1.0f);
+  } else if (m == "USERLOGIN") {
+    QVSPUserLogin();
+  } else if (m == "USERLOGOUT" && !v2) {
+    QVSPUserLogout();
+  } else if (m == "QUERYSERVER" && !v2) {
+    QVSPQueryServer();
+  } else if (m == "GETPROFILES" && v2) {
+    QVSPGetProfilesInfo();
+  } else if (m == "QUERYSUPPORTFUNCTIONS" && v2) {
+    QVSPQuerySupportFunctions();
   } else {
     ReturnError(500, words.version);
   }

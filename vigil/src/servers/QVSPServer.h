@@ -10,17 +10,24 @@
 // m_bNeedRestart is set by the command loop and cleared by the monitor's
 // housekeeping turn.
 //
-// Locks: m_csClient (base) guards the senders, m_csUserSessions the user
-// sessions; neither is held while the other is taken, nor across a socket
-// write or a sender's stop.
+// Locks, in this order: m_csClient (base; the senders), then
+// m_cameraRecordingStatusCS (the states last pushed), then m_csTextSession
+// (the text sessions), then a session's own lock. m_csUserSessions (the user
+// sessions) is taken alone. No lock is held across a socket write, a
+// sender's stop or a text session's destruction: those happen after the
+// object was unlisted and the lock released.
 #pragma once
 
 #include <atomic>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "base/QvString_linux.h"
+#include "events/EventKinds.h"
 #include "servers/RTSPServer.h"
+#include "servers/TextSession.h"
 
 // One logged-in client of the live or the playback server.
 struct UserSession {
@@ -66,27 +73,70 @@ class CQVSPServer : public CRTSPServer {
   // (0-8) live.
   BOOL CheckLiveRight(DWORD userSessionNo, int camera);
 
-  // ---- Pushes to live viewers -----------------------------------------------
-  void NotifyManualRecordingChanged(int state);
-  void UpdateIMVCameraPosition(DWORD dwCameraID);
+  // ---- Text sessions --------------------------------------------------------
+  // A new text session carrying the login's number; the caller gives it its
+  // connection and starts it. Owned by the server.
+  CTextSession* CreateTextSession(DWORD userSessionNo);
+  // Unlists and deletes the first session with that number (after the
+  // list's lock is released); FALSE when none.
+  BOOL RemoveTextSession(DWORD dwSessionNo);
+  void RemoveAllTextSession();
+  BOOL UpdateIODeviceInfoString(DWORD userSessionNo, QvString& sIODeviceInfo);
+  int GetTextSessionCount();
+  // Whether a text session carries that number.
+  BOOL CheckTextSession(DWORD dwSessionNo);
+  // Point-of-sale text for every session; lpData is the server.
+  static void HandleTextSession(DWORD dwPosID, DWORD dwCameraID, LPCTSTR sData, int iDisplayTimeout,
+                                BOOL bIsNewTransaction, BOOL bIsCompleteTransaction, BOOL bUseDefault, int iTop,
+                                int iBottom, int iLeft, int iRight, DWORD dwCodepage, LPVOID lpData);
+  void SetTextSessionTimings(const TextSessionTimings& t);
+
+  // ---- Pushes to live viewers (queued on every text session) ------------------
+  BOOL SendEventActionToLiveViewer(EVENT_TYPE eventType, BOOL bEventEnable, const QvString& sEventCustomizeMsg,
+                                   DWORD dwDeviceID);
+  // Each camera's recording state when it changed, or all when forced.
+  void UpdateCameraRecordingStatus(BOOL bForceUpdate);
   void SendProfileInfoToLiveViewer();
-  void SendIODeviceInfoToLiveViewer();
+  void UpdateIMVCameraPosition(DWORD dwCameraID);
+  void NotifyManualRecordingChanged(int state);
+  void PopupEMap();
+  void SendIODeviceInfoToLiveViewer() {}
   // After PLAY of a stream bound to a camera (cameraIndex 1-9): the
-  // played camera's states pushed again.
+  // recording states and the played camera's states pushed again.
   void OnStreamPlayed(int cameraIndex);
+  void GetProfileString(QvString& sProfileInfo);
+
+  // One housekeeping pass: reaps ended senders (giving their sub-streams
+  // back) and dead text sessions (logging their viewers out), and pushes
+  // changed recording states once per state period. The accept thread runs
+  // it on every turn.
+  void Housekeeping();
+  void SetStatePeriodMs(DWORD ms) { m_dwStatePeriodMs = ms; }
 
   std::atomic<BOOL> m_bNeedRestart;
 
  protected:
   CTCPResponder* CreateResponder() override;
-  // Reaps ended senders (giving their sub-streams back).
-  void ThreadProcDo() override;
+  void ThreadProcDo() override { Housekeeping(); }
 
  private:
+  // Queues a notice text on every text session.
+  void QueueOnAll(const std::function<void(CTextSession*)>& f);
+
   std::atomic<int> m_nMaxConn;
 
   CQvCritSec m_csUserSessions;
   std::vector<UserSession> m_userSessions;  // guarded by m_csUserSessions
+
+  CQvCritSec m_cameraRecordingStatusCS;
+  std::map<DWORD, EVENT_TYPE> m_cameraRecordingStatus;  // guarded by m_cameraRecordingStatusCS
+  DWORD m_dwLastTimeForUpdateRecordingStatus;           // the accept thread's
+  std::atomic<DWORD> m_dwStatePeriodMs;
+
+  CQvCritSec m_csTextSession;
+  // Guarded by m_csTextSession.
+  std::vector<CTextSession*> m_vTextSessions;
+  TextSessionTimings m_textTimings;
 };
 
 // One request connection of the live server.
@@ -106,6 +156,15 @@ class CQVSPResponder : public CRTSPResponder {
   void RTSPSetup(float version);
   void RTSPPlay(float version);
   void RTSPTeardown(float version);
+
+  void QVSPUserLogin();
+  void QVSPUserLogin2();
+  // Both logins: the check, the reply of the version, the text session.
+  void Login(bool v2);
+  void QVSPUserLogout();
+  void QVSPQueryServer();
+  void QVSPQuerySupportFunctions();
+  void QVSPGetProfilesInfo();
 
   CQVSPServer* Server() { return static_cast<CQVSPServer*>(m_pServer); }
 };

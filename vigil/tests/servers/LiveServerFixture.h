@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,9 @@
 #include "base/Globals.h"
 #include "base/QvClock.h"
 #include "base/utils.h"
+#include "core/IPCamMonitor.h"
+#include "core/IPCamStatus.h"
+#include "core/UserAccount.h"
 #include "core/UserList.h"
 #include "core/ZyloHeader.h"
 #include "servers/QVSPServer.h"
@@ -32,10 +36,13 @@ using vigiltest::QvspRequestText;
 using vigiltest::QvspStream;
 typedef std::vector<BYTE> Bytes;
 
-// "viewer" may watch every camera, "cam3" only camera index 3 (number 4).
+// "viewer" may watch every camera, "cam3" only camera index 3 (number 4),
+// "blind" none; "admin" holds every right. Their password is "secret".
 constexpr const char* kAccess =
-    "viewer;1,2,3,4,5,6,7,8,9;;0;0\n"
-    "cam3;4;;0;0\n";
+    "viewer;1,2,3,4,5,6,7,8,9;;1;0\n"
+    "cam3;4;;0;0\n"
+    "blind;;;0;0\n";
+constexpr const char* kPassword = "secret";
 
 // A 12-byte packet header followed by the payload.
 inline Bytes Packet(WORD type, DWORD delta, const Bytes& payload) {
@@ -68,6 +75,27 @@ inline bool WaitFor(const std::function<bool()>& cond, int ms = 10000) {
   return cond();
 }
 
+// The daemon's status table and camera monitor (with no cameras) in place,
+// and the server as the process's live server, for the scope's lifetime.
+class DaemonScope {
+ public:
+  explicit DaemonScope(CQVSPServer* server) {
+    g_systemInfo = new NVRStatusInfo;
+    monitor = new CIPCamMonitor;
+    g_pIPCamMonitor = monitor;
+    g_pQvspServer = server;
+  }
+  ~DaemonScope() {
+    g_pQvspServer = nullptr;
+    g_pIPCamMonitor = nullptr;
+    delete monitor;
+    NVRStatusInfo* info = g_systemInfo;
+    g_systemInfo = nullptr;
+    delete info;
+  }
+  CIPCamMonitor* monitor;
+};
+
 class LiveServerTest : public ::testing::Test {
  protected:
   LiveServerTest() : m_clock(QvClock().MonotonicMs()), m_clockOverride(&m_clock) { GetMsCount(); }
@@ -75,6 +103,12 @@ class LiveServerTest : public ::testing::Test {
   void SetUp() override {
     vigiltest::WriteFile(m_root.Path("/etc/nvr/access"), kAccess);
     ASSERT_TRUE(g_UserList.LoadSetting("access"));
+    std::string hash;
+    ASSERT_EQ(0, vigiltest::RunCommand("openssl passwd -6 -salt vigilsalt secret", &hash));
+    while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r')) hash.pop_back();
+    std::string shadow;
+    for (const char* user : {"viewer", "cam3", "blind", "admin"}) shadow += std::string(user) + ":" + hash + ":19000:0:99999:7:::\n";
+    vigiltest::WriteFile(m_root.Path("/etc/shadow"), shadow);
     m_server = new CQVSPServer;
     m_port = vigiltest::FreeTcpPort();
     m_server->SetPort(m_port);
@@ -85,6 +119,12 @@ class LiveServerTest : public ::testing::Test {
     t.answerWaitMs = 2000;
     t.sendDeadlineMs = 1000;
     m_server->SetStreamTimings(t);
+    // Recording states are pushed by the tests' own calls.
+    m_server->SetStatePeriodMs(0xFFFFFFFF);
+    TextSessionTimings text;
+    text.cycleMs = 2;
+    text.sendDeadlineMs = 1000;
+    m_server->SetTextSessionTimings(text);
     ASSERT_TRUE(m_server->Start());
   }
 
@@ -100,6 +140,37 @@ class LiveServerTest : public ::testing::Test {
   QvspStream Open(const std::string& version, const std::string& stream, DWORD user, const std::string& extra = "",
                   bool play = true) {
     return vigiltest::OpenQvspStream(m_port, version, stream, user, extra, play);
+  }
+
+  // A USERLOGIN as the live-view control sends it (the password scrambled);
+  // the connection stays with the caller (the push channel when kept).
+  struct LoginResult {
+    QvspReply reply;
+    std::string timeZone;  // the 2.0 reply's 172-byte block
+    std::unique_ptr<CQvspClient> conn;
+    DWORD session = 0;
+  };
+  LoginResult LoginAs(const std::string& user, const std::string& password = kPassword, int hasText = 1,
+                      const std::string& lineVersion = "QVSP/1.0", const std::string& loginVersion = "") {
+    LoginResult r;
+    r.conn.reset(new CQvspClient(m_port));
+    std::string scrambled = password;
+    if (!scrambled.empty()) CUserAccount::Crypt(&scrambled[0], static_cast<DWORD>(scrambled.size()), nullptr, 0);
+    std::string headers = "Username: " + user + "\r\nPassword-Length: " + std::to_string(password.size()) +
+                          "\r\nHasTextSession: " + std::to_string(hasText) + "\r\n";
+    if (!loginVersion.empty()) headers += "QVSP-Version: " + loginVersion + "\r\n";
+    r.conn->Send(QvspRequestText("USERLOGIN", "qvsp://127.0.0.1/", lineVersion, 1, headers) + scrambled);
+    r.reply = r.conn->ReadReply(5000);
+    if (r.reply.code == 200 && r.reply.version == "QVSP/2.0") {
+      r.timeZone.resize(172);
+      if (!r.conn->ReadExact(&r.timeZone[0], 172, 5000)) r.timeZone.clear();
+    }
+    r.session = static_cast<DWORD>(r.reply.Number("User-Session-No"));
+    // The channel is handed over after the reply: pushes reach it once listed.
+    if (hasText == 1 && r.reply.code == 200) {
+      EXPECT_TRUE(WaitFor([&] { return m_server->CheckTextSession(r.session) != FALSE; }));
+    }
+    return r;
   }
 
   vigiltest::CTestRoot m_root;

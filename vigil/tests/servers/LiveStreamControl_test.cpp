@@ -164,10 +164,8 @@ TEST_F(LiveStreamControlTest, SenderLimitAndTeardown) {
 }
 
 TEST_F(LiveStreamControlTest, SubStreamsFollowTheProfile) {
-  g_systemInfo = new NVRStatusInfo;
-  CIPCamMonitor* monitor = new CIPCamMonitor;
-  g_pIPCamMonitor = monitor;
-  g_pQvspServer = m_server;
+  DaemonScope daemon(m_server);
+  CIPCamMonitor* monitor = daemon.monitor;
   m_server->SetReapAgeMs(600000);  // the clock jumps a minute per case
   const DWORD viewer = Login();
   auto watched = [&](DUAL_STREAM_TYPE kind) {
@@ -201,12 +199,6 @@ TEST_F(LiveStreamControlTest, SubStreamsFollowTheProfile) {
   EXPECT_FALSE(watched(kDUAL_STREAM_QCIF));
 
   m_server->KillAll();
-  g_pQvspServer = nullptr;
-  g_pIPCamMonitor = nullptr;
-  delete monitor;
-  NVRStatusInfo* info = g_systemInfo;
-  g_systemInfo = nullptr;
-  delete info;
 }
 
 TEST_F(LiveStreamControlTest, ReapingAndSilentCameras) {
