@@ -189,8 +189,9 @@ TEST_F(LiveLoginTest, SystemLogLineOfALogin) {
   EXPECT_EQ(602, LoginAs("viewer", "wrong", 0).reply.code);
   EXPECT_EQ(0u, log.GetPendingCount());  // a refused login writes nothing
   EXPECT_EQ(200, LoginAs("viewer", kPassword, 0).reply.code);
+  // The line is written after the reply went out.
+  EXPECT_TRUE(WaitFor([&] { return log.GetPendingCount() == 1; }));
   g_pSystemLogd = nullptr;
-  EXPECT_EQ(1u, log.GetPendingCount());
   ASSERT_TRUE(log.FlushToFile());
   EXPECT_NE(std::string::npos, vigiltest::ReadFile(day + "/vorn.log")
                                    .find("viewer (127.0.0.1) is logging in to Live Streaming Service"));
