@@ -1,6 +1,9 @@
 // What the RTSP and RTP fuzz targets share: one stream's event loop and
-// environment, made per input and torn down in order, and the manual clock
-// those targets run on, so a reordering wait passes when the input says so.
+// environment, made per input and torn down in order, and a manual clock of
+// its own, so a reordering wait passes when the input says so and every
+// input runs the same from a fresh start. The clock starts after 40 days of
+// uptime: arithmetic on monotonic times must hold on a recorder that has run
+// that long.
 #pragma once
 
 #include "RTSPClient/UsageEnvironment/BasicUsageEnvironment.h"
@@ -10,7 +13,11 @@ namespace vigilfuzz {
 
 class CStreamLoop {
  public:
-  CStreamLoop() : m_sched(BasicTaskScheduler::createNew()), m_env(BasicUsageEnvironment::createNew(*m_sched)) {}
+  CStreamLoop()
+      : m_clock(40ULL * 24 * 3600 * 1000),
+        m_installed(&m_clock),
+        m_sched(BasicTaskScheduler::createNew()),
+        m_env(BasicUsageEnvironment::createNew(*m_sched)) {}
   ~CStreamLoop() {
     m_env->reclaim();
     delete m_sched;
@@ -21,18 +28,13 @@ class CStreamLoop {
   UsageEnvironment& env() { return *m_env; }
   // Moves the clock on by ms and runs what became due, without waiting.
   void Advance(unsigned ms) {
-    Clock().Advance(ms);
+    m_clock.Advance(ms);
     m_sched->SingleStep(0);
   }
 
-  // The process's manual clock, installed on first use.
-  static CQvManualClock& Clock() {
-    static CQvManualClock clock;
-    static CQvClockOverride installed(&clock);
-    return clock;
-  }
-
  private:
+  CQvManualClock m_clock;
+  CQvClockOverride m_installed;
   BasicTaskScheduler* m_sched;
   UsageEnvironment* m_env;
 };

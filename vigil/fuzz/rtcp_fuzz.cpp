@@ -20,7 +20,6 @@ const char kSdp[] =
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   vigilfuzz::SandboxRoot();
-  vigilfuzz::CStreamLoop::Clock();
   return 0;
 }
 

@@ -9,7 +9,6 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   vigilfuzz::SandboxRoot();
-  vigilfuzz::CStreamLoop::Clock();
   return 0;
 }
 

@@ -24,7 +24,6 @@ void OnMessage(void* clientData, char* message, unsigned length) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   vigilfuzz::SandboxRoot();
-  vigilfuzz::CStreamLoop::Clock();
   return 0;
 }
 

@@ -42,7 +42,6 @@ bool HasNoCase(const std::string& text, const char* word) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   vigilfuzz::SandboxRoot();
-  vigilfuzz::CStreamLoop::Clock();
   return 0;
 }
 
