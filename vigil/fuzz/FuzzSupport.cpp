@@ -1,5 +1,7 @@
 #include "FuzzSupport.h"
 
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <thread>
 
 #include "base/QvAssert.h"
 
@@ -154,6 +157,64 @@ CAssertLogBudget::~CAssertLogBudget() {
   }
   // Keeps the log from growing over a long run.
   if (written > 0) WriteWholeFile(QvAssertLogPath(), "");
+}
+
+}  // namespace vigilfuzz
+
+namespace vigilfuzz {
+
+struct CLoopbackServer::Worker {
+  std::thread thread;
+};
+
+CLoopbackServer::CLoopbackServer() {
+  m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof(sa);
+  if (m_listen < 0 || bind(m_listen, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0 || listen(m_listen, 4) != 0 ||
+      getsockname(m_listen, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
+    abort();
+  }
+  m_port = ntohs(sa.sin_port);
+}
+
+CLoopbackServer::~CLoopbackServer() {
+  Wait();
+  close(m_listen);
+}
+
+void CLoopbackServer::Serve(const std::string& reply) {
+  Wait();
+  m_worker = new Worker;
+  const int listener = m_listen;
+  m_worker->thread = std::thread([listener, reply] {
+    // A client that never connects (it failed before) must not hold us.
+    pollfd p{listener, POLLIN, 0};
+    if (poll(&p, 1, 2000) <= 0) return;
+    int s = accept(listener, nullptr, nullptr);
+    if (s < 0) return;
+    size_t sent = 0;
+    while (sent < reply.size()) {
+      ssize_t n = send(s, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += static_cast<size_t>(n);
+    }
+    shutdown(s, SHUT_WR);
+    char sink[4096];
+    pollfd q{s, POLLIN, 0};
+    while (poll(&q, 1, 2000) > 0 && recv(s, sink, sizeof(sink), 0) > 0) {
+    }
+    close(s);
+  });
+}
+
+void CLoopbackServer::Wait() {
+  if (m_worker == nullptr) return;
+  m_worker->thread.join();
+  delete m_worker;
+  m_worker = nullptr;
 }
 
 }  // namespace vigilfuzz

@@ -92,3 +92,30 @@ class CAssertLogBudget {
 };
 
 }  // namespace vigilfuzz
+
+namespace vigilfuzz {
+
+// A one-connection TCP server on 127.0.0.1 for clients that open their own
+// connection (the mail client): Serve() takes the next connection on a
+// thread of its own, sends reply, ends its sending side, and reads whatever
+// the client sends until the client closes. So the client never waits: all
+// it reads is there, and then the end. Wait() joins that thread.
+class CLoopbackServer {
+ public:
+  CLoopbackServer();
+  ~CLoopbackServer();
+  CLoopbackServer(const CLoopbackServer&) = delete;
+  CLoopbackServer& operator=(const CLoopbackServer&) = delete;
+
+  unsigned short Port() const { return m_port; }
+  void Serve(const std::string& reply);
+  void Wait();
+
+ private:
+  int m_listen = -1;
+  unsigned short m_port = 0;
+  struct Worker;
+  Worker* m_worker = nullptr;
+};
+
+}  // namespace vigilfuzz
