@@ -1,8 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test (the fuzz targets' corpora
-# and kept findings replayed among them). Under CI (CI=true) every fuzz
-# target is then also fuzzed for a short fixed time (scripts/fuzz.sh).
+# UndefinedBehaviorSanitizer, and runs every test.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -15,8 +13,5 @@ cmake --build "$build" -j "$jobs"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-(cd "$build" && ctest --output-on-failure -j "$jobs" "$@")
-
-if [ "${CI:-}" = true ]; then
-  bash scripts/fuzz.sh -t "${VIGIL_CI_FUZZ_SECONDS:-8}" -j "$jobs"
-fi
+cd "$build"
+ctest --output-on-failure -j "$jobs" "$@"

@@ -135,12 +135,12 @@ class RTSPConnection {
   uintptr_t fLiveId;
 
   unsigned fWaitMs;
+  Boolean fInMemory;  // openInMemory: no socket, fInput holds all there is
   int fInputSocket;
   int fOutputSocket;
   netAddressBits fServerAddress;
   Boolean fTunnelled;
   Boolean fPeerClosed;
-  Boolean fInMemory;
   std::vector<unsigned char> fInput;  // bytes read ahead by the background reading
   size_t fInputPos;                   // first unused byte of fInput
   size_t fDiscard;                    // bytes still to drop (an oversized message)
