@@ -36,13 +36,15 @@ Medium::~Medium() {
   }
 }
 
-Boolean Medium::lookupByName(UsageEnvironment& env, char const* mediumName, Medium*& resultMedium) {
-  resultMedium = nullptr;
+Medium* Medium::find(UsageEnvironment& env, char const* mediumName) {
   MediaTable* table = TableOf(env, false);
-  if (table != nullptr && mediumName != nullptr) {
-    auto it = table->byName.find(mediumName);
-    if (it != table->byName.end()) resultMedium = it->second;
-  }
+  if (table == nullptr || mediumName == nullptr) return nullptr;
+  auto it = table->byName.find(mediumName);
+  return it == table->byName.end() ? nullptr : it->second;
+}
+
+Boolean Medium::lookupByName(UsageEnvironment& env, char const* mediumName, Medium*& resultMedium) {
+  resultMedium = find(env, mediumName);
   if (resultMedium == nullptr) {
     env.setResultMsg("Medium ", mediumName ? mediumName : "(null)", " does not exist");
     return False;

@@ -11,6 +11,8 @@
 class Medium {
  public:
   static Boolean lookupByName(UsageEnvironment& env, char const* mediumName, Medium*& resultMedium);
+  // The medium of that name, or null; leaves the result message alone.
+  static Medium* find(UsageEnvironment& env, char const* mediumName);
   static void close(UsageEnvironment& env, char const* mediumName);
   // Deletes medium (null is ignored).
   static void close(Medium* medium);

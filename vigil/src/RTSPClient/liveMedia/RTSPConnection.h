@@ -141,8 +141,9 @@ class RTSPConnection {
   netAddressBits fServerAddress;
   Boolean fTunnelled;
   Boolean fPeerClosed;
-  std::vector<unsigned char> fInput;  // bytes read ahead by the background reading
-  size_t fInputPos;                   // first unused byte of fInput
+  std::vector<unsigned char> fInput;  // bytes read ahead by the background reading, in [fInputPos, fInputEnd)
+  size_t fInputPos;
+  size_t fInputEnd;
   size_t fDiscard;                    // bytes still to drop (an oversized message)
   std::vector<unsigned char> fPacket;
   std::map<unsigned char, ChannelTarget> fChannels;
