@@ -133,6 +133,8 @@ void RTSPConnection::openInMemory(unsigned char const* data, size_t size) {
   close();
   fInMemory = True;
   fInput.assign(data, data + size);
+  fInputPos = 0;
+  fInputEnd = fInput.size();
 }
 
 void RTSPConnection::close() {
