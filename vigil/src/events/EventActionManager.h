@@ -19,20 +19,8 @@
 #include "base/Types.h"
 #include "base/wxutil_linux.h"
 #include "events/EventHandler.h"
+#include "events/EventKinds.h"
 #include "events/MailSettings.h"
-
-// Event kinds (32-bit values stored in logs and databases).
-enum _EventType : int32_t {
-  Event_Motion = 0,
-  Event_SignalLost = 50,
-  System_DiskExhausted = 100,
-  System_UnableAccessFTP = 105,
-  System_UnfinishedBackup = 106,
-  System_DiskAbnormal_z2orizez = 109,
-  Digital_Input = 200,
-  EVENT_ONEDGE_MOTION = 400
-};
-typedef _EventType EVENT_TYPE;
 
 // One output or input pin of an I/O device.
 struct IOPinInfo {
@@ -68,6 +56,16 @@ class CEventActionManager : public CQvThread {
   // 32 x camera + pin + 16) is set through CIPCamMonitor::SetDOLevel. FALSE
   // when no output has that pin.
   BOOL SetOutput(unsigned long pinID, bool on);
+
+  // ---- Rule questions of the live server (stand-in: EventEnabledStandin.cpp)
+  // Whether a rule for the event is active; the stand-in answers what
+  // SetEventEnabled said (FALSE otherwise), whatever param and extra are.
+  BOOL IsEventEnabled(int category, EVENT_TYPE type, const char* param, int extra);
+  void SetEventEnabled(int category, EVENT_TYPE type, BOOL enabled);
+  // Pushes the I/O boxes' input states to the live viewers; the stand-in
+  // counts the calls.
+  void TriggerIOBOXOnScreenNotify(int category, EVENT_TYPE type);
+  int OnScreenNotifyCount() const { return m_onScreenNotifies; }
 
   // ---- Mail settings and address book (EventActionMail.cpp) ---------------
   // Each takes the option lock for its whole run.
@@ -106,6 +104,8 @@ class CEventActionManager : public CQvThread {
   std::vector<IODevInfo> m_devices;
   std::vector<std::pair<DWORD, bool>> m_outputLog;
   std::vector<EVENT_TYPE> m_exceptionEvents;
+  std::vector<std::pair<int, EVENT_TYPE>> m_enabledEvents;  // guarded by m_csDevices
+  std::atomic<int> m_onScreenNotifies{0};
 
   // The option lock: guards the mail settings and the address book.
   CQvCritSec m_OptionCritSec;

@@ -75,6 +75,15 @@ class CRecordFileManager {
   void HandleChangeDate(long seconds, unsigned short milliseconds);
   void HandleRecycle(long seconds);
   BOOL GetDiskAbnormalStatusFromz2orizez();
+  // Whether recording stopped because the disks are full, and whether a
+  // volume reports an abnormal state. The stand-in answers what the setters
+  // said (FALSE at first).
+  BOOL GetDiskFullStopRecording() { return m_bDiskFullStop; }
+  BOOL GetDiskAbnormalStatus() { return m_bDiskAbnormal; }
+  void SetDiskStates(BOOL full, BOOL abnormal) {
+    m_bDiskFullStop = full;
+    m_bDiskAbnormal = abnormal;
+  }
 
   // The frame path, under the channel's lock. SetFileHeader writes the
   // channel's display name into the caller's header (offset 16, at most 46
@@ -100,6 +109,8 @@ class CRecordFileManager {
 
  private:
   std::atomic<bool> m_started[MAX_NUM_OF_IPCAM];
+  std::atomic<BOOL> m_bDiskFullStop{FALSE};
+  std::atomic<BOOL> m_bDiskAbnormal{FALSE};
   // The date (YYYYMMDD) the day folders were last set for; monitor thread.
   long m_currentDate;
   CQvCritSec m_csSystemLog;

@@ -353,7 +353,7 @@ Boolean RTSPConnection::readBody(char* buf, unsigned length) {
 
 void RTSPConnection::registerChannel(unsigned char channel, Medium* medium, Boolean isRTCP) {
   if (medium == nullptr) return;
-  fChannels[channel] = ChannelTarget{medium->name(), isRTCP};
+  fChannels[channel] = ChannelTarget{medium->name(), isRTCP, nullptr, 0};
 }
 
 void RTSPConnection::deliverPacket(unsigned char channel, unsigned char const* data, unsigned size) {
@@ -362,16 +362,22 @@ void RTSPConnection::deliverPacket(unsigned char channel, unsigned char const* d
     ++fPacketsDropped;
     return;
   }
-  // Quietly: a miss must not overwrite the result message of the request
-  // being read.
-  Medium* medium = Medium::find(fEnv, it->second.mediumName.c_str());
+  // Found again by name only after some medium was closed; quietly, as a
+  // miss must not overwrite the result message of the request being read.
+  ChannelTarget& target = it->second;
+  uint64_t closes = Medium::closeCount();
+  if (target.found == nullptr || target.foundAt != closes) {
+    target.found = Medium::find(fEnv, target.mediumName.c_str());
+    target.foundAt = closes;
+  }
+  Medium* medium = target.found;
   if (medium == nullptr) {
     fChannels.erase(it);
     ++fPacketsDropped;
     return;
   }
-  RTPInterface& iface = it->second.isRTCP ? static_cast<RTCPInstance*>(medium)->rtcpInterface()
-                                          : static_cast<RTPSource*>(medium)->rtpInterface();
+  RTPInterface& iface = target.isRTCP ? static_cast<RTCPInstance*>(medium)->rtcpInterface()
+                                      : static_cast<RTPSource*>(medium)->rtpInterface();
   if (!iface.isStreamMode() || iface.streamSocketNum() != fInputSocket || !iface.isReading()) {
     ++fPacketsDropped;
     return;

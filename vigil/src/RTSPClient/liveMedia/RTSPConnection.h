@@ -112,6 +112,10 @@ class RTSPConnection {
   struct ChannelTarget {
     std::string mediumName;
     Boolean isRTCP;
+    // The medium as last found, valid while Medium::closeCount() is still
+    // foundAt; null until found.
+    Medium* found;
+    uint64_t foundAt;
   };
 
   Boolean connectSocket(int sock, netAddressBits address, portNumBits port, Boolean tunnelOutput);
