@@ -1,11 +1,17 @@
 // The day folder's companions of the record store: the text logs that follow
 // today's folder and the day's system-log database.
 #include "base/Globals.h"
+#include "base/QvAssert.h"
 #include "core/QvLogD.h"
 #include "core/SystemLog.h"
+#include "POS/PosRecord.h"
 #include "record/RecordFileManager.h"
 
 CRecordFileManager::~CRecordFileManager() {
+  {
+    CQvAutoLock lock(&m_csPosRecord);
+    delete m_pPosRecord;
+  }
   CQvAutoLock lock(&m_csSystemLog);
   delete m_pSystemLog;
 }
@@ -15,12 +21,27 @@ BOOL CRecordFileManager::ConnectSystemLogDB() {
   if (folder.empty()) return FALSE;
   m_currentDate = DateNumber(CDateTime::GetPresentTime());
   const QvString file = folder + "/SystemLog.db";
+  CSystemLog* log = new CSystemLog;
+  const BOOL opened = log->OpenConnection(file.c_str(), nullptr);
   CQvAutoLock lock(&m_csSystemLog);
-  if (m_pSystemLog == nullptr) m_pSystemLog = new CSystemLog;
-  return m_pSystemLog->OpenConnection(file.c_str(), nullptr);
+  delete m_pSystemLog;
+  m_pSystemLog = log;
+  return opened;
 }
 
-void CRecordFileManager::NotifyDBChangeFolder() {
+BOOL CRecordFileManager::ConnectPosRecordDB() {
+  const QvString folder = TodayFolder(TRUE);
+  if (folder.empty()) return FALSE;
+  const QvString file = folder + "/PosRecord.db";
+  PosRecord* pos = new PosRecord;
+  const BOOL opened = pos->OpenConnection(file.c_str(), nullptr);
+  CQvAutoLock lock(&m_csPosRecord);
+  delete m_pPosRecord;
+  m_pPosRecord = pos;
+  return opened;
+}
+
+void CRecordFileManager::MoveSystemLogDB() {
   const QvString folder = TodayFolder(TRUE);
   if (folder.empty()) return;
   const QvString file = folder + "/SystemLog.db";
@@ -30,6 +51,25 @@ void CRecordFileManager::NotifyDBChangeFolder() {
   log->OpenConnection(file.c_str(), nullptr);
   delete m_pSystemLog;
   m_pSystemLog = log;
+}
+
+void CRecordFileManager::NotifyDBChangeFolder() {
+  const QvString folder = TodayFolder(TRUE);
+  if (folder.empty()) {
+    QV_ASSERT_FAILF("no record root for the day databases");
+    return;
+  }
+  const QvString file = folder + "/PosRecord.db";
+  {
+    CQvAutoLock lock(&m_csPosRecord);
+    if (m_pPosRecord == nullptr || !m_pPosRecord->IsTheSameDBFile(file)) {
+      PosRecord* pos = new PosRecord;
+      pos->OpenConnection(file.c_str(), nullptr);
+      delete m_pPosRecord;
+      m_pPosRecord = pos;
+    }
+  }
+  MoveSystemLogDB();
 }
 
 void CRecordFileManager::NotifyQvLogDChangeFolder() {

@@ -44,7 +44,11 @@ constexpr int kNameAttempts = 1000;
 
 RecordFile::RecordFile() { DefaultHeader(aHeader); }
 
-CRecordFileManager::CRecordFileManager() : m_bDiskFullStopRecording(FALSE), m_currentDate(0), m_pSystemLog(nullptr) {
+CRecordFileManager::CRecordFileManager()
+    : m_bDiskFullStopRecording(FALSE), m_currentDate(0), m_pSystemLog(nullptr), m_pPosRecord(nullptr) {
+  if (!m_storage_param.UpdateLocation() && m_storage_param.GetError() == STORAGE_PARAM::SP_NODISK) {
+    SetDiskFull(TRUE);
+  }
   for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
     m_IsStarted[ch].store(FALSE);
     m_start_time[ch] = 0;
@@ -81,8 +85,15 @@ void CRecordFileManager::WriteLogLine(RecordFile& rec, time_t t, ScheduleOperati
   WriteRecordLogLine(RecordTime::FromTimeT(t, 0), static_cast<int>(rec.channel_index), op, root.c_str());
 }
 
+void CRecordFileManager::ReleaseDay(RecordFile& rec) {
+  if (rec.dayInUse.empty()) return;
+  ReleaseDayInUse(rec.dayInUse);
+  rec.dayInUse.clear();
+}
+
 void CRecordFileManager::FailFile(RecordFile& rec) {
   rec.file.Abandon();
+  ReleaseDay(rec);
   rec.IFrameArray.clear();
   // The channel keeps its operation and its event recording; it waits for
   // its next I-frame.
@@ -98,6 +109,7 @@ void CRecordFileManager::FlushCapFile(RecordFile& rec, BOOL force, time_t end, W
   const DWORD cameraId = RecordCameraID(g_CameraID.Get(ch).c_str());
   const BOOL closed = rec.file.Close(kRecordStatusLive, cameraId, rec.IFrameArray);
   rec.IFrameArray.clear();
+  ReleaseDay(rec);
   rec.fTotalTimeSpanDirty = rec.fTotalFileSizeDirty = FALSE;
   // A file whose tail failed keeps no day index line: start-up repair
   // finds it as an orphan and completes it.
@@ -284,6 +296,7 @@ BOOL CRecordFileManager::HandlePacket(long channel_index, BYTE* pHeader, int hea
 BOOL CRecordFileManager::ProcessNewCapFile(RecordFile& rec, time_t now, WORD nowMs) {
   FlushCapFile(rec, FALSE, now, nowMs);
   if (rec.file.IsOpen()) rec.file.Abandon();  // begun but never written
+  ReleaseDay(rec);
   rec.start_time = now;
   rec.start_time_ms = nowMs;
   rec.fps = 30;
@@ -292,8 +305,12 @@ BOOL CRecordFileManager::ProcessNewCapFile(RecordFile& rec, time_t now, WORD now
   rec.current_time_stamp = 0;
   QvString root;
   if (!m_storage_param.GetCurrentRoot(root) || !IsOnRecordingDisk(root.c_str())) {
-    // The disk went away since the last look: never write under its folder.
-    if (!m_storage_param.UpdateLocation() || !m_storage_param.GetCurrentRoot(root)) return FALSE;
+    // The disk went away since the last look (never write under its folder),
+    // or it is back: either way the file starts under a root chosen anew,
+    // with its record.log pair.
+    m_storage_param.UpdateLocation();
+    if (!m_storage_param.GetCurrentRoot(root)) return FALSE;
+    rec.bLocationChanged = TRUE;
   }
   root = RootWithSlash(root.c_str());
   const QvString oldRoot = rec.file_path;
@@ -324,6 +341,8 @@ BOOL CRecordFileManager::ProcessInsertCapFile(RecordFile& rec) {
     MakeStoreDir((rec.file_path + rec.out_filepath_2.c_str()).c_str());
     if (rec.file.Create((rec.file_path + rec.out_fullpath.c_str()).c_str())) {
       created = true;
+      rec.dayInUse = rec.file_path + rec.out_filepath_1.c_str();
+      MarkDayInUse(rec.dayInUse);
     } else if (errno == EEXIST) {
       // A clock stepped back (or a repeated hour) never overwrites a file:
       // the name moves to the next free millisecond.
@@ -387,7 +406,7 @@ void CRecordFileManager::HandleChangeDate(time_t curr_time, WORD curr_time_ms) {
   if (today != m_currentDate) {
     m_currentDate = today;
     DaemonTrace("record store: day change to %ld", today);
-    NotifyDBChangeFolder();
+    MoveSystemLogDB();
   }
   for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
     CQvAutoLock lock(&m_ChannelCS[ch]);

@@ -12,11 +12,15 @@
 // under it, read without), the start time and the audio flag. Order: the
 // camera's data lock, then one channel lock, then at most one of the
 // storage lock and the record-log lock, each released before the next.
-// m_csSystemLog guards the day database and is taken alone.
+// m_cs guards the disk-full state; recycling holds it while it takes each
+// channel lock in turn, and nothing takes it while holding a channel lock.
+// m_csInUse guards the day folders in use and is taken last, alone.
+// m_csSystemLog and m_csPosRecord guard the day databases, each taken alone.
 #pragma once
 
 #include <atomic>
 #include <ctime>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,6 +35,7 @@
 #include "record/StorageParam.h"
 
 class CSystemLog;
+class PosRecord;
 
 // A channel's recording state.
 struct RecordFile {
@@ -67,6 +72,7 @@ struct RecordFile {
   BOOL fForceWriteOutIBlockBuffer = FALSE;
   BOOL fStopRecordAfterOneIBlock = FALSE;
   int headerCount = 0;  // SetFileHeader calls, for status readers
+  QvString dayInUse;    // the day folder marked in use for the open file
 };
 
 class CRecordFileManager {
@@ -104,11 +110,32 @@ class CRecordFileManager {
   // ---- Timers --------------------------------------------------------------
   // Day change: record.log pair and a new file at the next I-frame.
   void HandleChangeDate(time_t curr_time, WORD curr_time_ms);
+  // The disk timer: keep-days, the storage check, recycling of the oldest
+  // day and the disk-full state. Never deletes today's folder or a day
+  // folder in use; those are skipped for the next day.
   void HandleRecycle(time_t curr_time);
+  // The storage event daemon's flags: TRUE (with an event-log line) when a
+  // flag file's folder holds an entry; an empty folder's flag file goes.
   BOOL GetDiskAbnormalStatusFromz2orizez();
+  // The volume table's abnormal state; FALSE while it is the built-in text.
+  BOOL GetDiskAbnormalStatus();
   // Every channel's next I-frame begins a file under the (new) current root.
   void NotifyLocationChanged();
+  // Start-up repair (main thread, before any camera): completes orphan
+  // files of the newest two days, empties TempData, closes each channel's
+  // open operation in record.log.
   void HandleConsistency();
+  BOOL GetDiskFullStopRecording();
+  BOOL GetRecycleEnabled() { return m_storage_param.GetRecycleEnabled(); }
+  BOOL SetRecycleEnabled(BOOL e) { return m_storage_param.SetRecycleEnabled(e); }
+  BOOL GetKeepDaysEnabled() { return m_storage_param.GetKeepDaysEnabled(); }
+  BOOL SetKeepDaysEnabled(BOOL e) { return m_storage_param.SetKeepDaysEnabled(e); }
+  UINT GetKeepDays() { return m_storage_param.GetKeepDays(); }
+  UINT SetKeepDays(UINT days) { return m_storage_param.SetKeepDays(days); }
+  // Day folders (full paths) that recycling must leave: open record files
+  // and running pre-alarm copies mark theirs. Marks are counted.
+  void MarkDayInUse(const QvString& dayFolder);
+  void ReleaseDayInUse(const QvString& dayFolder);
 
   // ---- Locations and day folders ------------------------------------------
   // The current record root, without a day; FALSE when there is none.
@@ -120,6 +147,8 @@ class CRecordFileManager {
 
   // ---- Day databases -----------------------------------------------------
   BOOL ConnectSystemLogDB();
+  BOOL ConnectPosRecordDB();
+  // Re-opens both databases in today's folder when their day differs.
   void NotifyDBChangeFolder();
   // Moves both text logs to today's folder.
   void NotifyQvLogDChangeFolder();
@@ -156,6 +185,23 @@ class CRecordFileManager {
   // A failed write or open: the file ends without tail; waits for an I-frame.
   void FailFile(RecordFile& rec);
   void WriteLogLine(RecordFile& rec, time_t t, ScheduleOperation op, const QvString& root);
+  void ReleaseDay(RecordFile& rec);
+  // The system-log database follows today's folder (at the day change).
+  void MoveSystemLogDB();
+
+  // Recycling (disk timer thread).
+  bool DayProtected(const QvString& dayFolder, long today);
+  // The oldest day folder of a root that recycling may take: FALSE for none.
+  BOOL FindOldestTakenDay(const QvString& root, long today, QvString& name);
+  void DeleteDayFolder(const QvString& path, bool recycling);
+  BOOL HandleKeepDays(UINT days, time_t now);
+  void SetDiskFull(BOOL full);
+  // After a check that succeeded: the disk is usable, maybe under a new root.
+  void AfterGoodCheck();
+
+  // Start-up repair.
+  void RepairOrphans(const QvString& dayFolder, time_t now);
+  void RepairStopLines(const QvString& dayFolder, time_t now);
 
   RecordFile m_RecordFile[MAX_NUM_OF_IPCAM];
   CQvCritSec m_ChannelCS[MAX_NUM_OF_IPCAM];
@@ -170,6 +216,10 @@ class CRecordFileManager {
   long m_currentDate;
   CQvCritSec m_csSystemLog;
   CSystemLog* m_pSystemLog;  // guarded by m_csSystemLog
+  CQvCritSec m_csPosRecord;
+  PosRecord* m_pPosRecord;  // guarded by m_csPosRecord
+  CQvCritSec m_csInUse;
+  std::multiset<std::string> m_inUseDays;  // guarded by m_csInUse
   std::atomic<PacketProbe> m_probe{nullptr};
   std::atomic<void*> m_probeContext{nullptr};
   std::atomic<PacketTap> m_tap{nullptr};

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/StoreFileIO_linux.h"
+#include "core/IPCamConstLite.h"
 #include "record/QvFileStream.h"
 
 namespace {
@@ -87,4 +88,28 @@ BOOL CheckRecordDigest(const char* path) {
   CQvFileTail tail;
   if (!ScanRecordFile(path, scan, &ctx) || !LoadTailForward(path, scan, tail)) return FALSE;
   return tail.Decrypt(&ctx);
+}
+
+std::vector<IFrameInfo> BuildIFrameIndex(const RecordFileScan& scan) {
+  std::vector<IFrameInfo> index;
+  DWORD t = 0;
+  bool begun = false;
+  for (const RecordPacketInfo& p : scan.packets) {
+    if (begun && IsVideoPacketType(p.type)) t += p.time_stamp;
+    if (IsIFramePacketType(p.type)) {
+      begun = true;
+      index.push_back(IFrameInfo{p.pos, t});
+    }
+  }
+  return index;
+}
+
+DWORD ScanVideoTime(const RecordFileScan& scan) {
+  DWORD t = 0;
+  bool begun = false;
+  for (const RecordPacketInfo& p : scan.packets) {
+    if (begun && IsVideoPacketType(p.type)) t += p.time_stamp;
+    if (IsIFramePacketType(p.type)) begun = true;
+  }
+  return t;
 }

@@ -42,6 +42,12 @@ struct RecordFileScan {
 // file cannot be read or holds less than its header.
 BOOL ScanRecordFile(const char* path, RecordFileScan& scan, qv::MD5_CTX* ctx = nullptr);
 
+// The index a file's packets call for: each I-frame from the first, with the
+// video time summed since the first I-frame.
+std::vector<IFrameInfo> BuildIFrameIndex(const RecordFileScan& scan);
+// The video time of the scanned packets after the first I-frame, in ms.
+DWORD ScanVideoTime(const RecordFileScan& scan);
+
 // Reads the bytes of one packet (its header and data) from an open file.
 BOOL ReadRecordPacket(FILE* file, const RecordPacketInfo& packet, std::vector<BYTE>& bytes);
 

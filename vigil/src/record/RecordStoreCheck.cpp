@@ -25,23 +25,6 @@ void Note(std::vector<std::string>& findings, const std::string& path, const cha
   findings.push_back(path + ": " + text);
 }
 
-// The index a file's packets call for: every I-frame from the first, with
-// the video time summed since the first.
-std::vector<IFrameInfo> ExpectedIndex(const RecordFileScan& scan) {
-  std::vector<IFrameInfo> index;
-  DWORD t = 0;
-  bool begun = false;
-  for (const RecordPacketInfo& p : scan.packets) {
-    const bool video = IsVideoPacketType(p.type);
-    if (begun && video) t += p.time_stamp;
-    if (IsIFramePacketType(p.type)) {
-      begun = true;
-      index.push_back(IFrameInfo{p.pos, t});
-    }
-  }
-  return index;
-}
-
 bool SameIndex(const std::vector<IFrameInfo>& a, const std::vector<IFrameInfo>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -127,7 +110,7 @@ BOOL CheckRecordFile(const char* path, std::vector<std::string>& findings) {
   if (index.empty() || index[0].pos != static_cast<DWORD>(kRecordHeaderSize) || index[0].time_stamp != 0) {
     Note(findings, path, "index does not begin at {64, 0}");
   }
-  const std::vector<IFrameInfo> expected = ExpectedIndex(scan);
+  const std::vector<IFrameInfo> expected = BuildIFrameIndex(scan);
   if (!SameIndex(index, expected)) {
     size_t i = 0;
     while (i < index.size() && i < expected.size() && index[i].pos == expected[i].pos &&

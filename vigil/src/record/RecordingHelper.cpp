@@ -395,3 +395,72 @@ std::vector<std::string> ListChannelRecordFiles(const char* root, int channel, b
   out.insert(out.end(), loose.begin(), loose.end());
   return out;
 }
+
+bool ScanRecordLogRecords(const char* path, void (*found)(const RecordLogEntry&, void*), void* context) {
+  FILE* f = path ? fopen(path, "rb") : nullptr;
+  if (f == nullptr) return false;
+  std::string held;
+  for (int c; (c = fgetc(f)) != EOF;) {
+    const bool digit = c >= '0' && c <= '9';
+    if (!digit && c != '/' && c != ':' && c != ',' && c != '\n') {
+      held.clear();
+      continue;
+    }
+    // Of a longer run of digits at the start only the last four make the year.
+    if (held.size() == 4 && digit) held.erase(0, 1);
+    held.push_back(static_cast<char>(c));
+    if (held.size() < 24) continue;
+    RecordLogEntry e;
+    int op = 0;
+    if (sscanf(held.c_str(), "%d/%d/%d,%d:%d:%d,%d,%d", &e.time.year, &e.time.month, &e.time.day, &e.time.hour,
+               &e.time.minute, &e.time.second, &e.channel, &op) == 8 &&
+        IsCameraChannel(e.channel)) {
+      e.operation = op;
+      found(e, context);
+    }
+    held.clear();
+  }
+  fclose(f);
+  return true;
+}
+
+time_t RecordTimeToTimeT(const RecordTime& t) {
+  tm local{};
+  local.tm_year = t.year - 1900;
+  local.tm_mon = t.month - 1;
+  local.tm_mday = t.day;
+  local.tm_hour = t.hour;
+  local.tm_min = t.minute;
+  local.tm_sec = t.second;
+  local.tm_isdst = -1;
+  return mktime(&local);
+}
+
+RecordTime AddMilliseconds(const RecordTime& t, long long ms) {
+  const long long total = static_cast<long long>(t.ms) + ms;
+  long long seconds = total / 1000;
+  long long rest = total % 1000;
+  if (rest < 0) {
+    rest += 1000;
+    --seconds;
+  }
+  return RecordTime::FromTimeT(RecordTimeToTimeT(t) + static_cast<time_t>(seconds), static_cast<int>(rest));
+}
+
+bool ParseRecordFileName(const std::string& name, int& channel, RecordTime& start) {
+  if (name.size() != 28 || name[0] != 'C' || name[6] != 'A' || name.compare(24, 4, ".dat") != 0) return false;
+  if (!Digits(name.c_str() + 1, 5) || !Digits(name.c_str() + 7, 17)) return false;
+  const char* s = name.c_str();
+  channel = Number(s + 1, 5);
+  RecordTime t;
+  t.year = Number(s + 7, 4);
+  t.month = Number(s + 11, 2);
+  t.day = Number(s + 13, 2);
+  t.hour = Number(s + 15, 2);
+  t.minute = Number(s + 17, 2);
+  t.second = Number(s + 19, 2);
+  t.ms = Number(s + 21, 3);
+  if (!IsCameraChannel(channel) || !ValidCalendar(t)) return false;
+  start = t;
+  return true;
+}

@@ -80,6 +80,12 @@ bool ParseRecordLogLine(const std::string& line, RecordLogEntry& e);
 // a torn last line is skipped. Counts skipped pieces in *bad.
 bool ReadRecordLog(const char* path, std::vector<RecordLogEntry>& entries, int* bad = nullptr);
 
+// The start-up repair's reader: 24-character records read one character at
+// a time; a character that cannot stand in a line abandons the record and
+// the next begins after it. Calls found for each record that parses with a
+// channel 0-8. False when the file does not open.
+bool ScanRecordLogRecords(const char* path, void (*found)(const RecordLogEntry&, void*), void* context);
+
 // Appends one operation line for t under root (trailing "/" or not) into the
 // day folder of t's date, making the folder. Nothing happens for a null or
 // empty root or one on the system root's file system. Failures are silent.
@@ -112,6 +118,12 @@ BOOL FindNewestFolder(const char* path, QvString& fold);
 BOOL FindOldestFolder(const char* path, QvString& fold);
 // Full paths of the newest day folders over all record roots.
 BOOL GetLastRecordFolder(QvStrings& dirs);
+
+// Local wall-clock time arithmetic on RecordTime values (mktime rules).
+time_t RecordTimeToTimeT(const RecordTime& t);
+RecordTime AddMilliseconds(const RecordTime& t, long long ms);
+// Channel and start time of a record file name; false for any other name.
+bool ParseRecordFileName(const std::string& name, int& channel, RecordTime& start);
 
 // ---- Walking the store -------------------------------------------------------
 

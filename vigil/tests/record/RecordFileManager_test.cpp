@@ -18,64 +18,6 @@ namespace {
 
 using namespace recordtest;
 
-// Drives a manager with synthetic channels and keeps what each channel's
-// files must hold: every packet from the first I-frame after a start, a
-// lost connection or a failure.
-class Feeder {
- public:
-  Feeder(CRecordFileManager& m, CQvManualClock& clock) : m_m(m), m_clock(clock) {}
-
-  void Start(int ch) {
-    ASSERT_TRUE(m_m.Start(ch, kSCHEDULE_OPERATION_RECORD_ONLY, TRUE));
-    m_started[ch] = true;
-    m_waiting[ch] = true;
-  }
-  void Stop(int ch) {
-    m_m.Stop(ch);
-    m_started[ch] = false;
-  }
-  void Lost(int ch) {
-    m_m.ConnectLost(ch);
-    m_waiting[ch] = true;
-  }
-  // One packet of channel ch; video packets 40 ms apart, an I-frame every
-  // 50 frames (phase by channel), audio after every fifth frame.
-  BOOL Packet(int ch, PacketType type, DWORD delta) {
-    SyntheticPacket p = MakePacket(ch, m_seq[ch]++, type, delta, 40);
-    const BOOL ok = m_m.HandlePacket(ch, p.header, 12, p.payload.data(), static_cast<int>(p.payload.size()), type,
-                                     FALSE, 0);
-    if (m_started[ch]) {
-      if (m_waiting[ch] && IsIFramePacketType(type)) m_waiting[ch] = false;
-      if (!m_waiting[ch]) m_expected[ch].push_back(m_seq[ch] - 1);
-    }
-    return ok;
-  }
-  // rounds x (one frame of every channel, then 40 ms); the day-change
-  // timer runs every 2 s as the camera monitor's would.
-  void Run(int rounds) {
-    for (int r = 0; r < rounds; ++r) {
-      for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
-        const bool iframe = (m_frame[ch] + ch * 7) % 50 == 0;
-        Packet(ch, iframe ? kPACKET_TYPE_I : kPACKET_TYPE_P, 40);
-        if (m_frame[ch]++ % 5 == 0) Packet(ch, kPACKET_TYPE_AG711, 0);
-      }
-      m_clock.Advance(40);
-      if (++m_ticks % 50 == 0) m_m.HandleChangeDate(QvWallSeconds(), 0);
-    }
-  }
-  const std::vector<uint32_t>& Expected(int ch) const { return m_expected[ch]; }
-
- private:
-  CRecordFileManager& m_m;
-  CQvManualClock& m_clock;
-  uint32_t m_seq[MAX_NUM_OF_IPCAM] = {0};
-  int m_frame[MAX_NUM_OF_IPCAM] = {0};
-  bool m_started[MAX_NUM_OF_IPCAM] = {false};
-  bool m_waiting[MAX_NUM_OF_IPCAM] = {false};
-  std::vector<uint32_t> m_expected[MAX_NUM_OF_IPCAM];
-  int m_ticks = 0;
-};
-
 class RecordManagerTest : public ::testing::Test {
  protected:
   RecordManagerTest() : m_tz(kZoneWithDst), m_clockOverride(&m_clock) {}
