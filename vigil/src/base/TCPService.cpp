@@ -13,7 +13,10 @@ constexpr DWORD kJoinWaitMs = 10000;
 
 }  // namespace
 
-CTCPResponder::CTCPResponder() : CSocketHelper(false), _evtThreadRun(TRUE) {}
+CTCPResponder::CTCPResponder()
+    : CSocketHelper(false), _evtThreadRun(TRUE), _headDeadlineMs(CTCPService::kDefaultRequestHeadMs) {
+  SetStackSize(kStackBytes);
+}
 
 CTCPResponder::~CTCPResponder() = default;
 
@@ -24,6 +27,19 @@ DWORD CTCPResponder::ThreadProc() {
   } catch (int) {
   }
   return 0;
+}
+
+void CTCPResponder::ReadRequestHead(QvString& head, int maxSize) {
+  // Every byte renews the receive time-out; only a deadline bounds a client
+  // that sends its head one byte at a time.
+  SetReadDeadline(_headDeadlineMs);
+  try {
+    ReadUntilLFLF(head, maxSize);
+  } catch (int) {
+    ClearReadDeadline();
+    throw;
+  }
+  ClearReadDeadline();
 }
 
 bool CTCPResponder::IsWorking() {
@@ -91,11 +107,18 @@ void CTCPService::AcceptOne() {
     close(fd);
     return;
   }
+  // Finished responders must not count against the cap.
+  ReapFinished();
+  if (static_cast<int>(_clients.size()) >= _maxResponders.load()) {
+    close(fd);
+    return;
+  }
   CTCPResponder* r = CreateResponder();
   if (r == nullptr) {
     close(fd);
     return;
   }
+  r->SetRequestHeadDeadline(_headDeadlineMs.load());
   r->Assign(static_cast<SOCKET>(fd));
   OnAcceptClient(r);
   if (!r->Create()) {

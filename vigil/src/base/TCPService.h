@@ -10,8 +10,16 @@
 // down every responder's connection, joins its thread and deletes it, then
 // closes the listening socket, so no responder is destroyed while in Do and
 // no socket is closed under another thread.
+//
+// Bounds against clients that connect and then trickle or say nothing: a
+// service runs at most a fixed number of responders at once (a connection
+// beyond it is closed at once, unanswered), a request head read through
+// ReadRequestHead must be complete within the head deadline however slowly
+// its bytes arrive, and responder threads run on small stacks.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <vector>
 
 #include "base/IPFilter.h"
@@ -35,16 +43,31 @@ class CTCPResponder : public CQvThread, public CSocketHelper {
   using CQvThread::Close;
   using CSocketHelper::Close;
 
+  // Responder stacks: a conversation is a loop over small buffers. Sanitizer
+  // builds get room for their larger frames.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  static constexpr size_t kStackBytes = 1024 * 1024;
+#else
+  static constexpr size_t kStackBytes = 256 * 1024;
+#endif
+
   // Whether the thread is starting or still running.
   bool IsWorking();
   void WaitComplete() {}
+  // Set by the service before the thread starts.
+  void SetRequestHeadDeadline(DWORD ms) { _headDeadlineMs = ms; }
 
  protected:
   DWORD ThreadProc() override;
   // The whole conversation with the client.
   virtual void Do() = 0;
+  // Appends one request head (up to its first empty line) to head. The whole
+  // head, counted from this call, must arrive within the service's head
+  // deadline: past it, and on the size limit, it throws as ReadUntilLFLF.
+  void ReadRequestHead(QvString& head, int maxSize);
 
   CQvEvent _evtThreadRun;  // manual reset: the thread has started
+  DWORD _headDeadlineMs;
 };
 
 // The base of every TCP server. Call order for an owner: construct, set the
@@ -73,6 +96,13 @@ class CTCPService : public CQvThread, public CIPFilter {
   // TRUE while the accept thread exists.
   virtual BOOL ServiceStarted();
 
+  static constexpr int kDefaultMaxResponders = 128;
+  static constexpr DWORD kDefaultRequestHeadMs = 10000;
+  // Both are read by the accept thread for each new connection.
+  void SetMaxResponders(int n) { _maxResponders = n; }
+  int GetMaxResponders() const { return _maxResponders; }
+  void SetRequestHeadDeadline(DWORD ms) { _headDeadlineMs = ms; }
+
  protected:
   DWORD ThreadProc() override;
   // A new responder of the concrete class; the service owns it from then on.
@@ -89,6 +119,9 @@ class CTCPService : public CQvThread, public CIPFilter {
   CSocketHelper _service;
 
  private:
+  std::atomic<int> _maxResponders{kDefaultMaxResponders};
+  std::atomic<DWORD> _headDeadlineMs{kDefaultRequestHeadMs};
+
   void AcceptOne();
   // Destroys responders whose thread has finished, last first.
   void ReapFinished();

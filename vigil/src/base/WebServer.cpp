@@ -14,7 +14,7 @@ constexpr int kWebPort = 80;
 
 void CWebResponder::Do() {
   QvString request;
-  ReadUntilLFLF(request, kRequestHeadLimit);
+  ReadRequestHead(request, kRequestHeadLimit);
   Send(HttpContent, HTTP_CONTENT_LEN);
   // The reply has no length, so its end is the connection's end. Ending it
   // now, not when the responder is reaped, also keeps an unread request body

@@ -2,8 +2,10 @@
 
 #include <errno.h>
 #include <pthread.h>
+#include <limits.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 
@@ -198,8 +200,16 @@ BOOL CQvThread::Create() {
   if (ThreadExists()) return FALSE;
   m_bEnded = false;
   m_bReplied = false;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  const size_t stack = m_stackBytes.load();
+  if (stack != 0) {
+    int err = pthread_attr_setstacksize(&attr, std::max<size_t>(stack, PTHREAD_STACK_MIN));
+    if (err != 0) QV_ASSERT_ERRNO("pthread_attr_setstacksize", err);
+  }
   pthread_t thread = 0;
-  int err = pthread_create(&thread, nullptr, InitialThreadProc, this);
+  int err = pthread_create(&thread, &attr, InitialThreadProc, this);
+  pthread_attr_destroy(&attr);
   if (err != 0) {
     QV_ASSERT_ERRNO("pthread_create", err);
     return FALSE;

@@ -16,6 +16,7 @@
 #include <time.h>
 
 #include <atomic>
+#include <cstddef>
 
 #include "base/Types.h"
 
@@ -141,6 +142,9 @@ class CQvThread {
   void Close(DWORD dwWaitTime, BOOL bForceExitThread);
   // TRUE from Create until Close, also after ThreadProc returned.
   BOOL ThreadExists() const { return m_hThread.load() != 0; }
+  // The stack of threads started by later Creates; 0 (the start) takes the
+  // system default, which reserves megabytes of address space per thread.
+  void SetStackSize(size_t bytes) { m_stackBytes = bytes; }
 
   // Sends a request and returns the worker's reply. E_FAIL at once without a
   // thread, and E_FAIL when the thread ends without answering.
@@ -182,6 +186,7 @@ class CQvThread {
   std::atomic<pthread_t> m_hThread;
   // Serialises Create, Close and CallWorker.
   CQvCritSec m_AccessLock;
+  std::atomic<size_t> m_stackBytes{0};
 };
 
 typedef void (*QV_TIMER_HANDLER)(void* context);

@@ -126,3 +126,9 @@ DWORD CEventActionManager::ThreadProc() {
     SleepMs(kTurnMs);
   }
 }
+
+BOOL CEventActionManager::SetAddressBook(const std::vector<ContactInfo>& book) {
+  CQvAutoLock lock(&m_OptionCritSec);
+  m_ContactList = book;
+  return TRUE;
+}

@@ -18,6 +18,8 @@
 #include "base/QvString_linux.h"
 #include "base/Types.h"
 #include "base/wxutil_linux.h"
+#include "events/EventHandler.h"
+#include "events/MailSettings.h"
 
 // Event kinds (32-bit values stored in logs and databases).
 enum _EventType : int32_t {
@@ -67,6 +69,27 @@ class CEventActionManager : public CQvThread {
   // when no output has that pin.
   BOOL SetOutput(unsigned long pinID, bool on);
 
+  // ---- Mail settings and address book (EventActionMail.cpp) ---------------
+  // Each takes the option lock for its whole run.
+
+  // Reads iniFilename (under the settings folder; must exist). FALSE when it
+  // cannot be found or opened: settings and contacts then stay as they were.
+  BOOL LoadSmtpEmail(const char* iniFilename);
+  void GetHotlineOption(HotlineOption& option);
+  void SetHotlineOption(const HotlineOption& option);
+  int GetContactPersonCount();
+  // "" when index is outside the book.
+  QvString GetContactPersonName(int index);
+  // The address of the first contact named exactly Name; "" when none.
+  QvString GetContactPersonInfo(const char* Name, ContactType type);
+  void GetAddressBook(std::vector<ContactInfo>& book);
+  // The non-empty pieces of NameList between ";" appended to Result. No lock.
+  static void FormatContactor(const QvString& NameList, std::vector<QvString>& Result);
+  // Replaces the book (the file is not written). The stand-in holds no rules
+  // to check against it: TRUE.
+  BOOL SetAddressBook(const std::vector<ContactInfo>& book);
+  CEventHandler& GetEventHandler() { return m_EventHandler; }
+
   // ---- Stand-in feed and readers ------------------------------------------
   void AddIODevice(const IODevInfo& device);
   std::vector<std::pair<DWORD, bool>> GetOutputLog();
@@ -83,4 +106,10 @@ class CEventActionManager : public CQvThread {
   std::vector<IODevInfo> m_devices;
   std::vector<std::pair<DWORD, bool>> m_outputLog;
   std::vector<EVENT_TYPE> m_exceptionEvents;
+
+  // The option lock: guards the mail settings and the address book.
+  CQvCritSec m_OptionCritSec;
+  HotlineOption m_HotlineOption;
+  std::vector<ContactInfo> m_ContactList;
+  CEventHandler m_EventHandler;  // no state shared between sends
 };

@@ -1,6 +1,7 @@
 #include "base/TCPService.h"
 
 #include <arpa/inet.h>
+#include <pthread.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/WebServer.h"
 #include "support/TestRoot.h"
 #include "NetTestPeer.h"
 
@@ -199,6 +201,133 @@ TEST_F(ServiceTest, StopsCleanlyWhileRespondersAreBlockedInReads) {
   int fd = Connect();
   ASSERT_GE(fd, 0);
   EXPECT_EQ(EchoOf(fd, "back\n"), "back\n");
+  close(fd);
+}
+
+// Answers every request head with "ok\n" and notes the stack its thread got.
+class CHeadResponder : public CTCPResponder {
+ public:
+  CHeadResponder(std::atomic<int>* live, std::atomic<size_t>* stack) : m_live(live), m_stack(stack) { ++*m_live; }
+  ~CHeadResponder() override { --*m_live; }
+
+ protected:
+  void Do() override {
+    pthread_attr_t attr;
+    size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+      pthread_attr_getstacksize(&attr, &size);
+      pthread_attr_destroy(&attr);
+    }
+    *m_stack = size;
+    for (;;) {
+      QvString head;
+      ReadRequestHead(head, 4096);
+      SendStr("ok\n");
+    }
+  }
+
+ private:
+  std::atomic<int>* m_live;
+  std::atomic<size_t>* m_stack;
+};
+
+class CHeadService : public CTCPService {
+ public:
+  ~CHeadService() override { SayBye(); }
+  std::atomic<int> live{0};
+  std::atomic<size_t> stack{0};
+
+ protected:
+  CTCPResponder* CreateResponder() override { return new CHeadResponder(&live, &stack); }
+};
+
+class BoundsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { m_service.SetPort(vigiltest::FreeTcpPort()); }
+  int Connect() { return nettest::ConnectLoopback(m_service.GetPort()); }
+  vigiltest::CTestRoot m_root;
+  CHeadService m_service;
+};
+
+// Clients that connect and say nothing hold at most the cap of responders;
+// one more is closed unanswered, and a freed place serves the next client.
+TEST_F(BoundsTest, ConnectionsBeyondTheCapAreClosedAtOnce) {
+  m_service.SetMaxResponders(4);
+  ASSERT_TRUE(m_service.Start());
+  std::vector<int> idle;
+  for (int i = 0; i < 4; ++i) {
+    idle.push_back(Connect());
+    ASSERT_GE(idle.back(), 0);
+  }
+  ASSERT_TRUE(WaitFor([&] { return m_service.live.load() == 4; }, 5000));
+  for (int i = 0; i < 3; ++i) {
+    int extra = Connect();
+    ASSERT_GE(extra, 0);
+    EXPECT_TRUE(ClosedByPeer(extra, 3000));
+    close(extra);
+  }
+  EXPECT_EQ(4, m_service.live.load());
+
+  close(idle.back());
+  idle.pop_back();
+  ASSERT_TRUE(WaitFor([&] { return m_service.live.load() == 3; }, 5000));
+  int fd = Connect();
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ("ok\n", EchoOf(fd, "GET / HTTP/1.0\r\n\r\n"));
+  close(fd);
+  for (int f : idle) close(f);
+}
+
+// A head trickled one byte at a time renews every receive wait; the deadline
+// on the whole head still ends it. A slow head that completes in time and a
+// second head on the same connection are served.
+TEST_F(BoundsTest, RequestHeadHasADeadlineForTheWhole) {
+  m_service.SetRequestHeadDeadline(1500);
+  ASSERT_TRUE(m_service.Start());
+
+  int slow = Connect();
+  ASSERT_GE(slow, 0);
+  for (char c : std::string("GET /\r\n\r\n")) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    nettest::SendAll(slow, std::string(1, c));
+  }
+  EXPECT_EQ("ok\n", nettest::ReadIdle(slow, 500));
+  EXPECT_EQ("ok\n", EchoOf(slow, "GET /again\r\n\r\n"));
+  close(slow);
+
+  int trickle = Connect();
+  ASSERT_GE(trickle, 0);
+  auto start = Clock::now();
+  bool closed = false;
+  while (!closed && Clock::now() - start < std::chrono::seconds(12)) {
+    nettest::SendAll(trickle, "x");
+    closed = ClosedByPeer(trickle, 200);
+  }
+  EXPECT_TRUE(closed);
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 6000);
+  close(trickle);
+  EXPECT_TRUE(WaitFor([&] { return m_service.live.load() == 0; }, 3000));
+  EXPECT_LE(m_service.stack.load(), 2 * CTCPResponder::kStackBytes);
+  EXPECT_GT(m_service.stack.load(), 0u);
+}
+
+// The fixed-page server reads its request through the same deadline.
+TEST(WebServerBounds, TricklingClientIsCutOff) {
+  vigiltest::CTestRoot root;
+  CWebServer web;
+  web.SetPort(vigiltest::FreeTcpPort());
+  web.SetRequestHeadDeadline(1000);
+  ASSERT_TRUE(web.Start());
+  int fd = nettest::ConnectLoopback(web.GetPort());
+  ASSERT_GE(fd, 0);
+  auto start = Clock::now();
+  bool closed = false;
+  while (!closed && Clock::now() - start < std::chrono::seconds(12)) {
+    nettest::SendAll(fd, "G");
+    closed = ClosedByPeer(fd, 200);
+  }
+  EXPECT_TRUE(closed);
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 6000);
   close(fd);
 }
 

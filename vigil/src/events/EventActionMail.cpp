@@ -1,0 +1,91 @@
+// The mail members of CEventActionManager: "email.ini" and the address book.
+#include <cstdlib>
+
+#include "base/IniFile.h"
+#include "base/QvAssert.h"
+#include "base/utils_files.h"
+#include "events/EventActionManager.h"
+
+namespace {
+
+int DecimalOr(const std::string& text, int fallback) {
+  if (text.empty()) return fallback;
+  char* end = nullptr;
+  long v = strtol(text.c_str(), &end, 10);
+  return end == text.c_str() ? fallback : static_cast<int>(v);
+}
+
+}  // namespace
+
+BOOL CEventActionManager::LoadSmtpEmail(const char* iniFilename) {
+  char* location = GetIniLocation(iniFilename ? iniFilename : "", INI_PERM_RO);
+  if (location == nullptr) return FALSE;
+  CIniFile ini(location, INI_MODE_RO);
+  free(location);
+  if (!ini.IsOpened()) return FALSE;
+
+  HotlineOption option;
+  option.szSMTP = ini.GetValue("Address", "SMTP");
+  option.szSender = ini.GetValue("Sender", "SMTP");
+  option.szSubject = ini.GetValue("Subject", "SMTP");
+  ReplaceBsNtoLF(ini.GetValue("Body", "SMTP").c_str(), option.szBody);
+  option.bNeedAuth = ini.GetValue("Authentication", "SMTP") == "1";
+  option.szSmtpUser = ini.GetValue("UserName", "SMTP");
+  option.szSmtpPassword = ini.GetValue("Password", "SMTP");
+  option.bUseSSL = DecimalOr(ini.GetValue("UseSSL", "SMTP"), 0) != 0;
+  option.smtpPort = static_cast<DWORD>(DecimalOr(ini.GetValue("Port", "SMTP"), 25));
+
+  std::vector<ContactInfo> contacts;
+  int count = DecimalOr(ini.GetValue("Count", "Contactors"), 0);
+  for (int i = 0; i < count; ++i) {
+    ContactInfo c;
+    c.Name = ini.GetValue("Name" + std::to_string(i), "Contactors");
+    c.EMail = ini.GetValue("Email" + std::to_string(i), "Contactors");
+    contacts.push_back(c);
+  }
+  CQvAutoLock lock(&m_OptionCritSec);
+  m_HotlineOption = option;
+  m_ContactList.swap(contacts);
+  return TRUE;
+}
+
+void CEventActionManager::GetHotlineOption(HotlineOption& option) {
+  CQvAutoLock lock(&m_OptionCritSec);
+  option = m_HotlineOption;
+}
+
+void CEventActionManager::SetHotlineOption(const HotlineOption& option) {
+  CQvAutoLock lock(&m_OptionCritSec);
+  m_HotlineOption = option;
+}
+
+int CEventActionManager::GetContactPersonCount() {
+  CQvAutoLock lock(&m_OptionCritSec);
+  return static_cast<int>(m_ContactList.size());
+}
+
+QvString CEventActionManager::GetContactPersonName(int index) {
+  CQvAutoLock lock(&m_OptionCritSec);
+  if (index < 0 || index >= static_cast<int>(m_ContactList.size())) return QvString();
+  return m_ContactList[static_cast<size_t>(index)].Name;
+}
+
+QvString CEventActionManager::GetContactPersonInfo(const char* Name, ContactType type) {
+  CQvAutoLock lock(&m_OptionCritSec);
+  if (Name == nullptr) return QvString();
+  for (const ContactInfo& c : m_ContactList) {
+    if (c.Name != Name) continue;
+    if (type == ContactEmail) return c.EMail;
+    QV_ASSERT_FAILF("contact type %d", static_cast<int>(type));
+  }
+  return QvString();
+}
+
+void CEventActionManager::GetAddressBook(std::vector<ContactInfo>& book) {
+  CQvAutoLock lock(&m_OptionCritSec);
+  book = m_ContactList;
+}
+
+void CEventActionManager::FormatContactor(const QvString& NameList, std::vector<QvString>& Result) {
+  for (const QvString& piece : SplitPieces(NameList, ";")) Result.push_back(piece);
+}
