@@ -18,6 +18,7 @@
 #include "base/QvString_linux.h"
 #include "base/Types.h"
 #include "base/wxutil_linux.h"
+#include "events/EventType.h"
 #include "record/ScheduleTypes.h"
 
 enum DaySchedType {
@@ -41,16 +42,10 @@ enum EVENT_CATEGORY : int32_t {
   Category_Digital_Input = 200,
 };
 
-enum EVENT_TYPE : int32_t {
-  EVENT_TYPE_NONE = 0,
-  Digital_Input = 200,
-  EVENT_ONEDGE_MOTION = 400,
-};
-
 // One event that triggers recording in a slice of operation 5.
 struct EventRecordItem {
   EVENT_CATEGORY category = Category_Invalid;  // camera + 1, or 200 for an I/O box
-  EVENT_TYPE type = EVENT_TYPE_NONE;
+  EVENT_TYPE type = Event_Motion;  // 0 in an empty item
   int diPin = -1;       // input pin from 0; -1 for motion
   int deviceID = 0;     // the I/O box's identifier; 0 for cameras
   int deviceIndex = -1; // the box's place in the box table; -1 for cameras

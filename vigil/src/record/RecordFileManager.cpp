@@ -54,6 +54,8 @@ CRecordFileManager::CRecordFileManager()
     m_start_time[ch] = 0;
     m_start_time_ms[ch] = 0;
     m_bRecordAudio[ch] = TRUE;
+    m_TempChannelFileMgr[ch].SetChannelIndex(static_cast<DWORD>(ch));
+    m_TempChannelFileMgr[ch].SetOwner(this);
     m_RecordFile[ch].channel_index = static_cast<DWORD>(ch);
     ResetRecordAttribs(m_RecordFile[ch], kSCHEDULE_OPERATION_NONE);
   }
@@ -76,6 +78,8 @@ void CRecordFileManager::ResetRecordAttribs(RecordFile& rec, ScheduleOperation o
   rec.fForceWriteOutIBlockBuffer = FALSE;
   rec.fStopRecordAfterOneIBlock = FALSE;
   rec.fRecordOnEvent = FALSE;
+  rec.IBlock.clear();
+  rec.video_frame_captured = rec.audio_frame_captured = 0;
   // Status readers load it without the channel lock.
   __atomic_store_n(&rec.eCurrOperation, op, __ATOMIC_RELAXED);
 }
@@ -136,7 +140,8 @@ BOOL CRecordFileManager::Start(int channel_index, ScheduleOperation op, BOOL bRe
   if (m_IsStarted[channel_index].load()) return TRUE;
   if (bResetAttrib) {
     ResetRecordAttribs(rec, op);
-    m_bRecordAudio[channel_index] = TRUE;
+    __atomic_store_n(&m_bRecordAudio[channel_index], TRUE, __ATOMIC_RELAXED);
+    rec.fRecordOnEvent = op == kSCHEDULE_OPERATION_RECORD_ON_EVENT ? TRUE : FALSE;
   }
   m_IsStarted[channel_index].store(TRUE);
   time_t now;
@@ -254,40 +259,85 @@ BOOL CRecordFileManager::HandlePacket(long channel_index, BYTE* pHeader, int hea
     return FALSE;
   }
   RecordFile& rec = m_RecordFile[channel_index];
+  const int ch = static_cast<int>(channel_index);
   const DWORD delta = RecordReadDword(pHeader + 4);
   time_t now;
   WORD nowMs;
   WallNow(now, nowMs);
   const bool iframe = IsIFramePacketType(packet_type);
   const bool audio = !IsVideoPacketType(packet_type);
-  g_RecordingStatus[channel_index].store(kRECORDING_STATUS_RECORDING);
-  if (audio && !m_bRecordAudio[channel_index]) return TRUE;
-
-  // A file begun and lost (no root, a failed write) starts over at an I-frame.
-  if (rec.fps != 0 && !rec.file.IsOpen()) FailFile(rec);
+  const bool onEvent = rec.fRecordOnEvent == TRUE;
+  g_RecordingStatus[channel_index].store(Waiting(rec) ? kRECORDING_STATUS_EVENT : kRECORDING_STATUS_RECORDING);
+  if (audio && !__atomic_load_n(&m_bRecordAudio[channel_index], __ATOMIC_RELAXED)) return TRUE;
+  // Waiting keeps no file open: only a file begun and lost outside it (no
+  // root, a failed write) makes the channel start over at an I-frame.
+  const bool wasWaiting = Waiting(rec);
+  if (onEvent) EventBookkeeping(ch, rec);
+  if (rec.fps != 0 && !rec.file.IsOpen() && !wasWaiting) FailFile(rec);
   bool newFile = false;
   if (rec.fps == 0) {
     if (!iframe) return TRUE;
+    // What the pre-alarm store held from before belongs to no event of now.
+    if (onEvent && !m_TempChannelFileMgr[ch].IsEmpty()) m_TempChannelFileMgr[ch].ResetTempFile();
     newFile = true;
     rec.bForceChangeFile = FALSE;
   } else if (iframe) {
-    if (rec.bLocationChanged) {
+    if (Waiting(rec)) {
+      // Every group of pictures goes to the pre-alarm store; a new block begins.
+      m_TempChannelFileMgr[ch].WriteIBlock(&rec);
+      rec.IBlock.clear();
+      rec.video_frame_captured = rec.audio_frame_captured = 0;
+      newFile = true;
+      rec.bForceChangeFile = FALSE;
+    } else if (rec.bLocationChanged) {
       newFile = true;
       rec.bForceChangeFile = FALSE;
     } else if (rec.bForceChangeFile) {
       newFile = true;
       rec.bForceChangeFile = FALSE;
+    } else if (onEvent && rec.fEventDisappeared &&
+               (GetMsCount() - rec.dwEventDisappearedTime > rec.postAlarmTime || rec.fStopRecordAfterOneIBlock)) {
+      // The post-alarm time is over: the event's file ends here.
+      newFile = true;
+      rec.fEventOccured = FALSE;
+      rec.fStopRecordAfterOneIBlock = FALSE;
+      rec.IBlock.clear();
     } else {
       rec.current_iframe_time_stamp = rec.current_time_stamp + delta;
       newFile = rec.current_iframe_time_stamp - rec.prev_record_iframe_time_stamp > kFileSpanMs;
     }
   }
-  if (newFile && !ProcessNewCapFile(rec, now, nowMs)) return FALSE;
+  if (newFile && !ProcessNewCapFile(rec, now, nowMs)) {
+    if (Waiting(rec)) rec.fps = 0;
+    return FALSE;
+  }
   if (!audio) {
     rec.fTotalTimeSpanDirty = TRUE;
     if (!newFile) rec.current_time_stamp += delta;
+    ++rec.video_frame_captured;
+  } else {
+    ++rec.audio_frame_captured;
   }
-  if (newFile && !ProcessInsertCapFile(rec)) return FALSE;
+  const DWORD size = static_cast<DWORD>(headerLen) + static_cast<DWORD>(bufferLen);
+  if (Waiting(rec)) {
+    if (!ProcessWritePacketToBuffer(rec, pHeader, headerLen, pBuffer, bufferLen, newFile, iframe)) return FALSE;
+    // Switched to continuous while waiting: the block, this packet included,
+    // begins the file.
+    if (rec.fForceWriteOutIBlockBuffer && !ProcessWriteIBlockBuffer(rec)) return FALSE;
+    rec.current_file_pointer += size;
+    rec.fTotalFileSizeDirty = TRUE;
+    return TRUE;
+  }
+  if (onEvent) {
+    if (!m_TempChannelFileMgr[ch].IsEmpty()) {
+      const long long elapsed =
+          (static_cast<long long>(now) - rec.start_time) * 1000 + static_cast<long long>(nowMs) - rec.start_time_ms;
+      const long long pre = rec.preAlarmTime;
+      m_TempChannelFileMgr[ch].WriteOutRecordFile(&rec, pre > elapsed ? static_cast<DWORD>(pre - elapsed) : 0);
+    }
+    if (!rec.IBlock.empty() && !ProcessWriteIBlockBuffer(rec)) return FALSE;
+  }
+  if (newFile && !rec.file.IsOpen() && !ProcessInsertCapFile(rec)) return FALSE;
   if (!ProcessWritePacket(rec, pHeader, headerLen, pBuffer, bufferLen, iframe)) return FALSE;
   rec.fTotalFileSizeDirty = TRUE;
   return TRUE;
@@ -322,10 +372,7 @@ BOOL CRecordFileManager::ProcessNewCapFile(RecordFile& rec, time_t now, WORD now
   return TRUE;
 }
 
-BOOL CRecordFileManager::ProcessInsertCapFile(RecordFile& rec) {
-  rec.fTotalTimeSpanDirty = rec.fTotalFileSizeDirty = FALSE;
-  rec.prev_record_iframe_time_stamp = rec.current_iframe_time_stamp;
-  rec.IFrameArray.clear();
+BOOL CRecordFileManager::OpenCapFile(RecordFile& rec) {
   const int ch = static_cast<int>(rec.channel_index);
   bool created = false;
   for (int attempt = 0; attempt < kNameAttempts && !created; ++attempt) {
@@ -356,6 +403,16 @@ BOOL CRecordFileManager::ProcessInsertCapFile(RecordFile& rec) {
   }
   if (!created) {
     QV_ASSERT_FAILF("record file not created: %s%s (errno %d)", rec.file_path.c_str(), rec.out_fullpath.c_str(), errno);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CRecordFileManager::ProcessInsertCapFile(RecordFile& rec) {
+  rec.fTotalTimeSpanDirty = rec.fTotalFileSizeDirty = FALSE;
+  rec.prev_record_iframe_time_stamp = rec.current_iframe_time_stamp;
+  rec.IFrameArray.clear();
+  if (!OpenCapFile(rec)) {
     FailFile(rec);
     return FALSE;
   }
@@ -367,16 +424,9 @@ BOOL CRecordFileManager::ProcessInsertCapFile(RecordFile& rec) {
   return TRUE;
 }
 
-BOOL CRecordFileManager::ProcessWritePacket(RecordFile& rec, BYTE* pHeader, int headerLen, BYTE* pBuffer,
-                                            int bufferLen, bool iframe) {
-  if (!rec.file.IsOpen()) {
-    FailFile(rec);
-    return FALSE;
-  }
-  if (iframe) rec.IFrameArray.push_back(IFrameInfo{rec.current_file_pointer, rec.current_time_stamp});
-  BYTE head[kPacketHeaderSize];
-  memcpy(head, pHeader, sizeof(head));
-  const DWORD stored = static_cast<DWORD>(headerLen - kPacketHeaderSize) + static_cast<DWORD>(bufferLen);
+void CRecordFileManager::StoredPacketHeader(RecordFile& rec, const BYTE* pHeader, DWORD stored, bool iframe,
+                                            BYTE* head) {
+  memcpy(head, pHeader, kPacketHeaderSize);
   // Readers walk packets by packet_size, so it must count the bytes stored;
   // "VIVO" streams keep their own size field and are walked by their header.
   if (RecordReadDword(head + 8) != stored && memcmp(rec.aHeader, "VIVO", 4) != 0) {
@@ -385,6 +435,18 @@ BOOL CRecordFileManager::ProcessWritePacket(RecordFile& rec, BYTE* pHeader, int 
     }
     RecordPutDword(head + 8, stored);
   }
+}
+
+BOOL CRecordFileManager::ProcessWritePacket(RecordFile& rec, BYTE* pHeader, int headerLen, BYTE* pBuffer,
+                                            int bufferLen, bool iframe) {
+  if (!rec.file.IsOpen()) {
+    FailFile(rec);
+    return FALSE;
+  }
+  if (iframe) rec.IFrameArray.push_back(IFrameInfo{rec.current_file_pointer, rec.current_time_stamp});
+  const DWORD stored = static_cast<DWORD>(headerLen - kPacketHeaderSize) + static_cast<DWORD>(bufferLen);
+  BYTE head[kPacketHeaderSize];
+  StoredPacketHeader(rec, pHeader, stored, iframe, head);
   const bool ok = rec.file.Write(head, sizeof(head)) &&
                   rec.file.Write(pHeader + kPacketHeaderSize, static_cast<size_t>(headerLen - kPacketHeaderSize)) &&
                   rec.file.Write(pBuffer, static_cast<size_t>(bufferLen));

@@ -30,9 +30,11 @@
 #include "base/wxutil_linux.h"
 #include "core/IPCamConstLite.h"
 #include "record/RecordFileWriter.h"
+#include "record/DaySchedule.h"
 #include "record/RecordFormat.h"
 #include "record/ScheduleTypes.h"
 #include "record/StorageParam.h"
+#include "record/TempChannelFileMgr.h"
 
 class CSystemLog;
 class PosRecord;
@@ -71,6 +73,11 @@ struct RecordFile {
   DWORD dwEventDisappearedTime = 0;
   BOOL fForceWriteOutIBlockBuffer = FALSE;
   BOOL fStopRecordAfterOneIBlock = FALSE;
+  // The block while recording on events: the stream header, then the
+  // packets since the block's I-frame, as a record file would begin.
+  std::vector<BYTE> IBlock;
+  int video_frame_captured = 0;  // frames in the block
+  int audio_frame_captured = 0;
   int headerCount = 0;  // SetFileHeader calls, for status readers
   QvString dayInUse;    // the day folder marked in use for the open file
 };
@@ -95,6 +102,17 @@ class CRecordFileManager {
   ScheduleOperation GetCurrOperation(DWORD channel_index);
   // Closes the file of a channel whose camera is gone; it stays started.
   BOOL ConnectLost(DWORD channel_index);
+
+  // ---- Recording on events -------------------------------------------------
+  // Applies a schedule slice: alarm times, audio, event items, operation.
+  BOOL SwitchOperation(DWORD channel_index, SchedSlice* pSlice);
+  BOOL IsRecordEventItemEqual(DWORD channel_index, SchedSlice* pSlice);
+  // Whether one of the channel's event items is active now.
+  BOOL CheckEventHappen(DWORD channel_index);
+  // The channel's pre-alarm store (tests wait for its copies).
+  CTempChannelFileMgr& TempStore(int channel_index) { return m_TempChannelFileMgr[channel_index]; }
+  // The in-memory block is capped; a longer group of pictures is dropped.
+  static constexpr size_t kMaxBlockBytes = 32u * 1024 * 1024;
 
   // ---- Frame path (receiver threads, camera data lock held) --------------
   // Writes the channel's name into the caller's header (in place) and keeps
@@ -181,6 +199,16 @@ class CRecordFileManager {
   // Begins a file at an I-frame that arrived at now/nowMs.
   BOOL ProcessNewCapFile(RecordFile& rec, time_t now, WORD nowMs);
   BOOL ProcessInsertCapFile(RecordFile& rec);
+  // Creates the record file named by the record (exclusively, next free ms).
+  BOOL OpenCapFile(RecordFile& rec);
+  // The packet header as stored: packet_size counts the bytes stored.
+  void StoredPacketHeader(RecordFile& rec, const BYTE* pHeader, DWORD stored, bool iframe, BYTE* head);
+  // Recording on events.
+  static bool Waiting(const RecordFile& rec) { return rec.fRecordOnEvent && !rec.fEventOccured; }
+  void EventBookkeeping(int ch, RecordFile& rec);
+  bool ProcessWritePacketToBuffer(RecordFile& rec, BYTE* pHeader, int headerLen, BYTE* pBuffer, int bufferLen,
+                                  bool newFile, bool iframe);
+  BOOL ProcessWriteIBlockBuffer(RecordFile& rec);
   BOOL ProcessWritePacket(RecordFile& rec, BYTE* pHeader, int headerLen, BYTE* pBuffer, int bufferLen, bool iframe);
   // A failed write or open: the file ends without tail; waits for an I-frame.
   void FailFile(RecordFile& rec);
@@ -220,8 +248,11 @@ class CRecordFileManager {
   PosRecord* m_pPosRecord;  // guarded by m_csPosRecord
   CQvCritSec m_csInUse;
   std::multiset<std::string> m_inUseDays;  // guarded by m_csInUse
+  std::vector<EventRecordItem> m_vEventRecordItems[MAX_NUM_OF_IPCAM];  // guarded by the channel lock
   std::atomic<PacketProbe> m_probe{nullptr};
   std::atomic<void*> m_probeContext{nullptr};
   std::atomic<PacketTap> m_tap{nullptr};
   std::atomic<void*> m_tapContext{nullptr};
+  // Last, so that their copies end before the members above go.
+  CTempChannelFileMgr m_TempChannelFileMgr[MAX_NUM_OF_IPCAM];
 };
