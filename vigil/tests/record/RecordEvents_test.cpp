@@ -139,6 +139,58 @@ TEST_F(EventTest, APreAlarmCopyAndTheEventFileHoldTheInputExactly) {
   EXPECT_TRUE(CheckRecordStore(Store().c_str(), o, findings)) << findings[0];
 }
 
+// Three minutes of waiting fill the first temporary file; with 4 s in the
+// second and a 12 s pre-alarm, the copy takes the rest from the first file
+// (status 3, first entry {64, 0}); a span of 0 still copies the last block.
+TEST_F(EventTest, ACopyFromBothTemporaryFilesAndASpanOfNothing) {
+  CRecordFileManager m;
+  SchedSlice slice = Slice(kSCHEDULE_OPERATION_RECORD_ON_EVENT);
+  slice.dwPreAlarmTime = 12;
+  ASSERT_TRUE(m.SwitchOperation(0, &slice));
+  ASSERT_TRUE(m.Start(0, kSCHEDULE_OPERATION_RECORD_ON_EVENT, FALSE));
+  while (m_seq < 50 * 94) Frame(m);  // 91 blocks fill the first file, the next two go to the second
+  Alert(true);
+  Frame(m);  // I-frame 4700 sees the event; the block of 4650 is 2 s old: 10000 ms asked
+  Alert(false);
+  while (m_seq < 50 * 97 + 10) Frame(m);  // the post-alarm time ends the event file at I-frame 4850
+  m.TempStore(0).JoinCopies();
+  std::vector<std::string> files = ListChannelRecordFiles(Store().c_str(), 0, false);
+  ASSERT_EQ(2u, files.size());
+  std::sort(files.begin(), files.end());
+  CQvFileTail tail;
+  ASSERT_TRUE(LoadTailBackward((Store() + "/" + files[0]).c_str(), tail));
+  QvFileTail_Status st;
+  ASSERT_TRUE(tail.GetStatus(&st));
+  EXPECT_EQ(kRecordStatusPreAlarm2, st.dwStatus);
+  std::vector<IFrameInfo> index;
+  ASSERT_TRUE(tail.GetIFrameInfo(index));
+  EXPECT_EQ(64u, index[0].pos);
+  EXPECT_EQ(0u, index[0].time_stamp);
+  // From the newest I-frame at least 10 s before the block (6040 ms of it
+  // from the older file: its I-frame 4350), on without a gap.
+  const std::vector<uint32_t> got = Recorded();
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(4350u, got.front());
+  for (size_t i = 1; i < got.size(); ++i) ASSERT_EQ(got[i - 1] + 1, got[i]) << i;
+
+  // With a pre-alarm of 0 the last stored block is copied all the same.
+  SchedSlice none = Slice(kSCHEDULE_OPERATION_RECORD_ON_EVENT);
+  none.dwPreAlarmTime = 0;
+  ASSERT_TRUE(m.SwitchOperation(0, &none));
+  while (m_seq < 50 * 100) Frame(m);  // waiting, blocks stored
+  Alert(true);
+  const uint32_t at = Frame(m);
+  Alert(false);
+  while (m_seq < 50 * 104) Frame(m);
+  m.TempStore(0).JoinCopies();
+  m.StopAll();
+  const std::vector<uint32_t> all = Recorded();
+  EXPECT_NE(all.end(), std::find(all.begin(), all.end(), at - 100));  // the last stored block's I-frame
+  EXPECT_EQ(all.end(), std::find(all.begin(), all.end(), at - 101));
+  std::vector<std::string> findings;
+  EXPECT_TRUE(CheckRecordStore(Store().c_str(), RecordCheckOptions(), findings)) << findings[0];
+}
+
 TEST_F(EventTest, SwitchingOperationsKeepsEveryPacketOnce) {
   CRecordFileManager m;
   SchedSlice events = Slice(kSCHEDULE_OPERATION_RECORD_ON_EVENT);
