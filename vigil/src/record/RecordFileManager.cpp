@@ -374,6 +374,11 @@ BOOL CRecordFileManager::ProcessNewCapFile(RecordFile& rec, time_t now, WORD now
 
 BOOL CRecordFileManager::OpenCapFile(RecordFile& rec) {
   const int ch = static_cast<int>(rec.channel_index);
+  // The root was chosen when the block or file began; its disk may be gone.
+  if (!IsOnRecordingDisk(rec.file_path.c_str())) {
+    QV_ASSERT_FAILF("channel %d: %s is not on a recording disk", ch, rec.file_path.c_str());
+    return FALSE;
+  }
   bool created = false;
   for (int attempt = 0; attempt < kNameAttempts && !created; ++attempt) {
     const RecordTime t = RecordTime::FromTimeT(rec.start_time, rec.start_time_ms);

@@ -226,6 +226,30 @@ TEST_F(EventTest, SwitchingOperationsKeepsEveryPacketOnce) {
   EXPECT_TRUE(CheckRecordStore(Store().c_str(), RecordCheckOptions(), findings)) << findings[0];
 }
 
+// Without a record root at the hand-over the store keeps its files and
+// starts no copy; nothing is written under the unmounted volume's folder.
+TEST_F(EventTest, NoRootAtTheHandOverKeepsTheStoredVideo) {
+  CRecordFileManager m;
+  SchedSlice slice = Slice(kSCHEDULE_OPERATION_RECORD_ON_EVENT);
+  ASSERT_TRUE(m.SwitchOperation(0, &slice));
+  ASSERT_TRUE(m.Start(0, kSCHEDULE_OPERATION_RECORD_ON_EVENT, FALSE));
+  while (m_seq < 320) Frame(m);
+  m_root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", "");
+  m.HandleRecycle(QvWallSeconds());
+  EXPECT_TRUE(m.GetDiskFullStopRecording());
+  Alert(true);
+  Frame(m);  // the event: the hand-over finds no root
+  EXPECT_FALSE(m.TempStore(0).IsEmpty());
+  std::vector<std::string> names;
+  QvListDir(Store().c_str(), names);
+  EXPECT_TRUE(names.empty());
+  m_root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", m_root.VolumeDir());
+  std::vector<std::string> temp;
+  QvListDir((Store() + "/TempData").c_str(), temp);
+  EXPECT_EQ(1u, temp.size());
+  Alert(false);
+}
+
 TEST_F(EventTest, ItemsFireOnlyForKnownBoxesAndPinsUnder32) {
   CRecordFileManager m;
   struct Case {
