@@ -173,6 +173,8 @@ BOOL CRecordFileManager::Stop(int channel_index) {
   FlushCapFile(rec, FALSE, now, ms);
   if (rec.file.IsOpen()) FailFile(rec);  // opened but never written
   ResetRecordAttribs(rec, kSCHEDULE_OPERATION_NONE);
+  // Pre-alarm video of a stopped channel belongs to no later event.
+  if (!m_TempChannelFileMgr[channel_index].IsEmpty()) m_TempChannelFileMgr[channel_index].ResetTempFile();
   WriteLogLine(rec, now, kSCHEDULE_OPERATION_NONE, rec.file_path);
   return TRUE;
 }

@@ -250,6 +250,80 @@ TEST_F(EventTest, NoRootAtTheHandOverKeepsTheStoredVideo) {
   Alert(false);
 }
 
+// Nine channels on events, each with its own input pin firing at its own
+// times: every event gives one run of packets that begins at an I-frame and
+// has no gap (pre-alarm copy, block, event file, post-alarm); nothing is
+// recorded twice; TempData is empty once the copies end.
+TEST_F(EventTest, NineChannelsRecordOnlyAroundTheirEvents) {
+  CRecordFileManager m;
+  g_InputPinEnable[MAX_NUM_OF_IPCAM] = 0x1FF;
+  for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
+    SchedSlice slice = Slice(kSCHEDULE_OPERATION_RECORD_ON_EVENT, ch);
+    slice.dwPreAlarmTime = 3 + ch % 4;
+    slice.dwPostAlarmTime = 2 + ch % 3;
+    ASSERT_TRUE(m.SwitchOperation(ch, &slice));
+    ASSERT_TRUE(m.Start(ch, kSCHEDULE_OPERATION_RECORD_ON_EVENT, FALSE));
+  }
+  uint32_t seq[MAX_NUM_OF_IPCAM] = {0};
+  for (int round = 0; round < 6000; ++round) {
+    DWORD alert = 0;
+    for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
+      // Two events per channel, at times of its own, 1 to 3 s long.
+      const int t = round - 400 * (ch + 1);
+      if ((t >= 0 && t < 25 + 25 * (ch % 3)) || (t >= 2000 && t < 2050)) alert |= 1u << ch;
+    }
+    g_statInfo.g_dwDIAlert[MAX_NUM_OF_IPCAM] = alert;
+    for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
+      const PacketType type = (seq[ch] + ch * 9) % 50 == 0 ? kPACKET_TYPE_I : kPACKET_TYPE_P;
+      SyntheticPacket p = MakePacket(ch, seq[ch]++, type, 40, 20);
+      m.HandlePacket(ch, p.header, 12, p.payload.data(), static_cast<int>(p.payload.size()), type, FALSE, 0);
+    }
+    m_clock.Advance(40);
+  }
+  g_statInfo.g_dwDIAlert[MAX_NUM_OF_IPCAM] = 0;
+  for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) m.TempStore(ch).JoinCopies();
+  m.StopAll();
+  for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
+    SCOPED_TRACE(ch);
+    std::vector<std::string> files = ListChannelRecordFiles(Store().c_str(), ch, false);
+    std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+      return a.substr(a.rfind('/')) < b.substr(b.rfind('/'));
+    });
+    std::vector<uint32_t> got;
+    for (const std::string& f : files) {
+      RecordFileScan scan;
+      ScanRecordFile((Store() + "/" + f).c_str(), scan);
+      FILE* fp = fopen((Store() + "/" + f).c_str(), "rb");
+      for (const RecordPacketInfo& info : scan.packets) {
+        std::vector<BYTE> bytes;
+        ReadRecordPacket(fp, info, bytes);
+        uint32_t s = 0;
+        memcpy(&s, bytes.data() + 16, 4);
+        got.push_back(s);
+      }
+      if (fp) fclose(fp);
+    }
+    int runs = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+      if (i > 0) {
+        ASSERT_LT(got[i - 1], got[i]) << "doubled or out of order at " << i;
+      }
+      if (i == 0 || got[i] != got[i - 1] + 1) {
+        ++runs;
+        EXPECT_EQ(0u, (got[i] + ch * 9) % 50) << "a run begins off an I-frame at " << got[i];
+      }
+    }
+    EXPECT_EQ(2, runs);
+  }
+  std::vector<std::string> temp;
+  QvListDir((Store() + "/TempData").c_str(), temp);
+  EXPECT_TRUE(temp.empty());
+  std::vector<std::string> findings;
+  RecordCheckOptions o;
+  o.orphans = true;
+  EXPECT_TRUE(CheckRecordStore(Store().c_str(), o, findings)) << findings.size() << " " << findings[0];
+}
+
 TEST_F(EventTest, ItemsFireOnlyForKnownBoxesAndPinsUnder32) {
   CRecordFileManager m;
   struct Case {
