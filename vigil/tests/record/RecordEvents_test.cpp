@@ -55,33 +55,8 @@ class EventTest : public ::testing::Test {
     m_clock.Advance(40);
     return m_seq++;
   }
-  // Sequence numbers in the channel's files, files by start time.
-  std::vector<uint32_t> Recorded() {
-    std::vector<std::string> files = ListChannelRecordFiles(Store().c_str(), 0, false);
-    std::sort(files.begin(), files.end(),
-              [](const std::string& a, const std::string& b) { return a.substr(a.rfind('/')) < b.substr(b.rfind('/')); });
-    std::vector<uint32_t> all;
-    for (const std::string& f : files) {
-      RecordFileScan scan;
-      ScanRecordFile((Store() + "/" + f).c_str(), scan);
-      FILE* fp = fopen((Store() + "/" + f).c_str(), "rb");
-      for (const RecordPacketInfo& info : scan.packets) {
-        std::vector<BYTE> bytes;
-        ReadRecordPacket(fp, info, bytes);
-        uint32_t seq = 0;
-        memcpy(&seq, bytes.data() + 12 + 4, 4);
-        all.push_back(seq);
-      }
-      if (fp) fclose(fp);
-    }
-    return all;
-  }
-  std::vector<std::string> Days() {
-    std::vector<std::string> names;
-    QvListDir(Store().c_str(), names);
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<uint32_t> Recorded() { return SequenceByStart(Store(), 0); }
+  std::vector<std::string> Days() { return SortedNames(Store()); }
 
   CScopedTimeZone m_tz;
   vigiltest::CTestRoot m_root;
@@ -285,24 +260,7 @@ TEST_F(EventTest, NineChannelsRecordOnlyAroundTheirEvents) {
   m.StopAll();
   for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
     SCOPED_TRACE(ch);
-    std::vector<std::string> files = ListChannelRecordFiles(Store().c_str(), ch, false);
-    std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
-      return a.substr(a.rfind('/')) < b.substr(b.rfind('/'));
-    });
-    std::vector<uint32_t> got;
-    for (const std::string& f : files) {
-      RecordFileScan scan;
-      ScanRecordFile((Store() + "/" + f).c_str(), scan);
-      FILE* fp = fopen((Store() + "/" + f).c_str(), "rb");
-      for (const RecordPacketInfo& info : scan.packets) {
-        std::vector<BYTE> bytes;
-        ReadRecordPacket(fp, info, bytes);
-        uint32_t s = 0;
-        memcpy(&s, bytes.data() + 16, 4);
-        got.push_back(s);
-      }
-      if (fp) fclose(fp);
-    }
+    const std::vector<uint32_t> got = SequenceByStart(Store(), ch);
     int runs = 0;
     for (size_t i = 0; i < got.size(); ++i) {
       if (i > 0) {

@@ -44,12 +44,7 @@ class StorageTest : public ::testing::Test {
     vigiltest::WriteFile(dir + "/record.log", "");
     vigiltest::WriteFile(dir + "/vorn.log", "");
   }
-  std::vector<std::string> Days() {
-    std::vector<std::string> names;
-    QvListDir(Store().c_str(), names);
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> Days() { return SortedNames(Store()); }
 
   CScopedTimeZone m_tz;
   vigiltest::CTestRoot m_root;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -131,6 +132,36 @@ inline std::vector<uint32_t> RecordedSequence(const std::vector<std::string>& ro
     }
   }
   return seqs;
+}
+
+// The names in a folder, sorted.
+inline std::vector<std::string> SortedNames(const std::string& dir) {
+  std::vector<std::string> names;
+  QvListDir(dir.c_str(), names);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The sequence numbers of channel ch's record files under root, the files
+// taken by their start time (their names).
+inline std::vector<uint32_t> SequenceByStart(const std::string& root, int ch) {
+  std::vector<std::string> files = ListChannelRecordFiles(root.c_str(), ch, false);
+  std::sort(files.begin(), files.end(),
+            [](const std::string& a, const std::string& b) { return a.substr(a.rfind('/')) < b.substr(b.rfind('/')); });
+  std::vector<uint32_t> all;
+  for (const std::string& f : files) {
+    RecordFileScan scan;
+    ScanRecordFile((root + "/" + f).c_str(), scan);
+    FILE* fp = fopen((root + "/" + f).c_str(), "rb");
+    for (const RecordPacketInfo& info : scan.packets) {
+      std::vector<BYTE> bytes;
+      uint32_t seq = 0xFFFFFFFFu;
+      if (ReadRecordPacket(fp, info, bytes) && bytes.size() >= 20) memcpy(&seq, bytes.data() + 16, 4);
+      all.push_back(seq);
+    }
+    if (fp) fclose(fp);
+  }
+  return all;
 }
 
 // A file-I/O seam that can fail: a rule sees each call and may answer it
