@@ -35,3 +35,8 @@ BOOL QvRemoveFile(const char* path);
 // otherwise an existing regular file is emptied and rewritten. Mode 0644.
 // TRUE only when every byte was written and the file closed cleanly.
 BOOL QvWriteFileNoFollow(const char* path, const std::string& content, BOOL bExclusive);
+
+// Appends content to path, creating it (mode 0644) when missing, without
+// following a symbolic link in its last component or blocking on a FIFO.
+// TRUE only when every byte was written and the file closed cleanly.
+BOOL QvAppendFileNoFollow(const char* path, const std::string& content);
