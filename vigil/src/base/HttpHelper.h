@@ -101,6 +101,12 @@ class CHttpHelper : public CSocketHelper {
                                        char* pMethod, char* sResponseToServer);
 
  protected:
+  // The target and credentials as set, for derived clients that build
+  // their own request texts.
+  const QvString& GetAddress() const { return m_sAddr; }
+  DWORD GetPort() const { return m_Port; }
+  const QvString& GetBase64Auth() const { return m_sBase64Auth; }
+
   // The common request: request line, Host, Basic, User-Agent, extra
   // header text (verbatim), "Connection: close" for HTTP/1.1, empty line.
   void BuildRequest(QvString& req, const char* sUrlCommand, const char* reqMethod, const char* extraHeaders);
