@@ -415,7 +415,8 @@ TEST_F(SupervisionTest, DiskChecksGoOnWhenLocalTimeStepsBack) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    vigiltest::WriteFile(m_root.Path("/tmp/disk_error"), "");
+    vigiltest::MakeDirs(m_root.Path("/tmp/disk_error"));
+    vigiltest::WriteFile(m_root.Path("/tmp/disk_error/entry"), "");  // a pending entry in the flag's folder
     m_clock.SetWallSeconds(c.startWallS);
     CEventActionManager events;
     g_pEventManager = &events;
