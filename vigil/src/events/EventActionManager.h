@@ -19,9 +19,8 @@
 #include "base/Types.h"
 #include "base/wxutil_linux.h"
 #include "events/EventHandler.h"
-#include "events/EventType.h"
+#include "events/EventKinds.h"
 #include "events/MailSettings.h"
-
 
 // One output or input pin of an I/O device.
 struct IOPinInfo {
@@ -57,6 +56,16 @@ class CEventActionManager : public CQvThread {
   // 32 x camera + pin + 16) is set through CIPCamMonitor::SetDOLevel. FALSE
   // when no output has that pin.
   BOOL SetOutput(unsigned long pinID, bool on);
+
+  // ---- Rule questions of the live server (stand-in: EventEnabledStandin.cpp)
+  // Whether a rule for the event is active; the stand-in answers what
+  // SetEventEnabled said (FALSE otherwise), whatever param and extra are.
+  BOOL IsEventEnabled(int category, EVENT_TYPE type, const char* param, int extra);
+  void SetEventEnabled(int category, EVENT_TYPE type, BOOL enabled);
+  // Pushes the I/O boxes' input states to the live viewers; the stand-in
+  // counts the calls.
+  void TriggerIOBOXOnScreenNotify(int category, EVENT_TYPE type);
+  int OnScreenNotifyCount() const { return m_onScreenNotifies; }
 
   // ---- Mail settings and address book (EventActionMail.cpp) ---------------
   // Each takes the option lock for its whole run.
@@ -95,6 +104,8 @@ class CEventActionManager : public CQvThread {
   std::vector<IODevInfo> m_devices;
   std::vector<std::pair<DWORD, bool>> m_outputLog;
   std::vector<EVENT_TYPE> m_exceptionEvents;
+  std::vector<std::pair<int, EVENT_TYPE>> m_enabledEvents;  // guarded by m_csDevices
+  std::atomic<int> m_onScreenNotifies{0};
 
   // The option lock: guards the mail settings and the address book.
   CQvCritSec m_OptionCritSec;

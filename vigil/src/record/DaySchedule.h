@@ -18,7 +18,7 @@
 #include "base/QvString_linux.h"
 #include "base/Types.h"
 #include "base/wxutil_linux.h"
-#include "events/EventType.h"
+#include "events/EventKinds.h"
 #include "record/ScheduleTypes.h"
 
 enum DaySchedType {
@@ -35,12 +35,6 @@ enum DaySchedType {
   kDaySched_COUNT = 9
 };
 
-enum EVENT_CATEGORY : int32_t {
-  Category_Invalid = 0,
-  Category_Camera_First = 1,
-  Category_Camera_Last = 9,
-  Category_Digital_Input = 200,
-};
 
 // One event that triggers recording in a slice of operation 5.
 struct EventRecordItem {

@@ -137,6 +137,9 @@ class CRecordFileManager {
   BOOL GetDiskAbnormalStatusFromz2orizez();
   // The volume table's abnormal state; FALSE while it is the built-in text.
   BOOL GetDiskAbnormalStatus();
+  // Test seam: sets the disk-full state (until the next disk check) and the
+  // abnormal answer (until set again).
+  void SetDiskStates(BOOL full, BOOL abnormal);
   // Every channel's next I-frame begins a file under the (new) current root.
   void NotifyLocationChanged();
   // Start-up repair (main thread, before any camera): completes orphan
@@ -249,6 +252,7 @@ class CRecordFileManager {
   CQvCritSec m_csInUse;
   std::multiset<std::string> m_inUseDays;  // guarded by m_csInUse
   std::vector<EventRecordItem> m_vEventRecordItems[MAX_NUM_OF_IPCAM];  // guarded by the channel lock
+  std::atomic<BOOL> m_bDiskAbnormalForced{FALSE};
   std::atomic<PacketProbe> m_probe{nullptr};
   std::atomic<void*> m_probeContext{nullptr};
   std::atomic<PacketTap> m_tap{nullptr};

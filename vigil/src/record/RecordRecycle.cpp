@@ -211,5 +211,10 @@ BOOL CRecordFileManager::GetDiskAbnormalStatusFromz2orizez() {
 BOOL CRecordFileManager::GetDiskAbnormalStatus() {
   // The volume table of this build is a fixed text, not the disks' state:
   // reporting from it would raise the abnormal-disk event on every query.
-  return FALSE;
+  return m_bDiskAbnormalForced.load();
+}
+
+void CRecordFileManager::SetDiskStates(BOOL full, BOOL abnormal) {
+  SetDiskFull(full);
+  m_bDiskAbnormalForced.store(abnormal);
 }

@@ -78,7 +78,6 @@ TEST_P(FrameTypingTest, TypesMatchFfprobeAndEveryFrameArrivesOnce) {
 
   const std::vector<CRecordedPacket> recorded = VideoPackets(0);
   ASSERT_EQ(clip.types.size(), recorded.size());
-  const std::vector<CLivePacket> live = MainPool()->GetPackets(0);
   EXPECT_EQ(clip.types.size(), MainPool()->PutCount(0));
   for (size_t i = 0; i < recorded.size(); ++i) {
     SCOPED_TRACE(i);

@@ -178,10 +178,10 @@ TEST_F(DaemonCommandTest, ReloadCommandsReachTheirOwners) {
       {256, "IOBOXMOD", "event engine stand-in: reload I/O boxes"},
       {256, "IOPINMOD", "event engine stand-in: reload I/O pins"},
       {1, "RECSCHE", "scheduler stand-in: schedule reloaded"},
-      {1, "STARTMANUREC", "live server stand-in: manual recording 1"},
-      {1, "STOPMANUREC", "live server stand-in: manual recording 0"},
-      {256, "SSUPDATED", "live server stand-in: stream profiles sent"},
-      {1, "LENSUPDATED", "live server stand-in: lens position of camera 10000"},
+      {1, "STARTMANUREC", "live server: manual recording 1"},
+      {1, "STOPMANUREC", "live server: manual recording 0"},
+      {256, "SSUPDATED", "live server: stream profiles sent"},
+      {1, "LENSUPDATED", "live server: lens position of camera 10000"},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(daemon.SendAndSync(c.type, c.word)) << c.word;
@@ -190,7 +190,7 @@ TEST_F(DaemonCommandTest, ReloadCommandsReachTheirOwners) {
   }
   // LENSUPDATED for all channels only re-reads the positions.
   ASSERT_TRUE(daemon.SendAndSync(256, "LENSUPDATED"));
-  EXPECT_EQ(1u, daemon.Trace("live server stand-in: lens position").size());
+  EXPECT_EQ(1u, daemon.Trace("live server: lens position").size());
   Stop();
 }
 

@@ -82,7 +82,7 @@ RTPReceptionStats::RTPReceptionStats(uint32_t SSRC)
       fSyncTime{0, 0} {}
 
 void RTPReceptionStats::noteIncomingPacket(uint16_t seqNum, uint32_t rtpTimestamp, unsigned timestampFrequency,
-                                           Boolean useForJitterCalculation, int64_t arrivalUs, TimeVal wallNow,
+                                           Boolean useForJitterCalculation, int64_t arrivalUs, TimeVal (*wallClock)(),
                                            TimeVal& resultPresentationTime, Boolean& resultHasBeenSyncedUsingRTCP,
                                            unsigned packetSize) {
   if (!fHaveSeenPacket) {
@@ -129,7 +129,7 @@ void RTPReceptionStats::noteIncomingPacket(uint16_t seqNum, uint32_t rtpTimestam
   if (!fHasSyncPoint) {
     fHasSyncPoint = True;
     fSyncTimestamp = rtpTimestamp;
-    fSyncTime = wallNow;
+    fSyncTime = wallClock();
   }
   int32_t ticks = static_cast<int32_t>(rtpTimestamp - fSyncTimestamp);
   resultPresentationTime = AddTicks(fSyncTime, ticks, timestampFrequency);
@@ -187,16 +187,16 @@ RTPReceptionStats* RTPReceptionStatsDB::lookupOrAdd(uint32_t SSRC) {
 
 void RTPReceptionStatsDB::noteIncomingPacket(uint32_t SSRC, uint16_t seqNum, uint32_t rtpTimestamp,
                                              unsigned timestampFrequency, Boolean useForJitterCalculation,
-                                             int64_t arrivalUs, TimeVal wallNow, TimeVal& resultPresentationTime,
+                                             int64_t arrivalUs, TimeVal (*wallClock)(), TimeVal& resultPresentationTime,
                                              Boolean& resultHasBeenSyncedUsingRTCP, unsigned packetSize) {
   ++fTotNumPacketsReceived;
   RTPReceptionStats* stats = lookupOrAdd(SSRC);
   if (stats == nullptr) {
-    resultPresentationTime = wallNow;
+    resultPresentationTime = wallClock();
     resultHasBeenSyncedUsingRTCP = False;
     return;
   }
-  stats->noteIncomingPacket(seqNum, rtpTimestamp, timestampFrequency, useForJitterCalculation, arrivalUs, wallNow,
+  stats->noteIncomingPacket(seqNum, rtpTimestamp, timestampFrequency, useForJitterCalculation, arrivalUs, wallClock,
                             resultPresentationTime, resultHasBeenSyncedUsingRTCP, packetSize);
 }
 

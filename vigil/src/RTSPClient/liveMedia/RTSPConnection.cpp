@@ -19,8 +19,15 @@ namespace {
 constexpr int64_t kMaxWaitsPerHeader = 3;
 // A message from the server that the background reading keeps whole.
 constexpr size_t kMaxServerMessage = 20000;
-// Bytes taken from the socket per background read.
-constexpr unsigned kReadChunk = 16384;
+// Bytes taken from the socket per background read: a read takes what a
+// burst of media queued, so a wake-up costs few system calls.
+constexpr unsigned kReadChunk = 65536;
+// Room of the input buffer: a read chunk beside the longest unfinished
+// packet ("$", channel, 16-bit length) or message left from the last read.
+constexpr size_t kInputRoom = 4 * kReadChunk;
+// Reads per wake-up while each fills its chunk; the loop then serves its
+// other sockets and tasks before it reads on.
+constexpr int kMaxReadsPerWakeUp = 4;
 
 int64_t nowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -60,6 +67,7 @@ RTSPConnection::RTSPConnection(UsageEnvironment& env)
       fTunnelled(False),
       fPeerClosed(False),
       fInputPos(0),
+      fInputEnd(0),
       fDiscard(0),
       fHandler(nullptr),
       fHandlerData(nullptr),
@@ -128,7 +136,7 @@ void RTSPConnection::close() {
   fTunnelled = False;
   fPeerClosed = False;
   fInput.clear();
-  fInputPos = 0;
+  fInputPos = fInputEnd = 0;
   fDiscard = 0;
   fChannels.clear();
 }
@@ -192,7 +200,7 @@ void RTSPConnection::noteClosed() {
 }
 
 Boolean RTSPConnection::readByte(unsigned char& c, int64_t deadline, int64_t* budget) {
-  if (fInputPos < fInput.size()) {
+  if (fInputPos < fInputEnd) {
     c = fInput[fInputPos++];
     return True;
   }
@@ -222,7 +230,7 @@ Boolean RTSPConnection::readByte(unsigned char& c, int64_t deadline, int64_t* bu
 
 Boolean RTSPConnection::readBytes(unsigned char* to, unsigned n, int64_t deadline) {
   unsigned got = 0;
-  while (got < n && fInputPos < fInput.size()) to[got++] = fInput[fInputPos++];
+  while (got < n && fInputPos < fInputEnd) to[got++] = fInput[fInputPos++];
   while (got < n) {
     if (fPeerClosed || fInputSocket < 0) return False;
     int r = NetRecvNow(fInputSocket, to + got, n - got, nullptr, nullptr);
@@ -304,7 +312,7 @@ int RTSPConnection::readHeader(char* buf, unsigned bufSize, Boolean& notUsingCR)
 
 Boolean RTSPConnection::readBody(char* buf, unsigned length) {
   unsigned got = 0;
-  while (got < length && fInputPos < fInput.size()) buf[got++] = static_cast<char>(fInput[fInputPos++]);
+  while (got < length && fInputPos < fInputEnd) buf[got++] = static_cast<char>(fInput[fInputPos++]);
   while (got < length) {
     if (fPeerClosed || fInputSocket < 0) {
       fEnv.setResultMsg("connection closed by the server in the middle of a body");
@@ -331,7 +339,7 @@ Boolean RTSPConnection::readBody(char* buf, unsigned length) {
 
 void RTSPConnection::registerChannel(unsigned char channel, Medium* medium, Boolean isRTCP) {
   if (medium == nullptr) return;
-  fChannels[channel] = ChannelTarget{medium->name(), isRTCP};
+  fChannels[channel] = ChannelTarget{medium->name(), isRTCP, nullptr, 0};
 }
 
 void RTSPConnection::deliverPacket(unsigned char channel, unsigned char const* data, unsigned size) {
@@ -340,18 +348,22 @@ void RTSPConnection::deliverPacket(unsigned char channel, unsigned char const* d
     ++fPacketsDropped;
     return;
   }
-  // A lookup that misses would overwrite the result message of the request
-  // being read.
-  std::string saved = fEnv.getResultMsg();
-  Medium* medium = nullptr;
-  if (!Medium::lookupByName(fEnv, it->second.mediumName.c_str(), medium)) {
-    fEnv.setResultMsg(saved.c_str());
+  // Found again by name only after some medium was closed; quietly, as a
+  // miss must not overwrite the result message of the request being read.
+  ChannelTarget& target = it->second;
+  uint64_t closes = Medium::closeCount();
+  if (target.found == nullptr || target.foundAt != closes) {
+    target.found = Medium::find(fEnv, target.mediumName.c_str());
+    target.foundAt = closes;
+  }
+  Medium* medium = target.found;
+  if (medium == nullptr) {
     fChannels.erase(it);
     ++fPacketsDropped;
     return;
   }
-  RTPInterface& iface = it->second.isRTCP ? static_cast<RTCPInstance*>(medium)->rtcpInterface()
-                                          : static_cast<RTPSource*>(medium)->rtpInterface();
+  RTPInterface& iface = target.isRTCP ? static_cast<RTCPInstance*>(medium)->rtcpInterface()
+                                      : static_cast<RTPSource*>(medium)->rtpInterface();
   if (!iface.isStreamMode() || iface.streamSocketNum() != fInputSocket || !iface.isReading()) {
     ++fPacketsDropped;
     return;
@@ -396,26 +408,32 @@ void RTSPConnection::incomingHandler(void* clientData, int) {
 }
 
 void RTSPConnection::incomingHandler1() {
-  if (fInputSocket < 0 || fHandler == nullptr) return;
-  unsigned char chunk[kReadChunk];
-  int n = NetRecvNow(fInputSocket, chunk, sizeof(chunk), nullptr, nullptr);
-  if (n == 0 || (n < 0 && !isRetry(NetLastError()))) {
-    noteClosed();
-    return;
+  for (int reads = 0; reads < kMaxReadsPerWakeUp; ++reads) {
+    if (fInputSocket < 0 || fHandler == nullptr) return;
+    // The unread rest moves to the front, so a whole chunk always fits
+    // behind it; the buffer is made once, at its full room.
+    if (fInputPos > 0) {
+      memmove(fInput.data(), fInput.data() + fInputPos, fInputEnd - fInputPos);
+      fInputEnd -= fInputPos;
+      fInputPos = 0;
+    }
+    if (fInput.size() < kInputRoom) fInput.resize(kInputRoom);
+    int n = NetRecvNow(fInputSocket, fInput.data() + fInputEnd, kReadChunk, nullptr, nullptr);
+    if (n == 0 || (n < 0 && !isRetry(NetLastError()))) {
+      noteClosed();
+      return;
+    }
+    if (n < 0) return;
+    fInputEnd += static_cast<size_t>(n);
+    processInput();
+    if (static_cast<unsigned>(n) < kReadChunk) return;
   }
-  if (n < 0) return;
-  if (fInputPos == fInput.size()) {
-    fInput.clear();
-    fInputPos = 0;
-  }
-  fInput.insert(fInput.end(), chunk, chunk + n);
-  processInput();
 }
 
 void RTSPConnection::processInput() {
-  while (fHandler != nullptr && fInputPos < fInput.size()) {
+  while (fHandler != nullptr && fInputPos < fInputEnd) {
     unsigned char* p = fInput.data() + fInputPos;
-    size_t avail = fInput.size() - fInputPos;
+    size_t avail = fInputEnd - fInputPos;
     if (fDiscard > 0) {
       size_t k = fDiscard < avail ? fDiscard : avail;
       fInputPos += k;
@@ -459,11 +477,5 @@ void RTSPConnection::processInput() {
     if (headerCRLF && fNotUsingCR != nullptr) *fNotUsingCR = False;
     fHandler(fHandlerData, &text[0], static_cast<unsigned>(text.size()));
   }
-  if (fInputPos >= fInput.size()) {
-    fInput.clear();
-    fInputPos = 0;
-  } else if (fInputPos > kReadChunk) {
-    fInput.erase(fInput.begin(), fInput.begin() + static_cast<long>(fInputPos));
-    fInputPos = 0;
-  }
+  if (fInputPos >= fInputEnd) fInputPos = fInputEnd = 0;
 }

@@ -108,6 +108,10 @@ class RTSPConnection {
   struct ChannelTarget {
     std::string mediumName;
     Boolean isRTCP;
+    // The medium as last found, valid while Medium::closeCount() is still
+    // foundAt; null until found.
+    Medium* found;
+    uint64_t foundAt;
   };
 
   Boolean connectSocket(int sock, netAddressBits address, portNumBits port, Boolean tunnelOutput);
@@ -136,8 +140,9 @@ class RTSPConnection {
   netAddressBits fServerAddress;
   Boolean fTunnelled;
   Boolean fPeerClosed;
-  std::vector<unsigned char> fInput;  // bytes read ahead by the background reading
-  size_t fInputPos;                   // first unused byte of fInput
+  std::vector<unsigned char> fInput;  // bytes read ahead by the background reading, in [fInputPos, fInputEnd)
+  size_t fInputPos;
+  size_t fInputEnd;
   size_t fDiscard;                    // bytes still to drop (an oversized message)
   std::vector<unsigned char> fPacket;
   std::map<unsigned char, ChannelTarget> fChannels;
