@@ -142,7 +142,7 @@ TEST_F(CameraTest, EverySecondFrameCountIsPerCamera) {
 
 std::vector<CRecordedPacket> AudioPackets(long ch) {
   std::vector<CRecordedPacket> out;
-  for (CRecordedPacket& p : g_pRecordFileManager->GetPackets(ch)) {
+  for (CRecordedPacket& p : RecordedPackets(ch)) {
     if (p.isAudio) out.push_back(p);
   }
   return out;

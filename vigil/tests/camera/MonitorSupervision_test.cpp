@@ -385,7 +385,8 @@ TEST_F(SupervisionTest, DiskFaultsBecomeSystemEvents) {
   CEventActionManager events;
   g_pEventManager = &events;
   vigiltest::WriteFile(m_root.Path("/tmp/flag_disk_error"), "");
-  vigiltest::WriteFile(m_root.Path("/tmp/disk_error"), "");
+  vigiltest::MakeDirs(m_root.Path("/tmp/disk_error"));
+  vigiltest::WriteFile(m_root.Path("/tmp/disk_error/entry"), "");  // a pending entry in the flag's folder
   for (int turn = 0; turn < 5; ++turn) {
     CIPCamMonitor::TimerDiskHandler(m_monitor);
     m_clock.Advance(2000);
@@ -416,7 +417,8 @@ TEST_F(SupervisionTest, DiskChecksGoOnWhenLocalTimeStepsBack) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    vigiltest::WriteFile(m_root.Path("/tmp/disk_error"), "");
+    vigiltest::MakeDirs(m_root.Path("/tmp/disk_error"));
+    vigiltest::WriteFile(m_root.Path("/tmp/disk_error/entry"), "");  // a pending entry in the flag's folder
     m_clock.SetWallSeconds(c.startWallS);
     CEventActionManager events;
     g_pEventManager = &events;

@@ -106,7 +106,8 @@ TEST_F(DaemonCommandTest, ManualRecordingFollowsStartAndStopForOneOrAllChannels)
   ASSERT_TRUE(daemon.SendAndSync(1, "RECMODE"));
   all = Status(CAMMSG_TYPE_ALL_CHANNELS);
   EXPECT_EQ(CAMSTATUS_MODE_SCHEDULE, all.status[0]);
-  EXPECT_EQ(CAMSTATUS_MODE_SCHEDULE | CAMSTATUS_RECORDING, all.status[8]);
+  // Manual recording runs with operation 1, which counts as active in the schedule mode.
+  EXPECT_EQ(CAMSTATUS_MODE_SCHEDULE | CAMSTATUS_ACTIVE | CAMSTATUS_RECORDING, all.status[8]);
   Stop();
 }
 
@@ -160,7 +161,7 @@ TEST_F(DaemonCommandTest, ReconnectCommandsRereadTheCameraSettings) {
   ASSERT_TRUE(daemon.SendAndSync(1, "STARTREC"));
   ASSERT_TRUE(daemon.SendAndSync(1, "DISCONN"));
   EXPECT_EQ(1u, daemon.Trace("handled DISCONN type 1").size());
-  EXPECT_TRUE(daemon.WaitFor("record store stand-in: connection lost on channel 0\n"));
+  EXPECT_TRUE(daemon.WaitFor("record store: connection lost on channel 0\n"));
   Stop();
 }
 
