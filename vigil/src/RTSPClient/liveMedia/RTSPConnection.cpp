@@ -61,6 +61,7 @@ RTSPConnection::RTSPConnection(UsageEnvironment& env)
     : fEnv(env),
       fLiveId(registerLiveObject(this)),
       fWaitMs(5000),
+      fInMemory(False),
       fInputSocket(-1),
       fOutputSocket(-1),
       fServerAddress(0),
@@ -128,8 +129,17 @@ Boolean RTSPConnection::connectSocket(int sock, netAddressBits address, portNumB
   return False;
 }
 
+void RTSPConnection::openInMemory(unsigned char const* data, size_t size) {
+  close();
+  fInMemory = True;
+  fInput.assign(data, data + size);
+  fInputPos = 0;
+  fInputEnd = fInput.size();
+}
+
 void RTSPConnection::close() {
   stopBackgroundReading();
+  fInMemory = False;
   if (fOutputSocket >= 0 && fOutputSocket != fInputSocket) NetClose(fOutputSocket);
   if (fInputSocket >= 0) NetClose(fInputSocket);
   fInputSocket = fOutputSocket = -1;
@@ -143,6 +153,10 @@ void RTSPConnection::close() {
 
 Boolean RTSPConnection::send(char const* data, unsigned length, Boolean encode) {
   fLastSendError = 0;
+  if (fInMemory && data != nullptr && length > 0) {
+    ++fSendsDone;
+    return True;
+  }
   if (fOutputSocket < 0 || data == nullptr || length == 0) return False;
   std::string encoded;
   char const* out = data;
@@ -387,11 +401,11 @@ Boolean RTSPConnection::writeInterleaved(void* ctx, int, unsigned char channelId
 }
 
 void RTSPConnection::startBackgroundReading(ServerMessageFunc* handler, void* clientData, Boolean* notUsingCR) {
-  if (fInputSocket < 0 || fPeerClosed) return;
+  if (!isOpen() || fPeerClosed) return;
   fHandler = handler;
   fHandlerData = clientData;
   fNotUsingCR = notUsingCR;
-  fEnv.taskScheduler().turnOnBackgroundReadHandling(fInputSocket, incomingHandler, this);
+  if (fInputSocket >= 0) fEnv.taskScheduler().turnOnBackgroundReadHandling(fInputSocket, incomingHandler, this);
   processInput();
 }
 
@@ -458,8 +472,13 @@ void RTSPConnection::processInput() {
     size_t header = findHeaderEnd(p, avail, fNotUsingCR != nullptr && *fNotUsingCR, headerCRLF);
     if (header == 0) {
       if (avail < kMaxServerMessage) break;
-      QV_ASSERT_FAILF("server message without an end within %u bytes", static_cast<unsigned>(kMaxServerMessage));
-      ++fInputPos;
+      // Dropped up to the next possible packet start in one step: a byte at a
+      // time, a camera sending noise would write a log line per byte.
+      void const* next = memchr(p + 1, '$', avail - 1);
+      size_t drop = next != nullptr ? static_cast<size_t>(static_cast<unsigned char const*>(next) - p) : avail;
+      QV_ASSERT_FAILF("server message without an end within %u bytes: %zu bytes dropped",
+                      static_cast<unsigned>(kMaxServerMessage), drop);
+      fInputPos += drop;
       continue;
     }
     std::string text(reinterpret_cast<char const*>(p), header);
