@@ -390,10 +390,34 @@ TEST_F(TextSessionTest, SerialBoxRelay) {
   EXPECT_TRUE(c.WaitClosed(5000, &rest));
   stop = true;
   flood.join();
-  const std::string whole = Relay(std::string(700, 'z'));
-  while (rest.size() >= whole.size() && rest.compare(0, whole.size(), whole) == 0) rest.erase(0, whole.size());
-  // At most the tail of a write that the shutdown cut.
-  EXPECT_EQ(0, whole.compare(0, rest.size(), rest));
+  // The box's bytes may reach the relay split or joined, so each message
+  // carries any number of them; only the last may be cut by the shutdown.
+  const std::string head = "TEXTCONNECTDATA QVTEXTSESSION/1.0\r\nContent-Length:";
+  size_t at = 0;
+  while (rest.compare(at, head.size(), head) == 0) {
+    size_t end = rest.find("\r\n\r\n", at);
+    if (end == std::string::npos) break;
+    size_t length = std::stoul(rest.substr(at + head.size(), end - at - head.size()));
+    size_t body = end + 4;
+    if (rest.size() < body + length) break;
+    EXPECT_EQ(std::string(length, 'z'), rest.substr(body, length));
+    at = body + length;
+  }
+  const std::string tail = rest.substr(at);
+  if (tail.size() <= head.size()) {
+    EXPECT_EQ(0, head.compare(0, tail.size(), tail)) << "only the last message may be cut";
+  } else {
+    EXPECT_EQ(0, tail.compare(0, head.size(), head)) << "only the last message may be cut";
+    size_t i = head.size();
+    while (i < tail.size() && isdigit(static_cast<unsigned char>(tail[i]))) ++i;
+    const std::string blank = "\r\n\r\n";
+    size_t j = 0;
+    while (i < tail.size() && j < blank.size() && tail[i] == blank[j]) ++i, ++j;
+    if (i < tail.size()) {
+      EXPECT_EQ(blank.size(), j);
+      EXPECT_EQ(std::string(tail.size() - i, 'z'), tail.substr(i));
+    }
+  }
   VideoTagger_SetBoxWaitMs(5000);
 }
 

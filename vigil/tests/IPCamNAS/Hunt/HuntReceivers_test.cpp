@@ -274,7 +274,7 @@ TEST_F(HuntReceiverTest, OutputPollerBacksOffWhileTheCameraFails) {
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     return polls() == n;
   };
-  m_clock.Advance(2001);
+  // The first poll is due at once: the clock is already past one interval.
   ASSERT_TRUE(m_cam.web.WaitCount("/GetGPIO.cgi", 1, 5000));
   ASSERT_TRUE(WaitUntil([this] { return m_rec.Has("do:3"); }));
   EXPECT_EQ("Basic " + kAuth, m_cam.web.LogOf("/GetGPIO.cgi")[0].Header("Authorization"));
