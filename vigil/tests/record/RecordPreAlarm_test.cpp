@@ -1,0 +1,124 @@
+// The pre-alarm store under stress: which I-frame a span begins at and which
+// day its copy lands in, failed and short writes of the temporary files, a
+// copy cut by a full disk, and hand-overs outrunning slow copies.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "base/QvAssert.h"
+#include "record/RecordEventFixture.h"
+#include "record/RecordStoreCheck.h"
+
+namespace {
+
+using namespace recordtest;
+
+class PreAlarmTest : public EventTest {
+ protected:
+  // Wall-clock time of frame seq (40 ms apart from the fixture's start).
+  RecordTime At(uint32_t seq) const { return AddMilliseconds(RecordTime::FromTimeT(m_start, 0), 40LL * seq); }
+  void StartOnEvents(CRecordFileManager& m, DWORD pre, DWORD post = 5) {
+    SchedSlice slice = Slice(kSCHEDULE_OPERATION_RECORD_ON_EVENT);
+    slice.dwPreAlarmTime = pre;
+    slice.dwPostAlarmTime = post;
+    ASSERT_TRUE(m.SwitchOperation(0, &slice));
+    ASSERT_TRUE(m.Start(0, kSCHEDULE_OPERATION_RECORD_ON_EVENT, FALSE));
+  }
+  // Feeds up to frame `at`, which sees an event lasting one frame.
+  void EventAt(CRecordFileManager& m, uint32_t at) {
+    while (m_seq < at) Frame(m);
+    Alert(true);
+    Frame(m);
+    Alert(false);
+  }
+  static std::vector<uint32_t> Range(uint32_t from, uint32_t to) {
+    std::vector<uint32_t> v;
+    for (uint32_t s = from; s < to; ++s) v.push_back(s);
+    return v;
+  }
+  static std::vector<uint32_t> Join(std::vector<uint32_t> a, const std::vector<uint32_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  }
+  void ExpectRecorded(const std::vector<uint32_t>& expected) {
+    const std::vector<uint32_t> got = Recorded();
+    EXPECT_TRUE(got == expected) << got.size() << " packets from " << (got.empty() ? 0 : got.front()) << " to "
+                                 << (got.empty() ? 0 : got.back()) << ", expected " << expected.size();
+  }
+  void ExpectCleanStore(bool orphans = true) {
+    std::vector<std::string> temp;
+    QvListDir((Store() + "/TempData").c_str(), temp);
+    EXPECT_TRUE(temp.empty()) << temp.size() << " temporary files left";
+    std::vector<std::string> findings;
+    RecordCheckOptions o;
+    o.orphans = orphans;
+    EXPECT_TRUE(CheckRecordStore(Store().c_str(), o, findings)) << findings.size() << " " << findings[0];
+  }
+  std::vector<RcdEntry> DayIndex(const RecordTime& day) {
+    std::vector<RcdEntry> lines;
+    ReadDayIndex((Store() + "/" + DayFolderName(day).c_str() + "/C00000.rcd").c_str(), lines);
+    return lines;
+  }
+
+  time_t m_start = LocalTime(2010, 3, 4, 12, 0, 0);
+};
+
+// I-frames every 2000 ms; the block in memory is the one before the event's
+// I-frame. The copy begins at the newest stored I-frame at least span ms
+// before the end of the stored video; its day index line carries the
+// computed start and end (the stored video's end: 40 ms short of the block),
+// in the day folder of its start even when the event is on the next day.
+TEST_F(PreAlarmTest, TheSpanPicksTheIFrameAndTheDayOfTheCopy) {
+  struct Case {
+    const char* name;
+    int hour, minute, second;
+    DWORD pre;       // s
+    uint32_t event;  // the frame that sees the event
+    uint32_t first;  // the copy's first frame
+  } cases[] = {
+      // An event at I-frame 500: the block of 450 is 2000 ms old, 5000 ms
+      // asked: the third newest stored I-frame, 5960 ms of stored video.
+      {"span 5000", 12, 0, 0, 7, 500, 300},
+      // 2 s into the block of 700 with 5 s: 3000 ms, second newest.
+      {"span 3000", 12, 0, 0, 5, 750, 600},
+      // 1200 ms into the block with 1 s: 0 ms, still the last stored block.
+      {"span 0", 12, 0, 0, 1, 730, 650},
+      // Asking more than was stored: all of it.
+      {"longer than stored", 12, 0, 0, 60, 500, 0},
+      // The event at 00:00:10 reaches back 8 s before its block: 23:59:58.
+      {"over midnight", 23, 59, 50, 10, 500, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", m_root.MakeVolume());
+    m_start = LocalTime(2010, 3, 4, c.hour, c.minute, c.second);
+    m_clock.SetWallSeconds(m_start);
+    m_seq = 0;
+    CRecordFileManager m;
+    StartOnEvents(m, c.pre, 1);
+    EventAt(m, c.event);
+    const uint32_t block = c.event % 50 == 0 ? c.event - 50 : c.event - c.event % 50;
+    m.TempStore(0).JoinCopies();
+    const RecordTime first = At(c.first);
+    std::vector<RcdEntry> lines = DayIndex(first);
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_EQ(first, lines[0].start);
+    EXPECT_EQ(AddMilliseconds(At(block), -40), lines[0].end);
+    EXPECT_EQ(std::string(RecordFileName(0, first).c_str()), lines[0].fileName);
+    EXPECT_EQ(first.hour, lines[0].hour);
+    // The 1 s post-alarm runs from the frame after the event; the first
+    // I-frame more than 1000 ms later ends the event file.
+    const uint32_t end = (c.event + 26) / 50 * 50 + 50;
+    while (m_seq < end + 20) Frame(m);
+    m.StopAll();
+    ExpectRecorded(Range(c.first, end));
+    EXPECT_EQ("", vigiltest::ReadFile(QvAssertLogPath()));
+    ExpectCleanStore();
+  }
+}
+
+}  // namespace
