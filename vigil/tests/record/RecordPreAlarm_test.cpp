@@ -121,4 +121,155 @@ TEST_F(PreAlarmTest, TheSpanPicksTheIFrameAndTheDayOfTheCopy) {
   }
 }
 
+// A temporary file that cannot be created or takes a block only in part
+// loses that block alone: the copy holds every other stored block, whole
+// and in order, and each loss leaves an assertion line.
+TEST_F(PreAlarmTest, FailedTemporaryWritesLoseOnlyTheirBlock) {
+  CFaultyStoreIO io;
+  std::atomic<int> opens{0}, writes{0};
+  io.rule = [&](CFaultyStoreIO::Call c, const std::string& path, size_t n, int* err, long* shortBytes) {
+    if (path.find("/TempData/") == std::string::npos) return false;
+    if (c == CFaultyStoreIO::kOpen) return ++opens == 1;  // the block of 0
+    if (c != CFaultyStoreIO::kWrite) return false;
+    const int w = ++writes;
+    if (w == 3) {  // the block of 150 half written, then the disk is full
+      *shortBytes = static_cast<long>(n / 2);
+      return true;
+    }
+    *err = ENOSPC;
+    return w == 4;
+  };
+  CRecordFileManager m;
+  StartOnEvents(m, 60, 1);
+  EventAt(m, 500);
+  m.TempStore(0).JoinCopies();
+  while (m_seq < 570) Frame(m);
+  m.StopAll();
+  ExpectRecorded(Join(Range(50, 150), Range(200, 550)));
+  const std::string log = vigiltest::ReadFile(QvAssertLogPath());
+  EXPECT_NE(std::string::npos, log.find("not created")) << log;
+  EXPECT_NE(std::string::npos, log.find("not stored")) << log;
+  ExpectCleanStore();
+}
+
+// After three minutes the blocks go to the second temporary file; when
+// that cannot be created the event copies the first one on its own.
+TEST_F(PreAlarmTest, AnUncreatableSecondFileStillHandsOverTheFirst) {
+  CFaultyStoreIO io;
+  io.rule = [&](CFaultyStoreIO::Call c, const std::string& path, size_t, int*, long*) {
+    return c == CFaultyStoreIO::kOpen && path.find("/TempData/T00000S00001.dat") != std::string::npos;
+  };
+  CRecordFileManager m;
+  StartOnEvents(m, 12, 1);
+  // 91 blocks fill the first file; the blocks of 4550 and 4600 find no
+  // second one; the event at 4700 (block of 4650) asks 10000 ms.
+  EventAt(m, 4700);
+  m.TempStore(0).JoinCopies();
+  while (m_seq < 4780) Frame(m);
+  m.StopAll();
+  ExpectRecorded(Join(Range(4250, 4550), Range(4650, 4750)));
+  ExpectCleanStore();
+}
+
+// A full disk while the copy writes: the copy leaves an orphan cut at a
+// whole packet (or nothing, when not one packet reached the disk), an
+// assertion line, no temporary file; the event file is untouched, and the
+// start-up repair makes the orphan a whole indexed file.
+TEST_F(PreAlarmTest, ACopyCutByAFullDiskLeavesAnOrphanForRepair) {
+  for (int failAt : {1, 3}) {
+    SCOPED_TRACE(failAt);
+    m_root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", m_root.MakeVolume());
+    vigiltest::WriteFile(QvAssertLogPath(), "");
+    m_start = LocalTime(2010, 3, 4, 12, 0, 0);
+    m_clock.SetWallSeconds(m_start);
+    m_seq = 0;
+    m_filler = 2000;  // 100 KB per group of pictures: the copy is several writes
+    const std::string copyName = RecordFileName(0, At(300)).c_str();
+    std::vector<uint32_t> copied;
+    {
+      CFaultyStoreIO io;
+      std::atomic<int> writes{0};
+      io.rule = [&](CFaultyStoreIO::Call c, const std::string& path, size_t, int* err, long*) {
+        if (c != CFaultyStoreIO::kWrite || path.find(copyName) == std::string::npos) return false;
+        *err = ENOSPC;
+        return ++writes >= failAt;
+      };
+      CRecordFileManager m;
+      StartOnEvents(m, 7, 1);
+      EventAt(m, 500);
+      m.TempStore(0).JoinCopies();
+      while (m_seq < 570) Frame(m);
+      m.StopAll();
+      EXPECT_NE(std::string::npos, vigiltest::ReadFile(QvAssertLogPath()).find("pre-alarm copy cut short"));
+      ExpectCleanStore(false);
+      ExpectRecorded(Range(450, 550));  // the event file alone is indexed
+      std::vector<std::string> orphans = ListChannelRecordFiles(Store().c_str(), 0, true);
+      ASSERT_EQ(failAt == 1 ? 1u : 2u, orphans.size());
+    }
+    CRecordFileManager repair;
+    repair.HandleConsistency();
+    const std::vector<uint32_t> got = Recorded();
+    if (failAt == 1) {
+      ExpectRecorded(Range(450, 550));
+    } else {
+      // A whole-packet prefix of the copy, then the event file.
+      ASSERT_GT(got.size(), 100u);
+      EXPECT_EQ(300u, got.front());
+      for (size_t i = 1; i < got.size(); ++i) ASSERT_LT(got[i - 1], got[i]) << i;
+      EXPECT_TRUE(std::vector<uint32_t>(got.end() - 100, got.end()) == Range(450, 550));
+    }
+    ExpectCleanStore();
+  }
+}
+
+// A slot's copy is never cancelled: with the first copy held back, five
+// more hand-overs run, and the sixth (the first's slot again) starts its
+// copy only after the first ended. Every event's video is whole.
+TEST_F(PreAlarmTest, TheSixthHandOverWaitsForTheFirstCopy) {
+  CFaultyStoreIO io;
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool released = false;
+  std::atomic<bool> sixthBeforeRelease{false};
+  std::atomic<int> firstUnlinks{0}, sixthUnlinks{0};
+  io.rule = [&](CFaultyStoreIO::Call c, const std::string& path, size_t, int*, long*) {
+    if (c != CFaultyStoreIO::kUnlink) return false;
+    // The store unlinks a name once before creating it; the copy at its end.
+    if (path.find("T00000S00000.dat") != std::string::npos && ++firstUnlinks == 2) {
+      std::unique_lock<std::mutex> lock(mutex);
+      cv.wait(lock, [&] { return released; });
+    }
+    if (path.find("T00000S00010.dat") != std::string::npos && ++sixthUnlinks == 2) {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (!released) sixthBeforeRelease = true;
+    }
+    return false;
+  };
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::lock_guard<std::mutex> lock(mutex);
+    released = true;
+    cv.notify_all();
+  });
+  CRecordFileManager m;
+  StartOnEvents(m, 3, 0);
+  std::vector<uint32_t> expected;
+  for (uint32_t k = 0; k < 6; ++k) {
+    // Waiting from I-frame 300k, the event at 300k + 200 (block of 150):
+    // 1000 ms asked, the copy from 300k + 100; the file ends at the next
+    // I-frame.
+    EventAt(m, 300 * k + 200);
+    expected = Join(expected, Range(300 * k + 100, 300 * k + 250));
+    while (m_seq < 300 * (k + 1)) Frame(m);
+  }
+  releaser.join();
+  m.TempStore(0).JoinCopies();
+  m.StopAll();
+  EXPECT_FALSE(sixthBeforeRelease);
+  EXPECT_EQ(2, sixthUnlinks.load());
+  ExpectRecorded(expected);
+  EXPECT_EQ("", vigiltest::ReadFile(QvAssertLogPath()));
+  ExpectCleanStore();
+}
+
 }  // namespace
