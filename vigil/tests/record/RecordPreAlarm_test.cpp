@@ -272,4 +272,45 @@ TEST_F(PreAlarmTest, TheSixthHandOverWaitsForTheFirstCopy) {
   ExpectCleanStore();
 }
 
+// A camera that never sends a second I-frame keeps one growing block and
+// stores nothing; the event writes that block and goes on until the stop.
+// A box that leaves the table while its input is on ends the event as if
+// the input had gone quiet.
+TEST_F(PreAlarmTest, OneEndlessGroupOfPicturesAndABoxLeavingTheTable) {
+  {
+    CRecordFileManager m;
+    StartOnEvents(m, 5, 1);
+    auto frame = [&](PacketType t) {
+      SyntheticPacket p = MakePacket(0, m_seq++, t, 40, 30);
+      m.HandlePacket(0, p.header, 12, p.payload.data(), static_cast<int>(p.payload.size()), t, FALSE, 0);
+      m_clock.Advance(40);
+    };
+    frame(kPACKET_TYPE_I);
+    while (m_seq < 1000) frame(kPACKET_TYPE_P);
+    EXPECT_TRUE(m.TempStore(0).IsEmpty());
+    Alert(true);
+    frame(kPACKET_TYPE_P);
+    Alert(false);
+    while (m_seq < 2000) frame(kPACKET_TYPE_P);
+    m.StopAll();
+    ExpectRecorded(Range(0, 2000));
+    ExpectCleanStore();
+  }
+  m_root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", m_root.MakeVolume());
+  m_seq = 0;
+  CRecordFileManager m;
+  StartOnEvents(m, 3, 1);
+  EventAt(m, 200);
+  Alert(true);  // stays on
+  while (m_seq < 300) Frame(m);
+  g_statInfo.g_IOBOXDeviceID[0] = 0;  // the box is gone at 300
+  while (m_seq < 450) Frame(m);
+  m.TempStore(0).JoinCopies();
+  m.StopAll();
+  Alert(false);
+  // Quiet from 300, more than 1 s later at I-frame 350: the file ends there.
+  ExpectRecorded(Range(100, 350));
+  ExpectCleanStore();
+}
+
 }  // namespace
