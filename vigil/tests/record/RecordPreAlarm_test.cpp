@@ -35,6 +35,15 @@ class PreAlarmTest : public EventTest {
     Frame(m);
     Alert(false);
   }
+  // One event at frame `event` on a channel with the pre-alarm time pre
+  // and 1 s post-alarm, fed up to frame `until`, the copy ended, stopped.
+  void RecordOneEvent(CRecordFileManager& m, DWORD pre, uint32_t event, uint32_t until) {
+    StartOnEvents(m, pre, 1);
+    EventAt(m, event);
+    m.TempStore(0).JoinCopies();
+    while (m_seq < until) Frame(m);
+    m.StopAll();
+  }
   static std::vector<uint32_t> Range(uint32_t from, uint32_t to) {
     std::vector<uint32_t> v;
     for (uint32_t s = from; s < to; ++s) v.push_back(s);
@@ -140,11 +149,7 @@ TEST_F(PreAlarmTest, FailedTemporaryWritesLoseOnlyTheirBlock) {
     return w == 4;
   };
   CRecordFileManager m;
-  StartOnEvents(m, 60, 1);
-  EventAt(m, 500);
-  m.TempStore(0).JoinCopies();
-  while (m_seq < 570) Frame(m);
-  m.StopAll();
+  RecordOneEvent(m, 60, 500, 570);
   ExpectRecorded(Join(Range(50, 150), Range(200, 550)));
   const std::string log = vigiltest::ReadFile(QvAssertLogPath());
   EXPECT_NE(std::string::npos, log.find("not created")) << log;
@@ -160,13 +165,9 @@ TEST_F(PreAlarmTest, AnUncreatableSecondFileStillHandsOverTheFirst) {
     return c == CFaultyStoreIO::kOpen && path.find("/TempData/T00000S00001.dat") != std::string::npos;
   };
   CRecordFileManager m;
-  StartOnEvents(m, 12, 1);
   // 91 blocks fill the first file; the blocks of 4550 and 4600 find no
   // second one; the event at 4700 (block of 4650) asks 10000 ms.
-  EventAt(m, 4700);
-  m.TempStore(0).JoinCopies();
-  while (m_seq < 4780) Frame(m);
-  m.StopAll();
+  RecordOneEvent(m, 12, 4700, 4780);
   ExpectRecorded(Join(Range(4250, 4550), Range(4650, 4750)));
   ExpectCleanStore();
 }
@@ -195,11 +196,7 @@ TEST_F(PreAlarmTest, ACopyCutByAFullDiskLeavesAnOrphanForRepair) {
         return ++writes >= failAt;
       };
       CRecordFileManager m;
-      StartOnEvents(m, 7, 1);
-      EventAt(m, 500);
-      m.TempStore(0).JoinCopies();
-      while (m_seq < 570) Frame(m);
-      m.StopAll();
+      RecordOneEvent(m, 7, 500, 570);
       EXPECT_NE(std::string::npos, vigiltest::ReadFile(QvAssertLogPath()).find("pre-alarm copy cut short"));
       ExpectCleanStore(false);
       ExpectRecorded(Range(450, 550));  // the event file alone is indexed
