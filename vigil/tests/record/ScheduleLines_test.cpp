@@ -10,48 +10,21 @@
 #include "base/QvAssert.h"
 #include "core/IPCamInfo.h"
 #include "record/DaySchedule.h"
+#include "record/RecordTestSupport.h"
 #include "record/ScheduleDevices.h"
 #include "record/ScheduleText.h"
 #include "support/TestRoot.h"
 
 namespace {
 
-// A camera family answering by model name: "MD4" and "MD8" detect motion
-// and have 4 and 8 inputs, "PLAIN" neither.
-BOOL TestIO(const char* model, int& di, int& dout) {
-  di = strcmp(model, "MD8") == 0 ? 8 : strcmp(model, "MD4") == 0 ? 4 : 0;
-  dout = 1;
-  return TRUE;
-}
-BOOL TestMD(const char* model) { return strncmp(model, "MD", 2) == 0 ? TRUE : FALSE; }
-
-IPCamInfoItem TestRow() {
-  IPCamInfoItem r;
-  memset(&r, 0, sizeof(r));
-  r.enabled = TRUE;
-  r.manufactor = LITE_MANUFACTORER_AXIS;
-  r.getIOInfoFunc = TestIO;
-  r.isSupportMDFunc = TestMD;
-  return r;
-}
-
 class SliceLineTest : public ::testing::Test {
  protected:
-  SliceLineTest() : m_row(TestRow()), m_registry(&m_row, 1) {
+  SliceLineTest() : m_row(recordtest::TestCameraFamily()), m_registry(&m_row, 1) {
     // Channel 0: motion, 4 inputs; channel 2: motion; channel 5: no motion.
     Cameras({"MD4", "", "MD4", "", "", "PLAIN", "", "", ""});
     Boxes("[INFORMATION]\nIOBOXCount=2\n[IOBOX01]\nDeviceType=c26\nDeviceID=12\n[IOBOX02]\nDeviceType=c24\nDeviceID=7\n");
   }
-  void Cameras(std::vector<std::string> models) {
-    std::string ini;
-    for (size_t i = 0; i < models.size(); ++i) {
-      char section[64];
-      snprintf(section, sizeof(section), "[Camera%02zu]\nModelName=%s\nBrand=5\nManufacturer=%d\n", i + 1,
-               models[i].c_str(), static_cast<int>(LITE_MANUFACTORER_AXIS));
-      ini += section;
-    }
-    vigiltest::WriteFile(m_root.Path("/etc/nvr/camera.ini"), ini);
-  }
+  void Cameras(const std::vector<std::string>& models) { recordtest::WriteCameras(m_root, models); }
   void Boxes(const std::string& ini) { vigiltest::WriteFile(m_root.Path("/etc/nvr/iobox.ini"), ini); }
   // Loads one line; the slices after Load.
   std::vector<SchedSlice> LoadLines(const QvStrings& lines, BOOL* ok = nullptr) {
