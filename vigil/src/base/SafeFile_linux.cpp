@@ -88,3 +88,10 @@ BOOL QvWriteFileNoFollow(const char* path, const std::string& content, BOOL bExc
   bool ok = QvWriteAll(fd, content.data(), content.size());
   return close(fd) == 0 && ok;
 }
+
+BOOL QvCreateNewFile(const char* path) {
+  if (path == nullptr) return FALSE;
+  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return FALSE;
+  return close(fd) == 0;
+}

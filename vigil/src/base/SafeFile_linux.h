@@ -35,3 +35,8 @@ BOOL QvRemoveFile(const char* path);
 // otherwise an existing regular file is emptied and rewritten. Mode 0644.
 // TRUE only when every byte was written and the file closed cleanly.
 BOOL QvWriteFileNoFollow(const char* path, const std::string& content, BOOL bExclusive);
+
+// Creates an empty file at path only when no entry of any kind stands there
+// (O_CREAT | O_EXCL | O_NOFOLLOW): a planted link or file makes it fail, and
+// nothing is ever created through a link. TRUE when this call created it.
+BOOL QvCreateNewFile(const char* path);

@@ -9,6 +9,8 @@
 
 #include <atomic>
 
+#include "base/QvString_linux.h"
+#include "events/EventKinds.h"
 #include "servers/RTSPServer.h"
 
 constexpr int QVSP_DEFAULT_PORT = 5150;
@@ -24,6 +26,10 @@ class CQVSPServer : public CRTSPServer {
   void UpdateIMVCameraPosition(unsigned long cameraId);
   void SendProfileInfoToLiveViewer();
   void SendIODeviceInfoToLiveViewer();
+  // STAND-IN (servers/LiveViewerPushStandin.cpp): records the event notice
+  // for every viewer; TRUE.
+  BOOL SendEventActionToLiveViewer(EVENT_TYPE eventType, BOOL bEventEnable, QvString sEventCustomizeMsg,
+                                   DWORD dwDeviceID);
 
   std::atomic<BOOL> m_bNeedRestart;
 
