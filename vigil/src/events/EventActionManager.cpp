@@ -8,13 +8,6 @@
 #include "events/NotifyAction.h"
 #include "servers/QVSPServer.h"
 
-namespace {
-
-// Device numbers from here on are camera pins.
-constexpr unsigned long kCameraPinBase = 60000;
-
-}  // namespace
-
 const char* const MotionEventName = "Motion";
 const char* const SignalLostEventName = "Connection Lost";
 const char* const DIEventNameFormat = "%s - Input:%d";
@@ -48,6 +41,7 @@ BOOL CEventActionManager::Initialize() {
     m_pNotifyAction = new INotifyAction*[Notify_Total];
     for (int i = 0; i < Notify_Total; ++i) m_pNotifyAction[i] = CreateNotifyAction(static_cast<ACTION_TYPE>(i));
   }
+  LoadIODevice("camera.ini");
   LoadEventAction("eventaction.ini");
   LoadSmtpEmail("email.ini");
   InitPosParam();
@@ -115,9 +109,13 @@ DWORD CEventActionManager::ThreadProc() {
   for (;;) {
     if (TakeFlag(g_EventActionNotifyModifyIni, "event actions")) LoadEventAction("eventaction.ini");
     if (TakeFlag(g_EmailNotifyModifyIni, "mail settings")) LoadSmtpEmail("email.ini");
-    TakeFlag(g_CameraNotifyModifyIni, "camera devices");  // the device registry is still a stand-in
-    if (TakeFlag(g_IOBoxNotifyModifyIni, "I/O boxes") && g_pQvspServer) g_pQvspServer->SendIODeviceInfoToLiveViewer();
+    if (TakeFlag(g_CameraNotifyModifyIni, "camera devices")) LoadIODevice("camera.ini");
+    if (TakeFlag(g_IOBoxNotifyModifyIni, "I/O boxes")) {
+      LoadIODevice("camera.ini");
+      if (g_pQvspServer) g_pQvspServer->SendIODeviceInfoToLiveViewer();
+    }
     if (TakeFlag(g_IOPinNotifyModifyIni, "I/O pins")) {
+      LoadIODevice("camera.ini");
       LoadEventAction("eventaction.ini");
       if (g_pQvspServer) g_pQvspServer->SendIODeviceInfoToLiveViewer();
     }
@@ -134,58 +132,6 @@ DWORD CEventActionManager::ThreadProc() {
     }
     SleepMs(1);
   }
-}
-
-// ---- I/O devices: stand-in ------------------------------------------------
-
-BOOL CEventActionManager::GetIOBOXName(unsigned long ioBoxId, QvString& name) {
-  QV_ASSERT_FAILF("unknown I/O box %lu", ioBoxId);
-  name.Format("IOBOX %u", static_cast<unsigned>(ioBoxId));
-  return FALSE;
-}
-
-void CEventActionManager::GetIODevice(std::vector<IODevInfo>& out) {
-  CQvAutoLock lock(&m_OptionCritSec);
-  out = m_devices;
-}
-
-DWORD CEventActionManager::GetIOPinID(int iChannelIndex, int iPin, int bInput) {
-  if (iChannelIndex < 0 || iChannelIndex >= MAX_NUM_OF_IPCAM || iPin < 0 || iPin > 15) return 0xFFFFFFFF;
-  return static_cast<DWORD>(kCameraPinBase + 32 * iChannelIndex + iPin + (bInput == 1 ? 0 : 16));
-}
-
-BOOL CEventActionManager::SetOutput(unsigned long pinID, bool on) {
-  {
-    CQvAutoLock lock(&m_OptionCritSec);
-    IOPinInfo* found = nullptr;
-    for (IODevInfo& device : m_devices) {
-      for (IOPinInfo& pin : device.DOs) {
-        if (!found && pin.dwPinID == pinID) found = &pin;
-      }
-    }
-    if (!found) return FALSE;
-    found->dwStartTime = on ? GetMsCount() : 0;
-    m_outputLog.emplace_back(static_cast<DWORD>(pinID), on);
-  }
-  // Outside the option lock: the monitor takes its channel lock.
-  if (pinID >= kCameraPinBase && g_pIPCamMonitor) {
-    int camera = 0;
-    int pin = 0;
-    BOOL input = FALSE;
-    GetCamPinFromDeviceID(static_cast<int>(pinID), camera, pin, input);
-    if (!input) g_pIPCamMonitor->SetDOLevel(camera, pin, on);
-  }
-  return TRUE;
-}
-
-void CEventActionManager::AddIODevice(const IODevInfo& device) {
-  CQvAutoLock lock(&m_OptionCritSec);
-  m_devices.push_back(device);
-}
-
-std::vector<std::pair<DWORD, bool>> CEventActionManager::GetOutputLog() {
-  CQvAutoLock lock(&m_OptionCritSec);
-  return m_outputLog;
 }
 
 std::vector<EVENT_TYPE> CEventActionManager::GetExceptionEvents() {

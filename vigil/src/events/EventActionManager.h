@@ -17,8 +17,8 @@
 // neither is re-entrant. TriggerActions runs under m_EventCritSec and the
 // actions it calls take their own locks (never m_EventCritSec).
 //
-// The I/O device part is still a stand-in (see below): devices are those
-// given to AddIODevice, and switching is logged.
+// The I/O device registry (IODeviceRegistry.cpp) keeps the cameras with
+// inputs or outputs and the network I/O boxes.
 #pragma once
 
 #include <atomic>
@@ -30,7 +30,9 @@
 #include "base/QvString_linux.h"
 #include "base/Types.h"
 #include "base/wxutil_linux.h"
+#include "IODevice/IOBOXManager.h"
 #include "events/EventHandler.h"
+#include "events/IODeviceInfo.h"
 #include "events/EventKinds.h"
 #include "events/EventRule.h"
 #include "events/MailSettings.h"
@@ -39,18 +41,6 @@ class INotifyAction;
 
 // Requests of the engine's thread handshake; only EC_STOP has an effect.
 enum EventActionCmd { EC_STOP = 0, EC_CANCELEVENT, EC_SYSTEMEVENT, EC_DIGITALINPUT, EC_SIGNALLOST, EC_IMAGEREADY };
-
-// One output or input pin of an I/O device.
-struct IOPinInfo {
-  DWORD dwPinID = 0;
-  DWORD dwStartTime = 0;  // GetMsCount when switched on; 0 when off
-  DWORD dwDuration = 0;   // ms; 0: no limit
-};
-
-// One I/O device (camera or I/O box) with its 16 output pins.
-struct IODevInfo {
-  IOPinInfo DOs[16];
-};
 
 // Rule names the loader gives.
 extern const char* const MotionEventName;      // "Motion"
@@ -145,18 +135,55 @@ class CEventActionManager : public CQvThread {
   BOOL SetAddressBook(const std::vector<ContactInfo>& book);
   CEventHandler& GetEventHandler() { return m_EventHandler; }
 
-  // ---- I/O devices: STAND-IN until the registry is built -----------------
-  // The stand-in knows no box: "IOBOX %u" and FALSE.
-  BOOL GetIOBOXName(unsigned long ioBoxId, QvString& name);
-  // Replaces out with copies of the I/O devices.
-  void GetIODevice(std::vector<IODevInfo>& out);
-  // Switches the first output whose dwPinID is pinID (a camera pin through
-  // the camera monitor); FALSE when no output has that pin.
-  BOOL SetOutput(unsigned long pinID, bool on);
-  // Pin id of a slot's input or output; the stand-in computes camera pins.
+  // ---- I/O device registry (IODeviceRegistry.cpp) -------------------------
+  // Each takes the option lock while it reads or changes records.
+
+  // Rebuilds the camera records from the file (under the settings folder),
+  // then loads "iobox.ini". FALSE (list kept) when it cannot be read.
+  BOOL LoadIODevice(const char* iniFilename);
+  // Replaces the box records and the box connections. FALSE (nothing
+  // changed) when the file cannot be read.
+  BOOL LoadIOBOXDevice(const char* iniFilename);
+  // Replaces option with copies of all records (status 0).
+  void GetIODevice(std::vector<IODevInfo>& option);
+  // A copy of the record named szName (exact), status included; FALSE when
+  // none. Records never leave the lock, so a reload cannot free one in use.
+  BOOL GetIODevice(const QvString& szName, IODevInfo& device);
+  // Not offered: an assertion line and FALSE.
+  BOOL SetIODevice(const std::vector<IODevInfo>& devices);
+  // Pin id of input (bInput 1) or output pin of the slot's record;
+  // 0xFFFFFFFF with an assertion line for no record or a pin outside 0..15.
   DWORD GetIOPinID(int iChannelIndex, int iPin, int bInput);
+  // Display name of a pin, "Input %d"/"Output %d" when it has none; FALSE
+  // (default text) for no record or a pin outside 0..15.
+  BOOL GetIOPinName(int iChannelIndex, int bIsInput, int iIOIndex, QvString& sPinName);
+  // DeviceName of the box, else "IOBOX %u"; FALSE when no record has the id.
+  BOOL GetIOBOXName(DWORD dwIOBOXID, QvString& sIOBOXName);
+  void SetIOBOXOutput(DWORD dwIOBOXID, int iPin, int bOn);
+  // Switches the first output (list order) whose pin id is dwDeviceID; FALSE
+  // when none. The level goes to the box or camera after the lock is released.
+  BOOL SetOutput(DWORD dwDeviceID, bool bStatus);
+  // Switches output pin of the slot's first record.
+  BOOL SetOutput(int cam_id, int pin, bool on);
+  // Sends a level PrepareOutput made (no lock held).
+  void SendOutput(const OutputOrder& order);
+  void ResetAllIODevice(bool /*outClear*/) {}
+  // aState: 25 slots x 32 (inputs 0-15, outputs 16-31); all zeroed first.
+  void ReadIOState(int* aState);
+  void ReadDigitalInput();
+  // One pass of the digital-input rules over the current inputs.
+  void HandleDigitalInput();
+  // Every digital-output action of the rule names a registered device.
+  BOOL CheckActionDevice(EventItem& event);
+  // Re-sends the on-screen actions of the input rules of type that are on;
+  // FALSE for a category other than Category_Digital_Input.
+  BOOL TriggerIOBOXOnScreenNotify(EVENT_CATEGORY category, EVENT_TYPE type);
+  CIOBOXManager& GetIOBOXManager() { return m_vIOBOXManager; }
+
+  // Test seams: a record appended as is, and the switches made so far.
   void AddIODevice(const IODevInfo& device);
   std::vector<std::pair<DWORD, bool>> GetOutputLog();
+  // The exception events reported so far (running or not).
   std::vector<EVENT_TYPE> GetExceptionEvents();
 
  protected:
@@ -167,6 +194,7 @@ class CEventActionManager : public CQvThread {
   void LoadCameraRules(CIniFile& ini);
   void LoadDigitalInputRules(CIniFile& ini);
   void LoadSystemRules(CIniFile& ini);
+  void ApplyInputPolarity(const QvString& module, int slot, int pin, BOOL normallyClosed);
   void ReadActions(CIniFile& ini, const char* section, EventItem& rule);
   void WriteActions(CIniFile& ini, const char* section, EventItem& rule);
   void PushEvent(EventItem& event, int channel_index);
@@ -192,7 +220,9 @@ class CEventActionManager : public CQvThread {
   HotlineOption m_HotlineOption;
   std::vector<ContactInfo> m_ContactList;
   CEventHandler m_EventHandler;  // no state shared between sends
-  std::vector<IODevInfo> m_devices;
+  std::vector<IODevInfo> m_IODevInfo;
   std::vector<std::pair<DWORD, bool>> m_outputLog;
   std::vector<EVENT_TYPE> m_exceptionEvents;
+
+  CIOBOXManager m_vIOBOXManager;  // thread-safe on its own
 };

@@ -173,15 +173,38 @@ void CEventActionManager::LoadDigitalInputRules(CIniFile& ini) {
     int slot = SlotOf(rule.param_di.szName);
     if (slot >= 0 && slot < kSlots && (slot >= 9 || slot < NUM_OF_IPCAM)) started[slot] = TRUE;
     ReadActions(ini, section.c_str(), rule);
-    ini.GetIntValue("IOType", section, 0);  // the polarity needs the device registry
+    const BOOL normallyClosed = ini.GetIntValue("IOType", section, 0) != 0;
     const int pin = rule.param_di.iPin;
     if (slot < 0 || slot > 24 || (NUM_OF_IPCAM <= 8 && slot >= NUM_OF_IPCAM && slot <= 8)) continue;
     if (pin < 0 || pin > 31 || (g_InputPinEnable[slot].load() & (1u << pin)) == 0) continue;
+    ApplyInputPolarity(rule.param_di.szName, slot, pin, normallyClosed);
     if (!rule.enable) continue;
     m_DInputEvent.push_back(rule);
     g_statInfo.g_bDigitalInputPinsEnableStatusForEvent[slot].fetch_or(static_cast<BOOL>(1u << pin));
   }
   for (int s = 0; s < kSlots; ++s) g_statInfo.g_bDigitalInputStartedForEvent[s] = started[s];
+}
+
+// The polarity of a rule's input, set even when the rule is disabled: on the
+// device's pin named "Input#<pin>" and in the slot's mask and signal table.
+void CEventActionManager::ApplyInputPolarity(const QvString& module, int slot, int pin, BOOL normallyClosed) {
+  QvString pinName;
+  pinName.Format("Input#%d", pin);
+  CQvAutoLock lock(&m_OptionCritSec);
+  for (IODevInfo& device : m_IODevInfo) {
+    if (device.szName != module) continue;
+    for (int n = 0; n < 16; ++n) {
+      if (device.DIs[n].szName != pinName) continue;
+      device.DIs[n].eType = normallyClosed ? NormalClose : NormalOpen;
+      if (normallyClosed)
+        g_statInfo.g_dwInputMask[slot].fetch_or(1u << pin);
+      else
+        g_statInfo.g_dwInputMask[slot].fetch_and(~(1u << pin));
+      if (pin < 16) g_statInfo.g_IOIOSignalType[slot][pin] = normallyClosed ? NormalClose : NormalOpen;
+      return;
+    }
+    return;  // the first device of that name only
+  }
 }
 
 void CEventActionManager::LoadSystemRules(CIniFile& ini) {

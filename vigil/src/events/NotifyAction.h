@@ -6,6 +6,9 @@
 // event lock held; an action never takes that lock.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "events/EventKinds.h"
 #include "events/EventRule.h"
 
@@ -21,3 +24,8 @@ class INotifyAction {
 // A new action object of the kind (0..4), or null for any other value. The
 // caller owns it.
 INotifyAction* CreateNotifyAction(ACTION_TYPE type);
+
+// Appends the (device name, output pin) pairs of a digital-output action's
+// option: pieces between ";" and line feeds, each "(<device>)DO<n>..."; a
+// piece without ")DO" and a number is skipped with an assertion line.
+void FormatDOOption(QvString option, std::vector<std::pair<QvString, int>>& result);

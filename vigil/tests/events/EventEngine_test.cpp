@@ -197,6 +197,18 @@ TEST_F(EngineTest, TriggerActionsLogsPushesAndRunsActionsInOrder) {
              "[DigitalInputEvent01]\nType=200\nEnable=1\nModule=IOBox 51003\nPin=2\nAlwaysActivate=1\n"
              "[System]\nEventCount=1\n[SystemEvent00]\nType=100\nEnable=1\nAlwaysActivate=1\n");
   ASSERT_TRUE(m_engine.Initialize());
+  IODevInfo camera2;  // slot 1 and box slot 12 have records, slot 5 none
+  camera2.cam_id = 1;
+  camera2.szName = "Camera 2";
+  camera2.DIs[3].dwPinID = 60035;
+  m_engine.AddIODevice(camera2);
+  IODevInfo box;
+  box.cam_id = 12;
+  box.szName = "IOBox 51003";
+  box.bIsIOBOX = TRUE;
+  box.dwIOBOXID = 51003;
+  box.DIs[2].dwPinID = 61234;
+  m_engine.AddIODevice(box);
   auto motion = m_engine.GetChannelRules(1);
   auto inputs = m_engine.GetDigitalInputRules();
   auto system = m_engine.GetSystemRules();
@@ -239,10 +251,11 @@ TEST_F(EngineTest, TriggerActionsLogsPushesAndRunsActionsInOrder) {
     int enable;
     DWORD device;
   };
-  // A camera slot pushes the camera's id (empty text: 0) and then the pin id.
-  std::vector<Push> want = {{400, 1, 7002},       {200, 1, 7002},       {200, 1, 60000 + 32 + 3},
-                            {200, 1, 0},          {200, 1, 60000 + 160 + 2}, {200, 1, 0xFFFFFFFF},
-                            {200, 0, 0xFFFFFFFF}, {107, 1, 0xFFFFFFFF}, {109, 1, 0xFFFFFFFF},
+  // A camera slot pushes the camera's id (empty text: 0), then the pin id
+  // (-1 for a slot without a record).
+  std::vector<Push> want = {{400, 1, 7002},  {200, 1, 7002},       {200, 1, 60035},
+                            {200, 1, 0},     {200, 1, 0xFFFFFFFF}, {200, 1, 61234},
+                            {200, 0, 61234}, {107, 1, 0xFFFFFFFF}, {109, 1, 0xFFFFFFFF},
                             {100, 1, 0xFFFFFFFF}};
   auto pushes = GetRecordedPushes();
   ASSERT_EQ(pushes.size(), want.size());
