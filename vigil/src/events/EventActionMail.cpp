@@ -7,6 +7,7 @@
 #include "base/utils_files.h"
 #include "events/EventActionManager.h"
 #include "events/NotifyAction.h"
+#include "events/SettingsFile.h"
 
 namespace {
 
@@ -20,11 +21,9 @@ int DecimalOr(const std::string& text, int fallback) {
 }  // namespace
 
 BOOL CEventActionManager::LoadSmtpEmail(const char* iniFilename) {
-  char* location = GetIniLocation(iniFilename ? iniFilename : "", INI_PERM_RO);
-  if (location == nullptr) return FALSE;
-  CIniFile ini(location, INI_MODE_RO);
-  free(location);
-  if (!ini.IsOpened()) return FALSE;
+  std::unique_ptr<CIniFile> file = OpenSettingsFile(iniFilename);
+  if (!file) return FALSE;
+  CIniFile& ini = *file;
 
   HotlineOption option;
   option.szSMTP = ini.GetValue("Address", "SMTP");

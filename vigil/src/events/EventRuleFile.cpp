@@ -11,39 +11,17 @@
 #include "core/IPCamStatus.h"
 #include "events/EventActionManager.h"
 #include "events/NotifyAction.h"
+#include "events/SettingsFile.h"
 
 namespace {
 
 const int kSlots = 25;
 const int kBoxes = 16;
 
-std::string Fmt(const char* format, int n) {
-  char buf[64];
-  snprintf(buf, sizeof(buf), format, n);
-  return buf;
-}
-
-std::string Fmt(const char* format, const char* s, int n) {
-  char buf[160];
-  snprintf(buf, sizeof(buf), format, s, n);
-  return buf;
-}
-
 CDateTime TimeOfDay(int hour, int minute) {
   CDateTime t;
   t.SetTime(hour, minute, 0);
   return t;
-}
-
-// The open settings file, or null (the location probe failed).
-std::unique_ptr<CIniFile> OpenSettings(const char* iniFilename) {
-  if (iniFilename == nullptr) return nullptr;
-  char* location = GetIniLocation(iniFilename, INI_PERM_RO);
-  if (location == nullptr) return nullptr;
-  std::unique_ptr<CIniFile> ini(new CIniFile(location, INI_MODE_RO));
-  free(location);
-  if (!ini->IsOpened()) return nullptr;
-  return ini;
 }
 
 // The slot of a digital-input module text: cameras 0..8, boxes 9 + their
@@ -96,10 +74,10 @@ BOOL WriteCommonSettings(CIniFile& iniEA, const char* eventSectionName, EventIte
 void CEventActionManager::ReadActions(CIniFile& ini, const char* section, EventItem& rule) {
   int count = ini.GetIntValue("ActionCount", section, -1);
   for (int k = 0; k < count; ++k) {
-    int type = ini.GetIntValue(Fmt("ActionType%02d", k), section, -1);
+    int type = ini.GetIntValue(KeyName("ActionType%02d", k), section, -1);
     if (type < 0) continue;
     ActionParam entry;
-    entry.option = ini.GetValue(Fmt("ActionOption%02d", k), section);
+    entry.option = ini.GetValue(KeyName("ActionOption%02d", k), section);
     // A kind without an action object stays in the rule and does nothing.
     entry.pAction = type < Notify_Total ? GetNotifyAction(type) : nullptr;
     rule.action.push_back(entry);
@@ -109,8 +87,8 @@ void CEventActionManager::ReadActions(CIniFile& ini, const char* section, EventI
 void CEventActionManager::WriteActions(CIniFile& ini, const char* section, EventItem& rule) {
   for (size_t k = 0; k < rule.action.size(); ++k) {
     INotifyAction* a = rule.action[k].pAction;
-    ini.SetValue(Fmt("ActionType%02d", static_cast<int>(k)), a ? static_cast<int>(a->getType()) : -1, section);
-    ini.SetValue(Fmt("ActionOption%02d", static_cast<int>(k)), rule.action[k].option, section);
+    ini.SetValue(KeyName("ActionType%02d", static_cast<int>(k)), a ? static_cast<int>(a->getType()) : -1, section);
+    ini.SetValue(KeyName("ActionOption%02d", static_cast<int>(k)), rule.action[k].option, section);
   }
 }
 
@@ -129,10 +107,10 @@ void CEventActionManager::ClearRules() {
 void CEventActionManager::LoadCameraRules(CIniFile& ini) {
   for (int c = 0; c < NUM_OF_IPCAM; ++c) {
     BOOL motion = FALSE;
-    const std::string camera = Fmt("Camera%02d", c + 1);
+    const std::string camera = KeyName("Camera%02d", c + 1);
     int count = ini.GetIntValue("EventCount", camera, -1);
     for (int i = 0; i < count; ++i) {
-      const std::string section = Fmt("%sEvent%02d", camera.c_str(), i);
+      const std::string section = KeyName("%sEvent%02d", camera.c_str(), i);
       int type = ini.GetIntValue("Type", section, -1);
       if (type < 0) continue;
       if (type != Event_SignalLost && type < EVENT_ONEDGE_MOTION) QV_ASSERT_FAILF("camera event type %d", type);
@@ -156,7 +134,7 @@ void CEventActionManager::LoadDigitalInputRules(CIniFile& ini) {
   BOOL started[kSlots] = {};
   int count = ini.GetIntValue("EventCount", "DigitalInput", -1);
   for (int i = 0; i < count; ++i) {
-    const std::string section = Fmt("DigitalInputEvent%02d", i);
+    const std::string section = KeyName("DigitalInputEvent%02d", i);
     int type = ini.GetIntValue("Type", section, -1);
     if (type < 0) continue;
     if (type != Digital_Input) {
@@ -211,7 +189,7 @@ void CEventActionManager::LoadSystemRules(CIniFile& ini) {
   BOOL powerOn = FALSE;
   int count = ini.GetIntValue("EventCount", "System", -1);
   for (int i = 0; i < count; ++i) {
-    const std::string section = Fmt("SystemEvent%02d", i);
+    const std::string section = KeyName("SystemEvent%02d", i);
     int type = ini.GetIntValue("Type", section, -1);
     if (type < 0) continue;
     if (type < System_Begin || type >= System_End) QV_ASSERT_FAILF("system event type %d", type);
@@ -273,7 +251,7 @@ void CEventActionManager::LoadSystemRules(CIniFile& ini) {
 }
 
 BOOL CEventActionManager::LoadEventAction(const char* iniFilename) {
-  std::unique_ptr<CIniFile> ini = OpenSettings(iniFilename);
+  std::unique_ptr<CIniFile> ini = OpenSettingsFile(iniFilename);
   if (!ini) return FALSE;
   CQvAutoLock lock(&m_EventCritSec);
   ClearRules();
@@ -290,12 +268,12 @@ BOOL CEventActionManager::SaveEventAction(const char* iniFilename, const char* b
   CIniFile ini(iniFilename, INI_MODE_RW);
   CQvAutoLock lock(&m_EventCritSec);
   for (int c = 0; c < NUM_OF_IPCAM; ++c) {
-    const std::string camera = Fmt("Camera%02d", c + 1);
+    const std::string camera = KeyName("Camera%02d", c + 1);
     std::vector<EventItem>* rules = m_ChannelEvent ? &m_ChannelEvent[c] : nullptr;
     ini.AddSection(camera);
     ini.SetValue("EventCount", rules ? static_cast<int>(rules->size()) : 0, camera);
     for (size_t i = 0; rules && i < rules->size(); ++i) {
-      const std::string section = Fmt("%sEvent%02d", camera.c_str(), static_cast<int>(i));
+      const std::string section = KeyName("%sEvent%02d", camera.c_str(), static_cast<int>(i));
       ini.AddSection(section);
       WriteCommonSettings(ini, section.c_str(), (*rules)[i]);
       WriteActions(ini, section.c_str(), (*rules)[i]);
@@ -304,7 +282,7 @@ BOOL CEventActionManager::SaveEventAction(const char* iniFilename, const char* b
   ini.AddSection("DigitalInput");
   ini.SetValue("EventCount", static_cast<int>(m_DInputEvent.size()), "DigitalInput");
   for (size_t i = 0; i < m_DInputEvent.size(); ++i) {
-    const std::string section = Fmt("DigitalInputEvent%02d", static_cast<int>(i));
+    const std::string section = KeyName("DigitalInputEvent%02d", static_cast<int>(i));
     ini.AddSection(section);
     WriteCommonSettings(ini, section.c_str(), m_DInputEvent[i]);
     ini.SetValue("Pin", m_DInputEvent[i].param_di.iPin, section);
@@ -314,7 +292,7 @@ BOOL CEventActionManager::SaveEventAction(const char* iniFilename, const char* b
   ini.AddSection("System");
   ini.SetValue("EventCount", static_cast<int>(m_SystemEvent.size()), "System");
   for (size_t i = 0; i < m_SystemEvent.size(); ++i) {
-    const std::string section = Fmt("SystemEvent%02d", static_cast<int>(i));
+    const std::string section = KeyName("SystemEvent%02d", static_cast<int>(i));
     ini.AddSection(section);
     WriteCommonSettings(ini, section.c_str(), m_SystemEvent[i]);
     WriteActions(ini, section.c_str(), m_SystemEvent[i]);
@@ -333,16 +311,16 @@ BOOL CEventActionManager::InitPosParam() {
 }
 
 BOOL CEventActionManager::LoadPosEventAction(const char* iniFilename) {
-  std::unique_ptr<CIniFile> ini = OpenSettings(iniFilename);
+  std::unique_ptr<CIniFile> ini = OpenSettingsFile(iniFilename);
   if (!ini) return FALSE;
   CQvAutoLock lock(&m_EventCritSec);
   if (m_PosEvent == nullptr) return FALSE;
   for (int j = 0; j < kPosLists; ++j) m_PosEvent[j].clear();
   for (int j = 0; j < m_PosCount && j < kPosLists; ++j) {
-    const std::string device = Fmt("POS%04d", j + 1);
+    const std::string device = KeyName("POS%04d", j + 1);
     int count = ini->GetIntValue("EventCount", device, -1);
     for (int k = 0; k < count; ++k) {
-      const std::string section = Fmt("%sEvent%04d", device.c_str(), k + 1);
+      const std::string section = KeyName("%sEvent%04d", device.c_str(), k + 1);
       EventItem rule;
       rule.category = static_cast<EVENT_CATEGORY>(Category_POS_First + j);
       int type = ini->GetIntValue("Type", section, -1);
@@ -371,13 +349,13 @@ BOOL CEventActionManager::SavePosEventAction(const char* iniFilename, const char
   CIniFile ini(iniFilename, INI_MODE_RW);
   CQvAutoLock lock(&m_EventCritSec);
   for (int j = 0; j < kPosLists; ++j) {
-    const std::string device = Fmt("POS%04d", j + 1);
+    const std::string device = KeyName("POS%04d", j + 1);
     std::vector<EventItem>* rules = m_PosEvent ? &m_PosEvent[j] : nullptr;
     ini.AddSection(device);
     ini.SetValue("EventCount", rules ? static_cast<int>(rules->size()) : 0, device);
     for (size_t k = 0; rules && k < rules->size(); ++k) {
       EventItem& rule = (*rules)[k];
-      const std::string section = Fmt("%sEvent%04d", device.c_str(), static_cast<int>(k) + 1);
+      const std::string section = KeyName("%sEvent%04d", device.c_str(), static_cast<int>(k) + 1);
       ini.AddSection(section);
       WriteCommonSettings(ini, section.c_str(), rule);
       ini.SetValue("EventRule_Name", rule.name, section);

@@ -15,6 +15,7 @@
 #include "core/IPCamStatus.h"
 #include "events/EventActionManager.h"
 #include "events/NotifyAction.h"
+#include "events/SettingsFile.h"
 
 namespace {
 
@@ -23,26 +24,10 @@ const int kBoxes = 16;
 const int kPins = 16;
 const DWORD kUnknownPin = 0xFFFFFFFF;
 
-std::string Fmt(const char* format, int n) {
-  char buf[64];
-  snprintf(buf, sizeof(buf), format, n);
-  return buf;
-}
-
 void CopyCut(char* dst, size_t size, const std::string& src, size_t limit) {
   size_t n = std::min(src.size(), std::min(limit, size - 1));
   memcpy(dst, src.data(), n);
   dst[n] = '\0';
-}
-
-std::unique_ptr<CIniFile> OpenSettingsRO(const char* iniFilename) {
-  if (iniFilename == nullptr) return nullptr;
-  char* location = GetIniLocation(iniFilename, INI_PERM_RO);
-  if (location == nullptr) return nullptr;
-  std::unique_ptr<CIniFile> ini(new CIniFile(location, INI_MODE_RO));
-  free(location);
-  if (!ini->IsOpened()) return nullptr;
-  return ini;
 }
 
 // Reads the pins of one kind ("Input"/"Output") of section into pins and the
@@ -164,11 +149,11 @@ BOOL IODevInfo::ReadOutput(DWORD& value) {
 // ---- Loading ------------------------------------------------------------------
 
 BOOL CEventActionManager::LoadIODevice(const char* iniFilename) {
-  std::unique_ptr<CIniFile> ini = OpenSettingsRO(iniFilename);
+  std::unique_ptr<CIniFile> ini = OpenSettingsFile(iniFilename);
   if (!ini) return FALSE;
   std::vector<IODevInfo> cameras;
   for (int c = 0; c < MAX_NUM_OF_IPCAM; ++c) {
-    const std::string section = Fmt("Camera%02d", c + 1);
+    const std::string section = KeyName("Camera%02d", c + 1);
     LITE_CONNECT_PARAM param;
     memset(&param, 0, sizeof(param));
     CopyCut(param.CameraName, sizeof(param.CameraName), ini->GetValue("CameraName", section), 63);
@@ -202,7 +187,7 @@ BOOL CEventActionManager::LoadIODevice(const char* iniFilename) {
 }
 
 BOOL CEventActionManager::LoadIOBOXDevice(const char* iniFilename) {
-  std::unique_ptr<CIniFile> ini = OpenSettingsRO(iniFilename);
+  std::unique_ptr<CIniFile> ini = OpenSettingsFile(iniFilename);
   if (!ini) return FALSE;
   for (int s = 9; s < kSlots; ++s) {
     if (g_systemInfo != nullptr) {
@@ -214,7 +199,7 @@ BOOL CEventActionManager::LoadIOBOXDevice(const char* iniFilename) {
   std::vector<IODevInfo> boxes;
   int count = ini->GetIntValue("IOBOXCount", "INFORMATION", 0);
   for (int p = 0; p < count; ++p) {
-    const std::string section = Fmt("IOBOX%02d", p + 1);
+    const std::string section = KeyName("IOBOX%02d", p + 1);
     if (p >= kBoxes) {
       QV_ASSERT_FAILF("I/O box section %s past the 16th", section.c_str());
       continue;
