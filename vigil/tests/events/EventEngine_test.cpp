@@ -38,7 +38,15 @@ CDateTime At(int h, int m, int s = 0) {
 
 TEST_F(EngineTest, ThreadChecksMoreThan798MsApart) {
   WriteRules(kPowerOnRule);
-  StartEngine();
+  // The thread's first turn (which takes this flag) must pass before rules
+  // run, so the first check is the one the clock below makes due.
+  g_EmailNotifyModifyIni.SetValue(TRUE);
+  ASSERT_TRUE(m_engine.Initialize());
+  for (int waited = 0; g_EmailNotifyModifyIni.GetValue() && waited < 5000; waited += 5)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(m_engine.Start());
+  EXPECT_TRUE(GetRecordedTriggers().empty());
   m_clock.Advance(799);
   ASSERT_TRUE(WaitForTriggers(1)) << "the first check fires power-on";
   EXPECT_EQ(Enables(), std::vector<int>{1});

@@ -42,6 +42,7 @@ class EngineTest : public ::testing::Test {
     g_pQvspServer = m_server.get();
   }
   ~EngineTest() override {
+    m_engine.UnInitialize();  // its thread reads the globals below
     g_pQvspServer = nullptr;
     g_pEventLogd = nullptr;
     ResetGlobals();

@@ -30,6 +30,7 @@ class RegistryTest : public EngineTest {
     g_pIPCamMonitor = &m_monitor;
   }
   ~RegistryTest() override {
+    m_engine.UnInitialize();
     g_pIPCamMonitor = nullptr;
     g_systemInfo = nullptr;
   }
