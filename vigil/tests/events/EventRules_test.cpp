@@ -178,3 +178,20 @@ TEST_F(EngineTest, SaveThenLoadGivesEqualRules) {
   EXPECT_TRUE(m_engine.GetDigitalInputRules() == di);
   EXPECT_TRUE(m_engine.GetSystemRules() == sys);
 }
+
+TEST_F(EngineTest, AddressBookCheckedAgainstTheMailActions) {
+  ASSERT_TRUE(m_engine.Initialize());
+  WriteRules("[System]\nEventCount=2\n"
+             "[SystemEvent00]\nType=105\nEnable=1\nActionCount=1\nActionType00=0\nActionOption00=Ann;Bob\n"
+             "[SystemEvent01]\nType=106\nEnable=1\nActionCount=1\nActionType00=0\nActionOption00=\n");
+  ASSERT_TRUE(m_engine.LoadEventAction("eventaction.ini"));
+  std::vector<ContactInfo> book(1);
+  book[0].Name = "Ann";
+  EXPECT_FALSE(m_engine.SetAddressBook(book)) << "Bob is not in the book";
+  EXPECT_EQ(m_engine.GetContactPersonCount(), 1) << "the book is replaced anyway";
+  book.resize(2);
+  book[1].Name = "Bob";
+  EXPECT_TRUE(m_engine.SetAddressBook(book));
+  auto rules = m_engine.GetSystemRules();
+  EXPECT_TRUE(m_engine.CheckActionContactor(rules[1])) << "an action naming nobody passes";
+}
