@@ -71,6 +71,9 @@ CRTSPSourceImp::~CRTSPSourceImp() {
 
 BOOL CRTSPSourceImp::Start() {
   if (strncmp(m_url, "rtsp://", 7) != 0) return FALSE;
+  // A stream stopped from its own callback keeps its thread until the next
+  // Stop joins it; clearing the stop flag under it would let its loop run on.
+  if (ThreadExists()) return FALSE;
   __atomic_store_n(&m_watchVariable, 0, __ATOMIC_RELEASE);
   if (!Create()) return FALSE;
   m_EventStartComplete.Wait(INFINITE);

@@ -119,21 +119,25 @@ BOOL CRTSPSourceImp::SetUpStream() {
 }
 
 BOOL CRTSPSourceImp::ChooseSubsessions() {
+  // One video and one audio subsession at most: the frame callback knows no
+  // other, and each initiated subsession costs two sockets and a SETUP, so a
+  // reply listing hundreds of media must not turn into hundreds of either.
   BOOL any = FALSE;
   bool videoTaken = false;
+  bool audioTaken = m_streamVideoOnly != FALSE;
   MediaSubsessionIterator iter(*m_session);
   while (MediaSubsession* sub = iter.next()) {
+    if (videoTaken && audioTaken) break;
+    const bool audio = IsAudio(sub);
+    if (audio ? audioTaken : videoTaken) continue;
     const char* control = sub->controlPath();
-    if (m_desiredTrackId[0] != '\0' && !(control != nullptr && strcmp(control, m_desiredTrackId) == 0) &&
-        !IsAudio(sub)) {
-      continue;
+    if (!audio && m_desiredTrackId[0] != '\0') {
+      if (!(control != nullptr && strcmp(control, m_desiredTrackId) == 0)) continue;
     }
-    if (m_streamVideoOnly) {
-      if (videoTaken || !IsVideo(sub)) continue;
-      videoTaken = true;
-    }
+    if (!audio && !IsVideo(sub) && (m_desiredTrackId[0] == '\0' || m_streamVideoOnly)) continue;
     if (m_bRTSPOverHTTPWorkAround == 1) sub->setRTSPOverHTTPWorkAround(True);
     if (!sub->initiate(-1)) continue;
+    (audio ? audioTaken : videoTaken) = true;
     *m_env << "Created receiver for \"" << sub->mediumName() << "/" << sub->codecName()
            << "\" subsession (client ports " << static_cast<unsigned>(sub->clientPortNum()) << "-"
            << static_cast<unsigned>(sub->clientPortNum() + 1) << ")\n";

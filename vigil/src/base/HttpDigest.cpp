@@ -1,5 +1,8 @@
 // Digest authentication of CHttpHelper (RFC 2617 / RFC 7616, MD5, qop "auth").
+#include <strings.h>
+
 #include <cstring>
+#include <string>
 
 #include "base/HttpHelper.h"
 #include "base/HttpText.h"
@@ -10,25 +13,73 @@ constexpr int kHeadLimit = 2048;
 constexpr int kBodyLimit = 2048;
 constexpr size_t kChallengeValueMax = 255;
 
+bool StartsWithNoCase(const char* text, const char* end, const char* prefix) {
+  const size_t n = strlen(prefix);
+  return static_cast<size_t>(end - text) >= n && strncasecmp(text, prefix, n) == 0;
+}
+
+// The first "WWW-Authenticate:" line of head whose challenge is Digest.
+bool DigestChallengeLine(const char* head, const char** from, const char** to) {
+  const char* end = head + strlen(head);
+  for (const char* line = head; line < end;) {
+    const char* eol = static_cast<const char*>(memchr(line, '\n', static_cast<size_t>(end - line)));
+    if (eol == nullptr) eol = end;
+    if (StartsWithNoCase(line, eol, "WWW-Authenticate:")) {
+      const char* value = line + strlen("WWW-Authenticate:");
+      while (value < eol && *value == ' ') ++value;
+      if (StartsWithNoCase(value, eol, "Digest")) {
+        *from = value;
+        *to = eol;
+        return true;
+      }
+    }
+    line = eol + 1;
+  }
+  return false;
+}
+
+// text as the inside of a quoted string: '"' and '\\' get a backslash.
+QvString Quoted(const char* text) {
+  QvString out;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p == '"' || *p == '\\') out += '\\';
+    out += *p;
+  }
+  return out;
+}
+
 }  // namespace
 
 CHttpHelper::QuotedResult CHttpHelper::FindQuoted(const char* sInput, int iInputLength, LPCTSTR opt, char* ret) {
   if (sInput == nullptr || opt == nullptr || opt[0] == '\0' || iInputLength <= 0) return QUOTED_MISSING;
   const char* end = sInput + iInputLength;
-  size_t optLen = strlen(opt);
-  const void* at = memmem(sInput, static_cast<size_t>(iInputLength), opt, optLen);
-  if (at == nullptr) return QUOTED_MISSING;
-  const char* p = static_cast<const char*>(at) + optLen;
-  while (p < end && (*p == '=' || *p == ' ')) ++p;
-  if (p >= end || *p != '"') return QUOTED_MISSING;
-  ++p;
-  const void* close = memchr(p, '"', static_cast<size_t>(end - p));
-  if (close == nullptr) return QUOTED_MISSING;
-  size_t len = static_cast<size_t>(static_cast<const char*>(close) - p);
-  if (len > kChallengeValueMax) return QUOTED_TOO_LONG;
-  memcpy(ret, p, len);
-  ret[len] = '\0';
-  return QUOTED_FOUND;
+  const size_t optLen = strlen(opt);
+  for (const char* from = sInput; from < end;) {
+    const void* at = memmem(from, static_cast<size_t>(end - from), opt, optLen);
+    if (at == nullptr) return QUOTED_MISSING;
+    const char* name = static_cast<const char*>(at);
+    from = name + 1;
+    // A parameter name stands alone: "nonce" inside "cnonce" is not it.
+    if (name != sInput && strchr(" \t,:", name[-1]) == nullptr) continue;
+    const char* p = name + optLen;
+    while (p < end && *p == ' ') ++p;
+    if (p >= end || *p != '=') continue;
+    ++p;
+    while (p < end && *p == ' ') ++p;
+    if (p >= end || *p != '"') return QUOTED_MISSING;
+    // A quoted string; a backslash takes the next character as it is.
+    std::string value;
+    for (++p; p < end && *p != '"'; ++p) {
+      if (*p == '\\' && p + 1 < end) ++p;
+      value += *p;
+    }
+    if (p >= end) return QUOTED_MISSING;
+    if (value.size() > kChallengeValueMax) return QUOTED_TOO_LONG;
+    memcpy(ret, value.data(), value.size());
+    ret[value.size()] = '\0';
+    return QUOTED_FOUND;
+  }
+  return QUOTED_MISSING;
 }
 
 BOOL CHttpHelper::GetStringInQuotationMarks(const char* sInput, int iInputLength, LPCTSTR opt, char* ret) {
@@ -39,10 +90,26 @@ CHttpHelper::QuotedResult CHttpHelper::ParseChallenge(LPCTSTR head, char* realm,
                                                       bool* offersAuth) {
   *offersAuth = false;
   if (head == nullptr) return QUOTED_MISSING;
-  int len = static_cast<int>(strlen(head));
-  QuotedResult r = FindQuoted(head, len, "realm", realm);
-  if (r == QUOTED_FOUND) r = FindQuoted(head, len, "nonce", nonce);
-  if (r == QUOTED_FOUND) r = FindQuoted(head, len, "qop", qop);
+  // In a response head only its Digest challenge counts: the same names in
+  // another header or in the body are not the server's challenge.
+  const char* from = head;
+  const char* to = head + strlen(head);
+  if (!DigestChallengeLine(head, &from, &to) && strncmp(head, "HTTP/", 5) == 0) return QUOTED_MISSING;
+  const int len = static_cast<int>(to - from);
+  // A value whose closing quote is not on the line would run into the next
+  // header: the challenge is refused as a whole.
+  bool inQuotes = false;
+  for (const char* p = from; p < to; ++p) {
+    if (inQuotes && *p == '\\' && p + 1 < to) {
+      ++p;
+    } else if (*p == '"') {
+      inQuotes = !inQuotes;
+    }
+  }
+  if (inQuotes) return QUOTED_BROKEN;
+  QuotedResult r = FindQuoted(from, len, "realm", realm);
+  if (r == QUOTED_FOUND) r = FindQuoted(from, len, "nonce", nonce);
+  if (r == QUOTED_FOUND) r = FindQuoted(from, len, "qop", qop);
   if (r != QUOTED_FOUND) return r;
   // A list such as "auth,auth-int" is answered with "auth".
   if (HttpListHasToken(qop, "auth")) {
@@ -98,7 +165,7 @@ BOOL CHttpHelper::DigestExchange(LPCTSTR sUrlCommand, int timeout, QvString& bod
   char realm[256] = {}, nonce[256] = {}, qop[256] = {}, response[33] = {};
   bool offersAuth = false;
   QuotedResult parsed = ParseChallenge(head.c_str(), realm, nonce, qop, &offersAuth);
-  if (parsed == QUOTED_TOO_LONG) return FALSE;
+  if (parsed == QUOTED_TOO_LONG || parsed == QUOTED_BROKEN) return FALSE;
   // A challenge value must not be able to add lines to our request.
   for (const char* value : {realm, nonce, qop}) {
     if (!HttpTextIsClean(value, strlen(value))) return FALSE;
@@ -115,8 +182,9 @@ BOOL CHttpHelper::DigestExchange(LPCTSTR sUrlCommand, int timeout, QvString& bod
   req.Format(
       "GET %s HTTP/%s\r\n%sAuthorization: Digest username=\"%s\", realm=\"%s\", nonce=\"%s\", uri=\"%s\", "
       "response=\"%s\", qop=%s, nc=%s, cnonce=\"%s\"\r\n%s\r\n",
-      sUrlCommand, VersionText(), m_bSendHost ? HostLine().c_str() : "", m_sUsername.c_str(), realm, nonce,
-      sUrlCommand, response, qop, nc, cnonce.c_str(), v11 ? "Connection: close\r\n" : "");
+      sUrlCommand, VersionText(), m_bSendHost ? HostLine().c_str() : "", Quoted(m_sUsername.c_str()).c_str(),
+      Quoted(realm).c_str(), Quoted(nonce).c_str(), Quoted(sUrlCommand).c_str(), response, qop, nc, cnonce.c_str(),
+      v11 ? "Connection: close\r\n" : "");
   if (!Connect(timeout)) {
     m_bOpenSocketFail = TRUE;
     return FALSE;

@@ -101,19 +101,28 @@ class CHttpHelper : public CSocketHelper {
                                        char* pMethod, char* sResponseToServer);
 
  protected:
+  // The target and credentials as set, for derived clients that build
+  // their own request texts.
+  const QvString& GetAddress() const { return m_sAddr; }
+  DWORD GetPort() const { return m_Port; }
+  const QvString& GetBase64Auth() const { return m_sBase64Auth; }
+
   // The common request: request line, Host, Basic, User-Agent, extra
   // header text (verbatim), "Connection: close" for HTTP/1.1, empty line.
   void BuildRequest(QvString& req, const char* sUrlCommand, const char* reqMethod, const char* extraHeaders);
 
  private:
-  enum QuotedResult { QUOTED_FOUND, QUOTED_MISSING, QUOTED_TOO_LONG };
+  // QUOTED_BROKEN: a quoted value of the challenge does not end on its line.
+  enum QuotedResult { QUOTED_FOUND, QUOTED_MISSING, QUOTED_TOO_LONG, QUOTED_BROKEN };
   enum WriteKind { WRITE_POST, WRITE_PUT, WRITE_PUT_SIZED, WRITE_COOKIE };
   // The value of opt="..." in sInput (at most iInputLength characters read)
-  // into ret (256 bytes). False when missing, unquoted, unterminated or
-  // longer than 255 characters.
+  // into ret (256 bytes), opt matched as a whole parameter name and the
+  // value's backslash escapes undone. False when missing, unquoted,
+  // unterminated or longer than 255 characters.
   static BOOL GetStringInQuotationMarks(const char* sInput, int iInputLength, LPCTSTR opt, char* ret);
   static QuotedResult FindQuoted(const char* sInput, int iInputLength, LPCTSTR opt, char* ret);
-  // Realm, nonce and qop of a challenge; QUOTED_FOUND only when all three are
+  // Realm, nonce and qop of a challenge (in a response head, of its Digest
+  // "WWW-Authenticate:" line only); QUOTED_FOUND only when all three are
   // there and fit (qop then reduced to "auth" when offered, else left as is).
   static QuotedResult ParseChallenge(LPCTSTR head, char* realm, char* nonce, char* qop, bool* offersAuth);
   // The 32 hex digits of the qop "auth" response into out (33 bytes).

@@ -23,8 +23,9 @@ constexpr const char* PATH_SHADOW_FILE = "/etc/shadow";
 constexpr const char* PATH_PROC_DIR = "/proc";
 constexpr const char* PATH_ETC_DIR = "/etc";
 
-// Where lock files of settings files live.
-constexpr const char* PATH_LOCK_DIR = PATH_TMP_DIR;
+// Where lock files of settings files live: a folder of its own, which only
+// root and the web server's group may write (made on first use).
+constexpr const char* PATH_LOCK_DIR = "/var/run/nvr_lock";
 // The flag file that asks the appliance to back its settings up to flash.
 constexpr const char* PATH_BACKUP_CONF_FLAG = "/tmp/nvr_backup_conf";
 

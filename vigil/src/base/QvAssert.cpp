@@ -1,8 +1,6 @@
 #include "base/QvAssert.h"
 
-#include <fcntl.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -10,6 +8,7 @@
 
 #include "base/PathConst.h"
 #include "base/QvClock.h"
+#include "base/SafeFile_linux.h"
 
 namespace {
 
@@ -39,11 +38,9 @@ void QvAssertFail(const char* file, int line, const char* detail) {
   if (n <= 0) return;
   size_t len = static_cast<size_t>(n) < sizeof(text) ? static_cast<size_t>(n) : sizeof(text) - 1;
   if (text[len - 1] != '\n') text[len - 1] = '\n';  // a cut line still ends the line
-  int fd = open(LogPathFor(t).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return;  // nowhere left to report to
-  ssize_t written = write(fd, text, len);
-  (void)written;
-  close(fd);
+  // The log lies on the shared recording disk: a link planted under its
+  // name is not followed. Failing here leaves nowhere to report to.
+  QvAppendFileNoFollow(LogPathFor(t).c_str(), std::string(text, len));
 }
 
 void QvAssertFailF(const char* file, int line, const char* fmt, ...) {

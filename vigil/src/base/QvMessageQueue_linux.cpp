@@ -148,11 +148,20 @@ void CQvMessageQueue::SupersedeQueuedLocked(LITE_MSG msg) {
 
 BOOL CQvMessageQueue::PostMsg(LITE_MSG msg, void* param, int param_size, CQvEvent* event) {
   if (!Enabled()) return FALSE;
+  bool superseded = false;
   for (;;) {
     int err = QvSemWait(&m_semMsgArrayModify);
     if (err != 0) {
       QV_ASSERT_ERRNO("ring lock", err);
       return FALSE;
+    }
+    if (m_msg_count >= kCapacity) {
+      // While the handler is busy superseded slots wait for it to pass them;
+      // a burst of superseding requests (a patrol move every turn to a camera
+      // whose connect hangs) would fill the ring with them. Drop them first.
+      if (!superseded) SupersedeQueuedLocked(msg);
+      superseded = true;
+      DropSupersededLocked();
     }
     if (m_msg_count < kCapacity) break;
     WriteOverflowFile();
@@ -229,6 +238,22 @@ DWORD CQvMessageQueue::MsgProc() {
   }
   if (sem_post(&m_semQuit) != 0) QV_ASSERT_ERRNO("quit post", errno);
   return 0;
+}
+
+void CQvMessageQueue::DropSupersededLocked() {
+  const int oldest = (m_next_to_insert - m_msg_count + kCapacity) % kCapacity;
+  int kept = 0;
+  for (int k = 0; k < m_msg_count; ++k) {
+    IPCamMsg slot = m_msg_array[(oldest + k) % kCapacity];
+    if (!slot.invalid) m_msg_array[(oldest + kept++) % kCapacity] = slot;
+  }
+  for (int k = kept; k < m_msg_count; ++k) {
+    m_msg_array[(oldest + k) % kCapacity] = IPCamMsg{LITE_MSG_QUIT_MESSAGE_QUEUE, nullptr, 0, nullptr, TRUE};
+  }
+  // The dispatch thread's semaphore may now count more requests than the
+  // ring holds; it takes the extra wake-ups as empty turns.
+  m_msg_count = kept;
+  m_next_to_insert = (oldest + kept) % kCapacity;
 }
 
 void CQvMessageQueue::ReleaseLeftoversLocked() {

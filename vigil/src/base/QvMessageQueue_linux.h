@@ -7,9 +7,10 @@
 // is never dropped for a later connect or create.
 //
 // The ring holds 128 requests, superseded ones included until the dispatch
-// thread passes them. A poster that finds it full rewrites the overflow file
-// "/tmp/YYYYMMDD.nmqN.log" (N the channel) and retries every 50 ms; it never
-// drops a request.
+// thread passes them or a poster finds the ring full: that poster first drops
+// the superseded slots. When the ring is still full it rewrites the overflow
+// file "/tmp/YYYYMMDD.nmqN.log" (N the channel) and retries every 50 ms; it
+// never drops a request that is still to be handled.
 //
 // Threads: PostMsg and PostQuitMsg from any thread; Create and Close from the
 // owner's thread, never while another thread may post. The handler runs on
@@ -83,6 +84,8 @@ class CQvMessageQueue {
   // REQUIRES: the ring's lock is held.
   void SupersedeQueuedLocked(LITE_MSG msg);
   void WriteOverflowFile();
+  // Closes the gaps of superseded slots, keeping the order of the others.
+  void DropSupersededLocked();
   void ReleaseLeftoversLocked();
 
   // Set by Create while no dispatch thread exists.

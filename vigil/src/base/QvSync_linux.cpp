@@ -8,6 +8,9 @@
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #endif
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
 
 #include "base/QvAssert.h"
 #include "base/wxutil_linux.h"
@@ -23,6 +26,11 @@ int QvSemWaitUntil(sem_t* sem, const timespec& deadline) {
   while (sem_clockwait(sem, CLOCK_MONOTONIC, &deadline) != 0) {
     if (errno != EINTR) return errno;
   }
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer sees sem_post but not sem_clockwait: without this the
+  // poster's writes would look unordered with the waiter's reads.
+  __tsan_acquire(sem);
+#endif
   return 0;
 }
 

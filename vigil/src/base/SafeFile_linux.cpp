@@ -69,6 +69,21 @@ BOOL QvRemoveFile(const char* path) {
   return unlink(path) == 0 || errno == ENOENT;
 }
 
+namespace {
+
+BOOL WriteOpened(int fd, const std::string& content) {
+  if (fd < 0) return FALSE;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return FALSE;
+  }
+  bool ok = QvWriteAll(fd, content.data(), content.size());
+  return close(fd) == 0 && ok;
+}
+
+}  // namespace
+
 BOOL QvWriteFileNoFollow(const char* path, const std::string& content, BOOL bExclusive) {
   if (path == nullptr) return FALSE;
   int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
@@ -78,15 +93,12 @@ BOOL QvWriteFileNoFollow(const char* path, const std::string& content, BOOL bExc
   } else {
     flags |= O_TRUNC | O_NONBLOCK;  // never hang on a planted FIFO
   }
-  int fd = open(path, flags, 0644);
-  if (fd < 0) return FALSE;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return FALSE;
-  }
-  bool ok = QvWriteAll(fd, content.data(), content.size());
-  return close(fd) == 0 && ok;
+  return WriteOpened(open(path, flags, 0644), content);
+}
+
+BOOL QvAppendFileNoFollow(const char* path, const std::string& content) {
+  if (path == nullptr) return FALSE;
+  return WriteOpened(open(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644), content);
 }
 
 BOOL QvCreateNewFile(const char* path) {

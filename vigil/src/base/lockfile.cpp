@@ -48,6 +48,28 @@ bool TempNameFor(const char* lockfile, std::string& name) {
   return true;
 }
 
+// Makes the lock folder when it is missing: mode 0770 whatever the umask,
+// and made by root, owned by root with the settings folder's group.
+void EnsureLockFolder(const std::string& folder) {
+  struct stat st;
+  if (lstat(folder.c_str(), &st) == 0 || errno != ENOENT) return;
+  if (mkdir(folder.c_str(), 0700) != 0) return;  // a racing process made it
+  if (geteuid() == 0) {
+    struct stat settings;
+    const gid_t group = stat(QvRootPath(PATH_SETTINGS_DIR).c_str(), &settings) == 0 ? settings.st_gid : 0;
+    if (chown(folder.c_str(), 0, group) != 0) return;
+  }
+  chmod(folder.c_str(), 0770);
+}
+
+// Whether an account that may make locks owns the lock file.
+bool TrustedOwner(const struct stat& lock, const std::string& folder) {
+  if (lock.st_uid == 0 || lock.st_uid == geteuid()) return true;
+  struct stat dir;
+  if (stat(folder.empty() ? "." : folder.c_str(), &dir) != 0) return false;
+  return lock.st_uid == dir.st_uid || lock.st_gid == dir.st_gid;
+}
+
 // Creates the temporary file holding the owner; 0 or a lockfile_create code.
 int MakeTempFile(const std::string& tmp, int flags) {
   int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -99,6 +121,8 @@ int lockfile_create(const char* lockfile, int retries, int flags) {
     errno = ENAMETOOLONG;
     return LOCKFILE_ERR_OTHER;
   }
+  const std::string lockFolder = QvRootPath(PATH_LOCK_DIR);
+  if (FolderOf(lockfile) == lockFolder + "/") EnsureLockFolder(lockFolder);
   std::string tmp;
   if (!TempNameFor(lockfile, tmp)) return LOCKFILE_ERR_OTHER;
   int made = MakeTempFile(tmp, flags);
@@ -147,9 +171,10 @@ int lockfile_create(const char* lockfile, int retries, int flags) {
 
 int lockfile_check(const char* lockfile, int flags) {
   struct stat st;
-  if (lockfile == nullptr || stat(lockfile, &st) != 0) return -1;
+  if (lockfile == nullptr || lstat(lockfile, &st) != 0) return -1;
+  if (!S_ISREG(st.st_mode) || !TrustedOwner(st, FolderOf(lockfile))) return -1;
   long owner = 0;
-  int fd = open(lockfile, O_RDONLY | O_CLOEXEC);
+  int fd = open(lockfile, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd >= 0) {
     char text[17];
     ssize_t n = read(fd, text, 16);
@@ -180,5 +205,7 @@ int lockfile_touch(const char* lockfile) {
 }
 
 std::string LockFileNameFor(const std::string& baseName) {
-  return QvRootPath(PATH_LOCK_DIR) + "/" + baseName + ".lck";
+  const std::string folder = QvRootPath(PATH_LOCK_DIR);
+  EnsureLockFolder(folder);
+  return folder + "/" + baseName + ".lck";
 }

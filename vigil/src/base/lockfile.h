@@ -7,6 +7,13 @@
 // even where O_EXCL is not. A lock whose recorded owner process has died is
 // taken over; one whose owner lives is never taken over, whatever its age.
 //
+// Other local accounts must not be able to hold a settings file's lock (a
+// planted lock naming a live process would block every read and save for
+// good): the lock folder is made mode 0770, by root with the settings
+// folder's group (the web server's, which writes settings too), and a lock
+// file owned by an account that is neither root, this process's, nor the
+// folder's owner or group counts as stale.
+//
 // Thread-safe: every call works on the file system only. Threads of one
 // process use distinct temporary files, but a lock held by one thread is
 // valid for every other thread of the process too (same owner id), so each
@@ -47,6 +54,6 @@ int lockfile_remove(const char* lockfile);
 int lockfile_touch(const char* lockfile);
 
 // The lock name for a file of the given base name ("schedule.ini" gives
-// "<root>/tmp/schedule.ini.lck"), for writers that edit a settings file
-// without CIniFile.
+// "<root>/var/run/nvr_lock/schedule.ini.lck"), for writers that edit a
+// settings file without CIniFile. Makes the lock folder when missing.
 std::string LockFileNameFor(const std::string& baseName);

@@ -120,10 +120,9 @@ BOOL GetImmerVisionCameraPosition(char (*sIMVCameraPosition)[16]) {
 }
 
 BOOL NotifyBackupConfToFlash(const char* /*filename*/) {
-  int fd = open(QvRootPath(PATH_BACKUP_CONF_FLAG).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return FALSE;
-  close(fd);
-  return TRUE;
+  // A flag in the world-writable "/tmp": a link planted under its name is
+  // not followed (root would create or touch whatever it names).
+  return QvAppendFileNoFollow(QvRootPath(PATH_BACKUP_CONF_FLAG).c_str(), std::string());
 }
 
 BOOL CopyFile(const char* dstFile, const char* srcFile, BOOL bOverwrite) {

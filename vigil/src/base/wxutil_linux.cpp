@@ -96,7 +96,11 @@ void CQvEvent::Set() {
   }
 }
 
-BOOL CQvEvent::Wait(DWORD dwTimeout) {
+BOOL CQvEvent::Wait(DWORD dwTimeout) { return WaitImpl(dwTimeout, true); }
+
+BOOL CQvEvent::TimedWait(DWORD dwTimeout) { return WaitImpl(dwTimeout, false); }
+
+BOOL CQvEvent::WaitImpl(DWORD dwTimeout, bool reportTimeout) {
   if (dwTimeout == 0) {
     CQvAutoLock lock(&m_cs);
     int value = 0;
@@ -117,7 +121,7 @@ BOOL CQvEvent::Wait(DWORD dwTimeout) {
     err = QvSemWaitUntil(&m_sem, deadline);
   }
   if (err != 0) {
-    QV_ASSERT_ERRNO("event wait", err);
+    if (reportTimeout || err != ETIMEDOUT) QV_ASSERT_ERRNO("event wait", err);
     return FALSE;
   }
   if (m_fManualReset) Undo();
@@ -271,6 +275,13 @@ DWORD CQvThread::GetRequest() {
 BOOL CQvThread::CheckRequest(DWORD* pParam) {
   pthread_testcancel();
   if (!m_EventSend.Check()) return FALSE;
+  if (pParam != nullptr) *pParam = m_dwParam;
+  return TRUE;
+}
+
+BOOL CQvThread::WaitRequest(DWORD dwMs, DWORD* pParam) {
+  pthread_testcancel();
+  if (!m_EventSend.TimedWait(dwMs)) return FALSE;
   if (pParam != nullptr) *pParam = m_dwParam;
   return TRUE;
 }

@@ -84,6 +84,9 @@ class CQvEvent {
   // without a bound. A wait that times out writes an assertion line.
   // A successful blocking wait takes the signal of an automatic-reset event.
   BOOL Wait(DWORD dwTimeout);
+  // Wait for a bounded time where running out of time is an ordinary
+  // outcome: the same as Wait, but a time-out writes no assertion line.
+  BOOL TimedWait(DWORD dwTimeout);
   // Wait(0).
   BOOL Check();
   // Manual-reset events only (does nothing on an automatic-reset event).
@@ -96,6 +99,7 @@ class CQvEvent {
   // Takes the signal when it is there, without blocking and without being a
   // cancellation point (safe under m_cs).
   void TakeSignalLocked();
+  BOOL WaitImpl(DWORD dwTimeout, bool reportTimeout);
   // Reads m_sem's count; false (with an assertion line) when it cannot.
   bool ValueLocked(int* value);
 
@@ -156,6 +160,10 @@ class CQvThread {
   // Worker side: a cancellation point, then TRUE (with the code through
   // pParam when not null) when a request is pending.
   BOOL CheckRequest(DWORD* pParam);
+  // Worker side: waits up to dwMs for a request (a cancellation point); TRUE
+  // (with the code through pParam when not null) when one is pending. Lets a
+  // worker sleep between turns and still answer a stop at once.
+  BOOL WaitRequest(DWORD dwMs, DWORD* pParam);
   // Worker side: answers the pending request.
   void Reply(DWORD dw);
 

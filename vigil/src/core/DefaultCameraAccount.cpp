@@ -21,6 +21,10 @@ struct DefaultAccount {
 const DefaultAccount kBuiltIn[] = {
     {LITE_MANUFACTORER_ORVEL, LITE_BRAND_NONE, "admin", ""},
     {LITE_MANUFACTORER_ORVEL2, LITE_BRAND_NONE, "admin", ""},
+    {LITE_MANUFACTORER_VIVOTEK, LITE_BRAND_VIVOTEK, "root", ""},
+    {LITE_MANUFACTORER_VIVOTEK, LITE_BRAND_LEVELONE, "root", ""},
+    {LITE_MANUFACTORER_VIVOTEK, LITE_BRAND_TOLMO, "admin", ""},
+    {LITE_MANUFACTORER_VIVOTEK, LITE_BRAND_TOSHIBA, "root", "wepa"},
 };
 
 bool Fits(const std::string& value, size_t size) { return value.size() < size; }

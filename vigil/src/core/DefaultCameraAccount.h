@@ -5,7 +5,9 @@
 // family and brand "Manufacturer%d-Brand%d", with keys "UserName" and
 // "Password". Without the file or the section the built-in table applies:
 // Orvel and Orvel2 cameras ship with the account "admin" and an empty
-// password. A configured value that does not fit the record's 32-byte
+// password; Vivotek-family cameras with "root" and an empty password
+// (Vivotek, LevelOne), "admin" and an empty one (Tolmo) or "root" and
+// "wepa" (Toshiba), and no known account for other brands. A configured value that does not fit the record's 32-byte
 // fields is ignored (the built-in value applies). Values are never logged.
 //
 // Thread-safe: the file is read on every call under CIniFile's lock file.

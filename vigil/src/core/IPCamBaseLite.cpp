@@ -33,6 +33,11 @@ CIPCamBaseLite::CIPCamBaseLite()
       m_ori_x(0),
       m_ori_y(0),
       m_ori_z(0),
+      m_bPatrolOwnerKnown(false),
+      m_bPatrolUnsaved(false),
+      m_PatrolHost{},
+      m_PatrolModel(-1),
+      m_PatrolID(-1),
       m_dwDOStatus(0),
       m_dwDIAlert(0),
       m_bIFrameNoHeaderB6(FALSE),
@@ -172,19 +177,44 @@ DWORD CIPCamBaseLite::AdditionalPresetNameRule() { return 0; }
 BOOL CIPCamBaseLite::GetVideoPacketType(PacketType*, const BYTE*, int) { return FALSE; }
 
 BOOL CIPCamBaseLite::GetPatrolGroupSettingFromXML() {
-  return CPTZSettings::GetPatrolGroupSettingFromXML(m_Patrol, static_cast<int>(GetID()), m_HostIP, m_ModelIndex);
+  if (!m_bPatrolOwnerKnown) return FALSE;
+  return CPTZSettings::GetPatrolGroupSettingFromXML(m_Patrol, m_PatrolID, m_PatrolHost, m_PatrolModel);
 }
 
 CIPCamBaseLite::PatrolOpt& CIPCamBaseLite::GetPatrolOpt() { return m_Patrol; }
 
+void CIPCamBaseLite::SavePatrol() {
+  if (!m_bPatrolOwnerKnown) {
+    // Written once the camera is known: a file with an empty host would
+    // belong to no camera and lose the patrol at the next connect.
+    m_bPatrolUnsaved = true;
+    return;
+  }
+  m_bPatrolUnsaved = false;
+  CPTZSettings::FlushPatrolGroupSettingToXML(m_Patrol, m_PatrolID, m_PatrolHost, m_PatrolModel);
+}
+
 void CIPCamBaseLite::SetPatrolOpt(PatrolOpt options) {
   m_Patrol = options;
-  CPTZSettings::FlushPatrolGroupSettingToXML(m_Patrol, static_cast<int>(GetID()), m_HostIP, m_ModelIndex);
+  SavePatrol();
 }
 
 void CIPCamBaseLite::SetPatrol(BOOL enable) {
   m_Patrol.bEnable = enable;
-  CPTZSettings::FlushPatrolGroupSettingToXML(m_Patrol, static_cast<int>(GetID()), m_HostIP, m_ModelIndex);
+  SavePatrol();
+}
+
+void CIPCamBaseLite::TakePatrolOwner() {
+  memcpy(m_PatrolHost, m_HostIP, sizeof(m_PatrolHost));
+  m_PatrolHost[sizeof(m_PatrolHost) - 1] = '\0';
+  m_PatrolModel = m_ModelIndex;
+  m_PatrolID = static_cast<int>(GetID());
+  m_bPatrolOwnerKnown = true;
+  if (m_bPatrolUnsaved) {
+    SavePatrol();
+  } else {
+    GetPatrolGroupSettingFromXML();
+  }
 }
 
 void CIPCamBaseLite::SetVideoInterlace(BOOL interlaced) {
@@ -222,12 +252,15 @@ BOOL CIPCamBaseLite::OnConnectBase(const LITE_CONNECT_PARAM* param) {
   if (!param || param->HostIP[0] == '\0') return FALSE;
   CQvAutoLock lock(&m_csConn);
   m_timeLastOperation.store(GetMsCount() + kOperationGuardMs, std::memory_order_relaxed);
-  const BOOL ok = OnConnect(param);
-  if (ok) {
-    QvString lens = g_IMVCameraPosition.Get(static_cast<int>(GetID()));
+  {
+    // The receivers OnConnect starts send the connection's one stream header
+    // with their first frame: the lens bits must be in it already.
+    const QvString lens = g_IMVCameraPosition.Get(static_cast<int>(param->ID));
+    CQvAutoLock data(&m_csData);
     SetImmerVisionCameraPosition(lens.c_str());
-    m_timeLastOperation.store(GetMsCount(), std::memory_order_relaxed);
   }
+  const BOOL ok = OnConnect(param);
+  if (ok) m_timeLastOperation.store(GetMsCount(), std::memory_order_relaxed);
   return ok;
 }
 

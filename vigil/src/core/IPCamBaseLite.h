@@ -155,6 +155,14 @@ class CIPCamBaseLite {
   BOOL OnConnectBase(const LITE_CONNECT_PARAM* param);
   BOOL OnDisconnectBase();
 
+  // The camera the patrol record belongs to. The monitor calls it under its
+  // channel lock after each successful connect, when the driver has copied
+  // its host and found its model: a patrol changed before that (between a
+  // reconnect's create and connect) is stored now; otherwise the record is
+  // loaded from the channel's patrol file. Until the first call, patrol
+  // changes stay in memory: the driver does not know its camera yet.
+  void TakePatrolOwner();
+
   // ms since the previous main-stream video packet; 0 for the first. A clock
   // that went backwards by less than a day counts as no time.
   DWORD EvaluatePacketTimeDiff();
@@ -184,6 +192,8 @@ class CIPCamBaseLite {
 
  protected:
   static bool IsSubStreamKind(DUAL_STREAM_TYPE kind) { return kind == kDUAL_STREAM_QCIF || kind == kDUAL_STREAM_CIF; }
+  // Writes the patrol record to the owner's file, or marks it for the owner.
+  void SavePatrol();
   // The interval rule of EvaluatePacketTimeDiff on one pair of times.
   static DWORD PacketDiff(std::atomic<DWORD>& curr, std::atomic<DWORD>& prev, bool reportBackwards);
 
@@ -219,7 +229,13 @@ class CIPCamBaseLite {
   int m_ori_x;
   int m_ori_y;
   int m_ori_z;
-  PatrolOpt m_Patrol;  // guarded by the monitor's channel lock
+  // Guarded by the monitor's channel lock.
+  PatrolOpt m_Patrol;
+  bool m_bPatrolOwnerKnown;
+  bool m_bPatrolUnsaved;
+  char m_PatrolHost[LITE_HOST_SIZE];
+  int m_PatrolModel;
+  int m_PatrolID;
   std::atomic<DWORD> m_dwDOStatus;
   std::atomic<DWORD> m_dwDIAlert;
 

@@ -66,8 +66,9 @@ CIPCamMonitor::CIPCamMonitor()
       m_lastAccessQCIF(0),
       m_bCIF(FALSE),
       m_lastAccessCIF(0),
-      m_diskCheckStarted(FALSE) {
-  memset(m_cam, 0, sizeof(m_cam));
+      m_lastDiskCheckMs(0),
+      m_diskCheckStarted(FALSE),
+      m_patrolStamp{} {
   memset(m_param, 0, sizeof(m_param));
   memset(m_SubStreamParam, 0, sizeof(m_SubStreamParam));
   for (int c = 0; c < MAX_NUM_OF_IPCAM; ++c) {
@@ -101,13 +102,9 @@ BOOL CIPCamMonitor::Start() {
     if (!m_queue[c].Enabled()) return FALSE;
   }
   BOOL ok = m_timer.Start(TimerHandler, this, 2000, 0);
-  // Asks the dynamic-DNS worker process to load its settings.
-  FILE* flag = fopen(QvRootPath("/tmp/ddns_ini_updated").c_str(), "w");
-  if (flag) {
-    fclose(flag);
-  } else {
-    QV_ASSERT_FAIL();
-  }
+  // Asks the dynamic-DNS worker process to load its settings. The folder is
+  // world-writable and the name fixed: a link planted there is not followed.
+  if (!QvWriteFileNoFollow(QvRootPath("/tmp/ddns_ini_updated").c_str(), std::string(), FALSE)) QV_ASSERT_FAIL();
   ok = m_timer_disk.Start(TimerDiskHandler, this, 2000, 1000) && ok;
   ok = m_timer_patrol.Start(TimerPatrolHandler, this, 300, 1000) && ok;
   ok = m_timer_od.Start(TimerOutputDurationHandler, this, 300, 1000) && ok;

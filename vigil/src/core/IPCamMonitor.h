@@ -11,32 +11,37 @@
 // patrol and output durations every 300 ms.
 //
 // Threads and locks:
-// - Only a channel's queue thread creates, connects, disconnects and deletes
+// - Only a channel's queue thread creates, connects, disconnects and removes
 //   its driver and writes its record; it calls the driver without the
 //   channel lock and takes the lock only to install or remove the driver.
-// - Every other thread that touches a channel's driver holds the channel
-//   lock m_cs[ch] while it does (queries, supervision, PTZ, patrol). The lock
-//   guards the driver's lifetime, not its operations.
+// - Another thread that calls a driver (PTZ, presets, outputs, queries that
+//   ask the camera) takes a shared reference to it under the channel lock
+//   m_cs[ch] and calls it after releasing the lock, so a camera that stopped
+//   answering holds up only its caller, never the timers or other channels.
+//   The lock guards which driver a channel has, the driver's patrol record
+//   and the supervision's reads of its state words.
 // - Lock order: m_cs[ch], then m_csParam[ch] or the driver's locks, then the
-//   status table's locks. No code holds two channel locks; posting to a
-//   queue never takes a channel lock, so the supervision posts while holding
-//   one. m_cs is not re-entrant.
+//   status table's locks. No code holds two channel locks, and no code posts
+//   to a queue while holding one: a full ring makes the poster wait for the
+//   queue's thread, which may need that lock. m_cs is not re-entrant.
 // - SendMessage must not be called on the channel's own queue thread.
 // - Plain words (motion, input values, sub-stream supervision state, the CPU
 //   sample) are read and written without locks.
 //
-// Ownership: the monitor owns its drivers; a parameter block posted without
-// a completion event belongs to the queue (allocated as new BYTE[]).
+// Ownership: the monitor owns its drivers, shared for the length of a call
+// with the threads that call them: a removed driver is deleted when the last
+// call on it returns. A parameter block posted without a completion event
+// belongs to the queue (allocated as new BYTE[]).
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "base/LiteMsg.h"
 #include "base/QvMessageQueue_linux.h"
 #include "base/Types.h"
-#include "base/DateTime_linux.h"
 #include "base/cpuusage.h"
 #include "base/wxutil_linux.h"
 #include "core/IPCamConstLite.h"
@@ -128,6 +133,9 @@ class CIPCamMonitor {
   // Takes the driver's codec and sub-stream limits into the channel's copies.
   // REQUIRES: on the channel's queue thread (it reads the driver unlocked).
   void UpdateSubStreamParam(long ch, int unused = 0);
+  // A shared reference to channel ch's driver, or null for a bad channel or
+  // none. The caller calls it holding no monitor lock.
+  std::shared_ptr<CIPCamBaseLite> Driver(long ch);
   BOOL AutoDetectIPCam(LITE_CONNECT_PARAM* param);
 
   // ---- Status queries (never wait for a queue) ---------------------------
@@ -181,8 +189,8 @@ class CIPCamMonitor {
   BOOL DDNSUpdate();
 
   // ---- PTZ, presets, patrol, outputs (IPCamMonitorPTZ.cpp) ---------------
-  // Each gives FALSE for a channel outside 0-8 (without a lock) or without a
-  // driver; otherwise calls the driver under the channel lock and gives TRUE.
+  // Each gives FALSE for a channel outside 0-8 or without a driver;
+  // otherwise calls the driver (outside the channel lock) and gives TRUE.
 
   BOOL PanRight(long ch);
   BOOL PanLeft(long ch);
@@ -258,32 +266,32 @@ class CIPCamMonitor {
   // Supervision steps (IPCamMonitorTimers.cpp).
   void HousekeepingTurn();
   void DiskTurn();
-  void CheckMainStream(long ch, CIPCamBaseLite* cam, DWORD now);
-  void CheckSubStream(long ch, CIPCamBaseLite* cam, DUAL_STREAM_TYPE kind, DWORD now);
   void RestartServices();
   int RecordingCode(int mode, long ch);
   void PatrolTurn();
+  // Whether the group's next move is due at nowMs (wall: present seconds).
+  // REQUIRES: m_cs[ch] held.
+  bool PatrolDue(long ch, const CPTZSettings::PatrolGroup& group, int groupIndex, DWORD nowMs, int64_t wall);
   void OutputDurationTurn();
 
-  // Calls fn(driver) under the channel lock; FALSE for a bad channel or
-  // without a driver.
+  // Calls fn(driver) on a shared reference, outside the channel lock; FALSE
+  // for a bad channel or without a driver.
   template <typename Fn>
   BOOL WithDriver(long ch, Fn fn);
 
   // The driver of each channel; written only by the channel's queue thread
   // under m_cs[ch]; read by others under m_cs[ch].
-  CIPCamBaseLite* m_cam[MAX_NUM_OF_IPCAM];
+  std::shared_ptr<CIPCamBaseLite> m_cam[MAX_NUM_OF_IPCAM];
   // The record each driver was created from; guarded by m_csParam[ch].
   LITE_CONNECT_PARAM m_param[MAX_NUM_OF_IPCAM];
   // Set once at construction: the queues and their threads.
   CQvMessageQueue m_queue[MAX_NUM_OF_IPCAM];
-  // Written by the queue thread, read without locks as copies.
+  // Written by the queue thread; guarded by m_csParam[ch].
   SUB_STREAM_PARAM m_SubStreamParam[MAX_NUM_OF_IPCAM];
   std::atomic<eCompressType> m_eMainStreamCompressType[MAX_NUM_OF_IPCAM];
   // The channel locks.
   CQvCritSec m_cs[MAX_NUM_OF_IPCAM];
-  // Leaf locks around copies of m_param (ConnectIPCam runs both with and
-  // without the channel lock, which is not re-entrant).
+  // Leaf locks around copies of m_param and m_SubStreamParam.
   CQvCritSec m_csParam[MAX_NUM_OF_IPCAM];
   CQvTimer m_timer;
   CQvTimer m_timer_disk;
@@ -302,9 +310,20 @@ class CIPCamMonitor {
   std::atomic<BOOL> m_bCIF;
   std::atomic<DWORD> m_lastAccessCIF;
   std::atomic<DWORD> m_sendTimeoutMs{kSendTimeoutMs};
-  // Disk turn: time of the last disk-fault check (disk timer thread only).
-  CDateTime m_lastDiskCheck;
+  // Disk turn: tick of the last disk-fault check (disk timer thread only).
+  // Intervals run on the tick count: wall time steps back with the daylight
+  // saving change and with any clock setting.
+  DWORD m_lastDiskCheckMs;
   BOOL m_diskCheckStarted;
+  // The patrol's last move of each channel on the tick count, with the move
+  // time and group it wrote into the patrol record; guarded by m_cs[ch].
+  struct PatrolStamp {
+    bool set;
+    DWORD preTime;
+    int group;
+    DWORD ms;
+  };
+  PatrolStamp m_patrolStamp[MAX_NUM_OF_IPCAM];
 
   // Synchronous requests waiting for or being handled by each channel's
   // queue, in posting order; guarded by m_csSync[ch]. m_csSyncPost[ch] keeps

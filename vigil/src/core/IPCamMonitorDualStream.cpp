@@ -9,8 +9,6 @@
 #include "core/IPCamMonitorInternal.h"
 #include "servers/QVSPServer.h"
 
-using monitor_internal::Expired;
-
 DWORD CIPCamMonitor::GetLastAccessDualStraming(DUAL_STREAM_TYPE kind, int) {
   if (kind == kDUAL_STREAM_QCIF) return m_lastAccessQCIF;
   if (kind == kDUAL_STREAM_CIF) return m_lastAccessCIF;
@@ -21,8 +19,8 @@ BOOL CIPCamMonitor::CheckDualStreamingStatus(DUAL_STREAM_TYPE kind) {
   const BOOL started = kind == kDUAL_STREAM_QCIF ? m_bQCIF.load() : (kind == kDUAL_STREAM_CIF ? m_bCIF.load() : FALSE);
   if (!started) return FALSE;
   const DWORD last = GetLastAccessDualStraming(kind);
-  const DWORD now = GetMsCount();
-  return now < last || (last != 0 && now - last <= kSubStreamWatchMs);
+  // A read stamped ahead of now counts as watched, like one just now.
+  return last != 0 && !monitor_internal::Expired(GetMsCount(), last, kSubStreamWatchMs);
 }
 
 BOOL CIPCamMonitor::NeedStartDualStreaming(DUAL_STREAM_TYPE kind, int) {
@@ -34,7 +32,7 @@ BOOL CIPCamMonitor::StartDualStreaming(DUAL_STREAM_TYPE kind, int) {
   if (!SubStreamKindOk(kind)) return FALSE;
   std::atomic<DWORD>& last = kind == kDUAL_STREAM_QCIF ? m_lastAccessQCIF : m_lastAccessCIF;
   const DWORD now = GetMsCount();
-  if (now > last) last = now;
+  if (last == 0 || monitor_internal::MsSince(now, last) > 0) last = now;
   (kind == kDUAL_STREAM_QCIF ? m_bQCIF : m_bCIF) = TRUE;
   IPCamStatus states[MAX_NUM_OF_IPCAM];
   if (GetAllIPCamChStatus(states)) {
@@ -67,56 +65,22 @@ void CIPCamMonitor::CheckDualStreamingIPCam(DUAL_STREAM_TYPE kind) {
     }
   }
   for (int ch = 0; ch < monitor_internal::ChannelCount(); ++ch) {
-    CQvAutoLock lock(&m_cs[ch]);
-    if (m_cam[ch]) CheckSubStream(ch, m_cam[ch], kind, GetMsCount());
-  }
-}
-
-void CIPCamMonitor::CheckSubStream(long ch, CIPCamBaseLite* cam, DUAL_STREAM_TYPE kind, DWORD now) {
-  const IPCamStatus conn = cam->GetDualStreamingConnectStatus(kind);
-  const DWORD packet = cam->GetCurrDSPacketTime(kind);
-  const DWORD operation = cam->GetDualStreamingLastOperationTime(kind);
-  switch (cam->GetDualStreamingReconnectStatus(kind)) {
-    case qvReconnectOK:
-      if (conn == qvCamConnected && packet != 0 && Expired(now, packet, kPacketLostMs)) {
-        SetSubStreamReconnectState(ch, cam, kind, qvReconnectLost);
-        DisconnectDualStreamingIPCam(kind, ch);
-      } else if (conn == qvCamConnecting && operation != 0 && Expired(now, operation, kConnectHangMs)) {
-        SetSubStreamReconnectState(ch, cam, kind, qvReconnectLost);
-        DisconnectDualStreamingIPCam(kind, ch);
+    monitor_internal::ReconnectStep step;
+    {
+      CQvAutoLock lock(&m_cs[ch]);
+      CIPCamBaseLite* cam = m_cam[ch].get();
+      if (!cam) continue;
+      const ReconnectStatus state = cam->GetDualStreamingReconnectStatus(kind);
+      step = monitor_internal::DecideReconnect(state, cam->GetDualStreamingConnectStatus(kind),
+                                               cam->GetCurrDSPacketTime(kind),
+                                               cam->GetDualStreamingLastOperationTime(kind), GetMsCount());
+      if (!step.known) {
+        QV_ASSERT_FAILF("channel %d: sub-stream %d reconnect state %d", ch, static_cast<int>(kind),
+                        static_cast<int>(state));
       }
-      break;
-    case qvReconnectLost:
-      if (operation != 0 && Expired(now, operation, kRetryLostMs)) {
-        SetSubStreamReconnectState(ch, cam, kind, qvReconnectRetry);
-        ConnectDualStreamingIPCam(kind, ch);
-      }
-      break;
-    case qvReconnectRetry:
-      if (conn == qvCamConnected) {
-        SetSubStreamReconnectState(ch, cam, kind, qvReconnectOK);
-      } else if (operation == 0 || Expired(now, operation, kRetryGiveUpMs)) {
-        SetSubStreamReconnectState(ch, cam, kind, qvReconnectLost);
-        if (conn != qvCamDisconnect) DisconnectDualStreamingIPCam(kind, ch);
-      }
-      break;
-    case qvReconnectInit:
-      SetSubStreamReconnectState(ch, cam, kind, qvReconnectInitOK);
-      ConnectDualStreamingIPCam(kind, ch);
-      break;
-    case qvReconnectInitOK:
-      break;
-    case qvReconnectFail:
-      if (conn == qvCamConnected) {
-        SetSubStreamReconnectState(ch, cam, kind, qvReconnectOK);
-      } else if (operation != 0 && Expired(now, operation, kRetryFailMs)) {
-        SetSubStreamReconnectState(ch, cam, kind, qvReconnectRetry);
-        ConnectDualStreamingIPCam(kind, ch);
-      }
-      break;
-    default:
-      QV_ASSERT_FAILF("channel %ld: sub-stream %d reconnect state %d", ch, static_cast<int>(kind),
-                      static_cast<int>(cam->GetDualStreamingReconnectStatus(kind)));
-      break;
+      if (step.change) SetSubStreamReconnectState(ch, cam, kind, step.next);
+    }
+    if (step.action == monitor_internal::ReconnectAction::kDisconnect) DisconnectDualStreamingIPCam(kind, ch);
+    if (step.action == monitor_internal::ReconnectAction::kConnect) ConnectDualStreamingIPCam(kind, ch);
   }
 }

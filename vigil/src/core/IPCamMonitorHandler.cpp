@@ -1,5 +1,5 @@
 // The channel queues' handler: what a channel's own thread does for each
-// request. Only this thread creates, connects, disconnects and deletes the
+// request. Only this thread creates, connects, disconnects and removes the
 // channel's driver, so it calls the driver without the channel lock and
 // takes the lock only to install or remove it.
 #include <cstring>
@@ -110,20 +110,22 @@ void CIPCamMonitor::PublishState(long ch, IPCamStatus status, DWORD caps, int di
 
 void CIPCamMonitor::OnDestroy(long ch, void* param, int size) {
   if (param || size != 0) QV_ASSERT_FAIL();
-  CIPCamBaseLite* cam = m_cam[ch];
+  CIPCamBaseLite* cam = m_cam[ch].get();
   // Receivers must be stopped and joined before the driver goes; a destroy
   // that did not follow a disconnect does that first.
   if (cam && cam->GetChStatus() != qvCamDisconnect && !cam->OnDisconnectBase()) QV_ASSERT_FAIL();
+  std::shared_ptr<CIPCamBaseLite> removed;
   {
     CQvAutoLock lock(&m_cs[ch]);
     ClearPublishedState(ch);
-    m_cam[ch] = nullptr;
+    removed.swap(m_cam[ch]);
     CQvAutoLock paramLock(&m_csParam[ch]);
     memset(&m_param[ch], 0, sizeof(m_param[ch]));
   }
-  // Deleted outside the channel lock: no other thread can reach the driver
-  // any more, and a slow destructor must not hold up the timers.
-  delete cam;
+  // Released outside the channel lock: a slow destructor must not hold up
+  // the timers. A call still running on the driver (a PTZ move) keeps it
+  // until it returns; no new one can reach it.
+  removed.reset();
 }
 
 void CIPCamMonitor::OnConnect(long ch, void* param, int size) {
@@ -132,7 +134,7 @@ void CIPCamMonitor::OnConnect(long ch, void* param, int size) {
     QV_ASSERT_FAILF("connect: channel %ld parameter size %d", ch, size);
     if (size != kRecordSize) record = nullptr;
   }
-  CIPCamBaseLite* cam = m_cam[ch];
+  CIPCamBaseLite* cam = m_cam[ch].get();
   IPCamStatus status = qvCamDisconnect;
   DWORD caps = 0;
   int diNum = 0;
@@ -145,9 +147,10 @@ void CIPCamMonitor::OnConnect(long ch, void* param, int size) {
     if (NextReconnectState(cam->GetReconnectStatus(), connected, &next)) SetReconnectState(ch, cam, next);
     if (connected) {
       {
-        // The patrol timer reads the patrol record under the channel lock.
+        // The patrol timer and the PTZ callers use the patrol record under
+        // the channel lock.
         CQvAutoLock lock(&m_cs[ch]);
-        cam->GetPatrolGroupSettingFromXML();
+        cam->TakePatrolOwner();
       }
       status = cam->GetChStatus();
       caps = cam->GetPTZCapabilty();
@@ -163,7 +166,7 @@ void CIPCamMonitor::OnConnect(long ch, void* param, int size) {
 
 void CIPCamMonitor::OnDisconnect(long ch, void* param, int size) {
   if (param || size != 0) QV_ASSERT_FAIL();
-  CIPCamBaseLite* cam = m_cam[ch];
+  CIPCamBaseLite* cam = m_cam[ch].get();
   if (cam) {
     if (g_systemInfo) g_systemInfo->UpdateConnectionStatus(ch, qvCamDisconnect);
     if (!cam->OnDisconnectBase()) QV_ASSERT_FAILF("channel %ld: disconnect failed", ch);
@@ -193,11 +196,11 @@ void CIPCamMonitor::OnCreate(long ch, void* param, int size) {
     QV_ASSERT_FAILF("create: channel %ld already has a driver", ch);
     OnDestroy(ch, nullptr, 0);
   }
-  CIPCamBaseLite* cam = nullptr;
+  std::shared_ptr<CIPCamBaseLite> cam;
   for (int i = 0; i < monitor_internal::g_manufactorCount; ++i) {
     const ManufactorModuleItem& row = monitor_internal::g_manufactorList[i];
     if (row.manufactor == record->Manufacturer && row.enabled && row.createFunc) {
-      cam = row.createFunc();
+      cam.reset(row.createFunc());
       break;
     }
   }
@@ -210,7 +213,7 @@ void CIPCamMonitor::OnCreate(long ch, void* param, int size) {
       CQvAutoLock paramLock(&m_csParam[ch]);
       m_param[ch] = *record;
     }
-    if (record->bInitCreate) SetReconnectState(ch, cam, qvReconnectInit);
+    if (record->bInitCreate) SetReconnectState(ch, cam.get(), qvReconnectInit);
   } else {
     QV_ASSERT_FAILF("create: channel %ld has no factory for family %d", ch, static_cast<int>(record->Manufacturer));
   }
@@ -222,7 +225,7 @@ void CIPCamMonitor::OnGotoPreset(long ch, void* param, int size) {
     QV_ASSERT_FAILF("goto preset: channel %ld parameter size %d", ch, size);
     if (!param || size < 4) return;
   }
-  CIPCamBaseLite* cam = m_cam[ch];
+  CIPCamBaseLite* cam = m_cam[ch].get();
   if (!cam) {
     QV_ASSERT_FAILF("goto preset: channel %ld has no driver", ch);
     return;
@@ -233,7 +236,7 @@ void CIPCamMonitor::OnGotoPreset(long ch, void* param, int size) {
 }
 
 void CIPCamMonitor::OnConnectSubStream(long ch, DUAL_STREAM_TYPE kind) {
-  CIPCamBaseLite* cam = m_cam[ch];
+  CIPCamBaseLite* cam = m_cam[ch].get();
   if (!cam) return;
   if (g_systemInfo) g_systemInfo->UpdateDualStreamingConnectionStatus(kind, ch, qvCamConnecting);
   const BOOL connected = cam->OnDualStreamingConnectBase(kind);
@@ -248,7 +251,7 @@ void CIPCamMonitor::OnConnectSubStream(long ch, DUAL_STREAM_TYPE kind) {
 }
 
 void CIPCamMonitor::OnDisconnectSubStream(long ch, DUAL_STREAM_TYPE kind) {
-  CIPCamBaseLite* cam = m_cam[ch];
+  CIPCamBaseLite* cam = m_cam[ch].get();
   if (!cam) return;
   if (g_systemInfo) g_systemInfo->UpdateDualStreamingConnectionStatus(kind, ch, qvCamDisconnect);
   cam->OnDualStreamingDisconnectBase(kind);

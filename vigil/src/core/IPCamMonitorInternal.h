@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "base/Globals.h"
@@ -25,9 +26,28 @@ extern int g_manufactorCount;
 // The channels in use (NUM_OF_IPCAM), never more than the tables hold.
 inline int ChannelCount() { return std::min(NUM_OF_IPCAM.load(), MAX_NUM_OF_IPCAM); }
 
-// "a - b > limit" for two clock values, true only when a is later than b:
-// a time in the future or a clock that wrapped never counts as expired.
-inline bool Expired(DWORD now, DWORD then, DWORD limit) { return now > then && now - then > limit; }
+// Milliseconds from then to now on the tick count, which wraps every 49.7
+// days: the modular difference read as signed, so a tick taken just before
+// the wrap is a little in the past, and a time set ahead ("in the future")
+// is negative.
+inline int32_t MsSince(DWORD now, DWORD then) { return static_cast<int32_t>(now - then); }
+// Whether more than limit ms passed from then to now.
+inline bool Expired(DWORD now, DWORD then, DWORD limit) {
+  return MsSince(now, then) > static_cast<int32_t>(limit);
+}
+
+// What the reconnect machine does on one turn for one stream.
+enum class ReconnectAction { kNone, kConnect, kDisconnect };
+struct ReconnectStep {
+  bool known = true;      // false: the state is none of the machine's
+  bool change = false;    // the state becomes next
+  ReconnectStatus next = qvReconnectOK;
+  ReconnectAction action = ReconnectAction::kNone;
+  bool packetsLost = false;  // a connected stream fell silent
+};
+// The rules shared by the main stream and the sub-streams: state, connection
+// state, last packet and last operation (0: none) at now.
+ReconnectStep DecideReconnect(ReconnectStatus state, IPCamStatus conn, DWORD packet, DWORD operation, DWORD now);
 
 // Makes sure "/var/zylo" exists (mode 0777); false when it cannot.
 bool EnsureStatusFolder();

@@ -1,9 +1,11 @@
 // PTZ, presets, patrol and outputs: the only way from the servers and the
 // event engine to a camera's movement and digital outputs. Every operation
-// calls the driver under the channel lock; the patrol timer only posts its
-// moves to the channel's queue, so a slow camera never holds up the turn.
+// calls the driver on a shared reference outside the channel lock, so a
+// camera that stopped answering holds up only its caller; the patrol timer
+// only posts its moves to the channel's queue, after releasing the lock.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "base/QvAssert.h"
@@ -22,10 +24,9 @@ int Clamp(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
 
 template <typename Fn>
 BOOL CIPCamMonitor::WithDriver(long ch, Fn fn) {
-  if (!ChannelOk(ch)) return FALSE;
-  CQvAutoLock lock(&m_cs[ch]);
-  if (!m_cam[ch]) return FALSE;
-  fn(m_cam[ch]);
+  std::shared_ptr<CIPCamBaseLite> cam = Driver(ch);
+  if (!cam) return FALSE;
+  fn(cam.get());
   return TRUE;
 }
 
@@ -70,11 +71,12 @@ BOOL CIPCamMonitor::GoToPreset(long ch, unsigned char number) {
 }
 
 BOOL CIPCamMonitor::ClearPreset(long ch, unsigned char number) {
-  if (!ChannelOk(ch)) return FALSE;
-  CQvAutoLock lock(&m_cs[ch]);
-  CIPCamBaseLite* cam = m_cam[ch];
+  std::shared_ptr<CIPCamBaseLite> cam = Driver(ch);
   if (!cam) return FALSE;
   cam->ClearPreset(number);
+  CQvAutoLock lock(&m_cs[ch]);
+  // The patrol record is the channel's: a driver replaced meanwhile has its own.
+  if (m_cam[ch] != cam) return TRUE;
   CPTZSettings::PatrolOpt options = cam->GetPatrolOpt();
   CPTZSettings::PatrolGroup* group = options.GetGroup(options.ActiveGroupIndex);
   if (!group) {
@@ -112,9 +114,7 @@ void CIPCamMonitor::SetPatrolOpt(long ch, CPTZSettings::PatrolOpt options) {
 }
 
 BOOL CIPCamMonitor::GetPTZSettings(long ch, CPTZSettings& s, CPTZSettingsExt& ext) {
-  if (!ChannelOk(ch)) return FALSE;
-  CQvAutoLock lock(&m_cs[ch]);
-  CIPCamBaseLite* cam = m_cam[ch];
+  std::shared_ptr<CIPCamBaseLite> cam = Driver(ch);
   if (!cam) return FALSE;
   cam->SyncPresetPoint();
   int count = 0;
@@ -139,9 +139,7 @@ BOOL CIPCamMonitor::GetPTZSettings(long ch, CPTZSettings& s, CPTZSettingsExt& ex
 }
 
 void CIPCamMonitor::SetDOLevel(long ch, int pin, bool on) {
-  if (!ChannelOk(ch)) return;
-  CQvAutoLock lock(&m_cs[ch]);
-  if (m_cam[ch]) m_cam[ch]->SetDOLevel(pin, on);
+  WithDriver(ch, [&](CIPCamBaseLite* c) { c->SetDOLevel(pin, on); });
 }
 
 void CIPCamMonitor::TimerPatrolHandler(void* context) {
@@ -152,31 +150,52 @@ void CIPCamMonitor::TimerOutputDurationHandler(void* context) {
   if (context) static_cast<CIPCamMonitor*>(context)->OutputDurationTurn();
 }
 
+bool CIPCamMonitor::PatrolDue(long ch, const CPTZSettings::PatrolGroup& group, int groupIndex, DWORD nowMs,
+                              int64_t wall) {
+  if (group.PreTime == 0) return true;
+  const int64_t periodMs = static_cast<int64_t>(group.Period) * 1000;
+  const PatrolStamp& stamp = m_patrolStamp[ch];
+  if (stamp.set && stamp.preTime == group.PreTime && stamp.group == groupIndex) {
+    // The wall clock steps back and forth (settings, time service); the
+    // period runs on the tick count.
+    return monitor_internal::MsSince(nowMs, stamp.ms) >= periodMs;
+  }
+  // A move time from the patrol file or from a viewer's settings: only the
+  // wall clock relates to it. One ahead of now (the clock went back) is due.
+  const int64_t since = wall - static_cast<int64_t>(group.PreTime);
+  return since < 0 || since >= group.Period;
+}
+
 void CIPCamMonitor::PatrolTurn() {
+  std::vector<std::pair<int, int32_t>> moves;
+  const DWORD nowMs = GetMsCount();
+  const int64_t wall = QvClock().WallNs() / 1000000000LL;
   for (int ch = 0; ch < monitor_internal::ChannelCount(); ++ch) {
     CQvAutoLock lock(&m_cs[ch]);
-    CIPCamBaseLite* cam = m_cam[ch];
+    CIPCamBaseLite* cam = m_cam[ch].get();
     if (!cam) continue;
     CPTZSettings::PatrolOpt& options = cam->GetPatrolOpt();
     if (!options.bEnable) continue;
     CPTZSettings::PatrolGroup* group = options.GetGroup(options.ActiveGroupIndex);
     if (!group) continue;
-    const int64_t now = QvClock().WallNs() / 1000000000LL;
-    if (now - static_cast<int64_t>(group->PreTime) < group->Period) continue;
+    if (!PatrolDue(ch, *group, options.ActiveGroupIndex, nowMs, wall)) continue;
     // Counts and positions from a patrol file are kept within the group.
     const int count = Clamp(group->PointCount, 0, CPTZSettings::kMaxPatrolPoint);
     if (count <= 0) continue;
     if (group->NextPoint < 0 || group->NextPoint >= count) group->NextPoint = 0;
     const int preset = group->PresetPoint[group->NextPoint];
     const TCHAR* name = cam->GetPresetName(preset);
-    if (name && name[0] != '\0' && (cam->GetPTZCapabilty() & qvPTZEnable)) {
-      const int32_t number = preset;
-      if (QueueRunning(ch, "patrol") && !PostCopy(LITE_MSG_GOTO_PRESET, &number, sizeof(number), ch)) {
-        QV_ASSERT_FAILF("patrol: channel %d move not queued", ch);
-      }
-    }
+    if (name && name[0] != '\0' && (cam->GetPTZCapabilty() & qvPTZEnable)) moves.push_back({ch, preset});
     group->NextPoint = (group->NextPoint + 1) % count;
-    group->PreTime = static_cast<DWORD>(now);
+    group->PreTime = static_cast<DWORD>(wall);
+    m_patrolStamp[ch] = PatrolStamp{true, group->PreTime, options.ActiveGroupIndex, nowMs};
+  }
+  // Posted after the channel locks are released: a full queue waits for its
+  // thread, which takes the channel lock.
+  for (const auto& move : moves) {
+    if (QueueRunning(move.first, "patrol") && !PostCopy(LITE_MSG_GOTO_PRESET, &move.second, sizeof(move.second), move.first)) {
+      QV_ASSERT_FAILF("patrol: channel %d move not queued", move.first);
+    }
   }
 }
 

@@ -61,17 +61,25 @@ BOOL CIPCamMonitor::ReloadSubStreaming() {
 void CIPCamMonitor::UpdateSubStreamParam(long ch, int) {
   if (!ChannelOk(ch)) return;
   // Called on the channel's queue thread, which alone changes the driver.
-  CIPCamBaseLite* cam = m_cam[ch];
+  CIPCamBaseLite* cam = m_cam[ch].get();
   if (!cam) return;
   m_eMainStreamCompressType[ch] = cam->GetCompressType();
   LITE_CONNECT_PARAM record;
+  SUB_STREAM_PARAM sub;
   {
     CQvAutoLock lock(&m_csParam[ch]);
     record = m_param[ch];
+    sub = m_SubStreamParam[ch];
   }
-  SUB_STREAM_PARAM sub = m_SubStreamParam[ch];
   cam->GetSubStreamParam(&record, &sub);
+  CQvAutoLock lock(&m_csParam[ch]);
   m_SubStreamParam[ch] = sub;
+}
+
+std::shared_ptr<CIPCamBaseLite> CIPCamMonitor::Driver(long ch) {
+  if (!ChannelOk(ch)) return nullptr;
+  CQvAutoLock lock(&m_cs[ch]);
+  return m_cam[ch];
 }
 
 BOOL CIPCamMonitor::AutoDetectIPCam(LITE_CONNECT_PARAM* param) { return IPCamAutoDetectModel(param); }
@@ -134,16 +142,19 @@ BOOL CIPCamMonitor::GetIPCamParam(long ch, LITE_CONNECT_PARAM* out) {
 BOOL CIPCamMonitor::GetSubStreamParam(long ch, eCompressType& type, SUB_STREAM_PARAM* out) {
   if (!ChannelOk(ch)) return FALSE;
   type = m_eMainStreamCompressType[ch];
-  if (out) *out = m_SubStreamParam[ch];
+  if (out) {
+    CQvAutoLock lock(&m_csParam[ch]);
+    *out = m_SubStreamParam[ch];
+  }
   return TRUE;
 }
 
 BOOL CIPCamMonitor::IsSupportAudio(long ch) {
   if (!ChannelOk(ch)) return FALSE;
-  CQvAutoLock lock(&m_cs[ch]);
-  if (!m_cam[ch]) return FALSE;
+  std::shared_ptr<CIPCamBaseLite> cam = Driver(ch);
+  if (!cam) return FALSE;
   PacketType type;
-  return m_cam[ch]->GetAudioPacketType(&type);
+  return cam->GetAudioPacketType(&type);
 }
 
 DWORD CIPCamMonitor::GetPTZCapabilty(long ch) {

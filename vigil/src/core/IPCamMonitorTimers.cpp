@@ -24,8 +24,6 @@
 #include "servers/QVPPServer.h"
 #include "servers/QVSPServer.h"
 
-using monitor_internal::Expired;
-
 namespace {
 
 // Whether another program left the flag file; it is removed when it was
@@ -77,17 +75,17 @@ void CIPCamMonitor::HousekeepingTurn() {
 void CIPCamMonitor::DiskTurn() {
   if (CRecordFileManager* record = g_pRecordFileManager) {
     record->HandleRecycle(static_cast<long>(QvClock().WallNs() / 1000000000LL));
-    const CDateTime present = CDateTime::GetPresentTime();
+    const DWORD now = GetMsCount();
     if (!m_diskCheckStarted) {
-      m_lastDiskCheck = present;
+      m_lastDiskCheckMs = now;
       m_diskCheckStarted = TRUE;
     }
-    static const CDateTimeSpan kDiskCheckSpan(0, 0, 0, 3, 0, 0, 0);
-    if (present - m_lastDiskCheck >= kDiskCheckSpan) {
+    constexpr int32_t kDiskCheckMs = 3000;
+    if (monitor_internal::MsSince(now, m_lastDiskCheckMs) >= kDiskCheckMs) {
       if (record->GetDiskAbnormalStatusFromz2orizez() && g_pEventManager) {
         g_pEventManager->HandleExceptionEvent(System_DiskAbnormal_z2orizez);
       }
-      m_lastDiskCheck = present;
+      m_lastDiskCheckMs = now;
     }
   }
   monitor_internal::WriteHeartbeat(QvRootPath("/var/zylo/timer2.alive"),
@@ -101,59 +99,75 @@ void CIPCamMonitor::CheckCpuMemory() {
   m_cpuMemUsage = sample;
 }
 
-void CIPCamMonitor::CheckIPCam() {
-  for (int ch = 0; ch < monitor_internal::ChannelCount(); ++ch) {
-    CQvAutoLock lock(&m_cs[ch]);
-    if (m_cam[ch]) CheckMainStream(ch, m_cam[ch], GetMsCount());
-  }
-}
+namespace monitor_internal {
 
-void CIPCamMonitor::CheckMainStream(long ch, CIPCamBaseLite* cam, DWORD now) {
-  const IPCamStatus conn = cam->GetChStatus();
-  const DWORD packet = cam->GetCurrPacketTime();
-  const DWORD operation = cam->GetLastOperationTime();
-  switch (cam->GetReconnectStatus()) {
+ReconnectStep DecideReconnect(ReconnectStatus state, IPCamStatus conn, DWORD packet, DWORD operation, DWORD now) {
+  ReconnectStep step;
+  auto go = [&step](ReconnectStatus next, ReconnectAction action) {
+    step.change = true;
+    step.next = next;
+    step.action = action;
+  };
+  switch (state) {
     case qvReconnectOK:
-      if (conn == qvCamConnected && packet != 0 && Expired(now, packet, kPacketLostMs)) {
-        SetReconnectState(ch, cam, qvReconnectLost);
-        DisconnectIPCam(ch, FALSE);
-        if (g_pSystemLogd) g_pSystemLogd->WriteCameraLost(static_cast<int>(ch + 1), nullptr);
-      } else if (conn == qvCamConnecting && operation != 0 && Expired(now, operation, kConnectHangMs)) {
-        SetReconnectState(ch, cam, qvReconnectLost);
-        DisconnectIPCam(ch, FALSE);
+      if (conn == qvCamConnected && packet != 0 && Expired(now, packet, CIPCamMonitor::kPacketLostMs)) {
+        go(qvReconnectLost, ReconnectAction::kDisconnect);
+        step.packetsLost = true;
+      } else if (conn == qvCamConnecting && operation != 0 && Expired(now, operation, CIPCamMonitor::kConnectHangMs)) {
+        go(qvReconnectLost, ReconnectAction::kDisconnect);
       }
       break;
     case qvReconnectLost:
-      if (operation != 0 && Expired(now, operation, kRetryLostMs)) {
-        SetReconnectState(ch, cam, qvReconnectRetry);
-        ConnectIPCam(ch, FALSE);
+      if (operation != 0 && Expired(now, operation, CIPCamMonitor::kRetryLostMs)) {
+        go(qvReconnectRetry, ReconnectAction::kConnect);
       }
       break;
     case qvReconnectRetry:
       if (conn == qvCamConnected) {
-        SetReconnectState(ch, cam, qvReconnectOK);
-      } else if (operation == 0 || Expired(now, operation, kRetryGiveUpMs)) {
-        SetReconnectState(ch, cam, qvReconnectLost);
-        if (conn != qvCamDisconnect) DisconnectIPCam(ch, FALSE);
+        go(qvReconnectOK, ReconnectAction::kNone);
+      } else if (operation == 0 || Expired(now, operation, CIPCamMonitor::kRetryGiveUpMs)) {
+        go(qvReconnectLost, conn != qvCamDisconnect ? ReconnectAction::kDisconnect : ReconnectAction::kNone);
       }
       break;
     case qvReconnectInit:
-      SetReconnectState(ch, cam, qvReconnectInitOK);
-      ConnectIPCam(ch, FALSE);
+      go(qvReconnectInitOK, ReconnectAction::kConnect);
       break;
     case qvReconnectInitOK:
       break;  // the connect handler decides
     case qvReconnectFail:
       if (conn == qvCamConnected) {
-        SetReconnectState(ch, cam, qvReconnectOK);
-      } else if (operation != 0 && Expired(now, operation, kRetryFailMs)) {
-        SetReconnectState(ch, cam, qvReconnectRetry);
-        ConnectIPCam(ch, FALSE);
+        go(qvReconnectOK, ReconnectAction::kNone);
+      } else if (operation != 0 && Expired(now, operation, CIPCamMonitor::kRetryFailMs)) {
+        go(qvReconnectRetry, ReconnectAction::kConnect);
       }
       break;
     default:
-      QV_ASSERT_FAILF("channel %ld: reconnect state %d", ch, static_cast<int>(cam->GetReconnectStatus()));
+      step.known = false;
       break;
+  }
+  return step;
+}
+
+}  // namespace monitor_internal
+
+void CIPCamMonitor::CheckIPCam() {
+  for (int ch = 0; ch < monitor_internal::ChannelCount(); ++ch) {
+    monitor_internal::ReconnectStep step;
+    {
+      // Decided under the channel lock, posted after it: a full queue must
+      // never hold the lock its own thread needs.
+      CQvAutoLock lock(&m_cs[ch]);
+      CIPCamBaseLite* cam = m_cam[ch].get();
+      if (!cam) continue;
+      const ReconnectStatus state = cam->GetReconnectStatus();
+      step = monitor_internal::DecideReconnect(state, cam->GetChStatus(), cam->GetCurrPacketTime(),
+                                               cam->GetLastOperationTime(), GetMsCount());
+      if (!step.known) QV_ASSERT_FAILF("channel %d: reconnect state %d", ch, static_cast<int>(state));
+      if (step.change) SetReconnectState(ch, cam, step.next);
+    }
+    if (step.action == monitor_internal::ReconnectAction::kDisconnect) DisconnectIPCam(ch, FALSE);
+    if (step.action == monitor_internal::ReconnectAction::kConnect) ConnectIPCam(ch, FALSE);
+    if (step.packetsLost && g_pSystemLogd) g_pSystemLogd->WriteCameraLost(ch + 1, nullptr);
   }
 }
 

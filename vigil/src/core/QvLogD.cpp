@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include "base/Globals.h"
 #include "base/SafeFile_linux.h"
@@ -125,43 +127,51 @@ QvString CQvLogD::FormatLine(const LogEntry& entry) {
 }
 
 BOOL CQvLogD::FlushToFile() {
-  CQvAutoLock lock(&m_cs);
-  if (!m_bInitialized) return FALSE;
-  if (m_entries.empty()) return TRUE;
-  if (m_logFileName.empty()) return FALSE;  // not moved to a day folder yet
-
+  // One flush at a time. The lines due leave the queue under m_cs and are
+  // written without it, so a writer never waits for the disk.
+  CQvAutoLock flushing(&m_csFlush);
+  QvString fileName;
   QvString folder;
-  size_t namePos = m_logFileName.rfind(m_logName);
-  if (namePos != std::string::npos && namePos > 0) {
-    folder = m_logFileName.substr(0, namePos - 1);
-    QvMakeDir(folder.c_str(), 0777);  // the open below tells whether it worked
-  }
-
-  FILE* file = fopen(m_logFileName.c_str(), "a");
-  if (file == nullptr) return FALSE;
-
-  unsigned int freeMb = g_freeSpaceQuery.load()(folder.empty() ? m_logFileName.c_str() : folder.c_str());
-  if (freeMb < LOGD_MIN_FREE_MB) {
-    while (m_entries.size() > LOGD_LOW_DISK_KEEP) m_entries.pop_front();
-    fclose(file);
-    return FALSE;
-  }
-
-  BOOL ok = TRUE;
-  while (!m_entries.empty()) {
-    const LogEntry& entry = m_entries.front();
+  std::deque<LogEntry> due;
+  {
+    CQvAutoLock lock(&m_cs);
+    if (!m_bInitialized) return FALSE;
+    if (m_entries.empty()) return TRUE;
+    if (m_logFileName.empty()) return FALSE;  // not moved to a day folder yet
+    fileName = m_logFileName;
+    size_t namePos = m_logFileName.rfind(m_logName);
+    if (namePos != std::string::npos && namePos > 0) folder = m_logFileName.substr(0, namePos - 1);
     // A later day's entry waits for the folder change; the queue is not
     // sorted, so it also holds back what follows it.
-    if (entry.logTime > m_logFileTime) break;
-    QvString line = FormatLine(entry);
-    if (fwrite(line.data(), 1, line.size(), file) != line.size()) {
-      ok = FALSE;
-      break;
+    while (!m_entries.empty() && !(m_entries.front().logTime > m_logFileTime)) {
+      due.push_back(std::move(m_entries.front()));
+      m_entries.pop_front();
     }
-    m_entries.pop_front();
   }
-  if (fclose(file) != 0) ok = FALSE;
-  return ok;
+
+  if (!folder.empty()) QvMakeDir(folder.c_str(), 0777);  // the write below tells whether it worked
+  const unsigned int freeMb = g_freeSpaceQuery.load()(folder.empty() ? fileName.c_str() : folder.c_str());
+  if (freeMb < LOGD_MIN_FREE_MB) {
+    PutBack(due, LOGD_LOW_DISK_KEEP);
+    return FALSE;
+  }
+  if (due.empty()) return TRUE;
+  std::string text;
+  for (const LogEntry& entry : due) text += FormatLine(entry);
+  // The day folder is open to other accounts: a link planted under the log's
+  // name is not followed.
+  if (!QvAppendFileNoFollow(fileName.c_str(), text)) {
+    PutBack(due, LOGD_MAX_PENDING);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void CQvLogD::PutBack(std::deque<LogEntry>& unwritten, size_t keep) {
+  CQvAutoLock lock(&m_cs);
+  m_entries.insert(m_entries.begin(), std::make_move_iterator(unwritten.begin()),
+                   std::make_move_iterator(unwritten.end()));
+  while (m_entries.size() > keep) m_entries.pop_front();
 }
 
 BOOL CQvLogD::WriteSystemStart() { return Queue(LOG_CRIT, "VORN System Started", nullptr); }

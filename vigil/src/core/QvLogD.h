@@ -19,8 +19,11 @@
 // LOGD_MAX_PENDING entries; when the file cannot be written for long, the
 // oldest are dropped.
 //
-// Thread-safe: every operation takes m_cs; FlushToFile holds it while it
-// writes. HandleChangeFolder and Stop flush before taking it (not re-entrant).
+// Thread-safe: every operation takes m_cs for its queue work only.
+// FlushToFile takes the due entries out under m_cs and writes them holding
+// only m_csFlush, so writers never wait for the disk; entries it could not
+// write go back in front of newer ones. Lock order: m_csFlush, then m_cs.
+// HandleChangeFolder and Stop flush before taking m_cs (not re-entrant).
 #pragma once
 
 #include <deque>
@@ -126,7 +129,12 @@ class CQvLogD {
 
  private:
   BOOL Queue(LOG_LEVEL level, const QvString& text, const char* identifier);
+  // Puts unwritten entries back in front of the queue, then keeps its
+  // newest keep entries.
+  void PutBack(std::deque<LogEntry>& unwritten, size_t keep);
 
+  // Held by FlushToFile for its whole run.
+  CQvCritSec m_csFlush;
   CQvCritSec m_cs;
   // Guarded by m_cs.
   BOOL m_bInitialized;

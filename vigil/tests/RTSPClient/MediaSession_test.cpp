@@ -52,6 +52,18 @@ TEST(MediaSession, BadMediaLineDropsOnlyItsSection) {
   Medium::close(s);
 }
 
+// Media sections beyond the bound are not read, not even checked.
+TEST(MediaSession, ReadsABoundedNumberOfMedia) {
+  TestLoop loop;
+  std::string sdp = kHead;
+  for (int i = 0; i < 520; ++i) sdp += "m=video 0 RTP/AVP 26\r\na=control:t" + std::to_string(i) + "\r\n";
+  sdp += "m=video 0 RTP/AVP 96\r\n";  // no rtpmap: would refuse the session if read
+  MediaSession* s = MediaSession::createNew(loop.env(), sdp.c_str());
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->numSubsessions(), MediaSession::kMaxSubsessions);
+  Medium::close(s);
+}
+
 TEST(MediaSession, ValuesOfSessionAndSubsessions) {
   TestLoop loop;
   std::string sdp = std::string(kHead) +

@@ -100,7 +100,8 @@ TEST_F(ClientTest, BadRepliesFailWithinTheWaits) {
 
 TEST_F(ClientTest, LfOnlyCameraWithTheOption) {
   std::string base = m_server.Url() + "/";
-  m_server.Run([&](Server& s) {
+  // The script keeps its own copy: it may still run when the test body ends.
+  m_server.Run([&, base](Server& s) {
     Conn c = s.Accept();
     std::string r = c.ReadRequest();
     std::string sdp = Sdp();

@@ -108,8 +108,12 @@ TEST(RTSPSourceDataCallback, FramesOfARealStreamAreTypedAndCountedByTheCore) {
     // The first key frame marks the channel connected and sends the stream
     // header; every typed video frame is counted from then on.
     EXPECT_TRUE(WaitUntil([&] { return cam.GetChStatus() == qvCamConnected; }, 5000));
-    EXPECT_TRUE(cam.IsFirstI());
-    EXPECT_EQ(cam.IsCompressTypeChanged(), FALSE);
+    {
+      // The receiver writes these under the data lock.
+      CQvAutoLock data(cam.GetCsData());
+      EXPECT_TRUE(cam.IsFirstI());
+      EXPECT_EQ(cam.IsCompressTypeChanged(), FALSE);
+    }
     DWORD counted = 0;
     EXPECT_TRUE(WaitUntil(
         [&] {

@@ -221,6 +221,13 @@ inline std::vector<FakeCamera::Packet> H264Packets(int setup, const std::vector<
 
 // Threads of this process.
 inline int ThreadCount() {
+  // ThreadSanitizer starts a thread of its own with the process's first
+  // thread; one started and joined here keeps it out of the differences.
+  static const bool warm = [] {
+    std::thread([] {}).join();
+    return true;
+  }();
+  (void)warm;
   int n = 0;
   if (DIR* d = opendir("/proc/self/task")) {
     while (dirent* e = readdir(d)) n += e->d_name[0] != '.';

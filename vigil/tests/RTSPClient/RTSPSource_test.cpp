@@ -250,7 +250,7 @@ TEST_F(SourceFixture, VideoOnlyAndDesiredTrackChooseTheSubsessions) {
       {true, "", {"track1"}},
       {false, "track2", {"track0", "track2"}},
       {true, "track2", {"track2"}},
-      {false, "", {"track0", "track1", "track2"}},
+      {false, "", {"track0", "track1"}},  // one video, one audio
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.track) + (c.videoOnly ? " video only" : ""));
@@ -388,16 +388,57 @@ TEST_F(SourceFixture, StopIsPromptTearsDownAndLeavesNoThread) {
 // stream ends, and the next Stop joins the thread.
 struct StopFromCallback {
   CRTSPSourceImp* source;
+  bool startAgain = false;
   std::atomic<int> frames{0};
   std::atomic<int64_t> stopMs{-1};
+  std::atomic<int> restarted{-1};
   static void OnFrame(BYTE*, int, BOOL, DWORD, LPVOID user) {
     StopFromCallback* self = static_cast<StopFromCallback*>(user);
     if (self->frames++ != 0) return;
     auto t = std::chrono::steady_clock::now();
     self->source->Stop();
     self->stopMs = MsSince(t);
+    if (self->startAgain) self->restarted = self->source->Start();
   }
 };
+
+// A Start while the stopped stream's thread still waits to be joined fails
+// and leaves the stop in force: the stream still ends.
+TEST_F(SourceFixture, StartBeforeTheStoppedThreadIsJoinedFailsAndTheStopHolds) {
+  camera.media = H264Packets(0, {kIdr, kP, kP});
+  Serve({{"video", 96, "H264/90000", kSprop, "track1"}});
+  StopFromCallback cb;
+  cb.source = &source;
+  cb.startAgain = true;
+  source.SetCallbackFunction(StopFromCallback::OnFrame, &cb);
+  ASSERT_EQ(source.Start(), TRUE);
+  EXPECT_TRUE(camera.WaitForMethod("TEARDOWN"));
+  EXPECT_EQ(FALSE, cb.restarted.load());
+  source.Stop();
+  EXPECT_EQ(source.ThreadExists(), FALSE);
+}
+
+// A reply listing hundreds of media: the source reads a bounded number and
+// initiates and sets up one video and one audio subsession.
+TEST_F(SourceFixture, HundredsOfMediaInTheReplySetUpOneVideoAndOneAudio) {
+  camera.media = H264Packets(0, {kIdr, kP});
+  camera.sdp = MakeSdp({{"video", 96, "H264/90000", kSprop, "v0"}, {"audio", 0, "", "", "a0"}});
+  // Bare sections keep the reply within the client's 20000 bytes.
+  for (int i = 0; i < 259; ++i) camera.sdp += "m=video 0 RTP/AVP 26\r\nm=audio 0 RTP/AVP 0\r\n";
+  camera.Start();
+  source.setUrl(camera.Url().c_str());
+  source.setStreamUseTCP(TRUE);
+  source.SetCallbackFunction(FrameLog::OnFrame, &log);
+  ASSERT_EQ(source.Start(), TRUE);
+  EXPECT_EQ(SetupTracks(), (std::vector<std::string>{"v0", "a0"}));
+  EXPECT_LE(source.Session()->numSubsessions(), MediaSession::kMaxSubsessions);
+  int initiated = 0;
+  MediaSubsessionIterator it(*source.Session());
+  while (MediaSubsession* sub = it.next()) initiated += sub->readSource() != nullptr;
+  EXPECT_EQ(2, initiated);
+  EXPECT_TRUE(log.WaitFor(1));
+  source.Stop();
+}
 
 TEST_F(SourceFixture, StopFromInsideTheCallbackEndsTheStreamWithoutDeadlock) {
   camera.media = H264Packets(0, {kIdr, kP, kP});

@@ -258,6 +258,61 @@ TEST(HttpDigest, UnusableChallengesGiveFalseWithoutTouchingTheResponse) {
   }
 }
 
+// Only the Digest challenge's own parameters count, matched by whole name;
+// quoted values lose their backslash escapes.
+TEST(HttpDigest, ChallengeParametersAreReadByNameFromTheChallengeOnly) {
+  const struct {
+    const char* head;
+    bool ok;
+    const char* realm;
+    const char* nonce;
+  } cases[] = {
+      {"HTTP/1.1 401 X\r\nWWW-Authenticate: Digest realm=\"r\", cnonce=\"evil\", nonce=\"n\", qop=\"auth\"\r\n\r\n",
+       true, "r", "n"},
+      {"HTTP/1.1 401 X\r\nX-Note: nonce=\"fake\", realm=\"fake\"\r\n"
+       "WWW-Authenticate: Digest realm=\"r\", nonce=\"n\", qop=\"auth\"\r\n\r\n",
+       true, "r", "n"},
+      {"HTTP/1.1 401 X\r\nWWW-Authenticate: Basic realm=\"b\"\r\n"
+       "www-authenticate: Digest realm=\"r\", nonce=\"n\", qop=\"auth\"\r\n\r\n",
+       true, "r", "n"},
+      {"HTTP/1.1 401 X\r\nX-Note: realm=\"r\", nonce=\"n\", qop=\"auth\"\r\n\r\n", false, "", ""},
+      {"HTTP/1.1 401 X\r\nWWW-Authenticate: Digest realm=\"r\", qop=\"auth\"\r\n\r\nnonce=\"body\"", false, "", ""},
+      {"HTTP/1.1 401 X\r\nWWW-Authenticate: Digest realm=\"a\\\"b\\\\c\", nonce=\"n\", qop=\"auth\"\r\n\r\n",
+       true, "a\"b\\c", "n"},
+  };
+  char nc[] = "00000001", cnonce[] = "0123456789abcdef", method[] = "GET";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.head);
+    char realm[256] = {}, nonce[256] = {}, qop[256] = {}, out[33] = {};
+    EXPECT_EQ(CHttpHelper::GenerateResponseToServer("u", "p", c.head, realm, nonce, nc, cnonce, qop, "/", method, out),
+              c.ok ? TRUE : FALSE);
+    if (!c.ok) continue;
+    EXPECT_STREQ(c.realm, realm);
+    EXPECT_STREQ(c.nonce, nonce);
+  }
+}
+
+// Values written back into the quotes of the answer are escaped again, so a
+// quote in a realm can neither end the value early nor add parameters.
+TEST(HttpDigest, QuotesInValuesAreEscapedInTheAnswer) {
+  CCapturePeer peer(nettest::Replies{"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"a\\\"b\", "
+                                     "nonce=\"n\\\\1\", qop=\"auth\"\r\n\r\n",
+                                     "HTTP/1.1 200 OK\r\n\r\n"},
+                    3000);
+  CHttpHelper http;
+  Aim(http, peer.Port());
+  http.SetUserPassword("ad\"min", "pw");
+  EXPECT_TRUE(http.HttpOperationDigest("/", 500));
+  ASSERT_EQ(peer.Requests().size(), 2u);
+  std::smatch m;
+  const std::regex shape(
+      "GET / HTTP/1\\.0\r\nAuthorization: Digest username=\"ad\\\\\"min\", realm=\"a\\\\\"b\", "
+      "nonce=\"n\\\\\\\\1\", uri=\"/\", response=\"([0-9a-f]{32})\", qop=auth, nc=00000001, cnonce=\"([0-9a-f]{16})\"\r\n\r\n");
+  ASSERT_TRUE(std::regex_match(peer.Requests()[1], m, shape)) << peer.Requests()[1];
+  const std::string ha1 = Md5HexOf("ad\"min:a\"b:pw"), ha2 = Md5HexOf("GET:/");
+  EXPECT_EQ(m[1].str(), Md5HexOf(ha1 + ":n\\1:00000001:" + m[2].str() + ":auth:" + ha2));
+}
+
 TEST(HttpDigest, OverLongChallengeFailsBeforeTheSecondRequest) {
   for (const char* field : {"realm", "nonce", "qop"}) {
     std::string values[3] = {"\"r\"", "\"n\"", "\"auth\""};

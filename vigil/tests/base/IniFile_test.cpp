@@ -22,7 +22,7 @@ using vigiltest::WriteFile;
 class IniFileTest : public ::testing::Test {
  protected:
   std::string Settings(const std::string& name) { return m_root.Path("/etc/nvr/") + name; }
-  std::string Lock(const std::string& name) { return m_root.Path("/tmp/") + name + ".lck"; }
+  std::string Lock(const std::string& name) { return m_root.Path("/var/run/nvr_lock/") + name + ".lck"; }
   // Names of the files in a folder, sorted.
   static std::vector<std::string> Listing(const std::string& dir) {
     std::vector<std::string> names;

@@ -168,6 +168,7 @@ TEST(MessageQueue, UnknownCodeSupersedesNothingAndIsReported) {
 }
 
 TEST(MessageQueue, BurstLeavesTheLastWord) {
+  vigiltest::CTestRoot root;  // the overflow file and assertion lines stay in it
   CRecorder rec;
   CQvMessageQueue q;
   rec.StartBusy(q, 7);
@@ -192,6 +193,7 @@ TEST(MessageQueue, BurstLeavesTheLastWord) {
 }
 
 TEST(MessageQueue, CompletionEventsSignalledOrLeftToThePoster) {
+  vigiltest::CTestRoot root;  // the overflow file and assertion lines stay in it
   CRecorder rec;
   CQvMessageQueue q;
   rec.StartBusy(q);
@@ -221,9 +223,9 @@ TEST(MessageQueue, FullRingMakesThePosterWaitAndWritesTheOverflowFile) {
   CRecorder rec;
   CQvMessageQueue q;
   rec.StartBusy(q, 3);
-  // Superseded requests keep their slots until the dispatch thread passes them.
+  // Requests of codes without a rule supersede nothing: all stay to be handled.
   for (int i = 0; i < CQvMessageQueue::kCapacity; ++i) {
-    ASSERT_TRUE(q.PostMsg(LITE_MSG_CONNECT, Block(i), sizeof(int), nullptr));
+    ASSERT_TRUE(q.PostMsg(Code(1000 + i), Block(i), sizeof(int), nullptr));
   }
   std::string overflow = root.Path("/tmp/20240229.nmq3.log");
   EXPECT_FALSE(vigiltest::FileExists(overflow));
@@ -245,9 +247,49 @@ TEST(MessageQueue, FullRingMakesThePosterWaitAndWritesTheOverflowFile) {
   ASSERT_TRUE(rec.WaitFor(LITE_MSG_CONNECT, 999));
   ASSERT_TRUE(q.Close());
   std::vector<CRecorder::Seen> seen = rec.SeenAll();
-  ASSERT_EQ(seen.size(), 3u);
-  EXPECT_EQ(seen[1].tag, CQvMessageQueue::kCapacity - 1);
-  EXPECT_EQ(seen[2].tag, 999);
+  ASSERT_EQ(seen.size(), 2u + CQvMessageQueue::kCapacity);
+  EXPECT_EQ(seen[1].tag, 0);
+  EXPECT_EQ(seen[CQvMessageQueue::kCapacity].tag, CQvMessageQueue::kCapacity - 1);
+  EXPECT_EQ(seen.back().tag, 999);
+}
+
+// A handler stuck on one request (a camera whose connect hangs) while a
+// request that supersedes its predecessor comes every turn: the superseded
+// slots make room, so posters never wait, and what is still to be handled
+// keeps its order.
+TEST(MessageQueue, SupersededSlotsNeverFillTheRing) {
+  vigiltest::CTestRoot root;
+  CRecorder rec;
+  CQvMessageQueue q;
+  rec.StartBusy(q, 4);
+  ASSERT_TRUE(q.PostMsg(LITE_MSG_DISCONNECT, nullptr, 0, nullptr));
+  std::atomic<bool> done{false};
+  std::thread poster([&] {
+    for (int i = 0; i < 10 * CQvMessageQueue::kCapacity; ++i) {
+      EXPECT_TRUE(q.PostMsg(LITE_MSG_GOTO_PRESET, Block(i), sizeof(int), nullptr));
+      if (i == 300) {
+        EXPECT_TRUE(q.PostMsg(LITE_MSG_CONNECT_CIF, nullptr, 0, nullptr));
+      }
+    }
+    done = true;
+  });
+  Clock::time_point start = Clock::now();
+  while (!done && Clock::now() - start < std::chrono::seconds(10)) SleepMs(5);
+  EXPECT_TRUE(done);
+  rec.Release();
+  poster.join();
+  const int last = 10 * CQvMessageQueue::kCapacity - 1;
+  ASSERT_TRUE(rec.WaitFor(LITE_MSG_GOTO_PRESET, last));
+  ASSERT_TRUE(q.Close());
+  std::vector<CRecorder::Seen> seen = rec.SeenAll();
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[1].msg, LITE_MSG_DISCONNECT);
+  EXPECT_EQ(seen[2].msg, LITE_MSG_CONNECT_CIF);
+  EXPECT_EQ(seen[3].tag, last);
+  const tm t = QvLocalNow();
+  char name[64];
+  snprintf(name, sizeof(name), "/tmp/%04d%02d%02d.nmq4.log", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+  EXPECT_FALSE(vigiltest::FileExists(root.Path(name)));  // never found full
 }
 
 TEST(MessageQueue, QuitAndCloseAnswers) {
@@ -302,6 +344,7 @@ TEST(MessageQueue, CloseCancelsAStuckHandler) {
 }
 
 TEST(MessageQueue, ConcurrentPostersLoseNothingAndLeakNothing) {
+  vigiltest::CTestRoot root;  // the overflow file and assertion lines stay in it
   CQvMessageQueue q;
   std::atomic<int> handled{0};
   struct Ctx {

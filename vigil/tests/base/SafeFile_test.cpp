@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/QvAssert.h"
+#include "base/utils_files.h"
 #include "support/TestRoot.h"
 
 namespace {
@@ -37,6 +39,45 @@ TEST(SafeFile, WriteNeverFollowsAPlantedLink) {
   const std::string fifo = root.Path("/var/zylo/fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   EXPECT_FALSE(QvWriteFileNoFollow(fifo.c_str(), "x", FALSE));
+}
+
+// The files the daemon appends to or touches in folders other accounts can
+// write (the flash-backup flag in "/tmp", the assertion log on the shared
+// disk): a planted link is never followed, not even to create its target.
+TEST(SafeFile, AppendsNeverFollowAPlantedLink) {
+  CTestRoot root;
+  const std::string victim = root.Path("/etc/victim");
+  ASSERT_TRUE(WriteFile(victim, "precious"));
+  const std::string missing = root.Path("/etc/made-by-root");
+  const struct {
+    const char* name;
+    std::string planted;
+    std::string target;
+    void (*write)(const std::string& path);
+  } cases[] = {
+      {"append", root.Path("/tmp/any.log"), victim,
+       [](const std::string& path) { EXPECT_FALSE(QvAppendFileNoFollow(path.c_str(), "x\n")); }},
+      {"backup flag", root.Path("/tmp/nvr_backup_conf"), missing,
+       [](const std::string&) { EXPECT_FALSE(NotifyBackupConfToFlash(nullptr)); }},
+      {"assertion log", QvAssertLogPath(), victim, [](const std::string&) { QV_ASSERT_FAILF("planted"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    vigiltest::MakeDirs(c.planted.substr(0, c.planted.rfind('/')));
+    ASSERT_EQ(symlink(c.target.c_str(), c.planted.c_str()), 0);
+    ASSERT_EQ(lchown(c.planted.c_str(), 65534, 65534), 0);
+    c.write(c.planted);
+    EXPECT_EQ(ReadFile(victim), "precious");
+    EXPECT_FALSE(vigiltest::FileExists(missing));
+  }
+
+  const std::string fifo = root.Path("/tmp/fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  EXPECT_FALSE(QvAppendFileNoFollow(fifo.c_str(), "x"));
+  const std::string log = root.Path("/tmp/new.log");
+  EXPECT_TRUE(QvAppendFileNoFollow(log.c_str(), "a\n"));
+  EXPECT_TRUE(QvAppendFileNoFollow(log.c_str(), "b\n"));
+  EXPECT_EQ(ReadFile(log), "a\nb\n");
 }
 
 TEST(SafeFile, WriteReplacesContent) {

@@ -72,7 +72,7 @@ int64_t ElapsedMs(std::chrono::steady_clock::time_point since) {
 TEST(LockFile, HoldsOwnerAndLeavesNoTemporaryFile) {
   CTestRoot root;
   std::string lock = LockFileNameFor("schedule.ini");
-  EXPECT_EQ(lock, root.Path("/tmp/schedule.ini.lck"));
+  EXPECT_EQ(lock, root.Path("/var/run/nvr_lock/schedule.ini.lck"));
 
   struct Case {
     int flags;
@@ -87,7 +87,7 @@ TEST(LockFile, HoldsOwnerAndLeavesNoTemporaryFile) {
   for (const Case& c : cases) {
     ASSERT_EQ(lockfile_create(lock.c_str(), 0, c.flags), LOCKFILE_OK) << c.flags;
     EXPECT_EQ(ReadFile(lock), c.content) << c.flags;
-    EXPECT_EQ(Listing(root.Path("/tmp")), std::vector<std::string>{"schedule.ini.lck"});
+    EXPECT_EQ(Listing(root.Path("/var/run/nvr_lock")), std::vector<std::string>{"schedule.ini.lck"});
     EXPECT_EQ(lockfile_check(lock.c_str(), c.flags), 0);
     EXPECT_EQ(lockfile_touch(lock.c_str()), 0);
     EXPECT_EQ(lockfile_remove(lock.c_str()), 0);
@@ -99,7 +99,7 @@ TEST(LockFile, HoldsOwnerAndLeavesNoTemporaryFile) {
 
 TEST(LockFile, OverLongNamesAreRefusedAndWriteNothing) {
   CTestRoot root;
-  std::string folder = root.Path("/tmp/");
+  std::string folder = root.Path("/var/run/nvr_lock/");
   ASSERT_LT(folder.size(), 90u);
   std::string longest = folder + std::string(96 - folder.size(), 'n');
   ASSERT_EQ(longest.size(), 96u);
@@ -120,7 +120,7 @@ TEST(LockFile, OverLongNamesAreRefusedAndWriteNothing) {
     EXPECT_FALSE(writer.SetValue("x", "2", "A"));
     EXPECT_FALSE(writer.FlushToFile());
   }
-  EXPECT_TRUE(Listing(root.Path("/tmp")).empty());
+  EXPECT_TRUE(Listing(root.Path("/var/run/nvr_lock")).empty());
   EXPECT_EQ(ReadFile(ini), " [A]\n x=1\n");
   std::string tooLong(600, 'p');
   CIniFile huge(tooLong.c_str(), INI_MODE_RO);
@@ -150,7 +150,7 @@ TEST(LockFile, ReaderMeetingAHeldLockGivesUpAfterTenAttempts) {
   ASSERT_TRUE(writer.FlushToFile());
   CIniFile after(ini.c_str(), INI_MODE_RO);
   EXPECT_EQ(after.GetValue("x", "A"), "2");
-  EXPECT_EQ(Listing(root.Path("/tmp")), std::vector<std::string>{});
+  EXPECT_EQ(Listing(root.Path("/var/run/nvr_lock")), std::vector<std::string>{});
 }
 
 TEST(LockFile, LiveOwnerIsNeverTakenOverDeadOwnerAtOnce) {
@@ -238,7 +238,7 @@ TEST(LockFile, ConcurrentWritersInSeveralProcessesLoseNoUpdate) {
   }
   CIniFile reader(ini.c_str(), INI_MODE_RO);
   EXPECT_EQ(reader.GetIntValue("n", "Count", -1), kProcesses * kIncrements);
-  EXPECT_EQ(Listing(root.Path("/tmp")), std::vector<std::string>{});
+  EXPECT_EQ(Listing(root.Path("/var/run/nvr_lock")), std::vector<std::string>{});
   EXPECT_EQ(Listing(root.Path("/etc/nvr")), std::vector<std::string>{"counter.ini"});
 }
 
@@ -265,7 +265,43 @@ TEST(LockFile, ThreadsOfOneProcessWaitForEachOther) {
   EXPECT_EQ(failures, std::vector<int>(kThreads, 0));
   CIniFile reader(ini.c_str(), INI_MODE_RO);
   EXPECT_EQ(reader.GetIntValue("n", "Count", -1), kThreads * kIncrements);
-  EXPECT_EQ(Listing(root.Path("/tmp")), std::vector<std::string>{});
+  EXPECT_EQ(Listing(root.Path("/var/run/nvr_lock")), std::vector<std::string>{});
+}
+
+// A lock planted by another local account, naming a live process, must not
+// lock the settings away; locks of root, of this account and of the web
+// server's group are honoured. The folder is closed to other accounts.
+TEST(LockFile, LocksOfOtherAccountsAreStaleAndTheFolderIsClosed) {
+  CTestRoot root;
+  const gid_t web = 33;
+  ASSERT_EQ(chown(root.Path("/etc/nvr").c_str(), 0, web), 0);
+  std::string ini = root.Path("/etc/nvr/camera.ini");
+  ASSERT_TRUE(WriteFile(ini, " [A]\n x=1\n"));
+  std::string lock = LockFileNameFor("camera.ini");
+  EXPECT_EQ(lock, root.Path("/var/run/nvr_lock/camera.ini.lck"));
+  struct stat dir;
+  ASSERT_EQ(stat(root.Path("/var/run/nvr_lock").c_str(), &dir), 0);
+  EXPECT_EQ(dir.st_mode & 07777, 0770u);
+  EXPECT_EQ(dir.st_uid, 0u);
+  EXPECT_EQ(dir.st_gid, web);
+
+  const struct {
+    uid_t uid;
+    gid_t gid;
+    bool honoured;
+  } cases[] = {{65534, 65534, false}, {1234, 5678, false}, {0, 0, true}, {1234, web, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.uid) + ":" + std::to_string(c.gid));
+    ASSERT_TRUE(WriteFile(lock, "1\n"));  // init lives for ever
+    ASSERT_EQ(chown(lock.c_str(), c.uid, c.gid), 0);
+    EXPECT_EQ(lockfile_check(lock.c_str(), kIniFlags), c.honoured ? 0 : -1);
+    CIniFile reader(ini.c_str(), INI_MODE_RO);
+    EXPECT_EQ(reader.IsOpened(), !c.honoured);
+    if (!c.honoured) {
+      EXPECT_EQ(reader.GetIntValue("x", "A", 0), 1);
+    }
+    EXPECT_EQ(lockfile_remove(lock.c_str()), 0);
+  }
 }
 
 }  // namespace

@@ -78,6 +78,23 @@ TEST_F(CameraTest, PacketAndStreamHeadersByteForByte) {
   EXPECT_TRUE(pool[1].sync);
 }
 
+// A driver that reports its connection only after its first frames went
+// through: the one stream header of the connection already has the lens bits.
+TEST_F(CameraTest, LensBitsAreInTheFirstStreamHeaderOfAConnection) {
+  g_IMVCameraPosition.Set(4, "Ceiling");
+  auto source = Mjpeg();
+  source->frames = {kJpeg, kJpeg};
+  source->connectWaitsForFrames = true;
+  auto cam = Play(4, source);
+  for (const Bytes& header : {MainPool()->GetHeader(4), g_pRecordFileManager->GetFileHeader(4)}) {
+    ASSERT_EQ(sizeof(ZyloFileHeaderExt), header.size());
+    ZyloFileHeaderExt h;
+    memcpy(&h, header.data(), sizeof(h));
+    EXPECT_EQ(ZYLO_OSD_LENS_CEILING, h.osd_flag & ZYLO_OSD_LENS_MASK);
+  }
+  g_IMVCameraPosition.Set(4, "Disable");
+}
+
 TEST_F(CameraTest, PacketOffsetIsAddedToTheSizeField) {
   auto source = Mjpeg();
   source->packetOffset = -16;

@@ -2,6 +2,7 @@
 // connects, disconnects and destroys its driver; requests supersede as the
 // queue says; records are checked; synchronous requests time out safely.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <map>
 #include <set>
@@ -271,6 +272,19 @@ TEST_F(MonitorTest, StartAndStop) {
   Barrier(0);
   EXPECT_EQ(0, CReplayIPCam::LiveDrivers());
   EXPECT_EQ(1, CountTrace(0, "disconnect"));
+}
+
+// The flag for the dynamic-DNS worker lies in the world-writable "/tmp"
+// under a fixed name: a link another account planted there is not followed.
+TEST_F(MonitorTest, StartFollowsNoLinkPlantedForTheDDNSFlag) {
+  const std::string victim = m_root.Path("/etc/nvr/camera.ini");
+  ASSERT_TRUE(vigiltest::WriteFile(victim, "[Camera01]\n"));
+  const std::string flag = m_root.Path("/tmp/ddns_ini_updated");
+  ASSERT_EQ(symlink(victim.c_str(), flag.c_str()), 0);
+  ASSERT_EQ(lchown(flag.c_str(), 65534, 65534), 0);
+  m_monitor->Start();
+  EXPECT_EQ("[Camera01]\n", vigiltest::ReadFile(victim));
+  EXPECT_TRUE(m_monitor->Stop());
 }
 
 TEST_F(MonitorTest, MotionAndIOCallbacksReachTheTables) {

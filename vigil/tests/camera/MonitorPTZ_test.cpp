@@ -1,6 +1,11 @@
 // PTZ moves, presets, patrols and timed outputs through the camera monitor.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
 #include "base/QvClock.h"
 #include "camera/support/CameraTestEnv.h"
 #include "events/EventActionManager.h"
@@ -26,6 +31,23 @@ class PTZTest : public MonitorTest {
     }
     ClearReplayTrace();
     return calls;
+  }
+
+  // An enabled patrol of group 0 over points, period seconds at each.
+  static CPTZSettings::PatrolOpt Patrol(const std::vector<int>& points, int period) {
+    CPTZSettings::PatrolOpt options;
+    options.bEnable = TRUE;
+    options.ActiveGroupIndex = 0;
+    for (size_t i = 0; i < points.size(); ++i) options.Group[0].PresetPoint[i] = points[i];
+    options.Group[0].PointCount = static_cast<int>(points.size());
+    options.Group[0].Period = period;
+    return options;
+  }
+  // One patrol turn after the clock moved advanceMs, handled by the queue.
+  void PatrolTurn(uint64_t advanceMs) {
+    m_clock.Advance(advanceMs);
+    CIPCamMonitor::TimerPatrolHandler(m_monitor);
+    Barrier(0);
   }
 
   std::shared_ptr<ReplaySource> m_source;
@@ -153,22 +175,11 @@ TEST_F(PTZTest, PTZSettingsForTheViewers) {
 TEST_F(PTZTest, PatrolMovesThroughTheActiveGroup) {
   m_monitor->SetPreset(0, 1, "One");
   m_monitor->SetPreset(0, 3, "Three");
-  CPTZSettings::PatrolOpt options;
-  options.bEnable = TRUE;
-  options.ActiveGroupIndex = 0;
-  options.Group[0].PresetPoint[0] = 1;
-  options.Group[0].PresetPoint[1] = 2;
-  options.Group[0].PresetPoint[2] = 3;
-  options.Group[0].PointCount = 3;
-  options.Group[0].Period = 10;
+  CPTZSettings::PatrolOpt options = Patrol({1, 2, 3}, 10);
   m_monitor->SetPatrolOpt(0, options);
   Calls();
 
-  auto turn = [&](uint64_t advanceMs) {
-    m_clock.Advance(advanceMs);
-    CIPCamMonitor::TimerPatrolHandler(m_monitor);
-    Barrier(0);
-  };
+  auto turn = [&](uint64_t advanceMs) { PatrolTurn(advanceMs); };
   turn(0);  // PreTime 0: due at once
   EXPECT_EQ(Calls_t{"GoToPreset 1"}, Calls());
   turn(9000);
@@ -235,6 +246,144 @@ TEST_F(PTZTest, TimedOutputsSwitchOffOnTime) {
   EXPECT_EQ(timedPin, log[2].first);
   EXPECT_FALSE(log[2].second);
   g_pEventManager = nullptr;
+}
+
+// The patrol period runs on the tick count: a wall clock set back an hour
+// (by an operator, a time service) does not stop the patrol.
+TEST_F(PTZTest, PatrolKeepsItsPeriodWhenTheWallClockStepsBack) {
+  m_monitor->SetPreset(0, 1, "One");
+  m_monitor->SetPreset(0, 2, "Two");
+  m_monitor->SetPatrolOpt(0, Patrol({1, 2}, 10));
+  Calls();
+  auto turn = [&](uint64_t advanceMs) { PatrolTurn(advanceMs); };
+  turn(0);
+  EXPECT_EQ(Calls_t{"GoToPreset 1"}, Calls());
+  m_clock.SetWallNs(m_clock.WallNs() - 3600LL * 1000000000LL);
+  turn(9000);
+  EXPECT_EQ(Calls_t{}, Calls());
+  turn(1000);
+  EXPECT_EQ(Calls_t{"GoToPreset 2"}, Calls());
+  // And forward: a jump ahead does not make every turn a move.
+  m_clock.SetWallNs(m_clock.WallNs() + 7200LL * 1000000000LL);
+  turn(300);
+  EXPECT_EQ(Calls_t{}, Calls());
+  turn(9700);
+  EXPECT_EQ(Calls_t{"GoToPreset 1"}, Calls());
+}
+
+// A patrol changed between a camera's create and its connect (the reconnect
+// after a settings change) waits for the driver to know its camera, then is
+// stored as that camera's, never under an empty host.
+TEST_F(PTZTest, APatrolSetBeforeTheConnectIsStoredForTheCamera) {
+  auto source = std::make_shared<ReplaySource>();
+  source->startReceiver = false;
+  ASSERT_NE(nullptr, CreateCamera(1, source, FALSE));
+  const std::string file = m_root.Path("/etc/nvr/PatrolOpt001.xml");
+  m_monitor->SetPatrolOpt(1, Patrol({4, 5}, 7));
+  EXPECT_FALSE(vigiltest::FileExists(file));
+  ASSERT_TRUE(m_monitor->ConnectIPCam(1, FALSE));
+  Barrier(1);
+  CPTZSettings::PatrolOpt after;
+  ASSERT_TRUE(m_monitor->GetPatrolOpt(1, after));
+  EXPECT_EQ(2, after.Group[0].PointCount);
+  EXPECT_EQ(7, after.Group[0].Period);
+  EXPECT_NE(std::string::npos, vigiltest::ReadFile(file).find("cam-1"));
+  EXPECT_FALSE(vigiltest::FileExists(m_root.Path("/etc/nvr/PatrolOpt-01.xml")));
+
+  // The next connect of the same camera reads it back.
+  m_monitor->SetPatrolOpt(1, Patrol({6}, 9));
+  ASSERT_TRUE(m_monitor->ConnectIPCam(1, FALSE));
+  Barrier(1);
+  ASSERT_TRUE(m_monitor->GetPatrolOpt(1, after));
+  EXPECT_EQ(1, after.Group[0].PointCount);
+  EXPECT_EQ(9, after.Group[0].Period);
+}
+
+// Runs fn on a thread of its own; false when it has not returned within ms
+// (the thread is then left to finish on its own).
+template <typename Fn>
+bool ReturnsWithin(Fn fn, int ms) {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::thread([fn, done] {
+    fn();
+    *done = true;
+  }).detach();
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!*done && std::chrono::steady_clock::now() < end) SleepMs(5);
+  return *done;
+}
+
+// A patrolling camera whose reconnect hangs (it accepts the connection and
+// never answers): the patrol moves pile up behind the connect, but neither
+// the patrol turns, the housekeeping turn, posts to the channel nor the
+// monitor's stop ever wait for it.
+TEST_F(PTZTest, AHungConnectHoldsUpNoTimerAndNoPoster) {
+  m_monitor->SetPreset(0, 1, "One");
+  m_monitor->SetPatrolOpt(0, Patrol({1}, 1));
+  m_source->connectGate = std::make_shared<CQvEvent>(TRUE);
+  ClearReplayTrace();
+  ASSERT_TRUE(m_monitor->ConnectIPCam(0, FALSE));
+  for (int i = 0; i < 500 && CountTrace(0, "connect") == 0; ++i) SleepMs(10);
+  ASSERT_EQ(1, CountTrace(0, "connect"));  // the queue's thread now waits at the gate
+
+  CIPCamMonitor* monitor = m_monitor;
+  CQvManualClock* clock = &m_clock;
+  EXPECT_TRUE(ReturnsWithin(
+      [monitor, clock] {
+        for (int turn = 0; turn < 3 * CQvMessageQueue::kCapacity; ++turn) {
+          clock->Advance(1000);
+          CIPCamMonitor::TimerPatrolHandler(monitor);
+        }
+        CIPCamMonitor::TimerHandler(monitor);
+        monitor->DisconnectIPCam(0, FALSE);
+        monitor->Stop();
+      },
+      20000));
+  m_source->connectGate->Set();
+  Barrier(0);
+}
+
+// A viewer moving a camera that stopped answering waits alone: the
+// housekeeping turn, other channels and the channel's own queries go on,
+// and a destroy meanwhile deletes the driver once the move returns.
+TEST_F(PTZTest, AMoveOnACameraThatStoppedAnsweringHoldsUpNobodyElse) {
+  auto other = std::make_shared<ReplaySource>();
+  other->startReceiver = false;
+  other->ptzCaps = qvPTZEnable;
+  ASSERT_NE(nullptr, CreateCamera(1, other, TRUE));
+  m_source->ptzGate = std::make_shared<CQvEvent>(TRUE);
+  const int drivers = CReplayIPCam::LiveDrivers();
+  std::atomic<bool> moved{false};
+  std::thread viewer([&] {
+    EXPECT_TRUE(m_monitor->PanRight(0));
+    moved = true;
+  });
+  for (int i = 0; i < 500 && CountTrace(0, "PanRight") == 0; ++i) SleepMs(10);
+  ASSERT_EQ(1, CountTrace(0, "PanRight"));
+
+  CIPCamMonitor* monitor = m_monitor;
+  EXPECT_TRUE(ReturnsWithin(
+      [monitor] {
+        CIPCamMonitor::TimerHandler(monitor);
+        CIPCamMonitor::TimerPatrolHandler(monitor);
+        monitor->PanLeft(1);
+        CPTZSettings::PatrolOpt options;
+        monitor->GetPatrolOpt(0, options);
+        monitor->GetIPCamChStatus(0);
+        monitor->IsSupportAudio(1);
+      },
+      3000));
+  EXPECT_EQ(1, CountTrace(1, "PanLeft"));
+
+  ASSERT_TRUE(m_monitor->DestroyIPCam(0, FALSE));
+  Barrier(0);
+  EXPECT_FALSE(m_monitor->PanRight(0));  // the channel is empty now
+  EXPECT_EQ(drivers, CReplayIPCam::LiveDrivers());  // the moving one still lives
+  EXPECT_FALSE(moved);
+  m_source->ptzGate->Set();
+  viewer.join();
+  EXPECT_TRUE(moved);
+  EXPECT_EQ(drivers - 1, CReplayIPCam::LiveDrivers());
 }
 
 }  // namespace

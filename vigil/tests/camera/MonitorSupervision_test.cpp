@@ -3,7 +3,10 @@
 // sub-stream supervision and disk faults.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <sstream>
+#include <thread>
 
 #include "base/SocketHelper_linux.h"
 #include "base/utils.h"
@@ -84,9 +87,13 @@ class SupervisionTest : public MonitorTest {
     g_pSystemLogd->FlushToFile();
     return vigiltest::ReadFile(m_root.Path("/logs/vorn.log"));
   }
+
+  void RunReconnectTable(const std::function<void()>& placeClock);
 };
 
-TEST_F(SupervisionTest, MainStreamReconnectRules) {
+// Runs the reconnect table on channel 0; placeClock moves the clock before
+// each case.
+void SupervisionTest::RunReconnectTable(const std::function<void()>& placeClock) {
   auto source = Gated();
   CReplayIPCam* cam = CreateCamera(0, source, FALSE);
   ASSERT_NE(nullptr, cam);
@@ -95,7 +102,7 @@ TEST_F(SupervisionTest, MainStreamReconnectRules) {
   Barrier(0);
   for (const ReconnectCase& c : kReconnectCases) {
     SCOPED_TRACE(c.name);
-    m_clock.Advance(100000);
+    placeClock();
     source->connectGate->Reset();
     const DWORD now = GetMsCount();
     cam->ForceStreamState(c.conn, Ago(now, c.packetAgo), Ago(now, c.operationAgo));
@@ -117,6 +124,37 @@ TEST_F(SupervisionTest, MainStreamReconnectRules) {
     const std::string added = SystemLog().substr(logBefore);
     EXPECT_EQ(c.logged, added.find("Connection lost: Camera 1") != std::string::npos) << added;
   }
+}
+
+TEST_F(SupervisionTest, MainStreamReconnectRules) {
+  RunReconnectTable([this] { m_clock.Advance(100000); });
+}
+
+// The tick count wraps after 49.7 days of uptime; times taken before the
+// wrap are in the past after it, and an operation's guard time ahead of now
+// is still ahead. Every case is placed 10 s after a wrap.
+TEST_F(SupervisionTest, ReconnectRulesHoldAcrossTheTickWrap) {
+  RunReconnectTable([this] {
+    // The wall clock moves as for the table above: the log keeps its day.
+    const int64_t wall = m_clock.WallNs();
+    m_clock.Advance((uint64_t{1} << 32) - GetMsCount() + 10000);
+    m_clock.SetWallNs(wall + 100000LL * 1000000);
+  });
+}
+
+// A viewer's read just before the wrap keeps a sub-stream kind watched for
+// the same 59,999 ms after it, and no longer.
+TEST_F(SupervisionTest, SubStreamWatchAcrossTheTickWrap) {
+  m_clock.Advance((uint64_t{1} << 32) - GetMsCount() - 20000);
+  EXPECT_TRUE(m_monitor->StartDualStreaming(kDUAL_STREAM_QCIF, 0));
+  m_clock.Advance(59999);
+  EXPECT_LT(GetMsCount(), 60000u);  // wrapped
+  EXPECT_TRUE(m_monitor->CheckDualStreamingStatus(kDUAL_STREAM_QCIF));
+  m_clock.Advance(1);
+  EXPECT_FALSE(m_monitor->CheckDualStreamingStatus(kDUAL_STREAM_QCIF));
+  EXPECT_TRUE(m_monitor->StartDualStreaming(kDUAL_STREAM_QCIF, 0));  // a read after the wrap counts
+  EXPECT_EQ(GetMsCount(), m_monitor->GetLastAccessDualStraming(kDUAL_STREAM_QCIF));
+  EXPECT_TRUE(m_monitor->CheckDualStreamingStatus(kDUAL_STREAM_QCIF));
 }
 
 // The same rules drive each sub-stream kind.
@@ -355,6 +393,68 @@ TEST_F(SupervisionTest, DiskFaultsBecomeSystemEvents) {
   ASSERT_EQ(2u, seen.size());  // turns 3 and 5
   EXPECT_EQ(System_DiskAbnormal_z2orizez, seen[0]);
   EXPECT_TRUE(vigiltest::FileExists(m_root.Path("/var/zylo/timer2.alive")));
+}
+
+// The 3-second rule of the disk check runs on the tick count: neither the
+// daylight saving fall-back (local time repeats an hour) nor a wall clock
+// set back stops the disk-fault events.
+TEST_F(SupervisionTest, DiskChecksGoOnWhenLocalTimeStepsBack) {
+  const char* oldTz = getenv("TZ");
+  const std::string savedTz = oldTz ? oldTz : "";
+  setenv("TZ", "Europe/Berlin", 1);
+  tzset();
+  vigiltest::WriteFile(m_root.Path("/tmp/flag_disk_error"), "");
+  const struct {
+    const char* name;
+    int64_t startWallS;
+    int64_t stepS;  // added to the wall clock after the first turn
+  } cases[] = {
+      {"fall-back at 03:00 CEST", 1792889998, 0},  // 2026-10-25 00:59:58 UTC
+      {"clock set back an hour", 1780000000, -3600},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    vigiltest::WriteFile(m_root.Path("/tmp/disk_error"), "");
+    m_clock.SetWallSeconds(c.startWallS);
+    CEventActionManager events;
+    g_pEventManager = &events;
+    for (int turn = 0; turn < 5; ++turn) {
+      CIPCamMonitor::TimerDiskHandler(m_monitor);
+      m_clock.Advance(2000);
+      if (turn == 0) m_clock.SetWallNs(m_clock.WallNs() + c.stepS * 1000000000LL);
+    }
+    g_pEventManager = nullptr;
+    EXPECT_GE(events.GetExceptionEvents().size(), 2u);
+  }
+  if (oldTz) {
+    setenv("TZ", savedTz.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+}
+
+// A viewer's copy of the sub-stream limits is never half old, half new.
+TEST_F(SupervisionTest, SubStreamLimitsAreCopiedWhole) {
+  auto source = std::make_shared<ReplaySource>();
+  source->fillSubStreamParam = true;
+  ASSERT_NE(nullptr, CreateCamera(2, source, TRUE));
+  std::atomic<bool> stop{false};
+  CIPCamMonitor* monitor = m_monitor;
+  std::thread writer([monitor, &stop] {
+    while (!stop) monitor->UpdateSubStreamParam(2);
+  });
+  int torn = 0;
+  for (int i = 0; i < 20000 && torn == 0; ++i) {
+    eCompressType type;
+    SUB_STREAM_PARAM copy;
+    ASSERT_TRUE(m_monitor->GetSubStreamParam(2, type, &copy));
+    const char* bytes = reinterpret_cast<const char*>(&copy);
+    for (size_t k = 1; k < sizeof(copy); ++k) torn += bytes[k] != bytes[0];
+  }
+  stop = true;
+  writer.join();
+  EXPECT_EQ(0, torn);
 }
 
 }  // namespace

@@ -24,9 +24,17 @@ std::string DayName(time_t t) {
   return day;
 }
 
+// How long before midnight the daemon's clock starts: its start-up must
+// end before then, and runs several times slower under ThreadSanitizer.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kLeadS = 15;
+#else
+constexpr int kLeadS = 3;
+#endif
+
 TEST(DaemonTextLogTest, LogsFollowTheDayFolderAtMidnight) {
   CTestRoot root;
-  // Start the daemon's clock 3 s before the next local midnight.
+  // Start the daemon's clock kLeadS before the next local midnight.
   time_t now = time(nullptr);
   tm local{};
   localtime_r(&now, &local);
@@ -35,13 +43,14 @@ TEST(DaemonTextLogTest, LogsFollowTheDayFolderAtMidnight) {
   local.tm_sec = 0;
   local.tm_isdst = -1;
   time_t midnight = mktime(&local);
-  long long offset = static_cast<long long>(midnight - now) - 3;
+  long long offset = static_cast<long long>(midnight - now) - kLeadS;
   std::string before = DayName(midnight - 1), after = DayName(midnight + 1);
 
   CDaemonProcess daemon(root);
   ASSERT_TRUE(daemon.StartServing({"VIGIL_TEST_CLOCK_OFFSET_S=" + std::to_string(offset)})) << daemon.Output();
   // The housekeeping turn after midnight moves both logs.
-  ASSERT_TRUE(daemon.WaitFor("trace: record store stand-in: day change to " + after + "\n", 8000)) << daemon.Output();
+  ASSERT_TRUE(daemon.WaitFor("trace: record store stand-in: day change to " + after + "\n", 5000 + kLeadS * 1000))
+      << daemon.Output();
   WriteFile(root.Path("/tmp/userlogin.5"), "username=bob\nhost=10.1.2.3\n");
   ASSERT_TRUE(daemon.SendAndSync(1, "USERLOGIN5"));
   daemon.Send(1, "RESTART");
@@ -52,7 +61,7 @@ TEST(DaemonTextLogTest, LogsFollowTheDayFolderAtMidnight) {
   std::string second = ReadFile(dir + after + "/vorn.log");
   std::string date1 = before.substr(0, 4) + "-" + before.substr(4, 2) + "-" + before.substr(6, 2);
   std::string date2 = after.substr(0, 4) + "-" + after.substr(4, 2) + "-" + after.substr(6, 2);
-  EXPECT_EQ(0u, first.rfind("4CRIT " + date1 + " 23:59:5", 0)) << first;
+  EXPECT_EQ(0u, first.rfind("4CRIT " + date1 + " 23:59:", 0)) << first;
   EXPECT_NE(std::string::npos, first.find(" () VORN System Started\n")) << first;
   EXPECT_EQ(std::string::npos, first.find("bob"));
   EXPECT_EQ(0u, second.rfind("1INFO " + date2 + " 00:00:0", 0)) << second;

@@ -1,7 +1,9 @@
 // The daemon's text logs: line format, typed writers, the day split, the
 // low-disk rule and the bounds on outside text and the queue.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <ctime>
 #include <string>
 #include <thread>
@@ -9,6 +11,7 @@
 
 #include "base/Globals.h"
 #include "base/QvClock.h"
+#include "base/utils.h"
 #include "core/QvLogD.h"
 #include "support/TestRoot.h"
 
@@ -267,6 +270,46 @@ TEST_F(QvLogDTest, ConcurrentWritersLoseNoLineWhileFlushing) {
   for (auto& w : writers) w.join();
   EXPECT_TRUE(log.FlushToFile());
   EXPECT_EQ(static_cast<size_t>(kThreads * kEach), Lines(Day1Log()).size());
+}
+
+// A flush waiting for a slow disk (here its free-space query) holds up no
+// writer; the lines come out in order afterwards.
+TEST_F(QvLogDTest, WritersNeverWaitForASlowDisk) {
+  CQvLogD log("vorn.log");
+  ASSERT_TRUE(log.Start(day1.c_str()));
+  log.WriteDDNSLog("first");
+  CQvLogD::SetFreeSpaceQuery([](const char*) {
+    SleepMs(1500);
+    return 1000u;
+  });
+  std::thread flusher([&log] { EXPECT_TRUE(log.FlushToFile()); });
+  SleepMs(300);  // the flush is now inside the disk query
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(log.WriteDDNSLog("second"));
+  EXPECT_EQ(1u, log.GetPendingCount());
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count(),
+            500);
+  flusher.join();
+  CQvLogD::SetFreeSpaceQuery(&FakeFreeSpace);
+  EXPECT_TRUE(log.FlushToFile());
+  EXPECT_EQ((std::vector<std::string>{"1INFO 2010-05-04 08:00:05 () DDNS: first",
+                                      "1INFO 2010-05-04 08:00:05 () DDNS: second"}),
+            Lines(Day1Log()));
+}
+
+// The day folder is open to other accounts: a link planted under the log's
+// name is not followed, and the lines wait in the queue.
+TEST_F(QvLogDTest, APlantedLinkIsNotFollowed) {
+  const std::string victim = root.Path("/etc/victim");
+  ASSERT_TRUE(vigiltest::WriteFile(victim, "precious"));
+  vigiltest::MakeDirs(day1);
+  ASSERT_EQ(symlink(victim.c_str(), (day1 + "/vorn.log").c_str()), 0);
+  CQvLogD log("vorn.log");
+  ASSERT_TRUE(log.Start(day1.c_str()));
+  log.WriteRecycle();
+  EXPECT_FALSE(log.FlushToFile());
+  EXPECT_EQ("precious", ReadFile(victim));
+  EXPECT_EQ(1u, log.GetPendingCount());
 }
 
 }  // namespace

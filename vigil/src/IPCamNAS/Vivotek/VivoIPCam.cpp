@@ -1,9 +1,84 @@
-// STAND-IN: no driver yet; the Vivotek family replaces this file.
 #include "IPCamNAS/Vivotek/VivoIPCam.h"
 
-CIPCamBaseLite* CVivoIPCam::Create() { return nullptr; }
-int CVivoIPCam::GetBrandCount() { return 0; }
-LITE_BRAND CVivoIPCam::GetBrand(int) { return LITE_BRAND_NONE; }
-int CVivoIPCam::GetModelCount() { return 0; }
-const char* CVivoIPCam::GetModelName(int) { return nullptr; }
-LITE_BRAND CVivoIPCam::GetModelBrand(int) { return LITE_BRAND_NONE; }
+#include <cstring>
+
+#include "IPCamNAS/Vivotek/VivoIOHandler.h"
+#include "IPCamNAS/Vivotek/VivoIPCamInfo.h"
+#include "base/QvAssert.h"
+
+namespace {
+
+// The brands the factory row lists.
+const LITE_BRAND kBrands[] = {LITE_BRAND_VIVOTEK, LITE_BRAND_TOLMO, LITE_BRAND_LEVELONE};
+
+}  // namespace
+
+CVivoIPCam::CVivoIPCam()
+    : m_ModelSeries(Series_Unknown),
+      m_Protocol(LITE_PROTOCOL_NONE),
+      m_p6000Client(nullptr),
+      m_p3000Client(nullptr),
+      m_pRTSPClient(nullptr),
+      m_pMjpgReceiver(nullptr),
+      m_pIOHandler(nullptr),
+      m_b7000V2SupportJoystick(FALSE),
+      m_iLastPTZOperationX(0),
+      m_iLastPTZOperationY(0),
+      m_iLastPTZOperationZ(0),
+      m_i7000V2SupportJoystickMaxSpeed(5),
+      m_i7000V2SupportJoystickZoomSpeed(1),
+      m_i7000V2SupportJoystickPanSpeed(1),
+      m_i7000V2SupportJoystickTiltSpeed(1),
+      m_iStreamNum(2),
+      m_bLastMotionStatus(FALSE),
+      m_dMotionStartTime(0) {
+  m_FirmwareVersion[0] = '\0';
+  memset(m_pRTPExtBuffer, 0, sizeof(m_pRTPExtBuffer));
+  memset(&m_currParam, 0, sizeof(m_currParam));
+  m_currParam.m_camid = -1;
+  memset(&m_AudioInfo, 0, sizeof(m_AudioInfo));
+  m_bAudioPacketReady = TRUE;
+  m_iAudio_Package_Count = 5;
+}
+
+CVivoIPCam::~CVivoIPCam() { StopReceivers(); }
+
+CIPCamBaseLite* CVivoIPCam::Create() { return new CVivoIPCam; }
+
+int CVivoIPCam::GetBrandCount() { return static_cast<int>(sizeof(kBrands) / sizeof(kBrands[0])); }
+
+LITE_BRAND CVivoIPCam::GetBrand(int index) {
+  if (index >= 0 && index < GetBrandCount()) return kBrands[index];
+  QV_ASSERT_FAILF("brand index %d", index);
+  return LITE_BRAND_NONE;
+}
+
+int CVivoIPCam::GetModelCount() { return kVivoModelCount; }
+
+const char* CVivoIPCam::GetModelName(int index) {
+  return index >= 0 && index < kVivoModelCount ? sm_VivoModelParam[index].Name : nullptr;
+}
+
+LITE_BRAND CVivoIPCam::GetModelBrand(int index) {
+  return index >= 0 && index < kVivoModelCount ? sm_VivoModelParam[index].Brand : LITE_BRAND_NONE;
+}
+
+BOOL CVivoIPCam::GetSubStreamParam(LITE_CONNECT_PARAM* param, SUB_STREAM_PARAM* sub) {
+  return VivoGetSubStreamParam(param, sub);
+}
+
+void CVivoIPCam::StopReceivers() {
+  if (m_pMjpgReceiver != nullptr) {
+    m_pMjpgReceiver->Disconnect();
+    delete m_pMjpgReceiver;
+    m_pMjpgReceiver = nullptr;
+  }
+  if (m_pIOHandler != nullptr) {
+    m_pIOHandler->Release();
+    delete m_pIOHandler;
+    m_pIOHandler = nullptr;
+  }
+  m_cif_MjpegReceiver.Disconnect();
+  m_qcif_MjpegReceiver.Disconnect();
+  m_sub_MjpegReceiver.Disconnect();
+}

@@ -1,21 +1,158 @@
-// STAND-IN until the Vivotek family is built: the factory entry points of the
-// Vivotek driver that the camera monitor's factory table lists. Create gives
-// no driver, so a Vivotek channel stays without one.
+// CVivoIPCam is the camera driver of the Vivotek family. The camera monitor
+// makes one per channel through the family's factory row (Create) and
+// drives it through CIPCamBaseLite. This header holds the class, the camera
+// parameter record VIVO_PARAM and the audio record VIVO_AUDIO_INFO.
 //
-// Thread-safe: no state.
+// Threads: the channel's queue thread constructs, connects, disconnects and
+// deletes the driver, and writes the members before any receiver starts.
+// Receiver threads read them and run the embedded-information decoding and
+// dispatch (one receiver kind per camera at a time, so the motion pair is
+// only ever touched by one thread). The driver owns the receivers it makes
+// and deletes each only after its stop returned, so no callback runs on a
+// deleted driver.
 #pragma once
 
-#include "core/IPCamConstLite.h"
+#include "IPCamNAS/Vivotek/VivoEmbeddedInfo.h"
+#include "IPCamNAS/Vivotek/VivoEncoderQuery.h"
+#include "IPCamNAS/Vivotek/VivoMjpgReceiver.h"
+#include "IPCamNAS/Vivotek/VivoModelTable.h"
+#include "IPCamNAS/Vivotek/VivoSubStreamReceiver.h"
+#include "core/IPCamBaseLite.h"
 
-class CIPCamBaseLite;
+class CVivo6000Client;
+class CVivo3000Client;
+class CRTSPSourceImp;
+class CVivoIOHandler;
 
-class CVivoIPCam {
+struct VIVO_PARAM {
+  DWORD m_dwPTZCaps;  // IPCamPTZCapability bits
+  DWORD m_dwDINum;
+  DWORD m_dwDONum;
+  IPCamAudioCodec m_AudioCodec;
+  DWORD m_RtspPort;
+  char m_CodecType[16];  // "mpeg4", "mjpeg" or "h264"
+  VivoResolution m_Resolution7000V2[kVivoResolutionSlots];
+  int m_iResolutionCount;
+  BOOL m_bResolutionChanged;
+  TCHAR m_rtspAccessName_s0[32];
+  TCHAR m_rtspAccessName_s1[32];
+  TCHAR m_rtspAccessName_s2[32];
+  TCHAR m_mjpgAccessName_s0[32];
+  TCHAR m_mjpgAccessName_s1[32];
+  TCHAR m_mjpgAccessName_s2[32];
+  int m_camid;  // RS-485 id, -1 when none
+  TCHAR m_7000AccessName[32];
+};
+
+struct VIVO_7000_V2_AUDIO_INFO {
+  TCHAR m_AudioInCodecType_s0[16];  // "aac4", "gamr" or "g711"
+  int m_AudioInAAC4Bitrate_s0;
+  int m_AudioInGARMBitrate_s0;
+  char m_AudioInG711Mode_s0[8];
+};
+struct VIVO_7000_AUDIO_INFO {
+  TCHAR m_Audio_type[16];  // "AAC4" or "GAMR"
+  int m_Audio_aacbitrate;
+  int m_Audio_amrbitrate;
+};
+struct VIVO_6000_AUDIO_INFO {
+  int m_bitrate;
+  int m_transfermode;  // 0 to 4
+};
+union VIVO_AUDIO_INFO {
+  VIVO_7000_V2_AUDIO_INFO audio_7000_v2;
+  VIVO_7000_AUDIO_INFO audio_7000;
+  VIVO_6000_AUDIO_INFO audio_6000;
+};
+
+class CVivoIPCam : public CIPCamBaseLite {
  public:
-  // A new driver owned by the caller, or null (always null here).
+  CVivoIPCam();
+  ~CVivoIPCam() override;
+
+  // The factory row: a new driver owned by the caller; the brands and
+  // models of the family's table.
   static CIPCamBaseLite* Create();
   static int GetBrandCount();
   static LITE_BRAND GetBrand(int index);
   static int GetModelCount();
   static const char* GetModelName(int index);
   static LITE_BRAND GetModelBrand(int index);
+  // The table row of a model name; -1 when unknown.
+  static int GetModelIndex(const char* modelName) { return vivoGetModelIndex(modelName); }
+
+  // Stream header tag, packet size correction and typing of every frame.
+  void SetZyloFileHeader() override;
+  int GetPacketOffset() const override;
+  int GetDINum() override;
+  int GetDONum() override;
+  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
+  BOOL OnDisconnect() override;
+  DWORD EstimateVideoBufferSize() override;
+  DWORD EstimateAudioBufferSize() override;
+  BOOL GetVideoPacketType(PacketType* type, DWORD firstFourBytes) override;
+  BOOL GetAudioPacketType(PacketType* type) override;
+  BOOL GetVideoPacketType(PacketType* type, const BYTE* frame, int length) override;
+  BOOL GetSubStreamParam(LITE_CONNECT_PARAM* param, SUB_STREAM_PARAM* sub) override;
+
+  int GetModelSeries() const { return m_ModelSeries; }
+  long GetID() const { return CIPCamBaseLite::GetID(); }
+  const VIVO_PARAM& GetCurrParam() const { return m_currParam; }
+
+  // Decodes the status a video frame of the driver's own receivers carries,
+  // by the driver's series (info cleared first). TRUE when the frame carried
+  // valid information or the series carries none.
+  BOOL ExtractEmbeddedInfo(const unsigned char* data, int size, VIVO_EMBEDDED_INFO* info);
+  // Hands decoded status to the core: input and output bits to
+  // IOStatusCallback, motion through the 500 ms hold to MotionCallback.
+  void DispatchEmbeddedInfo(const VIVO_EMBEDDED_INFO& info);
+  // The motion hold: a sighting is reported at once, the release only after
+  // 500 ms without one. Returns the new state (not yet stored).
+  BOOL MotionHold(BOOL detected);
+  // Reports a changed motion state and stores it.
+  void ReportMotion(BOOL state);
+
+  // The frame gate of the driver's own receivers: decodes and dispatches a
+  // video frame's embedded status, drops a frame whose status cannot be
+  // read, and hands the rest to the core's DataCallback. camera is the
+  // driver.
+  static void FnWrap_DataCallback(unsigned char* buffer, int length, int isAudio, void* camera);
+
+  // The RTP header-extension callback of the driver's RTSP streams.
+  friend void VivoRTPExtCallback(unsigned char* buffer, int length, void* camera);
+
+ protected:
+  VIVO_SERIES m_ModelSeries;
+  char m_FirmwareVersion[8];
+  LITE_PROTOCOL m_Protocol;
+  CVivo6000Client* m_p6000Client;
+  CVivo3000Client* m_p3000Client;
+  CRTSPSourceImp* m_pRTSPClient;
+  CVivoMjpgReceiver* m_pMjpgReceiver;
+  CVivoIOHandler* m_pIOHandler;
+  BYTE m_pRTPExtBuffer[128];
+  BOOL m_b7000V2SupportJoystick;
+  int m_iLastPTZOperationX;
+  int m_iLastPTZOperationY;
+  int m_iLastPTZOperationZ;
+  int m_i7000V2SupportJoystickMaxSpeed;
+  int m_i7000V2SupportJoystickZoomSpeed;
+  int m_i7000V2SupportJoystickPanSpeed;
+  int m_i7000V2SupportJoystickTiltSpeed;
+  int m_iStreamNum;
+  VIVO_PARAM m_currParam;
+  VIVO_AUDIO_INFO m_AudioInfo;
+  // The motion pair: only the one active receiver thread touches it.
+  BOOL m_bLastMotionStatus;
+  DWORD m_dMotionStartTime;
+  CVivoMjpgReceiver m_cif_MjpegReceiver;
+  CVivoMjpgReceiver m_qcif_MjpegReceiver;
+  CVivoSubStreamReceiver m_sub_MjpegReceiver;
+
+ private:
+  // Stops and deletes every receiver the driver made and stops the
+  // contained ones.
+  void StopReceivers();
 };
+
+void VivoRTPExtCallback(unsigned char* buffer, int length, void* camera);

@@ -111,6 +111,11 @@ Boolean MediaSession::initializeWithSDP(char const* sdpDescription) {
     if (line[0] == 'm') {
       if (current != nullptr && !current->finishParsing()) return False;
       current = nullptr;
+      if (fSubsessions.size() >= kMaxSubsessions) {
+        // A camera has a few streams; the rest of a longer list is not read.
+        skipping = True;
+        continue;
+      }
       std::vector<char> medium(line.size() + 1), proto(line.size() + 1);
       unsigned short port = 0;
       unsigned payload = 0;

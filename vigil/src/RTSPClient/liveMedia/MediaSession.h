@@ -24,6 +24,9 @@ class RTCPInstance;
 class MediaSession : public Medium {
  public:
   // None when the SDP is invalid (the reason is in the result message).
+  // Media sections beyond this many are skipped.
+  static constexpr size_t kMaxSubsessions = 16;
+
   static MediaSession* createNew(UsageEnvironment& env, char const* sdpDescription);
   static Boolean lookupByName(UsageEnvironment& env, char const* mediumName, MediaSession*& resultSession);
 

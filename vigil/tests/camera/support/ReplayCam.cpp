@@ -133,6 +133,11 @@ CReplayIPCam::~CReplayIPCam() {
 
 void CReplayIPCam::Trace(const std::string& what) { AddTrace(what, this, GetID()); }
 
+void CReplayIPCam::PtzCall(const std::string& what) {
+  Trace(what);
+  if (m_source && m_source->ptzGate) m_source->ptzGate->Wait(INFINITE);
+}
+
 void CReplayIPCam::StopReceiver() {
   if (m_receiver) {
     m_receiver->Stop();
@@ -148,7 +153,10 @@ BOOL CReplayIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     std::lock_guard<std::mutex> lock(g_driversMutex);
     g_byChannel[param->ID] = this;
   }
-  m_source = FindSource(param->HostIP);
+  // Assigned only when it changes: other threads read it while a reconnect
+  // of the same camera runs.
+  std::shared_ptr<ReplaySource> found = FindSource(param->HostIP);
+  if (found != m_source) m_source = found;
   if (!m_source) return FALSE;
   if (m_source->connectGate) m_source->connectGate->Wait(INFINITE);
   strncpy(m_HostIP, param->HostIP, sizeof(m_HostIP) - 1);
@@ -180,6 +188,7 @@ BOOL CReplayIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   if (m_source->startReceiver) {
     m_receiver.reset(new CReplayReceiver(this));
     m_receiver->Create();
+    if (m_source->connectWaitsForFrames) m_played.Wait(20000);
   } else {
     m_played.Set();
   }
@@ -242,28 +251,28 @@ int CReplayIPCam::GetDINum() { return m_source ? m_source->diNum : 0; }
 int CReplayIPCam::GetDONum() { return m_source ? m_source->doNum : 0; }
 
 void CReplayIPCam::SetDOLevel(int pin, bool on) {
-  Trace("SetDOLevel " + std::to_string(pin) + (on ? " on" : " off"));
+  PtzCall("SetDOLevel " + std::to_string(pin) + (on ? " on" : " off"));
 }
 
-void CReplayIPCam::Move(int x, int y) { Trace("Move " + std::to_string(x) + " " + std::to_string(y)); }
+void CReplayIPCam::Move(int x, int y) { PtzCall("Move " + std::to_string(x) + " " + std::to_string(y)); }
 
 void CReplayIPCam::AreaZoom(int x, int y, float factor) {
-  Trace("AreaZoom " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(static_cast<int>(factor)));
+  PtzCall("AreaZoom " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(static_cast<int>(factor)));
 }
 
 void CReplayIPCam::SetPreset(BYTE number, const char* name) {
-  Trace("SetPreset " + std::to_string(number));
+  PtzCall("SetPreset " + std::to_string(number));
   if (number < kMaxPresetNames) {
     strncpy(m_PresetName[number], name ? name : "", sizeof(m_PresetName[number]) - 1);
   }
 }
 
 void CReplayIPCam::ClearPreset(BYTE number) {
-  Trace("ClearPreset " + std::to_string(number));
+  PtzCall("ClearPreset " + std::to_string(number));
   if (number < kMaxPresetNames) m_PresetName[number][0] = '\0';
 }
 
-void CReplayIPCam::GoToPreset(BYTE number) { Trace("GoToPreset " + std::to_string(number)); }
+void CReplayIPCam::GoToPreset(BYTE number) { PtzCall("GoToPreset " + std::to_string(number)); }
 
 void CReplayIPCam::GetPresetParam(int& maxPresetNum, BOOL& hasIndex) {
   maxPresetNum = 8;
@@ -272,6 +281,12 @@ void CReplayIPCam::GetPresetParam(int& maxPresetNum, BOOL& hasIndex) {
 
 const TCHAR* CReplayIPCam::GetPresetName(int number) {
   return number >= 0 && number < kMaxPresetNames ? m_PresetName[number] : "";
+}
+
+BOOL CReplayIPCam::GetSubStreamParam(LITE_CONNECT_PARAM* param, SUB_STREAM_PARAM* sub) {
+  if (!m_source || !m_source->fillSubStreamParam) return CIPCamBaseLite::GetSubStreamParam(param, sub);
+  memset(sub, 'a' + m_subStreamFills++ % 26, sizeof(*sub));
+  return TRUE;
 }
 
 BOOL CReplayIPCam::OnDualStreamingConnect(DUAL_STREAM_TYPE kind) {

@@ -56,6 +56,15 @@ struct ReplaySource {
   int diNum = 0;
   int doNum = 0;
   BOOL subStreamConnectResult = TRUE;
+  // When set, every PTZ, preset and output call waits for it (a camera that
+  // stopped answering).
+  std::shared_ptr<CQvEvent> ptzGate;
+  // OnConnect returns only after the receiver played every frame (a driver
+  // that waits for its first frame before it reports the connection).
+  bool connectWaitsForFrames = false;
+  // GetSubStreamParam fills the whole record with one letter, the next one
+  // on each call.
+  bool fillSubStreamParam = false;
 };
 
 void RegisterSource(const std::string& host, std::shared_ptr<ReplaySource> source);
@@ -110,38 +119,41 @@ class CReplayIPCam : public CIPCamBaseLite {
   int GetDONum() override;
   void SetDOLevel(int pin, bool on) override;
 
-  void PanRight() override { Trace("PanRight"); }
-  void PanLeft() override { Trace("PanLeft"); }
-  void TiltDown() override { Trace("TiltDown"); }
-  void TiltUp() override { Trace("TiltUp"); }
-  void ZoomWide() override { Trace("ZoomWide"); }
-  void ZoomTele() override { Trace("ZoomTele"); }
-  void Home() override { Trace("Home"); }
+  void PanRight() override { PtzCall("PanRight"); }
+  void PanLeft() override { PtzCall("PanLeft"); }
+  void TiltDown() override { PtzCall("TiltDown"); }
+  void TiltUp() override { PtzCall("TiltUp"); }
+  void ZoomWide() override { PtzCall("ZoomWide"); }
+  void ZoomTele() override { PtzCall("ZoomTele"); }
+  void Home() override { PtzCall("Home"); }
   void Move(int x, int y) override;
   void AreaZoom(int x, int y, float factor) override;
-  void UpRight() override { Trace("UpRight"); }
-  void UpLeft() override { Trace("UpLeft"); }
-  void DownRight() override { Trace("DownRight"); }
-  void DownLeft() override { Trace("DownLeft"); }
-  void FocusNear() override { Trace("FocusNear"); }
-  void FocusFar() override { Trace("FocusFar"); }
-  void AutoFocus() override { Trace("AutoFocus"); }
-  void PanStop() override { Trace("PanStop"); }
-  void TiltStop() override { Trace("TiltStop"); }
-  void ZoomStop() override { Trace("ZoomStop"); }
-  void FocusStop() override { Trace("FocusStop"); }
-  void TiltPanStop() override { Trace("TiltPanStop"); }
+  void UpRight() override { PtzCall("UpRight"); }
+  void UpLeft() override { PtzCall("UpLeft"); }
+  void DownRight() override { PtzCall("DownRight"); }
+  void DownLeft() override { PtzCall("DownLeft"); }
+  void FocusNear() override { PtzCall("FocusNear"); }
+  void FocusFar() override { PtzCall("FocusFar"); }
+  void AutoFocus() override { PtzCall("AutoFocus"); }
+  void PanStop() override { PtzCall("PanStop"); }
+  void TiltStop() override { PtzCall("TiltStop"); }
+  void ZoomStop() override { PtzCall("ZoomStop"); }
+  void FocusStop() override { PtzCall("FocusStop"); }
+  void TiltPanStop() override { PtzCall("TiltPanStop"); }
   void SetPreset(BYTE number, const char* name) override;
   void ClearPreset(BYTE number) override;
   void GoToPreset(BYTE number) override;
   void GetPresetParam(int& maxPresetNum, BOOL& hasIndex) override;
   const TCHAR* GetPresetName(int number) override;
+  BOOL GetSubStreamParam(LITE_CONNECT_PARAM* param, SUB_STREAM_PARAM* sub) override;
   BOOL OnDualStreamingConnect(DUAL_STREAM_TYPE kind) override;
   BOOL OnDualStreamingDisconnect(DUAL_STREAM_TYPE kind) override;
 
  private:
   friend class CReplayReceiver;
   void Trace(const std::string& what);
+  // Traces a call that talks to the camera and waits at the PTZ gate.
+  void PtzCall(const std::string& what);
   void StopReceiver();
 
   static std::atomic<int> s_live;
@@ -151,6 +163,7 @@ class CReplayIPCam : public CIPCamBaseLite {
   int m_packetOffset = 0;
   std::unique_ptr<CReplayReceiver> m_receiver;
   CQvEvent m_played{TRUE};
+  std::atomic<int> m_subStreamFills{0};
 };
 
 // The factory row of the replay family, for CManufactorListOverride.

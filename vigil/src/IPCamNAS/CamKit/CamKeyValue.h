@@ -1,0 +1,36 @@
+// Key/value readers of the camera-family kit: take one value out of a CGI
+// answer such as "name='value'" lines, "key=value&..." or tag texts. What a
+// family's answers look like (what may sit between key and value, the quote,
+// what ends a value) is passed in as a CamKvSyntax, so one reader serves all.
+//
+// The key is found at its first occurrence anywhere in the text, case
+// sensitive; it may sit inside a longer name (callers that care include the
+// separator in the key, "di1=" rather than "di1").
+//
+// No state; any thread.
+#pragma once
+
+#include "base/Types.h"
+
+struct CamKvSyntax {
+  const char* skip;   // characters skipped after the key, in any mix ("\r\n=")
+  char quote;         // then every following one of these is skipped (0: none)
+  const char* stops;  // a value ends at any of these or at the end of the text
+};
+
+// The value after key into ret (retSize bytes, REQUIRES retSize >= 1).
+// FALSE with ret untouched when the key is missing. When retSize - 1
+// characters were copied and the value goes on, ret keeps them (terminated)
+// and the result is FALSE. An empty value is TRUE.
+BOOL CamKvString(const char* text, const char* key, char* ret, int retSize, const CamKvSyntax& syntax);
+
+// The value after key collected into a 128-byte text, then read as an
+// unsigned ("%u") or signed ("%d") decimal number; characters after the
+// digits are ignored. FALSE, ret untouched, when the key is missing, the
+// value has 128 characters or more (an assertion line) or does not start
+// with a number.
+BOOL CamKvUnsigned(const char* text, const char* key, unsigned long& ret, const CamKvSyntax& syntax);
+BOOL CamKvSigned(const char* text, const char* key, int& ret, const CamKvSyntax& syntax);
+
+// TRUE when the text is a decimal number without sign or blanks, or empty.
+BOOL CamIsDigitsOrEmpty(const char* text);

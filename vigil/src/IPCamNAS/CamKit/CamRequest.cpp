@@ -1,0 +1,59 @@
+#include "IPCamNAS/CamKit/CamRequest.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/HttpText.h"
+
+int CamStatusOf(const char* head) {
+  char word[64];
+  int status = 0;
+  if (head == nullptr || sscanf(head, "%63s %d", word, &status) != 2) return -1;
+  return status;
+}
+
+CamExchangeResult CamHttpExchange(CSocketHelper& sock, const CamExchangeSpec& spec, const QvString& request) {
+  CamExchangeResult result;
+  const char* host = spec.host != nullptr ? spec.host : "";
+  if (!HttpTextIsClean(host, strlen(host))) {
+    result.error = CAM_EX_UNSAFE_TEXT;
+    return result;
+  }
+  if (sock.IsOk()) sock.Close();
+  if (spec.recvMs != 0) sock.SetRecvTimeout(spec.recvMs);
+  sock.Open(host, static_cast<int>(spec.port), spec.connectMs > 0 ? static_cast<DWORD>(spec.connectMs) : 0);
+  if (!sock.IsOk()) {
+    result.error = CAM_EX_NO_CONNECT;
+    return result;
+  }
+  try {
+    result.error = CAM_EX_SEND;
+    sock.Send(request, static_cast<int>(request.length()));
+    result.error = CAM_EX_HEAD;
+    sock.ReadUntilLFLF(result.head, spec.headLimit);
+    if (result.head.empty()) {
+      sock.Close();
+      return result;
+    }
+  } catch (int) {
+    sock.Close();
+    return result;
+  }
+  result.status = CamStatusOf(result.head);
+  result.error = CAM_EX_OK;
+  if (spec.body != nullptr && spec.bodySize > 0 && result.status == spec.bodyStatus) {
+    QvString text;
+    try {
+      sock.ReadUntilClose(text, spec.bodySize);
+    } catch (int) {
+      sock.Close();
+      result.error = CAM_EX_BODY_TOO_LONG;
+      return result;
+    }
+    size_t n = strlen(text.c_str());
+    memcpy(spec.body, text.c_str(), n + 1);
+    result.bodyLength = static_cast<int>(n);
+  }
+  sock.Close();
+  return result;
+}

@@ -1,0 +1,63 @@
+// The camera-family kit's timing table: every fixed wait and bound that the
+// camera drivers, their receivers and their settings functions use, in one
+// place, with the values the cameras need as defaults. Tests install a table
+// with shorter values so that silent cameras, back-offs and settle waits run
+// in milliseconds; nothing else changes the table.
+//
+// Thread-safe for readers. CCamTimingOverride is for tests: install it before
+// the threads that read the table start and remove it after they stopped.
+#pragma once
+
+#include "base/Types.h"
+
+struct CamTimings {
+  // Bounds of every camera exchange.
+  DWORD connectMs = 5000;  // a connect to a camera
+  DWORD recvMs = 5000;     // one receive wait (the socket's receive time-out)
+  DWORD longRecvMs = 10000;  // receive wait of the slow codec queries
+  DWORD longOrderMs = 10000;  // connect bound of orders that take long
+  DWORD stopWaitMs = 10000;   // how long a stop waits for a worker to end
+
+  // Receivers.
+  DWORD idleCheckMs = 500;       // a failed stream idles, checking for stop
+  DWORD pictureGapMs = 1;        // between two pictures of a push stream
+  DWORD snapshotTickMs = 50;     // snapshot receiver between turns
+  DWORD errorPagePauseMs = 200;  // after an answer that is not a picture
+  DWORD failurePauseMs = 1000;   // after a failed fetch or connect
+
+  // Pollers.
+  DWORD pollTickMs = 250;      // longest wait between two looks at the clock
+  DWORD ioPollMs = 2000;       // input/output poll interval
+  DWORD ioBackoffMs = 30000;   // poll interval after a failed or over-long answer
+
+  // Settings writes and reads.
+  DWORD resolutionSettleMs = 3000;  // after a resolution order, before reading again
+  DWORD optionsBeforeMs = 10000;    // before an options order
+  DWORD optionsAfterMs = 15000;     // after an options order
+  DWORD settingsSettleMs = 4000;    // after a settings write of the newer series
+
+  // Vendor stream protocols.
+  DWORD keepAliveShortMs = 12000;  // keep-alive of the 3000-series control link
+  DWORD keepAliveLongMs = 80000;   // keep-alive of the 6000-series tunnel
+  DWORD iPictureRequestMs = 1000;  // least gap between two key-picture requests
+};
+
+// The table in force.
+const CamTimings& CamTiming();
+
+// Sleeps for ms of real time (a plain sleep; receivers wait on their stop
+// request instead).
+void CamSleepMs(DWORD ms);
+
+// Installs a table for its lifetime (copied); restores the previous one.
+class CCamTimingOverride {
+ public:
+  explicit CCamTimingOverride(const CamTimings& timings);
+  ~CCamTimingOverride();
+  CCamTimingOverride(const CCamTimingOverride&) = delete;
+  CCamTimingOverride& operator=(const CCamTimingOverride&) = delete;
+
+ private:
+  CamTimings m_table;
+  const CamTimings* m_prev;
+};

@@ -1,0 +1,251 @@
+#include "support/camkit/FakeCamera.h"
+
+#include <strings.h>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace camkittest {
+
+std::string Base64(const std::string& text) {
+  static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  size_t i = 0;
+  for (; i + 2 < text.size(); i += 3) {
+    unsigned v = (static_cast<unsigned char>(text[i]) << 16) | (static_cast<unsigned char>(text[i + 1]) << 8) |
+                 static_cast<unsigned char>(text[i + 2]);
+    for (int s = 18; s >= 0; s -= 6) out += kAlphabet[(v >> s) & 63];
+  }
+  if (i < text.size()) {
+    unsigned v = static_cast<unsigned char>(text[i]) << 16;
+    if (i + 1 < text.size()) v |= static_cast<unsigned char>(text[i + 1]) << 8;
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+    out += i + 1 < text.size() ? kAlphabet[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+std::string FakeRequest::Header(const std::string& name) const {
+  for (const auto& h : headers) {
+    if (strcasecmp(h.first.c_str(), name.c_str()) == 0) return h.second;
+  }
+  return "";
+}
+
+bool FakeRequest::HasHeader(const std::string& name) const {
+  for (const auto& h : headers) {
+    if (strcasecmp(h.first.c_str(), name.c_str()) == 0) return true;
+  }
+  return false;
+}
+
+std::string HttpAnswer(int status, const std::string& reason, const std::string& body,
+                       const std::string& extraHeaders, const std::string& version) {
+  return version + " " + std::to_string(status) + " " + reason + "\r\nContent-Type: text/plain\r\n" + extraHeaders +
+         "\r\n" + body;
+}
+
+CFakeCamera::CFakeCamera() : m_server([this](CFakeConn& conn) { Serve(conn); }) {}
+
+CFakeCamera::~CFakeCamera() { m_server.Stop(); }
+
+void CFakeCamera::RequireBasic(const std::string& user, const std::string& password) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_authBase64 = Base64(user + ":" + password);
+}
+
+void CFakeCamera::Answer(const std::string& path, const std::string& answerText) {
+  Answer(path, [answerText](const FakeRequest&) { return answerText; });
+}
+
+void CFakeCamera::Answer(const std::string& path, AnswerFn fn) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_answers[path] = std::move(fn);
+}
+
+void CFakeCamera::Stream(const std::string& path, StreamFn fn) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_streams[path] = std::move(fn);
+}
+
+void CFakeCamera::SetFault(const std::string& path, const FakeFault& fault) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_faults[path] = fault;
+}
+
+void CFakeCamera::ClearFault(const std::string& path) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_faults.erase(path);
+}
+
+void CFakeCamera::Set(const std::string& key, const std::string& value) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_store[key] = value;
+}
+
+void CFakeCamera::Erase(const std::string& key) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_store.erase(key);
+}
+
+bool CFakeCamera::Has(const std::string& key) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_store.count(key) != 0;
+}
+
+std::string CFakeCamera::Get(const std::string& key) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  auto it = m_store.find(key);
+  return it == m_store.end() ? "" : it->second;
+}
+
+std::vector<FakeRequest> CFakeCamera::Log() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_log;
+}
+
+std::vector<FakeRequest> CFakeCamera::LogOf(const std::string& path) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  std::vector<FakeRequest> out;
+  for (const auto& r : m_log) {
+    if (r.path == path) out.push_back(r);
+  }
+  return out;
+}
+
+size_t CFakeCamera::CountOf(const std::string& path) const { return LogOf(path).size(); }
+
+void CFakeCamera::ClearLog() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_log.clear();
+}
+
+bool CFakeCamera::WaitCount(const std::string& path, size_t count, int ms) const {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  auto enough = [&] {
+    size_t n = 0;
+    for (const auto& r : m_log) n += r.path == path ? 1 : 0;
+    return n >= count;
+  };
+  return m_logged.wait_for(lock, std::chrono::milliseconds(ms), enough);
+}
+
+std::string CFakeCamera::Unknown(const FakeRequest&) { return HttpAnswer(404, "Not Found", "not found\n"); }
+
+bool CFakeCamera::Authorised(const FakeRequest& request) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_authBase64.empty()) return true;
+  return request.Header("Authorization") == "Basic " + m_authBase64;
+}
+
+bool CFakeCamera::TakeFault(const std::string& path, FakeFault* fault) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  auto it = m_faults.find(path);
+  if (it == m_faults.end()) return false;
+  *fault = it->second;
+  if (it->second.times > 0 && --it->second.times == 0) m_faults.erase(it);
+  return true;
+}
+
+namespace {
+
+bool ParseRequest(const std::string& head, FakeRequest* r) {
+  size_t lineEnd = head.find('\n');
+  std::string line = head.substr(0, lineEnd);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  size_t a = line.find(' ');
+  size_t b = line.find(' ', a == std::string::npos ? a : a + 1);
+  if (a == std::string::npos || b == std::string::npos) return false;
+  r->method = line.substr(0, a);
+  r->target = line.substr(a + 1, b - a - 1);
+  r->version = line.substr(b + 1);
+  size_t q = r->target.find('?');
+  r->path = r->target.substr(0, q);
+  r->query = q == std::string::npos ? "" : r->target.substr(q + 1);
+  size_t at = lineEnd == std::string::npos ? head.size() : lineEnd + 1;
+  while (at < head.size()) {
+    size_t end = head.find('\n', at);
+    if (end == std::string::npos) end = head.size();
+    std::string h = head.substr(at, end - at);
+    if (!h.empty() && h.back() == '\r') h.pop_back();
+    at = end + 1;
+    size_t colon = h.find(':');
+    if (h.empty() || colon == std::string::npos) continue;
+    size_t v = colon + 1;
+    while (v < h.size() && h[v] == ' ') ++v;
+    r->headers.emplace_back(h.substr(0, colon), h.substr(v));
+  }
+  return true;
+}
+
+}  // namespace
+
+void CFakeCamera::SendAnswer(CFakeConn& conn, std::string answer, const FakeFault& fault) {
+  size_t headEnd = answer.find("\r\n\r\n");
+  headEnd = headEnd == std::string::npos ? answer.size() : headEnd + 4;
+  if (!fault.statusLine.empty()) {
+    size_t lineEnd = answer.find("\r\n");
+    answer = fault.statusLine + answer.substr(lineEnd == std::string::npos ? answer.size() : lineEnd);
+    headEnd = answer.find("\r\n\r\n");
+    headEnd = headEnd == std::string::npos ? answer.size() : headEnd + 4;
+  }
+  if (fault.oversize > 0) answer.append(fault.oversize, 'x');
+  if (fault.closeInHeadAt >= 0) answer = answer.substr(0, static_cast<size_t>(fault.closeInHeadAt));
+  if (fault.closeInBodyAt >= 0) answer = answer.substr(0, headEnd + static_cast<size_t>(fault.closeInBodyAt));
+  if (fault.tricklePiece > 0) {
+    conn.Trickle(answer, fault.tricklePiece, fault.trickleGapMs);
+  } else {
+    conn.Send(answer);
+  }
+}
+
+void CFakeCamera::Serve(CFakeConn& conn) {
+  FakeFault fault;
+  std::string head;
+  if (!conn.RecvHead(&head, 10000)) return;
+  FakeRequest request;
+  request.connection = conn.Id();
+  request.atMs = NowMs();
+  if (!ParseRequest(head, &request)) return;
+  long length = atol(request.Header("Content-Length").c_str());
+  if (length > 0) conn.RecvExact(&request.body, static_cast<size_t>(length), 5000);
+  request.raw = head + request.body;
+  // The POST body of some cameras' clients carries a CR LF it does not count.
+  if (request.method == "POST") {
+    std::string tail;
+    conn.RecvSome(&tail, 64, 20);
+    request.raw += tail;
+  }
+  bool faulty = TakeFault(request.path, &fault);
+  AnswerFn answer;
+  StreamFn stream;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_log.push_back(request);
+    m_logged.notify_all();
+    auto a = m_answers.find(request.path);
+    if (a != m_answers.end()) answer = a->second;
+    auto s = m_streams.find(request.path);
+    if (s != m_streams.end()) stream = s->second;
+  }
+  if (faulty && fault.refuse) return;
+  if (faulty && fault.silenceMs >= 0) {
+    conn.Pause(fault.silenceMs);
+    return;
+  }
+  if (faulty && fault.delayMs > 0 && !conn.Pause(fault.delayMs)) return;
+  if (!Authorised(request)) {
+    SendAnswer(conn, HttpAnswer(401, "Unauthorized", "unauthorized\n", "WWW-Authenticate: Basic realm=\"cam\"\r\n"),
+               fault);
+    return;
+  }
+  if (stream) {
+    stream(request, conn);
+    return;
+  }
+  SendAnswer(conn, answer ? answer(request) : Unknown(request), fault);
+}
+
+}  // namespace camkittest

@@ -1,0 +1,32 @@
+// A shortened timing table for the camera-family tests: silent cameras,
+// back-offs and settle waits end in milliseconds.
+#pragma once
+
+#include "IPCamNAS/CamKit/CamTiming.h"
+
+namespace camkittest {
+
+// Bounds short enough for tests, long enough for a loaded machine.
+inline CamTimings ShortTimings() {
+  CamTimings t;
+  t.connectMs = 2000;
+  t.recvMs = 1000;
+  t.longRecvMs = 600;
+  t.longOrderMs = 2000;
+  t.stopWaitMs = 5000;
+  t.idleCheckMs = 20;
+  t.snapshotTickMs = 5;
+  t.errorPagePauseMs = 20;
+  t.failurePauseMs = 50;
+  t.pollTickMs = 5;
+  t.resolutionSettleMs = 30;
+  t.optionsBeforeMs = 30;
+  t.optionsAfterMs = 40;
+  t.settingsSettleMs = 20;
+  t.keepAliveShortMs = 120;
+  t.keepAliveLongMs = 800;
+  t.iPictureRequestMs = 100;
+  return t;
+}
+
+}  // namespace camkittest
