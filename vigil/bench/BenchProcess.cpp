@@ -1,17 +1,23 @@
 #include "BenchProcess.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 CBenchProcess::~CBenchProcess() {
@@ -128,4 +134,128 @@ int FreeLoopbackPort() {
   }
   close(fd);
   return port;
+}
+
+CpuTimes SelfCpuTimes() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return CpuTimes{u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6, u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6};
+}
+
+namespace {
+// utime and stime of a /proc stat line: fields 14 and 15, counted after the
+// command name, which may hold spaces but ends at the last ')'.
+CpuTimes StatFile(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  if (!std::getline(in, line)) return CpuTimes{};
+  size_t close = line.rfind(')');
+  if (close == std::string::npos) return CpuTimes{};
+  std::istringstream rest(line.substr(close + 2));
+  std::string field;
+  double utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) utime = std::atof(field.c_str());
+    if (i == 15) stime = std::atof(field.c_str());
+  }
+  double hz = static_cast<double>(sysconf(_SC_CLK_TCK));
+  return CpuTimes{utime / hz, stime / hz};
+}
+}  // namespace
+
+CpuTimes ProcessCpuTimes(int pid) { return StatFile("/proc/" + std::to_string(pid) + "/stat"); }
+CpuTimes OwnThreadCpuTimes(int tid) { return StatFile("/proc/self/task/" + std::to_string(tid) + "/stat"); }
+
+namespace {
+long long WaitsOf(const std::string& statusFile) {
+  std::ifstream in(statusFile);
+  std::string line;
+  const std::string key = "voluntary_ctxt_switches:";
+  while (std::getline(in, line)) {
+    if (line.compare(0, key.size(), key) == 0) return std::atoll(line.c_str() + key.size());
+  }
+  return 0;
+}
+
+std::vector<int> TasksOf(const std::string& dir) {
+  std::vector<int> ids;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] != '.') ids.push_back(std::atoi(e->d_name));
+    }
+    closedir(d);
+  }
+  return ids;
+}
+}  // namespace
+
+long long ProcessWaits(int pid) {
+  std::string dir = "/proc/" + std::to_string(pid) + "/task";
+  long long n = 0;
+  for (int tid : TasksOf(dir)) n += WaitsOf(dir + "/" + std::to_string(tid) + "/status");
+  return n;
+}
+
+long long OwnThreadWaits(const std::vector<int>& tids) {
+  long long n = 0;
+  for (int tid : tids) n += WaitsOf("/proc/self/task/" + std::to_string(tid) + "/status");
+  return n;
+}
+
+long long UdpDropsOf(int pid) {
+  std::string fdDir = pid == 0 ? "/proc/self/fd" : "/proc/" + std::to_string(pid) + "/fd";
+  std::vector<std::string> inodes;
+  if (DIR* d = opendir(fdDir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      char target[64];
+      ssize_t n = readlink((fdDir + "/" + e->d_name).c_str(), target, sizeof(target) - 1);
+      if (n <= 0) continue;
+      target[n] = '\0';
+      std::string t(target);
+      if (t.compare(0, 8, "socket:[") == 0) inodes.push_back(t.substr(8, t.size() - 9));
+    }
+    closedir(d);
+  }
+  // Lines of /proc/net/udp: ... inode ref pointer drops; the inode is the
+  // 10th field and the drops the last.
+  std::ifstream in("/proc/net/udp");
+  std::string line;
+  std::getline(in, line);
+  long long drops = 0;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::vector<std::string> f;
+    for (std::string s; fields >> s;) f.push_back(s);
+    if (f.size() < 13) continue;
+    for (const std::string& inode : inodes) {
+      if (f[9] == inode) drops += std::atoll(f.back().c_str());
+    }
+  }
+  return drops;
+}
+
+int CurrentThreadId() { return static_cast<int>(syscall(SYS_gettid)); }
+
+std::vector<int> OwnThreadIds() { return TasksOf("/proc/self/task"); }
+
+bool CSyscallCounter::Start(const std::vector<int>& ids, bool threads, int seconds, const std::string& outFile) {
+  if (ids.empty()) return false;
+  std::string list;
+  for (int id : ids) list += (list.empty() ? "" : ",") + std::to_string(id);
+  m_out = outFile;
+  std::remove(m_out.c_str());
+  return m_perf.Start({"/usr/bin/perf", "stat", "-x,", "-o", m_out, "-e", "raw_syscalls:sys_enter",
+                       threads ? "-t" : "-p", list, "--", "/bin/sleep", std::to_string(seconds)},
+                      false, "/dev/null", "/dev/null");
+}
+
+long long CSyscallCounter::Finish() {
+  if (!m_perf.Wait(30000)) return -1;
+  std::ifstream in(m_out);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.find("raw_syscalls:sys_enter") == std::string::npos) continue;
+    return std::atoll(line.c_str());
+  }
+  return -1;
 }

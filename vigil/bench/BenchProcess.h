@@ -30,6 +30,7 @@ class CBenchProcess {
   // its user + system seconds.
   bool Wait(int timeoutMs);
   bool Running() const { return m_pid > 0; }
+  int Pid() const { return m_pid; }
   double Cpu() const { return m_cpu; }
 
  private:
@@ -38,6 +39,48 @@ class CBenchProcess {
   int m_stdout = -1;
   std::string m_out;
   double m_cpu = 0;
+};
+
+// User and system processor seconds.
+struct CpuTimes {
+  double user = 0;
+  double sys = 0;
+  double Total() const { return user + sys; }
+  CpuTimes operator-(const CpuTimes& o) const { return CpuTimes{user - o.user, sys - o.sys}; }
+  CpuTimes operator+(const CpuTimes& o) const { return CpuTimes{user + o.user, sys + o.sys}; }
+};
+// Of this whole process so far (every thread).
+CpuTimes SelfCpuTimes();
+// Of another process (all its threads) or of one thread of this process, as
+// the kernel counts them (clock ticks); zero once gone.
+CpuTimes ProcessCpuTimes(int pid);
+CpuTimes OwnThreadCpuTimes(int tid);
+// Times the threads blocked (voluntary context switches, so the wake-ups
+// that followed): of every thread of another process, or of the given
+// threads of this one.
+long long ProcessWaits(int pid);
+long long OwnThreadWaits(const std::vector<int>& tids);
+// Datagrams the kernel dropped so far because the receive buffers of a
+// process's UDP sockets were full (0 for "self" = this process: pid 0).
+long long UdpDropsOf(int pid);
+// The calling thread's id and the ids of every thread of this process.
+int CurrentThreadId();
+std::vector<int> OwnThreadIds();
+
+// Counts the system calls of a set of threads or processes over a time span
+// with `perf stat` (the kernel's syscall trace point; needs the right to
+// trace them, as root has).
+class CSyscallCounter {
+ public:
+  // Starts counting for seconds; threads: true when ids are thread ids of
+  // this process, false for process ids (all their threads).
+  bool Start(const std::vector<int>& ids, bool threads, int seconds, const std::string& outFile);
+  // Waits for the span to end; the count, or -1 when unknown.
+  long long Finish();
+
+ private:
+  CBenchProcess m_perf;
+  std::string m_out;
 };
 
 // Seconds of processor time of this process so far.

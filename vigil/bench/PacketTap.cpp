@@ -51,7 +51,12 @@ bool CPacketTap::Start(Kind kind, unsigned short port, std::string& error) {
     return false;
   }
   setsockopt(m_fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size);
+  // Room for a few minutes of a fast stream up front: growing copies it all.
+  m_bytes.reserve(512u << 20);
+  m_ends.reserve(1u << 20);
+  m_times.reserve(1u << 20);
   m_thread = std::thread([this] { Run(); });
+  while (m_tid == 0) std::this_thread::yield();
   return true;
 }
 
@@ -63,6 +68,7 @@ void CPacketTap::Stop() {
 }
 
 void CPacketTap::Run() {
+  m_tid = CurrentThreadId();
   double cpuStart = ThreadCpuSeconds();
   std::vector<unsigned char> buf(70000);
   char control[256];

@@ -33,6 +33,8 @@ class CPacketTap {
   // moves past it. False when not found.
   bool ArrivalOf(const unsigned char* tail, size_t len, size_t& searchFrom, long long& arrivalNs) const;
   double CaptureCpuSeconds() const { return m_cpu; }
+  // The capture thread's id (0 until it runs), so its time can be set apart.
+  int ThreadId() const { return m_tid; }
   size_t Packets() const { return m_ends.size(); }
 
  private:
@@ -43,6 +45,7 @@ class CPacketTap {
   Kind m_kind = kUdp;
   std::thread m_thread;
   std::atomic<bool> m_stop{false};
+  std::atomic<int> m_tid{0};
   // capture thread until Stop
   std::vector<unsigned char> m_bytes;
   std::vector<size_t> m_ends;     // end offset in m_bytes of each packet's payload

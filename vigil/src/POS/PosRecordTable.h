@@ -1,5 +1,5 @@
-// Stand-in for the point-of-sale records until that subsystem arrives: only
-// the table of "PosRecord.db" that the database helper copies rows of.
+// The table of "PosRecord.db": the day's database opens it (PosRecord.h) and
+// the database helper copies its rows.
 //
 // Table PosRecord: Id (running row number), LogTime (YYYYMMDDhhmmss as a
 // number, see FormatDateTimeLL), PosId (the POS device), CameraId (the

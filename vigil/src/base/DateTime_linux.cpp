@@ -478,3 +478,7 @@ int CDateTimeSpan::CompareNoted(const CDateTimeSpan& other) const {
 bool CDateTimeSpan::operator<(const CDateTimeSpan& other) const { return CompareNoted(other) < 0; }
 bool CDateTimeSpan::operator>(const CDateTimeSpan& other) const { return CompareNoted(other) > 0; }
 bool CDateTimeSpan::operator>=(const CDateTimeSpan& other) const { return CompareNoted(other) >= 0; }
+
+long DateNumber(const CDateTime& t) {
+  return static_cast<long>(t.GetYear()) * 10000 + t.GetMonth() * 100 + t.GetDay();
+}

@@ -236,5 +236,8 @@ class CDateTimeSpan {
   LARGE_INTEGER m_liSpan;
 };
 
+// The day number YYYYMMDD of a time (negative fields when it is not valid).
+long DateNumber(const CDateTime& t);
+
 static_assert(sizeof(CDateTime) == 16, "CDateTime image is 16 bytes");
 static_assert(sizeof(CDateTimeSpan) == 16, "CDateTimeSpan layout");

@@ -110,6 +110,10 @@ class CHttpHelper : public CSocketHelper {
   // The common request: request line, Host, Basic, User-Agent, extra
   // header text (verbatim), "Connection: close" for HTTP/1.1, empty line.
   void BuildRequest(QvString& req, const char* sUrlCommand, const char* reqMethod, const char* extraHeaders);
+  // Opens the one connection of an exchange (a Digest exchange opens two);
+  // true when the helper then holds a socket. A fuzz target overrides it to
+  // hand over a socket already holding the server's reply.
+  virtual bool Connect(int timeout);
 
  private:
   // QUOTED_BROKEN: a quoted value of the challenge does not end on its line.
@@ -132,7 +136,6 @@ class CHttpHelper : public CSocketHelper {
 
   // The steps every operation shares; each returns false on failure.
   bool SafeToSend(LPCTSTR target) const;
-  bool Connect(int timeout);
   // Connects (recording the result in m_bOpenSocketFail) and sends the
   // common GET.
   bool SendGet(LPCTSTR sUrlCommand, int timeout);

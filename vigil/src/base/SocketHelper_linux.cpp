@@ -7,6 +7,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -94,7 +95,8 @@ CSocketHelper::CSocketHelper(SOCKET s, bool bChunkRead)
       _bufferSize(0),
       _recvTimeout(SOCK_DEFAULT_RECV_TIMEOUT),
       _bDeadline(false),
-      _deadlineMs(0) {}
+      _deadlineMs(0),
+      _sendTimeout(0) {}
 
 CSocketHelper::~CSocketHelper() {
   if (_socket != INVALID_SOCKET && _bAutoClose) close(static_cast<int>(_socket));
@@ -391,23 +393,71 @@ int CSocketHelper::ReadUntilClose(unsigned char*& str, long& max_size) {
 }
 
 void CSocketHelper::_Send(const char* buf, int len) {
-  int sent = 0;
-  while (sent < len) {
+  SendPiece piece{buf, len};
+  SendV(&piece, 1);
+}
+
+void CSocketHelper::SendV(const SendPiece* pieces, int count) {
+  constexpr int kMaxPieces = 16;
+  iovec iov[kMaxPieces];
+  int n = 0;
+  for (int i = 0; i < count; ++i) {
+    if (pieces[i].len <= 0) continue;
+    if (n == kMaxPieces) {
+      QV_ASSERT_FAILF("SendV: more than %d pieces", kMaxPieces);
+      throw EINVAL;
+    }
+    iov[n].iov_base = const_cast<void*>(pieces[i].data);
+    iov[n].iov_len = static_cast<size_t>(pieces[i].len);
+    ++n;
+  }
+  // With a send time-out the socket is never left blocked in the kernel: the
+  // wait is a poll bounded by what is left of the time.
+  const bool bounded = _sendTimeout != 0;
+  const uint64_t deadline = bounded ? MonotonicNowMs() + _sendTimeout : 0;
+  iovec* at = iov;
+  while (n > 0) {
+    msghdr msg{};
+    msg.msg_iov = at;
+    msg.msg_iovlen = static_cast<size_t>(n);
     // No broken-pipe signal: a send to a closed peer fails with EPIPE in
     // every process role, not only in the daemon that ignores the signal.
-    ssize_t n = send(static_cast<int>(_socket), buf + sent, static_cast<size_t>(len - sent), MSG_NOSIGNAL);
-    if (n >= 0) {
-      sent += static_cast<int>(n);
+    ssize_t sent = sendmsg(static_cast<int>(_socket), &msg, MSG_NOSIGNAL | (bounded ? MSG_DONTWAIT : 0));
+    if (sent >= 0) {
+      size_t left = static_cast<size_t>(sent);
+      while (n > 0 && left >= at->iov_len) {
+        left -= at->iov_len;
+        ++at;
+        --n;
+      }
+      if (n > 0) {
+        at->iov_base = static_cast<char*>(at->iov_base) + left;
+        at->iov_len -= left;
+      }
       continue;
     }
     int err = errno;
     if (err == EINTR) continue;
     if (err != EAGAIN && err != EWOULDBLOCK) throw err;
+    int waitMs = kSendStallMs;
+    if (bounded) {
+      const uint64_t now = MonotonicNowMs();
+      if (now >= deadline) throw SOCK_ERR_TIMEOUT;
+      waitMs = static_cast<int>(deadline - now);
+    }
     short revents = 0;
-    int rc = PollFor(static_cast<int>(_socket), POLLOUT, kSendStallMs, &revents);
+    int rc = PollFor(static_cast<int>(_socket), POLLOUT, waitMs, &revents);
     if (rc < 0) throw errno;
-    if (rc == 0) throw err;
+    if (rc == 0) {
+      if (bounded) throw SOCK_ERR_TIMEOUT;
+      throw err;
+    }
   }
+}
+
+bool CSocketHelper::SetNoDelay(bool on) {
+  int v = on ? 1 : 0;
+  return setsockopt(static_cast<int>(_socket), IPPROTO_TCP, TCP_NODELAY, &v, sizeof(v)) == 0;
 }
 
 void CSocketHelper::Send(const QvString& str, int len) {

@@ -70,6 +70,13 @@ class CSocketHelper {
   DWORD GetRecvTimeout() const { return _recvTimeout; }
   // A socket-level (SOL_SOCKET) option; true on success.
   bool SetSocketOption(int optName, const void* optVal, int optValSize);
+  // TCP_NODELAY on or off; true on success.
+  bool SetNoDelay(bool on);
+
+  // Bounds every following send call as a whole: when its bytes are not all
+  // out within ms, it throws SOCK_ERR_TIMEOUT (what was sent stays sent).
+  // 0 (the default): a send waits as long as the socket takes.
+  void SetSendTimeout(DWORD ms) { _sendTimeout = ms; }
 
   // Caps every following receive wait so that the whole series ends within
   // ms from now; past the deadline a receive throws SOCK_ERR_TIMEOUT.
@@ -128,6 +135,13 @@ class CSocketHelper {
   int ReadUntilClose(unsigned char*& str, long& max_size);
 
   void _Send(const char* buf, int len);
+  // Sends the pieces in order as one stream of bytes, gathered by the
+  // kernel (no copy into one buffer); returns only when all are out.
+  struct SendPiece {
+    const void* data;
+    int len;
+  };
+  void SendV(const SendPiece* pieces, int count);
   // len raw bytes starting at buf; returns only when all are out.
   template <typename T>
   void Send(T buf, int len) {
@@ -157,6 +171,7 @@ class CSocketHelper {
   DWORD _recvTimeout;
   bool _bDeadline;
   uint64_t _deadlineMs;  // monotonic milliseconds
+  DWORD _sendTimeout;    // 0: unbounded
 };
 
 // Header parsers. header is a NUL-terminated text block, opt the key as the

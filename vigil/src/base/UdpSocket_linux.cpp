@@ -200,6 +200,31 @@ int NetRecvNow(int sock, void* buf, unsigned size, uint32_t* fromAddr, uint16_t*
   return Receive(sock, buf, size, fromAddr, fromPort, MSG_DONTWAIT);
 }
 
+int NetRecvBatch(int sock, NetDatagram* batch, unsigned count) {
+  if (count > kNetMaxBatch) count = kNetMaxBatch;
+  if (count == 0) return 0;
+  mmsghdr msgs[kNetMaxBatch];
+  iovec iov[kNetMaxBatch];
+  sockaddr_in from[kNetMaxBatch];
+  for (unsigned i = 0; i < count; ++i) {
+    iov[i].iov_base = batch[i].buf;
+    iov[i].iov_len = batch[i].size;
+    memset(&msgs[i], 0, sizeof(msgs[i]));
+    msgs[i].msg_hdr.msg_name = &from[i];
+    msgs[i].msg_hdr.msg_namelen = sizeof(from[i]);
+    msgs[i].msg_hdr.msg_iov = &iov[i];
+    msgs[i].msg_hdr.msg_iovlen = 1;
+  }
+  int n = recvmmsg(sock, msgs, count, MSG_DONTWAIT, nullptr);
+  if (n < 0) return Fail();
+  for (int i = 0; i < n; ++i) {
+    batch[i].length = msgs[i].msg_len;
+    batch[i].fromAddr = from[i].sin_addr.s_addr;
+    batch[i].fromPort = ntohs(from[i].sin_port);
+  }
+  return n;
+}
+
 int NetSendTo(int sock, const void* buf, unsigned size, uint32_t addr, uint16_t port) {
   sockaddr_in sa = MakeAddr(addr, port);
   ssize_t n = sendto(sock, buf, size, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&sa), sizeof(sa));

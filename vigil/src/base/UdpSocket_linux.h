@@ -64,6 +64,23 @@ int NetPollException(int sock);
 int NetRecvFrom(int sock, void* buf, unsigned size, uint32_t* fromAddr, uint16_t* fromPort);
 // One non-blocking receive (MSG_DONTWAIT), same results.
 int NetRecvNow(int sock, void* buf, unsigned size, uint32_t* fromAddr, uint16_t* fromPort);
+
+// One datagram of a batch receive: the caller sets buf and size, the
+// receive fills in the rest.
+struct NetDatagram {
+  unsigned char* buf;
+  unsigned size;      // room in buf; a longer datagram is cut to it
+  unsigned length;    // bytes received
+  uint32_t fromAddr;  // network order
+  uint16_t fromPort;  // host order
+};
+// The most datagrams one NetRecvBatch takes.
+constexpr unsigned kNetMaxBatch = 64;
+// Takes the datagrams already queued on sock, at most count (and at most
+// kNetMaxBatch), in one system call and without waiting: the number taken,
+// or -1 (kNetErrAgain: none was queued). An error met after some datagrams
+// were taken is left for the next call.
+int NetRecvBatch(int sock, NetDatagram* batch, unsigned count);
 int NetSendTo(int sock, const void* buf, unsigned size, uint32_t addr, uint16_t port);
 int NetSend(int sock, const void* buf, unsigned size);
 // Starts a connect; 0 done, -1 failed (kNetErrInProgress: under way).

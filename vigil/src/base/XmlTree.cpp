@@ -63,8 +63,10 @@ void AppendEscaped(std::string& out, const std::string& text, bool inAttribute) 
   }
 }
 
-void AppendElement(std::string& out, const CXmlElement& element, int depth) {
-  const std::string indent(static_cast<size_t>(depth) * 2, ' ');
+// layout: line breaks and indents around the element's tags.
+void AppendElement(std::string& out, const CXmlElement& element, int depth, bool layout) {
+  const std::string indent(layout ? static_cast<size_t>(depth) * 2 : 0, ' ');
+  const char* lineEnd = layout ? "\n" : "";
   out += indent + "<" + element.Name();
   for (const auto& attribute : element.GetAttributes()) {
     out += " " + attribute.first + "=\"";
@@ -72,17 +74,24 @@ void AppendElement(std::string& out, const CXmlElement& element, int depth) {
     out += "\"";
   }
   if (element.ChildCount() == 0 && !element.HasContents()) {
-    out += "/>\n";
+    out += "/>";
+    out += lineEnd;
     return;
   }
   out += ">";
   AppendEscaped(out, element.Contents(), false);
   if (element.ChildCount() > 0) {
-    out += "\n";
-    for (size_t i = 0; i < element.ChildCount(); i++) AppendElement(out, *element.ChildAt(i), depth + 1);
-    out += indent;
+    // A text kept beside child elements would take in the layout's line
+    // breaks and indents when read again (and grow on every save), so such
+    // an element's children go without them.
+    const bool mixed = element.Contents().find_first_not_of(" \t\r\n") != std::string::npos;
+    const bool childLayout = layout && !mixed;
+    if (childLayout) out += "\n";
+    for (size_t i = 0; i < element.ChildCount(); i++) AppendElement(out, *element.ChildAt(i), depth + 1, childLayout);
+    if (childLayout) out += indent;
   }
-  out += "</" + element.Name() + ">\n";
+  out += "</" + element.Name() + ">";
+  out += lineEnd;
 }
 
 }  // namespace
@@ -150,7 +159,7 @@ CXmlElement* CXmlTree::SetRoot(const std::string& name) {
 std::string CXmlTree::ToString() const {
   if (!m_root) return std::string();
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  AppendElement(out, *m_root, 0);
+  AppendElement(out, *m_root, 0, true);
   return out;
 }
 

@@ -59,12 +59,7 @@ CIPCamBaseLite::CIPCamBaseLite()
       m_timePrevQCIFPacket(0),
       m_timeCurrCIFPacket(0),
       m_timePrevCIFPacket(0) {
-  memset(&m_ZyloFileHeaderExt, 0, sizeof(m_ZyloFileHeaderExt));
-  memcpy(m_ZyloFileHeaderExt.tag, "QVMJ", 4);
-  m_ZyloFileHeaderExt.file_type = 2;
-  m_ZyloFileHeaderExt.width = 320;
-  m_ZyloFileHeaderExt.height = 240;
-  m_ZyloFileHeaderExt.frame_rate = 30;
+  m_ZyloFileHeaderExt = ZyloDefaultFileHeader();
   m_HostIP[0] = m_UserName[0] = m_Password[0] = m_Base64Auth[0] = '\0';
   memset(m_PresetName, 0, sizeof(m_PresetName));
 }

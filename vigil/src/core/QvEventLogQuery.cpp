@@ -51,11 +51,6 @@ bool ReadIdentifier(const std::string& token, long& eventNumber, long& cameraId)
   return count == 2 && ReadNumber(parts[0], eventNumber) && ReadNumber(parts[1], cameraId);
 }
 
-// The day number YYYYMMDD of a time.
-long DateNumber(const CDateTime& t) {
-  return static_cast<long>(t.GetYear()) * 10000 + t.GetMonth() * 100 + t.GetDay();
-}
-
 }  // namespace
 
 CQvEventLogQuery::CQvEventLogQuery() : m_query_result_count(0) { Clear(); }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "base/Types.h"
 
@@ -73,6 +74,19 @@ struct ZyloFileHeaderExt {
 static_assert(sizeof(ZyloFileHeaderExt) == 64, "ZyloFileHeaderExt layout");
 static_assert(offsetof(ZyloFileHeaderExt, osd_flag) == 12, "ZyloFileHeaderExt layout");
 static_assert(offsetof(ZyloFileHeaderExt, camera_name) == ZYLO_HEADER_NAME_OFFSET, "ZyloFileHeaderExt layout");
+
+// The default stream header: MJPEG, 320 x 240, 30 frames, no OSD bits and
+// no name. Drivers start with it; the live server gives it for sub-streams.
+inline ZyloFileHeaderExt ZyloDefaultFileHeader() {
+  ZyloFileHeaderExt h;
+  memset(&h, 0, sizeof(h));
+  memcpy(h.tag, "QVMJ", 4);
+  h.file_type = 2;
+  h.width = 320;
+  h.height = 240;
+  h.frame_rate = 30;
+  return h;
+}
 
 // The most bytes a packet header carries: 12, then the cached SPS and PPS
 // (or MPEG-4 configuration) of at most 256 bytes each.

@@ -17,6 +17,7 @@
 #include "core/QvLogD.h"
 #include "events/EventActionManager.h"
 #include "events/NotifyAction.h"
+#include "record/RecordFileManager.h"
 #include "servers/QVSPServer.h"
 
 namespace {
@@ -93,11 +94,14 @@ BOOL CEventActionManager::IsNeedExecute(const EventItem& event) {
 
 BOOL CEventActionManager::DetectSystemEvent(EventItem& event, QvString& /*desc*/) {
   switch (event.type) {
-    case System_DiskExhausted:
-    case System_DiskAbnormal:
-      // The record store reports no disk state yet: the conditions read off,
-      // as without a record file manager.
-      return FALSE;
+    case System_DiskExhausted: {
+      CRecordFileManager* record = g_pRecordFileManager;
+      return record != nullptr && record->GetDiskFullStopRecording() ? TRUE : FALSE;
+    }
+    case System_DiskAbnormal: {
+      CRecordFileManager* record = g_pRecordFileManager;
+      return record != nullptr && record->GetDiskAbnormalStatus() ? TRUE : FALSE;
+    }
     case System_Poweron: {
       // Created exclusively and never through a link: any entry already
       // there counts as present, so a planted link cannot make the daemon

@@ -1,38 +1,512 @@
 #include "record/RecordFileManager.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <cstdio>
-#include <ctime>
 
 #include "base/Globals.h"
-#include "base/PathConst.h"
-#include "base/SafeFile_linux.h"
-#include "base/utils_files.h"
+#include "base/QvAssert.h"
+#include "base/QvClock.h"
+#include "base/utils_text.h"
 #include "core/DaemonTrace.h"
-#include "core/QvLogD.h"
-#include "core/SystemLog.h"
+#include "record/RecordingHelper.h"
 
 namespace {
 
-long DateNumber(const CDateTime& t) { return t.GetYear() * 10000L + t.GetMonth() * 100L + t.GetDay(); }
+// The header a channel's files begin with until the frame path sends one.
+void DefaultHeader(BYTE* header) {
+  memset(header, 0, kRecordHeaderSize);
+  memcpy(header, "QVM4", 4);
+  header[4] = 2;                                   // file_type
+  header[6] = 320 & 0xFF, header[7] = 320 >> 8;    // width
+  header[8] = 240;                                 // height
+  header[10] = 30;                                 // frame_rate
+}
+
+void WallNow(time_t& seconds, WORD& ms) {
+  const int64_t ns = QvClock().WallNs();
+  int64_t s = ns / 1000000000LL;
+  int64_t rest = ns % 1000000000LL;
+  if (rest < 0) {
+    --s;
+    rest += 1000000000LL;
+  }
+  seconds = static_cast<time_t>(s);
+  ms = static_cast<WORD>(rest / 1000000LL);
+}
+
+// Splits the five-minute rule: a file spans at most this much video time.
+constexpr DWORD kFileSpanMs = 300000;
+// Names tried after a taken one, one millisecond apart.
+constexpr int kNameAttempts = 1000;
 
 }  // namespace
 
-CRecordFileManager::CRecordFileManager() : m_currentDate(0), m_pSystemLog(nullptr) {
-  for (auto& started : m_started) started.store(false);
+RecordFile::RecordFile() { DefaultHeader(aHeader); }
+
+CRecordFileManager::CRecordFileManager()
+    : m_bDiskFullStopRecording(FALSE), m_currentDate(0), m_pSystemLog(nullptr), m_pPosRecord(nullptr) {
+  if (!m_storage_param.UpdateLocation() && m_storage_param.GetError() == STORAGE_PARAM::SP_NODISK) {
+    SetDiskFull(TRUE);
+  }
+  for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
+    m_IsStarted[ch].store(FALSE);
+    m_start_time[ch] = 0;
+    m_start_time_ms[ch] = 0;
+    m_bRecordAudio[ch] = TRUE;
+    m_TempChannelFileMgr[ch].SetChannelIndex(static_cast<DWORD>(ch));
+    m_TempChannelFileMgr[ch].SetOwner(this);
+    m_RecordFile[ch].channel_index = static_cast<DWORD>(ch);
+    ResetRecordAttribs(m_RecordFile[ch], kSCHEDULE_OPERATION_NONE);
+  }
 }
 
-CRecordFileManager::~CRecordFileManager() {
-  CQvAutoLock lock(&m_csSystemLog);
-  delete m_pSystemLog;
+// ---- Channel state ------------------------------------------------------------
+
+void CRecordFileManager::ResetRecordAttribs(RecordFile& rec, ScheduleOperation op) {
+  rec.fTotalTimeSpanDirty = rec.fTotalFileSizeDirty = FALSE;
+  rec.fps = 0;
+  rec.start_time = 0;
+  rec.start_time_ms = 0;
+  rec.prev_record_iframe_time_stamp = rec.current_iframe_time_stamp = 0;
+  rec.current_file_pointer = 0;
+  rec.current_time_stamp = 0;
+  rec.out_filename.clear();
+  rec.out_filepath_1.clear();
+  rec.out_filepath_2.clear();
+  rec.out_fullpath.clear();
+  rec.fForceWriteOutIBlockBuffer = FALSE;
+  rec.fStopRecordAfterOneIBlock = FALSE;
+  rec.fRecordOnEvent = FALSE;
+  rec.IBlock.clear();
+  rec.video_frame_captured = rec.audio_frame_captured = 0;
+  // Status readers load it without the channel lock.
+  __atomic_store_n(&rec.eCurrOperation, op, __ATOMIC_RELAXED);
 }
 
-void CRecordFileManager::HandleConsistency() { DaemonTrace("record store stand-in: consistency"); }
+void CRecordFileManager::WriteLogLine(RecordFile& rec, time_t t, ScheduleOperation op, const QvString& root) {
+  if (root.empty()) return;
+  WriteRecordLogLine(RecordTime::FromTimeT(t, 0), static_cast<int>(rec.channel_index), op, root.c_str());
+}
+
+void CRecordFileManager::ReleaseDay(RecordFile& rec) {
+  if (rec.dayInUse.empty()) return;
+  ReleaseDayInUse(rec.dayInUse);
+  rec.dayInUse.clear();
+}
+
+void CRecordFileManager::FailFile(RecordFile& rec) {
+  rec.file.Abandon();
+  ReleaseDay(rec);
+  rec.IFrameArray.clear();
+  // The channel keeps its operation and its event recording; it waits for
+  // its next I-frame.
+  const BOOL onEvent = rec.fRecordOnEvent;
+  ResetRecordAttribs(rec, rec.eCurrOperation);
+  rec.fRecordOnEvent = onEvent;
+}
+
+void CRecordFileManager::FlushCapFile(RecordFile& rec, BOOL force, time_t end, WORD endMs) {
+  if (!force && !rec.fTotalTimeSpanDirty && !rec.fTotalFileSizeDirty) return;
+  if (!rec.file.IsOpen()) return;
+  const int ch = static_cast<int>(rec.channel_index);
+  const DWORD cameraId = RecordCameraID(g_CameraID.Get(ch).c_str());
+  const BOOL closed = rec.file.Close(kRecordStatusLive, cameraId, rec.IFrameArray);
+  rec.IFrameArray.clear();
+  ReleaseDay(rec);
+  rec.fTotalTimeSpanDirty = rec.fTotalFileSizeDirty = FALSE;
+  // A file whose tail failed keeps no day index line: start-up repair
+  // finds it as an orphan and completes it.
+  if (!closed) return;
+  RcdEntry e;
+  e.channel = ch;
+  e.start = RecordTime::FromTimeT(rec.start_time, rec.start_time_ms);
+  e.end = RecordTime::FromTimeT(end, endMs);
+  e.hour = e.start.hour;
+  e.fileName = rec.out_filename.c_str();
+  const QvString day = rec.file_path + rec.out_filepath_1.c_str();
+  MakeStoreDir(day.c_str());
+  if (!AppendStoreLine((day + "/" + ChannelFolderName(ch).c_str() + ".rcd").c_str(), FormatRcdLine(e))) {
+    QV_ASSERT_FAILF("day index line lost for %s", rec.out_fullpath.c_str());
+  }
+}
+
+// ---- Start and stop -------------------------------------------------------------
+
+BOOL CRecordFileManager::Start(int channel_index, ScheduleOperation op, BOOL bResetAttrib) {
+  if (!IsCameraChannel(channel_index)) return FALSE;
+  CQvAutoLock lock(&m_ChannelCS[channel_index]);
+  RecordFile& rec = m_RecordFile[channel_index];
+  if (m_IsStarted[channel_index].load()) return TRUE;
+  if (bResetAttrib) {
+    ResetRecordAttribs(rec, op);
+    __atomic_store_n(&m_bRecordAudio[channel_index], TRUE, __ATOMIC_RELAXED);
+    rec.fRecordOnEvent = op == kSCHEDULE_OPERATION_RECORD_ON_EVENT ? TRUE : FALSE;
+  }
+  m_IsStarted[channel_index].store(TRUE);
+  time_t now;
+  WORD ms;
+  WallNow(now, ms);
+  m_start_time[channel_index] = now;
+  m_start_time_ms[channel_index] = ms;
+  QvString root;
+  if (m_storage_param.GetCurrentRoot(root)) {
+    rec.file_path = RootWithSlash(root.c_str());
+    WriteLogLine(rec, now, op, rec.file_path);
+  }
+  return TRUE;
+}
+
+void CRecordFileManager::StartAll() {
+  for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) Start(ch, kSCHEDULE_OPERATION_RECORD_ONLY, FALSE);
+}
+
+BOOL CRecordFileManager::Stop(int channel_index) {
+  if (!IsCameraChannel(channel_index)) return FALSE;
+  CQvAutoLock lock(&m_ChannelCS[channel_index]);
+  if (!m_IsStarted[channel_index].load()) return TRUE;
+  RecordFile& rec = m_RecordFile[channel_index];
+  m_IsStarted[channel_index].store(FALSE);
+  time_t now;
+  WORD ms;
+  WallNow(now, ms);
+  FlushCapFile(rec, FALSE, now, ms);
+  if (rec.file.IsOpen()) FailFile(rec);  // opened but never written
+  ResetRecordAttribs(rec, kSCHEDULE_OPERATION_NONE);
+  // Pre-alarm video of a stopped channel belongs to no later event.
+  if (!m_TempChannelFileMgr[channel_index].IsEmpty()) m_TempChannelFileMgr[channel_index].ResetTempFile();
+  WriteLogLine(rec, now, kSCHEDULE_OPERATION_NONE, rec.file_path);
+  return TRUE;
+}
+
+void CRecordFileManager::StopAll() {
+  for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) Stop(ch);
+}
+
+BOOL CRecordFileManager::IsStarted(int channel_index) {
+  return IsCameraChannel(channel_index) && m_IsStarted[channel_index].load() ? TRUE : FALSE;
+}
+
+ScheduleOperation CRecordFileManager::GetCurrOperation(DWORD channel_index) {
+  if (channel_index >= static_cast<DWORD>(MAX_NUM_OF_IPCAM)) return kSCHEDULE_OPERATION_UNDEFINED;
+  // One aligned word, read without the lock as the status writers need.
+  return __atomic_load_n(&m_RecordFile[channel_index].eCurrOperation, __ATOMIC_RELAXED);
+}
+
+BOOL CRecordFileManager::ConnectLost(DWORD channel_index) {
+  if (channel_index >= static_cast<DWORD>(MAX_NUM_OF_IPCAM)) return FALSE;
+  g_RecordingStatus[channel_index].store(kRECORDING_STATUS_NONE);
+  DaemonTrace("record store: connection lost on channel %u", channel_index);
+  CQvAutoLock lock(&m_ChannelCS[channel_index]);
+  RecordFile& rec = m_RecordFile[channel_index];
+  if (rec.fTotalTimeSpanDirty || rec.fTotalFileSizeDirty) {
+    time_t now;
+    WORD ms;
+    WallNow(now, ms);
+    FlushCapFile(rec, FALSE, now, ms);
+    ResetRecordAttribs(rec, rec.eCurrOperation);
+    if (rec.eCurrOperation == kSCHEDULE_OPERATION_RECORD_ON_EVENT) {
+      rec.fRecordOnEvent = TRUE;
+      rec.fEventOccured = rec.fEventDisappeared = FALSE;
+      rec.dwEventDisappearedTime = 0;
+    }
+  }
+  return TRUE;
+}
+
+// ---- Frame path -------------------------------------------------------------------
+
+void CRecordFileManager::SetFileHeader(DWORD channel_index, BYTE* pFileHeader, int headerLen) {
+  if (channel_index >= static_cast<DWORD>(MAX_NUM_OF_IPCAM) || pFileHeader == nullptr || headerLen <= 0) return;
+  CQvAutoLock lock(&m_ChannelCS[channel_index]);
+  if (PacketProbe probe = m_probe.load()) probe(static_cast<long>(channel_index), m_probeContext.load());
+  if (PacketTap tap = m_tap.load()) {
+    tap(static_cast<long>(channel_index), nullptr, 0, pFileHeader, headerLen, kPACKET_TYPE_HEADER, FALSE,
+        m_tapContext.load());
+  }
+  RecordFile& rec = m_RecordFile[channel_index];
+  // Any other stream kind needs a file of its own: a reader picks its parser
+  // from the file's tag (H.264 under "QVM4" would not play).
+  if (headerLen >= 4 && memcmp(pFileHeader, rec.aHeader, 4) != 0) rec.bForceChangeFile = TRUE;
+  if (headerLen >= kRecordHeaderSize) {
+    char name[64] = {0};
+    g_CameraName.Get(static_cast<int>(channel_index), name);
+    utf8Truncate(name, ZYLO_HEADER_NAME_MAX + 1);
+    memset(pFileHeader + ZYLO_HEADER_NAME_OFFSET, 0, ZYLO_HEADER_MARK + 1 - ZYLO_HEADER_NAME_OFFSET);
+    memcpy(pFileHeader + ZYLO_HEADER_NAME_OFFSET, name, strlen(name));
+    pFileHeader[ZYLO_HEADER_MARK] = 'N';
+  }
+  // Readers expect 64 bytes before the first packet: a longer header keeps
+  // its first 64, a shorter one is padded with zeros.
+  memset(rec.aHeader, 0, sizeof(rec.aHeader));
+  memcpy(rec.aHeader, pFileHeader, static_cast<size_t>(std::min(headerLen, kRecordHeaderSize)));
+  rec.header_size = kRecordHeaderSize;
+  ++rec.headerCount;
+}
+
+BOOL CRecordFileManager::HandlePacket(long channel_index, BYTE* pHeader, int headerLen, BYTE* pBuffer,
+                                      int bufferLen, PacketType packet_type, BOOL isAudio, DWORD) {
+  if (!IsCameraChannel(channel_index)) return FALSE;
+  CQvAutoLock lock(&m_ChannelCS[channel_index]);
+  if (PacketProbe probe = m_probe.load()) probe(channel_index, m_probeContext.load());
+  if (PacketTap tap = m_tap.load()) {
+    tap(channel_index, pHeader, headerLen, pBuffer, bufferLen, packet_type, isAudio, m_tapContext.load());
+  }
+  if (!m_IsStarted[channel_index].load()) {
+    g_RecordingStatus[channel_index].store(kRECORDING_STATUS_NONE);
+    return FALSE;
+  }
+  if (pHeader == nullptr || headerLen < kPacketHeaderSize || bufferLen < 0 || (bufferLen > 0 && !pBuffer)) {
+    QV_ASSERT_FAILF("packet header of %d bytes on channel %ld", headerLen, channel_index);
+    return FALSE;
+  }
+  RecordFile& rec = m_RecordFile[channel_index];
+  const int ch = static_cast<int>(channel_index);
+  const DWORD delta = RecordReadDword(pHeader + 4);
+  time_t now;
+  WORD nowMs;
+  WallNow(now, nowMs);
+  const bool iframe = IsIFramePacketType(packet_type);
+  const bool audio = !IsVideoPacketType(packet_type);
+  const bool onEvent = rec.fRecordOnEvent == TRUE;
+  g_RecordingStatus[channel_index].store(Waiting(rec) ? kRECORDING_STATUS_EVENT : kRECORDING_STATUS_RECORDING);
+  if (audio && !__atomic_load_n(&m_bRecordAudio[channel_index], __ATOMIC_RELAXED)) return TRUE;
+  // Waiting keeps no file open: only a file begun and lost outside it (no
+  // root, a failed write) makes the channel start over at an I-frame.
+  const bool wasWaiting = Waiting(rec);
+  if (onEvent) EventBookkeeping(ch, rec);
+  if (rec.fps != 0 && !rec.file.IsOpen() && !wasWaiting) FailFile(rec);
+  bool newFile = false;
+  if (rec.fps == 0) {
+    if (!iframe) return TRUE;
+    // What the pre-alarm store held from before belongs to no event of now.
+    if (onEvent && !m_TempChannelFileMgr[ch].IsEmpty()) m_TempChannelFileMgr[ch].ResetTempFile();
+    newFile = true;
+    rec.bForceChangeFile = FALSE;
+  } else if (iframe) {
+    if (Waiting(rec)) {
+      // Every group of pictures goes to the pre-alarm store; a new block begins.
+      m_TempChannelFileMgr[ch].WriteIBlock(&rec);
+      rec.IBlock.clear();
+      rec.video_frame_captured = rec.audio_frame_captured = 0;
+      newFile = true;
+      rec.bForceChangeFile = FALSE;
+    } else if (rec.bLocationChanged) {
+      newFile = true;
+      rec.bForceChangeFile = FALSE;
+    } else if (rec.bForceChangeFile) {
+      newFile = true;
+      rec.bForceChangeFile = FALSE;
+    } else if (onEvent && rec.fEventDisappeared &&
+               (GetMsCount() - rec.dwEventDisappearedTime > rec.postAlarmTime || rec.fStopRecordAfterOneIBlock)) {
+      // The post-alarm time is over: the event's file ends here.
+      newFile = true;
+      rec.fEventOccured = FALSE;
+      rec.fStopRecordAfterOneIBlock = FALSE;
+      rec.IBlock.clear();
+    } else {
+      rec.current_iframe_time_stamp = rec.current_time_stamp + delta;
+      newFile = rec.current_iframe_time_stamp - rec.prev_record_iframe_time_stamp > kFileSpanMs;
+    }
+  }
+  if (newFile && !ProcessNewCapFile(rec, now, nowMs)) {
+    if (Waiting(rec)) rec.fps = 0;
+    return FALSE;
+  }
+  if (!audio) {
+    rec.fTotalTimeSpanDirty = TRUE;
+    if (!newFile) rec.current_time_stamp += delta;
+    ++rec.video_frame_captured;
+  } else {
+    ++rec.audio_frame_captured;
+  }
+  const DWORD size = static_cast<DWORD>(headerLen) + static_cast<DWORD>(bufferLen);
+  if (Waiting(rec)) {
+    if (!ProcessWritePacketToBuffer(rec, pHeader, headerLen, pBuffer, bufferLen, newFile, iframe)) return FALSE;
+    // Switched to continuous while waiting: the block, this packet included,
+    // begins the file.
+    if (rec.fForceWriteOutIBlockBuffer && !ProcessWriteIBlockBuffer(rec)) return FALSE;
+    rec.current_file_pointer += size;
+    rec.fTotalFileSizeDirty = TRUE;
+    return TRUE;
+  }
+  if (onEvent) {
+    if (!m_TempChannelFileMgr[ch].IsEmpty()) {
+      const long long elapsed =
+          (static_cast<long long>(now) - rec.start_time) * 1000 + static_cast<long long>(nowMs) - rec.start_time_ms;
+      const long long pre = rec.preAlarmTime;
+      m_TempChannelFileMgr[ch].WriteOutRecordFile(&rec, pre > elapsed ? static_cast<DWORD>(pre - elapsed) : 0);
+    }
+    if (!rec.IBlock.empty() && !ProcessWriteIBlockBuffer(rec)) return FALSE;
+  }
+  if (newFile && !rec.file.IsOpen() && !ProcessInsertCapFile(rec)) return FALSE;
+  if (!ProcessWritePacket(rec, pHeader, headerLen, pBuffer, bufferLen, iframe)) return FALSE;
+  rec.fTotalFileSizeDirty = TRUE;
+  return TRUE;
+}
+
+BOOL CRecordFileManager::ProcessNewCapFile(RecordFile& rec, time_t now, WORD nowMs) {
+  FlushCapFile(rec, FALSE, now, nowMs);
+  if (rec.file.IsOpen()) rec.file.Abandon();  // begun but never written
+  ReleaseDay(rec);
+  rec.start_time = now;
+  rec.start_time_ms = nowMs;
+  rec.fps = 30;
+  rec.prev_record_iframe_time_stamp = rec.current_iframe_time_stamp = 0;
+  rec.current_file_pointer = static_cast<DWORD>(rec.header_size);
+  rec.current_time_stamp = 0;
+  QvString root;
+  if (!m_storage_param.GetCurrentRoot(root) || !IsOnRecordingDisk(root.c_str())) {
+    // The disk went away since the last look (never write under its folder),
+    // or it is back: either way the file starts under a root chosen anew,
+    // with its record.log pair.
+    m_storage_param.UpdateLocation();
+    if (!m_storage_param.GetCurrentRoot(root)) return FALSE;
+    rec.bLocationChanged = TRUE;
+  }
+  root = RootWithSlash(root.c_str());
+  const QvString oldRoot = rec.file_path;
+  const bool moved = rec.bLocationChanged || oldRoot != root;
+  if (moved && !oldRoot.empty()) WriteLogLine(rec, now, kSCHEDULE_OPERATION_NONE, oldRoot);
+  rec.file_path = root;
+  if (moved) WriteLogLine(rec, now, rec.eCurrOperation, root);
+  rec.bLocationChanged = FALSE;
+  return TRUE;
+}
+
+BOOL CRecordFileManager::OpenCapFile(RecordFile& rec) {
+  const int ch = static_cast<int>(rec.channel_index);
+  // The root was chosen when the block or file began; its disk may be gone.
+  if (!IsOnRecordingDisk(rec.file_path.c_str())) {
+    QV_ASSERT_FAILF("channel %d: %s is not on a recording disk", ch, rec.file_path.c_str());
+    return FALSE;
+  }
+  bool created = false;
+  for (int attempt = 0; attempt < kNameAttempts && !created; ++attempt) {
+    const RecordTime t = RecordTime::FromTimeT(rec.start_time, rec.start_time_ms);
+    rec.out_filepath_1 = DayFolderName(t);
+    QvString hour;
+    hour.Format("%02d", t.hour);
+    rec.out_filepath_2 = rec.out_filepath_1 + "/" + ChannelFolderName(ch).c_str() + "/" + hour.c_str();
+    rec.out_filename = RecordFileName(ch, t);
+    rec.out_fullpath = rec.out_filepath_2 + "/" + rec.out_filename.c_str();
+    MakeStoreDir((rec.file_path + rec.out_filepath_1.c_str()).c_str());
+    MakeStoreDir((rec.file_path + rec.out_filepath_1.c_str() + "/" + ChannelFolderName(ch).c_str()).c_str());
+    MakeStoreDir((rec.file_path + rec.out_filepath_2.c_str()).c_str());
+    if (rec.file.Create((rec.file_path + rec.out_fullpath.c_str()).c_str())) {
+      created = true;
+      rec.dayInUse = rec.file_path + rec.out_filepath_1.c_str();
+      MarkDayInUse(rec.dayInUse);
+    } else if (errno == EEXIST) {
+      // A clock stepped back (or a repeated hour) never overwrites a file:
+      // the name moves to the next free millisecond.
+      if (++rec.start_time_ms == 1000) {
+        rec.start_time_ms = 0;
+        ++rec.start_time;
+      }
+    } else {
+      break;
+    }
+  }
+  if (!created) {
+    QV_ASSERT_FAILF("record file not created: %s%s (errno %d)", rec.file_path.c_str(), rec.out_fullpath.c_str(), errno);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CRecordFileManager::ProcessInsertCapFile(RecordFile& rec) {
+  rec.fTotalTimeSpanDirty = rec.fTotalFileSizeDirty = FALSE;
+  rec.prev_record_iframe_time_stamp = rec.current_iframe_time_stamp;
+  rec.IFrameArray.clear();
+  if (!OpenCapFile(rec)) {
+    FailFile(rec);
+    return FALSE;
+  }
+  if (!rec.file.Write(rec.aHeader, static_cast<size_t>(rec.header_size))) {
+    FailFile(rec);
+    return FALSE;
+  }
+  rec.file.EndPacket();
+  return TRUE;
+}
+
+void CRecordFileManager::StoredPacketHeader(RecordFile& rec, const BYTE* pHeader, DWORD stored, bool iframe,
+                                            BYTE* head) {
+  memcpy(head, pHeader, kPacketHeaderSize);
+  // Readers walk packets by packet_size, so it must count the bytes stored;
+  // "VIVO" streams keep their own size field and are walked by their header.
+  if (RecordReadDword(head + 8) != stored && memcmp(rec.aHeader, "VIVO", 4) != 0) {
+    if (rec.current_file_pointer == static_cast<DWORD>(rec.header_size) || iframe) {
+      QV_ASSERT_FAILF("channel %u packet_size %u, %u bytes stored", rec.channel_index, RecordReadDword(head + 8), stored);
+    }
+    RecordPutDword(head + 8, stored);
+  }
+}
+
+BOOL CRecordFileManager::ProcessWritePacket(RecordFile& rec, BYTE* pHeader, int headerLen, BYTE* pBuffer,
+                                            int bufferLen, bool iframe) {
+  if (!rec.file.IsOpen()) {
+    FailFile(rec);
+    return FALSE;
+  }
+  if (iframe) rec.IFrameArray.push_back(IFrameInfo{rec.current_file_pointer, rec.current_time_stamp});
+  const DWORD stored = static_cast<DWORD>(headerLen - kPacketHeaderSize) + static_cast<DWORD>(bufferLen);
+  BYTE head[kPacketHeaderSize];
+  StoredPacketHeader(rec, pHeader, stored, iframe, head);
+  const bool ok = rec.file.Write(head, sizeof(head)) &&
+                  rec.file.Write(pHeader + kPacketHeaderSize, static_cast<size_t>(headerLen - kPacketHeaderSize)) &&
+                  rec.file.Write(pBuffer, static_cast<size_t>(bufferLen));
+  if (!ok) {
+    QV_ASSERT_FAILF("record file write failed: %s (errno %d)", rec.out_fullpath.c_str(), errno);
+    FailFile(rec);
+    return FALSE;
+  }
+  rec.file.EndPacket();
+  rec.current_file_pointer += stored + kPacketHeaderSize;
+  return TRUE;
+}
+
+// ---- Day change and locations -----------------------------------------------------
+
+void CRecordFileManager::HandleChangeDate(time_t curr_time, WORD curr_time_ms) {
+  NotifyQvLogDChangeFolder();
+  const long today = RecordTime::FromTimeT(curr_time, 0).DayNumber();
+  if (today != m_currentDate) {
+    m_currentDate = today;
+    DaemonTrace("record store: day change to %ld", today);
+    MoveSystemLogDB();
+  }
+  for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
+    CQvAutoLock lock(&m_ChannelCS[ch]);
+    if (!m_IsStarted[ch].load()) continue;
+    RecordFile& rec = m_RecordFile[ch];
+    RecordTime last = RecordTime::FromTimeT(m_start_time[ch], 0);
+    RecordTime now = RecordTime::FromTimeT(curr_time, 0);
+    if (last.DayNumber() == now.DayNumber()) continue;
+    last.hour = 23, last.minute = 59, last.second = 59;
+    now.hour = now.minute = now.second = 0;
+    if (!rec.file_path.empty()) {
+      WriteRecordLogLine(last, ch, kSCHEDULE_OPERATION_NONE, rec.file_path.c_str());
+      WriteRecordLogLine(now, ch, rec.eCurrOperation, rec.file_path.c_str());
+    }
+    m_start_time[ch] = curr_time;
+    m_start_time_ms[ch] = curr_time_ms;
+    rec.bForceChangeFile = TRUE;
+  }
+}
+
+void CRecordFileManager::NotifyLocationChanged() {
+  for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
+    CQvAutoLock lock(&m_ChannelCS[ch]);
+    m_RecordFile[ch].bLocationChanged = TRUE;
+  }
+  NotifyQvLogDChangeFolder();
+}
 
 BOOL CRecordFileManager::GetCurrentRecordingFolder(QvString& folder) {
-  QvString root = QvRootPath(VIDEODATA_PATH[0]);
-  if (!IsDir(root.c_str())) return FALSE;
+  QvString root;
+  if (!m_storage_param.GetCurrentRoot(root)) return FALSE;
   folder = root;
   return TRUE;
 }
@@ -40,166 +514,24 @@ BOOL CRecordFileManager::GetCurrentRecordingFolder(QvString& folder) {
 QvString CRecordFileManager::TodayFolder(BOOL create) {
   QvString root;
   if (!GetCurrentRecordingFolder(root)) return QvString();
-  CDateTime now = CDateTime::GetPresentTime();
-  QvString folder;
-  folder.Format("%s/%04d%02d%02d", root.c_str(), now.GetYear(), now.GetMonth(), now.GetDay());
-  if (create) QvMakeDir(folder.c_str(), 0777);
+  const QvString folder = RootWithSlash(root.c_str()) + DayFolderName(RecordTime::FromTimeT(QvWallSeconds(), 0)).c_str();
+  if (create) MakeStoreDir(folder.c_str());
   return folder;
 }
 
-BOOL CRecordFileManager::ConnectSystemLogDB() {
-  QvString folder = TodayFolder(TRUE);
-  if (folder.empty()) return FALSE;
-  m_currentDate = DateNumber(CDateTime::GetPresentTime());
-  QvString file = folder + "/SystemLog.db";
-  CQvAutoLock lock(&m_csSystemLog);
-  if (m_pSystemLog == nullptr) m_pSystemLog = new CSystemLog;
-  return m_pSystemLog->OpenConnection(file.c_str(), nullptr);
+// ---- Observation ---------------------------------------------------------------------
+
+std::vector<BYTE> CRecordFileManager::GetFileHeader(DWORD channel_index) {
+  if (channel_index >= static_cast<DWORD>(MAX_NUM_OF_IPCAM)) return {};
+  CQvAutoLock lock(&m_ChannelCS[channel_index]);
+  const RecordFile& rec = m_RecordFile[channel_index];
+  return std::vector<BYTE>(rec.aHeader, rec.aHeader + rec.header_size);
 }
 
-void CRecordFileManager::NotifyDBChangeFolder() {
-  QvString folder = TodayFolder(TRUE);
-  if (folder.empty()) return;
-  QvString file = folder + "/SystemLog.db";
-  CQvAutoLock lock(&m_csSystemLog);
-  if (m_pSystemLog != nullptr && m_pSystemLog->IsTheSameDBFile(file)) return;
-  CSystemLog* log = new CSystemLog;
-  log->OpenConnection(file.c_str(), nullptr);
-  delete m_pSystemLog;
-  m_pSystemLog = log;
-}
-
-void CRecordFileManager::NotifyQvLogDChangeFolder() {
-  QvString folder = TodayFolder(TRUE);
-  if (folder.empty()) return;
-  if (g_pSystemLogd) g_pSystemLogd->HandleChangeFolder(folder.c_str());
-  if (g_pEventLogd) g_pEventLogd->HandleChangeFolder(folder.c_str());
-}
-
-BOOL CRecordFileManager::InsertBackup(const char* detail, CDateTime time) {
-  CQvAutoLock lock(&m_csSystemLog);
-  return m_pSystemLog ? m_pSystemLog->InsertBackup(detail, time) : FALSE;
-}
-
-BOOL CRecordFileManager::InsertExportVideo(const char* detail, CDateTime time) {
-  CQvAutoLock lock(&m_csSystemLog);
-  return m_pSystemLog ? m_pSystemLog->InsertExportVideo(detail, time) : FALSE;
-}
-
-BOOL CRecordFileManager::Start(unsigned long ch, int, int) {
-  if (ch >= static_cast<unsigned long>(MAX_NUM_OF_IPCAM)) return FALSE;
-  m_started[ch].store(true);
-  DaemonTrace("record store stand-in: recording on channel %lu", ch);
-  return TRUE;
-}
-
-BOOL CRecordFileManager::Stop(unsigned long ch) {
-  if (ch >= static_cast<unsigned long>(MAX_NUM_OF_IPCAM)) return FALSE;
-  if (m_started[ch].exchange(false)) DaemonTrace("record store stand-in: recording off on channel %lu", ch);
-  return TRUE;
-}
-
-BOOL CRecordFileManager::IsStarted(int ch) {
-  return IsCameraChannel(ch) && m_started[ch].load();
-}
-
-BOOL CRecordFileManager::ConnectLost(unsigned long ch) {
-  if (ch >= static_cast<unsigned long>(MAX_NUM_OF_IPCAM)) return FALSE;
-  g_RecordingStatus[ch].store(kRECORDING_STATUS_NONE);
-  {
-    // The next packet of the channel starts a new file at an I-frame.
-    CQvAutoLock lock(&m_csChannel[ch]);
-    m_channel[ch].fileOpen = false;
-  }
-  DaemonTrace("record store stand-in: connection lost on channel %lu", ch);
-  return TRUE;
-}
-
-void CRecordFileManager::StopAll() {
-  for (auto& started : m_started) started.store(false);
-  DaemonTrace("record store stand-in: all recording off");
-}
-
-ScheduleOperation CRecordFileManager::GetCurrOperation(unsigned long) { return kSCHEDULE_OPERATION_NONE; }
-
-void CRecordFileManager::HandleChangeDate(long seconds, unsigned short) {
-  long date = DateNumber(CDateTime(static_cast<time_t>(seconds)));
-  if (date == m_currentDate) return;
-  m_currentDate = date;
-  DaemonTrace("record store stand-in: day change to %ld", date);
-  NotifyQvLogDChangeFolder();
-  NotifyDBChangeFolder();
-}
-
-void CRecordFileManager::HandleRecycle(long) {}
-
-BOOL CRecordFileManager::GetDiskAbnormalStatusFromz2orizez() {
-  // The storage event daemon's flags: a flag file with its companion.
-  auto exists = [](const char* path) {
-    FILE* f = fopen(QvRootPath(path).c_str(), "r");
-    if (f) fclose(f);
-    return f != nullptr;
-  };
-  auto flagged = [&](const char* flag, const char* companion) { return exists(flag) && exists(companion); };
-  return flagged("/tmp/flag_disk_timeout", "/tmp/disk_timeout") || flagged("/tmp/flag_disk_error", "/tmp/disk_error");
-}
-
-namespace {
-
-bool IsStreamTag(const char* tag) {
-  return memcmp(tag, "QVM4", 4) == 0 || memcmp(tag, "QVMJ", 4) == 0 || memcmp(tag, "M4NP", 4) == 0;
-}
-
-constexpr int kNameOffset = 16;
-constexpr int kNameMax = 46;
-constexpr int kNameNul = 62;
-constexpr int kMarkOffset = 63;
-
-}  // namespace
-
-void CRecordFileManager::SetFileHeader(unsigned long channel, BYTE* header, int length) {
-  if (channel >= static_cast<unsigned long>(MAX_NUM_OF_IPCAM) || !header || length <= 0) return;
-  CQvAutoLock lock(&m_csChannel[channel]);
-  if (PacketProbe probe = m_probe.load()) probe(static_cast<long>(channel), m_probeContext.load());
-  ChannelRecord& rec = m_channel[channel];
-  if (length >= 4) {
-    const char* tag = reinterpret_cast<const char*>(header);
-    if (IsStreamTag(tag) && IsStreamTag(rec.prevTag) && memcmp(tag, rec.prevTag, 4) != 0) rec.newFileWanted = true;
-    memcpy(rec.prevTag, tag, 4);
-  }
-  if (length > kMarkOffset) {
-    const QvString name = g_CameraName.Get(static_cast<int>(channel));
-    memset(header + kNameOffset, 0, kNameNul + 1 - kNameOffset);
-    memcpy(header + kNameOffset, name.c_str(), std::min<size_t>(name.size(), kNameMax));
-    header[kMarkOffset] = 'N';
-  }
-  rec.header.assign(header, header + length);
-  ++rec.headerCount;
-}
-
-void CRecordFileManager::HandlePacket(long channel, BYTE* header, int headerLength, BYTE* payload,
-                                      int payloadLength, PacketType type, BOOL isAudio, DWORD) {
-  if (!IsCameraChannel(channel)) return;
-  CQvAutoLock lock(&m_csChannel[channel]);
-  if (PacketProbe probe = m_probe.load()) probe(channel, m_probeContext.load());
-  if (!m_started[channel].load()) return;
-  g_RecordingStatus[channel].store(kRECORDING_STATUS_RECORDING);
-  ChannelRecord& rec = m_channel[channel];
-  const bool audio = !IsVideoPacketType(type);
-  if (IsIFramePacketType(type) && (rec.newFileWanted || !rec.fileOpen)) {
-    rec.fileOpen = true;
-    rec.newFileWanted = false;
-    ++rec.fileCount;
-  }
-  if (!rec.fileOpen) return;
-  CRecordedPacket packet;
-  packet.type = type;
-  packet.isAudio = audio || isAudio;
-  packet.headerLength = headerLength;
-  if (header && headerLength > 0) packet.bytes.assign(header, header + headerLength);
-  if (payload && payloadLength > 0) packet.bytes.insert(packet.bytes.end(), payload, payload + payloadLength);
-  if (rec.packets.size() >= kMaxKeptPackets) rec.packets.pop_front();
-  rec.packets.push_back(std::move(packet));
+int CRecordFileManager::GetHeaderCount(DWORD channel_index) {
+  if (channel_index >= static_cast<DWORD>(MAX_NUM_OF_IPCAM)) return 0;
+  CQvAutoLock lock(&m_ChannelCS[channel_index]);
+  return m_RecordFile[channel_index].headerCount;
 }
 
 void CRecordFileManager::SetPacketProbe(PacketProbe probe, void* context) {
@@ -207,31 +539,12 @@ void CRecordFileManager::SetPacketProbe(PacketProbe probe, void* context) {
   m_probe.store(probe);
 }
 
-std::vector<BYTE> CRecordFileManager::GetFileHeader(unsigned long channel) {
-  if (channel >= static_cast<unsigned long>(MAX_NUM_OF_IPCAM)) return {};
-  CQvAutoLock lock(&m_csChannel[channel]);
-  return m_channel[channel].header;
+void CRecordFileManager::SetPacketTap(PacketTap tap, void* context) {
+  m_tapContext.store(context);
+  m_tap.store(tap);
 }
 
-std::vector<CRecordedPacket> CRecordFileManager::GetPackets(unsigned long channel) {
-  if (channel >= static_cast<unsigned long>(MAX_NUM_OF_IPCAM)) return {};
-  CQvAutoLock lock(&m_csChannel[channel]);
-  return std::vector<CRecordedPacket>(m_channel[channel].packets.begin(), m_channel[channel].packets.end());
-}
-
-int CRecordFileManager::GetFileCount(unsigned long channel) {
-  if (channel >= static_cast<unsigned long>(MAX_NUM_OF_IPCAM)) return 0;
-  CQvAutoLock lock(&m_csChannel[channel]);
-  return m_channel[channel].fileCount;
-}
-
-int CRecordFileManager::GetHeaderCount(unsigned long channel) {
-  if (channel >= static_cast<unsigned long>(MAX_NUM_OF_IPCAM)) return 0;
-  CQvAutoLock lock(&m_csChannel[channel]);
-  return m_channel[channel].headerCount;
-}
-
-BOOL CRecordFileManager::IsChannelLocked(unsigned long channel) {
-  if (channel >= static_cast<unsigned long>(MAX_NUM_OF_IPCAM)) return FALSE;
-  return !m_csChannel[channel].Lockable();
+BOOL CRecordFileManager::IsChannelLocked(DWORD channel_index) {
+  if (channel_index >= static_cast<DWORD>(MAX_NUM_OF_IPCAM)) return FALSE;
+  return !m_ChannelCS[channel_index].Lockable();
 }

@@ -1,18 +1,27 @@
-// STAND-IN for the record store (CRecordFileManager) until the recording
-// store is built. It writes no record file; it keeps what the daemon's
-// start-up, the command loop and the monitor rely on: the current recording
-// folder ("/mnt/HD/HD_a2/VIDEODATA" when it exists), the day folders with the
-// text logs and "SystemLog.db", the day change, and a started/stopped flag per
-// channel so that status replies reflect manual recording. What the frame
-// path hands it (stream headers, packets of started channels) it keeps in
-// memory, per channel and bounded, so tests can check it.
+// CRecordFileManager, the recording singleton (g_pRecordFileManager): one
+// recording state per camera channel that turns the packets of the frame
+// path into record files, day index lines and record.log lines (layout and
+// invariants in README.md).
 //
-// Thread-safe: the flags are atomics; the system-log writer is guarded by
-// m_csSystemLog; each channel's frame-path state by m_csChannel[ch].
+// Threads: receiver threads (SetFileHeader, HandlePacket, holding the
+// camera's data lock), the monitor's timers (HandleChangeDate,
+// HandleRecycle), its channel threads and the command loop (ConnectLost),
+// the scheduler (Start, Stop), servers and the event engine (queries,
+// database inserts).
+// Locks: m_ChannelCS[ch] guards m_RecordFile[ch], m_IsStarted[ch] (written
+// under it, read without), the start time and the audio flag. Order: the
+// camera's data lock, then one channel lock, then at most one of the
+// storage lock and the record-log lock, each released before the next.
+// m_cs guards the disk-full state; recycling holds it while it takes each
+// channel lock in turn, and nothing takes it while holding a channel lock.
+// m_csInUse guards the day folders in use and is taken last, alone.
+// m_csSystemLog and m_csPosRecord guard the day databases, each taken alone.
 #pragma once
 
 #include <atomic>
-#include <deque>
+#include <ctime>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "base/DateTime_linux.h"
@@ -20,26 +29,57 @@
 #include "base/Types.h"
 #include "base/wxutil_linux.h"
 #include "core/IPCamConstLite.h"
+#include "record/RecordFileWriter.h"
+#include "record/DaySchedule.h"
+#include "record/RecordFormat.h"
+#include "record/ScheduleTypes.h"
+#include "record/StorageParam.h"
+#include "record/TempChannelFileMgr.h"
 
 class CSystemLog;
+class PosRecord;
 
-// What the store applies to a channel now.
-enum ScheduleOperation : int32_t {
-  kSCHEDULE_OPERATION_NONE = 0,
-  kSCHEDULE_OPERATION_RECORD_ONLY = 1,
-  kSCHEDULE_OPERATION_MOTION_DETECT_ONLY = 2,
-  kSCHEDULE_OPERATION_RECORD_AND_MOTION_DETECT = 3,
-  kSCHEDULE_OPERATION_RECORD_MOVING_ONLY = 4,
-  kSCHEDULE_OPERATION_RECORD_ON_EVENT = 5,
-  kSCHEDULE_OPERATION_UNDEFINED = 6
-};
+// A channel's recording state.
+struct RecordFile {
+  RecordFile();
 
-// One packet as the stand-in keeps it.
-struct CRecordedPacket {
-  PacketType type;
-  BOOL isAudio;
-  int headerLength;
-  std::vector<BYTE> bytes;  // header bytes, then the payload
+  DWORD channel_index = 0;
+  BYTE aHeader[kRecordHeaderSize];  // begins every file of the channel
+  int header_size = kRecordHeaderSize;
+  BOOL fTotalTimeSpanDirty = FALSE;  // video counted since the last open/close
+  BOOL fTotalFileSizeDirty = FALSE;  // bytes added since the last open/close
+  BOOL bLocationChanged = FALSE;     // the next I-frame begins a file under the new root
+  BOOL bForceChangeFile = FALSE;     // the next I-frame begins a new file
+  BYTE fps = 0;                      // 0: nothing begun since the last reset
+  DWORD prev_record_iframe_time_stamp = 0;  // ms in the file of its first I-frame
+  DWORD current_iframe_time_stamp = 0;      // ms in the file of the latest I-frame
+  DWORD current_file_pointer = 0;           // where the next packet lands
+  DWORD current_time_stamp = 0;             // ms from the first frame to the latest video frame
+  time_t start_time = 0;                    // wall-clock start of the current file
+  WORD start_time_ms = 0;
+  ScheduleOperation eCurrOperation = kSCHEDULE_OPERATION_NONE;
+  QvString file_path;                       // root of the current file, ending in "/"
+  QvString out_filename;                    // "C%05dA....dat"
+  QvString out_filepath_1;                  // "YYYYMMDD"
+  QvString out_filepath_2;                  // "YYYYMMDD/C%05d/hh"
+  QvString out_fullpath;                    // out_filepath_2 + "/" + out_filename
+  CRecordFileWriter file;                   // the open record file
+  std::vector<IFrameInfo> IFrameArray;      // I-frames of the open file
+  DWORD preAlarmTime = 5000;
+  DWORD postAlarmTime = 5000;
+  BOOL fRecordOnEvent = FALSE;
+  BOOL fEventOccured = FALSE;
+  BOOL fEventDisappeared = FALSE;
+  DWORD dwEventDisappearedTime = 0;
+  BOOL fForceWriteOutIBlockBuffer = FALSE;
+  BOOL fStopRecordAfterOneIBlock = FALSE;
+  // The block while recording on events: the stream header, then the
+  // packets since the block's I-frame, as a record file would begin.
+  std::vector<BYTE> IBlock;
+  int video_frame_captured = 0;  // frames in the block
+  int audio_frame_captured = 0;
+  int headerCount = 0;  // SetFileHeader calls, for status readers
+  QvString dayInUse;    // the day folder marked in use for the open file
 };
 
 class CRecordFileManager {
@@ -49,74 +89,174 @@ class CRecordFileManager {
   CRecordFileManager(const CRecordFileManager&) = delete;
   CRecordFileManager& operator=(const CRecordFileManager&) = delete;
 
+  // ---- Recording (channel indexes 0-8 unless said otherwise) -------------
+  // Starts a channel: a record.log line with op under the current root; the
+  // first file begins at the next I-frame. Already started: no change.
+  BOOL Start(int channel_index, ScheduleOperation op, BOOL bResetAttrib);
+  void StartAll();
+  // Closes the file (tail, sync, day index line), then record.log 0.
+  BOOL Stop(int channel_index);
+  void StopAll();
+  BOOL IsStarted(int channel_index);
+  // 6 for a channel outside 0-8.
+  ScheduleOperation GetCurrOperation(DWORD channel_index);
+  // Closes the file of a channel whose camera is gone; it stays started.
+  BOOL ConnectLost(DWORD channel_index);
+
+  // ---- Recording on events -------------------------------------------------
+  // Applies a schedule slice: alarm times, audio, event items, operation.
+  BOOL SwitchOperation(DWORD channel_index, SchedSlice* pSlice);
+  BOOL IsRecordEventItemEqual(DWORD channel_index, SchedSlice* pSlice);
+  // Whether one of the channel's event items is active now.
+  BOOL CheckEventHappen(DWORD channel_index);
+  // The channel's pre-alarm store (tests wait for its copies).
+  CTempChannelFileMgr& TempStore(int channel_index) { return m_TempChannelFileMgr[channel_index]; }
+  // The in-memory block is capped; a longer group of pictures is dropped.
+  static constexpr size_t kMaxBlockBytes = 32u * 1024 * 1024;
+
+  // ---- Frame path (receiver threads, camera data lock held) --------------
+  // Writes the channel's name into the caller's header (in place) and keeps
+  // at most 64 bytes of it for the next file. Any tag change makes the next
+  // I-frame begin a new file.
+  void SetFileHeader(DWORD channel_index, BYTE* pFileHeader, int headerLen);
+  // Records one packet: header (at least 12 bytes: a ZyloPacketHeader, then
+  // any codec configuration) and payload. TRUE when written, or dropped by
+  // rule; FALSE when not started or a file could not be begun or written.
+  BOOL HandlePacket(long channel_index, BYTE* pHeader, int headerLen, BYTE* pBuffer, int bufferLen,
+                    PacketType packet_type, BOOL isAudio, DWORD dwTime);
+
+  // ---- Timers --------------------------------------------------------------
+  // Day change: record.log pair and a new file at the next I-frame.
+  void HandleChangeDate(time_t curr_time, WORD curr_time_ms);
+  // The disk timer: keep-days, the storage check, recycling of the oldest
+  // day and the disk-full state. Never deletes today's folder or a day
+  // folder in use; those are skipped for the next day.
+  void HandleRecycle(time_t curr_time);
+  // The storage event daemon's flags: TRUE (with an event-log line) when a
+  // flag file's folder holds an entry; an empty folder's flag file goes.
+  BOOL GetDiskAbnormalStatusFromz2orizez();
+  // The volume table's abnormal state; FALSE while it is the built-in text.
+  BOOL GetDiskAbnormalStatus();
+  // Test seam: sets the disk-full state (until the next disk check) and the
+  // abnormal answer (until set again).
+  void SetDiskStates(BOOL full, BOOL abnormal);
+  // Every channel's next I-frame begins a file under the (new) current root.
+  void NotifyLocationChanged();
+  // Start-up repair (main thread, before any camera): completes orphan
+  // files of the newest two days, empties TempData, closes each channel's
+  // open operation in record.log.
   void HandleConsistency();
-  // The root of the current record location, without a day; FALSE: none.
+  BOOL GetDiskFullStopRecording();
+  BOOL GetRecycleEnabled() { return m_storage_param.GetRecycleEnabled(); }
+  BOOL SetRecycleEnabled(BOOL e) { return m_storage_param.SetRecycleEnabled(e); }
+  BOOL GetKeepDaysEnabled() { return m_storage_param.GetKeepDaysEnabled(); }
+  BOOL SetKeepDaysEnabled(BOOL e) { return m_storage_param.SetKeepDaysEnabled(e); }
+  UINT GetKeepDays() { return m_storage_param.GetKeepDays(); }
+  UINT SetKeepDays(UINT days) { return m_storage_param.SetKeepDays(days); }
+  // Day folders (full paths) that recycling must leave: open record files
+  // and running pre-alarm copies mark theirs. Marks are counted.
+  void MarkDayInUse(const QvString& dayFolder);
+  void ReleaseDayInUse(const QvString& dayFolder);
+
+  // ---- Locations and day folders ------------------------------------------
+  // The current record root, without a day; FALSE when there is none.
   BOOL GetCurrentRecordingFolder(QvString& folder);
-  // Today's folder under the current location ("" when there is none);
-  // made first when create is TRUE.
+  // Today's folder under the current root ("" when there is none); made
+  // first when create is TRUE.
   QvString TodayFolder(BOOL create);
-  // Makes today's folder and opens its "SystemLog.db".
+  STORAGE_PARAM& Storage() { return m_storage_param; }
+
+  // ---- Day databases -----------------------------------------------------
   BOOL ConnectSystemLogDB();
+  BOOL ConnectPosRecordDB();
+  // Re-opens both databases in today's folder when their day differs.
   void NotifyDBChangeFolder();
   // Moves both text logs to today's folder.
   void NotifyQvLogDChangeFolder();
   BOOL InsertBackup(const char* detail, CDateTime time);
   BOOL InsertExportVideo(const char* detail, CDateTime time);
 
-  // Recording per channel 0-8 (callers pass valid channels).
-  BOOL Start(unsigned long ch, int manual, int bForce);
-  BOOL Stop(unsigned long ch);
-  BOOL IsStarted(int ch);
-  BOOL ConnectLost(unsigned long ch);
-  void StopAll();
-  ScheduleOperation GetCurrOperation(unsigned long ch);
-
-  // The monitor's periodic calls with the present time.
-  void HandleChangeDate(long seconds, unsigned short milliseconds);
-  void HandleRecycle(long seconds);
-  BOOL GetDiskAbnormalStatusFromz2orizez();
-
-  // The frame path, under the channel's lock. SetFileHeader writes the
-  // channel's display name into the caller's header (offset 16, at most 46
-  // characters, NUL at 62, 'N' at 63) and keeps a copy; HandlePacket keeps
-  // the packets of a started channel from its first I-frame on.
-  void SetFileHeader(unsigned long channel, BYTE* header, int length);
-  void HandlePacket(long channel, BYTE* header, int headerLength, BYTE* payload, int payloadLength, PacketType type,
-                    BOOL isAudio, DWORD msTime);
-
-  // ---- Readers of what the frame path gave (copies) ----------------------
-  static constexpr size_t kMaxKeptPackets = 4096;
-  // Called under the channel's lock on every SetFileHeader and HandlePacket.
+  // ---- Observation -----------------------------------------------------------
+  // The stream header the next file begins with (a copy).
+  std::vector<BYTE> GetFileHeader(DWORD channel_index);
+  int GetHeaderCount(DWORD channel_index);
+  // Called under the channel's lock on every SetFileHeader and HandlePacket
+  // (lock-order checks).
   typedef void (*PacketProbe)(long channel, void* context);
   void SetPacketProbe(PacketProbe probe, void* context);
-  std::vector<BYTE> GetFileHeader(unsigned long channel);
-  std::vector<CRecordedPacket> GetPackets(unsigned long channel);
-  // Record files started (a new one after a codec change, on an I-frame).
-  int GetFileCount(unsigned long channel);
-  // SetFileHeader calls of the channel.
-  int GetHeaderCount(unsigned long channel);
+  // Sees what the frame path handed over, under the channel's lock, before
+  // the store acts on it. A stream header comes with type kPACKET_TYPE_HEADER
+  // and no packet header.
+  typedef void (*PacketTap)(long channel, const BYTE* header, int headerLen, const BYTE* payload, int payloadLen,
+                            PacketType type, BOOL isAudio, void* context);
+  void SetPacketTap(PacketTap tap, void* context);
   // TRUE while another thread holds the channel's lock.
-  BOOL IsChannelLocked(unsigned long channel);
+  BOOL IsChannelLocked(DWORD channel_index);
 
  private:
-  std::atomic<bool> m_started[MAX_NUM_OF_IPCAM];
-  // The date (YYYYMMDD) the day folders were last set for; monitor thread.
+  // Each REQUIRES the channel's lock.
+  void ResetRecordAttribs(RecordFile& rec, ScheduleOperation op);
+  // Closes the open file (unless neither dirty flag is set and not forced):
+  // tail, data sync, then the day index line. end = time of closing.
+  void FlushCapFile(RecordFile& rec, BOOL force, time_t end, WORD endMs);
+  // Begins a file at an I-frame that arrived at now/nowMs.
+  BOOL ProcessNewCapFile(RecordFile& rec, time_t now, WORD nowMs);
+  BOOL ProcessInsertCapFile(RecordFile& rec);
+  // Creates the record file named by the record (exclusively, next free ms).
+  BOOL OpenCapFile(RecordFile& rec);
+  // The packet header as stored: packet_size counts the bytes stored.
+  void StoredPacketHeader(RecordFile& rec, const BYTE* pHeader, DWORD stored, bool iframe, BYTE* head);
+  // Recording on events.
+  static bool Waiting(const RecordFile& rec) { return rec.fRecordOnEvent && !rec.fEventOccured; }
+  void EventBookkeeping(int ch, RecordFile& rec);
+  bool ProcessWritePacketToBuffer(RecordFile& rec, BYTE* pHeader, int headerLen, BYTE* pBuffer, int bufferLen,
+                                  bool newFile, bool iframe);
+  BOOL ProcessWriteIBlockBuffer(RecordFile& rec);
+  BOOL ProcessWritePacket(RecordFile& rec, BYTE* pHeader, int headerLen, BYTE* pBuffer, int bufferLen, bool iframe);
+  // A failed write or open: the file ends without tail; waits for an I-frame.
+  void FailFile(RecordFile& rec);
+  void WriteLogLine(RecordFile& rec, time_t t, ScheduleOperation op, const QvString& root);
+  void ReleaseDay(RecordFile& rec);
+  // The system-log database follows today's folder (at the day change).
+  void MoveSystemLogDB();
+
+  // Recycling (disk timer thread).
+  bool DayProtected(const QvString& dayFolder, long today);
+  // The oldest day folder of a root that recycling may take: FALSE for none.
+  BOOL FindOldestTakenDay(const QvString& root, long today, QvString& name);
+  void DeleteDayFolder(const QvString& path, bool recycling);
+  BOOL HandleKeepDays(UINT days, time_t now);
+  void SetDiskFull(BOOL full);
+  // After a check that succeeded: the disk is usable, maybe under a new root.
+  void AfterGoodCheck();
+
+  // Start-up repair.
+  void RepairOrphans(const QvString& dayFolder, time_t now);
+  void RepairStopLines(const QvString& dayFolder, time_t now);
+
+  RecordFile m_RecordFile[MAX_NUM_OF_IPCAM];
+  CQvCritSec m_ChannelCS[MAX_NUM_OF_IPCAM];
+  std::atomic<BOOL> m_IsStarted[MAX_NUM_OF_IPCAM];
+  time_t m_start_time[MAX_NUM_OF_IPCAM];
+  WORD m_start_time_ms[MAX_NUM_OF_IPCAM];
+  BOOL m_bRecordAudio[MAX_NUM_OF_IPCAM];
+  STORAGE_PARAM m_storage_param;
+  CQvCritSec m_cs;
+  BOOL m_bDiskFullStopRecording;  // guarded by m_cs
+  // The date (YYYYMMDD) the day database was last opened for; monitor thread.
   long m_currentDate;
   CQvCritSec m_csSystemLog;
   CSystemLog* m_pSystemLog;  // guarded by m_csSystemLog
-
-  // The frame path of each channel, guarded by m_csChannel[ch].
-  struct ChannelRecord {
-    char prevTag[4] = {0, 0, 0, 0};
-    bool newFileWanted = false;
-    bool fileOpen = false;
-    int fileCount = 0;
-    int headerCount = 0;
-    std::vector<BYTE> header;
-    std::deque<CRecordedPacket> packets;
-  };
-  CQvCritSec m_csChannel[MAX_NUM_OF_IPCAM];
-  ChannelRecord m_channel[MAX_NUM_OF_IPCAM];
+  CQvCritSec m_csPosRecord;
+  PosRecord* m_pPosRecord;  // guarded by m_csPosRecord
+  CQvCritSec m_csInUse;
+  std::multiset<std::string> m_inUseDays;  // guarded by m_csInUse
+  std::vector<EventRecordItem> m_vEventRecordItems[MAX_NUM_OF_IPCAM];  // guarded by the channel lock
+  std::atomic<BOOL> m_bDiskAbnormalForced{FALSE};
   std::atomic<PacketProbe> m_probe{nullptr};
   std::atomic<void*> m_probeContext{nullptr};
+  std::atomic<PacketTap> m_tap{nullptr};
+  std::atomic<void*> m_tapContext{nullptr};
+  // Last, so that their copies end before the members above go.
+  CTempChannelFileMgr m_TempChannelFileMgr[MAX_NUM_OF_IPCAM];
 };

@@ -58,7 +58,7 @@ BOOL Scheduler::SetManualRecord(unsigned long ch, int bStart) {
   CQvAutoLock lock(&m_cs);
   if (bStart) {
     if (!m_manual[ch] && !g_pRecordFileManager->IsStarted(static_cast<int>(ch))) {
-      g_pRecordFileManager->Start(ch, 1, 1);
+      g_pRecordFileManager->Start(static_cast<int>(ch), kSCHEDULE_OPERATION_RECORD_ONLY, TRUE);
       m_manual[ch] = TRUE;
     }
   } else if (m_manual[ch]) {

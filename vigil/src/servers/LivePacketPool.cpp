@@ -1,94 +1,249 @@
-// STAND-IN: see LivePacketPool.h.
 #include "servers/LivePacketPool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "base/QvAssert.h"
-#include "core/ZyloHeader.h"
+#include "base/utils.h"
 
-CLivePacketPool::CLivePacketPool() : m_probe(nullptr), m_probeContext(nullptr) {
-  memset(m_header, 0, sizeof(m_header));
-  memset(m_headerLength, 0, sizeof(m_headerLength));
-  memset(m_sequence, 0, sizeof(m_sequence));
-  memset(m_videoTime, 0, sizeof(m_videoTime));
+H264Packet::H264Packet()
+    : nLength(0),
+      dwTimestamp(0),
+      bSyncPoint(false),
+      bAutoDelete(true),
+      packetType(0),
+      seq(0),
+      eRecordingStatus(kRECORDING_STATUS_NONE) {}
+
+void H264Packet::Assign(H264Packet* dst) const {
+  if (!bAutoDelete) QV_ASSERT_FAIL();
+  *dst = *this;
+  dst->bAutoDelete = true;
+}
+
+void H264Packet::Delegate(H264Packet* dst) {
+  if (!bAutoDelete) QV_ASSERT_FAIL();
+  *dst = *this;
+  dst->bAutoDelete = true;
+  m_bytes.reset();
+  bAutoDelete = false;
+}
+
+void H264Packet::SetBytes(const BYTE* header, int headerLength, const BYTE* payload, int payloadLength) {
+  auto bytes = std::make_shared<std::vector<BYTE>>();
+  bytes->reserve(static_cast<size_t>(std::max(headerLength, 0) + std::max(payloadLength, 0)));
+  if (header && headerLength > 0) bytes->insert(bytes->end(), header, header + headerLength);
+  if (payload && payloadLength > 0) bytes->insert(bytes->end(), payload, payload + payloadLength);
+  nLength = static_cast<DWORD>(bytes->size());
+  m_bytes = std::move(bytes);
+}
+
+CLivePacketPool::CLivePacketPool()
+    : m_maxPacketQueueLength(kDefaultQueueLength), m_probe(nullptr), m_probeContext(nullptr), m_HikChannelCount(0) {
+  memset(m_currTimeStamp, 0, sizeof(m_currTimeStamp));
+  memset(m_Header, 0, sizeof(m_Header));
+  memset(m_HeaderSize, 0, sizeof(m_HeaderSize));
+  memset(m_currSeq, 0, sizeof(m_currSeq));
+  memset(m_putGeneration, 0, sizeof(m_putGeneration));
+  for (auto& t : m_lastAccessTime) t = 0;
 }
 
 CLivePacketPool::~CLivePacketPool() = default;
 
-void CLivePacketPool::PutHeader(int camera, BYTE* header, int length) {
-  if (!IsCameraChannel(camera)) {
-    QV_ASSERT_FAILF("camera %d", camera);
+BOOL CLivePacketPool::SetMaxPacketQueueLength(int length) {
+  if (length < 4 || length > 1024) return FALSE;
+  CQvAutoLock lock(&m_CritSec);
+  m_maxPacketQueueLength = length;
+  return TRUE;
+}
+
+void CLivePacketPool::PutPacket(int port, BYTE* pPacketHeader, int nPacketHeaderSize, BYTE* lpBuffer, int nLength,
+                                BOOL isAudio, RECORDING_STATUS eRecordingStatus) {
+  if (!IsCameraChannel(port)) {
+    QV_ASSERT_FAILF("port %d", port);
     return;
   }
-  CQvAutoLock lock(&m_cs);
-  if (m_probe) m_probe(camera, m_probeContext);
-  if (header && length > 0) {
-    const int n = std::min(length, kHeaderSlot);
-    memcpy(m_header[camera], header, n);
-    m_headerLength[camera] = n;
+  DWORD delta = 0;
+  WORD type = 0;
+  if (pPacketHeader && nPacketHeaderSize >= 8) {
+    memcpy(&type, pPacketHeader + 2, sizeof(type));
+    memcpy(&delta, pPacketHeader + 4, sizeof(delta));
+  }
+  // The copy is made before the lock: the lock covers only the queue.
+  H264Packet packet;
+  packet.SetBytes(pPacketHeader, nPacketHeaderSize, lpBuffer, nLength);
+  packet.bSyncPoint = isAudio || IsKeyFramePacketType(type);
+  packet.packetType = type;
+  packet.eRecordingStatus = eRecordingStatus;
+  {
+    CQvAutoLock lock(&m_CritSec);
+    if (m_probe) m_probe(port, m_probeContext);
+    packet.dwTimestamp = m_currTimeStamp[port] + delta;
+    packet.seq = m_currSeq[port]++;
+    std::deque<H264Packet>& queue = m_LiveQueue[port];
+    if (IsKeyFramePacketType(type)) {
+      while (queue.size() > kKeepBeforeKeyFrame) queue.pop_front();
+    }
+    if (static_cast<int>(queue.size()) >= m_maxPacketQueueLength) queue.pop_front();
+    queue.emplace_back();
+    packet.Delegate(&queue.back());
+    // Audio rides on the video timeline without moving it.
+    if (!isAudio) m_currTimeStamp[port] += delta;
+  }
+  NotifyPut(port);
+}
+
+void CLivePacketPool::PutHeader(int port, BYTE* lpHeader, int nLength) {
+  if (!IsCameraChannel(port)) {
+    QV_ASSERT_FAILF("port %d", port);
+    return;
+  }
+  {
+    CQvAutoLock lock(&m_CritSec);
+    if (m_probe) m_probe(port, m_probeContext);
+    if (lpHeader && nLength > 0) {
+      const int n = std::min(nLength, kHeaderSlot);
+      memcpy(m_Header[port], lpHeader, static_cast<size_t>(n));
+      m_HeaderSize[port] = n;
+    } else {
+      m_HeaderSize[port] = 0;
+    }
+  }
+  NotifyPut(port);
+}
+
+BOOL CLivePacketPool::GetHeader(int port, BYTE* lpHeader, int& nLength) {
+  if (!IsCameraChannel(port)) {
+    QV_ASSERT_FAILF("port %d", port);
+    return FALSE;
+  }
+  CQvAutoLock lock(&m_CritSec);
+  if (m_HeaderSize[port] == 0) return FALSE;
+  memcpy(lpHeader, m_Header[port], static_cast<size_t>(m_HeaderSize[port]));
+  nLength = m_HeaderSize[port];
+  return TRUE;
+}
+
+int CLivePacketPool::ChoosePacketLocked(int port, bool firstRead, DWORD dwSeq) {
+  const std::deque<H264Packet>& q = m_LiveQueue[port];
+  const int size = static_cast<int>(q.size());
+  if (firstRead) {
+    // A new reader starts at a key frame among the two newest packets.
+    if (IsKeyFramePacketType(q[size - 1].packetType)) return size - 1;
+    if (size >= 2 && IsKeyFramePacketType(q[size - 2].packetType)) return size - 2;
   } else {
-    m_headerLength[camera] = 0;
+    // A reader that fell behind jumps to the newest key frame it has not
+    // had that has at least three packets after it.
+    for (int i = size - 4; i >= 0; --i) {
+      if (IsKeyFramePacketType(q[i].packetType) && q[i].seq > dwSeq) return i;
+    }
   }
+  for (int i = 0; i < size; ++i) {
+    if (q[i].seq > dwSeq) return i;
+  }
+  return -1;
 }
 
-void CLivePacketPool::ClearPacketQueue(int ch) {
-  if (!IsCameraChannel(ch)) {
-    QV_ASSERT_FAILF("channel %d", ch);
+BOOL CLivePacketPool::GetPacket(int port, DWORD64 dwTimestamp, DWORD dwSeq, H264Packet* pPacket, BYTE* pHeader,
+                                int firstRead) {
+  if (!IsCameraChannel(port)) {
+    QV_ASSERT_FAILF("port %d", port);
+    return FALSE;
+  }
+  m_lastAccessTime[port] = GetMsCount();
+  CQvAutoLock lock(&m_CritSec);
+  const int headerSize = m_HeaderSize[port];
+  if (pHeader && headerSize > 0 && memcmp(m_Header[port], pHeader, static_cast<size_t>(headerSize)) != 0) {
+    pPacket->SetBytes(m_Header[port], headerSize, nullptr, 0);
+    pPacket->packetType = kPACKET_TYPE_HEADER;
+    pPacket->seq = 0;
+    pPacket->dwTimestamp = 0;
+    pPacket->eRecordingStatus = kRECORDING_STATUS_NONE;
+    return TRUE;
+  }
+  if (m_LiveQueue[port].empty()) return FALSE;
+  const int at = ChoosePacketLocked(port, firstRead < 0 ? dwTimestamp == 0 : firstRead != 0, dwSeq);
+  if (at < 0) return FALSE;
+  m_LiveQueue[port][static_cast<size_t>(at)].Assign(pPacket);
+  return TRUE;
+}
+
+void CLivePacketPool::ClearPacketQueue(int port) {
+  if (!IsCameraChannel(port)) {
+    QV_ASSERT_FAILF("port %d", port);
     return;
   }
-  CQvAutoLock lock(&m_cs);
-  m_queue[ch].clear();
+  CQvAutoLock lock(&m_CritSec);
+  m_LiveQueue[port].clear();
 }
 
-void CLivePacketPool::PutPacket(int camera, BYTE* header, int headerLength, BYTE* payload, int payloadLength,
-                                BOOL isAudio, _RecordingStatus status) {
-  if (!IsCameraChannel(camera)) {
-    QV_ASSERT_FAILF("camera %d", camera);
+BOOL CLivePacketPool::IsEmpty(int port) {
+  if (!IsCameraChannel(port)) return TRUE;
+  CQvAutoLock lock(&m_CritSec);
+  return m_LiveQueue[port].empty();
+}
+
+DWORD CLivePacketPool::GetLastAccessTime(int port) const {
+  if (IsCameraChannel(port)) return m_lastAccessTime[port];
+  DWORD latest = 0;
+  for (const auto& t : m_lastAccessTime) {
+    const DWORD v = t;
+    if (v == 0) continue;
+    // Tick values wrap: compare by their difference.
+    if (latest == 0 || static_cast<int32_t>(v - latest) > 0) latest = v;
+  }
+  return latest;
+}
+
+void CLivePacketPool::NotifyPut(int port) {
+  {
+    std::lock_guard<std::mutex> lock(m_mxPut);
+    ++m_putGeneration[port];
+  }
+  m_cvPut.notify_all();
+}
+
+DWORD CLivePacketPool::PutGeneration(int port) {
+  if (!IsCameraChannel(port)) return 0;
+  std::lock_guard<std::mutex> lock(m_mxPut);
+  return m_putGeneration[port];
+}
+
+void CLivePacketPool::WaitPut(int port, DWORD generation, DWORD ms) {
+  std::unique_lock<std::mutex> lock(m_mxPut);
+  if (!IsCameraChannel(port)) {
+    m_cvPut.wait_for(lock, std::chrono::milliseconds(ms));
     return;
   }
-  ZyloPacketHeader h = {};
-  if (header && headerLength >= static_cast<int>(sizeof(h))) memcpy(&h, header, sizeof(h));
-  CQvAutoLock lock(&m_cs);
-  if (m_probe) m_probe(camera, m_probeContext);
-  CLivePacket packet;
-  packet.sequence = ++m_sequence[camera];
-  packet.type = h.packet_type;
-  packet.isAudio = isAudio;
-  packet.sync = isAudio || IsIFramePacketType(h.packet_type);
-  packet.status = status;
-  packet.time = m_videoTime[camera] + h.time_stamp;
-  if (!isAudio) m_videoTime[camera] = packet.time;
-  if (header && headerLength > 0) packet.bytes.assign(header, header + headerLength);
-  if (payload && payloadLength > 0) packet.bytes.insert(packet.bytes.end(), payload, payload + payloadLength);
-  std::deque<CLivePacket>& queue = m_queue[camera];
-  if (IsIFramePacketType(h.packet_type)) {
-    while (queue.size() > kKeepBeforeIFrame) queue.pop_front();
+  m_cvPut.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_putGeneration[port] != generation; });
+}
+
+std::vector<BYTE> CLivePacketPool::GetHeader(int port) {
+  if (!IsCameraChannel(port)) return {};
+  CQvAutoLock lock(&m_CritSec);
+  return std::vector<BYTE>(m_Header[port], m_Header[port] + m_HeaderSize[port]);
+}
+
+std::vector<H264Packet> CLivePacketPool::GetPackets(int port) {
+  if (!IsCameraChannel(port)) return {};
+  CQvAutoLock lock(&m_CritSec);
+  std::vector<H264Packet> out;
+  for (const H264Packet& p : m_LiveQueue[port]) {
+    out.emplace_back();
+    p.Assign(&out.back());
   }
-  if (queue.size() >= kMaxQueue) queue.pop_front();
-  queue.push_back(std::move(packet));
+  return out;
 }
 
-std::vector<BYTE> CLivePacketPool::GetHeader(int camera) {
-  if (!IsCameraChannel(camera)) return {};
-  CQvAutoLock lock(&m_cs);
-  return std::vector<BYTE>(m_header[camera], m_header[camera] + m_headerLength[camera]);
-}
-
-std::vector<CLivePacket> CLivePacketPool::GetPackets(int camera) {
-  if (!IsCameraChannel(camera)) return {};
-  CQvAutoLock lock(&m_cs);
-  return std::vector<CLivePacket>(m_queue[camera].begin(), m_queue[camera].end());
-}
-
-DWORD CLivePacketPool::PutCount(int camera) {
-  if (!IsCameraChannel(camera)) return 0;
-  CQvAutoLock lock(&m_cs);
-  return m_sequence[camera];
+DWORD CLivePacketPool::PutCount(int port) {
+  if (!IsCameraChannel(port)) return 0;
+  CQvAutoLock lock(&m_CritSec);
+  return m_currSeq[port];
 }
 
 void CLivePacketPool::SetPutProbe(PutProbe probe, void* context) {
-  CQvAutoLock lock(&m_cs);
+  CQvAutoLock lock(&m_CritSec);
   m_probe = probe;
   m_probeContext = context;
 }

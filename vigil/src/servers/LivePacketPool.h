@@ -1,78 +1,154 @@
-// STAND-IN for the live packet pool until the live streaming server is
-// built: it keeps what the frame path gives it so tests can check it.
+// CLivePacketPool keeps, for each of the nine cameras, the newest packets of
+// one live stream, the camera's stream header and the numbering of its
+// packets. The frame path puts every packet in on the camera's receiver
+// thread; each viewer's sender takes its next packet out by sequence number.
 //
-// CLivePacketPool keeps, per camera 0-8, the stream header (100-byte slot)
-// and a bounded queue of the newest packets, each a new buffer holding the
-// packet header and the payload, with a sequence number, the packet type,
-// a sync flag (audio or I-frame), the recording status and a 64-bit time
-// (the camera's running sum of video time_stamp deltas). An I-frame trims
-// the queue to its newest 6 packets before it is appended; a full queue
-// drops its oldest.
+// A queued packet's bytes are immutable and shared: a reader gets the packet
+// record and a reference to the same bytes, so one frame fanned out to many
+// viewers costs one copy (when it is queued), and the pool's lock is held
+// only to pick the packet. A sender that must change bytes (the status tag)
+// changes its own copy of the 12-byte packet header.
 //
-// Thread-safe: PutHeader, PutPacket and ClearPacketQueue run on receiver and
-// monitor threads, the readers on any thread; everything is under m_cs.
-// Readers return copies.
+// Thread-safe: every operation may run on any thread. m_CritSec, one lock
+// for the nine cameras, guards the queues, the numbering, the timelines and
+// the header slots; nothing else is locked while it is held. The frame path
+// holds the camera's data lock when it calls PutPacket, so the order is the
+// camera's data lock, then m_CritSec.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "base/Types.h"
 #include "base/wxutil_linux.h"
 #include "core/IPCamConstLite.h"
 
-// One queued live packet.
-struct CLivePacket {
-  DWORD sequence;
-  WORD type;  // the header's packet_type
-  BOOL sync;
-  _RecordingStatus status;
-  uint64_t time;
-  BOOL isAudio;
-  std::vector<BYTE> bytes;  // header bytes, then the payload
+typedef uint64_t DWORD64;
+
+// One queued packet: the 12-byte packet header (and whatever codec
+// configuration the driver put behind it) followed by the payload; for a
+// header packet, the stream header alone.
+class H264Packet {
+ public:
+  H264Packet();
+
+  const BYTE* GetBuffer() const { return m_bytes ? m_bytes->data() : nullptr; }
+  DWORD GetBufferLen() const { return nLength; }
+  // dst gets every field and a reference to the same immutable bytes.
+  void Assign(H264Packet* dst) const;
+  // dst gets every field and the bytes; this packet keeps none.
+  void Delegate(H264Packet* dst);
+  BOOL DropBFrame(DWORD) { return TRUE; }
+
+  // Sets the bytes (copied) and nLength.
+  void SetBytes(const BYTE* header, int headerLength, const BYTE* payload, int payloadLength);
+
+  DWORD nLength;
+  DWORD64 dwTimestamp;  // ms on the camera's stream timeline
+  bool bSyncPoint;      // key frames and audio
+  bool bAutoDelete;     // the packet holds its bytes
+  WORD packetType;      // kPACKET_TYPE_HEADER for a header packet
+  DWORD seq;
+  RECORDING_STATUS eRecordingStatus;
+
+ private:
+  std::shared_ptr<const std::vector<BYTE>> m_bytes;
 };
+
+// Key frames are I-frames, plain or flipped.
+inline bool IsKeyFramePacketType(WORD type) { return type == kPACKET_TYPE_I || type == kPACKET_TYPE_I_FLIPPED; }
 
 class CLivePacketPool {
  public:
   static constexpr int kHeaderSlot = 100;
-  static constexpr size_t kMaxQueue = 256;
-  // An I-frame trims the queue to this many packets.
-  static constexpr size_t kKeepBeforeIFrame = 6;
+  static constexpr int kDefaultQueueLength = 25;
+  // A key frame trims the queue to this many older packets.
+  static constexpr size_t kKeepBeforeKeyFrame = 6;
 
-  // Called under m_cs on every PutHeader and PutPacket (tests watch the
+  // Called under m_CritSec on every PutHeader and PutPacket (tests watch the
   // frame path's locks through it).
   typedef void (*PutProbe)(int camera, void* context);
 
   CLivePacketPool();
-  ~CLivePacketPool();
+  virtual ~CLivePacketPool();
   CLivePacketPool(const CLivePacketPool&) = delete;
   CLivePacketPool& operator=(const CLivePacketPool&) = delete;
 
-  // A camera outside 0-8 writes an assertion line. A null header with
-  // length 0 empties the slot; a longer header is cut to the slot.
-  void PutHeader(int camera, BYTE* header, int length);
-  void ClearPacketQueue(int ch);
-  void PutPacket(int camera, BYTE* header, int headerLength, BYTE* payload, int payloadLength, BOOL isAudio,
-                 _RecordingStatus status);
+  // 4..1024 is stored (TRUE); anything else changes nothing (FALSE).
+  BOOL SetMaxPacketQueueLength(int length);
 
-  // ---- Readers ------------------------------------------------------------
-  std::vector<BYTE> GetHeader(int camera);
-  std::vector<CLivePacket> GetPackets(int camera);
-  // Packets put since construction, including those dropped since.
-  DWORD PutCount(int camera);
-  // TRUE while another thread holds the pool's lock.
-  BOOL IsLocked() { return !m_cs.Lockable(); }
+  // Queues a copy of one packet (header bytes, then payload) with the
+  // camera's next sequence number. A port outside 0-8 writes an assertion
+  // line and does nothing.
+  void PutPacket(int port, BYTE* pPacketHeader, int nPacketHeaderSize, BYTE* lpBuffer, int nLength, BOOL isAudio,
+                 RECORDING_STATUS eRecordingStatus);
+  // Stores the camera's stream header, cut to the 100-byte slot; a null
+  // header or a length of 0 removes it.
+  void PutHeader(int port, BYTE* lpHeader, int nLength);
+  // Copies the header into lpHeader (100 bytes) and its length into
+  // nLength; FALSE, nLength untouched, when none is stored or the port is
+  // not a camera.
+  BOOL GetHeader(int port, BYTE* lpHeader, int& nLength);
+  // The reader's next packet after the one it took last (time and number).
+  // A first read starts at a key frame among the two newest packets; it is
+  // told by firstRead, or when that is -1 by a time of 0 (which a camera's
+  // first packets also carry, so readers that know should say). With
+  // pHeader (the reader's 100-byte copy of the header it sent) a changed
+  // stream header comes first as a header packet.
+  BOOL GetPacket(int port, DWORD64 dwTimestamp, DWORD dwSeq, H264Packet* pPacket, BYTE* pHeader, int firstRead = -1);
+  // Empties the camera's queue; header, numbering and timeline stay.
+  void ClearPacketQueue(int port);
+  BOOL IsEmpty(int port);
+  // When a reader last asked for the camera's packets (GetMsCount); for a
+  // port outside 0-8 the latest of all cameras. 0: never.
+  DWORD GetLastAccessTime(int port) const;
+  void SetHikChannelCount(int count) { m_HikChannelCount = count; }
+
+  // A counter that grows with every packet and header put for the camera.
+  DWORD PutGeneration(int port);
+  // Waits up to ms (real time) until the camera's counter differs from
+  // generation, so an idle reader sleeps until there is something to read.
+  void WaitPut(int port, DWORD generation, DWORD ms);
+
+  // ---- For tests ----------------------------------------------------------
+  // A copy of the camera's stream header; empty when none.
+  std::vector<BYTE> GetHeader(int port);
+  // Copies of the queued packets, oldest first (sharing their bytes).
+  std::vector<H264Packet> GetPackets(int port);
+  // The sequence number the camera's next packet gets (= packets put).
+  DWORD PutCount(int port);
+  // TRUE while some thread holds the pool's lock.
+  BOOL IsLocked() { return !m_CritSec.Lockable(); }
   void SetPutProbe(PutProbe probe, void* context);
 
  private:
-  CQvCritSec m_cs;
-  // Guarded by m_cs.
-  BYTE m_header[MAX_NUM_OF_IPCAM][kHeaderSlot];
-  int m_headerLength[MAX_NUM_OF_IPCAM];
-  std::deque<CLivePacket> m_queue[MAX_NUM_OF_IPCAM];
-  DWORD m_sequence[MAX_NUM_OF_IPCAM];
-  uint64_t m_videoTime[MAX_NUM_OF_IPCAM];
+  // REQUIRES: m_CritSec held. The queue position of the reader's next packet, or -1.
+  int ChoosePacketLocked(int port, bool firstRead, DWORD dwSeq);
+  void NotifyPut(int port);
+
+  CQvCritSec m_CritSec;
+  // Guarded by m_CritSec.
+  std::deque<H264Packet> m_LiveQueue[MAX_NUM_OF_IPCAM];
+  DWORD64 m_currTimeStamp[MAX_NUM_OF_IPCAM];
+  BYTE m_Header[MAX_NUM_OF_IPCAM][kHeaderSlot];
+  int m_HeaderSize[MAX_NUM_OF_IPCAM];
+  DWORD m_currSeq[MAX_NUM_OF_IPCAM];
+  int m_maxPacketQueueLength;
   PutProbe m_probe;
   void* m_probeContext;
+
+  // One store per read, read by the monitor's timer without a lock.
+  std::atomic<DWORD> m_lastAccessTime[MAX_NUM_OF_IPCAM];
+  std::atomic<int> m_HikChannelCount;
+
+  // m_mxPut guards m_putGeneration for the waits of idle readers; it is
+  // taken after m_CritSec is released, never with it.
+  std::mutex m_mxPut;
+  std::condition_variable m_cvPut;
+  DWORD m_putGeneration[MAX_NUM_OF_IPCAM];
 };

@@ -1,38 +1,174 @@
-// STAND-IN for the live streaming server (QVSP) until it is built: it loads
-// its port from "liveserver.ini" and really listens there, so the daemon's
-// start-up fails as it must when the port is taken; every connection is
-// closed at once and the viewer pushes do nothing.
+// CQVSPServer: the live streaming server, one per daemon (g_pQvspServer).
+// Viewers speak QVSP to it, one request per connection: the stream methods
+// (DESCRIBE, SETUP, PLAY, PAUSE, SEEK, TEARDOWN) on top of the sender
+// registry and packet pools of CRTSPServer, and the logins whose user
+// sessions SETUP checks.
 //
-// Threads: as CTCPService. m_bNeedRestart is set by the command loop and
-// cleared by the monitor's housekeeping turn.
+// Threads: LoadSetting on the daemon's command loop; request handlers on
+// their own threads; the housekeeping (ThreadProcDo) on the accept thread;
+// the pushes from the command loop, the monitor and the event engine.
+// m_bNeedRestart is set by the command loop and cleared by the monitor's
+// housekeeping turn.
+//
+// Locks, in this order: m_csClient (base; the senders), then
+// m_cameraRecordingStatusCS (the states last pushed), then m_csTextSession
+// (the text sessions), then a session's own lock. m_csUserSessions (the user
+// sessions) is taken alone. No lock is held across a socket write, a
+// sender's stop or a text session's destruction: those happen after the
+// object was unlisted and the lock released.
 #pragma once
 
 #include <atomic>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "base/QvString_linux.h"
 #include "events/EventKinds.h"
 #include "servers/RTSPServer.h"
+#include "servers/TextSession.h"
 
-constexpr int QVSP_DEFAULT_PORT = 5150;
+// One logged-in client of the live or the playback server.
+struct UserSession {
+  QvString username;
+  QvString clientIP;
+  DWORD sessionNo = 0;
+  DWORD lastAccessTime = 0;  // GetMsCount
+  DWORD sendSize = 0;
+  DWORD lastSendSize = 0;
+  float bitrate = 0;
+  bool newSession = true;
+  QvString sExportVideoInfo;
+  QvString sBackupInfo;
+
+  DWORD Access(DWORD now) {
+    lastAccessTime = now;
+    return sessionNo;
+  }
+  void CopyTo(UserSession& other) const { other = *this; }
+};
 
 class CQVSPServer : public CRTSPServer {
  public:
   CQVSPServer();
   ~CQVSPServer() override;
 
-  // [LiveServer] Port (default 5150) and MaxConn of the named settings file.
-  void LoadSetting(char* iniFile);
-  void NotifyManualRecordingChanged(int started);
-  void UpdateIMVCameraPosition(unsigned long cameraId);
-  void SendProfileInfoToLiveViewer();
-  void SendIODeviceInfoToLiveViewer();
-  // STAND-IN (servers/LiveViewerPushStandin.cpp): records the event notice
-  // for every viewer; TRUE.
-  BOOL SendEventActionToLiveViewer(EVENT_TYPE eventType, BOOL bEventEnable, QvString sEventCustomizeMsg,
+  // Reads [LiveServer] and [BlackWhite] of the named settings file. FALSE,
+  // with port 5150, 16 streams and an open filter, when it cannot be read.
+  BOOL LoadSetting(char* iniFilename);
+  int GetMaxConn() const { return m_nMaxConn; }
+  void SetMaxConn(int n) { m_nMaxConn = n; }
+
+  // ---- User sessions --------------------------------------------------------
+  // A new session for the user; its number is random, never 0, unique.
+  DWORD CreateUserSession(const QvString& username);
+  BOOL CheckUserSession(DWORD userSessionNo);
+  QvString GetSessionUserName(DWORD userSessionNo);
+  BOOL RemoveUserSession(DWORD userSessionNo);
+  void RemoveAllUserSession();
+  // Streams registered under that user session.
+  int GetSessionSizeByUserSession(DWORD userSessionNo);
+  // Whether the session is listed and its account may watch the camera
+  // (0-8) live.
+  BOOL CheckLiveRight(DWORD userSessionNo, int camera);
+
+  // ---- Text sessions --------------------------------------------------------
+  // A new text session carrying the login's number; the caller gives it its
+  // connection and starts it. Owned by the server.
+  CTextSession* CreateTextSession(DWORD userSessionNo);
+  // Unlists and deletes the first session with that number (after the
+  // list's lock is released); FALSE when none.
+  BOOL RemoveTextSession(DWORD dwSessionNo);
+  void RemoveAllTextSession();
+  BOOL UpdateIODeviceInfoString(DWORD userSessionNo, QvString& sIODeviceInfo);
+  int GetTextSessionCount();
+  // Whether a text session carries that number.
+  BOOL CheckTextSession(DWORD dwSessionNo);
+  // Point-of-sale text for every session; lpData is the server.
+  static void HandleTextSession(DWORD dwPosID, DWORD dwCameraID, LPCTSTR sData, int iDisplayTimeout,
+                                BOOL bIsNewTransaction, BOOL bIsCompleteTransaction, BOOL bUseDefault, int iTop,
+                                int iBottom, int iLeft, int iRight, DWORD dwCodepage, LPVOID lpData);
+  void SetTextSessionTimings(const TextSessionTimings& t);
+
+  // ---- Pushes to live viewers (queued on every text session) ------------------
+  BOOL SendEventActionToLiveViewer(EVENT_TYPE eventType, BOOL bEventEnable, const QvString& sEventCustomizeMsg,
                                    DWORD dwDeviceID);
+  // Each camera's recording state when it changed, or all when forced.
+  void UpdateCameraRecordingStatus(BOOL bForceUpdate);
+  void SendProfileInfoToLiveViewer();
+  void UpdateIMVCameraPosition(DWORD dwCameraID);
+  void NotifyManualRecordingChanged(int state);
+  void PopupEMap();
+  void SendIODeviceInfoToLiveViewer() {}
+  // After PLAY of a stream bound to a camera (cameraIndex 1-9): the
+  // recording states and the played camera's states pushed again.
+  void OnStreamPlayed(int cameraIndex);
+  void GetProfileString(QvString& sProfileInfo);
+
+  // One housekeeping pass: reaps ended senders (giving their sub-streams
+  // back) and dead text sessions (logging their viewers out), and pushes
+  // changed recording states once per state period. The accept thread runs
+  // it on every turn.
+  void Housekeeping();
+  void SetStatePeriodMs(DWORD ms) { m_dwStatePeriodMs = ms; }
 
   std::atomic<BOOL> m_bNeedRestart;
 
+ protected:
+  CTCPResponder* CreateResponder() override;
+  void ThreadProcDo() override { Housekeeping(); }
+
  private:
-  int m_maxConn;
+  // Queues a notice text on every text session.
+  void QueueOnAll(const std::function<void(CTextSession*)>& f);
+
+  std::atomic<int> m_nMaxConn;
+
+  CQvCritSec m_csUserSessions;
+  std::vector<UserSession> m_userSessions;  // guarded by m_csUserSessions
+
+  CQvCritSec m_cameraRecordingStatusCS;
+  std::map<DWORD, EVENT_TYPE> m_cameraRecordingStatus;  // guarded by m_cameraRecordingStatusCS
+  DWORD m_dwLastTimeForUpdateRecordingStatus;           // the accept thread's
+  std::atomic<DWORD> m_dwStatePeriodMs;
+
+  CQvCritSec m_csTextSession;
+  // Guarded by m_csTextSession.
+  std::vector<CTextSession*> m_vTextSessions;
+  TextSessionTimings m_textTimings;
 };
+
+// One request connection of the live server.
+class CQVSPResponder : public CRTSPResponder {
+ public:
+  CQVSPResponder();
+  ~CQVSPResponder() override;
+
+  DWORD m_UserSessionNo;
+  QvString m_Method;
+
+ protected:
+  void Do() override;
+
+  // "<protocol> <code>" with the CSeq.
+  void ReturnError(int errorCode, const std::string& protocol);
+  void RTSPSetup(float version);
+  void RTSPPlay(float version);
+  void RTSPTeardown(float version);
+
+  void QVSPUserLogin();
+  void QVSPUserLogin2();
+  // Both logins: the check, the reply of the version, the text session.
+  void Login(bool v2);
+  void QVSPUserLogout();
+  void QVSPQueryServer();
+  void QVSPQuerySupportFunctions();
+  void QVSPGetProfilesInfo();
+
+  CQVSPServer* Server() { return static_cast<CQVSPServer*>(m_pServer); }
+};
+
+// The sub-stream kind a 2.0 profile asks the monitor for: CIF for "Low",
+// QCIF for "Minimum", none for any other profile.
+DUAL_STREAM_TYPE SubStreamOfProfile(const QvString& profile);

@@ -30,8 +30,9 @@ struct Family {
   }
 
 TEST(Families, UnknownModelsGetFailureValues) {
-  const Family families[] = {FAMILY("Vivotek", Vivo), FAMILY("Orvel", Orvel), FAMILY("Orvel2", Orvel2),
-                             FAMILY("Hunt", Hunt)};
+  Family hunt = FAMILY("Hunt", Hunt);
+  hunt.sub = nullptr;  // Hunt's sub-stream ranges are the same for every model
+  const Family families[] = {FAMILY("Vivotek", Vivo), FAMILY("Orvel", Orvel), FAMILY("Orvel2", Orvel2), hunt};
   const char* model = "no-such-model-9Z";
   for (const Family& f : families) {
     LITE_CONNECT_PARAM p;
@@ -50,7 +51,9 @@ TEST(Families, UnknownModelsGetFailureValues) {
     EXPECT_EQ(f.camNum(model), -1) << f.name;
     EXPECT_EQ(f.dual(&p), kDUAL_STREAM_SUPPORT_NONE) << f.name;
     SUB_STREAM_PARAM s;
-    EXPECT_FALSE(f.sub(&p, &s)) << f.name;
+    if (f.sub) {
+      EXPECT_FALSE(f.sub(&p, &s)) << f.name;
+    }
   }
   int n = 0;
   EXPECT_EQ(VivoGetModelParam(LITE_BRAND_NONE, &n), nullptr);

@@ -31,6 +31,15 @@ inline int64_t NowMs() {
 }
 
 // One accepted connection.
+// An interleaved frame: "$", channel, 16-bit length, payload.
+inline std::string Interleaved(unsigned char channel, const std::string& payload) {
+  std::string frame = "$";
+  frame += static_cast<char>(channel);
+  frame += static_cast<char>(payload.size() >> 8);
+  frame += static_cast<char>(payload.size() & 0xFF);
+  return frame + payload;
+}
+
 class Conn {
  public:
   explicit Conn(int fd = -1) : m_fd(fd) {}
@@ -67,13 +76,7 @@ class Conn {
     return true;
   }
   // One interleaved packet.
-  bool SendPacket(unsigned char channel, const std::string& payload) {
-    std::string frame = "$";
-    frame += static_cast<char>(channel);
-    frame += static_cast<char>(payload.size() >> 8);
-    frame += static_cast<char>(payload.size() & 0xFF);
-    return Send(frame + payload);
-  }
+  bool SendPacket(unsigned char channel, const std::string& payload) { return Send(Interleaved(channel, payload)); }
 
   // Reads until the text read so far ends with an empty line (CR LF CR LF)
   // and then the body its Content-Length names; "" on time-out or close.

@@ -97,6 +97,9 @@ class FakeCamera {
   std::vector<Packet> media;
   // Closes the connection right after the media (a camera that goes away).
   bool closeAfterMedia = false;
+  // Interleaved media goes out one byte per write, this far apart (< 0: each
+  // packet in one write).
+  int trickleGapUs = -1;
 
   FakeCamera() = default;
   ~FakeCamera() {
@@ -177,7 +180,15 @@ class FakeCamera {
         if (playStatus.compare(0, 3, "200") != 0) continue;
         for (const Packet& p : media) {
           if (p.setup >= static_cast<int>(setups.size())) continue;
-          if (setups[p.setup].first) {
+          if (setups[p.setup].first && trickleGapUs >= 0) {
+            std::string frame = rtspfake::Interleaved(
+                static_cast<unsigned char>(setups[p.setup].second + (p.rtcp ? 1 : 0)), std::string(p.rtp.begin(), p.rtp.end()));
+            for (char byte : frame) {
+              if (m_done) return;
+              c.Send(std::string(1, byte));
+              std::this_thread::sleep_for(std::chrono::microseconds(trickleGapUs));
+            }
+          } else if (setups[p.setup].first) {
             c.SendPacket(static_cast<unsigned char>(setups[p.setup].second + (p.rtcp ? 1 : 0)),
                          std::string(p.rtp.begin(), p.rtp.end()));
           } else {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -471,6 +472,35 @@ TEST_F(SourceFixture, ACameraThatGoesAwayStopsTheFramesAndStopStaysPrompt) {
   auto t = std::chrono::steady_clock::now();
   source.Stop();
   EXPECT_LT(MsSince(t), 2500);  // a TEARDOWN that cannot be sent fails within one wait
+}
+
+// Interleaved media that comes one byte per TCP segment: every frame arrives
+// whole, the stream thread sleeps between the bytes instead of spinning, and
+// Stop in the middle of it is as prompt as ever.
+TEST_F(SourceFixture, InterleavedMediaTricklingByteByByteArrivesWholeWithoutSpinning) {
+  std::vector<Bytes> units;
+  for (int i = 0; i < 12; ++i) units.push_back(i == 0 ? kIdr : kP);
+  camera.media = H264Packets(0, units);
+  // More to come when Stop is called.
+  std::vector<FakeCamera::Packet> more = H264Packets(0, units, 200);
+  camera.media.insert(camera.media.end(), more.begin(), more.end());
+  camera.trickleGapUs = 1000;
+  Serve({{"video", 96, "H264/90000", kSprop, "track1"}});
+  ASSERT_EQ(source.Start(), TRUE);
+  auto wallStart = std::chrono::steady_clock::now();
+  std::clock_t cpuStart = std::clock();
+  ASSERT_TRUE(log.WaitFor(units.size(), 10000));
+  double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+  int64_t wallMs = MsSince(wallStart);
+  auto f = log.Frames();
+  EXPECT_EQ(f[0].data, Cat(kParams, Prefixed(kIdr)));
+  for (size_t i = 1; i < units.size(); ++i) EXPECT_EQ(f[i].data, Prefixed(kP)) << i;
+  // About 300 bytes a millisecond apart: a loop that spun on them would
+  // take a whole processor for the time.
+  EXPECT_LT(cpuMs, 0.5 * static_cast<double>(wallMs)) << wallMs;
+  auto t = std::chrono::steady_clock::now();
+  EXPECT_EQ(source.Stop(), TRUE);
+  EXPECT_LT(MsSince(t), 500);
 }
 
 TEST(RTSPSourceBadPeers, StartFailsWithinTheClientWaits) {

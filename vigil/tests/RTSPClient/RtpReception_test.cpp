@@ -7,6 +7,8 @@
 #include "RTSPClient/liveMedia/RTCP.h"
 #include "RTSPClient/liveMedia/RTPSource.h"
 #include "RtspTestUtil.h"
+#include "base/QvClock.h"
+#include "base/UdpSocket_linux.h"
 
 using rtsptest::Bytes;
 using rtsptest::BuildRtp;
@@ -14,6 +16,7 @@ using rtsptest::Receiver;
 using rtsptest::RtpSpec;
 using rtsptest::TestLoop;
 using rtsptest::UdpPeer;
+using rtsptest::CollectSink;
 
 namespace {
 
@@ -339,6 +342,104 @@ TEST_F(RtpFixture, PacketBufferSizeFollowsTheFactory) {
     ASSERT_TRUE(WaitFrames(1));
     EXPECT_EQ(rx.sink->frames[0].data.size(), c.expectFrame) << c.codec;
   }
+}
+
+// Packets queued on the socket before the loop looks: each turn of the loop
+// takes them in batches.
+class RtpBatchFixture : public RtpFixture {
+ protected:
+  // Sends seq first .. first + n - 1 (payload: the sequence number's two
+  // bytes) and waits until all of them are queued.
+  void Queue(uint16_t first, unsigned n, UdpPeer& from, uint32_t ssrc = 0x11223344) {
+    for (unsigned i = 0; i < n; ++i) {
+      RtpSpec s;
+      s.seq = static_cast<uint16_t>(first + i);
+      s.ssrc = ssrc;
+      ASSERT_TRUE(from.Send(rx.sub->clientPortNum(), BuildRtp(s, {static_cast<unsigned char>(s.seq >> 8),
+                                                                  static_cast<unsigned char>(s.seq)})));
+    }
+    ASSERT_EQ(NetWaitReadable(rx.sub->rtpSocket()->socketNum(), 1000), 1);
+  }
+  static std::vector<unsigned> Seqs(const CollectSink& sink) {
+    std::vector<unsigned> out;
+    for (const rtsptest::Frame& f : sink.frames) out.push_back(f.data.size() == 2 ? f.data[0] << 8 | f.data[1] : 0);
+    return out;
+  }
+  static std::vector<unsigned> Range(unsigned first, unsigned n) {
+    std::vector<unsigned> out;
+    for (unsigned i = 0; i < n; ++i) out.push_back((first + i) & 0xFFFF);
+    return out;
+  }
+  // Steps of the loop in ms of real time; a loop that spins takes thousands.
+  int StepsIn(int ms) {
+    int steps = 0;
+    uint64_t end = QvClock().MonotonicMs() + ms;
+    while (QvClock().MonotonicMs() < end) {
+      loop.sched().SingleStep(50000);
+      ++steps;
+    }
+    return steps;
+  }
+  static constexpr unsigned kPerTurn =
+      MultiFramedRTPSource::kMaxBatch * MultiFramedRTPSource::kMaxBatchesPerWakeUp;
+};
+
+TEST_F(RtpBatchFixture, ABatchMixingTheCameraAStrangerAndTwoSsrcsKeepsTheCamerasInOrder) {
+  Open();
+  UdpPeer stranger(0, "127.0.0.2");
+  // Alternating senders, and the camera changing SSRC half-way, all in the
+  // socket before the first read.
+  for (uint16_t seq = 1; seq <= 20; ++seq) {
+    Queue(seq, 1, camera, seq <= 10 ? 0xAAAA0001 : 0xBBBB0002);
+    Queue(static_cast<uint16_t>(seq + 1000), 1, stranger);
+  }
+  ASSERT_TRUE(WaitFrames(20));
+  loop.RunFor(50);
+  EXPECT_EQ(Seqs(*rx.sink), Range(1, 20));
+  EXPECT_EQ(rx.sub->rtpSocket()->foreignDatagramsDropped(), 20u);
+  RTPReceptionStatsDB& db = rx.sub->rtpSource()->receptionStatsDB();
+  ASSERT_NE(db.lookup(0xAAAA0001), nullptr);
+  ASSERT_NE(db.lookup(0xBBBB0002), nullptr);
+  EXPECT_EQ(db.lookup(0xAAAA0001)->totNumPacketsReceived(), 10u);
+  EXPECT_EQ(db.lookup(0xBBBB0002)->totNumPacketsReceived(), 10u);
+  EXPECT_EQ(source->packetsDropped(), 0u);
+}
+
+TEST_F(RtpBatchFixture, AFloodedSocketDoesNotStarveAnotherOfTheSameLoop) {
+  Open();
+  UdpPeer otherCamera;
+  Receiver other;
+  ASSERT_TRUE(other.Open(loop.env(), rtsptest::VideoSdp("GT.METADATA/90000", 0), otherCamera.Port()));
+  const unsigned flood = 2 * kPerTurn + 5;
+  Queue(100, flood, camera);
+  RtpSpec s;
+  s.seq = 7;
+  ASSERT_TRUE(otherCamera.Send(other.sub->clientPortNum(), BuildRtp(s, {0x77})));
+  ASSERT_EQ(NetWaitReadable(other.sub->rtpSocket()->socketNum(), 1000), 1);
+  loop.sched().SingleStep(0);
+  // One turn served both sockets, and took no more of the flood than a turn's share.
+  ASSERT_EQ(other.sink->frames.size(), 1u);
+  EXPECT_EQ(other.sink->frames[0].data, (Bytes{0x77}));
+  EXPECT_LE(rx.sink->frames.size(), kPerTurn);
+  EXPECT_GE(rx.sink->frames.size(), MultiFramedRTPSource::kMaxBatch);
+  ASSERT_TRUE(WaitFrames(flood));
+  EXPECT_EQ(Seqs(*rx.sink), Range(100, flood));
+}
+
+// A burst far larger than a batch (10,000 packets where the socket buffer
+// holds them) arrives whole and in order, and the loop then waits instead of
+// spinning.
+TEST_F(RtpBatchFixture, ABurstLargerThanABatchArrivesWholeAndInOrder) {
+  Open();
+  unsigned buffer = NetSetReceiveBuffer(rx.sub->rtpSocket()->socketNum(), 32u << 20);
+  // A queued small datagram takes about a kilobyte of the buffer.
+  unsigned burst = std::min(10000u, buffer / 2048);
+  ASSERT_GT(burst, kPerTurn);
+  Queue(65000, burst, camera);  // the numbers wrap on the way
+  ASSERT_TRUE(loop.RunUntil([&] { return rx.sink->frames.size() >= burst; }, 20000)) << rx.sink->frames.size();
+  EXPECT_EQ(Seqs(*rx.sink), Range(65000, burst));
+  EXPECT_EQ(source->packetsDropped(), 0u);
+  EXPECT_LT(StepsIn(300), 50);
 }
 
 struct Written {

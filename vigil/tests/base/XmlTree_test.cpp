@@ -39,6 +39,17 @@ TEST(XmlTree, WritesTheDocumentLayout) {
   EXPECT_TRUE(back.Root()->FindChild("Empty")->HasContents());
 }
 
+TEST(XmlTree, TextBesideChildrenStaysTheSameThroughSaves) {
+  CXmlTree tree;
+  ASSERT_EQ(tree.LoadString("<r>note<a>1</a><b><c/></b></r>"), CXmlTree::XML_LOAD_OK);
+  const std::string once = tree.ToString();
+  EXPECT_EQ(once, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>note<a>1</a><b><c/></b></r>\n");
+  CXmlTree back;
+  ASSERT_EQ(back.LoadString(once), CXmlTree::XML_LOAD_OK);
+  EXPECT_EQ(back.Root()->Contents(), "note");
+  EXPECT_EQ(back.ToString(), once);
+}
+
 TEST(XmlTree, EditsAndRefusals) {
   CXmlTree tree;
   EXPECT_EQ(tree.SetRoot("bad name"), nullptr);

@@ -72,10 +72,10 @@ TEST_F(CameraTest, PacketAndStreamHeadersByteForByte) {
   EXPECT_EQ(0, memcmp(first, packets[0].bytes.data(), 12));
   EXPECT_EQ(0, memcmp(second, packets[1].bytes.data(), 12));
   EXPECT_EQ(12u + 1000u, packets[1].bytes.size());
-  const std::vector<CLivePacket> pool = MainPool()->GetPackets(0);
+  const std::vector<H264Packet> pool = MainPool()->GetPackets(0);
   ASSERT_EQ(2u, pool.size());
-  EXPECT_EQ(40u, pool[1].time);
-  EXPECT_TRUE(pool[1].sync);
+  EXPECT_EQ(40u, pool[1].dwTimestamp);
+  EXPECT_TRUE(pool[1].bSyncPoint);
 }
 
 // A driver that reports its connection only after its first frames went
@@ -86,7 +86,8 @@ TEST_F(CameraTest, LensBitsAreInTheFirstStreamHeaderOfAConnection) {
   source->frames = {kJpeg, kJpeg};
   source->connectWaitsForFrames = true;
   auto cam = Play(4, source);
-  for (const Bytes& header : {MainPool()->GetHeader(4), g_pRecordFileManager->GetFileHeader(4)}) {
+  const Bytes headers[] = {MainPool()->GetHeader(4), g_pRecordFileManager->GetFileHeader(4)};
+  for (const Bytes& header : headers) {
     ASSERT_EQ(sizeof(ZyloFileHeaderExt), header.size());
     ZyloFileHeaderExt h;
     memcpy(&h, header.data(), sizeof(h));
@@ -141,7 +142,7 @@ TEST_F(CameraTest, EverySecondFrameCountIsPerCamera) {
 
 std::vector<CRecordedPacket> AudioPackets(long ch) {
   std::vector<CRecordedPacket> out;
-  for (CRecordedPacket& p : g_pRecordFileManager->GetPackets(ch)) {
+  for (CRecordedPacket& p : RecordedPackets(ch)) {
     if (p.isAudio) out.push_back(p);
   }
   return out;
@@ -165,10 +166,11 @@ TEST_F(CameraTest, AudioIsGatheredFiveToAPacketAndSwapped) {
   Bytes expected;
   for (int i = 0; i < 5; ++i) expected.insert(expected.end(), {0x02, 0x01, 0x04, 0x03});
   EXPECT_EQ(expected, Bytes(audio[0].bytes.begin() + 12, audio[0].bytes.end()));
-  const std::vector<CLivePacket> live = MainPool()->GetPackets(6);
+  const std::vector<H264Packet> live = MainPool()->GetPackets(6);
   ASSERT_EQ(2u, live.size());
-  EXPECT_TRUE(live[1].isAudio);
-  EXPECT_EQ(kRECORDING_STATUS_NONE, live[1].status);
+  EXPECT_EQ(HeaderType(audio[0].bytes), live[1].packetType);
+  EXPECT_TRUE(live[1].bSyncPoint);
+  EXPECT_EQ(kRECORDING_STATUS_NONE, live[1].eRecordingStatus);
 }
 
 // Frames gathered under a larger packet count stay in the buffer when the

@@ -7,6 +7,9 @@
 
 #include "camera/support/CameraTestEnv.h"
 #include "core/ZyloHeader.h"
+#include "record/RecordFileReader.h"
+#include "record/RecordStoreCheck.h"
+#include "record/RecordingHelper.h"
 #include "support/TestRoot.h"
 
 namespace cameratest {
@@ -57,7 +60,8 @@ void PrintTo(const CodecCase& c, std::ostream* os) { *os << c.name; }
 class FrameTypingTest : public CameraTest, public ::testing::WithParamInterface<CodecCase> {};
 
 // Every frame is typed as ffprobe types it, reaches the pool and the record
-// store once, in order, after one stream header.
+// store once, in order, after one stream header, and lands in the record
+// file as handed over.
 TEST_P(FrameTypingTest, TypesMatchFfprobeAndEveryFrameArrivesOnce) {
   REQUIRE_FFMPEG();
   const CodecCase& c = GetParam();
@@ -74,7 +78,6 @@ TEST_P(FrameTypingTest, TypesMatchFfprobeAndEveryFrameArrivesOnce) {
 
   const std::vector<CRecordedPacket> recorded = VideoPackets(0);
   ASSERT_EQ(clip.types.size(), recorded.size());
-  const std::vector<CLivePacket> live = MainPool()->GetPackets(0);
   EXPECT_EQ(clip.types.size(), MainPool()->PutCount(0));
   for (size_t i = 0; i < recorded.size(); ++i) {
     SCOPED_TRACE(i);
@@ -89,6 +92,26 @@ TEST_P(FrameTypingTest, TypesMatchFfprobeAndEveryFrameArrivesOnce) {
   ASSERT_EQ(64u, header.size());
   EXPECT_EQ(std::string(c.tag), std::string(header.begin(), header.begin() + 4));
   EXPECT_EQ(qvCamConnected, g_systemInfo->GetConnectionStatus(0));
+
+  // The record file holds the stream header and every packet byte for byte.
+  g_pRecordFileManager->Stop(0);
+  const std::string store = m_root.Path("/mnt/HD/HD_a2/VIDEODATA");
+  const std::vector<std::string> files = ListChannelRecordFiles(store.c_str(), 0, true);
+  ASSERT_EQ(1u, files.size());
+  const std::string path = store + "/" + files[0];
+  RecordFileScan scan;
+  ASSERT_TRUE(ScanRecordFile(path.c_str(), scan));
+  EXPECT_EQ(0, memcmp(scan.header, c.tag, 4));
+  ASSERT_EQ(recorded.size(), scan.packets.size());
+  FILE* file = fopen(path.c_str(), "rb");
+  for (size_t i = 0; i < recorded.size(); ++i) {
+    Bytes bytes;
+    ASSERT_TRUE(ReadRecordPacket(file, scan.packets[i], bytes));
+    EXPECT_TRUE(bytes == recorded[i].bytes) << "packet " << i;
+  }
+  fclose(file);
+  std::vector<std::string> findings;
+  EXPECT_TRUE(CheckRecordStore(store.c_str(), RecordCheckOptions(), findings)) << findings[0];
   // Each type function agrees with ffprobe on its own, too.
   for (size_t i = 0; i < clip.frames.size() && c.media != Media::kMjpeg; ++i) {
     const Bytes& f = clip.frames[i];
@@ -227,7 +250,7 @@ TEST_F(CameraTest, ReversedPcmIsGatheredAndSwappedIntoLittleEndian) {
   auto cam = Play(4, source);
   Bytes gathered;
   int packets = 0;
-  for (const CRecordedPacket& p : g_pRecordFileManager->GetPackets(4)) {
+  for (const CRecordedPacket& p : RecordedPackets(4)) {
     if (!p.isAudio) continue;
     ++packets;
     EXPECT_EQ(kPACKET_TYPE_A8KPCM, p.type);

@@ -297,6 +297,7 @@ TEST_F(SupervisionTest, ServicesRestartOnTheirNewPorts) {
   playback.LoadSetting(ini);
   g_pQvspServer->m_bNeedRestart = TRUE;
   playback.m_bNeedRestart = TRUE;
+  ASSERT_TRUE(g_pQvspServer->CreateSession(true, true) != nullptr);  // a stream that the restart ends
   CQVENServer notify;
   notify.m_bEnable = FALSE;
   notify.m_bNeedRestart = TRUE;
@@ -306,7 +307,7 @@ TEST_F(SupervisionTest, ServicesRestartOnTheirNewPorts) {
   EXPECT_FALSE(g_pQvspServer->m_bNeedRestart);
   EXPECT_FALSE(playback.m_bNeedRestart);
   EXPECT_FALSE(notify.m_bNeedRestart);
-  EXPECT_EQ(1, g_pQvspServer->KillAllCount());
+  EXPECT_EQ(0, g_pQvspServer->GetClientCount());
   EXPECT_TRUE(Accepts(liveB));
   EXPECT_TRUE(Accepts(playB));
   EXPECT_FALSE(Accepts(liveA));
@@ -357,7 +358,8 @@ TEST_F(SupervisionTest, SubStreamsRunWhileViewersReadThem) {
   // Read 30 s ago: not stopped; QCIF watched keeps CIF up too.
   EXPECT_TRUE(m_monitor->StartDualStreaming(kDUAL_STREAM_QCIF, 3));
   EXPECT_TRUE(m_monitor->StartDualStreaming(kDUAL_STREAM_CIF, 3));
-  g_pQvspServer->MarkRead(kLiveSourceQCIF);
+  H264Packet none;
+  g_pQvspServer->GetLiveSource(kLiveSourceQCIF)->GetPacket(3, 0, 0, &none, nullptr);  // a viewer's read
   CIPCamMonitor::TimerHandler(m_monitor);
   m_clock.Advance(30000);
   EXPECT_FALSE(m_monitor->StopDualStreaming(kDUAL_STREAM_QCIF, 3));
@@ -383,7 +385,8 @@ TEST_F(SupervisionTest, DiskFaultsBecomeSystemEvents) {
   CEventActionManager events;
   g_pEventManager = &events;
   vigiltest::WriteFile(m_root.Path("/tmp/flag_disk_error"), "");
-  vigiltest::WriteFile(m_root.Path("/tmp/disk_error"), "");
+  vigiltest::MakeDirs(m_root.Path("/tmp/disk_error"));
+  vigiltest::WriteFile(m_root.Path("/tmp/disk_error/entry"), "");  // a pending entry in the flag's folder
   for (int turn = 0; turn < 5; ++turn) {
     CIPCamMonitor::TimerDiskHandler(m_monitor);
     m_clock.Advance(2000);
@@ -414,7 +417,8 @@ TEST_F(SupervisionTest, DiskChecksGoOnWhenLocalTimeStepsBack) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    vigiltest::WriteFile(m_root.Path("/tmp/disk_error"), "");
+    vigiltest::MakeDirs(m_root.Path("/tmp/disk_error"));
+    vigiltest::WriteFile(m_root.Path("/tmp/disk_error/entry"), "");  // a pending entry in the flag's folder
     m_clock.SetWallSeconds(c.startWallS);
     CEventActionManager events;
     g_pEventManager = &events;

@@ -106,7 +106,8 @@ TEST_F(DaemonCommandTest, ManualRecordingFollowsStartAndStopForOneOrAllChannels)
   ASSERT_TRUE(daemon.SendAndSync(1, "RECMODE"));
   all = Status(CAMMSG_TYPE_ALL_CHANNELS);
   EXPECT_EQ(CAMSTATUS_MODE_SCHEDULE, all.status[0]);
-  EXPECT_EQ(CAMSTATUS_MODE_SCHEDULE | CAMSTATUS_RECORDING, all.status[8]);
+  // Manual recording runs with operation 1, which counts as active in the schedule mode.
+  EXPECT_EQ(CAMSTATUS_MODE_SCHEDULE | CAMSTATUS_ACTIVE | CAMSTATUS_RECORDING, all.status[8]);
   Stop();
 }
 
@@ -160,7 +161,7 @@ TEST_F(DaemonCommandTest, ReconnectCommandsRereadTheCameraSettings) {
   ASSERT_TRUE(daemon.SendAndSync(1, "STARTREC"));
   ASSERT_TRUE(daemon.SendAndSync(1, "DISCONN"));
   EXPECT_EQ(1u, daemon.Trace("handled DISCONN type 1").size());
-  EXPECT_TRUE(daemon.WaitFor("record store stand-in: connection lost on channel 0\n"));
+  EXPECT_TRUE(daemon.WaitFor("record store: connection lost on channel 0\n"));
   Stop();
 }
 
@@ -177,10 +178,10 @@ TEST_F(DaemonCommandTest, ReloadCommandsReachTheirOwners) {
       {256, "IOBOXMOD", "event engine: reload I/O boxes"},
       {256, "IOPINMOD", "event engine: reload I/O pins"},
       {1, "RECSCHE", "scheduler stand-in: schedule reloaded"},
-      {1, "STARTMANUREC", "live server stand-in: manual recording 1"},
-      {1, "STOPMANUREC", "live server stand-in: manual recording 0"},
-      {256, "SSUPDATED", "live server stand-in: stream profiles sent"},
-      {1, "LENSUPDATED", "live server stand-in: lens position of camera 10000"},
+      {1, "STARTMANUREC", "live server: manual recording 1"},
+      {1, "STOPMANUREC", "live server: manual recording 0"},
+      {256, "SSUPDATED", "live server: stream profiles sent"},
+      {1, "LENSUPDATED", "live server: lens position of camera 10000"},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(daemon.SendAndSync(c.type, c.word)) << c.word;
@@ -189,7 +190,7 @@ TEST_F(DaemonCommandTest, ReloadCommandsReachTheirOwners) {
   }
   // LENSUPDATED for all channels only re-reads the positions.
   ASSERT_TRUE(daemon.SendAndSync(256, "LENSUPDATED"));
-  EXPECT_EQ(1u, daemon.Trace("live server stand-in: lens position").size());
+  EXPECT_EQ(1u, daemon.Trace("live server: lens position").size());
   Stop();
 }
 

@@ -22,15 +22,7 @@ namespace {
 
 // Nanoseconds of a local wall-clock time.
 int64_t LocalNs(int y, int mo, int d, int h, int mi, int s) {
-  tm t{};
-  t.tm_year = y - 1900;
-  t.tm_mon = mo - 1;
-  t.tm_mday = d;
-  t.tm_hour = h;
-  t.tm_min = mi;
-  t.tm_sec = s;
-  t.tm_isdst = -1;
-  return static_cast<int64_t>(mktime(&t)) * 1000000000LL;
+  return static_cast<int64_t>(vigiltest::LocalTimeOf(y, mo, d, h, mi, s)) * 1000000000LL;
 }
 
 unsigned int g_freeMb = 1000;

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "EventTestEnv.h"
+#include "record/RecordFileManager.h"
 
 using eventtest::EngineTest;
 
@@ -205,6 +206,7 @@ TEST_F(EngineTest, TriggerActionsLogsPushesAndRunsActionsInOrder) {
              "[DigitalInputEvent01]\nType=200\nEnable=1\nModule=IOBox 51003\nPin=2\nAlwaysActivate=1\n"
              "[System]\nEventCount=1\n[SystemEvent00]\nType=100\nEnable=1\nAlwaysActivate=1\n");
   ASSERT_TRUE(m_engine.Initialize());
+  eventtest::ViewerChannel viewer(*m_server, 1);
   IODevInfo camera2;  // slot 1 and box slot 12 have records, slot 5 none
   camera2.cam_id = 1;
   camera2.szName = "Camera 2";
@@ -219,7 +221,7 @@ TEST_F(EngineTest, TriggerActionsLogsPushesAndRunsActionsInOrder) {
   m_engine.AddIODevice(box);
   auto motion = m_engine.GetChannelRules(1);
   auto inputs = m_engine.GetDigitalInputRules();
-  auto system = m_engine.GetSystemRules();
+  auto systemRules = m_engine.GetSystemRules();
   ASSERT_EQ(motion.size(), 1u);
   ASSERT_EQ(inputs.size(), 2u);
   SetTimeOfDay(10, 0);
@@ -249,36 +251,27 @@ TEST_F(EngineTest, TriggerActionsLogsPushesAndRunsActionsInOrder) {
   m_engine.TriggerActions(inputs[1], now, 12);
   EXPECT_EQ(g_statInfo.g_bDigitalInputHappened[12].load(), 0u);
 
-  for (EventItem& r : system) {
+  for (EventItem& r : systemRules) {
     r.bValue = TRUE;
     m_engine.TriggerActions(r, now, -1);
   }
 
-  struct Push {
-    int type;
-    int enable;
-    DWORD device;
-  };
   // A camera slot pushes the camera's id (empty text: 0), then the pin id
-  // (-1 for a slot without a record).
-  std::vector<Push> want = {{400, 1, 7002},  {200, 1, 7002},       {200, 1, 60035},
-                            {200, 1, 0},     {200, 1, 0xFFFFFFFF}, {200, 1, 61234},
-                            {200, 0, 61234}, {107, 1, 0xFFFFFFFF}, {109, 1, 0xFFFFFFFF},
-                            {100, 1, 0xFFFFFFFF}};
-  auto pushes = GetRecordedPushes();
-  ASSERT_EQ(pushes.size(), want.size());
-  for (size_t i = 0; i < want.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(static_cast<int>(pushes[i].type), want[i].type);
-    EXPECT_EQ(pushes[i].enable ? 1 : 0, want[i].enable);
-    EXPECT_EQ(pushes[i].deviceId, want[i].device);
-  }
+  // (-1 for a slot without a record); system events carry no device.
+  auto device = [](DWORD id, int type, int enable) {
+    return "DeviceID:" + std::to_string(id) + "\r\nEventType:" + std::to_string(type) + "\r\nEventMsg:\r\nEventEnable:" +
+           std::to_string(enable) + "\r\n";
+  };
+  auto system = [](int type) { return "EventType:" + std::to_string(type) + "\r\nEventEnable:1\r\n"; };
   // Power-on is never pushed.
   EventItem powerOn;
   powerOn.type = System_Poweron;
   powerOn.bValue = TRUE;
   m_engine.TriggerActions(powerOn, now, -1);
-  EXPECT_EQ(GetRecordedPushes().size(), want.size());
+  EXPECT_EQ(viewer.EventBodies(), (std::vector<std::string>{
+                                      device(7002, 400, 1), device(7002, 200, 1), device(60035, 200, 1),
+                                      device(0, 200, 1), device(0xFFFFFFFF, 200, 1), device(61234, 200, 1),
+                                      device(61234, 200, 0), system(107), system(109), system(100)}));
 
   ASSERT_TRUE(eventLog.FlushToFile());
   std::string text = vigiltest::ReadFile(day + "/event.log");
@@ -290,6 +283,32 @@ TEST_F(EngineTest, TriggerActionsLogsPushesAndRunsActionsInOrder) {
   g_pEventLogd = nullptr;
   eventLog.Stop();
   g_CameraID.Clear();
+}
+
+TEST_F(EngineTest, DiskRulesFollowTheRecordStore) {
+  WriteRules("[System]\nEventCount=1\n[SystemEvent00]\nType=100\nEnable=1\nAlwaysActivate=1\n");
+  eventtest::ViewerChannel viewer(*m_server, 1);
+  SetTimeOfDay(10, 0);
+  StartEngine();
+  m_engine.HandleSystemEvent();  // no record store: both conditions off
+  EXPECT_TRUE(viewer.EventBodies(200).empty());
+
+  CRecordFileManager record;
+  g_pRecordFileManager = &record;
+  record.SetDiskStates(TRUE, FALSE);
+  m_engine.HandleSystemEvent();
+  EXPECT_EQ(viewer.EventBodies(), std::vector<std::string>{"EventType:100\r\nEventEnable:1\r\n"});
+
+  // The abnormal state is looked at once a minute at most.
+  record.SetDiskStates(FALSE, TRUE);
+  SetTimeOfDay(10, 0, 30);
+  m_engine.HandleSystemEvent();
+  EXPECT_EQ(viewer.EventBodies(), std::vector<std::string>{"EventType:100\r\nEventEnable:0\r\n"});
+  SetTimeOfDay(10, 1, 1);
+  m_engine.HandleSystemEvent();
+  EXPECT_EQ(viewer.EventBodies(), std::vector<std::string>{"EventType:107\r\nEventEnable:1\r\n"});
+  m_engine.UnInitialize();
+  g_pRecordFileManager = nullptr;
 }
 
 TEST_F(EngineTest, ReloadsAreSeenWholeByConcurrentQuestions) {

@@ -1,6 +1,7 @@
 // The event engine's test fixture: a sandbox root with the settings folder,
-// local time in UTC on a manual clock, a live server stand-in that records
-// its pushes, an event log in a temporary day folder, and a fresh engine.
+// local time in UTC on a manual clock, a live server (not listening) whose
+// viewer channels the tests read, an event log in a temporary day folder,
+// and a fresh engine.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/Globals.h"
 #include "base/QvAssert.h"
@@ -16,11 +19,44 @@
 #include "core/QvLogD.h"
 #include "events/EventActionManager.h"
 #include "events/NotifyActionStandin.h"
-#include "servers/LiveViewerPushStandin.h"
 #include "servers/QVSPServer.h"
+#include "servers/TextSession.h"
+#include "support/QvspTestClient.h"
 #include "support/TestRoot.h"
+#include "../base/NetTestPeer.h"
 
 namespace eventtest {
+
+// A viewer's push channel on the server: a text session whose far end the
+// test holds (and need not read).
+class ViewerChannel {
+ public:
+  ViewerChannel(CQVSPServer& server, DWORD sessionNo) {
+    int port = 0;
+    int listenFd = nettest::ListenLoopback(1, &port);
+    m_client.reset(new vigiltest::CQvspClient(port));
+    int fd = nettest::AcceptWithin(listenFd, 5000);
+    close(listenFd);
+    CTextSession* session = server.CreateTextSession(sessionNo);
+    session->SetHasTextSession(TRUE);
+    session->Assign(static_cast<SOCKET>(fd));
+    session->Create();
+  }
+  // The bodies of the EVENTACTIONINFO messages that came, until none came
+  // for idleMs.
+  std::vector<std::string> EventBodies(int idleMs = 500) {
+    std::vector<std::string> bodies;
+    for (;;) {
+      vigiltest::QvspReply r = m_client->ReadReply(idleMs);
+      if (!r.ok) return bodies;
+      if (r.raw.compare(0, 15, "EVENTACTIONINFO") != 0) continue;
+      bodies.push_back(r.raw.substr(r.raw.find("\r\n\r\n") + 4));
+    }
+  }
+
+ private:
+  std::unique_ptr<vigiltest::CQvspClient> m_client;
+};
 
 // 2023-11-15 00:00:00 UTC.
 constexpr int64_t kDayStart = 1700006400;
@@ -37,7 +73,6 @@ class EngineTest : public ::testing::Test {
     vigiltest::MakeDirs(m_root.Path("/tmp"));
     ResetGlobals();
     ClearRecordedTriggers();
-    ClearRecordedPushes();
     m_server.reset(new CQVSPServer);
     g_pQvspServer = m_server.get();
   }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -31,6 +32,8 @@ CTestRoot::CTestRoot() {
   }
   m_dir = made;
   for (const char* dir : kFixedDirs) MakeDirs(m_dir + dir);
+  m_volume = MakeVolume();
+  if (!m_volume.empty()) SetVolume("/mnt/HD/HD_a2/VIDEODATA", m_volume);
 
   if (const char* old = getenv("VIGIL_ROOT")) {
     m_hadRoot = true;
@@ -54,6 +57,27 @@ CTestRoot::~CTestRoot() {
   else unsetenv("VIGIL_IPC_KEY_BASE");
   std::error_code ec;
   std::filesystem::remove_all(m_dir, ec);
+  for (const std::string& v : m_volumes) std::filesystem::remove_all(v, ec);
+}
+
+std::string CTestRoot::MakeVolume() {
+  char templ[] = "/dev/shm/vigil-volume-XXXXXX";
+  char* made = mkdtemp(templ);
+  if (made == nullptr) return std::string();
+  m_volumes.push_back(made);
+  return made;
+}
+
+void CTestRoot::SetVolume(const std::string& fixedPath, const std::string& target) {
+  const std::string path = m_dir + fixedPath;
+  std::error_code ec;
+  std::filesystem::remove(path, ec);  // a link, or an empty folder
+  if (target.empty()) {
+    MakeDirs(path);
+  } else {
+    MakeDirs(std::filesystem::path(path).parent_path().string());
+    std::filesystem::create_directory_symlink(target, path, ec);
+  }
 }
 
 std::string ReadFile(const std::string& path) {
@@ -94,6 +118,18 @@ int RunCommand(const std::string& command, std::string* output) {
 
 bool HaveTool(const std::string& program) {
   return RunCommand("command -v '" + program + "' >/dev/null 2>&1") == 0;
+}
+
+long long LocalTimeOf(int y, int mo, int d, int h, int mi, int s, int isdst) {
+  tm t{};
+  t.tm_year = y - 1900;
+  t.tm_mon = mo - 1;
+  t.tm_mday = d;
+  t.tm_hour = h;
+  t.tm_min = mi;
+  t.tm_sec = s;
+  t.tm_isdst = isdst;
+  return static_cast<long long>(mktime(&t));
 }
 
 int FreeTcpPort() {

@@ -2,7 +2,10 @@
 //
 // CTestRoot makes a private sandbox root for one test: a fresh folder with the
 // appliance's fixed folders inside, exported as VIGIL_ROOT (and a private
-// VIGIL_IPC_KEY_BASE) for the test's lifetime, removed afterwards.
+// VIGIL_IPC_KEY_BASE) for the test's lifetime, removed afterwards. The
+// sandbox stands for the system disk; its recording volume folder
+// "/mnt/HD/HD_a2/VIDEODATA" is a link to a folder on another file system
+// (/dev/shm), as a mounted recording disk is.
 // Not thread-safe: create it in the test body or fixture before any thread.
 #pragma once
 
@@ -25,6 +28,16 @@ class CTestRoot {
   // The queue key base exported for this test.
   int IpcKeyBase() const { return m_ipcBase; }
 
+  // The folder on the other file system that the volume folder links to
+  // ("" when /dev/shm was not usable and the volume is a plain folder).
+  const std::string& VolumeDir() const { return m_volume; }
+  // Makes another folder on the other file system (removed with the root).
+  std::string MakeVolume();
+  // Points a volume folder of the sandbox at target: a link to another
+  // file system mounts it; an empty target makes it a plain folder of the
+  // sandbox, an unmounted volume.
+  void SetVolume(const std::string& fixedPath, const std::string& target);
+
  private:
   std::string m_dir;
   std::string m_oldRoot;
@@ -32,6 +45,8 @@ class CTestRoot {
   std::string m_oldIpc;
   bool m_hadIpc = false;
   int m_ipcBase = 0;
+  std::string m_volume;
+  std::vector<std::string> m_volumes;  // every folder made on /dev/shm
 };
 
 // Whole-file helpers; ReadFile gives "" for a missing file.
@@ -46,6 +61,10 @@ int RunCommand(const std::string& command, std::string* output = nullptr);
 
 // True when the program is on PATH.
 bool HaveTool(const std::string& program);
+
+// The time_t of a local wall-clock time; isdst -1 lets the C library choose,
+// 0 or 1 picks one side of a repeated hour.
+long long LocalTimeOf(int y, int mo, int d, int h, int mi, int s, int isdst = -1);
 
 // A free TCP port on 127.0.0.1 at the time of the call.
 int FreeTcpPort();

@@ -61,3 +61,13 @@ void CCamStreamReader::ReadExact(BYTE* buf, int n) {
   ++m_receives;
   m_sock.Recv(buf + take, n - static_cast<int>(take));
 }
+
+void CCamStreamReader::Skip(long long n) {
+  while (n > 0) {
+    if (m_pos == m_data.size()) Fill();
+    size_t avail = m_data.size() - m_pos;
+    size_t take = static_cast<long long>(avail) < n ? avail : static_cast<size_t>(n);
+    m_pos += take;
+    n -= static_cast<long long>(take);
+  }
+}

@@ -31,6 +31,9 @@ class CCamStreamReader {
   void ReadUntil(const char* token, int limit, QvString* out);
   // Exactly n bytes into buf.
   void ReadExact(BYTE* buf, int n);
+  // Consumes n bytes without keeping them (at most one chunk held at a time),
+  // so a payload too large for any buffer leaves the stream in step.
+  void Skip(long long n);
   // Bytes received but not consumed yet.
   int Buffered() const { return static_cast<int>(m_data.size() - m_pos); }
   // Receives counted since construction (for the benchmark and tests).

@@ -1,9 +1,265 @@
-// STAND-IN: no driver yet; the Hunt family replaces this file.
 #include "IPCamNAS/Hunt/HuntIPCam.h"
 
-CIPCamBaseLite* CHuntIPCam::Create() { return nullptr; }
-int CHuntIPCam::GetBrandCount() { return 0; }
-LITE_BRAND CHuntIPCam::GetBrand(int) { return LITE_BRAND_NONE; }
-int CHuntIPCam::GetModelCount() { return 0; }
-const char* CHuntIPCam::GetModelName(int) { return nullptr; }
-LITE_BRAND CHuntIPCam::GetModelBrand(int) { return LITE_BRAND_NONE; }
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "IPCamNAS/Hunt/HuntIPCamInfo.h"
+#include "base/QvAssert.h"
+#include "base/utils_text.h"
+#include "core/DataCallback.h"
+
+namespace {
+constexpr int kAudioBufferSize = 1024;
+constexpr long kSecondStream = 2;
+}  // namespace
+
+CHuntIPCam::CHuntIPCam() : m_dwPTZCaps(0), m_dwAudioCodec(0), m_bAudioEnable(FALSE) {
+  strcpy(m_DefaultVideoFormat, "MPEG4");
+  m_bAudioPacketReady = TRUE;
+  m_dwDIAlert = 0;
+  m_dwDOStatus = 0;
+}
+
+CHuntIPCam::~CHuntIPCam() {
+  m_SubStreamReceiver.Disconnect();
+  StopReceivers();
+}
+
+CIPCamBaseLite* CHuntIPCam::Create() { return new CHuntIPCam; }
+int CHuntIPCam::GetBrandCount() { return 1; }
+
+LITE_BRAND CHuntIPCam::GetBrand(int index) {
+  if (index == 0) return LITE_BRAND_TOLMO;
+  QV_ASSERT_FAILF("Hunt brand %d", index);
+  return LITE_BRAND_NONE;
+}
+
+int CHuntIPCam::GetModelCount() { return kHuntModelCount; }
+
+const char* CHuntIPCam::GetModelName(int index) {
+  return index >= 0 && index < kHuntModelCount ? sm_HuntModelParam[index].Name : nullptr;
+}
+
+LITE_BRAND CHuntIPCam::GetModelBrand(int index) {
+  return index >= 0 && index < kHuntModelCount ? sm_HuntModelParam[index].Brand : LITE_BRAND_NONE;
+}
+
+int CHuntIPCam::GetModelIndex(const char* modelName) {
+  if (!IsSafeString(modelName, LITE_MODEL_NAME_SIZE, nullptr)) return -1;
+  for (int i = 0; i < kHuntModelCount; ++i) {
+    if (strcmp(sm_HuntModelParam[i].Name, modelName) == 0) return i;
+  }
+  return -1;
+}
+
+const LITE_MODEL_PARAM* CHuntIPCam::Row() const {
+  return m_ModelIndex >= 0 && m_ModelIndex < kHuntModelCount ? &sm_HuntModelParam[m_ModelIndex] : nullptr;
+}
+
+int CHuntIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
+int CHuntIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
+
+DWORD CHuntIPCam::GetPTZCapabilty() {
+  const IPCamStatus s = GetChStatus();
+  return s == qvCamConnected || s == qvCamConnecting ? m_dwPTZCaps.load() : 0;
+}
+
+void CHuntIPCam::StopReceivers() {
+  m_IOHandler.Release();
+  m_MjpegReceiver.Disconnect();
+  m_Mpeg4Receiver.Disconnect();
+  m_H264Receiver.Disconnect();
+  m_AudioReceiver.Disconnect();
+}
+
+BOOL CHuntIPCam::FailConnect() {
+  SetChStatus(qvCamDisconnect);
+  m_IOHandler.Release();
+  m_AudioReceiver.Disconnect();
+  m_MjpegReceiver.Disconnect();
+  m_Mpeg4Receiver.Disconnect();
+  m_H264Receiver.Disconnect();
+  return FALSE;
+}
+
+BOOL CHuntIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
+  const IPCamStatus status = GetChStatus();
+  if (status == qvCamConnected || status == qvCamConnecting) return TRUE;
+  if (param == nullptr) return FALSE;
+  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param->ModelName);
+  if (m_ModelIndex < 0 || m_ModelIndex >= kHuntModelCount) return FALSE;
+  if (param->HostIP[0] == '\0' || !IsSafeString(param->HostIP, LITE_HOST_SIZE, nullptr) ||
+      !IsSafeString(param->UserName, LITE_USER_SIZE, nullptr) ||
+      !IsSafeString(param->Password, LITE_PASSWORD_SIZE, nullptr)) {
+    return FALSE;
+  }
+  const LITE_MODEL_PARAM& row = sm_HuntModelParam[m_ModelIndex];
+  strcpy(m_HostIP, param->HostIP);
+  strcpy(m_UserName, param->UserName);
+  strcpy(m_Password, param->Password);
+  m_Port = param->Port;
+  m_Channel = param->Channel;
+  m_ID = param->ID;
+  if (!Build64Auth(m_UserName, m_Password, m_Base64Auth, sizeof(m_Base64Auth))) m_Base64Auth[0] = '\0';
+
+  SetChStatus(qvCamConnecting);
+  m_isFirstI = FALSE;
+  SetCurrPacketTime(0);
+  SetPrevPacketTime(0);
+
+  const HuntCamera cam = Camera();
+  char settingsPage[48];
+  snprintf(settingsPage, sizeof(settingsPage), "/GetMultimedia.cgi?CH=%ld", ChannelIndex());
+  char answer[2048] = "";
+  m_dwAudioCodec = static_cast<DWORD>(row.AudioCodec);
+  m_bAudioEnable = FALSE;
+  if (m_dwAudioCodec != 0) {
+    if (!HuntHttpRead(cam, settingsPage, answer, sizeof(answer))) return FailConnect();
+    const char* audioAt = strstr(answer, "Audio=");
+    char audio[32] = "";
+    HuntGetParameterAsString(audioAt ? audioAt : answer, "Audio", audio, sizeof(audio));
+    m_bAudioEnable = strcmp(audio, "1") == 0 ? TRUE : FALSE;
+  }
+  m_dwPTZCaps = row.PTZCaps;
+  if (row.AudioCodec == qvACodecG711) HuntHttpSend(cam, "/SetMultimedia.cgi?Audio_Type=2");
+
+  if (!HuntHttpRead(cam, "/GetStatus.cgi", answer, sizeof(answer), HUNT_WAIT_STATUS)) {
+    QV_ASSERT_FAILF("Hunt camera %ld: no status page", GetID());
+    return FailConnect();
+  }
+  if (!HuntGetParameterAsString(answer, "mode=", m_DefaultVideoFormat, sizeof(m_DefaultVideoFormat))) {
+    if (HuntHttpRead(cam, settingsPage, answer, sizeof(answer))) {
+      HuntGetParameterAsString(answer, "Mode", m_DefaultVideoFormat, sizeof(m_DefaultVideoFormat));
+    }
+  }
+  m_PrevCompressType = m_CompressType;
+  if (strcmp(m_DefaultVideoFormat, "mpeg4") == 0) {
+    m_CompressType = COMPRESS_MPEG4;
+  } else if (strcmp(m_DefaultVideoFormat, "mjpeg") == 0) {
+    m_CompressType = COMPRESS_MJPEG;
+  } else if (strcmp(m_DefaultVideoFormat, "h264") == 0) {
+    m_CompressType = COMPRESS_H264;
+  } else {
+    QV_ASSERT_FAILF("Hunt camera %ld: video mode %s", GetID(), m_DefaultVideoFormat);
+    return FailConnect();
+  }
+
+  long videoPort = m_Port;
+  if (HuntHttpRead(cam, "/GetNetwork.cgi", answer, sizeof(answer))) {
+    char port[32];
+    if (HuntGetParameterAsString(answer, "Video_Port", port, sizeof(port))) {
+      char* end = nullptr;
+      const long value = strtol(port, &end, 10);
+      if (end != port && value > 0 && value <= 65535) videoPort = value;
+    }
+  }
+  m_bCompressTypeChanged = TRUE;
+
+  CHuntVideoReceiver* video = &m_MjpegReceiver;
+  if (m_CompressType == COMPRESS_MPEG4) video = &m_Mpeg4Receiver;
+  if (m_CompressType == COMPRESS_H264) video = &m_H264Receiver;
+  if (!video->Connect(m_ModelIndex, m_HostIP, m_Base64Auth, videoPort, m_Channel,
+                      static_cast<long>(EstimateVideoBufferSize()), row.IsVideoServer, GetID(), MotionCallback,
+                      IOStatusCallback, DataCallback, this)) {
+    return FailConnect();
+  }
+  if (m_bAudioEnable && (m_dwAudioCodec == qvACodecPCM || m_dwAudioCodec == qvACodecG711)) {
+    m_AudioReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel, kAudioBufferSize, FALSE,
+                            DataCallback, this);
+  }
+  if (GetDINum() > 0 || GetDONum() >= 1) {
+    m_IOHandler.RegisterIOStatusCallBack(IOStatusCallback, this);
+    m_IOHandler.SetAddress(m_HostIP);
+    m_IOHandler.SetPort(static_cast<DWORD>(m_Port));
+    m_IOHandler.SetBase64Auth(m_Base64Auth);
+    m_IOHandler.Create(GetDINum(), GetDONum());
+  }
+  return TRUE;
+}
+
+BOOL CHuntIPCam::OnDisconnect() {
+  const IPCamStatus status = GetChStatus();
+  if (status != qvCamConnected && status != qvCamConnecting) return TRUE;
+  StopReceivers();
+  SetChStatus(qvCamDisconnect);
+  m_isFirstI = FALSE;
+  return TRUE;
+}
+
+BOOL CHuntIPCam::GetVideoPacketType(PacketType*, DWORD) { return FALSE; }
+
+BOOL CHuntIPCam::GetVideoPacketType(PacketType* type, const BYTE* frame, int length) {
+  if (type == nullptr) return FALSE;
+  if (!Row()) {
+    QV_ASSERT_FAILF("Hunt model index %d", m_ModelIndex);
+    *type = kPACKET_TYPE_NONE;
+    return FALSE;
+  }
+  switch (m_CompressType) {
+    case COMPRESS_MJPEG:
+      *type = kPACKET_TYPE_I;
+      break;
+    case COMPRESS_MPEG4: {
+      const bool header = frame != nullptr && length >= 4 && frame[0] == 0 && frame[1] == 0 && frame[2] == 1 &&
+                          (frame[3] == 0xB0 || frame[3] == 0xB3 || frame[3] == 0x00);
+      *type = header ? kPACKET_TYPE_I : kPACKET_TYPE_P;
+      break;
+    }
+    case COMPRESS_H264:
+      *type = static_cast<PacketType>(H264FrameType(frame, length));
+      break;
+    default:
+      *type = kPACKET_TYPE_NONE;
+      break;
+  }
+  return *type != kPACKET_TYPE_NONE;
+}
+
+BOOL CHuntIPCam::GetAudioPacketType(PacketType* type) {
+  if (type == nullptr) return FALSE;
+  if (Row() && m_dwAudioCodec == qvACodecPCM) {
+    *type = kPACKET_TYPE_ADPCM_HUNT;
+  } else if (Row() && m_dwAudioCodec == qvACodecG711) {
+    *type = kPACKET_TYPE_AG711;
+  } else {
+    QV_ASSERT_FAILF("Hunt audio codec %lu, model %d", static_cast<unsigned long>(m_dwAudioCodec), m_ModelIndex);
+  }
+  return *type != kPACKET_TYPE_NONE;
+}
+
+BOOL CHuntIPCam::GetSubStreamParam(LITE_CONNECT_PARAM* param, SUB_STREAM_PARAM* sub) {
+  return HuntGetSubStreamParam(param, sub);
+}
+
+BOOL CHuntIPCam::OnDualStreamingConnect(DUAL_STREAM_TYPE kind) {
+  if (!IsSubStreamKind(kind)) {
+    QV_ASSERT_FAILF("Hunt sub-stream kind %d", kind);
+    return FALSE;
+  }
+  if (m_HostIP[0] == '\0') return FALSE;
+  if (GetDualStreamingConnectStatus(kind) != qvCamDisconnect) return TRUE;
+  // One receiver feeds both sub-streams.
+  SetDualStreamingConnectStatus(kDUAL_STREAM_CIF, qvCamConnecting);
+  SetDualStreamingConnectStatus(kDUAL_STREAM_QCIF, qvCamConnecting);
+  if (!HuntHttpSend(Camera(), "/SetMultimedia.cgi?CH=1&Jpeg_Quality=3&Video_Size=320x240&Fps=5&Mode=mjpeg")) {
+    return FALSE;
+  }
+  // A receiver still running for the other kind already feeds this one.
+  if (m_SubStreamReceiver.ThreadExists()) return TRUE;
+  return m_SubStreamReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, kSecondStream,
+                                     Row() ? Row()->IsVideoServer : FALSE,
+                                     static_cast<long>(EstimateVideoBufferSize()), CIFDataCallback,
+                                     QCIFDataCallback, this);
+}
+
+BOOL CHuntIPCam::OnDualStreamingDisconnect(DUAL_STREAM_TYPE kind) {
+  if (!IsSubStreamKind(kind)) {
+    QV_ASSERT_FAILF("Hunt sub-stream kind %d", kind);
+    return FALSE;
+  }
+  if (GetDualStreamingConnectStatus(kind) == qvCamDisconnect) return TRUE;
+  if (kind == kDUAL_STREAM_CIF && m_SubStreamReceiver.ThreadExists()) m_SubStreamReceiver.Disconnect();
+  SetDualStreamingConnectStatus(kind, qvCamDisconnect);
+  return TRUE;
+}

@@ -1,21 +1,117 @@
-// STAND-IN until the Hunt family is built: the factory entry points of the
-// Hunt driver that the camera monitor's factory table lists. Create gives
-// no driver, so a Hunt channel stays without one.
+// CHuntIPCam is the driver of one Hunt camera channel. On connection it
+// reads the camera's state pages, learns the current video encoding and
+// starts the matching video receiver on the camera's framed stream, the
+// audio receiver and the output poller; a low-rate JPEG receiver feeds the
+// monitor's sub-streams on request. Every stream is an HTTP request; PTZ,
+// preset and output commands are one GET each (HuntPTZ.cpp).
 //
-// Thread-safe: no state.
+// Threads (see CIPCamBaseLite): the monitor's channel thread connects,
+// disconnects and runs the sub-stream calls under the base's connection
+// lock; the packet-type operations run on receiver threads inside the frame
+// callback and read only what OnConnect set before any receiver started;
+// PTZ, preset and output commands run on the caller's thread under the
+// monitor's channel lock.
+//
+// Ownership: created by the factory row, owned and deleted by the monitor.
+// The destructor stops every receiver before the members go.
 #pragma once
 
-#include "core/IPCamConstLite.h"
+#include <atomic>
 
-class CIPCamBaseLite;
+#include "IPCamNAS/Hunt/HuntAudioReceiver.h"
+#include "IPCamNAS/Hunt/HuntHttp.h"
+#include "IPCamNAS/Hunt/HuntIOHandler.h"
+#include "IPCamNAS/Hunt/HuntSubStreamReceiver.h"
+#include "IPCamNAS/Hunt/HuntVideoReceiver.h"
+#include "core/IPCamBaseLite.h"
 
-class CHuntIPCam {
+class CHuntIPCam : public CIPCamBaseLite {
  public:
-  // A new driver owned by the caller, or null (always null here).
+  CHuntIPCam();
+  ~CHuntIPCam() override;
+
+  // The factory row's functions.
   static CIPCamBaseLite* Create();
   static int GetBrandCount();
   static LITE_BRAND GetBrand(int index);
   static int GetModelCount();
   static const char* GetModelName(int index);
   static LITE_BRAND GetModelBrand(int index);
+  // The row whose name equals modelName; -1 when none or when the name is
+  // not terminated within 32 bytes.
+  static int GetModelIndex(const char* modelName);
+
+  int GetDINum() override;
+  int GetDONum() override;
+  // Switches output pin (from 0) of a connected or connecting camera; a
+  // state already set is not sent again.
+  void SetDOLevel(int pin, bool on) override;
+  DWORD GetPTZCapabilty() override;
+  void PanRight() override;
+  void PanLeft() override;
+  void TiltDown() override;
+  void TiltUp() override;
+  void ZoomWide() override;
+  void ZoomTele() override;
+  void Home() override;
+  // A point of a 320 x 240 picture, moved to in whole steps.
+  void Move(int x, int y) override;
+  void UpRight() override;
+  void UpLeft() override;
+  void DownRight() override;
+  void DownLeft() override;
+  void FocusNear() override;
+  void FocusFar() override;
+  // Presets 0-15 (the camera's 1-16); act only while connected.
+  void SetPreset(BYTE number, const char* name) override;
+  void ClearPreset(BYTE number) override;
+  void GoToPreset(BYTE number) override;
+  void GetPresetParam(int& maxPresetNum, BOOL& hasIndex) override;
+  const TCHAR* GetPresetName(int number) override;
+  // Rereads the preset names from the camera (names of a failed read stay).
+  BOOL SyncPresetPoint() override;
+  BOOL SupportHome() override { return FALSE; }
+  BOOL SupportMove() override { return FALSE; }
+
+  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
+  BOOL OnDisconnect() override;
+  DWORD EstimateVideoBufferSize() override { return 1310720; }
+  DWORD EstimateAudioBufferSize() override { return 0; }
+  BOOL GetVideoPacketType(PacketType* type, DWORD firstFourBytes) override;
+  BOOL GetAudioPacketType(PacketType* type) override;
+  BOOL GetVideoPacketType(PacketType* type, const BYTE* frame, int length) override;
+  BOOL GetSubStreamParam(LITE_CONNECT_PARAM* param, SUB_STREAM_PARAM* sub) override;
+  BOOL OnDualStreamingConnect(DUAL_STREAM_TYPE kind) override;
+  BOOL OnDualStreamingDisconnect(DUAL_STREAM_TYPE kind) override;
+
+ private:
+  HuntCamera Camera() const { return HuntCamera{m_HostIP, m_Port, m_Base64Auth}; }
+  // The camera's channel index in requests: m_Channel - 1, 0 for channel 0.
+  long ChannelIndex() const { return m_Channel > 0 ? m_Channel - 1 : 0; }
+  const LITE_MODEL_PARAM* Row() const;
+  // One step command with the channel index put into format.
+  void Step(const char* format);
+  // The failure exit of OnConnect.
+  BOOL FailConnect();
+  void StopReceivers();
+
+  CHuntMjpgReceiver m_MjpegReceiver;
+  CHuntMpeg4Receiver m_Mpeg4Receiver;
+  CHuntH264Receiver m_H264Receiver;
+  CHuntAudioReceiver m_AudioReceiver;
+  CHuntIOHandler m_IOHandler;
+  // Set by OnConnect under the connection lock.
+  char m_DefaultVideoFormat[32];
+  std::atomic<DWORD> m_dwPTZCaps;  // also read by the monitor's queries
+  DWORD m_dwAudioCodec;
+  BOOL m_bAudioEnable;
+  CHuntSubStreamReceiver m_SubStreamReceiver;
 };
+
+// Escapes text for a request line: with escapeAll every byte but an ASCII
+// letter or digit becomes "%XX". The output (capacity bytes) is cut before
+// a piece that would not fit. TRUE.
+BOOL HuntConvertHTTPString(const char* source, char* destination, int capacity, BOOL escapeAll);
+// Splits "name~kind:number" (each part also ending at CR, LF or the end).
+// FALSE for a null text.
+BOOL HuntParsePresetPos(const char* text, char* name, int nameSize, char* kind, int kindSize, int& number);

@@ -1,19 +1,165 @@
-// STAND-IN: failure values only; the Hunt family replaces this file.
 #include "IPCamNAS/Hunt/HuntIPCamInfo.h"
 
-BOOL HuntAutoDetectModule(LITE_CONNECT_PARAM*, BOOL&) { return FALSE; }
-BOOL HuntGetVideoParam(LITE_CONNECT_PARAM*, CAMERA_VIDEO_PARAM*) { return FALSE; }
-BOOL HuntSetVideoParam(LITE_CONNECT_PARAM*, CAMERA_VIDEO_PARAM*) { return FALSE; }
-LITE_MANUFACTURER HuntCheckManufacturer(LITE_BRAND, const char*) { return LITE_MANUFACTORER_NONE; }
-BOOL HuntGetIOInfo(const char*, int&, int&) { return FALSE; }
-BOOL HuntIsSupportMD(const char*) { return FALSE; }
-int HuntSupportedProtocols(const char*) { return IPCAM_SUPPORTED_PROTOCOL_ERROR; }
-LITE_PROTOCOL HuntGetDefaultProtocol(const char*) { return LITE_PROTOCOL_NONE; }
-BOOL HuntIsProtocolEnabled(LITE_PROTOCOL, const char*) { return FALSE; }
-BOOL HuntGetWebInterfaceUrl(LITE_CONNECT_PARAM*, QvString&, void*) { return FALSE; }
-int HuntGetCamNumInfo(const char*) { return -1; }
-DUAL_STREAM_SUPPORT HuntIsSupportDualStreaming(LITE_CONNECT_PARAM*) { return kDUAL_STREAM_SUPPORT_NONE; }
-BOOL HuntGetSubStreamParam(LITE_CONNECT_PARAM*, SUB_STREAM_PARAM*) { return FALSE; }
+#include <cstring>
 
-// No model is known yet: every row is blank (brand NONE, empty name).
-const LITE_MODEL_PARAM sm_HuntModelParam[kHuntModelCount] = {};
+#include "IPCamNAS/CamKit/CamKeyValue.h"
+#include "IPCamNAS/Hunt/HuntHttp.h"
+#include "base/utils_text.h"
+
+namespace {
+
+const char* const kTwoMegaPixelModels[] = {"TCP-MH802", "CDV-3VM501", "TCP-VM501", "TCP-IRH5030C", "TCP-IRH5040C"};
+const char* const kSxgaModels[] = {"TCMA-99", "TCP-VM201", "CDV-3VM301"};
+
+const LITE_MODEL_PARAM* PrefixRow(const char* modelName) {
+  const int i = HuntFindModelPrefix(modelName);
+  return i < 0 ? nullptr : &sm_HuntModelParam[i];
+}
+
+// A value cut to fit still counts as read: the reader's callers size their
+// buffers for the values they expect.
+BOOL ReadValue(const char* text, const char* key, char* out, int outSize, const CamKvSyntax& syntax) {
+  if (text == nullptr || key == nullptr || key[0] == '\0' || out == nullptr || outSize < 1) return FALSE;
+  if (strstr(text, key) == nullptr) return FALSE;
+  CamKvString(text, key, out, outSize, syntax);
+  return TRUE;
+}
+
+}  // namespace
+
+LITE_MANUFACTURER HuntCheckManufacturer(LITE_BRAND brand, const char* modelName) {
+  if (brand != LITE_BRAND_TOLMO || HuntFindModelExact(modelName) < 0) return LITE_MANUFACTORER_NONE;
+  return LITE_MANUFACTORER_HUNT;
+}
+
+int HuntGetCamNumInfo(const char* modelName) {
+  const LITE_MODEL_PARAM* row = PrefixRow(modelName);
+  return row ? row->CamNum : -1;
+}
+
+LITE_PROTOCOL HuntGetDefaultProtocol(const char* modelName) {
+  return PrefixRow(modelName) ? LITE_PROTOCOL_HTTP : LITE_PROTOCOL_NONE;
+}
+
+BOOL HuntIsProtocolEnabled(LITE_PROTOCOL, const char* modelName) { return PrefixRow(modelName) ? TRUE : FALSE; }
+
+int HuntSupportedProtocols(const char* modelName) {
+  if (!PrefixRow(modelName)) return IPCAM_SUPPORTED_PROTOCOL_ERROR;
+  return HuntIsProtocolEnabled(LITE_PROTOCOL_HTTP, modelName) ? IPCAM_SUPPORTED_PROTOCOL_HTTP
+                                                              : IPCAM_SUPPORTED_PROTOCOL_NONE;
+}
+
+BOOL HuntIsSupportMD(const char* modelName) {
+  const LITE_MODEL_PARAM* row = PrefixRow(modelName);
+  return row ? row->SupportMotionDetect : FALSE;
+}
+
+BOOL HuntGetIOInfo(const char* modelName, int& diCount, int& doCount) {
+  const LITE_MODEL_PARAM* row = PrefixRow(modelName);
+  if (!row) return FALSE;
+  diCount = row->DINum;
+  doCount = row->DONum;
+  return TRUE;
+}
+
+BOOL HuntGetWebInterfaceUrl(LITE_CONNECT_PARAM* param, QvString& url, void*) {
+  if (param == nullptr || param->Brand != LITE_BRAND_TOLMO || !PrefixRow(param->ModelName)) return FALSE;
+  if (!IsSafeString(param->HostIP, LITE_HOST_SIZE, nullptr)) return FALSE;
+  url.clear();
+  if (param->Port == 80 || param->Port <= 0) {
+    url.Format("http://%s/", param->HostIP);
+  } else {
+    url.Format("http://%s:%ld/", param->HostIP, static_cast<long>(param->Port));
+  }
+  return TRUE;
+}
+
+DUAL_STREAM_SUPPORT HuntIsSupportDualStreaming(LITE_CONNECT_PARAM* param) {
+  if (param == nullptr) return kDUAL_STREAM_SUPPORT_NONE;
+  // The record's field is compared as it stands, within its 32 bytes.
+  for (const LITE_MODEL_PARAM& row : sm_HuntModelParam) {
+    if (strncmp(row.Name, param->ModelName, LITE_MODEL_NAME_SIZE) == 0) return kDUAL_STREAM_SUPPORT_CAMERA;
+  }
+  return kDUAL_STREAM_SUPPORT_NONE;
+}
+
+BOOL HuntGetSubStreamParam(LITE_CONNECT_PARAM*, SUB_STREAM_PARAM* sub) {
+  if (sub == nullptr) return FALSE;
+  memset(sub, 0, sizeof(*sub));
+  strcpy(sub->sFormatLow, "MJPEG");
+  strcpy(sub->sFrameRateRangeLow, "1~3");
+  strcpy(sub->sResolutionRangeLow, "cif");
+  strcpy(sub->sFormatMin, "MJPEG");
+  strcpy(sub->sFrameRateRangeMin, "0.1~1.5");
+  strcpy(sub->sResolutionRangeMin, "cif");
+  return TRUE;
+}
+
+BOOL HuntAutoDetectModule(LITE_CONNECT_PARAM* param, BOOL& socketFailed) {
+  if (param == nullptr || !IsSafeString(param->HostIP, LITE_HOST_SIZE, nullptr) ||
+      !IsSafeString(param->UserName, LITE_USER_SIZE, nullptr) ||
+      !IsSafeString(param->Password, LITE_PASSWORD_SIZE, nullptr)) {
+    return FALSE;
+  }
+  char auth[128] = "";
+  if (!Build64Auth(param->UserName, param->Password, auth, sizeof(auth))) auth[0] = '\0';
+  char answer[2048] = "";
+  BOOL noConnect = FALSE;
+  const HuntCamera cam{param->HostIP, param->Port, auth};
+  if (!HuntHttpRead(cam, "/GetCameraMode.cgi", answer, sizeof(answer), HUNT_WAIT_PAGE, &noConnect)) {
+    socketFailed = noConnect;
+    return FALSE;
+  }
+  char model[128] = "";
+  if (!HuntGetParameterAsString(answer, "CameraMode", model, sizeof(model))) return FALSE;
+  for (const LITE_MODEL_PARAM& row : sm_HuntModelParam) {
+    if (strcmp(row.Name, model) == 0) {
+      strcpy(param->ModelName, row.Name);
+      break;
+    }
+  }
+  param->Brand = LITE_BRAND_TOLMO;
+  param->Manufacturer = LITE_MANUFACTORER_HUNT;
+  param->Protocol = LITE_PROTOCOL_HTTP;
+  return TRUE;
+}
+
+BOOL NotSupportAudioModel(const QvString&) { return FALSE; }
+
+BOOL IsNotSupportH264(const char* modelName) { return HuntFindModelExact(modelName) < 0 ? TRUE : FALSE; }
+
+BOOL IsTwoMegaPixelIPcam(const LITE_CONNECT_PARAM& param) {
+  for (const char* name : kTwoMegaPixelModels) {
+    if (strncmp(param.ModelName, name, LITE_MODEL_NAME_SIZE) == 0) return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL IsSxgaSeries(const QvString& modelName) {
+  for (const char* name : kSxgaModels) {
+    if (strcmp(modelName.c_str(), name) == 0) return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL HuntGetParameterAsString(const char* text, const char* key, char* out, int outSize) {
+  static const CamKvSyntax kSyntax{" \r\n\"=", '\0', "\r\n\"<"};
+  return ReadValue(text, key, out, outSize, kSyntax);
+}
+
+BOOL HuntGetOptionsAsString1(const char* text, const char* key, char* out, int outSize) {
+  static const CamKvSyntax kSyntax{" \r\n\"", '\0', "\r\n\" <"};
+  return ReadValue(text, key, out, outSize, kSyntax);
+}
+
+BOOL HuntGetOptionsAsString(const char* text, const char* key, char* out, int outSize) {
+  if (text == nullptr || key == nullptr || key[0] == '\0' || out == nullptr || outSize < 1) return FALSE;
+  const char* p = strstr(text, key);
+  if (p == nullptr) return FALSE;
+  p += strlen(key);
+  while (*p == ' ' || *p == '\r' || *p == '\n') ++p;
+  if (*p != '=') return FALSE;
+  static const CamKvSyntax kSyntax{"", '\0', "\r\n"};
+  CamKvString(p, "=", out, outSize, kSyntax);
+  return TRUE;
+}

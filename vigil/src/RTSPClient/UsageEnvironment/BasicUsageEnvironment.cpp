@@ -41,9 +41,11 @@ void BasicTaskScheduler::setBackgroundHandling(int socketNum, int conditionSet, 
   if (socketNum < 0) return;
   if (handler == nullptr || (conditionSet & SOCKET_READABLE) == 0) {
     fHandlers.erase(socketNum);
+    fPoll.Unwatch(socketNum);
     return;
   }
   fHandlers[socketNum] = Handler{handler, clientData};
+  fPoll.Watch(socketNum);
 }
 
 void BasicTaskScheduler::postTask(TaskFunc* proc, void* clientData) {
@@ -73,22 +75,15 @@ void BasicTaskScheduler::SingleStep(int64_t maxDelayTime) {
     CQvAutoLock lock(&fPostLock);
     if (!fPosted.empty()) wait = 0;
   }
-  std::vector<int> socks;
-  socks.reserve(fHandlers.size());
-  for (const auto& h : fHandlers) socks.push_back(h.first);
-  std::vector<char> ready;
   int64_t waitMs = (wait + 999) / 1000;
   if (waitMs > INT_MAX) waitMs = INT_MAX;
-  int n = fPoll.Wait(socks, ready, static_cast<int>(waitMs));
-  if (n > 0) {
-    for (size_t i = 0; i < socks.size(); ++i) {
-      if (!ready[i]) continue;
-      // A handler may have turned off another socket's handling meanwhile.
-      auto it = fHandlers.find(socks[i]);
-      if (it == fHandlers.end()) continue;
-      Handler h = it->second;
-      h.proc(h.clientData, SOCKET_READABLE);
-    }
+  int n = fPoll.Wait(static_cast<int>(waitMs));
+  for (int i = 0; i < n; ++i) {
+    // A handler may have turned off another socket's handling meanwhile.
+    auto it = fHandlers.find(fPoll.ReadySocket(i));
+    if (it == fHandlers.end()) continue;
+    Handler h = it->second;
+    h.proc(h.clientData, SOCKET_READABLE);
   }
   RunDueTasks();
   RunPosted();

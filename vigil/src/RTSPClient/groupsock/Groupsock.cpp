@@ -116,3 +116,30 @@ Boolean Groupsock::handleRead(unsigned char* buffer, unsigned bufferMaxSize, uns
   bytesRead = static_cast<unsigned>(n);
   return True;
 }
+
+int Groupsock::readQueued(NetDatagram* batch, unsigned count, unsigned& kept) {
+  kept = 0;
+  if (fSocketNum < 0) return -1;
+  int n = NetRecvBatch(fSocketNum, batch, count);
+  if (n < 0) {
+    int err = NetLastError();
+    if (err == kNetErrAgain || err == kNetErrConnRefused || err == kNetErrHostUnreachable) return 0;
+    fEnv.setResultErrMsg("recvfrom() error: ", err);
+    return -1;
+  }
+  for (int i = 0; i < n; ++i) {
+    if (!fHasAcceptedSource || batch[i].fromAddr != fAcceptedSource) {
+      ++fForeignDropped;
+      continue;
+    }
+    if (kept != static_cast<unsigned>(i)) {
+      // Only the descriptions move: each keeps pointing at its own bytes,
+      // and the slot given up takes the dropped one's buffer.
+      NetDatagram dropped = batch[kept];
+      batch[kept] = batch[i];
+      batch[i] = dropped;
+    }
+    ++kept;
+  }
+  return n;
+}

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "RTSPClient/groupsock/GroupsockHelper.h"
+#include "base/UdpSocket_linux.h"
 
 class Groupsock {
  public:
@@ -56,6 +57,16 @@ class Groupsock {
   // Reads one datagram. A datagram from any address but the accepted source
   // is dropped and reads as 0 bytes. False on a read failure.
   Boolean handleRead(unsigned char* buffer, unsigned bufferMaxSize, unsigned& bytesRead, SockAddrIn& fromAddress);
+
+  // Takes the datagrams already queued, at most count, in one receive and
+  // without waiting (for a caller that knows the socket is readable).
+  // Datagrams from any address but the accepted source are dropped; the
+  // others are moved to the front of batch, in arrival order, and their
+  // number goes to kept. Returns the number taken from the socket: fewer
+  // than count means none is left. 0 also after a tolerated receive error
+  // (refused, host unreachable); -1 after a failed receive (the reason in
+  // the result message).
+  int readQueued(NetDatagram* batch, unsigned count, unsigned& kept);
 
   void setAcceptedSource(netAddressBits addr) {
     fAcceptedSource = addr;

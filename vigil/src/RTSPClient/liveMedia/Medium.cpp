@@ -1,5 +1,6 @@
 #include "RTSPClient/liveMedia/Medium.h"
 
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -11,6 +12,8 @@ struct MediaTable {
   std::map<std::string, Medium*> byName;
   unsigned nextId = 0;
 };
+
+std::atomic<uint64_t> g_closeCount{0};
 
 MediaTable* TableOf(UsageEnvironment& env, bool create) {
   if (env.liveMediaPriv == nullptr && create) env.liveMediaPriv = new MediaTable();
@@ -26,6 +29,7 @@ Medium::Medium(UsageEnvironment& env) : fEnviron(env), fNextTask(nullptr) {
 }
 
 Medium::~Medium() {
+  g_closeCount.fetch_add(1, std::memory_order_relaxed);
   envir().taskScheduler().unscheduleDelayedTask(fNextTask);
   MediaTable* table = TableOf(fEnviron, false);
   if (table == nullptr) return;
@@ -36,13 +40,17 @@ Medium::~Medium() {
   }
 }
 
-Boolean Medium::lookupByName(UsageEnvironment& env, char const* mediumName, Medium*& resultMedium) {
-  resultMedium = nullptr;
+uint64_t Medium::closeCount() { return g_closeCount.load(std::memory_order_relaxed); }
+
+Medium* Medium::find(UsageEnvironment& env, char const* mediumName) {
   MediaTable* table = TableOf(env, false);
-  if (table != nullptr && mediumName != nullptr) {
-    auto it = table->byName.find(mediumName);
-    if (it != table->byName.end()) resultMedium = it->second;
-  }
+  if (table == nullptr || mediumName == nullptr) return nullptr;
+  auto it = table->byName.find(mediumName);
+  return it == table->byName.end() ? nullptr : it->second;
+}
+
+Boolean Medium::lookupByName(UsageEnvironment& env, char const* mediumName, Medium*& resultMedium) {
+  resultMedium = find(env, mediumName);
   if (resultMedium == nullptr) {
     env.setResultMsg("Medium ", mediumName ? mediumName : "(null)", " does not exist");
     return False;

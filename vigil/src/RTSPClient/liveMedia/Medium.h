@@ -11,6 +11,11 @@
 class Medium {
  public:
   static Boolean lookupByName(UsageEnvironment& env, char const* mediumName, Medium*& resultMedium);
+  // The medium of that name, or null; leaves the result message alone.
+  static Medium* find(UsageEnvironment& env, char const* mediumName);
+  // Changes whenever any medium of the process is destroyed (thread-safe):
+  // a medium found while it had some value still lives while it has it.
+  static uint64_t closeCount();
   static void close(UsageEnvironment& env, char const* mediumName);
   // Deletes medium (null is ignored).
   static void close(Medium* medium);

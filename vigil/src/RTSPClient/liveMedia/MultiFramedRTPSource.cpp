@@ -31,6 +31,7 @@ MultiFramedRTPSource::MultiFramedRTPSource(UsageEnvironment& env, Groupsock* RTP
       m_fnRTPPaddingCallback(nullptr),
       m_dwRTPPaddingUserData(nullptr),
       fCurPacketExtCopied(False),
+      fGoneFlag(nullptr),
       fRecheckTask(nullptr),
       fPacketsDropped(0),
       fFramesDroppedForLoss(0) {
@@ -40,6 +41,7 @@ MultiFramedRTPSource::MultiFramedRTPSource(UsageEnvironment& env, Groupsock* RTP
 }
 
 MultiFramedRTPSource::~MultiFramedRTPSource() {
+  if (fGoneFlag != nullptr) *fGoneFlag = true;
   fRTPInterface.stopNetworkReading();
   envir().taskScheduler().unscheduleDelayedTask(fRecheckTask);
   delete fReorderingBuffer;
@@ -84,6 +86,8 @@ void MultiFramedRTPSource::setBufferedPacketSize(unsigned long bufferSize) {
   if (fReorderingBuffer == nullptr) return;
   fprintf(stderr, "## do MultiFramedRTPSource::setBufferedPacketSize\n");
   fReorderingBuffer->factory()->setPreferredBufferSize(bufferSize);
+  // The batch buffers follow the packet size at the next read.
+  fBatch.clear();
 }
 
 Boolean MultiFramedRTPSource::processSpecialHeader(BufferedPacket*, unsigned& resultSpecialHeaderSize) {
@@ -135,21 +139,68 @@ void MultiFramedRTPSource::networkReadHandler(void* source, int) {
 }
 
 void MultiFramedRTPSource::networkReadHandler1() {
+  if (!fRTPInterface.isStreamMode()) {
+    readDatagrams();
+    return;
+  }
+  unsigned char const* data = nullptr;
+  unsigned size = 0;
+  if (fRTPInterface.takeStreamPacket(data, size) && size > 0) processPacket(data, size);
+}
+
+void MultiFramedRTPSource::prepareBatch() {
+  // Each buffer takes a whole packet, as a read of one would; no datagram
+  // is larger than 64 KiB.
+  BufferedPacket* probe = fReorderingBuffer->getFreePacket(this);
+  unsigned slot = probe->packetSize();
+  fReorderingBuffer->freePacket(probe);
+  if (slot > (64u << 10)) slot = 64u << 10;
+  if (slot == 0) slot = 1;
+  unsigned slots = kBatchBytes / slot;
+  if (slots > kMaxBatch) slots = kMaxBatch;
+  if (slots == 0) slots = 1;
+  fBatchBytes.resize(static_cast<size_t>(slots) * slot);
+  fBatch.resize(slots);
+  for (unsigned i = 0; i < slots; ++i) {
+    fBatch[i] = NetDatagram{fBatchBytes.data() + static_cast<size_t>(i) * slot, slot, 0, 0, 0};
+  }
+}
+
+void MultiFramedRTPSource::readDatagrams() {
+  Groupsock* gs = fRTPInterface.gs();
+  if (gs == nullptr) return;
+  if (fBatch.empty()) prepareBatch();
+  // Handling a packet runs the consumer's callbacks, which may stop the
+  // reading or even close this source.
+  bool gone = false;
+  fGoneFlag = &gone;
+  for (unsigned turn = 0; turn < kMaxBatchesPerWakeUp; ++turn) {
+    unsigned kept = 0;
+    int taken = gs->readQueued(fBatch.data(), static_cast<unsigned>(fBatch.size()), kept);
+    for (unsigned i = 0; i < kept; ++i) {
+      // An empty datagram is an empty read, as it always was.
+      if (fBatch[i].length > 0) processPacket(fBatch[i].buf, fBatch[i].length);
+      if (gone) return;
+      if (!fAreDoingNetworkReads || !fRTPInterface.isReading()) {
+        // The rest of the batch is dropped with the reading, as the
+        // reordering buffer's packets are.
+        fGoneFlag = nullptr;
+        return;
+      }
+    }
+    if (taken < static_cast<int>(fBatch.size())) break;
+  }
+  fGoneFlag = nullptr;
+}
+
+void MultiFramedRTPSource::processPacket(unsigned char const* data, unsigned length) {
   BufferedPacket* bPacket = fReorderingBuffer->getFreePacket(this);
-  unsigned capacity = bPacket->packetSize();
-  if (fReadBuffer.size() < capacity) fReadBuffer.resize(capacity);
-  unsigned bytesRead = 0;
-  SockAddrIn fromAddress{0, 0};
+  // As a read into the packet would, a longer one is cut to the packet size.
+  unsigned bytesRead = length < bPacket->packetSize() ? length : bPacket->packetSize();
   Boolean hasExtension = False;
   fCurPacketExtCopied = False;
   do {
-    if (!fRTPInterface.handleRead(fReadBuffer.data(), capacity, bytesRead, fromAddress) || bytesRead == 0) {
-      // Nothing usable: a read failure, a datagram from a stranger, or a
-      // wait that ran out.
-      fReorderingBuffer->freePacket(bPacket);
-      return;
-    }
-    bPacket->setData(fReadBuffer.data(), bytesRead);
+    bPacket->setData(data, bytesRead);
     unsigned char* p = bPacket->data();
     unsigned size = bPacket->dataSize();
     if (size < 12) break;
@@ -198,7 +249,7 @@ void MultiFramedRTPSource::networkReadHandler1() {
     Boolean hasBeenSyncedUsingRTCP = False;
     Boolean usableInJitter = packetIsUsableInJitterCalculation(bPacket->data(), bPacket->dataSize());
     receptionStatsDB().noteIncomingPacket(rtpSSRC, seqNo, rtpTimestamp, timestampFrequency(), usableInJitter, nowUs,
-                                          TaskScheduler::wallTime(), presentationTime, hasBeenSyncedUsingRTCP,
+                                          TaskScheduler::wallTime, presentationTime, hasBeenSyncedUsingRTCP,
                                           bytesRead);
     bPacket->assignMiscParams(seqNo, rtpTimestamp, presentationTime, hasBeenSyncedUsingRTCP, markerBit, nowUs);
     if (!fReorderingBuffer->storePacket(bPacket)) {
@@ -208,7 +259,7 @@ void MultiFramedRTPSource::networkReadHandler1() {
     if (hasExtension) {
       doGetNextFrame1(1);
     } else {
-      doGetNextFrame1();
+      deliverFrames(nowUs);
     }
     return;
   } while (0);
@@ -226,15 +277,23 @@ void MultiFramedRTPSource::doGetNextFrame1(int) {
   doGetNextFrame1();
 }
 
-void MultiFramedRTPSource::doGetNextFrame1() {
+void MultiFramedRTPSource::doGetNextFrame1() { deliverFrames(-1); }
+
+void MultiFramedRTPSource::deliverFrames(int64_t nowUs) {
+  // The clock matters only while a gap holds the queue up; in order, packets
+  // pass without it.
+  auto now = [&nowUs] {
+    if (nowUs < 0) nowUs = TaskScheduler::nowMicroseconds();
+    return nowUs;
+  };
   while (fNeedDelivery) {
     Boolean packetLossPrecededThis = False;
-    int64_t nowUs = TaskScheduler::nowMicroseconds();
-    BufferedPacket* nextPacket = fReorderingBuffer->getNextCompletedPacket(packetLossPrecededThis, nowUs);
+    BufferedPacket* nextPacket = fReorderingBuffer->getNextCompletedPacket(
+        packetLossPrecededThis, fReorderingBuffer->headIsNext() ? 0 : now());
     if (nextPacket == nullptr) {
       // A gap holds the queue up; look again once its wait runs out, even
       // if nothing more arrives.
-      int64_t left = fReorderingBuffer->headWaitLeftUs(nowUs);
+      int64_t left = fReorderingBuffer->isEmpty() ? -1 : fReorderingBuffer->headWaitLeftUs(now());
       if (left >= 0) {
         envir().taskScheduler().rescheduleDelayedTask(fRecheckTask, left + 1000, recheckTask, this);
       }
@@ -288,6 +347,7 @@ void MultiFramedRTPSource::doGetNextFrame1() {
       fNeedDelivery = False;
       if (fReorderingBuffer->isEmpty()) {
         afterGetting(this);
+        nowUs = -1;  // the consumer's turn took its time
       } else {
         // More packets wait: deliver from the loop, so a consumer that asks
         // again at once does not recurse through the whole queue.

@@ -10,12 +10,18 @@
 // size. A frame whose start was lost is dropped whole; queued packets and
 // their bytes are bounded.
 //
+// A readable datagram socket is drained in batches (one receive takes all
+// that is queued, up to a batch), each packet then handled as if read alone;
+// a wake-up takes at most kMaxBatchesPerWakeUp batches, so a flooded socket
+// cannot starve the loop's other sockets and tasks.
+//
 // Threads: the stream thread only. Callback buffers belong to the caller.
 #pragma once
 
 #include <vector>
 
 #include "RTSPClient/liveMedia/RTPSource.h"
+#include "base/UdpSocket_linux.h"
 
 class BufferedPacket;
 class BufferedPacketFactory;
@@ -34,6 +40,14 @@ class MultiFramedRTPSource : public RTPSource {
   unsigned framesDroppedForLoss() const { return fFramesDroppedForLoss; }
   int currentRTPExtBufLen() const { return m_dwCurrRTPExtBufLen; }
   ReorderingPacketBuffer& reorderingBuffer() const { return *fReorderingBuffer; }
+
+  // Batch bounds: datagrams per receive (fewer when each needs much room, so
+  // a batch takes at most kBatchBytes) and receives per wake-up.
+  static constexpr unsigned kMaxBatch = 16;
+  static constexpr unsigned kBatchBytes = 256u << 10;
+  static constexpr unsigned kMaxBatchesPerWakeUp = 8;
+  // Datagrams per receive once reading has begun (0 before).
+  unsigned batchSize() const { return static_cast<unsigned>(fBatch.size()); }
 
  protected:
   MultiFramedRTPSource(UsageEnvironment& env, Groupsock* RTPgs, unsigned char rtpPayloadFormat,
@@ -60,7 +74,16 @@ class MultiFramedRTPSource : public RTPSource {
   void doStopGettingFrames() override;
   void reset();
   void doGetNextFrame1();
+  // Hands over the frames the queue completes; nowUs < 0: the clock is read
+  // when needed.
+  void deliverFrames(int64_t nowUs);
   void networkReadHandler1();
+  // Takes what is queued on the datagram socket, batch by batch.
+  void readDatagrams();
+  void prepareBatch();
+  // Handles one received packet (length bytes at data; the bytes need to
+  // live only during the call).
+  void processPacket(unsigned char const* data, unsigned length);
   static void networkReadHandler(void* source, int mask);
   static void deliverTask(void* source);
   static void recheckTask(void* source);
@@ -81,7 +104,9 @@ class MultiFramedRTPSource : public RTPSource {
   void* m_dwRTPPaddingUserData;
 
   Boolean fCurPacketExtCopied;  // the packet being read had its extension copied
-  std::vector<unsigned char> fReadBuffer;  // one datagram as read, before it is stored
+  std::vector<unsigned char> fBatchBytes;  // the batch's datagram buffers
+  std::vector<NetDatagram> fBatch;         // empty until the first read
+  bool* fGoneFlag;                         // set while a batch is handled; the destructor raises it
   TaskToken fRecheckTask;
   unsigned fPacketsDropped;
   unsigned fFramesDroppedForLoss;
@@ -182,10 +207,14 @@ class ReorderingPacketBuffer {
   BufferedPacket* getFreePacket(MultiFramedRTPSource* ourSource);
   // False when the packet is refused (late, duplicate); the caller frees it.
   Boolean storePacket(BufferedPacket* bPacket);
+  // nowUs is consulted only when the head is not the expected packet.
   BufferedPacket* getNextCompletedPacket(Boolean& packetLossPreceded, int64_t nowUs);
   void releaseUsedPacket(BufferedPacket* packet);
   void freePacket(BufferedPacket* packet);
   Boolean isEmpty() const { return fHeadPacket == nullptr; }
+  // The head is the expected packet: getNextCompletedPacket returns it
+  // without looking at the time.
+  Boolean headIsNext() const { return fHeadPacket != nullptr && fHeadPacket->rtpSeqNo() == fNextExpectedSeqNo; }
   void setThresholdTime(unsigned uSeconds) { fThresholdTime = uSeconds; }
   unsigned thresholdTime() const { return fThresholdTime; }
   BufferedPacketFactory* factory() const { return fPacketFactory; }

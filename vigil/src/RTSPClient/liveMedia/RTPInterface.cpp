@@ -72,6 +72,15 @@ Boolean RTPInterface::handleRead(unsigned char* buffer, unsigned bufferMaxSize, 
   return True;
 }
 
+Boolean RTPInterface::takeStreamPacket(unsigned char const*& data, unsigned& size) {
+  if (fPendingData == nullptr) return False;
+  data = fPendingData;
+  size = fPendingSize;
+  fPendingData = nullptr;
+  fPendingSize = 0;
+  return True;
+}
+
 void RTPInterface::deliverStreamPacket(unsigned char const* data, unsigned size) {
   if (!isStreamMode() || fReadHandler == nullptr) return;
   fPendingData = data;

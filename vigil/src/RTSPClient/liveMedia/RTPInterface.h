@@ -50,6 +50,9 @@ class RTPInterface {
   // Interleaved mode: hands one packet to the read handler at once (the
   // bytes need to live only during the call). Dropped when nobody reads.
   void deliverStreamPacket(unsigned char const* data, unsigned size);
+  // The interleaved packet being delivered, without a copy (valid until the
+  // read handler returns); False when none. It is then taken.
+  Boolean takeStreamPacket(unsigned char const*& data, unsigned& size);
 
  private:
   static void DatagramReady(void* clientData, int mask);

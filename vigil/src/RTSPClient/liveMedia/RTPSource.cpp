@@ -15,9 +15,13 @@ constexpr int64_t kNtpToUnix = 2208988800LL;
 
 TimeVal AddTicks(TimeVal base, int64_t ticks, unsigned freq) {
   if (freq == 0) return base;
-  int64_t us = base.tv_sec * 1000000 + base.tv_usec + (ticks * 1000000) / static_cast<int64_t>(freq);
+  // Seconds and microseconds apart: timestamps that jump far at a low
+  // frequency move the time by years per packet, which in microseconds
+  // alone would overflow within a few thousand packets.
+  const int64_t add = (ticks * 1000000) / static_cast<int64_t>(freq);
+  const int64_t us = base.tv_usec + add % 1000000;
   TimeVal t;
-  t.tv_sec = us / 1000000;
+  t.tv_sec = base.tv_sec + add / 1000000 + us / 1000000;
   t.tv_usec = us % 1000000;
   if (t.tv_usec < 0) {
     t.tv_usec += 1000000;
@@ -82,7 +86,7 @@ RTPReceptionStats::RTPReceptionStats(uint32_t SSRC)
       fSyncTime{0, 0} {}
 
 void RTPReceptionStats::noteIncomingPacket(uint16_t seqNum, uint32_t rtpTimestamp, unsigned timestampFrequency,
-                                           Boolean useForJitterCalculation, int64_t arrivalUs, TimeVal wallNow,
+                                           Boolean useForJitterCalculation, int64_t arrivalUs, TimeVal (*wallClock)(),
                                            TimeVal& resultPresentationTime, Boolean& resultHasBeenSyncedUsingRTCP,
                                            unsigned packetSize) {
   if (!fHaveSeenPacket) {
@@ -112,7 +116,10 @@ void RTPReceptionStats::noteIncomingPacket(uint16_t seqNum, uint32_t rtpTimestam
   fTotBytesReceived += packetSize;
 
   if (useForJitterCalculation && timestampFrequency != 0 && (!fHaveTransit || rtpTimestamp != fPreviousTimestamp)) {
-    int64_t arrival = (arrivalUs * static_cast<int64_t>(timestampFrequency)) / 1000000;
+    // Whole seconds and the rest apart: the product of the microseconds and a
+    // frequency a camera's SDP names would overflow after a few hours.
+    const int64_t freq = static_cast<int64_t>(timestampFrequency);
+    int64_t arrival = (arrivalUs / 1000000) * freq + (arrivalUs % 1000000) * freq / 1000000;
     int64_t transit = arrival - static_cast<int64_t>(rtpTimestamp);
     if (fHaveTransit) {
       int64_t d = transit - fPreviousTransit;
@@ -129,7 +136,7 @@ void RTPReceptionStats::noteIncomingPacket(uint16_t seqNum, uint32_t rtpTimestam
   if (!fHasSyncPoint) {
     fHasSyncPoint = True;
     fSyncTimestamp = rtpTimestamp;
-    fSyncTime = wallNow;
+    fSyncTime = wallClock();
   }
   int32_t ticks = static_cast<int32_t>(rtpTimestamp - fSyncTimestamp);
   resultPresentationTime = AddTicks(fSyncTime, ticks, timestampFrequency);
@@ -187,16 +194,16 @@ RTPReceptionStats* RTPReceptionStatsDB::lookupOrAdd(uint32_t SSRC) {
 
 void RTPReceptionStatsDB::noteIncomingPacket(uint32_t SSRC, uint16_t seqNum, uint32_t rtpTimestamp,
                                              unsigned timestampFrequency, Boolean useForJitterCalculation,
-                                             int64_t arrivalUs, TimeVal wallNow, TimeVal& resultPresentationTime,
+                                             int64_t arrivalUs, TimeVal (*wallClock)(), TimeVal& resultPresentationTime,
                                              Boolean& resultHasBeenSyncedUsingRTCP, unsigned packetSize) {
   ++fTotNumPacketsReceived;
   RTPReceptionStats* stats = lookupOrAdd(SSRC);
   if (stats == nullptr) {
-    resultPresentationTime = wallNow;
+    resultPresentationTime = wallClock();
     resultHasBeenSyncedUsingRTCP = False;
     return;
   }
-  stats->noteIncomingPacket(seqNum, rtpTimestamp, timestampFrequency, useForJitterCalculation, arrivalUs, wallNow,
+  stats->noteIncomingPacket(seqNum, rtpTimestamp, timestampFrequency, useForJitterCalculation, arrivalUs, wallClock,
                             resultPresentationTime, resultHasBeenSyncedUsingRTCP, packetSize);
 }
 

@@ -79,9 +79,10 @@ class RTPReceptionStats {
   Boolean hasReceivedSR() const { return fHasReceivedSR; }
   Boolean hasBeenSynchronized() const { return fHasBeenSynchronized; }
 
-  // arrivalUs: monotonic microseconds; wallNow: the wall time of arrival.
+  // arrivalUs: monotonic microseconds; wallClock: the wall time, read only
+  // when a packet starts the presentation-time reference (most never do).
   void noteIncomingPacket(uint16_t seqNum, uint32_t rtpTimestamp, unsigned timestampFrequency,
-                          Boolean useForJitterCalculation, int64_t arrivalUs, TimeVal wallNow,
+                          Boolean useForJitterCalculation, int64_t arrivalUs, TimeVal (*wallClock)(),
                           TimeVal& resultPresentationTime, Boolean& resultHasBeenSyncedUsingRTCP,
                           unsigned packetSize);
   void noteIncomingSR(uint32_t ntpTimestampMSW, uint32_t ntpTimestampLSW, uint32_t rtpTimestamp, int64_t arrivalUs);
@@ -126,7 +127,7 @@ class RTPReceptionStatsDB {
   unsigned numActiveSourcesSinceLastReset() const;
 
   void noteIncomingPacket(uint32_t SSRC, uint16_t seqNum, uint32_t rtpTimestamp, unsigned timestampFrequency,
-                          Boolean useForJitterCalculation, int64_t arrivalUs, TimeVal wallNow,
+                          Boolean useForJitterCalculation, int64_t arrivalUs, TimeVal (*wallClock)(),
                           TimeVal& resultPresentationTime, Boolean& resultHasBeenSyncedUsingRTCP,
                           unsigned packetSize);
   void noteIncomingSR(uint32_t SSRC, uint32_t ntpTimestampMSW, uint32_t ntpTimestampLSW, uint32_t rtpTimestamp,

@@ -19,8 +19,15 @@ namespace {
 constexpr int64_t kMaxWaitsPerHeader = 3;
 // A message from the server that the background reading keeps whole.
 constexpr size_t kMaxServerMessage = 20000;
-// Bytes taken from the socket per background read.
-constexpr unsigned kReadChunk = 16384;
+// Bytes taken from the socket per background read: a read takes what a
+// burst of media queued, so a wake-up costs few system calls.
+constexpr unsigned kReadChunk = 65536;
+// Room of the input buffer: a read chunk beside the longest unfinished
+// packet ("$", channel, 16-bit length) or message left from the last read.
+constexpr size_t kInputRoom = 4 * kReadChunk;
+// Reads per wake-up while each fills its chunk; the loop then serves its
+// other sockets and tasks before it reads on.
+constexpr int kMaxReadsPerWakeUp = 4;
 
 int64_t nowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -54,12 +61,14 @@ RTSPConnection::RTSPConnection(UsageEnvironment& env)
     : fEnv(env),
       fLiveId(registerLiveObject(this)),
       fWaitMs(5000),
+      fInMemory(False),
       fInputSocket(-1),
       fOutputSocket(-1),
       fServerAddress(0),
       fTunnelled(False),
       fPeerClosed(False),
       fInputPos(0),
+      fInputEnd(0),
       fDiscard(0),
       fHandler(nullptr),
       fHandlerData(nullptr),
@@ -120,21 +129,34 @@ Boolean RTSPConnection::connectSocket(int sock, netAddressBits address, portNumB
   return False;
 }
 
+void RTSPConnection::openInMemory(unsigned char const* data, size_t size) {
+  close();
+  fInMemory = True;
+  fInput.assign(data, data + size);
+  fInputPos = 0;
+  fInputEnd = fInput.size();
+}
+
 void RTSPConnection::close() {
   stopBackgroundReading();
+  fInMemory = False;
   if (fOutputSocket >= 0 && fOutputSocket != fInputSocket) NetClose(fOutputSocket);
   if (fInputSocket >= 0) NetClose(fInputSocket);
   fInputSocket = fOutputSocket = -1;
   fTunnelled = False;
   fPeerClosed = False;
   fInput.clear();
-  fInputPos = 0;
+  fInputPos = fInputEnd = 0;
   fDiscard = 0;
   fChannels.clear();
 }
 
 Boolean RTSPConnection::send(char const* data, unsigned length, Boolean encode) {
   fLastSendError = 0;
+  if (fInMemory && data != nullptr && length > 0) {
+    ++fSendsDone;
+    return True;
+  }
   if (fOutputSocket < 0 || data == nullptr || length == 0) return False;
   std::string encoded;
   char const* out = data;
@@ -192,7 +214,7 @@ void RTSPConnection::noteClosed() {
 }
 
 Boolean RTSPConnection::readByte(unsigned char& c, int64_t deadline, int64_t* budget) {
-  if (fInputPos < fInput.size()) {
+  if (fInputPos < fInputEnd) {
     c = fInput[fInputPos++];
     return True;
   }
@@ -222,7 +244,7 @@ Boolean RTSPConnection::readByte(unsigned char& c, int64_t deadline, int64_t* bu
 
 Boolean RTSPConnection::readBytes(unsigned char* to, unsigned n, int64_t deadline) {
   unsigned got = 0;
-  while (got < n && fInputPos < fInput.size()) to[got++] = fInput[fInputPos++];
+  while (got < n && fInputPos < fInputEnd) to[got++] = fInput[fInputPos++];
   while (got < n) {
     if (fPeerClosed || fInputSocket < 0) return False;
     int r = NetRecvNow(fInputSocket, to + got, n - got, nullptr, nullptr);
@@ -304,7 +326,7 @@ int RTSPConnection::readHeader(char* buf, unsigned bufSize, Boolean& notUsingCR)
 
 Boolean RTSPConnection::readBody(char* buf, unsigned length) {
   unsigned got = 0;
-  while (got < length && fInputPos < fInput.size()) buf[got++] = static_cast<char>(fInput[fInputPos++]);
+  while (got < length && fInputPos < fInputEnd) buf[got++] = static_cast<char>(fInput[fInputPos++]);
   while (got < length) {
     if (fPeerClosed || fInputSocket < 0) {
       fEnv.setResultMsg("connection closed by the server in the middle of a body");
@@ -331,7 +353,7 @@ Boolean RTSPConnection::readBody(char* buf, unsigned length) {
 
 void RTSPConnection::registerChannel(unsigned char channel, Medium* medium, Boolean isRTCP) {
   if (medium == nullptr) return;
-  fChannels[channel] = ChannelTarget{medium->name(), isRTCP};
+  fChannels[channel] = ChannelTarget{medium->name(), isRTCP, nullptr, 0};
 }
 
 void RTSPConnection::deliverPacket(unsigned char channel, unsigned char const* data, unsigned size) {
@@ -340,18 +362,22 @@ void RTSPConnection::deliverPacket(unsigned char channel, unsigned char const* d
     ++fPacketsDropped;
     return;
   }
-  // A lookup that misses would overwrite the result message of the request
-  // being read.
-  std::string saved = fEnv.getResultMsg();
-  Medium* medium = nullptr;
-  if (!Medium::lookupByName(fEnv, it->second.mediumName.c_str(), medium)) {
-    fEnv.setResultMsg(saved.c_str());
+  // Found again by name only after some medium was closed; quietly, as a
+  // miss must not overwrite the result message of the request being read.
+  ChannelTarget& target = it->second;
+  uint64_t closes = Medium::closeCount();
+  if (target.found == nullptr || target.foundAt != closes) {
+    target.found = Medium::find(fEnv, target.mediumName.c_str());
+    target.foundAt = closes;
+  }
+  Medium* medium = target.found;
+  if (medium == nullptr) {
     fChannels.erase(it);
     ++fPacketsDropped;
     return;
   }
-  RTPInterface& iface = it->second.isRTCP ? static_cast<RTCPInstance*>(medium)->rtcpInterface()
-                                          : static_cast<RTPSource*>(medium)->rtpInterface();
+  RTPInterface& iface = target.isRTCP ? static_cast<RTCPInstance*>(medium)->rtcpInterface()
+                                      : static_cast<RTPSource*>(medium)->rtpInterface();
   if (!iface.isStreamMode() || iface.streamSocketNum() != fInputSocket || !iface.isReading()) {
     ++fPacketsDropped;
     return;
@@ -375,11 +401,11 @@ Boolean RTSPConnection::writeInterleaved(void* ctx, int, unsigned char channelId
 }
 
 void RTSPConnection::startBackgroundReading(ServerMessageFunc* handler, void* clientData, Boolean* notUsingCR) {
-  if (fInputSocket < 0 || fPeerClosed) return;
+  if (!isOpen() || fPeerClosed) return;
   fHandler = handler;
   fHandlerData = clientData;
   fNotUsingCR = notUsingCR;
-  fEnv.taskScheduler().turnOnBackgroundReadHandling(fInputSocket, incomingHandler, this);
+  if (fInputSocket >= 0) fEnv.taskScheduler().turnOnBackgroundReadHandling(fInputSocket, incomingHandler, this);
   processInput();
 }
 
@@ -396,26 +422,32 @@ void RTSPConnection::incomingHandler(void* clientData, int) {
 }
 
 void RTSPConnection::incomingHandler1() {
-  if (fInputSocket < 0 || fHandler == nullptr) return;
-  unsigned char chunk[kReadChunk];
-  int n = NetRecvNow(fInputSocket, chunk, sizeof(chunk), nullptr, nullptr);
-  if (n == 0 || (n < 0 && !isRetry(NetLastError()))) {
-    noteClosed();
-    return;
+  for (int reads = 0; reads < kMaxReadsPerWakeUp; ++reads) {
+    if (fInputSocket < 0 || fHandler == nullptr) return;
+    // The unread rest moves to the front, so a whole chunk always fits
+    // behind it; the buffer is made once, at its full room.
+    if (fInputPos > 0) {
+      memmove(fInput.data(), fInput.data() + fInputPos, fInputEnd - fInputPos);
+      fInputEnd -= fInputPos;
+      fInputPos = 0;
+    }
+    if (fInput.size() < kInputRoom) fInput.resize(kInputRoom);
+    int n = NetRecvNow(fInputSocket, fInput.data() + fInputEnd, kReadChunk, nullptr, nullptr);
+    if (n == 0 || (n < 0 && !isRetry(NetLastError()))) {
+      noteClosed();
+      return;
+    }
+    if (n < 0) return;
+    fInputEnd += static_cast<size_t>(n);
+    processInput();
+    if (static_cast<unsigned>(n) < kReadChunk) return;
   }
-  if (n < 0) return;
-  if (fInputPos == fInput.size()) {
-    fInput.clear();
-    fInputPos = 0;
-  }
-  fInput.insert(fInput.end(), chunk, chunk + n);
-  processInput();
 }
 
 void RTSPConnection::processInput() {
-  while (fHandler != nullptr && fInputPos < fInput.size()) {
+  while (fHandler != nullptr && fInputPos < fInputEnd) {
     unsigned char* p = fInput.data() + fInputPos;
-    size_t avail = fInput.size() - fInputPos;
+    size_t avail = fInputEnd - fInputPos;
     if (fDiscard > 0) {
       size_t k = fDiscard < avail ? fDiscard : avail;
       fInputPos += k;
@@ -440,8 +472,13 @@ void RTSPConnection::processInput() {
     size_t header = findHeaderEnd(p, avail, fNotUsingCR != nullptr && *fNotUsingCR, headerCRLF);
     if (header == 0) {
       if (avail < kMaxServerMessage) break;
-      QV_ASSERT_FAILF("server message without an end within %u bytes", static_cast<unsigned>(kMaxServerMessage));
-      ++fInputPos;
+      // Dropped up to the next possible packet start in one step: a byte at a
+      // time, a camera sending noise would write a log line per byte.
+      void const* next = memchr(p + 1, '$', avail - 1);
+      size_t drop = next != nullptr ? static_cast<size_t>(static_cast<unsigned char const*>(next) - p) : avail;
+      QV_ASSERT_FAILF("server message without an end within %u bytes: %zu bytes dropped",
+                      static_cast<unsigned>(kMaxServerMessage), drop);
+      fInputPos += drop;
       continue;
     }
     std::string text(reinterpret_cast<char const*>(p), header);
@@ -459,11 +496,5 @@ void RTSPConnection::processInput() {
     if (headerCRLF && fNotUsingCR != nullptr) *fNotUsingCR = False;
     fHandler(fHandlerData, &text[0], static_cast<unsigned>(text.size()));
   }
-  if (fInputPos >= fInput.size()) {
-    fInput.clear();
-    fInputPos = 0;
-  } else if (fInputPos > kReadChunk) {
-    fInput.erase(fInput.begin(), fInput.begin() + static_cast<long>(fInputPos));
-    fInputPos = 0;
-  }
+  if (fInputPos >= fInputEnd) fInputPos = fInputEnd = 0;
 }

@@ -41,7 +41,7 @@ class RTSPConnection {
   void setWaitMs(unsigned ms) { fWaitMs = ms; }
   unsigned waitMs() const { return fWaitMs; }
 
-  Boolean isOpen() const { return fInputSocket >= 0; }
+  Boolean isOpen() const { return fInputSocket >= 0 || fInMemory; }
   int inputSocket() const { return fInputSocket; }
   int outputSocket() const { return fOutputSocket; }
   netAddressBits serverAddress() const { return fServerAddress; }
@@ -58,6 +58,10 @@ class RTSPConnection {
   // decides). False after "connect() failed: ", or without a message when
   // the socket reported an error.
   Boolean openTunnelOutput(portNumBits port);
+  // Tests and fuzz targets: opens without a socket; data is everything the
+  // server sends (no wait ever happens: after it comes nothing), and what is
+  // sent is dropped. close() ends it.
+  void openInMemory(unsigned char const* data, size_t size);
   // Closes both sides, stops the background reading and forgets buffered
   // input and channels.
   void close();
@@ -108,6 +112,10 @@ class RTSPConnection {
   struct ChannelTarget {
     std::string mediumName;
     Boolean isRTCP;
+    // The medium as last found, valid while Medium::closeCount() is still
+    // foundAt; null until found.
+    Medium* found;
+    uint64_t foundAt;
   };
 
   Boolean connectSocket(int sock, netAddressBits address, portNumBits port, Boolean tunnelOutput);
@@ -131,13 +139,15 @@ class RTSPConnection {
   uintptr_t fLiveId;
 
   unsigned fWaitMs;
+  Boolean fInMemory;  // openInMemory: no socket, fInput holds all there is
   int fInputSocket;
   int fOutputSocket;
   netAddressBits fServerAddress;
   Boolean fTunnelled;
   Boolean fPeerClosed;
-  std::vector<unsigned char> fInput;  // bytes read ahead by the background reading
-  size_t fInputPos;                   // first unused byte of fInput
+  std::vector<unsigned char> fInput;  // bytes read ahead by the background reading, in [fInputPos, fInputEnd)
+  size_t fInputPos;
+  size_t fInputEnd;
   size_t fDiscard;                    // bytes still to drop (an oversized message)
   std::vector<unsigned char> fPacket;
   std::map<unsigned char, ChannelTarget> fChannels;

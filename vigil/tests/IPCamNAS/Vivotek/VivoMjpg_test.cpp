@@ -2,6 +2,7 @@
 // series, delimiters, pictures, sizes, sub-stream feeding and stopping.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -110,9 +111,9 @@ TEST_F(VivoMjpgTest, RequestsPerSeries) {
   EXPECT_FALSE(rx.Connect(Series_8000, 0, 3, 1, std::string(128, 'a').c_str()));
   EXPECT_FALSE(rx.ThreadExists());
   EXPECT_TRUE(rx.Connect(Series_8000, 0, 3, 1, std::string(127, 'a').c_str()));
+  EXPECT_TRUE(rx.Disconnect());
   EXPECT_FALSE(rx.SetAddress(std::string(128, 'h').c_str()));
   EXPECT_TRUE(rx.SetAddress(std::string(127, 'h').c_str()));
-  EXPECT_TRUE(rx.Disconnect());
 }
 
 TEST_F(VivoMjpgTest, PicturesByteEqualOnBothDelimiterStyles) {
@@ -123,9 +124,9 @@ TEST_F(VivoMjpgTest, PicturesByteEqualOnBothDelimiterStyles) {
     PushOptions options;
     options.lengthless = 2;
     options.separator = series == Series_2000 ? "\r\n" : "";
-    CPushScript script(pictures, options);
+    auto script = std::make_shared<CPushScript>(pictures, options);
     m_cam.Stream(series == Series_2000 ? "/cgi-bin/video.jpg" : "/video.mjpg",
-                 [&](const FakeRequest& r, CFakeConn& c) { script.Serve(r, c); });
+                 [script](const FakeRequest& r, CFakeConn& c) { script->Serve(r, c); });
     Sink sink;
     CVivoMjpgReceiver rx;
     Aim(rx, sink);
@@ -146,8 +147,8 @@ TEST_F(VivoMjpgTest, PictureSizeLimit) {
   const std::string tooBig(8192000, '\xCD');
   PushOptions options;
   options.separator = "";
-  CPushScript script({fits, "after", tooBig, "never"}, options);
-  m_cam.Stream("/video.mjpg", [&](const FakeRequest& r, CFakeConn& c) { script.Serve(r, c); });
+  auto script = std::make_shared<CPushScript>(std::vector<std::string>{fits, "after", tooBig, "never"}, options);
+  m_cam.Stream("/video.mjpg", [script](const FakeRequest& r, CFakeConn& c) { script->Serve(r, c); });
   Sink sink;
   CVivoMjpgReceiver rx;
   Aim(rx, sink);
@@ -165,8 +166,8 @@ TEST_F(VivoMjpgTest, SubStreamsEveryPictureAndEveryThird) {
   for (int i = 0; i < 8; ++i) pictures.push_back("picture-" + std::to_string(i + 1));
   PushOptions options;
   options.separator = "";
-  CPushScript script(pictures, options);
-  m_cam.Stream("/video.mjpg", [&](const FakeRequest& r, CFakeConn& c) { script.Serve(r, c); });
+  auto script = std::make_shared<CPushScript>(pictures, options);
+  m_cam.Stream("/video.mjpg", [script](const FakeRequest& r, CFakeConn& c) { script->Serve(r, c); });
   Sink sink;
   CVivoMjpgReceiver rx;
   Aim(rx, sink);
@@ -208,8 +209,8 @@ TEST_F(VivoMjpgTest, VideoServerPacesSubStreamsOnTheMovedClock) {
   PushOptions options;
   options.gated = true;
   options.separator = "";
-  CPushScript script(pictures, options);
-  m_cam.Stream("/video.mjpg", [&](const FakeRequest& r, CFakeConn& c) { script.Serve(r, c); });
+  auto script = std::make_shared<CPushScript>(pictures, options);
+  m_cam.Stream("/video.mjpg", [script](const FakeRequest& r, CFakeConn& c) { script->Serve(r, c); });
   Sink sink;
   CVivoMjpgReceiver rx;
   Aim(rx, sink);
@@ -220,7 +221,7 @@ TEST_F(VivoMjpgTest, VideoServerPacesSubStreamsOnTheMovedClock) {
   size_t cif = 0, qcif = 0;
   for (size_t i = 0; i < sizeof(steps) / sizeof(steps[0]); ++i) {
     clock.Advance(steps[i].advance);
-    script.Release(2);
+    script->Release(2);
     ASSERT_TRUE(WaitUntil([&] { return sink.Count(&Sink::main) == 2 * i + 2; })) << i;
     cif += steps[i].cif ? 1 : 0;
     qcif += steps[i].qcif ? 1 : 0;
@@ -250,8 +251,8 @@ TEST_F(VivoMjpgTest, StopWhileSilentAndFromItsOwnCallback) {
 
   PushOptions options;
   options.separator = "";
-  CPushScript script({"one", "two"}, options);
-  m_cam.Stream("/video.mjpg", [&](const FakeRequest& r, CFakeConn& c) { script.Serve(r, c); });
+  auto script = std::make_shared<CPushScript>(std::vector<std::string>{"one", "two"}, options);
+  m_cam.Stream("/video.mjpg", [script](const FakeRequest& r, CFakeConn& c) { script->Serve(r, c); });
   Sink inside;
   CVivoMjpgReceiver self;
   inside.self = &self;

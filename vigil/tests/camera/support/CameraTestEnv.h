@@ -1,13 +1,17 @@
 // The fixture of the camera tests: a private sandbox root, a clock the test
-// moves, the status table, and the live server and record store stand-ins
-// as the frame path's sinks. Packets of every channel are recorded (the
-// record store's channels are started).
+// moves, the status table, and the live server and the record store as the
+// frame path's sinks. Packets of every channel are recorded (the record
+// store's channels are started) and what the frame path handed the store is
+// kept by a tap, per channel, for the tests to read.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "base/Globals.h"
 #include "base/utils.h"
@@ -24,6 +28,52 @@
 
 namespace cameratest {
 
+// One packet as the frame path handed it to the record store.
+struct CRecordedPacket {
+  PacketType type;
+  BOOL isAudio;
+  int headerLength;
+  std::vector<BYTE> bytes;  // header bytes, then the payload
+};
+
+// What the record store's tap saw, per channel (stream headers left out).
+class CRecordTap {
+ public:
+  static CRecordTap& Instance() {
+    static CRecordTap tap;
+    return tap;
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto& list : m_packets) list.clear();
+  }
+  std::vector<CRecordedPacket> Packets(long ch) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!IsCameraChannel(ch)) return {};
+    return std::vector<CRecordedPacket>(m_packets[ch].begin(), m_packets[ch].end());
+  }
+  static void Tap(long ch, const BYTE* header, int headerLen, const BYTE* payload, int payloadLen, PacketType type,
+                  BOOL isAudio, void* context) {
+    if (type == kPACKET_TYPE_HEADER || !IsCameraChannel(ch)) return;
+    CRecordTap* self = static_cast<CRecordTap*>(context);
+    CRecordedPacket p;
+    p.type = type;
+    p.isAudio = !IsVideoPacketType(type) || isAudio;
+    p.headerLength = headerLen;
+    if (header && headerLen > 0) p.bytes.assign(header, header + headerLen);
+    if (payload && payloadLen > 0) p.bytes.insert(p.bytes.end(), payload, payload + payloadLen);
+    std::lock_guard<std::mutex> lock(self->m_mutex);
+    self->m_packets[ch].push_back(std::move(p));
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::deque<CRecordedPacket> m_packets[MAX_NUM_OF_IPCAM];
+};
+
+// Every packet that reached the record store for channel ch.
+inline std::vector<CRecordedPacket> RecordedPackets(long ch) { return CRecordTap::Instance().Packets(ch); }
+
 class CameraTest : public ::testing::Test {
  protected:
   CameraTest()
@@ -37,7 +87,11 @@ class CameraTest : public ::testing::Test {
     g_systemInfo = new NVRStatusInfo;
     g_pQvspServer = new CQVSPServer;
     g_pRecordFileManager = new CRecordFileManager;
-    for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) g_pRecordFileManager->Start(ch, 1, 1);
+    CRecordTap::Instance().Clear();
+    g_pRecordFileManager->SetPacketTap(&CRecordTap::Tap, &CRecordTap::Instance());
+    for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
+      g_pRecordFileManager->Start(ch, kSCHEDULE_OPERATION_RECORD_ONLY, TRUE);
+    }
     DataCallbackInitial();
     ClearReplayTrace();
   }
@@ -79,7 +133,7 @@ class CameraTest : public ::testing::Test {
 // payload together.
 inline std::vector<CRecordedPacket> VideoPackets(long ch) {
   std::vector<CRecordedPacket> out;
-  for (CRecordedPacket& p : g_pRecordFileManager->GetPackets(ch)) {
+  for (CRecordedPacket& p : RecordedPackets(ch)) {
     if (!p.isAudio) out.push_back(p);
   }
   return out;

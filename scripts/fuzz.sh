@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang's libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer (build/fuzz), and fuzzes each for a fixed time.
+#
+#   bash scripts/fuzz.sh [-t SECONDS] [-j PARALLEL] [TARGET...]
+#
+# TARGET is a name like "rtp" (vigil/fuzz/rtp_fuzz.cpp); none means all.
+# Seeds are read from vigil/fuzz/corpus/<target> and never written; the inputs
+# a run adds collect in build/fuzz/work/<target> (kept for the next run), and
+# findings (crash-, leak-, timeout-, oom- files) in build/fuzz/findings/<target>:
+# fix the cause, then put the file into vigil/fuzz/regress/<target> so the
+# ordinary test run replays it. One line per target goes to
+# build/fuzz/fuzz-stats.txt (executions, libFuzzer's cov and ft, findings).
+# Exits 1 when any target found something.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+seconds=60
+parallel=2
+while getopts "t:j:" opt; do
+  case $opt in
+    t) seconds=$OPTARG ;;
+    j) parallel=$OPTARG ;;
+    *) exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+
+bash scripts/install-deps.sh test
+build=${VIGIL_FUZZ_BUILD_DIR:-build/fuzz}
+# -O1 with line tables: quick to build, fast enough, and stack traces that
+# name the lines.
+CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE= -DCMAKE_C_FLAGS="-O1 -gline-tables-only" \
+  -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" -DVIGIL_SANITIZE=ON -DVIGIL_FUZZ=ON -DVIGIL_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target fuzz_targets >/dev/null
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for src in vigil/fuzz/*_fuzz.cpp; do
+    name=$(basename "$src" _fuzz.cpp)
+    targets+=("$name")
+  done
+fi
+
+mkdir -p "$build/logs"
+run_one() {
+  local name=$1 seconds=$2 build=$3
+  local bin="$build/vigil/fuzz/${name}_fuzz" work="$build/work/$name" findings="$build/findings/$name"
+  local log="$build/logs/$name.log"
+  mkdir -p "$work" "$findings"
+  local dict=()
+  [ -f "vigil/fuzz/dict/$name.dict" ] && dict=(-dict="vigil/fuzz/dict/$name.dict")
+  # A finding ends the run early; the rest of the time is not used.
+  "$bin" "$work" "vigil/fuzz/corpus/$name" "${dict[@]}" -max_total_time="$seconds" -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" >"$log" 2>&1 || true
+  local execs cov ft found
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+  ft=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+  found=$(find "$findings" -type f | wc -l)
+  printf '%s %-18s seconds=%s execs=%s cov=%s ft=%s findings=%s\n' "$(date -u +%FT%TZ)" "$name" "$seconds" \
+    "${execs:-0}" "${cov:-0}" "${ft:-0}" "$found" | tee -a "$build/fuzz-stats.txt"
+}
+export -f run_one
+printf '%s\n' "${targets[@]}" | xargs -P "$parallel" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$build"
+
+status=0
+for name in "${targets[@]}"; do
+  if [ -n "$(find "$build/findings/$name" -type f 2>/dev/null)" ]; then
+    echo "FINDINGS in $name: $(find "$build/findings/$name" -type f | tr '\n' ' ') (log: $build/logs/$name.log)"
+    status=1
+  fi
+done
+exit $status

@@ -1,0 +1,220 @@
+#include "FuzzSupport.h"
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <thread>
+
+#include "base/QvAssert.h"
+
+namespace vigilfuzz {
+
+namespace {
+
+std::string g_root;
+
+void RemoveRoot() {
+  std::error_code ec;
+  if (!g_root.empty()) std::filesystem::remove_all(g_root, ec);
+}
+
+}  // namespace
+
+const std::string& SandboxRoot() {
+  if (!g_root.empty()) return g_root;
+  std::random_device rd;
+  std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (;;) {
+    std::filesystem::path dir = base / ("vigil-fuzz-" + std::to_string(rd()));
+    std::error_code ec;
+    if (std::filesystem::create_directory(dir, ec)) {
+      g_root = dir.string();
+      break;
+    }
+  }
+  for (const char* sub : {"/tmp", "/etc/nvr", "/var/run", "/var/zylo", "/mnt/HD/HD_a2", "/mnt/HD_a2"}) {
+    std::filesystem::create_directories(g_root + sub);
+  }
+  setenv("VIGIL_ROOT", g_root.c_str(), 1);
+  // Far from the default key base, so no running recorder is reached.
+  setenv("VIGIL_IPC_KEY_BASE", std::to_string(100000 + rd() % 1000000).c_str(), 1);
+  atexit(RemoveRoot);
+  return g_root;
+}
+
+uint8_t CFuzzInput::Byte() { return m_pos < m_size ? m_data[m_pos++] : 0; }
+
+uint16_t CFuzzInput::U16() {
+  uint16_t hi = Byte();
+  return static_cast<uint16_t>((hi << 8) | Byte());
+}
+
+uint32_t CFuzzInput::U32() {
+  uint32_t hi = U16();
+  return (hi << 16) | U16();
+}
+
+std::string CFuzzInput::Bytes(size_t n) {
+  if (n > Left()) n = Left();
+  std::string out(reinterpret_cast<const char*>(m_data + m_pos), n);
+  m_pos += n;
+  return out;
+}
+
+std::string CFuzzInput::Chunk(size_t max) {
+  size_t n = U16();
+  return Bytes(n < max ? n : max);
+}
+
+std::string CFuzzInput::UntilNul() {
+  const void* nul = memchr(m_data + m_pos, 0, Left());
+  size_t n = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - (m_data + m_pos)) : Left();
+  std::string out = Bytes(n);
+  if (nul) ++m_pos;
+  return out;
+}
+
+}  // namespace vigilfuzz
+
+namespace vigilfuzz {
+
+CReplySocket::CReplySocket(const std::string& reply) {
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return;
+  m_ours = fds[0];
+  m_peer = fds[1];
+  // Room for the whole reply, so writing it here never blocks.
+  int room = static_cast<int>(reply.size()) + 65536;
+  setsockopt(m_peer, SOL_SOCKET, SO_SNDBUF, &room, sizeof(room));
+  setsockopt(m_ours, SOL_SOCKET, SO_RCVBUF, &room, sizeof(room));
+  size_t sent = 0;
+  while (sent < reply.size()) {
+    ssize_t n = send(m_peer, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n <= 0) break;  // what did not fit is cut; the reader sees a shorter reply
+    sent += static_cast<size_t>(n);
+  }
+  shutdown(m_peer, SHUT_WR);
+}
+
+CReplySocket::~CReplySocket() {
+  if (m_ours >= 0) close(m_ours);
+  if (m_peer >= 0) close(m_peer);
+}
+
+int CReplySocket::Take() {
+  int s = m_ours;
+  m_ours = -1;
+  return s;
+}
+
+}  // namespace vigilfuzz
+
+namespace vigilfuzz {
+
+bool WriteWholeFile(const std::string& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  return static_cast<bool>(out);
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace vigilfuzz
+
+namespace vigilfuzz {
+
+namespace {
+
+size_t CountLines(const std::string& path) {
+  std::string text = ReadWholeFile(path);
+  size_t n = 0;
+  for (char c : text) n += c == '\n';
+  return n;
+}
+
+}  // namespace
+
+CAssertLogBudget::CAssertLogBudget(size_t inputSize, size_t bytesPerLine)
+    : m_allowed(16 + inputSize / bytesPerLine), m_before(CountLines(QvAssertLogPath())) {}
+
+CAssertLogBudget::~CAssertLogBudget() {
+  size_t written = CountLines(QvAssertLogPath()) - m_before;
+  if (written > m_allowed) {
+    fprintf(stderr, "assertion log flooded: %zu lines for this input (at most %zu)\n", written, m_allowed);
+    abort();
+  }
+  // Keeps the log from growing over a long run.
+  if (written > 0) WriteWholeFile(QvAssertLogPath(), "");
+}
+
+}  // namespace vigilfuzz
+
+namespace vigilfuzz {
+
+struct CLoopbackServer::Worker {
+  std::thread thread;
+};
+
+CLoopbackServer::CLoopbackServer() {
+  m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof(sa);
+  if (m_listen < 0 || bind(m_listen, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0 || listen(m_listen, 4) != 0 ||
+      getsockname(m_listen, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
+    abort();
+  }
+  m_port = ntohs(sa.sin_port);
+}
+
+CLoopbackServer::~CLoopbackServer() {
+  Wait();
+  close(m_listen);
+}
+
+void CLoopbackServer::Serve(const std::string& reply) {
+  Wait();
+  m_worker = new Worker;
+  const int listener = m_listen;
+  m_worker->thread = std::thread([listener, reply] {
+    // A client that never connects (it failed before) must not hold us.
+    pollfd p{listener, POLLIN, 0};
+    if (poll(&p, 1, 2000) <= 0) return;
+    int s = accept(listener, nullptr, nullptr);
+    if (s < 0) return;
+    size_t sent = 0;
+    while (sent < reply.size()) {
+      ssize_t n = send(s, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += static_cast<size_t>(n);
+    }
+    shutdown(s, SHUT_WR);
+    char sink[4096];
+    pollfd q{s, POLLIN, 0};
+    while (poll(&q, 1, 2000) > 0 && recv(s, sink, sizeof(sink), 0) > 0) {
+    }
+    close(s);
+  });
+}
+
+void CLoopbackServer::Wait() {
+  if (m_worker == nullptr) return;
+  m_worker->thread.join();
+  delete m_worker;
+  m_worker = nullptr;
+}
+
+}  // namespace vigilfuzz

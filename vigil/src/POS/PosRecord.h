@@ -1,0 +1,32 @@
+// PosRecord: the day's point-of-sale record database ("PosRecord.db" in the
+// recording day folder), as far as the record store opens it. Writing and
+// querying point-of-sale rows come with the point-of-sale subsystem.
+//
+// Thread-safe: the connection is guarded by m_cs.
+#pragma once
+
+#include <sqlite3.h>
+
+#include "base/QvString_linux.h"
+#include "base/Types.h"
+#include "base/wxutil_linux.h"
+
+class PosRecord {
+ public:
+  PosRecord();
+  // Closes the database when open.
+  virtual ~PosRecord();
+  PosRecord(const PosRecord&) = delete;
+  PosRecord& operator=(const PosRecord&) = delete;
+
+  // Opens (creating when missing) path + file (file alone with a null
+  // path) and creates its table. A connection already open is closed first.
+  BOOL OpenConnection(const char* file, const char* path);
+  // Whether name is the file this database opened.
+  bool IsTheSameDBFile(const QvString& name);
+
+ private:
+  CQvCritSec m_cs;
+  sqlite3* m_pDB;              // guarded by m_cs
+  QvString m_currDBFilename;   // guarded by m_cs
+};

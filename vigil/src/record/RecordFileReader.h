@@ -1,0 +1,63 @@
+// Readers of record files for whoever plays, checks or repairs them: the
+// packet walk from the front and the tail loaded both ways.
+//
+// A file's packets are walked from offset 64: a 12-byte ZyloPacketHeader
+// (40-byte for "VIVO" files, whose size is their offset + bitstream_size
+// fields), then its data; the walk ends where fewer bytes than a header
+// remain, the tag is not FF 01 (the tail's marker reads as FF FF), or a
+// packet's data runs past the end of the file (a file cut off).
+//
+// No state: any thread may call these. Files are opened read-only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/QvMD5.h"
+#include "base/Types.h"
+#include "record/QvFileTail.h"
+#include "record/RecordFormat.h"
+
+// One packet as the walk found it.
+struct RecordPacketInfo {
+  DWORD pos;          // offset of its header in the file
+  WORD type;          // PacketType
+  DWORD time_stamp;   // ms since the previous video packet
+  DWORD size;         // bytes after its header
+  DWORD headerSize;   // 12, or 40 in "VIVO" files
+};
+
+struct RecordFileScan {
+  BYTE header[kRecordHeaderSize] = {0};
+  bool headerWhole = false;   // the file holds 64 header bytes
+  bool knownTag = false;      // the header's tag is one of the record tags
+  std::vector<RecordPacketInfo> packets;
+  DWORD packetsEnd = 0;       // offset just after the last whole packet
+  DWORD fileSize = 0;
+  bool marker = false;        // FF FF FF FF stands at packetsEnd
+};
+
+// Walks the packets of path. With ctx (started by the caller), the header
+// and every whole packet are fed to the digest in file order. FALSE when the
+// file cannot be read or holds less than its header.
+BOOL ScanRecordFile(const char* path, RecordFileScan& scan, qv::MD5_CTX* ctx = nullptr);
+
+// The index a file's packets call for: each I-frame from the first, with the
+// video time summed since the first I-frame.
+std::vector<IFrameInfo> BuildIFrameIndex(const RecordFileScan& scan);
+// The video time of the scanned packets after the first I-frame, in ms.
+DWORD ScanVideoTime(const RecordFileScan& scan);
+
+// Reads the bytes of one packet (its header and data) from an open file.
+BOOL ReadRecordPacket(FILE* file, const RecordPacketInfo& packet, std::vector<BYTE>& bytes);
+
+// The tail of a scanned file loaded forward (from just after the marker,
+// file order: Decrypt applies) into tail. FALSE without a marker or when the
+// load fails.
+BOOL LoadTailForward(const char* path, const RecordFileScan& scan, CQvFileTail& tail);
+// The tail loaded backward from the end of the file into tail.
+BOOL LoadTailBackward(const char* path, CQvFileTail& tail);
+
+// Whether the file's digest checks: the digest over the header and packets
+// (scan ctx), finished over the forward-loaded tail.
+BOOL CheckRecordDigest(const char* path);

@@ -1,0 +1,185 @@
+#include "record/RecordStoreCheck.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "base/StoreFileIO_linux.h"
+#include "core/IPCamConstLite.h"
+#include "record/RecordFileReader.h"
+#include "record/RecordingHelper.h"
+
+namespace {
+
+void Note(std::vector<std::string>& findings, const std::string& path, const char* fmt, ...)
+    __attribute__((format(printf, 3, 4)));
+
+void Note(std::vector<std::string>& findings, const std::string& path, const char* fmt, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, fmt);
+  vsnprintf(text, sizeof(text), fmt, args);
+  va_end(args);
+  findings.push_back(path + ": " + text);
+}
+
+bool SameIndex(const std::vector<IFrameInfo>& a, const std::vector<IFrameInfo>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].pos != b[i].pos || a[i].time_stamp != b[i].time_stamp) return false;
+  }
+  return true;
+}
+
+void CheckRecordLog(const std::string& path, std::vector<std::string>& findings) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return;
+  std::string text;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof(buf), f)) > 0;) text.append(buf, n);
+  fclose(f);
+  size_t start = 0;
+  int lineNo = 0;
+  while (start < text.size()) {
+    const size_t nl = text.find('\n', start);
+    ++lineNo;
+    const size_t len = (nl == std::string::npos ? text.size() : nl + 1) - start;
+    if (len != 24) Note(findings, path, "line %d is %zu bytes, not 24", lineNo, len);
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  std::vector<RecordLogEntry> entries;
+  int bad = 0;
+  ReadRecordLog(path.c_str(), entries, &bad);
+  if (bad) Note(findings, path, "%d unreadable pieces", bad);
+  std::map<int, int> last;
+  for (const RecordLogEntry& e : entries) {
+    auto it = last.find(e.channel);
+    if (it != last.end() && (it->second == 0) == (e.operation == 0)) {
+      Note(findings, path, "channel %d: operation %d follows %d", e.channel, e.operation, it->second);
+    }
+    last[e.channel] = e.operation;
+  }
+}
+
+}  // namespace
+
+BOOL CheckRecordFile(const char* path, std::vector<std::string>& findings) {
+  const size_t before = findings.size();
+  qv::MD5_CTX ctx;
+  qv::MD5::MD5Init(&ctx);
+  RecordFileScan scan;
+  if (!ScanRecordFile(path, scan, &ctx)) {
+    Note(findings, path, "unreadable, or shorter than its header");
+    return FALSE;
+  }
+  if (!scan.knownTag) Note(findings, path, "unknown stream tag");
+  if (scan.packets.empty()) {
+    Note(findings, path, "no packet");
+  } else if (!IsIFramePacketType(scan.packets[0].type)) {
+    Note(findings, path, "first packet is not an I-frame");
+  }
+  if (!scan.marker) {
+    Note(findings, path, "no tail: packets end at %u of %u bytes", scan.packetsEnd, scan.fileSize);
+    return FALSE;
+  }
+  CQvFileTail forward;
+  if (!LoadTailForward(path, scan, forward)) {
+    Note(findings, path, "tail does not load forward");
+    return FALSE;
+  }
+  if (static_cast<long long>(scan.fileSize) - scan.packetsEnd != forward.GetLen()) {
+    Note(findings, path, "packets end at %u, but the tail is %d of the last %u bytes", scan.packetsEnd,
+         forward.GetLen(), scan.fileSize - scan.packetsEnd);
+  }
+  std::vector<IFrameInfo> index;
+  forward.GetIFrameInfo(index);
+  CQvFileTail backward;
+  std::vector<IFrameInfo> backIndex;
+  QvFileTail_Status st1, st2;
+  QvFileTail_CameraID id1, id2;
+  if (!LoadTailBackward(path, backward) || !backward.GetIFrameInfo(backIndex)) {
+    Note(findings, path, "tail does not load backward");
+  } else if (!SameIndex(index, backIndex) || !forward.GetStatus(&st1) || !backward.GetStatus(&st2) ||
+             st1.dwStatus != st2.dwStatus || !forward.GetCameraID(&id1) || !backward.GetCameraID(&id2) ||
+             id1.dwCamID != id2.dwCamID) {
+    Note(findings, path, "the two tail loaders disagree");
+  }
+  if (index.empty() || index[0].pos != static_cast<DWORD>(kRecordHeaderSize) || index[0].time_stamp != 0) {
+    Note(findings, path, "index does not begin at {64, 0}");
+  }
+  std::vector<IFrameInfo> expected = BuildIFrameIndex(scan);
+  // A copy from both pre-alarm files dates the newer file's I-frames by the
+  // wall-clock start of that file, not by summed packet times: past the
+  // seam only the places count (and times must not go back).
+  QvFileTail_Status status;
+  if (forward.GetStatus(&status) && status.dwStatus == kRecordStatusPreAlarm2 && index.size() == expected.size()) {
+    for (size_t i = 0; i < index.size(); ++i) expected[i].time_stamp = index[i].time_stamp;
+  }
+  if (!SameIndex(index, expected)) {
+    size_t i = 0;
+    while (i < index.size() && i < expected.size() && index[i].pos == expected[i].pos &&
+           index[i].time_stamp == expected[i].time_stamp) {
+      ++i;
+    }
+    Note(findings, path, "index of %zu entries differs from the %zu I-frames at entry %zu", index.size(),
+         expected.size(), i);
+  }
+  if (!forward.Decrypt(&ctx)) Note(findings, path, "digest does not check");
+  return findings.size() == before ? TRUE : FALSE;
+}
+
+BOOL CheckRecordStore(const char* root, const RecordCheckOptions& options, std::vector<std::string>& findings) {
+  const size_t before = findings.size();
+  std::vector<std::string> days;
+  if (root == nullptr || !QvListDir(root, days)) {
+    Note(findings, root ? root : "(null)", "store root cannot be listed");
+    return FALSE;
+  }
+  std::sort(days.begin(), days.end());
+  const std::string base = root;
+  for (const std::string& day : days) {
+    if (!IsRecordDir(day.c_str(), root, FALSE)) continue;
+    const std::string dayDir = base + "/" + day;
+    std::set<std::string> named;
+    for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
+      const std::string rcd = dayDir + "/" + ChannelFolderName(ch).c_str() + ".rcd";
+      std::vector<RcdEntry> entries;
+      int bad = 0;
+      if (!ReadDayIndex(rcd.c_str(), entries, &bad)) continue;
+      if (bad) Note(findings, rcd, "%d unreadable lines", bad);
+      for (const RcdEntry& e : entries) {
+        const std::string rel = e.RelativePath();
+        if (e.channel != ch) Note(findings, rcd, "line of channel %d", e.channel);
+        if (DayFolderName(e.start).c_str() != day) Note(findings, rcd, "%s started on another day", rel.c_str());
+        if (!named.insert(rel).second) Note(findings, rcd, "%s named twice", rel.c_str());
+        const std::string file = dayDir + "/" + rel;
+        if (!QvIsFile(file.c_str())) {
+          Note(findings, rcd, "names a missing file %s", rel.c_str());
+          continue;
+        }
+        CheckRecordFile(file.c_str(), findings);
+      }
+    }
+    CheckRecordLog(dayDir + "/record.log", findings);
+    if (!options.orphans) continue;
+    for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
+      const std::string chan = ChannelFolderName(ch).c_str();
+      std::vector<std::string> hours;
+      if (!QvListDir((dayDir + "/" + chan).c_str(), hours)) continue;
+      for (const std::string& hour : hours) {
+        std::vector<std::string> files;
+        QvListDir((dayDir + "/" + chan + "/" + hour).c_str(), files);
+        for (const std::string& f : files) {
+          const std::string rel = chan + "/" + hour + "/" + f;
+          if (chkVideoFile(f.c_str(), nullptr) && !named.count(rel)) {
+            Note(findings, dayDir + "/" + rel, "no day index line names it");
+          }
+        }
+      }
+    }
+  }
+  return findings.size() == before ? TRUE : FALSE;
+}

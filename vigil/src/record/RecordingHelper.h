@@ -1,0 +1,133 @@
+// The recording store's tree, names and text lines (see README.md):
+//
+//   <root>/YYYYMMDD/                       day folder (local date)
+//          C%05d.rcd                       day index of a channel
+//          record.log                      operation log of the day
+//          C%05d/%02d/C%05dA<17 digits>.dat  record files by start hour
+//
+// Writers append each text line with one O_APPEND write through the store's
+// file-I/O seam, then fsync, so a line is either whole or torn at the end of
+// the file, never interleaved. Readers here never throw and skip what they
+// cannot parse.
+//
+// Thread-safe: WriteSystemRecordLog serialises record.log appends on one
+// process-wide lock (taken after a channel lock, never before one); a
+// channel's day index is appended only under that channel's lock.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "base/QvString_linux.h"
+#include "base/Types.h"
+#include "record/ScheduleTypes.h"
+
+// ---- Names -------------------------------------------------------------------
+
+// A local wall-clock time with milliseconds, as names and lines carry it.
+struct RecordTime {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
+  static RecordTime FromTimeT(time_t t, int ms);
+  // YYYYMMDD as a number, the day number of day folders.
+  long DayNumber() const { return year * 10000L + month * 100L + day; }
+  // Milliseconds since the day's start.
+  long MsOfDay() const { return ((hour * 60L + minute) * 60L + second) * 1000L + ms; }
+  bool operator<(const RecordTime& o) const;
+  bool operator==(const RecordTime& o) const;
+};
+
+QvString DayFolderName(const RecordTime& t);                        // "YYYYMMDD"
+QvString ChannelFolderName(int channel);                            // "C%05d"
+QvString RecordFileName(int channel, const RecordTime& start);      // "C%05dA...ms.dat"
+// "<root>/" with exactly one slash.
+QvString RootWithSlash(const char* root);
+
+// ---- Day index lines ---------------------------------------------------------
+
+struct RcdEntry {
+  int channel = -1;
+  RecordTime start;
+  RecordTime end;
+  int hour = 0;          // the hour folder
+  std::string fileName;  // the record file's name
+  // The file's path below the day folder: "C%05d/%02d/<name>".
+  std::string RelativePath() const;
+};
+
+// "%d,YYYY/MM/DD,hh:mm:ss.mmm,YYYY/MM/DD,hh:mm:ss.mmm,%02d/%s\n"
+QvString FormatRcdLine(const RcdEntry& e);
+// One line without its line feed. False for anything that is not exactly
+// that form with a channel 0-8, an hour 0-23 and a file name of at most 63
+// characters made like RecordFileName.
+bool ParseRcdLine(const std::string& line, RcdEntry& e);
+// Lines of a day index in file order; unparsable lines and a last line
+// without a line feed (a torn append) are skipped and counted in *bad.
+bool ReadDayIndex(const char* path, std::vector<RcdEntry>& entries, int* bad = nullptr);
+
+// ---- Operation log lines -----------------------------------------------------
+
+struct RecordLogEntry {
+  RecordTime time;  // ms always 0
+  int channel = -1;
+  int operation = 0;
+};
+
+// "YYYY/MM/DD,hh:mm:ss,%d,%d\n": 24 bytes for one-digit values.
+QvString FormatRecordLogLine(const RecordLogEntry& e);
+bool ParseRecordLogLine(const std::string& line, RecordLogEntry& e);
+// Lines in file order, resynchronising after garbage at the next line feed;
+// a torn last line is skipped. Counts skipped pieces in *bad.
+bool ReadRecordLog(const char* path, std::vector<RecordLogEntry>& entries, int* bad = nullptr);
+
+// The start-up repair's reader: 24-character records read one character at
+// a time; a character that cannot stand in a line abandons the record and
+// the next begins after it. Calls found for each record that parses with a
+// channel 0-8. False when the file does not open.
+bool ScanRecordLogRecords(const char* path, void (*found)(const RecordLogEntry&, void*), void* context);
+
+// Appends one operation line for t under root (trailing "/" or not) into the
+// day folder of t's date, making the folder. Nothing happens for a null or
+// empty root or one on the system root's file system. Failures are silent.
+void WriteSystemRecordLog(const tm* ptm, int channel_index, ScheduleOperation op, const char* path);
+// The same from a RecordTime; FALSE when the line was not written and synced.
+BOOL WriteRecordLogLine(const RecordTime& t, int channel, ScheduleOperation op, const char* root);
+
+// ---- Store writes ----------------------------------------------------------
+
+// Appends text in one O_APPEND write, then fsyncs the file.
+BOOL AppendStoreLine(const char* path, const QvString& text);
+// Makes a folder (0777); a folder made here is synced with its parent so its
+// entry survives a power cut. TRUE when the folder exists afterwards.
+BOOL MakeStoreDir(const char* path);
+
+// ---- Volumes -----------------------------------------------------------------
+
+// TRUE when path exists and lies on another file system (device) than the
+// system root: a mounted recording disk.
+BOOL IsOnRecordingDisk(const char* path);
+
+// ---- Folder predicates -------------------------------------------------------
+
+extern "C" {
+BOOL IsRecordChannelDir(const char* filename, const char* pathname);
+BOOL IsRecordDir(const char* filename, const char* pathname, BOOL bCheckRcd);
+BOOL chkVideoFile(const char* fn, void* flag);
+}
+BOOL FindNewestFolder(const char* path, QvString& fold);
+BOOL FindOldestFolder(const char* path, QvString& fold);
+// Full paths of the newest day folders over all record roots.
+BOOL GetLastRecordFolder(QvStrings& dirs);
+
+// Local wall-clock time arithmetic on RecordTime values (mktime rules).
+time_t RecordTimeToTimeT(const RecordTime& t);
+RecordTime AddMilliseconds(const RecordTime& t, long long ms);
+// Channel and start time of a record file name; false for any other name.
+bool ParseRecordFileName(const std::string& name, int& channel, RecordTime& start);
+
+// ---- Walking the store -------------------------------------------------------
+
+// The record files of a channel under root: every .rcd entry of every day
+// folder in day order and line order (paths relative to root), then, when
+// withUnindexed, the .dat files no line names, by name.
+std::vector<std::string> ListChannelRecordFiles(const char* root, int channel, bool withUnindexed);

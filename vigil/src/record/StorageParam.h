@@ -1,0 +1,82 @@
+// STORAGE_PARAM: the record roots, which of them recording writes to now,
+// why none can be used, and the recycling and keep-days settings.
+//
+// A root is usable only while it is a folder on a mounted recording disk:
+// another file system (device) than the system root. A volume's folder on
+// the system's own disk is an unmounted volume and is never written. Space
+// marks of a root: low below total / 80 MiB free, exhausted below total /
+// 300 (a failed space query counts as both).
+//
+// Thread-safe: every member is guarded by m_csStorage, which is held only
+// inside these operations (taken after a channel lock or the disk-full lock,
+// never before one).
+#pragma once
+
+#include <vector>
+
+#include "base/QvString_linux.h"
+#include "base/Types.h"
+#include "base/wxutil_linux.h"
+
+class STORAGE_PARAM {
+ public:
+  enum SP_ERROR {
+    SP_SUCCESS = 0,          // a root with enough space is current
+    SP_ROOTFAIL = 1,         // the system root cannot be queried
+    SP_NODISK = 2,           // no recording volume is mounted
+    SP_NEEDRECYCLE = 3,      // space is low, recording can go on
+    SP_VERYLOWFREEDISK = 4,  // space is exhausted
+    SP_UNKNOWN = 5,
+  };
+  // The space query: free and total MiB of the file system holding dir;
+  // 0 on success (GetDiskSpaceStatus's contract).
+  typedef unsigned int (*SpaceQuery)(const char* dir, unsigned int* freeMb, unsigned int* totalMb);
+
+  // The roots of VIDEODATA_PATH under the root prefix; no check yet.
+  STORAGE_PARAM();
+  STORAGE_PARAM(const STORAGE_PARAM&) = delete;
+  STORAGE_PARAM& operator=(const STORAGE_PARAM&) = delete;
+
+  // The check: chooses the current root by the roots' space. TRUE exactly
+  // when the outcome is SP_SUCCESS. SP_NODISK and SP_ROOTFAIL clear the
+  // current root, so nothing is written under an unmounted volume's folder.
+  BOOL UpdateLocation();
+  // The current root (no trailing slash); FALSE, location untouched, when
+  // there is none.
+  BOOL GetStorageLocation(QvString& location);
+  BOOL GetCurrentRoot(QvString& root) { return GetStorageLocation(root); }
+  SP_ERROR GetError();
+  // The last check moved the current root to another volume.
+  BOOL IsLocationChanged();
+
+  BOOL GetRecycleEnabled();
+  BOOL SetRecycleEnabled(BOOL enable);
+  BOOL GetKeepDaysEnabled();
+  BOOL SetKeepDaysEnabled(BOOL enable);
+  UINT GetKeepDays();
+  UINT SetKeepDays(UINT days);
+
+  // The roots in table order.
+  std::vector<QvString> GetRoots();
+  // Test and volume seams: other roots (the current one is forgotten and
+  // chosen again) and another space query (null: GetDiskSpaceStatus).
+  void SetRoots(const std::vector<QvString>& roots);
+  void SetSpaceQuery(SpaceQuery query);
+
+ private:
+  // REQUIRES: m_csStorage held.
+  bool Usable(const QvString& root, unsigned long long rootDevice) const;
+
+  CQvCritSec m_csStorage;
+  // Guarded by m_csStorage.
+  BOOL bRecycleEnable;
+  BOOL bKeepDaysEnable;
+  UINT uKeepDays;
+  QvString m_currLocation;
+  int m_currLocIndex;
+  QvStrings vRecordLocation;  // per root: itself when usable, else ""
+  std::vector<QvString> m_roots;
+  SP_ERROR m_sperror;
+  BOOL m_bLocationChanged;
+  SpaceQuery m_spaceQuery;
+};

@@ -1,0 +1,396 @@
+#include "servers/TextSession.h"
+
+#include <cstring>
+#include <memory>
+
+#include "POS/VideoTagger.h"
+#include "base/QvAssert.h"
+#include "base/utils.h"
+
+namespace {
+
+constexpr int kLineMax = 2048;
+constexpr DWORD kJoinWaitMs = 10000;
+constexpr LONGLONG kKeepAliveTimeoutS = 300;
+
+// Appends to a queue that drops its oldest half once it holds 300.
+template <typename T>
+void PushHalved(std::deque<T>& q, const T& v) {
+  if (q.size() >= CTextSession::kHalvedQueue) q.erase(q.begin(), q.begin() + CTextSession::kHalvedQueue / 2);
+  q.push_back(v);
+}
+
+// Appends to a queue that keeps at most 1,000, dropping the oldest.
+template <typename T>
+void PushBounded(std::deque<T>& q, const T& v, const char* what) {
+  if (q.size() >= CTextSession::kBoundedQueue) {
+    QV_ASSERT_FAILF("text session: %s queue full, oldest dropped", what);
+    q.pop_front();
+  }
+  q.push_back(v);
+}
+
+// The first two blank-separated words of a start line.
+void SplitStartLine(const QvString& line, QvString& method, QvString& protocol, bool& methodLong, bool& protocolLong) {
+  const char* p = line.c_str();
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  QvString* words[2] = {&method, &protocol};
+  bool* longs[2] = {&methodLong, &protocolLong};
+  const size_t limits[2] = {CTextSession::kMethodMax, CTextSession::kProtocolMax};
+  for (int w = 0; w < 2; ++w) {
+    while (*p && blank(*p)) ++p;
+    const char* start = p;
+    while (*p && !blank(*p)) ++p;
+    const size_t n = static_cast<size_t>(p - start);
+    *longs[w] = n > limits[w];
+    if (!*longs[w]) words[w]->assign(start, n);
+  }
+}
+
+}  // namespace
+
+CTextSession::CTextSession()
+    : CSocketHelper(false),
+      m_dwSessionNo(0),
+      m_bHasTextSession(FALSE),
+      m_bPosRight(FALSE),
+      m_sProtocol(QVTEXTSESSION_PROTOCOL),
+      m_TEXTSESSIONState(TEXTSESSION_INIT),
+      m_bBroken(false),
+      m_popupCount(0),
+      m_iContentLength(-1),
+      m_pVideoTagger(nullptr) {}
+
+CTextSession::~CTextSession() {
+  // A relay write blocked on a slow viewer fails at once, and the viewer
+  // sees the end of the channel before anything else is torn down.
+  if (IsOk()) Shutdown();
+  if (ThreadExists()) {
+    CallWorker(0);
+    CQvThread::Close(kJoinWaitMs, FALSE);
+  }
+  ReleaseTagger();
+  if (IsOk()) CSocketHelper::Close();
+}
+
+void CTextSession::ReleaseTagger() {
+  // The tagger stops its receiver before it is gone, so no relay callback
+  // runs once it is cleared; the pointer is cleared last for the same reason.
+  IVideoTagger* tagger = m_pVideoTagger;
+  if (!tagger) return;
+  VideoTagger_Release(tagger);
+  m_pVideoTagger = nullptr;
+}
+
+// ---- Queues ------------------------------------------------------------------
+
+void CTextSession::QueueTransaction(const ETextDataForDraw& data) {
+  CQvAutoLock lock(&m_CritSec);
+  PushHalved(m_lTextTransactionQueue, data);
+}
+
+void CTextSession::PutLiveViewEventAction(const QvString& sContent) {
+  CQvAutoLock lock(&m_CritSec);
+  PushBounded(m_liveViewEventActionQueue, sContent, "event");
+}
+
+void CTextSession::SetLiveViewKickByServer(TextSessionKickReason reason) {
+  CQvAutoLock lock(&m_CritSec);
+  PushBounded(m_bKickReasonQueue, reason, "kick");
+}
+
+void CTextSession::PutIMVCameraPosition(DWORD dwCameraID, DWORD dwCameraPosition) {
+  IMMERVISION_PARAM p;
+  p.dwCameraID = dwCameraID;
+  p.dwCameraPosition = dwCameraPosition;
+  CQvAutoLock lock(&m_CritSec);
+  PushBounded(m_lIMVCameraPositionQueue, p, "lens");
+}
+
+void CTextSession::UpdateLiveViewProfileInfo(const QvString& sInfo) {
+  CQvAutoLock lock(&m_CritSec);
+  PushHalved(m_sLiveViewProfileInfo, sInfo);
+}
+
+void CTextSession::UpdateLiveViewIODevice(const QvString& sInfo) {
+  CQvAutoLock lock(&m_CritSec);
+  if (sInfo == m_IODeviceInfo) return;
+  PushHalved(m_sLiveViewIODevice, sInfo);
+  m_IODeviceInfo = sInfo;
+}
+
+void CTextSession::UpdateIODeviceInfoString(const QvString& sInfo) {
+  CQvAutoLock lock(&m_CritSec);
+  m_IODeviceInfo = sInfo;
+}
+
+void CTextSession::NotifyManualRecordingChanged(int bState) {
+  CQvAutoLock lock(&m_CritSec);
+  PushBounded(m_manualRecordingQueue, bState, "manual recording");
+}
+
+void CTextSession::PopupEMap() {
+  CQvAutoLock lock(&m_CritSec);
+  if (m_popupCount >= kBoundedQueue) {
+    QV_ASSERT_FAILF("text session: pop-up queue full");
+    return;
+  }
+  ++m_popupCount;
+}
+
+size_t CTextSession::ProfileQueueSize() {
+  CQvAutoLock lock(&m_CritSec);
+  return m_sLiveViewProfileInfo.size();
+}
+
+size_t CTextSession::EventQueueSize() {
+  CQvAutoLock lock(&m_CritSec);
+  return m_liveViewEventActionQueue.size();
+}
+
+bool CTextSession::TakePush(PushKind kind, QvString& message) {
+  const char* proto = m_sProtocol.c_str();
+  CQvAutoLock lock(&m_CritSec);
+  switch (kind) {
+    case kTransaction: {
+      if (m_lTextTransactionQueue.empty()) return false;
+      const ETextDataForDraw t = m_lTextTransactionQueue.front();
+      m_lTextTransactionQueue.pop_front();
+      message.Format(
+          "TEXTTRANSACTION %s\r\nPosID:%u\r\nCameraID:%u\r\nDisplayTimeout:%d\r\nNewTransaction:%d\r\n"
+          "CompleteTransaction:%d\r\nUseDefaultRect:%d\r\nTop:%d\r\nBottom:%d\r\nLeft:%d\r\nRight:%d\r\n"
+          "Codepage:%u\r\nContent-Length:%d\r\n\r\n",
+          proto, t.dwPosID, t.dwCameraID, t.iDisplayTimeout, t.bNewTransaction, t.bComplete, t.bUseDefaultRect,
+          t.iTop, t.iBottom, t.iLeft, t.iRight, t.dwCodepage, static_cast<int>(t.sData.size()));
+      message += t.sData;
+      return true;
+    }
+    case kEvent: {
+      if (m_liveViewEventActionQueue.empty()) return false;
+      const QvString body = m_liveViewEventActionQueue.front();
+      m_liveViewEventActionQueue.pop_front();
+      message.Format("EVENTACTIONINFO %s\r\nContent-Length:%d\r\n\r\n", proto, static_cast<int>(body.size()));
+      message += body;
+      return true;
+    }
+    case kKick: {
+      if (m_bKickReasonQueue.empty()) return false;
+      QvString body;
+      body.Format("KickReason:%d\r\n", static_cast<int>(m_bKickReasonQueue.front()));
+      m_bKickReasonQueue.pop_front();
+      message.Format("KICKBYSERVER %s\r\nContent-Length:%d\r\n\r\n", proto, static_cast<int>(body.size()));
+      message += body;
+      return true;
+    }
+    case kLens: {
+      if (m_lIMVCameraPositionQueue.empty()) return false;
+      const IMMERVISION_PARAM p = m_lIMVCameraPositionQueue.front();
+      m_lIMVCameraPositionQueue.pop_front();
+      message.Format("IMVCAMERAPOSITION %s\r\nCameraID:%u\r\nCameraPosition:%u\r\nContent-Length:0\r\n\r\n", proto,
+                     p.dwCameraID, p.dwCameraPosition);
+      return true;
+    }
+    case kProfile: {
+      if (m_sLiveViewProfileInfo.empty()) return false;
+      const QvString body = m_sLiveViewProfileInfo.front();
+      m_sLiveViewProfileInfo.pop_front();
+      message.Format("PROFILEINFO %s\r\nContent-Length:%d\r\n\r\n", proto, static_cast<int>(body.size()));
+      message += body;
+      return true;
+    }
+    case kIODevice: {
+      if (m_sLiveViewIODevice.empty()) return false;
+      const QvString body = m_sLiveViewIODevice.front();
+      m_sLiveViewIODevice.pop_front();
+      message.Format("IODEVICEINFO %s\r\nContent-Length:%d\r\n\r\n", proto, static_cast<int>(body.size()));
+      message += body;
+      return true;
+    }
+    case kManual: {
+      if (m_manualRecordingQueue.empty()) return false;
+      message.Format("MANUALRECORDING %s\r\nManualRecording-State:%d\r\nContent-Length:0\r\n\r\n", proto,
+                     m_manualRecordingQueue.front());
+      m_manualRecordingQueue.pop_front();
+      return true;
+    }
+    case kPopup: {
+      if (m_popupCount == 0) return false;
+      --m_popupCount;
+      message.Format("POPUPEMAP %s\r\nContent-Length:0\r\n\r\n", proto);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// ---- Writing -----------------------------------------------------------------
+
+bool CTextSession::WriteMessage(const char* data, size_t length) {
+  if (m_bBroken) return false;
+  CQvAutoLock lock(&m_csWrite);
+  try {
+    _Send(data, static_cast<int>(length));
+  } catch (int) {
+    m_bBroken = true;
+    return false;
+  }
+  return true;
+}
+
+BOOL CTextSession::SendTextOsd(const char* fontName, int fontSize, int isBold, int isItalic, int isEdge,
+                               unsigned long fontColor, unsigned long backgroundColor, int backgroundOpacity) {
+  QvString m;
+  m.Format(
+      "TEXTOSDINFO %s\r\nFont-Name:%s\r\nFont-Size:%d\r\nIs-Bold:%d\r\nIs-Italic:%d\r\nIs-Edge:%d\r\nFont-Color:%lu\r\n"
+      "BG-Color:%lu\r\nBG-Opacity:%d\r\nContent-Length:0\r\n\r\n",
+      m_sProtocol.c_str(), fontName ? fontName : "", fontSize, isBold, isItalic, isEdge, fontColor, backgroundColor,
+      backgroundOpacity);
+  if (WriteMessage(m)) return TRUE;
+  QV_ASSERT_FAILF("text session %u: TEXTOSDINFO not written", m_dwSessionNo);
+  return FALSE;
+}
+
+void CTextSession::ReturnACK(int bSuccess, const char* sMethod) {
+  QvString m;
+  m.Format(bSuccess == 1 ? "ACK %s 200 OK\r\nContent-Length:%d\r\n\r\n%s" : "ACK %s 606 FAIL\r\nContent-Length:%d\r\n\r\n%s",
+           m_sProtocol.c_str(), static_cast<int>(strlen(sMethod)), sMethod);
+  if (!WriteMessage(m)) QV_ASSERT_FAILF("text session %u: reply not written", m_dwSessionNo);
+}
+
+void CTextSession::OrgDataCallback(unsigned char* data, int dataLen, void* lpParam) {
+  CTextSession* self = static_cast<CTextSession*>(lpParam);
+  if (!self || dataLen <= 0 || self->m_pVideoTagger == nullptr) return;
+  QvString m;
+  m.Format("TEXTCONNECTDATA %s\r\nContent-Length:%d\r\n\r\n", self->m_sProtocol.c_str(), dataLen);
+  m.append(reinterpret_cast<const char*>(data), static_cast<size_t>(dataLen));
+  self->WriteMessage(m);
+}
+
+BOOL CTextSession::CheckRemoteClientTimeOut() {
+  const LONGLONG idle = (CDateTime::GetPresentTime() - m_tLastReceiveKeepAlive).GetTotalSeconds();
+  if (idle >= kKeepAliveTimeoutS) {
+    QV_ASSERT_FAILF("text session %u: no keep-alive for %lld s", m_dwSessionNo, static_cast<long long>(idle));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// ---- The session thread --------------------------------------------------------
+
+DWORD CTextSession::ThreadProc() {
+  m_tLastReceiveKeepAlive = CDateTime::GetPresentTime();
+  SetRecvTimeout(m_timings.byteWaitMs);
+  SetSendTimeout(m_timings.sendDeadlineMs);
+  m_TEXTSESSIONState = TEXTSESSION_RUNNING;
+  for (;;) {
+    DWORD request = 1;
+    if (CheckRequest(&request) && request == 0) break;
+    bool ok = true;
+    for (int k = 0; ok && k < kPushKinds; ++k) {
+      QvString message;
+      if (TakePush(static_cast<PushKind>(k), message)) ok = WriteMessage(message);
+    }
+    if (!ok || !ReceivePacket() || m_bBroken) break;
+    SleepMs(m_timings.cycleMs);
+  }
+  m_TEXTSESSIONState = TEXTSESSION_DEAD;
+  for (;;) {
+    const DWORD request = GetRequest();
+    Reply(0);
+    if (request == 0) return 0;
+  }
+}
+
+bool CTextSession::ReceivePacket() {
+  if (!ReadSelect(0)) return true;
+  QvString line, method, protocol;
+  bool methodLong = false, protocolLong = false;
+  m_iContentLength = -1;
+  m_sReceiveHeader.clear();
+  std::unique_ptr<char[]> body;
+  try {
+    ReadUntil(line, "\r\n", kLineMax);
+    SplitStartLine(line, method, protocol, methodLong, protocolLong);
+    ReadUntil(m_sReceiveHeader, "\r\n\r\n", kLineMax);
+    if (!GetOptionAsInt(m_sReceiveHeader, "Content-Length:", m_iContentLength) || m_iContentLength < 0) {
+      QV_ASSERT_FAILF("text session %u: request without a length", m_dwSessionNo);
+      return true;
+    }
+    if (m_iContentLength > kMaxBody) return false;
+    body.reset(new char[static_cast<size_t>(m_iContentLength) + 1]);
+    if (m_iContentLength > 0) Recv(body.get(), m_iContentLength);
+    body[static_cast<size_t>(m_iContentLength)] = '\0';
+  } catch (int) {
+    return false;
+  }
+  if (protocolLong || protocol != m_sProtocol) {
+    ReturnACK(0, "WRONGPROTOCOLVERSION");
+    return true;
+  }
+  if (methodLong) {
+    ReturnACK(0, "WRONGMETHOD");
+    return true;
+  }
+  if (method == "USERLOGOUT") {
+    ReturnACK(1, "USERLOGOUT");
+    return false;
+  }
+  if (method == "TEXTTESTCONNECT") {
+    TextConnect(true);
+  } else if (method == "TEXTCONNECT") {
+    TextConnect(false);
+  } else if (method == "TEXTDISCONNECT") {
+    ReleaseTagger();
+    ReturnACK(1, "TEXTDISCONNECT");
+  } else if (method == "ACK") {
+    ACK(line, QvString(body.get()));
+  } else if (method == "KEEPALIVE") {
+    m_tLastReceiveKeepAlive = CDateTime::GetPresentTime();
+    ReturnACK(1, "KEEPALIVE");
+  } else {
+    ReturnACK(0, "WRONGMETHOD");
+  }
+  return true;
+}
+
+void CTextSession::ACK(const QvString& startLine, const QvString& body) {
+  const bool ok = startLine.find("200 OK") != std::string::npos;
+  const bool fail = !ok && startLine.find("606 FAIL") != std::string::npos;
+  if ((ok || fail) && body == "TEXTOSDINFO") return;
+  QV_ASSERT_FAILF("text session %u: acknowledgement of %s", m_dwSessionNo, body.c_str());
+}
+
+void CTextSession::TextConnect(bool test) {
+  const char* name = test ? "TEXTTESTCONNECT" : "TEXTCONNECT";
+  // The recorder would connect wherever the viewer names: only accounts
+  // that may set up point-of-sale devices get that.
+  if (!m_bPosRight) {
+    ReturnACK(0, name);
+    return;
+  }
+  QvString ip, type;
+  int port = 0;
+  GetOptionAsString(m_sReceiveHeader, "IP:", ip);
+  GetOptionAsInt(m_sReceiveHeader, "Port:", port);
+  GetOptionAsStringLine(m_sReceiveHeader, "SerialBox-Type:", type);
+  IVideoTagger* tagger = VideoTagger_Create(nullptr, nullptr, nullptr, -1);
+  if (!tagger) {
+    QV_ASSERT_FAILF("text session %u: no tagger", m_dwSessionNo);
+    return;
+  }
+  EPOS_Setting* s = tagger->GetSetting();
+  s->IP = ip;
+  s->Port = static_cast<DWORD>(port);
+  s->SerialBoxType = type;
+  if (test) {
+    const int passed = tagger->TestConnection();
+    VideoTagger_Release(tagger);
+    ReturnACK(passed == 1 ? 1 : 0, name);
+    return;
+  }
+  ReleaseTagger();
+  m_pVideoTagger = tagger;
+  const int connected = tagger->PosConnect(&CTextSession::OrgDataCallback, this, TRUE);
+  ReturnACK(connected == 1 ? 1 : 0, name);
+}

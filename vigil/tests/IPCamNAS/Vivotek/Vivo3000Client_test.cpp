@@ -1,0 +1,231 @@
+// The 3000-series client against a fake camera: home page numbers, the
+// session handshake byte for byte, streams over TCP and HTTP, keep-alives
+// and I-picture requests.
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "IPCamNAS/Vivotek/Vivo3000Client.h"
+#include "IPCamNAS/Vivotek/VivoFakeCamera.h"
+#include "support/TestRoot.h"
+#include "support/camkit/FakeNet.h"
+#include "support/camkit/MediaBuilders.h"
+#include "support/camkit/ShortTimings.h"
+#include "IPCamNAS/Vivotek/Vivo3000TestMedia.h"
+
+using namespace camkittest;
+using namespace vivotest;
+
+namespace {
+
+std::string Hex(const std::string& s) {
+  std::string out;
+  char b[4];
+  for (unsigned char c : s) {
+    snprintf(b, sizeof(b), "%02X ", c);
+    out += b;
+  }
+  return out;
+}
+
+std::string HomePage(const std::string& port, const std::string& id, const std::string& separator = "") {
+  std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\n" + separator + "<html>";
+  return head + "document.write(\"<PARAM NAME=\\\"RemotePort\\\" VALUE=\\\"" + port +
+         "\\\">\");\ndocument.write(\"<PARAM NAME=\\\"Remote" + separator + "ID\\\" VALUE=\\\"" + id +
+         "\\\">\");\n</html>";
+}
+
+std::string Media(WORD seq) { return AsString(MediaHeader(seq)); }
+std::string Picture(bool intra, size_t payload) { return AsString(vivotest::Picture(intra, 1, payload)); }
+
+std::string Framed(const std::string& packet) {
+  size_t n = packet.size() + 2;
+  return std::string{static_cast<char>(n >> 8), static_cast<char>(n & 0xFF)} + packet;
+}
+
+struct Fake3000 {
+  explicit Fake3000(BYTE flags = 0x00)
+      : video([this](CFakeConn& c) { ServeVideo(c); }),
+        audio([this](CFakeConn& c) { ServeAudio(c); }),
+        control([this, flags](CFakeConn& c) { ServeControl(c, flags); }) {
+    cam.Answer("/main.html", HomePage(std::to_string(control.Port()), "258"));
+  }
+  void ServeControl(CFakeConn& c, BYTE flags) {
+    std::string request;
+    if (!c.RecvExact(&request, 10, 5000)) return;
+    Log("session " + Hex(request));
+    std::string reply = {2, 0, 0, 0, 0, static_cast<char>(audio.Port() & 0xFF), static_cast<char>(audio.Port() >> 8),
+                         static_cast<char>(video.Port() & 0xFF), static_cast<char>(video.Port() >> 8),
+                         static_cast<char>(flags)};
+    c.Send(reply);
+    WaitUntil([&] { return binds.load() == 2; });
+    c.Send(std::string(10, '\x09'));
+    for (;;) {
+      std::string msg;
+      if (!c.RecvExact(&msg, 10, 30000)) return;
+      Log("control " + Hex(msg));
+    }
+  }
+  void ServeVideo(CFakeConn& c) {
+    std::string bind;
+    if (!c.RecvExact(&bind, 10, 5000)) return;
+    Log("video bind " + Hex(bind));
+    binds++;
+    std::string out;
+    WORD seq = 1;
+    out += Framed(Media(seq++) + Picture(true, 100));
+    out += Framed(Media(seq++) + Picture(false, 100));
+    out += Framed(Media(seq += 2) + Picture(false, 100));  // a loss
+    out += Framed(Media(seq++) + Picture(true, 100));
+    out += Framed(Media(seq++) + Picture(false, 100));
+    c.Send(out);
+    c.Pause(30000);
+  }
+  void ServeAudio(CFakeConn& c) {
+    std::string bind;
+    if (!c.RecvExact(&bind, 10, 5000)) return;
+    Log("audio bind " + Hex(bind));
+    binds++;
+    std::string out;
+    for (WORD s = 0; s < 4; ++s) out += Framed(Media(s) + std::string(60, 'a'));
+    c.Send(out);
+    c.Pause(30000);
+  }
+  void Log(const std::string& line) {
+    std::lock_guard<std::mutex> lock(mutex);
+    log.push_back(line);
+  }
+  std::vector<std::string> Log() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return log;
+  }
+  size_t Count(const std::string& prefix) {
+    size_t n = 0;
+    for (const auto& l : Log()) n += l.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
+    return n;
+  }
+
+  CVivoFakeCamera cam{"", false};
+  std::atomic<int> binds{0};
+  std::mutex mutex;
+  std::vector<std::string> log;
+  CFakeTcpServer video, audio, control;
+};
+
+struct Frames {
+  std::atomic<int> video{0}, audio{0};
+  static void Fn(BYTE*, int, BOOL isAudio, LPVOID ctx) {
+    Frames* f = static_cast<Frames*>(ctx);
+    (isAudio ? f->audio : f->video)++;
+  }
+};
+
+class Vivo3000ClientTest : public ::testing::Test {
+ protected:
+  vigiltest::CTestRoot m_root;
+  CCamTimingOverride m_timing{ShortTimings()};
+};
+
+TEST_F(Vivo3000ClientTest, TcpSessionStreamsAndControlTraffic) {
+  Fake3000 camera;
+  Frames frames;
+  CVivo3000Client client;
+  client.RegisterDataCallBack(Frames::Fn, &frames);
+  ASSERT_TRUE(client.Connect("127.0.0.1", static_cast<DWORD>(camera.cam.Port()), "root", "pw", "cm9vdDpwdw==", 1));
+  EXPECT_EQ(client.RemoteID(), 258);
+  EXPECT_EQ(client.RemotePort(), camera.control.Port());
+  // I, P (delivered with the I), a loss, I, P: the two I-pictures leave.
+  ASSERT_TRUE(WaitUntil([&] { return frames.video.load() == 2 && frames.audio.load() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return camera.Count("control 0A 02 01 00 00 00") >= 2; }));  // keep-alives
+  ASSERT_TRUE(WaitUntil([&] { return camera.Count("control 0A 02 01 00 00 09") >= 2; }));  // start and the loss
+  EXPECT_TRUE(client.Disconnect());
+  auto log = camera.Log();
+  EXPECT_EQ(log[0], "session 01 02 01 00 00 51 00 00 11 00 ");
+  EXPECT_EQ(camera.Count("audio bind 08 02 01 00 00 00 00 00 00 00 "), 1u);
+  EXPECT_EQ(camera.Count("video bind 08 02 01 00 00 00 00 00 00 00 "), 1u);
+  EXPECT_EQ(camera.Count("control 06 02 01 00 00 00 00 00 00 00 "), 1u);  // start after the binds
+  auto page = camera.cam.LogOf("/main.html");
+  ASSERT_EQ(page.size(), 1u);
+  EXPECT_EQ(page[0].raw,
+            "GET /main.html HTTP/1.1\r\nAccept-Encoding: gzip, deflate\r\nHost: 127.0.0.1\r\nConnection: Keep-Alive\r\n"
+            "Cache-Control: no-cache\r\nAuthorization: Basic cm9vdDpwdw==\r\n\r\n");
+}
+
+TEST_F(Vivo3000ClientTest, ReplyFlagsAndPorts) {
+  Fake3000 enhanced(0x08);
+  CVivo3000Client a;
+  ASSERT_TRUE(a.Connect("127.0.0.1", static_cast<DWORD>(enhanced.cam.Port()), "", "", "", 1));
+  EXPECT_TRUE(a.EnhanceAudio());
+  EXPECT_TRUE(a.Disconnect());
+  Fake3000 httpOnly(0x80);
+  CVivo3000Client b;
+  ASSERT_TRUE(b.Connect("127.0.0.1", static_cast<DWORD>(httpOnly.cam.Port()), "", "", "", 1));
+  EXPECT_FALSE(b.EnhanceAudio());
+  EXPECT_TRUE(b.Disconnect());
+}
+
+TEST_F(Vivo3000ClientTest, HomePageFailures) {
+  CVivoFakeCamera cam{"", false};
+  CFakeTcpServer silentControl([](CFakeConn& c) { c.Pause(20000); });
+  struct Case {
+    const char* name;
+    std::string page;
+    BOOL ok;
+  } cases[] = {
+      {"no RemoteID", "HTTP/1.1 200 OK\r\n\r\n<html>\\\"RemotePort\\\" VALUE=\\\"5000\\\"</html>", FALSE},
+      {"port 0", HomePage("0", "258"), FALSE},
+      {"port 65536", HomePage("65536", "258"), FALSE},
+      {"id past 32 bits", HomePage("5000", "4294967296"), FALSE},
+      {"letters", HomePage("50a0", "258"), FALSE},
+  };
+  for (const Case& c : cases) {
+    cam.Answer("/main.html", c.page);
+    CVivo3000Client client;
+    for (int protocol : {1, 3}) {
+      EXPECT_EQ(client.Connect("127.0.0.1", static_cast<DWORD>(cam.Port()), "", "", "", protocol), c.ok) << c.name;
+      EXPECT_FALSE(client.ThreadExists());
+    }
+  }
+  // The page separator is cut out before the numbers are read; a session
+  // reply that does not start with 02 fails.
+  std::string udpRequest;
+  CFakeTcpServer badReply([&](CFakeConn& c) {
+    std::string r;
+    c.RecvExact(&r, 10, 5000);
+    udpRequest = Hex(r);
+    c.Send(std::string(10, '\x03'));
+    c.Pause(5000);
+  });
+  cam.Answer("/main.html", HomePage(std::to_string(badReply.Port()), "258", "\r\n1f4\r\n"));
+  CVivo3000Client client;
+  EXPECT_FALSE(client.Connect("127.0.0.1", static_cast<DWORD>(cam.Port()), "", "", "", 2));
+  badReply.Stop();
+  EXPECT_EQ(udpRequest, "01 02 01 00 00 50 00 00 11 00 ");  // 'P' asks for UDP
+  EXPECT_EQ(client.RemotePort(), badReply.Port());
+  EXPECT_EQ(client.RemoteID(), 258);
+  EXPECT_FALSE(client.Connect(std::string(128, 'h').c_str(), 80, "", "", "", 1));
+  EXPECT_FALSE(client.Connect("127.0.0.1", 80, "", "", "", 4));
+}
+
+TEST_F(Vivo3000ClientTest, HttpVideoOnlyWithoutControlTraffic) {
+  Fake3000 camera;
+  camera.cam.Stream("/cgi-bin/video.vam", [](const FakeRequest&, CFakeConn& c) {
+    c.Send("HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n" + Picture(true, 200) +
+           Picture(false, 200) + Picture(false, 200));
+    c.Pause(30000);
+  });
+  Frames frames;
+  CVivo3000Client client;
+  client.RegisterDataCallBack(Frames::Fn, &frames);
+  ASSERT_TRUE(client.Connect("127.0.0.1", static_cast<DWORD>(camera.cam.Port()), "", "", "YQ==", 3));
+  ASSERT_TRUE(WaitUntil([&] { return frames.video.load() == 2; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(3 * CamTiming().keepAliveShortMs));
+  EXPECT_TRUE(client.Disconnect());
+  EXPECT_EQ(camera.Log().size(), 0u);  // no control traffic at all
+  EXPECT_EQ(frames.audio.load(), 0);
+  auto vam = camera.cam.LogOf("/cgi-bin/video.vam");
+  ASSERT_EQ(vam.size(), 1u);
+  EXPECT_EQ(vam[0].Header("User-Agent"), "Mozilla/3.0 (compatible)");
+}
+
+}  // namespace

@@ -1,0 +1,293 @@
+// Storage checks, recycling, keep-days, the disk flags, the unmounted volume
+// and the day databases.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "base/Globals.h"
+#include "base/QvClock.h"
+#include "core/QvLogD.h"
+#include "record/RecordFileManager.h"
+#include "record/RecordStoreCheck.h"
+#include "record/RecordTestSupport.h"
+#include "support/TestRoot.h"
+
+namespace {
+
+using namespace recordtest;
+
+// The injected space query: free and total MiB, or a failure.
+struct Space {
+  unsigned freeMb = 500000;
+  unsigned totalMb = 1000000;
+  bool fails = false;
+};
+Space g_space;
+unsigned FakeSpace(const char*, unsigned* freeMb, unsigned* totalMb) {
+  if (g_space.fails) return 2;
+  *freeMb = g_space.freeMb;
+  *totalMb = g_space.totalMb;
+  return 0;
+}
+
+class StorageTest : public ::testing::Test {
+ protected:
+  StorageTest() : m_tz(kZoneWithDst), m_clockOverride(&m_clock) { g_space = Space(); }
+  void SetWall(time_t t) { m_clock.SetWallSeconds(t); }
+  std::string Store() { return m_root.Path("/mnt/HD/HD_a2/VIDEODATA"); }
+  // A day folder as recording leaves it: index, record.log, a record file.
+  void MakeDay(const std::string& day) {
+    const std::string dir = Store() + "/" + day;
+    vigiltest::MakeDirs(dir + "/C00000/10");
+    vigiltest::WriteFile(dir + "/C00000/10/C00000A" + day + "100000000.dat", "QVMJ");
+    vigiltest::WriteFile(dir + "/C00000.rcd", "");
+    vigiltest::WriteFile(dir + "/record.log", "");
+    vigiltest::WriteFile(dir + "/vorn.log", "");
+  }
+  std::vector<std::string> Days() { return SortedNames(Store()); }
+
+  CScopedTimeZone m_tz;
+  vigiltest::CTestRoot m_root;
+  CQvManualClock m_clock;
+  CQvClockOverride m_clockOverride;
+};
+
+TEST_F(StorageTest, CheckOutcomesFollowTheSpaceMarks) {
+  STORAGE_PARAM sp;
+  sp.SetSpaceQuery(&FakeSpace);
+  ASSERT_TRUE(sp.UpdateLocation());
+  QvString root;
+  ASSERT_TRUE(sp.GetStorageLocation(root));
+  EXPECT_EQ(Store(), std::string(root.c_str()));
+  EXPECT_TRUE(sp.IsLocationChanged());
+  struct Case {
+    unsigned freeMb;
+    bool fails;
+    BOOL result;
+    STORAGE_PARAM::SP_ERROR error;
+    bool rootKept;
+  } cases[] = {
+      {12600, false, TRUE, STORAGE_PARAM::SP_SUCCESS, true},  // above the low mark 12500: quick path
+      {12000, false, FALSE, STORAGE_PARAM::SP_NEEDRECYCLE, true},
+      {3000, false, FALSE, STORAGE_PARAM::SP_VERYLOWFREEDISK, true},  // below the exhausted mark 3333
+      {500000, true, FALSE, STORAGE_PARAM::SP_VERYLOWFREEDISK, true},  // no figures: low and exhausted
+      {500000, false, TRUE, STORAGE_PARAM::SP_SUCCESS, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.freeMb);
+    g_space.freeMb = c.freeMb;
+    g_space.fails = c.fails;
+    EXPECT_EQ(c.result, sp.UpdateLocation());
+    EXPECT_EQ(c.error, sp.GetError());
+    EXPECT_EQ(c.rootKept, sp.GetStorageLocation(root) == TRUE);
+    EXPECT_FALSE(sp.IsLocationChanged());
+  }
+  // An unmounted volume: no disk, and no current root any more.
+  m_root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", "");
+  EXPECT_FALSE(sp.UpdateLocation());
+  EXPECT_EQ(STORAGE_PARAM::SP_NODISK, sp.GetError());
+  EXPECT_FALSE(sp.GetStorageLocation(root));
+  // The system root itself cannot be read.
+  setenv("VIGIL_ROOT", (m_root.Dir() + "/missing").c_str(), 1);
+  EXPECT_FALSE(sp.UpdateLocation());
+  EXPECT_EQ(STORAGE_PARAM::SP_ROOTFAIL, sp.GetError());
+  setenv("VIGIL_ROOT", m_root.Dir().c_str(), 1);
+}
+
+TEST_F(StorageTest, DiskFullFollowsTheOutcomeAndTheRecycleSetting) {
+  SetWall(LocalTime(2010, 3, 10, 12, 0, 0));
+  struct Case {
+    unsigned freeMb;
+    BOOL recycle;
+    BOOL full;
+  } cases[] = {
+      {500000, FALSE, FALSE}, {12000, FALSE, FALSE}, {3000, FALSE, TRUE},
+      {500000, TRUE, FALSE},  {12000, TRUE, FALSE},  {3000, TRUE, TRUE},  // nothing but today to take
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.freeMb);
+    CRecordFileManager m;
+    m.Storage().SetSpaceQuery(&FakeSpace);
+    m.SetRecycleEnabled(c.recycle);
+    g_space.freeMb = 500000;
+    m.HandleRecycle(QvWallSeconds());
+    g_space.freeMb = c.freeMb;
+    m.HandleRecycle(QvWallSeconds());
+    EXPECT_EQ(c.full, m.GetDiskFullStopRecording());
+  }
+}
+
+TEST_F(StorageTest, RecyclingTakesTheOldestDayOnePerTick) {
+  SetWall(LocalTime(2010, 3, 10, 12, 0, 0));
+  CQvLogD log("vorn.log");
+  g_pSystemLogd = &log;
+  for (const char* d : {"20100301", "20100302", "20100303", "20100310"}) MakeDay(d);
+  vigiltest::WriteFile(Store() + "/20100302/SystemLog.db-journal", "");  // unknown to the deletion
+  CRecordFileManager m;
+  m.Storage().SetSpaceQuery(&FakeSpace);
+  ASSERT_TRUE(log.Start(m.TodayFolder(TRUE).c_str()));
+  m.SetRecycleEnabled(TRUE);
+  g_space.freeMb = 3000;
+  m.HandleRecycle(QvWallSeconds());
+  EXPECT_EQ((std::vector<std::string>{"20100302", "20100303", "20100310"}), Days());
+  m.HandleRecycle(QvWallSeconds());  // the journal keeps the folder, which is no record day any more
+  m.HandleRecycle(QvWallSeconds());  // so the next day goes
+  EXPECT_EQ((std::vector<std::string>{"20100302", "20100310"}), Days());
+  std::vector<std::string> left;
+  QvListDir((Store() + "/20100302").c_str(), left);
+  EXPECT_EQ((std::vector<std::string>{"SystemLog.db-journal"}), left);
+  m.HandleRecycle(QvWallSeconds());  // only today: nothing goes
+  EXPECT_EQ((std::vector<std::string>{"20100302", "20100310"}), Days());
+  EXPECT_TRUE(m.GetDiskFullStopRecording());
+  log.FlushToFile();
+  const std::string text = vigiltest::ReadFile(Store() + "/20100310/vorn.log");
+  size_t starts = 0, overs = 0;
+  for (size_t at = 0; (at = text.find("Recycle started", at)) != std::string::npos; ++at) ++starts;
+  for (size_t at = 0; (at = text.find("Recycle over", at)) != std::string::npos; ++at) ++overs;
+  EXPECT_EQ(3u, starts);
+  EXPECT_EQ(3u, overs);
+  log.Stop();
+  g_pSystemLogd = nullptr;
+}
+
+TEST_F(StorageTest, KeepDaysRemovesOneExpiredDayPerTick) {
+  SetWall(LocalTime(2010, 3, 10, 12, 0, 0));
+  for (int d = 1; d <= 10; ++d) {
+    char name[16];
+    snprintf(name, sizeof(name), "201003%02d", d);
+    MakeDay(name);
+  }
+  CRecordFileManager m;
+  m.Storage().SetSpaceQuery(&FakeSpace);
+  m.SetKeepDays(7);
+  m.SetKeepDaysEnabled(TRUE);
+  m.HandleRecycle(QvWallSeconds());
+  EXPECT_EQ("20100302", Days().front());
+  m.HandleRecycle(QvWallSeconds());
+  EXPECT_EQ("20100303", Days().front());
+  m.HandleRecycle(QvWallSeconds());
+  EXPECT_EQ(8u, Days().size());  // 3 to 10 March stay
+  m.SetKeepDays(0);
+  m.HandleRecycle(QvWallSeconds());
+  EXPECT_EQ(8u, Days().size());
+}
+
+TEST_F(StorageTest, FlagFilesAnnouncePendingDiskEvents) {
+  CQvLogD events("event.log");
+  g_pEventLogd = &events;
+  const std::string dir = m_root.Path("/mnt/HD/HD_a2/VIDEODATA/logs");
+  vigiltest::MakeDirs(dir);
+  ASSERT_TRUE(events.Start(dir.c_str()));
+  CRecordFileManager m;
+  EXPECT_FALSE(m.GetDiskAbnormalStatusFromz2orizez());
+  // An empty folder: FALSE, and its flag file goes.
+  vigiltest::WriteFile(m_root.Path("/tmp/flag_disk_timeout"), "");
+  vigiltest::MakeDirs(m_root.Path("/tmp/disk_timeout"));
+  EXPECT_FALSE(m.GetDiskAbnormalStatusFromz2orizez());
+  EXPECT_FALSE(vigiltest::FileExists(m_root.Path("/tmp/flag_disk_timeout")));
+  // An entry: TRUE, with its line in the event log.
+  vigiltest::WriteFile(m_root.Path("/tmp/flag_disk_timeout"), "");
+  vigiltest::WriteFile(m_root.Path("/tmp/disk_timeout/1"), "");
+  EXPECT_TRUE(m.GetDiskAbnormalStatusFromz2orizez());
+  vigiltest::WriteFile(m_root.Path("/tmp/flag_disk_error"), "");  // no folder: not listable
+  std::remove(m_root.Path("/tmp/flag_disk_timeout").c_str());
+  EXPECT_FALSE(m.GetDiskAbnormalStatusFromz2orizez());
+  EXPECT_TRUE(vigiltest::FileExists(m_root.Path("/tmp/flag_disk_error")));
+  vigiltest::MakeDirs(m_root.Path("/tmp/disk_error/x"));
+  EXPECT_TRUE(m.GetDiskAbnormalStatusFromz2orizez());
+  events.FlushToFile();
+  const std::string text = vigiltest::ReadFile(dir + "/event.log");
+  EXPECT_NE(std::string::npos, text.find("Disk Timeout From z2orizez"));
+  EXPECT_NE(std::string::npos, text.find("Disk Error From z2orizez"));
+  EXPECT_FALSE(m.GetDiskAbnormalStatus());
+  events.Stop();
+  g_pEventLogd = nullptr;
+}
+
+// An unmounted volume is never written; when it returns, recording moves
+// there at the next I-frame with its record.log pair.
+TEST_F(StorageTest, AVolumeThatReturnsIsRecordedOnAgain) {
+  m_root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", "");
+  SetWall(LocalTime(2010, 3, 4, 12, 0, 0));
+  CRecordFileManager m;
+  EXPECT_TRUE(m.GetDiskFullStopRecording());
+  EXPECT_FALSE(m.ConnectSystemLogDB());
+  EXPECT_FALSE(m.ConnectPosRecordDB());
+  m.NotifyDBChangeFolder();
+  ASSERT_TRUE(m.Start(0, kSCHEDULE_OPERATION_RECORD_ONLY, TRUE));
+  uint32_t seq = 0;
+  auto feed = [&](int n) {
+    std::vector<uint32_t> sent;
+    for (int i = 0; i < n; ++i, ++seq) {
+      const PacketType t = seq % 25 == 0 ? kPACKET_TYPE_I : kPACKET_TYPE_P;
+      SyntheticPacket p = MakePacket(0, seq, t, 40, 20);
+      m.HandlePacket(0, p.header, 12, p.payload.data(), static_cast<int>(p.payload.size()), t, FALSE, 0);
+      sent.push_back(seq);
+      m_clock.Advance(40);
+    }
+    return sent;
+  };
+  feed(60);
+  m.HandleRecycle(QvWallSeconds());
+  std::vector<std::string> names;
+  QvListDir(Store().c_str(), names);
+  EXPECT_TRUE(names.empty());
+
+  m_root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", m_root.VolumeDir());
+  feed(15);  // up to the next I-frame (75)
+  std::vector<uint32_t> expected = feed(100);
+  m.HandleRecycle(QvWallSeconds());
+  EXPECT_FALSE(m.GetDiskFullStopRecording());
+  const std::vector<uint32_t> more = feed(100);
+  expected.insert(expected.end(), more.begin(), more.end());
+  m.StopAll();
+  EXPECT_TRUE(RecordedSequence({Store()}, 0) == expected);
+  std::vector<RecordLogEntry> log;
+  ReadRecordLog((Store() + "/20100304/record.log").c_str(), log);
+  // Started without a disk: the operation line comes with the first file.
+  ASSERT_EQ(2u, log.size());
+  EXPECT_EQ(1, log[0].operation);
+  EXPECT_EQ(0, log[1].operation);
+  std::vector<std::string> findings;
+  EXPECT_TRUE(CheckRecordStore(Store().c_str(), RecordCheckOptions(), findings)) << findings[0];
+}
+
+TEST_F(StorageTest, DayDatabasesOpenInTodaysFolder) {
+  SetWall(LocalTime(2010, 3, 4, 12, 0, 0));
+  CRecordFileManager m;
+  EXPECT_FALSE(m.InsertBackup("before", CDateTime::GetPresentTime()));
+  ASSERT_TRUE(m.ConnectSystemLogDB());
+  EXPECT_TRUE(vigiltest::FileExists(Store() + "/20100304/SystemLog.db"));
+  EXPECT_TRUE(m.InsertBackup("backup", CDateTime::GetPresentTime()));
+  ASSERT_TRUE(m.ConnectPosRecordDB());
+  m.NotifyDBChangeFolder();
+  m.NotifyDBChangeFolder();  // the same day: both stay open
+  EXPECT_TRUE(m.InsertExportVideo("export", CDateTime::GetPresentTime()));
+  EXPECT_TRUE(vigiltest::FileExists(Store() + "/20100304/PosRecord.db"));
+  SetWall(LocalTime(2010, 3, 5, 0, 0, 1));
+  m.NotifyDBChangeFolder();
+  EXPECT_TRUE(vigiltest::FileExists(Store() + "/20100305/PosRecord.db"));
+  EXPECT_TRUE(vigiltest::FileExists(Store() + "/20100305/SystemLog.db"));
+}
+
+// Nine channels record while old days go, one per disk tick: nothing is
+// lost, and the day holding files open since before midnight stays.
+TEST_F(StorageTest, RecyclingUnderLoadSparesOpenDays) {
+  for (const char* d : {"20100305", "20100306", "20100307", "20100308"}) MakeDay(d);
+  m_clock.SetWallSeconds(LocalTime(2010, 3, 9, 23, 59, 30));
+  CRecordFileManager m;
+  m.Storage().SetSpaceQuery(&FakeSpace);
+  m.SetRecycleEnabled(TRUE);
+  Feeder f(m, m_clock);
+  for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) f.Start(ch);
+  g_space.freeMb = 3000;
+  f.Run(1500, false, [&] { m.HandleRecycle(QvWallSeconds()); });  // one minute, through midnight
+  EXPECT_EQ((std::vector<std::string>{"20100309"}), Days());
+  EXPECT_TRUE(m.GetDiskFullStopRecording());
+  m.StopAll();
+  for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) EXPECT_TRUE(RecordedSequence({Store()}, ch) == f.Expected(ch)) << ch;
+  std::vector<std::string> findings;
+  EXPECT_TRUE(CheckRecordStore(Store().c_str(), RecordCheckOptions(), findings)) << findings[0];
+}
+
+}  // namespace

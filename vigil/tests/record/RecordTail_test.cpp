@@ -1,0 +1,274 @@
+// Record file bytes: tails, both loaders, the digest, the stream reader,
+// and files cut or damaged anywhere.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "base/QvMD5.h"
+#include "record/QvFileStream.h"
+#include "record/QvFileTail.h"
+#include "record/RecordFileReader.h"
+#include "record/RecordFileWriter.h"
+#include "record/RecordStoreCheck.h"
+#include "record/RecordTestSupport.h"
+#include "support/TestRoot.h"
+
+namespace {
+
+using Bytes = std::vector<BYTE>;
+
+Bytes ReadAll(const std::string& path) {
+  const std::string s = vigiltest::ReadFile(path);
+  return Bytes(s.begin(), s.end());
+}
+
+void WriteAll(const std::string& path, const Bytes& b) {
+  vigiltest::WriteFile(path, std::string(b.begin(), b.end()));
+}
+
+Bytes TailOf(const std::vector<IFrameInfo>& index, DWORD camId = 7) {
+  qv::MD5_CTX ctx;
+  qv::MD5::MD5Init(&ctx);
+  return CRecordFileWriter::BuildTail(&ctx, kRecordStatusLive, camId, index);
+}
+
+// A record file of header, I, P, audio, P, I, P written by the writer.
+std::string WriteSample(const std::string& dir, DWORD camId = 12) {
+  const std::string path = dir + "/sample.dat";
+  CRecordFileWriter w;
+  EXPECT_TRUE(w.Create(path.c_str()));
+  const Bytes header = recordtest::StreamHeader("QVMJ");
+  w.Write(header.data(), header.size());
+  w.EndPacket();
+  std::vector<IFrameInfo> index;
+  const PacketType types[] = {kPACKET_TYPE_I, kPACKET_TYPE_P, kPACKET_TYPE_AG711, kPACKET_TYPE_P, kPACKET_TYPE_I,
+                              kPACKET_TYPE_P};
+  DWORD time = 0;
+  uint32_t seq = 0;
+  for (PacketType t : types) {
+    const bool video = IsVideoPacketType(t);
+    const DWORD delta = video ? 40 : 0;
+    if (video && seq > 0) time += delta;
+    if (IsIFramePacketType(t)) index.push_back(IFrameInfo{w.Size(), time});
+    recordtest::SyntheticPacket p = recordtest::MakePacket(0, seq++, t, delta, 20);
+    w.Write(p.header, 12);
+    w.Write(p.payload.data(), p.payload.size());
+    w.EndPacket();
+  }
+  EXPECT_TRUE(w.Close(kRecordStatusLive, camId, index));
+  return path;
+}
+
+TEST(RecordTailTest, WriterTailsHaveTheirSizesAndPlaces) {
+  struct Case {
+    std::vector<IFrameInfo> index;
+    int length;
+  } cases[] = {
+      {{{64, 0}, {5000, 2000}, {9000, 4000}}, 104},
+      {{{64, 0}, {150000, 2000}}, 96},
+      {{}, 76},
+  };
+  for (const Case& c : cases) {
+    const Bytes tail = TailOf(c.index);
+    ASSERT_EQ(static_cast<size_t>(c.length), tail.size());
+    EXPECT_EQ(kTailEndMark, RecordReadDword(tail.data()));
+    EXPECT_EQ(kTailTypeEncryption, RecordReadDword(&tail[4]));
+    EXPECT_EQ(kTailTypeStatus, RecordReadDword(&tail[36]));
+    EXPECT_EQ(kTailTypeCameraID, RecordReadDword(&tail[56]));
+    if (c.index.empty()) {
+      EXPECT_EQ(kTailEndMark, RecordReadDword(&tail[tail.size() - 4]));
+      continue;
+    }
+    const size_t n = c.index.size();
+    EXPECT_EQ(n, RecordReadDword(&tail[tail.size() - 4]));
+    EXPECT_EQ(kTailEndMark, RecordReadDword(&tail[tail.size() - 8 - 8 * n]));  // just before the index
+    EXPECT_EQ(c.index[0].pos, RecordReadDword(&tail[76]));
+  }
+}
+
+TEST(RecordTailTest, CameraIdsAreReadAsSignedDecimals) {
+  EXPECT_EQ(12u, RecordCameraID("12"));
+  EXPECT_EQ(0xFFFFFFFBu, RecordCameraID("-5"));
+  EXPECT_EQ(0u, RecordCameraID("abc"));
+  EXPECT_EQ(7u, RecordCameraID("7x"));
+  EXPECT_EQ(0u, RecordCameraID(nullptr));
+}
+
+// The digest is MD5 of the file with its digest bytes zeroed followed by the
+// key block, XORed with the mask: computed independently by python.
+TEST(RecordTailTest, DigestMatchesAnIndependentComputationAndCoversEveryByte) {
+  vigiltest::CTestRoot root;
+  if (!vigiltest::HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+  const std::string path = WriteSample(root.Dir());
+  const Bytes file = ReadAll(path);
+  RecordFileScan scan;
+  ASSERT_TRUE(ScanRecordFile(path.c_str(), scan));
+  const size_t digestAt = scan.packetsEnd + 4 + 8;
+  std::ostringstream key, mask;
+  for (int i = 0; i < 16; ++i) {
+    key << static_cast<int>(qv::MD5::kDefaultKeyBlock[i]) << ",";
+    mask << static_cast<int>(qv::MD5::kDefaultMask[i]) << ",";
+  }
+  const std::string script = root.Dir() + "/digest.py";
+  vigiltest::WriteFile(script, "import hashlib,sys\n"
+                               "b=bytearray(open(sys.argv[1],'rb').read()); at=int(sys.argv[2])\n"
+                               "b[at:at+16]=bytes(16)\n"
+                               "d=hashlib.md5(bytes(b)+bytes([" + key.str() + "])).digest()\n"
+                               "print(bytes(x^y for x,y in zip(d,bytes([" + mask.str() + "]))).hex())\n");
+  std::string out;
+  ASSERT_EQ(0, vigiltest::RunCommand("python3 '" + script + "' '" + path + "' " + std::to_string(digestAt), &out));
+  std::string stored;
+  char hex[3];
+  for (size_t i = 0; i < 16; ++i) {
+    snprintf(hex, sizeof(hex), "%02x", file[digestAt + i]);
+    stored += hex;
+  }
+  EXPECT_EQ(stored + "\n", out);
+  EXPECT_TRUE(CheckRecordDigest(path.c_str()));
+
+  // Any other byte changed breaks the digest; the digest bytes themselves do not take part.
+  const std::string copy = root.Dir() + "/changed.dat";
+  for (size_t i = 0; i < file.size(); ++i) {
+    Bytes changed = file;
+    changed[i] ^= 0x01;
+    WriteAll(copy, changed);
+    const bool inDigest = i >= digestAt && i < digestAt + 16;
+    if (inDigest) continue;
+    std::vector<std::string> findings;
+    EXPECT_FALSE(CheckRecordFile(copy.c_str(), findings)) << "byte " << i;
+  }
+}
+
+TEST(RecordTailTest, BothLoadersAgreeOnWrittenFiles) {
+  vigiltest::CTestRoot root;
+  for (DWORD camId : {12u, 0xFFFFFFFFu, kNoCameraID}) {
+    SCOPED_TRACE(camId);
+    const std::string path = WriteSample(root.Dir() + "", camId);
+    RecordFileScan scan;
+    ASSERT_TRUE(ScanRecordFile(path.c_str(), scan));
+    CQvFileTail forward, backward;
+    ASSERT_TRUE(LoadTailForward(path.c_str(), scan, forward));  // a camera id of -1 loads too
+    ASSERT_TRUE(LoadTailBackward(path.c_str(), backward));
+    std::vector<IFrameInfo> a, b;
+    ASSERT_TRUE(forward.GetIFrameInfo(a));
+    ASSERT_TRUE(backward.GetIFrameInfo(b));
+    ASSERT_EQ(2u, a.size());
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(64u, a[0].pos);
+    EXPECT_EQ(0u, a[0].time_stamp);
+    EXPECT_EQ(a[1].pos, b[1].pos);
+    EXPECT_EQ(120u, a[1].time_stamp);  // three video deltas of 40 after the first I-frame
+    QvFileTail_CameraID id1, id2;
+    ASSERT_TRUE(forward.GetCameraID(&id1));
+    ASSERT_TRUE(backward.GetCameraID(&id2));
+    EXPECT_EQ(camId, id1.dwCamID);
+    EXPECT_EQ(camId, id2.dwCamID);
+    std::vector<std::string> findings;
+    EXPECT_TRUE(CheckRecordFile(path.c_str(), findings)) << findings[0];
+    std::remove(path.c_str());
+  }
+}
+
+TEST(RecordTailTest, BadBlocksAndIndexesAreRefused) {
+  CQvFileTail tail;
+  BYTE block[24] = {0};
+  RecordPutDword(block, kTailTypeStatus);
+  BYTE wrongType[20] = {0};
+  RecordPutDword(wrongType, kTailTypeEncryption);
+  struct Case {
+    const void* data;
+    int size;
+  } pushes[] = {{block, 24}, {wrongType, 20}, {block, 8}, {nullptr, 20}};
+  for (const Case& c : pushes) {
+    EXPECT_FALSE(tail.Push(c.data, c.size));
+    EXPECT_EQ(4, tail.GetLen());
+  }
+  EXPECT_FALSE(tail.PushIFrameInfo({}));
+  std::vector<IFrameInfo> none;
+  EXPECT_FALSE(tail.GetIFrameInfo(none));
+  QvFileTail_Status st;
+  EXPECT_FALSE(tail.GetStatus(&st));
+  st.dwSize2 = 5;
+  ASSERT_TRUE(tail.Push(&st, sizeof(st)));
+  EXPECT_FALSE(tail.GetStatus(&st));
+
+  vigiltest::CTestRoot root;
+  const std::string path = root.Dir() + "/t.dat";
+  struct FileCase {
+    const char* name;
+    std::vector<DWORD> words;  // the file's last DWORDs after 64 zero bytes
+  } files[] = {
+      {"count 0", {0}},
+      {"count past the file", {0x10000000}},
+      {"count of the whole 4 GiB", {0xFFFFFFFF}},
+      {"positions not increasing", {kTailEndMark, 64, 0, 64, 40, 2}},
+      {"times decreasing", {kTailEndMark, 64, 50, 100, 40, 2}},
+  };
+  for (const FileCase& f : files) {
+    SCOPED_TRACE(f.name);
+    Bytes bytes(64, 0);
+    for (DWORD w : f.words) {
+      BYTE b[4];
+      RecordPutDword(b, w);
+      bytes.insert(bytes.end(), b, b + 4);
+    }
+    WriteAll(path, bytes);
+    CQvFileTail t;
+    EXPECT_FALSE(LoadTailBackward(path.c_str(), t));
+  }
+}
+
+// Cut at every byte, or cut and zero-filled to the old size (a power loss):
+// the readers never overrun and only the whole file checks clean.
+TEST(RecordTailTest, CutAndZeroFilledFilesAreFindingsNeverCrashes) {
+  vigiltest::CTestRoot root;
+  const std::string path = WriteSample(root.Dir());
+  const Bytes file = ReadAll(path);
+  const std::string cut = root.Dir() + "/cut.dat";
+  for (size_t k = 0; k <= file.size(); ++k) {
+    for (bool zeroFill : {false, true}) {
+      Bytes bytes(file.begin(), file.begin() + static_cast<long>(k));
+      if (zeroFill) bytes.resize(file.size(), 0);
+      WriteAll(cut, bytes);
+      std::vector<std::string> findings;
+      const bool clean = CheckRecordFile(cut.c_str(), findings);
+      EXPECT_EQ(bytes == file, clean) << k << (zeroFill ? " zero-filled" : "");
+      RecordFileScan scan;
+      if (ScanRecordFile(cut.c_str(), scan)) {
+        EXPECT_LE(scan.packetsEnd, scan.fileSize);
+      }
+      CQvFileTail t;
+      LoadTailBackward(cut.c_str(), t);
+    }
+  }
+}
+
+TEST(RecordTailTest, StreamReadsAndSkipsNoFurtherThanTheFile) {
+  vigiltest::CTestRoot root;
+  const std::string path = root.Dir() + "/s.bin";
+  Bytes bytes(6000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<BYTE>(i);
+  WriteAll(path, bytes);
+  CQvFileStream s;
+  ASSERT_TRUE(s.Open(path.c_str()));
+  Bytes out(10000);
+  int got = 0;
+  EXPECT_FALSE(s.Read(out.data(), 10000, got));
+  EXPECT_EQ(6000, got);
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), out.begin()));
+
+  Bytes big(7096);
+  WriteAll(path, big);
+  ASSERT_TRUE(s.Open(path.c_str()));
+  ASSERT_TRUE(s.Read(out.data(), 3996, got));  // 100 bytes stay buffered, 3000 in the file
+  int skipped = 0;
+  EXPECT_FALSE(s.Bypass(5000, skipped));
+  EXPECT_EQ(100, skipped);
+  EXPECT_FALSE(s.Open(""));
+  EXPECT_FALSE(s.Open(std::string(300, 'a').c_str()));
+  EXPECT_FALSE(s.Open((root.Dir() + "/missing").c_str()));
+}
+
+}  // namespace

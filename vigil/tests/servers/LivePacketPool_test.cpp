@@ -1,0 +1,244 @@
+// The live packet pool on its own: bounds, trimming at key frames, the
+// numbering and timeline, which packet a reader gets, header packets, and
+// ports that name no camera.
+#include "servers/LivePacketPool.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/QvAssert.h"
+#include "servers/LiveServerFixture.h"
+#include "support/TestRoot.h"
+
+namespace livetest {
+namespace {
+
+constexpr WORD I = kPACKET_TYPE_I;
+constexpr WORD P = kPACKET_TYPE_P;
+constexpr WORD IF = kPACKET_TYPE_I_FLIPPED;
+
+std::vector<DWORD> Seqs(CLivePacketPool& pool, int cam) {
+  std::vector<DWORD> out;
+  for (const H264Packet& p : pool.GetPackets(cam)) out.push_back(p.seq);
+  return out;
+}
+
+std::vector<DWORD> Range(DWORD from, DWORD to) {
+  std::vector<DWORD> out;
+  for (DWORD s = from; s <= to; ++s) out.push_back(s);
+  return out;
+}
+
+// Puts the types in order with a delta of 40 ms each.
+void PutTypes(CLivePacketPool& pool, int cam, const std::vector<WORD>& types) {
+  for (size_t i = 0; i < types.size(); ++i) Put(&pool, cam, types[i], 40, Payload(static_cast<int>(i)));
+}
+
+TEST(LivePacketPool, QueueLengthBounds) {
+  struct Case {
+    int length;
+    BOOL accepted;
+  };
+  CLivePacketPool pool;
+  for (const Case& c : std::vector<Case>{{3, FALSE}, {1025, FALSE}, {0, FALSE}, {-1, FALSE}, {4, TRUE}, {1024, TRUE}}) {
+    EXPECT_EQ(c.accepted, pool.SetMaxPacketQueueLength(c.length)) << c.length;
+  }
+  // 1024 is in force: 1030 packets leave 1024.
+  PutTypes(pool, 0, std::vector<WORD>(1030, P));
+  EXPECT_EQ(1024u, pool.GetPackets(0).size());
+}
+
+TEST(LivePacketPool, TrimmingAndBounds) {
+  struct Case {
+    const char* name;
+    int length;  // 0: the default
+    std::vector<WORD> types;
+    std::vector<DWORD> left;
+  };
+  std::vector<WORD> p25(25, P), p30(30, P), withKey = p25, flipped = p25, short4(9, P);
+  withKey.push_back(I);
+  flipped.push_back(IF);
+  short4.push_back(I);
+  const std::vector<Case> cases = {
+      {"25 packets and a key frame leave 7", 0, withKey, Range(19, 25)},
+      {"a flipped key frame trims too", 0, flipped, Range(19, 25)},
+      {"the default bound is 25", 0, p30, Range(5, 29)},
+      {"length 4: never more than 4", 4, short4, Range(6, 9)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CLivePacketPool pool;
+    if (c.length) {
+      ASSERT_TRUE(pool.SetMaxPacketQueueLength(c.length));
+    }
+    PutTypes(pool, 2, c.types);
+    EXPECT_EQ(c.left, Seqs(pool, 2));
+    EXPECT_EQ(c.types.size(), pool.PutCount(2));
+  }
+}
+
+TEST(LivePacketPool, NumberingTimelineAndAudio) {
+  CLivePacketPool pool;
+  Put(&pool, 1, I, 0, Payload(0));
+  Put(&pool, 1, P, 40, Payload(1));
+  Put(&pool, 1, kPACKET_TYPE_AUDIO, 15, Payload(2), TRUE);
+  Put(&pool, 1, P, 40, Payload(3), FALSE, kRECORDING_STATUS_EVENT);
+  const std::vector<H264Packet> q = pool.GetPackets(1);
+  ASSERT_EQ(4u, q.size());
+  struct Want {
+    DWORD seq;
+    DWORD64 time;
+    bool sync;
+    RECORDING_STATUS status;
+  };
+  const Want want[] = {{0, 0, true, kRECORDING_STATUS_NONE},
+                       {1, 40, false, kRECORDING_STATUS_NONE},
+                       {2, 55, true, kRECORDING_STATUS_NONE},  // rides on the timeline
+                       {3, 80, false, kRECORDING_STATUS_EVENT}};  // the audio delta did not move it
+  for (size_t i = 0; i < q.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(want[i].seq, q[i].seq);
+    EXPECT_EQ(want[i].time, q[i].dwTimestamp);
+    EXPECT_EQ(want[i].sync, q[i].bSyncPoint);
+    EXPECT_EQ(want[i].status, q[i].eRecordingStatus);
+    const WORD type = i == 2 ? static_cast<WORD>(kPACKET_TYPE_AUDIO) : (i ? P : I);
+    EXPECT_EQ(Packet(type, i == 2 ? 15 : (i ? 40 : 0), Payload(static_cast<int>(i))),
+              Bytes(q[i].GetBuffer(), q[i].GetBuffer() + q[i].GetBufferLen()));
+  }
+  pool.ClearPacketQueue(1);
+  EXPECT_TRUE(pool.IsEmpty(1));
+  Put(&pool, 1, P, 40, Payload(4));
+  EXPECT_EQ(4u, pool.GetPackets(1)[0].seq);  // numbering and timeline stay
+  EXPECT_EQ(120u, pool.GetPackets(1)[0].dwTimestamp);
+}
+
+TEST(LivePacketPool, WhichPacketAReaderGets) {
+  struct Case {
+    const char* name;
+    std::vector<WORD> types;  // packets 0..n-1, each 40 ms after the last
+    DWORD64 lastTime;         // 0: a new reader
+    DWORD lastSeq;
+    int want;  // sequence number, -1: none
+  };
+  const std::vector<Case> cases = {
+      {"new reader, newest is a key frame", {P, P, P, I}, 0, 0, 3},
+      {"new reader, key frame before the newest", {P, P, I, P}, 0, 0, 2},
+      {"new reader, no key frame among the two newest: next in order", {I, P, P, P}, 0, 0, 1},
+      {"the very first packet only when it is a key frame among the two newest", {I}, 0, 0, 0},
+      {"late reader jumps to the newest key frame with three after it", {I, P, I, P, P, I, P, P, P, P}, 40, 1, 5},
+      {"key frame with only two after it is not a jump target", {I, P, I, P, P, P, P, I, P, P}, 80, 2, 3},
+      {"caught-up reader gets the next one", {I, P, P, P, P}, 120, 3, 4},
+      {"nothing newer", {I, P, P}, 80, 2, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CLivePacketPool pool;
+    PutTypes(pool, 4, c.types);
+    H264Packet out;
+    const BOOL got = pool.GetPacket(4, c.lastTime, c.lastSeq, &out, nullptr);
+    EXPECT_EQ(c.want >= 0, got != FALSE);
+    if (got && c.want >= 0) {
+      EXPECT_EQ(static_cast<DWORD>(c.want), out.seq);
+    }
+  }
+  CLivePacketPool empty;
+  H264Packet out;
+  EXPECT_FALSE(empty.GetPacket(0, 0, 0, &out, nullptr));
+
+  // A camera's first packets carry the time 0: a reader that says it took
+  // packet 0 already is not given it again.
+  CLivePacketPool zero;
+  Put(&zero, 0, I, 0, Payload(0));
+  ASSERT_TRUE(zero.GetPacket(0, 0, 0, &out, nullptr, 1));
+  EXPECT_EQ(0u, out.seq);
+  EXPECT_FALSE(zero.GetPacket(0, 0, 0, &out, nullptr, 0));
+  Put(&zero, 0, P, 0, Payload(1));
+  ASSERT_TRUE(zero.GetPacket(0, 0, 0, &out, nullptr, 0));
+  EXPECT_EQ(1u, out.seq);
+}
+
+TEST(LivePacketPool, HeaderPacketsFirstAndAfterEachChange) {
+  CLivePacketPool pool;
+  BYTE readerHeader[CLivePacketPool::kHeaderSlot] = {};
+  Bytes header(64, 0x11);
+  memcpy(header.data(), "H264", 4);
+  pool.PutHeader(0, header.data(), 64);
+  Put(&pool, 0, I, 0, Payload(0));
+
+  H264Packet p;
+  ASSERT_TRUE(pool.GetPacket(0, 0, 0, &p, readerHeader));
+  EXPECT_EQ(kPACKET_TYPE_HEADER, p.packetType);
+  EXPECT_EQ(0u, p.seq);
+  EXPECT_EQ(0u, p.dwTimestamp);
+  EXPECT_EQ(header, Bytes(p.GetBuffer(), p.GetBuffer() + p.GetBufferLen()));
+  memcpy(readerHeader, p.GetBuffer(), p.GetBufferLen());  // as the sender keeps it
+
+  H264Packet frame;
+  ASSERT_TRUE(pool.GetPacket(0, 0, 0, &frame, readerHeader));
+  EXPECT_EQ(I, frame.packetType);
+
+  header[20] = 0x22;  // the camera's header changes
+  pool.PutHeader(0, header.data(), 64);
+  ASSERT_TRUE(pool.GetPacket(0, 0, 0, &p, readerHeader));
+  EXPECT_EQ(kPACKET_TYPE_HEADER, p.packetType);
+
+  H264Packet plain;  // a reader without a header buffer never gets one
+  ASSERT_TRUE(pool.GetPacket(0, 0, 0, &plain, nullptr));
+  EXPECT_EQ(I, plain.packetType);
+
+  pool.PutHeader(0, nullptr, 0);
+  BYTE out[CLivePacketPool::kHeaderSlot];
+  int length = 7;
+  EXPECT_FALSE(pool.GetHeader(0, out, length));
+  EXPECT_EQ(7, length);
+  ASSERT_TRUE(pool.GetPacket(0, 0, 0, &p, readerHeader));
+  EXPECT_EQ(I, p.packetType);
+
+  Bytes big(150, 0x33);  // cut to the slot, never past it
+  pool.PutHeader(0, big.data(), 150);
+  ASSERT_TRUE(pool.GetHeader(0, out, length));
+  EXPECT_EQ(CLivePacketPool::kHeaderSlot, length);
+}
+
+TEST(LivePacketPool, PortsThatNameNoCamera) {
+  vigiltest::CTestRoot root;
+  CLivePacketPool pool;
+  const std::string log = QvAssertLogPath();
+  for (int port : {-1, 9}) {
+    SCOPED_TRACE(port);
+    const size_t before = vigiltest::ReadFile(log).size();
+    Put(&pool, port, I, 0, Payload(0));
+    pool.ClearPacketQueue(port);
+    H264Packet p;
+    EXPECT_FALSE(pool.GetPacket(port, 0, 0, &p, nullptr));
+    BYTE h[CLivePacketPool::kHeaderSlot];
+    int length = 0;
+    EXPECT_FALSE(pool.GetHeader(port, h, length));
+    pool.PutHeader(port, h, 10);
+    const std::string after = vigiltest::ReadFile(log).substr(before);
+    size_t lines = 0;
+    for (char c : after) lines += c == '\n';
+    EXPECT_EQ(5u, lines) << after;
+  }
+  for (int cam = 0; cam < MAX_NUM_OF_IPCAM; ++cam) EXPECT_EQ(0u, pool.PutCount(cam));
+}
+
+TEST(LivePacketPool, LastAccessTime) {
+  CQvManualClock clock(500000);
+  CQvClockOverride over(&clock);
+  CLivePacketPool pool;
+  EXPECT_EQ(0u, pool.GetLastAccessTime(-1));
+  H264Packet p;
+  pool.GetPacket(2, 0, 0, &p, nullptr);
+  const DWORD first = pool.GetLastAccessTime(2);
+  EXPECT_NE(0u, first);
+  clock.Advance(500);
+  pool.GetPacket(5, 0, 0, &p, nullptr);
+  EXPECT_EQ(first, pool.GetLastAccessTime(2));
+  EXPECT_EQ(first + 500, pool.GetLastAccessTime(-1));
+}
+
+}  // namespace
+}  // namespace livetest

@@ -1,0 +1,505 @@
+// The QVTEXTSESSION push channel of a logged-in viewer: requests and their
+// exact acknowledgements, every push byte for byte, the queues' bounds,
+// logout and broken channels, the serial-box relay, and a viewer that
+// stops reading.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "POS/VideoTagger.h"
+#include "base/Globals.h"
+#include "core/DaemonCommands.h"
+#include "core/IPCamMonitor.h"
+#include "core/IPCamStatus.h"
+#include "events/EventActionManager.h"
+#include "events/NotifyActionStandin.h"
+#include "record/RecordFileManager.h"
+#include "servers/LiveServerFixture.h"
+#include "../base/NetTestPeer.h"
+
+namespace livetest {
+namespace {
+
+class TextSessionTest : public LiveServerTest {
+ protected:
+  void SetUp() override {
+    LiveServerTest::SetUp();
+    for (int c = 0; c < MAX_NUM_OF_IPCAM; ++c) g_CameraID.Set(c, std::to_string(10000 + c).c_str());
+  }
+  void TearDown() override {
+    LiveServerTest::TearDown();
+    for (int c = 0; c < MAX_NUM_OF_IPCAM; ++c) g_RecordingStatus[c] = kRECORDING_STATUS_NONE;
+    ClearChannelTables();
+  }
+  // A logged-in viewer with its push channel.
+  LoginResult Viewer(const char* user = "viewer") {
+    LoginResult r = LoginAs(user);
+    EXPECT_EQ(200, r.reply.code);
+    return r;
+  }
+  // The next message on the channel, as raw bytes ("" when none came).
+  std::string Next(CQvspClient& c, int ms = 5000) {
+    QvspReply r = c.ReadReply(ms);
+    return r.ok ? r.raw : std::string();
+  }
+};
+
+// A push message around its body.
+std::string Message(const std::string& method, const std::string& body) {
+  return method + " QVTEXTSESSION/1.0\r\nContent-Length:" + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+std::string Ack(bool ok, const std::string& body) {
+  return std::string("ACK QVTEXTSESSION/1.0 ") + (ok ? "200 OK" : "606 FAIL") +
+         "\r\nContent-Length:" + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+TEST_F(TextSessionTest, RequestsAndTheirAcknowledgements) {
+  LoginResult v = Viewer();
+  struct Case {
+    const char* name;
+    std::string request;
+    std::string reply;  // "": none
+  };
+  const std::vector<Case> cases = {
+      {"keep-alive", "KEEPALIVE QVTEXTSESSION/1.0 \r\nContent-Length:0\r\n\r\n", Ack(true, "KEEPALIVE")},
+      {"extra words on the start line", "KEEPALIVE QVTEXTSESSION/1.0 more words\r\nContent-Length:0\r\n\r\n",
+       Ack(true, "KEEPALIVE")},
+      {"another protocol", "TEXTCONNECT QVTEXTSESSION/2.0\r\nIP:127.0.0.1\r\nPort:1\r\nContent-Length:0\r\n\r\n",
+       Ack(false, "WRONGPROTOCOLVERSION")},
+      {"no protocol word", "KEEPALIVE\r\nContent-Length:0\r\n\r\n", Ack(false, "WRONGPROTOCOLVERSION")},
+      {"unknown method", "DANCE QVTEXTSESSION/1.0\r\nContent-Length:0\r\n\r\n", Ack(false, "WRONGMETHOD")},
+      {"method word over 43 characters", std::string(44, 'M') + " QVTEXTSESSION/1.0\r\nContent-Length:0\r\n\r\n",
+       Ack(false, "WRONGMETHOD")},
+      {"protocol word over 31 characters", "KEEPALIVE " + std::string(32, 'P') + "\r\nContent-Length:0\r\n\r\n",
+       Ack(false, "WRONGPROTOCOLVERSION")},
+      {"no length: no reply", "KEEPALIVE QVTEXTSESSION/1.0\r\nX:1\r\n\r\n", ""},
+      {"negative length: no reply", "KEEPALIVE QVTEXTSESSION/1.0\r\nContent-Length:-4\r\n\r\n", ""},
+      {"a five-byte body is consumed", "DANCE QVTEXTSESSION/1.0\r\nContent-Length:5\r\n\r\nhello",
+       Ack(false, "WRONGMETHOD")},
+      {"an acknowledgement is never answered", "ACK QVTEXTSESSION/1.0 200 OK\r\nContent-Length:11\r\n\r\nTEXTOSDINFO", ""},
+      {"disconnect without a box", "TEXTDISCONNECT QVTEXTSESSION/1.0\r\nContent-Length:0\r\n\r\n",
+       Ack(true, "TEXTDISCONNECT")},
+      {"box connections need the point-of-sale right",
+       "TEXTCONNECT QVTEXTSESSION/1.0\r\nIP:127.0.0.1\r\nPort:9\r\nSerialBox-Type:KTX-R47\r\nContent-Length:0\r\n\r\n",
+       Ack(false, "TEXTCONNECT")},
+      {"box tests too",
+       "TEXTTESTCONNECT QVTEXTSESSION/1.0\r\nIP:127.0.0.1\r\nPort:9\r\nSerialBox-Type:KTX-R47\r\nContent-Length:0\r\n\r\n",
+       Ack(false, "TEXTTESTCONNECT")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(v.conn->Send(c.request));
+    if (c.reply.empty()) {
+      EXPECT_EQ("", Next(*v.conn, 300));
+    } else {
+      EXPECT_EQ(c.reply, Next(*v.conn));
+    }
+  }
+  EXPECT_TRUE(m_server->CheckUserSession(v.session));  // the session went on throughout
+}
+
+TEST_F(TextSessionTest, EveryPushByteForByte) {
+  LoginResult v = Viewer();
+  g_IMVCameraPosition.Set(2, "Disable");
+  g_IMVCameraPosition.Set(3, "Ground");
+  struct Case {
+    const char* name;
+    std::function<void()> push;
+    std::string bytes;
+  };
+  const std::string p = "QVTEXTSESSION/1.0";
+  const std::vector<Case> cases = {
+      {"event of a camera", [&] { m_server->SendEventActionToLiveViewer(EVENT_ONEDGE_MOTION, TRUE, "", 10001); },
+       Message("EVENTACTIONINFO", "DeviceID:10001\r\nEventType:400\r\nEventMsg:\r\nEventEnable:1\r\n")},
+      {"system event", [&] { m_server->SendEventActionToLiveViewer(System_DiskAbnormal, TRUE, "x", 5); },
+       Message("EVENTACTIONINFO", "EventType:107\r\nEventEnable:1\r\n")},
+      {"disabled lens", [&] { m_server->UpdateIMVCameraPosition(10002); },
+       "IMVCAMERAPOSITION " + p + "\r\nCameraID:10002\r\nCameraPosition:4294967295\r\nContent-Length:0\r\n\r\n"},
+      {"ground lens of id 20003", [&] { m_server->UpdateIMVCameraPosition(20003); },
+       "IMVCAMERAPOSITION " + p + "\r\nCameraID:20003\r\nCameraPosition:2\r\nContent-Length:0\r\n\r\n"},
+      {"manual recording", [&] { m_server->NotifyManualRecordingChanged(1); },
+       "MANUALRECORDING " + p + "\r\nManualRecording-State:1\r\nContent-Length:0\r\n\r\n"},
+      {"e-map pop-up", [&] { m_server->PopupEMap(); }, "POPUPEMAP " + p + "\r\nContent-Length:0\r\n\r\n"},
+      {"point-of-sale transaction",
+       [&] {
+         CQVSPServer::HandleTextSession(3, 10001, "SALE 1.00", 5, TRUE, FALSE, FALSE, 1, 2, 3, 4, 65001, m_server);
+       },
+       "TEXTTRANSACTION " + p +
+           "\r\nPosID:3\r\nCameraID:10001\r\nDisplayTimeout:5\r\nNewTransaction:1\r\nCompleteTransaction:0\r\n"
+           "UseDefaultRect:0\r\nTop:1\r\nBottom:2\r\nLeft:3\r\nRight:4\r\nCodepage:65001\r\nContent-Length:9\r\n\r\n"
+           "SALE 1.00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.push();
+    EXPECT_EQ(c.bytes, Next(*v.conn));
+  }
+  m_server->SendProfileInfoToLiveViewer();
+  QvString profile;
+  m_server->GetProfileString(profile);
+  EXPECT_EQ("PROFILEINFO " + p + "\r\nContent-Length:" + std::to_string(profile.size()) + "\r\n\r\n" + profile,
+            Next(*v.conn));
+}
+
+// A session on a connection of the test's own, its thread not started, or
+// started: for the pushes no caller makes and the queue bounds.
+class LoneSession {
+ public:
+  LoneSession() {
+    int port = 0;
+    const int listener = nettest::ListenLoopback(1, &port);
+    client.reset(new CQvspClient(port));
+    const int fd = nettest::AcceptWithin(listener, 5000);
+    close(listener);
+    session.Assign(static_cast<SOCKET>(fd));
+    TextSessionTimings t;
+    t.cycleMs = 1;
+    session.SetTimings(t);
+  }
+  CTextSession session;
+  std::unique_ptr<CQvspClient> client;
+};
+
+TEST_F(TextSessionTest, QueueBoundsAndRarePushes) {
+  LoneSession lone;
+  for (int i = 0; i < 301; ++i) lone.session.UpdateLiveViewProfileInfo(QvString("p"));
+  EXPECT_EQ(151u, lone.session.ProfileQueueSize());
+  for (int i = 0; i < 1005; ++i) lone.session.PutLiveViewEventAction(QvString("e"));
+  EXPECT_EQ(1000u, lone.session.EventQueueSize());
+
+  LoneSession kick;
+  kick.session.SetLiveViewKickByServer(Kick_RemoveUser);
+  kick.session.UpdateLiveViewIODevice(QvString("DeviceCount: 0\r\n"));
+  kick.session.UpdateLiveViewIODevice(QvString("DeviceCount: 0\r\n"));  // equal: not queued again
+  kick.session.UpdateIODeviceInfoString(QvString("DeviceCount: 1\r\n"));
+  kick.session.UpdateLiveViewIODevice(QvString("DeviceCount: 1\r\n"));
+  ASSERT_TRUE(kick.session.Create());
+  EXPECT_EQ("KICKBYSERVER QVTEXTSESSION/1.0\r\nContent-Length:14\r\n\r\nKickReason:2\r\n", kick.client->ReadReply(5000).raw);
+  EXPECT_EQ("IODEVICEINFO QVTEXTSESSION/1.0\r\nContent-Length:16\r\n\r\nDeviceCount: 0\r\n", kick.client->ReadReply(5000).raw);
+  EXPECT_FALSE(kick.client->ReadReply(300).ok);
+  EXPECT_TRUE(kick.session.SendTextOsd("Arial", 12, 1, 0, 1, 255, 0, 50));
+  EXPECT_EQ("TEXTOSDINFO QVTEXTSESSION/1.0\r\nFont-Name:Arial\r\nFont-Size:12\r\nIs-Bold:1\r\nIs-Italic:0\r\n"
+            "Is-Edge:1\r\nFont-Color:255\r\nBG-Color:0\r\nBG-Opacity:50\r\nContent-Length:0\r\n\r\n",
+            kick.client->ReadReply(5000).raw);
+  EXPECT_TRUE(kick.session.CheckRemoteClientTimeOut());
+}
+
+TEST_F(TextSessionTest, RecordingStatesPushedOnChange) {
+  LoginResult v = Viewer();
+  auto states = [&](int n) {
+    std::vector<std::string> got;
+    for (int i = 0; i < n; ++i) got.push_back(Next(*v.conn, 2000));
+    return got;
+  };
+  auto event = [](int cam, int type) {
+    const std::string body = "DeviceID:" + std::to_string(10000 + cam) + "\r\nEventType:" + std::to_string(type) +
+                             "\r\nEventMsg:\r\nEventEnable:1\r\n";
+    return "EVENTACTIONINFO QVTEXTSESSION/1.0\r\nContent-Length:" + std::to_string(body.size()) + "\r\n\r\n" + body;
+  };
+  m_server->UpdateCameraRecordingStatus(0);  // first time: every camera
+  std::vector<std::string> first = states(9);
+  for (int c = 0; c < 9; ++c) EXPECT_EQ(event(c, 500), first[c]);
+  struct Case {
+    RECORDING_STATUS state;
+    int pushed;
+  };
+  for (const Case& c : std::vector<Case>{{kRECORDING_STATUS_RECORDING, 501},
+                                         {kRECORDING_STATUS_MOTION, 503},
+                                         {kRECORDING_STATUS_EVENT, 502},
+                                         {kRECORDING_STATUS_NONE, 500}}) {
+    g_RecordingStatus[4] = c.state;
+    m_server->UpdateCameraRecordingStatus(0);
+    EXPECT_EQ(event(4, c.pushed), Next(*v.conn));
+    m_server->UpdateCameraRecordingStatus(0);  // unchanged: nothing
+    EXPECT_EQ("", Next(*v.conn, 200));
+  }
+  // PLAY pushes them all again, and the played camera's lens position
+  // (another queue, so it may come between them).
+  Put(Pool(), 0, kPACKET_TYPE_I, 0, Payload(0));
+  QvspStream s = Open("QVSP/1.0", "0", v.session);
+  ASSERT_EQ(200, s.play.code);
+  std::vector<std::string> events, lens;
+  for (const std::string& m : states(10)) (m.compare(0, 15, "EVENTACTIONINFO") == 0 ? events : lens).push_back(m);
+  ASSERT_EQ(9u, events.size());
+  for (int c = 0; c < 9; ++c) EXPECT_EQ(event(c, 500), events[c]);
+  EXPECT_EQ(std::vector<std::string>{"IMVCAMERAPOSITION QVTEXTSESSION/1.0\r\nCameraID:10000\r\nCameraPosition:0\r\n"
+                                     "Content-Length:0\r\n\r\n"},
+            lens);
+}
+
+TEST_F(TextSessionTest, PlayPushesThePlayedCamerasStates) {
+  // Camera 2 watches its connection and its first input; that input is on
+  // before the viewer comes, so PLAY re-sends the rule's on-screen notice.
+  vigiltest::WriteFile(m_root.Path("/etc/nvr/eventaction.ini"),
+                       "[Camera02]\nEventCount=1\n[Camera02Event00]\nType=50\nEnable=1\nAlwaysActivate=1\n"
+                       "[DigitalInput]\nEventCount=1\n[DigitalInputEvent00]\nType=200\nEnable=1\nModule=Camera 2\n"
+                       "Pin=0\nAlwaysActivate=1\nActionCount=1\nActionType00=4\nActionOption00=door\n");
+  g_InputPinEnable[1] = 1;
+  CEventActionManager engine;
+  ASSERT_TRUE(engine.Initialize());
+  ASSERT_TRUE(engine.Start());
+  IODevInfo camera2;
+  camera2.szName = "Camera 2";
+  camera2.cam_id = 1;
+  camera2.inputNum = 1;
+  engine.AddIODevice(camera2);
+  g_statInfo.g_dwDIAlert[1] = 1;
+  {
+    CIPCamMonitor monitor;  // the engine reads the input through it
+    g_pIPCamMonitor = &monitor;
+    engine.HandleDigitalInput();
+    g_pIPCamMonitor = nullptr;
+  }
+  ASSERT_EQ(1u, GetRecordedTriggers().size());
+  ClearRecordedTriggers();
+  g_pEventManager = &engine;
+  LoginResult v = Viewer();
+  Put(Pool(), 1, kPACKET_TYPE_I, 0, Payload(0));
+  QvspStream s = Open("QVSP/2.0", "10001_Original", v.session);
+  ASSERT_EQ(200, s.play.code);
+  std::vector<std::string> events, lens;
+  for (int i = 0; i < 12; ++i) {
+    const std::string m = Next(*v.conn, 2000);
+    (m.compare(0, 15, "EVENTACTIONINFO") == 0 ? events : lens).push_back(m);
+  }
+  g_pEventManager = nullptr;
+  ASSERT_EQ(11u, events.size());
+  EXPECT_NE(std::string::npos, lens[0].find("CameraID:10001\r\n"));
+  // After the nine recording states: signal lost (off) and the camera's inputs.
+  EXPECT_EQ(Message("EVENTACTIONINFO", "DeviceID:10001\r\nEventType:50\r\nEventMsg:\r\nEventEnable:0\r\n"), events[9]);
+  EXPECT_EQ(Message("EVENTACTIONINFO", "DeviceID:10001\r\nEventType:200\r\nEventMsg:\r\nEventEnable:0\r\n"), events[10]);
+  EXPECT_TRUE(WaitFor([] { return !GetRecordedTriggers().empty(); }));
+  std::vector<RecordedTrigger> triggers = GetRecordedTriggers();
+  ASSERT_EQ(1u, triggers.size());
+  EXPECT_EQ(Notify_OnScreen, triggers[0].type);
+  EXPECT_EQ("door", triggers[0].desc.szParam);
+  engine.UnInitialize();
+  g_statInfo.g_dwDIAlert[1] = 0;
+  g_statInfo.ClearEdgeFlags();
+  g_InputPinEnable[1] = 0;
+}
+
+TEST_F(TextSessionTest, DiskNoticesAtLogin) {
+  CEventActionManager events;
+  CRecordFileManager record;
+  g_pEventManager = &events;
+  g_pRecordFileManager = &record;
+  // The disk-full rule brings the disk-abnormal rule with it.
+  vigiltest::WriteFile(m_root.Path("/etc/nvr/eventaction.ini"),
+                       "[System]\nEventCount=1\n[SystemEvent00]\nType=100\nEnable=1\nAlwaysActivate=1\n");
+  ASSERT_TRUE(events.Initialize());
+  record.SetDiskStates(TRUE, TRUE);
+  LoginResult old = LoginAs("viewer");
+  LoginResult v2 = LoginAs("viewer", kPassword, 1, "QVSP/2.0", "2.0");
+  g_pEventManager = nullptr;
+  g_pRecordFileManager = nullptr;
+  const std::string full = Message("EVENTACTIONINFO", "EventType:100\r\nEventEnable:1\r\n");
+  EXPECT_EQ(full, Next(*old.conn));
+  EXPECT_EQ("", Next(*old.conn, 200));  // the 1.0 login checks the full disks only
+  EXPECT_EQ(full, Next(*v2.conn));
+  EXPECT_EQ(Message("EVENTACTIONINFO", "EventType:107\r\nEventEnable:1\r\n"), Next(*v2.conn));
+}
+
+TEST_F(TextSessionTest, LogoutOnTheChannelOrByClosing) {
+  LoginResult a = Viewer();
+  LoginResult b = Viewer();
+  ASSERT_TRUE(a.conn->Send("USERLOGOUT QVTEXTSESSION/1.0\r\nContent-Length:0\r\n\r\n"));
+  EXPECT_EQ(Ack(true, "USERLOGOUT"), Next(*a.conn));
+  b.conn->Close();
+  // Within one housekeeping pass after the sessions ended, both are gone.
+  EXPECT_TRUE(WaitFor([&] {
+    m_server->Housekeeping();
+    return !m_server->CheckUserSession(a.session) && !m_server->CheckUserSession(b.session);
+  }));
+  EXPECT_TRUE(a.conn->WaitClosed(5000));
+  EXPECT_EQ(0, m_server->GetTextSessionCount());
+  EXPECT_EQ(500, Request(QvspRequestText("GETPROFILES", "/", "QVSP/2.0", 1,
+                                         "User-Session-No: " + std::to_string(a.session) + "\r\n"))
+                     .code);
+}
+
+TEST_F(TextSessionTest, DaemonCommandsReachTheChannel) {
+  DaemonScope daemon(m_server);
+  LoginResult v = Viewer();
+  g_IMVCameraPosition.Set(5, "Ceiling");
+  HandleCommand(0, 6, "LENSUPDATED", 11);
+  HandleCommand(0, 1, "STARTMANUREC", 12);
+  HandleCommand(0, 1, "SSUPDATED", 9);
+  std::vector<std::string> got;
+  for (int i = 0; i < 3; ++i) got.push_back(Next(*v.conn));
+  std::sort(got.begin(), got.end());  // three queues: their order depends on the session's cycles
+  EXPECT_EQ("IMVCAMERAPOSITION QVTEXTSESSION/1.0\r\nCameraID:10005\r\nCameraPosition:1\r\nContent-Length:0\r\n\r\n",
+            got[0]);
+  EXPECT_EQ("MANUALRECORDING QVTEXTSESSION/1.0\r\nManualRecording-State:1\r\nContent-Length:0\r\n\r\n", got[1]);
+  EXPECT_EQ(0u, got[2].find("PROFILEINFO QVTEXTSESSION/1.0\r\n"));
+}
+
+// A scripted serial box: accepts one connection and sends what it is told.
+class ScriptedBox {
+ public:
+  ScriptedBox() { m_listener = nettest::ListenLoopback(4, &m_port); }
+  ~ScriptedBox() {
+    if (m_conn >= 0) close(m_conn);
+    close(m_listener);
+  }
+  int Port() const { return m_port; }
+  bool Accept() {
+    m_conn = nettest::AcceptWithin(m_listener, 5000);
+    return m_conn >= 0;
+  }
+  // Never blocks: a box nobody reads any more just loses the text.
+  bool Say(const std::string& text) {
+    return send(m_conn, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT) == static_cast<ssize_t>(text.size());
+  }
+
+ private:
+  int m_listener = -1;
+  int m_port = 0;
+  int m_conn = -1;
+};
+
+std::string BoxRequest(const char* method, int port, const char* type = "KTX-R47") {
+  return std::string(method) + " QVTEXTSESSION/1.0\r\nIP:127.0.0.1\r\nPort:" + std::to_string(port) +
+         "\r\nSerialBox-Type:" + type + "\r\nContent-Length:0\r\n\r\n";
+}
+
+std::string Relay(const std::string& text) {
+  return "TEXTCONNECTDATA QVTEXTSESSION/1.0\r\nContent-Length:" + std::to_string(text.size()) + "\r\n\r\n" + text;
+}
+
+TEST_F(TextSessionTest, SerialBoxRelay) {
+  VideoTagger_SetBoxWaitMs(1000);
+  LoginResult admin = LoginAs("admin");
+  ASSERT_EQ(200, admin.reply.code);
+  CQvspClient& c = *admin.conn;
+
+  ScriptedBox first, second;
+  ASSERT_TRUE(c.Send(BoxRequest("TEXTTESTCONNECT", first.Port())));
+  ASSERT_TRUE(first.Accept());
+  EXPECT_EQ(Ack(true, "TEXTTESTCONNECT"), Next(c));
+  ASSERT_TRUE(c.Send(BoxRequest("TEXTCONNECT", first.Port(), "TCP Client")));  // a kind with no receiver
+  EXPECT_EQ(Ack(false, "TEXTCONNECT"), Next(c));
+
+  ScriptedBox one;
+  ASSERT_TRUE(c.Send(BoxRequest("TEXTCONNECT", one.Port())));
+  ASSERT_TRUE(one.Accept());
+  EXPECT_EQ(Ack(true, "TEXTCONNECT"), Next(c));
+  ASSERT_TRUE(one.Say("ITEM 1\r\n\x01\x02"));
+  EXPECT_EQ(Relay("ITEM 1\r\n\x01\x02"), Next(c));
+
+  // A second connection replaces the first: only its text comes.
+  ASSERT_TRUE(c.Send(BoxRequest("TEXTCONNECT", second.Port())));
+  ASSERT_TRUE(second.Accept());
+  EXPECT_EQ(Ack(true, "TEXTCONNECT"), Next(c));
+  one.Say("stale");
+  ASSERT_TRUE(second.Say("TOTAL 9"));
+  EXPECT_EQ(Relay("TOTAL 9"), Next(c));
+
+  // Destroyed while text flows: every message that came is whole, and the
+  // channel ends.
+  std::atomic<bool> stop{false};
+  std::thread flood([&] {
+    while (!stop) {
+      second.Say(std::string(700, 'z'));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  ASSERT_TRUE(c.ReadReply(5000).ok);
+  EXPECT_EQ(200, Request(QvspRequestText("USERLOGOUT", "/", "QVSP/1.0", 3,
+                                         "User-Session-No: " + std::to_string(admin.session) + "\r\n"))
+                     .code);
+  std::string rest;
+  EXPECT_TRUE(c.WaitClosed(5000, &rest));
+  stop = true;
+  flood.join();
+  // The box's bytes may reach the relay split or joined, so each message
+  // carries any number of them; only the last may be cut by the shutdown.
+  const std::string head = "TEXTCONNECTDATA QVTEXTSESSION/1.0\r\nContent-Length:";
+  size_t at = 0;
+  while (rest.compare(at, head.size(), head) == 0) {
+    size_t end = rest.find("\r\n\r\n", at);
+    if (end == std::string::npos) break;
+    size_t length = std::stoul(rest.substr(at + head.size(), end - at - head.size()));
+    size_t body = end + 4;
+    if (rest.size() < body + length) break;
+    EXPECT_EQ(std::string(length, 'z'), rest.substr(body, length));
+    at = body + length;
+  }
+  const std::string tail = rest.substr(at);
+  if (tail.size() <= head.size()) {
+    EXPECT_EQ(0, head.compare(0, tail.size(), tail)) << "only the last message may be cut";
+  } else {
+    EXPECT_EQ(0, tail.compare(0, head.size(), head)) << "only the last message may be cut";
+    size_t i = head.size();
+    while (i < tail.size() && isdigit(static_cast<unsigned char>(tail[i]))) ++i;
+    const std::string blank = "\r\n\r\n";
+    size_t j = 0;
+    while (i < tail.size() && j < blank.size() && tail[i] == blank[j]) ++i, ++j;
+    if (i < tail.size()) {
+      EXPECT_EQ(blank.size(), j);
+      EXPECT_EQ(std::string(tail.size() - i, 'z'), tail.substr(i));
+    }
+  }
+  VideoTagger_SetBoxWaitMs(5000);
+}
+
+TEST_F(TextSessionTest, ViewerThatStopsReadingStallsNoOne) {
+  TextSessionTimings t;
+  t.cycleMs = 1;
+  t.sendDeadlineMs = 300;
+  m_server->SetTextSessionTimings(t);
+  constexpr int kViewers = 4;
+  constexpr int kNotices = 150;
+  std::vector<LoginResult> viewers;
+  for (int i = 0; i < kViewers; ++i) viewers.push_back(Viewer());
+  int small = 4096;
+  setsockopt(viewers[0].conn->Fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+
+  std::vector<int> got(kViewers, 0);
+  std::vector<std::thread> readers;
+  for (int i = 1; i < kViewers; ++i) {
+    readers.emplace_back([&, i] {
+      while (got[i] < kNotices + 2) {
+        QvspReply r = viewers[i].conn->ReadReply(10000);
+        if (!r.ok) break;
+        ++got[i];
+      }
+    });
+  }
+  const QvString big(std::string(60000, 'n').c_str());
+  long worstUs = 0;
+  auto timed = [&](const std::function<void()>& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    worstUs = std::max<long>(
+        worstUs, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+  };
+  for (int n = 0; n < kNotices; ++n) {
+    timed([&] { m_server->SendEventActionToLiveViewer(Digital_Input, TRUE, big, 60000 + n); });
+    if (n == 10) timed([&] { m_server->NotifyManualRecordingChanged(1); });
+    if (n == 20) timed([&] { m_server->PopupEMap(); });
+    timed([&] { m_server->Housekeeping(); });
+  }
+  for (std::thread& r : readers) r.join();
+  EXPECT_LT(worstUs, 200000);
+  for (int i = 1; i < kViewers; ++i) EXPECT_EQ(kNotices + 2, got[i]) << "viewer " << i;
+  // The staller's channel missed its send deadline: it ended and took its login with it.
+  EXPECT_TRUE(WaitFor([&] {
+    m_server->Housekeeping();
+    return !m_server->CheckUserSession(viewers[0].session);
+  }));
+  EXPECT_EQ(kViewers - 1, m_server->GetTextSessionCount());
+}
+
+}  // namespace
+}  // namespace livetest
