@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "IPCamNAS/CamKit/CamKeyValue.h"
+#include "IPCamNAS/CamKit/CamModelTable.h"
 #include "IPCamNAS/Hunt/HuntHttp.h"
 #include "base/utils_text.h"
 
@@ -14,15 +15,6 @@ const char* const kSxgaModels[] = {"TCMA-99", "TCP-VM201", "CDV-3VM301"};
 const LITE_MODEL_PARAM* PrefixRow(const char* modelName) {
   const int i = HuntFindModelPrefix(modelName);
   return i < 0 ? nullptr : &sm_HuntModelParam[i];
-}
-
-// A value cut to fit still counts as read: the reader's callers size their
-// buffers for the values they expect.
-BOOL ReadValue(const char* text, const char* key, char* out, int outSize, const CamKvSyntax& syntax) {
-  if (text == nullptr || key == nullptr || key[0] == '\0' || out == nullptr || outSize < 1) return FALSE;
-  if (strstr(text, key) == nullptr) return FALSE;
-  CamKvString(text, key, out, outSize, syntax);
-  return TRUE;
 }
 
 }  // namespace
@@ -64,14 +56,7 @@ BOOL HuntGetIOInfo(const char* modelName, int& diCount, int& doCount) {
 
 BOOL HuntGetWebInterfaceUrl(LITE_CONNECT_PARAM* param, QvString& url, void*) {
   if (param == nullptr || param->Brand != LITE_BRAND_TOLMO || !PrefixRow(param->ModelName)) return FALSE;
-  if (!IsSafeString(param->HostIP, LITE_HOST_SIZE, nullptr)) return FALSE;
-  url.clear();
-  if (param->Port == 80 || param->Port <= 0) {
-    url.Format("http://%s/", param->HostIP);
-  } else {
-    url.Format("http://%s:%ld/", param->HostIP, static_cast<long>(param->Port));
-  }
-  return TRUE;
+  return CamWebInterfaceUrl(*param, url);
 }
 
 DUAL_STREAM_SUPPORT HuntIsSupportDualStreaming(LITE_CONNECT_PARAM* param) {
@@ -144,22 +129,14 @@ BOOL IsSxgaSeries(const QvString& modelName) {
 
 BOOL HuntGetParameterAsString(const char* text, const char* key, char* out, int outSize) {
   static const CamKvSyntax kSyntax{" \r\n\"=", '\0', "\r\n\"<"};
-  return ReadValue(text, key, out, outSize, kSyntax);
+  return CamKvText(text, key, out, outSize, kSyntax);
 }
 
 BOOL HuntGetOptionsAsString1(const char* text, const char* key, char* out, int outSize) {
   static const CamKvSyntax kSyntax{" \r\n\"", '\0', "\r\n\" <"};
-  return ReadValue(text, key, out, outSize, kSyntax);
+  return CamKvText(text, key, out, outSize, kSyntax);
 }
 
 BOOL HuntGetOptionsAsString(const char* text, const char* key, char* out, int outSize) {
-  if (text == nullptr || key == nullptr || key[0] == '\0' || out == nullptr || outSize < 1) return FALSE;
-  const char* p = strstr(text, key);
-  if (p == nullptr) return FALSE;
-  p += strlen(key);
-  while (*p == ' ' || *p == '\r' || *p == '\n') ++p;
-  if (*p != '=') return FALSE;
-  static const CamKvSyntax kSyntax{"", '\0', "\r\n"};
-  CamKvString(p, "=", out, outSize, kSyntax);
-  return TRUE;
+  return CamKvLine(text, key, out, outSize);
 }

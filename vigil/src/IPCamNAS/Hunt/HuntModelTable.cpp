@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "base/utils_text.h"
+#include "IPCamNAS/CamKit/CamModelTable.h"
 
 namespace {
 
@@ -88,24 +88,8 @@ const char* const strVideoServerNtscFrameRateName = "30;15;10;7;6;5;4;3";
 const char* const strVideoServerPalFrameRateName2 = "21;18;15;12;10;7;5;3";
 const char* const strVideoServerNtscFrameRateName2 = "25;21;18;15;12;10;7;5;3";
 
-BOOL HuntIsValidModelName(const char* name) {
-  int length = -1;
-  return IsSafeString(name, 31, &length) && length > 0 ? TRUE : FALSE;
-}
+BOOL HuntIsValidModelName(const char* name) { return CamIsValidModelName(name); }
 
-int HuntFindModelExact(const char* name) {
-  if (!HuntIsValidModelName(name)) return -1;
-  for (int i = 0; i < kHuntModelCount; ++i) {
-    if (strcmp(sm_HuntModelParam[i].Name, name) == 0) return i;
-  }
-  return -1;
-}
+int HuntFindModelExact(const char* name) { return CamFindModelExact(sm_HuntModelParam, kHuntModelCount, name); }
 
-int HuntFindModelPrefix(const char* name) {
-  if (!HuntIsValidModelName(name)) return -1;
-  const size_t length = strlen(name);
-  for (int i = 0; i < kHuntModelCount; ++i) {
-    if (strncmp(sm_HuntModelParam[i].Name, name, length) == 0) return i;
-  }
-  return -1;
-}
+int HuntFindModelPrefix(const char* name) { return CamFindModelPrefix(sm_HuntModelParam, kHuntModelCount, name); }
