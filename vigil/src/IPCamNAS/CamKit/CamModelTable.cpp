@@ -1,5 +1,6 @@
 #include "IPCamNAS/CamKit/CamModelTable.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "base/utils_text.h"
@@ -34,5 +35,29 @@ BOOL CamWebInterfaceUrl(const LITE_CONNECT_PARAM& param, QvString& url) {
   } else {
     url.Format("http://%s:%ld/", param.HostIP, static_cast<long>(param.Port));
   }
+  return TRUE;
+}
+
+int CamRowCamNum(const LITE_MODEL_PARAM* row) { return row ? row->CamNum : -1; }
+
+BOOL CamRowSupportMD(const LITE_MODEL_PARAM* row) { return row ? row->SupportMotionDetect : FALSE; }
+
+BOOL CamRowIOInfo(const LITE_MODEL_PARAM* row, int& diCount, int& doCount) {
+  if (!row) return FALSE;
+  diCount = row->DINum;
+  doCount = row->DONum;
+  return TRUE;
+}
+
+BOOL CamFillSubStreamParam(SUB_STREAM_PARAM* sub, const char* lowRate, const char* lowSize, const char* minRate,
+                           const char* minSize) {
+  if (sub == nullptr) return FALSE;
+  memset(sub, 0, sizeof(*sub));
+  snprintf(sub->sFormatLow, sizeof(sub->sFormatLow), "MJPEG");
+  snprintf(sub->sFrameRateRangeLow, sizeof(sub->sFrameRateRangeLow), "%s", lowRate);
+  snprintf(sub->sResolutionRangeLow, sizeof(sub->sResolutionRangeLow), "%s", lowSize);
+  snprintf(sub->sFormatMin, sizeof(sub->sFormatMin), "MJPEG");
+  snprintf(sub->sFrameRateRangeMin, sizeof(sub->sFrameRateRangeMin), "%s", minRate);
+  snprintf(sub->sResolutionRangeMin, sizeof(sub->sResolutionRangeMin), "%s", minSize);
   return TRUE;
 }

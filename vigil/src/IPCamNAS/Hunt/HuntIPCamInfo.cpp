@@ -24,10 +24,7 @@ LITE_MANUFACTURER HuntCheckManufacturer(LITE_BRAND brand, const char* modelName)
   return LITE_MANUFACTORER_HUNT;
 }
 
-int HuntGetCamNumInfo(const char* modelName) {
-  const LITE_MODEL_PARAM* row = PrefixRow(modelName);
-  return row ? row->CamNum : -1;
-}
+int HuntGetCamNumInfo(const char* modelName) { return CamRowCamNum(PrefixRow(modelName)); }
 
 LITE_PROTOCOL HuntGetDefaultProtocol(const char* modelName) {
   return PrefixRow(modelName) ? LITE_PROTOCOL_HTTP : LITE_PROTOCOL_NONE;
@@ -41,17 +38,10 @@ int HuntSupportedProtocols(const char* modelName) {
                                                               : IPCAM_SUPPORTED_PROTOCOL_NONE;
 }
 
-BOOL HuntIsSupportMD(const char* modelName) {
-  const LITE_MODEL_PARAM* row = PrefixRow(modelName);
-  return row ? row->SupportMotionDetect : FALSE;
-}
+BOOL HuntIsSupportMD(const char* modelName) { return CamRowSupportMD(PrefixRow(modelName)); }
 
 BOOL HuntGetIOInfo(const char* modelName, int& diCount, int& doCount) {
-  const LITE_MODEL_PARAM* row = PrefixRow(modelName);
-  if (!row) return FALSE;
-  diCount = row->DINum;
-  doCount = row->DONum;
-  return TRUE;
+  return CamRowIOInfo(PrefixRow(modelName), diCount, doCount);
 }
 
 BOOL HuntGetWebInterfaceUrl(LITE_CONNECT_PARAM* param, QvString& url, void*) {
@@ -69,15 +59,7 @@ DUAL_STREAM_SUPPORT HuntIsSupportDualStreaming(LITE_CONNECT_PARAM* param) {
 }
 
 BOOL HuntGetSubStreamParam(LITE_CONNECT_PARAM*, SUB_STREAM_PARAM* sub) {
-  if (sub == nullptr) return FALSE;
-  memset(sub, 0, sizeof(*sub));
-  strcpy(sub->sFormatLow, "MJPEG");
-  strcpy(sub->sFrameRateRangeLow, "1~3");
-  strcpy(sub->sResolutionRangeLow, "cif");
-  strcpy(sub->sFormatMin, "MJPEG");
-  strcpy(sub->sFrameRateRangeMin, "0.1~1.5");
-  strcpy(sub->sResolutionRangeMin, "cif");
-  return TRUE;
+  return CamFillSubStreamParam(sub, "1~3", "cif", "0.1~1.5", "cif");
 }
 
 BOOL HuntAutoDetectModule(LITE_CONNECT_PARAM* param, BOOL& socketFailed) {

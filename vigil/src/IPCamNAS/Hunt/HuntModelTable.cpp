@@ -10,26 +10,8 @@ constexpr DWORD kPtz = qvPTZEnable | qvPTZPane | qvPTZTilt | qvPTZZoom | qvPTZPr
 
 constexpr LITE_MODEL_PARAM Row(const char (&name)[7], int32_t cams, int32_t di, int32_t dout, BOOL server,
                                int32_t w, int32_t h, BOOL mega, DWORD ptz, bool h264 = false) {
-  LITE_MODEL_PARAM row{};
-  row.Brand = LITE_BRAND_TOLMO;
-  for (int i = 0; i < 7; ++i) row.Name[i] = name[i];
-  row.CamNum = cams;
-  row.DINum = di;
-  row.DONum = dout;
-  const char* codecs = h264 ? "MJPEG H264" : "MJPEG MPEG4";
-  for (int i = 0; codecs[i] != '\0'; ++i) row.VideoCodecDesc[i] = codecs[i];
-  row.VideoCodec = qvVideoCodecMJPEG;
-  row.AudioCodecDesc[0] = 'N';
-  row.AudioCodecDesc[1] = '/';
-  row.AudioCodecDesc[2] = 'A';
-  row.AudioCodec = h264 ? qvACodecG711 : qvACodecPCM;
-  row.IsVideoServer = server;
-  row.MaxWidth = w;
-  row.MaxHeight = h;
-  row.IsMegaPixel = mega;
-  row.PTZCaps = ptz;
-  row.SupportMotionDetect = TRUE;
-  return row;
+  return CamModelRow(name, cams, di, dout, h264 ? "MJPEG H264" : "MJPEG MPEG4", "N/A",
+                     h264 ? qvACodecG711 : qvACodecPCM, server, w, h, mega, ptz);
 }
 
 }  // namespace

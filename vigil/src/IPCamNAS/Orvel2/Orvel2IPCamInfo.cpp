@@ -44,10 +44,7 @@ LITE_MANUFACTURER Orvel2CheckManufacturer(LITE_BRAND brand, const char* modelNam
   return LITE_MANUFACTORER_ORVEL2;
 }
 
-int Orvel2GetCamNumInfo(const char* modelName) {
-  const LITE_MODEL_PARAM* row = PrefixRow(modelName);
-  return row ? row->CamNum : -1;
-}
+int Orvel2GetCamNumInfo(const char* modelName) { return CamRowCamNum(PrefixRow(modelName)); }
 
 LITE_PROTOCOL Orvel2GetDefaultProtocol(const char* modelName) {
   if (!PrefixRow(modelName)) return LITE_PROTOCOL_NONE;
@@ -75,17 +72,10 @@ int Orvel2SupportedProtocols(const char* modelName) {
   return bits;
 }
 
-BOOL Orvel2IsSupportMD(const char* modelName) {
-  const LITE_MODEL_PARAM* row = PrefixRow(modelName);
-  return row ? row->SupportMotionDetect : FALSE;
-}
+BOOL Orvel2IsSupportMD(const char* modelName) { return CamRowSupportMD(PrefixRow(modelName)); }
 
 BOOL Orvel2GetIOInfo(const char* modelName, int& diCount, int& doCount) {
-  const LITE_MODEL_PARAM* row = PrefixRow(modelName);
-  if (!row) return FALSE;
-  diCount = row->DINum;
-  doCount = row->DONum;
-  return TRUE;
+  return CamRowIOInfo(PrefixRow(modelName), diCount, doCount);
 }
 
 BOOL Orvel2GetWebInterfaceUrl(LITE_CONNECT_PARAM* param, QvString& url, void*) {
@@ -99,15 +89,7 @@ DUAL_STREAM_SUPPORT Orvel2IsSupportDualStreaming(LITE_CONNECT_PARAM* param) {
 }
 
 BOOL Orvel2GetSubStreamParam(LITE_CONNECT_PARAM*, SUB_STREAM_PARAM* sub) {
-  if (sub == nullptr) return FALSE;
-  memset(sub, 0, sizeof(*sub));
-  strcpy(sub->sFormatLow, "MJPEG");
-  strcpy(sub->sFrameRateRangeLow, "4~5");
-  strcpy(sub->sResolutionRangeLow, "CIF");
-  strcpy(sub->sFormatMin, "MJPEG");
-  strcpy(sub->sFrameRateRangeMin, "1~2");
-  strcpy(sub->sResolutionRangeMin, "CIF");
-  return TRUE;
+  return CamFillSubStreamParam(sub, "4~5", "CIF", "1~2", "CIF");
 }
 
 BOOL Orvel2AutoDetectModule(LITE_CONNECT_PARAM* param, BOOL& socketFailed) {

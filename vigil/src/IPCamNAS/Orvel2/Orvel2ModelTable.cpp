@@ -15,34 +15,9 @@ constexpr DWORD E = qvPTZEnable | qvPTZPane | qvPTZTilt | qvPTZZoom | qvPTZPrese
 constexpr DWORD F = qvPTZEnable | qvPTZPane | qvPTZTilt | qvPTZZoom | qvPTZFocus | qvPTZPreset | qvPTZHome;
 constexpr DWORD G = D | qvPTZBuiltin;
 
-template <size_t N>
-constexpr void Put(char (&dst)[32], const char (&src)[N]) {
-  static_assert(N <= 32, "text too long for its field");
-  for (size_t i = 0; i < N; ++i) dst[i] = src[i];
-}
-
-template <size_t N, size_t V, size_t A_>
-constexpr LITE_MODEL_PARAM Row(const char (&name)[N], int32_t di, int32_t dout, const char (&video)[V],
-                               const char (&audio)[A_], IPCamAudioCodec codec, BOOL server, int32_t w, int32_t h,
-                               BOOL mega, DWORD ptz) {
-  LITE_MODEL_PARAM row{};
-  row.Brand = LITE_BRAND_TOLMO;
-  Put(row.Name, name);
-  row.CamNum = 1;
-  row.DINum = di;
-  row.DONum = dout;
-  Put(row.VideoCodecDesc, video);
-  // The MJPEG bit only, whatever the description says.
-  row.VideoCodec = qvVideoCodecMJPEG;
-  Put(row.AudioCodecDesc, audio);
-  row.AudioCodec = codec;
-  row.IsVideoServer = server;
-  row.MaxWidth = w;
-  row.MaxHeight = h;
-  row.IsMegaPixel = mega;
-  row.PTZCaps = ptz;
-  row.SupportMotionDetect = TRUE;
-  return row;
+constexpr LITE_MODEL_PARAM Row(const char* name, int32_t di, int32_t dout, const char* video, const char* audio,
+                               IPCamAudioCodec codec, BOOL server, int32_t w, int32_t h, BOOL mega, DWORD ptz) {
+  return CamModelRow(name, 1, di, dout, video, audio, codec, server, w, h, mega, ptz);
 }
 
 constexpr IPCamAudioCodec PCM = qvACodecPCM;
