@@ -56,16 +56,20 @@ void Scheduler::FillBaskets() {
   }
 }
 
+bool Scheduler::ReadScheduleFile() {
+  char* path = GetIniLocation("schedule.ini", INI_PERM_RO);
+  if (path == nullptr) return false;
+  m_schedIni.setIniFilename(path, FALSE);
+  free(path);
+  m_schedIni.Initialize();
+  return m_schedIni.IsInitialized() == TRUE;
+}
+
 BOOL Scheduler::Initialize() {
   if (m_bInitialized) return TRUE;
   CQvAutoLock lock(&m_cs);
   LoadRecordingMode1();
-  char* path = GetIniLocation("schedule.ini", INI_PERM_RO);
-  if (path == nullptr) return FALSE;
-  m_schedIni.setIniFilename(path, FALSE);
-  free(path);
-  m_schedIni.Initialize();
-  if (!m_schedIni.IsInitialized()) return FALSE;
+  if (!ReadScheduleFile()) return FALSE;
   FillBaskets();
   m_bInitialized = TRUE;
   return TRUE;
@@ -131,12 +135,10 @@ BOOL Scheduler::LoadRecordingMode1() {
 
 BOOL Scheduler::LoadSchedFile() {
   CQvAutoLock lock(&m_cs);
-  char* path = GetIniLocation("schedule.ini", INI_PERM_RO);
-  if (path == nullptr) return FALSE;
-  m_schedIni.setIniFilename(path, FALSE);
-  free(path);
-  m_schedIni.Initialize();
-  if (!m_schedIni.IsInitialized()) return FALSE;
+  if (!ReadScheduleFile()) {
+    DaemonTrace("scheduler: schedule not reloaded");
+    return FALSE;
+  }
   for (int ch = 0; ch < ChannelCount(); ++ch) schedBacket[ch].Destroy();
   FillBaskets();
   for (int ch = ChannelCount(); ch < MAX_NUM_OF_IPCAM; ++ch) schedBacket[ch].Destroy();

@@ -81,6 +81,8 @@ class Scheduler {
 
  private:
   static int ChannelCount();
+  // Reads schedule.ini into m_schedIni; REQUIRES: m_cs held.
+  bool ReadScheduleFile();
   // Loads the baskets from m_schedIni. REQUIRES: m_cs held.
   void FillBaskets();
   void Log(const char* text);
