@@ -223,12 +223,12 @@ TEST_F(QvppDayLogs, RecordSpansByTheLinesOwnCamera) {
 TEST_F(QvppDayLogs, ARecordingCameraGetsANowItem) {
   m_clock.SetWallSeconds(vigiltest::LocalTimeOf(2010, 3, 4, 12, 0, 0));
   CRecordFileManager store;
-  g_pRecordFileManager = &store;
+  UseStore(&store);
   ASSERT_TRUE(store.Start(2, kSCHEDULE_OPERATION_RECORD_ONLY, TRUE));
   m_clock.SetWallSeconds(vigiltest::LocalTimeOf(2010, 3, 4, 12, 30, 0));
   const DWORD viewer = Login("viewer");
   const QvspReply r = DayLogs(viewer);
-  g_pRecordFileManager = nullptr;
+  UseStore(nullptr);
   store.StopAll();
   std::vector<DayRecord> days = Parse(r.body);
   ASSERT_EQ(1u, days.size());
@@ -425,7 +425,7 @@ TEST_F(QvppServerTest, SystemLogRecordsReachTheDatabase) {
   m_clock.SetWallSeconds(vigiltest::LocalTimeOf(2010, 3, 4, 12, 0, 0));
   CRecordFileManager store;
   ASSERT_TRUE(store.ConnectSystemLogDB());
-  g_pRecordFileManager = &store;
+  UseStore(&store);
   const DWORD no = Login();
   auto add = [&](int type, const std::string& lines, int count) {
     return Request("ADDSYSTEMLOG", "QVPP/2.0",
@@ -441,7 +441,7 @@ TEST_F(QvppServerTest, SystemLogRecordsReachTheDatabase) {
   EXPECT_EQ(500, Request("ADDSYSTEMLOG", "QVPP/2.0", Session(no + 1) + "LogType: 3\r\nLogCount: 1\r\nLogInfo0000: x\r\n").code);
   // The open records are written at logout.
   EXPECT_EQ(200, Request("USERLOGOUT", "QVPP/1.0", Session(no)).code);
-  g_pRecordFileManager = nullptr;
+  UseStore(nullptr);
   const std::string db = Store() + "/20100304/SystemLog.db";
   std::string rows;
   EXPECT_TRUE(WaitFor([&] {

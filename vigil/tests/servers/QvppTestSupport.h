@@ -17,6 +17,7 @@
 #include "core/IPCamConstLite.h"
 #include "core/UserAccount.h"
 #include "core/UserList.h"
+#include "record/RecordFileManager.h"
 #include "record/RecordFormat.h"
 #include "servers/QVPPServer.h"
 #include "support/QvspTestClient.h"
@@ -271,11 +272,20 @@ class QvppServerTest : public ::testing::Test {
 
   void TearDown() override {
     delete m_server;
+    g_pRecordFileManager = nullptr;
     vigiltest::WriteFile(m_root.Path("/etc/nvr/access"), "");
     g_UserList.LoadSetting("access");
   }
 
   std::string Store() { return m_root.Path("/mnt/HD/HD_a2/VIDEODATA"); }
+
+  // Makes store the process's record store (null: none). The listener
+  // restarts around the change, so no connection thread sees it change.
+  void UseStore(CRecordFileManager* store) {
+    m_server->SayBye();
+    g_pRecordFileManager = store;
+    ASSERT_TRUE(m_server->Start());
+  }
 
   vigiltest::QvspReply Request(const std::string& method, const std::string& version, const std::string& headers,
                                int cseq = 7) {
