@@ -74,6 +74,10 @@ void CQVPPResponder::Do() {
       {"GETSERVERINFO", &CQVPPResponder::QVPPGetServerInfo},
       {"MAXDURATIONDAY", &CQVPPResponder::QVPPGetMaxDurationDay},
       {"ADDSYSTEMLOG", &CQVPPResponder::QVPPAddSystemLog},
+      {"BACKUPBEGIN", &CQVPPResponder::QVPPBackup},
+      {"BACKUPUNINIT", &CQVPPResponder::QVPPBackupUninit},
+      {"BACKUPINIT", &CQVPPResponder::QVPPBackupInit},
+      {"QUERYRECSIZE", &CQVPPResponder::QVPPQueryFileRecordSize},
   };
   const Method* table = v1 ? kV1 : kV2;
   const size_t n = v1 ? sizeof(kV1) / sizeof(kV1[0]) : sizeof(kV2) / sizeof(kV2[0]);

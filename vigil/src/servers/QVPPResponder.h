@@ -13,9 +13,28 @@
 #include "base/DateTime_linux.h"
 #include "base/TCPService.h"
 #include "core/QvEventLog.h"
+#include "core/UserAccount.h"
+#include "record/ScheduleTypes.h"
 #include "servers/QVPPServer.h"
 
 class CFileDataSource;
+class CBackupInfo;
+class CQvDayLogs;
+
+// One recording span of a camera from "record.log"; an open span has the
+// null time (status invalid, count 0) as its end.
+struct RecLogItemStruct {
+  CDateTime startTime;
+  CDateTime endTime;
+  ScheduleOperation type = kSCHEDULE_OPERATION_RECORD_ONLY;
+};
+
+// One line of a "record.log" being written.
+struct SysLogItemStruct {
+  CDateTime logTime;
+  ScheduleOperation type = kSCHEDULE_OPERATION_NONE;
+  int channel = 0;
+};
 
 class CQVPPResponder : public CTCPResponder {
  public:
@@ -39,6 +58,10 @@ class CQVPPResponder : public CTCPResponder {
   BYTE m_HeaderBuf[100];
   int m_HeaderSize;
   std::vector<EventLogBasket> m_vEventLog;
+  std::vector<RecLogItemStruct> m_vRecLog[64];
+
+  // Held by every backup download for its whole transfer.
+  static CQvCritSec m_CritSecBackup;
 
  protected:
   void Do() override;
@@ -65,6 +88,21 @@ class CQVPPResponder : public CTCPResponder {
   BOOL QueryEventLog(DWORD64 mask, long* pEventNumber, DWORD* pCameraID, CDateTime* pStartTime,
                      CDateTime* pEndTime);
 
+  void QVPPQueryFileRecordSize();
+  void QVPPBackupInit();
+  void QVPPBackup();
+  void QVPPBackupUninit();
+  QvString FindBackupTempDir(DWORD userSessionNo);
+  void OrganizeRecordLog(CQvDayLogs* logs, const CDateTime& start, const CDateTime& end);
+  void SelectRecordBetweenPeriod(std::vector<RecLogItemStruct>& spans, const CDateTime& start, const CDateTime& end);
+  BOOL UpdateRecordLog(const char* path, DWORD64 cameras, const CDateTime& date, BOOL bIsBackup);
+  BOOL PrepareFileRecord(int channel, CBackupInfo& info, const CDateTime& start, const CDateTime& end,
+                         const QvString& folder);
+  BOOL PrepareRecordLog(CQvDayLogs* logs, CBackupInfo& info, const CDateTime& start, const CDateTime& end,
+                        DWORD64 cameras, const QvString& folder);
+  // Whether the account of the caller's session holds the right.
+  bool HasRight(CUserAccount::UserPrivilege right);
+
   // Sends a text head and a body in one gathered write.
   void SendReply(const QvString& head, const void* body, int bodyLength);
 };
@@ -78,3 +116,10 @@ CDateTime ParseQvppDateTime(const QvString& text);
 // the camera list (fifth field) loses everything from the first number
 // above the recorder's camera count. Other texts stay as they are.
 void FilterBackupLog(QvString& sBackupInfo);
+
+// Where a new "record.log" line goes in [first, last) of a list kept in
+// order of time, then operation, then camera.
+std::vector<SysLogItemStruct>::iterator FindSysLogItemInsertPos(const CDateTime& time,
+                                                                std::vector<SysLogItemStruct>::iterator first,
+                                                                std::vector<SysLogItemStruct>::iterator last,
+                                                                int channel, ScheduleOperation type);

@@ -1,9 +1,14 @@
 #include "servers/QVPPServer.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "base/Globals.h"
 #include "base/IniFile.h"
+#include "base/PathConst.h"
+#include "base/SafeFile_linux.h"
+#include "base/StoreFileIO_linux.h"
 #include "base/QvAssert.h"
 #include "base/QvRandom_linux.h"
 #include "base/utils.h"
@@ -32,7 +37,10 @@ CQVPPServer::~CQVPPServer() {
   SayBye();
   KillAll();
   CQvAutoLock lock(&m_csClient);
-  for (UserSession* s : m_userSessions) delete s;
+  for (UserSession* s : m_userSessions) {
+    RemoveBackupFolder(s->sessionNo);
+    delete s;
+  }
   m_userSessions.clear();
   m_mapQvDL.clear();
 }
@@ -157,8 +165,10 @@ void CQVPPServer::TakeStreamsOf(DWORD number, std::vector<CQVPPStrmSender*>& out
   }
 }
 
-void CQVPPServer::EndSessionAt(size_t i, std::vector<CQVPPStrmSender*>& out) {
+void CQVPPServer::EndSessionAt(size_t i, std::vector<CQVPPStrmSender*>& out, std::vector<DWORD>& ended) {
   UserSession* s = m_userSessions[i];
+  ended.push_back(s->sessionNo);
+  m_backupLists.erase(s->sessionNo);
   TakeStreamsOf(s->sessionNo, out);
   if (m_mapQvDL.erase(s->sessionNo) == 0) QV_ASSERT_FAILF("session %u had no day logs", s->sessionNo);
   EndRecordSystemLog(QVPP_SYSTEMLOG_BACKUP_END, s->sessionNo, QvString());
@@ -172,46 +182,60 @@ void CQVPPServer::DeleteSenders(std::vector<CQVPPStrmSender*>& senders) {
   senders.clear();
 }
 
+namespace {
+
+void RemoveFolders(const std::vector<DWORD>& ended) {
+  for (DWORD no : ended) CQVPPServer::RemoveBackupFolder(no);
+}
+
+}  // namespace
+
 BOOL CQVPPServer::RemoveUserSession(DWORD number) {
   std::vector<CQVPPStrmSender*> gone;
+  std::vector<DWORD> ended;
   BOOL found = FALSE;
   {
     CQvAutoLock lock(&m_csClient);
     for (size_t i = 0; i < m_userSessions.size(); ++i) {
       if (m_userSessions[i]->sessionNo != number) continue;
-      EndSessionAt(i, gone);
+      EndSessionAt(i, gone, ended);
       found = TRUE;
       break;
     }
   }
   DeleteSenders(gone);
+  RemoveFolders(ended);
   return found;
 }
 
 void CQVPPServer::RemoveTimeoutUserSessions() {
   std::vector<CQVPPStrmSender*> gone;
+  std::vector<DWORD> ended;
   {
     CQvAutoLock lock(&m_csClient);
     const DWORD now = GetMsCount();
     // The difference of the counts stays right across their wrap.
     for (size_t i = m_userSessions.size(); i-- > 0;) {
       if (static_cast<DWORD>(now - m_userSessions[i]->lastAccessTime) > m_timings.sessionTimeoutMs) {
-        EndSessionAt(i, gone);
+        EndSessionAt(i, gone, ended);
       }
     }
   }
   DeleteSenders(gone);
+  RemoveFolders(ended);
 }
 
 void CQVPPServer::RemoveAllUserSession() {
   std::vector<CQVPPStrmSender*> gone;
+  std::vector<DWORD> ended;
   {
     CQvAutoLock lock(&m_csClient);
     for (size_t i = m_sessions.size(); i-- > 0;) gone.push_back(m_sessions[i]);
     m_sessions.clear();
-    for (size_t i = m_userSessions.size(); i-- > 0;) EndSessionAt(i, gone);
+    for (size_t i = m_userSessions.size(); i-- > 0;) EndSessionAt(i, gone, ended);
   }
   DeleteSenders(gone);
+  RemoveFolders(ended);
 }
 
 BOOL CQVPPServer::StartRecordSystemLog(QVPP_SYSTEMLOG_TYPE type, DWORD number, const QvString& text) {
@@ -259,6 +283,40 @@ BOOL CQVPPServer::EndRecordSystemLog(QVPP_SYSTEMLOG_TYPE type, DWORD number, con
     s->sBackupInfo.clear();
   }
   return result;
+}
+
+// ---- Backups ---------------------------------------------------------------------
+
+QvString CQVPPServer::BackupFolderOf(DWORD number) {
+  QvString path;
+  path.Format("%s/BkTmp%u", QvRootPath(VIDEODATA_PATH[0]).c_str(), number);
+  return path;
+}
+
+void CQVPPServer::RemoveBackupFolder(DWORD number) {
+  const QvString folder = BackupFolderOf(number);
+  std::vector<std::string> names;
+  if (!QvListDir(folder.c_str(), names)) return;
+  for (const std::string& name : names) {
+    const std::string path = folder + "/" + name;
+    std::vector<std::string> inner;
+    if (!QvIsSymlink(path.c_str()) && QvListDir(path.c_str(), inner)) {
+      for (const std::string& n : inner) remove((path + "/" + n).c_str());
+    }
+    remove(path.c_str());
+  }
+  remove(folder.c_str());
+}
+
+void CQVPPServer::SetBackupList(DWORD number, const std::vector<QvString>& names) {
+  CQvAutoLock lock(&m_csClient);
+  if (CheckUserSession(number)) m_backupLists[number] = names;
+}
+
+bool CQVPPServer::InBackupList(DWORD number, const QvString& name) {
+  CQvAutoLock lock(&m_csClient);
+  auto it = m_backupLists.find(number);
+  return it != m_backupLists.end() && std::find(it->second.begin(), it->second.end(), name) != it->second.end();
 }
 
 // ---- Streams ---------------------------------------------------------------------

@@ -54,6 +54,7 @@ struct QvppTimings {
   DWORD streamReadWaitMs = 5000;        // a stream thread's wait for a request
   DWORD streamSendDeadlineMs = 5000;    // a stream write as a whole
   DWORD stopWaitMs = 10000;             // the join of a stopping stream thread
+  DWORD backupSendDeadlineMs = 5000;    // one backup download's write as a whole
 };
 
 class CFileDataSource;
@@ -100,6 +101,17 @@ class CQVPPServer : public CTCPService {
   BOOL EndRecordSystemLog(QVPP_SYSTEMLOG_TYPE type, DWORD number, const QvString& text);
   CQvCritSec& ClientLock() { return m_csClient; }
 
+  // ---- Backups --------------------------------------------------------------
+  // The session's backup workspace "<recording root>/BkTmp<number>" (it
+  // may not exist).
+  static QvString BackupFolderOf(DWORD number);
+  // Removes a workspace with everything in it (two levels deep).
+  static void RemoveBackupFolder(DWORD number);
+  // The names the session's last BACKUPINIT listed; the only ones it may
+  // download.
+  void SetBackupList(DWORD number, const std::vector<QvString>& names);
+  bool InBackupList(DWORD number, const QvString& name);
+
   // ---- Streams ------------------------------------------------------------
   // Hands the responder's connection and the source (taken over in every
   // case) to a new stream of the session, after sending the stream flag
@@ -121,8 +133,9 @@ class CQVPPServer : public CTCPService {
   // Unlists the session's streams (REQUIRES m_csClient) into out.
   void TakeStreamsOf(DWORD number, std::vector<CQVPPStrmSender*>& out);
   // Ends one listed session at position i (REQUIRES m_csClient): its
-  // streams go to out, its records are written, it is deleted.
-  void EndSessionAt(size_t i, std::vector<CQVPPStrmSender*>& out);
+  // streams go to out, its records are written, it is deleted; its number
+  // goes to ended (workspaces are removed after the lock is released).
+  void EndSessionAt(size_t i, std::vector<CQVPPStrmSender*>& out, std::vector<DWORD>& ended);
   // Stops and deletes senders; REQUIRES m_csClient not held.
   static void DeleteSenders(std::vector<CQVPPStrmSender*>& senders);
 
@@ -135,5 +148,6 @@ class CQVPPServer : public CTCPService {
   std::vector<CQVPPStrmSender*> m_sessions;
   std::vector<UserSession*> m_userSessions;
   std::map<DWORD, std::shared_ptr<CQvDayLogs>> m_mapQvDL;
+  std::map<DWORD, std::vector<QvString>> m_backupLists;
   QvppTimings m_timings;
 };
