@@ -87,6 +87,10 @@ void CQVPPResponder::Do() {
       return;
     }
   }
+  if (!v1 && m_pServer->HiddenRoute(words.method) == kQvppHiddenDeleteFileRecord) {
+    QVPPDeleteFileRecord();
+    return;
+  }
   ReturnError(500);
 }
 

@@ -59,6 +59,10 @@ class CQVPPResponder : public CTCPResponder {
   int m_HeaderSize;
   std::vector<EventLogBasket> m_vEventLog;
   std::vector<RecLogItemStruct> m_vRecLog[64];
+  // A deletion's cameras and the range left to cut from each one's spans.
+  DWORD64 m_cutCameras = 0;
+  CDateTime m_cutStart[64];
+  CDateTime m_cutEnd[64];
 
   // Held by every backup download for its whole transfer.
   static CQvCritSec m_CritSecBackup;
@@ -93,6 +97,16 @@ class CQVPPResponder : public CTCPResponder {
   void QVPPBackup();
   void QVPPBackupUninit();
   QvString FindBackupTempDir(DWORD userSessionNo);
+  void QVPPDeleteFileRecord();
+  // Deletes the camera's files of one day folder that lie inside the range
+  // and rewrites its index; the range left to cut from its spans comes back
+  // in cutStart / cutEnd.
+  void DeleteFileBetweenPeriod(const QvString& dayFolder, int camera, const CDateTime& start, const CDateTime& end,
+                               CDateTime& cutStart, CDateTime& cutEnd);
+  void DeleteRecordBetweenPeriod(std::vector<RecLogItemStruct>& spans, const CDateTime& start, const CDateTime& end);
+  // Rewrites a day's "record.log" from m_vRecLog for the cameras of mask,
+  // keeping the lines of every other camera as they are.
+  void RewriteRecordLog(const QvString& path, DWORD64 mask, const CDateTime& date);
   void OrganizeRecordLog(CQvDayLogs* logs, const CDateTime& start, const CDateTime& end);
   void SelectRecordBetweenPeriod(std::vector<RecLogItemStruct>& spans, const CDateTime& start, const CDateTime& end);
   BOOL UpdateRecordLog(const char* path, DWORD64 cameras, const CDateTime& date, BOOL bIsBackup);

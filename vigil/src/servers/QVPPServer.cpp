@@ -319,6 +319,17 @@ bool CQVPPServer::InBackupList(DWORD number, const QvString& name) {
   return it != m_backupLists.end() && std::find(it->second.begin(), it->second.end(), name) != it->second.end();
 }
 
+void CQVPPServer::AddHiddenRoute(const QvString& word, QvppHiddenMethod method) {
+  CQvAutoLock lock(&m_csClient);
+  m_hiddenRoutes[word] = method;
+}
+
+QvppHiddenMethod CQVPPServer::HiddenRoute(const QvString& word) {
+  CQvAutoLock lock(&m_csClient);
+  auto it = m_hiddenRoutes.find(word);
+  return it == m_hiddenRoutes.end() ? kQvppHiddenNone : it->second;
+}
+
 // ---- Streams ---------------------------------------------------------------------
 
 CQVPPStrmSender* CQVPPServer::CreateSession(DWORD number, CFileDataSource* source, CQVPPResponder* responder) {

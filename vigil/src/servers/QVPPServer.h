@@ -57,6 +57,10 @@ struct QvppTimings {
   DWORD backupSendDeadlineMs = 5000;    // one backup download's write as a whole
 };
 
+// Handlers that the method table leaves out; only a route that the test
+// harness adds reaches them.
+enum QvppHiddenMethod { kQvppHiddenNone = 0, kQvppHiddenDeleteFileRecord };
+
 class CFileDataSource;
 class CQVPPResponder;
 class CQVPPStrmSender;
@@ -112,6 +116,10 @@ class CQVPPServer : public CTCPService {
   void SetBackupList(DWORD number, const std::vector<QvString>& names);
   bool InBackupList(DWORD number, const QvString& name);
 
+  // Routes a "QVPP/2.0" method word to a hidden handler (test harness only).
+  void AddHiddenRoute(const QvString& word, QvppHiddenMethod method);
+  QvppHiddenMethod HiddenRoute(const QvString& word);
+
   // ---- Streams ------------------------------------------------------------
   // Hands the responder's connection and the source (taken over in every
   // case) to a new stream of the session, after sending the stream flag
@@ -149,5 +157,6 @@ class CQVPPServer : public CTCPService {
   std::vector<UserSession*> m_userSessions;
   std::map<DWORD, std::shared_ptr<CQvDayLogs>> m_mapQvDL;
   std::map<DWORD, std::vector<QvString>> m_backupLists;
+  std::map<QvString, QvppHiddenMethod> m_hiddenRoutes;
   QvppTimings m_timings;
 };
