@@ -75,12 +75,7 @@ COrvel2IPCam::COrvel2IPCam()
 COrvel2IPCam::~COrvel2IPCam() {
   // The monitor disconnects first; what still runs stops before the members go.
   m_cif_MjpegReceiver.Disconnect();
-  m_AudioReceiver.Disconnect();
-  StopSignals();
-  m_MjpegReceiver.Disconnect();
-  m_Mpeg4Receiver.Disconnect();
-  m_H264Receiver.Disconnect();
-  m_rtspClient.Stop();
+  StopStreams();
 }
 
 CIPCamBaseLite* COrvel2IPCam::Create() { return new COrvel2IPCam; }
@@ -434,13 +429,17 @@ void COrvel2IPCam::StopSignals() {
   m_MDReceiver.Disconnect();
 }
 
-BOOL COrvel2IPCam::FailConnect() {
-  StopSignals();
+void COrvel2IPCam::StopStreams() {
   m_AudioReceiver.Disconnect();
+  StopSignals();
   m_MjpegReceiver.Disconnect();
   m_Mpeg4Receiver.Disconnect();
   m_H264Receiver.Disconnect();
   m_rtspClient.Stop();
+}
+
+BOOL COrvel2IPCam::FailConnect() {
+  StopStreams();
   SetChStatus(qvCamDisconnect);
   return FALSE;
 }
@@ -448,12 +447,7 @@ BOOL COrvel2IPCam::FailConnect() {
 BOOL COrvel2IPCam::OnDisconnect() {
   const IPCamStatus status = GetChStatus();
   if (status != qvCamConnected && status != qvCamConnecting) return TRUE;
-  m_AudioReceiver.Disconnect();
-  StopSignals();
-  m_MjpegReceiver.Disconnect();
-  m_Mpeg4Receiver.Disconnect();
-  m_H264Receiver.Disconnect();
-  m_rtspClient.Stop();
+  StopStreams();
   SetChStatus(qvCamDisconnect);
   m_isFirstI = FALSE;
   return TRUE;

@@ -130,7 +130,13 @@ class COrvel2IPCam : public CIPCamBaseLite {
   BOOL StartHttp(const char* profilePage);
   void StartSignals();
   void StopSignals();
+  // Stops every stream and signal reader of the main connection.
+  void StopStreams();
   BOOL FailConnect();
+  // Zoom in (tele) or out: the step of the dialect, RS-485 code 2 or 0.
+  void Zoom(bool tele);
+  // Sends a stop of the direction group, no sooner than the hold after the start.
+  void HeldStop(const char* order);
   // Sends each command; stops at the first failure, which it reports.
   bool SendAll(std::initializer_list<const char*> paths);
   void Direction(const char* word, const char* relative, std::initializer_list<const char*> rs485,

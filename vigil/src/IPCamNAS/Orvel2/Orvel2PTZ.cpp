@@ -112,66 +112,48 @@ void COrvel2IPCam::DownLeft() {
             "/cgi/ptz485dc.cgi?command=move&dirX=-1&dirY=-1&speedX=2&speedY=2");
 }
 
-void COrvel2IPCam::ZoomTele() {
+void COrvel2IPCam::Zoom(bool tele) {
   if (GetChStatus() == qvCamDisconnect) return;
   const char* model = Model();
   const DWORD ms = CamTiming().recvMs;
+  const char* step = tele ? "/config/ptz_move_rel.cgi?p=0&t=0&z=1" : "/config/ptz_move_rel.cgi?p=0&t=0&z=-1";
+  const int code = tele ? ORVEL2_RS485_ZOOM_TELE : ORVEL2_RS485_ZOOM_WIDE;
+  char withSpeed[64];
+  char plain[64];
+  snprintf(withSpeed, sizeof(withSpeed), "/config/rs485_do.cgi?direction=%d&speed=5", code);
+  snprintf(plain, sizeof(plain), "/config/rs485_do.cgi?direction=%d", code);
   if (Orvel2NameIn(model, kDirectionGroup)) {
-    OnPtz("zoomtele");
+    OnPtz(tele ? "zoomtele" : "zoomwide");
   } else if (Orvel2NameIn(model, kZoomStepModels)) {
-    Send("/config/ptz_move_rel.cgi?p=0&t=0&z=1", ms);
+    Send(step, ms);
   } else if (Orvel2NameIn(model, kVideoServers)) {
-    Send("/config/rs485_do.cgi?direction=2&speed=5", ms);
+    Send(withSpeed, ms);
   } else if (strcmp(model, "TC-151") == 0) {
-    Send("/config/rs485_do.cgi?direction=2", ms);
+    Send(plain, ms);
   } else if (Orvel2IsNewSupportModel(model)) {
     if (m_bSupportPT && m_bSupportZ) {
-      Send("/config/ptz_move_rel.cgi?p=0&t=0&z=1", ms);
-    } else if (!m_bSupportPT && m_bSupportRS485 && !Send("/config/rs485_do.cgi?direction=2&speed=5", ms)) {
-      Send("/config/rs485_do.cgi?direction=2", ms);
+      Send(step, ms);
+    } else if (!m_bSupportPT && m_bSupportRS485 && !Send(withSpeed, ms)) {
+      Send(plain, ms);
     }
   }
 }
 
-void COrvel2IPCam::ZoomWide() {
-  if (GetChStatus() == qvCamDisconnect) return;
-  const char* model = Model();
-  const DWORD ms = CamTiming().recvMs;
-  if (Orvel2NameIn(model, kDirectionGroup)) {
-    OnPtz("zoomwide");
-  } else if (Orvel2NameIn(model, kZoomStepModels)) {
-    Send("/config/ptz_move_rel.cgi?p=0&t=0&z=-1", ms);
-  } else if (Orvel2NameIn(model, kVideoServers)) {
-    Send("/config/rs485_do.cgi?direction=0&speed=5", ms);
-  } else if (strcmp(model, "TC-151") == 0) {
-    Send("/config/rs485_do.cgi?direction=0", ms);
-  } else if (Orvel2IsNewSupportModel(model)) {
-    if (m_bSupportPT && m_bSupportZ) {
-      Send("/config/ptz_move_rel.cgi?p=0&t=0&z=-1", ms);
-    } else if (!m_bSupportPT && m_bSupportRS485 && !Send("/config/rs485_do.cgi?direction=0&speed=5", ms)) {
-      Send("/config/rs485_do.cgi?direction=0", ms);
-    }
-  }
-}
+void COrvel2IPCam::ZoomTele() { Zoom(true); }
+void COrvel2IPCam::ZoomWide() { Zoom(false); }
 
-void COrvel2IPCam::TiltPanStop() {
+void COrvel2IPCam::HeldStop(const char* order) {
   if (GetChStatus() == qvCamDisconnect || !Orvel2NameIn(Model(), kDirectionGroup)) return;
   const DWORD now = GetMsCount();
   m_dwPTZStopMS = now;
   // A short click must still move the camera: the stop waits out the hold.
   const DWORD since = now - m_dwPTZStartMS;
   if (since < CamTiming().ptzStopHoldMs) CamSleepMs(CamTiming().ptzStopHoldMs - since);
-  Send("/config/ptz_direction.cgi?direction=stop", CamTiming().recvMs);
+  Send(order, CamTiming().recvMs);
 }
 
-void COrvel2IPCam::ZoomStop() {
-  if (GetChStatus() == qvCamDisconnect || !Orvel2NameIn(Model(), kDirectionGroup)) return;
-  const DWORD now = GetMsCount();
-  m_dwPTZStopMS = now;
-  const DWORD since = now - m_dwPTZStartMS;
-  if (since < CamTiming().ptzStopHoldMs) CamSleepMs(CamTiming().ptzStopHoldMs - since);
-  Send("/config/ptz_direction.cgi?direction=zoomstop", CamTiming().recvMs);
-}
+void COrvel2IPCam::TiltPanStop() { HeldStop("/config/ptz_direction.cgi?direction=stop"); }
+void COrvel2IPCam::ZoomStop() { HeldStop("/config/ptz_direction.cgi?direction=zoomstop"); }
 
 void COrvel2IPCam::PanStop() {
   if (GetChStatus() != qvCamDisconnect) TiltPanStop();

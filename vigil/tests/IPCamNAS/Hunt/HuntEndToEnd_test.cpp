@@ -158,25 +158,7 @@ TEST_F(HuntTest, DaemonShowsTheHuntChannelConnected) {
                            "Protocol=3\n");
   coretest::CDaemonProcess daemon(m_root);
   ASSERT_TRUE(daemon.StartServing()) << daemon.Output();
-  std::atomic<bool> feeding{true};
-  std::thread feeder([&] {
-    while (feeding.load()) {
-      m_cam.videoScript.Push(DataFrame(4, kJpeg));
-      std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    }
-  });
-  bool connected = false;
-  for (int i = 0; i < 100 && !connected; ++i) {
-    CamStatusReply reply;
-    std::string bytes;
-    ASSERT_EQ(0, daemon.Send(1, "STATUS"));
-    ASSERT_TRUE(daemon.Reply(bytes));
-    memcpy(&reply, bytes.data(), std::min(bytes.size(), sizeof(reply)));
-    connected = (reply.status[0] & 3) == qvCamConnected;
-    if (!connected) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  feeding = false;
-  feeder.join();
+  const bool connected = DaemonShowsFirstChannelConnected(daemon, [&] { m_cam.videoScript.Push(DataFrame(4, kJpeg)); });
   EXPECT_TRUE(connected) << daemon.Output();
   EXPECT_GE(m_cam.video.CountOf("/GetStream.cgi"), 1u);
   daemon.Send(CAMMSG_TYPE_ALL_CHANNELS, "RESTART");

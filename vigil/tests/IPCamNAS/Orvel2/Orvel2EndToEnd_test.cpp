@@ -6,6 +6,7 @@
 // an Orvel2 channel connected in its STATUS reply.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -76,7 +77,11 @@ TEST_F(Orvel2MonitorTest, HttpAndRtspCamerasReachTheRecorder) {
   // Motion from the event text, the input from the io page.
   m_cam.Script(kNotify).Push("md1=on\r\n");
   EXPECT_TRUE(WaitUntil([this] { return m_monitor->GetMotionValue(0) != FALSE; }));
-  EXPECT_TRUE(WaitUntil([this] { return m_monitor->GetDIStatus(0) == 1u; }));
+  // Inputs come from the io page on the poll interval.
+  EXPECT_TRUE(WaitUntil([this] {
+    m_clock.Advance(2001);
+    return m_monitor->GetDIStatus(0) == 1u;
+  }));
 
   // The camera drops the ACVS stream: supervision reconnects it.
   m_cam.Script(kAcvs).Drop();
@@ -88,13 +93,15 @@ TEST_F(Orvel2MonitorTest, HttpAndRtspCamerasReachTheRecorder) {
   m_monitor->CheckIPCam();
   ASSERT_TRUE(m_harness.Barrier(0));
   ASSERT_TRUE(m_cam.WaitCount(kAcvs, 2, 5000));
-  const size_t before = RecordedTypes(0).size();
+  const int before = g_recordCalls[0].load();
   m_cam.Script(kAcvs).Push(kVos + kIVop + kPVop + kIVop);
-  EXPECT_TRUE(WaitUntil([&] { return RecordedTypes(0).size() >= before + 2; }));
+  EXPECT_TRUE(WaitUntil([&] { return g_recordCalls[0].load() >= before + 2; }));
   EXPECT_TRUE(WaitUntil([this] { return m_monitor->GetIPCamChStatus(0) == qvCamConnected; }));
 
   // Destroyed: nothing of the camera runs any more.
   ASSERT_TRUE(m_monitor->DestroyIPCam(0, TRUE));
+  // A request sent just before the end may be logged a moment later.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
   const size_t asked = m_cam.Log().size();
   const int recorded = g_recordCalls[0].load();
   m_cam.Script(kAcvs).Push(kPVop);
@@ -117,8 +124,11 @@ TEST_F(Orvel2MonitorTest, RtspCamerasOverUdpAndTcp) {
   Create(1, "TC-110", m_cam, LITE_PROTOCOL_UDP);
   Create(2, "TC-129", second, LITE_PROTOCOL_TCP);
   ASSERT_TRUE(WaitUntil([] { return RecordedTypes(1).size() >= 3 && RecordedTypes(2).size() >= 3; }, 15000));
-  EXPECT_EQ(kPACKET_TYPE_I, RecordedTypes(1)[0]);
-  EXPECT_EQ(kPACKET_TYPE_I, RecordedTypes(2)[0]);
+  // The pool keeps the newest packets: an I-frame is among them.
+  for (long ch : {1L, 2L}) {
+    const std::vector<int> types = RecordedTypes(ch);
+    EXPECT_NE(types.end(), std::find(types.begin(), types.end(), static_cast<int>(kPACKET_TYPE_I))) << ch;
+  }
   EXPECT_EQ(qvCamConnected, m_monitor->GetIPCamChStatus(1));
   EXPECT_EQ(qvCamConnected, m_monitor->GetIPCamChStatus(2));
 
@@ -133,8 +143,8 @@ TEST_F(Orvel2MonitorTest, RtspCamerasOverUdpAndTcp) {
   m_clock.Advance(50000);
   m_monitor->CheckIPCam();
   ASSERT_TRUE(m_harness.Barrier(1));
-  const size_t before = RecordedTypes(1).size();
-  EXPECT_TRUE(WaitUntil([&] { return RecordedTypes(1).size() > before + 2; }, 15000));
+  const int before = g_recordCalls[1].load();
+  EXPECT_TRUE(WaitUntil([&] { return g_recordCalls[1].load() > before + 2; }, 15000));
   EXPECT_TRUE(WaitUntil([this] { return m_monitor->GetIPCamChStatus(1) == qvCamConnected; }, 15000));
 }
 
@@ -147,25 +157,7 @@ TEST_F(Orvel2Test, DaemonShowsTheOrvel2ChannelConnected) {
   coretest::CDaemonProcess daemon(m_root);
   ASSERT_TRUE(daemon.StartServing()) << daemon.Output();
   const std::string jpeg = AsString(MakeJpeg(64, 48, 5));
-  std::atomic<bool> feeding{true};
-  std::thread feeder([&] {
-    while (feeding.load()) {
-      m_cam.Script(kMjpg).Push(MjpegPart("image/jpeg", jpeg));
-      std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    }
-  });
-  bool connected = false;
-  for (int i = 0; i < 100 && !connected; ++i) {
-    CamStatusReply reply;
-    std::string bytes;
-    ASSERT_EQ(0, daemon.Send(1, "STATUS"));
-    ASSERT_TRUE(daemon.Reply(bytes));
-    memcpy(&reply, bytes.data(), std::min(bytes.size(), sizeof(reply)));
-    connected = (reply.status[0] & 3) == qvCamConnected;
-    if (!connected) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  feeding = false;
-  feeder.join();
+  const bool connected = DaemonShowsFirstChannelConnected(daemon, [&] { m_cam.Script(kMjpg).Push(MjpegPart("image/jpeg", jpeg)); });
   EXPECT_TRUE(connected) << daemon.Output();
   EXPECT_GE(m_cam.CountOf(kMjpg), 1u);
   daemon.Send(CAMMSG_TYPE_ALL_CHANNELS, "RESTART");

@@ -9,10 +9,17 @@
 // Not thread-safe: one test at a time (the objects are process-wide).
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "base/Globals.h"
+#include "core/CamMsg.h"
 #include "core/DataCallback.h"
 #include "core/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
@@ -91,5 +98,32 @@ class CMonitorHarness {
  private:
   CIPCamMonitor* m_monitor = nullptr;
 };
+
+// Asks a running daemon for its STATUS until the first channel shows
+// connected (at most 100 times, 100 ms apart) while feed runs every 40 ms on
+// a thread of its own (the camera's pictures). D is the test's daemon
+// process (Send, Reply).
+template <class D>
+bool DaemonShowsFirstChannelConnected(D& daemon, const std::function<void()>& feed) {
+  std::atomic<bool> feeding{true};
+  std::thread feeder([&] {
+    while (feeding.load()) {
+      feed();
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+  });
+  bool connected = false;
+  for (int i = 0; i < 100 && !connected; ++i) {
+    CamStatusReply reply;
+    std::string bytes;
+    if (daemon.Send(1, "STATUS") != 0 || !daemon.Reply(bytes)) break;
+    memcpy(&reply, bytes.data(), std::min(bytes.size(), sizeof(reply)));
+    connected = (reply.status[0] & 3) == qvCamConnected;
+    if (!connected) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  feeding = false;
+  feeder.join();
+  return connected;
+}
 
 }  // namespace camkittest
