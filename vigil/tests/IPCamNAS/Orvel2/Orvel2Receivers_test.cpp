@@ -16,6 +16,7 @@
 #include "IPCamNAS/Orvel2/Orvel2MjpgReceiver.h"
 #include "base/QvAssert.h"
 #include "base/QvClock.h"
+#include "base/utils_text.h"
 #include "support/camkit/CallbackRecorder.h"
 
 namespace orvel2test {
@@ -203,8 +204,9 @@ TEST_F(Orvel2ReceiverTest, AcasBlocksAndTheByteReversingMode) {
 }
 
 TEST_F(Orvel2ReceiverTest, SelfReconnectingReadersWaitTwentySecondsAndStopAtOnce) {
-  CQvManualClock clock;
+  CQvManualClock clock(QvClock().MonotonicMs());
   CQvClockOverride useClock(&clock);
+  GetMsCount();  // the count starts before the clock moves
   COrvel2AudioReceiver audio;
   COrvel2MDReceiver motion;
   ASSERT_TRUE(audio.Connect(0, "127.0.0.1", "", m_cam.Port(), 1, 4096, CRecorder::Data, &m_rec));
@@ -229,19 +231,27 @@ TEST_F(Orvel2ReceiverTest, SelfReconnectingReadersWaitTwentySecondsAndStopAtOnce
 }
 
 TEST_F(Orvel2ReceiverTest, MotionReportsOfTheTwoWindowModes) {
+  // Each piece is sent once the one before was read: after its reports, or
+  // (when it reports nothing) after a pause.
+  struct Piece {
+    std::string text;
+    size_t reportsAfter;
+  };
   struct Case {
     const char* name;
     bool fourWindows;
-    std::vector<std::string> pieces;
+    std::vector<Piece> pieces;
     std::vector<std::string> reports;
   };
   const Case cases[] = {
-      {"four windows: window 2 on, then off", true, {"md2=on\r\n", "md2=off\r\n"}, {"motion:1", "motion:0"}},
-      {"four windows: on twice gives one report", true, {"md1=on\r\n", "md1=on\r\n"}, {"motion:1"}},
-      {"one window: every piece reports", false, {"md1=on\r\n", "md1=on\r\n", "md1=on\r\n"},
+      {"four windows: window 2 on, then off", true, {{"md2=on\r\n", 1}, {"md2=off\r\n", 2}},
+       {"motion:1", "motion:0"}},
+      {"four windows: on twice gives one report", true, {{"md1=on\r\n", 1}, {"md1=on\r\n", 1}}, {"motion:1"}},
+      {"one window: every piece reports", false, {{"md1=on\r\n", 1}, {"md1=on\r\n", 2}, {"md1=on\r\n", 3}},
        {"motion:1", "motion:1", "motion:1"}},
-      {"one window: off wins over on", false, {"md1=on\r\nmd1=off\r\n"}, {"motion:0"}},
-      {"a split off line still ends motion", false, {"md1=on\r\nmd1=o", "ff\r\n"}, {"motion:1", "motion:0"}},
+      {"one window: off wins over on", false, {{"md1=on\r\nmd1=off\r\n", 1}}, {"motion:0"}},
+      {"a split off line still ends motion", false, {{"md1=on\r\nmd1=o", 1}, {"ff\r\n", 2}},
+       {"motion:1", "motion:0"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -250,13 +260,17 @@ TEST_F(Orvel2ReceiverTest, MotionReportsOfTheTwoWindowModes) {
     COrvel2MDReceiver rx;
     if (c.fourWindows) rx.RegisterVivoMDReceiver();
     ASSERT_TRUE(rx.Connect(0, "127.0.0.1", "", cam.Port(), 1, CRecorder::Motion, 3));
-    for (const std::string& piece : c.pieces) {
-      const size_t seen = cam.CountOf(kNotify);
-      ASSERT_TRUE(cam.WaitCount(kNotify, seen > 0 ? seen : 1, 5000));
-      cam.Script(kNotify).Push(piece);
-      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    ASSERT_TRUE(cam.WaitCount(kNotify, 1, 5000));
+    size_t before = 0;
+    for (const Piece& piece : c.pieces) {
+      cam.Script(kNotify).Push(piece.text);
+      if (piece.reportsAfter > before) {
+        ASSERT_TRUE(WaitEvents(piece.reportsAfter));
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      }
+      before = piece.reportsAfter;
     }
-    ASSERT_TRUE(WaitEvents(c.reports.size()));
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     EXPECT_EQ(c.reports, Frames());
   }
@@ -291,9 +305,10 @@ TEST_F(Orvel2ReceiverTest, IoPagePollerWordsAndIntervals) {
   EXPECT_EQ(before + 1, AssertLines());
   EXPECT_EQ(0u, COrvel2IOHandler::PinWord("in1=onwardsXX\r\n", "in", 1));
 
-  CQvManualClock clock;
-  clock.Advance(100000);
+  CQvManualClock clock(QvClock().MonotonicMs());
   CQvClockOverride useClock(&clock);
+  GetMsCount();  // the count starts before the clock moves
+  clock.Advance(100000);
   m_cam.Page("/config/io.cgi", "in1=on\r\nin2=off\r\nout1=on\r\n");
   COrvel2IOHandler io;
   io.RegisterIOStatusCallBack(CRecorder::IO, &m_rec);
