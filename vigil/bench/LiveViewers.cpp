@@ -111,6 +111,7 @@ double Percentile(std::vector<double>& v, double q) {
 struct CLiveViewers::Viewer {
   int camera = 0;
   int fd = -1;
+  bool opened = false;
   bool ended = false;
   // The machine: a packet head being gathered, then its body.
   enum State { kHead, kBody, kText } state = kHead;
@@ -317,12 +318,20 @@ void CLiveViewers::Worker(int index) {
   int ep = epoll_create1(EPOLL_CLOEXEC);
   for (Viewer* v : mine) {
     std::string rest;
-    const bool opened = qvsp ? OpenQvsp(*v, m_o.port, m_o.userSession) : OpenRtsp(*v, m_o.port, &rest);
+    bool opened = false;
+    // A loaded machine may miss a reply's wait; a viewer tries three times.
+    for (int attempt = 0; attempt < 3 && !opened && !m_stop; ++attempt) {
+      if (v->fd >= 0) close(v->fd);
+      v->fd = -1;
+      rest.clear();
+      opened = qvsp ? OpenQvsp(*v, m_o.port, m_o.userSession) : OpenRtsp(*v, m_o.port, &rest);
+    }
     if (!opened) {
       ++m_failed;
       v->ended = true;
       continue;
     }
+    v->opened = true;
     fcntl(v->fd, F_SETFL, fcntl(v->fd, F_GETFL) | O_NONBLOCK);
     v->nextKeepAliveNs = WallNs() + kKeepAliveNs;
     if (!rest.empty()) Feed(*v, qvsp, reinterpret_cast<const uint8_t*>(rest.data()), rest.size(), WallNs());
@@ -371,7 +380,7 @@ CLiveViewers::Summary CLiveViewers::Summarise(long long fromNs, long long toNs) 
   std::vector<double> all;
   for (size_t i = 0; i < m_viewers.size(); ++i) {
     const Viewer& v = *m_viewers[i];
-    if (v.ended && v.fd >= 0) ++s.dropped;
+    if (v.ended && v.opened) ++s.dropped;
     std::vector<double> lags;
     for (const Sample& x : v.samples) {
       if (x.fedNs < fromNs || x.fedNs >= toNs) continue;

@@ -233,6 +233,7 @@ struct Side {
   int port = 0;
   std::string session = "0";
   CpuTimes serverCpu, viewersCpu;
+  long long serverWaits = 0;  // times the server's threads blocked in the window
   long long rssKb = 0, peakKb = 0;
   std::vector<long long> fed;  // frames fed in the window, per camera
   std::string summary;
@@ -365,6 +366,7 @@ int RunBench(const Args& a) {
   const std::string load0 = LoadAverage();
   const auto jiffies0 = MachineJiffies();
   std::vector<CpuTimes> server0, viewers0;
+  for (auto& s : sides) s->serverWaits = ProcessWaits(s->server.Pid());
   for (auto& s : sides) {
     server0.push_back(ProcessCpuTimes(s->server.Pid()));
     viewers0.push_back(ProcessCpuTimes(s->viewers.Pid()));
@@ -378,6 +380,7 @@ int RunBench(const Args& a) {
     Side& s = *sides[i];
     s.serverCpu = ProcessCpuTimes(s.server.Pid()) - server0[i];
     s.viewersCpu = ProcessCpuTimes(s.viewers.Pid()) - viewers0[i];
+    s.serverWaits = ProcessWaits(s.server.Pid()) - s.serverWaits;
     s.rssKb = ProcessStatusKb(s.server.Pid(), "VmRSS");
     s.peakKb = ProcessStatusKb(s.server.Pid(), "VmHWM");
   }
@@ -425,8 +428,15 @@ int RunBench(const Args& a) {
               "not opened/dropped");
   for (auto& s : sides) PrintSide(*s, viewersPerCamera, seconds);
   for (auto& s : sides) {
-    std::printf("%s viewers' process: %.2f CPU s (user %.2f, sys %.2f)\n", s->name.c_str(), s->viewersCpu.Total(),
-                s->viewersCpu.user, s->viewersCpu.sys);
+    std::istringstream in(s->summary);
+    std::string word;
+    long long frames = 0;
+    in >> word >> frames;
+    std::printf("%s: the server's threads blocked %lld times (%.2f per frame delivered, %.1f us of server CPU per "
+                "frame delivered); the viewers' process used %.2f CPU s (user %.2f, sys %.2f)\n",
+                s->name.c_str(), s->serverWaits, frames ? static_cast<double>(s->serverWaits) / frames : 0.0,
+                frames ? s->serverCpu.Total() * 1e6 / frames : 0.0, s->viewersCpu.Total(), s->viewersCpu.user,
+                s->viewersCpu.sys);
   }
   if (sides.size() == 2 && sides[1]->serverCpu.Total() > 0) {
     std::printf("CPU ratio %s/%s: %.3f\n", sides[0]->name.c_str(), sides[1]->name.c_str(),
