@@ -25,9 +25,9 @@
 //          [--window 60] [--fps 25] [--gop 25] [--bitrate 8M]
 //          [--size 1920x1080] [--sides qvsp,rtsp] [--threads 4]
 //          [--perf-seconds 0] [--work DIR]
-// --perf-seconds N records our server with `perf record -g` for N seconds
-// after the window (so the recording weighs on no figure) into
-// DIR/perf_qvsp.data. Build without the sanitizers for figures that mean
+// --perf-seconds N records each server in turn with `perf record -g` for N
+// seconds after the window (so the recording weighs on no figure) into
+// DIR/perf_qvsp.data and DIR/perf_rtsp.data. Build without the sanitizers for figures that mean
 // something.
 //
 // The program is also its own server and viewer processes
@@ -388,13 +388,13 @@ int RunBench(const Args& a) {
   const std::string load1 = LoadAverage();
 
   for (auto& s : sides) {
-    if (s->name != "qvsp" || perfSeconds <= 0) continue;
-    std::printf("perf record of our server, %d s...\n", perfSeconds);
+    if (perfSeconds <= 0) continue;
+    std::printf("perf record of the %s server, %d s...\n", s->name.c_str(), perfSeconds);
     std::fflush(stdout);
     CBenchProcess perf;
     perf.Start({"/usr/bin/perf", "record", "-F", "999", "-g", "-p", std::to_string(s->server.Pid()), "-o",
-                work + "/perf_qvsp.data", "--", "/bin/sleep", std::to_string(perfSeconds)},
-               false, "/dev/null", work + "/perf.log");
+                work + "/perf_" + s->name + ".data", "--", "/bin/sleep", std::to_string(perfSeconds)},
+               false, "/dev/null", work + "/perf_" + s->name + ".log");
     perf.Wait((perfSeconds + 60) * 1000);
   }
   // Frames fed near the window's end are still on their way.
