@@ -12,6 +12,8 @@
 // deleted driver.
 #pragma once
 
+#include <string>
+
 #include "IPCamNAS/Vivotek/VivoEmbeddedInfo.h"
 #include "IPCamNAS/Vivotek/VivoEncoderQuery.h"
 #include "IPCamNAS/Vivotek/VivoMjpgReceiver.h"
@@ -121,6 +123,32 @@ class CVivoIPCam : public CIPCamBaseLite {
   // The RTP header-extension callback of the driver's RTSP streams.
   friend void VivoRTPExtCallback(unsigned char* buffer, int length, void* camera);
 
+  // Connect-time reads (the channel's queue thread). GetParameter reads the
+  // camera's system information and the series' parameters into param and
+  // settles the compression; FALSE when the system information cannot be
+  // read, the series is unknown or the codec text is.
+  virtual BOOL GetParameter(VIVO_PARAM* param);
+  void GetRtspAccessName7000(VIVO_PARAM* param);
+  void GetRtspAccessName(VIVO_PARAM* param, BOOL bUseSecondStream);
+  void GetMjpgAccessName(VIVO_PARAM* param);
+  // Replaces a transport the model does not support (HTTP, TCP, UDP first).
+  void ChooseRtspProtocol(LITE_PROTOCOL& protocol);
+  // The current picture settings; only while connecting or connected.
+  void GetVideoParam(int& brightness, int& contrast, int& saturation, int& hue, int& resolution, int& quality,
+                     int& framerate);
+  // The audio codec of the recorded stream, from the model row's value on
+  // entry; may switch an AAC camera to AMR and raise a 6000-series rate.
+  void GetAudioInfo(IPCamAudioCodec& dwAudioCodec);
+  // The first stream's size; 0 x 0 when unknown or not connected.
+  void Get7000V2Resolution(int& w, int& h);
+  void GetVIVO8000VSParam();
+  BOOL GetCodecType6000(eCompressType& compressType);
+  void GetCodecType(VIVO_PARAM* param);
+  BOOL GetResolutionList(VIVO_PARAM* param);
+  void SetField2Frame();
+  void GetRS485CamID(VIVO_PARAM* param);
+  BOOL CheckIf7000V2ModelSupportJoystick();
+
  protected:
   VIVO_SERIES m_ModelSeries;
   char m_FirmwareVersion[8];
@@ -150,9 +178,31 @@ class CVivoIPCam : public CIPCamBaseLite {
   CVivoSubStreamReceiver m_sub_MjpegReceiver;
 
  private:
-  // Stops and deletes every receiver the driver made and stops the
-  // contained ones.
-  void StopReceivers();
+  // Stops and deletes every receiver the driver made, in the fixed order
+  // (6000, 3000, RTSP, MJPEG, I/O poller).
+  void ReleaseReceivers();
+  // The receiver of the model's series; FALSE when one of its kind is still
+  // held or it did not start.
+  BOOL StartReceiver();
+  BOOL StartMjpeg(const char* accessName);
+  BOOL StartRtsp7000();
+  BOOL StartRtspNewer();
+  void CommonRtspSettings(const std::string& url);
+  std::string Rtsp7000Url() const;
+  std::string RtspNewerUrl() const;
+  BOOL InterleaveAllowed() const;
+  // One GET (or POST) with the channel's account into reply (cleared).
+  BOOL Ask(const char* command, char* reply, int size, BOOL post = FALSE);
+  // Reads count names of one request into 32-byte fields (kept when absent).
+  void ReadNames(const char* cmd, const char* const* names, char (*const* fields)[32], int count);
+  // The camera index of the CGI names (channel - 1), checked against the
+  // model row (assertion line only).
+  int CheckedCamIndex() const;
+  VivoCameraAddress Address() const;
 };
+
+// The 7000 series' stream account written into its RTSP URLs (defaults
+// "admin" and "qulpe"). Never logged.
+void vivoSetSeries7000Account(const char* user, const char* password);
 
 void VivoRTPExtCallback(unsigned char* buffer, int length, void* camera);
