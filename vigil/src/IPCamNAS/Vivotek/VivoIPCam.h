@@ -96,6 +96,52 @@ class CVivoIPCam : public CIPCamBaseLite {
   BOOL GetAudioPacketType(PacketType* type) override;
   BOOL GetVideoPacketType(PacketType* type, const BYTE* frame, int length) override;
   BOOL GetSubStreamParam(LITE_CONNECT_PARAM* param, SUB_STREAM_PARAM* sub) override;
+  // PTZ, presets and outputs (VivoPtz.cpp): nothing is sent unless the
+  // channel is connected. Preset numbers are 0 to 15; others are refused.
+  void SetDOLevel(int pin, bool on) override;
+  DWORD GetPTZCapabilty() override;
+  void PanRight() override;
+  void PanLeft() override;
+  void TiltDown() override;
+  void TiltUp() override;
+  void ZoomWide() override;
+  void ZoomTele() override;
+  void Home() override;
+  void Move(int x, int y) override;
+  void PTZbyJoystick(int x, int y, int z) override;
+  void UpRight() override;
+  void UpLeft() override;
+  void DownRight() override;
+  void DownLeft() override;
+  void FocusNear() override;
+  void FocusFar() override;
+  void AutoFocus() override;
+  void PanStop() override;
+  void TiltStop() override;
+  void ZoomStop() override;
+  void TiltPanStop() override;
+  void SetPreset(BYTE number, const char* name) override;
+  void ClearPreset(BYTE number) override;
+  void GoToPreset(BYTE number) override;
+  void GetPresetParam(int& maxPresetNum, BOOL& hasIndex) override;
+  const TCHAR* GetPresetName(int number) override;
+  BOOL SyncPresetPoint() override;
+  BOOL SupportHome() override;
+  BOOL SupportMove() override;
+  BOOL AllowContinuePatrol() override;
+  BOOL AllowPresetClearAll() override;
+  BOOL UsingUTF8PresetName() override;
+  DWORD AdditionalPresetNameRule() override;
+  // One step command ("move=right", "zoom=tele", ...) in the series' form.
+  void OnPtzFocus(const char* command);
+  // The camera's pan, tilt and zoom speeds as joystick speeds; FALSE when
+  // the series has none or the request failed.
+  BOOL GetWebPTZSpeed();
+  int NormalizeWebSpeedToJoyStickSpeed(int webSpeed) const;
+
+  // The CIF and QCIF sub-streams of the newer series (see VivoSubStreams.cpp).
+  BOOL OnDualStreamingConnect(DUAL_STREAM_TYPE t) override;
+  BOOL OnDualStreamingDisconnect(DUAL_STREAM_TYPE t) override;
 
   int GetModelSeries() const { return m_ModelSeries; }
   long GetID() const { return CIPCamBaseLite::GetID(); }
@@ -199,6 +245,21 @@ class CVivoIPCam : public CIPCamBaseLite {
   // model row (assertion line only).
   int CheckedCamIndex() const;
   VivoCameraAddress Address() const;
+  BOOL Connected() const;
+  int CamNum() const;
+  // Newer series with joystick capability 1 and built-in PTZ.
+  BOOL JoystickCamera() const;
+  // A continuous command of a joystick camera, sent with the camera's
+  // speeds; FALSE when command is not one or the camera is not one.
+  BOOL SendContinuous(const char* command);
+  void Diagonal(const char* both, const char* first, const char* second);
+  BOOL SendGet(const std::string& url);
+  BOOL SendOrder(const std::string& url, BOOL post);
+  std::string PresetUrl(const char* oldForm, const char* oldFormCam, const char* newerForm,
+                        const std::string& value) const;
+  std::string DefaultPresetName(BYTE number) const;
+  // Models at least 1600 pixels wide get a receiver per sub-stream.
+  BOOL WideSubStream() const;
 };
 
 // The 7000 series' stream account written into its RTSP URLs (defaults
