@@ -23,6 +23,14 @@ class CVivoProbe : public CVivoIPCam {
     SetChStatus(status);
   }
   void SetProtocol(LITE_PROTOCOL p) { m_Protocol = p; }
+  void SetCompress(eCompressType c) { m_CompressType = c; }
+  // A joystick camera when caps has 0x02 and joystick is 1.
+  void SetPtz(DWORD caps, BOOL joystick, int maxSpeed = 5) {
+    m_currParam.m_dwPTZCaps = caps;
+    m_b7000V2SupportJoystick = joystick;
+    m_i7000V2SupportJoystickMaxSpeed = maxSpeed;
+  }
+  const char* Preset(int i) const { return m_PresetName[i]; }
   VIVO_PARAM& Param() { return m_currParam; }
   VIVO_AUDIO_INFO& Audio() { return m_AudioInfo; }
   const char* Firmware() const { return m_FirmwareVersion; }
