@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "IPCamNAS/Vivotek/VivoFakeCamera.h"
+#include "IPCamNAS/Vivotek/VivoHttpHelper.h"
 #include "IPCamNAS/Vivotek/VivoIPCam.h"
 
 namespace vivotest {
@@ -20,6 +21,8 @@ class CVivoProbe : public CVivoIPCam {
     strcpy(m_Password, kPassword);
     m_Port = port;
     m_Channel = channel;
+    m_ID = 0;
+    vivoBuild64Auth(m_UserName, m_Password, m_Base64Auth, sizeof(m_Base64Auth));
     SetChStatus(status);
   }
   void SetProtocol(LITE_PROTOCOL p) { m_Protocol = p; }
