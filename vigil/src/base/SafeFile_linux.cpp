@@ -100,3 +100,10 @@ BOOL QvAppendFileNoFollow(const char* path, const std::string& content) {
   if (path == nullptr) return FALSE;
   return WriteOpened(open(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644), content);
 }
+
+BOOL QvCreateNewFile(const char* path) {
+  if (path == nullptr) return FALSE;
+  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return FALSE;
+  return close(fd) == 0;
+}

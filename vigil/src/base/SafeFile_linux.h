@@ -40,3 +40,8 @@ BOOL QvWriteFileNoFollow(const char* path, const std::string& content, BOOL bExc
 // following a symbolic link in its last component or blocking on a FIFO.
 // TRUE only when every byte was written and the file closed cleanly.
 BOOL QvAppendFileNoFollow(const char* path, const std::string& content);
+
+// Creates an empty file at path only when no entry of any kind stands there
+// (O_CREAT | O_EXCL | O_NOFOLLOW): a planted link or file makes it fail, and
+// nothing is ever created through a link. TRUE when this call created it.
+BOOL QvCreateNewFile(const char* path);

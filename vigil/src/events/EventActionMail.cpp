@@ -1,10 +1,13 @@
 // The mail members of CEventActionManager: "email.ini" and the address book.
 #include <cstdlib>
 
+#include "base/Globals.h"
 #include "base/IniFile.h"
 #include "base/QvAssert.h"
 #include "base/utils_files.h"
 #include "events/EventActionManager.h"
+#include "events/NotifyAction.h"
+#include "events/SettingsFile.h"
 
 namespace {
 
@@ -18,11 +21,9 @@ int DecimalOr(const std::string& text, int fallback) {
 }  // namespace
 
 BOOL CEventActionManager::LoadSmtpEmail(const char* iniFilename) {
-  char* location = GetIniLocation(iniFilename ? iniFilename : "", INI_PERM_RO);
-  if (location == nullptr) return FALSE;
-  CIniFile ini(location, INI_MODE_RO);
-  free(location);
-  if (!ini.IsOpened()) return FALSE;
+  std::unique_ptr<CIniFile> file = OpenSettingsFile(iniFilename);
+  if (!file) return FALSE;
+  CIniFile& ini = *file;
 
   HotlineOption option;
   option.szSMTP = ini.GetValue("Address", "SMTP");
@@ -88,4 +89,30 @@ void CEventActionManager::GetAddressBook(std::vector<ContactInfo>& book) {
 
 void CEventActionManager::FormatContactor(const QvString& NameList, std::vector<QvString>& Result) {
   for (const QvString& piece : SplitPieces(NameList, ";")) Result.push_back(piece);
+}
+
+BOOL CEventActionManager::CheckActionContactor(EventItem& event) {
+  for (ActionParam& entry : event.action) {
+    if (entry.pAction == nullptr || entry.pAction->getType() != Notify_EMail) continue;
+    std::vector<QvString> names;
+    FormatContactor(entry.option, names);
+    for (const QvString& name : names) {
+      bool found = false;
+      for (const ContactInfo& c : m_ContactList) found = found || c.Name == name;
+      if (!found) return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+BOOL CEventActionManager::SetAddressBook(const std::vector<ContactInfo>& book) {
+  CQvAutoLock rules(&m_EventCritSec);
+  CQvAutoLock lock(&m_OptionCritSec);
+  m_ContactList = book;
+  BOOL ok = TRUE;
+  for (int c = 0; m_ChannelEvent != nullptr && c < MAX_NUM_OF_IPCAM; ++c)
+    for (EventItem& rule : m_ChannelEvent[c]) ok = CheckActionContactor(rule) && ok;
+  for (EventItem& rule : m_DInputEvent) ok = CheckActionContactor(rule) && ok;
+  for (EventItem& rule : m_SystemEvent) ok = CheckActionContactor(rule) && ok;
+  return ok;
 }

@@ -4,131 +4,137 @@
 #include "base/QvAssert.h"
 #include "base/utils_text.h"
 #include "core/DaemonTrace.h"
-#include "core/IPCamConstLite.h"
 #include "core/IPCamMonitor.h"
+#include "events/NotifyAction.h"
+#include "servers/QVSPServer.h"
 
-namespace {
+const char* const MotionEventName = "Motion";
+const char* const SignalLostEventName = "Connection Lost";
+const char* const DIEventNameFormat = "%s - Input:%d";
 
-// How often the thread looks at the reload flags.
-constexpr DWORD kTurnMs = 100;
-// Device numbers from here on are camera pins.
-constexpr unsigned long kCameraPinBase = 60000;
-
-void TakeFlag(NotifyModifyIni& flag, const char* what) {
-  if (!flag.GetValue()) return;
-  flag.SetValue(0);
-  DaemonTrace("event engine stand-in: reload %s", what);
-}
-
-}  // namespace
-
-CEventActionManager::CEventActionManager() : m_bInitialized(false), m_bRunning(false) {}
+CEventActionManager::CEventActionManager()
+    : m_ChannelEvent(nullptr),
+      m_PosEvent(nullptr),
+      m_PosCount(0),
+      m_bRunning(FALSE),
+      m_dwEvent(GetMsCount()),
+      m_bInitialize(FALSE),
+      m_ChannelCount(NUM_OF_IPCAM),
+      m_pNotifyAction(nullptr) {}
 
 CEventActionManager::~CEventActionManager() {
+  if (m_bInitialize.load()) UnInitialize();
   if (ThreadExists()) {
-    CallWorker(0);
+    CallWorker(EC_STOP);
     Close(10000, FALSE);
   }
+  delete[] m_ChannelEvent;
+  delete[] m_PosEvent;
 }
 
 BOOL CEventActionManager::Initialize() {
-  if (!ThreadExists() && !Create()) return FALSE;
-  m_bInitialized.store(true);
+  {
+    CQvAutoLock lock(&m_EventCritSec);
+    if (m_ChannelEvent == nullptr) m_ChannelEvent = new std::vector<EventItem>[MAX_NUM_OF_IPCAM];
+  }
+  if (m_pNotifyAction == nullptr) {
+    m_pNotifyAction = new INotifyAction*[Notify_Total];
+    for (int i = 0; i < Notify_Total; ++i) m_pNotifyAction[i] = CreateNotifyAction(static_cast<ACTION_TYPE>(i));
+  }
+  LoadIODevice("camera.ini");
+  LoadEventAction("eventaction.ini");
+  LoadSmtpEmail("email.ini");
+  InitPosParam();
+  if (!ThreadExists()) Create();
+  m_bInitialize.store(TRUE);
+  return TRUE;
+}
+
+BOOL CEventActionManager::UnInitialize() {
+  {
+    CQvAutoLock lock(&m_EventCritSec);
+    m_bRunning.store(FALSE);
+  }
+  m_bInitialize.store(FALSE);
+  if (ThreadExists()) {
+    CallWorker(EC_STOP);
+    Close(10000, FALSE);
+  }
+  CQvAutoLock lock(&m_EventCritSec);
+  delete[] m_ChannelEvent;
+  m_ChannelEvent = nullptr;
+  delete[] m_PosEvent;
+  m_PosEvent = nullptr;
+  if (m_pNotifyAction != nullptr) {
+    for (int i = 0; i < Notify_Total; ++i) delete m_pNotifyAction[i];
+    delete[] m_pNotifyAction;
+    m_pNotifyAction = nullptr;
+  }
   return TRUE;
 }
 
 BOOL CEventActionManager::Start() {
-  if (!m_bInitialized.load() || m_bRunning.load()) return FALSE;
-  m_bRunning.store(true);
-  DaemonTrace("event engine stand-in: rules on");
+  CQvAutoLock lock(&m_EventCritSec);
+  if (!m_bInitialize.load() || m_bRunning.load()) return FALSE;
+  m_bRunning.store(TRUE);
   return TRUE;
 }
 
 BOOL CEventActionManager::Stop() {
-  if (!m_bInitialized.load() || !m_bRunning.load()) return FALSE;
-  m_bRunning.store(false);
-  DaemonTrace("event engine stand-in: rules off");
+  CQvAutoLock lock(&m_EventCritSec);
+  if (!m_bInitialize.load() || !m_bRunning.load()) return FALSE;
+  m_bRunning.store(FALSE);
   return TRUE;
 }
 
-BOOL CEventActionManager::HandleExceptionEvent(EVENT_TYPE type) {
-  {
-    CQvAutoLock lock(&m_csDevices);
-    m_exceptionEvents.push_back(type);
-  }
-  if (!m_bRunning.load()) return FALSE;
-  DaemonTrace("event engine stand-in: exception event %d", static_cast<int>(type));
-  return FALSE;
+INotifyAction* CEventActionManager::GetNotifyAction(int index) {
+  if (m_pNotifyAction == nullptr || index < 0 || index >= Notify_Total) return nullptr;
+  return m_pNotifyAction[index];
 }
 
-BOOL CEventActionManager::GetIOBOXName(unsigned long ioBoxId, QvString& name) {
-  QV_ASSERT_FAILF("unknown I/O box %lu", ioBoxId);
-  name.Format("IOBOX %u", static_cast<unsigned>(ioBoxId));
-  return FALSE;
+namespace {
+
+// Takes a reload flag the command loop set; true when it was set.
+bool TakeFlag(NotifyModifyIni& flag, const char* what) {
+  if (!flag.GetValue()) return false;
+  flag.SetValue(FALSE);
+  DaemonTrace("event engine: reload %s", what);
+  return true;
 }
 
-void CEventActionManager::GetIODevice(std::vector<IODevInfo>& out) {
-  CQvAutoLock lock(&m_csDevices);
-  out = m_devices;
-}
-
-BOOL CEventActionManager::SetOutput(unsigned long pinID, bool on) {
-  {
-    CQvAutoLock lock(&m_csDevices);
-    IOPinInfo* found = nullptr;
-    for (IODevInfo& device : m_devices) {
-      for (IOPinInfo& pin : device.DOs) {
-        if (!found && pin.dwPinID == pinID) found = &pin;
-      }
-    }
-    if (!found) return FALSE;
-    found->dwStartTime = on ? GetMsCount() : 0;
-    m_outputLog.emplace_back(static_cast<DWORD>(pinID), on);
-  }
-  // Outside the engine's lock: the monitor takes its channel lock.
-  if (pinID >= kCameraPinBase && g_pIPCamMonitor) {
-    int camera = 0;
-    int pin = 0;
-    BOOL input = FALSE;
-    GetCamPinFromDeviceID(static_cast<int>(pinID), camera, pin, input);
-    if (!input) g_pIPCamMonitor->SetDOLevel(camera, pin, on);
-  }
-  return TRUE;
-}
-
-void CEventActionManager::AddIODevice(const IODevInfo& device) {
-  CQvAutoLock lock(&m_csDevices);
-  m_devices.push_back(device);
-}
-
-std::vector<std::pair<DWORD, bool>> CEventActionManager::GetOutputLog() {
-  CQvAutoLock lock(&m_csDevices);
-  return m_outputLog;
-}
-
-std::vector<EVENT_TYPE> CEventActionManager::GetExceptionEvents() {
-  CQvAutoLock lock(&m_csDevices);
-  return m_exceptionEvents;
-}
+}  // namespace
 
 DWORD CEventActionManager::ThreadProc() {
+  DWORD last = 0;
   for (;;) {
+    if (TakeFlag(g_EventActionNotifyModifyIni, "event actions")) LoadEventAction("eventaction.ini");
+    if (TakeFlag(g_EmailNotifyModifyIni, "mail settings")) LoadSmtpEmail("email.ini");
+    if (TakeFlag(g_CameraNotifyModifyIni, "camera devices")) LoadIODevice("camera.ini");
+    if (TakeFlag(g_IOBoxNotifyModifyIni, "I/O boxes")) {
+      LoadIODevice("camera.ini");
+      if (g_pQvspServer) g_pQvspServer->SendIODeviceInfoToLiveViewer();
+    }
+    if (TakeFlag(g_IOPinNotifyModifyIni, "I/O pins")) {
+      LoadIODevice("camera.ini");
+      LoadEventAction("eventaction.ini");
+      if (g_pQvspServer) g_pQvspServer->SendIODeviceInfoToLiveViewer();
+    }
     DWORD request = 0;
     if (CheckRequest(&request)) {
       Reply(0);
-      if (request == 0) return 0;
+      if (request == EC_STOP) return 0;
+      continue;  // other requests are acknowledged only
     }
-    TakeFlag(g_EventActionNotifyModifyIni, "event actions");
-    TakeFlag(g_EmailNotifyModifyIni, "mail settings");
-    TakeFlag(g_CameraNotifyModifyIni, "camera devices");
-    TakeFlag(g_IOBoxNotifyModifyIni, "I/O boxes");
-    TakeFlag(g_IOPinNotifyModifyIni, "I/O pins");
-    SleepMs(kTurnMs);
+    DWORD now = GetMsCount();
+    if (now - last > 798) {
+      HandleSystemEvent();
+      last = now;
+    }
+    SleepMs(1);
   }
 }
 
-BOOL CEventActionManager::SetAddressBook(const std::vector<ContactInfo>& book) {
+std::vector<EVENT_TYPE> CEventActionManager::GetExceptionEvents() {
   CQvAutoLock lock(&m_OptionCritSec);
-  m_ContactList = book;
-  return TRUE;
+  return m_exceptionEvents;
 }

@@ -1,71 +1,116 @@
-// STAND-IN for the event engine (CEventActionManager) until the events and
-// notifications subsystem is built. It keeps the engine's life cycle and its
-// thread, which takes the five reload flags the command loop sets and traces
-// each reload; it runs no rule. Its I/O devices are those given to
-// AddIODevice (the real engine loads them from its settings); SetOutput
-// switches their outputs as the real one does (camera outputs through the
-// camera monitor) and keeps a log of the switches and of the exception
-// events it was asked to handle, so tests can check them.
+// CEventActionManager, the daemon's event engine (g_pEventManager): it holds
+// the event rules of "eventaction.ini" and "poseventaction.ini", runs one
+// thread that reloads flagged settings files and checks the system
+// conditions (disk exhausted, disk abnormal, power-on, daily report) every
+// ~0.8 s, fires the exception rules other threads report, answers the live
+// server whether a rule is active now, and when a rule's event begins or
+// ends writes the event log, pushes the event to live viewers and runs the
+// rule's notify actions in order. It also keeps the mail settings and
+// address book (EventActionMail.cpp).
 //
-// Threads: Initialize, Start and Stop on the daemon's main thread; the other
-// operations from any thread.
+// Threads: Initialize, Start, Stop and UnInitialize on the daemon's main
+// thread; IsEventEnabled on the live server's threads; HandleExceptionEvent
+// on any thread; the loaders and HandleSystemEvent on the engine's thread
+// (and Initialize). Everything else from any thread.
+// Locks: m_EventCritSec (rule lists, their run-time fields, the running
+// flag) before m_OptionCritSec (mail settings, address book, I/O devices);
+// neither is re-entrant. TriggerActions runs under m_EventCritSec and the
+// actions it calls take their own locks (never m_EventCritSec).
+//
+// The I/O device registry (IODeviceRegistry.cpp) keeps the cameras with
+// inputs or outputs and the network I/O boxes.
 #pragma once
 
 #include <atomic>
 #include <utility>
 #include <vector>
 
+#include "base/DateTime_linux.h"
+#include "base/IniFile.h"
 #include "base/QvString_linux.h"
 #include "base/Types.h"
 #include "base/wxutil_linux.h"
+#include "IODevice/IOBOXManager.h"
 #include "events/EventHandler.h"
+#include "events/IODeviceInfo.h"
 #include "events/EventKinds.h"
+#include "events/EventRule.h"
 #include "events/MailSettings.h"
 
-// One output or input pin of an I/O device.
-struct IOPinInfo {
-  DWORD dwPinID = 0;
-  DWORD dwStartTime = 0;  // GetMsCount when switched on; 0 when off
-  DWORD dwDuration = 0;   // ms; 0: no limit
-};
+class INotifyAction;
 
-// One I/O device (camera or I/O box) with its 16 output pins.
-struct IODevInfo {
-  IOPinInfo DOs[16];
-};
+// Requests of the engine's thread handshake; only EC_STOP has an effect.
+enum EventActionCmd { EC_STOP = 0, EC_CANCELEVENT, EC_SYSTEMEVENT, EC_DIGITALINPUT, EC_SIGNALLOST, EC_IMAGEREADY };
+
+// Rule names the loader gives.
+extern const char* const MotionEventName;      // "Motion"
+extern const char* const SignalLostEventName;  // "Connection Lost"
+extern const char* const DIEventNameFormat;    // "%s - Input:%d"
+
+// The common keys of one rule section; FALSE for a null or empty section name.
+BOOL FetchCommonSettings(CIniFile& iniEA, const char* eventSectionName, EventItem& eventItem);
+BOOL WriteCommonSettings(CIniFile& iniEA, const char* eventSectionName, EventItem& eventItem);
 
 class CEventActionManager : public CQvThread {
  public:
+  static const int kPosLists = 4;
+
   CEventActionManager();
   ~CEventActionManager() override;
 
-  // Starts the engine's thread; TRUE.
+  // Builds the rule lists and actions, loads "camera.ini" devices,
+  // "eventaction.ini", "email.ini" and "poseventaction.ini", starts the
+  // thread. Evaluation stays off until Start. TRUE.
   BOOL Initialize();
-  // Rules are evaluated from now on: TRUE when initialized and not running.
+  // Stops evaluation and the thread, drops the camera and POS lists and the
+  // actions. TRUE.
+  BOOL UnInitialize();
+  // FALSE when not initialised or already running (Start) / not running (Stop).
   BOOL Start();
-  // Stops rule evaluation; the thread keeps running.
   BOOL Stop();
-  // FALSE when not running; the stand-in fires nothing and gives FALSE.
-  BOOL HandleExceptionEvent(EVENT_TYPE type);
-  // The stand-in knows no box: "IOBOX %u" and FALSE.
-  BOOL GetIOBOXName(unsigned long ioBoxId, QvString& name);
-  // Replaces out with copies of the I/O devices.
-  void GetIODevice(std::vector<IODevInfo>& out);
-  // Switches the first output whose dwPinID is pinID: its start time becomes
-  // GetMsCount() when on, 0 when off; a camera pin (device number 60000 +
-  // 32 x camera + pin + 16) is set through CIPCamMonitor::SetDOLevel. FALSE
-  // when no output has that pin.
-  BOOL SetOutput(unsigned long pinID, bool on);
 
-  // ---- Rule questions of the live server (stand-in: EventEnabledStandin.cpp)
-  // Whether a rule for the event is active; the stand-in answers what
-  // SetEventEnabled said (FALSE otherwise), whatever param and extra are.
-  BOOL IsEventEnabled(int category, EVENT_TYPE type, const char* param, int extra);
-  void SetEventEnabled(int category, EVENT_TYPE type, BOOL enabled);
-  // Pushes the I/O boxes' input states to the live viewers; the stand-in
-  // counts the calls.
-  void TriggerIOBOXOnScreenNotify(int category, EVENT_TYPE type);
-  int OnScreenNotifyCount() const { return m_onScreenNotifies; }
+  // Whether a rule for this event is active now. category 1..9: the
+  // camera's first rule of the type decides; Category_Digital_Input: any
+  // enabled, active rule whose module text (extraInfo, NUL within
+  // extraInfoLen bytes) equals it; Category_System: the first system rule of
+  // the type.
+  BOOL IsEventEnabled(EVENT_CATEGORY category, EVENT_TYPE type, const void* extraInfo, int extraInfoLen);
+  // Fires the first exception-mode system rule of the type, window or not;
+  // TRUE when one fired. FALSE while stopped.
+  BOOL HandleExceptionEvent(EVENT_TYPE type);
+  // One pass over the system rules (the thread's turn).
+  void HandleSystemEvent();
+  // One pass over the camera rules for connection loss and motion.
+  void HandleSignalLost();
+  void HandleChannelEvent(int /*ch*/) {}
+  // The current state of a system rule's condition.
+  BOOL DetectSystemEvent(EventItem& event, QvString& desc);
+  BOOL IsNeedExecute(const EventItem& event);
+  // Time-of-day window, minute resolution, both ends inclusive; a start
+  // after the end spans midnight.
+  static BOOL TimeInRange(const CDateTime& time, const CDateTime& start, const CDateTime& end);
+  // The daily run window: the target minute and the one after it.
+  static BOOL TimeIsExecutedTime(const CDateTime& time, const CDateTime& targettime);
+  // Event log line, viewer push, statistics bits and the rule's actions.
+  // REQUIRES: m_EventCritSec held.
+  void TriggerActions(EventItem& event, CDateTime now, int channel_index = -1, int width = 0, int height = 0,
+                      BYTE* pYV12Buf = nullptr);
+  INotifyAction* GetNotifyAction(int index);
+
+  // ---- Rule files (EventRuleFile.cpp) ------------------------------------
+  // Replaces the camera, digital-input and system rules from the file under
+  // the settings folder. FALSE (rules kept) when it cannot be read.
+  BOOL LoadEventAction(const char* iniFilename);
+  // Writes the rules to the path (after copying it to backFilename when given).
+  BOOL SaveEventAction(const char* iniFilename, const char* backFilename);
+  BOOL InitPosParam();
+  BOOL LoadPosEventAction(const char* iniFilename);
+  BOOL SavePosEventAction(const char* iniFilename, const char* backFilename);
+
+  // Copies of the rules (tests and the web's rule checks).
+  std::vector<EventItem> GetChannelRules(int channel);
+  std::vector<EventItem> GetSystemRules();
+  std::vector<EventItem> GetDigitalInputRules();
 
   // ---- Mail settings and address book (EventActionMail.cpp) ---------------
   // Each takes the option lock for its whole run.
@@ -83,33 +128,101 @@ class CEventActionManager : public CQvThread {
   void GetAddressBook(std::vector<ContactInfo>& book);
   // The non-empty pieces of NameList between ";" appended to Result. No lock.
   static void FormatContactor(const QvString& NameList, std::vector<QvString>& Result);
-  // Replaces the book (the file is not written). The stand-in holds no rules
-  // to check against it: TRUE.
+  // Every contact named by the rule's e-mail actions is in the book. No lock.
+  BOOL CheckActionContactor(EventItem& event);
+  // Replaces the book (the file is not written), then checks every camera,
+  // digital-input and system rule against it: TRUE when all pass.
   BOOL SetAddressBook(const std::vector<ContactInfo>& book);
   CEventHandler& GetEventHandler() { return m_EventHandler; }
 
-  // ---- Stand-in feed and readers ------------------------------------------
+  // ---- I/O device registry (IODeviceRegistry.cpp) -------------------------
+  // Each takes the option lock while it reads or changes records.
+
+  // Rebuilds the camera records from the file (under the settings folder),
+  // then loads "iobox.ini". FALSE (list kept) when it cannot be read.
+  BOOL LoadIODevice(const char* iniFilename);
+  // Replaces the box records and the box connections. FALSE (nothing
+  // changed) when the file cannot be read.
+  BOOL LoadIOBOXDevice(const char* iniFilename);
+  // Replaces option with copies of all records (status 0).
+  void GetIODevice(std::vector<IODevInfo>& option);
+  // A copy of the record named szName (exact), status included; FALSE when
+  // none. Records never leave the lock, so a reload cannot free one in use.
+  BOOL GetIODevice(const QvString& szName, IODevInfo& device);
+  // Not offered: an assertion line and FALSE.
+  BOOL SetIODevice(const std::vector<IODevInfo>& devices);
+  // Pin id of input (bInput 1) or output pin of the slot's record;
+  // 0xFFFFFFFF with an assertion line for no record or a pin outside 0..15.
+  DWORD GetIOPinID(int iChannelIndex, int iPin, int bInput);
+  // Display name of a pin, "Input %d"/"Output %d" when it has none; FALSE
+  // (default text) for no record or a pin outside 0..15.
+  BOOL GetIOPinName(int iChannelIndex, int bIsInput, int iIOIndex, QvString& sPinName);
+  // DeviceName of the box, else "IOBOX %u"; FALSE when no record has the id.
+  BOOL GetIOBOXName(DWORD dwIOBOXID, QvString& sIOBOXName);
+  void SetIOBOXOutput(DWORD dwIOBOXID, int iPin, int bOn);
+  // Switches the first output (list order) whose pin id is dwDeviceID; FALSE
+  // when none. The level goes to the box or camera after the lock is released.
+  BOOL SetOutput(DWORD dwDeviceID, bool bStatus);
+  // Switches output pin of the slot's first record.
+  BOOL SetOutput(int cam_id, int pin, bool on);
+  // Sends a level PrepareOutput made (no lock held).
+  void SendOutput(const OutputOrder& order);
+  void ResetAllIODevice(bool /*outClear*/) {}
+  // aState: 25 slots x 32 (inputs 0-15, outputs 16-31); all zeroed first.
+  void ReadIOState(int* aState);
+  void ReadDigitalInput();
+  // One pass of the digital-input rules over the current inputs.
+  void HandleDigitalInput();
+  // Every digital-output action of the rule names a registered device.
+  BOOL CheckActionDevice(EventItem& event);
+  // Re-sends the on-screen actions of the input rules of type that are on;
+  // FALSE for a category other than Category_Digital_Input.
+  BOOL TriggerIOBOXOnScreenNotify(EVENT_CATEGORY category, EVENT_TYPE type);
+  CIOBOXManager& GetIOBOXManager() { return m_vIOBOXManager; }
+
+  // Test seams: a record appended as is, and the switches made so far.
   void AddIODevice(const IODevInfo& device);
   std::vector<std::pair<DWORD, bool>> GetOutputLog();
+  // The exception events reported so far (running or not).
   std::vector<EVENT_TYPE> GetExceptionEvents();
 
  protected:
   DWORD ThreadProc() override;
 
  private:
-  std::atomic<bool> m_bInitialized;
-  std::atomic<bool> m_bRunning;
-  CQvCritSec m_csDevices;
-  // Guarded by m_csDevices.
-  std::vector<IODevInfo> m_devices;
-  std::vector<std::pair<DWORD, bool>> m_outputLog;
-  std::vector<EVENT_TYPE> m_exceptionEvents;
-  std::vector<std::pair<int, EVENT_TYPE>> m_enabledEvents;  // guarded by m_csDevices
-  std::atomic<int> m_onScreenNotifies{0};
+  void ClearRules();  // REQUIRES: m_EventCritSec held
+  void LoadCameraRules(CIniFile& ini);
+  void LoadDigitalInputRules(CIniFile& ini);
+  void LoadSystemRules(CIniFile& ini);
+  void ApplyInputPolarity(const QvString& module, int slot, int pin, BOOL normallyClosed);
+  void ReadActions(CIniFile& ini, const char* section, EventItem& rule);
+  void WriteActions(CIniFile& ini, const char* section, EventItem& rule);
+  void PushEvent(EventItem& event, int channel_index);
+  BOOL RuleActiveNow(const EventItem& rule, const CDateTime& now) const;
 
-  // The option lock: guards the mail settings and the address book.
+  // Guarded by m_EventCritSec.
+  CQvCritSec m_EventCritSec;
+  std::vector<EventItem>* m_ChannelEvent;  // 9 lists; null until Initialize
+  std::vector<EventItem> m_SystemEvent;
+  std::vector<EventItem> m_DInputEvent;
+  std::vector<EventItem>* m_PosEvent;  // kPosLists lists; null until InitPosParam
+  int m_PosCount;
+  std::atomic<BOOL> m_bRunning;  // written under the lock, read without
+  DWORD m_dwEvent;
+
+  // Set by Initialize / UnInitialize on the main thread.
+  std::atomic<BOOL> m_bInitialize;
+  int m_ChannelCount;
+  INotifyAction** m_pNotifyAction;  // Notify_Total entries; null until Initialize
+
+  // The option lock: guards the mail settings, the address book and the devices.
   CQvCritSec m_OptionCritSec;
   HotlineOption m_HotlineOption;
   std::vector<ContactInfo> m_ContactList;
   CEventHandler m_EventHandler;  // no state shared between sends
+  std::vector<IODevInfo> m_IODevInfo;
+  std::vector<std::pair<DWORD, bool>> m_outputLog;
+  std::vector<EVENT_TYPE> m_exceptionEvents;
+
+  CIOBOXManager m_vIOBOXManager;  // thread-safe on its own
 };

@@ -201,16 +201,17 @@ void CQVSPServer::OnStreamPlayed(int cameraIndex) {
   UpdateIMVCameraPosition(id);
   CEventActionManager* events = g_pEventManager;
   if (!events) return;
-  if (events->IsEventEnabled(cameraIndex, Event_SignalLost, nullptr, -1)) {
+  const EVENT_CATEGORY camera = static_cast<EVENT_CATEGORY>(cameraIndex);
+  if (events->IsEventEnabled(camera, Event_SignalLost, nullptr, -1)) {
     SendEventActionToLiveViewer(Event_SignalLost, FALSE, "", id);
   }
-  if (events->IsEventEnabled(cameraIndex, EVENT_ONEDGE_MOTION, nullptr, -1)) {
+  if (events->IsEventEnabled(camera, EVENT_ONEDGE_MOTION, nullptr, -1)) {
     const BOOL motion = g_pIPCamMonitor && g_pIPCamMonitor->GetMotionValue(ch);
     SendEventActionToLiveViewer(EVENT_ONEDGE_MOTION, motion ? TRUE : FALSE, "", id);
   }
-  QvString camera;
-  camera.Format("Camera %d", cameraIndex);
-  if (events->IsEventEnabled(Category_Digital_Input, Digital_Input, camera.c_str(), 64)) {
+  QvString module;
+  module.Format("Camera %d", cameraIndex);
+  if (events->IsEventEnabled(Category_Digital_Input, Digital_Input, module.c_str(), 64)) {
     const DWORD inputs = g_pIPCamMonitor ? g_pIPCamMonitor->GetDIStatus(ch) : 0;
     const BOOL on = (inputs & g_statInfo.g_bDigitalInputPinsEnableStatusForEvent[ch]) != 0;
     SendEventActionToLiveViewer(Digital_Input, on, "", id);

@@ -223,10 +223,10 @@ TEST_F(PTZTest, TimedOutputsSwitchOffOnTime) {
   g_pEventManager = &events;
   const DWORD timedPin = 60000 + 32 * 0 + 16 + 1;
   const DWORD steadyPin = 60000 + 32 * 0 + 16 + 2;
-  IODevInfo device;
-  device.DOs[0].dwPinID = timedPin;
-  device.DOs[0].dwDuration = 5000;
-  device.DOs[1].dwPinID = steadyPin;
+  IODevInfo device;  // output n sits at index n
+  device.DOs[1].dwPinID = timedPin;
+  device.DOs[1].dwDuration = 5000;
+  device.DOs[2].dwPinID = steadyPin;
   events.AddIODevice(device);
   ASSERT_TRUE(events.SetOutput(timedPin, true));
   ASSERT_TRUE(events.SetOutput(steadyPin, true));

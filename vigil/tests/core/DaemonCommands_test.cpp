@@ -151,7 +151,7 @@ TEST_F(DaemonCommandTest, ReconnectCommandsRereadTheCameraSettings) {
   // sends no acknowledgement.
   std::remove(root.Path("/etc/nvr/camera.ini").c_str());
   ASSERT_TRUE(daemon.SendAndSync(1, "CAMMOD"));
-  EXPECT_TRUE(daemon.WaitFor("event engine stand-in: reload camera devices\n"));
+  EXPECT_TRUE(daemon.WaitFor("event engine: reload camera devices\n"));
   ASSERT_TRUE(daemon.SendAndSync(1, "RECONN1"));
   EXPECT_FALSE(daemon.Reply(bytes, 200));
   ASSERT_TRUE(daemon.SendAndSync(20, "CAMMOD"));
@@ -173,10 +173,10 @@ TEST_F(DaemonCommandTest, ReloadCommandsReachTheirOwners) {
     const char* word;
     const char* effect;  // a trace line the command causes
   } cases[] = {
-      {1, "EVTACT", "event engine stand-in: reload event actions"},
-      {1, "EMAIL", "event engine stand-in: reload mail settings"},
-      {256, "IOBOXMOD", "event engine stand-in: reload I/O boxes"},
-      {256, "IOPINMOD", "event engine stand-in: reload I/O pins"},
+      {1, "EVTACT", "event engine: reload event actions"},
+      {1, "EMAIL", "event engine: reload mail settings"},
+      {256, "IOBOXMOD", "event engine: reload I/O boxes"},
+      {256, "IOPINMOD", "event engine: reload I/O pins"},
       {1, "RECSCHE", "scheduler stand-in: schedule reloaded"},
       {1, "STARTMANUREC", "live server: manual recording 1"},
       {1, "STOPMANUREC", "live server: manual recording 0"},
@@ -209,9 +209,9 @@ TEST_F(DaemonCommandTest, LoginNotesAndArchiveResultsReachTheSystemLog) {
   }
 
   ASSERT_TRUE(daemon.SendAndSync(2, "ARCHIVE"));
-  EXPECT_TRUE(daemon.WaitFor("trace: event engine stand-in: exception event 105\n"));
+  EXPECT_TRUE(daemon.WaitFor("trace: event engine: exception event 105\n"));
   ASSERT_TRUE(daemon.SendAndSync(3, "ARCHIVE"));
-  EXPECT_TRUE(daemon.WaitFor("trace: event engine stand-in: exception event 106\n"));
+  EXPECT_TRUE(daemon.WaitFor("trace: event engine: exception event 106\n"));
   ASSERT_TRUE(daemon.SendAndSync(5, "ARCHIVE"));
   ASSERT_TRUE(daemon.SendAndSync(7, "ARCHIVE"));
   Stop();

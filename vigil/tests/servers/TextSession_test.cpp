@@ -21,6 +21,7 @@
 #include "core/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
 #include "events/EventActionManager.h"
+#include "events/NotifyActionStandin.h"
 #include "record/RecordFileManager.h"
 #include "servers/LiveServerFixture.h"
 #include "../base/NetTestPeer.h"
@@ -237,10 +238,31 @@ TEST_F(TextSessionTest, RecordingStatesPushedOnChange) {
 }
 
 TEST_F(TextSessionTest, PlayPushesThePlayedCamerasStates) {
+  // Camera 2 watches its connection and its first input; that input is on
+  // before the viewer comes, so PLAY re-sends the rule's on-screen notice.
+  vigiltest::WriteFile(m_root.Path("/etc/nvr/eventaction.ini"),
+                       "[Camera02]\nEventCount=1\n[Camera02Event00]\nType=50\nEnable=1\nAlwaysActivate=1\n"
+                       "[DigitalInput]\nEventCount=1\n[DigitalInputEvent00]\nType=200\nEnable=1\nModule=Camera 2\n"
+                       "Pin=0\nAlwaysActivate=1\nActionCount=1\nActionType00=4\nActionOption00=door\n");
+  g_InputPinEnable[1] = 1;
   CEventActionManager engine;
+  ASSERT_TRUE(engine.Initialize());
+  ASSERT_TRUE(engine.Start());
+  IODevInfo camera2;
+  camera2.szName = "Camera 2";
+  camera2.cam_id = 1;
+  camera2.inputNum = 1;
+  engine.AddIODevice(camera2);
+  g_statInfo.g_dwDIAlert[1] = 1;
+  {
+    CIPCamMonitor monitor;  // the engine reads the input through it
+    g_pIPCamMonitor = &monitor;
+    engine.HandleDigitalInput();
+    g_pIPCamMonitor = nullptr;
+  }
+  ASSERT_EQ(1u, GetRecordedTriggers().size());
+  ClearRecordedTriggers();
   g_pEventManager = &engine;
-  engine.SetEventEnabled(2, Event_SignalLost, TRUE);
-  engine.SetEventEnabled(Category_Digital_Input, Digital_Input, TRUE);
   LoginResult v = Viewer();
   Put(Pool(), 1, kPACKET_TYPE_I, 0, Payload(0));
   QvspStream s = Open("QVSP/2.0", "10001_Original", v.session);
@@ -256,7 +278,15 @@ TEST_F(TextSessionTest, PlayPushesThePlayedCamerasStates) {
   // After the nine recording states: signal lost (off) and the camera's inputs.
   EXPECT_EQ(Message("EVENTACTIONINFO", "DeviceID:10001\r\nEventType:50\r\nEventMsg:\r\nEventEnable:0\r\n"), events[9]);
   EXPECT_EQ(Message("EVENTACTIONINFO", "DeviceID:10001\r\nEventType:200\r\nEventMsg:\r\nEventEnable:0\r\n"), events[10]);
-  EXPECT_EQ(1, engine.OnScreenNotifyCount());
+  EXPECT_TRUE(WaitFor([] { return !GetRecordedTriggers().empty(); }));
+  std::vector<RecordedTrigger> triggers = GetRecordedTriggers();
+  ASSERT_EQ(1u, triggers.size());
+  EXPECT_EQ(Notify_OnScreen, triggers[0].type);
+  EXPECT_EQ("door", triggers[0].desc.szParam);
+  engine.UnInitialize();
+  g_statInfo.g_dwDIAlert[1] = 0;
+  g_statInfo.ClearEdgeFlags();
+  g_InputPinEnable[1] = 0;
 }
 
 TEST_F(TextSessionTest, DiskNoticesAtLogin) {
@@ -264,8 +294,10 @@ TEST_F(TextSessionTest, DiskNoticesAtLogin) {
   CRecordFileManager record;
   g_pEventManager = &events;
   g_pRecordFileManager = &record;
-  events.SetEventEnabled(Category_System, System_DiskExhausted, TRUE);
-  events.SetEventEnabled(Category_System, System_DiskAbnormal, TRUE);
+  // The disk-full rule brings the disk-abnormal rule with it.
+  vigiltest::WriteFile(m_root.Path("/etc/nvr/eventaction.ini"),
+                       "[System]\nEventCount=1\n[SystemEvent00]\nType=100\nEnable=1\nAlwaysActivate=1\n");
+  ASSERT_TRUE(events.Initialize());
   record.SetDiskStates(TRUE, TRUE);
   LoginResult old = LoginAs("viewer");
   LoginResult v2 = LoginAs("viewer", kPassword, 1, "QVSP/2.0", "2.0");

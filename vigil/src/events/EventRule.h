@@ -1,0 +1,72 @@
+// The rule model of the event engine: one rule (EventItem) with its
+// digital-input source (DIParam) and its notify actions (ActionParam), and
+// the description an action is given when its rule fires (EventDesc).
+//
+// Plain values; the engine guards its rules with its event lock. A rule
+// refers to the engine's shared action objects without owning them.
+#pragma once
+
+#include <vector>
+
+#include "POS/PosEventRule.h"
+#include "base/DateTime_linux.h"
+#include "base/QvString_linux.h"
+#include "base/Types.h"
+#include "events/EventKinds.h"
+
+class INotifyAction;
+
+// What a fired action is told.
+struct EventDesc {
+  EVENT_TYPE eType = static_cast<EVENT_TYPE>(0);
+  int iChannel = -1;
+  QvString szEventDesc;
+  QvString szParam;  // the action's option text
+  CDateTime dtEventTime;
+  BOOL bEnable = FALSE;  // the event began (TRUE) or ended
+};
+
+// One action of a rule: its option text and the engine's action object of
+// its kind, or none (a kind the engine has no object for).
+struct ActionParam {
+  QvString option;
+  INotifyAction* pAction = nullptr;
+  // Equal options and actions of the same kind (two absent ones count as equal).
+  bool operator==(const ActionParam& other) const;
+  bool operator!=(const ActionParam& other) const { return !(*this == other); }
+};
+
+// The input a digital-input rule watches: "Camera %d" or "IOBox %d", pin 0-based.
+struct DIParam {
+  QvString szName;
+  int iPin = -1;
+  bool operator==(const DIParam& o) const { return szName == o.szName && iPin == o.iPin; }
+};
+
+struct EventItem {
+  EventItem();
+  // Copies carry no run-time state: bValue and dwEvent start at 0.
+  EventItem(const EventItem& other);
+  EventItem& operator=(const EventItem& other);
+  // Compares the configuration (not dailyExecuted, the run-time state or the POS rule).
+  bool operator==(const EventItem& other) const;
+
+  EVENT_CATEGORY category;
+  EVENT_TYPE type;
+  QvString name;
+  BOOL enable;
+  BOOL manual;  // an "off" change neither fires nor clears bValue
+  BOOL always;  // the time window does not apply
+  CDateTime startTime;  // window, hour and minute only, both ends inclusive
+  CDateTime endTime;
+  EVENT_MODE eventMode;
+  BOOL dailyExecuted;
+  CDateTime dailyEventTime;
+  CDateTime lastExecTime;
+  DWORD execInterval;  // ms between condition checks; 0 = every check
+  DIParam param_di;
+  std::vector<ActionParam> action;
+  BOOL bValue;    // run-time: the event is on
+  DWORD dwEvent;  // run-time: serial number of the occurrence, 0 when off
+  CPosEventRule posEventRule;
+};

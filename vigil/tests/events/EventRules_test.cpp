@@ -1,0 +1,197 @@
+// The event rule file "eventaction.ini" as the engine reads and writes it.
+#include <gtest/gtest.h>
+
+#include "EventTestEnv.h"
+
+using eventtest::EngineTest;
+
+namespace {
+
+std::string Hm(const CDateTime& t) {
+  char buf[8];
+  snprintf(buf, sizeof(buf), "%02d:%02d", t.GetHour(), t.GetMinute());
+  return buf;
+}
+
+std::vector<int> Types(const std::vector<EventItem>& rules) {
+  std::vector<int> t;
+  for (const EventItem& r : rules) t.push_back(static_cast<int>(r.type));
+  return t;
+}
+
+}  // namespace
+
+TEST_F(EngineTest, CameraRuleWindowsAndDrops) {
+  ASSERT_TRUE(m_engine.Initialize());
+  struct Case {
+    const char* name;
+    std::string keys;
+    const char* start;
+    const char* end;
+    bool always;
+  } cases[] = {
+      {"negative start and end", "StartTimeHour=-1\nStartTimeMinute=30\nEndTimeHour=18\nEndTimeMinute=-5\n", "07:00",
+       "17:00", false},
+      {"no time keys", "", "00:00", "00:00", false},
+      {"set window, always", "StartTimeHour=22\nStartTimeMinute=0\nEndTimeHour=6\nEndTimeMinute=0\nAlwaysActivate=1\n",
+       "22:00", "06:00", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteRules("[Camera01]\nEventCount=2\n[Camera01Event00]\nType=400\nEnable=1\n" + c.keys +
+               "[Camera01Event01]\nType=50\nEnable=0\n");
+    ASSERT_TRUE(m_engine.LoadEventAction("eventaction.ini"));
+    auto rules = m_engine.GetChannelRules(0);
+    ASSERT_EQ(rules.size(), 1u);  // the disabled one is dropped
+    EXPECT_EQ(rules[0].name, "Motion");
+    EXPECT_EQ(rules[0].category, 1);
+    EXPECT_EQ(Hm(rules[0].startTime), c.start);
+    EXPECT_EQ(Hm(rules[0].endTime), c.end);
+    EXPECT_EQ(rules[0].always, c.always ? TRUE : FALSE);
+    EXPECT_TRUE(g_statInfo.g_bMotionOnEdgeStartedForEvent[0].load());
+    EXPECT_FALSE(g_statInfo.g_bMotionOnEdgeStartedForEvent[1].load());
+  }
+}
+
+TEST_F(EngineTest, SystemRulesDerivedAndDefault) {
+  ASSERT_TRUE(m_engine.Initialize());
+  struct Case {
+    const char* name;
+    std::string system;
+    std::vector<int> types;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"disk full gives three", "EventCount=1\n[SystemEvent00]\nType=100\nEnable=1\n", {107, 109, 100, 108},
+       {"Disk Abnormal", "Disk Abnormal", "Disk Space Exhausted", "Power-on Notification"}},
+      {"enabled power-on: no default", "EventCount=1\n[SystemEvent00]\nType=108\nEnable=1\n", {108},
+       {"Power-on Notification"}},
+      {"disabled power-on: default", "EventCount=1\n[SystemEvent00]\nType=108\nEnable=0\n", {108},
+       {"Power-on Notification"}},
+      {"out of range kept", "EventCount=2\n[SystemEvent00]\nType=150\nEnable=1\n[SystemEvent01]\nType=-1\nEnable=1\n",
+       {150, 108}, {"", "Power-on Notification"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteRules("[System]\n" + c.system);
+    ASSERT_TRUE(m_engine.LoadEventAction("eventaction.ini"));
+    auto rules = m_engine.GetSystemRules();
+    EXPECT_EQ(Types(rules), c.types);
+    std::vector<std::string> names;
+    for (const EventItem& r : rules) names.push_back(r.name);
+    EXPECT_EQ(names, c.names);
+  }
+  // The derived rules' modes, and the default rule's form.
+  WriteRules("[System]\nEventCount=1\n[SystemEvent00]\nType=100\nEnable=1\n");
+  ASSERT_TRUE(m_engine.LoadEventAction("eventaction.ini"));
+  auto rules = m_engine.GetSystemRules();
+  EXPECT_EQ(rules[0].execInterval, 60000u);
+  EXPECT_EQ(rules[0].eventMode, EVENT_MODE_NORMAL);
+  EXPECT_EQ(rules[1].eventMode, EVENT_MODE_EXCEPTION);
+  EXPECT_EQ(rules[3].category, Category_Invalid);
+  EXPECT_TRUE(rules[3].enable && rules[3].always);
+  EXPECT_NE(ReadAssertLog().find("system event type 150"), std::string::npos) << "from the table above";
+}
+
+TEST_F(EngineTest, ActionEntries) {
+  ASSERT_TRUE(m_engine.Initialize());
+  WriteRules("[System]\nEventCount=1\n[SystemEvent00]\nType=105\nEnable=1\nActionCount=4\n"
+             "ActionType00=4\nActionOption00=0,1\nActionType01=7\nActionOption01=inert\n"
+             "ActionType02=-1\nActionOption02=dropped\nActionType03=0\nActionOption03=Ann;Bob\n");
+  ASSERT_TRUE(m_engine.LoadEventAction("eventaction.ini"));
+  auto rules = m_engine.GetSystemRules();
+  ASSERT_FALSE(rules.empty());
+  ASSERT_EQ(rules[0].action.size(), 3u);
+  EXPECT_EQ(rules[0].action[0].option, "0,1");
+  ASSERT_NE(rules[0].action[0].pAction, nullptr);
+  EXPECT_EQ(rules[0].action[0].pAction->getType(), Notify_OnScreen);
+  EXPECT_EQ(rules[0].action[1].option, "inert");
+  EXPECT_EQ(rules[0].action[1].pAction, nullptr);
+  EXPECT_EQ(rules[0].action[2].pAction->getType(), Notify_EMail);
+  EXPECT_EQ(rules[0].eventMode, EVENT_MODE_EXCEPTION);
+  EXPECT_EQ(rules[0].name, "Unable to Access FTP");
+
+  std::string saved = m_root.Path("/etc/nvr/saved.ini");
+  vigiltest::WriteFile(saved, "");  // the writer rewrites an existing file
+  ASSERT_TRUE(m_engine.SaveEventAction(saved.c_str(), nullptr));
+  std::string text = vigiltest::ReadFile(saved);
+  EXPECT_NE(text.find("ActionType01=-1"), std::string::npos) << text;
+}
+
+TEST_F(EngineTest, DigitalInputRulesGatedBySlotAndPin) {
+  ASSERT_TRUE(m_engine.Initialize());
+  g_statInfo.g_IOBOXDeviceID[2] = 51007;
+  g_InputPinEnable[1] = 0x2;   // camera 2, pin 1
+  g_InputPinEnable[11] = 0x8;  // box slot 11, pin 3
+  WriteRules(
+      "[DigitalInput]\nEventCount=6\n"
+      "[DigitalInputEvent00]\nType=200\nEnable=1\nModule=Camera 2\nPin=1\n"
+      "[DigitalInputEvent01]\nType=200\nEnable=1\nModule=Camera 2\nPin=2\n"     // pin not enabled
+      "[DigitalInputEvent02]\nType=200\nEnable=1\nModule=IOBox 51007\nPin=3\n"  // slot 11
+      "[DigitalInputEvent03]\nType=200\nEnable=1\nModule=IOBox 52000\nPin=3\n"  // not in the table
+      "[DigitalInputEvent04]\nType=50\nEnable=1\nModule=Camera 2\nPin=1\n"      // wrong type
+      "[DigitalInputEvent05]\nType=200\nEnable=0\nModule=Camera 3\nPin=0\n");   // disabled
+  ASSERT_TRUE(m_engine.LoadEventAction("eventaction.ini"));
+  auto rules = m_engine.GetDigitalInputRules();
+  ASSERT_EQ(rules.size(), 2u);
+  EXPECT_EQ(rules[0].name, "Camera 2 - Input:1");
+  EXPECT_EQ(rules[1].name, "IOBox 51007 - Input:3");
+  EXPECT_EQ(g_statInfo.g_bDigitalInputPinsEnableStatusForEvent[1].load(), 0x2);
+  EXPECT_EQ(g_statInfo.g_bDigitalInputPinsEnableStatusForEvent[11].load(), 0x8);
+  EXPECT_TRUE(g_statInfo.g_bDigitalInputStartedForEvent[1].load());
+  EXPECT_TRUE(g_statInfo.g_bDigitalInputStartedForEvent[11].load());
+  EXPECT_TRUE(g_statInfo.g_bDigitalInputStartedForEvent[2].load());  // disabled rules mark their slot too
+  EXPECT_NE(ReadAssertLog().find("digital-input event type 50"), std::string::npos);
+}
+
+TEST_F(EngineTest, MissingFileKeepsTheRules) {
+  ASSERT_TRUE(m_engine.Initialize());
+  WriteRules("[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\n");
+  ASSERT_TRUE(m_engine.LoadEventAction("eventaction.ini"));
+  std::remove(m_root.Path("/etc/nvr/eventaction.ini").c_str());
+  EXPECT_FALSE(m_engine.LoadEventAction("eventaction.ini"));
+  EXPECT_FALSE(m_engine.LoadEventAction(nullptr));
+  EXPECT_EQ(m_engine.GetChannelRules(0).size(), 1u);
+}
+
+TEST_F(EngineTest, SaveThenLoadGivesEqualRules) {
+  ASSERT_TRUE(m_engine.Initialize());
+  g_InputPinEnable[0] = 0xffff;
+  WriteRules(
+      "[Camera01]\nEventCount=2\n"
+      "[Camera01Event00]\nType=400\nEnable=1\nStartTimeHour=8\nStartTimeMinute=30\nEndTimeHour=18\nEndTimeMinute=15\n"
+      "ActionCount=2\nActionType00=1\nActionOption00=Camera 1:DO0\nActionType01=4\nActionOption01=0\n"
+      "[Camera01Event01]\nType=50\nEnable=1\nAlwaysActivate=1\n"
+      "[DigitalInput]\nEventCount=1\n[DigitalInputEvent00]\nType=200\nEnable=1\nModule=Camera 1\nPin=4\n"
+      "ActionCount=1\nActionType00=2\nActionOption00=x\n"
+      "[System]\nEventCount=2\n[SystemEvent00]\nType=105\nEnable=1\n"
+      "[SystemEvent01]\nType=108\nEnable=1\nActionCount=1\nActionType00=3\nActionOption00=y\n");
+  ASSERT_TRUE(m_engine.LoadEventAction("eventaction.ini"));
+  auto cam = m_engine.GetChannelRules(0);
+  auto di = m_engine.GetDigitalInputRules();
+  auto sys = m_engine.GetSystemRules();
+  std::string path = m_root.Path("/etc/nvr/eventaction.ini");
+  std::string back = m_root.Path("/etc/nvr/eventaction.bak");
+  ASSERT_TRUE(m_engine.SaveEventAction(path.c_str(), back.c_str()));
+  EXPECT_NE(vigiltest::ReadFile(back).find("Camera01Event00"), std::string::npos);
+  ASSERT_TRUE(m_engine.LoadEventAction("eventaction.ini"));
+  EXPECT_TRUE(m_engine.GetChannelRules(0) == cam);
+  EXPECT_TRUE(m_engine.GetDigitalInputRules() == di);
+  EXPECT_TRUE(m_engine.GetSystemRules() == sys);
+}
+
+TEST_F(EngineTest, AddressBookCheckedAgainstTheMailActions) {
+  ASSERT_TRUE(m_engine.Initialize());
+  WriteRules("[System]\nEventCount=2\n"
+             "[SystemEvent00]\nType=105\nEnable=1\nActionCount=1\nActionType00=0\nActionOption00=Ann;Bob\n"
+             "[SystemEvent01]\nType=106\nEnable=1\nActionCount=1\nActionType00=0\nActionOption00=\n");
+  ASSERT_TRUE(m_engine.LoadEventAction("eventaction.ini"));
+  std::vector<ContactInfo> book(1);
+  book[0].Name = "Ann";
+  EXPECT_FALSE(m_engine.SetAddressBook(book)) << "Bob is not in the book";
+  EXPECT_EQ(m_engine.GetContactPersonCount(), 1) << "the book is replaced anyway";
+  book.resize(2);
+  book[1].Name = "Bob";
+  EXPECT_TRUE(m_engine.SetAddressBook(book));
+  auto rules = m_engine.GetSystemRules();
+  EXPECT_TRUE(m_engine.CheckActionContactor(rules[1])) << "an action naming nobody passes";
+}

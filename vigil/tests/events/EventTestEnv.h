@@ -1,0 +1,118 @@
+// The event engine's test fixture: a sandbox root with the settings folder,
+// local time in UTC on a manual clock, a live server (not listening) whose
+// viewer channels the tests read, an event log in a temporary day folder,
+// and a fresh engine.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/Globals.h"
+#include "base/QvAssert.h"
+#include "base/QvClock.h"
+#include "core/IPCamStatus.h"
+#include "core/QvLogD.h"
+#include "events/EventActionManager.h"
+#include "events/NotifyActionStandin.h"
+#include "servers/QVSPServer.h"
+#include "servers/TextSession.h"
+#include "support/QvspTestClient.h"
+#include "support/TestRoot.h"
+#include "../base/NetTestPeer.h"
+
+namespace eventtest {
+
+// A viewer's push channel on the server: a text session whose far end the
+// test holds (and need not read).
+class ViewerChannel {
+ public:
+  ViewerChannel(CQVSPServer& server, DWORD sessionNo) {
+    int port = 0;
+    int listenFd = nettest::ListenLoopback(1, &port);
+    m_client.reset(new vigiltest::CQvspClient(port));
+    int fd = nettest::AcceptWithin(listenFd, 5000);
+    close(listenFd);
+    CTextSession* session = server.CreateTextSession(sessionNo);
+    session->SetHasTextSession(TRUE);
+    session->Assign(static_cast<SOCKET>(fd));
+    session->Create();
+  }
+  // The bodies of the EVENTACTIONINFO messages that came, until none came
+  // for idleMs.
+  std::vector<std::string> EventBodies(int idleMs = 500) {
+    std::vector<std::string> bodies;
+    for (;;) {
+      vigiltest::QvspReply r = m_client->ReadReply(idleMs);
+      if (!r.ok) return bodies;
+      if (r.raw.compare(0, 15, "EVENTACTIONINFO") != 0) continue;
+      bodies.push_back(r.raw.substr(r.raw.find("\r\n\r\n") + 4));
+    }
+  }
+
+ private:
+  std::unique_ptr<vigiltest::CQvspClient> m_client;
+};
+
+// 2023-11-15 00:00:00 UTC.
+constexpr int64_t kDayStart = 1700006400;
+
+class EngineTest : public ::testing::Test {
+ protected:
+  EngineTest() : m_clock(100000, kDayStart * 1000000000LL), m_clockOverride(&m_clock) {
+    const char* tz = getenv("TZ");
+    m_hadTz = tz != nullptr;
+    if (tz) m_oldTz = tz;
+    setenv("TZ", "UTC", 1);
+    tzset();
+    vigiltest::MakeDirs(m_root.Path("/etc/nvr"));
+    vigiltest::MakeDirs(m_root.Path("/tmp"));
+    ResetGlobals();
+    ClearRecordedTriggers();
+    m_server.reset(new CQVSPServer);
+    g_pQvspServer = m_server.get();
+  }
+  ~EngineTest() override {
+    m_engine.UnInitialize();  // its thread reads the globals below
+    g_pQvspServer = nullptr;
+    g_pEventLogd = nullptr;
+    ResetGlobals();
+    if (m_hadTz)
+      setenv("TZ", m_oldTz.c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+
+  static void ResetGlobals() {
+    for (int s = 0; s < NUM_OF_IO_SLOTS; ++s) g_InputPinEnable[s] = 0;
+    g_statInfo.ClearEdgeFlags();
+  }
+
+  void WriteRules(const std::string& text) {
+    vigiltest::WriteFile(m_root.Path("/etc/nvr/eventaction.ini"), text);
+  }
+  std::string ReadAssertLog() { return vigiltest::ReadFile(QvAssertLogPath()); }
+  void SetTimeOfDay(int hour, int minute, int second = 0) {
+    m_clock.SetWallSeconds(kDayStart + hour * 3600 + minute * 60 + second);
+  }
+  // Initialised and started on the current rule file.
+  void StartEngine() {
+    ASSERT_TRUE(m_engine.Initialize());
+    ASSERT_TRUE(m_engine.Start());
+  }
+
+  vigiltest::CTestRoot m_root;
+  CQvManualClock m_clock;
+  CQvClockOverride m_clockOverride;
+  bool m_hadTz = false;
+  std::string m_oldTz;
+  std::unique_ptr<CQVSPServer> m_server;
+  CEventActionManager m_engine;  // last: destroyed first
+};
+
+}  // namespace eventtest

@@ -1,0 +1,286 @@
+// The I/O device registry: records from "camera.ini" and "iobox.ini", pin
+// ids and names, switching outputs, input snapshots, the digital-input pass
+// and the on-screen re-send.
+#include <cstring>
+
+#include "EventTestEnv.h"
+#include "core/IPCamInfo.h"
+#include "core/IPCamMonitor.h"
+
+using eventtest::EngineTest;
+
+namespace {
+
+// Model names carry their counts: "IO-<inputs>-<outputs>".
+BOOL ModelIO(const char* model, int& di, int& dout) {
+  return sscanf(model, "IO-%d-%d", &di, &dout) == 2;
+}
+
+const LITE_MANUFACTURER kFamily = static_cast<LITE_MANUFACTURER>(3);
+
+std::string CameraSection(int number, const std::string& model, const std::string& extra = "") {
+  return "[Camera" + std::string(number < 10 ? "0" : "") + std::to_string(number) + "]\nCameraName=cam\nModelName=" +
+         model + "\nHostIP=127.0.0.1\nBrand=1\nManufacturer=3\n" + extra;
+}
+
+class RegistryTest : public EngineTest {
+ protected:
+  RegistryTest() : m_use(Rows(), 1) {
+    g_systemInfo = &m_status;
+    g_pIPCamMonitor = &m_monitor;
+  }
+  ~RegistryTest() override {
+    m_engine.UnInitialize();
+    g_pIPCamMonitor = nullptr;
+    g_systemInfo = nullptr;
+  }
+  static const IPCamInfoItem* Rows() {
+    static IPCamInfoItem row;
+    memset(&row, 0, sizeof(row));
+    row.enabled = TRUE;
+    row.manufactor = kFamily;
+    row.getIOInfoFunc = ModelIO;
+    return &row;
+  }
+  void WriteDevices(const std::string& cameras, const std::string& boxes) {
+    vigiltest::WriteFile(m_root.Path("/etc/nvr/camera.ini"), cameras);
+    vigiltest::WriteFile(m_root.Path("/etc/nvr/iobox.ini"), boxes);
+  }
+
+  CIPCamInfoListOverride m_use;
+  NVRStatusInfo m_status;
+  CIPCamMonitor m_monitor;
+};
+
+const std::string kCameras = CameraSection(1, "IO-0-0") + CameraSection(2, "IO-20-1", "Input03Name=Door\nInput17Name=x\n") +
+                             CameraSection(4, "IO-4-3", "Input01Enable=0\nOutput01Duration=5000\n") +
+                             "[Camera05]\nModelName=IO-4-2\nHostIP=\nBrand=1\nManufacturer=3\n";
+
+const std::string kBoxes =
+    "[INFORMATION]\nIOBOXCount=4\n"
+    "[IOBOX01]\nDeviceID=49999\nDeviceType=c28\nIPAddress=127.0.0.1\nPort=4001\n"
+    "[IOBOX02]\nDeviceID=51000\nDeviceType=c28\nIPAddress=127.0.0.1\nPort=4001\nAddressID=2\nDeviceName=Hall\n"
+    "Input00ID=61025\nInput01ID=61026\nInput02ID=61027\nInput03ID=61028\n"
+    "Output00ID=61100\nOutput01ID=60114\nOutput02ID=61102\nOutput03ID=61103\n"
+    "[IOBOX03]\nDeviceID=52000\nDeviceType=c99\n"
+    "[IOBOX04]\nDeviceID=53000\nDeviceType=c24\nOutput00ID=61200\n";
+
+}  // namespace
+
+TEST_F(RegistryTest, RecordsPinIdsAndNames) {
+  WriteDevices(kCameras, kBoxes);
+  ASSERT_TRUE(m_engine.Initialize());
+  std::vector<IODevInfo> devices;
+  m_engine.GetIODevice(devices);
+  std::vector<std::string> names;
+  for (const IODevInfo& d : devices) names.push_back(d.szName + "@" + std::to_string(d.cam_id));
+  EXPECT_EQ(names, (std::vector<std::string>{"Camera 2@1", "Camera 4@3", "IOBox 51000@10", "IOBox 53000@12"}));
+  EXPECT_EQ(devices[0].inputNum, 20);
+  EXPECT_EQ(g_statInfo.g_IOBOXDeviceID[1].load(), 51000u);
+  EXPECT_EQ(g_statInfo.g_IOBOXDeviceID[3].load(), 53000u);
+  EXPECT_EQ(m_status.GetDINum(10), 4);
+  EXPECT_EQ(m_status.GetDONum(12), 16);
+  EXPECT_EQ(g_InputPinEnable[3].load(), 0xDu);  // input 1 disabled
+  std::string asserts = ReadAssertLog();
+  EXPECT_NE(asserts.find("DeviceID 49999"), std::string::npos);
+  EXPECT_NE(asserts.find("DeviceType c99"), std::string::npos);
+  auto boxes = m_engine.GetIOBOXManager().GetBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].addressId, 2);
+
+  struct Case {
+    int slot, pin, input;
+    DWORD id;
+  } ids[] = {{3, 2, 1, 60098}, {3, 2, 0, 60114}, {0, 16, 1, 0xFFFFFFFF}, {3, 16, 1, 0xFFFFFFFF},
+             {3, -1, 1, 0xFFFFFFFF}, {10, 3, 1, 61028}, {5, 0, 1, 0xFFFFFFFF}};
+  for (const Case& c : ids) {
+    SCOPED_TRACE(std::to_string(c.slot) + "/" + std::to_string(c.pin));
+    EXPECT_EQ(m_engine.GetIOPinID(c.slot, c.pin, c.input), c.id);
+  }
+  QvString name;
+  EXPECT_TRUE(m_engine.GetIOPinName(1, 1, 3, name));
+  EXPECT_EQ(name, "Door");
+  EXPECT_TRUE(m_engine.GetIOPinName(1, 1, 2, name));
+  EXPECT_EQ(name, "Input#2");  // the loader's default
+  EXPECT_TRUE(m_engine.GetIOPinName(3, 0, 5, name));
+  EXPECT_EQ(name, "Output 5");  // beyond the count: never filled
+  EXPECT_FALSE(m_engine.GetIOPinName(3, 1, 16, name));
+  EXPECT_EQ(name, "Input 16");
+  EXPECT_FALSE(m_engine.GetIOPinName(7, 1, 0, name));
+  EXPECT_TRUE(m_engine.GetIOBOXName(51000, name));
+  EXPECT_EQ(name, "Hall");
+  EXPECT_TRUE(m_engine.GetIOBOXName(53000, name));
+  EXPECT_EQ(name, "IOBOX 53000");
+  EXPECT_TRUE(m_engine.GetIOBOXName(0, name));  // the first camera record (box id 0)
+  EXPECT_EQ(name, "IOBOX 0");
+  EXPECT_FALSE(m_engine.GetIOBOXName(55555, name));
+  EXPECT_FALSE(m_engine.SetIODevice(devices));
+}
+
+TEST_F(RegistryTest, SixteenBoxesAtMost) {
+  std::string boxes = "[INFORMATION]\nIOBOXCount=17\n";
+  for (int p = 1; p <= 17; ++p)
+    boxes += "[IOBOX" + std::string(p < 10 ? "0" : "") + std::to_string(p) + "]\nDeviceID=" +
+             std::to_string(51000 + p) + "\nDeviceType=c26\n";
+  WriteDevices(kCameras, boxes);
+  ASSERT_TRUE(m_engine.Initialize());
+  std::vector<IODevInfo> devices;
+  m_engine.GetIODevice(devices);
+  EXPECT_EQ(devices.size(), 2u + 16u);
+  EXPECT_NE(ReadAssertLog().find("IOBOX17 past the 16th"), std::string::npos);
+  // Missing files keep what there is.
+  std::remove(m_root.Path("/etc/nvr/camera.ini").c_str());
+  EXPECT_FALSE(m_engine.LoadIODevice("camera.ini"));
+  m_engine.GetIODevice(devices);
+  EXPECT_EQ(devices.size(), 18u);
+}
+
+TEST_F(RegistryTest, OutputsBySlotAndPinId) {
+  WriteDevices(kCameras, kBoxes);
+  ASSERT_TRUE(m_engine.Initialize());
+  // Pin id 60114 is camera 4's output 2 and, entered again, box 51000's output 1:
+  // only the first in list order switches.
+  EXPECT_TRUE(m_engine.SetOutput(static_cast<DWORD>(60114), true));
+  EXPECT_TRUE(m_engine.GetIOBOXManager().GetCommands().empty());
+  std::vector<IODevInfo> devices;
+  m_engine.GetIODevice(devices);
+  EXPECT_NE(devices[1].DOs[2].dwStartTime, 0u);
+  EXPECT_EQ(devices[2].DOs[1].dwStartTime, 0u);
+  EXPECT_TRUE(m_engine.SetOutput(static_cast<DWORD>(61102), true));
+  EXPECT_TRUE(m_engine.SetOutput(static_cast<DWORD>(61102), false));
+  auto commands = m_engine.GetIOBOXManager().GetCommands();
+  ASSERT_EQ(commands.size(), 2u);
+  EXPECT_EQ(commands[0].id, 51000u);
+  EXPECT_EQ(commands[0].pin, 2);
+  EXPECT_TRUE(commands[0].on);
+  EXPECT_FALSE(commands[1].on);
+  EXPECT_FALSE(m_engine.SetOutput(static_cast<DWORD>(99999), true));
+  EXPECT_TRUE(m_engine.SetOutput(12, 0, true));
+  EXPECT_FALSE(m_engine.SetOutput(12, 16, true));
+  EXPECT_FALSE(m_engine.SetOutput(6, 0, true));
+  EXPECT_EQ(m_engine.GetIOBOXManager().GetCommands().size(), 3u);
+  // The output timer of the monitor switches timed outputs off by pin id.
+  m_engine.GetIODevice(devices);
+  EXPECT_EQ(devices[1].DOs[1].dwDuration, 5000u);
+}
+
+TEST_F(RegistryTest, IoStateSnapshotClearsSlotsWithoutRecord) {
+  WriteDevices(kCameras, kBoxes);
+  ASSERT_TRUE(m_engine.Initialize());
+  m_status.UpdateDINum(3, 4);
+  m_status.UpdateDONum(3, 2);
+  g_statInfo.g_dwDIAlert[3] = 0x5;
+  g_statInfo.g_dwDOStatus[3] = 0x2;
+  g_statInfo.g_dwDIAlert[10] = 0x1;
+  int state[800];
+  for (int& v : state) v = 7;
+  m_engine.ReadIOState(state);
+  EXPECT_EQ(state[32 * 3 + 0], 1);
+  EXPECT_EQ(state[32 * 3 + 1], 0);
+  EXPECT_EQ(state[32 * 3 + 2], 1);
+  EXPECT_EQ(state[32 * 3 + 16 + 1], 1);
+  EXPECT_EQ(state[32 * 10 + 0], 1);
+  for (int slot : {0, 2, 5, 24})
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(state[32 * slot + i], 0) << slot << "/" << i;
+  g_statInfo.g_dwDIAlert[3] = 0;
+  g_statInfo.g_dwDOStatus[3] = 0;
+  g_statInfo.g_dwDIAlert[10] = 0;
+}
+
+TEST_F(RegistryTest, DigitalInputPassAndPolarity) {
+  WriteDevices(kCameras, kBoxes);
+  WriteRules("[DigitalInput]\nEventCount=4\n"
+             "[DigitalInputEvent00]\nType=200\nEnable=1\nModule=Camera 4\nPin=2\nStartTimeHour=8\nEndTimeHour=18\n"
+             "IOType=1\nActionCount=1\nActionType00=4\nActionOption00=0\n"
+             "[DigitalInputEvent01]\nType=200\nEnable=1\nModule=IOBox 51000\nPin=0\nAlwaysActivate=1\n"
+             "ActionCount=2\nActionType00=4\nActionOption00=box\nActionType01=1\nActionOption01=(IOBox 51000)DO1\n"
+             "[DigitalInputEvent02]\nType=200\nEnable=0\nModule=Camera 4\nPin=3\nIOType=1\n"
+             "[DigitalInputEvent03]\nType=200\nEnable=1\nModule=Camera 9\nPin=0\nAlwaysActivate=1\n");
+  m_status.UpdateDINum(3, 4);
+  ASSERT_TRUE(m_engine.Initialize());
+  ASSERT_TRUE(m_engine.Start());
+  // Normally closed inputs, the disabled rule's too.
+  EXPECT_EQ(g_statInfo.g_dwInputMask[3].load(), 0xCu);
+  EXPECT_EQ(g_statInfo.g_IOIOSignalType[3][3].load(), NormalClose);
+  std::vector<IODevInfo> devices;
+  m_engine.GetIODevice(devices);
+  EXPECT_EQ(devices[1].DIs[2].eType, NormalClose);
+  ASSERT_EQ(m_engine.GetDigitalInputRules().size(), 2u);  // disabled, and "Camera 9" has no enabled pin
+
+  SetTimeOfDay(20, 0);  // outside the camera rule's window
+  g_statInfo.g_dwDIAlert[3] = 0x4;
+  g_statInfo.g_dwDIAlert[10] = 0x1;
+  m_engine.HandleDigitalInput();
+  auto triggers = GetRecordedTriggers();
+  ASSERT_EQ(triggers.size(), 2u) << "only the box input fires";
+  EXPECT_EQ(triggers[0].desc.szParam, "box");
+  EXPECT_EQ(triggers[0].desc.iChannel, 10);
+  g_statInfo.g_dwDIAlert[3] = 0;
+  g_statInfo.g_dwDIAlert[10] = 0;
+  m_engine.HandleDigitalInput();
+  EXPECT_EQ(GetRecordedTriggers().size(), 4u) << "the box input's end";
+  SetTimeOfDay(10, 0);
+  g_statInfo.g_dwDIAlert[3] = 0x4;
+  m_engine.HandleDigitalInput();
+  ASSERT_EQ(GetRecordedTriggers().size(), 5u);
+  EXPECT_EQ(GetRecordedTriggers()[4].desc.iChannel, 3);
+  SetTimeOfDay(20, 0);
+  g_statInfo.g_dwDIAlert[3] = 0;
+  m_engine.HandleDigitalInput();
+  ASSERT_EQ(GetRecordedTriggers().size(), 6u) << "its end outside the window fires";
+  EXPECT_FALSE(GetRecordedTriggers()[5].desc.bEnable);
+
+  // The on-screen re-send: only rules that are on, only on-screen actions.
+  ClearRecordedTriggers();
+  g_statInfo.g_dwDIAlert[10] = 0x1;
+  m_engine.HandleDigitalInput();
+  ClearRecordedTriggers();
+  EXPECT_FALSE(m_engine.TriggerIOBOXOnScreenNotify(Category_System, Digital_Input));
+  EXPECT_TRUE(GetRecordedTriggers().empty());
+  EXPECT_TRUE(m_engine.TriggerIOBOXOnScreenNotify(Category_Digital_Input, Digital_Input));
+  triggers = GetRecordedTriggers();
+  ASSERT_EQ(triggers.size(), 1u);
+  EXPECT_EQ(triggers[0].type, Notify_OnScreen);
+  EXPECT_EQ(triggers[0].desc.szParam, "box");
+  g_statInfo.g_dwDIAlert[10] = 0;
+
+  auto rules = m_engine.GetDigitalInputRules();
+  EXPECT_TRUE(m_engine.CheckActionDevice(rules[1]));
+  rules[1].action[1].option = "(IOBox 51000)DO1;(IOBox 59999)DO0";
+  EXPECT_FALSE(m_engine.CheckActionDevice(rules[1]));
+}
+
+TEST(FormatDOOption, PiecesAndPins) {
+  vigiltest::CTestRoot root;
+  std::vector<std::pair<QvString, int>> pairs = {{"kept", 9}};
+  FormatDOOption("(Camera 1)DO0 (Output 0);(IOBox 51000)DO12\n;no pin;(X)DOx", pairs);
+  EXPECT_EQ(pairs, (std::vector<std::pair<QvString, int>>{{"kept", 9}, {"Camera 1", 0}, {"IOBox 51000", 12}}));
+  std::string log = vigiltest::ReadFile(QvAssertLogPath());
+  size_t n = 0;
+  for (size_t p = log.find("without a pin"); p != std::string::npos; p = log.find("without a pin", p + 1)) ++n;
+  EXPECT_EQ(n, 2u);
+}
+
+TEST_F(RegistryTest, CameraRulePassMotionBeginsOnlyInsideTheWindow) {
+  WriteRules("[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nStartTimeHour=8\nEndTimeHour=18\n"
+             "ActionCount=1\nActionType00=4\nActionOption00=0\n");
+  ASSERT_TRUE(m_engine.Initialize());
+  m_engine.HandleSignalLost();  // stopped: nothing
+  ASSERT_TRUE(m_engine.Start());
+  SetTimeOfDay(20, 0);
+  m_monitor.SetMotionValue(0, 1);
+  m_engine.HandleSignalLost();
+  EXPECT_TRUE(GetRecordedTriggers().empty()) << "motion starting outside the window";
+  SetTimeOfDay(9, 0);
+  m_engine.HandleSignalLost();
+  ASSERT_EQ(GetRecordedTriggers().size(), 1u);
+  EXPECT_TRUE(g_statInfo.g_bMotionOnEdgeHappened[0].load());
+  SetTimeOfDay(20, 0);
+  m_monitor.SetMotionValue(0, 0);
+  m_engine.HandleSignalLost();
+  ASSERT_EQ(GetRecordedTriggers().size(), 2u) << "its end outside the window";
+  EXPECT_FALSE(GetRecordedTriggers()[1].desc.bEnable);
+  EXPECT_EQ(GetRecordedTriggers()[1].desc.iChannel, 0);
+  m_engine.HandleSignalLost();
+  EXPECT_EQ(GetRecordedTriggers().size(), 2u);
+}
