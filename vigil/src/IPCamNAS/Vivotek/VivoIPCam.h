@@ -234,6 +234,8 @@ class CVivoIPCam : public CIPCamBaseLite {
   BOOL StartRtsp7000();
   BOOL StartRtspNewer();
   void CommonRtspSettings(const std::string& url);
+  // The transport of m_Protocol (after ChooseRtspProtocol) and its quirks.
+  void RtspTransport(BOOL series7000);
   std::string Rtsp7000Url() const;
   std::string RtspNewerUrl() const;
   BOOL InterleaveAllowed() const;

@@ -93,9 +93,7 @@ void CVivoIPCam::CommonRtspSettings(const std::string& url) {
   m_pRTSPClient->SetRTPExtCallbackFunction(VivoRTPExtCallback, this, m_pRTPExtBuffer, sizeof(m_pRTPExtBuffer));
 }
 
-BOOL CVivoIPCam::StartRtsp7000() {
-  m_pRTSPClient = new CRTSPSourceImp;
-  const std::string url = Rtsp7000Url();
+void CVivoIPCam::RtspTransport(BOOL series7000) {
   ChooseRtspProtocol(m_Protocol);
   switch (m_Protocol) {
     case LITE_PROTOCOL_TCP:
@@ -103,11 +101,14 @@ BOOL CVivoIPCam::StartRtsp7000() {
       break;
     case LITE_PROTOCOL_UDP:
       m_pRTSPClient->setStreamUseTCP(FALSE);
+      // Only the newer series need their multicast quirk handled.
+      if (!series7000) m_pRTSPClient->setVivo7KV2MultiCastWorkAround(TRUE);
       break;
     case LITE_PROTOCOL_HTTP:
       m_pRTSPClient->setRTSPOverHTTPWorkAround(TRUE);
       m_pRTSPClient->setTunnelOverHTTPPortNum(static_cast<DWORD>(m_Port));
-      m_pRTSPClient->setVivo7000AuthWorkAround(TRUE);
+      // The 7000 series wants its tunnel authenticated with Basic.
+      if (series7000) m_pRTSPClient->setVivo7000AuthWorkAround(TRUE);
       m_pRTSPClient->setStreamUseTCP(TRUE);
       break;
     default:
@@ -115,6 +116,12 @@ BOOL CVivoIPCam::StartRtsp7000() {
       m_pRTSPClient->setStreamUseTCP(TRUE);
       break;
   }
+}
+
+BOOL CVivoIPCam::StartRtsp7000() {
+  m_pRTSPClient = new CRTSPSourceImp;
+  const std::string url = Rtsp7000Url();
+  RtspTransport(TRUE);
   CommonRtspSettings(url);
   m_pRTSPClient->setNotUsingInterleaved(InterleaveAllowed() ? FALSE : TRUE);
   return m_pRTSPClient->Start();
@@ -127,25 +134,7 @@ BOOL CVivoIPCam::StartRtspNewer() {
     m_pRTSPClient->setSocketBuffer(kBigBuffer);
   }
   const std::string url = RtspNewerUrl();
-  ChooseRtspProtocol(m_Protocol);
-  switch (m_Protocol) {
-    case LITE_PROTOCOL_TCP:
-      m_pRTSPClient->setStreamUseTCP(TRUE);
-      break;
-    case LITE_PROTOCOL_UDP:
-      m_pRTSPClient->setStreamUseTCP(FALSE);
-      m_pRTSPClient->setVivo7KV2MultiCastWorkAround(TRUE);
-      break;
-    case LITE_PROTOCOL_HTTP:
-      m_pRTSPClient->setRTSPOverHTTPWorkAround(TRUE);
-      m_pRTSPClient->setTunnelOverHTTPPortNum(static_cast<DWORD>(m_Port));
-      m_pRTSPClient->setStreamUseTCP(TRUE);
-      break;
-    default:
-      QV_ASSERT_FAILF("protocol %d", static_cast<int>(m_Protocol));
-      m_pRTSPClient->setStreamUseTCP(TRUE);
-      break;
-  }
+  RtspTransport(FALSE);
   CommonRtspSettings(url);
   if (m_CompressType == COMPRESS_H264) m_pRTSPClient->setNotAppendSPSPPSinH264NullSink(TRUE);
   if (!m_pRTSPClient->Start()) {
