@@ -141,12 +141,9 @@ void CQVPPResponder::QVPPSetupFileInfo() {
   std::unique_ptr<CFileDataSource> source;
   m_HeaderSize = 0;
   if (permitted) {
-    QvString text;
-    GetOptionAsStringLine(m_RequestHeader.c_str(), "Start-Date-Time:", text);
-    const CDateTime start = ParseQvppDateTime(text);
-    text.clear();
-    GetOptionAsStringLine(m_RequestHeader.c_str(), "End-Date-Time:", text);
-    const CDateTime end = ParseQvppDateTime(text);
+    CDateTime start, end;
+    unsigned long long unused = 0;
+    ReadRange(start, end, unused);
     const bool valid = start.GetStatus() == CDateTime::valid && end.GetStatus() == CDateTime::valid;
     if (valid) SearchDatabase(start, end, camera, source);
     QvString peer;

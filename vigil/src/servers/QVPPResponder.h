@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/DateTime_linux.h"
+#include "base/MemStream.h"
 #include "base/TCPService.h"
 #include "core/QvEventLog.h"
 #include "core/UserAccount.h"
@@ -117,6 +118,16 @@ class CQVPPResponder : public CTCPResponder {
   // Whether the account of the caller's session holds the right.
   bool HasRight(CUserAccount::UserPrivilege right);
 
+  // URI and session checks, then the session's day-log collection; null
+  // (after the 500 reply) when any fails.
+  std::shared_ptr<CQvDayLogs> CheckedDayLogs();
+  // "Start-Date-Time:", "End-Date-Time:" (invalid when they do not read)
+  // and "Selected-Cameras:" of the request.
+  void ReadRange(CDateTime& start, CDateTime& end, unsigned long long& cameras);
+  // "QVPP/2.0 200 OK" with the CSeq and the body's Content-Length, then the
+  // body.
+  void SendBody(CMemOutStream& body);
+
   // Sends a text head and a body in one gathered write.
   void SendReply(const QvString& head, const void* body, int bodyLength);
 };
@@ -130,6 +141,13 @@ CDateTime ParseQvppDateTime(const QvString& text);
 // the camera list (fifth field) loses everything from the first number
 // above the recorder's camera count. Other texts stay as they are.
 void FilterBackupLog(QvString& sBackupInfo);
+
+// The lines of spans[c] for the cameras of mask (a start line, and an end
+// line when the span has an end) merged into lines in record.log order.
+void MergeSpanLines(std::vector<SysLogItemStruct>& lines, const std::vector<RecLogItemStruct>* spans, DWORD64 mask,
+                    const CDateTime* onDay);
+// The text of a "record.log" holding lines.
+std::string FormatRecordLog(const std::vector<SysLogItemStruct>& lines);
 
 // Where a new "record.log" line goes in [first, last) of a list kept in
 // order of time, then operation, then camera.

@@ -138,6 +138,8 @@ class CQVPPServer : public CTCPService {
   CTCPResponder* OnAcceptClient(CTCPResponder* r) override;
 
  private:
+  // The listed session with that number, or null (REQUIRES m_csClient).
+  UserSession* FindSession(DWORD number);
   // Unlists the session's streams (REQUIRES m_csClient) into out.
   void TakeStreamsOf(DWORD number, std::vector<CQVPPStrmSender*>& out);
   // Ends one listed session at position i (REQUIRES m_csClient): its
