@@ -87,9 +87,24 @@ void CQVPPResponder::Do() {
       return;
     }
   }
-  if (!v1 && m_pServer->HiddenRoute(words.method) == kQvppHiddenDeleteFileRecord) {
-    QVPPDeleteFileRecord();
-    return;
+  switch (m_pServer->HiddenRoute(words.method)) {
+    case kQvppHiddenDeleteFileRecord:
+      QVPPDeleteFileRecord();
+      return;
+    case kQvppHiddenQueryPosSetting:
+      QVPPQueryPosSetting();
+      return;
+    case kQvppHiddenGetPosInfo:
+      QVPPGetPosInfo();
+      return;
+    case kQvppHiddenPosRecord:
+      QVPPPosRecord();
+      return;
+    case kQvppHiddenPosRecord2:
+      QVPPPosRecord2();
+      return;
+    case kQvppHiddenNone:
+      break;
   }
   ReturnError(500);
 }

@@ -99,6 +99,13 @@ class CQVPPResponder : public CTCPResponder {
   void QVPPBackupUninit();
   QvString FindBackupTempDir(DWORD userSessionNo);
   void QVPPDeleteFileRecord();
+  void QVPPQueryPosSetting();
+  void QVPPGetPosInfo();
+  void QVPPPosRecord();
+  void QVPPPosRecord2();
+  // Both POS text searches: 2.0 by POS ids over every day of the range,
+  // 1.0 by device indexes over the end's day.
+  void PosRecordSearch(bool v2);
   // Deletes the camera's files of one day folder that lie inside the range
   // and rewrites its index; the range left to cut from its spans comes back
   // in cutStart / cutEnd.
