@@ -65,6 +65,13 @@ CDateTime ParseQvppDateTime(const QvString& text) {
   return t;
 }
 
+bool ReadQvppBound(const QvString& header, const char* key, CDateTime& out) {
+  QvString text;
+  if (!GetOptionAsStringLine(header.c_str(), key, text) || text == "null") return false;
+  out = ParseQvppDateTime(text);
+  return out.GetStatus() == CDateTime::valid;
+}
+
 BOOL CQVPPResponder::SearchDatabase(const CDateTime& start, const CDateTime& end, DWORD camera,
                                     std::unique_ptr<CFileDataSource>& source) {
   const CDateTimeSpan oneDay(1, 0, 0, 0);

@@ -27,13 +27,6 @@ std::vector<DWORD> CommaList(const QvString& text) {
   return out;
 }
 
-// A bound: null for "null" (and for a text that does not read).
-bool ReadBound(const QvString& header, const char* key, CDateTime& out) {
-  QvString text;
-  if (!GetOptionAsStringLine(header.c_str(), key, text) || text == "null") return false;
-  out = ParseQvppDateTime(text);
-  return out.GetStatus() == CDateTime::valid;
-}
 
 // CR LF of a transaction text travels as 0x0B 0x0E.
 QvString WireText(const QvString& text) {
@@ -95,8 +88,8 @@ void CQVPPResponder::PosRecordSearch(bool v2) {
   // Device indexes name active devices, of which there are none yet.
   const std::vector<DWORD> ids = v2 ? CommaList(list) : std::vector<DWORD>();
   CDateTime start, end;
-  const bool hasStart = ReadBound(m_RequestHeader, "Start-Date-Time:", start);
-  const bool hasEnd = ReadBound(m_RequestHeader, "End-Date-Time:", end);
+  const bool hasStart = ReadQvppBound(m_RequestHeader, "Start-Date-Time:", start);
+  const bool hasEnd = ReadQvppBound(m_RequestHeader, "End-Date-Time:", end);
   if (DayNumber(start) != DayNumber(end)) QV_ASSERT_FAILF("POS search over more than one day");
 
   QvStrings folders;

@@ -142,6 +142,9 @@ class CQVPPResponder : public CTCPResponder {
 // "%d/%d/%d;%d:%d:%d" into a date-time (milliseconds 0); invalid when it
 // does not read.
 CDateTime ParseQvppDateTime(const QvString& text);
+// A range bound of a request: false for "null", a missing key or a text
+// that does not read (nothing is searched then).
+bool ReadQvppBound(const QvString& header, const char* key, CDateTime& out);
 
 // Edits a client's backup text before it is written: in a text of at least
 // seven comma-separated fields whose fifth and sixth are bracketed lists,
