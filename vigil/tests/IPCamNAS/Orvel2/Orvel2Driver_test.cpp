@@ -248,3 +248,79 @@ TEST_F(Orvel2DriverTest, RtspModelsPlayTheirPathsAndFramesArrive) {
 
 }  // namespace
 }  // namespace orvel2test
+
+namespace orvel2test {
+namespace {
+
+// The camera's web port as TC-123 has it: CGI pages answered by the fake,
+// every other connection (the RTSP-over-HTTP tunnel's GET and POST) relayed
+// byte for byte to the RTSP server.
+class CTunnelPort {
+ public:
+  CTunnelPort(int camPort, int rtspPort)
+      : m_server([this, camPort, rtspPort](CFakeConn& conn) { Relay(conn, camPort, rtspPort); }) {}
+  int Port() const { return m_server.Port(); }
+  int Tunnels() const { return m_tunnels.load(); }
+
+ private:
+  void Relay(CFakeConn& conn, int camPort, int rtspPort) {
+    std::string first;
+    if (!conn.RecvSome(&first, 65536, 5000)) return;
+    const bool page = first.find(" /config/") != std::string::npos || first.find(" /common/") != std::string::npos;
+    if (!page) ++m_tunnels;
+    CSocketHelper up(false);
+    up.Open("127.0.0.1", page ? camPort : rtspPort, 2000);
+    if (!up.IsOk()) return;
+    up.SetRecvTimeout(100);
+    std::atomic<bool> done{false};
+    std::thread back([&] {
+      char buf[16384];
+      while (!done.load()) {
+        int got = 0;
+        try {
+          up.Recv(buf, static_cast<int>(sizeof(buf)), &got, true);
+        } catch (int code) {
+          if (code == SOCK_ERR_TIMEOUT) continue;
+          break;
+        }
+        if (got <= 0 || !conn.Send(buf, static_cast<size_t>(got))) break;
+      }
+      done = true;
+    });
+    try {
+      up.Send(first.data(), static_cast<int>(first.size()));
+      while (!done.load() && !conn.Stopped()) {
+        std::string piece;
+        if (conn.RecvSome(&piece, 16384, 100) && !piece.empty()) up.Send(piece.data(), static_cast<int>(piece.size()));
+      }
+    } catch (int) {
+    }
+    done = true;
+    up.Shutdown();
+    back.join();
+    conn.Stop();
+  }
+
+  std::atomic<int> m_tunnels{0};
+  CFakeTcpServer m_server;
+};
+
+TEST_F(Orvel2DriverTest, Tc123TunnelsRtspThroughTheWebPort) {
+  if (!rtspgst::Available()) GTEST_SKIP() << "no GStreamer RTSP server";
+  rtspgst::GstServer server("none", 60, "/h264");
+  ASSERT_TRUE(server.WaitReady());
+  Profile("H264");
+  m_cam.Page("/config/network.cgi", "rtspport=" + std::to_string(server.Port()) + "\r\n");
+  m_cam.Page("/config/mic.cgi", "enable=no\r\n");
+  CTunnelPort web(m_cam.Port(), server.Port());
+  COrvel2IPCam driver;
+  LITE_CONNECT_PARAM p = Record("TC-123", web.Port(), LITE_PROTOCOL_HTTP);
+  ASSERT_TRUE(driver.OnConnectBase(&p));
+  EXPECT_TRUE(WaitUntil([&] { return driver.GetChStatus() == qvCamConnected; }, 15000));
+  EXPECT_GE(web.Tunnels(), 2);  // the tunnel's GET and POST came to the web port
+  EXPECT_EQ(0u, m_cam.CountOf(kMjpg));
+  EXPECT_TRUE(driver.OnDisconnectBase());
+}
+
+}  // namespace
+}  // namespace orvel2test
