@@ -26,6 +26,7 @@ struct CamTimings {
   DWORD errorPagePauseMs = 200;  // after an answer that is not a picture
   DWORD failurePauseMs = 1000;   // after a failed fetch or connect
   DWORD deliveryPauseMs = 20;    // after each delivery of the paced HTTP streams
+  DWORD blockPauseMs = 100;      // after each block of the endless audio answers
   DWORD retryPauseMs = 500;      // self-reconnecting readers between two looks
   DWORD reconnectSpacingMs = 20000;  // least gap between two connects of those readers
   DWORD eventWaitMs = 10000;     // one wait for event text before looking for a stop

@@ -1,0 +1,122 @@
+#include "IPCamNAS/Orvel/OrvelHttpReceivers.h"
+
+#include <cstring>
+
+#include "IPCamNAS/CamKit/CamPacer.h"
+#include "IPCamNAS/CamKit/CamTiming.h"
+#include "base/utils_text.h"
+
+namespace {
+const char kSeparator[] = "\r\n\r\n--video boundary--\r\n";
+constexpr int kWavHeader = 44;
+constexpr int kConnectTries = 5;
+constexpr DWORD kMotionReportMs = 999;
+constexpr long kMaxEnlarge = 4194303;
+}  // namespace
+
+COrvelMjpegReceiver::COrvelMjpegReceiver() : CCamStreamReceiver(kOrvelMaxPicture) {}
+COrvelMjpegReceiver::~COrvelMjpegReceiver() { Stop(); }
+
+BOOL COrvelMjpegReceiver::Connect(int modelIndex, const char* host, const char* base64Auth, long port, long channel,
+                                  long bufferSize, fnDataCallback fn, LPVOID context) {
+  if (bufferSize <= 0 || !TakeSettings(modelIndex, host, base64Auth, port, channel, bufferSize)) return FALSE;
+  m_fn = fn;
+  m_context = context;
+  return Launch();
+}
+
+BOOL COrvelMjpegReceiver::EnlargeBuffer(long size) {
+  if (size > kMaxEnlarge) return FALSE;
+  return m_buffer.Enlarge(static_cast<int>(size), FALSE);
+}
+
+void COrvelMjpegReceiver::RunStream() {
+  CCamRatePacer low(37500);
+  CCamRatePacer minimum(12500);
+  low.Start(GetMsCount());
+  minimum.Start(GetMsCount());
+  try {
+    if (!OpenStream("GET /mjpeg.cgi HTTP/1.0\r\n" + AuthLine() + "\r\n")) return;
+    char motion = '0';
+    int motionCount = 0;
+    DWORD lastReport = 0;
+    const int separator = static_cast<int>(strlen(kSeparator));
+    while (!StopPending()) {
+      QvString head;
+      m_reader.ReadUntil("\r\n\r\n", 2048, &head);
+      const size_t io = head.find("IO_");
+      if (io != std::string::npos && io + 6 < head.size()) motion = head[io + 6];
+      if (motion == '1') ++motionCount;
+      const DWORD now = GetMsCount();
+      if (now - lastReport > kMotionReportMs) {
+        fnMotionCallback mfn = m_Mfn;
+        if (mfn != nullptr) mfn(m_ID, motionCount >= 1 ? TRUE : FALSE);
+        motionCount = 0;
+        lastReport = now;
+      }
+      QvString part;
+      m_reader.ReadUntil(kSeparator, static_cast<int>(kOrvelMaxPicture) + separator, &part);
+      const int length = static_cast<int>(part.size()) - separator;
+      if (!m_buffer.Enlarge(length > 0 ? length : 1, FALSE)) return;
+      memcpy(m_buffer.Data(), part.data(), static_cast<size_t>(length));
+      fnDataCallback fn = m_fn;
+      if (fn != nullptr) fn(m_buffer.Data(), length, FALSE, GetMsCount(), m_context);
+      fnDataCallback lowFn = m_SubStreamfn;
+      fnDataCallback minFn = m_SubStreamMinfn;
+      if (lowFn == nullptr && minFn == nullptr) continue;
+      const DWORD t = GetMsCount();
+      if (!low.Due(t) && !minimum.Due(t)) continue;
+      if (lowFn != nullptr && low.Due(t)) {
+        low.Delivered(t, length);
+        lowFn(m_buffer.Data(), length, FALSE, t, m_context);
+      }
+      if (minFn != nullptr && minimum.Due(t)) {
+        minimum.Delivered(t, length);
+        minFn(m_buffer.Data(), length, FALSE, t, m_context);
+      }
+    }
+  } catch (int) {
+    // A broken stream ends the session; the monitor reconnects the camera.
+  }
+}
+
+COrvelAudioReceiver2::COrvelAudioReceiver2() : CCamStreamReceiver(kOrvelMaxPicture) {}
+COrvelAudioReceiver2::~COrvelAudioReceiver2() { Stop(); }
+
+BOOL COrvelAudioReceiver2::Connect(int modelIndex, const char* host, const char* base64Auth, long port, long channel,
+                                   long bufferSize, fnDataCallback fn, LPVOID context) {
+  if (bufferSize <= kWavHeader || !TakeSettings(modelIndex, host, base64Auth, port, channel, bufferSize)) {
+    return FALSE;
+  }
+  m_BufferSize = bufferSize;
+  m_fn = fn;
+  m_context = context;
+  return Launch();
+}
+
+void COrvelAudioReceiver2::RunStream() {
+  const QvString request = "GET /audio.cgi HTTP/1.0\r\n" + AuthLine() + "\r\n";
+  try {
+    bool opened = false;
+    for (int i = 0; i < kConnectTries && !opened && !StopPending(); ++i) {
+      opened = OpenStream(request, "audio/x-wav\r\n\r\n");
+    }
+    if (!opened) return;
+    bool first = true;
+    const int size = static_cast<int>(m_BufferSize);
+    while (!StopPending()) {
+      m_reader.ReadExact(m_buffer.Data(), size);
+      fnDataCallback fn = m_fn;
+      if (fn != nullptr) {
+        if (first) {
+          fn(m_buffer.Data() + kWavHeader, size - kWavHeader, TRUE, GetMsCount(), m_context);
+        } else {
+          fn(m_buffer.Data(), size, TRUE, GetMsCount(), m_context);
+        }
+      }
+      first = false;
+      if (WaitStop(CamTiming().blockPauseMs)) return;
+    }
+  } catch (int) {
+  }
+}
