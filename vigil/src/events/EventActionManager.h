@@ -165,6 +165,9 @@ class CEventActionManager : public CQvThread {
   BOOL SetOutput(DWORD dwDeviceID, bool bStatus);
   // Switches output pin of the slot's first record.
   BOOL SetOutput(int cam_id, int pin, bool on);
+  // Switches output pin of the first record named szName (exact); FALSE
+  // when none or the pin is outside 0..15.
+  BOOL SetOutput(const QvString& szName, int pin, bool on);
   // Sends a level PrepareOutput made (no lock held).
   void SendOutput(const OutputOrder& order);
   void ResetAllIODevice(bool /*outClear*/) {}

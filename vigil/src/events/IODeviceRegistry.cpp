@@ -394,6 +394,20 @@ BOOL CEventActionManager::SetOutput(int cam_id, int pin, bool on) {
   return TRUE;
 }
 
+BOOL CEventActionManager::SetOutput(const QvString& szName, int pin, bool on) {
+  OutputOrder order;
+  {
+    CQvAutoLock lock(&m_OptionCritSec);
+    IODevInfo* found = nullptr;
+    for (IODevInfo& d : m_IODevInfo)
+      if (found == nullptr && d.szName == szName) found = &d;
+    if (found == nullptr || !found->PrepareOutput(pin, on, order)) return FALSE;
+    m_outputLog.emplace_back(found->DOs[pin].dwPinID, on);
+  }
+  SendOutput(order);
+  return TRUE;
+}
+
 // ---- Inputs -------------------------------------------------------------------
 
 void CEventActionManager::ReadIOState(int* aState) {

@@ -1,3 +1,4 @@
+// STAND-IN: the event-notification server (QVEN) replaces this file.
 #include "events/QVENServer.h"
 
 #include "servers/StandinService.h"
@@ -27,3 +28,13 @@ void CQVENServer::StopService() {
 }
 
 CTCPResponder* CQVENServer::CreateResponder() { return new CStandinResponder; }
+
+void CQVENServer::SendEventToCMS(const EventDesc& desc) {
+  std::lock_guard<std::mutex> g(m_sentLock);
+  m_sent.push_back(desc);
+}
+
+std::vector<EventDesc> CQVENServer::SentEvents() {
+  std::lock_guard<std::mutex> g(m_sentLock);
+  return m_sent;
+}

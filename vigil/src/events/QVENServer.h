@@ -7,8 +7,11 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 #include "base/TCPService.h"
+#include "events/EventRule.h"
 
 constexpr int QVEN_DEFAULT_PORT = 5170;
 
@@ -24,6 +27,11 @@ class CQVENServer : public CTCPService {
   // Ends the sessions and stops listening.
   void StopService();
 
+  // Forwards an event to the logged-in central clients; the stand-in
+  // records it (SentEvents gives the copies, oldest first).
+  void SendEventToCMS(const EventDesc& desc);
+  std::vector<EventDesc> SentEvents();
+
   std::atomic<BOOL> m_bNeedRestart;
   std::atomic<BOOL> m_bEnable;
 
@@ -33,4 +41,6 @@ class CQVENServer : public CTCPService {
  private:
   BOOL m_bStart;
   int m_maxConn;
+  std::mutex m_sentLock;
+  std::vector<EventDesc> m_sent;  // guarded by m_sentLock
 };

@@ -18,7 +18,7 @@
 #include "core/IPCamStatus.h"
 #include "core/QvLogD.h"
 #include "events/EventActionManager.h"
-#include "events/NotifyActionStandin.h"
+#include "RecordingActions.h"
 #include "servers/QVSPServer.h"
 #include "servers/TextSession.h"
 #include "support/QvspTestClient.h"
@@ -107,6 +107,7 @@ class EngineTest : public ::testing::Test {
   }
 
   vigiltest::CTestRoot m_root;
+  RecordingActionsScope m_recording;
   CQvManualClock m_clock;
   CQvClockOverride m_clockOverride;
   bool m_hadTz = false;
