@@ -49,6 +49,8 @@ class CDaemonProcess {
   CDaemonProcess(const CDaemonProcess&) = delete;
   CDaemonProcess& operator=(const CDaemonProcess&) = delete;
 
+  // The daemon's working folder; empty: the test's own.
+  std::string workDir;
   // Ports written into "liveserver.ini".
   int livePort = 0;
   int playbackPort = 0;
@@ -79,6 +81,7 @@ class CDaemonProcess {
     pid_t pid = fork();
     if (pid < 0) return false;
     if (pid == 0) {
+      if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(126);
       int fd = open(m_outPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
       if (fd >= 0) {
         dup2(fd, 1);
