@@ -83,7 +83,7 @@ BOOL CRTSPSourceImp::Start() {
 }
 
 BOOL CRTSPSourceImp::Stop() {
-  __atomic_store_n(&m_watchVariable, 255, __ATOMIC_RELEASE);
+  __atomic_store_n(&m_watchVariable, 1, __ATOMIC_RELEASE);
   if (OnStreamThread()) {
     // From a callback: waiting here for our own thread would never end. The
     // loop ends after this step; the next Stop joins the thread.

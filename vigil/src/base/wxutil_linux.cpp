@@ -46,7 +46,7 @@ pid_t CachedProcessId() {
 
 }  // namespace
 
-CQvCritSec::CQvCritSec() : m_currentOwner(0), m_lockCount(0), m_fTrace(FALSE) {
+CQvCritSec::CQvCritSec() : m_currentOwner(0), m_lockCount(0) {
   if (sem_init(&m_sem, 0, 1) != 0) QV_ASSERT_ERRNO("sem_init", errno);
 }
 

@@ -48,7 +48,6 @@ class CQvCritSec {
   // Bookkeeping only, changed while the lock is held; nothing checks it.
   pid_t m_currentOwner;
   uint32_t m_lockCount;
-  BOOL m_fTrace;
 };
 
 // CQvAutoLock holds a CQvCritSec for its own lifetime.

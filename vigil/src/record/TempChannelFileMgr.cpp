@@ -118,11 +118,11 @@ DWORD CCopyTempFileThread::ThreadProc() {
       if (e.pos < out.Size()) index.push_back(e);
     }
     const std::string path = out.Path();
-    if (index.empty()) {
+    if (out.IsOpen() && index.empty()) {
       QV_ASSERT_FAILF("pre-alarm copy wrote no whole I-frame: %s", path.c_str());
       out.Abandon();
       StoreIO().Unlink(path.c_str());
-    } else if (out.Close(otherUsed ? kRecordStatusPreAlarm2 : kRecordStatusPreAlarm, job.camId, index)) {
+    } else if (out.IsOpen() && out.Close(otherUsed ? kRecordStatusPreAlarm2 : kRecordStatusPreAlarm, job.camId, index)) {
       RcdEntry e;
       e.channel = job.channel;
       e.start = start;
@@ -130,6 +130,13 @@ DWORD CCopyTempFileThread::ThreadProc() {
       e.hour = start.hour;
       e.fileName = name.c_str();
       AppendStoreLine((dayFolder + "/" + ChannelFolderName(job.channel).c_str() + ".rcd").c_str(), FormatRcdLine(e));
+    } else {
+      // A failed write or tail (a full disk) cut the file at its last whole
+      // packet: it stays an orphan for the start-up repair, unless no
+      // I-frame is left in it.
+      QV_ASSERT_FAILF("pre-alarm copy cut short: %s (errno %d)", path.c_str(), errno);
+      const long long size = QvFileSize(path.c_str());
+      if (size <= static_cast<long long>(job.header.size() + kPacketHeaderSize)) StoreIO().Unlink(path.c_str());
     }
   } else {
     QV_ASSERT_FAILF("pre-alarm copy of %s not started (errno %d)", job.src1.c_str(), errno);
@@ -196,8 +203,13 @@ void CTempChannelFileMgr::WriteIBlock(RecordFile* pCF) {
     MakeStoreDir(folder.c_str());
     cur.fullPathName = (folder + "/" + TempName(m_curr_temp_index).c_str()).c_str();
     StoreIO().Unlink(cur.fullPathName.c_str());
-    cur.fd = StoreIO().Open(cur.fullPathName.c_str(), kStoreCreateExclusive);
+    // Appending: after a short write is cut back the next block lands at
+    // the cut, not after a hole.
+    cur.fd = StoreIO().Open(cur.fullPathName.c_str(), kStoreAppend);
     cur.nFileSize = 0;
+    if (cur.fd < 0) {
+      QV_ASSERT_FAILF("pre-alarm file %s not created (errno %d)", cur.fullPathName.c_str(), errno);
+    }
   }
   const std::vector<BYTE>& block = pCF->IBlock;
   if (block.empty() || cur.fd < 0) return;
@@ -225,9 +237,16 @@ void CTempChannelFileMgr::WriteIBlock(RecordFile* pCF) {
 }
 
 BOOL CTempChannelFileMgr::WriteOutRecordFile(RecordFile* pCF, DWORD span) {
+  if (pCF == nullptr) return FALSE;
+  // A current file that could not be created after a switch: the older
+  // file still holds whole blocks, which are copied on their own.
+  if (m_tempChannel[m_curr_temp_index].IFrameArray.empty()) m_curr_temp_index ^= 1;
   TempChannelFile& cur = m_tempChannel[m_curr_temp_index];
   TempChannelFile& other = m_tempChannel[m_curr_temp_index ^ 1];
-  if (pCF == nullptr || cur.IFrameArray.empty()) return FALSE;
+  if (cur.IFrameArray.empty()) {
+    m_curr_temp_index ^= 1;
+    return FALSE;
+  }
   size_t i = 0;
   for (size_t k = cur.IFrameArray.size(); k-- > 0;) {
     if (cur.nTimeSpan - cur.IFrameArray[k].time_stamp >= span) {

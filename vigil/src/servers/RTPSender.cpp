@@ -194,7 +194,6 @@ CTCPLiveSender::CTCPLiveSender()
       m_lastSeq(0),
       m_bTookPacket(false),
       m_bIsFirstIFrameSent(false),
-      m_bDropBFrame(false),
       m_kSrcType(kLiveSourceOriginal) {}
 
 CTCPLiveSender::~CTCPLiveSender() { CTCPSender::SayBye(); }

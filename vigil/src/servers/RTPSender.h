@@ -187,6 +187,5 @@ class CTCPLiveSender : public CTCPSender {
   DWORD m_lastSeq;
   bool m_bTookPacket;
   bool m_bIsFirstIFrameSent;
-  bool m_bDropBFrame;
   eLiveSourceType m_kSrcType;
 };

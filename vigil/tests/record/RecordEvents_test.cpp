@@ -7,63 +7,17 @@
 #include "base/Globals.h"
 #include "base/QvAssert.h"
 #include "base/QvClock.h"
+#include "core/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
 #include "record/RecordFileManager.h"
 #include "record/RecordStoreCheck.h"
+#include "record/RecordEventFixture.h"
 #include "record/RecordTestSupport.h"
 #include "support/TestRoot.h"
 
 namespace {
 
 using namespace recordtest;
-
-constexpr DWORD kBoxId = 12345;
-
-class EventTest : public ::testing::Test {
- protected:
-  EventTest() : m_tz(kZoneWithDst), m_clockOverride(&m_clock) {
-    m_clock.SetWallSeconds(LocalTime(2010, 3, 4, 12, 0, 0));
-    g_statInfo.g_IOBOXDeviceID[0] = kBoxId;
-    g_InputPinEnable[MAX_NUM_OF_IPCAM] = 1;
-    g_statInfo.g_dwDIAlert[MAX_NUM_OF_IPCAM] = 0;
-  }
-  ~EventTest() override {
-    g_statInfo.g_IOBOXDeviceID[0] = 0;
-    g_InputPinEnable[MAX_NUM_OF_IPCAM] = 0;
-    g_statInfo.g_dwDIAlert[MAX_NUM_OF_IPCAM] = 0;
-  }
-  std::string Store() { return m_root.Path("/mnt/HD/HD_a2/VIDEODATA"); }
-  static SchedSlice Slice(ScheduleOperation op, int pin = 0, DWORD box = kBoxId) {
-    SchedSlice s;
-    s.Reset();
-    s.operation = op;
-    EventRecordItem item;
-    item.category = Category_Digital_Input;
-    item.type = Digital_Input;
-    item.diPin = pin;
-    item.deviceID = static_cast<int>(box);
-    s.vEventRecordItems.push_back(item);
-    return s;
-  }
-  void Alert(bool on) { g_statInfo.g_dwDIAlert[MAX_NUM_OF_IPCAM] = on ? 1 : 0; }
-  // One video frame of channel 0 (I every 50, 40 ms apart); returns its sequence number.
-  uint32_t Frame(CRecordFileManager& m) {
-    const bool iframe = m_seq % 50 == 0;
-    const PacketType t = iframe ? kPACKET_TYPE_I : kPACKET_TYPE_P;
-    SyntheticPacket p = MakePacket(0, m_seq, t, 40, 30);
-    m.HandlePacket(0, p.header, 12, p.payload.data(), static_cast<int>(p.payload.size()), t, FALSE, 0);
-    m_clock.Advance(40);
-    return m_seq++;
-  }
-  std::vector<uint32_t> Recorded() { return SequenceByStart(Store(), 0); }
-  std::vector<std::string> Days() { return SortedNames(Store()); }
-
-  CScopedTimeZone m_tz;
-  vigiltest::CTestRoot m_root;
-  CQvManualClock m_clock;
-  CQvClockOverride m_clockOverride;
-  uint32_t m_seq = 0;
-};
 
 // Waiting keeps blocks in TempData only; an event 2 s after a block's
 // I-frame with a 5 s pre-alarm asks for 3000 ms, which begins at the second
@@ -239,18 +193,20 @@ TEST_F(EventTest, NineChannelsRecordOnlyAroundTheirEvents) {
     ASSERT_TRUE(m.SwitchOperation(ch, &slice));
     ASSERT_TRUE(m.Start(ch, kSCHEDULE_OPERATION_RECORD_ON_EVENT, FALSE));
   }
-  uint32_t seq[MAX_NUM_OF_IPCAM] = {0};
-  for (int round = 0; round < 6000; ++round) {
-    DWORD alert = 0;
+  // Two events per channel, at times of its own, 1 to 3 s long.
+  auto alert = [](int ch, int round) {
+    const int t = round - 400 * (ch + 1);
+    return (t >= 0 && t < 25 + 25 * (ch % 3)) || (t >= 2000 && t < 2050);
+  };
+  auto iframe = [](int ch, int round) { return (round + ch * 9) % 50 == 0; };
+  constexpr int kRounds = 6000;
+  for (int round = 0; round < kRounds; ++round) {
+    DWORD bits = 0;
+    for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) bits |= alert(ch, round) ? 1u << ch : 0u;
+    g_statInfo.g_dwDIAlert[MAX_NUM_OF_IPCAM] = bits;
     for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
-      // Two events per channel, at times of its own, 1 to 3 s long.
-      const int t = round - 400 * (ch + 1);
-      if ((t >= 0 && t < 25 + 25 * (ch % 3)) || (t >= 2000 && t < 2050)) alert |= 1u << ch;
-    }
-    g_statInfo.g_dwDIAlert[MAX_NUM_OF_IPCAM] = alert;
-    for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
-      const PacketType type = (seq[ch] + ch * 9) % 50 == 0 ? kPACKET_TYPE_I : kPACKET_TYPE_P;
-      SyntheticPacket p = MakePacket(ch, seq[ch]++, type, 40, 20);
+      const PacketType type = iframe(ch, round) ? kPACKET_TYPE_I : kPACKET_TYPE_P;
+      SyntheticPacket p = MakePacket(ch, static_cast<uint32_t>(round), type, 40, 20);
       m.HandlePacket(ch, p.header, 12, p.payload.data(), static_cast<int>(p.payload.size()), type, FALSE, 0);
     }
     m_clock.Advance(40);
@@ -260,18 +216,47 @@ TEST_F(EventTest, NineChannelsRecordOnlyAroundTheirEvents) {
   m.StopAll();
   for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
     SCOPED_TRACE(ch);
-    const std::vector<uint32_t> got = SequenceByStart(Store(), ch);
-    int runs = 0;
-    for (size_t i = 0; i < got.size(); ++i) {
-      if (i > 0) {
-        ASSERT_LT(got[i - 1], got[i]) << "doubled or out of order at " << i;
+    // What the channel must hold, frame by frame: while waiting, groups of
+    // pictures are stored; an event copies from the newest stored I-frame
+    // at least (pre-alarm - age of the block in memory) before the stored
+    // video's end (40 ms short of the block), then everything up to the
+    // first I-frame more than the post-alarm time after the items went quiet.
+    const int pre = 1000 * (3 + ch % 4), post = 1000 * (2 + ch % 3);
+    std::vector<uint32_t> expected;
+    bool waiting = true;
+    int block = -1, stored = -1, runStart = -1, quiet = -1;
+    for (int r = 0; r < kRounds; ++r) {
+      if (waiting) {
+        if (alert(ch, r) && block >= 0) {
+          const int span = std::max(0, pre - (r - block) * 40);
+          runStart = block;
+          for (int s = block - 50; stored >= 0 && s >= stored; s -= 50) {
+            runStart = s;
+            if ((block - s) * 40 - 40 >= span) break;
+          }
+          waiting = false;
+          quiet = -1;
+        } else if (iframe(ch, r)) {
+          if (block >= 0 && stored < 0) stored = block;
+          block = r;
+        }
+        continue;
       }
-      if (i == 0 || got[i] != got[i - 1] + 1) {
-        ++runs;
-        EXPECT_EQ(0u, (got[i] + ch * 9) % 50) << "a run begins off an I-frame at " << got[i];
+      if (alert(ch, r)) quiet = -1;
+      else if (quiet < 0) quiet = r;
+      if (iframe(ch, r) && quiet >= 0 && (r - quiet) * 40 > post) {
+        for (int s = runStart; s < r; ++s) expected.push_back(static_cast<uint32_t>(s));
+        waiting = true;
+        block = r;
+        stored = -1;
       }
     }
-    EXPECT_EQ(2, runs);
+    if (!waiting) {
+      for (int s = runStart; s < kRounds; ++s) expected.push_back(static_cast<uint32_t>(s));
+    }
+    const std::vector<uint32_t> got = SequenceByStart(Store(), ch);
+    EXPECT_GT(expected.size(), 2u * 150) << "two events of 3 s at least";
+    EXPECT_TRUE(got == expected) << got.size() << " recorded, " << expected.size() << " expected";
   }
   std::vector<std::string> temp;
   QvListDir((Store() + "/TempData").c_str(), temp);
@@ -297,6 +282,46 @@ TEST_F(EventTest, ItemsFireOnlyForKnownBoxesAndPinsUnder32) {
     EXPECT_EQ(c.fires, m.CheckEventHappen(0) == TRUE) << c.pin << " " << c.box;
   }
   EXPECT_FALSE(m.CheckEventHappen(9));
+}
+
+// Camera items read the camera monitor: motion of the named camera, and its
+// input pins under their enable mask.
+TEST_F(EventTest, CameraMotionAndInputItemsFire) {
+  CRecordFileManager m;
+  CIPCamMonitor monitor;
+  struct Case {
+    const char* name;
+    int type, pin;
+    int motionCam;      // the camera with motion, -1 for none
+    DWORD alert, enable;  // camera 3's inputs
+    bool fires;
+  } cases[] = {
+      {"motion", EVENT_ONEDGE_MOTION, 0, 3, 0, 0, true},
+      {"no motion", EVENT_ONEDGE_MOTION, 0, -1, 0, 0, false},
+      {"another camera's motion", EVENT_ONEDGE_MOTION, 0, 4, 0, 0, false},
+      {"input", Digital_Input, 1, -1, 2, 2, true},
+      {"input not enabled", Digital_Input, 1, -1, 2, 1, false},
+      {"another input", Digital_Input, 0, -1, 2, 3, false},
+      {"pin 32", Digital_Input, 32, -1, 0xFFFFFFFF, 0xFFFFFFFF, false},
+  };
+  for (bool withMonitor : {true, false}) {
+    g_pIPCamMonitor = withMonitor ? &monitor : nullptr;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (withMonitor ? "" : ", no monitor"));
+      SchedSlice slice = Slice(kSCHEDULE_OPERATION_RECORD_ON_EVENT);
+      slice.vEventRecordItems[0].category = static_cast<EVENT_CATEGORY>(3 + 1);
+      slice.vEventRecordItems[0].type = static_cast<EVENT_TYPE>(c.type);
+      slice.vEventRecordItems[0].diPin = c.pin;
+      ASSERT_TRUE(m.SwitchOperation(0, &slice));
+      for (int cam = 0; cam < MAX_NUM_OF_IPCAM; ++cam) monitor.SetMotionValue(cam, cam == c.motionCam);
+      g_statInfo.g_dwDIAlert[3] = c.alert;
+      g_InputPinEnable[3] = c.enable;
+      EXPECT_EQ(c.fires && withMonitor, m.CheckEventHappen(0) == TRUE);
+    }
+  }
+  g_pIPCamMonitor = nullptr;
+  g_statInfo.g_dwDIAlert[3] = 0;
+  g_InputPinEnable[3] = 0;
 }
 
 }  // namespace

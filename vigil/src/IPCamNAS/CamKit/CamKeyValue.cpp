@@ -54,6 +54,32 @@ BOOL CamKvString(const char* text, const char* key, char* ret, int retSize, cons
   return TRUE;
 }
 
+BOOL CamKvText(const char* text, const char* key, char* out, int outSize, const CamKvSyntax& syntax) {
+  if (text == nullptr || key == nullptr || key[0] == '\0' || out == nullptr || outSize < 1) return FALSE;
+  if (strstr(text, key) == nullptr) return FALSE;
+  CamKvString(text, key, out, outSize, syntax);
+  return TRUE;
+}
+
+BOOL CamKvLine(const char* text, const char* key, char* out, int outSize, bool keyHasEquals) {
+  if (text == nullptr || key == nullptr || key[0] == '\0' || out == nullptr || outSize < 1) return FALSE;
+  const char* p = strstr(text, key);
+  if (p == nullptr) return FALSE;
+  p += strlen(key);
+  if (!keyHasEquals) {
+    while (*p == ' ' || *p == '\r' || *p == '\n') ++p;
+    if (*p != '=') return FALSE;
+    ++p;
+  }
+  int n = 0;
+  while (p[n] != '\0' && p[n] != '\r' && p[n] != '\n' && n < outSize - 1) {
+    out[n] = p[n];
+    ++n;
+  }
+  out[n] = '\0';
+  return TRUE;
+}
+
 BOOL CamKvUnsigned(const char* text, const char* key, unsigned long& ret, const CamKvSyntax& syntax) {
   char value[128];
   unsigned int number = 0;

@@ -32,5 +32,18 @@ BOOL CamKvString(const char* text, const char* key, char* ret, int retSize, cons
 BOOL CamKvUnsigned(const char* text, const char* key, unsigned long& ret, const CamKvSyntax& syntax);
 BOOL CamKvSigned(const char* text, const char* key, int& ret, const CamKvSyntax& syntax);
 
+// The value after key into out (outSize bytes), cut to outSize - 1
+// characters when longer: TRUE whenever the key is present (callers size
+// their buffers for the values they expect). FALSE, out untouched, when the
+// key is missing or out is unusable.
+BOOL CamKvText(const char* text, const char* key, char* out, int outSize, const CamKvSyntax& syntax);
+
+// The "key = value" line rule: after the key, blanks, CR and LF may stand
+// before the '=', which must follow (else FALSE); the value runs from just
+// after the '=' to the next CR, LF or the end of the text, cut to fit as
+// CamKvText. For a key that ends with its own '=' ("codec=") pass
+// keyHasEquals: the value then starts right after the key.
+BOOL CamKvLine(const char* text, const char* key, char* out, int outSize, bool keyHasEquals = false);
+
 // TRUE when the text is a decimal number without sign or blanks, or empty.
 BOOL CamIsDigitsOrEmpty(const char* text);

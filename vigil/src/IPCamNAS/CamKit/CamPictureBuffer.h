@@ -30,6 +30,7 @@ class CCamPictureBuffer {
   void Free();
 
   BYTE* Data() { return m_data; }
+  const BYTE* Data() const { return m_data; }
   int Size() const { return m_size; }
 
  private:

@@ -51,6 +51,16 @@ void CCamStreamReader::ReadUntil(const char* token, int limit, QvString* out) {
   }
 }
 
+int CCamStreamReader::ReadSome(BYTE* buf, int max) {
+  if (max <= 0) return 0;
+  if (m_pos == m_data.size()) Fill();
+  size_t avail = m_data.size() - m_pos;
+  size_t take = avail < static_cast<size_t>(max) ? avail : static_cast<size_t>(max);
+  memcpy(buf, m_data.data() + m_pos, take);
+  m_pos += take;
+  return static_cast<int>(take);
+}
+
 void CCamStreamReader::ReadExact(BYTE* buf, int n) {
   if (n <= 0) return;
   size_t avail = m_data.size() - m_pos;

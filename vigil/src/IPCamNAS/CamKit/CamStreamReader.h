@@ -29,6 +29,9 @@ class CCamStreamReader {
   // buffered without the token having arrived, or when the text through the
   // token would reach limit bytes.
   void ReadUntil(const char* token, int limit, QvString* out);
+  // What is buffered, or else what one receive brings, up to max bytes into
+  // buf; the count (at least 1). Throws as a receive does.
+  int ReadSome(BYTE* buf, int max);
   // Exactly n bytes into buf.
   void ReadExact(BYTE* buf, int n);
   // Consumes n bytes without keeping them (at most one chunk held at a time),

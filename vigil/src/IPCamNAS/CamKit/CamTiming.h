@@ -24,6 +24,11 @@ struct CamTimings {
   DWORD snapshotTickMs = 50;     // snapshot receiver between turns
   DWORD errorPagePauseMs = 200;  // after an answer that is not a picture
   DWORD failurePauseMs = 1000;   // after a failed fetch or connect
+  DWORD deliveryPauseMs = 20;    // after each delivery of the paced HTTP streams
+  DWORD retryPauseMs = 500;      // self-reconnecting readers between two looks
+  DWORD reconnectSpacingMs = 20000;  // least gap between two connects of those readers
+  DWORD eventWaitMs = 10000;     // one wait for event text before looking for a stop
+  DWORD eventFailPauseMs = 5000; // event-stream reader after a refused connect
 
   // Pollers.
   DWORD pollTickMs = 250;      // longest wait between two looks at the clock
@@ -35,6 +40,12 @@ struct CamTimings {
   DWORD optionsBeforeMs = 10000;    // before an options order
   DWORD optionsAfterMs = 15000;     // after an options order
   DWORD settingsSettleMs = 4000;    // after a settings write of the newer series
+  DWORD encoderSettleMs = 5000;     // after an encoder order, before the stream is asked for
+  DWORD codecSettleMs = 15000;      // after a codec change of the slowest encoders
+  DWORD profileSwitchMs = 10000;    // after a profile reset that must precede another order
+
+  // PTZ.
+  DWORD ptzStopHoldMs = 400;  // least time between a direction start and its stop
 
   // Vendor stream protocols.
   DWORD keepAliveShortMs = 12000;  // keep-alive of the 3000-series control link

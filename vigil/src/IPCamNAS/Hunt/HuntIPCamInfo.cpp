@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "IPCamNAS/CamKit/CamKeyValue.h"
+#include "IPCamNAS/CamKit/CamModelTable.h"
 #include "IPCamNAS/Hunt/HuntHttp.h"
 #include "base/utils_text.h"
 
@@ -16,15 +17,6 @@ const LITE_MODEL_PARAM* PrefixRow(const char* modelName) {
   return i < 0 ? nullptr : &sm_HuntModelParam[i];
 }
 
-// A value cut to fit still counts as read: the reader's callers size their
-// buffers for the values they expect.
-BOOL ReadValue(const char* text, const char* key, char* out, int outSize, const CamKvSyntax& syntax) {
-  if (text == nullptr || key == nullptr || key[0] == '\0' || out == nullptr || outSize < 1) return FALSE;
-  if (strstr(text, key) == nullptr) return FALSE;
-  CamKvString(text, key, out, outSize, syntax);
-  return TRUE;
-}
-
 }  // namespace
 
 LITE_MANUFACTURER HuntCheckManufacturer(LITE_BRAND brand, const char* modelName) {
@@ -32,10 +24,7 @@ LITE_MANUFACTURER HuntCheckManufacturer(LITE_BRAND brand, const char* modelName)
   return LITE_MANUFACTORER_HUNT;
 }
 
-int HuntGetCamNumInfo(const char* modelName) {
-  const LITE_MODEL_PARAM* row = PrefixRow(modelName);
-  return row ? row->CamNum : -1;
-}
+int HuntGetCamNumInfo(const char* modelName) { return CamRowCamNum(PrefixRow(modelName)); }
 
 LITE_PROTOCOL HuntGetDefaultProtocol(const char* modelName) {
   return PrefixRow(modelName) ? LITE_PROTOCOL_HTTP : LITE_PROTOCOL_NONE;
@@ -49,29 +38,15 @@ int HuntSupportedProtocols(const char* modelName) {
                                                               : IPCAM_SUPPORTED_PROTOCOL_NONE;
 }
 
-BOOL HuntIsSupportMD(const char* modelName) {
-  const LITE_MODEL_PARAM* row = PrefixRow(modelName);
-  return row ? row->SupportMotionDetect : FALSE;
-}
+BOOL HuntIsSupportMD(const char* modelName) { return CamRowSupportMD(PrefixRow(modelName)); }
 
 BOOL HuntGetIOInfo(const char* modelName, int& diCount, int& doCount) {
-  const LITE_MODEL_PARAM* row = PrefixRow(modelName);
-  if (!row) return FALSE;
-  diCount = row->DINum;
-  doCount = row->DONum;
-  return TRUE;
+  return CamRowIOInfo(PrefixRow(modelName), diCount, doCount);
 }
 
 BOOL HuntGetWebInterfaceUrl(LITE_CONNECT_PARAM* param, QvString& url, void*) {
   if (param == nullptr || param->Brand != LITE_BRAND_TOLMO || !PrefixRow(param->ModelName)) return FALSE;
-  if (!IsSafeString(param->HostIP, LITE_HOST_SIZE, nullptr)) return FALSE;
-  url.clear();
-  if (param->Port == 80 || param->Port <= 0) {
-    url.Format("http://%s/", param->HostIP);
-  } else {
-    url.Format("http://%s:%ld/", param->HostIP, static_cast<long>(param->Port));
-  }
-  return TRUE;
+  return CamWebInterfaceUrl(*param, url);
 }
 
 DUAL_STREAM_SUPPORT HuntIsSupportDualStreaming(LITE_CONNECT_PARAM* param) {
@@ -84,15 +59,7 @@ DUAL_STREAM_SUPPORT HuntIsSupportDualStreaming(LITE_CONNECT_PARAM* param) {
 }
 
 BOOL HuntGetSubStreamParam(LITE_CONNECT_PARAM*, SUB_STREAM_PARAM* sub) {
-  if (sub == nullptr) return FALSE;
-  memset(sub, 0, sizeof(*sub));
-  strcpy(sub->sFormatLow, "MJPEG");
-  strcpy(sub->sFrameRateRangeLow, "1~3");
-  strcpy(sub->sResolutionRangeLow, "cif");
-  strcpy(sub->sFormatMin, "MJPEG");
-  strcpy(sub->sFrameRateRangeMin, "0.1~1.5");
-  strcpy(sub->sResolutionRangeMin, "cif");
-  return TRUE;
+  return CamFillSubStreamParam(sub, "1~3", "cif", "0.1~1.5", "cif");
 }
 
 BOOL HuntAutoDetectModule(LITE_CONNECT_PARAM* param, BOOL& socketFailed) {
@@ -144,22 +111,14 @@ BOOL IsSxgaSeries(const QvString& modelName) {
 
 BOOL HuntGetParameterAsString(const char* text, const char* key, char* out, int outSize) {
   static const CamKvSyntax kSyntax{" \r\n\"=", '\0', "\r\n\"<"};
-  return ReadValue(text, key, out, outSize, kSyntax);
+  return CamKvText(text, key, out, outSize, kSyntax);
 }
 
 BOOL HuntGetOptionsAsString1(const char* text, const char* key, char* out, int outSize) {
   static const CamKvSyntax kSyntax{" \r\n\"", '\0', "\r\n\" <"};
-  return ReadValue(text, key, out, outSize, kSyntax);
+  return CamKvText(text, key, out, outSize, kSyntax);
 }
 
 BOOL HuntGetOptionsAsString(const char* text, const char* key, char* out, int outSize) {
-  if (text == nullptr || key == nullptr || key[0] == '\0' || out == nullptr || outSize < 1) return FALSE;
-  const char* p = strstr(text, key);
-  if (p == nullptr) return FALSE;
-  p += strlen(key);
-  while (*p == ' ' || *p == '\r' || *p == '\n') ++p;
-  if (*p != '=') return FALSE;
-  static const CamKvSyntax kSyntax{"", '\0', "\r\n"};
-  CamKvString(p, "=", out, outSize, kSyntax);
-  return TRUE;
+  return CamKvLine(text, key, out, outSize);
 }

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "base/utils_text.h"
+#include "IPCamNAS/CamKit/CamModelTable.h"
 
 namespace {
 
@@ -10,26 +10,8 @@ constexpr DWORD kPtz = qvPTZEnable | qvPTZPane | qvPTZTilt | qvPTZZoom | qvPTZPr
 
 constexpr LITE_MODEL_PARAM Row(const char (&name)[7], int32_t cams, int32_t di, int32_t dout, BOOL server,
                                int32_t w, int32_t h, BOOL mega, DWORD ptz, bool h264 = false) {
-  LITE_MODEL_PARAM row{};
-  row.Brand = LITE_BRAND_TOLMO;
-  for (int i = 0; i < 7; ++i) row.Name[i] = name[i];
-  row.CamNum = cams;
-  row.DINum = di;
-  row.DONum = dout;
-  const char* codecs = h264 ? "MJPEG H264" : "MJPEG MPEG4";
-  for (int i = 0; codecs[i] != '\0'; ++i) row.VideoCodecDesc[i] = codecs[i];
-  row.VideoCodec = qvVideoCodecMJPEG;
-  row.AudioCodecDesc[0] = 'N';
-  row.AudioCodecDesc[1] = '/';
-  row.AudioCodecDesc[2] = 'A';
-  row.AudioCodec = h264 ? qvACodecG711 : qvACodecPCM;
-  row.IsVideoServer = server;
-  row.MaxWidth = w;
-  row.MaxHeight = h;
-  row.IsMegaPixel = mega;
-  row.PTZCaps = ptz;
-  row.SupportMotionDetect = TRUE;
-  return row;
+  return CamModelRow(name, cams, di, dout, h264 ? "MJPEG H264" : "MJPEG MPEG4", "N/A",
+                     h264 ? qvACodecG711 : qvACodecPCM, server, w, h, mega, ptz);
 }
 
 }  // namespace
@@ -88,24 +70,8 @@ const char* const strVideoServerNtscFrameRateName = "30;15;10;7;6;5;4;3";
 const char* const strVideoServerPalFrameRateName2 = "21;18;15;12;10;7;5;3";
 const char* const strVideoServerNtscFrameRateName2 = "25;21;18;15;12;10;7;5;3";
 
-BOOL HuntIsValidModelName(const char* name) {
-  int length = -1;
-  return IsSafeString(name, 31, &length) && length > 0 ? TRUE : FALSE;
-}
+BOOL HuntIsValidModelName(const char* name) { return CamIsValidModelName(name); }
 
-int HuntFindModelExact(const char* name) {
-  if (!HuntIsValidModelName(name)) return -1;
-  for (int i = 0; i < kHuntModelCount; ++i) {
-    if (strcmp(sm_HuntModelParam[i].Name, name) == 0) return i;
-  }
-  return -1;
-}
+int HuntFindModelExact(const char* name) { return CamFindModelExact(sm_HuntModelParam, kHuntModelCount, name); }
 
-int HuntFindModelPrefix(const char* name) {
-  if (!HuntIsValidModelName(name)) return -1;
-  const size_t length = strlen(name);
-  for (int i = 0; i < kHuntModelCount; ++i) {
-    if (strncmp(sm_HuntModelParam[i].Name, name, length) == 0) return i;
-  }
-  return -1;
-}
+int HuntFindModelPrefix(const char* name) { return CamFindModelPrefix(sm_HuntModelParam, kHuntModelCount, name); }

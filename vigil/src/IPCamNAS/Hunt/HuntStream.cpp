@@ -61,58 +61,10 @@ BOOL HuntEventWord(const BYTE* payload, uint32_t length, DWORD* word) {
   return TRUE;
 }
 
-CHuntStreamReceiver::CHuntStreamReceiver()
-    : m_ModelIndex(-1), m_Port(80), m_Channel(1), m_socket(false), m_reader(m_socket), m_buffer(0, kHuntMaxFrame) {
-  m_HostIP[0] = m_Base64Auth[0] = '\0';
-  GuardSocket(&m_socket);
-}
-
-CHuntStreamReceiver::~CHuntStreamReceiver() {
-  Stop();
-  if (m_buffer.Data() != nullptr) QV_ASSERT_FAILF("stream buffer still held");
-}
-
-BOOL CHuntStreamReceiver::TakeSettings(int modelIndex, const char* host, const char* base64Auth, long port,
-                                       long channel, long bufferSize) {
-  if (ThreadExists()) return FALSE;
-  if (!IsSafeString(host, 128, nullptr) || !IsSafeString(base64Auth, 128, nullptr)) return FALSE;
-  if (m_buffer.Data() != nullptr) QV_ASSERT_FAILF("stream buffer left from the last connection");
-  m_buffer.Free();
-  if (bufferSize < 0 || bufferSize > static_cast<long>(kHuntMaxFrame)) return FALSE;
-  if (bufferSize > 0 && !m_buffer.Allocate(static_cast<int>(bufferSize))) return FALSE;
-  m_ModelIndex = modelIndex;
-  strcpy(m_HostIP, host);
-  strcpy(m_Base64Auth, base64Auth);
-  m_Port = port;
-  m_Channel = channel;
-  return TRUE;
-}
-
-BOOL CHuntStreamReceiver::Launch() {
-  if (Start()) return TRUE;
-  m_buffer.Free();
-  return FALSE;
-}
-
-BOOL CHuntStreamReceiver::Disconnect() {
-  if (!Stop()) return FALSE;
-  m_buffer.Free();
-  return TRUE;
-}
-
 QvString CHuntStreamReceiver::StreamRequest(const char* kind, long index) const {
   QvString request;
   request.Format("GET /GetStream.cgi?%s=%ld HTTP/1.1\r\nAuthorization: Basic %s\r\n\r\n", kind, index, m_Base64Auth);
   return request;
-}
-
-bool CHuntStreamReceiver::OpenStream(const QvString& request) {
-  if (!OpenGuarded(m_HostIP, static_cast<DWORD>(m_Port), CamTiming().connectMs)) return false;
-  m_socket.SetRecvTimeout(CamTiming().recvMs);
-  m_reader.Reset();
-  m_socket.SendStr(request);
-  m_reader.ReadUntil("\r\n\r\n", 2048, nullptr);
-  return true;
 }
 
 HuntFrameHead CHuntStreamReceiver::ReadHead(const char* first, const char* second) {
@@ -121,13 +73,4 @@ HuntFrameHead CHuntStreamReceiver::ReadHead(const char* first, const char* secon
   const HuntMagic magic = HuntFindMagic(bytes, first, second);
   if (magic == HUNT_MAGIC_VIDEO) m_reader.ReadExact(bytes + 20, sizeof(bytes) - 20);
   return HuntParseHead(magic, bytes);
-}
-
-bool CHuntStreamReceiver::ReadPayload(uint32_t length) {
-  if (length > kHuntMaxFrame || !m_buffer.Enlarge(static_cast<int>(length), FALSE)) {
-    SkipPayload(length);
-    return false;
-  }
-  m_reader.ReadExact(m_buffer.Data(), static_cast<int>(length));
-  return true;
 }

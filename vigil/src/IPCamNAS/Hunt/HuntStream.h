@@ -8,10 +8,8 @@
 // "3297" the 20-byte data header that also carries a frame type. All fields
 // are little-endian and packed; the layouts are pinned below.
 //
-// CHuntStreamReceiver holds what the family's stream receivers share: the
-// camera's address and credentials, the stream connection with its
-// look-ahead reader, the one payload buffer (grown by doubling up to
-// kHuntMaxFrame, reused for every frame), and the Connect checks.
+// CHuntStreamReceiver is the kit's stream receiver with the family's
+// request and frame headers; payloads are kept up to kHuntMaxFrame.
 //
 // Threads: Connect/Disconnect on the owner's thread; RunStream and the
 // helpers for it on the receiver's worker (see CCamReceiver).
@@ -20,9 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "IPCamNAS/CamKit/CamPictureBuffer.h"
-#include "IPCamNAS/CamKit/CamReceiver.h"
-#include "IPCamNAS/CamKit/CamStreamReader.h"
+#include "IPCamNAS/CamKit/CamStreamReceiver.h"
 #include "base/QvString_linux.h"
 
 // The largest payload a receiver keeps; longer ones are read and dropped.
@@ -103,47 +99,15 @@ HuntFrameHead HuntParseHead(HuntMagic magic, const BYTE* bytes);
 // more. FALSE when the payload is shorter than its 6-byte header.
 BOOL HuntEventWord(const BYTE* payload, uint32_t length, DWORD* word);
 
-class CHuntStreamReceiver : public CCamReceiver {
+class CHuntStreamReceiver : public CCamStreamReceiver {
  public:
-  CHuntStreamReceiver();
-  ~CHuntStreamReceiver() override;
-
-  // Stops the thread, closes the connection, frees the buffer. TRUE.
-  BOOL Disconnect();
+  CHuntStreamReceiver() : CCamStreamReceiver(kHuntMaxFrame) {}
 
  protected:
-  // The Connect steps before the callbacks are stored: FALSE when the
-  // thread exists, host or credentials lack a NUL within 128 bytes, or the
-  // buffer of bufferSize bytes cannot be had (0: the receiver keeps no
-  // payload). An old buffer is reported and replaced.
-  BOOL TakeSettings(int modelIndex, const char* host, const char* base64Auth, long port, long channel,
-                    long bufferSize);
-  // Starts the worker; on failure the buffer goes.
-  BOOL Launch();
-
   // The camera's channel index in requests: m_Channel - 1, 0 for channel 0.
   long ChannelIndex() const { return m_Channel > 0 ? m_Channel - 1 : 0; }
   // "GET /GetStream.cgi?<kind>=<index> ..." with the Basic credentials.
   QvString StreamRequest(const char* kind, long index) const;
-  // Worker: connects, sends request and reads the reply head. FALSE when
-  // the camera cannot be reached; throws as the socket does.
-  bool OpenStream(const QvString& request);
   // Worker: the next frame header recognised by first/second. Throws.
   HuntFrameHead ReadHead(const char* first, const char* second);
-  // Worker: the payload into the buffer, grown for it; a payload over the
-  // cap (or one the memory cannot take) is dropped. TRUE when kept.
-  bool ReadPayload(uint32_t length);
-  // Worker: the payload dropped.
-  void SkipPayload(uint32_t length) { m_reader.Skip(length); }
-
-  // Set by Connect while no worker runs.
-  int m_ModelIndex;
-  char m_HostIP[128];
-  char m_Base64Auth[128];
-  long m_Port;
-  long m_Channel;
-
-  CSocketHelper m_socket;
-  CCamStreamReader m_reader;
-  CCamPictureBuffer m_buffer;
 };

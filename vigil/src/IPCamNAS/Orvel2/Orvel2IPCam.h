@@ -1,6 +1,6 @@
-// STAND-IN until the Orvel2 family is built: the factory entry points of the
+// STAND-IN until the Orvel2 driver is built: the factory entry points of the
 // Orvel2 driver that the camera monitor's factory table lists. Create gives
-// no driver, so a Orvel2 channel stays without one.
+// no driver yet, so a Orvel2 channel stays without one.
 //
 // Thread-safe: no state.
 #pragma once
@@ -18,4 +18,6 @@ class COrvel2IPCam {
   static int GetModelCount();
   static const char* GetModelName(int index);
   static LITE_BRAND GetModelBrand(int index);
+  // The row named exactly modelName; -1 when none.
+  static int GetModelIndex(const char* modelName);
 };

@@ -1,27 +1,59 @@
-// STAND-IN until the Orvel2 family is built: the registry row's functions of
-// the Orvel2 camera family. Every function gives its failure value, so the
-// registry treats each Orvel2 camera as unknown.
+// The Orvel2 family's registry functions (the capability row of the camera
+// registry calls them through function pointers), the readers that take
+// values out of the cameras' "key=value" CGI answers, the detection of a
+// camera's model, and the video settings of its cameras (Orvel2VideoParam).
 //
-// Thread-safe: no state.
+// Stateless (the camera functions make one HTTP client per call); any
+// thread, also at the same time.
 #pragma once
 
+#include "IPCamNAS/Orvel2/Orvel2ModelTable.h"
+#include "base/QvString_linux.h"
 #include "core/IPCamConstLite.h"
 
+// ---- Registry functions ---------------------------------------------------
+// A model name must hold 1 to 30 characters; another gives the failure value.
+
+// Asks "/common/info.cgi" for the model ("model", else "name", else
+// "product"). TRUE when a row's name begins with it ("IP8332" is stored as
+// "TC-151"; a "brand" of "Fine" is another family's camera): ModelName,
+// Brand, Manufacturer and Protocol (HTTP) set. socketFailed is written only
+// when the page could not be read.
 BOOL Orvel2AutoDetectModule(LITE_CONNECT_PARAM* param, BOOL& socketFailed);
 BOOL Orvel2GetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video);
 BOOL Orvel2SetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video);
+// LITE_MANUFACTORER_ORVEL2 for brand LITE_BRAND_TOLMO and a table name (exact).
 LITE_MANUFACTURER Orvel2CheckManufacturer(LITE_BRAND brand, const char* modelName);
+// The rest match the name as a prefix of a row's name.
 BOOL Orvel2GetIOInfo(const char* modelName, int& diCount, int& doCount);
 BOOL Orvel2IsSupportMD(const char* modelName);
 int Orvel2SupportedProtocols(const char* modelName);
+// UDP for TV-201-1, HTTP for the other known names, NONE otherwise.
 LITE_PROTOCOL Orvel2GetDefaultProtocol(const char* modelName);
 BOOL Orvel2IsProtocolEnabled(LITE_PROTOCOL protocol, const char* modelName);
 BOOL Orvel2GetWebInterfaceUrl(LITE_CONNECT_PARAM* param, QvString& url, void* userData);
 int Orvel2GetCamNumInfo(const char* modelName);
+// The camera's own second stream for a table model (exact) of the group.
 DUAL_STREAM_SUPPORT Orvel2IsSupportDualStreaming(LITE_CONNECT_PARAM* param);
+// The fixed MJPEG sub-stream ranges; TRUE (FALSE only for a null output).
 BOOL Orvel2GetSubStreamParam(LITE_CONNECT_PARAM* param, SUB_STREAM_PARAM* sub);
 
-// The family's model table; the row's position is the family's model index.
-// The registry's Orvel2GetModelParam hands it out for LITE_BRAND_TOLMO.
-constexpr int kOrvel2ModelCount = 42;
-extern const LITE_MODEL_PARAM sm_Orvel2ModelParam[kOrvel2ModelCount];
+// ---- Answer readers --------------------------------------------------------
+// Both find the first occurrence of key anywhere in text and copy the value
+// up to the next CR, LF or the end of the text, cut to outSize - 1
+// characters. FALSE, out untouched, when the key (or its '=') is missing.
+
+// Blanks, CR and LF may stand between key and '='.
+BOOL Orvel2GetOptionsAsString(const char* text, const char* key, char* out, int outSize);
+// For a key that ends with its own '=' ("codec="): the value follows directly.
+BOOL Orvel2GetOptionsAsString2(const char* text, const char* key, char* out, int outSize);
+
+// "640x480": the number before the first 'x' (the whole text without one),
+// or after it (0 without one); digits only, the text cut to 15 characters.
+int Orvel2GetResolutionWidth(const QvString& text);
+int Orvel2GetResolutionHeight(const QvString& text);
+
+// ---- Video settings helpers (Orvel2VideoParam.cpp) ------------------------
+void Orvel2_TC129_FramerateList(CAMERA_VIDEO_PARAM* video);
+void Orvel2_TC136_FramerateList(CAMERA_VIDEO_PARAM* video);
+void Orvel2_Ratio_FramerateList(CAMERA_VIDEO_PARAM* video, const char* modelName);

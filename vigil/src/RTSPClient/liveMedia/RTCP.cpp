@@ -55,7 +55,8 @@ Boolean RTCPInstance::lookupByName(UsageEnvironment& env, char const* instanceNa
 }
 
 RTCPInstance::RTCPInstance(UsageEnvironment& env, Groupsock* RTCPgs, unsigned totSessionBW,
-                           unsigned char const* cname, RTPSink* sink, RTPSource const* source, Boolean isSSMSource,
+                           unsigned char const* cname, RTPSink* sink, RTPSource const* source,
+                           Boolean /*isSSMSource: reports go to the session address either way*/,
                            Boolean bRTSPOverHTTPWorkAround)
     : Medium(env),
       fRTCPInterface(this, RTCPgs),
@@ -63,7 +64,6 @@ RTCPInstance::RTCPInstance(UsageEnvironment& env, Groupsock* RTCPgs, unsigned to
       fCNAME(cname ? reinterpret_cast<char const*>(cname) : ""),
       fSink(sink),
       fSource(source),
-      fIsSSMSource(isSSMSource),
       fFallbackSSRC(static_cast<uint32_t>(std::random_device{}())),
       fLastSentSize(0),
       fLastReceivedSize(0),

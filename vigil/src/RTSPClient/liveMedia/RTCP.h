@@ -88,7 +88,6 @@ class RTCPInstance : public Medium {
   std::string fCNAME;
   RTPSink* fSink;
   RTPSource const* fSource;
-  Boolean fIsSSMSource;
   uint32_t fFallbackSSRC;
 
   std::vector<unsigned char> fInBuf;

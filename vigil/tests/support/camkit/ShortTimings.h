@@ -26,6 +26,13 @@ inline CamTimings ShortTimings() {
   t.keepAliveShortMs = 120;
   t.keepAliveLongMs = 800;
   t.iPictureRequestMs = 100;
+  t.deliveryPauseMs = 1;
+  t.retryPauseMs = 5;
+  t.eventWaitMs = 200;
+  t.eventFailPauseMs = 20;
+  t.encoderSettleMs = 10;
+  t.codecSettleMs = 30;
+  t.profileSwitchMs = 20;
   return t;
 }
 

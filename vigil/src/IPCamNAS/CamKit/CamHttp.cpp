@@ -1,0 +1,37 @@
+#include "IPCamNAS/CamKit/CamHttp.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "IPCamNAS/CamKit/CamTiming.h"
+#include "base/HttpHelper.h"
+
+namespace {
+
+void Prepare(CHttpHelper& http, const CamHttpTarget& cam, DWORD recvMs) {
+  http.SetAddressPort(cam.host, static_cast<DWORD>(cam.port));
+  http.SetBase64Auth(cam.base64Auth);
+  http.SetRecvTimeout(recvMs);
+}
+
+}  // namespace
+
+BOOL CamHttpRead(const CamHttpTarget& cam, const char* path, char* body, int bodySize, DWORD recvMs,
+                 BOOL* socketFailed) {
+  if (body == nullptr || bodySize <= 0) return FALSE;
+  CHttpHelper http;
+  Prepare(http, cam, recvMs);
+  // The client clears the buffer before it reads; the caller's text must
+  // survive a failure.
+  std::vector<char> scratch(static_cast<size_t>(bodySize));
+  const BOOL ok = http.HttpOperationRead(path, scratch.data(), bodySize, static_cast<int>(CamTiming().connectMs));
+  if (socketFailed != nullptr) *socketFailed = http.IsOpenSocketFail();
+  if (ok) std::copy(scratch.begin(), scratch.end(), body);
+  return ok;
+}
+
+BOOL CamHttpSend(const CamHttpTarget& cam, const char* path, DWORD recvMs) {
+  CHttpHelper http;
+  Prepare(http, cam, recvMs);
+  return http.HttpOperation(path, static_cast<int>(CamTiming().connectMs));
+}

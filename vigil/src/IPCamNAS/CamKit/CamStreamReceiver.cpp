@@ -1,0 +1,76 @@
+#include "IPCamNAS/CamKit/CamStreamReceiver.h"
+
+#include <cstring>
+
+#include "IPCamNAS/CamKit/CamTiming.h"
+#include "base/QvAssert.h"
+#include "base/utils_text.h"
+
+CCamStreamReceiver::CCamStreamReceiver(uint32_t maxPayload)
+    : m_ModelIndex(-1),
+      m_Port(80),
+      m_Channel(1),
+      m_maxPayload(maxPayload),
+      m_socket(false),
+      m_reader(m_socket),
+      m_buffer(0, static_cast<int>(maxPayload)) {
+  m_HostIP[0] = m_Base64Auth[0] = '\0';
+  GuardSocket(&m_socket);
+}
+
+CCamStreamReceiver::~CCamStreamReceiver() {
+  Stop();
+  if (m_buffer.Data() != nullptr) QV_ASSERT_FAILF("stream buffer still held");
+}
+
+BOOL CCamStreamReceiver::TakeSettings(int modelIndex, const char* host, const char* base64Auth, long port,
+                                      long channel, long bufferSize) {
+  if (ThreadExists()) return FALSE;
+  if (!IsSafeString(host, 128, nullptr) || !IsSafeString(base64Auth, 128, nullptr)) return FALSE;
+  if (m_buffer.Data() != nullptr) QV_ASSERT_FAILF("stream buffer left from the last connection");
+  m_buffer.Free();
+  if (bufferSize < 0 || bufferSize > static_cast<long>(m_maxPayload)) return FALSE;
+  if (bufferSize > 0 && !m_buffer.Allocate(static_cast<int>(bufferSize))) return FALSE;
+  m_ModelIndex = modelIndex;
+  strcpy(m_HostIP, host);
+  strcpy(m_Base64Auth, base64Auth);
+  m_Port = port;
+  m_Channel = channel;
+  return TRUE;
+}
+
+BOOL CCamStreamReceiver::Launch() {
+  if (Start()) return TRUE;
+  m_buffer.Free();
+  return FALSE;
+}
+
+BOOL CCamStreamReceiver::Disconnect() {
+  if (!Stop()) return FALSE;
+  m_buffer.Free();
+  return TRUE;
+}
+
+QvString CCamStreamReceiver::AuthLine() const {
+  QvString line;
+  if (m_Base64Auth[0] != '\0') line.Format("Authorization: Basic %s\r\n", m_Base64Auth);
+  return line;
+}
+
+bool CCamStreamReceiver::OpenStream(const QvString& request, const char* headEnd, int headLimit, DWORD recvMs) {
+  if (!OpenGuarded(m_HostIP, static_cast<DWORD>(m_Port), CamTiming().connectMs)) return false;
+  m_socket.SetRecvTimeout(recvMs != 0 ? recvMs : CamTiming().recvMs);
+  m_reader.Reset();
+  m_socket.SendStr(request);
+  m_reader.ReadUntil(headEnd, headLimit, nullptr);
+  return true;
+}
+
+bool CCamStreamReceiver::ReadPayload(uint32_t length) {
+  if (length > m_maxPayload || !m_buffer.Enlarge(static_cast<int>(length), FALSE)) {
+    SkipPayload(length);
+    return false;
+  }
+  m_reader.ReadExact(m_buffer.Data(), static_cast<int>(length));
+  return true;
+}

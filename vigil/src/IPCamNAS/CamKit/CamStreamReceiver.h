@@ -1,0 +1,65 @@
+// CCamStreamReceiver holds what the camera families' HTTP stream receivers
+// share: the camera's address and credentials, the stream connection with
+// its look-ahead reader, the one payload buffer (grown by doubling up to the
+// family's cap, reused for every frame), the Connect checks and the
+// Disconnect steps. A family adds its request, its framing and its
+// callbacks.
+//
+// Threads: Connect (TakeSettings, Launch) and Disconnect on the owner's
+// thread; RunStream and the helpers for it on the worker (see
+// CCamReceiver).
+#pragma once
+
+#include <cstdint>
+
+#include "IPCamNAS/CamKit/CamPictureBuffer.h"
+#include "IPCamNAS/CamKit/CamReceiver.h"
+#include "IPCamNAS/CamKit/CamStreamReader.h"
+#include "base/QvString_linux.h"
+
+class CCamStreamReceiver : public CCamReceiver {
+ public:
+  // maxPayload: the largest payload the buffer may be grown for.
+  explicit CCamStreamReceiver(uint32_t maxPayload);
+  // Reports a buffer still held (the owner should have disconnected).
+  ~CCamStreamReceiver() override;
+
+  // Stops the thread, closes the connection, frees the buffer. TRUE.
+  BOOL Disconnect();
+
+ protected:
+  // The Connect steps before the callbacks are stored: FALSE when the
+  // thread exists, host or credentials lack a NUL within 128 bytes, or the
+  // buffer of bufferSize bytes cannot be had (0: the receiver keeps no
+  // payload). An old buffer is reported and replaced.
+  BOOL TakeSettings(int modelIndex, const char* host, const char* base64Auth, long port, long channel,
+                    long bufferSize);
+  // Starts the worker; on failure the buffer goes.
+  BOOL Launch();
+
+  // Worker: connects (the kit's connect bound), sets the receive wait,
+  // sends request and reads the reply head through headEnd (within
+  // headLimit bytes). FALSE when the camera cannot be reached; throws as
+  // the socket does.
+  bool OpenStream(const QvString& request, const char* headEnd = "\r\n\r\n", int headLimit = 2048,
+                  DWORD recvMs = 0);
+  // Worker: the payload into the buffer, grown for it; a payload over the
+  // cap (or one the memory cannot take) is read and dropped. TRUE when kept.
+  bool ReadPayload(uint32_t length);
+  // Worker: the payload dropped.
+  void SkipPayload(uint32_t length) { m_reader.Skip(length); }
+  // "Authorization: Basic ...\r\n", or nothing without credentials.
+  QvString AuthLine() const;
+
+  // Set by Connect while no worker runs.
+  int m_ModelIndex;
+  char m_HostIP[128];
+  char m_Base64Auth[128];
+  long m_Port;
+  long m_Channel;
+
+  const uint32_t m_maxPayload;
+  CSocketHelper m_socket;
+  CCamStreamReader m_reader;
+  CCamPictureBuffer m_buffer;
+};

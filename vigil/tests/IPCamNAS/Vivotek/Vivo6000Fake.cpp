@@ -1,0 +1,214 @@
+#include "IPCamNAS/Vivotek/Vivo6000Fake.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "base/Base64Utils.h"
+
+using camkittest::CFakeConn;
+using camkittest::NowMs;
+
+namespace vivotest {
+
+namespace {
+
+void Put16(std::string* s, size_t v) {
+  s->push_back(static_cast<char>((v >> 8) & 0xFF));
+  s->push_back(static_cast<char>(v & 0xFF));
+}
+
+void Put32(std::string* s, size_t v) {
+  Put16(s, v >> 16);
+  Put16(s, v & 0xFFFF);
+}
+
+int NumberAfter(const std::string& text, const std::string& key) {
+  size_t at = text.find(key);
+  return at == std::string::npos ? -1 : atoi(text.c_str() + at + key.size());
+}
+
+}  // namespace
+
+std::string Packet6000(int kind, int flag, const std::string& payload, int seq) {
+  std::string p;
+  Put16(&p, payload.size() + 5);
+  Put16(&p, static_cast<size_t>(seq));
+  p.push_back(static_cast<char>(kind << 4 | flag));
+  return p + payload;
+}
+
+std::string FrameHeader6000(size_t frameSize, const char* type, int pictureType, int inputs, int byte10,
+                            unsigned seconds, int ms, int userWords) {
+  std::string h;
+  Put32(&h, frameSize);
+  h.append(type, 4);
+  h.push_back(static_cast<char>(pictureType << 4 | inputs));
+  h.push_back(0);
+  h.push_back(static_cast<char>(byte10));
+  h.push_back(0);
+  h.push_back(0);
+  Put32(&h, seconds);
+  Put16(&h, static_cast<size_t>(ms));
+  h.push_back(static_cast<char>(userWords));
+  return h;
+}
+
+std::string Frame6000(const char* type, const std::string& bits, const std::string& user, int inputs, int outputs,
+                      int ms) {
+  return FrameHeader6000(16 + user.size() + bits.size(), type, 0, inputs, 0x30 | outputs << 6, 1234567, ms,
+                         static_cast<int>(user.size() / 4)) +
+         user + bits;
+}
+
+CVivo6000Fake::CVivo6000Fake(const Vivo6000Script& script)
+    : m_script(script), m_server([this](CFakeConn& c) { Serve(c); }) {
+  m_media.push_back(script.media);
+}
+
+CVivo6000Fake::~CVivo6000Fake() { m_server.Stop(); }
+
+std::vector<std::string> CVivo6000Fake::Requests() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_requests;
+}
+
+std::vector<uint64_t> CVivo6000Fake::RequestTimes() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_times;
+}
+
+std::vector<std::string> CVivo6000Fake::RawRequests() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_raw;
+}
+
+std::string CVivo6000Fake::Head(const std::string& channel) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  for (const auto& h : m_heads) {
+    if (h.first == channel) return h.second;
+  }
+  return "";
+}
+
+size_t CVivo6000Fake::Count(const std::string& prefix) const {
+  size_t n = 0;
+  for (const auto& r : Requests()) n += r.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
+  return n;
+}
+
+bool CVivo6000Fake::WaitCount(const std::string& prefix, size_t n, int ms) const {
+  return camkittest::WaitUntil([&] { return Count(prefix) >= n; }, ms);
+}
+
+void CVivo6000Fake::Push(const std::string& bytes) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_media.push_back(bytes);
+  m_changed.notify_all();
+}
+
+void CVivo6000Fake::Reply(const std::string& text) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_replies.push_back(text);
+  m_changed.notify_all();
+}
+
+void CVivo6000Fake::Serve(CFakeConn& c) {
+  std::string head;
+  if (!c.RecvHead(&head, 5000)) return;
+  const bool post = head.compare(0, 5, "POST ") == 0;
+  const bool control = head.find(" /cgi-bin/control.cgi ") != std::string::npos;
+  const char* channel = control ? (post ? "up" : "down") : "media";
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_heads.emplace_back(channel, head);
+  }
+  if (!control) {
+    ServeMedia(c);
+  } else if (post) {
+    ServeUp(c);
+  } else {
+    ServeDown(c);
+  }
+}
+
+void CVivo6000Fake::ServeDown(CFakeConn& c) {
+  std::string answer = "HTTP/1.0 200 OK\r\nContent-Type: application/x-vvtk-tunnelled\r\n";
+  if (m_script.controlSid) answer += "SID : " + std::to_string(m_script.sid) + "\r\n";
+  if (!c.Send(answer + "Connection: close\r\n\r\n")) return;
+  while (!c.Stopped()) {
+    std::string reply;
+    {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      m_changed.wait_for(lock, std::chrono::milliseconds(20));
+      if (m_replies.empty()) continue;
+      reply = m_replies.front();
+      m_replies.pop_front();
+    }
+    std::string framed;
+    Put16(&framed, reply.size());
+    if (!c.Send(framed + reply)) return;
+  }
+}
+
+void CVivo6000Fake::ServeUp(CFakeConn& c) {
+  Reply("VCM/1.0 200 OK\r\n\r\n");  // the tunnel's greeting
+  for (;;) {
+    std::string length, text;
+    if (!c.RecvExact(&length, 2, 60000)) return;
+    const size_t n = static_cast<unsigned char>(length[0]) << 8 | static_cast<unsigned char>(length[1]);
+    if (!c.RecvExact(&text, n, 5000)) return;
+    CBase64Utils base64;
+    int size = static_cast<int>(text.size());
+    char* decoded = base64.Decode(&text[0], &size);
+    const std::string request(decoded, static_cast<size_t>(size));
+    free(decoded);
+    const int cseq = NumberAfter(request, "CSeq: ");
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_requests.push_back(request);
+      m_raw.push_back(text);
+      m_times.push_back(NowMs());
+      if (request.compare(0, 6, "SETUP ") == 0) m_setupCSeq = cseq;
+    }
+    const std::string session = "Session: " + std::to_string(m_script.session) + "\r\n";
+    if (request.compare(0, 6, "SETUP ") == 0) {
+      Reply("SETUP_SYN_ACK VCM/1.0 " + std::to_string(m_script.setupStatus) + " OK\r\nCSeq: " +
+            std::to_string(cseq + m_script.setupCSeqDelta) + "\r\n" + session + "Accept: " + m_script.accept +
+            "\r\n\r\n");
+    } else if (request.compare(0, 13, "START_STREAM ") == 0) {
+      Reply("START_STREAM_ACK  VCM/1.0 200 OK\r\n" + session + "CSeq: " + std::to_string(cseq) +
+            "\r\nChDir: " + m_script.chDir + "\r\n\r\n");
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_started = true;
+      m_changed.notify_all();
+    } else if (request.compare(0, 13, "GET_LOCATION ") == 0) {
+      Reply("GET_LOCATION_ACK VCM/1.0 200 OK\r\n\r\n");
+    } else if (request.compare(0, 12, "STOP_STREAM ") == 0) {
+      Reply("STOP_STREAM_ACK VCM/1.0 200 OK\r\n\r\n");
+    }
+  }
+}
+
+void CVivo6000Fake::ServeMedia(CFakeConn& c) {
+  int cseq;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    cseq = m_setupCSeq + 1;
+  }
+  Reply("MEDIA_CH_ACK  VCM/1.0 200 OK\r\nCSeq: " + std::to_string(cseq) + "\r\nSession: " +
+        std::to_string(m_script.session) + "\r\nChDir: " + m_script.chDir + "\r\n\r\n");
+  if (!c.Send("HTTP/1.0 200 OK\r\nSID : " + std::to_string(m_script.mediaSid) + "\r\n\r\n")) return;
+  while (!c.Stopped()) {
+    std::string bytes;
+    {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      m_changed.wait_for(lock, std::chrono::milliseconds(20));
+      if (!m_started || m_media.empty()) continue;
+      bytes = m_media.front();
+      m_media.pop_front();
+    }
+    if (!bytes.empty() && !c.Send(bytes)) return;
+  }
+}
+
+}  // namespace vivotest

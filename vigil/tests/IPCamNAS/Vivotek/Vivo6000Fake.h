@@ -1,0 +1,85 @@
+// A fake 6000-series camera: the control tunnel (GET /cgi-bin/control.cgi
+// carries length-framed replies down, POST carries Base64 requests up) and
+// the media channel (GET /cgi-bin/downstream.cgi), with the faults the tests
+// need. It answers SETUP, START_STREAM, GET_LOCATION and STOP_STREAM, logs
+// every decoded request with its arrival time, and streams the script's
+// media after START_STREAM, then whatever the test pushes.
+//
+// Thread-safe: the test thread configures (before the client connects),
+// pushes and reads the log while connection threads serve.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "support/camkit/FakeNet.h"
+#include "support/camkit/MediaBuilders.h"
+
+namespace vivotest {
+
+struct Vivo6000Script {
+  int sid = 17;                 // "SID :" of the control answer
+  bool controlSid = true;       // false: the control answer has no "SID :"
+  int mediaSid = 99;            // "SID :" of the media answer
+  int session = 4321;
+  int setupStatus = 200;
+  int setupCSeqDelta = 0;       // added to the CSeq the SETUP reply quotes
+  std::string chDir = "downstream";  // of MEDIA_CH_ACK and START_STREAM_ACK
+  std::string accept = "audio/aac,audio/g7221,video/mp4v,";  // named in the SETUP reply
+  std::string media;            // sent after START_STREAM
+};
+
+// A media packet: 5-byte header (length, sequence, kind 1 audio / 2 video,
+// flag) and payload.
+std::string Packet6000(int kind, int flag, const std::string& payload, int seq = 0);
+// The 20-byte frame header. frameSize: the bytes after its own field.
+std::string FrameHeader6000(size_t frameSize, const char* type, int pictureType, int inputs, int byte10,
+                            unsigned seconds, int ms, int userWords);
+// A whole frame's payload: header, user data and bitstream (byte 10 0x30:
+// both flags set, plus outputs << 6).
+std::string Frame6000(const char* type, const std::string& bits, const std::string& user = "", int inputs = 0,
+                      int outputs = 0, int ms = 0);
+
+class CVivo6000Fake {
+ public:
+  explicit CVivo6000Fake(const Vivo6000Script& script = Vivo6000Script());
+  ~CVivo6000Fake();
+
+  int Port() const { return m_server.Port(); }
+  // Decoded control requests in order.
+  std::vector<std::string> Requests() const;
+  std::vector<uint64_t> RequestTimes() const;
+  // The Base64 texts as they came, in order.
+  std::vector<std::string> RawRequests() const;
+  // HTTP heads by channel: "down", "up", "media".
+  std::string Head(const std::string& channel) const;
+  size_t Count(const std::string& prefix) const;
+  bool WaitCount(const std::string& prefix, size_t n, int ms = 5000) const;
+  // More media on the open media channel.
+  void Push(const std::string& bytes);
+  void Stop() { m_server.Stop(); }
+
+ private:
+  void Serve(camkittest::CFakeConn& c);
+  void ServeDown(camkittest::CFakeConn& c);
+  void ServeUp(camkittest::CFakeConn& c);
+  void ServeMedia(camkittest::CFakeConn& c);
+  void Reply(const std::string& text);
+
+  const Vivo6000Script m_script;
+  mutable std::mutex m_mutex;  // guards everything below
+  std::condition_variable m_changed;
+  std::vector<std::string> m_requests, m_raw;
+  std::vector<uint64_t> m_times;
+  std::vector<std::pair<std::string, std::string>> m_heads;
+  std::deque<std::string> m_replies;
+  std::deque<std::string> m_media;
+  bool m_started = false;
+  int m_setupCSeq = 0;
+  camkittest::CFakeTcpServer m_server;  // last: its threads use the members above
+};
+
+}  // namespace vivotest
