@@ -22,6 +22,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -202,6 +203,9 @@ class CEventActionManager : public CQvThread {
   void WriteActions(CIniFile& ini, const char* section, EventItem& rule);
   void PushEvent(EventItem& event, int channel_index);
   BOOL RuleActiveNow(const EventItem& rule, const CDateTime& now) const;
+  // Switches output pin of the first record match accepts (under the option
+  // lock), then sends the level.
+  BOOL SwitchFirst(const std::function<bool(const IODevInfo&)>& match, int pin, bool on);
 
   // Guarded by m_EventCritSec.
   CQvCritSec m_EventCritSec;

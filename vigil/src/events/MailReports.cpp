@@ -15,7 +15,7 @@
 #include "base/SafeFile_linux.h"
 #include "base/StoreFileIO_linux.h"
 #include "base/fsusage.h"
-#include "base/utils_files.h"
+#include "events/SettingsFile.h"
 
 namespace {
 
@@ -33,17 +33,6 @@ bool FileDevice(const char* path, unsigned long long* device) {
 unsigned int DiskSpace(const char* dir, unsigned int* free, unsigned int* total) {
   const MailReportSources* o = g_override.load();
   return (o && o->diskSpace ? o->diskSpace : kRealSources.diskSpace)(dir, free, total);
-}
-
-// The settings file (located like "email.ini"), opened read-only; null
-// when it cannot be located or opened.
-std::unique_ptr<CIniFile> OpenLocated(const char* name) {
-  char* path = GetIniLocation(name, INI_PERM_RO);
-  if (path == nullptr) return nullptr;
-  std::unique_ptr<CIniFile> ini(new CIniFile(path, INI_MODE_RO));
-  free(path);
-  if (!ini->IsOpened()) return nullptr;
-  return ini;
 }
 
 const char* const kRecycleNA =
@@ -100,7 +89,7 @@ void BuildSystemInfo(QvString& out, int needAutoRecycleInfo) {
       info.computer_name, time.c_str(), info.ipaddr, info.uptime);
   if (needAutoRecycleInfo == 0) return;
 
-  if (std::unique_ptr<CIniFile> mode = OpenLocated("recordingmode.ini")) {
+  if (std::unique_ptr<CIniFile> mode = OpenSettingsFile("recordingmode.ini")) {
     if (mode->GetIntValue("KeepDays", "RecordingMode", 0) != 0)
       out += part.Format("<font size=\"2\"><b>Keep Video:</b> %d days</font><br>",
                          mode->GetIntValue("KeepDaysDays", "RecordingMode", 0));
@@ -110,7 +99,7 @@ void BuildSystemInfo(QvString& out, int needAutoRecycleInfo) {
                        mode->GetIntValue("AutoRecycle", "RecordingMode", 0) != 0 ? "enabled" : "disabled");
   }
 
-  std::unique_ptr<CIniFile> stat = OpenLocated("cmsstat");
+  std::unique_ptr<CIniFile> stat = OpenSettingsFile("cmsstat");
   if (!stat) {
     out += kRecycleNA;
     out += kDeletedNA;

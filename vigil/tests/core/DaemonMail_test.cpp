@@ -10,9 +10,10 @@
 
 #include "DaemonProcess.h"
 #include "support/TestRoot.h"
-#include "../events/MailPeers.h"
+#include "../events/MailFixture.h"
 
 using coretest::CDaemonProcess;
+using mailtest::Hex;
 using vigiltest::CTestRoot;
 
 namespace {
@@ -22,16 +23,6 @@ std::string SiblingTool(const std::string& folderAndScript) {
   std::string dir = VIGIL_TEST_DATA_DIR;  // .../tests/core/data
   dir = dir.substr(0, dir.rfind('/'));
   return dir.substr(0, dir.rfind('/')) + "/" + folderAndScript;
-}
-
-std::string Hex(const std::string& s) {
-  static const char* d = "0123456789abcdef";
-  std::string h;
-  for (unsigned char c : s) {
-    h += d[c >> 4];
-    h += d[c & 15];
-  }
-  return h;
 }
 
 std::string LocalStamp(time_t t) {
