@@ -51,6 +51,10 @@ class CDaemonProcess {
 
   // The daemon's working folder; empty: the test's own.
   std::string workDir;
+  // The central-management service of "cmsserver.ini": off unless a test
+  // turns it on (then on a free port) before WriteServerSettings.
+  bool qvenEnabled = false;
+  int qvenPort = 0;
   // Ports written into "liveserver.ini".
   int livePort = 0;
   int playbackPort = 0;
@@ -63,6 +67,11 @@ class CDaemonProcess {
     vigiltest::WriteFile(m_root.Path("/etc/nvr/liveserver.ini"),
                          "[LiveServer]\nPort=" + std::to_string(livePort) + "\n[PlaybackServer]\nPort=" +
                              std::to_string(playbackPort) + "\n");
+    do qvenPort = vigiltest::FreeTcpPort();
+    while (qvenPort == livePort || qvenPort == playbackPort);
+    vigiltest::WriteFile(m_root.Path("/etc/nvr/cmsserver.ini"), "[CMSServer]\nPort=" + std::to_string(qvenPort) +
+                                                                    "\nEnable=" + (qvenEnabled ? "1" : "0") +
+                                                                    "\nMaxConn=8\n");
   }
 
   // Starts the daemon with extra "NAME=value" environment entries.

@@ -148,13 +148,16 @@ TEST_F(ActionTest, OnScreenNoticesNameTheInputOnChosenCameras) {
 TEST_F(ActionTest, CentralServerGetsStartAndEnd) {
   CQVENServer qven;
   g_pQvenServer = &qven;
+  CEventSession* session = qven.CreateSession(1);
+  ASSERT_NE(session, nullptr);
   CCMSNotifyAction action;
   EventDesc start = Desc(System_DiskExhausted, "Disk Space Exhausted", "", TRUE);
   action.Trigger(start);
   start.bEnable = FALSE;
   action.Trigger(start);
-  auto sent = qven.SentEvents();
+  auto sent = session->QueuedEvents();
   ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].eType, Central_Event_DiskExhausted);
   EXPECT_TRUE(sent[0].bEnable);
   EXPECT_FALSE(sent[1].bEnable);
   EXPECT_EQ(sent[1].szEventDesc, "Disk Space Exhausted");

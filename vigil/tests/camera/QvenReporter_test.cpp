@@ -1,0 +1,96 @@
+// The central clients' device-status reporter over the camera monitor with
+// replay cameras: what a login learns, what a second login repeats, what a
+// short blip leaves out, and a thread that runs only while clients are in.
+#include <chrono>
+#include <thread>
+
+#include "base/Globals.h"
+#include "core/IPCamStatus.h"
+#include "events/EventActionManager.h"
+#include "events/QVENServer.h"
+#include "support/CameraTestEnv.h"
+
+namespace cameratest {
+namespace {
+
+typedef std::vector<std::pair<int, int>> States;
+
+States Queued(CEventSession* session) {
+  States out;
+  for (const CMDeviceStatus& s : session->QueuedDeviceStates()) out.emplace_back(s.iDeviceID, s.iStatus);
+  return out;
+}
+
+bool WaitStates(CEventSession* session, size_t n, int ms = 5000) {
+  for (int waited = 0; waited < ms; waited += 5) {
+    if (Queued(session).size() >= n) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return Queued(session).size() >= n;
+}
+
+class ReporterTest : public MonitorTest {
+ protected:
+  void SetUp() override {
+    MonitorTest::SetUp();
+    g_pEventManager = &m_engine;
+    IODevInfo camera1;
+    camera1.szName = "Camera 1";
+    camera1.cam_id = 0;
+    camera1.DIs[0].dwPinID = 60000;
+    m_engine.AddIODevice(camera1);
+    g_systemInfo->UpdateDINum(0, 1);
+    m_server.reset(new CQVENServer);
+    m_server->Reporter().SetPeriodMs(100);
+    g_pQvenServer = m_server.get();
+  }
+  void TearDown() override {
+    g_pQvenServer = nullptr;
+    m_server.reset();
+    g_pEventManager = nullptr;
+    g_statInfo.g_dwDIAlert[0] = 0;
+    MonitorTest::TearDown();
+  }
+
+  CEventActionManager m_engine;
+  std::unique_ptr<CQVENServer> m_server;
+};
+
+}  // namespace
+
+TEST_F(ReporterTest, LoginsLearnPinsAndCamerasThatAreOn) {
+  auto source = std::make_shared<ReplaySource>();
+  for (int i = 0; i < 3; ++i) source->frames.push_back({0xFF, 0xD8, 0xFF, 0xE0, BYTE(i)});
+  CReplayIPCam* cam = CreateCamera(1, source, TRUE);
+  ASSERT_NE(nullptr, cam);
+  ASSERT_TRUE(cam->WaitPlayed(10000));
+  ASSERT_EQ(qvCamConnected, m_monitor->GetIPCamChStatus(1));
+  g_statInfo.g_dwDIAlert[0] = 1;
+  EXPECT_FALSE(m_server->Reporter().ThreadExists()) << "no client, no thread";
+
+  CEventSession* first = m_server->CreateSession(16);
+  ASSERT_TRUE(WaitStates(first, 2));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(Queued(first), (States{{60000, 1}, {10001, 0}})) << "nothing for the disconnected camera 2";
+
+  CEventSession* second = m_server->CreateSession(16);
+  ASSERT_TRUE(WaitStates(second, 2));
+  EXPECT_EQ(Queued(first), (States{{60000, 1}, {10001, 0}, {60000, 1}, {10001, 0}})) << "told again";
+
+  // An off-on blip between two turns is not seen.
+  g_statInfo.g_dwDIAlert[0] = 0;
+  g_statInfo.g_dwDIAlert[0] = 1;
+  std::this_thread::sleep_for(std::chrono::milliseconds(350));
+  EXPECT_EQ(Queued(second).size(), 2u);
+
+  // The last logout ends the thread at once; the next login starts afresh.
+  const auto t0 = std::chrono::steady_clock::now();
+  m_server->RemoveAllSession();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2000));
+  EXPECT_FALSE(m_server->Reporter().ThreadExists());
+  CEventSession* third = m_server->CreateSession(16);
+  ASSERT_TRUE(WaitStates(third, 2));
+  EXPECT_EQ(Queued(third), (States{{60000, 1}, {10001, 0}}));
+}
+
+}  // namespace cameratest
