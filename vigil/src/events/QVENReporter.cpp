@@ -5,7 +5,7 @@
 #include "events/EventActionManager.h"
 #include "events/QVENServer.h"
 
-CQVENReporter::CQVENReporter() {
+CQVENReporter::CQVENReporter(CQVENServer* owner) : m_owner(owner) {
   for (IPCamStatus& s : m_CameraStatus) s = qvCamDisconnect;
   for (int& v : m_DIOStatus) v = 0;
 }
@@ -88,8 +88,7 @@ DWORD CQVENReporter::ThreadProc() {
     if (!m_evtPause.Check()) {
       std::vector<std::pair<int, int>> changes = Compare();
       if (m_evtQuit.Check()) break;
-      if (CQVENServer* server = g_pQvenServer)
-        for (const auto& c : changes) server->UpdateDeviceStatusToCMS(c.first, c.second);
+      for (const auto& c : changes) m_owner->UpdateDeviceStatusToCMS(c.first, c.second);
     }
     m_evtQuit.TimedWait(m_periodMs.load());
   }

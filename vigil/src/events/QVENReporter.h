@@ -19,12 +19,15 @@
 #include "base/wxutil_linux.h"
 #include "core/IPCamConstLite.h"
 
+class CQVENServer;
+
 class CQVENReporter : public CQvThread {
  public:
   static const int kPins = 800;
   static const int kCameras = 9;
 
-  CQVENReporter();
+  // Changes go to owner, the server that owns the reporter.
+  explicit CQVENReporter(CQVENServer* owner);
   ~CQVENReporter() override;
 
   void Start();
@@ -47,6 +50,7 @@ class CQVENReporter : public CQvThread {
   // One comparison; the changes (device id, status) in push order.
   std::vector<std::pair<int, int>> Compare();
 
+  CQVENServer* const m_owner;
   CQvCritSec m_csThread;
   CQvCritSec m_CritSec;
   IPCamStatus m_CameraStatus[kCameras];  // guarded by m_CritSec

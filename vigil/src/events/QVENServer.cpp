@@ -6,7 +6,8 @@
 #include "base/QvRandom_linux.h"
 #include "events/SettingsFile.h"
 
-CQVENServer::CQVENServer() : m_bNeedRestart(FALSE), m_bEnable(TRUE), m_nMaxConn(16), m_bStart(FALSE) {
+CQVENServer::CQVENServer()
+    : m_bNeedRestart(FALSE), m_bEnable(TRUE), m_nMaxConn(16), m_bStart(FALSE), m_QvenReporter(this) {
   SetPort(QVEN_DEFAULT_PORT);
 }
 

@@ -45,8 +45,8 @@ class ReporterTest : public MonitorTest {
     g_pQvenServer = m_server.get();
   }
   void TearDown() override {
+    m_server.reset();  // its reporter reads the globals below
     g_pQvenServer = nullptr;
-    m_server.reset();
     g_pEventManager = nullptr;
     g_statInfo.g_dwDIAlert[0] = 0;
     MonitorTest::TearDown();

@@ -104,9 +104,9 @@ class QvenTest : public ::testing::Test {
     g_pQvenServer = m_server.get();
   }
   void TearDown() override {
+    m_server.reset();  // its threads read the globals below
     g_pQvenServer = nullptr;
     g_pEventManager = nullptr;
-    m_server.reset();
   }
   std::string Ask(const std::string& request, int idleMs = 300) {
     Client c(m_port);
@@ -241,6 +241,7 @@ TEST_F(QvenTest, IODevicesAndForcedOutputs) {
   g_CameraName.Clear();
   g_InputPinEnable[2] = 0;
   g_OutputPinEnable[2] = 0;
+  g_pEventManager = nullptr;
 }
 
 TEST_F(QvenTest, LoginLimitHoldsUnderARace) {
