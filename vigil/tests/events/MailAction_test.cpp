@@ -12,6 +12,7 @@
 #include "base/Globals.h"
 #include "base/QvAssert.h"
 #include "base/QvClock.h"
+#include "events/DumpNotification.h"
 #include "events/EMailNotifyAction.h"
 #include "events/EventActionManager.h"
 #include "events/MailReports.h"
@@ -388,4 +389,39 @@ TEST_F(MailActionTest, ExceptionRuleMailsTheAutoBackupReport) {
   EXPECT_EQ(One(f, "HTML"), Hex(body));
   EXPECT_EQ(One(f, "ATTACH").substr(0, 22), "backup_unfinished.log ");
   EXPECT_NE(One(f, "ATTACH").find(Hex("day 2010-05-02: 3 files left\n")), std::string::npos);
+}
+
+TEST_F(MailActionTest, DumpNoticeListsBothDumpFolders) {
+  auto server = StartSmtp("plain");
+  vigiltest::WriteFile(m_root.Path("/etc/nvr/email.ini"),
+                       "[SMTP]\nAddress=127.0.0.1\nPort=" + std::to_string(m_port) +
+                           "\nSender=nvr@example.test\nSubject=Not this one\nAuthentication=yes\n"
+                           "[Contactors]\nCount=2\nName0=Ann\nEmail0=ann@maker.test\nName1=Bob\nEmail1=bob@else.test\n"
+                           "[DumpNotice]\nRecipient=dumps@maker.test\nContactorsDomain=maker.test\n");
+  vigiltest::MakeDirs(m_root.Path("/VOLUME1/.DUMPS/sub"));
+  vigiltest::WriteFile(m_root.Path("/VOLUME1/.DUMPS/core.1"), "x");
+  vigiltest::MakeDirs(m_root.Path("/VOLUME1/.DUMPS.bak"));
+  vigiltest::WriteFile(m_root.Path("/VOLUME1/.DUMPS.bak/core.0"), "x");
+  EXPECT_EQ(doNotification("dump_occur"), 0);
+  ASSERT_TRUE(server->WaitFor("MAIL 1", 5000)) << server->All();
+  // Only the contact in the configured domain; no login ("yes" is not "1").
+  EXPECT_EQ(Envelope(1), "FROM nvr@example.test\nRCPT ann@maker.test\n");
+  auto f = ParseMail(1);
+  EXPECT_EQ(One(f, "SUBJECT"), Hex("ZYLO Sentrio Privacy Notification: Dump Occurrence"));
+  const std::string html = One(f, "HTML");
+  const std::string lists = "<h3>Dump in /VOLUME1/.DUMPS</h3>\ncore.1<br>sub<br><h3>Dump in /VOLUME1/.DUMPS.bak</h3>\n"
+                            "core.0<br>";
+  ASSERT_GE(html.size(), Hex(lists).size());
+  EXPECT_EQ(html.substr(html.size() - Hex(lists).size()), Hex(lists));
+  EXPECT_EQ(html.compare(0, Hex("<H1>ZYLO Sentrio Privacy Notification</H1>").size(),
+                         Hex("<H1>ZYLO Sentrio Privacy Notification</H1>")),
+            0);
+
+  // No contact in the domain: the configured mailbox alone.
+  vigiltest::WriteFile(m_root.Path("/etc/nvr/email.ini"),
+                       "[SMTP]\nAddress=127.0.0.1\nPort=" + std::to_string(m_port) +
+                           "\nSender=nvr@example.test\n[DumpNotice]\nRecipient=dumps@maker.test\n");
+  EXPECT_EQ(doNotification("dump_occur"), 0);
+  ASSERT_TRUE(server->WaitFor("MAIL 2", 5000)) << server->All();
+  EXPECT_EQ(Envelope(2), "FROM nvr@example.test\nRCPT dumps@maker.test\n");
 }

@@ -324,6 +324,9 @@ TEST_F(QvenTest, SessionPushesEventsInOrderAndEndsAtLogout) {
   other->Send("CHECKALIVE / QVEN/1.0\r\n\r\n\r\n");
   EXPECT_EQ(other->Message(), "QVEN/1.0 500\r\n\r\n");
   EXPECT_TRUE(WaitFor([&] { return m_server->GetClientCount() == 0; }));
+  std::unique_ptr<Client> longWord = Login();
+  longWord->Send("USERLOGOUT " + std::string(260, 'u') + " QVEN/1.0\r\n\r\n\r\n");
+  EXPECT_EQ(longWord->Message(), "QVEN/1.0 500\r\n\r\n") << "a second word over 259";
 }
 
 TEST(QvenEvents, DeviceIdsAndCentralTypes) {
