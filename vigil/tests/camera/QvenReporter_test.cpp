@@ -8,7 +8,9 @@
 #include "core/IPCamStatus.h"
 #include "events/EventActionManager.h"
 #include "events/QVENServer.h"
+#include "core/UserAccount.h"
 #include "support/CameraTestEnv.h"
+#include "../base/NetTestPeer.h"
 
 namespace cameratest {
 namespace {
@@ -91,6 +93,48 @@ TEST_F(ReporterTest, LoginsLearnPinsAndCamerasThatAreOn) {
   CEventSession* third = m_server->CreateSession(16);
   ASSERT_TRUE(WaitStates(third, 2));
   EXPECT_EQ(Queued(third), (States{{60000, 1}, {10001, 0}}));
+}
+
+}  // namespace cameratest
+
+namespace cameratest {
+
+TEST_F(ReporterTest, CameraListNamesTheEnabledChannels) {
+  std::string hash;
+  ASSERT_EQ(0, vigiltest::RunCommand("openssl passwd -6 -salt vigilsalt secret", &hash));
+  while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r')) hash.pop_back();
+  vigiltest::WriteFile(m_root.Path("/etc/shadow"), "admin:" + hash + ":19000:0:99999:7:::\n");
+  auto source = std::make_shared<ReplaySource>();
+  source->frames.push_back({0xFF, 0xD8, 0xFF, 0xE0, 1});
+  CReplayIPCam* cam = CreateCamera(1, source, TRUE);
+  ASSERT_NE(nullptr, cam);
+  ASSERT_TRUE(cam->WaitPlayed(10000));
+  g_CameraName.Set(1, "Lobby");
+  g_CameraModel.Set(1, "REPLAY-1");
+
+  const int port = vigiltest::FreeTcpPort();
+  m_server->SetPort(port);
+  ASSERT_TRUE(m_server->StartService());
+  std::string password = "secret";
+  CUserAccount::Crypt(&password[0], static_cast<DWORD>(password.size()), nullptr, 0);
+  const int fd = nettest::ConnectLoopback(port);
+  ASSERT_GE(fd, 0);
+  nettest::SendAll(fd, "GETCAMERALIST QVEN/1.0\r\nUsername: admin\r\nPassword-Length: 6\r\n\r\n" + password);
+  const std::string reply = nettest::ReadIdle(fd, 500);
+  close(fd);
+
+  QvString profile;
+  g_pQvspServer->GetProfileString(profile);
+  const std::string expected =
+      "QVEN/1.0 200 OK\r\nCamera-Count: 1\r\nCamera0-Name: Lobby\r\nCamera0-ID: 10001\r\nCamera0-Model: "
+      "REPLAY-1\r\nCamera0-PTZ: " +
+      std::to_string(m_monitor->GetPTZCapabilty(1) & 1) + "\r\nCamera0-Index: 1\r\nCamera0-IsSupportAudio: " +
+      std::to_string(m_monitor->IsSupportAudio(1) ? 1 : 0) + "\r\nContent-Length: " + std::to_string(profile.size()) +
+      "\r\n\r\n" + profile;
+  EXPECT_EQ(reply, expected);
+  m_server->StopService();
+  g_CameraName.Clear();
+  g_CameraModel.Clear();
 }
 
 }  // namespace cameratest
