@@ -1,10 +1,40 @@
-// STAND-IN: no driver yet (Create gives none); the Orvel driver replaces this file.
 #include "IPCamNAS/Orvel/OrvelIPCam.h"
 
+#include <cstdlib>
+#include <cstring>
+
+#include "IPCamNAS/CamKit/CamHttp.h"
+#include "IPCamNAS/CamKit/CamTiming.h"
 #include "IPCamNAS/Orvel/OrvelIPCamInfo.h"
 #include "base/QvAssert.h"
+#include "base/utils_text.h"
 
-CIPCamBaseLite* COrvelIPCam::Create() { return nullptr; }
+namespace {
+constexpr long kAudioBlock = 8000;
+
+// A port named on the device page, or the value kept.
+void ReadPort(const char* page, const char* key, int* port) {
+  char text[16] = "";
+  if (!OrvelGetOptionsAsString2(page, key, text, sizeof(text))) return;
+  const int value = atoi(text);
+  if (value > 0 && value <= 65535) *port = value;
+}
+}  // namespace
+
+COrvelIPCam::COrvelIPCam()
+    : m_dwPTZCaps(0), m_dwAudioCodec(0), m_bAudioEnable(FALSE), m_iIPViewPort(5100), m_iAVControlPort(5000),
+      m_iAVStreamingPort(5001) {
+  strcpy(m_DefaultVideoFormat, "jpeg");
+  m_bAudioPacketReady = TRUE;
+}
+
+COrvelIPCam::~COrvelIPCam() {
+  m_AudioReceiver2.Disconnect();
+  m_MjpegReceiver.Disconnect();
+  m_Mpeg4Receiver.Disconnect();
+}
+
+CIPCamBaseLite* COrvelIPCam::Create() { return new COrvelIPCam; }
 int COrvelIPCam::GetBrandCount() { return 1; }
 
 LITE_BRAND COrvelIPCam::GetBrand(int index) {
@@ -21,4 +51,173 @@ const char* COrvelIPCam::GetModelName(int index) {
 
 LITE_BRAND COrvelIPCam::GetModelBrand(int index) {
   return index >= 0 && index < kOrvelModelCount ? sm_OrvelModelParam[index].Brand : LITE_BRAND_NONE;
+}
+
+int COrvelIPCam::GetModelIndex(const char* modelName) {
+  if (!IsSafeString(modelName, LITE_MODEL_NAME_SIZE, nullptr)) return -1;
+  for (int i = 0; i < kOrvelModelCount; ++i) {
+    if (strcmp(sm_OrvelModelParam[i].Name, modelName) == 0) return i;
+  }
+  return -1;
+}
+
+const char* COrvelIPCam::Model() const {
+  return m_ModelIndex >= 0 && m_ModelIndex < kOrvelModelCount ? sm_OrvelModelParam[m_ModelIndex].Name : "";
+}
+
+DWORD COrvelIPCam::GetPTZCapabilty() {
+  const IPCamStatus s = GetChStatus();
+  return s == qvCamConnected || s == qvCamConnecting ? m_dwPTZCaps : 0;
+}
+
+void COrvelIPCam::GetPresetParam(int& maxPresetNum, BOOL& hasIndex) {
+  maxPresetNum = 0;
+  hasIndex = FALSE;
+}
+
+BOOL COrvelIPCam::FailConnect() {
+  SetChStatus(qvCamDisconnect);
+  m_AudioReceiver2.Disconnect();
+  m_MjpegReceiver.Disconnect();
+  m_Mpeg4Receiver.Disconnect();
+  return FALSE;
+}
+
+BOOL COrvelIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
+  const IPCamStatus status = GetChStatus();
+  if (status == qvCamConnected || status == qvCamConnecting) return TRUE;
+  if (param == nullptr) return FALSE;
+  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param->ModelName);
+  if (m_ModelIndex < 0 || m_ModelIndex >= kOrvelModelCount) return FALSE;
+  if (param->HostIP[0] == '\0' || !IsSafeString(param->HostIP, LITE_HOST_SIZE, nullptr) ||
+      !IsSafeString(param->UserName, LITE_USER_SIZE, nullptr) ||
+      !IsSafeString(param->Password, LITE_PASSWORD_SIZE, nullptr)) {
+    return FALSE;
+  }
+  strcpy(m_HostIP, param->HostIP);
+  strcpy(m_UserName, param->UserName);
+  strcpy(m_Password, param->Password);
+  m_Port = param->Port;
+  m_Channel = param->Channel;
+  m_ID = param->ID;
+  if (!Build64Auth(m_UserName, m_Password, m_Base64Auth, sizeof(m_Base64Auth))) m_Base64Auth[0] = '\0';
+  SetChStatus(qvCamConnecting);
+  m_isFirstI = FALSE;
+  SetCurrPacketTime(0);
+  SetPrevPacketTime(0);
+
+  const CamHttpTarget cam{m_HostIP, m_Port, m_Base64Auth};
+  char page[2048] = "";
+  if (!CamHttpRead(cam, "/system.cgi", page, sizeof(page), CamTiming().recvMs)) {
+    if (!CamHttpRead(cam, "/getDeviceInfo.asp", page, sizeof(page), CamTiming().recvMs)) return FailConnect();
+    ReadPort(page, "MD-CONTROL-PORT", &m_iAVControlPort);
+    ReadPort(page, "MD-STREAM-PORT", &m_iAVStreamingPort);
+    ReadPort(page, "IPV-SERVER-PORT", &m_iIPViewPort);
+  }
+  const LITE_MODEL_PARAM& row = sm_OrvelModelParam[m_ModelIndex];
+  if (OrvelIsAudioSwitchModel(row.Name)) {
+    strcpy(m_DefaultVideoFormat, "jpeg");
+    char audio[2048] = "";
+    char value[16] = "";
+    if (CamHttpRead(cam, "/iaudio.cgi", audio, sizeof(audio), CamTiming().recvMs) &&
+        OrvelGetOptionsAsString2(audio, "Audio", value, sizeof(value))) {
+      m_bAudioEnable = atoi(value);
+    }
+  } else {
+    strcpy(m_DefaultVideoFormat, strcmp(row.VideoCodecDesc, "MPEG4") == 0 ? "mpeg4" : "jpeg");
+    const bool audio = strcmp(row.AudioCodecDesc, "ADPCM") == 0;
+    m_dwAudioCodec = audio ? qvACodecPCM : 0;
+    m_bAudioEnable = audio ? TRUE : FALSE;
+  }
+  m_dwPTZCaps = row.PTZCaps;
+
+  m_PrevCompressType = m_CompressType;
+  m_bCompressTypeChanged = TRUE;
+  if (strcmp(m_DefaultVideoFormat, "mpeg4") == 0) {
+    m_CompressType = COMPRESS_MPEG4;
+    QvString login;
+    login.Format("%s:%s", m_UserName, m_Password);
+    if (!m_Mpeg4Receiver.Connect(m_ModelIndex, m_HostIP, login.c_str(), m_iAVStreamingPort, m_Channel,
+                                 static_cast<long>(EstimateVideoBufferSize()), DataCallback, MotionCallback, GetID(),
+                                 this, m_iAVControlPort)) {
+      return FailConnect();
+    }
+    return TRUE;
+  }
+  m_CompressType = COMPRESS_MJPEG;
+  if (row.SupportMotionDetect) m_MjpegReceiver.SetMotionDataCallBack(MotionCallback, GetID());
+  if (!m_MjpegReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel,
+                               static_cast<long>(EstimateVideoBufferSize()), DataCallback, this)) {
+    return FailConnect();
+  }
+  if (m_bAudioEnable && OrvelIsHttpAudioModel(row.Name)) {
+    m_dwAudioCodec = qvACodecPCM;
+    if (!m_AudioReceiver2.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel, kAudioBlock, DataCallback,
+                                  this)) {
+      return FailConnect();
+    }
+  }
+  return TRUE;
+}
+
+BOOL COrvelIPCam::OnDisconnect() {
+  const IPCamStatus status = GetChStatus();
+  if (status != qvCamConnected && status != qvCamConnecting) return TRUE;
+  m_AudioReceiver2.Disconnect();
+  m_Mpeg4Receiver.Disconnect();
+  m_MjpegReceiver.Disconnect();
+  SetChStatus(qvCamDisconnect);
+  m_isFirstI = FALSE;
+  return TRUE;
+}
+
+BOOL COrvelIPCam::GetVideoPacketType(PacketType* type, DWORD firstFourBytes) {
+  if (type == nullptr) return FALSE;
+  *type = kPACKET_TYPE_NONE;
+  if (m_ModelIndex < 0 || m_ModelIndex >= kOrvelModelCount) {
+    QV_ASSERT_FAILF("Orvel model index %d", m_ModelIndex);
+  } else if (m_CompressType == COMPRESS_MJPEG) {
+    *type = kPACKET_TYPE_I;
+  } else if (m_CompressType == COMPRESS_MPEG4) {
+    const bool key = firstFourBytes == 0xB0010000u || firstFourBytes == 0xB3010000u || firstFourBytes == 0x00010000u;
+    *type = key ? kPACKET_TYPE_I : kPACKET_TYPE_P;
+  }
+  return *type != kPACKET_TYPE_NONE;
+}
+
+BOOL COrvelIPCam::GetAudioPacketType(PacketType* type) {
+  if (type == nullptr) return FALSE;
+  if (m_ModelIndex < 0 || m_ModelIndex >= kOrvelModelCount) {
+    QV_ASSERT_FAILF("Orvel model index %d", m_ModelIndex);
+  } else if (OrvelIsHttpAudioModel(Model())) {
+    *type = kPACKET_TYPE_16KPCM_16_1CH;
+  } else {
+    *type = kPACKET_TYPE_ADPCM8K8bit;
+  }
+  return *type != kPACKET_TYPE_NONE;
+}
+
+BOOL COrvelIPCam::GetSubStreamParam(LITE_CONNECT_PARAM* param, SUB_STREAM_PARAM* sub) {
+  return OrvelGetSubStreamParam(param, sub);
+}
+
+BOOL COrvelIPCam::OnDualStreamingConnect(DUAL_STREAM_TYPE kind) {
+  if (m_ModelIndex < 0 || m_ModelIndex >= kOrvelModelCount || !OrvelIsSupportDualStreamModel(Model())) return FALSE;
+  if (!IsSubStreamKind(kind)) {
+    QV_ASSERT_FAILF("Orvel sub-stream kind %d", kind);
+    return FALSE;
+  }
+  if (GetDualStreamingConnectStatus(kind) != qvCamDisconnect) return TRUE;
+  SetDualStreamingConnectStatus(kDUAL_STREAM_CIF, qvCamConnecting);
+  SetDualStreamingConnectStatus(kDUAL_STREAM_QCIF, qvCamConnecting);
+  m_MjpegReceiver.SetSubStreamDataCallBack(CIFDataCallback, QCIFDataCallback);
+  return TRUE;
+}
+
+BOOL COrvelIPCam::OnDualStreamingDisconnect(DUAL_STREAM_TYPE kind) {
+  if (GetDualStreamingConnectStatus(kind) == qvCamDisconnect) return TRUE;
+  if (m_MjpegReceiver.ThreadExists()) m_MjpegReceiver.SetSubStreamDataCallBack(nullptr, nullptr);
+  SetDualStreamingConnectStatus(kDUAL_STREAM_CIF, qvCamDisconnect);
+  SetDualStreamingConnectStatus(kDUAL_STREAM_QCIF, qvCamDisconnect);
+  return TRUE;
 }

@@ -1,22 +1,71 @@
-// STAND-IN until the Orvel driver is built: the factory entry points of the
-// Orvel driver that the camera monitor's factory table lists. Create gives
-// no driver yet, so an Orvel channel stays without one; the enumerators
-// give the model table.
+// COrvelIPCam is the driver of one Orvel camera channel. On connection it
+// reads the camera's ports (from "/getDeviceInfo.asp" when "/system.cgi"
+// does not answer) and starts the model's receivers: the MJPEG receiver with
+// its "IO_" motion and, for the HTTP-audio models, the WAV audio receiver;
+// the MPEG-4 models use the camera's framed TCP protocol. Both sub-streams
+// are the MJPEG pictures passed on at a lower rate. No model has PTZ.
 //
-// Thread-safe: no state.
+// Threads (see CIPCamBaseLite): the monitor's channel thread connects,
+// disconnects and runs the sub-stream calls; the packet-type operations run
+// on receiver threads inside the frame callback and read only what
+// OnConnect set before any receiver started.
+//
+// Ownership: created by the factory row, owned and deleted by the monitor.
 #pragma once
 
-#include "core/IPCamConstLite.h"
+#include "IPCamNAS/Orvel/OrvelHttpReceivers.h"
+#include "IPCamNAS/Orvel/OrvelMpeg4Receiver.h"
+#include "core/IPCamBaseLite.h"
 
-class CIPCamBaseLite;
-
-class COrvelIPCam {
+class COrvelIPCam : public CIPCamBaseLite {
  public:
-  // A new driver owned by the caller, or null (always null here).
+  COrvelIPCam();
+  ~COrvelIPCam() override;
+
+  // The factory row's functions.
   static CIPCamBaseLite* Create();
   static int GetBrandCount();
   static LITE_BRAND GetBrand(int index);
   static int GetModelCount();
   static const char* GetModelName(int index);
   static LITE_BRAND GetModelBrand(int index);
+  // The row named exactly modelName; -1 when none or when the name is not
+  // terminated within 32 bytes.
+  static int GetModelIndex(const char* modelName);
+
+  DWORD GetPTZCapabilty() override;
+  void GetPresetParam(int& maxPresetNum, BOOL& hasIndex) override;
+  const TCHAR* GetPresetName(int) override { return ""; }
+  BOOL SyncPresetPoint() override { return TRUE; }
+
+  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
+  BOOL OnDisconnect() override;
+  DWORD EstimateVideoBufferSize() override { return 1048576; }
+  DWORD EstimateAudioBufferSize() override { return 0; }
+  BOOL GetVideoPacketType(PacketType* type, DWORD firstFourBytes) override;
+  BOOL GetAudioPacketType(PacketType* type) override;
+  BOOL GetSubStreamParam(LITE_CONNECT_PARAM* param, SUB_STREAM_PARAM* sub) override;
+  BOOL OnDualStreamingConnect(DUAL_STREAM_TYPE kind) override;
+  BOOL OnDualStreamingDisconnect(DUAL_STREAM_TYPE kind) override;
+
+  // The camera's ports as the connection found them.
+  int ControlPort() const { return m_iAVControlPort; }
+  int StreamPort() const { return m_iAVStreamingPort; }
+  int CommandPort() const { return m_iIPViewPort; }
+
+ private:
+  const char* Model() const;
+  BOOL FailConnect();
+
+  COrvelMpeg4Receiver m_Mpeg4Receiver;
+  COrvelMjpegReceiver m_MjpegReceiver;
+  COrvelAudioReceiver2 m_AudioReceiver2;
+  // Set by OnConnect under the connection lock, before any receiver starts.
+  char m_DefaultVideoFormat[8];
+  DWORD m_dwPTZCaps;
+  DWORD m_dwAudioCodec;
+  BOOL m_bAudioEnable;
+  int m_iIPViewPort;
+  int m_iAVControlPort;
+  int m_iAVStreamingPort;
 };
