@@ -12,6 +12,7 @@
 
 #include "IPCamNAS/Vivotek/VivoProbe.h"
 #include "IPCamNAS/Vivotek/VivoTestUtil.h"
+#include "RTSPClient/RTSPClientGstServer.h"
 #include "base/Globals.h"
 #include "core/DataCallback.h"
 #include "core/IPCamStatus.h"
@@ -20,22 +21,6 @@
 #include "servers/QVSPServer.h"
 #include "support/TestRoot.h"
 #include "support/camkit/ShortTimings.h"
-
-// The server script lives beside the RTSP client tests' data; their
-// launcher finds it from that folder.
-namespace {
-constexpr const char kOwnDataDir[] = VIGIL_TEST_DATA_DIR;
-const char* RtspTestDataDir() {
-  static const std::string dir = [] {
-    const std::string own = kOwnDataDir;
-    return own.substr(0, own.rfind("/IPCamNAS/")) + "/RTSPClient/data";
-  }();
-  return dir.c_str();
-}
-}  // namespace
-#undef VIGIL_TEST_DATA_DIR
-#define VIGIL_TEST_DATA_DIR RtspTestDataDir()
-#include "RTSPClient/RTSPClientGstServer.h"
 
 using namespace camkittest;
 using namespace vivotest;
