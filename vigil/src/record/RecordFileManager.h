@@ -192,6 +192,11 @@ class CRecordFileManager {
   void SetPacketTap(PacketTap tap, void* context);
   // TRUE while another thread holds the channel's lock.
   BOOL IsChannelLocked(DWORD channel_index);
+  // The channel's lock (null outside 0-8): a reader that rewrites the
+  // channel's day index holds it so that no appended line is lost.
+  CQvCritSec* ChannelLock(DWORD channel_index) {
+    return channel_index < static_cast<DWORD>(MAX_NUM_OF_IPCAM) ? &m_ChannelCS[channel_index] : nullptr;
+  }
 
  private:
   // Each REQUIRES the channel's lock.

@@ -280,6 +280,8 @@ BOOL WriteRecordLogLine(const RecordTime& t, int channel, ScheduleOperation op, 
   return AppendStoreLine((day + "/record.log").c_str(), FormatRecordLogLine(e));
 }
 
+CQvCritSec& RecordLogLock() { return m_csRecordLog; }
+
 void WriteSystemRecordLog(const tm* ptm, int channel_index, ScheduleOperation op, const char* path) {
   if (ptm == nullptr) return;
   RecordTime t;

@@ -90,6 +90,10 @@ bool ScanRecordLogRecords(const char* path, void (*found)(const RecordLogEntry&,
 // day folder of t's date, making the folder. Nothing happens for a null or
 // empty root or one on the system root's file system. Failures are silent.
 void WriteSystemRecordLog(const tm* ptm, int channel_index, ScheduleOperation op, const char* path);
+// The process-wide lock of the record.log appends: a reader that rewrites a
+// day's log holds it so that no append is lost in between.
+class CQvCritSec;
+CQvCritSec& RecordLogLock();
 // The same from a RecordTime; FALSE when the line was not written and synced.
 BOOL WriteRecordLogLine(const RecordTime& t, int channel, ScheduleOperation op, const char* root);
 

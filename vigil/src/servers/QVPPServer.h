@@ -1,34 +1,162 @@
-// STAND-IN for the playback server (QVPP) until it is built: it loads its
-// port from "liveserver.ini" and really listens there; every connection is
-// closed at once and there are no sessions to expire.
+// CQVPPServer: the playback server, one per daemon (g_pQvppServer). Clients
+// speak QVPP to it, one request per connection (CQVPPResponder); a
+// SETUPFILEINFO connection turns into a frame stream served by a
+// CQVPPStrmSender of its own. The server keeps what outlives a connection:
+// the logged-in sessions, one day-log collection per session and the
+// running streams.
 //
-// Threads: as CTCPService. m_bNeedRestart is set by the command loop and
-// cleared by the monitor's housekeeping turn.
+// Threads: LoadSetting on the daemon's command loop; request handlers on
+// their connections' threads; each stream's sender thread; the housekeeping
+// (RemoveExceptionSessions, RemoveTimeoutUserSessions, the restart) on the
+// monitor's timer. m_bNeedRestart is set by the command loop and cleared by
+// the monitor's housekeeping turn.
+//
+// Lock order: m_csClient (sessions, streams, day-log map), then the record
+// store's system-log lock. Removals unlist under m_csClient and stop the
+// unlisted stream threads after releasing it, so a sender thread may take
+// m_csClient; no socket write happens under it. A day-log collection is
+// shared (the map and the requests using it each hold a reference) and has
+// its own lock, taken without m_csClient.
 #pragma once
 
 #include <atomic>
+#include <map>
+#include <memory>
+#include <vector>
 
+#include "base/QvString_linux.h"
 #include "base/TCPService.h"
+#include "servers/QVSPServer.h"
+#include "servers/QvDayLog.h"
 
 constexpr int QVPP_DEFAULT_PORT = 5160;
+
+enum QVPP_ERROR_CODE {
+  QVPP_ERROR_SUCCESS = 0,
+  QVPP_ERROR_SERVER_NOT_CONNECTED = 600,
+  QVPP_ERROR_INVALID_USER = 601,
+  QVPP_ERROR_PASSWORD_INCORRECT = 602,
+  QVPP_ERROR_MAX_USER_REACHED = 603,
+  QVPP_ERROR_NO_PRIVILEGE = 605,
+  QVPP_ERROR_GET_BACKUP_INFO_FAILED = 607,
+};
+
+enum QVPP_SYSTEMLOG_TYPE {
+  QVPP_SYSTEMLOG_EXPORT_VIDEO_END = 0,
+  QVPP_SYSTEMLOG_BACKUP_END = 1,
+  QVPP_SYSTEMLOG_EXPORT_VIDEO_START = 2,
+  QVPP_SYSTEMLOG_BACKUP_START = 3,
+};
+
+// The waits of the server; tests shorten them.
+struct QvppTimings {
+  DWORD sessionTimeoutMs = 10 * 60000;  // idle time before a session expires
+  DWORD streamReadWaitMs = 5000;        // a stream thread's wait for a request
+  DWORD streamSendDeadlineMs = 5000;    // a stream write as a whole
+  DWORD stopWaitMs = 10000;             // the join of a stopping stream thread
+  DWORD backupSendDeadlineMs = 5000;    // one backup download's write as a whole
+};
+
+// Handlers that the method table leaves out; only a route that the test
+// harness adds reaches them.
+enum QvppHiddenMethod { kQvppHiddenNone = 0, kQvppHiddenDeleteFileRecord };
+
+class CFileDataSource;
+class CQVPPResponder;
+class CQVPPStrmSender;
 
 class CQVPPServer : public CTCPService {
  public:
   CQVPPServer();
   ~CQVPPServer() override;
 
-  // [PlaybackServer] Port (default 5160), MaxUser and LogAccess (default 1).
-  void LoadSetting(char* iniFile);
-  void RemoveExceptionSessions();
+  // [PlaybackServer] Port, MaxUser, LogAccess and [BlackWhite] of the named
+  // settings file; FALSE, with the defaults, when it cannot be read.
+  BOOL LoadSetting(char* iniFile);
+  BOOL LoadMaxPlaybackChannel();
+  BOOL isLogAccess() const { return m_bLogAccess; }
+  int GetMaxUser() const { return m_nMaxUser; }
+  void SetMaxUser(int n) { m_nMaxUser = n; }
+  void SetTimings(const QvppTimings& t);
+  QvppTimings GetTimings();
+
+  // ---- Sessions (each takes m_csClient unless said otherwise) -------------
+  // A new session; its number is random, never 0 and unique.
+  DWORD CreateUserSession(const QvString& user, const QvString& clientIP, float clientVersion);
+  // REQUIRES: m_csClient held.
+  BOOL CheckUserSession(DWORD number);
+  int GetUserCount();
+  // Copies the session with that number into out (touched first when
+  // touch); false when there is none.
+  bool CopyUserSession(UserSession& out, DWORD number, bool touch);
+  bool CopyUserSession(UserSession& out, int position);
+  bool AccumulateSendSize(DWORD number, int bytes);
+  // The session's day-log collection, shared with the caller; null when none.
+  std::shared_ptr<CQvDayLogs> GetQvDayLogs(DWORD number);
+  // Logout: the session, its streams and day logs end; open export and
+  // backup records are written. FALSE when there is none.
+  BOOL RemoveUserSession(DWORD number);
   void RemoveTimeoutUserSessions();
   void RemoveAllUserSession();
+
+  // REQUIRES: m_csClient held. An open record of the kind is written (the
+  // previous one at a repeated start, the given or kept text at an end).
+  BOOL StartRecordSystemLog(QVPP_SYSTEMLOG_TYPE type, DWORD number, const QvString& text);
+  BOOL EndRecordSystemLog(QVPP_SYSTEMLOG_TYPE type, DWORD number, const QvString& text);
+  CQvCritSec& ClientLock() { return m_csClient; }
+
+  // ---- Backups --------------------------------------------------------------
+  // The session's backup workspace "<recording root>/BkTmp<number>" (it
+  // may not exist).
+  static QvString BackupFolderOf(DWORD number);
+  // Removes a workspace with everything in it (two levels deep).
+  static void RemoveBackupFolder(DWORD number);
+  // The names the session's last BACKUPINIT listed; the only ones it may
+  // download.
+  void SetBackupList(DWORD number, const std::vector<QvString>& names);
+  bool InBackupList(DWORD number, const QvString& name);
+
+  // Routes a "QVPP/2.0" method word to a hidden handler (test harness only).
+  void AddHiddenRoute(const QvString& word, QvppHiddenMethod method);
+  QvppHiddenMethod HiddenRoute(const QvString& word);
+
+  // ---- Streams ------------------------------------------------------------
+  // Hands the responder's connection and the source (taken over in every
+  // case) to a new stream of the session, after sending the stream flag
+  // (1, or 0 when the session is gone). The sender, or null.
+  CQVPPStrmSender* CreateSession(DWORD number, CFileDataSource* source, CQVPPResponder* responder);
+  void RemoveSession(CQVPPStrmSender* sender);
+  // Deletes every stream whose connection failed.
+  void RemoveExceptionSessions();
+  void KillAll();
+  int GetStreamCount();
 
   std::atomic<BOOL> m_bNeedRestart;
 
  protected:
   CTCPResponder* CreateResponder() override;
+  CTCPResponder* OnAcceptClient(CTCPResponder* r) override;
 
  private:
-  int m_maxUser;
-  int m_logAccess;
+  // Unlists the session's streams (REQUIRES m_csClient) into out.
+  void TakeStreamsOf(DWORD number, std::vector<CQVPPStrmSender*>& out);
+  // Ends one listed session at position i (REQUIRES m_csClient): its
+  // streams go to out, its records are written, it is deleted; its number
+  // goes to ended (workspaces are removed after the lock is released).
+  void EndSessionAt(size_t i, std::vector<CQVPPStrmSender*>& out, std::vector<DWORD>& ended);
+  // Stops and deletes senders; REQUIRES m_csClient not held.
+  static void DeleteSenders(std::vector<CQVPPStrmSender*>& senders);
+
+  std::atomic<int> m_iMaxPlayBackChannel;
+  std::atomic<int> m_nMaxUser;
+  std::atomic<BOOL> m_bLogAccess;
+
+  CQvCritSec m_csClient;
+  // Guarded by m_csClient.
+  std::vector<CQVPPStrmSender*> m_sessions;
+  std::vector<UserSession*> m_userSessions;
+  std::map<DWORD, std::shared_ptr<CQvDayLogs>> m_mapQvDL;
+  std::map<DWORD, std::vector<QvString>> m_backupLists;
+  std::map<QvString, QvppHiddenMethod> m_hiddenRoutes;
+  QvppTimings m_timings;
 };

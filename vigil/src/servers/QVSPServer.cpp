@@ -18,8 +18,9 @@ constexpr DWORD kReapAgeMs = 10000;
 constexpr int kDefaultMaxConn = 16;
 constexpr int kConstructedMaxConn = 8;
 
-// A whole number and nothing else (blanks around it allowed).
-bool ParseInt(const QvString& text, int& out) {
+}  // namespace
+
+bool ParseServerInt(const QvString& text, int& out) {
   const char* s = text.c_str();
   char* end = nullptr;
   const long v = strtol(s, &end, 10);
@@ -30,10 +31,10 @@ bool ParseInt(const QvString& text, int& out) {
   return true;
 }
 
-void ReadFilter(CIniFile& ini, CIPFilter& filter) {
+void ReadServerFilter(CIniFile& ini, CIPFilter& filter) {
   int one = 0;
-  const BOOL white = ParseInt(ini.GetValue("WhiteEnable", "BlackWhite"), one) && one == 1;
-  const BOOL black = ParseInt(ini.GetValue("BlackEnable", "BlackWhite"), one) && one == 1;
+  const BOOL white = ParseServerInt(ini.GetValue("WhiteEnable", "BlackWhite"), one) && one == 1;
+  const BOOL black = ParseServerInt(ini.GetValue("BlackEnable", "BlackWhite"), one) && one == 1;
   const int count = atoi(ini.GetValue("Count", "BlackWhite").c_str());
   std::vector<IPFilterItem> items;
   for (int i = 0; i < count; ++i) {
@@ -52,12 +53,10 @@ void ReadFilter(CIniFile& ini, CIPFilter& filter) {
     }
     if (stop < start) continue;
     int a = 0;
-    items.emplace_back(start, stop, ParseInt(access, a) && a == 1);
+    items.emplace_back(start, stop, ParseServerInt(access, a) && a == 1);
   }
   filter.SetFilter(white, black, items);
 }
-
-}  // namespace
 
 DUAL_STREAM_TYPE SubStreamOfProfile(const QvString& profile) {
   if (profile == "Low") return kDUAL_STREAM_CIF;
@@ -98,7 +97,7 @@ BOOL CQVSPServer::LoadSetting(char* iniFilename) {
   // A missing or unreadable limit would refuse every stream; it counts as
   // the default instead.
   int maxConn = 0;
-  m_nMaxConn = ParseInt(ini->GetValue("MaxConn", "LiveServer"), maxConn) ? maxConn : kDefaultMaxConn;
+  m_nMaxConn = ParseServerInt(ini->GetValue("MaxConn", "LiveServer"), maxConn) ? maxConn : kDefaultMaxConn;
 
   LiveStreamTimings timings = GetStreamTimings();
   timings.sendDeadlineMs =
@@ -107,7 +106,7 @@ BOOL CQVSPServer::LoadSetting(char* iniFilename) {
   SetRequestHeadDeadline(static_cast<DWORD>(
       ini->GetIntValue("RequestDeadline", "LiveServer", static_cast<int>(CTCPService::kDefaultRequestHeadMs))));
 
-  ReadFilter(*ini, *this);
+  ReadServerFilter(*ini, *this);
   delete ini;
   return TRUE;
 }

@@ -41,6 +41,7 @@ struct UserSession {
   bool newSession = true;
   QvString sExportVideoInfo;
   QvString sBackupInfo;
+  float clientVersion = 1.0f;  // a playback login's "QVPP-Client-Version:"
 
   DWORD Access(DWORD now) {
     lastAccessTime = now;
@@ -168,6 +169,13 @@ class CQVSPResponder : public CRTSPResponder {
 
   CQVSPServer* Server() { return static_cast<CQVSPServer*>(m_pServer); }
 };
+
+// A whole number and nothing else (blanks around it allowed) from a
+// settings value.
+bool ParseServerInt(const QvString& text, int& out);
+// The [BlackWhite] section of a server's settings file into its filter.
+class CIniFile;
+void ReadServerFilter(CIniFile& ini, CIPFilter& filter);
 
 // The sub-stream kind a 2.0 profile asks the monitor for: CIF for "Low",
 // QCIF for "Minimum", none for any other profile.

@@ -16,6 +16,7 @@ struct CamTimings {
   DWORD recvMs = 5000;     // one receive wait (the socket's receive time-out)
   DWORD longRecvMs = 10000;  // receive wait of the slow codec queries
   DWORD longOrderMs = 10000;  // connect bound of orders that take long
+  DWORD detectMs = 6000;      // receive wait of a model-detection probe
   DWORD stopWaitMs = 10000;   // how long a stop waits for a worker to end
 
   // Receivers.

@@ -1,0 +1,390 @@
+#include "servers/DataSource.h"
+
+#include <cstring>
+
+#include "base/QvAssert.h"
+#include "core/IPCamConstLite.h"
+
+namespace {
+
+constexpr WORD kPacketTag = 0x01FF;
+constexpr WORD kEndOfPacketsTag = 0xFFFF;
+// Audio packets gather in front of their video frame; a damaged file must
+// not make that pile grow without bound.
+constexpr DWORD kMaxFrameBytes = 64u * 1024 * 1024;
+
+DWORD Dword(const BYTE* p) {
+  DWORD v;
+  memcpy(&v, p, 4);
+  return v;
+}
+
+WORD Word(const BYTE* p) {
+  WORD v;
+  memcpy(&v, p, 2);
+  return v;
+}
+
+bool ReadExactly(FILE* f, void* buf, size_t n) { return n == 0 || fread(buf, 1, n, f) == n; }
+
+}  // namespace
+
+// ---- C264DataSource ------------------------------------------------------------
+
+C264DataSource::C264DataSource()
+    : m_SourceBuf(new BYTE[kInitialBufSize]),
+      m_BufSize(kInitialBufSize),
+      m_HeaderSize(0),
+      m_wFlag(0),
+      m_frameIndex(0),
+      m_bEndOfData(false),
+      m_bDropAudio(false),
+      m_DropMode(DS_Normal) {
+  memset(m_HeaderBuf, 0, sizeof(m_HeaderBuf));
+}
+
+C264DataSource::~C264DataSource() { delete[] m_SourceBuf; }
+
+void C264DataSource::GetOSDInfo(char* name, DWORD& osdFlag) {
+  // The header's field is 48 bytes; a name filling all of them loses its
+  // last character to the terminator.
+  memcpy(name, m_HeaderBuf + 16, 47);
+  name[47] = '\0';
+  osdFlag = Dword(m_HeaderBuf + 12);
+}
+
+void C264DataSource::EnlargeSourceBuf() {
+  const DWORD size = m_BufSize * 2;
+  BYTE* buf = new BYTE[size];
+  memcpy(buf, m_SourceBuf, m_BufSize);
+  delete[] m_SourceBuf;
+  m_SourceBuf = buf;
+  m_BufSize = size;
+}
+
+// ---- CFileDataSource -------------------------------------------------------------
+
+CFileDataSource::CFileDataSource() : m_iCurrentFile(0), m_dwTimeStamp(0), m_bEndOfFile(false) {}
+
+CFileDataSource::~CFileDataSource() {
+  for (DWORD i = 0; i < m_vH264File.size(); ++i) CloseFile(i);
+}
+
+std::unique_ptr<CFileDataSource> CFileDataSource::CreateForTag(const BYTE tag[4]) {
+  if (memcmp(tag, "VIVO", 4) == 0) return std::unique_ptr<CFileDataSource>(new CVivoFileDataSource);
+  for (const char* t : {"QVMJ", "QVM4", "M4NP", "H264", "MXPG"}) {
+    if (memcmp(tag, t, 4) == 0) return std::unique_ptr<CFileDataSource>(new CIPM4FileDataSource);
+  }
+  return std::unique_ptr<CFileDataSource>(new CM4FileDataSource);
+}
+
+bool CFileDataSource::OpenFile(DWORD index) {
+  H264FileInfo& f = m_vH264File[index];
+  if (f.pH264File) return true;
+  f.pH264File = fopen(f.H264FileName.c_str(), "rb");
+  return f.pH264File != nullptr;
+}
+
+void CFileDataSource::CloseFile(DWORD index) {
+  if (index >= m_vH264File.size()) return;
+  H264FileInfo& f = m_vH264File[index];
+  if (f.pH264File) fclose(f.pH264File);
+  f.pH264File = nullptr;
+}
+
+WORD CFileDataSource::PacketType(const BYTE* header) const { return Word(header + 2); }
+
+DWORD CFileDataSource::PacketTime(const BYTE* header) const { return Dword(header + 4); }
+
+DWORD CVivoFileDataSource::PayloadLength(const BYTE* header) const {
+  const uint64_t n = static_cast<uint64_t>(Dword(header + 12)) + Dword(header + 8);
+  return n > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(n);
+}
+
+DWORD CM4FileDataSource::PayloadLength(const BYTE* header) const { return Dword(header + 8); }
+
+float CFileDataSource::GetFrameRate() {
+  return m_iCurrentFile < m_vH264File.size() ? m_vH264File[m_iCurrentFile].fFrameRate : 0.0f;
+}
+
+void CFileDataSource::GetOSDInfo(char* name, DWORD& osdFlag) {
+  CQvAutoLock lock(&m_csOSD);
+  C264DataSource::GetOSDInfo(name, osdFlag);
+}
+
+bool CFileDataSource::ReadFileHeader(FILE* file, BYTE* header) {
+  if (!file) return false;
+  CQvAutoLock lock(&m_csOSD);
+  const DWORD oldTag = Dword(header), oldOsd = Dword(header + 12);
+  memset(header, 0, sizeof(m_HeaderBuf));
+  if (fseek(file, 0, SEEK_SET) != 0) return false;
+  const bool whole = ReadExactly(file, header, m_HeaderSize);
+  if (Dword(header) != oldTag || Dword(header + 12) != oldOsd) m_wFlag = 1;
+  return whole;
+}
+
+bool CVivoFileDataSource::ReadFileHeader(FILE* file, BYTE* header) {
+  if (!file) return false;
+  CQvAutoLock lock(&m_csOSD);
+  const DWORD oldTag = Dword(header), oldOsd = Dword(header + 12);
+  if (fseek(file, 0, SEEK_SET) != 0 || !ReadExactly(file, header, 12)) return false;
+  // Only file type 2 carries the OSD flag and name; other files keep the
+  // previous file's.
+  if (Word(header + 4) == 2 && !ReadExactly(file, header + 12, 52)) return false;
+  if (Dword(header) != oldTag || Dword(header + 12) != oldOsd) m_wFlag = 1;
+  return true;
+}
+
+void CFileDataSource::ParseH264File(DWORD index) {
+  if (index >= m_vH264File.size()) {
+    QV_ASSERT_FAILF("index of file %u of %zu", index, m_vH264File.size());
+    return;
+  }
+  H264FileInfo& info = m_vH264File[index];
+  FILE* f = fopen(info.H264FileName.c_str(), "rb");
+  if (!f) return;
+  std::vector<DWORD> pointers, times;
+  bool ok = false;
+  DWORD count = 0, mark = 0;
+  if (fseeko(f, 0, SEEK_END) == 0) {
+    const off_t size = ftello(f);
+    if (size >= 4 && fseeko(f, size - 4, SEEK_SET) == 0 && ReadExactly(f, &count, 4)) {
+      // The count must leave room in the file for its entries and the mark.
+      const uint64_t back = (static_cast<uint64_t>(count) + 1) * 8;
+      if (back <= static_cast<uint64_t>(size) && fseeko(f, size - static_cast<off_t>(back), SEEK_SET) == 0 &&
+          ReadExactly(f, &mark, 4) && mark == 0xFFFFFFFF) {
+        std::vector<DWORD> raw(static_cast<size_t>(count) * 2);
+        if (ReadExactly(f, raw.data(), raw.size() * 4)) {
+          for (DWORD i = 0; i < count; ++i) {
+            pointers.push_back(raw[2 * i]);
+            times.push_back(raw[2 * i + 1]);
+          }
+          ok = true;
+        }
+      }
+    }
+  }
+  if (!ok) QV_ASSERT_FAILF("no readable index in %s", info.H264FileName.c_str());
+  fclose(f);
+  if (!ok) return;
+  info.IFilePointer.insert(info.IFilePointer.end(), pointers.begin(), pointers.end());
+  info.IFrameTimeStamp.insert(info.IFrameTimeStamp.end(), times.begin(), times.end());
+  const long long spanMs = (info.endDateTime - info.startDateTime).GetTotalMilliSeconds();
+  if (spanMs != 0) info.fFrameRate = static_cast<float>(info.dwTotalFrame / (spanMs / 1000.0));
+}
+
+void CFileDataSource::ScanPackets(DWORD index) {
+  if (index >= m_vH264File.size()) {
+    QV_ASSERT_FAILF("index of file %u of %zu", index, m_vH264File.size());
+    return;
+  }
+  ParseH264File(index);
+  H264FileInfo& info = m_vH264File[index];
+  FILE* f = fopen(info.H264FileName.c_str(), "rb");
+  if (!f) return;
+  BYTE scratch[sizeof(m_HeaderBuf)] = {0};
+  const WORD flag = m_wFlag;
+  ReadFileHeader(f, scratch);
+  m_wFlag = flag;
+  if (fseek(f, static_cast<long>(m_HeaderSize), SEEK_SET) != 0) {
+    fclose(f);
+    return;
+  }
+  const DWORD hs = PacketHeaderSize();
+  BYTE header[40];
+  DWORD frames = 0;
+  uint64_t duration = 0;
+  while (ReadExactly(f, header, hs) && Word(header) == kPacketTag) {
+    if (IsVideoPacketType(PacketType(header))) {
+      ++frames;
+      duration += PacketTime(header);
+    }
+    if (fseeko(f, static_cast<off_t>(PayloadLength(header)), SEEK_CUR) != 0) break;
+  }
+  fclose(f);
+  info.dwTotalFrame = frames;
+  info.fFrameRate = duration ? static_cast<float>(frames * 1000.0 / duration) : 0.0f;
+}
+
+int32_t CFileDataSource::Seek(int32_t& time) {
+  const DWORD n = static_cast<DWORD>(m_vH264File.size());
+  if (n == 0) {
+    m_bEndOfData = m_bEndOfFile = true;
+    return -2;
+  }
+  DWORD target = n - 1;
+  for (DWORD i = 1; i < n; ++i) {
+    if (m_vH264File[i].lStartTimeOffset > time) {
+      target = i - 1;
+      break;
+    }
+  }
+  H264FileInfo& f = m_vH264File[target];
+  if (!OpenFile(target)) {
+    QV_ASSERT_FAILF("seek: %s does not open", f.H264FileName.c_str());
+    m_bEndOfData = m_bEndOfFile = true;
+    return -2;
+  }
+  ReadFileHeader(f.pH264File, m_HeaderBuf);
+  if (f.IFilePointer.empty()) ParseH264File(target);
+  if (f.IFilePointer.empty()) {
+    QV_ASSERT_FAILF("seek: %s has no index", f.H264FileName.c_str());
+    return -1;
+  }
+  size_t entry = f.IFrameTimeStamp.size() - 1;
+  for (size_t j = 0; j < f.IFrameTimeStamp.size(); ++j) {
+    if (static_cast<int64_t>(time) < static_cast<int64_t>(f.IFrameTimeStamp[j]) + f.lStartTimeOffset) {
+      entry = j == 0 ? 0 : j - 1;
+      break;
+    }
+  }
+  if (m_iCurrentFile != target) CloseFile(m_iCurrentFile);
+  m_bEndOfData = m_bEndOfFile = false;
+  m_iCurrentFile = target;
+  m_dwTimeStamp = f.IFrameTimeStamp[entry];
+  m_frameIndex = 0;
+  fseeko(f.pH264File, static_cast<off_t>(f.IFilePointer[entry]), SEEK_SET);
+  time = static_cast<int32_t>(f.lStartTimeOffset + static_cast<int64_t>(m_dwTimeStamp));
+  return 0;
+}
+
+bool CFileDataSource::JumpToNextIFrame() {
+  const DWORD n = static_cast<DWORD>(m_vH264File.size());
+  if (m_iCurrentFile >= n) return false;
+  if (m_vH264File[m_iCurrentFile].IFilePointer.empty()) ParseH264File(m_iCurrentFile);
+  size_t entry = 0;
+  bool found = false;
+  {
+    const H264FileInfo& f = m_vH264File[m_iCurrentFile];
+    for (size_t j = 0; j < f.IFrameTimeStamp.size(); ++j) {
+      if (f.IFrameTimeStamp[j] > m_dwTimeStamp) {
+        entry = j;
+        found = true;
+        break;
+      }
+    }
+  }
+  if (!found) {
+    CloseFile(m_iCurrentFile);
+    if (++m_iCurrentFile >= n) return false;
+    CloseFile(m_iCurrentFile);
+    if (!OpenFile(m_iCurrentFile)) {
+      QV_ASSERT_FAILF("jump: %s does not open", m_vH264File[m_iCurrentFile].H264FileName.c_str());
+      return false;
+    }
+    if (!ReadFileHeader(m_vH264File[m_iCurrentFile].pH264File, m_HeaderBuf)) QV_ASSERT_FAIL();
+    entry = 0;
+  }
+  H264FileInfo& f = m_vH264File[m_iCurrentFile];
+  if (!OpenFile(m_iCurrentFile)) {
+    QV_ASSERT_FAILF("jump: %s does not open", f.H264FileName.c_str());
+    return false;
+  }
+  if (f.IFilePointer.empty()) ParseH264File(m_iCurrentFile);
+  if (f.IFilePointer.empty() || entry >= f.IFilePointer.size()) {
+    QV_ASSERT_FAILF("jump: %s has no index", f.H264FileName.c_str());
+    return false;
+  }
+  m_dwTimeStamp = f.IFrameTimeStamp[entry];
+  fseeko(f.pH264File, static_cast<off_t>(f.IFilePointer[entry]), SEEK_SET);
+  return true;
+}
+
+bool CFileDataSource::EnsureRoom(DWORD used, DWORD room) {
+  if (static_cast<uint64_t>(used) + room > kMaxFrameBytes + kMaxPayload) return false;
+  while (m_BufSize - used < room) EnlargeSourceBuf();
+  return true;
+}
+
+bool CFileDataSource::LeavePacketArea() {
+  if (!JumpToNextIFrame()) m_bEndOfData = true;
+  return true;
+}
+
+bool CFileDataSource::ReadNextFrame(FrameDesc* desc, TimeQueue& queue) {
+  DWORD pos = 0;
+  memset(desc, 0, sizeof(*desc));
+  const DWORD n = static_cast<DWORD>(m_vH264File.size());
+  for (;;) {
+    if (m_bEndOfData) break;
+    if (m_bEndOfFile) {
+      CloseFile(m_iCurrentFile);
+      if (++m_iCurrentFile >= n) {
+        m_bEndOfData = true;
+        break;
+      }
+      if (!OpenFile(m_iCurrentFile)) {
+        QV_ASSERT_FAILF("%s does not open", m_vH264File[m_iCurrentFile].H264FileName.c_str());
+        if (SkipUnopenableFile()) continue;
+        m_bEndOfData = true;
+        break;
+      }
+      if (!ReadFileHeader(m_vH264File[m_iCurrentFile].pH264File, m_HeaderBuf)) continue;
+      m_bEndOfFile = false;
+      m_dwTimeStamp = 0;
+      m_frameIndex = 0;
+    }
+    if (m_iCurrentFile >= n) {
+      m_bEndOfData = true;
+      break;
+    }
+    if (m_DropMode == DS_DropBP && !JumpToNextIFrame()) {
+      m_bEndOfData = true;
+      break;
+    }
+    // A header change is reported with the video frame, also when audio
+    // packets come first.
+    desc->wFlag |= m_wFlag;
+    m_wFlag = 0;
+    H264FileInfo& f = m_vH264File[m_iCurrentFile];
+    if (!OpenFile(m_iCurrentFile)) {
+      QV_ASSERT_FAILF("%s does not open", f.H264FileName.c_str());
+      m_bEndOfFile = true;
+      continue;
+    }
+    const DWORD hs = PacketHeaderSize();
+    EnsureRoom(pos, hs);
+    BYTE* header = m_SourceBuf + pos;
+    if (!ReadExactly(f.pH264File, header, hs) || Word(header) == kEndOfPacketsTag) {
+      m_bEndOfFile = true;
+      continue;
+    }
+    pos += hs;
+    if (Word(header) != kPacketTag) {
+      if (AssertOnOtherTag()) QV_ASSERT_FAILF("packet tag %04x in %s", Word(header), f.H264FileName.c_str());
+      return LeavePacketArea();
+    }
+    const WORD type = PacketType(header);
+    const bool video = IsVideoPacketType(type);
+    if (video) {
+      ++desc->nVideoFrame;
+    } else {
+      ++desc->nAudioFrame;
+    }
+    const DWORD length = PayloadLength(header);
+    const DWORD delta = PacketTime(header);
+    // A length beyond any real packet counts as a cut packet.
+    if (length > kMaxPayload || !EnsureRoom(pos, length + kSpareBytes) ||
+        !ReadExactly(f.pH264File, m_SourceBuf + pos, length)) {
+      QV_ASSERT_FAILF("cut packet in %s", f.H264FileName.c_str());
+      return LeavePacketArea();
+    }
+    pos += length;
+    if (video) {
+      desc->lTimeStamp = static_cast<int32_t>(f.lStartTimeOffset + static_cast<int64_t>(m_dwTimeStamp));
+      queue.push_back(desc->lTimeStamp);
+      m_dwTimeStamp += delta;
+      desc->lSize = static_cast<int32_t>(pos);
+      if (pos > m_BufSize) QV_ASSERT_FAIL();
+      ++m_frameIndex;
+      break;
+    }
+    if (m_bDropAudio) {
+      pos = 0;
+      const WORD flag = desc->wFlag;
+      memset(desc, 0, sizeof(*desc));
+      desc->wFlag = flag;
+    }
+  }
+  return desc->lSize < 1;
+}

@@ -1,0 +1,215 @@
+// Frame sources of the playback server: one continuous sequence of frames
+// over an ordered list of record files (the store's layout is in
+// record/RecordFormat.h). A call to ReadNextFrame hands out one video frame
+// with the audio packets met before it, all contiguous at the start of
+// m_SourceBuf with at least kSpareBytes free behind them (the stream puts
+// the descriptor and time stamps there and sends everything in one write).
+// Seeks and the I-frames-only mode use the I-frame index of each file's
+// tail, read the first time a file needs it; a file without a tail plays
+// from its start but cannot be sought into.
+//
+// One source belongs to one playback stream: only its sender thread uses it
+// (GetOSDInfo copies under m_csOSD). The source owns its file handles and
+// its buffer.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "base/DateTime_linux.h"
+#include "base/QvString_linux.h"
+#include "base/Types.h"
+#include "base/wxutil_linux.h"
+#include "servers/TimeQueue.h"
+
+enum _DS_DROPMODE { DS_Normal = 0, DS_DropB = 1, DS_DropBP = 2 };
+typedef _DS_DROPMODE DS_DropMode;
+
+// The 12-byte description of one call's result; it also follows every
+// frame on the playback stream.
+struct FrameDesc {
+  int32_t lSize;         // frame bytes produced (headers and payloads); 0: none
+  uint8_t nVideoFrame;   // video packets read in this call
+  uint8_t nAudioFrame;   // audio packets read in this call
+  uint16_t wFlag;        // 1: the stream header changed since the previous frame
+  int32_t lTimeStamp;    // ms from the start of the requested range
+};
+static_assert(sizeof(FrameDesc) == 12, "FrameDesc layout");
+static_assert(offsetof(FrameDesc, wFlag) == 6, "FrameDesc layout");
+static_assert(offsetof(FrameDesc, lTimeStamp) == 8, "FrameDesc layout");
+
+// The 40-byte packet header of "VIVO" record files.
+struct VivoPacketHeader {
+  WORD tag;
+  WORD packet_type;
+  DWORD time_stamp;
+  DWORD bitstream_size;
+  DWORD offset;
+  DWORD stream_type;
+  DWORD frame_number;
+  DWORD first_unit_second;
+  DWORD first_unit_milliSecond;
+  DWORD dwAudioSamplingFreq;
+  BYTE byAudioChannelNum;
+  BYTE dummy[3];
+};
+static_assert(sizeof(VivoPacketHeader) == 40, "VivoPacketHeader layout");
+static_assert(offsetof(VivoPacketHeader, offset) == 12, "VivoPacketHeader layout");
+
+// One record file of a source's list. Copies share the handle; only the
+// owning source closes it.
+struct H264FileInfo {
+  QvString H264FileName;
+  FILE* pH264File = nullptr;
+  float fFrameRate = 30.0f;
+  DWORD dwTotalFrame = 1;
+  int32_t lStartTimeOffset = 0;  // ms from the range start to the file's start
+  CDateTime startDateTime;
+  CDateTime endDateTime;
+  std::vector<DWORD> IFilePointer;     // I-frame packet header positions
+  std::vector<DWORD> IFrameTimeStamp;  // their times, ms from the file's start
+
+  bool operator<(const H264FileInfo& o) const { return startDateTime < o.startDateTime; }
+};
+
+class C264DataSource {
+ public:
+  static constexpr DWORD kInitialBufSize = 0x40000;
+  // Kept free behind a frame for the descriptor and time stamps.
+  static constexpr DWORD kSpareBytes = 128;
+  // A payload longer than this is treated as a cut packet: no buffer grows
+  // to follow a damaged length.
+  static constexpr DWORD kMaxPayload = 16u * 1024 * 1024;
+
+  C264DataSource();
+  virtual ~C264DataSource();
+  C264DataSource(const C264DataSource&) = delete;
+  C264DataSource& operator=(const C264DataSource&) = delete;
+
+  virtual bool IsIPCamera() { return false; }
+  virtual bool EndOfData() { return m_bEndOfData; }
+  // Produces one frame into m_SourceBuf and desc; the time of each video
+  // frame goes to queue. Returns true when no frame came (desc->lSize 0).
+  virtual bool ReadNextFrame(FrameDesc* desc, TimeQueue& queue) = 0;
+  virtual float GetFrameRate() = 0;
+  virtual void SetDropFrameMode(DS_DropMode mode) { m_DropMode = mode; }
+  virtual void SetDropAudio(bool drop) { m_bDropAudio = drop; }
+  virtual bool CanSeek() { return false; }
+  // time: ms from the range start, moved to where the stream now stands.
+  // 0 success, -1 no index (nothing moved), -2 the file cannot be opened
+  // (the data ends).
+  virtual int32_t Seek(int32_t& time) {
+    (void)time;
+    return 0;
+  }
+  virtual void Play() {}
+  virtual void Pause() {}
+  virtual void Stop() {}
+  // The camera name of the current header into name (48 bytes, always
+  // terminated) and its OSD flag.
+  virtual void GetOSDInfo(char* name, DWORD& osdFlag);
+  virtual void GetCameraID(DWORD& id) { id = 0xFFFFFFFF; }
+  virtual bool DropBFrame(BYTE* buf, DWORD& len) {
+    (void)buf;
+    (void)len;
+    return true;
+  }
+  virtual bool JumpToNextIFrame() { return false; }
+
+  // Doubles the buffer, keeping its contents at the start.
+  void EnlargeSourceBuf();
+
+  BYTE* m_SourceBuf;
+  DWORD m_BufSize;
+  BYTE m_HeaderBuf[128];
+  DWORD m_HeaderSize;
+  WORD m_wFlag;
+  int m_frameIndex;
+  bool m_bEndOfData;
+  bool m_bDropAudio;
+  DS_DropMode m_DropMode;
+};
+
+class CFileDataSource : public C264DataSource {
+ public:
+  CFileDataSource();
+  ~CFileDataSource() override;
+
+  bool ReadNextFrame(FrameDesc* desc, TimeQueue& queue) override;
+  float GetFrameRate() override;
+  bool CanSeek() override { return true; }
+  int32_t Seek(int32_t& time) override;
+  bool JumpToNextIFrame() override;
+  void GetOSDInfo(char* name, DWORD& osdFlag) override;
+
+  // Reads file index's I-frame index from its tail.
+  virtual void ParseH264File(DWORD index);
+  // The same by walking the packets (for players; the server never scans).
+  virtual void ParseH264File2(DWORD index) = 0;
+  // Reads the stream header of an open file into header (m_HeaderBuf) and
+  // raises m_wFlag when its tag or OSD flag changed.
+  virtual bool ReadFileHeader(FILE* file, BYTE* header);
+
+  // The source class a list needs, chosen by the first file's first 4
+  // bytes. Owned by the caller.
+  static std::unique_ptr<CFileDataSource> CreateForTag(const BYTE tag[4]);
+
+  std::vector<H264FileInfo> m_vH264File;
+  DWORD m_iCurrentFile;
+  DWORD m_dwTimeStamp;
+  bool m_bEndOfFile;
+
+ protected:
+  // Packet header size and payload length of this source's packets.
+  virtual DWORD PacketHeaderSize() const = 0;
+  virtual DWORD PayloadLength(const BYTE* header) const = 0;
+  virtual WORD PacketType(const BYTE* header) const;
+  virtual DWORD PacketTime(const BYTE* header) const;
+  // Whether the loop skips a next file that cannot be opened (VIVO) or ends
+  // the data there.
+  virtual bool SkipUnopenableFile() const { return false; }
+  virtual bool AssertOnOtherTag() const { return false; }
+
+  bool OpenFile(DWORD index);
+  void CloseFile(DWORD index);
+  // Grows the buffer until room bytes fit behind used.
+  bool EnsureRoom(DWORD used, DWORD room);
+  // ParseH264File2's shared walk.
+  void ScanPackets(DWORD index);
+  // Steps over the current packet's trouble: the next I-frame or the end.
+  bool LeavePacketArea();
+
+  CQvCritSec m_csOSD;
+};
+
+class CVivoFileDataSource : public CFileDataSource {
+ public:
+  CVivoFileDataSource() { m_HeaderSize = 64; }
+  bool IsIPCamera() override { return true; }
+  void ParseH264File2(DWORD index) override { ScanPackets(index); }
+  bool ReadFileHeader(FILE* file, BYTE* header) override;
+
+ protected:
+  DWORD PacketHeaderSize() const override { return 40; }
+  DWORD PayloadLength(const BYTE* header) const override;
+  bool SkipUnopenableFile() const override { return true; }
+  bool AssertOnOtherTag() const override { return true; }
+};
+
+class CM4FileDataSource : public CFileDataSource {
+ public:
+  CM4FileDataSource() { m_HeaderSize = 12; }
+  void ParseH264File2(DWORD index) override { ScanPackets(index); }
+
+ protected:
+  DWORD PacketHeaderSize() const override { return 12; }
+  DWORD PayloadLength(const BYTE* header) const override;
+};
+
+class CIPM4FileDataSource : public CM4FileDataSource {
+ public:
+  CIPM4FileDataSource() { m_HeaderSize = 64; }
+  bool IsIPCamera() override { return true; }
+};
