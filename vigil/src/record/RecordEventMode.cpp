@@ -129,6 +129,9 @@ BOOL CRecordFileManager::SwitchOperation(DWORD channel_index, SchedSlice* pSlice
     now = static_cast<time_t>(ns / 1000000000LL);
     ms = static_cast<WORD>((ns / 1000000LL) % 1000);
   }
+  // A switch at midnight, before the timer's day change: the old day gets
+  // its stop line first, so no day's log shows two starts in a row.
+  ChangeDayOfChannel(static_cast<int>(channel_index), now, ms);
   const ScheduleOperation cur = rec.eCurrOperation;
   QvString root;
   const bool haveRoot = m_storage_param.GetStorageLocation(root) == TRUE;

@@ -479,21 +479,25 @@ void CRecordFileManager::HandleChangeDate(time_t curr_time, WORD curr_time_ms) {
   }
   for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
     CQvAutoLock lock(&m_ChannelCS[ch]);
-    if (!m_IsStarted[ch].load()) continue;
-    RecordFile& rec = m_RecordFile[ch];
-    RecordTime last = RecordTime::FromTimeT(m_start_time[ch], 0);
-    RecordTime now = RecordTime::FromTimeT(curr_time, 0);
-    if (last.DayNumber() == now.DayNumber()) continue;
-    last.hour = 23, last.minute = 59, last.second = 59;
-    now.hour = now.minute = now.second = 0;
-    if (!rec.file_path.empty()) {
-      WriteRecordLogLine(last, ch, kSCHEDULE_OPERATION_NONE, rec.file_path.c_str());
-      WriteRecordLogLine(now, ch, rec.eCurrOperation, rec.file_path.c_str());
-    }
-    m_start_time[ch] = curr_time;
-    m_start_time_ms[ch] = curr_time_ms;
-    rec.bForceChangeFile = TRUE;
+    ChangeDayOfChannel(ch, curr_time, curr_time_ms);
   }
+}
+
+void CRecordFileManager::ChangeDayOfChannel(int ch, time_t curr_time, WORD curr_time_ms) {
+  if (!m_IsStarted[ch].load()) return;
+  RecordFile& rec = m_RecordFile[ch];
+  RecordTime last = RecordTime::FromTimeT(m_start_time[ch], 0);
+  RecordTime now = RecordTime::FromTimeT(curr_time, 0);
+  if (last.DayNumber() == now.DayNumber()) return;
+  last.hour = 23, last.minute = 59, last.second = 59;
+  now.hour = now.minute = now.second = 0;
+  if (!rec.file_path.empty()) {
+    WriteRecordLogLine(last, ch, kSCHEDULE_OPERATION_NONE, rec.file_path.c_str());
+    WriteRecordLogLine(now, ch, rec.eCurrOperation, rec.file_path.c_str());
+  }
+  m_start_time[ch] = curr_time;
+  m_start_time_ms[ch] = curr_time_ms;
+  rec.bForceChangeFile = TRUE;
 }
 
 void CRecordFileManager::NotifyLocationChanged() {

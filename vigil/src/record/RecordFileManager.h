@@ -204,6 +204,9 @@ class CRecordFileManager {
   // Closes the open file (unless neither dirty flag is set and not forced):
   // tail, data sync, then the day index line. end = time of closing.
   void FlushCapFile(RecordFile& rec, BOOL force, time_t end, WORD endMs);
+  // The record.log pair of a started channel whose last start line lies on
+  // an earlier day. REQUIRES: the channel's lock held.
+  void ChangeDayOfChannel(int ch, time_t curr_time, WORD curr_time_ms);
   // Begins a file at an I-frame that arrived at now/nowMs.
   BOOL ProcessNewCapFile(RecordFile& rec, time_t now, WORD nowMs);
   BOOL ProcessInsertCapFile(RecordFile& rec);

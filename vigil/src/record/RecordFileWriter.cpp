@@ -8,6 +8,8 @@
 #include "base/StoreFileIO_linux.h"
 #include "record/QvFileTail.h"
 
+bool CRecordFileWriter::s_digest = true;
+
 CRecordFileWriter::CRecordFileWriter() : m_fd(-1), m_size(0), m_written(0), m_wholeEnd(0), m_wholeOnDisk(0) {
   m_buffer.reserve(kBufferSize);
 }
@@ -64,7 +66,7 @@ BOOL CRecordFileWriter::Write(const void* data, size_t n) {
   if (!IsOpen()) return FALSE;
   if (n == 0) return TRUE;
   const BYTE* p = static_cast<const BYTE*>(data);
-  qv::MD5::MD5Update(&m_ctx, p, static_cast<unsigned>(n));
+  if (s_digest) qv::MD5::MD5Update(&m_ctx, p, static_cast<unsigned>(n));
   if (m_buffer.size() + n > kBufferSize && !Flush()) {
     CutAndClose();
     return FALSE;

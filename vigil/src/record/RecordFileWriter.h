@@ -56,6 +56,10 @@ class CRecordFileWriter {
   // without tail (a file cut off, as after a power loss).
   void Abandon();
 
+  // Benchmarks only: without the digest the tails do not check. Set
+  // before any writer runs.
+  static void SetDigestForBench(bool on) { s_digest = on; }
+
   // The tail bytes a Close writes for the digest so far (for checkers and
   // the repair of orphans). ctx is consumed.
   static std::vector<BYTE> BuildTail(qv::MD5_CTX* ctx, DWORD status, DWORD cameraId,
@@ -77,4 +81,5 @@ class CRecordFileWriter {
   DWORD m_wholeEnd;  // end of the last whole packet
   DWORD m_wholeOnDisk;  // end of the last whole packet handed to the file
   std::vector<DWORD> m_pendingEnds;  // ends of whole packets still buffered
+  static bool s_digest;
 };

@@ -76,6 +76,34 @@ bool CompleteOrphan(const std::string& path, int channel, RcdEntry& line) {
   return ok;
 }
 
+// A power cut can leave a text log's last line torn (no line feed). The
+// next append would glue its line to the fragment and both would be lost to
+// readers: the fragment goes before anything is appended.
+void CutTornLine(const std::string& path) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return;
+  std::string text;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof(buf), f)) > 0;) text.append(buf, n);
+  fclose(f);
+  if (text.empty() || text.back() == '\n') return;
+  const size_t keep = text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1;
+  const int fd = StoreIO().Open(path.c_str(), kStoreReadWrite);
+  if (fd < 0) return;
+  if (StoreIO().Truncate(fd, static_cast<off_t>(keep)) == 0) StoreIO().Sync(fd);
+  StoreIO().Close(fd);
+  DaemonTrace("record store: torn last line of %s cut", path.c_str());
+}
+
+void CutTornLines(const std::string& dayFolder) {
+  std::vector<std::string> names;
+  if (!QvListDir(dayFolder.c_str(), names)) return;
+  for (const std::string& n : names) {
+    const bool rcd = n.size() > 4 && n.compare(n.size() - 4, 4, ".rcd") == 0;
+    if (rcd || n == "record.log") CutTornLine(dayFolder + "/" + n);
+  }
+}
+
 }  // namespace
 
 void CRecordFileManager::RepairOrphans(const QvString& dayFolder, time_t) {
@@ -149,6 +177,7 @@ void CRecordFileManager::HandleConsistency() {
     if (!IsDir(root.c_str()) || !IsOnRecordingDisk(root.c_str())) continue;
     std::vector<std::string> days = DayFolders(root);
     for (size_t i = 0; i < kRepairDays && i < days.size(); ++i) {
+      CutTornLines(std::string(root.c_str()) + "/" + days[days.size() - 1 - i]);
       RepairOrphans(root + "/" + days[days.size() - 1 - i].c_str(), now);
     }
     const std::string temp = std::string(root.c_str()) + "/TempData";

@@ -391,4 +391,30 @@ TEST_F(SchedulerTest, ReloadsDuringPasses) {
   EXPECT_EQ("0", Started());
 }
 
+// A slice boundary at midnight switches the operation before the timer's
+// day change: each day's record.log still alternates start and stop.
+TEST_F(SchedulerTest, ASwitchAtMidnightKeepsBothDaysLogsAlternating) {
+  Schedule({{0, Block("Day", {"<Slice>00:00-00:10=E:::0,5,5</Slice>", "<Slice>00:10-24:00=A:::0,5,5</Slice>"})}});
+  Mode("Mode=Schedule\n");
+  m_clock.SetWallSeconds(LocalTime(2010, 3, 4, 23, 59, 58));
+  Scheduler s;
+  s.Start();
+  s.Update();
+  m_store->HandleChangeDate(QvWallSeconds(), 0);
+  m_clock.Advance(2000);  // 00:00:00: the timer's pass, then the day change
+  s.Update();
+  m_store->HandleChangeDate(QvWallSeconds(), 0);
+  EXPECT_EQ(kSCHEDULE_OPERATION_RECORD_ON_EVENT, m_store->GetCurrOperation(0));
+  const std::string store = m_root.Path("/mnt/HD/HD_a2/VIDEODATA");
+  for (const char* day : {"20100304", "20100305"}) {
+    std::vector<RecordLogEntry> log;
+    ReadRecordLog((store + "/" + day + "/record.log").c_str(), log);
+    std::string ops;
+    for (const RecordLogEntry& e : log) {
+      if (e.channel == 0) ops += std::to_string(e.operation);
+    }
+    EXPECT_EQ(std::string(day) == "20100304" ? "10" : "105", ops) << day;
+  }
+}
+
 }  // namespace
