@@ -65,6 +65,14 @@ struct SchedSlice {
   // caller) the cameras' motion and input pins the items use. FALSE for a
   // null array.
   BOOL GetMDIOUsed(BOOL* mdUsed, int* inputUsed) const;
+
+  // Texts of the schedule page, each in a buffer of its own (per thread)
+  // that the next call of the same operation overwrites.
+  // "true"/"false" per channel: whether a motion item names it.
+  const char* MotionArray() const;
+  // Per channel the input pins named, as "[false,true]" lists, then the
+  // boxes' pins: "[],[], ..., {12: [0, 3]}".
+  const char* IOArray() const;
 };
 
 class DaySchedule {
@@ -107,6 +115,16 @@ class DaySchedule {
   int GetSliceSize();
   CQvCritSec* GetCS() { return &m_cs; }
   void LoadFail();
+
+  // Slice lines, one per slice:
+  //   "<Slice>hh:mm-hh:mm=L:motion items:input items:audio,pre,post</Slice>"
+  // Replaces the slices by those of the lines. An empty list is an empty
+  // day. The first malformed line ends the load with FALSE, keeping the
+  // slices before it; items naming devices that do not exist (or cannot
+  // be triggered) are dropped without error. Validate runs either way.
+  BOOL Load(const QvStrings& s);
+  // Replaces s by one line per slice (after Validate); always TRUE.
+  BOOL Save(QvStrings& s);
 
  protected:
   // REQUIRES: m_cs held. Grows to at least n slots.

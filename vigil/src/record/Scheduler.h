@@ -1,9 +1,19 @@
-// STAND-IN for the scheduler until the recording store and schedules are
-// built. It reads the recording mode from "recordingmode.ini" ([RecordingMode]
-// Mode: "Always", "Schedule", anything else none) and keeps manual recording
-// per channel through the record store stand-in; it evaluates no schedule.
+// Scheduler decides every two seconds what each camera channel records:
+// from the recording mode of "recordingmode.ini" (none, always for the
+// selected cameras, or by schedule), the weekly schedules of schedule.ini
+// (one basket per channel), per-channel manual recording and the store's
+// disk-full state. It carries the recycle and keep-days settings over to
+// the record file manager and publishes which camera motion and inputs the
+// schedules in force use.
 //
-// Thread-safe: the state is guarded by m_cs.
+// "Next" fields hold what the settings said at the last load; "Curr"
+// fields what Update last applied. Settings are read only on reloads
+// (main thread); Update runs on the camera monitor's housekeeping timer.
+//
+// Threads: m_cs (not re-entrant) guards every member and the baskets and is
+// held for a whole Update pass, a reload and a manual command; it is taken
+// before any lock of the record file manager, the baskets or the text log.
+// m_bStart and m_eCurrRecordingMode are also read without it (atomics).
 #pragma once
 
 #include <atomic>
@@ -11,37 +21,86 @@
 #include "base/Types.h"
 #include "base/wxutil_linux.h"
 #include "core/IPCamConstLite.h"
+#include "record/DaySchedule.h"
+#include "record/ScheduleBasket.h"
+#include "record/ScheduleIniFile.h"
 
 enum _RecordingMode : int32_t {
   kRECORDING_MODE_NONE = 0,
   kRECORDING_MODE_ALWAYS = 1,
   kRECORDING_MODE_SCHEDULE = 2
 };
+typedef _RecordingMode RECORDING_MODE;
+
+enum _SCHEDULE_MODE : int32_t { kSCHEDULE_MODE_NONE = 0, kSCHEDULE_MODE_DAY = 1, kSCHEDULE_MODE_WEEK = 2 };
+typedef _SCHEDULE_MODE SCHEDULE_MODE;
+
+enum AutoRecycleState : int32_t { kAUTORECYCLE_NONE = 0, kAUTORECYCLE_ENABLE = 1, kAUTORECYCLE_DISABLE = 2 };
+enum KeepDaysState : int32_t { kKEEPDAYS_NONE = 0, kKEEPDAYS_ENABLE = 1, kKEEPDAYS_DISABLE = 2 };
 
 class Scheduler {
  public:
+  // Reads both settings files (Initialize); applies nothing until Start.
   Scheduler();
-  virtual ~Scheduler();
+  ~Scheduler();
   Scheduler(const Scheduler&) = delete;
   Scheduler& operator=(const Scheduler&) = delete;
 
+  // First load; TRUE when already done or schedule.ini was read.
+  BOOL Initialize();
   BOOL Start();
+  // Stops evaluating and stops every channel not under manual recording.
   BOOL Stop();
+  // One pass (every 2000 ms); always TRUE.
+  BOOL Update();
+
+  // "recordingmode.ini" into the next-state fields; FALSE (nothing
+  // changed) when it cannot be opened. LoadRecordingMode1 takes no lock.
   BOOL LoadRecordingMode();
+  BOOL LoadRecordingMode1();
+  // Reloads schedule.ini into the baskets; FALSE (baskets kept) when it
+  // cannot be read.
   BOOL LoadSchedFile();
-  BOOL SetManualRecord(unsigned long ch, int bStart);
-  BOOL SetManualRecordAll(int bStart);
-  _RecordingMode GetCurrRecordingMode();
+
+  // Manual recording of one channel (STARTREC / STOPREC): a channel
+  // already recording stays as it is and gets no manual flag.
+  BOOL SetManualRecord(DWORD channel_idx, BOOL bStart);
+  BOOL SetManualRecordAll(BOOL bStart);
+  BOOL IsManualRecordStarted(DWORD channel_idx);
+
+  RECORDING_MODE GetCurrRecordingMode() const { return m_eCurrRecordingMode.load(); }
   BOOL GetAlwaysRecordingStatus(int ch);
-  // The stand-in evaluates nothing; it counts the calls.
-  void Update();
-  int UpdateCount() const { return m_updates.load(); }
+  // The slice in force now for the channel; FALSE for an invalid time.
+  BOOL GetCurrSchedule(DWORD channel_index, SchedSlice& slice);
+  // REQUIRES: m_cs held (they run inside Update).
+  BOOL UpdateChannelOperation(DWORD channel_index, RECORDING_MODE mode);
+  BOOL UpdateChannelOperation(DWORD channel_index, SchedSlice* pSlice);
+  BOOL SetScheduleMode(SCHEDULE_MODE mode);
+  BOOL CheckEventSettings();
+  BOOL ReplaceSchedule(const ScheduleBasket* pSrc);
 
  private:
-  CQvCritSec m_cs;
+  static int ChannelCount();
+  // Reads schedule.ini into m_schedIni; REQUIRES: m_cs held.
+  bool ReadScheduleFile();
+  // Loads the baskets from m_schedIni. REQUIRES: m_cs held.
+  void FillBaskets();
+  void Log(const char* text);
+  void StopChannel(int ch);
+
+  std::atomic<BOOL> m_bStart{FALSE};
   // Guarded by m_cs.
-  BOOL m_bStarted;
-  _RecordingMode m_mode;
-  BOOL m_manual[MAX_NUM_OF_IPCAM];
-  std::atomic<int> m_updates{0};
+  ScheduleBasket schedBacket[MAX_NUM_OF_IPCAM];
+  BOOL m_bManualRecord[MAX_NUM_OF_IPCAM];
+  RECORDING_MODE m_eNextRecordingMode;
+  std::atomic<RECORDING_MODE> m_eCurrRecordingMode{kRECORDING_MODE_NONE};  // written under m_cs
+  BOOL m_bAlwaysRecord[MAX_NUM_OF_IPCAM];
+  SCHEDULE_MODE m_eNextScheduleMode, m_eCurrScheduleMode;
+  AutoRecycleState m_eNextAutoRecycle, m_eCurrAutoRecycle;
+  KeepDaysState m_eNextKeepDays, m_eCurrKeepDays;
+  int m_iCurrKeepDays, m_iNextKeepDays;
+  ScheduleBasket m_schedule;  // spare basket, target of ReplaceSchedule only
+  BOOL m_bInitialized;
+  CQvCritSec m_cs;
+  ScheduleIniFile m_schedIni;
 };

@@ -35,7 +35,9 @@ TEST(Families, UnknownModelsGetFailureValues) {
   Family orvel2 = FAMILY("Orvel2", Orvel2);
   orvel2.protocolOn = nullptr;  // Orvel2 takes any other well-formed name for a newer model
   orvel2.sub = nullptr;         // and gives the same sub-stream ranges for every model
-  const Family families[] = {FAMILY("Vivotek", Vivo), FAMILY("Orvel", Orvel), orvel2, hunt};
+  Family orvel = FAMILY("Orvel", Orvel);
+  orvel.sub = nullptr;  // Orvel gives its sub-stream ranges for every record
+  const Family families[] = {FAMILY("Vivotek", Vivo), orvel, orvel2, hunt};
   const char* model = "no-such-model-9Z";
   for (const Family& f : families) {
     LITE_CONNECT_PARAM p;

@@ -7,3 +7,7 @@ list(FILTER ipcam_support EXCLUDE REGEX "_test\\.cpp$")
 if(ipcam_support)
   target_sources(${target} PRIVATE ${ipcam_support})
 endif()
+# Drivers that stream over RTSP are tested against the RTSP client's
+# GStreamer test server.
+target_compile_definitions(${target} PRIVATE
+  VIGIL_RTSP_TEST_SERVER="${CMAKE_CURRENT_SOURCE_DIR}/RTSPClient/tools/rtsp_test_server.py")

@@ -45,8 +45,12 @@ class GstServer {
       close(in[1]);
       return;
     }
+#ifdef VIGIL_RTSP_TEST_SERVER
+    std::string script = VIGIL_RTSP_TEST_SERVER;
+#else
     std::string script = std::string(VIGIL_TEST_DATA_DIR);
     script = script.substr(0, script.rfind('/')) + "/tools/rtsp_test_server.py";
+#endif
     std::vector<std::string> args = {Python(),   script, "--port",     std::to_string(m_port),
                                      "--auth",   auth,   "--timeout",  std::to_string(timeoutSec),
                                      "--user",   user,   "--password", password,

@@ -208,7 +208,8 @@ TEST_F(SupervisionTest, StatusAndHeartbeatFiles) {
   vigiltest::MakeDirs(m_root.Path("/proc"));
   vigiltest::WriteFile(m_root.Path("/proc/stat"), "cpu 10 0 10 80 0 0 0 0\n");
   vigiltest::WriteFile(m_root.Path("/proc/meminfo"), "MemTotal: 2048 kB\nMemFree: 1024 kB\n");
-  coretest::WriteSetting(m_root, "recordingmode.ini", "[RecordingMode]\nMode=Always\n");
+  coretest::WriteSetting(m_root, "recordingmode.ini",
+                         "[RecordingMode]\nMode=Always\nCamera1=1\nCamera2=1\nCamera3=1\nCamera4=0\n");
   Scheduler scheduler;
   scheduler.Start();
   g_pScheduler = &scheduler;
@@ -233,8 +234,8 @@ TEST_F(SupervisionTest, StatusAndHeartbeatFiles) {
   EXPECT_EQ(1024u, freeKb);
   EXPECT_EQ("1 12 12.50 640.25", lines[1]);  // connecting, always recording and started
   EXPECT_EQ("0 12 0.00 0.00", lines[2]);
-  EXPECT_EQ("0 11 0.00 0.00", lines[4]);  // recording not started
-  EXPECT_EQ(1, scheduler.UpdateCount());
+  EXPECT_EQ("0 10 0.00 0.00", lines[4]);  // not selected for always recording, not started
+  EXPECT_EQ(kRECORDING_MODE_ALWAYS, scheduler.GetCurrRecordingMode());  // the pass ran
   for (const char* name : {"/var/zylo/timer1.alive", "/var/zylo/timer2.alive"}) {
     const std::string beat = vigiltest::ReadFile(m_root.Path(name));
     EXPECT_EQ(std::to_string(GetAbsMSCount()), beat) << name;

@@ -56,23 +56,30 @@ class DaemonCommandTest : public ::testing::Test {
 };
 
 TEST_F(DaemonCommandTest, StatusRepliesCarryChannelBytesAndRates) {
-  WriteFile(root.Path("/etc/nvr/recordingmode.ini"), "[RecordingMode]\nMode=Always\n");
+  WriteFile(root.Path("/etc/nvr/recordingmode.ini"), "[RecordingMode]\nMode=Always\nCamera3=1\n");
   StartDaemon();
 
+  // The scheduler's first pass (every 2 s) applies the mode: the selected
+  // camera (channel index 2) records; the others carry no mode bits.
   CamStatusReply all = Status(CAMMSG_TYPE_ALL_CHANNELS);
-  for (int ch = 0; ch < 9; ++ch) EXPECT_EQ(CAMSTATUS_MODE_ALWAYS, all.status[ch]) << ch;
+  for (int i = 0; i < 100 && all.status[2] == 0; ++i) {
+    coretest::SleepFor(50);
+    all = Status(CAMMSG_TYPE_ALL_CHANNELS);
+  }
+  const uint8_t always = CAMSTATUS_MODE_ALWAYS | CAMSTATUS_ACTIVE | CAMSTATUS_RECORDING;
+  for (int ch = 0; ch < 9; ++ch) EXPECT_EQ(ch == 2 ? always : 0, all.status[ch]) << ch;
   for (int b = 9; b < 16; ++b) EXPECT_EQ(0, all.status[b]) << b;
   for (int ch = 0; ch < 9; ++ch) {
     EXPECT_EQ(0.0f, all.framerate[ch]);
     EXPECT_EQ(0.0f, all.bitrate[ch]);
   }
-  EXPECT_NE(std::string::npos, daemon.Output().find("0 - 16\n"));
+  EXPECT_NE(std::string::npos, daemon.Output().find("2 - 24\n"));
 
-  // Manual recording on channel index 2: recording and active bits.
-  ASSERT_TRUE(daemon.SendAndSync(3, "STARTREC"));
+  // Manual recording on channel index 1, not selected: the recording bit alone.
+  ASSERT_TRUE(daemon.SendAndSync(2, "STARTREC"));
   all = Status(CAMMSG_TYPE_ALL_CHANNELS);
-  EXPECT_EQ(CAMSTATUS_MODE_ALWAYS | CAMSTATUS_ACTIVE | CAMSTATUS_RECORDING, all.status[2]);
-  EXPECT_EQ(CAMSTATUS_MODE_ALWAYS, all.status[1]);
+  EXPECT_EQ(CAMSTATUS_RECORDING, all.status[1]);
+  EXPECT_EQ(always, all.status[2]);
 
   CamStatusReply one = Status(3);
   const uint8_t* raw = reinterpret_cast<const uint8_t*>(&one);
@@ -104,7 +111,12 @@ TEST_F(DaemonCommandTest, ManualRecordingFollowsStartAndStopForOneOrAllChannels)
   // A new recording mode counts once RECMODE reloaded it.
   WriteFile(root.Path("/etc/nvr/recordingmode.ini"), "[RecordingMode]\nMode=Schedule\n");
   ASSERT_TRUE(daemon.SendAndSync(1, "RECMODE"));
+  // The scheduler's next pass (every 2 s) applies it.
   all = Status(CAMMSG_TYPE_ALL_CHANNELS);
+  for (int i = 0; i < 100 && all.status[0] != CAMSTATUS_MODE_SCHEDULE; ++i) {
+    coretest::SleepFor(50);
+    all = Status(CAMMSG_TYPE_ALL_CHANNELS);
+  }
   EXPECT_EQ(CAMSTATUS_MODE_SCHEDULE, all.status[0]);
   // Manual recording runs with operation 1, which counts as active in the schedule mode.
   EXPECT_EQ(CAMSTATUS_MODE_SCHEDULE | CAMSTATUS_ACTIVE | CAMSTATUS_RECORDING, all.status[8]);
@@ -167,6 +179,7 @@ TEST_F(DaemonCommandTest, ReconnectCommandsRereadTheCameraSettings) {
 
 TEST_F(DaemonCommandTest, ReloadCommandsReachTheirOwners) {
   WriteFile(root.Path("/etc/nvr/lenssetting.ini"), "[Camera01]\nEnable=1\nCameraPosition=Ceiling\n");
+  WriteFile(root.Path("/etc/nvr/schedule.ini"), "[Camera01]\n");
   StartDaemon();
   struct Case {
     long type;
@@ -177,7 +190,7 @@ TEST_F(DaemonCommandTest, ReloadCommandsReachTheirOwners) {
       {1, "EMAIL", "event engine: reload mail settings"},
       {256, "IOBOXMOD", "event engine: reload I/O boxes"},
       {256, "IOPINMOD", "event engine: reload I/O pins"},
-      {1, "RECSCHE", "scheduler stand-in: schedule reloaded"},
+      {1, "RECSCHE", "scheduler: schedule reloaded"},
       {1, "STARTMANUREC", "live server: manual recording 1"},
       {1, "STOPMANUREC", "live server: manual recording 0"},
       {256, "SSUPDATED", "live server: stream profiles sent"},

@@ -32,6 +32,10 @@ namespace coretest {
 
 inline void SleepFor(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// Under the sanitizers on a busy machine the daemon can take many seconds to
+// start or stop; a passing run never waits this out, a hung daemon still fails.
+constexpr int kDaemonWaitMs = 20000;
+
 class CDaemonProcess {
  public:
   explicit CDaemonProcess(const vigiltest::CTestRoot& root)
@@ -98,7 +102,7 @@ class CDaemonProcess {
   bool StartUntil(const std::string& marker, const std::vector<std::string>& extraEnv = {}) {
     for (int attempt = 0; attempt < 3; ++attempt) {
       if (!Start(extraEnv)) return false;
-      for (int waited = 0; waited < 5000; waited += 10) {
+      for (int waited = 0; waited < kDaemonWaitMs; waited += 10) {
         std::string out = Output();
         if (out.find(marker) != std::string::npos) return true;
         if (out.find("CTCPService::Start Listen") != std::string::npos) {
@@ -119,7 +123,7 @@ class CDaemonProcess {
   }
 
   // Waits until the output holds text; false after ms.
-  bool WaitFor(const std::string& text, int ms = 5000) {
+  bool WaitFor(const std::string& text, int ms = kDaemonWaitMs) {
     for (int waited = 0;; waited += 10) {
       if (Output().find(text) != std::string::npos) return true;
       if (waited >= ms) return false;
@@ -146,7 +150,7 @@ class CDaemonProcess {
 
   // The exit status once the daemon ended within ms; -1 when it had to be
   // killed, -2 when it ended by a signal.
-  int WaitExit(int ms = 5000) {
+  int WaitExit(int ms = kDaemonWaitMs) {
     if (m_pid <= 0) return -1;
     for (int waited = 0;; waited += 10) {
       int status = 0;

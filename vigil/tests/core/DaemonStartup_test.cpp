@@ -128,7 +128,7 @@ TEST(DaemonStartupTest, TerminationSignalsEndTheWaitAndShutDownInOrder) {
     CDaemonProcess daemon(root);
     ASSERT_TRUE(daemon.StartServing()) << daemon.Output();
     daemon.Signal(sig);
-    EXPECT_EQ(0, daemon.WaitExit(3000)) << sig;
+    EXPECT_EQ(0, daemon.WaitExit()) << sig;
     EXPECT_NE(std::string::npos, daemon.Output().find("msgrcv FAIL errno=4\n")) << sig;
     ExpectOrder(kStopOrder, daemon.Trace("stop:"));
     EXPECT_EQ(-1, daemon.QueueId());
@@ -144,7 +144,7 @@ TEST(DaemonStartupTest, ASignalDuringStartUpStopsTheDaemonOnceStarted) {
   CDaemonProcess daemon(root);
   ASSERT_TRUE(daemon.StartUntil("trace: start: signals\n"));
   daemon.Signal(SIGINT);
-  EXPECT_EQ(0, daemon.WaitExit(5000));
+  EXPECT_EQ(0, daemon.WaitExit());
   ExpectOrder(kStopOrder, daemon.Trace("stop:"));
 }
 
@@ -157,7 +157,7 @@ TEST(DaemonStartupTest, RestartEndsTheLoopAndLaterCommandsAreDiscarded) {
   ASSERT_EQ(0, daemon.Send(1, "RESTART"));
   ASSERT_EQ(0, daemon.Send(1, "STATUS"));
   daemon.Signal(SIGCONT);
-  EXPECT_EQ(0, daemon.WaitExit(3000));
+  EXPECT_EQ(0, daemon.WaitExit());
   EXPECT_EQ(std::string::npos, daemon.Output().find("handled STATUS")) << daemon.Output();
   EXPECT_EQ(-1, daemon.QueueId());
 }
@@ -175,7 +175,7 @@ TEST(DaemonStartupTest, AServiceThatCannotListenEndsStartUpWithStatusZero) {
     ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)));
     ASSERT_EQ(0, listen(fd, 1));
     ASSERT_TRUE(daemon.Start());
-    EXPECT_EQ(0, daemon.WaitExit(5000));
+    EXPECT_EQ(0, daemon.WaitExit());
     close(fd);
     std::string out = daemon.Output();
     EXPECT_NE(std::string::npos, out.find("CTCPService::Start Listen " + std::to_string(port) + " FAIL")) << out;
@@ -190,7 +190,7 @@ TEST(DaemonStartupTest, AnUnwritablePidFileStopsTheDaemonRightAfterStartUp) {
   std::remove(root.Path("/var/run").c_str());
   CDaemonProcess daemon(root);
   ASSERT_TRUE(daemon.StartUntil("trace: start: pid file\n")) << daemon.Output();
-  EXPECT_EQ(0, daemon.WaitExit(5000));
+  EXPECT_EQ(0, daemon.WaitExit());
   EXPECT_EQ(1u, daemon.Trace("start: command loop").size()) << daemon.Output();
   ExpectOrder(kStopOrder, daemon.Trace("stop:"));
   EXPECT_TRUE(daemon.Trace("handled").empty());

@@ -49,7 +49,7 @@ TEST(DaemonTextLogTest, LogsFollowTheDayFolderAtMidnight) {
   CDaemonProcess daemon(root);
   ASSERT_TRUE(daemon.StartServing({"VIGIL_TEST_CLOCK_OFFSET_S=" + std::to_string(offset)})) << daemon.Output();
   // The housekeeping turn after midnight moves both logs.
-  ASSERT_TRUE(daemon.WaitFor("trace: record store: day change to " + after + "\n", 5000 + kLeadS * 1000))
+  ASSERT_TRUE(daemon.WaitFor("trace: record store: day change to " + after + "\n", coretest::kDaemonWaitMs + kLeadS * 1000))
       << daemon.Output();
   WriteFile(root.Path("/tmp/userlogin.5"), "username=bob\nhost=10.1.2.3\n");
   ASSERT_TRUE(daemon.SendAndSync(1, "USERLOGIN5"));

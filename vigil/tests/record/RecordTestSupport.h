@@ -19,6 +19,7 @@
 #include "base/QvClock.h"
 #include "base/StoreFileIO_linux.h"
 #include "core/IPCamConstLite.h"
+#include "core/IPCamInfo.h"
 #include "core/ZyloHeader.h"
 #include "record/RecordFileManager.h"
 #include "record/RecordFileReader.h"
@@ -242,6 +243,35 @@ class CFaultyStoreIO : public IStoreFileIO {
   int m_counts[kCalls] = {0};
   std::vector<std::string> m_paths;
 };
+
+// A camera family for registry overrides, answering by model name: "MD4"
+// and "MD8" detect motion and have 4 and 8 inputs, anything else neither.
+inline BOOL TestFamilyIO(const char* model, int& di, int& dout) {
+  di = strcmp(model, "MD8") == 0 ? 8 : strcmp(model, "MD4") == 0 ? 4 : 0;
+  dout = 1;
+  return TRUE;
+}
+inline BOOL TestFamilyMD(const char* model) { return strncmp(model, "MD", 2) == 0 ? TRUE : FALSE; }
+inline IPCamInfoItem TestCameraFamily() {
+  IPCamInfoItem r;
+  memset(&r, 0, sizeof(r));
+  r.enabled = TRUE;
+  r.manufactor = LITE_MANUFACTORER_AXIS;
+  r.getIOInfoFunc = TestFamilyIO;
+  r.isSupportMDFunc = TestFamilyMD;
+  return r;
+}
+// camera.ini with a camera of the test family per channel ("" for none).
+inline void WriteCameras(const vigiltest::CTestRoot& root, const std::vector<std::string>& models) {
+  std::string ini;
+  for (size_t i = 0; i < models.size(); ++i) {
+    char section[96];
+    snprintf(section, sizeof(section), "[Camera%02zu]\nModelName=%s\nBrand=5\nManufacturer=%d\n", i + 1,
+             models[i].c_str(), static_cast<int>(LITE_MANUFACTORER_AXIS));
+    ini += section;
+  }
+  vigiltest::WriteFile(root.Path("/etc/nvr/camera.ini"), ini);
+}
 
 // Drives a manager with synthetic channels and keeps what each channel's
 // files must hold: every packet from the first I-frame after a start, a

@@ -80,6 +80,22 @@ BOOL CamKvLine(const char* text, const char* key, char* out, int outSize, bool k
   return TRUE;
 }
 
+BOOL CamKvAfterEquals(const char* text, const char* key, char* out, int outSize, const char* stops) {
+  if (text == nullptr || key == nullptr || key[0] == '\0' || out == nullptr || outSize < 1) return FALSE;
+  const char* p = strstr(text, key);
+  if (p == nullptr) return FALSE;
+  p += strlen(key);
+  if (*p != '=') return FALSE;
+  ++p;
+  int n = 0;
+  while (p[n] != '\0' && !IsIn(p[n], stops) && n < outSize - 1) {
+    out[n] = p[n];
+    ++n;
+  }
+  out[n] = '\0';
+  return TRUE;
+}
+
 BOOL CamKvUnsigned(const char* text, const char* key, unsigned long& ret, const CamKvSyntax& syntax) {
   char value[128];
   unsigned int number = 0;

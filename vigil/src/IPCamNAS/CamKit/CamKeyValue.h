@@ -45,5 +45,11 @@ BOOL CamKvText(const char* text, const char* key, char* out, int outSize, const 
 // keyHasEquals: the value then starts right after the key.
 BOOL CamKvLine(const char* text, const char* key, char* out, int outSize, bool keyHasEquals = false);
 
+// The "key=value" rule of cameras that write several pairs on a line: the
+// first occurrence of key must be followed directly by '=' (else FALSE, out
+// untouched); the value runs to any character of stops or the end of the
+// text, cut to fit as CamKvText.
+BOOL CamKvAfterEquals(const char* text, const char* key, char* out, int outSize, const char* stops);
+
 // TRUE when the text is a decimal number without sign or blanks, or empty.
 BOOL CamIsDigitsOrEmpty(const char* text);

@@ -27,11 +27,11 @@ int CamFindModelPrefix(const LITE_MODEL_PARAM* table, int count, const char* nam
   return -1;
 }
 
-BOOL CamWebInterfaceUrl(const LITE_CONNECT_PARAM& param, QvString& url) {
+BOOL CamWebInterfaceUrl(const LITE_CONNECT_PARAM& param, QvString& url, bool slashWithoutPort) {
   if (!IsSafeString(param.HostIP, LITE_HOST_SIZE, nullptr)) return FALSE;
   url.clear();
   if (param.Port == 80 || param.Port <= 0) {
-    url.Format("http://%s/", param.HostIP);
+    url.Format(slashWithoutPort ? "http://%s/" : "http://%s", param.HostIP);
   } else {
     url.Format("http://%s:%ld/", param.HostIP, static_cast<long>(param.Port));
   }

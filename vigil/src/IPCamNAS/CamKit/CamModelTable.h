@@ -11,12 +11,13 @@
 #include "base/QvString_linux.h"
 #include "core/IPCamConstLite.h"
 
-// One Tolmo-brand row as the OEM families write them: the video codec is
-// the MJPEG bit whatever the description says, and motion detection is on.
-// Texts longer than their 31-character fields are cut (none is).
+// One Tolmo-brand row as the OEM families write them: most give the MJPEG
+// bit as the video codec whatever the description says, and motion
+// detection on. Texts longer than their 31-character fields are cut (none is).
 constexpr LITE_MODEL_PARAM CamModelRow(const char* name, int32_t cams, int32_t di, int32_t dout,
                                        const char* videoDesc, const char* audioDesc, IPCamAudioCodec audio,
-                                       BOOL server, int32_t width, int32_t height, BOOL mega, DWORD ptz) {
+                                       BOOL server, int32_t width, int32_t height, BOOL mega, DWORD ptz,
+                                       IPCamVideoCodec video = qvVideoCodecMJPEG, BOOL motion = TRUE) {
   LITE_MODEL_PARAM row{};
   row.Brand = LITE_BRAND_TOLMO;
   for (int i = 0; i < 31 && name[i] != '\0'; ++i) row.Name[i] = name[i];
@@ -24,7 +25,7 @@ constexpr LITE_MODEL_PARAM CamModelRow(const char* name, int32_t cams, int32_t d
   row.DINum = di;
   row.DONum = dout;
   for (int i = 0; i < 31 && videoDesc[i] != '\0'; ++i) row.VideoCodecDesc[i] = videoDesc[i];
-  row.VideoCodec = qvVideoCodecMJPEG;
+  row.VideoCodec = video;
   for (int i = 0; i < 31 && audioDesc[i] != '\0'; ++i) row.AudioCodecDesc[i] = audioDesc[i];
   row.AudioCodec = audio;
   row.IsVideoServer = server;
@@ -32,7 +33,7 @@ constexpr LITE_MODEL_PARAM CamModelRow(const char* name, int32_t cams, int32_t d
   row.MaxHeight = height;
   row.IsMegaPixel = mega;
   row.PTZCaps = ptz;
-  row.SupportMotionDetect = TRUE;
+  row.SupportMotionDetect = motion;
   return row;
 }
 
@@ -57,5 +58,7 @@ int CamFindModelExact(const LITE_MODEL_PARAM* table, int count, const char* name
 int CamFindModelPrefix(const LITE_MODEL_PARAM* table, int count, const char* name);
 // "http://host/" (port 80, 0 or negative) or "http://host:port/" into url
 // (cleared first); FALSE with url untouched when the host is not terminated
-// within its field. The caller checks brand and model first.
-BOOL CamWebInterfaceUrl(const LITE_CONNECT_PARAM& param, QvString& url);
+// within its field. The caller checks brand and model first. Some families
+// write the address without a port with no closing slash (slashWithoutPort
+// false).
+BOOL CamWebInterfaceUrl(const LITE_CONNECT_PARAM& param, QvString& url, bool slashWithoutPort = true);

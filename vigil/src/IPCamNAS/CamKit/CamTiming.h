@@ -16,6 +16,7 @@ struct CamTimings {
   DWORD recvMs = 5000;     // one receive wait (the socket's receive time-out)
   DWORD longRecvMs = 10000;  // receive wait of the slow codec queries
   DWORD longOrderMs = 10000;  // connect bound of orders that take long
+  DWORD detectMs = 6000;      // receive wait of a model-detection probe
   DWORD stopWaitMs = 10000;   // how long a stop waits for a worker to end
 
   // Receivers.
@@ -51,6 +52,9 @@ struct CamTimings {
   DWORD keepAliveShortMs = 12000;  // keep-alive of the 3000-series control link
   DWORD keepAliveLongMs = 80000;   // keep-alive of the 6000-series tunnel
   DWORD iPictureRequestMs = 1000;  // least gap between two key-picture requests
+
+  // PTZ.
+  DWORD diagonalStepMs = 1000;  // between the two steps of a diagonal move on cameras without one
 };
 
 // The table in force.

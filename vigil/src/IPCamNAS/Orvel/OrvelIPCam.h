@@ -1,6 +1,7 @@
-// STAND-IN until the Orvel family is built: the factory entry points of the
+// STAND-IN until the Orvel driver is built: the factory entry points of the
 // Orvel driver that the camera monitor's factory table lists. Create gives
-// no driver, so a Orvel channel stays without one.
+// no driver yet, so an Orvel channel stays without one; the enumerators
+// give the model table.
 //
 // Thread-safe: no state.
 #pragma once

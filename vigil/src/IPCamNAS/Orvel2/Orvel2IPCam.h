@@ -1,23 +1,189 @@
-// STAND-IN until the Orvel2 driver is built: the factory entry points of the
-// Orvel2 driver that the camera monitor's factory table lists. Create gives
-// no driver yet, so a Orvel2 channel stays without one.
+// COrvel2IPCam is the driver of one Orvel2 camera channel. On connection it
+// learns the camera's audio and video settings over its CGI pages, decides
+// by model and protocol whether video comes over RTSP (over UDP, TCP or
+// tunnelled through the web port) or over the camera's own HTTP streams
+// (ACVS video, MJPEG, ACAS audio), and starts the motion and input/output
+// readers. A second MJPEG receiver feeds the monitor's sub-streams. PTZ,
+// preset, focus and output commands are one GET each, in the dialect of
+// the model (Orvel2PTZ.cpp).
 //
-// Thread-safe: no state.
+// Threads (see CIPCamBaseLite): the monitor's channel thread connects,
+// disconnects and runs the sub-stream calls under the base's connection
+// lock; the packet-type operations run on receiver threads inside the frame
+// callback and read only what OnConnect set before any receiver started;
+// PTZ, preset and output commands run on the caller's thread.
+//
+// Ownership: created by the factory row, owned and deleted by the monitor.
+// The destructor stops every receiver before the members go.
 #pragma once
 
-#include "core/IPCamConstLite.h"
+#include <atomic>
 
-class CIPCamBaseLite;
+#include "IPCamNAS/CamKit/CamHttp.h"
+#include "IPCamNAS/Orvel2/Orvel2AcvsReceiver.h"
+#include "IPCamNAS/Orvel2/Orvel2AudioReceiver.h"
+#include "IPCamNAS/Orvel2/Orvel2EventReceiver.h"
+#include "IPCamNAS/Orvel2/Orvel2IOHandler.h"
+#include "IPCamNAS/Orvel2/Orvel2MjpgReceiver.h"
+#include "RTSPClient/RTSPSourceImp.h"
+#include "core/IPCamBaseLite.h"
 
-class COrvel2IPCam {
+// RS-485 direction codes of "/config/rs485_do.cgi?direction=".
+enum eOrvel2_RS485Command {
+  ORVEL2_RS485_ZOOM_WIDE = 0,
+  ORVEL2_RS485_TILT_UP = 1,
+  ORVEL2_RS485_ZOOM_TELE = 2,
+  ORVEL2_RS485_PAN_LEFT = 3,
+  ORVEL2_RS485_HOME = 4,
+  ORVEL2_RS485_PAN_RIGHT = 5,
+  ORVEL2_RS485_FOCUS_FAR = 6,
+  ORVEL2_RS485_TILT_DOWN = 7,
+  ORVEL2_RS485_FOCUS_NEAR = 8,
+  ORVEL2_RS485_EMPTY = 9,
+  ORVEL2_RS485_CUSTOM_COMMAND1 = 10,
+  ORVEL2_RS485_CUSTOM_COMMAND2 = 11,
+  ORVEL2_RS485_CUSTOM_COMMAND3 = 12,
+  ORVEL2_RS485_CUSTOM_COMMAND4 = 13
+};
+
+class COrvel2IPCam : public CIPCamBaseLite {
  public:
-  // A new driver owned by the caller, or null (always null here).
+  COrvel2IPCam();
+  ~COrvel2IPCam() override;
+
+  // The factory row's functions.
   static CIPCamBaseLite* Create();
   static int GetBrandCount();
   static LITE_BRAND GetBrand(int index);
   static int GetModelCount();
   static const char* GetModelName(int index);
   static LITE_BRAND GetModelBrand(int index);
-  // The row named exactly modelName; -1 when none.
+  // The row named exactly modelName; -1 when none or when the name is not
+  // terminated within 32 bytes.
   static int GetModelIndex(const char* modelName);
+
+  int GetDINum() override;
+  int GetDONum() override;
+  // Switches output pin (from 0) of a camera that is not disconnected; a
+  // state already set is not sent again.
+  void SetDOLevel(int pin, bool on) override;
+  DWORD GetPTZCapabilty() override;
+  void PanRight() override;
+  void PanLeft() override;
+  void TiltDown() override;
+  void TiltUp() override;
+  void ZoomWide() override;
+  void ZoomTele() override;
+  void Home() override;
+  // A point of a 320 x 240 picture, centred in whole steps.
+  void Move(int x, int y) override;
+  void UpRight() override;
+  void UpLeft() override;
+  void DownRight() override;
+  void DownLeft() override;
+  void FocusNear() override;
+  void FocusFar() override;
+  void AutoFocus() override;
+  void PanStop() override;
+  void TiltStop() override;
+  void ZoomStop() override;
+  void TiltPanStop() override;
+  // Presets are named on the camera; a preset number is a slot (0-15).
+  void SetPreset(BYTE number, const char* name) override;
+  void ClearPreset(BYTE number) override;
+  void GoToPreset(BYTE number) override;
+  void GetPresetParam(int& maxPresetNum, BOOL& hasIndex) override;
+  // The slot's name decoded ("%xx" undone) into a buffer of its own; the
+  // slot keeps the camera's text.
+  const TCHAR* GetPresetName(int number) override;
+  // Rereads the preset names; the request's result.
+  BOOL SyncPresetPoint() override;
+  BOOL SupportMove() override;
+  BOOL AllowContinuePatrol() override;
+
+  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
+  BOOL OnDisconnect() override;
+  DWORD EstimateVideoBufferSize() override { return 0x140000; }
+  DWORD EstimateAudioBufferSize() override { return 0; }
+  BOOL GetVideoPacketType(PacketType* type, DWORD firstFourBytes) override;
+  BOOL GetAudioPacketType(PacketType* type) override;
+  BOOL GetVideoPacketType(PacketType* type, const BYTE* frame, int length) override;
+  BOOL GetSubStreamParam(LITE_CONNECT_PARAM* param, SUB_STREAM_PARAM* sub) override;
+  BOOL OnDualStreamingConnect(DUAL_STREAM_TYPE kind) override;
+  BOOL OnDualStreamingDisconnect(DUAL_STREAM_TYPE kind) override;
+  virtual void OnFocus(char*) {}
+
+  // The PTZ capability probe of OnConnect.
+  void FixPTZCapability();
+  // A direction of the direction-group cameras.
+  void OnPtz(const char* direction);
+
+ private:
+  CamHttpTarget Camera() const { return CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}; }
+  const char* Model() const;
+  BOOL Read(const char* path, char* body, int size, DWORD recvMs);
+  BOOL Send(const char* path, DWORD recvMs);
+  // The profile of the main stream: 2 for the four models that stream it there.
+  int ProfileNumber() const;
+  void LearnAudio();
+  BOOL StartRtsp(const char* profilePage);
+  BOOL StartHttp(const char* profilePage);
+  void StartSignals();
+  void StopSignals();
+  // Stops every stream and signal reader of the main connection.
+  void StopStreams();
+  BOOL FailConnect();
+  // Zoom in (tele) or out: the step of the dialect, RS-485 code 2 or 0.
+  void Zoom(bool tele);
+  // Sends a stop of the direction group, no sooner than the hold after the start.
+  void HeldStop(const char* order);
+  // Sends each command; stops at the first failure, which it reports.
+  bool SendAll(std::initializer_list<const char*> paths);
+  void Direction(const char* word, const char* relative, std::initializer_list<const char*> rs485,
+                 const char* older);
+  void PresetCommand(BYTE number, const char* act);
+  // The focus step of either side: the manual step and the RS-485 code.
+  void Focus(const char* step, int code);
+
+  COrvel2MjpgReceiver m_MjpegReceiver;
+  COrvel2Mpeg4Receiver m_Mpeg4Receiver;
+  COrvel2AudioReceiver m_AudioReceiver;
+  COrvel2MDReceiver m_MDReceiver;
+  CRTSPSourceImp m_rtspClient;
+  COrvel2IOHandler m_IOHandler;
+  COrvel2IOHandler2 m_IOHandler2;
+  COrvel2H264Receiver m_H264Receiver;
+  // Set by OnConnect under the connection lock, before any receiver starts.
+  char m_DefaultVideoFormat[32];
+  std::atomic<DWORD> m_dwPTZCaps;  // also read by the monitor's queries
+  DWORD m_dwAudioCodec;
+  DWORD m_dwAudioSampleRate;
+  DWORD m_dwAudioBitrate;
+  int m_iAudioChannel;
+  BOOL m_bAudioEnable;
+  LITE_PROTOCOL Protocol;
+  BOOL m_bSupportPT;
+  BOOL m_bSupportZ;
+  BOOL m_bSupportRS485;
+  int m_iDINum;
+  int m_iDONum;
+  long m_RtspPort;
+  // PTZ command times (GetMsCount).
+  std::atomic<DWORD> m_dwPTZStartMS;
+  std::atomic<DWORD> m_dwPTZStopMS;
+  COrvel2MjpgReceiver m_cif_MjpegReceiver;
+  // GetPresetName's decoded copy; valid until the next call.
+  char m_DecodedPresetName[256];
 };
+
+// ---- Text readers of the driver's CGI answers ----------------------------------
+// As Orvel2GetOptionsAsString2.
+BOOL Orvel2GetOptionsAsString3(const char* text, const char* key, char* out, int outSize);
+// After the key's '=' (the key ends with it) the characters up to a space,
+// CR, LF or ';' as a signed decimal; TRUE when a number was read, value
+// untouched otherwise.
+BOOL Orvel2GetOptionsAsInt2(const char* text, const char* key, int& value);
+// The same for a key without '=' (spaces, CR and LF may stand before it).
+BOOL Orvel2GetOptionsAsInt(const char* text, const char* key, int& value);
+// The sample rate after "a=rtpmap:97 mpeg4-generic/" of an SDP text.
+BOOL Orvel2GetSampleRateFromSDP(const char* sdp, DWORD& rate);

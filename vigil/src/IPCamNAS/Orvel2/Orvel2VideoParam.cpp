@@ -1,8 +1,432 @@
-// STAND-IN: the Orvel2 video settings replace this file.
-#include "IPCamNAS/Orvel2/Orvel2IPCamInfo.h"
+// The Orvel2 video settings: what a camera offers and uses, read from
+// "/config/stream_info.cgi" and its encoder profile, and the user's choices
+// written back as one "/config/video.cgi" order (plus the microphone
+// switch). Models whose pages do not report everything get fixed lists;
+// each model group names qualities its own way. Values put into an order
+// are percent-encoded.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
-BOOL Orvel2GetVideoParam(LITE_CONNECT_PARAM*, CAMERA_VIDEO_PARAM*) { return FALSE; }
-BOOL Orvel2SetVideoParam(LITE_CONNECT_PARAM*, CAMERA_VIDEO_PARAM*) { return FALSE; }
-void Orvel2_TC129_FramerateList(CAMERA_VIDEO_PARAM*) {}
-void Orvel2_TC136_FramerateList(CAMERA_VIDEO_PARAM*) {}
-void Orvel2_Ratio_FramerateList(CAMERA_VIDEO_PARAM*, const char*) {}
+#include "IPCamNAS/CamKit/CamHttp.h"
+#include "IPCamNAS/CamKit/CamKeyValue.h"
+#include "IPCamNAS/CamKit/CamText.h"
+#include "IPCamNAS/CamKit/CamTiming.h"
+#include "IPCamNAS/Orvel2/Orvel2IPCamInfo.h"
+#include "base/QvAssert.h"
+#include "base/utils_text.h"
+
+namespace {
+
+const char* const kFixedResolutionModels[] = {"TC-108", "TC-105", "TC-129", "TC-130", nullptr};
+const char* const kTC129RateModels[] = {"TC-129", "TC-130", "TC-105", nullptr};
+const char* const kTC136RateModels[] = {"TC-138", "TC-140", "TC-139", "TC-141", nullptr};
+const char* const kProfile2Models[] = {"TC-117", "TC-120", "TC-133", "TC-135", nullptr};
+const char* const k2MModels[] = {"TC-143", "TC-144", "TV-202-1", "TV-201-1", nullptr};
+const char* const kDotH264Models[] = {"TC-143", "TC-144", "TV-202-1", "TC-149", "TC-148", "TC-150", "TC-145",
+                                      nullptr};
+const char* const kFiveLevels[] = {"55", "65", "75", "85", "95", nullptr};
+const char* const kAudioNames[] = {"PCM", "ADPCM", "AMR", "AAC", "G.726", "MU-LAW"};
+
+// A connection to the camera of a record, with its Basic credentials.
+struct Camera {
+  explicit Camera(const LITE_CONNECT_PARAM& p) {
+    if (!Build64Auth(p.UserName, p.Password, auth, sizeof(auth))) auth[0] = '\0';
+    target = CamHttpTarget{p.HostIP, p.Port, auth};
+  }
+  BOOL Read(const char* path, char* body, int size) const {
+    return CamHttpRead(target, path, body, size, CamTiming().longRecvMs);
+  }
+  BOOL Send(const char* path) const { return CamHttpSend(target, path, CamTiming().longRecvMs); }
+  char auth[128];
+  CamHttpTarget target;
+};
+
+std::string Value(const char* text, const char* key) {
+  char out[1024] = "";
+  CamKvLine(text, key, out, sizeof(out), key[strlen(key) - 1] == '=');
+  return out;
+}
+
+bool HasValue(const char* text, const char* key) {
+  char out[2] = "";
+  return CamKvLine(text, key, out, sizeof(out), key[strlen(key) - 1] == '=') != FALSE;
+}
+
+std::string Replace(std::string s, char from, char to) {
+  for (char& c : s) {
+    if (c == from) c = to;
+  }
+  return s;
+}
+
+bool Contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = s.find(sep, start);
+    parts.push_back(s.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) return parts;
+    start = end + 1;
+  }
+}
+
+DWORD FormatBits(const std::string& text) {
+  DWORD bits = 0;
+  if (Contains(text, "MJPEG") || Contains(text, "JPEG")) bits |= 1u << COMPRESS_MJPEG;
+  if (Contains(text, "MPEG4")) bits |= 1u << COMPRESS_MPEG4;
+  if (Contains(text, "H264") || Contains(text, "H.264")) bits |= 1u << COMPRESS_H264;
+  return bits;
+}
+
+// -1 for a codec text the family does not know.
+int CodecOf(const std::string& text) {
+  if (text == "MJPEG" || text == "JPEG") return COMPRESS_MJPEG;
+  if (text == "MPEG4") return COMPRESS_MPEG4;
+  if (text == "H264" || text == "H.264") return COMPRESS_H264;
+  return -1;
+}
+
+void PushRates(CAMERA_VIDEO_PARAM* v, const char* resolution, const char* rates) {
+  v->FramerateNameListExt.push_back(std::make_pair(QvString(resolution), QvString(rates)));
+  v->FramerateValueListExt.push_back(std::make_pair(QvString(resolution), QvString(rates)));
+}
+
+QvString Enc(const QvString& value) { return CamPercentEncode(value.c_str(), ".-_"); }
+
+// The position of name in the ','-separated list, or name itself when absent.
+std::string PositionIn(const std::string& list, const std::string& name) {
+  const std::vector<std::string> parts = Split(list, ',');
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (parts[i] == name) return std::to_string(i);
+  }
+  return name;
+}
+
+}  // namespace
+
+void Orvel2_TC129_FramerateList(CAMERA_VIDEO_PARAM* v) {
+  if (v == nullptr) return;
+  const char* full = "1;2;3;5;10;15;30";
+  PushRates(v, "xdefx", full);
+  for (const char* r : {"160x120", "320x240", "640x480"}) PushRates(v, r, full);
+  for (const char* r : {"256x192", "320x256", "512x384", "640x512", "1024x768", "1280x1024"}) {
+    PushRates(v, r, "1;2;3;5;10");
+  }
+  v->bFramerateExt = TRUE;
+}
+
+void Orvel2_TC136_FramerateList(CAMERA_VIDEO_PARAM* v) {
+  if (v == nullptr) return;
+  const char* full = "1;2;3;5;8;10;15;20;25;30";
+  PushRates(v, "xdefx", full);
+  for (const char* r : {"176x144", "384x216", "640x360", "1280x720"}) PushRates(v, r, full);
+  PushRates(v, "1360x768", "1;2;3;5;8;10;15;20;25");
+  PushRates(v, "1600x904", "1;2;3;5;8;10;15;20");
+  PushRates(v, "1920x1080", "1;2;3;5;8;10;15");
+  v->bFramerateExt = TRUE;
+}
+
+void Orvel2_Ratio_FramerateList(CAMERA_VIDEO_PARAM* v, const char* modelName) {
+  if (v == nullptr) return;
+  PushRates(v, "xdefx", "1;4;7;15;30");
+  const std::string model = modelName != nullptr ? modelName : "";
+  if (model == "TC-111") {
+    PushRates(v, "1440x1080", "1;4;7;15;25");
+    PushRates(v, "1920x1080", "1;4;7;15");
+  } else if (model == "TC-124") {
+    PushRates(v, "2048x1536", "1;4;7;15");
+  }
+  v->bFramerateExt = model == "TC-111" || model == "TC-124" ? TRUE : FALSE;
+}
+
+BOOL Orvel2GetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* v) {
+  if (param == nullptr || v == nullptr) return FALSE;
+  const int index = Orvel2FindModelExact(param->ModelName);
+  const std::string model = index >= 0 ? sm_Orvel2ModelParam[index].Name : "";
+  const bool super = model == "Super Model";
+  const Camera cam(*param);
+  char page[4096] = "";
+  std::string qualities;
+  std::string indexList;
+  bool named = false;
+  std::string bitrates;
+  const bool infoOk = cam.Read("/config/stream_info.cgi", page, sizeof(page)) != FALSE;
+  if (infoOk) {
+    v->VideoFormatList = FormatBits(Value(page, "videos="));
+    std::string resolutions = Replace(Value(page, "resolutions="), ',', ';');
+    if (Orvel2NameIn(model.c_str(), kFixedResolutionModels)) {
+      resolutions = "160x120;256x192;320x256;320x240;512x384;640x512;640x480;1024x768;1280x1024";
+    } else if (model == "TV-202-1") {
+      resolutions = "720x480;352x240;176x120";
+    }
+    v->ResolutionNameList = resolutions;
+    v->ResolutionValueList = resolutions;
+    if (Orvel2NameIn(model.c_str(), kTC129RateModels)) {
+      Orvel2_TC129_FramerateList(v);
+    } else if (Orvel2NameIn(model.c_str(), kTC136RateModels)) {
+      Orvel2_TC136_FramerateList(v);
+    } else if (model == "TC-111" || model == "TC-124") {
+      Orvel2_Ratio_FramerateList(v, model.c_str());
+    } else {
+      v->FramerateNameList = Replace(Value(page, "framerates="), ',', ';');
+      v->FramerateValueList = v->FramerateNameList;
+    }
+    bitrates = Replace(Replace(Value(page, "vbitrates="), ',', ';'), 'k', 'K');
+    qualities = Value(page, "qualities=");
+    named = Contains(qualities, "Good");
+    if (named) {
+      const size_t count = Split(qualities, ',').size();
+      for (size_t i = 0; i < count; ++i) indexList += (i ? ";" : "") + std::to_string(i);
+    }
+    qualities = Replace(qualities, ',', ';');
+    if (!super && index >= 0) v->VideoFormatList = FormatBits(sm_Orvel2ModelParam[index].VideoCodecDesc);
+    v->bHasAudio = FALSE;
+    v->bEnableAudio = FALSE;
+    if (!HasValue(page, "audios")) {
+      QV_ASSERT_FAILF("Orvel2 settings: no audio information");
+    } else {
+      const std::string audios = Value(page, "audios");
+      bool audio = false;
+      for (const char* name : kAudioNames) audio = audio || Contains(audios, name);
+      char mic[4096] = "";
+      if (audio && cam.Read("/config/mic.cgi", mic, sizeof(mic))) {
+        v->bHasAudio = TRUE;
+        const std::string enable = Value(mic, "enable");
+        if (enable == "yes") {
+          v->bEnableAudio = TRUE;
+        } else if (enable != "no") {
+          QV_ASSERT_FAILF("Orvel2 settings: microphone state %s", enable.c_str());
+        }
+      }
+    }
+  }
+  char target[64];
+  if (Orvel2NameIn(model.c_str(), kProfile2Models)) {
+    snprintf(target, sizeof(target), "/config/video.cgi?profileid=2");
+  } else {
+    snprintf(target, sizeof(target), "/config/video.cgi?profileid=%ld", static_cast<long>(param->Channel));
+  }
+  if (!cam.Read(target, page, sizeof(page))) return FALSE;
+  const std::string codecText = Value(page, "codec=");
+  const std::string mode = HasValue(page, "qualitymode=") ? Value(page, "qualitymode=") : "CBR";
+  const int codec = CodecOf(codecText);
+  if (codec < 0) {
+    QV_ASSERT_FAILF("Orvel2 settings: codec %s", codecText.c_str());
+    v->VideoFormatValue = COMPRESS_MPEG4;
+    v->QualityNameList = "High";
+    v->QualityValueList = "0";
+  } else {
+    v->VideoFormatValue = static_cast<eCompressType>(codec);
+  }
+  if (model == "TC-124" && codec == COMPRESS_MPEG4 && Contains(v->ResolutionNameList.c_str(), "2048x1536")) {
+    v->ResolutionNameList = "1600x1200;1024x768;800x600;640x480;480x360;320x240;176x144";
+    v->ResolutionValueList = v->ResolutionNameList;
+  }
+  const bool bitrateMode = (codec == COMPRESS_MPEG4 || codec == COMPRESS_H264) && mode != "Fixquality";
+  if (codec >= 0) {
+    if (bitrateMode) {
+      v->QualityNameList = model == "TC-144" ? "8M;6M;4M;2M;1M;512K;256K;200K;128K;64K" : bitrates.c_str();
+      v->QualityValueList = v->QualityNameList;
+    } else if (super) {
+      v->QualityNameList = qualities;
+      v->QualityValueList = named ? indexList : qualities;
+    } else if (Orvel2IsVivoModels(model.c_str())) {
+      v->QualityNameList = "Medium;Standard;Good;Detailed;Excellent";
+      v->QualityValueList = qualities;
+    } else if (Orvel2IsHuntModels(model.c_str())) {
+      v->QualityNameList = "1(Low);2;3;4;5(High)";
+      v->QualityValueList = qualities;
+    } else if (Orvel2IsApproModels(model.c_str())) {
+      v->QualityNameList = qualities;
+      v->QualityValueList = "0;1;2";
+    } else if (Orvel2IsOrvelModels(model.c_str())) {
+      v->QualityNameList = "Low;Fair;Standard;Good;Excellent";
+      v->QualityValueList = "55;65;75;85;95";
+    } else if (codecText == "JPEG") {
+      v->QualityNameList = qualities;
+      v->QualityValueList = "0;1;2";
+    } else {
+      const size_t n = qualities.size();
+      if (n == 9 || n == 10) {
+        v->QualityNameList = "Excellent;Good;Standard;Fair;Low";
+      } else if (n == 7 || n == 8) {
+        v->QualityNameList = "Excellent;Good;Standard;Fair";
+      } else if (n == 5 || n == 6) {
+        v->QualityNameList = "Excellent;Good;Standard";
+      } else {
+        QV_ASSERT_FAILF("Orvel2 settings: quality list of %zu characters", n);
+      }
+      v->QualityValueList = qualities;
+    }
+  }
+  std::string resolution = Value(page, "resolution=");
+  if (model == "TC-121" && resolution == "160x112") resolution = "160x120";
+  v->ResolutionValue = resolution;
+  v->FramerateValue = Value(page, "framerate=");
+  if (bitrateMode) {
+    v->QualityValue = Value(page, "bitrate=");
+  } else {
+    const std::string q = Value(page, "quality=");
+    const int n = atoi(q.c_str());
+    std::string value;
+    if (model == "TC-116") {
+      value = n == 95 ? "0" : n == 85 ? "1" : "2";
+    } else if (Orvel2IsApproModels(model.c_str())) {
+      value = q == "Excellent" ? "0" : q == "Good" ? "1" : "2";
+    } else if (Orvel2IsVivoModels(model.c_str())) {
+      value = n < 6 ? q : "5";
+    } else if (model == "TC-162") {
+      value = q;
+    } else if (Orvel2NameIn(q.c_str(), kFiveLevels)) {
+      value = q;
+      if (Contains(qualities, "55") || Contains(qualities, "4")) {
+        v->QualityNameList = "Low;Fair;Standard;Good;Excellent";
+        v->QualityValueList = "55;65;75;85;95";
+      } else {
+        v->QualityNameList = "Excellent;Good;Standard";
+        v->QualityValueList = "95;85;75";
+      }
+    } else if (super) {
+      value = named ? PositionIn(Replace(qualities, ';', ','), q) : q;
+    } else {
+      value = n == 95 ? "0" : n == 85 ? "1" : n == 75 ? "2" : n == 65 ? "3" : "4";
+    }
+    v->QualityValue = value;
+  }
+  return infoOk ? TRUE : FALSE;
+}
+
+BOOL Orvel2SetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* v) {
+  if (param == nullptr || v == nullptr) return FALSE;
+  const int index = Orvel2FindModelExact(param->ModelName);
+  const std::string model = index >= 0 ? sm_Orvel2ModelParam[index].Name : "";
+  const char* m = model.c_str();
+  const bool super = model == "Super Model";
+  const bool newer = Orvel2IsNewSupportModel(m) != FALSE;
+  const Camera cam(*param);
+  char info[2048] = "";
+  if (!cam.Read("/config/stream_info.cgi", info, sizeof(info))) return FALSE;
+  const std::string videos = Value(info, "videos=");
+  const std::string cameraQualities = Value(info, "qualities=");
+  const std::string mjpegName = Contains(videos, "MJPEG") ? "MJPEG" : Contains(videos, "JPEG") ? "JPEG" : "";
+  const std::string mpeg4Name = Contains(videos, "MPEG4") ? "MPEG4" : "";
+  const std::string h264Name = Contains(videos, "H264") ? "H264" : Contains(videos, "H.264") ? "H.264" : "";
+
+  if (Orvel2NameIn(m, kFixedResolutionModels)) {
+    const std::string r = v->ResolutionValue.c_str();
+    if (!Contains(r, "160x120") && !Contains(r, "320x240") && !Contains(r, "640x480") &&
+        atoi(v->FramerateValue.c_str()) > 10) {
+      v->FramerateValue = "10";
+    }
+  }
+  const QvString ratePart = !v->bFramerateChanged && newer ? QvString() : "&framerate=" + Enc(v->FramerateValue);
+  const QvString sizePart =
+      !v->bResolutionChanged && newer ? QvString() : "&resolution=" + Enc(v->ResolutionValue);
+
+  BOOL result = TRUE;
+  if (v->bHasAudio) {
+    char mic[64] = "";
+    std::string volume = "50";
+    if (cam.Read("/config/mic.cgi", mic, sizeof(mic))) {
+      if (HasValue(mic, "volume")) volume = Value(mic, "volume");
+    } else {
+      QV_ASSERT_FAILF("Orvel2 settings: microphone page unread");
+    }
+    QvString order(v->bEnableAudio ? "/config/mic.cgi?enable=yes&volume=" : "/config/mic.cgi?enable=no&volume=");
+    order += Enc(volume.c_str());
+    result = cam.Send(order.c_str());
+  }
+
+  const int profile = Orvel2NameIn(m, kProfile2Models) ? 2 : 1;
+  char target[64];
+  snprintf(target, sizeof(target), "/config/video.cgi?profileid=%d", profile);
+  char page[4096] = "";
+  std::string mode = "CBR";
+  std::string cameraQuality;
+  if (cam.Read(target, page, sizeof(page))) {
+    if (HasValue(page, "qualitymode=")) mode = Value(page, "qualitymode=");
+    cameraQuality = Value(page, "quality=");
+    if (Contains(cameraQualities, "Good")) cameraQuality = PositionIn(cameraQualities, cameraQuality);
+    const std::string codecText = Value(page, "codec=");
+    const int codec = CodecOf(codecText);
+    if (codec < 0) QV_ASSERT_FAILF("Orvel2 settings: codec %s", codecText.c_str());
+    if (codec != static_cast<int>(v->VideoFormatValue)) v->bFormatChanged = TRUE;
+  }
+
+  const eCompressType codec = v->VideoFormatValue;
+  std::string codecName;
+  QvString last;
+  auto bitratePart = [&]() {
+    if (v->bQualityChanged) {
+      last = "&bitrate=" + Enc(v->QualityValue);
+    } else if (Orvel2NameIn(m, k2MModels)) {
+      v->QualityValue = "2M";
+      last = "&bitrate=2M";
+    } else if (!newer) {
+      v->QualityValue = "2048";
+      last = "&bitrate=2048";
+    }
+  };
+  auto h264Named = [&]() -> std::string {
+    if (Orvel2NameIn(m, kDotH264Models)) return "H.264";
+    return newer ? h264Name : "H264";
+  };
+  if (codec == COMPRESS_MPEG4 && mode == "CBR") {
+    codecName = mpeg4Name;
+    bitratePart();
+  } else if (codec == COMPRESS_MJPEG || mode == "Fixquality") {
+    if (codec == COMPRESS_MJPEG) {
+      codecName = newer ? mjpegName : Orvel2IsApproModels(m) ? "JPEG" : "MJPEG";
+    } else if (codec == COMPRESS_H264) {
+      codecName = h264Named();
+    } else {
+      codecName = super ? mpeg4Name : "MPEG4";
+    }
+    const std::string qv = v->QualityValue.c_str();
+    int q = 95;
+    if (Orvel2IsApproModels(m)) {
+      q = qv == "1" ? 1 : qv == "2" ? 2 : 0;
+    } else if (Orvel2IsVivoModels(m)) {
+      q = atoi(qv.c_str());
+      if (q > 5) q = 5;
+    } else if (model == "TC-162" || super || Orvel2IsOrvelModels(m) || Orvel2NameIn(qv.c_str(), kFiveLevels)) {
+      q = atoi(qv.c_str());
+    } else {
+      q = qv == "0" ? 95 : qv == "1" ? 85 : qv == "2" ? 75 : qv == "3" ? 65 : qv == "4" ? 55 : 95;
+      if (!v->bQualityChanged) q = 95;
+    }
+    if (v->bQualityChanged) {
+      last.Format("&quality=%d", q);
+    } else if (super) {
+      last.Format("&quality=%d", atoi(cameraQuality.c_str()));
+    } else if (!newer) {
+      last.Format("&quality=%d", q);
+    }
+    if (model == "TV-201-1") {
+      cam.Send("/config/video.cgi?profileid=1&codec=MPEG4&resolution=720x480&framerate=30&bitrate=2M");
+      CamSleepMs(CamTiming().profileSwitchMs);
+    }
+  } else if (codec == COMPRESS_H264 && mode == "CBR") {
+    codecName = h264Named();
+    bitratePart();
+  } else {
+    QV_ASSERT_FAILF("Orvel2 settings: codec %d in mode %s", static_cast<int>(codec), mode.c_str());
+    return result;
+  }
+  QvString order;
+  order.Format("/config/video.cgi?profileid=%d&codec=%s%s%s%s", profile, Enc(codecName.c_str()).c_str(),
+               sizePart.c_str(), ratePart.c_str(), last.c_str());
+  result = cam.Send(order.c_str());
+  if (v->bFormatChanged && Orvel2IsOrvelModels(m)) {
+    CamSleepMs(CamTiming().codecSettleMs);
+  } else if (newer) {
+    CamSleepMs(CamTiming().encoderSettleMs);
+  }
+  return result;
+}

@@ -22,57 +22,18 @@
 #include "core/IPCamStatus.h"
 #include "record/RecordFileManager.h"
 #include "servers/QVSPServer.h"
+#include "support/camkit/MonitorHarness.h"
 
 namespace hunttest {
 namespace {
-
-// A queued packet's type, whichever name the live pool gives the field.
-template <typename P>
-auto TypeOf(const P& p, int) -> decltype(static_cast<int>(p.packetType)) {
-  return p.packetType;
-}
-template <typename P>
-auto TypeOf(const P& p, long) -> decltype(static_cast<int>(p.type)) {
-  return p.type;
-}
-
-// The packet types the frame path handed the main live pool for a channel
-// (the record store gets the same packets right after), video or audio.
-std::vector<int> RecordedTypes(long ch, bool audio = false) {
-  std::vector<int> types;
-  for (const auto& p : g_pQvspServer->GetLiveSource(kLiveSourceOriginal)->GetPackets(static_cast<int>(ch))) {
-    const int type = TypeOf(p, 0);
-    if (type != kPACKET_TYPE_HEADER && IsVideoPacketType(static_cast<unsigned>(type)) != audio) types.push_back(type);
-  }
-  return types;
-}
-
-// Calls of the record store's frame path (stream headers and packets).
-std::atomic<int> g_recordCalls[MAX_NUM_OF_IPCAM];
-void CountRecordCall(long ch, void*) {
-  if (IsCameraChannel(ch)) ++g_recordCalls[ch];
-}
-
-size_t LivePackets(eLiveSourceType source, long ch) {
-  return g_pQvspServer->GetLiveSource(source)->GetPackets(static_cast<int>(ch)).size();
-}
 
 class HuntMonitorTest : public HuntTest {
  protected:
   HuntMonitorTest() : m_clock(QvClock().MonotonicMs()), m_clockOverride(&m_clock) { GetMsCount(); }
 
   void SetUp() override {
-    g_systemInfo = new NVRStatusInfo;
-    g_pQvspServer = new CQVSPServer;
-    g_pRecordFileManager = new CRecordFileManager;
-    for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
-      g_pRecordFileManager->Start(ch, kSCHEDULE_OPERATION_RECORD_ONLY, TRUE);
-      g_recordCalls[ch] = 0;
-    }
-    g_pRecordFileManager->SetPacketProbe(CountRecordCall, nullptr);
-    DataCallbackInitial();
-    m_monitor = new CIPCamMonitor;
-    g_pIPCamMonitor = m_monitor;
+    m_harness.Start();
+    m_monitor = m_harness.Monitor();
     m_cam.Set("status.mode", "mjpeg");
     m_cam.Set("mm.Audio", "1");
     m_cam.Set("gpio", "Output1=1\r\nOutput2=0\r\n");
@@ -81,22 +42,9 @@ class HuntMonitorTest : public HuntTest {
     m_h264.Set("gpio", "Output1=0\r\nCOM2OUT=1\r\n");
   }
 
-  void TearDown() override {
-    g_pIPCamMonitor = nullptr;
-    delete m_monitor;  // the queues run their destroy requests first
-    DataCallbackClose();
-    CRecordFileManager* record = g_pRecordFileManager;
-    CQVSPServer* live = g_pQvspServer;
-    NVRStatusInfo* table = g_systemInfo;
-    g_pRecordFileManager = nullptr;
-    g_pQvspServer = nullptr;
-    g_systemInfo = nullptr;
-    delete record;
-    delete live;
-    delete table;
-  }
+  void TearDown() override { m_harness.Stop(); }
 
-  void Barrier(long ch) { ASSERT_TRUE(m_monitor->SendMessage(static_cast<LITE_MSG>(99), nullptr, 0, ch)); }
+  void Barrier(long ch) { ASSERT_TRUE(m_harness.Barrier(ch)); }
 
   void Create(long ch, const char* model, CHuntFakeCamera& cam) {
     LITE_CONNECT_PARAM p = Record(model, cam.web.Port(), 1, ch);
@@ -107,6 +55,7 @@ class HuntMonitorTest : public HuntTest {
   CQvManualClock m_clock;
   CQvClockOverride m_clockOverride;
   CHuntFakeCamera m_h264;
+  CMonitorHarness m_harness;
   CIPCamMonitor* m_monitor = nullptr;
 };
 
@@ -209,25 +158,7 @@ TEST_F(HuntTest, DaemonShowsTheHuntChannelConnected) {
                            "Protocol=3\n");
   coretest::CDaemonProcess daemon(m_root);
   ASSERT_TRUE(daemon.StartServing()) << daemon.Output();
-  std::atomic<bool> feeding{true};
-  std::thread feeder([&] {
-    while (feeding.load()) {
-      m_cam.videoScript.Push(DataFrame(4, kJpeg));
-      std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    }
-  });
-  bool connected = false;
-  for (int i = 0; i < 100 && !connected; ++i) {
-    CamStatusReply reply;
-    std::string bytes;
-    ASSERT_EQ(0, daemon.Send(1, "STATUS"));
-    ASSERT_TRUE(daemon.Reply(bytes));
-    memcpy(&reply, bytes.data(), std::min(bytes.size(), sizeof(reply)));
-    connected = (reply.status[0] & 3) == qvCamConnected;
-    if (!connected) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  feeding = false;
-  feeder.join();
+  const bool connected = DaemonShowsFirstChannelConnected(daemon, [&] { m_cam.videoScript.Push(DataFrame(4, kJpeg)); });
   EXPECT_TRUE(connected) << daemon.Output();
   EXPECT_GE(m_cam.video.CountOf("/GetStream.cgi"), 1u);
   daemon.Send(CAMMSG_TYPE_ALL_CHANNELS, "RESTART");

@@ -14,59 +14,14 @@
 #include "IPCamNAS/Hunt/HuntSubStreamReceiver.h"
 #include "IPCamNAS/Hunt/HuntTestUtil.h"
 #include "IPCamNAS/Hunt/HuntVideoReceiver.h"
+#include "support/camkit/CallbackRecorder.h"
 #include "base/QvClock.h"
 #include "base/utils_text.h"
 
 namespace hunttest {
 namespace {
 
-// What the callbacks saw, in order: "frame:<bytes>", "audio:<bytes>",
-// "motion:<0|1>", "io:<inputs>", "do:<outputs>", "cif:<len>", "qcif:<len>".
-class CRecorder {
- public:
-  void Add(const std::string& e) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_events.push_back(e);
-  }
-  std::vector<std::string> Events() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_events;
-  }
-  bool Has(const std::string& e) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (const std::string& s : m_events) {
-      if (s == e) return true;
-    }
-    return false;
-  }
-  size_t Count() { return Events().size(); }
-  void Clear() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_events.clear();
-  }
-
-  static CRecorder* s_current;  // the motion callback has no context
-  static void Data(BYTE* frame, int length, BOOL audio, DWORD, LPVOID ctx) {
-    static_cast<CRecorder*>(ctx)->Add((audio ? "audio:" : "frame:") +
-                                      std::string(reinterpret_cast<char*>(frame), static_cast<size_t>(length)));
-  }
-  static void Motion(long, BOOL on) { s_current->Add("motion:" + std::to_string(on)); }
-  static void IO(DWORD inputs, DWORD outputs, LPVOID ctx, UPDATE_IO_STATUS which) {
-    static_cast<CRecorder*>(ctx)->Add(which == UPDATE_DI ? "io:" + std::to_string(inputs)
-                                                         : "do:" + std::to_string(outputs));
-  }
-  static void Cif(BYTE*, int length, BOOL, DWORD, LPVOID ctx) {
-    static_cast<CRecorder*>(ctx)->Add("cif:" + std::to_string(length));
-  }
-  static void Qcif(BYTE*, int length, BOOL, DWORD, LPVOID ctx) {
-    static_cast<CRecorder*>(ctx)->Add("qcif:" + std::to_string(length));
-  }
-
- private:
-  std::mutex m_mutex;
-  std::vector<std::string> m_events;
-};
-CRecorder* CRecorder::s_current = nullptr;
+using CRecorder = camkittest::CCallbackRecorder;
 
 const std::string kAuth = Base64("admin:secret");
 

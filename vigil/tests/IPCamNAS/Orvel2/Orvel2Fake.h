@@ -89,11 +89,11 @@ class COrvel2FakeCamera : public CFakeCamera {
     std::lock_guard<std::mutex> lock(m_headMutex);
     heads[path] = head;
   }
-  // Targets of the logged requests, stream and event requests left out.
+  // Targets of the logged requests; streams and the io.cgi polls left out.
   std::vector<std::string> Targets() const {
     std::vector<std::string> out;
     for (const FakeRequest& r : Log()) {
-      if (scripts.count(r.path) == 0 && r.path != "/config/io.cgi") out.push_back(r.target);
+      if (scripts.count(r.path) == 0 && r.target != "/config/io.cgi") out.push_back(r.target);
     }
     return out;
   }

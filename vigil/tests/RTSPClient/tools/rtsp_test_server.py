@@ -56,6 +56,8 @@ def main():
     ap.add_argument("--password", default="secret")
     ap.add_argument("--timeout", type=int, default=60, help="session time-out in seconds")
     ap.add_argument("--mounts", default="", help="comma-separated mounts to serve (default: all)")
+    ap.add_argument("--alias", action="append", default=[],
+                    help="NAME=MOUNT: also serve MOUNT's stream at /NAME (repeatable)")
     ap.add_argument("--file", help="an MP4 file whose H.264 track /file serves, each client from its start")
     args = ap.parse_args()
 
@@ -88,6 +90,10 @@ def serve(args, workdir):
     if args.file:
         pipelines["/file"] = (f'( filesrc location="{args.file}" ! qtdemux ! h264parse '
                               '! rtph264pay name=pay0 pt=96 config-interval=-1 )')
+    for alias in args.alias:
+        name, _, mount = alias.partition("=")
+        if mount in pipelines:
+            pipelines["/" + name.lstrip("/")] = pipelines[mount]
     server = GstRtspServer.RTSPServer()
     server.set_address("127.0.0.1")
     server.set_service(str(args.port))

@@ -1,0 +1,133 @@
+// The Orvel video settings against the kit's fake camera: the pages each
+// model group reads, what the reader fills, and the posted form byte for
+// byte. (The MPEG-4 models' command port is not built yet: their reads give
+// resolution "0", their writes change nothing.)
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "IPCamNAS/Orvel/OrvelIPCamInfo.h"
+#include "support/TestRoot.h"
+#include "support/camkit/FakeCamera.h"
+#include "support/camkit/ShortTimings.h"
+
+namespace {
+
+using namespace camkittest;
+
+LITE_CONNECT_PARAM Record(const char* model, long port, const char* user = "admin", const char* pw = "secret") {
+  LITE_CONNECT_PARAM p;
+  memset(&p, 0, sizeof(p));
+  strcpy(p.HostIP, "127.0.0.1");
+  strcpy(p.UserName, user);
+  strcpy(p.Password, pw);
+  p.Port = port;
+  p.Brand = LITE_BRAND_TOLMO;
+  snprintf(p.ModelName, sizeof(p.ModelName), "%s", model);
+  return p;
+}
+
+class OrvelSettingsTest : public ::testing::Test {
+ protected:
+  OrvelSettingsTest() {
+    m_cam.Answer("/image.cgi", HttpAnswer(200, "OK", "VideoResolution=1&FrameRate=0&CompressionRate=2\r\n"));
+    m_cam.Answer("image.cgi", HttpAnswer(200, "OK", "VideoResolution=2&FrameRate=15&CompressionRate=1\r\n"));
+    m_cam.Answer("/iaudio.cgi", HttpAnswer(200, "OK", "Audio=1&Volume=3\r\n"));
+    m_cam.Answer("/getDeviceInfo.asp", HttpAnswer(200, "OK", "IPV-SERVER-PORT=5200&MODEL=TC-163\r\n"));
+    m_cam.Answer("/NULLVDO.HTM", HttpAnswer(200, "OK", "saved"));
+  }
+  vigiltest::CTestRoot m_root;
+  CCamTimingOverride m_timing{ShortTimings()};
+  CFakeCamera m_cam;
+};
+
+TEST_F(OrvelSettingsTest, ReaderByModelGroup) {
+  CAMERA_VIDEO_PARAM v{};
+  LITE_CONNECT_PARAM p = Record("TC-157", m_cam.Port());
+  EXPECT_TRUE(OrvelGetVideoParam(&p, &v));
+  EXPECT_STREQ("640x480;320x240;160x120", v.ResolutionNameList.c_str());
+  EXPECT_STREQ("640x480;320x240;160x120", v.ResolutionValueList.c_str());
+  EXPECT_STREQ("320x240", v.ResolutionValue.c_str());
+  EXPECT_STREQ("Auto", v.FramerateValue.c_str());
+  EXPECT_STREQ("2", v.QualityValue.c_str());
+  ASSERT_EQ(4u, v.FramerateNameListExt.size());
+  EXPECT_STREQ("xdefx", v.FramerateNameListExt[0].first.c_str());
+  EXPECT_STREQ("Auto;20;15;7;5;1", v.FramerateValueListExt[3].second.c_str());
+  EXPECT_TRUE(v.bFramerateExt);
+  EXPECT_TRUE(v.bHasAudio);
+  EXPECT_EQ(1, v.bEnableAudio);
+  EXPECT_EQ(1u, v.VideoFormatList);
+
+  CAMERA_VIDEO_PARAM plain{};
+  p = Record("TC-154", m_cam.Port());
+  EXPECT_TRUE(OrvelGetVideoParam(&p, &plain));
+  EXPECT_EQ(1u, m_cam.CountOf("image.cgi"));  // no leading slash
+  EXPECT_STREQ("Auto;30;20;15;7;5;1", plain.FramerateValueList.c_str());
+  EXPECT_STREQ("2", plain.ResolutionValue.c_str());
+  EXPECT_STREQ("15", plain.FramerateValue.c_str());
+  EXPECT_FALSE(plain.bFramerateExt);
+  EXPECT_FALSE(plain.bHasAudio);
+
+  m_cam.Answer("/image.cgi", HttpAnswer(200, "OK", "VideoResolution=5&FrameRate=0\r\n"));
+  CAMERA_VIDEO_PARAM bad{};
+  p = Record("TC-157", m_cam.Port());
+  EXPECT_FALSE(OrvelGetVideoParam(&p, &bad));
+
+  CAMERA_VIDEO_PARAM mpeg4{};
+  p = Record("TC-163", m_cam.Port());
+  EXPECT_TRUE(OrvelGetVideoParam(&p, &mpeg4));
+  EXPECT_EQ(COMPRESS_MPEG4, mpeg4.VideoFormatValue);
+  EXPECT_EQ(2u, mpeg4.VideoFormatList);
+  EXPECT_STREQ("0", mpeg4.ResolutionValue.c_str());
+  EXPECT_FALSE(mpeg4.bHasAudio);
+  EXPECT_TRUE(mpeg4.bEnableAudio);
+}
+
+TEST_F(OrvelSettingsTest, PostedFormsByteForByte) {
+  struct Case {
+    const char* name;
+    const char* model;
+    const char* rate;
+    const char* resolution;
+    const char* quality;
+    BOOL audio;
+    const char* user;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"audio model", "TC-159", "Auto", "640x480", "3", TRUE, "admin",
+       "FrameRate=0&VideoResolution=2&CompressionRate=3&AudioEnable=1&ConfigVideo=+Save+"},
+      {"plain model", "TC-155", "15", "1", "0", FALSE, "admin",
+       "FrameRate=15&VideoResolution=1&CompressionRate=0&ConfigVideo=+Save+"},
+      {"values with '&' and CR LF are encoded", "TC-155", "15&x=1", "1\r\n", "0", FALSE, "",
+       "FrameRate=15%26x%3d1&VideoResolution=1%0d%0a&CompressionRate=0&ConfigVideo=+Save+"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_cam.ClearLog();
+    CAMERA_VIDEO_PARAM v{};
+    v.VideoFormatValue = COMPRESS_MJPEG;
+    v.FramerateValue = c.rate;
+    v.ResolutionValue = c.resolution;
+    v.QualityValue = c.quality;
+    v.bEnableAudio = c.audio;
+    LITE_CONNECT_PARAM p = Record(c.model, m_cam.Port(), c.user, c.user[0] ? "secret" : "");
+    EXPECT_TRUE(OrvelSetVideoParam(&p, &v));
+    ASSERT_TRUE(m_cam.WaitCount("/NULLVDO.HTM", 1, 5000));
+    const FakeRequest r = m_cam.LogOf("/NULLVDO.HTM")[0];
+    EXPECT_EQ("POST", r.method);
+    EXPECT_EQ(c.body, r.body);
+    EXPECT_EQ(std::to_string(c.body.size()), r.Header("Content-Length"));
+    EXPECT_EQ(c.user[0] ? "Basic " + Base64("admin:secret") : std::string("Basic "), r.Header("Authorization"));
+  }
+  // An unreachable camera: FALSE.
+  const int closed = m_cam.Port();
+  m_cam.Stop();
+  CAMERA_VIDEO_PARAM v{};
+  v.VideoFormatValue = COMPRESS_MJPEG;
+  LITE_CONNECT_PARAM p = Record("TC-155", closed);
+  EXPECT_FALSE(OrvelSetVideoParam(&p, &v));
+}
+
+}  // namespace

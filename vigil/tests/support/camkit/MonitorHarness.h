@@ -1,0 +1,129 @@
+// The camera monitor as the daemon runs it, for the camera families'
+// end-to-end tests: the status tables, the live server's packet pools and
+// the record store exist, every channel records, the frame path is set up,
+// and the shipped registry and factory rows create the drivers. What the
+// frame path handed on is read back from the live pools (the record store
+// gets the same packets right after) and from a count of the record store's
+// calls.
+//
+// Not thread-safe: one test at a time (the objects are process-wide).
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/Globals.h"
+#include "core/CamMsg.h"
+#include "core/DataCallback.h"
+#include "core/IPCamMonitor.h"
+#include "core/IPCamStatus.h"
+#include "record/RecordFileManager.h"
+#include "servers/QVSPServer.h"
+
+namespace camkittest {
+
+// A queued packet's type, whichever name the live pool gives the field.
+template <typename P>
+auto PacketTypeOf(const P& p, int) -> decltype(static_cast<int>(p.packetType)) {
+  return p.packetType;
+}
+template <typename P>
+auto PacketTypeOf(const P& p, long) -> decltype(static_cast<int>(p.type)) {
+  return p.type;
+}
+
+// The packet types the frame path handed the main live pool for a channel,
+// video or audio (stream headers left out).
+inline std::vector<int> RecordedTypes(long ch, bool audio = false) {
+  std::vector<int> types;
+  for (const auto& p : g_pQvspServer->GetLiveSource(kLiveSourceOriginal)->GetPackets(static_cast<int>(ch))) {
+    const int type = PacketTypeOf(p, 0);
+    if (type != kPACKET_TYPE_HEADER && IsVideoPacketType(static_cast<unsigned>(type)) != audio) types.push_back(type);
+  }
+  return types;
+}
+
+inline size_t LivePackets(eLiveSourceType source, long ch) {
+  return g_pQvspServer->GetLiveSource(source)->GetPackets(static_cast<int>(ch)).size();
+}
+
+// Calls of the record store's frame path (stream headers and packets).
+inline std::atomic<int> g_recordCalls[MAX_NUM_OF_IPCAM];
+inline void CountRecordCall(long ch, void*) {
+  if (IsCameraChannel(ch)) ++g_recordCalls[ch];
+}
+
+class CMonitorHarness {
+ public:
+  // Creates the process-wide objects and the monitor.
+  void Start() {
+    g_systemInfo = new NVRStatusInfo;
+    g_pQvspServer = new CQVSPServer;
+    g_pRecordFileManager = new CRecordFileManager;
+    for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
+      g_pRecordFileManager->Start(ch, kSCHEDULE_OPERATION_RECORD_ONLY, TRUE);
+      g_recordCalls[ch] = 0;
+    }
+    g_pRecordFileManager->SetPacketProbe(CountRecordCall, nullptr);
+    DataCallbackInitial();
+    m_monitor = new CIPCamMonitor;
+    g_pIPCamMonitor = m_monitor;
+  }
+  // Destroys the monitor (its queues destroy the drivers first), then the rest.
+  void Stop() {
+    g_pIPCamMonitor = nullptr;
+    delete m_monitor;
+    m_monitor = nullptr;
+    DataCallbackClose();
+    CRecordFileManager* record = g_pRecordFileManager;
+    CQVSPServer* live = g_pQvspServer;
+    NVRStatusInfo* table = g_systemInfo;
+    g_pRecordFileManager = nullptr;
+    g_pQvspServer = nullptr;
+    g_systemInfo = nullptr;
+    delete record;
+    delete live;
+    delete table;
+  }
+  // Returns once the channel's queue has run everything sent before.
+  bool Barrier(long ch) { return m_monitor->SendMessage(static_cast<LITE_MSG>(99), nullptr, 0, ch) != FALSE; }
+  CIPCamMonitor* Monitor() { return m_monitor; }
+
+ private:
+  CIPCamMonitor* m_monitor = nullptr;
+};
+
+// Asks a running daemon for its STATUS until the first channel shows
+// connected (at most 100 times, 100 ms apart) while feed runs every 40 ms on
+// a thread of its own (the camera's pictures). D is the test's daemon
+// process (Send, Reply).
+template <class D>
+bool DaemonShowsFirstChannelConnected(D& daemon, const std::function<void()>& feed) {
+  std::atomic<bool> feeding{true};
+  std::thread feeder([&] {
+    while (feeding.load()) {
+      feed();
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+  });
+  bool connected = false;
+  for (int i = 0; i < 100 && !connected; ++i) {
+    CamStatusReply reply;
+    std::string bytes;
+    if (daemon.Send(1, "STATUS") != 0 || !daemon.Reply(bytes)) break;
+    memcpy(&reply, bytes.data(), std::min(bytes.size(), sizeof(reply)));
+    connected = (reply.status[0] & 3) == qvCamConnected;
+    if (!connected) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  feeding = false;
+  feeder.join();
+  return connected;
+}
+
+}  // namespace camkittest
