@@ -217,7 +217,7 @@ TEST_F(QvppBackup, AStalledDownloadGivesTheLockBackAtItsDeadline) {
   m_server->SetTimings(t);
   const std::string day = Store() + "/20100304";
   FixtureFile big, small;
-  big.packets = Gop(400, 25, 0);
+  big.packets = Gop(100, 25, 0);  // 10 MB: more than the loopback buffers hold
   for (FixturePacket& p : big.packets) p.payload.resize(100000);
   small.packets = Gop(2, 2, 0);
   vigiltest::MakeDirs(day + "/C00000/10");
