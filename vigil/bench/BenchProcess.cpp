@@ -60,14 +60,17 @@ bool CBenchProcess::Start(const std::vector<std::string>& argv, bool keepStdin, 
   return true;
 }
 
-bool CBenchProcess::ReadLineStartingWith(const std::string& prefix, int timeoutMs) {
+bool CBenchProcess::ReadLineStartingWith(const std::string& prefix, int timeoutMs, std::string* whole) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     size_t nl;
     while ((nl = m_out.find('\n')) != std::string::npos) {
       std::string line = m_out.substr(0, nl);
       m_out.erase(0, nl + 1);
-      if (line.compare(0, prefix.size(), prefix) == 0) return true;
+      if (line.compare(0, prefix.size(), prefix) == 0) {
+        if (whole != nullptr) *whole = line;
+        return true;
+      }
     }
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
     if (left <= 0 || m_stdout < 0) return false;
@@ -78,6 +81,21 @@ bool CBenchProcess::ReadLineStartingWith(const std::string& prefix, int timeoutM
     if (n <= 0) return false;
     m_out.append(buf, static_cast<size_t>(n));
   }
+}
+
+bool CBenchProcess::WriteInput(const std::string& text) {
+  size_t done = 0;
+  while (m_stdin >= 0 && done < text.size()) {
+    ssize_t n = write(m_stdin, text.data() + done, text.size() - done);
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return done == text.size();
+}
+
+void CBenchProcess::CloseInput() {
+  if (m_stdin >= 0) close(m_stdin);
+  m_stdin = -1;
 }
 
 void CBenchProcess::Signal(int sig) {
@@ -188,6 +206,15 @@ std::vector<int> TasksOf(const std::string& dir) {
   return ids;
 }
 }  // namespace
+
+long long ProcessStatusKb(int pid, const std::string& key) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.compare(0, key.size() + 1, key + ":") == 0) return std::atoll(line.c_str() + key.size() + 1);
+  }
+  return 0;
+}
 
 long long ProcessWaits(int pid) {
   std::string dir = "/proc/" + std::to_string(pid) + "/task";

@@ -22,8 +22,12 @@ class CBenchProcess {
   bool Start(const std::vector<std::string>& argv, bool keepStdin, const std::string& stdoutFile = "",
              const std::string& stderrFile = "");
   // Waits up to timeoutMs for a line of its standard output that starts
-  // with prefix.
-  bool ReadLineStartingWith(const std::string& prefix, int timeoutMs);
+  // with prefix; *line (may be null) gets the whole line.
+  bool ReadLineStartingWith(const std::string& prefix, int timeoutMs, std::string* line = nullptr);
+  // Writes to its standard input (started with keepStdin); CloseInput
+  // closes it, which is how some programs are told to end.
+  bool WriteInput(const std::string& text);
+  void CloseInput();
   // Sends a signal (the process keeps running until Wait).
   void Signal(int sig);
   // Waits up to timeoutMs for the end; true when it ended. Then Cpu holds
@@ -55,6 +59,8 @@ CpuTimes SelfCpuTimes();
 // the kernel counts them (clock ticks); zero once gone.
 CpuTimes ProcessCpuTimes(int pid);
 CpuTimes OwnThreadCpuTimes(int tid);
+// A "Kb" line of /proc/<pid>/status ("VmRSS", "VmHWM"); 0 when gone.
+long long ProcessStatusKb(int pid, const std::string& key);
 // Times the threads blocked (voluntary context switches, so the wake-ups
 // that followed): of every thread of another process, or of the given
 // threads of this one.

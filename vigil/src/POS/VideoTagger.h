@@ -1,6 +1,7 @@
 // STAND-IN: the point-of-sale video tagger until the point-of-sale text tagging is built.
 //
-// What the live server's text sessions use of a tagger: a connection to a
+// What the live server uses of a tagger: the device's settings record, and,
+// for the text sessions, a connection to a
 // point-of-sale serial box whose raw text is handed to a callback, and a
 // one-off connection test. This stand-in knows the box kinds "KTX-R47" and
 // "KTX-R47_A" and, for both, connects to the box's address and port over
@@ -11,14 +12,48 @@
 // returns, so no callback runs afterwards.
 #pragma once
 
+#include <vector>
+
 #include "base/QvString_linux.h"
 #include "base/Types.h"
 
-// The settings of one POS device that the stand-in reads.
+// One camera whose video a POS device's text belongs to, with the overlay
+// rectangle in the viewer's coordinates (bUseDefault: the viewer's own).
+struct ECamera_Association {
+  DWORD CameraId = 0;
+  BOOL bUseDefault = TRUE;
+  DWORD left = 0;
+  DWORD top = 0;
+  DWORD right = 0;
+  DWORD bottom = 0;
+  void Reset() { *this = ECamera_Association(); }
+};
+
+// The settings of one POS device; construction gives the reset values.
+// Status "Deleted" marks a removed device.
 struct EPOS_Setting {
+  std::vector<ECamera_Association> vAssociation;
+  DWORD PosId = 0;
+  QvString Status = "OK";
+  QvString Name;
   QvString IP;
-  DWORD Port = 0;
-  QvString SerialBoxType;
+  DWORD Port = 4000;
+  BOOL bActive = FALSE;
+  BOOL bShowOSD = TRUE;
+  BOOL bDisplayTimeout = FALSE;
+  DWORD DisplayTimeout = 10;
+  BOOL bRecord = TRUE;
+  DWORD ScrollDelayTime = 1;
+  QvString TagFilterName = "Default";
+  QvString SerialBoxType = "KTX-R47";
+  QvString Baudrate = "9600";
+  QvString DataBits = "8";
+  QvString Parity = "None";
+  QvString StopBits = "1";
+  QvString DataSourceType = "SerialBox";
+  QvString FlowControl = "None";
+  QvString FIFOStatus = "Enable";
+  void Reset() { *this = EPOS_Setting(); }
 };
 
 typedef void (*PosRawDataCallback)(unsigned char* data, int dataLen, void* context);

@@ -44,8 +44,12 @@ int CPTZSettings::PatrolOpt::Normalize() {
   return fixed;
 }
 
-CPTZSettings::UserDefinePreset::UserDefinePreset() : iPresetNumber(-1), bPresetSet(false) {
-  memset(sPresetName, 0, sizeof(sPresetName));
+CPTZSettings::UserDefinePreset::UserDefinePreset() {
+  // The image goes on the wire whole: its padding bytes must not carry
+  // stale memory.
+  memset(static_cast<void*>(this), 0, sizeof(*this));
+  iPresetNumber = -1;
+  bPresetSet = false;
 }
 
 CPTZSettings::CPTZSettings() { Reset(); }

@@ -198,25 +198,25 @@ DWORD CLivePacketPool::GetLastAccessTime(int port) const {
 
 void CLivePacketPool::NotifyPut(int port) {
   {
-    std::lock_guard<std::mutex> lock(m_mxPut);
+    std::lock_guard<std::mutex> lock(m_mxPut[port]);
     ++m_putGeneration[port];
   }
-  m_cvPut.notify_all();
+  m_cvPut[port].notify_all();
 }
 
 DWORD CLivePacketPool::PutGeneration(int port) {
   if (!IsCameraChannel(port)) return 0;
-  std::lock_guard<std::mutex> lock(m_mxPut);
+  std::lock_guard<std::mutex> lock(m_mxPut[port]);
   return m_putGeneration[port];
 }
 
 void CLivePacketPool::WaitPut(int port, DWORD generation, DWORD ms) {
-  std::unique_lock<std::mutex> lock(m_mxPut);
   if (!IsCameraChannel(port)) {
-    m_cvPut.wait_for(lock, std::chrono::milliseconds(ms));
+    SleepMs(ms);
     return;
   }
-  m_cvPut.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_putGeneration[port] != generation; });
+  std::unique_lock<std::mutex> lock(m_mxPut[port]);
+  m_cvPut[port].wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_putGeneration[port] != generation; });
 }
 
 std::vector<BYTE> CLivePacketPool::GetHeader(int port) {

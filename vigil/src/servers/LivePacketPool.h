@@ -146,9 +146,11 @@ class CLivePacketPool {
   std::atomic<DWORD> m_lastAccessTime[MAX_NUM_OF_IPCAM];
   std::atomic<int> m_HikChannelCount;
 
-  // m_mxPut guards m_putGeneration for the waits of idle readers; it is
-  // taken after m_CritSec is released, never with it.
-  std::mutex m_mxPut;
-  std::condition_variable m_cvPut;
+  // m_mxPut[c] guards m_putGeneration[c] for the waits of camera c's idle
+  // readers; it is taken after m_CritSec is released, never with it. One
+  // condition per camera: a put wakes only that camera's readers, not every
+  // idle sender of the server.
+  std::mutex m_mxPut[MAX_NUM_OF_IPCAM];
+  std::condition_variable m_cvPut[MAX_NUM_OF_IPCAM];
   DWORD m_putGeneration[MAX_NUM_OF_IPCAM];
 };

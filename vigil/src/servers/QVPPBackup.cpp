@@ -88,14 +88,9 @@ void CQVPPResponder::QVPPQueryFileRecordSize() {
     return;
   }
   if (!CheckSession()) return;
-  QvString text;
-  GetOptionAsStringLine(m_RequestHeader.c_str(), "Start-Date-Time:", text);
-  const CDateTime start = ParseQvppDateTime(text);
-  text.clear();
-  GetOptionAsStringLine(m_RequestHeader.c_str(), "End-Date-Time:", text);
-  const CDateTime end = ParseQvppDateTime(text);
+  CDateTime start, end;
   unsigned long long selected = 0;
-  GetOptionAsDWORD64(m_RequestHeader.c_str(), "Selected-Cameras:", selected);
+  ReadRange(start, end, selected);
   const DWORD64 cameras = selected & PlaybackMask();
   unsigned long long total = 0;
   if (start.GetStatus() == CDateTime::valid && end.GetStatus() == CDateTime::valid) {
@@ -180,26 +175,25 @@ std::vector<SysLogItemStruct>::iterator FindSysLogItemInsertPos(const CDateTime&
   return first;
 }
 
-BOOL CQVPPResponder::UpdateRecordLog(const char* path, DWORD64 cameras, const CDateTime& date, BOOL bIsBackup) {
-  std::vector<SysLogItemStruct> lines;
-  const CDateTime day = Midnight(date);
+void MergeSpanLines(std::vector<SysLogItemStruct>& lines, const std::vector<RecLogItemStruct>* spans, DWORD64 mask,
+                    const CDateTime* onDay) {
   for (int c = 0; c < 64; ++c) {
-    if (bIsBackup && !((cameras >> c) & 1)) continue;
-    for (const RecLogItemStruct& s : m_vRecLog[c]) {
-      if (day < Midnight(s.startTime)) continue;
-      if (!IsOpen(s.endTime) && day > Midnight(s.endTime)) continue;
-      auto at = FindSysLogItemInsertPos(s.startTime, lines.begin(), lines.end(), c, s.type);
-      at = lines.insert(at, SysLogItemStruct{s.startTime, s.type, c});
+    if (!((mask >> c) & 1)) continue;
+    for (const RecLogItemStruct& s : spans[c]) {
+      // Only the spans that touch the day.
+      if (onDay && *onDay < Midnight(s.startTime)) continue;
+      if (onDay && !IsOpen(s.endTime) && *onDay > Midnight(s.endTime)) continue;
+      auto at = lines.insert(FindSysLogItemInsertPos(s.startTime, lines.begin(), lines.end(), c, s.type),
+                             SysLogItemStruct{s.startTime, s.type, c});
       if (!IsOpen(s.endTime)) {
-        auto endAt = FindSysLogItemInsertPos(s.endTime, at + 1, lines.end(), c, kSCHEDULE_OPERATION_NONE);
-        lines.insert(endAt, SysLogItemStruct{s.endTime, kSCHEDULE_OPERATION_NONE, c});
+        lines.insert(FindSysLogItemInsertPos(s.endTime, at + 1, lines.end(), c, kSCHEDULE_OPERATION_NONE),
+                     SysLogItemStruct{s.endTime, kSCHEDULE_OPERATION_NONE, c});
       }
     }
   }
-  if (lines.empty()) {
-    remove(path);
-    return FALSE;
-  }
+}
+
+std::string FormatRecordLog(const std::vector<SysLogItemStruct>& lines) {
   std::string text;
   for (const SysLogItemStruct& l : lines) {
     char line[64];
@@ -208,7 +202,18 @@ BOOL CQVPPResponder::UpdateRecordLog(const char* path, DWORD64 cameras, const CD
              static_cast<int>(l.type));
     text += line;
   }
-  return QvWriteFileNoFollow(path, text, FALSE);
+  return text;
+}
+
+BOOL CQVPPResponder::UpdateRecordLog(const char* path, DWORD64 cameras, const CDateTime& date, BOOL bIsBackup) {
+  std::vector<SysLogItemStruct> lines;
+  const CDateTime day = Midnight(date);
+  MergeSpanLines(lines, m_vRecLog, bIsBackup ? cameras : ~0ull, &day);
+  if (lines.empty()) {
+    remove(path);
+    return FALSE;
+  }
+  return QvWriteFileNoFollow(path, FormatRecordLog(lines), FALSE);
 }
 
 BOOL CQVPPResponder::PrepareFileRecord(int channel, CBackupInfo& info, const CDateTime& start, const CDateTime& end,
@@ -260,27 +265,18 @@ BOOL CQVPPResponder::PrepareRecordLog(CQvDayLogs* logs, CBackupInfo& info, const
 }
 
 void CQVPPResponder::QVPPBackupInit() {
-  if (!UriHasSlash()) {
-    ReturnError(500);
-    return;
-  }
-  if (!CheckSession()) return;
+  std::shared_ptr<CQvDayLogs> logs = CheckedDayLogs();
+  if (!logs) return;
   const DWORD no = m_UserSession.sessionNo;
-  std::shared_ptr<CQvDayLogs> logs = m_pServer->GetQvDayLogs(no);
-  if (!logs || !HasRight(CUserAccount::PRIVILEGE_BACKUP_VIDEO_DATA)) {
+  if (!HasRight(CUserAccount::PRIVILEGE_BACKUP_VIDEO_DATA)) {
     ReturnError(500);
     return;
   }
   const char* header = m_RequestHeader.c_str();
-  QvString text;
-  GetOptionAsStringLine(header, "Start-Date-Time:", text);
-  const CDateTime start = ParseQvppDateTime(text);
-  text.clear();
-  GetOptionAsStringLine(header, "End-Date-Time:", text);
-  const CDateTime end = ParseQvppDateTime(text);
+  CDateTime start, end;
   unsigned long long selected = 0;
+  ReadRange(start, end, selected);
   DWORD events = 0, pos = 0;
-  GetOptionAsDWORD64(header, "Selected-Cameras:", selected);
   GetOptionAsDWORD(header, "Include-EventLog:", events);
   GetOptionAsDWORD(header, "Include-PosRecord:", pos);
   const DWORD64 mask = PlaybackMask();
@@ -328,10 +324,7 @@ void CQVPPResponder::QVPPBackupInit() {
   m_pServer->SetBackupList(no, info.m_vFileList);
   CMemOutStream body(1024);
   info.SerializeTo(body);
-  QvString head;
-  head.Format("QVPP/2.0 200 OK\r\nCSeq: %d\r\nContent-Length: %d\r\n\r\n", m_nSeq,
-              static_cast<int>(body.GetMemSize()));
-  SendReply(head, body.GetMemPtr(), static_cast<int>(body.GetMemSize()));
+  SendBody(body);
 }
 
 // ---- Downloads --------------------------------------------------------------------

@@ -173,47 +173,21 @@ void CQVPPResponder::RewriteRecordLog(const QvString& path, DWORD64 mask, const 
   for (const SysLogItemStruct& o : lines.others) {
     out.insert(FindSysLogItemInsertPos(o.logTime, out.begin(), out.end(), o.channel, o.type), o);
   }
-  for (int c = 0; c < 64; ++c) {
-    for (const RecLogItemStruct& s : m_vRecLog[c]) {
-      auto at = out.insert(FindSysLogItemInsertPos(s.startTime, out.begin(), out.end(), c, s.type),
-                           SysLogItemStruct{s.startTime, s.type, c});
-      if (!IsOpen(s.endTime)) {
-        out.insert(FindSysLogItemInsertPos(s.endTime, at + 1, out.end(), c, kSCHEDULE_OPERATION_NONE),
-                   SysLogItemStruct{s.endTime, kSCHEDULE_OPERATION_NONE, c});
-      }
-    }
-  }
-  std::string text;
-  for (const SysLogItemStruct& l : out) {
-    char buf[64];
-    snprintf(buf, sizeof(buf), "%04d/%02d/%02d,%02d:%02d:%02d,%d,%d\n", l.logTime.GetYear(), l.logTime.GetMonth(),
-             l.logTime.GetDay(), l.logTime.GetHour(), l.logTime.GetMinute(), l.logTime.GetSecond(), l.channel,
-             static_cast<int>(l.type));
-    text += buf;
-  }
+  MergeSpanLines(out, m_vRecLog, mask, nullptr);
+  const std::string text = FormatRecordLog(out);
   ReplaceFile(path, text);
 }
 
 void CQVPPResponder::QVPPDeleteFileRecord() {
-  if (!UriHasSlash()) {
+  std::shared_ptr<CQvDayLogs> logs = CheckedDayLogs();
+  if (!logs) return;
+  if (!HasRight(CUserAccount::PRIVILEGE_DELETE_VIDEO_DATA)) {
     ReturnError(500);
     return;
   }
-  if (!CheckSession()) return;
-  std::shared_ptr<CQvDayLogs> logs = m_pServer->GetQvDayLogs(m_UserSession.sessionNo);
-  if (!logs || !HasRight(CUserAccount::PRIVILEGE_DELETE_VIDEO_DATA)) {
-    ReturnError(500);
-    return;
-  }
-  const char* header = m_RequestHeader.c_str();
-  QvString text;
-  GetOptionAsStringLine(header, "Start-Date-Time:", text);
-  const CDateTime start = ParseQvppDateTime(text);
-  text.clear();
-  GetOptionAsStringLine(header, "End-Date-Time:", text);
-  const CDateTime end = ParseQvppDateTime(text);
+  CDateTime start, end;
   unsigned long long selected = 0;
-  GetOptionAsDWORD64(header, "Selected-Cameras:", selected);
+  ReadRange(start, end, selected);
   if (start.GetStatus() != CDateTime::valid || end.GetStatus() != CDateTime::valid || end < start) {
     ReturnError(500);
     return;

@@ -19,14 +19,6 @@ constexpr DWORD kAnyCameraId = 50000;
 // end): a 2,048-byte header holds no more lines than this bound.
 constexpr int kMaxLogLines = 2048 / 14;
 
-// A bound of the range: null for "null", else the parsed time (null too when
-// it does not read, so that nothing is searched).
-bool ReadBound(const QvString& header, const char* key, CDateTime& out) {
-  QvString text;
-  if (!GetOptionAsStringLine(header.c_str(), key, text) || text == "null") return false;
-  out = ParseQvppDateTime(text);
-  return out.GetStatus() == CDateTime::valid;
-}
 
 void ReplaceControls(QvString& text) {
   for (char& c : text) {
@@ -68,8 +60,8 @@ void CQVPPResponder::QVPPEventLog() {
   GetOptionAsDWORD(header, "Channel-Index:", channel);
   GetOptionAsDWORD(header, "Camera-ID:", cameraId);
   CDateTime start, end;
-  const bool hasStart = ReadBound(m_RequestHeader, "Start-Date-Time:", start);
-  const bool hasEnd = ReadBound(m_RequestHeader, "End-Date-Time:", end);
+  const bool hasStart = ReadQvppBound(m_RequestHeader, "Start-Date-Time:", start);
+  const bool hasEnd = ReadQvppBound(m_RequestHeader, "End-Date-Time:", end);
   long number = eventNumber;
   QueryEventLog(PlaybackMask(), eventNumber == -1 ? nullptr : &number, cameraId >= kAnyCameraId ? nullptr : &cameraId,
                 hasStart ? &start : nullptr, hasEnd ? &end : nullptr);

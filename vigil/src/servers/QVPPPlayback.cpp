@@ -65,6 +65,13 @@ CDateTime ParseQvppDateTime(const QvString& text) {
   return t;
 }
 
+bool ReadQvppBound(const QvString& header, const char* key, CDateTime& out) {
+  QvString text;
+  if (!GetOptionAsStringLine(header.c_str(), key, text) || text == "null") return false;
+  out = ParseQvppDateTime(text);
+  return out.GetStatus() == CDateTime::valid;
+}
+
 BOOL CQVPPResponder::SearchDatabase(const CDateTime& start, const CDateTime& end, DWORD camera,
                                     std::unique_ptr<CFileDataSource>& source) {
   const CDateTimeSpan oneDay(1, 0, 0, 0);
@@ -141,12 +148,9 @@ void CQVPPResponder::QVPPSetupFileInfo() {
   std::unique_ptr<CFileDataSource> source;
   m_HeaderSize = 0;
   if (permitted) {
-    QvString text;
-    GetOptionAsStringLine(m_RequestHeader.c_str(), "Start-Date-Time:", text);
-    const CDateTime start = ParseQvppDateTime(text);
-    text.clear();
-    GetOptionAsStringLine(m_RequestHeader.c_str(), "End-Date-Time:", text);
-    const CDateTime end = ParseQvppDateTime(text);
+    CDateTime start, end;
+    unsigned long long unused = 0;
+    ReadRange(start, end, unused);
     const bool valid = start.GetStatus() == CDateTime::valid && end.GetStatus() == CDateTime::valid;
     if (valid) SearchDatabase(start, end, camera, source);
     QvString peer;

@@ -87,9 +87,24 @@ void CQVPPResponder::Do() {
       return;
     }
   }
-  if (!v1 && m_pServer->HiddenRoute(words.method) == kQvppHiddenDeleteFileRecord) {
-    QVPPDeleteFileRecord();
-    return;
+  switch (m_pServer->HiddenRoute(words.method)) {
+    case kQvppHiddenDeleteFileRecord:
+      QVPPDeleteFileRecord();
+      return;
+    case kQvppHiddenQueryPosSetting:
+      QVPPQueryPosSetting();
+      return;
+    case kQvppHiddenGetPosInfo:
+      QVPPGetPosInfo();
+      return;
+    case kQvppHiddenPosRecord:
+      QVPPPosRecord();
+      return;
+    case kQvppHiddenPosRecord2:
+      QVPPPosRecord2();
+      return;
+    case kQvppHiddenNone:
+      break;
   }
   ReturnError(500);
 }
@@ -227,17 +242,38 @@ void CQVPPResponder::QVPPGetMaxDurationDay() {
 
 // ---- Day logs -----------------------------------------------------------------------
 
-void CQVPPResponder::QVPPGetDayLogs2() {
+std::shared_ptr<CQvDayLogs> CQVPPResponder::CheckedDayLogs() {
   if (!UriHasSlash()) {
     ReturnError(500);
-    return;
+    return nullptr;
   }
-  if (!CheckSession()) return;
+  if (!CheckSession()) return nullptr;
   std::shared_ptr<CQvDayLogs> logs = m_pServer->GetQvDayLogs(m_UserSession.sessionNo);
-  if (!logs) {
-    ReturnError(500);
-    return;
-  }
+  if (!logs) ReturnError(500);
+  return logs;
+}
+
+void CQVPPResponder::ReadRange(CDateTime& start, CDateTime& end, unsigned long long& cameras) {
+  QvString text;
+  GetOptionAsStringLine(m_RequestHeader.c_str(), "Start-Date-Time:", text);
+  start = ParseQvppDateTime(text);
+  text.clear();
+  GetOptionAsStringLine(m_RequestHeader.c_str(), "End-Date-Time:", text);
+  end = ParseQvppDateTime(text);
+  cameras = 0;
+  GetOptionAsDWORD64(m_RequestHeader.c_str(), "Selected-Cameras:", cameras);
+}
+
+void CQVPPResponder::SendBody(CMemOutStream& body) {
+  QvString head;
+  head.Format("QVPP/2.0 200 OK\r\nCSeq: %d\r\nContent-Length: %d\r\n\r\n", m_nSeq,
+              static_cast<int>(body.GetMemSize()));
+  SendReply(head, body.GetMemPtr(), static_cast<int>(body.GetMemSize()));
+}
+
+void CQVPPResponder::QVPPGetDayLogs2() {
+  std::shared_ptr<CQvDayLogs> logs = CheckedDayLogs();
+  if (!logs) return;
   const DWORD64 mask = PlaybackMask();
   CMemOutStream body(1024);
   {
@@ -247,23 +283,12 @@ void CQVPPResponder::QVPPGetDayLogs2() {
     body.Put(static_cast<int32_t>(logs->m_vDayLog.size()));
     for (const DayLogEntry& e : logs->m_vDayLog) e.SysSerializeTo(body);
   }
-  QvString head;
-  head.Format("QVPP/2.0 200 OK\r\nCSeq: %d\r\nContent-Length: %d\r\n\r\n", m_nSeq,
-              static_cast<int>(body.GetMemSize()));
-  SendReply(head, body.GetMemPtr(), static_cast<int>(body.GetMemSize()));
+  SendBody(body);
 }
 
 void CQVPPResponder::QVPPGetRecLogs() {
-  if (!UriHasSlash()) {
-    ReturnError(500);
-    return;
-  }
-  if (!CheckSession()) return;
-  std::shared_ptr<CQvDayLogs> logs = m_pServer->GetQvDayLogs(m_UserSession.sessionNo);
-  if (!logs) {
-    ReturnError(500);
-    return;
-  }
+  std::shared_ptr<CQvDayLogs> logs = CheckedDayLogs();
+  if (!logs) return;
   const DWORD64 mask = PlaybackMask();
   QvString text;
   int year = 0, month = 0, day = 0;
@@ -284,10 +309,7 @@ void CQVPPResponder::QVPPGetRecLogs() {
     ReturnError(500);
     return;
   }
-  QvString head;
-  head.Format("QVPP/2.0 200 OK\r\nCSeq: %d\r\nContent-Length: %d\r\n\r\n", m_nSeq,
-              static_cast<int>(body.GetMemSize()));
-  SendReply(head, body.GetMemPtr(), static_cast<int>(body.GetMemSize()));
+  SendBody(body);
 }
 
 void CQVPPResponder::QVPPGetCamInfo() {
@@ -300,8 +322,5 @@ void CQVPPResponder::QVPPGetCamInfo() {
   const int cameras = NUM_OF_IPCAM.load();
   body.Put(static_cast<int32_t>(cameras));
   for (int c = 0; c < cameras; ++c) body.PutString(g_CameraName.Get(c));
-  QvString head;
-  head.Format("QVPP/2.0 200 OK\r\nCSeq: %d\r\nContent-Length: %d\r\n\r\n", m_nSeq,
-              static_cast<int>(body.GetMemSize()));
-  SendReply(head, body.GetMemPtr(), static_cast<int>(body.GetMemSize()));
+  SendBody(body);
 }

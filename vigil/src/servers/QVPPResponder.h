@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/DateTime_linux.h"
+#include "base/MemStream.h"
 #include "base/TCPService.h"
 #include "core/QvEventLog.h"
 #include "core/UserAccount.h"
@@ -98,6 +99,13 @@ class CQVPPResponder : public CTCPResponder {
   void QVPPBackupUninit();
   QvString FindBackupTempDir(DWORD userSessionNo);
   void QVPPDeleteFileRecord();
+  void QVPPQueryPosSetting();
+  void QVPPGetPosInfo();
+  void QVPPPosRecord();
+  void QVPPPosRecord2();
+  // Both POS text searches: 2.0 by POS ids over every day of the range,
+  // 1.0 by device indexes over the end's day.
+  void PosRecordSearch(bool v2);
   // Deletes the camera's files of one day folder that lie inside the range
   // and rewrites its index; the range left to cut from its spans comes back
   // in cutStart / cutEnd.
@@ -117,6 +125,16 @@ class CQVPPResponder : public CTCPResponder {
   // Whether the account of the caller's session holds the right.
   bool HasRight(CUserAccount::UserPrivilege right);
 
+  // URI and session checks, then the session's day-log collection; null
+  // (after the 500 reply) when any fails.
+  std::shared_ptr<CQvDayLogs> CheckedDayLogs();
+  // "Start-Date-Time:", "End-Date-Time:" (invalid when they do not read)
+  // and "Selected-Cameras:" of the request.
+  void ReadRange(CDateTime& start, CDateTime& end, unsigned long long& cameras);
+  // "QVPP/2.0 200 OK" with the CSeq and the body's Content-Length, then the
+  // body.
+  void SendBody(CMemOutStream& body);
+
   // Sends a text head and a body in one gathered write.
   void SendReply(const QvString& head, const void* body, int bodyLength);
 };
@@ -124,12 +142,22 @@ class CQVPPResponder : public CTCPResponder {
 // "%d/%d/%d;%d:%d:%d" into a date-time (milliseconds 0); invalid when it
 // does not read.
 CDateTime ParseQvppDateTime(const QvString& text);
+// A range bound of a request: false for "null", a missing key or a text
+// that does not read (nothing is searched then).
+bool ReadQvppBound(const QvString& header, const char* key, CDateTime& out);
 
 // Edits a client's backup text before it is written: in a text of at least
 // seven comma-separated fields whose fifth and sixth are bracketed lists,
 // the camera list (fifth field) loses everything from the first number
 // above the recorder's camera count. Other texts stay as they are.
 void FilterBackupLog(QvString& sBackupInfo);
+
+// The lines of spans[c] for the cameras of mask (a start line, and an end
+// line when the span has an end) merged into lines in record.log order.
+void MergeSpanLines(std::vector<SysLogItemStruct>& lines, const std::vector<RecLogItemStruct>* spans, DWORD64 mask,
+                    const CDateTime* onDay);
+// The text of a "record.log" holding lines.
+std::string FormatRecordLog(const std::vector<SysLogItemStruct>& lines);
 
 // Where a new "record.log" line goes in [first, last) of a list kept in
 // order of time, then operation, then camera.

@@ -111,12 +111,7 @@ DWORD CQVPPServer::CreateUserSession(const QvString& user, const QvString& clien
   return no;
 }
 
-BOOL CQVPPServer::CheckUserSession(DWORD number) {
-  for (const UserSession* s : m_userSessions) {
-    if (s->sessionNo == number) return TRUE;
-  }
-  return FALSE;
-}
+BOOL CQVPPServer::CheckUserSession(DWORD number) { return FindSession(number) != nullptr; }
 
 int CQVPPServer::GetUserCount() {
   CQvAutoLock lock(&m_csClient);
@@ -125,13 +120,11 @@ int CQVPPServer::GetUserCount() {
 
 bool CQVPPServer::CopyUserSession(UserSession& out, DWORD number, bool touch) {
   CQvAutoLock lock(&m_csClient);
-  for (UserSession* s : m_userSessions) {
-    if (s->sessionNo != number) continue;
-    if (touch) s->Access(GetMsCount());
-    s->CopyTo(out);
-    return true;
-  }
-  return false;
+  UserSession* s = FindSession(number);
+  if (!s) return false;
+  if (touch) s->Access(GetMsCount());
+  s->CopyTo(out);
+  return true;
 }
 
 bool CQVPPServer::CopyUserSession(UserSession& out, int position) {
@@ -143,12 +136,10 @@ bool CQVPPServer::CopyUserSession(UserSession& out, int position) {
 
 bool CQVPPServer::AccumulateSendSize(DWORD number, int bytes) {
   CQvAutoLock lock(&m_csClient);
-  for (UserSession* s : m_userSessions) {
-    if (s->sessionNo != number) continue;
-    s->sendSize += static_cast<DWORD>(bytes);
-    return true;
-  }
-  return false;
+  UserSession* s = FindSession(number);
+  if (!s) return false;
+  s->sendSize += static_cast<DWORD>(bytes);
+  return true;
 }
 
 std::shared_ptr<CQvDayLogs> CQVPPServer::GetQvDayLogs(DWORD number) {
@@ -238,11 +229,15 @@ void CQVPPServer::RemoveAllUserSession() {
   RemoveFolders(ended);
 }
 
-BOOL CQVPPServer::StartRecordSystemLog(QVPP_SYSTEMLOG_TYPE type, DWORD number, const QvString& text) {
-  UserSession* s = nullptr;
+UserSession* CQVPPServer::FindSession(DWORD number) {
   for (UserSession* u : m_userSessions) {
-    if (u->sessionNo == number) s = u;
+    if (u->sessionNo == number) return u;
   }
+  return nullptr;
+}
+
+BOOL CQVPPServer::StartRecordSystemLog(QVPP_SYSTEMLOG_TYPE type, DWORD number, const QvString& text) {
+  UserSession* s = FindSession(number);
   if (!s) return FALSE;
   CRecordFileManager* store = g_pRecordFileManager;
   BOOL result = TRUE;
@@ -265,10 +260,7 @@ BOOL CQVPPServer::StartRecordSystemLog(QVPP_SYSTEMLOG_TYPE type, DWORD number, c
 }
 
 BOOL CQVPPServer::EndRecordSystemLog(QVPP_SYSTEMLOG_TYPE type, DWORD number, const QvString& text) {
-  UserSession* s = nullptr;
-  for (UserSession* u : m_userSessions) {
-    if (u->sessionNo == number) s = u;
-  }
+  UserSession* s = FindSession(number);
   if (!s) return FALSE;
   CRecordFileManager* store = g_pRecordFileManager;
   BOOL result = TRUE;

@@ -59,7 +59,14 @@ struct QvppTimings {
 
 // Handlers that the method table leaves out; only a route that the test
 // harness adds reaches them.
-enum QvppHiddenMethod { kQvppHiddenNone = 0, kQvppHiddenDeleteFileRecord };
+enum QvppHiddenMethod {
+  kQvppHiddenNone = 0,
+  kQvppHiddenDeleteFileRecord,
+  kQvppHiddenQueryPosSetting,
+  kQvppHiddenGetPosInfo,
+  kQvppHiddenPosRecord,
+  kQvppHiddenPosRecord2,
+};
 
 class CFileDataSource;
 class CQVPPResponder;
@@ -116,7 +123,7 @@ class CQVPPServer : public CTCPService {
   void SetBackupList(DWORD number, const std::vector<QvString>& names);
   bool InBackupList(DWORD number, const QvString& name);
 
-  // Routes a "QVPP/2.0" method word to a hidden handler (test harness only).
+  // Routes a method word to a hidden handler (test harness only).
   void AddHiddenRoute(const QvString& word, QvppHiddenMethod method);
   QvppHiddenMethod HiddenRoute(const QvString& word);
 
@@ -138,6 +145,8 @@ class CQVPPServer : public CTCPService {
   CTCPResponder* OnAcceptClient(CTCPResponder* r) override;
 
  private:
+  // The listed session with that number, or null (REQUIRES m_csClient).
+  UserSession* FindSession(DWORD number);
   // Unlists the session's streams (REQUIRES m_csClient) into out.
   void TakeStreamsOf(DWORD number, std::vector<CQVPPStrmSender*>& out);
   // Ends one listed session at position i (REQUIRES m_csClient): its

@@ -226,6 +226,40 @@ void CQVSPResponder::Do() {
     QVSPGetProfilesInfo();
   } else if (m == "QUERYSUPPORTFUNCTIONS" && v2) {
     QVSPQuerySupportFunctions();
+  } else if (m == "QUERYIODEV") {
+    if (v2) {
+      QVSPQueryIODev2();
+    } else {
+      QVSPQueryIODev();
+    }
+  } else if (m == "QUERYINPUT" && !v2) {
+    QVSPQueryInput();
+  } else if (m == "FORCEOUTPUT" && !v2) {
+    QVSPForceOutput();
+  } else if (m == "QUERYPINSTATE" && !v2) {
+    QVSPQueryPinState();
+  } else if (m == "PTZCONTROL") {
+    QVSPPTZControl(version);
+  } else if (m == "JOYSTICKPTZCONTROL") {
+    QVSPJOYSTICKPTZControl(version);
+  } else if (m == "PTZGETPRESET") {
+    QVSPPTZGetPTZSettings(version);
+  } else if (m == "PTZGETPTZINFO" && v2) {
+    QVSPPTZGetPTZInfo();
+  } else if (m == "SETPATROLSETTING" && v2) {
+    QVSPSetPatrolSetting();
+  } else if (m == "EMAPGETVERSION" && !v2) {
+    QVSPGetEMapVersion();
+  } else if (m == "EMAPGETFILE" && !v2) {
+    QVSPGetEMapFile();
+  } else if (m == "EMAPSETFILE" && !v2) {
+    QVSPSetEMapFile();
+  } else if (m == "GETTOLMOEMAP" && !v2) {
+    QVSPGetTolmoEMap();
+  } else if (m == "QUERYPOSSETTING" && v2 && Server()->PosSettingMethodsRouted()) {
+    QVSPQueryPosSetting();
+  } else if (m == "SETPOSSETTING" && v2 && Server()->PosSettingMethodsRouted()) {
+    QVSPSetPosSetting();
   } else {
     ReturnError(500, words.version);
   }

@@ -29,6 +29,10 @@
 #include "servers/RTSPServer.h"
 #include "servers/TextSession.h"
 
+class CUserAccount;
+class CPTZSettings;
+class CPTZSettingsExt;
+
 // One logged-in client of the live or the playback server.
 struct UserSession {
   QvString username;
@@ -114,6 +118,12 @@ class CQVSPServer : public CRTSPServer {
   void Housekeeping();
   void SetStatePeriodMs(DWORD ms) { m_dwStatePeriodMs = ms; }
 
+  // The point-of-sale settings methods are in no method table the viewers
+  // reach; a test harness routes "QUERYPOSSETTING" and "SETPOSSETTING"
+  // (QVSP/2.0) to them with this.
+  void RoutePosSettingMethods(bool on) { m_bRoutePosSetting = on; }
+  bool PosSettingMethodsRouted() const { return m_bRoutePosSetting; }
+
   std::atomic<BOOL> m_bNeedRestart;
 
  protected:
@@ -125,6 +135,7 @@ class CQVSPServer : public CRTSPServer {
   void QueueOnAll(const std::function<void(CTextSession*)>& f);
 
   std::atomic<int> m_nMaxConn;
+  std::atomic<bool> m_bRoutePosSetting{false};
 
   CQvCritSec m_csUserSessions;
   std::vector<UserSession> m_userSessions;  // guarded by m_csUserSessions
@@ -166,6 +177,35 @@ class CQVSPResponder : public CRTSPResponder {
   void QVSPQueryServer();
   void QVSPQuerySupportFunctions();
   void QVSPGetProfilesInfo();
+
+  // ---- Viewer methods (QVSPIOMethods.cpp, QVSPPTZMethods.cpp,
+  // QVSPEMapMethods.cpp, QVSPPosSettings.cpp) -----------------------------
+  // The logged-in viewer of "User-Session-No:". FALSE after the 500 reply
+  // (noSession's word for an unknown session, noUser's for an account gone
+  // since the login); otherwise *account is the session's account.
+  BOOL CheckViewer(const char* noSession, const char* noUser, CUserAccount* account);
+
+  void QVSPQueryIODev();
+  void QVSPQueryIODev2();
+  void QVSPQueryInput();
+  void QVSPForceOutput();
+  void QVSPQueryPinState();
+
+  void QVSPPTZControl(float fQVSPVersion);
+  void QVSPJOYSTICKPTZControl(float fQVSPVersion);
+  void QVSPPTZGetPTZSettings(float fQVSPVersion);
+  void QVSPPTZGetPTZInfo();
+  void QVSPSetPatrolSetting();
+  // The PTZ settings a viewer is shown for the channel. Always TRUE.
+  BOOL QVSPCopyBeforeSerialize(int channel, CPTZSettings& settings, CPTZSettingsExt& ext);
+
+  void QVSPGetEMapVersion();
+  void QVSPGetEMapFile();
+  void QVSPSetEMapFile();
+  void QVSPGetTolmoEMap();
+
+  void QVSPQueryPosSetting();
+  void QVSPSetPosSetting();
 
   CQVSPServer* Server() { return static_cast<CQVSPServer*>(m_pServer); }
 };

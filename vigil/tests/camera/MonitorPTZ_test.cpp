@@ -98,7 +98,7 @@ TEST_F(PTZTest, MovesReachTheDriver) {
   EXPECT_TRUE(m_monitor->SetPreset(0, 4, "Gate"));
   EXPECT_TRUE(m_monitor->GoToPreset(0, 4));
   EXPECT_FALSE(m_monitor->GoToPreset(3, 4));
-  EXPECT_EQ((Calls_t{"Move 12 -7", "AreaZoom 3 4 2", "SetPreset 4", "GoToPreset 4"}), Calls());
+  EXPECT_EQ((Calls_t{"Move 12 -7", "AreaZoom 3 4 2", "SetPreset 4 \"Gate\"", "GoToPreset 4"}), Calls());
 }
 
 TEST_F(PTZTest, JoystickActsOnDirectionChanges) {

@@ -29,13 +29,7 @@ class QvppBackup : public QvppServerTest {
  protected:
   void SetUp() override {
     QvppServerTest::SetUp();
-    vigiltest::WriteFile(m_root.Path("/etc/nvr/access"), kBackupAccess);
-    ASSERT_TRUE(g_UserList.LoadSetting("access"));
-    std::string hash;
-    vigiltest::RunCommand("openssl passwd -6 -salt vigilsalt secret", &hash);
-    while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r')) hash.pop_back();
-    vigiltest::WriteFile(m_root.Path("/etc/shadow"), "viewer:" + hash + ":19000:0:99999:7:::\nbacker:" + hash +
-                                                         ":19000:0:99999:7:::\n");
+    UseAccounts(kBackupAccess, {"viewer", "backer"});
   }
 
   // Cameras 0 and 4 through midnight.

@@ -24,13 +24,7 @@ class QvppDelete : public QvppServerTest {
  protected:
   void SetUp() override {
     QvppServerTest::SetUp();
-    vigiltest::WriteFile(m_root.Path("/etc/nvr/access"), kDeleteAccess);
-    ASSERT_TRUE(g_UserList.LoadSetting("access"));
-    std::string hash;
-    vigiltest::RunCommand("openssl passwd -6 -salt vigilsalt secret", &hash);
-    while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r')) hash.pop_back();
-    vigiltest::WriteFile(m_root.Path("/etc/shadow"), "viewer:" + hash + ":19000:0:99999:7:::\ndeleter:" + hash +
-                                                         ":19000:0:99999:7:::\n");
+    UseAccounts(kDeleteAccess, {"viewer", "deleter"});
     m_server->AddHiddenRoute("DELETEFILERECORD", kQvppHiddenDeleteFileRecord);
     m_day = Store() + "/20100304";
     // Camera 0: four files in one span 10:00-11:00; camera 4: one file;

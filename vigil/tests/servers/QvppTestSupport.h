@@ -247,17 +247,20 @@ class QvppServerTest : public ::testing::Test {
  protected:
   QvppServerTest() : m_clock(QvClock().MonotonicMs()), m_clockOverride(&m_clock) { GetMsCount(); }
 
-  void SetUp() override {
-    vigiltest::WriteFile(m_root.Path("/etc/nvr/access"), kAccess);
+  // The accounts of an "access" text; each user's password is "secret".
+  void UseAccounts(const std::string& access, const std::vector<std::string>& users) {
+    vigiltest::WriteFile(m_root.Path("/etc/nvr/access"), access);
     ASSERT_TRUE(g_UserList.LoadSetting("access"));
     std::string hash;
     ASSERT_EQ(0, vigiltest::RunCommand("openssl passwd -6 -salt vigilsalt secret", &hash));
     while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r')) hash.pop_back();
     std::string shadow;
-    for (const char* user : {"viewer", "cam3", "liveonly", "admin"}) {
-      shadow += std::string(user) + ":" + hash + ":19000:0:99999:7:::\n";
-    }
+    for (const std::string& user : users) shadow += user + ":" + hash + ":19000:0:99999:7:::\n";
     vigiltest::WriteFile(m_root.Path("/etc/shadow"), shadow);
+  }
+
+  void SetUp() override {
+    UseAccounts(kAccess, {"viewer", "cam3", "liveonly", "admin"});
     m_server = new CQVPPServer;
     m_port = vigiltest::FreeTcpPort();
     m_server->SetPort(m_port);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "IPCamNAS/CamKit/CamPictureBuffer.h"
 #include "base/HttpText.h"
 
 int CamStatusOf(const char* head) {
@@ -56,4 +57,19 @@ CamExchangeResult CamHttpExchange(CSocketHelper& sock, const CamExchangeSpec& sp
   }
   sock.Close();
   return result;
+}
+
+int CamFetchPicture(CSocketHelper& sock, const QvString& request, CCamPictureBuffer& buffer, DWORD recvMs) {
+  sock.SetRecvTimeout(recvMs);
+  try {
+    sock.SendStr(request);
+    QvString head;
+    sock.ReadUntilLFLF(head, 2048);
+    unsigned char* data = buffer.Data();
+    long size = buffer.Size();
+    // A picture that would fill the buffer fails the turn.
+    return sock.ReadUntilClose(data, size);
+  } catch (int) {
+    return -1;
+  }
 }

@@ -55,5 +55,14 @@ struct CamExchangeResult {
 // caller judges the status.
 CamExchangeResult CamHttpExchange(CSocketHelper& sock, const CamExchangeSpec& spec, const QvString& request);
 
+class CCamPictureBuffer;
+
+// One picture over an open connection: sends request, reads the answer head
+// (up to 2048 bytes, not judged) and the body until the camera closes, into
+// buffer. The body's length, or -1 when a step failed or the body would
+// fill the buffer. The socket's receive time-out becomes recvMs; the caller
+// opens and closes the socket.
+int CamFetchPicture(CSocketHelper& sock, const QvString& request, CCamPictureBuffer& buffer, DWORD recvMs);
+
 // The status number of a head ("%s %d"); -1 when it does not read so.
 int CamStatusOf(const char* head);

@@ -53,6 +53,9 @@ struct CamTimings {
   DWORD keepAliveShortMs = 12000;  // keep-alive of the 3000-series control link
   DWORD keepAliveLongMs = 80000;   // keep-alive of the 6000-series tunnel
   DWORD iPictureRequestMs = 1000;  // least gap between two key-picture requests
+
+  // PTZ.
+  DWORD diagonalStepMs = 1000;  // between the two steps of a diagonal move on cameras without one
 };
 
 // The table in force.

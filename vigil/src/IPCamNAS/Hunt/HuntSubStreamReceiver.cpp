@@ -1,6 +1,7 @@
 #include "IPCamNAS/Hunt/HuntSubStreamReceiver.h"
 
 #include "IPCamNAS/CamKit/CamPacer.h"
+#include "IPCamNAS/CamKit/CamRequest.h"
 #include "IPCamNAS/CamKit/CamTiming.h"
 #include "base/utils_text.h"
 
@@ -32,19 +33,7 @@ BOOL CHuntSubStreamReceiver::EnlargeBuffer(long size) {
 
 int CHuntSubStreamReceiver::Fetch(const QvString& request) {
   if (!OpenGuarded(m_HostIP, static_cast<DWORD>(m_Port), CamTiming().connectMs)) return -1;
-  m_socket.SetRecvTimeout(CamTiming().recvMs);
-  int length = -1;
-  try {
-    m_socket.SendStr(request);
-    QvString head;
-    m_socket.ReadUntilLFLF(head, 2048);
-    unsigned char* data = m_buffer.Data();
-    long size = m_buffer.Size();
-    // A picture that would fill the buffer fails the turn.
-    length = m_socket.ReadUntilClose(data, size);
-  } catch (int) {
-    length = -1;
-  }
+  const int length = CamFetchPicture(m_socket, request, m_buffer, CamTiming().recvMs);
   CloseGuarded();
   return length;
 }

@@ -41,7 +41,17 @@ CVivoIPCam::CVivoIPCam()
   m_iAudio_Package_Count = 5;
 }
 
-CVivoIPCam::~CVivoIPCam() { StopReceivers(); }
+CVivoIPCam::~CVivoIPCam() {
+  // The monitor disconnects a driver before destroying it.
+  if (m_p6000Client != nullptr) QV_ASSERT_FAILF("6000-series client still held");
+  if (m_p3000Client != nullptr) QV_ASSERT_FAILF("3000-series client still held");
+  if (m_pRTSPClient != nullptr) QV_ASSERT_FAILF("RTSP source still held");
+  if (m_pMjpgReceiver != nullptr) QV_ASSERT_FAILF("MJPEG receiver still held");
+  ReleaseReceivers();
+  m_sub_MjpegReceiver.Disconnect();
+  m_qcif_MjpegReceiver.Disconnect();
+  m_cif_MjpegReceiver.Disconnect();
+}
 
 CIPCamBaseLite* CVivoIPCam::Create() { return new CVivoIPCam; }
 
@@ -65,20 +75,4 @@ LITE_BRAND CVivoIPCam::GetModelBrand(int index) {
 
 BOOL CVivoIPCam::GetSubStreamParam(LITE_CONNECT_PARAM* param, SUB_STREAM_PARAM* sub) {
   return VivoGetSubStreamParam(param, sub);
-}
-
-void CVivoIPCam::StopReceivers() {
-  if (m_pMjpgReceiver != nullptr) {
-    m_pMjpgReceiver->Disconnect();
-    delete m_pMjpgReceiver;
-    m_pMjpgReceiver = nullptr;
-  }
-  if (m_pIOHandler != nullptr) {
-    m_pIOHandler->Release();
-    delete m_pIOHandler;
-    m_pIOHandler = nullptr;
-  }
-  m_cif_MjpegReceiver.Disconnect();
-  m_qcif_MjpegReceiver.Disconnect();
-  m_sub_MjpegReceiver.Disconnect();
 }

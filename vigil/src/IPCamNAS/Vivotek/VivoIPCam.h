@@ -12,6 +12,8 @@
 // deleted driver.
 #pragma once
 
+#include <string>
+
 #include "IPCamNAS/Vivotek/VivoEmbeddedInfo.h"
 #include "IPCamNAS/Vivotek/VivoEncoderQuery.h"
 #include "IPCamNAS/Vivotek/VivoMjpgReceiver.h"
@@ -94,6 +96,52 @@ class CVivoIPCam : public CIPCamBaseLite {
   BOOL GetAudioPacketType(PacketType* type) override;
   BOOL GetVideoPacketType(PacketType* type, const BYTE* frame, int length) override;
   BOOL GetSubStreamParam(LITE_CONNECT_PARAM* param, SUB_STREAM_PARAM* sub) override;
+  // PTZ, presets and outputs (VivoPtz.cpp): nothing is sent unless the
+  // channel is connected. Preset numbers are 0 to 15; others are refused.
+  void SetDOLevel(int pin, bool on) override;
+  DWORD GetPTZCapabilty() override;
+  void PanRight() override;
+  void PanLeft() override;
+  void TiltDown() override;
+  void TiltUp() override;
+  void ZoomWide() override;
+  void ZoomTele() override;
+  void Home() override;
+  void Move(int x, int y) override;
+  void PTZbyJoystick(int x, int y, int z) override;
+  void UpRight() override;
+  void UpLeft() override;
+  void DownRight() override;
+  void DownLeft() override;
+  void FocusNear() override;
+  void FocusFar() override;
+  void AutoFocus() override;
+  void PanStop() override;
+  void TiltStop() override;
+  void ZoomStop() override;
+  void TiltPanStop() override;
+  void SetPreset(BYTE number, const char* name) override;
+  void ClearPreset(BYTE number) override;
+  void GoToPreset(BYTE number) override;
+  void GetPresetParam(int& maxPresetNum, BOOL& hasIndex) override;
+  const TCHAR* GetPresetName(int number) override;
+  BOOL SyncPresetPoint() override;
+  BOOL SupportHome() override;
+  BOOL SupportMove() override;
+  BOOL AllowContinuePatrol() override;
+  BOOL AllowPresetClearAll() override;
+  BOOL UsingUTF8PresetName() override;
+  DWORD AdditionalPresetNameRule() override;
+  // One step command ("move=right", "zoom=tele", ...) in the series' form.
+  void OnPtzFocus(const char* command);
+  // The camera's pan, tilt and zoom speeds as joystick speeds; FALSE when
+  // the series has none or the request failed.
+  BOOL GetWebPTZSpeed();
+  int NormalizeWebSpeedToJoyStickSpeed(int webSpeed) const;
+
+  // The CIF and QCIF sub-streams of the newer series (see VivoSubStreams.cpp).
+  BOOL OnDualStreamingConnect(DUAL_STREAM_TYPE t) override;
+  BOOL OnDualStreamingDisconnect(DUAL_STREAM_TYPE t) override;
 
   int GetModelSeries() const { return m_ModelSeries; }
   long GetID() const { return CIPCamBaseLite::GetID(); }
@@ -120,6 +168,32 @@ class CVivoIPCam : public CIPCamBaseLite {
 
   // The RTP header-extension callback of the driver's RTSP streams.
   friend void VivoRTPExtCallback(unsigned char* buffer, int length, void* camera);
+
+  // Connect-time reads (the channel's queue thread). GetParameter reads the
+  // camera's system information and the series' parameters into param and
+  // settles the compression; FALSE when the system information cannot be
+  // read, the series is unknown or the codec text is.
+  virtual BOOL GetParameter(VIVO_PARAM* param);
+  void GetRtspAccessName7000(VIVO_PARAM* param);
+  void GetRtspAccessName(VIVO_PARAM* param, BOOL bUseSecondStream);
+  void GetMjpgAccessName(VIVO_PARAM* param);
+  // Replaces a transport the model does not support (HTTP, TCP, UDP first).
+  void ChooseRtspProtocol(LITE_PROTOCOL& protocol);
+  // The current picture settings; only while connecting or connected.
+  void GetVideoParam(int& brightness, int& contrast, int& saturation, int& hue, int& resolution, int& quality,
+                     int& framerate);
+  // The audio codec of the recorded stream, from the model row's value on
+  // entry; may switch an AAC camera to AMR and raise a 6000-series rate.
+  void GetAudioInfo(IPCamAudioCodec& dwAudioCodec);
+  // The first stream's size; 0 x 0 when unknown or not connected.
+  void Get7000V2Resolution(int& w, int& h);
+  void GetVIVO8000VSParam();
+  BOOL GetCodecType6000(eCompressType& compressType);
+  void GetCodecType(VIVO_PARAM* param);
+  BOOL GetResolutionList(VIVO_PARAM* param);
+  void SetField2Frame();
+  void GetRS485CamID(VIVO_PARAM* param);
+  BOOL CheckIf7000V2ModelSupportJoystick();
 
  protected:
   VIVO_SERIES m_ModelSeries;
@@ -150,9 +224,48 @@ class CVivoIPCam : public CIPCamBaseLite {
   CVivoSubStreamReceiver m_sub_MjpegReceiver;
 
  private:
-  // Stops and deletes every receiver the driver made and stops the
-  // contained ones.
-  void StopReceivers();
+  // Stops and deletes every receiver the driver made, in the fixed order
+  // (6000, 3000, RTSP, MJPEG, I/O poller).
+  void ReleaseReceivers();
+  // The receiver of the model's series; FALSE when one of its kind is still
+  // held or it did not start.
+  BOOL StartReceiver();
+  BOOL StartMjpeg(const char* accessName);
+  BOOL StartRtsp7000();
+  BOOL StartRtspNewer();
+  void CommonRtspSettings(const std::string& url);
+  // The transport of m_Protocol (after ChooseRtspProtocol) and its quirks.
+  void RtspTransport(BOOL series7000);
+  std::string Rtsp7000Url() const;
+  std::string RtspNewerUrl() const;
+  BOOL InterleaveAllowed() const;
+  // One GET (or POST) with the channel's account into reply (cleared).
+  BOOL Ask(const char* command, char* reply, int size, BOOL post = FALSE);
+  // Reads count names of one request into 32-byte fields (kept when absent).
+  void ReadNames(const char* cmd, const char* const* names, char (*const* fields)[32], int count);
+  // The camera index of the CGI names (channel - 1), checked against the
+  // model row (assertion line only).
+  int CheckedCamIndex() const;
+  VivoCameraAddress Address() const;
+  BOOL Connected() const;
+  int CamNum() const;
+  // Newer series with joystick capability 1 and built-in PTZ.
+  BOOL JoystickCamera() const;
+  // A continuous command of a joystick camera, sent with the camera's
+  // speeds; FALSE when command is not one or the camera is not one.
+  BOOL SendContinuous(const char* command);
+  void Diagonal(const char* both, const char* first, const char* second);
+  BOOL SendGet(const std::string& url);
+  BOOL SendOrder(const std::string& url, BOOL post);
+  std::string PresetUrl(const char* oldForm, const char* oldFormCam, const char* newerForm,
+                        const std::string& value) const;
+  std::string DefaultPresetName(BYTE number) const;
+  // Models at least 1600 pixels wide get a receiver per sub-stream.
+  BOOL WideSubStream() const;
 };
+
+// The 7000 series' stream account written into its RTSP URLs (defaults
+// "admin" and "qulpe"). Never logged.
+void vivoSetSeries7000Account(const char* user, const char* password);
 
 void VivoRTPExtCallback(unsigned char* buffer, int length, void* camera);

@@ -112,9 +112,28 @@ void CVivo6000Fake::Reply(const std::string& text) {
   m_changed.notify_all();
 }
 
+void CVivo6000Fake::Page(const std::string& prefix, const std::string& answer) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_pages.emplace_back(prefix, answer);
+}
+
 void CVivo6000Fake::Serve(CFakeConn& c) {
   std::string head;
   if (!c.RecvHead(&head, 5000)) return;
+  const size_t sp = head.find(' ');
+  const std::string target = head.substr(sp + 1, head.find(' ', sp + 1) - sp - 1);
+  if (target.compare(0, 20, "/cgi-bin/control.cgi") != 0 && target.compare(0, 23, "/cgi-bin/downstream.cgi") != 0) {
+    std::string answer = "HTTP/1.0 404 Not Found\r\n\r\n";
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_heads.emplace_back("page", head);
+      for (const auto& p : m_pages) {
+        if (target.compare(0, p.first.size(), p.first) == 0) answer = p.second;
+      }
+    }
+    c.Send(answer);
+    return;
+  }
   const bool post = head.compare(0, 5, "POST ") == 0;
   const bool control = head.find(" /cgi-bin/control.cgi ") != std::string::npos;
   const char* channel = control ? (post ? "up" : "down") : "media";

@@ -58,6 +58,9 @@ class CVivo6000Fake {
   std::string Head(const std::string& channel) const;
   size_t Count(const std::string& prefix) const;
   bool WaitCount(const std::string& prefix, size_t n, int ms = 5000) const;
+  // Any other request whose target starts with prefix gets answer (whole
+  // answer text), then the connection closes.
+  void Page(const std::string& prefix, const std::string& answer);
   // More media on the open media channel.
   void Push(const std::string& bytes);
   void Stop() { m_server.Stop(); }
@@ -77,6 +80,7 @@ class CVivo6000Fake {
   std::vector<std::pair<std::string, std::string>> m_heads;
   std::deque<std::string> m_replies;
   std::deque<std::string> m_media;
+  std::vector<std::pair<std::string, std::string>> m_pages;
   bool m_started = false;
   int m_setupCSeq = 0;
   camkittest::CFakeTcpServer m_server;  // last: its threads use the members above

@@ -21,6 +21,9 @@ class CVivoFakeCamera : public camkittest::CFakeCamera {
  public:
   // modelId: what sysinfo.cgi reports as "Model" (empty: no sysinfo page).
   explicit CVivoFakeCamera(const std::string& modelId = "", bool requireAuth = true);
+  // Joins the connection threads while this personality still stands: a
+  // request in flight must not meet a half-destroyed camera.
+  ~CVivoFakeCamera() override { Stop(); }
 
   // The name=value pairs of a setparam request (query of a GET, body of a
   // POST), in order.

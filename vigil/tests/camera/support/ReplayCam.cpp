@@ -261,7 +261,7 @@ void CReplayIPCam::AreaZoom(int x, int y, float factor) {
 }
 
 void CReplayIPCam::SetPreset(BYTE number, const char* name) {
-  PtzCall("SetPreset " + std::to_string(number));
+  PtzCall("SetPreset " + std::to_string(number) + " \"" + (name ? name : "") + "\"");
   if (number < kMaxPresetNames) {
     strncpy(m_PresetName[number], name ? name : "", sizeof(m_PresetName[number]) - 1);
   }

@@ -1,0 +1,121 @@
+// A fake 3000-series camera for the tests: the home page with the control
+// port and session id, the control port (logs the session request and every
+// later control message), and TCP audio and video streams that send a
+// scripted picture sequence (I, P, a loss, I, P) and four audio packets.
+//
+// Thread-safe: connection threads serve while the test reads the log.
+#pragma once
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "IPCamNAS/Vivotek/Vivo3000TestMedia.h"
+#include "IPCamNAS/Vivotek/VivoFakeCamera.h"
+#include "support/camkit/FakeNet.h"
+#include "support/camkit/MediaBuilders.h"
+
+namespace vivotest {
+
+using camkittest::AsString;
+using camkittest::CFakeConn;
+using camkittest::CFakeTcpServer;
+using camkittest::WaitUntil;
+
+inline std::string Hex(const std::string& s) {
+  std::string out;
+  char b[4];
+  for (unsigned char c : s) {
+    snprintf(b, sizeof(b), "%02X ", c);
+    out += b;
+  }
+  return out;
+}
+
+inline std::string HomePage(const std::string& port, const std::string& id, const std::string& separator = "") {
+  std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\n" + separator + "<html>";
+  return head + "document.write(\"<PARAM NAME=\\\"RemotePort\\\" VALUE=\\\"" + port +
+         "\\\">\");\ndocument.write(\"<PARAM NAME=\\\"Remote" + separator + "ID\\\" VALUE=\\\"" + id +
+         "\\\">\");\n</html>";
+}
+
+inline std::string Media(WORD seq) { return AsString(MediaHeader(seq)); }
+inline std::string Picture(bool intra, size_t payload) { return AsString(vivotest::Picture(intra, 1, payload)); }
+
+inline std::string Framed(const std::string& packet) {
+  size_t n = packet.size() + 2;
+  return std::string{static_cast<char>(n >> 8), static_cast<char>(n & 0xFF)} + packet;
+}
+
+struct Fake3000 {
+  explicit Fake3000(BYTE flags = 0x00)
+      : video([this](CFakeConn& c) { ServeVideo(c); }),
+        audio([this](CFakeConn& c) { ServeAudio(c); }),
+        control([this, flags](CFakeConn& c) { ServeControl(c, flags); }) {
+    cam.Answer("/main.html", HomePage(std::to_string(control.Port()), "258"));
+  }
+  void ServeControl(CFakeConn& c, BYTE flags) {
+    std::string request;
+    if (!c.RecvExact(&request, 10, 5000)) return;
+    Log("session " + Hex(request));
+    std::string reply = {2, 0, 0, 0, 0, static_cast<char>(audio.Port() & 0xFF), static_cast<char>(audio.Port() >> 8),
+                         static_cast<char>(video.Port() & 0xFF), static_cast<char>(video.Port() >> 8),
+                         static_cast<char>(flags)};
+    c.Send(reply);
+    WaitUntil([&] { return binds.load() == 2; });
+    c.Send(std::string(10, '\x09'));
+    for (;;) {
+      std::string msg;
+      if (!c.RecvExact(&msg, 10, 30000)) return;
+      Log("control " + Hex(msg));
+    }
+  }
+  void ServeVideo(CFakeConn& c) {
+    std::string bind;
+    if (!c.RecvExact(&bind, 10, 5000)) return;
+    Log("video bind " + Hex(bind));
+    binds++;
+    std::string out;
+    WORD seq = 1;
+    out += Framed(Media(seq++) + Picture(true, 100));
+    out += Framed(Media(seq++) + Picture(false, 100));
+    out += Framed(Media(seq += 2) + Picture(false, 100));  // a loss
+    out += Framed(Media(seq++) + Picture(true, 100));
+    out += Framed(Media(seq++) + Picture(false, 100));
+    c.Send(out);
+    c.Pause(30000);
+  }
+  void ServeAudio(CFakeConn& c) {
+    std::string bind;
+    if (!c.RecvExact(&bind, 10, 5000)) return;
+    Log("audio bind " + Hex(bind));
+    binds++;
+    std::string out;
+    for (WORD s = 0; s < 4; ++s) out += Framed(Media(s) + std::string(60, 'a'));
+    c.Send(out);
+    c.Pause(30000);
+  }
+  void Log(const std::string& line) {
+    std::lock_guard<std::mutex> lock(mutex);
+    log.push_back(line);
+  }
+  std::vector<std::string> Log() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return log;
+  }
+  size_t Count(const std::string& prefix) {
+    size_t n = 0;
+    for (const auto& l : Log()) n += l.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
+    return n;
+  }
+
+  CVivoFakeCamera cam{"", false};
+  std::atomic<int> binds{0};
+  std::mutex mutex;
+  std::vector<std::string> log;
+  CFakeTcpServer video, audio, control;
+};
+
+}  // namespace vivotest

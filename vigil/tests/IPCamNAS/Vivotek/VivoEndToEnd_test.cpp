@@ -1,0 +1,138 @@
+// Vivotek cameras through the camera monitor as the daemon builds it (the
+// shipped registry and factory rows): a fake 3000-series and a fake
+// 6000-series camera connect, and their frames reach the recorder typed and
+// counted, with the channel connected at the first key frame and the
+// cameras' inputs and motion in the monitor and the status table.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "IPCamNAS/Vivotek/Vivo3000Fake.h"
+#include "IPCamNAS/Vivotek/Vivo6000Fake.h"
+#include "IPCamNAS/Vivotek/VivoTestUtil.h"
+#include "base/Globals.h"
+#include "core/DataCallback.h"
+#include "core/IPCamMonitor.h"
+#include "core/IPCamStatus.h"
+#include "core/ZyloHeader.h"
+#include "record/RecordFileManager.h"
+#include "servers/QVSPServer.h"
+#include "support/TestRoot.h"
+#include "support/camkit/FakeCamera.h"
+#include "support/camkit/ShortTimings.h"
+
+using namespace camkittest;
+using namespace vivotest;
+
+namespace {
+
+struct Recorded {
+  int type;
+  DWORD packetSize;  // the header's size field
+  DWORD payload;     // bytes after the 12-byte packet header
+};
+
+// The packets the frame path handed the main live pool for a channel.
+std::vector<Recorded> RecordedPackets(long ch, bool audio = false) {
+  std::vector<Recorded> out;
+  for (const auto& p : g_pQvspServer->GetLiveSource(kLiveSourceOriginal)->GetPackets(static_cast<int>(ch))) {
+    ZyloPacketHeader h;
+    if (p.GetBufferLen() < sizeof(h)) continue;
+    memcpy(&h, p.GetBuffer(), sizeof(h));
+    if (h.packet_type == kPACKET_TYPE_HEADER || IsVideoPacketType(h.packet_type) == audio) continue;
+    out.push_back({h.packet_type, h.packet_size, static_cast<DWORD>(p.GetBufferLen() - sizeof(h))});
+  }
+  return out;
+}
+
+class VivoMonitorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_systemInfo = new NVRStatusInfo;
+    g_pQvspServer = new CQVSPServer;
+    g_pRecordFileManager = new CRecordFileManager;
+    for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) g_pRecordFileManager->Start(ch, kSCHEDULE_OPERATION_RECORD_ONLY, TRUE);
+    DataCallbackInitial();
+    m_monitor = new CIPCamMonitor;
+    g_pIPCamMonitor = m_monitor;
+  }
+
+  void TearDown() override {
+    g_pIPCamMonitor = nullptr;
+    delete m_monitor;
+    DataCallbackClose();
+    CRecordFileManager* record = g_pRecordFileManager;
+    CQVSPServer* live = g_pQvspServer;
+    NVRStatusInfo* table = g_systemInfo;
+    g_pRecordFileManager = nullptr;
+    g_pQvspServer = nullptr;
+    g_systemInfo = nullptr;
+    delete record;
+    delete live;
+    delete table;
+  }
+
+  void Create(long ch, const char* model, int port, LITE_PROTOCOL protocol) {
+    LITE_CONNECT_PARAM p = CamRecord(model, port);
+    p.ID = ch;
+    p.Protocol = protocol;
+    ASSERT_TRUE(m_monitor->CreateIPCam(&p, FALSE, FALSE));
+    ASSERT_TRUE(m_monitor->SendMessage(static_cast<LITE_MSG>(99), nullptr, 0, ch));  // the connect has run
+  }
+
+  vigiltest::CTestRoot m_root;
+  CCamTimingOverride m_timing{ShortTimings()};
+  CIPCamMonitor* m_monitor = nullptr;
+};
+
+std::string SysInfo(const std::string& model) { return HttpAnswer(200, "OK", "Model=" + model + "\r\n"); }
+
+TEST_F(VivoMonitorTest, Series3000FramesCarryThePacketHeader) {
+  Fake3000 camera;
+  camera.cam.Answer("/cgi-bin/sysinfo.cgi", SysInfo("VS3102-VVTK-0300a"));
+  Create(2, "VS3102", camera.cam.Port(), LITE_PROTOCOL_TCP);
+  // I, P, a loss, I, P: two I-pictures leave the stream.
+  ASSERT_TRUE(WaitUntil([] { return RecordedPackets(2).size() >= 2; }, 10000));
+  const std::vector<Recorded> video = RecordedPackets(2);
+  for (const Recorded& r : video) {
+    EXPECT_EQ(r.type, kPACKET_TYPE_I);
+    // The size field counts the picture after the 52-byte packet header.
+    EXPECT_EQ(r.packetSize, r.payload - 52);
+  }
+  EXPECT_EQ(m_monitor->GetIPCamChStatus(2), qvCamConnected);
+  EXPECT_GE(g_statInfo.g_dwCallbackRecvFrameCount[2], 2u);
+  m_monitor->DestroyIPCam(2, TRUE);
+}
+
+TEST_F(VivoMonitorTest, Series6000FramesInputsAndMotion) {
+  const std::string user = std::string("\xC0", 1) + std::string(3, '\0');  // motion in the first window
+  Vivo6000Script script;
+  script.accept = "audio/g7221,video/mp4v,";
+  script.media = Packet6000(2, 0, Frame6000("MP4V", AsString(Cat({Mpeg4Header(), Mpeg4Vop(0)})), user, 0x3)) +
+                 Packet6000(2, 0, Frame6000("MP4V", AsString(Mpeg4Vop(1)), user, 0x3)) +
+                 Packet6000(2, 0, Frame6000("MP4V", AsString(Mpeg4Vop(1)), user, 0x3));
+  CVivo6000Fake camera(script);
+  camera.Page("/cgi-bin/sysinfo.cgi", SysInfo("IP6124-VVTK-0100a"));
+  camera.Page("/cgi-bin/admin/getparam.cgi?video_codectype",
+              HttpAnswer(200, "OK", "video_codectype='0'\r\nvideo_modulation='0'\r\n"));
+  camera.Page("/cgi-bin/admin/getparam.cgi?audio_bitrate",
+              HttpAnswer(200, "OK", "audio_bitrate='24000'\r\naudio_transfermode='0'\r\n"));
+  Create(4, "IP6124", camera.Port(), LITE_PROTOCOL_HTTP);
+  ASSERT_TRUE(WaitUntil([] { return RecordedPackets(4).size() >= 3; }, 10000));
+  std::vector<int> types;
+  for (const Recorded& r : RecordedPackets(4)) {
+    types.push_back(r.type);
+    EXPECT_EQ(r.packetSize, r.payload);
+  }
+  EXPECT_EQ(types, (std::vector<int>{kPACKET_TYPE_I, kPACKET_TYPE_P, kPACKET_TYPE_P}));
+  EXPECT_EQ(m_monitor->GetIPCamChStatus(4), qvCamConnected);
+  EXPECT_EQ(g_statInfo.g_dwCallbackRecvFrameCount[4], 3u);
+  EXPECT_EQ(g_statInfo.g_dwDIAlert[4], 0x3u);
+  EXPECT_TRUE(m_monitor->GetMotionValue(4));
+  m_monitor->DestroyIPCam(4, TRUE);
+  EXPECT_TRUE(camera.WaitCount("STOP_STREAM", 1));
+}
+
+}  // namespace
