@@ -21,20 +21,7 @@
 #include "support/TestRoot.h"
 #include "support/camkit/ShortTimings.h"
 
-// The server script lives beside the RTSP client tests' data; their
-// launcher finds it from that folder.
-namespace {
-constexpr const char kOwnDataDir[] = VIGIL_TEST_DATA_DIR;
-const char* RtspTestDataDir() {
-  static const std::string dir = [] {
-    const std::string own = kOwnDataDir;
-    return own.substr(0, own.rfind("/IPCamNAS/")) + "/RTSPClient/data";
-  }();
-  return dir.c_str();
-}
-}  // namespace
-#undef VIGIL_TEST_DATA_DIR
-#define VIGIL_TEST_DATA_DIR RtspTestDataDir()
+// The server script's path comes from VIGIL_RTSP_TEST_SERVER (extra.cmake).
 #include "RTSPClient/RTSPClientGstServer.h"
 
 using namespace camkittest;
