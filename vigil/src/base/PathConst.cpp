@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 const char* const VIDEODATA_PATH[VOLUMES_COUNT] = {"/mnt/HD/HD_a2/VIDEODATA"};
+const char* const SMB_VIDEODATA_FOLDER_NAME[VOLUMES_COUNT] = {"disk1"};
 const char* const EMAP_PATH[EMAP_COUNT] = {"/etc", "/usr/local/modules/default/nvr"};
 const char* const EMAP_FILENAME[EMAP_FILENAME_COUNT] = {"emap.jpg"};
 

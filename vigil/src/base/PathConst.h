@@ -32,6 +32,8 @@ constexpr const char* PATH_BACKUP_CONF_FLAG = "/tmp/nvr_backup_conf";
 // Recording volumes.
 constexpr int VOLUMES_COUNT = 1;
 extern const char* const VIDEODATA_PATH[VOLUMES_COUNT];
+// The share name of each recording volume ("disk1").
+extern const char* const SMB_VIDEODATA_FOLDER_NAME[VOLUMES_COUNT];
 
 // Folders searched, in order, for the e-map picture, and its file names.
 constexpr int EMAP_COUNT = 2;

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -165,6 +166,9 @@ class CEventActionManager : public CQvThread {
   BOOL SetOutput(DWORD dwDeviceID, bool bStatus);
   // Switches output pin of the slot's first record.
   BOOL SetOutput(int cam_id, int pin, bool on);
+  // Switches output pin of the first record named szName (exact); FALSE
+  // when none or the pin is outside 0..15.
+  BOOL SetOutput(const QvString& szName, int pin, bool on);
   // Sends a level PrepareOutput made (no lock held).
   void SendOutput(const OutputOrder& order);
   void ResetAllIODevice(bool /*outClear*/) {}
@@ -199,6 +203,9 @@ class CEventActionManager : public CQvThread {
   void WriteActions(CIniFile& ini, const char* section, EventItem& rule);
   void PushEvent(EventItem& event, int channel_index);
   BOOL RuleActiveNow(const EventItem& rule, const CDateTime& now) const;
+  // Switches output pin of the first record match accepts (under the option
+  // lock), then sends the level.
+  BOOL SwitchFirst(const std::function<bool(const IODevInfo&)>& match, int pin, bool on);
 
   // Guarded by m_EventCritSec.
   CQvCritSec m_EventCritSec;

@@ -381,12 +381,20 @@ BOOL CEventActionManager::SetOutput(DWORD dwDeviceID, bool bStatus) {
 }
 
 BOOL CEventActionManager::SetOutput(int cam_id, int pin, bool on) {
+  return SwitchFirst([cam_id](const IODevInfo& d) { return d.cam_id == cam_id; }, pin, on);
+}
+
+BOOL CEventActionManager::SetOutput(const QvString& szName, int pin, bool on) {
+  return SwitchFirst([&szName](const IODevInfo& d) { return d.szName == szName; }, pin, on);
+}
+
+BOOL CEventActionManager::SwitchFirst(const std::function<bool(const IODevInfo&)>& match, int pin, bool on) {
   OutputOrder order;
   {
     CQvAutoLock lock(&m_OptionCritSec);
     IODevInfo* found = nullptr;
     for (IODevInfo& d : m_IODevInfo)
-      if (found == nullptr && d.cam_id == cam_id) found = &d;
+      if (found == nullptr && match(d)) found = &d;
     if (found == nullptr || !found->PrepareOutput(pin, on, order)) return FALSE;
     m_outputLog.emplace_back(found->DOs[pin].dwPinID, on);
   }

@@ -220,19 +220,25 @@ BOOL CQVSPResponder::QVSPCopyBeforeSerialize(int channel, CPTZSettings& settings
   return TRUE;
 }
 
-void CQVSPResponder::QVSPPTZControl(float fQVSPVersion) {
-  const char* word = VersionWord(fQVSPVersion);
-  int channel = kNoChannel;
-  if (!UriChannel(m_URI, fQVSPVersion, &channel)) {
+BOOL CQVSPResponder::CheckPTZRequest(float version, bool steers, int* channel) {
+  const char* word = VersionWord(version);
+  *channel = kNoChannel;
+  if (!UriChannel(m_URI, version, channel)) {
     ReturnError(500, word);
-    return;
+    return FALSE;
   }
   CUserAccount account;
-  if (!CheckViewer(word, word, &account)) return;
-  if (!account.HasPrivilege(CUserAccount::PRIVILEGE_REMOTE_PTZCONTROL) || !LiveRight(account, channel)) {
+  if (!CheckViewer(word, word, &account)) return FALSE;
+  if ((steers && !account.HasPrivilege(CUserAccount::PRIVILEGE_REMOTE_PTZCONTROL)) || !LiveRight(account, *channel)) {
     ReturnError(500, word);
-    return;
+    return FALSE;
   }
+  return TRUE;
+}
+
+void CQVSPResponder::QVSPPTZControl(float fQVSPVersion) {
+  int channel = kNoChannel;
+  if (!CheckPTZRequest(fQVSPVersion, true, &channel)) return;
   QvString control;
   GetOptionAsStringLine(m_RequestHeader, "Control:", control);
   if (g_pIPCamMonitor) RunPTZCommand(g_pIPCamMonitor, channel, control);
@@ -240,18 +246,8 @@ void CQVSPResponder::QVSPPTZControl(float fQVSPVersion) {
 }
 
 void CQVSPResponder::QVSPJOYSTICKPTZControl(float fQVSPVersion) {
-  const char* word = VersionWord(fQVSPVersion);
   int channel = kNoChannel;
-  if (!UriChannel(m_URI, fQVSPVersion, &channel)) {
-    ReturnError(500, word);
-    return;
-  }
-  CUserAccount account;
-  if (!CheckViewer(word, word, &account)) return;
-  if (!account.HasPrivilege(CUserAccount::PRIVILEGE_REMOTE_PTZCONTROL) || !LiveRight(account, channel)) {
-    ReturnError(500, word);
-    return;
-  }
+  if (!CheckPTZRequest(fQVSPVersion, true, &channel)) return;
   int x = 0, y = 0, z = 0;
   GetOptionAsInt(m_RequestHeader, "x:", x);
   GetOptionAsInt(m_RequestHeader, "y:", y);
@@ -261,18 +257,8 @@ void CQVSPResponder::QVSPJOYSTICKPTZControl(float fQVSPVersion) {
 }
 
 void CQVSPResponder::QVSPPTZGetPTZSettings(float fQVSPVersion) {
-  const char* word = VersionWord(fQVSPVersion);
   int channel = kNoChannel;
-  if (!UriChannel(m_URI, fQVSPVersion, &channel)) {
-    ReturnError(500, word);
-    return;
-  }
-  CUserAccount account;
-  if (!CheckViewer(word, word, &account)) return;
-  if (!LiveRight(account, channel)) {
-    ReturnError(500, word);
-    return;
-  }
+  if (!CheckPTZRequest(fQVSPVersion, false, &channel)) return;
   CPTZSettings settings;
   CPTZSettingsExt ext;
   QVSPCopyBeforeSerialize(channel, settings, ext);
@@ -291,18 +277,8 @@ void CQVSPResponder::QVSPPTZGetPTZSettings(float fQVSPVersion) {
 }
 
 void CQVSPResponder::QVSPPTZGetPTZInfo() {
-  const char* word = "QVSP/2.0";
   int channel = kNoChannel;
-  if (!UriChannel(m_URI, 2.0f, &channel)) {
-    ReturnError(500, word);
-    return;
-  }
-  CUserAccount account;
-  if (!CheckViewer(word, word, &account)) return;
-  if (!LiveRight(account, channel)) {
-    ReturnError(500, word);
-    return;
-  }
+  if (!CheckPTZRequest(2.0f, false, &channel)) return;
   CPTZSettings s;
   CPTZSettingsExt ext;
   QVSPCopyBeforeSerialize(channel, s, ext);

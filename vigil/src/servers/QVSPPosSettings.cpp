@@ -47,39 +47,25 @@ std::string AssociationBlock(const ECamera_Association& a) {
 
 // Readers of one block's keys; a missing key is a failed check and leaves
 // the field at its default.
+bool Present(bool found, const char* key) {
+  if (!found) QV_ASSERT_FAILF("POS block without %s", key);
+  return found;
+}
 void Word(const QvString& block, const char* key, QvString& field) {
   QvString v;
-  if (GetOptionAsString(block, key, v)) {
-    field = v;
-  } else {
-    QV_ASSERT_FAILF("POS block without %s", key);
-  }
+  if (Present(GetOptionAsString(block, key, v), key)) field = v;
 }
 void Line(const QvString& block, const char* key, QvString& field) {
   QvString v;
-  if (GetOptionAsStringLine(block, key, v)) {
-    field = v;
-  } else {
-    QV_ASSERT_FAILF("POS block without %s", key);
-  }
+  if (Present(GetOptionAsStringLine(block, key, v), key)) field = v;
 }
-template <typename T>
-void Number(const QvString& block, const char* key, T& field) {
+void Number(const QvString& block, const char* key, DWORD& field) {
   DWORD v = 0;
-  if (GetOptionAsDWORD(block, key, v)) {
-    field = static_cast<T>(v);
-  } else {
-    QV_ASSERT_FAILF("POS block without %s", key);
-  }
+  if (Present(GetOptionAsDWORD(block, key, v), key)) field = v;
 }
-template <typename T>
-void Flag(const QvString& block, const char* key, T& field) {
+void Flag(const QvString& block, const char* key, BOOL& field) {
   DWORD v = 0;
-  if (GetOptionAsDWORD(block, key, v)) {
-    field = v != 0 ? TRUE : FALSE;
-  } else {
-    QV_ASSERT_FAILF("POS block without %s", key);
-  }
+  if (Present(GetOptionAsDWORD(block, key, v), key)) field = v != 0 ? TRUE : FALSE;
 }
 
 void ReadDevice(const QvString& b, EPOS_Setting& s) {

@@ -191,6 +191,10 @@ class CQVSPResponder : public CRTSPResponder {
   void QVSPForceOutput();
   void QVSPQueryPinState();
 
+  // The channel of a PTZ request's URI, its viewer and the viewer's live
+  // right to that camera (and, when it steers, the PTZ right). FALSE after
+  // the 500 reply in the request's own protocol word.
+  BOOL CheckPTZRequest(float version, bool steers, int* channel);
   void QVSPPTZControl(float fQVSPVersion);
   void QVSPJOYSTICKPTZControl(float fQVSPVersion);
   void QVSPPTZGetPTZSettings(float fQVSPVersion);

@@ -53,6 +53,12 @@ class CDaemonProcess {
   CDaemonProcess(const CDaemonProcess&) = delete;
   CDaemonProcess& operator=(const CDaemonProcess&) = delete;
 
+  // The daemon's working folder; empty: the test's own.
+  std::string workDir;
+  // The central-management service of "cmsserver.ini": off unless a test
+  // turns it on (then on a free port) before WriteServerSettings.
+  bool qvenEnabled = false;
+  int qvenPort = 0;
   // Ports written into "liveserver.ini".
   int livePort = 0;
   int playbackPort = 0;
@@ -65,6 +71,11 @@ class CDaemonProcess {
     vigiltest::WriteFile(m_root.Path("/etc/nvr/liveserver.ini"),
                          "[LiveServer]\nPort=" + std::to_string(livePort) + "\n[PlaybackServer]\nPort=" +
                              std::to_string(playbackPort) + "\n");
+    do qvenPort = vigiltest::FreeTcpPort();
+    while (qvenPort == livePort || qvenPort == playbackPort);
+    vigiltest::WriteFile(m_root.Path("/etc/nvr/cmsserver.ini"), "[CMSServer]\nPort=" + std::to_string(qvenPort) +
+                                                                    "\nEnable=" + (qvenEnabled ? "1" : "0") +
+                                                                    "\nMaxConn=8\n");
   }
 
   // Starts the daemon with extra "NAME=value" environment entries.
@@ -83,6 +94,7 @@ class CDaemonProcess {
     pid_t pid = fork();
     if (pid < 0) return false;
     if (pid == 0) {
+      if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(126);
       int fd = open(m_outPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
       if (fd >= 0) {
         dup2(fd, 1);

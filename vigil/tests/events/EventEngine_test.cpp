@@ -289,12 +289,14 @@ TEST_F(EngineTest, DiskRulesFollowTheRecordStore) {
   WriteRules("[System]\nEventCount=1\n[SystemEvent00]\nType=100\nEnable=1\nAlwaysActivate=1\n");
   eventtest::ViewerChannel viewer(*m_server, 1);
   SetTimeOfDay(10, 0);
-  StartEngine();
-  m_engine.HandleSystemEvent();  // no record store: both conditions off
-  EXPECT_TRUE(viewer.EventBodies(200).empty());
-
+  // The engine's thread reads the store's pointer: it is set before the start.
   CRecordFileManager record;
   g_pRecordFileManager = &record;
+  record.SetDiskStates(FALSE, FALSE);
+  StartEngine();
+  m_engine.HandleSystemEvent();
+  EXPECT_TRUE(viewer.EventBodies(200).empty());
+
   record.SetDiskStates(TRUE, FALSE);
   m_engine.HandleSystemEvent();
   EXPECT_EQ(viewer.EventBodies(), std::vector<std::string>{"EventType:100\r\nEventEnable:1\r\n"});

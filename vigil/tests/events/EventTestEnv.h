@@ -18,7 +18,7 @@
 #include "core/IPCamStatus.h"
 #include "core/QvLogD.h"
 #include "events/EventActionManager.h"
-#include "events/NotifyActionStandin.h"
+#include "RecordingActions.h"
 #include "servers/QVSPServer.h"
 #include "servers/TextSession.h"
 #include "support/QvspTestClient.h"
@@ -42,16 +42,22 @@ class ViewerChannel {
     session->Assign(static_cast<SOCKET>(fd));
     session->Create();
   }
-  // The bodies of the EVENTACTIONINFO messages that came, until none came
-  // for idleMs.
-  std::vector<std::string> EventBodies(int idleMs = 500) {
-    std::vector<std::string> bodies;
+  // The messages that came, whole, until none came for idleMs.
+  std::vector<std::string> Messages(int idleMs = 500) {
+    std::vector<std::string> all;
     for (;;) {
       vigiltest::QvspReply r = m_client->ReadReply(idleMs);
-      if (!r.ok) return bodies;
-      if (r.raw.compare(0, 15, "EVENTACTIONINFO") != 0) continue;
-      bodies.push_back(r.raw.substr(r.raw.find("\r\n\r\n") + 4));
+      if (!r.ok) return all;
+      all.push_back(r.raw);
     }
+  }
+  // The bodies of the EVENTACTIONINFO messages among them.
+  std::vector<std::string> EventBodies(int idleMs = 500) {
+    std::vector<std::string> bodies;
+    for (const std::string& m : Messages(idleMs)) {
+      if (m.compare(0, 15, "EVENTACTIONINFO") == 0) bodies.push_back(m.substr(m.find("\r\n\r\n") + 4));
+    }
+    return bodies;
   }
 
  private:
@@ -107,6 +113,7 @@ class EngineTest : public ::testing::Test {
   }
 
   vigiltest::CTestRoot m_root;
+  RecordingActionsScope m_recording;
   CQvManualClock m_clock;
   CQvClockOverride m_clockOverride;
   bool m_hadTz = false;

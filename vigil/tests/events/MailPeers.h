@@ -21,7 +21,9 @@
 
 namespace mailtest {
 
+// A script of tools/ by name, or any script by its full path.
 inline std::string ToolPath(const std::string& script) {
+  if (!script.empty() && script[0] == '/') return script;
   std::string dir = VIGIL_TEST_DATA_DIR;
   return dir.substr(0, dir.rfind('/')) + "/tools/" + script;
 }

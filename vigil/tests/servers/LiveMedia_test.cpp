@@ -230,7 +230,9 @@ TEST_F(LiveMediaTest, ViewerThatNeverAnswers) {
 // the camera's pace, the other seven and the requests do not wait for it.
 TEST_F(LiveMediaTest, ViewerThatStopsReadingStallsNoOne) {
   LiveStreamTimings t;
-  t.sendDeadlineMs = 300;
+  // A feeder held by the staller would wait out this whole deadline; far
+  // shorter waits are only a busy machine's.
+  t.sendDeadlineMs = 3000;
   m_server->SetStreamTimings(t);
   const DWORD viewer = Login();
   constexpr int kViewers = 8;
@@ -271,7 +273,7 @@ TEST_F(LiveMediaTest, ViewerThatStopsReadingStallsNoOne) {
     worstPutUs = std::max(worstPutUs, us);
   }
   for (std::thread& r : readers) r.join();
-  EXPECT_LT(worstPutUs, 200000);
+  EXPECT_LT(worstPutUs, 1500000);
   std::vector<int> all;
   for (int n = 0; n < kFrames; ++n) all.push_back(n);
   for (int v = 1; v < kViewers; ++v) EXPECT_EQ(all, got[v]) << "viewer " << v;

@@ -21,7 +21,6 @@
 #include "core/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
 #include "events/EventActionManager.h"
-#include "events/NotifyActionStandin.h"
 #include "record/RecordFileManager.h"
 #include "servers/LiveServerFixture.h"
 #include "../base/NetTestPeer.h"
@@ -239,11 +238,12 @@ TEST_F(TextSessionTest, RecordingStatesPushedOnChange) {
 
 TEST_F(TextSessionTest, PlayPushesThePlayedCamerasStates) {
   // Camera 2 watches its connection and its first input; that input is on
-  // before the viewer comes, so PLAY re-sends the rule's on-screen notice.
+  // before the viewer comes, so PLAY re-sends the rule's on-screen notice
+  // (shown with camera 2's id).
   vigiltest::WriteFile(m_root.Path("/etc/nvr/eventaction.ini"),
                        "[Camera02]\nEventCount=1\n[Camera02Event00]\nType=50\nEnable=1\nAlwaysActivate=1\n"
                        "[DigitalInput]\nEventCount=1\n[DigitalInputEvent00]\nType=200\nEnable=1\nModule=Camera 2\n"
-                       "Pin=0\nAlwaysActivate=1\nActionCount=1\nActionType00=4\nActionOption00=door\n");
+                       "Pin=0\nAlwaysActivate=1\nActionCount=1\nActionType00=4\nActionOption00=1\n");
   g_InputPinEnable[1] = 1;
   CEventActionManager engine;
   ASSERT_TRUE(engine.Initialize());
@@ -260,29 +260,26 @@ TEST_F(TextSessionTest, PlayPushesThePlayedCamerasStates) {
     engine.HandleDigitalInput();
     g_pIPCamMonitor = nullptr;
   }
-  ASSERT_EQ(1u, GetRecordedTriggers().size());
-  ClearRecordedTriggers();
   g_pEventManager = &engine;
+  g_pQvspServer = m_server;
   LoginResult v = Viewer();
   Put(Pool(), 1, kPACKET_TYPE_I, 0, Payload(0));
   QvspStream s = Open("QVSP/2.0", "10001_Original", v.session);
   ASSERT_EQ(200, s.play.code);
   std::vector<std::string> events, lens;
-  for (int i = 0; i < 12; ++i) {
+  for (int i = 0; i < 13; ++i) {
     const std::string m = Next(*v.conn, 2000);
     (m.compare(0, 15, "EVENTACTIONINFO") == 0 ? events : lens).push_back(m);
   }
   g_pEventManager = nullptr;
-  ASSERT_EQ(11u, events.size());
+  g_pQvspServer = nullptr;
+  ASSERT_EQ(12u, events.size());
   EXPECT_NE(std::string::npos, lens[0].find("CameraID:10001\r\n"));
   // After the nine recording states: signal lost (off) and the camera's inputs.
   EXPECT_EQ(Message("EVENTACTIONINFO", "DeviceID:10001\r\nEventType:50\r\nEventMsg:\r\nEventEnable:0\r\n"), events[9]);
   EXPECT_EQ(Message("EVENTACTIONINFO", "DeviceID:10001\r\nEventType:200\r\nEventMsg:\r\nEventEnable:0\r\n"), events[10]);
-  EXPECT_TRUE(WaitFor([] { return !GetRecordedTriggers().empty(); }));
-  std::vector<RecordedTrigger> triggers = GetRecordedTriggers();
-  ASSERT_EQ(1u, triggers.size());
-  EXPECT_EQ(Notify_OnScreen, triggers[0].type);
-  EXPECT_EQ("door", triggers[0].desc.szParam);
+  EXPECT_EQ(Message("EVENTACTIONINFO", "DeviceID:10001\r\nEventType:200\r\nEventMsg:Camera2 Input0\r\nEventEnable:1\r\n"),
+            events[11]);
   engine.UnInitialize();
   g_statInfo.g_dwDIAlert[1] = 0;
   g_statInfo.ClearEdgeFlags();

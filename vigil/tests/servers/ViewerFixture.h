@@ -5,15 +5,14 @@
 // e-map folder "./EMap" exists there.
 #pragma once
 
-#include <unistd.h>
-
-#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "camera/support/ReplayCam.h"
 #include "core/DataCallback.h"
 #include "servers/LiveServerFixture.h"
+#include "support/WorkFolder.h"
 
 namespace livetest {
 
@@ -56,22 +55,13 @@ class ViewerTest : public LiveServerTest {
     Calls(0);
     Calls(3);
 
-    // The working folder on another file system than the sandbox root.
-    char templ[] = "/dev/shm/vigil-work-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(templ));
-    m_work = templ;
-    char here[4096];
-    ASSERT_NE(nullptr, getcwd(here, sizeof(here)));
-    m_oldCwd = here;
-    ASSERT_EQ(0, chdir(m_work.c_str()));
+    m_workFolder.reset(new vigiltest::CWorkFolder(m_root));
+    ASSERT_TRUE(m_workFolder->Ok());
+    m_work = m_workFolder->Dir();
   }
 
   void TearDown() override {
-    if (!m_oldCwd.empty()) {
-      EXPECT_EQ(0, chdir(m_oldCwd.c_str()));
-    }
-    std::error_code ec;
-    if (!m_work.empty()) std::filesystem::remove_all(m_work, ec);
+    m_workFolder.reset();
     g_pIPCamMonitor = nullptr;
     delete m_monitor;
     m_factories.reset();
@@ -116,8 +106,8 @@ class ViewerTest : public LiveServerTest {
   std::vector<ManufactorModuleItem> m_rows;
   std::unique_ptr<CManufactorListOverride> m_factories;
   CIPCamMonitor* m_monitor = nullptr;
+  std::unique_ptr<vigiltest::CWorkFolder> m_workFolder;
   std::string m_work;
-  std::string m_oldCwd;
 };
 
 }  // namespace livetest

@@ -11,28 +11,14 @@
 #include <vector>
 
 #include "support/TestRoot.h"
+#include "support/WorkFolder.h"
 
 namespace {
 
 class EmapUpkeepTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char templ[] = "/dev/shm/vigil-emap-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(templ));
-    m_work = templ;
-    char here[4096];
-    ASSERT_NE(nullptr, getcwd(here, sizeof(here)));
-    m_old = here;
-    ASSERT_EQ(0, chdir(m_work.c_str()));
-  }
-  void TearDown() override {
-    if (!m_old.empty()) {
-      EXPECT_EQ(0, chdir(m_old.c_str()));
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(m_work, ec);
-  }
-  std::string Dir() const { return m_work + "/EMap"; }
+  void SetUp() override { ASSERT_TRUE(m_work.Ok()); }
+  std::string Dir() const { return m_work.Dir() + "/EMap"; }
   void Put(const std::string& name, const std::string& text = "x") { vigiltest::WriteFile(Dir() + "/" + name, text); }
   std::vector<std::string> Entries() const {
     std::vector<std::string> out;
@@ -42,8 +28,7 @@ class EmapUpkeepTest : public ::testing::Test {
   }
 
   vigiltest::CTestRoot m_root;
-  std::string m_work;
-  std::string m_old;
+  vigiltest::CWorkFolder m_work{m_root};
 };
 
 TEST_F(EmapUpkeepTest, KeepsNamedPicturesAndBuiltInNames) {

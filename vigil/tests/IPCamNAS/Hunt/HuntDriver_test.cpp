@@ -22,8 +22,11 @@ class HuntDriverTest : public HuntTest {
   }
   std::vector<std::string> Paths() {
     std::vector<std::string> paths;
+    // The poller's and the stream's requests come from their own threads at
+    // any moment.
     for (const FakeRequest& r : m_cam.web.Log()) {
-      if (r.path != "/GetGPIO.cgi") paths.push_back(r.path == "/GetMultimedia.cgi" ? r.target : r.path);
+      if (r.path == "/GetGPIO.cgi" || r.path == "/GetStream.cgi") continue;
+      paths.push_back(r.path == "/GetMultimedia.cgi" ? r.target : r.path);
     }
     return paths;
   }

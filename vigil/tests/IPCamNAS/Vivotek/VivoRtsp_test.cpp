@@ -12,6 +12,7 @@
 
 #include "IPCamNAS/Vivotek/VivoProbe.h"
 #include "IPCamNAS/Vivotek/VivoTestUtil.h"
+#include "RTSPClient/RTSPClientGstServer.h"
 #include "base/Globals.h"
 #include "core/DataCallback.h"
 #include "core/IPCamStatus.h"
@@ -20,9 +21,6 @@
 #include "servers/QVSPServer.h"
 #include "support/TestRoot.h"
 #include "support/camkit/ShortTimings.h"
-
-// The server script's path comes from VIGIL_RTSP_TEST_SERVER (extra.cmake).
-#include "RTSPClient/RTSPClientGstServer.h"
 
 using namespace camkittest;
 using namespace vivotest;

@@ -1,0 +1,63 @@
+// The four notify actions that act at once on the firing thread and keep no
+// state: digital outputs that follow their event, on-screen notices and
+// e-map pop-ups for live viewers, and the event forwarded to central
+// management clients.
+//
+// Threads: any; no state of their own. They call the engine (its option
+// lock), the live server and the central server, never the event lock.
+#pragma once
+
+#include <vector>
+
+#include "events/NotifyAction.h"
+
+// Option: "(<device>)DO<pin>" pieces. Each named device's output that is in
+// use (g_OutputPinEnable of its slot) goes on when the event starts
+// (bEnable exactly 1) and off otherwise; unknown devices are skipped.
+class CDigitalOutputNotifyAction : public INotifyAction {
+ public:
+  CDigitalOutputNotifyAction();
+  ACTION_TYPE getType() override { return Notify_DigitalOutput; }
+  const char* getShortName() override { return m_ActionName.c_str(); }
+  const char* getDescription() override { return m_ActionDesc.c_str(); }
+  void Trigger(EventDesc& desc) override;
+};
+
+// Option: camera channels "0,3,...". For a digital-input rule pushes to the
+// live viewers, per channel, "I/O BOX<box> Input<pin>" with the channel's
+// camera id when the event starts, an empty text with enable 0 when it ends.
+class COnScreenNotifyAction : public INotifyAction {
+ public:
+  COnScreenNotifyAction();
+  ACTION_TYPE getType() override { return Notify_OnScreen; }
+  const char* getShortName() override { return m_ActionName.c_str(); }
+  const char* getDescription() override { return m_ActionDesc.c_str(); }
+  void Trigger(EventDesc& desc) override;
+
+  // The channels of an option: numbers between "," (a piece that is no
+  // number reads 0), kept when 0..NUM_OF_IPCAM-1, in order, the first nine.
+  static std::vector<int> Channels(const QvString& option);
+  // The notice text of a rule name: "I/O BOX%d Input%d" for "IOBox %d -
+  // Input:%d", "Camera%d Input%d" for "Camera %d - Input:%d".
+  static QvString NoticeText(const QvString& ruleName);
+};
+
+// Forwards start and end to the central management server.
+class CCMSNotifyAction : public INotifyAction {
+ public:
+  CCMSNotifyAction();
+  ACTION_TYPE getType() override { return Notify_CMS; }
+  const char* getShortName() override { return m_ActionName.c_str(); }
+  const char* getDescription() override { return m_ActionDesc.c_str(); }
+  void Trigger(EventDesc& desc) override;
+};
+
+// Asks every live viewer to show its e-map when an event starts.
+class CPopupEMapNotifyAction : public INotifyAction {
+ public:
+  CPopupEMapNotifyAction() = default;
+  ACTION_TYPE getType() override { return Notify_PopupEMap; }
+  const char* getShortName() override { return m_ActionName.c_str(); }
+  const char* getDescription() override { return m_ActionDesc.c_str(); }
+  void Trigger(EventDesc& desc) override;
+};

@@ -1,0 +1,189 @@
+// The notify actions that act at once: the factory and the action texts,
+// digital outputs that follow their event, on-screen notices and e-map
+// pop-ups on a viewer's channel, events forwarded to central clients, and
+// the dump notice's argument check.
+#include <chrono>
+
+#include "EventTestEnv.h"
+#include "events/DeviceNotifyActions.h"
+#include "events/DumpNotification.h"
+#include "events/QVENServer.h"
+
+using eventtest::EngineTest;
+using eventtest::ViewerChannel;
+
+namespace {
+
+EventDesc Desc(EVENT_TYPE type, const char* name, const char* option, BOOL enable, int channel = -1) {
+  EventDesc d;
+  d.eType = type;
+  d.szEventDesc = name;
+  d.szParam = option;
+  d.bEnable = enable;
+  d.iChannel = channel;
+  return d;
+}
+
+std::string Notice(DWORD id, int enable, const std::string& text) {
+  return "DeviceID:" + std::to_string(id) + "\r\nEventType:200\r\nEventMsg:" + text +
+         "\r\nEventEnable:" + std::to_string(enable) + "\r\n";
+}
+
+class ActionTest : public EngineTest {
+ protected:
+  ActionTest() {
+    for (int c = 0; c < MAX_NUM_OF_IPCAM; ++c) g_CameraID.Set(c, std::to_string(10000 + c).c_str());
+  }
+  ~ActionTest() override {
+    g_CameraID.Clear();
+    for (int s = 0; s < NUM_OF_IO_SLOTS; ++s) g_OutputPinEnable[s] = 0;
+    g_pEventManager = nullptr;
+    g_pQvenServer = nullptr;
+  }
+};
+
+}  // namespace
+
+TEST(NotifyActionFactory, KindsAndTexts) {
+  struct Case {
+    int kind;
+    const char* text;  // null: no object
+  };
+  const Case cases[] = {{0, "Send E-Mail"}, {1, "Digital Output"},   {2, "Send to Central Server"}, {3, ""},
+                        {4, "On Screen Display"}, {5, nullptr}, {-1, nullptr}, {99, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    std::unique_ptr<INotifyAction> a(CreateNotifyAction(static_cast<ACTION_TYPE>(c.kind)));
+    if (c.text == nullptr) {
+      EXPECT_EQ(a, nullptr);
+      continue;
+    }
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(static_cast<int>(a->getType()), c.kind);
+    EXPECT_STREQ(a->getShortName(), c.text);
+    EXPECT_STREQ(a->getDescription(), c.text);
+  }
+  // Equal options compare equal through different objects of one kind only.
+  std::unique_ptr<INotifyAction> mail1(CreateNotifyAction(Notify_EMail)), mail2(CreateNotifyAction(Notify_EMail));
+  std::unique_ptr<INotifyAction> screen(CreateNotifyAction(Notify_OnScreen));
+  ActionParam a, b, c;
+  a.option = b.option = c.option = "Ann";
+  a.pAction = mail1.get();
+  b.pAction = mail2.get();
+  c.pAction = screen.get();
+  EXPECT_TRUE(a == b);
+  EXPECT_FALSE(a == c);
+}
+
+TEST_F(ActionTest, DigitalOutputFollowsItsEventOnOutputsInUse) {
+  ASSERT_TRUE(m_engine.Initialize());
+  g_pEventManager = &m_engine;
+  IODevInfo box;
+  box.szName = "IOBox 51000";
+  box.cam_id = 10;
+  box.bIsIOBOX = TRUE;
+  box.dwIOBOXID = 51000;
+  box.DOs[0].dwPinID = 61100;
+  box.DOs[1].dwPinID = 61101;
+  m_engine.AddIODevice(box);
+  IODevInfo camera;
+  camera.szName = "Camera 4";
+  camera.cam_id = 3;
+  camera.DOs[1].dwPinID = 60113;
+  m_engine.AddIODevice(camera);
+  g_OutputPinEnable[10] = 0x1;  // only the box's output 0 is in use
+  g_OutputPinEnable[3] = 0x2;
+
+  CDigitalOutputNotifyAction action;
+  EventDesc start = Desc(Digital_Input, "IOBox 51000 - Input:2",
+                         "(IOBox 51000)DO0 (Output 0);(IOBox 51000)DO1\n(Nowhere 1)DO0;(Camera 4)DO1;(IOBox 51000)DOx;"
+                         "(IOBox 51000)DO40",
+                         TRUE);
+  action.Trigger(start);
+  EventDesc end = start;
+  end.bEnable = FALSE;
+  action.Trigger(end);
+
+  const auto commands = m_engine.GetIOBOXManager().GetCommands();
+  ASSERT_EQ(commands.size(), 2u);
+  EXPECT_EQ(commands[0].id, 51000u);
+  EXPECT_EQ(commands[0].pin, 0);
+  EXPECT_TRUE(commands[0].on);
+  EXPECT_FALSE(commands[1].on);
+  EXPECT_EQ(m_engine.GetOutputLog(), (std::vector<std::pair<DWORD, bool>>{
+                                         {61100, true}, {60113, true}, {61100, false}, {60113, false}}));
+  EXPECT_NE(ReadAssertLog().find("without a pin"), std::string::npos);
+  std::vector<IODevInfo> devices;
+  m_engine.GetIODevice(devices);
+  EXPECT_EQ(devices[0].DOs[0].dwStartTime, 0u) << "switched off at the end";
+}
+
+TEST_F(ActionTest, OnScreenNoticesNameTheInputOnChosenCameras) {
+  ViewerChannel viewer(*m_server, 1);
+  COnScreenNotifyAction action;
+  EventDesc start = Desc(Digital_Input, "IOBox 51000 - Input:2", "0,3,12", TRUE);
+  action.Trigger(start);
+  EventDesc end = start;
+  end.bEnable = FALSE;
+  action.Trigger(end);
+  EventDesc camera = Desc(Digital_Input, "Camera 2 - Input:1", "0,3,12,abc", TRUE);
+  action.Trigger(camera);
+  EXPECT_EQ(viewer.EventBodies(),
+            (std::vector<std::string>{Notice(10000, 1, "I/O BOX51000 Input2"), Notice(10003, 1, "I/O BOX51000 Input2"),
+                                      Notice(10000, 0, ""), Notice(10003, 0, ""), Notice(10000, 1, "Camera2 Input1"),
+                                      Notice(10003, 1, "Camera2 Input1"), Notice(10000, 1, "Camera2 Input1")}));
+
+  struct Case {
+    const char* option;
+    std::vector<int> channels;
+  };
+  const Case cases[] = {{"", {}},
+                        {"0,3,12,abc", {0, 3, 0}},
+                        {"-1,8,9", {8}},
+                        {"1,1,1,1,1,1,1,1,1,1,1,2", {1, 1, 1, 1, 1, 1, 1, 1, 1}},
+                        {" 4 ,5", {4, 5}}};
+  for (const Case& c : cases) EXPECT_EQ(COnScreenNotifyAction::Channels(c.option), c.channels) << c.option;
+}
+
+TEST_F(ActionTest, CentralServerGetsStartAndEnd) {
+  CQVENServer qven;
+  g_pQvenServer = &qven;
+  CEventSession* session = qven.CreateSession(1);
+  ASSERT_NE(session, nullptr);
+  CCMSNotifyAction action;
+  EventDesc start = Desc(System_DiskExhausted, "Disk Space Exhausted", "", TRUE);
+  action.Trigger(start);
+  start.bEnable = FALSE;
+  action.Trigger(start);
+  auto sent = session->QueuedEvents();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].eType, Central_Event_DiskExhausted);
+  EXPECT_TRUE(sent[0].bEnable);
+  EXPECT_FALSE(sent[1].bEnable);
+  EXPECT_EQ(sent[1].szEventDesc, "Disk Space Exhausted");
+}
+
+TEST_F(ActionTest, EMapPopsUpAtTheStartOnlyAndNeverWaitsForAViewer) {
+  ViewerChannel reader(*m_server, 1);
+  ViewerChannel stalled(*m_server, 2);  // never read
+  CPopupEMapNotifyAction action;
+  EventDesc start = Desc(Digital_Input, "IOBox 51000 - Input:2", "", TRUE);
+  EventDesc end = start;
+  end.bEnable = FALSE;
+  action.Trigger(start);
+  action.Trigger(end);
+  std::vector<std::string> got = reader.Messages();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].compare(0, 10, "POPUPEMAP "), 0) << got[0];
+
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < 20000; ++i) action.Trigger(start);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+}
+
+TEST(DumpNotice, OnlyForDumpOccur) {
+  vigiltest::CTestRoot root;  // no "email.ini": a read would answer -1 too
+  for (const char* arg : {static_cast<const char*>(nullptr), "", "dump", "dump_occur2", "DUMP_OCCUR"})
+    EXPECT_EQ(doNotification(arg), -1) << (arg ? arg : "null");
+  EXPECT_EQ(doNotification("dump_occur"), -1) << "no settings file";
+}
