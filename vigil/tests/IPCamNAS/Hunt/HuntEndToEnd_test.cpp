@@ -108,8 +108,17 @@ TEST_F(HuntMonitorTest, FramesSignalsAndSubStreamsReachTheRecorder) {
 
   // Destroyed: no receiver, poller or sub-stream turn is left.
   ASSERT_TRUE(m_monitor->DestroyIPCam(0, TRUE));
-  const size_t polls = m_cam.web.CountOf("/GetGPIO.cgi");
-  const size_t pictures = m_cam.web.CountOf("/GetImage.cgi");
+  // A request sent just before the destroy may still be on its way into the
+  // fake's log: count once the log stands still.
+  size_t polls = m_cam.web.CountOf("/GetGPIO.cgi");
+  size_t pictures = m_cam.web.CountOf("/GetImage.cgi");
+  for (int settle = 0; settle < 50; ++settle) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const size_t p = m_cam.web.CountOf("/GetGPIO.cgi"), g = m_cam.web.CountOf("/GetImage.cgi");
+    if (p == polls && g == pictures) break;
+    polls = p;
+    pictures = g;
+  }
   const int recorded = g_recordCalls[0].load();
   m_cam.videoScript.Push(DataFrame(4, kJpeg));
   m_clock.Advance(20000);
