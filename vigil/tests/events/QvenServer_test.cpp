@@ -390,11 +390,13 @@ TEST_F(QvenTest, AClientThatStopsReadingLosesItsSessionAlone) {
     std::string tail;
     while (!done) {
       tail += reader->Read(50);
-      for (size_t at; (at = tail.find("EVENT QVEN/1.0\r\n")) != std::string::npos;) {
+      // One pass over what came: megabytes may arrive at once.
+      size_t from = 0;
+      for (size_t at; (at = tail.find("EVENT QVEN/1.0\r\n", from)) != std::string::npos;) {
         ++received;
-        tail.erase(0, at + 16);
+        from = at + 16;
       }
-      if (tail.size() > 64) tail.erase(0, tail.size() - 64);
+      tail.erase(0, std::max(from, tail.size() > 64 ? tail.size() - 64 : 0));
     }
   });
   // Queueing never waits for a client: no call comes near the send deadline.
