@@ -13,21 +13,13 @@
 #include "IPCamNAS/CamKit/CamStreamReader.h"
 #include "base/SocketHelper_linux.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  vigilfuzz::SandboxRoot();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 200000) return 0;
   vigilfuzz::CFuzzInput in(data, size);
   const uint8_t flags = in.Byte();
   vigilfuzz::CReplySocket camera(in.Rest());
   CSocketHelper sock(false);
-  int s = camera.Take();
-  if (s < 0) return 0;
-  sock.Assign(static_cast<SOCKET>(s));
-  sock.SetRecvTimeout(1000);
+  if (!camera.GiveTo(sock)) return 0;
   CCamStreamReader reader(sock, 16 << ((flags >> 1) & 7));
   CCamMultipartReader parts(reader);
   CCamPictureBuffer picture(65536, 1 << 20);

@@ -12,11 +12,6 @@
 #include "record/RecordFileReader.h"
 #include "record/RecordStoreCheck.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  vigilfuzz::SandboxRoot();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 300000) return 0;
   const std::string path = vigilfuzz::SandboxRoot() + "/tmp/C00000A20260101100000000.dat";
