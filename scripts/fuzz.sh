@@ -32,7 +32,8 @@ build=${VIGIL_FUZZ_BUILD_DIR:-build/fuzz}
 # name the lines.
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE= -DCMAKE_C_FLAGS="-O1 -gline-tables-only" \
   -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" -DVIGIL_SANITIZE=ON -DVIGIL_FUZZ=ON -DVIGIL_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target fuzz_targets >/dev/null
+# VIGIL_FUZZ_BUILD_JOBS: fewer build jobs on a shared machine.
+cmake --build "$build" -j "${VIGIL_FUZZ_BUILD_JOBS:-$(nproc)}" --target fuzz_targets >/dev/null
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then

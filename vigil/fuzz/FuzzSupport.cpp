@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "base/QvAssert.h"
+#include "base/SocketHelper_linux.h"
 
 namespace vigilfuzz {
 
@@ -114,6 +115,14 @@ int CReplySocket::Take() {
   int s = m_ours;
   m_ours = -1;
   return s;
+}
+
+bool CReplySocket::GiveTo(CSocketHelper& sock, unsigned recvTimeoutMs) {
+  const int s = Take();
+  if (s < 0) return false;
+  sock.Assign(static_cast<SOCKET>(s));
+  sock.SetRecvTimeout(recvTimeoutMs);
+  return sock.IsOk();
 }
 
 }  // namespace vigilfuzz

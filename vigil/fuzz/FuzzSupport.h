@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+class CSocketHelper;
+
 namespace vigilfuzz {
 
 // Once per process: a fresh folder with the appliance's fixed folders,
@@ -57,6 +59,9 @@ class CReplySocket {
 
   // -1 when the pair could not be made.
   int Take();
+  // Takes the socket into sock, whose reads then wait at most recvTimeoutMs
+  // (a guard: the reply is already there); false when there is none.
+  bool GiveTo(CSocketHelper& sock, unsigned recvTimeoutMs = 1000);
 
  private:
   int m_ours = -1;

@@ -12,11 +12,6 @@
 #include "base/HttpHelper.h"
 #include "base/HttpText.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  vigilfuzz::SandboxRoot();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 100000) return 0;
   vigilfuzz::CFuzzInput in(data, size);

@@ -22,10 +22,7 @@ class CMemoryHttp : public CHttpHelper {
  protected:
   bool Connect(int) override {
     if (m_next >= m_replies.size()) return false;
-    int s = m_replies[m_next++]->Take();
-    if (s < 0) return false;
-    Assign(static_cast<SOCKET>(s));
-    return IsOk();
+    return m_replies[m_next++]->GiveTo(*this, GetRecvTimeout());
   }
 
  private:
@@ -34,11 +31,6 @@ class CMemoryHttp : public CHttpHelper {
 };
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  vigilfuzz::SandboxRoot();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 200000) return 0;

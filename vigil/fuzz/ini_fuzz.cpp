@@ -13,11 +13,6 @@ volatile size_t g_sink;
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  vigilfuzz::SandboxRoot();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 100000) return 0;
   const std::string path = vigilfuzz::SandboxRoot() + "/etc/nvr/fuzz.ini";

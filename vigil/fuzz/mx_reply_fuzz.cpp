@@ -6,11 +6,6 @@
 #include "FuzzSupport.h"
 #include "events/smtp.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  vigilfuzz::SandboxRoot();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 70000) return 0;
   std::vector<std::string> names;

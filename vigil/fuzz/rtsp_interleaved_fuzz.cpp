@@ -22,11 +22,6 @@ void OnMessage(void* clientData, char* message, unsigned length) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  vigilfuzz::SandboxRoot();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 200000) return 0;
   vigilfuzz::CAssertLogBudget budget(size, 1000);

@@ -40,11 +40,6 @@ bool HasNoCase(const std::string& text, const char* word) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  vigilfuzz::SandboxRoot();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 100000) return 0;
   vigilfuzz::CAssertLogBudget budget(size, 1000);

@@ -10,11 +10,6 @@
 #include "FuzzSupport.h"
 #include "events/smtp.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  vigilfuzz::SandboxRoot();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 100000) return 0;
   static vigilfuzz::CLoopbackServer server;

@@ -39,11 +39,6 @@ void ReadValues(CXmlUtil& xml) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  vigilfuzz::SandboxRoot();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 100000) return 0;
   const std::string text(reinterpret_cast<const char*>(data), size);
