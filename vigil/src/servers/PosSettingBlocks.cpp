@@ -3,7 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/utils_text.h"
+
 namespace {
+
+constexpr int kConfirmMax = 30000;
+constexpr DWORD kBlockPauseMs = 10;
 
 // A reader finds a key anywhere in the block, so "DisplayTimeout" comes
 // before "bDisplayTimeout" and "Name" before "TagFilterName".
@@ -48,7 +53,15 @@ std::vector<std::string> PosSettingBlocks(const std::vector<IVideoTagger*>& devi
   return blocks;
 }
 
-bool PosSettingAcknowledged(const QvString& confirm, const char* word) {
+bool SendPosSettingBlocks(CSocketHelper& peer, const QvString& head, const std::vector<std::string>& blocks,
+                          const char* word) {
+  peer.SendStr(head);
+  for (const std::string& b : blocks) {
+    SleepMs(kBlockPauseMs);
+    peer.Send(b.data(), static_cast<int>(b.size()));
+  }
+  QvString confirm;
+  peer.ReadUntil(confirm, "\r\n\r\n", kConfirmMax);
   int status = 0;
   const size_t at = confirm.find(word);
   return at != std::string::npos && sscanf(confirm.c_str() + at + strlen(word), "%d", &status) == 1 && status == 200;

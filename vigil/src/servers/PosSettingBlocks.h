@@ -8,9 +8,13 @@
 
 #include "POS/VideoTagger.h"
 #include "base/QvString_linux.h"
+#include "base/SocketHelper_linux.h"
 
 // The blocks of the devices in order, chain lines included.
 std::vector<std::string> PosSettingBlocks(const std::vector<IVideoTagger*>& devices);
-// Whether a client's acknowledgement of the blocks carries status 200 after
-// the protocol word ("QVSP/2.0", "QVPP/2.0").
-bool PosSettingAcknowledged(const QvString& confirm, const char* word);
+// Sends the reply head, then each block after a short pause, and reads the
+// client's acknowledgement (up to its empty line, at most 30,000 bytes: a
+// longer one throws as the socket's reads do). Whether it carries status
+// 200 after the protocol word ("QVSP/2.0", "QVPP/2.0").
+bool SendPosSettingBlocks(CSocketHelper& peer, const QvString& head, const std::vector<std::string>& blocks,
+                          const char* word);

@@ -9,14 +9,10 @@
 #include "base/Globals.h"
 #include "base/QvAssert.h"
 #include "base/utils_files.h"
-#include "base/utils_text.h"
 #include "servers/PosSettingBlocks.h"
 #include "servers/QVPPResponder.h"
 
 namespace {
-
-constexpr int kConfirmMax = 30000;
-constexpr DWORD kBlockPauseMs = 10;
 
 // "a,b,c," into numbers; text after the last comma does not count.
 std::vector<DWORD> CommaList(const QvString& text) {
@@ -98,14 +94,7 @@ void CQVPPResponder::QVPPQueryPosSetting() {
   QvString head;
   head.Format("QVPP/2.0 200 OK\r\nCSeq: %d\r\nPos-Count: %d\r\nContent-Length:%d\r\n\r\n", m_nSeq,
               static_cast<int>(devices.size()), static_cast<int>(blocks[0].size()));
-  SendStr(head);
-  for (const std::string& b : blocks) {
-    SleepMs(kBlockPauseMs);
-    Send(b.data(), static_cast<int>(b.size()));
-  }
-  QvString confirm;
-  ReadUntil(confirm, "\r\n\r\n", kConfirmMax);
-  if (!PosSettingAcknowledged(confirm, "QVPP/2.0")) ReturnError(500);
+  if (!SendPosSettingBlocks(*this, head, blocks, "QVPP/2.0")) ReturnError(500);
 }
 
 void CQVPPResponder::QVPPGetPosInfo() {

@@ -21,8 +21,6 @@ constexpr const char* kWord = "QVSP/1.0";
 // A device block is well under a kilobyte; far longer ones are refused
 // before they are read.
 constexpr int kBlockMax = 64 * 1024;
-constexpr int kConfirmMax = 30000;
-constexpr DWORD kBlockPauseMs = 10;
 
 // Readers of one block's keys; a missing key is a failed check and leaves
 // the field at its default.
@@ -106,14 +104,7 @@ void CQVSPResponder::QVSPQueryPosSetting() {
   QvString head;
   head.Format("QVSP/2.0 200 OK\r\nCSeq: %d\r\nPos-Count: %d\r\nNext-PosID: %u\r\nContent-Length:%d\r\n\r\n", m_nSeq,
               count, nextId, blocks.empty() ? 0 : static_cast<int>(blocks[0].size()));
-  SendStr(head);
-  for (const std::string& b : blocks) {
-    SleepMs(kBlockPauseMs);
-    Send(b.data(), static_cast<int>(b.size()));
-  }
-  QvString confirm;
-  ReadUntil(confirm, "\r\n\r\n", kConfirmMax);
-  if (!PosSettingAcknowledged(confirm, "QVSP/2.0")) ReturnError(500, kWord);
+  if (!SendPosSettingBlocks(*this, head, blocks, "QVSP/2.0")) ReturnError(500, kWord);
 }
 
 void CQVSPResponder::QVSPSetPosSetting() {
