@@ -120,7 +120,11 @@ BOOL PreparePosRecord(CBackupInfo& info, const QvString& sBackupPath, CDateTime&
   }
   QvStrings days;
   FindDateFolder(startDay, days);
-  if (strcmp(startDay, endDay) != 0) FindDateFolder(endDay, days);
+  if (strcmp(startDay, endDay) != 0) {
+    QvStrings more;
+    FindDateFolder(endDay, more);
+    days.insert(days.end(), more.begin(), more.end());
+  }
   if (days.empty()) {
     QV_ASSERT_FAILF("no day folder for %s or %s", startDay, endDay);
     return FALSE;

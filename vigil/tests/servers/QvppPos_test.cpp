@@ -214,8 +214,9 @@ TEST_F(QvppPosDevices, SettingsChainAndItsAcknowledgement) {
   ASSERT_EQ(200, head.code);
   EXPECT_EQ("3", head.Header("Pos-Count"));
   EXPECT_EQ(std::to_string(blocks[0].size()), head.Header("Content-Length"));
-  // Device 2 and its two cameras, device 1, the deleted device 3.
-  ASSERT_EQ(5u, blocks.size());
+  // Device 2 and its two cameras, device 1, the deleted device 3 and its
+  // camera.
+  ASSERT_EQ(6u, blocks.size());
   EXPECT_EQ(0u, blocks[0].find("PosId: 2\r\nStatus: OK\r\nName: Till one\r\n"));
   EXPECT_NE(std::string::npos, blocks[0].find("Association-Count: 2\r\n"));
   EXPECT_EQ("CameraId: 10005\r\nbUseDefault: 1\r\nTop: 0\r\nBottom: 0\r\nLeft: 0\r\nRight: 0\r\nContent-Length: " +
@@ -224,7 +225,8 @@ TEST_F(QvppPosDevices, SettingsChainAndItsAcknowledgement) {
   EXPECT_EQ(0u, blocks[3].find("PosId: 1\r\n"));
   EXPECT_EQ(0u, blocks[4].find("PosId: 3\r\nStatus: Deleted\r\n"));
   EXPECT_LT(blocks[0].find("DisplayTimeout:"), blocks[0].find("bDisplayTimeout:"));
-  EXPECT_EQ(blocks[4].size() - 21, blocks[4].rfind("Content-Length: 0\r\n\r\n"));
+  EXPECT_EQ(0u, blocks[5].find("CameraId: 10001\r\n"));
+  EXPECT_EQ(blocks[5].size() - 21, blocks[5].rfind("Content-Length: 0\r\n\r\n"));
   c.Send("QVPP/2.0 200 OK\r\nCSeq: 7\r\n\r\n");
   std::string rest;
   EXPECT_TRUE(c.WaitClosed(5000, &rest));
@@ -235,13 +237,15 @@ TEST_F(QvppPosDevices, SettingsChainAndItsAcknowledgement) {
   vigiltest::CQvspClient d(m_port);
   QueryBlocks(d, &head);
   d.Send("QVPP/2.0 500\r\nCSeq: 7\r\n\r\n");
-  EXPECT_TRUE(d.WaitClosed(5000, &rest));
-  EXPECT_EQ("QVPP/1.0 500 Internal Server Error\r\nCSeq: 7\r\n\r\n", rest);
+  std::string refused;
+  EXPECT_TRUE(d.WaitClosed(5000, &refused));
+  EXPECT_EQ("QVPP/1.0 500 Internal Server Error\r\nCSeq: 7\r\n\r\n", refused);
   vigiltest::CQvspClient e(m_port);
-  QueryBlocks(e, &head);
+  EXPECT_EQ(6u, QueryBlocks(e, &head).size());
   e.Send(std::string(30000, 'x'));
-  EXPECT_TRUE(e.WaitClosed(5000, &rest));
-  EXPECT_EQ("", rest);
+  std::string after;
+  EXPECT_TRUE(e.WaitClosed(5000, &after));
+  EXPECT_EQ("", after);
 
   // Without the settings right.
   EXPECT_EQ(500, Search(Login("viewer"), "QUERYPOSSETTING", "", "").code);
