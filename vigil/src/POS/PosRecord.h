@@ -1,12 +1,13 @@
-// PosRecord: the day's point-of-sale record database ("PosRecord.db" in the
-// recording day folder), as far as the record store opens it. Writing and
-// querying point-of-sale rows come with the point-of-sale subsystem.
+// PosRecord: a point-of-sale record database ("PosRecord.db" in a recording
+// day folder or a backup's workspace): opened by the record store, rows
+// written by the backup's copy.
 //
 // Thread-safe: the connection is guarded by m_cs.
 #pragma once
 
 #include <sqlite3.h>
 
+#include "base/DateTime_linux.h"
 #include "base/QvString_linux.h"
 #include "base/Types.h"
 #include "base/wxutil_linux.h"
@@ -24,6 +25,10 @@ class PosRecord {
   BOOL OpenConnection(const char* file, const char* path);
   // Whether name is the file this database opened.
   bool IsTheSameDBFile(const QvString& name);
+  // Appends one row, numbered after the last. FALSE when not open or the
+  // row was not written.
+  BOOL InsertPosRecord(const CDateTime& logTime, DWORD posId, const QvString& description, DWORD codepage,
+                       const QvString& cameraId);
 
  private:
   CQvCritSec m_cs;

@@ -128,30 +128,33 @@ IVideoTagger* CVideoTaggerContainer::GetIVideoTagger(int index) {
 void CVideoTaggerContainer::FlushPosSettingToXML() {
   char* path = GetPosIniLocationFromHardDisk(kFileName, INI_PERM_RW);
   if (!path) return;
+  std::vector<EPOS_Setting> devices;
+  for (const std::vector<IVideoTagger*>* list : {&m_aVideoTagger, &m_aDeletedVideoTagger}) {
+    for (IVideoTagger* t : *list) devices.push_back(*t->GetSetting());
+  }
+  FlushPosSettingToXML(path, devices);
+  free(path);
+}
+
+BOOL CVideoTaggerContainer::FlushPosSettingToXML(const char* path, const std::vector<EPOS_Setting>& devices) {
   remove(path);
   CXmlUtil xml;
-  if (xml.CreateChild("PosSetup") != XMLUTIL_OK) {
-    free(path);
-    return;
-  }
+  if (xml.CreateChild("PosSetup") != XMLUTIL_OK) return FALSE;
   if (xml.CreateChild("Server00000") == XMLUTIL_OK) {
     xml.SetStringValue("ServerIP", "127.0.0.1");
     xml.SetStringValue("ServerType", "SenTrio");
     xml.SetStringValue("ServerVersion", "2.8.0");
     if (xml.CreateChild("PosInfo") == XMLUTIL_OK) {
       int i = 0;
-      for (const std::vector<IVideoTagger*>* list : {&m_aVideoTagger, &m_aDeletedVideoTagger}) {
-        for (IVideoTagger* t : *list) {
-          if (xml.CreateChild(Indexed("Pos", i++).c_str()) != XMLUTIL_OK) continue;
-          WriteDevice(xml, *t->GetSetting());
-          xml.GoToParent();
-        }
+      for (const EPOS_Setting& s : devices) {
+        if (xml.CreateChild(Indexed("Pos", i++).c_str()) != XMLUTIL_OK) continue;
+        WriteDevice(xml, s);
+        xml.GoToParent();
       }
       xml.GoToParent();
     }
   }
-  xml.Save(path);
-  free(path);
+  return xml.Save(path) == XMLUTIL_OK ? TRUE : FALSE;
 }
 
 BOOL CVideoTaggerContainer::GetPosSettingFromXML() {

@@ -36,6 +36,9 @@ class CVideoTaggerContainer {
   // Writes the active, then the deleted devices as "PosSetup.xml" (the old
   // file removed first). Nothing without a POS folder.
   void FlushPosSettingToXML();
+  // Writes the devices as a "PosSetup.xml" at path (replacing a file
+  // there). FALSE when it could not be written.
+  static BOOL FlushPosSettingToXML(const char* path, const std::vector<EPOS_Setting>& devices);
   // Replaces both lists with the devices of "PosSetup.xml", sorted by their
   // Status; the next id follows the ids read. FALSE, lists untouched, when
   // there is no file.

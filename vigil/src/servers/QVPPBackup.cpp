@@ -314,9 +314,7 @@ void CQVPPResponder::QVPPBackupInit() {
     ok = PrepareEventLog(QvString(), folder, start, end, cameras);
     if (ok) info.Add("EventLog.db");
   }
-  // The point-of-sale records are not built here: asking for them fails
-  // rather than answering a backup without them.
-  if (ok && pos) ok = FALSE;
+  if (ok && pos) ok = PreparePosRecord(info, folder, start, end, cameras);
   if (!ok) {
     failed();
     return;

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "POS/PosRecordQuery.h"
+#include "POS/VideoTaggerContainer.h"
 #include "base/Globals.h"
 #include "base/QvAssert.h"
 #include "base/utils_files.h"
+#include "servers/PosSettingBlocks.h"
 #include "servers/QVPPResponder.h"
 
 namespace {
@@ -43,6 +45,30 @@ QvString WireText(const QvString& text) {
   return out;
 }
 
+// One character per camera: "1" where an association names it (camera id
+// modulo 10000).
+std::string CameraMaskText(const EPOS_Setting& s) {
+  std::string mask(static_cast<size_t>(NUM_OF_IPCAM), '0');
+  for (const ECamera_Association& a : s.vAssociation) {
+    const DWORD camera = a.CameraId % 10000;
+    if (camera < mask.size()) mask[camera] = '1';
+  }
+  return mask;
+}
+
+// Device indexes of the active list into their POS ids; unknown indexes add
+// nothing.
+std::vector<DWORD> PosIdsOfIndexes(const std::vector<DWORD>& indexes) {
+  std::vector<DWORD> ids;
+  CVideoTaggerContainer* list = g_pVideoTaggerContainer;
+  if (!list) return ids;
+  for (DWORD i : indexes) {
+    IVideoTagger* t = list->GetIVideoTagger(static_cast<int>(i));
+    if (t) ids.push_back(t->GetSetting()->PosId);
+  }
+  return ids;
+}
+
 long DayNumber(const CDateTime& t) { return t.GetYear() * 10000L + t.GetMonth() * 100L + t.GetDay(); }
 
 }  // namespace
@@ -53,8 +79,22 @@ void CQVPPResponder::QVPPQueryPosSetting() {
     return;
   }
   if (!CheckSession()) return;
-  // No device list exists in this recorder yet: no block to send.
-  ReturnError(500);
+  CVideoTaggerContainer* list = g_pVideoTaggerContainer;
+  if (!HasRight(CUserAccount::PRIVILEGEOLD_POS_SETTING) || !list) {
+    ReturnError(500);
+    return;
+  }
+  std::vector<IVideoTagger*> devices = list->m_aVideoTagger;
+  devices.insert(devices.end(), list->m_aDeletedVideoTagger.begin(), list->m_aDeletedVideoTagger.end());
+  const std::vector<std::string> blocks = PosSettingBlocks(devices);
+  if (blocks.empty()) {
+    ReturnError(500);
+    return;
+  }
+  QvString head;
+  head.Format("QVPP/2.0 200 OK\r\nCSeq: %d\r\nPos-Count: %d\r\nContent-Length:%d\r\n\r\n", m_nSeq,
+              static_cast<int>(devices.size()), static_cast<int>(blocks[0].size()));
+  if (!SendPosSettingBlocks(*this, head, blocks, "QVPP/2.0")) ReturnError(500);
 }
 
 void CQVPPResponder::QVPPGetPosInfo() {
@@ -67,8 +107,18 @@ void CQVPPResponder::QVPPGetPosInfo() {
     ReturnError(500);
     return;
   }
+  CVideoTaggerContainer* list = g_pVideoTaggerContainer;
+  const int devices = list ? list->GetVideoTaggerCount() : 0;
   CMemOutStream body(1024);
-  body.Put(static_cast<unsigned int>(0));
+  body.Put(static_cast<unsigned int>(devices));
+  for (int i = 0; i < devices; ++i) {
+    const EPOS_Setting& s = *list->GetIVideoTagger(i)->GetSetting();
+    QvString text;
+    text.Format("PosID: %d\r\nPosIndex: %d\r\nAssociateCamera: %s\r\nPosName: %s\r\nDisplayTimeout: %d\r\n",
+                static_cast<int>(s.PosId), i, CameraMaskText(s).c_str(), s.Name.c_str(),
+                static_cast<int>(s.DisplayTimeout));
+    body.PutString(text);
+  }
   SendBody(body);
 }
 
@@ -85,8 +135,7 @@ void CQVPPResponder::PosRecordSearch(bool v2) {
   QvString keyWord, list;
   GetOptionAsStringLine(m_RequestHeader.c_str(), "Key-Word:", keyWord);
   GetOptionAsStringLine(m_RequestHeader.c_str(), v2 ? "Pos-ID:" : "Pos-Index:", list);
-  // Device indexes name active devices, of which there are none yet.
-  const std::vector<DWORD> ids = v2 ? CommaList(list) : std::vector<DWORD>();
+  const std::vector<DWORD> ids = v2 ? CommaList(list) : PosIdsOfIndexes(CommaList(list));
   CDateTime start, end;
   const bool hasStart = ReadQvppBound(m_RequestHeader, "Start-Date-Time:", start);
   const bool hasEnd = ReadQvppBound(m_RequestHeader, "End-Date-Time:", end);

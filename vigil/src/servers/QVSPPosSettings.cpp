@@ -12,6 +12,7 @@
 #include "base/QvAssert.h"
 #include "base/utils.h"
 #include "core/UserAccount.h"
+#include "servers/PosSettingBlocks.h"
 #include "servers/QVSPServer.h"
 
 namespace {
@@ -20,30 +21,6 @@ constexpr const char* kWord = "QVSP/1.0";
 // A device block is well under a kilobyte; far longer ones are refused
 // before they are read.
 constexpr int kBlockMax = 64 * 1024;
-constexpr int kConfirmMax = 30000;
-constexpr DWORD kBlockPauseMs = 10;
-
-std::string DeviceBlock(const EPOS_Setting& s) {
-  QvString b;
-  b.Format(
-      "%s: %u\r\n%s: %s\r\n%s: %s\r\n%s: %s\r\n%s: %u\r\n%s: %d\r\n%s: %d\r\n%s: %d\r\n%s: %d\r\n%s: %d\r\n%s: %d\r\n"
-      "%s: %s\r\n%s: %s\r\n%s: %s\r\n%s: %s\r\n%s: %s\r\n%s: %s\r\n%s: %s\r\n%s: %s\r\n%s: %s\r\nAssociation-Count: %d\r\n",
-      "PosId", s.PosId, "Status", s.Status.c_str(), "Name", s.Name.c_str(), "IP", s.IP.c_str(), "Port", s.Port,
-      "bActive", s.bActive, "bShowOSD", s.bShowOSD, "DisplayTimeout", static_cast<int>(s.DisplayTimeout),
-      "bDisplayTimeout", s.bDisplayTimeout, "bRecord", s.bRecord, "ScrollDelayTime", static_cast<int>(s.ScrollDelayTime),
-      "TagFilterName", s.TagFilterName.c_str(), "SerialBoxType", s.SerialBoxType.c_str(), "Baudrate",
-      s.Baudrate.c_str(), "DataBits", s.DataBits.c_str(), "Parity", s.Parity.c_str(), "StopBits", s.StopBits.c_str(),
-      "DataSourceType", s.DataSourceType.c_str(), "FlowControl", s.FlowControl.c_str(), "FIFOStatus",
-      s.FIFOStatus.c_str(), static_cast<int>(s.vAssociation.size()));
-  return b;
-}
-
-std::string AssociationBlock(const ECamera_Association& a) {
-  QvString b;
-  b.Format("%s: %u\r\n%s: %d\r\n%s: %u\r\n%s: %u\r\n%s: %u\r\n%s: %u\r\n", "CameraId", a.CameraId, "bUseDefault",
-           a.bUseDefault, "Top", a.top, "Bottom", a.bottom, "Left", a.left, "Right", a.right);
-  return b;
-}
 
 // Readers of one block's keys; a missing key is a failed check and leaves
 // the field at its default.
@@ -120,36 +97,14 @@ void CQVSPResponder::QVSPQueryPosSetting() {
     if (wantDeleted == 1) {
       devices.insert(devices.end(), list->m_aDeletedVideoTagger.begin(), list->m_aDeletedVideoTagger.end());
     }
-    for (IVideoTagger* t : devices) {
-      const EPOS_Setting& s = *t->GetSetting();
-      blocks.push_back(DeviceBlock(s));
-      for (const ECamera_Association& a : s.vAssociation) blocks.push_back(AssociationBlock(a));
-    }
+    blocks = PosSettingBlocks(devices);
     count = static_cast<int>(devices.size());
     nextId = list->GetNextPosID();
-  }
-  // Each block's chain line gives the length of the next block, its own
-  // chain line included, so the chain is closed from the last block back.
-  for (size_t i = blocks.size(); i-- > 0;) {
-    QvString chain;
-    chain.Format("Content-Length: %d\r\n\r\n", i + 1 < blocks.size() ? static_cast<int>(blocks[i + 1].size()) : 0);
-    blocks[i] += chain;
   }
   QvString head;
   head.Format("QVSP/2.0 200 OK\r\nCSeq: %d\r\nPos-Count: %d\r\nNext-PosID: %u\r\nContent-Length:%d\r\n\r\n", m_nSeq,
               count, nextId, blocks.empty() ? 0 : static_cast<int>(blocks[0].size()));
-  SendStr(head);
-  for (const std::string& b : blocks) {
-    SleepMs(kBlockPauseMs);
-    Send(b.data(), static_cast<int>(b.size()));
-  }
-  QvString confirm;
-  ReadUntil(confirm, "\r\n\r\n", kConfirmMax);
-  int status = 0;
-  const size_t at = confirm.find("QVSP/2.0");
-  if (at == std::string::npos || sscanf(confirm.c_str() + at + 8, "%d", &status) != 1 || status != 200) {
-    ReturnError(500, kWord);
-  }
+  if (!SendPosSettingBlocks(*this, head, blocks, "QVSP/2.0")) ReturnError(500, kWord);
 }
 
 void CQVSPResponder::QVSPSetPosSetting() {

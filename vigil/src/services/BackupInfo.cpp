@@ -2,7 +2,17 @@
 
 #include <algorithm>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "POS/PosRecord.h"
+#include "POS/PosRecordQuery.h"
+#include "POS/VideoTaggerContainer.h"
+#include "base/Globals.h"
 #include "base/QvAssert.h"
+#include "base/SafeFile_linux.h"
+#include "base/utils_files.h"
 #include "core/QvEventLog.h"
 #include "core/QvEventLogQuery.h"
 
@@ -60,5 +70,90 @@ BOOL PrepareEventLog(const QvString&, const QvString& bkPath, CDateTime start, C
     }
     if (!db.InsertEnd()) return FALSE;
   }
+  return TRUE;
+}
+
+BOOL IsPosExist(const std::vector<DWORD>& vPosList, DWORD id) {
+  return std::find(vPosList.begin(), vPosList.end(), id) != vPosList.end() ? TRUE : FALSE;
+}
+
+BOOL IsCameraAssociated(const std::vector<ECamera_Association>& vAssociatedList, DWORD camId) {
+  for (const ECamera_Association& a : vAssociatedList) {
+    if (a.CameraId == camId) return TRUE;
+  }
+  return FALSE;
+}
+
+void GetPosListFromSelectedCamera(const std::vector<DWORD>& vCamList, std::vector<DWORD>& vPosList,
+                                  std::vector<EPOS_Setting>& vPosSetting) {
+  vPosList.clear();
+  vPosSetting.clear();
+  CVideoTaggerContainer* list = g_pVideoTaggerContainer;
+  if (!list) return;
+  for (const std::vector<IVideoTagger*>* devices : {&list->m_aVideoTagger, &list->m_aDeletedVideoTagger}) {
+    for (IVideoTagger* t : *devices) {
+      // An empty slot ends the search, as the device list keeps none.
+      const EPOS_Setting* s = t ? t->GetSetting() : nullptr;
+      if (!s) return;
+      for (DWORD cam : vCamList) {
+        if (IsCameraAssociated(s->vAssociation, cam) && !IsPosExist(vPosList, s->PosId)) {
+          vPosList.push_back(s->PosId);
+          vPosSetting.push_back(*s);
+        }
+      }
+    }
+  }
+}
+
+BOOL PreparePosRecord(CBackupInfo& info, const QvString& sBackupPath, CDateTime& startDateTime,
+                      CDateTime& endDateTime, DWORD64 u64SelectedCamera) {
+  char startDay[16], endDay[16];
+  snprintf(startDay, sizeof(startDay), "%04d%02d%02d", startDateTime.GetYear(), startDateTime.GetMonth(),
+           startDateTime.GetDay());
+  snprintf(endDay, sizeof(endDay), "%04d%02d%02d", endDateTime.GetYear(), endDateTime.GetMonth(),
+           endDateTime.GetDay());
+  PosRecord out;
+  const QvString folder = sBackupPath + "/";
+  if (!out.OpenConnection("PosRecord.db", folder.c_str())) {
+    QV_ASSERT_FAILF("backup POS database not made in %s", sBackupPath.c_str());
+    return FALSE;
+  }
+  QvStrings days;
+  FindDateFolder(startDay, days);
+  if (strcmp(startDay, endDay) != 0) {
+    QvStrings more;
+    FindDateFolder(endDay, more);
+    days.insert(days.end(), more.begin(), more.end());
+  }
+  if (days.empty()) {
+    QV_ASSERT_FAILF("no day folder for %s or %s", startDay, endDay);
+    return FALSE;
+  }
+  std::vector<DWORD> cameras, posIds;
+  std::vector<EPOS_Setting> settings;
+  for (const QvString& day : days) {
+    for (int j = 0; j < NUM_OF_IPCAM && j < 64; ++j) {
+      if (!((u64SelectedCamera >> j) & 1)) continue;
+      const DWORD id = static_cast<DWORD>(atol(g_CameraID.Get(j).c_str()));
+      if (std::find(cameras.begin(), cameras.end(), id) == cameras.end()) cameras.push_back(id);
+    }
+    GetPosListFromSelectedCamera(cameras, posIds, settings);
+    // A day without a POS database has no rows to copy; the store's day
+    // folder is not written for it.
+    PosRecordQuery query;
+    if (!query.OpenConnection("PosRecord.db", (day + "/").c_str(), 0)) continue;
+    int count = 0;
+    if (!query.Query(QvString(), posIds, &startDateTime, &endDateTime, count)) continue;
+    for (int i = 0; i < count; ++i) {
+      PosRecordBasket row;
+      if (!query.GetResult(i, row)) continue;
+      out.InsertPosRecord(row.logTime, row.pos_id, row.description, row.codepage, row.camera_id);
+    }
+  }
+  info.Add("PosRecord.db");
+  const QvString posFolder = sBackupPath + "/pos";
+  QvMakeDir(posFolder.c_str(), 0755);
+  CVideoTaggerContainer::FlushPosSettingToXML((posFolder + "/PosSetup.xml").c_str(), settings);
+  info.Add("pos/PosSetup.xml");
   return TRUE;
 }

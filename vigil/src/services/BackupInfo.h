@@ -1,5 +1,5 @@
 // The backup file list of a playback client's backup, and the event-log
-// database that a backup may carry.
+// database and point-of-sale records that a backup may carry.
 //
 // CBackupInfo is a plain value: one request builds and sends one. The
 // function runs on the requesting connection's thread.
@@ -11,6 +11,7 @@
 #include "base/MemStream.h"
 #include "base/QvString_linux.h"
 #include "base/Types.h"
+#include "POS/VideoTagger.h"
 #include "core/UserAccount.h"
 
 class CBackupInfo {
@@ -40,3 +41,20 @@ class CBackupInfo {
 // written.
 BOOL PrepareEventLog(const QvString& dbPath, const QvString& bkPath, CDateTime start, CDateTime end,
                      DWORD64 SelectCamera);
+
+// Copies the point-of-sale rows of [start, end] of the start's and the
+// end's day folders (not the days between) into "PosRecord.db" of the
+// folder sBackupPath, and writes the settings of the POS devices associated
+// with the chosen cameras as "pos/PosSetup.xml" there; adds both names to
+// info. With no associated device every row of the range is copied. FALSE,
+// names not added, when the database cannot be made or neither day has a
+// folder.
+BOOL PreparePosRecord(CBackupInfo& info, const QvString& sBackupPath, CDateTime& startDateTime,
+                      CDateTime& endDateTime, DWORD64 u64SelectedCamera);
+// The devices (active first, then deleted, each once) associated with any
+// of the camera ids; both lists emptied first. Reads g_pVideoTaggerContainer
+// without a lock.
+void GetPosListFromSelectedCamera(const std::vector<DWORD>& vCamList, std::vector<DWORD>& vPosList,
+                                  std::vector<EPOS_Setting>& vPosSetting);
+BOOL IsPosExist(const std::vector<DWORD>& vPosList, DWORD id);
+BOOL IsCameraAssociated(const std::vector<ECamera_Association>& vAssociatedList, DWORD camId);
