@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (session == nullptr) return 0;
   Use(session->sessionName());
   Use(session->connectionEndpointName());
-  g_sink = g_sink + static_cast<size_t>(session->playEndTime());
+  // Any double an SDP range names; only compared, never cast.
+  if (session->playEndTime() > 0) g_sink = g_sink + 1;
   MediaSubsessionIterator it(*session);
   while (MediaSubsession* sub = it.next()) {
     Use(sub->mediumName());

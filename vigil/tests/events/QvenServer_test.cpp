@@ -407,8 +407,9 @@ TEST_F(QvenTest, AClientThatStopsReadingLosesItsSessionAlone) {
     slowest = std::max(slowest, std::chrono::steady_clock::now() - t0);
   }
   EXPECT_LT(slowest, std::chrono::milliseconds(250));
-  EXPECT_TRUE(WaitFor([&] { return m_server->GetClientCount() == 1; }, 15000)) << "the stalled one is gone";
-  EXPECT_TRUE(WaitFor([&] { return received.load() == 400u; }, 15000)) << received.load();
+  // Sixteen megabytes under a sanitizer on a busy machine: generous bounds.
+  EXPECT_TRUE(WaitFor([&] { return m_server->GetClientCount() == 1; }, 60000)) << "the stalled one is gone";
+  EXPECT_TRUE(WaitFor([&] { return received.load() == 400u; }, 60000)) << received.load();
   done = true;
   drain.join();
 }

@@ -321,10 +321,12 @@ TEST_F(Orvel2ReceiverTest, IoPagePollerWordsAndIntervals) {
   m_cam.Fail("/config/io.cgi");
   clock.Advance(2001);
   ASSERT_TRUE(m_cam.WaitCount("/config/io.cgi", 2, 5000));
-  m_cam.Erase("fail:/config/io.cgi");
+  // The failure stays until the slow turn is due: the fake may still be
+  // answering the failed poll.
   clock.Advance(2001);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(2u, m_cam.CountOf("/config/io.cgi"));
+  m_cam.Erase("fail:/config/io.cgi");
   clock.Advance(28000);
   ASSERT_TRUE(m_cam.WaitCount("/config/io.cgi", 3, 5000));
   clock.Advance(2001);
