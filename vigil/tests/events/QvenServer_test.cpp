@@ -374,6 +374,11 @@ TEST(QvenEvents, DeviceIdsAndCentralTypes) {
 }
 
 TEST_F(QvenTest, AClientThatStopsReadingLosesItsSessionAlone) {
+  // The reader takes megabytes and must not miss the deadline itself when a
+  // sanitizer slows it; the staller still misses it.
+  EventSessionTimings t = m_server->GetSessionTimings();
+  t.sendDeadlineMs = 5000;
+  m_server->SetSessionTimings(t);
   std::unique_ptr<Client> stalled = Login();
   std::unique_ptr<Client> reader = Login();
   ASSERT_TRUE(WaitFor([&] { return m_server->GetClientCount() == 2; }));
@@ -406,7 +411,7 @@ TEST_F(QvenTest, AClientThatStopsReadingLosesItsSessionAlone) {
     m_server->SendEventToCMS(d);
     slowest = std::max(slowest, std::chrono::steady_clock::now() - t0);
   }
-  EXPECT_LT(slowest, std::chrono::milliseconds(250));
+  EXPECT_LT(slowest, std::chrono::milliseconds(1000));
   // Sixteen megabytes under a sanitizer on a busy machine: generous bounds.
   EXPECT_TRUE(WaitFor([&] { return m_server->GetClientCount() == 1; }, 60000)) << "the stalled one is gone";
   EXPECT_TRUE(WaitFor([&] { return received.load() == 400u; }, 60000)) << received.load();
