@@ -124,3 +124,18 @@ class CLoopbackServer {
 };
 
 }  // namespace vigilfuzz
+
+namespace vigilfuzz {
+
+// A TCP port on loopback that nothing listens on now (for a server the
+// target starts itself).
+unsigned short FreeLoopbackPort();
+
+// A client of a server on 127.0.0.1:port: sends request, ends its sending
+// side, and reads until the server closes, idleMs pass without a byte once
+// the answer began, or totalMs pass in all (servers keep a connection open
+// for a while after their answer). What came back; empty when no
+// connection was made.
+std::string TalkTo(unsigned short port, const std::string& request, int idleMs, int totalMs);
+
+}  // namespace vigilfuzz
