@@ -247,17 +247,27 @@ unsigned short FreeLoopbackPort() {
   return ntohs(sa.sin_port);
 }
 
-std::string TalkTo(unsigned short port, const std::string& request, int idleMs, int totalMs) {
+namespace {
+
+int ConnectLoopback(unsigned short port) {
   const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (s < 0) return std::string();
+  if (s < 0) return -1;
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
   sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   sa.sin_port = htons(port);
   if (connect(s, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0) {
     close(s);
-    return std::string();
+    return -1;
   }
+  return s;
+}
+
+}  // namespace
+
+std::string TalkTo(unsigned short port, const std::string& request, int idleMs, int totalMs) {
+  const int s = ConnectLoopback(port);
+  if (s < 0) return std::string();
   // A server that stops reading must not hold the sender.
   timeval wait{static_cast<time_t>(totalMs / 1000), static_cast<suseconds_t>(totalMs % 1000) * 1000};
   setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof(wait));
@@ -269,13 +279,20 @@ std::string TalkTo(unsigned short port, const std::string& request, int idleMs, 
   }
   shutdown(s, SHUT_WR);
   std::string reply;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(totalMs);
+  auto last = std::chrono::steady_clock::now();
+  const auto end = last + std::chrono::milliseconds(totalMs);
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= end || (!reply.empty() && now - last >= std::chrono::milliseconds(idleMs))) break;
     pollfd p{s, POLLIN, 0};
-    const long long wait = reply.empty() ? left.count() : std::min<long long>(idleMs, left.count());
-    if (poll(&p, 1, static_cast<int>(wait)) <= 0) break;
+    const int ready = poll(&p, 1, 20);
+    if (ready < 0) break;
+    if (ready == 0) {
+      const int nudge = ConnectLoopback(port);
+      if (nudge >= 0) close(nudge);
+      continue;
+    }
+    last = std::chrono::steady_clock::now();
     char buf[4096];
     ssize_t n = recv(s, buf, sizeof(buf), 0);
     if (n <= 0) break;

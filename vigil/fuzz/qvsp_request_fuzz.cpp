@@ -48,6 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 20000) return 0;
   static const unsigned short port = StartServer();
   vigilfuzz::CAssertLogBudget budget(size, 4);
-  vigilfuzz::TalkTo(port, std::string(reinterpret_cast<const char*>(data), size), 10, 3000);
+  vigilfuzz::TalkTo(port, std::string(reinterpret_cast<const char*>(data), size), 100, 3000);
   return 0;
 }

@@ -44,10 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vigilfuzz::WriteWholeFile(path, in.Chunk());
   const std::string holidays = in.Rest();
 
+  // Input boxes that slice lines may name (every load reads this file).
+  static bool boxes = vigilfuzz::WriteWholeFile(
+      vigilfuzz::SandboxRoot() + "/etc/nvr/iobox.ini",
+      "[INFORMATION]\nIOBOXCount=2\n[IOBOX01]\nDeviceType=c26\nDeviceID=12\n[IOBOX02]\nDeviceType=c28\nDeviceID=7\n");
+  (void)boxes;
+
   ScheduleIniFile file(path.c_str());
   for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
-    ScheduleBasket basket(ch);
-    basket.Create(path.c_str());
     ScheduleData data;
     file.getSchedule(ch, data);
     DaySchedule day;
@@ -55,6 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       day.Load(data.daySched);
       CheckRoundTrip(day);
     }
+  }
+  // Each day schedule's load reads the device files: two whole baskets
+  // keep the target fast.
+  for (int ch = 0; ch < 2; ++ch) {
+    ScheduleBasket basket(ch);
+    basket.Create(path.c_str());
     for (int mode = 0; mode < 2; ++mode) {
       basket.SetMode(static_cast<SchedMode>(mode));
       for (int hour : {0, 7, 12, 23}) {
