@@ -5,6 +5,7 @@
 // session. The client is the input, on loopback.
 //
 // Input: every byte the client sends on one connection.
+#include <cstdlib>
 #include <string>
 
 #include "FuzzAccounts.h"
@@ -29,6 +30,11 @@ unsigned short StartServer() {
   server->Reporter().SetPeriodMs(100);
   if (!server->StartService()) abort();
   g_pQvenServer = server;
+  // Its threads end before the process's globals go.
+  atexit([] {
+    delete g_pQvenServer;
+    g_pQvenServer = nullptr;
+  });
   return port;
 }
 

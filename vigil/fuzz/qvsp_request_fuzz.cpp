@@ -6,6 +6,7 @@
 // runs it, with no camera; the viewer is the input, on loopback.
 //
 // Input: every byte the viewer sends on one connection.
+#include <cstdlib>
 #include <string>
 
 #include "FuzzAccounts.h"
@@ -39,6 +40,11 @@ unsigned short StartServer() {
   server->SetTextSessionTimings(text);
   g_pQvspServer = server;
   if (!server->Start()) abort();
+  // Its threads end before the process's globals go.
+  atexit([] {
+    delete g_pQvspServer;
+    g_pQvspServer = nullptr;
+  });
   return port;
 }
 
