@@ -1,0 +1,214 @@
+#include "recorder/RecorderRig.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "core/UserAccount.h"
+#include "record/RecordStoreCheck.h"
+#include "servers/RTPSender.h"
+#include "support/camkit/FakeCamera.h"
+
+namespace rectest {
+
+using camkittest::HttpAnswer;
+
+bool MakeClip(const std::string& dir, int seconds, int fps, Clip& clip) {
+  clip.mp4 = dir + "/clip.mp4";
+  clip.fps = fps;
+  const std::string annexB = dir + "/clip.h264";
+  const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x120:rate=" + std::to_string(fps) +
+                           " -t " + std::to_string(seconds) +
+                           " -c:v libx264 -profile:v baseline -pix_fmt yuv420p -g " + std::to_string(fps) +
+                           " -x264-params slices=1:threads=1 '" + clip.mp4 + "' && ffmpeg -nostdin -v error -y -i '" +
+                           clip.mp4 + "' -c copy -bsf:v h264_mp4toannexb -f h264 '" + annexB + "'";
+  if (vigiltest::RunCommand(make) != 0) return false;
+  clip.frames = PictureUnits(vigiltest::ReadFile(annexB));
+  return static_cast<int>(clip.frames.size()) == seconds * fps;
+}
+
+std::vector<std::string> PictureUnits(const std::string& b) {
+  std::vector<std::string> out;
+  size_t at = b.find(std::string("\0\0\1", 3));
+  while (at != std::string::npos) {
+    const size_t start = at + 3;
+    size_t next = b.find(std::string("\0\0\1", 3), start);
+    size_t end = next == std::string::npos ? b.size() : next;
+    while (end > start && b[end - 1] == '\0') --end;
+    if (end > start) {
+      const int type = b[start] & 0x1F;
+      if (type >= 1 && type <= 5) out.push_back(b.substr(start, end - start));
+    }
+    at = next;
+  }
+  return out;
+}
+
+std::vector<std::string> RecordedFile::Pictures() const {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < packets.size(); ++i) {
+    if (!IsVideoPacketType(scan.packets[i].type)) continue;
+    const std::string payload = packets[i].substr(scan.packets[i].headerSize);
+    for (std::string& u : PictureUnits(payload)) out.push_back(std::move(u));
+  }
+  return out;
+}
+
+std::vector<RecordedFile> ChannelFiles(const std::string& store, int channel, bool withUnindexed) {
+  std::vector<RecordedFile> out;
+  for (const std::string& rel : ListChannelRecordFiles(store.c_str(), channel, withUnindexed)) {
+    RecordedFile f;
+    f.path = store + "/" + rel;
+    const std::string day = rel.substr(0, rel.find('/'));
+    std::vector<RcdEntry> entries;
+    ReadDayIndex((store + "/" + day + "/" + ChannelFolderName(channel).c_str() + ".rcd").c_str(), entries);
+    for (const RcdEntry& e : entries) {
+      if (day + "/" + e.RelativePath() == rel) {
+        f.indexed = true;
+        f.entry = e;
+      }
+    }
+    if (!ScanRecordFile(f.path.c_str(), f.scan)) continue;
+    const std::string bytes = vigiltest::ReadFile(f.path);
+    for (const RecordPacketInfo& p : f.scan.packets) f.packets.push_back(bytes.substr(p.pos, p.headerSize + p.size));
+    out.push_back(std::move(f));
+  }
+  return out;
+}
+
+std::vector<std::string> CheckStore(const std::string& store, bool orphans) {
+  RecordCheckOptions options;
+  options.orphans = orphans;
+  std::vector<std::string> findings;
+  CheckRecordStore(store.c_str(), options, findings);
+  return findings;
+}
+
+long long EpochMs(const RecordTime& t) {
+  return vigiltest::LocalTimeOf(t.year, t.month, t.day, t.hour, t.minute, t.second) * 1000LL + t.ms;
+}
+
+CamStatusReply Status(coretest::CDaemonProcess& daemon) {
+  CamStatusReply reply;
+  memset(&reply, 0, sizeof(reply));
+  std::string bytes;
+  if (daemon.Send(CAMMSG_TYPE_ALL_CHANNELS, "STATUS") == 0 && daemon.Reply(bytes)) {
+    memcpy(&reply, bytes.data(), std::min(bytes.size(), sizeof(reply)));
+  }
+  return reply;
+}
+
+void WriteUsers(const vigiltest::CTestRoot& root) {
+  vigiltest::WriteFile(root.Path("/etc/nvr/access"), "viewer;1,2,3,4,5,6,7,8,9;1,2,3,4,5,6,7,8,9;0;0\n");
+  std::string hash;
+  vigiltest::RunCommand("openssl passwd -6 -salt vigilsalt secret", &hash);
+  while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r')) hash.pop_back();
+  vigiltest::WriteFile(root.Path("/etc/shadow"), "viewer:" + hash + ":19000:0:99999:7:::\n");
+}
+
+namespace {
+
+unsigned long Login(int port, const char* scheme, const char* version, const char* versionHeader) {
+  std::string scrambled = "secret";
+  CUserAccount::Crypt(&scrambled[0], static_cast<DWORD>(scrambled.size()), nullptr, 0);
+  const std::string headers = std::string("Username: viewer\r\nPassword-Length: 6\r\n") + versionHeader;
+  vigiltest::QvspReply r = vigiltest::QvspRequest(
+      port, vigiltest::QvspRequestText("USERLOGIN", scheme, version, 1, headers) + scrambled);
+  return r.code == 200 ? static_cast<unsigned long>(r.Number("User-Session-No")) : 0;
+}
+
+}  // namespace
+
+unsigned long LiveLogin(int port) { return Login(port, "qvsp://127.0.0.1/", "QVSP/1.0", "HasTextSession: 0\r\n"); }
+unsigned long PlaybackLogin(int port) {
+  return Login(port, "qvpp://127.0.0.1/", "QVPP/1.0", "QVPP-Client-Version: 2.0\r\n");
+}
+
+CLiveViewer::CLiveViewer(int port, unsigned long session, int camera) {
+  m_stream = vigiltest::OpenQvspStream(port, "QVSP/1.0", std::to_string(camera), session);
+  m_opened = m_stream.media && m_stream.play.code == 200;
+  if (!m_opened) return;
+  m_reader = std::thread([this] {
+    vigiltest::CQvspClient& c = *m_stream.media;
+    c.Answer(QVSP_ANSWER_STOP);  // reads on without answering each packet
+    vigiltest::QvspMediaPacket p;
+    while (!m_stop) {
+      if (!c.ReadMedia(false, p, 200)) continue;
+      std::string bytes(p.bytes.begin(), p.bytes.end());
+      if (bytes.size() >= 2) bytes[1] = 0;  // the status tag travels in the header's tag byte
+      std::lock_guard<std::mutex> g(m_mutex);
+      m_packets.push_back(std::move(bytes));
+    }
+  });
+}
+
+void CLiveViewer::Stop() {
+  m_stop = true;
+  if (m_reader.joinable()) m_reader.join();
+  if (m_stream.media) m_stream.media->Close();
+}
+
+std::vector<std::string> CLiveViewer::Packets() {
+  std::lock_guard<std::mutex> g(m_mutex);
+  return m_packets;
+}
+
+CRecorderRig::CRecorderRig(int clipSeconds) {
+  if (!rtspgst::Available() || !vigiltest::HaveTool("ffmpeg")) return;
+  m_ready = MakeClip(root.Dir(), clipSeconds, 10, m_clip);
+}
+
+CRecorderRig::~CRecorderRig() {
+  // The daemon goes before its cameras: a camera going first would be a drop.
+  daemon.WaitExit(0);
+  m_cameras.clear();
+  m_servers.clear();
+}
+
+int CRecorderRig::AddServer(int port) {
+  m_servers.emplace_back(new rtspgst::GstServer("basic", 60, "/file", vivotest::kUser, "secret",
+                                                {"--file", m_clip.mp4}, port));
+  m_serverPorts.push_back(m_servers.back()->Port());
+  m_servers.back()->WaitReady();
+  return static_cast<int>(m_servers.size()) - 1;
+}
+
+void CRecorderRig::StopServer(int i) { m_servers[i]->Stop(); }
+
+bool CRecorderRig::RestartServer(int i) {
+  m_servers[i].reset();
+  m_servers[i].reset(new rtspgst::GstServer("basic", 60, "/file", vivotest::kUser, "secret", {"--file", m_clip.mp4},
+                                            m_serverPorts[i]));
+  return m_servers[i]->WaitReady();
+}
+
+vivotest::CVivoFakeCamera& CRecorderRig::AddCamera(int channel, Transport transport, int server, int rtspPort) {
+  Camera c{channel, transport, std::unique_ptr<vivotest::CVivoFakeCamera>(new vivotest::CVivoFakeCamera("", false))};
+  const int port = server >= 0 ? m_serverPorts[server] : rtspPort;
+  c.fake->Answer("/cgi-bin/sysinfo.cgi", HttpAnswer(200, "OK", "Model=IP8161-VVTK-0100a\r\nRTSPPort=" +
+                                                                   std::to_string(port) + "\r\n"));
+  c.fake->Set("videoin_c0_s0_codectype", "h264");
+  c.fake->Set("network_rtsp_s0_accessname", "file");
+  c.fake->Set("network_rtsp_s1_accessname", "file");
+  m_cameras.push_back(std::move(c));
+  return *m_cameras.back().fake;
+}
+
+void CRecorderRig::WriteConfig() {
+  std::string ini, mode = "[RecordingMode]\nMode=Always\n";
+  for (const Camera& c : m_cameras) {
+    char section[16];
+    snprintf(section, sizeof(section), "[Camera%02d]\n", c.channel);
+    ini += std::string(section) + "CameraName=Cam" + std::to_string(c.channel) +
+           "\nHostIP=127.0.0.1\nPort=" + std::to_string(c.fake->Port()) + "\nUserName=" + vivotest::kUser +
+           "\nPassword=secret\nBrand=4\nManufacturer=4\nModelName=IP8161\nProtocol=" +
+           std::to_string(c.transport == Transport::kTcp ? LITE_PROTOCOL_TCP : LITE_PROTOCOL_UDP) + "\n";
+    mode += "Camera" + std::to_string(c.channel) + "=1\n";
+  }
+  vigiltest::WriteFile(root.Path("/etc/nvr/camera.ini"), ini);
+  vigiltest::WriteFile(root.Path("/etc/nvr/recordingmode.ini"), mode);
+  WriteUsers(root);
+}
+
+}  // namespace rectest
