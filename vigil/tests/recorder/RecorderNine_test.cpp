@@ -19,66 +19,6 @@
 namespace rectest {
 namespace {
 
-using Clock = std::chrono::system_clock;
-
-long long NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
-}
-
-// The channel's packets, files in order.
-std::vector<std::string> AllPackets(const std::vector<RecordedFile>& files) {
-  std::vector<std::string> out;
-  for (const RecordedFile& f : files) out.insert(out.end(), f.packets.begin(), f.packets.end());
-  return out;
-}
-
-// Checks one channel of a finished run: every file indexed; its pictures
-// are the clip's from the first frame on, exactly once, in order; and its
-// files cover the run from the first file on, with no gaps.
-void CheckChannel(const std::vector<RecordedFile>& files, const Clip& clip, long long startMs, long long stopMs) {
-  ASSERT_FALSE(files.empty());
-  std::vector<std::string> pictures;
-  for (const RecordedFile& f : files) {
-    EXPECT_TRUE(f.indexed) << f.path;
-    const std::vector<std::string> p = f.Pictures();
-    pictures.insert(pictures.end(), p.begin(), p.end());
-  }
-  ASSERT_LE(pictures.size(), clip.frames.size());
-  size_t same = 0;
-  while (same < pictures.size() && pictures[same] == clip.frames[same]) ++same;
-  EXPECT_EQ(pictures.size(), same) << "the recorded pictures part from the clip's at " << same;
-
-  const long long first = EpochMs(files.front().entry.start), last = EpochMs(files.back().entry.end);
-  // Connecting (under the sanitizers on a busy machine) is the only part of
-  // the run the channel may miss; stopping cuts at most the frames in flight.
-  EXPECT_LT(first - startMs, 15000);
-  EXPECT_GT(last, stopMs - 2000);
-  for (size_t i = 1; i < files.size(); ++i) {
-    EXPECT_LE(EpochMs(files[i].entry.start) - EpochMs(files[i - 1].entry.end), 1000) << files[i].path;
-  }
-  // The frames recorded are the frames of the recorded time.
-  const double expected = (last - first) / 1000.0 * clip.fps;
-  EXPECT_NEAR(expected, static_cast<double>(pictures.size()), clip.fps * 1.5);
-}
-
-// Checks a live viewer's packets against the channel's recorded packets:
-// from the viewer's first packet on they are the recorded ones, byte for
-// byte (but the status tag), none missing, until the viewer stopped.
-void CheckViewer(const std::vector<std::string>& live, const std::vector<std::string>& recorded) {
-  ASSERT_GT(live.size(), 50u);
-  std::vector<std::string> rec = recorded;
-  for (std::string& p : rec) p[1] = 0;
-  size_t at = std::find(rec.begin(), rec.end(), live.front()) - rec.begin();
-  ASSERT_LT(at, rec.size()) << "the viewer's first packet is not recorded";
-  WORD type = 0;
-  memcpy(&type, &live.front()[2], 2);
-  EXPECT_TRUE(IsIFramePacketType(type));
-  size_t i = 0;
-  while (i < live.size() && at + i < rec.size() && live[i] == rec[at + i]) ++i;
-  // The viewer may see a few frames the store had not yet flushed at the stop.
-  EXPECT_GE(i + 3, live.size()) << "live and recorded part at packet " << i << " of " << live.size();
-}
-
 TEST(RecorderNineTest, RecordsWatchesAndPlaysBackNineCameras) {
   CRecorderRig rig;
   if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
@@ -114,15 +54,15 @@ TEST(RecorderNineTest, RecordsWatchesAndPlaysBackNineCameras) {
   for (int ch = 0; ch < 9; ++ch) {
     SCOPED_TRACE("channel " + std::to_string(ch));
     files[ch] = ChannelFiles(rig.Store(), ch);
-    CheckChannel(files[ch], rig.TheClip(), startMs, stopMs);
+    ExpectWholeRun(files[ch], rig.TheClip(), startMs, stopMs);
   }
   {
     SCOPED_TRACE("viewer of channel 0");
-    CheckViewer(udpViewer.Packets(), AllPackets(files[0]));
+    ExpectLiveAsRecorded(udpViewer.Packets(), AllPackets(files[0]));
   }
   {
     SCOPED_TRACE("viewer of channel 6");
-    CheckViewer(tcpViewer.Packets(), AllPackets(files[6]));
+    ExpectLiveAsRecorded(tcpViewer.Packets(), AllPackets(files[6]));
   }
 
   // The next start repairs nothing: every file and index stays as it was.
@@ -136,6 +76,7 @@ TEST(RecorderNineTest, RecordsWatchesAndPlaysBackNineCameras) {
   snprintf(day, sizeof(day), "%04d%02d%02d", firstEntry.start.year, firstEntry.start.month, firstEntry.start.day);
   const std::string rcd = rig.Store() + "/" + day + "/C00000.rcd";
   const std::string lines = vigiltest::ReadFile(rcd);
+  rig.daemon.SetOutputAside();
   ASSERT_TRUE(rig.daemon.StartUntil("trace: record store: consistency\n")) << rig.daemon.Output();
   for (const auto& f : before) EXPECT_TRUE(f.second == vigiltest::ReadFile(f.first)) << f.first;
   EXPECT_EQ(lines, vigiltest::ReadFile(rcd));

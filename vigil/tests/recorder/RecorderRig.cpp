@@ -1,6 +1,9 @@
 #include "recorder/RecorderRig.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -18,17 +21,33 @@ bool MakeClip(const std::string& dir, int seconds, int fps, Clip& clip) {
   clip.mp4 = dir + "/clip.mp4";
   clip.fps = fps;
   const std::string annexB = dir + "/clip.h264";
+  // Noise keeps the pictures from compressing to nothing: about 70 kB/s,
+  // so the store's write buffer reaches the disk every second or so.
   const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x120:rate=" + std::to_string(fps) +
-                           " -t " + std::to_string(seconds) +
-                           " -c:v libx264 -profile:v baseline -pix_fmt yuv420p -g " + std::to_string(fps) +
+                           ",noise=alls=20:allf=t -t " + std::to_string(seconds) +
+                           " -c:v libx264 -profile:v baseline -pix_fmt yuv420p -qp 18 -g " + std::to_string(fps) +
                            " -x264-params slices=1:threads=1 '" + clip.mp4 + "' && ffmpeg -nostdin -v error -y -i '" +
                            clip.mp4 + "' -c copy -bsf:v h264_mp4toannexb -f h264 '" + annexB + "'";
   if (vigiltest::RunCommand(make) != 0) return false;
-  clip.frames = PictureUnits(vigiltest::ReadFile(annexB));
+  const std::string stream = vigiltest::ReadFile(annexB);
+  clip.frames = PictureUnits(stream);
+  for (const std::string& u : NalUnits(stream)) {
+    if ((u[0] & 0x1F) == 7 && clip.sps.empty()) clip.sps = u;
+    if ((u[0] & 0x1F) == 8 && clip.pps.empty()) clip.pps = u;
+  }
   return static_cast<int>(clip.frames.size()) == seconds * fps;
 }
 
-std::vector<std::string> PictureUnits(const std::string& b) {
+std::vector<std::string> PictureUnits(const std::string& annexB) {
+  std::vector<std::string> out;
+  for (std::string& u : NalUnits(annexB)) {
+    const int type = u[0] & 0x1F;
+    if (type >= 1 && type <= 5) out.push_back(std::move(u));
+  }
+  return out;
+}
+
+std::vector<std::string> NalUnits(const std::string& b) {
   std::vector<std::string> out;
   size_t at = b.find(std::string("\0\0\1", 3));
   while (at != std::string::npos) {
@@ -36,10 +55,7 @@ std::vector<std::string> PictureUnits(const std::string& b) {
     size_t next = b.find(std::string("\0\0\1", 3), start);
     size_t end = next == std::string::npos ? b.size() : next;
     while (end > start && b[end - 1] == '\0') --end;
-    if (end > start) {
-      const int type = b[start] & 0x1F;
-      if (type >= 1 && type <= 5) out.push_back(b.substr(start, end - start));
-    }
+    if (end > start) out.push_back(b.substr(start, end - start));
     at = next;
   }
   return out;
@@ -87,6 +103,65 @@ std::vector<std::string> CheckStore(const std::string& store, bool orphans) {
 
 long long EpochMs(const RecordTime& t) {
   return vigiltest::LocalTimeOf(t.year, t.month, t.day, t.hour, t.minute, t.second) * 1000LL + t.ms;
+}
+
+// The channel's packets, files in order.
+std::vector<std::string> AllPackets(const std::vector<RecordedFile>& files) {
+  std::vector<std::string> out;
+  for (const RecordedFile& f : files) out.insert(out.end(), f.packets.begin(), f.packets.end());
+  return out;
+}
+
+// Checks one channel of a finished run: every file indexed; its pictures
+// are the clip's from the first frame on, exactly once, in order; and its
+// files cover the run from the first file on, with no gaps.
+void ExpectWholeRun(const std::vector<RecordedFile>& files, const Clip& clip, long long startMs, long long stopMs) {
+  ASSERT_FALSE(files.empty());
+  std::vector<std::string> pictures;
+  for (const RecordedFile& f : files) {
+    EXPECT_TRUE(f.indexed) << f.path;
+    const std::vector<std::string> p = f.Pictures();
+    pictures.insert(pictures.end(), p.begin(), p.end());
+  }
+  ASSERT_LE(pictures.size(), clip.frames.size());
+  size_t same = 0;
+  while (same < pictures.size() && pictures[same] == clip.frames[same]) ++same;
+  EXPECT_EQ(pictures.size(), same) << "the recorded pictures part from the clip's at " << same;
+
+  const long long first = EpochMs(files.front().entry.start), last = EpochMs(files.back().entry.end);
+  // Connecting (under the sanitizers on a busy machine) is the only part of
+  // the run the channel may miss; stopping cuts at most the frames in flight.
+  EXPECT_LT(first - startMs, 15000);
+  EXPECT_GT(last, stopMs - 2000);
+  for (size_t i = 1; i < files.size(); ++i) {
+    EXPECT_LE(EpochMs(files[i].entry.start) - EpochMs(files[i - 1].entry.end), 1000) << files[i].path;
+  }
+  // The frames recorded are the frames of the recorded time.
+  const double expected = (last - first) / 1000.0 * clip.fps;
+  EXPECT_NEAR(expected, static_cast<double>(pictures.size()), clip.fps * 1.5);
+}
+
+// Checks a live viewer's packets against the channel's recorded packets:
+// from the viewer's first packet on they are the recorded ones, byte for
+// byte (but the status tag), none missing, until the viewer stopped.
+void ExpectLiveAsRecorded(const std::vector<std::string>& live, const std::vector<std::string>& recorded) {
+  ASSERT_GT(live.size(), 50u);
+  std::vector<std::string> rec = recorded;
+  for (std::string& p : rec) p[1] = 0;
+  size_t at = std::find(rec.begin(), rec.end(), live.front()) - rec.begin();
+  ASSERT_LT(at, rec.size()) << "the viewer's first packet is not recorded";
+  WORD type = 0;
+  memcpy(&type, &live.front()[2], 2);
+  EXPECT_TRUE(IsIFramePacketType(type));
+  size_t i = 0;
+  while (i < live.size() && at + i < rec.size() && live[i] == rec[at + i]) ++i;
+  // The viewer may see a few frames the store had not yet flushed at the stop.
+  EXPECT_GE(i + 3, live.size()) << "live and recorded part at packet " << i << " of " << live.size();
+}
+
+long long NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
 CamStatusReply Status(coretest::CDaemonProcess& daemon) {

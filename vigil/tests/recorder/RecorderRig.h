@@ -36,14 +36,18 @@ struct Clip {
   std::string mp4;
   int fps = 0;
   std::vector<std::string> frames;
+  std::string sps, pps;  // its parameter sets
 };
-// Makes a clip of seconds at fps in dir (160x120, an I-frame each second, no
-// B-frames, one slice a picture) with ffmpeg; false when that fails.
+// Makes a clip of seconds at fps in dir (160x120 with noise, an I-frame each
+// second, no B-frames, one slice a picture) with ffmpeg; false when that
+// fails.
 bool MakeClip(const std::string& dir, int seconds, int fps, Clip& clip);
 
 // The picture NAL units (types 1-5) of an Annex B buffer, start codes and
 // trailing zero bytes removed.
 std::vector<std::string> PictureUnits(const std::string& annexB);
+// Every NAL unit of an Annex B buffer, the same way.
+std::vector<std::string> NalUnits(const std::string& annexB);
 
 // One record file read back.
 struct RecordedFile {
@@ -62,6 +66,20 @@ std::vector<RecordedFile> ChannelFiles(const std::string& store, int channel, bo
 std::vector<std::string> CheckStore(const std::string& store, bool orphans);
 // Milliseconds of a record time since the epoch (local time).
 long long EpochMs(const RecordTime& t);
+
+// The channel's packets, files in order.
+std::vector<std::string> AllPackets(const std::vector<RecordedFile>& files);
+// Test assertions on one channel of a finished run (wall-clock ms of the
+// daemon's start and stop): every file indexed; its pictures are the clip's
+// from the first frame on, exactly once, in order; its files cover the run
+// from the first one on, with no gaps, and the connect took under 15 s.
+void ExpectWholeRun(const std::vector<RecordedFile>& files, const Clip& clip, long long startMs, long long stopMs);
+// Test assertions on a live viewer's packets against the channel's recorded
+// packets: from the viewer's first packet, an I-frame, on they are the
+// recorded ones, byte for byte but the status tag, none missing.
+void ExpectLiveAsRecorded(const std::vector<std::string>& live, const std::vector<std::string>& recorded);
+// Wall-clock milliseconds since the epoch.
+long long NowMs();
 
 // A STATUS reply for all channels.
 CamStatusReply Status(coretest::CDaemonProcess& daemon);
@@ -99,8 +117,9 @@ enum class Transport { kUdp, kTcp };
 
 class CRecorderRig {
  public:
-  // Makes the clip (seconds long) in the sandbox.
-  explicit CRecorderRig(int clipSeconds = 120);
+  // Makes the clip (seconds long: longer than any session of the test) in
+  // the sandbox.
+  explicit CRecorderRig(int clipSeconds = 60);
   ~CRecorderRig();
 
   bool Ready() const { return m_ready; }
