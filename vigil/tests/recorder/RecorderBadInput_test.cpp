@@ -32,13 +32,7 @@ TEST(RecorderBadInputTest, GoodChannelsRecordBesideSilentGarbageAndFloodingCamer
   // Supervision's time-outs a quarter as long, so the silent camera's
   // connect is given up within the run.
   ASSERT_TRUE(rig.daemon.StartServing({"VIGIL_TEST_SUPERVISION_DIVISOR=4"})) << rig.daemon.Output();
-  bool good = false;
-  for (int i = 0; i < 300 && !good; ++i) {
-    const CamStatusReply s = Status(rig.daemon);
-    good = (s.status[0] & 3) == qvCamConnected && (s.status[1] & 3) == qvCamConnected;
-    if (!good) coretest::SleepFor(100);
-  }
-  ASSERT_TRUE(good) << rig.daemon.Output();
+  ASSERT_TRUE(WaitConnected(rig.daemon, {0, 1})) << rig.daemon.Output();
   const unsigned long session = LiveLogin(rig.daemon.livePort);
   ASSERT_NE(0u, session);
   CLiveViewer viewer(rig.daemon.livePort, session, 0);

@@ -41,14 +41,6 @@ void ExpectClipFrames(const std::vector<RecordedFile>& files, const Clip& clip, 
   EXPECT_EQ(sessions, starts);
 }
 
-bool Connected(coretest::CDaemonProcess& daemon, const std::vector<int>& channels) {
-  const CamStatusReply s = Status(daemon);
-  for (int ch : channels) {
-    if ((s.status[ch] & 3) != qvCamConnected) return false;
-  }
-  return true;
-}
-
 TEST(RecorderDropTest, CamerasDropComeBackOrStayLostThenTheDaemonIsKilled) {
   CRecorderRig rig(90);
   if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
@@ -63,9 +55,7 @@ TEST(RecorderDropTest, CamerasDropComeBackOrStayLostThenTheDaemonIsKilled) {
   // retried 7.5 s later.
   const std::vector<std::string> quick = {"VIGIL_TEST_SUPERVISION_DIVISOR=4"};
   ASSERT_TRUE(rig.daemon.StartServing(quick)) << rig.daemon.Output();
-  bool all = false;
-  for (int i = 0; i < 300 && !(all = Connected(rig.daemon, {0, 1, 2, 3, 4})); ++i) coretest::SleepFor(100);
-  ASSERT_TRUE(all) << rig.daemon.Output();
+  ASSERT_TRUE(WaitConnected(rig.daemon, {0, 1, 2, 3, 4})) << rig.daemon.Output();
   coretest::SleepFor(2000);
 
   // The drop: each dropped channel's open file gets its tail and index line.
@@ -86,9 +76,7 @@ TEST(RecorderDropTest, CamerasDropComeBackOrStayLostThenTheDaemonIsKilled) {
   ASSERT_TRUE(rig.RestartServer(tcpBack));
 
   // Supervision reconnects the two that came back; a new file each.
-  bool back = false;
-  for (int i = 0; i < 600 && !(back = Connected(rig.daemon, {0, 1})); ++i) coretest::SleepFor(100);
-  EXPECT_TRUE(back);
+  EXPECT_TRUE(WaitConnected(rig.daemon, {0, 1}, 60000));
   const long long backMs = NowMs();
   // Lost after 5 s, retried 7.5 s later; a retry that has not connected
   // in 5 s waits for the next (connecting under the sanitizers on a busy

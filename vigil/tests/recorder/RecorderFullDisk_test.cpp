@@ -66,14 +66,7 @@ TEST(RecorderFullDiskTest, FullVolumeMidRunKeepsTheDaemonServing) {
   ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
   // The volume as the daemon sees it.
   const std::string volume = "/proc/" + std::to_string(rig.daemon.Pid()) + "/root" + rig.root.VolumeDir();
-  bool connected = false;
-  for (int i = 0; i < 300 && !connected; ++i) {
-    const CamStatusReply s = Status(rig.daemon);
-    connected = (s.status[0] & 3) == qvCamConnected && (s.status[1] & 3) == qvCamConnected &&
-                (s.status[2] & 3) == qvCamConnected;
-    if (!connected) coretest::SleepFor(100);
-  }
-  ASSERT_TRUE(connected) << rig.daemon.Output();
+  ASSERT_TRUE(WaitConnected(rig.daemon, {0, 1, 2})) << rig.daemon.Output();
   const unsigned long session = LiveLogin(rig.daemon.livePort);
   ASSERT_NE(0u, session);
   CLiveViewer viewer(rig.daemon.livePort, session, 0);

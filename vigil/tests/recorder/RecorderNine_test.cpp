@@ -28,14 +28,7 @@ TEST(RecorderNineTest, RecordsWatchesAndPlaysBackNineCameras) {
 
   const long long startMs = NowMs();
   ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
-  bool all = false;
-  for (int i = 0; i < 300 && !all; ++i) {
-    const CamStatusReply s = Status(rig.daemon);
-    all = true;
-    for (int ch = 0; ch < 9; ++ch) all = all && (s.status[ch] & 3) == qvCamConnected;
-    if (!all) coretest::SleepFor(100);
-  }
-  ASSERT_TRUE(all) << rig.daemon.Output();
+  ASSERT_TRUE(WaitConnected(rig.daemon, {0, 1, 2, 3, 4, 5, 6, 7, 8})) << rig.daemon.Output();
 
   const unsigned long session = LiveLogin(rig.daemon.livePort);
   ASSERT_NE(0u, session);

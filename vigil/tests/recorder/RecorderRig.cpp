@@ -174,6 +174,17 @@ CamStatusReply Status(coretest::CDaemonProcess& daemon) {
   return reply;
 }
 
+bool WaitConnected(coretest::CDaemonProcess& daemon, const std::vector<int>& channels, int ms) {
+  for (int waited = 0;; waited += 100) {
+    const CamStatusReply s = Status(daemon);
+    bool all = true;
+    for (int ch : channels) all = all && (s.status[ch] & 3) == qvCamConnected;
+    if (all) return true;
+    if (waited >= ms) return false;
+    coretest::SleepFor(100);
+  }
+}
+
 void WriteUsers(const vigiltest::CTestRoot& root) {
   vigiltest::WriteFile(root.Path("/etc/nvr/access"), "viewer;1,2,3,4,5,6,7,8,9;1,2,3,4,5,6,7,8,9;0;0\n");
   std::string hash;

@@ -84,6 +84,10 @@ long long NowMs();
 // A STATUS reply for all channels.
 CamStatusReply Status(coretest::CDaemonProcess& daemon);
 
+// Polls STATUS until every listed channel (0-based) is connected; false
+// after ms.
+bool WaitConnected(coretest::CDaemonProcess& daemon, const std::vector<int>& channels, int ms = 30000);
+
 // The fixture users of the daemon: "viewer" sees and plays back every
 // camera; password "secret".
 void WriteUsers(const vigiltest::CTestRoot& root);
