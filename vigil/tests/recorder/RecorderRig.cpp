@@ -23,11 +23,12 @@ bool MakeClip(const std::string& dir, int seconds, int fps, Clip& clip) {
   const std::string annexB = dir + "/clip.h264";
   // Noise keeps the pictures from compressing to nothing: about 70 kB/s,
   // so the store's write buffer reaches the disk every second or so.
-  const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x120:rate=" + std::to_string(fps) +
-                           ",noise=alls=20:allf=t -t " + std::to_string(seconds) +
-                           " -c:v libx264 -profile:v baseline -pix_fmt yuv420p -qp 18 -g " + std::to_string(fps) +
-                           " -x264-params slices=1:threads=1 '" + clip.mp4 + "' && ffmpeg -nostdin -v error -y -i '" +
-                           clip.mp4 + "' -c copy -bsf:v h264_mp4toannexb -f h264 '" + annexB + "'";
+  const std::string rate = std::to_string(fps);
+  const std::string make =
+      "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x120:rate=" + rate + ",noise=alls=20:allf=t -t " +
+      std::to_string(seconds) + " -c:v libx264 -preset ultrafast -profile:v baseline -pix_fmt yuv420p -qp 18 -g " +
+      rate + " -x264-params slices=1:threads=1 '" + clip.mp4 + "' && ffmpeg -nostdin -v error -y -i '" + clip.mp4 +
+      "' -c copy -bsf:v h264_mp4toannexb -f h264 '" + annexB + "'";
   if (vigiltest::RunCommand(make) != 0) return false;
   const std::string stream = vigiltest::ReadFile(annexB);
   clip.frames = PictureUnits(stream);
