@@ -55,6 +55,7 @@ bool StartBeforeMidnight(int leadS, MidnightRun& run) {
   run.before = DayName(midnight - 1);
   run.after = DayName(midnight + 1);
   run.daemon.reset();
+  run.root.reset();  // one test root at a time: each sets the process's root
   run.root = std::make_unique<CTestRoot>();
   run.daemon = std::make_unique<CDaemonProcess>(*run.root);
   EXPECT_TRUE(run.daemon->StartServing({"VIGIL_TEST_CLOCK_OFFSET_S=" + std::to_string(offset)})) << run.daemon->Output();
