@@ -69,6 +69,7 @@ struct CamModelRows {
 
   // The row at index; null outside the table.
   const Row* At(int index) const { return index >= 0 && index < count ? &rows[index] : nullptr; }
+  // Its name (null) and brand (LITE_BRAND_NONE outside the table).
   const char* NameAt(int index) const { return At(index) ? At(index)->Name : nullptr; }
   LITE_BRAND BrandAt(int index) const { return At(index) ? At(index)->Brand : LITE_BRAND_NONE; }
 
@@ -93,8 +94,14 @@ struct CamModelRows {
   // Registry answers from the row found by prefix: the camera count (-1
   // unknown), motion support (FALSE unknown; rows with SupportMotionDetect)
   // and the input and output counts (FALSE, both untouched, unknown).
-  int CamNum(const char* name) const { return PrefixRow(name) ? PrefixRow(name)->CamNum : -1; }
-  BOOL SupportMD(const char* name) const { return PrefixRow(name) ? PrefixRow(name)->SupportMotionDetect : FALSE; }
+  int CamNum(const char* name) const {
+    const Row* row = PrefixRow(name);
+    return row ? row->CamNum : -1;
+  }
+  BOOL SupportMD(const char* name) const {
+    const Row* row = PrefixRow(name);
+    return row ? row->SupportMotionDetect : FALSE;
+  }
   BOOL IOInfo(const char* name, int& diCount, int& doCount) const {
     const Row* row = PrefixRow(name);
     if (!row) return FALSE;
