@@ -54,3 +54,36 @@ int LastFfmpegFrameCount(const std::string& logFile) {
   for (std::sregex_iterator it(s.begin(), s.end(), re), end; it != end; ++it) frames = std::stoi((*it)[1]);
   return frames;
 }
+
+bool RtspBenchOptions::Take(const std::string& k, const std::string& v) {
+  if (k == "--streams") streams = std::stoi(v);
+  else if (k == "--warmup") warmup = std::stoi(v);
+  else if (k == "--window") window = std::stoi(v);
+  else if (k == "--fps") fps = std::stoi(v);
+  else if (k == "--bitrate") bitrate = v;
+  else if (k == "--size") size = v;
+  else if (k == "--clip") clip = v;
+  else if (k == "--work") work = v;
+  else if (k == "--transports") {
+    transports.clear();
+    std::stringstream list(v);
+    for (std::string t; std::getline(list, t, ',');) transports.push_back(t);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool RtspBenchOptions::PrepareClip() {
+  BenchClipSpec spec;
+  spec.size = size;
+  spec.bitrate = bitrate;
+  spec.fps = fps;
+  spec.seconds = ClipSeconds();
+  if (clip.empty()) clip = spec.PathIn(work);
+  if (!MakeBenchClip(spec, clip)) {
+    std::fprintf(stderr, "cannot make the clip (ffmpeg with libx264 needed)\n");
+    return false;
+  }
+  return true;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct BenchClipSpec {
   std::string size = "1920x1080";
@@ -23,3 +24,23 @@ double ClipBitRate(const std::string& path);
 std::string RunOutput(const std::string& command);
 // The last "frame=" count of an ffmpeg log; -1 when none.
 int LastFfmpegFrameCount(const std::string& logFile);
+
+// The options both RTSP benchmarks take: --streams N --warmup S --window S
+// --fps N --bitrate 8M --size WxH --transports udp,tcp --clip FILE --work DIR.
+struct RtspBenchOptions {
+  int streams = 9;
+  int warmup = 15;
+  int window = 60;
+  int fps = 30;
+  std::vector<std::string> transports{"udp", "tcp"};
+  std::string bitrate = "8M";
+  std::string size = "1920x1080";
+  std::string clip;
+  std::string work = ".";
+  int ClipSeconds() const { return warmup + window + 10; }
+  // Takes one "--name value" pair; false for a name it does not know.
+  bool Take(const std::string& name, const std::string& value);
+  // Makes the clip (named after its make in the work folder unless --clip
+  // named one); false when that failed.
+  bool PrepareClip();
+};

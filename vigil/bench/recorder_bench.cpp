@@ -36,7 +36,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,18 +50,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Options {
-  int streams = 9;
-  int warmup = 30;
-  int window = 60;
-  int fps = 30;
-  std::vector<std::string> transports{"udp", "tcp"};
-  std::string bitrate = "8M";
-  std::string size = "1920x1080";
-  std::string clip;
-  std::string work = ".";
-  int ClipSeconds() const { return warmup + window + 10; }
-};
+typedef RtspBenchOptions Options;
 
 constexpr const char* kCameraUser = "root";
 constexpr const char* kCameraPassword = "bench";
@@ -268,22 +256,10 @@ void PrintSide(const PhaseResult& r, const char* side, const SideResult& s, doub
 
 int main(int argc, char** argv) {
   Options o;
+  o.warmup = 30;
   for (int i = 1; i + 1 < argc; i += 2) {
-    std::string k = argv[i], v = argv[i + 1];
-    if (k == "--streams") o.streams = std::stoi(v);
-    else if (k == "--warmup") o.warmup = std::stoi(v);
-    else if (k == "--window") o.window = std::stoi(v);
-    else if (k == "--fps") o.fps = std::stoi(v);
-    else if (k == "--bitrate") o.bitrate = v;
-    else if (k == "--size") o.size = v;
-    else if (k == "--clip") o.clip = v;
-    else if (k == "--work") o.work = v;
-    else if (k == "--transports") {
-      o.transports.clear();
-      std::stringstream list(v);
-      for (std::string t; std::getline(list, t, ',');) o.transports.push_back(t);
-    } else {
-      std::fprintf(stderr, "unknown option %s\n", k.c_str());
+    if (!o.Take(argv[i], argv[i + 1])) {
+      std::fprintf(stderr, "unknown option %s\n", argv[i]);
       return 2;
     }
   }
@@ -294,16 +270,7 @@ int main(int argc, char** argv) {
   std::error_code ec;
   fs::create_directories(o.work, ec);
   o.work = fs::absolute(o.work).lexically_normal().string();
-  BenchClipSpec spec;
-  spec.size = o.size;
-  spec.bitrate = o.bitrate;
-  spec.fps = o.fps;
-  spec.seconds = o.ClipSeconds();
-  if (o.clip.empty()) o.clip = spec.PathIn(o.work);
-  if (!MakeBenchClip(spec, o.clip)) {
-    std::fprintf(stderr, "cannot make the clip (ffmpeg with libx264 needed)\n");
-    return 1;
-  }
+  if (!o.PrepareClip()) return 1;
   const int expected = ClipVideoFrames(o.clip);
   std::printf("clip: %s, %d frames, %.1f Mbit/s\n", o.clip.c_str(), expected, ClipBitRate(o.clip) / 1e6);
   if (expected <= 0) return 1;

@@ -33,7 +33,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,18 +48,8 @@
 
 namespace {
 
-struct Options {
-  int streams = 9;
-  int warmup = 15;
-  int window = 60;
-  int fps = 30;
+struct Options : RtspBenchOptions {
   bool syscalls = true;
-  std::vector<std::string> transports{"udp", "tcp"};
-  std::string bitrate = "8M";
-  std::string size = "1920x1080";
-  std::string clip;
-  std::string work = ".";
-  int ClipSeconds() const { return warmup + window + 10; }
 };
 
 constexpr size_t kTailBytes = 12;
@@ -328,20 +317,9 @@ int main(int argc, char** argv) {
   Options o;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string k = argv[i], v = argv[i + 1];
-    if (k == "--streams") o.streams = std::stoi(v);
-    else if (k == "--warmup") o.warmup = std::stoi(v);
-    else if (k == "--window") o.window = std::stoi(v);
-    else if (k == "--fps") o.fps = std::stoi(v);
-    else if (k == "--syscalls") o.syscalls = v != "0";
-    else if (k == "--bitrate") o.bitrate = v;
-    else if (k == "--size") o.size = v;
-    else if (k == "--clip") o.clip = v;
-    else if (k == "--work") o.work = v;
-    else if (k == "--transports") {
-      o.transports.clear();
-      std::stringstream list(v);
-      for (std::string t; std::getline(list, t, ',');) o.transports.push_back(t);
-    } else {
+    if (k == "--syscalls") {
+      o.syscalls = v != "0";
+    } else if (!o.Take(k, v)) {
       std::fprintf(stderr, "unknown option %s\n", k.c_str());
       return 2;
     }
@@ -350,16 +328,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "streams, window and fps must be positive\n");
     return 2;
   }
-  BenchClipSpec spec;
-  spec.size = o.size;
-  spec.bitrate = o.bitrate;
-  spec.fps = o.fps;
-  spec.seconds = o.ClipSeconds();
-  if (o.clip.empty()) o.clip = spec.PathIn(o.work);
-  if (!MakeBenchClip(spec, o.clip)) {
-    std::fprintf(stderr, "cannot make the clip (ffmpeg with libx264 needed)\n");
-    return 1;
-  }
+  if (!o.PrepareClip()) return 1;
   int expected = ClipVideoFrames(o.clip);
   double bits = ClipBitRate(o.clip);
   std::printf("clip: %s, %d frames, %.1f Mbit/s\n", o.clip.c_str(), expected, bits / 1e6);
