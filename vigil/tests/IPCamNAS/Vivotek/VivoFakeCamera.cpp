@@ -57,15 +57,6 @@ CVivoFakeCamera::CVivoFakeCamera(const std::string& modelId, bool requireAuth) {
   });
 }
 
-void CVivoFakeCamera::ServeRtsp(int rtspPort, const std::string& access, const std::string& modelId) {
-  Answer("/cgi-bin/sysinfo.cgi",
-         HttpAnswer(200, "OK", "Model=" + modelId + "\r\nRTSPPort=" + std::to_string(rtspPort) + "\r\n"));
-  for (const char* stream : {"s0", "s1", "s2"}) {
-    Set(std::string("videoin_c0_") + stream + "_codectype", "h264");
-    Set(std::string("network_rtsp_") + stream + "_accessname", access);
-  }
-}
-
 std::string CVivoFakeCamera::Wire() const {
   std::string out;
   for (const FakeRequest& r : Log()) {

@@ -25,12 +25,6 @@ class CVivoFakeCamera : public camkittest::CFakeCamera {
   // request in flight must not meet a half-destroyed camera.
   ~CVivoFakeCamera() override { Stop(); }
 
-  // Makes it a camera of an RTSP series streaming H.264 from the RTSP server
-  // on 127.0.0.1:rtspPort: sysinfo.cgi reports modelId and that port (and
-  // nothing else), every stream's access name is access (the server's mount
-  // without its "/").
-  void ServeRtsp(int rtspPort, const std::string& access, const std::string& modelId = "IP8161-VVTK-0100a");
-
   // The name=value pairs of a setparam request (query of a GET, body of a
   // POST), in order.
   static std::string Orders(const camkittest::FakeRequest& r);

@@ -68,7 +68,11 @@ class VivoRtspTest : public ::testing::Test {
 TEST_F(VivoRtspTest, H264OverTcpAndUdp) {
   rtspgst::GstServer server("basic", 30, "/h264", kUser, kPassword);
   ASSERT_TRUE(server.WaitReady()) << server.Lines();
-  m_cam.ServeRtsp(server.Port(), "h264");
+  m_cam.Answer("/cgi-bin/sysinfo.cgi", HttpAnswer(200, "OK", "Model=IP8161-VVTK-0100a\r\nRTSPPort=" +
+                                                                  std::to_string(server.Port()) + "\r\n"));
+  m_cam.Set("videoin_c0_s0_codectype", "h264");
+  m_cam.Set("network_rtsp_s0_accessname", "h264");
+  m_cam.Set("network_rtsp_s1_accessname", "h264s");
   for (LITE_PROTOCOL protocol : {LITE_PROTOCOL_TCP, LITE_PROTOCOL_UDP}) {
     DataCallbackInitial();
     const long ch = protocol == LITE_PROTOCOL_TCP ? 1 : 2;
