@@ -107,9 +107,17 @@ TEST(DaemonStartupTest, StartsInOrderWithItsFilesAndStopsOnRestart) {
   EXPECT_FALSE(FileExists(root.Path("/var/zylo/timer1.alive__")));
   std::string beat = ReadFile(root.Path("/var/zylo/timer1.alive"));
   EXPECT_EQ(std::string::npos, beat.find_first_not_of("0123456789")) << beat;
+  // Channels 1 and 3 keep retrying their unreachable cameras, so a sample
+  // may catch either one mid-attempt ("1", connecting).
+  std::string got = ReadFile(status);
+  for (size_t ch : {1u, 3u}) {
+    size_t line = 0;
+    for (size_t i = 0; i < ch; ++i) line = got.find('\n', line) + 1;
+    if (got.compare(line, 2, "1 ") == 0) got[line] = '0';
+  }
   std::string expectedStatus = "0.00 1000 400\n";
   for (int ch = 0; ch < 9; ++ch) expectedStatus += "0 10 0.00 0.00\n";
-  EXPECT_EQ(expectedStatus, ReadFile(status));
+  EXPECT_EQ(expectedStatus, got);
 
   ASSERT_EQ(0, daemon.Send(CAMMSG_TYPE_ALL_CHANNELS, "RESTART"));
   EXPECT_EQ(0, daemon.WaitExit());
