@@ -28,7 +28,7 @@ const char* kSdp =
 enum Describe { kRefuse, kChallenge, kSdpThenRefuseSetup };
 
 // Every request the scripted server read during one connect: RTSP requests,
-// or the tunnel's GET (answered 401, which ends the connect).
+// or the tunnel's GETs (each answered 401).
 struct Wire {
   std::vector<std::string> requests;
   std::vector<std::string> Of(const std::string& method) const {
@@ -57,7 +57,7 @@ class VivoRtspSetupTest : public ::testing::Test {
           wire.requests.push_back(r);
           if (r.compare(0, 4, "GET ") == 0) {
             c.Send("HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"cam\"\r\n\r\n");
-            return;
+            break;
           }
           if (r.compare(0, 9, "DESCRIBE ") == 0) {
             if (describe == kSdpThenRefuseSetup) {
