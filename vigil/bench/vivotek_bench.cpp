@@ -11,14 +11,18 @@
 // this process for the drivers (the cameras run in processes of their own),
 // the ffmpeg processes for the baseline. It reports user and system seconds,
 // CPU seconds per stream-minute and the ratio of the two sides, and the
-// pictures per stream-second the frame path counted.
+// pictures per stream-second the frame path counted. A second, shorter pass
+// of each side (--syscalls S seconds, 0 to skip) counts system calls with
+// `perf stat` (the kernel's syscall trace point, which needs root) and gives
+// them per picture at the cameras' 25 pictures a second; it is kept out of
+// the processor-time window because tracing slows every call.
 //
 // The Motion JPEG cameras, and the web side of the RTSP cameras (the system
 // information and parameter pages a driver asks before it streams), are this
 // program started again with --serve-cameras: one process for all of them.
 //
 // Usage: vivotek_bench [--streams N] [--warmup S] [--window S]
-//                      [--phases mjpeg,udp,tcp] [--work DIR]
+//                      [--phases mjpeg,udp,tcp] [--syscalls S] [--work DIR]
 // The pictures and the clip are made once with ffmpeg in the work folder.
 // Build without the sanitizers for figures that mean something.
 #include <arpa/inet.h>
@@ -57,6 +61,7 @@ struct Options {
   int streams = 9;
   int warmup = 6;
   int window = 20;
+  int syscalls = 5;
   std::vector<std::string> phases{"mjpeg", "udp", "tcp"};
   std::string work = ".";
   int ClipSeconds() const { return 2 * (warmup + window) + 20; }
@@ -222,6 +227,7 @@ struct PhaseResult {
   CpuTimes drivers, ffmpeg;
   double fps = 0;  // pictures per stream-second the frame path counted
   int connected = 0;
+  long long driverCalls = -1, ffmpegCalls = -1;  // over the syscall pass
 };
 
 LITE_CONNECT_PARAM Record(long id, const char* model, int port, LITE_PROTOCOL protocol) {
@@ -241,6 +247,13 @@ LITE_CONNECT_PARAM Record(long id, const char* model, int port, LITE_PROTOCOL pr
 }
 
 void Wait(int seconds) { std::this_thread::sleep_for(std::chrono::seconds(seconds)); }
+
+long long CountSyscalls(const Options& o, const std::vector<int>& pids, const std::string& name) {
+  if (o.syscalls <= 0) return -1;
+  CSyscallCounter counter;
+  if (!counter.Start(pids, false, o.syscalls, o.work + "/vivo_perf_" + name + ".txt")) return -1;
+  return counter.Finish();
+}
 
 PhaseResult RunPhase(const Options& o, const CameraSite& site, const std::string& phase) {
   PhaseResult r;
@@ -266,6 +279,7 @@ PhaseResult RunPhase(const Options& o, const CameraSite& site, const std::string
   r.drivers = SelfCpuTimes() - before;
   for (int i = 0; i < o.streams; ++i) r.fps += g_statInfo.g_fCallbackFramerate[i].load();
   r.fps /= o.streams;
+  r.driverCalls = CountSyscalls(o, {static_cast<int>(getpid())}, phase + "_drivers");
   for (auto& d : drivers) d->OnDisconnect();
   drivers.clear();
 
@@ -293,6 +307,9 @@ PhaseResult RunPhase(const Options& o, const CameraSite& site, const std::string
   const CpuTimes ffBefore = ffmpegCpu();
   Wait(o.window);
   r.ffmpeg = ffmpegCpu() - ffBefore;
+  std::vector<int> pids;
+  for (auto& f : ffmpeg) pids.push_back(f->Pid());
+  r.ffmpegCalls = CountSyscalls(o, pids, phase + "_ffmpeg");
   for (auto& f : ffmpeg) f->Signal(SIGINT);
   for (auto& f : ffmpeg) f->Wait(5000);
   return r;
@@ -340,14 +357,17 @@ int Bench(const Options& o, const char* self) {
 
   std::printf("\n%d streams of 720x576 at 25 fps; steady-state window of %d s after %d s of warm-up\n", o.streams,
               o.window, o.warmup);
-  std::printf("%-6s | %-9s | %-17s | %-17s | %-9s | %-9s | %-6s\n", "", "connected", "drivers user/sys",
-              "ffmpeg user/sys", "drv s/sm", "ffm s/sm", "ratio");
+  std::printf("%-6s | %-9s | %-17s | %-17s | %-9s | %-9s | %-6s | %-8s | %-8s | %s\n", "", "connected",
+              "drivers user/sys", "ffmpeg user/sys", "drv s/sm", "ffm s/sm", "ratio", "drv sc/p", "ffm sc/p",
+              "pictures/s/stream");
+  const double pictures = o.streams * 25.0 * o.syscalls;
   for (const PhaseResult& r : results) {
     const double streamMinutes = o.streams * o.window / 60.0;
     const double d = r.drivers.Total() / streamMinutes, f = r.ffmpeg.Total() / streamMinutes;
-    std::printf("%-6s | %4d      | %7.2f / %7.2f | %7.2f / %7.2f | %9.3f | %9.3f | %6.2f  (%.1f pictures/s/stream)\n",
+    std::printf("%-6s | %4d      | %7.2f / %7.2f | %7.2f / %7.2f | %9.3f | %9.3f | %6.2f | %8.1f | %8.1f | %.1f\n",
                 r.name.c_str(), r.connected, r.drivers.user, r.drivers.sys, r.ffmpeg.user, r.ffmpeg.sys, d, f,
-                f > 0 ? d / f : 0.0, r.fps);
+                f > 0 ? d / f : 0.0, r.driverCalls >= 0 ? r.driverCalls / pictures : -1.0,
+                r.ffmpegCalls >= 0 ? r.ffmpegCalls / pictures : -1.0, r.fps);
   }
   return 0;
 }
@@ -375,6 +395,7 @@ int main(int argc, char** argv) {
     if (k == "--streams") o.streams = std::max(1, std::min(MAX_NUM_OF_IPCAM, atoi(v.c_str())));
     else if (k == "--warmup") o.warmup = atoi(v.c_str());
     else if (k == "--window") o.window = atoi(v.c_str());
+    else if (k == "--syscalls") o.syscalls = atoi(v.c_str());
     else if (k == "--work") o.work = v;
     else if (k == "--phases") {
       o.phases.clear();
