@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "FuzzAccounts.h"
+#include "FuzzServers.h"
 #include "FuzzSupport.h"
 #include "base/Globals.h"
 #include "events/QVENServer.h"
@@ -43,7 +43,6 @@ unsigned short StartServer() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 20000) return 0;
   static const unsigned short port = StartServer();
-  vigilfuzz::CAssertLogBudget budget(size, 4);
-  vigilfuzz::TalkTo(port, std::string(reinterpret_cast<const char*>(data), size), 100, 3000);
+  vigilfuzz::TalkInput(port, data, size);
   return 0;
 }
