@@ -25,7 +25,9 @@ unsigned short StartServer() {
   EventSessionTimings t;
   t.cycleMs = 2;
   t.sendDeadlineMs = 500;
-  t.requestMs = 1000;
+  // Long: a client here always ends its sending side, and an idle
+  // connection (TalkTo's last nudge) must not time out under the fuzzer.
+  t.requestMs = 10000;
   server->SetSessionTimings(t);
   server->Reporter().SetPeriodMs(100);
   if (!server->StartService()) abort();

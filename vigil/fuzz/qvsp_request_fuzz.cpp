@@ -26,8 +26,10 @@ unsigned short StartServer() {
   const unsigned short port = vigilfuzz::FreeLoopbackPort();
   server->SetPort(port);
   server->SetMaxConn(16);
-  server->SetRequestHeadDeadline(2000);
-  server->SetByteWaitMs(1000);
+  // Long waits: a client here always ends its sending side, and an idle
+  // connection (TalkTo's last nudge) must not time out under the fuzzer.
+  server->SetRequestHeadDeadline(10000);
+  server->SetByteWaitMs(10000);
   LiveStreamTimings t;
   t.answerWaitMs = 500;
   t.sendDeadlineMs = 1000;
