@@ -1,6 +1,7 @@
 // What the camera-family targets share: a receiver whose worker runs its
-// stream once and says when it ended, and the kit's timing table without
-// pauses (the camera's bytes are all there, so no wait is needed).
+// stream once and says when it ended, the kit's timing table without
+// pauses (the camera's bytes are all there, so no wait is needed), and
+// callbacks that take what a receiver hands over.
 #pragma once
 
 #include <chrono>
@@ -10,8 +11,19 @@
 #include <mutex>
 
 #include "IPCamNAS/CamKit/CamTiming.h"
+#include "core/DataCallback.h"
 
 namespace vigilfuzz {
+
+// Reads every byte handed over, so a delivery past its buffer shows.
+inline void TouchBytes(const BYTE* data, int length) {
+  volatile BYTE sum = 0;
+  for (int i = 0; i < length; ++i) sum = static_cast<BYTE>(sum + data[i]);
+}
+inline void TakeFrame(BYTE* data, int length, BOOL, DWORD, LPVOID) { TouchBytes(data, length); }
+inline void TakeVendorFrame(BYTE* data, int length, BOOL, LPVOID) { TouchBytes(data, length); }
+inline void TakeIO(DWORD, DWORD, LPVOID, UPDATE_IO_STATUS) {}
+inline void TakeMotion(long, BOOL) {}
 
 // Receiver with its stream watched: WaitEnded returns once the family's
 // RunStream returned (the camera closed, or the stream failed).

@@ -263,9 +263,24 @@ int ConnectLoopback(unsigned short port) {
   return s;
 }
 
+// The last nudge of the previous call. A responder whose client closed
+// unwinds an exception at once; one still doing so when the fuzzer checks
+// for leaks shows as a leak. So the last nudge stays open until the next
+// call, when its responder has all the time it needs.
+int g_heldNudge = -1;
+
+void Nudge(unsigned short port) {
+  if (g_heldNudge >= 0) close(g_heldNudge);
+  g_heldNudge = ConnectLoopback(port);
+}
+
 }  // namespace
 
 std::string TalkTo(unsigned short port, const std::string& request, int idleMs, int totalMs) {
+  if (g_heldNudge >= 0) {
+    close(g_heldNudge);
+    g_heldNudge = -1;
+  }
   const int s = ConnectLoopback(port);
   if (s < 0) return std::string();
   // A server that stops reading must not hold the sender.
@@ -288,8 +303,7 @@ std::string TalkTo(unsigned short port, const std::string& request, int idleMs, 
     const int ready = poll(&p, 1, 20);
     if (ready < 0) break;
     if (ready == 0) {
-      const int nudge = ConnectLoopback(port);
-      if (nudge >= 0) close(nudge);
+      Nudge(port);
       continue;
     }
     last = std::chrono::steady_clock::now();

@@ -135,8 +135,9 @@ unsigned short FreeLoopbackPort();
 // side, and reads until the server closes, idleMs pass without a byte once
 // the answer began, or totalMs pass in all. A service closes a finished
 // connection when it reaps its responder, on its next accept: while waiting,
-// the client makes empty connections now and then to bring that about. What
-// came back; empty when no connection was made.
+// the client makes empty connections now and then to bring that about (the
+// last one is closed by the next call). What came back; empty when no
+// connection was made. Not thread-safe.
 std::string TalkTo(unsigned short port, const std::string& request, int idleMs, int totalMs);
 
 }  // namespace vigilfuzz

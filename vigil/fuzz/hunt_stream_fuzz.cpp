@@ -15,18 +15,11 @@
 
 namespace {
 
-void TakeFrame(BYTE* data, int length, BOOL, DWORD, LPVOID) {
-  // Touch every byte handed over: a delivery past its buffer shows.
-  volatile BYTE sum = 0;
-  for (int i = 0; i < length; ++i) sum = static_cast<BYTE>(sum + data[i]);
-}
-void TakeIO(DWORD, DWORD, LPVOID, UPDATE_IO_STATUS) {}
-void TakeMotion(long, BOOL) {}
-
 template <class Receiver>
 void RunVideo(unsigned short port) {
   vigilfuzz::CStreamOnce<Receiver> r;
-  if (r.Connect(0, "127.0.0.1", "dXNlcjpwYXNz", port, 1, 4096, FALSE, 7, TakeMotion, TakeIO, TakeFrame, nullptr)) {
+  if (r.Connect(0, "127.0.0.1", "dXNlcjpwYXNz", port, 1, 4096, FALSE, 7, vigilfuzz::TakeMotion, vigilfuzz::TakeIO,
+                vigilfuzz::TakeFrame, nullptr)) {
     r.WaitEnded();
   }
   r.Disconnect();
@@ -43,17 +36,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vigilfuzz::CAssertLogBudget budget(size, 8);
   camera.Serve(in.Rest());
   switch (choice) {
-    case 0: RunVideo<CHuntMjpgReceiver>(camera.Port()); break;
-    case 1: RunVideo<CHuntH264Receiver>(camera.Port()); break;
+    case 0:
+      RunVideo<CHuntMjpgReceiver>(camera.Port());
+      break;
+    case 1:
+      RunVideo<CHuntH264Receiver>(camera.Port());
+      break;
     case 2: {
       vigilfuzz::CStreamOnce<CHuntAudioReceiver> r;
-      if (r.Connect(0, "127.0.0.1", "", camera.Port(), 2, 4096, TRUE, TakeFrame, nullptr)) r.WaitEnded();
+      if (r.Connect(0, "127.0.0.1", "", camera.Port(), 2, 4096, TRUE, vigilfuzz::TakeFrame, nullptr)) r.WaitEnded();
       r.Disconnect();
       break;
     }
     default: {
       vigilfuzz::CStreamOnce<CHuntMDReceiver> r;
-      if (r.Connect(0, "127.0.0.1", "", camera.Port(), 1, COMPRESS_MJPEG, TakeMotion, 7)) r.WaitEnded();
+      if (r.Connect(0, "127.0.0.1", "", camera.Port(), 1, COMPRESS_MJPEG, vigilfuzz::TakeMotion, 7)) r.WaitEnded();
       r.Disconnect();
       break;
     }

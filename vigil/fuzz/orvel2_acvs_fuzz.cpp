@@ -15,16 +15,6 @@
 #include "FuzzSupport.h"
 #include "IPCamNAS/Orvel2/Orvel2AcvsReceiver.h"
 
-namespace {
-
-void TakeFrame(BYTE* data, int length, BOOL, DWORD, LPVOID) {
-  // Touch every byte handed over: a delivery past its buffer shows.
-  volatile BYTE sum = 0;
-  for (int i = 0; i < length; ++i) sum = static_cast<BYTE>(sum + data[i]);
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 200000) return 0;
   static CCamTimingOverride timing(vigilfuzz::FuzzCamTimings());
@@ -37,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vigilfuzz::CStreamOnce<COrvel2H264Receiver> r;
     r.SetApproModel2((flags & 8) != 0);
     r.SetSuperModel((flags & 16) != 0);
-    if (r.Connect(0, 1, "127.0.0.1", "YWRtaW46c2VjcmV0", camera.Port(), 1, 64, TakeFrame, nullptr)) r.WaitEnded();
+    if (r.Connect(0, 1, "127.0.0.1", "YWRtaW46c2VjcmV0", camera.Port(), 1, 64, vigilfuzz::TakeFrame, nullptr))
+      r.WaitEnded();
     r.Disconnect();
   } else {
     vigilfuzz::CStreamOnce<COrvel2Mpeg4Receiver> r;
@@ -47,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     r.SetSuperModel((flags & 16) != 0);
     r.SetLongRecvTime((flags & 32) != 0);
     r.SetH264Series((flags >> 6) & 1);
-    if (r.Connect(0, 2, "127.0.0.1", "", camera.Port(), 1, 16, TakeFrame, nullptr)) r.WaitEnded();
+    if (r.Connect(0, 2, "127.0.0.1", "", camera.Port(), 1, 16, vigilfuzz::TakeFrame, nullptr)) r.WaitEnded();
     r.Disconnect();
   }
   camera.Wait();

@@ -12,13 +12,6 @@
 #include "FuzzSupport.h"
 #include "IPCamNAS/Orvel2/Orvel2EventReceiver.h"
 
-namespace {
-
-void TakeIO(DWORD, DWORD, LPVOID, UPDATE_IO_STATUS) {}
-void TakeMotion(long, BOOL) {}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 200000) return 0;
   static CCamTimingOverride timing(vigilfuzz::FuzzCamTimings());
@@ -32,15 +25,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (choice < 2) {
     COrvel2MDReceiver r;
     if (choice == 1) r.RegisterVivoMDReceiver();
-    if (r.Connect(0, "127.0.0.1", "YWRtaW46c2VjcmV0", camera.Port(), 1, TakeMotion, 7)) camera.Wait();
+    if (r.Connect(0, "127.0.0.1", "YWRtaW46c2VjcmV0", camera.Port(), 1, vigilfuzz::TakeMotion, 7)) camera.Wait();
     r.Disconnect();
   } else {
     COrvel2IOHandler2 r;
     r.SetAddress("127.0.0.1");
     r.SetPort(camera.Port());
     r.SetBase64Auth("");
-    r.RegisterIOStatusCallBack(TakeIO, nullptr);
-    r.SetMotionStatusCallBack(TakeMotion, 7);
+    r.RegisterIOStatusCallBack(vigilfuzz::TakeIO, nullptr);
+    r.SetMotionStatusCallBack(vigilfuzz::TakeMotion, 7);
     if (r.Create(4, 4)) camera.Wait();
     r.Release();
   }

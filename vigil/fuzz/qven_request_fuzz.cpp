@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "FuzzAccounts.h"
+#include "FuzzServers.h"
 #include "FuzzSupport.h"
 #include "base/Globals.h"
 #include "events/QVENServer.h"
@@ -25,7 +25,9 @@ unsigned short StartServer() {
   EventSessionTimings t;
   t.cycleMs = 2;
   t.sendDeadlineMs = 500;
-  t.requestMs = 1000;
+  // Long: a client here always ends its sending side, and an idle
+  // connection (TalkTo's last nudge) must not time out under the fuzzer.
+  t.requestMs = 10000;
   server->SetSessionTimings(t);
   server->Reporter().SetPeriodMs(100);
   if (!server->StartService()) abort();
@@ -43,7 +45,6 @@ unsigned short StartServer() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 20000) return 0;
   static const unsigned short port = StartServer();
-  vigilfuzz::CAssertLogBudget budget(size, 4);
-  vigilfuzz::TalkTo(port, std::string(reinterpret_cast<const char*>(data), size), 100, 3000);
+  vigilfuzz::TalkInput(port, data, size);
   return 0;
 }

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "FuzzAccounts.h"
+#include "FuzzServers.h"
 #include "FuzzSupport.h"
 #include "base/Globals.h"
 #include "core/IPCamMonitor.h"
@@ -26,8 +26,10 @@ unsigned short StartServer() {
   const unsigned short port = vigilfuzz::FreeLoopbackPort();
   server->SetPort(port);
   server->SetMaxConn(16);
-  server->SetRequestHeadDeadline(2000);
-  server->SetByteWaitMs(1000);
+  // Long waits: a client here always ends its sending side, and an idle
+  // connection (TalkTo's last nudge) must not time out under the fuzzer.
+  server->SetRequestHeadDeadline(10000);
+  server->SetByteWaitMs(10000);
   LiveStreamTimings t;
   t.answerWaitMs = 500;
   t.sendDeadlineMs = 1000;
@@ -53,7 +55,6 @@ unsigned short StartServer() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 20000) return 0;
   static const unsigned short port = StartServer();
-  vigilfuzz::CAssertLogBudget budget(size, 4);
-  vigilfuzz::TalkTo(port, std::string(reinterpret_cast<const char*>(data), size), 100, 3000);
+  vigilfuzz::TalkInput(port, data, size);
   return 0;
 }

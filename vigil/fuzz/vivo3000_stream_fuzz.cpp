@@ -15,16 +15,6 @@
 #include "IPCamNAS/Vivotek/Vivo3000Stream.h"
 #include "base/SocketHelper_linux.h"
 
-namespace {
-
-void Take(BYTE* data, int length, BOOL, LPVOID) {
-  // Touch every byte handed over: a delivery past its buffer shows.
-  volatile BYTE sum = 0;
-  for (int i = 0; i < length; ++i) sum = static_cast<BYTE>(sum + data[i]);
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 200000) return 0;
   static CCamTimingOverride timing(vigilfuzz::FuzzCamTimings());
@@ -39,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::atomic<BOOL> forceI{FALSE};
   {
     vigilfuzz::CStreamOnce<CVivo3000Stream> stream;
-    if (stream.Connect(Take, nullptr, nullptr, nullptr, audio, (flags & 2) != 0, protocol, &forceI, &sock)) {
+    if (stream.Connect(vigilfuzz::TakeVendorFrame, nullptr, nullptr, nullptr, audio, (flags & 2) != 0, protocol,
+                       &forceI, &sock)) {
       stream.WaitEnded();
     }
     stream.Disconnect();

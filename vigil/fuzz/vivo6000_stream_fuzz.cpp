@@ -8,21 +8,10 @@
 // MPEG-4), then every byte the camera sends on the channel.
 #include <string>
 
+#include "CamFuzz.h"
 #include "FuzzSupport.h"
 #include "IPCamNAS/Vivotek/Vivo6000Client.h"
 #include "base/SocketHelper_linux.h"
-
-namespace {
-
-void TakeFrame(BYTE* data, int length, BOOL, LPVOID) {
-  // Touch every byte handed over: a delivery past its buffer shows.
-  volatile BYTE sum = 0;
-  for (int i = 0; i < length; ++i) sum = static_cast<BYTE>(sum + data[i]);
-}
-void TakeIO(DWORD, DWORD, LPVOID, UPDATE_IO_STATUS) {}
-void TakeMotion(long, BOOL) {}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 200000) return 0;
@@ -32,9 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CSocketHelper channel(false);
   if (!camera.GiveTo(channel)) return 0;
   CVivo6000Client client;
-  client.RegisterDataCallBack(TakeFrame, nullptr);
-  client.RegisterIOCallBack(TakeIO, nullptr);
-  client.RegisterMotionCallBack(TakeMotion, 0);
+  client.RegisterDataCallBack(vigilfuzz::TakeVendorFrame, nullptr);
+  client.RegisterIOCallBack(vigilfuzz::TakeIO, nullptr);
+  client.RegisterMotionCallBack(vigilfuzz::TakeMotion, 0);
   client.SetCompressType((flags & 1) ? COMPRESS_MJPEG : COMPRESS_MPEG4);
   try {
     BOOL delivered = FALSE;

@@ -11,23 +11,11 @@ import os
 import struct
 import sys
 
-
-def put(corpus, target, name, data):
-    d = os.path.join(corpus, target)
-    os.makedirs(d, exist_ok=True)
-    if isinstance(data, str):
-        data = data.encode("latin1")
-    with open(os.path.join(d, name), "wb") as f:
-        f.write(data)
+from make_seeds import chunk, put
 
 
 def b(data):
     return data.encode("latin1") if isinstance(data, str) else data
-
-
-def chunk(data):
-    data = b(data)
-    return struct.pack(">H", len(data)) + data
 
 
 def bits_to_bytes(bits):

@@ -29,13 +29,13 @@ std::string Scrambled(std::string password) {
 
 std::string Login(const std::string& method, const std::string& version, const std::string& user,
                   const std::string& extra) {
-  return method + " qvsp://127.0.0.1/ " + version + "\r\nCSeq: 1\r\nUsername: " + user +
-         "\r\nPassword-Length: 6\r\n" + extra + "\r\n" + Scrambled("secret");
+  return method + " qvsp://127.0.0.1/ " + version + "\r\nCSeq: 1\r\nUsername: " + user + "\r\nPassword-Length: 6\r\n" +
+         extra + "\r\n" + Scrambled("secret");
 }
 
 std::string Text(const std::string& method, const std::string& headers, const std::string& body) {
-  return method + " QVTEXTSESSION/1.0\r\n" + headers + "Content-Length: " + std::to_string(body.size()) +
-         "\r\n\r\n" + body;
+  return method + " QVTEXTSESSION/1.0\r\n" + headers + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+         body;
 }
 
 std::string Qven(const std::string& method, const std::string& extra) {
@@ -67,9 +67,10 @@ int main(int argc, char** argv) {
   // each method up to the session check.
   for (const char* m : {"DESCRIBE", "SETUP", "QUERYSERVER", "QUERYIODEV", "PTZCONTROL", "EMAPGETFILE"}) {
     Put(c, s, std::string("plain-") + m,
-        std::string(m) + " qvsp://127.0.0.1/live/1 QVSP/1.0\r\nCSeq: 2\r\nUser-Session-No: 1\r\n"
-                         "Camera-Index: 1\r\nTransport: RTP/AVP/TCP;interleaved=0-1\r\nPTZ-Command: 3\r\n"
-                         "EMap-FileName: floor.jpg\r\n\r\n");
+        std::string(m) +
+            " qvsp://127.0.0.1/live/1 QVSP/1.0\r\nCSeq: 2\r\nUser-Session-No: 1\r\n"
+            "Camera-Index: 1\r\nTransport: RTP/AVP/TCP;interleaved=0-1\r\nPTZ-Command: 3\r\n"
+            "EMap-FileName: floor.jpg\r\n\r\n");
   }
   const std::string e = "qven_request";
   Put(c, e, "login", Qven("USERLOGIN", ""));

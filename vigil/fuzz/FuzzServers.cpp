@@ -1,4 +1,4 @@
-#include "FuzzAccounts.h"
+#include "FuzzServers.h"
 
 #include <string>
 
@@ -20,6 +20,11 @@ void InstallAccounts(bool withAdmin) {
   // which a fuzzer shares with its corpora.
   WriteWholeFile(SandboxRoot() + "/etc/nvr/access", "viewer;1,2,3,4,5,6,7,8,9;;1;0;1;0;0\n");
   g_UserList.LoadSetting("access");
+}
+
+void TalkInput(unsigned short port, const uint8_t* data, size_t size) {
+  CAssertLogBudget budget(size, 4);
+  TalkTo(port, std::string(reinterpret_cast<const char*>(data), size), 100, 3000);
 }
 
 }  // namespace vigilfuzz
