@@ -4,6 +4,14 @@
 // the variable.
 #pragma once
 
+// Test builds also shorten the camera supervision's time-outs: divided by
+// VIGIL_TEST_SUPERVISION_DIVISOR (a positive decimal number), so a test sees
+// a lost camera reconnected in seconds rather than a minute.
+
 // Installs the offset clock when the build and the environment ask for it;
 // call once at start, before any thread. Returns the offset in force.
 long long DaemonInstallTestClock();
+
+// Installs the supervision divisor when the build and the environment ask
+// for it; call once at start, before any camera. Returns the divisor in force.
+long DaemonInstallTestSupervision();

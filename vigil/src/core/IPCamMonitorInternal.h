@@ -46,8 +46,13 @@ struct ReconnectStep {
   bool packetsLost = false;  // a connected stream fell silent
 };
 // The rules shared by the main stream and the sub-streams: state, connection
-// state, last packet and last operation (0: none) at now.
+// state, last packet and last operation (0: none) at now. The bounds are
+// CIPCamMonitor's time-outs divided by the supervision divisor.
 ReconnectStep DecideReconnect(ReconnectStatus state, IPCamStatus conn, DWORD packet, DWORD operation, DWORD now);
+
+// Divides every supervision time-out by divisor (1, the default: as they
+// stand); a test seam. Call before any camera is created.
+void SetSupervisionDivisor(DWORD divisor);
 
 // Makes sure "/var/zylo" exists (mode 0777); false when it cannot.
 bool EnsureStatusFolder();

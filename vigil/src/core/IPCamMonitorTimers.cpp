@@ -101,6 +101,17 @@ void CIPCamMonitor::CheckCpuMemory() {
 
 namespace monitor_internal {
 
+namespace {
+
+// Set once before the cameras exist, read by the housekeeping turns after.
+DWORD g_supervisionDivisor = 1;
+
+DWORD Bound(DWORD ms) { return ms / g_supervisionDivisor; }
+
+}  // namespace
+
+void SetSupervisionDivisor(DWORD divisor) { g_supervisionDivisor = divisor > 0 ? divisor : 1; }
+
 ReconnectStep DecideReconnect(ReconnectStatus state, IPCamStatus conn, DWORD packet, DWORD operation, DWORD now) {
   ReconnectStep step;
   auto go = [&step](ReconnectStatus next, ReconnectAction action) {
@@ -110,22 +121,23 @@ ReconnectStep DecideReconnect(ReconnectStatus state, IPCamStatus conn, DWORD pac
   };
   switch (state) {
     case qvReconnectOK:
-      if (conn == qvCamConnected && packet != 0 && Expired(now, packet, CIPCamMonitor::kPacketLostMs)) {
+      if (conn == qvCamConnected && packet != 0 && Expired(now, packet, Bound(CIPCamMonitor::kPacketLostMs))) {
         go(qvReconnectLost, ReconnectAction::kDisconnect);
         step.packetsLost = true;
-      } else if (conn == qvCamConnecting && operation != 0 && Expired(now, operation, CIPCamMonitor::kConnectHangMs)) {
+      } else if (conn == qvCamConnecting && operation != 0 &&
+                 Expired(now, operation, Bound(CIPCamMonitor::kConnectHangMs))) {
         go(qvReconnectLost, ReconnectAction::kDisconnect);
       }
       break;
     case qvReconnectLost:
-      if (operation != 0 && Expired(now, operation, CIPCamMonitor::kRetryLostMs)) {
+      if (operation != 0 && Expired(now, operation, Bound(CIPCamMonitor::kRetryLostMs))) {
         go(qvReconnectRetry, ReconnectAction::kConnect);
       }
       break;
     case qvReconnectRetry:
       if (conn == qvCamConnected) {
         go(qvReconnectOK, ReconnectAction::kNone);
-      } else if (operation == 0 || Expired(now, operation, CIPCamMonitor::kRetryGiveUpMs)) {
+      } else if (operation == 0 || Expired(now, operation, Bound(CIPCamMonitor::kRetryGiveUpMs))) {
         go(qvReconnectLost, conn != qvCamDisconnect ? ReconnectAction::kDisconnect : ReconnectAction::kNone);
       }
       break;
@@ -137,7 +149,7 @@ ReconnectStep DecideReconnect(ReconnectStatus state, IPCamStatus conn, DWORD pac
     case qvReconnectFail:
       if (conn == qvCamConnected) {
         go(qvReconnectOK, ReconnectAction::kNone);
-      } else if (operation != 0 && Expired(now, operation, CIPCamMonitor::kRetryFailMs)) {
+      } else if (operation != 0 && Expired(now, operation, Bound(CIPCamMonitor::kRetryFailMs))) {
         go(qvReconnectRetry, ReconnectAction::kConnect);
       }
       break;

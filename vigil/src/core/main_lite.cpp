@@ -127,6 +127,7 @@ int lite_main(int, char**) {
   setvbuf(stdout, nullptr, _IOLBF, 0);
   DaemonTraceInit();
   DaemonInstallTestClock();
+  DaemonInstallTestSupervision();
 
   setenv("LANG", "en_US.utf8", 1);
   setlocale(LC_CTYPE, "");

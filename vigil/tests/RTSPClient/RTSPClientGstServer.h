@@ -34,10 +34,11 @@ class GstServer {
  public:
   // auth: none, basic, digest or both; timeoutSec: the session time-out;
   // mounts: comma-separated, empty for all (the "/mpeg4" file costs a second);
-  // extraArgs: further arguments of the script.
+  // extraArgs: further arguments of the script; port: 0 for a free one, or
+  // the port of an earlier server that went away (a camera coming back).
   GstServer(const std::string& auth, int timeoutSec, const std::string& mounts = "", const std::string& user = "user",
-            const std::string& password = "secret", const std::vector<std::string>& extraArgs = {})
-      : m_port(vigiltest::FreeTcpPort()) {
+            const std::string& password = "secret", const std::vector<std::string>& extraArgs = {}, int port = 0)
+      : m_port(port > 0 ? port : vigiltest::FreeTcpPort()) {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0) return;
     if (pipe2(out, O_CLOEXEC) != 0) {

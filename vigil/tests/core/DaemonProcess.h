@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -44,7 +45,7 @@ class CDaemonProcess {
   }
   ~CDaemonProcess() {
     if (m_pid > 0) {
-      kill(m_pid, SIGKILL);
+      kill(launcher.empty() ? m_pid : -m_pid, SIGKILL);
       waitpid(m_pid, nullptr, 0);
     }
     int id = QueueId();
@@ -55,6 +56,10 @@ class CDaemonProcess {
 
   // The daemon's working folder; empty: the test's own.
   std::string workDir;
+  // A program (and its arguments) that runs the daemon, whose path comes
+  // last; empty: the daemon runs itself. A launcher gets a process group of
+  // its own, killed whole by the destructor.
+  std::vector<std::string> launcher;
   // The central-management service of "cmsserver.ini": off unless a test
   // turns it on (then on a free port) before WriteServerSettings.
   bool qvenEnabled = false;
@@ -89,11 +94,15 @@ class CDaemonProcess {
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(&e[0]);
     envp.push_back(nullptr);
-    std::string bin = VIGIL_BINARY;
-    char* argv[] = {&bin[0], nullptr};
+    std::vector<std::string> args = launcher;
+    args.push_back(VIGIL_BINARY);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid < 0) return false;
     if (pid == 0) {
+      if (!launcher.empty()) setpgid(0, 0);
       if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(126);
       int fd = open(m_outPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
       if (fd >= 0) {
@@ -101,7 +110,7 @@ class CDaemonProcess {
         dup2(fd, 2);
         close(fd);
       }
-      execve(argv[0], argv, envp.data());
+      execve(argv[0], argv.data(), envp.data());
       _exit(127);
     }
     m_pid = pid;
@@ -143,6 +152,11 @@ class CDaemonProcess {
     }
   }
   std::string Output() const { return vigiltest::ReadFile(m_outPath); }
+  // Moves the output so far aside ("<root>/daemon.out.<n>"), so that the
+  // markers the next start waits for are that start's own.
+  void SetOutputAside() {
+    rename(m_outPath.c_str(), (m_outPath + "." + std::to_string(++m_asideCount)).c_str());
+  }
 
   // The trace lines beginning with prefix, without "trace: ".
   std::vector<std::string> Trace(const std::string& prefix) const {
@@ -174,7 +188,7 @@ class CDaemonProcess {
       if (waited >= ms) break;
       SleepFor(10);
     }
-    kill(m_pid, SIGKILL);
+    kill(launcher.empty() ? m_pid : -m_pid, SIGKILL);
     waitpid(m_pid, nullptr, 0);
     m_pid = -1;
     return -1;
@@ -228,6 +242,7 @@ class CDaemonProcess {
   std::string m_outPath;
   int m_key;
   pid_t m_pid = -1;
+  int m_asideCount = 0;
 };
 
 }  // namespace coretest

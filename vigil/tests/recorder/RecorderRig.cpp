@@ -1,0 +1,301 @@
+#include "recorder/RecorderRig.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "core/UserAccount.h"
+#include "record/RecordStoreCheck.h"
+#include "servers/RTPSender.h"
+#include "support/camkit/FakeCamera.h"
+
+namespace rectest {
+
+using camkittest::HttpAnswer;
+
+bool MakeClip(const std::string& dir, int seconds, int fps, Clip& clip) {
+  clip.mp4 = dir + "/clip.mp4";
+  clip.fps = fps;
+  const std::string annexB = dir + "/clip.h264";
+  // Noise keeps the pictures from compressing to nothing: about 70 kB/s,
+  // so the store's write buffer reaches the disk every second or so.
+  const std::string rate = std::to_string(fps);
+  const std::string make =
+      "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x120:rate=" + rate + ",noise=alls=20:allf=t -t " +
+      std::to_string(seconds) + " -c:v libx264 -preset ultrafast -profile:v baseline -pix_fmt yuv420p -qp 18 -g " +
+      rate + " -x264-params slices=1:threads=1 '" + clip.mp4 + "' && ffmpeg -nostdin -v error -y -i '" + clip.mp4 +
+      "' -c copy -bsf:v h264_mp4toannexb -f h264 '" + annexB + "'";
+  if (vigiltest::RunCommand(make) != 0) return false;
+  const std::string stream = vigiltest::ReadFile(annexB);
+  clip.frames = PictureUnits(stream);
+  for (const std::string& u : NalUnits(stream)) {
+    if ((u[0] & 0x1F) == 7 && clip.sps.empty()) clip.sps = u;
+    if ((u[0] & 0x1F) == 8 && clip.pps.empty()) clip.pps = u;
+  }
+  return static_cast<int>(clip.frames.size()) == seconds * fps;
+}
+
+std::vector<std::string> PictureUnits(const std::string& annexB) {
+  std::vector<std::string> out;
+  for (std::string& u : NalUnits(annexB)) {
+    const int type = u[0] & 0x1F;
+    if (type >= 1 && type <= 5) out.push_back(std::move(u));
+  }
+  return out;
+}
+
+std::vector<std::string> NalUnits(const std::string& b) {
+  std::vector<std::string> out;
+  size_t at = b.find(std::string("\0\0\1", 3));
+  while (at != std::string::npos) {
+    const size_t start = at + 3;
+    size_t next = b.find(std::string("\0\0\1", 3), start);
+    size_t end = next == std::string::npos ? b.size() : next;
+    while (end > start && b[end - 1] == '\0') --end;
+    if (end > start) out.push_back(b.substr(start, end - start));
+    at = next;
+  }
+  return out;
+}
+
+std::vector<std::string> RecordedFile::Pictures() const {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < packets.size(); ++i) {
+    if (!IsVideoPacketType(scan.packets[i].type)) continue;
+    const std::string payload = packets[i].substr(scan.packets[i].headerSize);
+    for (std::string& u : PictureUnits(payload)) out.push_back(std::move(u));
+  }
+  return out;
+}
+
+std::vector<RecordedFile> ChannelFiles(const std::string& store, int channel, bool withUnindexed) {
+  std::vector<RecordedFile> out;
+  for (const std::string& rel : ListChannelRecordFiles(store.c_str(), channel, withUnindexed)) {
+    RecordedFile f;
+    f.path = store + "/" + rel;
+    const std::string day = rel.substr(0, rel.find('/'));
+    std::vector<RcdEntry> entries;
+    ReadDayIndex((store + "/" + day + "/" + ChannelFolderName(channel).c_str() + ".rcd").c_str(), entries);
+    for (const RcdEntry& e : entries) {
+      if (day + "/" + e.RelativePath() == rel) {
+        f.indexed = true;
+        f.entry = e;
+      }
+    }
+    if (!ScanRecordFile(f.path.c_str(), f.scan)) continue;
+    const std::string bytes = vigiltest::ReadFile(f.path);
+    for (const RecordPacketInfo& p : f.scan.packets) f.packets.push_back(bytes.substr(p.pos, p.headerSize + p.size));
+    out.push_back(std::move(f));
+  }
+  return out;
+}
+
+std::vector<std::string> CheckStore(const std::string& store, bool orphans) {
+  RecordCheckOptions options;
+  options.orphans = orphans;
+  std::vector<std::string> findings;
+  CheckRecordStore(store.c_str(), options, findings);
+  return findings;
+}
+
+long long EpochMs(const RecordTime& t) {
+  return vigiltest::LocalTimeOf(t.year, t.month, t.day, t.hour, t.minute, t.second) * 1000LL + t.ms;
+}
+
+// The channel's packets, files in order.
+std::vector<std::string> AllPackets(const std::vector<RecordedFile>& files) {
+  std::vector<std::string> out;
+  for (const RecordedFile& f : files) out.insert(out.end(), f.packets.begin(), f.packets.end());
+  return out;
+}
+
+// Checks one channel of a finished run: every file indexed; its pictures
+// are the clip's from the first frame on, exactly once, in order; and its
+// files cover the run from the first file on, with no gaps.
+void ExpectWholeRun(const std::vector<RecordedFile>& files, const Clip& clip, long long startMs, long long stopMs) {
+  ASSERT_FALSE(files.empty());
+  std::vector<std::string> pictures;
+  for (const RecordedFile& f : files) {
+    EXPECT_TRUE(f.indexed) << f.path;
+    const std::vector<std::string> p = f.Pictures();
+    pictures.insert(pictures.end(), p.begin(), p.end());
+  }
+  ASSERT_LE(pictures.size(), clip.frames.size());
+  size_t same = 0;
+  while (same < pictures.size() && pictures[same] == clip.frames[same]) ++same;
+  EXPECT_EQ(pictures.size(), same) << "the recorded pictures part from the clip's at " << same;
+
+  const long long first = EpochMs(files.front().entry.start), last = EpochMs(files.back().entry.end);
+  // Connecting (under the sanitizers on a busy machine) is the only part of
+  // the run the channel may miss; stopping cuts at most the frames in flight.
+  EXPECT_LT(first - startMs, 15000);
+  EXPECT_GT(last, stopMs - 2000);
+  for (size_t i = 1; i < files.size(); ++i) {
+    EXPECT_LE(EpochMs(files[i].entry.start) - EpochMs(files[i - 1].entry.end), 1000) << files[i].path;
+  }
+  // The frames recorded are the frames of the recorded time.
+  const double expected = (last - first) / 1000.0 * clip.fps;
+  EXPECT_NEAR(expected, static_cast<double>(pictures.size()), clip.fps * 1.5);
+}
+
+// Checks a live viewer's packets against the channel's recorded packets:
+// from the viewer's first packet on they are the recorded ones, byte for
+// byte (but the status tag), none missing, until the viewer stopped.
+void ExpectLiveAsRecorded(const std::vector<std::string>& live, const std::vector<std::string>& recorded) {
+  ASSERT_GT(live.size(), 50u);
+  std::vector<std::string> rec = recorded;
+  for (std::string& p : rec) p[1] = 0;
+  size_t at = std::find(rec.begin(), rec.end(), live.front()) - rec.begin();
+  ASSERT_LT(at, rec.size()) << "the viewer's first packet is not recorded";
+  WORD type = 0;
+  memcpy(&type, &live.front()[2], 2);
+  EXPECT_TRUE(IsIFramePacketType(type));
+  size_t i = 0;
+  while (i < live.size() && at + i < rec.size() && live[i] == rec[at + i]) ++i;
+  // The viewer may see a few frames the store had not yet flushed at the stop.
+  EXPECT_GE(i + 3, live.size()) << "live and recorded part at packet " << i << " of " << live.size();
+}
+
+long long NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+CamStatusReply Status(coretest::CDaemonProcess& daemon) {
+  CamStatusReply reply;
+  memset(&reply, 0, sizeof(reply));
+  std::string bytes;
+  if (daemon.Send(CAMMSG_TYPE_ALL_CHANNELS, "STATUS") == 0 && daemon.Reply(bytes)) {
+    memcpy(&reply, bytes.data(), std::min(bytes.size(), sizeof(reply)));
+  }
+  return reply;
+}
+
+bool WaitConnected(coretest::CDaemonProcess& daemon, const std::vector<int>& channels, int ms) {
+  for (int waited = 0;; waited += 100) {
+    const CamStatusReply s = Status(daemon);
+    bool all = true;
+    for (int ch : channels) all = all && (s.status[ch] & 3) == qvCamConnected;
+    if (all) return true;
+    if (waited >= ms) return false;
+    coretest::SleepFor(100);
+  }
+}
+
+void WriteUsers(const vigiltest::CTestRoot& root) {
+  vigiltest::WriteFile(root.Path("/etc/nvr/access"), "viewer;1,2,3,4,5,6,7,8,9;1,2,3,4,5,6,7,8,9;0;0\n");
+  std::string hash;
+  vigiltest::RunCommand("openssl passwd -6 -salt vigilsalt secret", &hash);
+  while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r')) hash.pop_back();
+  vigiltest::WriteFile(root.Path("/etc/shadow"), "viewer:" + hash + ":19000:0:99999:7:::\n");
+}
+
+namespace {
+
+unsigned long Login(int port, const char* scheme, const char* version, const char* versionHeader) {
+  std::string scrambled = "secret";
+  CUserAccount::Crypt(&scrambled[0], static_cast<DWORD>(scrambled.size()), nullptr, 0);
+  const std::string headers = std::string("Username: viewer\r\nPassword-Length: 6\r\n") + versionHeader;
+  vigiltest::QvspReply r = vigiltest::QvspRequest(
+      port, vigiltest::QvspRequestText("USERLOGIN", scheme, version, 1, headers) + scrambled);
+  return r.code == 200 ? static_cast<unsigned long>(r.Number("User-Session-No")) : 0;
+}
+
+}  // namespace
+
+unsigned long LiveLogin(int port) { return Login(port, "qvsp://127.0.0.1/", "QVSP/1.0", "HasTextSession: 0\r\n"); }
+unsigned long PlaybackLogin(int port) {
+  return Login(port, "qvpp://127.0.0.1/", "QVPP/1.0", "QVPP-Client-Version: 2.0\r\n");
+}
+
+CLiveViewer::CLiveViewer(int port, unsigned long session, int camera) {
+  m_stream = vigiltest::OpenQvspStream(port, "QVSP/1.0", std::to_string(camera), session);
+  m_opened = m_stream.media && m_stream.play.code == 200;
+  if (!m_opened) return;
+  m_reader = std::thread([this] {
+    vigiltest::CQvspClient& c = *m_stream.media;
+    c.Answer(QVSP_ANSWER_STOP);  // reads on without answering each packet
+    vigiltest::QvspMediaPacket p;
+    while (!m_stop) {
+      if (!c.ReadMedia(false, p, 200)) continue;
+      std::string bytes(p.bytes.begin(), p.bytes.end());
+      if (bytes.size() >= 2) bytes[1] = 0;  // the status tag travels in the header's tag byte
+      std::lock_guard<std::mutex> g(m_mutex);
+      m_packets.push_back(std::move(bytes));
+    }
+  });
+}
+
+void CLiveViewer::Stop() {
+  m_stop = true;
+  if (m_reader.joinable()) m_reader.join();
+  if (m_stream.media) m_stream.media->Close();
+}
+
+std::vector<std::string> CLiveViewer::Packets() {
+  std::lock_guard<std::mutex> g(m_mutex);
+  return m_packets;
+}
+
+CRecorderRig::CRecorderRig(int clipSeconds) {
+  if (!rtspgst::Available() || !vigiltest::HaveTool("ffmpeg")) return;
+  m_ready = MakeClip(root.Dir(), clipSeconds, 10, m_clip);
+}
+
+CRecorderRig::~CRecorderRig() {
+  // The daemon goes before its cameras: a camera going first would be a drop.
+  daemon.WaitExit(0);
+  m_cameras.clear();
+  m_servers.clear();
+}
+
+int CRecorderRig::AddServer(int port) {
+  m_servers.emplace_back(new rtspgst::GstServer("basic", 60, "/file", vivotest::kUser, "secret",
+                                                {"--file", m_clip.mp4}, port));
+  m_serverPorts.push_back(m_servers.back()->Port());
+  m_servers.back()->WaitReady();
+  return static_cast<int>(m_servers.size()) - 1;
+}
+
+void CRecorderRig::StopServer(int i) { m_servers[i]->Stop(); }
+
+bool CRecorderRig::RestartServer(int i) {
+  m_servers[i].reset();
+  m_servers[i].reset(new rtspgst::GstServer("basic", 60, "/file", vivotest::kUser, "secret", {"--file", m_clip.mp4},
+                                            m_serverPorts[i]));
+  return m_servers[i]->WaitReady();
+}
+
+vivotest::CVivoFakeCamera& CRecorderRig::AddCamera(int channel, Transport transport, int server, int rtspPort) {
+  Camera c{channel, transport, std::unique_ptr<vivotest::CVivoFakeCamera>(new vivotest::CVivoFakeCamera("", false))};
+  const int port = server >= 0 ? m_serverPorts[server] : rtspPort;
+  c.fake->Answer("/cgi-bin/sysinfo.cgi", HttpAnswer(200, "OK", "Model=IP8161-VVTK-0100a\r\nRTSPPort=" +
+                                                                   std::to_string(port) + "\r\n"));
+  c.fake->Set("videoin_c0_s0_codectype", "h264");
+  c.fake->Set("network_rtsp_s0_accessname", "file");
+  c.fake->Set("network_rtsp_s1_accessname", "file");
+  m_cameras.push_back(std::move(c));
+  return *m_cameras.back().fake;
+}
+
+void CRecorderRig::WriteConfig() {
+  std::string ini, mode = "[RecordingMode]\nMode=Always\n";
+  for (const Camera& c : m_cameras) {
+    char section[16];
+    snprintf(section, sizeof(section), "[Camera%02d]\n", c.channel);
+    ini += std::string(section) + "CameraName=Cam" + std::to_string(c.channel) +
+           "\nHostIP=127.0.0.1\nPort=" + std::to_string(c.fake->Port()) + "\nUserName=" + vivotest::kUser +
+           "\nPassword=secret\nBrand=4\nManufacturer=4\nModelName=IP8161\nProtocol=" +
+           std::to_string(c.transport == Transport::kTcp ? LITE_PROTOCOL_TCP : LITE_PROTOCOL_UDP) + "\n";
+    mode += "Camera" + std::to_string(c.channel) + "=1\n";
+  }
+  vigiltest::WriteFile(root.Path("/etc/nvr/camera.ini"), ini);
+  vigiltest::WriteFile(root.Path("/etc/nvr/recordingmode.ini"), mode);
+  WriteUsers(root);
+}
+
+}  // namespace rectest
