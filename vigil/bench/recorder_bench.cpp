@@ -213,7 +213,7 @@ PhaseResult RunPhase(const Options& o, const std::string& transport, const std::
   // Every stream ends with the clip; ffmpeg then ends by itself. The daemon
   // stops right after, before its cameras' supervision reconnects and the
   // server plays the clip again.
-  const auto deadline = started0 + std::chrono::seconds(o.ClipSeconds() + 20);
+  const auto deadline = started0 + std::chrono::seconds(expected / o.fps + 20);
   for (;;) {
     bool done = true;
     for (auto& f : ffmpeg) done = done && f->Wait(0);
