@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs and that are missing.
-#   install-deps.sh build   packages to build and run the recorder
-#   install-deps.sh test    those plus the tools and peers the tests use
-# Package lists live in scripts/deps: build-*.txt and test-*.txt, one name a line.
+#   install-deps.sh build   packages to build the recorder
+#   install-deps.sh run     those plus what the run command's test camera needs
+#   install-deps.sh test    all those plus the tools and peers the tests use
+# Package lists live in scripts/deps: build-*.txt, run-*.txt and test-*.txt,
+# one name a line.
 set -euo pipefail
 mode=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
 
 lists=("$here"/deps/build-*.txt)
+if [ "$mode" = run ] || [ "$mode" = test ]; then
+  lists+=("$here"/deps/run-*.txt)
+fi
 if [ "$mode" = test ]; then
   lists+=("$here"/deps/test-*.txt)
 fi

@@ -31,15 +31,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <mutex>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "BenchClip.h"
 #include "BenchProcess.h"
 #include "PacketTap.h"
 #include "RTSPClient/RTSPSourceImp.h"
@@ -50,18 +48,8 @@
 
 namespace {
 
-struct Options {
-  int streams = 9;
-  int warmup = 15;
-  int window = 60;
-  int fps = 30;
+struct Options : RtspBenchOptions {
   bool syscalls = true;
-  std::vector<std::string> transports{"udp", "tcp"};
-  std::string bitrate = "8M";
-  std::string size = "1920x1080";
-  std::string clip;
-  std::string work = ".";
-  int ClipSeconds() const { return warmup + window + 10; }
 };
 
 constexpr size_t kTailBytes = 12;
@@ -135,41 +123,6 @@ void OnFrame(BYTE* data, int length, BOOL audio, DWORD, LPVOID user) {
     std::lock_guard<std::mutex> lock(s->lock);
     s->tails.emplace_back(now, std::vector<unsigned char>(data + length - kTailBytes, data + length));
   }
-}
-
-std::string Run(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-
-int LastFfmpegFrameCount(const std::string& logFile) {
-  std::ifstream in(logFile);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string s = text.str();
-  std::regex re("frame= *([0-9]+)");
-  int frames = -1;
-  for (std::sregex_iterator it(s.begin(), s.end(), re), end; it != end; ++it) frames = std::stoi((*it)[1]);
-  return frames;
-}
-
-bool MakeClip(const Options& o, const std::string& clip) {
-  if (std::ifstream(clip).good()) return true;
-  std::printf("making %s (%s, %s, %d fps, %d s)...\n", clip.c_str(), o.size.c_str(), o.bitrate.c_str(), o.fps,
-              o.ClipSeconds());
-  std::fflush(stdout);
-  std::string cmd = "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=" + o.size +
-                    ":rate=" + std::to_string(o.fps) + " -vf noise=alls=12:allf=t -t " +
-                    std::to_string(o.ClipSeconds()) + " -c:v libx264 -preset veryfast -b:v " + o.bitrate +
-                    " -maxrate " + o.bitrate + " -bufsize " + o.bitrate + " -g " + std::to_string(2 * o.fps) +
-                    " -bf 0 -pix_fmt yuv420p " + clip;
-  return std::system(cmd.c_str()) == 0;
 }
 
 struct Percentiles {
@@ -364,20 +317,9 @@ int main(int argc, char** argv) {
   Options o;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string k = argv[i], v = argv[i + 1];
-    if (k == "--streams") o.streams = std::stoi(v);
-    else if (k == "--warmup") o.warmup = std::stoi(v);
-    else if (k == "--window") o.window = std::stoi(v);
-    else if (k == "--fps") o.fps = std::stoi(v);
-    else if (k == "--syscalls") o.syscalls = v != "0";
-    else if (k == "--bitrate") o.bitrate = v;
-    else if (k == "--size") o.size = v;
-    else if (k == "--clip") o.clip = v;
-    else if (k == "--work") o.work = v;
-    else if (k == "--transports") {
-      o.transports.clear();
-      std::stringstream list(v);
-      for (std::string t; std::getline(list, t, ',');) o.transports.push_back(t);
-    } else {
+    if (k == "--syscalls") {
+      o.syscalls = v != "0";
+    } else if (!o.Take(k, v)) {
       std::fprintf(stderr, "unknown option %s\n", k.c_str());
       return 2;
     }
@@ -386,18 +328,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "streams, window and fps must be positive\n");
     return 2;
   }
-  if (o.clip.empty()) {
-    o.clip = o.work + "/rtsp_bench_" + o.size + "_" + std::to_string(o.fps) + "fps_" + o.bitrate + "_" +
-             std::to_string(o.ClipSeconds()) + "s.mp4";
-  }
-  if (!MakeClip(o, o.clip)) {
-    std::fprintf(stderr, "cannot make the clip (ffmpeg with libx264 needed)\n");
-    return 1;
-  }
-  int expected = std::atoi(Run("ffprobe -v error -count_packets -select_streams v:0 -show_entries "
-                               "stream=nb_read_packets -of csv=p=0 " + o.clip).c_str());
-  double bits = std::atof(Run("ffprobe -v error -select_streams v:0 -show_entries format=bit_rate -of csv=p=0 " +
-                              o.clip).c_str());
+  if (!o.PrepareClip()) return 1;
+  int expected = ClipVideoFrames(o.clip);
+  double bits = ClipBitRate(o.clip);
   std::printf("clip: %s, %d frames, %.1f Mbit/s\n", o.clip.c_str(), expected, bits / 1e6);
   if (expected <= 0) return 1;
 

@@ -2,9 +2,12 @@
 
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/time.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -224,6 +227,79 @@ void CLoopbackServer::Wait() {
   m_worker->thread.join();
   delete m_worker;
   m_worker = nullptr;
+}
+
+}  // namespace vigilfuzz
+
+namespace vigilfuzz {
+
+unsigned short FreeLoopbackPort() {
+  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof(sa);
+  if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0 ||
+      getsockname(s, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
+    abort();
+  }
+  close(s);
+  return ntohs(sa.sin_port);
+}
+
+namespace {
+
+int ConnectLoopback(unsigned short port) {
+  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return -1;
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sa.sin_port = htons(port);
+  if (connect(s, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0) {
+    close(s);
+    return -1;
+  }
+  return s;
+}
+
+}  // namespace
+
+std::string TalkTo(unsigned short port, const std::string& request, int idleMs, int totalMs) {
+  const int s = ConnectLoopback(port);
+  if (s < 0) return std::string();
+  // A server that stops reading must not hold the sender.
+  timeval wait{static_cast<time_t>(totalMs / 1000), static_cast<suseconds_t>(totalMs % 1000) * 1000};
+  setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof(wait));
+  size_t sent = 0;
+  while (sent < request.size()) {
+    ssize_t n = send(s, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) break;
+    sent += static_cast<size_t>(n);
+  }
+  shutdown(s, SHUT_WR);
+  std::string reply;
+  auto last = std::chrono::steady_clock::now();
+  const auto end = last + std::chrono::milliseconds(totalMs);
+  for (;;) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= end || (!reply.empty() && now - last >= std::chrono::milliseconds(idleMs))) break;
+    pollfd p{s, POLLIN, 0};
+    const int ready = poll(&p, 1, 20);
+    if (ready < 0) break;
+    if (ready == 0) {
+      const int nudge = ConnectLoopback(port);
+      if (nudge >= 0) close(nudge);
+      continue;
+    }
+    last = std::chrono::steady_clock::now();
+    char buf[4096];
+    ssize_t n = recv(s, buf, sizeof(buf), 0);
+    if (n <= 0) break;
+    reply.append(buf, static_cast<size_t>(n));
+  }
+  close(s);
+  return reply;
 }
 
 }  // namespace vigilfuzz

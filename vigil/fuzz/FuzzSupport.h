@@ -124,3 +124,19 @@ class CLoopbackServer {
 };
 
 }  // namespace vigilfuzz
+
+namespace vigilfuzz {
+
+// A TCP port on loopback that nothing listens on now (for a server the
+// target starts itself).
+unsigned short FreeLoopbackPort();
+
+// A client of a server on 127.0.0.1:port: sends request, ends its sending
+// side, and reads until the server closes, idleMs pass without a byte once
+// the answer began, or totalMs pass in all. A service closes a finished
+// connection when it reaps its responder, on its next accept: while waiting,
+// the client makes empty connections now and then to bring that about. What
+// came back; empty when no connection was made.
+std::string TalkTo(unsigned short port, const std::string& request, int idleMs, int totalMs);
+
+}  // namespace vigilfuzz

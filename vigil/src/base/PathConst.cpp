@@ -20,6 +20,12 @@ std::string QvRootPath(const char* fixedPath) {
   return QvRootPrefix() + (fixedPath ? fixedPath : "");
 }
 
+std::string QvSystemFsPath() {
+  const char* path = std::getenv("VIGIL_SYSTEM_FS");
+  if (path != nullptr && *path != '\0') return path;
+  return QvRootPath("/");
+}
+
 int QvIpcKey(int offset) {
   int base = IPC_KEY_DEFAULT_BASE;
   const char* text = std::getenv("VIGIL_IPC_KEY_BASE");

@@ -57,6 +57,15 @@ inline std::string QvRootPath(const std::string& fixedPath) { return QvRootPath(
 // The root prefix itself ("" in production), without a trailing slash.
 std::string QvRootPrefix();
 
+// A path on the system's own file system: a recording volume whose folder
+// lies on it is no disk of its own (an unmounted disk) and takes no
+// recording. The environment variable VIGIL_SYSTEM_FS (a path taken as it
+// stands, not under the root prefix) when set and not empty, else "/" under
+// the root prefix. Only a sandbox sets it: its volume folder lies on the
+// same disk as its root, and it names a file system that none of its
+// folders lie on.
+std::string QvSystemFsPath();
+
 // System V message-queue keys. The daemon's command queue is the base key
 // (4040 by default), the archive process's queue base + 2 (4042).
 constexpr int IPC_KEY_DEFAULT_BASE = 4040;

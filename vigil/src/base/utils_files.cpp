@@ -34,7 +34,7 @@ char* ProbedCopy(const std::string& name, INI_PERM mode) { return Probe(name, mo
 // creating it when missing and the current folder is on another device.
 char* DiskFolder(const char* folder) {
   struct stat root, st;
-  if (stat(QvRootPath("/").c_str(), &root) != 0) return nullptr;
+  if (stat(QvSystemFsPath().c_str(), &root) != 0) return nullptr;
   if (stat(folder, &st) != 0) {
     struct stat here;
     if (stat("./", &here) != 0 || here.st_dev == root.st_dev) return nullptr;

@@ -125,7 +125,7 @@ void BuildSystemInfo(QvString& out, int needAutoRecycleInfo) {
 void BuildHDDCapacity(QvString& out) {
   out.clear();
   unsigned long long rootDevice = 0;
-  if (!FileDevice(QvRootPath("/").c_str(), &rootDevice)) return;
+  if (!FileDevice(QvSystemFsPath().c_str(), &rootDevice)) return;
   for (int i = 0; i < VOLUMES_COUNT; ++i) {
     const std::string volume = QvRootPath(VIDEODATA_PATH[i]);
     unsigned long long device = 0;

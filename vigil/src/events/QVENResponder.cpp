@@ -213,7 +213,7 @@ void CQVENResponder::QVENGetServerInfo() {
 
   int freeMb = -1, totalMb = -1;
   unsigned long long rootDevice = 0;
-  if (QvFileDevice(QvRootPath("/").c_str(), &rootDevice)) {
+  if (QvFileDevice(QvSystemFsPath().c_str(), &rootDevice)) {
     freeMb = totalMb = 0;
     for (int i = 0; i < VOLUMES_COUNT; ++i) {
       const std::string volume = QvRootPath(VIDEODATA_PATH[i]);

@@ -238,7 +238,7 @@ BOOL IsOnRecordingDisk(const char* path) {
   unsigned long long root = 0;
   unsigned long long here = 0;
   if (path == nullptr || *path == '\0') return FALSE;
-  if (!QvFileDevice(QvRootPath("/").c_str(), &root) || !QvFileDevice(path, &here)) return FALSE;
+  if (!QvFileDevice(QvSystemFsPath().c_str(), &root) || !QvFileDevice(path, &here)) return FALSE;
   return root != here ? TRUE : FALSE;
 }
 

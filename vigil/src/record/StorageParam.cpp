@@ -53,7 +53,7 @@ bool STORAGE_PARAM::Usable(const QvString& root, unsigned long long rootDevice) 
 
 BOOL STORAGE_PARAM::UpdateLocation() {
   unsigned long long rootDevice = 0;
-  if (!QvFileDevice(QvRootPath("/").c_str(), &rootDevice)) {
+  if (!QvFileDevice(QvSystemFsPath().c_str(), &rootDevice)) {
     CQvAutoLock lock(&m_csStorage);
     m_sperror = SP_ROOTFAIL;
     m_currLocation.clear();

@@ -29,6 +29,13 @@ TEST(PathConst, RootPrefixAndIpcKeys) {
   unsetenv("VIGIL_IPC_KEY_BASE");
   setenv("VIGIL_ROOT", "/some/where/", 1);
   EXPECT_EQ(QvRootPath("/tmp"), "/some/where/tmp");
+  // The system's file system: "/" of the root unless a sandbox names one.
+  EXPECT_EQ(QvSystemFsPath(), "/some/where/");
+  setenv("VIGIL_SYSTEM_FS", "", 1);
+  EXPECT_EQ(QvSystemFsPath(), "/some/where/");
+  setenv("VIGIL_SYSTEM_FS", "/proc", 1);
+  EXPECT_EQ(QvSystemFsPath(), "/proc");
+  unsetenv("VIGIL_SYSTEM_FS");
   unsetenv("VIGIL_ROOT");
 }
 

@@ -2,7 +2,10 @@
 // just before it (a test-build hook), and the command-sender tool.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <ctime>
+#include <memory>
 
 #include "core/CamMsg.h"
 #include "core/DaemonProcess.h"
@@ -24,17 +27,22 @@ std::string DayName(time_t t) {
   return day;
 }
 
-// How long before midnight the daemon's clock starts: its start-up must
-// end before then, and runs several times slower under ThreadSanitizer.
-#if defined(__SANITIZE_THREAD__)
-constexpr int kLeadS = 15;
-#else
-constexpr int kLeadS = 3;
-#endif
+// How long before midnight the daemon's clock starts at first: its start-up
+// must end before then. A start-up slower than that (a loaded machine, the
+// sanitizers) is retried with a longer lead.
+constexpr int kFirstLeadS = 3;
+constexpr int kMaxLeadS = 48;
 
-TEST(DaemonTextLogTest, LogsFollowTheDayFolderAtMidnight) {
-  CTestRoot root;
-  // Start the daemon's clock kLeadS before the next local midnight.
+struct MidnightRun {
+  std::unique_ptr<CTestRoot> root;
+  std::unique_ptr<CDaemonProcess> daemon;
+  std::string before, after;
+};
+
+// Starts a daemon whose clock reaches the next local midnight `leadS` after
+// the start began; false when start-up itself took most of that.
+bool StartBeforeMidnight(int leadS, MidnightRun& run) {
+  const auto began = std::chrono::steady_clock::now();
   time_t now = time(nullptr);
   tm local{};
   localtime_r(&now, &local);
@@ -43,13 +51,35 @@ TEST(DaemonTextLogTest, LogsFollowTheDayFolderAtMidnight) {
   local.tm_sec = 0;
   local.tm_isdst = -1;
   time_t midnight = mktime(&local);
-  long long offset = static_cast<long long>(midnight - now) - kLeadS;
-  std::string before = DayName(midnight - 1), after = DayName(midnight + 1);
+  long long offset = static_cast<long long>(midnight - now) - leadS;
+  run.before = DayName(midnight - 1);
+  run.after = DayName(midnight + 1);
+  run.daemon.reset();
+  run.root.reset();  // one test root at a time: each sets the process's root
+  run.root = std::make_unique<CTestRoot>();
+  run.daemon = std::make_unique<CDaemonProcess>(*run.root);
+  EXPECT_TRUE(run.daemon->StartServing({"VIGIL_TEST_CLOCK_OFFSET_S=" + std::to_string(offset)})) << run.daemon->Output();
+  const auto took = std::chrono::steady_clock::now() - began;
+  if (took < std::chrono::seconds(leadS - 1)) return true;
+  run.daemon->Signal(SIGTERM);
+  run.daemon->WaitExit();
+  return false;
+}
 
-  CDaemonProcess daemon(root);
-  ASSERT_TRUE(daemon.StartServing({"VIGIL_TEST_CLOCK_OFFSET_S=" + std::to_string(offset)})) << daemon.Output();
+TEST(DaemonTextLogTest, LogsFollowTheDayFolderAtMidnight) {
+  MidnightRun run;
+  int leadS = kFirstLeadS;
+  while (!StartBeforeMidnight(leadS, run)) {
+    ASSERT_FALSE(HasFailure());
+    ASSERT_LT(leadS, kMaxLeadS) << "start-up never ended before midnight";
+    leadS *= 4;
+  }
+  CTestRoot& root = *run.root;
+  CDaemonProcess& daemon = *run.daemon;
+  const std::string& before = run.before;
+  const std::string& after = run.after;
   // The housekeeping turn after midnight moves both logs.
-  ASSERT_TRUE(daemon.WaitFor("trace: record store: day change to " + after + "\n", coretest::kDaemonWaitMs + kLeadS * 1000))
+  ASSERT_TRUE(daemon.WaitFor("trace: record store: day change to " + after + "\n", coretest::kDaemonWaitMs + leadS * 1000))
       << daemon.Output();
   WriteFile(root.Path("/tmp/userlogin.5"), "username=bob\nhost=10.1.2.3\n");
   ASSERT_TRUE(daemon.SendAndSync(1, "USERLOGIN5"));

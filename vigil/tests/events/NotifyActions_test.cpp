@@ -2,6 +2,7 @@
 // digital outputs that follow their event, on-screen notices and e-map
 // pop-ups on a viewer's channel, events forwarded to central clients, and
 // the dump notice's argument check.
+#include <algorithm>
 #include <chrono>
 
 #include "EventTestEnv.h"
@@ -176,9 +177,15 @@ TEST_F(ActionTest, EMapPopsUpAtTheStartOnlyAndNeverWaitsForAViewer) {
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].compare(0, 10, "POPUPEMAP "), 0) << got[0];
 
-  const auto t0 = std::chrono::steady_clock::now();
-  for (int i = 0; i < 20000; ++i) action.Trigger(start);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+  // Enough pop-ups to fill the stalled viewer's socket; one that waited for
+  // it would take the whole 5 s send deadline.
+  std::chrono::steady_clock::duration worst{};
+  for (int i = 0; i < 20000; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    action.Trigger(start);
+    worst = std::max(worst, std::chrono::steady_clock::now() - t0);
+  }
+  EXPECT_LT(worst, std::chrono::seconds(2));
 }
 
 TEST(DumpNotice, OnlyForDumpOccur) {

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 
 #include "base/Globals.h"
 #include "base/QvClock.h"
 #include "core/QvLogD.h"
 #include "record/RecordFileManager.h"
 #include "record/RecordStoreCheck.h"
+#include "record/RecordingHelper.h"
 #include "record/RecordTestSupport.h"
 #include "support/TestRoot.h"
 
@@ -92,6 +95,44 @@ TEST_F(StorageTest, CheckOutcomesFollowTheSpaceMarks) {
   EXPECT_FALSE(sp.UpdateLocation());
   EXPECT_EQ(STORAGE_PARAM::SP_ROOTFAIL, sp.GetError());
   setenv("VIGIL_ROOT", m_root.Dir().c_str(), 1);
+}
+
+// What counts as the system's file system: "/" of the root on an
+// appliance, where a volume folder left on it is refused, or the one that
+// VIGIL_SYSTEM_FS names, as the run command's sandbox does to record on a
+// volume folder beside its root.
+TEST_F(StorageTest, TheSystemFileSystemDecidesWhichVolumeIsADisk) {
+  if (m_root.VolumeDir().empty()) GTEST_SKIP() << "no second file system for a mounted volume";
+  tm t{};
+  t.tm_year = 110, t.tm_mon = 2, t.tm_mday = 4, t.tm_hour = 13;
+  struct Case {
+    const char* what;
+    std::string systemFs;  // "" leaves VIGIL_SYSTEM_FS unset
+    bool plainVolume;      // the volume folder lies on the root's own disk
+    STORAGE_PARAM::SP_ERROR error;
+  } cases[] = {
+      {"appliance, disk not mounted", "", true, STORAGE_PARAM::SP_NODISK},
+      {"appliance, disk mounted", "", false, STORAGE_PARAM::SP_SUCCESS},
+      {"sandbox", "/proc", true, STORAGE_PARAM::SP_SUCCESS},
+      {"volume on the named file system", m_root.VolumeDir(), false, STORAGE_PARAM::SP_NODISK},
+      {"named file system unreadable", m_root.Dir() + "/missing", true, STORAGE_PARAM::SP_ROOTFAIL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.systemFs.empty()) unsetenv("VIGIL_SYSTEM_FS");
+    else setenv("VIGIL_SYSTEM_FS", c.systemFs.c_str(), 1);
+    std::error_code ec;
+    std::filesystem::remove_all(Store() + "/20100304", ec);
+    m_root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", c.plainVolume ? "" : m_root.VolumeDir());
+    STORAGE_PARAM sp;
+    sp.SetSpaceQuery(&FakeSpace);
+    EXPECT_EQ(c.error == STORAGE_PARAM::SP_SUCCESS, sp.UpdateLocation() == TRUE);
+    EXPECT_EQ(c.error, sp.GetError());
+    // The operation log follows the same rule.
+    WriteSystemRecordLog(&t, 0, kSCHEDULE_OPERATION_RECORD_ONLY, Store().c_str());
+    EXPECT_EQ(c.error == STORAGE_PARAM::SP_SUCCESS, vigiltest::FileExists(Store() + "/20100304/record.log"));
+  }
+  unsetenv("VIGIL_SYSTEM_FS");
 }
 
 TEST_F(StorageTest, DiskFullFollowsTheOutcomeAndTheRecycleSetting) {

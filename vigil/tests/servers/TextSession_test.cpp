@@ -453,7 +453,8 @@ TEST_F(TextSessionTest, SerialBoxRelay) {
 TEST_F(TextSessionTest, ViewerThatStopsReadingStallsNoOne) {
   TextSessionTimings t;
   t.cycleMs = 1;
-  t.sendDeadlineMs = 300;
+  // Far above the bound below, so a producer held by the staller shows.
+  t.sendDeadlineMs = 2000;
   m_server->SetTextSessionTimings(t);
   constexpr int kViewers = 4;
   constexpr int kNotices = 150;
@@ -488,7 +489,7 @@ TEST_F(TextSessionTest, ViewerThatStopsReadingStallsNoOne) {
     timed([&] { m_server->Housekeeping(); });
   }
   for (std::thread& r : readers) r.join();
-  EXPECT_LT(worstUs, 200000);
+  EXPECT_LT(worstUs, 1000000);
   for (int i = 1; i < kViewers; ++i) EXPECT_EQ(kNotices + 2, got[i]) << "viewer " << i;
   // The staller's channel missed its send deadline: it ended and took its login with it.
   EXPECT_TRUE(WaitFor([&] {

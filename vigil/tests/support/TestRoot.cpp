@@ -43,7 +43,13 @@ CTestRoot::CTestRoot() {
     m_hadIpc = true;
     m_oldIpc = old;
   }
+  if (const char* old = getenv("VIGIL_SYSTEM_FS")) {
+    m_hadSystemFs = true;
+    m_oldSystemFs = old;
+  }
   setenv("VIGIL_ROOT", m_dir.c_str(), 1);
+  // A sandbox's setting would let an unmounted volume pass as a disk.
+  unsetenv("VIGIL_SYSTEM_FS");
   // Keys spread by process id so parallel test processes never share a queue.
   static std::atomic<int> sequence{0};
   m_ipcBase = 0x56000000 + (static_cast<int>(getpid()) % 0x100000) * 16 + (sequence++ % 4) * 4;
@@ -55,6 +61,8 @@ CTestRoot::~CTestRoot() {
   else unsetenv("VIGIL_ROOT");
   if (m_hadIpc) setenv("VIGIL_IPC_KEY_BASE", m_oldIpc.c_str(), 1);
   else unsetenv("VIGIL_IPC_KEY_BASE");
+  if (m_hadSystemFs) setenv("VIGIL_SYSTEM_FS", m_oldSystemFs.c_str(), 1);
+  else unsetenv("VIGIL_SYSTEM_FS");
   std::error_code ec;
   std::filesystem::remove_all(m_dir, ec);
   for (const std::string& v : m_volumes) std::filesystem::remove_all(v, ec);

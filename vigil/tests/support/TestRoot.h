@@ -5,7 +5,8 @@
 // VIGIL_IPC_KEY_BASE) for the test's lifetime, removed afterwards. The
 // sandbox stands for the system disk; its recording volume folder
 // "/mnt/HD/HD_a2/VIDEODATA" is a link to a folder on another file system
-// (/dev/shm), as a mounted recording disk is.
+// (/dev/shm), as a mounted recording disk is. VIGIL_SYSTEM_FS is unset for
+// its lifetime, so "/" of the sandbox is the system's file system.
 // Not thread-safe: create it in the test body or fixture before any thread.
 #pragma once
 
@@ -44,6 +45,8 @@ class CTestRoot {
   bool m_hadRoot = false;
   std::string m_oldIpc;
   bool m_hadIpc = false;
+  std::string m_oldSystemFs;
+  bool m_hadSystemFs = false;
   int m_ipcBase = 0;
   std::string m_volume;
   std::vector<std::string> m_volumes;  // every folder made on /dev/shm

@@ -3,28 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/QvAssert.h"
 #include "base/utils_text.h"
 
 BOOL CamIsValidModelName(const char* name) {
   int length = -1;
   return IsSafeString(name, 31, &length) && length > 0 ? TRUE : FALSE;
-}
-
-int CamFindModelExact(const LITE_MODEL_PARAM* table, int count, const char* name) {
-  if (table == nullptr || !CamIsValidModelName(name)) return -1;
-  for (int i = 0; i < count; ++i) {
-    if (strcmp(table[i].Name, name) == 0) return i;
-  }
-  return -1;
-}
-
-int CamFindModelPrefix(const LITE_MODEL_PARAM* table, int count, const char* name) {
-  if (table == nullptr || !CamIsValidModelName(name)) return -1;
-  const size_t length = strlen(name);
-  for (int i = 0; i < count; ++i) {
-    if (strncmp(table[i].Name, name, length) == 0) return i;
-  }
-  return -1;
 }
 
 BOOL CamWebInterfaceUrl(const LITE_CONNECT_PARAM& param, QvString& url, bool slashWithoutPort) {
@@ -35,17 +19,6 @@ BOOL CamWebInterfaceUrl(const LITE_CONNECT_PARAM& param, QvString& url, bool sla
   } else {
     url.Format("http://%s:%ld/", param.HostIP, static_cast<long>(param.Port));
   }
-  return TRUE;
-}
-
-int CamRowCamNum(const LITE_MODEL_PARAM* row) { return row ? row->CamNum : -1; }
-
-BOOL CamRowSupportMD(const LITE_MODEL_PARAM* row) { return row ? row->SupportMotionDetect : FALSE; }
-
-BOOL CamRowIOInfo(const LITE_MODEL_PARAM* row, int& diCount, int& doCount) {
-  if (!row) return FALSE;
-  diCount = row->DINum;
-  doCount = row->DONum;
   return TRUE;
 }
 
@@ -60,4 +33,10 @@ BOOL CamFillSubStreamParam(SUB_STREAM_PARAM* sub, const char* lowRate, const cha
   snprintf(sub->sFrameRateRangeMin, sizeof(sub->sFrameRateRangeMin), "%s", minRate);
   snprintf(sub->sResolutionRangeMin, sizeof(sub->sResolutionRangeMin), "%s", minSize);
   return TRUE;
+}
+
+LITE_BRAND CamBrandAt(const LITE_BRAND* brands, int count, int index, const char* what) {
+  if (index >= 0 && index < count) return brands[index];
+  QV_ASSERT_FAILF("%s %d", what, index);
+  return LITE_BRAND_NONE;
 }

@@ -1,12 +1,15 @@
 // Model-table lookups of the camera-family kit. A family's model table is a
-// constant array of LITE_MODEL_PARAM rows whose position is the model index;
-// lookups take the first matching row in table order, so the order of the
-// rows is part of the behaviour. Names are matched exactly (the manufacturer
-// check, the driver) or by the given name as a prefix of the row's name (the
-// other registry functions: "TC-12" finds the first row beginning so).
+// constant array of rows (LITE_MODEL_PARAM, or the family's own row type)
+// whose position is the model index; lookups take the first matching row in
+// table order, so the order of the rows is part of the behaviour. Names are
+// matched exactly (the manufacturer check, the driver) or by the given name
+// as a prefix of the row's name (the other registry functions: "TC-12"
+// finds the first row beginning so).
 //
 // Stateless; any thread.
 #pragma once
+
+#include <cstring>
 
 #include "base/QvString_linux.h"
 #include "core/IPCamConstLite.h"
@@ -37,12 +40,6 @@ constexpr LITE_MODEL_PARAM CamModelRow(const char* name, int32_t cams, int32_t d
   return row;
 }
 
-// Registry answers from a row found by prefix (null: the name is unknown):
-// the camera count (-1 unknown), motion support (FALSE unknown), and the
-// input and output counts (FALSE, both untouched, unknown).
-int CamRowCamNum(const LITE_MODEL_PARAM* row);
-BOOL CamRowSupportMD(const LITE_MODEL_PARAM* row);
-BOOL CamRowIOInfo(const LITE_MODEL_PARAM* row, int& diCount, int& doCount);
 // Fills sub (cleared first) with the MJPEG sub-stream ranges: frame rates
 // and resolutions of the low and the minimum sub-stream. FALSE for null.
 BOOL CamFillSubStreamParam(SUB_STREAM_PARAM* sub, const char* lowRate, const char* lowSize, const char* minRate,
@@ -50,15 +47,72 @@ BOOL CamFillSubStreamParam(SUB_STREAM_PARAM* sub, const char* lowRate, const cha
 
 // TRUE for a name of 1 to 30 characters (terminated within 31 bytes).
 BOOL CamIsValidModelName(const char* name);
-// The index of the first row whose name equals name; -1 when none or the
-// name is not valid.
-int CamFindModelExact(const LITE_MODEL_PARAM* table, int count, const char* name);
-// The index of the first row whose name begins with name; -1 when none or
-// the name is not valid.
-int CamFindModelPrefix(const LITE_MODEL_PARAM* table, int count, const char* name);
 // "http://host/" (port 80, 0 or negative) or "http://host:port/" into url
 // (cleared first); FALSE with url untouched when the host is not terminated
 // within its field. The caller checks brand and model first. Some families
 // write the address without a port with no closing slash (slashWithoutPort
 // false).
 BOOL CamWebInterfaceUrl(const LITE_CONNECT_PARAM& param, QvString& url, bool slashWithoutPort = true);
+
+// The brand at index of a family's brand list; LITE_BRAND_NONE and an
+// assertion line ("<what> <index>") outside it.
+LITE_BRAND CamBrandAt(const LITE_BRAND* brands, int count, int index, const char* what);
+inline LITE_BRAND CamBrandAt(LITE_BRAND only, int index, const char* what) { return CamBrandAt(&only, 1, index, what); }
+
+// A family's model table as the registry reads it: its rows and their
+// count. Row is LITE_MODEL_PARAM or a family's own row type with the same
+// Brand, Name, CamNum, DINum and DONum fields.
+template <typename Row>
+struct CamModelRows {
+  const Row* rows;
+  int count;
+
+  // The row at index; null outside the table.
+  const Row* At(int index) const { return index >= 0 && index < count ? &rows[index] : nullptr; }
+  // Its name (null) and brand (LITE_BRAND_NONE outside the table).
+  const char* NameAt(int index) const { return At(index) ? At(index)->Name : nullptr; }
+  LITE_BRAND BrandAt(int index) const { return At(index) ? At(index)->Brand : LITE_BRAND_NONE; }
+
+  // The index of the first row named name (prefix false) or beginning with
+  // it (prefix true), of the given brand unless brand is null; -1 when none
+  // or the name is not valid.
+  int Find(const char* name, bool prefix, const LITE_BRAND* brand = nullptr) const {
+    if (rows == nullptr || !CamIsValidModelName(name)) return -1;
+    const size_t length = strlen(name);
+    for (int i = 0; i < count; ++i) {
+      if (brand != nullptr && rows[i].Brand != *brand) continue;
+      if (prefix ? strncmp(rows[i].Name, name, length) == 0 : strcmp(rows[i].Name, name) == 0) return i;
+    }
+    return -1;
+  }
+  int Exact(const char* name) const { return Find(name, false); }
+  int Prefix(const char* name) const { return Find(name, true); }
+  const Row* PrefixRow(const char* name) const { return At(Prefix(name)); }
+  // TRUE when a row of the brand is named name.
+  bool HasModel(LITE_BRAND brand, const char* name) const { return Find(name, false, &brand) >= 0; }
+
+  // Registry answers from the row found by prefix: the camera count (-1
+  // unknown), motion support (FALSE unknown; rows with SupportMotionDetect)
+  // and the input and output counts (FALSE, both untouched, unknown).
+  int CamNum(const char* name) const {
+    const Row* row = PrefixRow(name);
+    return row ? row->CamNum : -1;
+  }
+  BOOL SupportMD(const char* name) const {
+    const Row* row = PrefixRow(name);
+    return row ? row->SupportMotionDetect : FALSE;
+  }
+  BOOL IOInfo(const char* name, int& diCount, int& doCount) const {
+    const Row* row = PrefixRow(name);
+    if (!row) return FALSE;
+    diCount = row->DINum;
+    doCount = row->DONum;
+    return TRUE;
+  }
+  // The camera's web page (CamWebInterfaceUrl) for a record when a row of
+  // its brand begins with its model name; FALSE with url untouched else.
+  BOOL WebInterfaceUrl(const LITE_CONNECT_PARAM* param, QvString& url, bool slashWithoutPort = true) const {
+    if (param == nullptr || Find(param->ModelName, true, &param->Brand) < 0) return FALSE;
+    return CamWebInterfaceUrl(*param, url, slashWithoutPort);
+  }
+};

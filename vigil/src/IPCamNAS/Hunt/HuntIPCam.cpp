@@ -29,33 +29,14 @@ CHuntIPCam::~CHuntIPCam() {
 CIPCamBaseLite* CHuntIPCam::Create() { return new CHuntIPCam; }
 int CHuntIPCam::GetBrandCount() { return 1; }
 
-LITE_BRAND CHuntIPCam::GetBrand(int index) {
-  if (index == 0) return LITE_BRAND_TOLMO;
-  QV_ASSERT_FAILF("Hunt brand %d", index);
-  return LITE_BRAND_NONE;
-}
+LITE_BRAND CHuntIPCam::GetBrand(int index) { return CamBrandAt(LITE_BRAND_TOLMO, index, "Hunt brand"); }
 
 int CHuntIPCam::GetModelCount() { return kHuntModelCount; }
 
-const char* CHuntIPCam::GetModelName(int index) {
-  return index >= 0 && index < kHuntModelCount ? sm_HuntModelParam[index].Name : nullptr;
-}
-
-LITE_BRAND CHuntIPCam::GetModelBrand(int index) {
-  return index >= 0 && index < kHuntModelCount ? sm_HuntModelParam[index].Brand : LITE_BRAND_NONE;
-}
-
-int CHuntIPCam::GetModelIndex(const char* modelName) {
-  if (!IsSafeString(modelName, LITE_MODEL_NAME_SIZE, nullptr)) return -1;
-  for (int i = 0; i < kHuntModelCount; ++i) {
-    if (strcmp(sm_HuntModelParam[i].Name, modelName) == 0) return i;
-  }
-  return -1;
-}
-
-const LITE_MODEL_PARAM* CHuntIPCam::Row() const {
-  return m_ModelIndex >= 0 && m_ModelIndex < kHuntModelCount ? &sm_HuntModelParam[m_ModelIndex] : nullptr;
-}
+const char* CHuntIPCam::GetModelName(int index) { return kHuntModels.NameAt(index); }
+LITE_BRAND CHuntIPCam::GetModelBrand(int index) { return kHuntModels.BrandAt(index); }
+int CHuntIPCam::GetModelIndex(const char* modelName) { return kHuntModels.Exact(modelName); }
+const LITE_MODEL_PARAM* CHuntIPCam::Row() const { return kHuntModels.At(m_ModelIndex); }
 
 int CHuntIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CHuntIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }

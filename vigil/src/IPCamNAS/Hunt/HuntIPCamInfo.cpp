@@ -12,41 +12,36 @@ namespace {
 const char* const kTwoMegaPixelModels[] = {"TCP-MH802", "CDV-3VM501", "TCP-VM501", "TCP-IRH5030C", "TCP-IRH5040C"};
 const char* const kSxgaModels[] = {"TCMA-99", "TCP-VM201", "CDV-3VM301"};
 
-const LITE_MODEL_PARAM* PrefixRow(const char* modelName) {
-  const int i = HuntFindModelPrefix(modelName);
-  return i < 0 ? nullptr : &sm_HuntModelParam[i];
-}
-
 }  // namespace
 
 LITE_MANUFACTURER HuntCheckManufacturer(LITE_BRAND brand, const char* modelName) {
-  if (brand != LITE_BRAND_TOLMO || HuntFindModelExact(modelName) < 0) return LITE_MANUFACTORER_NONE;
-  return LITE_MANUFACTORER_HUNT;
+  return kHuntModels.HasModel(brand, modelName) ? LITE_MANUFACTORER_HUNT : LITE_MANUFACTORER_NONE;
 }
 
-int HuntGetCamNumInfo(const char* modelName) { return CamRowCamNum(PrefixRow(modelName)); }
+int HuntGetCamNumInfo(const char* modelName) { return kHuntModels.CamNum(modelName); }
 
 LITE_PROTOCOL HuntGetDefaultProtocol(const char* modelName) {
-  return PrefixRow(modelName) ? LITE_PROTOCOL_HTTP : LITE_PROTOCOL_NONE;
+  return kHuntModels.PrefixRow(modelName) ? LITE_PROTOCOL_HTTP : LITE_PROTOCOL_NONE;
 }
 
-BOOL HuntIsProtocolEnabled(LITE_PROTOCOL, const char* modelName) { return PrefixRow(modelName) ? TRUE : FALSE; }
+BOOL HuntIsProtocolEnabled(LITE_PROTOCOL, const char* modelName) {
+  return kHuntModels.PrefixRow(modelName) ? TRUE : FALSE;
+}
 
 int HuntSupportedProtocols(const char* modelName) {
-  if (!PrefixRow(modelName)) return IPCAM_SUPPORTED_PROTOCOL_ERROR;
+  if (!kHuntModels.PrefixRow(modelName)) return IPCAM_SUPPORTED_PROTOCOL_ERROR;
   return HuntIsProtocolEnabled(LITE_PROTOCOL_HTTP, modelName) ? IPCAM_SUPPORTED_PROTOCOL_HTTP
                                                               : IPCAM_SUPPORTED_PROTOCOL_NONE;
 }
 
-BOOL HuntIsSupportMD(const char* modelName) { return CamRowSupportMD(PrefixRow(modelName)); }
+BOOL HuntIsSupportMD(const char* modelName) { return kHuntModels.SupportMD(modelName); }
 
 BOOL HuntGetIOInfo(const char* modelName, int& diCount, int& doCount) {
-  return CamRowIOInfo(PrefixRow(modelName), diCount, doCount);
+  return kHuntModels.IOInfo(modelName, diCount, doCount);
 }
 
 BOOL HuntGetWebInterfaceUrl(LITE_CONNECT_PARAM* param, QvString& url, void*) {
-  if (param == nullptr || param->Brand != LITE_BRAND_TOLMO || !PrefixRow(param->ModelName)) return FALSE;
-  return CamWebInterfaceUrl(*param, url);
+  return kHuntModels.WebInterfaceUrl(param, url);
 }
 
 DUAL_STREAM_SUPPORT HuntIsSupportDualStreaming(LITE_CONNECT_PARAM* param) {

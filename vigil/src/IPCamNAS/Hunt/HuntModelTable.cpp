@@ -70,8 +70,6 @@ const char* const strVideoServerNtscFrameRateName = "30;15;10;7;6;5;4;3";
 const char* const strVideoServerPalFrameRateName2 = "21;18;15;12;10;7;5;3";
 const char* const strVideoServerNtscFrameRateName2 = "25;21;18;15;12;10;7;5;3";
 
-BOOL HuntIsValidModelName(const char* name) { return CamIsValidModelName(name); }
+int HuntFindModelExact(const char* name) { return kHuntModels.Exact(name); }
 
-int HuntFindModelExact(const char* name) { return CamFindModelExact(sm_HuntModelParam, kHuntModelCount, name); }
-
-int HuntFindModelPrefix(const char* name) { return CamFindModelPrefix(sm_HuntModelParam, kHuntModelCount, name); }
+int HuntFindModelPrefix(const char* name) { return kHuntModels.Prefix(name); }

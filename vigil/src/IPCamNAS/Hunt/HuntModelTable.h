@@ -7,11 +7,13 @@
 // Constant data and stateless functions: any thread.
 #pragma once
 
+#include "IPCamNAS/CamKit/CamModelTable.h"
 #include "core/IPCamConstLite.h"
 
 // The family's model table; the row's position is the family's model index.
 constexpr int kHuntModelCount = 26;
 extern const LITE_MODEL_PARAM sm_HuntModelParam[kHuntModelCount];
+inline constexpr CamModelRows<LITE_MODEL_PARAM> kHuntModels{sm_HuntModelParam, kHuntModelCount};
 // Per model index, the ';'-separated resolution names, largest first.
 extern const char* const sm_HuntModelResolution[kHuntModelCount];
 
@@ -29,8 +31,6 @@ extern const char* const strVideoServerNtscFrameRateName;
 extern const char* const strVideoServerPalFrameRateName2;
 extern const char* const strVideoServerNtscFrameRateName2;
 
-// TRUE for a name of 1 to 30 characters (terminated within 31 bytes).
-BOOL HuntIsValidModelName(const char* name);
 // The index of the first row whose name equals name; -1 when none or the
 // name is not valid.
 int HuntFindModelExact(const char* name);

@@ -37,29 +37,13 @@ COrvelIPCam::~COrvelIPCam() {
 CIPCamBaseLite* COrvelIPCam::Create() { return new COrvelIPCam; }
 int COrvelIPCam::GetBrandCount() { return 1; }
 
-LITE_BRAND COrvelIPCam::GetBrand(int index) {
-  if (index == 0) return LITE_BRAND_TOLMO;
-  QV_ASSERT_FAILF("Orvel brand %d", index);
-  return LITE_BRAND_NONE;
-}
+LITE_BRAND COrvelIPCam::GetBrand(int index) { return CamBrandAt(LITE_BRAND_TOLMO, index, "Orvel brand"); }
 
 int COrvelIPCam::GetModelCount() { return kOrvelModelCount; }
 
-const char* COrvelIPCam::GetModelName(int index) {
-  return index >= 0 && index < kOrvelModelCount ? sm_OrvelModelParam[index].Name : nullptr;
-}
-
-LITE_BRAND COrvelIPCam::GetModelBrand(int index) {
-  return index >= 0 && index < kOrvelModelCount ? sm_OrvelModelParam[index].Brand : LITE_BRAND_NONE;
-}
-
-int COrvelIPCam::GetModelIndex(const char* modelName) {
-  if (!IsSafeString(modelName, LITE_MODEL_NAME_SIZE, nullptr)) return -1;
-  for (int i = 0; i < kOrvelModelCount; ++i) {
-    if (strcmp(sm_OrvelModelParam[i].Name, modelName) == 0) return i;
-  }
-  return -1;
-}
+const char* COrvelIPCam::GetModelName(int index) { return kOrvelModels.NameAt(index); }
+LITE_BRAND COrvelIPCam::GetModelBrand(int index) { return kOrvelModels.BrandAt(index); }
+int COrvelIPCam::GetModelIndex(const char* modelName) { return kOrvelModels.Exact(modelName); }
 
 const char* COrvelIPCam::Model() const {
   return m_ModelIndex >= 0 && m_ModelIndex < kOrvelModelCount ? sm_OrvelModelParam[m_ModelIndex].Name : "";

@@ -34,11 +34,6 @@ bool SameIgnoringCase(const char* a, const char* b) {
   return *a == *b;
 }
 
-const LITE_MODEL_PARAM* PrefixRow(const char* modelName) {
-  const int i = OrvelFindModelPrefix(modelName);
-  return i < 0 ? nullptr : &sm_OrvelModelParam[i];
-}
-
 }  // namespace
 
 const LITE_MODEL_PARAM sm_OrvelModelParam[kOrvelModelCount] = {
@@ -47,8 +42,8 @@ const LITE_MODEL_PARAM sm_OrvelModelParam[kOrvelModelCount] = {
     Row("TC-159", false, PCM),  Row("TC-160", false, PCM),
 };
 
-int OrvelFindModelExact(const char* name) { return CamFindModelExact(sm_OrvelModelParam, kOrvelModelCount, name); }
-int OrvelFindModelPrefix(const char* name) { return CamFindModelPrefix(sm_OrvelModelParam, kOrvelModelCount, name); }
+int OrvelFindModelExact(const char* name) { return kOrvelModels.Exact(name); }
+int OrvelFindModelPrefix(const char* name) { return kOrvelModels.Prefix(name); }
 
 BOOL OrvelIsMpeg4Model(const char* name) { return NameIn(name, {"TC-163", "TC-164"}) ? TRUE : FALSE; }
 BOOL OrvelIsHttpAudioModel(const char* name) {
@@ -58,33 +53,31 @@ BOOL OrvelIsAudioSwitchModel(const char* name) { return NameIn(name, {"TC-159", 
 BOOL OrvelIsSupportDualStreamModel(const char* name) { return OrvelIsMpeg4Model(name) ? FALSE : TRUE; }
 
 LITE_MANUFACTURER OrvelCheckManufacturer(LITE_BRAND brand, const char* modelName) {
-  if (brand != LITE_BRAND_TOLMO || OrvelFindModelExact(modelName) < 0) return LITE_MANUFACTORER_NONE;
-  return LITE_MANUFACTORER_ORVEL;
+  return kOrvelModels.HasModel(brand, modelName) ? LITE_MANUFACTORER_ORVEL : LITE_MANUFACTORER_NONE;
 }
 
-int OrvelGetCamNumInfo(const char* modelName) { return CamRowCamNum(PrefixRow(modelName)); }
+int OrvelGetCamNumInfo(const char* modelName) { return kOrvelModels.CamNum(modelName); }
 
 LITE_PROTOCOL OrvelGetDefaultProtocol(const char* modelName) {
-  return PrefixRow(modelName) ? LITE_PROTOCOL_HTTP : LITE_PROTOCOL_NONE;
+  return kOrvelModels.PrefixRow(modelName) ? LITE_PROTOCOL_HTTP : LITE_PROTOCOL_NONE;
 }
 
 BOOL OrvelIsProtocolEnabled(LITE_PROTOCOL protocol, const char* modelName) {
-  return PrefixRow(modelName) && protocol == LITE_PROTOCOL_HTTP ? TRUE : FALSE;
+  return kOrvelModels.PrefixRow(modelName) && protocol == LITE_PROTOCOL_HTTP ? TRUE : FALSE;
 }
 
 int OrvelSupportedProtocols(const char* modelName) {
-  return PrefixRow(modelName) ? IPCAM_SUPPORTED_PROTOCOL_HTTP : IPCAM_SUPPORTED_PROTOCOL_ERROR;
+  return kOrvelModels.PrefixRow(modelName) ? IPCAM_SUPPORTED_PROTOCOL_HTTP : IPCAM_SUPPORTED_PROTOCOL_ERROR;
 }
 
-BOOL OrvelIsSupportMD(const char* modelName) { return CamRowSupportMD(PrefixRow(modelName)); }
+BOOL OrvelIsSupportMD(const char* modelName) { return kOrvelModels.SupportMD(modelName); }
 
 BOOL OrvelGetIOInfo(const char* modelName, int& diCount, int& doCount) {
-  return CamRowIOInfo(PrefixRow(modelName), diCount, doCount);
+  return kOrvelModels.IOInfo(modelName, diCount, doCount);
 }
 
 BOOL OrvelGetWebInterfaceUrl(LITE_CONNECT_PARAM* param, QvString& url, void*) {
-  if (param == nullptr || param->Brand != LITE_BRAND_TOLMO || !PrefixRow(param->ModelName)) return FALSE;
-  return CamWebInterfaceUrl(*param, url, false);
+  return kOrvelModels.WebInterfaceUrl(param, url, false);
 }
 
 DUAL_STREAM_SUPPORT OrvelIsSupportDualStreaming(LITE_CONNECT_PARAM* param) {

@@ -6,6 +6,7 @@
 // Stateless; any thread, also at the same time.
 #pragma once
 
+#include "IPCamNAS/CamKit/CamModelTable.h"
 #include "base/QvString_linux.h"
 #include "core/IPCamConstLite.h"
 
@@ -43,6 +44,7 @@ BOOL OrvelGetSubStreamParam(LITE_CONNECT_PARAM* param, SUB_STREAM_PARAM* sub);
 // The registry's OrvelGetModelParam hands it out for LITE_BRAND_TOLMO.
 constexpr int kOrvelModelCount = 10;
 extern const LITE_MODEL_PARAM sm_OrvelModelParam[kOrvelModelCount];
+inline constexpr CamModelRows<LITE_MODEL_PARAM> kOrvelModels{sm_OrvelModelParam, kOrvelModelCount};
 
 // Exact and prefix lookups (see CamModelTable.h); -1 when none.
 int OrvelFindModelExact(const char* name);

@@ -81,26 +81,13 @@ COrvel2IPCam::~COrvel2IPCam() {
 CIPCamBaseLite* COrvel2IPCam::Create() { return new COrvel2IPCam; }
 int COrvel2IPCam::GetBrandCount() { return 1; }
 
-LITE_BRAND COrvel2IPCam::GetBrand(int index) {
-  if (index == 0) return LITE_BRAND_TOLMO;
-  QV_ASSERT_FAILF("Orvel2 brand %d", index);
-  return LITE_BRAND_NONE;
-}
+LITE_BRAND COrvel2IPCam::GetBrand(int index) { return CamBrandAt(LITE_BRAND_TOLMO, index, "Orvel2 brand"); }
 
 int COrvel2IPCam::GetModelCount() { return kOrvel2ModelCount; }
 
-const char* COrvel2IPCam::GetModelName(int index) {
-  return index >= 0 && index < kOrvel2ModelCount ? sm_Orvel2ModelParam[index].Name : nullptr;
-}
-
-LITE_BRAND COrvel2IPCam::GetModelBrand(int index) {
-  return index >= 0 && index < kOrvel2ModelCount ? sm_Orvel2ModelParam[index].Brand : LITE_BRAND_NONE;
-}
-
-int COrvel2IPCam::GetModelIndex(const char* modelName) {
-  if (!IsSafeString(modelName, LITE_MODEL_NAME_SIZE, nullptr)) return -1;
-  return __Orvel2GetModelInex(modelName);
-}
+const char* COrvel2IPCam::GetModelName(int index) { return kOrvel2Models.NameAt(index); }
+LITE_BRAND COrvel2IPCam::GetModelBrand(int index) { return kOrvel2Models.BrandAt(index); }
+int COrvel2IPCam::GetModelIndex(const char* modelName) { return kOrvel2Models.Exact(modelName); }
 
 const char* COrvel2IPCam::Model() const {
   return m_ModelIndex >= 0 && m_ModelIndex < kOrvel2ModelCount ? sm_Orvel2ModelParam[m_ModelIndex].Name : "";

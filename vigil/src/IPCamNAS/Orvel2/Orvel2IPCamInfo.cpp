@@ -12,11 +12,6 @@
 
 namespace {
 
-const LITE_MODEL_PARAM* PrefixRow(const char* modelName) {
-  const int i = Orvel2FindModelPrefix(modelName);
-  return i < 0 ? nullptr : &sm_Orvel2ModelParam[i];
-}
-
 // Models that stream over UDP and HTTP only.
 const char* const kUdpHttpModels[] = {"TC-129", "TC-130", "TV-201-1", "TV-202-1", "TC-143", "TC-144",
                                       "TC-101", "TC-102", "TC-103",   "TC-104",   nullptr};
@@ -40,14 +35,13 @@ int ResolutionPart(const QvString& text, bool height) {
 }  // namespace
 
 LITE_MANUFACTURER Orvel2CheckManufacturer(LITE_BRAND brand, const char* modelName) {
-  if (brand != LITE_BRAND_TOLMO || Orvel2FindModelExact(modelName) < 0) return LITE_MANUFACTORER_NONE;
-  return LITE_MANUFACTORER_ORVEL2;
+  return kOrvel2Models.HasModel(brand, modelName) ? LITE_MANUFACTORER_ORVEL2 : LITE_MANUFACTORER_NONE;
 }
 
-int Orvel2GetCamNumInfo(const char* modelName) { return CamRowCamNum(PrefixRow(modelName)); }
+int Orvel2GetCamNumInfo(const char* modelName) { return kOrvel2Models.CamNum(modelName); }
 
 LITE_PROTOCOL Orvel2GetDefaultProtocol(const char* modelName) {
-  if (!PrefixRow(modelName)) return LITE_PROTOCOL_NONE;
+  if (!kOrvel2Models.PrefixRow(modelName)) return LITE_PROTOCOL_NONE;
   return strcmp(modelName, "TV-201-1") == 0 ? LITE_PROTOCOL_UDP : LITE_PROTOCOL_HTTP;
 }
 
@@ -60,11 +54,11 @@ BOOL Orvel2IsProtocolEnabled(LITE_PROTOCOL protocol, const char* modelName) {
     return protocol == LITE_PROTOCOL_TCP || protocol == LITE_PROTOCOL_UDP || protocol == LITE_PROTOCOL_HTTP ? TRUE
                                                                                                             : FALSE;
   }
-  return PrefixRow(modelName) && protocol == LITE_PROTOCOL_HTTP ? TRUE : FALSE;
+  return kOrvel2Models.PrefixRow(modelName) && protocol == LITE_PROTOCOL_HTTP ? TRUE : FALSE;
 }
 
 int Orvel2SupportedProtocols(const char* modelName) {
-  if (!PrefixRow(modelName)) return IPCAM_SUPPORTED_PROTOCOL_ERROR;
+  if (!kOrvel2Models.PrefixRow(modelName)) return IPCAM_SUPPORTED_PROTOCOL_ERROR;
   int bits = 0;
   if (Orvel2IsProtocolEnabled(LITE_PROTOCOL_TCP, modelName)) bits |= IPCAM_SUPPORTED_PROTOCOL_TCP;
   if (Orvel2IsProtocolEnabled(LITE_PROTOCOL_UDP, modelName)) bits |= IPCAM_SUPPORTED_PROTOCOL_UDP;
@@ -72,15 +66,14 @@ int Orvel2SupportedProtocols(const char* modelName) {
   return bits;
 }
 
-BOOL Orvel2IsSupportMD(const char* modelName) { return CamRowSupportMD(PrefixRow(modelName)); }
+BOOL Orvel2IsSupportMD(const char* modelName) { return kOrvel2Models.SupportMD(modelName); }
 
 BOOL Orvel2GetIOInfo(const char* modelName, int& diCount, int& doCount) {
-  return CamRowIOInfo(PrefixRow(modelName), diCount, doCount);
+  return kOrvel2Models.IOInfo(modelName, diCount, doCount);
 }
 
 BOOL Orvel2GetWebInterfaceUrl(LITE_CONNECT_PARAM* param, QvString& url, void*) {
-  if (param == nullptr || param->Brand != LITE_BRAND_TOLMO || !PrefixRow(param->ModelName)) return FALSE;
-  return CamWebInterfaceUrl(*param, url);
+  return kOrvel2Models.WebInterfaceUrl(param, url);
 }
 
 DUAL_STREAM_SUPPORT Orvel2IsSupportDualStreaming(LITE_CONNECT_PARAM* param) {

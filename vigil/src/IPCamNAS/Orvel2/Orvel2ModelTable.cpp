@@ -97,11 +97,9 @@ BOOL Orvel2NameIn(const char* name, const char* const* names) {
   return FALSE;
 }
 
-int Orvel2FindModelExact(const char* name) { return CamFindModelExact(sm_Orvel2ModelParam, kOrvel2ModelCount, name); }
+int Orvel2FindModelExact(const char* name) { return kOrvel2Models.Exact(name); }
 
-int Orvel2FindModelPrefix(const char* name) {
-  return CamFindModelPrefix(sm_Orvel2ModelParam, kOrvel2ModelCount, name);
-}
+int Orvel2FindModelPrefix(const char* name) { return kOrvel2Models.Prefix(name); }
 
 int __Orvel2GetModelInex(const char* name) { return Orvel2FindModelExact(name); }
 

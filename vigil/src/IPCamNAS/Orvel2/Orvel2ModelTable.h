@@ -6,12 +6,14 @@
 // Constant data and stateless functions: any thread.
 #pragma once
 
+#include "IPCamNAS/CamKit/CamModelTable.h"
 #include "core/IPCamConstLite.h"
 
 // The family's model table; the row's position is the family's model index.
 // The registry's Orvel2GetModelParam hands it out for LITE_BRAND_TOLMO.
 constexpr int kOrvel2ModelCount = 42;
 extern const LITE_MODEL_PARAM sm_Orvel2ModelParam[kOrvel2ModelCount];
+inline constexpr CamModelRows<LITE_MODEL_PARAM> kOrvel2Models{sm_Orvel2ModelParam, kOrvel2ModelCount};
 
 // Exact and prefix lookups (see CamModelTable.h); -1 when none.
 int Orvel2FindModelExact(const char* name);

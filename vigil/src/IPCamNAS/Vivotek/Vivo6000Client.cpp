@@ -327,6 +327,30 @@ BOOL CVivo6000Client::Disconnect() {
   return TRUE;
 }
 
+BOOL CVivo6000Client::ReceivePacket(CSocketHelper& channel, BOOL& delivered) {
+  delivered = FALSE;
+  BYTE header[5];
+  channel.Recv(header, 5);
+  if (!ParsePacketHdr(header)) return FALSE;
+  const int payload = static_cast<int>(m_pktLength) - 5;
+  if (payload > 0) {
+    if (!Enlarge(m_PacketBuf, payload)) return FALSE;
+    channel.Recv(m_PacketBuf.Data(), payload);
+  }
+  if (!ParsePacket()) return FALSE;
+  BOOL fAudio = FALSE;
+  if (!IsFrameDataReady(fAudio)) return TRUE;
+  fn6000Client_DataCallback fn = m_DataFunc.load();
+  if (fn != nullptr && fAudio) {
+    fn(m_AudioBitstreamBuf.Data(), static_cast<int>(m_AudioBitstreamSize), TRUE, m_DataContext.load());
+  } else if (fn != nullptr) {
+    fn(m_VideoBitstreamBuf.Data(), static_cast<int>(m_BitstreamSize), FALSE, m_DataContext.load());
+  }
+  if (fAudio) m_AudioBitstreamSize = 0;
+  delivered = TRUE;
+  return TRUE;
+}
+
 void CVivo6000Client::RunStream() {
   const QvString keepAlive(kKeepAlive), forceIntra(kForceIntra);
   if (m_pUpward == nullptr || !m_pUpward->IsOk() || m_pHttp == nullptr || !m_pHttp->IsOk()) {
@@ -338,28 +362,11 @@ void CVivo6000Client::RunStream() {
   UploadCtrl(forceIntra);
   try {
     while (!StopPending()) {
-      BYTE header[5];
-      m_pHttp->Recv(header, 5);
-      if (!ParsePacketHdr(header)) return;
-      const int payload = static_cast<int>(m_pktLength) - 5;
-      if (payload > 0) {
-        if (!Enlarge(m_PacketBuf, payload)) return;
-        m_pHttp->Recv(m_PacketBuf.Data(), payload);
-      }
-      if (!ParsePacket()) return;
-      BOOL fAudio = FALSE;
-      if (IsFrameDataReady(fAudio)) {
-        fn6000Client_DataCallback fn = m_DataFunc.load();
-        if (fn != nullptr && fAudio) {
-          fn(m_AudioBitstreamBuf.Data(), static_cast<int>(m_AudioBitstreamSize), TRUE, m_DataContext.load());
-        } else if (fn != nullptr) {
-          fn(m_VideoBitstreamBuf.Data(), static_cast<int>(m_BitstreamSize), FALSE, m_DataContext.load());
-        }
-        if (fAudio) m_AudioBitstreamSize = 0;
-        if (GetMsCount() - lastKeepAlive > CamTiming().keepAliveLongMs - 1) {
-          UploadCtrl(keepAlive);
-          lastKeepAlive = GetMsCount();
-        }
+      BOOL delivered = FALSE;
+      if (!ReceivePacket(*m_pHttp, delivered)) return;
+      if (delivered && GetMsCount() - lastKeepAlive > CamTiming().keepAliveLongMs - 1) {
+        UploadCtrl(keepAlive);
+        lastKeepAlive = GetMsCount();
       }
       if (WaitStop(1)) return;
     }

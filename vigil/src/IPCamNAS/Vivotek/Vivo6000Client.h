@@ -87,6 +87,14 @@ class CVivo6000Client : public CCamReceiver {
   // send failed.
   BOOL UploadCtrl(const QvString& ctrl);
 
+  // The worker's step: one media packet read from channel (its 5-byte
+  // header, then the payload) and parsed; a frame it completes goes to the
+  // data callback and sets delivered. FALSE on a protocol error (the stream
+  // stalls); throws as the channel's Recv does. Public, with the codec
+  // setter, so that reassembly can be fed without the set-up dialogue.
+  BOOL ReceivePacket(CSocketHelper& channel, BOOL& delivered);
+  void SetCompressType(eCompressType compressType) { m_compressType = compressType; }
+
  protected:
   void RunStream() override;
 

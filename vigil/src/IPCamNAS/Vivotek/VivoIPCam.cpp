@@ -57,21 +57,12 @@ CIPCamBaseLite* CVivoIPCam::Create() { return new CVivoIPCam; }
 
 int CVivoIPCam::GetBrandCount() { return static_cast<int>(sizeof(kBrands) / sizeof(kBrands[0])); }
 
-LITE_BRAND CVivoIPCam::GetBrand(int index) {
-  if (index >= 0 && index < GetBrandCount()) return kBrands[index];
-  QV_ASSERT_FAILF("brand index %d", index);
-  return LITE_BRAND_NONE;
-}
+LITE_BRAND CVivoIPCam::GetBrand(int index) { return CamBrandAt(kBrands, GetBrandCount(), index, "brand index"); }
 
 int CVivoIPCam::GetModelCount() { return kVivoModelCount; }
 
-const char* CVivoIPCam::GetModelName(int index) {
-  return index >= 0 && index < kVivoModelCount ? sm_VivoModelParam[index].Name : nullptr;
-}
-
-LITE_BRAND CVivoIPCam::GetModelBrand(int index) {
-  return index >= 0 && index < kVivoModelCount ? sm_VivoModelParam[index].Brand : LITE_BRAND_NONE;
-}
+const char* CVivoIPCam::GetModelName(int index) { return kVivoModels.NameAt(index); }
+LITE_BRAND CVivoIPCam::GetModelBrand(int index) { return kVivoModels.BrandAt(index); }
 
 BOOL CVivoIPCam::GetSubStreamParam(LITE_CONNECT_PARAM* param, SUB_STREAM_PARAM* sub) {
   return VivoGetSubStreamParam(param, sub);

@@ -56,14 +56,7 @@ BOOL VivoAutoDetectModule(LITE_CONNECT_PARAM* param, BOOL& /*socketFailed*/) {
 }
 
 LITE_MANUFACTURER VivoCheckManufacturer(LITE_BRAND brand, const char* modelName) {
-  int len = 0;
-  if (!IsSafeString(modelName, 31, &len) || len == 0) return LITE_MANUFACTORER_NONE;
-  for (int i = 0; i < kVivoModelCount; ++i) {
-    if (sm_VivoModelParam[i].Brand == brand && strcmp(sm_VivoModelParam[i].Name, modelName) == 0) {
-      return LITE_MANUFACTORER_VIVOTEK;
-    }
-  }
-  return LITE_MANUFACTORER_NONE;
+  return kVivoModels.HasModel(brand, modelName) ? LITE_MANUFACTORER_VIVOTEK : LITE_MANUFACTORER_NONE;
 }
 
 const LITE_MODEL_PARAM* VivoGetModelParam(LITE_BRAND brand, int* rowCount) {
@@ -87,11 +80,7 @@ const LITE_MODEL_PARAM* VivoGetModelParam(LITE_BRAND brand, int* rowCount) {
 }
 
 BOOL VivoGetIOInfo(const char* modelName, int& diCount, int& doCount) {
-  int i = vivoFindModelPrefix(modelName);
-  if (i < 0) return FALSE;
-  diCount = sm_VivoModelParam[i].DINum;
-  doCount = sm_VivoModelParam[i].DONum;
-  return TRUE;
+  return kVivoModels.IOInfo(modelName, diCount, doCount);
 }
 
 BOOL VivoIsSupportMD(const char*) { return TRUE; }
@@ -128,28 +117,10 @@ BOOL VivoIsProtocolEnabled(LITE_PROTOCOL protocol, const char* modelName) {
 }
 
 BOOL VivoGetWebInterfaceUrl(LITE_CONNECT_PARAM* param, QvString& url, void*) {
-  if (param == nullptr) return FALSE;
-  int len = 0;
-  if (!IsSafeString(param->ModelName, 31, &len) || len == 0) return FALSE;
-  if (!IsSafeString(param->HostIP, sizeof(param->HostIP), nullptr)) return FALSE;
-  for (int i = 0; i < kVivoModelCount; ++i) {
-    const VIVO_MODEL_PARAM& row = sm_VivoModelParam[i];
-    if (row.Brand != param->Brand || strncmp(row.Name, param->ModelName, static_cast<size_t>(len)) != 0) continue;
-    url.clear();
-    if (param->Port == 80 || param->Port <= 0) {
-      url.Format("http://%s/", param->HostIP);
-    } else {
-      url.Format("http://%s:%ld/", param->HostIP, static_cast<long>(param->Port));
-    }
-    return TRUE;
-  }
-  return FALSE;
+  return kVivoModels.WebInterfaceUrl(param, url);
 }
 
-int VivoGetCamNumInfo(const char* modelName) {
-  int i = vivoFindModelPrefix(modelName);
-  return i < 0 ? -1 : sm_VivoModelParam[i].CamNum;
-}
+int VivoGetCamNumInfo(const char* modelName) { return kVivoModels.CamNum(modelName); }
 
 BOOL VivoGetDefaultUserNamePassword(LITE_CONNECT_PARAM* param, char* userName, char* password) {
   if (param == nullptr || param->Brand == LITE_BRAND_NONE) return FALSE;

@@ -148,22 +148,9 @@ const VIVO_MODEL_PARAM sm_VivoModelParam[kVivoModelCount] = {
     /* 138 */ {LITE_BRAND_CISCO, "PZ7151-CLSS", "PVC-300", Series_7000_V2, 1, 1, 1, 0x5, 0xc00, LITE_PROTOCOL_TCP, TRUE, TRUE, TRUE, 720, 576},
 };
 
-int vivoGetModelIndex(const char* modelName) {
-  if (!IsSafeString(modelName, 32, nullptr)) return -1;
-  for (int i = 0; i < kVivoModelCount; ++i) {
-    if (strcmp(sm_VivoModelParam[i].Name, modelName) == 0) return i;
-  }
-  return -1;
-}
+int vivoGetModelIndex(const char* modelName) { return kVivoModels.Exact(modelName); }
 
-int vivoFindModelPrefix(const char* model) {
-  int len = 0;
-  if (!IsSafeString(model, 31, &len) || len == 0) return -1;
-  for (int i = 0; i < kVivoModelCount; ++i) {
-    if (strncmp(sm_VivoModelParam[i].Name, model, static_cast<size_t>(len)) == 0) return i;
-  }
-  return -1;
-}
+int vivoFindModelPrefix(const char* model) { return kVivoModels.Prefix(model); }
 
 VIVO_SERIES vivoSeriesOf(int index) {
   if (index < 0 || index >= kVivoModelCount) return Series_Unknown;

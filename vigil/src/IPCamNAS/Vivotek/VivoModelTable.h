@@ -9,6 +9,7 @@
 
 #include <initializer_list>
 
+#include "IPCamNAS/CamKit/CamModelTable.h"
 #include "core/IPCamConstLite.h"
 
 // The protocol generation of a model: which stream protocol and CGI dialect
@@ -45,9 +46,10 @@ struct VIVO_MODEL_PARAM {
 
 constexpr int kVivoModelCount = 139;
 extern const VIVO_MODEL_PARAM sm_VivoModelParam[kVivoModelCount];
+inline constexpr CamModelRows<VIVO_MODEL_PARAM> kVivoModels{sm_VivoModelParam, kVivoModelCount};
 
 // The row whose Name equals modelName; -1 when none, or when modelName is
-// null or not terminated within 32 bytes.
+// not a valid name (CamIsValidModelName).
 int vivoGetModelIndex(const char* modelName);
 // The first row whose Name starts with model (a non-empty text terminated
 // within 31 bytes); -1 otherwise.

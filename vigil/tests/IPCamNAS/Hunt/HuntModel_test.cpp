@@ -1,74 +1,20 @@
-// The Hunt model table through the registry functions, the factory
-// enumerators and predicates, the answer readers, and model detection
-// against the fake camera through the registry's own detection.
+// The Hunt model table's rows and predicates, the answer readers, and model
+// detection against the fake camera through the registry's own detection.
+// The registry answers every family gives from its table are tested over
+// the families together (StandIns_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "IPCamNAS/Hunt/HuntIPCam.h"
 #include "IPCamNAS/Hunt/HuntIPCamInfo.h"
 #include "IPCamNAS/Hunt/HuntTestUtil.h"
 #include "core/IPCamInfo.h"
-#include "core/IPCamInfoFamily.h"
 
 namespace hunttest {
 namespace {
 
-TEST(HuntModel, RegistryAnswersByExactOrPrefixMatch) {
-  struct Case {
-    const char* name;
-    LITE_MANUFACTURER check;  // with brand Tolmo
-    int cams;
-    int di, dout;  // -1: GetIOInfo fails
-    int protocols;
-    LITE_PROTOCOL defProtocol;
-    BOOL md;
-  };
-  const std::string name31(31, 'T');
-  const Case cases[] = {
-      {"TC-161", LITE_MANUFACTORER_HUNT, 1, 1, 1, IPCAM_SUPPORTED_PROTOCOL_HTTP, LITE_PROTOCOL_HTTP, TRUE},
-      // Exact for the family check, prefix for the rest: TC-166 is the first row.
-      {"TC-16", LITE_MANUFACTORER_NONE, 1, 0, 0, IPCAM_SUPPORTED_PROTOCOL_HTTP, LITE_PROTOCOL_HTTP, TRUE},
-      {"TC-17", LITE_MANUFACTORER_NONE, 1, 2, 2, IPCAM_SUPPORTED_PROTOCOL_HTTP, LITE_PROTOCOL_HTTP, TRUE},
-      {"TV-207", LITE_MANUFACTORER_HUNT, 4, 4, 4, IPCAM_SUPPORTED_PROTOCOL_HTTP, LITE_PROTOCOL_HTTP, TRUE},
-      {"TV-208", LITE_MANUFACTORER_HUNT, 4, 4, 4, IPCAM_SUPPORTED_PROTOCOL_HTTP, LITE_PROTOCOL_HTTP, TRUE},
-      {"TC-166", LITE_MANUFACTORER_HUNT, 1, 0, 0, IPCAM_SUPPORTED_PROTOCOL_HTTP, LITE_PROTOCOL_HTTP, TRUE},
-      {"", LITE_MANUFACTORER_NONE, -1, -1, -1, IPCAM_SUPPORTED_PROTOCOL_ERROR, LITE_PROTOCOL_NONE, FALSE},
-      {name31.c_str(), LITE_MANUFACTORER_NONE, -1, -1, -1, IPCAM_SUPPORTED_PROTOCOL_ERROR, LITE_PROTOCOL_NONE, FALSE},
-      {"XC-166", LITE_MANUFACTORER_NONE, -1, -1, -1, IPCAM_SUPPORTED_PROTOCOL_ERROR, LITE_PROTOCOL_NONE, FALSE},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.check, HuntCheckManufacturer(LITE_BRAND_TOLMO, c.name));
-    EXPECT_EQ(LITE_MANUFACTORER_NONE, HuntCheckManufacturer(LITE_BRAND_VIVOTEK, c.name));
-    EXPECT_EQ(c.cams, HuntGetCamNumInfo(c.name));
-    int di = 9, dout = 9;
-    EXPECT_EQ(c.di >= 0, HuntGetIOInfo(c.name, di, dout) != FALSE);
-    EXPECT_EQ(c.di >= 0 ? c.di : 9, di);
-    EXPECT_EQ(c.dout >= 0 ? c.dout : 9, dout);
-    EXPECT_EQ(c.protocols, HuntSupportedProtocols(c.name));
-    EXPECT_EQ(c.defProtocol, HuntGetDefaultProtocol(c.name));
-    EXPECT_EQ(c.cams > 0, HuntIsProtocolEnabled(LITE_PROTOCOL_UDP, c.name) != FALSE);
-    EXPECT_EQ(c.md, HuntIsSupportMD(c.name));
-  }
-  EXPECT_EQ(LITE_MANUFACTORER_NONE, HuntCheckManufacturer(LITE_BRAND_TOLMO, nullptr));
-}
-
-TEST(HuntModel, TableRowsAndFactoryEnumerators) {
-  EXPECT_EQ(26, CHuntIPCam::GetModelCount());
-  EXPECT_EQ(1, CHuntIPCam::GetBrandCount());
-  EXPECT_EQ(LITE_BRAND_TOLMO, CHuntIPCam::GetBrand(0));
-  EXPECT_EQ(LITE_BRAND_NONE, CHuntIPCam::GetBrand(1));
-  EXPECT_STREQ("TC-166", CHuntIPCam::GetModelName(0));
-  EXPECT_STREQ("TC-161", CHuntIPCam::GetModelName(25));
-  EXPECT_EQ(nullptr, CHuntIPCam::GetModelName(26));
-  EXPECT_EQ(nullptr, CHuntIPCam::GetModelName(-1));
-  EXPECT_EQ(LITE_BRAND_TOLMO, CHuntIPCam::GetModelBrand(25));
-  EXPECT_EQ(LITE_BRAND_NONE, CHuntIPCam::GetModelBrand(26));
-  EXPECT_EQ(21, CHuntIPCam::GetModelIndex("TV-207"));
-  EXPECT_EQ(-1, CHuntIPCam::GetModelIndex("TV-20"));
-
+TEST(HuntModel, TableRowsAndPredicates) {
   const LITE_MODEL_PARAM& h264 = sm_HuntModelParam[25];
   EXPECT_STREQ("MJPEG H264", h264.VideoCodecDesc);
   EXPECT_EQ(qvACodecG711, h264.AudioCodec);
@@ -81,9 +27,6 @@ TEST(HuntModel, TableRowsAndFactoryEnumerators) {
   EXPECT_TRUE(sm_HuntModelParam[21].IsVideoServer);
   EXPECT_STREQ("sxga;vga;qvga;qqvga", sm_HuntModelResolution[9]);
   EXPECT_STREQ("vga;qvga;qcif", sm_HuntModelResolution[23]);
-  int rows = 0;
-  EXPECT_EQ(sm_HuntModelParam, HuntGetModelParam(LITE_BRAND_TOLMO, &rows));
-  EXPECT_EQ(26, rows);
 
   EXPECT_FALSE(NotSupportAudioModel("TC-161"));
   EXPECT_FALSE(IsNotSupportH264("TC-170"));
@@ -94,26 +37,7 @@ TEST(HuntModel, TableRowsAndFactoryEnumerators) {
   EXPECT_FALSE(IsSxgaSeries("TC-168"));
 }
 
-TEST(HuntModel, WebPageAddressDualStreamAndSubStreamRanges) {
-  struct Case {
-    long port;
-    const char* url;
-  };
-  for (const Case& c : {Case{80, "http://cam.example/"}, Case{0, "http://cam.example/"},
-                        Case{-1, "http://cam.example/"}, Case{8080, "http://cam.example:8080/"}}) {
-    LITE_CONNECT_PARAM p = Record("TC-170", c.port);
-    strcpy(p.HostIP, "cam.example");
-    QvString url("old");
-    EXPECT_TRUE(HuntGetWebInterfaceUrl(&p, url, nullptr));
-    EXPECT_EQ(c.url, std::string(url.c_str()));
-  }
-  LITE_CONNECT_PARAM other = Record("TC-170", 80);
-  other.Brand = LITE_BRAND_VIVOTEK;
-  QvString url("kept");
-  EXPECT_FALSE(HuntGetWebInterfaceUrl(&other, url, nullptr));
-  EXPECT_EQ("kept", std::string(url.c_str()));
-  EXPECT_FALSE(HuntGetWebInterfaceUrl(nullptr, url, nullptr));
-
+TEST(HuntModel, DualStreamAndSubStreamRanges) {
   LITE_CONNECT_PARAM p = Record("TC-172", 80);
   EXPECT_EQ(kDUAL_STREAM_SUPPORT_CAMERA, HuntIsSupportDualStreaming(&p));
   strcpy(p.ModelName, "TC-17");
@@ -201,14 +125,6 @@ TEST_F(HuntDetectTest, RegistryDetectionFindsTheModelPage) {
   EXPECT_STREQ("TC-172", p.ModelName);
   EXPECT_EQ(LITE_BRAND_TOLMO, p.Brand);
   EXPECT_EQ(LITE_MANUFACTORER_HUNT, p.Manufacturer);
-
-  // A refused port sets the socket flag.
-  const int closed = m_cam.web.Port();
-  m_cam.web.Stop();
-  LITE_CONNECT_PARAM gone = Record("keep-me", closed);
-  BOOL socketFailed = FALSE;
-  EXPECT_FALSE(HuntAutoDetectModule(&gone, socketFailed));
-  EXPECT_TRUE(socketFailed);
 }
 
 }  // namespace

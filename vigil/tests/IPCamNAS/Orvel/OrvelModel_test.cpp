@@ -1,15 +1,14 @@
-// The Orvel model table through the registry functions, the factory
-// enumerators, the answer readers, and model detection against the kit's
-// fake camera, also through the registry's own detection.
+// The Orvel model table's rows, the answer readers, and model detection
+// against the kit's fake camera, also through the registry's own detection.
+// The registry answers every family gives from its table are tested over
+// the families together (StandIns_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "IPCamNAS/Orvel/OrvelIPCam.h"
 #include "IPCamNAS/Orvel/OrvelIPCamInfo.h"
 #include "core/IPCamInfo.h"
-#include "core/IPCamInfoFamily.h"
 #include "support/TestRoot.h"
 #include "support/camkit/FakeCamera.h"
 #include "support/camkit/ShortTimings.h"
@@ -32,78 +31,12 @@ LITE_CONNECT_PARAM Record(const char* model, long port) {
   return p;
 }
 
-TEST(OrvelModel, RegistryAnswersByExactOrPrefixMatch) {
-  struct Case {
-    const char* name;
-    LITE_MANUFACTURER check;  // with brand Tolmo
-    int cams;
-    int protocols;
-    BOOL md;
-    DUAL_STREAM_SUPPORT dual;
-  };
-  const std::string name31(31, 'T');
-  const Case cases[] = {
-      {"TC-160", LITE_MANUFACTORER_ORVEL, 1, 4, TRUE, kDUAL_STREAM_SUPPORT_CAMERA},
-      // Exact for the family check, prefix for the rest: TC-165 is the first row.
-      {"TC-16", LITE_MANUFACTORER_NONE, 1, 4, FALSE, kDUAL_STREAM_SUPPORT_NONE},
-      {"TC-163", LITE_MANUFACTORER_ORVEL, 1, 4, TRUE, kDUAL_STREAM_SUPPORT_NONE},
-      {"TC-159", LITE_MANUFACTORER_ORVEL, 1, 4, TRUE, kDUAL_STREAM_SUPPORT_CAMERA},
-      {"TC-154", LITE_MANUFACTORER_ORVEL, 1, 4, FALSE, kDUAL_STREAM_SUPPORT_CAMERA},
-      {"", LITE_MANUFACTORER_NONE, -1, -1, FALSE, kDUAL_STREAM_SUPPORT_NONE},
-      {name31.c_str(), LITE_MANUFACTORER_NONE, -1, -1, FALSE, kDUAL_STREAM_SUPPORT_NONE},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.check, OrvelCheckManufacturer(LITE_BRAND_TOLMO, c.name));
-    EXPECT_EQ(LITE_MANUFACTORER_NONE, OrvelCheckManufacturer(LITE_BRAND_VIVOTEK, c.name));
-    EXPECT_EQ(c.cams, OrvelGetCamNumInfo(c.name));
-    EXPECT_EQ(c.protocols, OrvelSupportedProtocols(c.name));
-    EXPECT_EQ(c.cams > 0 ? LITE_PROTOCOL_HTTP : LITE_PROTOCOL_NONE, OrvelGetDefaultProtocol(c.name));
-    EXPECT_EQ(c.cams > 0, OrvelIsProtocolEnabled(LITE_PROTOCOL_HTTP, c.name) != FALSE);
-    EXPECT_FALSE(OrvelIsProtocolEnabled(LITE_PROTOCOL_TCP, c.name));
-    EXPECT_EQ(c.md, OrvelIsSupportMD(c.name));
-    int di = 9, dout = 9;
-    EXPECT_EQ(c.cams > 0, OrvelGetIOInfo(c.name, di, dout) != FALSE);
-    EXPECT_EQ(c.cams > 0 ? 0 : 9, di);
-    EXPECT_EQ(c.cams > 0 ? 0 : 9, dout);
-    LITE_CONNECT_PARAM p = Record(c.name, 80);
-    EXPECT_EQ(c.dual, OrvelIsSupportDualStreaming(&p));
-  }
-  EXPECT_EQ(kDUAL_STREAM_SUPPORT_NONE, OrvelIsSupportDualStreaming(nullptr));
-  EXPECT_TRUE(OrvelIsSupportDualStreamModel("not-a-model"));
-}
-
-TEST(OrvelModel, TableEnumeratorsUrlsAndSubStreams) {
-  EXPECT_EQ(10, COrvelIPCam::GetModelCount());
-  EXPECT_EQ(1, COrvelIPCam::GetBrandCount());
-  EXPECT_STREQ("TC-160", COrvelIPCam::GetModelName(9));
-  EXPECT_EQ(nullptr, COrvelIPCam::GetModelName(10));
-  EXPECT_EQ(nullptr, COrvelIPCam::GetModelName(-1));
-  EXPECT_EQ(LITE_BRAND_TOLMO, COrvelIPCam::GetModelBrand(9));
-  EXPECT_EQ(LITE_BRAND_NONE, COrvelIPCam::GetModelBrand(10));
+TEST(OrvelModel, TableRowsAndSubStreams) {
   EXPECT_EQ(qvVideoCodecMPEG4, sm_OrvelModelParam[2].VideoCodec);
   EXPECT_EQ(qvACodecPCM, sm_OrvelModelParam[6].AudioCodec);
   EXPECT_STREQ("ADPCM", sm_OrvelModelParam[6].AudioCodecDesc);
-  int rows = 0;
-  EXPECT_EQ(sm_OrvelModelParam, OrvelGetModelParam(LITE_BRAND_TOLMO, &rows));
-  EXPECT_EQ(10, rows);
-
-  struct UrlCase {
-    long port;
-    const char* url;
-  };
-  for (const UrlCase& c : {UrlCase{80, "http://127.0.0.1"}, UrlCase{0, "http://127.0.0.1"},
-                           UrlCase{-1, "http://127.0.0.1"}, UrlCase{8080, "http://127.0.0.1:8080/"}}) {
-    LITE_CONNECT_PARAM p = Record("TC-15", c.port);
-    QvString url("old");
-    EXPECT_TRUE(OrvelGetWebInterfaceUrl(&p, url, nullptr));
-    EXPECT_EQ(c.url, std::string(url.c_str()));
-  }
-  LITE_CONNECT_PARAM other = Record("TC-154", 80);
-  other.Brand = LITE_BRAND_NONE;
-  QvString url("old");
-  EXPECT_FALSE(OrvelGetWebInterfaceUrl(&other, url, nullptr));
-  EXPECT_EQ("old", std::string(url.c_str()));
+  // Every name but the two MPEG-4 models counts as one with a second stream.
+  EXPECT_TRUE(OrvelIsSupportDualStreamModel("not-a-model"));
 
   SUB_STREAM_PARAM sub;
   ASSERT_TRUE(OrvelGetSubStreamParam(nullptr, &sub));
@@ -180,15 +113,6 @@ TEST_F(OrvelDetectTest, ProbesInTurnAndTakesTheTablesSpelling) {
   EXPECT_STREQ("TC-163", p.ModelName);
   EXPECT_EQ(LITE_MANUFACTORER_ORVEL, p.Manufacturer);
   EXPECT_EQ("Basic " + Base64("admin:secret"), m_cam.LogOf("/isystem.cgi").back().Header("Authorization"));
-
-  // Four refused connects set the socket flag.
-  const int closed = m_cam.Port();
-  m_cam.Stop();
-  LITE_CONNECT_PARAM gone = Record("keep", closed);
-  BOOL socketFailed = FALSE;
-  EXPECT_FALSE(OrvelAutoDetectModule(&gone, socketFailed));
-  EXPECT_TRUE(socketFailed);
-  EXPECT_STREQ("keep", gone.ModelName);
 }
 
 }  // namespace

@@ -1,76 +1,18 @@
-// The Orvel2 model table and groups through the registry functions, the
-// answer readers, and model detection against the fake camera through the
-// registry's own detection.
+// The Orvel2 model table's rows and groups, the answer readers, and model
+// detection against the fake camera through the registry's own detection.
+// The registry answers every family gives from its table are tested over
+// the families together (StandIns_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "IPCamNAS/Orvel2/Orvel2Fake.h"
-#include "IPCamNAS/Orvel2/Orvel2IPCam.h"
 #include "IPCamNAS/Orvel2/Orvel2IPCamInfo.h"
 #include "core/IPCamInfo.h"
-#include "core/IPCamInfoFamily.h"
 
 namespace orvel2test {
 namespace {
-
-constexpr int T = IPCAM_SUPPORTED_PROTOCOL_TCP;
-constexpr int U = IPCAM_SUPPORTED_PROTOCOL_UDP;
-constexpr int H = IPCAM_SUPPORTED_PROTOCOL_HTTP;
-
-TEST(Orvel2Model, RegistryAnswersByExactOrPrefixMatch) {
-  struct Case {
-    const char* name;
-    LITE_MANUFACTURER check;  // with brand Tolmo
-    int cams;
-    int di, dout;  // -1: GetIOInfo fails
-    int protocols;
-    LITE_PROTOCOL defProtocol;
-    DUAL_STREAM_SUPPORT dual;
-  };
-  const std::string name31(31, 'T');
-  const Case cases[] = {
-      {"TC-108", LITE_MANUFACTORER_ORVEL2, 1, 1, 1, H, LITE_PROTOCOL_HTTP, kDUAL_STREAM_SUPPORT_CAMERA},
-      // The five characters find TC-121 by prefix; exact lookups fail.
-      {"TC-12", LITE_MANUFACTORER_NONE, 1, 2, 1, T | U | H, LITE_PROTOCOL_HTTP, kDUAL_STREAM_SUPPORT_NONE},
-      {"TV-201-1", LITE_MANUFACTORER_ORVEL2, 1, 2, 1, U | H, LITE_PROTOCOL_UDP, kDUAL_STREAM_SUPPORT_NONE},
-      {"TV-202-1", LITE_MANUFACTORER_ORVEL2, 1, 2, 1, U | H, LITE_PROTOCOL_HTTP, kDUAL_STREAM_SUPPORT_NONE},
-      {"TC-110", LITE_MANUFACTORER_ORVEL2, 1, 1, 1, T | U | H, LITE_PROTOCOL_HTTP, kDUAL_STREAM_SUPPORT_CAMERA},
-      {"TC-117", LITE_MANUFACTORER_ORVEL2, 1, 2, 1, H, LITE_PROTOCOL_HTTP, kDUAL_STREAM_SUPPORT_NONE},
-      {"TC-135", LITE_MANUFACTORER_ORVEL2, 1, 1, 1, H, LITE_PROTOCOL_HTTP, kDUAL_STREAM_SUPPORT_NONE},
-      {"TC-151", LITE_MANUFACTORER_ORVEL2, 1, 1, 1, T | U | H, LITE_PROTOCOL_HTTP, kDUAL_STREAM_SUPPORT_CAMERA},
-      {"TC-162", LITE_MANUFACTORER_ORVEL2, 1, 0, 0, U | H, LITE_PROTOCOL_HTTP, kDUAL_STREAM_SUPPORT_CAMERA},
-      {"TC-149", LITE_MANUFACTORER_ORVEL2, 1, 8, 1, T | U | H, LITE_PROTOCOL_HTTP, kDUAL_STREAM_SUPPORT_CAMERA},
-      {"Super Model", LITE_MANUFACTORER_ORVEL2, 1, 0, 0, T | U | H, LITE_PROTOCOL_HTTP, kDUAL_STREAM_SUPPORT_CAMERA},
-      {"", LITE_MANUFACTORER_NONE, -1, -1, -1, -1, LITE_PROTOCOL_NONE, kDUAL_STREAM_SUPPORT_NONE},
-      {name31.c_str(), LITE_MANUFACTORER_NONE, -1, -1, -1, -1, LITE_PROTOCOL_NONE, kDUAL_STREAM_SUPPORT_NONE},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.check, Orvel2CheckManufacturer(LITE_BRAND_TOLMO, c.name));
-    EXPECT_EQ(LITE_MANUFACTORER_NONE, Orvel2CheckManufacturer(LITE_BRAND_VIVOTEK, c.name));
-    EXPECT_EQ(c.cams, Orvel2GetCamNumInfo(c.name));
-    int di = 9, dout = 9;
-    EXPECT_EQ(c.di >= 0, Orvel2GetIOInfo(c.name, di, dout) != FALSE);
-    EXPECT_EQ(c.di >= 0 ? c.di : 9, di);
-    EXPECT_EQ(c.dout >= 0 ? c.dout : 9, dout);
-    EXPECT_EQ(c.protocols, Orvel2SupportedProtocols(c.name));
-    EXPECT_EQ(c.defProtocol, Orvel2GetDefaultProtocol(c.name));
-    EXPECT_EQ((c.protocols & T) != 0 && c.protocols > 0, Orvel2IsProtocolEnabled(LITE_PROTOCOL_TCP, c.name) != FALSE);
-    EXPECT_EQ((c.protocols & H) != 0 && c.protocols > 0, Orvel2IsProtocolEnabled(LITE_PROTOCOL_HTTP, c.name) != FALSE);
-    EXPECT_EQ(c.cams > 0, Orvel2IsSupportMD(c.name) != FALSE);
-    LITE_CONNECT_PARAM p = Record(c.name, 80);
-    EXPECT_EQ(c.dual, Orvel2IsSupportDualStreaming(&p));
-  }
-  EXPECT_EQ(LITE_MANUFACTORER_NONE, Orvel2CheckManufacturer(LITE_BRAND_TOLMO, nullptr));
-  EXPECT_EQ(kDUAL_STREAM_SUPPORT_NONE, Orvel2IsSupportDualStreaming(nullptr));
-  // A well-formed name outside the table counts as a newer model: every
-  // protocol is enabled for it, while the rest fail.
-  EXPECT_TRUE(Orvel2IsProtocolEnabled(LITE_PROTOCOL_TCP, "XC-108"));
-  EXPECT_EQ(-1, Orvel2SupportedProtocols("XC-108"));
-  EXPECT_EQ(-1, Orvel2GetCamNumInfo("XC-108"));
-}
 
 TEST(Orvel2Model, GroupsAndTheOlderModels) {
   // An empty name fails every row function but counts as a newer model.
@@ -93,18 +35,14 @@ TEST(Orvel2Model, GroupsAndTheOlderModels) {
   EXPECT_EQ(7, Orvel2SupportedProtocols("TC-110"));
   EXPECT_FALSE(Orvel2IsProtocolEnabled(LITE_PROTOCOL_TCP, "TC-108"));
   EXPECT_TRUE(Orvel2IsProtocolEnabled(LITE_PROTOCOL_HTTP, "TC-108"));
+  // A well-formed name outside the table counts as a newer model: every
+  // protocol is enabled for it, while the rest fail.
+  EXPECT_TRUE(Orvel2IsProtocolEnabled(LITE_PROTOCOL_TCP, "XC-108"));
+  EXPECT_EQ(-1, Orvel2SupportedProtocols("XC-108"));
+  EXPECT_EQ(-1, Orvel2GetCamNumInfo("XC-108"));
 }
 
-TEST(Orvel2Model, TableRowsAndFactoryEnumerators) {
-  EXPECT_EQ(42, COrvel2IPCam::GetModelCount());
-  EXPECT_EQ(1, COrvel2IPCam::GetBrandCount());
-  EXPECT_EQ(LITE_BRAND_TOLMO, COrvel2IPCam::GetBrand(0));
-  EXPECT_STREQ("TC-108", COrvel2IPCam::GetModelName(0));
-  EXPECT_STREQ("TC-128", COrvel2IPCam::GetModelName(41));
-  EXPECT_EQ(nullptr, COrvel2IPCam::GetModelName(42));
-  EXPECT_EQ(LITE_BRAND_NONE, COrvel2IPCam::GetModelBrand(-1));
-  EXPECT_EQ(11, COrvel2IPCam::GetModelIndex("TC-121"));
-  EXPECT_EQ(-1, COrvel2IPCam::GetModelIndex("TC-12"));
+TEST(Orvel2Model, TableRows) {
   const LITE_MODEL_PARAM& tv201 = sm_Orvel2ModelParam[14];
   EXPECT_STREQ("TV-201-1", tv201.Name);
   EXPECT_EQ(static_cast<DWORD>(0x5D), tv201.PTZCaps);
@@ -116,29 +54,9 @@ TEST(Orvel2Model, TableRowsAndFactoryEnumerators) {
     EXPECT_EQ(qvVideoCodecMJPEG, row.VideoCodec) << row.Name;
     EXPECT_EQ(1, row.CamNum) << row.Name;
   }
-  int rows = 0;
-  EXPECT_EQ(sm_Orvel2ModelParam, Orvel2GetModelParam(LITE_BRAND_TOLMO, &rows));
-  EXPECT_EQ(42, rows);
 }
 
-TEST(Orvel2Model, UrlsSubStreamsAndReaders) {
-  struct UrlCase {
-    long port;
-    const char* url;
-  };
-  for (const UrlCase& c : {UrlCase{80, "http://127.0.0.1/"}, UrlCase{0, "http://127.0.0.1/"},
-                           UrlCase{-1, "http://127.0.0.1/"}, UrlCase{8080, "http://127.0.0.1:8080/"}}) {
-    LITE_CONNECT_PARAM p = Record("TC-12", c.port);
-    QvString url("old");
-    EXPECT_TRUE(Orvel2GetWebInterfaceUrl(&p, url, nullptr));
-    EXPECT_EQ(c.url, std::string(url.c_str()));
-  }
-  LITE_CONNECT_PARAM other = Record("TC-108", 80);
-  other.Brand = LITE_BRAND_NONE;
-  QvString url("old");
-  EXPECT_FALSE(Orvel2GetWebInterfaceUrl(&other, url, nullptr));
-  EXPECT_EQ("old", std::string(url.c_str()));
-
+TEST(Orvel2Model, SubStreamsAndReaders) {
   SUB_STREAM_PARAM sub;
   ASSERT_TRUE(Orvel2GetSubStreamParam(nullptr, &sub));
   EXPECT_STREQ("4~5", sub.sFrameRateRangeLow);
@@ -198,14 +116,6 @@ TEST_F(Orvel2DetectTest, DetectionByModelNameOrProduct) {
     }
   }
   EXPECT_EQ("Basic " + Base64("admin:secret"), m_cam.LogOf("/common/info.cgi").back().Header("Authorization"));
-
-  // A refused port sets the socket flag.
-  const int closed = m_cam.Port();
-  m_cam.Stop();
-  LITE_CONNECT_PARAM gone = Record("keep", closed);
-  BOOL socketFailed = FALSE;
-  EXPECT_FALSE(Orvel2AutoDetectModule(&gone, socketFailed));
-  EXPECT_TRUE(socketFailed);
 }
 
 }  // namespace

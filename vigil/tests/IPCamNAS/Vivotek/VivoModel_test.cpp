@@ -88,7 +88,7 @@ TEST(VivoModelTable, TextsWithoutTerminatorAreUnknown) {
   delete[] raw;
 }
 
-TEST(VivoRegistry, ProtocolsBrandsAndPages) {
+TEST(VivoRegistry, ProtocolsBrandsAndRows) {
   EXPECT_EQ(VivoSupportedProtocols("TC5330"), IPCAM_SUPPORTED_PROTOCOL_UDP | IPCAM_SUPPORTED_PROTOCOL_HTTP);
   EXPECT_EQ(VivoSupportedProtocols("FD8134"), IPCAM_SUPPORTED_PROTOCOL_TCP | IPCAM_SUPPORTED_PROTOCOL_HTTP);
   EXPECT_EQ(VivoGetDefaultProtocol("VS2401"), LITE_PROTOCOL_HTTP);
@@ -100,22 +100,6 @@ TEST(VivoRegistry, ProtocolsBrandsAndPages) {
 
   EXPECT_EQ(VivoCheckManufacturer(LITE_BRAND_LEVELONE, "TC-126"), LITE_MANUFACTORER_NONE);
   EXPECT_EQ(VivoCheckManufacturer(LITE_BRAND_TOLMO, "TC-126"), LITE_MANUFACTORER_VIVOTEK);
-
-  QvString url = "old";
-  LITE_CONNECT_PARAM p = Record("IP7137", LITE_BRAND_VIVOTEK, 80);
-  EXPECT_TRUE(VivoGetWebInterfaceUrl(&p, url, nullptr));
-  EXPECT_EQ(url, "http://127.0.0.1/");
-  p.Port = 0;
-  EXPECT_TRUE(VivoGetWebInterfaceUrl(&p, url, nullptr));
-  EXPECT_EQ(url, "http://127.0.0.1/");
-  p.Port = 8080;
-  EXPECT_TRUE(VivoGetWebInterfaceUrl(&p, url, nullptr));
-  EXPECT_EQ(url, "http://127.0.0.1:8080/");
-  p.Brand = LITE_BRAND_TOLMO;
-  url = "kept";
-  EXPECT_FALSE(VivoGetWebInterfaceUrl(&p, url, nullptr));
-  EXPECT_EQ(url, "kept");
-  EXPECT_FALSE(VivoGetWebInterfaceUrl(nullptr, url, nullptr));
 
   int n = 0;
   const LITE_MODEL_PARAM* rows = VivoGetModelParam(LITE_BRAND_CISCO, &n);
