@@ -9,18 +9,12 @@
 
 #include <signal.h>
 
-#include <chrono>
 #include <cstring>
 
 #include "recorder/RecorderRig.h"
 
 namespace rectest {
 namespace {
-
-long long NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 
 // Every file's pictures are the clip's from its first frame: each file
 // starts a session's stream, or continues the file before it.
@@ -118,12 +112,12 @@ TEST(RecorderDropTest, CamerasDropComeBackOrStayLostThenTheDaemonIsKilled) {
   ASSERT_EQ(0, rig.daemon.Send(CAMMSG_TYPE_ALL_CHANNELS, "RESTART"));
   ASSERT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
   EXPECT_EQ(std::vector<std::string>(), CheckStore(rig.Store(), true));
+  // A file per session: two on the channels that came back.
   const size_t sessions[5] = {2, 2, 1, 1, 1};
-  const size_t fileCount[5] = {2, 2, 1, 1, 1};
   for (int ch = 0; ch < 5; ++ch) {
     SCOPED_TRACE("channel " + std::to_string(ch));
     const std::vector<RecordedFile> files = ChannelFiles(rig.Store(), ch);
-    EXPECT_EQ(fileCount[ch], files.size());
+    EXPECT_EQ(sessions[ch], files.size());
     for (const RecordedFile& f : files) EXPECT_TRUE(f.indexed) << f.path;
     ExpectClipFrames(files, rig.TheClip(), sessions[ch]);
   }

@@ -8,7 +8,6 @@
 
 #include <signal.h>
 
-#include <chrono>
 #include <cstring>
 #include <map>
 
