@@ -1,4 +1,5 @@
-// Nine cameras recorded by the daemon as a user starts it: each channel's
+// Nine cameras recorded by the daemon as a user starts it (RTSP over UDP,
+// interleaved TCP and the HTTP tunnel): each channel's
 // files pass the store's checker, cover the run but for the connect, and
 // hold every frame the camera sent from its first I-frame exactly once, in
 // order; two live viewers get every frame byte-equal to what was recorded;
@@ -22,7 +23,9 @@ TEST(RecorderNineTest, RecordsWatchesAndPlaysBackNineCameras) {
   CRecorderRig rig;
   if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
   const int server = rig.AddServer();
-  for (int ch = 1; ch <= 9; ++ch) rig.AddCamera(ch, ch <= 5 ? Transport::kUdp : Transport::kTcp, server);
+  for (int ch = 1; ch <= 9; ++ch) {
+    rig.AddCamera(ch, ch <= 5 ? Transport::kUdp : ch <= 8 ? Transport::kTcp : Transport::kTunnel, server);
+  }
   rig.WriteConfig();
 
   const long long startMs = NowMs();

@@ -15,7 +15,6 @@
 
 namespace rectest {
 
-using camkittest::HttpAnswer;
 
 bool MakeClip(const std::string& dir, int seconds, int fps, Clip& clip) {
   clip.mp4 = dir + "/clip.mp4";
@@ -273,11 +272,8 @@ bool CRecorderRig::RestartServer(int i) {
 vivotest::CVivoFakeCamera& CRecorderRig::AddCamera(int channel, Transport transport, int server, int rtspPort) {
   Camera c{channel, transport, std::unique_ptr<vivotest::CVivoFakeCamera>(new vivotest::CVivoFakeCamera("", false))};
   const int port = server >= 0 ? m_serverPorts[server] : rtspPort;
-  c.fake->Answer("/cgi-bin/sysinfo.cgi", HttpAnswer(200, "OK", "Model=IP8161-VVTK-0100a\r\nRTSPPort=" +
-                                                                   std::to_string(port) + "\r\n"));
+  c.fake->UseRtspServer("IP8161-VVTK-0100a", port, "file");
   c.fake->Set("videoin_c0_s0_codectype", "h264");
-  c.fake->Set("network_rtsp_s0_accessname", "file");
-  c.fake->Set("network_rtsp_s1_accessname", "file");
   m_cameras.push_back(std::move(c));
   return *m_cameras.back().fake;
 }
@@ -290,7 +286,10 @@ void CRecorderRig::WriteConfig() {
     ini += std::string(section) + "CameraName=Cam" + std::to_string(c.channel) +
            "\nHostIP=127.0.0.1\nPort=" + std::to_string(c.fake->Port()) + "\nUserName=" + vivotest::kUser +
            "\nPassword=secret\nBrand=4\nManufacturer=4\nModelName=IP8161\nProtocol=" +
-           std::to_string(c.transport == Transport::kTcp ? LITE_PROTOCOL_TCP : LITE_PROTOCOL_UDP) + "\n";
+           std::to_string(c.transport == Transport::kTcp   ? LITE_PROTOCOL_TCP
+                          : c.transport == Transport::kUdp ? LITE_PROTOCOL_UDP
+                                                           : LITE_PROTOCOL_HTTP) +
+           "\n";
     mode += "Camera" + std::to_string(c.channel) + "=1\n";
   }
   vigiltest::WriteFile(root.Path("/etc/nvr/camera.ini"), ini);

@@ -116,8 +116,9 @@ class CLiveViewer {
   std::thread m_reader;
 };
 
-// How a camera reaches its stream.
-enum class Transport { kUdp, kTcp };
+// How a camera reaches its stream: RTSP with RTP over UDP, interleaved in
+// the RTSP connection, or tunnelled through the camera's web port.
+enum class Transport { kUdp, kTcp, kTunnel };
 
 class CRecorderRig {
  public:
