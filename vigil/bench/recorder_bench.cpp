@@ -73,7 +73,9 @@ struct PhaseResult {
   bool daemonExitedCleanly = false;
 };
 
-void SleepSeconds(double s) { std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long long>(s * 1000))); }
+void SleepSeconds(double s) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long long>(s * 1000)));
+}
 
 // Bytes of the regular files under dir (or with prefix in their name, when
 // given), as they stand.
@@ -277,7 +279,8 @@ int main(int argc, char** argv) {
 
   CBenchProcess server;
   const int port = FreeLoopbackPort();
-  if (!server.Start({"/usr/bin/python3", std::string(VIGIL_SOURCE_DIR) + "/vigil/tests/RTSPClient/tools/rtsp_test_server.py",
+  const std::string script = std::string(VIGIL_SOURCE_DIR) + "/vigil/tests/RTSPClient/tools/rtsp_test_server.py";
+  if (!server.Start({"/usr/bin/python3", script,
                      "--port", std::to_string(port), "--mounts", "/file", "--file", o.clip, "--timeout", "60"},
                     true, "", o.work + "/recorder_bench_server.log") ||
       !server.ReadLineStartingWith("READY", 15000)) {

@@ -94,6 +94,9 @@ INotifyAction* CEventActionManager::GetNotifyAction(int index) {
 
 namespace {
 
+// Longest wait between two turns of the engine thread.
+constexpr DWORD kTurnMs = 20;
+
 // Takes a reload flag the command loop set; true when it was set.
 bool TakeFlag(NotifyModifyIni& flag, const char* what) {
   if (!flag.GetValue()) return false;
@@ -130,7 +133,11 @@ DWORD CEventActionManager::ThreadProc() {
       HandleSystemEvent();
       last = now;
     }
-    SleepMs(1);
+    // Between turns the thread waits for a request rather than sleeping a
+    // millisecond: a stop is still answered at once, reloads wait at most a
+    // turn, and an idle engine no longer wakes a thousand times a second
+    // (a quarter of the recorder's processor time with nine cameras).
+    WaitRequest(kTurnMs, nullptr);
   }
 }
 
