@@ -73,6 +73,7 @@ inline CamTimings FuzzCamTimings() {
   t.reconnectSpacingMs = 600000;
   t.eventWaitMs = 2000;
   t.eventFailPauseMs = 0;
+  t.loginSettleMs = 0;
   return t;
 }
 

@@ -182,6 +182,26 @@ def orvel2_seeds(c):
     put(c, "orvel2_event", "long-line", b"\x02" + b(text + "input1=on" + "x" * 3000 + "\n"))
 
 
+# ---- Orvel KESTRAN -----------------------------------------------------------------
+
+def kestran_header(length, frame_type=0, md=0, name=b"Cellvision\0"):
+    h = bytearray(40)
+    h[0:len(name)] = name
+    h[19] = md
+    h[24:28] = struct.pack("<I", length)
+    h[28] = frame_type
+    return bytes(h)
+
+
+def kestran_seeds(c):
+    answer = chunk("KESTRAN_INIT_OK")
+    frames = kestran_header(30, 1) + bytes(30) + kestran_header(40, 0, 1) + bytes(40) + kestran_header(20, 1) + bytes(20)
+    put(c, "orvel_kestran", "frames", answer + frames)
+    put(c, "orvel_kestran", "empty-frame", chunk("") + kestran_header(0, 0) + kestran_header(8, 0) + bytes(8))
+    put(c, "orvel_kestran", "other-name", answer + kestran_header(8, 0, name=b"Other\0") + bytes(8))
+    put(c, "orvel_kestran", "huge-length", answer + kestran_header(0x7FFFFFFF, 0) + bytes(64))
+
+
 # ---- Schedule -----------------------------------------------------------------------
 
 def schedule_seeds(c):
@@ -225,6 +245,7 @@ def main():
     vivo_embedded_seeds(c)
     hunt_seeds(c)
     orvel2_seeds(c)
+    kestran_seeds(c)
     schedule_seeds(c)
     repair_seeds(c, c)
 
