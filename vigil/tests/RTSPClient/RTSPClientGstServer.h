@@ -100,6 +100,12 @@ class GstServer {
     m_stdout = -1;
   }
 
+  // One line to the script's standard input ("STATUS 3 1").
+  bool Say(const std::string& line) {
+    const std::string text = line + "\n";
+    return m_stdin >= 0 && write(m_stdin, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  }
+
   // Waits for the "READY" line.
   bool WaitReady(int timeoutMs = 15000) { return WaitFor("READY ", timeoutMs); }
   int Port() const { return m_port; }

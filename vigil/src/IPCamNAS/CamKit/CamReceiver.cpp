@@ -42,6 +42,18 @@ BOOL CCamReceiver::OpenGuarded(const char* host, DWORD port, DWORD connectMs, bo
   return m_guarded->IsOk() ? TRUE : FALSE;
 }
 
+BOOL CCamReceiver::AdoptGuarded(SOCKET s) {
+  CQvAutoLock lock(&m_csSocket);
+  if (m_guarded == nullptr || m_bStopping) {
+    CSocketHelper orphan(s, false);
+    orphan.Close();
+    return FALSE;
+  }
+  if (m_guarded->IsOk()) m_guarded->Close();
+  m_guarded->Assign(s);
+  return TRUE;
+}
+
 void CCamReceiver::CloseGuarded() {
   CQvAutoLock lock(&m_csSocket);
   if (m_guarded != nullptr && m_guarded->IsOk()) m_guarded->Close();

@@ -49,6 +49,10 @@ class CCamReceiver : public CQvThread {
   // connect or a stop is under way.
   BOOL OpenGuarded(const char* host, DWORD port, DWORD connectMs, bool tcp = true);
   void CloseGuarded();
+  // Makes a socket the worker created itself (a datagram socket) the
+  // guarded one, owned from now on; FALSE, with s closed, when a stop is
+  // under way.
+  BOOL AdoptGuarded(SOCKET s);
 
   // For RunStream: TRUE when a stop is pending (a cancellation point).
   bool StopPending();

@@ -53,6 +53,8 @@ struct CamTimings {
   DWORD keepAliveShortMs = 12000;  // keep-alive of the 3000-series control link
   DWORD keepAliveLongMs = 80000;   // keep-alive of the 6000-series tunnel
   DWORD iPictureRequestMs = 1000;  // least gap between two key-picture requests
+  DWORD loginSettleMs = 500;       // after a stream login, before the stream is asked for
+  DWORD datagramWaitMs = 2000;     // one wait for an audio datagram (and between audio requests)
 
   // PTZ.
   DWORD diagonalStepMs = 1000;  // between the two steps of a diagonal move on cameras without one

@@ -30,8 +30,10 @@ COrvelIPCam::COrvelIPCam()
 
 COrvelIPCam::~COrvelIPCam() {
   m_AudioReceiver2.Disconnect();
-  m_MjpegReceiver.Disconnect();
+  // The MPEG-4 receiver starts the UDP audio: it stops first.
   m_Mpeg4Receiver.Disconnect();
+  m_AudioReceiver.Disconnect();
+  m_MjpegReceiver.Disconnect();
 }
 
 CIPCamBaseLite* COrvelIPCam::Create() { return new COrvelIPCam; }
@@ -61,10 +63,17 @@ void COrvelIPCam::GetPresetParam(int& maxPresetNum, BOOL& hasIndex) {
 
 BOOL COrvelIPCam::FailConnect() {
   SetChStatus(qvCamDisconnect);
+  m_Mpeg4Receiver.Disconnect();
+  m_AudioReceiver.Disconnect();
   m_AudioReceiver2.Disconnect();
   m_MjpegReceiver.Disconnect();
-  m_Mpeg4Receiver.Disconnect();
   return FALSE;
+}
+
+ORVEL_COMMAND_BLOCK COrvelIPCam::TCPCommand(int code, const QvString& value) {
+  ORVEL_COMMAND_BLOCK block;
+  OrvelCommandExchange(m_HostIP, m_iIPViewPort, static_cast<uint32_t>(code), value.c_str(), &block);
+  return block;
 }
 
 BOOL COrvelIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
@@ -107,8 +116,15 @@ BOOL COrvelIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
         OrvelGetOptionsAsString2(audio, "Audio", value, sizeof(value))) {
       m_bAudioEnable = atoi(value);
     }
+  } else if (strcmp(row.VideoCodecDesc, "MPEG4") == 0) {
+    strcpy(m_DefaultVideoFormat, "mpeg4");
+    // The camera's own motion detection feeds the headers' motion flags;
+    // a camera that refuses still streams.
+    TCPCommand(KESTRAN_IPV_MD_START, "1");
   } else {
-    strcpy(m_DefaultVideoFormat, strcmp(row.VideoCodecDesc, "MPEG4") == 0 ? "mpeg4" : "jpeg");
+    strcpy(m_DefaultVideoFormat, "jpeg");
+  }
+  if (!OrvelIsAudioSwitchModel(row.Name)) {
     const bool audio = strcmp(row.AudioCodecDesc, "ADPCM") == 0;
     m_dwAudioCodec = audio ? qvACodecPCM : 0;
     m_bAudioEnable = audio ? TRUE : FALSE;
@@ -123,7 +139,7 @@ BOOL COrvelIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     login.Format("%s:%s", m_UserName, m_Password);
     if (!m_Mpeg4Receiver.Connect(m_ModelIndex, m_HostIP, login.c_str(), m_iAVStreamingPort, m_Channel,
                                  static_cast<long>(EstimateVideoBufferSize()), DataCallback, MotionCallback, GetID(),
-                                 this, m_iAVControlPort)) {
+                                 this, m_iAVControlPort, &m_AudioReceiver)) {
       return FailConnect();
     }
     return TRUE;
@@ -148,7 +164,10 @@ BOOL COrvelIPCam::OnDisconnect() {
   const IPCamStatus status = GetChStatus();
   if (status != qvCamConnected && status != qvCamConnecting) return TRUE;
   m_AudioReceiver2.Disconnect();
+  // The MPEG-4 receiver starts the UDP audio from its own thread: stopped
+  // first, it cannot start one after the audio receiver was stopped.
   m_Mpeg4Receiver.Disconnect();
+  m_AudioReceiver.Disconnect();
   m_MjpegReceiver.Disconnect();
   SetChStatus(qvCamDisconnect);
   m_isFirstI = FALSE;

@@ -2,8 +2,10 @@
 // reads the camera's ports (from "/getDeviceInfo.asp" when "/system.cgi"
 // does not answer) and starts the model's receivers: the MJPEG receiver with
 // its "IO_" motion and, for the HTTP-audio models, the WAV audio receiver;
-// the MPEG-4 models use the camera's framed TCP protocol. Both sub-streams
-// are the MJPEG pictures passed on at a lower rate. No model has PTZ.
+// the MPEG-4 models get their motion detection switched on over the command
+// port and then use the camera's framed TCP protocol, whose receiver starts
+// the UDP audio itself. Both sub-streams are the MJPEG pictures passed on at
+// a lower rate. No model has PTZ.
 //
 // Threads (see CIPCamBaseLite): the monitor's channel thread connects,
 // disconnects and runs the sub-stream calls; the packet-type operations run
@@ -13,6 +15,8 @@
 // Ownership: created by the factory row, owned and deleted by the monitor.
 #pragma once
 
+#include "IPCamNAS/Orvel/OrvelAudioReceiver.h"
+#include "IPCamNAS/Orvel/OrvelCommandPort.h"
 #include "IPCamNAS/Orvel/OrvelHttpReceivers.h"
 #include "IPCamNAS/Orvel/OrvelMpeg4Receiver.h"
 #include "core/IPCamBaseLite.h"
@@ -48,6 +52,10 @@ class COrvelIPCam : public CIPCamBaseLite {
   BOOL OnDualStreamingConnect(DUAL_STREAM_TYPE kind) override;
   BOOL OnDualStreamingDisconnect(DUAL_STREAM_TYPE kind) override;
 
+  // One command block to the camera's command port; the camera's reply, or
+  // the block preset with KESTRAN_IPV_STATUS_FAIL when the port is closed.
+  ORVEL_COMMAND_BLOCK TCPCommand(int code, const QvString& value);
+
   // The camera's ports as the connection found them.
   int ControlPort() const { return m_iAVControlPort; }
   int StreamPort() const { return m_iAVStreamingPort; }
@@ -59,6 +67,7 @@ class COrvelIPCam : public CIPCamBaseLite {
 
   COrvelMpeg4Receiver m_Mpeg4Receiver;
   COrvelMjpegReceiver m_MjpegReceiver;
+  COrvelAudioReceiver m_AudioReceiver;
   COrvelAudioReceiver2 m_AudioReceiver2;
   // Set by OnConnect under the connection lock, before any receiver starts.
   char m_DefaultVideoFormat[8];

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "IPCamNAS/Orvel/OrvelIPCam.h"
+#include "IPCamNAS/Orvel/OrvelKestranFake.h"
 #include "base/QvClock.h"
 #include "base/utils_text.h"
 #include "support/TestRoot.h"
@@ -36,6 +37,13 @@ LITE_CONNECT_PARAM Record(const char* model, long port, long id = 0) {
   p.Protocol = LITE_PROTOCOL_HTTP;
   p.ID = id;
   return p;
+}
+
+// The device page naming the fake's KESTRAN ports.
+std::string KestranPorts(orveltest::CKestranFake& kestran) {
+  return "MD-CONTROL-PORT=" + std::to_string(kestran.ControlPort()) +
+         "&MD-STREAM-PORT=" + std::to_string(kestran.StreamPort()) +
+         "&IPV-SERVER-PORT=" + std::to_string(kestran.CommandPort()) + "\r\n";
 }
 
 std::string Part(const std::string& picture, const std::string& io = "") {
@@ -113,7 +121,7 @@ TEST_F(OrvelDriverTest, PortsReceiversAndTypesByModel) {
     driver.OnDisconnectBase();
   }
   {
-    // TC-154: no audio; TC-163: the MPEG-4 protocol is not built, the connect fails.
+    // TC-154: no audio.
     COrvelIPCam plain;
     LITE_CONNECT_PARAM p = Record("TC-154", m_cam.Port());
     m_cam.ClearLog();
@@ -121,11 +129,6 @@ TEST_F(OrvelDriverTest, PortsReceiversAndTypesByModel) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(0u, m_cam.CountOf("/audio.cgi"));
     plain.OnDisconnectBase();
-    COrvelIPCam mpeg4;
-    p = Record("TC-163", m_cam.Port());
-    EXPECT_FALSE(mpeg4.OnConnectBase(&p));
-    EXPECT_EQ(qvCamDisconnect, mpeg4.GetChStatus());
-    EXPECT_FALSE(mpeg4.OnDualStreamingConnectBase(kDUAL_STREAM_CIF));
   }
   // A camera that answers neither page is not connected.
   m_cam.Stop();
@@ -133,6 +136,37 @@ TEST_F(OrvelDriverTest, PortsReceiversAndTypesByModel) {
   LITE_CONNECT_PARAM p = Record("TC-157", m_cam.Port());
   EXPECT_FALSE(gone.OnConnectBase(&p));
   EXPECT_TRUE(gone.OnDisconnectBase());
+}
+
+TEST_F(OrvelDriverTest, Tc163MotionCommandBeforeItsReceiver) {
+  orveltest::CKestranFake kestran;
+  m_cam.Answer("/system.cgi", HttpAnswer(404, "Not Found", ""));
+  m_cam.Answer("/getDeviceInfo.asp", HttpAnswer(200, "OK", KestranPorts(kestran)));
+  COrvelIPCam driver;
+  LITE_CONNECT_PARAM p = Record("TC-163", m_cam.Port());
+  ASSERT_TRUE(driver.OnConnectBase(&p));
+  EXPECT_EQ(kestran.CommandPort(), driver.CommandPort());
+  ASSERT_TRUE(WaitUntil([&] { return kestran.Sequence().size() >= 3; }));
+  EXPECT_EQ((std::vector<std::string>{"command:0:1", "login", "stream"}), kestran.Sequence());
+  EXPECT_EQ("admin:secret", kestran.Logins()[0].text);
+  // MPEG-4 start codes: sequence, group and object are key frames.
+  PacketType type = kPACKET_TYPE_NONE;
+  for (DWORD code : {0xB0010000u, 0xB3010000u, 0x00010000u}) {
+    EXPECT_TRUE(driver.GetVideoPacketType(&type, code));
+    EXPECT_EQ(kPACKET_TYPE_I, type);
+  }
+  EXPECT_TRUE(driver.GetVideoPacketType(&type, 0xB6010000u));
+  EXPECT_EQ(kPACKET_TYPE_P, type);
+  EXPECT_TRUE(driver.GetAudioPacketType(&type));
+  EXPECT_EQ(kPACKET_TYPE_ADPCM8K8bit, type);
+  EXPECT_FALSE(driver.OnDualStreamingConnectBase(kDUAL_STREAM_CIF));
+  EXPECT_EQ(0u, m_cam.CountOf("/mjpeg.cgi"));
+  EXPECT_EQ(0u, m_cam.CountOf("/audio.cgi"));
+  // The command block the driver sends itself; a closed port reads 82.
+  EXPECT_EQ(125u, driver.TCPCommand(KESTRAN_IPV_GET_RESOLUTION, "").reply.Command2);
+  EXPECT_TRUE(driver.OnDisconnectBase());
+  kestran.Stop();
+  EXPECT_EQ(82u, driver.TCPCommand(KESTRAN_IPV_MD_START, "1").request.Command1);
 }
 
 class OrvelMonitorTest : public OrvelDriverTest {

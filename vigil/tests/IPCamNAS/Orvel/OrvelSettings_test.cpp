@@ -1,13 +1,14 @@
 // The Orvel video settings against the kit's fake camera: the pages each
 // model group reads, what the reader fills, and the posted form byte for
-// byte. (The MPEG-4 models' command port is not built yet: their reads give
-// resolution "0", their writes change nothing.)
+// byte; the MPEG-4 models' resolution over the command port of the fake's
+// KESTRAN servers.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "IPCamNAS/Orvel/OrvelIPCamInfo.h"
+#include "IPCamNAS/Orvel/OrvelKestranFake.h"
 #include "support/TestRoot.h"
 #include "support/camkit/FakeCamera.h"
 #include "support/camkit/ShortTimings.h"
@@ -79,9 +80,61 @@ TEST_F(OrvelSettingsTest, ReaderByModelGroup) {
   EXPECT_TRUE(OrvelGetVideoParam(&p, &mpeg4));
   EXPECT_EQ(COMPRESS_MPEG4, mpeg4.VideoFormatValue);
   EXPECT_EQ(2u, mpeg4.VideoFormatList);
-  EXPECT_STREQ("0", mpeg4.ResolutionValue.c_str());
+  EXPECT_STREQ("0", mpeg4.ResolutionValue.c_str());  // the command port does not answer
   EXPECT_FALSE(mpeg4.bHasAudio);
   EXPECT_TRUE(mpeg4.bEnableAudio);
+}
+
+TEST_F(OrvelSettingsTest, Mpeg4ResolutionOverTheCommandPort) {
+  orveltest::CKestranFake kestran;
+  m_cam.Answer("/getDeviceInfo.asp",
+               HttpAnswer(200, "OK", "IPV-SERVER-PORT=" + std::to_string(kestran.CommandPort()) + "&MODEL=TC-163\r\n"));
+  LITE_CONNECT_PARAM p = Record("TC-163", m_cam.Port());
+  struct Read {
+    const char* reply;
+    const char* value;
+  };
+  for (const Read& r : {Read{"QVGA", "1"}, Read{"VGA", "2"}, Read{"SXGA", "0"}}) {
+    kestran.SetResolution(r.reply);
+    CAMERA_VIDEO_PARAM v{};
+    EXPECT_TRUE(OrvelGetVideoParam(&p, &v));
+    EXPECT_STREQ(r.value, v.ResolutionValue.c_str()) << r.reply;
+    EXPECT_EQ(COMPRESS_MPEG4, v.VideoFormatValue);
+    EXPECT_EQ(125u, static_cast<unsigned char>(kestran.Commands().back()[16]));
+  }
+  struct Write {
+    const char* value;
+    std::string name;
+  };
+  for (const Write& w : {Write{"2", "VGA"}, Write{"1", "QVGA"}, Write{"7", "QQVGA"}}) {
+    CAMERA_VIDEO_PARAM v{};
+    v.VideoFormatValue = COMPRESS_MPEG4;
+    v.ResolutionValue = w.value;
+    EXPECT_TRUE(OrvelSetVideoParam(&p, &v));
+    const std::string block = kestran.Commands().back();
+    EXPECT_EQ(orveltest::Le32(3), block.substr(16, 4));
+    EXPECT_EQ(w.name + '\0', block.substr(20, w.name.size() + 1));
+  }
+  EXPECT_EQ(6u, kestran.Commands().size());
+  EXPECT_EQ(0u, m_cam.CountOf("/NULLVDO.HTM"));
+  // A closed command port: reads give "0", writes change nothing and succeed.
+  kestran.Stop();
+  CAMERA_VIDEO_PARAM v{};
+  EXPECT_TRUE(OrvelGetVideoParam(&p, &v));
+  EXPECT_STREQ("0", v.ResolutionValue.c_str());
+  v.ResolutionValue = "2";
+  EXPECT_TRUE(OrvelSetVideoParam(&p, &v));
+  // A port that takes the block and hangs up: the exchange failed, both give FALSE.
+  CFakeTcpServer hangUp([](CFakeConn& conn) {
+    std::string block;
+    conn.RecvExact(&block, 128, 5000);
+  });
+  m_cam.Answer("/getDeviceInfo.asp",
+               HttpAnswer(200, "OK", "IPV-SERVER-PORT=" + std::to_string(hangUp.Port()) + "\r\n"));
+  CAMERA_VIDEO_PARAM failed{};
+  EXPECT_FALSE(OrvelGetVideoParam(&p, &failed));
+  EXPECT_STREQ("", failed.ResolutionValue.c_str());
+  EXPECT_FALSE(OrvelSetVideoParam(&p, &v));
 }
 
 TEST_F(OrvelSettingsTest, PostedFormsByteForByte) {

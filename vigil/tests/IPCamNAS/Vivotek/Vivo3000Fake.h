@@ -1,7 +1,9 @@
 // A fake 3000-series camera for the tests: the home page with the control
 // port and session id, the control port (logs the session request and every
 // later control message), and TCP audio and video streams that send a
-// scripted picture sequence (I, P, a loss, I, P) and four audio packets.
+// scripted picture sequence (I, P, a loss, I, P) and four audio packets; with
+// paceMs set before the connect, the video goes on with a picture every
+// paceMs (a key picture every 25th) until the camera stops.
 //
 // Thread-safe: connection threads serve while the test reads the log.
 #pragma once
@@ -84,7 +86,10 @@ struct Fake3000 {
     out += Framed(Media(seq += 2) + Picture(false, 100));  // a loss
     out += Framed(Media(seq++) + Picture(true, 100));
     out += Framed(Media(seq++) + Picture(false, 100));
-    c.Send(out);
+    if (!c.Send(out)) return;
+    for (int n = 0; paceMs.load() > 0; ++n) {
+      if (!c.Pause(paceMs.load()) || !c.Send(Framed(Media(seq++) + Picture(n % 25 == 0, 100)))) return;
+    }
     c.Pause(30000);
   }
   void ServeAudio(CFakeConn& c) {
@@ -113,6 +118,7 @@ struct Fake3000 {
 
   CVivoFakeCamera cam{"", false};
   std::atomic<int> binds{0};
+  std::atomic<int> paceMs{0};
   std::mutex mutex;
   std::vector<std::string> log;
   CFakeTcpServer video, audio, control;

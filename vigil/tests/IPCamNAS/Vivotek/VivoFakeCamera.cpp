@@ -57,6 +57,13 @@ CVivoFakeCamera::CVivoFakeCamera(const std::string& modelId, bool requireAuth) {
   });
 }
 
+void CVivoFakeCamera::UseRtspServer(const std::string& modelId, int port, const std::string& accessName) {
+  Answer("/cgi-bin/sysinfo.cgi",
+         HttpAnswer(200, "OK", "Model=" + modelId + "\r\nRTSPPort=" + std::to_string(port) + "\r\n"));
+  for (int s = 0; s < 4; ++s) Set("network_rtsp_s" + std::to_string(s) + "_accessname", accessName);
+  RelayTunnels(port);
+}
+
 std::string CVivoFakeCamera::Wire() const {
   std::string out;
   for (const FakeRequest& r : Log()) {

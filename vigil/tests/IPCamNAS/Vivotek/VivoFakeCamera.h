@@ -3,7 +3,9 @@
 // getparam.cgi answers name='value' lines for the asked names the store
 // knows (unknown names are left out, as the cameras do); setparam.cgi, by
 // GET or POST, applies name=value pairs to the store; configfile.cgi lists
-// the store's tags ("<flip>", "[AUDIO]", ...) one per line.
+// the store's tags ("<flip>", "[AUDIO]", ...) one per line. Aimed at an
+// RTSP server, it reports the server's port and mount and relays the
+// server's HTTP tunnel, as the cameras do on their web port.
 //
 // Thread-safe as CFakeCamera.
 #pragma once
@@ -24,6 +26,12 @@ class CVivoFakeCamera : public camkittest::CFakeCamera {
   // Joins the connection threads while this personality still stands: a
   // request in flight must not meet a half-destroyed camera.
   ~CVivoFakeCamera() override { Stop(); }
+
+  // The camera's RTSP side is the server at 127.0.0.1:port: sysinfo.cgi
+  // reports modelId and "RTSPPort=<port>", the access names of streams 0..3
+  // are accessName, and tunnel connections (x-rtsp-tunnelled) on the web
+  // port are relayed to the server.
+  void UseRtspServer(const std::string& modelId, int port, const std::string& accessName);
 
   // The name=value pairs of a setparam request (query of a GET, body of a
   // POST), in order.

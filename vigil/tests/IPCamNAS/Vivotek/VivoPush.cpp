@@ -13,6 +13,7 @@ void CPushScript::Serve(const camkittest::FakeRequest&, camkittest::CFakeConn& c
   head += "Content-Type: multipart/x-mixed-replace;boundary=" + m_options.boundary + "\r\n\r\n";
   if (!conn.Send(head)) return;
   for (size_t i = 0; i < m_pictures.size(); ++i) {
+    if (i > 0 && m_options.gapMs > 0 && !conn.Pause(m_options.gapMs)) return;
     while (m_options.gated && m_released.load() <= static_cast<int>(i)) {
       if (!conn.Pause(2)) return;
     }

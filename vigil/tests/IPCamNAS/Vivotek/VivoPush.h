@@ -18,6 +18,7 @@ struct PushOptions {
   bool gated = false;                     // one picture per Release()
   int lengthless = -1;                    // index of a part sent without Content-Length
   int holdMs = 20000;                     // silence after the last picture
+  int gapMs = 0;                          // pause between pictures
 };
 
 // Streams pictures on a connection; a test releases them one by one.

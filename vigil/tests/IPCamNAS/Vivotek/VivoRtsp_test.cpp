@@ -1,8 +1,11 @@
 // A Vivotek camera of the newer series streaming over RTSP into the
 // recorder, with the RTSP client tests' GStreamer server as the camera's
 // RTSP side: the fake camera reports the server's port and mount as its
-// RTSP port and access name; the driver connects over interleaved TCP and
-// over UDP, and H.264 frames arrive typed and counted.
+// RTSP port and access name and relays the HTTP tunnel on its web port; the
+// driver connects over interleaved TCP, over UDP and through the tunnel, and
+// H.264 frames arrive typed and counted. With the server's status extension on
+// every video packet, the camera's inputs and motion reach the status table
+// and the monitor as the server is told to change them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +18,7 @@
 #include "RTSPClient/RTSPClientGstServer.h"
 #include "base/Globals.h"
 #include "core/DataCallback.h"
+#include "core/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
 #include "core/ZyloHeader.h"
 #include "record/RecordFileManager.h"
@@ -65,17 +69,15 @@ class VivoRtspTest : public ::testing::Test {
   CVivoFakeCamera m_cam;
 };
 
-TEST_F(VivoRtspTest, H264OverTcpAndUdp) {
+TEST_F(VivoRtspTest, H264OverTcpUdpAndTheHttpTunnel) {
   rtspgst::GstServer server("basic", 30, "/h264", kUser, kPassword);
   ASSERT_TRUE(server.WaitReady()) << server.Lines();
-  m_cam.Answer("/cgi-bin/sysinfo.cgi", HttpAnswer(200, "OK", "Model=IP8161-VVTK-0100a\r\nRTSPPort=" +
-                                                                  std::to_string(server.Port()) + "\r\n"));
+  m_cam.UseRtspServer("IP8161-VVTK-0100a", server.Port(), "h264");
   m_cam.Set("videoin_c0_s0_codectype", "h264");
-  m_cam.Set("network_rtsp_s0_accessname", "h264");
-  m_cam.Set("network_rtsp_s1_accessname", "h264s");
-  for (LITE_PROTOCOL protocol : {LITE_PROTOCOL_TCP, LITE_PROTOCOL_UDP}) {
+  const LITE_PROTOCOL protocols[] = {LITE_PROTOCOL_TCP, LITE_PROTOCOL_UDP, LITE_PROTOCOL_HTTP};
+  for (long ch = 1; ch <= 3; ++ch) {
+    const LITE_PROTOCOL protocol = protocols[ch - 1];
     DataCallbackInitial();
-    const long ch = protocol == LITE_PROTOCOL_TCP ? 1 : 2;
     CVivoProbe cam;
     LITE_CONNECT_PARAM p = CamRecord("IP8161", m_cam.Port());
     p.ID = ch;
@@ -93,6 +95,40 @@ TEST_F(VivoRtspTest, H264OverTcpAndUdp) {
     EXPECT_TRUE(cam.OnDisconnect());
     EXPECT_FALSE(cam.HasAny());
   }
+  // The tunnel went through the camera's web port: one GET and one POST on
+  // the stream's path.
+  std::vector<std::string> tunnel;
+  for (const FakeRequest& r : m_cam.LogOf("/h264")) tunnel.push_back(r.method);
+  EXPECT_EQ(tunnel, (std::vector<std::string>{"GET", "POST"}));
+}
+
+TEST_F(VivoRtspTest, StatusExtensionGivesInputsAndMotion) {
+  rtspgst::GstServer server("basic", 30, "/h264", kUser, kPassword, {"--vivotek-status"});
+  ASSERT_TRUE(server.WaitReady()) << server.Lines();
+  m_cam.UseRtspServer("IP8161-VVTK-0100a", server.Port(), "h264");
+  m_cam.Set("videoin_c0_s0_codectype", "h264");
+  CIPCamMonitor monitor;
+  g_pIPCamMonitor = &monitor;
+  const long ch = 5;
+  CVivoProbe cam;
+  LITE_CONNECT_PARAM p = CamRecord("IP8161", m_cam.Port());
+  p.ID = ch;
+  ASSERT_TRUE(cam.OnConnect(&p)) << server.Lines();
+  g_statInfo.g_dwDIAlert[ch] = 0xDEAD;
+  ASSERT_TRUE(WaitUntil([&] { return g_statInfo.g_dwDIAlert[ch] == 0; }, 15000)) << server.Lines();
+  EXPECT_FALSE(monitor.GetMotionValue(ch));
+  struct Step {
+    DWORD inputs;
+    bool motion;
+  } steps[] = {{0x5, true}, {0x2, true}, {0x0, false}};
+  for (const Step& step : steps) {
+    ASSERT_TRUE(server.Say("STATUS " + std::to_string(step.inputs) + " " + (step.motion ? "1" : "0")));
+    EXPECT_TRUE(WaitUntil([&] {
+      return g_statInfo.g_dwDIAlert[ch] == step.inputs && monitor.GetMotionValue(ch) == (step.motion ? TRUE : FALSE);
+    }, 10000)) << step.inputs << " " << g_statInfo.g_dwDIAlert[ch] << "\n" << server.Lines();
+  }
+  EXPECT_TRUE(cam.OnDisconnect());
+  g_pIPCamMonitor = nullptr;
 }
 
 }  // namespace

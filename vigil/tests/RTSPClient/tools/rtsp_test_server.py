@@ -8,10 +8,15 @@ file, each client from its start), over UDP, interleaved TCP and the HTTP tunnel
 authentication. Sessions time out after --timeout seconds without a request
 (or RTCP report), so a client must keep them alive.
 
+With --vivotek-status every video packet carries the header extension of
+Vivotek cameras (profile 0x5282: zero padding, then a status element with the
+input bits and one motion window); a line "STATUS <inputs> <motion>" on the
+standard input sets what the following packets report.
+
 Prints "READY <port>" once it listens, then one line per event the tests
 look at: "REQUEST <method> <session or ->", "SESSION-NEW <id>",
-"SESSION-REMOVED <id>". Ends on SIGTERM or
-when its standard input closes.
+"SESSION-REMOVED <id>", "STATUS <inputs> <motion>" once a status line is
+taken. Ends on SIGTERM or when its standard input closes.
 """
 import argparse
 import os
@@ -59,6 +64,8 @@ def main():
     ap.add_argument("--alias", action="append", default=[],
                     help="NAME=MOUNT: also serve MOUNT's stream at /NAME (repeatable)")
     ap.add_argument("--file", help="an MP4 file whose H.264 track /file serves, each client from its start")
+    ap.add_argument("--vivotek-status", action="store_true",
+                    help="put the Vivotek status extension on every video packet")
     args = ap.parse_args()
 
     Gst.init(None)
@@ -67,6 +74,60 @@ def main():
         return serve(args, workdir)
     finally:
         shutil.rmtree(workdir, ignore_errors=True)
+
+
+def vivotek_extension(inputs, motion):
+    """The header extension: profile, word count, zero padding, status element."""
+    bits = [1, 1 if motion else 0]  # the first motion window: on, triggered or not
+    bits += [int(b) for b in format(50, "07b")]  # its percentage
+    for corner in range(4):
+        bits += [int(b) for b in format(100 + corner, "010b")]
+    bits += [0, 0, 0]  # two windows off, the closing bit
+    user = bytearray((len(bits) + 7) // 8)
+    for i, bit in enumerate(bits):
+        user[i // 8] |= bit << (7 - i % 8)
+    while len(user) % 4:
+        user.append(0)
+    value = bytearray(20)
+    value[8] = inputs & 0x0F
+    value[19] = len(user) // 4
+    element = bytes([1, len(value) + len(user)]) + bytes(value) + bytes(user)
+    data = bytes(2) + element
+    data = bytes((4 - len(data) % 4) % 4) + data
+    words = len(data) // 4
+    return bytes([0x52, 0x82, words >> 8, words & 0xFF]) + data
+
+
+def make_status_stage(status):
+    """A pipeline stage that adds the status extension to each RTP packet."""
+    gi.require_version("GstBase", "1.0")
+    from gi.repository import GstBase
+
+    class VivotekStatus(GstBase.BaseTransform):
+        __gstmetadata__ = ("VivotekStatus", "Filter/Network/RTP", "Vivotek status extension", "vigil tests")
+        __gsttemplates__ = (
+            Gst.PadTemplate.new("src", Gst.PadDirection.SRC, Gst.PadPresence.ALWAYS,
+                                Gst.Caps.from_string("application/x-rtp")),
+            Gst.PadTemplate.new("sink", Gst.PadDirection.SINK, Gst.PadPresence.ALWAYS,
+                                Gst.Caps.from_string("application/x-rtp")))
+
+        def do_prepare_output_buffer(self, inbuf):
+            ok, info = inbuf.map(Gst.MapFlags.READ)
+            packet = bytes(info.data)
+            inbuf.unmap(info)
+            head = 12 + 4 * (packet[0] & 0x0F)
+            if packet[0] & 0x10:
+                out = inbuf.copy()  # already extended
+            else:
+                out = Gst.Buffer.new_wrapped(bytes([packet[0] | 0x10]) + packet[1:head] +
+                                             vivotek_extension(*status["now"]) + packet[head:])
+                out.pts, out.dts, out.duration = inbuf.pts, inbuf.dts, inbuf.duration
+            return Gst.FlowReturn.OK, out
+
+        def do_transform(self, inbuf, outbuf):
+            return Gst.FlowReturn.OK
+
+    return VivotekStatus
 
 
 def make_mpeg4_file(path):
@@ -94,6 +155,27 @@ def serve(args, workdir):
         name, _, mount = alias.partition("=")
         if mount in pipelines:
             pipelines["/" + name.lstrip("/")] = pipelines[mount]
+    status = {"now": (0, 0)}
+    stage = make_status_stage(status) if args.vivotek_status else None
+
+    class Factory(GstRtspServer.RTSPMediaFactory):
+        """The launch line, with the status stage after a video payloader."""
+        def __init__(self, launch):
+            super().__init__()
+            self.launch = launch
+            self.set_launch(launch)
+
+        def do_create_element(self, url):
+            if "rtph264pay name=pay0" not in self.launch:
+                return GstRtspServer.RTSPMediaFactory.do_create_element(self, url)
+            inner = self.launch.strip()[1:-1].replace("rtph264pay name=pay0", "rtph264pay name=inner", 1)
+            media = Gst.parse_bin_from_description(inner, False)
+            tail = stage()
+            tail.set_property("name", "pay0")
+            media.add(tail)
+            media.get_by_name("inner").link(tail)
+            return media
+
     server = GstRtspServer.RTSPServer()
     server.set_address("127.0.0.1")
     server.set_service(str(args.port))
@@ -115,7 +197,7 @@ def serve(args, workdir):
 
     mounts = server.get_mount_points()
     for path, launch in pipelines.items():
-        factory = GstRtspServer.RTSPMediaFactory()
+        factory = Factory(launch) if stage is not None else GstRtspServer.RTSPMediaFactory()
         factory.set_launch(launch)
         factory.set_shared(False)
         factory.set_protocols(GstRtsp.RTSPLowerTrans.UDP | GstRtsp.RTSPLowerTrans.TCP)
@@ -154,9 +236,28 @@ def serve(args, workdir):
 
     loop = GLib.MainLoop()
     GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, lambda: (loop.quit(), False)[1])
+    pending = bytearray()
+
+    def on_input(*_):
+        try:
+            chunk = os.read(sys.stdin.fileno(), 4096)
+        except OSError:
+            chunk = b""
+        if not chunk:
+            loop.quit()
+            return False
+        pending.extend(chunk)
+        while b"\n" in pending:
+            line, _, rest = bytes(pending).partition(b"\n")
+            pending[:] = rest
+            words = line.decode(errors="replace").split()
+            if len(words) == 3 and words[0] == "STATUS":
+                status["now"] = (int(words[1]), int(words[2]))
+                say(f"STATUS {words[1]} {words[2]}")
+        return True
+
     GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT,
-                      GLib.IOCondition.HUP | GLib.IOCondition.IN | GLib.IOCondition.ERR,
-                      lambda *a: (loop.quit(), False)[1])
+                      GLib.IOCondition.HUP | GLib.IOCondition.IN | GLib.IOCondition.ERR, on_input)
     say(f"READY {args.port}")
     loop.run()
     return 0

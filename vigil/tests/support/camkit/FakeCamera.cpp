@@ -56,6 +56,11 @@ void CFakeCamera::RequireBasic(const std::string& user, const std::string& passw
   m_authBase64 = Base64(user + ":" + password);
 }
 
+void CFakeCamera::RelayTunnels(int port) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_tunnelPort = port;
+}
+
 void CFakeCamera::Answer(const std::string& path, const std::string& answerText) {
   Answer(path, [answerText](const FakeRequest&) { return answerText; });
 }
@@ -180,6 +185,12 @@ bool ParseRequest(const std::string& head, FakeRequest* r) {
   return true;
 }
 
+bool IsTunnel(const FakeRequest& r) {
+  const char* kTunnelled = "application/x-rtsp-tunnelled";
+  return r.Header("Accept").find(kTunnelled) != std::string::npos ||
+         r.Header("Content-Type").find(kTunnelled) != std::string::npos;
+}
+
 }  // namespace
 
 void CFakeCamera::SendAnswer(CFakeConn& conn, std::string answer, const FakeFault& fault) {
@@ -209,6 +220,23 @@ void CFakeCamera::Serve(CFakeConn& conn) {
   request.connection = conn.Id();
   request.atMs = NowMs();
   if (!ParseRequest(head, &request)) return;
+  int tunnelPort = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    tunnelPort = m_tunnelPort;
+  }
+  if (tunnelPort > 0 && IsTunnel(request)) {
+    // The POST side's body is the never-ending stream of requests: the
+    // server reads it, not us.
+    request.raw = head;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_log.push_back(request);
+      m_logged.notify_all();
+    }
+    conn.Relay(tunnelPort, head);
+    return;
+  }
   long length = atol(request.Header("Content-Length").c_str());
   if (length > 0) conn.RecvExact(&request.body, static_cast<size_t>(length), 5000);
   request.raw = head + request.body;

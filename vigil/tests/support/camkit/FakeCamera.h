@@ -10,6 +10,11 @@
 // without the right credentials. Every request is logged (method, target,
 // headers, body, connection id, arrival time).
 //
+// With a tunnel relay set, a request that opens RTSP over HTTP (its Accept or
+// Content-Type is "application/x-rtsp-tunnelled", on any path) is logged
+// without its body and then relayed byte for byte to an RTSP server on
+// 127.0.0.1, as cameras serve the tunnel on their web port.
+//
 // Faults per path imitate broken cameras: a delay before answering, a
 // trickled answer, a close in the middle of the head or the body, an
 // oversized body, another status line, silence, or a refusal (the
@@ -80,6 +85,10 @@ class CFakeCamera {
   // Requests without "Authorization: Basic <user:password>" get 401.
   void RequireBasic(const std::string& user, const std::string& password);
 
+  // port > 0: relay tunnel connections to 127.0.0.1:port; 0: answer them as
+  // any other request.
+  void RelayTunnels(int port);
+
   void Answer(const std::string& path, const std::string& answerText);
   void Answer(const std::string& path, AnswerFn fn);
   void Stream(const std::string& path, StreamFn fn);
@@ -112,6 +121,7 @@ class CFakeCamera {
   mutable std::mutex m_mutex;  // guards everything below
   mutable std::condition_variable m_logged;
   std::string m_authBase64;
+  int m_tunnelPort = 0;
   std::map<std::string, AnswerFn> m_answers;
   std::map<std::string, StreamFn> m_streams;
   std::map<std::string, FakeFault> m_faults;

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -59,6 +60,22 @@ bool WaitIn(int fd, int ms, const std::atomic<bool>& stopped) {
   }
 }
 
+// All of data to fd, in 50 ms slices so a stop is seen promptly.
+bool SendAll(int fd, const void* data, size_t len, const std::atomic<bool>& stopped) {
+  const char* p = static_cast<const char*>(data);
+  size_t sent = 0;
+  while (sent < len) {
+    if (stopped.load()) return false;
+    pollfd pw{fd, POLLOUT, 0};
+    if (poll(&pw, 1, 50) <= 0) continue;
+    ssize_t n = send(fd, p + sent, len - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
+    if (n <= 0) return false;
+    sent += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 }  // namespace
 
 CFakeConn::CFakeConn(int fd, int id) : m_fd(fd), m_id(id) {
@@ -68,20 +85,7 @@ CFakeConn::CFakeConn(int fd, int id) : m_fd(fd), m_id(id) {
 
 CFakeConn::~CFakeConn() { close(m_fd); }
 
-bool CFakeConn::Send(const void* data, size_t len) {
-  const char* p = static_cast<const char*>(data);
-  size_t sent = 0;
-  while (sent < len) {
-    if (m_stopped.load()) return false;
-    pollfd pw{m_fd, POLLOUT, 0};
-    if (poll(&pw, 1, 50) <= 0) continue;
-    ssize_t n = send(m_fd, p + sent, len - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
-    if (n <= 0) return false;
-    sent += static_cast<size_t>(n);
-  }
-  return true;
-}
+bool CFakeConn::Send(const void* data, size_t len) { return SendAll(m_fd, data, len, m_stopped); }
 
 bool CFakeConn::Send(const std::string& text) { return Send(text.data(), text.size()); }
 
@@ -150,6 +154,39 @@ bool CFakeConn::Pause(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(left < 20 ? left : 20));
   }
   return !m_stopped.load();
+}
+
+bool CFakeConn::Relay(int port, const std::string& first) {
+  int peer = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (peer < 0) return false;
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(static_cast<uint16_t>(port));
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(peer, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0) {
+    close(peer);
+    return false;
+  }
+  int one = 1;
+  setsockopt(peer, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+  std::string opening = first + m_pending;
+  m_pending.clear();
+  bool open = SendAll(peer, opening.data(), opening.size(), m_stopped);
+  std::string buf(65536, '\0');
+  while (open && !m_stopped.load()) {
+    pollfd p[2] = {{m_fd, POLLIN, 0}, {peer, POLLIN, 0}};
+    if (poll(p, 2, 50) <= 0) continue;
+    for (int i = 0; i < 2 && open; ++i) {
+      if (p[i].revents == 0) continue;
+      const int from = i == 0 ? m_fd : peer;
+      const int to = i == 0 ? peer : m_fd;
+      ssize_t n = recv(from, &buf[0], buf.size(), MSG_DONTWAIT);
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
+      open = n > 0 && SendAll(to, buf.data(), static_cast<size_t>(n), m_stopped);
+    }
+  }
+  close(peer);
+  return true;
 }
 
 void CFakeConn::ShutdownSend() { shutdown(m_fd, SHUT_WR); }

@@ -48,6 +48,10 @@ class CFakeConn {
   bool RecvHead(std::string* out, int ms);
   // Waits ms unless the connection is stopped first; false when stopped.
   bool Pause(int ms);
+  // Connects to 127.0.0.1:port, sends first and whatever was read beyond the
+  // head, then copies bytes both ways unchanged until either side closes or
+  // the connection is stopped. False when the connect fails.
+  bool Relay(int port, const std::string& first);
   // Half-closes the sending side (the client sees the end of the answer).
   void ShutdownSend();
   // Ends the connection (wakes any wait).

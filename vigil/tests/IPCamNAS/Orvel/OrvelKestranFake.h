@@ -1,0 +1,321 @@
+// The Orvel MPEG-4 personality of the kit's fake camera: the camera's own
+// protocol on raw loopback servers. The command port answers 128-byte
+// blocks; the control port takes the scrambled login, undoes it with the
+// product's own offsets and checks its declared length and credentials; the
+// stream port takes the stream request (cookie), streams the frames the test
+// pushes and counts keep-alives; a UDP socket on the stream port's number
+// takes audio requests and sends audio, and a second one on 127.0.0.2 plays
+// a stranger.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "IPCamNAS/Orvel/OrvelKestran.h"
+#include "support/camkit/FakeNet.h"
+
+namespace orveltest {
+
+using namespace camkittest;
+
+inline std::string Le32(uint32_t v) {
+  return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
+                     static_cast<char>((v >> 16) & 0xFF), static_cast<char>(v >> 24)};
+}
+
+// A 40-byte frame header; name is the 12-byte name field.
+inline std::string VideoHeader(uint32_t length, int frameType, int mdMask,
+                               const std::string& name = std::string("Cellvision\0\0", 12)) {
+  std::string h = name.substr(0, 12);
+  h.resize(12, '\0');
+  h += Le32(7);                        // sequence
+  h += std::string{1, 0, 2};           // stream, sub-stream, viewers
+  h += static_cast<char>(mdMask);      // motion flags
+  h += std::string(4, '\x5a');         // checksums and version
+  h += Le32(length);
+  h += static_cast<char>(frameType);
+  h += std::string(3, '\x11');
+  h += std::string{'\xea', '\x07', 12, 16, 9, 30, 0, 0};  // the camera's time
+  return h;
+}
+
+// A frame: header and payload.
+inline std::string VideoFrame(const std::string& payload, int frameType, int mdMask = 0) {
+  return VideoHeader(static_cast<uint32_t>(payload.size()), frameType, mdMask) + payload;
+}
+
+// An audio datagram: the 32-byte header and the data.
+inline std::string AudioDatagram(const std::string& data) {
+  return std::string("Cellvision\0\0", 12) + Le32(3) + std::string(16, '\0') + data;
+}
+
+// The cookie of a stream request "KESTRAN_START#<cookie>#1#1#1".
+inline std::string CookieOf(const std::string& request) { return request.substr(14, 15); }
+
+// What the firmware does with a login text.
+inline std::string Unscramble(const std::string& text) {
+  std::string out;
+  int counter = 0;
+  for (char c : text) {
+    counter = (counter + 1) % 6;
+    out += static_cast<char>((static_cast<unsigned char>(c) - kOrvelLoginOffsets[counter] + 256) % 256);
+  }
+  return out;
+}
+
+struct KestranLogin {
+  int declared = -1;    // the length the message names
+  std::string text;     // unscrambled
+  bool lengthOk = false;
+};
+
+struct AudioRequest {
+  std::string text;
+  int fromPort = 0;
+  uint64_t atMs = 0;
+};
+
+class CKestranFake {
+ public:
+  CKestranFake()
+      : m_command([this](CFakeConn& c) { ServeCommand(c); }),
+        m_control([this](CFakeConn& c) { ServeControl(c); }) {
+    // The stream port's number serves TCP and UDP alike.
+    for (int i = 0; i < 50 && !m_stream; ++i) {
+      auto udp = std::make_unique<CFakeUdp>("127.0.0.1", 0);
+      auto tcp = std::make_unique<CFakeTcpServer>([this](CFakeConn& c) { ServeStream(c); }, "127.0.0.1",
+                                                  udp->Port());
+      if (udp->Port() != 0 && tcp->Port() == udp->Port()) {
+        m_udp = std::move(udp);
+        m_stream = std::move(tcp);
+      }
+    }
+    m_udpThread = std::thread([this] { ServeUdp(); });
+  }
+  ~CKestranFake() { Stop(); }
+
+  int CommandPort() const { return m_command.Port(); }
+  int ControlPort() const { return m_control.Port(); }
+  int StreamPort() const { return m_stream ? m_stream->Port() : 0; }
+
+  void Stop() {
+    Drop();
+    m_stopping = true;
+    if (m_udpThread.joinable()) m_udpThread.join();
+    if (m_stream) m_stream->Stop();
+    m_control.Stop();
+    m_command.Stop();
+  }
+
+  // The credentials a login must carry for the stream to be served.
+  void RequireLogin(const std::string& userColonPassword) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_expectedLogin = userColonPassword;
+  }
+  void SetResolution(const std::string& name) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_resolution = name;
+  }
+  // When false the camera never answers audio requests.
+  void AnswerAudio(bool on) { m_answerAudio = on; }
+
+  // Frames (or any bytes) for the stream connection; Drop ends it.
+  void Push(const std::string& bytes) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_chunks.push_back(bytes);
+    m_cv.notify_all();
+  }
+  void Drop() { Push(kDrop); }
+
+  std::vector<std::string> Commands() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_commands;
+  }
+  std::vector<KestranLogin> Logins() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_logins;
+  }
+  // The stream requests as they came.
+  std::vector<std::string> StreamRequests() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_requests;
+  }
+  // What reached the camera, in order: "command:<code>:<value>", "login",
+  // "stream".
+  std::vector<std::string> Sequence() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_sequence;
+  }
+  int KeepAlives() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_keepAlives;
+  }
+  // What the stream connections received after the request, other than keep-alives.
+  std::string StrayBytes() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_stray;
+  }
+  std::vector<AudioRequest> AudioRequests() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_audioRequests;
+  }
+  // Sends a datagram to the port the last audio request came from, from the
+  // camera's own socket or from the stranger on 127.0.0.2.
+  bool SendAudio(const std::string& datagram, bool stranger = false) {
+    const int port = LastAudioPort();
+    if (port == 0) return false;
+    return stranger ? m_stranger.SendTo("127.0.0.1", port, datagram) : m_udp->SendTo("127.0.0.1", port, datagram);
+  }
+  int LastAudioPort() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_audioRequests.empty() ? 0 : m_audioRequests.back().fromPort;
+  }
+
+ private:
+  static constexpr const char* kDrop = "\x01" "DROP";
+
+  void ServeCommand(CFakeConn& conn) {
+    std::string block;
+    if (!conn.RecvExact(&block, 128, 5000)) return;
+    std::string reply(128, '\0');
+    memcpy(&reply[0], "IPCAM-163", 9);
+    memcpy(&reply[16], block.data() + 16, 4);
+    std::string data;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_commands.push_back(block);
+      m_sequence.push_back("command:" + std::to_string(static_cast<unsigned char>(block[16])) + ":" +
+                           std::string(block.c_str() + 20));
+      if (static_cast<unsigned char>(block[16]) == 125) data = m_resolution;
+    }
+    const std::string len = Le32(static_cast<uint32_t>(data.size()));
+    memcpy(&reply[20], len.data(), 4);
+    memcpy(&reply[24], data.data(), data.size());
+    conn.Send(reply);
+  }
+
+  void ServeControl(CFakeConn& conn) {
+    std::string in;
+    KestranLogin login;
+    const std::string head = "KESTRAN_INIT#";
+    const uint64_t end = NowMs() + 5000;
+    while (NowMs() < end && !conn.Stopped()) {
+      if (!conn.RecvSome(&in, 2048, 50)) {
+        if (in.size() > head.size()) break;  // the message is complete once the sender pauses
+        continue;
+      }
+    }
+    if (in.compare(0, head.size(), head) == 0) {
+      const size_t hash = in.find('#', head.size());
+      if (hash != std::string::npos) {
+        login.declared = atoi(in.substr(head.size(), hash - head.size()).c_str());
+        const std::string scrambled = in.substr(hash + 1);
+        login.text = Unscramble(scrambled);
+        login.lengthOk = static_cast<int>(scrambled.size()) == login.declared;
+      }
+    }
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_logins.push_back(login);
+      m_sequence.push_back("login");
+      m_loginAccepted = login.lengthOk && (m_expectedLogin.empty() || login.text == m_expectedLogin);
+    }
+    conn.Send("KESTRAN_INIT_OK");
+  }
+
+  void ServeStream(CFakeConn& conn) {
+    std::string request;
+    // "KESTRAN_START#" + 15 digits + "#1#1#1"
+    if (!conn.RecvExact(&request, 35, 5000)) return;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_requests.push_back(request);
+      m_sequence.push_back("stream");
+      if (!m_loginAccepted) return;
+    }
+    std::string pending;
+    for (;;) {
+      std::string in;
+      while (conn.RecvSome(&in, 4096, 1)) {
+      }
+      if (!in.empty()) Received(&pending, in);
+      std::string chunk;
+      {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cv.wait_for(lock, std::chrono::milliseconds(10), [this] { return !m_chunks.empty(); });
+        if (m_chunks.empty()) {
+          if (conn.Stopped() || m_stopping) return;
+          continue;
+        }
+        chunk = m_chunks.front();
+        m_chunks.pop_front();
+      }
+      if (chunk == kDrop) return;
+      if (!conn.Send(chunk)) return;
+    }
+  }
+
+  void Received(std::string* pending, const std::string& in) {
+    static const std::string keepAlive = "KESTRAN_KEEP_ALIVE";
+    *pending += in;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    size_t at;
+    while ((at = pending->find(keepAlive)) != std::string::npos) {
+      m_stray += pending->substr(0, at);
+      ++m_keepAlives;
+      pending->erase(0, at + keepAlive.size());
+    }
+    if (pending->size() >= keepAlive.size()) {
+      m_stray += *pending;
+      pending->clear();
+    }
+  }
+
+  void ServeUdp() {
+    while (!m_stopping) {
+      std::string datagram;
+      int from = 0;
+      if (!m_udp->Recv(&datagram, 20, &from)) continue;
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_audioRequests.push_back(AudioRequest{datagram, from, NowMs()});
+      }
+      // A bare header: enough to answer, nothing to deliver.
+      if (m_answerAudio) m_udp->SendTo("127.0.0.1", from, AudioDatagram(""));
+    }
+  }
+
+  std::mutex m_mutex;  // guards everything below up to the servers
+  std::condition_variable m_cv;
+  std::deque<std::string> m_chunks;
+  std::vector<std::string> m_commands;
+  std::vector<KestranLogin> m_logins;
+  std::vector<std::string> m_requests;
+  std::vector<std::string> m_sequence;
+  std::vector<AudioRequest> m_audioRequests;
+  std::string m_stray;
+  std::string m_expectedLogin;
+  std::string m_resolution = "QVGA";
+  int m_keepAlives = 0;
+  bool m_loginAccepted = false;
+  std::atomic<bool> m_answerAudio{true};
+  std::atomic<bool> m_stopping{false};
+
+  CFakeUdp m_stranger{"127.0.0.2", 0};
+  std::unique_ptr<CFakeUdp> m_udp;
+  CFakeTcpServer m_command;
+  CFakeTcpServer m_control;
+  std::unique_ptr<CFakeTcpServer> m_stream;
+  std::thread m_udpThread;
+};
+
+}  // namespace orveltest
