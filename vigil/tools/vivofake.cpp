@@ -86,12 +86,8 @@ int main(int argc, char** argv) {
       return 2;
     }
     cam->RequireBasic(user, password);
-    cam->Answer("/cgi-bin/sysinfo.cgi", camkittest::HttpAnswer(200, "OK", "Model=" + model + "\r\nRTSPPort=" +
-                                                                           std::to_string(rtspPort) + "\r\n"));
-    for (const char* stream : {"s0", "s1", "s2"}) {
-      cam->Set(std::string("videoin_c0_") + stream + "_codectype", "h264");
-      cam->Set(std::string("network_rtsp_") + stream + "_accessname", access);
-    }
+    cam->UseRtspServer(model, static_cast<int>(rtspPort), access);
+    for (const char* stream : {"s0", "s1", "s2"}) cam->Set(std::string("videoin_c0_") + stream + "_codectype", "h264");
     printf("READY %d\n", cam->Port());
     cameras.push_back(std::move(cam));
   }

@@ -50,10 +50,8 @@ TEST(VivoSandboxTest, TheTestCameraIsRecordedOnlyWhereTheVolumeCountsAsADisk) {
   rtspgst::GstServer server("basic", 60, "/h264", kUser, kPassword);
   ASSERT_TRUE(server.WaitReady()) << server.Lines();
   CVivoFakeCamera camera;
-  const std::string sysinfo = "Model=IP8161-VVTK-0100a\r\nRTSPPort=" + std::to_string(server.Port()) + "\r\n";
-  camera.Answer("/cgi-bin/sysinfo.cgi", camkittest::HttpAnswer(200, "OK", sysinfo));
+  camera.UseRtspServer("IP8161-VVTK-0100a", server.Port(), "h264");
   camera.Set("videoin_c0_s0_codectype", "h264");
-  camera.Set("network_rtsp_s0_accessname", "h264");
 
   for (bool sandbox : {false, true}) {
     SCOPED_TRACE(sandbox ? "VIGIL_SYSTEM_FS=/proc" : "no VIGIL_SYSTEM_FS");
