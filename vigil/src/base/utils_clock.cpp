@@ -29,11 +29,12 @@ DWORD GetMsCount() {
 
 DWORD GetAbsMSCount() { return static_cast<DWORD>(QvClock().MonotonicMs()); }
 
-void SleepMs(DWORD millisecond) {
-  DWORD micro = millisecond * 1000u;
+void SleepMs(DWORD millisecond) { SleepUs(millisecond * 1000u); }
+
+void SleepUs(unsigned microsecond) {
   timespec left;
-  left.tv_sec = micro / 1000000u;
-  left.tv_nsec = static_cast<long>(micro % 1000000u) * 1000L;
+  left.tv_sec = microsecond / 1000000u;
+  left.tv_nsec = static_cast<long>(microsecond % 1000000u) * 1000L;
   while (nanosleep(&left, &left) != 0 && errno == EINTR) {
   }
 }

@@ -77,6 +77,9 @@ DWORD GetAbsMSCount();
 // count is taken in 32 bits, so one call sleeps at most 4294967 ms.
 // A cancellation point.
 void SleepMs(DWORD millisecond);
+// Sleeps the calling thread (real time) for microsecond us; not interrupted
+// by signals. A cancellation point.
+void SleepUs(unsigned microsecond);
 // clock_add_ms (wxutil_linux.h) under the name the rest of the recorder uses.
 int ClockAddMs(timespec* ts, DWORD dwMillisecond);
 

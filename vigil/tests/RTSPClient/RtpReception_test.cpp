@@ -442,6 +442,69 @@ TEST_F(RtpBatchFixture, ABurstLargerThanABatchArrivesWholeAndInOrder) {
   EXPECT_LT(StepsIn(300), 50);
 }
 
+// Video whose marker bit ends a frame: a wake-up that leaves a frame open
+// holds the read briefly for the rest of it; anything else never holds.
+struct HoldCase {
+  const char* name;
+  const char* codec;
+  bool marked;    // the last datagram queued carries the marker bit
+  bool stranger;  // sent from another address than the camera's
+  unsigned holds;  // in one turn of the loop
+};
+
+TEST_F(RtpBatchFixture, OnlyAVideoFrameLeftOpenHoldsTheRead) {
+  const HoldCase cases[] = {
+      {"open H.264 frame", "H264/90000", false, false, 1},
+      {"finished H.264 frame", "H264/90000", true, false, 0},
+      {"open frame of a stranger", "H264/90000", false, true, 0},
+      {"metadata without markers", "GT.METADATA/90000", false, false, 0},
+  };
+  for (const HoldCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestLoop caseLoop;
+    UdpPeer cam, stranger(0, "127.0.0.2");
+    Receiver r;
+    ASSERT_TRUE(r.Open(caseLoop.env(), rtsptest::VideoSdp(c.codec, 0), cam.Port()));
+    MultiFramedRTPSource* src = static_cast<MultiFramedRTPSource*>(r.sub->rtpSource());
+    for (uint16_t seq = 1; seq <= 3; ++seq) {
+      RtpSpec s;
+      s.seq = seq;
+      s.marker = c.marked && seq == 3;
+      ASSERT_TRUE((c.stranger ? stranger : cam).Send(r.sub->clientPortNum(), BuildRtp(s, {0x41, 0x9A, 0x00})));
+    }
+    ASSERT_EQ(NetWaitReadable(r.sub->rtpSocket()->socketNum(), 1000), 1);
+    caseLoop.sched().SingleStep(0);
+    EXPECT_EQ(src->frameHolds(), c.holds);
+    EXPECT_EQ(r.sink->frames.size(), c.stranger ? 0u : 3u);
+  }
+}
+
+// A camera that never ends a frame: each turn still takes no more than its
+// share, the loop's other sockets are served, and the loop then waits.
+TEST_F(RtpBatchFixture, AFrameThatNeverEndsKeepsEachTurnBounded) {
+  Open("H264/90000");
+  UdpPeer otherCamera;
+  Receiver other;
+  ASSERT_TRUE(other.Open(loop.env(), rtsptest::VideoSdp("GT.METADATA/90000", 0), otherCamera.Port()));
+  const unsigned flood = 2 * kPerTurn + 5;
+  for (unsigned i = 0; i < flood; ++i) {
+    RtpSpec s;
+    s.seq = static_cast<uint16_t>(i);
+    ASSERT_TRUE(camera.Send(rx.sub->clientPortNum(), BuildRtp(s, {0x41, 0x9A, 0x00})));
+  }
+  RtpSpec s;
+  s.seq = 7;
+  ASSERT_TRUE(otherCamera.Send(other.sub->clientPortNum(), BuildRtp(s, {0x77})));
+  ASSERT_EQ(NetWaitReadable(other.sub->rtpSocket()->socketNum(), 1000), 1);
+  loop.sched().SingleStep(0);
+  ASSERT_EQ(other.sink->frames.size(), 1u);
+  EXPECT_LE(rx.sink->frames.size(), kPerTurn);
+  ASSERT_TRUE(WaitFrames(flood));
+  // The last turn held once for the frame's rest and then gave up.
+  EXPECT_LT(source->frameHolds(), MultiFramedRTPSource::kMaxBatchesPerWakeUp);
+  EXPECT_LT(StepsIn(300), 50);
+}
+
 struct Written {
   int socketNum = -1;
   unsigned char channel = 0;

@@ -69,7 +69,9 @@ H264VideoRTPSource* H264VideoRTPSource::createNew(UsageEnvironment& env, Groupso
 H264VideoRTPSource::H264VideoRTPSource(UsageEnvironment& env, Groupsock* RTPgs, unsigned char rtpPayloadFormat,
                                        unsigned rtpTimestampFrequency)
     : MultiFramedRTPSource(env, RTPgs, rtpPayloadFormat, rtpTimestampFrequency, new H264BufferedPacketFactory()),
-      fCurPacketNALUnitType(0) {}
+      fCurPacketNALUnitType(0) {
+  fHoldForFrameEnd = True;
+}
 
 Boolean H264VideoRTPSource::processSpecialHeader(BufferedPacket* packet, unsigned& resultSpecialHeaderSize) {
   unsigned char* headerStart = packet->data();

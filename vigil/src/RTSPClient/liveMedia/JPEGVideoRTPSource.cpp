@@ -155,7 +155,9 @@ JPEGVideoRTPSource::JPEGVideoRTPSource(UsageEnvironment& env, Groupsock* RTPgs, 
                                        unsigned rtpTimestampFrequency, unsigned defaultWidth, unsigned defaultHeight)
     : MultiFramedRTPSource(env, RTPgs, rtpPayloadFormat, rtpTimestampFrequency, new JPEGBufferedPacketFactory()),
       fDefaultWidth(defaultWidth),
-      fDefaultHeight(defaultHeight) {}
+      fDefaultHeight(defaultHeight) {
+  fHoldForFrameEnd = True;
+}
 
 Boolean JPEGVideoRTPSource::processSpecialHeader(BufferedPacket* packet, unsigned& resultSpecialHeaderSize) {
   unsigned char* p = packet->data();

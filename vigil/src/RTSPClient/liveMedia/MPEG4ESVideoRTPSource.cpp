@@ -8,7 +8,9 @@ MPEG4ESVideoRTPSource* MPEG4ESVideoRTPSource::createNew(UsageEnvironment& env, G
 
 MPEG4ESVideoRTPSource::MPEG4ESVideoRTPSource(UsageEnvironment& env, Groupsock* RTPgs,
                                              unsigned char rtpPayloadFormat, unsigned rtpTimestampFrequency)
-    : MultiFramedRTPSource(env, RTPgs, rtpPayloadFormat, rtpTimestampFrequency) {}
+    : MultiFramedRTPSource(env, RTPgs, rtpPayloadFormat, rtpTimestampFrequency) {
+  fHoldForFrameEnd = True;
+}
 
 Boolean MPEG4ESVideoRTPSource::processSpecialHeader(BufferedPacket* packet, unsigned& resultSpecialHeaderSize) {
   unsigned char* p = packet->data();

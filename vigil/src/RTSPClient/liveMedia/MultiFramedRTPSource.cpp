@@ -4,11 +4,16 @@
 #include <cstring>
 #include <string>
 
+#include "base/utils_text.h"
+
 namespace {
 uint32_t Get32(const unsigned char* p) {
   return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
          (static_cast<uint32_t>(p[2]) << 8) | p[3];
 }
+
+// An RTP datagram without the marker bit: more of its frame is to come.
+bool EndsMidFrame(const NetDatagram& d) { return d.length >= 12 && (d.buf[1] & 0x80) == 0; }
 }  // namespace
 
 MultiFramedRTPSource::MultiFramedRTPSource(UsageEnvironment& env, Groupsock* RTPgs, unsigned char rtpPayloadFormat,
@@ -16,6 +21,7 @@ MultiFramedRTPSource::MultiFramedRTPSource(UsageEnvironment& env, Groupsock* RTP
     : RTPSource(env, RTPgs, rtpPayloadFormat, rtpTimestampFrequency),
       fCurrentPacketBeginsFrame(True),
       fCurrentPacketCompletesFrame(True),
+      fHoldForFrameEnd(False),
       fAreDoingNetworkReads(False),
       fNeedDelivery(False),
       fPacketLossInFragmentedFrame(False),
@@ -34,7 +40,8 @@ MultiFramedRTPSource::MultiFramedRTPSource(UsageEnvironment& env, Groupsock* RTP
       fGoneFlag(nullptr),
       fRecheckTask(nullptr),
       fPacketsDropped(0),
-      fFramesDroppedForLoss(0) {
+      fFramesDroppedForLoss(0),
+      fFrameHolds(0) {
   reset();
   // Key frames arrive as bursts of packets; give the socket room for them.
   if (RTPgs != nullptr && RTPgs->socketNum() >= 0) increaseReceiveBufferTo(env, RTPgs->socketNum(), 51200);
@@ -188,7 +195,11 @@ void MultiFramedRTPSource::readDatagrams() {
         return;
       }
     }
-    if (taken < static_cast<int>(fBatch.size())) break;
+    if (taken < static_cast<int>(fBatch.size())) {
+      if (!fHoldForFrameEnd || kept == 0 || turn + 1 == kMaxBatchesPerWakeUp || !EndsMidFrame(fBatch[kept - 1])) break;
+      ++fFrameHolds;
+      SleepUs(kFrameHoldUs);
+    }
   }
   fGoneFlag = nullptr;
 }

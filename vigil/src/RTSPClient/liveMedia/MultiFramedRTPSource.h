@@ -13,7 +13,11 @@
 // A readable datagram socket is drained in batches (one receive takes all
 // that is queued, up to a batch), each packet then handled as if read alone;
 // a wake-up takes at most kMaxBatchesPerWakeUp batches, so a flooded socket
-// cannot starve the loop's other sockets and tasks.
+// cannot starve the loop's other sockets and tasks. Video formats whose
+// marker bit ends a frame hold the read for kFrameHoldUs when the socket runs
+// dry mid-frame: the rest of a frame's packets are on their way, and waking
+// for every few of them costs far more than the short sleep. The hold takes
+// the place of one of the wake-up's batches, so the bound above stands.
 //
 // Threads: the stream thread only. Callback buffers belong to the caller.
 #pragma once
@@ -38,6 +42,7 @@ class MultiFramedRTPSource : public RTPSource {
   // For tests and statistics.
   unsigned packetsDropped() const { return fPacketsDropped; }
   unsigned framesDroppedForLoss() const { return fFramesDroppedForLoss; }
+  unsigned frameHolds() const { return fFrameHolds; }
   int currentRTPExtBufLen() const { return m_dwCurrRTPExtBufLen; }
   ReorderingPacketBuffer& reorderingBuffer() const { return *fReorderingBuffer; }
 
@@ -46,6 +51,7 @@ class MultiFramedRTPSource : public RTPSource {
   static constexpr unsigned kMaxBatch = 16;
   static constexpr unsigned kBatchBytes = 256u << 10;
   static constexpr unsigned kMaxBatchesPerWakeUp = 8;
+  static constexpr unsigned kFrameHoldUs = 100;
   // Datagrams per receive once reading has begun (0 before).
   unsigned batchSize() const { return static_cast<unsigned>(fBatch.size()); }
 
@@ -62,6 +68,8 @@ class MultiFramedRTPSource : public RTPSource {
 
   Boolean fCurrentPacketBeginsFrame;
   Boolean fCurrentPacketCompletesFrame;
+  // Set by formats whose marker bit is on the last packet of each frame.
+  Boolean fHoldForFrameEnd;
 
   // The extension copy step: called for every packet that carries an
   // extension header (pBuf null: an extension that ran past the packet).
@@ -110,6 +118,7 @@ class MultiFramedRTPSource : public RTPSource {
   TaskToken fRecheckTask;
   unsigned fPacketsDropped;
   unsigned fFramesDroppedForLoss;
+  unsigned fFrameHolds;
 };
 
 // One received packet and the part of it not yet handed to the consumer.
