@@ -259,6 +259,29 @@ BOOL CIPCamBaseLite::OnConnectBase(const LITE_CONNECT_PARAM* param) {
   return ok;
 }
 
+BOOL CIPCamBaseLite::TakeConnectSettings(const LITE_CONNECT_PARAM& param) {
+  if (param.HostIP[0] == '\0' || !IsSafeString(param.HostIP, LITE_HOST_SIZE, nullptr) ||
+      !IsSafeString(param.UserName, LITE_USER_SIZE, nullptr) ||
+      !IsSafeString(param.Password, LITE_PASSWORD_SIZE, nullptr)) {
+    return FALSE;
+  }
+  strcpy(m_HostIP, param.HostIP);
+  strcpy(m_UserName, param.UserName);
+  strcpy(m_Password, param.Password);
+  m_Port = param.Port;
+  m_Channel = param.Channel;
+  m_ID = param.ID;
+  if (!Build64Auth(m_UserName, m_Password, m_Base64Auth, sizeof(m_Base64Auth))) m_Base64Auth[0] = '\0';
+  SetChStatus(qvCamConnecting);
+  {
+    CQvAutoLock data(&m_csData);
+    m_isFirstI = FALSE;
+  }
+  SetCurrPacketTime(0);
+  SetPrevPacketTime(0);
+  return TRUE;
+}
+
 BOOL CIPCamBaseLite::OnDisconnectBase() {
   CQvAutoLock lock(&m_csConn);
   m_timeLastOperation.store(GetMsCount() + kOperationGuardMs, std::memory_order_relaxed);

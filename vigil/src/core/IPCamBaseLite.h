@@ -192,6 +192,12 @@ class CIPCamBaseLite {
 
  protected:
   static bool IsSubStreamKind(DUAL_STREAM_TYPE kind) { return kind == kDUAL_STREAM_QCIF || kind == kDUAL_STREAM_CIF; }
+  // The settings the camera families take on connect: host, account, port,
+  // channel and id, and the Basic credentials made of the account (empty
+  // when they do not fit). A missing host or a setting that is not a safe
+  // string refuses them all (FALSE). Taken, the channel is marked connecting
+  // and waits for its first key picture, its packet times cleared.
+  BOOL TakeConnectSettings(const LITE_CONNECT_PARAM& param);
   // Writes the patrol record to the owner's file, or marks it for the owner.
   void SavePatrol();
   // The interval rule of EvaluatePacketTimeDiff on one pair of times.

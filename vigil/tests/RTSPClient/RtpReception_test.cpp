@@ -24,6 +24,7 @@ namespace {
 class RtpFixture : public ::testing::Test {
  protected:
   void Open(const std::string& codec = "GT.METADATA/90000", unsigned sinkSize = 262144) {
+    h264 = codec.rfind("H264/", 0) == 0;
     ASSERT_TRUE(rx.Open(loop.env(), rtsptest::VideoSdp(codec, 0), camera.Port(), sinkSize, &log))
         << loop.env().getResultMsg();
     source = static_cast<MultiFramedRTPSource*>(rx.sub->rtpSource());
@@ -44,6 +45,7 @@ class RtpFixture : public ::testing::Test {
   Receiver rx;
   MultiFramedRTPSource* source = nullptr;
   std::vector<std::string> log;
+  bool h264 = false;
 };
 
 struct ExtSeen {
@@ -348,21 +350,26 @@ TEST_F(RtpFixture, PacketBufferSizeFollowsTheFactory) {
 // takes them in batches.
 class RtpBatchFixture : public RtpFixture {
  protected:
-  // Sends seq first .. first + n - 1 (payload: the sequence number's two
-  // bytes) and waits until all of them are queued.
+  // Sends seq first .. first + n - 1, none marked (payload: the sequence
+  // number's two bytes, behind a slice's unit header for H.264) and waits
+  // until all of them are queued.
   void Queue(uint16_t first, unsigned n, UdpPeer& from, uint32_t ssrc = 0x11223344) {
     for (unsigned i = 0; i < n; ++i) {
       RtpSpec s;
       s.seq = static_cast<uint16_t>(first + i);
       s.ssrc = ssrc;
-      ASSERT_TRUE(from.Send(rx.sub->clientPortNum(), BuildRtp(s, {static_cast<unsigned char>(s.seq >> 8),
-                                                                  static_cast<unsigned char>(s.seq)})));
+      Bytes payload{static_cast<unsigned char>(s.seq >> 8), static_cast<unsigned char>(s.seq)};
+      if (h264) payload.insert(payload.begin(), 0x41);
+      ASSERT_TRUE(from.Send(rx.sub->clientPortNum(), BuildRtp(s, payload)));
     }
     ASSERT_EQ(NetWaitReadable(rx.sub->rtpSocket()->socketNum(), 1000), 1);
   }
-  static std::vector<unsigned> Seqs(const CollectSink& sink) {
+  std::vector<unsigned> Seqs(const CollectSink& sink) const {
+    const size_t size = h264 ? 3 : 2;
     std::vector<unsigned> out;
-    for (const rtsptest::Frame& f : sink.frames) out.push_back(f.data.size() == 2 ? f.data[0] << 8 | f.data[1] : 0);
+    for (const rtsptest::Frame& f : sink.frames) {
+      out.push_back(f.data.size() == size ? f.data[size - 2] << 8 | f.data[size - 1] : 0);
+    }
     return out;
   }
   static std::vector<unsigned> Range(unsigned first, unsigned n) {
@@ -380,6 +387,7 @@ class RtpBatchFixture : public RtpFixture {
     }
     return steps;
   }
+  void FloodBesideAnotherCamera();
   static constexpr unsigned kPerTurn =
       MultiFramedRTPSource::kMaxBatch * MultiFramedRTPSource::kMaxBatchesPerWakeUp;
 };
@@ -405,8 +413,8 @@ TEST_F(RtpBatchFixture, ABatchMixingTheCameraAStrangerAndTwoSsrcsKeepsTheCameras
   EXPECT_EQ(source->packetsDropped(), 0u);
 }
 
-TEST_F(RtpBatchFixture, AFloodedSocketDoesNotStarveAnotherOfTheSameLoop) {
-  Open();
+// One turn of the loop serves a flooded socket and another one of the loop.
+void RtpBatchFixture::FloodBesideAnotherCamera() {
   UdpPeer otherCamera;
   Receiver other;
   ASSERT_TRUE(other.Open(loop.env(), rtsptest::VideoSdp("GT.METADATA/90000", 0), otherCamera.Port()));
@@ -424,6 +432,21 @@ TEST_F(RtpBatchFixture, AFloodedSocketDoesNotStarveAnotherOfTheSameLoop) {
   EXPECT_GE(rx.sink->frames.size(), MultiFramedRTPSource::kMaxBatch);
   ASSERT_TRUE(WaitFrames(flood));
   EXPECT_EQ(Seqs(*rx.sink), Range(100, flood));
+}
+
+TEST_F(RtpBatchFixture, AFloodedSocketDoesNotStarveAnotherOfTheSameLoop) {
+  Open();
+  FloodBesideAnotherCamera();
+}
+
+// Video that never ends its frame: the holds stay within the turn's share,
+// and the loop then waits.
+TEST_F(RtpBatchFixture, AFrameThatNeverEndsDoesNotStarveAnotherEither) {
+  Open("H264/90000");
+  FloodBesideAnotherCamera();
+  EXPECT_GE(source->frameHolds(), 1u);
+  EXPECT_LT(source->frameHolds(), MultiFramedRTPSource::kMaxBatchesPerWakeUp);
+  EXPECT_LT(StepsIn(300), 50);
 }
 
 // A burst far larger than a batch (10,000 packets where the socket buffer
@@ -477,32 +500,6 @@ TEST_F(RtpBatchFixture, OnlyAVideoFrameLeftOpenHoldsTheRead) {
     EXPECT_EQ(src->frameHolds(), c.holds);
     EXPECT_EQ(r.sink->frames.size(), c.stranger ? 0u : 3u);
   }
-}
-
-// A camera that never ends a frame: each turn still takes no more than its
-// share, the loop's other sockets are served, and the loop then waits.
-TEST_F(RtpBatchFixture, AFrameThatNeverEndsKeepsEachTurnBounded) {
-  Open("H264/90000");
-  UdpPeer otherCamera;
-  Receiver other;
-  ASSERT_TRUE(other.Open(loop.env(), rtsptest::VideoSdp("GT.METADATA/90000", 0), otherCamera.Port()));
-  const unsigned flood = 2 * kPerTurn + 5;
-  for (unsigned i = 0; i < flood; ++i) {
-    RtpSpec s;
-    s.seq = static_cast<uint16_t>(i);
-    ASSERT_TRUE(camera.Send(rx.sub->clientPortNum(), BuildRtp(s, {0x41, 0x9A, 0x00})));
-  }
-  RtpSpec s;
-  s.seq = 7;
-  ASSERT_TRUE(otherCamera.Send(other.sub->clientPortNum(), BuildRtp(s, {0x77})));
-  ASSERT_EQ(NetWaitReadable(other.sub->rtpSocket()->socketNum(), 1000), 1);
-  loop.sched().SingleStep(0);
-  ASSERT_EQ(other.sink->frames.size(), 1u);
-  EXPECT_LE(rx.sink->frames.size(), kPerTurn);
-  ASSERT_TRUE(WaitFrames(flood));
-  // The last turn held once for the frame's rest and then gave up.
-  EXPECT_LT(source->frameHolds(), MultiFramedRTPSource::kMaxBatchesPerWakeUp);
-  EXPECT_LT(StepsIn(300), 50);
 }
 
 struct Written {

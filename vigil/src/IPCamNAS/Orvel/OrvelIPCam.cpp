@@ -82,22 +82,7 @@ BOOL COrvelIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   if (param == nullptr) return FALSE;
   if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param->ModelName);
   if (m_ModelIndex < 0 || m_ModelIndex >= kOrvelModelCount) return FALSE;
-  if (param->HostIP[0] == '\0' || !IsSafeString(param->HostIP, LITE_HOST_SIZE, nullptr) ||
-      !IsSafeString(param->UserName, LITE_USER_SIZE, nullptr) ||
-      !IsSafeString(param->Password, LITE_PASSWORD_SIZE, nullptr)) {
-    return FALSE;
-  }
-  strcpy(m_HostIP, param->HostIP);
-  strcpy(m_UserName, param->UserName);
-  strcpy(m_Password, param->Password);
-  m_Port = param->Port;
-  m_Channel = param->Channel;
-  m_ID = param->ID;
-  if (!Build64Auth(m_UserName, m_Password, m_Base64Auth, sizeof(m_Base64Auth))) m_Base64Auth[0] = '\0';
-  SetChStatus(qvCamConnecting);
-  m_isFirstI = FALSE;
-  SetCurrPacketTime(0);
-  SetPrevPacketTime(0);
+  if (!TakeConnectSettings(*param)) return FALSE;
 
   const CamHttpTarget cam{m_HostIP, m_Port, m_Base64Auth};
   char page[2048] = "";

@@ -206,25 +206,9 @@ BOOL COrvel2IPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   if (param == nullptr) return FALSE;
   if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param->ModelName);
   if (m_ModelIndex < 0 || m_ModelIndex >= kOrvel2ModelCount) return FALSE;
-  if (param->HostIP[0] == '\0' || !IsSafeString(param->HostIP, LITE_HOST_SIZE, nullptr) ||
-      !IsSafeString(param->UserName, LITE_USER_SIZE, nullptr) ||
-      !IsSafeString(param->Password, LITE_PASSWORD_SIZE, nullptr)) {
-    return FALSE;
-  }
-  strcpy(m_HostIP, param->HostIP);
-  strcpy(m_UserName, param->UserName);
-  strcpy(m_Password, param->Password);
+  if (!TakeConnectSettings(*param)) return FALSE;
   Protocol = param->Protocol;
-  m_Port = param->Port;
-  m_Channel = param->Channel;
-  m_ID = param->ID;
   m_RtspPort = 554;
-  if (!Build64Auth(m_UserName, m_Password, m_Base64Auth, sizeof(m_Base64Auth))) m_Base64Auth[0] = '\0';
-
-  SetChStatus(qvCamConnecting);
-  m_isFirstI = FALSE;
-  SetCurrPacketTime(0);
-  SetPrevPacketTime(0);
 
   const char* model = Model();
   const bool newer = Orvel2IsNewSupportModel(model) != FALSE;

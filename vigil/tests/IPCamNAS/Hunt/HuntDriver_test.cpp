@@ -83,9 +83,9 @@ TEST_F(HuntDriverTest, ConnectReadsThePagesThenStartsTheStreamOfTheMode) {
     EXPECT_EQ("Basic " + Base64("admin:secret"), m_cam.web.Log()[0].Header("Authorization"));
 
     // Connected or connecting: a second connect sends nothing.
-    const size_t before = m_cam.web.Log().size();
+    const std::vector<std::string> before = Paths();
     EXPECT_TRUE(driver.OnConnectBase(&p));
-    EXPECT_EQ(before, m_cam.web.Log().size());
+    EXPECT_EQ(before, Paths());
     EXPECT_TRUE(driver.OnDisconnectBase());
     EXPECT_EQ(qvCamDisconnect, driver.GetChStatus());
     m_cam.videoScript.Drop();
