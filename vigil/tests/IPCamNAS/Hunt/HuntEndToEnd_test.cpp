@@ -27,12 +27,10 @@
 namespace hunttest {
 namespace {
 
-class HuntMonitorTest : public HuntTest {
+class HuntMonitorTest : public MonitorTestOn<HuntTest> {
  protected:
-  HuntMonitorTest() : m_clock(QvClock().MonotonicMs()), m_clockOverride(&m_clock) { GetMsCount(); }
-
   void SetUp() override {
-    m_harness.Start();
+    MonitorTestOn::SetUp();
     m_monitor = m_harness.Monitor();
     m_cam.Set("status.mode", "mjpeg");
     m_cam.Set("mm.Audio", "1");
@@ -42,8 +40,6 @@ class HuntMonitorTest : public HuntTest {
     m_h264.Set("gpio", "Output1=0\r\nCOM2OUT=1\r\n");
   }
 
-  void TearDown() override { m_harness.Stop(); }
-
   void Barrier(long ch) { ASSERT_TRUE(m_harness.Barrier(ch)); }
 
   void Create(long ch, const char* model, CHuntFakeCamera& cam) {
@@ -52,10 +48,7 @@ class HuntMonitorTest : public HuntTest {
     Barrier(ch);
   }
 
-  CQvManualClock m_clock;
-  CQvClockOverride m_clockOverride;
   CHuntFakeCamera m_h264;
-  CMonitorHarness m_harness;
   CIPCamMonitor* m_monitor = nullptr;
 };
 

@@ -169,15 +169,7 @@ TEST_F(OrvelDriverTest, Tc163MotionCommandBeforeItsReceiver) {
   EXPECT_EQ(82u, driver.TCPCommand(KESTRAN_IPV_MD_START, "1").request.Command1);
 }
 
-class OrvelMonitorTest : public OrvelDriverTest {
- protected:
-  OrvelMonitorTest() : m_clock(QvClock().MonotonicMs()), m_clockOverride(&m_clock) { GetMsCount(); }
-  void SetUp() override { m_harness.Start(); }
-  void TearDown() override { m_harness.Stop(); }
-  CQvManualClock m_clock;
-  CQvClockOverride m_clockOverride;
-  CMonitorHarness m_harness;
-};
+class OrvelMonitorTest : public MonitorTestOn<OrvelDriverTest> {};
 
 TEST_F(OrvelMonitorTest, Tc157FramesAudioAndMotionReachTheRecorder) {
   m_cam.Answer("/system.cgi", HttpAnswer(200, "OK", "CameraName=TC-157\r\n"));

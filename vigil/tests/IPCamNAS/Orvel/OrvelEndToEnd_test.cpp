@@ -105,15 +105,7 @@ TEST_F(OrvelMpeg4CameraTest, DisconnectMeetingTheFirstFrameLeavesNoAudio) {
   }
 }
 
-class OrvelMpeg4MonitorTest : public OrvelMpeg4CameraTest {
- protected:
-  OrvelMpeg4MonitorTest() : m_clock(QvClock().MonotonicMs()), m_clockOverride(&m_clock) { GetMsCount(); }
-  void SetUp() override { m_harness.Start(); }
-  void TearDown() override { m_harness.Stop(); }
-  CQvManualClock m_clock;
-  CQvClockOverride m_clockOverride;
-  CMonitorHarness m_harness;
-};
+class OrvelMpeg4MonitorTest : public camkittest::MonitorTestOn<OrvelMpeg4CameraTest> {};
 
 TEST_F(OrvelMpeg4MonitorTest, Tc163FramesAudioMotionAndReconnect) {
   CIPCamMonitor* monitor = m_harness.Monitor();

@@ -39,24 +39,19 @@ void BasicPages(COrvel2FakeCamera& cam, const std::string& codec) {
   cam.Page("/config/rtspurl.cgi?profileid=1", "urlentry=h264\r\n");
 }
 
-class Orvel2MonitorTest : public Orvel2Test {
+class Orvel2MonitorTest : public MonitorTestOn<Orvel2Test> {
  protected:
-  Orvel2MonitorTest() : m_clock(QvClock().MonotonicMs()), m_clockOverride(&m_clock) { GetMsCount(); }
   void SetUp() override {
-    m_harness.Start();
+    MonitorTestOn::SetUp();
     m_monitor = m_harness.Monitor();
     BasicPages(m_cam, "MPEG4");
   }
-  void TearDown() override { m_harness.Stop(); }
   void Create(long ch, const char* model, COrvel2FakeCamera& cam, LITE_PROTOCOL protocol) {
     LITE_CONNECT_PARAM p = Record(model, cam.Port(), protocol, ch);
     ASSERT_TRUE(m_monitor->CreateIPCam(&p, FALSE, FALSE));
     ASSERT_TRUE(m_harness.Barrier(ch));
   }
 
-  CQvManualClock m_clock;
-  CQvClockOverride m_clockOverride;
-  CMonitorHarness m_harness;
   CIPCamMonitor* m_monitor = nullptr;
 };
 

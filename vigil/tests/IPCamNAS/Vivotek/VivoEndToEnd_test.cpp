@@ -21,6 +21,7 @@
 #include "servers/QVSPServer.h"
 #include "support/TestRoot.h"
 #include "support/camkit/FakeCamera.h"
+#include "support/camkit/MonitorHarness.h"
 #include "support/camkit/ShortTimings.h"
 
 using namespace camkittest;
@@ -50,40 +51,22 @@ std::vector<Recorded> RecordedPackets(long ch, bool audio = false) {
 class VivoMonitorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_systemInfo = new NVRStatusInfo;
-    g_pQvspServer = new CQVSPServer;
-    g_pRecordFileManager = new CRecordFileManager;
-    for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) g_pRecordFileManager->Start(ch, kSCHEDULE_OPERATION_RECORD_ONLY, TRUE);
-    DataCallbackInitial();
-    m_monitor = new CIPCamMonitor;
-    g_pIPCamMonitor = m_monitor;
+    m_harness.Start();
+    m_monitor = m_harness.Monitor();
   }
-
-  void TearDown() override {
-    g_pIPCamMonitor = nullptr;
-    delete m_monitor;
-    DataCallbackClose();
-    CRecordFileManager* record = g_pRecordFileManager;
-    CQVSPServer* live = g_pQvspServer;
-    NVRStatusInfo* table = g_systemInfo;
-    g_pRecordFileManager = nullptr;
-    g_pQvspServer = nullptr;
-    g_systemInfo = nullptr;
-    delete record;
-    delete live;
-    delete table;
-  }
+  void TearDown() override { m_harness.Stop(); }
 
   void Create(long ch, const char* model, int port, LITE_PROTOCOL protocol) {
     LITE_CONNECT_PARAM p = CamRecord(model, port);
     p.ID = ch;
     p.Protocol = protocol;
     ASSERT_TRUE(m_monitor->CreateIPCam(&p, FALSE, FALSE));
-    ASSERT_TRUE(m_monitor->SendMessage(static_cast<LITE_MSG>(99), nullptr, 0, ch));  // the connect has run
+    ASSERT_TRUE(m_harness.Barrier(ch));  // the connect has run
   }
 
   vigiltest::CTestRoot m_root;
   CCamTimingOverride m_timing{ShortTimings()};
+  camkittest::CMonitorHarness m_harness;
   CIPCamMonitor* m_monitor = nullptr;
 };
 

@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "base/Globals.h"
+#include "base/QvClock.h"
+#include "base/utils_text.h"
 #include "core/CamMsg.h"
 #include "core/DataCallback.h"
 #include "core/IPCamMonitor.h"
@@ -97,6 +99,26 @@ class CMonitorHarness {
 
  private:
   CIPCamMonitor* m_monitor = nullptr;
+};
+
+// A family's fixture Base with the monitor running on a manual clock that
+// starts at the real monotonic time (the recorder's tick is taken first, so
+// it starts there too).
+template <class Base>
+class MonitorTestOn : public Base {
+ protected:
+  MonitorTestOn() : m_clock(QvClock().MonotonicMs()), m_clockOverride(&m_clock) { GetMsCount(); }
+  void SetUp() override {
+    Base::SetUp();
+    m_harness.Start();
+  }
+  void TearDown() override {
+    m_harness.Stop();
+    Base::TearDown();
+  }
+  CQvManualClock m_clock;
+  CQvClockOverride m_clockOverride;
+  CMonitorHarness m_harness;
 };
 
 // Asks a running daemon for its STATUS until the first channel shows
