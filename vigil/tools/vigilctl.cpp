@@ -11,7 +11,6 @@
 //
 // Exit status: 0 sent (and the reply came), 1 bad usage, 2 no queue or the
 // send failed, 3 no reply in time.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +20,7 @@
 #include "base/SysVQueue_linux.h"
 #include "base/utils_text.h"
 #include "core/CamMsg.h"
+#include "ToolArgs.h"
 
 namespace {
 
@@ -30,15 +30,6 @@ void Usage() {
           "  WORD: RECONN CAMMOD RECONN1 DISCONN STATUS STOPREC STARTREC CPUMEM RECMODE\n"
           "        STARTMANUREC STOPMANUREC RECSCHE EVTACT SERVER EMAIL CMSSERV\n"
           "        USERLOGIN<n> ARCHIVE LENSUPDATED SSUPDATED IOBOXMOD IOPINMOD RESTART\n");
-}
-
-bool ParseLong(const char* text, long lo, long hi, long* out) {
-  char* end = nullptr;
-  errno = 0;
-  long v = strtol(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || v < lo || v > hi) return false;
-  *out = v;
-  return true;
 }
 
 // Waits for the next reply, polling so that a daemon that never answers

@@ -17,7 +17,6 @@
 // Prints "READY <http port>" per camera once it listens, then serves until
 // SIGINT or SIGTERM. Exit status: 0 after a signal, 1 bad usage, 2 a camera
 // could not listen.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +27,7 @@
 #include "IPCamNAS/Vivotek/VivoFakeCamera.h"
 #include "base/Signals_linux.h"
 #include "base/utils_text.h"
+#include "ToolArgs.h"
 
 namespace {
 
@@ -35,15 +35,6 @@ void Usage() {
   fprintf(stderr,
           "usage: vivofake --rtsp-port PORT [--access NAME] [--model ID]\n"
           "                [--user USER] [--password PASSWORD] [--count N]\n");
-}
-
-bool ParseLong(const char* text, long lo, long hi, long* out) {
-  char* end = nullptr;
-  errno = 0;
-  long v = strtol(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || v < lo || v > hi) return false;
-  *out = v;
-  return true;
 }
 
 void OnQuit(int) {}

@@ -10,6 +10,7 @@
 
 #include "IPCamNAS/Orvel/OrvelIPCam.h"
 #include "IPCamNAS/Orvel/OrvelKestranFake.h"
+#include "IPCamNAS/Orvel/OrvelTestUtil.h"
 #include "base/QvClock.h"
 #include "base/utils_text.h"
 #include "support/TestRoot.h"
@@ -23,21 +24,7 @@ namespace {
 
 using namespace camkittest;
 
-LITE_CONNECT_PARAM Record(const char* model, long port, long id = 0) {
-  LITE_CONNECT_PARAM p;
-  memset(&p, 0, sizeof(p));
-  strcpy(p.HostIP, "127.0.0.1");
-  strcpy(p.UserName, "admin");
-  strcpy(p.Password, "secret");
-  p.Port = port;
-  p.Channel = 1;
-  p.Brand = LITE_BRAND_TOLMO;
-  p.Manufacturer = LITE_MANUFACTORER_ORVEL;
-  snprintf(p.ModelName, sizeof(p.ModelName), "%s", model);
-  p.Protocol = LITE_PROTOCOL_HTTP;
-  p.ID = id;
-  return p;
-}
+using orveltest::Record;
 
 // The device page naming the fake's KESTRAN ports.
 std::string KestranPorts(orveltest::CKestranFake& kestran) {

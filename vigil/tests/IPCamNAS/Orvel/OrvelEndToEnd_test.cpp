@@ -13,6 +13,7 @@
 
 #include "IPCamNAS/Orvel/OrvelIPCam.h"
 #include "IPCamNAS/Orvel/OrvelKestranFake.h"
+#include "IPCamNAS/Orvel/OrvelTestUtil.h"
 #include "base/QvClock.h"
 #include "base/utils_text.h"
 #include "core/DaemonProcess.h"
@@ -29,21 +30,8 @@ using namespace orveltest;
 const std::string kKey = AsString(Cat({Mpeg4Header(), Mpeg4Vop(0)}));
 const std::string kPredicted = AsString(Mpeg4Vop(1));
 
-LITE_CONNECT_PARAM Record(long port, long id) {
-  LITE_CONNECT_PARAM p;
-  memset(&p, 0, sizeof(p));
-  strcpy(p.HostIP, "127.0.0.1");
-  strcpy(p.UserName, "admin");
-  strcpy(p.Password, "secret");
-  p.Port = port;
-  p.Channel = 1;
-  p.Brand = LITE_BRAND_TOLMO;
-  p.Manufacturer = LITE_MANUFACTORER_ORVEL;
-  strcpy(p.ModelName, "TC-163");
-  p.Protocol = LITE_PROTOCOL_HTTP;
-  p.ID = id;
-  return p;
-}
+// The MPEG-4 model these tests drive.
+LITE_CONNECT_PARAM Record(long port, long id) { return orveltest::Record("TC-163", port, id); }
 
 // True when nothing holds the local UDP port any more.
 bool UdpPortFree(int port) {
