@@ -19,7 +19,11 @@
 // Usage: rtsp_source_bench [--streams N] [--warmup S] [--window S]
 //                          [--bitrate 8M] [--size 1920x1080] [--fps 30]
 //                          [--transports udp,tcp] [--syscalls 1]
-//                          [--clip FILE] [--work DIR]
+//                          [--latency 1] [--floor 0] [--clip FILE] [--work DIR]
+// --floor 1 runs floor receivers (FloorReceiver.h: wait and read, nothing
+// more) in the sources' place: what this machine charges for the waking and
+// reading alone, against ffmpeg in the same run. --latency 0 leaves out the
+// packet tap behind the latency column, which costs every receiver a little.
 // The clip (warm-up + window + 10 s) is made once with ffmpeg (noise over a
 // test pattern, no B-frames) and kept in the work folder. Latency and the
 // syscall counts need root (CAP_NET_RAW, tracing); without it only those
@@ -39,6 +43,7 @@
 
 #include "BenchClip.h"
 #include "BenchProcess.h"
+#include "FloorReceiver.h"
 #include "PacketTap.h"
 #include "RTSPClient/RTSPSourceImp.h"
 #include "RTSPClient/groupsock/GroupsockHelper.h"
@@ -50,6 +55,8 @@ namespace {
 
 struct Options : RtspBenchOptions {
   bool syscalls = true;
+  bool floor = false;  // floor receivers in place of the stream sources
+  bool latency = true;  // the packet tap that times arrivals
 };
 
 constexpr size_t kTailBytes = 12;
@@ -183,7 +190,16 @@ PhaseResult RunPhase(const Options& o, const std::string& url, bool tcp, int exp
 
   std::vector<std::unique_ptr<StreamStats>> stats;
   std::vector<std::unique_ptr<BenchSource>> sources;
-  for (int i = 0; i < n; ++i) {
+  std::vector<std::unique_ptr<CFloorReceiver>> floors;
+  for (int i = 0; i < n && o.floor; ++i) {
+    floors.emplace_back(new CFloorReceiver);
+    std::string error;
+    if (!floors.back()->Start(url, tcp, error)) {
+      std::fprintf(stderr, "floor receiver %d: %s\n", i, error.c_str());
+      ++r.sourceFailed;
+    }
+  }
+  for (int i = 0; i < n && !o.floor; ++i) {
     stats.emplace_back(new StreamStats);
     stats.back()->keepTails = i == 0;
     sources.emplace_back(new BenchSource);
@@ -195,7 +211,7 @@ PhaseResult RunPhase(const Options& o, const std::string& url, bool tcp, int exp
   }
   CPacketTap tap;
   std::string tapError;
-  unsigned short port = sources[0]->ArrivalPort(tcp);
+  unsigned short port = sources.empty() || !o.latency ? 0 : sources[0]->ArrivalPort(tcp);
   bool tapping = port != 0 && tap.Start(tcp ? CPacketTap::kTcp : CPacketTap::kUdp, port, tapError);
   if (!tapping) r.latencyNote = tapError.empty() ? "no port" : tapError;
 
@@ -215,6 +231,7 @@ PhaseResult RunPhase(const Options& o, const std::string& url, bool tcp, int exp
   auto packets = [&] {
     long long t = 0;
     for (auto& s : sources) t += std::max(0LL, s->PacketsReceived());
+    for (auto& f : floors) t += f->Packets();
     return t;
   };
   std::vector<int> tids, pids;
@@ -262,6 +279,7 @@ PhaseResult RunPhase(const Options& o, const std::string& url, bool tcp, int exp
   for (;;) {
     bool done = true;
     for (auto& s : stats) done = done && s->frames >= expected;
+    for (auto& f : floors) done = done && f->Frames() >= expected;
     for (auto& f : ffmpeg) done = done && f->Wait(0);
     if (done || std::chrono::steady_clock::now() > deadline) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -269,8 +287,10 @@ PhaseResult RunPhase(const Options& o, const std::string& url, bool tcp, int exp
   // A second more for frames still on their way, then everything stops.
   std::this_thread::sleep_for(std::chrono::seconds(1));
   for (auto& s : sources) s->Stop();
+  for (auto& f : floors) f->Stop();
   tap.Stop();
   for (auto& s : stats) r.source.lost += std::max(0, expected - s->frames.load());
+  for (auto& f : floors) r.source.lost += std::max(0, expected - f->Frames());
 
   for (int i = 0; i < n; ++i) {
     if (!ffmpeg[i]->Wait(0)) {
@@ -319,6 +339,10 @@ int main(int argc, char** argv) {
     std::string k = argv[i], v = argv[i + 1];
     if (k == "--syscalls") {
       o.syscalls = v != "0";
+    } else if (k == "--latency") {
+      o.latency = v != "0";
+    } else if (k == "--floor") {
+      o.floor = v != "0";
     } else if (!o.Take(k, v)) {
       std::fprintf(stderr, "unknown option %s\n", k.c_str());
       return 2;
@@ -361,7 +385,7 @@ int main(int argc, char** argv) {
   for (const PhaseResult& r : results) {
     double streamMinutes = o.streams * r.windowSeconds / 60.0;
     double pps = r.windowSeconds > 0 ? r.packets / (o.streams * r.windowSeconds) : 0;
-    PrintSide(r, "source", r.source, streamMinutes, pps);
+    PrintSide(r, o.floor ? "floor" : "source", r.source, streamMinutes, pps);
     std::printf(" | latency arrival->callback ms p50/p95/p99/max %.2f/%.2f/%.2f/%.2f (%s)\n", r.latencyMs.p50,
                 r.latencyMs.p95, r.latencyMs.p99, r.latencyMs.max, r.latencyNote.c_str());
     PrintSide(r, "ffmpeg", r.ffmpeg, streamMinutes, pps);

@@ -179,7 +179,7 @@ void ParsePatrolBody(const QvString& body, CPTZSettings::PatrolOpt& opt) {
         QV_ASSERT_FAILF("patrol point %d out of range", j);
         continue;
       }
-      char point[16];
+      char point[24];  // room for any int
       snprintf(point, sizeof(point), "PstPt%03d:", j);
       ReadPatrolInt(body, GroupKey(g, point), group.PresetPoint[j]);
     }

@@ -131,7 +131,7 @@ void PutDefaultFrameListExt(BOOL bNtsc, CAMERA_VIDEO_PARAM* video) {
 BOOL HuntGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   if (!SafeRecord(param) || video == nullptr) return FALSE;
   CameraOf camera(param);
-  char page[32];
+  char page[48];  // room for any int
   snprintf(page, sizeof(page), "/GetMultimedia.cgi?CH=%d", ChannelIndex(param));
   char answer[2048] = "";
   const bool ok = HuntHttpRead(camera.cam, page, answer, sizeof(answer)) != FALSE;

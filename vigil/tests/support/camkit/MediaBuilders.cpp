@@ -43,7 +43,9 @@ Bytes MakeJpeg(int width, int height, int seed, int quality) {
 
 Bytes JpegSegment(uint8_t marker, const Bytes& payload) {
   size_t len = payload.size() + 2;
-  Bytes seg = {0xFF, marker, static_cast<uint8_t>(len >> 8), static_cast<uint8_t>(len & 0xFF)};
+  Bytes seg;  // sized first: GCC 12 at -O3 misreads a growing insert here
+  seg.reserve(4 + payload.size());
+  seg.assign({0xFF, marker, static_cast<uint8_t>(len >> 8), static_cast<uint8_t>(len & 0xFF)});
   seg.insert(seg.end(), payload.begin(), payload.end());
   return seg;
 }
@@ -88,7 +90,9 @@ Bytes Mpeg4Vop(int codingType, size_t payload, int seed) {
 }
 
 Bytes H264Nal(uint8_t nalHeader, const Bytes& payload) {
-  Bytes nal = {0x00, 0x00, 0x00, 0x01, nalHeader};
+  Bytes nal;
+  nal.reserve(5 + payload.size());
+  nal.assign({0x00, 0x00, 0x00, 0x01, nalHeader});
   nal.insert(nal.end(), payload.begin(), payload.end());
   return nal;
 }

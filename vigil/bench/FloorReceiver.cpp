@@ -1,0 +1,298 @@
+#include "FloorReceiver.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kReplyWaitMs = 5000;
+constexpr unsigned kBatch = 16;
+constexpr unsigned kSlot = 2048;
+constexpr unsigned kMaxBatchesPerWakeUp = 8;
+constexpr long kHoldNs = 100000;
+constexpr size_t kReadChunk = 65536;
+
+std::string HeaderValue(const std::string& reply, const std::string& name) {
+  size_t at = 0;
+  while ((at = reply.find('\n', at)) != std::string::npos) {
+    ++at;
+    if (strncasecmp(reply.c_str() + at, name.c_str(), name.size()) == 0 && reply.compare(at + name.size(), 1, ":") == 0) {
+      size_t from = reply.find_first_not_of(' ', at + name.size() + 1);
+      size_t to = reply.find_first_of("\r\n", from);
+      return reply.substr(from, to - from);
+    }
+  }
+  return "";
+}
+
+// The control URL of the first medium of an SDP description.
+std::string MediumControl(const std::string& sdp, const std::string& base) {
+  size_t medium = sdp.find("\nm=");
+  if (medium == std::string::npos) return base;
+  size_t next = sdp.find("\nm=", medium + 1);
+  size_t at = sdp.find("\na=control:", medium);
+  if (at == std::string::npos || (next != std::string::npos && at > next)) return base;
+  at += 11;
+  std::string control = sdp.substr(at, sdp.find_first_of("\r\n", at) - at);
+  if (control.rfind("rtsp://", 0) == 0) return control;
+  if (control == "*") return base;
+  return base + (base.back() == '/' ? "" : "/") + control;
+}
+
+bool SendAll(int fd, const std::string& text) {
+  size_t sent = 0;
+  while (sent < text.size()) {
+    ssize_t n = send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    sent += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+int BindLoopbackUdp(unsigned short port) {
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(port);
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+unsigned short LocalPort(int fd) {
+  sockaddr_in a{};
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  return ntohs(a.sin_port);
+}
+
+}  // namespace
+
+CFloorReceiver::~CFloorReceiver() { Stop(); }
+
+bool CFloorReceiver::Request(const std::string& text, std::string& reply, std::string& error) {
+  if (!SendAll(m_control, text)) {
+    error = "cannot send the request";
+    return false;
+  }
+  reply.clear();
+  size_t headerEnd = std::string::npos;
+  size_t want = 0;
+  for (;;) {
+    if (headerEnd == std::string::npos) {
+      headerEnd = reply.find("\r\n\r\n");
+      if (headerEnd != std::string::npos) {
+        headerEnd += 4;
+        want = headerEnd + std::strtoul(HeaderValue(reply, "Content-Length").c_str(), nullptr, 10);
+      }
+    }
+    if (headerEnd != std::string::npos && reply.size() >= want) break;
+    pollfd p{m_control, POLLIN, 0};
+    char buf[4096];
+    if (poll(&p, 1, kReplyWaitMs) <= 0) {
+      error = "no reply in time";
+      return false;
+    }
+    ssize_t n = recv(m_control, buf, sizeof buf, 0);
+    if (n <= 0) {
+      error = "connection closed";
+      return false;
+    }
+    reply.append(buf, static_cast<size_t>(n));
+  }
+  m_leftover = reply.substr(want);
+  reply.resize(want);
+  if (reply.compare(0, 12, "RTSP/1.0 200") != 0) {
+    error = reply.substr(0, reply.find('\r'));
+    return false;
+  }
+  return true;
+}
+
+bool CFloorReceiver::Start(const std::string& url, bool tcp, std::string& error) {
+  m_tcp = tcp;
+  // rtsp://127.0.0.1:port/path
+  size_t hostAt = url.find("://");
+  size_t portAt = hostAt == std::string::npos ? hostAt : url.find(':', hostAt + 3);
+  if (portAt == std::string::npos) {
+    error = "URL without a port";
+    return false;
+  }
+  sockaddr_in server{};
+  server.sin_family = AF_INET;
+  server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  server.sin_port = htons(static_cast<unsigned short>(std::atoi(url.c_str() + portAt + 1)));
+  m_control = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (m_control < 0 || connect(m_control, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0) {
+    error = std::string("connect: ") + std::strerror(errno);
+    return false;
+  }
+  std::string reply;
+  auto next = [this] { return "CSeq: " + std::to_string(++m_cseq) + "\r\n"; };
+  if (!Request("DESCRIBE " + url + " RTSP/1.0\r\n" + next() + "Accept: application/sdp\r\n\r\n", reply, error)) {
+    return false;
+  }
+  std::string base = HeaderValue(reply, "Content-Base");
+  if (base.empty()) base = url;
+  std::string control = MediumControl(reply.substr(reply.find("\r\n\r\n") + 4), base);
+
+  std::string transport;
+  if (tcp) {
+    transport = "RTP/AVP/TCP;unicast;interleaved=0-1";
+  } else {
+    for (int tries = 0; tries < 50 && m_rtcp < 0; ++tries) {
+      m_rtp = BindLoopbackUdp(0);
+      if (m_rtp < 0) break;
+      unsigned short port = LocalPort(m_rtp);
+      if (port % 2 == 0) m_rtcp = BindLoopbackUdp(static_cast<unsigned short>(port + 1));
+      if (m_rtcp < 0) {
+        close(m_rtp);
+        m_rtp = -1;
+      }
+    }
+    if (m_rtp < 0) {
+      error = "no port pair";
+      return false;
+    }
+    // As the stream sources size theirs.
+    int size = 262144;
+    setsockopt(m_rtp, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    unsigned short port = LocalPort(m_rtp);
+    transport = "RTP/AVP;unicast;client_port=" + std::to_string(port) + "-" + std::to_string(port + 1);
+  }
+  if (!Request("SETUP " + control + " RTSP/1.0\r\n" + next() + "Transport: " + transport + "\r\n\r\n", reply, error)) {
+    return false;
+  }
+  std::string session = HeaderValue(reply, "Session");
+  session = session.substr(0, session.find(';'));
+  if (!Request("PLAY " + base + " RTSP/1.0\r\n" + next() + "Session: " + session + "\r\nRange: npt=0-\r\n\r\n", reply,
+               error)) {
+    return false;
+  }
+  m_stop = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  m_thread = std::thread([this] {
+    m_tid = static_cast<int>(syscall(SYS_gettid));
+    if (m_tcp) {
+      RunTcp();
+    } else {
+      RunUdp();
+    }
+  });
+  return true;
+}
+
+void CFloorReceiver::Stop() {
+  if (m_thread.joinable()) {
+    uint64_t one = 1;
+    ssize_t written = write(m_stop, &one, sizeof one);
+    (void)written;  // a full counter wakes the thread as well
+    m_thread.join();
+  }
+  for (int* fd : {&m_control, &m_rtp, &m_rtcp, &m_stop}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+}
+
+void CFloorReceiver::Count(const unsigned char* rtp, unsigned size) {
+  if (size < 12) return;
+  m_packets.fetch_add(1, std::memory_order_relaxed);
+  m_lastEndsMidFrame = (rtp[1] & 0x80) == 0;
+  if (!m_lastEndsMidFrame) m_frames.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CFloorReceiver::RunUdp() {
+  int ep = epoll_create1(EPOLL_CLOEXEC);
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.fd = m_rtp;
+  epoll_ctl(ep, EPOLL_CTL_ADD, m_rtp, &ev);
+  ev.data.fd = m_stop;
+  epoll_ctl(ep, EPOLL_CTL_ADD, m_stop, &ev);
+  std::vector<unsigned char> bytes(kBatch * kSlot);
+  iovec iov[kBatch];
+  mmsghdr msgs[kBatch];
+  for (;;) {
+    epoll_event got[2];
+    int n = epoll_wait(ep, got, 2, -1);
+    if (n < 0 && errno == EINTR) continue;
+    bool stop = n < 0;
+    for (int i = 0; i < n; ++i) stop = stop || got[i].data.fd == m_stop;
+    if (stop) break;
+    for (unsigned turn = 0; turn < kMaxBatchesPerWakeUp; ++turn) {
+      for (unsigned i = 0; i < kBatch; ++i) {
+        iov[i] = iovec{bytes.data() + i * kSlot, kSlot};
+        msgs[i] = mmsghdr{};
+        msgs[i].msg_hdr.msg_iov = &iov[i];
+        msgs[i].msg_hdr.msg_iovlen = 1;
+      }
+      int taken = recvmmsg(m_rtp, msgs, kBatch, MSG_DONTWAIT, nullptr);
+      for (int i = 0; i < taken; ++i) Count(bytes.data() + i * kSlot, msgs[i].msg_len);
+      if (taken < static_cast<int>(kBatch)) {
+        if (taken <= 0 || turn + 1 == kMaxBatchesPerWakeUp || !m_lastEndsMidFrame) break;
+        timespec hold{0, kHoldNs};
+        nanosleep(&hold, nullptr);
+      }
+    }
+  }
+  close(ep);
+}
+
+void CFloorReceiver::RunTcp() {
+  int ep = epoll_create1(EPOLL_CLOEXEC);
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.fd = m_control;
+  epoll_ctl(ep, EPOLL_CTL_ADD, m_control, &ev);
+  ev.data.fd = m_stop;
+  epoll_ctl(ep, EPOLL_CTL_ADD, m_stop, &ev);
+  std::vector<unsigned char> in(4 * kReadChunk);
+  size_t end = m_leftover.size() < in.size() ? m_leftover.size() : 0;
+  memcpy(in.data(), m_leftover.data(), end);
+  for (;;) {
+    epoll_event got[2];
+    int n = epoll_wait(ep, got, 2, -1);
+    if (n < 0 && errno == EINTR) continue;
+    bool stop = n < 0;
+    for (int i = 0; i < n; ++i) stop = stop || got[i].data.fd == m_stop;
+    if (stop) break;
+    for (int reads = 0; reads < 4; ++reads) {
+      ssize_t r = recv(m_control, in.data() + end, kReadChunk, MSG_DONTWAIT);
+      if (r <= 0) break;
+      end += static_cast<size_t>(r);
+      // Whole "$" frames off the front; anything else is skipped a byte at
+      // a time (the server's replies never come now).
+      size_t at = 0;
+      while (at < end) {
+        if (in[at] != '$') {
+          ++at;
+          continue;
+        }
+        if (end - at < 4) break;
+        size_t size = (static_cast<size_t>(in[at + 2]) << 8) | in[at + 3];
+        if (end - at < 4 + size) break;
+        if (in[at + 1] == 0) Count(in.data() + at + 4, static_cast<unsigned>(size));
+        at += 4 + size;
+      }
+      memmove(in.data(), in.data() + at, end - at);
+      end -= at;
+      if (static_cast<size_t>(r) < kReadChunk) break;
+    }
+  }
+  close(ep);
+}
