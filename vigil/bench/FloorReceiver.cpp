@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -15,51 +14,15 @@
 #include <cstring>
 #include <vector>
 
+#include "BenchSocket.h"
+
 namespace {
 
-constexpr int kReplyWaitMs = 5000;
 constexpr unsigned kBatch = 16;
 constexpr unsigned kSlot = 2048;
 constexpr unsigned kMaxBatchesPerWakeUp = 8;
 constexpr long kHoldNs = 100000;
 constexpr size_t kReadChunk = 65536;
-
-std::string HeaderValue(const std::string& reply, const std::string& name) {
-  size_t at = 0;
-  while ((at = reply.find('\n', at)) != std::string::npos) {
-    ++at;
-    if (strncasecmp(reply.c_str() + at, name.c_str(), name.size()) == 0 && reply.compare(at + name.size(), 1, ":") == 0) {
-      size_t from = reply.find_first_not_of(' ', at + name.size() + 1);
-      size_t to = reply.find_first_of("\r\n", from);
-      return reply.substr(from, to - from);
-    }
-  }
-  return "";
-}
-
-// The control URL of the first medium of an SDP description.
-std::string MediumControl(const std::string& sdp, const std::string& base) {
-  size_t medium = sdp.find("\nm=");
-  if (medium == std::string::npos) return base;
-  size_t next = sdp.find("\nm=", medium + 1);
-  size_t at = sdp.find("\na=control:", medium);
-  if (at == std::string::npos || (next != std::string::npos && at > next)) return base;
-  at += 11;
-  std::string control = sdp.substr(at, sdp.find_first_of("\r\n", at) - at);
-  if (control.rfind("rtsp://", 0) == 0) return control;
-  if (control == "*") return base;
-  return base + (base.back() == '/' ? "" : "/") + control;
-}
-
-bool SendAll(int fd, const std::string& text) {
-  size_t sent = 0;
-  while (sent < text.size()) {
-    ssize_t n = send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    sent += static_cast<size_t>(n);
-  }
-  return true;
-}
 
 int BindLoopbackUdp(unsigned short port) {
   int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -74,6 +37,32 @@ int BindLoopbackUdp(unsigned short port) {
   return fd;
 }
 
+// An epoll set of the socket and the stop event.
+int WaitSet(int fd, int stop) {
+  int ep = epoll_create1(EPOLL_CLOEXEC);
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.fd = fd;
+  epoll_ctl(ep, EPOLL_CTL_ADD, fd, &ev);
+  ev.data.fd = stop;
+  epoll_ctl(ep, EPOLL_CTL_ADD, stop, &ev);
+  return ep;
+}
+
+// Waits until the socket is readable; false once stopped.
+bool WaitReadable(int ep, int stop) {
+  for (;;) {
+    epoll_event got[2];
+    int n = epoll_wait(ep, got, 2, -1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    for (int i = 0; i < n; ++i) {
+      if (got[i].data.fd == stop) return false;
+    }
+    return true;
+  }
+}
+
 unsigned short LocalPort(int fd) {
   sockaddr_in a{};
   socklen_t len = sizeof a;
@@ -85,45 +74,6 @@ unsigned short LocalPort(int fd) {
 
 CFloorReceiver::~CFloorReceiver() { Stop(); }
 
-bool CFloorReceiver::Request(const std::string& text, std::string& reply, std::string& error) {
-  if (!SendAll(m_control, text)) {
-    error = "cannot send the request";
-    return false;
-  }
-  reply.clear();
-  size_t headerEnd = std::string::npos;
-  size_t want = 0;
-  for (;;) {
-    if (headerEnd == std::string::npos) {
-      headerEnd = reply.find("\r\n\r\n");
-      if (headerEnd != std::string::npos) {
-        headerEnd += 4;
-        want = headerEnd + std::strtoul(HeaderValue(reply, "Content-Length").c_str(), nullptr, 10);
-      }
-    }
-    if (headerEnd != std::string::npos && reply.size() >= want) break;
-    pollfd p{m_control, POLLIN, 0};
-    char buf[4096];
-    if (poll(&p, 1, kReplyWaitMs) <= 0) {
-      error = "no reply in time";
-      return false;
-    }
-    ssize_t n = recv(m_control, buf, sizeof buf, 0);
-    if (n <= 0) {
-      error = "connection closed";
-      return false;
-    }
-    reply.append(buf, static_cast<size_t>(n));
-  }
-  m_leftover = reply.substr(want);
-  reply.resize(want);
-  if (reply.compare(0, 12, "RTSP/1.0 200") != 0) {
-    error = reply.substr(0, reply.find('\r'));
-    return false;
-  }
-  return true;
-}
-
 bool CFloorReceiver::Start(const std::string& url, bool tcp, std::string& error) {
   m_tcp = tcp;
   // rtsp://127.0.0.1:port/path
@@ -133,28 +83,13 @@ bool CFloorReceiver::Start(const std::string& url, bool tcp, std::string& error)
     error = "URL without a port";
     return false;
   }
-  sockaddr_in server{};
-  server.sin_family = AF_INET;
-  server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  server.sin_port = htons(static_cast<unsigned short>(std::atoi(url.c_str() + portAt + 1)));
-  m_control = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (m_control < 0 || connect(m_control, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0) {
+  m_control = ConnectLoopback(std::atoi(url.c_str() + portAt + 1));
+  if (m_control < 0) {
     error = std::string("connect: ") + std::strerror(errno);
     return false;
   }
-  std::string reply;
-  auto next = [this] { return "CSeq: " + std::to_string(++m_cseq) + "\r\n"; };
-  if (!Request("DESCRIBE " + url + " RTSP/1.0\r\n" + next() + "Accept: application/sdp\r\n\r\n", reply, error)) {
-    return false;
-  }
-  std::string base = HeaderValue(reply, "Content-Base");
-  if (base.empty()) base = url;
-  std::string control = MediumControl(reply.substr(reply.find("\r\n\r\n") + 4), base);
-
-  std::string transport;
-  if (tcp) {
-    transport = "RTP/AVP/TCP;unicast;interleaved=0-1";
-  } else {
+  std::string transport = "RTP/AVP/TCP;unicast;interleaved=0-1";
+  if (!tcp) {
     for (int tries = 0; tries < 50 && m_rtcp < 0; ++tries) {
       m_rtp = BindLoopbackUdp(0);
       if (m_rtp < 0) break;
@@ -175,13 +110,9 @@ bool CFloorReceiver::Start(const std::string& url, bool tcp, std::string& error)
     unsigned short port = LocalPort(m_rtp);
     transport = "RTP/AVP;unicast;client_port=" + std::to_string(port) + "-" + std::to_string(port + 1);
   }
-  if (!Request("SETUP " + control + " RTSP/1.0\r\n" + next() + "Transport: " + transport + "\r\n\r\n", reply, error)) {
-    return false;
-  }
-  std::string session = HeaderValue(reply, "Session");
-  session = session.substr(0, session.find(';'));
-  if (!Request("PLAY " + base + " RTSP/1.0\r\n" + next() + "Session: " + session + "\r\nRange: npt=0-\r\n\r\n", reply,
-               error)) {
+  std::string session;
+  if (!PlayRtsp(m_control, url, transport, &session, &m_leftover)) {
+    error = "the RTSP set-up failed";
     return false;
   }
   m_stop = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -217,23 +148,11 @@ void CFloorReceiver::Count(const unsigned char* rtp, unsigned size) {
 }
 
 void CFloorReceiver::RunUdp() {
-  int ep = epoll_create1(EPOLL_CLOEXEC);
-  epoll_event ev{};
-  ev.events = EPOLLIN;
-  ev.data.fd = m_rtp;
-  epoll_ctl(ep, EPOLL_CTL_ADD, m_rtp, &ev);
-  ev.data.fd = m_stop;
-  epoll_ctl(ep, EPOLL_CTL_ADD, m_stop, &ev);
+  int ep = WaitSet(m_rtp, m_stop);
   std::vector<unsigned char> bytes(kBatch * kSlot);
   iovec iov[kBatch];
   mmsghdr msgs[kBatch];
-  for (;;) {
-    epoll_event got[2];
-    int n = epoll_wait(ep, got, 2, -1);
-    if (n < 0 && errno == EINTR) continue;
-    bool stop = n < 0;
-    for (int i = 0; i < n; ++i) stop = stop || got[i].data.fd == m_stop;
-    if (stop) break;
+  while (WaitReadable(ep, m_stop)) {
     for (unsigned turn = 0; turn < kMaxBatchesPerWakeUp; ++turn) {
       for (unsigned i = 0; i < kBatch; ++i) {
         iov[i] = iovec{bytes.data() + i * kSlot, kSlot};
@@ -254,23 +173,11 @@ void CFloorReceiver::RunUdp() {
 }
 
 void CFloorReceiver::RunTcp() {
-  int ep = epoll_create1(EPOLL_CLOEXEC);
-  epoll_event ev{};
-  ev.events = EPOLLIN;
-  ev.data.fd = m_control;
-  epoll_ctl(ep, EPOLL_CTL_ADD, m_control, &ev);
-  ev.data.fd = m_stop;
-  epoll_ctl(ep, EPOLL_CTL_ADD, m_stop, &ev);
+  int ep = WaitSet(m_control, m_stop);
   std::vector<unsigned char> in(4 * kReadChunk);
   size_t end = m_leftover.size() < in.size() ? m_leftover.size() : 0;
   memcpy(in.data(), m_leftover.data(), end);
-  for (;;) {
-    epoll_event got[2];
-    int n = epoll_wait(ep, got, 2, -1);
-    if (n < 0 && errno == EINTR) continue;
-    bool stop = n < 0;
-    for (int i = 0; i < n; ++i) stop = stop || got[i].data.fd == m_stop;
-    if (stop) break;
+  while (WaitReadable(ep, m_stop)) {
     for (int reads = 0; reads < 4; ++reads) {
       ssize_t r = recv(m_control, in.data() + end, kReadChunk, MSG_DONTWAIT);
       if (r <= 0) break;

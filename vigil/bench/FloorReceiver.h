@@ -33,7 +33,6 @@ class CFloorReceiver {
   int ThreadId() const { return m_tid.load(); }
 
  private:
-  bool Request(const std::string& text, std::string& reply, std::string& error);
   void RunUdp();
   void RunTcp();
   void Count(const unsigned char* rtp, unsigned size);
@@ -42,7 +41,6 @@ class CFloorReceiver {
   int m_rtp = -1, m_rtcp = -1;
   int m_stop = -1;  // eventfd
   bool m_tcp = false;
-  int m_cseq = 0;
   std::string m_leftover;  // bytes read past the PLAY reply
   std::thread m_thread;
   std::atomic<long long> m_packets{0};

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "BenchProcess.h"
+#include "BenchSocket.h"
 #include "FrameStamp.h"
 
 namespace {
@@ -28,72 +29,6 @@ struct Sample {
   long long fedNs;
   long long arrivalNs;
 };
-
-int ConnectLoopback(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  timeval tv{10, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-bool SendAll(int fd, const std::string& s) {
-  size_t done = 0;
-  while (done < s.size()) {
-    ssize_t n = send(fd, s.data() + done, s.size() - done, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// One reply (head and Content-Length body) read from a blocking socket;
-// bytes that came behind it are left in *rest.
-bool ReadReply(int fd, std::string* reply, std::string* rest) {
-  std::string in = *rest;
-  rest->clear();
-  for (;;) {
-    size_t end = in.find("\r\n\r\n");
-    if (end != std::string::npos) {
-      size_t length = 0;
-      size_t cl = in.find("Content-Length:");
-      if (cl == std::string::npos) cl = in.find("Content-length:");
-      if (cl != std::string::npos && cl < end) length = std::strtoul(in.c_str() + cl + 15, nullptr, 10);
-      if (in.size() >= end + 4 + length) {
-        *reply = in.substr(0, end + 4 + length);
-        *rest = in.substr(end + 4 + length);
-        return true;
-      }
-    }
-    char buf[4096];
-    ssize_t n = recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) return false;
-    in.append(buf, static_cast<size_t>(n));
-  }
-}
-
-int Code(const std::string& reply) {
-  size_t sp = reply.find(' ');
-  return sp == std::string::npos ? 0 : std::atoi(reply.c_str() + sp + 1);
-}
-
-std::string HeaderValue(const std::string& reply, const std::string& key) {
-  size_t at = reply.find("\r\n" + key + ":");
-  if (at == std::string::npos) return "";
-  at += key.size() + 3;
-  while (at < reply.size() && reply[at] == ' ') ++at;
-  size_t end = reply.find("\r\n", at);
-  return reply.substr(at, end - at);
-}
 
 uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 
@@ -175,7 +110,7 @@ bool OpenQvsp(CLiveViewers::Viewer& v, int port, unsigned long userSession) {
   std::string reply, rest;
   if (!SendAll(v.fd, "SETUP " + uri + " QVSP/2.0\r\nCSeq: 2\r\nTransport: TCP\r\nUser-Session-No: " +
                          std::to_string(userSession) + "\r\n\r\n") ||
-      !ReadReply(v.fd, &reply, &rest) || Code(reply) != 200) {
+      !ReadReply(v.fd, &reply, &rest) || ReplyCode(reply) != 200) {
     return false;
   }
   const std::string session = HeaderValue(reply, "Session");
@@ -183,7 +118,7 @@ bool OpenQvsp(CLiveViewers::Viewer& v, int port, unsigned long userSession) {
   if (play < 0) return false;
   std::string playReply, playRest;
   const bool ok = SendAll(play, "PLAY " + uri + " QVSP/2.0\r\nCSeq: 3\r\nSession: " + session + "\r\n\r\n") &&
-                  ReadReply(play, &playReply, &playRest) && Code(playReply) == 200;
+                  ReadReply(play, &playReply, &playRest) && ReplyCode(playReply) == 200;
   close(play);
   return ok;
 }
@@ -193,31 +128,7 @@ bool OpenQvsp(CLiveViewers::Viewer& v, int port, unsigned long userSession) {
 bool OpenRtsp(CLiveViewers::Viewer& v, int port, std::string* rest) {
   v.url = "rtsp://127.0.0.1:" + std::to_string(port) + "/cam" + std::to_string(v.camera);
   v.fd = ConnectLoopback(port);
-  if (v.fd < 0) return false;
-  std::string reply;
-  if (!SendAll(v.fd, "DESCRIBE " + v.url + " RTSP/1.0\r\nCSeq: 1\r\nAccept: application/sdp\r\n\r\n") ||
-      !ReadReply(v.fd, &reply, rest) || Code(reply) != 200) {
-    return false;
-  }
-  std::string base = HeaderValue(reply, "Content-Base");
-  if (base.empty()) base = v.url;
-  if (base.back() != '/') base += '/';
-  std::string control = "stream=0";
-  size_t media = reply.find("m=video");
-  size_t at = media == std::string::npos ? std::string::npos : reply.find("a=control:", media);
-  if (at != std::string::npos) {
-    size_t end = reply.find_first_of("\r\n", at);
-    control = reply.substr(at + 10, end - at - 10);
-  }
-  const std::string track = control.compare(0, 7, "rtsp://") == 0 ? control : base + control;
-  if (!SendAll(v.fd, "SETUP " + track + " RTSP/1.0\r\nCSeq: 2\r\nTransport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n\r\n") ||
-      !ReadReply(v.fd, &reply, rest) || Code(reply) != 200) {
-    return false;
-  }
-  v.session = HeaderValue(reply, "Session");
-  v.session = v.session.substr(0, v.session.find(';'));
-  return SendAll(v.fd, "PLAY " + v.url + " RTSP/1.0\r\nCSeq: 3\r\nSession: " + v.session + "\r\nRange: npt=0.000-\r\n\r\n") &&
-         ReadReply(v.fd, &reply, rest) && Code(reply) == 200;
+  return v.fd >= 0 && PlayRtsp(v.fd, v.url, "RTP/AVP/TCP;unicast;interleaved=0-1", &v.session, rest);
 }
 
 // A whole packet's body arrived.

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "BenchProcess.h"
+#include "BenchSocket.h"
 #include "IPCamNAS/Orvel/OrvelHttpReceivers.h"
 
 namespace {
@@ -48,16 +49,6 @@ std::string MakePart(size_t pictureBytes) {
   picture[0] = static_cast<char>(0xFF);
   picture[1] = static_cast<char>(0xD8);
   return part + picture + kSeparator;
-}
-
-bool SendAll(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    const ssize_t w = send(fd, p, n, MSG_NOSIGNAL);
-    if (w <= 0) return false;
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
 }
 
 // Child process: every connection gets the answer head, then parts until

@@ -48,6 +48,7 @@
 #include <vector>
 
 #include "BenchProcess.h"
+#include "BenchSocket.h"
 #include "IPCamNAS/Vivotek/VivoIPCam.h"
 #include "base/Globals.h"
 #include "core/DataCallback.h"
@@ -78,16 +79,6 @@ struct CameraSite {
   int rtspPort = 0;      // their RTSP side: the GStreamer server
   std::vector<std::string> jpegs;
 };
-
-bool SendAll(int fd, const std::string& text) {
-  size_t sent = 0;
-  while (sent < text.size()) {
-    ssize_t n = send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    sent += static_cast<size_t>(n);
-  }
-  return true;
-}
 
 std::string Answer(const std::string& body) {
   return "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
