@@ -5,7 +5,6 @@
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -117,7 +116,6 @@ bool CFloorReceiver::Start(const std::string& url, bool tcp, std::string& error)
   }
   m_stop = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   m_thread = std::thread([this] {
-    m_tid = static_cast<int>(syscall(SYS_gettid));
     if (m_tcp) {
       RunTcp();
     } else {

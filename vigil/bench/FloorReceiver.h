@@ -4,7 +4,7 @@
 // batches with the same short hold while a frame is open, TCP in 64 KiB
 // reads) and looks at nothing but each packet's marker bit. What it costs is
 // the machine's price of waking up and taking the packets in, below which
-// no receiver that hands frames on can go.
+// no receiver built on one readiness wait per wake-up can go.
 //
 // Threads: one receiving thread per receiver; the counters may be read from
 // any thread.
@@ -30,7 +30,6 @@ class CFloorReceiver {
   long long Packets() const { return m_packets.load(std::memory_order_relaxed); }
   // Packets with the marker bit: the frames, for a video stream.
   int Frames() const { return m_frames.load(std::memory_order_relaxed); }
-  int ThreadId() const { return m_tid.load(); }
 
  private:
   void RunUdp();
@@ -45,6 +44,5 @@ class CFloorReceiver {
   std::thread m_thread;
   std::atomic<long long> m_packets{0};
   std::atomic<int> m_frames{0};
-  std::atomic<int> m_tid{-1};
-  bool m_lastEndsMidFrame = false;
+  bool m_lastEndsMidFrame = false;  // the receiving thread's
 };

@@ -213,7 +213,7 @@ PhaseResult RunPhase(const Options& o, const std::string& url, bool tcp, int exp
   std::string tapError;
   unsigned short port = sources.empty() || !o.latency ? 0 : sources[0]->ArrivalPort(tcp);
   bool tapping = port != 0 && tap.Start(tcp ? CPacketTap::kTcp : CPacketTap::kUdp, port, tapError);
-  if (!tapping) r.latencyNote = tapError.empty() ? "no port" : tapError;
+  if (!tapping) r.latencyNote = sources.empty() || !o.latency ? "not measured" : tapError.empty() ? "no port" : tapError;
 
   // The window: the threads of this process other than the main one and the
   // tap are the sources' (each source runs one stream thread).

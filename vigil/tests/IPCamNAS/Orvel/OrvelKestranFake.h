@@ -285,11 +285,12 @@ class CKestranFake {
       std::string datagram;
       int from = 0;
       if (!m_udp->Recv(&datagram, 20, &from)) continue;
-      {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_audioRequests.push_back(AudioRequest{datagram, from, NowMs()});
-      }
-      // A bare header: enough to answer, nothing to deliver.
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_audioRequests.push_back(AudioRequest{datagram, from, NowMs()});
+      // A bare header: enough to answer, nothing to deliver. Sent under the
+      // lock, before anyone sees the request: a test that sees it may send
+      // audio at once, and the receiver takes whatever comes first as the
+      // answer.
       if (m_answerAudio) m_udp->SendTo("127.0.0.1", from, AudioDatagram(""));
     }
   }
