@@ -13,23 +13,15 @@
 #include "IPCamNAS/Hunt/HuntFake.h"
 #include "core/IPCamConstLite.h"
 #include "support/TestRoot.h"
+#include "support/camkit/CameraRecord.h"
 #include "support/camkit/ShortTimings.h"
 
 namespace hunttest {
 
 inline LITE_CONNECT_PARAM Record(const char* model, long port, long channel = 1, long id = 0) {
-  LITE_CONNECT_PARAM p;
-  memset(&p, 0, sizeof(p));
+  LITE_CONNECT_PARAM p = camkittest::LoopbackCamera(model, port, LITE_MANUFACTORER_HUNT);
   strcpy(p.CameraName, "Hunt");
-  strcpy(p.HostIP, "127.0.0.1");
-  strcpy(p.UserName, "admin");
-  strcpy(p.Password, "secret");
-  p.Port = port;
   p.Channel = channel;
-  p.Brand = LITE_BRAND_TOLMO;
-  p.Manufacturer = LITE_MANUFACTORER_HUNT;
-  snprintf(p.ModelName, sizeof(p.ModelName), "%s", model);
-  p.Protocol = LITE_PROTOCOL_HTTP;
   p.ID = id;
   return p;
 }

@@ -10,6 +10,7 @@
 #include "IPCamNAS/Orvel/OrvelIPCamInfo.h"
 #include "core/IPCamInfo.h"
 #include "support/TestRoot.h"
+#include "support/camkit/CameraRecord.h"
 #include "support/camkit/FakeCamera.h"
 #include "support/camkit/ShortTimings.h"
 
@@ -17,18 +18,9 @@ namespace {
 
 using namespace camkittest;
 
+// No family yet: the driver is the one to fill it in.
 LITE_CONNECT_PARAM Record(const char* model, long port) {
-  LITE_CONNECT_PARAM p;
-  memset(&p, 0, sizeof(p));
-  strcpy(p.HostIP, "127.0.0.1");
-  strcpy(p.UserName, "admin");
-  strcpy(p.Password, "secret");
-  p.Port = port;
-  p.Channel = 1;
-  p.Brand = LITE_BRAND_TOLMO;
-  snprintf(p.ModelName, sizeof(p.ModelName), "%s", model);
-  p.Protocol = LITE_PROTOCOL_UDP;
-  return p;
+  return LoopbackCamera(model, port, LITE_MANUFACTORER_NONE, LITE_PROTOCOL_UDP);
 }
 
 TEST(OrvelModel, TableRowsAndSubStreams) {

@@ -18,6 +18,7 @@
 
 #include "core/IPCamConstLite.h"
 #include "support/TestRoot.h"
+#include "support/camkit/CameraRecord.h"
 #include "support/camkit/FakeCamera.h"
 #include "support/camkit/MediaBuilders.h"
 #include "support/camkit/ShortTimings.h"
@@ -118,18 +119,8 @@ class COrvel2FakeCamera : public CFakeCamera {
 
 inline LITE_CONNECT_PARAM Record(const char* model, long port, LITE_PROTOCOL protocol = LITE_PROTOCOL_HTTP,
                                  long id = 0) {
-  LITE_CONNECT_PARAM p;
-  memset(&p, 0, sizeof(p));
+  LITE_CONNECT_PARAM p = camkittest::LoopbackCamera(model, port, LITE_MANUFACTORER_ORVEL2, protocol);
   strcpy(p.CameraName, "Orvel2");
-  strcpy(p.HostIP, "127.0.0.1");
-  strcpy(p.UserName, "admin");
-  strcpy(p.Password, "secret");
-  p.Port = port;
-  p.Channel = 1;
-  p.Brand = LITE_BRAND_TOLMO;
-  p.Manufacturer = LITE_MANUFACTORER_ORVEL2;
-  snprintf(p.ModelName, sizeof(p.ModelName), "%s", model);
-  p.Protocol = protocol;
   p.ID = id;
   return p;
 }
