@@ -88,7 +88,7 @@ BOOL DecodeApp2(const unsigned char* data, int size, VIVO_SERIES series, VIVO_70
 }
 
 BOOL Decode3000(const unsigned char* data, int size, VIVO_3000_EMBEDDED_INFO* info) {
-  if (size <= 60) return FALSE;
+  if (size < 62) return FALSE;  // the status ends at byte 61
   const unsigned startCode = (static_cast<unsigned>(data[52]) << 14) | (data[53] << 6) | (data[54] >> 2);
   if (startCode != 32) return FALSE;
   info->dwDOStatus = data[60] & 0x01;

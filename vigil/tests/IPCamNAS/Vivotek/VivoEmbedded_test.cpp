@@ -393,8 +393,13 @@ TEST_F(VivoEmbeddedTest, FormatE) {
   EXPECT_EQ(info.info_3000.dwDOStatus, 1u);
   EXPECT_EQ(info.info_3000.dwDIAlert, 1u);
   EXPECT_TRUE(info.info_3000.bMotionDetected);
-  Bytes exact(frame.begin(), frame.begin() + 60);
-  EXPECT_FALSE(Decode(exact, &info));
+  // Frames that end before byte 61 carry no status (each copy is exactly sized).
+  for (size_t size : {60u, 61u}) {
+    Bytes cut(frame.begin(), frame.begin() + static_cast<long>(size));
+    EXPECT_FALSE(Decode(cut, &info)) << size;
+  }
+  Bytes exact(frame.begin(), frame.begin() + 62);
+  EXPECT_TRUE(Decode(exact, &info));
   frame[54] = 0x84;
   EXPECT_FALSE(Decode(frame, &info));
 }
