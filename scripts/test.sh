@@ -15,6 +15,11 @@ cd "$top"
 bash scripts/install-deps.sh test
 
 jobs=$(nproc)
+# Object files are shared by every checkout of the project on this machine
+# (paths taken relative to the checkout); debug info then names no folder.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-24G}
 build=${VIGIL_TEST_BUILD_DIR:-build/test}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DVIGIL_SANITIZE=ON -DVIGIL_TESTS=ON >/dev/null
 cmake --build "$build" -j "$jobs"
