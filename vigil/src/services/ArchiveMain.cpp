@@ -144,6 +144,57 @@ void reclaimHandler(IArchiveHandler* h) {
   if (h != nullptr) h->Reclaim();
 }
 
+void RunArchiveTurn(IArchiveHandler* handler, int queue, bool& isArchiving) {
+  char text[AAMSG_TEXT_SIZE + 1] = {};
+  const int rc = QvSysVQueueReceive(queue, -1000, text, AAMSG_TEXT_SIZE, TRUE, nullptr, nullptr);
+  if (rc == 0) {
+    const bool schedule = strcmp(text, "RELOADSCHEDULE") == 0;
+    const bool server = strcmp(text, "RELOADSERVER") == 0;
+    if (schedule || server) {
+      if (cancelArchive(handler)) Report(4);
+      if (schedule) updateSchedule(handler);
+      else updateServerSettings(handler);
+    }
+  } else if (rc != EAGAIN && rc != ENOMSG) {
+    PrintErrno("msgrcv failed:", rc);
+  }
+
+  if (!isTimeToExecute(handler)) {
+    isArchiving = false;
+  } else if (isArchiving) {
+    SleepUs(500);
+  } else {
+    CDateTime taskStart, taskEnd;
+    if (handler->GetTaskArchiveTime(taskStart, taskEnd)) {
+      const CDateTime now = CDateTime::GetPresentTime();
+      const CDateTime today(now.GetYear(), now.GetMonth(), now.GetDay(), taskStart.GetHour(), taskStart.GetMinute(),
+                            0);
+      // The run of an earlier day is still going: give up on it.
+      if ((today - taskStart).GetTotalDays() >= 1 && cancelArchive(handler)) Report(3);
+    }
+    if (doArchive(handler)) isArchiving = true;
+  }
+
+  if (handler == nullptr) return;
+  switch (handler->GetArchiveStatus()) {
+    case kARCHIVE_ERROR:
+      Report(3);
+      Report(2);
+      reclaimHandler(handler);
+      break;
+    case kARCHIVE_UNFINISHED:
+      Report(3);
+      reclaimHandler(handler);
+      break;
+    case kARCHIVE_FINISH:
+      Report(5);
+      reclaimHandler(handler);
+      break;
+    default:
+      break;
+  }
+}
+
 int archivemrg_main() {
   InstallTestClock();
   InstallTestTimings();
@@ -181,55 +232,7 @@ int archivemrg_main() {
       break;
     }
 
-    char text[AAMSG_TEXT_SIZE + 1] = {};
-    rc = QvSysVQueueReceive(queue, -1000, text, AAMSG_TEXT_SIZE, TRUE, nullptr, nullptr);
-    if (rc == 0) {
-      const bool schedule = strcmp(text, "RELOADSCHEDULE") == 0;
-      const bool server = strcmp(text, "RELOADSERVER") == 0;
-      if (schedule || server) {
-        if (cancelArchive(handler)) Report(4);
-        if (schedule) updateSchedule(handler);
-        else updateServerSettings(handler);
-      }
-    } else if (rc != EAGAIN && rc != ENOMSG) {
-      PrintErrno("msgrcv failed:", rc);
-    }
-
-    if (!isTimeToExecute(handler)) {
-      isArchiving = false;
-    } else if (isArchiving) {
-      SleepUs(500);
-    } else {
-      CDateTime taskStart, taskEnd;
-      if (handler->GetTaskArchiveTime(taskStart, taskEnd)) {
-        const CDateTime now = CDateTime::GetPresentTime();
-        const CDateTime today(now.GetYear(), now.GetMonth(), now.GetDay(), taskStart.GetHour(),
-                              taskStart.GetMinute(), 0);
-        // A run that covered a day before yesterday is still going: give up on it.
-        if ((today - taskStart).GetTotalDays() >= 1 && cancelArchive(handler)) Report(3);
-      }
-      if (doArchive(handler)) isArchiving = true;
-    }
-
-    if (handler != nullptr) {
-      switch (handler->GetArchiveStatus()) {
-        case kARCHIVE_ERROR:
-          Report(3);
-          Report(2);
-          reclaimHandler(handler);
-          break;
-        case kARCHIVE_UNFINISHED:
-          Report(3);
-          reclaimHandler(handler);
-          break;
-        case kARCHIVE_FINISH:
-          Report(5);
-          reclaimHandler(handler);
-          break;
-        default:
-          break;
-      }
-    }
+    RunArchiveTurn(handler, queue, isArchiving);
   }
   cancelArchive(handler);
   delete handler;

@@ -43,3 +43,9 @@ bool doArchive(IArchiveHandler* h);
 // True when a run was in progress and is stopped.
 bool cancelArchive(IArchiveHandler* h);
 void reclaimHandler(IArchiveHandler* h);
+
+// One turn of the loop after its wait: at most one command of queue (the
+// archive queue's id), then the execution minute (a run started, or one of
+// an earlier day given up with 3), then the outcome of a run that ended
+// (reported and reclaimed). isArchiving: a run was started in this minute.
+void RunArchiveTurn(IArchiveHandler* h, int queue, bool& isArchiving);
