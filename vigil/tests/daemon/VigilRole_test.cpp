@@ -60,7 +60,8 @@ TEST(VigilRoleTest, TheExecutableRunsTheChosenRoleAndExitsWithZero) {
       {"'" + bin + "' foo", "Bad parameter: foo\n"},
       {"'" + bin + "' ''", "Bad parameter: \n"},
       {"'" + bin + "' Autobackup", "Bad parameter: Autobackup\n"},
-      {"'" + bin + "' autobackup extra words", "vigil autobackup: the archive process is not built yet\n"},
+      // The archive process runs until a quit signal, then ends with 0.
+      {"timeout --preserve-status -s INT 2 '" + bin + "' autobackup extra words", ""},
       {"'" + bin + "' ddns_worker", "vigil ddns_worker: the dynamic-DNS process is not built yet\n"},
       {"REQUEST_METHOD= '" + bin + "' autobackup",
        "Content-Type: text/plain\r\n\r\nvigil cgi_main: the web commands are not built yet\n"},

@@ -10,7 +10,9 @@
 #include <memory>
 
 #include "FtpClient/FtpClient.h"
+#include "base/QvAssert.h"
 #include "base/StoreFileIO_linux.h"
+#include "base/utils_files.h"
 #include "FtpClient/FtpPeer.h"
 #include "services/ArchiveHandler.h"
 #include "services/ArchiveMain.h"
@@ -55,7 +57,8 @@ class ArchiveRunTest : public ::testing::Test {
     FtpSetTimings(m_savedFtp);
   }
 
-  // Three record files of cameras 0 and 2, one begun before midnight.
+  // Three record files of cameras 0 and 2, one begun before midnight;
+  // camera 5, selected too, recorded nothing.
   void WriteStore() {
     const std::string v = Volume(m_root);
     auto put = [&](const std::string& rel, const std::string& text) {
@@ -78,7 +81,7 @@ class ArchiveRunTest : public ::testing::Test {
   // Loads the settings for a server at port into a new handler.
   void Load(int port) {
     vigiltest::WriteFile(m_root.Path("/etc/nvr/autoarchive.ini"),
-                         archivetest::ArchiveIni("01:00", "00:00", "24:00", {0, 2}, port, ftptest::kUser,
+                         archivetest::ArchiveIni("01:00", "00:00", "24:00", {0, 2, 5}, port, ftptest::kUser,
                                                  ftptest::kPassword));
     m_handler.reset(CreateArchiveHandler(kARCHIVE_FTP));
     ASSERT_TRUE(updateSchedule(m_handler.get()));
@@ -164,6 +167,11 @@ TEST_F(ArchiveRunTest, EveryOutcomeIsReportedWithTheFilesLeftOver) {
     EXPECT_EQ(c.unfinished, Unfinished());
     EXPECT_EQ(c.connections, peer.Script().Count("CONN")) << peer.Script().All();
     EXPECT_TRUE(WorkspaceGone());
+    if (c.server.empty() || c.server[0] != "--refuse-login") {
+      // Camera 5's index fails at once (an assertion line); its folder is made.
+      EXPECT_TRUE(IsDir((m_serve + "/backup/20260309/C00005").c_str()));
+      EXPECT_NE(std::string::npos, vigiltest::ReadFile(QvAssertLogPath()).find("index of camera 5"));
+    }
     for (const char* f : kFiles) {
       if (c.unfinished.find(f) == std::string::npos && c.server.empty()) {
         EXPECT_TRUE(Uploaded(f)) << f;
@@ -195,6 +203,26 @@ TEST_F(ArchiveRunTest, ARefusedRecordLogIsRetriedUntilAReloadStopsTheRun) {
   ASSERT_TRUE(archivetest::SendArchiveCommand("RELOADSERVER"));
   Turns(5);
   EXPECT_EQ(2u, m_daemon.Reports().size());
+}
+
+// A server that stops reading in the middle of a record file: a reload
+// ends the run within one idle round, far inside the 3 s stall limit.
+TEST_F(ArchiveRunTest, AReloadEndsAStalledUploadWithinOneWait) {
+  FtpPeer peer(m_serve, {"--stall-stor", "C00000A20260309100000000"});
+  Load(peer.Port());
+  ASSERT_TRUE(TurnUntil(1, 5000));
+  for (int waited = 0; peer.CountCommands("STOR /backup/20260309/C00000/10/") == 0 && waited < 10000; waited += 20) {
+    Turns(1);
+  }
+  ASSERT_EQ(1u, peer.CountCommands("STOR /backup/20260309/C00000/10/"));
+  SleepMs(300);
+  ASSERT_TRUE(archivetest::SendArchiveCommand("RELOADSERVER"));
+  const auto t0 = std::chrono::steady_clock::now();
+  RunArchiveTurn(m_handler.get(), m_queue, m_isArchiving);
+  const auto took = std::chrono::steady_clock::now() - t0;
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 1500);
+  EXPECT_EQ((std::vector<int>{1, 4}), m_daemon.Reports());
+  EXPECT_TRUE(WorkspaceGone());
 }
 
 // A server that cannot be reached keeps the run going; the next day's
