@@ -122,6 +122,8 @@ void MfgKillAllNamed(const char* name) {
     const long pid = std::strtol(p, &end, 10);
     if (end == p) break;
     p = end;
-    if (errno == 0 && pid > 1 && pid != static_cast<long>(getpid())) kill(static_cast<pid_t>(pid), SIGKILL);
+    if (errno == 0 && pid > 1 && pid <= 0x7FFFFFFF && pid != static_cast<long>(getpid())) {
+      kill(static_cast<pid_t>(pid), SIGKILL);
+    }
   }
 }
