@@ -10,7 +10,7 @@
 #include "base/utils_text.h"
 #include "POS/VideoTagger.h"
 #include "POS/VideoTaggerContainer.h"
-#include "core/IPCamMonitor.h"
+#include "daemon/IPCamMonitor.h"
 #include "core/UserAccount.h"
 #include "events/EventActionManager.h"
 #include "events/MailSettings.h"
