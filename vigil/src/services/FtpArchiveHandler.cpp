@@ -312,96 +312,100 @@ int PutFileHelper(IArchiveHandler* h, IArchiveServerSetting* s, NetBuf** conn, c
   return uploadOk ? 0 : -1;
 }
 
+namespace {
+
+CDateTime FromCount(int64_t count) {
+  LARGE_INTEGER li;
+  li.QuadPart = count;
+  CDateTime t;
+  t = li;
+  return t;
+}
+
+// The uploads of a run on a logged-in connection: the record log (until it
+// goes or the run is stopped), the camera indexes, then the record files.
+// uploadAllFiles tells whether the list was worked through without a
+// failure; the status becomes kARCHIVE_FINISH when the list was worked
+// through.
+void UploadRun(FtpArchiveHandler* h, IArchiveServerSetting* mys, NetBuf** conn, const std::string& dayFolder,
+               DWORD64 mask, bool& uploadAllFiles) {
+  const std::string work = mys->local_workspace;
+  MkdirHelper(*conn, dayFolder.c_str());
+  const std::string localLog = work + "/record.log";
+  const int logResult = PutFileHelper(h, mys, conn, localLog.c_str(), (dayFolder + "/record.log").c_str(), 0);
+  QvRemoveFile(localLog.c_str());
+  if (logResult != 0) {
+    if (logResult < 0) QV_ASSERT_FAILF("archive: record.log not uploaded");
+    return;
+  }
+  for (int i = 0; i < ARCHIVE_CAMERA_COUNT; ++i) {
+    if (((mask >> i) & 1) == 0) continue;
+    char name[32];
+    snprintf(name, sizeof(name), "/C%05u.rcd", static_cast<unsigned>(i));
+    const std::string local = work + name;
+    const int r = PutFileHelper(h, mys, conn, local.c_str(), (dayFolder + name).c_str(), 3);
+    // A camera without record files has no index: it fails at once here.
+    if (r < 0) QV_ASSERT_FAILF("archive: index of camera %d not uploaded", i);
+    QvRemoveFile(local.c_str());
+    if (r == 1) return;
+    if (*conn != nullptr) {
+      char camFolder[32];
+      snprintf(camFolder, sizeof(camFolder), "/C%05d", i);
+      FtpMkdir((dayFolder + camFolder).c_str(), *conn);
+    }
+  }
+  uploadAllFiles = true;
+  int prevCamera = -1;
+  long prevDay = -1;
+  int prevHour = -1;
+  UploadItem item;
+  for (BOOL more = h->GetFirstItem(item); more; more = h->GetNextItem(item)) {
+    const std::string rel = RelativeRecordPath(item);
+    const CDateTime t = FromCount(item.startTime);
+    if (item.channel != prevCamera || DateNumber(t) != prevDay || t.GetHour() != prevHour) {
+      MkdirHelper(*conn, (std::string(mys->remote_path) + "/" + rel.substr(0, rel.rfind('/'))).c_str());
+    }
+    prevCamera = item.channel;
+    prevDay = DateNumber(t);
+    prevHour = t.GetHour();
+    const std::string local = QvRootPath(VIDEODATA_PATH[item.volumeID]) + "/" + rel;
+    const int r = PutFileHelper(h, mys, conn, local.c_str(), (std::string(mys->remote_path) + "/" + rel).c_str(), 3);
+    if (r == 1) {
+      uploadAllFiles = false;
+      return;
+    }
+    if (r == 0) h->SetCurrItemFinished();
+    else uploadAllFiles = false;
+  }
+  h->SetArchiveStatus(kARCHIVE_FINISH);
+}
+
+}  // namespace
+
 void FtpArchiveThreadProc(FtpArchiveHandler* h) {
   if (h == nullptr) return;
   IArchiveServerSetting* mys = h->GetArchiveServer();
   NetBuf* conn = nullptr;
-  int prevCamera = -1;
-  int prevDay = -1, prevHour = -1;
   bool uploadAllFiles = false;
-  int reconnectCount = 0;
   h->SetArchiveStatus(kARCHIVE_RUNNING);
 
   CDateTime start, end;
   DWORD64 mask = 0;
   if (mys != nullptr && h->GetTaskArchiveTime(start, end) && h->GetArchiveChannels(mask)) {
-    char dayFolder[512];
-    snprintf(dayFolder, sizeof(dayFolder), "%s/%04d%02d%02d", mys->remote_path, start.GetYear(), start.GetMonth(),
-             start.GetDay());
-    const std::string work = mys->local_workspace;
+    char day[16];
+    snprintf(day, sizeof(day), "/%04d%02d%02d", start.GetYear(), start.GetMonth(), start.GetDay());
+    // The record log and the indexes go into the range start's day.
+    const std::string dayFolder = std::string(mys->remote_path) + day;
     h->SetArchiveErrorStatus(kARCHIVE_UNABLEACCESS);
-    bool loggedIn = false;
+    int reconnectCount = 0;
     for (;;) {
       if (reconnectCount == 0 && PrepareConnection(&conn, mys, h) == 0) {
         h->SetArchiveErrorStatus(kARCHIVE_NONE);
-        loggedIn = FtpLogin(mys->username, mys->password, conn) != 0;
+        if (FtpLogin(mys->username, mys->password, conn)) UploadRun(h, mys, &conn, dayFolder, mask, uploadAllFiles);
         break;
       }
       if (h->NeedStop()) break;
       Tick(reconnectCount);
-    }
-    while (loggedIn) {
-      MkdirHelper(conn, dayFolder);
-      const std::string localLog = work + "/record.log";
-      const int logResult =
-          PutFileHelper(h, mys, &conn, localLog.c_str(), (std::string(dayFolder) + "/record.log").c_str(), 0);
-      QvRemoveFile(localLog.c_str());
-      if (logResult != 0) {
-        if (logResult < 0) QV_ASSERT_FAILF("archive: record.log not uploaded");
-        break;
-      }
-      bool stopped = false;
-      for (int i = 0; i < ARCHIVE_CAMERA_COUNT && !stopped; ++i) {
-        if (((mask >> i) & 1) == 0) continue;
-        char name[32];
-        snprintf(name, sizeof(name), "/C%05u.rcd", static_cast<unsigned>(i));
-        const std::string local = work + name;
-        const int r = PutFileHelper(h, mys, &conn, local.c_str(), (std::string(dayFolder) + name).c_str(), 3);
-        if (r == 1) stopped = true;
-        if (r < 0) QV_ASSERT_FAILF("archive: index of camera %d not uploaded", i);
-        QvRemoveFile(local.c_str());
-        if (!stopped && conn != nullptr) {
-          char camFolder[600];
-          snprintf(camFolder, sizeof(camFolder), "%s/C%05d", dayFolder, i);
-          FtpMkdir(camFolder, conn);
-        }
-      }
-      if (stopped) break;
-      uploadAllFiles = true;
-      UploadItem item;
-      if (!h->GetFirstItem(item)) {
-        h->SetArchiveStatus(kARCHIVE_FINISH);
-        break;
-      }
-      for (;;) {
-        const std::string rel = RelativeRecordPath(item);
-        LARGE_INTEGER li;
-        li.QuadPart = item.startTime;
-        CDateTime t;
-        t = li;
-        const int day = static_cast<int>(DateNumber(t));
-        if (item.channel != prevCamera || day != prevDay || t.GetHour() != prevHour) {
-          const std::string hourFolder = std::string(mys->remote_path) + "/" + rel.substr(0, rel.rfind('/'));
-          MkdirHelper(conn, hourFolder.c_str());
-        }
-        prevCamera = item.channel;
-        prevDay = day;
-        prevHour = t.GetHour();
-        const std::string local = QvRootPath(VIDEODATA_PATH[item.volumeID]) + "/" + rel;
-        const std::string remote = std::string(mys->remote_path) + "/" + rel;
-        const int r = PutFileHelper(h, mys, &conn, local.c_str(), remote.c_str(), 3);
-        if (r == 1) {
-          uploadAllFiles = false;
-          break;
-        }
-        if (r == 0) h->SetCurrItemFinished();
-        else uploadAllFiles = false;
-        if (!h->GetNextItem(item)) {
-          h->SetArchiveStatus(kARCHIVE_FINISH);
-          break;
-        }
-      }
-      break;
     }
   }
   if (conn != nullptr) FtpQuit(conn);

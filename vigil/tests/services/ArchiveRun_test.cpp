@@ -79,9 +79,9 @@ class ArchiveRunTest : public ::testing::Test {
   }
 
   // Loads the settings for a server at port into a new handler.
-  void Load(int port) {
+  void Load(int port, const char* start = "00:00", const char* end = "24:00") {
     vigiltest::WriteFile(m_root.Path("/etc/nvr/autoarchive.ini"),
-                         archivetest::ArchiveIni("01:00", "00:00", "24:00", {0, 2, 5}, port, ftptest::kUser,
+                         archivetest::ArchiveIni("01:00", start, end, {0, 2, 5}, port, ftptest::kUser,
                                                  ftptest::kPassword));
     m_handler.reset(CreateArchiveHandler(kARCHIVE_FTP));
     ASSERT_TRUE(updateSchedule(m_handler.get()));
@@ -223,6 +223,31 @@ TEST_F(ArchiveRunTest, AReloadEndsAStalledUploadWithinOneWait) {
   EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 1500);
   EXPECT_EQ((std::vector<int>{1, 4}), m_daemon.Reports());
   EXPECT_TRUE(WorkspaceGone());
+}
+
+// A window that ends before it starts runs from the day before yesterday
+// into yesterday; its record log and indexes go into the first day's folder.
+TEST_F(ArchiveRunTest, AWindowAcrossMidnightCoversTheNightBeforeYesterday) {
+  FtpPeer peer(m_serve);
+  Load(peer.Port(), "22:00", "06:00");
+  ASSERT_TRUE(TurnUntil(1, 5000));
+  CDateTime s, e;
+  ASSERT_TRUE(m_handler->GetTaskArchiveTime(s, e));
+  EXPECT_EQ(8, s.GetDay());
+  EXPECT_EQ(22, s.GetHour());
+  EXPECT_EQ(9, e.GetDay());
+  EXPECT_EQ(6, e.GetHour());
+  ASSERT_TRUE(TurnUntil(2, 20000));
+  EXPECT_EQ((std::vector<int>{1, 5}), m_daemon.Reports());
+  const std::string day = m_serve + "/backup/20260308/";
+  EXPECT_EQ(
+      "2026/03/08,22:00:00,0,0\n2026/03/08,23:50:00,0,1\n2026/03/09,00:05:00,0,0\n2026/03/08,22:00:00,2,0\n"
+      "2026/03/08,22:00:00,5,0\n2026/03/09,06:00:00,0,0\n2026/03/09,06:00:00,2,0\n2026/03/09,06:00:00,5,0\n",
+      vigiltest::ReadFile(day + "record.log"));
+  EXPECT_EQ("0,2026/03/08,23:50:00.000,2026/03/09,00:05:00.000,23/C00000A20260308235000000.dat\n",
+            vigiltest::ReadFile(day + "C00000.rcd"));
+  EXPECT_TRUE(Uploaded(kFiles[0]));
+  EXPECT_FALSE(vigiltest::FileExists(m_serve + "/backup/" + kFiles[1]));
 }
 
 // A server that cannot be reached keeps the run going; the next day's
