@@ -154,7 +154,8 @@ TEST_F(RecordManagerTest, AFileThroughMidnightIsIndexedOnItsStartDay) {
     m_clock.Advance(40);
     f.Packet(1, kPACKET_TYPE_P, 40);
   }
-  SetWall(LocalTime(2010, 3, 5, 0, 1, 10), 250);
+  // Time passes (both clocks) until after midnight.
+  m_clock.Advance(static_cast<uint64_t>(LocalTime(2010, 3, 5, 0, 1, 10) * 1000LL + 250 - m_clock.WallNs() / 1000000));
   m.Stop(1);
   EXPECT_EQ("1,2010/03/04,23:58:00.000,2010/03/05,00:01:10.250,23/C00001A20100304235800000.dat\n",
             vigiltest::ReadFile(Store() + "/20100304/C00001.rcd"));
