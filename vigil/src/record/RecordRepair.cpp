@@ -260,6 +260,11 @@ void CRecordFileManager::RepairStopLines(const std::string& day, time_t now, boo
   CQvAutoLock logLock(&RecordLogLock());
   LogTables tables;
   if (!ScanRecordLogRecords(log.c_str(), &TakeRecord, &tables)) return;
+  // Lines kept from a failed append stand after those on disk.
+  for (const std::string& text : PendingStoreLines(log.c_str())) {
+    RecordLogEntry e;
+    if (!text.empty() && ParseRecordLogLine(text.substr(0, text.size() - 1), e)) TakeRecord(e, &tables);
+  }
   const RecordTime nowTime = RecordTime::FromTimeT(now, 0);
   const long dayNumber = strtol(day.substr(day.rfind('/') + 1).c_str(), nullptr, 10);
   for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
