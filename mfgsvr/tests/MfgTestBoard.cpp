@@ -116,6 +116,10 @@ CMfgBoard::~CMfgBoard() {
 }
 
 bool CMfgBoard::Start(int timeDivisor, const std::string& marker, const std::vector<std::string>& before) {
+  return Launch(timeDivisor, marker, before) && WaitLog("mfg_svr: init socket OK\n", 15000);
+}
+
+bool CMfgBoard::Launch(int timeDivisor, const std::string& marker, const std::vector<std::string>& before) {
   setenv("MFGSVR_TIME_DIVISOR", std::to_string(timeDivisor).c_str(), 1);
   if (marker.empty()) {
     unsetenv("MFGSVR_IMAGE_MARKER");
@@ -145,7 +149,7 @@ bool CMfgBoard::Start(int timeDivisor, const std::string& marker, const std::vec
   unsetenv("MFGSVR_IMAGE_MARKER");
   if (rc != 0) return false;
   m_outer = pid;
-  return WaitLog("mfg_svr: init socket OK\n", 15000);
+  return true;
 }
 
 void CMfgBoard::Stop() {

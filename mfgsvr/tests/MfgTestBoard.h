@@ -60,6 +60,8 @@ class CMfgBoard {
   // unset) and programs started before it in the board (each given as a
   // path whose file name is the process name). Waits for its start-up line.
   bool Start(int timeDivisor, const std::string& marker, const std::vector<std::string>& before = {});
+  // The same without waiting for the start-up line.
+  bool Launch(int timeDivisor, const std::string& marker, const std::vector<std::string>& before = {});
   // Kills the whole board's process tree.
   void Stop();
 

@@ -1,6 +1,8 @@
 // The real server on a board of its own (see MfgTestBoard.h), driven by the
 // test station over multicast UDP and TCP.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,7 +65,8 @@ class MfgServerTest : public testing::Test {
 
   // The next reply, expected to answer command with value1, value2 and data,
   // sent to the address to.
-  void ExpectReply(int32_t command, int32_t value1, int32_t value2, const std::string& data, const std::string& to) {
+  void ExpectReply(int32_t command, int32_t value1, int32_t value2, const std::string& data, const std::string& to,
+                   const std::string& from = kBoardIp) {
     Reply r;
     ASSERT_TRUE(station_->Receive(&r, kReplyMs)) << "no reply to command " << command;
     EXPECT_EQ(r.raw.size(), 64u);
@@ -74,7 +77,7 @@ class MfgServerTest : public testing::Test {
     EXPECT_EQ(r.reserved, 0);
     EXPECT_EQ(r.data, data);
     EXPECT_EQ(r.raw.substr(32 + data.size()), std::string(32 - data.size(), '\0'));
-    EXPECT_EQ(r.from, kBoardIp);
+    EXPECT_EQ(r.from, from);
     EXPECT_EQ(r.to, to);
   }
   void ExpectAck(int32_t command, const std::string& to = kStationIp) { ExpectReply(command, 0, 0, "ACK", to); }
@@ -161,6 +164,62 @@ TEST_F(MfgServerTest, Command0AddsARouteOnlyWhenThereIsNone) {
   EXPECT_EQ(board_->Ip("route show default").rfind("default via 192.168.1.10 dev egiga0 ", 0), 0u);
 }
 
+TEST_F(MfgServerTest, Command0WithoutAnAddressFallsBackToTheFactoryAddress) {
+  StartServer(10);
+  ASSERT_EQ(board_->Ip("addr flush dev egiga0"), "");
+  ASSERT_TRUE(station_->Send(0));
+  // The board now has 192.168.1.253 and no route to the group: the
+  // acknowledgement cannot leave, and the server goes on.
+  ASSERT_TRUE(board_->WaitLog("mfg_svr Receive command...\n", 5000));
+  EXPECT_TRUE(station_->Quiet(300));
+  const std::string log = board_->Log();
+  EXPECT_NE(log.find("get_local_ip of egiga0 failed!\nset ip to 192.168.1.253\nnew_mac: <00:19:21:68:01:25>\n"),
+            std::string::npos);
+  EXPECT_NE(log.find("send ack fail, errno= 101\n"), std::string::npos);
+  EXPECT_EQ(log.find("route add default"), std::string::npos);
+  EXPECT_NE(board_->Ip("-o -4 addr show dev egiga0").find("inet 192.168.1.253/24 "), std::string::npos);
+  EXPECT_NE(board_->Ip("link show egiga0").find("link/ether 00:19:21:68:01:25 "), std::string::npos);
+
+  ASSERT_TRUE(station_->Send(7));
+  ExpectReply(7, 0, 0, "ACK", kStationIp, "192.168.1.253");
+  ExpectReply(7, 2, 2, "ERR", kStationIp, "192.168.1.253");
+}
+
+struct StartCase {
+  const char* name;
+  const char* logLine;
+};
+
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
+class MfgStartFailureTest : public MfgServerTest, public testing::WithParamInterface<StartCase> {};
+
+TEST_P(MfgStartFailureTest, EndsWithStatus255) {
+  const StartCase& c = GetParam();
+  int taken = -1;
+  if (std::string(c.name) == "PortTaken") {
+    CNetnsScope in(board_->BoardNs());
+    ASSERT_TRUE(in.Ok());
+    taken = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(5901);
+    ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+  } else {
+    ASSERT_EQ(board_->Ip("addr flush dev egiga0"), "");
+  }
+  ASSERT_TRUE(board_->Launch(10, MFG_TEST_MARKER));
+  EXPECT_TRUE(board_->WaitStatus("mfgsvr exit 255", 10000)) << board_->Status();
+  EXPECT_TRUE(board_->WaitLog(c.logLine, 1000)) << c.logLine;
+  EXPECT_EQ(board_->Log().find("init socket OK"), std::string::npos);
+  if (taken >= 0) close(taken);
+}
+
+INSTANTIATE_TEST_SUITE_P(Start, MfgStartFailureTest,
+                         testing::Values(StartCase{"PortTaken", "bind fail(errno= 98)\n"},
+                                         StartCase{"NoAddress", "Error JOIN multicast group: "}),
+                         [](const testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+
 struct AddressCase {
   const char* name;
   const char* address;
@@ -220,6 +279,19 @@ TEST_F(MfgServerTest, Command1WithATextThatIsNoAddressRunsNothing) {
   EXPECT_NE(board_->Ip("-o -4 addr show dev egiga0").find("inet 192.168.1.10/24 "), std::string::npos);
   EXPECT_EQ(board_->Ip("link show egiga0"), linkBefore);
   EXPECT_EQ(board_->Ip("route show default"), "default via 192.168.1.20 dev egiga0 \n");
+}
+
+TEST_F(MfgServerTest, Command1LogsAnAddressThatDidNotTake) {
+  StartServer(10);
+  // ifconfig reads "010" as octal: the board ends up with .8, not the text.
+  ASSERT_TRUE(station_->Send(1, 0, "192.168.1.010"));
+  ExpectAck(1, kGroup);
+  ExpectOk(1, kGroup);
+  ASSERT_TRUE(board_->WaitLog("mfg_svr Receive command...\n", 5000));
+  const std::string log = board_->Log();
+  EXPECT_NE(log.find("local ip c0a80108 (192.168.1.8)\nnetmask  ffffff00 (255.255.255.0)\nset ip failed\n"),
+            std::string::npos);
+  EXPECT_NE(log.find("route add default gw 192.168.1.8\n"), std::string::npos);
 }
 
 std::string TestImage() { return vigiltest::ReadFile(MFG_TEST_IMAGE); }
