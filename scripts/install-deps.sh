@@ -55,8 +55,8 @@ lock_holder() {
     { for (i = 2; i <= NF; i++) if ($i == id) { print $(i - 1); exit } }' /proc/locks
 }
 
-# Waits until no lock is held, at most lock_wait seconds from the call.
-deadline=$((SECONDS + lock_wait))
+# Waits until no lock is held; lock_wait seconds at most over all calls.
+waited=0
 wait_for_locks() {
   local file holder said=""
   while :; do
@@ -71,12 +71,13 @@ wait_for_locks() {
         "waiting up to $lock_wait s for it to end" >&2
       said=1
     fi
-    if [ "$SECONDS" -ge "$deadline" ]; then
+    if [ "$waited" -ge "$lock_wait" ]; then
       echo "install-deps: $file is still held by process $holder after $lock_wait s;" \
         "let that installation finish (or end it), then run this again" >&2
       exit 1
     fi
     sleep 1
+    waited=$((waited + 1))
   done
 }
 
@@ -96,7 +97,7 @@ if [ "$(id -u)" != 0 ]; then sudo="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 
 wait_for_locks
-$sudo apt-get -o DPkg::Lock::Timeout=$((deadline > SECONDS ? deadline - SECONDS : 0)) update -q
+$sudo apt-get -o DPkg::Lock::Timeout=$((lock_wait - waited)) update -q
 wait_for_locks
 
 # Holds back the start of the peers' services while they are installed; a
@@ -118,7 +119,7 @@ EOF
   $sudo chmod 755 "$policy"
 fi
 
-$sudo apt-get -o DPkg::Lock::Timeout=$((deadline > SECONDS ? deadline - SECONDS : 0)) install -y -q \
+$sudo apt-get -o DPkg::Lock::Timeout=$((lock_wait - waited)) install -y -q \
   --no-install-recommends "${missing[@]}"
 
 if [ -n "$own_policy" ]; then

@@ -66,9 +66,14 @@ class InstallDepsTest : public ::testing::Test {
     const std::string cmd = "PATH='" + m_dir + "/bin':\"$PATH\" STUB_LOG='" + m_dir + "/calls' VIGIL_APT_LOCKS='" +
                             m_dir + "/lock' VIGIL_APT_LOCK_WAIT=" + std::to_string(waitSeconds) +
                             " VIGIL_PEER_SERVICES='" + m_dir + "/peers.txt' VIGIL_POLICY_RC_D='" + m_dir +
-                            "/policy-rc.d' bash '" VIGIL_SOURCE_DIR "/scripts/install-deps.sh' build 2>&1";
-    return vigiltest::RunCommand(cmd, out);
+                            "/policy-rc.d' bash '" VIGIL_SOURCE_DIR "/scripts/install-deps.sh' build >'" + m_dir +
+                            "/out' 2>&1";
+    const int status = vigiltest::RunCommand(cmd);
+    *out = Output();
+    return status;
   }
+  // What the running script printed so far.
+  std::string Output() { return vigiltest::ReadFile(m_dir + "/out"); }
   std::string Calls() { return vigiltest::ReadFile(m_dir + "/calls"); }
 
   std::string m_dir;
@@ -102,8 +107,12 @@ TEST_F(InstallDepsTest, TheInstallationGoesOnOnceTheLockIsFree) {
     std::thread releaser;
     if (held) {
       Hold();
+      // Freed once the script has seen it held and said so.
       releaser = std::thread([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        for (int i = 0; i < 200 && Output().find("waiting up to") == std::string::npos; ++i) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
         Release();
       });
     }
