@@ -317,7 +317,7 @@ void CRecordFileManager::EnsureRootReady(const QvString& root) {
   CQvAutoLock lock(&m_csInUse);
   m_readyRoots.insert(root.c_str());
   m_waitingRoots.insert(root.c_str());
-  StoreNotice("Record store: volume %s usable, repaired before recording", root.c_str());
+  StoreNotice("Record store: %s repaired before recording on it", root.c_str());
 }
 
 void CRecordFileManager::ForgetRoot(const QvString& root) {
