@@ -5,7 +5,8 @@
 //
 // It differs from the recorder's CQvThread (base) in how it ends: there is
 // no forced end. Close waits for the worker; one that does not end in time
-// is left running on its own (detached) and a line is logged.
+// is left running on its own (detached) and a line is logged; its object
+// must then stay until the worker has ended.
 #pragma once
 
 #include <atomic>

@@ -112,18 +112,19 @@ TEST(ClientThread, TwoConcurrentClosesAreSafe) {
 TEST(ClientThread, ALateWorkerIsLeftRunningNotKilled) {
   g_release = false;
   g_stubbornDone = false;
-  {
-    Stubborn s;
-    ASSERT_TRUE(s.Create());
-    const auto start = Clock::now();
-    s.Close(200, TRUE);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-    EXPECT_GE(ms, 190);
-    EXPECT_LT(ms, 1000);
-    EXPECT_FALSE(g_stubbornDone);
-    // Its ThreadProc touches no member, so the object may go.
-  }
+  // The object outlives its worker: a worker left running still runs on it.
+  auto* s = new Stubborn;
+  ASSERT_TRUE(s->Create());
+  const auto start = Clock::now();
+  s->Close(200, TRUE);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  EXPECT_GE(ms, 190);
+  EXPECT_LT(ms, 1000);
+  EXPECT_FALSE(g_stubbornDone);
   g_release = true;
   for (int i = 0; i < 200 && !g_stubbornDone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_TRUE(g_stubbornDone);  // it ended on its own
+  delete s;
+  // Its thread lets go of its handle right after; give it that moment.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
