@@ -97,28 +97,38 @@ class ArchiveProcessTest : public ::testing::Test {
     vigiltest::MakeDirs(m_work);
   }
 
-  // The real store records camera 0 from 23:50 of 8 March into 9 March,
-  // camera 0 again at 10:00 and camera 2 at 12:30 of 9 March.
+  // The real store records camera 0 from 23:56 of 8 March into 9 March
+  // (four and a half minutes of video, a frame a second), camera 0 again at
+  // 10:00 and camera 2 at 12:30 of 9 March.
   void RecordStore() {
     CQvManualClock clock;
     CQvClockOverride over(&clock);
     CRecordFileManager m;
     uint32_t seq = 0;
-    auto record = [&](int ch, const time_t from, const time_t to) {
+    auto record = [&](int ch, const time_t from, int frames, int deltaMs) {
       clock.SetWallNs(static_cast<int64_t>(from) * 1000000000LL);
       ASSERT_TRUE(m.Start(ch, kSCHEDULE_OPERATION_RECORD_ONLY, TRUE));
-      for (int i = 0; i < 300; ++i) {
+      for (int i = 0; i < frames; ++i) {
         const PacketType type = i % 25 == 0 ? kPACKET_TYPE_I : kPACKET_TYPE_P;
-        recordtest::SyntheticPacket p = recordtest::MakePacket(ch, seq++, type, i == 0 ? 0 : 40, 2000);
+        recordtest::SyntheticPacket p =
+            recordtest::MakePacket(ch, seq++, type, i == 0 ? 0 : static_cast<DWORD>(deltaMs), 2000);
         m.HandlePacket(ch, p.header, 12, p.payload.data(), static_cast<int>(p.payload.size()), type, FALSE, 0);
-        clock.Advance(40);
+        clock.Advance(static_cast<uint64_t>(deltaMs));
       }
-      clock.SetWallNs(static_cast<int64_t>(to) * 1000000000LL);
       m.Stop(ch);
     };
-    record(0, recordtest::LocalTime(2026, 3, 8, 23, 50, 0), recordtest::LocalTime(2026, 3, 9, 0, 5, 0));
-    record(0, recordtest::LocalTime(2026, 3, 9, 10, 0, 0), recordtest::LocalTime(2026, 3, 9, 10, 2, 0));
-    record(2, recordtest::LocalTime(2026, 3, 9, 12, 30, 0), recordtest::LocalTime(2026, 3, 9, 12, 31, 0));
+    record(0, recordtest::LocalTime(2026, 3, 8, 23, 56, 0), 270, 1000);
+    record(0, recordtest::LocalTime(2026, 3, 9, 10, 0, 0), 300, 40);
+    record(2, recordtest::LocalTime(2026, 3, 9, 12, 30, 0), 300, 40);
+  }
+  // The store's day indexes and record logs, for failure messages.
+  std::string StoreText() {
+    std::string all;
+    for (const char* f : {"20260308/C00000.rcd", "20260308/record.log", "20260309/C00000.rcd", "20260309/C00002.rcd",
+                          "20260309/record.log"}) {
+      all += std::string(f) + ":\n" + vigiltest::ReadFile(Volume(m_root) + "/" + f);
+    }
+    return all;
   }
   void WriteSettings(int port, const char* remote = "/backup") {
     vigiltest::WriteFile(m_root.Path("/etc/nvr/autoarchive.ini"),
@@ -141,7 +151,7 @@ class ArchiveProcessTest : public ::testing::Test {
 };
 
 const char* const kFiles[] = {
-    "20260308/C00000/23/C00000A20260308235000000.dat",
+    "20260308/C00000/23/C00000A20260308235600000.dat",
     "20260309/C00000/10/C00000A20260309100000000.dat",
     "20260309/C00002/12/C00002A20260309123000000.dat",
 };
@@ -156,24 +166,25 @@ TEST_F(ArchiveProcessTest, AWholeRunCopiesYesterdaysRecordingsInTheStoresLayout)
   ASSERT_TRUE(proc.Start(ExecutionMinute()));
   ASSERT_TRUE(daemon.WaitReports(2, 30000)) << proc.Output() << peer.Script().All();
   EXPECT_EQ((std::vector<int>{1, 5}), daemon.Reports());
+  SCOPED_TRACE(StoreText());
 
   const std::string r = m_serve + "/backup/";
   for (const char* f : kFiles) {
     EXPECT_EQ(0, vigiltest::RunCommand("cmp -s '" + Volume(m_root) + "/" + f + "' '" + r + f + "'")) << f;
   }
-  // Only the start day's log counts: camera 0's start at 23:50 of the day
-  // before is not in it, so its stop at 00:05 changes nothing.
+  // Only the start day's log counts: camera 0's start at 23:56 of the day
+  // before is not in it, so its stop at 00:00:30 changes nothing.
   EXPECT_EQ(
-      "2026/03/09,00:00:00,0,0\n2026/03/09,10:00:00,0,1\n2026/03/09,10:02:00,0,0\n"
-      "2026/03/09,00:00:00,2,0\n2026/03/09,12:30:00,2,1\n2026/03/09,12:31:00,2,0\n"
+      "2026/03/09,00:00:00,0,0\n2026/03/09,10:00:00,0,1\n2026/03/09,10:00:12,0,0\n"
+      "2026/03/09,00:00:00,2,0\n2026/03/09,12:30:00,2,1\n2026/03/09,12:30:12,2,0\n"
       "2026/03/09,23:59:59,0,0\n2026/03/09,23:59:59,2,0\n",
       vigiltest::ReadFile(r + "20260309/record.log"));
-  EXPECT_EQ(
-      "0,2026/03/08,23:50:00.000,2026/03/09,00:05:00.000,23/C00000A20260308235000000.dat\n"
-      "0,2026/03/09,10:00:00.000,2026/03/09,10:02:00.000,10/C00000A20260309100000000.dat\n",
-      vigiltest::ReadFile(r + "20260309/C00000.rcd"));
-  EXPECT_EQ("2,2026/03/09,12:30:00.000,2026/03/09,12:31:00.000,12/C00002A20260309123000000.dat\n",
-            vigiltest::ReadFile(r + "20260309/C00002.rcd"));
+  // The indexes hold the store's own lines of the files that reach into the
+  // day, the one begun the evening before first.
+  const std::string v = Volume(m_root) + "/";
+  EXPECT_EQ(vigiltest::ReadFile(v + "20260308/C00000.rcd") + vigiltest::ReadFile(v + "20260309/C00000.rcd"),
+            vigiltest::ReadFile(r + "20260309/C00000.rcd"));
+  EXPECT_EQ(vigiltest::ReadFile(v + "20260309/C00002.rcd"), vigiltest::ReadFile(r + "20260309/C00002.rcd"));
   EXPECT_FALSE(vigiltest::FileExists(r + "20260308/record.log"));
   EXPECT_TRUE(WorkspaceGone());
   EXPECT_FALSE(vigiltest::FileExists(m_work + "/backup_unfinished.log"));
