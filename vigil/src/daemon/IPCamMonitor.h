@@ -1,5 +1,6 @@
 // CIPCamMonitor owns and supervises the camera drivers of the nine channels
-// (the daemon's singleton g_pIPCamMonitor).
+// (the daemon's singleton g_pIPCamMonitor). The subsystems below the daemon
+// reach it as their ICameraControl (core/CameraControl.h).
 //
 // Each channel holds at most one driver (CIPCamBaseLite), the connection
 // record it was created from, and a request queue (CQvMessageQueue) served
