@@ -2,11 +2,7 @@
 #include "cgi/CgiCommands.h"
 #include "cgi/CgiStandIn.h"
 
-int cgi_ipcam_modify() { return CgiStandIn("cgi_ipcam_modify"); }
 int cgi_ipcam_update_new() { return CgiStandIn("cgi_ipcam_update_new"); }
-int cgi_ipcam_autodetect() { return CgiStandIn("cgi_ipcam_autodetect"); }
-int cgi_ipcam_status() { return CgiStandIn("cgi_ipcam_status"); }
-int cgi_ipcam_status_update() { return CgiStandIn("cgi_ipcam_status_update"); }
 int cgi_ipcam_search() { return CgiStandIn("cgi_ipcam_search"); }
 int cgi_ipcam_rec() { return CgiStandIn("cgi_ipcam_rec"); }
 int cgi_ipcam_videoparam() { return CgiStandIn("cgi_ipcam_videoparam"); }

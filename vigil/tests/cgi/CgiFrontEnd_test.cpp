@@ -2,12 +2,13 @@
 // the header lines, the command table, the access rules; and the CGI run
 // directly for what a web server hides (the bytes, the body left unread,
 // the command line).
-#include <set>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "cgi/CgiMain.h"
 #include "cgi/CgiTestEnv.h"
+#include "support/FakeDaemon.h"
 
 using cgitest::Base64;
 using cgitest::ErrorPage;
@@ -72,11 +73,11 @@ struct Route {
   const char* answer;
 };
 const Route kRoutes[] = {
-    {"modify", "STAND-IN cgi_ipcam_modify:"},
+    {"modify", "Invalid Parameter. Should be xml=1"},
     {"update_new", "STAND-IN cgi_ipcam_update_new:"},
-    {"autodetect", "STAND-IN cgi_ipcam_autodetect:"},
-    {"status", "STAND-IN cgi_ipcam_status:"},
-    {"status_update", "STAND-IN cgi_ipcam_status_update:"},
+    {"autodetect", "ModelName=\r\nDefaultProtocol=0\r\nSupportedProtocols=-1\r\n"},
+    {"status", "<td class=\"tab_active\">Camera Status</td>"},
+    {"status_update", "<td class=\"tab_active\">Camera Status</td>"},  // and the command below
     {"search_camera", "STAND-IN cgi_ipcam_search:"},
     {"email_update", "STAND-IN cgi_email_update:"},
     {"email_xml", "STAND-IN cgi_email_xml:"},
@@ -139,15 +140,21 @@ TEST_F(CgiFrontEndTest, EveryCommandReachesItsHandler) {
   ASSERT_EQ(57u, table.size());
   EXPECT_EQ(table, routed);  // the table's order too
 
+  vigiltest::WriteFile(root.Path("/etc/nvr/camera.ini"), "");
+  vigiltest::CFakeDaemon daemon;
+  daemon.Answer("STATUS", {vigiltest::StatusReply({})});
   StartServer();
   const std::string auth = "Authorization=" + Base64(std::string("admin:") + kAdminPassword);
   for (const Route& r : kRoutes) {
-    const std::string query = std::string("cmd=") + r.command;
+    std::string query = std::string("cmd=") + r.command;
+    if (query == "cmd=status_update") query += "&ChannelIndex=255&Command=STOPREC";
     const bool pos = query.compare(0, 8, "cmd=pos_") == 0 && query != "cmd=pos_query_setting";
     HttpReply reply = pos ? server->Post(query, auth) : AsAdmin(query);
     EXPECT_EQ(200, reply.status) << r.command;
     EXPECT_NE(std::string::npos, reply.body.find(r.answer)) << r.command << "\n" << reply.body;
   }
+  const std::vector<vigiltest::CFakeDaemon::Command> sent = daemon.Commands();
+  EXPECT_EQ(1, std::count(sent.begin(), sent.end(), vigiltest::CFakeDaemon::Command{256, "STOPREC"}));
 }
 
 TEST_F(CgiFrontEndTest, AccessByAccount) {

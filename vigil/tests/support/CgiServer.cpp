@@ -174,7 +174,8 @@ HttpReply CCgiServer::Post(const std::string& query, const std::string& body, co
 }
 
 std::string RunCgi(const std::string& vigilBinary, const std::vector<std::string>& env, const std::string& input,
-                   const std::vector<std::string>& args, std::string* unread) {
+                   const std::vector<std::string>& args, std::string* unread,
+                   const std::vector<std::string>& launcher) {
   int in[2], out[2];
   if (pipe2(in, O_CLOEXEC) != 0) return "";
   if (pipe2(out, O_CLOEXEC) != 0) {
@@ -187,8 +188,10 @@ std::string RunCgi(const std::string& vigilBinary, const std::vector<std::string
   std::vector<char*> envp;
   for (std::string& e : envText) envp.push_back(&e[0]);
   envp.push_back(nullptr);
-  std::vector<std::string> argText = {"cgi_main"};
+  std::vector<std::string> argText = launcher;
+  argText.push_back(launcher.empty() ? "cgi_main" : vigilBinary);
   argText.insert(argText.end(), args.begin(), args.end());
+  const std::string program = launcher.empty() ? vigilBinary : "/usr/bin/" + launcher[0];
   std::vector<char*> argv;
   for (std::string& a : argText) argv.push_back(&a[0]);
   argv.push_back(nullptr);
@@ -197,7 +200,7 @@ std::string RunCgi(const std::string& vigilBinary, const std::vector<std::string
   if (pid == 0) {
     dup2(in[0], 0);
     dup2(out[1], 1);
-    execve(vigilBinary.c_str(), argv.data(), envp.data());
+    execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   close(out[1]);
