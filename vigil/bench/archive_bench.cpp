@@ -51,9 +51,9 @@ Store MakeStore(const std::string& volume, int mbPerCamera, int sizeMb) {
   const time_t y = time(nullptr) - 86400;
   tm d;
   localtime_r(&y, &d);
-  char day[16];
+  char day[32];
   snprintf(day, sizeof(day), "%04d%02d%02d", d.tm_year + 1900, d.tm_mon + 1, d.tm_mday);
-  char date[16];
+  char date[32];
   snprintf(date, sizeof(date), "%04d/%02d/%02d", d.tm_year + 1900, d.tm_mon + 1, d.tm_mday);
   std::string chunk(static_cast<size_t>(sizeMb) << 20, '\0');
   std::mt19937 rng(7);
@@ -94,7 +94,11 @@ int main(int argc, char** argv) {
   const int sizeMb = argc > 2 ? atoi(argv[2]) : 16;
   const std::string top = "/dev/shm/archive_bench." + std::to_string(getpid());
   const std::string root = top + "/root", volume = top + "/volume", serve = top + "/serve";
+  setvbuf(stdout, nullptr, _IOLBF, 0);
   fs::create_directories(root + "/etc/nvr");
+  // The settings files' lock folder lives under /var/run.
+  fs::create_directories(root + "/var/run");
+  fs::create_directories(root + "/tmp");
   fs::create_directories(root + "/mnt/HD/HD_a2");
   fs::create_directories(root + "/mnt/HD_a2");
   fs::create_directories(volume);
@@ -110,13 +114,25 @@ int main(int argc, char** argv) {
 
   CBenchProcess server;
   const std::string script = std::string(VIGIL_SOURCE_DIR) + "/vigil/tests/FtpClient/tools/ftp_test_server.py";
-  std::string ready;
-  if (!server.Start({"/usr/bin/python3", script, "--root", serve, "--user", "nvr", "--password", "pw"}, true) ||
-      !server.ReadLineStartingWith("READY ", 20000, &ready)) {
+  // Its output (a line per command) goes to a file: a pipe nobody reads
+  // would fill and stop the server.
+  const std::string serverOut = top + "/server.out";
+  int port = 0;
+  if (server.Start({"/usr/bin/python3", script, "--root", serve, "--user", "nvr", "--password", "pw"}, true,
+                   serverOut, serverOut)) {
+    for (int waited = 0; port == 0 && waited < 20000; waited += 20) {
+      std::ifstream in(serverOut);
+      std::string line;
+      while (std::getline(in, line)) {
+        if (line.compare(0, 6, "READY ") == 0) port = atoi(line.c_str() + 6);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  if (port == 0) {
     fprintf(stderr, "the FTP server did not start\n");
     return 1;
   }
-  const int port = atoi(ready.c_str() + 6);
 
   // Executed in this minute when it has 40 s left, else in the next one.
   time_t now = time(nullptr);
