@@ -276,16 +276,6 @@ std::atomic<size_t> g_pendingCount{0};
 // A disk that never comes back must not grow this without end.
 constexpr size_t kMaxPendingLines = 100000;
 
-std::string ReadWhole(const std::string& path) {
-  std::string text;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (f == nullptr) return text;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof(buf), f)) > 0;) text.append(buf, n);
-  fclose(f);
-  return text;
-}
-
 // The last n bytes of a file of the given size ("" when unreadable).
 std::string ReadTail(const std::string& path, long long size, size_t n) {
   std::string text;
@@ -308,7 +298,7 @@ bool AppendOne(const std::string& path, const std::string& text, bool skipWhenLa
   long long size = QvFileSize(path.c_str());
   if (size < 0) size = 0;
   if (size > 0 && ReadTail(path, size, 1) != "\n") {
-    const std::string all = ReadWhole(path);
+    const std::string all = ReadStoreText(path.c_str());
     if (static_cast<long long>(all.size()) != size || all.empty() || all.back() == '\n') return false;
     const size_t nl = all.rfind('\n');
     const long long keep = nl == std::string::npos ? 0 : static_cast<long long>(nl + 1);
@@ -375,6 +365,16 @@ std::string FolderOf(const std::string& path) {
 }
 
 }  // namespace
+
+std::string ReadStoreText(const char* path) {
+  std::string text;
+  FILE* f = path ? fopen(path, "rb") : nullptr;
+  if (f == nullptr) return text;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof(buf), f)) > 0;) text.append(buf, n);
+  fclose(f);
+  return text;
+}
 
 BOOL AppendStoreLine(const char* path, const QvString& text) {
   if (path == nullptr) return FALSE;

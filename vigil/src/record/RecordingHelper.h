@@ -104,6 +104,8 @@ bool RecordLogOpenedHere(const char* logPath, int channel);
 
 // ---- Store writes ----------------------------------------------------------
 
+// A whole text file of the store ("" when it cannot be read).
+std::string ReadStoreText(const char* path);
 // Appends a line in one O_APPEND write, then fsyncs the file. A torn end
 // (no line feed) is cut first so the line stands on its own; a short or
 // failed write is cut back to the size before it. FALSE when the line is
