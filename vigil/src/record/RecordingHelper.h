@@ -115,6 +115,10 @@ BOOL AppendStoreLine(const char* path, const QvString& text);
 // earlier kept lines of that file) by the next append to the file or by
 // RetryPendingStoreLines.
 BOOL AppendStoreLineOrKeep(const char* path, const QvString& text);
+// Cuts a torn end (a last line a power cut left without its line feed), so
+// readers and the next append see whole lines only. TRUE when the file ends
+// in a whole line (or does not exist) afterwards.
+BOOL CutTornStoreLine(const char* path);
 // Appends the kept lines whose folder is on a recording disk; the number
 // still kept. Called at every file close and disk tick.
 size_t RetryPendingStoreLines();

@@ -211,9 +211,11 @@ TEST_F(RepairTest, OrphansAreCompletedAsANormalCloseWouldHave) {
 }
 
 // A clock set back after running ahead leaves today's folder behind later
-// names: the repair still finds the orphan and the open operation there.
+// names: the repair still finds the orphan, the open operation and a torn
+// index line there.
 TEST_F(RepairTest, OrphansAndOpenOperationsInAnOlderDayAreRepaired) {
   const std::string orphan = CrashLeftovers(LocalTime(2010, 3, 4, 13, 0, 0), 200);
+  WriteFile(Store() + "/20100304/C00003.rcd", "3,2010/03/04,13:0");
   for (const char* later : {"20100310", "20100311"}) {
     vigiltest::MakeDirs(Store() + "/" + later);
     WriteFile(Store() + "/" + later + "/record.log", std::string(later).substr(0, 4) + "/03/" +
