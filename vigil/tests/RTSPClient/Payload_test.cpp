@@ -392,6 +392,12 @@ TEST(Payload, QuickTimeGenericHeadersAreSkipped) {
   auto* qt = static_cast<QuickTimeGenericRTPSource*>(rx.sub->rtpSource());
   EXPECT_EQ(qt->mediaType(), 0x76696465u);
   EXPECT_EQ(qt->timeScale(), 600u);
+  // Its packets keep 10000 bytes when more is asked for.
+  qt->setBufferedPacketSize(262144);
+  s.seq = 2;
+  camera.Send(rx.sub->clientPortNum(), BuildRtp(s, QtPacket(1, true, {}, {}, Bytes(10996, 'q'))));
+  ASSERT_TRUE(loop.RunUntil([&] { return rx.sink->frames.size() == 2; }, 2000));
+  EXPECT_EQ(rx.sink->frames[1].data.size(), 10000u - 12 - 4);
 }
 
 namespace {

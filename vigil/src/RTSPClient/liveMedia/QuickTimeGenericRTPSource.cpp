@@ -20,7 +20,8 @@ QuickTimeGenericRTPSource* QuickTimeGenericRTPSource::createNew(UsageEnvironment
 QuickTimeGenericRTPSource::QuickTimeGenericRTPSource(UsageEnvironment& env, Groupsock* RTPgs,
                                                      unsigned char rtpPayloadFormat, unsigned rtpTimestampFrequency,
                                                      char const* mime)
-    : MultiFramedRTPSource(env, RTPgs, rtpPayloadFormat, rtpTimestampFrequency), fMIMEType(mime ? mime : "") {}
+    : MultiFramedRTPSource(env, RTPgs, rtpPayloadFormat, rtpTimestampFrequency, new DefaultSizePacketFactory()),
+      fMIMEType(mime ? mime : "") {}
 
 Boolean QuickTimeGenericRTPSource::processSpecialHeader(BufferedPacket* packet, unsigned& resultSpecialHeaderSize) {
   unsigned char const* p = packet->data();

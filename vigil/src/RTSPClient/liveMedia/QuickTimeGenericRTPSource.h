@@ -8,7 +8,8 @@
 // bits, its 16-bit length counted from its first byte, tagged entries) are
 // skipped; the media data behind them is the frame, or a piece of it, and
 // the marker bit ends the frame. The source keeps the last payload
-// description's media type and time scale.
+// description's media type and time scale. Its packets keep 10000 bytes
+// whatever packet size is asked for.
 //
 // Packing schemes 1 and 3 carry the data as it stands; scheme 2 (samples
 // behind headers of their own) is not understood and its packets are
