@@ -281,6 +281,19 @@ TEST_F(MfgServerTest, Command1WithATextThatIsNoAddressRunsNothing) {
   EXPECT_EQ(board_->Ip("route show default"), "default via 192.168.1.20 dev egiga0 \n");
 }
 
+TEST_F(MfgServerTest, Command1LogsAnAddressThatDidNotTake) {
+  StartServer(10);
+  // ifconfig reads "010" as octal: the board ends up with .8, not the text.
+  ASSERT_TRUE(station_->Send(1, 0, "192.168.1.010"));
+  ExpectAck(1, kGroup);
+  ExpectOk(1, kGroup);
+  ASSERT_TRUE(board_->WaitLog("mfg_svr Receive command...\n", 5000));
+  const std::string log = board_->Log();
+  EXPECT_NE(log.find("local ip c0a80108 (192.168.1.8)\nnetmask  ffffff00 (255.255.255.0)\nset ip failed\n"),
+            std::string::npos);
+  EXPECT_NE(log.find("route add default gw 192.168.1.8\n"), std::string::npos);
+}
+
 std::string TestImage() { return vigiltest::ReadFile(MFG_TEST_IMAGE); }
 
 TEST_F(MfgServerTest, Command2StartsTheImageAndLiftsTheLimit) {
