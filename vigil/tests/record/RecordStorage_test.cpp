@@ -388,4 +388,41 @@ TEST_F(StorageTest, RecyclingUnderLoadSparesOpenDays) {
   EXPECT_TRUE(CheckRecordStore(Store().c_str(), RecordCheckOptions(), findings)) << findings[0];
 }
 
+// The clock a year ahead for 30 s (a typo in the year) and back ages no day:
+// keep-days trusts a stepped clock only once it has held for an hour, and
+// counts from the newest recorded day.
+TEST_F(StorageTest, KeepDaysWaitsOutAClockStep) {
+  SetWall(LocalTime(2010, 3, 10, 12, 0, 0));
+  for (int d = 1; d <= 10; ++d) {
+    char name[16];
+    snprintf(name, sizeof(name), "201003%02d", d);
+    MakeDay(name);
+  }
+  CRecordFileManager m;
+  m.Storage().SetSpaceQuery(&FakeSpace);
+  m.SetKeepDays(30);
+  m.SetKeepDaysEnabled(TRUE);
+  auto ticks = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      m_clock.Advance(2000);
+      m.HandleRecycle(QvWallSeconds());
+    }
+  };
+  ticks(1);
+  const int64_t year = 365LL * 86400 * 1000000000LL;
+  m_clock.SetWallNs(m_clock.WallNs() + year);
+  ticks(15);
+  m_clock.SetWallNs(m_clock.WallNs() - year);
+  ticks(15);
+  EXPECT_EQ(10u, Days().size());
+  // A step that holds (the clock was forty days behind) and is recorded on.
+  m_clock.SetWallNs(m_clock.WallNs() + 40LL * 86400 * 1000000000LL);
+  MakeDay("20100419");
+  ticks(5);
+  EXPECT_EQ(11u, Days().size());
+  m_clock.Advance(3600 * 1000);
+  ticks(1);
+  EXPECT_EQ("20100302", Days().front());
+}
+
 }  // namespace
