@@ -12,6 +12,7 @@
 
 #include "base/MemStream.h"
 #include "clientkit/net/QVSPClient.h"
+#include "clientkit/platform/UserFolders.h"
 #include "core/PTZSettings.h"
 #include "support/ClientTestRoot.h"
 #include "support/ScriptedQvspPeer.h"
@@ -477,6 +478,85 @@ TEST(QvspCommands, TolmoEMapTakesTheFinalNameComponent) {
   EXPECT_FALSE(Exists(root.Dir() + "/x.jpg"));
   EXPECT_FALSE(Exists(root.Dir() + "/b"));
   ASSERT_EQ(chdir(cwd), 0);
+}
+
+// The resource folder is made when missing; the body lands there byte for
+// byte, over an older file of the same name, and never outside it.
+TEST(QvspCommands, TolmoEMapIntoTheResourceFolder) {
+  clienttest::CClientTestRoot root;
+  ASSERT_TRUE(root.Ok());
+  const std::string resources = root.Dir() + "/data/Vigil/VORNres/";
+  const std::string body("\x89PNG\r\n\0\x1A\n\r\n\r\nend", 16);
+  struct Case {
+    const char* name;  // "EMap-FileName:" of the reply
+    bool result;
+    const char* stored;  // under resources ("" for nowhere)
+  } cases[] = {
+      {"plan.png", true, "plan.png"},  // first: the folder is still missing
+      {"plan.png", true, "plan.png"},  // replaces the file written before
+      {"..\\..\\x.png", true, "x.png"},
+      {"/etc/y.png", true, "y.png"},
+      {"a/../../z.png", true, "z.png"},
+      {"..", false, ""},
+      {".", false, ""},
+      {"", false, ""},
+  };
+  ASSERT_FALSE(Exists(resources));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (*c.stored && Exists(resources)) std::ofstream(resources + c.stored) << std::string(40, 'o');
+    Rig rig;
+    rig.peer.Push(QvspReplyHead("QVSP/1.0 200 OK", {"Content-Length: " + std::to_string(body.size()),
+                                                    std::string("EMap-FileName: ") + c.name}) +
+                  body);
+    QvString name;
+    EXPECT_EQ(rig.client.GetTolmoEMap(kUrl, 9, name, 1), c.result);
+    EXPECT_EQ(rig.Sent()[0].bytes, "GETTOLMOEMAP qvsp://127.0.0.1/ QVSP/1.0\r\nCSeq: 0\r\nUser-Session-No: 9\r\n\r\n");
+    if (*c.stored) {
+      EXPECT_EQ(name, c.name);
+      EXPECT_EQ(ReadFile(resources + c.stored), body);
+    }
+  }
+  struct stat st;
+  ASSERT_EQ(stat(resources.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  for (const char* outside : {"/x.png", "/y.png", "/z.png", "/data/x.png", "/data/Vigil/x.png", "/data/Vigil/z.png"})
+    EXPECT_FALSE(Exists(root.Dir() + outside)) << outside;
+}
+
+// A reply whose body is not all there, or is announced past the cap, or is
+// not a success writes nothing and leaves an older file alone.
+TEST(QvspCommands, TolmoEMapWithoutItsWholeBodyWritesNothing) {
+  clienttest::CClientTestRoot root;
+  ASSERT_TRUE(root.Ok());
+  const std::string resources = root.Dir() + "/data/Vigil/VORNres/";
+  struct Case {
+    const char* what;
+    std::string reply;
+  } cases[] = {
+      {"short body", QvspReplyHead("QVSP/1.0 200 OK", {"Content-Length: 100", "EMap-FileName: new.png"}) + "only"},
+      {"no body", QvspReplyHead("QVSP/1.0 200 OK", {"Content-Length: 5", "EMap-FileName: new.png"})},
+      {"past the cap",
+       QvspReplyHead("QVSP/1.0 200 OK", {"Content-Length: 8192001", "EMap-FileName: new.png"}) + "abc"},
+      {"length 2^32-1",
+       QvspReplyHead("QVSP/1.0 200 OK", {"Content-Length: 4294967295", "EMap-FileName: new.png"}) + "abc"},
+      {"old file, short body",
+       QvspReplyHead("QVSP/1.0 200 OK", {"Content-Length: 100", "EMap-FileName: old.png"}) + "only"},
+      {"not found", QvspReplyHead("QVSP/1.0 404 Not Found", {"Content-Length: 3", "EMap-FileName: new.png"}) + "abc"},
+  };
+  char folder[300];
+  ASSERT_EQ(ck::GetAppDataFolder(folder), 1);
+  ASSERT_TRUE(ck::MakeFolders(resources, 0700));
+  std::ofstream(resources + "old.png") << "kept";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    rig.peer.Push(c.reply);
+    QvString name;
+    EXPECT_FALSE(rig.client.GetTolmoEMap(kUrl, 9, name, 1));
+    EXPECT_FALSE(Exists(resources + "new.png"));
+    EXPECT_EQ(ReadFile(resources + "old.png"), "kept");
+  }
 }
 
 TEST(QvspCommands, SetEMapFileUploadsTheFileUnderItsName) {
