@@ -68,7 +68,8 @@ TEST(VigilRoleTest, TheExecutableRunsTheChosenRoleAndExitsWithZero) {
       {"'" + bin + "' foo", "Bad parameter: foo\n"},
       {"'" + bin + "' ''", "Bad parameter: \n"},
       {"'" + bin + "' Autobackup", "Bad parameter: Autobackup\n"},
-      {"'" + bin + "' autobackup extra words", "vigil autobackup: the archive process is not built yet\n"},
+      // The archive process runs until a quit signal, then ends with 0.
+      {"timeout --preserve-status -s INT 2 '" + bin + "' autobackup extra words", ""},
       {"'" + bin + "' ddns_worker", "vigil ddns_worker: the dynamic-DNS process is not built yet\n"},
       // A web server's process without an authenticated user.
       {"REQUEST_METHOD= '" + bin + "' autobackup", "Status: 401\r\n" + ErrorPage("Your session has been timeout!")},
