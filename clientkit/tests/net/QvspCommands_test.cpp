@@ -301,8 +301,10 @@ TEST(QvspCommands, QueryPosSettingReadsTheChain) {
       "Content-Length: 0\r\n\r\n";
   const std::string a1 = assoc1 + "Content-Length: " + std::to_string(assoc2.size()) + "\r\n\r\n";
   // The second record has no association count: its own trailer still
-  // chains to nothing.
-  const std::string pos2 = "PosId: 8\r\nStatus: Deleted\r\nName: Old till\r\nContent-Length: 0\r\n\r\n";
+  // announces the third.
+  const std::string pos3 = "PosId: 9\r\nStatus: OK\r\nName: Till 3\r\nContent-Length: 0\r\n\r\n";
+  const std::string pos2 =
+      "PosId: 8\r\nStatus: Deleted\r\nName: Old till\r\nContent-Length: " + std::to_string(pos3.size()) + "\r\n\r\n";
   const std::string pos1 =
       "PosId: 4\r\nStatus: OK\r\nName: Till 1\r\nIP: 10.0.0.9\r\nPort: 4001\r\nbActive: 1\r\n"
       "SerialBoxType: Box A\r\nBaudrate: 9600\r\nAssociation-Count: 2\r\nContent-Length: " +
@@ -312,13 +314,13 @@ TEST(QvspCommands, QueryPosSettingReadsTheChain) {
   const std::string a2 =
       assoc2.substr(0, assoc2.find("Content-Length")) + "Content-Length: " + std::to_string(pos2.size()) + "\r\n\r\n";
   rig.peer.Push(QvspReplyHead("QVSP/2.0 200 OK",
-                              {"Next-PosID: 9", "Pos-Count: 2", "Content-Length: " + std::to_string(pos1.size())}) +
-                pos1 + a1 + a2 + pos2);
+                              {"Next-PosID: 9", "Pos-Count: 3", "Content-Length: " + std::to_string(pos1.size())}) +
+                pos1 + a1 + a2 + pos2 + pos3);
   std::vector<ck::EPOS_Setting> list;
   DWORD next = 0;
   ASSERT_TRUE(rig.client.QueryPosSetting(kUrl, 5, list, next, 1));
   EXPECT_EQ(next, 9u);
-  ASSERT_EQ(list.size(), 2u);
+  ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0].PosId, 4u);
   EXPECT_EQ(list[0].Name, "Till 1");
   EXPECT_EQ(list[0].Port, 4001);
@@ -329,6 +331,7 @@ TEST(QvspCommands, QueryPosSettingReadsTheChain) {
   EXPECT_EQ(list[0].vAssociation[1].left, 7u);
   EXPECT_EQ(list[1].Status, "Deleted");
   EXPECT_TRUE(list[1].vAssociation.empty());
+  EXPECT_EQ(list[2].Name, "Till 3");
   const std::string sent = rig.Sent()[0].bytes;
   EXPECT_NE(sent.find("Want-DeletedPos: 1\r\n\r\nQVSP/2.0 200 OK\r\nCSeq: 1\r\n\r\n"), std::string::npos);
 }
@@ -466,6 +469,7 @@ TEST(QvspCommands, TolmoEMapTakesTheFinalNameComponent) {
                   "map");
     QvString name;
     EXPECT_EQ(rig.client.GetTolmoEMap(kUrl, 5, name, 0), c.result);
+    EXPECT_EQ(rig.Sent()[0].bytes, "GETTOLMOEMAP qvsp://127.0.0.1/ QVSP/1.0\r\nCSeq: 0\r\nUser-Session-No: 5\r\n\r\n");
     if (*c.stored) {
       EXPECT_EQ(ReadFile(work + "/" + c.stored), "map");
     }
