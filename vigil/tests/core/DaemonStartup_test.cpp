@@ -195,7 +195,9 @@ TEST(DaemonStartupTest, AServiceThatCannotListenEndsStartUpWithStatusZero) {
 
 TEST(DaemonStartupTest, AnUnwritablePidFileStopsTheDaemonRightAfterStartUp) {
   CTestRoot root;
-  std::remove(root.Path("/var/run").c_str());
+  // A folder in the pid file's place: it cannot be opened for writing. The
+  // folder around it stays, as the settings' lock files live there too.
+  vigiltest::MakeDirs(root.Path("/var/run/vorn.pid"));
   CDaemonProcess daemon(root);
   ASSERT_TRUE(daemon.StartUntil("trace: start: pid file\n")) << daemon.Output();
   EXPECT_EQ(0, daemon.WaitExit());
