@@ -257,7 +257,10 @@ TEST_F(ArchiveProcessTest, AnUnfinishedRunIsMailedWithItsListOfFiles) {
                        "ActionCount=1\nActionType00=0\nActionOption00=Ann\n");
   coretest::CDaemonProcess daemon(m_root);
   daemon.workDir = m_work;
-  ASSERT_TRUE(daemon.StartServing()) << daemon.Output();
+  // The daemon shares the archive's date, so its disk timer sees the
+  // store's days as recent ones.
+  const long long offset = static_cast<long long>(ExecutionMinute() - time(nullptr));
+  ASSERT_TRUE(daemon.StartServing({"VIGIL_TEST_CLOCK_OFFSET_S=" + std::to_string(offset)})) << daemon.Output();
 
   FtpPeer peer(m_serve, {"--refuse-stor", "C00002A"});
   WriteSettings(peer.Port());
