@@ -46,7 +46,7 @@
 #include "base/wxutil_linux.h"
 #include "core/IPCamConstLite.h"
 #include "core/PTZSettings.h"
-#include "services/DDNSWorker.h"
+#include "services/DDNSUpdater.h"
 
 class CIPCamBaseLite;
 
