@@ -56,7 +56,7 @@
 #include "H264Frames.h"
 #include "LiveViewers.h"
 #include "base/Globals.h"
-#include "core/IPCamMonitor.h"
+#include "daemon/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
 #include "core/UserList.h"
 #include "core/ZyloHeader.h"

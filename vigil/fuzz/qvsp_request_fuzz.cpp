@@ -12,7 +12,7 @@
 #include "FuzzServers.h"
 #include "FuzzSupport.h"
 #include "base/Globals.h"
-#include "core/IPCamMonitor.h"
+#include "daemon/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
 #include "servers/QVSPServer.h"
 

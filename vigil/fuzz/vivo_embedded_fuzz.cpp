@@ -15,7 +15,7 @@
 #include "IPCamNAS/Vivotek/VivoEmbeddedInfo.h"
 #include "IPCamNAS/Vivotek/VivoIPCam.h"
 #include "base/Globals.h"
-#include "core/IPCamMonitor.h"
+#include "daemon/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "base/Globals.h"
 #include "core/DataCallback.h"
 #include "core/IPCamBaseLite.h"
-#include "core/IPCamMonitor.h"
+#include "daemon/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
 #include "servers/QVSPServer.h"
 

@@ -9,7 +9,7 @@
 #include "IPCamNAS/Orvel2/Orvel2IPCamInfo.h"
 #include "IPCamNAS/Vivotek/VivoIPCamInfo.h"
 #include "base/utils.h"
-#include "core/IPCamInfoFamily.h"
+#include "daemon/IPCamInfoFamily.h"
 
 const IPCamInfoItem sm_ipcam_info_list[] = {
     {TRUE, LITE_MANUFACTORER_VIVOTEK, VivoAutoDetectModule, VivoGetVideoParam, VivoSetVideoParam,

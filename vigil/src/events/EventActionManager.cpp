@@ -4,7 +4,7 @@
 #include "base/QvAssert.h"
 #include "base/utils_text.h"
 #include "core/DaemonTrace.h"
-#include "core/IPCamMonitor.h"
+#include "daemon/IPCamMonitor.h"
 #include "events/NotifyAction.h"
 #include "servers/QVSPServer.h"
 

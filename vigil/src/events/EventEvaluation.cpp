@@ -12,7 +12,7 @@
 #include "base/utils_files.h"
 #include "base/utils_text.h"
 #include "core/DaemonTrace.h"
-#include "core/IPCamMonitor.h"
+#include "daemon/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
 #include "core/QvLogD.h"
 #include "events/EventActionManager.h"

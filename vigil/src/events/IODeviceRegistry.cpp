@@ -11,7 +11,7 @@
 #include "base/utils_files.h"
 #include "base/utils_text.h"
 #include "core/IPCamInfo.h"
-#include "core/IPCamMonitor.h"
+#include "daemon/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
 #include "events/EventActionManager.h"
 #include "events/NotifyAction.h"

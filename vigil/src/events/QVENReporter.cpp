@@ -1,7 +1,7 @@
 #include "events/QVENReporter.h"
 
 #include "base/Globals.h"
-#include "core/IPCamMonitor.h"
+#include "daemon/IPCamMonitor.h"
 #include "events/EventActionManager.h"
 #include "events/QVENServer.h"
 

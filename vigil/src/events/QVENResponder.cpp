@@ -8,7 +8,7 @@
 #include "base/StoreFileIO_linux.h"
 #include "base/fsusage.h"
 #include "base/utils_text.h"
-#include "core/IPCamMonitor.h"
+#include "daemon/IPCamMonitor.h"
 #include "core/UserAccount.h"
 #include "events/EventActionManager.h"
 #include "events/MailSettings.h"

@@ -6,7 +6,7 @@
 #include "base/QvAssert.h"
 #include "base/QvClock.h"
 #include "base/utils_text.h"
-#include "core/IPCamMonitor.h"
+#include "daemon/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
 #include "record/RecordFileManager.h"
 #include "record/RecordingHelper.h"

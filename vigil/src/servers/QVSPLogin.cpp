@@ -7,7 +7,7 @@
 #include "base/QvAssert.h"
 #include "base/QvClock.h"
 #include "base/utils.h"
-#include "core/IPCamMonitor.h"
+#include "daemon/IPCamMonitor.h"
 #include "core/QvLogD.h"
 #include "core/UserAccount.h"
 #include "core/UserList.h"

@@ -11,7 +11,7 @@
 #include "base/MemStream.h"
 #include "base/QvAssert.h"
 #include "core/IPCamConstLite.h"
-#include "core/IPCamMonitor.h"
+#include "daemon/IPCamMonitor.h"
 #include "core/PTZSettings.h"
 #include "core/UserAccount.h"
 #include "servers/QVSPServer.h"

@@ -8,7 +8,7 @@
 #include "base/IniFile.h"
 #include "base/QvRandom_linux.h"
 #include "base/utils.h"
-#include "core/IPCamMonitor.h"
+#include "daemon/IPCamMonitor.h"
 #include "core/UserAccount.h"
 #include "core/UserList.h"
 

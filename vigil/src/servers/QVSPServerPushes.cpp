@@ -8,7 +8,7 @@
 #include "base/QvAssert.h"
 #include "base/utils.h"
 #include "core/DaemonTrace.h"
-#include "core/IPCamMonitor.h"
+#include "daemon/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
 #include "events/EventActionManager.h"
 #include "servers/QVSPServer.h"

@@ -17,7 +17,7 @@
 #include "IPCamNAS/Vivotek/VivoIPCam.h"
 #include "IPCamNAS/Vivotek/VivoIPCamInfo.h"
 #include "base/QvAssert.h"
-#include "core/IPCamInfoFamily.h"
+#include "daemon/IPCamInfoFamily.h"
 #include "support/TestRoot.h"
 #include "support/camkit/FakeCamera.h"
 #include "support/camkit/ShortTimings.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/QvClock.h"
-#include "core/IPCamInfoFamily.h"
+#include "daemon/IPCamInfoFamily.h"
 #include "support/TestRoot.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "EventTestEnv.h"
 #include "core/IPCamInfo.h"
-#include "core/IPCamMonitor.h"
+#include "daemon/IPCamMonitor.h"
 
 using eventtest::EngineTest;
 

@@ -7,7 +7,7 @@
 #include "base/Globals.h"
 #include "base/QvAssert.h"
 #include "base/QvClock.h"
-#include "core/IPCamMonitor.h"
+#include "daemon/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
 #include "record/RecordFileManager.h"
 #include "record/RecordStoreCheck.h"

@@ -17,7 +17,7 @@
 #include "base/Globals.h"
 #include "base/QvClock.h"
 #include "base/utils.h"
-#include "core/IPCamMonitor.h"
+#include "daemon/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
 #include "core/UserAccount.h"
 #include "core/UserList.h"

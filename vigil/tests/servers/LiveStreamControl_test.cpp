@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/IPCamMonitor.h"
+#include "daemon/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
 #include "servers/LiveServerFixture.h"
 

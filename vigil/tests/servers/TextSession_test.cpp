@@ -17,8 +17,8 @@
 
 #include "POS/VideoTagger.h"
 #include "base/Globals.h"
-#include "core/DaemonCommands.h"
-#include "core/IPCamMonitor.h"
+#include "daemon/DaemonCommands.h"
+#include "daemon/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
 #include "events/EventActionManager.h"
 #include "record/RecordFileManager.h"

@@ -18,7 +18,7 @@
 #include "core/CamMsg.h"
 #include "core/DaemonProcess.h"
 #include "core/DataCallback.h"
-#include "core/IPCamMonitor.h"
+#include "daemon/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
 #include "record/RecordFileManager.h"
 #include "servers/QVSPServer.h"

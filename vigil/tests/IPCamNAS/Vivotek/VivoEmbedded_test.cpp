@@ -10,7 +10,7 @@
 #include "base/Globals.h"
 #include "base/QvClock.h"
 #include "base/utils_text.h"
-#include "core/IPCamMonitor.h"
+#include "daemon/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
 #include "support/TestRoot.h"
 #include "support/camkit/MediaBuilders.h"

@@ -14,7 +14,7 @@
 #include "IPCamNAS/Vivotek/VivoTestUtil.h"
 #include "base/Globals.h"
 #include "core/DataCallback.h"
-#include "core/IPCamMonitor.h"
+#include "daemon/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
 #include "core/ZyloHeader.h"
 #include "record/RecordFileManager.h"

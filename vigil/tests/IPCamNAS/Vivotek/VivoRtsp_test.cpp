@@ -18,7 +18,7 @@
 #include "RTSPClient/RTSPClientGstServer.h"
 #include "base/Globals.h"
 #include "core/DataCallback.h"
-#include "core/IPCamMonitor.h"
+#include "daemon/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
 #include "core/ZyloHeader.h"
 #include "record/RecordFileManager.h"

@@ -19,7 +19,7 @@
 #include "camera/support/CameraTestMedia.h"
 #include "camera/support/ReplayCam.h"
 #include "core/DataCallback.h"
-#include "core/IPCamMonitor.h"
+#include "daemon/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
 #include "record/RecordFileManager.h"
 #include "record/Scheduler.h"

@@ -24,7 +24,7 @@
 
 #include "base/wxutil_linux.h"
 #include "core/IPCamBaseLite.h"
-#include "core/IPCamMonitor.h"
+#include "daemon/IPCamMonitor.h"
 
 namespace cameratest {
 

@@ -23,7 +23,7 @@
 #include "base/utils_text.h"
 #include "core/CamMsg.h"
 #include "core/DataCallback.h"
-#include "core/IPCamMonitor.h"
+#include "daemon/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
 #include "record/RecordFileManager.h"
 #include "servers/QVSPServer.h"

@@ -1,4 +1,4 @@
-#include "core/VigilRole.h"
+#include "daemon/VigilRole.h"
 
 #include <cstring>
 

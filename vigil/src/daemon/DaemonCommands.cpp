@@ -1,4 +1,4 @@
-#include "core/DaemonCommands.h"
+#include "daemon/DaemonCommands.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,14 +9,14 @@
 #include "base/Signals_linux.h"
 #include "base/SysVQueue_linux.h"
 #include "base/utils_text.h"
-#include "core/DaemonCameras.h"
-#include "core/DaemonQueue.h"
+#include "daemon/DaemonCameras.h"
+#include "daemon/DaemonQueue.h"
 #include "core/DaemonTrace.h"
-#include "core/IPCamMonitor.h"
+#include "daemon/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
 #include "core/LoginNote.h"
 #include "core/QvLogD.h"
-#include "core/main_lite.h"
+#include "daemon/main_lite.h"
 #include "events/EventActionManager.h"
 #include "events/QVENServer.h"
 #include "record/RecordFileManager.h"

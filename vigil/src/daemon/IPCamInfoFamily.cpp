@@ -1,4 +1,4 @@
-#include "core/IPCamInfoFamily.h"
+#include "daemon/IPCamInfoFamily.h"
 
 #include "IPCamNAS/Hunt/HuntIPCamInfo.h"
 #include "IPCamNAS/Orvel/OrvelIPCamInfo.h"

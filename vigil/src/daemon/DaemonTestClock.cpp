@@ -1,9 +1,9 @@
-#include "core/DaemonTestClock.h"
+#include "daemon/DaemonTestClock.h"
 
 #include <cstdlib>
 
 #include "base/QvClock.h"
-#include "core/IPCamMonitorInternal.h"
+#include "daemon/IPCamMonitorInternal.h"
 
 #ifdef VIGIL_TEST_HOOKS
 

@@ -1,4 +1,4 @@
-#include "core/main_lite.h"
+#include "daemon/main_lite.h"
 
 #include <clocale>
 #include <csignal>
@@ -11,13 +11,13 @@
 #include "base/QvAssert.h"
 #include "base/Signals_linux.h"
 #include "base/utils.h"
-#include "core/DaemonCameras.h"
-#include "core/DaemonCommands.h"
-#include "core/DaemonQueue.h"
-#include "core/DaemonTestClock.h"
+#include "daemon/DaemonCameras.h"
+#include "daemon/DaemonCommands.h"
+#include "daemon/DaemonQueue.h"
+#include "daemon/DaemonTestClock.h"
 #include "core/DaemonTrace.h"
 #include "core/DataCallback.h"
-#include "core/IPCamMonitor.h"
+#include "daemon/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
 #include "core/QvLogD.h"
 #include "core/UserList.h"

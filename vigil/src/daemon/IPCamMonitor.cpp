@@ -1,5 +1,5 @@
 // The camera monitor's life cycle, factory table and request operations.
-#include "core/IPCamMonitor.h"
+#include "daemon/IPCamMonitor.h"
 
 #include <cstdio>
 #include <cstring>
@@ -14,7 +14,7 @@
 #include "base/SafeFile_linux.h"
 #include "base/utils.h"
 #include "core/IPCamBaseLite.h"
-#include "core/IPCamMonitorInternal.h"
+#include "daemon/IPCamMonitorInternal.h"
 
 const ManufactorModuleItem CIPCamMonitor::sm_manufactor_list[] = {
     {TRUE, LITE_MANUFACTORER_VIVOTEK, CVivoIPCam::Create, CVivoIPCam::GetBrandCount, CVivoIPCam::GetBrand,

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/IniFile.h"
-#include "core/main_lite.h"
+#include "daemon/main_lite.h"
 #include "support/TestRoot.h"
 
 using vigiltest::CTestRoot;

@@ -5,8 +5,8 @@
 #include "base/QvAssert.h"
 #include "base/utils.h"
 #include "core/IPCamBaseLite.h"
-#include "core/IPCamMonitor.h"
-#include "core/IPCamMonitorInternal.h"
+#include "daemon/IPCamMonitor.h"
+#include "daemon/IPCamMonitorInternal.h"
 #include "servers/QVSPServer.h"
 
 DWORD CIPCamMonitor::GetLastAccessDualStraming(DUAL_STREAM_TYPE kind, int) {

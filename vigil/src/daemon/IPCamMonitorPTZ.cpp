@@ -12,8 +12,8 @@
 #include "base/QvClock.h"
 #include "base/utils.h"
 #include "core/IPCamBaseLite.h"
-#include "core/IPCamMonitor.h"
-#include "core/IPCamMonitorInternal.h"
+#include "daemon/IPCamMonitor.h"
+#include "daemon/IPCamMonitorInternal.h"
 #include "events/EventActionManager.h"
 
 namespace {

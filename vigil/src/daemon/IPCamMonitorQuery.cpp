@@ -9,8 +9,8 @@
 #include "base/utils.h"
 #include "core/IPCamBaseLite.h"
 #include "core/IPCamInfo.h"
-#include "core/IPCamMonitor.h"
-#include "core/IPCamMonitorInternal.h"
+#include "daemon/IPCamMonitor.h"
+#include "daemon/IPCamMonitorInternal.h"
 #include "core/IPCamStatus.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "core/DaemonCameras.h"
+#include "daemon/DaemonCameras.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,8 +10,8 @@
 #include "base/utils_files.h"
 #include "core/DaemonTrace.h"
 #include "core/IPCamInfo.h"
-#include "core/IPCamMonitor.h"
-#include "core/main_lite.h"
+#include "daemon/IPCamMonitor.h"
+#include "daemon/main_lite.h"
 
 namespace {
 

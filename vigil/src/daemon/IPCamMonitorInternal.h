@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/Globals.h"
-#include "core/IPCamMonitor.h"
+#include "daemon/IPCamMonitor.h"
 
 // A synchronous request: the handler's copy of the parameter block and the
 // event it signals, shared by the sender and the handler so that either may

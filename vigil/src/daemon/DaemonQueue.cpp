@@ -1,4 +1,4 @@
-#include "core/DaemonQueue.h"
+#include "daemon/DaemonQueue.h"
 
 #include <cerrno>
 #include <cstdio>

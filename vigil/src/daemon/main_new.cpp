@@ -4,8 +4,8 @@
 
 #include "base/Signals_linux.h"
 #include "cgi/CgiMain.h"
-#include "core/VigilRole.h"
-#include "core/main_lite.h"
+#include "daemon/VigilRole.h"
+#include "daemon/main_lite.h"
 #include "services/ArchiveMain.h"
 #include "services/DDNSWorker.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/VigilRole.h"
+#include "daemon/VigilRole.h"
 #include "support/TestRoot.h"
 
 using vigiltest::CTestRoot;
