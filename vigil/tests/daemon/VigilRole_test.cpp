@@ -61,7 +61,10 @@ TEST(VigilRoleTest, TheExecutableRunsTheChosenRoleAndExitsWithZero) {
       {"'" + bin + "' ''", "Bad parameter: \n"},
       {"'" + bin + "' Autobackup", "Bad parameter: Autobackup\n"},
       {"'" + bin + "' autobackup extra words", "vigil autobackup: the archive process is not built yet\n"},
-      {"'" + bin + "' ddns_worker", "vigil ddns_worker: the dynamic-DNS process is not built yet\n"},
+      // The dynamic-DNS process runs until SIGINT, once its first heartbeat shows.
+      {"'" + bin + "' ddns_worker & for i in $(seq 400); do [ -e \"$VIGIL_ROOT/var/zylo/ddns.alive\" ] && break;"
+                   " sleep 0.05; done; kill -INT $!; wait $!",
+       ""},
       {"REQUEST_METHOD= '" + bin + "' autobackup",
        "Content-Type: text/plain\r\n\r\nvigil cgi_main: the web commands are not built yet\n"},
   };

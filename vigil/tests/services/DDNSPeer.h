@@ -24,6 +24,22 @@ struct Request {
   std::vector<std::string> headers;  // "Name: value", in the order sent
 };
 
+// The update each provider must receive for kHost, user "user" and password
+// "pass", from a server on 127.0.0.2:port.
+struct ExpectedUpdate {
+  const char* provider;
+  Request request;
+};
+inline std::vector<ExpectedUpdate> ExpectedUpdates(int port) {
+  const std::string host = "Host: 127.0.0.2:" + std::to_string(port);
+  return {
+      {"DynDns",
+       {"GET /nic/update?system=dyndns&hostname=127.0.0.3 HTTP/1.0",
+        {host, "Authorization: Basic dXNlcjpwYXNz", "User-Agent: ZYLO DDNS Updater/1.0.0"}}},
+      {"DtDNS", {"GET /api/autodns.cfm?id=127.0.0.3&pw=pass HTTP/1.0", {host}}},
+  };
+}
+
 class CDDNSPeer {
  public:
   explicit CDDNSPeer(const std::vector<std::string>& extra = {})

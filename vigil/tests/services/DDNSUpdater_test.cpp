@@ -142,20 +142,7 @@ TEST(DDNSSilentPeer, ACheckServiceThatNeverAnswersIsLeftAfterFiveSeconds) {
 }
 
 TEST_F(DDNSUpdaterTest, EachProviderGetsItsRequestOnceWhenTheAddressesDiffer) {
-  struct Case {
-    const char* provider;
-    std::string line;
-    std::vector<std::string> headers;
-  } cases[] = {
-      {"DynDns",
-       "GET /nic/update?system=dyndns&hostname=127.0.0.3 HTTP/1.0",
-       {"Host: 127.0.0.2:" + std::to_string(m_peer.Port()), "Authorization: Basic " + Base64("user:pass"),
-        "User-Agent: ZYLO DDNS Updater/1.0.0"}},
-      {"DtDNS",
-       "GET /api/autodns.cfm?id=127.0.0.3&pw=pass HTTP/1.0",
-       {"Host: 127.0.0.2:" + std::to_string(m_peer.Port())}},
-  };
-  for (const Case& c : cases) {
+  for (const ddnstest::ExpectedUpdate& c : ddnstest::ExpectedUpdates(m_peer.Port())) {
     SCOPED_TRACE(c.provider);
     const size_t before = m_peer.Updates();
     CDDNSUpdater u;
@@ -164,8 +151,8 @@ TEST_F(DDNSUpdaterTest, EachProviderGetsItsRequestOnceWhenTheAddressesDiffer) {
     m_peer.Sync();
     ASSERT_EQ(before + 1, m_peer.Updates());
     const ddnstest::Request sent = m_peer.Requests().back();
-    EXPECT_EQ(c.line, sent.line);
-    EXPECT_EQ(c.headers, sent.headers);
+    EXPECT_EQ(c.request.line, sent.line);
+    EXPECT_EQ(c.request.headers, sent.headers);
     // The next check waits for the interval.
     AdvanceSeconds(16 * 60 - 1);
     u.Update();

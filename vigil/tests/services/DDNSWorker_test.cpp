@@ -110,18 +110,7 @@ class DDNSWorkerTest : public ::testing::Test {
 };
 
 TEST_F(DDNSWorkerTest, SendsOneUpdateOfEachProviderWhenTheAddressesDiffer) {
-  const std::string host = "Host: 127.0.0.2:" + std::to_string(m_peer.Port());
-  struct Case {
-    const char* provider;
-    std::string line;
-    std::vector<std::string> headers;
-  } cases[] = {
-      {"DynDns",
-       "GET /nic/update?system=dyndns&hostname=127.0.0.3 HTTP/1.0",
-       {host, "Authorization: Basic dXNlcjpwYXNz", "User-Agent: ZYLO DDNS Updater/1.0.0"}},
-      {"DtDNS", "GET /api/autodns.cfm?id=127.0.0.3&pw=pass HTTP/1.0", {host}},
-  };
-  for (const Case& c : cases) {
+  for (const ddnstest::ExpectedUpdate& c : ddnstest::ExpectedUpdates(m_peer.Port())) {
     SCOPED_TRACE(c.provider);
     const size_t before = m_peer.Updates();
     m_peer.WriteSettings(m_root, Enabled(ddnstest::kHost, c.provider));
@@ -134,8 +123,8 @@ TEST_F(DDNSWorkerTest, SendsOneUpdateOfEachProviderWhenTheAddressesDiffer) {
     m_peer.Sync();
     ASSERT_EQ(before + 1, m_peer.Updates());
     const ddnstest::Request sent = m_peer.Requests().back();
-    EXPECT_EQ(c.line, sent.line);
-    EXPECT_EQ(c.headers, sent.headers);
+    EXPECT_EQ(c.request.line, sent.line);
+    EXPECT_EQ(c.request.headers, sent.headers);
   }
 }
 
@@ -215,6 +204,19 @@ TEST_F(DDNSWorkerTest, HeartbeatHoldsTheMonotonicMillisecondsOfEachTurn) {
   const std::string later = vigiltest::ReadFile(alive);
   EXPECT_GT(std::stoul(later), std::stoul(first)) << "rewritten every turn";
   EXPECT_FALSE(vigiltest::FileExists(alive + "__"));
+}
+
+TEST_F(DDNSWorkerTest, HeartbeatFollowsNoLinkPlantedInItsFolder) {
+  // Another account may plant links in the world-writable folder.
+  const std::string victim = m_root.Path("/etc/nvr/victim"), alive = m_root.Path("/var/zylo/ddns.alive");
+  vigiltest::WriteFile(victim, "keep");
+  ASSERT_EQ(0, symlink(victim.c_str(), (alive + "__").c_str()));
+  ASSERT_EQ(0, symlink(victim.c_str(), alive.c_str()));
+  CWorker worker(m_root, 100, 0);
+  ASSERT_TRUE(CDDNSPeer::WaitUntil([&] { return std::filesystem::is_symlink(alive) ? 0u : 1u; }, 1, 10000));
+  SleepMs(300);
+  EXPECT_EQ("keep", vigiltest::ReadFile(victim));
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(alive)));
 }
 
 TEST_F(DDNSWorkerTest, SigintDuringTheSleepEndsTheProcessWithStatusZero) {
