@@ -8,6 +8,8 @@
 #include "base/StoreFileIO_linux.h"
 #include "base/fsusage.h"
 #include "base/utils_text.h"
+#include "POS/VideoTagger.h"
+#include "POS/VideoTaggerContainer.h"
 #include "daemon/IPCamMonitor.h"
 #include "core/UserAccount.h"
 #include "events/EventActionManager.h"
@@ -75,6 +77,10 @@ void CQVENResponder::Do() {
       (this->*r.handler)();
       return;
     }
+  }
+  if (m_pServer->HiddenRoute(m_Method) == kQvenHiddenGetPosList) {
+    QVENGetPOSList();
+    return;
   }
   ReturnError(500);
 }
@@ -288,4 +294,30 @@ void CQVENResponder::QVENGetServerAbility() {
   SendStr(reply.Format(
       "QVEN/1.0 200 OK\r\nOneMinPlayback: 0\r\nAllowTalk: 0\r\nAllowPOS: 1\r\nIOAssociatedCam: 0\r\n%s %d\r\n\r\n",
       "ServerCodePageCap:", 65001));
+}
+
+void CQVENResponder::QVENGetPOSList() {
+  if (int error = CheckUser()) {
+    ReturnError(error);
+    return;
+  }
+  QvString lines, line;
+  int k = 0;
+  if (CVideoTaggerContainer* list = g_pVideoTaggerContainer) {
+    for (int i = 0; i < list->GetVideoTaggerCount(); ++i) {
+      IVideoTagger* tagger = list->GetIVideoTagger(i);
+      if (tagger == nullptr || !tagger->m_Setting.bActive) continue;
+      const EPOS_Setting& s = tagger->m_Setting;
+      const int cameras = static_cast<int>(s.vAssociation.size());
+      lines += line.Format("POS%d-Name: %s\r\nPOS%d-ID: %d\r\nPOS%d-Index: %d\r\nPOS%d-AssociateCamCount:%d\r\n", k,
+                           s.Name.c_str(), k, static_cast<int>(s.PosId), k, i, k, cameras);
+      for (int j = 0; j < cameras; ++j)
+        lines += line.Format("POS%d-AssociateCam%d:%d\r\n", k, j, static_cast<int>(s.vAssociation[j].CameraId));
+      ++k;
+    }
+  }
+  // The server lines close the header block, whose empty line ends the reply.
+  lines += line.Format("Server-Type: Sentrio\r\nVersion: %s\r\n", "2.8.0");
+  QvString reply;
+  SendStr(reply.Format("QVEN/1.0 200 OK\r\nPOS-Count: %d\r\n%s\r\n", k, lines.c_str()));
 }

@@ -170,6 +170,17 @@ EventSessionTimings CQVENServer::GetSessionTimings() {
   return m_timings;
 }
 
+void CQVENServer::AddHiddenRoute(const QvString& word, QvenHiddenMethod method) {
+  CQvAutoLock lock(&m_csSession);
+  m_hiddenRoutes[word] = method;
+}
+
+QvenHiddenMethod CQVENServer::HiddenRoute(const QvString& word) {
+  CQvAutoLock lock(&m_csSession);
+  auto it = m_hiddenRoutes.find(word);
+  return it == m_hiddenRoutes.end() ? kQvenHiddenNone : it->second;
+}
+
 CTCPResponder* CQVENServer::CreateResponder() { return new CQVENResponder(this); }
 
 CTCPResponder* CQVENServer::OnAcceptClient(CTCPResponder* r) { return r; }

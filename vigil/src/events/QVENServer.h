@@ -13,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <vector>
 
 #include "base/TCPService.h"
@@ -22,6 +23,13 @@
 #include "events/QVENReporter.h"
 
 constexpr int QVEN_DEFAULT_PORT = 5170;
+
+// Handlers that the method table leaves out; only a route that the test
+// harness adds reaches them.
+enum QvenHiddenMethod {
+  kQvenHiddenNone = 0,
+  kQvenHiddenGetPosList,
+};
 
 class CQVENServer : public CTCPService {
  public:
@@ -59,6 +67,9 @@ class CQVENServer : public CTCPService {
   void SetSessionTimings(const EventSessionTimings& t);
   EventSessionTimings GetSessionTimings();
   CQVENReporter& Reporter() { return m_QvenReporter; }
+  // Routes a method word to a hidden handler (test harness only).
+  void AddHiddenRoute(const QvString& word, QvenHiddenMethod method);
+  QvenHiddenMethod HiddenRoute(const QvString& word);
 
   std::atomic<BOOL> m_bNeedRestart;
   std::atomic<BOOL> m_bEnable;
@@ -76,6 +87,7 @@ class CQVENServer : public CTCPService {
   CQvCritSec m_csSession;
   std::vector<CEventSession*> m_sessions;  // guarded by m_csSession
   EventSessionTimings m_timings;           // guarded by m_csSession
+  std::map<QvString, QvenHiddenMethod> m_hiddenRoutes;  // guarded by m_csSession
   CQVENReporter m_QvenReporter;
 };
 
@@ -102,6 +114,7 @@ class CQVENResponder : public CTCPResponder {
   void QVENForceOutput();
   void QVENUCheckAlive();
   void QVENGetServerAbility();
+  void QVENGetPOSList();
 
   QvString m_RequestHeader;
   QvString m_Method;

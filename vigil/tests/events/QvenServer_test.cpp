@@ -14,6 +14,8 @@
 #include "core/UserAccount.h"
 #include "events/EventActionManager.h"
 #include "events/QVENServer.h"
+#include "POS/VideoTagger.h"
+#include "POS/VideoTaggerContainer.h"
 #include "support/TestRoot.h"
 #include "../base/NetTestPeer.h"
 
@@ -242,6 +244,59 @@ TEST_F(QvenTest, IODevicesAndForcedOutputs) {
   g_InputPinEnable[2] = 0;
   g_OutputPinEnable[2] = 0;
   g_pEventManager = nullptr;
+}
+
+// The POS device list is not in the method table; the test harness routes
+// it. Only devices whose settings are active are listed, each with its
+// place in the container.
+TEST_F(QvenTest, PosListThroughTheHiddenRoute) {
+  auto device = [](DWORD id, const char* name, BOOL active, const std::vector<DWORD>& cameras) {
+    IVideoTagger* t = VideoTagger_Create(nullptr, nullptr, nullptr, -1);
+    t->m_Setting.PosId = id;
+    t->m_Setting.Name = name;
+    t->m_Setting.bActive = active;
+    for (DWORD c : cameras) {
+      ECamera_Association a;
+      a.CameraId = c;
+      t->m_Setting.vAssociation.push_back(a);
+    }
+    return t;
+  };
+  const std::string request = WithLogin("GETPOSLIST", "admin", kPassword);
+  const std::string tail = "Server-Type: Sentrio\r\nVersion: 2.8.0\r\n\r\n";
+  m_server->AddHiddenRoute("GETPOSLIST", kQvenHiddenGetPosList);
+  // Without a device list the list is empty.
+  EXPECT_EQ(Ask(request), "QVEN/1.0 200 OK\r\nPOS-Count: 0\r\n" + tail);
+
+  CVideoTaggerContainer list;
+  g_pVideoTaggerContainer = &list;
+  struct Case {
+    const char* name;
+    std::vector<IVideoTagger*> devices;
+    std::string lines;
+  };
+  const Case cases[] = {
+      {"none active", {device(70000, "Idle till", FALSE, {10001})}, "POS-Count: 0\r\n"},
+      {"one active without cameras", {device(70000, "Idle till", FALSE, {}), device(70001, "Till 1", TRUE, {})},
+       "POS-Count: 1\r\nPOS0-Name: Till 1\r\nPOS0-ID: 70001\r\nPOS0-Index: 1\r\nPOS0-AssociateCamCount:0\r\n"},
+      {"two active with cameras",
+       {device(70003, "Front", TRUE, {10000, 10004}), device(70000, "Idle till", FALSE, {10001}),
+        device(70005, "Back", TRUE, {10008})},
+       "POS-Count: 2\r\nPOS0-Name: Front\r\nPOS0-ID: 70003\r\nPOS0-Index: 0\r\nPOS0-AssociateCamCount:2\r\n"
+       "POS0-AssociateCam0:10000\r\nPOS0-AssociateCam1:10004\r\nPOS1-Name: Back\r\nPOS1-ID: 70005\r\n"
+       "POS1-Index: 2\r\nPOS1-AssociateCamCount:1\r\nPOS1-AssociateCam0:10008\r\n"},
+  };
+  for (const Case& c : cases) {
+    for (IVideoTagger* t : list.m_aVideoTagger) VideoTagger_Release(t);
+    list.m_aVideoTagger = c.devices;
+    EXPECT_EQ(Ask(request), "QVEN/1.0 200 OK\r\n" + c.lines + tail) << c.name;
+  }
+  EXPECT_EQ(Ask(WithLogin("GETPOSLIST", "admin", "wrong")), "QVEN/1.0 602\r\n\r\n");
+  EXPECT_EQ(Ask(WithLogin("GETPOSLIST", "viewer", kPassword)), "QVEN/1.0 601\r\n\r\n");
+  // Unrouted again, the word is unknown.
+  m_server->AddHiddenRoute("GETPOSLIST", kQvenHiddenNone);
+  EXPECT_EQ(Ask(request), "QVEN/1.0 500\r\n\r\n");
+  g_pVideoTaggerContainer = nullptr;
 }
 
 TEST_F(QvenTest, LoginLimitHoldsUnderARace) {

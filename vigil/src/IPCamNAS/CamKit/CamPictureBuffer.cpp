@@ -28,7 +28,8 @@ BOOL CCamPictureBuffer::Enlarge(int size, BOOL copy) {
     Free();
     return FALSE;
   }
-  if (m_data != nullptr && m_size >= size) return TRUE;
+  // Nothing to hold: any buffer, even none, already holds it.
+  if (size <= 0 || (m_data != nullptr && m_size >= size)) return TRUE;
   long long newSize = m_size;
   if (m_data == nullptr || newSize <= 0) newSize = m_firstSize > 0 ? m_firstSize : size;
   while (newSize < size) newSize *= 2;

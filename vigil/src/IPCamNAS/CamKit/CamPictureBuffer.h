@@ -22,7 +22,8 @@ class CCamPictureBuffer {
   // (also when the buffer is already that large), or an allocation failure,
   // frees the buffer
   // (size 0) and gives FALSE. With copy the old bytes move into the new
-  // memory; without, the content is undefined.
+  // memory; without, the content is undefined. A size of 0 or less is
+  // held by any buffer: TRUE, nothing changes.
   BOOL Enlarge(int size, BOOL copy);
   // Allocates exactly size bytes (old content dropped); FALSE (size 0) when
   // size is not positive or above maxRequest, or the allocation fails.

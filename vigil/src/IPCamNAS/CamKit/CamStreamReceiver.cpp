@@ -51,6 +51,40 @@ BOOL CCamStreamReceiver::Disconnect() {
   return TRUE;
 }
 
+BOOL CCamStreamReceiver::EnlargeBuffer(long size) {
+  if (size > kEnlargeLimit) return FALSE;
+  return m_buffer.Enlarge(static_cast<int>(size), FALSE);
+}
+
+bool CCamStreamReceiver::PutStreamByte(BYTE b, long long limit) {
+  if (m_BufferIndex >= m_buffer.Size()) {
+    const long long doubled = m_buffer.Size() > 0 ? 2LL * m_buffer.Size() : m_BufferIndex + 1;
+    if (doubled > limit || !m_buffer.Enlarge(m_BufferIndex + 1, TRUE)) return false;
+  }
+  m_buffer.Data()[m_BufferIndex++] = b;
+  return true;
+}
+
+bool CCamStreamReceiver::SearchStartCode(BYTE code1, BYTE code2, long long limit, BYTE* found) {
+  int zeros = 0;  // zero bytes just stored; -1 once 00 00 01 stands
+  for (;;) {
+    BYTE b = 0;
+    m_reader.ReadExact(&b, 1);
+    if (!PutStreamByte(b, limit)) return false;
+    if (zeros < 0) {
+      if (b == code1 || b == code2) {
+        *found = b;
+        return true;
+      }
+      zeros = b == 0x00 ? 1 : 0;
+    } else if (b == 0x00) {
+      ++zeros;
+    } else {
+      zeros = b == 0x01 && zeros >= 2 ? -1 : 0;
+    }
+  }
+}
+
 QvString CCamStreamReceiver::AuthLine() const {
   QvString line;
   if (m_Base64Auth[0] != '\0') line.Format("Authorization: Basic %s\r\n", m_Base64Auth);

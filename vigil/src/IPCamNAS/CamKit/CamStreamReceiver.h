@@ -26,6 +26,12 @@ class CCamStreamReceiver : public CCamReceiver {
 
   // Stops the thread, closes the connection, frees the buffer. TRUE.
   BOOL Disconnect();
+  // TRUE when the buffer holds size bytes (a size of 0 or less always
+  // does), else grows it by doubling (a buffer without memory starts at
+  // size; contents dropped). FALSE above kEnlargeLimit, the buffer kept;
+  // FALSE without memory, the buffer freed.
+  BOOL EnlargeBuffer(long size);
+  static constexpr long kEnlargeLimit = 4194303;
 
  protected:
   // The Connect steps before the callbacks are stored: FALSE when the
@@ -50,6 +56,14 @@ class CCamStreamReceiver : public CCamReceiver {
   void SkipPayload(uint32_t length) { m_reader.Skip(length); }
   // "Authorization: Basic ...\r\n", or nothing without credentials.
   QvString AuthLine() const;
+  // Worker: one stream byte stored at m_BufferIndex, the buffer doubled
+  // (contents kept) when full; false when it would grow past limit bytes.
+  bool PutStreamByte(BYTE b, long long limit);
+  // Worker: reads byte by byte, storing each, until 00 00 01 (more zero
+  // bytes before the 01 allowed) and code1 or code2 were stored; *found is
+  // that code. Another byte after 00 00 01 starts the search again. False
+  // at the limit; throws as the socket does.
+  bool SearchStartCode(BYTE code1, BYTE code2, long long limit, BYTE* found);
 
   // Set by Connect while no worker runs.
   int m_ModelIndex;
@@ -62,4 +76,6 @@ class CCamStreamReceiver : public CCamReceiver {
   CSocketHelper m_socket;
   CCamStreamReader m_reader;
   CCamPictureBuffer m_buffer;
+  // The worker's fill position for the start-code search.
+  int m_BufferIndex = 0;
 };

@@ -8,7 +8,6 @@
 namespace {
 constexpr double kCifBytesPerSecond = 37500.0;
 constexpr double kQcifBytesPerSecond = 12500.0;
-constexpr long kMaxEnlarge = 4194303;
 }  // namespace
 
 CHuntSubStreamReceiver::CHuntSubStreamReceiver()
@@ -24,11 +23,6 @@ BOOL CHuntSubStreamReceiver::Connect(int modelIndex, const char* host, const cha
   m_SubStreamMinfn = qcifFn;
   m_SubStreamcontext = context;
   return Launch();
-}
-
-BOOL CHuntSubStreamReceiver::EnlargeBuffer(long size) {
-  if (size > kMaxEnlarge) return FALSE;
-  return m_buffer.Enlarge(static_cast<int>(size), FALSE);
 }
 
 int CHuntSubStreamReceiver::Fetch(const QvString& request) {

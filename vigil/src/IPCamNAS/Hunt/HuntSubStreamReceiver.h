@@ -22,8 +22,6 @@ class CHuntSubStreamReceiver : public CHuntStreamReceiver {
 
   BOOL Connect(int modelIndex, const char* host, const char* base64Auth, long port, long channel, BOOL videoServer,
                long bufferSize, fnDataCallback cifFn, fnDataCallback qcifFn, LPVOID context);
-  // As the video receivers' (cap 4,194,303 bytes).
-  BOOL EnlargeBuffer(long size);
 
  protected:
   void RunStream() override;

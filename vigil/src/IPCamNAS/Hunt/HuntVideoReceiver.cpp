@@ -4,7 +4,6 @@
 
 namespace {
 constexpr DWORD kMotionHoldMs = 500;
-constexpr long kMaxEnlarge = 4194303;
 }  // namespace
 
 CHuntVideoReceiver::CHuntVideoReceiver(bool jpeg)
@@ -31,11 +30,6 @@ BOOL CHuntVideoReceiver::Connect(int modelIndex, const char* host, const char* b
   m_fn = dataFn;
   m_context = context;
   return Launch();
-}
-
-BOOL CHuntVideoReceiver::EnlargeBuffer(long size) {
-  if (size > kMaxEnlarge) return FALSE;
-  return m_buffer.Enlarge(static_cast<int>(size), FALSE);
 }
 
 void CHuntVideoReceiver::TrackMotion(int type, DWORD frameStart) {

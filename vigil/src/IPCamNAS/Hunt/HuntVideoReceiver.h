@@ -31,9 +31,6 @@ class CHuntVideoReceiver : public CHuntStreamReceiver {
   BOOL Connect(int modelIndex, const char* host, const char* base64Auth, long port, long channel, long bufferSize,
                BOOL videoServer, long id, fnMotionCallback motionFn, fnIOStatusCallBackProc ioFn,
                fnDataCallback dataFn, LPVOID context);
-  // TRUE when the buffer holds size bytes, else grows it by doubling
-  // (contents dropped); FALSE above 4,194,303 bytes or without memory.
-  BOOL EnlargeBuffer(long size);
 
  protected:
   explicit CHuntVideoReceiver(bool jpeg);

@@ -11,7 +11,6 @@ const char kSeparator[] = "\r\n\r\n--video boundary--\r\n";
 constexpr int kWavHeader = 44;
 constexpr int kConnectTries = 5;
 constexpr DWORD kMotionReportMs = 999;
-constexpr long kMaxEnlarge = 4194303;
 }  // namespace
 
 COrvelMjpegReceiver::COrvelMjpegReceiver() : CCamStreamReceiver(kOrvelMaxPicture) {}
@@ -23,11 +22,6 @@ BOOL COrvelMjpegReceiver::Connect(int modelIndex, const char* host, const char* 
   m_fn = fn;
   m_context = context;
   return Launch();
-}
-
-BOOL COrvelMjpegReceiver::EnlargeBuffer(long size) {
-  if (size > kMaxEnlarge) return FALSE;
-  return m_buffer.Enlarge(static_cast<int>(size), FALSE);
 }
 
 void COrvelMjpegReceiver::RunStream() {

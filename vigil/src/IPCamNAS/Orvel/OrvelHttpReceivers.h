@@ -44,9 +44,6 @@ class COrvelMjpegReceiver : public CCamStreamReceiver {
   // that is not positive, or when buffer or thread cannot be had.
   BOOL Connect(int modelIndex, const char* host, const char* base64Auth, long port, long channel, long bufferSize,
                fnDataCallback fn, LPVOID context);
-  // TRUE when the buffer holds size bytes, else grows it by doubling
-  // (contents dropped); FALSE above 4,194,303 bytes or without memory.
-  BOOL EnlargeBuffer(long size);
 
  protected:
   void RunStream() override;

@@ -41,6 +41,12 @@ void COrvelMpeg4Receiver::SetBase64Auth(const char* text) {
   memcpy(m_Base64Auth, scrambled, sizeof(m_Base64Auth));
 }
 
+BYTE COrvelMpeg4Receiver::ReadUntilStartCode(BYTE code1, BYTE code2) {
+  BYTE found = 0;
+  if (!SearchStartCode(code1, code2, m_maxPayload, &found)) throw SOCK_ERR_LIMIT;
+  return found;
+}
+
 bool COrvelMpeg4Receiver::LogIn() {
   if (!OpenGuarded(m_HostIP, static_cast<DWORD>(m_ControlPort), CamTiming().connectMs)) return false;
   m_socket.SetRecvTimeout(CamTiming().recvMs);

@@ -44,6 +44,12 @@ class COrvelMpeg4Receiver : public CCamStreamReceiver {
 
  protected:
   void RunStream() override;
+  // Worker; the session frames by headers and does not use it: reads
+  // byte by byte, appending at m_BufferIndex (the buffer doubles, contents
+  // kept), until 00 00 01 and code1 or code2 were appended; returns that
+  // code. Throws as the socket does, and SOCK_ERR_LIMIT when the buffer
+  // would pass the frame cap.
+  BYTE ReadUntilStartCode(BYTE code1, BYTE code2);
 
  private:
   // Worker: the login exchange on the control port; FALSE when the port

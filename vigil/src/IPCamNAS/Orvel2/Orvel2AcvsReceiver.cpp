@@ -22,11 +22,6 @@ BOOL COrvel2AcvsReceiver::Connect(int modelIndex, int profileId, const char* hos
   return Launch();
 }
 
-BOOL COrvel2AcvsReceiver::EnlargeBuffer(long size) {
-  if (size > static_cast<long>(kOrvel2MaxAcvsFrame)) return FALSE;
-  return m_buffer.Enlarge(static_cast<int>(size), FALSE);
-}
-
 int32_t COrvel2AcvsReceiver::PayloadLength(const BYTE* header) {
   const BYTE* p = header + offsetof(_ORVEL_H264_VideoHeader, ulDataLength);
   const uint32_t v = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -41,7 +36,6 @@ COrvel2Mpeg4Receiver::COrvel2Mpeg4Receiver()
       m_bIsLongRecvTime(FALSE),
       m_UseACSParsing(FALSE),
       m_iH264Series(0),
-      m_BufferIndex(0),
       m_bHasB0(FALSE),
       m_LengthBeforeB0(0),
       m_bFirstB0(TRUE),
@@ -67,47 +61,11 @@ int COrvel2Mpeg4Receiver::Find_VOSVOP(int length) {
   return -1;
 }
 
-bool COrvel2Mpeg4Receiver::PutByte(BYTE b) {
-  if (m_BufferIndex >= m_buffer.Size()) {
-    const long long doubled = m_buffer.Size() > 0 ? 2LL * m_buffer.Size() : m_BufferIndex + 1;
-    if (doubled > kSearchLimit || !m_buffer.Enlarge(m_BufferIndex + 1, TRUE)) return false;
-  }
-  m_buffer.Data()[m_BufferIndex++] = b;
-  return true;
-}
-
-bool COrvel2Mpeg4Receiver::SearchCode(BYTE code1, BYTE code2, BYTE* found) {
-  int state = 0;
-  for (;;) {
-    BYTE b = 0;
-    m_reader.ReadExact(&b, 1);
-    if (!PutByte(b)) return false;
-    switch (state) {
-      case 0:
-        state = b == 0x00 ? 1 : 0;
-        break;
-      case 1:
-        state = b == 0x00 ? 2 : 0;
-        break;
-      case 2:
-        state = b == 0x00 ? 2 : b == 0x01 ? 3 : 0;
-        break;
-      default:
-        if (b == code1 || b == code2) {
-          *found = b;
-          return true;
-        }
-        state = 0;
-        break;
-    }
-  }
-}
-
 bool COrvel2Mpeg4Receiver::AcsFrame() {
   for (;;) {
     m_BufferIndex = 0;
     BYTE found = 0;
-    if (!SearchCode(0xF5, 0xF5, &found)) {
+    if (!SearchStartCode(0xF5, 0xF5, kSearchLimit, &found)) {
       QV_ASSERT_FAILF("ACVS stream: no header within the buffer limit");
       return false;
     }
@@ -134,11 +92,11 @@ bool COrvel2Mpeg4Receiver::StartCodeFrame() {
   const int searches = m_lastCode == 0 ? 2 : 1;
   m_BufferIndex = 0;
   for (BYTE b : {BYTE{0}, BYTE{0}, BYTE{1}, m_lastCode}) {
-    if (!PutByte(b)) return false;
+    if (!PutStreamByte(b, kSearchLimit)) return false;
   }
   for (int i = 0; i < searches; ++i) {
     BYTE found = 0;
-    if (!SearchCode(0xB0, 0xB6, &found)) return false;
+    if (!SearchStartCode(0xB0, 0xB6, kSearchLimit, &found)) return false;
     if (found == 0xB0) {
       m_bHasB0 = TRUE;
       m_LengthBeforeB0 = m_bFirstB0 ? m_BufferIndex - 4 : 0;
@@ -149,7 +107,7 @@ bool COrvel2Mpeg4Receiver::StartCodeFrame() {
     if (m_bFirstB0) {
       // The first frame keeps the VOS and VOL headers with the first VOP.
       BYTE found = 0;
-      if (!SearchCode(0xB0, 0xB6, &found)) return false;
+      if (!SearchStartCode(0xB0, 0xB6, kSearchLimit, &found)) return false;
       m_lastCode = m_buffer.Data()[m_BufferIndex - 1];
       m_bFirstB0 = FALSE;
     } else {

@@ -55,9 +55,6 @@ class COrvel2AcvsReceiver : public COrvel2StreamReceiver {
   // that is not positive, or when buffer or thread cannot be had.
   BOOL Connect(int modelIndex, int profileId, const char* host, const char* base64Auth, long port, long channel,
                long bufferSize, fnDataCallback fn, LPVOID context);
-  // TRUE when the buffer holds size bytes, else grows it by doubling
-  // (contents dropped); FALSE above 4,194,303 bytes or without memory.
-  BOOL EnlargeBuffer(long size);
   void SetApproModel2(BOOL on) { m_bIsApproModel2 = on; }
   void SetSuperModel(BOOL on) { m_bIsSuperModel = on; }
 
@@ -89,11 +86,6 @@ class COrvel2Mpeg4Receiver : public COrvel2AcvsReceiver {
 
  private:
   const char* HeadEnd() const;
-  // Stores one stream byte at the fill position, doubling the buffer (kept)
-  // when full; false when the doubled size would pass the search limit.
-  bool PutByte(BYTE b);
-  // Reads bytes until 00 00 01 and one of the codes; false at the limit.
-  bool SearchCode(BYTE code1, BYTE code2, BYTE* found);
   // One frame of each framing; false ends the reading.
   bool AcsFrame();
   bool StartCodeFrame();
@@ -103,7 +95,6 @@ class COrvel2Mpeg4Receiver : public COrvel2AcvsReceiver {
   BOOL m_UseACSParsing;
   int m_iH264Series;
   // The worker's, for the start-code framing.
-  int m_BufferIndex;
   BOOL m_bHasB0;
   int m_LengthBeforeB0;
   BOOL m_bFirstB0;

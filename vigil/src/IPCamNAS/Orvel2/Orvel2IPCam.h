@@ -185,5 +185,12 @@ BOOL Orvel2GetOptionsAsString3(const char* text, const char* key, char* out, int
 BOOL Orvel2GetOptionsAsInt2(const char* text, const char* key, int& value);
 // The same for a key without '=' (spaces, CR and LF may stand before it).
 BOOL Orvel2GetOptionsAsInt(const char* text, const char* key, int& value);
+// A preset position "name~type:12": name up to '~', type up to ':', then
+// the decimal digits as number (0 without any; the largest int when they
+// pass it). Each part also ends at CR, LF or the end of the text; a part
+// missing leaves its output empty. The outputs are cut to their sizes.
+// FALSE, outputs untouched, only for a null text. The driver has no use
+// for it.
+BOOL Orvel2ParsePresetPos(const char* text, char* name, int nameSize, char* type, int typeSize, int& number);
 // The sample rate after "a=rtpmap:97 mpeg4-generic/" of an SDP text.
 BOOL Orvel2GetSampleRateFromSDP(const char* sdp, DWORD& rate);

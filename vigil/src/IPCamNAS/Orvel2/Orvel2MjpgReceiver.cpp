@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr long kMaxEnlarge = 4194303;
 
 // The value of "Content-Type:" ends at a blank, CR, LF or ';'.
 bool IsJpegPart(const char* head) {
@@ -33,11 +32,6 @@ BOOL COrvel2MjpgReceiver::Connect(int modelIndex, int profileId, const char* hos
   m_fn = fn;
   m_context = context;
   return Launch();
-}
-
-BOOL COrvel2MjpgReceiver::EnlargeBuffer(long size) {
-  if (size > kMaxEnlarge) return FALSE;
-  return m_buffer.Enlarge(static_cast<int>(size), FALSE);
 }
 
 void COrvel2MjpgReceiver::RunStream() {

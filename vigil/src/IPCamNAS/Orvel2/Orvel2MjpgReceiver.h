@@ -29,9 +29,6 @@ class COrvel2MjpgReceiver : public COrvel2StreamReceiver {
                long bufferSize, fnDataCallback fn, LPVOID context);
   // Sets (null: clears) the second callback.
   void RegisterSubStreamMinDataCallBack(fnDataCallback fn) { m_SubStreamMinfn = fn; }
-  // TRUE when the buffer holds size bytes, else grows it by doubling
-  // (contents dropped); FALSE above 4,194,303 bytes or without memory.
-  BOOL EnlargeBuffer(long size);
   void SetH264Series(int flag) { m_iH264Series = flag; }
 
  protected:

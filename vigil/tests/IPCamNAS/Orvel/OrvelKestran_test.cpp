@@ -6,6 +6,7 @@
 // foreign datagrams).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "base/QvClock.h"
 #include "base/utils_text.h"
 #include "support/TestRoot.h"
+#include "../../base/NetTestPeer.h"
 #include "support/camkit/CallbackRecorder.h"
 #include "support/camkit/ShortTimings.h"
 #include "IPCamNAS/Orvel/OrvelKestranFake.h"
@@ -289,3 +291,104 @@ TEST_F(OrvelMpeg4Test, AudioBindSearchGoesUpward) {
 }
 
 }  // namespace
+
+namespace {
+
+// The MPEG-4 receiver with its two unused helpers in reach: the worker
+// reads start codes from a loopback peer until the stream ends, noting
+// each code with the bytes stored so far.
+class CStartCodeReceiver : public COrvelMpeg4Receiver {
+ public:
+  ~CStartCodeReceiver() override { Stop(); }
+  BYTE m_code1 = 0xB0;
+  BYTE m_code2 = 0xB6;
+  std::vector<std::pair<int, std::string>> m_found;  // the worker's until m_done
+  std::atomic<bool> m_done{false};
+  int Size() const { return m_buffer.Size(); }
+
+ protected:
+  void RunStream() override {
+    if (!OpenGuarded(m_HostIP, static_cast<DWORD>(m_Port), 2000)) return;
+    m_socket.SetRecvTimeout(2000);
+    m_reader.Reset();
+    m_BufferIndex = 0;
+    try {
+      for (;;) {
+        const BYTE code = ReadUntilStartCode(m_code1, m_code2);
+        m_found.emplace_back(code, std::string(reinterpret_cast<char*>(m_buffer.Data()), m_BufferIndex));
+      }
+    } catch (int) {
+      // the peer closed
+    }
+    m_done = true;
+  }
+};
+
+}  // namespace
+
+TEST(OrvelMpeg4Helpers, EnlargeBufferRules) {
+  CStartCodeReceiver r;
+  struct Step {
+    long size;
+    BOOL ok;
+    int after;
+  } steps[] = {
+      {0, TRUE, 0},                // nothing held holds nothing
+      {-1, TRUE, 0},
+      {100, TRUE, 100},            // no buffer yet: exactly the size
+      {150, TRUE, 200},            // then doubling
+      {50, TRUE, 200},
+      {4194303, TRUE, 6553600},    // the largest size asked for
+      {4194304, FALSE, 6553600},   // one above: refused, the buffer kept
+      {4194303, TRUE, 6553600},
+  };
+  for (const Step& s : steps) {
+    EXPECT_EQ(s.ok, r.EnlargeBuffer(s.size)) << s.size;
+    EXPECT_EQ(s.after, r.Size()) << s.size;
+  }
+  r.Disconnect();
+}
+
+TEST(OrvelMpeg4Helpers, ReadUntilStartCodeOverSplitReads) {
+  vigiltest::CTestRoot root;
+  CCamTimingOverride timing{KestranTimings()};
+  const std::string sc("\0\0\1", 3);
+  struct Case {
+    const char* name;
+    std::vector<std::string> pieces;  // sent apart, so each is a read of its own
+    std::vector<std::pair<int, std::string>> found;
+  } cases[] = {
+      {"start code split over reads",
+       {std::string("\xAA\0", 2), std::string("\0", 1), "\x01", "\xB6\x11"},
+       {{0xB6, std::string("\xAA\0\0\x01\xB6", 5)}}},
+      {"three zero bytes before 01", {std::string("\0", 1) + sc + "\xB0"}, {{0xB0, std::string("\0", 1) + sc + "\xB0"}}},
+      {"a false start", {sc + "\xC5" + sc + "\xB6"}, {{0xB6, sc + "\xC5" + sc + "\xB6"}}},
+      {"a start code right after a false one", {sc + std::string("\0\0\1\xB0", 4)}, {{0xB0, sc + sc + "\xB0"}}},
+      {"01 after one zero is no start code", {std::string("\0\1\xB6", 3), sc + "\xB6"},
+       {{0xB6, std::string("\0\1\xB6", 3) + sc + "\xB6"}}},
+      {"codes in turn, the buffer growing with its bytes",
+       {sc + "\xB0\x12", sc + "\xB6"},
+       {{0xB0, sc + "\xB0"}, {0xB6, sc + "\xB0\x12" + sc + "\xB6"}}},
+  };
+  for (const Case& c : cases) {
+    int port = 0;
+    const int listener = nettest::ListenLoopback(1, &port);
+    ASSERT_GE(listener, 0);
+    std::thread peer([&] {
+      const int fd = nettest::AcceptWithin(listener, 5000);
+      if (fd < 0) return;
+      for (const std::string& piece : c.pieces) {
+        nettest::SendAll(fd, piece);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      }
+      close(fd);
+    });
+    CStartCodeReceiver r;
+    ASSERT_TRUE(r.Connect(2, "127.0.0.1", "admin:", port, 1, 4, nullptr, nullptr, 9, nullptr, 1, nullptr));
+    peer.join();
+    ASSERT_TRUE(camkittest::WaitUntil([&] { return r.m_done.load(); }));
+    r.Disconnect();
+    close(listener);
+    EXPECT_EQ(c.found, r.m_found) << c.name;
+  }
+}

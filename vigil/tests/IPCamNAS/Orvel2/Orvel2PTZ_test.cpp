@@ -185,3 +185,37 @@ TEST_F(Orvel2PtzTest, PresetNamesInEveryDialect) {
 
 }  // namespace
 }  // namespace orvel2test
+
+// The preset-position reader the driver keeps for its callers.
+TEST(Orvel2PresetPos, NameTypeAndNumber) {
+  struct Case {
+    const char* text;
+    const char* name;
+    const char* type;
+    int number;
+  } cases[] = {
+      {"name~type:12", "name", "type", 12},
+      {"door~ptz:7\r\nnext~x:9", "door", "ptz", 7},
+      {"no tilde:12", "no tilde:12", "", 0},
+      {"gate~no colon", "gate", "no colon", 0},
+      {"gate~abs:", "gate", "abs", 0},
+      {"gate~abs:4x5", "gate", "abs", 4},
+      {"gate~abs:99999999999", "gate", "abs", 2147483647},
+      {"", "", "", 0},
+      {"a very long preset name~t:1", "a very long pre", "t", 1},
+  };
+  for (const Case& c : cases) {
+    char name[16] = "old";
+    char type[16] = "old";
+    int number = -1;
+    EXPECT_TRUE(Orvel2ParsePresetPos(c.text, name, sizeof(name), type, sizeof(type), number)) << c.text;
+    EXPECT_STREQ(c.name, name) << c.text;
+    EXPECT_STREQ(c.type, type) << c.text;
+    EXPECT_EQ(c.number, number) << c.text;
+  }
+  char name[8] = "old", type[8] = "old";
+  int number = -1;
+  EXPECT_FALSE(Orvel2ParsePresetPos(nullptr, name, sizeof(name), type, sizeof(type), number));
+  EXPECT_STREQ("old", name);
+  EXPECT_EQ(-1, number);
+}

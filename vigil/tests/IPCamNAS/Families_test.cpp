@@ -1,5 +1,5 @@
 // What every family answers for a model it does not know: the failure values
-// the registry passes on. Holds for the stand-ins and for the real families.
+// the registry passes on, the same for each of the four families.
 // Then the answers the families give from their model tables, one table of
 // cases over the families: lookups by exact name or by prefix, the factory
 // enumerators and the camera's web page address.

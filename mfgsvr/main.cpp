@@ -1,0 +1,3 @@
+#include "mfg_svr.h"
+
+int main() { return mfg_svr(); }
