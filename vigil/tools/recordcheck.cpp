@@ -1,7 +1,9 @@
 // recordcheck: checks record stores and record files.
 //   recordcheck [--orphans] <store root or .dat file>...
 // Prints one line per finding; exit status 0 only when everything is clean,
-// 1 when there were findings, 2 for a usage error.
+// 1 when there were findings, 2 for a usage error. Record files no index
+// line names are findings; --orphans adds those written in the last two
+// minutes, which a running recorder may still hold open.
 #include <cstdio>
 #include <cstring>
 #include <string>

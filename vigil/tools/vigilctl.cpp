@@ -29,7 +29,9 @@ void Usage() {
           "usage: vigilctl [-t TYPE | -c CHANNEL | -a] [-w MS] [-k KEY] WORD\n"
           "  WORD: RECONN CAMMOD RECONN1 DISCONN STATUS STOPREC STARTREC CPUMEM RECMODE\n"
           "        STARTMANUREC STOPMANUREC RECSCHE EVTACT SERVER EMAIL CMSSERV\n"
-          "        USERLOGIN<n> ARCHIVE LENSUPDATED SSUPDATED IOBOXMOD IOPINMOD RESTART\n");
+          "        USERLOGIN<n> ARCHIVE LENSUPDATED SSUPDATED IOBOXMOD IOPINMOD RESTART\n"
+          "        DISKSTATUS\n"
+          "  STATUS for all channels also prints the recording disk's state.\n");
 }
 
 // Waits for the next reply, polling so that a daemon that never answers
@@ -55,6 +57,29 @@ void PrintStatus(const CamStatusReply& r, long type) {
            (b & CAMSTATUS_RECORDING) ? ", recording" : "", (b & CAMSTATUS_MODE_ALWAYS) ? ", always mode" : "",
            (b & CAMSTATUS_MODE_SCHEDULE) ? ", schedule mode" : "", (b & CAMSTATUS_ACTIVE) ? ", active" : "",
            static_cast<double>(r.framerate[ch]), static_cast<double>(r.bitrate[ch]));
+  }
+}
+
+// The disk line: where recording goes, or why it cannot.
+void PrintDisk(const CamDiskReply& r) {
+  static const char* const kRefused[] = {
+      "", "the folder does not exist (no disk mounted)", "it lies on the system's own file system",
+      "it is not writable", "the system's own file system cannot be read"};
+  char volume[sizeof(r.volume) + 1] = {};
+  memcpy(volume, r.volume, sizeof(r.volume));
+  const bool stopped = r.diskFull != 0;
+  if (r.state > 0 && r.state < static_cast<int>(sizeof(kRefused) / sizeof(kRefused[0]))) {
+    printf("disk: volume %s refused: %s; nothing is recorded\n", volume, kRefused[r.state]);
+  } else if (r.outcome == 0) {
+    printf("disk: recording to %s\n", volume);
+  } else if (r.outcome == 3) {
+    printf("disk: space low on %s%s\n", volume, stopped ? "; recording stopped" : "; old days are recycled");
+  } else if (r.outcome == 4) {
+    printf("disk: space exhausted on %s%s\n", volume, stopped ? "; recording stopped" : "");
+  } else if (r.outcome == 2) {
+    printf("disk: no recording volume; nothing is recorded\n");
+  } else {
+    printf("disk: not checked yet\n");
   }
 }
 
@@ -118,6 +143,18 @@ int main(int argc, char** argv) {
     CamStatusReply reply;
     if (!WaitReply(id, &reply, sizeof(reply), waitMs)) return fprintf(stderr, "vigilctl: no reply\n"), 3;
     PrintStatus(reply, type);
+    if (type == CAMMSG_TYPE_ALL_CHANNELS) {
+      char disk[CAMMSG_TEXT_SIZE] = "DISKSTATUS";
+      CamDiskReply diskReply;
+      if (QvSysVQueueSend(id, type, disk, sizeof(disk), FALSE) == 0 &&
+          WaitReply(id, &diskReply, sizeof(diskReply), waitMs)) {
+        PrintDisk(diskReply);
+      }
+    }
+  } else if (strcmp(word, "DISKSTATUS") == 0) {
+    CamDiskReply reply;
+    if (!WaitReply(id, &reply, sizeof(reply), waitMs)) return fprintf(stderr, "vigilctl: no reply\n"), 3;
+    PrintDisk(reply);
   } else if (strcmp(word, "CPUMEM") == 0) {
     CamCpuMemReply reply;
     if (!WaitReply(id, &reply, sizeof(reply), waitMs)) return fprintf(stderr, "vigilctl: no reply\n"), 3;

@@ -61,7 +61,31 @@ void AddToPacketSize(BYTE* header, int delta) {
   memcpy(header, &h, sizeof(h));
 }
 
-void UpdateStatistics(CIPCamBaseLite* cam, long id, int length, BOOL isAudio, DWORD now) {
+// Whether an H.264 frame begins a new picture. Cameras that code a picture
+// as several slices hand each slice over on its own; only the one with
+// first_mb_in_slice 0 starts the picture, the others continue it. A frame
+// without a slice (parameter sets, SEI) starts none; a frame without start
+// codes is taken as a whole picture.
+bool StartsH264Picture(const BYTE* frame, int length) {
+  bool sawStartCode = false;
+  for (int i = 0; i + 4 < length; ++i) {
+    if (frame[i] != 0 || frame[i + 1] != 0 || frame[i + 2] != 1) continue;
+    sawStartCode = true;
+    const int nal = frame[i + 3] & 0x1F;
+    // first_mb_in_slice leads the slice header in Exp-Golomb code: 0 is a
+    // single 1 bit.
+    if (nal == 1 || nal == 2 || nal == 5) return (frame[i + 4] & 0x80) != 0;
+    i += 3;
+  }
+  return !sawStartCode;
+}
+
+// Counts pictures, not callbacks: the frame rate is what the camera films.
+bool CountsAsPicture(CIPCamBaseLite* cam, const BYTE* frame, int length) {
+  return cam->GetCompressType() != COMPRESS_H264 || StartsH264Picture(frame, length);
+}
+
+void UpdateStatistics(CIPCamBaseLite* cam, long id, const BYTE* frame, int length, BOOL isAudio, DWORD now) {
   NVRStatisticsInfo& st = g_statInfo;
   if (st.g_dwCallbackPrevCalcTime[id] == 0) {
     st.g_dwCallbackPrevCalcTime[id] = now;
@@ -69,7 +93,7 @@ void UpdateStatistics(CIPCamBaseLite* cam, long id, int length, BOOL isAudio, DW
     st.g_dwCallbackRecvFrameCount[id] = 0;
   }
   st.g_dwCallbackRecvFrameSize[id] += static_cast<DWORD>(length);
-  if (!isAudio) {
+  if (!isAudio && CountsAsPicture(cam, frame, length)) {
     bool count = true;
     if (cam->m_bH264_FullD1_OverCount) {
       count = !m_FrameFlag[id];
@@ -230,7 +254,7 @@ void DataCallback(BYTE* frame, int length, BOOL isAudio, DWORD, LPVOID camera) {
   }
   if (!cam->IsFirstI() || type == kPACKET_TYPE_NONE || !IsCameraChannel(id)) return;
   cam->SetChStatus(qvCamConnected);
-  UpdateStatistics(cam, id, length, isAudio, now);
+  UpdateStatistics(cam, id, frame, length, isAudio, now);
   if (isAudio) {
     HandleAudio(cam, id, frame, length, now);
   } else {

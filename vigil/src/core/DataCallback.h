@@ -17,8 +17,12 @@
 // - m_bH264IFrameNoHeader: SPS and PPS frames fill the cache and every
 //   I-frame gets them in front; unclassified frames still fill the cache.
 // - m_bMpeg4IFrameNoHeader: unclassified frames are still looked at.
-// - m_bH264_FullD1_OverCount: only every second video frame is counted in
-//   the frame rate.
+// - m_bH264_FullD1_OverCount: only every second picture is counted in the
+//   frame rate.
+//
+// The frame rate counts pictures: an H.264 slice that continues the picture
+// of the one before (first_mb_in_slice above 0) is not counted again, so a
+// camera that sends each picture as three slices shows its true rate.
 // - m_bH264_SANTEC_FirstFrame_Header: SPS and PPS are searched from the
 //   position SantecH264HeaderShift finds.
 //

@@ -159,6 +159,34 @@ void CmdCpuMem(int queueId, long, int) {
   SendCommandReply(queueId, &reply, sizeof(reply));
 }
 
+// Not a web command: lets a console tool say why nothing is recorded.
+void CmdDiskStatus(int queueId, long, int) {
+  CamDiskReply reply;
+  memset(&reply, 0, sizeof(reply));
+  reply.outcome = STORAGE_PARAM::SP_UNKNOWN;
+  reply.state = STORAGE_PARAM::ROOT_UNCHECKED;
+  if (g_pRecordFileManager) {
+    STORAGE_PARAM& storage = g_pRecordFileManager->Storage();
+    reply.outcome = storage.GetError();
+    reply.diskFull = g_pRecordFileManager->GetDiskFullStopRecording() ? 1 : 0;
+    const std::vector<QvString> roots = storage.GetRoots();
+    const std::vector<STORAGE_PARAM::ROOT_STATE> states = storage.GetRootStates();
+    QvString volume;
+    if (storage.GetStorageLocation(volume)) {
+      reply.state = STORAGE_PARAM::ROOT_USABLE;
+    } else {
+      for (size_t i = 0; i < roots.size() && i < states.size(); ++i) {
+        if (states[i] <= STORAGE_PARAM::ROOT_USABLE) continue;
+        volume = roots[i];
+        reply.state = states[i];
+        break;
+      }
+    }
+    snprintf(reply.volume, sizeof(reply.volume), "%s", volume.c_str());
+  }
+  SendCommandReply(queueId, &reply, sizeof(reply));
+}
+
 // ---- recording ----------------------------------------------------------------
 
 void ManualRecord(int ch, BOOL start) {
@@ -273,6 +301,7 @@ const CommandRow kCommands[] = {
     {"STOPREC", kChannelOrAll, CmdStopRec},
     {"STARTREC", kChannelOrAll, CmdStartRec},
     {"CPUMEM", kAnyType, CmdCpuMem},
+    {"DISKSTATUS", kAnyType, CmdDiskStatus},
     {"RECMODE", kAnyType, CmdRecMode},
     {"STARTMANUREC", kAnyType, CmdStartManuRec},
     {"STOPMANUREC", kAnyType, CmdStopManuRec},

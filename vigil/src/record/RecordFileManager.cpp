@@ -39,6 +39,13 @@ void WallNow(time_t& seconds, WORD& ms) {
 constexpr DWORD kFileSpanMs = 300000;
 // Names tried after a taken one, one millisecond apart.
 constexpr int kNameAttempts = 1000;
+// Wall and monotonic clocks that disagree by more than this since the last
+// check mean the wall clock was set, not that time passed.
+constexpr long long kClockStepMs = 60000;
+
+long long StepMs(time_t lastWall, uint64_t lastMono, time_t wall, uint64_t mono) {
+  return (static_cast<long long>(wall) - lastWall) * 1000 - static_cast<long long>(mono - lastMono);
+}
 
 }  // namespace
 
@@ -49,7 +56,13 @@ CRecordFileManager::CRecordFileManager()
   if (!m_storage_param.UpdateLocation() && m_storage_param.GetError() == STORAGE_PARAM::SP_NODISK) {
     SetDiskFull(TRUE);
   }
+  // A volume mounted now is repaired by the start-up step; one that appears
+  // later is repaired before it is written.
+  for (const QvString& root : m_storage_param.GetRoots()) {
+    if (IsOnRecordingDisk(root.c_str())) m_readyRoots.insert(root.c_str());
+  }
   for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
+    m_folderFault[ch].store(FALSE);
     m_IsStarted[ch].store(FALSE);
     m_start_time[ch] = 0;
     m_start_time_ms[ch] = 0;
@@ -90,13 +103,17 @@ void CRecordFileManager::WriteLogLine(RecordFile& rec, time_t t, ScheduleOperati
 }
 
 void CRecordFileManager::ReleaseDay(RecordFile& rec) {
+  if (!rec.file.Path().empty()) ReleaseFileOpen(rec.file.Path());
   if (rec.dayInUse.empty()) return;
   ReleaseDayInUse(rec.dayInUse);
   rec.dayInUse.clear();
 }
 
 void CRecordFileManager::FailFile(RecordFile& rec) {
+  const bool wasOpen = rec.file.IsOpen();
   rec.file.Abandon();
+  // What reached the disk is an orphan for the next disk tick.
+  if (wasOpen && !rec.dayInUse.empty()) QueueDayRepair(rec.dayInUse);
   ReleaseDay(rec);
   rec.IFrameArray.clear();
   // The channel keeps its operation and its event recording; it waits for
@@ -113,22 +130,29 @@ void CRecordFileManager::FlushCapFile(RecordFile& rec, BOOL force, time_t end, W
   const DWORD cameraId = RecordCameraID(g_CameraID.Get(ch).c_str());
   const BOOL closed = rec.file.Close(kRecordStatusLive, cameraId, rec.IFrameArray);
   rec.IFrameArray.clear();
+  const QvString day = rec.file_path + rec.out_filepath_1.c_str();
   ReleaseDay(rec);
   rec.fTotalTimeSpanDirty = rec.fTotalFileSizeDirty = FALSE;
-  // A file whose tail failed keeps no day index line: start-up repair
-  // finds it as an orphan and completes it.
-  if (!closed) return;
+  // A file whose tail failed keeps no day index line: the next disk tick
+  // completes it as an orphan once the volume takes the tail.
+  if (!closed) {
+    QueueDayRepair(day);
+    return;
+  }
   RcdEntry e;
   e.channel = ch;
   e.start = RecordTime::FromTimeT(rec.start_time, rec.start_time_ms);
   e.end = RecordTime::FromTimeT(end, endMs);
+  // A clock set back, or ahead by more than the file lasted, says nothing
+  // of when the file ended: its video time does.
+  const long long wallMs = (static_cast<long long>(end) - rec.start_time) * 1000 + endMs - rec.start_time_ms;
+  const long long monoMs = static_cast<long long>(QvClock().MonotonicMs() - rec.start_mono);
+  if (wallMs < monoMs - 1000 || wallMs - monoMs > monoMs) e.end = AddMilliseconds(e.start, rec.current_time_stamp);
   e.hour = e.start.hour;
   e.fileName = rec.out_filename.c_str();
-  const QvString day = rec.file_path + rec.out_filepath_1.c_str();
   MakeStoreDir(day.c_str());
-  if (!AppendStoreLine((day + "/" + ChannelFolderName(ch).c_str() + ".rcd").c_str(), FormatRcdLine(e))) {
-    QV_ASSERT_FAILF("day index line lost for %s", rec.out_fullpath.c_str());
-  }
+  RetryPendingStoreLines();
+  AppendStoreLineOrKeep((day + "/" + ChannelFolderName(ch).c_str() + ".rcd").c_str(), FormatRcdLine(e));
 }
 
 // ---- Start and stop -------------------------------------------------------------
@@ -150,7 +174,7 @@ BOOL CRecordFileManager::Start(int channel_index, ScheduleOperation op, BOOL bRe
   m_start_time[channel_index] = now;
   m_start_time_ms[channel_index] = ms;
   QvString root;
-  if (m_storage_param.GetCurrentRoot(root)) {
+  if (CurrentRoot(root)) {
     rec.file_path = RootWithSlash(root.c_str());
     WriteLogLine(rec, now, op, rec.file_path);
   }
@@ -269,7 +293,9 @@ BOOL CRecordFileManager::HandlePacket(long channel_index, BYTE* pHeader, int hea
   const bool iframe = IsIFramePacketType(packet_type);
   const bool audio = !IsVideoPacketType(packet_type);
   const bool onEvent = rec.fRecordOnEvent == TRUE;
-  g_RecordingStatus[channel_index].store(Waiting(rec) ? kRECORDING_STATUS_EVENT : kRECORDING_STATUS_RECORDING);
+  g_RecordingStatus[channel_index].store(m_folderFault[channel_index].load(std::memory_order_relaxed)
+                                             ? kRECORDING_STATUS_NONE
+                                             : Waiting(rec) ? kRECORDING_STATUS_EVENT : kRECORDING_STATUS_RECORDING);
   if (audio && !__atomic_load_n(&m_bRecordAudio[channel_index], __ATOMIC_RELAXED)) return TRUE;
   // Waiting keeps no file open: only a file begun and lost outside it (no
   // root, a failed write) makes the channel start over at an I-frame.
@@ -355,13 +381,15 @@ BOOL CRecordFileManager::ProcessNewCapFile(RecordFile& rec, time_t now, WORD now
   rec.prev_record_iframe_time_stamp = rec.current_iframe_time_stamp = 0;
   rec.current_file_pointer = static_cast<DWORD>(rec.header_size);
   rec.current_time_stamp = 0;
+  rec.start_mono = QvClock().MonotonicMs();
   QvString root;
   if (!m_storage_param.GetCurrentRoot(root) || !IsOnRecordingDisk(root.c_str())) {
     // The disk went away since the last look (never write under its folder),
     // or it is back: either way the file starts under a root chosen anew,
-    // with its record.log pair.
+    // with its record.log pair, and a returning volume is repaired first.
+    if (!root.empty()) ForgetRoot(root);
     m_storage_param.UpdateLocation();
-    if (!m_storage_param.GetCurrentRoot(root)) return FALSE;
+    if (!CurrentRoot(root)) return FALSE;
     rec.bLocationChanged = TRUE;
   }
   root = RootWithSlash(root.c_str());
@@ -390,11 +418,24 @@ BOOL CRecordFileManager::OpenCapFile(RecordFile& rec) {
     rec.out_filepath_2 = rec.out_filepath_1 + "/" + ChannelFolderName(ch).c_str() + "/" + hour.c_str();
     rec.out_filename = RecordFileName(ch, t);
     rec.out_fullpath = rec.out_filepath_2 + "/" + rec.out_filename.c_str();
-    MakeStoreDir((rec.file_path + rec.out_filepath_1.c_str()).c_str());
-    MakeStoreDir((rec.file_path + rec.out_filepath_1.c_str() + "/" + ChannelFolderName(ch).c_str()).c_str());
-    MakeStoreDir((rec.file_path + rec.out_filepath_2.c_str()).c_str());
+    const bool folders =
+        MakeStoreDir((rec.file_path + rec.out_filepath_1.c_str()).c_str()) &&
+        MakeStoreDir((rec.file_path + rec.out_filepath_1.c_str() + "/" + ChannelFolderName(ch).c_str()).c_str()) &&
+        MakeStoreDir((rec.file_path + rec.out_filepath_2.c_str()).c_str());
+    if (!folders) {
+      // Nothing can be recorded here: the channel says so and the disk is
+      // reported abnormal until a folder can be made again.
+      if (!m_folderFault[ch].exchange(TRUE)) {
+        StoreNotice("Record store: channel %d cannot record, folder %s%s cannot be made", ch + 1,
+                    rec.file_path.c_str(), rec.out_filepath_2.c_str());
+      }
+      g_RecordingStatus[ch].store(kRECORDING_STATUS_NONE);
+      return FALSE;
+    }
     if (rec.file.Create((rec.file_path + rec.out_fullpath.c_str()).c_str())) {
       created = true;
+      m_folderFault[ch].store(FALSE);
+      MarkFileOpen(rec.file.Path());
       rec.dayInUse = rec.file_path + rec.out_filepath_1.c_str();
       MarkDayInUse(rec.dayInUse);
     } else if (errno == EEXIST) {
@@ -477,10 +518,32 @@ void CRecordFileManager::HandleChangeDate(time_t curr_time, WORD curr_time_ms) {
     DaemonTrace("record store: day change to %ld", today);
     MoveSystemLogDB();
   }
+  const uint64_t mono = QvClock().MonotonicMs();
+  const bool first = m_lastDateWall == 0;
+  const long long step = first ? 0 : StepMs(m_lastDateWall, m_lastDateMono, curr_time, mono);
+  const time_t lastGood = m_lastDateWall;
+  m_lastDateWall = curr_time;
+  m_lastDateMono = mono;
+  const bool stepped = step > kClockStepMs || step < -kClockStepMs;
+  if (stepped) StoreNotice("Record store: the clock was set by %lld s", step / 1000);
   for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
     CQvAutoLock lock(&m_ChannelCS[ch]);
-    ChangeDayOfChannel(ch, curr_time, curr_time_ms);
+    if (stepped) StepOfChannel(ch, lastGood, curr_time, curr_time_ms);
+    else ChangeDayOfChannel(ch, curr_time, curr_time_ms);
   }
+}
+
+void CRecordFileManager::StepOfChannel(int ch, time_t lastGood, time_t curr_time, WORD curr_time_ms) {
+  if (!m_IsStarted[ch].load()) return;
+  RecordFile& rec = m_RecordFile[ch];
+  // The stop goes at the last time known good (not before the channel's own
+  // start line), the start at the new time, each in its own day's folder.
+  const time_t stop = std::max(lastGood, m_start_time[ch]);
+  WriteLogLine(rec, stop, kSCHEDULE_OPERATION_NONE, rec.file_path);
+  WriteLogLine(rec, curr_time, rec.eCurrOperation, rec.file_path);
+  m_start_time[ch] = curr_time;
+  m_start_time_ms[ch] = curr_time_ms;
+  rec.bForceChangeFile = TRUE;
 }
 
 void CRecordFileManager::ChangeDayOfChannel(int ch, time_t curr_time, WORD curr_time_ms) {

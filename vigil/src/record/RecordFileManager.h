@@ -14,11 +14,16 @@
 // storage lock and the record-log lock, each released before the next.
 // m_cs guards the disk-full state; recycling holds it while it takes each
 // channel lock in turn, and nothing takes it while holding a channel lock.
-// m_csInUse guards the day folders in use and is taken last, alone.
+// m_csRepair serialises the store's repairs (start-up, a volume that became
+// usable, a close that failed); taken after a channel lock, before the
+// record-log lock, never with m_cs. m_csInUse guards the day folders and
+// files in use, the repaired roots and the repairs waiting for a disk tick;
+// it is taken last, alone.
 // m_csSystemLog and m_csPosRecord guard the day databases, each taken alone.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <ctime>
 #include <set>
 #include <string>
@@ -80,6 +85,7 @@ struct RecordFile {
   int audio_frame_captured = 0;
   int headerCount = 0;  // SetFileHeader calls, for status readers
   QvString dayInUse;    // the day folder marked in use for the open file
+  uint64_t start_mono = 0;  // monotonic ms at the file's start: tells a clock step from time passing
 };
 
 class CRecordFileManager {
@@ -135,16 +141,18 @@ class CRecordFileManager {
   // The storage event daemon's flags: TRUE (with an event-log line) when a
   // flag file's folder holds an entry; an empty folder's flag file goes.
   BOOL GetDiskAbnormalStatusFromz2orizez();
-  // The volume table's abnormal state; FALSE while it is the built-in text.
+  // TRUE while a folder the store needs cannot be made (or a test set it);
+  // the volume table of this build is a built-in text and is not used.
   BOOL GetDiskAbnormalStatus();
   // Test seam: sets the disk-full state (until the next disk check) and the
   // abnormal answer (until set again).
   void SetDiskStates(BOOL full, BOOL abnormal);
   // Every channel's next I-frame begins a file under the (new) current root.
   void NotifyLocationChanged();
-  // Start-up repair (main thread, before any camera): completes orphan
-  // files of the newest two days, empties TempData, closes each channel's
-  // open operation in record.log.
+  // Start-up repair (before any camera): in every day folder of every usable
+  // root, completes orphan files and closes each channel's operation left
+  // open in record.log; empties TempData. A root that becomes usable later,
+  // and a day whose file failed to close, are repaired at run time.
   void HandleConsistency();
   BOOL GetDiskFullStopRecording();
   BOOL GetRecycleEnabled() { return m_storage_param.GetRecycleEnabled(); }
@@ -157,6 +165,9 @@ class CRecordFileManager {
   // and running pre-alarm copies mark theirs. Marks are counted.
   void MarkDayInUse(const QvString& dayFolder);
   void ReleaseDayInUse(const QvString& dayFolder);
+  // Record files being written (full paths): the run-time repair leaves them.
+  void MarkFileOpen(const std::string& path);
+  void ReleaseFileOpen(const std::string& path);
 
   // ---- Locations and day folders ------------------------------------------
   // The current record root, without a day; FALSE when there is none.
@@ -234,13 +245,33 @@ class CRecordFileManager {
   BOOL FindOldestTakenDay(const QvString& root, long today, QvString& name);
   void DeleteDayFolder(const QvString& path, bool recycling);
   BOOL HandleKeepDays(UINT days, time_t now);
+  // FALSE while a wall-clock step has not yet held for an hour.
+  bool KeepDaysClockTrusted(time_t now);
   void SetDiskFull(BOOL full);
   // After a check that succeeded: the disk is usable, maybe under a new root.
   void AfterGoodCheck();
 
-  // Start-up repair.
-  void RepairOrphans(const QvString& dayFolder, time_t now);
-  void RepairStopLines(const QvString& dayFolder, time_t now);
+  // Repairs (RecordRepair.cpp). Each REQUIRES m_csRepair.
+  // Completes the orphans of a day folder (files open now are left);
+  // FALSE when one could not be completed yet.
+  bool RepairOrphans(const std::string& dayFolder);
+  // Closes the operations left open in a day's record.log; atStart: the
+  // process has opened none of them.
+  void RepairStopLines(const std::string& dayFolder, time_t now, bool atStart);
+  // Stop lines in every day folder of a root.
+  void RepairRootStopLines(const QvString& root, time_t now, bool atStart);
+  // The current root, repaired first when it has just become usable.
+  BOOL CurrentRoot(QvString& root);
+  void EnsureRootReady(const QvString& root);
+  // A root seen unusable is repaired again when it returns.
+  void ForgetRoot(const QvString& root);
+  // The disk tick: waiting repairs whose volume is usable.
+  void RunWaitingRepairs();
+  // A close that failed leaves an orphan for the next disk tick.
+  void QueueDayRepair(const QvString& dayFolder);
+  // A wall-clock step since the last day-change check: each started
+  // channel's operation stops at the last good time and starts again now.
+  void StepOfChannel(int ch, time_t lastGood, time_t curr_time, WORD curr_time_ms);
 
   RecordFile m_RecordFile[MAX_NUM_OF_IPCAM];
   CQvCritSec m_ChannelCS[MAX_NUM_OF_IPCAM];
@@ -259,6 +290,21 @@ class CRecordFileManager {
   PosRecord* m_pPosRecord;  // guarded by m_csPosRecord
   CQvCritSec m_csInUse;
   std::multiset<std::string> m_inUseDays;  // guarded by m_csInUse
+  std::set<std::string> m_openFiles;       // guarded by m_csInUse
+  std::set<std::string> m_readyRoots;      // repaired while usable; guarded by m_csInUse
+  std::set<std::string> m_waitingRoots;    // orphans to look for; guarded by m_csInUse
+  std::set<std::string> m_waitingDays;     // guarded by m_csInUse
+  CQvCritSec m_csRepair;
+  // The last day-change check and disk tick (monitor threads): wall seconds
+  // and monotonic ms, to tell a clock step from time passing.
+  time_t m_lastDateWall = 0;
+  uint64_t m_lastDateMono = 0;
+  time_t m_lastDiskWall = 0;
+  uint64_t m_lastDiskMono = 0;
+  // Keep-days deletes nothing before this monotonic ms (a clock step holds).
+  uint64_t m_keepDaysHoldUntil = 0;
+  // A folder of the store could not be made: recording cannot go on there.
+  std::atomic<BOOL> m_folderFault[MAX_NUM_OF_IPCAM];
   std::vector<EventRecordItem> m_vEventRecordItems[MAX_NUM_OF_IPCAM];  // guarded by the channel lock
   std::atomic<BOOL> m_bDiskAbnormalForced{FALSE};
   std::atomic<PacketProbe> m_probe{nullptr};

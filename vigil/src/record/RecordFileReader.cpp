@@ -1,5 +1,6 @@
 #include "record/RecordFileReader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -112,4 +113,127 @@ DWORD ScanVideoTime(const RecordFileScan& scan) {
     if (IsIFramePacketType(p.type)) begun = true;
   }
   return t;
+}
+
+namespace {
+
+// Random-access reads of one file for the resynchronising walk.
+class CFileReader {
+ public:
+  explicit CFileReader(const char* path) : m_file(fopen(path, "rb")) {}
+  ~CFileReader() {
+    if (m_file) fclose(m_file);
+  }
+  bool IsOpen() const { return m_file != nullptr; }
+  bool Read(DWORD pos, void* data, size_t n) {
+    return fseeko(m_file, static_cast<off_t>(pos), SEEK_SET) == 0 && fread(data, 1, n, m_file) == n;
+  }
+
+ private:
+  FILE* m_file;
+};
+
+struct Walk {
+  CFileReader& file;
+  DWORD fileSize;
+  DWORD headerSize;
+  bool vivo;
+
+  // The packet whose header stands at pos, when its tag is right and its
+  // data lies inside the file.
+  bool PacketAt(DWORD pos, RecordPacketInfo& p) {
+    BYTE head[kVivoHeaderSize];
+    if (pos > fileSize || fileSize - pos < headerSize || !file.Read(pos, head, headerSize)) return false;
+    if (RecordReadWord(head) != ZYLO_PACKET_TAG) return false;
+    p.pos = pos;
+    p.type = RecordReadWord(head + 2);
+    p.time_stamp = RecordReadDword(head + 4);
+    p.size = vivo ? RecordReadDword(head + 8) + RecordReadDword(head + 12) : RecordReadDword(head + 8);
+    p.headerSize = headerSize;
+    return static_cast<unsigned long long>(p.size) <= fileSize - pos - headerSize;
+  }
+  bool MarkerAt(DWORD pos) {
+    BYTE m[4];
+    return fileSize - pos >= 4 && file.Read(pos, m, 4) && RecordReadDword(m) == kTailEndMark;
+  }
+  // A place to go on from: a packet that leads to another packet, the
+  // marker or the end of the file.
+  bool Anchor(DWORD pos) {
+    RecordPacketInfo p, next;
+    if (!PacketAt(pos, p)) return false;
+    const DWORD after = pos + headerSize + p.size;
+    return after == fileSize || PacketAt(after, next) || MarkerAt(after);
+  }
+  // The first anchor after from, or fileSize when there is none.
+  DWORD NextAnchor(DWORD from) {
+    constexpr size_t kChunk = 64 * 1024;
+    std::vector<BYTE> buf(kChunk + 1);
+    for (DWORD at = from; at + 1 < fileSize; at += kChunk) {
+      const size_t n = std::min<size_t>(kChunk + 1, fileSize - at);
+      if (!file.Read(at, buf.data(), n)) break;
+      for (size_t i = 0; i + 1 < n; ++i) {
+        if (buf[i] == (ZYLO_PACKET_TAG & 0xFF) && buf[i + 1] == (ZYLO_PACKET_TAG >> 8) &&
+            Anchor(at + static_cast<DWORD>(i))) {
+          return at + static_cast<DWORD>(i);
+        }
+      }
+    }
+    return fileSize;
+  }
+  bool AllZero(DWORD from, DWORD to) {
+    BYTE buf[4096];
+    for (DWORD at = from; at < to;) {
+      const size_t n = std::min<size_t>(sizeof(buf), to - at);
+      if (!file.Read(at, buf, n)) return false;
+      for (size_t i = 0; i < n; ++i) {
+        if (buf[i] != 0) return false;
+      }
+      at += static_cast<DWORD>(n);
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+BOOL ScanRecordFileResync(const char* path, RecordFileScan& scan, std::vector<RecordByteRange>& gaps,
+                          RecordByteRange& tailGap) {
+  scan = RecordFileScan();
+  gaps.clear();
+  tailGap = RecordByteRange{0, 0};
+  CFileReader file(path);
+  const long long size = QvFileSize(path);
+  if (!file.IsOpen() || size < kRecordHeaderSize || size > 0xFFFFFFFFLL) return FALSE;
+  if (!file.Read(0, scan.header, kRecordHeaderSize)) return FALSE;
+  scan.fileSize = static_cast<DWORD>(size);
+  scan.headerWhole = true;
+  scan.knownTag = IsRecordFileTag(scan.header);
+  const bool vivo = memcmp(scan.header, "VIVO", 4) == 0;
+  Walk walk{file, scan.fileSize, vivo ? kVivoHeaderSize : static_cast<DWORD>(kPacketHeaderSize), vivo};
+  DWORD pos = kRecordHeaderSize;
+  for (;;) {
+    RecordPacketInfo p;
+    if (walk.PacketAt(pos, p)) {
+      scan.packets.push_back(p);
+      pos += walk.headerSize + p.size;
+      continue;
+    }
+    scan.packetsEnd = pos;
+    if (pos >= scan.fileSize || walk.MarkerAt(pos)) {
+      scan.marker = pos < scan.fileSize;
+      return TRUE;
+    }
+    const DWORD next = walk.NextAnchor(pos + 1);
+    if (next >= scan.fileSize) {
+      // A torn last packet (its header whole, its data cut) or zeros are
+      // the ordinary end of a file cut off; anything else is kept aside.
+      BYTE head[4];
+      const bool torn = file.Read(pos, head, std::min<size_t>(4, scan.fileSize - pos)) &&
+                        scan.fileSize - pos >= 2 && RecordReadWord(head) == ZYLO_PACKET_TAG;
+      if (!torn && !walk.AllZero(pos, scan.fileSize)) tailGap = RecordByteRange{pos, scan.fileSize};
+      return TRUE;
+    }
+    gaps.push_back(RecordByteRange{pos, next});
+    pos = next;
+  }
 }

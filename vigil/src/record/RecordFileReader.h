@@ -42,6 +42,24 @@ struct RecordFileScan {
 // file cannot be read or holds less than its header.
 BOOL ScanRecordFile(const char* path, RecordFileScan& scan, qv::MD5_CTX* ctx = nullptr);
 
+// A byte range [begin, end) of a file.
+struct RecordByteRange {
+  DWORD begin;
+  DWORD end;
+};
+
+// The walk of a damaged file (a bad sector, blocks written out of order
+// before a power cut). Where ScanRecordFile stops at something that cannot be
+// a packet header, this one looks for the next offset at which a packet
+// header's size leads to another header, the tail's marker or the end of the
+// file, and walks on from there. scan.packets holds the packets of every run
+// in file order (their offsets are those of the damaged file); gaps the byte
+// ranges skipped between runs. scan.packetsEnd is the end of the last whole
+// packet; what follows it is a torn last packet, zeros, a tail (scan.marker),
+// or bytes nothing could be found in, which tailGap names (empty when none).
+BOOL ScanRecordFileResync(const char* path, RecordFileScan& scan, std::vector<RecordByteRange>& gaps,
+                          RecordByteRange& tailGap);
+
 // The index a file's packets call for: each I-frame from the first, with the
 // video time summed since the first I-frame.
 std::vector<IFrameInfo> BuildIFrameIndex(const RecordFileScan& scan);

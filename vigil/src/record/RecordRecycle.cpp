@@ -6,6 +6,7 @@
 
 #include "base/Globals.h"
 #include "base/PathConst.h"
+#include "base/QvClock.h"
 #include "base/SafeFile_linux.h"
 #include "base/StoreFileIO_linux.h"
 #include "base/utils_files.h"
@@ -47,6 +48,16 @@ void CRecordFileManager::ReleaseDayInUse(const QvString& dayFolder) {
   CQvAutoLock lock(&m_csInUse);
   auto it = m_inUseDays.find(dayFolder.c_str());
   if (it != m_inUseDays.end()) m_inUseDays.erase(it);
+}
+
+void CRecordFileManager::MarkFileOpen(const std::string& path) {
+  CQvAutoLock lock(&m_csInUse);
+  m_openFiles.insert(path);
+}
+
+void CRecordFileManager::ReleaseFileOpen(const std::string& path) {
+  CQvAutoLock lock(&m_csInUse);
+  m_openFiles.erase(path);
 }
 
 bool CRecordFileManager::DayProtected(const QvString& dayFolder, long today) {
@@ -99,15 +110,48 @@ void CRecordFileManager::DeleteDayFolder(const QvString& path, bool recycling) {
   io.RemoveDir(day.c_str());
 }
 
+bool CRecordFileManager::KeepDaysClockTrusted(time_t now) {
+  const uint64_t mono = QvClock().MonotonicMs();
+  if (m_lastDiskWall != 0) {
+    const long long step =
+        (static_cast<long long>(now) - m_lastDiskWall) * 1000 - static_cast<long long>(mono - m_lastDiskMono);
+    // A clock set wrong for a moment (a typo in the year) must not age the
+    // store: the new time counts once it has held for an hour.
+    if (step > 60000 || step < -60000) {
+      m_keepDaysHoldUntil = mono + 3600 * 1000ULL;
+      StoreNotice("Record store: the clock was set by %lld s; keep-days waits an hour", step / 1000);
+    }
+  }
+  m_lastDiskWall = now;
+  m_lastDiskMono = mono;
+  return mono >= m_keepDaysHoldUntil;
+}
+
 BOOL CRecordFileManager::HandleKeepDays(UINT days, time_t now) {
   if (days == 0 || days > 100000) return FALSE;
-  const RecordTime today = RecordTime::FromTimeT(now, 0);
+  // Age counts from the newest recorded day, never from a date nothing was
+  // recorded on.
+  RecordTime today = RecordTime::FromTimeT(now, 0);
+  long newest = 0;
+  for (const QvString& root : m_storage_param.GetRoots()) {
+    std::vector<std::string> names;
+    QvListDir(root.c_str(), names);
+    for (const std::string& n : names) {
+      if (IsRecordDir(n.c_str(), root.c_str(), TRUE)) newest = std::max(newest, DayValue(n));
+    }
+  }
+  if (newest != 0 && newest < today.DayNumber()) {
+    today.year = static_cast<int>(newest / 10000);
+    today.month = static_cast<int>(newest / 100 % 100);
+    today.day = static_cast<int>(newest % 100);
+  }
   const time_t target = DayStart(today.year, today.month, today.day - static_cast<int>(days));
   if (target == static_cast<time_t>(-1)) return FALSE;
+  const long todayNumber = RecordTime::FromTimeT(now, 0).DayNumber();
   BOOL deleted = FALSE;
   for (const QvString& root : m_storage_param.GetRoots()) {
     QvString name;
-    if (!FindOldestTakenDay(root, today.DayNumber(), name)) continue;
+    if (!FindOldestTakenDay(root, todayNumber, name)) continue;
     const long v = DayValue(name.c_str());
     const int y = static_cast<int>(v / 10000), m = static_cast<int>(v / 100 % 100), d = static_cast<int>(v % 100);
     if (y < 1900 || m < 1 || m > 12 || d < 1 || d > 31) continue;
@@ -136,8 +180,22 @@ void CRecordFileManager::AfterGoodCheck() {
 
 void CRecordFileManager::HandleRecycle(time_t curr_time) {
   const long today = RecordTime::FromTimeT(curr_time, 0).DayNumber();
-  if (m_storage_param.GetKeepDaysEnabled()) HandleKeepDays(m_storage_param.GetKeepDays(), curr_time);
-  if (m_storage_param.UpdateLocation()) {
+  const bool clockTrusted = KeepDaysClockTrusted(curr_time);
+  if (m_storage_param.GetKeepDaysEnabled() && clockTrusted) {
+    HandleKeepDays(m_storage_param.GetKeepDays(), curr_time);
+  }
+  const BOOL usable = m_storage_param.UpdateLocation();
+  for (const QvString& root : m_storage_param.GetRoots()) {
+    if (!IsOnRecordingDisk(root.c_str())) ForgetRoot(root);
+  }
+  QvString current;
+  // A volume that has become usable is repaired before anything is written
+  // to it; lines kept from failed appends and failed closes follow.
+  if (CurrentRoot(current)) {
+    RetryPendingStoreLines();
+    RunWaitingRepairs();
+  }
+  if (usable) {
     AfterGoodCheck();
     return;
   }
@@ -211,6 +269,9 @@ BOOL CRecordFileManager::GetDiskAbnormalStatusFromz2orizez() {
 BOOL CRecordFileManager::GetDiskAbnormalStatus() {
   // The volume table of this build is a fixed text, not the disks' state:
   // reporting from it would raise the abnormal-disk event on every query.
+  for (const std::atomic<BOOL>& fault : m_folderFault) {
+    if (fault.load()) return TRUE;
+  }
   return m_bDiskAbnormalForced.load();
 }
 

@@ -1,7 +1,11 @@
-// Start-up repair of the record store (see README.md): orphan record files
-// completed as a normal close would have, TempData emptied, and every
-// channel's operation left open by a crash closed in record.log.
+// Repair of the record store (see README.md): orphan record files completed
+// as a normal close would have (damaged ones resynchronised), and every
+// channel's operation left open by a crash closed in record.log; at start-up
+// in every day folder, at run time in a volume that has become usable and in
+// a day whose file could not be closed.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 
@@ -12,16 +16,18 @@
 #include "core/DaemonTrace.h"
 #include "core/IPCamConstLite.h"
 #include "record/RecordFileManager.h"
+#include "record/RecordFileWriter.h"
 #include "record/RecordFileReader.h"
 #include "record/RecordStoreCheck.h"
 #include "record/RecordingHelper.h"
 
 namespace {
 
-// Orphans are looked for in this many of the newest day folders of a root: a
-// crash leaves open files only in today's and, just after midnight, in
-// yesterday's.
-constexpr size_t kRepairDays = 2;
+// The side file of a repaired record file: the bytes no packet could be
+// found in. Its name keeps ".dat" so recycling takes it with the day.
+constexpr const char* kUnreadableSuffix = ".unreadable";
+// The rewritten file before it replaces the damaged one.
+constexpr const char* kRepairSuffix = ".repair";
 
 struct LogTables {
   RecordTime latest[MAX_NUM_OF_IPCAM];
@@ -47,109 +53,223 @@ std::vector<std::string> DayFolders(const QvString& root) {
   return days;
 }
 
-// Completes an orphan: cut after its last whole packet, then the tail a
-// normal close writes. FALSE when it holds no whole I-frame (then removed).
-bool CompleteOrphan(const std::string& path, int channel, RcdEntry& line) {
-  std::vector<std::string> findings;
-  qv::MD5_CTX ctx;
-  qv::MD5::MD5Init(&ctx);
-  RecordFileScan scan;
-  if (!ScanRecordFile(path.c_str(), scan, &ctx) || scan.packets.empty() ||
-      !IsIFramePacketType(scan.packets[0].type)) {
-    StoreIO().Unlink(path.c_str());
-    return false;
-  }
-  const DWORD videoTime = ScanVideoTime(scan);
-  line.end = AddMilliseconds(line.start, videoTime);
-  if (CheckRecordFile(path.c_str(), findings)) return true;  // a whole file without its line
+bool EndsWith(const std::string& s, const char* suffix) {
+  const size_t n = strlen(suffix);
+  return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+std::string CameraIdText(int channel) {
   char id[16];
   snprintf(id, sizeof(id), "%d", CAMERA_ID_BASE + channel);
-  const std::vector<BYTE> tail =
-      CRecordFileWriter::BuildTail(&ctx, kRecordStatusLive, RecordCameraID(id), BuildIFrameIndex(scan));
+  return id;
+}
+
+enum class OrphanResult { kCompleted, kRemoved, kFailed };
+
+// Copies the byte ranges into the side file, synced.
+bool WriteSideFile(const std::string& path, const std::string& side, const std::vector<RecordByteRange>& ranges) {
   IStoreFileIO& io = StoreIO();
-  const int fd = io.Open(path.c_str(), kStoreAppend);
+  io.Unlink(side.c_str());  // a repair cut short before its rename left it
+  const int fd = io.Open(side.c_str(), kStoreCreateExclusive);
   if (fd < 0) return false;
-  bool ok = io.Truncate(fd, static_cast<off_t>(scan.packetsEnd)) == 0 && StoreWriteAll(fd, tail.data(), tail.size());
+  FILE* in = fopen(path.c_str(), "rb");
+  bool ok = in != nullptr;
+  std::vector<char> buf(64 * 1024);
+  for (const RecordByteRange& r : ranges) {
+    for (DWORD at = r.begin; ok && at < r.end;) {
+      const size_t n = std::min<size_t>(buf.size(), r.end - at);
+      ok = fseeko(in, static_cast<off_t>(at), SEEK_SET) == 0 && fread(buf.data(), 1, n, in) == n &&
+           StoreWriteAll(fd, buf.data(), n);
+      at += static_cast<DWORD>(n);
+    }
+  }
+  if (in) fclose(in);
   ok = ok && io.DataSync(fd) == 0;
   ok = io.Close(fd) == 0 && ok;
-  if (!ok) QV_ASSERT_FAILF("orphan not completed: %s", path.c_str());
+  if (!ok) io.Unlink(side.c_str());
   return ok;
 }
 
-// A power cut can leave a text log's last line torn (no line feed). The
-// next append would glue its line to the fragment and both would be lost to
-// readers: the fragment goes before anything is appended.
-void CutTornLine(const std::string& path) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (f == nullptr) return;
-  std::string text;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof(buf), f)) > 0;) text.append(buf, n);
-  fclose(f);
-  if (text.empty() || text.back() == '\n') return;
-  const size_t keep = text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1;
-  const int fd = StoreIO().Open(path.c_str(), kStoreReadWrite);
-  if (fd < 0) return;
-  if (StoreIO().Truncate(fd, static_cast<off_t>(keep)) == 0) StoreIO().Sync(fd);
-  StoreIO().Close(fd);
-  DaemonTrace("record store: torn last line of %s cut", path.c_str());
+// A damaged orphan: its readable packets from the first I-frame on are
+// written, with the tail a close writes, to a new file that then replaces
+// it; everything else goes to the side file first. Nothing readable is
+// dropped and nothing is dropped unread.
+OrphanResult RewriteDamaged(const std::string& path, int channel, const RecordFileScan& scan,
+                            std::vector<RecordByteRange> aside, RcdEntry& line) {
+  size_t first = 0;
+  while (first < scan.packets.size() && !IsIFramePacketType(scan.packets[first].type)) ++first;
+  for (size_t i = 0; i < first; ++i) {
+    const RecordPacketInfo& p = scan.packets[i];
+    aside.push_back(RecordByteRange{p.pos, p.pos + p.headerSize + p.size});
+  }
+  std::sort(aside.begin(), aside.end(),
+            [](const RecordByteRange& a, const RecordByteRange& b) { return a.begin < b.begin; });
+  DWORD asideBytes = 0;
+  for (const RecordByteRange& r : aside) asideBytes += r.end - r.begin;
+  const std::string side = path + kUnreadableSuffix;
+  if (!WriteSideFile(path, side, aside)) return OrphanResult::kFailed;
+  StoreNotice("Record store: %u unreadable bytes of %s kept in %s", asideBytes, path.c_str(), side.c_str());
+  if (first == scan.packets.size()) {
+    // No picture to begin a file with: the side file holds it all.
+    StoreIO().Unlink(path.c_str());
+    return OrphanResult::kRemoved;
+  }
+  RecordFileScan placed;
+  placed.packets.assign(scan.packets.begin() + static_cast<long>(first), scan.packets.end());
+  const std::string temp = path + kRepairSuffix;
+  StoreIO().Unlink(temp.c_str());
+  CRecordFileWriter out;
+  if (!out.Create(temp.c_str())) return OrphanResult::kFailed;
+  FILE* in = fopen(path.c_str(), "rb");
+  bool ok = in != nullptr && out.Write(scan.header, kRecordHeaderSize);
+  out.EndPacket();
+  std::vector<BYTE> bytes;
+  DWORD at = kRecordHeaderSize;
+  for (RecordPacketInfo& p : placed.packets) {
+    ok = ok && ReadRecordPacket(in, p, bytes) && out.Write(bytes.data(), bytes.size());
+    out.EndPacket();
+    p.pos = at;
+    at += p.headerSize + p.size;
+  }
+  if (in) fclose(in);
+  ok = ok && out.Close(kRecordStatusLive, RecordCameraID(CameraIdText(channel).c_str()), BuildIFrameIndex(placed));
+  ok = ok && StoreIO().Rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    if (out.IsOpen()) out.Abandon();
+    StoreIO().Unlink(temp.c_str());
+    QV_ASSERT_FAILF("damaged orphan not rewritten: %s (errno %d)", path.c_str(), errno);
+    return OrphanResult::kFailed;
+  }
+  StoreIO().SyncDir(path.substr(0, path.rfind('/')).c_str());
+  line.end = AddMilliseconds(line.start, ScanVideoTime(placed));
+  return OrphanResult::kCompleted;
 }
 
-void CutTornLines(const std::string& dayFolder) {
-  std::vector<std::string> names;
-  if (!QvListDir(dayFolder.c_str(), names)) return;
-  for (const std::string& n : names) {
-    const bool rcd = n.size() > 4 && n.compare(n.size() - 4, 4, ".rcd") == 0;
-    if (rcd || n == "record.log") CutTornLine(dayFolder + "/" + n);
+// Completes an orphan: a whole file gets only its line; one cut off is cut
+// after its last whole packet and given the tail a normal close writes; a
+// damaged one is resynchronised. line.end receives start + video time.
+OrphanResult CompleteOrphan(const std::string& path, int channel, RcdEntry& line) {
+  RecordFileScan scan;
+  std::vector<RecordByteRange> gaps;
+  RecordByteRange tailGap;
+  if (!ScanRecordFileResync(path.c_str(), scan, gaps, tailGap)) {
+    // Not even a whole stream header: nothing a reader could use.
+    StoreIO().Unlink(path.c_str());
+    return OrphanResult::kRemoved;
   }
+  const bool cutOnly = gaps.empty() && tailGap.end == tailGap.begin;
+  if (!cutOnly) {
+    std::vector<RecordByteRange> aside = gaps;
+    if (tailGap.end > tailGap.begin) aside.push_back(tailGap);
+    return RewriteDamaged(path, channel, scan, aside, line);
+  }
+  if (scan.packets.empty() || !IsIFramePacketType(scan.packets[0].type)) {
+    StoreIO().Unlink(path.c_str());
+    return OrphanResult::kRemoved;
+  }
+  line.end = AddMilliseconds(line.start, ScanVideoTime(scan));
+  std::vector<std::string> findings;
+  if (CheckRecordFile(path.c_str(), findings)) return OrphanResult::kCompleted;  // whole, without its line
+  qv::MD5_CTX ctx;
+  qv::MD5::MD5Init(&ctx);
+  RecordFileScan digest;
+  if (!ScanRecordFile(path.c_str(), digest, &ctx) || digest.packetsEnd != scan.packetsEnd) {
+    return OrphanResult::kFailed;
+  }
+  const std::vector<BYTE> tail = CRecordFileWriter::BuildTail(
+      &ctx, kRecordStatusLive, RecordCameraID(CameraIdText(channel).c_str()), BuildIFrameIndex(scan));
+  IStoreFileIO& io = StoreIO();
+  const int fd = io.Open(path.c_str(), kStoreAppend);
+  if (fd < 0) return OrphanResult::kFailed;
+  bool ok = io.Truncate(fd, static_cast<off_t>(scan.packetsEnd)) == 0 && StoreWriteAll(fd, tail.data(), tail.size());
+  ok = ok && io.DataSync(fd) == 0;
+  ok = io.Close(fd) == 0 && ok;
+  if (!ok) {
+    QV_ASSERT_FAILF("orphan not completed: %s", path.c_str());
+    return OrphanResult::kFailed;
+  }
+  return OrphanResult::kCompleted;
 }
 
 }  // namespace
 
-void CRecordFileManager::RepairOrphans(const QvString& dayFolder, time_t) {
-  const std::string day = dayFolder.c_str();
+bool CRecordFileManager::RepairOrphans(const std::string& day) {
+  bool complete = true;
+  const std::string dayName = day.substr(day.rfind('/') + 1);
   for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
     const std::string chan = ChannelFolderName(ch).c_str();
-    const std::string rcd = day + "/" + chan + ".rcd";
-    std::vector<RcdEntry> entries;
-    ReadDayIndex(rcd.c_str(), entries);
-    std::set<std::string> named;
-    for (const RcdEntry& e : entries) named.insert(e.RelativePath());
     std::vector<std::string> hours;
     if (!QvListDir((day + "/" + chan).c_str(), hours)) continue;
     std::sort(hours.begin(), hours.end());
+    // Listed first: a file made after the list is not looked at, and one
+    // listed is either open now, named, kept for naming, or an orphan.
+    std::vector<RcdEntry> candidates;
     for (const std::string& hour : hours) {
       std::vector<std::string> files;
       QvListDir((day + "/" + chan + "/" + hour).c_str(), files);
       std::sort(files.begin(), files.end());
       for (const std::string& f : files) {
+        if (EndsWith(f, kRepairSuffix)) {
+          StoreIO().Unlink((day + "/" + chan + "/" + hour + "/" + f).c_str());  // a rewrite cut short
+          continue;
+        }
         RcdEntry line;
         int fileChannel = -1;
         if (!ParseRecordFileName(f, fileChannel, line.start) || fileChannel != ch) continue;
+        if (DayFolderName(line.start).c_str() != dayName || hour != f.substr(15, 2)) continue;
         line.channel = ch;
         line.hour = line.start.hour;
         line.fileName = f;
-        if (named.count(line.RelativePath()) || DayFolderName(line.start).c_str() != day.substr(day.rfind('/') + 1)) {
-          continue;
-        }
-        const std::string path = day + "/" + line.RelativePath();
-        if (!CompleteOrphan(path, ch, line)) continue;
-        // The line only after the file's data is durable.
-        AppendStoreLine(rcd.c_str(), FormatRcdLine(line));
-        DaemonTrace("record store: orphan %s completed", line.RelativePath().c_str());
+        candidates.push_back(line);
       }
     }
+    if (candidates.empty()) continue;
+    std::set<std::string> open;
+    {
+      CQvAutoLock lock(&m_csInUse);
+      open = std::set<std::string>(m_openFiles.begin(), m_openFiles.end());
+    }
+    const std::string rcd = day + "/" + chan + ".rcd";
+    std::set<std::string> named;
+    {
+      CQvAutoLock lock(&StoreLineLock(rcd.c_str()));
+      std::vector<RcdEntry> entries;
+      ReadDayIndex(rcd.c_str(), entries);
+      for (const std::string& text : PendingStoreLines(rcd.c_str())) {
+        RcdEntry e;
+        if (!text.empty() && ParseRcdLine(text.substr(0, text.size() - 1), e)) entries.push_back(e);
+      }
+      for (const RcdEntry& e : entries) named.insert(e.RelativePath());
+    }
+    for (RcdEntry& line : candidates) {
+      const std::string path = day + "/" + line.RelativePath();
+      if (named.count(line.RelativePath()) || open.count(path)) continue;
+      const OrphanResult r = CompleteOrphan(path, ch, line);
+      if (r == OrphanResult::kFailed) complete = false;
+      if (r != OrphanResult::kCompleted) continue;
+      // The line only after the file's data is durable.
+      AppendStoreLineOrKeep(rcd.c_str(), FormatRcdLine(line));
+      DaemonTrace("record store: orphan %s completed", line.RelativePath().c_str());
+    }
   }
+  return complete;
 }
 
-void CRecordFileManager::RepairStopLines(const QvString& dayFolder, time_t now) {
-  const std::string day = dayFolder.c_str();
+void CRecordFileManager::RepairStopLines(const std::string& day, time_t now, bool atStart) {
   const std::string log = day + "/record.log";
+  CQvAutoLock logLock(&RecordLogLock());
   LogTables tables;
-  ScanRecordLogRecords(log.c_str(), &TakeRecord, &tables);
+  if (!ScanRecordLogRecords(log.c_str(), &TakeRecord, &tables)) return;
+  // Lines kept from a failed append stand after those on disk.
+  for (const std::string& text : PendingStoreLines(log.c_str())) {
+    RecordLogEntry e;
+    if (!text.empty() && ParseRecordLogLine(text.substr(0, text.size() - 1), e)) TakeRecord(e, &tables);
+  }
   const RecordTime nowTime = RecordTime::FromTimeT(now, 0);
+  const long dayNumber = strtol(day.substr(day.rfind('/') + 1).c_str(), nullptr, 10);
   for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
     if (tables.operation[ch] == 0) continue;
+    if (!atStart && RecordLogOpenedHere(log.c_str(), ch)) continue;  // recording now
     RecordTime last = tables.latest[ch];
     std::vector<RcdEntry> entries;
     ReadDayIndex((day + "/" + ChannelFolderName(ch).c_str() + ".rcd").c_str(), entries);
@@ -159,40 +279,100 @@ void CRecordFileManager::RepairStopLines(const QvString& dayFolder, time_t now) 
     last = AddMilliseconds(last, 1000);
     last.ms = 0;
     // A restart within a second of the crash must not date the stop after
-    // the new start.
-    if (nowTime < last) last = nowTime;
+    // the new start; a day ahead of a clock set back keeps its own date.
+    if (nowTime < last && nowTime.DayNumber() >= dayNumber) last = nowTime;
     RecordLogEntry stop;
     stop.time = last;
     stop.channel = ch;
     stop.operation = kSCHEDULE_OPERATION_NONE;
-    AppendStoreLine(log.c_str(), FormatRecordLogLine(stop));
-    DaemonTrace("record store: channel %d stopped at start-up", ch);
+    AppendStoreLineOrKeep(log.c_str(), FormatRecordLogLine(stop));
+    DaemonTrace("record store: channel %d stopped in %s by the repair", ch, day.c_str());
   }
+}
+
+void CRecordFileManager::RepairRootStopLines(const QvString& root, time_t now, bool atStart) {
+  for (const std::string& d : DayFolders(root)) RepairStopLines(std::string(root.c_str()) + "/" + d, now, atStart);
+}
+
+BOOL CRecordFileManager::CurrentRoot(QvString& root) {
+  if (!m_storage_param.GetCurrentRoot(root)) return FALSE;
+  EnsureRootReady(root);
+  return TRUE;
+}
+
+void CRecordFileManager::EnsureRootReady(const QvString& root) {
+  {
+    CQvAutoLock lock(&m_csInUse);
+    if (m_readyRoots.count(root.c_str())) return;
+  }
+  CQvAutoLock repair(&m_csRepair);
+  {
+    CQvAutoLock lock(&m_csInUse);
+    if (m_readyRoots.count(root.c_str())) return;
+  }
+  // Before the first line goes there: operations a crash left open are
+  // closed, so the next start does not follow a start. Orphans wait for the
+  // disk tick (their scan is long, and this may be a receiver thread).
+  RepairRootStopLines(root, QvWallSeconds(), false);
+  CQvAutoLock lock(&m_csInUse);
+  m_readyRoots.insert(root.c_str());
+  m_waitingRoots.insert(root.c_str());
+  StoreNotice("Record store: %s repaired before recording on it", root.c_str());
+}
+
+void CRecordFileManager::ForgetRoot(const QvString& root) {
+  CQvAutoLock lock(&m_csInUse);
+  m_readyRoots.erase(root.c_str());
+}
+
+void CRecordFileManager::QueueDayRepair(const QvString& dayFolder) {
+  CQvAutoLock lock(&m_csInUse);
+  m_waitingDays.insert(dayFolder.c_str());
+}
+
+void CRecordFileManager::RunWaitingRepairs() {
+  std::set<std::string> roots, days;
+  {
+    CQvAutoLock lock(&m_csInUse);
+    roots.swap(m_waitingRoots);
+    days.swap(m_waitingDays);
+  }
+  if (roots.empty() && days.empty()) return;
+  CQvAutoLock repair(&m_csRepair);
+  std::set<std::string> left;
+  for (const std::string& root : roots) {
+    if (!IsOnRecordingDisk(root.c_str())) continue;  // repaired when it returns
+    for (const std::string& d : DayFolders(root.c_str())) {
+      if (!RepairOrphans(root + "/" + d)) left.insert(root + "/" + d);
+    }
+  }
+  for (const std::string& day : days) {
+    if (!IsOnRecordingDisk(day.c_str()) || !RepairOrphans(day)) left.insert(day);
+  }
+  CQvAutoLock lock(&m_csInUse);
+  m_waitingDays.insert(left.begin(), left.end());
 }
 
 void CRecordFileManager::HandleConsistency() {
   const time_t now = QvWallSeconds();
-  std::vector<std::pair<QvString, std::string>> newest;  // root, day with record.log
+  CQvAutoLock repair(&m_csRepair);
   for (const QvString& root : m_storage_param.GetRoots()) {
     if (!IsDir(root.c_str()) || !IsOnRecordingDisk(root.c_str())) continue;
-    std::vector<std::string> days = DayFolders(root);
-    for (size_t i = 0; i < kRepairDays && i < days.size(); ++i) {
-      CutTornLines(std::string(root.c_str()) + "/" + days[days.size() - 1 - i]);
-      RepairOrphans(root + "/" + days[days.size() - 1 - i].c_str(), now);
+    // Every day, not only the newest: a clock set back after running ahead
+    // leaves today's folder behind later names.
+    for (const std::string& d : DayFolders(root)) {
+      const std::string day = std::string(root.c_str()) + "/" + d;
+      if (!RepairOrphans(day)) QueueDayRepair(day.c_str());
+      RepairStopLines(day, now, true);
     }
     const std::string temp = std::string(root.c_str()) + "/TempData";
     std::vector<std::string> names;
     if (QvListDir(temp.c_str(), names)) {
       for (const std::string& n : names) StoreIO().Unlink((temp + "/" + n).c_str());
     }
-    QvString name;
-    if (FindNewestFolder(root.c_str(), name)) newest.emplace_back(root, name.c_str());
-  }
-  if (newest.empty()) return;
-  std::string best;
-  for (const auto& n : newest) best = std::max(best, n.second);
-  for (const auto& n : newest) {
-    if (n.second == best) RepairStopLines(n.first + "/" + n.second.c_str(), now);
+    CQvAutoLock lock(&m_csInUse);
+    m_readyRoots.insert(root.c_str());
+    m_waitingRoots.erase(root.c_str());
   }
   DaemonTrace("record store: consistency");
 }

@@ -1,8 +1,12 @@
 #include "record/RecordStoreCheck.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -25,6 +29,24 @@ void Note(std::vector<std::string>& findings, const std::string& path, const cha
   findings.push_back(path + ": " + text);
 }
 
+// A file indexed this much longer than its video: its end says nothing.
+constexpr time_t kIndexSlackSeconds = 3600;
+
+bool EndsWith(const std::string& s, const char* suffix) {
+  const size_t n = strlen(suffix);
+  return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+std::string ReadText(const std::string& path) {
+  std::string text;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return text;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof(buf), f)) > 0;) text.append(buf, n);
+  fclose(f);
+  return text;
+}
+
 bool SameIndex(const std::vector<IFrameInfo>& a, const std::vector<IFrameInfo>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -33,40 +55,90 @@ bool SameIndex(const std::vector<IFrameInfo>& a, const std::vector<IFrameInfo>& 
   return true;
 }
 
+// The earliest and latest instants a local time can stand for: two in the
+// hour repeated when summer time ends, one otherwise.
+void LocalInstants(const RecordTime& t, time_t& earliest, time_t& latest) {
+  earliest = latest = RecordTimeToTimeT(t);
+  for (int dst : {0, 1}) {
+    tm local{};
+    local.tm_year = t.year - 1900, local.tm_mon = t.month - 1, local.tm_mday = t.day;
+    local.tm_hour = t.hour, local.tm_min = t.minute, local.tm_sec = t.second;
+    local.tm_isdst = dst;
+    const time_t v = mktime(&local);
+    // Only a reading that gives the same wall-clock time back is one.
+    if (v == static_cast<time_t>(-1) || local.tm_hour != t.hour || local.tm_min != t.minute) continue;
+    earliest = std::min(earliest, v);
+    latest = std::max(latest, v);
+  }
+}
+
+// A torn piece with a whole line after it, as an append after a cut-off
+// one leaves.
+bool GluedRcdLine(const std::string& line) {
+  for (size_t at = 1; at + 1 < line.size(); ++at) {
+    RcdEntry e;
+    if (line[at + 1] == ',' && ParseRcdLine(line.substr(at), e)) return true;
+  }
+  return false;
+}
+
+// A file written within this long may still be open in a running recorder.
+constexpr time_t kFreshSeconds = 120;
+
+bool Fresh(const std::string& path) {
+  std::error_code ec;
+  const auto written = std::filesystem::last_write_time(path, ec);
+  if (ec) return false;
+  const auto age = std::filesystem::file_time_type::clock::now() - written;
+  return age < std::chrono::seconds(kFreshSeconds);
+}
+
 void CheckRecordLog(const std::string& path, std::vector<std::string>& findings) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (f == nullptr) return;
-  std::string text;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof(buf), f)) > 0;) text.append(buf, n);
-  fclose(f);
+  if (!QvIsFile(path.c_str())) return;
+  const std::string text = ReadText(path);
   size_t start = 0;
   int lineNo = 0;
   while (start < text.size()) {
     const size_t nl = text.find('\n', start);
     ++lineNo;
     const size_t len = (nl == std::string::npos ? text.size() : nl + 1) - start;
-    if (len != 24) Note(findings, path, "line %d is %zu bytes, not 24", lineNo, len);
+    RecordLogEntry e;
+    if (len > 24 && nl != std::string::npos && ParseRecordLogLine(text.substr(nl - 23, 23), e)) {
+      Note(findings, path, "line %d is glued to a torn piece of %zu bytes", lineNo, len - 24);
+    } else if (len != 24) {
+      Note(findings, path, "line %d is %zu bytes, not 24", lineNo, len);
+    }
     if (nl == std::string::npos) break;
     start = nl + 1;
   }
   std::vector<RecordLogEntry> entries;
   int bad = 0;
   ReadRecordLog(path.c_str(), entries, &bad);
-  if (bad) Note(findings, path, "%d unreadable pieces", bad);
-  std::map<int, int> last;
+  int glued = 0;
+  for (size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1) {
+    RecordLogEntry e;
+    if (nl - at > 23 && ParseRecordLogLine(text.substr(nl - 23, 23), e)) ++glued;
+  }
+  if (bad > glued) Note(findings, path, "%d unreadable pieces", bad - glued);
+  std::map<int, RecordLogEntry> last;
   for (const RecordLogEntry& e : entries) {
     auto it = last.find(e.channel);
-    if (it != last.end() && (it->second == 0) == (e.operation == 0)) {
-      Note(findings, path, "channel %d: operation %d follows %d", e.channel, e.operation, it->second);
+    if (it != last.end() && (it->second.operation == 0) == (e.operation == 0)) {
+      Note(findings, path, "channel %d: operation %d follows %d", e.channel, e.operation, it->second.operation);
     }
-    last[e.channel] = e.operation;
+    // The day-change pair belongs to two days: its start line in the stop's
+    // own day claims the whole day as recorded.
+    if (it != last.end() && it->second.operation == 0 && e.operation != 0 && it->second.time.MsOfDay() == 86399000 &&
+        e.time.MsOfDay() == 0 && e.time.DayNumber() == it->second.time.DayNumber()) {
+      Note(findings, path, "channel %d: the start line at 00:00:00 is not after its stop at 23:59:59", e.channel);
+    }
+    last[e.channel] = e;
   }
 }
 
 }  // namespace
 
-BOOL CheckRecordFile(const char* path, std::vector<std::string>& findings) {
+BOOL CheckRecordFile(const char* path, std::vector<std::string>& findings, DWORD* videoMs) {
   const size_t before = findings.size();
   qv::MD5_CTX ctx;
   qv::MD5::MD5Init(&ctx);
@@ -75,6 +147,7 @@ BOOL CheckRecordFile(const char* path, std::vector<std::string>& findings) {
     Note(findings, path, "unreadable, or shorter than its header");
     return FALSE;
   }
+  if (videoMs) *videoMs = ScanVideoTime(scan);
   if (!scan.knownTag) Note(findings, path, "unknown stream tag");
   if (scan.packets.empty()) {
     Note(findings, path, "no packet");
@@ -149,7 +222,19 @@ BOOL CheckRecordStore(const char* root, const RecordCheckOptions& options, std::
       std::vector<RcdEntry> entries;
       int bad = 0;
       if (!ReadDayIndex(rcd.c_str(), entries, &bad)) continue;
-      if (bad) Note(findings, rcd, "%d unreadable lines", bad);
+      if (bad) {
+        const std::string text = ReadText(rcd);
+        int glued = 0;
+        for (size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1) {
+          RcdEntry e;
+          const std::string line = text.substr(at, nl - at);
+          if (!ParseRcdLine(line, e) && GluedRcdLine(line)) {
+            ++glued;
+            Note(findings, rcd, "a line glued to a torn piece: %s", line.c_str());
+          }
+        }
+        if (bad > glued) Note(findings, rcd, "%d unreadable lines", bad - glued);
+      }
       for (const RcdEntry& e : entries) {
         const std::string rel = e.RelativePath();
         if (e.channel != ch) Note(findings, rcd, "line of channel %d", e.channel);
@@ -160,11 +245,20 @@ BOOL CheckRecordStore(const char* root, const RecordCheckOptions& options, std::
           Note(findings, rcd, "names a missing file %s", rel.c_str());
           continue;
         }
-        CheckRecordFile(file.c_str(), findings);
+        DWORD video = 0;
+        CheckRecordFile(file.c_str(), findings, &video);
+        time_t startEarliest, startLatest, endEarliest, endLatest;
+        LocalInstants(e.start, startEarliest, startLatest);
+        LocalInstants(e.end, endEarliest, endLatest);
+        if (endLatest < startEarliest) {
+          Note(findings, rcd, "%s ends before it starts", rel.c_str());
+        } else if (endEarliest - startLatest > static_cast<time_t>(video / 1000) + kIndexSlackSeconds) {
+          Note(findings, rcd, "%s is indexed over %lld s for %u s of video", rel.c_str(),
+               static_cast<long long>(endEarliest - startLatest), video / 1000);
+        }
       }
     }
     CheckRecordLog(dayDir + "/record.log", findings);
-    if (!options.orphans) continue;
     for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
       const std::string chan = ChannelFolderName(ch).c_str();
       std::vector<std::string> hours;
@@ -174,9 +268,10 @@ BOOL CheckRecordStore(const char* root, const RecordCheckOptions& options, std::
         QvListDir((dayDir + "/" + chan + "/" + hour).c_str(), files);
         for (const std::string& f : files) {
           const std::string rel = chan + "/" + hour + "/" + f;
-          if (chkVideoFile(f.c_str(), nullptr) && !named.count(rel)) {
-            Note(findings, dayDir + "/" + rel, "no day index line names it");
-          }
+          // A repair's side file keeps bytes no packet could be found in.
+          if (!chkVideoFile(f.c_str(), nullptr) || named.count(rel) || EndsWith(f, ".unreadable")) continue;
+          if (!options.orphans && Fresh(dayDir + "/" + rel)) continue;
+          Note(findings, dayDir + "/" + rel, "no day index line names it");
         }
       }
     }

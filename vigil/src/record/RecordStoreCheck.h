@@ -11,7 +11,9 @@
 #include "base/Types.h"
 
 struct RecordCheckOptions {
-  // Report .dat files that no day index line names.
+  // Record files that no day index line names are always reported, except
+  // those written in the last two minutes (a recorder running beside the
+  // check holds them open); with this set, those too.
   bool orphans = false;
 };
 
@@ -19,9 +21,12 @@ struct RecordCheckOptions {
 // marker, the tail loads both ways and alike, the index starts at {64, 0},
 // names every I-frame packet with its summed video time, and the digest
 // checks. Appends findings; TRUE when there were none.
-BOOL CheckRecordFile(const char* path, std::vector<std::string>& findings);
+// videoMs (may be null) receives the file's video time.
+BOOL CheckRecordFile(const char* path, std::vector<std::string>& findings, DWORD* videoMs = nullptr);
 
-// Checks a store root: every day index line (whole, names an existing file
-// of that start, which passes CheckRecordFile), every record.log (24-byte
-// lines, starts and stops alternating per channel) and, on request, orphans.
+// Checks a store root: every day index line (whole, not glued to a torn
+// piece, names an existing file of that start which passes CheckRecordFile,
+// ends after it starts and not far beyond its video time), every record.log
+// (24-byte lines, starts and stops alternating per channel, no start before
+// the midnight stop it follows) and orphans (see RecordCheckOptions).
 BOOL CheckRecordStore(const char* root, const RecordCheckOptions& options, std::vector<std::string>& findings);

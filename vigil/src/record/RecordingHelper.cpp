@@ -1,21 +1,36 @@
 #include "record/RecordingHelper.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <map>
 #include <set>
 
+#include "base/Globals.h"
 #include "base/PathConst.h"
+#include "base/QvAssert.h"
+#include "base/QvClock.h"
 #include "base/StoreFileIO_linux.h"
 #include "base/utils_files.h"
 #include "base/wxutil_linux.h"
+#include "core/DaemonTrace.h"
 #include "core/IPCamConstLite.h"
+#include "core/QvLogD.h"
 
 namespace {
 
 // Serialises every record.log append of the process.
 CQvCritSec m_csRecordLog;
+// The last operation this process wrote per record.log and channel (0 when
+// none), guarded by m_csRecordLog: an operation opened here is running, not
+// left open by a crash.
+std::map<std::string, std::array<int, MAX_NUM_OF_IPCAM>> g_ownOps;
 
 bool Digits(const char* s, int n) {
   for (int i = 0; i < n; ++i) {
@@ -242,21 +257,202 @@ BOOL IsOnRecordingDisk(const char* path) {
   return root != here ? TRUE : FALSE;
 }
 
-BOOL AppendStoreLine(const char* path, const QvString& text) {
-  IStoreFileIO& io = StoreIO();
-  const int fd = io.Open(path, kStoreAppend);
-  if (fd < 0) return FALSE;
-  const long w = io.Write(fd, text.c_str(), text.size());
-  bool ok = w == static_cast<long>(text.size());
-  ok = io.Sync(fd) == 0 && ok;
-  ok = io.Close(fd) == 0 && ok;
-  return ok ? TRUE : FALSE;
+namespace {
+
+// Appends to one text file are serialised by the lock of its stripe: a
+// writer reads the file's size, may cut a torn end and cuts back after a
+// failed write, and nothing else may append in between.
+constexpr size_t kLineStripes = 16;
+CQvCritSec g_lineLocks[kLineStripes];
+
+CQvCritSec& LineLock(const std::string& path) {
+  return g_lineLocks[std::hash<std::string>()(path) % kLineStripes];
 }
+
+// Lines whose append failed, per file in the order they were written.
+CQvCritSec g_csPending;
+std::map<std::string, std::deque<std::string>> g_pending;  // guarded by g_csPending
+std::atomic<size_t> g_pendingCount{0};
+// A disk that never comes back must not grow this without end.
+constexpr size_t kMaxPendingLines = 100000;
+
+std::string ReadWhole(const std::string& path) {
+  std::string text;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return text;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof(buf), f)) > 0;) text.append(buf, n);
+  fclose(f);
+  return text;
+}
+
+// The last n bytes of a file of the given size ("" when unreadable).
+std::string ReadTail(const std::string& path, long long size, size_t n) {
+  std::string text;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return text;
+  const long long from = size > static_cast<long long>(n) ? size - static_cast<long long>(n) : 0;
+  if (fseeko(f, static_cast<off_t>(from), SEEK_SET) == 0) {
+    text.resize(static_cast<size_t>(size - from));
+    text.resize(fread(&text[0], 1, text.size(), f));
+  }
+  fclose(f);
+  return text;
+}
+
+// One line appended whole or not at all. REQUIRES: the path's stripe lock.
+// A torn end left by a power cut goes first, so the new line never sticks
+// to it; a short or failed write is cut back to the size noted before.
+// skipWhenLast: a line retried after a failed sync may already stand there.
+bool AppendOne(const std::string& path, const std::string& text, bool skipWhenLast) {
+  long long size = QvFileSize(path.c_str());
+  if (size < 0) size = 0;
+  if (size > 0 && ReadTail(path, size, 1) != "\n") {
+    const std::string all = ReadWhole(path);
+    if (static_cast<long long>(all.size()) != size || all.empty() || all.back() == '\n') return false;
+    const size_t nl = all.rfind('\n');
+    const long long keep = nl == std::string::npos ? 0 : static_cast<long long>(nl + 1);
+    const int fd = StoreIO().Open(path.c_str(), kStoreAppend);
+    if (fd < 0) return false;
+    const bool cut = StoreIO().Truncate(fd, static_cast<off_t>(keep)) == 0 && StoreIO().Sync(fd) == 0;
+    StoreIO().Close(fd);
+    if (!cut) return false;
+    DaemonTrace("record store: torn end of %s cut (%lld bytes)", path.c_str(), size - keep);
+    size = keep;
+  }
+  if (skipWhenLast && size >= static_cast<long long>(text.size()) &&
+      ReadTail(path, size, text.size()) == text) {
+    return true;
+  }
+  IStoreFileIO& io = StoreIO();
+  const int fd = io.Open(path.c_str(), kStoreAppend);
+  if (fd < 0) return false;
+  const long w = io.Write(fd, text.data(), text.size());
+  bool ok = w == static_cast<long>(text.size()) && io.Sync(fd) == 0;
+  if (!ok && io.Truncate(fd, static_cast<off_t>(size)) == 0) io.Sync(fd);
+  ok = io.Close(fd) == 0 && ok;
+  return ok;
+}
+
+void KeepPending(const std::string& path, const std::string& text) {
+  CQvAutoLock lock(&g_csPending);
+  if (g_pendingCount.load() >= kMaxPendingLines) {
+    QV_ASSERT_FAILF("store line dropped, too many pending: %s", path.c_str());
+    return;
+  }
+  g_pending[path].push_back(text);
+  ++g_pendingCount;
+}
+
+// Appends the lines kept for path, oldest first. REQUIRES: its stripe lock.
+bool FlushPending(const std::string& path) {
+  for (;;) {
+    std::string next;
+    {
+      CQvAutoLock lock(&g_csPending);
+      auto it = g_pending.find(path);
+      if (it == g_pending.end()) return true;
+      if (it->second.empty()) {
+        g_pending.erase(it);
+        return true;
+      }
+      next = it->second.front();
+    }
+    if (!AppendOne(path, next, true)) return false;
+    CQvAutoLock lock(&g_csPending);
+    auto it = g_pending.find(path);
+    if (it != g_pending.end() && !it->second.empty()) {
+      it->second.pop_front();
+      --g_pendingCount;
+      if (it->second.empty()) g_pending.erase(it);
+    }
+  }
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+}  // namespace
+
+BOOL AppendStoreLine(const char* path, const QvString& text) {
+  if (path == nullptr) return FALSE;
+  const std::string p = path;
+  CQvAutoLock lock(&LineLock(p));
+  return AppendOne(p, text.c_str(), false) ? TRUE : FALSE;
+}
+
+BOOL AppendStoreLineOrKeep(const char* path, const QvString& text) {
+  if (path == nullptr) return FALSE;
+  const std::string p = path;
+  CQvAutoLock lock(&LineLock(p));
+  // Lines of one file keep their order: a kept stop line goes before the
+  // next start.
+  if (FlushPending(p) && AppendOne(p, text.c_str(), false)) return TRUE;
+  QV_ASSERT_FAILF("store line kept for later: %s (errno %d)", path, errno);
+  KeepPending(p, text.c_str());
+  return FALSE;
+}
+
+size_t RetryPendingStoreLines() {
+  if (g_pendingCount.load() == 0) return 0;
+  std::vector<std::string> paths;
+  {
+    CQvAutoLock lock(&g_csPending);
+    for (const auto& entry : g_pending) paths.push_back(entry.first);
+  }
+  for (const std::string& p : paths) {
+    // Never under the folder of a volume that is not mounted.
+    if (!IsOnRecordingDisk(FolderOf(p).c_str())) continue;
+    CQvAutoLock lock(&LineLock(p));
+    FlushPending(p);
+  }
+  return g_pendingCount.load();
+}
+
+std::vector<std::string> PendingStoreLines(const char* path) {
+  CQvAutoLock lock(&g_csPending);
+  auto it = path ? g_pending.find(path) : g_pending.end();
+  if (it == g_pending.end()) return {};
+  return std::vector<std::string>(it->second.begin(), it->second.end());
+}
+
+void DiscardPendingStoreLines() {
+  CQvAutoLock lock(&g_csPending);
+  g_pending.clear();
+  g_pendingCount.store(0);
+}
+
+CQvCritSec& StoreLineLock(const char* path) { return LineLock(path ? path : ""); }
+
+namespace {
+
+// An obstacle where a folder must be (a file left by a file-system repair
+// or a user of the share) is moved aside, never deleted.
+bool MoveObstacleAside(const char* path) {
+  if (IsDir(path)) return true;  // made by someone else meanwhile
+  const RecordTime now = RecordTime::FromTimeT(QvWallSeconds(), 0);
+  char aside[512];
+  snprintf(aside, sizeof(aside), "%s.blocked-%04d%02d%02d%02d%02d%02d", path, now.year, now.month, now.day, now.hour,
+           now.minute, now.second);
+  if (StoreIO().Rename(path, aside) != 0) {
+    if (errno == ENOENT) return false;  // nothing there: the parent is missing
+    QV_ASSERT_FAILF("obstacle not moved aside: %s (errno %d)", path, errno);
+    return false;
+  }
+  StoreNotice("Record store: %s was in the way of a folder, moved to %s", path, aside);
+  return true;
+}
+
+}  // namespace
 
 BOOL MakeStoreDir(const char* path) {
   if (path == nullptr || *path == '\0') return FALSE;
   if (IsDir(path)) return TRUE;
-  if (StoreIO().MakeDir(path, 0777) != 0) return FALSE;
+  if (StoreIO().MakeDir(path, 0777) != 0) {
+    if (!MoveObstacleAside(path) || (!IsDir(path) && StoreIO().MakeDir(path, 0777) != 0)) return FALSE;
+  }
   // The new entry lives in the parent folder: sync both.
   StoreIO().SyncDir(path);
   std::string parent(path);
@@ -264,6 +460,19 @@ BOOL MakeStoreDir(const char* path) {
   const size_t slash = parent.rfind('/');
   if (slash != std::string::npos) StoreIO().SyncDir(slash == 0 ? "/" : parent.substr(0, slash).c_str());
   return TRUE;
+}
+
+void StoreNotice(const char* fmt, ...) {
+  char text[768];
+  va_list args;
+  va_start(args, fmt);
+  vsnprintf(text, sizeof(text), fmt, args);
+  va_end(args);
+  DaemonTrace("%s", text);
+  if (g_pSystemLogd) {
+    QvString line = text;
+    g_pSystemLogd->WriteLog(LOG_WARNING, line, nullptr);
+  }
 }
 
 BOOL WriteRecordLogLine(const RecordTime& t, int channel, ScheduleOperation op, const char* root) {
@@ -277,7 +486,15 @@ BOOL WriteRecordLogLine(const RecordTime& t, int channel, ScheduleOperation op, 
   CQvAutoLock lock(&m_csRecordLog);
   const QvString day = RootWithSlash(root) + DayFolderName(t).c_str();
   MakeStoreDir(day.c_str());
-  return AppendStoreLine((day + "/record.log").c_str(), FormatRecordLogLine(e));
+  const std::string log = (day + "/record.log").c_str();
+  g_ownOps[log][channel] = op;
+  return AppendStoreLineOrKeep(log.c_str(), FormatRecordLogLine(e));
+}
+
+bool RecordLogOpenedHere(const char* logPath, int channel) {
+  if (logPath == nullptr || !IsCameraChannel(channel)) return false;
+  auto it = g_ownOps.find(logPath);
+  return it != g_ownOps.end() && it->second[channel] > 0;
 }
 
 CQvCritSec& RecordLogLock() { return m_csRecordLog; }

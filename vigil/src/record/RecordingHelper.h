@@ -94,16 +94,43 @@ void WriteSystemRecordLog(const tm* ptm, int channel_index, ScheduleOperation op
 // day's log holds it so that no append is lost in between.
 class CQvCritSec;
 CQvCritSec& RecordLogLock();
-// The same from a RecordTime; FALSE when the line was not written and synced.
+// The same from a RecordTime; FALSE when the line was not written and synced
+// (it is then kept and appended again later, see AppendStoreLineOrKeep).
 BOOL WriteRecordLogLine(const RecordTime& t, int channel, ScheduleOperation op, const char* root);
+// Whether the last line this process wrote into that record.log for the
+// channel starts an operation: it is running, not left open by a crash.
+// REQUIRES: RecordLogLock() held.
+bool RecordLogOpenedHere(const char* logPath, int channel);
 
 // ---- Store writes ----------------------------------------------------------
 
-// Appends text in one O_APPEND write, then fsyncs the file.
+// Appends a line in one O_APPEND write, then fsyncs the file. A torn end
+// (no line feed) is cut first so the line stands on its own; a short or
+// failed write is cut back to the size before it. FALSE when the line is
+// not on disk.
 BOOL AppendStoreLine(const char* path, const QvString& text);
+// The same, but a line that fails is kept and appended again (after any
+// earlier kept lines of that file) by the next append to the file or by
+// RetryPendingStoreLines.
+BOOL AppendStoreLineOrKeep(const char* path, const QvString& text);
+// Appends the kept lines whose folder is on a recording disk; the number
+// still kept. Called at every file close and disk tick.
+size_t RetryPendingStoreLines();
+// The lines kept for one file, oldest first.
+std::vector<std::string> PendingStoreLines(const char* path);
+// Tests: forgets every kept line (a process that ended).
+void DiscardPendingStoreLines();
+// The lock that serialises appends to path; a reader that must see the file
+// and its kept lines at one moment holds it.
+class CQvCritSec;
+CQvCritSec& StoreLineLock(const char* path);
 // Makes a folder (0777); a folder made here is synced with its parent so its
-// entry survives a power cut. TRUE when the folder exists afterwards.
+// entry survives a power cut. Anything else standing at path is renamed to
+// "<path>.blocked-<YYYYMMDDhhmmss>" first, with a system-log line. TRUE when
+// the folder exists afterwards.
 BOOL MakeStoreDir(const char* path);
+// A line for the system text log (when it runs) and the daemon's trace.
+void StoreNotice(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // ---- Volumes -----------------------------------------------------------------
 

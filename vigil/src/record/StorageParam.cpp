@@ -1,10 +1,16 @@
 #include "record/StorageParam.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "base/Globals.h"
 #include "base/PathConst.h"
 #include "base/QvAssert.h"
 #include "base/StoreFileIO_linux.h"
 #include "base/fsusage.h"
 #include "base/utils_files.h"
+#include "core/QvLogD.h"
 
 namespace {
 
@@ -31,6 +37,19 @@ Space QuerySpace(STORAGE_PARAM::SpaceQuery query, const QvString& root) {
   return s;
 }
 
+// Says it where a user looks first: the system log (written once a day
+// folder exists) and the daemon's terminal.
+void Announce(const QvString& root, STORAGE_PARAM::ROOT_STATE state) {
+  QvString text;
+  if (state == STORAGE_PARAM::ROOT_USABLE) {
+    text.Format("Recording volume %s is usable", root.c_str());
+  } else {
+    text.Format("Recording volume %s refused: %s", root.c_str(), STORAGE_PARAM::RefusalReason(state).c_str());
+  }
+  fprintf(stderr, "vigil: %s\n", text.c_str());
+  if (g_pSystemLogd) g_pSystemLogd->WriteLog(state == STORAGE_PARAM::ROOT_USABLE ? LOG_NOTICE : LOG_CRIT, text, nullptr);
+}
+
 }  // namespace
 
 STORAGE_PARAM::STORAGE_PARAM()
@@ -42,26 +61,73 @@ STORAGE_PARAM::STORAGE_PARAM()
       m_bLocationChanged(FALSE),
       m_spaceQuery(&GetDiskSpaceStatus) {
   for (int i = 0; i < VOLUMES_COUNT; ++i) m_roots.push_back(QvRootPath(VIDEODATA_PATH[i]));
+  m_rootStates.assign(m_roots.size(), ROOT_UNCHECKED);
 }
 
-bool STORAGE_PARAM::Usable(const QvString& root, unsigned long long rootDevice) const {
+QvString STORAGE_PARAM::RefusalReason(ROOT_STATE state) {
+  QvString text;
+  switch (state) {
+    case ROOT_MISSING:
+      text = "the folder does not exist (no disk mounted)";
+      break;
+    case ROOT_ON_SYSTEM_FS:
+      text.Format("the folder lies on the system's own file system (that of %s), not on a disk of its own",
+                  QvSystemFsPath().c_str());
+      break;
+    case ROOT_NOT_WRITABLE:
+      text = "the folder is not writable (a read-only disk, or no write permission)";
+      break;
+    case ROOT_SYSTEM_FS_UNKNOWN:
+      text.Format("the system's own file system (that of %s) cannot be read to tell a disk from it",
+                  QvSystemFsPath().c_str());
+      break;
+    default:
+      break;
+  }
+  return text;
+}
+
+STORAGE_PARAM::ROOT_STATE STORAGE_PARAM::StateOf(const QvString& root, unsigned long long rootDevice) const {
   unsigned long long device = 0;
+  if (!IsDir(root.c_str()) || !QvFileDevice(root.c_str(), &device)) return ROOT_MISSING;
   // Same file system means the same device; free counts change between two
   // reads, so comparing whole statfs records would not tell.
-  return IsDir(root.c_str()) && QvFileDevice(root.c_str(), &device) && device != rootDevice;
+  if (device == rootDevice) return ROOT_ON_SYSTEM_FS;
+  if (access(root.c_str(), W_OK) != 0) return ROOT_NOT_WRITABLE;
+  return ROOT_USABLE;
+}
+
+void STORAGE_PARAM::NoteState(size_t index, ROOT_STATE state, std::vector<Notice>& notices) {
+  if (index >= m_rootStates.size()) return;
+  const ROOT_STATE before = m_rootStates[index];
+  m_rootStates[index] = state;
+  if (state == before) return;
+  if (state == ROOT_USABLE && before == ROOT_UNCHECKED) return;  // nothing to say of a good start
+  notices.push_back(Notice{m_roots[index], state});
 }
 
 BOOL STORAGE_PARAM::UpdateLocation() {
   unsigned long long rootDevice = 0;
-  if (!QvFileDevice(QvSystemFsPath().c_str(), &rootDevice)) {
+  const bool rootKnown = QvFileDevice(QvSystemFsPath().c_str(), &rootDevice);
+  std::vector<Notice> notices;
+  BOOL ok;
+  {
     CQvAutoLock lock(&m_csStorage);
+    ok = CheckLocked(rootKnown, rootDevice, notices);
+  }
+  for (const Notice& n : notices) Announce(n.root, n.state);
+  return ok;
+}
+
+BOOL STORAGE_PARAM::CheckLocked(bool rootKnown, unsigned long long rootDevice, std::vector<Notice>& notices) {
+  if (!rootKnown) {
+    for (size_t i = 0; i < m_roots.size(); ++i) NoteState(i, ROOT_SYSTEM_FS_UNKNOWN, notices);
     m_sperror = SP_ROOTFAIL;
     m_currLocation.clear();
     m_currLocIndex = -1;
     return FALSE;
   }
-  CQvAutoLock lock(&m_csStorage);
-  if (m_currLocIndex >= 0 && !m_currLocation.empty() && Usable(m_currLocation, rootDevice)) {
+  if (m_currLocIndex >= 0 && !m_currLocation.empty() && StateOf(m_currLocation, rootDevice) == ROOT_USABLE) {
     const Space s = QuerySpace(m_spaceQuery, m_currLocation);
     if (!s.known) QV_ASSERT_FAILF("no space figures for %s", m_currLocation.c_str());
     if (s.known && s.freeMb > s.low) {
@@ -74,7 +140,9 @@ BOOL STORAGE_PARAM::UpdateLocation() {
   std::vector<Space> spaces(m_roots.size());
   int usable = 0, exhausted = 0, low = 0;
   for (size_t i = 0; i < m_roots.size(); ++i) {
-    if (!Usable(m_roots[i], rootDevice)) {
+    const ROOT_STATE state = StateOf(m_roots[i], rootDevice);
+    NoteState(i, state, notices);
+    if (state != ROOT_USABLE) {
       vRecordLocation.push_back(QvString());
       continue;
     }
@@ -181,9 +249,15 @@ std::vector<QvString> STORAGE_PARAM::GetRoots() {
   return m_roots;
 }
 
+std::vector<STORAGE_PARAM::ROOT_STATE> STORAGE_PARAM::GetRootStates() {
+  CQvAutoLock lock(&m_csStorage);
+  return m_rootStates;
+}
+
 void STORAGE_PARAM::SetRoots(const std::vector<QvString>& roots) {
   CQvAutoLock lock(&m_csStorage);
   m_roots = roots;
+  m_rootStates.assign(m_roots.size(), ROOT_UNCHECKED);
   m_currLocation.clear();
   m_currLocIndex = -1;
 }

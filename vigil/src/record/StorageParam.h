@@ -7,9 +7,14 @@
 // marks of a root: low below total / 80 MiB free, exhausted below total /
 // 300 (a failed space query counts as both).
 //
+// A root that a check refuses (its folder missing, on the system's own file
+// system, or not writable) is named once, with its path and the reason, in
+// the system log and on the daemon's standard error; once it is usable again
+// that is said too. Nothing is said of a root that was always usable.
+//
 // Thread-safe: every member is guarded by m_csStorage, which is held only
 // inside these operations (taken after a channel lock or the disk-full lock,
-// never before one).
+// never before one). The notices are written after it is released.
 #pragma once
 
 #include <vector>
@@ -27,6 +32,15 @@ class STORAGE_PARAM {
     SP_NEEDRECYCLE = 3,      // space is low, recording can go on
     SP_VERYLOWFREEDISK = 4,  // space is exhausted
     SP_UNKNOWN = 5,
+  };
+  // Whether a root can take recordings, as the last full check found it.
+  enum ROOT_STATE {
+    ROOT_UNCHECKED = -1,
+    ROOT_USABLE = 0,
+    ROOT_MISSING = 1,            // no folder: no disk mounted
+    ROOT_ON_SYSTEM_FS = 2,       // the folder lies on the system's own disk
+    ROOT_NOT_WRITABLE = 3,       // read-only or barred to the recorder
+    ROOT_SYSTEM_FS_UNKNOWN = 4,  // the system's file system cannot be read
   };
   // The space query: free and total MiB of the file system holding dir;
   // 0 on success (GetDiskSpaceStatus's contract).
@@ -56,16 +70,29 @@ class STORAGE_PARAM {
   UINT GetKeepDays();
   UINT SetKeepDays(UINT days);
 
-  // The roots in table order.
+  // The roots in table order, and their states.
   std::vector<QvString> GetRoots();
+  std::vector<ROOT_STATE> GetRootStates();
+  // Why a root in that state is refused ("" for a usable or unchecked one).
+  static QvString RefusalReason(ROOT_STATE state);
   // Test and volume seams: other roots (the current one is forgotten and
   // chosen again) and another space query (null: GetDiskSpaceStatus).
   void SetRoots(const std::vector<QvString>& roots);
   void SetSpaceQuery(SpaceQuery query);
 
  private:
+  struct Notice {
+    QvString root;
+    ROOT_STATE state;
+  };
   // REQUIRES: m_csStorage held.
-  bool Usable(const QvString& root, unsigned long long rootDevice) const;
+  ROOT_STATE StateOf(const QvString& root, unsigned long long rootDevice) const;
+  // The check itself; the roots whose state changed go to notices.
+  // REQUIRES: m_csStorage held.
+  BOOL CheckLocked(bool rootKnown, unsigned long long rootDevice, std::vector<Notice>& notices);
+  // Notes a root's state; a change worth saying goes to notices.
+  // REQUIRES: m_csStorage held.
+  void NoteState(size_t index, ROOT_STATE state, std::vector<Notice>& notices);
 
   CQvCritSec m_csStorage;
   // Guarded by m_csStorage.
@@ -76,6 +103,7 @@ class STORAGE_PARAM {
   int m_currLocIndex;
   QvStrings vRecordLocation;  // per root: itself when usable, else ""
   std::vector<QvString> m_roots;
+  std::vector<ROOT_STATE> m_rootStates;  // per root
   SP_ERROR m_sperror;
   BOOL m_bLocationChanged;
   SpaceQuery m_spaceQuery;

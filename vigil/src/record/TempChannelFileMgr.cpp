@@ -93,6 +93,7 @@ DWORD CCopyTempFileThread::ThreadProc() {
     MakeStoreDir((chan + "/" + hour.c_str()).c_str());
     name = RecordFileName(job.channel, start);
     created = out.Create((chan + "/" + hour.c_str() + "/" + name.c_str()).c_str()) == TRUE;
+    if (created && job.owner) job.owner->MarkFileOpen(out.Path());
     if (!created && errno != EEXIST) break;
     if (!created) start = AddMilliseconds(start, 1);
   }
@@ -129,7 +130,8 @@ DWORD CCopyTempFileThread::ThreadProc() {
       e.end = job.end;
       e.hour = start.hour;
       e.fileName = name.c_str();
-      AppendStoreLine((dayFolder + "/" + ChannelFolderName(job.channel).c_str() + ".rcd").c_str(), FormatRcdLine(e));
+      AppendStoreLineOrKeep((dayFolder + "/" + ChannelFolderName(job.channel).c_str() + ".rcd").c_str(),
+                            FormatRcdLine(e));
     } else {
       // A failed write or tail (a full disk) cut the file at its last whole
       // packet: it stays an orphan for the start-up repair, unless no
@@ -143,6 +145,7 @@ DWORD CCopyTempFileThread::ThreadProc() {
   }
   StoreIO().Unlink(job.src1.c_str());
   if (!job.src2.empty()) StoreIO().Unlink(job.src2.c_str());
+  if (job.owner && created) job.owner->ReleaseFileOpen(out.Path());
   if (job.owner) job.owner->ReleaseDayInUse(job.dayInUse);
   m_done.Set();
   return 0;

@@ -134,6 +134,10 @@ void CQVPPResponder::DeleteFileBetweenPeriod(const QvString& dayFolder, int came
   CRecordFileManager* store = g_pRecordFileManager;
   CQvCritSec* lock = store ? store->ChannelLock(static_cast<DWORD>(camera)) : nullptr;
   if (lock) lock->Lock();
+  // Pre-alarm copies, the repair and lines kept from a failed append add
+  // lines under the index's append lock, not the channel's.
+  CQvCritSec& appends = StoreLineLock(index.c_str());
+  appends.Lock();
   if (FILE* f = fopen(index.c_str(), "rb")) {
     std::string kept;
     RcdScanLine line;
@@ -154,6 +158,7 @@ void CQVPPResponder::DeleteFileBetweenPeriod(const QvString& dayFolder, int came
     fclose(f);
     ReplaceFile(index, kept);
   }
+  appends.Unlock();
   if (lock) lock->Unlock();
   RemoveEmptyCameraFolder(cameraFolder);
 }
@@ -161,6 +166,7 @@ void CQVPPResponder::DeleteFileBetweenPeriod(const QvString& dayFolder, int came
 void CQVPPResponder::RewriteRecordLog(const QvString& path, DWORD64 mask, const CDateTime& date) {
   // Read, cut and write under the lock of the store's appends.
   CQvAutoLock lock(&RecordLogLock());
+  CQvAutoLock appends(&StoreLineLock(path.c_str()));
   (void)date;
   for (auto& list : m_vRecLog) list.clear();
   LogLines lines{{}, m_vRecLog, mask};

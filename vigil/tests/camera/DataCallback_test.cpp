@@ -140,6 +140,52 @@ TEST_F(CameraTest, EverySecondFrameCountIsPerCamera) {
   EXPECT_EQ(40000u, g_statInfo.g_dwCallbackRecvFrameSize[0].load());
 }
 
+// One H.264 slice as a camera hands it over: start code, NAL header, then
+// first_mb_in_slice and slice_type in Exp-Golomb code (I slices of an IDR
+// picture, P slices otherwise), then filler.
+Bytes H264Slice(bool key, bool firstOfPicture) {
+  Bytes f = {0, 0, 0, 1, static_cast<BYTE>(key ? 0x65 : 0x41)};
+  if (key) f.push_back(firstOfPicture ? 0x88 : 0x42);  // mb 0 or 1, type 7
+  else f.push_back(firstOfPicture ? 0x98 : 0x46);      // mb 0 or 1, type 5
+  f.resize(200, 0x5A);
+  return f;
+}
+
+// The frame rate counts pictures, not frames handed over: a camera that
+// codes each picture as three slices hands over three frames a picture, and
+// only the first (first_mb_in_slice 0) starts one. The full-D1 rule still
+// halves the count: those cameras send each field as a picture of its own.
+TEST_F(CameraTest, FrameRateCountsPicturesNotSlices) {
+  struct Case {
+    const char* what;
+    int slices;  // per picture
+    BOOL fullD1;
+    DWORD paceMs;  // between pictures
+  } cases[] = {
+      {"one slice a picture", 1, FALSE, 40},
+      {"three slices a picture", 3, FALSE, 40},
+      {"full D1: fields of one slice", 1, TRUE, 20},
+      {"full D1: fields of three slices", 3, TRUE, 20},
+  };
+  long ch = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto source = std::make_shared<ReplaySource>();
+    source->codec = COMPRESS_H264;
+    source->fullD1OverCount = c.fullD1;
+    auto cam = Manual(ch, source);
+    int pictures = 0;
+    for (; pictures < 400 && g_statInfo.g_fCallbackFramerate[ch].load() == 0.0f; ++pictures) {
+      for (int s = 0; s < c.slices; ++s) cam->Deliver(H264Slice(pictures % 25 == 0, s == 0), false);
+      m_clock.Advance(c.paceMs);
+    }
+    // 25 pictures a second whatever the slices; every byte still counts.
+    EXPECT_NEAR(25.0, g_statInfo.g_fCallbackFramerate[ch].load(), 1.0);
+    EXPECT_NEAR(c.slices * 200 * 8.0 / c.paceMs, g_statInfo.g_fCallbackBitrate[ch].load(), 5.0);
+    ++ch;
+  }
+}
+
 std::vector<CRecordedPacket> AudioPackets(long ch) {
   std::vector<CRecordedPacket> out;
   for (CRecordedPacket& p : RecordedPackets(ch)) {

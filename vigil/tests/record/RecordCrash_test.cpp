@@ -3,6 +3,9 @@
 // random point; each time the store is repaired and checked. Every packet
 // acknowledged by the process must be in an indexed file, except the last
 // ones of a channel that its 64 KiB write buffer held when the process died.
+// By their seed, runs step the wall clock (a day ahead and back, an hour
+// back) or find their volume mounted only after start-up; before such a
+// run the store is left as the kill left it, for that run to repair.
 //
 // VIGIL_CRASH_RUNS sets the number of kills (default 5: CI time; a few
 // hundred for a real campaign), VIGIL_CRASH_SEED
@@ -11,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -21,6 +25,7 @@
 #include "record/RecordFileWriter.h"
 #include "record/RecordStoreCheck.h"
 #include "record/RecordTestSupport.h"
+#include "record/crash/CrashScenario.h"
 #include "support/TestRoot.h"
 
 namespace {
@@ -85,6 +90,8 @@ TEST(RecordCrashTest, SigkillLosesOnlyWhatTheWriteBuffersHeld) {
   const time_t t0 = LocalTime(2010, 3, 4, 23, 40, 0);
   std::map<int, std::set<uint32_t>> acked;    // every run's acknowledged packets
   std::map<int, std::set<uint32_t>> excused;  // lost within the bound at an earlier kill
+  std::map<uint32_t, std::map<int, std::vector<uint32_t>>> runAcks;  // by first sequence number, channel
+  bool stepped = false;  // a run so far set the clock
   for (int run = 0; run < runs; ++run) {
     const int seed = firstSeed + run;
     SCOPED_TRACE("replay with VIGIL_CRASH_SEED=" + std::to_string(seed) + " VIGIL_CRASH_RUNS=1 after " +
@@ -95,13 +102,22 @@ TEST(RecordCrashTest, SigkillLosesOnlyWhatTheWriteBuffersHeld) {
     const std::string cmd = std::string(RECORD_CRASH_CHILD) + " " + std::to_string(seed) + " " +
                             std::to_string(static_cast<long long>(start)) + " " + std::to_string(firstSeq) + " " +
                             ackFile + " 2>/dev/null";
+    const CrashScenario scenario = CrashScenarioOf(static_cast<unsigned>(seed));
+    stepped = stepped || scenario == kCrashDayAheadAndBack || scenario == kCrashHourBack;
     const int status = vigiltest::RunCommand(cmd);
     ASSERT_NE(0, status) << "the recording process was to die";
-    std::map<int, std::vector<uint32_t>> runAcks;
+    // A process killed before its volume was mounted left it unmounted.
+    const std::filesystem::path mounted = store + ".mounted";
+    if (std::filesystem::is_symlink(mounted)) {
+      std::filesystem::remove(store);
+      std::filesystem::rename(mounted, store);
+    }
     for (const auto& a : ReadAcks(ackFile)) {
       acked[a.first].insert(a.second);
-      runAcks[a.first].push_back(a.second);
+      runAcks[firstSeq][a.first].push_back(a.second);
     }
+    // The next run mounts its volume late: it must repair what this kill left.
+    if (run + 1 < runs && CrashScenarioOf(static_cast<unsigned>(seed + 1)) == kCrashLateVolume) continue;
     // Restart: the repair of the next start, at a time after the run.
     CQvManualClock clock(100000, static_cast<int64_t>(start + kRunSeconds - 5) * 1000000000LL);
     CQvClockOverride useClock(&clock);
@@ -116,35 +132,41 @@ TEST(RecordCrashTest, SigkillLosesOnlyWhatTheWriteBuffersHeld) {
     std::vector<std::string> temp;
     QvListDir((store + "/TempData").c_str(), temp);
     EXPECT_TRUE(temp.empty()) << temp.size() << " temporary files left";
-    // Every channel's last record.log line in the newest day is a stop.
+    // Every channel's last record.log line of every day is a stop.
     std::vector<std::string> days = SortedNames(store);
     days.erase(std::remove(days.begin(), days.end(), "TempData"), days.end());
     ASSERT_FALSE(days.empty());
-    std::vector<RecordLogEntry> log;
-    ReadRecordLog((store + "/" + days.back() + "/record.log").c_str(), log);
-    std::map<int, int> last;
-    for (const RecordLogEntry& e : log) last[e.channel] = e.operation;
-    for (const auto& l : last) EXPECT_EQ(0, l.second) << "channel " << l.first;
+    for (const std::string& day : days) {
+      std::vector<RecordLogEntry> log;
+      ReadRecordLog((store + "/" + day + "/record.log").c_str(), log);
+      std::map<int, int> last;
+      for (const RecordLogEntry& e : log) last[e.channel] = e.operation;
+      for (const auto& l : last) EXPECT_EQ(0, l.second) << day << " channel " << l.first;
+    }
     for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
       SCOPED_TRACE(ch);
-      const std::vector<uint32_t> got = SequenceByStart(store, ch);
+      std::vector<uint32_t> got = SequenceByStart(store, ch);
+      // Files named by a clock set back sort before older ones: then only
+      // doubles count.
+      if (stepped) std::sort(got.begin(), got.end());
       for (size_t i = 1; i < got.size(); ++i) ASSERT_LT(got[i - 1], got[i]) << "doubled or out of order at " << i;
       const std::set<uint32_t> have(got.begin(), got.end());
-      // What is missing must be the newest acknowledged packets of this run,
-      // no more than the write buffer holds.
-      std::vector<uint32_t> missing;
+      // What is missing must be, per run, that run's newest acknowledged
+      // packets, no more than the write buffer holds.
+      std::map<uint32_t, std::vector<uint32_t>> missing;
       for (uint32_t s : acked[ch]) {
-        if (!have.count(s) && !excused[ch].count(s)) missing.push_back(s);
+        if (!have.count(s) && !excused[ch].count(s)) missing[s / 10000u * 10000u].push_back(s);
       }
-      if (missing.empty()) continue;
-      const std::vector<uint32_t>& mine = runAcks[ch];
-      ASSERT_FALSE(mine.empty()) << "packet " << missing[0] << " of an earlier run lost";
-      ASSERT_TRUE(std::equal(missing.begin(), missing.end(), mine.end() - static_cast<long>(std::min(missing.size(), mine.size()))))
-          << "lost packets are not the newest: first lost " << missing[0];
-      // Each packet is its header and a payload of at least 100 bytes.
-      ASSERT_LE(missing.size() * (12 + 12 + 100), CRecordFileWriter::kBufferSize + 12 + 12 + 3000)
-          << missing.size() << " packets lost";
-      excused[ch].insert(missing.begin(), missing.end());
+      for (const auto& m : missing) {
+        const std::vector<uint32_t>& lost = m.second;
+        const std::vector<uint32_t>& mine = runAcks[m.first][ch];
+        ASSERT_TRUE(std::equal(lost.begin(), lost.end(), mine.end() - static_cast<long>(std::min(lost.size(), mine.size()))))
+            << "lost packets are not the newest of their run: first lost " << lost[0];
+        // Each packet is its header and a payload of at least 100 bytes.
+        ASSERT_LE(lost.size() * (12 + 12 + 100), CRecordFileWriter::kBufferSize + 12 + 12 + 3000)
+            << lost.size() << " packets lost";
+        excused[ch].insert(lost.begin(), lost.end());
+      }
     }
   }
   size_t total = 0;

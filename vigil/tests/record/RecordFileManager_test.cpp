@@ -154,7 +154,8 @@ TEST_F(RecordManagerTest, AFileThroughMidnightIsIndexedOnItsStartDay) {
     m_clock.Advance(40);
     f.Packet(1, kPACKET_TYPE_P, 40);
   }
-  SetWall(LocalTime(2010, 3, 5, 0, 1, 10), 250);
+  // Time passes (both clocks) until after midnight.
+  m_clock.Advance(static_cast<uint64_t>(LocalTime(2010, 3, 5, 0, 1, 10) * 1000LL + 250 - m_clock.WallNs() / 1000000));
   m.Stop(1);
   EXPECT_EQ("1,2010/03/04,23:58:00.000,2010/03/05,00:01:10.250,23/C00001A20100304235800000.dat\n",
             vigiltest::ReadFile(Store() + "/20100304/C00001.rcd"));
@@ -300,6 +301,166 @@ TEST_F(RecordManagerTest, BadInputIsRefusedWithoutHarm) {
   m.StopAll();
   EXPECT_TRUE(Findings(Store()).empty());
   EXPECT_EQ(1u, RecordedSequence({Store()}, 0).size());
+}
+
+// The wall clock set a day ahead for a minute and back, or an hour back:
+// each step stops the operation at the last good time and starts it at the
+// new one, and no file is indexed over the step, so record.log and the day
+// indexes claim exactly the three minutes that were recorded.
+TEST_F(RecordManagerTest, AClockStepClaimsOnlyTheTimeRecorded) {
+  struct Case {
+    const char* what;
+    long long steps[2];  // seconds, after the first and second minute
+  } cases[] = {
+      {"a day ahead for a minute, then back", {86400, -86400}},
+      {"an hour back", {-3600, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vigiltest::CTestRoot root;
+    SetWall(LocalTime(2010, 3, 4, 12, 0, 0));
+    CRecordFileManager m;
+    Feeder f(m, m_clock);
+    f.Start(0);
+    f.Run(1500);  // a minute
+    for (long long step : c.steps) {
+      m_clock.SetWallNs(m_clock.WallNs() + step * 1000000000LL);
+      f.Run(1500);
+    }
+    f.Stop(0);
+    const std::string store = root.Path("/mnt/HD/HD_a2/VIDEODATA");
+    long long claimed = 0;
+    for (const std::string& day : SortedNames(store)) {
+      time_t since = 0;
+      for (const RecordLogEntry& e : Log(store, day.c_str(), 0)) {
+        const time_t t = RecordTimeToTimeT(e.time);
+        if (e.operation != 0) since = t;
+        else claimed += t - since;
+      }
+      std::vector<RcdEntry> index;
+      ReadDayIndex((store + "/" + day + "/C00000.rcd").c_str(), index);
+      for (const RcdEntry& e : index) {
+        const time_t span = RecordTimeToTimeT(e.end) - RecordTimeToTimeT(e.start);
+        EXPECT_TRUE(span >= 0 && span <= 300) << e.RelativePath() << " indexed over " << span << " s";
+      }
+    }
+    EXPECT_NEAR(180, claimed, 6);
+    std::vector<uint32_t> got = RecordedSequence({store}, 0);
+    std::sort(got.begin(), got.end());
+    EXPECT_TRUE(got == f.Expected(0));
+    const std::vector<std::string> findings = Findings(store);
+    EXPECT_TRUE(findings.empty()) << findings.size() << " findings, first: " << findings[0];
+  }
+}
+
+// A file where the store needs a folder (day, channel or hour), left by a
+// file-system repair or a user of the share, is moved aside and recording
+// goes on; when it cannot be moved, the disk is reported abnormal and the
+// channel not recording.
+TEST_F(RecordManagerTest, AFileWhereAFolderMustBeIsMovedAside) {
+  for (const char* level : {"/20100304", "/20100304/C00000", "/20100304/C00000/12"}) {
+    SCOPED_TRACE(level);
+    vigiltest::CTestRoot root;
+    const std::string store = root.Path("/mnt/HD/HD_a2/VIDEODATA");
+    const std::string obstacle = store + level;
+    vigiltest::MakeDirs(obstacle.substr(0, obstacle.rfind('/')));
+    vigiltest::WriteFile(obstacle, "a user's file");
+    SetWall(LocalTime(2010, 3, 4, 12, 0, 0));
+    CRecordFileManager m;
+    Feeder f(m, m_clock);
+    f.Start(0);
+    f.Run(100, false);
+    EXPECT_EQ(kRECORDING_STATUS_RECORDING, g_RecordingStatus[0].load());
+    f.Stop(0);
+    EXPECT_TRUE(RecordedSequence({store}, 0) == f.Expected(0));
+    EXPECT_EQ("a user's file", vigiltest::ReadFile(obstacle + ".blocked-20100304120000"));
+    EXPECT_FALSE(m.GetDiskAbnormalStatus());
+    EXPECT_TRUE(Findings(store).empty());
+  }
+  vigiltest::CTestRoot root;
+  const std::string store = root.Path("/mnt/HD/HD_a2/VIDEODATA");
+  vigiltest::WriteFile(store + "/20100304", "a user's file");
+  CFaultyStoreIO io;
+  bool refuse = true;
+  io.rule = [&](CFaultyStoreIO::Call c, const std::string&, size_t, int* err, long*) {
+    *err = EACCES;
+    return refuse && c == CFaultyStoreIO::kRename;
+  };
+  CRecordFileManager m;
+  Feeder f(m, m_clock);
+  f.Start(0);
+  f.Run(100, false);
+  EXPECT_EQ(kRECORDING_STATUS_NONE, g_RecordingStatus[0].load());
+  EXPECT_TRUE(m.GetDiskAbnormalStatus());
+  refuse = false;
+  f.Run(100, false);
+  EXPECT_EQ(kRECORDING_STATUS_RECORDING, g_RecordingStatus[0].load());
+  EXPECT_FALSE(m.GetDiskAbnormalStatus());
+  f.Stop(0);
+  EXPECT_FALSE(RecordedSequence({store}, 0).empty());
+}
+
+// The volume fills while an index or record.log line is appended and the
+// kernel writes part of it: the part is cut back, and the line is appended
+// whole at the next close or disk tick, so no line is glued to a fragment.
+TEST_F(RecordManagerTest, AHalfWrittenLineIsCutBackAndAppendedAgain) {
+  struct Case {
+    const char* what;
+    const char* file;
+    bool byDiskTick;
+    const char* ops;  // channel 0's record.log afterwards
+    size_t rcdLines;
+  } cases[] = {
+      {"day index, next close", ".rcd", false, "1010", 2},
+      {"day index, disk tick", ".rcd", true, "10", 1},
+      {"record.log, next start", "record.log", false, "1010", 2},
+      {"record.log, disk tick", "record.log", true, "10", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vigiltest::CTestRoot root;
+    const std::string store = root.Path("/mnt/HD/HD_a2/VIDEODATA");
+    SetWall(LocalTime(2010, 3, 4, 12, 0, 0));
+    CRecordFileManager m;
+    CFaultyStoreIO io;
+    int shortWrites = 0;
+    io.rule = [&](CFaultyStoreIO::Call call, const std::string& path, size_t n, int*, long* shortBytes) {
+      if (shortWrites == 0 || call != CFaultyStoreIO::kWrite || path.find(c.file) == std::string::npos) return false;
+      --shortWrites;
+      *shortBytes = static_cast<long>(n) - 4;  // as a full tmpfs did: 78 of 82 bytes
+      return true;
+    };
+    Feeder f(m, m_clock);
+    f.Start(0);
+    f.Run(100, false);
+    shortWrites = 1;
+    f.Stop(0);
+    EXPECT_EQ(0, shortWrites);
+    for (const char* name : {"/20100304/C00000.rcd", "/20100304/record.log"}) {
+      const std::string text = vigiltest::ReadFile(store + name);
+      EXPECT_TRUE(text.empty() || text.back() == '\n') << name << " ends in a fragment";
+    }
+    if (c.byDiskTick) {
+      m.HandleRecycle(QvWallSeconds());
+    } else {
+      f.Start(0);
+      f.Run(100, false);
+      f.Stop(0);
+    }
+    std::string ops;
+    int bad = 0;
+    std::vector<RecordLogEntry> log;
+    ReadRecordLog((store + "/20100304/record.log").c_str(), log, &bad);
+    for (const RecordLogEntry& e : log) ops += std::to_string(e.operation);
+    EXPECT_EQ(c.ops, ops);
+    std::vector<RcdEntry> index;
+    ReadDayIndex((store + "/20100304/C00000.rcd").c_str(), index, &bad);
+    EXPECT_EQ(c.rcdLines, index.size());
+    EXPECT_EQ(0, bad);
+    EXPECT_TRUE(RecordedSequence({store}, 0) == f.Expected(0));
+    const std::vector<std::string> findings = Findings(store);
+    EXPECT_TRUE(findings.empty()) << findings[0];
+  }
 }
 
 }  // namespace

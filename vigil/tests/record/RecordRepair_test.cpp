@@ -40,6 +40,48 @@ class RepairTest : public ::testing::Test {
     return files;
   }
 
+  // Records packets 0..n-1 of channel 0 from start into one file (an
+  // I-frame every 25, audio now and then) and returns its path; the store
+  // keeps its index line and record.log.
+  std::string RecordOneFile(time_t start, uint32_t n) {
+    m_clock.SetWallSeconds(start);
+    CRecordFileManager m;
+    m.Start(0, kSCHEDULE_OPERATION_RECORD_ONLY, TRUE);
+    for (uint32_t i = 0; i < n; ++i) {
+      const PacketType t = i % 25 == 0 ? kPACKET_TYPE_I : (i % 7 == 3 ? kPACKET_TYPE_AG711 : kPACKET_TYPE_P);
+      SyntheticPacket p = MakePacket(0, i, t, IsVideoPacketType(t) ? 40 : 0, 30);
+      m.HandlePacket(0, p.header, 12, p.payload.data(), static_cast<int>(p.payload.size()), t, FALSE, 0);
+      m_clock.Advance(40);
+    }
+    m.Stop(0);
+    const std::vector<std::string> files = ListChannelRecordFiles(Store().c_str(), 0, false);
+    return files.empty() ? std::string() : Store() + "/" + files.back();
+  }
+  // The store as a crash leaves it: the file without its tail and index
+  // line, record.log without its stop line.
+  std::string CrashLeftovers(time_t start, uint32_t n) {
+    const std::string path = RecordOneFile(start, n);
+    const std::string day = path.substr(0, path.find("/C00000/"));
+    RecordFileScan scan;
+    ScanRecordFile(path.c_str(), scan);
+    WriteFile(path, ReadFile(path).substr(0, scan.packetsEnd));
+    std::remove((day + "/C00000.rcd").c_str());
+    WriteFile(day + "/record.log", ReadFile(day + "/record.log").substr(0, 24));
+    return path;
+  }
+  std::vector<std::string> Findings(bool orphans = true) {
+    std::vector<std::string> findings;
+    RecordCheckOptions o;
+    o.orphans = orphans;
+    CheckRecordStore(Store().c_str(), o, findings);
+    return findings;
+  }
+  static std::vector<uint32_t> Range(uint32_t from, uint32_t to) {
+    std::vector<uint32_t> v;
+    for (uint32_t i = from; i < to; ++i) v.push_back(i);
+    return v;
+  }
+
   CScopedTimeZone m_tz;
   vigiltest::CTestRoot m_root;
   CQvManualClock m_clock;
@@ -166,6 +208,137 @@ TEST_F(RepairTest, OrphansAreCompletedAsANormalCloseWouldHave) {
   const auto before = Snapshot();
   m.HandleConsistency();
   EXPECT_TRUE(before == Snapshot());
+}
+
+// A clock set back after running ahead leaves today's folder behind later
+// names: the repair still finds the orphan and the open operation there.
+TEST_F(RepairTest, OrphansAndOpenOperationsInAnOlderDayAreRepaired) {
+  const std::string orphan = CrashLeftovers(LocalTime(2010, 3, 4, 13, 0, 0), 200);
+  for (const char* later : {"20100310", "20100311"}) {
+    vigiltest::MakeDirs(Store() + "/" + later);
+    WriteFile(Store() + "/" + later + "/record.log", std::string(later).substr(0, 4) + "/03/" +
+                                                         std::string(later).substr(6, 2) + ",10:00:00,1,0\n");
+  }
+  m_clock.SetWallSeconds(LocalTime(2010, 3, 4, 14, 0, 0));
+  CRecordFileManager m;
+  m.HandleConsistency();
+  EXPECT_TRUE(RecordedSequence({Store()}, 0) == Range(0, 200));
+  std::vector<RecordLogEntry> log;
+  ReadRecordLog((Store() + "/20100304/record.log").c_str(), log);
+  ASSERT_EQ(2u, log.size());
+  EXPECT_EQ(0, log[1].operation);
+  const std::vector<std::string> findings = Findings();
+  EXPECT_TRUE(findings.empty()) << findings[0];
+}
+
+// A close that fails at run time (the data sync, then the tail) leaves an
+// orphan that the disk ticks complete once the volume takes the tail again,
+// with no restart.
+TEST_F(RepairTest, AFileWhoseCloseFailedIsCompletedByALaterDiskTick) {
+  m_clock.SetWallSeconds(LocalTime(2010, 3, 4, 13, 0, 0));
+  CRecordFileManager m;
+  CFaultyStoreIO io;
+  bool failing = true;
+  io.rule = [&](CFaultyStoreIO::Call c, const std::string& path, size_t, int* err, long*) {
+    if (!failing || c != CFaultyStoreIO::kDataSync || path.find(".dat") == std::string::npos) return false;
+    *err = EIO;
+    return true;
+  };
+  Feeder f(m, m_clock);
+  f.Start(0);
+  f.Run(200, false);
+  f.Stop(0);
+  failing = false;
+  f.Start(0);  // another file on the same day: the volume writes again
+  f.Run(100, false);
+  f.Stop(0);
+  EXPECT_LT(RecordedSequence({Store()}, 0).size(), f.Expected(0).size());
+  failing = true;
+  m.HandleRecycle(QvWallSeconds());  // the disk still refuses: tried again later
+  EXPECT_LT(RecordedSequence({Store()}, 0).size(), f.Expected(0).size());
+  failing = false;
+  for (int tick = 0; tick < 3; ++tick) {
+    m_clock.Advance(2000);
+    m.HandleRecycle(QvWallSeconds());
+  }
+  std::vector<uint32_t> got = RecordedSequence({Store()}, 0);
+  std::sort(got.begin(), got.end());
+  EXPECT_TRUE(got == f.Expected(0));
+  const std::vector<std::string> findings = Findings();
+  EXPECT_TRUE(findings.empty()) << findings[0];
+}
+
+// The disk is mounted after the daemon started (a file-system check ran
+// first): before anything is recorded on it, the operation a power cut left
+// open is closed and its torn record.log piece cannot glue to the next line;
+// its orphan is completed at the next disk tick.
+TEST_F(RepairTest, AVolumeMountedAfterStartUpIsRepairedBeforeItIsWritten) {
+  CrashLeftovers(LocalTime(2010, 3, 4, 13, 0, 0), 200);
+  const std::string log = Store() + "/20100304/record.log";
+  WriteFile(log, ReadFile(log) + "2010/03/04,13:0");  // a torn append
+  m_root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", "");
+  m_clock.SetWallSeconds(LocalTime(2010, 3, 4, 14, 0, 0));
+  CRecordFileManager m;
+  m.HandleConsistency();  // no disk yet
+  Feeder f(m, m_clock);
+  f.Start(0);
+  m_root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", m_root.VolumeDir());
+  f.Run(200, false, [&] { m.HandleRecycle(QvWallSeconds()); });
+  f.Stop(0);
+  std::vector<uint32_t> got = RecordedSequence({Store()}, 0);
+  EXPECT_EQ(200u + f.Expected(0).size(), got.size());
+  std::vector<RecordLogEntry> entries;
+  int bad = 0;
+  ReadRecordLog(log.c_str(), entries, &bad);
+  EXPECT_EQ(0, bad);
+  const std::vector<std::string> findings = Findings();
+  EXPECT_TRUE(findings.empty()) << findings.size() << " findings, first: " << findings[0];
+}
+
+// A damaged packet header inside an orphan (a bad sector, blocks written out
+// of order) costs only that packet: the walk resynchronises at the next
+// header, and the bytes it cannot place are kept in a side file.
+TEST_F(RepairTest, ADamagedOrphanKeepsEveryReadablePacket) {
+  const std::string twinPath = RecordOneFile(LocalTime(2010, 3, 4, 13, 0, 0), 400);
+  RecordFileScan scan;
+  ASSERT_TRUE(ScanRecordFile(twinPath.c_str(), scan));
+  ASSERT_EQ(400u, scan.packets.size());
+  const std::string twin = ReadFile(twinPath).substr(0, scan.packetsEnd);
+  auto packetBytes = [&](size_t i) { return scan.packets[i].headerSize + scan.packets[i].size; };
+  struct Case {
+    const char* what;
+    size_t damaged;        // packet whose header is overwritten
+    char fill;
+    std::vector<uint32_t> kept;
+    size_t asideBytes;
+  } cases[] = {
+      {"zeroed header at packet 100 of 400", 100, '\0', Range(0, 100), packetBytes(100)},
+      {"garbled header at packet 300", 300, '\x5A', Range(0, 300), packetBytes(300)},
+      {"the first I-frame's header", 0, '\0', Range(25, 400), 0},
+  };
+  for (uint32_t i = 101; i < 400; ++i) cases[0].kept.push_back(i);
+  for (uint32_t i = 301; i < 400; ++i) cases[1].kept.push_back(i);
+  for (size_t i = 0; i < 25; ++i) cases[2].asideBytes += packetBytes(i);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove((Store() + "/20100304/C00000.rcd").c_str());
+    std::string bytes = twin;
+    for (size_t k = 0; k < 12; ++k) bytes[scan.packets[c.damaged].pos + k] = c.fill;
+    WriteFile(twinPath, bytes);
+    std::remove((twinPath + ".unreadable").c_str());
+    CRecordFileManager m;
+    m.HandleConsistency();
+    EXPECT_TRUE(RecordedSequence({Store()}, 0) == c.kept);
+    EXPECT_EQ(c.asideBytes, ReadFile(twinPath + ".unreadable").size());
+    std::vector<RcdEntry> index;
+    ReadDayIndex((Store() + "/20100304/C00000.rcd").c_str(), index);
+    ASSERT_EQ(1u, index.size());
+    RecordFileScan repaired;
+    ASSERT_TRUE(ScanRecordFile(twinPath.c_str(), repaired));
+    EXPECT_TRUE(AddMilliseconds(index[0].start, ScanVideoTime(repaired)) == index[0].end);
+    const std::vector<std::string> findings = Findings();
+    EXPECT_TRUE(findings.empty()) << findings[0];
+  }
 }
 
 }  // namespace

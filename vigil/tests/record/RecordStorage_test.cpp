@@ -135,6 +135,63 @@ TEST_F(StorageTest, TheSystemFileSystemDecidesWhichVolumeIsADisk) {
   unsetenv("VIGIL_SYSTEM_FS");
 }
 
+// A refused volume is named once, with its path and the reason, in the
+// system log and on standard error, and named again when it is usable; a
+// volume usable from the start is not named at all.
+TEST_F(StorageTest, ARefusedVolumeIsNamedOnceAndAgainWhenUsable) {
+  if (m_root.VolumeDir().empty()) GTEST_SKIP() << "no second file system for a mounted volume";
+  CQvLogD system("vorn.log");
+  g_pSystemLogd = &system;
+  const std::string logDir = m_root.Path("/logs");
+  vigiltest::MakeDirs(logDir);
+  ASSERT_TRUE(system.Start(logDir.c_str()));
+  const std::string refused = "Recording volume " + Store() + " refused: ";
+  const std::string onSystem = refused + "the folder lies on the system's own file system (that of " + m_root.Dir();
+  const std::string missing = refused + "the folder does not exist (no disk mounted)";
+  const std::string usable = "Recording volume " + Store() + " is usable";
+  struct Step {
+    const char* what;
+    std::string volume;  // "-": no folder; "": a plain folder of the root
+    std::string said;    // "" when nothing is to be said
+    STORAGE_PARAM::ROOT_STATE state;
+  } steps[] = {
+      {"mounted from the start", m_root.VolumeDir(), "", STORAGE_PARAM::ROOT_USABLE},
+      {"unmounted: the folder on the system disk", "", onSystem, STORAGE_PARAM::ROOT_ON_SYSTEM_FS},
+      {"still so", "", "", STORAGE_PARAM::ROOT_ON_SYSTEM_FS},
+      {"folder gone", "-", missing, STORAGE_PARAM::ROOT_MISSING},
+      {"mounted again", m_root.VolumeDir(), usable, STORAGE_PARAM::ROOT_USABLE},
+      {"still so", m_root.VolumeDir(), "", STORAGE_PARAM::ROOT_USABLE},
+  };
+  STORAGE_PARAM sp;
+  sp.SetSpaceQuery(&FakeSpace);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.volume == "-") {
+      std::error_code ec;
+      std::filesystem::remove(Store(), ec);
+    } else {
+      m_root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", step.volume);
+    }
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) sp.UpdateLocation();  // three disk-timer ticks
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (step.said.empty()) {
+      EXPECT_EQ("", err);
+    } else {
+      EXPECT_EQ(0u, err.find("vigil: " + step.said)) << err;
+      EXPECT_EQ(1, std::count(err.begin(), err.end(), '\n')) << err;
+    }
+    ASSERT_EQ(1u, sp.GetRootStates().size());
+    EXPECT_EQ(step.state, sp.GetRootStates()[0]);
+  }
+  system.FlushToFile();
+  const std::string log = vigiltest::ReadFile(logDir + "/vorn.log");
+  const size_t a = log.find(onSystem), b = log.find(missing), c = log.find(usable);
+  EXPECT_TRUE(a != std::string::npos && b != std::string::npos && c != std::string::npos && a < b && b < c) << log;
+  EXPECT_EQ(3, std::count(log.begin(), log.end(), '\n')) << log;
+  g_pSystemLogd = nullptr;
+}
+
 TEST_F(StorageTest, DiskFullFollowsTheOutcomeAndTheRecycleSetting) {
   SetWall(LocalTime(2010, 3, 10, 12, 0, 0));
   struct Case {
@@ -329,6 +386,43 @@ TEST_F(StorageTest, RecyclingUnderLoadSparesOpenDays) {
   for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) EXPECT_TRUE(RecordedSequence({Store()}, ch) == f.Expected(ch)) << ch;
   std::vector<std::string> findings;
   EXPECT_TRUE(CheckRecordStore(Store().c_str(), RecordCheckOptions(), findings)) << findings[0];
+}
+
+// The clock a year ahead for 30 s (a typo in the year) and back ages no day:
+// keep-days trusts a stepped clock only once it has held for an hour, and
+// counts from the newest recorded day.
+TEST_F(StorageTest, KeepDaysWaitsOutAClockStep) {
+  SetWall(LocalTime(2010, 3, 10, 12, 0, 0));
+  for (int d = 1; d <= 10; ++d) {
+    char name[16];
+    snprintf(name, sizeof(name), "201003%02d", d);
+    MakeDay(name);
+  }
+  CRecordFileManager m;
+  m.Storage().SetSpaceQuery(&FakeSpace);
+  m.SetKeepDays(30);
+  m.SetKeepDaysEnabled(TRUE);
+  auto ticks = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      m_clock.Advance(2000);
+      m.HandleRecycle(QvWallSeconds());
+    }
+  };
+  ticks(1);
+  const int64_t year = 365LL * 86400 * 1000000000LL;
+  m_clock.SetWallNs(m_clock.WallNs() + year);
+  ticks(15);
+  m_clock.SetWallNs(m_clock.WallNs() - year);
+  ticks(15);
+  EXPECT_EQ(10u, Days().size());
+  // A step that holds (the clock was forty days behind) and is recorded on.
+  m_clock.SetWallNs(m_clock.WallNs() + 40LL * 86400 * 1000000000LL);
+  MakeDay("20100419");
+  ticks(5);
+  EXPECT_EQ(11u, Days().size());
+  m_clock.Advance(3600 * 1000);
+  ticks(1);
+  EXPECT_EQ("20100302", Days().front());
 }
 
 }  // namespace

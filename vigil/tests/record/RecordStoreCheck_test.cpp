@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
 
 #include "base/QvClock.h"
 #include "record/RecordFileManager.h"
@@ -72,6 +75,70 @@ TEST(RecordStoreCheckTest, FindsEachDamageAndExitsCleanOnlyWhenClean) {
   EXPECT_EQ(1, vigiltest::RunCommand("'" + tool + "' --orphans '" + store + "'", &out));
   EXPECT_EQ(findings.size(), static_cast<size_t>(std::count(out.begin(), out.end(), '\n')));
   EXPECT_EQ(2, vigiltest::RunCommand("'" + tool + "' 2>/dev/null"));
+}
+
+// Damage that leaves video unreachable is reported even without
+// --orphans: an index line that ends before it starts or spans a day for
+// seconds of video, a day-change start in its stop's own day, lines glued to
+// a torn piece, and a record file no line names.
+TEST(RecordStoreCheckTest, ReportsWhatLeavesVideoUnreachable) {
+  CScopedTimeZone tz(kZoneWithDst);
+  vigiltest::CTestRoot root;
+  CQvManualClock clock;
+  CQvClockOverride over(&clock);
+  clock.SetWallSeconds(LocalTime(2010, 3, 4, 13, 0, 0));
+  const std::string store = root.Path("/mnt/HD/HD_a2/VIDEODATA");
+  {
+    CRecordFileManager m;
+    m.Start(0, kSCHEDULE_OPERATION_RECORD_ONLY, TRUE);
+    for (uint32_t i = 0; i < 120; ++i) {
+      const PacketType t = i % 30 == 0 ? kPACKET_TYPE_I : kPACKET_TYPE_P;
+      SyntheticPacket p = MakePacket(0, i, t, 40, 30);
+      m.HandlePacket(0, p.header, 12, p.payload.data(), static_cast<int>(p.payload.size()), t, FALSE, 0);
+      clock.Advance(40);
+    }
+    m.Stop(0);
+  }
+  const std::string day = store + "/20100304";
+  const std::string rcd = vigiltest::ReadFile(day + "/C00000.rcd");
+  const std::string log = vigiltest::ReadFile(day + "/record.log");
+  const std::string file = ListChannelRecordFiles(store.c_str(), 0, false).at(0);
+  const std::string tool = RECORDCHECK_BINARY;
+  std::string out;
+  ASSERT_EQ(0, vigiltest::RunCommand("'" + tool + "' '" + store + "'", &out)) << out;
+  auto withEnd = [&](const char* end) {  // rcd's line with another end date and time
+    std::string line = rcd;
+    line.replace(2 + 24, 23, end);  // "0," and the start group come first
+    return line;
+  };
+  struct Case {
+    const char* what;
+    std::string rcd, log;
+    bool orphan;
+    const char* finding;
+  } cases[] = {
+      {"end before start", withEnd("2010/03/04,12:59:00.000"), log, false, "ends before it starts"},
+      {"a day for seconds", withEnd("2010/03/05,13:00:05.000"), log, false, "is indexed over 86405 s for 4 s"},
+      {"midnight pair in one day", rcd, log + "2010/03/04,23:59:59,5,0\n2010/03/04,00:00:00,5,1\n", false,
+       "not after its stop"},
+      {"glued index line", rcd.substr(0, 30) + rcd, log, false, "glued to a torn piece"},
+      {"glued log line", rcd, log + "2010/03/04,13:0" + "2010/03/04,13:20:00,0,1\n", false, "glued to a torn piece"},
+      {"an orphan", rcd, log, true, "no day index line names it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vigiltest::WriteFile(day + "/C00000.rcd", c.rcd);
+    vigiltest::WriteFile(day + "/record.log", c.log);
+    const std::string orphan = day + "/C00000/13/C00000A20100304130500000.dat";
+    if (c.orphan) {
+      vigiltest::WriteFile(orphan, vigiltest::ReadFile(store + "/" + file));
+      // Written long ago: no recorder holds it open.
+      std::filesystem::last_write_time(orphan, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    EXPECT_EQ(1, vigiltest::RunCommand("'" + tool + "' '" + store + "'", &out));
+    EXPECT_NE(std::string::npos, out.find(c.finding)) << out;
+    std::remove(orphan.c_str());
+  }
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // VIGIL_SYSTEM_FS naming a file system none of its folders lie on does the
 // volume count as a disk; then record files appear and a clean stop leaves
 // a store the checker passes. Without it the same layout is an unmounted
-// disk and nothing is written.
+// disk: nothing is written, the daemon says why, and once a disk is mounted
+// there it records and says so. STATUS shows the camera's picture rate.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,13 +37,32 @@ int FilesOf(const std::string& store, const char* extension = ".dat") {
   return n;
 }
 
-unsigned Channel1Status(coretest::CDaemonProcess& daemon) {
-  std::string bytes;
-  if (daemon.Send(CAMMSG_TYPE_ALL_CHANNELS, "STATUS") != 0 || !daemon.Reply(bytes)) return 0;
+// The all-channels STATUS reply (zeros when none came).
+CamStatusReply Status(coretest::CDaemonProcess& daemon) {
   CamStatusReply reply;
   memset(&reply, 0, sizeof(reply));
+  std::string bytes;
+  if (daemon.Send(CAMMSG_TYPE_ALL_CHANNELS, "STATUS") != 0 || !daemon.Reply(bytes)) return reply;
   memcpy(&reply, bytes.data(), std::min(bytes.size(), sizeof(reply)));
-  return reply.status[0];
+  return reply;
+}
+
+unsigned Channel1Status(coretest::CDaemonProcess& daemon) { return Status(daemon).status[0]; }
+
+CamDiskReply DiskStatus(coretest::CDaemonProcess& daemon) {
+  CamDiskReply reply;
+  memset(&reply, 0, sizeof(reply));
+  reply.outcome = -1;
+  std::string bytes;
+  if (daemon.Send(CAMMSG_TYPE_ALL_CHANNELS, "DISKSTATUS") != 0 || !daemon.Reply(bytes)) return reply;
+  memcpy(&reply, bytes.data(), std::min(bytes.size(), sizeof(reply)));
+  return reply;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
 }
 
 TEST(VivoSandboxTest, TheTestCameraIsRecordedOnlyWhereTheVolumeCountsAsADisk) {
@@ -74,17 +94,58 @@ TEST(VivoSandboxTest, TheTestCameraIsRecordedOnlyWhereTheVolumeCountsAsADisk) {
       if (!connected) coretest::SleepFor(100);
     }
     ASSERT_TRUE(connected) << server.Lines() << daemon.Output();
+    const std::string refused = "vigil: Recording volume " + store + " refused: the folder lies on the system's own file system";
     if (sandbox) {
       for (int i = 0; i < 300 && FilesOf(store) == 0; ++i) coretest::SleepFor(100);
       EXPECT_GT(FilesOf(store), 0);
-      coretest::SleepFor(1000);  // a second of video in the file
+      // The test server codes each of its 25 pictures a second as several
+      // slices: the rate counts pictures.
+      float fps = 0;
+      for (int i = 0; i < 100 && fps == 0; ++i, coretest::SleepFor(100)) fps = Status(daemon).framerate[0];
+      EXPECT_GT(fps, 10.0f);
+      EXPECT_LT(fps, 30.0f);
+      EXPECT_EQ(0u, Count(daemon.Output(), "Recording volume"));
+      const CamDiskReply disk = DiskStatus(daemon);
+      EXPECT_EQ(0, disk.outcome);
+      EXPECT_EQ(0, disk.state);
+      EXPECT_EQ(store, std::string(disk.volume));
     } else {
       coretest::SleepFor(2000);  // key frames came: a disk would have a file now
       EXPECT_EQ(FilesOf(store), 0);
+      // Said once, with the path and the reason, on the daemon's terminal;
+      // and a console tool can ask.
+      EXPECT_EQ(1u, Count(daemon.Output(), refused)) << daemon.Output();
+      CamDiskReply disk = DiskStatus(daemon);
+      EXPECT_EQ(2, disk.outcome);  // no usable volume
+      EXPECT_EQ(1, disk.diskFull);
+      EXPECT_EQ(2, disk.state);  // on the system's own file system
+      EXPECT_EQ(store, std::string(disk.volume));
+      // A disk mounted on the volume folder: recording starts there and
+      // that is said as well.
+      if (!root.VolumeDir().empty()) {
+        root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", root.VolumeDir());
+        for (int i = 0; i < 300 && FilesOf(store) == 0; ++i) coretest::SleepFor(100);
+        EXPECT_GT(FilesOf(store), 0);
+        EXPECT_EQ(1u, Count(daemon.Output(), "vigil: Recording volume " + store + " is usable")) << daemon.Output();
+        disk = DiskStatus(daemon);
+        EXPECT_EQ(0, disk.outcome);
+        EXPECT_EQ(0, disk.diskFull);
+        EXPECT_EQ(0, disk.state);
+      }
     }
     daemon.Send(CAMMSG_TYPE_ALL_CHANNELS, "RESTART");
     EXPECT_EQ(0, daemon.WaitExit()) << daemon.Output();
-    if (sandbox) {
+    if (!sandbox && !root.VolumeDir().empty()) {
+      // The system log held the refusal until the disk came, then wrote both.
+      std::string log;
+      std::error_code ec;
+      for (std::filesystem::directory_iterator it(store, ec), end; !ec && it != end; it.increment(ec)) {
+        log += vigiltest::ReadFile(it->path().string() + "/vorn.log");
+      }
+      const size_t a = log.find(refused.substr(7)), b = log.find("Recording volume " + store + " is usable");
+      EXPECT_TRUE(a != std::string::npos && b != std::string::npos && a < b) << log;
+    }
+    if (sandbox || !root.VolumeDir().empty()) {
       std::vector<std::string> findings;
       EXPECT_TRUE(CheckRecordStore(store.c_str(), RecordCheckOptions(), findings) == TRUE)
           << (findings.empty() ? "" : findings[0]);

@@ -1,7 +1,9 @@
 // The recording process of the crash test: repairs the store as the daemon
 // does at start, then records nine synthetic channels through the scheduler
-// and the record file manager on a moved clock, and kills itself (SIGKILL)
-// at a chosen call of the store's file-I/O seam or after a chosen packet.
+// and the record file manager on a moved clock, with the disk timer's ticks,
+// and kills itself (SIGKILL) at a chosen call of the store's file-I/O seam
+// or after a chosen packet. By its seed the wall clock also steps (a day
+// ahead and back, an hour back) or the volume is mounted only after start-up.
 //
 //   record_crash_child <seed> <start time_t> <first sequence number> <ack file>
 //
@@ -15,14 +17,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <filesystem>
 #include <string>
 
 #include "base/Globals.h"
+#include "base/PathConst.h"
 #include "base/QvClock.h"
 #include "base/StoreFileIO_linux.h"
 #include "core/IPCamStatus.h"
 #include "core/ZyloHeader.h"
 #include "record/RecordFileManager.h"
+#include "record/crash/CrashScenario.h"
 #include "record/RecordTestSupport.h"
 #include "record/Scheduler.h"
 
@@ -80,6 +85,15 @@ int main(int argc, char** argv) {
   g_statInfo.g_IOBOXDeviceID[0] = 12;
   g_InputPinEnable[MAX_NUM_OF_IPCAM] = 0xF;
 
+  // The late volume: its folder is a plain folder until the mount, as on an
+  // appliance whose disk is still being checked.
+  const recordtest::CrashScenario scenario = recordtest::CrashScenarioOf(seed);
+  const std::filesystem::path volume = QvRootPath("/mnt/HD/HD_a2/VIDEODATA");
+  const std::filesystem::path mounted = volume.string() + ".mounted";
+  if (scenario == recordtest::kCrashLateVolume) {
+    std::filesystem::rename(volume, mounted);
+    std::filesystem::create_directory(volume);
+  }
   CRecordFileManager store;
   g_pRecordFileManager = &store;
   store.HandleConsistency();
@@ -95,10 +109,26 @@ int main(int argc, char** argv) {
   bool acking[MAX_NUM_OF_IPCAM] = {false};
   uint32_t seq = firstSeq;
   for (int frame = 0; frame < 1500; ++frame, ++seq) {
+    if (scenario == recordtest::kCrashLateVolume && frame == recordtest::kCrashMountFrame) {
+      std::filesystem::remove(volume);
+      std::filesystem::rename(mounted, volume);
+    }
+    const int64_t day = 86400LL * 1000000000LL;
+    if (scenario == recordtest::kCrashDayAheadAndBack && frame == recordtest::kCrashFirstStepFrame) {
+      clock.SetWallNs(clock.WallNs() + day);
+    }
+    if (scenario == recordtest::kCrashDayAheadAndBack && frame == recordtest::kCrashSecondStepFrame) {
+      clock.SetWallNs(clock.WallNs() - day);
+    }
+    if (scenario == recordtest::kCrashHourBack && frame == recordtest::kCrashFirstStepFrame) {
+      clock.SetWallNs(clock.WallNs() - 3600LL * 1000000000LL);
+    }
     if (frame % 10 == 0) {
-      // The housekeeping timer: the scheduler's pass, then the day change.
+      // The housekeeping timer: the scheduler's pass, then the day change;
+      // the disk timer.
       scheduler.Update();
       store.HandleChangeDate(QvWallSeconds(), 0);
+      store.HandleRecycle(QvWallSeconds());
       // Input pulses of the box drive the event slices.
       g_statInfo.g_dwDIAlert[MAX_NUM_OF_IPCAM] = rng() % 4 == 0 ? (1u << (rng() % 4)) : 0;
       for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
