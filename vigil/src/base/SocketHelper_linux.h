@@ -14,8 +14,8 @@
 // No lock: one thread uses a helper at a time. A connection moves to another
 // thread with Delegate on one side and Assign on the other.
 //
-// The header parsers at the end read values out of a received text header
-// block (lines of key, colon, value).
+// The header parsers (base/HeaderOptions.h) read values out of a received
+// text header block (lines of key, colon, value).
 #pragma once
 
 #include <netinet/in.h>
@@ -23,6 +23,7 @@
 
 #include <cstdint>
 
+#include "base/HeaderOptions.h"
 #include "base/QvString_linux.h"
 #include "base/Types.h"
 
@@ -173,21 +174,6 @@ class CSocketHelper {
   uint64_t _deadlineMs;  // monotonic milliseconds
   DWORD _sendTimeout;    // 0: unbounded
 };
-
-// Header parsers. header is a NUL-terminated text block, opt the key as the
-// caller writes it, usually with its colon ("CSeq:"). The key is found
-// anywhere in the text (case matters). All return true when the key was found
-// and a value was read; a missing key leaves ret unchanged.
-bool GetOptionAsInt(LPCTSTR header, LPCTSTR opt, int& ret);
-bool GetOptionAsDWORD(LPCTSTR header, LPCTSTR opt, DWORD& ret);
-bool GetOptionAsDWORD64(LPCTSTR header, LPCTSTR opt, unsigned long long& ret);
-bool GetOptionAsFloat(LPCTSTR header, LPCTSTR opt, float& ret);
-// Any non-zero number is true; the number is stored unchanged.
-bool GetOptionAsBOOL(LPCTSTR header, LPCTSTR opt, int& ret);
-// The word after the key: up to a blank, CR, LF, ';' or the end of the text.
-bool GetOptionAsString(LPCTSTR header, LPCTSTR opt, QvString& ret);
-// The rest of the line after the key.
-bool GetOptionAsStringLine(LPCTSTR header, LPCTSTR opt, QvString& ret);
 
 // The TCP service framework built on this helper lives in its own files.
 #include "base/TCPService.h"

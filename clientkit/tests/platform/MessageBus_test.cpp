@@ -1,0 +1,175 @@
+#include "clientkit/platform/MessageBus.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "base/QvClock.h"
+
+using namespace clientkit;
+
+namespace {
+
+// A loop on a thread of its own with one window; the window procedure runs
+// the test's handler there.
+class LoopThread {
+ public:
+  explicit LoopThread(WindowProc proc) {
+    std::promise<void> ready;
+    m_thread = std::thread([&] {
+      CMessageLoop loop;
+      m_loopId = loop.Id();
+      m_hwnd = CreateMessageWindow(loop, proc);
+      m_owner = std::this_thread::get_id();
+      ready.set_value();
+      m_code = loop.Run();
+    });
+    ready.get_future().wait();
+  }
+  ~LoopThread() { Quit(0); }
+  void Quit(int code) {
+    if (!m_thread.joinable()) return;
+    PostThreadMessage(m_loopId, WM_QUIT, static_cast<WPARAM>(code), 0);
+    m_thread.join();
+  }
+  HWND Hwnd() const { return m_hwnd; }
+  DWORD LoopId() const { return m_loopId; }
+  std::thread::id Owner() const { return m_owner; }
+  int Code() const { return m_code; }
+
+ private:
+  std::thread m_thread;
+  HWND m_hwnd = 0;
+  DWORD m_loopId = 0;
+  std::thread::id m_owner;
+  int m_code = -1;
+};
+
+}  // namespace
+
+TEST(MessageBus, PostsRunInOrderOnTheOwnersThread) {
+  std::vector<WPARAM> seen;
+  std::atomic<bool> wrongThread{false};
+  std::thread::id owner;
+  LoopThread t([&](HWND, UINT msg, WPARAM w, LPARAM) -> LRESULT {
+    if (std::this_thread::get_id() != owner) wrongThread = true;
+    if (msg == WM_USER + 1100) seen.push_back(w);
+    return 0;
+  });
+  owner = t.Owner();
+  for (WPARAM i = 0; i < 500; ++i) ASSERT_TRUE(PostMessage(t.Hwnd(), WM_USER + 1100, i, 0));
+  t.Quit(7);
+  EXPECT_EQ(t.Code(), 7);
+  ASSERT_EQ(seen.size(), 500u);
+  for (WPARAM i = 0; i < 500; ++i) EXPECT_EQ(seen[i], i);
+  EXPECT_FALSE(wrongThread);
+}
+
+TEST(MessageBus, SendReturnsTheHandlersValueAndAnswersSendsWhileWaiting) {
+  CMessageLoop mine;
+  const std::thread::id me = std::this_thread::get_id();
+  std::atomic<int> mineCalls{0};
+  HWND local = CreateMessageWindow(mine, [&](HWND, UINT, WPARAM w, LPARAM) -> LRESULT {
+    EXPECT_EQ(std::this_thread::get_id(), me);
+    ++mineCalls;
+    return static_cast<LRESULT>(w) + 1;
+  });
+  LoopThread t([&](HWND, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+    // Sends back to the caller's window while the caller waits in its own
+    // SendMessage: answered there, no deadlock.
+    if (msg == WM_USER + 2) return SendMessage(local, WM_USER, w, 0) * 10;
+    return static_cast<LRESULT>(w) * 2 + l;
+  });
+  EXPECT_EQ(SendMessage(t.Hwnd(), WM_USER + 1, 21, 3), 45);
+  EXPECT_EQ(SendMessage(t.Hwnd(), WM_USER + 2, 4, 0), 50);
+  EXPECT_EQ(mineCalls.load(), 1);
+  // On the owner's own thread the procedure runs directly.
+  EXPECT_EQ(SendMessage(local, WM_USER, 1, 0), 2);
+  DestroyMessageWindow(local);
+}
+
+TEST(MessageBus, GoneWindowsAndLoopsRefuseMessages) {
+  CMessageLoop loop;
+  int calls = 0;
+  HWND h = CreateMessageWindow(loop, [&](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return ++calls; });
+  ASSERT_TRUE(PostMessage(h, WM_USER, 0, 0));
+  ASSERT_TRUE(DestroyMessageWindow(h));
+  EXPECT_EQ(loop.DispatchPending(), 1);  // dispatched to nobody
+  EXPECT_EQ(calls, 0);
+  EXPECT_FALSE(IsWindow(h));
+  EXPECT_FALSE(PostMessage(h, WM_USER, 0, 0));
+  EXPECT_EQ(SendMessage(h, WM_USER, 0, 0), 0);
+  EXPECT_FALSE(DestroyMessageWindow(h));
+  EXPECT_EQ(SetTimer(h, 1, 10), 0u);
+  HWND other = CreateMessageWindow(loop, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+  EXPECT_NE(other, h);  // handles are not reused
+  DWORD id = 0;
+  {
+    CMessageLoop shortLived;
+    id = shortLived.Id();
+  }
+  EXPECT_FALSE(PostThreadMessage(id, WM_USER, 0, 0));
+}
+
+TEST(MessageBus, ThreadMessagesReachTheThreadProcAndQuitEndsRun) {
+  std::vector<std::pair<UINT, LPARAM>> seen;
+  std::promise<DWORD> idPromise;
+  std::thread worker([&] {
+    CMessageLoop loop;
+    loop.SetThreadMessageProc([&](const MSG& m) { seen.emplace_back(m.message, m.lParam); });
+    idPromise.set_value(loop.Id());
+    EXPECT_EQ(loop.Run(), 3);
+  });
+  const DWORD id = idPromise.get_future().get();
+  EXPECT_TRUE(PostThreadMessage(id, WM_USER + 600, 0, 0));
+  EXPECT_TRUE(PostThreadMessage(id, 0x3BD, 0, 1234));
+  EXPECT_TRUE(PostThreadMessage(id, WM_QUIT, 3, 0));
+  worker.join();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].first, WM_USER + 600);
+  EXPECT_EQ(seen[1].first, 0x3BDu);
+  EXPECT_EQ(seen[1].second, 1234);
+}
+
+TEST(MessageBus, TimersFireOnTheClockAndStopOnKill) {
+  CQvManualClock clock;
+  CQvClockOverride use(&clock);
+  CMessageLoop loop;
+  std::vector<WPARAM> fired;
+  HWND h = CreateMessageWindow(loop, [&](HWND, UINT msg, WPARAM w, LPARAM) -> LRESULT {
+    if (msg == WM_TIMER) fired.push_back(w);
+    return 0;
+  });
+  ASSERT_EQ(SetTimer(h, 7, 1000), 7u);
+  clock.Advance(999);
+  EXPECT_EQ(loop.DispatchPending(), 0);
+  clock.Advance(1);
+  EXPECT_EQ(loop.DispatchPending(), 1);
+  // Five periods late: one tick, not five.
+  clock.Advance(5000);
+  EXPECT_EQ(loop.DispatchPending(), 1);
+  EXPECT_EQ(fired, (std::vector<WPARAM>{7, 7}));
+  EXPECT_TRUE(KillTimer(h, 7));
+  clock.Advance(10000);
+  EXPECT_EQ(loop.DispatchPending(), 0);
+  EXPECT_FALSE(KillTimer(h, 7));
+  DestroyMessageWindow(h);
+}
+
+TEST(MessageBus, ATimerWakesAWaitingLoop) {
+  std::atomic<int> ticks{0};
+  HWND hwnd = 0;
+  LoopThread t([&](HWND h, UINT msg, WPARAM, LPARAM) -> LRESULT {
+    if (msg == WM_TIMER && ++ticks == 3) KillTimer(h, 1);
+    return 0;
+  });
+  hwnd = t.Hwnd();
+  ASSERT_EQ(SetTimer(hwnd, 1, 30), 1u);
+  for (int i = 0; i < 300 && ticks < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(ticks.load(), 3);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(ticks.load(), 3);  // killed from its own handler
+}

@@ -1,0 +1,50 @@
+#include "support/ClientTestRoot.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "clientkit/platform/PlatformSettings.h"
+
+namespace clienttest {
+
+namespace {
+const char kUnset[] = "\x01";
+}  // namespace
+
+CClientTestRoot::CClientTestRoot() {
+  const char* tmp = getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vigil-client-XXXXXX";
+  if (mkdtemp(&pattern[0]) == nullptr) return;
+  m_dir = pattern;
+  const std::pair<const char*, const char*> vars[] = {
+      {"HOME", "/home"},           {"XDG_CONFIG_HOME", "/config"}, {"XDG_DATA_HOME", "/data"},
+      {"XDG_CACHE_HOME", "/cache"}, {"XDG_STATE_HOME", "/state"},   {"XDG_RUNTIME_DIR", "/runtime"},
+  };
+  for (const auto& [name, sub] : vars) {
+    const char* old = getenv(name);
+    m_saved.emplace_back(name, old != nullptr ? old : kUnset);
+    const std::string path = m_dir + sub;
+    mkdir(path.c_str(), 0700);
+    setenv(name, path.c_str(), 1);
+  }
+  clientkit::ResetPlatformSettings();
+}
+
+CClientTestRoot::~CClientTestRoot() {
+  for (const auto& [name, old] : m_saved) {
+    if (old == kUnset) {
+      unsetenv(name.c_str());
+    } else {
+      setenv(name.c_str(), old.c_str(), 1);
+    }
+  }
+  if (!m_dir.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(m_dir, ec);
+  }
+  clientkit::ResetPlatformSettings();
+}
+
+}  // namespace clienttest
