@@ -4,9 +4,11 @@
 # VIGIL_FOLDERS (vigil/src/CMakeLists.txt). A camera family may include only
 # itself and the shared kit (IPCamNAS/CamKit). Prints every include that
 # breaks that, as file:line, and fails when there is one.
+#
+# Usage: check-layers.sh [SOURCE_DIR]   (default vigil/src of this checkout)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-src=$top/vigil/src
+src=${1:-$top/vigil/src}
 
 folders=$(sed -n '/^set(VIGIL_FOLDERS/,/)/p' "$src/CMakeLists.txt" |
           sed 's/set(VIGIL_FOLDERS//; s/)//' | tr -s ' \n' '\n' | sed '/^$/d')
@@ -16,7 +18,7 @@ if [ -z "$folders" ]; then
 fi
 
 cd "$src"
-grep -rnE --include='*.h' --include='*.cpp' --include='*.c' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[A-Za-z0-9_]+/' . |
+grep -rnE --include='*.h' --include='*.cpp' --include='*.c' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[A-Za-z0-9_]+/' . | sort |
 awk -v order="$(echo $folders)" '
   BEGIN { n = split(order, f, " "); for (i = 1; i <= n; i++) rank[f[i]] = i }
   {

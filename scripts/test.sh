@@ -13,6 +13,9 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 bash scripts/install-deps.sh test
+# The libraries are used in one direction only; a wrong include fails here,
+# before anything is built.
+bash scripts/check-layers.sh
 
 jobs=$(nproc)
 # Object files are shared by every checkout of the project on this machine

@@ -22,6 +22,7 @@
 
 #include "base/Globals.h"
 #include "core/DataCallback.h"
+#include "core/FrameSinks.h"
 #include "core/IPCamBaseLite.h"
 #include "core/IPCamStatus.h"
 #include "record/RecordFileManager.h"
@@ -94,6 +95,7 @@ void Sinks(bool on) {
     DataCallbackInitial();
   }
   g_pQvspServer = on ? g_live : nullptr;
+  SetFrameSinks(g_pQvspServer, g_pRecordFileManager);
 }
 
 // Keeps the pool from holding more than a few packets of big frames.

@@ -56,10 +56,12 @@
 #include "H264Frames.h"
 #include "LiveViewers.h"
 #include "base/Globals.h"
-#include "daemon/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
 #include "core/UserList.h"
 #include "core/ZyloHeader.h"
+#include "daemon/DaemonWiring.h"
+#include "daemon/IPCamInfoFamily.h"
+#include "daemon/IPCamMonitor.h"
 #include "servers/QVSPServer.h"
 
 namespace {
@@ -123,8 +125,10 @@ int RunQvspServer(const Args& a) {
   // server finds them in the daemon.
   g_systemInfo = new NVRStatusInfo;
   g_pIPCamMonitor = new CIPCamMonitor;
+  ConnectCameraMonitor();
   CQVSPServer* server = new CQVSPServer;
   g_pQvspServer = server;
+  ConnectFramePath();
   const int port = FreeLoopbackPort();
   server->SetPort(port);
   server->SetMaxConn(IntArg(a, "--max-conn", 600));
@@ -169,6 +173,7 @@ int RunQvspServer(const Args& a) {
   std::fclose(fedLog);
   server->KillAll();
   g_pQvspServer = nullptr;
+  ConnectFramePath();
   delete server;
   return 0;
 }
@@ -448,6 +453,8 @@ int RunBench(const Args& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As every role of vigil does at its start.
+  InstallShippedFamilies();
   signal(SIGPIPE, SIG_IGN);
   Args a;
   for (int i = 1; i + 1 < argc; i += 2) a[argv[i]] = argv[i + 1];

@@ -27,6 +27,7 @@
 #include "BenchProcess.h"
 #include "BenchSocket.h"
 #include "IPCamNAS/Orvel/OrvelHttpReceivers.h"
+#include "daemon/IPCamInfoFamily.h"
 
 namespace {
 
@@ -162,6 +163,8 @@ void Print(const char* name, const Side& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As every role of vigil does at its start.
+  InstallShippedFamilies();
   const int seconds = argc > 1 ? atoi(argv[1]) : 5;
   const size_t pictureBytes = argc > 2 ? static_cast<size_t>(atol(argv[2])) : 30000;
   const std::string part = MakePart(pictureBytes);

@@ -53,6 +53,8 @@
 #include "base/Globals.h"
 #include "core/DataCallback.h"
 #include "core/IPCamStatus.h"
+#include "daemon/DaemonWiring.h"
+#include "daemon/IPCamInfoFamily.h"
 #include "record/RecordFileManager.h"
 #include "servers/QVSPServer.h"
 
@@ -337,6 +339,7 @@ int Bench(const Options& o, const char* self) {
   g_systemInfo = new NVRStatusInfo;
   g_pQvspServer = new CQVSPServer;
   g_pRecordFileManager = new CRecordFileManager;
+  ConnectFramePath();
   std::vector<PhaseResult> results;
   for (const std::string& phase : o.phases) results.push_back(RunPhase(o, site, phase));
   DataCallbackClose();
@@ -366,6 +369,8 @@ int Bench(const Options& o, const char* self) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As every role of vigil does at its start.
+  InstallShippedFamilies();
   Options o;
   if (argc == 6 && strcmp(argv[1], "--serve-cameras") == 0) {
     CameraSite site;

@@ -12,8 +12,9 @@
 #include "FuzzServers.h"
 #include "FuzzSupport.h"
 #include "base/Globals.h"
-#include "daemon/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
+#include "daemon/DaemonWiring.h"
+#include "daemon/IPCamMonitor.h"
 #include "servers/QVSPServer.h"
 
 namespace {
@@ -22,6 +23,7 @@ unsigned short StartServer() {
   vigilfuzz::InstallAccounts(false);
   g_systemInfo = new NVRStatusInfo;
   g_pIPCamMonitor = new CIPCamMonitor;
+  ConnectCameraMonitor();
   CQVSPServer* server = new CQVSPServer;
   const unsigned short port = vigilfuzz::FreeLoopbackPort();
   server->SetPort(port);
@@ -41,11 +43,13 @@ unsigned short StartServer() {
   text.byteWaitMs = 500;
   server->SetTextSessionTimings(text);
   g_pQvspServer = server;
+  ConnectFramePath();
   if (!server->Start()) abort();
   // Its threads end before the process's globals go.
   atexit([] {
     delete g_pQvspServer;
     g_pQvspServer = nullptr;
+    ConnectFramePath();
   });
   return port;
 }

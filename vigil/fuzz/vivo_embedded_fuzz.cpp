@@ -15,8 +15,9 @@
 #include "IPCamNAS/Vivotek/VivoEmbeddedInfo.h"
 #include "IPCamNAS/Vivotek/VivoIPCam.h"
 #include "base/Globals.h"
-#include "daemon/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
+#include "daemon/DaemonWiring.h"
+#include "daemon/IPCamMonitor.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool core = [] {
     g_systemInfo = new NVRStatusInfo;
     g_pIPCamMonitor = new CIPCamMonitor;
+    ConnectCameraMonitor();
     return true;
   }();
   (void)core;

@@ -1,8 +1,6 @@
 #include "base/Globals.h"
 
 #include "base/utils.h"
-#include "core/IPCamStatus.h"
-#include "core/UserList.h"
 
 std::atomic<int> _NUM_OF_IPCAM(MAX_NUM_OF_IPCAM);
 const std::atomic<int>& NUM_OF_IPCAM = _NUM_OF_IPCAM;
@@ -48,10 +46,6 @@ void ClearChannelTables() {
     g_OutputPinEnable[i] = 0;
   }
 }
-
-NVRStatisticsInfo g_statInfo;
-
-CUserList g_UserList;
 
 NotifyModifyIni::NotifyModifyIni() : m_value(FALSE) {}
 

@@ -21,10 +21,10 @@
 #include <atomic>
 #include <cstring>
 
+#include "base/ChannelConst.h"
 #include "base/QvString_linux.h"
 #include "base/Types.h"
 #include "base/wxutil_linux.h"
-#include "core/IPCamConstLite.h"
 
 class NVRStatusInfo;
 struct _NVRStatisticsInfo;
@@ -128,10 +128,11 @@ extern std::atomic<DWORD> g_OutputPinEnable[NUM_OF_IO_SLOTS];
 // Zeroes the per-channel tables and the pin masks (daemon start-up).
 void ClearChannelTables();
 
-// Frame and event statistics (fields in core/IPCamStatus.h).
+// Frame and event statistics (fields and definition in core/IPCamStatus.h).
 extern NVRStatisticsInfo g_statInfo;
 
-// The appliance users' rights; loaded by the daemon.
+// The appliance users' rights; loaded by the daemon (defined with its class in
+// core/UserList.cpp).
 extern CUserList g_UserList;
 
 // A reload flag: the command loop sets it, the event engine's thread tests

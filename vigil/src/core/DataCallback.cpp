@@ -11,10 +11,9 @@
 #include "base/utils.h"
 #include "base/wxutil_linux.h"
 #include "core/DataCallbackCache.h"
+#include "core/FrameSinks.h"
 #include "core/IPCamBaseLite.h"
 #include "core/IPCamStatus.h"
-#include "record/RecordFileManager.h"
-#include "servers/QVSPServer.h"
 
 namespace {
 
@@ -264,21 +263,20 @@ void DataCallback(BYTE* frame, int length, BOOL isAudio, DWORD, LPVOID camera) {
 
 void PacketReadyCallback(long cameraID, BYTE* header, int headerLength, BYTE* payload, int payloadLength,
                          PacketType type, BOOL isAudio, DWORD msTime) {
-  CQVSPServer* live = g_pQvspServer;
-  CRecordFileManager* record = g_pRecordFileManager;
+  ILivePacketSink* live = LivePacketSink();
+  IRecordPacketSink* record = RecordPacketSink();
   if (!live || !record) return;
   if (!IsCameraChannel(cameraID)) {
     QV_ASSERT_FAILF("PacketReadyCallback: camera %ld", cameraID);
     return;
   }
-  CLivePacketPool* pool = live->GetLiveSource(kLiveSourceOriginal);
   if (type == kPACKET_TYPE_HEADER) {
-    if (pool) pool->PutHeader(cameraID, payload, payloadLength);
+    live->PutLiveHeader(cameraID, payload, payloadLength);
     record->SetFileHeader(cameraID, payload, payloadLength);
     return;
   }
   const RECORDING_STATUS status = isAudio ? kRECORDING_STATUS_NONE : g_RecordingStatus[cameraID].load();
-  if (pool) pool->PutPacket(cameraID, header, headerLength, payload, payloadLength, isAudio, status);
+  live->PutLivePacket(kLiveSourceOriginal, cameraID, header, headerLength, payload, payloadLength, isAudio, status);
   record->HandlePacket(cameraID, header, headerLength, payload, payloadLength, type, isAudio, msTime);
 }
 
@@ -301,3 +299,17 @@ void DataCallbackClose() {
 }
 
 void DefaultRTPExtCallback(BYTE* data) { delete[] data; }
+
+namespace {
+std::atomic<ILivePacketSink*> s_liveSink{nullptr};
+std::atomic<IRecordPacketSink*> s_recordSink{nullptr};
+}  // namespace
+
+void SetFrameSinks(ILivePacketSink* live, IRecordPacketSink* store) {
+  s_liveSink.store(live, std::memory_order_release);
+  s_recordSink.store(store, std::memory_order_release);
+}
+
+ILivePacketSink* LivePacketSink() { return s_liveSink.load(std::memory_order_acquire); }
+
+IRecordPacketSink* RecordPacketSink() { return s_recordSink.load(std::memory_order_acquire); }

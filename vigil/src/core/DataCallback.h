@@ -4,8 +4,9 @@
 // thread that read it: it classifies the frame, keeps each camera's codec
 // configuration, updates the frame and bit-rate statistics (g_statInfo),
 // builds the packet header (core/ZyloHeader.h) and hands the packet to the
-// camera's live packet pool and then to the record file manager. Nothing is
-// queued or copied here: the pool and the record store copy what they keep.
+// live server's packet pool and then to the record store, the receivers the
+// daemon registered (core/FrameSinks.h). Nothing is queued or copied here:
+// the pool and the record store copy what they keep.
 //
 // What a driver's quirk flags do (CIPCamBaseLite):
 // - m_bIFrameNoHeaderB6 / _B2: MPEG-4 I-planes starting with 00 00 01 B6,
@@ -64,7 +65,8 @@ void QCIFDataCallback(BYTE* frame, int length, BOOL isAudio, DWORD msTime, LPVOI
 void CIFDataCallback(BYTE* frame, int length, BOOL isAudio, DWORD msTime, LPVOID camera);
 void DSDataCallback(DUAL_STREAM_TYPE kind, BYTE* frame, int length, BOOL isAudio, DWORD msTime, LPVOID camera);
 
-// Motion on or off, passed to the camera monitor when it exists.
+// Motion on or off, passed to the camera monitor when one is registered
+// (core/CameraControl.h).
 void MotionCallback(long cameraID, BOOL on);
 // A camera's digital I/O bits (camera ID 0-8; others ignored).
 void IOStatusCallback(DWORD inputs, DWORD outputs, LPVOID camera, UPDATE_IO_STATUS which);
@@ -73,7 +75,8 @@ void IOBOXIOStatusCallback(DWORD inputs, DWORD outputs, DWORD ioBoxID, void* con
 
 // Routes one finished packet: a kPACKET_TYPE_HEADER packet to the main pool's
 // PutHeader and the record store's SetFileHeader, any other to PutPacket and
-// HandlePacket. Nothing while the live server or the record store is missing.
+// HandlePacket. Nothing while the live server or the record store is not
+// registered.
 void PacketReadyCallback(long cameraID, BYTE* header, int headerLength, BYTE* payload, int payloadLength,
                          PacketType type, BOOL isAudio, DWORD msTime);
 

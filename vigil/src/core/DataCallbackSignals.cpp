@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "base/Globals.h"
+#include "core/CameraControl.h"
 #include "core/DataCallback.h"
+#include "core/FrameSinks.h"
 #include "core/IPCamBaseLite.h"
-#include "daemon/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
-#include "servers/QVSPServer.h"
 
 void QCIFDataCallback(BYTE* frame, int length, BOOL isAudio, DWORD msTime, LPVOID camera) {
   DSDataCallback(kDUAL_STREAM_QCIF, frame, length, isAudio, msTime, camera);
@@ -20,7 +20,7 @@ void CIFDataCallback(BYTE* frame, int length, BOOL isAudio, DWORD msTime, LPVOID
 }
 
 void DSDataCallback(DUAL_STREAM_TYPE kind, BYTE* frame, int length, BOOL isAudio, DWORD msTime, LPVOID camera) {
-  CQVSPServer* live = g_pQvspServer;
+  ILivePacketSink* live = LivePacketSink();
   if (isAudio || !camera || !live) return;
   if (kind != kDUAL_STREAM_QCIF && kind != kDUAL_STREAM_CIF) return;
   CIPCamBaseLite* cam = static_cast<CIPCamBaseLite*>(camera);
@@ -35,12 +35,12 @@ void DSDataCallback(DUAL_STREAM_TYPE kind, BYTE* frame, int length, BOOL isAudio
   h.packet_size = static_cast<DWORD>(length);
   BYTE header[sizeof(h)];
   memcpy(header, &h, sizeof(h));
-  CLivePacketPool* pool = live->GetLiveSource(kind == kDUAL_STREAM_CIF ? kLiveSourceCIF : kLiveSourceQCIF);
-  if (pool) pool->PutPacket(id, header, sizeof(header), frame, length, FALSE, g_RecordingStatus[id].load());
+  live->PutLivePacket(kind == kDUAL_STREAM_CIF ? kLiveSourceCIF : kLiveSourceQCIF, id, header, sizeof(header), frame,
+                      length, FALSE, g_RecordingStatus[id].load());
 }
 
 void MotionCallback(long cameraID, BOOL on) {
-  if (g_pIPCamMonitor) g_pIPCamMonitor->SetMotionValue(cameraID, on);
+  if (ICameraControl* cams = CameraControl()) cams->SetMotionValue(cameraID, on);
 }
 
 void IOStatusCallback(DWORD inputs, DWORD outputs, LPVOID camera, UPDATE_IO_STATUS which) {

@@ -4,37 +4,13 @@
 
 #include <cstring>
 
-#include "IPCamNAS/Hunt/HuntIPCamInfo.h"
-#include "IPCamNAS/Orvel/OrvelIPCamInfo.h"
-#include "IPCamNAS/Orvel2/Orvel2IPCamInfo.h"
-#include "IPCamNAS/Vivotek/VivoIPCamInfo.h"
 #include "base/utils.h"
-#include "daemon/IPCamInfoFamily.h"
-
-const IPCamInfoItem sm_ipcam_info_list[] = {
-    {TRUE, LITE_MANUFACTORER_VIVOTEK, VivoAutoDetectModule, VivoGetVideoParam, VivoSetVideoParam,
-     VivoCheckManufacturer, VivoGetModelParam, VivoGetIOInfo, VivoIsSupportMD, VivoSupportedProtocols,
-     VivoGetDefaultProtocol, VivoIsProtocolEnabled, VivoGetWebInterfaceUrl, VivoGetCamNumInfo,
-     VivoGetDefaultUserNamePassword, VivoIsSupportDualStreaming, VivoGetSubStreamParam, nullptr},
-    {TRUE, LITE_MANUFACTORER_ORVEL, OrvelAutoDetectModule, OrvelGetVideoParam, OrvelSetVideoParam,
-     OrvelCheckManufacturer, OrvelGetModelParam, OrvelGetIOInfo, OrvelIsSupportMD, OrvelSupportedProtocols,
-     OrvelGetDefaultProtocol, OrvelIsProtocolEnabled, OrvelGetWebInterfaceUrl, OrvelGetCamNumInfo,
-     OrvelGetDefaultUserNamePassword, OrvelIsSupportDualStreaming, OrvelGetSubStreamParam, nullptr},
-    {TRUE, LITE_MANUFACTORER_ORVEL2, Orvel2AutoDetectModule, Orvel2GetVideoParam, Orvel2SetVideoParam,
-     Orvel2CheckManufacturer, Orvel2GetModelParam, Orvel2GetIOInfo, Orvel2IsSupportMD, Orvel2SupportedProtocols,
-     Orvel2GetDefaultProtocol, Orvel2IsProtocolEnabled, Orvel2GetWebInterfaceUrl, Orvel2GetCamNumInfo,
-     Orvel2GetDefaultUserNamePassword, Orvel2IsSupportDualStreaming, Orvel2GetSubStreamParam, nullptr},
-    {TRUE, LITE_MANUFACTORER_HUNT, HuntAutoDetectModule, HuntGetVideoParam, HuntSetVideoParam,
-     HuntCheckManufacturer, HuntGetModelParam, HuntGetIOInfo, HuntIsSupportMD, HuntSupportedProtocols,
-     HuntGetDefaultProtocol, HuntIsProtocolEnabled, HuntGetWebInterfaceUrl, HuntGetCamNumInfo,
-     nullptr, HuntIsSupportDualStreaming, HuntGetSubStreamParam, nullptr},
-};
-const int sm_ipcam_info_count = sizeof(sm_ipcam_info_list) / sizeof(sm_ipcam_info_list[0]);
 
 namespace {
 
-const IPCamInfoItem* g_list = sm_ipcam_info_list;
-int g_count = sizeof(sm_ipcam_info_list) / sizeof(sm_ipcam_info_list[0]);
+// The families sit above the registry: the daemon layer installs their rows.
+const IPCamInfoItem* g_list = nullptr;
+int g_count = 0;
 
 // A probe slower than this ends auto-detection: the camera is too slow to be
 // worth asking the remaining families.
@@ -221,6 +197,11 @@ LITE_BRAND IPCamGetBrand(const char* name) {
       return static_cast<LITE_BRAND>(i);
   }
   return LITE_BRAND_NONE;
+}
+
+void IPCamInstallFamilies(const IPCamInfoItem* list, int count) {
+  g_list = list;
+  g_count = list ? count : 0;
 }
 
 CIPCamInfoListOverride::CIPCamInfoListOverride(const IPCamInfoItem* list, int count)

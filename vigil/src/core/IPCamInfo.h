@@ -2,8 +2,9 @@
 // depends on its driver family (model detection, capabilities, default
 // account, web page, video settings) without the caller knowing the family.
 //
-// sm_ipcam_info_list is a constant table of family rows (Vivotek, Orvel,
-// Orvel2, Hunt). A record's family row is the first enabled row whose
+// It answers from a constant table of family rows that the layer above the
+// families installs (the shipped Vivotek, Orvel, Orvel2 and Hunt rows, see
+// daemon/IPCamInfoFamily.h). A record's family row is the first enabled row whose
 // manufactor equals its Manufacturer; when that row has no function for a
 // question the answer is the failure value and no later row is tried. Every
 // function gives its failure value for a null record (or a null settings
@@ -20,8 +21,11 @@
 #include "base/Types.h"
 #include "core/IPCamConstLite.h"
 
-extern const IPCamInfoItem sm_ipcam_info_list[];
-extern const int sm_ipcam_info_count;
+// Makes the registry answer from list (count rows); until then, and with a
+// null list, it has no family. The daemon layer installs the shipped
+// families (daemon/IPCamInfoFamily.h) at the start of every role.
+// Not thread-safe: call before any thread uses the registry.
+void IPCamInstallFamilies(const IPCamInfoItem* list, int count);
 
 // Model questions (asked with param->ModelName) and connection questions.
 // Failure values: FALSE (counts untouched) ...

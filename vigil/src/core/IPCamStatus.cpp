@@ -3,6 +3,9 @@
 #include "base/Globals.h"
 #include "base/QvAssert.h"
 
+// Declared with the other process-wide state in base/Globals.h.
+NVRStatisticsInfo g_statInfo;
+
 NVRStatusInfo::NVRStatusInfo() {
   for (int i = 0; i < MAX_NUM_OF_IPCAM; ++i) {
     m_ReconnectStatus[i] = qvReconnectInit;

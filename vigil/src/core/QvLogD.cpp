@@ -8,7 +8,6 @@
 #include "base/Globals.h"
 #include "base/SafeFile_linux.h"
 #include "base/fsusage.h"
-#include "events/EventActionManager.h"
 
 const char* const LEVELTEXT[LOG_LAST] = {"DEBUG", "INFO", "NOTICE", "WARNING", "CRIT"};
 
@@ -208,7 +207,7 @@ BOOL CQvLogD::WriteIOBOXConnectionLost(std::vector<unsigned long> vIOBOXID, cons
   QvString list;
   for (size_t i = 0; i < vIOBOXID.size(); ++i) {
     QvString name;
-    if (g_pEventManager != nullptr) g_pEventManager->GetIOBOXName(vIOBOXID[i], name);
+    if (IIOBoxNames* names = m_ioBoxNames.load()) names->GetIOBOXName(vIOBOXID[i], name);
     QvString item;
     item.Format(i == 0 ? "I/O Box %u (%s)" : ", I/O Box %u (%s)", static_cast<unsigned>(vIOBOXID[i]), name.c_str());
     list += item;

@@ -26,6 +26,7 @@
 // HandleChangeFolder and Stop flush before taking m_cs (not re-entrant).
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <vector>
 
@@ -64,6 +65,15 @@ constexpr size_t LOGD_MAX_PENDING = 4096;
 // the newest LOGD_LOW_DISK_KEEP entries, so logging never fills the disk.
 constexpr unsigned int LOGD_MIN_FREE_MB = 100;
 constexpr size_t LOGD_LOW_DISK_KEEP = 32;
+
+// Where a log finds an I/O box's name: the event engine's device registry,
+// which sits above the logs.
+class IIOBoxNames {
+ public:
+  virtual ~IIOBoxNames() = default;
+  // TRUE with the box's name; FALSE for an unknown box.
+  virtual BOOL GetIOBOXName(DWORD dwIOBOXID, QvString& sIOBOXName) = 0;
+};
 
 class CQvLogD {
  public:
@@ -106,6 +116,7 @@ class CQvLogD {
   BOOL WriteCameraLost(int ch, const char* ident);
   // FALSE, queuing nothing, when the same device was written at most 2 s ago.
   BOOL WritePosConnectionLost(const char* sPosName, const char* ident);
+  // Each box with its name from the registered names (empty without).
   BOOL WriteIOBOXConnectionLost(std::vector<unsigned long> vIOBOXID, const char* ident);
   BOOL WriteServiceLogin(const char* service, const char* user, const char* host);
   BOOL WriteLiveviewAccess(const char* user, const char* host, unsigned channel);
@@ -127,6 +138,10 @@ class CQvLogD {
   // file-system query.
   static void SetFreeSpaceQuery(FreeSpaceQuery fn);
 
+  // The I/O-box names this log writes (null: none); the daemon's start-up
+  // registers the event engine.
+  void SetIOBoxNames(IIOBoxNames* names) { m_ioBoxNames.store(names); }
+
  private:
   BOOL Queue(LOG_LEVEL level, const QvString& text, const char* identifier);
   // Puts unwritten entries back in front of the queue, then keeps its
@@ -144,4 +159,5 @@ class CQvLogD {
   CDateTime m_tLastWritePosConnectionLostTime;
   QvString m_sLastPosName;
   std::deque<LogEntry> m_entries;
+  std::atomic<IIOBoxNames*> m_ioBoxNames{nullptr};
 };

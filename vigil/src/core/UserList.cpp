@@ -7,6 +7,9 @@
 #include "base/Globals.h"
 #include "base/utils.h"
 
+// Declared with the other process-wide state in base/Globals.h.
+CUserList g_UserList;
+
 namespace {
 
 constexpr DWORD64 kAllBits = ~static_cast<DWORD64>(0);

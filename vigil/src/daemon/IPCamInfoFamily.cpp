@@ -3,7 +3,31 @@
 #include "IPCamNAS/Hunt/HuntIPCamInfo.h"
 #include "IPCamNAS/Orvel/OrvelIPCamInfo.h"
 #include "IPCamNAS/Orvel2/Orvel2IPCamInfo.h"
+#include "IPCamNAS/Vivotek/VivoIPCamInfo.h"
 #include "core/DefaultCameraAccount.h"
+
+// The shipped families in the order auto-detection asks them.
+const IPCamInfoItem sm_ipcam_info_list[] = {
+    {TRUE, LITE_MANUFACTORER_VIVOTEK, VivoAutoDetectModule, VivoGetVideoParam, VivoSetVideoParam,
+     VivoCheckManufacturer, VivoGetModelParam, VivoGetIOInfo, VivoIsSupportMD, VivoSupportedProtocols,
+     VivoGetDefaultProtocol, VivoIsProtocolEnabled, VivoGetWebInterfaceUrl, VivoGetCamNumInfo,
+     VivoGetDefaultUserNamePassword, VivoIsSupportDualStreaming, VivoGetSubStreamParam, nullptr},
+    {TRUE, LITE_MANUFACTORER_ORVEL, OrvelAutoDetectModule, OrvelGetVideoParam, OrvelSetVideoParam,
+     OrvelCheckManufacturer, OrvelGetModelParam, OrvelGetIOInfo, OrvelIsSupportMD, OrvelSupportedProtocols,
+     OrvelGetDefaultProtocol, OrvelIsProtocolEnabled, OrvelGetWebInterfaceUrl, OrvelGetCamNumInfo,
+     OrvelGetDefaultUserNamePassword, OrvelIsSupportDualStreaming, OrvelGetSubStreamParam, nullptr},
+    {TRUE, LITE_MANUFACTORER_ORVEL2, Orvel2AutoDetectModule, Orvel2GetVideoParam, Orvel2SetVideoParam,
+     Orvel2CheckManufacturer, Orvel2GetModelParam, Orvel2GetIOInfo, Orvel2IsSupportMD, Orvel2SupportedProtocols,
+     Orvel2GetDefaultProtocol, Orvel2IsProtocolEnabled, Orvel2GetWebInterfaceUrl, Orvel2GetCamNumInfo,
+     Orvel2GetDefaultUserNamePassword, Orvel2IsSupportDualStreaming, Orvel2GetSubStreamParam, nullptr},
+    {TRUE, LITE_MANUFACTORER_HUNT, HuntAutoDetectModule, HuntGetVideoParam, HuntSetVideoParam,
+     HuntCheckManufacturer, HuntGetModelParam, HuntGetIOInfo, HuntIsSupportMD, HuntSupportedProtocols,
+     HuntGetDefaultProtocol, HuntIsProtocolEnabled, HuntGetWebInterfaceUrl, HuntGetCamNumInfo,
+     nullptr, HuntIsSupportDualStreaming, HuntGetSubStreamParam, nullptr},
+};
+const int sm_ipcam_info_count = sizeof(sm_ipcam_info_list) / sizeof(sm_ipcam_info_list[0]);
+
+void InstallShippedFamilies() { IPCamInstallFamilies(sm_ipcam_info_list, sm_ipcam_info_count); }
 
 namespace {
 

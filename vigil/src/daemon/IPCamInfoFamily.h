@@ -1,11 +1,21 @@
-// Registry functions that the recorder core answers on behalf of the Orvel,
-// Orvel2 and Hunt families: their model tables by brand, and the Orvel
-// families' default camera account (a setting, see DefaultCameraAccount.h).
+// The family registry's shipped families (core/IPCamInfo.h): their rows, and
+// the registry functions answered on behalf of the Orvel, Orvel2 and Hunt
+// families: their model tables by brand, and the Orvel families' default
+// camera account (a setting, see DefaultCameraAccount.h).
 //
-// Thread-safe: no state of their own.
+// Thread-safe: no state of their own, but see InstallShippedFamilies.
 #pragma once
 
 #include "core/IPCamConstLite.h"
+#include "core/IPCamInfo.h"
+
+// Vivotek, Orvel, Orvel2 and Hunt, in the order auto-detection asks them.
+extern const IPCamInfoItem sm_ipcam_info_list[];
+extern const int sm_ipcam_info_count;
+
+// Makes the registry answer from the shipped rows. Every role calls it at
+// its start, before any thread uses the registry.
+void InstallShippedFamilies();
 
 // The family's model table and its row count (10, 42, 26) in *rowCount (when
 // given) for LITE_BRAND_TOLMO; null and -1 for any other brand.

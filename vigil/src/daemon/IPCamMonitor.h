@@ -1,5 +1,6 @@
 // CIPCamMonitor owns and supervises the camera drivers of the nine channels
-// (the daemon's singleton g_pIPCamMonitor).
+// (the daemon's singleton g_pIPCamMonitor). The subsystems below the daemon
+// reach it as their ICameraControl (core/CameraControl.h).
 //
 // Each channel holds at most one driver (CIPCamBaseLite), the connection
 // record it was created from, and a request queue (CQvMessageQueue) served
@@ -44,6 +45,7 @@
 #include "base/Types.h"
 #include "base/cpuusage.h"
 #include "base/wxutil_linux.h"
+#include "core/CameraControl.h"
 #include "core/IPCamConstLite.h"
 #include "core/PTZSettings.h"
 #include "services/DDNSUpdater.h"
@@ -71,7 +73,7 @@ struct ManufactorModuleItem {
   GET_MODEL_INDEX_FUNC getModelIndexFunc;
 };
 
-class CIPCamMonitor {
+class CIPCamMonitor : public ICameraControl {
  public:
   // The shipped factory table: Vivotek, Orvel, Orvel2, Hunt.
   static const ManufactorModuleItem sm_manufactor_list[];
@@ -92,7 +94,7 @@ class CIPCamMonitor {
   CIPCamMonitor();
   // Stop, then closes the queues (their pending requests run first), then
   // ends the timers.
-  virtual ~CIPCamMonitor();
+  ~CIPCamMonitor() override;
   CIPCamMonitor(const CIPCamMonitor&) = delete;
   CIPCamMonitor& operator=(const CIPCamMonitor&) = delete;
 
@@ -140,26 +142,26 @@ class CIPCamMonitor {
 
   // ---- Status queries (never wait for a queue) ---------------------------
 
-  IPCamStatus GetIPCamChStatus(long ch);
+  IPCamStatus GetIPCamChStatus(long ch) override;
   BOOL GetAllIPCamChStatus(IPCamStatus* out);
-  BOOL IsConnectionLost(long ch);
+  BOOL IsConnectionLost(long ch) override;
   IPCamStatus GetDualStreamingConnectionStatus(DUAL_STREAM_TYPE kind, long ch);
-  BOOL GetChannelEnabledStatus(int* out, int count);
+  BOOL GetChannelEnabledStatus(int* out, int count) override;
   // out: 32 bytes.
-  BOOL GetIPCamModelName(long ch, char* out);
+  BOOL GetIPCamModelName(long ch, char* out) override;
   BOOL GetIPCamParam(long ch, LITE_CONNECT_PARAM* out);
-  BOOL GetSubStreamParam(long ch, eCompressType& type, SUB_STREAM_PARAM* out);
-  BOOL IsSupportAudio(long ch);
-  DWORD GetPTZCapabilty(long ch);
-  BOOL GetAllPTZCapabilty(unsigned long* out);
-  int GetDINum(long slot);
-  int GetDONum(long slot);
+  BOOL GetSubStreamParam(long ch, eCompressType& type, SUB_STREAM_PARAM* out) override;
+  BOOL IsSupportAudio(long ch) override;
+  DWORD GetPTZCapabilty(long ch) override;
+  BOOL GetAllPTZCapabilty(unsigned long* out) override;
+  int GetDINum(long slot) override;
+  int GetDONum(long slot) override;
   BOOL GetAllDINum(int* out);
   BOOL GetAllDONum(int* out);
-  DWORD GetDIStatus(long slot);
-  DWORD GetDOStatus(long slot);
-  void SetMotionValue(long ch, int bHasMotion);
-  BOOL GetMotionValue(long ch);
+  DWORD GetDIStatus(long slot) override;
+  DWORD GetDOStatus(long slot) override;
+  void SetMotionValue(long ch, int bHasMotion) override;
+  BOOL GetMotionValue(long ch) override;
   void SetDIValue(long ch, DWORD value);
   DWORD GetDIValue(long ch);
   void GetCpuMemStatus(float& cpu, unsigned long& total, unsigned long& free);
@@ -178,8 +180,8 @@ class CIPCamMonitor {
   void CheckAccess();
   // Called by the live server when a viewer starts or ends a sub-stream
   // session; the channel is not used (a kind runs for all channels).
-  BOOL StartDualStreaming(DUAL_STREAM_TYPE kind, int ch);
-  BOOL StopDualStreaming(DUAL_STREAM_TYPE kind, int ch);
+  BOOL StartDualStreaming(DUAL_STREAM_TYPE kind, int ch) override;
+  BOOL StopDualStreaming(DUAL_STREAM_TYPE kind, int ch) override;
   BOOL NeedStartDualStreaming(DUAL_STREAM_TYPE kind, int ch = 0);
   BOOL CheckDualStreamingStatus(DUAL_STREAM_TYPE kind);
   DWORD GetLastAccessDualStraming(DUAL_STREAM_TYPE kind, int ch = 0);
@@ -192,41 +194,41 @@ class CIPCamMonitor {
   // Each gives FALSE for a channel outside 0-8 or without a driver;
   // otherwise calls the driver (outside the channel lock) and gives TRUE.
 
-  BOOL PanRight(long ch);
-  BOOL PanLeft(long ch);
-  BOOL TiltDown(long ch);
-  BOOL TiltUp(long ch);
-  BOOL ZoomWide(long ch);
-  BOOL ZoomTele(long ch);
-  BOOL Home(long ch);
-  BOOL UpRight(long ch);
-  BOOL UpLeft(long ch);
-  BOOL DownRight(long ch);
-  BOOL DownLeft(long ch);
-  BOOL FocusNear(long ch);
-  BOOL FocusFar(long ch);
-  BOOL AutoFocus(long ch);
-  BOOL PanStop(long ch);
-  BOOL TiltStop(long ch);
-  BOOL ZoomStop(long ch);
-  BOOL FocusStop(long ch);
-  BOOL TiltPanStop(long ch);
-  BOOL Move(long ch, int x, int y);
-  BOOL AreaZoom(long ch, int x, int y, float zoomRatio);
-  BOOL PTZbyJoystick(long ch, int x, int y, int z);
-  BOOL SetPreset(long ch, unsigned char number, const char* name);
+  BOOL PanRight(long ch) override;
+  BOOL PanLeft(long ch) override;
+  BOOL TiltDown(long ch) override;
+  BOOL TiltUp(long ch) override;
+  BOOL ZoomWide(long ch) override;
+  BOOL ZoomTele(long ch) override;
+  BOOL Home(long ch) override;
+  BOOL UpRight(long ch) override;
+  BOOL UpLeft(long ch) override;
+  BOOL DownRight(long ch) override;
+  BOOL DownLeft(long ch) override;
+  BOOL FocusNear(long ch) override;
+  BOOL FocusFar(long ch) override;
+  BOOL AutoFocus(long ch) override;
+  BOOL PanStop(long ch) override;
+  BOOL TiltStop(long ch) override;
+  BOOL ZoomStop(long ch) override;
+  BOOL FocusStop(long ch) override;
+  BOOL TiltPanStop(long ch) override;
+  BOOL Move(long ch, int x, int y) override;
+  BOOL AreaZoom(long ch, int x, int y, float zoomRatio) override;
+  BOOL PTZbyJoystick(long ch, int x, int y, int z) override;
+  BOOL SetPreset(long ch, unsigned char number, const char* name) override;
   // Calls the driver on the caller's thread (the patrol posts instead).
-  BOOL GoToPreset(long ch, unsigned char number);
+  BOOL GoToPreset(long ch, unsigned char number) override;
   // Clears the preset and removes it from the active patrol group, which is
   // then stored in the patrol file.
-  BOOL ClearPreset(long ch, unsigned char number);
-  void SetPatrol(long ch, int bEnable);
-  BOOL GetPatrolOpt(long ch, CPTZSettings::PatrolOpt& out);
-  void SetPatrolOpt(long ch, CPTZSettings::PatrolOpt options);
+  BOOL ClearPreset(long ch, unsigned char number) override;
+  void SetPatrol(long ch, int bEnable) override;
+  BOOL GetPatrolOpt(long ch, CPTZSettings::PatrolOpt& out) override;
+  void SetPatrolOpt(long ch, CPTZSettings::PatrolOpt options) override;
   // Fills the preset and dialect fields of s and ext; the others keep the
   // caller's values.
-  BOOL GetPTZSettings(long ch, CPTZSettings& s, CPTZSettingsExt& ext);
-  void SetDOLevel(long ch, int pin, bool on);
+  BOOL GetPTZSettings(long ch, CPTZSettings& s, CPTZSettingsExt& ext) override;
+  void SetDOLevel(long ch, int pin, bool on) override;
   static void TimerPatrolHandler(void* context);
   static void TimerOutputDurationHandler(void* context);
 

@@ -11,16 +11,17 @@
 #include "base/QvAssert.h"
 #include "base/Signals_linux.h"
 #include "base/utils.h"
+#include "core/DaemonTrace.h"
+#include "core/DataCallback.h"
+#include "core/IPCamStatus.h"
+#include "core/QvLogD.h"
+#include "core/UserList.h"
 #include "daemon/DaemonCameras.h"
 #include "daemon/DaemonCommands.h"
 #include "daemon/DaemonQueue.h"
 #include "daemon/DaemonTestClock.h"
-#include "core/DaemonTrace.h"
-#include "core/DataCallback.h"
+#include "daemon/DaemonWiring.h"
 #include "daemon/IPCamMonitor.h"
-#include "core/IPCamStatus.h"
-#include "core/QvLogD.h"
-#include "core/UserList.h"
 #include "events/EventActionManager.h"
 #include "events/QVENServer.h"
 #include "record/RecordFileManager.h"
@@ -151,6 +152,7 @@ int lite_main(int, char**) {
   g_UserList.LoadSetting("access");
   DaemonTrace("start: user list");
   g_pIPCamMonitor = new CIPCamMonitor;
+  ConnectCameraMonitor();
   DaemonTrace("start: camera monitor created");
   char liveIni[] = "liveserver.ini";
   g_pQvspServer = new CQVSPServer;
@@ -164,10 +166,12 @@ int lite_main(int, char**) {
   g_pQvenServer->LoadSetting(cmsIni);
   DaemonTrace("start: event-notification server created");
   g_pRecordFileManager = new CRecordFileManager;
+  ConnectFramePath();
   DaemonTrace("start: record store created");
   g_pScheduler = new Scheduler;
   DaemonTrace("start: scheduler created");
   g_pEventManager = new CEventActionManager;
+  ConnectEventEngine();
   g_pEventManager->Initialize();
   DaemonTrace("start: event engine");
   g_pIPCamMonitor->Start();

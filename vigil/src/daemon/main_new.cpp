@@ -4,12 +4,15 @@
 
 #include "base/Signals_linux.h"
 #include "cgi/CgiMain.h"
+#include "daemon/IPCamInfoFamily.h"
 #include "daemon/VigilRole.h"
 #include "daemon/main_lite.h"
 #include "services/ArchiveMain.h"
 #include "services/DDNSWorker.h"
 
 int main(int argc, char** argv) {
+  // Every role answers camera questions (the web commands too).
+  InstallShippedFamilies();
   switch (SelectVigilRole(argc, argv, getenv("REQUEST_METHOD") != nullptr)) {
     case VIGIL_ROLE_CGI:
       cgi_main(argc, argv);

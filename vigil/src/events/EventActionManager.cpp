@@ -3,8 +3,8 @@
 #include "base/Globals.h"
 #include "base/QvAssert.h"
 #include "base/utils_text.h"
+#include "core/CameraControl.h"
 #include "core/DaemonTrace.h"
-#include "daemon/IPCamMonitor.h"
 #include "events/NotifyAction.h"
 #include "servers/QVSPServer.h"
 

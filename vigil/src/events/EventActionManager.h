@@ -26,17 +26,19 @@
 #include <utility>
 #include <vector>
 
+#include "IODevice/IOBOXManager.h"
 #include "base/DateTime_linux.h"
 #include "base/IniFile.h"
 #include "base/QvString_linux.h"
 #include "base/Types.h"
 #include "base/wxutil_linux.h"
-#include "IODevice/IOBOXManager.h"
+#include "core/EventKinds.h"
+#include "core/QvLogD.h"
 #include "events/EventHandler.h"
-#include "events/IODeviceInfo.h"
-#include "events/EventKinds.h"
 #include "events/EventRule.h"
+#include "events/IODeviceInfo.h"
 #include "events/MailSettings.h"
+#include "servers/LiveEventRules.h"
 
 class INotifyAction;
 
@@ -52,7 +54,7 @@ extern const char* const DIEventNameFormat;    // "%s - Input:%d"
 BOOL FetchCommonSettings(CIniFile& iniEA, const char* eventSectionName, EventItem& eventItem);
 BOOL WriteCommonSettings(CIniFile& iniEA, const char* eventSectionName, EventItem& eventItem);
 
-class CEventActionManager : public CQvThread {
+class CEventActionManager : public CQvThread, public ILiveEventRules, public IIOBoxNames {
  public:
   static const int kPosLists = 4;
 
@@ -75,7 +77,7 @@ class CEventActionManager : public CQvThread {
   // enabled, active rule whose module text (extraInfo, NUL within
   // extraInfoLen bytes) equals it; Category_System: the first system rule of
   // the type.
-  BOOL IsEventEnabled(EVENT_CATEGORY category, EVENT_TYPE type, const void* extraInfo, int extraInfoLen);
+  BOOL IsEventEnabled(EVENT_CATEGORY category, EVENT_TYPE type, const void* extraInfo, int extraInfoLen) override;
   // Fires the first exception-mode system rule of the type, window or not;
   // TRUE when one fired. FALSE while stopped.
   BOOL HandleExceptionEvent(EVENT_TYPE type);
@@ -159,7 +161,7 @@ class CEventActionManager : public CQvThread {
   // (default text) for no record or a pin outside 0..15.
   BOOL GetIOPinName(int iChannelIndex, int bIsInput, int iIOIndex, QvString& sPinName);
   // DeviceName of the box, else "IOBOX %u"; FALSE when no record has the id.
-  BOOL GetIOBOXName(DWORD dwIOBOXID, QvString& sIOBOXName);
+  BOOL GetIOBOXName(DWORD dwIOBOXID, QvString& sIOBOXName) override;
   void SetIOBOXOutput(DWORD dwIOBOXID, int iPin, int bOn);
   // Switches the first output (list order) whose pin id is dwDeviceID; FALSE
   // when none. The level goes to the box or camera after the lock is released.
@@ -181,7 +183,7 @@ class CEventActionManager : public CQvThread {
   BOOL CheckActionDevice(EventItem& event);
   // Re-sends the on-screen actions of the input rules of type that are on;
   // FALSE for a category other than Category_Digital_Input.
-  BOOL TriggerIOBOXOnScreenNotify(EVENT_CATEGORY category, EVENT_TYPE type);
+  BOOL TriggerIOBOXOnScreenNotify(EVENT_CATEGORY category, EVENT_TYPE type) override;
   CIOBOXManager& GetIOBOXManager() { return m_vIOBOXManager; }
 
   // Test seams: a record appended as is, and the switches made so far.

@@ -11,8 +11,8 @@
 #include "base/SafeFile_linux.h"
 #include "base/utils_files.h"
 #include "base/utils_text.h"
+#include "core/CameraControl.h"
 #include "core/DaemonTrace.h"
-#include "daemon/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
 #include "core/QvLogD.h"
 #include "events/EventActionManager.h"
@@ -188,9 +188,8 @@ void CEventActionManager::HandleSignalLost() {
     for (EventItem& rule : m_ChannelEvent[ch]) {
       if (!rule.enable || (rule.type != Event_SignalLost && rule.type != EVENT_ONEDGE_MOTION)) continue;
       BOOL state = FALSE;
-      if (g_pIPCamMonitor != nullptr) {
-        state = rule.type == Event_SignalLost ? g_pIPCamMonitor->IsConnectionLost(ch)
-                                              : g_pIPCamMonitor->GetMotionValue(ch);
+      if (ICameraControl* cams = CameraControl()) {
+        state = rule.type == Event_SignalLost ? cams->IsConnectionLost(ch) : cams->GetMotionValue(ch);
       }
       state = state ? TRUE : FALSE;
       if (state == rule.bValue) continue;

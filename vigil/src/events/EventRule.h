@@ -12,7 +12,7 @@
 #include "base/DateTime_linux.h"
 #include "base/QvString_linux.h"
 #include "base/Types.h"
-#include "events/EventKinds.h"
+#include "core/EventKinds.h"
 
 class INotifyAction;
 

@@ -10,8 +10,8 @@
 #include "base/QvAssert.h"
 #include "base/utils_files.h"
 #include "base/utils_text.h"
+#include "core/CameraControl.h"
 #include "core/IPCamInfo.h"
-#include "daemon/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
 #include "events/EventActionManager.h"
 #include "events/NotifyAction.h"
@@ -132,17 +132,19 @@ BOOL IODevInfo::SetOutput(int pin, bool on, int /*bSync*/) {
 
 BOOL IODevInfo::ReadInput(DWORD& value) {
   value = 0;
-  if (g_pIPCamMonitor == nullptr) return TRUE;
-  inputNum = g_pIPCamMonitor->GetDINum(cam_id);
-  value = g_pIPCamMonitor->GetDIStatus(cam_id);
+  ICameraControl* cams = CameraControl();
+  if (cams == nullptr) return TRUE;
+  inputNum = cams->GetDINum(cam_id);
+  value = cams->GetDIStatus(cam_id);
   return TRUE;
 }
 
 BOOL IODevInfo::ReadOutput(DWORD& value) {
   value = 0;
-  if (g_pIPCamMonitor == nullptr) return TRUE;
-  outputNum = g_pIPCamMonitor->GetDONum(cam_id);
-  value = g_pIPCamMonitor->GetDOStatus(cam_id);
+  ICameraControl* cams = CameraControl();
+  if (cams == nullptr) return TRUE;
+  outputNum = cams->GetDONum(cam_id);
+  value = cams->GetDOStatus(cam_id);
   return TRUE;
 }
 
@@ -351,8 +353,8 @@ void CEventActionManager::SetIOBOXOutput(DWORD dwIOBOXID, int iPin, int bOn) {
 void CEventActionManager::SendOutput(const OutputOrder& order) {
   if (order.bIsIOBOX) {
     SetIOBOXOutput(order.dwIOBOXID, order.pin, order.level ? TRUE : FALSE);
-  } else if (g_pIPCamMonitor != nullptr) {
-    g_pIPCamMonitor->SetDOLevel(order.cam_id, order.pin, order.level);
+  } else if (ICameraControl* cams = CameraControl()) {
+    cams->SetDOLevel(order.cam_id, order.pin, order.level);
   }
 }
 

@@ -1,7 +1,7 @@
 #include "events/QVENReporter.h"
 
 #include "base/Globals.h"
-#include "daemon/IPCamMonitor.h"
+#include "core/CameraControl.h"
 #include "events/EventActionManager.h"
 #include "events/QVENServer.h"
 
@@ -60,7 +60,7 @@ std::vector<std::pair<int, int>> CQVENReporter::Compare() {
   std::vector<int> levelTable(kPins);
   int* levels = levelTable.data();
   CEventActionManager* engine = g_pEventManager;
-  CIPCamMonitor* monitor = g_pIPCamMonitor;
+  ICameraControl* monitor = CameraControl();
   CQvAutoLock lock(&m_CritSec);
   if (engine != nullptr) {
     engine->ReadIOState(levels);

@@ -10,7 +10,7 @@
 #include "base/utils_text.h"
 #include "POS/VideoTagger.h"
 #include "POS/VideoTaggerContainer.h"
-#include "daemon/IPCamMonitor.h"
+#include "core/CameraControl.h"
 #include "core/UserAccount.h"
 #include "events/EventActionManager.h"
 #include "events/MailSettings.h"
@@ -135,7 +135,7 @@ void CQVENResponder::QVENGetCameraList() {
     ReturnError(error);
     return;
   }
-  CIPCamMonitor* monitor = g_pIPCamMonitor;
+  ICameraControl* monitor = CameraControl();
   int enabled[MAX_NUM_OF_IPCAM] = {};
   if (monitor) monitor->GetChannelEnabledStatus(enabled, MAX_NUM_OF_IPCAM);
   QvString lines, line;

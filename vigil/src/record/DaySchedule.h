@@ -18,7 +18,7 @@
 #include "base/QvString_linux.h"
 #include "base/Types.h"
 #include "base/wxutil_linux.h"
-#include "events/EventKinds.h"
+#include "core/EventKinds.h"
 #include "record/ScheduleTypes.h"
 
 enum DaySchedType {

@@ -6,14 +6,14 @@
 #include "base/QvAssert.h"
 #include "base/QvClock.h"
 #include "base/utils_text.h"
-#include "daemon/IPCamMonitor.h"
+#include "core/CameraControl.h"
 #include "core/IPCamStatus.h"
 #include "record/RecordFileManager.h"
 #include "record/RecordingHelper.h"
 
 BOOL CRecordFileManager::CheckEventHappen(DWORD channel_index) {
   if (channel_index >= static_cast<DWORD>(MAX_NUM_OF_IPCAM)) return FALSE;
-  CIPCamMonitor* monitor = g_pIPCamMonitor;
+  ICameraControl* monitor = CameraControl();
   for (const EventRecordItem& item : m_vEventRecordItems[channel_index]) {
     const bool pinOk = item.diPin >= 0 && item.diPin < 32;
     const DWORD bit = pinOk ? (1u << item.diPin) : 0;

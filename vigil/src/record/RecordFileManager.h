@@ -33,9 +33,10 @@
 #include "base/QvString_linux.h"
 #include "base/Types.h"
 #include "base/wxutil_linux.h"
+#include "core/FrameSinks.h"
 #include "core/IPCamConstLite.h"
-#include "record/RecordFileWriter.h"
 #include "record/DaySchedule.h"
+#include "record/RecordFileWriter.h"
 #include "record/RecordFormat.h"
 #include "record/ScheduleTypes.h"
 #include "record/StorageParam.h"
@@ -88,10 +89,10 @@ struct RecordFile {
   uint64_t start_mono = 0;  // monotonic ms at the file's start: tells a clock step from time passing
 };
 
-class CRecordFileManager {
+class CRecordFileManager : public IRecordPacketSink {
  public:
   CRecordFileManager();
-  virtual ~CRecordFileManager();
+  ~CRecordFileManager() override;
   CRecordFileManager(const CRecordFileManager&) = delete;
   CRecordFileManager& operator=(const CRecordFileManager&) = delete;
 
@@ -124,12 +125,12 @@ class CRecordFileManager {
   // Writes the channel's name into the caller's header (in place) and keeps
   // at most 64 bytes of it for the next file. Any tag change makes the next
   // I-frame begin a new file.
-  void SetFileHeader(DWORD channel_index, BYTE* pFileHeader, int headerLen);
+  void SetFileHeader(DWORD channel_index, BYTE* pFileHeader, int headerLen) override;
   // Records one packet: header (at least 12 bytes: a ZyloPacketHeader, then
   // any codec configuration) and payload. TRUE when written, or dropped by
   // rule; FALSE when not started or a file could not be begun or written.
   BOOL HandlePacket(long channel_index, BYTE* pHeader, int headerLen, BYTE* pBuffer, int bufferLen,
-                    PacketType packet_type, BOOL isAudio, DWORD dwTime);
+                    PacketType packet_type, BOOL isAudio, DWORD dwTime) override;
 
   // ---- Timers --------------------------------------------------------------
   // Day change: record.log pair and a new file at the next I-frame.

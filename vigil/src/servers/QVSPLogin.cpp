@@ -7,11 +7,10 @@
 #include "base/QvAssert.h"
 #include "base/QvClock.h"
 #include "base/utils.h"
-#include "daemon/IPCamMonitor.h"
+#include "core/CameraControl.h"
 #include "core/QvLogD.h"
 #include "core/UserAccount.h"
 #include "core/UserList.h"
-#include "events/EventActionManager.h"
 #include "record/RecordFileManager.h"
 #include "servers/QVSPServer.h"
 
@@ -34,7 +33,8 @@ struct LoginCamera {
 
 std::vector<LoginCamera> CamerasOf(const CUserAccount& account) {
   unsigned long caps[MAX_NUM_OF_IPCAM] = {};
-  if (!g_pIPCamMonitor || !g_pIPCamMonitor->GetAllPTZCapabilty(caps)) memset(caps, 0, sizeof(caps));
+  ICameraControl* cams = CameraControl();
+  if (!cams || !cams->GetAllPTZCapabilty(caps)) memset(caps, 0, sizeof(caps));
   const bool mayPtz = account.HasPrivilege(CUserAccount::PRIVILEGE_REMOTE_PTZCONTROL);
   std::vector<LoginCamera> out;
   for (int c = 0; c < NUM_OF_IPCAM; ++c) {
@@ -47,7 +47,7 @@ std::vector<LoginCamera> CamerasOf(const CUserAccount& account) {
     cam.ptz = (caps[c] & 1) && mayPtz ? 1 : 0;
     cam.lens = g_IMVCameraPosition.Get(c);
     char model[256] = "";
-    if (g_pIPCamMonitor && g_pIPCamMonitor->GetIPCamModelName(c, model)) cam.model = model;
+    if (cams && cams->GetIPCamModelName(c, model)) cam.model = model;
     out.push_back(cam);
   }
   return out;
@@ -180,7 +180,7 @@ void CQVSPResponder::Login(bool v2) {
   session->SetPosRight(account.HasPrivilege(CUserAccount::PRIVILEGEOLD_POS_SETTING));
   // The disk notices are queued before the thread runs: once it runs, the
   // housekeeping may remove the session at any time.
-  CEventActionManager* events = g_pEventManager;
+  ILiveEventRules* events = Server()->EventRules();
   CRecordFileManager* record = g_pRecordFileManager;
   if (events && record) {
     QvString notice;

@@ -10,8 +10,8 @@
 #include "base/Globals.h"
 #include "base/MemStream.h"
 #include "base/QvAssert.h"
+#include "core/CameraControl.h"
 #include "core/IPCamConstLite.h"
-#include "daemon/IPCamMonitor.h"
 #include "core/PTZSettings.h"
 #include "core/UserAccount.h"
 #include "servers/QVSPServer.h"
@@ -55,7 +55,7 @@ bool StartsWith(const QvString& s, const char* prefix) { return s.compare(0, str
 
 // One "Control:" value of PTZCONTROL on the channel; values that match no
 // command, or whose numbers do not parse, do nothing.
-void RunPTZCommand(CIPCamMonitor* m, long ch, const QvString& value) {
+void RunPTZCommand(ICameraControl* m, long ch, const QvString& value) {
   const char* v = value.c_str();
   if (StartsWith(value, "AreaZoom")) {
     int x = 0, y = 0;
@@ -79,27 +79,27 @@ void RunPTZCommand(CIPCamMonitor* m, long ch, const QvString& value) {
   }
   struct Plain {
     const char* word;
-    BOOL (*call)(CIPCamMonitor*, long);
+    BOOL (*call)(ICameraControl*, long);
   };
   static const Plain plain[] = {
-      {"ZoomTele", [](CIPCamMonitor* c, long n) { return c->ZoomTele(n); }},
-      {"ZoomWide", [](CIPCamMonitor* c, long n) { return c->ZoomWide(n); }},
-      {"PanLeft", [](CIPCamMonitor* c, long n) { return c->PanLeft(n); }},
-      {"PanRight", [](CIPCamMonitor* c, long n) { return c->PanRight(n); }},
-      {"TiltUp", [](CIPCamMonitor* c, long n) { return c->TiltUp(n); }},
-      {"TiltDown", [](CIPCamMonitor* c, long n) { return c->TiltDown(n); }},
-      {"UpRight", [](CIPCamMonitor* c, long n) { return c->UpRight(n); }},
-      {"UpLeft", [](CIPCamMonitor* c, long n) { return c->UpLeft(n); }},
-      {"DownLeft", [](CIPCamMonitor* c, long n) { return c->DownLeft(n); }},
-      {"DownRight", [](CIPCamMonitor* c, long n) { return c->DownRight(n); }},
-      {"ZoomStop", [](CIPCamMonitor* c, long n) { return c->ZoomStop(n); }},
-      {"TiltStop", [](CIPCamMonitor* c, long n) { return c->TiltStop(n); }},
-      {"PanStop", [](CIPCamMonitor* c, long n) { return c->PanStop(n); }},
-      {"TiltPanStop", [](CIPCamMonitor* c, long n) { return c->TiltPanStop(n); }},
-      {"FocusNear", [](CIPCamMonitor* c, long n) { return c->FocusNear(n); }},
-      {"FocusFar", [](CIPCamMonitor* c, long n) { return c->FocusFar(n); }},
-      {"FocusStop", [](CIPCamMonitor* c, long n) { return c->FocusStop(n); }},
-      {"AutoFocus", [](CIPCamMonitor* c, long n) { return c->AutoFocus(n); }},
+      {"ZoomTele", [](ICameraControl* c, long n) { return c->ZoomTele(n); }},
+      {"ZoomWide", [](ICameraControl* c, long n) { return c->ZoomWide(n); }},
+      {"PanLeft", [](ICameraControl* c, long n) { return c->PanLeft(n); }},
+      {"PanRight", [](ICameraControl* c, long n) { return c->PanRight(n); }},
+      {"TiltUp", [](ICameraControl* c, long n) { return c->TiltUp(n); }},
+      {"TiltDown", [](ICameraControl* c, long n) { return c->TiltDown(n); }},
+      {"UpRight", [](ICameraControl* c, long n) { return c->UpRight(n); }},
+      {"UpLeft", [](ICameraControl* c, long n) { return c->UpLeft(n); }},
+      {"DownLeft", [](ICameraControl* c, long n) { return c->DownLeft(n); }},
+      {"DownRight", [](ICameraControl* c, long n) { return c->DownRight(n); }},
+      {"ZoomStop", [](ICameraControl* c, long n) { return c->ZoomStop(n); }},
+      {"TiltStop", [](ICameraControl* c, long n) { return c->TiltStop(n); }},
+      {"PanStop", [](ICameraControl* c, long n) { return c->PanStop(n); }},
+      {"TiltPanStop", [](ICameraControl* c, long n) { return c->TiltPanStop(n); }},
+      {"FocusNear", [](ICameraControl* c, long n) { return c->FocusNear(n); }},
+      {"FocusFar", [](ICameraControl* c, long n) { return c->FocusFar(n); }},
+      {"FocusStop", [](ICameraControl* c, long n) { return c->FocusStop(n); }},
+      {"AutoFocus", [](ICameraControl* c, long n) { return c->AutoFocus(n); }},
   };
   for (const Plain& p : plain) {
     if (value == p.word) {
@@ -134,8 +134,9 @@ void RunPTZCommand(CIPCamMonitor* m, long ch, const QvString& value) {
 const char* EnableWord(BOOL on) { return on ? "enable" : "disable"; }
 
 DWORD Capability(int channel) {
-  if (!g_pIPCamMonitor || !IsCameraChannel(channel)) return 0;
-  return g_pIPCamMonitor->GetPTZCapabilty(channel);
+  ICameraControl* cams = CameraControl();
+  if (!cams || !IsCameraChannel(channel)) return 0;
+  return cams->GetPTZCapabilty(channel);
 }
 
 // Reads the key's int into field; a missing key is a failed check and
@@ -204,7 +205,7 @@ BOOL CQVSPResponder::QVSPCopyBeforeSerialize(int channel, CPTZSettings& settings
     settings.m_PresetName[i].clear();
     settings.m_bPresetSet[i] = false;
   }
-  if (g_pIPCamMonitor) g_pIPCamMonitor->GetPTZSettings(channel, settings, ext);
+  if (ICameraControl* cams = CameraControl()) cams->GetPTZSettings(channel, settings, ext);
   for (int i = 0; i < CPTZSettings::kMaxPreset; ++i) {
     settings.m_PresetDwells[i] = 5;
     settings.m_PresetSpeeds[i] = 3;
@@ -212,7 +213,8 @@ BOOL CQVSPResponder::QVSPCopyBeforeSerialize(int channel, CPTZSettings& settings
   settings.m_eCameraType = CPTZSettings::ECameraIPCamera;
   settings.m_bPTZEnable = TRUE;
   CPTZSettings::PatrolOpt patrol;
-  if (g_pIPCamMonitor && g_pIPCamMonitor->GetPatrolOpt(channel, patrol)) {
+  ICameraControl* cams = CameraControl();
+  if (cams && cams->GetPatrolOpt(channel, patrol)) {
     settings.m_Patrol = patrol;
   } else {
     settings.m_Patrol = CPTZSettings::PatrolOpt();
@@ -241,7 +243,7 @@ void CQVSPResponder::QVSPPTZControl(float fQVSPVersion) {
   if (!CheckPTZRequest(fQVSPVersion, true, &channel)) return;
   QvString control;
   GetOptionAsStringLine(m_RequestHeader, "Control:", control);
-  if (g_pIPCamMonitor) RunPTZCommand(g_pIPCamMonitor, channel, control);
+  if (ICameraControl* cams = CameraControl()) RunPTZCommand(cams, channel, control);
   SendOk(fQVSPVersion);
 }
 
@@ -252,7 +254,7 @@ void CQVSPResponder::QVSPJOYSTICKPTZControl(float fQVSPVersion) {
   GetOptionAsInt(m_RequestHeader, "x:", x);
   GetOptionAsInt(m_RequestHeader, "y:", y);
   GetOptionAsInt(m_RequestHeader, "z:", z);
-  if (g_pIPCamMonitor) g_pIPCamMonitor->PTZbyJoystick(channel, x, y, z);
+  if (ICameraControl* cams = CameraControl()) cams->PTZbyJoystick(channel, x, y, z);
   SendOk(fQVSPVersion);
 }
 
@@ -356,7 +358,7 @@ void CQVSPResponder::QVSPSetPatrolSetting() {
     const QvString body(bytes.c_str());
     CPTZSettings::PatrolOpt options;
     ParsePatrolBody(body, options);
-    if (g_pIPCamMonitor) g_pIPCamMonitor->SetPatrolOpt(channel, options);
+    if (ICameraControl* cams = CameraControl()) cams->SetPatrolOpt(channel, options);
   }
   QvString reply;
   reply.Format("QVSP/2.0 200 OK\r\nCSeq: %d\r\n\r\n", m_nSeq);

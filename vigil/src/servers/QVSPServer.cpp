@@ -8,7 +8,7 @@
 #include "base/IniFile.h"
 #include "base/QvRandom_linux.h"
 #include "base/utils.h"
-#include "daemon/IPCamMonitor.h"
+#include "core/CameraControl.h"
 #include "core/UserAccount.h"
 #include "core/UserList.h"
 
@@ -340,7 +340,8 @@ void CQVSPResponder::RTSPSetup(float version) {
   });
   if (version >= 2.0f) {
     const DUAL_STREAM_TYPE kind = SubStreamOfProfile(sender->GetProfile());
-    if (kind != kDUAL_STREAM_NONE && g_pIPCamMonitor) g_pIPCamMonitor->StartDualStreaming(kind, -1);
+    ICameraControl* cams = CameraControl();
+    if (kind != kDUAL_STREAM_NONE && cams) cams->StartDualStreaming(kind, -1);
   }
   sender->m_dwUserSessionNo = userSessionNo;
 
@@ -380,8 +381,18 @@ void CQVSPResponder::RTSPTeardown(float version) {
   }
   if (sender->IsVersionV2()) {
     const DUAL_STREAM_TYPE kind = SubStreamOfProfile(sender->GetProfile());
-    if (kind != kDUAL_STREAM_NONE && g_pIPCamMonitor) g_pIPCamMonitor->StopDualStreaming(kind, -1);
+    ICameraControl* cams = CameraControl();
+    if (kind != kDUAL_STREAM_NONE && cams) cams->StopDualStreaming(kind, -1);
   }
   m_pServer->RemoveSession(sender);
   SendOk(version);
+}
+
+void CQVSPServer::PutLiveHeader(long ch, BYTE* header, int length) {
+  GetLiveSource(kLiveSourceOriginal)->PutHeader(ch, header, length);
+}
+
+void CQVSPServer::PutLivePacket(eLiveSourceType source, long ch, BYTE* header, int headerLength, BYTE* payload,
+                                int payloadLength, BOOL isAudio, RECORDING_STATUS status) {
+  GetLiveSource(source)->PutPacket(ch, header, headerLength, payload, payloadLength, isAudio, status);
 }

@@ -25,7 +25,9 @@
 #include <vector>
 
 #include "base/QvString_linux.h"
-#include "events/EventKinds.h"
+#include "core/EventKinds.h"
+#include "core/FrameSinks.h"
+#include "servers/LiveEventRules.h"
 #include "servers/RTSPServer.h"
 #include "servers/TextSession.h"
 
@@ -54,7 +56,7 @@ struct UserSession {
   void CopyTo(UserSession& other) const { other = *this; }
 };
 
-class CQVSPServer : public CRTSPServer {
+class CQVSPServer : public CRTSPServer, public ILivePacketSink {
  public:
   CQVSPServer();
   ~CQVSPServer() override;
@@ -111,6 +113,17 @@ class CQVSPServer : public CRTSPServer {
   void OnStreamPlayed(int cameraIndex);
   void GetProfileString(QvString& sProfileInfo);
 
+  // The event engine's rule checks; null (the default) answers every rule
+  // as disabled and pushes no I/O-box notice.
+  void SetEventRules(ILiveEventRules* rules) { m_eventRules.store(rules); }
+  ILiveEventRules* EventRules() const { return m_eventRules.load(); }
+
+  // ---- The frame path's live side (receiver threads) ----------------------
+  // Into the main-stream pool, respectively the pool of source.
+  void PutLiveHeader(long ch, BYTE* header, int length) override;
+  void PutLivePacket(eLiveSourceType source, long ch, BYTE* header, int headerLength, BYTE* payload, int payloadLength,
+                     BOOL isAudio, RECORDING_STATUS status) override;
+
   // One housekeeping pass: reaps ended senders (giving their sub-streams
   // back) and dead text sessions (logging their viewers out), and pushes
   // changed recording states once per state period. The accept thread runs
@@ -136,6 +149,7 @@ class CQVSPServer : public CRTSPServer {
 
   std::atomic<int> m_nMaxConn;
   std::atomic<bool> m_bRoutePosSetting{false};
+  std::atomic<ILiveEventRules*> m_eventRules{nullptr};
 
   CQvCritSec m_csUserSessions;
   std::vector<UserSession> m_userSessions;  // guarded by m_csUserSessions

@@ -7,10 +7,9 @@
 #include "base/Globals.h"
 #include "base/QvAssert.h"
 #include "base/utils.h"
+#include "core/CameraControl.h"
 #include "core/DaemonTrace.h"
-#include "daemon/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
-#include "events/EventActionManager.h"
 #include "servers/QVSPServer.h"
 
 namespace {
@@ -199,20 +198,21 @@ void CQVSPServer::OnStreamPlayed(int cameraIndex) {
   const int ch = cameraIndex - 1;
   const DWORD id = static_cast<DWORD>(strtoul(g_CameraID.Get(ch).c_str(), nullptr, 10));
   UpdateIMVCameraPosition(id);
-  CEventActionManager* events = g_pEventManager;
+  ILiveEventRules* events = EventRules();
   if (!events) return;
+  ICameraControl* cams = CameraControl();
   const EVENT_CATEGORY camera = static_cast<EVENT_CATEGORY>(cameraIndex);
   if (events->IsEventEnabled(camera, Event_SignalLost, nullptr, -1)) {
     SendEventActionToLiveViewer(Event_SignalLost, FALSE, "", id);
   }
   if (events->IsEventEnabled(camera, EVENT_ONEDGE_MOTION, nullptr, -1)) {
-    const BOOL motion = g_pIPCamMonitor && g_pIPCamMonitor->GetMotionValue(ch);
+    const BOOL motion = cams && cams->GetMotionValue(ch);
     SendEventActionToLiveViewer(EVENT_ONEDGE_MOTION, motion ? TRUE : FALSE, "", id);
   }
   QvString module;
   module.Format("Camera %d", cameraIndex);
   if (events->IsEventEnabled(Category_Digital_Input, Digital_Input, module.c_str(), 64)) {
-    const DWORD inputs = g_pIPCamMonitor ? g_pIPCamMonitor->GetDIStatus(ch) : 0;
+    const DWORD inputs = cams ? cams->GetDIStatus(ch) : 0;
     const BOOL on = (inputs & g_statInfo.g_bDigitalInputPinsEnableStatusForEvent[ch]) != 0;
     SendEventActionToLiveViewer(Digital_Input, on, "", id);
   }
@@ -233,7 +233,8 @@ void CQVSPServer::GetProfileString(QvString& sProfileInfo) {
     eCompressType type = COMPRESS_NONE;
     SUB_STREAM_PARAM limits;
     memset(&limits, 0, sizeof(limits));
-    const BOOL haveLimits = g_pIPCamMonitor && g_pIPCamMonitor->GetSubStreamParam(c, type, &limits);
+    ICameraControl* cams = CameraControl();
+    const BOOL haveLimits = cams && cams->GetSubStreamParam(c, type, &limits);
     for (int j = 0; j < n; ++j) {
       QvString format = j == 0 ? QvString(MainFormat(type)) : QvString("MJPEG");
       QvString resolution = kResolution[j];
@@ -265,7 +266,8 @@ void CQVSPServer::Housekeeping() {
   for (const StrmSenderRef& s : reaped) {
     if (!s->IsVersionV2()) continue;
     const DUAL_STREAM_TYPE kind = SubStreamOfProfile(s->GetProfile());
-    if (kind != kDUAL_STREAM_NONE && g_pIPCamMonitor) g_pIPCamMonitor->StopDualStreaming(kind, -1);
+    ICameraControl* cams = CameraControl();
+    if (kind != kDUAL_STREAM_NONE && cams) cams->StopDualStreaming(kind, -1);
   }
   StopSenders(reaped);
 

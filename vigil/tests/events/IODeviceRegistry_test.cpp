@@ -5,6 +5,7 @@
 
 #include "EventTestEnv.h"
 #include "core/IPCamInfo.h"
+#include "daemon/DaemonWiring.h"
 #include "daemon/IPCamMonitor.h"
 
 using eventtest::EngineTest;
@@ -28,11 +29,13 @@ class RegistryTest : public EngineTest {
   RegistryTest() : m_use(Rows(), 1) {
     g_systemInfo = &m_status;
     g_pIPCamMonitor = &m_monitor;
+    ConnectCameraMonitor();
   }
   ~RegistryTest() override {
     m_engine.UnInitialize();
     g_pIPCamMonitor = nullptr;
     g_systemInfo = nullptr;
+    ConnectCameraMonitor();
   }
   static const IPCamInfoItem* Rows() {
     static IPCamInfoItem row;

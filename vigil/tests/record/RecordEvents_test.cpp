@@ -7,11 +7,12 @@
 #include "base/Globals.h"
 #include "base/QvAssert.h"
 #include "base/QvClock.h"
-#include "daemon/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
+#include "daemon/DaemonWiring.h"
+#include "daemon/IPCamMonitor.h"
+#include "record/RecordEventFixture.h"
 #include "record/RecordFileManager.h"
 #include "record/RecordStoreCheck.h"
-#include "record/RecordEventFixture.h"
 #include "record/RecordTestSupport.h"
 #include "support/TestRoot.h"
 
@@ -306,6 +307,7 @@ TEST_F(EventTest, CameraMotionAndInputItemsFire) {
   };
   for (bool withMonitor : {true, false}) {
     g_pIPCamMonitor = withMonitor ? &monitor : nullptr;
+    ConnectCameraMonitor();
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (withMonitor ? "" : ", no monitor"));
       SchedSlice slice = Slice(kSCHEDULE_OPERATION_RECORD_ON_EVENT);
@@ -320,6 +322,7 @@ TEST_F(EventTest, CameraMotionAndInputItemsFire) {
     }
   }
   g_pIPCamMonitor = nullptr;
+  ConnectCameraMonitor();
   g_statInfo.g_dwDIAlert[3] = 0;
   g_InputPinEnable[3] = 0;
 }

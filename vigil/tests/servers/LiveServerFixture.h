@@ -17,11 +17,12 @@
 #include "base/Globals.h"
 #include "base/QvClock.h"
 #include "base/utils.h"
-#include "daemon/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
 #include "core/UserAccount.h"
 #include "core/UserList.h"
 #include "core/ZyloHeader.h"
+#include "daemon/DaemonWiring.h"
+#include "daemon/IPCamMonitor.h"
 #include "servers/QVSPServer.h"
 #include "support/QvspTestClient.h"
 #include "support/TestRoot.h"
@@ -84,10 +85,14 @@ class DaemonScope {
     monitor = new CIPCamMonitor;
     g_pIPCamMonitor = monitor;
     g_pQvspServer = server;
+    ConnectCameraMonitor();
+    ConnectFramePath();
   }
   ~DaemonScope() {
     g_pQvspServer = nullptr;
     g_pIPCamMonitor = nullptr;
+    ConnectCameraMonitor();
+    ConnectFramePath();
     delete monitor;
     NVRStatusInfo* info = g_systemInfo;
     g_systemInfo = nullptr;

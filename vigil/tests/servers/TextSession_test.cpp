@@ -15,15 +15,16 @@
 #include <thread>
 #include <vector>
 
+#include "../base/NetTestPeer.h"
 #include "POS/VideoTagger.h"
 #include "base/Globals.h"
-#include "daemon/DaemonCommands.h"
-#include "daemon/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
+#include "daemon/DaemonCommands.h"
+#include "daemon/DaemonWiring.h"
+#include "daemon/IPCamMonitor.h"
 #include "events/EventActionManager.h"
 #include "record/RecordFileManager.h"
 #include "servers/LiveServerFixture.h"
-#include "../base/NetTestPeer.h"
 
 namespace livetest {
 namespace {
@@ -257,11 +258,15 @@ TEST_F(TextSessionTest, PlayPushesThePlayedCamerasStates) {
   {
     CIPCamMonitor monitor;  // the engine reads the input through it
     g_pIPCamMonitor = &monitor;
+    ConnectCameraMonitor();
     engine.HandleDigitalInput();
     g_pIPCamMonitor = nullptr;
+    ConnectCameraMonitor();
   }
   g_pEventManager = &engine;
   g_pQvspServer = m_server;
+  ConnectFramePath();
+  m_server->SetEventRules(&engine);
   LoginResult v = Viewer();
   Put(Pool(), 1, kPACKET_TYPE_I, 0, Payload(0));
   QvspStream s = Open("QVSP/2.0", "10001_Original", v.session);
@@ -271,8 +276,10 @@ TEST_F(TextSessionTest, PlayPushesThePlayedCamerasStates) {
     const std::string m = Next(*v.conn, 2000);
     (m.compare(0, 15, "EVENTACTIONINFO") == 0 ? events : lens).push_back(m);
   }
+  m_server->SetEventRules(nullptr);
   g_pEventManager = nullptr;
   g_pQvspServer = nullptr;
+  ConnectFramePath();
   ASSERT_EQ(12u, events.size());
   EXPECT_NE(std::string::npos, lens[0].find("CameraID:10001\r\n"));
   // After the nine recording states: signal lost (off) and the camera's inputs.
@@ -291,6 +298,8 @@ TEST_F(TextSessionTest, DiskNoticesAtLogin) {
   CRecordFileManager record;
   g_pEventManager = &events;
   g_pRecordFileManager = &record;
+  ConnectFramePath();
+  m_server->SetEventRules(&events);
   // The disk-full rule brings the disk-abnormal rule with it.
   vigiltest::WriteFile(m_root.Path("/etc/nvr/eventaction.ini"),
                        "[System]\nEventCount=1\n[SystemEvent00]\nType=100\nEnable=1\nAlwaysActivate=1\n");
@@ -298,8 +307,10 @@ TEST_F(TextSessionTest, DiskNoticesAtLogin) {
   record.SetDiskStates(TRUE, TRUE);
   LoginResult old = LoginAs("viewer");
   LoginResult v2 = LoginAs("viewer", kPassword, 1, "QVSP/2.0", "2.0");
+  m_server->SetEventRules(nullptr);
   g_pEventManager = nullptr;
   g_pRecordFileManager = nullptr;
+  ConnectFramePath();
   const std::string full = Message("EVENTACTIONINFO", "EventType:100\r\nEventEnable:1\r\n");
   EXPECT_EQ(full, Next(*old.conn));
   EXPECT_EQ("", Next(*old.conn, 200));  // the 1.0 login checks the full disks only

@@ -11,6 +11,7 @@
 
 #include "camera/support/ReplayCam.h"
 #include "core/DataCallback.h"
+#include "daemon/DaemonWiring.h"
 #include "servers/LiveServerFixture.h"
 #include "support/WorkFolder.h"
 
@@ -35,6 +36,7 @@ class ViewerTest : public LiveServerTest {
 
     g_systemInfo = new NVRStatusInfo;
     g_pQvspServer = m_server;
+    ConnectFramePath();
     DataCallbackInitial();
     cameratest::ClearReplayTrace();
     for (int i = 0; i < CIPCamMonitor::sm_manufactor_count; ++i) m_rows.push_back(CIPCamMonitor::sm_manufactor_list[i]);
@@ -42,6 +44,7 @@ class ViewerTest : public LiveServerTest {
     m_factories.reset(new CManufactorListOverride(m_rows.data(), static_cast<int>(m_rows.size())));
     m_monitor = new CIPCamMonitor;
     g_pIPCamMonitor = m_monitor;
+    ConnectCameraMonitor();
     for (long ch : {0L, 3L}) {
       auto source = std::make_shared<cameratest::ReplaySource>();
       source->startReceiver = false;
@@ -63,6 +66,7 @@ class ViewerTest : public LiveServerTest {
   void TearDown() override {
     m_workFolder.reset();
     g_pIPCamMonitor = nullptr;
+    ConnectCameraMonitor();
     delete m_monitor;
     m_factories.reset();
     cameratest::ClearSources();
@@ -70,6 +74,7 @@ class ViewerTest : public LiveServerTest {
     LiveServerTest::TearDown();
     DataCallbackClose();
     g_pQvspServer = nullptr;
+    ConnectFramePath();
     NVRStatusInfo* info = g_systemInfo;
     g_systemInfo = nullptr;
     delete info;

@@ -10,8 +10,9 @@
 #include "base/Globals.h"
 #include "base/QvClock.h"
 #include "base/utils_text.h"
-#include "daemon/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
+#include "daemon/DaemonWiring.h"
+#include "daemon/IPCamMonitor.h"
 #include "support/TestRoot.h"
 #include "support/camkit/MediaBuilders.h"
 
@@ -111,11 +112,13 @@ class VivoEmbeddedTest : public ::testing::Test {
     g_systemInfo = new NVRStatusInfo;
     m_monitor = new CIPCamMonitor;
     g_pIPCamMonitor = m_monitor;
+    ConnectCameraMonitor();
     for (auto& bits : g_statInfo.g_dwDIAlert) bits = 0;
     for (auto& bits : g_statInfo.g_dwDOStatus) bits = 0;
   }
   void TearDown() override {
     g_pIPCamMonitor = nullptr;
+    ConnectCameraMonitor();
     delete m_monitor;
     delete g_systemInfo;
     g_systemInfo = nullptr;

@@ -18,9 +18,10 @@
 #include "RTSPClient/RTSPClientGstServer.h"
 #include "base/Globals.h"
 #include "core/DataCallback.h"
-#include "daemon/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
 #include "core/ZyloHeader.h"
+#include "daemon/DaemonWiring.h"
+#include "daemon/IPCamMonitor.h"
 #include "record/RecordFileManager.h"
 #include "servers/QVSPServer.h"
 #include "support/TestRoot.h"
@@ -49,6 +50,7 @@ class VivoRtspTest : public ::testing::Test {
     g_systemInfo = new NVRStatusInfo;
     g_pQvspServer = new CQVSPServer;
     g_pRecordFileManager = new CRecordFileManager;
+    ConnectFramePath();
     DataCallbackInitial();
   }
   void TearDown() override {
@@ -59,6 +61,7 @@ class VivoRtspTest : public ::testing::Test {
     g_pRecordFileManager = nullptr;
     g_pQvspServer = nullptr;
     g_systemInfo = nullptr;
+    ConnectFramePath();
     delete record;
     delete live;
     delete table;
@@ -109,6 +112,7 @@ TEST_F(VivoRtspTest, StatusExtensionGivesInputsAndMotion) {
   m_cam.Set("videoin_c0_s0_codectype", "h264");
   CIPCamMonitor monitor;
   g_pIPCamMonitor = &monitor;
+  ConnectCameraMonitor();
   const long ch = 5;
   CVivoProbe cam;
   LITE_CONNECT_PARAM p = CamRecord("IP8161", m_cam.Port());
@@ -129,6 +133,7 @@ TEST_F(VivoRtspTest, StatusExtensionGivesInputsAndMotion) {
   }
   EXPECT_TRUE(cam.OnDisconnect());
   g_pIPCamMonitor = nullptr;
+  ConnectCameraMonitor();
 }
 
 }  // namespace

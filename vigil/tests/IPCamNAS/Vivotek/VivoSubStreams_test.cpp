@@ -16,6 +16,7 @@
 #include "core/DataCallback.h"
 #include "core/IPCamStatus.h"
 #include "core/ZyloHeader.h"
+#include "daemon/DaemonWiring.h"
 #include "servers/QVSPServer.h"
 #include "support/TestRoot.h"
 #include "support/camkit/MediaBuilders.h"
@@ -44,12 +45,14 @@ class VivoSubStreamsTest : public ::testing::Test {
   VivoSubStreamsTest() {
     g_systemInfo = new NVRStatusInfo;
     g_pQvspServer = new CQVSPServer;
+    ConnectFramePath();
   }
   ~VivoSubStreamsTest() override {
     CQVSPServer* live = g_pQvspServer;
     NVRStatusInfo* table = g_systemInfo;
     g_pQvspServer = nullptr;
     g_systemInfo = nullptr;
+    ConnectFramePath();
     delete live;
     delete table;
   }

@@ -14,13 +14,14 @@
 #include <vector>
 
 #include "base/Globals.h"
-#include "base/utils.h"
 #include "base/QvClock.h"
+#include "base/utils.h"
 #include "camera/support/CameraTestMedia.h"
 #include "camera/support/ReplayCam.h"
 #include "core/DataCallback.h"
-#include "daemon/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
+#include "daemon/DaemonWiring.h"
+#include "daemon/IPCamMonitor.h"
 #include "record/RecordFileManager.h"
 #include "record/Scheduler.h"
 #include "servers/QVSPServer.h"
@@ -87,6 +88,7 @@ class CameraTest : public ::testing::Test {
     g_systemInfo = new NVRStatusInfo;
     g_pQvspServer = new CQVSPServer;
     g_pRecordFileManager = new CRecordFileManager;
+    ConnectFramePath();
     CRecordTap::Instance().Clear();
     g_pRecordFileManager->SetPacketTap(&CRecordTap::Tap, &CRecordTap::Instance());
     for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
@@ -105,6 +107,7 @@ class CameraTest : public ::testing::Test {
     g_pRecordFileManager = nullptr;
     g_pQvspServer = nullptr;
     g_systemInfo = nullptr;
+    ConnectFramePath();
     delete record;
     delete live;
     delete table;
@@ -149,10 +152,12 @@ class MonitorTest : public CameraTest {
     m_factories.reset(new CManufactorListOverride(m_rows.data(), static_cast<int>(m_rows.size())));
     m_monitor = new CIPCamMonitor;
     g_pIPCamMonitor = m_monitor;
+    ConnectCameraMonitor();
   }
 
   void TearDown() override {
     g_pIPCamMonitor = nullptr;
+    ConnectCameraMonitor();
     delete m_monitor;  // the queues run their destroy requests first
     m_factories.reset();
     CameraTest::TearDown();

@@ -23,8 +23,9 @@
 #include "base/utils_text.h"
 #include "core/CamMsg.h"
 #include "core/DataCallback.h"
-#include "daemon/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
+#include "daemon/DaemonWiring.h"
+#include "daemon/IPCamMonitor.h"
 #include "record/RecordFileManager.h"
 #include "servers/QVSPServer.h"
 
@@ -68,6 +69,7 @@ class CMonitorHarness {
     g_systemInfo = new NVRStatusInfo;
     g_pQvspServer = new CQVSPServer;
     g_pRecordFileManager = new CRecordFileManager;
+    ConnectFramePath();
     for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
       g_pRecordFileManager->Start(ch, kSCHEDULE_OPERATION_RECORD_ONLY, TRUE);
       g_recordCalls[ch] = 0;
@@ -76,10 +78,12 @@ class CMonitorHarness {
     DataCallbackInitial();
     m_monitor = new CIPCamMonitor;
     g_pIPCamMonitor = m_monitor;
+    ConnectCameraMonitor();
   }
   // Destroys the monitor (its queues destroy the drivers first), then the rest.
   void Stop() {
     g_pIPCamMonitor = nullptr;
+    ConnectCameraMonitor();
     delete m_monitor;
     m_monitor = nullptr;
     DataCallbackClose();
@@ -89,6 +93,7 @@ class CMonitorHarness {
     g_pRecordFileManager = nullptr;
     g_pQvspServer = nullptr;
     g_systemInfo = nullptr;
+    ConnectFramePath();
     delete record;
     delete live;
     delete table;

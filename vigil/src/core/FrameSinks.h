@@ -1,0 +1,40 @@
+// The frame path's two receivers, which sit above core: the live server
+// (its packet pools) and the record store. The frame path (DataCallback.h)
+// hands every finished packet to the live side first, then to the store;
+// the daemon's start-up registers both, and while either is missing the
+// main stream's packets are dropped (sub-stream packets need only the live
+// side).
+//
+// Threads: the registration is read on every receiver thread; set it before
+// the cameras deliver (the daemon's start-up, a test's set-up) and remove it
+// only once they stopped. The methods run on receiver threads holding the
+// camera's data lock (see DataCallback.h for the lock order).
+#pragma once
+
+#include "base/Types.h"
+#include "core/IPCamConstLite.h"
+
+// The live server's side.
+class ILivePacketSink {
+ public:
+  virtual ~ILivePacketSink() = default;
+  // The camera's stream header for the main-stream pool.
+  virtual void PutLiveHeader(long ch, BYTE* header, int length) = 0;
+  // One packet (header bytes, then payload) for the pool of source.
+  virtual void PutLivePacket(eLiveSourceType source, long ch, BYTE* header, int headerLength, BYTE* payload,
+                             int payloadLength, BOOL isAudio, RECORDING_STATUS status) = 0;
+};
+
+// The record store's side.
+class IRecordPacketSink {
+ public:
+  virtual ~IRecordPacketSink() = default;
+  virtual void SetFileHeader(DWORD channel_index, BYTE* pFileHeader, int headerLen) = 0;
+  virtual BOOL HandlePacket(long channel_index, BYTE* pHeader, int headerLen, BYTE* pBuffer, int bufferLen,
+                            PacketType packet_type, BOOL isAudio, DWORD dwTime) = 0;
+};
+
+// Registers the receivers (null removes one).
+void SetFrameSinks(ILivePacketSink* live, IRecordPacketSink* store);
+ILivePacketSink* LivePacketSink();
+IRecordPacketSink* RecordPacketSink();

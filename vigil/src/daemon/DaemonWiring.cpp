@@ -1,0 +1,27 @@
+#include "daemon/DaemonWiring.h"
+
+#include "base/Globals.h"
+#include "core/CameraControl.h"
+#include "core/FrameSinks.h"
+#include "core/QvLogD.h"
+#include "daemon/IPCamMonitor.h"
+#include "events/EventActionManager.h"
+#include "record/RecordFileManager.h"
+#include "servers/QVSPServer.h"
+
+void ConnectCameraMonitor() { SetCameraControl(g_pIPCamMonitor); }
+
+void ConnectFramePath() { SetFrameSinks(g_pQvspServer, g_pRecordFileManager); }
+
+void ConnectEventEngine() {
+  CEventActionManager* events = g_pEventManager;
+  if (CQVSPServer* live = g_pQvspServer) live->SetEventRules(events);
+  if (CQvLogD* log = g_pSystemLogd) log->SetIOBoxNames(events);
+  if (CQvLogD* log = g_pEventLogd) log->SetIOBoxNames(events);
+}
+
+void ConnectSubsystems() {
+  ConnectCameraMonitor();
+  ConnectFramePath();
+  ConnectEventEngine();
+}
