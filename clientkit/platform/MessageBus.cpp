@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -50,6 +51,7 @@ struct LoopState {
   DWORD id = 0;
   bool closed = false;
   ThreadMessageProc threadProc;
+  std::function<void()> wake;
 };
 
 struct LoopAccess {
@@ -105,6 +107,16 @@ void Complete(const std::shared_ptr<SentItem>& item, LRESULT result) {
 
 void RunSent(const std::shared_ptr<SentItem>& item) { Complete(item, CallWindow(item->msg)); }
 
+// Tells a loop driven from outside that it has work; called without locks.
+void Wake(LoopState& loop) {
+  std::function<void()> wake;
+  {
+    std::lock_guard<std::mutex> g(loop.mu);
+    wake = loop.wake;
+  }
+  if (wake) wake();
+}
+
 bool Enqueue(const std::shared_ptr<LoopState>& loop, const MSG& msg) {
   if (!loop) return false;
   {
@@ -113,6 +125,7 @@ bool Enqueue(const std::shared_ptr<LoopState>& loop, const MSG& msg) {
     loop->posted.push_back(msg);
   }
   loop->cv.notify_all();
+  Wake(*loop);
   return true;
 }
 
@@ -202,6 +215,20 @@ CMessageLoop* CMessageLoop::Current() { return t_current; }
 void CMessageLoop::SetThreadMessageProc(ThreadMessageProc proc) {
   std::lock_guard<std::mutex> g(m_state->mu);
   m_state->threadProc = std::move(proc);
+}
+
+void CMessageLoop::SetWakeHandler(std::function<void()> wake) {
+  std::lock_guard<std::mutex> g(m_state->mu);
+  m_state->wake = std::move(wake);
+}
+
+int CMessageLoop::NextTimerMs() {
+  std::lock_guard<std::mutex> g(m_state->mu);
+  if (m_state->timers.empty()) return -1;
+  uint64_t earliest = UINT64_MAX;
+  for (const Timer& t : m_state->timers) earliest = std::min(earliest, t.dueMs);
+  const uint64_t now = QvClock().MonotonicMs();
+  return earliest <= now ? 0 : static_cast<int>(std::min<uint64_t>(earliest - now, INT32_MAX));
 }
 
 BOOL CMessageLoop::GetMessage(MSG& msg) {
@@ -298,6 +325,7 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     target->sent.push_back(item);
   }
   target->cv.notify_all();
+  Wake(*target);
 
   std::unique_lock<std::mutex> lk(*item->waitMu);
   while (!item->done) {
@@ -350,6 +378,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs) {
     }
   }
   loop->cv.notify_all();
+  Wake(*loop);
   return id;
 }
 

@@ -6,8 +6,9 @@
 // GetMessage/DispatchMessage (posted messages, timers) or from a SendMessage
 // reaching it. A thread blocked in SendMessage to another thread still
 // answers messages sent to its own windows, so two loops sending to each
-// other do not deadlock. A Qt window adapts by pumping its loop from the Qt
-// event loop (DispatchPending on a wake-up).
+// other do not deadlock. A loop driven by another event loop (a Qt window)
+// sets a wake handler, pumps with DispatchPending when woken, and arms its
+// own timer from NextTimerMs.
 //
 // Order on one loop: sent messages first, then posted ones in posting
 // order, then due timers. A timer is not queued: it fires when the loop
@@ -44,6 +45,13 @@ class CMessageLoop {
 
   // Thread messages (hwnd 0) other than WM_QUIT go here from DispatchMessage.
   void SetThreadMessageProc(ThreadMessageProc proc);
+  // Called, on the thread that caused it, whenever a message is queued or
+  // sent to this loop or one of its timers is set: it should arrange for
+  // DispatchPending to run on the loop's thread, and do nothing more.
+  void SetWakeHandler(std::function<void()> wake);
+  // Milliseconds on the clock seam until the next timer is due (0 when one
+  // is due now), -1 without timers.
+  int NextTimerMs();
 
   // Waits for the next posted message or due timer, answering sent messages
   // meanwhile. FALSE for WM_QUIT (msg then holds it: wParam is the code).

@@ -173,3 +173,31 @@ TEST(MessageBus, ATimerWakesAWaitingLoop) {
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   EXPECT_EQ(ticks.load(), 3);  // killed from its own handler
 }
+
+TEST(MessageBus, ALoopDrivenFromOutsideIsWokenAndToldItsNextTimer) {
+  CQvManualClock clock;
+  CQvClockOverride use(&clock);
+  CMessageLoop loop;
+  std::atomic<int> wakes{0};
+  loop.SetWakeHandler([&] { ++wakes; });
+  std::vector<UINT> seen;
+  HWND h = CreateMessageWindow(loop, [&](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {
+    seen.push_back(msg);
+    return 0;
+  });
+  EXPECT_EQ(loop.NextTimerMs(), -1);
+  std::thread poster([&] { PostMessage(h, WM_USER + 1101, 0, 0); });
+  poster.join();
+  EXPECT_EQ(wakes.load(), 1);
+  ASSERT_EQ(SetTimer(h, 2, 1000), 2u);
+  EXPECT_EQ(wakes.load(), 2);
+  EXPECT_EQ(loop.NextTimerMs(), 1000);
+  clock.Advance(400);
+  EXPECT_EQ(loop.NextTimerMs(), 600);
+  EXPECT_EQ(loop.DispatchPending(), 1);
+  clock.Advance(600);
+  EXPECT_EQ(loop.NextTimerMs(), 0);
+  EXPECT_EQ(loop.DispatchPending(), 1);
+  EXPECT_EQ(seen, (std::vector<UINT>{WM_USER + 1101, WM_TIMER}));
+  DestroyMessageWindow(h);
+}
