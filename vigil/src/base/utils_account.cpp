@@ -39,6 +39,13 @@ BOOL FindHashField(const char* username, size_t userLen, std::string* hash) {
 
 }  // namespace
 
+BOOL IsApplianceAccount(const char* username) {
+  int userLen = 0;
+  if (!IsSafeString(username, 32, &userLen) || userLen == 0) return FALSE;
+  std::string hash;
+  return FindHashField(username, static_cast<size_t>(userLen), &hash);
+}
+
 BOOL CheckUserPW(const char* username, const char* password) {
   int userLen = 0;
   if (!IsSafeString(username, 32, &userLen) || userLen == 0) return FALSE;

@@ -94,3 +94,6 @@ int ClockAddMs(timespec* ts, DWORD dwMillisecond);
 // 31 characters; an empty user name, an unknown account, an empty hash field
 // and a locked account ("!", "*") give FALSE. Gives no reason for a refusal.
 BOOL CheckUserPW(const char* username, const char* password);
+// TRUE when the shadow password file holds an account of exactly this name
+// (at most 31 characters), whatever its password.
+BOOL IsApplianceAccount(const char* username);

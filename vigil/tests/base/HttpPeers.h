@@ -9,25 +9,18 @@
 // "setcookie.cgi" (sets the cookie sid=abc123).
 #pragma once
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/md5.h"
+#include "support/ServerProcess.h"
 #include "support/TestRoot.h"
 #include "NetTestPeer.h"
-
-extern char** environ;
 
 namespace nettest {
 
@@ -71,68 +64,17 @@ class CServerPeer {
 
   int Port() const { return m_port; }
   const std::string& Dir() const { return m_dir; }
-  bool Running() const { return m_pid > 0; }
+  bool Running() const { return m_server.Running(); }
   std::string Log() const { return vigiltest::ReadFile(m_dir + "/server.log"); }
 
  protected:
   // Starts argv with output into server.log and waits for the port to answer.
-  bool Spawn(const std::vector<std::string>& args) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    std::string log = m_dir + "/server.log";
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    // A group of its own: Apache signals its whole process group when it
-    // stops, which must not reach the test.
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attr, 0);
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0) return false;
-    m_pid = pid;
-    for (int i = 0; i < 250; ++i) {
-      int fd = ConnectLoopback(m_port);
-      if (fd >= 0) {
-        close(fd);
-        return true;
-      }
-      int status = 0;
-      if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-        m_pid = -1;
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    Stop();
-    return false;
-  }
-
-  void Stop() {
-    if (m_pid <= 0) return;
-    kill(m_pid, SIGTERM);
-    for (int i = 0; i < 250; ++i) {
-      int status = 0;
-      if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-        m_pid = -1;
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(-m_pid, SIGKILL);
-    waitpid(m_pid, nullptr, 0);
-    m_pid = -1;
-  }
+  bool Spawn(const std::vector<std::string>& args) { return m_server.Start(args, m_dir + "/server.log", m_port); }
+  void Stop() { m_server.Stop(); }
 
   std::string m_dir;
   int m_port = 0;
-  pid_t m_pid = -1;
+  vigiltest::CServerProcess m_server;
 };
 
 class CApachePeer : public CServerPeer {

@@ -45,6 +45,14 @@ TEST(VigilRoleTest, FirstRuleThatHoldsDecides) {
   }
 }
 
+// The front end's header lines and error page.
+std::string ErrorPage(const std::string& message) {
+  return "Content-Type: text/html\r\nExpires: Thu, 19 Nov 1981 08:52:00 GMT\r\n"
+         "Cache-Control: no-store, no-cache, must-revalidate, post-check=0, pre-check=0\r\nPragma: no-cache\r\n\r\n"
+         "<html><head><title>Error</title></head><body><H1>" +
+         message + "</H1></body></html>\n";
+}
+
 // Runs the executable under a shell line; returns its exit status.
 int RunVigil(const std::string& line, std::string* out) {
   return RunCommand(line + " 2>&1", out);
@@ -65,8 +73,8 @@ TEST(VigilRoleTest, TheExecutableRunsTheChosenRoleAndExitsWithZero) {
       {"'" + bin + "' ddns_worker & for i in $(seq 400); do [ -e \"$VIGIL_ROOT/var/zylo/ddns.alive\" ] && break;"
                    " sleep 0.05; done; kill -INT $!; wait $!",
        ""},
-      {"REQUEST_METHOD= '" + bin + "' autobackup",
-       "Content-Type: text/plain\r\n\r\nvigil cgi_main: the web commands are not built yet\n"},
+      // A web server's process without an authenticated user.
+      {"REQUEST_METHOD= '" + bin + "' autobackup", "Status: 401\r\n" + ErrorPage("Your session has been timeout!")},
   };
   for (const Case& c : cases) {
     std::string out;
@@ -81,7 +89,8 @@ TEST(VigilRoleTest, AProgramNameHoldingCgiMainRunsTheCgiHandler) {
   ASSERT_EQ(0, symlink(VIGIL_BINARY, link.c_str()));
   std::string out;
   EXPECT_EQ(0, RunVigil("unset REQUEST_METHOD; '" + link + "' ddns_worker", &out));
-  EXPECT_EQ("Content-Type: text/plain\r\n\r\nvigil cgi_main: the web commands are not built yet\n", out);
+  // From a shell, as the administrator: the argument is the command.
+  EXPECT_EQ(ErrorPage("Your action is not correct!"), out);
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+#include "cgi/CgiText.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "base/utils_files.h"
+#include "base/utils_text.h"
+#include "cgi/CgiReply.h"
+#include "cgi/CgiParams.h"
+
+std::string CgiEscaped(const std::string& text, size_t maxLen, int bufSize) {
+  std::vector<char> buf(static_cast<size_t>(bufSize), '\0');
+  const std::string cut = text.substr(0, std::min(maxLen, static_cast<size_t>(bufSize) - 1));
+  cut.copy(buf.data(), cut.size());
+  escapeXML(buf.data(), bufSize);
+  return buf.data();
+}
+
+int CgiIntParam(const char* name, int def) {
+  const char* v = getval(name);
+  return v ? atoi(v) : def;
+}
+
+std::string CgiCameraSection(int ch) {
+  char section[32];
+  snprintf(section, sizeof(section), "Camera%02d", ch + 1);
+  return section;
+}
+
+std::unique_ptr<CIniFile> CgiOpenCameraIni(bool mustOpen) {
+  char* path = GetIniLocation("camera.ini", INI_PERM_RO);
+  std::unique_ptr<CIniFile> ini;
+  if (path != nullptr) ini.reset(new CIniFile(path, INI_MODE_RO));
+  free(path);
+  if (ini && mustOpen && !ini->IsOpened()) ini.reset();
+  if (!ini) CgiErrorPage("Can't open <em>camera.ini</em>");
+  return ini;
+}

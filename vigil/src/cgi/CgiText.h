@@ -1,0 +1,21 @@
+// Small text helpers of the web-command replies.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "base/IniFile.h"
+
+// text cut to at most maxLen bytes, then XML-escaped within a buffer of
+// bufSize bytes (escapeXML): what the replies put between tags.
+std::string CgiEscaped(const std::string& text, size_t maxLen, int bufSize);
+
+// "camera.ini" opened read-only; null, after the error page "Can't open
+// <em>camera.ini</em>", when it cannot be located (or, with mustOpen, read).
+std::unique_ptr<CIniFile> CgiOpenCameraIni(bool mustOpen);
+
+// The "camera.ini" section of a channel index: "Camera%02d" with ch + 1.
+std::string CgiCameraSection(int ch);
+
+// A parameter as an integer (atoi), def when absent.
+int CgiIntParam(const char* name, int def);

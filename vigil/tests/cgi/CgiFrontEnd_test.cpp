@@ -1,0 +1,283 @@
+// The front end through lighttpd and curl: the command, its error pages,
+// the header lines, the command table, the access rules; and the CGI run
+// directly for what a web server hides (the bytes, the body left unread,
+// the command line).
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "cgi/CgiMain.h"
+#include "cgi/CgiTestEnv.h"
+#include "support/FakeDaemon.h"
+
+using cgitest::Base64;
+using cgitest::ErrorPage;
+using cgitest::HeaderLines;
+using cgitest::kAdminPassword;
+using cgitest::kViewerPassword;
+using vigiltest::HttpReply;
+using vigiltest::RunCgi;
+
+namespace {
+
+const char* const kNoAction = "You should specify action!";
+const char* const kWrongAction = "Your action is not correct!";
+const char* const kTimeout = "Your session has been timeout!";
+const char* const kTestCgi = "NUM_OF_IPCAM: 9\n";
+
+class CgiFrontEndTest : public cgitest::CgiTest {};
+
+TEST_F(CgiFrontEndTest, CommandAndErrorPagesThroughTheWebServer) {
+  StartServer();
+  struct Case {
+    const char* query;
+    const char* body;  // null: GET
+    std::string page;  // what the body holds
+  } cases[] = {
+      {"", nullptr, kNoAction},
+      {"x=1", nullptr, kNoAction},
+      {"a=1&cmd=testcgi&", nullptr, kNoAction},  // a trailing '&' spoils every parameter
+      {"cmd=nothing", nullptr, kWrongAction},
+      {"cmd=TESTCGI", nullptr, kWrongAction},
+      {"cmd=testCgi", nullptr, kWrongAction},
+      {"cmd=testcgi&cmd=nothing", nullptr, kTestCgi},  // the first occurrence wins
+      {"cmd=%74estcgi", nullptr, kTestCgi},
+      {"cmd=testcgi", "cmd=nothing", kTestCgi},  // the query string wins over the body
+      {"", "cmd=testcgi", kTestCgi},
+      {"cmd=testcgi", "", kNoAction},  // a body of length 0: no parameters at all
+  };
+  for (const Case& c : cases) {
+    HttpReply r = c.body ? server->Post(c.query, c.body, "admin", kAdminPassword) : AsAdmin(c.query);
+    EXPECT_EQ(200, r.status) << c.query;
+    EXPECT_NE(std::string::npos, r.body.find(c.page)) << c.query << "\n" << r.body;
+  }
+  HttpReply r = AsAdmin("cmd=nothing");
+  EXPECT_EQ("text/html", r.Header("Content-Type"));
+  EXPECT_EQ("Thu, 19 Nov 1981 08:52:00 GMT", r.Header("Expires"));
+  EXPECT_EQ("no-store, no-cache, must-revalidate, post-check=0, pre-check=0", r.Header("Cache-Control"));
+  EXPECT_EQ("no-cache", r.Header("Pragma"));
+  EXPECT_EQ("<html><head><title>Error</title></head><body><H1>Your action is not correct!</H1></body></html>\n",
+            r.body);
+}
+
+TEST_F(CgiFrontEndTest, RepliesByteForByte) {
+  EXPECT_EQ(ErrorPage(kNoAction), Direct("x=1"));
+  EXPECT_EQ(ErrorPage(kWrongAction), Direct("cmd=Testcgi"));
+  EXPECT_EQ("Status: 401\r\n" + ErrorPage(kTimeout), Direct("cmd=testcgi", "nobody-here"));
+  EXPECT_EQ(HeaderLines("text/plain") + kTestCgi, Direct("cmd=testcgi"));
+}
+
+// The handler names the table must reach; the stand-ins answer with theirs.
+struct Route {
+  const char* command;
+  const char* answer;
+};
+const Route kRoutes[] = {
+    {"modify", "Invalid Parameter. Should be xml=1"},
+    {"update_new", "STAND-IN cgi_ipcam_update_new:"},
+    {"autodetect", "ModelName=\r\nDefaultProtocol=0\r\nSupportedProtocols=-1\r\n"},
+    {"status", "<td class=\"tab_active\">Camera Status</td>"},
+    {"status_update", "<td class=\"tab_active\">Camera Status</td>"},  // and the command below
+    {"search_camera", "STAND-IN cgi_ipcam_search:"},
+    {"email_update", "STAND-IN cgi_email_update:"},
+    {"email_xml", "STAND-IN cgi_email_xml:"},
+    {"event", "STAND-IN cgi_ipcam_event:"},
+    {"event_update", "STAND-IN cgi_ipcam_event_update:"},
+    {"liveserver_update", "STAND-IN cgi_ipcam_liveserver_update:"},
+    {"liveserver_xml", "STAND-IN cgi_ipcam_liveserver_xml:"},
+    {"cmsserver_update", "STAND-IN cgi_ipcam_cmsserver_update:"},
+    {"cmsserver_xml", "STAND-IN cgi_ipcam_cmsserver_xml:"},
+    {"rec_setting", "STAND-IN cgi_ipcam_rec:"},
+    {"schedule", "STAND-IN cgi_ipcam_schedule:"},
+    {"schedule_update", "STAND-IN cgi_ipcam_schedule_update:"},
+    {"videoparam", "STAND-IN cgi_ipcam_videoparam:"},
+    {"videoparam_update", "STAND-IN cgi_ipcam_videoparam_update:"},
+    {"cpumem", "STAND-IN cgi_ipcam_cpumem:"},
+    {"recordingmode_xml", "STAND-IN cgi_ipcam_recordingmode_xml:"},
+    {"recordingmode_update", "STAND-IN cgi_ipcam_recordingmode_update:"},
+    {"lens_setting_update", "STAND-IN cgi_ipcam_lens_setting_update:"},
+    {"lens_setting", "STAND-IN cgi_ipcam_lens_setting:"},
+    {"port_check", "STAND-IN cgi_port_check:"},
+    {"logquery", "STAND-IN logquery:"},
+    {"ptzsetting", "STAND-IN cgi_ipcam_ptzsetting:"},
+    {"smtptest", "STAND-IN cgi_smtptest:"},
+    {"hardwarelogquery", "STAND-IN cgi_query_hardwarelog:"},
+    {"logme", "STAND-IN cgi_do_log_login:"},
+    {"pos_query_setting", "STAND-IN cgi_pos_query_setting:"},
+    {"pos_commit_setting", "STAND-IN cgi_pos_commit_setting:"},
+    {"pos_upload_setting", "STAND-IN cgi_pos_upload_setting:"},
+    {"pos_download_setting", "STAND-IN cgi_pos_download_setting:"},
+    {"autoarchive", "STAND-IN cgi_autoarchive:"},
+    {"archiveserver", "STAND-IN cgi_archiveserver:"},
+    {"autoarchive_update", "STAND-IN cgi_autoarchive_update:"},
+    {"archiveservertest", "STAND-IN cgi_archive_server_test:"},
+    {"ddnssetting", "STAND-IN cgi_ddns:"},
+    {"upnp_igd", "STAND-IN cgi_upnpc_igd:"},
+    {"substreaming_setting", "STAND-IN cgi_ipcam_substreaming:"},
+    {"substreaming_update", "STAND-IN cgi_ipcam_substreaming_update:"},
+    {"motion_restriction", "STAND-IN cgi_ipcam_motion_restriction:"},
+    {"recordingmode_schedule_update", "STAND-IN cgi_ipcam_recordingmode_schedule_update:"},
+    {"privi_update", "STAND-IN cgi_ipcam_users_access_update:"},
+    {"queryaccess", "STAND-IN cgi_ipcam_users_access_query:"},
+    {"wizard_1", "STAND-IN cgi_wizard_1:"},
+    {"wizard_2", "STAND-IN cgi_ipcam_search:"},
+    {"start_always", "STAND-IN cgi_start_always_recording:"},
+    {"manual_recording", "STAND-IN cgi_manual_recording:"},
+    {"manual_recording_update", "STAND-IN cgi_manual_recording_update:"},
+    {"emap", "STAND-IN cgi_emap:"},
+    {"iobox_setting", "STAND-IN cgi_iobox_settings:"},
+    {"iobox_setting_update", "STAND-IN cgi_iobox_settings_update:"},
+    {"iopin_setting", "STAND-IN cgi_iopin_settings:"},
+    {"iopin_setting_update", "STAND-IN cgi_iopin_settings_update:"},
+    {"testcgi", kTestCgi},
+};
+
+TEST_F(CgiFrontEndTest, EveryCommandReachesItsHandler) {
+  std::vector<std::string> table;
+  for (int i = 0; i < DispatchMappingsCount; ++i) table.push_back(DispatchMappings[i].name);
+  std::vector<std::string> routed;
+  for (const Route& r : kRoutes) routed.push_back(r.command);
+  ASSERT_EQ(57u, table.size());
+  EXPECT_EQ(table, routed);  // the table's order too
+
+  vigiltest::WriteFile(root.Path("/etc/nvr/camera.ini"), "");
+  vigiltest::CFakeDaemon daemon;
+  daemon.Answer("STATUS", {vigiltest::StatusReply({})});
+  StartServer();
+  const std::string auth = "Authorization=" + Base64(std::string("admin:") + kAdminPassword);
+  for (const Route& r : kRoutes) {
+    std::string query = std::string("cmd=") + r.command;
+    if (query == "cmd=status_update") query += "&ChannelIndex=255&Command=STOPREC";
+    const bool pos = query.compare(0, 8, "cmd=pos_") == 0 && query != "cmd=pos_query_setting";
+    HttpReply reply = pos ? server->Post(query, auth) : AsAdmin(query);
+    EXPECT_EQ(200, reply.status) << r.command;
+    EXPECT_NE(std::string::npos, reply.body.find(r.answer)) << r.command << "\n" << reply.body;
+  }
+  const std::vector<vigiltest::CFakeDaemon::Command> sent = daemon.Commands();
+  EXPECT_EQ(1, std::count(sent.begin(), sent.end(), vigiltest::CFakeDaemon::Command{256, "STOPREC"}));
+}
+
+TEST_F(CgiFrontEndTest, AccessByAccount) {
+  // "stranger" is known to the web server only, not an appliance account.
+  vigiltest::Accounts web = cgitest::ApplianceAccounts();
+  web.push_back({"stranger", "str pw"});
+  server.reset(new vigiltest::CCgiServer(root, VIGIL_BINARY, web));
+  ASSERT_TRUE(server->Ok()) << server->Log();
+  vigiltest::WriteShadow(root, cgitest::ApplianceAccounts());
+  struct Who {
+    const char* user;
+    const char* password;
+  } const none{"", ""}, admin{"admin", kAdminPassword}, viewer{"viewer", kViewerPassword},
+      stranger{"stranger", "str pw"}, wrong{"admin", "not it"};
+  struct Case {
+    const char* query;
+    Who who;
+    int status;
+    const char* page;
+  } cases[] = {
+      {"cmd=testcgi", none, 401, ""},  // the web server's own refusal
+      {"cmd=testcgi", wrong, 401, ""},
+      {"cmd=testcgi", admin, 200, kTestCgi},
+      {"cmd=testcgi", viewer, 200, kTestCgi},
+      {"cmd=testcgi", stranger, 401, kTimeout},
+      {"cmd=ptzsetting", admin, 200, "STAND-IN"},
+      {"cmd=ptzsetting", viewer, 401, kTimeout},
+      {"cmd=status_update", viewer, 401, kTimeout},
+      {"cmd=lens_setting", viewer, 200, "STAND-IN"},
+      {"cmd=nothing", viewer, 200, kWrongAction},
+      {"cmd=nothing", stranger, 401, kTimeout},
+      {"cmd=pos_query_setting", viewer, 200, "STAND-IN"},
+  };
+  for (const Case& c : cases) {
+    HttpReply r = server->Get(c.query, c.who.user, c.who.password);
+    EXPECT_EQ(c.status, r.status) << c.query << " " << c.who.user;
+    EXPECT_NE(std::string::npos, r.body.find(c.page)) << c.query << " " << c.who.user << "\n" << r.body;
+  }
+
+  // The POS transfers: the web server asks nothing, the body's Authorization decides.
+  struct PosCase {
+    std::string query;
+    std::string body;
+    int status;
+    const char* page = nullptr;  // null: the stand-in (200) or the refusal (401)
+  } posCases[] = {
+      {"cmd=pos_download_setting", "Authorization=" + Base64(std::string("admin:") + kAdminPassword), 200},
+      {"cmd=pos_commit_setting", "TransactionID=1&Authorization=" + Base64(std::string("admin:") + kAdminPassword),
+       200},
+      {"cmd=pos_upload_setting", "Authorization=" + Base64("viewer:" + std::string(kViewerPassword)), 401},
+      {"cmd=pos_download_setting", "Authorization=" + Base64("admin:not it"), 401},
+      {"cmd=pos_download_setting", "Authorization=" + Base64("admin:"), 401},
+      {"cmd=pos_download_setting", "Authorization=" + Base64("admin"), 401},
+      {"cmd=pos_download_setting", "Authorization=" + Base64(":x"), 401},
+      {"cmd=pos_download_setting", "Authorization=YWRt!W46cHc%2BPj4=", 401},  // not Base64
+      {"cmd=pos_download_setting", "Authorization=", 401},
+      {"cmd=pos_download_setting", "TransactionID=1", 401},
+      {"cmd=pos_download_setting", "", 200, kNoAction},  // no body: no parameters, not even "cmd"
+  };
+  for (const PosCase& c : posCases) {
+    HttpReply r = server->Post(c.query, c.body);
+    EXPECT_EQ(c.status, r.status) << c.query << " " << c.body;
+    const char* page = c.page ? c.page : c.status == 200 ? "STAND-IN" : kTimeout;
+    EXPECT_NE(std::string::npos, r.body.find(page)) << c.body << "\n" << r.body;
+    if (!c.body.empty()) {
+      EXPECT_EQ(std::string::npos, server->Log().find(c.body)) << "logged: " << c.body;
+    }
+  }
+  HttpReply get = server->Get("cmd=pos_download_setting");
+  EXPECT_EQ(401, get.status);
+  // Only the body counts: the same text in the query string is refused.
+  std::string out = RunCgi(VIGIL_BINARY,
+                           {"REQUEST_METHOD=POST", "GATEWAY_INTERFACE=CGI/1.1", "CONTENT_LENGTH=3",
+                            "QUERY_STRING=cmd=pos_download_setting&Authorization=" +
+                                Base64(std::string("admin:") + kAdminPassword)},
+                           "x=1");
+  EXPECT_EQ(0u, out.find("Status: 401\r\n")) << out;
+}
+
+TEST_F(CgiFrontEndTest, ApacheArgumentFormNeedsAUser) {
+  if (!vigiltest::HaveTool("apache2")) GTEST_SKIP() << "apache2 missing";
+  StartServer(vigiltest::CCgiServer::kApache);
+  // Apache hands a query without '=' to the program as its argument.
+  HttpReply r = server->Get("status");
+  EXPECT_EQ(401, r.status) << r.headers << r.body << server->Log();
+  EXPECT_NE(std::string::npos, r.body.find(kTimeout));
+  r = server->Get("cmd=testcgi");
+  EXPECT_EQ(401, r.status);
+}
+
+TEST_F(CgiFrontEndTest, DirectRuns) {
+  vigiltest::WriteShadow(root, cgitest::ApplianceAccounts());
+  const std::vector<std::string> admin = {"REQUEST_METHOD=POST", "REMOTE_USER=admin"};
+  struct Case {
+    const char* length;
+    std::string input;
+    std::string out;
+    std::string unread;
+  } cases[] = {
+      {"11", "cmd=testcgiREST", HeaderLines("text/plain") + kTestCgi, "REST"},
+      {"40", "cmd=testcgi\nREST", HeaderLines("text/plain") + kTestCgi, "REST"},  // one line only
+      {"7", "cmd=testcgi", ErrorPage(kWrongAction), "tcgi"},                       // "tes"
+      {"-1", "cmd=testcgi", ErrorPage(kNoAction), "cmd=testcgi"},
+      {"x", "cmd=testcgi", ErrorPage(kNoAction), "cmd=testcgi"},
+      {"4194305", "cmd=testcgi", ErrorPage(kNoAction), "cmd=testcgi"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> env = admin;
+    env.push_back(std::string("CONTENT_LENGTH=") + c.length);
+    std::string unread;
+    EXPECT_EQ(c.out, RunCgi(VIGIL_BINARY, env, c.input, {}, &unread)) << c.length;
+    EXPECT_EQ(c.unread, unread) << c.length;
+  }
+  std::string unread;
+  EXPECT_EQ(ErrorPage(kNoAction), RunCgi(VIGIL_BINARY, {"REQUEST_METHOD=POST", "REMOTE_USER=admin"},
+                                         "cmd=testcgi", {}, &unread));
+  EXPECT_EQ("cmd=testcgi", unread);
+
+  // The command line: from a shell it runs as the administrator.
+  EXPECT_EQ(HeaderLines("text/plain") + kTestCgi, RunCgi(VIGIL_BINARY, {}, "", {"testcgi"}));
+  EXPECT_NE(std::string::npos, RunCgi(VIGIL_BINARY, {}, "", {"ptzsetting"}).find("STAND-IN cgi_ipcam_ptzsetting"));
+  EXPECT_EQ(0u, RunCgi(VIGIL_BINARY, {"GATEWAY_INTERFACE=CGI/1.1"}, "", {"ptzsetting"}).find("Status: 401\r\n"));
+  EXPECT_EQ(HeaderLines("text/plain") + kTestCgi, RunCgi(VIGIL_BINARY, {}, "", {"testcgi", "cmd=nothing"}));
+}
+
+}  // namespace

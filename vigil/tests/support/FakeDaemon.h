@@ -1,0 +1,66 @@
+// The daemon's side of its command queue, for web-command tests: creates the
+// queue of the test's key (owner-only, as the daemon does), logs every
+// command it takes (type and word) and answers the words it has a script for
+// with a reply of type 1001, as the daemon does.
+//
+// Thread-safe: a serving thread of its own; the calls below from any thread.
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vigiltest {
+
+class CFakeDaemon {
+ public:
+  struct Command {
+    long type;
+    std::string word;
+    bool operator==(const Command& o) const { return type == o.type && word == o.word; }
+  };
+
+  // The queue of the daemon's key (VIGIL_IPC_KEY_BASE), made afresh.
+  CFakeDaemon();
+  // Stops serving and removes the queue.
+  ~CFakeDaemon();
+  CFakeDaemon(const CFakeDaemon&) = delete;
+  CFakeDaemon& operator=(const CFakeDaemon&) = delete;
+
+  bool Ok() const { return m_id >= 0; }
+  int QueueId() const { return m_id; }
+
+  // Answers word with these bytes, one script entry per command in order;
+  // the last entry answers every further one. No script: no answer.
+  void Answer(const std::string& word, const std::vector<std::string>& replies);
+  // The commands taken so far, in order.
+  std::vector<Command> Commands() const;
+  // Waits until count commands were taken; false after ms.
+  bool WaitCommands(size_t count, int ms) const;
+
+  // Puts a message of type 1001 into the queue, as another reply would be.
+  bool PutReply(const std::string& bytes);
+  // Takes every message of type 1001 still waiting, oldest first.
+  std::vector<std::string> TakeReplies();
+
+ private:
+  void Serve();
+
+  int m_id = -1;
+  std::atomic<bool> m_stop{false};
+  mutable std::mutex m_mutex;
+  std::map<std::string, std::deque<std::string>> m_scripts;  // guarded by m_mutex
+  std::vector<Command> m_commands;                           // guarded by m_mutex
+  std::thread m_thread;
+};
+
+// Helpers for the 88-byte "STATUS" reply of all channels: status bytes,
+// frame rates and bit rates per channel.
+std::string StatusReply(const std::vector<unsigned char>& status, const std::vector<float>& framerates = {},
+                        const std::vector<float>& bitrates = {});
+
+}  // namespace vigiltest
