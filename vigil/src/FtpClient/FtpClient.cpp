@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <atomic>
+#include <chrono>
 
 #include "base/NetResolve_linux.h"
-#include "base/QvClock.h"
 #include "base/TcpConn_linux.h"
 #include "base/utils_text.h"
 
@@ -21,7 +21,12 @@ std::atomic<int> g_acceptWaitMs{30000};
 std::atomic<int> g_stallLimitMs{120000};
 std::atomic<int> g_idleRoundMinMs{100};
 
-uint64_t NowMs() { return QvClock().MonotonicMs(); }
+// Deadlines are real time even where a test moved the recorder's clock.
+uint64_t NowMs() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
 
 void SetResponse(netbuf* n, const char* text) {
   netbuf* c = (n != nullptr && n->dir != FTPLIB_CONTROL) ? n->ctrl : n;

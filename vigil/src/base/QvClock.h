@@ -56,6 +56,13 @@ class CQvManualClock : public IQvClock {
   std::atomic<int64_t> m_wallNs;
 };
 
+// A test-only seam of the helper processes: installs a clock that runs
+// VIGIL_TEST_CLOCK_OFFSET_S seconds (a signed decimal number) off the
+// system's, so a test can start a process just before midnight. Only test
+// builds call it; call once at start, before any thread. Returns the offset
+// in force (0: none).
+long long QvInstallOffsetClockFromEnv();
+
 // RAII installer for tests: installs clock for the scope's lifetime.
 class CQvClockOverride {
  public:

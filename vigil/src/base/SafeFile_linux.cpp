@@ -117,6 +117,11 @@ BOOL QvTakeFlagFile(const char* path) {
   return TRUE;
 }
 
+BOOL QvMakeNewDir(const char* path, unsigned int mode) {
+  if (path == nullptr || *path == '\0') return FALSE;
+  return mkdir(path, mode) == 0;
+}
+
 BOOL QvCreateNewFile(const char* path) {
   if (path == nullptr) return FALSE;
   int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);

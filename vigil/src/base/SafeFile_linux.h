@@ -22,6 +22,9 @@ BOOL QvReadSmallFileNoFollow(const char* path, size_t maxBytes, std::string& out
 // was made or a folder already stands there; its parents must exist.
 BOOL QvMakeDir(const char* path, unsigned int mode);
 
+// Creates one folder with the mode only when nothing stands at path yet: an
+// existing folder, file or link makes it fail. TRUE when this call made it.
+BOOL QvMakeNewDir(const char* path, unsigned int mode);
 // TRUE when path names a symbolic link (not followed).
 BOOL QvIsSymlink(const char* path);
 

@@ -50,6 +50,46 @@ BOOL QvSetSignalHandler(int sig, QV_SIGNAL_FUNC fn) {
   return sigaction(sig, &sa, nullptr) == 0;
 }
 
+namespace {
+
+sigset_t QuitSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGQUIT);
+  return set;
+}
+
+}  // namespace
+
+BOOL QvBlockQuitSignals() {
+  const sigset_t set = QuitSet();
+  if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return FALSE;
+  return signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+}
+
+int QvWaitQuitSignal(DWORD ms) {
+  const sigset_t set = QuitSet();
+  timespec ts;
+  ts.tv_sec = ms / 1000;
+  ts.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+  const int sig = sigtimedwait(&set, nullptr, &ts);
+  // Another signal may end the wait early: the turn is just shorter.
+  return sig > 0 ? sig : 0;
+}
+
+void QvRestoreQuitSignals() {
+  signal(SIGINT, SIG_DFL);
+  signal(SIGQUIT, SIG_DFL);
+  const sigset_t set = QuitSet();
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+BOOL QvLowerPriority(int inc) {
+  errno = 0;
+  return nice(inc) != -1 || errno == 0;
+}
+
 int QvGetProcessId() { return static_cast<int>(getpid()); }
 
 int QvSendSignal(int pid, int sig) { return kill(static_cast<pid_t>(pid), sig) == 0 ? 0 : errno; }

@@ -46,6 +46,20 @@ int QvSendSignal(int pid, int sig);
 // never meet a destroyed global. Sanitizer builds check for leaks first.
 [[noreturn]] void QvEndProcess(int status);
 
+// The quit signals of the helper processes (SIGINT and SIGQUIT), taken by
+// a timed wait instead of a handler: a signal that comes between two waits
+// is kept pending, so no turn of a loop can miss it.
+// Blocks both in the calling thread (threads created later inherit the
+// block) and ignores SIGPIPE. FALSE when a system call failed.
+BOOL QvBlockQuitSignals();
+// Waits up to ms for a quit signal: its number, 0 when none came.
+int QvWaitQuitSignal(DWORD ms);
+// Gives both their default action back and unblocks them, so that the next
+// one ends the process.
+void QvRestoreQuitSignals();
+// Lowers the process's priority by inc (nice); FALSE on failure.
+BOOL QvLowerPriority(int inc);
+
 // Lets the wake signal reach the calling thread for the scope's lifetime.
 class CQvWakeableScope {
  public:

@@ -8,11 +8,8 @@
 
 #include "base/Types.h"
 
-// The permission bits of the command queue: [CommandQueue] "Mode" of
-// "daemon.ini" as an octal number (e.g. 0660), owner read and write always
-// kept and execute bits dropped; 0600 when the file or key is missing or the
-// value is not an octal number.
-unsigned int CommandQueueMode();
+// CommandQueueMode, the queue's permission bits from the settings.
+#include "core/CommandQueueMode.h"
 
 // Gets the queue of the daemon's key, removes it with every message left
 // from an earlier run, and makes it afresh with mode. FALSE, with

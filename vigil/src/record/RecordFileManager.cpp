@@ -110,10 +110,10 @@ void CRecordFileManager::ReleaseDay(RecordFile& rec) {
 }
 
 void CRecordFileManager::FailFile(RecordFile& rec) {
-  const bool wasOpen = rec.file.IsOpen();
   rec.file.Abandon();
-  // What reached the disk is an orphan for the next disk tick.
-  if (wasOpen && !rec.dayInUse.empty()) QueueDayRepair(rec.dayInUse);
+  // What reached the disk (a failed write has already cut and closed the
+  // file) is an orphan for the next disk tick.
+  if (!rec.dayInUse.empty()) QueueDayRepair(rec.dayInUse);
   ReleaseDay(rec);
   rec.IFrameArray.clear();
   // The channel keeps its operation and its event recording; it waits for

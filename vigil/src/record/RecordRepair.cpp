@@ -257,7 +257,13 @@ bool CRecordFileManager::RepairOrphans(const std::string& day) {
 
 void CRecordFileManager::RepairStopLines(const std::string& day, time_t now, bool atStart) {
   const std::string log = day + "/record.log";
+  // A torn last line would stay unreadable where nothing is appended again.
+  for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
+    const std::string rcd = day + "/" + ChannelFolderName(ch).c_str() + ".rcd";
+    if (QvIsFile(rcd.c_str())) CutTornStoreLine(rcd.c_str());
+  }
   CQvAutoLock logLock(&RecordLogLock());
+  CutTornStoreLine(log.c_str());
   LogTables tables;
   if (!ScanRecordLogRecords(log.c_str(), &TakeRecord, &tables)) return;
   // Lines kept from a failed append stand after those on disk.

@@ -37,15 +37,6 @@ bool EndsWith(const std::string& s, const char* suffix) {
   return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
 }
 
-std::string ReadText(const std::string& path) {
-  std::string text;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (f == nullptr) return text;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof(buf), f)) > 0;) text.append(buf, n);
-  fclose(f);
-  return text;
-}
 
 bool SameIndex(const std::vector<IFrameInfo>& a, const std::vector<IFrameInfo>& b) {
   if (a.size() != b.size()) return false;
@@ -95,7 +86,7 @@ bool Fresh(const std::string& path) {
 
 void CheckRecordLog(const std::string& path, std::vector<std::string>& findings) {
   if (!QvIsFile(path.c_str())) return;
-  const std::string text = ReadText(path);
+  const std::string text = ReadStoreText(path.c_str());
   size_t start = 0;
   int lineNo = 0;
   while (start < text.size()) {
@@ -223,7 +214,7 @@ BOOL CheckRecordStore(const char* root, const RecordCheckOptions& options, std::
       int bad = 0;
       if (!ReadDayIndex(rcd.c_str(), entries, &bad)) continue;
       if (bad) {
-        const std::string text = ReadText(rcd);
+        const std::string text = ReadStoreText(rcd.c_str());
         int glued = 0;
         for (size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1) {
           RcdEntry e;

@@ -276,16 +276,6 @@ std::atomic<size_t> g_pendingCount{0};
 // A disk that never comes back must not grow this without end.
 constexpr size_t kMaxPendingLines = 100000;
 
-std::string ReadWhole(const std::string& path) {
-  std::string text;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (f == nullptr) return text;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof(buf), f)) > 0;) text.append(buf, n);
-  fclose(f);
-  return text;
-}
-
 // The last n bytes of a file of the given size ("" when unreadable).
 std::string ReadTail(const std::string& path, long long size, size_t n) {
   std::string text;
@@ -304,22 +294,33 @@ std::string ReadTail(const std::string& path, long long size, size_t n) {
 // A torn end left by a power cut goes first, so the new line never sticks
 // to it; a short or failed write is cut back to the size noted before.
 // skipWhenLast: a line retried after a failed sync may already stand there.
+// Cuts a torn end (a last line without its line feed) off path, whose size
+// is size; size receives the new size. False when it could not be cut.
+// REQUIRES: the path's stripe lock.
+bool CutTornEnd(const std::string& path, long long& size) {
+  if (size <= 0 || ReadTail(path, size, 1) == "\n") return true;
+  const std::string all = ReadStoreText(path.c_str());
+  if (static_cast<long long>(all.size()) != size || all.empty() || all.back() == '\n') return false;
+  const size_t nl = all.rfind('\n');
+  const long long keep = nl == std::string::npos ? 0 : static_cast<long long>(nl + 1);
+  const int fd = StoreIO().Open(path.c_str(), kStoreAppend);
+  if (fd < 0) return false;
+  const bool cut = StoreIO().Truncate(fd, static_cast<off_t>(keep)) == 0 && StoreIO().Sync(fd) == 0;
+  StoreIO().Close(fd);
+  if (!cut) return false;
+  DaemonTrace("record store: torn end of %s cut (%lld bytes)", path.c_str(), size - keep);
+  size = keep;
+  return true;
+}
+
+// One line appended whole or not at all. REQUIRES: the path's stripe lock.
+// A torn end left by a power cut goes first, so the new line never sticks
+// to it; a short or failed write is cut back to the size noted before.
+// skipWhenLast: a line retried after a failed sync may already stand there.
 bool AppendOne(const std::string& path, const std::string& text, bool skipWhenLast) {
   long long size = QvFileSize(path.c_str());
   if (size < 0) size = 0;
-  if (size > 0 && ReadTail(path, size, 1) != "\n") {
-    const std::string all = ReadWhole(path);
-    if (static_cast<long long>(all.size()) != size || all.empty() || all.back() == '\n') return false;
-    const size_t nl = all.rfind('\n');
-    const long long keep = nl == std::string::npos ? 0 : static_cast<long long>(nl + 1);
-    const int fd = StoreIO().Open(path.c_str(), kStoreAppend);
-    if (fd < 0) return false;
-    const bool cut = StoreIO().Truncate(fd, static_cast<off_t>(keep)) == 0 && StoreIO().Sync(fd) == 0;
-    StoreIO().Close(fd);
-    if (!cut) return false;
-    DaemonTrace("record store: torn end of %s cut (%lld bytes)", path.c_str(), size - keep);
-    size = keep;
-  }
+  if (!CutTornEnd(path, size)) return false;
   if (skipWhenLast && size >= static_cast<long long>(text.size()) &&
       ReadTail(path, size, text.size()) == text) {
     return true;
@@ -376,11 +377,29 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
+std::string ReadStoreText(const char* path) {
+  std::string text;
+  FILE* f = path ? fopen(path, "rb") : nullptr;
+  if (f == nullptr) return text;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof(buf), f)) > 0;) text.append(buf, n);
+  fclose(f);
+  return text;
+}
+
 BOOL AppendStoreLine(const char* path, const QvString& text) {
   if (path == nullptr) return FALSE;
   const std::string p = path;
   CQvAutoLock lock(&LineLock(p));
   return AppendOne(p, text.c_str(), false) ? TRUE : FALSE;
+}
+
+BOOL CutTornStoreLine(const char* path) {
+  if (path == nullptr) return FALSE;
+  const std::string p = path;
+  CQvAutoLock lock(&LineLock(p));
+  long long size = QvFileSize(path);
+  return size < 0 || CutTornEnd(p, size) ? TRUE : FALSE;
 }
 
 BOOL AppendStoreLineOrKeep(const char* path, const QvString& text) {

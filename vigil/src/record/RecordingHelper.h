@@ -104,6 +104,8 @@ bool RecordLogOpenedHere(const char* logPath, int channel);
 
 // ---- Store writes ----------------------------------------------------------
 
+// A whole text file of the store ("" when it cannot be read).
+std::string ReadStoreText(const char* path);
 // Appends a line in one O_APPEND write, then fsyncs the file. A torn end
 // (no line feed) is cut first so the line stands on its own; a short or
 // failed write is cut back to the size before it. FALSE when the line is
@@ -113,6 +115,10 @@ BOOL AppendStoreLine(const char* path, const QvString& text);
 // earlier kept lines of that file) by the next append to the file or by
 // RetryPendingStoreLines.
 BOOL AppendStoreLineOrKeep(const char* path, const QvString& text);
+// Cuts a torn end (a last line a power cut left without its line feed), so
+// readers and the next append see whole lines only. TRUE when the file ends
+// in a whole line (or does not exist) afterwards.
+BOOL CutTornStoreLine(const char* path);
 // Appends the kept lines whose folder is on a recording disk; the number
 // still kept. Called at every file close and disk tick.
 size_t RetryPendingStoreLines();

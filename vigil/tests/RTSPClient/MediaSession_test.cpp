@@ -152,10 +152,16 @@ TEST(MediaSession, InitiateByCodec) {
       {"m=audio 0 RTP/AVP 96\r\na=rtpmap:96 FOO/8000\r\n", false, "",
        "RTP payload format unknown or not supported"},
       {"m=audio 0 RTP/AVP 18\r\n", false, "", "RTP payload format unknown or not supported"},
-      {"m=audio 0 RTP/AVP 12\r\n", false, "",
-       "RTP payload format unknown or not supported: \"QCELP\" has no depacketizer in this client"},
-      {"m=audio 0 RTP/AVP 96\r\na=rtpmap:96 AMR/8000\r\na=fmtp:96 octet-align=1;interleaving=4\r\n", false, "",
-       "AMR with interleaving or robust sorting is not supported"},
+      // Formats read through a filter above their RTP source.
+      {"m=audio 0 RTP/AVP 12\r\n", true, "audio/QCELP", ""},
+      {"m=audio 0 RTP/AVP 96\r\na=rtpmap:96 AMR/8000\r\na=fmtp:96 octet-align=1;interleaving=4\r\n", true,
+       "audio/AMR", ""},
+      {"m=audio 0 RTP/AVP 96\r\na=rtpmap:96 AMR-WB/16000\r\na=fmtp:96 robust-sorting=1\r\n", true, "audio/AMR-WB",
+       ""},
+      {"m=audio 0 RTP/AVP 96\r\na=rtpmap:96 MPA-ROBUST/90000\r\n", true, "audio/MPEG", ""},
+      {"m=audio 0 RTP/AVP 96\r\na=rtpmap:96 X-MP3-DRAFT-00/90000\r\n", true, "audio/MPEG", ""},
+      {"m=video 0 RTP/AVP 96\r\na=rtpmap:96 X-QT/90000\r\n", true, "video/X-QT", ""},
+      {"m=audio 0 RTP/AVP 96\r\na=rtpmap:96 X-QUICKTIME/600\r\n", true, "audio/X-QUICKTIME", ""},
   };
   for (const Case& c : cases) {
     TestLoop loop;

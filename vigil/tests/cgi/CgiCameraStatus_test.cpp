@@ -112,7 +112,9 @@ TEST_F(CgiStatusTest, FromTheStatusFile) {
     EXPECT_EQ(std::string::npos, out.find("<DiskInfo>")) << what;  // never from the file
   }
   // A state outside 0-2 shows as disconnected; any code but 0 records.
-  std::string out = WithStatusFile("0 0 0\n7 10 0 0\n" + std::string(kFileNine).substr(15), 0, "cmd=status&mode=1");
+  const std::string odd = "0 0 0\n7 10 0 0\n" + std::string(kFileNine).substr(15);
+  EXPECT_EQ("Disconnect", Values(WithStatusFile(odd, 0, "cmd=status&mode=1&xml=1"), "ConnStatus")[0]);
+  std::string out = WithStatusFile(odd, 0, "cmd=status&mode=1");
   EXPECT_NE(std::string::npos, out.find("<font color=\"#DD0000\">Disconnect</font>")) << out;
   EXPECT_EQ(std::string::npos, out.find("<font color=\"#DD0000\">Stopped</font>")) << out;
   EXPECT_NE(std::string::npos, out.find("Stop All Record")) << out;

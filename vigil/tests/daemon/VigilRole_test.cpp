@@ -68,7 +68,8 @@ TEST(VigilRoleTest, TheExecutableRunsTheChosenRoleAndExitsWithZero) {
       {"'" + bin + "' foo", "Bad parameter: foo\n"},
       {"'" + bin + "' ''", "Bad parameter: \n"},
       {"'" + bin + "' Autobackup", "Bad parameter: Autobackup\n"},
-      {"'" + bin + "' autobackup extra words", "vigil autobackup: the archive process is not built yet\n"},
+      // The archive process runs until a quit signal, then ends with 0.
+      {"timeout --preserve-status -s INT 2 '" + bin + "' autobackup extra words", ""},
       // The dynamic-DNS process runs until SIGINT, once its first heartbeat shows.
       {"'" + bin + "' ddns_worker & for i in $(seq 400); do [ -e \"$VIGIL_ROOT/var/zylo/ddns.alive\" ] && break;"
                    " sleep 0.05; done; kill -INT $!; wait $!",

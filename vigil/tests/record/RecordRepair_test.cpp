@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 #include "base/Globals.h"
@@ -211,9 +212,11 @@ TEST_F(RepairTest, OrphansAreCompletedAsANormalCloseWouldHave) {
 }
 
 // A clock set back after running ahead leaves today's folder behind later
-// names: the repair still finds the orphan and the open operation there.
+// names: the repair still finds the orphan, the open operation and a torn
+// index line there.
 TEST_F(RepairTest, OrphansAndOpenOperationsInAnOlderDayAreRepaired) {
   const std::string orphan = CrashLeftovers(LocalTime(2010, 3, 4, 13, 0, 0), 200);
+  WriteFile(Store() + "/20100304/C00003.rcd", "3,2010/03/04,13:0");
   for (const char* later : {"20100310", "20100311"}) {
     vigiltest::MakeDirs(Store() + "/" + later);
     WriteFile(Store() + "/" + later + "/record.log", std::string(later).substr(0, 4) + "/03/" +
@@ -231,41 +234,58 @@ TEST_F(RepairTest, OrphansAndOpenOperationsInAnOlderDayAreRepaired) {
   EXPECT_TRUE(findings.empty()) << findings[0];
 }
 
-// A close that fails at run time (the data sync, then the tail) leaves an
-// orphan that the disk ticks complete once the volume takes the tail again,
-// with no restart.
-TEST_F(RepairTest, AFileWhoseCloseFailedIsCompletedByALaterDiskTick) {
-  m_clock.SetWallSeconds(LocalTime(2010, 3, 4, 13, 0, 0));
-  CRecordFileManager m;
-  CFaultyStoreIO io;
-  bool failing = true;
-  io.rule = [&](CFaultyStoreIO::Call c, const std::string& path, size_t, int* err, long*) {
-    if (!failing || c != CFaultyStoreIO::kDataSync || path.find(".dat") == std::string::npos) return false;
-    *err = EIO;
-    return true;
+// A file cut at run time (its close failed to sync, or a write found the
+// volume full) is an orphan that the disk ticks complete once the volume
+// takes the tail again, with no restart.
+TEST_F(RepairTest, AFileCutAtRunTimeIsCompletedByALaterDiskTick) {
+  struct Case {
+    const char* what;
+    CFaultyStoreIO::Call call;
+    int err;
+  } cases[] = {
+      {"data sync at close", CFaultyStoreIO::kDataSync, EIO},
+      {"write mid-file", CFaultyStoreIO::kWrite, ENOSPC},
   };
-  Feeder f(m, m_clock);
-  f.Start(0);
-  f.Run(200, false);
-  f.Stop(0);
-  failing = false;
-  f.Start(0);  // another file on the same day: the volume writes again
-  f.Run(100, false);
-  f.Stop(0);
-  EXPECT_LT(RecordedSequence({Store()}, 0).size(), f.Expected(0).size());
-  failing = true;
-  m.HandleRecycle(QvWallSeconds());  // the disk still refuses: tried again later
-  EXPECT_LT(RecordedSequence({Store()}, 0).size(), f.Expected(0).size());
-  failing = false;
-  for (int tick = 0; tick < 3; ++tick) {
-    m_clock.Advance(2000);
-    m.HandleRecycle(QvWallSeconds());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& n : SortedNames(Store())) std::filesystem::remove_all(Store() + "/" + n);
+    m_clock.SetWallSeconds(LocalTime(2010, 3, 4, 13, 0, 0));
+    CRecordFileManager m;
+    CFaultyStoreIO io;
+    bool failing = false;
+    io.rule = [&](CFaultyStoreIO::Call call, const std::string& path, size_t, int* err, long*) {
+      if (!failing || call != c.call || path.find(".dat") == std::string::npos) return false;
+      *err = c.err;
+      return true;
+    };
+    // Packets large enough that the write buffer goes out while recording.
+    Feeder f(m, m_clock);
+    f.Start(0);
+    f.Run(1500, false);
+    failing = true;
+    f.Run(1500, false);
+    f.Stop(0);
+    failing = false;
+    f.Start(0);  // another file on the same day: the volume writes again
+    f.Run(100, false);
+    f.Stop(0);
+    const std::vector<uint32_t> before = RecordedSequence({Store()}, 0);
+    failing = true;
+    m.HandleRecycle(QvWallSeconds());  // the disk still refuses: tried again later
+    EXPECT_EQ(before.size(), RecordedSequence({Store()}, 0).size());
+    failing = false;
+    for (int tick = 0; tick < 3; ++tick) {
+      m_clock.Advance(2000);
+      m.HandleRecycle(QvWallSeconds());
+    }
+    // Every packet on disk is indexed now; only those the refused writes
+    // held are missing.
+    std::vector<uint32_t> got = RecordedSequence({Store()}, 0);
+    EXPECT_EQ(RecordedSequence({Store()}, 0, true).size(), got.size());
+    EXPECT_GT(got.size(), before.size());
+    const std::vector<std::string> findings = Findings();
+    EXPECT_TRUE(findings.empty()) << findings[0];
   }
-  std::vector<uint32_t> got = RecordedSequence({Store()}, 0);
-  std::sort(got.begin(), got.end());
-  EXPECT_TRUE(got == f.Expected(0));
-  const std::vector<std::string> findings = Findings();
-  EXPECT_TRUE(findings.empty()) << findings[0];
 }
 
 // The disk is mounted after the daemon started (a file-system check ran

@@ -47,6 +47,14 @@ class StorageTest : public ::testing::Test {
     vigiltest::WriteFile(dir + "/record.log", "");
     vigiltest::WriteFile(dir + "/vorn.log", "");
   }
+  // The day folders of 1 March 2010 up to the given day.
+  void MakeMarchDays(int last) {
+    for (int d = 1; d <= last; ++d) {
+      char name[24];
+      snprintf(name, sizeof(name), "201003%02d", d);
+      MakeDay(name);
+    }
+  }
   std::vector<std::string> Days() { return SortedNames(Store()); }
 
   CScopedTimeZone m_tz;
@@ -250,11 +258,7 @@ TEST_F(StorageTest, RecyclingTakesTheOldestDayOnePerTick) {
 
 TEST_F(StorageTest, KeepDaysRemovesOneExpiredDayPerTick) {
   SetWall(LocalTime(2010, 3, 10, 12, 0, 0));
-  for (int d = 1; d <= 10; ++d) {
-    char name[16];
-    snprintf(name, sizeof(name), "201003%02d", d);
-    MakeDay(name);
-  }
+  MakeMarchDays(10);
   CRecordFileManager m;
   m.Storage().SetSpaceQuery(&FakeSpace);
   m.SetKeepDays(7);
@@ -393,11 +397,7 @@ TEST_F(StorageTest, RecyclingUnderLoadSparesOpenDays) {
 // counts from the newest recorded day.
 TEST_F(StorageTest, KeepDaysWaitsOutAClockStep) {
   SetWall(LocalTime(2010, 3, 10, 12, 0, 0));
-  for (int d = 1; d <= 10; ++d) {
-    char name[16];
-    snprintf(name, sizeof(name), "201003%02d", d);
-    MakeDay(name);
-  }
+  MakeMarchDays(10);
   CRecordFileManager m;
   m.Storage().SetSpaceQuery(&FakeSpace);
   m.SetKeepDays(30);

@@ -17,6 +17,21 @@ namespace {
 
 using namespace recordtest;
 
+// Four seconds of video on each channel, one file each.
+void RecordChannels(CQvManualClock& clock, std::initializer_list<int> channels) {
+  CRecordFileManager m;
+  for (int ch : channels) {
+    m.Start(ch, kSCHEDULE_OPERATION_RECORD_ONLY, TRUE);
+    for (uint32_t i = 0; i < 120; ++i) {
+      const PacketType t = i % 30 == 0 ? kPACKET_TYPE_I : kPACKET_TYPE_P;
+      SyntheticPacket p = MakePacket(ch, i, t, 40, 30);
+      m.HandlePacket(ch, p.header, 12, p.payload.data(), static_cast<int>(p.payload.size()), t, FALSE, 0);
+      clock.Advance(40);
+    }
+    m.Stop(ch);
+  }
+}
+
 TEST(RecordStoreCheckTest, FindsEachDamageAndExitsCleanOnlyWhenClean) {
   CScopedTimeZone tz(kZoneWithDst);
   vigiltest::CTestRoot root;
@@ -24,19 +39,7 @@ TEST(RecordStoreCheckTest, FindsEachDamageAndExitsCleanOnlyWhenClean) {
   CQvClockOverride over(&clock);
   clock.SetWallSeconds(LocalTime(2010, 3, 4, 13, 0, 0));
   const std::string store = root.Path("/mnt/HD/HD_a2/VIDEODATA");
-  {
-    CRecordFileManager m;
-    for (int ch : {0, 1}) {
-      m.Start(ch, kSCHEDULE_OPERATION_RECORD_ONLY, TRUE);
-      for (uint32_t i = 0; i < 120; ++i) {
-        const PacketType t = i % 30 == 0 ? kPACKET_TYPE_I : kPACKET_TYPE_P;
-        SyntheticPacket p = MakePacket(ch, i, t, 40, 30);
-        m.HandlePacket(ch, p.header, 12, p.payload.data(), static_cast<int>(p.payload.size()), t, FALSE, 0);
-        clock.Advance(40);
-      }
-      m.Stop(ch);
-    }
-  }
+  RecordChannels(clock, {0, 1});
   const std::string tool = RECORDCHECK_BINARY;
   std::string out;
   EXPECT_EQ(0, vigiltest::RunCommand("'" + tool + "' --orphans '" + store + "'", &out)) << out;
@@ -88,17 +91,7 @@ TEST(RecordStoreCheckTest, ReportsWhatLeavesVideoUnreachable) {
   CQvClockOverride over(&clock);
   clock.SetWallSeconds(LocalTime(2010, 3, 4, 13, 0, 0));
   const std::string store = root.Path("/mnt/HD/HD_a2/VIDEODATA");
-  {
-    CRecordFileManager m;
-    m.Start(0, kSCHEDULE_OPERATION_RECORD_ONLY, TRUE);
-    for (uint32_t i = 0; i < 120; ++i) {
-      const PacketType t = i % 30 == 0 ? kPACKET_TYPE_I : kPACKET_TYPE_P;
-      SyntheticPacket p = MakePacket(0, i, t, 40, 30);
-      m.HandlePacket(0, p.header, 12, p.payload.data(), static_cast<int>(p.payload.size()), t, FALSE, 0);
-      clock.Advance(40);
-    }
-    m.Stop(0);
-  }
+  RecordChannels(clock, {0});
   const std::string day = store + "/20100304";
   const std::string rcd = vigiltest::ReadFile(day + "/C00000.rcd");
   const std::string log = vigiltest::ReadFile(day + "/record.log");

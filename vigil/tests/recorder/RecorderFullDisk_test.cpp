@@ -2,8 +2,9 @@
 // of its own (an unprivileged user namespace) whose recording volume is a
 // 4 MiB tmpfs, and the test fills that volume while three cameras record.
 // The daemon keeps running and says so, a live viewer keeps getting frames,
-// files cut by the full disk end at a whole packet, recording resumes once
-// space is back, and "RESTART" still closes everything cleanly.
+// files cut by the full disk end at a whole packet and are completed and
+// indexed by a disk tick once space is back, recording resumes, and
+// "RESTART" still closes everything cleanly.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -89,6 +90,19 @@ TEST(RecorderFullDiskTest, FullVolumeMidRunKeepsTheDaemonServing) {
   bool resumed = false;
   for (int i = 0; i < 200 && !(resumed = FileCount(volume, 3) >= before + 3); ++i) coretest::SleepFor(100);
   EXPECT_TRUE(resumed);
+  // The disk ticks complete the files the full disk cut, without a restart:
+  // only each channel's file being written has no line.
+  auto cutIndexed = [&] {
+    for (int ch = 0; ch < 3; ++ch) {
+      size_t unindexed = 0;
+      for (const RecordedFile& f : ChannelFiles(volume, ch)) unindexed += f.indexed ? 0 : 1;
+      if (unindexed > 1) return false;
+    }
+    return true;
+  };
+  bool completed = false;
+  for (int i = 0; i < 100 && !(completed = cutIndexed()); ++i) coretest::SleepFor(100);
+  EXPECT_TRUE(completed);
   coretest::SleepFor(2000);
   viewer.Stop();
   ASSERT_EQ(0, rig.daemon.Send(CAMMSG_TYPE_ALL_CHANNELS, "RESTART"));
@@ -100,18 +114,10 @@ TEST(RecorderFullDiskTest, FullVolumeMidRunKeepsTheDaemonServing) {
     SCOPED_TRACE("channel " + std::to_string(ch));
     const std::vector<RecordedFile> files = ChannelFiles(store, ch);
     ASSERT_FALSE(files.empty());
-    // The file the full disk cut ends at a whole packet, without a line;
-    // the one begun once space was back was closed by RESTART.
-    size_t cut = 0;
-    const RecordedFile* newest = &files.front();
-    for (const RecordedFile& f : files) {
-      if (f.path > newest->path) newest = &f;
-      if (f.indexed) continue;
-      ++cut;
-      EXPECT_EQ(f.scan.fileSize, f.scan.packetsEnd) << f.path;
-    }
-    EXPECT_GE(cut, 1u);
-    EXPECT_TRUE(newest->indexed) << newest->path;
+    // The file the full disk cut and the one begun once space was back
+    // (closed by RESTART) are both whole and indexed.
+    EXPECT_GE(files.size(), 2u);
+    for (const RecordedFile& f : files) EXPECT_TRUE(f.indexed) << f.path;
   }
 }
 

@@ -143,17 +143,9 @@ JPEGVideoRTPSource* JPEGVideoRTPSource::createNew(UsageEnvironment& env, Groupso
   return new JPEGVideoRTPSource(env, RTPgs, rtpPayloadFormat, rtpTimestampFrequency, defaultWidth, defaultHeight);
 }
 
-namespace {
-class JPEGBufferedPacketFactory : public BufferedPacketFactory {
- public:
-  // JPEG packets keep the default size whatever is asked.
-  BufferedPacket* createNewPacket(MultiFramedRTPSource*) override { return new BufferedPacket(); }
-};
-}  // namespace
-
 JPEGVideoRTPSource::JPEGVideoRTPSource(UsageEnvironment& env, Groupsock* RTPgs, unsigned char rtpPayloadFormat,
                                        unsigned rtpTimestampFrequency, unsigned defaultWidth, unsigned defaultHeight)
-    : MultiFramedRTPSource(env, RTPgs, rtpPayloadFormat, rtpTimestampFrequency, new JPEGBufferedPacketFactory()),
+    : MultiFramedRTPSource(env, RTPgs, rtpPayloadFormat, rtpTimestampFrequency, new DefaultSizePacketFactory()),
       fDefaultWidth(defaultWidth),
       fDefaultHeight(defaultHeight) {
   fHoldForFrameEnd = True;

@@ -17,9 +17,6 @@ constexpr unsigned kSessionBandwidth = 500;
 char const* const kSimpleCodecs[] = {"PCMU",    "GSM",     "PCMA",    "L16",     "MP1S",  "MP2P",       "L8",
                                      "G726-16", "G726-24", "G726-32", "G726-40", "SPEEX", "GT.METADATA"};
 
-// Codecs a camera may name for which this client has no depacketizer.
-char const* const kUnsupportedCodecs[] = {"QCELP", "MPA-ROBUST", "X-MP3-DRAFT-00", "X-QT", "X-QUICKTIME"};
-
 bool InList(const std::string& name, char const* const* list, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     if (name == list[i]) return true;
@@ -159,14 +156,27 @@ Boolean MediaSubsession::createSourceObjects(int useSpecialRTPoffset) {
     return True;
   }
   const std::string& c = fCodecName;
-  if (InList(c, kUnsupportedCodecs, sizeof(kUnsupportedCodecs) / sizeof(kUnsupportedCodecs[0]))) {
-    env.setResultMsg("RTP payload format unknown or not supported: \"", c.c_str(),
-                     "\" has no depacketizer in this client");
-    return False;
-  }
-  if (c == "AMR" || c == "AMR-WB") {
-    fRTPSource = AMRAudioRTPSource::createNew(env, fRTPSocket, pf, c == "AMR-WB", fNumChannels, fmtp_octetalign(),
-                                              fmtp_interleaving(), fmtp_robustsorting(), fmtp_crc());
+  // Formats whose RTP source feeds a filter: the filter is the read source.
+  FramedSource* readSource = nullptr;
+  if (c == "QCELP") {
+    QCELPAudioRTPSource* qcelp = QCELPAudioRTPSource::createNew(env, fRTPSocket, pf, freq);
+    fRTPSource = qcelp;
+    readSource = QCELPAudioRTPSource::createDeinterleaver(env, qcelp);
+  } else if (c == "AMR" || c == "AMR-WB") {
+    AMRAudioRTPSource* amr = AMRAudioRTPSource::createNew(env, fRTPSocket, pf, c == "AMR-WB", fNumChannels,
+                                                          fmtp_octetalign(), fmtp_interleaving(),
+                                                          fmtp_robustsorting(), fmtp_crc());
+    fRTPSource = amr;
+    if (amr->isInterleaved()) readSource = AMRAudioRTPSource::createDeinterleaver(env, amr);
+  } else if (c == "MPA-ROBUST") {
+    fRTPSource = MP3ADURTPSource::createNew(env, fRTPSocket, pf, freq);
+    readSource = MP3FromADUSource::createNew(env, MP3ADUDeinterleaver::createNew(env, fRTPSource, False), True);
+  } else if (c == "X-MP3-DRAFT-00") {
+    // One ADU to a packet, without descriptors.
+    fRTPSource = SimpleRTPSource::createNew(env, fRTPSocket, pf, freq, "audio/MPA-ROBUST", 0, False);
+    readSource = MP3FromADUSource::createNew(env, fRTPSource, False);
+  } else if (c == "X-QT" || c == "X-QUICKTIME") {
+    fRTPSource = QuickTimeGenericRTPSource::createNew(env, fRTPSocket, pf, freq, mime);
   } else if (c == "MPA") {
     fRTPSource = MPEG1or2AudioRTPSource::createNew(env, fRTPSocket, pf, freq);
   } else if (c == "MP4A-LATM") {
@@ -201,7 +211,7 @@ Boolean MediaSubsession::createSourceObjects(int useSpecialRTPoffset) {
     return False;
   }
   if (fRTPSource == nullptr) return False;  // the source left its reason
-  fReadSource = fRTPSource;
+  fReadSource = readSource != nullptr ? readSource : fRTPSource;
   return True;
 }
 

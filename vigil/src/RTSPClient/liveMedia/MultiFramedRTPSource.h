@@ -200,6 +200,13 @@ class BufferedPacketFactory {
   unsigned long preferredBufSize;
 };
 
+// Packets of the default size whatever size is asked for: the payload
+// formats whose packets keep 10000 bytes.
+class DefaultSizePacketFactory : public BufferedPacketFactory {
+ public:
+  BufferedPacket* createNewPacket(MultiFramedRTPSource*) override { return new BufferedPacket(); }
+};
+
 class ReorderingPacketBuffer {
  public:
   // Packets or bytes waiting beyond these push the oldest one out at once,

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Builds the benchmarks without sanitizers (Release, build/bench), runs one
+# and prints its table, as the README shows it.
+#
+#   bash scripts/bench.sh NAME [options of the program...]
+#
+# NAME         program               what it measures, against what
+# recorder     recorder_bench        the daemon recording nine RTSP cameras, against ffmpeg
+# rtsp         rtsp_source_bench     the RTSP stream sources, against ffmpeg
+# floor        rtsp_source_bench     a receiver that only waits and reads, against ffmpeg
+# live         live_fanout_bench     live server fan-out, against the GStreamer RTSP server
+# playback     qvpp_playback_bench   QVPP playback, against a sequential read (dd)
+# store        record_store_bench    the record store, against dd and ffmpeg's segment muxer
+# callback     frame_callback_bench  the frame callback alone (Google Benchmark)
+# vivotek      vivotek_bench         Vivotek drivers (MJPEG, RTSP), against ffmpeg
+# orvel        orvel_mjpeg_bench     the Orvel MJPEG receiver, against a plain read loop
+#
+# The runs are short (a few seconds of warm-up, a window of 15-20 s) so the
+# whole set fits in a coffee break; options given after NAME replace the
+# defaults (for example `bash scripts/bench.sh rtsp --window 60`). Clips and
+# work files stay in build/bench/work and are reused; NAME.log there keeps
+# the whole output, traces of the recorder's libraries included. Installs
+# what is missing first (the test list: ffmpeg, GStreamer, Google Benchmark).
+# Latency and system-call columns need root (packet taps, perf tracing).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+
+usage() {
+  sed -n '2,/^set -euo/p' "$0" | sed -e '/^set -euo/d' -e 's/^# \{0,1\}//' >&2
+  exit 2
+}
+[ $# -ge 1 ] || usage
+name=$1
+shift
+
+case "$name" in
+  recorder) program=recorder_bench; defaults=(--warmup 5 --window 15) ;;
+  rtsp) program=rtsp_source_bench; defaults=(--warmup 5 --window 15) ;;
+  floor) program=rtsp_source_bench; defaults=(--warmup 5 --window 15 --floor 1) ;;
+  live) program=live_fanout_bench; defaults=(--warmup 5 --window 15) ;;
+  playback) program=qvpp_playback_bench; defaults=() ;;
+  store) program=record_store_bench; defaults=() ;;
+  callback) program=frame_callback_bench; defaults=(--benchmark_min_time=0.2) ;;
+  vivotek) program=vivotek_bench; defaults=(--warmup 4 --window 10) ;;
+  orvel) program=orvel_mjpeg_bench; defaults=() ;;
+  *) usage ;;
+esac
+
+bash scripts/install-deps.sh test
+
+build=${VIGIL_BENCH_BUILD_DIR:-build/bench}
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVIGIL_SANITIZE=OFF -DVIGIL_TESTS=OFF >/dev/null
+cmake --build "$build" -j "${VIGIL_BENCH_BUILD_JOBS:-$(nproc)}" --target "$program" >/dev/null
+
+work="$top/$build/work"
+mkdir -p "$work"
+bin="$top/$build/vigil/bench/$program"
+
+# A name given twice takes the later value, so the user's options win.
+args=("${defaults[@]}" "$@")
+case "$name" in
+  recorder | rtsp | floor | live | vivotek) args=(--work "$work" "${args[@]}") ;;
+esac
+log="$work/$name.log"
+# The recorder's libraries trace to standard output (RTSP set-up, requests
+# served); the terminal gets the benchmark's own lines, the log everything.
+show() { grep --line-buffered -v -E '^(#|Created receiver| pid=)' || true; }
+set +e
+{
+  echo "bench: $program ${args[*]} ($(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg))"
+  case "$name" in
+    playback) "$bin" "${1:-$work/playback}" "${2:-20}" ;;
+    store) "$bin" "${1:-$work/store}" "${2:-10}" ;;
+    orvel) "$bin" "${1:-5}" "${2:-30000}" ;;
+    *) cd "$work" && "$bin" "${args[@]}" ;;
+  esac
+} 2>&1 | tee "$log" | show
+status=${PIPESTATUS[0]}
+set -e
+echo "bench: the whole output is in $log"
+exit "$status"

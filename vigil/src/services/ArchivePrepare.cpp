@@ -1,0 +1,305 @@
+#include "services/ArchivePrepare.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "base/PathConst.h"
+#include "base/QvAssert.h"
+#include "base/QvClock.h"
+#include "base/SafeFile_linux.h"
+#include "base/Signals_linux.h"
+#include "base/fsusage.h"
+#include "base/utils_files.h"
+#include "record/RecordingHelper.h"
+
+namespace {
+
+// Day record logs and indexes are small; anything larger is not one.
+constexpr size_t kMaxStoreText = 64u << 20;
+constexpr unsigned int kMinFreeMb = 10;
+
+RecordTime ToRecordTime(const CDateTime& t) {
+  RecordTime r;
+  r.year = t.GetYear();
+  r.month = t.GetMonth();
+  r.day = t.GetDay();
+  r.hour = t.GetHour();
+  r.minute = t.GetMinute();
+  r.second = t.GetSecond();
+  r.ms = t.GetMilliSecond();
+  return r;
+}
+
+CDateTime DayOf(const CDateTime& t) { return CDateTime(t.GetYear(), t.GetMonth(), t.GetDay(), 0, 0, 0); }
+
+std::string DayFolder(int volume, const CDateTime& day) {
+  char buf[64];
+  snprintf(buf, sizeof(buf), "/%04d%02d%02d", day.GetYear(), day.GetMonth(), day.GetDay());
+  return QvRootPath(VIDEODATA_PATH[volume]) + buf;
+}
+
+// The whole text of a store file; false when missing, empty or unreadable.
+bool ReadStoreText(const std::string& path, std::string& text) {
+  return QvReadSmallFileNoFollow(path.c_str(), kMaxStoreText, text) && !text.empty();
+}
+
+// The days from start's to end's, at most two (a range is at most a day).
+std::vector<CDateTime> RangeDays(const CDateTime& start, const CDateTime& end) {
+  std::vector<CDateTime> days{DayOf(start)};
+  const CDateTime last = DayOf(end);
+  if (last > days[0]) days.push_back(last);
+  return days;
+}
+
+// The selected cameras that exist, ascending, and their mask.
+std::vector<int> ValidCameras(const std::vector<int>& cameras, DWORD64* mask) {
+  std::vector<int> valid;
+  *mask = 0;
+  for (int c : cameras) {
+    if (c < 0 || c >= ARCHIVE_CAMERA_COUNT || ((*mask >> c) & 1)) continue;
+    *mask |= DWORD64{1} << c;
+    valid.push_back(c);
+  }
+  std::sort(valid.begin(), valid.end());
+  return valid;
+}
+
+QvString LogLine(const CDateTime& t, int channel, int op) {
+  RecordLogEntry e;
+  e.time = ToRecordTime(t);
+  e.time.ms = 0;
+  e.channel = channel;
+  e.operation = op;
+  return FormatRecordLogLine(e);
+}
+
+CDateTime WithoutMs(const CDateTime& t) {
+  return CDateTime(t.GetYear(), t.GetMonth(), t.GetDay(), t.GetHour(), t.GetMinute(), t.GetSecond());
+}
+
+}  // namespace
+
+bool sortRecLogItem(const RecLogItem& a, const RecLogItem& b) {
+  if (a.logTime != b.logTime) return a.logTime < b.logTime;
+  return a.channel < b.channel;
+}
+
+bool sortRecordFile(const RecordFileItem& a, const RecordFileItem& b) { return a.startTime < b.startTime; }
+
+uint32_t GetMsCountB() { return static_cast<uint32_t>(QvClock().MonotonicMs()); }
+
+bool CheckTimeRange(CDateTime& start, CDateTime& end) {
+  CDateTimeSpan span = end - start;
+  if (span.IsNegative()) {
+    std::swap(start, end);
+    span = end - start;
+  }
+  if (span.IsNegative()) return false;
+  return span.GetTotalSeconds() <= 86400;
+}
+
+BOOL PrepareWorkingSpace(char* buf, int size) {
+  if (buf == nullptr || size <= 0) return FALSE;
+  memset(buf, 0, static_cast<size_t>(size));
+  const unsigned long n = GetMsCountB() | 0xFFFFu;
+  for (int v = 0; v < VOLUMES_COUNT; ++v) {
+    const std::string root = QvRootPath(VIDEODATA_PATH[v]);
+    if (GetFreeDiskSpace(root.c_str()) < kMinFreeMb) continue;
+    char path[512];
+    snprintf(path, sizeof(path), "%s/tmp_archive%d_%lu", root.c_str(), QvGetProcessId(), n);
+    // Never an existing folder: another name when this one is taken.
+    std::string made = path;
+    for (int k = 1; !QvMakeNewDir(made.c_str(), 0700); ++k) {
+      if (k > 100) {
+        made.clear();
+        break;
+      }
+      made = std::string(path) + "_" + std::to_string(k);
+    }
+    if (made.empty() || static_cast<int>(made.size()) >= size) continue;
+    memcpy(buf, made.c_str(), made.size());
+    break;
+  }
+  return buf[0] != '\0';
+}
+
+int FetchRecordLogItem(const std::string* text, std::vector<RecLogItem>& out, int highest, DWORD64 mask) {
+  if (text == nullptr) return -1;
+  out.clear();
+  std::string cand;
+  for (char c : *text) {
+    const bool accepted = isdigit(static_cast<unsigned char>(c)) || c == '/' || c == ':' || c == ',' || c == '\n';
+    if (!accepted) {
+      cand.clear();
+      continue;
+    }
+    if (c == '\n' && cand.size() != 23) {
+      // A line that ends early (torn): the next one starts after it.
+      cand.clear();
+      continue;
+    }
+    // Slide along a run of digits until the candidate starts with the year.
+    if (cand.size() == 4 && isdigit(static_cast<unsigned char>(c))) cand.erase(0, 1);
+    cand.push_back(c);
+    if (cand.size() < 24) continue;
+    int y, mo, d, h, mi, s, cam, op;
+    const bool parsed =
+        sscanf(cand.c_str(), "%d/%d/%d,%d:%d:%d,%d,%d", &y, &mo, &d, &h, &mi, &s, &cam, &op) == 8 && cand[23] == '\n';
+    cand.clear();
+    if (!parsed || cam < 0 || cam > highest || cam >= 64 || ((mask >> cam) & 1) == 0) continue;
+    if (op < kSCHEDULE_OPERATION_NONE || op >= kSCHEDULE_OPERATION_TOTAL_COUNT) continue;
+    CDateTime t(y, mo, d, h, mi, s);
+    if (t.GetStatus() != CDateTime::valid || t.GetYear() != y || t.GetMonth() != mo || t.GetDay() != d) continue;
+    out.push_back(RecLogItem{t, static_cast<ScheduleOperation>(op), cam});
+  }
+  std::stable_sort(out.begin(), out.end(), sortRecLogItem);
+  return static_cast<int>(out.size());
+}
+
+int FetchRecordFileItem(const std::string* text, std::vector<RecordFileItem>& out, int cam, const CDateTime& start,
+                        const CDateTime& end) {
+  if (text == nullptr) return -1;
+  out.clear();
+  const std::string& t = *text;
+  // The prefix: a one-digit camera, a comma, a four-digit year and "/".
+  static const char kShape[] = "9,9999/";
+  std::string prefix;
+  for (size_t i = 0; i < t.size(); ++i) {
+    const char c = t[i];
+    const char want = kShape[prefix.size()];
+    const bool digit = isdigit(static_cast<unsigned char>(c)) != 0;
+    if (want == '9' ? !digit : c != want) {
+      // A digit where the comma belongs: a camera field of two digits; with
+      // nine cameras its second digit starts the prefix again.
+      if (prefix.size() == 1 && digit) prefix.assign(1, c);
+      else prefix.clear();
+      continue;
+    }
+    prefix.push_back(c);
+    if (prefix.size() < 7) continue;
+    const int camera = prefix[0] - '0';
+    const int year = atoi(prefix.c_str() + 2);
+    prefix.clear();
+    const size_t eol = t.find('\n', i + 1);
+    if (eol == std::string::npos) break;  // a torn last line
+    const std::string rest = t.substr(i + 1, eol - i - 1);
+    int mo, d, h, mi, s, ms, y2, mo2, d2, h2, mi2, s2, ms2;
+    char name[80];
+    if (sscanf(rest.c_str(), "%d/%d,%d:%d:%d.%d,%d/%d/%d,%d:%d:%d.%d,%79s", &mo, &d, &h, &mi, &s, &ms, &y2, &mo2, &d2,
+               &h2, &mi2, &s2, &ms2, name) < 14) {
+      continue;
+    }
+    i = eol;
+    if (camera != cam) continue;
+    const CDateTime fs(year, mo, d, h, mi, s, ms);
+    const CDateTime fe(y2, mo2, d2, h2, mi2, s2, ms2);
+    if (fs.GetStatus() != CDateTime::valid || fe.GetStatus() != CDateTime::valid) continue;
+    const bool overlaps = (fs >= start && fs <= end) || (fe >= start && fe <= end) || (fs <= start && fe >= end);
+    if (overlaps) out.push_back(RecordFileItem{fs, fe, camera, 0});
+  }
+  return static_cast<int>(out.size());
+}
+
+BOOL PrepareRecordlog(CDateTime& start, CDateTime& end, std::vector<int> cameras, const char* workdir) {
+  if (workdir == nullptr || !IsDir(workdir) || cameras.empty()) return FALSE;
+  if (!CheckTimeRange(start, end)) QV_ASSERT_FAILF("archive range longer than a day");
+  DWORD64 mask = 0;
+  const std::vector<int> valid = ValidCameras(cameras, &mask);
+  if (valid.empty()) return FALSE;
+
+  std::string all;
+  for (const CDateTime& day : RangeDays(start, end)) {
+    for (int v = 0; v < VOLUMES_COUNT; ++v) {
+      std::string text;
+      if (ReadStoreText(DayFolder(v, day) + "/record.log", text)) all += text;
+    }
+  }
+  if (all.empty()) return FALSE;
+  std::vector<RecLogItem> items;
+  if (FetchRecordLogItem(&all, items, valid.back(), mask) <= 0) return FALSE;
+
+  // Entries up to the range start set the operation in force; the end
+  // minute is included, except that a range ending 23:59 stops short of
+  // 23:59:59, where the closing line stands.
+  const CDateTime rangeStart = WithoutMs(start);
+  const CDateTime endMinute(end.GetYear(), end.GetMonth(), end.GetDay(), end.GetHour(), end.GetMinute(), 0);
+  const bool endOfDay = end.GetHour() == 23 && end.GetMinute() == 59;
+  const CDateTime endBound = endMinute + CDateTimeSpan(0, 0, 0, endOfDay ? 59 : 60);
+
+  int last[ARCHIVE_CAMERA_COUNT] = {0};
+  bool written[ARCHIVE_CAMERA_COUNT] = {false};
+  std::string lines;
+  for (const RecLogItem& e : items) {
+    if (e.logTime <= rangeStart) {
+      last[e.channel] = e.type;
+    } else if (e.logTime < endBound) {
+      if (!written[e.channel]) {
+        lines += LogLine(rangeStart, e.channel, last[e.channel]).c_str();
+        written[e.channel] = true;
+      }
+      if (e.type != last[e.channel]) {
+        lines += LogLine(e.logTime, e.channel, e.type).c_str();
+        last[e.channel] = e.type;
+      }
+    }
+  }
+  for (int c : valid) {
+    if (!written[c]) lines += LogLine(rangeStart, c, last[c]).c_str();
+  }
+  for (int c : valid) lines += LogLine(end, c, kSCHEDULE_OPERATION_NONE).c_str();
+  return QvWriteFileNoFollow((std::string(workdir) + "/record.log").c_str(), lines, TRUE);
+}
+
+BOOL PrepareRcd(CDateTime& start, CDateTime& end, std::vector<int> cameras, const char* workdir,
+                std::list<UploadItem>& upfiles) {
+  if (workdir == nullptr || !IsDir(workdir) || cameras.empty()) return FALSE;
+  if (!CheckTimeRange(start, end)) QV_ASSERT_FAILF("archive range longer than a day");
+  DWORD64 mask = 0;
+  const std::vector<int> valid = ValidCameras(cameras, &mask);
+  if (valid.empty()) return FALSE;
+
+  // The day before the start too: a file that began before midnight can
+  // reach into the range.
+  std::vector<CDateTime> days = RangeDays(start, end);
+  days.insert(days.begin(), DayOf(start) - CDateTimeSpan(1, 0, 0, 0));
+  for (int c : valid) {
+    std::vector<RecordFileItem> files;
+    for (const CDateTime& day : days) {
+      for (int v = 0; v < VOLUMES_COUNT; ++v) {
+        char name[32];
+        snprintf(name, sizeof(name), "/C%05d.rcd", c);
+        std::string text;
+        if (!ReadStoreText(DayFolder(v, day) + name, text)) continue;
+        std::vector<RecordFileItem> found;
+        FetchRecordFileItem(&text, found, c, start, end);
+        for (RecordFileItem& f : found) {
+          f.volumeID = v;
+          files.push_back(f);
+        }
+      }
+    }
+    if (files.empty()) continue;
+    std::stable_sort(files.begin(), files.end(), sortRecordFile);
+    std::string lines;
+    for (const RecordFileItem& f : files) {
+      RcdEntry e;
+      e.channel = c;
+      e.start = ToRecordTime(f.startTime);
+      e.end = ToRecordTime(f.endTime);
+      e.hour = e.start.hour;
+      e.fileName = RecordFileName(c, e.start).c_str();
+      lines += FormatRcdLine(e).c_str();
+    }
+    char name[32];
+    snprintf(name, sizeof(name), "/C%05d.rcd", c);
+    if (!QvWriteFileNoFollow((std::string(workdir) + name).c_str(), lines, TRUE)) continue;
+    for (const RecordFileItem& f : files) {
+      upfiles.push_back(UploadItem{c, f.volumeID, false, static_cast<LARGE_INTEGER>(f.startTime).QuadPart});
+    }
+  }
+  return TRUE;
+}
+
+BOOL PreparePOSDataBase(CDateTime&, CDateTime&, const char*, std::vector<int>) { return TRUE; }
