@@ -476,8 +476,10 @@ bool CQVSPClient::GetTolmoEMap(const char* url, DWORD session, QvString& fileNam
     std::string target = name;
     if (intoResources == 1) {
       char folder[300] = {};
-      if (GetAppDataFolder(folder) != 0) return false;
-      target = std::string(folder) + "VORNres/" + name;
+      if (GetAppDataFolder(folder) != 1) return false;
+      const std::string resources = std::string(folder) + "VORNres";
+      if (!MakeFolders(resources, 0700)) return false;
+      target = resources + "/" + name;
     }
     std::remove(target.c_str());
     std::ofstream out(target, std::ios::binary | std::ios::trunc);

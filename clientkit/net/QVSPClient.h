@@ -120,7 +120,8 @@ class CQVSPClient {
   // mode 1 uploads the local file path; any other mode deletes path.
   bool SetEMapFile(const char* url, DWORD session, const char* path, int mode);
   // Writes the body to the received name's final component, in the
-  // current folder or (intoResources) in the resource folder.
+  // current folder or (intoResources == 1) in the resource folder
+  // <app data folder>VORNres/, made when missing.
   bool GetTolmoEMap(const char* url, DWORD session, QvString& fileName, BOOL intoResources);
   bool SetPosSetting(const char* url, DWORD session, const std::vector<EPOS_Setting>& settings);
   bool QueryPosSetting(const char* url, DWORD session, std::vector<EPOS_Setting>& settings, DWORD& nextPosId,

@@ -12,6 +12,7 @@
 
 #include "base/MemStream.h"
 #include "clientkit/net/QVSPClient.h"
+#include "clientkit/platform/UserFolders.h"
 #include "core/PTZSettings.h"
 #include "support/ClientTestRoot.h"
 #include "support/ScriptedQvspPeer.h"
@@ -301,8 +302,10 @@ TEST(QvspCommands, QueryPosSettingReadsTheChain) {
       "Content-Length: 0\r\n\r\n";
   const std::string a1 = assoc1 + "Content-Length: " + std::to_string(assoc2.size()) + "\r\n\r\n";
   // The second record has no association count: its own trailer still
-  // chains to nothing.
-  const std::string pos2 = "PosId: 8\r\nStatus: Deleted\r\nName: Old till\r\nContent-Length: 0\r\n\r\n";
+  // announces the third.
+  const std::string pos3 = "PosId: 9\r\nStatus: OK\r\nName: Till 3\r\nContent-Length: 0\r\n\r\n";
+  const std::string pos2 =
+      "PosId: 8\r\nStatus: Deleted\r\nName: Old till\r\nContent-Length: " + std::to_string(pos3.size()) + "\r\n\r\n";
   const std::string pos1 =
       "PosId: 4\r\nStatus: OK\r\nName: Till 1\r\nIP: 10.0.0.9\r\nPort: 4001\r\nbActive: 1\r\n"
       "SerialBoxType: Box A\r\nBaudrate: 9600\r\nAssociation-Count: 2\r\nContent-Length: " +
@@ -312,13 +315,13 @@ TEST(QvspCommands, QueryPosSettingReadsTheChain) {
   const std::string a2 =
       assoc2.substr(0, assoc2.find("Content-Length")) + "Content-Length: " + std::to_string(pos2.size()) + "\r\n\r\n";
   rig.peer.Push(QvspReplyHead("QVSP/2.0 200 OK",
-                              {"Next-PosID: 9", "Pos-Count: 2", "Content-Length: " + std::to_string(pos1.size())}) +
-                pos1 + a1 + a2 + pos2);
+                              {"Next-PosID: 9", "Pos-Count: 3", "Content-Length: " + std::to_string(pos1.size())}) +
+                pos1 + a1 + a2 + pos2 + pos3);
   std::vector<ck::EPOS_Setting> list;
   DWORD next = 0;
   ASSERT_TRUE(rig.client.QueryPosSetting(kUrl, 5, list, next, 1));
   EXPECT_EQ(next, 9u);
-  ASSERT_EQ(list.size(), 2u);
+  ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0].PosId, 4u);
   EXPECT_EQ(list[0].Name, "Till 1");
   EXPECT_EQ(list[0].Port, 4001);
@@ -329,6 +332,7 @@ TEST(QvspCommands, QueryPosSettingReadsTheChain) {
   EXPECT_EQ(list[0].vAssociation[1].left, 7u);
   EXPECT_EQ(list[1].Status, "Deleted");
   EXPECT_TRUE(list[1].vAssociation.empty());
+  EXPECT_EQ(list[2].Name, "Till 3");
   const std::string sent = rig.Sent()[0].bytes;
   EXPECT_NE(sent.find("Want-DeletedPos: 1\r\n\r\nQVSP/2.0 200 OK\r\nCSeq: 1\r\n\r\n"), std::string::npos);
 }
@@ -466,6 +470,7 @@ TEST(QvspCommands, TolmoEMapTakesTheFinalNameComponent) {
                   "map");
     QvString name;
     EXPECT_EQ(rig.client.GetTolmoEMap(kUrl, 5, name, 0), c.result);
+    EXPECT_EQ(rig.Sent()[0].bytes, "GETTOLMOEMAP qvsp://127.0.0.1/ QVSP/1.0\r\nCSeq: 0\r\nUser-Session-No: 5\r\n\r\n");
     if (*c.stored) {
       EXPECT_EQ(ReadFile(work + "/" + c.stored), "map");
     }
@@ -473,6 +478,85 @@ TEST(QvspCommands, TolmoEMapTakesTheFinalNameComponent) {
   EXPECT_FALSE(Exists(root.Dir() + "/x.jpg"));
   EXPECT_FALSE(Exists(root.Dir() + "/b"));
   ASSERT_EQ(chdir(cwd), 0);
+}
+
+// The resource folder is made when missing; the body lands there byte for
+// byte, over an older file of the same name, and never outside it.
+TEST(QvspCommands, TolmoEMapIntoTheResourceFolder) {
+  clienttest::CClientTestRoot root;
+  ASSERT_TRUE(root.Ok());
+  const std::string resources = root.Dir() + "/data/Vigil/VORNres/";
+  const std::string body("\x89PNG\r\n\0\x1A\n\r\n\r\nend", 16);
+  struct Case {
+    const char* name;  // "EMap-FileName:" of the reply
+    bool result;
+    const char* stored;  // under resources ("" for nowhere)
+  } cases[] = {
+      {"plan.png", true, "plan.png"},  // first: the folder is still missing
+      {"plan.png", true, "plan.png"},  // replaces the file written before
+      {"..\\..\\x.png", true, "x.png"},
+      {"/etc/y.png", true, "y.png"},
+      {"a/../../z.png", true, "z.png"},
+      {"..", false, ""},
+      {".", false, ""},
+      {"", false, ""},
+  };
+  ASSERT_FALSE(Exists(resources));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (*c.stored && Exists(resources)) std::ofstream(resources + c.stored) << std::string(40, 'o');
+    Rig rig;
+    rig.peer.Push(QvspReplyHead("QVSP/1.0 200 OK", {"Content-Length: " + std::to_string(body.size()),
+                                                    std::string("EMap-FileName: ") + c.name}) +
+                  body);
+    QvString name;
+    EXPECT_EQ(rig.client.GetTolmoEMap(kUrl, 9, name, 1), c.result);
+    EXPECT_EQ(rig.Sent()[0].bytes, "GETTOLMOEMAP qvsp://127.0.0.1/ QVSP/1.0\r\nCSeq: 0\r\nUser-Session-No: 9\r\n\r\n");
+    if (*c.stored) {
+      EXPECT_EQ(name, c.name);
+      EXPECT_EQ(ReadFile(resources + c.stored), body);
+    }
+  }
+  struct stat st;
+  ASSERT_EQ(stat(resources.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  for (const char* outside : {"/x.png", "/y.png", "/z.png", "/data/x.png", "/data/Vigil/x.png", "/data/Vigil/z.png"})
+    EXPECT_FALSE(Exists(root.Dir() + outside)) << outside;
+}
+
+// A reply whose body is not all there, or is announced past the cap, or is
+// not a success writes nothing and leaves an older file alone.
+TEST(QvspCommands, TolmoEMapWithoutItsWholeBodyWritesNothing) {
+  clienttest::CClientTestRoot root;
+  ASSERT_TRUE(root.Ok());
+  const std::string resources = root.Dir() + "/data/Vigil/VORNres/";
+  struct Case {
+    const char* what;
+    std::string reply;
+  } cases[] = {
+      {"short body", QvspReplyHead("QVSP/1.0 200 OK", {"Content-Length: 100", "EMap-FileName: new.png"}) + "only"},
+      {"no body", QvspReplyHead("QVSP/1.0 200 OK", {"Content-Length: 5", "EMap-FileName: new.png"})},
+      {"past the cap",
+       QvspReplyHead("QVSP/1.0 200 OK", {"Content-Length: 8192001", "EMap-FileName: new.png"}) + "abc"},
+      {"length 2^32-1",
+       QvspReplyHead("QVSP/1.0 200 OK", {"Content-Length: 4294967295", "EMap-FileName: new.png"}) + "abc"},
+      {"old file, short body",
+       QvspReplyHead("QVSP/1.0 200 OK", {"Content-Length: 100", "EMap-FileName: old.png"}) + "only"},
+      {"not found", QvspReplyHead("QVSP/1.0 404 Not Found", {"Content-Length: 3", "EMap-FileName: new.png"}) + "abc"},
+  };
+  char folder[300];
+  ASSERT_EQ(ck::GetAppDataFolder(folder), 1);
+  ASSERT_TRUE(ck::MakeFolders(resources, 0700));
+  std::ofstream(resources + "old.png") << "kept";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    rig.peer.Push(c.reply);
+    QvString name;
+    EXPECT_FALSE(rig.client.GetTolmoEMap(kUrl, 9, name, 1));
+    EXPECT_FALSE(Exists(resources + "new.png"));
+    EXPECT_EQ(ReadFile(resources + "old.png"), "kept");
+  }
 }
 
 TEST(QvspCommands, SetEMapFileUploadsTheFileUnderItsName) {
