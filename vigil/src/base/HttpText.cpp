@@ -18,6 +18,22 @@ bool HttpTextIsClean(const char* text, size_t len) {
   return true;
 }
 
+QvString HttpQueryEncode(const char* text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  QvString out;
+  if (text == nullptr) return out;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != '\0'; ++p) {
+    if ((*p < 0x80 && isalnum(*p)) || strchr("-._~", *p) != nullptr) {
+      out += static_cast<char>(*p);
+    } else {
+      out += '%';
+      out += kHex[*p >> 4];
+      out += kHex[*p & 0x0F];
+    }
+  }
+  return out;
+}
+
 size_t HttpHeadEnd(const char* text) {
   size_t best = std::string::npos;
   for (const char* end : {"\r\n\r\n", "\n\n", "\r\n\n", "\n\r\n"}) {

@@ -11,6 +11,12 @@
 // end a header line or the head early.
 bool HttpTextIsClean(const char* text, size_t len);
 
+// text as a query value: ASCII letters, digits and "-._~" stay, every other
+// byte (blank, '&', '?', '%', '+', the bytes of a non-ASCII character, ...)
+// becomes '%' and two upper-case hexadecimal digits, so the value can
+// neither end its parameter nor break the request line.
+QvString HttpQueryEncode(const char* text);
+
 // The length of the shortest beginning of text that ends in an empty line
 // ("\r\n\r\n", "\n\n", "\r\n\n" or "\n\r\n"); npos when there is none.
 size_t HttpHeadEnd(const char* text);

@@ -23,3 +23,11 @@ bool NetResolveIPv4(const char* host, uint32_t* addr) {
   freeaddrinfo(found);
   return true;
 }
+
+std::string NetIPv4Text(uint32_t addr) {
+  in_addr a;
+  a.s_addr = addr;
+  char text[INET_ADDRSTRLEN];
+  if (inet_ntop(AF_INET, &a, text, sizeof(text)) == nullptr) return std::string();
+  return text;
+}

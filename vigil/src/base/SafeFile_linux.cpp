@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 bool QvWriteAll(int fd, const void* data, size_t size) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
@@ -99,6 +101,20 @@ BOOL QvWriteFileNoFollow(const char* path, const std::string& content, BOOL bExc
 BOOL QvAppendFileNoFollow(const char* path, const std::string& content) {
   if (path == nullptr) return FALSE;
   return WriteOpened(open(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644), content);
+}
+
+BOOL QvReplaceFileNoFollow(const char* path, const std::string& content) {
+  if (path == nullptr) return FALSE;
+  const std::string temp = std::string(path) + "__";
+  if (!QvWriteFileNoFollow(temp.c_str(), content, TRUE)) return FALSE;
+  return rename(temp.c_str(), path) == 0;
+}
+
+BOOL QvTakeFlagFile(const char* path) {
+  struct stat st;
+  if (path == nullptr || stat(path, &st) != 0) return FALSE;
+  QvRemoveFile(path);
+  return TRUE;
 }
 
 BOOL QvMakeNewDir(const char* path, unsigned int mode) {

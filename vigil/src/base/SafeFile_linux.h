@@ -44,6 +44,18 @@ BOOL QvWriteFileNoFollow(const char* path, const std::string& content, BOOL bExc
 // TRUE only when every byte was written and the file closed cleanly.
 BOOL QvAppendFileNoFollow(const char* path, const std::string& content);
 
+// Replaces path with a file holding content so that no reader sees half of
+// it: written to path + "__" as QvWriteFileNoFollow with bExclusive does,
+// then renamed over path (a link standing at path is replaced, not
+// followed). TRUE when the rename succeeded; after a failed write path is
+// left as it was.
+BOOL QvReplaceFileNoFollow(const char* path, const std::string& content);
+
+// Takes a flag file another process dropped: TRUE when path names something
+// (stat succeeds), which is then removed (a link itself, never its target),
+// so each drop is handled once.
+BOOL QvTakeFlagFile(const char* path);
+
 // Creates an empty file at path only when no entry of any kind stands there
 // (O_CREAT | O_EXCL | O_NOFOLLOW): a planted link or file makes it fail, and
 // nothing is ever created through a link. TRUE when this call created it.

@@ -39,4 +39,11 @@ void SleepUs(unsigned microsecond) {
   }
 }
 
+BOOL SleepMsUntilSignal(DWORD millisecond) {
+  timespec left;
+  left.tv_sec = millisecond / 1000u;
+  left.tv_nsec = static_cast<long>(millisecond % 1000u) * 1000000L;
+  return nanosleep(&left, nullptr) == 0;
+}
+
 int ClockAddMs(timespec* ts, DWORD dwMillisecond) { return clock_add_ms(ts, dwMillisecond); }

@@ -80,6 +80,10 @@ void SleepMs(DWORD millisecond);
 // Sleeps the calling thread (real time) for microsecond us; not interrupted
 // by signals. A cancellation point.
 void SleepUs(unsigned microsecond);
+// Sleeps the calling thread (real time) for millisecond ms, or less when a
+// signal handler ran meanwhile: FALSE then, so the caller can look at what
+// the handler set.
+BOOL SleepMsUntilSignal(DWORD millisecond);
 // clock_add_ms (wxutil_linux.h) under the name the rest of the recorder uses.
 int ClockAddMs(timespec* ts, DWORD dwMillisecond);
 

@@ -48,7 +48,7 @@
 #include "core/CameraControl.h"
 #include "core/IPCamConstLite.h"
 #include "core/PTZSettings.h"
-#include "services/DDNSWorker.h"
+#include "services/DDNSUpdater.h"
 
 class CIPCamBaseLite;
 

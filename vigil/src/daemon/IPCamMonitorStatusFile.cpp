@@ -23,8 +23,7 @@ bool EnsureStatusFolder() {
 // following links another local account may have planted.
 void WriteHeartbeat(const std::string& path, const std::string& text) {
   EnsureStatusFolder();
-  const std::string temp = path + "__";
-  if (QvWriteFileNoFollow(temp.c_str(), text, TRUE)) rename(temp.c_str(), path.c_str());
+  QvReplaceFileNoFollow(path.c_str(), text);
 }
 
 }  // namespace monitor_internal

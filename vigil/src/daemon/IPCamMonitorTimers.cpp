@@ -26,16 +26,7 @@
 
 namespace {
 
-// Whether another program left the flag file; it is removed when it was
-// there, so each drop is handled once.
-bool TakeFlagFile(const char* fixedPath) {
-  const std::string flag = QvRootPath(fixedPath);
-  FILE* f = fopen(flag.c_str(), "r");
-  if (!f) return false;
-  fclose(f);
-  QvRemoveFile(flag.c_str());
-  return true;
-}
+bool TakeFlagFile(const char* fixedPath) { return QvTakeFlagFile(QvRootPath(fixedPath).c_str()); }
 
 }  // namespace
 
@@ -225,21 +216,6 @@ void CIPCamMonitor::RestartServices() {
 }
 
 BOOL CIPCamMonitor::DDNSUpdate() {
-  if (TakeFlagFile("/tmp/ddns_ini_updated")) {
-    if (char* path = GetIniLocation("ddns.ini", INI_PERM_RO)) {
-      CIniFile ini(path, INI_MODE_RO);
-      free(path);
-      if (ini.IsOpened()) {
-        const char* section = "DDNSSettings";
-        m_DDNSUpdater.SetDDNSEnabled(ini.GetIntValue("DDNSEnable", section, 0));
-        m_DDNSUpdater.SetDDNSServer(QvString(ini.GetValue("DDNSServer", section).c_str()));
-        m_DDNSUpdater.SetDDNSUsername(QvString(ini.GetValue("DDNSUsername", section).c_str()));
-        m_DDNSUpdater.SetDDNSPassword(QvString(ini.GetValue("DDNSPassword", section).c_str()));
-        m_DDNSUpdater.SetDDNSHostname(QvString(ini.GetValue("DDNSHostname", section).c_str()));
-        m_DDNSUpdater.SetDDNSUpdateInterval(ini.GetIntValue("DDNSUpdateInterval", section, 16));
-        m_DDNSUpdater.ResetLastUpdateTime();
-      }
-    }
-  }
+  if (TakeFlagFile("/tmp/ddns_ini_updated")) m_DDNSUpdater.LoadSettings();
   return m_DDNSUpdater.Update();
 }

@@ -1,38 +1,25 @@
-// STAND-IN for the dynamic-DNS process ("vigil ddns_worker") and its client
-// until the archive and services subsystem is built. The worker says so and
-// returns; the client stores its settings and never updates.
+// The dynamic-DNS process ("vigil ddns_worker"), beside the daemon and
+// sharing no memory with it. Once a turn (a second) it reloads "ddns.ini"
+// when the web command has dropped the flag file "/tmp/ddns_ini_updated"
+// (and at start, until a load succeeds), lets its CDDNSUpdater take one
+// step and rewrites its heartbeat "/var/zylo/ddns.alive" (the monotonic
+// clock in milliseconds, "%lu"). SIGINT ends it within the turn.
 //
-// CDDNSUpdater: one object per owner thread (the camera monitor's timer).
+// Test builds take two settings from the environment: VIGIL_TEST_DDNS_TURN_MS
+// (the turn in milliseconds) and VIGIL_TEST_DDNS_MINUTE_MS (how many
+// milliseconds a minute of the update interval lasts: the process's wall
+// clock runs that much faster).
+//
+// Threads: one; the functions below belong to the process's main thread.
 #pragma once
 
-#include "base/QvString_linux.h"
-#include "base/Types.h"
+#include "services/DDNSUpdater.h"
 
-// The dynamic-DNS process; returns 0.
+// The process body; the arguments are not used. Returns 0 after SIGINT.
 int do_ddns_update_worker(int argc, char** argv);
 
-class CDDNSUpdater {
- public:
-  CDDNSUpdater();
-  ~CDDNSUpdater();
-
-  void SetDDNSEnabled(int enabled) { m_enabled = enabled; }
-  void SetDDNSServer(const QvString& server) { m_server = server; }
-  void SetDDNSUsername(const QvString& user) { m_user = user; }
-  void SetDDNSPassword(const QvString& password) { m_password = password; }
-  void SetDDNSHostname(const QvString& host) { m_host = host; }
-  // Minutes, 2 to 256; any other value gives 16.
-  void SetDDNSUpdateInterval(int minutes);
-  void ResetLastUpdateTime() { m_lastUpdate = 0; }
-  // The stand-in never sends an update: FALSE.
-  BOOL Update();
-
- private:
-  int m_enabled;
-  QvString m_server;
-  QvString m_user;
-  QvString m_password;
-  QvString m_host;
-  int m_intervalMinutes;
-  DWORD m_lastUpdate;
-};
+// Reloads the settings when flagged (or none are loaded yet), then one
+// updater step. -1 for a null updater, else 0.
+int check_ddns(CDDNSUpdater* updater);
+// Rewrites the heartbeat file, making "/var/zylo" when missing; 0.
+int keep_alive();

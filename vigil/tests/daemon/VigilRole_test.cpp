@@ -70,7 +70,10 @@ TEST(VigilRoleTest, TheExecutableRunsTheChosenRoleAndExitsWithZero) {
       {"'" + bin + "' Autobackup", "Bad parameter: Autobackup\n"},
       // The archive process runs until a quit signal, then ends with 0.
       {"timeout --preserve-status -s INT 2 '" + bin + "' autobackup extra words", ""},
-      {"'" + bin + "' ddns_worker", "vigil ddns_worker: the dynamic-DNS process is not built yet\n"},
+      // The dynamic-DNS process runs until SIGINT, once its first heartbeat shows.
+      {"'" + bin + "' ddns_worker & for i in $(seq 400); do [ -e \"$VIGIL_ROOT/var/zylo/ddns.alive\" ] && break;"
+                   " sleep 0.05; done; kill -INT $!; wait $!",
+       ""},
       // A web server's process without an authenticated user.
       {"REQUEST_METHOD= '" + bin + "' autobackup", "Status: 401\r\n" + ErrorPage("Your session has been timeout!")},
   };

@@ -1,0 +1,232 @@
+// "vigil ddns_worker" as a process on a test root, against the Python check
+// service and update interfaces on 127.0.0.2.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DDNSPeer.h"
+#include "support/TestRoot.h"
+
+extern char** environ;
+
+namespace {
+
+using ddnstest::CDDNSPeer;
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Enabled DynDns settings for host.
+std::string Enabled(const std::string& host, const char* provider = "DynDns") {
+  return std::string("DDNSEnable=1\nDDNSServer=") + provider +
+         "\nDDNSUsername=user\nDDNSPassword=pass\nDDNSHostname=" + host + "\n";
+}
+
+// The worker process; killed by the destructor when still running.
+class CWorker {
+ public:
+  CWorker(const vigiltest::CTestRoot& root, int turnMs, int minuteMs) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
+    if (turnMs > 0) env.push_back("VIGIL_TEST_DDNS_TURN_MS=" + std::to_string(turnMs));
+    if (minuteMs > 0) env.push_back("VIGIL_TEST_DDNS_MINUTE_MS=" + std::to_string(minuteMs));
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(&e[0]);
+    envp.push_back(nullptr);
+    std::string binary = VIGIL_BINARY, role = "ddns_worker";
+    char* argv[] = {&binary[0], &role[0], nullptr};
+    const std::string out = root.Path("/worker.out");
+    m_pid = fork();
+    if (m_pid == 0) {
+      const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+      if (fd >= 0) {
+        dup2(fd, 1);
+        dup2(fd, 2);
+        close(fd);
+      }
+      execve(argv[0], argv, envp.data());
+      _exit(127);
+    }
+  }
+  ~CWorker() {
+    if (m_pid > 0) {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
+    }
+  }
+  CWorker(const CWorker&) = delete;
+  CWorker& operator=(const CWorker&) = delete;
+
+  // Sends SIGINT; the exit status, or -1 when it has not ended within ms
+  // (*tookMs gets the time it took).
+  int Interrupt(int ms, long* tookMs) {
+    const auto start = std::chrono::steady_clock::now();
+    kill(m_pid, SIGINT);
+    for (;;) {
+      int status = 0;
+      if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+        m_pid = -1;
+        *tookMs = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(ms)) return -1;
+      SleepMs(5);
+    }
+  }
+
+ private:
+  pid_t m_pid = -1;
+};
+
+class DDNSWorkerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(m_peer.Ok()) << "the Python peer did not start"; }
+
+  std::string Flag() const { return m_root.Path("/tmp/ddns_ini_updated"); }
+  void DropFlag() { vigiltest::WriteFile(Flag(), ""); }
+  bool FlagTaken(int ms) {
+    return CDDNSPeer::WaitUntil([&] { return vigiltest::FileExists(Flag()) ? 0u : 1u; }, 1, ms);
+  }
+  bool WaitUpdates(size_t n, int ms) {
+    return CDDNSPeer::WaitUntil([&] { return m_peer.Updates(); }, n, ms);
+  }
+  bool WaitChecks(size_t n, int ms) {
+    return CDDNSPeer::WaitUntil([&] { return m_peer.Checks(); }, n, ms);
+  }
+
+  vigiltest::CTestRoot m_root;
+  CDDNSPeer m_peer;
+};
+
+TEST_F(DDNSWorkerTest, SendsOneUpdateOfEachProviderWhenTheAddressesDiffer) {
+  for (const ddnstest::ExpectedUpdate& c : ddnstest::ExpectedUpdates(m_peer.Port())) {
+    SCOPED_TRACE(c.provider);
+    const size_t before = m_peer.Updates();
+    m_peer.WriteSettings(m_root, Enabled(ddnstest::kHost, c.provider));
+    // A minute of 200 ms: the default 16 minutes last 3.2 s.
+    CWorker worker(m_root, 100, 200);
+    ASSERT_TRUE(WaitUpdates(before + 1, 10000));
+    SleepMs(1500);
+    long took = 0;
+    EXPECT_EQ(0, worker.Interrupt(5000, &took));
+    m_peer.Sync();
+    ASSERT_EQ(before + 1, m_peer.Updates());
+    const ddnstest::Request sent = m_peer.Requests().back();
+    EXPECT_EQ(c.request.line, sent.line);
+    EXPECT_EQ(c.request.headers, sent.headers);
+  }
+}
+
+TEST_F(DDNSWorkerTest, ChecksEveryTurnWithoutAnAddressAndOncePerIntervalWithEqualOnes) {
+  ASSERT_TRUE(m_peer.SetCheckBody("<html>try later</html>"));
+  // Interval 2 minutes of 500 ms: one second; the turn 100 ms.
+  m_peer.WriteSettings(m_root, Enabled(ddnstest::kHost) + "DDNSUpdateInterval=2\n");
+  CWorker worker(m_root, 100, 500);
+  ASSERT_TRUE(WaitChecks(1, 10000));
+  SleepMs(1000);
+  EXPECT_GE(m_peer.Checks(), 4u) << "about one check a turn";
+
+  ASSERT_TRUE(m_peer.SetCheckBody(std::string("Current IP Address: ") + ddnstest::kHost));
+  SleepMs(300);
+  const size_t start = m_peer.Checks();
+  SleepMs(2500);
+  const size_t during = m_peer.Checks() - start;
+  EXPECT_GE(during, 1u);
+  EXPECT_LE(during, 4u) << "one check a second, not one a turn";
+  EXPECT_EQ(0u, m_peer.Updates());
+}
+
+TEST_F(DDNSWorkerTest, FlagFileLoadsNewSettingsWithinASecond) {
+  m_peer.WriteSettings(m_root, "DDNSEnable=0\n");
+  CWorker worker(m_root, 0, 0);  // the real turn and interval
+  SleepMs(1500);
+  EXPECT_EQ(0u, m_peer.Checks());
+
+  m_peer.WriteSettings(m_root, Enabled(ddnstest::kHost));
+  DropFlag();
+  EXPECT_TRUE(FlagTaken(2000));
+  ASSERT_TRUE(WaitUpdates(1, 2000));
+
+  // A changed host name is checked at once, inside the 16 minutes.
+  m_peer.WriteSettings(m_root, Enabled("127.0.0.4"));
+  DropFlag();
+  ASSERT_TRUE(WaitUpdates(2, 2500));
+  EXPECT_EQ("GET /nic/update?system=dyndns&hostname=127.0.0.4 HTTP/1.0", m_peer.Requests().back().line);
+  EXPECT_FALSE(vigiltest::FileExists(Flag()));
+}
+
+TEST_F(DDNSWorkerTest, FlagWithoutTheFileKeepsTheSettingsAndAFileWithoutTheSectionTurnsUpdatesOff) {
+  ASSERT_TRUE(m_peer.SetCheckBody("<html>try later</html>"));  // a check every turn
+  m_peer.WriteSettings(m_root, Enabled(ddnstest::kHost));
+  CWorker worker(m_root, 200, 0);
+  ASSERT_TRUE(WaitChecks(2, 10000));
+
+  std::remove(m_root.Path("/etc/nvr/ddns.ini").c_str());
+  DropFlag();
+  ASSERT_TRUE(FlagTaken(2000));
+  size_t checks = m_peer.Checks();
+  EXPECT_TRUE(WaitChecks(checks + 3, 3000)) << "the old settings still check";
+
+  m_peer.WriteSettings(m_root, "");  // servers only
+  DropFlag();
+  ASSERT_TRUE(FlagTaken(2000));
+  SleepMs(400);
+  checks = m_peer.Checks();
+  SleepMs(1000);
+  EXPECT_EQ(checks, m_peer.Checks()) << "updates off";
+}
+
+TEST_F(DDNSWorkerTest, HeartbeatHoldsTheMonotonicMillisecondsOfEachTurn) {
+  const std::string dir = m_root.Path("/var/zylo");
+  std::filesystem::remove_all(dir);
+  CWorker worker(m_root, 100, 0);  // no settings at all
+  const std::string alive = dir + "/ddns.alive";
+  ASSERT_TRUE(CDDNSPeer::WaitUntil([&] { return vigiltest::FileExists(alive) ? 1u : 0u; }, 1, 10000));
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const unsigned long ours = static_cast<unsigned long>(static_cast<uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000));
+  const std::string first = vigiltest::ReadFile(alive);
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(std::string::npos, first.find_first_not_of("0123456789")) << first;
+  EXPECT_LE(ours - std::stoul(first), 5000ul);
+  SleepMs(500);
+  const std::string later = vigiltest::ReadFile(alive);
+  EXPECT_GT(std::stoul(later), std::stoul(first)) << "rewritten every turn";
+  EXPECT_FALSE(vigiltest::FileExists(alive + "__"));
+}
+
+TEST_F(DDNSWorkerTest, HeartbeatFollowsNoLinkPlantedInItsFolder) {
+  // Another account may plant links in the world-writable folder.
+  const std::string victim = m_root.Path("/etc/nvr/victim"), alive = m_root.Path("/var/zylo/ddns.alive");
+  vigiltest::WriteFile(victim, "keep");
+  ASSERT_EQ(0, symlink(victim.c_str(), (alive + "__").c_str()));
+  ASSERT_EQ(0, symlink(victim.c_str(), alive.c_str()));
+  CWorker worker(m_root, 100, 0);
+  ASSERT_TRUE(CDDNSPeer::WaitUntil([&] { return std::filesystem::is_symlink(alive) ? 0u : 1u; }, 1, 10000));
+  SleepMs(300);
+  EXPECT_EQ("keep", vigiltest::ReadFile(victim));
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(alive)));
+}
+
+TEST_F(DDNSWorkerTest, SigintDuringTheSleepEndsTheProcessWithStatusZero) {
+  CWorker worker(m_root, 8000, 0);  // a long turn: most of it is the sleep
+  const std::string alive = m_root.Path("/var/zylo/ddns.alive");
+  ASSERT_TRUE(CDDNSPeer::WaitUntil([&] { return vigiltest::FileExists(alive) ? 1u : 0u; }, 1, 10000));
+  SleepMs(300);
+  long took = 0;
+  EXPECT_EQ(0, worker.Interrupt(10000, &took));
+  EXPECT_LT(took, 3000) << "the sleep is cut short";
+}
+
+}  // namespace
