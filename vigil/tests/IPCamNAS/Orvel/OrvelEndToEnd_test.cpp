@@ -82,6 +82,10 @@ TEST_F(OrvelMpeg4CameraTest, DisconnectMeetingTheFirstFrameLeavesNoAudio) {
     m_kestran.Push(VideoFrame(kKey, 0));
     std::this_thread::sleep_for(std::chrono::milliseconds(round - 1));
     ASSERT_TRUE(driver.OnDisconnectBase());
+    // A request sent before the disconnect may still wait in the fake's
+    // socket; count it as asked before watching for new ones.
+    const int turns = m_kestran.UdpTurns();
+    ASSERT_TRUE(WaitUntil([&] { return m_kestran.UdpTurns() >= turns + 2; }));
     const size_t asked = m_kestran.AudioRequests().size();
     const int port = m_kestran.LastAudioPort();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -179,6 +179,9 @@ class CKestranFake {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_audioRequests.empty() ? 0 : m_audioRequests.back().fromPort;
   }
+  // Turns of the audio port's read loop so far; two more turns read every
+  // datagram that was already queued when this was called.
+  int UdpTurns() const { return m_udpTurns; }
 
  private:
   static constexpr const char* kDrop = "\x01" "DROP";
@@ -284,8 +287,12 @@ class CKestranFake {
     while (!m_stopping) {
       std::string datagram;
       int from = 0;
-      if (!m_udp->Recv(&datagram, 20, &from)) continue;
+      if (!m_udp->Recv(&datagram, 20, &from)) {
+        ++m_udpTurns;
+        continue;
+      }
       std::lock_guard<std::mutex> lock(m_mutex);
+      ++m_udpTurns;
       m_audioRequests.push_back(AudioRequest{datagram, from, NowMs()});
       // A bare header: enough to answer, nothing to deliver. Sent under the
       // lock, before anyone sees the request: a test that sees it may send
@@ -310,6 +317,7 @@ class CKestranFake {
   bool m_loginAccepted = false;
   std::atomic<bool> m_answerAudio{true};
   std::atomic<bool> m_stopping{false};
+  std::atomic<int> m_udpTurns{0};
 
   CFakeUdp m_stranger{"127.0.0.2", 0};
   std::unique_ptr<CFakeUdp> m_udp;
