@@ -23,14 +23,7 @@ using clienttest::QvspReplyHead;
 
 namespace {
 
-ck::SQvspClientSettings FastSettings() {
-  ck::SQvspClientSettings s;
-  s.controlWaitMs = 300;
-  s.loginWaitMs = 300;
-  s.bodyWaitMs = 300;
-  s.pauseMs = 1;
-  return s;
-}
+ck::SQvspClientSettings FastSettings() { return clienttest::FastQvspSettings(); }
 
 const std::string kOk1 = QvspReplyHead("QVSP/1.0 200 OK", {});
 const std::string kOk2 = QvspReplyHead("QVSP/2.0 200 OK", {});

@@ -18,14 +18,10 @@ using clienttest::QvspReplyHead;
 
 namespace {
 
-// Short waits: a stalled peer fails a request in milliseconds.
+// Logins also give up connecting quickly.
 ck::SQvspClientSettings FastSettings() {
-  ck::SQvspClientSettings s;
-  s.controlWaitMs = 300;
-  s.loginWaitMs = 300;
-  s.bodyWaitMs = 300;
+  ck::SQvspClientSettings s = clienttest::FastQvspSettings();
   s.connectWaitMs = 300;
-  s.pauseMs = 1;
   return s;
 }
 

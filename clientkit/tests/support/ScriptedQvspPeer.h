@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "clientkit/net/QVSPClient.h"
+
 namespace clienttest {
 
 struct ScriptedReply {
@@ -55,5 +57,15 @@ class CScriptedQvspPeer {
 // The reply head of a status line and header lines (each given without its
 // line end), ended by the empty line.
 std::string QvspReplyHead(const std::string& status, const std::vector<std::string>& lines);
+
+// Short waits: a stalled peer fails a request in milliseconds.
+inline clientkit::SQvspClientSettings FastQvspSettings() {
+  clientkit::SQvspClientSettings s;
+  s.controlWaitMs = 300;
+  s.loginWaitMs = 300;
+  s.bodyWaitMs = 300;
+  s.pauseMs = 1;
+  return s;
+}
 
 }  // namespace clienttest

@@ -428,38 +428,32 @@ int writeline(const char* buf, int len, netbuf* nData) {
   char* nbp = nData->buf;
   int nb = 0;
   char lc = 0;
+  // Sends the first n bytes: 1 sent, 0 the wait gave up, -1 a short write.
+  auto flush = [&](int n, int tag) {
+    if (!socket_wait(nData)) return 0;
+    const int w = net_write(nData, nbp, n);
+    if (w != n) {
+      printf("net_write(%d) returned %d, errno = %d\n", tag, w, errno);
+      return -1;
+    }
+    nb = 0;
+    return 1;
+  };
   for (int x = 0; x < len; ++x) {
     if (buf[x] == '\n' && lc != '\r') {
       if (nb == FTPLIB_BUFSIZ) {
-        if (!socket_wait(nData)) return x;
-        const int w = net_write(nData, nbp, FTPLIB_BUFSIZ);
-        if (w != FTPLIB_BUFSIZ) {
-          printf("net_write(1) returned %d, errno = %d\n", w, errno);
-          return -1;
-        }
-        nb = 0;
+        const int r = flush(FTPLIB_BUFSIZ, 1);
+        if (r <= 0) return r == 0 ? x : -1;
       }
       nbp[nb++] = '\r';
     }
     if (nb == FTPLIB_BUFSIZ) {
-      if (!socket_wait(nData)) return x;
-      const int w = net_write(nData, nbp, FTPLIB_BUFSIZ);
-      if (w != FTPLIB_BUFSIZ) {
-        printf("net_write(2) returned %d, errno = %d\n", w, errno);
-        return -1;
-      }
-      nb = 0;
+      const int r = flush(FTPLIB_BUFSIZ, 2);
+      if (r <= 0) return r == 0 ? x : -1;
     }
     nbp[nb++] = lc = buf[x];
   }
-  if (nb > 0) {
-    if (!socket_wait(nData)) return len;
-    const int w = net_write(nData, nbp, nb);
-    if (w != nb) {
-      printf("net_write(3) returned %d, errno = %d\n", w, errno);
-      return -1;
-    }
-  }
+  if (nb > 0 && flush(nb, 3) < 0) return -1;
   return len;
 }
 
