@@ -2,7 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+
+#include <unistd.h>
 
 #include "base/IniFile.h"
 #include "base/utils_files.h"
@@ -10,6 +13,8 @@
 namespace {
 
 constexpr size_t kNameChars = 63;
+constexpr int kOpenAttempts = 20;
+constexpr useconds_t kOpenPauseUs = 50000;
 
 std::string Section(int id) {
   char text[32];
@@ -28,8 +33,17 @@ std::string Key(int number) {
 BOOL CamSavePresetName(const CamPresetFile& file, int id, int number, const char* name) {
   char* path = GetIniLocation(file.fileName, INI_PERM_RW);
   if (path == nullptr) return FALSE;
-  CIniFile ini(path, INI_MODE_RW);
+  // The ini lock gives up after about 100 ms, less than one save of another
+  // channel may hold it on a busy disk (each save is flushed to disk), and a
+  // preset set on two channels at once must reach the file from both.
+  std::unique_ptr<CIniFile> opened;
+  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+    if (attempt > 0) usleep(kOpenPauseUs);
+    opened.reset(new CIniFile(path, INI_MODE_RW));
+    if (opened->IsOpened()) break;
+  }
   free(path);
+  CIniFile& ini = *opened;
   if (!ini.IsOpened()) return FALSE;
   if (number >= 0 && number < file.saveCount) {
     std::string value;

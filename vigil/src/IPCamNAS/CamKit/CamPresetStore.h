@@ -26,7 +26,8 @@ typedef char CamPresetNames[][64];
 // number of channel id. The name is cut to 63 characters and loses its CR
 // and LF bytes, so a value never breaks the file's lines. A number outside
 // the save range stores nothing, but the file is still opened and written
-// back: TRUE. FALSE when the file cannot be created or locked.
+// back: TRUE. FALSE when the file cannot be created, or not locked within
+// about a second (another channel's save holds the lock meanwhile).
 BOOL CamSavePresetName(const CamPresetFile& file, int id, int number, const char* name);
 
 // Copies each non-empty stored name of the load range into its slot, cut to
