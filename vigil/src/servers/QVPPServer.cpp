@@ -70,6 +70,9 @@ BOOL CQVPPServer::LoadSetting(char* iniFile) {
   int maxUser = 0;
   m_nMaxUser = ParseServerInt(ini->GetValue("MaxUser", "PlaybackServer"), maxUser) ? maxUser : kDefaultMaxUser;
   m_bLogAccess = ini->GetIntValue("LogAccess", "PlaybackServer", 1) != 0;
+  SetStreamCaps(ini->GetIntValue("MaxStreamsPerSession", "PlaybackServer", kDefaultStreamsPerSession),
+                ini->GetIntValue("MaxStreams", "PlaybackServer", kDefaultStreams));
+  SetMaxConnectionsPerPeer(ini->GetIntValue("MaxConnPerPeer", "PlaybackServer", CTCPService::kDefaultMaxPerPeer));
   ReadServerFilter(*ini, *this);
   delete ini;
   return TRUE;
@@ -324,6 +327,24 @@ QvppHiddenMethod CQVPPServer::HiddenRoute(const QvString& word) {
 
 // ---- Streams ---------------------------------------------------------------------
 
+void CQVPPServer::SetStreamCaps(int perSession, int total) {
+  CQvAutoLock lock(&m_csClient);
+  m_nStreamsPerSession = perSession;
+  m_nStreams = total;
+}
+
+bool CQVPPServer::StreamRoomLocked(DWORD number) const {
+  if (static_cast<int>(m_sessions.size()) >= m_nStreams) return false;
+  int mine = 0;
+  for (const CQVPPStrmSender* s : m_sessions) mine += s->SessionNo() == number ? 1 : 0;
+  return mine < m_nStreamsPerSession;
+}
+
+bool CQVPPServer::StreamRoom(DWORD number) {
+  CQvAutoLock lock(&m_csClient);
+  return StreamRoomLocked(number);
+}
+
 CQVPPStrmSender* CQVPPServer::CreateSession(DWORD number, CFileDataSource* source, CQVPPResponder* responder) {
   std::unique_ptr<CFileDataSource> owned(source);
   QvppTimings timings;
@@ -331,6 +352,10 @@ CQVPPStrmSender* CQVPPServer::CreateSession(DWORD number, CFileDataSource* sourc
     CQvAutoLock lock(&m_csClient);
     timings = m_timings;
     if (!CheckUserSession(number)) number = 0;
+    if (number != 0 && !StreamRoomLocked(number)) {
+      QV_ASSERT_FAILF("playback stream refused: streams at their cap");
+      number = 0;
+    }
   }
   if (number == 0) {
     const uint32_t flag = 0;
@@ -352,7 +377,7 @@ CQVPPStrmSender* CQVPPServer::CreateSession(DWORD number, CFileDataSource* sourc
   }
   {
     CQvAutoLock lock(&m_csClient);
-    if (CheckUserSession(number)) {
+    if (CheckUserSession(number) && StreamRoomLocked(number)) {
       m_sessions.push_back(sender);
       sender->Create();
       return sender;

@@ -309,6 +309,9 @@ bool CTextSession::ReceivePacket() {
   m_iContentLength = -1;
   m_sReceiveHeader.clear();
   std::unique_ptr<char[]> body;
+  // A viewer that trickles its request holds its own session only, and not
+  // past this bound.
+  SetReadDeadline(m_timings.requestMs);
   try {
     ReadUntil(line, "\r\n", kLineMax);
     SplitStartLine(line, method, protocol, methodLong, protocolLong);
@@ -322,8 +325,10 @@ bool CTextSession::ReceivePacket() {
     if (m_iContentLength > 0) Recv(body.get(), m_iContentLength);
     body[static_cast<size_t>(m_iContentLength)] = '\0';
   } catch (int) {
+    ClearReadDeadline();
     return false;
   }
+  ClearReadDeadline();
   if (protocolLong || protocol != m_sProtocol) {
     ReturnACK(0, "WRONGPROTOCOLVERSION");
     return true;
