@@ -1,8 +1,6 @@
 #include "clientkit/res/QvTrans.h"
 
-#include <limits.h>
 #include <strings.h>
-#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -22,6 +20,7 @@
 
 #include "base/XmlTree.h"
 #include "clientkit/platform/CodePage.h"
+#include "clientkit/res/QvConfig.h"
 #include "clientkit/res/ResLocale.h"
 
 namespace clientkit {
@@ -87,14 +86,6 @@ std::string ToAnsiCut(const std::string& utf8, size_t max) {
   return std::string();
 }
 
-std::string ProgramFolder() {
-  char buf[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
-  if (n <= 0) return ".";
-  std::string path(buf, static_cast<size_t>(n));
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
 
 }  // namespace
 
