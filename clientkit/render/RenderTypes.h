@@ -3,10 +3,9 @@
 #pragma once
 
 #include "base/Types.h"
+#include "clientkit/res/ColorRef.h"
 
 namespace clientkit {
-
-typedef DWORD COLORREF;  // 0x00BBGGRR
 
 struct RECT {
   LONG left;
@@ -24,8 +23,6 @@ struct SIZE {
   LONG cx;
   LONG cy;
 };
-
-constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) { return static_cast<COLORREF>(r | (g << 8) | (b << 16)); }
 
 constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
 constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
