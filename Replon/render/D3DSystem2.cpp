@@ -38,6 +38,7 @@ CD3DSystem2::~CD3DSystem2() {
 
 void CD3DSystem2::ComputeCells(IRenderWindow* window) {
   const QSize client = window->ClientSize();
+  std::lock_guard<std::mutex> lock(m_zoomLock);  // Pan reads them
   for (int i = 0; i < kLayouts; ++i) {
     m_fCellWidth[i] = static_cast<float>(client.width()) / s_layouts[i].columns;
     m_fCellHeight[i] = static_cast<float>(client.height()) / s_layouts[i].rows;
@@ -277,7 +278,9 @@ void CD3DSystem2::Render(BOOL waitVerticalBlank) {
 }
 
 void CD3DSystem2::SetLayout(int layout) {
-  if (layout >= 0 && layout < kLayouts) m_nLayout = layout;
+  if (layout < 0 || layout >= kLayouts) return;
+  std::lock_guard<std::mutex> lock(m_zoomLock);  // Pan reads it
+  m_nLayout = layout;
 }
 
 void CD3DSystem2::SetSelectedChannel(int ch) {

@@ -119,17 +119,18 @@ class CD3DSystem2 {
   bool m_bPlanar = true;
   clientkit::IRenderWindow* m_hWnd = nullptr;
   int m_nSelChannel = 0;
-  int m_nLayout = 3;
   int m_nMonitor = 0;
-  float m_fCellWidth[kLayouts] = {};
-  float m_fCellHeight[kLayouts] = {};
   bool m_bFirstFrame = true;
   std::vector<clientkit::MonitorInfo> m_monitors;
   bool m_failYv12 = false;
   bool m_failRgb = false;
 
-  // Shared with the caller's thread.
+  // Shared with the caller's thread (the layout and cell sizes are only
+  // written on the playback thread, under the lock for Pan).
   std::mutex m_zoomLock;
+  int m_nLayout = 3;
+  float m_fCellWidth[kLayouts] = {};
+  float m_fCellHeight[kLayouts] = {};
   int m_nWidth[kChannels] = {};
   int m_nHeight[kChannels] = {};
   int m_nZoomLevel[kChannels] = {};

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "base/QvClock.h"
 #include "render/RenderTestSupport.h"
 #include "support/QtApp.h"
@@ -292,4 +295,32 @@ TEST_F(PlayerRendererTest, CreateFailsForAMonitorItDidNotFind) {
   EXPECT_TRUE(sys.Reattach(&win, 0));
   EXPECT_EQ(counts.lost, 1);
   EXPECT_FALSE(sys.Reattach(&win, 99));
+}
+
+TEST_F(PlayerRendererTest, ZoomFromAnotherThreadWhileRendering) {
+  sys.SetLayout(3);
+  for (int ch = 0; ch < 4; ++ch) Upload(ch, 64, 48, kGrey);
+  std::atomic<bool> stop{false};
+  std::thread caller([&] {
+    for (int i = 0; !stop; ++i) {
+      const int ch = i % 4;
+      sys.ZoomIn(ch);
+      sys.BeginPan(ch);
+      sys.Pan(ch, i % 7 - 3, i % 5 - 2);
+      sys.SetNoZoom(ch, i % 3 == 0);
+      sys.SetSearchViewSize(64 + i % 8, 48);
+      float st[3];
+      sys.GetZoomState(ch, st);
+      EXPECT_GE(st[0], 0.0f);
+      EXPECT_LT(st[0], 1.0f);
+      if (i % 40 == 39) sys.ResetZoom(ch);
+    }
+  });
+  for (int turn = 0; turn < 40; ++turn) {
+    sys.SetLayout(turn % 2 ? 3 : 0);
+    sys.Render(FALSE);
+  }
+  stop = true;
+  caller.join();
+  EXPECT_EQ(win.presents, 40);
 }
