@@ -103,6 +103,18 @@ BOOL QvAppendFileNoFollow(const char* path, const std::string& content) {
   return WriteOpened(open(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644), content);
 }
 
+BOOL QvAppendPrivateFileNoFollow(const char* path, const std::string& content) {
+  if (path == nullptr) return FALSE;
+  int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0640);
+  if (fd < 0) return FALSE;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ((st.st_mode & 07) != 0 && fchmod(fd, st.st_mode & 0770) != 0)) {
+    close(fd);
+    return FALSE;
+  }
+  return WriteOpened(fd, content);
+}
+
 BOOL QvReplaceFileNoFollow(const char* path, const std::string& content) {
   if (path == nullptr) return FALSE;
   const std::string temp = std::string(path) + "__";

@@ -58,6 +58,9 @@ BOOL QvWriteFileNoFollow(const char* path, const std::string& content, BOOL bExc
 // following a symbolic link in its last component or blocking on a FIFO.
 // TRUE only when every byte was written and the file closed cleanly.
 BOOL QvAppendFileNoFollow(const char* path, const std::string& content);
+// The same for a file no other account may read: created with mode 0640,
+// and an existing file loses its bits for others first.
+BOOL QvAppendPrivateFileNoFollow(const char* path, const std::string& content);
 
 // Replaces path with a file holding content so that no reader sees half of
 // it: written to path + "__" as QvWriteFileNoFollow with bExclusive does,

@@ -164,7 +164,7 @@ void CQVPPServer::EndSessionAt(size_t i, std::vector<CQVPPStrmSender*>& out, std
   ended.push_back(s->sessionNo);
   m_backupLists.erase(s->sessionNo);
   TakeStreamsOf(s->sessionNo, out);
-  if (m_mapQvDL.erase(s->sessionNo) == 0) QV_ASSERT_FAILF("session %u had no day logs", s->sessionNo);
+  if (m_mapQvDL.erase(s->sessionNo) == 0) QV_ASSERT_FAILF("a session had no day logs");
   EndRecordSystemLog(QVPP_SYSTEMLOG_BACKUP_END, s->sessionNo, QvString());
   EndRecordSystemLog(QVPP_SYSTEMLOG_EXPORT_VIDEO_END, s->sessionNo, QvString());
   m_userSessions.erase(m_userSessions.begin() + static_cast<long>(i));
@@ -246,13 +246,13 @@ BOOL CQVPPServer::StartRecordSystemLog(QVPP_SYSTEMLOG_TYPE type, DWORD number, c
   BOOL result = TRUE;
   if (type == QVPP_SYSTEMLOG_EXPORT_VIDEO_START) {
     if (!s->sExportVideoInfo.empty()) {
-      QV_ASSERT_FAILF("export of session %u started twice", number);
+      QV_ASSERT_FAILF("an export started twice in one session");
       if (store) result = store->InsertExportVideo(s->sExportVideoInfo.c_str(), CDateTime::GetPresentTime());
     }
     s->sExportVideoInfo = text;
   } else if (type == QVPP_SYSTEMLOG_BACKUP_START) {
     if (!s->sBackupInfo.empty()) {
-      QV_ASSERT_FAILF("backup of session %u started twice", number);
+      QV_ASSERT_FAILF("a backup started twice in one session");
       QvString old = s->sBackupInfo;
       FilterBackupLog(old);
       if (store) result = store->InsertBackup(old.c_str(), CDateTime::GetPresentTime());

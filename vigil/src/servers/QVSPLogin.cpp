@@ -217,7 +217,7 @@ void CQVSPResponder::QVSPUserLogout() {
   QvString reply;
   reply.Format("QVSP/1.0 200 OK\r\nCSeq: %d\r\n\r\n", m_nSeq);
   SendStr(reply);
-  if (!Server()->RemoveTextSession(no)) QV_ASSERT_FAILF("logout of %u: no text session", no);
+  if (!Server()->RemoveTextSession(no)) QV_ASSERT_FAILF("logout: no text session");
 }
 
 void CQVSPResponder::QVSPQueryServer() {
