@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/MemStream.h"
+#include "base/QvAssert.h"
 #include "record/RecordFileManager.h"
 #include "servers/QvppTestSupport.h"
 
@@ -495,6 +496,12 @@ TEST_F(QvppServerTest, SystemLogRecordsReachTheDatabase) {
   EXPECT_EQ("1", add(3, "LogInfo0000: second\tbackup\r\n", 1).Header("bSuccess"));
   EXPECT_EQ("1", add(2, "LogInfo0000: an export\r\n", 1).Header("bSuccess"));
   EXPECT_EQ("0", add(7, "LogInfo0000: unknown type\r\n", 1).Header("bSuccess"));
+  // An empty line is reported without the session's number: that number is
+  // a login, and the log is not the place for it.
+  EXPECT_EQ("0", add(3, "LogInfo0000: \r\n", 1).Header("bSuccess"));
+  const std::string log = vigiltest::ReadFile(QvAssertLogPath());
+  EXPECT_NE(std::string::npos, log.find("is empty")) << log;
+  EXPECT_EQ(std::string::npos, log.find(std::to_string(no))) << log;
   EXPECT_EQ(500, Request("ADDSYSTEMLOG", "QVPP/2.0", Session(no + 1) + "LogType: 3\r\nLogCount: 1\r\nLogInfo0000: x\r\n").code);
   // The open records are written at logout.
   EXPECT_EQ(200, Request("USERLOGOUT", "QVPP/1.0", Session(no)).code);
