@@ -352,19 +352,25 @@ TEST_F(D3DSystemTest, DISABLED_BenchmarkRenderAgainstBareScaling) {
       ASSERT_TRUE(sys.CreatePictureSurface(i, 1920, 1080));
       sys.UploadPicture(i, pic.data(), static_cast<int>(pic.size()));
     }
-    double renderMs = 0;
-    for (int f = 0; f < frames + warmup; ++f) {
-      const double t0 = CpuMs();
-      sys.Render(panes, chans.data(), rects.data(), srcs.data(), nullptr, nullptr, FALSE);
-      if (f >= warmup) renderMs += CpuMs() - t0;
+    // With the overlay, then without it to show its share.
+    double renderMs = 0, bareRenderMs = 0;
+    for (double* total : {&renderMs, &bareRenderMs}) {
+      for (int f = 0; f < frames + warmup; ++f) {
+        const double t0 = CpuMs();
+        sys.Render(panes, chans.data(), rects.data(), srcs.data(), nullptr, nullptr, FALSE);
+        if (f >= warmup) *total += CpuMs() - t0;
+      }
+      sys.m_pfnDraw = nullptr;
     }
     // The floor: the same scalings by bare libswscale calls.
     std::vector<SwsContext*> ctxs(panes);
     QImage back(1920, 1080, QImage::Format_RGB32);
     const CVideoSurface* s = sys.PictureSurface(0);
     for (int i = 0; i < panes; ++i) {
-      ctxs[i] = sws_getContext(1920, 1080, AV_PIX_FMT_YUV420P, cw, chh, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
+      ctxs[i] = sws_getContext(1920, 1080, AV_PIX_FMT_YUV420P, cw, chh, AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR, nullptr,
                                nullptr, nullptr);
+      const int* coef = sws_getCoefficients(SWS_CS_ITU601);
+      sws_setColorspaceDetails(ctxs[i], coef, 1, coef, 1, 0, 1 << 16, 1 << 16);
     }
     double floorMs = 0;
     for (int f = 0; f < frames + warmup; ++f) {
@@ -381,7 +387,8 @@ TEST_F(D3DSystemTest, DISABLED_BenchmarkRenderAgainstBareScaling) {
     }
     for (SwsContext* c : ctxs) sws_freeContext(c);
     (void)s;
-    printf("BENCH panes=%d render=%.2f ms/frame floor=%.2f ms/frame ratio=%.2f (budget at 30 fps: 33.3 ms)\n", panes,
-           renderMs / frames, floorMs / frames, renderMs / floorMs);
+    printf("BENCH panes=%d render=%.2f ms/frame (without overlay %.2f) floor=%.2f ms/frame ratio=%.2f "
+           "(budget at 30 fps: 33.3 ms)\n",
+           panes, renderMs / frames, bareRenderMs / frames, floorMs / frames, renderMs / floorMs);
   }
 }
