@@ -147,6 +147,37 @@ TEST_F(D3DSystemTest, AnUploadOfTheWrongSizeChangesNothing) {
   EXPECT_NE(0, memcmp(before.data(), s->View().bits, bytes));
 }
 
+TEST_F(D3DSystemTest, OddAndTinyPicturesUploadWithinTheirBytesOrNotAtAll) {
+  const struct {
+    int w, h;
+    int shown;  // 1: red, 0: nothing (no whole byte count), -1: no chroma rows
+  } cases[] = {{32, 17, 1}, {2, 2, 1}, {2, 1, -1}, {34, 18, 1}, {33, 17, 0}, {1, 1, 0}};
+  for (const bool rgb : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << (rgb ? " rgb" : " yv12"));
+      CD3DSystem sys(1);
+      CCountingWindow win(64, 64);
+      ASSERT_TRUE(sys.Initialize(&win, 0));
+      sys.FailSurfaceCreationForTest(rgb, false);
+      ASSERT_TRUE(sys.CreatePictureSurface(0, c.w, c.h));
+      // The decoder's planes for odd sizes: chroma rounded up.
+      const size_t bytes = static_cast<size_t>(c.w) * c.h * 3 / 2;
+      std::vector<BYTE> pic(bytes, kRed.y);
+      std::fill(pic.begin() + c.w * c.h, pic.begin() + c.w * c.h + (bytes - c.w * c.h) / 2, kRed.cb);
+      std::fill(pic.begin() + c.w * c.h + (bytes - c.w * c.h) / 2, pic.end(), kRed.cr);
+      sys.UploadPicture(0, pic.data(), static_cast<int>(bytes * 2 == size_t(c.w) * c.h * 3 ? bytes : bytes + 1));
+      const int ch[1] = {0};
+      const RECT pane[1] = {{0, 0, 64, 64}};
+      const RECT src[1] = {{0, 0, c.w, c.h}};
+      sys.Render(1, ch, pane, src, nullptr, nullptr, FALSE);
+      if (c.shown == 1)
+        EXPECT_TRUE(Near(win.last.pixel(32, 16), kRed.rgb, 12)) << Hex(win.last.pixel(32, 16));
+      else if (c.shown == 0)
+        EXPECT_EQ(win.last.pixel(32, 16), 0xFF000000u);
+    }
+  }
+}
+
 TEST_F(D3DSystemTest, AFailedYv12SurfaceSwitchesToRgbForGoodWithTrueColours) {
   CD3DSystem sys(2);
   CCountingWindow win(128, 64);
