@@ -89,10 +89,22 @@ static_assert(sizeof(DispatchMappings) / sizeof(DispatchMappings[0]) == 57, "the
 
 bool ltstr::operator()(const char* a, const char* b) const { return strcmp(a, b) < 0; }
 
+#ifdef VIGIL_TEST_HOOKS
+// Test builds reach the handlers that the table leaves out.
+static const CgiCommand kTestOnlyMappings[] = {
+    {"engmode", cgi_zylo_debug, kAdmin},
+    {"getallfilenames", cgi_getallfilenames, kRead},
+    {"users_access", cgi_ipcam_users_access, kRead},
+};
+#endif
+
 const CgiDispatchMap& Dispatch() {
   static const CgiDispatchMap map = [] {
     CgiDispatchMap m;
     for (const CgiCommand& c : DispatchMappings) m.emplace(c.name, &c);
+#ifdef VIGIL_TEST_HOOKS
+    for (const CgiCommand& c : kTestOnlyMappings) m.emplace(c.name, &c);
+#endif
     return m;
   }();
   return map;

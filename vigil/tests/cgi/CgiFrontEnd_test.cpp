@@ -83,26 +83,26 @@ const Route kRoutes[] = {
     {"email_xml", "STAND-IN cgi_email_xml:"},
     {"event", "STAND-IN cgi_ipcam_event:"},
     {"event_update", "STAND-IN cgi_ipcam_event_update:"},
-    {"liveserver_update", "STAND-IN cgi_ipcam_liveserver_update:"},
-    {"liveserver_xml", "STAND-IN cgi_ipcam_liveserver_xml:"},
-    {"cmsserver_update", "STAND-IN cgi_ipcam_cmsserver_update:"},
-    {"cmsserver_xml", "STAND-IN cgi_ipcam_cmsserver_xml:"},
+    {"liveserver_update", "javescript:document.location.href='/web/nvr/liveserver.html'"},
+    {"liveserver_xml", "<LiveServer>    <Port>5150</Port>"},
+    {"cmsserver_update", "CMS UPDATE OK"},
+    {"cmsserver_xml", "<CMSServer>    <Enable>0</Enable>"},
     {"rec_setting", "STAND-IN cgi_ipcam_rec:"},
     {"schedule", "STAND-IN cgi_ipcam_schedule:"},
     {"schedule_update", "STAND-IN cgi_ipcam_schedule_update:"},
     {"videoparam", "STAND-IN cgi_ipcam_videoparam:"},
     {"videoparam_update", "STAND-IN cgi_ipcam_videoparam_update:"},
-    {"cpumem", "STAND-IN cgi_ipcam_cpumem:"},
+    {"cpumem", "<CpuUsage>"},
     {"recordingmode_xml", "STAND-IN cgi_ipcam_recordingmode_xml:"},
     {"recordingmode_update", "STAND-IN cgi_ipcam_recordingmode_update:"},
     {"lens_setting_update", "STAND-IN cgi_ipcam_lens_setting_update:"},
     {"lens_setting", "STAND-IN cgi_ipcam_lens_setting:"},
-    {"port_check", "STAND-IN cgi_port_check:"},
+    {"port_check", "no#1"},
     {"logquery", "STAND-IN logquery:"},
     {"ptzsetting", "STAND-IN cgi_ipcam_ptzsetting:"},
     {"smtptest", "STAND-IN cgi_smtptest:"},
     {"hardwarelogquery", "STAND-IN cgi_query_hardwarelog:"},
-    {"logme", "STAND-IN cgi_do_log_login:"},
+    {"logme", "no username or hostip"},
     {"pos_query_setting", "STAND-IN cgi_pos_query_setting:"},
     {"pos_commit_setting", "STAND-IN cgi_pos_commit_setting:"},
     {"pos_upload_setting", "STAND-IN cgi_pos_upload_setting:"},
@@ -117,8 +117,8 @@ const Route kRoutes[] = {
     {"substreaming_update", "STAND-IN cgi_ipcam_substreaming_update:"},
     {"motion_restriction", "STAND-IN cgi_ipcam_motion_restriction:"},
     {"recordingmode_schedule_update", "STAND-IN cgi_ipcam_recordingmode_schedule_update:"},
-    {"privi_update", "STAND-IN cgi_ipcam_users_access_update:"},
-    {"queryaccess", "STAND-IN cgi_ipcam_users_access_query:"},
+    {"privi_update", "4 bad arguments"},
+    {"queryaccess", "400 Bad Request"},
     {"wizard_1", "STAND-IN cgi_wizard_1:"},
     {"wizard_2", "STAND-IN cgi_ipcam_search:"},
     {"start_always", "STAND-IN cgi_start_always_recording:"},
@@ -143,6 +143,7 @@ TEST_F(CgiFrontEndTest, EveryCommandReachesItsHandler) {
   vigiltest::WriteFile(root.Path("/etc/nvr/camera.ini"), "");
   vigiltest::CFakeDaemon daemon;
   daemon.Answer("STATUS", {vigiltest::StatusReply({})});
+  daemon.Answer("CPUMEM", {std::string(16, '\0')});
   StartServer();
   const std::string auth = "Authorization=" + Base64(std::string("admin:") + kAdminPassword);
   for (const Route& r : kRoutes) {
