@@ -9,6 +9,7 @@
 
 #include "base/Base64Utils.h"
 #include "base/Globals.h"
+#include "base/QvClock.h"
 #include "base/utils_text.h"
 #include "cgi/CgiCommands.h"
 #include "cgi/CgiReply.h"
@@ -172,6 +173,9 @@ int cgi_test() {
 }
 
 int cgi_main(int argc, char** argv) {
+#ifdef VIGIL_TEST_HOOKS
+  QvInstallOffsetClockFromEnv();
+#endif
   // Taken before a command line's query string sets REQUEST_METHOD below.
   const bool startedByWebServer = getenv("GATEWAY_INTERFACE") != nullptr || getenv("REQUEST_METHOD") != nullptr;
   setenv("LANG", "en_US.utf8", 1);

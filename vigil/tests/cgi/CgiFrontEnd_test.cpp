@@ -98,7 +98,7 @@ const Route kRoutes[] = {
     {"lens_setting_update", "STAND-IN cgi_ipcam_lens_setting_update:"},
     {"lens_setting", "STAND-IN cgi_ipcam_lens_setting:"},
     {"port_check", "no#1"},
-    {"logquery", "STAND-IN logquery:"},
+    {"logquery", "902 you do not specify the query mode"},
     {"ptzsetting", "STAND-IN cgi_ipcam_ptzsetting:"},
     {"smtptest", "STAND-IN cgi_smtptest:"},
     {"hardwarelogquery", "STAND-IN cgi_query_hardwarelog:"},
