@@ -2,7 +2,6 @@
 #include "cgi/CgiCommands.h"
 #include "cgi/CgiStandIn.h"
 
-int cgi_query_hardwarelog() { return CgiStandIn("cgi_query_hardwarelog"); }
 int cgi_pos_query_setting() { return CgiStandIn("cgi_pos_query_setting"); }
 int cgi_pos_commit_setting() { return CgiStandIn("cgi_pos_commit_setting"); }
 int cgi_pos_upload_setting() { return CgiStandIn("cgi_pos_upload_setting"); }

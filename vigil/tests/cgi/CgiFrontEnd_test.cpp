@@ -101,7 +101,7 @@ const Route kRoutes[] = {
     {"logquery", "902 you do not specify the query mode"},
     {"ptzsetting", "STAND-IN cgi_ipcam_ptzsetting:"},
     {"smtptest", "STAND-IN cgi_smtptest:"},
-    {"hardwarelogquery", "STAND-IN cgi_query_hardwarelog:"},
+    {"hardwarelogquery", "902 you do not specify the query count"},
     {"logme", "no username or hostip"},
     {"pos_query_setting", "STAND-IN cgi_pos_query_setting:"},
     {"pos_commit_setting", "STAND-IN cgi_pos_commit_setting:"},
