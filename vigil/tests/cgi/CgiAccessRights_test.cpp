@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "cgi/CgiTestEnv.h"
+#include "cgi/CgiViewer.h"
 #include "core/CamMsg.h"
+#include "core/DaemonProcess.h"
 #include "support/FakeDaemon.h"
 
 using vigiltest::CFakeDaemon;
@@ -197,6 +199,39 @@ TEST_F(CgiAccessRightsTest, LoginNote) {
   const size_t before = Notes(root).size();
   EXPECT_EQ("ok\n", AsAdmin("cmd=logme&username=a&hostip=b").body);
   EXPECT_EQ(before + 1, Notes(root).size());
+}
+
+// The camera list of a login reply.
+std::string Channels(const std::string& reply) {
+  const size_t at = reply.find("Channel-Numbers: ");
+  return at == std::string::npos ? "(no reply)" : reply.substr(at + 17, reply.find("\r\n", at) - at - 17);
+}
+
+TEST_F(CgiAccessRightsTest, TheRealDaemonFollows) {
+  WriteFile(AccessFile(), "bob;3;3;0;0;0;0\n");
+  coretest::CDaemonProcess daemon(root);
+  ASSERT_TRUE(daemon.StartServing()) << daemon.Output();
+  EXPECT_EQ("2", Channels(cgitest::ViewerLogin(daemon.livePort, "bob", "bob pw")));
+
+  ASSERT_EQ("0 OK\n", AsAdmin("cmd=privi_update&username=bob&liveview=1,2&playback=1&ptz=0&io=0&pbbackup=0&pbdelete=0")
+                          .body);
+  // The monitor looks for the flag every 2 s; the sanitizers get the rest.
+  std::string channels;
+  EXPECT_TRUE(cgitest::Within(6000, [&] {
+    channels = Channels(cgitest::ViewerLogin(daemon.livePort, "bob", "bob pw"));
+    return channels == "0,1";
+  })) << channels;
+  EXPECT_FALSE(FileExists(Flag()));
+
+  // The login note becomes a record of the day's system log.
+  ASSERT_EQ("ok\n", AsAdmin("cmd=logme&username=bob&hostip=10.1.1.1").body);
+  const std::string volume = root.Path("/mnt/HD/HD_a2/VIDEODATA/");
+  EXPECT_TRUE(cgitest::Within(10000, [&] {
+    return vigiltest::RunCommand("grep -rqs 'admin (127.0.0.1) is logging in to Settings' '" + volume + "'") == 0;
+  })) << daemon.Output();
+  EXPECT_TRUE(Notes(root).empty());
+  daemon.Send(CAMMSG_TYPE_ALL_CHANNELS, "RESTART");
+  EXPECT_EQ(0, daemon.WaitExit());
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 
 #include "base/IniFile.h"
 #include "cgi/CgiTestEnv.h"
+#include "cgi/CgiViewer.h"
+#include "core/CamMsg.h"
+#include "core/DaemonProcess.h"
 #include "support/FakeDaemon.h"
 
 using cgitest::ErrorPage;
@@ -261,6 +264,44 @@ TEST_F(CgiServerSettingsTest, CmsUpdate) {
   daemon.WaitCommands(1, 3000);
   EXPECT_EQ((Sent{{256, "CMSSERV"}}), daemon.Commands());
   EXPECT_TRUE(vigiltest::FileExists(root.Path("/tmp/nvr_backup_conf")));
+}
+
+// The monitor's housekeeping turn is 2 s; the sanitizers get the rest.
+constexpr int kTurnMs = 6000;
+
+TEST_F(CgiServerSettingsTest, TheRealDaemonFollows) {
+  vigiltest::WriteShadow(root, cgitest::ApplianceAccounts());
+  WriteFile(root.Path("/etc/nvr/access"), "viewer;1;1;0;0;0;0\n");  // the administrator's rights come with it
+  coretest::CDaemonProcess daemon(root);
+  ASSERT_TRUE(daemon.StartServing()) << daemon.Output();
+  const int oldPort = daemon.livePort;
+  const std::string first = cgitest::ViewerLogin(oldPort, "admin", cgitest::kAdminPassword);
+  EXPECT_NE(std::string::npos, first.find(" 200 OK\r\n")) << first;
+
+  int newPort = vigiltest::FreeTcpPort();
+  while (newPort == daemon.playbackPort || newPort == daemon.qvenPort) newPort = vigiltest::FreeTcpPort();
+  AsAdmin("cmd=liveserver_update&LivePort=" + std::to_string(newPort) +
+          "&PlaybackPort=" + std::to_string(daemon.playbackPort) + "&BWCount=0");
+  EXPECT_TRUE(cgitest::Within(kTurnMs, [&] {
+    return cgitest::ViewerLogin(newPort, "admin", cgitest::kAdminPassword, "127.0.0.1", 500).find(" 200 OK\r\n") !=
+           std::string::npos;
+  })) << daemon.Output();
+  EXPECT_FALSE(cgitest::Listening(oldPort));
+
+  // A denied range keeps 127.0.0.2 out; 127.0.0.1 still logs in.
+  AsAdmin("cmd=liveserver_update&UpdateListOnly=1&BlackEnable=1&BWCount=1&IPBegin_0=127.0.0.2&Access_0=0");
+  EXPECT_TRUE(cgitest::Within(kTurnMs, [&] {
+    return cgitest::ViewerLogin(newPort, "admin", cgitest::kAdminPassword, "127.0.0.2", 500).empty();
+  }));
+  EXPECT_NE(std::string::npos, cgitest::ViewerLogin(newPort, "admin", cgitest::kAdminPassword).find(" 200 OK\r\n"));
+
+  // The central-management server starts once its settings turn it on.
+  EXPECT_FALSE(cgitest::Listening(daemon.qvenPort));
+  EXPECT_EQ("CMS UPDATE OK",
+            AsAdmin("cmd=cmsserver_update&CMSEnable=1&CMSPort=" + std::to_string(daemon.qvenPort)).body);
+  EXPECT_TRUE(cgitest::Within(kTurnMs, [&] { return cgitest::Listening(daemon.qvenPort); })) << daemon.Output();
+  daemon.Send(CAMMSG_TYPE_ALL_CHANNELS, "RESTART");
+  EXPECT_EQ(0, daemon.WaitExit());
 }
 
 }  // namespace
