@@ -195,3 +195,15 @@ BOOL QvCopyFileNoFollow(const char* from, const char* to) {
   ok = fflush(out) == 0 && ok;
   return fclose(out) == 0 && ok ? TRUE : FALSE;
 }
+
+BOOL QvWriteNewPrivateFile(const char* path, const std::string& content) {
+  if (path == nullptr) return FALSE;
+  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return FALSE;
+  const bool ok = QvWriteAll(fd, content.data(), content.size());
+  if (close(fd) != 0 || !ok) {
+    unlink(path);
+    return FALSE;
+  }
+  return TRUE;
+}
