@@ -73,6 +73,8 @@ BOOL CQVPPServer::LoadSetting(char* iniFile) {
   SetStreamCaps(ini->GetIntValue("MaxStreamsPerSession", "PlaybackServer", kDefaultStreamsPerSession),
                 ini->GetIntValue("MaxStreams", "PlaybackServer", kDefaultStreams));
   SetMaxConnectionsPerPeer(ini->GetIntValue("MaxConnPerPeer", "PlaybackServer", CTCPService::kDefaultMaxPerPeer));
+  SetRequestHeadDeadline(static_cast<DWORD>(
+      ini->GetIntValue("RequestDeadline", "PlaybackServer", static_cast<int>(CTCPService::kDefaultRequestHeadMs))));
   ReadServerFilter(*ini, *this);
   delete ini;
   return TRUE;

@@ -67,6 +67,8 @@ class CDaemonProcess {
   // Ports written into "liveserver.ini".
   int livePort = 0;
   int playbackPort = 0;
+  // Further lines of its "[LiveServer]" and "[PlaybackServer]" sections.
+  std::string liveSettings, playbackSettings;
 
   // Writes "liveserver.ini" with two free ports.
   void WriteServerSettings() {
@@ -74,8 +76,8 @@ class CDaemonProcess {
     do playbackPort = vigiltest::FreeTcpPort();
     while (playbackPort == livePort);
     vigiltest::WriteFile(m_root.Path("/etc/nvr/liveserver.ini"),
-                         "[LiveServer]\nPort=" + std::to_string(livePort) + "\n[PlaybackServer]\nPort=" +
-                             std::to_string(playbackPort) + "\n");
+                         "[LiveServer]\nPort=" + std::to_string(livePort) + "\n" + liveSettings + "[PlaybackServer]\nPort=" +
+                             std::to_string(playbackPort) + "\n" + playbackSettings);
     do qvenPort = vigiltest::FreeTcpPort();
     while (qvenPort == livePort || qvenPort == playbackPort);
     vigiltest::WriteFile(m_root.Path("/etc/nvr/cmsserver.ini"), "[CMSServer]\nPort=" + std::to_string(qvenPort) +
