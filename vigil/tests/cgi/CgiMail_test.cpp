@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "../events/MailPeers.h"
 #include "events/smtp_utils.h"
 #include "cgi/CgiRecordingEnv.h"
+#include "core/DaemonProcess.h"
 #include "support/FakeDaemon.h"
 
 using cgitest::FormEncode;
@@ -274,6 +276,46 @@ TEST_F(CgiSmtpTestTest, ASilentServerFailsInBoundedTime) {
   close(fd);
   EXPECT_EQ("Error: ", r.body.substr(0, 7)) << r.body;
   EXPECT_LT(took, std::chrono::seconds(40));
+}
+
+}  // namespace
+
+namespace {
+
+// The pages' settings reach the daemon's event engine: contacts and SMTP
+// through "email_update", an unfinished-backup rule mailing both through
+// "event_update"; "ARCHIVE" status 3 then sends one mail to both.
+TEST_F(CgiSmtpTestTest, PostedRulesAndContactsMailThroughTheDaemon) {
+  std::unique_ptr<mailtest::ScriptPeer> smtp = Smtp("plain");
+  const std::string work = root.Dir() + "/work";
+  vigiltest::MakeDirs(work);
+  WriteFile(work + "/backup_unfinished.log", "1 file left\n");
+  WriteFile(root.Path("/etc/nvr/eventaction.ini"), "");
+  coretest::CDaemonProcess daemon(root);
+  daemon.workDir = work;
+  ASSERT_TRUE(daemon.StartServing()) << daemon.Output();
+
+  HttpReply r = Update("UpdateSection=All&Address=127.0.0.1&Port=" + std::to_string(port) +
+                       "&Sender=nvr%40example.test&Subject=" + FormEncode("Backup 'left'") +
+                       "&Body=Look&CCount=2&CName_0=Ann&CEmail_0=ann%40example.test&CName_1=Cy&CEmail_1=cy%40example.test");
+  ASSERT_NE(std::string::npos, r.body.find("/web/nvr/smtp.html")) << r.body;
+  r = server->Post("", "cmd=event_update&submitData0=" +
+                           FormEncode("[System]\nEventCount=1\n[SystemEvent00]\nType=4\nEnable=1\nAlwaysActivate=1\n"
+                                      "ActionCount=1\nActionType00=2\nActionOption00=Ann;Cy\n"),
+                   "admin", cgitest::kAdminPassword);
+  ASSERT_NE(std::string::npos, r.body.find("ipcam_event.html")) << r.body;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // both reloads heard
+
+  std::string out;
+  ASSERT_EQ(0, vigiltest::RunCommand("'" + std::string(VIGILCTL_BINARY) + "' -t 3 ARCHIVE 2>&1", &out)) << out;
+  ASSERT_TRUE(smtp->WaitFor("MAIL 1", 15000)) << smtp->All() << daemon.Output();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(1u, smtp->Count("MAIL ")) << smtp->All();
+  EXPECT_EQ("FROM nvr@example.test\nRCPT ann@example.test\nRCPT cy@example.test\n", ReadFile(mails + "/mail-1.env"));
+  std::string parsed;
+  EXPECT_EQ(0, vigiltest::RunCommand("/usr/bin/python3 '" + EventsTool("parse_mail.py") + "' '" + mails +
+                                         "/mail-1.eml'", &parsed));
+  EXPECT_NE(std::string::npos, parsed.find("SUBJECT " + cgitest::Hex("Backup 'left'") + "\n")) << parsed;
 }
 
 }  // namespace
