@@ -65,21 +65,34 @@ bool IsValidDigitalOutput(const IODeviceList& devices, long device, int pin) {
   return false;
 }
 
+// Every digital-input rule of the file: its section, "Module" and "Pin".
+struct InputRule {
+  std::string section, module;
+  int pin;
+};
+
+std::vector<InputRule> ReadInputRules(CIniFile& ini, bool& any) {
+  std::vector<InputRule> rules;
+  const int count = ini.GetIntValue("EventCount", "DigitalInput", -1);
+  any = count >= 1;
+  for (int m = 0; m < count; ++m) {
+    const std::string section = QvString().Format("DigitalInputEvent%02d", m);
+    const std::string module = ini.GetValue("Module", section);
+    if (!module.empty()) rules.push_back({section, module, ini.GetIntValue("Pin", section, -1)});
+  }
+  return rules;
+}
+
 // The input rules of a camera (ch below the camera count) or of the box
 // whose identifier is ch, by pin; rules of one pin keep their file order.
-bool FindIOSections(CIniFile& ini, long ch, IOSections& found) {
-  if (ch < 0) return false;
-  const int count = ini.GetIntValue("EventCount", "DigitalInput", -1);
-  if (count < 1) return false;
+// False without any rule in the file.
+bool FindIOSections(const std::vector<InputRule>& rules, bool any, long ch, IOSections& found) {
+  if (ch < 0 || !any) return false;
   found.clear();
   const std::string module =
       ch < NUM_OF_IPCAM.load() ? QvString().Format("Camera %ld", ch + 1) : QvString().Format("IOBox %ld", ch);
-  for (int m = 0; m < count; ++m) {
-    const std::string section = QvString().Format("DigitalInputEvent%02d", m);
-    if (ini.GetValue("Module", section) != module) continue;
-    const int pin = ini.GetIntValue("Pin", section, -1);
-    if (pin != -1) found.push_back({section, pin});
-  }
+  for (const InputRule& r : rules)
+    if (r.module == module && r.pin != -1) found.push_back({r.section, r.pin});
   std::stable_sort(found.begin(), found.end(),
                    [](const IOEventSection& a, const IOEventSection& b) { return a.pinNum < b.pinNum; });
   return true;
@@ -88,7 +101,7 @@ bool FindIOSections(CIniFile& ini, long ch, IOSections& found) {
 class EventReply {
  public:
   EventReply(CIniFile& ini, const std::vector<Contactor>& contacts, const IODeviceList& devices)
-      : m_ini(ini), m_contacts(contacts), m_devices(devices) {}
+      : m_ini(ini), m_contacts(contacts), m_devices(devices), m_inputs(ReadInputRules(ini, m_anyInputs)) {}
 
   // "{enable: .., always: .., manual: .." of a rule.
   std::string Flags(const std::string& s) {
@@ -183,7 +196,7 @@ class EventReply {
       }
     }
     IOSections io;
-    if (FindIOSections(m_ini, ch, io) && !io.empty()) {
+    if (FindIOSections(m_inputs, m_anyInputs, ch, io) && !io.empty()) {
       out += ",io: [";
       for (int p = 0; p < cam.di; ++p) {
         const char* sep = p ? "," : "";
@@ -233,7 +246,7 @@ class EventReply {
       out += QvString().Format("%s{devno: %lu, event: {", first ? "" : ", ", static_cast<unsigned long>(box.device_no));
       first = false;
       IOSections io;
-      if (FindIOSections(m_ini, box.device_no, io)) {
+      if (FindIOSections(m_inputs, m_anyInputs, box.device_no, io)) {
         for (size_t i = 0; i < io.size(); ++i) {
           const std::string& s = io[i].sectionName;
           out += QvString().Format("%s%d: ", i ? ", " : "", io[i].pinNum) + Flags(s) + IOType(s) +
@@ -255,6 +268,8 @@ class EventReply {
   CIniFile& m_ini;
   const std::vector<Contactor>& m_contacts;
   const IODeviceList& m_devices;
+  bool m_anyInputs = false;
+  std::vector<InputRule> m_inputs;  // read once: every device looks through them
   int m_missing = 0;
 };
 
