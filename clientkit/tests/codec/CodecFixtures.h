@@ -129,18 +129,6 @@ inline std::string MakeClip(const std::string& codec, int w, int h, int frames) 
   return path;
 }
 
-// ffmpeg's own decode of a clip: the luma planes, one per frame.
-inline std::vector<Bytes> ReferenceLuma(const std::string& clip, int w, int h) {
-  const std::string out = clip + ".yuv";
-  std::vector<Bytes> planes;
-  if (!Run({"ffmpeg", "-nostdin", "-y", "-i", clip, "-f", "rawvideo", "-pix_fmt", "yuv420p", out})) return planes;
-  const Bytes all = ReadFile(out);
-  const size_t frame = static_cast<size_t>(w) * h * 3 / 2;
-  for (size_t off = 0; off + frame <= all.size(); off += frame)
-    planes.emplace_back(all.begin() + off, all.begin() + off + static_cast<size_t>(w) * h);
-  return planes;
-}
-
 struct ClipPacket {
   Bytes bytes;
   bool key;
