@@ -64,6 +64,7 @@ BOOL CPlaySound::StartThread() {
 }
 
 void CPlaySound::Run(Thread* t) {
+  pthread_setname_np(pthread_self(), "chimer-player");
   {
     CMessageLoop loop;
     loop.SetThreadMessageProc([this](const MSG& msg) { OnMessage(msg); });

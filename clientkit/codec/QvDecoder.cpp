@@ -28,8 +28,9 @@ BOOL CQvDecoder::Open(const BYTE* header, int) {
 
 BOOL CQvDecoder::Start() {
   if (!m_dec) return FALSE;
-  Create();
   m_dec->Begin(m_width, m_height, m_kind);
+  // Begun before the worker runs, so no queued frame meets an unbegun codec.
+  Create();
   return TRUE;
 }
 

@@ -22,9 +22,10 @@ BOOL CQvMJPGDecoder::Open(const BYTE* header, int) {
 
 BOOL CQvMJPGDecoder::Start() {
   if (!m_dec) return FALSE;
-  Create();
   // The real size follows from the first pictures.
   m_dec->Begin(80, 60, kQvCodecMjpeg);
+  // Begun before the worker runs, so no queued frame meets an unbegun codec.
+  Create();
   return TRUE;
 }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "Chimer/PlaySound.h"
@@ -14,12 +16,17 @@ using namespace clientkit;
 
 namespace {
 
+// Player threads of the process (the library names them).
 int ThreadCount() {
   int n = 0;
   DIR* d = opendir("/proc/self/task");
   if (d == nullptr) return -1;
   while (dirent* e = readdir(d)) {
-    if (e->d_name[0] != '.') ++n;
+    if (e->d_name[0] == '.') continue;
+    std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name == "chimer-player") ++n;
   }
   closedir(d);
   return n;
@@ -39,6 +46,7 @@ class ChimerTest : public testing::Test {
  protected:
   void SetUp() override {
     m_threadsBefore = ThreadCount();
+    ASSERT_EQ(m_threadsBefore, 0);
     m_lib = dlopen(CHIMER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(m_lib, nullptr) << dlerror();
     auto get = reinterpret_cast<chimer::IPlaySound* (*)()>(dlsym(m_lib, "GetSoundDevice"));
