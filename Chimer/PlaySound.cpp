@@ -99,28 +99,15 @@ BOOL CPlaySound::SetFormat(int channels, int bitsPerSample, int samplesPerSec) {
   return Open();
 }
 
-void CPlaySound::FreeBlock(WAVEHDR* block) {
-  if (block == nullptr) return;
-  delete[] block->lpData;
-  delete block;
-}
-
 void CPlaySound::Play(const BYTE* data, int length, int channels, int bitsPerSample, int samplesPerSec) {
   if (!m_open.load() || data == nullptr || length <= 0) return;
   if (channels != m_format.nChannels || bitsPerSample != m_format.wBitsPerSample ||
       static_cast<DWORD>(samplesPerSec) != m_format.nSamplesPerSec)
     SetFormat(channels, bitsPerSample, samplesPerSec);
-  WAVEHDR* block = new (std::nothrow) WAVEHDR{};
+  WAVEHDR* block = NewWaveBlock(data, static_cast<DWORD>(length));
   if (block == nullptr) return;
-  block->lpData = new (std::nothrow) char[length];
-  if (block->lpData == nullptr) {
-    delete block;
-    return;
-  }
-  memcpy(block->lpData, data, static_cast<size_t>(length));
-  block->dwBufferLength = static_cast<DWORD>(length);
   if (!Post(WM_CHIMER_PLAY, reinterpret_cast<LPARAM>(block))) {
-    FreeBlock(block);
+    FreeWaveBlock(block);
     return;
   }
   m_written.Wait(INFINITE);
@@ -143,7 +130,7 @@ void CPlaySound::OnOpenDevice() {
   // The device's completions come back to this thread as MM_WOM_DONE; a
   // block whose thread is gone is freed where it comes back.
   WaveDoneProc done = [self](WAVEHDR* block) {
-    if (!PostThreadMessage(self, MM_WOM_DONE, 0, reinterpret_cast<LPARAM>(block))) FreeBlock(block);
+    if (!PostThreadMessage(self, MM_WOM_DONE, 0, reinterpret_cast<LPARAM>(block))) FreeWaveBlock(block);
   };
   HWAVEOUT device = nullptr;
   if (waveOutOpen(&device, &m_format, std::move(done)) != MMSYSERR_NOERROR) return;
@@ -170,7 +157,7 @@ void CPlaySound::OnPlayBuffer(WAVEHDR* block) {
       queued = true;
   }
   // A block the device did not take comes back nowhere: freed here.
-  if (!queued) FreeBlock(block);
+  if (!queued) FreeWaveBlock(block);
   m_written.Set();
 }
 
@@ -181,7 +168,7 @@ void CPlaySound::OnResetDevice() {
 void CPlaySound::OnWaveDone(WAVEHDR* block) {
   if (block == nullptr) return;
   if (m_device != nullptr) waveOutUnprepareHeader(m_device, block, sizeof(WAVEHDR));
-  FreeBlock(block);
+  FreeWaveBlock(block);
 }
 
 }  // namespace chimer

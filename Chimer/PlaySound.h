@@ -66,7 +66,6 @@ class CPlaySound : public IPlaySound {
   void OnResetDevice();
   void OnWaveDone(clientkit::WAVEHDR* block);
   BOOL Post(UINT msg, clientkit::LPARAM lParam);
-  static void FreeBlock(clientkit::WAVEHDR* block);
 
   clientkit::WAVEFORMATEX m_format;
   std::atomic<bool> m_open{false};

@@ -254,6 +254,7 @@ DWORD CAVDecoder::ThreadProc() {
     BYTE* data = local.GetData(&length);
     DecodeFrame(data, length, local.Key(), local.GetTimeStamps());
     local.Release();
+    if (m_endSoon) return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }

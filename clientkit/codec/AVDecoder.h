@@ -107,6 +107,8 @@ class CAVDecoder : public CQvThread {
   void ReleaseAudioDecoder();
   void Deliver(BYTE* data, int size, AVFrameInfo* info, int channels, int rate);
   void NoteDropped() { ++m_dropped; }
+  // Called from DecodeFrame: the worker ends once this frame is done.
+  void EndWorkerSoon() { m_endSoon = true; }
   // Walks a frame of 12-byte packet headers: video packets go to
   // DecodeVideoPacket (false drops the rest of the frame), audio packets to
   // DecodeAudioPacket. A packet running past the frame drops the rest.
@@ -130,6 +132,7 @@ class CAVDecoder : public CQvThread {
   AVDecodeCallBack m_callback = nullptr;
   void* m_context = nullptr;
   std::atomic<int> m_dropped{0};
+  bool m_endSoon = false;  // worker only
 };
 
 }  // namespace clientkit
