@@ -59,10 +59,9 @@ struct Counter {
   static void Callback(void*, BYTE* data, int size, AVFrameInfo* info, int, int, void* ctx) {
     auto* c = static_cast<Counter*>(ctx);
     std::lock_guard<std::mutex> g(c->mu);
-    if (info->word[0] == 1) {
-      ++c->n;
-      c->last.assign(data, data + size);
-    }
+    // Only the first picture is kept (for the scaler): a copy per picture
+    // would be the benchmark's cost, not the decoder's.
+    if (info->word[0] == 1 && ++c->n == 1) c->last.assign(data, data + size);
     c->cv.notify_all();
   }
 };
