@@ -42,6 +42,7 @@
 
 #include "BenchClip.h"
 #include "BenchProcess.h"
+#include "BenchRecorder.h"
 #include "core/IPCamConstLite.h"
 #include "record/RecordFileReader.h"
 #include "record/RecordStoreCheck.h"
@@ -51,9 +52,6 @@ namespace fs = std::filesystem;
 namespace {
 
 typedef RtspBenchOptions Options;
-
-constexpr const char* kCameraUser = "root";
-constexpr const char* kCameraPassword = "bench";
 
 struct SideResult {
   CpuTimes cpu;
@@ -90,60 +88,6 @@ long long BytesUnder(const std::string& dir, const std::string& prefix = "") {
   return total;
 }
 
-// Video frames in the record files of each channel folder ("C00000" ...).
-std::map<int, int> RecordedFrames(const std::string& store) {
-  std::map<int, int> frames;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(store, ec), end; !ec && it != end; it.increment(ec)) {
-    if (!it->is_regular_file(ec) || it->path().extension() != ".dat") continue;
-    const std::string channel = it->path().parent_path().parent_path().filename().string();
-    if (channel.size() != 6 || channel[0] != 'C') continue;
-    RecordFileScan scan;
-    if (!ScanRecordFile(it->path().c_str(), scan)) continue;
-    int n = 0;
-    for (const RecordPacketInfo& p : scan.packets) {
-      if (p.type != kPACKET_TYPE_HEADER && IsVideoPacketType(p.type)) ++n;
-    }
-    frames[std::atoi(channel.c_str() + 1)] += n;
-  }
-  return frames;
-}
-
-std::string CameraIni(const std::vector<int>& ports, int protocol) {
-  std::string ini;
-  for (size_t i = 0; i < ports.size(); ++i) {
-    char section[32];
-    std::snprintf(section, sizeof(section), "[Camera%02d]\n", static_cast<int>(i + 1));
-    ini += std::string(section) + "CameraName=Bench " + std::to_string(i + 1) +
-           "\nHostIP=127.0.0.1\nPort=" + std::to_string(ports[i]) + "\nUserName=" + kCameraUser +
-           "\nPassword=" + kCameraPassword + "\nChannel=1\nBrand=4\nManufacturer=4\nModelName=IP8161\nProtocol=" +
-           std::to_string(protocol) + "\n";
-  }
-  return ini;
-}
-
-bool WriteText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::trunc);
-  out << text;
-  return static_cast<bool>(out);
-}
-
-// A fresh sandbox root for one phase: the checkout's sandbox, the cameras,
-// recording always; its volume folder on the work folder's disk.
-std::string MakeRoot(const Options& o, const std::string& transport, const std::vector<int>& ports) {
-  const std::string root = o.work + "/recorder_root_" + transport;
-  std::error_code ec;
-  fs::remove_all(root, ec);
-  fs::copy(std::string(VIGIL_SOURCE_DIR) + "/sandbox", root,
-           fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-  if (ec) return "";
-  WriteText(root + "/etc/nvr/camera.ini", CameraIni(ports, transport == "tcp" ? 1 : 2));
-  std::string mode = "[RecordingMode]\nMode=Always\n";
-  for (size_t i = 0; i < ports.size(); ++i) mode += "Camera" + std::to_string(i + 1) + "=1\n";
-  WriteText(root + "/etc/nvr/recordingmode.ini", mode);
-  return root;
-}
-
 PhaseResult RunPhase(const Options& o, const std::string& transport, const std::string& url,
                      const std::vector<int>& ports, int expected) {
   PhaseResult r;
@@ -153,7 +97,7 @@ PhaseResult RunPhase(const Options& o, const std::string& transport, const std::
               transport.c_str(), n, n, o.warmup, o.window);
   std::fflush(stdout);
 
-  const std::string root = MakeRoot(o, transport, ports);
+  const std::string root = MakeBenchRoot(VIGIL_SOURCE_DIR, o.work + "/recorder_root_" + transport, ports, transport == "tcp" ? 1 : 2);
   if (root.empty()) {
     std::fprintf(stderr, "cannot make the sandbox root in %s\n", o.work.c_str());
     return r;
@@ -277,40 +221,14 @@ int main(int argc, char** argv) {
   std::printf("clip: %s, %d frames, %.1f Mbit/s\n", o.clip.c_str(), expected, ClipBitRate(o.clip) / 1e6);
   if (expected <= 0) return 1;
 
-  CBenchProcess server;
-  const int port = FreeLoopbackPort();
-  const std::string script = std::string(VIGIL_SOURCE_DIR) + "/vigil/tests/RTSPClient/tools/rtsp_test_server.py";
-  if (!server.Start({"/usr/bin/python3", script,
-                     "--port", std::to_string(port), "--mounts", "/file", "--file", o.clip, "--timeout", "60"},
-                    true, "", o.work + "/recorder_bench_server.log") ||
-      !server.ReadLineStartingWith("READY", 15000)) {
-    std::fprintf(stderr, "the GStreamer RTSP server did not start (python3-gi, gir1.2-gst-rtsp-server-1.0)\n");
-    return 1;
-  }
-  const std::string url = "rtsp://127.0.0.1:" + std::to_string(port) + "/file";
-  CBenchProcess cameras;
-  std::vector<int> ports;
-  if (cameras.Start({VIGIL_VIVOFAKE, "--rtsp-port", std::to_string(port), "--access", "file", "--count",
-                     std::to_string(o.streams), "--user", kCameraUser, "--password", kCameraPassword},
-                    false, "", o.work + "/recorder_bench_cameras.log")) {
-    std::string line;
-    while (static_cast<int>(ports.size()) < o.streams && cameras.ReadLineStartingWith("READY ", 10000, &line)) {
-      ports.push_back(std::atoi(line.c_str() + 6));
-    }
-  }
-  if (static_cast<int>(ports.size()) < o.streams) {
-    std::fprintf(stderr, "the fake cameras did not start\n");
-    return 1;
-  }
+  CBenchCameras feed;
+  if (!feed.Start(VIGIL_SOURCE_DIR, VIGIL_VIVOFAKE, o.clip, o.streams, o.work)) return 1;
 
   std::vector<PhaseResult> results;
   for (const std::string& t : o.transports) {
-    if (t == "udp" || t == "tcp") results.push_back(RunPhase(o, t, url, ports, expected));
+    if (t == "udp" || t == "tcp") results.push_back(RunPhase(o, t, feed.url, feed.ports, expected));
   }
-  cameras.Signal(SIGTERM);
-  cameras.Wait(5000);
-  server.CloseInput();
-  server.Wait(5000);
+  feed.Stop();
 
   std::printf("\n%d streams x %d frames; steady-state window of %d s after %d s of warm-up\n", o.streams, expected,
               o.window, o.warmup);

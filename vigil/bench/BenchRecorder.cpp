@@ -1,0 +1,92 @@
+#include "BenchRecorder.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "core/IPCamConstLite.h"
+#include "record/RecordFileReader.h"
+
+namespace fs = std::filesystem;
+
+bool CBenchCameras::Start(const std::string& sourceDir, const std::string& vivofake, const std::string& clip,
+                          int count, const std::string& work) {
+  const int port = FreeLoopbackPort();
+  const std::string script = sourceDir + "/vigil/tests/RTSPClient/tools/rtsp_test_server.py";
+  if (!server.Start({"/usr/bin/python3", script, "--port", std::to_string(port), "--mounts", "/file", "--file", clip,
+                     "--timeout", "60"},
+                    true, "", work + "/bench_rtsp_server.log") ||
+      !server.ReadLineStartingWith("READY", 15000)) {
+    std::fprintf(stderr, "the GStreamer RTSP server did not start (python3-gi, gir1.2-gst-rtsp-server-1.0)\n");
+    return false;
+  }
+  url = "rtsp://127.0.0.1:" + std::to_string(port) + "/file";
+  if (cameras.Start({vivofake, "--rtsp-port", std::to_string(port), "--access", "file", "--count",
+                     std::to_string(count), "--user", kBenchCameraUser, "--password", kBenchCameraPassword},
+                    false, "", work + "/bench_cameras.log")) {
+    std::string line;
+    while (static_cast<int>(ports.size()) < count && cameras.ReadLineStartingWith("READY ", 10000, &line)) {
+      ports.push_back(std::atoi(line.c_str() + 6));
+    }
+  }
+  if (static_cast<int>(ports.size()) < count) {
+    std::fprintf(stderr, "the fake cameras did not start\n");
+    return false;
+  }
+  return true;
+}
+
+void CBenchCameras::Stop() {
+  cameras.Signal(SIGTERM);
+  cameras.Wait(5000);
+  server.CloseInput();
+  server.Wait(5000);
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::trunc);
+  out << text;
+  return static_cast<bool>(out);
+}
+
+std::string MakeBenchRoot(const std::string& sourceDir, const std::string& root, const std::vector<int>& ports,
+                          int protocol) {
+  std::error_code ec;
+  fs::remove_all(root, ec);
+  fs::copy(sourceDir + "/sandbox", root, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+  if (ec) return "";
+  std::string ini;
+  for (size_t i = 0; i < ports.size(); ++i) {
+    char section[32];
+    std::snprintf(section, sizeof(section), "[Camera%02d]\n", static_cast<int>(i + 1));
+    ini += std::string(section) + "CameraName=Bench " + std::to_string(i + 1) +
+           "\nHostIP=127.0.0.1\nPort=" + std::to_string(ports[i]) + "\nUserName=" + kBenchCameraUser +
+           "\nPassword=" + kBenchCameraPassword + "\nChannel=1\nBrand=4\nManufacturer=4\nModelName=IP8161\nProtocol=" +
+           std::to_string(protocol) + "\n";
+  }
+  WriteText(root + "/etc/nvr/camera.ini", ini);
+  std::string mode = "[RecordingMode]\nMode=Always\n";
+  for (size_t i = 0; i < ports.size(); ++i) mode += "Camera" + std::to_string(i + 1) + "=1\n";
+  WriteText(root + "/etc/nvr/recordingmode.ini", mode);
+  return root;
+}
+
+std::map<int, int> RecordedFrames(const std::string& store) {
+  std::map<int, int> frames;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(store, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec) || it->path().extension() != ".dat") continue;
+    const std::string channel = it->path().parent_path().parent_path().filename().string();
+    if (channel.size() != 6 || channel[0] != 'C') continue;
+    RecordFileScan scan;
+    if (!ScanRecordFile(it->path().c_str(), scan)) continue;
+    int n = 0;
+    for (const RecordPacketInfo& p : scan.packets) {
+      if (p.type != kPACKET_TYPE_HEADER && IsVideoPacketType(p.type)) ++n;
+    }
+    frames[std::atoi(channel.c_str() + 1)] += n;
+  }
+  return frames;
+}

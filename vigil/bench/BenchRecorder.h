@@ -1,0 +1,36 @@
+// What the benchmarks that run the whole recorder share: the GStreamer RTSP
+// server playing the clip behind fake Vivotek cameras, a sandbox root that
+// records every camera always, and the frames read back from its store.
+//
+// Threads: one owner thread per object.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "BenchProcess.h"
+
+constexpr const char* kBenchCameraUser = "root";
+constexpr const char* kBenchCameraPassword = "bench";
+
+// The clip's RTSP server and count fake cameras (vivofake) in front of it.
+struct CBenchCameras {
+  CBenchProcess server, cameras;
+  std::string url;         // the server's stream
+  std::vector<int> ports;  // each camera's web port
+  // Starts both (sourceDir: the checkout; logs in work); false, said on
+  // standard error, when either did not.
+  bool Start(const std::string& sourceDir, const std::string& vivofake, const std::string& clip, int count,
+             const std::string& work);
+  void Stop();
+};
+
+// A fresh sandbox root at root (the checkout's sandbox copied), whose
+// camera.ini names the cameras on ports (protocol 1: RTSP over TCP, 2: over
+// UDP), every one recording always; "" when it cannot be made.
+std::string MakeBenchRoot(const std::string& sourceDir, const std::string& root, const std::vector<int>& ports,
+                          int protocol);
+// Video frames in the record files of each channel folder ("C00000" ...).
+std::map<int, int> RecordedFrames(const std::string& store);
+bool WriteText(const std::string& path, const std::string& text);
