@@ -92,6 +92,8 @@ class CIOBOXTCPReceiver : public CQvThread {
   void SetPort(int port) { m_iPort = port; }
   const char* GetAddress() const { return m_sAddr; }
   int GetPort() const { return m_iPort; }
+  // The connection state (Status), as the worker last set it.
+  DWORD GetStatus() const { return m_dwStatus.load(); }
 
   // Before Create. The callback runs on the worker thread and must not
   // call the link.
@@ -137,7 +139,7 @@ class CIOBOXTCPReceiver : public CQvThread {
   CSocketHelper m_sSocket;  // worker only
   CQvCritSec m_CritSec4Queue;
   CQvCritSec m_CritSec4IOBOXIndexAndID;
-  DWORD m_dwStatus = Disconnected;  // worker only
+  std::atomic<DWORD> m_dwStatus{Disconnected};  // written by the worker only
   DWORD m_dwStatusUpdateTimer = 0;  // worker only
   DWORD m_dwLastRetryTime = 0;      // worker only
   BOOL m_bConnectForTheFirstTime = 1;  // worker only

@@ -136,6 +136,22 @@ int ThreadCount() {
   return n;
 }
 
+// Moves the clock by poll cycles until the module was polled n more times.
+// The clock may move before the link has set its cycle timer, so each
+// poll may take more than one step.
+bool PollCycles(CQvManualClock& clock, FakeIOBox& box, int module, int n) {
+  for (int i = 0; i < n; ++i) {
+    const int polls = box.Polls(module);
+    bool polled = false;
+    for (int step = 0; step < 50 && !polled; ++step) {
+      clock.Advance(501);
+      polled = box.WaitFor([&] { return box.Polls(module) > polls; }, 200);
+    }
+    if (!polled) return false;
+  }
+  return true;
+}
+
 class LinkTest : public ::testing::Test {
  protected:
   std::unique_ptr<CIOBOXTCPReceiver> Link(FakeIOBox& box, const IOBOXLinkTiming& t = Quick()) {
@@ -324,13 +340,7 @@ TEST_F(LinkTest, ConnectionLostOnceForTheLinkAndOncePerSilence) {
   // Box 2 never answers: one record at its first failed poll, none later;
   // answering and failing again gives another.
   box.SetFault(2, FakeIOBox::Fault::Silent);
-  auto cycle = [&](int n) {
-    for (int i = 0; i < n; ++i) {
-      const int polls = box.Polls(1);
-      clock.Advance(501);
-      ASSERT_TRUE(box.WaitFor([&] { return box.Polls(1) > polls; }));
-    }
-  };
+  auto cycle = [&](int n) { ASSERT_TRUE(PollCycles(clock, box, 1, n)); };
   cycle(4);
   ASSERT_TRUE(Eventually([&] { return log.Lost().size() == 2; }));
   box.SetFault(2, FakeIOBox::Fault::None);
@@ -375,13 +385,14 @@ TEST_F(LinkTest, QueuedCommandsGoOutAfterReconnectingOnlyForBoxesThatAnswered) {
   link->AddNewIOBox(EIOBOXIndexAndID(EIOTRPC24, 51001, 2));
   link->Create();
   ASSERT_TRUE(box.WaitFor([&] { return box.Accepted() == 1; }));
-  clock.Advance(501);
-  ASSERT_TRUE(box.WaitFor([&] { return box.Polls(2) == 1; }));
+  ASSERT_TRUE(PollCycles(clock, box, 2, 1));
   // The box restarts: the next send fails and the link waits 10 s.
   box.Refuse();
   box.DropConnections();
-  clock.Advance(501);
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  ASSERT_TRUE(Eventually([&] {
+    clock.Advance(501);
+    return link->GetStatus() == CIOBOXTCPReceiver::Disconnected;
+  }));
   for (int i = 0; i < 299; ++i) link->SetOutput(51000, 0, FALSE);
   link->SetOutput(51001, 1, TRUE);  // never answered: dropped
   link->SetOutput(51000, 10, TRUE);  // the queue is full: the 150 oldest go

@@ -42,28 +42,54 @@ FakeIOBox::~FakeIOBox() {
   }
   if (m_thread.joinable()) m_thread.join();
   if (m_listenFd >= 0) close(m_listenFd);
+  if (m_holdFd >= 0) close(m_holdFd);
   for (int fd : m_wake)
     if (fd >= 0) close(fd);
 }
 
-bool FakeIOBox::Listen() {
-  std::lock_guard<std::mutex> g(m_mu);
-  if (m_listenFd >= 0) return true;
+namespace {
+
+// A socket on the box's address that shares its port with the box's other
+// sockets (and with no one else's).
+int PortSocket(const std::string& host, int port) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   int one = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+  setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &one, sizeof(one));
   sockaddr_in a{};
   a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(m_port));
-  inet_pton(AF_INET, m_host.c_str(), &a.sin_addr);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || listen(fd, 8) != 0) {
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  inet_pton(AF_INET, host.c_str(), &a.sin_addr);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
     close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+// While the box refuses, a bound socket that does not listen holds the
+// port (connects are refused), so no other test takes it meanwhile.
+bool FakeIOBox::Listen() {
+  std::lock_guard<std::mutex> g(m_mu);
+  if (m_listenFd >= 0) return true;
+  if (m_holdFd < 0) {
+    m_holdFd = PortSocket(m_host, 0);
+    if (m_holdFd < 0) return false;
+    sockaddr_in a{};
+    socklen_t len = sizeof(a);
+    getsockname(m_holdFd, reinterpret_cast<sockaddr*>(&a), &len);
+    m_port = ntohs(a.sin_port);
+  }
+  int fd = PortSocket(m_host, m_port);
+  if (fd < 0 || listen(fd, 8) != 0) {
+    if (fd >= 0) close(fd);
     return false;
   }
-  socklen_t len = sizeof(a);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  m_port = ntohs(a.sin_port);
   m_listenFd = fd;
+  close(m_holdFd);
+  m_holdFd = -1;
   if (m_wake[1] >= 0 && write(m_wake[1], "x", 1) < 0) {
   }
   return true;
@@ -72,6 +98,7 @@ bool FakeIOBox::Listen() {
 void FakeIOBox::Refuse() {
   std::lock_guard<std::mutex> g(m_mu);
   if (m_listenFd < 0) return;
+  m_holdFd = PortSocket(m_host, m_port);
   close(m_listenFd);
   m_listenFd = -1;
 }
@@ -225,7 +252,7 @@ void FakeIOBox::Run() {
     }
     if (listenFd >= 0 && (fds[1].revents & POLLIN)) {
       std::lock_guard<std::mutex> g(m_mu);
-      // The listening socket may have been closed by Refuse meanwhile.
+      // Refuse may have stopped the listening meanwhile.
       if (m_listenFd == listenFd) {
         int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd >= 0) {

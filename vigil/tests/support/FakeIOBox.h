@@ -6,7 +6,8 @@
 //
 // Faults per module address: silence, a 7-byte reply, a reply naming
 // another address, closing the connection at the poll. Refuse() stops
-// listening; Listen() takes the same port again.
+// listening (connects are refused) and Listen() starts again on the same
+// port, which the box holds throughout.
 //
 // Thread-safe: the box runs on a thread of its own; any thread may script
 // it and read what it received.
@@ -75,6 +76,7 @@ class FakeIOBox {
   std::string m_host;
   int m_port = 0;
   int m_listenFd = -1;  // guarded by m_mu
+  int m_holdFd = -1;    // the port while refusing; guarded by m_mu
   int m_wake[2] = {-1, -1};
   std::mutex m_mu;
   std::condition_variable m_cv;
