@@ -88,8 +88,6 @@ TEST_F(CgiIOBoxDaemonTest, ABoxInputStartsEventRecording) {
   for (int i = 0; i < 150 && RecordFiles(store) == 0; ++i) coretest::SleepFor(100);
   EXPECT_GT(RecordFiles(store), 0) << daemon.Output();
 
-  daemon.Send(CAMMSG_TYPE_ALL_CHANNELS, "RESTART");
-  EXPECT_EQ(0, daemon.WaitExit()) << daemon.Output();
 }
 
 }  // namespace

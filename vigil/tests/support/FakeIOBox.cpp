@@ -99,6 +99,9 @@ void FakeIOBox::Refuse() {
   std::lock_guard<std::mutex> g(m_mu);
   if (m_listenFd < 0) return;
   m_holdFd = PortSocket(m_host, m_port);
+  // Stop listening at once: the serving thread may still be polling the
+  // socket, which keeps it alive (and listening) past the close.
+  shutdown(m_listenFd, SHUT_RD);
   close(m_listenFd);
   m_listenFd = -1;
 }
