@@ -14,6 +14,7 @@
 # callback     frame_callback_bench  the frame callback alone (Google Benchmark)
 # vivotek      vivotek_bench         Vivotek drivers (MJPEG, RTSP), against ffmpeg
 # orvel        orvel_mjpeg_bench     the Orvel MJPEG receiver, against a plain read loop
+# soak         hardening_soak_bench  the recorder under misbehaving clients, against a quiet run
 #
 # The runs are short (a few seconds of warm-up, a window of 15-20 s) so the
 # whole set fits in a coffee break; options given after NAME replace the
@@ -44,6 +45,7 @@ case "$name" in
   callback) program=frame_callback_bench; defaults=(--benchmark_min_time=0.2) ;;
   vivotek) program=vivotek_bench; defaults=(--warmup 4 --window 10) ;;
   orvel) program=orvel_mjpeg_bench; defaults=() ;;
+  soak) program=hardening_soak_bench; defaults=(--window 60) ;;
   *) usage ;;
 esac
 
