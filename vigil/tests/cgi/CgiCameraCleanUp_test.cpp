@@ -14,6 +14,8 @@
 #include "base/IniFile.h"
 #include "base/lockfile.h"
 #include "core/IPCamInfo.h"
+#include "record/DaySchedule.h"
+#include "record/ScheduleIniFile.h"
 #include "support/TestRoot.h"
 
 using vigiltest::ReadFile;
@@ -278,6 +280,52 @@ TEST_F(CameraCleanUpTest, NothingWithoutCameraIni) {
   EXPECT_FALSE(eventChanged || scheduleChanged);
   EXPECT_EQ(kRules, ReadFile(Path("eventaction.ini")));
   EXPECT_EQ(kSlices, ReadFile(Path("schedule.ini")));
+}
+
+// What the clean-up writes still reads as a schedule file: the slices of
+// both channels, each with what is left of its triggers.
+TEST_F(CameraCleanUpTest, CleanedScheduleLoads) {
+  WriteFile(
+      Path("schedule.ini"),
+      "[Camera01]\r\n<DaySchedule>\r\n<Type>Day</Type>\r\n<Slice>00:00-24:00=A:C00M00,C01M00:C00I01:0,5,5</Slice>\r\n"
+      "</DaySchedule>\r\n[Camera02]\r\n<DaySchedule>\r\n<Type>Day</Type>\r\n"
+      "<Slice>00:00-12:00=A:C01M00,C00M00:C01I00,C00I02:0,5,5</Slice>\r\n</DaySchedule>\r\n");
+  bool eventChanged = false, scheduleChanged = false;
+  CheckEventAndSchedule(0, eventChanged, scheduleChanged, true, true, true, true);
+  EXPECT_TRUE(scheduleChanged);
+  ScheduleIniFile file(Path("schedule.ini").c_str());
+  ASSERT_TRUE(file.IsInitialized());
+  const std::vector<std::string> expected[] = {{"<Slice>00:00-24:00=A:C01M00::0,5,5</Slice>"},
+                                               {"<Slice>00:00-12:00=A:C01M00,:C01I00,:0,5,5</Slice>"}};
+  for (int ch = 0; ch < 2; ++ch) {
+    ScheduleData sched;
+    ASSERT_TRUE(file.getSchedule(ch, sched));
+    EXPECT_EQ(expected[ch], std::vector<std::string>(sched.daySched.begin(), sched.daySched.end())) << ch;
+    DaySchedule day;
+    EXPECT_TRUE(day.Load(sched.daySched)) << ch;
+  }
+}
+
+// Entries that do not read stay where they are; the rest is still cleaned.
+TEST_F(CameraCleanUpTest, BrokenEntriesStay) {
+  WriteFile(Path("eventaction.ini"),
+            "[Camera01]\nEventCount=3\n[Camera01Event00]\nType=400\n[Camera01Event02]\nType=100\n"
+            "[DigitalInput]\nEventCount=2\n[DigitalInputEvent00]\nType=200\nModule=Camera 1\n"
+            "[DigitalInputEvent01]\nType=200\nModule=Box\nPin=0\n");
+  const std::string slices = "<Slice>00:00-24:00=A::C00Ixx:0,5,5</Slice>\r\n";
+  WriteFile(Path("schedule.ini"), slices);
+  bool eventChanged = false, scheduleChanged = false;
+  CheckEventAndSchedule(0, eventChanged, scheduleChanged, true, true, true, true);
+  EXPECT_TRUE(eventChanged);
+  EXPECT_FALSE(scheduleChanged);
+  EXPECT_EQ(slices, ReadFile(Path("schedule.ini")));
+  CIniFile rules(Path("eventaction.ini").c_str(), INI_MODE_RO);
+  EXPECT_EQ("2", rules.GetValue("EventCount", "Camera01"));
+  EXPECT_FALSE(rules.SectionExists("Camera01Event00"));  // the missing rule 1 left a gap
+  EXPECT_EQ("100", rules.GetValue("Type", "Camera01Event01"));
+  EXPECT_EQ("2", rules.GetValue("EventCount", "DigitalInput"));
+  EXPECT_EQ("Camera 1", rules.GetValue("Module", "DigitalInputEvent00"));
+  EXPECT_EQ("Box", rules.GetValue("Module", "DigitalInputEvent01"));
 }
 
 }  // namespace
