@@ -40,6 +40,35 @@ class CAxisFakeCamera : public camkittest::CFakeCamera {
     auto it = m_params.find(name);
     return it == m_params.end() ? "" : it->second;
   }
+  // Answers path with a server push: the parts (each a full part: its head
+  // lines, without the delimiter, then its body) in turn, gapMs apart, then
+  // again from the first while repeat is set, until the connection ends.
+  void Push(const std::string& path, std::vector<std::string> parts, int gapMs, bool repeat,
+            const std::string& boundary = "--myboundary") {
+    Stream(path, [parts, gapMs, repeat, boundary](const FakeRequest&, camkittest::CFakeConn& conn) {
+      if (!conn.Send("HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace; boundary=" +
+                     boundary.substr(2) + "\r\n\r\n")) {
+        return;
+      }
+      do {
+        for (const std::string& part : parts) {
+          if (!conn.Send(boundary + "\r\n" + part + "\r\n") || !conn.Pause(gapMs)) return;
+        }
+      } while (repeat);
+      conn.Pause(60000);
+    });
+  }
+  // A part of type and body with its length ("" for none).
+  static std::string Part(const std::string& type, const std::string& body, const std::string& length = "auto") {
+    std::string head = "Content-Type: " + type + "\r\n";
+    if (length == "auto") {
+      head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    } else if (!length.empty()) {
+      head += "Content-Length: " + length + "\r\n";
+    }
+    return head + "\r\n" + body;
+  }
+
   // The decoded query texts of the update requests, in order.
   std::vector<std::string> Updates() const {
     std::vector<std::string> out;
