@@ -17,6 +17,7 @@ struct CamTimings {
   DWORD longRecvMs = 10000;  // receive wait of the slow codec queries
   DWORD longOrderMs = 10000;  // connect bound of orders that take long
   DWORD detectMs = 6000;      // receive wait of a model-detection probe
+  DWORD slowInquiryMs = 12000;  // receive wait of the slowest cameras' system inquiry
   DWORD stopWaitMs = 10000;   // how long a stop waits for a worker to end
 
   // Receivers.
