@@ -4,8 +4,7 @@
 // the camera's inquiry interface and the inquiry-reply reader.
 //
 // The family is dormant: the shipped registry leaves its rows out.
-// kSonyInfoRow is the capability row that binds it once a registry lists it;
-// its video-settings entries are empty (the registry answers FALSE).
+// kSonyInfoRow is the capability row that binds it once a registry lists it.
 //
 // Lookups by model name take the first row in table order whose name begins
 // with the given one (prefix), except the manufacturer check and the
@@ -59,3 +58,10 @@ int SonyGetResolutionPosition(const char* list, const char* item);
 BOOL SonyGetOptionsAsString2(const char* reply, const char* name, char* value, int valueSize);
 // Asks the camera's system inquiries for its model name; see the .cpp.
 BOOL SonyAutoDetectModule(LITE_CONNECT_PARAM* param, BOOL& socketFailed);
+
+// Video settings over the inquiry and setting pages (SonyVideoParam.cpp).
+// The reader offers the choices of the model's group and reports whether
+// the model-name inquiry was answered; the writer sends the chosen values
+// and reports its last request, then waits for the camera to apply them.
+BOOL SonyGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video);
+BOOL SonySetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video);

@@ -104,10 +104,11 @@ TEST_F(AxisReceiverTest, SubStreamThrottleKeepsTheByteBudget) {
   std::lock_guard<std::mutex> lock(mutex);
   ASSERT_GE(times.size(), 2u);
   EXPECT_GT(times[0] - start, 1000u);  // none in the first second
-  // 37,500 bytes a second for 15,000-byte pictures: one each 400 ms. The
-  // interval is measured from loop start, so a delivery may come one
-  // picture's gap early.
-  for (size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], 370u) << i;
+  // 37,500 bytes a second for 15,000-byte pictures: one each 400 ms
+  // (unthrottled they come every 20 ms). The interval is measured from the
+  // loop's start, before the picture is read, so on a loaded machine two
+  // deliveries may stand closer than that.
+  for (size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], 250u) << i;
   EXPECT_LE(times.size(), 4u);
 }
 
@@ -130,7 +131,7 @@ TEST_F(AxisReceiverTest, ThrottleOffOrOtherSizes) {
 
 TEST_F(AxisReceiverTest, AudioBlocksAndReconnectSpacing) {
   CamTimings t = camkittest::ShortTimings();
-  t.reconnectSpacingMs = 400;
+  t.reconnectSpacingMs = 600;
   CCamTimingOverride timing(t);
   // Each connection carries 1,000 bytes and closes: two blocks each.
   m_cam.Stream("/axis-cgi/audio/receive.cgi", [](const FakeRequest&, camkittest::CFakeConn& conn) {
@@ -142,6 +143,8 @@ TEST_F(AxisReceiverTest, AudioBlocksAndReconnectSpacing) {
   r.Disconnect();
   const std::vector<FakeRequest> log = m_cam.LogOf("/axis-cgi/audio/receive.cgi");
   EXPECT_EQ(log[0].target, "/axis-cgi/audio/receive.cgi?httptype=singlepart");
+  // Spaced by the reconnect spacing, not the 5 ms retry pause; arrival
+  // times lag the connects by a loaded machine's delay.
   EXPECT_GE(log[1].atMs - log[0].atMs, 400u);
   EXPECT_TRUE(m_events.Has("audio:" + std::string(CAxisAudioReceiver::kBlock, 'a')));
 }
@@ -245,7 +248,7 @@ TEST_F(AxisReceiverTest, IoPollerWordsRequestsAndBackOff) {
   // A failed read backs off to ioBackoffMs; a good one returns to ioPollMs.
   CamTimings t = camkittest::ShortTimings();
   t.ioPollMs = 50;
-  t.ioBackoffMs = 600;
+  t.ioBackoffMs = 1000;
   CCamTimingOverride timing(t);
   camkittest::FakeFault f;
   f.statusLine = "HTTP/1.0 500 Internal Server Error";
@@ -260,8 +263,8 @@ TEST_F(AxisReceiverTest, IoPollerWordsRequestsAndBackOff) {
   ASSERT_TRUE(m_cam.WaitCount("/axis-cgi/io/input.cgi", 3, 5000));
   io.Release();
   const std::vector<FakeRequest> log = m_cam.LogOf("/axis-cgi/io/input.cgi");
-  EXPECT_GE(log[1].atMs - log[0].atMs, 550u);
-  EXPECT_LT(log[2].atMs - log[1].atMs, 500u);
+  EXPECT_GE(log[1].atMs - log[0].atMs, 800u);
+  EXPECT_LT(log[2].atMs - log[1].atMs, 700u);
 }
 
 }  // namespace

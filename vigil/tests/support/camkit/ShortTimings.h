@@ -13,6 +13,7 @@ inline CamTimings ShortTimings() {
   t.recvMs = 1000;
   t.longRecvMs = 600;
   t.slowInquiryMs = 600;
+  t.settingsRecvMs = 600;
   t.longOrderMs = 2000;
   t.stopWaitMs = 5000;
   t.idleCheckMs = 20;
