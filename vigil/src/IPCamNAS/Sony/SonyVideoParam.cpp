@@ -594,7 +594,7 @@ BOOL SonySetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* v) {
   const char* m = param->ModelName;
   const DWORD wait = CamTiming().settingsRecvMs;
   Text codec = "", size = "", pattern = "", quality = "", rate = "", audio = "";
-  char item[64] = "";  // "ImageSize1=<size>&"
+  QvString item;  // "ImageSize1=<size>&"
   if (v->VideoFormatValue == COMPRESS_MJPEG) {
     strcpy(codec, "jpeg");
   } else if (v->VideoFormatValue == COMPRESS_MPEG4) {
@@ -602,7 +602,9 @@ BOOL SonySetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* v) {
   } else if (v->VideoFormatValue == COMPRESS_H264) {
     strcpy(codec, "h264");
   } else {
+    // No codec to name: nothing is sent.
     QV_ASSERT_FAILF("Sony video format %d", static_cast<int>(v->VideoFormatValue));
+    return FALSE;
   }
   snprintf(size, sizeof(size), "%s", v->ResolutionValue.c_str());
   snprintf(pattern, sizeof(pattern), "%s", v->ResolutionValue.c_str());
@@ -642,9 +644,6 @@ BOOL SonySetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* v) {
     flags.FramerateInIni = 1;
     IPCamSaveVideoParamInIni(param, v, &flags);
     result = send(QvString().Format("/command/camera.cgi?ImageSize=%s&Quality=%s", code, Q(quality).c_str()));
-  } else if (strcmp(codec, "jpeg") != 0 && strcmp(codec, "mpeg4") != 0 && strcmp(codec, "h264") != 0) {
-    // No codec to name: nothing is sent.
-    result = FALSE;
   } else {
     const bool jpeg = strcmp(codec, "jpeg") == 0;
     if (!v->bQualityChanged) strcpy(quality, jpeg ? "10" : "1024");
@@ -691,19 +690,19 @@ BOOL SonySetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* v) {
         if (limit > 0 && limit < atoi(rate)) snprintf(rate, sizeof(rate), "%d", limit);
       }
       if (!IsNewGroup5(m)) {
-        snprintf(item, sizeof(item), "ImageSize1=%s&", size);
+        item.Format("ImageSize1=%s&", Q(size).c_str());
       } else {
         if (!jpeg && IsCh210(m) &&
             CamHttpRead(cam.cam, "/command/inquiry.cgi?inq=camera", reply, sizeof(reply), CamTiming().recvMs)) {
           // The largest size is offered for JPEG only.
           Text running = "";
           if (Take(reply, "ImageSize1", running) && strcmp(running, "2048,1536") == 0) {
-            strcpy(item, "ImageSize1=1600,1200&");
+            item = "ImageSize1=1600,1200&";
           }
         }
-        if (!v->ResolutionValue.empty()) snprintf(item, sizeof(item), "ImageSize1=%s&", size);
+        if (!v->ResolutionValue.empty()) item.Format("ImageSize1=%s&", Q(size).c_str());
       }
-      const QvString sizeItem = CamPercentEncode(item, "-._,=&");
+      const QvString& sizeItem = item;
       const bool changed = v->bFramerateChanged || v->bResolutionChanged || v->bQualityChanged;
       QvString order;
       if (!jpeg) {

@@ -306,16 +306,29 @@ TEST_F(SonySettingsTest, WriterOrders) {
   // The MJPEG-only models keep the chosen frame rate in the settings file.
   EXPECT_NE(vigiltest::ReadFile(m_root.Path("/etc/nvr/cameraparam.ini")).find("Framerate=10"), std::string::npos);
 
-  // A value cannot add an order of its own.
-  m_cam.ClearLog();
-  CAMERA_VIDEO_PARAM v;
-  v.VideoFormatValue = COMPRESS_MPEG4;
-  v.ResolutionValue = "640,0&AudioIn=on";
-  v.bResolutionChanged = TRUE;
-  LITE_CONNECT_PARAM p = Record("SNC-DF40");
-  SonySetVideoParam(&p, &v);
-  ASSERT_EQ(Orders().size(), 1u);
-  EXPECT_EQ(Orders()[0].find("AudioIn=on"), std::string::npos);
+  // A value cannot add a setting of its own; a format outside the three
+  // sends nothing.
+  for (const char* model : {"SNC-DF40", "SNC-CH220", "SNC-RS46N"}) {
+    SCOPED_TRACE(model);
+    m_cam.ClearLog();
+    CAMERA_VIDEO_PARAM v;
+    v.VideoFormatValue = COMPRESS_MPEG4;
+    v.ResolutionValue = "640,0&AudioIn=on";
+    v.bResolutionChanged = TRUE;
+    LITE_CONNECT_PARAM p = Record(model);
+    SonySetVideoParam(&p, &v);
+    ASSERT_EQ(Orders().size(), 1u);
+    EXPECT_EQ(Orders()[0].find("AudioIn=on"), std::string::npos);
+    EXPECT_NE(Orders()[0].find("640,0%26AudioIn%3don"), std::string::npos);
+  }
+  for (const char* model : {"SNT-V704", "SNC-CS3", "SNC-CH220"}) {
+    m_cam.ClearLog();
+    CAMERA_VIDEO_PARAM v;
+    v.VideoFormatValue = COMPRESS_MXPEG;
+    LITE_CONNECT_PARAM p = Record(model);
+    EXPECT_FALSE(SonySetVideoParam(&p, &v)) << model;
+    EXPECT_TRUE(Orders().empty()) << model;
+  }
 }
 
 }  // namespace
