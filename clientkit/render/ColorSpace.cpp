@@ -1,5 +1,7 @@
 #include "clientkit/render/ColorSpace.h"
 
+#include <algorithm>
+
 namespace clientkit {
 
 CColorSpace::CColorSpace() {
@@ -20,16 +22,22 @@ void CColorSpace::ConvertPlanes(const BYTE* luma, const BYTE* cb, const BYTE* cr
   if (bitsPerPixel != 24 && bitsPerPixel != 32) return;
   const int step = bitsPerPixel / 8;
   const int cw = width / 2;
+  const int chromaRows = height / 2;
   const int first = swapped ? 2 : 0;
   const int last = swapped ? 0 : 2;
+  // An odd last row or column reuses the chroma before it, and a side of one
+  // pixel has no chroma at all (neutral): never a byte past the planes.
   for (int y = 0; y < height; ++y) {
     const BYTE* yrow = luma + static_cast<size_t>(y) * width;
-    const size_t crow = static_cast<size_t>(y / 2) * cw;
+    const int cy = std::min(y / 2, chromaRows - 1);
+    const size_t crow = static_cast<size_t>(cy) * cw;
     BYTE* out = target + static_cast<ptrdiff_t>(bottomUp ? height - 1 - y : y) * pitch;
     for (int x = 0; x < width; ++x, out += step) {
       const int Y = yrow[x];
-      const int u = cb[crow + x / 2];
-      const int v = cr[crow + x / 2];
+      const bool none = cw == 0 || chromaRows == 0;
+      const size_t at = none ? 0 : crow + std::min(x / 2, cw - 1);
+      const int u = none ? 128 : cb[at];
+      const int v = none ? 128 : cr[at];
       out[first] = Clamp(Y + m_redFromCr[v]);
       out[1] = Clamp(Y + m_greenFromCb[u] + m_greenFromCr[v]);
       out[last] = Clamp(Y + m_blueFromCb[u]);

@@ -109,7 +109,7 @@ bool CStretcher::Blit(const SImageView& src, RECT s, const SImageView& dst, RECT
   if (!m_ctx || !std::equal(key, key + 6, m_key)) {
     sws_freeContext(m_ctx);
     m_ctx = sws_getContext(sw, sh, PixelFormat(src.format, true), dw, dh, PixelFormat(dst.format, false),
-                           SWS_BILINEAR, nullptr, nullptr, nullptr);
+                           SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
     if (!m_ctx) return false;
     std::copy(key, key + 6, m_key);
     // Full-range BT.601, the same conversion as CColorSpace, so both

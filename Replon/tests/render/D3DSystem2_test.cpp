@@ -119,6 +119,35 @@ TEST_F(PlayerRendererTest, BothSurfaceFormatsShowTrueColours) {
   }
 }
 
+TEST_F(PlayerRendererTest, OddSizedPicturesKeepTheirColours) {
+  const struct {
+    int w, h;
+  } cases[] = {{32, 17}, {34, 15}, {16, 3}, {2, 1}};  // 2 x 1 has no chroma rows: only its bounds count
+  sys.SetLayout(2);
+  for (const bool rgb : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << (rgb ? " rgb" : " yv12"));
+      CD3DSystem2 r;
+      CCountingWindow w(64, 64);
+      ASSERT_TRUE(r.Create(&w, 0));
+      r.SetLayout(2);
+      r.FailSurfaceCreationForTest(rgb, false);
+      ASSERT_TRUE(r.CreateChannelSurface(0, c.w, c.h));
+      // An odd height moves the second chroma plane on by a quarter row.
+      const size_t luma = size_t(c.w) * c.h, chroma = size_t(c.w / 2) * (c.h / 2), shift = (c.h & 1) ? c.w / 4 : 0;
+      std::vector<BYTE> pic(luma + chroma + shift + chroma, kBlue.y);
+      std::fill(pic.begin() + luma, pic.begin() + luma + chroma + shift, kBlue.cr);
+      std::fill(pic.end() - chroma, pic.end(), kBlue.cb);
+      r.UploadFrame(0, pic.data(), static_cast<int>(pic.size()) - 1, FALSE);
+      r.Render(FALSE);
+      EXPECT_EQ(w.last.pixel(32, 32), 0xFF000000u);  // one byte short: dropped
+      r.UploadFrame(0, pic.data(), static_cast<int>(pic.size()), FALSE);
+      r.Render(FALSE);
+      if (c.h > 1) EXPECT_TRUE(Near(w.last.pixel(32, 16), kBlue.rgb, 12)) << Hex(w.last.pixel(32, 16));
+    }
+  }
+}
+
 TEST_F(PlayerRendererTest, PaddedRowsAreSkippedAndShortPicturesDropped) {
   sys.SetLayout(2);
   ASSERT_TRUE(sys.CreateChannelSurface(0, 32, 40));  // 8 rows of padding to 48

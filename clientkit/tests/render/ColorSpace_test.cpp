@@ -62,3 +62,22 @@ TEST(ColorSpace, BottomUpWritesTheFirstRowLastAndChromaIsShared) {
   EXPECT_EQ(out[4 * 3 + 2 * 3], 10 + 140);  // Cr 228 on the right pair: red + 140
   EXPECT_EQ(out[4 * 3 + 2 * 3 + 2], 10);    // Cb neutral
 }
+
+TEST(ColorSpace, OddSizesReadOnlyInsideTheirPlanes) {
+  // Planes exactly as large as the integer divisions make them; an odd last
+  // row or column reuses the chroma before it, a one-pixel side has none.
+  const struct {
+    int w, h;
+    BYTE lastRed;  // red of the bottom-right pixel, luma 100
+  } cases[] = {{3, 3, 100 + 140}, {5, 2, 100 + 140}, {2, 1, 100}, {1, 1, 100}, {1, 4, 100}};
+  const CColorSpace cs;
+  for (const auto& c : cases) {
+    const size_t luma = size_t(c.w) * c.h, chroma = size_t(c.w / 2) * (c.h / 2);
+    std::vector<BYTE> pic(luma, 100);
+    pic.insert(pic.end(), chroma, 128);  // Cb
+    pic.insert(pic.end(), chroma, 228);  // Cr: red + 140
+    std::vector<BYTE> out(luma * 3, 0);
+    cs.ConvertToRGB24(pic.data(), c.w, c.h, out.data(), c.w * 3, 24, FALSE);
+    EXPECT_EQ(out[luma * 3 - 3], c.lastRed) << c.w << "x" << c.h;
+  }
+}

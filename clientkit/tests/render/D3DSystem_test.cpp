@@ -1,5 +1,6 @@
 #include "clientkit/render/D3DSystem.h"
 #include "clientkit/render/D3DOverlay.h"
+#include "clientkit/render/RenderWidget.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,37 @@ TEST_F(D3DSystemTest, AnUploadOfTheWrongSizeChangesNothing) {
   }
   sys.UploadPicture(0, blue.data(), static_cast<int>(blue.size()) - 1);
   EXPECT_NE(0, memcmp(before.data(), s->View().bits, bytes));
+}
+
+TEST_F(D3DSystemTest, OddAndTinyPicturesUploadWithinTheirBytesOrNotAtAll) {
+  const struct {
+    int w, h;
+    int shown;  // 1: red, 0: nothing (no whole byte count), -1: no chroma rows
+  } cases[] = {{32, 17, 1}, {2, 2, 1}, {2, 1, -1}, {34, 18, 1}, {33, 17, 0}, {1, 1, 0}};
+  for (const bool rgb : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << (rgb ? " rgb" : " yv12"));
+      CD3DSystem sys(1);
+      CCountingWindow win(64, 64);
+      ASSERT_TRUE(sys.Initialize(&win, 0));
+      sys.FailSurfaceCreationForTest(rgb, false);
+      ASSERT_TRUE(sys.CreatePictureSurface(0, c.w, c.h));
+      // The decoder's planes for odd sizes: chroma rounded up.
+      const size_t bytes = static_cast<size_t>(c.w) * c.h * 3 / 2;
+      std::vector<BYTE> pic(bytes, kRed.y);
+      std::fill(pic.begin() + c.w * c.h, pic.begin() + c.w * c.h + (bytes - c.w * c.h) / 2, kRed.cb);
+      std::fill(pic.begin() + c.w * c.h + (bytes - c.w * c.h) / 2, pic.end(), kRed.cr);
+      sys.UploadPicture(0, pic.data(), static_cast<int>(bytes * 2 == size_t(c.w) * c.h * 3 ? bytes : bytes + 1));
+      const int ch[1] = {0};
+      const RECT pane[1] = {{0, 0, 64, 64}};
+      const RECT src[1] = {{0, 0, c.w, c.h}};
+      sys.Render(1, ch, pane, src, nullptr, nullptr, FALSE);
+      if (c.shown == 1)
+        EXPECT_TRUE(Near(win.last.pixel(32, 16), kRed.rgb, 12)) << Hex(win.last.pixel(32, 16));
+      else if (c.shown == 0)
+        EXPECT_EQ(win.last.pixel(32, 16), 0xFF000000u);
+    }
+  }
 }
 
 TEST_F(D3DSystemTest, AFailedYv12SurfaceSwitchesToRgbForGoodWithTrueColours) {
@@ -293,6 +325,26 @@ TEST_F(D3DSystemTest, SelectionPrefersTheMonitorsOwnHardwareThenOthersThenSoftwa
   }
 }
 
+TEST_F(D3DSystemTest, TheWidgetShowsThePresentedFrameLeftToRight) {
+  CRenderWidget widget;
+  widget.resize(63, 48);  // the back buffer rounds up to even sides
+  widget.setLayoutDirection(Qt::RightToLeft);
+  CD3DSystem sys(1);
+  ASSERT_TRUE(sys.Initialize(&widget, 0));
+  EXPECT_EQ(widget.layoutDirection(), Qt::LeftToRight);
+  EXPECT_EQ(sys.BackBuffer()->size(), QSize(64, 48));
+  ASSERT_TRUE(sys.CreatePictureSurface(0, 16, 16));
+  const auto pic = Picture(16, 16, kGreen);
+  sys.UploadPicture(0, pic.data(), static_cast<int>(pic.size()));
+  const int ch[1] = {0};
+  const RECT pane[1] = {{0, 0, 32, 48}};
+  const RECT src[1] = {{0, 0, 16, 16}};
+  sys.Render(1, ch, pane, src, nullptr, nullptr, FALSE);
+  const QImage shot = widget.grab().toImage();
+  EXPECT_TRUE(Near(shot.pixel(10, 24), kGreen.rgb)) << Hex(shot.pixel(10, 24));
+  EXPECT_EQ(shot.pixel(50, 24) & 0xFFFFFF, 0u);
+}
+
 TEST_F(D3DSystemTest, ShowFrameWithoutATargetFails) {
   CD3DSystem sys;
   EXPECT_EQ(sys.ShowFrame(FALSE), static_cast<HRESULT>(0x8200000Fu));
@@ -352,19 +404,25 @@ TEST_F(D3DSystemTest, DISABLED_BenchmarkRenderAgainstBareScaling) {
       ASSERT_TRUE(sys.CreatePictureSurface(i, 1920, 1080));
       sys.UploadPicture(i, pic.data(), static_cast<int>(pic.size()));
     }
-    double renderMs = 0;
-    for (int f = 0; f < frames + warmup; ++f) {
-      const double t0 = CpuMs();
-      sys.Render(panes, chans.data(), rects.data(), srcs.data(), nullptr, nullptr, FALSE);
-      if (f >= warmup) renderMs += CpuMs() - t0;
+    // With the overlay, then without it to show its share.
+    double renderMs = 0, bareRenderMs = 0;
+    for (double* total : {&renderMs, &bareRenderMs}) {
+      for (int f = 0; f < frames + warmup; ++f) {
+        const double t0 = CpuMs();
+        sys.Render(panes, chans.data(), rects.data(), srcs.data(), nullptr, nullptr, FALSE);
+        if (f >= warmup) *total += CpuMs() - t0;
+      }
+      sys.m_pfnDraw = nullptr;
     }
     // The floor: the same scalings by bare libswscale calls.
     std::vector<SwsContext*> ctxs(panes);
     QImage back(1920, 1080, QImage::Format_RGB32);
     const CVideoSurface* s = sys.PictureSurface(0);
     for (int i = 0; i < panes; ++i) {
-      ctxs[i] = sws_getContext(1920, 1080, AV_PIX_FMT_YUV420P, cw, chh, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
+      ctxs[i] = sws_getContext(1920, 1080, AV_PIX_FMT_YUV420P, cw, chh, AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR, nullptr,
                                nullptr, nullptr);
+      const int* coef = sws_getCoefficients(SWS_CS_ITU601);
+      sws_setColorspaceDetails(ctxs[i], coef, 1, coef, 1, 0, 1 << 16, 1 << 16);
     }
     double floorMs = 0;
     for (int f = 0; f < frames + warmup; ++f) {
@@ -381,7 +439,8 @@ TEST_F(D3DSystemTest, DISABLED_BenchmarkRenderAgainstBareScaling) {
     }
     for (SwsContext* c : ctxs) sws_freeContext(c);
     (void)s;
-    printf("BENCH panes=%d render=%.2f ms/frame floor=%.2f ms/frame ratio=%.2f (budget at 30 fps: 33.3 ms)\n", panes,
-           renderMs / frames, floorMs / frames, renderMs / floorMs);
+    printf("BENCH panes=%d render=%.2f ms/frame (without overlay %.2f) floor=%.2f ms/frame ratio=%.2f "
+           "(budget at 30 fps: 33.3 ms)\n",
+           panes, renderMs / frames, bareRenderMs / frames, floorMs / frames, renderMs / floorMs);
   }
 }

@@ -35,8 +35,7 @@ std::vector<BYTE> TargaHeader(BYTE type, int w, int h, BYTE depth, BYTE descript
 // 2 x 2, 24 bits: file row 0 red, green; file row 1 blue, white (B, G, R).
 std::vector<BYTE> SmallTarga(BYTE descriptor) {
   std::vector<BYTE> t = TargaHeader(2, 2, 2, 24, descriptor);
-  const BYTE px[] = {0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255};
-  t.insert(t.end(), px, px + sizeof px);
+  for (BYTE b : {0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255}) t.push_back(b);
   return t;
 }
 
@@ -66,8 +65,7 @@ TEST(TextureEntry, TargaRowsFollowTheOriginBit) {
 TEST(TextureEntry, RunLengthTargaStopsAtThePictureEnd) {
   // 3 x 1, 32 bits, top-left: one literal pixel, then a run claiming 4.
   std::vector<BYTE> t = TargaHeader(10, 3, 1, 32, 0x20);
-  const BYTE packets[] = {0x00, 10, 20, 30, 255, 0x83, 1, 2, 3, 128};
-  t.insert(t.end(), packets, packets + sizeof packets);
+  for (BYTE b : {0x00, 10, 20, 30, 255, 0x83, 1, 2, 3, 128}) t.push_back(b);
   CTextureEntry* head = nullptr;
   CTextureEntry e(&head, "rle", 0, 0);
   ASSERT_EQ(e.LoadTarga(WriteFile("rle.tga", t)), S_OK);
