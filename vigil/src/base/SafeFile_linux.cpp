@@ -128,3 +128,15 @@ BOOL QvCreateNewFile(const char* path) {
   if (fd < 0) return FALSE;
   return close(fd) == 0;
 }
+
+BOOL QvWriteNewPrivateFile(const char* path, const std::string& content) {
+  if (path == nullptr) return FALSE;
+  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return FALSE;
+  const bool ok = QvWriteAll(fd, content.data(), content.size());
+  if (close(fd) != 0 || !ok) {
+    unlink(path);
+    return FALSE;
+  }
+  return TRUE;
+}

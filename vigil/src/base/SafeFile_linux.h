@@ -60,3 +60,8 @@ BOOL QvTakeFlagFile(const char* path);
 // (O_CREAT | O_EXCL | O_NOFOLLOW): a planted link or file makes it fail, and
 // nothing is ever created through a link. TRUE when this call created it.
 BOOL QvCreateNewFile(const char* path);
+
+// Creates path holding content under the same rule, readable by the owner
+// only (mode 0600): a note another process takes. TRUE only when this call
+// created it and every byte was written; a partly written file is removed.
+BOOL QvWriteNewPrivateFile(const char* path, const std::string& content);
