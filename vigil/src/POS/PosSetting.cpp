@@ -76,7 +76,7 @@ void WriteDevice(CXmlUtil& xml, const EPOS_Setting& s) {
 // A missing value or one without text keeps the reset value.
 void GetText(CXmlUtil& xml, const char* name, QvString& field) {
   QvString v;
-  if (xml.QueryStringValue(name, v) != XMLUTIL_OK) {
+  if (xml.QueryStringValue(name, v) != XMLUTIL_OK || v.empty()) {
     QV_ASSERT_FAILF("PosSetup.xml: no %s", name);
     return;
   }
@@ -86,7 +86,7 @@ void GetText(CXmlUtil& xml, const char* name, QvString& field) {
 template <typename T>
 void GetNumber(CXmlUtil& xml, const char* name, T& field) {
   QvString v;
-  if (xml.QueryStringValue(name, v) != XMLUTIL_OK) {
+  if (xml.QueryStringValue(name, v) != XMLUTIL_OK || v.empty()) {
     QV_ASSERT_FAILF("PosSetup.xml: no %s", name);
     return;
   }
