@@ -53,6 +53,8 @@ BOOL CTrpReceiver::Disconnect() {
 
 BOOL CTrpReceiver::TestConnection() {
   if (m_Status == Connected) return TRUE;
+  // The socket layer takes an empty host as loopback; no box is there.
+  if (m_sAddr[0] == '\0') return FALSE;
   if (CSocketHelper::IsOk()) CSocketHelper::Close();
   CSocketHelper::Open(m_sAddr, static_cast<int>(m_Port), m_timings.connectMs);
   return CSocketHelper::IsOk() ? TRUE : FALSE;

@@ -203,13 +203,15 @@ TEST_F(TaggerTest, SynchronousConnectToABoxThatDoesNotAnswer) {
 
 TEST_F(TaggerTest, AFloodingBoxIsCutIntoWholeTransactions) {
   // A heartbeat byte every 10 ms: each pass of the receiver waits for one.
+  // A slow machine must not lose the connection half-way.
+  ShortPosTimings patient(10000, 1500);
   vigiltest::CFakeSerialBox box(10);
   ASSERT_TRUE(box.Ok());
   Sink records;
   Tagger t(TaggerFor(box, &records));
   ASSERT_TRUE(t->PosConnect(&Sink::Raw, &records, TRUE));
   ASSERT_TRUE(box.Flood(200, 1000));
-  ASSERT_TRUE(records.WaitRaw(std::string(200000, 'F'), 60000));
+  ASSERT_TRUE(records.WaitRaw(std::string(200000, 'F'), 60000)) << records.RawText().size() << " " << box.Log().substr(0, 2000);
   size_t recorded = 0;
   for (const std::string& line : records.StreamLines()) {
     if (line.compare(0, 2, "R:") != 0) continue;
