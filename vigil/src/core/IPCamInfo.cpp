@@ -11,6 +11,8 @@ namespace {
 // The families sit above the registry: the daemon layer installs their rows.
 const IPCamInfoItem* g_list = nullptr;
 int g_count = 0;
+// The brand list the name functions read; tests enable dormant brands.
+const BrandList* g_brands = sm_brand_list;
 
 // A probe slower than this ends auto-detection: the camera is too slow to be
 // worth asking the remaining families.
@@ -185,15 +187,14 @@ const LITE_MODEL_PARAM* IPCamGetModelParam(LITE_BRAND brand, int* count) {
 }
 
 const char* IPCamGetBrandName(LITE_BRAND brand) {
-  if (brand >= 1 && brand < LITE_BRAND_LAST && sm_brand_list[brand].enabled) return sm_brand_list[brand].BrandName;
-  return sm_brand_list[LITE_BRAND_NONE].BrandName;
+  if (brand >= 1 && brand < LITE_BRAND_LAST && g_brands[brand].enabled) return g_brands[brand].BrandName;
+  return g_brands[LITE_BRAND_NONE].BrandName;
 }
 
 LITE_BRAND IPCamGetBrand(const char* name) {
   if (name == nullptr) return LITE_BRAND_NONE;
   for (int i = 0; i < LITE_BRAND_LAST; ++i) {
-    if (sm_brand_list[i].enabled &&
-        strncasecmp(name, sm_brand_list[i].BrandName, sizeof(sm_brand_list[i].BrandName)) == 0)
+    if (g_brands[i].enabled && strncasecmp(name, g_brands[i].BrandName, sizeof(g_brands[i].BrandName)) == 0)
       return static_cast<LITE_BRAND>(i);
   }
   return LITE_BRAND_NONE;
@@ -214,3 +215,7 @@ CIPCamInfoListOverride::~CIPCamInfoListOverride() {
   g_list = m_prevList;
   g_count = m_prevCount;
 }
+
+CBrandListOverride::CBrandListOverride(const BrandList* list) : m_prevList(g_brands) { g_brands = list; }
+
+CBrandListOverride::~CBrandListOverride() { g_brands = m_prevList; }

@@ -97,3 +97,17 @@ class CIPCamInfoListOverride {
   const IPCamInfoItem* m_prevList;
   int m_prevCount;
 };
+
+// For tests: makes IPCamGetBrandName and IPCamGetBrand read another brand
+// list (LITE_BRAND_LAST rows) for the object's lifetime, so a test can
+// enable a brand the shipped list leaves off. Same threading as above.
+class CBrandListOverride {
+ public:
+  explicit CBrandListOverride(const BrandList* list);
+  ~CBrandListOverride();
+  CBrandListOverride(const CBrandListOverride&) = delete;
+  CBrandListOverride& operator=(const CBrandListOverride&) = delete;
+
+ private:
+  const BrandList* m_prevList;
+};

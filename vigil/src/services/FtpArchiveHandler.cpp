@@ -325,10 +325,9 @@ CDateTime FromCount(int64_t count) {
 // The uploads of a run on a logged-in connection: the record log (until it
 // goes or the run is stopped), the camera indexes, then the record files.
 // uploadAllFiles tells whether the list was worked through without a
-// failure; the status becomes kARCHIVE_FINISH when the list was worked
-// through.
+// failure, listDone whether it was worked through at all.
 void UploadRun(FtpArchiveHandler* h, IArchiveServerSetting* mys, NetBuf** conn, const std::string& dayFolder,
-               DWORD64 mask, bool& uploadAllFiles) {
+               DWORD64 mask, bool& uploadAllFiles, bool& listDone) {
   const std::string work = mys->local_workspace;
   MkdirHelper(*conn, dayFolder.c_str());
   const std::string localLog = work + "/record.log";
@@ -377,7 +376,7 @@ void UploadRun(FtpArchiveHandler* h, IArchiveServerSetting* mys, NetBuf** conn, 
     if (r == 0) h->SetCurrItemFinished();
     else uploadAllFiles = false;
   }
-  h->SetArchiveStatus(kARCHIVE_FINISH);
+  listDone = true;
 }
 
 }  // namespace
@@ -386,7 +385,7 @@ void FtpArchiveThreadProc(FtpArchiveHandler* h) {
   if (h == nullptr) return;
   IArchiveServerSetting* mys = h->GetArchiveServer();
   NetBuf* conn = nullptr;
-  bool uploadAllFiles = false;
+  bool uploadAllFiles = false, listDone = false;
   h->SetArchiveStatus(kARCHIVE_RUNNING);
 
   CDateTime start, end;
@@ -401,7 +400,7 @@ void FtpArchiveThreadProc(FtpArchiveHandler* h) {
     for (;;) {
       if (reconnectCount == 0 && PrepareConnection(&conn, mys, h) == 0) {
         h->SetArchiveErrorStatus(kARCHIVE_NONE);
-        if (FtpLogin(mys->username, mys->password, conn)) UploadRun(h, mys, &conn, dayFolder, mask, uploadAllFiles);
+        if (FtpLogin(mys->username, mys->password, conn)) UploadRun(h, mys, &conn, dayFolder, mask, uploadAllFiles, listDone);
         break;
       }
       if (h->NeedStop()) break;
@@ -412,9 +411,12 @@ void FtpArchiveThreadProc(FtpArchiveHandler* h) {
   if (mys != nullptr) CleanWorkspace(mys->local_workspace);
   delete mys;
 
-  const ARCHIVE_STATUS status = h->m_Status.load();
-  if (status == kARCHIVE_RUNNING || !uploadAllFiles) {
-    h->SetArchiveStatus(status == kARCHIVE_RUNNING ? kARCHIVE_ERROR : kARCHIVE_UNFINISHED);
-    h->OutputUnfinishedFileList(kUnfinishedList);
+  // The loop reports the first final status it sees and the daemon mails
+  // the list on it: the list is written before, and the status set once.
+  if (listDone && uploadAllFiles) {
+    h->SetArchiveStatus(kARCHIVE_FINISH);
+    return;
   }
+  h->OutputUnfinishedFileList(kUnfinishedList);
+  h->SetArchiveStatus(listDone ? kARCHIVE_UNFINISHED : kARCHIVE_ERROR);
 }

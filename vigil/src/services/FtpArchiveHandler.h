@@ -12,7 +12,8 @@
 //
 // Threads: the main thread calls every public member; the worker reads the
 // stop request (m_csParam), walks and marks the upload list, and writes the
-// two statuses (single words the main thread reads without a lock). The
+// two statuses (single words the main thread reads without a lock; a final
+// status is set once, after the list of files left over is written). The
 // list is filled before the worker starts and cleared only after it was
 // joined. m_cs and m_csParam are never held together.
 #pragma once

@@ -68,8 +68,12 @@ TEST(VigilRoleTest, TheExecutableRunsTheChosenRoleAndExitsWithZero) {
       {"'" + bin + "' foo", "Bad parameter: foo\n"},
       {"'" + bin + "' ''", "Bad parameter: \n"},
       {"'" + bin + "' Autobackup", "Bad parameter: Autobackup\n"},
-      // The archive process runs until a quit signal, then ends with 0.
-      {"timeout --preserve-status -s INT 2 '" + bin + "' autobackup extra words", ""},
+      // The archive process runs until a quit signal, then ends with 0; its
+      // queue shows once the quit signals are its own.
+      {"'" + bin + "' autobackup extra words & k=$(printf '0x%08x' $((VIGIL_IPC_KEY_BASE + 2)));"
+                   " for i in $(seq 400); do ipcs -q | grep -q \"^$k \" && break; sleep 0.05; done;"
+                   " kill -INT $!; wait $!",
+       ""},
       // The dynamic-DNS process runs until SIGINT, once its first heartbeat shows.
       {"'" + bin + "' ddns_worker & for i in $(seq 400); do [ -e \"$VIGIL_ROOT/var/zylo/ddns.alive\" ] && break;"
                    " sleep 0.05; done; kill -INT $!; wait $!",

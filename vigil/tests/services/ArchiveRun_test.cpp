@@ -148,6 +148,10 @@ TEST_F(ArchiveRunTest, EveryOutcomeIsReportedWithTheFilesLeftOver) {
       {"all files go up", {}, {1, 5}, "old list\r\n", 1},
       {"a refused login: nothing goes up", {"--refuse-login"}, {1, 3, 2}, Crlf({kFiles[0], kFiles[1], kFiles[2]}), 1},
       {"one record file refused three times", {"--refuse-stor", "C00002A"}, {1, 3}, Crlf({kFiles[2]}), 3},
+      // The last QUIT waits out its limit after the list was worked through:
+      // the loop must not see the run finished meanwhile.
+      {"one record file refused, QUIT never answered",
+       {"--refuse-stor", "C00002A", "--silent", "QUIT"}, {1, 3}, Crlf({kFiles[2]}), 3},
       {"a connection closed mid-upload: the file goes again on a new connection",
        {"--close-stor", "C00000A20260309100000000:1"}, {1, 5}, "old list\r\n", 2},
   };

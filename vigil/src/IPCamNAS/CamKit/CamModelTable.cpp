@@ -12,12 +12,17 @@ BOOL CamIsValidModelName(const char* name) {
 }
 
 BOOL CamWebInterfaceUrl(const LITE_CONNECT_PARAM& param, QvString& url, bool slashWithoutPort) {
+  return CamWebInterfaceUrl(param, url, slashWithoutPort ? "http://%s/" : "http://%s", "http://%s:%ld/");
+}
+
+BOOL CamWebInterfaceUrl(const LITE_CONNECT_PARAM& param, QvString& url, const char* plainFormat,
+                        const char* portFormat) {
   if (!IsSafeString(param.HostIP, LITE_HOST_SIZE, nullptr)) return FALSE;
   url.clear();
   if (param.Port == 80 || param.Port <= 0) {
-    url.Format(slashWithoutPort ? "http://%s/" : "http://%s", param.HostIP);
+    url.Format(plainFormat, param.HostIP);
   } else {
-    url.Format("http://%s:%ld/", param.HostIP, static_cast<long>(param.Port));
+    url.Format(portFormat, param.HostIP, static_cast<long>(param.Port));
   }
   return TRUE;
 }

@@ -53,6 +53,11 @@ BOOL CamIsValidModelName(const char* name);
 // write the address without a port with no closing slash (slashWithoutPort
 // false).
 BOOL CamWebInterfaceUrl(const LITE_CONNECT_PARAM& param, QvString& url, bool slashWithoutPort = true);
+// The same with the family's own formats: plainFormat takes the host
+// ("http://%s/operator/basic.shtml"), portFormat the host and the port as a
+// long ("http://%s:%ld/operator/basic.shtml").
+BOOL CamWebInterfaceUrl(const LITE_CONNECT_PARAM& param, QvString& url, const char* plainFormat,
+                        const char* portFormat);
 
 // The brand at index of a family's brand list; LITE_BRAND_NONE and an
 // assertion line ("<what> <index>") outside it.
@@ -108,6 +113,16 @@ struct CamModelRows {
     diCount = row->DINum;
     doCount = row->DONum;
     return TRUE;
+  }
+  // The protocol bits (IPCAM_SUPPORTED_PROTOCOL_TCP, _UDP, _HTTP) the
+  // family's rule enables for a model found by prefix; -1 (unknown) else.
+  int Protocols(const char* name, BOOL (*enabled)(LITE_PROTOCOL, const char*)) const {
+    if (!PrefixRow(name)) return IPCAM_SUPPORTED_PROTOCOL_ERROR;
+    int bits = IPCAM_SUPPORTED_PROTOCOL_NONE;
+    if (enabled(LITE_PROTOCOL_TCP, name)) bits |= IPCAM_SUPPORTED_PROTOCOL_TCP;
+    if (enabled(LITE_PROTOCOL_UDP, name)) bits |= IPCAM_SUPPORTED_PROTOCOL_UDP;
+    if (enabled(LITE_PROTOCOL_HTTP, name)) bits |= IPCAM_SUPPORTED_PROTOCOL_HTTP;
+    return bits;
   }
   // The camera's web page (CamWebInterfaceUrl) for a record when a row of
   // its brand begins with its model name; FALSE with url untouched else.
