@@ -16,6 +16,8 @@ const char* const kResourceFolderNameList[__qv_config::kResourceFolderNames] = {
 
 const char kFileName[] = "qv_config.ini";
 
+}  // namespace
+
 std::string ProgramFolder() {
   char buf[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
@@ -24,6 +26,8 @@ std::string ProgramFolder() {
   size_t slash = path.rfind('/');
   return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
 }
+
+namespace {
 
 int InRange(int v, int count) { return v >= 0 && v < count ? v : 0; }
 

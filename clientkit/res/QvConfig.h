@@ -47,6 +47,9 @@ class __qv_config {
   std::string m_configPath;
 };
 
+// The folder of the running program ("/" or "." when it cannot be told).
+std::string ProgramFolder();
+
 // The process-wide configuration, built on first use.
 __qv_config& QvConfig();
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/QvClock.h"
+#include "res/ResTestUtil.h"
 
 using DT = clientkit::CDateTime;
 using clientkit::CDateTimeSpan;
@@ -65,30 +66,6 @@ TIME_ZONE_INFORMATION Sydney() {
   tz.StandardDate = Rule(4, 0, 1, 3);
   return tz;
 }
-
-// Sets TZ for the scope.
-class TzGuard {
- public:
-  explicit TzGuard(const char* tz) {
-    const char* old = getenv("TZ");
-    m_had = old != nullptr;
-    if (old) m_old = old;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~TzGuard() {
-    if (m_had) {
-      setenv("TZ", m_old.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  bool m_had = false;
-  std::string m_old;
-};
 
 }  // namespace
 
@@ -269,7 +246,7 @@ TEST(ClientDateTime, LocalToSystemTimeInZoneRecords) {
 }
 
 TEST(ClientDateTime, ViewerChainNowToRecorderZone) {
-  TzGuard tz("EST5EDT,M3.2.0,M11.1.0");
+  restest::TzGuard tz("EST5EDT,M3.2.0,M11.1.0");
   CQvManualClock clock(1000, 0);
   // 2024-07-01 16:00:00.250 UTC
   clock.SetWallNs(1719849600LL * 1000000000LL + 250000000LL);

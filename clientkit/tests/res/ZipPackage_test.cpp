@@ -130,30 +130,6 @@ std::vector<std::string> ListTree(const std::string& root, const std::string& pr
   return out;
 }
 
-// Sets TZ for the scope.
-class TzGuard {
- public:
-  explicit TzGuard(const char* tz) {
-    const char* old = getenv("TZ");
-    m_had = old != nullptr;
-    if (old) m_old = old;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~TzGuard() {
-    if (m_had) {
-      setenv("TZ", m_old.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  bool m_had = false;
-  std::string m_old;
-};
-
 std::string Bytes(size_t n, unsigned seed) {
   std::string s(n, 0);
   for (size_t i = 0; i < n; ++i) {
@@ -172,7 +148,7 @@ int64_t UnixOf(const FILETIME& ft) {
 }  // namespace
 
 TEST(ZipPackage, ExtractsEveryItemWithItsBytesTimesAndAttributes) {
-  TzGuard tz("EST5");  // DOS times are local: 13:02:04 here is 18:02:04 UTC
+  restest::TzGuard tz("EST5");  // DOS times are local: 13:02:04 here is 18:02:04 UTC
   const std::string dir = restest::ScratchDir();
   const int64_t dosUtc = 1241200924;  // 2009-05-01 18:02:04 UTC
   std::vector<Item> items(6);

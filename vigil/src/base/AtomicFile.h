@@ -15,3 +15,31 @@
 // true when path now holds content; on false the old file is untouched and
 // no temporary file is left.
 bool QvWriteFileAtomic(const std::string& path, const std::string& content);
+
+// The same replacement in two steps, for a writer that checks the new file
+// or takes the target's lock in between: Prepare writes and flushes the
+// temporary file, Commit renames it over the target. A replacement dropped
+// without Commit removes its temporary file.
+//
+// One object per replacement, used by one thread.
+class CQvFileReplacement {
+ public:
+  CQvFileReplacement() = default;
+  ~CQvFileReplacement() { Discard(); }
+  CQvFileReplacement(const CQvFileReplacement&) = delete;
+  CQvFileReplacement& operator=(const CQvFileReplacement&) = delete;
+
+  // false, with nothing left behind, when the temporary file cannot be made
+  // or written.
+  bool Prepare(const std::string& path, const std::string& content);
+  // The prepared temporary file ("" when none), for reading it back.
+  const std::string& TempPath() const { return m_tmp; }
+  // REQUIRES: Prepare succeeded. false: target untouched, temporary removed.
+  bool Commit();
+  // Removes the temporary file, if any.
+  void Discard();
+
+ private:
+  std::string m_target;  // the real file (a link's target)
+  std::string m_tmp;
+};

@@ -38,3 +38,12 @@ std::unique_ptr<CIniFile> CgiOpenCameraIni(bool mustOpen) {
   if (!ini) CgiErrorPage("Can't open <em>camera.ini</em>");
   return ini;
 }
+
+std::unique_ptr<CIniFile> CgiOpenSettings(const char* name, bool write) {
+  char* path = GetIniLocation(name, write ? INI_PERM_RW : INI_PERM_RO);
+  if (path == nullptr) return nullptr;
+  std::unique_ptr<CIniFile> ini(new CIniFile(path, write ? INI_MODE_RW : INI_MODE_RO));
+  free(path);
+  if (!ini->IsOpened()) ini.reset();
+  return ini;
+}

@@ -19,3 +19,8 @@ std::string CgiCameraSection(int ch);
 
 // A parameter as an integer (atoi), def when absent.
 int CgiIntParam(const char* name, int def);
+
+// The settings file name under "/etc/nvr" opened as CIniFile: located with
+// perm (INI_PERM_RW creates it when missing), then opened in the matching
+// mode. Null when it cannot be located or opened; no reply is written.
+std::unique_ptr<CIniFile> CgiOpenSettings(const char* name, bool write);

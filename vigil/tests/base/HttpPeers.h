@@ -90,6 +90,10 @@ class CApachePeer : public CServerPeer {
                          "printf 'Content-Type: text/plain\\r\\n\\r\\n'\n"
                          "printf 'method=%s agent=%s cookie=%s type=%s user=%s body=' \"$REQUEST_METHOD\" "
                          "\"$HTTP_USER_AGENT\" \"$HTTP_COOKIE\" \"$CONTENT_TYPE\" \"$REMOTE_USER\"\n"
+                         // A pause, so Apache sends the first part before the
+                         // script ends and frames the reply in chunks, not
+                         // with a length, however slow it runs.
+                         "sleep 0.3\n"
                          "head -c \"${CONTENT_LENGTH:-0}\"\n");
     vigiltest::WriteFile(d + "/htdocs/basic/setcookie.cgi",
                          "#!/bin/sh\nprintf 'Set-Cookie: sid=abc123\\r\\nContent-Type: text/plain\\r\\n\\r\\nset\\n'\n");

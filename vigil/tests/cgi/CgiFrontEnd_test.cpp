@@ -67,7 +67,8 @@ TEST_F(CgiFrontEndTest, RepliesByteForByte) {
   EXPECT_EQ(HeaderLines("text/plain") + kTestCgi, Direct("cmd=testcgi"));
 }
 
-// The handler names the table must reach; the stand-ins answer with theirs.
+// The handler names the table must reach; the stand-ins answer with theirs,
+// the others with a reply only they give.
 struct Route {
   const char* command;
   const char* answer;
@@ -88,13 +89,13 @@ const Route kRoutes[] = {
     {"cmsserver_update", "STAND-IN cgi_ipcam_cmsserver_update:"},
     {"cmsserver_xml", "STAND-IN cgi_ipcam_cmsserver_xml:"},
     {"rec_setting", "STAND-IN cgi_ipcam_rec:"},
-    {"schedule", "STAND-IN cgi_ipcam_schedule:"},
-    {"schedule_update", "STAND-IN cgi_ipcam_schedule_update:"},
+    {"schedule", "] /* end for camera info*/\n, 0/* schedule mode */\n, []\n];\n"},
+    {"schedule_update", "There are no schedule_data!"},
     {"videoparam", "STAND-IN cgi_ipcam_videoparam:"},
     {"videoparam_update", "STAND-IN cgi_ipcam_videoparam_update:"},
     {"cpumem", "STAND-IN cgi_ipcam_cpumem:"},
-    {"recordingmode_xml", "STAND-IN cgi_ipcam_recordingmode_xml:"},
-    {"recordingmode_update", "STAND-IN cgi_ipcam_recordingmode_update:"},
+    {"recordingmode_xml", "Can't open <em>recordingmode.ini</em>"},
+    {"recordingmode_update", "location.href='/web/nvr/recordingmode_4ch.html'"},
     {"lens_setting_update", "STAND-IN cgi_ipcam_lens_setting_update:"},
     {"lens_setting", "STAND-IN cgi_ipcam_lens_setting:"},
     {"port_check", "STAND-IN cgi_port_check:"},
@@ -116,15 +117,15 @@ const Route kRoutes[] = {
     {"substreaming_setting", "STAND-IN cgi_ipcam_substreaming:"},
     {"substreaming_update", "STAND-IN cgi_ipcam_substreaming_update:"},
     {"motion_restriction", "STAND-IN cgi_ipcam_motion_restriction:"},
-    {"recordingmode_schedule_update", "STAND-IN cgi_ipcam_recordingmode_schedule_update:"},
+    {"recordingmode_schedule_update", "There are no schedule_data!"},
     {"privi_update", "STAND-IN cgi_ipcam_users_access_update:"},
     {"queryaccess", "STAND-IN cgi_ipcam_users_access_query:"},
     {"wizard_1", "STAND-IN cgi_wizard_1:"},
     {"wizard_2", "STAND-IN cgi_ipcam_search:"},
-    {"start_always", "STAND-IN cgi_start_always_recording:"},
-    {"manual_recording", "STAND-IN cgi_manual_recording:"},
-    {"manual_recording_update", "STAND-IN cgi_manual_recording_update:"},
-    {"emap", "STAND-IN cgi_emap:"},
+    {"start_always", "ok\n"},
+    {"manual_recording", "start manual recording\n"},
+    {"manual_recording_update", "stop manual recording\n"},
+    {"emap", "Could not processing you request:</em></H1>no act"},
     {"iobox_setting", "STAND-IN cgi_iobox_settings:"},
     {"iobox_setting_update", "STAND-IN cgi_iobox_settings_update:"},
     {"iopin_setting", "STAND-IN cgi_iopin_settings:"},
@@ -155,6 +156,8 @@ TEST_F(CgiFrontEndTest, EveryCommandReachesItsHandler) {
   }
   const std::vector<vigiltest::CFakeDaemon::Command> sent = daemon.Commands();
   EXPECT_EQ(1, std::count(sent.begin(), sent.end(), vigiltest::CFakeDaemon::Command{256, "STOPREC"}));
+  EXPECT_EQ(1, std::count(sent.begin(), sent.end(), vigiltest::CFakeDaemon::Command{256, "RECMODE"}));
+  EXPECT_EQ(1, std::count(sent.begin(), sent.end(), vigiltest::CFakeDaemon::Command{256, "STOPMANUREC"}));
 }
 
 TEST_F(CgiFrontEndTest, AccessByAccount) {

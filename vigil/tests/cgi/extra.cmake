@@ -2,3 +2,8 @@
 # tests; the real daemon runs once for the status commands.
 target_link_libraries(${target} PRIVATE camkittest)
 target_sources(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/IPCamNAS/Vivotek/VivoFakeCamera.cpp)
+# The recording commands run once end to end: the real daemon records the
+# fake Vivotek camera, whose stream comes from the RTSP tests' GStreamer
+# server.
+target_compile_definitions(${target} PRIVATE
+  VIGIL_RTSP_TEST_SERVER="${CMAKE_CURRENT_SOURCE_DIR}/RTSPClient/tools/rtsp_test_server.py")

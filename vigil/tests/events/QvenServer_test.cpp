@@ -55,6 +55,7 @@ class Client {
   void Send(const std::string& bytes) { nettest::SendAll(m_fd, bytes); }
   // What came until idleMs of silence or the close.
   std::string Read(int idleMs = 300) { return nettest::ReadIdle(m_fd, idleMs); }
+  bool WaitReadable(int ms) { return nettest::WaitReadable(m_fd, ms); }
   // Exactly the bytes of one message ending in an empty line, within ms.
   std::string Message(int ms = 3000) {
     std::string got;
@@ -110,9 +111,12 @@ class QvenTest : public ::testing::Test {
     g_pQvenServer = nullptr;
     g_pEventManager = nullptr;
   }
+  // The reply: its first bytes may take a while on a loaded machine, the
+  // rest comes together.
   std::string Ask(const std::string& request, int idleMs = 300) {
     Client c(m_port);
     c.Send(request);
+    if (!c.WaitReadable(5000)) return "";
     return c.Read(idleMs);
   }
   // A logged-in client whose connection is now its event session.
