@@ -266,6 +266,19 @@ TEST_F(DeviceListTest, DisplayCallbackKeepsOneOverlayEntryPerCamera) {
   CVideoTaggerContainer::DisplayDataCallback(&next, &devices, a);
   EXPECT_EQ("1 cam 5 x t0 new0 done0 def1 5,0,0,0 cp0", h.texts[5]);
   EXPECT_EQ("1 cam 9 x t0 new1 done0 def0 9,0,0,0 cp0", h.texts[6]);
+
+  // Deleting an active device resets the entries of its cameras only.
+  IVideoTagger* active = VideoTagger_Create(nullptr, nullptr, nullptr, 0);
+  ECamera_Association nine;
+  nine.CameraId = 9;
+  active->GetSetting()->vAssociation.push_back(nine);
+  devices.AddVideoTagger(active);
+  devices.DeleteVideoTagger(0);
+  EXPECT_EQ("Deleted", std::string(active->GetSetting()->Status));
+  EXPECT_EQ(1, devices.GetVideoTaggerCount());
+  EXPECT_EQ(5u, devices.m_vDrawTextData[0].dwCameraID);
+  EXPECT_EQ(0u, devices.m_vDrawTextData[1].dwCameraID);
+  EXPECT_TRUE(devices.m_vDrawTextData[1].sData.empty());
   devices.ClearAllTransactionData();
   EXPECT_TRUE(devices.m_vDrawTextData.empty());
 }
