@@ -14,16 +14,9 @@
 #include <memory>
 
 #include "base/Types.h"
+#include "clientkit/res/ColorRef.h"
 
 namespace clientkit {
-
-typedef DWORD COLORREF;  // 0x00BBGGRR
-constexpr COLORREF RGB(int r, int g, int b) {
-  return static_cast<COLORREF>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
-}
-constexpr int GetRValue(COLORREF c) { return c & 0xFF; }
-constexpr int GetGValue(COLORREF c) { return (c >> 8) & 0xFF; }
-constexpr int GetBValue(COLORREF c) { return (c >> 16) & 0xFF; }
 
 // Input of FormatOsdLine; zero it, then fill it.
 struct OsdLineInfo {

@@ -14,17 +14,16 @@
 #include <thread>
 
 #include "res/ResTestUtil.h"
+#include "support/QtApp.h"
 
 using clientkit::CQvTrans;
 
 namespace {
 
+// One application for the whole program, shared with the image tests.
 QApplication& App() {
-  static int argc = 1;
-  static char name[] = "clientkit_res_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
+  clienttest::EnsureQtApp();
+  return *qApp;
 }
 
 // Sets the locale variables the system language is read from.

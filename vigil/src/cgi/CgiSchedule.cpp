@@ -27,8 +27,6 @@
 namespace {
 
 const char* const kDayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-// The week number of the every-day schedule in both forms.
-constexpr int kDayWeek = -1;
 
 struct CameraFacts {
   std::string name;  // as the camera record holds it
@@ -57,9 +55,16 @@ std::string Format(const char* format, ...) {
   return out;
 }
 
+DaySchedType WeekDay(int position) { return static_cast<DaySchedType>(kDaySched_Sun + position); }
+
 bool EventSlice(const SchedSlice& s) { return s.operation == kSCHEDULE_OPERATION_RECORD_ON_EVENT; }
 
-std::string XmlSlice(int week, const SchedSlice& s) {
+// The week number a slice shows: -1 for the every-day schedule, else the
+// week day from 0 (Sunday).
+int WeekNumber(DaySchedType type) { return type == kDaySched_Day ? -1 : static_cast<int>(type) - 1; }
+
+std::string genSchedSliceAsXML(DaySchedType type, const SchedSlice& s) {
+  const int week = WeekNumber(type);
   const bool event = EventSlice(s);
   // Each list is copied before the next call overwrites its buffer.
   const std::string motion = event ? s.MotionArray() : "";
@@ -74,7 +79,8 @@ std::string XmlSlice(int week, const SchedSlice& s) {
 }
 
 // The script form carries no input items.
-std::string ScriptSlice(int week, const SchedSlice& s) {
+std::string genSchedSliceAsJSON(DaySchedType type, const SchedSlice& s) {
+  const int week = WeekNumber(type);
   const bool event = EventSlice(s);
   const std::string motion = event ? s.MotionArray() : "";
   return Format(
@@ -84,15 +90,17 @@ std::string ScriptSlice(int week, const SchedSlice& s) {
       motion.c_str(), s.dwAudio ? 1 : 0, static_cast<long>(s.dwPreAlarmTime), static_cast<long>(s.dwPostAlarmTime));
 }
 
-SchedSlice DefaultSlice() {
-  SchedSlice s;
-  s.timeBegin.SetTime(0, 0, 0);
-  s.timeEnd.SetTime(23, 59, 0);
-  s.operation = kSCHEDULE_OPERATION_RECORD_ONLY;
-  s.dwAudio = FALSE;
-  s.dwPreAlarmTime = 5;
-  s.dwPostAlarmTime = 5;
-  return s;
+// The slice of a channel without a usable schedule: recording all day.
+SchedSlice sDefaultSchedSlice;
+
+void FillDefaultSlice() {
+  sDefaultSchedSlice.Reset();
+  sDefaultSchedSlice.timeBegin.SetTime(0, 0, 0);
+  sDefaultSchedSlice.timeEnd.SetTime(23, 59, 0);
+  sDefaultSchedSlice.operation = kSCHEDULE_OPERATION_RECORD_ONLY;
+  sDefaultSchedSlice.dwAudio = FALSE;
+  sDefaultSchedSlice.dwPreAlarmTime = 5;
+  sDefaultSchedSlice.dwPostAlarmTime = 5;
 }
 
 // The slices of one schedule's lines; none when the lines do not load.
@@ -247,22 +255,23 @@ class ScheduleReply {
 
  private:
   void DefaultSchedule() {
-    const SchedSlice s = DefaultSlice();
+    const SchedSlice& s = sDefaultSchedSlice;
     if (m_xml) {
-      m_out += "<DaySchedule>" + XmlSlice(kDayWeek, s) + "</DaySchedule><WeekSchedule>";
+      m_out += "<DaySchedule>" + genSchedSliceAsXML(kDaySched_Day, s) + "</DaySchedule><WeekSchedule>";
       for (int p = 0; p < 7; ++p)
-        m_out += Format("<%s>", kDayNames[p]) + XmlSlice(p, s) + Format("</%s>", kDayNames[p]);
+        m_out += Format("<%s>", kDayNames[p]) + genSchedSliceAsXML(WeekDay(p), s) + Format("</%s>", kDayNames[p]);
       m_out += "</WeekSchedule>";
     } else {
-      m_out += ",DaySchedule: [" + ScriptSlice(kDayWeek, s) + "],\nWeekSchedule: [\n";
-      for (int p = 0; p < 7; ++p) m_out += "[" + ScriptSlice(p, s) + "]" + (p < 6 ? ",\n" : "\n");
+      m_out += ",DaySchedule: [" + genSchedSliceAsJSON(kDaySched_Day, s) + "],\nWeekSchedule: [\n";
+      for (int p = 0; p < 7; ++p) m_out += "[" + genSchedSliceAsJSON(WeekDay(p), s) + "]" + (p < 6 ? ",\n" : "\n");
       m_out += "  ]\n";
     }
   }
 
-  std::string Slices(int week, const std::vector<SchedSlice>& slices) const {
+  std::string Slices(DaySchedType type, const std::vector<SchedSlice>& slices) const {
     std::vector<std::string> texts;
-    for (const SchedSlice& s : slices) texts.push_back(m_xml ? XmlSlice(week, s) : ScriptSlice(week, s));
+    for (const SchedSlice& s : slices)
+      texts.push_back(m_xml ? genSchedSliceAsXML(type, s) : genSchedSliceAsJSON(type, s));
     return Join(texts, m_xml ? "" : ",");
   }
 
@@ -270,18 +279,19 @@ class ScheduleReply {
     DaySchedule work;
     const std::vector<SchedSlice> day = LoadSlices(work, sched.daySched);
     if (!day.empty()) {
-      m_out += m_xml ? "<DaySchedule>" + Slices(kDayWeek, day) + "</DaySchedule>"
-                     : ", DaySchedule: [" + Slices(kDayWeek, day) + "]";
+      m_out += m_xml ? "<DaySchedule>" + Slices(kDaySched_Day, day) + "</DaySchedule>"
+                     : ", DaySchedule: [" + Slices(kDaySched_Day, day) + "]";
     }
     bool any = false;
     for (int p = 0; p < 7; ++p) {
       const std::vector<SchedSlice> slices = LoadSlices(work, sched.weekSched[p]);
       if (slices.empty()) continue;
       if (m_xml) {
-        m_out += (any ? "" : "<WeekSchedule>") + Format("<%s>", kDayNames[p]) + Slices(p, slices) +
+        m_out += (any ? "" : "<WeekSchedule>") + Format("<%s>", kDayNames[p]) + Slices(WeekDay(p), slices) +
                  Format("</%s>", kDayNames[p]);
       } else {
-        m_out += (any ? ", [" : ",WeekSchedule : [[") + Slices(p, slices) + Format("] /* end for week#%d */", p);
+        m_out +=
+            (any ? ", [" : ",WeekSchedule : [[") + Slices(WeekDay(p), slices) + Format("] /* end for week#%d */", p);
       }
       any = true;
     }
@@ -306,6 +316,7 @@ int cgi_ipcam_schedule() {
   const int kind = ScheduleKind();
   std::vector<ScheduleData> scheds;
   const bool useDefault = !LoadSchedules(scheds);
+  FillDefaultSlice();
 
   ScheduleReply reply(xml, cams);
   std::string& out = reply.Out();

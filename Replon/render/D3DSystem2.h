@@ -1,0 +1,143 @@
+// CD3DSystem2: the pictures of up to 16 playback channels in one window.
+// Each channel's picture is kept in a surface of its own; a display turn
+// stretches the visible channels into the cells of the current layout
+// (with each channel's digital zoom and pan), lets the overlay routine
+// draw in a scene and presents the frame.
+//
+// Pictures come from the decoder in YV12 order: luma, Cr, Cb. Surfaces are
+// YV12 until one cannot be made, then 32-bit RGB for the object's life;
+// both show the same colours.
+//
+// The playback thread drives creation, surfaces, uploads, display turns,
+// layout and release. Zoom, pan, no-zoom and the search-view size are set
+// from the caller's thread; they are read and written under a small lock,
+// so a display turn never sees half of an update.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "clientkit/render/D3DDevice.h"
+#include "clientkit/render/D3DRenderTarget.h"
+#include "clientkit/render/VideoSurface.h"
+
+namespace replon {
+
+using clientkit::POINT;
+using clientkit::RECT;
+using clientkit::SIZE;
+
+class CD3DSystem2 {
+ public:
+  static constexpr int kChannels = 16;
+  static constexpr int kLayouts = 6;
+  static constexpr int kMaxZoomLevel = 22;
+  static const float s_zoomFactors[kMaxZoomLevel + 1];
+  struct LayoutInfo {
+    int columns, rows, channels;
+  };
+  static const LayoutInfo s_layouts[kLayouts];
+
+  typedef void (*DrawOverlayFn)(clientkit::CSoftDevice* device, BOOL firstFrame, void* context);
+  typedef void (*DeviceLostFn)(void* context);
+
+  CD3DSystem2();
+  virtual ~CD3DSystem2();
+  CD3DSystem2(const CD3DSystem2&) = delete;
+  CD3DSystem2& operator=(const CD3DSystem2&) = delete;
+
+  bool Create(clientkit::IRenderWindow* window, int monitor);
+  bool Reattach(clientkit::IRenderWindow* window, int monitor);
+
+  bool CreateChannelSurface(int channel, int width, int height);
+  void ClearChannelSurface(int channel);
+  int DestroyChannelSurface(int channel);
+  // picture: Y, then Cr, then Cb of the channel's size; with paddedRows the
+  // planes carry the rows up to a multiple of 16, which are skipped. A
+  // picture shorter than its size says is dropped.
+  void UploadFrame(int channel, const BYTE* picture, int length, BOOL paddedRows);
+  void Render(BOOL waitVerticalBlank);
+
+  void SetLayout(int layout);
+  void SetSelectedChannel(int channel);
+  void SetNoZoom(int channel, BOOL on);
+  void SetSearchViewSize(int width, int height);
+
+  void ZoomIn(int channel);
+  void ZoomOut(int channel);
+  void ResetZoom(int channel);
+  void ClearZoom(int channel);
+  void BeginPan(int channel);
+  void Pan(int channel, int dx, int dy);
+  bool IsZoomed(int channel);
+  // (x / w, y / h, 1 / f); (0, 0, 1) without zoom or size.
+  void GetZoomState(int channel, float state[3]);
+  int ZoomLevel(int channel);
+  POINT PanOf(int channel);
+
+  void SetLostCallbackContext() { m_pLostContext = m_pDrawContext; }
+  void ReleaseAll();
+
+  // Where a cell of the current layout shows its channel, and which one.
+  RECT CellDestination(int row, int column, int channel);
+  int CellChannel(int row, int column) const;
+  static void FitSize(int maxWidth, int maxHeight, int& width, int& height);
+
+  bool IsInitialised() const { return m_bInitialised; }
+  bool IsPlanar() const { return m_bPlanar; }
+  const clientkit::CVideoSurface* ChannelSurface(int channel) const;
+  clientkit::CSoftDevice* Device() { return m_pDisplay ? m_pDisplay->Device() : nullptr; }
+  QImage* BackBuffer() { return m_pDisplay ? m_pDisplay->BackBuffer() : nullptr; }
+  void FailSurfaceCreationForTest(bool yv12, bool rgb) {
+    m_failYv12 = yv12;
+    m_failRgb = rgb;
+  }
+
+  DrawOverlayFn m_pfnDrawOverlay = nullptr;
+  void* m_pDrawContext = nullptr;
+  DeviceLostFn m_pfnDeviceLost = nullptr;
+  void* m_pLostContext = nullptr;
+  int m_nMaxSurfaceWidth = 2048;
+
+ private:
+  bool ValidChannel(int ch) const { return ch >= 0 && ch < kChannels; }
+  bool BuildDisplay(clientkit::IRenderWindow* window, int monitor);
+  void ComputeCells(clientkit::IRenderWindow* window);
+  void ReleaseSurfaces();
+  void DeviceLost();
+  void ClampLocked(int ch);
+  void ZoomStepLocked(int ch, int newLevel);
+
+  std::unique_ptr<clientkit::CD3DRenderTarget> m_pDisplay;
+  clientkit::CD3DDeviceList m_devices;
+  const clientkit::D3DDeviceEntry* m_pDeviceEntry = nullptr;
+  clientkit::CVideoSurface m_surface[kChannels];
+  clientkit::CStretcher m_stretch[kChannels];
+  bool m_bInitialised = false;
+  bool m_bPlanar = true;
+  clientkit::IRenderWindow* m_hWnd = nullptr;
+  int m_nSelChannel = 0;
+  int m_nMonitor = 0;
+  bool m_bFirstFrame = true;
+  std::vector<clientkit::MonitorInfo> m_monitors;
+  bool m_failYv12 = false;
+  bool m_failRgb = false;
+
+  // Shared with the caller's thread (the layout and cell sizes are only
+  // written on the playback thread, under the lock for Pan).
+  std::mutex m_zoomLock;
+  int m_nLayout = 3;
+  float m_fCellWidth[kLayouts] = {};
+  float m_fCellHeight[kLayouts] = {};
+  int m_nWidth[kChannels] = {};
+  int m_nHeight[kChannels] = {};
+  int m_nZoomLevel[kChannels] = {};
+  POINT m_ptPan[kChannels] = {};
+  POINT m_ptAnchor[kChannels] = {};
+  BOOL m_bNoZoom[kChannels] = {};
+  SIZE m_sizeSearchView = {0, 0};
+};
+
+}  // namespace replon

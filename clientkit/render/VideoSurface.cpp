@@ -1,0 +1,158 @@
+#include "clientkit/render/VideoSurface.h"
+
+#include <string.h>
+
+#include <algorithm>
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+namespace clientkit {
+
+namespace {
+
+constexpr int kMaxSide = 16384;
+
+AVPixelFormat PixelFormat(SurfaceFormat f, bool source) {
+  if (f == SurfaceFormat::YV12) return AV_PIX_FMT_YUV420P;
+  // The unused byte of a source is ignored; a destination gets it opaque.
+  return source ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_BGRA;
+}
+
+void Planes(const SImageView& v, int x, int y, uint8_t* data[4], int stride[4]) {
+  if (v.format == SurfaceFormat::XRGB32) {
+    data[0] = v.bits + static_cast<size_t>(y) * v.pitch + static_cast<size_t>(x) * 4;
+    stride[0] = v.pitch;
+    data[1] = data[2] = data[3] = nullptr;
+    stride[1] = stride[2] = stride[3] = 0;
+    return;
+  }
+  const int cp = v.pitch / 2;
+  const size_t chroma = static_cast<size_t>(y / 2) * cp + x / 2;
+  data[0] = v.bits + static_cast<size_t>(y) * v.pitch + x;
+  data[1] = v.CbPlane() + chroma;
+  data[2] = v.CrPlane() + chroma;
+  data[3] = nullptr;
+  stride[0] = v.pitch;
+  stride[1] = stride[2] = cp;
+  stride[3] = 0;
+}
+
+}  // namespace
+
+bool CVideoSurface::Create(int width, int height, SurfaceFormat format) {
+  Release();
+  if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return false;
+  m_view.format = format;
+  m_view.width = width;
+  m_view.height = height;
+  size_t bytes;
+  if (format == SurfaceFormat::YV12) {
+    // Rows of 16-byte multiples, as display drivers lay YV12 out; the
+    // chroma planes then start on whole rows.
+    m_view.pitch = (width + 15) & ~15;
+    bytes = static_cast<size_t>(m_view.pitch) * (height + 1) * 3 / 2;
+  } else {
+    m_view.pitch = width * 4;
+    bytes = static_cast<size_t>(m_view.pitch) * height;
+  }
+  m_bits.assign(bytes, 0);
+  m_view.bits = m_bits.data();
+  Clear();
+  return true;
+}
+
+void CVideoSurface::Release() {
+  std::vector<BYTE>().swap(m_bits);
+  m_view = SImageView();
+}
+
+void CVideoSurface::Clear() {
+  if (m_bits.empty()) return;
+  const size_t luma = static_cast<size_t>(m_view.pitch) * m_view.height;
+  memset(m_view.bits, 0, luma);
+  if (m_view.format == SurfaceFormat::YV12) memset(m_view.bits + luma, 128, m_bits.size() - luma);
+}
+
+CStretcher::CStretcher(CStretcher&& other) noexcept : m_ctx(other.m_ctx), m_scratch(std::move(other.m_scratch)) {
+  std::copy(other.m_key, other.m_key + 6, m_key);
+  other.m_ctx = nullptr;
+}
+
+CStretcher::~CStretcher() { sws_freeContext(m_ctx); }
+
+bool CStretcher::Blit(const SImageView& src, RECT s, const SImageView& dst, RECT d) {
+  if (!src.bits || !dst.bits) return false;
+  s.left = std::max<LONG>(s.left, 0);
+  s.top = std::max<LONG>(s.top, 0);
+  s.right = std::min<LONG>(s.right, src.width);
+  s.bottom = std::min<LONG>(s.bottom, src.height);
+  if (s.right <= s.left || s.bottom <= s.top || d.right <= d.left || d.bottom <= d.top) return false;
+  // Clip the destination and take the matching part of the source.
+  const double sx = double(s.right - s.left) / (d.right - d.left);
+  const double sy = double(s.bottom - s.top) / (d.bottom - d.top);
+  RECT c = {std::max<LONG>(d.left, 0), std::max<LONG>(d.top, 0), std::min<LONG>(d.right, dst.width),
+            std::min<LONG>(d.bottom, dst.height)};
+  if (c.right <= c.left || c.bottom <= c.top) return false;
+  if (c.left != d.left || c.top != d.top || c.right != d.right || c.bottom != d.bottom) {
+    RECT n = {s.left + LONG((c.left - d.left) * sx), s.top + LONG((c.top - d.top) * sy),
+              s.left + LONG((c.right - d.left) * sx + 0.5), s.top + LONG((c.bottom - d.top) * sy + 0.5)};
+    n.right = std::min<LONG>(std::max<LONG>(n.right, n.left + 1), s.right);
+    n.bottom = std::min<LONG>(std::max<LONG>(n.bottom, n.top + 1), s.bottom);
+    if (n.left >= n.right || n.top >= n.bottom) return false;
+    s = n;
+    d = c;
+  }
+  const int sw = s.right - s.left, sh = s.bottom - s.top, dw = d.right - d.left, dh = d.bottom - d.top;
+  const int key[6] = {sw, sh, int(src.format), dw, dh, int(dst.format)};
+  if (!m_ctx || !std::equal(key, key + 6, m_key)) {
+    sws_freeContext(m_ctx);
+    m_ctx = sws_getContext(sw, sh, PixelFormat(src.format, true), dw, dh, PixelFormat(dst.format, false),
+                           SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+    if (!m_ctx) return false;
+    std::copy(key, key + 6, m_key);
+    // Full-range BT.601, the same conversion as CColorSpace, so both
+    // surface formats show the same colours.
+    const int* coef = sws_getCoefficients(SWS_CS_ITU601);
+    sws_setColorspaceDetails(m_ctx, coef, 1, coef, 1, 0, 1 << 16, 1 << 16);
+  }
+  // libswscale may write whole vector widths past the end of a row, so it
+  // scales into a scratch picture of its own and the rows are copied into
+  // the rectangle from there.
+  SImageView tmp;
+  tmp.format = dst.format;
+  tmp.width = dw;
+  tmp.height = dh;
+  tmp.pitch = dst.format == SurfaceFormat::YV12 ? (dw + 63) & ~63 : ((dw + 15) & ~15) * 4;
+  const size_t need = static_cast<size_t>(tmp.pitch) * (dh + 2) * (dst.format == SurfaceFormat::YV12 ? 2 : 1) + 64;
+  if (m_scratch.size() < need) m_scratch.assign(need, 0);
+  tmp.bits = m_scratch.data();
+  uint8_t* sd[4];
+  int ss[4];
+  uint8_t* dd[4];
+  int ds[4];
+  Planes(src, s.left, s.top, sd, ss);
+  Planes(tmp, 0, 0, dd, ds);
+  if (sws_scale(m_ctx, sd, ss, 0, sh, dd, ds) <= 0) return false;
+  if (dst.format == SurfaceFormat::XRGB32) {
+    for (int y = 0; y < dh; ++y)
+      memcpy(dst.bits + static_cast<size_t>(d.top + y) * dst.pitch + static_cast<size_t>(d.left) * 4,
+             tmp.bits + static_cast<size_t>(y) * tmp.pitch, static_cast<size_t>(dw) * 4);
+    return true;
+  }
+  for (int y = 0; y < dh; ++y)
+    memcpy(dst.bits + static_cast<size_t>(d.top + y) * dst.pitch + d.left, tmp.bits + static_cast<size_t>(y) * tmp.pitch,
+           dw);
+  const int rows = std::min((dh + 1) / 2, (dst.height + 1) / 2 - d.top / 2);
+  const int bytes = std::min((dw + 1) / 2, dst.pitch / 2 - d.left / 2);
+  const size_t to = static_cast<size_t>(d.top / 2) * (dst.pitch / 2) + d.left / 2;
+  for (int y = 0; y < rows; ++y) {
+    const size_t from = static_cast<size_t>(y) * (tmp.pitch / 2);
+    memcpy(dst.CbPlane() + to + static_cast<size_t>(y) * (dst.pitch / 2), tmp.CbPlane() + from, bytes);
+    memcpy(dst.CrPlane() + to + static_cast<size_t>(y) * (dst.pitch / 2), tmp.CrPlane() + from, bytes);
+  }
+  return true;
+}
+
+}  // namespace clientkit
