@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "support/QtApp.h"
 
 using clientkit::RECT;
@@ -70,4 +72,19 @@ TEST(GlyphCaches, AFullRenderingAtlasFailsOnceThenDoubles) {
   for (LONG y = r.top; y < r.bottom; ++y)
     for (LONG x = r.left; x < r.right; ++x) lit += cht.Bits()[y * cht.GetStride() + x * 3] > 128;
   EXPECT_GT(lit, 0);
+}
+
+TEST(GlyphCaches, RenderingAtlasServesSeveralThreads) {
+  clienttest::EnsureQtApp();
+  CFontCHT cht;
+  RECT mine[64], theirs[64];
+  std::thread other([&] {
+    for (int i = 0; i < 64; ++i) EXPECT_TRUE(cht.GetCharRect(char16_t(0x41 + i), &theirs[i]));
+  });
+  for (int i = 63; i >= 0; --i) EXPECT_TRUE(cht.GetCharRect(char16_t(0x41 + i), &mine[i]));
+  other.join();
+  for (int i = 0; i < 64; ++i) {
+    EXPECT_EQ(mine[i].left, theirs[i].left) << i;
+    EXPECT_EQ(mine[i].top, theirs[i].top) << i;
+  }
 }

@@ -187,3 +187,33 @@ TEST_F(OverlayTest, TextTexturesAreTintedAndNamed) {
     }
   EXPECT_GT(green, 5);
 }
+
+TEST_F(OverlayTest, AFullGlyphTextureLeavesLaterCharactersWithoutSpace) {
+  // At 150 points only a few glyphs fit in 512 x 512.
+  overlay.SetTextFont("Tahoma", 150, FALSE, FALSE);
+  SIZE a = {0, 0}, tilde = {0, 0};
+  ASSERT_EQ(overlay.MeasureText(device.get(), u"!", &a), S_OK);
+  EXPECT_GT(a.cx, 0);
+  ASSERT_EQ(overlay.MeasureText(device.get(), u"~\u00e9", &tilde), S_OK);
+  EXPECT_EQ(tilde.cx, 0);
+  EXPECT_EQ(tilde.cy, 0);
+  ASSERT_EQ(overlay.DrawText(device.get(), POINT{0, 0}, u"~\u00e9", RGB(255, 255, 255), 0), S_OK);
+  EXPECT_EQ(Lit(Frame()), QRect());
+}
+
+TEST_F(OverlayTest, DroppedTexturesComeBackFromTheirKeptPicture) {
+  const DWORD pixels[4] = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
+  ASSERT_EQ(overlay.CreateEmptyTexture("box", pixels, 2, 2, 0, TEXF_BLACK_TRANSPARENT), S_OK);
+  EXPECT_EQ(overlay.CreateEmptyTexture("box", pixels, 2, 2, 0, 0), E_FAIL);
+  ASSERT_EQ(overlay.DrawTexture(device.get(), RECT{10, 10, 30, 30}, "box"), S_OK);
+  overlay.InvalidateAllTextures();  // a lost device
+  EXPECT_EQ(overlay.GetTextureSurface("box"), nullptr);
+  ASSERT_EQ(overlay.DrawTexture(device.get(), RECT{40, 10, 60, 30}, "box"), S_OK);
+  EXPECT_NE(overlay.GetTextureSurface("box"), nullptr);
+  const QImage f = Frame();
+  EXPECT_EQ(f.pixel(20, 20), 0xFFFFFFFFu);
+  EXPECT_EQ(f.pixel(50, 20), 0xFFFFFFFFu);
+  EXPECT_EQ(f.pixel(35, 20), 0xFF000000u);
+  ASSERT_EQ(overlay.DestroyTexture("box"), S_OK);
+  EXPECT_EQ(overlay.DestroyTexture("box"), DDERR_NOTFOUND);
+}

@@ -1,5 +1,6 @@
 #include "clientkit/render/D3DSystem.h"
 #include "clientkit/render/D3DOverlay.h"
+#include "clientkit/render/RenderWidget.h"
 
 #include <gtest/gtest.h>
 
@@ -322,6 +323,26 @@ TEST_F(D3DSystemTest, SelectionPrefersTheMonitorsOwnHardwareThenOthersThenSoftwa
     EXPECT_EQ(e->description, c.chosen) << "monitor " << c.monitor << " of " << c.devices;
     EXPECT_TRUE(e->windowed);
   }
+}
+
+TEST_F(D3DSystemTest, TheWidgetShowsThePresentedFrameLeftToRight) {
+  CRenderWidget widget;
+  widget.resize(63, 48);  // the back buffer rounds up to even sides
+  widget.setLayoutDirection(Qt::RightToLeft);
+  CD3DSystem sys(1);
+  ASSERT_TRUE(sys.Initialize(&widget, 0));
+  EXPECT_EQ(widget.layoutDirection(), Qt::LeftToRight);
+  EXPECT_EQ(sys.BackBuffer()->size(), QSize(64, 48));
+  ASSERT_TRUE(sys.CreatePictureSurface(0, 16, 16));
+  const auto pic = Picture(16, 16, kGreen);
+  sys.UploadPicture(0, pic.data(), static_cast<int>(pic.size()));
+  const int ch[1] = {0};
+  const RECT pane[1] = {{0, 0, 32, 48}};
+  const RECT src[1] = {{0, 0, 16, 16}};
+  sys.Render(1, ch, pane, src, nullptr, nullptr, FALSE);
+  const QImage shot = widget.grab().toImage();
+  EXPECT_TRUE(Near(shot.pixel(10, 24), kGreen.rgb)) << Hex(shot.pixel(10, 24));
+  EXPECT_EQ(shot.pixel(50, 24) & 0xFFFFFF, 0u);
 }
 
 TEST_F(D3DSystemTest, ShowFrameWithoutATargetFails) {
