@@ -115,7 +115,7 @@ TEST(DataReceiver, PassesTheBoxBytesExactlyAndNeverTheHeartbeat) {
   // Connected again after a disconnect.
   ASSERT_TRUE(r.Connect());
   ASSERT_GE(c.WaitFor(POS_MARKER_ESTABLISHED, 2), 0);
-  EXPECT_EQ(2u, box.Accepted("DATA"));
+  EXPECT_TRUE(box.WaitAccepted("DATA", 2));
 }
 
 TEST(DataReceiver, HeartbeatSilenceCountsOnlyPastTheLimit) {
@@ -150,7 +150,7 @@ TEST(DataReceiver, HeartbeatSilenceCountsOnlyPastTheLimit) {
   EXPECT_GE(third - again, 3000 - 100);
   EXPECT_LE(third - again, 3000 + 3000);
   EXPECT_EQ(2u, c.Count(POS_MARKER_LOST));
-  EXPECT_EQ(3u, box.Accepted("DATA"));
+  EXPECT_TRUE(box.WaitAccepted("DATA", 3));
   EXPECT_EQ(CDataReceiverBase::Connected, r.GetCurrentStatus());
 }
 

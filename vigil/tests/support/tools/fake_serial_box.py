@@ -71,12 +71,16 @@ class Side:
                 return
             say(f"GOT {self.kind} {data.hex()}")
 
-    def newest(self):
+    # A client's connect completes before this side's accept thread has
+    # taken the connection, so the timeline waits for it a while.
+    def newest(self, wait=5.0):
         with self.cond:
+            self.cond.wait_for(lambda: self.conns, timeout=wait)
             return self.conns[-1] if self.conns else None
 
     def close_newest(self):
         with self.cond:
+            self.cond.wait_for(lambda: self.conns, timeout=5.0)
             conn = self.conns.pop() if self.conns else None
         if conn:
             shut(conn)
@@ -127,7 +131,7 @@ def main():
         while True:
             ms = beat_ms[0]
             time.sleep((ms if ms > 0 else 20) / 1000.0)
-            conn = beat.newest()
+            conn = beat.newest(wait=0)
             if ms > 0 and conn:
                 try:
                     conn.send(b"\x01")
