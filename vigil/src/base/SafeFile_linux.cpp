@@ -103,6 +103,18 @@ BOOL QvAppendFileNoFollow(const char* path, const std::string& content) {
   return WriteOpened(open(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644), content);
 }
 
+BOOL QvAppendPrivateFileNoFollow(const char* path, const std::string& content) {
+  if (path == nullptr) return FALSE;
+  int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0640);
+  if (fd < 0) return FALSE;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ((st.st_mode & 07) != 0 && fchmod(fd, st.st_mode & 0770) != 0)) {
+    close(fd);
+    return FALSE;
+  }
+  return WriteOpened(fd, content);
+}
+
 BOOL QvReplaceFileNoFollow(const char* path, const std::string& content) {
   if (path == nullptr) return FALSE;
   const std::string temp = std::string(path) + "__";
@@ -127,4 +139,71 @@ BOOL QvCreateNewFile(const char* path) {
   int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return FALSE;
   return close(fd) == 0;
+}
+
+FILE* QvOpenReadNoFollow(const char* path) {
+  if (path == nullptr) return nullptr;
+  int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return nullptr;
+  }
+  // A regular file never blocks; the flag only guarded the open.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FILE* f = fdopen(fd, "rb");
+  if (f == nullptr) close(fd);
+  return f;
+}
+
+FILE* QvCreateWriteNoFollow(const char* path) {
+  if (path == nullptr || !QvRemoveFile(path)) return nullptr;
+  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return nullptr;
+  FILE* f = fdopen(fd, "wb");
+  if (f == nullptr) close(fd);
+  return f;
+}
+
+BOOL QvCopyFileNoFollow(const char* from, const char* to) {
+  if (from == nullptr) return FALSE;
+  FILE* in = nullptr;
+  struct stat st;
+  if (lstat(from, &st) == 0) {
+    in = QvOpenReadNoFollow(from);
+    if (in == nullptr) return FALSE;
+  } else if (errno != ENOENT) {
+    return FALSE;
+  }
+  FILE* out = QvCreateWriteNoFollow(to);
+  if (out == nullptr) {
+    if (in) fclose(in);
+    return FALSE;
+  }
+  bool ok = true;
+  char buf[64 * 1024];
+  while (in != nullptr && ok) {
+    const size_t n = fread(buf, 1, sizeof(buf), in);
+    if (n > 0 && fwrite(buf, 1, n, out) != n) ok = false;
+    if (n < sizeof(buf)) {
+      ok = ok && !ferror(in);
+      break;
+    }
+  }
+  if (in) fclose(in);
+  ok = fflush(out) == 0 && ok;
+  return fclose(out) == 0 && ok ? TRUE : FALSE;
+}
+
+BOOL QvWriteNewPrivateFile(const char* path, const std::string& content) {
+  if (path == nullptr) return FALSE;
+  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return FALSE;
+  const bool ok = QvWriteAll(fd, content.data(), content.size());
+  if (close(fd) != 0 || !ok) {
+    unlink(path);
+    return FALSE;
+  }
+  return TRUE;
 }

@@ -4,6 +4,7 @@
 // Thread-safe: no state.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "base/Types.h"
@@ -17,6 +18,20 @@ bool QvWriteAll(int fd, const void* data, size_t size);
 // when the path is missing, a link, not a regular file, or longer than
 // maxBytes (*tooLong, when given, then tells the last case apart).
 BOOL QvReadSmallFileNoFollow(const char* path, size_t maxBytes, std::string& out, BOOL* tooLong = nullptr);
+
+// Opens a regular file for reading ("rb") without following a symbolic link
+// in its last component or blocking on a FIFO; null when the path is
+// missing, a link or not a regular file. The caller closes it.
+FILE* QvOpenReadNoFollow(const char* path);
+// Creates path afresh for writing ("wb", mode 0644): whatever stands there
+// (a link too, never its target) is removed first and the file is made with
+// O_EXCL | O_NOFOLLOW, so a link planted in between makes it fail. Null on
+// failure. The caller closes it.
+FILE* QvCreateWriteNoFollow(const char* path);
+// Copies the regular file from into a fresh to (as QvCreateWriteNoFollow);
+// a missing from leaves to empty. FALSE when from is a link or not a regular
+// file, or a step fails.
+BOOL QvCopyFileNoFollow(const char* from, const char* to);
 
 // Creates one folder with the mode (less the process's umask). TRUE when it
 // was made or a folder already stands there; its parents must exist.
@@ -43,6 +58,9 @@ BOOL QvWriteFileNoFollow(const char* path, const std::string& content, BOOL bExc
 // following a symbolic link in its last component or blocking on a FIFO.
 // TRUE only when every byte was written and the file closed cleanly.
 BOOL QvAppendFileNoFollow(const char* path, const std::string& content);
+// The same for a file no other account may read: created with mode 0640,
+// and an existing file loses its bits for others first.
+BOOL QvAppendPrivateFileNoFollow(const char* path, const std::string& content);
 
 // Replaces path with a file holding content so that no reader sees half of
 // it: written to path + "__" as QvWriteFileNoFollow with bExclusive does,
@@ -60,3 +78,8 @@ BOOL QvTakeFlagFile(const char* path);
 // (O_CREAT | O_EXCL | O_NOFOLLOW): a planted link or file makes it fail, and
 // nothing is ever created through a link. TRUE when this call created it.
 BOOL QvCreateNewFile(const char* path);
+
+// Creates path holding content under the same rule, readable by the owner
+// only (mode 0600): a note another process takes. TRUE only when this call
+// created it and every byte was written; a partly written file is removed.
+BOOL QvWriteNewPrivateFile(const char* path, const std::string& content);

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "base/QvAssert.h"
+
 namespace {
 
 constexpr DWORD kAcceptWaitMs = 500;
@@ -113,12 +115,20 @@ void CTCPService::AcceptOne() {
     close(fd);
     return;
   }
+  int fromPeer = 0;
+  for (const CTCPResponder* c : _clients) fromPeer += c->GetPeerAddr() == addr.sin_addr.s_addr ? 1 : 0;
+  if (fromPeer >= _maxPerPeer.load()) {
+    close(fd);
+    QV_ASSERT_FAILF("port %d: connection refused, %d already open from its peer", _port, fromPeer);
+    return;
+  }
   CTCPResponder* r = CreateResponder();
   if (r == nullptr) {
     close(fd);
     return;
   }
   r->SetRequestHeadDeadline(_headDeadlineMs.load());
+  r->SetPeerAddress(addr.sin_addr.s_addr);
   r->Assign(static_cast<SOCKET>(fd));
   OnAcceptClient(r);
   if (!r->Create()) {

@@ -12,14 +12,17 @@
 // no socket is closed under another thread.
 //
 // Bounds against clients that connect and then trickle or say nothing: a
-// service runs at most a fixed number of responders at once (a connection
-// beyond it is closed at once, unanswered), a request head read through
+// service runs at most a fixed number of responders at once, and at most a
+// smaller number for one peer address, so one host cannot fill the service
+// (a connection beyond either is closed at once, unanswered, and one beyond
+// the per-peer cap leaves an assertion line), a request head read through
 // ReadRequestHead must be complete within the head deadline however slowly
 // its bytes arrive, and responder threads run on small stacks.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "base/IPFilter.h"
@@ -56,6 +59,9 @@ class CTCPResponder : public CQvThread, public CSocketHelper {
   void WaitComplete() {}
   // Set by the service before the thread starts.
   void SetRequestHeadDeadline(DWORD ms) { _headDeadlineMs = ms; }
+  // The peer's IPv4 address (network order), set by the service at accept.
+  void SetPeerAddress(uint32_t addr) { _peerAddr = addr; }
+  uint32_t GetPeerAddr() const { return _peerAddr; }
 
  protected:
   DWORD ThreadProc() override;
@@ -68,6 +74,7 @@ class CTCPResponder : public CQvThread, public CSocketHelper {
 
   CQvEvent _evtThreadRun;  // manual reset: the thread has started
   DWORD _headDeadlineMs;
+  uint32_t _peerAddr = 0;
 };
 
 // The base of every TCP server. Call order for an owner: construct, set the
@@ -97,10 +104,12 @@ class CTCPService : public CQvThread, public CIPFilter {
   virtual BOOL ServiceStarted();
 
   static constexpr int kDefaultMaxResponders = 128;
+  static constexpr int kDefaultMaxPerPeer = 16;
   static constexpr DWORD kDefaultRequestHeadMs = 10000;
-  // Both are read by the accept thread for each new connection.
+  // All three are read by the accept thread for each new connection.
   void SetMaxResponders(int n) { _maxResponders = n; }
   int GetMaxResponders() const { return _maxResponders; }
+  void SetMaxConnectionsPerPeer(int n) { _maxPerPeer = n; }
   void SetRequestHeadDeadline(DWORD ms) { _headDeadlineMs = ms; }
 
  protected:
@@ -120,6 +129,7 @@ class CTCPService : public CQvThread, public CIPFilter {
 
  private:
   std::atomic<int> _maxResponders{kDefaultMaxResponders};
+  std::atomic<int> _maxPerPeer{kDefaultMaxPerPeer};
   std::atomic<DWORD> _headDeadlineMs{kDefaultRequestHeadMs};
 
   void AcceptOne();

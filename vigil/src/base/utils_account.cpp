@@ -14,10 +14,11 @@
 namespace {
 
 // The hash field of username's line: after the first ':' up to the second.
-// FALSE when the file does not open, the account is missing or its line has
-// no second ':'.
-BOOL FindHashField(const char* username, size_t userLen, std::string* hash) {
+// FALSE when the file does not open (*unreadable, when given, then set), the
+// account is missing or its line has no second ':'.
+BOOL FindHashField(const char* username, size_t userLen, std::string* hash, bool* unreadable = nullptr) {
   FILE* file = fopen(QvRootPath(PATH_SHADOW_FILE).c_str(), "re");
+  if (unreadable != nullptr) *unreadable = file == nullptr;
   if (file == nullptr) return FALSE;
   char* line = nullptr;
   size_t cap = 0;
@@ -47,20 +48,27 @@ BOOL IsApplianceAccount(const char* username) {
 }
 
 BOOL CheckUserPW(const char* username, const char* password) {
+  return CheckUserPassword(username, password) == kPasswordMatches ? TRUE : FALSE;
+}
+
+PasswordCheck CheckUserPassword(const char* username, const char* password) {
   int userLen = 0;
-  if (!IsSafeString(username, 32, &userLen) || userLen == 0) return FALSE;
-  if (!IsSafeString(password, 32, nullptr)) return FALSE;
+  if (!IsSafeString(username, 32, &userLen) || userLen == 0) return kPasswordRefused;
+  if (!IsSafeString(password, 32, nullptr)) return kPasswordRefused;
 
   std::string hash;
-  if (!FindHashField(username, static_cast<size_t>(userLen), &hash)) return FALSE;
+  bool unreadable = false;
+  if (!FindHashField(username, static_cast<size_t>(userLen), &hash, &unreadable)) {
+    return unreadable ? kPasswordStoreUnreadable : kPasswordRefused;
+  }
   if (hash.size() <= 14) QV_ASSERT_FAILF("short password field");
   // An empty field or a locking marker is never a password.
-  if (hash.empty() || hash[0] == '!' || hash[0] == '*') return FALSE;
+  if (hash.empty() || hash[0] == '!' || hash[0] == '*') return kPasswordRefused;
 
   // crypt() shares one static buffer across threads; logins run in parallel.
   auto work = std::make_unique<crypt_data>();
   const char* result = crypt_r(password, hash.c_str(), work.get());
-  BOOL ok = result != nullptr && strcmp(result, hash.c_str()) == 0;
+  const bool ok = result != nullptr && strcmp(result, hash.c_str()) == 0;
   explicit_bzero(work.get(), sizeof(crypt_data));
-  return ok;
+  return ok ? kPasswordMatches : kPasswordRefused;
 }

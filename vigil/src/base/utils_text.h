@@ -94,6 +94,11 @@ int ClockAddMs(timespec* ts, DWORD dwMillisecond);
 // 31 characters; an empty user name, an unknown account, an empty hash field
 // and a locked account ("!", "*") give FALSE. Gives no reason for a refusal.
 BOOL CheckUserPW(const char* username, const char* password);
+// The same check, telling a refused password from a password file that
+// could not be read (out of descriptors, missing): a login answers the
+// latter as the server's failure, never as a wrong password.
+enum PasswordCheck { kPasswordMatches, kPasswordRefused, kPasswordStoreUnreadable };
+PasswordCheck CheckUserPassword(const char* username, const char* password);
 // TRUE when the shadow password file holds an account of exactly this name
 // (at most 31 characters), whatever its password.
 BOOL IsApplianceAccount(const char* username);

@@ -64,3 +64,14 @@ int cgi_ddns();
 int cgi_upnpc_igd();
 int cgi_ipcam_users_access_update();
 int cgi_ipcam_users_access_query();
+
+// Built but given no command word: the rights of every user as XML, the
+// listing of a volume folder's files, and the engineering handler of the
+// dump files (it names its own word, "engmode", in its links).
+int cgi_ipcam_users_access();
+int cgi_getallfilenames();
+int cgi_zylo_debug();
+
+// True when the shadow file has an account of this name, compared without
+// regard to case.
+bool checkUserExisted(const char* name);

@@ -9,6 +9,7 @@
 
 #include "base/Base64Utils.h"
 #include "base/Globals.h"
+#include "base/QvClock.h"
 #include "base/utils_text.h"
 #include "cgi/CgiCommands.h"
 #include "cgi/CgiReply.h"
@@ -89,10 +90,22 @@ static_assert(sizeof(DispatchMappings) / sizeof(DispatchMappings[0]) == 57, "the
 
 bool ltstr::operator()(const char* a, const char* b) const { return strcmp(a, b) < 0; }
 
+#ifdef VIGIL_TEST_HOOKS
+// Test builds reach the handlers that the table leaves out.
+static const CgiCommand kTestOnlyMappings[] = {
+    {"engmode", cgi_zylo_debug, kAdmin},
+    {"getallfilenames", cgi_getallfilenames, kRead},
+    {"users_access", cgi_ipcam_users_access, kRead},
+};
+#endif
+
 const CgiDispatchMap& Dispatch() {
   static const CgiDispatchMap map = [] {
     CgiDispatchMap m;
     for (const CgiCommand& c : DispatchMappings) m.emplace(c.name, &c);
+#ifdef VIGIL_TEST_HOOKS
+    for (const CgiCommand& c : kTestOnlyMappings) m.emplace(c.name, &c);
+#endif
     return m;
   }();
   return map;
@@ -160,6 +173,9 @@ int cgi_test() {
 }
 
 int cgi_main(int argc, char** argv) {
+#ifdef VIGIL_TEST_HOOKS
+  QvInstallOffsetClockFromEnv();
+#endif
   // Taken before a command line's query string sets REQUEST_METHOD below.
   const bool startedByWebServer = getenv("GATEWAY_INTERFACE") != nullptr || getenv("REQUEST_METHOD") != nullptr;
   setenv("LANG", "en_US.utf8", 1);

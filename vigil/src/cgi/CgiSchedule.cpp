@@ -3,7 +3,6 @@
 // as one script array literal. Reads settings only.
 #include <algorithm>
 #include <clocale>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -12,6 +11,7 @@
 
 #include "base/Globals.h"
 #include "base/IniFile.h"
+#include "base/QvString_linux.h"
 #include "base/utils_files.h"
 #include "base/utils_text.h"
 #include "cgi/CgiCommands.h"
@@ -34,27 +34,6 @@ struct CameraFacts {
   int di = 0;
 };
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  char small[512];
-  va_list again;
-  va_copy(again, args);
-  const int n = vsnprintf(small, sizeof(small), format, args);
-  va_end(args);
-  std::string out;
-  if (n >= 0 && static_cast<size_t>(n) < sizeof(small)) {
-    out.assign(small, static_cast<size_t>(n));
-  } else if (n > 0) {
-    out.resize(static_cast<size_t>(n) + 1);
-    vsnprintf(&out[0], out.size(), format, again);
-    out.resize(static_cast<size_t>(n));
-  }
-  va_end(again);
-  return out;
-}
-
 DaySchedType WeekDay(int position) { return static_cast<DaySchedType>(kDaySched_Sun + position); }
 
 bool EventSlice(const SchedSlice& s) { return s.operation == kSCHEDULE_OPERATION_RECORD_ON_EVENT; }
@@ -69,7 +48,7 @@ std::string genSchedSliceAsXML(DaySchedType type, const SchedSlice& s) {
   // Each list is copied before the next call overwrites its buffer.
   const std::string motion = event ? s.MotionArray() : "";
   const std::string io = event ? s.IOArray() : "";
-  return Format(
+  return QvString().Format(
       "<Slice><Week>%d</Week><StartTime>%02d:%02d</StartTime><EndTime>%02d:%02d</EndTime>"
       "<RecordingType>%d</RecordingType><Motion>%s</Motion><IO>%s</IO><Audio>%d</Audio>"
       "<PreRecord>%lu</PreRecord><PostRecord>%lu</PostRecord></Slice>",
@@ -83,7 +62,7 @@ std::string genSchedSliceAsJSON(DaySchedType type, const SchedSlice& s) {
   const int week = WeekNumber(type);
   const bool event = EventSlice(s);
   const std::string motion = event ? s.MotionArray() : "";
-  return Format(
+  return QvString().Format(
       "{week: %d,startTime: createDate(%d, %d, 0),endTime: createDate(%d, %d, 0),recorderType: %d,"
       "motion: [%s],io: [],audio: %d,preSec: %ld,postSec: %ld,relatedDDEl: undefined}",
       week, s.timeBegin.GetHour(), s.timeBegin.GetMinute(), s.timeEnd.GetHour(), s.timeEnd.GetMinute(), event ? 1 : 0,
@@ -169,13 +148,13 @@ std::string ScriptCameraLists(CIniFile& ini, const std::vector<CameraFacts>& cam
     a.push_back(cams[ch].md ? "true" : "false");
     std::vector<std::string> present, enabled, names;
     for (int n = 0; n < cams[ch].di; ++n) {
-      const int enable = ini.GetIntValue(Format("Input%02dEnable", n), section, 1);
+      const int enable = ini.GetIntValue(QvString().Format("Input%02dEnable", n), section, 1);
       present.push_back("true");
       enabled.push_back(enable != 0 ? "true" : "false");
       if (enable < 0) continue;
-      const std::string name = ini.GetValue(Format("Input%02dName", n), section);
-      names.push_back(Format("%d: {name:'", n) + CgiScriptShortQuoted(name) + "', namefull:'" + CgiScriptQuoted(name) +
-                      "'}");
+      const std::string name = ini.GetValue(QvString().Format("Input%02dName", n), section);
+      names.push_back(QvString().Format("%d: {name:'", n) + CgiScriptShortQuoted(name) + "', namefull:'" +
+                      CgiScriptQuoted(name) + "'}");
     }
     b.push_back("[" + Join(present, ",") + "]");
     c.push_back("[" + Join(enabled, ",") + "]");
@@ -189,10 +168,10 @@ void BoxPins(CIniFile& ini, const std::string& section, const char* kind, int co
              std::string& names) {
   std::vector<std::string> en, nm;
   for (int n = 0; n < count; ++n) {
-    en.push_back(ini.GetIntValue(Format("%s%02dEnable", kind, n), section, 1) != 0 ? "true" : "false");
-    const std::string name = ini.GetValue(Format("%s%02dName", kind, n), section);
-    nm.push_back(Format("%d: {name: '", n) + CgiScriptShortQuoted(name) + "', namefull: '" + CgiScriptQuoted(name) +
-                 "'}");
+    en.push_back(ini.GetIntValue(QvString().Format("%s%02dEnable", kind, n), section, 1) != 0 ? "true" : "false");
+    const std::string name = ini.GetValue(QvString().Format("%s%02dName", kind, n), section);
+    nm.push_back(QvString().Format("%d: {name: '", n) + CgiScriptShortQuoted(name) + "', namefull: '" +
+                 CgiScriptQuoted(name) + "'}");
   }
   enabled = Join(en, ",");
   names = Join(nm, ",");
@@ -207,7 +186,7 @@ std::string ScriptBoxList() {
   if (count <= 0) return ", []\n";
   std::string out = ", [";
   for (int k = 0; k < count; ++k) {
-    const std::string section = Format("IOBOX%02d", k + 1);
+    const std::string section = QvString().Format("IOBOX%02d", k + 1);
     const std::string name = ini.GetValue("DeviceName", section);
     const std::string type = ini.GetValue("DeviceType", section);
     int ins = 0, outs = 0;
@@ -220,10 +199,11 @@ std::string ScriptBoxList() {
     std::string inEnabled, inNames, outEnabled, outNames;
     BoxPins(ini, section, "Input", ins, inEnabled, inNames);
     BoxPins(ini, section, "Output", outs, outEnabled, outNames);
-    out += Format("{devno: %d, devname: '", ini.GetIntValue("DeviceID", section, 0)) + CgiScriptShortQuoted(name) +
-           "', devnamefull: '" + CgiScriptQuoted(name) + "', devtype: '" + CgiScriptQuoted(type) + "', " +
-           Format("devinnum: %d, devoutnum: %d, ", ins, outs) + "in_enabled: [" + inEnabled + "], out_enabled: [" +
-           outEnabled + "], in_names: {" + inNames + "}, out_names: {" + outNames + "}}" + (k + 1 < count ? "," : "");
+    out += QvString().Format("{devno: %d, devname: '", ini.GetIntValue("DeviceID", section, 0)) +
+           CgiScriptShortQuoted(name) + "', devnamefull: '" + CgiScriptQuoted(name) + "', devtype: '" +
+           CgiScriptQuoted(type) + "', " + QvString().Format("devinnum: %d, devoutnum: %d, ", ins, outs) +
+           "in_enabled: [" + inEnabled + "], out_enabled: [" + outEnabled + "], in_names: {" + inNames +
+           "}, out_names: {" + outNames + "}}" + (k + 1 < count ? "," : "");
   }
   return out + "]\n";
 }
@@ -235,8 +215,10 @@ class ScheduleReply {
   void Camera(int j, const ScheduleData* sched) {
     const CameraFacts& cam = m_cams[static_cast<size_t>(j)];
     if (m_xml) {
-      m_out += Format("<Camera id=\"%d\">", j) + "<CameraName>" + CgiEscaped(cam.name, 2047, 2048) + "</CameraName>" +
-               Format("<MotionDetection>%d</MotionDetection><DigitalInput>%d</DigitalInput>", cam.md ? 1 : 0, cam.di);
+      m_out += QvString().Format("<Camera id=\"%d\">", j) + "<CameraName>" + CgiEscaped(cam.name, 2047, 2048) +
+               "</CameraName>" +
+               QvString().Format("<MotionDetection>%d</MotionDetection><DigitalInput>%d</DigitalInput>", cam.md ? 1 : 0,
+                                 cam.di);
     } else {
       m_out += "{  CameraFullName: '" + CgiScriptQuoted(cam.name) + "',\n  CameraName:'" +
                CgiScriptShortQuoted(cam.name) + "'\n";
@@ -248,7 +230,8 @@ class ScheduleReply {
     if (m_xml)
       m_out += "</Camera>";
     else
-      m_out += Format("} /* end for camera#%d info */%s\n", j, j + 1 < static_cast<int>(m_cams.size()) ? "," : "");
+      m_out += QvString().Format("} /* end for camera#%d info */%s\n", j,
+                                 j + 1 < static_cast<int>(m_cams.size()) ? "," : "");
   }
 
   std::string& Out() { return m_out; }
@@ -259,7 +242,8 @@ class ScheduleReply {
     if (m_xml) {
       m_out += "<DaySchedule>" + genSchedSliceAsXML(kDaySched_Day, s) + "</DaySchedule><WeekSchedule>";
       for (int p = 0; p < 7; ++p)
-        m_out += Format("<%s>", kDayNames[p]) + genSchedSliceAsXML(WeekDay(p), s) + Format("</%s>", kDayNames[p]);
+        m_out += QvString().Format("<%s>", kDayNames[p]) + genSchedSliceAsXML(WeekDay(p), s) +
+                 QvString().Format("</%s>", kDayNames[p]);
       m_out += "</WeekSchedule>";
     } else {
       m_out += ",DaySchedule: [" + genSchedSliceAsJSON(kDaySched_Day, s) + "],\nWeekSchedule: [\n";
@@ -287,15 +271,15 @@ class ScheduleReply {
       const std::vector<SchedSlice> slices = LoadSlices(work, sched.weekSched[p]);
       if (slices.empty()) continue;
       if (m_xml) {
-        m_out += (any ? "" : "<WeekSchedule>") + Format("<%s>", kDayNames[p]) + Slices(WeekDay(p), slices) +
-                 Format("</%s>", kDayNames[p]);
+        m_out += (any ? "" : "<WeekSchedule>") + QvString().Format("<%s>", kDayNames[p]) + Slices(WeekDay(p), slices) +
+                 QvString().Format("</%s>", kDayNames[p]);
       } else {
-        m_out +=
-            (any ? ", [" : ",WeekSchedule : [[") + Slices(WeekDay(p), slices) + Format("] /* end for week#%d */", p);
+        m_out += (any ? ", [" : ",WeekSchedule : [[") + Slices(WeekDay(p), slices) +
+                 QvString().Format("] /* end for week#%d */", p);
       }
       any = true;
     }
-    if (any) m_out += m_xml ? "</WeekSchedule>" : Format("] /* end week schedule for camera#%d */\n", j);
+    if (any) m_out += m_xml ? "</WeekSchedule>" : QvString().Format("] /* end week schedule for camera#%d */\n", j);
   }
 
   const bool m_xml;
@@ -323,11 +307,11 @@ int cgi_ipcam_schedule() {
   if (xml) {
     CgiHeaderLines("text/xml; charset=utf-8");
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n";
-    out +=
-        Format("<ScheduleInfo><CurrentScheduleMode>%d</CurrentScheduleMode><CameraCount>%d</CameraCount>", kind, count);
+    out += QvString().Format("<ScheduleInfo><CurrentScheduleMode>%d</CurrentScheduleMode><CameraCount>%d</CameraCount>",
+                             kind, count);
   } else {
     CgiHeaderLines("text/plain; charset=\"UTF-8\"");
-    out += Format("[%d,", count) + ScriptCameraLists(*ini, cams);
+    out += QvString().Format("[%d,", count) + ScriptCameraLists(*ini, cams);
   }
   for (int j = 0; j < count; ++j) {
     const bool have = !useDefault && static_cast<size_t>(j) < scheds.size();
@@ -336,7 +320,8 @@ int cgi_ipcam_schedule() {
   if (xml) {
     out += "</ScheduleInfo>";
   } else {
-    out += "] /* end for camera info*/\n" + Format(", %d/* schedule mode */\n", kind) + ScriptBoxList() + "];\n";
+    out += "] /* end for camera info*/\n" + QvString().Format(", %d/* schedule mode */\n", kind) + ScriptBoxList() +
+           "];\n";
   }
   fwrite(out.data(), 1, out.size(), stdout);
   fflush(stdout);

@@ -2,15 +2,6 @@
 #include "cgi/CgiCommands.h"
 #include "cgi/CgiStandIn.h"
 
-int cgi_ipcam_liveserver_update() { return CgiStandIn("cgi_ipcam_liveserver_update"); }
-int cgi_ipcam_liveserver_xml() { return CgiStandIn("cgi_ipcam_liveserver_xml"); }
-int cgi_ipcam_cmsserver_update() { return CgiStandIn("cgi_ipcam_cmsserver_update"); }
-int cgi_ipcam_cmsserver_xml() { return CgiStandIn("cgi_ipcam_cmsserver_xml"); }
-int cgi_ipcam_cpumem() { return CgiStandIn("cgi_ipcam_cpumem"); }
-int cgi_port_check() { return CgiStandIn("cgi_port_check"); }
-int logquery() { return CgiStandIn("logquery"); }
-int cgi_query_hardwarelog() { return CgiStandIn("cgi_query_hardwarelog"); }
-int cgi_do_log_login() { return CgiStandIn("cgi_do_log_login"); }
 int cgi_pos_query_setting() { return CgiStandIn("cgi_pos_query_setting"); }
 int cgi_pos_commit_setting() { return CgiStandIn("cgi_pos_commit_setting"); }
 int cgi_pos_upload_setting() { return CgiStandIn("cgi_pos_upload_setting"); }
@@ -21,5 +12,3 @@ int cgi_autoarchive_update() { return CgiStandIn("cgi_autoarchive_update"); }
 int cgi_archive_server_test() { return CgiStandIn("cgi_archive_server_test"); }
 int cgi_ddns() { return CgiStandIn("cgi_ddns"); }
 int cgi_upnpc_igd() { return CgiStandIn("cgi_upnpc_igd"); }
-int cgi_ipcam_users_access_update() { return CgiStandIn("cgi_ipcam_users_access_update"); }
-int cgi_ipcam_users_access_query() { return CgiStandIn("cgi_ipcam_users_access_query"); }

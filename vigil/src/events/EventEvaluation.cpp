@@ -8,6 +8,7 @@
 #include "base/Globals.h"
 #include "base/PathConst.h"
 #include "base/QvAssert.h"
+#include "base/QvClock.h"
 #include "base/SafeFile_linux.h"
 #include "base/utils_files.h"
 #include "base/utils_text.h"
@@ -86,8 +87,9 @@ BOOL CEventActionManager::RuleActiveNow(const EventItem& rule, const CDateTime& 
 
 BOOL CEventActionManager::IsNeedExecute(const EventItem& event) {
   if ((event.type == System_DiskAbnormal || event.type == System_DiskAbnormal_z2orizez) && event.execInterval != 0) {
-    CDateTimeSpan since = CDateTime::GetPresentTime() - event.lastExecTime;
-    return since.GetTotalSeconds() > static_cast<LONGLONG>(event.execInterval / 1000);
+    if (event.lastExecMs < 0) return TRUE;
+    const int64_t since = static_cast<int64_t>(QvClock().MonotonicMs()) - event.lastExecMs;
+    return since > static_cast<int64_t>(event.execInterval);
   }
   return TRUE;
 }
@@ -145,6 +147,7 @@ void CEventActionManager::HandleSystemEvent() {
         QvString desc;
         BOOL state = DetectSystemEvent(rule, desc) ? TRUE : FALSE;
         rule.lastExecTime = now;
+        rule.lastExecMs = static_cast<int64_t>(QvClock().MonotonicMs());
         if (state != rule.bValue && (state || !rule.manual)) {
           rule.bValue = state;
           TriggerActions(rule, now, -1);

@@ -40,6 +40,7 @@ EventItem& EventItem::operator=(const EventItem& other) {
   dailyEventTime = other.dailyEventTime;
   lastExecTime = other.lastExecTime;
   execInterval = other.execInterval;
+  lastExecMs = other.lastExecMs;
   param_di = other.param_di;
   action = other.action;
   posEventRule = other.posEventRule;

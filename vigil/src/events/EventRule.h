@@ -6,6 +6,7 @@
 // refers to the engine's shared action objects without owning them.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "POS/PosEventRule.h"
@@ -64,6 +65,10 @@ struct EventItem {
   CDateTime dailyEventTime;
   CDateTime lastExecTime;
   DWORD execInterval;  // ms between condition checks; 0 = every check
+  // Run-time: the monotonic time of the last check, -1 before the first.
+  // The interval is measured on it, so a wall clock set back does not stop
+  // the checks.
+  int64_t lastExecMs = -1;
   DIParam param_di;
   std::vector<ActionParam> action;
   BOOL bValue;    // run-time: the event is on

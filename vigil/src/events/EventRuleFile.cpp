@@ -1,9 +1,12 @@
 // The event rule files of CEventActionManager: "eventaction.ini" (camera,
 // digital-input and system rules) and "poseventaction.ini" (POS rules),
 // read and written.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/Globals.h"
 #include "base/QvAssert.h"
@@ -39,6 +42,38 @@ int SlotOf(const QvString& module) {
   return -1;
 }
 
+// The largest n for which name is prefix followed by n in decimal (nothing
+// else), or -1.
+long long NumberAfter(const std::string& name, const std::string& prefix) {
+  if (name.size() <= prefix.size() || name.size() > prefix.size() + 9 || name.compare(0, prefix.size(), prefix) != 0)
+    return -1;
+  long long n = 0;
+  for (size_t i = prefix.size(); i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return -1;
+    n = n * 10 + (name[i] - '0');
+  }
+  return n;
+}
+
+// A count read from the rule file, clamped to the entries present: one more
+// than the largest number that follows prefix in a section name (sections)
+// or in a key of section (keys). A count of 2^31 then costs nothing.
+int Clamped(int count, const std::vector<std::string>& names, const std::string& prefix, const char* what) {
+  long long present = 0;
+  for (const std::string& name : names) present = std::max(present, NumberAfter(name, prefix) + 1);
+  if (count > present) {
+    QV_ASSERT_FAILF("%s count %d cut to %lld present", what, count, present);
+    return static_cast<int>(present);
+  }
+  return count;
+}
+
+std::vector<std::string> KeysOf(CIniFile& ini, const char* section) {
+  std::vector<std::string> keys;
+  for (const CIniFile::Record& r : ini.GetSection(section)) keys.push_back(r.Key);
+  return keys;
+}
+
 }  // namespace
 
 BOOL FetchCommonSettings(CIniFile& iniEA, const char* eventSectionName, EventItem& eventItem) {
@@ -72,7 +107,7 @@ BOOL WriteCommonSettings(CIniFile& iniEA, const char* eventSectionName, EventIte
 }
 
 void CEventActionManager::ReadActions(CIniFile& ini, const char* section, EventItem& rule) {
-  int count = ini.GetIntValue("ActionCount", section, -1);
+  const int count = Clamped(ini.GetIntValue("ActionCount", section, -1), KeysOf(ini, section), "ActionType", "action");
   for (int k = 0; k < count; ++k) {
     int type = ini.GetIntValue(KeyName("ActionType%02d", k), section, -1);
     if (type < 0) continue;
@@ -108,7 +143,8 @@ void CEventActionManager::LoadCameraRules(CIniFile& ini) {
   for (int c = 0; c < NUM_OF_IPCAM; ++c) {
     BOOL motion = FALSE;
     const std::string camera = KeyName("Camera%02d", c + 1);
-    int count = ini.GetIntValue("EventCount", camera, -1);
+    const int count =
+        Clamped(ini.GetIntValue("EventCount", camera, -1), ini.GetSectionNames(), camera + "Event", "camera rule");
     for (int i = 0; i < count; ++i) {
       const std::string section = KeyName("%sEvent%02d", camera.c_str(), i);
       int type = ini.GetIntValue("Type", section, -1);
@@ -132,7 +168,8 @@ void CEventActionManager::LoadCameraRules(CIniFile& ini) {
 
 void CEventActionManager::LoadDigitalInputRules(CIniFile& ini) {
   BOOL started[kSlots] = {};
-  int count = ini.GetIntValue("EventCount", "DigitalInput", -1);
+  const int count = Clamped(ini.GetIntValue("EventCount", "DigitalInput", -1), ini.GetSectionNames(),
+                            "DigitalInputEvent", "input rule");
   for (int i = 0; i < count; ++i) {
     const std::string section = KeyName("DigitalInputEvent%02d", i);
     int type = ini.GetIntValue("Type", section, -1);
@@ -187,7 +224,8 @@ void CEventActionManager::ApplyInputPolarity(const QvString& module, int slot, i
 
 void CEventActionManager::LoadSystemRules(CIniFile& ini) {
   BOOL powerOn = FALSE;
-  int count = ini.GetIntValue("EventCount", "System", -1);
+  const int count =
+      Clamped(ini.GetIntValue("EventCount", "System", -1), ini.GetSectionNames(), "SystemEvent", "system rule");
   for (int i = 0; i < count; ++i) {
     const std::string section = KeyName("SystemEvent%02d", i);
     int type = ini.GetIntValue("Type", section, -1);
@@ -318,7 +356,8 @@ BOOL CEventActionManager::LoadPosEventAction(const char* iniFilename) {
   for (int j = 0; j < kPosLists; ++j) m_PosEvent[j].clear();
   for (int j = 0; j < m_PosCount && j < kPosLists; ++j) {
     const std::string device = KeyName("POS%04d", j + 1);
-    int count = ini->GetIntValue("EventCount", device, -1);
+    const int count = Clamped(ini->GetIntValue("EventCount", device, -1), ini->GetSectionNames(), device + "Event",
+                              "POS rule");
     for (int k = 0; k < count; ++k) {
       const std::string section = KeyName("%sEvent%04d", device.c_str(), k + 1);
       EventItem rule;

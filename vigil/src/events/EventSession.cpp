@@ -34,7 +34,7 @@ SessionInfo CEventSession::GetInfo() {
 void CEventSession::QueueEvent(const CMEventDesc& desc) {
   CQvAutoLock lock(&m_CritSec);
   if (m_EventQueue.size() >= kMaxQueued) {
-    QV_ASSERT_FAILF("central session %u: event queue full, oldest dropped", m_dwNo);
+    QV_ASSERT_FAILF("central session: event queue full, oldest dropped");
     m_EventQueue.pop_front();
   }
   m_EventQueue.push_back(desc);
@@ -43,7 +43,7 @@ void CEventSession::QueueEvent(const CMEventDesc& desc) {
 void CEventSession::QueueDeviceStatus(const CMDeviceStatus& status) {
   CQvAutoLock lock(&m_CritSec);
   if (m_DevStatusQueue.size() >= kMaxQueued) {
-    QV_ASSERT_FAILF("central session %u: device state queue full, oldest dropped", m_dwNo);
+    QV_ASSERT_FAILF("central session: device state queue full, oldest dropped");
     m_DevStatusQueue.pop_front();
   }
   m_DevStatusQueue.push_back(status);

@@ -101,7 +101,14 @@ int CQVENResponder::CheckUser() {
   }
   buffer[length] = '\0';
   if (user != kAdministrator) return 601;
-  return CheckUserPW(user.c_str(), buffer) ? 0 : 602;
+  switch (CheckUserPassword(user.c_str(), buffer)) {
+    case kPasswordMatches:
+      return 0;
+    case kPasswordStoreUnreadable:
+      return 500;
+    default:
+      return 602;
+  }
 }
 
 void CQVENResponder::QVENUserLogin() {

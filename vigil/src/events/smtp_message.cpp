@@ -102,6 +102,32 @@ void mailer::checkRFCcompat() {
       ++i;
     }
   }
+  // Lines longer than 998 characters are broken at a space where there is one,
+  // before dots are escaped: a break could otherwise leave a line that is
+  // a lone dot, which ends the data in the middle of the body.
+  if (m.size() >= 1000) {
+    size_t count = 1;
+    for (size_t i = 0; i < m.size(); ++i, ++count) {
+      if (i > 0 && m[i] == '\n' && m[i - 1] == '\r') {
+        count = 0;
+        continue;
+      }
+      if (count < 998 || i + 1 >= m.size()) continue;
+      size_t at = i + 1;
+      if (m[at] != ' ') {
+        for (size_t back = 1; back <= 997 && back <= i; ++back) {
+          if (m[i - back] == ' ') {
+            at = i - back + 1;
+            break;
+          }
+        }
+      }
+      if (at < m.size()) m.insert(m.begin() + static_cast<long>(at), '\r');
+      if (at + 1 < m.size()) m.insert(m.begin() + static_cast<long>(at) + 1, '\n');
+      i = at + 1;
+      count = 0;
+    }
+  }
   // A line that starts with a dot gets a second one, so no line of the body
   // reads as the end of data.
   if (m.size() == 1 && m[0] == '.') {
@@ -120,29 +146,6 @@ void mailer::checkRFCcompat() {
         i += 2;
       }
     }
-  }
-  if (m.size() < 1000) return;
-  // Lines longer than 998 characters are broken at a space where there is one.
-  size_t count = 1;
-  for (size_t i = 0; i < m.size(); ++i, ++count) {
-    if (i > 0 && m[i] == '\n' && m[i - 1] == '\r') {
-      count = 0;
-      continue;
-    }
-    if (count < 998 || i + 1 >= m.size()) continue;
-    size_t at = i + 1;
-    if (m[at] != ' ') {
-      for (size_t back = 1; back <= 997 && back <= i; ++back) {
-        if (m[i - back] == ' ') {
-          at = i - back + 1;
-          break;
-        }
-      }
-    }
-    if (at < m.size()) m.insert(m.begin() + static_cast<long>(at), '\r');
-    if (at + 1 < m.size()) m.insert(m.begin() + static_cast<long>(at) + 1, '\n');
-    i = at + 1;
-    count = 0;
   }
 }
 

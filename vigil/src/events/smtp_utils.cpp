@@ -5,6 +5,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -153,19 +154,24 @@ bool SetPeerChecks(OurSocket& sock) {
   return X509_VERIFY_PARAM_set1_host(param, sock.peerName.c_str(), 0) == 1;
 }
 
+// The whole handshake has the rounds times the round's wait: a peer that
+// sends one byte per wait still runs out of it, and so does a silent one.
 bool Handshake(OurSocket& sock) {
   if (SSL_set_fd(sock.ssl, sock.sockfd) != 1 || !SetPeerChecks(sock)) return false;
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::milliseconds(static_cast<long long>(sock.waits.connectRounds) *
+                                               (sock.waits.connectRoundMs < 0 ? 0 : sock.waits.connectRoundMs));
   int rc = SSL_connect(sock.ssl);
-  for (int round = 0;; ) {
+  for (;;) {
     if (rc == 1) return true;
     int err = SSL_get_error(sock.ssl, rc);
     if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE) return false;
-    if (round >= sock.waits.connectRounds) return false;
-    int ready = poll_wrapper(sock.sockfd, sock.waits.connectRoundMs,
+    const int left = MsLeft(deadline);
+    if (left <= 0) return false;
+    int ready = poll_wrapper(sock.sockfd, std::min(left, sock.waits.connectRoundMs),
                              err == SSL_ERROR_WANT_READ ? POLLING_READ : POLLING_WRITE);
     if (ready < 0) return false;
     if (ready == 0) {
-      ++round;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       continue;
     }
@@ -218,8 +224,13 @@ bool Send(int& CharsSent, OurSocket& s, const char* msg, unsigned len) {
 
 bool Recv(int& CharsRecv, OurSocket& s, char* buf, unsigned len) {
   CharsRecv = 0;
+  // One deadline for the whole read: under TLS a record trickled a byte per
+  // wait would otherwise keep it going.
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(s.waits.ioMs < 0 ? 0 : s.waits.ioMs);
   for (;;) {
-    int ready = poll_wrapper(s.sockfd, s.waits.ioMs, POLLING_READ);
+    const int left = MsLeft(deadline);
+    if (s.ssl != nullptr && left <= 0) return false;
+    int ready = poll_wrapper(s.sockfd, left, POLLING_READ);
     if (ready < 0) return false;
     if (s.ssl != nullptr) {
       // The TLS layer may hold a decrypted record already: read whatever the wait said.

@@ -54,13 +54,18 @@ std::vector<std::string> PosSettingBlocks(const std::vector<IVideoTagger*>& devi
 }
 
 bool SendPosSettingBlocks(CSocketHelper& peer, const QvString& head, const std::vector<std::string>& blocks,
-                          const char* word) {
+                          const char* word, DWORD wholeMs) {
   peer.SendStr(head);
   for (const std::string& b : blocks) {
     SleepMs(kBlockPauseMs);
     peer.Send(b.data(), static_cast<int>(b.size()));
   }
   QvString confirm;
+  if (wholeMs) {
+    peer.SetReadDeadline(wholeMs);
+  } else {
+    peer.ClearReadDeadline();
+  }
   peer.ReadUntil(confirm, "\r\n\r\n", kConfirmMax);
   int status = 0;
   const size_t at = confirm.find(word);

@@ -13,8 +13,9 @@
 // The blocks of the devices in order, chain lines included.
 std::vector<std::string> PosSettingBlocks(const std::vector<IVideoTagger*>& devices);
 // Sends the reply head, then each block after a short pause, and reads the
-// client's acknowledgement (up to its empty line, at most 30,000 bytes: a
-// longer one throws as the socket's reads do). Whether it carries status
-// 200 after the protocol word ("QVSP/2.0", "QVPP/2.0").
+// client's acknowledgement (up to its empty line, at most 30,000 bytes, all
+// of it within wholeMs from the last block, 0: no bound; a longer or later
+// one throws as the socket's reads do). Whether it carries status 200 after
+// the protocol word ("QVSP/2.0", "QVPP/2.0").
 bool SendPosSettingBlocks(CSocketHelper& peer, const QvString& head, const std::vector<std::string>& blocks,
-                          const char* word);
+                          const char* word, DWORD wholeMs);

@@ -328,7 +328,6 @@ void CQVPPResponder::QVPPBackupInit() {
 // ---- Downloads --------------------------------------------------------------------
 
 void CQVPPResponder::QVPPBackup() {
-  CQvAutoLock lock(&m_CritSecBackup);
   if (!UriHasSlash()) {
     ReturnError(500);
     return;
@@ -338,6 +337,9 @@ void CQVPPResponder::QVPPBackup() {
     ReturnError(500);
     return;
   }
+  // Taken only now: a request without session or right must never queue
+  // behind a running download.
+  CQvAutoLock lock(&m_CritSecBackup);
   const DWORD no = m_UserSession.sessionNo;
   QvString name;
   GetOptionAsStringLine(m_RequestHeader.c_str(), "File-Fullpath:", name);

@@ -109,7 +109,7 @@ void CQVPPResponder::QVPPAddSystemLog() {
     GetOptionAsStringLine(header, key, text);
     ReplaceControls(text);
     if (text.empty()) {
-      QV_ASSERT_FAILF("system log line %d of session %u is empty", i, m_UserSession.sessionNo);
+      QV_ASSERT_FAILF("system log line %d of a session is empty", i);
       continue;
     }
     const QVPP_SYSTEMLOG_TYPE kind = static_cast<QVPP_SYSTEMLOG_TYPE>(type);

@@ -139,6 +139,12 @@ void CQVPPResponder::QVPPSetupFileInfo() {
     return;
   }
   if (!CheckSession()) return;
+  // Refused before any file is opened or listed.
+  if (!m_pServer->StreamRoom(m_UserSession.sessionNo)) {
+    QV_ASSERT_FAILF("playback stream refused: streams at their cap");
+    ReturnError(QVPP_ERROR_MAX_USER_REACHED);
+    return;
+  }
   DWORD camera = 0;
   GetOptionAsDWORD(m_RequestHeader.c_str(), "Camera-Index:", camera);
   CUserAccount account;

@@ -94,7 +94,7 @@ void CQVPPResponder::QVPPQueryPosSetting() {
   QvString head;
   head.Format("QVPP/2.0 200 OK\r\nCSeq: %d\r\nPos-Count: %d\r\nContent-Length:%d\r\n\r\n", m_nSeq,
               static_cast<int>(devices.size()), static_cast<int>(blocks[0].size()));
-  if (!SendPosSettingBlocks(*this, head, blocks, "QVPP/2.0")) ReturnError(500);
+  if (!SendPosSettingBlocks(*this, head, blocks, "QVPP/2.0", _headDeadlineMs)) ReturnError(500);
 }
 
 void CQVPPResponder::QVPPGetPosInfo() {

@@ -172,8 +172,9 @@ void CQVPPResponder::QVPPUserLogin() {
     ReturnError(QVPP_ERROR_INVALID_USER);
     return;
   }
-  if (!CheckUserPW(user.c_str(), password.c_str())) {
-    ReturnError(QVPP_ERROR_PASSWORD_INCORRECT);
+  const PasswordCheck check = CheckUserPassword(user.c_str(), password.c_str());
+  if (check != kPasswordMatches) {
+    ReturnError(check == kPasswordStoreUnreadable ? 500 : QVPP_ERROR_PASSWORD_INCORRECT);
     return;
   }
   if (!account.HasPrivilege(CUserAccount::PRIVILEGE_REMOTE_PLAYBACK)) {

@@ -70,6 +70,9 @@ BOOL CQVPPServer::LoadSetting(char* iniFile) {
   int maxUser = 0;
   m_nMaxUser = ParseServerInt(ini->GetValue("MaxUser", "PlaybackServer"), maxUser) ? maxUser : kDefaultMaxUser;
   m_bLogAccess = ini->GetIntValue("LogAccess", "PlaybackServer", 1) != 0;
+  SetStreamCaps(ini->GetIntValue("MaxStreamsPerSession", "PlaybackServer", kDefaultStreamsPerSession),
+                ini->GetIntValue("MaxStreams", "PlaybackServer", kDefaultStreams));
+  SetMaxConnectionsPerPeer(ini->GetIntValue("MaxConnPerPeer", "PlaybackServer", CTCPService::kDefaultMaxPerPeer));
   ReadServerFilter(*ini, *this);
   delete ini;
   return TRUE;
@@ -161,7 +164,7 @@ void CQVPPServer::EndSessionAt(size_t i, std::vector<CQVPPStrmSender*>& out, std
   ended.push_back(s->sessionNo);
   m_backupLists.erase(s->sessionNo);
   TakeStreamsOf(s->sessionNo, out);
-  if (m_mapQvDL.erase(s->sessionNo) == 0) QV_ASSERT_FAILF("session %u had no day logs", s->sessionNo);
+  if (m_mapQvDL.erase(s->sessionNo) == 0) QV_ASSERT_FAILF("a session had no day logs");
   EndRecordSystemLog(QVPP_SYSTEMLOG_BACKUP_END, s->sessionNo, QvString());
   EndRecordSystemLog(QVPP_SYSTEMLOG_EXPORT_VIDEO_END, s->sessionNo, QvString());
   m_userSessions.erase(m_userSessions.begin() + static_cast<long>(i));
@@ -243,13 +246,13 @@ BOOL CQVPPServer::StartRecordSystemLog(QVPP_SYSTEMLOG_TYPE type, DWORD number, c
   BOOL result = TRUE;
   if (type == QVPP_SYSTEMLOG_EXPORT_VIDEO_START) {
     if (!s->sExportVideoInfo.empty()) {
-      QV_ASSERT_FAILF("export of session %u started twice", number);
+      QV_ASSERT_FAILF("an export started twice in one session");
       if (store) result = store->InsertExportVideo(s->sExportVideoInfo.c_str(), CDateTime::GetPresentTime());
     }
     s->sExportVideoInfo = text;
   } else if (type == QVPP_SYSTEMLOG_BACKUP_START) {
     if (!s->sBackupInfo.empty()) {
-      QV_ASSERT_FAILF("backup of session %u started twice", number);
+      QV_ASSERT_FAILF("a backup started twice in one session");
       QvString old = s->sBackupInfo;
       FilterBackupLog(old);
       if (store) result = store->InsertBackup(old.c_str(), CDateTime::GetPresentTime());
@@ -324,6 +327,24 @@ QvppHiddenMethod CQVPPServer::HiddenRoute(const QvString& word) {
 
 // ---- Streams ---------------------------------------------------------------------
 
+void CQVPPServer::SetStreamCaps(int perSession, int total) {
+  CQvAutoLock lock(&m_csClient);
+  m_nStreamsPerSession = perSession;
+  m_nStreams = total;
+}
+
+bool CQVPPServer::StreamRoomLocked(DWORD number) const {
+  if (static_cast<int>(m_sessions.size()) >= m_nStreams) return false;
+  int mine = 0;
+  for (const CQVPPStrmSender* s : m_sessions) mine += s->SessionNo() == number ? 1 : 0;
+  return mine < m_nStreamsPerSession;
+}
+
+bool CQVPPServer::StreamRoom(DWORD number) {
+  CQvAutoLock lock(&m_csClient);
+  return StreamRoomLocked(number);
+}
+
 CQVPPStrmSender* CQVPPServer::CreateSession(DWORD number, CFileDataSource* source, CQVPPResponder* responder) {
   std::unique_ptr<CFileDataSource> owned(source);
   QvppTimings timings;
@@ -331,6 +352,10 @@ CQVPPStrmSender* CQVPPServer::CreateSession(DWORD number, CFileDataSource* sourc
     CQvAutoLock lock(&m_csClient);
     timings = m_timings;
     if (!CheckUserSession(number)) number = 0;
+    if (number != 0 && !StreamRoomLocked(number)) {
+      QV_ASSERT_FAILF("playback stream refused: streams at their cap");
+      number = 0;
+    }
   }
   if (number == 0) {
     const uint32_t flag = 0;
@@ -352,7 +377,7 @@ CQVPPStrmSender* CQVPPServer::CreateSession(DWORD number, CFileDataSource* sourc
   }
   {
     CQvAutoLock lock(&m_csClient);
-    if (CheckUserSession(number)) {
+    if (CheckUserSession(number) && StreamRoomLocked(number)) {
       m_sessions.push_back(sender);
       sender->Create();
       return sender;

@@ -128,9 +128,17 @@ class CQVPPServer : public CTCPService {
   QvppHiddenMethod HiddenRoute(const QvString& word);
 
   // ---- Streams ------------------------------------------------------------
+  // Each stream holds a thread, a connection and open files: capped per
+  // session and in all.
+  static constexpr int kDefaultStreamsPerSession = 16;
+  static constexpr int kDefaultStreams = 64;
+  void SetStreamCaps(int perSession, int total);
+  // Whether the session may open one more stream now.
+  bool StreamRoom(DWORD number);
   // Hands the responder's connection and the source (taken over in every
   // case) to a new stream of the session, after sending the stream flag
-  // (1, or 0 when the session is gone). The sender, or null.
+  // (1, or 0 when the session is gone or a stream cap was reached in the
+  // meantime). The sender, or null.
   CQVPPStrmSender* CreateSession(DWORD number, CFileDataSource* source, CQVPPResponder* responder);
   void RemoveSession(CQVPPStrmSender* sender);
   // Deletes every stream whose connection failed.
@@ -168,4 +176,8 @@ class CQVPPServer : public CTCPService {
   std::map<DWORD, std::vector<QvString>> m_backupLists;
   std::map<QvString, QvppHiddenMethod> m_hiddenRoutes;
   QvppTimings m_timings;
+  int m_nStreamsPerSession = kDefaultStreamsPerSession;
+  int m_nStreams = kDefaultStreams;
+  // REQUIRES: m_csClient held.
+  bool StreamRoomLocked(DWORD number) const;
 };

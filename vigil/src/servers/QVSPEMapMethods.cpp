@@ -1,6 +1,9 @@
 // The live server's e-map methods: the one e-map every viewer shares lives
 // in the e-map folder on the recording disk. Names come from viewers, so
-// each must be a plain name of that folder before a path is formed.
+// each must be a plain name of that folder before a path is formed, and no
+// file of the folder is opened through a symbolic link: whoever can place
+// one on the volume must not reach files outside it.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "base/IniFile.h"
+#include "base/SafeFile_linux.h"
 #include "base/QvAssert.h"
 #include "base/StoreFileIO_linux.h"
 #include "base/fsusage.h"
@@ -73,12 +77,24 @@ long long FreeBytes(const char* path) {
   return static_cast<long long>(u.fsu_bavail) * u.fsu_blocksize;
 }
 
-bool WriteWhole(const std::string& path, const std::string& bytes) {
-  FILE* f = fopen(path.c_str(), "wb");
+// The upload's body, read in chunks straight into a fresh file at path;
+// nothing is allocated from the declared length. Throws as the socket's
+// reads do (the caller's whole-request deadline bounds them); false when
+// the file cannot be made or written.
+bool ReceiveInto(CSocketHelper& sock, const std::string& path, int length) {
+  CFile f(QvCreateWriteNoFollow(path.c_str()));
   if (!f) return false;
-  const bool wrote = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  const bool flushed = fflush(f) == 0;
-  return (fclose(f) == 0) && wrote && flushed;
+  std::vector<char> buffer(kChunk);
+  bool wrote = true;
+  while (length > 0) {
+    const int n = std::min(length, static_cast<int>(kChunk));
+    sock.Recv(buffer.data(), n);
+    // The rest is still read, so the reply ends the request cleanly.
+    wrote = wrote && fwrite(buffer.data(), 1, static_cast<size_t>(n), f.get()) == static_cast<size_t>(n);
+    length -= n;
+  }
+  wrote = fflush(f.get()) == 0 && wrote;
+  return fclose(f.release()) == 0 && wrote;
 }
 
 void RaiseVersion() {
@@ -125,12 +141,16 @@ void CQVSPResponder::QVSPGetEMapFile() {
     return;
   }
   std::string path;
-  if (!EMapPath(folder.get(), name, path) || !QvIsFile(path.c_str())) {
+  if (!EMapPath(folder.get(), name, path)) {
     ReturnError(500, kWord);
     return;
   }
-  CFile f(fopen(path.c_str(), "rb"));
-  if (!f || fseek(f.get(), 0, SEEK_END) != 0) {
+  CFile f(QvOpenReadNoFollow(path.c_str()));
+  if (!f) {
+    ReturnError(500, kWord);
+    return;
+  }
+  if (fseek(f.get(), 0, SEEK_END) != 0) {
     ReturnError(500, kWord);
     QV_ASSERT_FAILF("e-map file %s not readable", name.c_str());
     return;
@@ -198,28 +218,29 @@ void CQVSPResponder::QVSPSetEMapFile() {
     ReturnError(500, kWord);
     return;
   }
-  std::string body(static_cast<size_t>(length), '\0');
+  // The upload lands beside the file and replaces it by a rename only once
+  // it is whole: a broken upload leaves the old file, and a link standing
+  // at the name is replaced, never followed.
+  const std::string upload = path + ".up";
+  bool received = false;
   try {
-    Recv(&body[0], length);
+    received = ReceiveInto(*this, upload, length);
   } catch (int) {
+    QvRemoveFile(upload.c_str());
     try {
       ReturnError(500, kWord);
     } catch (int) {
     }
     throw;
   }
-
-  // The backup is emptied first, so it stays empty when there is no file
-  // yet; a failed write puts the old bytes back from it.
+  // The backup holds the old bytes (empty when there was no file yet).
   const std::string backup = path + ".bak";
-  WriteWhole(backup, std::string());
-  CopyFile(backup.c_str(), path.c_str(), TRUE);
-  if (WriteWhole(path, body)) {
+  if (received && QvCopyFileNoFollow(path.c_str(), backup.c_str()) && rename(upload.c_str(), path.c_str()) == 0) {
     SendOk(1.0f);
   } else {
-    CopyFile(path.c_str(), backup.c_str(), TRUE);
+    QvRemoveFile(upload.c_str());
     ReturnError(500, kWord);
-    QV_ASSERT_FAILF("e-map file %s not written", path.c_str());
+    QV_ASSERT_FAILF("e-map file %s not written", name.c_str());
   }
   if (named && name == kIniName) {
     DeleteUnusedEmapFiles();
@@ -232,7 +253,7 @@ void CQVSPResponder::QVSPGetTolmoEMap() {
   if (!CheckViewer(kWord, kWord, &account)) return;
   int size = 0;
   CPath picture(GetEMapLocation(&size));
-  CFile f(picture ? fopen(picture.get(), "rb") : nullptr);
+  CFile f(picture ? QvOpenReadNoFollow(picture.get()) : nullptr);
   if (!f) {
     ReturnError(500, kWord);
     return;

@@ -114,8 +114,15 @@ void CQVSPResponder::Login(bool v2) {
     ReturnError(601, word);
     return;
   }
-  if (!CheckUserPW(user.c_str(), password.c_str())) {
-    ReturnError(602, word);
+  const PasswordCheck check = CheckUserPassword(user.c_str(), password.c_str());
+  if (check != kPasswordMatches) {
+    ReturnError(check == kPasswordStoreUnreadable ? 500 : 602, word);
+    return;
+  }
+  // Refused before a session exists: the viewer is told, nothing is left.
+  if (hasText == 1 && !Server()->TextSessionRoom(user)) {
+    QV_ASSERT_FAILF("login refused: text sessions at their cap");
+    ReturnError(603, word);
     return;
   }
   const std::vector<LoginCamera> cameras = CamerasOf(account);
@@ -174,7 +181,7 @@ void CQVSPResponder::Login(bool v2) {
   }
   if (hasText != 1) return;
 
-  CTextSession* session = Server()->CreateTextSession(no);
+  CTextSession* session = Server()->CreateTextSession(no, user);
   if (!session) return;
   session->SetHasTextSession(TRUE);
   session->SetPosRight(account.HasPrivilege(CUserAccount::PRIVILEGEOLD_POS_SETTING));
@@ -210,7 +217,7 @@ void CQVSPResponder::QVSPUserLogout() {
   QvString reply;
   reply.Format("QVSP/1.0 200 OK\r\nCSeq: %d\r\n\r\n", m_nSeq);
   SendStr(reply);
-  if (!Server()->RemoveTextSession(no)) QV_ASSERT_FAILF("logout of %u: no text session", no);
+  if (!Server()->RemoveTextSession(no)) QV_ASSERT_FAILF("logout: no text session");
 }
 
 void CQVSPResponder::QVSPQueryServer() {

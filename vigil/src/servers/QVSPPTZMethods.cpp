@@ -169,17 +169,19 @@ void ParsePatrolBody(const QvString& body, CPTZSettings::PatrolOpt& opt) {
   int groups = 0, points = 0;
   GetOptionAsInt(body, "MaxPatrolGroup:", groups);
   GetOptionAsInt(body, "MaxPatrolPoint:", points);
+  // The counts come from the viewer: clamped to what exists before any
+  // loop, so a huge one costs one line, not one line per index.
+  if (groups > CPTZSettings::kMaxPatrolGroup) {
+    QV_ASSERT_FAILF("patrol groups %d cut to %d", groups, CPTZSettings::kMaxPatrolGroup);
+    groups = CPTZSettings::kMaxPatrolGroup;
+  }
+  if (points > CPTZSettings::kMaxPatrolPoint) {
+    QV_ASSERT_FAILF("patrol points %d cut to %d", points, CPTZSettings::kMaxPatrolPoint);
+    points = CPTZSettings::kMaxPatrolPoint;
+  }
   for (int g = 0; g < groups; ++g) {
-    if (g >= CPTZSettings::kMaxPatrolGroup) {
-      QV_ASSERT_FAILF("patrol group %d out of range", g);
-      continue;
-    }
     CPTZSettings::PatrolGroup& group = opt.Group[g];
     for (int j = 0; j < points; ++j) {
-      if (j >= CPTZSettings::kMaxPatrolPoint) {
-        QV_ASSERT_FAILF("patrol point %d out of range", j);
-        continue;
-      }
       char point[24];  // room for any int
       snprintf(point, sizeof(point), "PstPt%03d:", j);
       ReadPatrolInt(body, GroupKey(g, point), group.PresetPoint[j]);

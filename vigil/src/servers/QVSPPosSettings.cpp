@@ -104,7 +104,7 @@ void CQVSPResponder::QVSPQueryPosSetting() {
   QvString head;
   head.Format("QVSP/2.0 200 OK\r\nCSeq: %d\r\nPos-Count: %d\r\nNext-PosID: %u\r\nContent-Length:%d\r\n\r\n", m_nSeq,
               count, nextId, blocks.empty() ? 0 : static_cast<int>(blocks[0].size()));
-  if (!SendPosSettingBlocks(*this, head, blocks, "QVSP/2.0")) ReturnError(500, kWord);
+  if (!SendPosSettingBlocks(*this, head, blocks, "QVSP/2.0", _headDeadlineMs)) ReturnError(500, kWord);
 }
 
 void CQVSPResponder::QVSPSetPosSetting() {

@@ -106,6 +106,10 @@ BOOL CQVSPServer::LoadSetting(char* iniFilename) {
   SetRequestHeadDeadline(static_cast<DWORD>(
       ini->GetIntValue("RequestDeadline", "LiveServer", static_cast<int>(CTCPService::kDefaultRequestHeadMs))));
 
+  SetTextSessionCaps(ini->GetIntValue("MaxTextSessionsPerUser", "LiveServer", kDefaultTextSessionsPerUser),
+                     ini->GetIntValue("MaxTextSessions", "LiveServer", kDefaultTextSessions));
+  SetMaxConnectionsPerPeer(ini->GetIntValue("MaxConnPerPeer", "LiveServer", CTCPService::kDefaultMaxPerPeer));
+
   ReadServerFilter(*ini, *this);
   delete ini;
   return TRUE;

@@ -81,9 +81,17 @@ class CQVSPServer : public CRTSPServer, public ILivePacketSink {
   BOOL CheckLiveRight(DWORD userSessionNo, int camera);
 
   // ---- Text sessions --------------------------------------------------------
+  // Text sessions each hold a thread and a connection for as long as the
+  // viewer keeps them alive, so they are capped per account and in all.
+  static constexpr int kDefaultTextSessionsPerUser = 8;
+  static constexpr int kDefaultTextSessions = 64;
+  void SetTextSessionCaps(int perUser, int total);
+  // Whether user may open one more text session now.
+  bool TextSessionRoom(const QvString& user);
   // A new text session carrying the login's number; the caller gives it its
-  // connection and starts it. Owned by the server.
-  CTextSession* CreateTextSession(DWORD userSessionNo);
+  // connection and starts it. Owned by the server. Null, with an assertion
+  // line, when a cap is reached.
+  CTextSession* CreateTextSession(DWORD userSessionNo, const QvString& user = QvString());
   // Unlists and deletes the first session with that number (after the
   // list's lock is released); FALSE when none.
   BOOL RemoveTextSession(DWORD dwSessionNo);
@@ -163,6 +171,10 @@ class CQVSPServer : public CRTSPServer, public ILivePacketSink {
   // Guarded by m_csTextSession.
   std::vector<CTextSession*> m_vTextSessions;
   TextSessionTimings m_textTimings;
+  int m_nTextSessionsPerUser = kDefaultTextSessionsPerUser;
+  int m_nTextSessions = kDefaultTextSessions;
+  // REQUIRES: m_csTextSession held.
+  bool TextSessionRoomLocked(const QvString& user) const;
 };
 
 // One request connection of the live server.

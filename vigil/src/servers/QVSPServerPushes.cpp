@@ -50,10 +50,34 @@ const char* MainFormat(eCompressType type) {
 
 // ---- Text sessions -------------------------------------------------------------
 
-CTextSession* CQVSPServer::CreateTextSession(DWORD userSessionNo) {
+void CQVSPServer::SetTextSessionCaps(int perUser, int total) {
+  CQvAutoLock lock(&m_csTextSession);
+  m_nTextSessionsPerUser = perUser;
+  m_nTextSessions = total;
+}
+
+bool CQVSPServer::TextSessionRoomLocked(const QvString& user) const {
+  if (static_cast<int>(m_vTextSessions.size()) >= m_nTextSessions) return false;
+  int mine = 0;
+  for (const CTextSession* s : m_vTextSessions) mine += s->GetUserName() == user ? 1 : 0;
+  return mine < m_nTextSessionsPerUser;
+}
+
+bool CQVSPServer::TextSessionRoom(const QvString& user) {
+  CQvAutoLock lock(&m_csTextSession);
+  return TextSessionRoomLocked(user);
+}
+
+CTextSession* CQVSPServer::CreateTextSession(DWORD userSessionNo, const QvString& user) {
+  CQvAutoLock lock(&m_csTextSession);
+  if (!TextSessionRoomLocked(user)) {
+    QV_ASSERT_FAILF("text session refused: %d open, cap %d per account, %d in all",
+                    static_cast<int>(m_vTextSessions.size()), m_nTextSessionsPerUser, m_nTextSessions);
+    return nullptr;
+  }
   CTextSession* s = new CTextSession;
   s->SetSessionNo(userSessionNo);
-  CQvAutoLock lock(&m_csTextSession);
+  s->SetUserName(user);
   s->SetTimings(m_textTimings);
   m_vTextSessions.push_back(s);
   return s;

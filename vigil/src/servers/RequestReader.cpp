@@ -4,7 +4,11 @@ void ReadTextRequest(CSocketHelper& sock, DWORD wholeMs, QvString& line, QvStrin
                      const RequestHeadLimits& limits) {
   line.clear();
   header.clear();
-  if (wholeMs) sock.SetReadDeadline(wholeMs);
+  if (wholeMs) {
+    sock.SetReadDeadline(wholeMs);
+  } else {
+    sock.ClearReadDeadline();
+  }
   try {
     sock.ReadUntil(line, "\r\n", limits.lineMax);
     // Read on its own: the empty line that ends the block is not the one
@@ -14,7 +18,6 @@ void ReadTextRequest(CSocketHelper& sock, DWORD wholeMs, QvString& line, QvStrin
     sock.ClearReadDeadline();
     throw;
   }
-  sock.ClearReadDeadline();
 }
 
 RequestLine SplitRequestLine(const QvString& line) {

@@ -30,10 +30,13 @@ struct RequestLine {
 };
 
 // Reads the request line and then the header block (at least one header
-// line; the block ends with "\r\n\r\n"). The whole head must arrive within
-// wholeMs (0: no bound) however it is trickled in; each byte is also bounded
-// by the socket's receive time-out. Throws the socket's int on a closed
-// peer, a passed wait or deadline, or a limit reached.
+// line; the block ends with "\r\n\r\n"). The whole request must arrive within
+// wholeMs (0: no bound) however it is trickled in: the deadline stays set on
+// sock after the head, so the body the handler reads next (a password, an
+// upload) counts against the same bound; the next request's head, or
+// ClearReadDeadline, ends it. Each byte is also bounded by the socket's
+// receive time-out. Throws the socket's int on a closed peer, a passed wait
+// or deadline, or a limit reached.
 void ReadTextRequest(CSocketHelper& sock, DWORD wholeMs, QvString& line, QvString& header,
                      const RequestHeadLimits& limits = RequestHeadLimits());
 

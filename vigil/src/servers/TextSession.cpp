@@ -247,7 +247,7 @@ BOOL CTextSession::SendTextOsd(const char* fontName, int fontSize, int isBold, i
       m_sProtocol.c_str(), fontName ? fontName : "", fontSize, isBold, isItalic, isEdge, fontColor, backgroundColor,
       backgroundOpacity);
   if (WriteMessage(m)) return TRUE;
-  QV_ASSERT_FAILF("text session %u: TEXTOSDINFO not written", m_dwSessionNo);
+  QV_ASSERT_FAILF("text session: TEXTOSDINFO not written");
   return FALSE;
 }
 
@@ -255,7 +255,7 @@ void CTextSession::ReturnACK(int bSuccess, const char* sMethod) {
   QvString m;
   m.Format(bSuccess == 1 ? "ACK %s 200 OK\r\nContent-Length:%d\r\n\r\n%s" : "ACK %s 606 FAIL\r\nContent-Length:%d\r\n\r\n%s",
            m_sProtocol.c_str(), static_cast<int>(strlen(sMethod)), sMethod);
-  if (!WriteMessage(m)) QV_ASSERT_FAILF("text session %u: reply not written", m_dwSessionNo);
+  if (!WriteMessage(m)) QV_ASSERT_FAILF("text session: reply not written");
 }
 
 void CTextSession::OrgDataCallback(unsigned char* data, int dataLen, void* lpParam) {
@@ -270,7 +270,7 @@ void CTextSession::OrgDataCallback(unsigned char* data, int dataLen, void* lpPar
 BOOL CTextSession::CheckRemoteClientTimeOut() {
   const LONGLONG idle = (CDateTime::GetPresentTime() - m_tLastReceiveKeepAlive).GetTotalSeconds();
   if (idle >= kKeepAliveTimeoutS) {
-    QV_ASSERT_FAILF("text session %u: no keep-alive for %lld s", m_dwSessionNo, static_cast<long long>(idle));
+    QV_ASSERT_FAILF("text session: no keep-alive for %lld s", static_cast<long long>(idle));
     return FALSE;
   }
   return TRUE;
@@ -309,12 +309,15 @@ bool CTextSession::ReceivePacket() {
   m_iContentLength = -1;
   m_sReceiveHeader.clear();
   std::unique_ptr<char[]> body;
+  // A viewer that trickles its request holds its own session only, and not
+  // past this bound.
+  SetReadDeadline(m_timings.requestMs);
   try {
     ReadUntil(line, "\r\n", kLineMax);
     SplitStartLine(line, method, protocol, methodLong, protocolLong);
     ReadUntil(m_sReceiveHeader, "\r\n\r\n", kLineMax);
     if (!GetOptionAsInt(m_sReceiveHeader, "Content-Length:", m_iContentLength) || m_iContentLength < 0) {
-      QV_ASSERT_FAILF("text session %u: request without a length", m_dwSessionNo);
+      QV_ASSERT_FAILF("text session: request without a length");
       return true;
     }
     if (m_iContentLength > kMaxBody) return false;
@@ -322,8 +325,10 @@ bool CTextSession::ReceivePacket() {
     if (m_iContentLength > 0) Recv(body.get(), m_iContentLength);
     body[static_cast<size_t>(m_iContentLength)] = '\0';
   } catch (int) {
+    ClearReadDeadline();
     return false;
   }
+  ClearReadDeadline();
   if (protocolLong || protocol != m_sProtocol) {
     ReturnACK(0, "WRONGPROTOCOLVERSION");
     return true;
@@ -358,7 +363,7 @@ void CTextSession::ACK(const QvString& startLine, const QvString& body) {
   const bool ok = startLine.find("200 OK") != std::string::npos;
   const bool fail = !ok && startLine.find("606 FAIL") != std::string::npos;
   if ((ok || fail) && body == "TEXTOSDINFO") return;
-  QV_ASSERT_FAILF("text session %u: acknowledgement of %s", m_dwSessionNo, body.c_str());
+  QV_ASSERT_FAILF("text session: acknowledgement of %s", body.c_str());
 }
 
 void CTextSession::TextConnect(bool test) {
@@ -376,7 +381,7 @@ void CTextSession::TextConnect(bool test) {
   GetOptionAsStringLine(m_sReceiveHeader, "SerialBox-Type:", type);
   IVideoTagger* tagger = VideoTagger_Create(nullptr, nullptr, nullptr, -1);
   if (!tagger) {
-    QV_ASSERT_FAILF("text session %u: no tagger", m_dwSessionNo);
+    QV_ASSERT_FAILF("text session: no tagger");
     return;
   }
   EPOS_Setting* s = tagger->GetSetting();

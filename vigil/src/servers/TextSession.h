@@ -54,6 +54,7 @@ struct TextSessionTimings {
   DWORD cycleMs = 10;          // sleep between two cycles
   DWORD sendDeadlineMs = 5000;  // one message's write as a whole
   DWORD byteWaitMs = 5000;      // one wait for a request's next bytes
+  DWORD requestMs = 10000;      // one request, head and body, as a whole
 };
 
 constexpr const char* QVTEXTSESSION_PROTOCOL = "QVTEXTSESSION/1.0";
@@ -76,6 +77,9 @@ class CTextSession : public CSocketHelper, public CQvThread {
   // ---- Set up by the login before the thread starts ---------------------------
   void SetSessionNo(DWORD no) { m_dwSessionNo = no; }
   DWORD GetSessionNo() const { return m_dwSessionNo; }
+  // The account that logged in; set before the thread starts.
+  void SetUserName(const QvString& user) { m_sUserName = user; }
+  const QvString& GetUserName() const { return m_sUserName; }
   void SetHasTextSession(BOOL has) { m_bHasTextSession = has; }
   BOOL HasTextSession() const { return m_bHasTextSession; }
   // Whether the login's account may open point-of-sale box connections.
@@ -134,6 +138,7 @@ class CTextSession : public CSocketHelper, public CQvThread {
 
   // Set before the thread starts.
   DWORD m_dwSessionNo;
+  QvString m_sUserName;
   BOOL m_bHasTextSession;
   BOOL m_bPosRight;
   TextSessionTimings m_timings;

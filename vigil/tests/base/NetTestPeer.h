@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
@@ -36,9 +37,19 @@ inline int ListenLoopback(int backlog, int* port) {
   return fd;
 }
 
-// A plain blocking connection to 127.0.0.1:port; -1 on failure.
-inline int ConnectLoopback(int port) {
+// A plain blocking connection to 127.0.0.1:port, from the loopback address
+// from (host order; 0: the system's choice); -1 on failure.
+inline int ConnectLoopback(int port, uint32_t from = 0) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (from != 0) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(from);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0) {
+      close(fd);
+      return -1;
+    }
+  }
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
   sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -278,6 +278,28 @@ TEST_F(BoundsTest, ConnectionsBeyondTheCapAreClosedAtOnce) {
   for (int f : idle) close(f);
 }
 
+// One peer address holds at most its own cap of responders, whatever room
+// the service has; another address is still served.
+TEST_F(BoundsTest, ConnectionsBeyondThePeerCapAreClosedAtOnce) {
+  m_service.SetMaxConnectionsPerPeer(2);
+  ASSERT_TRUE(m_service.Start());
+  std::vector<int> idle;
+  for (int i = 0; i < 2; ++i) {
+    idle.push_back(Connect());
+    ASSERT_GE(idle.back(), 0);
+  }
+  ASSERT_TRUE(WaitFor([&] { return m_service.live.load() == 2; }, 5000));
+  int extra = Connect();
+  ASSERT_GE(extra, 0);
+  EXPECT_TRUE(ClosedByPeer(extra, 3000));
+  close(extra);
+  int other = nettest::ConnectLoopback(m_service.GetPort(), 0x7F000002);
+  ASSERT_GE(other, 0);
+  EXPECT_EQ("ok\n", EchoOf(other, "GET / HTTP/1.0\r\n\r\n"));
+  close(other);
+  for (int f : idle) close(f);
+}
+
 // A head trickled one byte at a time renews every receive wait; the deadline
 // on the whole head still ends it. A slow head that completes in time and a
 // second head on the same connection are served.

@@ -301,12 +301,14 @@ TEST_F(EngineTest, DiskRulesFollowTheRecordStore) {
   m_engine.HandleSystemEvent();
   EXPECT_EQ(viewer.EventBodies(), std::vector<std::string>{"EventType:100\r\nEventEnable:1\r\n"});
 
-  // The abnormal state is looked at once a minute at most.
+  // The abnormal state is looked at once a minute at most, a minute of the
+  // monotonic clock: a wall clock set back an hour meanwhile changes nothing.
   record.SetDiskStates(FALSE, TRUE);
-  SetTimeOfDay(10, 0, 30);
+  m_clock.Advance(30000);
   m_engine.HandleSystemEvent();
   EXPECT_EQ(viewer.EventBodies(), std::vector<std::string>{"EventType:100\r\nEventEnable:0\r\n"});
-  SetTimeOfDay(10, 1, 1);
+  SetTimeOfDay(9, 0, 30);
+  m_clock.Advance(31000);
   m_engine.HandleSystemEvent();
   EXPECT_EQ(viewer.EventBodies(), std::vector<std::string>{"EventType:107\r\nEventEnable:1\r\n"});
   m_engine.UnInitialize();

@@ -1,6 +1,8 @@
 // The event rule file "eventaction.ini" as the engine reads and writes it.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "EventTestEnv.h"
 
 using eventtest::EngineTest;
@@ -115,6 +117,27 @@ TEST_F(EngineTest, ActionEntries) {
   ASSERT_TRUE(m_engine.SaveEventAction(saved.c_str(), nullptr));
   std::string text = vigiltest::ReadFile(saved);
   EXPECT_NE(text.find("ActionType01=-1"), std::string::npos) << text;
+}
+
+// Counts in the rule file are clamped to the sections and action keys
+// present before any loop: the largest counts load at once and keep what is
+// there, a gap in the numbering included.
+TEST_F(EngineTest, HugeCountsAreClampedToWhatIsPresent) {
+  ASSERT_TRUE(m_engine.Initialize());
+  const std::string huge = "2147483647";
+  WriteRules("[Camera01]\nEventCount=" + huge + "\n[Camera01Event01]\nType=50\nEnable=1\nAlwaysActivate=1\n"
+             "[DigitalInput]\nEventCount=" + huge + "\n"
+             "[System]\nEventCount=" + huge + "\n[SystemEvent00]\nType=105\nEnable=1\nActionCount=" + huge +
+             "\nActionType00=4\nActionOption00=0,1\nActionType02=0\nActionOption02=Ann\n");
+  const auto begin = std::chrono::steady_clock::now();
+  ASSERT_TRUE(m_engine.LoadEventAction("eventaction.ini"));
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
+  auto rules = m_engine.GetSystemRules();
+  ASSERT_FALSE(rules.empty());
+  EXPECT_EQ(rules[0].type, 105);
+  EXPECT_EQ(rules[0].action.size(), 2u);
+  EXPECT_EQ(rules[0].action[1].option, "Ann");
+  EXPECT_EQ(Types(m_engine.GetChannelRules(0)), std::vector<int>{50});
 }
 
 TEST_F(EngineTest, DigitalInputRulesGatedBySlotAndPin) {

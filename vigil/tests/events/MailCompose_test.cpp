@@ -150,6 +150,9 @@ TEST(MailBody, WireFormTable) {
       {std::string(990, 'a') + " " + std::string(20, 'b'),
        std::string(990, 'a') + " \r\n" + std::string(20, 'b')},
       {std::string(998, 'a'), std::string(998, 'a')},
+      // A break made by the split is escaped too: no lone dot mid-body.
+      {std::string(998, 'a') + ".\nmore", std::string(998, 'a') + "\r\n..\r\nmore"},
+      {std::string(998, 'a') + ".x", std::string(998, 'a') + "\r\n..x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in.substr(0, 20));

@@ -168,6 +168,10 @@ TEST_F(MailTest, StalledPeersFailWithinTheirWaits) {
   } cases[] = {
       {"silent after connect", {"{\"sleep\": 20000}"}, false, "554 Transaction failed: server connect response error.", 4},
       {"silent mid-handshake", {"{\"sleep\": 20000}"}, true, "554 Transaction failed: server connect error.", 4},
+      // A record header announcing 16 KiB, then a byte per 100 ms: every
+      // wait sees data, only the handshake's whole deadline ends it.
+      {"trickled handshake", {Send("\\u0016\\u0003\\u0003\\u0040\\u0000"), "{\"trickle\": \"x\", \"every\": 100}"}, true,
+       "554 Transaction failed: server connect error.", 4},
       {"trickles for ever", {"{\"trickle\": \"2\", \"every\": 100}"}, false,
        "554 Transaction failed: server connect response error.", 7},
       {"endless multi-line reply", {"{\"trickle\": \"220-more and more and more text of a reply\\r\\n\", \"every\": 0}"},

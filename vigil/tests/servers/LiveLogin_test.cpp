@@ -3,6 +3,8 @@
 // "liveserver.ini" settings.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -140,6 +142,62 @@ TEST_F(LiveLoginTest, RefusedLogins) {
             Request(QvspRequestText("USERLOGIN", "/", "QVSP/1.0", 6, "Username: viewer\r\n")).raw);
   EXPECT_EQ("QVSP/1.0 500\r\nCSeq: 6\r\n\r\n",
             Request(QvspRequestText("USERLOGIN", "noslash", "QVSP/1.0", 6, "Username: viewer\r\n")).raw);
+}
+
+// Text sessions hold a thread and a connection each: past the cap for the
+// account, or in all, a login that asks for one is refused and leaves no
+// session; logins without one and other accounts go on.
+TEST_F(LiveLoginTest, TextSessionsAreCappedPerAccountAndInAll) {
+  m_server->SetTextSessionCaps(2, 3);
+  std::vector<LoginResult> open;
+  for (int i = 0; i < 2; ++i) {
+    open.push_back(LoginAs("viewer"));
+    ASSERT_EQ(200, open.back().reply.code);
+  }
+  struct Case {
+    const char* name;
+    std::string user;
+    int hasText;
+    int code;
+  } cases[] = {
+      {"a third for the account", "viewer", 1, 603},
+      {"the account without one", "viewer", 0, 200},
+      {"another account", "cam3", 1, 200},
+      {"another account past the total", "blind", 1, 603},
+  };
+  for (const Case& c : cases) {
+    LoginResult r = LoginAs(c.user, kPassword, c.hasText);
+    EXPECT_EQ(c.code, r.reply.code) << c.name;
+    if (c.code != 200) {
+      EXPECT_EQ(0u, r.session) << c.name;
+    }
+    if (c.hasText == 1 && c.code == 200) open.push_back(std::move(r));
+  }
+  EXPECT_EQ(3, m_server->GetTextSessionCount());
+}
+
+// A password file that cannot be read is the server's failure, never a
+// wrong password; a password trickled in under the byte wait ends at the
+// whole-request deadline instead of holding the responder.
+TEST_F(LiveLoginTest, PasswordStoreAndPasswordBodyFailures) {
+  ASSERT_EQ(0, rename(m_root.Path("/etc/shadow").c_str(), m_root.Path("/etc/shadow.away").c_str()));
+  EXPECT_EQ(500, LoginAs("viewer", kPassword, 0).reply.code);
+  ASSERT_EQ(0, rename(m_root.Path("/etc/shadow.away").c_str(), m_root.Path("/etc/shadow").c_str()));
+  EXPECT_EQ(200, LoginAs("viewer", kPassword, 0).reply.code);
+
+  m_server->SetRequestHeadDeadline(800);
+  CQvspClient c(m_port);
+  ASSERT_TRUE(c.Send(QvspRequestText("USERLOGIN", "/", "QVSP/1.0", 1, "Username: viewer\r\nPassword-Length: 255\r\n")));
+  const auto begin = std::chrono::steady_clock::now();
+  bool closed = false;
+  for (int i = 0; i < 255 && !closed; ++i) {
+    if (!c.Send("x")) break;
+    std::string extra;
+    closed = c.WaitClosed(100, &extra);
+    EXPECT_EQ("", extra);
+  }
+  EXPECT_TRUE(closed);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(3000));
 }
 
 TEST_F(LiveLoginTest, SessionsLogoutAndQueries) {

@@ -213,7 +213,7 @@ TEST_F(QvppBackup, RefusalsAndUnsafeNames) {
 
 TEST_F(QvppBackup, AStalledDownloadGivesTheLockBackAtItsDeadline) {
   QvppTimings t = m_server->GetTimings();
-  t.backupSendDeadlineMs = 1000;
+  t.backupSendDeadlineMs = 2000;
   m_server->SetTimings(t);
   const std::string day = Store() + "/20100304";
   FixtureFile big, small;
@@ -229,7 +229,7 @@ TEST_F(QvppBackup, AStalledDownloadGivesTheLockBackAtItsDeadline) {
   vigiltest::WriteFile(day + "/C00004.rcd", RcdLine(4, "2010/03/04", "10:00:00.000", "2010/03/04", "10:05:00.000",
                                                     "10/C00004A20100304100000000.dat"));
   vigiltest::WriteFile(day + "/record.log", "2010/03/04,10:00:00,0,1\n2010/03/04,10:00:00,4,1\n");
-  const DWORD first = Login("backer"), second = Login("backer");
+  const DWORD first = Login("backer"), second = Login("backer"), viewer = Login("viewer");
   const CBackupInfo a = List(Init(first, "1", "2010/3/4;10:00:00", "2010/3/4;10:10:00"));
   const CBackupInfo b = List(Init(second, "16", "2010/3/4;10:00:00", "2010/3/4;10:10:00"));
   ASSERT_FALSE(a.m_vFileList.empty());
@@ -241,6 +241,15 @@ TEST_F(QvppBackup, AStalledDownloadGivesTheLockBackAtItsDeadline) {
   stalled.Send(vigiltest::QvspRequestText("BACKUPBEGIN", "qvpp://127.0.0.1/", "QVPP/2.0", 1,
                                           Session(first) + "File-Fullpath: " + std::string(a.m_vFileList[0]) + "\r\n"));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // Without a session or the right, the refusal comes at once, not after
+  // the stalled download.
+  for (const std::string& who : {std::string("User-Session-No: 12345\r\n"), Session(viewer)}) {
+    const auto asked = std::chrono::steady_clock::now();
+    const QvspReply refused =
+        Request("BACKUPBEGIN", "QVPP/2.0", who + "File-Fullpath: " + std::string(b.m_vFileList[0]) + "\r\n");
+    EXPECT_EQ(500, refused.code) << who;
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(1000)) << who;
+  }
   const auto t0 = std::chrono::steady_clock::now();
   const QvspReply r = Download(second, b.m_vFileList[0]);
   EXPECT_EQ(small.Build().size(), r.body.size());

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/MemStream.h"
+#include "base/QvAssert.h"
 #include "record/RecordFileManager.h"
 #include "servers/QvppTestSupport.h"
 
@@ -119,6 +120,31 @@ TEST_F(QvppFramework, IdleSessionsExpireWithTheirStreamsAcrossTheWrap) {
 }
 
 // ---- Day logs -----------------------------------------------------------------
+
+// A password file that cannot be read is the server's failure, never a
+// wrong password; a password trickled in under the byte wait ends at the
+// whole-request deadline instead of holding the responder.
+TEST_F(QvppFramework, PasswordStoreAndPasswordBodyFailures) {
+  ASSERT_EQ(0, rename(m_root.Path("/etc/shadow").c_str(), m_root.Path("/etc/shadow.away").c_str()));
+  EXPECT_EQ(500, LoginReply("viewer").code);
+  ASSERT_EQ(0, rename(m_root.Path("/etc/shadow.away").c_str(), m_root.Path("/etc/shadow").c_str()));
+  EXPECT_EQ(200, LoginReply("viewer").code);
+
+  m_server->SetRequestHeadDeadline(800);
+  vigiltest::CQvspClient c(m_port);
+  ASSERT_TRUE(c.Send(vigiltest::QvspRequestText("USERLOGIN", "qvpp://127.0.0.1/", "QVPP/1.0", 1,
+                                                "Username: viewer\r\nPassword-Length: 255\r\n")));
+  const auto begin = std::chrono::steady_clock::now();
+  bool closed = false;
+  for (int i = 0; i < 255 && !closed; ++i) {
+    if (!c.Send("x")) break;
+    std::string extra;
+    closed = c.WaitClosed(100, &extra);
+    EXPECT_EQ("", extra);
+  }
+  EXPECT_TRUE(closed);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(3000));
+}
 
 class QvppDayLogs : public QvppServerTest {
  protected:
@@ -295,6 +321,38 @@ TEST_F(QvppStream, SetupListsTheRangesFiles) {
   EXPECT_EQ(500, f.head.code);
 }
 
+// Each stream holds a thread, a connection and open files: past the cap of
+// its session, or in all, SETUPFILEINFO is refused before anything is
+// listed, and a stream that ends makes room again.
+TEST_F(QvppStream, StreamsAreCappedPerSessionAndInAll) {
+  m_server->SetStreamCaps(2, 3);
+  const DWORD a = Login(), b = Login(), c = Login();
+  std::vector<SetupResult> open;
+  struct Case {
+    const char* name;
+    DWORD session;
+    int code;
+  } cases[] = {
+      {"first of a", a, 200}, {"second of a", a, 200}, {"third of a", a, 603},
+      {"first of b", b, 200}, {"first of c past the total", c, 603},
+  };
+  for (const Case& k : cases) {
+    SetupResult r = qvpptest::Setup(m_port, k.session, 0, "2010/3/4;10:00:00", "2010/3/4;10:30:00");
+    EXPECT_EQ(k.code, r.reply.code) << k.name;
+    if (k.code == 200) {
+      EXPECT_EQ(1u, r.flag) << k.name;
+      open.push_back(std::move(r));
+    }
+  }
+  EXPECT_EQ(3, m_server->GetStreamCount());
+  open.front().conn->Close();
+  ASSERT_TRUE(WaitFor([&] {
+    m_server->RemoveExceptionSessions();
+    return m_server->GetStreamCount() == 2;
+  }));
+  EXPECT_EQ(200, qvpptest::Setup(m_port, c, 0, "2010/3/4;10:00:00", "2010/3/4;10:30:00").reply.code);
+}
+
 TEST_F(QvppStream, OneAndTwoClientsPlayAtOnce) {
   const DWORD v2 = Login("viewer", "2.0");
   const DWORD v1 = Login("viewer", "1.0");
@@ -438,6 +496,12 @@ TEST_F(QvppServerTest, SystemLogRecordsReachTheDatabase) {
   EXPECT_EQ("1", add(3, "LogInfo0000: second\tbackup\r\n", 1).Header("bSuccess"));
   EXPECT_EQ("1", add(2, "LogInfo0000: an export\r\n", 1).Header("bSuccess"));
   EXPECT_EQ("0", add(7, "LogInfo0000: unknown type\r\n", 1).Header("bSuccess"));
+  // An empty line is reported without the session's number: that number is
+  // a login, and the log is not the place for it.
+  EXPECT_EQ("0", add(3, "LogInfo0000: \r\n", 1).Header("bSuccess"));
+  const std::string log = vigiltest::ReadFile(QvAssertLogPath());
+  EXPECT_NE(std::string::npos, log.find("is empty")) << log;
+  EXPECT_EQ(std::string::npos, log.find(std::to_string(no))) << log;
   EXPECT_EQ(500, Request("ADDSYSTEMLOG", "QVPP/2.0", Session(no + 1) + "LogType: 3\r\nLogCount: 1\r\nLogInfo0000: x\r\n").code);
   // The open records are written at logout.
   EXPECT_EQ(200, Request("USERLOGOUT", "QVPP/1.0", Session(no)).code);

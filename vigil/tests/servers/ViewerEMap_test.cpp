@@ -7,7 +7,13 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -207,6 +213,71 @@ TEST_F(EMapTest, FailedWriteRestoresTheOldBytes) {
   sigaction(SIGXFSZ, &old, nullptr);
   EXPECT_EQ(Error("QVSP/1.0"), reply);
   EXPECT_EQ(std::string(100, 'o'), File("map.jpg"));
+}
+
+// Links planted in the folder are never followed: a read through one, an
+// upload over one and a backup through a planted ".bak" leave the files
+// they point at as they were.
+TEST_F(EMapTest, LinksInTheFolderAreNeverFollowed) {
+  const std::string outside = m_work + "/outside.txt", victim = m_work + "/victim.txt", third = m_work + "/third.txt";
+  vigiltest::WriteFile(outside, "OUT");
+  vigiltest::WriteFile(victim, "VICTIM");
+  vigiltest::WriteFile(third, "THIRD");
+  ASSERT_EQ(0, symlink(outside.c_str(), (Dir() + "/read.jpg").c_str()));
+  ASSERT_EQ(0, symlink(victim.c_str(), (Dir() + "/over.jpg").c_str()));
+  ASSERT_EQ(kOk, Upload("t.jpg", "one"));
+  std::filesystem::remove(Dir() + "/t.jpg.bak");
+  ASSERT_EQ(0, symlink(third.c_str(), (Dir() + "/t.jpg.bak").c_str()));
+
+  EXPECT_EQ(500, Get("read.jpg").code);
+  EXPECT_EQ(Error("QVSP/1.0"), Upload("over.jpg", "EVIL"));
+  EXPECT_EQ(kOk, Upload("t.jpg", "two"));
+  EXPECT_EQ("two", File("t.jpg"));
+  EXPECT_EQ("one", File("t.jpg.bak"));
+  EXPECT_FALSE(std::filesystem::is_symlink(Dir() + "/t.jpg.bak"));
+  EXPECT_EQ("OUT", vigiltest::ReadFile(outside));
+  EXPECT_EQ("VICTIM", vigiltest::ReadFile(victim));
+  EXPECT_EQ("THIRD", vigiltest::ReadFile(third));
+  EXPECT_FALSE(Exists("over.jpg.up"));
+}
+
+// Resident kilobytes of this process.
+long ResidentKb() {
+  long pages = 0, resident = 0;
+  FILE* f = fopen("/proc/self/statm", "r");
+  if (f == nullptr) return -1;
+  if (fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = -1;
+  fclose(f);
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Uploads that declare the largest length and then trickle take no memory
+// for what they declared, and end at the whole-request deadline however
+// steadily their bytes come; the old file stays.
+TEST_F(EMapTest, TrickledUploadsHoldNeitherMemoryNorTheResponder) {
+  ASSERT_EQ(kOk, Upload("map.jpg", "old"));
+  const std::string head = Req("EMAPSETFILE", kAny, "QVSP/1.0", m_user,
+                               "DeleteFile: 0\r\nFile-Name: map.jpg\r\nContent-Length: 16777216\r\n");
+  const long before = ResidentKb();
+  std::vector<std::unique_ptr<CQvspClient>> uploads;
+  for (int i = 0; i < 8; ++i) {
+    uploads.emplace_back(new CQvspClient(m_port));
+    ASSERT_TRUE(uploads.back()->Send(head + "x"));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_LT(ResidentKb() - before, 32 * 1024);
+
+  const auto begin = std::chrono::steady_clock::now();
+  bool closed = false;
+  while (!closed && std::chrono::steady_clock::now() - begin < std::chrono::seconds(10)) {
+    if (!uploads[0]->Send("x")) break;
+    std::string got;
+    closed = uploads[0]->WaitClosed(300, &got);
+  }
+  EXPECT_TRUE(closed);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(3500));
+  uploads.clear();
+  EXPECT_EQ("old", File("map.jpg"));
 }
 
 TEST_F(EMapTest, NoFolderOnTheRootDisk) {

@@ -4,11 +4,14 @@
 // patrol setup.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <string>
 #include <vector>
 
 #include "base/MemStream.h"
 #include "core/PTZSettings.h"
+#include "base/QvAssert.h"
 #include "servers/ViewerFixture.h"
 
 namespace livetest {
@@ -341,6 +344,25 @@ TEST_F(ViewerTest, PatrolSettingUpload) {
   // No body: 200 and nothing changes.
   EXPECT_EQ("QVSP/2.0 200 OK\r\nCSeq: 7\r\n\r\n",
             Request(Req("SETPATROLSETTING", "qvsp://127.0.0.1/", "QVSP/2.0", s, "Camera-ID: 10000\r\n")).raw);
+}
+
+// Counts from the viewer are clamped to the groups and points that exist
+// before any loop: the largest ones are answered at once, at the cost of a
+// bounded number of assertion lines.
+TEST_F(ViewerTest, PatrolCountsAreClampedBeforeAnyLoop) {
+  const DWORD s = Login("viewer");
+  const std::string body = "bEnable: 1\r\nActiveGroupIndex: 0\r\nEventTriggerGroupIndex: 0\r\n"
+                           "MaxPatrolGroup: 2147483647\r\nMaxPatrolPoint: 2147483647\r\n";
+  const size_t before = vigiltest::ReadFile(QvAssertLogPath()).size();
+  const auto begin = std::chrono::steady_clock::now();
+  EXPECT_EQ("QVSP/2.0 200 OK\r\nCSeq: 7\r\n\r\n",
+            Request(Req("SETPATROLSETTING", "qvsp://127.0.0.1/", "QVSP/2.0", s,
+                        "Camera-ID: 10000\r\nContent-Length: " + std::to_string(body.size()) + "\r\n") +
+                        body,
+                    3000)
+                .raw);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(2000));
+  EXPECT_LT(vigiltest::ReadFile(QvAssertLogPath()).size() - before, 64u * 1024);
 }
 
 }  // namespace

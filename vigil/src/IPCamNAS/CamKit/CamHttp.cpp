@@ -12,6 +12,10 @@ void Prepare(CHttpHelper& http, const CamHttpTarget& cam, DWORD recvMs) {
   http.SetAddressPort(cam.host, static_cast<DWORD>(cam.port));
   http.SetBase64Auth(cam.base64Auth);
   http.SetRecvTimeout(recvMs);
+  // The client bounds the head by the receive wait; the body gets twice the
+  // wait, so a camera that trickles it is dropped within seconds while one
+  // that sends its body and then holds the connection still ends normally.
+  http.SetResponseTimeout(recvMs == INFINITE ? INFINITE : 2 * recvMs);
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // family reads or order it sends is one GET on its own connection through a
 // CHttpHelper made for the call, with ready-made Basic credentials. The
 // connect bound is the timing table's connectMs; the receive wait is the
-// caller's (families differ: 5 s pages, 10 s slow pages). Credentials are
-// never logged.
+// caller's (families differ: 5 s pages, 10 s slow pages). The head must be
+// in within that wait and the body within twice it, however slowly the
+// camera sends. Credentials are never logged.
 //
 // Stateless; any thread (each call uses its own client).
 #pragma once

@@ -13,6 +13,20 @@ int CamStatusOf(const char* head) {
   return status;
 }
 
+DWORD CamExchangeBoundMs(DWORD recvMs) {
+  if (recvMs == INFINITE || recvMs >= INFINITE / 2) return INFINITE;
+  return 2 * recvMs;
+}
+
+CCamExchangeDeadline::CCamExchangeDeadline(CSocketHelper& sock, DWORD recvMs) : m_sock(sock) {
+  const DWORD bound = CamExchangeBoundMs(recvMs != 0 ? recvMs : sock.GetRecvTimeout());
+  if (bound == INFINITE) {
+    sock.ClearReadDeadline();
+  } else {
+    sock.SetReadDeadline(bound);
+  }
+}
+
 CamExchangeResult CamHttpExchange(CSocketHelper& sock, const CamExchangeSpec& spec, const QvString& request) {
   CamExchangeResult result;
   const char* host = spec.host != nullptr ? spec.host : "";
@@ -27,6 +41,7 @@ CamExchangeResult CamHttpExchange(CSocketHelper& sock, const CamExchangeSpec& sp
     result.error = CAM_EX_NO_CONNECT;
     return result;
   }
+  CCamExchangeDeadline deadline(sock, spec.recvMs);
   try {
     result.error = CAM_EX_SEND;
     sock.Send(request, static_cast<int>(request.length()));
@@ -61,6 +76,7 @@ CamExchangeResult CamHttpExchange(CSocketHelper& sock, const CamExchangeSpec& sp
 
 int CamFetchPicture(CSocketHelper& sock, const QvString& request, CCamPictureBuffer& buffer, DWORD recvMs) {
   sock.SetRecvTimeout(recvMs);
+  CCamExchangeDeadline deadline(sock, recvMs);
   try {
     sock.SendStr(request);
     QvString head;

@@ -5,6 +5,11 @@
 // headers, its credentials) and decides what a status means; the steps and
 // the bounds are the same for all.
 //
+// Every exchange is bounded as a whole: after the connect, the request and
+// the whole answer get twice the receive wait, so a camera that trickles its
+// answer a byte at a time fails like a silent one and never holds the
+// caller (often a channel's queue) longer than that.
+//
 // Thread: runs on the caller's thread on the caller's socket, which must be
 // closed when the call starts; it is closed again on every way out, so a
 // Close or Shutdown from another thread ends a wait in progress.
@@ -51,17 +56,38 @@ struct CamExchangeResult {
 // than the receive time-out; each of these ends it normally. A body of
 // bodySize bytes or more fails and leaves body as it was; otherwise body gets
 // the text and a terminator (as text: the bytes from a NUL to the end of the
-// piece it arrived in are dropped). CAM_EX_OK means the exchange ran; the
-// caller judges the status.
+// piece it arrived in are dropped). Head and body together end within
+// CamExchangeBoundMs of the receive wait: a body still arriving then ends
+// as a silent one does. CAM_EX_OK means the exchange ran; the caller judges
+// the status.
 CamExchangeResult CamHttpExchange(CSocketHelper& sock, const CamExchangeSpec& spec, const QvString& request);
+
+// What one exchange may take after its connect: twice the receive wait
+// (INFINITE stays INFINITE).
+DWORD CamExchangeBoundMs(DWORD recvMs);
+
+// Bounds the receives on sock within its scope as one exchange
+// (CamExchangeBoundMs of recvMs, counted from construction); the deadline is
+// cleared on the way out. recvMs 0 takes the socket's receive time-out.
+class CCamExchangeDeadline {
+ public:
+  CCamExchangeDeadline(CSocketHelper& sock, DWORD recvMs);
+  ~CCamExchangeDeadline() { m_sock.ClearReadDeadline(); }
+  CCamExchangeDeadline(const CCamExchangeDeadline&) = delete;
+  CCamExchangeDeadline& operator=(const CCamExchangeDeadline&) = delete;
+
+ private:
+  CSocketHelper& m_sock;
+};
 
 class CCamPictureBuffer;
 
 // One picture over an open connection: sends request, reads the answer head
 // (up to 2048 bytes, not judged) and the body until the camera closes, into
 // buffer. The body's length, or -1 when a step failed or the body would
-// fill the buffer. The socket's receive time-out becomes recvMs; the caller
-// opens and closes the socket.
+// fill the buffer. The socket's receive time-out becomes recvMs and the
+// whole answer is bounded as an exchange; the caller opens and closes the
+// socket.
 int CamFetchPicture(CSocketHelper& sock, const QvString& request, CCamPictureBuffer& buffer, DWORD recvMs);
 
 // The status number of a head ("%s %d"); -1 when it does not read so.

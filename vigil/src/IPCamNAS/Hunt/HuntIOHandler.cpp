@@ -80,6 +80,7 @@ DWORD CHuntIOHandler::Poll() {
   char page[2048] = "";
   if (OpenGuarded(m_sAddr, m_Port, CamTiming().connectMs)) {
     m_socket.SetRecvTimeout(CamTiming().recvMs);
+    CCamExchangeDeadline deadline(m_socket, CamTiming().recvMs);
     try {
       m_socket.SendStr(request);
       QvString head;
@@ -88,7 +89,8 @@ DWORD CHuntIOHandler::Poll() {
         QvString body;
         m_socket.ReadUntilClose(body, sizeof(page));
         snprintf(page, sizeof(page), "%s", body.c_str());
-        ok = true;
+        // Half a page when the exchange ran out: judged as no page.
+        ok = !m_socket.ReadDeadlinePassed();
       }
     } catch (int) {
     }

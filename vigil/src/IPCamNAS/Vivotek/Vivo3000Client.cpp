@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "IPCamNAS/CamKit/CamRequest.h"
 #include "IPCamNAS/CamKit/CamText.h"
 #include "IPCamNAS/CamKit/CamTiming.h"
 #include "base/QvAssert.h"
@@ -84,6 +85,7 @@ BOOL CVivo3000Client::ReadHomePage() {
   page.Open(m_HostIP, static_cast<int>(m_Port), CamTiming().connectMs);
   if (!page.IsOk()) return FALSE;
   QvString text, request;
+  CCamExchangeDeadline deadline(page, CamTiming().recvMs);
   request.Format("GET /main.html HTTP/1.1\r\nAccept-Encoding: gzip, deflate\r\nHost: %s\r\nConnection: Keep-Alive\r\n"
                  "Cache-Control: no-cache\r\nAuthorization: Basic %s\r\n\r\n",
                  m_HostIP, m_Base64Auth);
@@ -120,7 +122,10 @@ BOOL CVivo3000Client::OpenSession() {
     Message(0x01, m_Protocol == 1 ? 'Q' : 'P', msg);
     msg[8] = 0x11;
     m_CtrlChannel->Send(msg, 10);
-    m_CtrlChannel->Recv(reply, 10);
+    {
+      CCamExchangeDeadline deadline(*m_CtrlChannel, CamTiming().recvMs);
+      m_CtrlChannel->Recv(reply, 10);
+    }
     if (reply[0] != 0x02) return FALSE;
     m_AudioPort = reply[5] | reply[6] << 8;
     m_VideoPort = reply[7] | reply[8] << 8;
@@ -135,7 +140,10 @@ BOOL CVivo3000Client::OpenSession() {
     Message(0x08, 0, msg);
     m_AudioStream->Send(msg, 10);
     m_VideoStream->Send(msg, 10);
-    m_CtrlChannel->Recv(reply, 10);
+    {
+      CCamExchangeDeadline deadline(*m_CtrlChannel, CamTiming().recvMs);
+      m_CtrlChannel->Recv(reply, 10);
+    }
     if (!m_CtrlChannel->IsOk()) return FALSE;
     Message(0x06, 0, msg);
     m_CtrlChannel->Send(msg, 10);
@@ -150,6 +158,7 @@ BOOL CVivo3000Client::OpenHttpVideo() {
   m_VideoStream->Open(m_HostIP, static_cast<int>(m_Port), CamTiming().connectMs);
   if (!m_VideoStream->IsOk()) return FALSE;
   QvString request, head;
+  CCamExchangeDeadline deadline(*m_VideoStream, CamTiming().recvMs);
   request.Format("GET /cgi-bin/video.vam HTTP/1.1\r\nUser-Agent: Mozilla/3.0 (compatible)\r\nHost: %s\r\n"
                  "Cache-Control: no-cache\r\nAuthorization: Basic %s\r\n\r\n",
                  m_HostIP, m_Base64Auth);

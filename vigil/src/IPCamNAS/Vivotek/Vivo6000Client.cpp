@@ -4,6 +4,7 @@
 #include <random>
 #include <string>
 
+#include "IPCamNAS/CamKit/CamRequest.h"
 #include "IPCamNAS/CamKit/CamText.h"
 #include "IPCamNAS/CamKit/CamTiming.h"
 #include "IPCamNAS/Vivotek/VivoHttpHelper.h"
@@ -152,6 +153,9 @@ BOOL CVivo6000Client::DownloadCtrl(int& sizeCtrl) {
   sizeCtrl = 0;
   m_DownwardSize = 0;
   if (m_pDownward == nullptr || !m_pDownward->IsOk()) return FALSE;
+  // One reply is one exchange: its length and text arrive within the bound
+  // or the reply fails, however the camera paces the bytes.
+  CCamExchangeDeadline deadline(*m_pDownward, CamTiming().recvMs);
   try {
     BYTE length[2];
     m_pDownward->Recv(length, 2);
@@ -205,7 +209,10 @@ BOOL CVivo6000Client::Dialogue(IPCamAudioCodec& audioCodec, BOOL wantAudio) {
                  "User-Agent: asynchttp\r\nHost: %s\r\nCache-Control: no-cache\r\nAuthorization: Basic %s\r\n\r\n",
                  m_id, m_sAddr, m_Base64Auth);
   m_pDownward->SendStr(request);
-  m_pDownward->ReadUntil(head, "Connection: close\r\n\r\n", kHeadLimit);
+  {
+    CCamExchangeDeadline deadline(*m_pDownward, CamTiming().recvMs);
+    m_pDownward->ReadUntil(head, "Connection: close\r\n\r\n", kHeadLimit);
+  }
   if (!vivoGetOptionAsInt(head.c_str(), "SID :", m_SID)) return FALSE;
   request.Format("POST /cgi-bin/control.cgi HTTP/1.1\r\nx-sessioncookie: %s\r\nContent-Type: "
                  "application/x-vvtk-tunnelled\r\nUser-Agent: asynchttp\r\nHost: %s\r\nContent-Length: 32767\r\n"
@@ -240,7 +247,10 @@ BOOL CVivo6000Client::Dialogue(IPCamAudioCodec& audioCodec, BOOL wantAudio) {
 
   ++m_CSeq;
   head.clear();
-  m_pHttp->ReadUntilLFLF(head, kHeadLimit);
+  {
+    CCamExchangeDeadline deadline(*m_pHttp, CamTiming().recvMs);
+    m_pHttp->ReadUntilLFLF(head, kHeadLimit);
+  }
   int mediaSID = 0;
   if (!vivoGetOptionAsInt(head.c_str(), "SID :", mediaSID)) return FALSE;
   if (mediaSID != 99) QV_ASSERT_FAILF("6000 media channel number %d", mediaSID);

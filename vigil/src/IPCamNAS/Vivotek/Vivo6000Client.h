@@ -20,8 +20,9 @@
 // driver's thread; callbacks on the worker, which must not call back into
 // the client. Connect starts the worker last and Disconnect joins it before
 // the tear-down dialogue, so the two never read a channel at once.
-// Every connect is bounded by the timing table's connectMs; every receive by
-// its recvMs.
+// Every connect is bounded by the timing table's connectMs; every media
+// receive by its recvMs, and every control reply and answer head as a whole
+// by twice that (a camera trickling a reply fails as a silent one).
 #pragma once
 
 #include <atomic>

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "IPCamNAS/CamKit/CamRequest.h"
 #include "IPCamNAS/CamKit/CamText.h"
 #include "IPCamNAS/CamKit/CamTiming.h"
 #include "IPCamNAS/Vivotek/VivoHttpHelper.h"
@@ -70,9 +71,12 @@ DWORD CVivoIOHandler::Ask(const QvString& request, QvString* answer, DWORD inter
   if (!OpenGuarded(m_sAddr, m_Port, CamTiming().connectMs)) return interval;
   m_socket.SetRecvTimeout(CamTiming().recvMs);
   answer->clear();
+  CCamExchangeDeadline deadline(m_socket, CamTiming().recvMs);
   try {
     m_socket.SendStr(request);
     m_socket.ReadUntilClose(*answer, kAnswerLimit);
+    // Half an answer when the exchange ran out: judged as no answer.
+    if (m_socket.ReadDeadlinePassed()) answer->clear();
     interval = CamTiming().ioPollMs;
   } catch (int) {
     // A send that failed or an answer that would not end.

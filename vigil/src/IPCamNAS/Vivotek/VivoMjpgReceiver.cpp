@@ -151,8 +151,12 @@ void CVivoMjpgReceiver::RunStream() {
     while (!StopPending()) {
       skipped.clear();
       parts.SkipToDelimiter(delimiter, kLimit, &skipped);
-      if (!older && skipped.find("Server: HTTP ServerPush") == std::string::npos && skipped.length() != 210 &&
-          skipped.length() != 12) {
+      // Standard MIME framing puts only a line end before each delimiter:
+      // that is no news, and a line per picture would fill the log.
+      const size_t before = skipped.length() >= delimiter.length() ? skipped.length() - delimiter.length() : 0;
+      const bool lineEnd = skipped.find_first_not_of("\r\n") >= before;
+      if (!older && !lineEnd && skipped.find("Server: HTTP ServerPush") == std::string::npos &&
+          skipped.length() != 210 && skipped.length() != 12) {
         QV_ASSERT_FAILF("unexpected text before a part: %zu bytes", skipped.length());
       }
       parts.ReadPartHead(kLimit, &head);

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "support/camkit/ShortTimings.h"
+#include "IPCamNAS/CamKit/CamHttp.h"
+#include "IPCamNAS/CamKit/CamPictureBuffer.h"
 #include "IPCamNAS/CamKit/CamRequest.h"
 #include "support/camkit/FakeCamera.h"
 
@@ -92,6 +95,55 @@ TEST_F(CamRequestTest, BrokenCamerasFailWithinTheBounds) {
   m_cam.SetFault("/p", cut);
   r = Get("/p", body, sizeof(body));
   EXPECT_STREQ(body, "bo");
+}
+
+// Every byte inside the receive wait, the answer never done: each kind of
+// one-shot exchange lets go as it would of a silent camera, within twice the
+// receive wait (the page client's head wait, then twice it for the body).
+TEST_F(CamRequestTest, TrickledAnswersEndWithinTheExchangeBound) {
+  const DWORD wait = CamTiming().recvMs;
+  const int gap = static_cast<int>(wait * 3 / 10);
+  const std::string head = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n";
+  const std::string body(60, 'b');
+  char text[256];
+  CCamPictureBuffer picture(4096, 4096);
+  struct Case {
+    const char* name;
+    std::string first, trickled;
+    DWORD bound;
+    std::function<void()> run;
+  } cases[] = {
+      {"exchange, head trickled", "", head + body, 2 * wait,
+       [&] { EXPECT_EQ(Get("/t", text, sizeof(text)).error, CAM_EX_HEAD); }},
+      {"exchange, body trickled", head, body, 2 * wait,
+       [&] {
+         CamExchangeResult r = Get("/t", text, sizeof(text));
+         EXPECT_EQ(r.error, CAM_EX_OK);
+         EXPECT_LT(r.bodyLength, static_cast<int>(body.size()));
+       }},
+      {"page read, body trickled", head, body, 3 * wait,
+       [&] {
+         CamHttpTarget cam = {"127.0.0.1", m_cam.Port(), ""};
+         strcpy(text, "kept");
+         EXPECT_FALSE(CamHttpRead(cam, "/t", text, sizeof(text), wait));
+         EXPECT_STREQ(text, "kept");
+       }},
+      {"picture, head trickled", "", head + body, 2 * wait,
+       [&] {
+         m_sock.Open("127.0.0.1", m_cam.Port(), CamTiming().connectMs);
+         ASSERT_TRUE(m_sock.IsOk());
+         EXPECT_EQ(CamFetchPicture(m_sock, "GET /t HTTP/1.0\r\n\r\n", picture, wait), -1);
+         m_sock.Close();
+       }},
+  };
+  for (Case& c : cases) {
+    CTrickleAnswer trickle(c.first, c.trickled, gap);
+    m_cam.Stream("/t", trickle.Fn());
+    const uint64_t start = NowMs();
+    c.run();
+    EXPECT_LT(NowMs() - start, c.bound + 700) << c.name;
+    EXPECT_TRUE(trickle.WaitDropped(1, 3 * gap)) << c.name;
+  }
 }
 
 TEST_F(CamRequestTest, NoConnectionAndUnsafeHost) {

@@ -253,6 +253,25 @@ TEST_F(HuntReceiverTest, OutputPollerBacksOffWhileTheCameraFails) {
   EXPECT_EQ(3u, m_rec.Count()) << "a failed poll reports nothing";
 }
 
+// A page trickled inside the receive wait is let go within twice the wait,
+// and half a page reports nothing, though its first lines read well.
+TEST_F(HuntReceiverTest, OutputPollerDropsATricklingCamera) {
+  const DWORD wait = CamTiming().recvMs;
+  camkittest::CTrickleAnswer trickle("HTTP/1.0 200 OK\r\n\r\nOutput1=1\r\nCOM2OUT=1\r\n", std::string(40, ' '),
+                                     static_cast<int>(wait * 3 / 10));
+  m_cam.web.Stream("/GetGPIO.cgi", trickle.Fn());
+  CHuntIOHandler io;
+  io.RegisterIOStatusCallBack(CRecorder::IO, &m_rec);
+  io.SetAddress("127.0.0.1");
+  io.SetPort(static_cast<DWORD>(m_cam.web.Port()));
+  m_clock.Advance(5000);
+  ASSERT_TRUE(io.Create(2, 2));
+  ASSERT_TRUE(trickle.WaitDropped(1, static_cast<int>(2 * wait) + 2000));
+  EXPECT_LT(trickle.HeldMs(), 2 * wait + 700);
+  EXPECT_TRUE(io.Release());
+  EXPECT_FALSE(m_rec.Has("do:3"));
+}
+
 TEST(HuntSubStreamPacing, ByteBudgetsOfTheTwoSubStreams) {
   struct Case {
     int bytes;

@@ -114,6 +114,23 @@ TEST_F(Vivo3000ClientTest, HomePageFailures) {
   EXPECT_FALSE(client.Connect("127.0.0.1", 80, "", "", "", 4));
 }
 
+// A session reply trickled a byte at a time, each inside the receive wait,
+// fails the connect as a silent one would, within twice the wait.
+TEST_F(Vivo3000ClientTest, TrickledSessionReplyFails) {
+  const int gap = static_cast<int>(CamTiming().recvMs * 45 / 100);
+  CVivoFakeCamera cam{"", false};
+  CFakeTcpServer trickling([gap](CFakeConn& c) {
+    std::string r;
+    if (c.RecvExact(&r, 10, 5000) && c.Trickle(std::string(10, '\x02'), 1, gap)) c.Pause(5000);
+  });
+  cam.Answer("/main.html", HomePage(std::to_string(trickling.Port()), "258"));
+  CVivo3000Client client;
+  const uint64_t start = NowMs();
+  EXPECT_FALSE(client.Connect("127.0.0.1", static_cast<DWORD>(cam.Port()), "", "", "", 1));
+  EXPECT_LT(NowMs() - start, 2 * CamTiming().recvMs + 700);
+  EXPECT_FALSE(client.ThreadExists());
+}
+
 TEST_F(Vivo3000ClientTest, HttpVideoOnlyWithoutControlTraffic) {
   Fake3000 camera;
   camera.cam.Stream("/cgi-bin/video.vam", [](const FakeRequest&, CFakeConn& c) {

@@ -204,6 +204,20 @@ TEST_F(Vivo6000ClientTest, SetupFailuresLeaveNothing) {
   EXPECT_FALSE(client.ThreadExists());
 }
 
+// Control replies trickled a byte at a time, each inside the receive wait:
+// the set-up fails as against a silent camera, within twice the wait.
+TEST_F(Vivo6000ClientTest, TrickledControlReplyFailsTheSetUp) {
+  Vivo6000Script script;
+  script.replyGapMs = static_cast<int>(CamTiming().recvMs * 3 / 10);
+  CVivo6000Fake fake(script);
+  CVivo6000Client client;
+  IPCamAudioCodec codec = qvACodecNone;
+  const uint64_t start = NowMs();
+  EXPECT_FALSE(Connect(client, fake, codec));
+  EXPECT_LT(NowMs() - start, 2 * CamTiming().recvMs + 700);
+  EXPECT_FALSE(client.ThreadExists());
+}
+
 TEST_F(Vivo6000ClientTest, BadArgumentsAndIdleDisconnect) {
   CVivo6000Fake fake;
   CVivo6000Client client;

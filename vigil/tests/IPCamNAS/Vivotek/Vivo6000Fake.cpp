@@ -165,7 +165,11 @@ void CVivo6000Fake::ServeDown(CFakeConn& c) {
     }
     std::string framed;
     Put16(&framed, reply.size());
-    if (!c.Send(framed + reply)) return;
+    if (m_script.replyGapMs > 0) {
+      if (!c.Trickle(framed + reply, 1, m_script.replyGapMs)) return;
+    } else if (!c.Send(framed + reply)) {
+      return;
+    }
   }
 }
 

@@ -30,6 +30,7 @@ struct Vivo6000Script {
   std::string chDir = "downstream";  // of MEDIA_CH_ACK and START_STREAM_ACK
   std::string accept = "audio/aac,audio/g7221,video/mp4v,";  // named in the SETUP reply
   std::string media;            // sent after START_STREAM
+  int replyGapMs = 0;           // > 0: control replies trickled, one byte per gap
 };
 
 // A media packet: 5-byte header (length, sequence, kind 1 audio / 2 video,

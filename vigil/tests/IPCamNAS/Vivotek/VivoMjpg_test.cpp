@@ -10,6 +10,7 @@
 #include "IPCamNAS/Vivotek/VivoModelTable.h"
 #include "IPCamNAS/Vivotek/VivoPush.h"
 #include "IPCamNAS/Vivotek/VivoTestUtil.h"
+#include "base/QvAssert.h"
 #include "base/QvClock.h"
 #include "base/utils_text.h"
 #include "support/TestRoot.h"
@@ -136,6 +137,27 @@ TEST_F(VivoMjpgTest, PicturesByteEqualOnBothDelimiterStyles) {
     expected.erase(expected.begin() + 2);
     EXPECT_EQ(sink.main, expected) << series;
     EXPECT_TRUE(rx.Disconnect());
+  }
+}
+
+// Standard MIME framing (a line end before each delimiter) is the normal
+// case: a day of pictures must not write a line each.
+TEST_F(VivoMjpgTest, StandardFramingWritesNoAssertionLines) {
+  std::vector<std::string> pictures;
+  for (int i = 0; i < 10; ++i) pictures.push_back(AsString(MakeJpeg(48, 32, i)));
+  for (const char* separator : {"\r\n", ""}) {
+    PushOptions options;
+    options.separator = separator;
+    auto script = std::make_shared<CPushScript>(pictures, options);
+    m_cam.Stream("/video.mjpg", [script](const FakeRequest& r, CFakeConn& c) { script->Serve(r, c); });
+    const std::string before = vigiltest::ReadFile(QvAssertLogPath());
+    Sink sink;
+    CVivoMjpgReceiver rx;
+    Aim(rx, sink);
+    ASSERT_TRUE(rx.Connect(Series_7000_V2, 1, 3, 1, "video.mjpg"));
+    ASSERT_TRUE(WaitUntil([&] { return sink.Count(&Sink::main) == pictures.size(); })) << separator;
+    EXPECT_TRUE(rx.Disconnect());
+    EXPECT_EQ(before, vigiltest::ReadFile(QvAssertLogPath())) << separator;
   }
 }
 

@@ -216,6 +216,24 @@ TEST_F(VivoIOTest, BothDialects) {
   EXPECT_EQ(sink.Count(), 0u);
 }
 
+// An answer trickled inside the receive wait is let go within twice the
+// wait, and half an answer reports nothing, though its keys came whole.
+TEST_F(VivoIOTest, TrickledAnswerIsDroppedUnjudged) {
+  const DWORD wait = CamTiming().recvMs;
+  CTrickleAnswer trickle("HTTP/1.1 200 OK\r\n\r\ndi0=1\r\ndi1=1\r\n", std::string(40, ' '),
+                         static_cast<int>(wait * 3 / 10));
+  m_cam.Stream("/cgi-bin/dido/getdi.cgi", trickle.Fn());
+  IoSink sink;
+  CVivoIOHandler io;
+  Aim(io, sink);
+  m_clock.Advance(2001);
+  ASSERT_TRUE(io.Create(Series_8000, 1, 2, 0));
+  ASSERT_TRUE(trickle.WaitDropped(1, static_cast<int>(2 * wait) + 2000));
+  EXPECT_LT(trickle.HeldMs(), 2 * wait + 700);
+  EXPECT_TRUE(io.Release());
+  EXPECT_EQ(sink.Count(), 0u);
+}
+
 TEST_F(VivoIOTest, CreateRefusals) {
   CVivoIOHandler io;
   EXPECT_FALSE(io.Create(Series_7000, 1, 0, 0));

@@ -276,4 +276,39 @@ void CFakeCamera::Serve(CFakeConn& conn) {
   SendAnswer(conn, answer ? answer(request) : Unknown(request), fault);
 }
 
+CTrickleAnswer::CTrickleAnswer(std::string first, std::string trickled, int gapMs)
+    : m_state(std::make_shared<State>()) {
+  m_state->first = std::move(first);
+  m_state->trickled = std::move(trickled);
+  m_state->gapMs = gapMs;
+}
+
+CFakeCamera::StreamFn CTrickleAnswer::Fn() const {
+  std::shared_ptr<State> state = m_state;
+  return [state](const FakeRequest&, CFakeConn& conn) {
+    const uint64_t start = NowMs();
+    if (conn.Send(state->first) && conn.Trickle(state->trickled, 1, state->gapMs)) return;  // sat out
+    if (conn.Stopped()) return;
+    std::lock_guard<std::mutex> lock(state->mutex);
+    ++state->dropped;
+    state->heldMs = NowMs() - start;
+    state->changed.notify_all();
+  };
+}
+
+int CTrickleAnswer::Dropped() const {
+  std::lock_guard<std::mutex> lock(m_state->mutex);
+  return m_state->dropped;
+}
+
+uint64_t CTrickleAnswer::HeldMs() const {
+  std::lock_guard<std::mutex> lock(m_state->mutex);
+  return m_state->heldMs;
+}
+
+bool CTrickleAnswer::WaitDropped(int count, int ms) const {
+  std::unique_lock<std::mutex> lock(m_state->mutex);
+  return m_state->changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_state->dropped >= count; });
+}
+
 }  // namespace camkittest

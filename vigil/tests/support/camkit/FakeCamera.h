@@ -27,6 +27,7 @@
 #include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -129,6 +130,34 @@ class CFakeCamera {
   std::vector<FakeRequest> m_log;
 
   CFakeTcpServer m_server;  // last: its threads use the members above
+};
+
+// A camera that answers as slowly as it can without going silent: first is
+// sent at once, then trickled one byte per gapMs (keep gapMs under the
+// client's receive wait) until the client drops the connection. Install
+// Fn() as a path's stream (it may outlive this object); HeldMs tells how
+// long the client stayed. Thread-safe.
+class CTrickleAnswer {
+ public:
+  CTrickleAnswer(std::string first, std::string trickled, int gapMs);
+  CFakeCamera::StreamFn Fn() const;
+  // Connections the client dropped so far.
+  int Dropped() const;
+  // From the request to the client's drop, of the last dropped connection.
+  uint64_t HeldMs() const;
+  // Waits until count connections were dropped; false after ms.
+  bool WaitDropped(int count, int ms) const;
+
+ private:
+  struct State {
+    std::string first, trickled;
+    int gapMs = 0;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int dropped = 0;
+    uint64_t heldMs = 0;
+  };
+  std::shared_ptr<State> m_state;
 };
 
 // Base64 of text (RFC 4648), for expected Authorization lines.
