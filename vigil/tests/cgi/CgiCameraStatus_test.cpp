@@ -227,6 +227,8 @@ TEST_F(CgiStatusTest, UpdateSendsOnlyChannelCommands) {
     ASSERT_TRUE(daemon.Ok());
     if (!c.statusReplies.empty()) daemon.Answer("STATUS", c.statusReplies);
     std::string out = Status("cmd=status_update&mode=1&xml=1&" + c.query);
+    // The daemon's thread takes the last command after the reply came.
+    daemon.WaitCommands(c.sent.size(), 5000);
     EXPECT_EQ(c.sent, daemon.Commands()) << c.query;
     // Then it answers as "status" does.
     EXPECT_EQ(std::vector<std::string>{"normal"}, Values(out, "Status")) << c.query << out;
