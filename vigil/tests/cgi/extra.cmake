@@ -7,3 +7,7 @@ target_sources(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/IPCamNAS/Vivotek/Vi
 # server.
 target_compile_definitions(${target} PRIVATE
   VIGIL_RTSP_TEST_SERVER="${CMAKE_CURRENT_SOURCE_DIR}/RTSPClient/tools/rtsp_test_server.py")
+# The event and mail commands run once end to end: the daemon hears
+# "ARCHIVE" from vigilctl.
+target_compile_definitions(${target} PRIVATE VIGILCTL_BINARY="$<TARGET_FILE:vigilctl>")
+add_dependencies(${target} vigilctl)
