@@ -2,6 +2,15 @@
 # personalities (every .cpp under this folder that is not a test file) are
 # compiled into the program.
 target_link_libraries(${target} PRIVATE camkittest)
+# Dormant families are in no shipped table, so the daemon does not bring
+# their libraries: link every family folder's library.
+file(GLOB ipcam_families LIST_DIRECTORIES true RELATIVE ${PROJECT_SOURCE_DIR}/vigil/src/IPCamNAS
+     ${PROJECT_SOURCE_DIR}/vigil/src/IPCamNAS/*)
+foreach(family IN LISTS ipcam_families)
+  if(TARGET ${family})
+    target_link_libraries(${target} PRIVATE ${family})
+  endif()
+endforeach()
 file(GLOB_RECURSE ipcam_support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
 list(FILTER ipcam_support EXCLUDE REGEX "_test\\.cpp$")
 if(ipcam_support)

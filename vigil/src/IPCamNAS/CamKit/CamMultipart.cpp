@@ -36,6 +36,12 @@ void CCamMultipartReader::ReadPartHead(int limit, CamPartHead* head) {
   if (GetOptionAsString(head->text.c_str(), "Content-Type:", type)) head->contentType = type;
 }
 
+void CCamMultipartReader::ReadPartOfType(const char* type, int limit, CamPartHead* head) {
+  do {
+    ReadPartHead(limit, head);
+  } while (head->contentType != type);
+}
+
 void CCamMultipartReader::ReadBody(CCamPictureBuffer& buffer, int length) {
   if (length <= 0) return;
   if (buffer.Size() < length) throw SOCK_ERR_LIMIT;

@@ -43,6 +43,10 @@ class CCamMultipartReader {
   void SkipToDelimiter(const QvString& delimiter, int limit, QvString* skipped);
   // Reads a part head through "\r\n\r\n" (within limit bytes).
   void ReadPartHead(int limit, CamPartHead* head);
+  // Reads part heads until one whose "Content-Type:" is type; the heads of
+  // other parts are passed over as they stand (what follows such a head is
+  // read as the next head, up to its empty line). Each head within limit.
+  void ReadPartOfType(const char* type, int limit, CamPartHead* head);
   // Reads length bytes of the part into buffer, which must hold them.
   void ReadBody(CCamPictureBuffer& buffer, int length);
 

@@ -8,6 +8,7 @@ PacketType CamMpeg4FrameType(const BYTE* data, int length, CamMpeg4Rule rule) {
   if (code == 0xB0 || code == 0xB3) return kPACKET_TYPE_I;
   if (rule == CAM_MPEG4_HEADERS_OR_INTRA_B6 && code == 0xB6 && length >= 5 && data[4] < 0x40) return kPACKET_TYPE_I;
   if (rule == CAM_MPEG4_HEADERS_OR_OBJECT && code == 0x00) return kPACKET_TYPE_I;
+  if (rule == CAM_MPEG4_HEADERS_OR_USER_DATA && code == 0xB2) return kPACKET_TYPE_I;
   return kPACKET_TYPE_P;
 }
 

@@ -15,7 +15,10 @@ enum CamMpeg4Rule {
   // of the next byte, is intra: I.
   CAM_MPEG4_HEADERS_OR_INTRA_B6,
   // 00 00 01 B0, B3 or 00 (an object start): I; anything else P.
-  CAM_MPEG4_HEADERS_OR_OBJECT
+  CAM_MPEG4_HEADERS_OR_OBJECT,
+  // 00 00 01 B0, B3 or B2 (user data, which such cameras put before a key
+  // picture): I; anything else P.
+  CAM_MPEG4_HEADERS_OR_USER_DATA
 };
 
 // The MPEG-4 frame's type by rule: kPACKET_TYPE_I or kPACKET_TYPE_P (also for

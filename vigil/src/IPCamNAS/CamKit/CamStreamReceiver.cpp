@@ -91,6 +91,32 @@ QvString CCamStreamReceiver::AuthLine() const {
   return line;
 }
 
+QvString CCamStreamReceiver::Request(const QvString& target) const {
+  return "GET " + target + " HTTP/1.0\r\n" + AuthLine() + "\r\n";
+}
+
+void CCamStreamReceiver::RunReconnecting(const QvString& request, DWORD failPauseMs) {
+  bool tried = false;
+  DWORD last = 0;
+  while (!StopPending()) {
+    if (tried && GetMsCount() - last <= CamTiming().reconnectSpacingMs) {
+      if (WaitStop(CamTiming().retryPauseMs)) return;
+      continue;
+    }
+    tried = true;
+    last = GetMsCount();
+    bool opened = false;
+    try {
+      opened = OpenStream(request);
+      if (opened) ReadSession();
+    } catch (int) {
+      // The stream failed; the next connect comes after the spacing.
+    }
+    CloseGuarded();
+    if (WaitStop(opened ? CamTiming().retryPauseMs : failPauseMs)) return;
+  }
+}
+
 bool CCamStreamReceiver::OpenStream(const QvString& request, const char* headEnd, int headLimit, DWORD recvMs) {
   if (!OpenGuarded(m_HostIP, static_cast<DWORD>(m_Port), CamTiming().connectMs)) return false;
   m_socket.SetRecvTimeout(recvMs != 0 ? recvMs : CamTiming().recvMs);

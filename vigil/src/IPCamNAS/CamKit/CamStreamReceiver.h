@@ -56,6 +56,19 @@ class CCamStreamReceiver : public CCamReceiver {
   void SkipPayload(uint32_t length) { m_reader.Skip(length); }
   // "Authorization: Basic ...\r\n", or nothing without credentials.
   QvString AuthLine() const;
+  // "GET <target> HTTP/1.0" with the credentials line and the empty line:
+  // the one-line stream request of most families.
+  QvString Request(const QvString& target) const;
+  // Worker: opens request (head through "\r\n\r\n") and runs ReadSession
+  // until it throws, again and again, never two connects closer than the
+  // timing table's reconnectSpacingMs, looking for a stop every
+  // retryPauseMs; returns when a stop is pending. failPauseMs is the wait
+  // after a refused connect. For the readers that reconnect by themselves
+  // (audio, events); video readers leave reconnecting to the supervision.
+  void RunReconnecting(const QvString& request, DWORD failPauseMs);
+  // Worker: one connected session of a reconnecting reader; returns when a
+  // stop is pending, throws when the stream fails.
+  virtual void ReadSession() {}
   // Worker: one stream byte stored at m_BufferIndex, the buffer doubled
   // (contents kept) when full; false when it would grow past limit bytes.
   bool PutStreamByte(BYTE b, long long limit);

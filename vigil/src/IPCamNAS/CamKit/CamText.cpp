@@ -1,6 +1,8 @@
 #include "IPCamNAS/CamKit/CamText.h"
 
 #include <cctype>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -50,4 +52,60 @@ QvString CamPercentDecode(const char* text) {
     }
   }
   return out;
+}
+
+namespace {
+
+// Copies text up to stop (or CR, LF, end) into out, cut to size; the
+// position after the part, past stop when stop ended it.
+const char* CopyPresetPart(const char* text, char stop, char* out, int size) {
+  int n = 0;
+  for (; *text != '\0' && *text != stop && *text != '\r' && *text != '\n'; ++text) {
+    if (n + 1 < size) out[n++] = *text;
+  }
+  if (size > 0) out[n] = '\0';
+  return *text == stop ? text + 1 : text;
+}
+
+}  // namespace
+
+BOOL CamParsePresetPos(const char* text, char* name, int nameSize, char* type, int typeSize, int& number) {
+  if (text == nullptr) return FALSE;
+  const char* p = CopyPresetPart(text, '~', name, nameSize);
+  const bool hadTilde = p != text && p[-1] == '~';
+  if (!hadTilde) {
+    // No type follows a name that ran to the end of its line.
+    if (typeSize > 0) type[0] = '\0';
+    number = 0;
+    return TRUE;
+  }
+  const char* q = CopyPresetPart(p, ':', type, typeSize);
+  long long value = 0;
+  if (q != p && q[-1] == ':') {
+    for (; *q >= '0' && *q <= '9'; ++q) {
+      value = value * 10 + (*q - '0');
+      if (value > INT_MAX) value = INT_MAX;
+    }
+  }
+  number = static_cast<int>(value);
+  return TRUE;
+}
+
+BOOL CamSdpAacSampleRate(const char* sdp, DWORD& rate) {
+  const char* key = "a=rtpmap:97 mpeg4-generic/";
+  const char* p = sdp != nullptr ? strstr(sdp, key) : nullptr;
+  if (p == nullptr) return FALSE;
+  p += strlen(key);
+  char digits[21] = "";
+  size_t n = 0;
+  while (n < 20 && p[n] != '\0' && strchr(" \r\n/", p[n]) == nullptr) {
+    digits[n] = p[n];
+    ++n;
+  }
+  digits[n] = '\0';
+  char* end = nullptr;
+  const unsigned long v = strtoul(digits, &end, 10);
+  if (end == digits) return FALSE;
+  rate = static_cast<DWORD>(v);
+  return TRUE;
 }

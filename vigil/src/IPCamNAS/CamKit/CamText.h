@@ -17,3 +17,14 @@ BOOL CamCopySetting(char* dst, int size, const char* text);
 QvString CamPercentEncode(const char* text, const char* keep = "", bool keepEscapes = false);
 // Undoes "%xx" (two hexadecimal digits); a '%' without them stays.
 QvString CamPercentDecode(const char* text);
+
+// A preset position "name~type:12": name up to '~', type up to ':', then
+// the decimal digits as number (0 without any; the largest int when they
+// pass it). Each part also ends at CR, LF or the end of the text; a part
+// missing leaves its output empty. The outputs are cut to their sizes.
+// FALSE, outputs untouched, only for a null text.
+BOOL CamParsePresetPos(const char* text, char* name, int nameSize, char* type, int typeSize, int& number);
+// The AAC sample rate of an SDP text: the number after
+// "a=rtpmap:97 mpeg4-generic/" (at most 20 characters, up to a blank, CR,
+// LF or '/'); FALSE, rate untouched, without the line or a number.
+BOOL CamSdpAacSampleRate(const char* sdp, DWORD& rate);

@@ -17,6 +17,7 @@ struct CamTimings {
   DWORD longRecvMs = 10000;  // receive wait of the slow codec queries
   DWORD longOrderMs = 10000;  // connect bound of orders that take long
   DWORD detectMs = 6000;      // receive wait of a model-detection probe
+  DWORD slowInquiryMs = 12000;  // receive wait of the slowest cameras' system inquiry
   DWORD stopWaitMs = 10000;   // how long a stop waits for a worker to end
 
   // Receivers.
@@ -42,6 +43,7 @@ struct CamTimings {
   DWORD optionsBeforeMs = 10000;    // before an options order
   DWORD optionsAfterMs = 15000;     // after an options order
   DWORD settingsSettleMs = 4000;    // after a settings write of the newer series
+  DWORD settingsRecvMs = 8000;      // receive wait of the slow settings orders
   DWORD encoderSettleMs = 5000;     // after an encoder order, before the stream is asked for
   DWORD codecSettleMs = 15000;      // after a codec change of the slowest encoders
   DWORD profileSwitchMs = 10000;    // after a profile reset that must precede another order

@@ -579,21 +579,4 @@ BOOL IntAfter(const char* text, const char* key, int& value, bool keyHasEquals) 
 BOOL Orvel2GetOptionsAsInt2(const char* text, const char* key, int& value) { return IntAfter(text, key, value, true); }
 BOOL Orvel2GetOptionsAsInt(const char* text, const char* key, int& value) { return IntAfter(text, key, value, false); }
 
-BOOL Orvel2GetSampleRateFromSDP(const char* sdp, DWORD& rate) {
-  const char* key = "a=rtpmap:97 mpeg4-generic/";
-  const char* p = sdp != nullptr ? strstr(sdp, key) : nullptr;
-  if (p == nullptr) return FALSE;
-  p += strlen(key);
-  char digits[21] = "";
-  size_t n = 0;
-  while (n < 20 && p[n] != '\0' && strchr(" \r\n/", p[n]) == nullptr) {
-    digits[n] = p[n];
-    ++n;
-  }
-  digits[n] = '\0';
-  char* end = nullptr;
-  const unsigned long v = strtoul(digits, &end, 10);
-  if (end == digits) return FALSE;
-  rate = static_cast<DWORD>(v);
-  return TRUE;
-}
+BOOL Orvel2GetSampleRateFromSDP(const char* sdp, DWORD& rate) { return CamSdpAacSampleRate(sdp, rate); }

@@ -329,39 +329,6 @@ void COrvel2IPCam::SetDOLevel(int pin, bool on) {
   Send(order, CamTiming().recvMs);
 }
 
-namespace {
-
-// Copies text up to stop (or CR, LF, end) into out, cut to size; the
-// position after the part, past stop when stop ended it.
-const char* CopyPresetPart(const char* text, char stop, char* out, int size) {
-  int n = 0;
-  for (; *text != '\0' && *text != stop && *text != '\r' && *text != '\n'; ++text) {
-    if (n + 1 < size) out[n++] = *text;
-  }
-  if (size > 0) out[n] = '\0';
-  return *text == stop ? text + 1 : text;
-}
-
-}  // namespace
-
 BOOL Orvel2ParsePresetPos(const char* text, char* name, int nameSize, char* type, int typeSize, int& number) {
-  if (text == nullptr) return FALSE;
-  const char* p = CopyPresetPart(text, '~', name, nameSize);
-  const bool hadTilde = p != text && p[-1] == '~';
-  if (!hadTilde) {
-    // No type follows a name that ran to the end of its line.
-    if (typeSize > 0) type[0] = '\0';
-    number = 0;
-    return TRUE;
-  }
-  const char* q = CopyPresetPart(p, ':', type, typeSize);
-  long long value = 0;
-  if (q != p && q[-1] == ':') {
-    for (; *q >= '0' && *q <= '9'; ++q) {
-      value = value * 10 + (*q - '0');
-      if (value > INT_MAX) value = INT_MAX;
-    }
-  }
-  number = static_cast<int>(value);
-  return TRUE;
+  return CamParsePresetPos(text, name, nameSize, type, typeSize, number);
 }

@@ -12,6 +12,8 @@ inline CamTimings ShortTimings() {
   t.connectMs = 2000;
   t.recvMs = 1000;
   t.longRecvMs = 600;
+  t.slowInquiryMs = 600;
+  t.settingsRecvMs = 600;
   t.longOrderMs = 2000;
   t.stopWaitMs = 5000;
   t.idleCheckMs = 20;
