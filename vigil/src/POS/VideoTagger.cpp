@@ -1,102 +1,222 @@
-// STAND-IN: see VideoTagger.h.
 #include "POS/VideoTagger.h"
 
-#include <atomic>
+#include <cstring>
+#include <memory>
+#include <vector>
 
-#include "base/SocketHelper_linux.h"
+#include "POS/DataReceiver.h"
+#include "base/Globals.h"
 #include "base/utils.h"
-#include "base/wxutil_linux.h"
+#include "core/QvLogD.h"
 
 namespace {
 
-std::atomic<DWORD> g_boxWaitMs{5000};
-constexpr DWORD kPollMs = 100;
-constexpr DWORD kConnectMs = 3000;
-constexpr int kChunk = 1024;
-
-bool KnownKind(const QvString& kind) { return kind == "KTX-R47" || kind == "KTX-R47_A"; }
-
-// Connects to the box and relays what it sends until stopped.
-class CBoxReceiver : public CQvThread {
- public:
-  CBoxReceiver(const EPOS_Setting& s, PosRawDataCallback cb, void* ctx) : m_setting(s), m_cb(cb), m_ctx(ctx) {}
-  ~CBoxReceiver() override { Stop(); }
-  void Stop() {
-    if (!ThreadExists()) return;
-    // The thread looks at the flag at least every poll interval.
-    m_stop = true;
-    Close(10000, FALSE);
-  }
-  bool Connected() const { return m_connected; }
-
- protected:
-  DWORD ThreadProc() override {
-    m_socket.Open(m_setting.IP.c_str(), static_cast<int>(m_setting.Port), kConnectMs);
-    if (!m_socket.IsOk()) return 0;
-    m_connected = true;
-    m_socket.SetRecvTimeout(kPollMs);
-    char buf[kChunk];
-    while (!m_stop) {
-      if (!m_socket.ReadSelect(kPollMs)) continue;
-      int got = 0;
-      try {
-        m_socket.Recv(buf, kChunk, &got, true);
-      } catch (int) {
-        if (got > 0 && m_cb && !m_stop) m_cb(reinterpret_cast<unsigned char*>(buf), got, m_ctx);
-        break;
-      }
-      if (got > 0 && m_cb && !m_stop) m_cb(reinterpret_cast<unsigned char*>(buf), got, m_ctx);
-    }
-    m_connected = false;
-    return 0;
-  }
-
- private:
-  EPOS_Setting m_setting;
-  PosRawDataCallback m_cb;
-  void* m_ctx;
-  CSocketHelper m_socket{false};  // the thread's own
-  std::atomic<bool> m_stop{false};
-  std::atomic<bool> m_connected{false};
-};
-
-class CStandinTagger : public IVideoTagger {
- public:
-  ~CStandinTagger() override { delete m_receiver; }
-
-  int PosConnect(PosRawDataCallback callback, void* context, BOOL bSync) override {
-    delete m_receiver;
-    m_receiver = nullptr;
-    if (!KnownKind(m_Setting.SerialBoxType)) return bSync ? 0 : 1;
-    m_receiver = new CBoxReceiver(m_Setting, callback, context);
-    if (!m_receiver->Create()) return 0;
-    if (!bSync) return 1;
-    for (DWORD waited = 0; waited <= g_boxWaitMs; waited += kPollMs) {
-      if (m_receiver->Connected()) return 1;
-      SleepMs(kPollMs);
-    }
-    delete m_receiver;
-    m_receiver = nullptr;
-    return 0;
-  }
-
-  int TestConnection() override {
-    if (!KnownKind(m_Setting.SerialBoxType)) return 0;
-    CSocketHelper probe(false);
-    probe.Open(m_Setting.IP.c_str(), static_cast<int>(m_Setting.Port), kConnectMs);
-    if (!probe.IsOk()) return 0;
-    probe.Close();
-    return 1;
-  }
-
- private:
-  CBoxReceiver* m_receiver = nullptr;
-};
+bool IsText(const BYTE* data, int length, const char* text) {
+  return length == static_cast<int>(strlen(text)) && memcmp(data, text, static_cast<size_t>(length)) == 0;
+}
 
 }  // namespace
 
-IVideoTagger* VideoTagger_Create(void*, void*, void*, int) { return new CStandinTagger; }
+class CVideoTagger : public IVideoTagger {
+ public:
+  // The serial box types; the first two have a TCP receiver.
+  static constexpr const char* m_ReceiverTypeDesc[] = {"KTX-R47", "KTX-R47_A", "TCP Client"};
+
+  CVideoTagger(fnPosDataCallBackProc display, fnPosDataCallBackProc stream, LPVOID context) {
+    m_Setting.Reset();
+    m_pTagFilter = new CTagFilterBase;
+    m_DisplayDataCallback = display;
+    m_StreamHandlerDataCallback = stream;
+    m_PosDataCallbackContext = context;
+  }
+
+  ~CVideoTagger() override {
+    m_RawDataCallback = nullptr;
+    m_DisplayDataCallback = nullptr;
+    m_StreamHandlerDataCallback = nullptr;
+    m_RawDataCallbackContext = nullptr;
+    m_PosDataCallbackContext = nullptr;
+    DropReceiver();
+    delete m_pTagFilter;
+  }
+
+  BOOL TestConnection() override {
+    if (!MakeReceiver()) return FALSE;
+    const BOOL ok = m_pDataReceiver->TestConnection();
+    DropReceiver();
+    return ok;
+  }
+
+  EPOS_Setting* GetSetting() override { return &m_Setting; }
+
+  BOOL IsVaildRuleFile(const char* ruleFile, const char* ruleVersion) override {
+    return m_pTagFilter->IsVaildRuleFile(ruleFile, ruleVersion);
+  }
+  BOOL SaveFilterRule(const char* ruleFile, const char* ruleVersion, BOOL bExport) override {
+    return m_pTagFilter->SaveFilterRule(ruleFile, ruleVersion, bExport);
+  }
+  BOOL BuildFilterRule(const char* ruleFile, const char* ruleVersion, BOOL bImport) override {
+    m_Setting.TagFilterName = ruleFile ? ruleFile : "";
+    return m_pTagFilter->BuildFilterRule(ruleFile ? ruleFile : "", ruleVersion, bImport);
+  }
+
+  void AddFilterRule(const char* original, const char* replaced, int AtIndex) override {
+    std::vector<TagFilter>& table = m_pTagFilter->m_aFilterTable;
+    TagFilter rule{original ? original : "", replaced ? replaced : ""};
+    if (AtIndex >= 0 && AtIndex < static_cast<int>(table.size())) {
+      table.insert(table.begin() + AtIndex, rule);
+    } else {
+      table.push_back(rule);
+    }
+  }
+  BOOL ModifyFilterRule(const char* original, const char* replaced) override {
+    for (TagFilter& rule : m_pTagFilter->m_aFilterTable) {
+      if (rule.Replaced == (replaced ? replaced : "")) {
+        rule.Original = original ? original : "";
+        return TRUE;
+      }
+    }
+    return FALSE;
+  }
+  void DeleteFilterRule(int index) override {
+    std::vector<TagFilter>& table = m_pTagFilter->m_aFilterTable;
+    if (index >= 0 && index < static_cast<int>(table.size())) table.erase(table.begin() + index);
+  }
+  void GetFilterAtIndex(int index, QvString** original, QvString** replaced) override {
+    std::vector<TagFilter>& table = m_pTagFilter->m_aFilterTable;
+    const bool in = index >= 0 && index < static_cast<int>(table.size());
+    if (original) *original = in ? &table[static_cast<size_t>(index)].Original : nullptr;
+    if (replaced) *replaced = in ? &table[static_cast<size_t>(index)].Replaced : nullptr;
+  }
+  int GetFilterRuleCount() override { return static_cast<int>(m_pTagFilter->m_aFilterTable.size()); }
+  void ClearAllFilters() override { m_pTagFilter->m_aFilterTable.clear(); }
+  BOOL CheckConnectionLost() override { return m_bConnectionLost; }
+
+  BOOL PosConnect(fnRawDataCallBackProc callback, LPVOID context, BOOL bSync) override {
+    m_RawDataCallback = callback;
+    m_RawDataCallbackContext = context;
+    OnConnect();
+    if (!bSync) return TRUE;
+    if (m_pDataReceiver == nullptr) return FALSE;
+    const PosTimings t = GetPosTimings();
+    const DWORD started = GetMsCount();
+    for (;;) {
+      if (m_pDataReceiver->GetCurrentStatus() == CDataReceiverBase::Connected) return TRUE;
+      if (GetMsCount() - started > t.syncConnectMs) break;
+      SleepMs(t.syncPollMs);
+    }
+    OnDisconnect();
+    return FALSE;
+  }
+
+  BOOL OnDisconnect() override {
+    if (m_pDataReceiver == nullptr) return FALSE;
+    DropReceiver();
+    m_RawDataCallback = nullptr;
+    return TRUE;
+  }
+
+  BOOL MakeCopy(IVideoTagger* other) override {
+    if (other) m_Setting = *other->GetSetting();
+    return TRUE;
+  }
+  void SetFilterData(const char* text) override { m_pTagFilter->m_OriginalData = text ? text : ""; }
+  void SetSaveFolderForNAS(BOOL) override {}
+  DWORD GetCodePage() override { return m_pTagFilter->m_dwCodePage; }
+
+ private:
+  // FALSE when the box type has no receiver.
+  BOOL MakeReceiver() {
+    DropReceiver();
+    m_ReceiverType = -1;
+    int i = 0;
+    for (const char* type : m_ReceiverTypeDesc) {
+      if (m_Setting.SerialBoxType == type) m_ReceiverType = i;
+      ++i;
+    }
+    if (m_ReceiverType != 0 && m_ReceiverType != 1) return FALSE;
+    CTrpReceiver* r = new CTrpReceiver;
+    r->SetAddress(m_Setting.IP.c_str());
+    r->SetPort(m_Setting.Port);
+    r->RegisterDataCallBack(&CVideoTagger::OrgDataCallback, this);
+    m_pDataReceiver = r;
+    return TRUE;
+  }
+
+  void DropReceiver() {
+    if (m_pDataReceiver == nullptr) return;
+    m_pDataReceiver->Disconnect();
+    delete m_pDataReceiver;
+    m_pDataReceiver = nullptr;
+  }
+
+  void OnConnect() {
+    if (!MakeReceiver()) return;
+    static_cast<CTrpReceiver*>(m_pDataReceiver)
+        ->SetMaxWaitTime(static_cast<DWORD>(m_pTagFilter->m_MaxWaitTime) * 1000u);
+    m_pDataReceiver->Connect();
+  }
+
+  void Notice(const char* marker) {
+    fnPosDataCallBackProc stream = m_StreamHandlerDataCallback;
+    if (!stream) return;
+    FilteredData notice;
+    notice.bIsEventNotify = TRUE;
+    notice.data = marker;
+    notice.nDataLength = static_cast<int>(strlen(marker));
+    stream(&notice, m_PosDataCallbackContext, this);
+  }
+
+  void Filtered(void (CTagFilterBase::*filter)(const BYTE*, std::vector<FilteredData*>&), fnPosDataCallBackProc cb,
+                const BYTE* text) {
+    if (!cb) return;
+    std::vector<FilteredData*> records;
+    (m_pTagFilter->*filter)(text, records);
+    for (FilteredData* r : records) {
+      std::unique_ptr<FilteredData> owned(r);
+      cb(r, m_PosDataCallbackContext, this);
+    }
+  }
+
+  static void OrgDataCallback(BYTE* data, int length, LPVOID context) {
+    CVideoTagger* self = static_cast<CVideoTagger*>(context);
+    if (self == nullptr || data == nullptr || length < 0) return;
+    if (IsText(data, length, POS_MARKER_LOST)) {
+      self->m_bConnectionLost = TRUE;
+      self->Notice(POS_MARKER_LOST);
+      if (CQvLogD* log = g_pSystemLogd) log->WritePosConnectionLost(self->m_Setting.Name.c_str(), nullptr);
+      // A lost connection ends a pending transaction as a pause does.
+      memcpy(data, POS_MARKER_NO_DATA, static_cast<size_t>(POS_MARKER_NO_DATA_LEN) + 1);
+      length = POS_MARKER_NO_DATA_LEN;
+    } else if (IsText(data, length, POS_MARKER_ESTABLISHED)) {
+      self->m_bConnectionLost = FALSE;
+      self->Notice(POS_MARKER_ESTABLISHED);
+      return;
+    }
+    int kept = 0;
+    for (int i = 0; i < length; ++i) {
+      if (data[i] != 0) data[kept++] = data[i];
+    }
+    data[kept] = 0;
+    length = kept;
+    if (fnRawDataCallBackProc raw = self->m_RawDataCallback) {
+      std::string copy(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
+      const size_t at = copy.find(POS_MARKER_NO_DATA);
+      if (at != std::string::npos) copy.erase(at, POS_MARKER_NO_DATA_LEN);
+      std::vector<BYTE> bytes(copy.begin(), copy.end());
+      bytes.push_back(0);
+      raw(bytes.data(), static_cast<int>(copy.size()), self->m_RawDataCallbackContext);
+    }
+    self->Filtered(&CTagFilterBase::FilterDataForDisplay, self->m_DisplayDataCallback, data);
+    self->Filtered(&CTagFilterBase::FilterDataForStreamHanlder, self->m_StreamHandlerDataCallback, data);
+  }
+
+  std::atomic<BOOL> m_bConnectionLost{TRUE};
+  int m_ReceiverType = -1;
+};
+
+IVideoTagger* VideoTagger_Create(fnPosDataCallBackProc display, fnPosDataCallBackProc stream, LPVOID context, int) {
+  return new CVideoTagger(display, stream, context);
+}
 
 void VideoTagger_Release(IVideoTagger* tagger) { delete tagger; }
-
-void VideoTagger_SetBoxWaitMs(DWORD ms) { g_boxWaitMs = ms; }

@@ -29,6 +29,7 @@
 #include <atomic>
 #include <deque>
 
+#include "POS/TextDataForDraw.h"
 #include "base/DateTime_linux.h"
 #include "base/QvString_linux.h"
 #include "base/SocketHelper_linux.h"
@@ -46,25 +47,6 @@ struct IMMERVISION_PARAM {
   DWORD dwServerID = 0;
   DWORD dwCameraID = 0;
   DWORD dwCameraPosition = 0;  // 0 wall, 1 ceiling, 2 ground, 0xFFFFFFFF disabled
-};
-
-// One point-of-sale transaction for the live overlay.
-struct ETextDataForDraw {
-  DWORD dwPosID = 0;
-  DWORD dwCameraID = 0;
-  QvString sData;
-  CDateTime tTimeReceiveEnd;
-  CDateTime tTimeStartScroll;
-  int iDisplayTimeout = 0;
-  int iHeaderLineNum = 0;
-  int iScrollDelayTime = 0;
-  int iTotalLineNum = 0;
-  BOOL bNewTransaction = FALSE;
-  BOOL bComplete = FALSE;
-  BOOL bStartToScroll = FALSE;
-  BOOL bUseDefaultRect = TRUE;
-  int iTop = 0, iBottom = 0, iLeft = 0, iRight = 0;
-  DWORD dwCodepage = 0;
 };
 
 // The waits of a session, settable so tests need not wait the real ones.

@@ -153,7 +153,7 @@ BOOL PreparePosRecord(CBackupInfo& info, const QvString& sBackupPath, CDateTime&
   info.Add("PosRecord.db");
   const QvString posFolder = sBackupPath + "/pos";
   QvMakeDir(posFolder.c_str(), 0755);
-  CVideoTaggerContainer::FlushPosSettingToXML((posFolder + "/PosSetup.xml").c_str(), settings);
+  CQvPosSettingXML::FlushPosSettingToXML(settings, (posFolder + "/PosSetup.xml").c_str());
   info.Add("pos/PosSetup.xml");
   return TRUE;
 }

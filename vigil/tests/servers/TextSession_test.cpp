@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../base/NetTestPeer.h"
+#include "POS/PosTimings.h"
 #include "POS/VideoTagger.h"
 #include "base/Globals.h"
 #include "core/IPCamStatus.h"
@@ -25,6 +26,7 @@
 #include "events/EventActionManager.h"
 #include "record/RecordFileManager.h"
 #include "servers/LiveServerFixture.h"
+#include "support/FakeSerialBox.h"
 
 namespace livetest {
 namespace {
@@ -352,32 +354,8 @@ TEST_F(TextSessionTest, DaemonCommandsReachTheChannel) {
   EXPECT_EQ(0u, got[2].find("PROFILEINFO QVTEXTSESSION/1.0\r\n"));
 }
 
-// A scripted serial box: accepts one connection and sends what it is told.
-class ScriptedBox {
- public:
-  ScriptedBox() { m_listener = nettest::ListenLoopback(4, &m_port); }
-  ~ScriptedBox() {
-    if (m_conn >= 0) close(m_conn);
-    close(m_listener);
-  }
-  int Port() const { return m_port; }
-  bool Accept() {
-    m_conn = nettest::AcceptWithin(m_listener, 5000);
-    return m_conn >= 0;
-  }
-  // Never blocks: a box nobody reads any more just loses the text.
-  bool Say(const std::string& text) {
-    return send(m_conn, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT) == static_cast<ssize_t>(text.size());
-  }
-
- private:
-  int m_listener = -1;
-  int m_port = 0;
-  int m_conn = -1;
-};
-
-std::string BoxRequest(const char* method, int port, const char* type = "KTX-R47") {
-  return std::string(method) + " QVTEXTSESSION/1.0\r\nIP:127.0.0.1\r\nPort:" + std::to_string(port) +
+std::string BoxRequest(const char* method, const vigiltest::CFakeSerialBox& box, const char* type = "KTX-R47") {
+  return std::string(method) + " QVTEXTSESSION/1.0\r\nIP:" + box.Address() + "\r\nPort:" + std::to_string(box.Port()) +
          "\r\nSerialBox-Type:" + type + "\r\nContent-Length:0\r\n\r\n";
 }
 
@@ -385,50 +363,63 @@ std::string Relay(const std::string& text) {
   return "TEXTCONNECTDATA QVTEXTSESSION/1.0\r\nContent-Length:" + std::to_string(text.size()) + "\r\n\r\n" + text;
 }
 
+// The serial-box waits shortened for the test's lifetime.
+struct ShortBoxWaits {
+  ShortBoxWaits() : saved(GetPosTimings()) {
+    PosTimings t = saved;
+    t.syncConnectMs = 1000;
+    t.connectMs = 1000;
+    t.readWaitMs = 50;
+    t.stopWaitMs = 3000;
+    SetPosTimings(t);
+  }
+  ~ShortBoxWaits() { SetPosTimings(saved); }
+  PosTimings saved;
+};
+
 TEST_F(TextSessionTest, SerialBoxRelay) {
-  VideoTagger_SetBoxWaitMs(1000);
+  ShortBoxWaits waits;
   LoginResult admin = LoginAs("admin");
   ASSERT_EQ(200, admin.reply.code);
   CQvspClient& c = *admin.conn;
 
-  ScriptedBox first, second;
-  ASSERT_TRUE(c.Send(BoxRequest("TEXTTESTCONNECT", first.Port())));
-  ASSERT_TRUE(first.Accept());
+  vigiltest::CFakeSerialBox first, second, one;
+  ASSERT_TRUE(first.Ok() && second.Ok() && one.Ok());
+  ASSERT_TRUE(c.Send(BoxRequest("TEXTTESTCONNECT", first)));
   EXPECT_EQ(Ack(true, "TEXTTESTCONNECT"), Next(c));
-  ASSERT_TRUE(c.Send(BoxRequest("TEXTCONNECT", first.Port(), "TCP Client")));  // a kind with no receiver
+  EXPECT_TRUE(first.WaitAccepted("DATA", 1));
+  ASSERT_TRUE(c.Send(BoxRequest("TEXTCONNECT", first, "TCP Client")));  // a kind with no receiver
   EXPECT_EQ(Ack(false, "TEXTCONNECT"), Next(c));
+  ASSERT_TRUE(first.Stop("DATA"));
+  ASSERT_TRUE(c.Send(BoxRequest("TEXTTESTCONNECT", first)));  // nobody listens any more
+  EXPECT_EQ(Ack(false, "TEXTTESTCONNECT"), Next(c));
 
-  ScriptedBox one;
-  ASSERT_TRUE(c.Send(BoxRequest("TEXTCONNECT", one.Port())));
-  ASSERT_TRUE(one.Accept());
+  ASSERT_TRUE(c.Send(BoxRequest("TEXTCONNECT", one)));
   EXPECT_EQ(Ack(true, "TEXTCONNECT"), Next(c));
-  ASSERT_TRUE(one.Say("ITEM 1\r\n\x01\x02"));
+  ASSERT_TRUE(one.WaitAccepted("BEAT", 1));
+  // Exactly the box's bytes but its zero bytes; no connection marker.
+  ASSERT_TRUE(one.Say(std::string("ITEM 1\r\n\x01\0\x02", 11)));
   EXPECT_EQ(Relay("ITEM 1\r\n\x01\x02"), Next(c));
 
   // A second connection replaces the first: only its text comes.
-  ASSERT_TRUE(c.Send(BoxRequest("TEXTCONNECT", second.Port())));
-  ASSERT_TRUE(second.Accept());
+  ASSERT_TRUE(c.Send(BoxRequest("TEXTCONNECT", second)));
   EXPECT_EQ(Ack(true, "TEXTCONNECT"), Next(c));
+  ASSERT_TRUE(second.WaitAccepted("BEAT", 1));
   one.Say("stale");
   ASSERT_TRUE(second.Say("TOTAL 9"));
   EXPECT_EQ(Relay("TOTAL 9"), Next(c));
+  EXPECT_TRUE(one.Received().empty() && second.Received().empty()) << "the recorder never writes to a box";
 
   // Destroyed while text flows: every message that came is whole, and the
   // channel ends.
-  std::atomic<bool> stop{false};
-  std::thread flood([&] {
-    while (!stop) {
-      second.Say(std::string(700, 'z'));
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  });
+  std::thread flood([&] { second.Flood(3000, 700); });
   ASSERT_TRUE(c.ReadReply(5000).ok);
   EXPECT_EQ(200, Request(QvspRequestText("USERLOGOUT", "/", "QVSP/1.0", 3,
                                          "User-Session-No: " + std::to_string(admin.session) + "\r\n"))
                      .code);
   std::string rest;
   EXPECT_TRUE(c.WaitClosed(5000, &rest));
-  stop = true;
+  second.Close("DATA");
   flood.join();
   // The box's bytes may reach the relay split or joined, so each message
   // carries any number of them; only the last may be cut by the shutdown.
@@ -440,7 +431,7 @@ TEST_F(TextSessionTest, SerialBoxRelay) {
     size_t length = std::stoul(rest.substr(at + head.size(), end - at - head.size()));
     size_t body = end + 4;
     if (rest.size() < body + length) break;
-    EXPECT_EQ(std::string(length, 'z'), rest.substr(body, length));
+    EXPECT_EQ(std::string(length, 'F'), rest.substr(body, length));
     at = body + length;
   }
   const std::string tail = rest.substr(at);
@@ -455,10 +446,9 @@ TEST_F(TextSessionTest, SerialBoxRelay) {
     while (i < tail.size() && j < blank.size() && tail[i] == blank[j]) ++i, ++j;
     if (i < tail.size()) {
       EXPECT_EQ(blank.size(), j);
-      EXPECT_EQ(std::string(tail.size() - i, 'z'), tail.substr(i));
+      EXPECT_EQ(std::string(tail.size() - i, 'F'), tail.substr(i));
     }
   }
-  VideoTagger_SetBoxWaitMs(5000);
 }
 
 TEST_F(TextSessionTest, ViewerThatStopsReadingStallsNoOne) {
