@@ -149,7 +149,7 @@ BOOL SystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION* tz, const SYST
 BOOL CDateTime::LocalToSystemTime(const TIME_ZONE_INFORMATION* tz, const SYSTEMTIME* local, SYSTEMTIME* utc) {
   LONGLONG l;
   if (!local || !utc || !ToCount(*local, l)) return FALSE;
-  LONG standard, daylight;
+  LONG standard = 0, daylight = 0;
   if (tz) {
     standard = tz->Bias + tz->StandardBias;
     daylight = tz->Bias + tz->DaylightBias;

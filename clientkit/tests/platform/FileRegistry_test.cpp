@@ -99,6 +99,8 @@ TEST(FileRegistry, WrongTypesAndUnterminatedTextsLeaveTheOutputAlone) {
 }
 
 TEST(FileRegistry, KeysNestAndDeleteWithWhatIsBelow) {
+  // The hive is the process's: keys other tests left must not count here.
+  CFileRegistry::DeleteKey(RegHive::CurrentUser, "Software\\Vigil");
   ASSERT_TRUE(CFileRegistry::SetDword(RegHive::CurrentUser, "Software\\Vigil\\Vistel\\OSD", "Size", 1));
   ASSERT_TRUE(CFileRegistry::CreateKey(RegHive::CurrentUser, "Software\\Vigil\\Vistel\\General"));
   ASSERT_TRUE(CFileRegistry::CreateKey(RegHive::CurrentUser, "Software\\Vigil\\Replon"));
