@@ -1,7 +1,9 @@
 #include "clientkit/platform/WaveOut.h"
 
 #include <atomic>
+#include <cstring>
 #include <deque>
+#include <new>
 
 #include "clientkit/platform/PlatformSettings.h"
 
@@ -24,6 +26,25 @@ bool FormatOk(const WAVEFORMATEX& f) {
 }
 
 }  // namespace
+
+WAVEHDR* NewWaveBlock(const void* data, DWORD length) {
+  auto* block = new (std::nothrow) WAVEHDR{};
+  if (block == nullptr) return nullptr;
+  block->lpData = new (std::nothrow) char[length > 0 ? length : 1];
+  if (block->lpData == nullptr) {
+    delete block;
+    return nullptr;
+  }
+  if (length > 0) memcpy(block->lpData, data, length);
+  block->dwBufferLength = length;
+  return block;
+}
+
+void FreeWaveBlock(WAVEHDR* block) {
+  if (block == nullptr) return;
+  delete[] block->lpData;
+  delete block;
+}
 
 IWaveOutBackend& WaveOutBackend() {
   IWaveOutBackend* b = g_backend.load();
@@ -83,6 +104,16 @@ MMRESULT waveOutWrite(HWAVEOUT device, WAVEHDR* block, UINT) {
 MMRESULT waveOutReset(HWAVEOUT device) {
   if (device == nullptr) return MMSYSERR_INVALHANDLE;
   return device->device->Reset();
+}
+
+MMRESULT waveOutPause(HWAVEOUT device) {
+  if (device == nullptr) return MMSYSERR_INVALHANDLE;
+  return device->device->Pause(true);
+}
+
+MMRESULT waveOutRestart(HWAVEOUT device) {
+  if (device == nullptr) return MMSYSERR_INVALHANDLE;
+  return device->device->Pause(false);
 }
 
 MMRESULT waveOutClose(HWAVEOUT device) {

@@ -62,6 +62,11 @@ struct WAVEHDR {
 
 using WaveDoneProc = std::function<void(WAVEHDR* block)>;
 
+// A block of its own for a copy of length bytes of data (null when out of
+// memory), and its release: the players' blocks are made and freed so.
+WAVEHDR* NewWaveBlock(const void* data, DWORD length);
+void FreeWaveBlock(WAVEHDR* block);
+
 // One open device of a back-end.
 class IWaveOutDevice {
  public:
@@ -70,6 +75,11 @@ class IWaveOutDevice {
   virtual MMRESULT Write(WAVEHDR* block) = 0;
   // Stops playing; every queued block comes back done before it returns.
   virtual MMRESULT Reset() = 0;
+  // Holds playing (queued blocks stay) or goes on from where it stopped.
+  virtual MMRESULT Pause(bool paused) {
+    (void)paused;
+    return MMSYSERR_NOERROR;
+  }
 };
 
 class IWaveOutBackend {
@@ -95,6 +105,8 @@ MMRESULT waveOutPrepareHeader(HWAVEOUT device, WAVEHDR* block, UINT size);
 MMRESULT waveOutUnprepareHeader(HWAVEOUT device, WAVEHDR* block, UINT size);
 MMRESULT waveOutWrite(HWAVEOUT device, WAVEHDR* block, UINT size);
 MMRESULT waveOutReset(HWAVEOUT device);
+MMRESULT waveOutPause(HWAVEOUT device);
+MMRESULT waveOutRestart(HWAVEOUT device);
 // WAVERR_STILLPLAYING while blocks are queued.
 MMRESULT waveOutClose(HWAVEOUT device);
 

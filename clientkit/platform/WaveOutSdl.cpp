@@ -49,6 +49,11 @@ class SdlDevice : public IWaveOutDevice {
     return MMSYSERR_NOERROR;
   }
 
+  MMRESULT Pause(bool paused) override {
+    SDL_PauseAudioDevice(m_id, paused ? 1 : 0);
+    return MMSYSERR_NOERROR;
+  }
+
   MMRESULT Reset() override {
     std::deque<WAVEHDR*> blocks;
     SDL_LockAudioDevice(m_id);

@@ -1,0 +1,262 @@
+#include "clientkit/codec/AVDecoder.h"
+
+#include <cstring>
+#include <thread>
+
+#include "clientkit/codec/DecErrLog.h"
+#include "core/ZyloHeader.h"
+
+namespace clientkit {
+
+BOOL IsAudioPacketType(WORD type) {
+  switch (type) {
+    case 0: case 1: case 2: case 4: case 16: case 32: case 64: case 128: case 256: case 512: case 1024:
+    case 2048: case 4096: case 8192: case 16385: case 16386:
+      return FALSE;
+    default:
+      return TRUE;
+  }
+}
+
+DWORD FrameRateOf(DWORD ms) {
+  if (ms == 0) return 30000;
+  const DWORD r = 1000000u / ms;
+  return r > 30000 ? 30000 : r;
+}
+
+SInputDataInfo::~SInputDataInfo() { Release(); }
+
+SInputDataInfo::SInputDataInfo(const SInputDataInfo& other) { *this = other; }
+
+SInputDataInfo& SInputDataInfo::operator=(const SInputDataInfo& other) {
+  if (this != &other) SetData(other.m_data, other.m_length, other.m_key, other.m_times, other.m_pool);
+  return *this;
+}
+
+SInputDataInfo::SInputDataInfo(SInputDataInfo&& other) noexcept
+    : m_data(other.m_data), m_length(other.m_length), m_key(other.m_key), m_owns(other.m_owns),
+      m_pool(other.m_pool), m_times(std::move(other.m_times)) {
+  other.m_data = nullptr;
+  other.m_owns = 0;
+  other.m_length = 0;
+}
+
+BOOL SInputDataInfo::SetData(const BYTE* data, int length, int key, const std::vector<DWORD>& times,
+                             QvBufferPool* pool) {
+  Release();
+  if (length <= 0 || data == nullptr || pool == nullptr || length > 0x7FFFFFFF - 64) return FALSE;
+  BYTE* block = pool->Alloc(length + 64);
+  if (block == nullptr) return FALSE;
+  memcpy(block, data, static_cast<size_t>(length));
+  memset(block + length, 0, 64);
+  m_data = block;
+  m_length = length;
+  m_key = key;
+  m_owns = 1;
+  m_pool = pool;
+  m_times = times;
+  return TRUE;
+}
+
+BYTE* SInputDataInfo::GetData(int* length) const {
+  if (length != nullptr) *length = m_length;
+  return m_data;
+}
+
+void SInputDataInfo::Release() {
+  if (m_owns && m_pool != nullptr) m_pool->Free(m_data);
+  m_data = nullptr;
+  m_length = 0;
+  m_owns = 0;
+}
+
+CAVDecoder::CAVDecoder() = default;
+
+CAVDecoder::~CAVDecoder() {
+  EndWorker();
+  CCritSecLock lock(m_queueLock);
+  m_queue.clear();
+  ReleaseAudioDecoder();
+}
+
+void CAVDecoder::EndWorker() {
+  CallWorker(kDecoderRequestStop);
+  CQvThread::Close(10000, FALSE);
+}
+
+BOOL CAVDecoder::InputData(const BYTE* data, int length, int key, const std::vector<DWORD>& times) {
+  CCritSecLock lock(m_queueLock);
+  m_queue.emplace_back();
+  if (!m_queue.back().SetData(data, length, key, times, &m_pool)) m_queue.pop_back();
+  return TRUE;
+}
+
+BOOL CAVDecoder::Flush() {
+  ClearQueue();
+  return TRUE;
+}
+
+void CAVDecoder::ClearQueue() {
+  CCritSecLock lock(m_queueLock);
+  m_queue.clear();
+}
+
+int CAVDecoder::GetQueueSize() {
+  CCritSecLock lock(m_queueLock);
+  return static_cast<int>(m_queue.size());
+}
+
+void CAVDecoder::GetQueueCount(int* audio, int* video) {
+  int a = 0, v = 0;
+  {
+    CCritSecLock lock(m_queueLock);
+    for (const SInputDataInfo& r : m_queue) {
+      int len = 0;
+      const BYTE* d = r.GetData(&len);
+      WORD type = 0;
+      if (len >= 4) memcpy(&type, d + 2, 2);
+      if (IsAudioPacketType(type)) ++a; else ++v;
+    }
+  }
+  if (audio != nullptr) *audio = a;
+  if (video != nullptr) *video = v;
+}
+
+BOOL CAVDecoder::SetCallBack(AVDecodeCallBack callback, void* context) {
+  CCritSecLock lock(m_cbLock);
+  m_callback = callback;
+  m_context = context;
+  return TRUE;
+}
+
+BOOL CAVDecoder::GetVideoSize(int* width, int* height) {
+  if (width != nullptr) *width = m_width.load();
+  if (height != nullptr) *height = m_height.load();
+  return TRUE;
+}
+
+void CAVDecoder::ParseFrameHeader(const BYTE* packet, DWORD result[3]) {
+  ZyloPacketHeader h{};
+  memcpy(&h, packet, sizeof h);
+  result[0] = h.time_stamp;
+  result[1] = h.packet_type == 8 ? 1 : 0;
+  result[2] = 1;
+}
+
+void CAVDecoder::Deliver(BYTE* data, int size, AVFrameInfo* info, int channels, int rate) {
+  AVDecodeCallBack cb;
+  void* ctx;
+  {
+    CCritSecLock lock(m_cbLock);
+    cb = m_callback;
+    ctx = m_context;
+  }
+  if (cb != nullptr) cb(m_owner, data, size, info, channels, rate, ctx);
+}
+
+void CAVDecoder::ReleaseAudioDecoder() {
+  if (m_audio != nullptr) m_audio->Release();
+  m_audio = nullptr;
+}
+
+void CAVDecoder::DecodeAudioPacket(WORD type, const BYTE* payload, int size, DWORD time, BYTE* out, int outSize) {
+  const AudioCodecLibrary& lib = CurrentAudioCodecLibrary();
+  AudioCodecInfo info;
+  lib.getInfo(type, &info);
+  if (m_audio == nullptr || type != m_audioType) {
+    ReleaseAudioDecoder();
+    m_audioType = type;
+    m_audio = lib.create(info.codec);
+    if (m_audio != nullptr) {
+      for (int i = 0; info.entries != nullptr && i < info.entryCount; ++i) {
+        const BYTE* e = info.entries + static_cast<size_t>(i) * AudioCodecInfo::kEntrySize;
+        int32_t count = 0;
+        memcpy(&count, e + 256, 4);
+        if (count < 0) count = 0;
+        if (count > 256) count = 256;
+        m_audio->AddConfig(e, count);
+      }
+      m_audio->Initialize(info.channels, info.bitsPerSample, info.sampleRate);
+    }
+  }
+  info.FreeEntries();
+  if (m_audio == nullptr) return;
+  int n = outSize;
+  if (m_audio->Decode(payload, size, out, &n) == 0) return;
+  if (n < 0 || n > outSize) return;
+  AVFrameInfo fi{};
+  fi.word[3] = static_cast<DWORD>(info.bitsPerSample);
+  fi.word[6] = time;
+  Deliver(out, n, &fi, info.channels, info.sampleRate);
+}
+
+void CAVDecoder::WalkZyloFrame(BYTE* data, int length, int key, const std::vector<DWORD>& times) {
+  size_t index = 0;
+  int pos = 0;
+  while (length - pos > 0) {
+    if (length - pos < static_cast<int>(sizeof(ZyloPacketHeader))) {
+      WriteDecErrLog(data + pos, length - pos, "QvD:short packet header>>left=%d,bKey=%d\n", length - pos, key);
+      NoteDropped();
+      return;
+    }
+    ZyloPacketHeader h;
+    memcpy(&h, data + pos, sizeof h);
+    h.tag = ZYLO_PACKET_TAG;
+    memcpy(data + pos, &h.tag, sizeof h.tag);
+    pos += sizeof h;
+    if (h.packet_size > static_cast<DWORD>(length - pos)) {
+      WriteDecErrLog(data + pos, length - pos, "QvD:packet past frame end>>p_sz=%u,p_type=%u,left=%d,bKey=%d\n",
+                     h.packet_size, h.packet_type, length - pos, key);
+      NoteDropped();
+      return;
+    }
+    BYTE* payload = data + pos;
+    const int size = static_cast<int>(h.packet_size);
+    const DWORD time = index < times.size() ? times[index] : 0;
+    if (IsAudioPacketType(h.packet_type)) {
+      int outSize = 0;
+      BYTE* out = OutputBuffer(&outSize);
+      DecodeAudioPacket(h.packet_type, payload, size, time, out, outSize);
+    } else {
+      ++index;
+      if (!DecodeVideoPacket(h.packet_type, h.time_stamp, payload, size, key, time)) {
+        NoteDropped();
+        return;
+      }
+    }
+    pos += size;
+  }
+}
+
+DWORD CAVDecoder::ThreadProc() {
+  for (;;) {
+    DWORD request = 0;
+    if (CheckRequest(&request) && request == kDecoderRequestStop) {
+      Reply(0);
+      return 0;
+    }
+    m_queueLock.Lock();
+    if (m_queue.empty()) {
+      if (CheckRequest(&request) && request == kDecoderRequestDrain) Reply(0);
+      m_queueLock.Unlock();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    if (!HasCodec()) {
+      m_queueLock.Unlock();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    SInputDataInfo local(std::move(m_queue.front()));
+    m_queue.pop_front();
+    m_queueLock.Unlock();
+    int length = 0;
+    BYTE* data = local.GetData(&length);
+    DecodeFrame(data, length, local.Key(), local.GetTimeStamps());
+    local.Release();
+    if (m_endSoon) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+}  // namespace clientkit

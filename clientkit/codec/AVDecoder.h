@@ -1,0 +1,138 @@
+// CAVDecoder: the base of the stream decoders. Received frames are queued
+// (their bytes in pool blocks); a worker thread takes them apart into
+// packets, decodes video into YV12 pictures and audio into PCM, and hands
+// each result to the owner's callback, on the worker thread.
+//
+// Worker requests: 2 ends the worker; 3 is answered only once the queue is
+// empty (a drain query).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <vector>
+
+#include "base/Types.h"
+#include "clientkit/codec/QvBufferPool.h"
+#include "clientkit/codec/qvaudio/QvAudioCodec.h"
+#include "clientkit/net/QvThread.h"
+#include "clientkit/platform/CriticalSection.h"
+
+namespace clientkit {
+
+constexpr DWORD kDecoderRequestStop = 2;
+constexpr DWORD kDecoderRequestDrain = 3;
+
+// Sixteen words, zero but for: 0 kind (1 video, 0 audio); 2 width; 3 height
+// (video) or bits per sample (audio); 4 frame rate in thousandths; 6 the
+// presentation time.
+struct AVFrameInfo {
+  DWORD word[16];
+};
+
+// owner, bytes, byte count, frame record, channels, sample rate, context.
+// The bytes are valid only until the callback returns.
+typedef void (*AVDecodeCallBack)(void* owner, BYTE* data, int size, AVFrameInfo* info, int channels,
+                                 int sampleRate, void* context);
+
+// TRUE for every packet type but the video and stream-control ones.
+BOOL IsAudioPacketType(WORD type);
+// 1 000 000 / ms, at most 30 000; 30 000 for 0.
+DWORD FrameRateOf(DWORD msSincePrevious);
+
+// One queued frame: its bytes in a pool block, followed by 64 zero bytes.
+class SInputDataInfo {
+ public:
+  SInputDataInfo() = default;
+  virtual ~SInputDataInfo();
+  SInputDataInfo(const SInputDataInfo& other);
+  SInputDataInfo& operator=(const SInputDataInfo& other);
+  SInputDataInfo(SInputDataInfo&& other) noexcept;
+
+  // FALSE (nothing stored) when length is not positive or the pool has no block.
+  BOOL SetData(const BYTE* data, int length, int key, const std::vector<DWORD>& times, QvBufferPool* pool);
+  BYTE* GetData(int* length) const;
+  std::vector<DWORD> GetTimeStamps() const { return m_times; }
+  int Key() const { return m_key; }
+  void Release();
+
+ private:
+  BYTE* m_data = nullptr;
+  int m_length = 0;
+  int m_key = 0;
+  int m_owns = 0;
+  QvBufferPool* m_pool = nullptr;
+  std::vector<DWORD> m_times;
+};
+
+class CAVDecoder : public CQvThread {
+ public:
+  CAVDecoder();
+  ~CAVDecoder() override;
+
+  virtual BOOL Open(const BYTE* header, int headerLength) = 0;
+  virtual BOOL Start() = 0;
+  // Queues one frame; TRUE in every case (a frame without a block is dropped).
+  virtual BOOL InputData(const BYTE* data, int length, int key, const std::vector<DWORD>& times);
+  virtual BOOL Flush();
+  virtual BOOL Stop() = 0;
+  virtual BOOL Close() = 0;
+  virtual BOOL SetOption(const char* name, int value) = 0;
+  virtual BOOL SetCallBack(AVDecodeCallBack callback, void* context);
+  virtual BOOL GetVideoSize(int* width, int* height);
+  // ms since the previous frame, 1 for type 8 else 0, packet count 1.
+  virtual void ParseFrameHeader(const BYTE* packet, DWORD result[3]);
+  virtual int GetHeaderSize() = 0;
+  virtual void GetQueueCount(int* audio, int* video);
+  virtual void ClearQueue();
+  virtual WORD GetPacketTag() { return 0x01FF; }
+  virtual void SetUserData(uintptr_t value) { m_user = value; }
+  virtual int GetQueueSize();
+
+  // Frames the worker dropped the rest of (damaged or refused packets).
+  int DroppedFrames() const { return m_dropped.load(); }
+
+ protected:
+  DWORD ThreadProc() override;
+  // The codec objects exist (the worker waits otherwise).
+  virtual bool HasCodec() = 0;
+  // Decodes one frame taken from the queue; data is the decoder's own copy.
+  virtual void DecodeFrame(BYTE* data, int length, int key, const std::vector<DWORD>& times) = 0;
+  // Ends the worker (request 2, then a 10000 ms wait); derived destructors
+  // call it before their codec objects go.
+  void EndWorker();
+  // One audio packet through the audio codec library; the PCM goes to the
+  // callback through out.
+  void DecodeAudioPacket(WORD type, const BYTE* payload, int size, DWORD time, BYTE* out, int outSize);
+  void ReleaseAudioDecoder();
+  void Deliver(BYTE* data, int size, AVFrameInfo* info, int channels, int rate);
+  void NoteDropped() { ++m_dropped; }
+  // Called from DecodeFrame: the worker ends once this frame is done.
+  void EndWorkerSoon() { m_endSoon = true; }
+  // Walks a frame of 12-byte packet headers: video packets go to
+  // DecodeVideoPacket (false drops the rest of the frame), audio packets to
+  // DecodeAudioPacket. A packet running past the frame drops the rest.
+  void WalkZyloFrame(BYTE* data, int length, int key, const std::vector<DWORD>& times);
+  virtual bool DecodeVideoPacket(WORD type, DWORD ms, BYTE* payload, int size, int key, DWORD time) = 0;
+  // The output buffer pictures and PCM are written to.
+  virtual BYTE* OutputBuffer(int* size) = 0;
+
+  void* m_owner = nullptr;
+  std::atomic<int> m_width{0};
+  std::atomic<int> m_height{0};
+
+ private:
+  CAudioDecoderBase* m_audio = nullptr;
+  uintptr_t m_user = 0;
+  std::list<SInputDataInfo> m_queue;
+  CCriticalSection m_queueLock;
+  int m_audioType = 0;
+  QvBufferPool m_pool{256, 8192, 8 * 1024 * 1024};
+  CCriticalSection m_cbLock;
+  AVDecodeCallBack m_callback = nullptr;
+  void* m_context = nullptr;
+  std::atomic<int> m_dropped{0};
+  bool m_endSoon = false;  // worker only
+};
+
+}  // namespace clientkit

@@ -1,0 +1,12 @@
+// The decoder error log "decerr.log" in the current folder: one text line
+// per problem, stamped with the local time, then (when data is given) its
+// first 64 bytes in hex. File errors are swallowed.
+#pragma once
+
+#include "base/Types.h"
+
+namespace clientkit {
+
+void WriteDecErrLog(const BYTE* data, int length, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+}  // namespace clientkit

@@ -1,0 +1,78 @@
+// CQvDecompressor: the one place the decoders talk to the video codec
+// libraries: the maker's codec library (linked), the MxPEG codec and the
+// camera maker's decompressor (both loaded by name). Open, Begin for a size
+// and kind, Decompress packet after packet, End before a new size. Every
+// operation runs under the object's lock; results are TRUE or FALSE only.
+#pragma once
+
+#include "base/Types.h"
+#include "clientkit/codec/mxpeg/MxPEGCodec.h"
+#include "clientkit/codec/qvcodec/QvCodec.h"
+#include "clientkit/codec/vivo/VivoDecompressor.h"
+#include "clientkit/platform/CriticalSection.h"
+
+namespace clientkit {
+
+enum QvCodecKind {
+  kQvCodecMpeg4 = 0,
+  kQvCodecMjpeg = 1,
+  kQvCodecM4np = 2,
+  kQvCodecVivo = 3,
+  kQvCodecH264 = 4,
+  kQvCodecMxpeg = 5,
+};
+
+class CQvDecompressor {
+ public:
+  CQvDecompressor();
+  virtual ~CQvDecompressor();
+  CQvDecompressor(const CQvDecompressor&) = delete;
+  CQvDecompressor& operator=(const CQvDecompressor&) = delete;
+
+  // TRUE only when the codec handle and both loaded libraries are there;
+  // otherwise everything is closed again. May be repeated.
+  virtual BOOL Open();
+  virtual BOOL Close();
+  // TRUE at once when begun already (a new size needs End first).
+  virtual BOOL Begin(int width, int height, int kind);
+  virtual BOOL End();
+  // The picture goes to target (targetSize bytes); its size to width and
+  // height. A picture larger than the target is refused.
+  virtual BOOL Decompress(const BYTE* source, int length, int key, BYTE* target, int targetSize, int* width,
+                          int* height, DWORD* flags);
+  virtual void SetDeinterlace(int size, int on);
+
+  BOOL IsBegun();
+  int Kind();
+  BITMAPINFOHEADER InputFormat();
+  int DeinterlaceOn();
+  int WorkBufferSize();
+
+ protected:
+  // The filter calls, replaceable by tests of a missing filter.
+  virtual HQVDEINTERLACE OpenFilter();
+
+ private:
+  void FreeWork();
+
+  CCriticalSection m_cs;
+  int m_kind = 0;
+  BOOL m_begun = FALSE;
+  HQVCODEC m_codec = nullptr;
+  BITMAPINFOHEADER m_in{};
+  BITMAPINFOHEADER m_out{};
+  void* m_mxModule = nullptr;
+  GetMxPEGCodecProc m_getMx = nullptr;
+  ReleaseMxPEGCodecProc m_releaseMx = nullptr;
+  IMxPEGCodec* m_mx = nullptr;
+  void* m_vivoModule = nullptr;
+  GetVivoDecompressorProc m_getVivo = nullptr;
+  ReleaseVivoDecompressorProc m_releaseVivo = nullptr;
+  IVivoDecompressor* m_vivo = nullptr;
+  HQVDEINTERLACE m_filter = nullptr;
+  int m_deinterlace = 0;
+  BYTE* m_work = nullptr;
+  int m_workSize = 0;
+};
+
+}  // namespace clientkit

@@ -1,0 +1,53 @@
+// The libavcodec video decoder behind our codec libraries: one context,
+// opened once, packets in, YV12 pictures (luma, Cr, Cb) out into the
+// caller's buffer. A negative libav error never leaves this class.
+#pragma once
+
+#include <memory>
+
+#include "base/Types.h"
+
+namespace clientkit {
+namespace lav {
+
+enum class VideoCodec { kNone, kMpeg4, kH264, kMjpeg };
+
+// Pictures larger than this in either direction are refused.
+constexpr int kMaxPictureSide = 8192;
+
+enum DecodeResult {
+  kDecoded = 0,     // a picture is in the target
+  kNoPicture = 1,   // the packet was taken, no picture came out (yet)
+  kBadPacket = 2,   // libavcodec refused the packet
+  kTooLarge = 3,    // the picture does not fit the target, or exceeds kMaxPictureSide
+  kNotOpen = 4,
+};
+
+// Which codec a bare payload holds, by its first start code or marker.
+VideoCodec ProbePayload(const BYTE* data, int length);
+
+class CLavVideo {
+ public:
+  CLavVideo();
+  ~CLavVideo();
+  CLavVideo(const CLavVideo&) = delete;
+  CLavVideo& operator=(const CLavVideo&) = delete;
+
+  bool Open(VideoCodec codec);
+  void Close();
+  bool IsOpen() const;
+  VideoCodec Codec() const;
+  // Drops what the decoder holds (a seek, a size change).
+  void Flush();
+  // capacity: bytes available at target.
+  DecodeResult Decode(const BYTE* data, int length, bool key, BYTE* target, int capacity, int* width, int* height);
+  // Corrupt packets seen since Open.
+  int BadPackets() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> m;
+};
+
+}  // namespace lav
+}  // namespace clientkit

@@ -1,0 +1,358 @@
+// The stream decoders end to end: clips made with ffmpeg, wrapped in the
+// stream's packet framing, decoded to YV12 and compared with ffmpeg's own
+// decode; the worker's queue, stamps and requests; damaged input.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "clientkit/codec/QvDecoder.h"
+#include "clientkit/codec/QvMJPGDecoder.h"
+#include "codec/CodecFixtures.h"
+#include "core/IPCamConstLite.h"
+
+using namespace clientkit;
+using namespace codectest;
+
+namespace {
+
+// Frames of a clip, one picture each: key pictures typed I, others P.
+std::vector<Bytes> Frames(const std::vector<ClipPacket>& pkts) {
+  std::vector<Bytes> out;
+  for (const ClipPacket& p : pkts)
+    out.push_back(Packet(static_cast<uint16_t>(p.key ? kPACKET_TYPE_I : kPACKET_TYPE_P), 100, p.bytes));
+  return out;
+}
+
+// ffmpeg's decode of a clip: whole 4:2:0 frames in the clip's own range
+// (full range for JPEG).
+std::vector<Bytes> ReferenceFrames(const std::string& clip, int w, int h) {
+  const std::string out = clip + ".yuv";
+  const bool jpeg = clip.size() > 6 && clip.compare(clip.size() - 6, 6, ".mjpeg") == 0;
+  std::vector<Bytes> frames;
+  if (!Run({"ffmpeg", "-nostdin", "-y", "-i", clip, "-f", "rawvideo", "-pix_fmt", jpeg ? "yuvj420p" : "yuv420p", out}))
+    return frames;
+  const Bytes all = ReadFile(out);
+  const size_t n = static_cast<size_t>(w) * h * 3 / 2;
+  for (size_t off = 0; off + n <= all.size(); off += n) frames.emplace_back(all.begin() + off, all.begin() + off + n);
+  return frames;
+}
+
+std::unique_ptr<CAVDecoder> MakeDecoder(const char* tag, void* owner) {
+  if (std::string(tag) == "QVMJ") return std::make_unique<CQvMJPGDecoder>(owner);
+  return std::make_unique<CQvDecoder>(owner);
+}
+
+// Opens and starts a decoder for a stream header, collecting into c.
+std::unique_ptr<CAVDecoder> Started(const char* tag, int w, int h, Collector& c, void* owner = nullptr) {
+  auto d = MakeDecoder(tag, owner);
+  const Bytes header = StreamHeader(tag, w, h);
+  EXPECT_TRUE(d->Open(header.data(), static_cast<int>(header.size())));
+  d->SetCallBack(&Collector::Callback, &c);
+  d->SetOption("Interlace", 0);
+  EXPECT_TRUE(d->Start());
+  return d;
+}
+
+void Feed(CAVDecoder& d, const std::vector<Bytes>& frames, DWORD firstTime = 0) {
+  DWORD t = firstTime;
+  for (const Bytes& f : frames) {
+    d.InputData(f.data(), static_cast<int>(f.size()), 1, {t});
+    t += 100;
+  }
+}
+
+// Runs the test in a folder of its own, so "decerr.log" lands there.
+class DecoderTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(getcwd(m_old, sizeof m_old), nullptr);
+    m_dir = TempDir() + "/dec-" + testing::UnitTest::GetInstance()->current_test_info()->name();
+    mkdir(m_dir.c_str(), 0700);
+    ASSERT_EQ(chdir(m_dir.c_str()), 0);
+    unlink("decerr.log");
+  }
+  void TearDown() override { ASSERT_EQ(chdir(m_old), 0); }
+  std::string DecErr() {
+    const Bytes b = ReadFile(m_dir + "/decerr.log");
+    return std::string(b.begin(), b.end());
+  }
+  char m_old[4096];
+  std::string m_dir;
+};
+
+TEST_F(DecoderTest, ClipsDecodeToYv12LikeFfmpeg) {
+  struct {
+    const char* tag;
+    const char* codec;
+  } cases[] = {{"H264", "h264"}, {"QVM4", "mpeg4"}, {"M4NP", "mpeg4"}, {"QVMJ", "mjpeg"}, {"MXPG", "mjpeg"}};
+  const int w = 320, h = 240, n = 12;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tag);
+    const std::string clip = MakeClip(c.codec, w, h, n);
+    ASSERT_FALSE(clip.empty());
+    const std::vector<ClipPacket> pkts = Packets(clip);
+    ASSERT_EQ(pkts.size(), static_cast<size_t>(n));
+    const std::vector<Bytes> ref = ReferenceFrames(clip, w, h);
+    ASSERT_EQ(ref.size(), static_cast<size_t>(n));
+
+    Collector col;
+    int owner = 0;
+    auto d = Started(c.tag, w, h, col, &owner);
+    Feed(*d, Frames(pkts), 5000);
+    ASSERT_TRUE(col.WaitFor(n));
+    d->Stop();
+    d->Close();
+    const std::vector<Delivery> got = col.Items();
+    ASSERT_EQ(got.size(), static_cast<size_t>(n));
+    EXPECT_EQ(col.owner, &owner);
+    const size_t luma = static_cast<size_t>(w) * h;
+    for (int i = 0; i < n; ++i) {
+      SCOPED_TRACE(i);
+      const Delivery& g = got[i];
+      EXPECT_TRUE(g.video);
+      EXPECT_EQ(g.width, w);
+      EXPECT_EQ(g.height, h);
+      EXPECT_EQ(g.time, static_cast<DWORD>(5000 + 100 * i));
+      EXPECT_EQ(g.rate, 10000u);
+      ASSERT_EQ(g.bytes.size(), luma * 3 / 2);
+      EXPECT_LT(MeanDiff(g.bytes.data(), ref[i].data(), luma), 1.0);
+      // YV12: Cr (ffmpeg's V) first, then Cb.
+      EXPECT_LT(MeanDiff(g.bytes.data() + luma, ref[i].data() + luma * 5 / 4, luma / 4), 1.0);
+      EXPECT_LT(MeanDiff(g.bytes.data() + luma * 5 / 4, ref[i].data() + luma, luma / 4), 1.0);
+    }
+  }
+}
+
+TEST_F(DecoderTest, ThreePacketFrameStampsAndAudio) {
+  const std::vector<ClipPacket> pkts = Packets(MakeClip("mjpeg", 160, 120, 2));
+  ASSERT_EQ(pkts.size(), 2u);
+  Bytes pcm(320);
+  for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<uint8_t>(i);
+  const Bytes frame = Cat({Packet(kPACKET_TYPE_I, 40, pkts[0].bytes), Packet(kPACKET_TYPE_P, 0, pkts[1].bytes),
+                           Packet(kPACKET_TYPE_A8KPCM, 0, pcm)});
+  Collector col;
+  auto d = Started("QVMJ", 160, 120, col);
+  d->InputData(frame.data(), static_cast<int>(frame.size()), 1, {7000, 7040});
+  ASSERT_TRUE(col.WaitFor(3));
+  d->Stop();
+  const std::vector<Delivery> got = col.Items();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_TRUE(got[0].video);
+  EXPECT_EQ(got[0].time, 7000u);
+  EXPECT_EQ(got[0].rate, 25000u);
+  EXPECT_TRUE(got[1].video);
+  EXPECT_EQ(got[1].time, 7040u);
+  EXPECT_EQ(got[1].rate, 30000u) << "0 ms since the previous frame";
+  EXPECT_FALSE(got[2].video);
+  EXPECT_EQ(got[2].time, 0u) << "its index, 2, lies beyond the stamps";
+  EXPECT_EQ(got[2].height, 16) << "bits per sample in word 3";
+  EXPECT_EQ(got[2].channels, 1);
+  EXPECT_EQ(got[2].sampleRate, 8000);
+  EXPECT_EQ(got[2].bytes, pcm);
+}
+
+TEST_F(DecoderTest, QueueCountsSizesAndDrain) {
+  Collector col;
+  auto d = MakeDecoder("H264", nullptr);
+  const Bytes header = StreamHeader("H264", 320, 240);
+  ASSERT_TRUE(d->Open(header.data(), static_cast<int>(header.size())));
+  d->SetCallBack(&Collector::Callback, &col);
+  const Bytes payload(100, 0);
+  for (uint16_t type : {kPACKET_TYPE_I, kPACKET_TYPE_P, kPACKET_TYPE_A8KPCM, kPACKET_TYPE_P, kPACKET_TYPE_AG711}) {
+    const Bytes f = Packet(type, 100, payload);
+    EXPECT_TRUE(d->InputData(f.data(), static_cast<int>(f.size()), 1, {}));
+  }
+  // Nothing queued for an empty frame or one larger than the largest block.
+  EXPECT_TRUE(d->InputData(payload.data(), 0, 1, {}));
+  const Bytes huge(8 * 1024 * 1024);
+  EXPECT_TRUE(d->InputData(huge.data(), static_cast<int>(huge.size()), 1, {}));
+  int audio = -1, video = -1;
+  d->GetQueueCount(&audio, &video);
+  EXPECT_EQ(audio, 2);
+  EXPECT_EQ(video, 3);
+  EXPECT_EQ(d->GetQueueSize(), 5);
+  d->ClearQueue();
+  EXPECT_EQ(d->GetQueueSize(), 0);
+
+  // The drain query is answered only once everything queued is decoded.
+  const std::vector<ClipPacket> pkts = Packets(MakeClip("h264", 320, 240, 12));
+  Feed(*d, Frames(pkts));
+  ASSERT_TRUE(d->Start());
+  EXPECT_EQ(d->CallWorker(kDecoderRequestDrain), 0u);
+  EXPECT_EQ(d->GetQueueSize(), 0);
+  EXPECT_EQ(col.Items().size(), pkts.size());
+  d->Stop();
+  // A stopped decoder keeps its queue.
+  Feed(*d, Frames(pkts));
+  EXPECT_EQ(d->GetQueueSize(), 12);
+}
+
+TEST_F(DecoderTest, OptionsAndStateCalls) {
+  CQvDecoder d(nullptr);
+  EXPECT_FALSE(d.Start()) << "not opened";
+  EXPECT_FALSE(d.Stop());
+  EXPECT_FALSE(d.Close());
+  const Bytes mjpg = StreamHeader("QVMJ", 320, 240);
+  EXPECT_FALSE(d.Open(mjpg.data(), 64));
+  const Bytes header = StreamHeader("H264", 320, 240);
+  ASSERT_TRUE(d.Open(header.data(), 64));
+  EXPECT_FALSE(d.Open(header.data(), 64)) << "open already";
+  EXPECT_TRUE(d.SetOption("Interlace", 1));
+  EXPECT_FALSE(d.SetOption("interlace", 1));
+  EXPECT_EQ(d.GetHeaderSize(), 12);
+  EXPECT_EQ(d.GetPacketTag(), 0x01FF);
+  // Stop of a decoder whose thread never started only ends the codec.
+  EXPECT_TRUE(d.Stop());
+  EXPECT_TRUE(d.Close());
+
+  DWORD r[3];
+  const Bytes audio = Packet(kPACKET_TYPE_AUDIO, 33, {});
+  d.ParseFrameHeader(audio.data(), r);
+  EXPECT_EQ(r[0], 33u);
+  EXPECT_EQ(r[1], 1u);
+  EXPECT_EQ(r[2], 1u);
+  EXPECT_TRUE(IsAudioPacketType(16384));
+  EXPECT_FALSE(IsAudioPacketType(16385));
+  EXPECT_TRUE(IsAudioPacketType(8));
+  EXPECT_FALSE(IsAudioPacketType(8192));
+}
+
+TEST_F(DecoderTest, NewSizeOnAnIFrameReBeginsAndKeepsTheBuffer) {
+  const int w = 1280, h = 720;
+  const std::vector<ClipPacket> pkts = Packets(MakeClip("h264", w, h, 2));
+  struct {
+    int headerW, headerH;
+    int begunWidth;  // what the codec was last begun with
+  } cases[] = {{640, 480, 1280}, {0, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.headerW);
+    Collector col;
+    auto d = std::make_unique<CQvDecoder>(nullptr);
+    const Bytes header = StreamHeader("H264", c.headerW, c.headerH);
+    ASSERT_TRUE(d->Open(header.data(), 64));
+    d->SetCallBack(&Collector::Callback, &col);
+    ASSERT_TRUE(d->Start());
+    Feed(*d, Frames(pkts));
+    ASSERT_TRUE(col.WaitFor(2));
+    EXPECT_EQ(d->Decompressor()->InputFormat().biWidth, c.begunWidth);
+    EXPECT_EQ(d->OutputBufferSize(), 7558272);
+    EXPECT_EQ(col.Items()[0].width, w);
+    EXPECT_EQ(col.Items()[0].height, h);
+    int gw = 0, gh = 0;
+    d->GetVideoSize(&gw, &gh);
+    EXPECT_EQ(gw, w);
+    EXPECT_EQ(gh, h);
+  }
+}
+
+TEST_F(DecoderTest, FlippedIFrameTurnsPicturesUntilTheNextIFrame) {
+  const int w = 320, h = 240;
+  const std::string clip = MakeClip("h264", w, h, 12);
+  const std::vector<ClipPacket> pkts = Packets(clip);
+  const std::vector<Bytes> ref = ReferenceFrames(clip, w, h);
+  ASSERT_EQ(pkts.size(), 12u);
+  ASSERT_TRUE(pkts[0].key && pkts[5].key);
+  std::vector<Bytes> frames = Frames(pkts);
+  frames[0] = Packet(kPACKET_TYPE_I_FLIPPED, 100, pkts[0].bytes);
+  Collector col;
+  auto d = Started("H264", w, h, col);
+  Feed(*d, frames);
+  ASSERT_TRUE(col.WaitFor(12));
+  const std::vector<Delivery> got = col.Items();
+  const size_t luma = static_cast<size_t>(w) * h;
+  for (int i = 0; i < 12; ++i) {
+    Bytes want(ref[i].begin(), ref[i].begin() + luma);
+    if (i < 5) std::reverse(want.begin(), want.end());
+    EXPECT_LT(MeanDiff(got[i].bytes.data(), want.data(), luma), 1.0) << i;
+  }
+}
+
+TEST_F(DecoderTest, LargeMotionJpegGrowsTheBufferFirst) {
+  const std::vector<ClipPacket> pkts = Packets(MakeClip("mjpeg", 2048, 1536, 1));
+  ASSERT_EQ(pkts.size(), 1u);
+  Collector col;
+  auto d = Started("QVMJ", 2048, 1536, col);
+  EXPECT_EQ(static_cast<CQvMJPGDecoder*>(d.get())->OutputBufferSize(), 622080);
+  Feed(*d, Frames(pkts));
+  ASSERT_TRUE(col.WaitFor(1));
+  EXPECT_EQ(static_cast<CQvMJPGDecoder*>(d.get())->OutputBufferSize(), 4718592);
+  EXPECT_EQ(col.Items()[0].width, 2048);
+  EXPECT_EQ(col.Items()[0].bytes.size(), 4718592u);
+}
+
+Bytes HugeSps() {
+  BitWriter bw;
+  bw.Put(8, 66);
+  bw.Put(8, 0);
+  bw.Put(8, 40);
+  bw.PutUE(0);
+  bw.PutUE(0);
+  bw.PutUE(0);
+  bw.PutUE(2);
+  bw.PutUE(1);
+  bw.Put(1, 0);
+  bw.PutUE(4095);  // 65536 wide
+  bw.PutUE(4095);
+  bw.Put(1, 1);
+  bw.Put(1, 1);
+  bw.Put(1, 1);
+  bw.PutUE(0);
+  bw.PutUE(1);  // 65534
+  bw.PutUE(0);
+  bw.PutUE(1);
+  bw.Put(1, 0);
+  return Cat({{0, 0, 0, 1, 0x67}, bw.Finish()});
+}
+
+TEST_F(DecoderTest, DamagedFramesDropTheirRestAndDecodingGoesOn) {
+  const std::vector<ClipPacket> pkts = Packets(MakeClip("h264", 320, 240, 12));
+  Collector col;
+  CQvDecoder* d = new CQvDecoder(nullptr);
+  std::unique_ptr<CAVDecoder> owner(d);
+  const Bytes header = StreamHeader("H264", 320, 240);
+  ASSERT_TRUE(d->Open(header.data(), 64));
+  d->SetCallBack(&Collector::Callback, &col);
+  ASSERT_TRUE(d->Start());
+  const std::vector<Bytes> good = Frames(pkts);
+
+  Bytes past = Cat({good[0], good[1]});
+  const DWORD lie = static_cast<DWORD>(pkts[1].bytes.size() + 1000);
+  memcpy(past.data() + good[0].size() + 8, &lie, 4);  // second packet claims more than the frame holds
+  Bytes cutAudio = Packet(kPACKET_TYPE_AG711, 0, Bytes(50, 0xFF));
+  cutAudio.resize(cutAudio.size() - 10);
+  const Bytes huge = Packet(kPACKET_TYPE_I, 100, HugeSps());
+  const Bytes stub = {0xFF, 0x01, 0x01};
+
+  for (const Bytes* f : std::vector<const Bytes*>{&past, &cutAudio, &huge, &stub}) d->InputData(f->data(), static_cast<int>(f->size()), 1, {});
+  Feed(*d, std::vector<Bytes>(good.begin() + 2, good.begin() + 5));
+  EXPECT_EQ(d->CallWorker(kDecoderRequestDrain), 0u);
+  EXPECT_EQ(d->DroppedFrames(), 4);
+  // The first picture of the damaged frame and the three good frames.
+  EXPECT_EQ(col.Items().size(), 4u);
+  for (const Delivery& g : col.Items()) EXPECT_EQ(g.width, 320);
+  EXPECT_EQ(d->Decompressor()->InputFormat().biWidth, 320) << "a refused size is never begun";
+  EXPECT_EQ(d->OutputBufferSize(), 7558272);
+  const std::string log = DecErr();
+  EXPECT_NE(log.find("QvD:packet past frame end>>p_sz=" + std::to_string(lie)), std::string::npos) << log;
+  EXPECT_NE(log.find("QvD:size 65534x65534 refused"), std::string::npos) << log;
+  EXPECT_NE(log.find("QvD:short packet header>>left=3"), std::string::npos) << log;
+}
+
+TEST_F(DecoderTest, DamagedJpegIsLoggedAndSkipped) {
+  const std::vector<ClipPacket> pkts = Packets(MakeClip("mjpeg", 160, 120, 3));
+  Collector col;
+  auto d = Started("QVMJ", 160, 120, col);
+  Bytes cut(pkts[0].bytes.begin(), pkts[0].bytes.begin() + 20);
+  Bytes garbage(pkts[1].bytes.size(), 0xAB);
+  const std::vector<Bytes> frames = {Packet(kPACKET_TYPE_I, 100, cut), Packet(kPACKET_TYPE_I, 100, garbage),
+                                     Packet(kPACKET_TYPE_I, 100, pkts[2].bytes)};
+  Feed(*d, frames);
+  EXPECT_EQ(d->CallWorker(kDecoderRequestDrain), 0u);
+  ASSERT_EQ(col.Items().size(), 1u);
+  EXPECT_EQ(col.Items()[0].width, 160);
+  EXPECT_NE(DecErr().find("GetMJPEGPictureSize Error>>QvD:p_sz=20,p_type=1"), std::string::npos) << DecErr();
+}
+
+}  // namespace
