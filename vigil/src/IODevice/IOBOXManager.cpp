@@ -1,62 +1,71 @@
-// STAND-IN: the I/O-box driver replaces this file.
 #include "IODevice/IOBOXManager.h"
 
+#include <cstring>
+#include <mutex>
+
 #include "base/QvAssert.h"
+#include "core/DataCallback.h"
+
+CIOBOXManager::~CIOBOXManager() { ReleaseAllIOBOX(); }
+
+void CIOBOXManager::SetLinkTiming(const IOBOXLinkTiming& timing) {
+  std::unique_lock<std::shared_mutex> g(m_lock);
+  m_timing = timing;
+}
 
 void CIOBOXManager::AddIOBOX(EIOType type, DWORD dwDeviceID, const char* address, int port, int addressId) {
-  std::lock_guard<std::mutex> g(m_lock);
-  m_boxes.push_back(Box{type, dwDeviceID, address ? address : "", port, addressId});
+  const char* addr = address != nullptr ? address : "";
+  std::unique_lock<std::shared_mutex> g(m_lock);
+  for (CIOBOXTCPReceiver* link : m_vIOBOXTCPReceiver) {
+    if (link->GetPort() == port && strcmp(link->GetAddress(), addr) == 0) {
+      link->AddNewIOBox(EIOBOXIndexAndID(type, dwDeviceID, addressId));
+      return;
+    }
+  }
+  CIOBOXTCPReceiver* link = new CIOBOXTCPReceiver(addr, port, m_timing);
+  link->AddNewIOBox(EIOBOXIndexAndID(type, dwDeviceID, addressId));
+  link->RegisterIOStatusCallBack(IOBOXIOStatusCallback, this);
+  link->Create();
+  m_vIOBOXTCPReceiver.push_back(link);
 }
 
-void CIOBOXManager::ReleaseAllIOBOX() {
-  std::lock_guard<std::mutex> g(m_lock);
-  m_boxes.clear();
-  ++m_releases;
-}
-
-const CIOBOXManager::Box* CIOBOXManager::Find(DWORD id) const {
-  for (const Box& b : m_boxes)
-    if (b.id == id) return &b;
+CIOBOXTCPReceiver* CIOBOXManager::FindLink(DWORD dwDeviceID) {
+  for (CIOBOXTCPReceiver* link : m_vIOBOXTCPReceiver)
+    if (link->IsIOBOXIDExisted(dwDeviceID)) return link;
   return nullptr;
 }
 
-int CIOBOXManager::GetInputPinCount(DWORD id) {
-  std::lock_guard<std::mutex> g(m_lock);
-  const Box* b = Find(id);
-  if (b != nullptr && b->type == EIOTRPC24) return 0;
-  if (b != nullptr && b->type == EIOTRPC26) return 16;
-  if (b != nullptr && b->type == EIOTRPC28) return 4;
-  QV_ASSERT_FAILF("no I/O box %u", static_cast<unsigned>(id));
-  return 0;
+void CIOBOXManager::SetOutput(DWORD dwDeviceID, int pin, BOOL on) {
+  std::shared_lock<std::shared_mutex> g(m_lock);
+  CIOBOXTCPReceiver* link = FindLink(dwDeviceID);
+  if (link == nullptr) {
+    QV_ASSERT_FAILF("output for unknown I/O box %u", static_cast<unsigned>(dwDeviceID));
+    return;
+  }
+  link->SetOutput(dwDeviceID, pin, on);
 }
 
-int CIOBOXManager::GetOutputPinCount(DWORD id) {
-  std::lock_guard<std::mutex> g(m_lock);
-  const Box* b = Find(id);
-  if (b != nullptr && b->type == EIOTRPC24) return 16;
-  if (b != nullptr && b->type == EIOTRPC26) return 0;
-  if (b != nullptr && b->type == EIOTRPC28) return 4;
-  QV_ASSERT_FAILF("no I/O box %u", static_cast<unsigned>(id));
-  return 0;
+int CIOBOXManager::GetInputPinCount(DWORD dwDeviceID) {
+  std::shared_lock<std::shared_mutex> g(m_lock);
+  CIOBOXTCPReceiver* link = FindLink(dwDeviceID);
+  return link != nullptr ? link->GetInputPinCount(dwDeviceID) : 0;
 }
 
-void CIOBOXManager::SetOutput(DWORD id, int pin, BOOL on) {
-  std::lock_guard<std::mutex> g(m_lock);
-  if (Find(id) == nullptr) QV_ASSERT_FAILF("output for unknown I/O box %u", static_cast<unsigned>(id));
-  m_commands.push_back(Command{id, pin, on});
+int CIOBOXManager::GetOutputPinCount(DWORD dwDeviceID) {
+  std::shared_lock<std::shared_mutex> g(m_lock);
+  CIOBOXTCPReceiver* link = FindLink(dwDeviceID);
+  if (link == nullptr) {
+    QV_ASSERT_FAILF("no I/O box %u", static_cast<unsigned>(dwDeviceID));
+    return 0;
+  }
+  return link->GetOutputPinCount(dwDeviceID);
 }
 
-std::vector<CIOBOXManager::Box> CIOBOXManager::GetBoxes() {
-  std::lock_guard<std::mutex> g(m_lock);
-  return m_boxes;
-}
-
-std::vector<CIOBOXManager::Command> CIOBOXManager::GetCommands() {
-  std::lock_guard<std::mutex> g(m_lock);
-  return m_commands;
-}
-
-int CIOBOXManager::ReleaseCount() {
-  std::lock_guard<std::mutex> g(m_lock);
-  return m_releases;
+void CIOBOXManager::ReleaseAllIOBOX() {
+  std::vector<CIOBOXTCPReceiver*> links;
+  {
+    std::unique_lock<std::shared_mutex> g(m_lock);
+    links.swap(m_vIOBOXTCPReceiver);
+  }
+  for (CIOBOXTCPReceiver* link : links) delete link;
 }

@@ -1,57 +1,46 @@
-// STAND-IN: the I/O-box driver replaces this class.
+// CIOBOXManager: the daemon's set of network I/O boxes. It keeps one link
+// (CIOBOXTCPReceiver, with its worker thread) per box address and port and
+// routes each request for a box, named by its device identifier, to the
+// first link that holds it. The boxes' states reach the status tables
+// through IOBOXIOStatusCallback on the links' workers.
 //
-// The I/O-box driver has one connection thread per box address and port
-// and queues output commands.
-//
-// CIOBOXManager keeps the boxes it was given and the pin counts of their
-// kinds, and records the output commands instead of sending them, so the
-// event engine's registry can be checked. Thread-safe.
+// Thread-safe: the link list has a lock of its own, so the event engine may
+// reload the boxes while its other threads switch outputs. A release takes
+// the links out under the lock and stops them outside it.
 #pragma once
 
-#include <mutex>
-#include <string>
+#include <shared_mutex>
 #include <vector>
 
+#include "IODevice/IOBOXTCPReceiver.h"
 #include "base/Types.h"
-
-// Kinds of network I/O boxes.
-enum EIOType : int32_t { EIOTRPC24 = 4, EIOTRPC26 = 5, EIOTRPC28 = 6 };
 
 class CIOBOXManager {
  public:
-  struct Box {
-    EIOType type;
-    DWORD id;
-    std::string address;
-    int port;
-    int addressId;
-  };
-  struct Command {
-    DWORD id;
-    int pin;
-    BOOL on;
-  };
+  CIOBOXManager() = default;
+  virtual ~CIOBOXManager();
+  CIOBOXManager(const CIOBOXManager&) = delete;
+  CIOBOXManager& operator=(const CIOBOXManager&) = delete;
 
+  // Adds the box to the link of the same address text and port, or starts
+  // a new link for it.
   void AddIOBOX(EIOType type, DWORD dwDeviceID, const char* address, int port, int addressId);
+  // Queues the change on the first link holding the box; an assertion line
+  // for an unknown box.
+  void SetOutput(DWORD dwDeviceID, int pin, BOOL on);
+  // The box's pin counts by its kind; 0 for an unknown box.
+  int GetInputPinCount(DWORD dwDeviceID);
+  int GetOutputPinCount(DWORD dwDeviceID);
+  // Stops and deletes every link; returns when their workers have ended.
   void ReleaseAllIOBOX();
-  // By the box's kind: c24 0/16, c26 16/0, c28 4/4; 0 with an assertion
-  // line for an unknown id or kind.
-  int GetInputPinCount(DWORD id);
-  int GetOutputPinCount(DWORD id);
-  // Queues the command on the box's connection; an assertion line when no
-  // box has the id.
-  void SetOutput(DWORD id, int pin, BOOL on);
 
-  // Readers of what the stand-in was given.
-  std::vector<Box> GetBoxes();
-  std::vector<Command> GetCommands();
-  int ReleaseCount();
+  // The waits of links created from now on (tests shorten them).
+  void SetLinkTiming(const IOBOXLinkTiming& timing);
 
  private:
-  const Box* Find(DWORD id) const;  // REQUIRES: m_lock held
+  CIOBOXTCPReceiver* FindLink(DWORD dwDeviceID);  // REQUIRES: m_lock held
 
-  std::mutex m_lock;
-  std::vector<Box> m_boxes;         // guarded by m_lock
-  std::vector<Command> m_commands;  // guarded by m_lock
-  int m_releases = 0;               // guarded by m_lock
+  std::shared_mutex m_lock;
+  std::vector<CIOBOXTCPReceiver*> m_vIOBOXTCPReceiver;  // owned; guarded by m_lock
+  IOBOXLinkTiming m_timing;                             // guarded by m_lock
 };

@@ -87,6 +87,7 @@ bool Parse(char* text, const char* bodyStart, std::vector<valinfo>* out) {
     char* value = eq + 1;
     if (amp != nullptr) *amp = '\0';
     valinfo v{rest, value, rest >= bodyStart};
+    v.nul = strstr(value, "%00") != nullptr;
     if (httpunescape(v.name) == nullptr || httpunescape(v.text) == nullptr) return false;
     out->push_back(v);
     if (amp == nullptr) break;
@@ -148,6 +149,13 @@ int getvals() {
 }
 
 char* getval(const char* name) { return Find(name, false); }
+
+bool getvalhasnul(const char* name) {
+  getvals();
+  for (const valinfo& v : g_vals)
+    if (name != nullptr && strcmp(v.name, name) == 0) return v.nul;
+  return false;
+}
 
 char* getbodyval(const char* name) { return Find(name, true); }
 

@@ -17,12 +17,16 @@ struct valinfo {
   char* name;
   char* text;
   bool body;  // came from the POST body, not the query string
+  bool nul = false;  // the value held an escaped NUL, so text ends early
 };
 
 // The value of the first parameter called name (exact, case-sensitive), or
 // null when there is none or the request has no parameters at all. Parses
 // the request on the first call.
 char* getval(const char* name);
+// True when the parameter's value held an escaped NUL ("%00"): its text
+// stops there.
+bool getvalhasnul(const char* name);
 // The same, among the parameters of the POST body only.
 char* getbodyval(const char* name);
 

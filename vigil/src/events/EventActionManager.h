@@ -233,5 +233,5 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IIO
   std::vector<std::pair<DWORD, bool>> m_outputLog;
   std::vector<EVENT_TYPE> m_exceptionEvents;
 
-  CIOBOXManager m_vIOBOXManager;  // thread-safe on its own
+  CIOBOXManager m_vIOBOXManager;  // thread-safe on its own; one link thread per box address
 };

@@ -155,6 +155,9 @@ TEST_F(CgiAccessRightsTest, QueryAndListing) {
       "<pbbackup></pbbackup><pbdelete></pbdelete></userinfo>\n"
       "</AccountInfo>\n",
       list.body);
+  // The body is cut to 1023 bytes.
+  WriteFile(AccessFile(), "bob;" + std::string(2000, '1') + "\n");
+  EXPECT_EQ(LowerHeader("text/plain", 1023) + "200 " + std::string(1019, '1'), direct("username=bob"));
   WriteFile(AccessFile(), "");
   EXPECT_EQ(LowerHeader("text/plain", 15) + "400 Bad Request", direct("username=bob"));
   EXPECT_EQ("<AccountInfo></AccountInfo>\n", AsAdmin("cmd=users_access").body);

@@ -126,10 +126,10 @@ const Route kRoutes[] = {
     {"manual_recording", "start manual recording\n"},
     {"manual_recording_update", "stop manual recording\n"},
     {"emap", "Could not processing you request:</em></H1>no act"},
-    {"iobox_setting", "STAND-IN cgi_iobox_settings:"},
-    {"iobox_setting_update", "STAND-IN cgi_iobox_settings_update:"},
-    {"iopin_setting", "STAND-IN cgi_iopin_settings:"},
-    {"iopin_setting_update", "STAND-IN cgi_iopin_settings_update:"},
+    {"iobox_setting", "settings.\nno iobox.ini\n"},
+    {"iobox_setting_update", "settings.\nparameter is not enough.\n"},
+    {"iopin_setting", "settings.\nno iobox.ini\n"},
+    {"iopin_setting_update", "settings.\nparameter DeviceCount not found.\n"},
     {"testcgi", kTestCgi},
 };
 

@@ -248,6 +248,39 @@ TEST_F(CgiServerSettingsTest, LiveUpdateRefusesWhatTheServersCannotTake) {
   EXPECT_EQ(std::string(63, '3'), Keys(LiveIni())["BlackWhite/IPEnd0"]);
 }
 
+TEST_F(CgiServerSettingsTest, FilesThatCannotBeWritten) {
+  // A folder where a settings file belongs cannot be opened for writing.
+  struct Case {
+    const char* name;
+    bool liveBlocked;
+    std::string body;
+    Sent sent;
+  } cases[] = {
+      {"no cmsserver.ini: skipped without a word", false, HeaderLines("text/html") + kRedirect, {{256, "SERVER"}}},
+      {"no liveserver.ini: nothing written, nothing sent", true, ErrorPage("Can't open <em>liveserver.ini</em>"), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vigiltest::RunCommand("rm -rf '" + LiveIni() + "' '" + CmsIni() + "'");
+    vigiltest::MakeDirs(c.liveBlocked ? LiveIni() : CmsIni());
+    CFakeDaemon daemon;
+    const std::string reply = Direct("cmd=liveserver_update&UpdateCMS=1&CMSEnable=1&BWCount=0");
+    EXPECT_EQ(c.body, reply);
+    if (c.liveBlocked) {
+      EXPECT_FALSE(vigiltest::FileExists(CmsIni()));
+    } else {
+      EXPECT_EQ("0", Keys(LiveIni())["BlackWhite/Count"]);
+    }
+    if (c.sent.empty()) {
+      EXPECT_FALSE(daemon.WaitCommands(1, 200));
+    } else {
+      daemon.WaitCommands(c.sent.size(), 3000);
+      EXPECT_FALSE(daemon.WaitCommands(c.sent.size() + 1, 200));
+    }
+    EXPECT_EQ(c.sent, daemon.Commands());
+  }
+}
+
 TEST_F(CgiServerSettingsTest, CmsUpdate) {
   WriteFile(CmsIni(), "[CMSServer]\nEnable=1\nPort=6100\nMaxConn=3\n");
   CFakeDaemon daemon;

@@ -21,6 +21,7 @@
 #include "RecordingActions.h"
 #include "servers/QVSPServer.h"
 #include "servers/TextSession.h"
+#include "support/FakeIOBox.h"
 #include "support/QvspTestClient.h"
 #include "support/TestRoot.h"
 #include "../base/NetTestPeer.h"
@@ -81,6 +82,11 @@ class EngineTest : public ::testing::Test {
     ClearRecordedTriggers();
     m_server.reset(new CQVSPServer);
     g_pQvspServer = m_server.get();
+    IOBOXLinkTiming quick;
+    quick.pauseMs = 1;
+    quick.recvTimeoutMs = 200;
+    quick.turnSleepMs = 1;
+    m_engine.GetIOBOXManager().SetLinkTiming(quick);
   }
   ~EngineTest() override {
     m_engine.UnInitialize();  // its thread reads the globals below
@@ -110,6 +116,16 @@ class EngineTest : public ::testing::Test {
   void StartEngine() {
     ASSERT_TRUE(m_engine.Initialize());
     ASSERT_TRUE(m_engine.Start());
+  }
+
+  // Moves the clock by poll cycles until the fake box has answered the
+  // module's poll (the box's output commands go out only after that).
+  bool UntilPolled(vigiltest::FakeIOBox& box, int module) {
+    for (int i = 0; i < 500 && box.Polls(module) < 2; ++i) {
+      m_clock.Advance(501);
+      box.WaitFor([&] { return box.Polls(module) >= 2; }, 10);
+    }
+    return box.Polls(module) >= 2;
   }
 
   vigiltest::CTestRoot m_root;

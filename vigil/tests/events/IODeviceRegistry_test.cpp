@@ -24,9 +24,23 @@ std::string CameraSection(int number, const std::string& model, const std::strin
          model + "\nHostIP=127.0.0.1\nBrand=1\nManufacturer=3\n" + extra;
 }
 
+// The boxes, the two usable ones at a fake box.
+std::string Boxes(const vigiltest::FakeIOBox& fake) {
+  const std::string at = "IPAddress=" + fake.Host() + "\nPort=" + std::to_string(fake.Port()) + "\n";
+  return "[INFORMATION]\nIOBOXCount=4\n"
+         "[IOBOX01]\nDeviceID=49999\nDeviceType=c28\n" + at +
+         "[IOBOX02]\nDeviceID=51000\nDeviceType=c28\n" + at + "AddressID=2\nDeviceName=Hall\n"
+         "Input00ID=61025\nInput01ID=61026\nInput02ID=61027\nInput03ID=61028\n"
+         "Output00ID=61100\nOutput01ID=60114\nOutput02ID=61102\nOutput03ID=61103\n"
+         "[IOBOX03]\nDeviceID=52000\nDeviceType=c99\n"
+         "[IOBOX04]\nDeviceID=53000\nDeviceType=c24\nOutput00ID=61200\n" + at + "AddressID=3\n";
+}
+
 class RegistryTest : public EngineTest {
  protected:
   RegistryTest() : m_use(Rows(), 1) {
+    m_fake.AddModule(2, "c28");
+    m_fake.AddModule(3, "c24");
     g_systemInfo = &m_status;
     g_pIPCamMonitor = &m_monitor;
     ConnectCameraMonitor();
@@ -52,6 +66,8 @@ class RegistryTest : public EngineTest {
 
   CIPCamInfoListOverride m_use;
   NVRStatusInfo m_status;
+  vigiltest::FakeIOBox m_fake;
+  const std::string kBoxes = Boxes(m_fake);
   CIPCamMonitor m_monitor;
 };
 
@@ -59,14 +75,6 @@ const std::string kCameras = CameraSection(1, "IO-0-0") + CameraSection(2, "IO-2
                              CameraSection(4, "IO-4-3", "Input01Enable=0\nOutput01Duration=5000\n") +
                              "[Camera05]\nModelName=IO-4-2\nHostIP=\nBrand=1\nManufacturer=3\n";
 
-const std::string kBoxes =
-    "[INFORMATION]\nIOBOXCount=4\n"
-    "[IOBOX01]\nDeviceID=49999\nDeviceType=c28\nIPAddress=127.0.0.1\nPort=4001\n"
-    "[IOBOX02]\nDeviceID=51000\nDeviceType=c28\nIPAddress=127.0.0.1\nPort=4001\nAddressID=2\nDeviceName=Hall\n"
-    "Input00ID=61025\nInput01ID=61026\nInput02ID=61027\nInput03ID=61028\n"
-    "Output00ID=61100\nOutput01ID=60114\nOutput02ID=61102\nOutput03ID=61103\n"
-    "[IOBOX03]\nDeviceID=52000\nDeviceType=c99\n"
-    "[IOBOX04]\nDeviceID=53000\nDeviceType=c24\nOutput00ID=61200\n";
 
 }  // namespace
 
@@ -87,9 +95,11 @@ TEST_F(RegistryTest, RecordsPinIdsAndNames) {
   std::string asserts = ReadAssertLog();
   EXPECT_NE(asserts.find("DeviceID 49999"), std::string::npos);
   EXPECT_NE(asserts.find("DeviceType c99"), std::string::npos);
-  auto boxes = m_engine.GetIOBOXManager().GetBoxes();
-  ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[0].addressId, 2);
+  // Only the two usable boxes are polled, on one connection.
+  ASSERT_TRUE(UntilPolled(m_fake, 3));
+  EXPECT_EQ(m_fake.Accepted(), 1);
+  const auto polls = m_fake.Received();
+  EXPECT_EQ(std::vector<std::string>(polls.begin(), polls.begin() + 2), (std::vector<std::string>{"$026", "$036"}));
 
   struct Case {
     int slot, pin, input;
@@ -143,25 +153,22 @@ TEST_F(RegistryTest, OutputsBySlotAndPinId) {
   ASSERT_TRUE(m_engine.Initialize());
   // Pin id 60114 is camera 4's output 2 and, entered again, box 51000's output 1:
   // only the first in list order switches.
+  ASSERT_TRUE(UntilPolled(m_fake, 3));
   EXPECT_TRUE(m_engine.SetOutput(static_cast<DWORD>(60114), true));
-  EXPECT_TRUE(m_engine.GetIOBOXManager().GetCommands().empty());
   std::vector<IODevInfo> devices;
   m_engine.GetIODevice(devices);
   EXPECT_NE(devices[1].DOs[2].dwStartTime, 0u);
   EXPECT_EQ(devices[2].DOs[1].dwStartTime, 0u);
   EXPECT_TRUE(m_engine.SetOutput(static_cast<DWORD>(61102), true));
   EXPECT_TRUE(m_engine.SetOutput(static_cast<DWORD>(61102), false));
-  auto commands = m_engine.GetIOBOXManager().GetCommands();
-  ASSERT_EQ(commands.size(), 2u);
-  EXPECT_EQ(commands[0].id, 51000u);
-  EXPECT_EQ(commands[0].pin, 2);
-  EXPECT_TRUE(commands[0].on);
-  EXPECT_FALSE(commands[1].on);
   EXPECT_FALSE(m_engine.SetOutput(static_cast<DWORD>(99999), true));
   EXPECT_TRUE(m_engine.SetOutput(12, 0, true));
   EXPECT_FALSE(m_engine.SetOutput(12, 16, true));
   EXPECT_FALSE(m_engine.SetOutput(6, 0, true));
-  EXPECT_EQ(m_engine.GetIOBOXManager().GetCommands().size(), 3u);
+  // Camera 4's pin went to the camera, not to the box.
+  const std::vector<std::string> sent = {"#021201", "#021200", "#031001"};
+  EXPECT_TRUE(m_fake.WaitFor([&] { return m_fake.OutputCommands().size() == sent.size(); }));
+  EXPECT_EQ(m_fake.OutputCommands(), sent);
   // The output timer of the monitor switches timed outputs off by pin id.
   m_engine.GetIODevice(devices);
   EXPECT_EQ(devices[1].DOs[1].dwDuration, 5000u);

@@ -79,6 +79,10 @@ TEST(NotifyActionFactory, KindsAndTexts) {
 TEST_F(ActionTest, DigitalOutputFollowsItsEventOnOutputsInUse) {
   ASSERT_TRUE(m_engine.Initialize());
   g_pEventManager = &m_engine;
+  vigiltest::FakeIOBox fake;
+  fake.AddModule(1, "c28");
+  m_engine.GetIOBOXManager().AddIOBOX(EIOTRPC28, 51000, fake.Host().c_str(), fake.Port(), 1);
+  ASSERT_TRUE(UntilPolled(fake, 1));
   IODevInfo box;
   box.szName = "IOBox 51000";
   box.cam_id = 10;
@@ -105,12 +109,8 @@ TEST_F(ActionTest, DigitalOutputFollowsItsEventOnOutputsInUse) {
   end.bEnable = FALSE;
   action.Trigger(end);
 
-  const auto commands = m_engine.GetIOBOXManager().GetCommands();
-  ASSERT_EQ(commands.size(), 2u);
-  EXPECT_EQ(commands[0].id, 51000u);
-  EXPECT_EQ(commands[0].pin, 0);
-  EXPECT_TRUE(commands[0].on);
-  EXPECT_FALSE(commands[1].on);
+  EXPECT_TRUE(fake.WaitFor([&] { return fake.OutputCommands().size() == 2; }));
+  EXPECT_EQ(fake.OutputCommands(), (std::vector<std::string>{"#011001", "#011000"}));
   EXPECT_EQ(m_engine.GetOutputLog(), (std::vector<std::pair<DWORD, bool>>{
                                          {61100, true}, {60113, true}, {61100, false}, {60113, false}}));
   EXPECT_NE(ReadAssertLog().find("without a pin"), std::string::npos);
