@@ -75,7 +75,7 @@ struct Route {
 };
 const Route kRoutes[] = {
     {"modify", "Invalid Parameter. Should be xml=1"},
-    {"update_new", "STAND-IN cgi_ipcam_update_new:"},
+    {"update_new", "Invalid ChannelIndex"},
     {"autodetect", "ModelName=\r\nDefaultProtocol=0\r\nSupportedProtocols=-1\r\n"},
     {"status", "<td class=\"tab_active\">Camera Status</td>"},
     {"status_update", "<td class=\"tab_active\">Camera Status</td>"},  // and the command below

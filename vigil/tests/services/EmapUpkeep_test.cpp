@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/IniFile.h"
 #include "support/TestRoot.h"
 #include "support/WorkFolder.h"
 
@@ -50,13 +51,14 @@ TEST_F(EmapUpkeepTest, KeepsNamedPicturesAndBuiltInNames) {
   Put("full/inside");
 
   EXPECT_TRUE(DeleteUnusedEmapFiles());
-  EXPECT_EQ((std::vector<std::string>{"EMap.ini", "emap.jpg", "floor1.jpg", "floor2.jpg", "full", "indicator1.tif",
-                                      "indicator10.tif"}),
+  // floor5.jpg was uploaded from a "/" path: its last part is the picture.
+  EXPECT_EQ((std::vector<std::string>{"EMap.ini", "emap.jpg", "floor1.jpg", "floor2.jpg", "floor5.jpg", "full",
+                                      "indicator1.tif", "indicator10.tif"}),
             Entries());
 
   std::vector<QvString> names;
   EXPECT_EQ(1, GetAllEMapFile(names));
-  EXPECT_EQ(7u, names.size());
+  EXPECT_EQ(8u, names.size());
 }
 
 TEST_F(EmapUpkeepTest, MissingIniKeepsOnlyBuiltInNames) {
@@ -74,6 +76,70 @@ TEST_F(EmapUpkeepTest, NoFolderOnTheRootDisk) {
   EXPECT_EQ(-1, GetAllEMapFile(names));
   EXPECT_TRUE(names.empty());
   EXPECT_FALSE(vigiltest::FileExists(m_root.Path("/EMap")));
+}
+
+const char* const kIndicators =
+    "[EMap]\nIndicatorCount=6\nEMapVersion=3\nOwner=kept\n"
+    "[Indicator0000]\nDeviceID=10002\nx=1.5\ny=2.5\ndirection="
+    "1\nsParentMapName=root\n"
+    "[Indicator0001]\nDeviceID=10002\nx=3.25\ny=4\ndirection=2\nsParentMapName="
+    "hall\nbPOS=1\nNote=kept\n"
+    "[Indicator0002]\nDeviceID=60064\nbIO=1\n"
+    "[Indicator0003]\nDeviceID=60095\nbIO=1\n"
+    "[Indicator0004]\nDeviceID=60096\nbIO=1\nsParentMapName=hall\n"
+    "[Indicator0005]\nDeviceID=10002\nbMap=1\nbMapRoot=1\nsMapName="
+    "Hall\nsMapImageFileName=C:\\hall.jpg\n"
+    "[Notes]\nText=kept\n";
+
+// A deleted camera's indicators and those of its 32 pins go; map and POS
+// entries with its number and other cameras' pins stay, renumbered from 0.
+TEST_F(EmapUpkeepTest, DeletedCameraLeavesTheMaps) {
+  std::filesystem::create_directory(Dir());
+  Put("EMap.ini", kIndicators);
+  EXPECT_TRUE(DeleteCameraFromEmap(2));
+
+  CIniFile ini((Dir() + "/EMap.ini").c_str(), INI_MODE_RO);
+  ASSERT_TRUE(ini.IsOpened());
+  EXPECT_EQ("4", ini.GetValue("EMapVersion", "EMap"));
+  EXPECT_EQ("3", ini.GetValue("IndicatorCount", "EMap"));
+  EXPECT_EQ("kept", ini.GetValue("Owner", "EMap"));
+  EXPECT_EQ("kept", ini.GetValue("Text", "Notes"));
+  struct Kept {
+    const char* section;
+    std::vector<std::pair<const char*, const char*>> keys;
+  } kept[] = {
+      {"Indicator0000",
+       {{"DeviceID", "10002"},
+        {"x", "3.250000"},
+        {"y", "4.000000"},
+        {"direction", "2"},
+        {"sParentMapName", "hall"},
+        {"bPOS", "1"},
+        {"bMap", "0"},
+        {"bIO", "0"},
+        {"bMapRoot", "0"},
+        {"sMapName", ""},
+        {"Note", "kept"}}},
+      {"Indicator0001", {{"DeviceID", "60096"}, {"bIO", "1"}, {"sParentMapName", "hall"}, {"x", "0.000000"}}},
+      {"Indicator0002",
+       {{"DeviceID", "10002"}, {"bMap", "1"}, {"bMapRoot", "1"}, {"sMapImageFileName", "C:\\hall.jpg"}}},
+  };
+  for (const Kept& k : kept) {
+    for (const auto& kv : k.keys)
+      EXPECT_EQ(kv.second, ini.GetValue(kv.first, k.section)) << k.section << " " << kv.first;
+  }
+  for (const char* gone : {"Indicator0003", "Indicator0004", "Indicator0005"}) EXPECT_FALSE(ini.SectionExists(gone));
+}
+
+TEST_F(EmapUpkeepTest, CameraWithoutIndicatorsLeavesTheFileAlone) {
+  std::filesystem::create_directory(Dir());
+  Put("EMap.ini", kIndicators);
+  for (int ch : {1, 4, 9, -1}) {
+    EXPECT_TRUE(DeleteCameraFromEmap(ch)) << ch;
+    EXPECT_EQ(kIndicators, vigiltest::ReadFile(Dir() + "/EMap.ini")) << ch;
+  }
+  ASSERT_EQ(0, chdir(m_root.Dir().c_str()));
+  EXPECT_FALSE(DeleteCameraFromEmap(2));
 }
 
 }  // namespace
