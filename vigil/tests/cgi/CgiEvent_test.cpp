@@ -199,6 +199,11 @@ TEST_F(CgiEventTest, UpdateStoresTheFileNumbering) {
       {"Camera02Event00", "ActionType00", "0"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.value, Key(c.section, c.key)) << c.section << " " << c.key;
+  // What was kept unconverted is noted (the first of each kind: the log
+  // takes one line a second from one place).
+  const std::string log = ReadFile(QvAssertLogPath());
+  for (const char* what : {"Camera01Event00: action 5 of unknown type 7", "Camera01Event02: unknown type -1"})
+    EXPECT_NE(std::string::npos, log.find(what)) << what << "\n" << log;
   EXPECT_TRUE(daemon.WaitCommands(1, 2000));
   EXPECT_EQ((Commands{{256, "EVTACT"}}), daemon.Commands());
   EXPECT_TRUE(vigiltest::FileExists(root.Path("/tmp/nvr_backup_conf")));

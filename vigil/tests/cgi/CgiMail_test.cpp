@@ -214,6 +214,7 @@ TEST_F(CgiSmtpTestTest, MailsTheSenderOverPlainLoginAndTls) {
     std::string params;
   } cases[] = {
       {"plain", {}, "usessl=0"},
+      {"plain", {}, "usessl=abc"},
       {"plain", {"--user", "nvr", "--password", "p&w"}, "needAuth=&smtpuser=nvr&smtppassword=" + FormEncode("p&w")},
       {"tls", {"--cert", root.Dir() + "/server.pem", "--key", root.Dir() + "/server.key"}, "usessl=2"},
   };
