@@ -13,9 +13,7 @@
 #include <memory>
 #include <vector>
 
-#ifndef VIGIL_RES_PACKAGE_PASSWORD
-#define VIGIL_RES_PACKAGE_PASSWORD "PLOQX3816#"
-#endif
+#include "ResPackagePassword.h"
 
 namespace clientkit {
 
