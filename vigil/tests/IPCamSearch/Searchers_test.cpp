@@ -6,9 +6,13 @@
 #include <string>
 #include <thread>
 
+#include "IPCamSearch/ACTiSearch.h"
+#include "IPCamSearch/ArecontSearch.h"
 #include "IPCamSearch/SocketImp_linux.h"
+#include "IPCamSearch/SonySearch.h"
 #include "IPCamSearch/TolmoSearch.h"
 #include "LanPeer.h"
+#include "base/QvAssert.h"
 
 namespace {
 
@@ -139,6 +143,114 @@ TEST_F(SearcherTest, TolmoModelRunsToTheEnd) {
   PeerSend("10.77.0.2", "255.255.255.255", 62976, TolmoReply(kMac, "TC-126", 80));
   EXPECT_TRUE(Drain(again, info));
   EXPECT_FALSE(Drain(again, info, 300));
+}
+
+TEST_F(SearcherTest, SonyReplies) {
+  ASSERT_TRUE(StartPeer("{\"udp\": [{\"port\": 2380, \"replies\": []}]}"));
+  vigiltest::CNetNsEnter in(pair.Recorder());
+  const std::string keys = "\x02MODEL:SNC-RZ30\rIPADR:10.77.0.9\tWEBPORT:";
+  struct Case {
+    std::string reply;
+    bool taken;
+    int port;
+    const char* mac;
+  } const cases[] = {
+      {keys + "8080 MAC:00-0D-0A-1B-2C-FF\xFF\x03", true, 8080, "000D0A1B2CFF"},
+      {keys + "8080 MAC:00:0D:0A:1B:2C:FF", false, 0, ""},
+      {keys + "8080 MAC:0d0a\n", true, 8080, "0D0A"},
+      {keys + "web MAC:000D0A1B2CFF", true, 0, "000D0A1B2CFF"},
+      {"MODEL:SNC-RZ30 IPADR:10.77.0.9 MAC:000D0A1B2CFF", false, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SonySearch sony;
+    ASSERT_TRUE(sony.Initialize());
+    ASSERT_TRUE(sony.Discover());
+    CameraInfo info;
+    EXPECT_FALSE(Drain(sony, info, 200));  // our own enquiry
+    PeerSend("10.77.0.2", "255.255.255.255", 2380, c.reply);
+    EXPECT_EQ(c.taken, Drain(sony, info)) << c.reply;
+    if (c.taken) {
+      EXPECT_EQ("Sony", std::string(info.vendor));
+      EXPECT_EQ("SNC-RZ30", std::string(info.model));
+      EXPECT_EQ("10.77.0.9", std::string(info.ip));  // from the text, not the sender
+      EXPECT_EQ(c.port, info.http_port);
+      EXPECT_EQ(c.mac, std::string(info.mac));
+    } else {
+      // A refused reply does not count its sender as reported.
+      PeerSend("10.77.0.2", "255.255.255.255", 2380, cases[0].reply);
+      EXPECT_TRUE(Drain(sony, info)) << c.reply;
+    }
+  }
+  const std::string log = vigiltest::ReadFile(QvAssertLogPath());
+  EXPECT_NE(std::string::npos, log.find("MAC text 00:0D:0A:1B:2C:FF")) << log;
+  EXPECT_NE(std::string::npos, log.find("MAC of 4 digits")) << log;
+}
+
+TEST_F(SearcherTest, ACTiReplies) {
+  ASSERT_TRUE(StartPeer("{\"udp\": [{\"port\": 6005, \"replies\": []}]}"));
+  vigiltest::CNetNsEnter in(pair.Recorder());
+  auto reply = [](size_t size, const std::string& mac, int port) {
+    std::string r(size, '\0');
+    r.replace(36, 7, "ACM-123");
+    r.replace(92, mac.size(), mac);
+    r[160] = static_cast<char>(port & 0xFF);
+    r[161] = static_cast<char>(port >> 8);
+    return r;
+  };
+  ACTiSearch acti;
+  ASSERT_TRUE(acti.Initialize());
+  ASSERT_TRUE(acti.Discover());
+  EXPECT_TRUE(peer->WaitFor("RECV 6005 9 10.77.0.1 3830353033373336", 3000)) << peer->All();
+  CameraInfo info;
+  EXPECT_FALSE(Drain(acti, info, 200));  // our own 9 bytes
+  // 267 bytes on 6005 are too few; the same call reads 6006.
+  PeerSend("10.77.0.2", "255.255.255.255", 6005, reply(267, "00:0d:0a:1b:2c:ff:99", 80));
+  PeerSend("10.77.0.2", "255.255.255.255", 6006, reply(176, "00:0d:0a:1b:2c:ff:99", 8080));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(acti.GetResult(info));
+  EXPECT_EQ("ACTi", std::string(info.vendor));
+  EXPECT_EQ("ACM-123", std::string(info.model));
+  EXPECT_EQ("10.77.0.2", std::string(info.ip));
+  EXPECT_EQ(8080, info.http_port);
+  EXPECT_EQ("000D0A1B2CFF", std::string(info.mac));
+  PeerSend("10.77.0.3", "255.255.255.255", 6005, reply(268, "00 0d", 81));
+  ASSERT_TRUE(Drain(acti, info));
+  EXPECT_EQ("10.77.0.3", std::string(info.ip));
+  EXPECT_EQ(81, info.http_port);
+  EXPECT_EQ("", std::string(info.mac));
+}
+
+TEST_F(SearcherTest, ArecontReadsTheModelRegisters) {
+  const std::string signature = "Arecont_Vision-AV2000";
+  struct Case {
+    int model, board;
+    const char* want;
+  } const cases[] = {{8360, 1234, "AV8360"}, {8365, 8185, "AV8185"}, {2100, 8180, "AV2100"}};
+  for (const Case& c : cases) {
+    const std::string answer = signature + "\x01" + std::string("\x00\x1A\x07\x00\x12\xAB", 6) + std::string(4, '\0');
+    ASSERT_TRUE(StartPeer("{\"udp\": [{\"port\": 69, \"prefix\": \"" + searchtest::Hex(signature) +
+                          "\", \"replies\": [{\"from\": \"10.77.0.3\", \"hex\": \"" + searchtest::Hex(answer) +
+                          "\"}]}], \"tftp\": {\"3/116\": " + std::to_string(c.model) +
+                          ", \"3/98\": " + std::to_string(c.board) + "}}"));
+    vigiltest::CNetNsEnter in(pair.Recorder());
+    ArecontSearch arecont;
+    ASSERT_TRUE(arecont.Initialize());
+    CameraInfo info;
+    // A reply of 31 bytes is too short.
+    PeerSend("10.77.0.2", "10.77.0.1", 69, answer.substr(0, 31));
+    EXPECT_FALSE(Drain(arecont, info, 200));
+    ASSERT_TRUE(arecont.Discover());
+    ASSERT_TRUE(Drain(arecont, info, 8000)) << peer->All();
+    EXPECT_EQ("Arecont", std::string(info.vendor));
+    EXPECT_EQ(c.want, std::string(info.model));
+    EXPECT_EQ("10.77.0.3", std::string(info.ip));
+    EXPECT_EQ(80, info.http_port);
+    EXPECT_EQ("001A070012AB", std::string(info.mac));
+    EXPECT_TRUE(peer->WaitFor("TFTP getreg?page=3;reg=116; 10.77.0.1", 2000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(1u, peer->Count("TFTP getreg?page=3;reg=116; 10.77.0.1")) << peer->All();
+    EXPECT_EQ(c.model == 2100 ? 0u : 1u, peer->Count("TFTP getreg?page=3;reg=98; 10.77.0.1")) << peer->All();
+  }
 }
 
 TEST(SearchBase, HostList) {
