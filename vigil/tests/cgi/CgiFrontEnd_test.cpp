@@ -108,11 +108,11 @@ const Route kRoutes[] = {
     {"pos_commit_setting", "STAND-IN cgi_pos_commit_setting:"},
     {"pos_upload_setting", "STAND-IN cgi_pos_upload_setting:"},
     {"pos_download_setting", "STAND-IN cgi_pos_download_setting:"},
-    {"autoarchive", "STAND-IN cgi_autoarchive:"},
-    {"archiveserver", "STAND-IN cgi_archiveserver:"},
-    {"autoarchive_update", "STAND-IN cgi_autoarchive_update:"},
-    {"archiveservertest", "STAND-IN cgi_archive_server_test:"},
-    {"ddnssetting", "STAND-IN cgi_ddns:"},
+    {"autoarchive", "<MaxIPCam>9</MaxIPCam>"},
+    {"archiveserver", "<ServerCount>0</ServerCount>"},
+    {"autoarchive_update", "section count is not correct.\n"},
+    {"archiveservertest", "999 bad parameters.\r\n"},
+    {"ddnssetting", "request error: `ddns_act' was not set or mismatch.\n"},
     {"upnp_igd", "STAND-IN cgi_upnpc_igd:"},
     {"substreaming_setting", "STAND-IN cgi_ipcam_substreaming:"},
     {"substreaming_update", "STAND-IN cgi_ipcam_substreaming_update:"},
@@ -142,6 +142,7 @@ TEST_F(CgiFrontEndTest, EveryCommandReachesItsHandler) {
   EXPECT_EQ(table, routed);  // the table's order too
 
   vigiltest::WriteFile(root.Path("/etc/nvr/camera.ini"), "");
+  vigiltest::WriteFile(root.Path("/etc/nvr/autoarchive.ini"), "");
   vigiltest::CFakeDaemon daemon;
   daemon.Answer("STATUS", {vigiltest::StatusReply({})});
   daemon.Answer("CPUMEM", {std::string(16, '\0')});
