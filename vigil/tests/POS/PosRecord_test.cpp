@@ -1,9 +1,10 @@
 // The POS record writer against files that the sqlite3 tool makes and reads
 // back: the schema of a new file, the running ids, the file name forms,
-// texts stored byte for byte, a row refused while another process holds the
-// file, and the operations that nothing in the recorder calls.
+// texts stored byte for byte, rows refused by a read-only file and by another
+// process's lock, and the operations that nothing in the recorder calls.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "POS/PosRecord.h"
@@ -148,9 +149,29 @@ TEST_F(PosRecordTest, TimeThatIsNotValidIsStoredAfterAssertionLines) {
   EXPECT_EQ("0|-10101010101|odd time\n", Sql("SELECT Id, LogTime, Description FROM PosRecord;"));
 }
 
-TEST_F(PosRecordTest, RowRefusedWhileAnotherProcessHoldsTheFileKeepsItsId) {
-  // The superuser writes any file whatever its mode: a lock that another
-  // process holds past the busy time-out refuses the row instead.
+TEST_F(PosRecordTest, RefusedRowsKeepTheirId) {
+  // A file that says it may only be read (its format's write version 3):
+  // the superuser cannot write it either.
+  {
+    PosRecord w;
+    ASSERT_TRUE(w.OpenConnection("PosRecord.db", m_dir.c_str()));
+    ASSERT_TRUE(w.InsertPosRecord(At(14, 0, 0), 1, "kept", 0, ""));
+  }
+  {
+    FILE* f = fopen(m_file.c_str(), "r+b");
+    ASSERT_NE(nullptr, f);
+    ASSERT_EQ(0, fseek(f, 18, SEEK_SET));
+    ASSERT_EQ(1u, fwrite("\x03", 1, 1, f));
+    fclose(f);
+    PosRecord w;
+    ASSERT_TRUE(w.OpenConnection("PosRecord.db", m_dir.c_str()));
+    EXPECT_FALSE(w.InsertPosRecord(At(14, 0, 1), 1, "refused", 0, ""));
+    EXPECT_EQ(1, w.GetNextInsertId());
+  }
+  remove(m_file.c_str());
+
+  // The same writer once the file can be written again: a lock that another
+  // process holds past the busy time-out refuses the row, then it is free.
   const int savedTimeout = GetSQLiteBusyTimeoutMs();
   SetSQLiteBusyTimeoutMs(100);
   PosRecord w;
