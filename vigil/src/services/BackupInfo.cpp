@@ -147,8 +147,10 @@ BOOL PreparePosRecord(CBackupInfo& info, const QvString& sBackupPath, CDateTime&
     return FALSE;
   }
   // Every day of the range, not only its first and last: the days between
-  // hold rows of the range too.
-  const QvStrings days = DayFoldersBetween(DayNumber(startDateTime), DayNumber(endDateTime));
+  // hold rows of the range too. A range that ends before it starts still
+  // reads its two days (and finds no row).
+  const long first = DayNumber(startDateTime), last = DayNumber(endDateTime);
+  const QvStrings days = DayFoldersBetween(std::min(first, last), std::max(first, last));
   if (days.empty()) {
     QV_ASSERT_FAILF("no day folder from %s to %s", startDay, endDay);
     return FALSE;

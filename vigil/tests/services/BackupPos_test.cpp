@@ -147,11 +147,16 @@ TEST_F(BackupPosTest, WithoutDevicesEveryRowOfEveryDayInTheRange) {
     EXPECT_TRUE(vigiltest::FileExists(m_work + "/pos/PosSetup.xml"));
     EXPECT_TRUE(Settings().ids.empty());
   }
-  // A range within one day reads that day only.
+  // A range within one day reads that day only; one that ends before it
+  // starts finds no row.
   CBackupInfo info;
   std::string rows;
   ASSERT_TRUE(Prepare(5, info, &rows, 5, 5));
   EXPECT_EQ("3|three on the 5th\n1|one on the 5th\n", rows);
+  CBackupInfo reversed;
+  ASSERT_TRUE(Prepare(5, reversed, &rows, 6, 4));
+  EXPECT_EQ("", rows);
+  EXPECT_EQ(2u, reversed.m_vFileList.size());
 }
 
 TEST_F(BackupPosTest, DevicesOfTheChosenCamerasActiveBeforeDeleted) {
