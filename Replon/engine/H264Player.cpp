@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "clientkit/codec/QvDecoder.h"
@@ -11,6 +12,7 @@
 #include "clientkit/platform/Clock.h"
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/platform/UiServices.h"
+#include "clientkit/res/QvTrans.h"
 
 namespace replon {
 
@@ -30,7 +32,32 @@ struct FisheyeQuery {
   int channel;
 };
 
+// The engine's message texts, process-wide, translated by every Start.
+std::mutex g_textsMu;
+std::string g_texts[kPlayerTextCount] = {
+    "Error",
+    "Warning",
+    "Confirmation",
+    "Fail to open stream",
+    "Fail to open file record database",
+    "Video resolution or frame rate changed. Exporting process will create another AVI file %s.\nDo you want to continue?",
+    "Fail to initialize AVI file",
+    "Fail to encode video frame",
+    "Searching Database...",
+    "Cancel Searching...",
+    "Searching Camera %d",
+    "Exporting AVI File...",
+    "Cancel Exporting...",
+    "Save to %s",
+    "Searching POS Transaction",
+};
+
 }  // namespace
+
+std::string PlayerText(int id) {
+  std::lock_guard<std::mutex> lock(g_textsMu);
+  return id >= 0 && id < kPlayerTextCount ? g_texts[id] : std::string();
+}
 
 CH264Player::CH264Player() {
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
@@ -51,6 +78,13 @@ CH264Player::~CH264Player() {
 // ---- thread and queue ----------------------------------------------------------
 
 void CH264Player::Start() {
+  {
+    std::lock_guard<std::mutex> lock(g_textsMu);
+    for (std::string& text : g_texts) {
+      std::string t = text;
+      if (clientkit::QvTrans().TranslateText(t) && !t.empty()) text = t;
+    }
+  }
   if (m_bThreadRunning.load()) return;
   m_bThreadRunning = true;
   if (!Create()) m_bThreadRunning = false;
@@ -318,7 +352,7 @@ BOOL CH264Player::AttachChannel(int ch, std::unique_ptr<C264DataSource> source, 
       m_decoderFactory ? m_decoderFactory(ch, tag) : CreateDecoder(ch, tag);
   if (!dec || !dec->Open(source->HeaderArea(), static_cast<int>(source->HeaderSize()))) {
     if (dec) {
-      clientkit::Ui().MessageBox(m_hNotifyWnd.load(), "Fail to open stream", "Error",
+      clientkit::Ui().MessageBox(m_hNotifyWnd.load(), PlayerText(kTextFailOpenStream), PlayerText(kTextError),
                                  clientkit::MB_OK | clientkit::MB_ICONERROR);
     }
     return FALSE;

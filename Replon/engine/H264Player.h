@@ -81,6 +81,10 @@ constexpr UINT kMsgSearchDone = clientkit::WM_USER + 102;     // 1126
 constexpr UINT kMsgEndOfData = clientkit::WM_USER + 104;      // 1128: wParam channel, lParam 1 end / 0 seek refused
 constexpr UINT kMsgStreamHeader = clientkit::WM_USER + 105;   // 1129: lParam a heap int the receiver frees
 
+// The engine's message texts (process-wide; Start translates them).
+enum PlayerTextId : int { kTextError = 0, kTextWarning = 1, kTextConfirmation = 2, kTextFailOpenStream = 3, kPlayerTextCount = 15 };
+std::string PlayerText(int id);
+
 struct ChannelSlot {
   std::unique_ptr<C264DataSource> source;  // null: the channel is closed
   std::atomic<bool> open{false};  // source is set (read from any thread)

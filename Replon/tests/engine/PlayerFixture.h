@@ -31,11 +31,13 @@ using qvpptest::Payload;
 // Decodes synchronously; no worker thread, so a drain query answers at once.
 class CInstantDecoder : public clientkit::CAVDecoder {
  public:
-  CInstantDecoder(void* owner, int width, int height) : m_w(width), m_h(height) { m_owner = owner; }
+  CInstantDecoder(void* owner, int width, int height, bool refuse = false) : m_w(width), m_h(height), m_refuse(refuse) {
+    m_owner = owner;
+  }
   ~CInstantDecoder() override = default;
 
   BOOL Open(const BYTE* header, int length) override {
-    return header && length >= 4 && memcmp(header, "BAD!", 4) != 0;
+    return !m_refuse && header && length >= 4;
   }
   BOOL Start() override { return TRUE; }
   BOOL Stop() override { return TRUE; }
@@ -92,6 +94,7 @@ class CInstantDecoder : public clientkit::CAVDecoder {
 
  private:
   int m_w, m_h;
+  bool m_refuse;
 };
 
 // One shown picture, as the engine's show hook saw it.

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "PlayerFixture.h"
+#include "support/RecordingUiServices.h"
 
 using namespace playertest;
 
@@ -79,8 +80,10 @@ class PlayerThreadTest : public testing::Test {
  protected:
   PlayerThreadTest() {
     m_player.SetDecoderFactory([](int ch, const std::string& tag) -> std::unique_ptr<clientkit::CAVDecoder> {
-      if (tag != "H264") return nullptr;
-      return std::unique_ptr<clientkit::CAVDecoder>(new CInstantDecoder(replon::CH264Player::ChannelOwner(ch), 16, 16));
+      if (tag != "H264" && tag != "MXPG") return nullptr;
+      // An "MXPG" stream's header is refused.
+      return std::unique_ptr<clientkit::CAVDecoder>(
+          new CInstantDecoder(replon::CH264Player::ChannelOwner(ch), 16, 16, tag == "MXPG"));
     });
   }
   std::string Write(const std::string& name, const std::string& tag, int frames) {
@@ -121,11 +124,17 @@ TEST_F(PlayerThreadTest, SeekCallerIsReleasedOnceTheClockIsSet) {
 TEST_F(PlayerThreadTest, EveryWaitedCommandAnswersAndFailureGivesZero) {
   const std::string good = Write("good", "H264", 30);
   const std::string unknown = Write("unknown", "ABCD", 30);
-  const std::string refused = Write("refused", "QVMJ", 30);  // no decoder from the factory
+  const std::string nodecoder = Write("nodecoder", "QVMJ", 30);  // no decoder from the factory
+  const std::string refused = Write("refused", "MXPG", 30);
+  clienttest::CRecordingUiServices ui;
   m_player.Start();
   EXPECT_FALSE(m_player.OpenFile(0, m_root.Dir() + "/missing", FALSE));
   EXPECT_FALSE(m_player.OpenFile(1, unknown, FALSE));
+  EXPECT_FALSE(m_player.OpenFile(2, nodecoder, FALSE));
+  EXPECT_TRUE(ui.Calls().empty());
   EXPECT_FALSE(m_player.OpenFile(2, refused, FALSE));
+  EXPECT_EQ(ui.Calls(), std::vector<std::string>{"MessageBox|Error|Fail to open stream|16"});
+  EXPECT_FALSE(m_player.IsChannelOpen(2));
   EXPECT_FALSE(m_player.OpenFile(16, good, FALSE));
   EXPECT_FALSE(m_player.IsFisheyeCamera(3));
   EXPECT_FALSE(m_player.EnableFisheye(3));
