@@ -211,6 +211,9 @@ class CH264Player : public clientkit::CQvThread {
   int ChannelSeeks() const { return m_nChannelSeeks.load(); }
   // Drop-mode changes so far.
   int DropModeChanges() const { return m_nDropModeChanges.load(); }
+  // Pictures decoded and pictures drawn so far (for the benchmark).
+  int DecodedPictures() const { return m_nDecodedPictures.load(); }
+  int ShownPictures() const { return m_nShownPictures.load(); }
 
   // ---- the engine thread's steps (public for tests that leave the thread
   // unstarted and drive time themselves)
@@ -343,6 +346,8 @@ class CH264Player : public clientkit::CQvThread {
 
   std::atomic<int> m_nChannelSeeks{0};
   std::atomic<int> m_nDropModeChanges{0};
+  std::atomic<int> m_nDecodedPictures{0};
+  std::atomic<int> m_nShownPictures{0};
 };
 
 }  // namespace replon

@@ -283,6 +283,7 @@ void CH264Player::ShowFrame(int ch, FrameRecord& frame) {
     }
     ApplyFilters(m_pp, m_ppCopy.data(), w, h);
   }
+  ++m_nShownPictures;
   if (m_showHook) m_showHook(ch, pic, w, h, frame.time);
   m_renderer.UploadFrame(slot.displaySlot, pic, static_cast<int>(length), FALSE);
 }
@@ -334,6 +335,7 @@ void CH264Player::OnFrame(int ch, const BYTE* data, int size, const clientkit::A
     if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return;
     const size_t need = static_cast<size_t>(w) * h * 3 / 2;
     if (static_cast<size_t>(size) < need) return;
+    ++m_nDecodedPictures;
     FrameRecord r;
     r.time = static_cast<int32_t>(info->word[6]);
     r.rate = static_cast<int>(info->word[4]);

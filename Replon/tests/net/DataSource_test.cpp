@@ -82,7 +82,9 @@ TEST_F(FileSourceTest, ThreeFilesPlayInOrderWithContinuingTimes) {
   std::vector<std::pair<std::string, int32_t>> files;
   for (int k = 0; k < 3; ++k) {
     FixtureFile f;
-    f.packets = Gop(10, 5, 100 * k, 0);
+    // The first packet's delta counts from the previous file's last: the
+    // file's own times (and its index) start at its first frame.
+    f.packets = Gop(10, 5, 100 * k, 40);
     files.push_back({Write("f" + std::to_string(k), f), 10000 * k});
   }
   auto s = Open(files);
