@@ -6,7 +6,11 @@
 // dropped unseen, the drop mode reached and the process CPU per decoded
 // picture; in the same run one "ffmpeg -threads 1 -i <clip> -vf scale=<pane>
 // -pix_fmt bgra -f null -" per channel, CPU per frame, and the ratio.
+// "Shown" counts every drawing, redraws included; "unseen" the pictures
+// decoded but passed over (older than the clock behind a newer one, or
+// flushed by a seek).
 // Usage: player_bench [seconds of clip] [seconds of steady window]
+//                     [only: WxH:channels:speed, e.g. 704x480:16:1]
 // (the clips and record files go to /tmp)
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -114,7 +118,7 @@ int MakeRecording(int w, int h, int seconds, const std::string& clip, const std:
 }
 
 struct Result {
-  double decodedPerSec, shownPerSec, dropsPerSec, cpuPerPictureMs;
+  double decodedPerSec, shownPerSec, unseenPerSec, cpuPerPictureMs;
   int dropMode;
 };
 
@@ -136,14 +140,15 @@ Result PlayEngine(const std::string& record, int frames, int channels, float spe
   player.Play();
   if (speed != 1.0f) player.SetSpeed(speed);
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // warm-up
-  const int d0 = player.DecodedPictures(), s0 = player.ShownPictures();
+  const int d0 = player.DecodedPictures(), s0 = player.ShownPictures(), u0 = player.UnseenPictures();
   const double c0 = CpuSeconds(RUSAGE_SELF);
   const auto t0 = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
   const double cpu = CpuSeconds(RUSAGE_SELF) - c0;
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const int decoded = player.DecodedPictures() - d0, shown = player.ShownPictures() - s0;
-  Result r{decoded / wall, shown / wall, (decoded - shown) / wall, decoded ? 1000.0 * cpu / decoded : 0.0,
+  const int unseen = player.UnseenPictures() - u0;
+  Result r{decoded / wall, shown / wall, unseen / wall, decoded ? 1000.0 * cpu / decoded : 0.0,
            player.GetDropMode()};
   player.StopThread();
   return r;
@@ -172,22 +177,27 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   const int clipSeconds = argc > 1 ? atoi(argv[1]) : 20;
   const double window = argc > 2 ? atof(argv[2]) : 5.0;
+  const std::string only = argc > 3 ? argv[3] : "";
   for (auto [w, h] : {std::pair<int, int>{704, 480}, std::pair<int, int>{1920, 1080}}) {
     const std::string tag = std::to_string(w) + "x" + std::to_string(h);
     const std::string clip = "/tmp/player_bench_" + tag + ".h264";
     const std::string record = "/tmp/player_bench_" + tag + ".264";
+    if (!only.empty() && only.compare(0, tag.size() + 1, tag + ":") != 0) continue;
     const int frames = MakeRecording(w, h, clipSeconds, clip, record);
     if (frames == 0) {
       fprintf(stderr, "cannot make the %s recording\n", tag.c_str());
       return 1;
     }
     for (int channels : {1, 4, 9, 16}) {
-      const double ffmpeg = FfmpegCpuPerFrame(clip, frames, channels);
+      const std::string prefix = tag + ":" + std::to_string(channels) + ":";
+      if (!only.empty() && only.compare(0, prefix.size(), prefix) != 0) continue;
+      const double ffmpeg = only.empty() ? FfmpegCpuPerFrame(clip, frames, channels) : 0.0;
       for (float speed : {1.0f, 16.0f}) {
+        if (!only.empty() && only != prefix + std::to_string(static_cast<int>(speed))) continue;
         const Result r = PlayEngine(record, frames, channels, speed, window);
-        printf("%s %2d ch %4.0fx: decoded %7.1f/s shown %7.1f/s dropped %7.1f/s drop mode %d; "
+        printf("%s %2d ch %4.0fx: decoded %7.1f/s shown %7.1f/s unseen %7.1f/s drop mode %d; "
                "CPU %.3f ms/picture, ffmpeg %.3f ms/frame, ratio %.2f\n",
-               tag.c_str(), channels, speed, r.decodedPerSec, r.shownPerSec, r.dropsPerSec, r.dropMode,
+               tag.c_str(), channels, speed, r.decodedPerSec, r.shownPerSec, r.unseenPerSec, r.dropMode,
                r.cpuPerPictureMs, ffmpeg, ffmpeg > 0 ? r.cpuPerPictureMs / ffmpeg : 0.0);
         fflush(stdout);
       }

@@ -174,7 +174,10 @@ void CH264Player::OnTick() {
             CheckGap(ch, f);
             break;
           }
-          if (f.time >= m_nShowFrom) fresh = true;
+          if (f.time >= m_nShowFrom) {
+            if (fresh) ++m_nUnseenPictures;  // the one before it was never drawn
+            fresh = true;
+          }
           m_lastFrame[ch] = std::move(f);
           list.pop_front();
         }
