@@ -16,7 +16,12 @@ std::atomic<unsigned> g_previewCalls{0};
 
 }  // namespace
 
-DWORD CH264Player::Now() const { return clientkit::timeGetTime(); }
+// A tick count of 0 means "restart the clock" to UpdateClock, so the one
+// millisecond in 49.7 days where the count wraps to 0 reads as 1.
+DWORD CH264Player::Now() const {
+  const DWORD now = clientkit::timeGetTime();
+  return now ? now : 1;
+}
 
 void CH264Player::SetClock(int ms) {
   m_dwLastTick = Now();

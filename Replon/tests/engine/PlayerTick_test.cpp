@@ -99,6 +99,24 @@ TEST_F(PlayerTickTest, GapThresholdFollowsTheSpeed) {
   }
 }
 
+TEST_F(PlayerTickTest, ClockRunsOnAcrossTheTickCountWrap) {
+  Attach(0, WriteFile("a", Frames(100, 10, 0, 40)), 4000);
+  // 32-bit tick counts: the count wraps to 0 within the next ticks, and
+  // once it stands exactly on 0.
+  m_clock.Advance(0x100000000ULL - (m_clock.MonotonicMs() & 0xFFFFFFFFULL) - 66 - 33);
+  Tick();  // paused: the clock's start taken
+  Play();
+  const int start = m_player->GetPlayTime();
+  int t = start;
+  for (int i = 0; i < 4; ++i) {
+    Tick();
+    // The count that reads 0 is taken as 1: a millisecond late, then early.
+    EXPECT_NEAR(m_player->GetPlayTime(), t + 33, 1) << "tick " << i;
+    t = m_player->GetPlayTime();
+  }
+  EXPECT_EQ(t, start + 4 * 33);
+}
+
 TEST_F(PlayerTickTest, LastPictureIsShownThenTheEngineStopsAndRewinds) {
   Attach(0, WriteFile("a", Frames(10, 5, 0, 40)), 400);
   Play();
