@@ -224,21 +224,35 @@ TEST(PlayerRecorderRig, SixteenChannelsOfRecordedH264KeepToTheClock) {
   }
   player.Play();
   player.RunCommands();
-  const int interval = 100;  // 10 frames a second
+  // After every tick each channel shows the latest of its frames not after
+  // the clock: so within one frame interval (about 100 ms, as the recorder
+  // measured the frames' arrival) of the clock.
   int worst = 0;
   for (int i = 0; i < 2000 && player.GetEngineState() == 2; ++i) {
     clock.Advance(33);
     player.OnTick();
     player.RunCommands();
+    if (player.GetEngineState() != 2) break;  // ended and rewound
     const int now = player.GetPlayTime();
     for (int ch = 0; ch < 16; ++ch) {
       const auto& frames = taps[ch]->frames;
       std::lock_guard<std::mutex> lock(mu);
       if (shown[ch].empty() || frames.empty() || now > frames.back().time) continue;
+      int32_t due = frames.front().time;
+      int32_t next = due;
+      for (const auto& f : frames) {
+        if (f.time > now) {
+          next = f.time;
+          break;
+        }
+        due = f.time;
+      }
+      EXPECT_EQ(player.GetShownTime(ch), due) << "channel " << ch << " at " << now;
+      EXPECT_LT(now - player.GetShownTime(ch), std::max(next - due, 1)) << "channel " << ch << " at " << now;
       worst = std::max(worst, now - player.GetShownTime(ch));
-      EXPECT_LE(now - player.GetShownTime(ch), interval) << "channel " << ch << " at " << now;
     }
   }
+  EXPECT_LE(worst, 110);
   EXPECT_EQ(player.GetEngineState(), 0) << "the run did not end";
   RecordProperty("worst_lag_ms", worst);
   for (int ch = 0; ch < 16; ++ch) {
