@@ -301,6 +301,30 @@ TEST_F(FileSourceTest, Utf8NameMarkedNIsConverted) {
   EXPECT_EQ(name, want);
 }
 
+TEST_F(FileSourceTest, BufferGrowsForALargePayloadButNotPastSixteenMiB) {
+  FixtureFile f;
+  f.packets = Gop(6, 3, 0, 0);
+  f.packets[1].payload = Payload(1, 600 * 1024);
+  f.packets[4].payload = Payload(4, 16u * 1024 * 1024);  // with its header, past the cap
+  auto s = Open({{Write("big", f), 0}});
+  std::vector<int> payloads;
+  std::vector<int32_t> sizes;
+  for (int i = 0; i < 20 && !s->EndOfData(); ++i) {
+    Frame fr = Next(*s);
+    if (fr.rc != replon::kFrameRead) continue;
+    int n;
+    memcpy(&n, &fr.bytes[12], 4);
+    payloads.push_back(n);
+    sizes.push_back(fr.desc.lSize);
+  }
+  // The 600 KiB frame whole (the buffer doubled to 1 MiB); the oversized
+  // one is a cut packet: on at the next I-frame, which is past it here.
+  EXPECT_EQ(payloads, (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(sizes[1], 12 + 600 * 1024);
+  EXPECT_EQ(s->SourceBufSize(), 1024u * 1024);
+  EXPECT_TRUE(s->EndOfData());
+}
+
 // Damaged and odd files: the source skips to the next I-frame or file, or
 // ends; it never allocates at an announced size and never overruns.
 TEST_F(FileSourceTest, BadInputSkipsOrEnds) {

@@ -47,6 +47,14 @@ class CTapSource : public replon::CIPM4FileDataSource {
 
 long long StartMs(const RecordedFile& f) { return rectest::EpochMs(f.entry.start); }
 
+// The store checker program over a store: clean, nothing printed.
+void ExpectRecordCheckPasses(const std::string& store) {
+  std::string out;
+  EXPECT_EQ(0, vigiltest::RunCommand(std::string("'") + RECORDCHECK_BINARY + "' --orphans '" + store + "'", &out))
+      << out;
+  EXPECT_EQ(out, "");
+}
+
 std::unique_ptr<CTapSource> SourceOf(const std::vector<RecordedFile>& files, long long baseMs) {
   std::unique_ptr<CTapSource> s(new CTapSource);
   for (const RecordedFile& f : files) {
@@ -117,7 +125,7 @@ TEST(PlayerRecordedStore, FramesAndTimesAcrossASplitAndAnHourChange) {
     f.Stop(0);
     f.Stop(4);
   }
-  EXPECT_EQ(rectest::CheckStore(store, true), std::vector<std::string>{});
+  ExpectRecordCheckPasses(store);
 
   for (int ch : {0, 4}) {
     SCOPED_TRACE(ch);
@@ -182,7 +190,7 @@ TEST(PlayerRecorderRig, SixteenChannelsOfRecordedH264KeepToTheClock) {
   std::this_thread::sleep_for(std::chrono::seconds(7));
   rig.daemon.Signal(SIGINT);
   ASSERT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
-  EXPECT_EQ(rectest::CheckStore(rig.Store(), true), std::vector<std::string>{});
+  ExpectRecordCheckPasses(rig.Store());
 
   std::vector<RecordedFile> files[3];
   long long base = 0;

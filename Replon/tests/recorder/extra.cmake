@@ -7,4 +7,6 @@ target_sources(${target} PRIVATE ${rig}/recorder/RecorderRig.cpp ${rig}/recorder
 target_link_libraries(${target} PRIVATE replon_engine camkittest testsupport servers record RTSPClient)
 target_compile_definitions(${target} PRIVATE VIGIL_BINARY="$<TARGET_FILE:vigil>"
   VIGIL_RTSP_TEST_SERVER="${rig}/RTSPClient/tools/rtsp_test_server.py")
-add_dependencies(${target} vigil)
+# The store checker program, run over what the recorder wrote.
+target_compile_definitions(${target} PRIVATE RECORDCHECK_BINARY="$<TARGET_FILE:recordcheck>")
+add_dependencies(${target} vigil recordcheck)
