@@ -15,6 +15,12 @@ namespace vistel {
 namespace {
 std::atomic<chimer::IPlaySound*> g_testDevice{nullptr};
 
+chimer::IPlaySound* DeviceOf(void* lib) {
+  // The library stays loaded for the process: its device lives that long.
+  auto get = reinterpret_cast<chimer::IPlaySound* (*)()>(dlsym(lib, "GetSoundDevice"));
+  return get != nullptr ? get() : nullptr;
+}
+
 chimer::IPlaySound* LoadLibraryDevice() {
   std::string path;
   if (const char* env = getenv("VIGIL_CHIMER_LIBRARY")) path = env;
@@ -26,11 +32,14 @@ chimer::IPlaySound* LoadLibraryDevice() {
     fprintf(stderr, "live view: no sound library, playing no sound\n");
     return nullptr;
   }
-  // The library stays loaded for the process: its device lives that long.
-  auto get = reinterpret_cast<chimer::IPlaySound* (*)()>(dlsym(lib, "GetSoundDevice"));
-  return get != nullptr ? get() : nullptr;
+  return DeviceOf(lib);
 }
 }  // namespace
+
+chimer::IPlaySound* LoadSoundDevice(const char* path) {
+  void* lib = path != nullptr ? dlopen(path, RTLD_NOW | RTLD_LOCAL) : nullptr;
+  return lib != nullptr ? DeviceOf(lib) : nullptr;
+}
 
 chimer::IPlaySound* GetSoundDevice() {
   if (chimer::IPlaySound* d = g_testDevice.load()) return d;

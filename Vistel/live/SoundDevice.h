@@ -11,6 +11,9 @@ namespace vistel {
 // libchimer.so beside the program, else the loader's search path; null when
 // it cannot be loaded. Never freed by the caller.
 chimer::IPlaySound* GetSoundDevice();
+// The device of the sound library at path (loaded once, kept loaded); null
+// when it cannot be loaded.
+chimer::IPlaySound* LoadSoundDevice(const char* path);
 // Replaces the device every later GetSoundDevice returns (null: the
 // library's again). For tests.
 void SetSoundDeviceForTest(chimer::IPlaySound* device);

@@ -46,7 +46,19 @@ void CQVSPLiveClient::SetEnableAudioVideo(bool audio, bool video) {
   if (m_pReceiver != nullptr && m_pReceiver->m_dwSession != 0) EnableAudioVideo();
 }
 
-void CQVSPLiveClient::Sleep(DWORD ms) { (m_sleep != nullptr ? m_sleep : SleepOnClock)(ms); }
+void CQVSPLiveClient::Sleep(DWORD ms) {
+  if (m_sleep != nullptr) {
+    m_sleep(ms);
+    return;
+  }
+  // In slices, so that Close need not wait out a flow-control sleep of up
+  // to three seconds (or 76 s in all) before the receiver's thread ends.
+  const DWORD start = GetTickCount();
+  while (!m_bClosing && GetTickCount() - start < ms) {
+    const DWORD left = ms - (GetTickCount() - start);
+    SleepOnClock(left < 20 ? left : 20);
+  }
+}
 
 bool CQVSPLiveClient::OpenControl(CNetHelper& sock) {
   try {
@@ -245,9 +257,11 @@ bool CQVSPLiveClient::HasDecoder() {
 }
 
 void CQVSPLiveClient::Close() {
+  m_bClosing = true;
   delete m_pReceiver;
   m_pReceiver = nullptr;
   DeleteDecoder();
+  m_bClosing = false;
 }
 
 // ------------------------------------------------------------ receiving
@@ -315,6 +329,7 @@ bool CQVSPLiveClient::WaitDecoderIdle() {
   DWORD sleep = 300;
   int atMaximum = 0;
   while (video > kMaxQueuedVideo || audio > kMaxQueuedAudio) {
+    if (m_bClosing) return false;
     if (static_cast<int>(sleep) >= m_nMaxWait && ++atMaximum > kSleepsAtMaximum) return false;
     Sleep(sleep);
     if (static_cast<int>(sleep) < m_nMaxWait) sleep += 100;

@@ -131,6 +131,8 @@ class CQVSPLiveClient {
   StreamDecoderFactory m_factory = nullptr;
   SQvspLiveSettings m_settings;
   void (*m_sleep)(DWORD) = nullptr;
+  // Set while Close runs: the receiver's and decoder's waits end early.
+  std::atomic<bool> m_bClosing{false};
 };
 
 class CQVSPLiveClient2 : public CQVSPLiveClient {

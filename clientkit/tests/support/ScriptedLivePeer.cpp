@@ -154,7 +154,10 @@ void CScriptedLivePeer::Serve(int fd) {
         while (!m_stop) {
           if (!Readable(raw->fd, 10)) continue;
           const ssize_t n = recv(raw->fd, buf, sizeof buf, 0);
-          if (n <= 0) break;
+          if (n <= 0) {
+            raw->ended = true;
+            break;
+          }
           for (ssize_t i = 0; i < n; ++i) {
             if (static_cast<uint8_t>(buf[i]) == 0xFF && ++have == 4) {
               ++raw->acks;
@@ -229,6 +232,27 @@ void CScriptedLivePeer::CloseStreams() {
 int CScriptedLivePeer::Acks(size_t stream) {
   std::lock_guard<std::mutex> g(m_mu);
   return stream < m_streams.size() ? m_streams[stream]->acks.load() : 0;
+}
+
+}  // namespace clienttest
+
+namespace clienttest {
+
+bool CScriptedLivePeer::WaitEnded(size_t stream, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> g(m_mu);
+      if (stream < m_streams.size() && m_streams[stream]->ended) return true;
+    }
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+size_t CScriptedLivePeer::StreamCount() {
+  std::lock_guard<std::mutex> g(m_mu);
+  return m_streams.size();
 }
 
 }  // namespace clienttest

@@ -58,12 +58,16 @@ class CScriptedLivePeer {
   void CloseStreams();
   // Acknowledgements (0xFFFFFFFF words) read back on a stream so far.
   int Acks(size_t stream);
+  // Waits until the client has closed a stream.
+  bool WaitEnded(size_t stream, int ms = 5000);
+  size_t StreamCount();
 
  private:
   struct Stream {
     int fd = -1;  // closed with the peer; CloseStream only shuts it down
     std::atomic<bool> closed{false};
     std::atomic<int> acks{0};
+    std::atomic<bool> ended{false};  // the client closed it
     std::thread reader;
   };
   void Accept();
