@@ -255,7 +255,8 @@ TEST_F(Engine, TheNinthQueuedConnectIsRefusedAndDestructionReleasesWaiters) {
   EXPECT_EQ(e->Worker().Pending(), kMaxPendingConnects);
   // A disconnect always queues; one that meets a pending connect of its
   // channel cancels both.
-  auto disconnect = std::async(std::launch::async, [&] { return e->Disconnect(3, 0); });
+  CLiveView* engine = e.get();
+  auto disconnect = std::async(std::launch::async, [engine] { return engine->Disconnect(3, 0); });
   ASSERT_EQ(disconnect.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
   // Destruction answers every waiting caller.
   e.reset();
