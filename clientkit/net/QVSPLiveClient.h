@@ -137,6 +137,8 @@ class CQVSPLiveClient {
 
 class CQVSPLiveClient2 : public CQVSPLiveClient {
  public:
+  // The receiver's thread calls virtual members: it ends before this part goes.
+  ~CQVSPLiveClient2() override { Close(); }
   bool Describe(const char* url) override;
   int Setup() override;
   bool Play() override;
