@@ -30,9 +30,9 @@ std::string Key(int number) {
 
 }  // namespace
 
-BOOL CamSavePresetName(const CamPresetFile& file, int id, int number, const char* name) {
-  char* path = GetIniLocation(file.fileName, INI_PERM_RW);
-  if (path == nullptr) return FALSE;
+std::unique_ptr<CIniFile> CamOpenSettingsForWrite(const char* fileName) {
+  char* path = GetIniLocation(fileName, INI_PERM_RW);
+  if (path == nullptr) return nullptr;
   // The ini lock gives up after about 100 ms, less than one save of another
   // channel may hold it on a busy disk (each save is flushed to disk), and a
   // preset set on two channels at once must reach the file from both.
@@ -43,16 +43,25 @@ BOOL CamSavePresetName(const CamPresetFile& file, int id, int number, const char
     if (opened->IsOpened()) break;
   }
   free(path);
-  CIniFile& ini = *opened;
-  if (!ini.IsOpened()) return FALSE;
-  if (number >= 0 && number < file.saveCount) {
-    std::string value;
-    for (const char* p = name != nullptr ? name : ""; *p != '\0' && value.size() < kNameChars; ++p) {
-      if (*p != '\r' && *p != '\n') value += *p;
-    }
-    if (!ini.SetValue(Key(number), value, Section(id))) return FALSE;
+  if (!opened->IsOpened()) opened.reset();
+  return opened;
+}
+
+std::string CamPresetNameValue(const char* name) {
+  std::string value;
+  for (const char* p = name != nullptr ? name : ""; *p != '\0' && value.size() < kNameChars; ++p) {
+    if (*p != '\r' && *p != '\n') value += *p;
   }
-  return ini.FlushToFile() ? TRUE : FALSE;
+  return value;
+}
+
+BOOL CamSavePresetName(const CamPresetFile& file, int id, int number, const char* name) {
+  std::unique_ptr<CIniFile> ini = CamOpenSettingsForWrite(file.fileName);
+  if (!ini) return FALSE;
+  if (number >= 0 && number < file.saveCount) {
+    if (!ini->SetValue(Key(number), CamPresetNameValue(name), Section(id))) return FALSE;
+  }
+  return ini->FlushToFile() ? TRUE : FALSE;
 }
 
 BOOL CamLoadPresetNames(const CamPresetFile& file, int id, CamPresetNames names) {

@@ -11,6 +11,10 @@
 // Stateless; any thread.
 #pragma once
 
+#include <memory>
+#include <string>
+
+#include "base/IniFile.h"
 #include "base/Types.h"
 
 struct CamPresetFile {
@@ -36,3 +40,11 @@ BOOL CamSavePresetName(const CamPresetFile& file, int id, int number, const char
 // file does not exist or cannot be locked. REQUIRES: names holds at least
 // loadCount slots.
 BOOL CamLoadPresetNames(const CamPresetFile& file, int id, CamPresetNames names);
+
+// A family's settings file (under the configuration folder) opened for
+// writing, created when missing; the lock is tried for about a second while
+// another writer holds it. Null when it cannot be created or locked.
+std::unique_ptr<CIniFile> CamOpenSettingsForWrite(const char* fileName);
+// A preset name as the stores keep it: cut to 63 characters, CR and LF
+// dropped (null: empty).
+std::string CamPresetNameValue(const char* name);
