@@ -46,7 +46,7 @@ int SonyGeneration(int modelIndex) {
 // ---- MPEG-4 and H.264 ----------------------------------------------------------
 
 CSonyMpeg4Receiver::CSonyMpeg4Receiver()
-    : CCamStreamReceiver(kSonyMaxPicture), m_bIsH264(FALSE), m_fn(nullptr), m_context(nullptr) {}
+    : CCamStreamReceiver(kSonyMaxPicture, kSonyMaxPicture), m_bIsH264(FALSE), m_fn(nullptr), m_context(nullptr) {}
 
 CSonyMpeg4Receiver::~CSonyMpeg4Receiver() { Stop(); }
 
@@ -211,7 +211,7 @@ void CSonyMpeg4Receiver::RunH264() {
 // ---- MJPEG ---------------------------------------------------------------------
 
 CSonyMjpegReceiver::CSonyMjpegReceiver()
-    : CCamStreamReceiver(kSonyMaxPicture),
+    : CCamStreamReceiver(kSonyMaxPicture, kSonyMaxPicture),
       m_bMjpegOnly(FALSE),
       m_iFrameRate(10),
       m_bVideoServer(FALSE),
@@ -311,7 +311,7 @@ void CSonyMjpegReceiver::RunCountedParts() {
 // ---- Snapshots -----------------------------------------------------------------
 
 CSonySubStreamReceiver::CSonySubStreamReceiver()
-    : CCamStreamReceiver(kSonyMaxPicture),
+    : CCamStreamReceiver(kSonyMaxPicture, kSonyMaxPicture),
       m_iGeneration(-1),
       m_SubStreamLowfn(nullptr),
       m_SubStreamMinfn(nullptr),

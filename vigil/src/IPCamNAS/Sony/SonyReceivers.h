@@ -29,7 +29,7 @@
 #include "IPCamNAS/CamKit/CamStreamReceiver.h"
 #include "core/DataCallback.h"
 
-constexpr uint32_t kSonyMaxPicture = 8191999;
+constexpr uint32_t kSonyMaxPicture = kCamCap8M;
 
 // The CGI dialect of a model row: 1 for rows up to 2 (and -1), 2 for 3-9,
 // 3 for 10-17, 0 for 18 (the video server), 4 for 19-24, 5 from 25 on.
