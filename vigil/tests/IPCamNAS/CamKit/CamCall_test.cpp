@@ -17,6 +17,7 @@
 #include "IPCamNAS/CamKit/CamTiming.h"
 #include "support/TestRoot.h"
 #include "support/camkit/FakeCamera.h"
+#include "support/camkit/FakeFramed.h"
 #include "support/camkit/FakeNet.h"
 #include "support/camkit/ShortTimings.h"
 
@@ -312,6 +313,58 @@ TEST(CamFakeCameraTest, RtpToTheAnnouncedPortAndFixedPorts) {
   ASSERT_TRUE(client.Recv(&datagram, 2000));
   EXPECT_EQ(datagram, packets[1]);
   EXPECT_EQ(static_cast<unsigned char>(datagram[1]), 0x80u | 96u);
+}
+
+}  // namespace
+
+namespace {
+
+// What a client reads of a framed stream: n frames of 4-byte length and
+// payload.
+std::vector<std::string> ReadFrames(CSocketHelper& sock, int n) {
+  std::vector<std::string> out;
+  for (int i = 0; i < n; ++i) {
+    unsigned char len[4];
+    sock.Recv(len, 4);
+    const size_t size = static_cast<size_t>(len[0]) << 24 | static_cast<size_t>(len[1]) << 16 |
+                        static_cast<size_t>(len[2]) << 8 | len[3];
+    std::string payload(size, '\0');
+    sock.Recv(&payload[0], static_cast<int>(size));
+    out.push_back(payload);
+  }
+  return out;
+}
+
+TEST(CamFakeFramedTest, FramesOnOneOrTwoConnections) {
+  for (bool two : {false, true}) {
+    SCOPED_TRACE(two);
+    camkittest::CFakeFramedServer server;
+    ASSERT_TRUE(server.Listening());
+    server.SetTwoConnections(two);
+    server.SetFrames({camkittest::LengthFramed("first"), camkittest::LengthFramed(std::string(3, '\0'))}, 5, true);
+    CSocketHelper control;
+    control.SetRecvTimeout(2000);
+    control.Open("127.0.0.1", server.Port(), 2000);
+    ASSERT_TRUE(control.IsOk());
+    control.SendStr("HELLO 1\r\n\r\n");
+    CSocketHelper data;
+    CSocketHelper* media = &control;
+    if (two) {
+      data.SetRecvTimeout(2000);
+      data.Open("127.0.0.1", server.Port(), 2000);
+      ASSERT_TRUE(data.IsOk());
+      data.SendStr("DATA 1\r\n\r\n");
+      media = &data;
+    }
+    std::vector<std::string> frames;
+    try {
+      frames = ReadFrames(*media, 3);
+    } catch (int) {
+    }
+    EXPECT_EQ(frames, (std::vector<std::string>{"first", std::string(3, '\0'), "first"}));
+    EXPECT_TRUE(WaitUntil([&] { return server.Requests().size() == (two ? 2u : 1u); }));
+    EXPECT_EQ(server.Requests()[0], "HELLO 1\r\n\r\n");
+  }
 }
 
 }  // namespace
