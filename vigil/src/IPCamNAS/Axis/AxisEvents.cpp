@@ -123,18 +123,15 @@ QvString CheckList(const char* page, int count) {
 }  // namespace
 
 DWORD CAxisIOHandler::Poll() {
-  const CamHttpTarget cam = Camera();
   char body[2048] = "";
-  if (!CamHttpRead(cam, CheckList("/axis-cgi/io/input.cgi?check=", m_InputNum).c_str(), body, sizeof(body),
-                   CamTiming().recvMs)) {
+  if (!ReadPage(CheckList("/axis-cgi/io/input.cgi?check=", m_InputNum).c_str(), body, sizeof(body))) {
     return CamTiming().ioBackoffMs;
   }
   const DWORD in = PinWord(body, "input", m_InputNum);
   // Both words or none: a camera without outputs is never reported.
   if (m_OutputNum <= 0) return CamTiming().ioPollMs;
   body[0] = '\0';
-  if (!CamHttpRead(cam, CheckList("/axis-cgi/io/output.cgi?check=", m_OutputNum).c_str(), body, sizeof(body),
-                   CamTiming().recvMs)) {
+  if (!ReadPage(CheckList("/axis-cgi/io/output.cgi?check=", m_OutputNum).c_str(), body, sizeof(body))) {
     return CamTiming().ioBackoffMs;
   }
   Report(in, PinWord(body, "output", m_OutputNum), UPDATE_DI_DO);

@@ -170,9 +170,8 @@ BOOL CSonyIOHandler::Create(int inputNum, int outputNum, int generation) {
 }
 
 DWORD CSonyIOHandler::Poll() {
-  const CamHttpTarget cam = Camera();
   char body[2048] = "";
-  if (!CamHttpRead(cam, "/command/inquiry.cgi?inq=sensor", body, sizeof(body), CamTiming().recvMs)) {
+  if (!ReadPage("/command/inquiry.cgi?inq=sensor", body, sizeof(body))) {
     return CamTiming().ioPollMs;
   }
   DWORD inputs = 0;
@@ -189,7 +188,7 @@ DWORD CSonyIOHandler::Poll() {
   DWORD outputs = 0;
   if (m_OutputNum > 0 && m_bOutputEnable) {
     body[0] = '\0';
-    if (!CamHttpRead(cam, "/command/inquiry.cgi?inq=alarmoutstatus", body, sizeof(body), CamTiming().recvMs)) {
+    if (!ReadPage("/command/inquiry.cgi?inq=alarmoutstatus", body, sizeof(body))) {
       return CamTiming().ioBackoffMs;
     }
     for (int i = 1; i <= m_OutputNum && i <= 32; ++i) {

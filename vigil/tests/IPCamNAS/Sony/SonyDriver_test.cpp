@@ -160,7 +160,13 @@ TEST_F(SonyDriverTest, MjpegOnlyCameraAsksTheStoredFrameRate) {
     driver.OnDisconnectBase();
     EXPECT_EQ(m_cam.LogOf("/image").at(0).target, c.second);
     // The models without MPEG-4 are probed on their system-information page.
-    EXPECT_EQ(m_cam.Log().at(0).target, "/command/inquiry.cgi?inq=sysinfo");
+    size_t system = 0, sysinfo = 0;
+    for (const FakeRequest& r : m_cam.LogOf("/command/inquiry.cgi")) {
+      system += r.query == "inq=system";
+      sysinfo += r.query == "inq=sysinfo";
+    }
+    EXPECT_EQ(system, 0u);
+    EXPECT_EQ(sysinfo, 1u);
   }
 }
 

@@ -404,6 +404,22 @@ TEST_F(SonyReceiverTest, FailedOutputInquiryBacksOff) {
   EXPECT_EQ(m_events.Events()[0], "dio:1/1");
 }
 
+TEST_F(SonyReceiverTest, ReleaseEndsAPollInProgress) {
+  camkittest::FakeFault silent;
+  silent.silenceMs = 5000;
+  m_cam.SetFault("/command/inquiry.cgi", silent);
+  CSonyIOHandler io;
+  io.RegisterIOStatusCallBack(CCallbackRecorder::IO, &m_events);
+  io.SetAddress("127.0.0.1");
+  io.SetPort(static_cast<DWORD>(m_cam.Port()));
+  ASSERT_TRUE(io.Create(1, 0, 5));
+  ASSERT_TRUE(m_cam.WaitCount("/command/inquiry.cgi", 1, 5000));
+  const uint64_t start = camkittest::NowMs();
+  io.Release();
+  EXPECT_LT(camkittest::NowMs() - start, 500u);
+  EXPECT_EQ(m_events.Count(), 0u);
+}
+
 TEST(SonyParserTest, ValuesAndOverLongText) {
   const std::string longValue(128, '7');
   struct Case {
