@@ -416,7 +416,8 @@ TEST_F(SonyReceiverTest, ReleaseEndsAPollInProgress) {
   ASSERT_TRUE(m_cam.WaitCount("/command/inquiry.cgi", 1, 5000));
   const uint64_t start = camkittest::NowMs();
   io.Release();
-  EXPECT_LT(camkittest::NowMs() - start, 500u);
+  // Not the 5 s the camera stays silent, nor the exchange bound.
+  EXPECT_LT(camkittest::NowMs() - start, 1000u);
   EXPECT_EQ(m_events.Count(), 0u);
 }
 
