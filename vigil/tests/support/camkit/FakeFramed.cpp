@@ -43,7 +43,8 @@ void CFakeFramedServer::Serve(CFakeConn& conn) {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_requests.push_back(request);
-    control = m_two && m_requests.size() % 2 == 1;
+    // By the order of the connections, not of their requests.
+    control = m_two && conn.Id() % 2 == 1;
     frames = m_frames;
     gapMs = m_gapMs;
     repeat = m_repeat;

@@ -29,7 +29,7 @@ class CFakeFramedServer {
   void SetTwoConnections(bool two);
   // 0: the request is a head through an empty line.
   void SetRequestSize(size_t size);
-  // The request of each connection, in the order they came.
+  // The request of each connection, in the order they were read.
   std::vector<std::string> Requests() const;
 
  private:
