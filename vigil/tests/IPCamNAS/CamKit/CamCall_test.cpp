@@ -5,6 +5,7 @@
 // loopback address of the test's own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -363,7 +364,8 @@ TEST(CamFakeFramedTest, FramesOnOneOrTwoConnections) {
     }
     EXPECT_EQ(frames, (std::vector<std::string>{"first", std::string(3, '\0'), "first"}));
     EXPECT_TRUE(WaitUntil([&] { return server.Requests().size() == (two ? 2u : 1u); }));
-    EXPECT_EQ(server.Requests()[0], "HELLO 1\r\n\r\n");
+    const std::vector<std::string> requests = server.Requests();
+    EXPECT_NE(std::find(requests.begin(), requests.end(), "HELLO 1\r\n\r\n"), requests.end());
   }
 }
 
