@@ -1,12 +1,7 @@
 #include "IPCamNAS/CamKit/CamIOPoller.h"
 
-#include <cstring>
-#include <vector>
-
-#include "IPCamNAS/CamKit/CamRequest.h"
 #include "IPCamNAS/CamKit/CamText.h"
 #include "IPCamNAS/CamKit/CamTiming.h"
-#include "base/HttpText.h"
 
 CCamIOPoller::CCamIOPoller() : m_Port(80) {
   m_sAddr[0] = m_sBase64Auth[0] = '\0';
@@ -16,27 +11,7 @@ CCamIOPoller::CCamIOPoller() : m_Port(80) {
 CCamIOPoller::~CCamIOPoller() { Stop(); }
 
 BOOL CCamIOPoller::ReadPage(const char* path, char* body, int bodySize) {
-  if (path == nullptr || body == nullptr || bodySize <= 0 || !HttpTextIsClean(path, strlen(path)) ||
-      strchr(path, ' ') != nullptr) {
-    return FALSE;
-  }
-  QvString request("GET ");
-  request += path;
-  request += " HTTP/1.0\r\n";
-  if (m_sBase64Auth[0] != '\0') request += QvString("Authorization: Basic ") + m_sBase64Auth + "\r\n";
-  request += "\r\n";
-  // The caller's text must survive a failure.
-  std::vector<char> scratch(static_cast<size_t>(bodySize), '\0');
-  CamExchangeSpec spec;
-  spec.recvMs = CamTiming().recvMs;
-  spec.body = scratch.data();
-  spec.bodySize = bodySize;
-  if (!OpenGuarded(m_sAddr, m_Port, CamTiming().connectMs)) return FALSE;
-  const CamExchangeResult result = CamHttpExchangeOpen(m_socket, spec, request);
-  CloseGuarded();
-  if (result.error != CAM_EX_OK || result.status != 200 || result.bodyLength < 0) return FALSE;
-  memcpy(body, scratch.data(), static_cast<size_t>(result.bodyLength) + 1);
-  return TRUE;
+  return ReadGuardedPage(m_sAddr, static_cast<long>(m_Port), m_sBase64Auth, path, body, bodySize);
 }
 
 void CCamIOPoller::RegisterIOStatusCallBack(fnIOStatusCallBackProc fn, void* context) {

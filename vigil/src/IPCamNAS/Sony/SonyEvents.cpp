@@ -101,12 +101,11 @@ void CSonyMDReceiver::Judge(const char* record) {
 
 void CSonyMDReceiver::RunStream() {
   if (AlarmDataModel()) {
-    const CamHttpTarget cam{m_HostIP, m_Port, m_Base64Auth};
     char reply[4096] = "";
     char alarm[16] = "";
-    if (CamHttpRead(cam, "/command/inquiry.cgi?inq=system", reply, sizeof(reply), CamTiming().recvMs) &&
+    if (ReadGuardedPage(m_HostIP, m_Port, m_Base64Auth, "/command/inquiry.cgi?inq=system", reply, sizeof(reply)) &&
         SonyGetOptionsAsString2(reply, "AlarmData", alarm, sizeof(alarm)) && strcmp(alarm, "off") == 0) {
-      CamHttpSend(cam, "/command/system.cgi?AlarmData=on", CamTiming().recvMs);
+      ReadGuardedPage(m_HostIP, m_Port, m_Base64Auth, "/command/system.cgi?AlarmData=on", reply, sizeof(reply));
     }
   }
   const QvString request = MotionRequest(m_iGeneration, m_name, m_HostIP, m_Base64Auth);
