@@ -148,11 +148,13 @@ TEST_F(Preview, FisheyeSetsUpOnTheStoredSizeAndResetsOnAChange) {
   EXPECT_EQ(p.IsImmerVisionEnabled(4), 1);
   int type = -1;
   EXPECT_EQ(p.GetImmerVisionViewType(4, &type), 1);
+  EXPECT_EQ(p.SetImmerVisionPosition(4, 10.0f, 5, 90, 0, 2), 1);
   // Another stored size: torn down.
   const auto other = Picture(640, 480, kGrey, true);
   p.PutVideoFrame(4, other.data(), 640, 480, 1);
   EXPECT_EQ(p.IsImmerVisionEnabled(4), 0);
   EXPECT_EQ(p.GetImmerVisionViewType(4, &type), 0);
+  EXPECT_EQ(p.SetImmerVisionPosition(4, 10.0f, 5, 90, 0, 2), 0) << "only while set up";
   int values[15] = {};
   EXPECT_EQ(p.GetImmerVisionViewPosition(4, values), 1);
   EXPECT_EQ(p.SetImmerVisionViewPosition(4, values), 1);
