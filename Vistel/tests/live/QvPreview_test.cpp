@@ -162,8 +162,8 @@ TEST_F(Preview, FisheyeSetsUpOnTheStoredSizeAndResetsOnAChange) {
 }
 
 TEST_F(Preview, DrawsNothingBeforeASnapshotThenTheColourOfTheChannel) {
-  CQvPreview p(1, kMaxChannels);
   CCountingWindow win(160, 120);
+  CQvPreview p(1, kMaxChannels);
   p.AttachWindow(0, &win, 0, 0);
   p.AllocateBuffers(kMaxChannels);
   const auto red = Picture(64, 48, kRed, true);  // YV12: luma, Cr, Cb
@@ -196,8 +196,9 @@ TEST_F(Preview, PauseHoldsDrawingAndResumeShowsTheNewestPicture) {
   CViewMgr v;
   int closesAfter = 0;
   {
-    CQvPreview p(1, kMaxChannels);
+    // The window outlives the preview, whose thread presents to it.
     CCountingWindow win(160, 120);
+    CQvPreview p(1, kMaxChannels);
     const auto red = Picture(64, 48, kRed, true);
     const auto blue = Picture(64, 48, kBlue, true);
     Bind(p, v, win, 0, true);  // the first attachment starts the thread
