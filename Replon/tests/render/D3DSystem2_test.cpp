@@ -143,7 +143,9 @@ TEST_F(PlayerRendererTest, OddSizedPicturesKeepTheirColours) {
       EXPECT_EQ(w.last.pixel(32, 32), 0xFF000000u);  // one byte short: dropped
       r.UploadFrame(0, pic.data(), static_cast<int>(pic.size()), FALSE);
       r.Render(FALSE);
-      if (c.h > 1) EXPECT_TRUE(Near(w.last.pixel(32, 16), kBlue.rgb, 12)) << Hex(w.last.pixel(32, 16));
+      if (c.h > 1) {
+        EXPECT_TRUE(Near(w.last.pixel(32, 16), kBlue.rgb, 12)) << Hex(w.last.pixel(32, 16));
+      }
     }
   }
 }

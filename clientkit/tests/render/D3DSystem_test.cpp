@@ -171,10 +171,11 @@ TEST_F(D3DSystemTest, OddAndTinyPicturesUploadWithinTheirBytesOrNotAtAll) {
       const RECT pane[1] = {{0, 0, 64, 64}};
       const RECT src[1] = {{0, 0, c.w, c.h}};
       sys.Render(1, ch, pane, src, nullptr, nullptr, FALSE);
-      if (c.shown == 1)
+      if (c.shown == 1) {
         EXPECT_TRUE(Near(win.last.pixel(32, 16), kRed.rgb, 12)) << Hex(win.last.pixel(32, 16));
-      else if (c.shown == 0)
+      } else if (c.shown == 0) {
         EXPECT_EQ(win.last.pixel(32, 16), 0xFF000000u);
+      }
     }
   }
 }
