@@ -18,6 +18,9 @@ bash scripts/install-deps.sh test
 bash scripts/check-layers.sh
 
 jobs=$(nproc)
+# Most tests spend their time waiting on peers and clocks: on a small machine
+# four at a time finish sooner than one per core, and still pass.
+test_jobs=$(( jobs < 4 ? 4 : jobs ))
 # Object files are shared by every checkout of the project on this machine
 # (paths taken relative to the checkout); debug info then names no folder.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top}
@@ -29,7 +32,7 @@ cmake --build "$build" -j "$jobs"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-(cd "$build" && ctest --output-on-failure --repeat until-pass:2 -j "$jobs" "$@")
+(cd "$build" && ctest --output-on-failure --repeat until-pass:2 -j "$test_jobs" "$@")
 
 if [ "${VIGIL_TEST_TSAN:-1}" = "0" ]; then
   exit 0
@@ -38,4 +41,4 @@ tsan=${VIGIL_TEST_TSAN_BUILD_DIR:-build/tsan}
 cmake -S . -B "$tsan" -DCMAKE_BUILD_TYPE=Debug -DVIGIL_SANITIZE=thread -DVIGIL_TESTS=ON >/dev/null
 cmake --build "$tsan" -j "$jobs"
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$top/vigil/tests/tsan.supp}
-(cd "$tsan" && ctest --output-on-failure --repeat until-pass:2 -j "$jobs" "$@")
+(cd "$tsan" && ctest --output-on-failure --repeat until-pass:2 -j "$test_jobs" "$@")
