@@ -239,6 +239,49 @@ TEST_F(SonyReceiverTest, MjpegCountedPartsAndSecondStream) {
   EXPECT_FALSE(r.GetConnectedStatus());
 }
 
+TEST_F(SonyReceiverTest, BadPartsNeverOverrunTheBuffer) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> parts;
+    std::vector<std::string> frames;
+    size_t asserts;
+  };
+  const std::string bigHead(2100, 'h');
+  const Case cases[] = {
+      // Past the cap: read and dropped, the stream goes on.
+      {"huge", {CSonyFakeCamera::Part("image/jpeg", "", "DataLen:", "9000000") + std::string(9000000, 'z'),
+                CSonyFakeCamera::Part("image/jpeg", "after", "DataLen:")},
+       {"after"}, 0},
+      // A negative length ends the stream with an assertion line.
+      {"negative", {CSonyFakeCamera::Part("image/jpeg", "neg", "DataLen:", "-5"),
+                    CSonyFakeCamera::Part("image/jpeg", "never", "DataLen:")},
+       {}, 1},
+      // A part head of 2,048 bytes or more ends the stream.
+      {"long head", {"X-Pad: " + bigHead + "\r\n" + CSonyFakeCamera::Part("image/jpeg", "never", "DataLen:")}, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_events.Clear();
+    m_cam.ClearLog();
+    const size_t asserts = AssertLines();
+    std::vector<std::string> parts = c.parts;
+    parts.push_back(CSonyFakeCamera::Part("image/jpeg", "end", "DataLen:"));
+    m_cam.Push("/mjpeg", parts, 5, false);
+    CSonyMjpegReceiver r;
+    ASSERT_TRUE(r.Connect(kGen5, "127.0.0.1", "", m_cam.Port(), 1, FALSE, 16, CCallbackRecorder::Data, &m_events));
+    std::vector<std::string> expected = c.frames;
+    if (c.asserts == 0 && !c.frames.empty()) expected.push_back("end");
+    if (!expected.empty()) {
+      EXPECT_TRUE(WaitUntil([&] { return Frames().size() >= expected.size(); }, 10000));
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    r.Disconnect();
+    EXPECT_EQ(Frames(), expected);
+    EXPECT_EQ(AssertLines(), asserts + c.asserts);
+  }
+}
+
 TEST_F(SonyReceiverTest, SnapshotsPacedByPictureSize) {
   const std::string picture(25000, 'j');
   m_cam.Answer("/CH2/oneshotimage.jpg", camkittest::HttpAnswer(200, "OK", picture, "Content-Length: 25000\r\n"));
