@@ -53,6 +53,27 @@ const LITE_MODEL_PARAM sm_QmikModelParam[sm_QmikModelCount] = {
     LevelOne("FCS-1101", 0, "G.711", 0),
 };
 
+const IPCamInfoItem kQmikInfoRow = {
+    TRUE,
+    LITE_MANUFACTORER_QMIK,
+    QmikAutoDetectModule,
+    QmikGetVideoParam,
+    QmikSetVideoParam,
+    QmikCheckManufacturer,
+    nullptr,
+    QmikGetIOInfo,
+    QmikIsSupportMD,
+    QmikSupportedProtocols,
+    QmikGetDefaultProtocol,
+    QmikIsProtocolEnabled,
+    QmikGetWebInterfaceUrl,
+    QmikGetCamNumInfo,
+    nullptr,
+    QmikIsSupportDualStreaming,
+    QmikGetSubStreamParam,
+    nullptr,
+};
+
 LITE_MANUFACTURER QmikCheckManufacturer(LITE_BRAND brand, const char* model) {
   return kQmikModels.HasModel(brand, model) ? LITE_MANUFACTORER_QMIK : LITE_MANUFACTORER_NONE;
 }

@@ -22,6 +22,9 @@ constexpr int sm_QmikModelCount = 37;
 extern const LITE_MODEL_PARAM sm_QmikModelParam[sm_QmikModelCount];
 inline constexpr CamModelRows<LITE_MODEL_PARAM> kQmikModels{sm_QmikModelParam, sm_QmikModelCount};
 
+// The family's capability row (registry functions below).
+extern const IPCamInfoItem kQmikInfoRow;
+
 LITE_MANUFACTURER QmikCheckManufacturer(LITE_BRAND brand, const char* model);
 int QmikGetCamNumInfo(const char* model);
 // HTTP for a listed model.
@@ -51,3 +54,8 @@ BOOL QmikGetOptionsAsString(LPCTSTR header, LPCTSTR opt, LPSTR ret, int retSize)
 // The first occurrence of opt only, read as one decimal number ending at a
 // blank, CR, LF, ';' or the end.
 BOOL QmikGetOptionsAsInt(LPCTSTR header, LPCTSTR opt, int& ret);
+
+// The camera's encoder settings (QmikVideoParam.cpp): TRUE when the
+// camera's settings reply (read) or its last update (write) succeeded.
+BOOL QmikGetVideoParam(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* videoParam);
+BOOL QmikSetVideoParam(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* videoParam);

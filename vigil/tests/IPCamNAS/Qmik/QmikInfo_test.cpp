@@ -6,7 +6,10 @@
 #include "IPCamNAS/Qmik/QmikIPCamInfo.h"
 #include "support/TestRoot.h"
 #include "support/camkit/CameraRecord.h"
+#include "core/IPCamInfo.h"
 #include "support/camkit/FakeCamera.h"
+#include "support/camkit/FamilyRegistration.h"
+#include "support/camkit/ShortTimings.h"
 
 namespace {
 
@@ -77,6 +80,7 @@ TEST(QmikInfo, ParameterParsers) {
 class QmikCameraTest : public ::testing::Test {
  protected:
   vigiltest::CTestRoot m_root;
+  CCamTimingOverride m_timing{camkittest::ShortTimings()};
   camkittest::CFakeCamera m_cam;
   LITE_CONNECT_PARAM Record() {
     LITE_CONNECT_PARAM p = camkittest::LoopbackCamera("", m_cam.Port(), LITE_MANUFACTORER_NONE);
@@ -140,6 +144,21 @@ TEST_F(QmikCameraTest, AutoDetectByBrandAndProduct) {
   m_cam.Stop();
   EXPECT_FALSE(QmikAutoDetectModule(&p, socketFailed));
   EXPECT_TRUE(socketFailed);
+}
+
+TEST_F(QmikCameraTest, DormantUntilATestRegistersIt) {
+  m_cam.Answer("/cgi-bin/view/param",
+               camkittest::HttpAnswer(200, "OK", "General.Brand.Brand=Zavio\r\nGeneral.Brand.ProdNbr=F3105\r\n"));
+  EXPECT_EQ(LITE_MANUFACTORER_NONE, IPCamCheckManufacturer(LITE_BRAND_QMIK, "F3105"));
+  LITE_CONNECT_PARAM p = Record();
+  IPCamAutoDetectModel(&p);
+  EXPECT_EQ(LITE_MANUFACTORER_NONE, p.Manufacturer);
+  camkittest::CFamilyRegistration qmik(kQmikInfoRow, nullptr, {LITE_BRAND_QMIK, LITE_BRAND_LEVELONE});
+  EXPECT_EQ(LITE_MANUFACTORER_QMIK, IPCamCheckManufacturer(LITE_BRAND_QMIK, "F3105"));
+  p = Record();
+  ASSERT_TRUE(IPCamAutoDetectModel(&p));
+  EXPECT_EQ(LITE_MANUFACTORER_QMIK, p.Manufacturer);
+  EXPECT_STREQ("F3105", p.ModelName);
 }
 
 }  // namespace
