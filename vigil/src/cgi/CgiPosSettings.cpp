@@ -172,29 +172,9 @@ std::string ValueOf(const std::string& text, size_t from, const char* tag, const
 }
 
 // The file is XML: its texts hold entities ("&amp;"), which would show as
-// such when escaped once more. The five named ones are undone first.
-std::string Unescaped(const std::string& text) {
-  static const char* const entities[][2] = {
-      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
-  std::string out;
-  for (size_t i = 0; i < text.size();) {
-    bool replaced = false;
-    for (const auto& e : entities) {
-      const size_t n = strlen(e[0]);
-      if (text.compare(i, n, e[0]) == 0) {
-        out += e[1];
-        i += n;
-        replaced = true;
-        break;
-      }
-    }
-    if (!replaced) out += text[i++];
-  }
-  return out;
-}
-
+// such when escaped once more.
 std::string Xml(const std::string& text) {
-  return CgiEscaped(Unescaped(text), kMaxValue, static_cast<int>(kMaxValue) + 1);
+  return CgiEscaped(CgiXmlUnescaped(text), kMaxValue, static_cast<int>(kMaxValue) + 1);
 }
 
 }  // namespace
