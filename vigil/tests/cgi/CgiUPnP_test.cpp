@@ -285,6 +285,18 @@ TEST_F(CgiUPnPTest, WhatMiniupnpdWillNotDo) {
     EXPECT_EQ(1u, fake->Count("SOAP /ctl/IPConn AddPortMapping"));
   }
   {
+    // Default ports where the settings name none, "cmsserver.ini" without
+    // a port included.
+    fake.reset();
+    StartFake({});
+    WriteFile(root.Path("/etc/nvr/liveserver.ini"), "[LiveServer]\nMaxConn=4\n");
+    WriteFile(root.Path("/etc/nvr/cmsserver.ini"), "[CMSServer]\nEnable=1\n");
+    EXPECT_EQ(Code(0), Reply(Igd("upnpc_igd_act=add_redirect&httpport=8080&" + fakeGateway)));
+    EXPECT_EQ((std::vector<std::string>{"SOAP /ctl/IPConn AddPortMapping 8080", "SOAP /ctl/IPConn AddPortMapping 5150",
+                                        "SOAP /ctl/IPConn AddPortMapping 5160", "SOAP /ctl/IPConn AddPortMapping 5170"}),
+              fake->Lines("SOAP /ctl/IPConn AddPortMapping"));
+  }
+  {
     // A base URL without a port: its address and path.
     fake.reset();
     StartFake({"--url-base", "http://10.77.0.1/base/"});

@@ -5,8 +5,8 @@ real gateway (miniupnpd) will not do on request.
 Run inside the gateway's network namespace: answers SSDP searches for the
 gateway device on --lan (port 1900 of the multicast group), serves its
 description and the SOAP actions of its WAN IP connection on --lan:--port.
-Prints "READY" once it listens and "SOAP <action>" for every action it
-receives. Options script its faults. Ends when standard input closes.
+Prints "READY" once it listens and "SOAP <path> <action> <external port>"
+for every action it receives. Options script its faults. Ends when standard input closes.
 """
 import argparse
 import os
@@ -97,11 +97,12 @@ def main():
         def do_POST(self):
             body = self.rfile.read(int(self.headers.get("Content-Length", "0"))).decode("utf-8", "replace")
             action = self.headers.get("SOAPAction", "").strip('"').split("#")[-1]
-            say("SOAP %s %s" % (self.path, action))
 
             def arg(name):
                 m = re.search(r"<%s>([^<]*)</%s>" % (name, name), body)
                 return m.group(1) if m else ""
+
+            say("SOAP %s %s %s" % (self.path, action, arg("NewExternalPort")))
 
             def ok(inner=""):
                 service = CIF if self.path == "/ctl/CmnIfCfg" else WANIP
