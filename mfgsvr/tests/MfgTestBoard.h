@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "support/NetNamespace.h"
 #include "support/TestRoot.h"
 
 namespace mfgtest {
@@ -26,18 +27,7 @@ constexpr const char* kStationIp = "192.168.1.20";
 constexpr const char* kNeighbourIp = "192.168.1.21";
 constexpr const char* kOffSubnetIp = "10.9.9.9";
 
-// Runs the calling thread in a network namespace for the object's lifetime;
-// sockets made meanwhile stay in it.
-class CNetnsScope {
- public:
-  explicit CNetnsScope(const std::string& name);
-  ~CNetnsScope();
-  bool Ok() const { return m_ok; }
-
- private:
-  int m_home = -1;
-  bool m_ok = false;
-};
+using vigiltest::CNetnsScope;
 
 class CMfgBoard {
  public:

@@ -78,9 +78,35 @@ bool ListFolder(const std::string& folder, std::vector<std::string>& names) {
   return true;
 }
 
-// One file block of the download stream, or the unreadable-file block.
-int SendFileToClient(const std::string& path, const std::string& name) {
-  FILE* f = fopen(path.c_str(), "rb");
+// The POS folder lies on the recording volume, which others can write to
+// (it is shared): what stands in it is opened only as the regular file it
+// is, never through a link, so no request reads or writes a file elsewhere.
+int OpenOnVolume(const std::string& path, int flags, mode_t mode = 0) {
+  const int fd = open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+  struct stat st;
+  if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A folder of the POS folder itself, not a link to one elsewhere.
+bool RealFolder(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// One file block of the download stream, or the unreadable-file block. A
+// file on the volume (onVolume) is opened as OpenOnVolume does.
+int SendFileToClient(const std::string& path, const std::string& name, bool onVolume) {
+  FILE* f = nullptr;
+  if (onVolume) {
+    const int fd = OpenOnVolume(path, O_RDONLY);
+    if (fd >= 0 && (f = fdopen(fd, "rb")) == nullptr) close(fd);
+  } else {
+    f = fopen(path.c_str(), "rb");
+  }
   long size = -1;
   if (f != nullptr && fseek(f, 0, SEEK_END) == 0) size = ftell(f);
   if (f == nullptr || size < 0 || fseek(f, 0, SEEK_SET) != 0) {
@@ -109,9 +135,10 @@ int SendFileToClient(const std::string& path, const std::string& name) {
   return 1;
 }
 
-// What a transaction file holds, read whole; false when it cannot be read.
+// What a file of the POS folder holds, read whole; false when it cannot be
+// read.
 bool ReadWhole(const std::string& path, std::string& content) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenOnVolume(path, O_RDONLY);
   if (fd < 0) return false;
   content.clear();
   char buf[8192];
@@ -127,6 +154,7 @@ bool ReadWhole(const std::string& path, std::string& content) {
 // in. A copy that cannot be made leaves the rule files as they were.
 bool CommitTransaction(const std::string& pos, const std::string& transaction) {
   if (mkdir(transaction.c_str(), 0777) != 0 && errno != EEXIST) return false;
+  if (!RealFolder(transaction)) return false;
   std::vector<std::string> uploaded;
   if (!ListFolder(transaction, uploaded)) return false;
   std::vector<std::unique_ptr<CQvFileReplacement>> copies;
@@ -134,7 +162,7 @@ bool CommitTransaction(const std::string& pos, const std::string& transaction) {
     if (!EndsWith(name, ".ini")) continue;
     std::string content;
     std::unique_ptr<CQvFileReplacement> copy(new CQvFileReplacement);
-    if (!ReadWhole(transaction + "/" + name, content) || !copy->Prepare(pos + "/" + name, content)) return false;
+    if (!ReadWhole(transaction + "/" + name, content) || !copy->Prepare(pos + "/" + name, content, false)) return false;
     copies.push_back(std::move(copy));
   }
   std::vector<std::string> names;
@@ -172,29 +200,9 @@ std::string ValueOf(const std::string& text, size_t from, const char* tag, const
 }
 
 // The file is XML: its texts hold entities ("&amp;"), which would show as
-// such when escaped once more. The five named ones are undone first.
-std::string Unescaped(const std::string& text) {
-  static const char* const entities[][2] = {
-      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
-  std::string out;
-  for (size_t i = 0; i < text.size();) {
-    bool replaced = false;
-    for (const auto& e : entities) {
-      const size_t n = strlen(e[0]);
-      if (text.compare(i, n, e[0]) == 0) {
-        out += e[1];
-        i += n;
-        replaced = true;
-        break;
-      }
-    }
-    if (!replaced) out += text[i++];
-  }
-  return out;
-}
-
+// such when escaped once more.
 std::string Xml(const std::string& text) {
-  return CgiEscaped(Unescaped(text), kMaxValue, static_cast<int>(kMaxValue) + 1);
+  return CgiEscaped(CgiXmlUnescaped(text), kMaxValue, static_cast<int>(kMaxValue) + 1);
 }
 
 }  // namespace
@@ -210,10 +218,10 @@ int cgi_pos_download_setting() {
   }
   for (const std::string& name : names) {
     if (!EndsWith(name, ".ini")) continue;
-    SendFileToClient((pos + "/" + name).substr(0, kMaxPath), name);
+    SendFileToClient((pos + "/" + name).substr(0, kMaxPath), name, true);
   }
   char* defaults = GetIniLocation(kDefaultIni, INI_PERM_RO);
-  if (defaults != nullptr) SendFileToClient(defaults, kDefaultIni);
+  if (defaults != nullptr) SendFileToClient(defaults, kDefaultIni, false);
   free(defaults);
   printf("Content-Type: END_OF_TRANSMISSION\r\nContent-Length: 0\r\n\r\n");
   return 0;
@@ -237,11 +245,15 @@ int cgi_pos_upload_setting() {
   }
   const std::string folder = pos + "/" + transaction;
   mkdir(folder.c_str(), 0777);
+  if (!RealFolder(folder)) {
+    CgiErrorPage("Unable to locate the POS data directory");
+    return 0;
+  }
   // The decoded data up to its first zero byte, zero bytes up to the length.
   std::string content(data, strnlen(data, static_cast<size_t>(length)));
   content.resize(static_cast<size_t>(length), '\0');
   const std::string path = (folder + "/" + name).substr(0, kMaxPath - 1);
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = OpenOnVolume(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   bool written = fd >= 0 && QvWriteAll(fd, content.data(), content.size());
   if (fd >= 0) written = close(fd) == 0 && written;
   CgiErrorPage(written ? "Upload Success!!" : "Upload Fail!!");

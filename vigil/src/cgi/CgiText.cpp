@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "base/utils_files.h"
@@ -16,6 +17,26 @@ std::string CgiEscaped(const std::string& text, size_t maxLen, int bufSize) {
   cut.copy(buf.data(), cut.size());
   escapeXML(buf.data(), bufSize);
   return buf.data();
+}
+
+std::string CgiXmlUnescaped(const std::string& text) {
+  static const char* const entities[][2] = {
+      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    bool replaced = false;
+    for (const auto& e : entities) {
+      const size_t n = strlen(e[0]);
+      if (text.compare(i, n, e[0]) == 0) {
+        out += e[1];
+        i += n;
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) out += text[i++];
+  }
+  return out;
 }
 
 int CgiIntParam(const char* name, int def) {

@@ -10,6 +10,10 @@
 // bufSize bytes (escapeXML): what the replies put between tags.
 std::string CgiEscaped(const std::string& text, size_t maxLen, int bufSize);
 
+// XML text with the five named entities (&lt; &gt; &quot; &apos; &amp;)
+// undone; any other '&' stays as it is.
+std::string CgiXmlUnescaped(const std::string& text);
+
 // "camera.ini" opened read-only; null, after the error page "Can't open
 // <em>camera.ini</em>", when it cannot be located (or, with mustOpen, read).
 std::unique_ptr<CIniFile> CgiOpenCameraIni(bool mustOpen);

@@ -1,9 +1,6 @@
 // "ddnssetting" through lighttpd: the settings query and update of
 // "ddns.ini", the real dynamic-DNS worker taking an update, and the address
 // status against the dynamic-DNS tests' check service on 127.0.0.2.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,7 +19,6 @@ using vigiltest::HttpReply;
 using vigiltest::ReadFile;
 using vigiltest::WriteFile;
 
-extern char** environ;
 
 namespace {
 
@@ -149,42 +145,10 @@ TEST_F(CgiDDNSTest, Update) {
   EXPECT_FALSE(vigiltest::FileExists(Flag()));
 }
 
-// "vigil ddns_worker" on the test's root, killed by the destructor.
-class CWorker {
- public:
-  explicit CWorker(const vigiltest::CTestRoot& root) {
-    std::string binary = VIGIL_BINARY, role = "ddns_worker";
-    char* argv[] = {&binary[0], &role[0], nullptr};
-    const std::string out = root.Path("/worker.out");
-    m_pid = fork();
-    if (m_pid == 0) {
-      const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-      if (fd >= 0) {
-        dup2(fd, 1);
-        dup2(fd, 2);
-        close(fd);
-      }
-      execve(argv[0], argv, environ);
-      _exit(127);
-    }
-  }
-  ~CWorker() {
-    if (m_pid > 0) {
-      kill(m_pid, SIGKILL);
-      waitpid(m_pid, nullptr, 0);
-    }
-  }
-  CWorker(const CWorker&) = delete;
-  CWorker& operator=(const CWorker&) = delete;
-
- private:
-  pid_t m_pid = -1;
-};
-
 TEST_F(CgiDDNSTest, TheWorkerTakesAnUpdateAtOnce) {
   // Off, with a long interval: only the update can make the worker send.
   peer.WriteSettings(root, "DDNSEnable=0\nDDNSServer=DynDns\nDDNSUpdateInterval=256\n");
-  CWorker worker(root);
+  ddnstest::CWorker worker(root, 0, 0);
   // Running: it has written its heartbeat.
   ASSERT_TRUE(CDDNSPeer::WaitUntil(
       [&] { return vigiltest::FileExists(root.Path("/var/zylo/ddns.alive")) ? 1u : 0u; }, 1, 10000))

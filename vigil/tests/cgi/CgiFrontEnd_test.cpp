@@ -113,7 +113,7 @@ const Route kRoutes[] = {
     {"autoarchive_update", "section count is not correct.\n"},
     {"archiveservertest", "999 bad parameters.\r\n"},
     {"ddnssetting", "request error: `ddns_act' was not set or mismatch.\n"},
-    {"upnp_igd", "STAND-IN cgi_upnpc_igd:"},
+    {"upnp_igd", "<Root>\n  <ErrorCode>0</ErrorCode></Root>\n"},  // and the action below
     {"substreaming_setting", "STAND-IN cgi_ipcam_substreaming:"},
     {"substreaming_update", "STAND-IN cgi_ipcam_substreaming_update:"},
     {"motion_restriction", "STAND-IN cgi_ipcam_motion_restriction:"},
@@ -151,6 +151,7 @@ TEST_F(CgiFrontEndTest, EveryCommandReachesItsHandler) {
   for (const Route& r : kRoutes) {
     std::string query = std::string("cmd=") + r.command;
     if (query == "cmd=status_update") query += "&ChannelIndex=255&Command=STOPREC";
+    if (query == "cmd=upnp_igd") query += "&upnpc_igd_act=list_redirect";
     // A poll of a search that never ran: a new search would probe this host's network.
     if (query == "cmd=search_camera" || query == "cmd=wizard_2") query += "&upnp_session=1";
     const bool pos = query.compare(0, 8, "cmd=pos_") == 0 && query != "cmd=pos_query_setting";

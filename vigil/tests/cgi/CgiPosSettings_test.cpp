@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -155,12 +156,20 @@ TEST_F(CgiPosSettingsTest, DownloadStream) {
     EXPECT_EQ("text/html", r.Header("Content-Type"));
     EXPECT_EQ(c.stream, r.body);
   }
-  // A rule file that cannot be read: its name marked, nothing sent.
+  // A rule file that cannot be read, and a link (the volume is shared: a
+  // link could name any file): their names marked, nothing sent.
   Plant({});
   ASSERT_EQ(0, symlink("/nonexistent", Pos("C.ini").c_str()));
+  WriteFile(root.Path("/etc/secret"), "secret");
+  ASSERT_EQ(0, symlink(root.Path("/etc/secret").c_str(), Pos("L.ini").c_str()));
   unlink(root.Path("/etc/nvr/Default.ini").c_str());
-  EXPECT_EQ(std::string("Content-Type: Pos_Files\r\nContent-FileName: e-C.ini\r\nContent-Length: 0\r\n\r\n") + kEnd,
-            Download().body);
+  const std::string marked = Download().body;
+  auto mark = [](const std::string& name) {
+    return "Content-Type: Pos_Files\r\nContent-FileName: e-" + name + "\r\nContent-Length: 0\r\n\r\n";
+  };
+  // In the folder's listing order.
+  EXPECT_TRUE(marked == mark("C.ini") + mark("L.ini") + kEnd || marked == mark("L.ini") + mark("C.ini") + kEnd)
+      << marked;
   // No recording disk: no POS folder.
   unlink((server->CgiBinDir() + "/pos").c_str());
   EXPECT_EQ(ErrorPage("Can't open <em>Pos_Files</em>"), Page(Download()));
@@ -204,6 +213,25 @@ TEST_F(CgiPosSettingsTest, Upload) {
   HttpReply r = server->Post("cmd=pos_upload_setting", "Pos_File_Name=A.ini&Pos_File_Length=3&" + Auth() +
                                                              "&TransactionID=7");
   EXPECT_EQ(lengthError, Page(r));
+  // Links where the transaction folder or its file belongs: nothing written
+  // through them.
+  const std::string outside = root.Path("/outside");
+  vigiltest::MakeDirs(outside);
+  WriteFile(outside + "/A.ini", "keep");
+  Plant({});
+  ASSERT_EQ(0, symlink(outside.c_str(), Pos("9").c_str()));
+  EXPECT_EQ(noFolder, Page(Upload("B.ini", "3", "abc", "9")));
+  Plant({{"7", "<dir>"}});
+  ASSERT_EQ(0, symlink((outside + "/A.ini").c_str(), Pos("7/A.ini").c_str()));
+  r = Upload("A.ini", "3", "abc", "7");
+  EXPECT_EQ(std::string::npos, r.body.find("Upload Success!!")) << r.body;
+  EXPECT_EQ(Files({{"A.ini", "keep"}}), [&] {
+    Files f;
+    for (const auto& e : std::filesystem::directory_iterator(outside)) {
+      f[e.path().filename().string()] = ReadFile(e.path().string());
+    }
+    return f;
+  }());
   // A file that cannot be written: no success claimed.
   Plant({{"7", "<dir>"}, {"7/A.ini", "<dir>"}});
   r = Upload("A.ini", "3", "abc", "7");
@@ -241,6 +269,29 @@ TEST_F(CgiPosSettingsTest, Commit) {
     EXPECT_EQ(c.page, Page(r));
     EXPECT_EQ(c.after, Folder());
   }
+  // Links on the shared volume: a rule file that is a link is replaced by a
+  // file of its own (the file it named untouched); a transaction folder
+  // that is a link is not taken.
+  WriteFile(root.Path("/etc/secret"), "secret");
+  Plant({{"5", "<dir>"}, {"5/A.ini", "new A"}});
+  ASSERT_EQ(0, symlink(root.Path("/etc/secret").c_str(), Pos("A.ini").c_str()));
+  EXPECT_EQ(done, Page(Commit("5")));
+  EXPECT_EQ("new A", ReadFile(Pos("A.ini")));
+  struct stat st;
+  ASSERT_EQ(0, lstat(Pos("A.ini").c_str(), &st));
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ("secret", ReadFile(root.Path("/etc/secret")));
+  const std::string outside = root.Path("/outside");
+  vigiltest::MakeDirs(outside);
+  WriteFile(outside + "/A.ini", "from elsewhere");
+  Plant(rules);
+  ASSERT_EQ(0, symlink(outside.c_str(), Pos("6").c_str()));
+  EXPECT_EQ(fail, Page(Commit("6")));
+  Files kept = rules;
+  kept["6"] = "<dir>";  // the link, as the listing sees it
+  EXPECT_EQ(kept, Folder());
+  EXPECT_EQ("from elsewhere", ReadFile(outside + "/A.ini"));
+
   // No recording disk: nothing to do.
   unlink((server->CgiBinDir() + "/pos").c_str());
   EXPECT_EQ(done, Page(Commit("8")));

@@ -1,8 +1,14 @@
 // The dynamic-DNS services of the updater and worker tests: the check
 // service and both update interfaces in one Python server
 // (tools/fake_ddns_server.py) on 127.0.0.2, with each request it received
-// (request line and header lines in order) read back.
+// (request line and header lines in order) read back; and the worker process
+// itself. The web-command tests use both.
 #pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -11,6 +17,8 @@
 
 #include "support/ScriptPeer.h"
 #include "support/TestRoot.h"
+
+extern char** environ;
 
 namespace ddnstest {
 
@@ -123,6 +131,66 @@ class CDDNSPeer {
 
   vigiltest::ScriptPeer m_peer;
   int m_port = 0;
+};
+
+
+// "vigil ddns_worker" on the root, output appended to "/worker.out" of it;
+// killed by the destructor when still running. turnMs and minuteMs (when
+// above 0) shorten its turn and its minute.
+class CWorker {
+ public:
+  CWorker(const vigiltest::CTestRoot& root, int turnMs, int minuteMs) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
+    if (turnMs > 0) env.push_back("VIGIL_TEST_DDNS_TURN_MS=" + std::to_string(turnMs));
+    if (minuteMs > 0) env.push_back("VIGIL_TEST_DDNS_MINUTE_MS=" + std::to_string(minuteMs));
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(&e[0]);
+    envp.push_back(nullptr);
+    std::string binary = VIGIL_BINARY, role = "ddns_worker";
+    char* argv[] = {&binary[0], &role[0], nullptr};
+    const std::string out = root.Path("/worker.out");
+    m_pid = fork();
+    if (m_pid == 0) {
+      const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+      if (fd >= 0) {
+        dup2(fd, 1);
+        dup2(fd, 2);
+        close(fd);
+      }
+      execve(argv[0], argv, envp.data());
+      _exit(127);
+    }
+  }
+  ~CWorker() {
+    if (m_pid > 0) {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
+    }
+  }
+  CWorker(const CWorker&) = delete;
+  CWorker& operator=(const CWorker&) = delete;
+
+  // Sends SIGINT; the exit status, or -1 when it has not ended within ms
+  // (*tookMs gets the time it took).
+  int Interrupt(int ms, long* tookMs) {
+    const auto start = std::chrono::steady_clock::now();
+    kill(m_pid, SIGINT);
+    for (;;) {
+      int status = 0;
+      if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+        m_pid = -1;
+        *tookMs = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(ms)) return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+ private:
+  pid_t m_pid = -1;
 };
 
 }  // namespace ddnstest
