@@ -27,11 +27,6 @@ void CQvWaitCancel::Set(bool raised) {
   (void)n;
 }
 
-bool CQvWaitCancel::IsRaised() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_raised;
-}
-
 void QvSetThreadWaitCancel(const CQvWaitCancel* cancel) { t_cancel = cancel; }
 
 int QvThreadWaitCancelFd() { return t_cancel != nullptr ? t_cancel->Fd() : -1; }

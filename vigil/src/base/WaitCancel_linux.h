@@ -22,13 +22,12 @@ class CQvWaitCancel {
   // Raises (true) or lowers (false) the cancel; the same state again is no
   // change.
   void Set(bool raised);
-  bool IsRaised() const;
   // Readable while raised; -1 when none could be made (then nothing is ever
   // cancelled).
   int Fd() const { return m_fd; }
 
  private:
-  mutable std::mutex m_mutex;
+  std::mutex m_mutex;
   bool m_raised = false;  // guarded by m_mutex
   const int m_fd;         // eventfd
 };

@@ -7,9 +7,12 @@
 // by a thread of its own. Every change of a driver (create, connect,
 // disconnect, destroy, sub-stream connect and disconnect, patrol moves) is a
 // message on the channel's queue, so a slow camera never holds up another
-// channel or the caller. Four timers: housekeeping and disk every 2000 ms
-// (reconnect supervision, status and heartbeat files, service restarts), and
-// patrol and output durations every 300 ms.
+// channel or the caller. A disconnect posted to the queue cuts the socket
+// waits of the request in progress (CQvMessageQueue), so a camera that
+// stalls an exchange never keeps supervision or a reconnect from the
+// channel. Four timers: housekeeping and disk every 2000 ms (reconnect
+// supervision, status and heartbeat files, service restarts), and patrol
+// and output durations every 300 ms.
 //
 // Threads and locks:
 // - Only a channel's queue thread creates, connects, disconnects and removes

@@ -122,19 +122,20 @@ TEST_F(VivoMonitorTest, Series6000FramesInputsAndMotion) {
 
 // Supervision can always recover a channel: a camera that trickles its
 // answer holds the channel's queue in the connect (each exchange may take
-// twice the receive wait, 10 s here), and a disconnect posted meanwhile ends
-// that exchange at once instead of waiting behind it; the reconnect after
-// it connects.
+// twice the receive wait, 10 s here), and a disconnect posted meanwhile,
+// by the supervision or by a RECONN, ends that exchange at once instead of
+// waiting behind it.
 TEST_F(VivoMonitorTest, DisconnectEndsAStalledExchangeAtOnce) {
   CamTimings timings = ShortTimings();
   timings.recvMs = 5000;
   CCamTimingOverride slow(timings);
   Fake3000 camera;
   CTrickleAnswer trickle("HTTP/1.0 200 OK\r\n", std::string(400, 'x'), 200);
-  std::atomic<bool> stall{true};
+  // The first two connects stall, the third gets through.
+  std::atomic<int> stalls{2};
   const CFakeCamera::StreamFn stalled = trickle.Fn();
-  camera.cam.Stream("/cgi-bin/sysinfo.cgi", [&stall, stalled](const FakeRequest& r, CFakeConn& c) {
-    if (stall) {
+  camera.cam.Stream("/cgi-bin/sysinfo.cgi", [&stalls, stalled](const FakeRequest& r, CFakeConn& c) {
+    if (stalls-- > 0) {
       stalled(r, c);
     } else {
       c.Send(SysInfo("VS3102-VVTK-0300a"));
@@ -154,9 +155,17 @@ TEST_F(VivoMonitorTest, DisconnectEndsAStalledExchangeAtOnce) {
   EXPECT_TRUE(trickle.WaitDropped(1, 2000));
   EXPECT_EQ(m_monitor->GetIPCamChStatus(2), qvCamDisconnect);
 
-  stall = false;
+  // The next connect stalls the same way; the daemon's RECONN (destroy,
+  // create, connect) gets through at once and the channel records.
   ASSERT_TRUE(m_monitor->ConnectIPCam(2, FALSE));
+  ASSERT_TRUE(camera.cam.WaitCount("/cgi-bin/sysinfo.cgi", 2, 5000));
+  const auto reconn = std::chrono::steady_clock::now();
+  ASSERT_TRUE(m_monitor->DestroyIPCam(2, FALSE));
+  ASSERT_TRUE(m_monitor->CreateIPCam(&p, FALSE, FALSE));
   ASSERT_TRUE(WaitUntil([] { return !RecordedPackets(2).empty(); }, 10000));
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - reconn).count(),
+            3000);
+  EXPECT_TRUE(trickle.WaitDropped(2, 2000));
   EXPECT_EQ(m_monitor->GetIPCamChStatus(2), qvCamConnected);
   m_monitor->DestroyIPCam(2, TRUE);
 }
