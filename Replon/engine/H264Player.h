@@ -85,6 +85,16 @@ constexpr UINT kMsgStreamHeader = clientkit::WM_USER + 105;   // 1129: lParam a 
 enum PlayerTextId : int { kTextError = 0, kTextWarning = 1, kTextConfirmation = 2, kTextFailOpenStream = 3, kPlayerTextCount = 15 };
 std::string PlayerText(int id);
 
+// A remote playback of a recorder's range (command 10).
+struct PlaybackRequest {
+  clientkit::CDateTime begin, end, third;
+  uint64_t cameraMask = 0;  // bit n: camera n (0-63)
+  int wait = 1;             // the caller waits for the number of open channels
+  int showProgress = 1;
+  int cameraIdOffset = 0;   // each source reports camera number + 10000
+  int unused = 0;
+};
+
 struct ChannelSlot {
   std::unique_ptr<C264DataSource> source;  // null: the channel is closed
   std::atomic<bool> open{false};  // source is set (read from any thread)
@@ -176,6 +186,12 @@ class CH264Player : public clientkit::CQvThread {
   // Command 11: m_strSource[channel] = path, open it; waits; TRUE when open.
   BOOL OpenFile(int channel, const std::string& path, BOOL indexFlag);
   void CloseChannel(int channel);
+  // The recorder played back: its playback service's address and port, the
+  // session of the login, the server mode value handed to each source.
+  void SetServer(const std::string& address, int port, DWORD session, int mode = 0);
+  // Command 10: one channel per camera of the mask (the first 16), each fed
+  // by a remote file source; with the wait flag the number opened.
+  int OpenPlayback(const PlaybackRequest& request);
   // The engine's open of one channel from a data source (on the engine
   // thread, or before Start): the decoder for the source's tag, opened
   // with its header; the range grows to endMs. FALSE (nothing kept) when
@@ -269,6 +285,7 @@ class CH264Player : public clientkit::CQvThread {
   void OnCmdDropAudio(bool drop, int ch);
   void OnCmdCloseChannel(int ch);
   void OnCmdOpenFile(int ch, int indexFlag);
+  void OnCmdOpenPlayback(PlaybackRequest* request);
   void OnCmdSetPostProcess(int* values);
   bool PostProcessApplies(int ch) const;
   bool RecreateDecoder(int ch);
@@ -307,6 +324,11 @@ class CH264Player : public clientkit::CQvThread {
 
   // range
   clientkit::CDateTime m_tBegin, m_tEnd;
+  PlaybackRequest m_lastRequest;
+  std::string m_strServer;
+  int m_nPlaybackPort = 5160;
+  DWORD m_dwSessionNo = 0;
+  int m_nServerMode = 0;
   std::atomic<int32_t> m_nEndTime{0};
   int32_t m_nCueIn = -1, m_nCueOut = -1;
 
