@@ -427,10 +427,14 @@ void CH264Player::OnCmdOpenFile(int ch, int indexFlag) {
 
 void CH264Player::OnCmdCloseChannel(int channel) {
   if (channel == -1) {
-    m_tBegin = clientkit::CDateTime();
-    m_tEnd = clientkit::CDateTime();
+    {
+      clientkit::CCritSecLock lock(m_infoLock);
+      m_tBegin = clientkit::CDateTime();
+      m_tEnd = clientkit::CDateTime();
+    }
     m_nEndTime = 0;
-    m_nCueIn = m_nCueOut = -1;
+    m_nCueIn = -1;
+    m_nCueOut = -1;
     m_bFastSearch = false;
   }
   bool closed = false;

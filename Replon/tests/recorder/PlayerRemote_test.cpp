@@ -155,7 +155,8 @@ TEST(PlayerRemoteRig, RecordedRangePlaysBackOverThePlaybackService) {
     CQvManualClock clock;
     CQvClockOverride over(&clock);
     replon::CH264Player player;
-    player.SetServer(address, rig.daemon.playbackPort, login.sessionNo);
+    player.SetServerInfo(true, address, rig.daemon.playbackPort);
+    player.SetSessionNo(login.sessionNo);
     replon::PlaybackRequest req;
     req.begin = begin;
     req.end = end;
