@@ -8,6 +8,7 @@
 // answers costs one wait, never a hang. One thread uses a client at a time.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,10 +16,31 @@
 
 #include "base/Types.h"
 #include "clientkit/net/SocketHelper.h"
+#include "services/BackupInfo.h"
 #include "servers/DataSource.h"
 #include "servers/QvDayLog.h"
 
 namespace replon {
+
+// The backup request and its result: the recorder's file list (its own
+// parser reads the BACKUPINIT body), the local backup root and the four
+// include choices of the request.
+class CClientBackupInfo : public ::CBackupInfo {
+ public:
+  int m_bIncludeEventLog = 0;
+  int m_bIncludeCounterLog = 0;
+  int m_bIncludeSystemLog = 0;
+  int m_bIncludePosRecord = 0;
+};
+
+// One POSRECORD result.
+struct PosRecordItem {
+  CDateTime time;
+  int posId = 0;
+  int codePage = 0;
+  std::string description;
+  std::string cameraIds;
+};
 
 struct QvppClientTimings {
   DWORD connectMs = 10000;  // a connect
@@ -88,6 +110,35 @@ class CQVPPClient {
   // Closes the frame stream (the peer sees the connection end).
   void CloseStream();
 
+  // ---- backup, POS and system log
+  // The bytes of the camera mask's recordings in the range.
+  bool QueryRecSize(const std::string& url, DWORD session, const CDateTime& start, const CDateTime& end,
+                    uint64_t cameras, bool includeExe, uint64_t& size);
+  // The file list into info (its include flags go with the request).
+  bool BackupInit(const std::string& url, DWORD session, const CDateTime& start, const CDateTime& end,
+                  uint64_t cameras, bool includeExe, CClientBackupInfo& info);
+  // Downloads file index of info's list below its backup root, by way of
+  // "<name>.part"; received counts the bytes. A server path whose parts
+  // are not plain names is refused before any request.
+  bool BackupBegin(const std::string& url, DWORD session, CClientBackupInfo& info, size_t index,
+                   std::atomic<uint64_t>& received);
+  bool BackupUninit(const std::string& url, DWORD session);
+  // From another thread: ends a running BackupBegin (false, nothing kept).
+  void CancelBackup();
+  void ResetCancel() { m_bCancel = false; }
+  // Lines "LogInfo0000:" on; CR and LF in a text become blanks.
+  bool AddSystemLog(const std::string& url, DWORD session, int type, const std::vector<std::string>& texts);
+  bool PosRecord(const std::string& url, DWORD session, const std::string& keyword, const std::vector<int>& posIds,
+                 const CDateTime& start, const CDateTime& end, std::vector<PosRecordItem>& records);
+
+  // The local folder (below the root, "/"-separated, ending in "/" unless
+  // empty) and file name of a server path; false when a part is not a
+  // plain name.
+  static bool LocalBackupPath(const std::string& serverPath, std::string& folder, std::string& name);
+  // Creates every folder of path (at most 260 characters); false, nothing
+  // made, when it is longer.
+  static bool CreateFolderPath(const std::string& path);
+
   // "%d/%d/%d;%d:%d:%d", or "null" for a time that is not valid.
   static std::string DateTimeText(const CDateTime& t);
 
@@ -122,6 +173,9 @@ class CQVPPClient {
   int m_nServerKind = -1;
   std::string m_loginKey;
   QvppClientTimings m_timings;
+  clientkit::CNetHelper m_backup;
+  std::atomic<int> m_backupFd{0};  // the backup socket, for CancelBackup
+  std::atomic<bool> m_bCancel{false};
 };
 
 }  // namespace replon
