@@ -177,6 +177,66 @@ TEST(PlayerRemoteRig, RecordedRangePlaysBackOverThePlaybackService) {
     EXPECT_GT(shown, 0);
   }
 
+  // A backup of the range: the size asked first is the files' total, every
+  // recording comes down as the store holds it, and the downloaded folder
+  // is a store of its own that the store checker passes.
+  {
+    uint64_t size = 0;
+    ASSERT_TRUE(client.QueryRecSize(url, login.sessionNo, begin, end, 0x7, false, size));
+    uint64_t total = 0;
+    for (int r = 0; r < 3; ++r) {
+      for (const RecordedFile& f : files[r]) total += vigiltest::ReadFile(f.path).size();
+    }
+    EXPECT_EQ(total, size);
+    replon::CClientBackupInfo info;
+    const std::string backup = rig.root.Path("/backup/VIDEODATA");
+    info.m_sBakDestPath = backup.c_str();
+    ASSERT_TRUE(client.BackupInit(url, login.sessionNo, begin, end, 0x7, false, info));
+    size_t recordings = 0;
+    for (size_t i = 0; i < info.m_vFileList.size(); ++i) {
+      std::atomic<uint64_t> received{0};
+      ASSERT_TRUE(client.BackupBegin(url, login.sessionNo, info, i, received)) << info.m_vFileList[i].c_str();
+      const std::string server = info.m_vFileList[i].c_str();
+      if (server.size() > 4 && server.compare(server.size() - 4, 4, ".dat") == 0) {
+        std::string folder, name;
+        ASSERT_TRUE(replon::CQVPPClient::LocalBackupPath(server, folder, name));
+        EXPECT_EQ(0, vigiltest::RunCommand("cmp '" + server + "' '" + backup + "/" + folder + name + "'"));
+        ++recordings;
+      }
+    }
+    EXPECT_EQ(files[0].size() + files[1].size() + files[2].size(), recordings);
+    EXPECT_TRUE(client.BackupUninit(url, login.sessionNo));
+    std::string out;
+    EXPECT_EQ(0, vigiltest::RunCommand(std::string("'") + RECORDCHECK_BINARY + "' '" + backup + "'", &out)) << out;
+    EXPECT_EQ("", out);
+    for (int r = 0; r < 3; ++r) {
+      EXPECT_EQ(files[r].size(), rectest::ChannelFiles(backup, r, false).size()) << "camera " << r;
+    }
+  }
+
+  // System-log lines of a session reach the recorder's database; POS
+  // requests are not served by the daemon.
+  {
+    replon::QvppLoginInfo second;
+    ASSERT_EQ(0, client.Login(url, "viewer", "secret", second));
+    EXPECT_TRUE(client.AddSystemLog(url, second.sessionNo, 3, {"backup one", "backup two", "backup three"}));
+    std::vector<replon::PosRecordItem> records;
+    EXPECT_FALSE(client.PosRecord(url, second.sessionNo, "", {}, begin, end, records));
+    EXPECT_TRUE(client.Logout(url, second.sessionNo));
+    char day[16];
+    snprintf(day, sizeof(day), "%04d%02d%02d", first.year, first.month, first.day);
+    const std::string db = rig.Store() + "/" + day + "/SystemLog.db";
+    std::string rows;
+    for (int i = 0; i < 100; ++i) {
+      rows.clear();
+      vigiltest::RunCommand("sqlite3 '" + db + "' 'select EventString from SysLog where EventNumber = 35 order by Id'",
+                            &rows);
+      if (rows.find("three") != std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ("backup one\nbackup two\nbackup three\n", rows);
+  }
+
   // The recorder stopped in the middle of a play: the next read fails,
   // the data counts as ended, nothing reconnects.
   replon::CRmtFileDataSource src;
