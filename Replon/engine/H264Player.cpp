@@ -145,6 +145,7 @@ void CH264Player::Execute(const QV_THREAD_MESSAGE& m) {
     case kCmdSeek: OnCmdSeek(m.param1 != 0, static_cast<int>(m.param2)); break;
     case kCmdCloseChannel: OnCmdCloseChannel(ch); break;
     case kCmdOpenFile: OnCmdOpenFile(ch, static_cast<int>(m.param2)); break;
+    case kCmdOpenPlayback: OnCmdOpenPlayback(reinterpret_cast<PlaybackRequest*>(m.param1)); break;
     case kCmdAttachWindow: {
       BOOL ok = FALSE;
       if (m_pAttachWindow) {
@@ -426,10 +427,14 @@ void CH264Player::OnCmdOpenFile(int ch, int indexFlag) {
 
 void CH264Player::OnCmdCloseChannel(int channel) {
   if (channel == -1) {
-    m_tBegin = clientkit::CDateTime();
-    m_tEnd = clientkit::CDateTime();
+    {
+      clientkit::CCritSecLock lock(m_infoLock);
+      m_tBegin = clientkit::CDateTime();
+      m_tEnd = clientkit::CDateTime();
+    }
     m_nEndTime = 0;
-    m_nCueIn = m_nCueOut = -1;
+    m_nCueIn = -1;
+    m_nCueOut = -1;
     m_bFastSearch = false;
   }
   bool closed = false;

@@ -85,6 +85,16 @@ constexpr UINT kMsgStreamHeader = clientkit::WM_USER + 105;   // 1129: lParam a 
 enum PlayerTextId : int { kTextError = 0, kTextWarning = 1, kTextConfirmation = 2, kTextFailOpenStream = 3, kPlayerTextCount = 15 };
 std::string PlayerText(int id);
 
+// A remote playback of a recorder's range (command 10).
+struct PlaybackRequest {
+  clientkit::CDateTime begin, end, third;
+  uint64_t cameraMask = 0;  // bit n: camera n (0-63)
+  int wait = 1;             // the caller waits for the number of open channels
+  int showProgress = 1;
+  int cameraIdOffset = 0;   // each source reports camera number + 10000
+  int unused = 0;
+};
+
 struct ChannelSlot {
   std::unique_ptr<C264DataSource> source;  // null: the channel is closed
   std::atomic<bool> open{false};  // source is set (read from any thread)
@@ -176,6 +186,21 @@ class CH264Player : public clientkit::CQvThread {
   // Command 11: m_strSource[channel] = path, open it; waits; TRUE when open.
   BOOL OpenFile(int channel, const std::string& path, BOOL indexFlag);
   void CloseChannel(int channel);
+  // Command 10: one channel per camera of the mask (the first 16), each fed
+  // by a remote file source. With the wait flag it waits and answers
+  // whether a channel opened; else TRUE at once.
+  BOOL OpenPlayback(const PlaybackRequest& request, int animationId = 0);
+
+  // ---- server and session (the recorder played back)
+  void SetServerInfo(bool remote, const std::string& address, int port);
+  bool IsRemote() const;
+  std::string GetServerAddress() const;
+  int GetServerPort() const;
+  // The value handed to each remote source.
+  void SetServerMode(int mode) { m_nServerMode = mode; }
+  // The login's session, sent with every playback request.
+  void SetSessionNo(DWORD no) { m_dwSessionNo = no; }
+  void SetUserAccount(const std::string& user, const std::string& password);
   // The engine's open of one channel from a data source (on the engine
   // thread, or before Start): the decoder for the source's tag, opened
   // with its header; the range grows to endMs. FALSE (nothing kept) when
@@ -189,6 +214,19 @@ class CH264Player : public clientkit::CQvThread {
 
   // ---- getters
   bool IsChannelOpen(int ch) const;
+  // Channels 0-15, else null.
+  const ChannelSlot* GetChannelSlot(int ch) const;
+  int GetDisplaySlot(int ch) const;
+  clientkit::CDateTime GetBeginDateTime() const;
+  clientkit::CDateTime GetEndDateTime() const;
+  // The range's begin plus the play time.
+  clientkit::CDateTime GetPlayDateTime() const;
+  // The camera mask of the last playback request.
+  uint64_t GetCameraMask() const;
+  void GetCuePoints(int& in, int& out) const;
+  // The play time becomes the cue-in (true) or cue-out point.
+  void SetCuePoint(bool isIn);
+  bool IsFastSearching() const { return m_bFastSearch.load(); }
   int GetOpenChannelCount() const;
   int GetPlayTime() const { return m_nPlayTime.load(); }
   int GetEndTime() const { return m_nEndTime.load(); }
@@ -269,6 +307,7 @@ class CH264Player : public clientkit::CQvThread {
   void OnCmdDropAudio(bool drop, int ch);
   void OnCmdCloseChannel(int ch);
   void OnCmdOpenFile(int ch, int indexFlag);
+  void OnCmdOpenPlayback(PlaybackRequest* request);
   void OnCmdSetPostProcess(int* values);
   bool PostProcessApplies(int ch) const;
   bool RecreateDecoder(int ch);
@@ -294,7 +333,7 @@ class CH264Player : public clientkit::CQvThread {
   std::atomic<int> m_nSelChannel{0};
   bool m_bSkipped = false;
   std::atomic<int> m_nDropMode{0};
-  bool m_bFastSearch = false;
+  std::atomic<bool> m_bFastSearch{false};
 
   // clock
   std::atomic<int32_t> m_nPlayTime{0};
@@ -306,9 +345,19 @@ class CH264Player : public clientkit::CQvThread {
   DWORD m_dwLastSoundReset = 0;
 
   // range
+  // m_infoLock guards the range, the last request and the server values.
+  mutable clientkit::CCriticalSection m_infoLock;
   clientkit::CDateTime m_tBegin, m_tEnd;
+  PlaybackRequest m_lastRequest;
+  bool m_bRemote = false;
+  std::string m_strServer;
+  int m_nPlaybackPort = 5160;
+  std::string m_strUser, m_strPassword;
+  std::atomic<DWORD> m_dwSessionNo{0};
+  std::atomic<int> m_nServerMode{0};
+  int m_nAnimationId = 0;
   std::atomic<int32_t> m_nEndTime{0};
-  int32_t m_nCueIn = -1, m_nCueOut = -1;
+  std::atomic<int32_t> m_nCueIn{-1}, m_nCueOut{-1};
 
   // channels
   std::unique_ptr<clientkit::CAVDecoder> m_pDecoder[kPlayerChannels];

@@ -15,6 +15,7 @@
 #include "record/RecordFileManager.h"
 #include "record/RecordFileReader.h"
 #include "record/RecordTestSupport.h"
+#include "Replon/tests/recorder/RecordedFrames.h"
 #include "recorder/RecorderRig.h"
 
 namespace {
@@ -45,7 +46,7 @@ class CTapSource : public replon::CIPM4FileDataSource {
   bool m_ended = false;
 };
 
-long long StartMs(const RecordedFile& f) { return rectest::EpochMs(f.entry.start); }
+using playertest::StartMs;
 
 // The store checker program over a store: clean, nothing printed.
 void ExpectRecordCheckPasses(const std::string& store) {
@@ -64,46 +65,15 @@ std::unique_ptr<CTapSource> SourceOf(const std::vector<RecordedFile>& files, lon
   return s;
 }
 
-// The frames handed out are the files' packets, in order, byte for byte;
-// each video frame's time is its file's start in the index plus the video
-// deltas since the file's first packet, and at every I-frame that is the
-// file's own index time.
 void ExpectFramesAsRecorded(const std::vector<CTapSource::Frame>& frames, const std::vector<RecordedFile>& files,
                             long long baseMs) {
-  std::string handed, recorded;
-  for (const auto& f : frames) handed += f.bytes;
-  for (const std::string& p : rectest::AllPackets(files)) recorded += p;
-  ASSERT_EQ(handed.size(), recorded.size());
-  EXPECT_TRUE(handed == recorded) << "frame bytes differ from the recorded packets";
-
-  std::vector<int32_t> want;
-  size_t iframes = 0;
-  for (const RecordedFile& f : files) {
-    CQvFileTail tail;
-    std::vector<IFrameInfo> index;
-    ASSERT_TRUE(LoadTailBackward(f.path.c_str(), tail));
-    ASSERT_TRUE(tail.GetIFrameInfo(index));
-    std::map<DWORD, DWORD> indexAt;
-    for (const IFrameInfo& e : index) indexAt[e.pos] = e.time_stamp;
-    const int32_t offset = static_cast<int32_t>(StartMs(f) - baseMs);
-    int32_t run = 0;
-    bool first = true;
-    for (const RecordPacketInfo& p : f.scan.packets) {
-      if (!IsVideoPacketType(p.type)) continue;
-      if (!first) run += static_cast<int32_t>(p.time_stamp);
-      first = false;
-      want.push_back(offset + run);
-      auto it = indexAt.find(p.pos);
-      if (IsIFramePacketType(p.type)) {
-        ASSERT_NE(it, indexAt.end()) << f.path << " I-frame at " << p.pos << " not indexed";
-        EXPECT_EQ(static_cast<DWORD>(run), it->second) << f.path << " at " << p.pos;
-        ++iframes;
-      }
-    }
+  std::vector<std::string> bytes;
+  std::vector<int32_t> times;
+  for (const auto& f : frames) {
+    bytes.push_back(f.bytes);
+    times.push_back(f.time);
   }
-  EXPECT_GT(iframes, 1u);
-  ASSERT_EQ(frames.size(), want.size());
-  for (size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i].time, want[i]) << "frame " << i;
+  playertest::ExpectFramesAsRecorded(bytes, times, files, baseMs);
 }
 
 // The store's own feeder on a moved clock: two channels for eight minutes

@@ -286,6 +286,7 @@ bool CFileDataSource::JumpToNextIFrame() {
     return false;
   }
   m_dwTimeStamp = f.IFrameTimeStamp[entry];
+  m_frameIndex = 0;
   fseeko(f.pH264File, static_cast<off_t>(f.IFilePointer[entry]), SEEK_SET);
   return true;
 }
@@ -371,9 +372,11 @@ bool CFileDataSource::ReadNextFrame(FrameDesc* desc, TimeQueue& queue) {
     }
     pos += length;
     if (video) {
+      // A packet's delta is the time since the video packet before it; the
+      // first frame of a file, a seek or a jump keeps the index's time.
+      if (m_frameIndex > 0) m_dwTimeStamp += delta;
       desc->lTimeStamp = static_cast<int32_t>(f.lStartTimeOffset + static_cast<int64_t>(m_dwTimeStamp));
       queue.push_back(desc->lTimeStamp);
-      m_dwTimeStamp += delta;
       desc->lSize = static_cast<int32_t>(pos);
       if (pos > m_BufSize) QV_ASSERT_FAIL();
       ++m_frameIndex;

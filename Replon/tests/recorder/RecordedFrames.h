@@ -1,0 +1,68 @@
+// What a player must hand out for files the recorder wrote: their packets
+// in order, and each video frame's time: its file's start in the index
+// (from the range's base) plus the video deltas since the file's first
+// packet, which at every I-frame is the file's own index time.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "record/QvFileTail.h"
+#include "record/RecordFileReader.h"
+#include "recorder/RecorderRig.h"
+
+namespace playertest {
+
+inline long long StartMs(const rectest::RecordedFile& f) { return rectest::EpochMs(f.entry.start); }
+
+// The times of the files' video frames; counts the indexed I-frames met.
+inline std::vector<int32_t> RecordedTimes(const std::vector<rectest::RecordedFile>& files, long long baseMs,
+                                          size_t* iframes = nullptr) {
+  std::vector<int32_t> want;
+  for (const rectest::RecordedFile& f : files) {
+    CQvFileTail tail;
+    std::vector<IFrameInfo> index;
+    EXPECT_TRUE(LoadTailBackward(f.path.c_str(), tail)) << f.path;
+    EXPECT_TRUE(tail.GetIFrameInfo(index)) << f.path;
+    std::map<DWORD, DWORD> indexAt;
+    for (const IFrameInfo& e : index) indexAt[e.pos] = e.time_stamp;
+    const int32_t offset = static_cast<int32_t>(StartMs(f) - baseMs);
+    int32_t run = 0;
+    bool first = true;
+    for (const RecordPacketInfo& p : f.scan.packets) {
+      if (!IsVideoPacketType(p.type)) continue;
+      if (!first) run += static_cast<int32_t>(p.time_stamp);
+      first = false;
+      want.push_back(offset + run);
+      auto it = indexAt.find(p.pos);
+      if (IsIFramePacketType(p.type)) {
+        EXPECT_NE(it, indexAt.end()) << f.path << " I-frame at " << p.pos << " not indexed";
+        if (it != indexAt.end()) {
+          EXPECT_EQ(static_cast<DWORD>(run), it->second) << f.path << " at " << p.pos;
+        }
+        if (iframes) ++*iframes;
+      }
+    }
+  }
+  return want;
+}
+
+// Frames (bytes and times) handed out against the files.
+inline void ExpectFramesAsRecorded(const std::vector<std::string>& bytes, const std::vector<int32_t>& times,
+                                   const std::vector<rectest::RecordedFile>& files, long long baseMs) {
+  std::string handed, recorded;
+  for (const std::string& b : bytes) handed += b;
+  for (const std::string& p : rectest::AllPackets(files)) recorded += p;
+  ASSERT_EQ(handed.size(), recorded.size());
+  EXPECT_TRUE(handed == recorded) << "frame bytes differ from the recorded packets";
+  size_t iframes = 0;
+  const std::vector<int32_t> want = RecordedTimes(files, baseMs, &iframes);
+  EXPECT_GT(iframes, 1u);
+  ASSERT_EQ(times.size(), want.size());
+  for (size_t i = 0; i < times.size(); ++i) EXPECT_EQ(times[i], want[i]) << "frame " << i;
+}
+
+}  // namespace playertest
