@@ -2,7 +2,6 @@
 #include "cgi/CgiCommands.h"
 #include "cgi/CgiStandIn.h"
 
-int cgi_ipcam_search() { return CgiStandIn("cgi_ipcam_search"); }
 int cgi_ipcam_rec() { return CgiStandIn("cgi_ipcam_rec"); }
 int cgi_ipcam_videoparam() { return CgiStandIn("cgi_ipcam_videoparam"); }
 int cgi_ipcam_videoparam_update() { return CgiStandIn("cgi_ipcam_videoparam_update"); }
