@@ -13,6 +13,7 @@
 #include "IPCamNAS/IQeye/IQeyeReceivers.h"
 #include "RTSPClient/RTSPClientGstServer.h"
 #include "base/QvClock.h"
+#include "base/utils_text.h"
 #include "support/TestRoot.h"
 #include "support/camkit/CallbackRecorder.h"
 #include "support/camkit/CameraRecord.h"
@@ -96,6 +97,7 @@ TEST_F(IQeyeWorkerTest, ReceiverDeliversPicturesAndTriggers) {
 TEST_F(IQeyeWorkerTest, PollerReportsBothMasksAndBacksOff) {
   CQvManualClock clock(QvClock().MonotonicMs());
   CQvClockOverride useClock(&clock);
+  GetMsCount();  // the recorder's tick starts before the workers run
   m_cam.Set("1.3.15", "CLOSED");
   m_cam.Set("1.3.5.1", "OPEN");
   CIQeyeIOHandler io;
@@ -105,6 +107,7 @@ TEST_F(IQeyeWorkerTest, PollerReportsBothMasksAndBacksOff) {
   io.SetBase64Auth("YWRtaW46c2VjcmV0");
   EXPECT_FALSE(io.Create(0, 1));
   ASSERT_TRUE(io.Create(1, 1));
+  clock.Advance(2001);
   ASSERT_TRUE(WaitUntil([&] { return m_events.Has("dio:1/0"); }));
   EXPECT_EQ(m_cam.LogOf("/get.oid").at(0).target, "/get.oid?1.3.15");
   EXPECT_EQ(m_cam.LogOf("/get.oid").at(1).target, "/get.oid?1.3.5.1");
@@ -155,9 +158,11 @@ std::vector<BYTE> Sei(const std::string& text) {
 TEST_F(IQeyeWorkerTest, SeiMotionIsReadOnceASecond) {
   CQvManualClock clock(QvClock().MonotonicMs());
   CQvClockOverride useClock(&clock);
+  GetMsCount();  // the recorder's tick starts before the workers run
   CIQeyeProbe cam;
   cam.Streaming(28, COMPRESS_H264);
   cam.RegisterMDStatusCallBack(CCallbackRecorder::Motion, 7);
+  clock.Advance(1001);
   PacketType type = kPACKET_TYPE_NONE;
   const std::vector<BYTE> motion = Sei("Pragma: trigger=motion\r\n");
   const std::vector<BYTE> quiet = Sei("Pragma: trigger=none\r\n");
