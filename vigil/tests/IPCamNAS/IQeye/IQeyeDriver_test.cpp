@@ -259,6 +259,8 @@ TEST_F(IQeyeMonitorTest, JpegFramesMotionInputsAndOutputs) {
   EXPECT_EQ(monitor->GetIPCamChStatus(0), qvCamConnected);
   EXPECT_TRUE(WaitUntil([] { return camkittest::g_recordCalls[0].load() >= 2; }));
   EXPECT_TRUE(WaitUntil([&] { return monitor->GetMotionValue(0) != FALSE; }));
+  // Inputs come on the poll interval.
+  m_clock.Advance(2001);
   EXPECT_TRUE(WaitUntil([&] { return monitor->GetDIStatus(0) == 1; }));
 
   monitor->SetDOLevel(0, 0, true);
