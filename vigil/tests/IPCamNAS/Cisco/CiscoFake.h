@@ -9,9 +9,11 @@
 
 #include "support/camkit/FakeCamera.h"
 #include "support/camkit/FakeNet.h"
+#include "support/camkit/RtspRecorder.h"
 
 namespace ciscotest {
 
+using camkittest::CRtspRecorder;
 using camkittest::FakeRequest;
 
 class CCiscoFakeCamera : public camkittest::CFakeCamera {
@@ -93,32 +95,6 @@ class CCiscoFakeCamera : public camkittest::CFakeCamera {
     }
     return doc + "</OutputPortList></IOPortStatus></DeviceInfo>";
   }
-};
-
-// An RTSP peer that keeps the first request line of each connection and
-// then relays the connection to an RTSP server (port 0: closes instead).
-class CRtspRecorder {
- public:
-  explicit CRtspRecorder(int relayPort)
-      : m_server([this, relayPort](camkittest::CFakeConn& conn) {
-          std::string head;
-          if (!conn.RecvHead(&head, 5000)) return;
-          {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_lines.push_back(head.substr(0, head.find("\r\n")));
-          }
-          if (relayPort > 0) conn.Relay(relayPort, head);
-        }) {}
-  int Port() const { return m_server.Port(); }
-  std::vector<std::string> Lines() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_lines;
-  }
-
- private:
-  std::mutex m_mutex;
-  std::vector<std::string> m_lines;
-  camkittest::CFakeTcpServer m_server;  // last: its threads use the members above
 };
 
 }  // namespace ciscotest
