@@ -112,6 +112,10 @@ TEST_F(CiscoWorkerTest, ConnectChoosesTheChannelAndKeepsTheSession) {
     EXPECT_EQ(m_cam.Logins(), 1u);
     EXPECT_EQ(m_cam.Logouts(), 1u);  // a failed attempt logs out
     EXPECT_EQ(m_cam.LogOf("/System.xml").at(0).Header("Authorization"), "Basic " + camkittest::Base64("admin:secret"));
+    // Audio on without a compression type: AAC.
+    PacketType type = kPACKET_TYPE_NONE;
+    EXPECT_TRUE(cam.GetAudioPacketType(&type));
+    EXPECT_EQ(type, kPACKET_TYPE_AAAC_48K_2CH);
   }
   const std::vector<std::string> lines = rtsp.Lines();
   ASSERT_GE(lines.size(), 2u);

@@ -21,6 +21,7 @@
 #include "support/camkit/FakeNet.h"
 #include "support/camkit/MediaBuilders.h"
 #include "support/camkit/MonitorHarness.h"
+#include "support/camkit/RtspRecorder.h"
 #include "support/camkit/ShortTimings.h"
 
 namespace iqeyetest {
@@ -281,11 +282,12 @@ TEST_F(IQeyeMonitorTest, RtspOverUdpAndTheTunnel) {
   ASSERT_TRUE(server.WaitReady());
   CIQeyeFakeCamera tunnelCam;
   CIQeyeFakeCamera* cams[] = {&m_cam, &tunnelCam};
+  camkittest::CRtspRecorder rtsp(server.Port());
   for (CIQeyeFakeCamera* cam : cams) {
     cam->Set("1.2.2", "1");
     cam->Set("1.17.2.6", "mode3");
     cam->Set("1.17.2.2", "6000");
-    cam->Set("1.17.3.1", std::to_string(server.Port()));
+    cam->Set("1.17.3.1", std::to_string(rtsp.Port()));
     cam->RelayTunnels(server.Port());
   }
   // Over UDP with nothing stored: the low stream on the camera's RTSP port.
@@ -307,6 +309,8 @@ TEST_F(IQeyeMonitorTest, RtspOverUdpAndTheTunnel) {
     EXPECT_EQ(m_harness.Monitor()->GetIPCamChStatus(ch), qvCamConnected);
     EXPECT_EQ(cams[ch]->CountOf("/now.jpg"), 0u);
   }
+  ASSERT_FALSE(rtsp.Lines().empty());
+  EXPECT_EQ(rtsp.Lines()[0], "DESCRIBE rtsp://127.0.0.1:" + std::to_string(rtsp.Port()) + "/now.mp4?res=low RTSP/1.0");
   EXPECT_EQ(m_cam.CountOf("/rtsp/now.mp4"), 0u);
   EXPECT_GE(tunnelCam.CountOf("/rtsp/now.mp4"), 1u);
   EXPECT_TRUE(m_harness.Monitor()->Driver(0)->m_bH264IFrameNoHeader);
