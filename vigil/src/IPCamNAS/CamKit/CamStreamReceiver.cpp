@@ -2,18 +2,20 @@
 
 #include <cstring>
 
+#include "IPCamNAS/CamKit/CamRequest.h"
 #include "IPCamNAS/CamKit/CamTiming.h"
 #include "base/QvAssert.h"
 #include "base/utils_text.h"
 
-CCamStreamReceiver::CCamStreamReceiver(uint32_t maxPayload)
+CCamStreamReceiver::CCamStreamReceiver(uint32_t maxPayload, uint32_t enlargeLimit)
     : m_ModelIndex(-1),
       m_Port(80),
       m_Channel(1),
       m_maxPayload(maxPayload),
+      m_enlargeLimit(enlargeLimit),
       m_socket(false),
       m_reader(m_socket),
-      m_buffer(0, static_cast<int>(maxPayload)) {
+      m_buffer(0, static_cast<int>(maxPayload > enlargeLimit ? maxPayload : enlargeLimit)) {
   m_HostIP[0] = m_Base64Auth[0] = '\0';
   GuardSocket(&m_socket);
 }
@@ -52,7 +54,7 @@ BOOL CCamStreamReceiver::Disconnect() {
 }
 
 BOOL CCamStreamReceiver::EnlargeBuffer(long size) {
-  if (size > kEnlargeLimit) return FALSE;
+  if (size > static_cast<long>(m_enlargeLimit)) return FALSE;
   return m_buffer.Enlarge(static_cast<int>(size), FALSE);
 }
 
@@ -121,6 +123,10 @@ bool CCamStreamReceiver::OpenStream(const QvString& request, const char* headEnd
   if (!OpenGuarded(m_HostIP, static_cast<DWORD>(m_Port), CamTiming().connectMs)) return false;
   m_socket.SetRecvTimeout(recvMs != 0 ? recvMs : CamTiming().recvMs);
   m_reader.Reset();
+  // The request and the answer's head are one exchange: a camera that
+  // trickles its head fails like a silent one. The stream after it is
+  // bounded per receive only.
+  CCamExchangeDeadline deadline(m_socket, 0);
   m_socket.SendStr(request);
   m_reader.ReadUntil(headEnd, headLimit, nullptr);
   return true;
