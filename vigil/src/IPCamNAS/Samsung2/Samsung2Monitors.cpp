@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "IPCamNAS/CamKit/CamLines.h"
 #include "IPCamNAS/CamKit/CamText.h"
 #include "IPCamNAS/CamKit/CamTiming.h"
 #include "base/HttpHelper.h"
@@ -14,7 +15,7 @@ namespace {
 
 constexpr int kHeadLimit = 2048;
 constexpr int kChunk = 1024;
-// An unfinished line longer than this is dropped rather than kept.
+// An unfinished line longer than this is judged as it stands.
 constexpr size_t kPendingLimit = 1024;
 const char kNonceCount[] = "00000001";
 
@@ -87,7 +88,7 @@ void CSamsung2EventReader::Monitor(const std::string& challenge) {
     m_socket.SendStr(request.c_str());
     m_reader.ReadUntil("\r\n\r\n", kHeadLimit, nullptr);
     m_socket.SetRecvTimeout(CamTiming().eventWaitMs);
-    std::string pending;
+    CCamLineJoiner lines(kPendingLimit);
     BYTE chunk[kChunk];
     while (!StopPending()) {
       int n = 0;
@@ -98,15 +99,9 @@ void CSamsung2EventReader::Monitor(const std::string& challenge) {
         continue;  // a quiet camera: look for a stop and wait again
       }
       // A NUL ends the read's text, as the cameras' lines never hold one.
-      pending.append(reinterpret_cast<const char*>(chunk), strnlen(reinterpret_cast<const char*>(chunk), n));
-      const size_t end = pending.rfind('\n');
-      if (end == std::string::npos) {
-        if (pending.size() > kPendingLimit) pending.clear();
-        continue;
-      }
-      Judge(pending.substr(0, end + 1));
-      pending.erase(0, end + 1);
-      if (pending.size() > kPendingLimit) pending.clear();
+      const std::string text =
+          lines.Add(reinterpret_cast<const char*>(chunk), strnlen(reinterpret_cast<const char*>(chunk), n));
+      if (!text.empty()) Judge(text);
     }
   } catch (int) {
     // The stream failed; the next connection comes after the spacing.
