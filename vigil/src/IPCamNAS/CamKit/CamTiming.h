@@ -48,6 +48,7 @@ struct CamTimings {
   DWORD codecSettleMs = 15000;      // after a codec change of the slowest encoders
   DWORD profileSwitchMs = 10000;    // after a profile reset that must precede another order
   DWORD secondStreamSettleMs = 2000;  // after a second-stream order, before the stream is probed
+  DWORD postSettleMs = 1000;        // after a settings document is posted, before the answer goes back
 
   // PTZ.
   DWORD ptzStopHoldMs = 400;  // least time between a direction start and its stop

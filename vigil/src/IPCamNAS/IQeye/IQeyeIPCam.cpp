@@ -1,0 +1,282 @@
+#include "IPCamNAS/IQeye/IQeyeIPCam.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "IPCamNAS/CamKit/CamHttp.h"
+#include "IPCamNAS/CamKit/CamTiming.h"
+#include "base/QvAssert.h"
+#include "base/utils_text.h"
+#include "core/DataCallback.h"
+
+namespace {
+
+constexpr long kDefaultRtspPort = 554;
+constexpr DWORD kDefaultAacRate = 48000;
+constexpr int kReplySize = 6000;
+constexpr int kLargeSinkBuffer = 1048576;
+// Bit rates above this need the larger sink buffer.
+constexpr long kLargeBitRate = 4000;
+// One SEI unit a second is read for motion.
+constexpr DWORD kMotionGapMs = 1000;
+
+// The RTSP port a reply names after "1.17.3.1="; port unchanged without one.
+void ReadRtspPort(const char* reply, long& port) {
+  char value[32] = "";
+  if (!IQeyeGetOptionsAsString(reply, "1.17.3.1=", value, sizeof(value))) return;
+  const long n = strtol(value, nullptr, 10);
+  if (n > 0 && n <= 65535) port = n;
+}
+
+}  // namespace
+
+CIQeyeIPCam::CIQeyeIPCam()
+    : m_MotionFunc(nullptr),
+      m_dwPTZCaps(0),
+      m_dwAudioCodec(0),
+      m_dwAACSampleRate(kDefaultAacRate),
+      m_dPreMotiontime(0),
+      m_dMotiontime(0),
+      m_bHasMotion(FALSE),
+      m_bPreHasMotion(FALSE) {
+  strcpy(m_DefaultVideoFormat, "mjpeg");
+  m_bAudioPacketReady = TRUE;
+  m_dwDIAlert = 0;
+  m_dwDOStatus = 0;
+}
+
+CIQeyeIPCam::~CIQeyeIPCam() { StopStreams(); }
+
+CIPCamBaseLite* CIQeyeIPCam::Create() { return new CIQeyeIPCam; }
+int CIQeyeIPCam::GetBrandCount() { return 1; }
+LITE_BRAND CIQeyeIPCam::GetBrand(int index) { return CamBrandAt(LITE_BRAND_IQEYE, index, "IQeye brand"); }
+int CIQeyeIPCam::GetModelCount() { return sm_IQeyeModelCount; }
+const char* CIQeyeIPCam::GetModelName(int index) { return kIQeyeModels.NameAt(index); }
+LITE_BRAND CIQeyeIPCam::GetModelBrand(int index) { return kIQeyeModels.BrandAt(index); }
+int CIQeyeIPCam::GetModelIndex(const char* modelName) { return kIQeyeModels.Exact(modelName); }
+
+int CIQeyeIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
+int CIQeyeIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
+
+DWORD CIQeyeIPCam::GetPTZCapabilty() {
+  const IPCamStatus status = GetChStatus();
+  return status == qvCamConnecting || status == qvCamConnected ? m_dwPTZCaps.load() : 0;
+}
+
+void CIQeyeIPCam::SetDOLevel(int pin, bool on) {
+  if (GetChStatus() == qvCamDisconnect || pin < 0 || pin + 1 > GetDONum() || pin >= 32) return;
+  const DWORD bit = 1u << pin;
+  const DWORD before = m_dwDOStatus;
+  const DWORD after = on ? before | bit : before & ~bit;
+  if (after == before) return;
+  m_dwDOStatus = after;
+  CamHttpSend(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth},
+              on ? "/set.oid?OidTR1.3.5.1=CLOSE" : "/set.oid?OidTR1.3.5.1=OPEN", CamTiming().recvMs);
+}
+
+void CIQeyeIPCam::StopStreams() {
+  m_IOHandler.Release();
+  m_MjpegReceiver.Disconnect();
+  m_rtspClient.Stop();
+}
+
+BOOL CIQeyeIPCam::FailConnect() {
+  SetChStatus(qvCamDisconnect);
+  StopStreams();
+  return FALSE;
+}
+
+void CIQeyeIPCam::RegisterMDStatusCallBack(fnMotionCallback fn, long id) {
+  CQvAutoLock data(&m_csData);
+  m_MotionFunc = fn;
+  m_ID = id;
+}
+
+BOOL CIQeyeIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
+  const IPCamStatus status = GetChStatus();
+  if (status == qvCamConnected || status == qvCamConnecting) return TRUE;
+  if (param == nullptr) return FALSE;
+  {
+    // No stream runs: the frame path's members start afresh.
+    CQvAutoLock data(&m_csData);
+    m_bHasMotion = FALSE;
+    m_bPreHasMotion = FALSE;
+    m_bH264IFrameNoHeader = FALSE;
+    m_MotionFunc = nullptr;
+  }
+  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param->ModelName);
+  const IQeye_MODEL_PARAM* row = Row();
+  if (row == nullptr || !TakeConnectSettings(*param)) return FALSE;
+  const LITE_PROTOCOL protocol = param->Protocol;
+  m_dwPTZCaps = row->PTZCaps;
+  const CamHttpTarget cam{m_HostIP, m_Port, m_Base64Auth};
+  long rtspPort = kDefaultRtspPort;
+  bool audio = false;
+  m_bCompressTypeChanged = TRUE;
+  const bool old = row->Series == Series_IQeye_Old;
+  CAMERA_VIDEO_PARAM video;
+  char reply[kReplySize] = "";
+
+  m_PrevCompressType = m_CompressType;
+  if (!old) {
+    LITE_CONNECT_PARAM record = *param;
+    if (!IQeyeGetVideoParam(&record, &video)) return FailConnect();
+    m_CompressType = video.VideoFormatValue;
+    if (m_CompressType == COMPRESS_H264 &&
+        CamHttpRead(cam, "/get.oid?1.17.3.1&1.17.1.1", reply, sizeof(reply), CamTiming().recvMs)) {
+      ReadRtspPort(reply, rtspPort);
+      if (video.bEnableAudio) {
+        audio = true;
+        m_dwAudioCodec = qvACodecG711;
+      }
+    }
+  } else {
+    m_CompressType = COMPRESS_MJPEG;
+    if (strcmp(row->Name, "IQA25S") == 0 &&
+        CamHttpRead(cam, "/get.oid?1.17.7.1&1.17.3.1&1.17.1.1", reply, sizeof(reply), CamTiming().recvMs)) {
+      char value[32] = "";
+      if (IQeyeGetOptionsAsString(reply, "1.17.7.1=", value, sizeof(value)) && strcmp(value, "Enabled") == 0) {
+        m_CompressType = COMPRESS_H264;
+      }
+      ReadRtspPort(reply, rtspPort);
+    }
+  }
+
+  if (m_CompressType == COMPRESS_H264) {
+    QvString url;
+    if (!old) {
+      const bool low = video.ResolutionValue == "0";
+      if (protocol == LITE_PROTOCOL_HTTP) {
+        url.Format(low ? "rtsp://%s/rtsp/now.mp4?res=low" : "rtsp://%s/rtsp/now.mp4", m_HostIP);
+      } else {
+        url.Format(low ? "rtsp://%s:%ld/now.mp4?res=low" : "rtsp://%s:%ld/now.mp4", m_HostIP, rtspPort);
+      }
+      if (low) {
+        CQvAutoLock data(&m_csData);
+        m_bH264IFrameNoHeader = TRUE;
+      }
+    } else {
+      url.Format("rtsp://%s:%ld/now.mp4", m_HostIP, rtspPort);
+    }
+    m_rtspClient.setVideoOnly(!old && m_dwAudioCodec == qvACodecG711 && audio ? FALSE : TRUE);
+    m_rtspClient.setUrl(url.c_str());
+    m_rtspClient.setUserName(m_UserName);
+    m_rtspClient.setPassword(m_Password);
+    switch (protocol) {
+      case LITE_PROTOCOL_TCP:
+        m_rtspClient.setStreamUseTCP(TRUE);
+        break;
+      case LITE_PROTOCOL_UDP:
+        m_rtspClient.setStreamUseTCP(FALSE);
+        break;
+      case LITE_PROTOCOL_HTTP:
+        m_rtspClient.setTunnelOverHTTPPortNum(static_cast<DWORD>(m_Port));
+        m_rtspClient.setStreamUseTCP(TRUE);
+        break;
+      default:
+        return FailConnect();
+    }
+    m_rtspClient.SetCallbackFunction(DataCallback, this);
+    if (strtol(video.QualityValue.c_str(), nullptr, 10) > kLargeBitRate) {
+      m_rtspClient.SetNullSinkVideoBufferSize(kLargeSinkBuffer);
+    }
+    if (row->SupportMotionDetect) RegisterMDStatusCallBack(MotionCallback, GetID());
+    if (!m_rtspClient.Start()) return FailConnect();
+  } else if (!m_MjpegReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel,
+                                      static_cast<long>(EstimateVideoBufferSize()), DataCallback, this, MotionCallback,
+                                      GetID())) {
+    return FailConnect();
+  }
+
+  if (GetDINum() > 0 || GetDONum() >= 1) {
+    m_IOHandler.RegisterIOStatusCallBack(IOStatusCallback, this);
+    m_IOHandler.SetAddress(m_HostIP);
+    m_IOHandler.SetPort(static_cast<DWORD>(m_Port));
+    m_IOHandler.SetBase64Auth(m_Base64Auth);
+    m_IOHandler.Create(GetDINum(), GetDONum());
+  }
+  return TRUE;
+}
+
+BOOL CIQeyeIPCam::OnDisconnect() {
+  const IPCamStatus status = GetChStatus();
+  if (status != qvCamConnected && status != qvCamConnecting) return TRUE;
+  StopStreams();
+  SetChStatus(qvCamDisconnect);
+  CQvAutoLock data(&m_csData);
+  m_isFirstI = FALSE;
+  return TRUE;
+}
+
+BOOL CIQeyeIPCam::GetVideoPacketType(PacketType* type, DWORD firstFourBytes) {
+  if (type == nullptr) return FALSE;
+  if (!Row()) {
+    QV_ASSERT_FAILF("IQeye model index %d", m_ModelIndex);
+    *type = kPACKET_TYPE_NONE;
+    return FALSE;
+  }
+  if (m_CompressType == COMPRESS_MJPEG) {
+    *type = kPACKET_TYPE_I;
+  } else if (m_CompressType == COMPRESS_MPEG4) {
+    *type = firstFourBytes == 0xB0010000 || firstFourBytes == 0xB3010000 ? kPACKET_TYPE_I : kPACKET_TYPE_P;
+  } else {
+    *type = kPACKET_TYPE_NONE;
+  }
+  return *type != kPACKET_TYPE_NONE;
+}
+
+BOOL CIQeyeIPCam::GetVideoPacketType(PacketType* type, const BYTE* frame, int length) {
+  if (type == nullptr) return FALSE;
+  if (!Row()) {
+    QV_ASSERT_FAILF("IQeye model index %d", m_ModelIndex);
+    *type = kPACKET_TYPE_NONE;
+    return FALSE;
+  }
+  if (m_CompressType != COMPRESS_H264 || frame == nullptr || length <= 0) {
+    *type = kPACKET_TYPE_NONE;
+    return FALSE;
+  }
+  static const BYTE kSei[] = {0x00, 0x00, 0x00, 0x01, 0x06, 0x05};
+  if (length >= static_cast<int>(sizeof(kSei)) && memcmp(frame, kSei, sizeof(kSei)) == 0) {
+    GetMDinformation(frame, length);
+  }
+  *type = static_cast<PacketType>(H264FrameType(frame, length >= 512 ? 504 : length));
+  return *type != kPACKET_TYPE_NONE;
+}
+
+BOOL CIQeyeIPCam::GetAudioPacketType(PacketType* type) {
+  if (type == nullptr) return FALSE;
+  if (!Row()) {
+    QV_ASSERT_FAILF("IQeye model index %d", m_ModelIndex);
+    *type = kPACKET_TYPE_NONE;
+    return FALSE;
+  }
+  if (m_dwAudioCodec == qvACodecG711) {
+    *type = kPACKET_TYPE_AG711_MULAW;
+  } else if (m_dwAudioCodec == qvACodecAAC && m_dwAACSampleRate == 48000) {
+    *type = kPACKET_TYPE_AAAC_48K_2CH;
+  } else {
+    *type = kPACKET_TYPE_NONE;
+  }
+  return *type != kPACKET_TYPE_NONE;
+}
+
+void CIQeyeIPCam::GetMDinformation(const BYTE* frame, int length) {
+  constexpr int kTextStart = 25;
+  char text[64] = "";
+  if (frame != nullptr && length > kTextStart) {
+    const int n = length - kTextStart < 63 ? length - kTextStart : 63;
+    memcpy(text, frame + kTextStart, static_cast<size_t>(n));
+    text[n] = '\0';
+  }
+  m_dMotiontime = GetMsCount();
+  if (m_dMotiontime - m_dPreMotiontime <= kMotionGapMs) return;
+  m_dPreMotiontime = m_dMotiontime;
+  char value[32] = "";
+  if (!IQeyeGetOptionsAsString(text, "Pragma: trigger=", value, sizeof(value))) return;
+  m_bHasMotion = strstr(value, "motion") != nullptr;
+  if (m_bHasMotion != m_bPreHasMotion) {
+    if (m_MotionFunc != nullptr) m_MotionFunc(GetID(), m_bHasMotion);
+    m_bPreHasMotion = m_bHasMotion;
+  }
+}

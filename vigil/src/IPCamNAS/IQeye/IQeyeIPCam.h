@@ -1,0 +1,81 @@
+// CIQeyeIPCam drives an IQeye camera. On connect it reads the camera's
+// encoder settings (newer series) or its stream switch ("IQA25S") and takes
+// the stream over RTSP ("now.mp4", H.264, G.711 audio where enabled) or as
+// server-push JPEG; it starts the I/O poller on models with inputs or an
+// output. Motion comes with the JPEG part heads or, in H.264, inside SEI
+// units that the frame path hands back for typing. The relay output is one
+// GET per change. The family has no PTZ and no presets.
+//
+// Threads (see CIPCamBaseLite): the monitor's channel thread connects and
+// disconnects; packet typing and the SEI motion reading run on receiver
+// threads inside the frame callback, under the camera's data lock, and read
+// only what OnConnect set before any stream started; the output runs on
+// the caller's thread.
+//
+// Ownership: created by the factory row, owned and deleted by the monitor.
+// The destructor stops every worker before the members go.
+#pragma once
+
+#include <atomic>
+
+#include "IPCamNAS/IQeye/IQeyeIPCamInfo.h"
+#include "IPCamNAS/IQeye/IQeyeReceivers.h"
+#include "RTSPClient/RTSPSourceImp.h"
+#include "core/IPCamBaseLite.h"
+
+class CIQeyeIPCam : public CIPCamBaseLite {
+ public:
+  CIQeyeIPCam();
+  ~CIQeyeIPCam() override;
+
+  // The factory row's functions.
+  static CIPCamBaseLite* Create();
+  static int GetBrandCount();
+  static LITE_BRAND GetBrand(int index);
+  static int GetModelCount();
+  static const char* GetModelName(int index);
+  static LITE_BRAND GetModelBrand(int index);
+  // The row named exactly modelName; -1 when none or when the name is not
+  // terminated within 32 bytes.
+  static int GetModelIndex(const char* modelName);
+
+  int GetDINum() override;
+  int GetDONum() override;
+  // Every pin drives the one relay; a state already set is not sent again.
+  void SetDOLevel(int pin, bool on) override;
+  DWORD GetPTZCapabilty() override;
+  BOOL SyncPresetPoint() override { return FALSE; }
+
+  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
+  BOOL OnDisconnect() override;
+  DWORD EstimateVideoBufferSize() override { return 1048576; }
+  DWORD EstimateAudioBufferSize() override { return 0; }
+  BOOL GetVideoPacketType(PacketType* type, DWORD firstFourBytes) override;
+  BOOL GetAudioPacketType(PacketType* type) override;
+  BOOL GetVideoPacketType(PacketType* type, const BYTE* frame, int length) override;
+
+  void RegisterMDStatusCallBack(fnMotionCallback fn, long id);
+  // Reads the motion trigger of an SEI unit (start code, SEI, payload 5),
+  // at most one a second; reports changes.
+  void GetMDinformation(const BYTE* frame, int length);
+
+ private:
+  const IQeye_MODEL_PARAM* Row() const { return kIQeyeModels.At(m_ModelIndex); }
+  void StopStreams();
+  BOOL FailConnect();
+
+  CIQeyeMjpgReceiver m_MjpegReceiver;
+  CRTSPSourceImp m_rtspClient;
+  CIQeyeIOHandler m_IOHandler;
+  fnMotionCallback m_MotionFunc;
+  char m_DefaultVideoFormat[32];
+  std::atomic<DWORD> m_dwPTZCaps;  // also read by the monitor's queries
+  DWORD m_dwAudioCodec;
+  DWORD m_dwAACSampleRate;
+  // Motion of the H.264 stream; touched only by the frame path (data lock)
+  // and by OnConnect before the stream starts.
+  DWORD m_dPreMotiontime;
+  DWORD m_dMotiontime;
+  BOOL m_bHasMotion;
+  BOOL m_bPreHasMotion;
+};

@@ -1,0 +1,117 @@
+#include "IPCamNAS/Lumenera/LumeneraIPCam.h"
+
+#include <cstring>
+
+#include "IPCamNAS/CamKit/CamHttp.h"
+#include "IPCamNAS/CamKit/CamTiming.h"
+#include "IPCamNAS/Lumenera/LumeneraIPCamInfo.h"
+#include "base/QvAssert.h"
+#include "core/DataCallback.h"
+
+namespace {
+constexpr DWORD kDefaultAacRate = 16000;
+}  // namespace
+
+CLumeneraIPCam::CLumeneraIPCam() : m_dwAudioCodec(0), m_dwAACSampleRate(kDefaultAacRate) {
+  strcpy(m_DefaultVideoFormat, "mjpeg");
+  m_bAudioPacketReady = TRUE;
+  m_dwDIAlert = 0;
+  m_dwDOStatus = 0;
+}
+
+CLumeneraIPCam::~CLumeneraIPCam() { StopStreams(); }
+
+CIPCamBaseLite* CLumeneraIPCam::Create() { return new CLumeneraIPCam; }
+int CLumeneraIPCam::GetBrandCount() { return 1; }
+LITE_BRAND CLumeneraIPCam::GetBrand(int index) { return CamBrandAt(LITE_BRAND_LUMENERA, index, "Lumenera brand"); }
+int CLumeneraIPCam::GetModelCount() { return sm_LumeneraModelCount; }
+const char* CLumeneraIPCam::GetModelName(int index) { return kLumeneraModels.NameAt(index); }
+LITE_BRAND CLumeneraIPCam::GetModelBrand(int index) { return kLumeneraModels.BrandAt(index); }
+int CLumeneraIPCam::GetModelIndex(const char* modelName) { return kLumeneraModels.Exact(modelName); }
+
+void CLumeneraIPCam::SetDOLevel(int pin, bool on) {
+  if (GetChStatus() == qvCamDisconnect || pin < 0 || pin + 1 > GetDONum()) return;
+  const DWORD bit = 1u << pin;
+  const DWORD before = m_dwDOStatus;
+  const DWORD after = on ? before | bit : before & ~bit;
+  if (after == before) return;
+  m_dwDOStatus = after;
+  CamHttpSend(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth},
+              on ? "/cgi-bin/set?output_select=on" : "/cgi-bin/set?output_select=off", CamTiming().recvMs);
+}
+
+void CLumeneraIPCam::StopStreams() { m_MjpegReceiver.Disconnect(); }
+
+BOOL CLumeneraIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
+  const IPCamStatus status = GetChStatus();
+  if (status == qvCamConnected || status == qvCamConnecting) return TRUE;
+  if (param == nullptr) return FALSE;
+  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param->ModelName);
+  if (kLumeneraModels.At(m_ModelIndex) == nullptr || !TakeConnectSettings(*param)) return FALSE;
+
+  char reply[2048] = "";
+  if (!CamHttpRead(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}, "/cgi-bin/get?name", reply, sizeof(reply),
+                   CamTiming().recvMs)) {
+    SetChStatus(qvCamDisconnect);
+    StopStreams();
+    return FALSE;
+  }
+  m_PrevCompressType = m_CompressType;
+  if (strcmp(m_DefaultVideoFormat, "mjpeg") == 0) m_CompressType = COMPRESS_MJPEG;
+  m_bCompressTypeChanged = TRUE;
+  if (m_CompressType != COMPRESS_MPEG4 &&
+      !m_MjpegReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel,
+                               static_cast<long>(EstimateVideoBufferSize()), DataCallback, this)) {
+    SetChStatus(qvCamDisconnect);
+    StopStreams();
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CLumeneraIPCam::OnDisconnect() {
+  const IPCamStatus status = GetChStatus();
+  if (status == qvCamConnecting || status == qvCamConnected) {
+    StopStreams();
+    SetChStatus(qvCamDisconnect);
+    CQvAutoLock data(&m_csData);
+    m_isFirstI = FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CLumeneraIPCam::GetVideoPacketType(PacketType* type, DWORD firstFourBytes) {
+  if (kLumeneraModels.At(m_ModelIndex) == nullptr) {
+    QV_ASSERT_FAILF("Lumenera model index %d", m_ModelIndex);
+    *type = kPACKET_TYPE_NONE;
+    return FALSE;
+  }
+  switch (m_CompressType) {
+    case COMPRESS_MJPEG:
+      *type = kPACKET_TYPE_I;
+      break;
+    case COMPRESS_MPEG4:
+      *type = firstFourBytes == 0xB0010000 || firstFourBytes == 0xB3010000 ? kPACKET_TYPE_I : kPACKET_TYPE_P;
+      break;
+    default:
+      *type = kPACKET_TYPE_NONE;
+      break;
+  }
+  return *type != kPACKET_TYPE_NONE;
+}
+
+BOOL CLumeneraIPCam::GetAudioPacketType(PacketType* type) {
+  if (kLumeneraModels.At(m_ModelIndex) == nullptr) {
+    QV_ASSERT_FAILF("Lumenera model index %d", m_ModelIndex);
+    *type = kPACKET_TYPE_NONE;
+    return FALSE;
+  }
+  if (m_dwAudioCodec == qvACodecG711) {
+    *type = kPACKET_TYPE_AG711;
+  } else if (m_dwAudioCodec == qvACodecAAC) {
+    *type = m_dwAACSampleRate == 8000 ? kPACKET_TYPE_AAAC_8K_2CH : kPACKET_TYPE_AAAC;
+  } else {
+    *type = kPACKET_TYPE_NONE;
+  }
+  return *type != kPACKET_TYPE_NONE;
+}

@@ -1,0 +1,55 @@
+// CLumeneraIPCam drives a Lumenera camera: on connect it checks that the
+// camera answers "/cgi-bin/get?name" and starts the MJPEG receiver, whose
+// pictures go to the recorder's frame callback. The family has no PTZ,
+// presets, audio, inputs or outputs; those operations keep the base's
+// neutral answers.
+//
+// Threads (see CIPCamBaseLite): the monitor's channel thread connects and
+// disconnects; packet typing runs on the receiver thread inside the frame
+// callback and reads only what OnConnect set before the stream started.
+//
+// Ownership: created by the factory row, owned and deleted by the monitor.
+// The destructor stops the receiver before the members go.
+#pragma once
+
+#include "IPCamNAS/Lumenera/LumeneraMjpegReceiver.h"
+#include "core/IPCamBaseLite.h"
+
+class CLumeneraIPCam : public CIPCamBaseLite {
+ public:
+  CLumeneraIPCam();
+  ~CLumeneraIPCam() override;
+
+  // The factory row's functions.
+  static CIPCamBaseLite* Create();
+  static int GetBrandCount();
+  static LITE_BRAND GetBrand(int index);
+  static int GetModelCount();
+  static const char* GetModelName(int index);
+  static LITE_BRAND GetModelBrand(int index);
+  // The row named exactly modelName; -1 when none or when the name is not
+  // terminated within 32 bytes.
+  static int GetModelIndex(const char* modelName);
+
+  int GetDINum() override { return 0; }
+  int GetDONum() override { return 0; }
+  // No model has an output: nothing is ever sent.
+  void SetDOLevel(int pin, bool on) override;
+  DWORD GetPTZCapabilty() override { return 0; }
+  BOOL SyncPresetPoint() override { return FALSE; }
+
+  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
+  BOOL OnDisconnect() override;
+  DWORD EstimateVideoBufferSize() override { return 1048576; }
+  DWORD EstimateAudioBufferSize() override { return 0; }
+  BOOL GetVideoPacketType(PacketType* type, DWORD firstFourBytes) override;
+  BOOL GetAudioPacketType(PacketType* type) override;
+
+ private:
+  void StopStreams();
+
+  CLumeneraMjpgReceiver m_MjpegReceiver;
+  char m_DefaultVideoFormat[32];
+  DWORD m_dwAudioCodec;
+  DWORD m_dwAACSampleRate;
+};
