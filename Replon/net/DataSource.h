@@ -1,0 +1,182 @@
+// The frame sources of the player's channels and the sources that read
+// record files from the PC's disk (backups and exported recordings). A
+// source hands out one video frame per ReadNextFrame, with the audio
+// packets met before it, headers and payloads back to back at the start of
+// m_SourceBuf, the way the decoders take them. The record-file layout is
+// the recorder's (record/RecordFormat.h); the tail is read with the
+// recorder's CQvFileTail.
+//
+// The player thread drives a source; GetOSDInfo may come from the user
+// interface thread, so the header area is read and written under m_lock.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/Types.h"
+#include "clientkit/platform/CriticalSection.h"
+#include "record/QvFileTail.h"
+// FrameDesc, VivoPacketHeader, H264FileInfo and the drop modes: the record
+// files' and the playback stream's own types.
+#include "servers/DataSource.h"
+
+namespace replon {
+
+using ::DS_DropMode;
+using ::FrameDesc;
+using ::H264FileInfo;
+
+// ReadNextFrame's answers.
+enum : int { kFrameRead = 0, kFrameNone = 1, kFrameEnd = 2 };
+
+// Audio and the codec-specific audio types are "unknown" to the video path.
+bool IsUnknownPacketType(WORD type);
+
+class C264DataSource {
+ public:
+  static constexpr DWORD kInitialBufSize = 262144;
+  // A payload announced longer than this is a cut packet, and the buffer
+  // never grows past it: a damaged length allocates nothing.
+  static constexpr DWORD kMaxPayload = 16u * 1024 * 1024;
+
+  C264DataSource();
+  virtual ~C264DataSource();
+  C264DataSource(const C264DataSource&) = delete;
+  C264DataSource& operator=(const C264DataSource&) = delete;
+
+  virtual bool IsIPCamera() { return false; }
+  virtual bool EndOfData() { return m_bEndOfData; }
+  // 0 a frame is in m_SourceBuf (desc->lSize bytes), 1 none this time,
+  // 2 no more data. Each video frame's time is appended to times.
+  virtual int ReadNextFrame(FrameDesc* desc, std::vector<int32_t>& times) = 0;
+  virtual float GetFrameRate() { return 0.0f; }
+  virtual void SetDropFrameMode(DS_DropMode mode) { m_DropMode = mode; }
+  virtual void SetDropAudio(bool drop) { m_bDropAudio = drop; }
+  virtual bool CanSeek() { return true; }
+  // time: ms from the range start in, the time reached out.
+  virtual bool Seek(int32_t& time) {
+    (void)time;
+    return false;
+  }
+  virtual void Play() {}
+  virtual void Pause() {}
+  virtual void Stop() {}
+  // The camera name (ANSI) and the OSD flag word of the current header.
+  virtual void GetOSDInfo(std::string& name, DWORD& osdFlag);
+  // The tail's camera id; -2 without a well-formed camera-id block.
+  virtual void GetCameraID(int& id);
+  virtual bool JumpToNextIFrame() { return false; }
+
+  bool IsInterlaced();
+  // Fisheye mount: 0 wall, 1 ceiling, 2 ground; false without a fisheye lens.
+  bool GetImmerVisionCameraPosition(int& position);
+  // The four bytes that open the current stream header.
+  std::string Tag();
+
+  // Doubles the buffer (keeping its contents); false at the cap.
+  bool EnlargeSourceBuf();
+  const BYTE* SourceBuf() const { return m_SourceBuf.get(); }
+  DWORD SourceBufSize() const { return m_BufSize; }
+  const BYTE* HeaderArea() const { return m_HeaderBuf; }
+  DWORD HeaderSize() const { return m_HeaderSize; }
+
+ protected:
+  // Grows the buffer until room bytes fit behind used; false past the cap.
+  bool EnsureRoom(DWORD used, DWORD room);
+
+  std::unique_ptr<BYTE[]> m_SourceBuf;
+  DWORD m_BufSize = kInitialBufSize;
+  BYTE m_HeaderBuf[128];
+  DWORD m_HeaderSize = 0;
+  WORD m_wFlag = 0;
+  bool m_bEndOfData = false;
+  bool m_bDropAudio = true;
+  DS_DropMode m_DropMode = DS_Normal;
+  CQvFileTail m_tail;
+  clientkit::CCriticalSection m_lock;
+};
+
+// A list of record files played as one sequence; the times continue from
+// each file's lStartTimeOffset. Seeks and the key-frames-only mode go
+// through each file's I-frame index, read when first needed; a file
+// without one plays from its start but cannot be sought into.
+class CFileDataSource : public C264DataSource {
+ public:
+  CFileDataSource();
+  ~CFileDataSource() override;
+
+  int ReadNextFrame(FrameDesc* desc, std::vector<int32_t>& times) override;
+  float GetFrameRate() override;
+  bool Seek(int32_t& time) override;
+  bool JumpToNextIFrame() override;
+
+  // The I-frame index of file i from its tail (the 0xFFFFFFFF mark before
+  // it, entries in order); the frame rate from the file's times.
+  virtual void ParseH264File(DWORD i);
+  // Counts file i's video packets and its frame rate by walking them.
+  virtual void ParseH264File2(DWORD i);
+  // Reads the stream header of an open file into header (the tail into the
+  // tail reader); a new tag raises the header-changed flag.
+  virtual bool ReadFileHeader(FILE* file, BYTE* header);
+
+  // The file source for a recording's tag; null for tags without one.
+  static std::unique_ptr<CFileDataSource> CreateForTag(const std::string& tag);
+  // Appends a file; the source owns the handle (may be null: opened by name).
+  void AddFile(const std::string& name, FILE* handle, int32_t startOffsetMs = 0);
+  // ReadFileHeader of file i into the header area (the engine's open).
+  bool ReadHeader(DWORD i) { return ReadFileHeader(File(i), m_HeaderBuf); }
+
+  std::vector<H264FileInfo> m_vH264File;
+
+ protected:
+  virtual DWORD PacketHeaderSize() const { return 12; }
+  virtual uint64_t PayloadLength(const BYTE* header) const;
+  virtual bool IsAudio(WORD type) const { return IsUnknownPacketType(type); }
+  // The file position where packets begin (after the stream header).
+  virtual long FirstPacketPos(FILE* file);
+
+  FILE* File(DWORD i);
+  // A damaged tag or cut packet: on at the next I-frame, or the end.
+  int LeavePacketArea();
+  bool LoadIndex(DWORD i);
+
+  DWORD m_iCurrentFile = 0;
+  DWORD m_dwRunTime = 0;
+  bool m_bNextFile = false;
+  bool m_bFirstFrame = false;
+  int m_nFrameCount = 0;
+};
+
+// Files of 12-byte packet headers after a 12-byte header ("ZYLO").
+class CM4FileDataSource : public CFileDataSource {
+ public:
+  CM4FileDataSource() { m_HeaderSize = 12; }
+};
+
+// Files of 12-byte packet headers after the 64-byte header of the IP
+// camera tags.
+class CIPM4FileDataSource : public CFileDataSource {
+ public:
+  CIPM4FileDataSource() { m_HeaderSize = 64; }
+  bool IsIPCamera() override { return true; }
+};
+
+// "VIVO" files: 40-byte packet headers; a payload is offset +
+// bitstream_size bytes; type 8 is audio.
+class CVivoFileDataSource : public CFileDataSource {
+ public:
+  CVivoFileDataSource() { m_HeaderSize = 64; }
+  bool IsIPCamera() override { return true; }
+  bool ReadFileHeader(FILE* file, BYTE* header) override;
+
+ protected:
+  DWORD PacketHeaderSize() const override { return 40; }
+  uint64_t PayloadLength(const BYTE* header) const override;
+  bool IsAudio(WORD type) const override { return type == 8; }
+  long FirstPacketPos(FILE* file) override;
+};
+
+}  // namespace replon
