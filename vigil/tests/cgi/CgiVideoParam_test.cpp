@@ -315,7 +315,11 @@ TEST_F(CgiVideoParamTest, QueryAgainstTheFakeVivotekCamera) {
 // commands had been taken when it arrived.
 struct WriteLog {
   std::mutex mutex;
-  std::vector<size_t> commandsBefore;
+  std::vector<size_t> commandsBefore;  // guarded by mutex
+  std::vector<size_t> Before() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return commandsBefore;
+  }
 };
 
 TEST_F(CgiVideoParamTest, UpdateReconnectsOrWaitsByFamily) {
@@ -343,7 +347,7 @@ TEST_F(CgiVideoParamTest, UpdateReconnectsOrWaitsByFamily) {
   ASSERT_TRUE(daemon.WaitCommands(2, 5000));
   EXPECT_EQ((Commands{{2, "DISCONN"}, {2, "RECONN"}}), daemon.Commands());
   EXPECT_EQ(1u, vivo.CountOf("/cgi-bin/admin/setparam.cgi"));
-  EXPECT_EQ(std::vector<size_t>({1}), seen->commandsBefore);
+  EXPECT_EQ(std::vector<size_t>({1}), seen->Before());
 
   // Orvel: the write, then RECONN1 and the daemon's 16-byte reply.
   daemon.Answer("RECONN1", {std::string(16, '\0')});
@@ -351,7 +355,7 @@ TEST_F(CgiVideoParamTest, UpdateReconnectsOrWaitsByFamily) {
   EXPECT_EQ("OK\n", Body(orvelWrite, "text/plain"));
   ASSERT_TRUE(daemon.WaitCommands(3, 5000));
   EXPECT_EQ((CFakeDaemon::Command{5, "RECONN1"}), daemon.Commands()[2]);
-  EXPECT_EQ(std::vector<size_t>({1, 2}), seen->commandsBefore);
+  EXPECT_EQ(std::vector<size_t>({1, 2}), seen->Before());
   EXPECT_EQ("FrameRate=15&VideoResolution=1&CompressionRate=0&ConfigVideo=+Save+", orvel.LogOf("/NULLVDO.HTM")[0].body);
   EXPECT_TRUE(daemon.TakeReplies().empty());  // the reply was taken
 
