@@ -1,0 +1,477 @@
+#include "Replon/engine/H264Player.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "clientkit/codec/QvDecoder.h"
+#include "clientkit/codec/QvMJPGDecoder.h"
+#include "clientkit/codec/VivoDecoder.h"
+#include "clientkit/platform/Clock.h"
+#include "clientkit/platform/MessageBus.h"
+#include "clientkit/platform/UiServices.h"
+#include "clientkit/res/QvTrans.h"
+
+namespace replon {
+
+namespace {
+
+intptr_t SpeedBits(float speed) {
+  uint32_t bits;
+  memcpy(&bits, &speed, 4);
+  return static_cast<intptr_t>(bits);
+}
+
+const float kSpeedLadder[] = {1.0f / 16, 1.0f / 8, 1.0f / 4, 1.0f / 2, 1.0f, 2.0f, 4.0f, 8.0f, 16.0f};
+
+// The record of the fisheye queries (commands 24 and 25).
+struct FisheyeQuery {
+  int result;
+  int channel;
+};
+
+// The engine's message texts, process-wide, translated by every Start.
+std::mutex g_textsMu;
+std::string g_texts[kPlayerTextCount] = {
+    "Error",
+    "Warning",
+    "Confirmation",
+    "Fail to open stream",
+    "Fail to open file record database",
+    "Video resolution or frame rate changed. Exporting process will create another AVI file %s.\nDo you want to continue?",
+    "Fail to initialize AVI file",
+    "Fail to encode video frame",
+    "Searching Database...",
+    "Cancel Searching...",
+    "Searching Camera %d",
+    "Exporting AVI File...",
+    "Cancel Exporting...",
+    "Save to %s",
+    "Searching POS Transaction",
+};
+
+}  // namespace
+
+std::string PlayerText(int id) {
+  std::lock_guard<std::mutex> lock(g_textsMu);
+  return id >= 0 && id < kPlayerTextCount ? g_texts[id] : std::string();
+}
+
+CH264Player::CH264Player() {
+  for (int ch = 0; ch < kPlayerChannels; ++ch) {
+    m_pChannel[ch].reset(new ChannelSlot);
+    m_pChannel[ch]->displaySlot = ch;
+    m_nFrameRate[ch] = 30000;
+  }
+  BuildGammaTables();
+  ResetClock();
+}
+
+CH264Player::~CH264Player() {
+  StopThread();
+  OnCmdCloseChannel(-1);
+  m_timer.Stop();
+}
+
+// ---- thread and queue ----------------------------------------------------------
+
+void CH264Player::Start() {
+  {
+    std::lock_guard<std::mutex> lock(g_textsMu);
+    for (std::string& text : g_texts) {
+      std::string t = text;
+      if (clientkit::QvTrans().TranslateText(t) && !t.empty()) text = t;
+    }
+  }
+  if (m_bThreadRunning.load()) return;
+  m_bThreadRunning = true;
+  if (!Create()) m_bThreadRunning = false;
+}
+
+void CH264Player::StopThread() {
+  if (!m_bThreadRunning.load()) return;
+  // The handshake's reply is waited for by Close, which gives up after
+  // 10 s and leaves a hung thread detached (logged), never killed.
+  m_bStopRequested = true;
+  Close(10000, FALSE);
+  m_bThreadRunning = false;
+  m_bStopRequested = false;
+}
+
+DWORD CH264Player::ThreadProc() {
+  m_timer.Start(kTickMs, &m_hTimerEvent);
+  for (;;) {
+    DWORD request = 1;
+    if (m_bStopRequested.load() || (CheckRequest(&request) && request == 0)) break;
+    if (m_hTimerEvent.TimedWait(1)) {
+      if (m_tickHook) m_tickHook();
+      OnTick();
+    }
+    RunCommands();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  m_timer.Stop();
+  DWORD request = 1;
+  if (CheckRequest(&request)) Reply(0);
+  return 0;
+}
+
+int CH264Player::RunCommands() {
+  int ran = 0;
+  QV_THREAD_MESSAGE m;
+  while (m_msgQueue.Take(m)) {
+    Execute(m);
+    ++ran;
+  }
+  return ran;
+}
+
+void CH264Player::Done(int result) {
+  m_nResult = result;
+  m_hDoneEvent.Set();
+}
+
+void CH264Player::Execute(const QV_THREAD_MESSAGE& m) {
+  const int ch = static_cast<int>(m.param1);
+  switch (m.type) {
+    case kCmdPlay: OnCmdPlay(ch); break;
+    case kCmdPause: OnCmdPause(ch); break;
+    case kCmdStop: OnCmdStop(ch); break;
+    case kCmdPlayBackward: OnCmdPlayBackward(); break;
+    case kCmdStepForward: OnCmdStepForward(static_cast<int>(m.param1)); break;
+    case kCmdStepBackward: OnCmdStepBackward(static_cast<int>(m.param1)); break;
+    case kCmdSeek: OnCmdSeek(m.param1 != 0, static_cast<int>(m.param2)); break;
+    case kCmdCloseChannel: OnCmdCloseChannel(ch); break;
+    case kCmdOpenFile: OnCmdOpenFile(ch, static_cast<int>(m.param2)); break;
+    case kCmdAttachWindow: {
+      BOOL ok = FALSE;
+      if (m_pAttachWindow) {
+        ok = m_renderer.IsInitialised() ? m_renderer.Reattach(m_pAttachWindow, m_nMonitor)
+                                        : m_renderer.Create(m_pAttachWindow, m_nMonitor);
+      }
+      if (ok) m_nMaxSurfaceWidth = m_renderer.m_nMaxSurfaceWidth;
+      m_bRedraw = true;
+      Done(ok ? 1 : 0);
+      break;
+    }
+    case kCmdSetOption: OnCmdSetOption(ch, m.param2); break;
+    case kCmdRepaint:
+      if (m_renderer.IsInitialised()) m_renderer.Render(m_nVSync);
+      break;
+    case kCmdSetPostProcess: OnCmdSetPostProcess(reinterpret_cast<int*>(m.param1)); break;
+    case kCmdDropAudio: OnCmdDropAudio(m.param1 != 0, static_cast<int>(m.param2)); break;
+    case kCmdUpdateRenderer: m_renderer.SetLostCallbackContext(); break;
+    case kCmdEnableFisheye: {
+      // De-warping is not set up by this engine yet: the answer is 0.
+      auto* q = reinterpret_cast<FisheyeQuery*>(m.param1);
+      if (q) q->result = 0;
+      Done(0);
+      break;
+    }
+    case kCmdIsFisheyeCamera: {
+      auto* q = reinterpret_cast<FisheyeQuery*>(m.param1);
+      int result = 0, pos = -1;
+      if (q && q->channel >= 0 && q->channel < kPlayerChannels && m_pChannel[q->channel]->source &&
+          m_pChannel[q->channel]->source->GetImmerVisionCameraPosition(pos) && pos >= 0 && pos <= 2) {
+        result = 1;
+      }
+      if (q) q->result = result;
+      Done(result);
+      break;
+    }
+    default:  // 0 (superseded), 19, and the types past 25
+      break;
+  }
+}
+
+void CH264Player::PostToVideo(UINT msg, clientkit::WPARAM w, clientkit::LPARAM l) {
+  clientkit::PostMessage(m_hVideoWnd.load(), msg, w, l);
+}
+
+void CH264Player::PostToNotify(UINT msg, clientkit::WPARAM w, clientkit::LPARAM l) {
+  clientkit::PostMessage(m_hNotifyWnd.load(), msg, w, l);
+}
+
+// ---- public operations ---------------------------------------------------------
+
+void CH264Player::SetWindows(clientkit::HWND video, clientkit::HWND notify) {
+  m_hVideoWnd = video;
+  m_hNotifyWnd = notify;
+}
+
+BOOL CH264Player::AttachWindow(clientkit::IRenderWindow* window, clientkit::HWND video, clientkit::HWND notify) {
+  SetWindows(video, notify);
+  if (!m_bThreadRunning.load()) return FALSE;
+  m_pAttachWindow = window;
+  m_msgQueue.Post(kCmdAttachWindow, 0, 0, false);
+  m_hDoneEvent.Wait(INFINITE);
+  return m_nResult.load() != 0;
+}
+
+void CH264Player::Repaint() { m_msgQueue.Post(kCmdRepaint, 0, 0, false); }
+
+void CH264Player::Play(int channel, BOOL forceForward) {
+  m_nPlayState = 2;
+  m_msgQueue.Post(m_bReverse.load() && !forceForward ? kCmdPlayBackward : kCmdPlay, channel, 0, false);
+}
+
+void CH264Player::PlayBackward() {
+  m_nPlayState = 2;
+  m_msgQueue.Post(kCmdPlayBackward, 0, 0, false);
+}
+
+void CH264Player::Pause(int channel) {
+  m_nPlayState = 1;
+  m_msgQueue.Post(kCmdPause, channel, 0, false);
+}
+
+void CH264Player::Stop(int channel) {
+  m_nPlayState = 0;
+  m_msgQueue.Post(kCmdStop, channel, 0, false);
+}
+
+void CH264Player::StepForward() { m_msgQueue.Post(kCmdStepForward, 0, 0, true); }
+void CH264Player::StepBackward() { m_msgQueue.Post(kCmdStepBackward, 0, 0, true); }
+void CH264Player::SkipForward(int ms) { m_msgQueue.Post(kCmdStepForward, ms, 0, true); }
+void CH264Player::SkipBackward(int ms) { m_msgQueue.Post(kCmdStepBackward, ms, 0, true); }
+
+void CH264Player::Seek(int ms, BOOL precise) {
+  SetClock(ms);
+  const bool wait = m_bThreadRunning.load();
+  if (wait) m_bSeekWaiting = true;
+  m_msgQueue.Post(kCmdSeek, precise ? 1 : 0, ms, true);
+  if (wait) m_hDoneEvent.Wait(INFINITE);
+}
+
+void CH264Player::ChangeSpeed(BOOL up) {
+  const float now = m_fSpeed.load();
+  int at = 4;
+  for (int i = 0; i < 9; ++i) {
+    if (std::fabs(kSpeedLadder[i] - now) < 1e-6f) at = i;
+  }
+  const int next = up ? std::min(at + 1, 8) : std::max(at - 1, 0);
+  if (next != at) m_msgQueue.Post(kCmdSetOption, kOptSpeed, SpeedBits(kSpeedLadder[next]), false);
+}
+
+void CH264Player::SetSpeed(float speed) { m_msgQueue.Post(kCmdSetOption, kOptSpeed, SpeedBits(speed), false); }
+
+void CH264Player::SetPlayMode(int mode) {
+  if (mode != m_nPlayMode.load()) m_msgQueue.Post(kCmdSetOption, kOptPlayMode, mode, false);
+}
+
+void CH264Player::SetLayout(int layout) { m_msgQueue.Post(kCmdSetOption, kOptLayout, layout, false); }
+
+void CH264Player::SetAutoSkip(BOOL on) {
+  if ((on != 0) != m_bAutoSkip.load()) m_msgQueue.Post(kCmdSetOption, kOptAutoSkip, on ? 1 : 0, false);
+}
+
+void CH264Player::SelectChannel(int channel) {
+  if (channel < 0) {
+    channel = 0;
+    for (int ch = 0; ch < kPlayerChannels; ++ch) {
+      if (IsChannelOpen(ch)) {
+        channel = ch;
+        break;
+      }
+    }
+  }
+  if (channel != m_nSelChannel.load()) m_msgQueue.Post(kCmdSetOption, kOptSelChannel, channel, false);
+}
+
+void CH264Player::SetPostProcess(const int* values, int /*count*/) {
+  int* copy = new int[10];
+  memcpy(copy, values, 10 * sizeof(int));
+  m_msgQueue.Post(kCmdSetPostProcess, reinterpret_cast<intptr_t>(copy), 0, false);
+}
+
+void CH264Player::DropAudio(BOOL drop, int channel) { m_msgQueue.Post(kCmdDropAudio, drop ? 1 : 0, channel, false); }
+
+BOOL CH264Player::OpenFile(int channel, const std::string& path, BOOL indexFlag) {
+  if (channel < 0 || channel >= kPlayerChannels) return FALSE;
+  m_strSource[channel] = path;
+  m_msgQueue.Post(kCmdOpenFile, channel, indexFlag ? 1 : 0, false);
+  if (!m_bThreadRunning.load()) return FALSE;
+  m_hDoneEvent.Wait(INFINITE);
+  return m_nResult.load() != 0;
+}
+
+void CH264Player::CloseChannel(int channel) { m_msgQueue.Post(kCmdCloseChannel, channel, 0, false); }
+
+BOOL CH264Player::EnableFisheye(int channel) { return FisheyeCommand(kCmdEnableFisheye, channel); }
+BOOL CH264Player::IsFisheyeCamera(int channel) { return FisheyeCommand(kCmdIsFisheyeCamera, channel); }
+
+BOOL CH264Player::FisheyeCommand(int type, int channel) {
+  if (channel < 0 || channel > 63 || !m_bThreadRunning.load()) return FALSE;
+  FisheyeQuery q{0, channel};
+  m_msgQueue.Post(type, reinterpret_cast<intptr_t>(&q), 0, false);
+  m_hDoneEvent.Wait(INFINITE);
+  return q.result;
+}
+
+bool CH264Player::IsChannelOpen(int ch) const {
+  return ch >= 0 && ch < kPlayerChannels && m_pChannel[ch]->open.load();
+}
+
+int CH264Player::GetOpenChannelCount() const {
+  int n = 0;
+  for (int ch = 0; ch < kPlayerChannels; ++ch) n += IsChannelOpen(ch) ? 1 : 0;
+  return n;
+}
+
+bool CH264Player::IsWaiting(int ch) const {
+  return ch >= 0 && ch < kPlayerChannels && ch == m_nSelChannel.load() && m_bWaiting[ch].load();
+}
+
+int CH264Player::GetVideoWidth(int ch) const {
+  return ch >= 0 && ch < kPlayerChannels ? m_pChannel[ch]->width.load() : 0;
+}
+
+int CH264Player::GetVideoHeight(int ch) const {
+  return ch >= 0 && ch < kPlayerChannels ? m_pChannel[ch]->height.load() : 0;
+}
+
+// ---- channels ------------------------------------------------------------------
+
+std::unique_ptr<clientkit::CAVDecoder> CH264Player::CreateDecoder(int channel, const std::string& tag) {
+  void* owner = ChannelOwner(channel);
+  if (tag == "H264" || tag == "QVM4" || tag == "M4NP" || tag == "MXPG" || tag == "ZYLO") {
+    return std::unique_ptr<clientkit::CAVDecoder>(new clientkit::CQvDecoder(owner));
+  }
+  if (tag == "QVMJ") return std::unique_ptr<clientkit::CAVDecoder>(new clientkit::CQvMJPGDecoder(owner));
+  if (tag == "VIVO") return std::unique_ptr<clientkit::CAVDecoder>(new clientkit::CVivoDecoder(owner));
+  return nullptr;
+}
+
+BOOL CH264Player::AttachChannel(int ch, std::unique_ptr<C264DataSource> source, int32_t endMs) {
+  if (ch < 0 || ch >= kPlayerChannels || !source) return FALSE;
+  if (IsChannelOpen(ch)) OnCmdCloseChannel(ch);
+  const std::string tag = source->Tag();
+  std::unique_ptr<clientkit::CAVDecoder> dec =
+      m_decoderFactory ? m_decoderFactory(ch, tag) : CreateDecoder(ch, tag);
+  if (!dec || !dec->Open(source->HeaderArea(), static_cast<int>(source->HeaderSize()))) {
+    if (dec) {
+      clientkit::Ui().MessageBox(m_hNotifyWnd.load(), PlayerText(kTextFailOpenStream), PlayerText(kTextError),
+                                 clientkit::MB_OK | clientkit::MB_ICONERROR);
+    }
+    return FALSE;
+  }
+  ChannelSlot& slot = *m_pChannel[ch];
+  int w = 0, h = 0;
+  dec->GetVideoSize(&w, &h);
+  slot.width = w;
+  slot.height = h;
+  if (m_renderer.IsInitialised() && w > 0 && h > 0) m_renderer.CreateChannelSurface(slot.displaySlot, w, h);
+  if (endMs > m_nEndTime.load()) m_nEndTime = endMs;
+  dec->SetCallBack(&CH264Player::OnFrameCallback, this);
+  dec->Start();
+  m_renderer.ClearChannelSurface(slot.displaySlot);
+  source->Play();
+  slot.source = std::move(source);
+  slot.endOfData = false;
+  m_pDecoder[ch] = std::move(dec);
+  slot.open = true;
+  m_nSeekTime[ch] = 0;
+  m_nShownTime[ch] = 0;
+  m_nEngineState = 1;
+  m_nPlayState = 1;
+  ResetClock();
+  return TRUE;
+}
+
+bool CH264Player::RecreateDecoder(int ch) {
+  ChannelSlot& slot = *m_pChannel[ch];
+  if (!slot.source) return false;
+  if (m_pDecoder[ch]) {
+    WaitDecoder(ch);
+    m_pDecoder[ch]->Stop();
+    m_pDecoder[ch]->Flush();
+    m_pDecoder[ch]->Close();
+    m_pDecoder[ch].reset();
+  }
+  const std::string tag = slot.source->Tag();
+  m_pDecoder[ch] = m_decoderFactory ? m_decoderFactory(ch, tag) : CreateDecoder(ch, tag);
+  if (!m_pDecoder[ch]) return false;
+  m_pDecoder[ch]->Open(slot.source->HeaderArea(), static_cast<int>(slot.source->HeaderSize()));
+  m_pDecoder[ch]->SetCallBack(&CH264Player::OnFrameCallback, this);
+  return m_pDecoder[ch]->Start() != FALSE;
+}
+
+void CH264Player::OnCmdOpenFile(int ch, int indexFlag) {
+  int result = 0;
+  FILE* f = ch >= 0 && ch < kPlayerChannels ? fopen(m_strSource[ch].c_str(), "rb") : nullptr;
+  char tag[4] = {0, 0, 0, 0};
+  if (f && fread(tag, 1, 4, f) == 4) {
+    rewind(f);
+    std::unique_ptr<CFileDataSource> src = CFileDataSource::CreateForTag(std::string(tag, 4));
+    if (src) {
+      src->AddFile(m_strSource[ch], f, 0);
+      f = nullptr;  // the source owns it
+      if (indexFlag) src->ParseH264File2(0);
+      src->ReadHeader(0);
+      H264FileInfo& info = src->m_vH264File[0];
+      if (!indexFlag) {
+        info.fFrameRate = 30.0f;
+        info.dwTotalFrame = 1440;
+      }
+      const int32_t lengthMs =
+          info.fFrameRate > 0 ? static_cast<int32_t>(std::lround(1000.0 / info.fFrameRate * info.dwTotalFrame)) : 0;
+      result = AttachChannel(ch, std::move(src), lengthMs) ? 1 : 0;
+    }
+  }
+  if (f) fclose(f);
+  Done(result);
+}
+
+void CH264Player::OnCmdCloseChannel(int channel) {
+  if (channel == -1) {
+    m_tBegin = clientkit::CDateTime();
+    m_tEnd = clientkit::CDateTime();
+    m_nEndTime = 0;
+    m_nCueIn = m_nCueOut = -1;
+    m_bFastSearch = false;
+  }
+  bool closed = false;
+  for (int ch = 0; ch < kPlayerChannels; ++ch) {
+    if (channel >= 0 && ch != channel) continue;
+    ChannelSlot& slot = *m_pChannel[ch];
+    if (!slot.source) continue;
+    slot.open = false;
+    slot.source->Stop();
+    if (m_pDecoder[ch]) {
+      m_pDecoder[ch]->Stop();
+      m_pDecoder[ch]->Flush();
+      m_pDecoder[ch]->Close();
+      m_pDecoder[ch].reset();
+    }
+    slot.source.reset();
+    slot.camera = 0;
+    slot.width = 0;
+    slot.height = 0;
+    slot.endOfData = false;
+    slot.stream = false;
+    FlushChannel(ch);
+    m_lastFrame[ch] = FrameRecord();
+    m_bWaiting[ch] = false;
+    m_renderer.DestroyChannelSurface(slot.displaySlot);
+    closed = true;
+  }
+  if (closed) {
+    if (m_renderer.IsInitialised()) m_renderer.Render(m_nVSync);
+    m_sound.Close();
+  }
+}
+
+void CH264Player::OnCmdSetPostProcess(int* values) {
+  if (!values) return;
+  m_pp = PostProcessSettings::From(values);
+  delete[] values;
+  m_bRedraw = true;
+}
+
+bool CH264Player::PostProcessApplies(int ch) const {
+  return (m_pp.allChannels || ch == m_nSelChannel.load()) && m_pp.AnyFilter();
+}
+
+}  // namespace replon

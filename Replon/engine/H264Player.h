@@ -1,0 +1,348 @@
+// CH264Player: the playback engine behind every playback view. One engine
+// thread runs a 33 ms tick on one playback clock for up to 16 channels
+// (each a data source feeding a decoder) and then the commands callers
+// have queued, in arrival order; the selected channel's audio goes to the
+// engine's own sound thread. Public operations run on the caller's thread:
+// they store a value or two, post a command and, for a few, wait until the
+// engine thread has done it.
+//
+// Time: the clock reads timeGetTime (the clock seam, base/QvClock.h), so a
+// test moves time; a test may also leave the thread unstarted and call
+// OnTick and RunCommands itself.
+//
+// Threads: the caller's, the engine thread, one decoder thread per open
+// channel (OnFrame), the sound thread. Each channel's decoded list has its
+// lock, the audio list its own, always taken after a channel's.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Replon/engine/PlaySound.h"
+#include "Replon/engine/PostProcess.h"
+#include "Replon/engine/QvMsgQueue.h"
+#include "Replon/net/DataSource.h"
+#include "Replon/render/D3DSystem2.h"
+#include "base/Types.h"
+#include "base/wxutil_linux.h"
+#include "clientkit/codec/AVDecoder.h"
+#include "clientkit/codec/Swscale.h"
+#include "clientkit/net/QvThread.h"
+#include "clientkit/platform/CriticalSection.h"
+#include "clientkit/platform/PeriodicTimer.h"
+#include "clientkit/platform/WinTypes.h"
+#include "clientkit/res/DateTime.h"
+
+namespace replon {
+
+constexpr int kPlayerChannels = 16;
+constexpr DWORD kTickMs = 33;
+
+// Commands of the engine queue.
+enum PlayerCommand : int {
+  kCmdPlay = 1,
+  kCmdPause = 2,
+  kCmdStop = 3,
+  kCmdPlayBackward = 4,
+  kCmdStepForward = 5,
+  kCmdStepBackward = 6,
+  kCmdSeek = 7,
+  kCmdCloseChannel = 8,
+  kCmdSwapChannels = 9,
+  kCmdOpenPlayback = 10,
+  kCmdOpenFile = 11,
+  kCmdOpenRemoteChannel = 12,
+  kCmdSaveSnapshot = 13,
+  kCmdStartExport = 14,
+  kCmdAttachWindow = 15,
+  kCmdFastSearch = 16,
+  kCmdSetOption = 17,
+  kCmdRepaint = 18,
+  kCmdSetPostProcess = 20,
+  kCmdDropAudio = 21,
+  kCmdOpenPosSearch = 22,
+  kCmdUpdateRenderer = 23,
+  kCmdEnableFisheye = 24,
+  kCmdIsFisheyeCamera = 25,
+};
+
+// Kinds of command 17.
+enum PlayerOption : int { kOptPlayMode = 0, kOptSpeed = 1, kOptLayout = 2, kOptSelChannel = 3, kOptAutoSkip = 4 };
+
+// Messages to the video window and the notification window.
+constexpr UINT kMsgRecordingGap = clientkit::WM_USER + 100;   // 1124: wParam channel, lParam 1 gap / 0 resumed
+constexpr UINT kMsgNoRecording = clientkit::WM_USER + 101;    // 1125
+constexpr UINT kMsgSearchDone = clientkit::WM_USER + 102;     // 1126
+constexpr UINT kMsgEndOfData = clientkit::WM_USER + 104;      // 1128: wParam channel, lParam 1 end / 0 seek refused
+constexpr UINT kMsgStreamHeader = clientkit::WM_USER + 105;   // 1129: lParam a heap int the receiver frees
+
+// The engine's message texts (process-wide; Start translates them).
+enum PlayerTextId : int { kTextError = 0, kTextWarning = 1, kTextConfirmation = 2, kTextFailOpenStream = 3, kPlayerTextCount = 15 };
+std::string PlayerText(int id);
+
+struct ChannelSlot {
+  std::unique_ptr<C264DataSource> source;  // null: the channel is closed
+  std::atomic<bool> open{false};  // source is set (read from any thread)
+  int camera = 0;
+  std::atomic<int> width{0}, height{0};
+  std::atomic<bool> endOfData{false};
+  bool stream = false;
+  int reserved[2] = {0, 0};
+  int displaySlot = 0;
+};
+
+// A compressed frame, a decoded picture (planar 4:2:0) or an audio block.
+struct FrameRecord {
+  std::vector<BYTE> data;
+  int32_t time = 0;       // ms from the range begin
+  int width = 0;          // or audio channels
+  int height = 0;         // or audio sample rate
+  int rate = 0;           // thousandths of a frame per second, or audio bits
+  DWORD packetType = 0;
+  bool Empty() const { return data.empty(); }
+};
+
+struct FrameList {
+  clientkit::CCriticalSection lock;
+  std::deque<FrameRecord> frames;
+  void Clear() {
+    clientkit::CCritSecLock l(lock);
+    frames.clear();
+  }
+  size_t Size() {
+    clientkit::CCritSecLock l(lock);
+    return frames.size();
+  }
+};
+
+class CH264Player : public clientkit::CQvThread {
+ public:
+  // Builds the decoder for a stream tag (null for tags without one).
+  typedef std::function<std::unique_ptr<clientkit::CAVDecoder>(int channel, const std::string& tag)> DecoderFactory;
+  // Sees each picture just before it is drawn (after filters), on the
+  // engine thread.
+  typedef std::function<void(int channel, const BYTE* picture, int width, int height, int32_t time)> ShowHook;
+
+  CH264Player();
+  ~CH264Player() override;
+
+  // ---- life and windows
+  void Start();
+  // Request 0 to the engine thread, then up to 10 s for it to end; a
+  // thread that does not end is logged and left (never killed).
+  void StopThread();
+  bool IsRunning() const { return m_bThreadRunning.load(); }
+  // Video window (1124, 1125) and notification window (1126-1129).
+  void SetWindows(clientkit::HWND video, clientkit::HWND notify);
+  // Command 15: the renderer draws into window; waits.
+  BOOL AttachWindow(clientkit::IRenderWindow* window, clientkit::HWND video, clientkit::HWND notify);
+  void Repaint();
+  // Appends a raw command (the control's commands 9, 12 and 21).
+  void Post(int type, intptr_t param1, intptr_t param2) { m_msgQueue.Post(type, param1, param2, false); }
+  // Called on the engine thread before every timer tick; set before Start.
+  void SetTickHook(std::function<void()> h) { m_tickHook = std::move(h); }
+  void SetVerticalSync(int value) { m_nVSync = value; }
+
+  // ---- transport
+  void Play(int channel = -1, BOOL forceForward = FALSE);
+  void PlayBackward();
+  void Pause(int channel = -1);
+  void Stop(int channel = -1);
+  void StepForward();
+  void StepBackward();
+  void SkipForward(int ms);
+  void SkipBackward(int ms);
+  // Sets the clock at once, then positions the channels on the engine
+  // thread; waits only until the engine has set the clock.
+  void Seek(int ms, BOOL precise);
+  void ChangeSpeed(BOOL up);
+  void SetSpeed(float speed);
+  void SetPlayMode(int mode);
+  void SetLayout(int layout);
+  void SetAutoSkip(BOOL on);
+  void SelectChannel(int channel);
+  void SetPostProcess(const int* values, int count);
+  void DropAudio(BOOL drop, int channel);
+  // Commands 24 and 25; wait. FALSE for channels above 63.
+  BOOL EnableFisheye(int channel);
+  BOOL IsFisheyeCamera(int channel);
+
+  // ---- channels
+  // Command 11: m_strSource[channel] = path, open it; waits; TRUE when open.
+  BOOL OpenFile(int channel, const std::string& path, BOOL indexFlag);
+  void CloseChannel(int channel);
+  // The engine's open of one channel from a data source (on the engine
+  // thread, or before Start): the decoder for the source's tag, opened
+  // with its header; the range grows to endMs. FALSE (nothing kept) when
+  // the tag has no decoder or the decoder refuses the header.
+  BOOL AttachChannel(int channel, std::unique_ptr<C264DataSource> source, int32_t endMs);
+  void SetDecoderFactory(DecoderFactory f) { m_decoderFactory = std::move(f); }
+  void SetShowHook(ShowHook h) { m_showHook = std::move(h); }
+  static std::unique_ptr<clientkit::CAVDecoder> CreateDecoder(int channel, const std::string& tag);
+  // The decoder owner value of a channel (channel 0 travels as 16).
+  static void* ChannelOwner(int channel) { return reinterpret_cast<void*>(static_cast<intptr_t>(channel == 0 ? 16 : channel)); }
+
+  // ---- getters
+  bool IsChannelOpen(int ch) const;
+  int GetOpenChannelCount() const;
+  int GetPlayTime() const { return m_nPlayTime.load(); }
+  int GetEndTime() const { return m_nEndTime.load(); }
+  int GetPlayState() const { return m_nPlayState.load(); }
+  int GetEngineState() const { return m_nEngineState.load(); }
+  int GetPlayMode() const { return m_nPlayMode.load(); }
+  float GetSpeed() const { return m_fSpeed.load(); }
+  bool IsReverse() const { return m_bReverse.load(); }
+  int GetSelectedChannel() const { return m_nSelChannel.load(); }
+  int GetDropMode() const { return m_nDropMode.load(); }
+  int GetShownTime(int ch) const { return ch >= 0 && ch < kPlayerChannels ? m_nShownTime[ch].load() : 0; }
+  int GetSeekTime(int ch) const { return ch >= 0 && ch < kPlayerChannels ? m_nSeekTime[ch].load() : 0; }
+  bool IsWaiting(int ch) const;
+  int GetVideoWidth(int ch) const;
+  int GetVideoHeight(int ch) const;
+  CD3DSystem2& Renderer() { return m_renderer; }
+  // Sound-device resets so far (start, seek, selection, the 20 s rule).
+  int SoundResets() const { return m_nSoundResets.load(); }
+  // Channel seeks so far (each data-source Seek asked).
+  int ChannelSeeks() const { return m_nChannelSeeks.load(); }
+  // Drop-mode changes so far.
+  int DropModeChanges() const { return m_nDropModeChanges.load(); }
+
+  // ---- the engine thread's steps (public for tests that leave the thread
+  // unstarted and drive time themselves)
+  void OnTick();
+  // Runs every queued command; returns how many ran.
+  int RunCommands();
+
+ protected:
+  DWORD ThreadProc() override;
+
+ private:
+  void Execute(const QV_THREAD_MESSAGE& m);
+  BOOL FisheyeCommand(int type, int channel);
+  void Done(int result);
+  void PostToVideo(UINT msg, clientkit::WPARAM w, clientkit::LPARAM l);
+  void PostToNotify(UINT msg, clientkit::WPARAM w, clientkit::LPARAM l);
+
+  // clock and tick
+  DWORD Now() const;
+  void UpdateClock();
+  void SetClock(int ms);
+  void ResetClock();
+  void AdvanceClock(int ms);
+  void RetreatClock(int ms);
+  int FrameInterval() const;
+  bool IsShown(int ch) const;
+  bool PullFrame(int ch);
+  void ShowFrame(int ch, FrameRecord& frame);
+  void CheckGap(int ch, const FrameRecord& frame);
+  void ResetSound();
+  void WaitDecoder(int ch);
+  static void OnFrameCallback(void* owner, BYTE* data, int size, clientkit::AVFrameInfo* info, int channels,
+                              int sampleRate, void* context);
+  void OnFrame(int ch, const BYTE* data, int size, const clientkit::AVFrameInfo* info, int channels, int rate);
+
+  // transport
+  void FlushChannel(int ch);
+  void FlushDecoder(int ch);
+  void SeekChannel(int ch, int time, bool precise, bool switchMode);
+  void DecodeUntil(int ch, int time, bool switchMode);
+  void SetDropMode(int mode);
+  void AdaptDropMode(int ch);
+  void OnCmdPlay(int ch);
+  void OnCmdPause(int ch);
+  void OnCmdStop(int ch);
+  void OnCmdPlayBackward();
+  void OnCmdStepForward(int jump);
+  void OnCmdStepBackward(int jump);
+  void OnCmdSeek(bool precise, int time);
+  void OnCmdSetOption(int kind, intptr_t value);
+  void OnCmdDropAudio(bool drop, int ch);
+  void OnCmdCloseChannel(int ch);
+  void OnCmdOpenFile(int ch, int indexFlag);
+  void OnCmdSetPostProcess(int* values);
+  bool PostProcessApplies(int ch) const;
+  bool RecreateDecoder(int ch);
+
+  // thread and commands
+  CQvEvent m_hTimerEvent{FALSE};
+  clientkit::CPeriodicTimer m_timer;
+  CQvEvent m_hDoneEvent{FALSE};
+  std::atomic<int> m_nResult{0};
+  int m_nErrorCode = 0;
+  CQvMsgQueue m_msgQueue;
+  std::atomic<bool> m_bSeekWaiting{false};
+  std::atomic<bool> m_bThreadRunning{false};
+  std::atomic<bool> m_bStopRequested{false};
+
+  // play state
+  std::atomic<int> m_nEngineState{0};
+  std::atomic<int> m_nPlayState{0};
+  std::atomic<int> m_nPlayMode{0};
+  std::atomic<float> m_fSpeed{1.0f};
+  std::atomic<bool> m_bReverse{false};
+  std::atomic<bool> m_bAutoSkip{true};
+  std::atomic<int> m_nSelChannel{0};
+  bool m_bSkipped = false;
+  std::atomic<int> m_nDropMode{0};
+  bool m_bFastSearch = false;
+
+  // clock
+  std::atomic<int32_t> m_nPlayTime{0};
+  std::atomic<DWORD> m_dwLastTick{0};
+  std::atomic<bool> m_bClockMoved{false};
+  std::atomic<bool> m_bRedraw{false};
+  int32_t m_nShowFrom = 0;
+  int32_t m_nSavedTime = 0;
+  DWORD m_dwLastSoundReset = 0;
+
+  // range
+  clientkit::CDateTime m_tBegin, m_tEnd;
+  std::atomic<int32_t> m_nEndTime{0};
+  int32_t m_nCueIn = -1, m_nCueOut = -1;
+
+  // channels
+  std::unique_ptr<clientkit::CAVDecoder> m_pDecoder[kPlayerChannels];
+  std::unique_ptr<ChannelSlot> m_pChannel[kPlayerChannels];
+  std::string m_strSource[kPlayerChannels];
+  std::atomic<int32_t> m_nSeekTime[kPlayerChannels] = {};
+  std::atomic<int32_t> m_nShownTime[kPlayerChannels] = {};
+  int m_nFrameRate[kPlayerChannels];
+  std::atomic<bool> m_bWaiting[kPlayerChannels] = {};
+  std::unique_ptr<clientkit::Cswscale> m_pScaler[kPlayerChannels];
+  FrameRecord m_lastFrame[kPlayerChannels];
+  FrameList m_decoded[kPlayerChannels];
+  FrameList m_packets[kPlayerChannels];
+  FrameList m_audio;
+  std::vector<int32_t> m_times;  // engine thread: the times of one pull
+  int32_t m_nLastPullTime = 0;   // engine thread: the time of the last frame pulled
+  DecoderFactory m_decoderFactory;
+  ShowHook m_showHook;
+  std::function<void()> m_tickHook;
+
+  // renderer and windows
+  CD3DSystem2 m_renderer;
+  std::atomic<int> m_nMaxSurfaceWidth{2048};
+  int m_nMonitor = 0;
+  std::atomic<clientkit::HWND> m_hVideoWnd{0};
+  std::atomic<clientkit::HWND> m_hNotifyWnd{0};
+  int m_nVSync = 0;
+  clientkit::IRenderWindow* m_pAttachWindow = nullptr;
+
+  // sound
+  CPlaySound m_sound;
+  std::atomic<int> m_nSoundResets{0};
+
+  // post-processing (engine thread)
+  PostProcessSettings m_pp;
+  std::vector<BYTE> m_ppCopy;
+
+  std::atomic<int> m_nChannelSeeks{0};
+  std::atomic<int> m_nDropModeChanges{0};
+};
+
+}  // namespace replon

@@ -1,0 +1,385 @@
+// The playback clock and the 33 ms tick of CH264Player.
+#include <cstring>
+
+#include "Replon/engine/H264Player.h"
+#include "clientkit/platform/Clock.h"
+
+namespace replon {
+
+namespace {
+
+// Pull up to this many decoded pictures ahead per channel.
+constexpr size_t kMaxDecoded = 10;
+
+// The paused preview draws on every second tick of any engine.
+std::atomic<unsigned> g_previewCalls{0};
+
+}  // namespace
+
+DWORD CH264Player::Now() const { return clientkit::timeGetTime(); }
+
+void CH264Player::SetClock(int ms) {
+  m_dwLastTick = Now();
+  m_nPlayTime = ms;
+  m_bClockMoved = true;
+}
+
+void CH264Player::ResetClock() {
+  m_nShowFrom = 0;
+  m_dwLastTick = 0;
+  m_nPlayTime = 0;
+  m_bClockMoved = true;
+}
+
+void CH264Player::AdvanceClock(int ms) {
+  m_dwLastTick = Now();
+  m_nPlayTime = std::min(m_nPlayTime.load() + ms, m_nEndTime.load());
+  m_bClockMoved = true;
+}
+
+void CH264Player::RetreatClock(int ms) {
+  m_dwLastTick = Now();
+  m_nPlayTime = std::max(m_nPlayTime.load() - ms, 0);
+  m_bClockMoved = true;
+}
+
+int CH264Player::FrameInterval() const {
+  const int sel = m_nSelChannel.load();
+  if (sel >= 0 && sel < kPlayerChannels) return IsChannelOpen(sel) ? m_nFrameRate[sel] : 0;
+  int best = 0;
+  for (int ch = 0; ch < kPlayerChannels; ++ch) {
+    if (IsChannelOpen(ch)) best = std::max(best, m_nFrameRate[ch]);
+  }
+  return best;
+}
+
+void CH264Player::UpdateClock() {
+  if (m_bFastSearch) {
+    m_bClockMoved = true;
+    return;
+  }
+  const DWORD now = Now();
+  if (m_nEngineState.load() != 2) {
+    m_dwLastTick = now;
+    return;
+  }
+  if (m_dwLastTick.load() == 0) {
+    m_dwLastTick = now;
+    m_nPlayTime = 0;
+    m_bClockMoved = true;
+    return;
+  }
+  const DWORD elapsed = now - m_dwLastTick.load();  // wraps like the tick count
+  const int delta = static_cast<int>(static_cast<double>(elapsed) * m_fSpeed.load());
+  m_nPlayTime = m_nPlayTime.load() + (m_bReverse.load() ? -delta : delta);
+  m_dwLastTick = now;
+  m_bClockMoved = true;
+}
+
+bool CH264Player::IsShown(int ch) const {
+  return IsChannelOpen(ch) && (m_nPlayMode.load() == 0 || ch == m_nSelChannel.load());
+}
+
+void CH264Player::ResetSound() {
+  m_sound.Reset();
+  m_dwLastSoundReset = Now();
+  ++m_nSoundResets;
+}
+
+void CH264Player::WaitDecoder(int ch) {
+  // Answered once the decoder's input queue is empty; at once without a worker.
+  if (m_pDecoder[ch]) m_pDecoder[ch]->CallWorker(clientkit::kDecoderRequestDrain);
+}
+
+void CH264Player::OnTick() {
+  UpdateClock();
+  const int state = m_nEngineState.load();
+  if (state == 0 && !m_bRedraw.load()) return;
+
+  if (state == 1 && !m_bReverse.load() && (g_previewCalls++ & 1) == 0) {
+    bool drawn = false;
+    for (int ch = 0; ch < kPlayerChannels; ++ch) {
+      if (!IsChannelOpen(ch)) continue;
+      bool found = false;
+      {
+        clientkit::CCritSecLock lock(m_decoded[ch].lock);
+        for (const FrameRecord& f : m_decoded[ch].frames) {
+          if (f.time >= m_nShowFrom) {
+            m_lastFrame[ch] = f;
+            found = true;
+            break;
+          }
+        }
+      }
+      if (found) {
+        ShowFrame(ch, m_lastFrame[ch]);
+        drawn = true;
+      }
+    }
+    if (drawn && m_renderer.IsInitialised()) m_renderer.Render(m_nVSync);
+  }
+
+  if (m_bClockMoved.load() || m_bRedraw.load()) {
+    const int32_t clock = m_nPlayTime.load();
+    const bool reverse = m_bReverse.load();
+    const bool redraw = m_bRedraw.load();
+
+    // Audio due at the clock.
+    {
+      clientkit::CCritSecLock lock(m_audio.lock);
+      while (!m_audio.frames.empty() && m_audio.frames.front().time <= clock) {
+        FrameRecord& a = m_audio.frames.front();
+        if (a.time >= m_nShowFrom) {
+          if (Now() - m_dwLastSoundReset > 20000) ResetSound();
+          m_sound.Play(a.data.data(), static_cast<int>(a.data.size()), a.width, a.rate, a.height);
+        }
+        m_audio.frames.pop_front();
+      }
+    }
+
+    // Feed the decoders.
+    if (!reverse) {
+      const int pulls = static_cast<int>(m_fSpeed.load()) + 1;
+      for (int ch = 0; ch < kPlayerChannels; ++ch) {
+        if (!IsShown(ch)) continue;
+        if (m_decoded[ch].Size() >= kMaxDecoded || m_pChannel[ch]->endOfData.load()) continue;
+        for (int i = 0; i < pulls; ++i) PullFrame(ch);
+      }
+    }
+
+    // Show what belongs to the clock.
+    bool drawn = false, allEnded = true, anyShown = false;
+    for (int ch = 0; ch < kPlayerChannels; ++ch) {
+      if (!IsShown(ch)) continue;
+      anyShown = true;
+      ChannelSlot& slot = *m_pChannel[ch];
+      WaitDecoder(ch);
+      // Only a gap reported on an earlier tick is over when a picture
+      // comes: the picture in front of a gap found now does not end it.
+      const bool wasWaiting = m_bWaiting[ch].load();
+      bool fresh = false;
+      if (!reverse) {
+        clientkit::CCritSecLock lock(m_decoded[ch].lock);
+        std::deque<FrameRecord>& list = m_decoded[ch].frames;
+        while (!list.empty()) {
+          FrameRecord& f = list.front();
+          const int32_t end = m_nEndTime.load();
+          if ((static_cast<uint32_t>(clock) > static_cast<uint32_t>(end) && !m_bFastSearch) ||
+              (f.time > 0 && f.time > end)) {
+            list.clear();
+            slot.endOfData = true;
+            break;
+          }
+          if (f.time > clock) {
+            CheckGap(ch, f);
+            break;
+          }
+          if (f.time >= m_nShowFrom) fresh = true;
+          m_lastFrame[ch] = std::move(f);
+          list.pop_front();
+        }
+      } else {
+        // Backward: refill one key-frame group before the last reached.
+        if (m_decoded[ch].Size() < kMaxDecoded && m_nSeekTime[ch] > 0) {
+          SeekChannel(ch, m_nSeekTime[ch] - 5, true, false);
+        }
+        clientkit::CCritSecLock lock(m_decoded[ch].lock);
+        std::deque<FrameRecord>& list = m_decoded[ch].frames;
+        while (!list.empty()) {
+          FrameRecord& f = list.back();
+          if (f.time <= 0) {
+            // Nothing earlier to show: the channel has ended (and is
+            // counted so), as at the range end forward.
+            list.clear();
+            slot.endOfData = true;
+            break;
+          }
+          if (f.time < clock) break;
+          m_lastFrame[ch] = std::move(f);
+          list.pop_back();
+          fresh = true;
+        }
+        // Nothing left and nothing earlier to refill from.
+        if (list.empty() && m_nSeekTime[ch].load() <= 0) slot.endOfData = true;
+      }
+      if (!slot.endOfData.load() || m_decoded[ch].Size() > 0) allEnded = false;
+      if ((fresh || redraw) && !m_lastFrame[ch].Empty()) {
+        ShowFrame(ch, m_lastFrame[ch]);
+        m_nShownTime[ch] = m_lastFrame[ch].time;
+        m_nFrameRate[ch] = m_lastFrame[ch].rate;
+        if (wasWaiting && m_bWaiting[ch].load() && !redraw) {
+          m_bWaiting[ch] = false;
+          PostToVideo(kMsgRecordingGap, ch, 0);
+        }
+        AdaptDropMode(ch);
+        m_bSkipped = false;
+        drawn = true;
+      }
+    }
+    if (drawn && m_renderer.IsInitialised()) m_renderer.Render(m_nVSync);
+    if (anyShown && allEnded && m_nEngineState.load() == 2) {
+      m_nPlayState = 0;
+      OnCmdStop(-1);
+    }
+  }
+
+  // Far behind in key-frames-only mode: start again from the clock.
+  if (!m_bFastSearch && !m_bSkipped && m_nEngineState.load() == 2 && m_nDropMode.load() == 2 &&
+      m_nPlayTime.load() - m_nShownTime[0].load() > 1000) {
+    OnCmdSeek(false, m_nPlayTime.load());
+  }
+  m_bClockMoved = false;
+  m_bRedraw = false;
+}
+
+void CH264Player::CheckGap(int ch, const FrameRecord& frame) {
+  const float speed = m_fSpeed.load();
+  const uint32_t threshold = speed > 1.0f ? static_cast<uint32_t>(speed * 1250) : 10000;
+  if (static_cast<uint32_t>(frame.time - m_nPlayTime.load()) <= threshold) return;
+  if (m_bAutoSkip.load() && GetOpenChannelCount() == 1) {
+    SetClock(frame.time);
+    m_bSkipped = true;
+  } else {
+    m_bWaiting[ch] = true;
+    PostToVideo(kMsgRecordingGap, ch, 1);
+  }
+}
+
+void CH264Player::ShowFrame(int ch, FrameRecord& frame) {
+  ChannelSlot& slot = *m_pChannel[ch];
+  int w = frame.width, h = frame.height;
+  if (w <= 0 || h <= 0) return;
+  const size_t need = static_cast<size_t>(w) * h * 3 / 2;
+  if (frame.data.size() < need) return;
+  const BYTE* pic = frame.data.data();
+  // These cameras send 176 x 128 with 8 rows that belong to no picture:
+  // cut every plane to 120 rows (not just the length, or the chroma
+  // planes would start in the luma).
+  bool copied = false;
+  if (w == 176 && h == 128 && slot.source && slot.source->Tag() == "4HKH") {
+    const int nh = 120;
+    m_ppCopy.resize(static_cast<size_t>(w) * nh * 3 / 2);
+    const size_t y = static_cast<size_t>(w) * h, yn = static_cast<size_t>(w) * nh;
+    const size_t c = static_cast<size_t>(w / 2) * (h / 2), cn = static_cast<size_t>(w / 2) * (nh / 2);
+    memcpy(m_ppCopy.data(), pic, yn);
+    memcpy(m_ppCopy.data() + yn, pic + y, cn);
+    memcpy(m_ppCopy.data() + yn + cn, pic + y + c, cn);
+    pic = m_ppCopy.data();
+    h = nh;
+    copied = true;
+  }
+  if (w != slot.width.load() || h != slot.height.load()) {
+    if (m_renderer.CreateChannelSurface(slot.displaySlot, w, h)) {
+      slot.width = w;
+      slot.height = h;
+      if (m_renderer.IsZoomed(slot.displaySlot)) m_renderer.ClearZoom(slot.displaySlot);
+    }
+  }
+  const size_t length = static_cast<size_t>(w) * h * 3 / 2;
+  if (PostProcessApplies(ch)) {
+    if (!copied) {
+      m_ppCopy.assign(pic, pic + length);
+      pic = m_ppCopy.data();
+    }
+    ApplyFilters(m_pp, m_ppCopy.data(), w, h);
+  }
+  if (m_showHook) m_showHook(ch, pic, w, h, frame.time);
+  m_renderer.UploadFrame(slot.displaySlot, pic, static_cast<int>(length), FALSE);
+}
+
+bool CH264Player::PullFrame(int ch) {
+  ChannelSlot& slot = *m_pChannel[ch];
+  C264DataSource* src = slot.source.get();
+  if (!src || !m_pDecoder[ch]) return false;
+  FrameDesc desc;
+  m_times.clear();
+  const int rc = src->ReadNextFrame(&desc, m_times);
+  if (rc == kFrameRead && desc.lSize > 0) {
+    m_nLastPullTime = desc.lTimeStamp;
+    if (desc.wFlag & 1) {
+      int pos = -1;
+      if (!src->GetImmerVisionCameraPosition(pos)) pos = -1;
+      int* heap = new int(pos);
+      if (!clientkit::PostMessage(m_hNotifyWnd.load(), kMsgStreamHeader, ch, reinterpret_cast<clientkit::LPARAM>(heap))) {
+        delete heap;  // nobody to free it
+      }
+      if (!RecreateDecoder(ch)) return false;
+    }
+    if (desc.nVideoFrame > 0) m_pDecoder[ch]->SetOption("Interlace", src->IsInterlaced() ? 1 : 0);
+    const std::vector<DWORD> times(m_times.begin(), m_times.end());
+    return m_pDecoder[ch]->InputData(src->SourceBuf(), desc.lSize, 1, times) != FALSE;
+  }
+  if (rc == kFrameEnd) {
+    PostToNotify(kMsgEndOfData, ch, 1);
+  } else if (src->EndOfData()) {
+    slot.endOfData = true;
+  }
+  return false;
+}
+
+void CH264Player::OnFrameCallback(void* owner, BYTE* data, int size, clientkit::AVFrameInfo* info, int channels,
+                                  int sampleRate, void* context) {
+  auto* self = static_cast<CH264Player*>(context);
+  if (!self || !info) return;
+  int ch = static_cast<int>(reinterpret_cast<intptr_t>(owner));
+  if (ch == 16) ch = 0;
+  self->OnFrame(ch, data, size, info, channels, sampleRate);
+}
+
+void CH264Player::OnFrame(int ch, const BYTE* data, int size, const clientkit::AVFrameInfo* info, int channels,
+                          int rate) {
+  if (ch < 0 || ch >= kPlayerChannels || !data || size <= 0) return;
+  if (info->word[0] == 1) {
+    const int w = static_cast<int>(info->word[2]), h = static_cast<int>(info->word[3]);
+    if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return;
+    const size_t need = static_cast<size_t>(w) * h * 3 / 2;
+    if (static_cast<size_t>(size) < need) return;
+    FrameRecord r;
+    r.time = static_cast<int32_t>(info->word[6]);
+    r.rate = static_cast<int>(info->word[4]);
+    const int maxW = m_nMaxSurfaceWidth.load();
+    if (w > maxW && maxW > 0) {
+      const int nw = maxW & ~1;
+      const int nh = static_cast<int>(static_cast<int64_t>(h) * nw / w) & ~1;
+      if (!m_pScaler[ch]) m_pScaler[ch].reset(new clientkit::Cswscale(4096, false));
+      r.data.resize(static_cast<size_t>(nw) * nh * 3 / 2);
+      if (nh <= 0 || m_pScaler[ch]->Scale(data, w, h, r.data.data(), nw, nh) < 0) return;
+      r.width = nw;
+      r.height = nh;
+    } else {
+      r.data.assign(data, data + need);
+      r.width = w;
+      r.height = h;
+    }
+    clientkit::CCritSecLock lock(m_decoded[ch].lock);
+    std::deque<FrameRecord>& list = m_decoded[ch].frames;
+    if (!m_bReverse.load()) {
+      list.push_back(std::move(r));
+      return;
+    }
+    for (auto it = list.begin(); it != list.end(); ++it) {
+      if (it->time == r.time) {
+        *it = std::move(r);
+        return;
+      }
+      if (it->time > r.time) {
+        list.insert(it, std::move(r));
+        return;
+      }
+    }
+    list.push_back(std::move(r));
+    return;
+  }
+  if (ch != m_nSelChannel.load() || m_bReverse.load() || m_fSpeed.load() != 1.0f) return;
+  FrameRecord a;
+  a.data.assign(data, data + size);
+  a.time = static_cast<int32_t>(info->word[6]);
+  a.width = channels > 0 ? channels : 1;
+  a.height = rate > 0 ? rate : 16000;
+  a.rate = info->word[3] ? static_cast<int>(info->word[3]) : 16;
+  clientkit::CCritSecLock lock(m_decoded[ch].lock);
+  clientkit::CCritSecLock audioLock(m_audio.lock);
+  m_audio.frames.push_back(std::move(a));
+}
+
+}  // namespace replon

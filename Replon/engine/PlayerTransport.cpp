@@ -1,0 +1,265 @@
+// Transport commands of CH264Player and the per-channel seek they use.
+#include <cstring>
+
+#include "Replon/engine/H264Player.h"
+
+namespace replon {
+
+void CH264Player::FlushDecoder(int ch) {
+  if (m_pDecoder[ch]) m_pDecoder[ch]->Flush();
+}
+
+void CH264Player::FlushChannel(int ch) {
+  WaitDecoder(ch);
+  m_decoded[ch].Clear();
+  m_audio.Clear();
+  m_packets[ch].Clear();
+}
+
+void CH264Player::SeekChannel(int ch, int time, bool precise, bool switchMode) {
+  C264DataSource* src = m_pChannel[ch]->source.get();
+  if (!src || time < 0 || time > m_nEndTime.load()) return;
+  m_nSeekTime[ch] = time;
+  ++m_nChannelSeeks;
+  int32_t reached = time;
+  const bool ok = src->Seek(reached);
+  m_nSeekTime[ch] = reached;
+  if (!ok) {
+    PostToNotify(kMsgEndOfData, ch, 0);
+    return;
+  }
+  if (precise) {
+    DecodeUntil(ch, time, switchMode);
+    m_nShowFrom = time;
+  } else {
+    PullFrame(ch);
+    WaitDecoder(ch);
+    m_nShowFrom = 0;
+  }
+}
+
+void CH264Player::DecodeUntil(int ch, int time, bool switchMode) {
+  if (time < 0 || time > m_nEndTime.load()) return;
+  const int saved = m_nDropMode.load();
+  C264DataSource* src = m_pChannel[ch]->source.get();
+  const bool thin = switchMode && saved != 2 && src;
+  if (thin) src->SetDropFrameMode(DS_DropB);
+  int failures = 0;
+  while (!m_pChannel[ch]->endOfData.load()) {
+    if (!PullFrame(ch)) {
+      if (++failures > 5) break;
+      continue;
+    }
+    if (m_nLastPullTime >= time) break;
+  }
+  if (thin) src->SetDropFrameMode(static_cast<DS_DropMode>(saved));
+}
+
+void CH264Player::SetDropMode(int mode) {
+  const int prev = m_nDropMode.load();
+  if (mode == prev) return;
+  for (int ch = 0; ch < kPlayerChannels; ++ch) {
+    if (!IsChannelOpen(ch)) continue;
+    m_pChannel[ch]->source->SetDropFrameMode(static_cast<DS_DropMode>(mode));
+    if (prev == 2) m_pChannel[ch]->endOfData = false;
+  }
+  m_nDropMode = mode;
+  ++m_nDropModeChanges;
+  if (prev == 2) OnCmdSeek(true, m_nPlayTime.load());
+}
+
+void CH264Player::AdaptDropMode(int ch) {
+  if (m_bFastSearch || m_bSkipped) return;
+  // Behind in the direction of play: backward the picture shown lies at
+  // or after the clock, which is no lag.
+  const int32_t lag = m_bReverse.load() ? m_nShownTime[ch].load() - m_nPlayTime.load()
+                                        : m_nPlayTime.load() - m_nShownTime[ch].load();
+  if (lag <= 3000) return;
+  const int mode = m_nDropMode.load();
+  if (mode == 0) {
+    SetDropMode(1);
+  } else if (mode == 1) {
+    SetDropMode(2);
+  }
+}
+
+void CH264Player::OnCmdPlay(int channel) {
+  if (m_nEngineState.load() == 2 && m_bReverse.load()) {
+    const int clock = m_nPlayTime.load();
+    for (int ch = 0; ch < kPlayerChannels; ++ch) {
+      if (!IsChannelOpen(ch)) continue;
+      FlushDecoder(ch);
+      FlushChannel(ch);
+      SeekChannel(ch, clock, true, true);
+    }
+    m_nShowFrom = clock;
+  } else {
+    for (int ch = 0; ch < kPlayerChannels; ++ch) {
+      if ((channel >= 0 && ch != channel) || !IsChannelOpen(ch)) continue;
+      m_pDecoder[ch]->SetCallBack(&CH264Player::OnFrameCallback, this);
+      m_pDecoder[ch]->Start();
+      m_pChannel[ch]->source->Play();
+    }
+    m_sound.Open();
+    OnCmdSetOption(kOptSpeed, 0x3F800000);  // 1.0f
+    SetDropMode(0);
+    m_nEngineState = 2;
+  }
+  m_bReverse = false;
+}
+
+void CH264Player::OnCmdPause(int channel) {
+  if (m_nEngineState.load() != 2) return;
+  for (int ch = 0; ch < kPlayerChannels; ++ch) {
+    if ((channel >= 0 && ch != channel) || !IsChannelOpen(ch)) continue;
+    m_pChannel[ch]->source->Pause();
+  }
+  if (channel < 0) {
+    m_nEngineState = 1;
+    m_sound.Pause();
+  }
+  OnCmdSetOption(kOptSpeed, 0x3F800000);
+}
+
+void CH264Player::OnCmdStop(int channel) {
+  if (m_nEngineState.load() == 0) return;
+  m_nEngineState = 0;
+  m_nShowFrom = 0;
+  m_sound.Close();
+  SetClock(0);
+  for (int ch = 0; ch < kPlayerChannels; ++ch) {
+    if ((channel >= 0 && ch != channel) || !IsChannelOpen(ch)) continue;
+    m_pChannel[ch]->endOfData = false;
+    FlushDecoder(ch);
+    FlushChannel(ch);
+    SeekChannel(ch, 0, true, true);
+    m_pChannel[ch]->source->Stop();
+  }
+}
+
+void CH264Player::OnCmdPlayBackward() {
+  ResetSound();
+  const int clock = m_nPlayTime.load();
+  for (int ch = 0; ch < kPlayerChannels; ++ch) {
+    if (!IsChannelOpen(ch)) continue;
+    FlushDecoder(ch);
+    FlushChannel(ch);
+    SeekChannel(ch, clock, true, true);
+  }
+  m_bReverse = true;
+  m_nEngineState = 2;
+}
+
+void CH264Player::OnCmdStepForward(int jump) {
+  if (jump > 0) {
+    if (m_nPlayTime.load() + jump > m_nEndTime.load()) {
+      m_nPlayState = 0;
+      OnCmdStop(-1);
+    } else {
+      OnCmdSeek(true, m_nPlayTime.load() + jump);
+    }
+    return;
+  }
+  m_nPlayState = 1;
+  OnCmdPause(-1);
+  const int interval = FrameInterval();
+  if (interval != 0) AdvanceClock(1000000 / interval);
+  if (m_bReverse.load()) {
+    m_bReverse = false;
+    const int clock = m_nPlayTime.load();
+    for (int ch = 0; ch < kPlayerChannels; ++ch) {
+      if (!IsChannelOpen(ch)) continue;
+      FlushDecoder(ch);
+      FlushChannel(ch);
+      SeekChannel(ch, clock, true, true);
+    }
+    m_nShowFrom = clock;
+  }
+}
+
+void CH264Player::OnCmdStepBackward(int jump) {
+  if (jump > 0) {
+    OnCmdSeek(true, std::max(0, m_nPlayTime.load() - jump));
+  } else {
+    m_nPlayState = 1;
+    OnCmdPause(-1);
+    const int interval = FrameInterval();
+    if (interval != 0) RetreatClock(1000000 / interval);
+    if (!m_bReverse.load()) {
+      m_bReverse = true;
+      const int clock = m_nPlayTime.load();
+      for (int ch = 0; ch < kPlayerChannels; ++ch) {
+        if (!IsChannelOpen(ch)) continue;
+        FlushDecoder(ch);
+        FlushChannel(ch);
+        SeekChannel(ch, clock, true, false);
+      }
+    }
+  }
+  m_bClockMoved = true;
+}
+
+void CH264Player::OnCmdSeek(bool precise, int time) {
+  SetClock(time);
+  // The caller only waits for the clock; the channels follow.
+  if (m_bSeekWaiting.exchange(false)) m_hDoneEvent.Set();
+  ResetSound();
+  for (int ch = 0; ch < kPlayerChannels; ++ch) {
+    if (!IsChannelOpen(ch) || !m_pChannel[ch]->source->CanSeek()) continue;
+    FlushDecoder(ch);
+    FlushChannel(ch);
+    SeekChannel(ch, time, precise, true);
+    m_pChannel[ch]->endOfData = false;
+  }
+  m_bReverse = false;
+}
+
+void CH264Player::OnCmdSetOption(int kind, intptr_t value) {
+  switch (kind) {
+    case kOptPlayMode:
+      m_nPlayMode = static_cast<int>(value);
+      if (value == 1) {
+        m_nPlayState = 1;
+        OnCmdPause(-1);
+      } else if (value == 0) {
+        OnCmdSeek(true, m_nPlayTime.load());
+      }
+      break;
+    case kOptSpeed: {
+      const uint32_t bits = static_cast<uint32_t>(value);
+      float speed;
+      memcpy(&speed, &bits, 4);
+      if (m_nDropMode.load() != 2 || speed < m_fSpeed.load()) SetDropMode(speed > 1.0f ? 1 : 0);
+      m_fSpeed = speed;
+      break;
+    }
+    case kOptLayout:
+      m_renderer.SetLayout(static_cast<int>(value));
+      if (m_renderer.IsInitialised()) m_renderer.Render(m_nVSync);
+      break;
+    case kOptSelChannel: {
+      const int ch = static_cast<int>(value);
+      ResetSound();
+      if (ch >= 0 && ch < kPlayerChannels) m_renderer.SetSelectedChannel(m_pChannel[ch]->displaySlot);
+      m_nSelChannel = ch;
+      m_audio.Clear();
+      if (PostProcessApplies(ch)) m_bRedraw = true;
+      if (m_renderer.IsInitialised()) m_renderer.Render(m_nVSync);
+      break;
+    }
+    case kOptAutoSkip:
+      m_bAutoSkip = value != 0;
+      break;
+    default:
+      break;
+  }
+}
+
+void CH264Player::OnCmdDropAudio(bool drop, int channel) {
+  for (int ch = 0; ch < kPlayerChannels; ++ch) {
+    if ((channel >= 0 && ch != channel) || !IsChannelOpen(ch)) continue;
+    m_pChannel[ch]->source->SetDropAudio(drop);
+  }
+}
+
+}  // namespace replon

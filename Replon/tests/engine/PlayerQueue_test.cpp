@@ -1,0 +1,177 @@
+// The engine thread and its command queue.
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "PlayerFixture.h"
+#include "support/RecordingUiServices.h"
+
+using namespace playertest;
+
+namespace {
+
+class PlayerQueueTest : public PlayerTest {};
+
+TEST_F(PlayerQueueTest, StepPostedTwiceBeforeTheThreadRunsStepsOnce) {
+  Attach(0, WriteFile("a", Frames(100, 10, 0, 33)), 3300);
+  Tick();
+  Ticks(2);  // a picture shown: the frame interval is known
+  const int before = m_player->GetPlayTime();
+  m_player->StepForward();
+  m_player->StepForward();
+  m_player->RunCommands();
+  EXPECT_EQ(m_player->GetPlayTime(), before + 33);
+}
+
+TEST_F(PlayerQueueTest, UnknownCommandTypesDoNothing) {
+  Attach(0, WriteFile("a", Frames(30, 10, 0, 40)), 1200);
+  Ticks(3);
+  const int time = m_player->GetPlayTime(), state = m_player->GetEngineState();
+  const int seeks = m_player->ChannelSeeks();
+  for (int type : {0, 19, 26, 27, 1000, -1}) m_player->Post(type, -1, 500);
+  EXPECT_EQ(m_player->RunCommands(), 6);
+  EXPECT_EQ(m_player->GetPlayTime(), time);
+  EXPECT_EQ(m_player->GetEngineState(), state);
+  EXPECT_EQ(m_player->ChannelSeeks(), seeks);
+  EXPECT_TRUE(m_player->IsChannelOpen(0));
+}
+
+TEST_F(PlayerQueueTest, SeekBeforeStartSetsTheClockWithoutBlocking) {
+  const auto t0 = std::chrono::steady_clock::now();
+  m_player->Seek(1234, TRUE);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+  EXPECT_EQ(m_player->GetPlayTime(), 1234);
+}
+
+TEST_F(PlayerQueueTest, OfTwoSeeksOnlyTheSecondRuns) {
+  Attach(0, WriteFile("a", Frames(100, 10, 0, 40)), 4000);
+  Tick();
+  const int seeks = m_player->ChannelSeeks();
+  m_player->Seek(1000, TRUE);
+  m_player->Seek(2500, TRUE);
+  m_player->RunCommands();
+  EXPECT_EQ(m_player->ChannelSeeks(), seeks + 1);
+  EXPECT_EQ(m_player->GetPlayTime(), 2500);
+  EXPECT_EQ(m_player->GetSeekTime(0), 2400);  // the I-frame reached
+}
+
+TEST_F(PlayerQueueTest, DestroyingAnEngineNeverStartedNeitherWaitsNorFails) {
+  const auto t0 = std::chrono::steady_clock::now();
+  { replon::CH264Player p; }
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+}
+
+// A source whose seek waits until the test lets it go.
+class CHeldSource : public replon::CIPM4FileDataSource {
+ public:
+  bool Seek(int32_t& time) override {
+    if (hold) {
+      entered.Set();
+      release.Wait(10000);
+    }
+    return CIPM4FileDataSource::Seek(time);
+  }
+  std::atomic<bool> hold{false};
+  CQvEvent entered{TRUE};
+  CQvEvent release{TRUE};
+};
+
+class PlayerThreadTest : public testing::Test {
+ protected:
+  PlayerThreadTest() {
+    m_player.SetDecoderFactory([](int ch, const std::string& tag) -> std::unique_ptr<clientkit::CAVDecoder> {
+      if (tag != "H264" && tag != "MXPG") return nullptr;
+      // An "MXPG" stream's header is refused.
+      return std::unique_ptr<clientkit::CAVDecoder>(
+          new CInstantDecoder(replon::CH264Player::ChannelOwner(ch), 16, 16, tag == "MXPG"));
+    });
+  }
+  std::string Write(const std::string& name, const std::string& tag, int frames) {
+    FixtureFile f;
+    f.tag = tag;
+    for (int i = 0; i < frames; ++i) {
+      f.packets.push_back({static_cast<WORD>(i % 10 ? kPACKET_TYPE_P : kPACKET_TYPE_I), i ? 40u : 0u, Payload(i)});
+    }
+    const std::string p = m_root.Dir() + "/" + name;
+    EXPECT_TRUE(f.Write(p));
+    return p;
+  }
+  clienttest::CClientTestRoot m_root;
+  replon::CH264Player m_player;
+};
+
+TEST_F(PlayerThreadTest, SeekCallerIsReleasedOnceTheClockIsSet) {
+  const std::string p = Write("a", "H264", 200);
+  auto src = std::unique_ptr<CHeldSource>(new CHeldSource);
+  CHeldSource* held = src.get();
+  src->AddFile(p, fopen(p.c_str(), "rb"), 0);
+  src->ReadHeader(0);
+  ASSERT_TRUE(m_player.AttachChannel(0, std::move(src), 8000));
+  held->hold = true;
+  m_player.Start();
+  m_player.Seek(5000, TRUE);
+  // Back while the channel's seek is still held on the engine thread.
+  EXPECT_EQ(m_player.GetPlayTime(), 5000);
+  EXPECT_TRUE(held->entered.Wait(10000));
+  EXPECT_EQ(m_player.GetSeekTime(0), 5000);  // not yet moved to its I-frame
+  held->hold = false;
+  held->release.Set();
+  for (int i = 0; i < 500 && m_player.GetSeekTime(0) != 4800; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(m_player.GetSeekTime(0), 4800);
+  m_player.StopThread();
+}
+
+TEST_F(PlayerThreadTest, EveryWaitedCommandAnswersAndFailureGivesZero) {
+  const std::string good = Write("good", "H264", 30);
+  const std::string unknown = Write("unknown", "ABCD", 30);
+  const std::string nodecoder = Write("nodecoder", "QVMJ", 30);  // no decoder from the factory
+  const std::string refused = Write("refused", "MXPG", 30);
+  clienttest::CRecordingUiServices ui;
+  m_player.Start();
+  EXPECT_FALSE(m_player.OpenFile(0, m_root.Dir() + "/missing", FALSE));
+  EXPECT_FALSE(m_player.OpenFile(1, unknown, FALSE));
+  EXPECT_FALSE(m_player.OpenFile(2, nodecoder, FALSE));
+  EXPECT_TRUE(ui.Calls().empty());
+  EXPECT_FALSE(m_player.OpenFile(2, refused, FALSE));
+  EXPECT_EQ(ui.Calls(), std::vector<std::string>{"MessageBox|Error|Fail to open stream|16"});
+  EXPECT_FALSE(m_player.IsChannelOpen(2));
+  EXPECT_FALSE(m_player.OpenFile(16, good, FALSE));
+  EXPECT_FALSE(m_player.IsFisheyeCamera(3));
+  EXPECT_FALSE(m_player.EnableFisheye(3));
+  EXPECT_FALSE(m_player.IsFisheyeCamera(64));
+  EXPECT_FALSE(m_player.AttachWindow(nullptr, 0, 0));
+  EXPECT_TRUE(m_player.OpenFile(3, good, FALSE));
+  EXPECT_TRUE(m_player.IsChannelOpen(3));
+  EXPECT_EQ(m_player.GetOpenChannelCount(), 1);
+  // Without the index flag a file counts as 1440 frames at 30 a second.
+  EXPECT_EQ(m_player.GetEndTime(), 48000);
+  EXPECT_TRUE(m_player.OpenFile(4, good, TRUE));
+  m_player.StopThread();
+}
+
+TEST_F(PlayerThreadTest, RealTimerTicksEvery33MsWithBoundedJitter) {
+  std::mutex mu;
+  std::vector<std::chrono::steady_clock::time_point> at;
+  m_player.SetTickHook([&] {
+    std::lock_guard<std::mutex> lock(mu);
+    at.push_back(std::chrono::steady_clock::now());
+  });
+  m_player.Start();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1400));
+  m_player.StopThread();
+  std::lock_guard<std::mutex> lock(mu);
+  ASSERT_GE(at.size(), 30u);
+  std::vector<double> gaps;
+  for (size_t i = 1; i < at.size(); ++i) {
+    gaps.push_back(std::chrono::duration<double, std::milli>(at[i] - at[i - 1]).count());
+  }
+  const double mean = std::chrono::duration<double, std::milli>(at.back() - at.front()).count() / gaps.size();
+  std::sort(gaps.begin(), gaps.end());
+  // Due on fixed steps: the mean stays at the period whatever the load;
+  // single ticks may be late, but not by periods.
+  EXPECT_NEAR(mean, 33.0, 3.0);
+  EXPECT_NEAR(gaps[gaps.size() / 2], 33.0, 6.0);
+  EXPECT_LT(gaps.back(), 33.0 * 4);
+}
+
+}  // namespace

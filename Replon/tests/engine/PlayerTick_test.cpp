@@ -1,0 +1,253 @@
+// The playback clock and the tick: gaps, the range end, backward playing,
+// picture sizes, audio and the drop-mode re-seek.
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "PlayerFixture.h"
+#include "clientkit/platform/WaveOut.h"
+
+using namespace playertest;
+using replon::kMsgRecordingGap;
+
+namespace {
+
+class PlayerTickTest : public PlayerTest {
+ protected:
+  // 10 frames 40 ms apart, a gap of gapMs, then 10 more.
+  std::vector<FixturePacket> Gapped(DWORD gapMs, int first = 0) {
+    std::vector<FixturePacket> p = Frames(10, 5, first, 40);
+    std::vector<FixturePacket> q = Frames(10, 5, first + 10, 40);
+    q[0].delta = gapMs;
+    p.insert(p.end(), q.begin(), q.end());
+    return p;
+  }
+  void Play() {
+    m_player->Play();
+    m_player->RunCommands();
+  }
+};
+
+TEST_F(PlayerTickTest, AutoSkipWithOneChannelJumpsTheClockOverAGap) {
+  Attach(0, WriteFile("a", Gapped(15000)), 60000);
+  Play();
+  int jumpTick = -1;
+  for (int i = 0; i < 60 && jumpTick < 0; ++i) {
+    const int before = m_player->GetPlayTime();
+    Tick();
+    if (m_player->GetPlayTime() - before > 1000) jumpTick = i;
+  }
+  ASSERT_GE(jumpTick, 0) << "the clock never jumped";
+  EXPECT_EQ(m_player->GetPlayTime(), 360 + 15000);
+  TakeShown();
+  Tick();
+  const auto shown = TakeShown();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back().time, 15360);
+  EXPECT_EQ(shown.back().luma, 10);
+  EXPECT_EQ(CMessageLog::Count(m_log.Take(), kMsgRecordingGap, 0, 1), 0);
+}
+
+TEST_F(PlayerTickTest, WithTwoChannelsAGapIsReportedEveryTickThenOnceResumed) {
+  Attach(0, WriteFile("steady", Frames(500, 25, 100, 40)), 20000);
+  Attach(1, WriteFile("gapped", Gapped(12000)), 20000);
+  Play();
+  int gapTicks = 0, resumed = 0, tick = 0;
+  for (; tick < 500 && resumed == 0; ++tick) {
+    Tick();
+    const auto msgs = m_log.Take();
+    const int on = CMessageLog::Count(msgs, kMsgRecordingGap, 1, 1);
+    EXPECT_LE(on, 1);
+    gapTicks += on;
+    resumed += CMessageLog::Count(msgs, kMsgRecordingGap, 1, 0);
+    EXPECT_EQ(CMessageLog::Count(msgs, kMsgRecordingGap, 0, 1), 0);
+  }
+  EXPECT_EQ(resumed, 1);
+  // Reported while the next picture was more than 10 s ahead of the clock.
+  EXPECT_GE(gapTicks, (12000 - 10000 - 200) / 33);
+  EXPECT_GE(m_player->GetPlayTime(), 360 + 12000);
+  Ticks(5);
+  EXPECT_EQ(CMessageLog::Count(m_log.Take(), kMsgRecordingGap, 1, 0), 0);
+}
+
+TEST_F(PlayerTickTest, GapThresholdFollowsTheSpeed) {
+  struct Case {
+    float speed;
+    int threshold;
+  } cases[] = {{0.5f, 10000}, {1.0f, 10000}, {2.0f, 2500}, {4.0f, 5000}, {8.0f, 10000}, {16.0f, 20000}};
+  for (const Case& c : cases) {
+    for (int beyond : {0, 1}) {
+      m_player.reset(new replon::CH264Player);
+      Wire(*m_player);
+      m_log.Take();
+      const int clockAtFirstTick = static_cast<int>(33 * c.speed);
+      const DWORD gap = static_cast<DWORD>(clockAtFirstTick + c.threshold + beyond);
+      std::vector<FixturePacket> p = Frames(2, 1, 0, gap);
+      const std::string name = "g" + std::to_string(c.threshold) + std::to_string(beyond) + std::to_string(c.speed);
+      Attach(0, WriteFile(name, p), 100000);
+      m_player->SetAutoSkip(FALSE);
+      Tick();  // paused: the first picture shown, the clock's start taken
+      m_player->Play();
+      m_player->SetSpeed(c.speed);  // Play starts at 1x
+      m_player->RunCommands();
+      m_log.Take();
+      Tick();
+      EXPECT_EQ(m_player->GetPlayTime(), clockAtFirstTick);
+      EXPECT_EQ(CMessageLog::Count(m_log.Take(), kMsgRecordingGap, 0, 1), beyond)
+          << "speed " << c.speed << " gap " << gap;
+    }
+  }
+}
+
+TEST_F(PlayerTickTest, LastPictureIsShownThenTheEngineStopsAndRewinds) {
+  Attach(0, WriteFile("a", Frames(10, 5, 0, 40)), 400);
+  Play();
+  int stoppedAt = -1;
+  for (int i = 0; i < 40 && stoppedAt < 0; ++i) {
+    Tick();
+    if (m_player->GetEngineState() == 0) stoppedAt = i;
+  }
+  ASSERT_GE(stoppedAt, 0);
+  const auto shown = TakeShown();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back().time, 360);
+  EXPECT_EQ(shown.back().luma, 9);
+  EXPECT_EQ(m_player->GetPlayState(), 0);
+  EXPECT_EQ(m_player->GetPlayTime(), 0);
+  EXPECT_EQ(m_player->GetSeekTime(0), 0);
+}
+
+TEST_F(PlayerTickTest, BackwardPlayingEndsPastZero) {
+  Attach(0, WriteFile("a", Frames(30, 5, 0, 40)), 1200);
+  Play();
+  Ticks(2);
+  m_player->Seek(800, TRUE);
+  m_player->PlayBackward();
+  m_player->RunCommands();
+  EXPECT_TRUE(m_player->IsReverse());
+  TakeShown();
+  int stoppedAt = -1;
+  for (int i = 0; i < 80 && stoppedAt < 0; ++i) {
+    Tick();
+    if (m_player->GetEngineState() == 0) stoppedAt = i;
+  }
+  ASSERT_GE(stoppedAt, 0) << "backward playing did not end";
+  const auto shown = TakeShown();
+  ASSERT_GE(shown.size(), 10u);
+  for (size_t i = 1; i < shown.size(); ++i) EXPECT_LE(shown[i].time, shown[i - 1].time);
+  EXPECT_LE(shown.back().time, 80);
+  EXPECT_EQ(m_player->GetPlayTime(), 0);
+}
+
+TEST_F(PlayerTickTest, A176x128PictureOf4HKHIsDrawn176x120) {
+  m_width = 176;
+  m_height = 128;
+  Attach(0, WriteFile("hk", Frames(5, 5, 0, 40), "4HKH"), 200);
+  Attach(1, WriteFile("plain", Frames(5, 5, 0, 40)), 200);
+  Tick();
+  const auto shown = TakeShown();
+  ASSERT_EQ(shown.size(), 2u);
+  for (const Shown& s : shown) {
+    EXPECT_EQ(s.width, 176);
+    EXPECT_EQ(s.height, s.channel == 0 ? 120 : 128) << s.channel;
+    EXPECT_EQ(s.chroma, 128) << "chroma taken from the luma rows";
+  }
+  EXPECT_EQ(m_player->GetVideoHeight(0), 120);
+  ASSERT_TRUE(m_player->Renderer().ChannelSurface(0));
+  EXPECT_EQ(m_player->Renderer().ChannelSurface(0)->Height(), 120);
+}
+
+class PlayerSoundTickTest : public PlayerTickTest {
+ protected:
+  void SetUp() override { clientkit::SetWaveOutBackend(&m_sound); }
+  void TearDown() override {
+    m_player.reset();
+    clientkit::SetWaveOutBackend(nullptr);
+  }
+  // An audio packet before every video frame.
+  std::vector<FixturePacket> WithAudio(int count) {
+    std::vector<FixturePacket> out;
+    for (const FixturePacket& v : Frames(count, 10, 0, 40)) {
+      out.push_back({kPACKET_TYPE_AUDIO, 0, Payload(1000 + static_cast<int>(out.size()), 40)});
+      out.push_back(v);
+    }
+    return out;
+  }
+  // Blocks written once the sound thread is idle.
+  size_t Written() {
+    size_t n = m_sound.Written().size(), last = n + 1;
+    for (int i = 0; i < 50 && n != last; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      last = n;
+      n = m_sound.Written().size();
+    }
+    return n;
+  }
+  clientkit::CNullWaveOut m_sound;
+};
+
+TEST_F(PlayerSoundTickTest, AudioIsSilentAtTwoTimesAndBackwardAndBackAtOne) {
+  Attach(0, WriteFile("a", WithAudio(3000), "H264"), 120000);
+  Play();
+  Ticks(30);
+  EXPECT_GT(Written(), 0u) << "no sound at 1x";
+  for (int phase = 0; phase < 2; ++phase) {
+    if (phase == 0) {
+      m_player->SetSpeed(2.0f);
+    } else {
+      m_player->SetSpeed(1.0f);
+      m_player->PlayBackward();
+    }
+    Ticks(12);  // blocks decoded before the change play out
+    const size_t before = Written();
+    Ticks(40);
+    EXPECT_EQ(Written(), before) << (phase == 0 ? "sound at 2x" : "sound backward");
+  }
+  m_player->Play(-1, TRUE);
+  Ticks(40);
+  const size_t before = Written();
+  Ticks(30);
+  EXPECT_GT(Written(), before) << "no sound back at 1x";
+}
+
+TEST_F(PlayerSoundTickTest, SoundDeviceIsResetAtMostEveryTwentySeconds) {
+  Attach(0, WriteFile("a", WithAudio(1600), "H264"), 70000);
+  Play();
+  const int start = m_player->SoundResets();
+  const int ticks = 61000 / 33;
+  Ticks(ticks);
+  const int resets = m_player->SoundResets() - start;
+  // 61 s of steady sound: the first block resets, then one every 20 s.
+  EXPECT_GE(resets, 3);
+  EXPECT_LE(resets, 4);
+}
+
+TEST_F(PlayerTickTest, InDropModeTwoALagOverOneSecondReseeks) {
+  // Frames 10 ms apart are fed slower than a 16x clock runs: the shown
+  // picture falls behind, the drop mode steps up to key frames only, and
+  // then the lag makes the engine seek to the clock.
+  Attach(0, WriteFile("dense", Frames(6000, 25, 0, 10)), 60000);
+  Play();
+  m_player->SetSpeed(16.0f);
+  int mode2 = -1;
+  std::vector<int> seeksPerTick;
+  for (int i = 0; i < 200 && mode2 < 0; ++i) {
+    const int seeks = m_player->ChannelSeeks();
+    Tick();
+    if (m_player->GetDropMode() == 2) {
+      mode2 = i;
+      EXPECT_EQ(m_player->ChannelSeeks(), seeks + 1) << "no re-seek at the step to mode 2";
+    }
+  }
+  ASSERT_GE(mode2, 0) << "drop mode 2 never reached";
+  // Caught up with key frames only: no more re-seeks while within 1 s.
+  Tick();
+  const int seeks = m_player->ChannelSeeks();
+  for (int i = 0; i < 10; ++i) {
+    Tick();
+    EXPECT_LE(m_player->GetPlayTime() - m_player->GetShownTime(0), 1000);
+  }
+  EXPECT_EQ(m_player->ChannelSeeks(), seeks);
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+// Transport commands: pause, play, steps, skips, seeks and the drop mode
+// that follows the speed.
+#include "PlayerFixture.h"
+
+using namespace playertest;
+
+namespace {
+
+class PlayerTransportTest : public PlayerTest {
+ protected:
+  void Open(int frames = 500, DWORD spacing = 40, int32_t endMs = 20000) {
+    Attach(0, WriteFile("a", Frames(frames, 10, 0, spacing)), endMs);
+    Tick();  // paused: first picture, the clock's start
+  }
+  void Run() { m_player->RunCommands(); }
+};
+
+TEST_F(PlayerTransportTest, PauseAtFourTimesThenPlayRunsAtOne) {
+  Open();
+  m_player->Play();
+  m_player->SetSpeed(4.0f);
+  Run();
+  EXPECT_EQ(m_player->GetSpeed(), 4.0f);
+  Tick();
+  const int before = m_player->GetPlayTime();
+  Tick();
+  EXPECT_EQ(m_player->GetPlayTime() - before, 132);
+  m_player->Pause();
+  Run();
+  EXPECT_EQ(m_player->GetSpeed(), 1.0f);
+  EXPECT_EQ(m_player->GetEngineState(), 1);
+  EXPECT_EQ(m_player->GetPlayState(), 1);
+  const int paused = m_player->GetPlayTime();
+  Ticks(3);
+  EXPECT_EQ(m_player->GetPlayTime(), paused);
+  m_player->Play();
+  Tick();
+  const int t = m_player->GetPlayTime();
+  Tick();
+  EXPECT_EQ(m_player->GetPlayTime() - t, 33);
+  EXPECT_EQ(m_player->GetDropMode(), 0);
+}
+
+TEST_F(PlayerTransportTest, OneFrameStepMovesOneFrameIntervalOrNothingWithoutChannels) {
+  Open(500, 33);
+  const int t = m_player->GetPlayTime();
+  m_player->StepForward();
+  Run();
+  EXPECT_EQ(m_player->GetPlayTime(), t + 33);  // 30 frames a second
+  EXPECT_EQ(m_player->GetPlayState(), 1);
+  Tick();
+  m_player->StepBackward();
+  Run();
+  EXPECT_EQ(m_player->GetPlayTime(), t);
+
+  replon::CH264Player empty;
+  empty.Seek(500, TRUE);
+  empty.RunCommands();
+  empty.StepForward();
+  empty.RunCommands();
+  EXPECT_EQ(empty.GetPlayTime(), 500);
+}
+
+TEST_F(PlayerTransportTest, StepBackWhilePlayingForwardPausesInBackwardMode) {
+  Open();
+  m_player->Play();
+  Ticks(20);
+  m_player->StepBackward();
+  Run();
+  EXPECT_EQ(m_player->GetEngineState(), 1);
+  EXPECT_EQ(m_player->GetPlayState(), 1);
+  EXPECT_TRUE(m_player->IsReverse());
+  TakeShown();
+  Ticks(2);
+  // The paused picture is the one at the clock, reached backward.
+  const auto shown = TakeShown();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_GE(shown.back().time, m_player->GetPlayTime());
+  EXPECT_LT(shown.back().time, m_player->GetPlayTime() + 40);
+  // Play while backward mode is set plays backward, unless forced forward.
+  m_player->Play(-1, FALSE);
+  Run();
+  EXPECT_TRUE(m_player->IsReverse());
+  EXPECT_EQ(m_player->GetEngineState(), 2);
+  m_player->Play(-1, TRUE);
+  Run();
+  EXPECT_FALSE(m_player->IsReverse());
+  const int t = m_player->GetPlayTime();
+  Tick();
+  EXPECT_EQ(m_player->GetPlayTime(), t + 33);
+}
+
+TEST_F(PlayerTransportTest, SkipsStopAtTheEndAndGoNoFurtherBackThanZero) {
+  Open(500, 40, 10000);
+  m_player->Play();
+  m_player->Seek(9000, TRUE);
+  Run();
+  m_player->SkipForward(2000);
+  Run();
+  EXPECT_EQ(m_player->GetEngineState(), 0);
+  EXPECT_EQ(m_player->GetPlayState(), 0);
+  EXPECT_EQ(m_player->GetPlayTime(), 0);
+  EXPECT_EQ(m_player->GetSeekTime(0), 0);
+
+  m_player->Seek(3000, TRUE);
+  Run();
+  m_player->SkipBackward(10000);
+  Run();
+  EXPECT_EQ(m_player->GetPlayTime(), 0);
+  m_player->Seek(3000, TRUE);
+  m_player->SkipForward(1000);
+  Run();
+  EXPECT_EQ(m_player->GetPlayTime(), 4000);
+  EXPECT_EQ(m_player->GetSeekTime(0), 4000);  // an I-frame
+  m_player->SkipForward(190);
+  Run();
+  EXPECT_EQ(m_player->GetPlayTime(), 4190);
+  EXPECT_EQ(m_player->GetSeekTime(0), 4000);
+}
+
+// Frames 10 ms apart cannot keep up with a fast clock: the shown picture
+// falls behind and the drop mode steps up to 2.
+class PlayerDropModeTest : public PlayerTest {
+ protected:
+  void DriveToModeTwo(float speed) {
+    Attach(0, WriteFile("dense", Frames(6000, 25, 0, 10)), 60000);
+    Tick();
+    m_player->Play();
+    m_player->SetSpeed(speed);
+    for (int i = 0; i < 400 && m_player->GetDropMode() != 2; ++i) Tick();
+    ASSERT_EQ(m_player->GetDropMode(), 2);
+    ASSERT_EQ(m_player->GetSpeed(), speed);
+  }
+};
+
+TEST_F(PlayerDropModeTest, SpeedChangesMoveTheDropModeAsListed) {
+  struct Case {
+    float from;        // 0: start in mode 0 at 1x; else drive to mode 2 at this speed
+    float to;
+    int mode;          // drop mode after
+    bool reseek;       // channels sought again to the clock
+  } cases[] = {
+      {0.0f, 2.0f, 1, false},   // above 1x from mode 0
+      {0.0f, 0.5f, 0, false},
+      {4.0f, 1.0f, 0, true},    // 1x from 4x in mode 2
+      {4.0f, 8.0f, 2, false},   // faster keeps mode 2
+      {16.0f, 8.0f, 1, true},   // slower but above 1x
+  };
+  for (const Case& c : cases) {
+    m_player.reset(new replon::CH264Player);
+    Wire(*m_player);
+    if (c.from == 0.0f) {
+      Attach(0, WriteFile("plain", Frames(200, 10, 0, 40)), 8000);
+      Tick();
+      m_player->Play();
+      m_player->RunCommands();
+    } else {
+      DriveToModeTwo(c.from);
+    }
+    const int seeks = m_player->ChannelSeeks();
+    m_player->SetSpeed(c.to);
+    m_player->RunCommands();
+    EXPECT_EQ(m_player->GetDropMode(), c.mode) << c.from << " -> " << c.to;
+    EXPECT_EQ(m_player->ChannelSeeks() > seeks, c.reseek) << c.from << " -> " << c.to;
+    EXPECT_EQ(m_player->GetSpeed(), c.to);
+  }
+  // And back to 1x from mode 1: mode 0, no seek.
+  const int seeks = m_player->ChannelSeeks();
+  m_player->SetSpeed(1.0f);
+  m_player->RunCommands();
+  EXPECT_EQ(m_player->GetDropMode(), 0);
+  EXPECT_EQ(m_player->ChannelSeeks(), seeks);
+}
+
+TEST_F(PlayerTransportTest, ChangeSpeedClimbsTheLadderAndStaysAtItsEnds) {
+  Open();
+  const float ladder[] = {1.0f / 16, 1.0f / 8, 1.0f / 4, 1.0f / 2, 1.0f, 2.0f, 4.0f, 8.0f, 16.0f};
+  for (int i = 5; i < 9; ++i) {
+    m_player->ChangeSpeed(TRUE);
+    Run();
+    EXPECT_EQ(m_player->GetSpeed(), ladder[i]);
+  }
+  m_player->ChangeSpeed(TRUE);
+  m_player->Post(19, 0, 0);
+  EXPECT_EQ(m_player->RunCommands(), 1);  // nothing posted at 16x
+  for (int i = 7; i >= 0; --i) {
+    m_player->ChangeSpeed(FALSE);
+    Run();
+    EXPECT_EQ(m_player->GetSpeed(), ladder[i]);
+  }
+  m_player->ChangeSpeed(FALSE);
+  EXPECT_EQ(m_player->RunCommands(), 0);
+}
+
+TEST_F(PlayerTransportTest, SelectChannelMinusOnePicksTheFirstOpen) {
+  Attach(2, WriteFile("c", Frames(20, 10, 0, 40)), 800);
+  m_player->SelectChannel(-1);
+  Run();
+  EXPECT_EQ(m_player->GetSelectedChannel(), 2);
+  m_player->CloseChannel(2);
+  Run();
+  m_player->SelectChannel(-1);
+  Run();
+  EXPECT_EQ(m_player->GetSelectedChannel(), 0);
+  EXPECT_EQ(m_player->GetOpenChannelCount(), 0);
+}
+
+}  // namespace
