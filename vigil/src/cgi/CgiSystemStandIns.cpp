@@ -2,13 +2,4 @@
 #include "cgi/CgiCommands.h"
 #include "cgi/CgiStandIn.h"
 
-int cgi_pos_query_setting() { return CgiStandIn("cgi_pos_query_setting"); }
-int cgi_pos_commit_setting() { return CgiStandIn("cgi_pos_commit_setting"); }
-int cgi_pos_upload_setting() { return CgiStandIn("cgi_pos_upload_setting"); }
-int cgi_pos_download_setting() { return CgiStandIn("cgi_pos_download_setting"); }
-int cgi_autoarchive() { return CgiStandIn("cgi_autoarchive"); }
-int cgi_archiveserver() { return CgiStandIn("cgi_archiveserver"); }
-int cgi_autoarchive_update() { return CgiStandIn("cgi_autoarchive_update"); }
-int cgi_archive_server_test() { return CgiStandIn("cgi_archive_server_test"); }
-int cgi_ddns() { return CgiStandIn("cgi_ddns"); }
 int cgi_upnpc_igd() { return CgiStandIn("cgi_upnpc_igd"); }

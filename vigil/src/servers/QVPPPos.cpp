@@ -165,7 +165,7 @@ void CQVPPResponder::PosRecordSearch(bool v2) {
   int count = 0;
   for (const QvString& folder : folders) {
     PosRecordQuery query;
-    if (!query.OpenConnection("PosRecord.db", folder.c_str(), 0)) continue;
+    if (!query.OpenConnection("PosRecord.db", folder.c_str(), TRUE)) continue;
     int n = 0;
     query.Query(keyWord, ids, hasStart ? &start : nullptr, hasEnd ? &end : nullptr, n);
     for (int i = 0; i < n; ++i) {

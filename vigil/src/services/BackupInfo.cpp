@@ -89,12 +89,19 @@ void GetPosListFromSelectedCamera(const std::vector<DWORD>& vCamList, std::vecto
   vPosList.clear();
   vPosSetting.clear();
   CVideoTaggerContainer* list = g_pVideoTaggerContainer;
-  if (!list) return;
-  for (const std::vector<IVideoTagger*>* devices : {&list->m_aVideoTagger, &list->m_aDeletedVideoTagger}) {
-    for (IVideoTagger* t : *devices) {
-      // An empty slot ends the search, as the device list keeps none.
-      const EPOS_Setting* s = t ? t->GetSetting() : nullptr;
-      if (!s) return;
+  if (list == nullptr) return;
+  struct Devices {
+    int count;
+    IVideoTagger* (CVideoTaggerContainer::*get)(int);
+  };
+  for (const Devices& devices : {Devices{list->GetVideoTaggerCount(), &CVideoTaggerContainer::GetIVideoTagger},
+                                 Devices{list->GetDeletedVideoTaggerCount(),
+                                         &CVideoTaggerContainer::GetIVideoTagger_Deleted}}) {
+    for (int i = 0; i < devices.count; ++i) {
+      IVideoTagger* t = (list->*devices.get)(i);
+      // The device list keeps no empty slots: one ends the whole search.
+      const EPOS_Setting* s = t != nullptr ? t->GetSetting() : nullptr;
+      if (s == nullptr) return;
       for (DWORD cam : vCamList) {
         if (IsCameraAssociated(s->vAssociation, cam) && !IsPosExist(vPosList, s->PosId)) {
           vPosList.push_back(s->PosId);
@@ -104,6 +111,27 @@ void GetPosListFromSelectedCamera(const std::vector<DWORD>& vCamList, std::vecto
     }
   }
 }
+
+namespace {
+
+// The day folders (on every volume) of the days from first to last, oldest
+// day first.
+QvStrings DayFoldersBetween(long first, long last) {
+  QvStrings names, folders;
+  FindAllDateFolder(names);
+  for (const QvString& name : names) {
+    const long day = atol(name.c_str());
+    if (day < first || day > last) continue;
+    QvStrings found;
+    FindDateFolder(name.c_str(), found);
+    folders.insert(folders.end(), found.begin(), found.end());
+  }
+  return folders;
+}
+
+long DayNumber(const CDateTime& t) { return t.GetYear() * 10000L + t.GetMonth() * 100L + t.GetDay(); }
+
+}  // namespace
 
 BOOL PreparePosRecord(CBackupInfo& info, const QvString& sBackupPath, CDateTime& startDateTime,
                       CDateTime& endDateTime, DWORD64 u64SelectedCamera) {
@@ -118,41 +146,41 @@ BOOL PreparePosRecord(CBackupInfo& info, const QvString& sBackupPath, CDateTime&
     QV_ASSERT_FAILF("backup POS database not made in %s", sBackupPath.c_str());
     return FALSE;
   }
-  QvStrings days;
-  FindDateFolder(startDay, days);
-  if (strcmp(startDay, endDay) != 0) {
-    QvStrings more;
-    FindDateFolder(endDay, more);
-    days.insert(days.end(), more.begin(), more.end());
-  }
+  // Every day of the range, not only its first and last: the days between
+  // hold rows of the range too. A range that ends before it starts still
+  // reads its two days (and finds no row).
+  const long first = DayNumber(startDateTime), last = DayNumber(endDateTime);
+  const QvStrings days = DayFoldersBetween(std::min(first, last), std::max(first, last));
   if (days.empty()) {
-    QV_ASSERT_FAILF("no day folder for %s or %s", startDay, endDay);
+    QV_ASSERT_FAILF("no day folder from %s to %s", startDay, endDay);
     return FALSE;
   }
   std::vector<DWORD> cameras, posIds;
   std::vector<EPOS_Setting> settings;
   for (const QvString& day : days) {
+    // Read-write, so that a day without a POS database gets an empty one.
+    PosRecordQuery query;
+    if (!query.OpenConnection("PosRecord.db", day.c_str(), FALSE)) {
+      QV_ASSERT_FAILF("POS database of %s not readable", day.c_str());
+      return FALSE;
+    }
     for (int j = 0; j < NUM_OF_IPCAM && j < 64; ++j) {
       if (!((u64SelectedCamera >> j) & 1)) continue;
       const DWORD id = static_cast<DWORD>(atol(g_CameraID.Get(j).c_str()));
       if (std::find(cameras.begin(), cameras.end(), id) == cameras.end()) cameras.push_back(id);
     }
     GetPosListFromSelectedCamera(cameras, posIds, settings);
-    // A day without a POS database has no rows to copy; the store's day
-    // folder is not written for it.
-    PosRecordQuery query;
-    if (!query.OpenConnection("PosRecord.db", (day + "/").c_str(), 0)) continue;
     int count = 0;
     if (!query.Query(QvString(), posIds, &startDateTime, &endDateTime, count)) continue;
     for (int i = 0; i < count; ++i) {
       PosRecordBasket row;
       if (!query.GetResult(i, row)) continue;
-      out.InsertPosRecord(row.logTime, row.pos_id, row.description, row.codepage, row.camera_id);
+      out.InsertPosRecord(row.logTime, row.pos_id, row.description.c_str(), row.codepage, row.camera_id.c_str());
     }
   }
   info.Add("PosRecord.db");
   const QvString posFolder = sBackupPath + "/pos";
-  QvMakeDir(posFolder.c_str(), 0755);
+  QvMakeDir(posFolder.c_str(), 0777);
   CQvPosSettingXML::FlushPosSettingToXML(settings, (posFolder + "/PosSetup.xml").c_str());
   info.Add("pos/PosSetup.xml");
   return TRUE;

@@ -42,13 +42,14 @@ class CBackupInfo {
 BOOL PrepareEventLog(const QvString& dbPath, const QvString& bkPath, CDateTime start, CDateTime end,
                      DWORD64 SelectCamera);
 
-// Copies the point-of-sale rows of [start, end] of the start's and the
-// end's day folders (not the days between) into "PosRecord.db" of the
-// folder sBackupPath, and writes the settings of the POS devices associated
-// with the chosen cameras as "pos/PosSetup.xml" there; adds both names to
-// info. With no associated device every row of the range is copied. FALSE,
-// names not added, when the database cannot be made or neither day has a
-// folder.
+// Copies the point-of-sale rows of [start, end] of every day folder from
+// the start's day to the end's into "PosRecord.db" of the folder
+// sBackupPath, and writes the settings of the POS devices associated with
+// the chosen cameras as "pos/PosSetup.xml" there; adds both names to info.
+// With no associated device every row of the range is copied. A day folder
+// without a POS database gets an empty one. FALSE, names not added, when the
+// database cannot be made, no day of the range has a folder, or a day's POS
+// database cannot be read (rows copied before stay).
 BOOL PreparePosRecord(CBackupInfo& info, const QvString& sBackupPath, CDateTime& startDateTime,
                       CDateTime& endDateTime, DWORD64 u64SelectedCamera);
 // The devices (active first, then deleted, each once) associated with any

@@ -104,15 +104,15 @@ const Route kRoutes[] = {
     {"smtptest", "Error: error smtp server\n"},
     {"hardwarelogquery", "902 you do not specify the query count"},
     {"logme", "no username or hostip"},
-    {"pos_query_setting", "STAND-IN cgi_pos_query_setting:"},
-    {"pos_commit_setting", "STAND-IN cgi_pos_commit_setting:"},
-    {"pos_upload_setting", "STAND-IN cgi_pos_upload_setting:"},
-    {"pos_download_setting", "STAND-IN cgi_pos_download_setting:"},
-    {"autoarchive", "STAND-IN cgi_autoarchive:"},
-    {"archiveserver", "STAND-IN cgi_archiveserver:"},
-    {"autoarchive_update", "STAND-IN cgi_autoarchive_update:"},
-    {"archiveservertest", "STAND-IN cgi_archive_server_test:"},
-    {"ddnssetting", "STAND-IN cgi_ddns:"},
+    {"pos_query_setting", "Get POS Settings failed(1)"},
+    {"pos_commit_setting", "Commit All Files In Pos Folder Fail!!"},
+    {"pos_upload_setting", "Pos data Length Error<em>pos.ini</em>"},
+    {"pos_download_setting", "Can't open <em>Pos_Files</em>"},
+    {"autoarchive", "<MaxIPCam>9</MaxIPCam>"},
+    {"archiveserver", "<ServerCount>0</ServerCount>"},
+    {"autoarchive_update", "section count is not correct.\n"},
+    {"archiveservertest", "999 bad parameters.\r\n"},
+    {"ddnssetting", "request error: `ddns_act' was not set or mismatch.\n"},
     {"upnp_igd", "STAND-IN cgi_upnpc_igd:"},
     {"substreaming_setting", "sub-streaming settings.\nno dualstreaming.ini\n"},
     {"substreaming_update", "sub-streaming settings.\nparameter is not enough.\n"},
@@ -142,6 +142,7 @@ TEST_F(CgiFrontEndTest, EveryCommandReachesItsHandler) {
   EXPECT_EQ(table, routed);  // the table's order too
 
   vigiltest::WriteFile(root.Path("/etc/nvr/camera.ini"), "");
+  vigiltest::WriteFile(root.Path("/etc/nvr/autoarchive.ini"), "");
   vigiltest::CFakeDaemon daemon;
   daemon.Answer("STATUS", {vigiltest::StatusReply({})});
   daemon.Answer("CPUMEM", {std::string(16, '\0')});
@@ -190,7 +191,7 @@ TEST_F(CgiFrontEndTest, AccessByAccount) {
       {"cmd=lens_setting", viewer, 200, "Get IPCam Lens Settings failed(1)"},
       {"cmd=nothing", viewer, 200, kWrongAction},
       {"cmd=nothing", stranger, 401, kTimeout},
-      {"cmd=pos_query_setting", viewer, 200, "STAND-IN"},
+      {"cmd=pos_query_setting", viewer, 200, "Get POS Settings failed(1)"},
   };
   for (const Case& c : cases) {
     HttpReply r = server->Get(c.query, c.who.user, c.who.password);
@@ -203,11 +204,12 @@ TEST_F(CgiFrontEndTest, AccessByAccount) {
     std::string query;
     std::string body;
     int status;
-    const char* page = nullptr;  // null: the stand-in (200) or the refusal (401)
+    const char* page = nullptr;  // null: the refusal (401)
   } posCases[] = {
-      {"cmd=pos_download_setting", "Authorization=" + Base64(std::string("admin:") + kAdminPassword), 200},
+      {"cmd=pos_download_setting", "Authorization=" + Base64(std::string("admin:") + kAdminPassword), 200,
+       "Can't open <em>Pos_Files</em>"},
       {"cmd=pos_commit_setting", "TransactionID=1&Authorization=" + Base64(std::string("admin:") + kAdminPassword),
-       200},
+       200, "Commit All Files In Pos Folder Done!!"},
       {"cmd=pos_upload_setting", "Authorization=" + Base64("viewer:" + std::string(kViewerPassword)), 401},
       {"cmd=pos_download_setting", "Authorization=" + Base64("admin:not it"), 401},
       {"cmd=pos_download_setting", "Authorization=" + Base64("admin:"), 401},
@@ -221,7 +223,7 @@ TEST_F(CgiFrontEndTest, AccessByAccount) {
   for (const PosCase& c : posCases) {
     HttpReply r = server->Post(c.query, c.body);
     EXPECT_EQ(c.status, r.status) << c.query << " " << c.body;
-    const char* page = c.page ? c.page : c.status == 200 ? "STAND-IN" : kTimeout;
+    const char* page = c.page ? c.page : kTimeout;
     EXPECT_NE(std::string::npos, r.body.find(page)) << c.body << "\n" << r.body;
     if (!c.body.empty()) {
       EXPECT_EQ(std::string::npos, server->Log().find(c.body)) << "logged: " << c.body;

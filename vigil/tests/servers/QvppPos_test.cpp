@@ -1,7 +1,8 @@
 // POS requests through routes only the test harness adds: searches of
 // "PosRecord.db" files made with sqlite3 from the project's table
-// statement, key words matched literally, the lists with and without
-// devices, and a backup that carries the POS records.
+// statement, key words matched by SQL's LIKE (its wildcards "%" and "_"
+// included), the lists with and without devices, and a backup that carries
+// the POS records.
 #include <gtest/gtest.h>
 
 #include "POS/PosRecordTable.h"
@@ -60,7 +61,7 @@ class QvppPos : public QvppServerTest {
   }
 };
 
-TEST_F(QvppPos, SearchesMatchKeyWordsLiterallyAndCarryLineBreaksAsTwoBytes) {
+TEST_F(QvppPos, SearchesMatchKeyWordsThroughLikeAndCarryLineBreaksAsTwoBytes) {
   const DWORD admin = Login("admin");
   int count = 0;
   std::string rows = Rows(admin, "POSRECORD", "", "", &count);
@@ -74,7 +75,7 @@ TEST_F(QvppPos, SearchesMatchKeyWordsLiterallyAndCarryLineBreaksAsTwoBytes) {
     int count;
     const char* contains;
   };
-  for (const Case& c : {Case{"", "50%_off", 1, "price 50%_off"}, Case{"", "O'Brien", 1, "O'Brien paid"},
+  for (const Case& c : {Case{"", "50%_off", 2, "price 50XYoff"}, Case{"", "TOTAL 2", 1, "coffee"}, Case{"", "O'Brien", 1, "O'Brien paid"},
                         Case{"", "x' OR '1'='1", 0, ""}, Case{"Pos-ID: 2,\r\n", "", 3, "price"},
                         Case{"Pos-ID: 1,7,\r\n", "", 1, "coffee"}, Case{"Pos-ID: 2,abc,\r\n", "", 3, "price"}}) {
     SCOPED_TRACE(c.keyWord + " " + c.headers);
@@ -262,13 +263,13 @@ TEST_F(QvppPosDevices, BackupCarriesThePosRecordsOfItsCamerasDevices) {
   };
   // Camera 2 is shown by device 2: its rows only, and its settings. Camera
   // 0 has no device: every row of the range, and no device in the file.
-  // Over three days only the first and the last day are read.
+  // Over three days every day is read.
   for (const Case& c :
        {Case{"4", "2010/3/5;23:00:00", "2|price 50%_off\n2|price 50XYoff\n2|O'Brien paid\n", true},
         Case{"1", "2010/3/5;23:00:00", "1|coffee\r\ntotal 2.50\n2|price 50%_off\n2|price 50XYoff\n2|O'Brien paid\n",
              false},
-        Case{"1", "2010/3/6;23:00:00", "1|coffee\r\ntotal 2.50\n2|price 50%_off\n2|price 50XYoff\n1|last day\n",
-             false}}) {
+        Case{"1", "2010/3/6;23:00:00",
+             "1|coffee\r\ntotal 2.50\n2|price 50%_off\n2|price 50XYoff\n2|O'Brien paid\n1|last day\n", false}}) {
     SCOPED_TRACE(std::string(c.cameras) + " " + c.end);
     const QvspReply init =
         Request("BACKUPINIT", "QVPP/2.0",

@@ -43,7 +43,7 @@ inline std::vector<ExpectedUpdate> ExpectedUpdates(int port) {
 class CDDNSPeer {
  public:
   explicit CDDNSPeer(const std::vector<std::string>& extra = {})
-      : m_peer("fake_ddns_server.py", Args(extra)) {
+      : m_peer(Script(), Args(extra)) {
     if (!m_peer.WaitReady()) return;
     m_port = std::stoi(m_peer.Lines("READY ")[0].substr(6));
   }
@@ -103,6 +103,13 @@ class CDDNSPeer {
   }
 
  private:
+  // By its full path: the web-command tests use it too.
+  static std::string Script() {
+    std::string dir = VIGIL_TEST_DATA_DIR;  // <tests>/<folder>/data
+    dir = dir.substr(0, dir.rfind('/'));
+    dir = dir.substr(0, dir.rfind('/'));
+    return dir + "/services/tools/fake_ddns_server.py";
+  }
   static std::vector<std::string> Args(const std::vector<std::string>& extra) {
     std::vector<std::string> args = {"--bind", "127.0.0.2", "--check-body", kCheckBody};
     args.insert(args.end(), extra.begin(), extra.end());

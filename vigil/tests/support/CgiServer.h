@@ -46,6 +46,9 @@ class CCgiServer {
   int Port() const { return m_port; }
   // The server's own log and error log.
   std::string Log() const;
+  // The folder of "cgi_main", which lighttpd makes the CGI processes'
+  // current folder.
+  std::string CgiBinDir() const { return m_dir + "/htdocs/cgi-bin"; }
 
   // GET /cgi-bin/cgi_main?query, with Basic credentials when user is given.
   HttpReply Get(const std::string& query, const std::string& user = "", const std::string& password = "");

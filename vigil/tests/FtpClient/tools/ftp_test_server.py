@@ -50,6 +50,7 @@ def main():
     ap.add_argument("--password", default="secret")
     ap.add_argument("--host", default="127.0.0.1")
     ap.add_argument("--port", type=int, default=0)
+    ap.add_argument("--anonymous", action="store_true", help="anonymous logins too, same folder and rights")
     ap.add_argument("--refuse-login", action="store_true")
     ap.add_argument("--user-ok", action="store_true", help="USER answers 230")
     ap.add_argument("--refuse-stor", action="append", default=[])
@@ -134,6 +135,10 @@ def main():
 
     auth = DummyAuthorizer()
     auth.add_user(args.user, args.password, args.root, perm="elradfmwMT")
+    if args.anonymous:
+        import warnings
+        warnings.simplefilter("ignore")  # write rights for anonymous are on purpose
+        auth.add_anonymous(args.root, perm="elradfmwMT")
     Scripted.authorizer = auth
     Scripted.passive_ports = None
     server = FTPServer((args.host, args.port), Scripted)
