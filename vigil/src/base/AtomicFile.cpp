@@ -9,14 +9,14 @@
 
 #include "base/SafeFile_linux.h"
 
-bool CQvFileReplacement::Prepare(const std::string& path, const std::string& content) {
+bool CQvFileReplacement::Prepare(const std::string& path, const std::string& content, bool followLink) {
   Discard();
   if (path.empty()) return false;
   // The temporary file lives next to the real file (a link's target) so that
   // the rename stays within one file system.
   std::string target = path;
   char real[PATH_MAX];
-  if (realpath(path.c_str(), real) != nullptr) target = real;
+  if (followLink && realpath(path.c_str(), real) != nullptr) target = real;
   size_t slash = target.rfind('/');
   std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   std::string tmp = folder + "." + (slash == std::string::npos ? target : target.substr(slash + 1)) + ".XXXXXX";
@@ -24,7 +24,8 @@ bool CQvFileReplacement::Prepare(const std::string& path, const std::string& con
   int fd = mkostemp(&tmp[0], O_CLOEXEC);  // mode 0600
   if (fd < 0) return false;
   struct stat st;
-  if (stat(target.c_str(), &st) == 0) {
+  const bool known = followLink ? stat(target.c_str(), &st) == 0 : lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (known) {
     fchmod(fd, st.st_mode & 07777);
     if (fchown(fd, st.st_uid, st.st_gid) != 0) {
       // Only root may hand a file to another owner; it then stays ours.

@@ -30,8 +30,9 @@ class CQvFileReplacement {
   CQvFileReplacement& operator=(const CQvFileReplacement&) = delete;
 
   // false, with nothing left behind, when the temporary file cannot be made
-  // or written.
-  bool Prepare(const std::string& path, const std::string& content);
+  // or written. With followLink false a link standing at path is replaced
+  // itself (the new file gets the default mode), never what it names.
+  bool Prepare(const std::string& path, const std::string& content, bool followLink = true);
   // The prepared temporary file ("" when none), for reading it back.
   const std::string& TempPath() const { return m_tmp; }
   // REQUIRES: Prepare succeeded. false: target untouched, temporary removed.

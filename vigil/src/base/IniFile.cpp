@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/AtomicFile.h"
+#include "base/SafeFile_linux.h"
 #include "base/lockfile.h"
 #include "base/utils_files.h"
 
@@ -23,7 +24,8 @@ std::string WithLineFeed(std::string text) {
 
 }  // namespace
 
-CIniFile::CIniFile(const char* FileName, INI_MODE mode) : m_FileName(FileName ? FileName : ""), m_mode(mode) {
+CIniFile::CIniFile(const char* FileName, INI_MODE mode, INI_LINK links)
+    : m_FileName(FileName ? FileName : ""), m_mode(mode), m_links(links) {
   if (m_FileName.empty() || m_FileName.size() >= static_cast<size_t>(kNameBufLen)) return;
   char resolved[kNameBufLen];
   memcpy(resolved, m_FileName.c_str(), m_FileName.size() + 1);
@@ -59,7 +61,7 @@ void CIniFile::Trim(std::string& str, const std::string& ChrsToTrim, int TrimDir
 bool CIniFile::Load(const std::string& fileName) {
   m_content.clear();
   m_trailer.clear();
-  FILE* fp = fopen(fileName.c_str(), "re");
+  FILE* fp = m_links == INI_LINK_REFUSE ? QvOpenReadNoFollow(fileName.c_str()) : fopen(fileName.c_str(), "re");
   if (fp == nullptr) return false;
 
   std::string pending;  // comment, blank and unparsed lines before the next record
@@ -131,7 +133,8 @@ bool CIniFile::Save(const std::string& fileName) const {
     text += '\n';
   }
   text += m_trailer;
-  return QvWriteFileAtomic(fileName, text);
+  CQvFileReplacement replacement;
+  return replacement.Prepare(fileName, text, m_links == INI_LINK_FOLLOW) && replacement.Commit();
 }
 
 bool CIniFile::FlushToFile() {
@@ -215,9 +218,13 @@ bool CIniFile::SetValue(std::string KeyName, std::string Value, std::string Sect
     sec.Section = SectionName;
     m_content.push_back(sec);
     m_content.push_back(rec);
-  } else {
-    m_content.insert(first + 1, rec);
+    return true;
   }
+  // After the section's last record, so keys come out in the order they were
+  // set; comments before the next section stay with it. A section named twice
+  // grows where it is first named, as lookups find it there.
+  auto end = std::find_if_not(first + 1, m_content.end(), RecordSectionIs(SectionName));
+  m_content.insert(end, rec);
   return true;
 }
 

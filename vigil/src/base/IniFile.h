@@ -20,6 +20,12 @@
 // lock; the file keeps its permission bits. A crash leaves the old or the new
 // file, never a part of one.
 //
+// Symbolic links: a settings file may be a link, and the file it names is
+// read and replaced. A file in a folder others can write to (the e-map on
+// the recording volume) is opened with INI_LINK_REFUSE instead: a link or
+// anything but a regular file there is not loaded, and a save replaces
+// whatever stands at the name, never what a link points at.
+//
 // Threads: an object belongs to the one thread that made it. Objects in
 // different threads or processes coordinate through the lock file only.
 // Ownership: every lookup returns copies.
@@ -29,6 +35,7 @@
 #include <vector>
 
 enum INI_MODE { INI_MODE_RO = 0, INI_MODE_RW = 1 };
+enum INI_LINK { INI_LINK_FOLLOW = 0, INI_LINK_REFUSE = 1 };
 
 class CIniFile {
  public:
@@ -44,7 +51,7 @@ class CIniFile {
 
   // Takes the lock, loads FileName (null counts as empty). A reader releases
   // the lock before returning.
-  CIniFile(const char* FileName, INI_MODE mode);
+  CIniFile(const char* FileName, INI_MODE mode, INI_LINK links = INI_LINK_FOLLOW);
   virtual ~CIniFile();
   CIniFile(const CIniFile&) = delete;
   CIniFile& operator=(const CIniFile&) = delete;
@@ -70,8 +77,9 @@ class CIniFile {
 
   // Edits change memory only. All return false on a closed object; those
   // marked (rw) also return false on a reader and change nothing.
-  // (rw) A new key goes right after its section's first record; a new section
-  // with its key goes to the end; an existing key keeps its mark and comments.
+  // (rw) A new key goes after its section's last record (of its first run of
+  // records, when the section is named twice); a new section with its key
+  // goes to the end; an existing key keeps its mark and comments.
   bool SetValue(std::string KeyName, std::string Value, std::string SectionName);
   bool SetValue(std::string KeyName, int Value, std::string SectionName);
   bool AddSection(std::string SectionName);  // (rw) appends, even when it exists
@@ -131,6 +139,7 @@ class CIniFile {
   std::string m_lockFileName;
   std::vector<Record> m_content;
   INI_MODE m_mode;
+  INI_LINK m_links;
   // Comment and blank lines after the last record.
   std::string m_trailer;
   bool m_holdsLock = false;

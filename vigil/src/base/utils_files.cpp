@@ -20,15 +20,22 @@ constexpr int kCameraSlots = 9;
 constexpr size_t kTempNameLimit = 1024;
 
 // Opens and closes name as the mode asks; a created file gets mode 0600.
-bool Probe(const std::string& name, INI_PERM mode) {
-  int fd = mode == INI_PERM_RW ? open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600)
-                               : open(name.c_str(), O_RDONLY | O_CLOEXEC);
+// With noFollow a link at name fails the probe (nothing is created through
+// it) and so does anything but a regular file.
+bool Probe(const std::string& name, INI_PERM mode, bool noFollow) {
+  const int links = noFollow ? O_NOFOLLOW | O_NONBLOCK : 0;
+  int fd = mode == INI_PERM_RW ? open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | links, 0600)
+                               : open(name.c_str(), O_RDONLY | O_CLOEXEC | links);
   if (fd < 0) return false;
+  struct stat st;
+  const bool ok = !noFollow || (fstat(fd, &st) == 0 && S_ISREG(st.st_mode));
   close(fd);
-  return true;
+  return ok;
 }
 
-char* ProbedCopy(const std::string& name, INI_PERM mode) { return Probe(name, mode) ? strdup(name.c_str()) : nullptr; }
+char* ProbedCopy(const std::string& name, INI_PERM mode, bool noFollow = false) {
+  return Probe(name, mode, noFollow) ? strdup(name.c_str()) : nullptr;
+}
 
 // The disk folder rule: folder when it lies on another device than the root,
 // creating it when missing and the current folder is on another device.
@@ -74,7 +81,8 @@ char* GetEmapIniLocationFromHardDisk(const char* iniName, INI_PERM mode) {
   if (folder == nullptr) return nullptr;
   std::string name = std::string(folder) + "/" + iniName;
   free(folder);
-  return ProbedCopy(name, mode);
+  // Others may place links on the recording volume.
+  return ProbedCopy(name, mode, true);
 }
 
 char* GetPosLocationInHardDisk() { return DiskFolder(POS_DISK_DIR); }

@@ -36,7 +36,9 @@ char* GetTempLocation(const char* iniName, INI_PERM mode);
 char* GetEmapLocationInHardDisk();
 // "<e-map folder>/<iniName>" under the probe. Null when there is no e-map
 // folder, or when iniName is not a plain file name (holds '/', ".." or a
-// control character): the name comes from outside.
+// control character): the name comes from outside. Null too when a link or
+// anything but a regular file stands at that name (never followed, nothing
+// created through it).
 char* GetEmapIniLocationFromHardDisk(const char* iniName, INI_PERM mode);
 // The point-of-sale folder "./pos/" under the same rule as the e-map folder.
 char* GetPosLocationInHardDisk();

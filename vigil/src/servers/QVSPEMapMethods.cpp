@@ -100,7 +100,7 @@ bool ReceiveInto(CSocketHelper& sock, const std::string& path, int length) {
 void RaiseVersion() {
   CPath ini(GetEmapIniLocationFromHardDisk(kIniName, INI_PERM_RW));
   if (!ini) return;
-  CIniFile file(ini.get(), INI_MODE_RW);
+  CIniFile file(ini.get(), INI_MODE_RW, INI_LINK_REFUSE);
   if (!file.IsOpened()) return;
   const int version = file.GetIntValue("EMapVersion", "EMap", 0);
   file.SetValue("EMapVersion", version + 1, "EMap");
@@ -120,7 +120,7 @@ void CQVSPResponder::QVSPGetEMapVersion() {
   }
   // Opened as a writer for its lock: an upload cannot rewrite the file
   // while its version is read.
-  CIniFile file(ini.get(), INI_MODE_RW);
+  CIniFile file(ini.get(), INI_MODE_RW, INI_LINK_REFUSE);
   const int version = file.IsOpened() ? file.GetIntValue("EMapVersion", "EMap", 1) : 1;
   QvString reply;
   reply.Format("QVSP/1.0 200 OK\r\nCSeq: %d\r\nEMap-Version: %d\r\n\r\n", m_nSeq, version);

@@ -105,7 +105,7 @@ BOOL DeleteCameraFromEmap(int iChannelIndex) {
     QV_ASSERT_FAILF("EMap.ini not located");
     return FALSE;
   }
-  CIniFile file(ini, INI_MODE_RW);
+  CIniFile file(ini, INI_MODE_RW, INI_LINK_REFUSE);
   free(ini);
   if (!file.IsOpened()) return FALSE;
   const int count = file.GetIntValue("IndicatorCount", "EMap", 0);
@@ -154,7 +154,7 @@ BOOL DeleteUnusedEmapFiles() {
   }
   std::set<std::string> keep;
   {
-    CIniFile file(ini, INI_MODE_RO);
+    CIniFile file(ini, INI_MODE_RO, INI_LINK_REFUSE);
     free(ini);
     if (!file.IsOpened()) return FALSE;
     const int count = file.GetIntValue("IndicatorCount", "EMap", 0);

@@ -151,18 +151,29 @@ TEST_F(IniFileTest, CutAndUnparsedLinesStayPutAndMoveNoKey) {
 
 TEST_F(IniFileTest, SetValuePlacesKeysAndKeepsMarks) {
   std::string path = Settings("schedule.ini");
-  ASSERT_TRUE(WriteFile(path, " [A]\n old=1\n#off=0\n"));
+  ASSERT_TRUE(WriteFile(path, " [A]\n old=1\n#off=0\n\n; about C\n [C]\n c=1\n"));
   CIniFile ini(path.c_str(), INI_MODE_RW);
   ASSERT_TRUE(ini.IsOpened());
-  EXPECT_TRUE(ini.SetValue("new", "2", "A"));    // right after the section line
+  EXPECT_TRUE(ini.SetValue("new", "2", "A"));    // after the section's last key, in the order set,
+  EXPECT_TRUE(ini.SetValue("newer", "3", "A"));  // ahead of the lines before the next section
   EXPECT_TRUE(ini.SetValue("k", 42, "B"));       // new section at the end
+  EXPECT_TRUE(ini.SetValue("j", 41, "B"));
   EXPECT_TRUE(ini.SetValue("off", -5, "A"));     // stays commented out
   EXPECT_TRUE(ini.SetValue("old", "x=y", "A"));  // value kept whole
   EXPECT_TRUE(ini.SetRecordComments("; why", "old", "A"));
   EXPECT_FALSE(ini.SetRecordComments("x", "none", "A"));
   EXPECT_TRUE(ini.SetSectionComments("# b\n", "B"));
   EXPECT_TRUE(ini.FlushToFile());
-  EXPECT_EQ(ReadFile(path), " [A]\n new=2\n; why\n old=x=y\n#off=-5\n# b\n [B]\n k=42\n");
+  EXPECT_EQ(ReadFile(path),
+            " [A]\n; why\n old=x=y\n#off=-5\n new=2\n newer=3\n\n; about C\n [C]\n c=1\n# b\n [B]\n k=42\n j=41\n");
+
+  // A section named twice grows where it is first named, where lookups find it.
+  ASSERT_TRUE(WriteFile(path, " [A]\n x=1\n [B]\n [A]\n y=2\n"));
+  CIniFile twice(path.c_str(), INI_MODE_RW);
+  EXPECT_TRUE(twice.SetValue("z", "3", "A"));
+  EXPECT_EQ(twice.GetValue("z", "A"), "3");
+  EXPECT_TRUE(twice.FlushToFile());
+  EXPECT_EQ(ReadFile(path), " [A]\n x=1\n z=3\n [B]\n [A]\n y=2\n");
 }
 
 TEST_F(IniFileTest, EditTable) {
@@ -312,6 +323,39 @@ TEST_F(IniFileTest, SymbolicLinkKeepsPointingAtTheSavedFile) {
   ASSERT_EQ(lstat(link.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(ReadFile(real), " [A]\n x=2\n");
+}
+
+// A file opened refusing links: a link at the name is neither read nor
+// written through, and a link planted after the load is replaced by the
+// save, never followed.
+TEST_F(IniFileTest, RefusedLinksAreNeverFollowed) {
+  std::string real = m_root.Path("/mnt/HD_a2/real.ini");
+  std::string link = Settings("EMap.ini");
+  ASSERT_TRUE(WriteFile(real, " [A]\n x=1\n"));
+  ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+  {
+    CIniFile ini(link.c_str(), INI_MODE_RW, INI_LINK_REFUSE);
+    EXPECT_FALSE(ini.IsOpened());
+    EXPECT_FALSE(ini.SetValue("x", "2", "A"));
+    EXPECT_FALSE(ini.FlushToFile());
+  }
+  EXPECT_EQ(ReadFile(real), " [A]\n x=1\n");
+  EXPECT_FALSE(vigiltest::FileExists(Lock("EMap.ini")));
+
+  ASSERT_EQ(unlink(link.c_str()), 0);
+  ASSERT_TRUE(WriteFile(link, " [A]\n x=5\n"));
+  CIniFile ini(link.c_str(), INI_MODE_RW, INI_LINK_REFUSE);
+  ASSERT_TRUE(ini.IsOpened());
+  EXPECT_EQ(ini.GetValue("x", "A"), "5");
+  ASSERT_TRUE(ini.SetValue("x", "6", "A"));
+  ASSERT_EQ(unlink(link.c_str()), 0);
+  ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+  ASSERT_TRUE(ini.FlushToFile());
+  struct stat st;
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(ReadFile(link), " [A]\n x=6\n");
+  EXPECT_EQ(ReadFile(real), " [A]\n x=1\n");
 }
 
 }  // namespace

@@ -66,11 +66,6 @@ std::vector<std::string> Keys(const std::string& path, const std::string& sectio
   return out;
 }
 
-std::vector<std::string> Sorted(std::vector<std::string> v) {
-  std::sort(v.begin(), v.end());
-  return v;
-}
-
 std::string Reply(int ch, const std::string& name, const std::string& host, int port, const std::string& brand,
                   int brandId, const std::string& model, const std::string& protocol, const std::string& user,
                   int family, int supported, int alert) {
@@ -163,16 +158,23 @@ TEST_F(CgiCameraUpdateTest, NewCameraOnAnEmptyChannel) {
     EXPECT_EQ(c.reply, reply) << c.brandModel;
     EXPECT_TRUE(XmlClean(reply));
     std::string brand = c.brandModel;
-    std::vector<std::string> keys = c.pinKeys;
     const std::string model = brand.substr(brand.find("ModelName=") + 10);
     const bool tolmo = brand[6] == '5';
-    for (const std::string& k :
-         {std::string("CameraName=Gate & Door"), std::string("HostIP=127.0.0.1"), std::string("Port=8080"),
-          std::string("UserName=root"), std::string("Password=secret"), std::string("Brand=") + brand[6],
-          std::string("Manufacturer=") + (model == "TC-154" ? "6" : "4"), "ModelName=" + model,
-          std::string("Channel=1"), std::string("Protocol=") + (tolmo && model == "TC-131" ? "1" : "3")})
-      keys.push_back(k);
-    EXPECT_EQ(Sorted(keys), Keys(root.Path("/etc/nvr/camera.ini"), "Camera02")) << c.brandModel;
+    // The whole file, the section's keys in the order the handler writes them.
+    std::vector<std::string> keys = {"CameraName=Gate & Door",
+                                     "HostIP=127.0.0.1",
+                                     "Port=8080",
+                                     "UserName=root",
+                                     "Password=secret",
+                                     std::string("Brand=") + brand[6],
+                                     std::string("Manufacturer=") + (model == "TC-154" ? "6" : "4"),
+                                     "ModelName=" + model,
+                                     "Channel=1"};
+    keys.insert(keys.end(), c.pinKeys.begin(), c.pinKeys.end());
+    keys.push_back(std::string("Protocol=") + (tolmo && model == "TC-131" ? "1" : "3"));
+    std::string section = " [Camera02]\n";
+    for (const std::string& k : keys) section += " " + k + "\n";
+    EXPECT_EQ(section, Etc("camera.ini")) << c.brandModel;
     ASSERT_TRUE(daemon.WaitCommands(3, 5000));
     EXPECT_EQ((Log{{2, "DISCONN"}, {2, "CAMMOD"}, {2, "SSUPDATED"}}), daemon.Commands()) << c.brandModel;
     EXPECT_EQ((std::vector<std::string>{"Enable=1"}), Keys(root.Path("/etc/nvr/dualstreaming.ini"), "Camera02"));

@@ -241,6 +241,27 @@ TEST_F(EMapTest, LinksInTheFolderAreNeverFollowed) {
   EXPECT_FALSE(Exists("over.jpg.up"));
 }
 
+// "EMap.ini" planted as a link: an upload's version rise neither writes
+// through it nor creates its target, and the version is not read through it.
+TEST_F(EMapTest, LinkedIniIsNeverFollowed) {
+  const std::string victim = m_work + "/victim.ini", nothing = m_work + "/nothing.ini";
+  const std::string text = "[EMap]\nEMapVersion=3\n";
+  vigiltest::WriteFile(victim, text);
+  std::filesystem::remove(Dir() + "/EMap.ini");
+  ASSERT_EQ(0, symlink(victim.c_str(), (Dir() + "/EMap.ini").c_str()));
+  EXPECT_EQ(kOk, Upload("t.jpg", "one"));
+  EXPECT_EQ(kOk, Delete("t.jpg"));
+  EXPECT_EQ(text, vigiltest::ReadFile(victim));
+  EXPECT_EQ(Error("QVSP/1.0"), Version().raw);
+
+  std::filesystem::remove(Dir() + "/EMap.ini");
+  ASSERT_EQ(0, symlink(nothing.c_str(), (Dir() + "/EMap.ini").c_str()));
+  EXPECT_EQ(kOk, Upload("t.jpg", "two"));
+  EXPECT_EQ(Error("QVSP/1.0"), Version().raw);
+  EXPECT_FALSE(vigiltest::FileExists(nothing));
+  EXPECT_TRUE(std::filesystem::is_symlink(Dir() + "/EMap.ini"));
+}
+
 // Resident kilobytes of this process.
 long ResidentKb() {
   long pages = 0, resident = 0;

@@ -142,4 +142,24 @@ TEST_F(EmapUpkeepTest, CameraWithoutIndicatorsLeavesTheFileAlone) {
   EXPECT_FALSE(DeleteCameraFromEmap(2));
 }
 
+// "EMap.ini" planted as a link (to a file or to nothing) is not read,
+// written or created through: the clean-ups fail and the targets stay.
+TEST_F(EmapUpkeepTest, LinkedIniIsNeverFollowed) {
+  std::filesystem::create_directory(Dir());
+  const std::string victim = m_work.Dir() + "/victim.ini", nothing = m_work.Dir() + "/nothing.ini";
+  vigiltest::WriteFile(victim, kIndicators);
+  ASSERT_EQ(0, symlink(victim.c_str(), (Dir() + "/EMap.ini").c_str()));
+  Put("map.jpg");
+  EXPECT_FALSE(DeleteCameraFromEmap(2));
+  EXPECT_FALSE(DeleteUnusedEmapFiles());
+  EXPECT_EQ(kIndicators, vigiltest::ReadFile(victim));
+  EXPECT_TRUE(std::filesystem::is_symlink(Dir() + "/EMap.ini"));
+  EXPECT_TRUE(vigiltest::FileExists(Dir() + "/map.jpg"));
+
+  std::filesystem::remove(Dir() + "/EMap.ini");
+  ASSERT_EQ(0, symlink(nothing.c_str(), (Dir() + "/EMap.ini").c_str()));
+  EXPECT_FALSE(DeleteCameraFromEmap(2));
+  EXPECT_FALSE(vigiltest::FileExists(nothing));
+}
+
 }  // namespace

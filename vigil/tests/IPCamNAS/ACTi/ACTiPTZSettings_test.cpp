@@ -142,8 +142,9 @@ TEST_F(ACTiPTZFileTest, SaveWritesTheFlaggedValuesOfTheCamerasSection) {
   param.Address = 7;
   ACTi_PTZ_PARAM_INI address = Flags(false, false, true);
   ASSERT_TRUE(ACTiSavePTZParamInIni(&ninth, &param, &address));
-  // (The ini writer puts the live-record mark, a blank, before each line.)
-  EXPECT_EQ(" [Camera09]\n Address=7\n PTZType=4\n PresetNum0=Gate\n [Camera01]\n Address=3\n", Text());
+  // (The ini writer puts the live-record mark, a blank, before each line,
+  // and a new key after its section's last one.)
+  EXPECT_EQ(" [Camera09]\n PTZType=4\n PresetNum0=Gate\n Address=7\n [Camera01]\n Address=3\n", Text());
 
   // A new section; a preset name loses CR and LF and is cut to 63.
   const LITE_CONNECT_PARAM second = Record("ACM8201", 80, 1);
@@ -165,7 +166,7 @@ TEST_F(ACTiPTZFileTest, SaveWritesTheFlaggedValuesOfTheCamerasSection) {
   EXPECT_EQ(std::string(63, 'p'), back.PresetName[2]);
   EXPECT_STREQ("Door[x]", back.PresetName[5]);
   EXPECT_STREQ("", back.PresetName[4]);
-  EXPECT_NE(std::string::npos, Text().find("[Camera09]\n Address=7\n"));
+  EXPECT_NE(std::string::npos, Text().find("[Camera09]\n PTZType=4\n PresetNum0=Gate\n Address=7\n"));
 }
 
 class ACTiRebootTest : public ::testing::Test {
