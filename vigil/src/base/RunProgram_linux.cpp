@@ -55,3 +55,32 @@ int QvRunProgram(const std::string& path, const std::vector<std::string>& args) 
   if (got > 0) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+namespace {
+
+void ToDevNull(int fd, int flags) {
+  int null = open("/dev/null", flags);
+  if (null < 0) return;
+  if (null != fd) {
+    dup2(null, fd);
+    close(null);
+  }
+}
+
+}  // namespace
+
+int QvForkDetached() {
+  fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid != 0) return static_cast<int>(pid);
+  ToDevNull(0, O_RDONLY);
+  ToDevNull(1, O_WRONLY);
+  ToDevNull(2, O_WRONLY);
+  setsid();
+  return 0;
+}
+
+void QvSilenceStandardError() {
+  fflush(stderr);
+  ToDevNull(2, O_WRONLY);
+}

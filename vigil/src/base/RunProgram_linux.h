@@ -17,3 +17,13 @@
 // -1 when it could not be started, could not be executed (missing, not
 // executable) or was ended by a signal. Flushes standard output first.
 int QvRunProgram(const std::string& path, const std::vector<std::string>& args = {});
+
+// Forks a background worker of a web command: standard output is flushed
+// first; in the child, standard input, output and error go to "/dev/null"
+// (a web server waits until the program's output closes) and it leads a new
+// session. Returns as fork does: the child's pid, 0 in the child, -1.
+int QvForkDetached();
+
+// Sends standard error to "/dev/null" (a closed descriptor 2 could be
+// handed to the next file opened, and stray messages would land there).
+void QvSilenceStandardError();

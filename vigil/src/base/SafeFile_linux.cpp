@@ -166,6 +166,15 @@ FILE* QvCreateWriteNoFollow(const char* path) {
   return f;
 }
 
+FILE* QvCreatePrivateNoFollow(const char* path) {
+  if (path == nullptr) return nullptr;
+  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  FILE* f = fdopen(fd, "wb");
+  if (f == nullptr) close(fd);
+  return f;
+}
+
 BOOL QvCopyFileNoFollow(const char* from, const char* to) {
   if (from == nullptr) return FALSE;
   FILE* in = nullptr;

@@ -28,6 +28,9 @@ FILE* QvOpenReadNoFollow(const char* path);
 // O_EXCL | O_NOFOLLOW, so a link planted in between makes it fail. Null on
 // failure. The caller closes it.
 FILE* QvCreateWriteNoFollow(const char* path);
+// Creates a file no other account may read (mode 0600) for writing, only
+// when nothing stands at path yet (O_EXCL | O_NOFOLLOW). Null otherwise.
+FILE* QvCreatePrivateNoFollow(const char* path);
 // Copies the regular file from into a fresh to (as QvCreateWriteNoFollow);
 // a missing from leaves to empty. FALSE when from is a link or not a regular
 // file, or a step fails.

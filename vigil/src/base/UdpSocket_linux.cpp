@@ -149,6 +149,18 @@ unsigned NetSetSendBuffer(int sock, unsigned size) {
   return NetSendBufferSize(sock);
 }
 
+bool NetSetBroadcast(int sock, bool on) {
+  int v = on ? 1 : 0;
+  return Ok(setsockopt(sock, SOL_SOCKET, SO_BROADCAST, &v, sizeof(v)));
+}
+
+bool NetBindToDevice(int sock, const char* device) {
+  if (device == nullptr) return false;
+  return Ok(setsockopt(sock, SOL_SOCKET, SO_BINDTODEVICE, device, static_cast<socklen_t>(strlen(device) + 1)));
+}
+
+bool NetShutdown(int sock) { return Ok(shutdown(sock, SHUT_RDWR)); }
+
 bool NetJoinGroup(int sock, uint32_t group, uint32_t ifAddr) {
   ip_mreq m;
   m.imr_multiaddr.s_addr = group;
@@ -180,6 +192,21 @@ bool NetLeaveSourceGroup(int sock, uint32_t group, uint32_t source, uint32_t ifA
 }
 
 int NetWaitReadable(int sock, int timeoutMs) { return WaitFor(sock, POLLIN, timeoutMs); }
+int NetWaitReadableAny(const int* socks, bool* ready, int count, int timeoutMs) {
+  pollfd p[8];
+  if (socks == nullptr || ready == nullptr || count < 0 || count > 8) return -1;
+  for (int i = 0; i < count; ++i) {
+    p[i].fd = socks[i];  // poll skips a negative descriptor
+    p[i].events = POLLIN;
+    p[i].revents = 0;
+    ready[i] = false;
+  }
+  int rc = poll(p, static_cast<nfds_t>(count), timeoutMs);
+  if (rc < 0) return Fail();
+  for (int i = 0; i < count; ++i) ready[i] = p[i].fd >= 0 && p[i].revents != 0;
+  return rc;
+}
+
 int NetWaitWritable(int sock, int timeoutMs) { return WaitFor(sock, POLLOUT, timeoutMs); }
 
 int NetPollException(int sock) {

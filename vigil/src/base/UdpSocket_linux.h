@@ -44,6 +44,14 @@ unsigned NetSendBufferSize(int sock);
 unsigned NetSetReceiveBuffer(int sock, unsigned size);
 unsigned NetSetSendBuffer(int sock, unsigned size);
 
+// Allows sending to broadcast addresses (SO_BROADCAST).
+bool NetSetBroadcast(int sock, bool on);
+// Ties the socket to the network device of that name (SO_BINDTODEVICE).
+bool NetBindToDevice(int sock, const char* device);
+// Shuts the socket down both ways; a thread waiting on it wakes up. The
+// descriptor stays allocated until NetClose.
+bool NetShutdown(int sock);
+
 bool NetJoinGroup(int sock, uint32_t group, uint32_t ifAddr);
 bool NetLeaveGroup(int sock, uint32_t group, uint32_t ifAddr);
 bool NetJoinSourceGroup(int sock, uint32_t group, uint32_t source, uint32_t ifAddr);
@@ -53,6 +61,10 @@ bool NetLeaveSourceGroup(int sock, uint32_t group, uint32_t source, uint32_t ifA
 // signal is a failure too; the wait is not restarted). timeoutMs < 0 waits
 // without limit.
 int NetWaitReadable(int sock, int timeoutMs);
+// Waits until one of count sockets (-1 entries are skipped) is readable, up
+// to timeoutMs: the number readable (ready[i] tells which), 0 time-out, -1
+// failure. A socket that was shut down counts as readable.
+int NetWaitReadableAny(const int* socks, bool* ready, int count, int timeoutMs);
 // Waits until sock accepts data, same results.
 int NetWaitWritable(int sock, int timeoutMs);
 // Polls for a pending exceptional condition without waiting: 1 pending,

@@ -105,8 +105,9 @@ BOOL ClearDir(const char* dir, ChkIsDeleteFile fnChk, int* dels) {
 BOOL chkUPnPFile(const char* fn, void* flag) {
   if (flag != nullptr) g_upnpReference = GetAbsMSCount();
   if (fn == nullptr || strncmp(fn, "upnp.", 5) != 0) return FALSE;
-  int stamp = 0;
-  if (sscanf(fn, "upnp.%d", &stamp) != 1) return FALSE;
+  // Session numbers use all 32 bits (a tick count since boot).
+  unsigned stamp = 0;
+  if (sscanf(fn, "upnp.%u", &stamp) != 1) return FALSE;
   return g_upnpReference.load() - static_cast<DWORD>(stamp) > kUPnPFileMaxAgeMs ? TRUE : FALSE;
 }
 

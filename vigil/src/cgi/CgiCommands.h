@@ -11,6 +11,8 @@ int cgi_ipcam_autodetect();
 int cgi_ipcam_status();
 int cgi_ipcam_status_update();
 int cgi_ipcam_search();
+// The older search handler; the command table leaves it out.
+int cgi_ipcam_upnp_xml();
 int cgi_ipcam_rec();
 int cgi_ipcam_videoparam();
 int cgi_ipcam_videoparam_update();

@@ -115,6 +115,7 @@ static const CgiCommand kTestOnlyMappings[] = {
     {"engmode", cgi_zylo_debug, kAdmin},
     {"getallfilenames", cgi_getallfilenames, kRead},
     {"users_access", cgi_ipcam_users_access, kRead},
+    {"upnp_xml", cgi_ipcam_upnp_xml, kAdmin},
 };
 #endif
 

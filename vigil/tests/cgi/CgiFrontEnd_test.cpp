@@ -79,7 +79,7 @@ const Route kRoutes[] = {
     {"autodetect", "ModelName=\r\nDefaultProtocol=0\r\nSupportedProtocols=-1\r\n"},
     {"status", "<td class=\"tab_active\">Camera Status</td>"},
     {"status_update", "<td class=\"tab_active\">Camera Status</td>"},  // and the command below
-    {"search_camera", "STAND-IN cgi_ipcam_search:"},
+    {"search_camera", "Error"},
     {"email_update", "</head>\n</body>\n</html>\n"},
     {"email_xml", "<Password></Password>"},
     {"event", "Can't open <em>eventaction.ini</em>"},
@@ -121,7 +121,7 @@ const Route kRoutes[] = {
     {"privi_update", "4 bad arguments"},
     {"queryaccess", "400 Bad Request"},
     {"wizard_1", "url=/web/nvr/camera_wizard.asp"},
-    {"wizard_2", "STAND-IN cgi_ipcam_search:"},
+    {"wizard_2", "Error"},
     {"start_always", "ok\n"},
     {"manual_recording", "start manual recording\n"},
     {"manual_recording_update", "stop manual recording\n"},
@@ -151,6 +151,8 @@ TEST_F(CgiFrontEndTest, EveryCommandReachesItsHandler) {
   for (const Route& r : kRoutes) {
     std::string query = std::string("cmd=") + r.command;
     if (query == "cmd=status_update") query += "&ChannelIndex=255&Command=STOPREC";
+    // A poll of a search that never ran: a new search would probe this host's network.
+    if (query == "cmd=search_camera" || query == "cmd=wizard_2") query += "&upnp_session=1";
     const bool pos = query.compare(0, 8, "cmd=pos_") == 0 && query != "cmd=pos_query_setting";
     HttpReply reply = pos ? server->Post(query, auth) : AsAdmin(query);
     EXPECT_EQ(200, reply.status) << r.command;

@@ -28,6 +28,9 @@ std::vector<std::string> PassedEnvironment() {
                            "LSAN_OPTIONS", "VIGIL_TEST_CAM_TIMING_DIVISOR"}) {
     if (const char* v = getenv(name)) env.push_back(std::string(name) + "=" + v);
   }
+  // The test builds' timing hooks.
+  for (char** e = environ; *e != nullptr; ++e)
+    if (strncmp(*e, "VIGIL_TEST_", 11) == 0) env.push_back(*e);
   return env;
 }
 

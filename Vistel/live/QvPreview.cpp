@@ -1,0 +1,384 @@
+#include "Vistel/live/QvPreview.h"
+
+#include <cstring>
+
+#include "Vistel/live/SoundDevice.h"
+
+namespace vistel {
+
+using clientkit::CCritSecLock;
+using clientkit::CD3DSystem;
+using clientkit::RECT;
+
+CQvPreview::CQvPreview(int outputCount, int channelCount)
+    : m_outputs(static_cast<size_t>(std::max(outputCount, 0))), m_nChannels(std::max(channelCount, 0)) {
+  for (int i = 0; i < m_nChannels; ++i) m_channels.push_back(std::make_unique<Channel>());
+  for (Output& o : m_outputs) o.render = std::make_unique<CD3DSystem>(m_nChannels);
+  m_pSound = vistel::GetSoundDevice();
+}
+
+CQvPreview::~CQvPreview() {
+  m_bDeviceOpened = false;
+  StopThread();
+  {
+    CCritSecLock lock(m_lock);
+    m_outputs.clear();
+  }
+  m_channels.clear();
+  if (m_bCloseAtEnd && m_pSound != nullptr) m_pSound->Close();
+}
+
+void CQvPreview::StopThread() {
+  if (!m_bThreadStarted.exchange(false)) return;
+  CallWorker(0);
+  Close(10000, FALSE);
+}
+
+int CQvPreview::AttachWindow(int output, clientkit::IRenderWindow* window, int device, int first) {
+  {
+    CCritSecLock lock(m_lock);
+    if (output >= 0 && output < OutputCount()) {
+      CD3DSystem& r = *m_outputs[static_cast<size_t>(output)].render;
+      if (r.IsInitialized())
+        r.Reinitialize(window, device);
+      else
+        r.Initialize(window, device);
+    }
+    if (!m_outputs.empty()) m_nMaxWidth = m_outputs[0].render->m_nMaxSurfaceWidth;
+  }
+  if (first) {
+    AllocateBuffers(m_nChannels);
+    if (!m_bThreadStarted.exchange(true)) Create();
+  }
+  return 1;
+}
+
+void CQvPreview::AllocateBuffers(int n) {
+  n = std::min(n, m_nChannels);
+  {
+    CCritSecLock lock(m_lock);
+    for (Output& o : m_outputs) {
+      o.pending = std::make_unique<std::atomic<bool>[]>(static_cast<size_t>(std::max(n, 1)));
+      for (int i = 0; i < n; ++i) o.pending[i] = false;
+      for (int& ch : o.snapshot.channel) ch = -1;
+    }
+    m_nAllocated = n;
+  }
+  if (m_pSound != nullptr && m_pSound->Open()) m_bDeviceOpened = true;
+}
+
+void CQvPreview::RegisterViewMgr(SnapshotProc callback, void* user, int output) {
+  if (output < 0 || output >= OutputCount()) return;
+  // The preview thread reads these under the preview lock.
+  CCritSecLock lock(m_lock);
+  m_outputs[static_cast<size_t>(output)].callback = callback;
+  m_outputs[static_cast<size_t>(output)].user = user;
+}
+
+void CQvPreview::PreviewCallBackProc(int channel, unsigned char* picture, int width, int height, int swapUV,
+                                     void* preview) {
+  static_cast<CQvPreview*>(preview)->PutVideoFrame(channel, picture, width, height, swapUV);
+}
+
+void CQvPreview::AudioPreviewCallBackProc(unsigned char* pcm, unsigned long length, int channels, int bits, int rate,
+                                          int reset, void* preview) {
+  static_cast<CQvPreview*>(preview)->PlayAudio(pcm, static_cast<int>(length), channels, bits, rate, reset);
+}
+
+bool CQvPreview::EnsureBuffer(Channel& c, unsigned w, unsigned h) {
+  if (w == 0 || h == 0) return false;
+  if (w == c.width && h == c.height && !c.buffer.empty()) return true;
+  c.width = w;
+  c.height = h;
+  m_bForceSnapshot = true;
+  std::vector<BYTE>(static_cast<size_t>(w) * h * 3 / 2).swap(c.buffer);
+  return true;
+}
+
+void CQvPreview::PutVideoFrame(int channel, const BYTE* picture, int width, int height, int swapUV) {
+  // Pictures before the tables exist, or for a channel beyond them, have
+  // nowhere to go.
+  if (!ValidChannel(channel) || picture == nullptr || width <= 0 || height <= 0) return;
+  const int maxWidth = m_nMaxWidth.load();
+  Channel& c = *m_channels[static_cast<size_t>(channel)];
+  CCritSecLock lock(c.lock);
+  const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
+  if (width > maxWidth) {
+    const int th = static_cast<int>(static_cast<long long>(maxWidth) * height / width);
+    if (!EnsureBuffer(c, static_cast<unsigned>(maxWidth), static_cast<unsigned>(th))) return;
+    if (!c.scaler) c.scaler = std::make_unique<clientkit::Cswscale>(4096, swapUV != 0);
+    c.scaler->Scale(picture, width, height, c.buffer.data(), maxWidth, th);
+  } else {
+    if (!EnsureBuffer(c, static_cast<unsigned>(width), static_cast<unsigned>(height))) return;
+    BYTE* dst = c.buffer.data();
+    if (swapUV) {
+      const size_t luma = w * h, chroma = luma / 4;
+      std::memcpy(dst, picture, luma);
+      std::memcpy(dst + luma, picture + luma * 5 / 4, chroma);
+      std::memcpy(dst + luma + chroma, picture + luma, chroma);
+    } else {
+      std::memcpy(dst, picture, w * h * 3 / 2);
+    }
+  }
+  if (c.fisheye.IsSetUp()) {
+    if (c.fisheye.IsSizeChanged(static_cast<int>(c.width), static_cast<int>(c.height)))
+      c.fisheye.Reset();
+    else
+      c.fisheye.Process(c.buffer.data());
+  } else if (c.fisheye.GetMode() == 1) {
+    c.fisheye.Setup(c.buffer.data(), static_cast<int>(c.width), static_cast<int>(c.height));
+  }
+  for (Output& o : m_outputs)
+    if (o.pending) o.pending[channel] = true;
+}
+
+int CQvPreview::PlayAudio(const BYTE* pcm, int length, int channels, int bits, int rate, int reset) {
+  if (m_pSound == nullptr || !m_bDeviceOpened) return 0;
+  if (reset) m_pSound->Reset();
+  m_pSound->Play(pcm, length, channels, bits, rate);
+  return 1;
+}
+
+void CQvPreview::ClearChannel(int channel) {
+  CCritSecLock lock(m_lock);
+  if (channel < 0 || channel >= m_nChannels) return;
+  for (Output& o : m_outputs) o.render->ReleasePictureSurface(channel);
+  Channel& c = *m_channels[static_cast<size_t>(channel)];
+  CCritSecLock clock(c.lock);
+  c.width = c.height = 0;
+}
+
+void CQvPreview::SetVerticalSync(int on) {
+  CCritSecLock lock(m_lock);
+  m_bVerticalSync = on != 0;
+}
+
+void CQvPreview::SetDrawCallback(CD3DSystem::DrawCallback callback, void* user, int output) {
+  CCritSecLock lock(m_lock);
+  for (int i = 0; i < OutputCount(); ++i) {
+    if (output >= 0 && i != output) continue;
+    m_outputs[static_cast<size_t>(i)].render->m_pfnDraw = callback;
+    m_outputs[static_cast<size_t>(i)].render->m_pDrawContext = user;
+  }
+}
+
+void CQvPreview::SetReleaseCallback(CD3DSystem::ResetCallback callback, void* user, int output) {
+  CCritSecLock lock(m_lock);
+  for (int i = 0; i < OutputCount(); ++i) {
+    if (output >= 0 && i != output) continue;
+    m_outputs[static_cast<size_t>(i)].render->m_pfnReset = callback;
+    m_outputs[static_cast<size_t>(i)].render->m_pResetContext = user;
+  }
+}
+
+int CQvPreview::GetSnapshot(int channel, int, BYTE* rgb, int* width, int* height) {
+  if (!ValidChannel(channel) || width == nullptr || height == nullptr) return 0;
+  Channel& c = *m_channels[static_cast<size_t>(channel)];
+  CCritSecLock lock(c.lock);
+  if (rgb == nullptr) {
+    *width = static_cast<int>(c.width);
+    *height = static_cast<int>(c.height);
+    return 1;
+  }
+  if (c.width == 0 || c.height == 0 || c.buffer.empty()) return 0;
+  if (*width < static_cast<int>(c.width) || *height < static_cast<int>(c.height)) return 0;
+  *width = static_cast<int>(c.width);
+  *height = static_cast<int>(c.height);
+  m_colorSpace.ConvertToRGB24Swapped(c.buffer.data(), *width, *height, rgb, *width * 3, 24, FALSE);
+  return 1;
+}
+
+// ------------------------------------------------------------------ fisheye
+
+clientkit::CIMVPostProcess* CQvPreview::PostProcess(int channel) {
+  return ValidChannel(channel) ? &m_channels[static_cast<size_t>(channel)]->fisheye : nullptr;
+}
+
+int CQvPreview::InitImmerVision(int channel) {
+  if (!ValidChannel(channel)) return 0;
+  Channel& c = *m_channels[static_cast<size_t>(channel)];
+  CCritSecLock lock(c.lock);
+  if (c.buffer.empty() || c.width == 0) return 0;
+  return c.fisheye.Setup(c.buffer.data(), static_cast<int>(c.width), static_cast<int>(c.height)) ? 1 : 0;
+}
+
+int CQvPreview::ResetImmerVision(int channel) {
+  if (!ValidChannel(channel)) return 0;
+  Channel& c = *m_channels[static_cast<size_t>(channel)];
+  CCritSecLock lock(c.lock);
+  c.fisheye.Reset();
+  return 1;
+}
+
+int CQvPreview::IsImmerVisionEnabled(int channel) {
+  if (!ValidChannel(channel)) return 0;
+  Channel& c = *m_channels[static_cast<size_t>(channel)];
+  CCritSecLock lock(c.lock);
+  return c.fisheye.IsSetUp() ? 1 : 0;
+}
+
+int CQvPreview::SetImmerVisionMode(int channel, int mode) {
+  if (!ValidChannel(channel)) return 0;
+  Channel& c = *m_channels[static_cast<size_t>(channel)];
+  CCritSecLock lock(c.lock);
+  c.fisheye.SetMode(mode);
+  return 1;
+}
+
+int CQvPreview::SetImmerVisionViewType(int channel, int type) {
+  if (!ValidChannel(channel)) return 0;
+  Channel& c = *m_channels[static_cast<size_t>(channel)];
+  CCritSecLock lock(c.lock);
+  if (!c.fisheye.IsSetUp()) return 0;
+  c.fisheye.SetViewType(type);
+  return 1;
+}
+
+int CQvPreview::GetImmerVisionViewType(int channel, int* type) {
+  if (!ValidChannel(channel)) return 0;
+  Channel& c = *m_channels[static_cast<size_t>(channel)];
+  CCritSecLock lock(c.lock);
+  return c.fisheye.IsSetUp() && c.fisheye.GetViewType(type) ? 1 : 0;
+}
+
+int CQvPreview::SetImmerVisionCameraPosition(int channel, int position) {
+  if (!ValidChannel(channel)) return 0;
+  Channel& c = *m_channels[static_cast<size_t>(channel)];
+  CCritSecLock lock(c.lock);
+  if (!c.fisheye.IsSetUp()) return 0;
+  c.fisheye.SetCameraPosition(position);
+  return 1;
+}
+
+int CQvPreview::GetImmerVisionCameraPosition(int channel, int* position) {
+  if (!ValidChannel(channel)) return 0;
+  Channel& c = *m_channels[static_cast<size_t>(channel)];
+  CCritSecLock lock(c.lock);
+  return c.fisheye.IsSetUp() && c.fisheye.GetCameraPosition(position) ? 1 : 0;
+}
+
+int CQvPreview::SetImmerVisionViewPosition(int channel, const int values[15]) {
+  if (!ValidChannel(channel) || values == nullptr) return 0;
+  static_assert(sizeof(clientkit::IMVSettings) == 15 * 4, "IMVViewPosition is 15 four-byte values");
+  clientkit::IMVSettings s;
+  std::memcpy(&s, values, sizeof s);
+  Channel& c = *m_channels[static_cast<size_t>(channel)];
+  CCritSecLock lock(c.lock);
+  c.fisheye.SetParams(s);
+  return 1;
+}
+
+int CQvPreview::GetImmerVisionViewPosition(int channel, int values[15]) {
+  if (!ValidChannel(channel) || values == nullptr) return 0;
+  clientkit::IMVSettings s;
+  Channel& c = *m_channels[static_cast<size_t>(channel)];
+  CCritSecLock lock(c.lock);
+  c.fisheye.GetParams(&s);
+  std::memcpy(values, &s, sizeof s);
+  return 1;
+}
+
+// ------------------------------------------------------------------ drawing
+
+CD3DSystem* CQvPreview::RenderSystem(int output) {
+  return output >= 0 && output < OutputCount() ? m_outputs[static_cast<size_t>(output)].render.get() : nullptr;
+}
+
+bool CQvPreview::ChannelSize(int channel, int* width, int* height) {
+  if (!ValidChannel(channel)) return false;
+  Channel& c = *m_channels[static_cast<size_t>(channel)];
+  CCritSecLock lock(c.lock);
+  *width = static_cast<int>(c.width);
+  *height = static_cast<int>(c.height);
+  return true;
+}
+
+bool CQvPreview::IsPending(int output, int channel) {
+  if (!ValidChannel(channel) || output < 0 || output >= OutputCount()) return false;
+  return m_outputs[static_cast<size_t>(output)].pending[channel].load();
+}
+
+int CQvPreview::LayoutIndexOf(int output) {
+  CCritSecLock lock(m_lock);
+  return output >= 0 && output < OutputCount() ? m_outputs[static_cast<size_t>(output)].snapshot.layoutIndex
+                                               : kNoLayout;
+}
+
+const void* CQvPreview::RegisteredUser(int output) {
+  CCritSecLock lock(m_lock);
+  return output >= 0 && output < OutputCount() ? m_outputs[static_cast<size_t>(output)].user : nullptr;
+}
+
+DWORD CQvPreview::ThreadProc() {
+  m_timer.Start(33, &m_timerEvent);
+  bool paused = false;
+  for (;;) {
+    DWORD request = 0;
+    if (CheckRequest(&request)) {
+      GetRequest();
+      if (request == 0) break;
+      if (request == kPreviewPause) paused = true;
+      if (request == kPreviewResume) paused = false;
+      Reply(0);
+      continue;
+    }
+    if (m_timerEvent.TimedWait(1) && !paused) Render();
+  }
+  Reply(0);
+  m_timer.Stop();
+  return 0;
+}
+
+void CQvPreview::Render() {
+  CCritSecLock lock(m_lock);
+  const int allocated = m_nAllocated.load();
+  if (allocated == 0) return;
+  std::vector<unsigned> widths(static_cast<size_t>(kMaxChannels), 0), heights(static_cast<size_t>(kMaxChannels), 0);
+  for (int ch = 0; ch < std::min(allocated, kMaxChannels); ++ch) {
+    Channel& c = *m_channels[static_cast<size_t>(ch)];
+    CCritSecLock clock(c.lock);
+    widths[static_cast<size_t>(ch)] = c.width;
+    heights[static_cast<size_t>(ch)] = c.height;
+  }
+  ++m_ticks;
+  for (size_t oi = 0; oi < m_outputs.size(); ++oi) {
+    Output& o = m_outputs[oi];
+    if (!o.render->IsInitialized() || o.callback == nullptr) continue;
+    LayoutSnapshot scratch = o.snapshot;
+    if (o.callback(&scratch, widths.data(), heights.data(), m_bForceSnapshot ? 1 : 0, static_cast<int>(oi),
+                   o.user)) {
+      o.snapshot = scratch;
+      m_bForceSnapshot = false;
+    }
+    const LayoutSnapshot& s = o.snapshot;
+    if (s.layoutIndex < 0 || s.layoutIndex >= kLayoutCount) return;
+    const int panes = s.PaneCount();
+    RECT src[kMaxLayoutPanes] = {};
+    for (int p = 0; p < panes; ++p) {
+      const int ch = s.channel[p];
+      if (ch < 0 || ch >= allocated) continue;
+      Channel& c = *m_channels[static_cast<size_t>(ch)];
+      if (o.pending[ch]) {
+        CCritSecLock clock(c.lock);
+        if (c.width != 0 && c.height != 0 && !c.buffer.empty()) {
+          for (Output& other : m_outputs) {
+            if (!other.render->IsInitialized() || !other.pending || !other.pending[ch]) continue;
+            const clientkit::CVideoSurface* surface = other.render->PictureSurface(ch);
+            if (surface == nullptr || surface->Width() != static_cast<int>(c.width) ||
+                surface->Height() != static_cast<int>(c.height))
+              other.render->CreatePictureSurface(ch, static_cast<int>(c.width), static_cast<int>(c.height));
+          }
+          o.render->UploadPicture(ch, c.buffer.data(), static_cast<int>(c.width * c.height * 3 / 2));
+        }
+        o.pending[ch] = false;
+      }
+      const unsigned w = static_cast<unsigned>(s.width[p]), h = static_cast<unsigned>(s.height[p]);
+      const float z = s.zoom[p] > 0 ? s.zoom[p] : 1.0f;
+      src[p] = RECT{s.origin[p].x, s.origin[p].y, s.origin[p].x + static_cast<int>(static_cast<float>(w) / z),
+                    s.origin[p].y + static_cast<int>(static_cast<float>(h) / z)};
+    }
+    o.render->Render(panes, s.channel, s.paneRects, src, nullptr, nullptr, m_bVerticalSync ? TRUE : FALSE);
+  }
+}
+
+}  // namespace vistel

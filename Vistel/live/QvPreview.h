@@ -1,0 +1,150 @@
+// CQvPreview: the renderer of the live view. It keeps the newest decoded
+// picture of every engine channel and, on a 33 ms tick, draws for each
+// output (one per view manager) the panes of the output's current layout,
+// each cut to its zoom window; it plays the audio channel's PCM through the
+// sound library and de-warps fisheye channels.
+//
+// Threads: decoder threads call PutVideoFrame and PlayAudio; the preview
+// thread draws (Render); the UI thread calls the rest. Lock order: the
+// preview lock, then one channel's lock, then a view manager's pane lock
+// (the snapshot callback runs under the preview lock). PutVideoFrame takes
+// only its channel's lock, so decoding never waits for drawing.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "Chimer/PlaySound.h"
+#include "Vistel/live/LayoutSnapshot.h"
+#include "base/wxutil_linux.h"
+#include "clientkit/codec/IMVPostProcess.h"
+#include "clientkit/codec/Swscale.h"
+#include "clientkit/net/QvThread.h"
+#include "clientkit/platform/CriticalSection.h"
+#include "clientkit/platform/PeriodicTimer.h"
+#include "clientkit/render/ColorSpace.h"
+#include "clientkit/render/D3DSystem.h"
+
+namespace clientkit {
+class CQvOsdFormat;
+}
+
+namespace vistel {
+
+constexpr DWORD kPreviewPause = 1;
+constexpr DWORD kPreviewResume = 2;
+
+class CQvPreview : public clientkit::CQvThread {
+ public:
+  CQvPreview(int outputCount, int channelCount);
+  ~CQvPreview() override;
+
+  // Initialises (or re-initialises) output's render system on window and
+  // display device; with first set, allocates the channel buffers, opens
+  // the sound device and starts the thread. 1.
+  int AttachWindow(int output, clientkit::IRenderWindow* window, int device, int first);
+  void AllocateBuffers(int n);
+  void KeepSoundDevice() { m_bCloseAtEnd = false; }
+
+  // REQUIRES: output below the output count. No lock.
+  void RegisterViewMgr(SnapshotProc callback, void* user, int output);
+  static void PreviewCallBackProc(int channel, unsigned char* picture, int width, int height, int swapUV,
+                                  void* preview);
+  static void AudioPreviewCallBackProc(unsigned char* pcm, unsigned long length, int channels, int bits, int rate,
+                                       int reset, void* preview);
+
+  void PutVideoFrame(int channel, const BYTE* picture, int width, int height, int swapUV);
+  int PlayAudio(const BYTE* pcm, int length, int channels, int bits, int rate, int reset);
+  void ClearChannel(int channel);
+  void SetVerticalSync(int on);
+  void SetDrawCallback(clientkit::CD3DSystem::DrawCallback callback, void* user, int output);
+  void SetReleaseCallback(clientkit::CD3DSystem::ResetCallback callback, void* user, int output);
+  // rgb null: the sizes, 1. Else 1 with the picture as blue, green, red
+  // rows when the sizes given hold it, 0 otherwise.
+  int GetSnapshot(int channel, int reserved, BYTE* rgb, int* width, int* height);
+
+  // Fisheye de-warping per channel; 0 for a channel outside the tables.
+  int InitImmerVision(int channel);
+  int ResetImmerVision(int channel);
+  int IsImmerVisionEnabled(int channel);
+  int SetImmerVisionMode(int channel, int mode);
+  int SetImmerVisionViewType(int channel, int type);
+  int GetImmerVisionViewType(int channel, int* type);
+  int SetImmerVisionCameraPosition(int channel, int position);
+  int GetImmerVisionCameraPosition(int channel, int* position);
+  int SetImmerVisionViewPosition(int channel, const int values[15]);
+  int GetImmerVisionViewPosition(int channel, int values[15]);
+
+  // One tick of drawing (the thread's; tests call it directly).
+  void Render();
+
+  // For the engine's tests and the viewer.
+  int OutputCount() const { return static_cast<int>(m_outputs.size()); }
+  clientkit::CD3DSystem* RenderSystem(int output);
+  bool ChannelSize(int channel, int* width, int* height);
+  bool IsPending(int output, int channel);
+  int LayoutIndexOf(int output);
+  // The user value a view manager registered for output (null: none).
+  const void* RegisteredUser(int output);
+  uint64_t RenderedTicks() const { return m_ticks.load(); }
+  bool SoundOpened() const { return m_bDeviceOpened.load(); }
+  // The fisheye object of a channel, for tests (null outside the tables).
+  clientkit::CIMVPostProcess* PostProcess(int channel);
+
+ protected:
+  DWORD ThreadProc() override;
+
+ private:
+  struct Output {
+    std::unique_ptr<clientkit::CD3DSystem> render;
+    SnapshotProc callback = nullptr;
+    void* user = nullptr;
+    LayoutSnapshot snapshot;
+    std::unique_ptr<std::atomic<bool>[]> pending;
+  };
+  struct Channel {
+    clientkit::CCriticalSection lock;
+    std::vector<BYTE> buffer;
+    unsigned width = 0;
+    unsigned height = 0;
+    std::unique_ptr<clientkit::Cswscale> scaler;
+    clientkit::CIMVPostProcess fisheye;
+  };
+
+  bool ValidChannel(int channel) const { return channel >= 0 && channel < m_nAllocated.load(); }
+  // REQUIRES: the channel's lock.
+  bool EnsureBuffer(Channel& c, unsigned w, unsigned h);
+  void StopThread();
+
+  clientkit::CColorSpace m_colorSpace;
+  clientkit::CCriticalSection m_lock;  // the preview lock: outputs and drawing
+  std::vector<Output> m_outputs;
+  const int m_nChannels;
+  std::vector<std::unique_ptr<Channel>> m_channels;  // made at construction
+  std::atomic<int> m_nAllocated{0};
+  CQvEvent m_timerEvent{FALSE};
+  clientkit::CPeriodicTimer m_timer;
+  chimer::IPlaySound* m_pSound = nullptr;
+  std::atomic<bool> m_bDeviceOpened{false};
+  std::atomic<bool> m_bCloseAtEnd{true};
+  bool m_bVerticalSync = false;  // preview lock
+  std::atomic<bool> m_bForceSnapshot{false};
+  std::atomic<bool> m_bThreadStarted{false};
+  std::atomic<uint64_t> m_ticks{0};
+  // The first output's widest surface, read by decoder threads without the
+  // preview lock.
+  std::atomic<int> m_nMaxWidth{2048};
+};
+
+// The on-screen display format holder of the module.
+class CQvOSD {
+ public:
+  void SetQvOsdFormat(clientkit::CQvOsdFormat* format) { m_format = format; }
+  clientkit::CQvOsdFormat* GetQvOsdFormat() { return m_format; }
+
+ private:
+  clientkit::CQvOsdFormat* m_format = nullptr;
+};
+
+}  // namespace vistel

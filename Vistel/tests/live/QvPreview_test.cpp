@@ -1,0 +1,222 @@
+// The preview: channel buffers, down-scaling, fisheye, snapshots, drawing
+// through the view managers' snapshots, pause and resume.
+#include "Vistel/live/QvPreview.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "Vistel/live/SoundDevice.h"
+#include "Vistel/live/ViewMgr.h"
+#include "Vistel/tests/live/LiveTestSupport.h"
+#include "render/RenderTestSupport.h"
+#include "support/QtApp.h"
+
+using namespace vistel;
+using namespace rendertest;
+
+namespace {
+
+// A sound device that records what reaches it.
+class RecordingSound : public chimer::IPlaySound {
+ public:
+  BOOL Open() override { return ++opens, TRUE; }
+  BOOL Close() override { return ++closes, TRUE; }
+  BOOL Reset() override {
+    log.push_back("reset");
+    return TRUE;
+  }
+  void Play(const BYTE* data, int length, int channels, int bits, int rate) override {
+    log.push_back("play " + std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(length)) + " " +
+                  std::to_string(channels) + "/" + std::to_string(bits) + "/" + std::to_string(rate));
+  }
+  BOOL SetFormat(int, int, int) override { return TRUE; }
+  int opens = 0, closes = 0;
+  std::vector<std::string> log;
+};
+
+template <typename F>
+bool Eventually(F f, int ms = 5000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!f()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+class Preview : public testing::Test {
+ protected:
+  void SetUp() override {
+    clienttest::EnsureQtApp();
+    SetSoundDeviceForTest(&sound);
+  }
+  void TearDown() override { SetSoundDeviceForTest(nullptr); }
+
+  // One output in window, its view manager showing channel ch in 1x1.
+  void Bind(CQvPreview& p, CViewMgr& v, CCountingWindow& win, int ch, bool start = false, bool attach = true) {
+    v.SetPreview(&p);
+    v.Resize(win.m_size.width(), win.m_size.height(), 0);
+    v.SetLayoutIndex(0);
+    v.NotifyVirtualCamera(livetest::Camera(10));
+    v.AssignCameraToPane(0, 0, 0);
+    v.SetCameraEntry(1, 10, ch);
+    if (!attach) return;
+    p.AttachWindow(0, &win, 0, start ? 1 : 0);
+    if (!start) p.AllocateBuffers(kMaxChannels);
+  }
+  QRgb Centre(const CCountingWindow& win) { return win.last.pixel(win.last.width() / 2, win.last.height() / 2); }
+
+  RecordingSound sound;
+};
+
+}  // namespace
+
+TEST_F(Preview, WidePicturesAreScaledNarrowOnesCopied) {
+  CQvPreview p(1, kMaxChannels);
+  p.AllocateBuffers(kMaxChannels);
+  struct Case {
+    int w, h, storedW, storedH;
+  } cases[] = {{2592, 1944, 2048, 1536}, {1920, 1080, 1920, 1080}, {2048, 1536, 2048, 1536}, {4096, 1000, 2048, 500}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    const auto pic = Picture(c.w, c.h, kBlue, true);  // YV12, as decoded
+    p.PutVideoFrame(1, pic.data(), c.w, c.h, 1);
+    int w = 0, h = 0;
+    ASSERT_EQ(p.GetSnapshot(1, 0, nullptr, &w, &h), 1);
+    EXPECT_EQ(w, c.storedW);
+    EXPECT_EQ(h, c.storedH);
+    std::vector<BYTE> rgb(static_cast<size_t>(w) * h * 3);
+    ASSERT_EQ(p.GetSnapshot(1, 0, rgb.data(), &w, &h), 1);
+    // Blue, green, red order: blue either way, chroma exchanged on the way.
+    const size_t mid = (static_cast<size_t>(h / 2) * w + w / 2) * 3;
+    EXPECT_TRUE(Near(qRgb(rgb[mid + 2], rgb[mid + 1], rgb[mid]), kBlue.rgb))
+        << Hex(qRgb(rgb[mid + 2], rgb[mid + 1], rgb[mid]));
+  }
+  // Without the exchange the planes are kept as given.
+  const auto asIs = Picture(64, 48, kRed);
+  p.PutVideoFrame(2, asIs.data(), 64, 48, 0);
+  int w = 64, h = 48;
+  std::vector<BYTE> rgb(64 * 48 * 3);
+  ASSERT_EQ(p.GetSnapshot(2, 0, rgb.data(), &w, &h), 1);
+  EXPECT_TRUE(Near(qRgb(rgb[2], rgb[1], rgb[0]), kRed.rgb));
+}
+
+TEST_F(Preview, SnapshotSizesAndRefusals) {
+  CQvPreview p(1, kMaxChannels);
+  int w = 5, h = 6;
+  // Before the tables exist: dropped, nothing answered.
+  const auto pic = Picture(64, 48, kGreen, true);
+  p.PutVideoFrame(0, pic.data(), 64, 48, 1);
+  EXPECT_EQ(p.GetSnapshot(0, 0, nullptr, &w, &h), 0);
+  p.AllocateBuffers(kMaxChannels);
+  EXPECT_EQ(p.GetSnapshot(0, 0, nullptr, &w, &h), 1);
+  EXPECT_EQ(w, 0);
+  p.PutVideoFrame(0, pic.data(), 64, 48, 1);
+  p.PutVideoFrame(-1, pic.data(), 64, 48, 1);
+  p.PutVideoFrame(128, pic.data(), 64, 48, 1);
+  p.PutVideoFrame(0, pic.data(), 0, 48, 1);  // no size: kept
+  ASSERT_EQ(p.GetSnapshot(0, 0, nullptr, &w, &h), 1);
+  EXPECT_EQ(w, 64);
+  EXPECT_EQ(h, 48);
+  std::vector<BYTE> small(63 * 48 * 3);
+  w = 63;
+  h = 48;
+  EXPECT_EQ(p.GetSnapshot(0, 0, small.data(), &w, &h), 0);
+  EXPECT_EQ(w, 63);
+  EXPECT_EQ(h, 48);
+  EXPECT_EQ(p.GetSnapshot(128, 0, nullptr, &w, &h), 0);
+  EXPECT_EQ(p.GetSnapshot(-1, 0, nullptr, &w, &h), 0);
+  p.ClearChannel(0);
+  ASSERT_EQ(p.GetSnapshot(0, 0, nullptr, &w, &h), 1);
+  EXPECT_EQ(w, 0);
+}
+
+TEST_F(Preview, FisheyeSetsUpOnTheStoredSizeAndResetsOnAChange) {
+  CQvPreview p(1, kMaxChannels);
+  p.AllocateBuffers(kMaxChannels);
+  EXPECT_EQ(p.IsImmerVisionEnabled(4), 0);
+  EXPECT_EQ(p.SetImmerVisionMode(4, 1), 1);
+  EXPECT_EQ(p.SetImmerVisionMode(128, 1), 0);
+  const auto big = Picture(2592, 1944, kGrey, true);
+  p.PutVideoFrame(4, big.data(), 2592, 1944, 1);
+  ASSERT_EQ(p.IsImmerVisionEnabled(4), 1) << "set up for the stored 2048 x 1536";
+  EXPECT_FALSE(p.PostProcess(4)->IsSizeChanged(2048, 1536));
+  // Further pictures of the size are de-warped in place.
+  p.PutVideoFrame(4, big.data(), 2592, 1944, 1);
+  EXPECT_EQ(p.IsImmerVisionEnabled(4), 1);
+  int type = -1;
+  EXPECT_EQ(p.GetImmerVisionViewType(4, &type), 1);
+  // Another stored size: torn down.
+  const auto other = Picture(640, 480, kGrey, true);
+  p.PutVideoFrame(4, other.data(), 640, 480, 1);
+  EXPECT_EQ(p.IsImmerVisionEnabled(4), 0);
+  EXPECT_EQ(p.GetImmerVisionViewType(4, &type), 0);
+  int values[15] = {};
+  EXPECT_EQ(p.GetImmerVisionViewPosition(4, values), 1);
+  EXPECT_EQ(p.SetImmerVisionViewPosition(4, values), 1);
+  EXPECT_EQ(p.GetImmerVisionViewPosition(200, values), 0);
+}
+
+TEST_F(Preview, DrawsNothingBeforeASnapshotThenTheColourOfTheChannel) {
+  CQvPreview p(1, kMaxChannels);
+  CCountingWindow win(160, 120);
+  p.AttachWindow(0, &win, 0, 0);
+  p.AllocateBuffers(kMaxChannels);
+  const auto red = Picture(64, 48, kRed, true);  // YV12: luma, Cr, Cb
+  p.PutVideoFrame(3, red.data(), 64, 48, 1);
+  p.Render();
+  EXPECT_EQ(win.presents, 0) << "no view manager yet";
+  CViewMgr v;
+  Bind(p, v, win, 3, false, false);
+  p.Render();
+  ASSERT_EQ(win.presents, 1);
+  EXPECT_EQ(p.LayoutIndexOf(0), 0);
+  EXPECT_TRUE(Near(Centre(win), kRed.rgb)) << Hex(Centre(win));
+  EXPECT_FALSE(p.IsPending(0, 3));
+  // A size change gets a new buffer, and the next snapshot carries it.
+  const auto bigger = Picture(128, 96, kGreen, true);
+  p.PutVideoFrame(3, bigger.data(), 128, 96, 1);
+  EXPECT_TRUE(p.IsPending(0, 3));
+  p.Render();
+  EXPECT_EQ(v.GetVirtualCameraAt(0)->Width, 128u);
+  EXPECT_TRUE(Near(Centre(win), kGreen.rgb)) << Hex(Centre(win));
+  // Sound: reset only when asked; the device opened with the tables.
+  EXPECT_EQ(sound.opens, 1);
+  const BYTE pcm[2] = {'a', 'b'};
+  p.PlayAudio(pcm, 2, 1, 16, 8000, 1);
+  p.PlayAudio(pcm, 2, 2, 8, 16000, 0);
+  EXPECT_EQ(sound.log, std::vector<std::string>({"reset", "play ab 1/16/8000", "play ab 2/8/16000"}));
+}
+
+TEST_F(Preview, PauseHoldsDrawingAndResumeShowsTheNewestPicture) {
+  CViewMgr v;
+  int closesAfter = 0;
+  {
+    CQvPreview p(1, kMaxChannels);
+    CCountingWindow win(160, 120);
+    const auto red = Picture(64, 48, kRed, true);
+    const auto blue = Picture(64, 48, kBlue, true);
+    Bind(p, v, win, 0, true);  // the first attachment starts the thread
+    p.PutVideoFrame(0, red.data(), 64, 48, 1);
+    ASSERT_TRUE(Eventually([&] { return p.RenderedTicks() > 2 && !p.IsPending(0, 0); }));
+    EXPECT_EQ(p.CallWorker(kPreviewPause), 0u);
+    const uint64_t held = p.RenderedTicks();
+    p.PutVideoFrame(0, blue.data(), 64, 48, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(p.RenderedTicks(), held);
+    EXPECT_TRUE(p.IsPending(0, 0)) << "kept for later";
+    EXPECT_EQ(p.CallWorker(kPreviewResume), 0u);
+    ASSERT_TRUE(Eventually([&] { return !p.IsPending(0, 0); }));
+    ASSERT_TRUE(Eventually([&] { return p.RenderedTicks() > held + 1; }));
+    EXPECT_TRUE(Near(Centre(win), kBlue.rgb)) << Hex(Centre(win));
+    p.KeepSoundDevice();
+    closesAfter = sound.closes;
+  }
+  EXPECT_EQ(sound.closes, closesAfter) << "kept open when asked";
+  {
+    CQvPreview q(1, kMaxChannels);
+  }
+  EXPECT_EQ(sound.closes, closesAfter + 1);
+}
