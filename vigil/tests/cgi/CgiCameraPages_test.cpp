@@ -351,7 +351,7 @@ TEST_F(CgiCameraPagesTest, PtzSettingStoresTheLineAndRestartsTheDevice) {
 
   // Only the channel: three zeros; a device answering 404 is asked three times.
   EXPECT_EQ("200 OK\n", Body("cmd=ptzsetting&ChannelIndex=6", "text/plain"));
-  EXPECT_EQ(" [Camera07]\n Address=0\n BaudRateEnum=0\n PTZType=0\n", ReadFile(ptzFile));
+  EXPECT_EQ(" [Camera07]\n PTZType=0\n BaudRateEnum=0\n Address=0\n", ReadFile(ptzFile));
   EXPECT_EQ(3u, acti.CountOf("/cgi-bin/system"));
   for (const camkittest::FakeRequest& r : acti.Log()) {
     EXPECT_EQ("/cgi-bin/system?USER=Admin&PWD=12%2634&CHANNEL=2&SAVE_REBOOT", r.target);
@@ -361,7 +361,7 @@ TEST_F(CgiCameraPagesTest, PtzSettingStoresTheLineAndRestartsTheDevice) {
   acti.Answer("/cgi-bin/system", camkittest::HttpAnswer(200, "OK", ""));
   WriteFile(ptzFile, "[Camera07]\nPresetNum1=Door\n");
   EXPECT_EQ("200 OK\n", Body("cmd=ptzsetting&ChannelIndex=6&PTZTYPE=13&PTZBAUDRATE=4&PTZADDRESS=257", "text/plain"));
-  EXPECT_EQ(" [Camera07]\n Address=1\n BaudRateEnum=4\n PTZType=13\n PresetNum1=Door\n", ReadFile(ptzFile));
+  EXPECT_EQ(" [Camera07]\n PresetNum1=Door\n PTZType=13\n BaudRateEnum=4\n Address=1\n", ReadFile(ptzFile));
   EXPECT_EQ(1u, acti.CountOf("/cgi-bin/system"));
 }
 

@@ -25,7 +25,7 @@ std::string Quote(const std::string& s) {
 std::vector<std::string> PassedEnvironment() {
   std::vector<std::string> env;
   for (const char* name : {"VIGIL_ROOT", "VIGIL_IPC_KEY_BASE", "ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS",
-                           "LSAN_OPTIONS", "VIGIL_TEST_CAM_TIMING_DIVISOR"}) {
+                           "LSAN_OPTIONS"}) {
     if (const char* v = getenv(name)) env.push_back(std::string(name) + "=" + v);
   }
   // The test builds' timing hooks.
