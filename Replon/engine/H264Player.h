@@ -211,6 +211,11 @@ class CH264Player : public clientkit::CQvThread {
   int ChannelSeeks() const { return m_nChannelSeeks.load(); }
   // Drop-mode changes so far.
   int DropModeChanges() const { return m_nDropModeChanges.load(); }
+  // Pictures decoded, drawn, and passed over unseen (older than the clock
+  // behind a newer one, or flushed) so far (for the benchmark).
+  int DecodedPictures() const { return m_nDecodedPictures.load(); }
+  int ShownPictures() const { return m_nShownPictures.load(); }
+  int UnseenPictures() const { return m_nUnseenPictures.load(); }
 
   // ---- the engine thread's steps (public for tests that leave the thread
   // unstarted and drive time themselves)
@@ -343,6 +348,9 @@ class CH264Player : public clientkit::CQvThread {
 
   std::atomic<int> m_nChannelSeeks{0};
   std::atomic<int> m_nDropModeChanges{0};
+  std::atomic<int> m_nDecodedPictures{0};
+  std::atomic<int> m_nShownPictures{0};
+  std::atomic<int> m_nUnseenPictures{0};
 };
 
 }  // namespace replon

@@ -16,7 +16,12 @@ std::atomic<unsigned> g_previewCalls{0};
 
 }  // namespace
 
-DWORD CH264Player::Now() const { return clientkit::timeGetTime(); }
+// A tick count of 0 means "restart the clock" to UpdateClock, so the one
+// millisecond in 49.7 days where the count wraps to 0 reads as 1.
+DWORD CH264Player::Now() const {
+  const DWORD now = clientkit::timeGetTime();
+  return now ? now : 1;
+}
 
 void CH264Player::SetClock(int ms) {
   m_dwLastTick = Now();
@@ -174,7 +179,10 @@ void CH264Player::OnTick() {
             CheckGap(ch, f);
             break;
           }
-          if (f.time >= m_nShowFrom) fresh = true;
+          if (f.time >= m_nShowFrom) {
+            if (fresh) ++m_nUnseenPictures;  // the one before it was never drawn
+            fresh = true;
+          }
           m_lastFrame[ch] = std::move(f);
           list.pop_front();
         }
@@ -283,6 +291,7 @@ void CH264Player::ShowFrame(int ch, FrameRecord& frame) {
     }
     ApplyFilters(m_pp, m_ppCopy.data(), w, h);
   }
+  ++m_nShownPictures;
   if (m_showHook) m_showHook(ch, pic, w, h, frame.time);
   m_renderer.UploadFrame(slot.displaySlot, pic, static_cast<int>(length), FALSE);
 }
@@ -334,6 +343,7 @@ void CH264Player::OnFrame(int ch, const BYTE* data, int size, const clientkit::A
     if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return;
     const size_t need = static_cast<size_t>(w) * h * 3 / 2;
     if (static_cast<size_t>(size) < need) return;
+    ++m_nDecodedPictures;
     FrameRecord r;
     r.time = static_cast<int32_t>(info->word[6]);
     r.rate = static_cast<int>(info->word[4]);

@@ -11,6 +11,7 @@ void CH264Player::FlushDecoder(int ch) {
 
 void CH264Player::FlushChannel(int ch) {
   WaitDecoder(ch);
+  m_nUnseenPictures += static_cast<int>(m_decoded[ch].Size());
   m_decoded[ch].Clear();
   m_audio.Clear();
   m_packets[ch].Clear();

@@ -326,6 +326,7 @@ int CFileDataSource::ReadNextFrame(FrameDesc* desc, std::vector<int32_t>& times)
       if (first < 0 || fseek(next, first, SEEK_SET) != 0) continue;
       m_bNextFile = false;
       m_dwRunTime = 0;
+      m_bFirstFrame = true;
       m_nFrameCount = 0;
     }
     if (m_iCurrentFile >= n) {

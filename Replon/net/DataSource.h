@@ -146,7 +146,9 @@ class CFileDataSource : public C264DataSource {
   DWORD m_iCurrentFile = 0;
   DWORD m_dwRunTime = 0;
   bool m_bNextFile = false;
-  bool m_bFirstFrame = false;
+  // A file's first video frame keeps the running time (0 from the file's
+  // start, as its index counts), as does the frame reached by a seek.
+  bool m_bFirstFrame = true;
   int m_nFrameCount = 0;
 };
 

@@ -51,7 +51,7 @@ class CQvCodecDecoder : public CAVDecoder {
 
  private:
   std::atomic<bool> m_hasCodec{false};
-  int m_interlace = 0;
+  std::atomic<int> m_interlace{0};  // set by the owner's thread, read by the worker
   std::unique_ptr<BYTE[]> m_out;
   std::atomic<int> m_outSize{0};
 };

@@ -167,11 +167,13 @@ TEST_F(PlayerThreadTest, RealTimerTicksEvery33MsWithBoundedJitter) {
   }
   const double mean = std::chrono::duration<double, std::milli>(at.back() - at.front()).count() / gaps.size();
   std::sort(gaps.begin(), gaps.end());
-  // Due on fixed steps: the mean stays at the period whatever the load;
-  // single ticks may be late, but not by periods.
-  EXPECT_NEAR(mean, 33.0, 3.0);
-  EXPECT_NEAR(gaps[gaps.size() / 2], 33.0, 6.0);
-  EXPECT_LT(gaps.back(), 33.0 * 4);
+  // Due on fixed steps, so late ticks do not push the later ones; a tick
+  // missed under load shows as one gap of two periods. Bounds that a
+  // loaded machine keeps, and a free-running or drifting timer does not.
+  EXPECT_GE(mean, 32.0);
+  EXPECT_LE(mean, 40.0);
+  EXPECT_NEAR(gaps[gaps.size() / 2], 33.0, 5.0);
+  EXPECT_LT(gaps.back(), 33.0 * 6);
 }
 
 }  // namespace

@@ -99,6 +99,24 @@ TEST_F(PlayerTickTest, GapThresholdFollowsTheSpeed) {
   }
 }
 
+TEST_F(PlayerTickTest, ClockRunsOnAcrossTheTickCountWrap) {
+  Attach(0, WriteFile("a", Frames(100, 10, 0, 40)), 4000);
+  // 32-bit tick counts: the count wraps to 0 within the next ticks, and
+  // once it stands exactly on 0.
+  m_clock.Advance(0x100000000ULL - (m_clock.MonotonicMs() & 0xFFFFFFFFULL) - 66 - 33);
+  Tick();  // paused: the clock's start taken
+  Play();
+  const int start = m_player->GetPlayTime();
+  int t = start;
+  for (int i = 0; i < 4; ++i) {
+    Tick();
+    // The count that reads 0 is taken as 1: a millisecond late, then early.
+    EXPECT_NEAR(m_player->GetPlayTime(), t + 33, 1) << "tick " << i;
+    t = m_player->GetPlayTime();
+  }
+  EXPECT_EQ(t, start + 4 * 33);
+}
+
 TEST_F(PlayerTickTest, LastPictureIsShownThenTheEngineStopsAndRewinds) {
   Attach(0, WriteFile("a", Frames(10, 5, 0, 40)), 400);
   Play();
@@ -155,6 +173,45 @@ TEST_F(PlayerTickTest, A176x128PictureOf4HKHIsDrawn176x120) {
   EXPECT_EQ(m_player->GetVideoHeight(0), 120);
   ASSERT_TRUE(m_player->Renderer().ChannelSurface(0));
   EXPECT_EQ(m_player->Renderer().ChannelSurface(0)->Height(), 120);
+}
+
+// Damaged files in a channel's list: the tick goes on, never blocked, past
+// them to the good pictures and to the end.
+TEST_F(PlayerTickTest, DamagedFilesNeitherBlockNorStopTheTick) {
+  const std::string zero = Path("zero"), cut = Path("cut"), huge = Path("huge");
+  ASSERT_TRUE(vigiltest::WriteFile(zero, std::string(8192, '\0')));
+  ASSERT_TRUE(vigiltest::WriteFile(cut, "H264\2"));
+  FixtureFile h;
+  h.packets = Frames(6, 3, 0, 40);
+  Bytes b = h.Build();
+  const DWORD announced = 0xFFFFFFF0;
+  memcpy(&b[h.positions[1] + 8], &announced, 4);
+  ASSERT_TRUE(vigiltest::WriteFile(huge, std::string(b.begin(), b.end())));
+  const std::string good = WriteFile("good", Frames(10, 5, 50, 40));
+  std::unique_ptr<replon::CIPM4FileDataSource> src(new replon::CIPM4FileDataSource);
+  src->AddFile(huge, fopen(huge.c_str(), "rb"), 0);
+  src->AddFile(zero, fopen(zero.c_str(), "rb"), 1000);
+  src->AddFile(Path("missing"), nullptr, 1500);
+  src->AddFile(cut, fopen(cut.c_str(), "rb"), 1800);
+  src->AddFile(good, fopen(good.c_str(), "rb"), 2000);
+  src->ReadHeader(0);
+  ASSERT_TRUE(m_player->AttachChannel(0, std::move(src), 2400));
+  Play();
+  int ticks = 0;
+  while (m_player->GetEngineState() == 2 && ticks < 200) {
+    const auto t0 = std::chrono::steady_clock::now();
+    Tick();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    ++ticks;
+  }
+  EXPECT_EQ(m_player->GetEngineState(), 0) << "never ended";
+  std::vector<int> lumas;
+  for (const Shown& s : TakeShown()) {
+    if (lumas.empty() || lumas.back() != s.luma) lumas.push_back(s.luma);
+  }
+  // The first picture, the next group after the damaged packet, then the
+  // good file whole.
+  EXPECT_EQ(lumas, (std::vector<int>{0, 3, 4, 5, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59}));
 }
 
 class PlayerSoundTickTest : public PlayerTickTest {

@@ -82,7 +82,9 @@ TEST_F(FileSourceTest, ThreeFilesPlayInOrderWithContinuingTimes) {
   std::vector<std::pair<std::string, int32_t>> files;
   for (int k = 0; k < 3; ++k) {
     FixtureFile f;
-    f.packets = Gop(10, 5, 100 * k, 0);
+    // The first packet's delta counts from the previous file's last: the
+    // file's own times (and its index) start at its first frame.
+    f.packets = Gop(10, 5, 100 * k, 40);
     files.push_back({Write("f" + std::to_string(k), f), 10000 * k});
   }
   auto s = Open(files);
@@ -297,6 +299,30 @@ TEST_F(FileSourceTest, Utf8NameMarkedNIsConverted) {
   std::string want;
   ASSERT_TRUE(clientkit::Utf8ToCodePage(clientkit::AnsiCodePage(), utf8, want));
   EXPECT_EQ(name, want);
+}
+
+TEST_F(FileSourceTest, BufferGrowsForALargePayloadButNotPastSixteenMiB) {
+  FixtureFile f;
+  f.packets = Gop(6, 3, 0, 0);
+  f.packets[1].payload = Payload(1, 600 * 1024);
+  f.packets[4].payload = Payload(4, 16u * 1024 * 1024);  // with its header, past the cap
+  auto s = Open({{Write("big", f), 0}});
+  std::vector<int> payloads;
+  std::vector<int32_t> sizes;
+  for (int i = 0; i < 20 && !s->EndOfData(); ++i) {
+    Frame fr = Next(*s);
+    if (fr.rc != replon::kFrameRead) continue;
+    int n;
+    memcpy(&n, &fr.bytes[12], 4);
+    payloads.push_back(n);
+    sizes.push_back(fr.desc.lSize);
+  }
+  // The 600 KiB frame whole (the buffer doubled to 1 MiB); the oversized
+  // one is a cut packet: on at the next I-frame, which is past it here.
+  EXPECT_EQ(payloads, (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(sizes[1], 12 + 600 * 1024);
+  EXPECT_EQ(s->SourceBufSize(), 1024u * 1024);
+  EXPECT_TRUE(s->EndOfData());
 }
 
 // Damaged and odd files: the source skips to the next I-frame or file, or

@@ -11,6 +11,8 @@
 #include "IPCamNAS/Panasonic/PanasonicIPCamInfo.h"
 #include "IPCamNAS/Pixord/PixordIPCamInfo.h"
 #include "base/HttpHelper.h"
+#include "base/IniFile.h"
+#include "base/utils_files.h"
 #include "base/utils_text.h"
 #include "core/IPCamInfo.h"
 
@@ -330,6 +332,19 @@ SsdpFields::SsdpFields() { vendor[0] = modelNumber[0] = macText[0] = presentatio
 void SetEneoManufacturerTexts(const char* first, const char* second) {
   g_eneoMaker[0] = first ? first : "";
   g_eneoMaker[1] = second ? second : "";
+}
+
+void LoadEneoManufacturerTexts() {
+  std::string first, second;
+  if (char* location = GetIniLocation("camerasearch.ini", INI_PERM_RO)) {
+    CIniFile ini(location, INI_MODE_RO);
+    free(location);
+    if (ini.IsOpened()) {
+      first = ini.GetValue("Manufacturer1", "Eneo");
+      second = ini.GetValue("Manufacturer2", "Eneo");
+    }
+  }
+  SetEneoManufacturerTexts(first.c_str(), second.c_str());
 }
 
 void ReadDescription(const char* body, SsdpFields& f) {

@@ -42,6 +42,9 @@ struct SsdpFields {
 // The two manufacturer texts by which the maker of the Eneo brand's cameras
 // names itself in descriptions; empty texts (the default) match nothing.
 void SetEneoManufacturerTexts(const char* first, const char* second);
+// Takes them from the settings file "camerasearch.ini", section "Eneo", keys
+// "Manufacturer1" and "Manufacturer2"; a missing file or key gives empty.
+void LoadEneoManufacturerTexts();
 
 // Fetches the description at url ("http://host[:port]/path", 4095 bytes at
 // most, 5 s at most) into the fields. 0 for a null argument, an unusable or

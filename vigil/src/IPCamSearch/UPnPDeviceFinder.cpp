@@ -39,7 +39,6 @@ CUPnPDeviceFinder::CUPnPDeviceFinder() { m_rcvd_buf[0] = '\0'; }
 
 CUPnPDeviceFinder::~CUPnPDeviceFinder() {
   CancelAsyncFind();
-  Close(kCloseWaitMs, TRUE);
   for (int& fd : m_opened) {
     if (fd >= 0) NetClose(fd);
     fd = -1;

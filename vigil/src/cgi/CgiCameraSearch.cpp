@@ -73,6 +73,7 @@ std::string ResultPath(const std::string& session) {
   const SearchTiming timing = Timing(older ? 20 : 10);
   SearchRecordState& state = older ? OlderSearchState() : CurrentSearchState();
   state.pSaveFile = file;
+  LoadEneoManufacturerTexts();
   {
     CUPnPDeviceFinder finder;
     finder.RegisterCallback(older ? DataProcessOld : DataProcess, 0);

@@ -9,6 +9,7 @@
 
 #include "IPCamSearch/CameraIdentify.h"
 #include "core/IPCamInfo.h"
+#include "support/TestRoot.h"
 
 namespace {
 
@@ -93,6 +94,21 @@ TEST(CameraRules, VendorRules) {
   SsdpFields f = Make({"Acme", "x", "y", "m"});
   ApplyVendorRules(f);
   EXPECT_STREQ("Acme", f.vendor);
+}
+
+TEST(CameraRules, EneoMakerTextsFromSettings) {
+  vigiltest::CTestRoot root;
+  SsdpFields f = Make({"Eneo Maker GmbH", "x", "NXD-880", "m"});
+  LoadEneoManufacturerTexts();  // no settings file: nothing matches
+  ApplyVendorRules(f);
+  EXPECT_STREQ("Eneo Maker GmbH", f.vendor);
+  ASSERT_TRUE(vigiltest::WriteFile(root.Path("/etc/nvr/camerasearch.ini"),
+                                   "[Eneo]\nManufacturer1=Other\nManufacturer2=Eneo Maker\n"));
+  LoadEneoManufacturerTexts();
+  ApplyVendorRules(f);
+  EXPECT_STREQ("Eneo", f.vendor);
+  EXPECT_STREQ("NXD-880", f.modelNumber);
+  SetEneoManufacturerTexts("", "");
 }
 
 TEST(CameraRules, OlderVendorRulesDiffer) {

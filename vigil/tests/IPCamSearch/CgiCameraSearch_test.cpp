@@ -100,9 +100,9 @@ TEST_F(CgiSearchTest, FindsTheCamerasBothWays) {
       "}], \"http\": {\"/tolmo.xml\": " +
       Js(Description("Tolmo", "TC-127", "Cam", "http://10.77.0.2/", "<UDN>uuid:Upnp-IPCamera-1_0-001122aabbcc</UDN>")) +
       "}, \"udp\": [{\"port\": 62976, \"prefix\": \"fdfd\", \"replies\": ["
-      "{\"from\": \"10.77.0.3\", \"to\": \"255.255.255.255\", \"port\": 62976, \"delay_ms\": 1200, \"hex\": \"" +
+      "{\"from\": \"10.77.0.3\", \"to\": \"255.255.255.255\", \"port\": 62976, \"delay_ms\": 2000, \"hex\": \"" +
       searchtest::Hex(reply3) +
-      "\"}, {\"from\": \"10.77.0.2\", \"to\": \"255.255.255.255\", \"port\": 62976, \"delay_ms\": 1200, \"hex\": \"" +
+      "\"}, {\"from\": \"10.77.0.2\", \"to\": \"255.255.255.255\", \"port\": 62976, \"delay_ms\": 2000, \"hex\": \"" +
       searchtest::Hex(reply2) + "\"}]}]}"));
   vigiltest::WriteFile(root.Path("/etc/nvr/camera.ini"),
                        "[Camera01]\nCameraName=Front <door>\nHostIP=10.77.0.9\nBrand=5\nModelName=TC-126\n"
@@ -133,7 +133,7 @@ TEST_F(CgiSearchTest, FindsTheCamerasBothWays) {
                                         "            <HostIP></HostIP>\n            <Brand></Brand>"));
 
   // Polls during the search: whole records, in the order found; the SSDP
-  // camera comes first, the vendor replies a second later.
+  // camera comes first, the vendor replies two seconds later.
   std::vector<std::string> seen;
   bool sawPartial = false;
   for (int i = 0; i < 60; ++i) {

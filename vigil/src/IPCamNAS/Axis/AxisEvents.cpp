@@ -97,28 +97,9 @@ void CAxisMDReceiver::ReadSession() {
   }
 }
 
-CAxisIOHandler::CAxisIOHandler() : m_Port(80), m_InputNum(0), m_OutputNum(0) {
-  m_sAddr[0] = m_sBase64Auth[0] = '\0';
-}
+CAxisIOHandler::CAxisIOHandler() = default;
 
 CAxisIOHandler::~CAxisIOHandler() { Stop(); }
-
-void CAxisIOHandler::RegisterIOStatusCallBack(fnIOStatusCallBackProc fn, void* context) {
-  m_IOStatusFunc = fn;
-  m_IOStatusContext = context;
-}
-
-void CAxisIOHandler::SetAddress(const char* host) { CamCopySetting(m_sAddr, sizeof(m_sAddr), host); }
-
-void CAxisIOHandler::SetBase64Auth(const char* auth) { CamCopySetting(m_sBase64Auth, sizeof(m_sBase64Auth), auth); }
-
-BOOL CAxisIOHandler::Create(int inputNum, int outputNum) {
-  if (inputNum <= 0 || ThreadExists()) return FALSE;
-  m_InputNum = inputNum;
-  m_OutputNum = outputNum;
-  SetFirstPoll(0, CamTiming().ioPollMs);
-  return Start();
-}
 
 DWORD CAxisIOHandler::PinWord(const char* body, const char* key, int count) {
   DWORD word = 0;
@@ -142,22 +123,17 @@ QvString CheckList(const char* page, int count) {
 }  // namespace
 
 DWORD CAxisIOHandler::Poll() {
-  fnIOStatusCallBackProc fn = m_IOStatusFunc;
-  if (fn == nullptr) return CamTiming().ioPollMs;
-  const CamHttpTarget cam{m_sAddr, static_cast<long>(m_Port), m_sBase64Auth};
   char body[2048] = "";
-  if (!CamHttpRead(cam, CheckList("/axis-cgi/io/input.cgi?check=", m_InputNum).c_str(), body, sizeof(body),
-                   CamTiming().recvMs)) {
+  if (!ReadPage(CheckList("/axis-cgi/io/input.cgi?check=", m_InputNum).c_str(), body, sizeof(body))) {
     return CamTiming().ioBackoffMs;
   }
   const DWORD in = PinWord(body, "input", m_InputNum);
   // Both words or none: a camera without outputs is never reported.
   if (m_OutputNum <= 0) return CamTiming().ioPollMs;
   body[0] = '\0';
-  if (!CamHttpRead(cam, CheckList("/axis-cgi/io/output.cgi?check=", m_OutputNum).c_str(), body, sizeof(body),
-                   CamTiming().recvMs)) {
+  if (!ReadPage(CheckList("/axis-cgi/io/output.cgi?check=", m_OutputNum).c_str(), body, sizeof(body))) {
     return CamTiming().ioBackoffMs;
   }
-  fn(in, PinWord(body, "output", m_OutputNum), m_IOStatusContext, UPDATE_DI_DO);
+  Report(in, PinWord(body, "output", m_OutputNum), UPDATE_DI_DO);
   return CamTiming().ioPollMs;
 }

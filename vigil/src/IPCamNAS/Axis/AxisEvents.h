@@ -19,7 +19,7 @@
 
 #include <atomic>
 
-#include "IPCamNAS/CamKit/CamPoller.h"
+#include "IPCamNAS/CamKit/CamIOPoller.h"
 #include "IPCamNAS/CamKit/CamStreamReceiver.h"
 #include "core/DataCallback.h"
 
@@ -55,33 +55,17 @@ class CAxisMDReceiver : public CCamStreamReceiver {
   bool m_bIsMotionRegion[kAxisMotionWindows] = {};
 };
 
-class CAxisIOHandler : public CCamPoller {
+class CAxisIOHandler : public CCamIOPoller {
  public:
   CAxisIOHandler();
   ~CAxisIOHandler() override;
 
-  void RegisterIOStatusCallBack(fnIOStatusCallBackProc fn, void* context);
-  // Texts up to 127 characters; a longer one is refused (assertion line)
-  // and leaves the setting empty.
-  void SetAddress(const char* host);
-  void SetPort(DWORD port) { m_Port = port; }
-  void SetBase64Auth(const char* auth);
   // FALSE without a worker when there is no input (or one runs already).
-  BOOL Create(int inputNum, int outputNum);
-  void Release() { Stop(); }
+  BOOL Create(int inputNum, int outputNum) { return StartPolling(inputNum, outputNum); }
 
   // The word of count pins "<key><i>=0|1" of an answer.
   static DWORD PinWord(const char* body, const char* key, int count);
 
  protected:
   DWORD Poll() override;
-
- private:
-  char m_sAddr[128];
-  DWORD m_Port;
-  char m_sBase64Auth[128];
-  int m_InputNum;
-  int m_OutputNum;
-  std::atomic<fnIOStatusCallBackProc> m_IOStatusFunc{nullptr};
-  std::atomic<void*> m_IOStatusContext{nullptr};
 };

@@ -13,7 +13,7 @@ namespace {
 constexpr int kHeadLimit = 2048;
 }  // namespace
 
-CAxisMjpgReceiver::CAxisMjpgReceiver() : CCamStreamReceiver(kAxisMaxPicture), m_bNeedAdjustFPS(FALSE) {
+CAxisMjpgReceiver::CAxisMjpgReceiver() : CCamStreamReceiver(kAxisMaxPicture, kAxisMaxPicture), m_bNeedAdjustFPS(FALSE) {
   m_ImgRes[0] = '\0';
 }
 
@@ -70,7 +70,7 @@ void CAxisMjpgReceiver::RunStream() {
   }
 }
 
-CAxisAudioReceiver::CAxisAudioReceiver() : CCamStreamReceiver(kAxisMaxPicture) {}
+CAxisAudioReceiver::CAxisAudioReceiver() : CCamStreamReceiver(kAxisMaxPicture, kAxisMaxPicture) {}
 
 CAxisAudioReceiver::~CAxisAudioReceiver() { Stop(); }
 

@@ -26,7 +26,7 @@
 #include "IPCamNAS/CamKit/CamStreamReceiver.h"
 #include "core/DataCallback.h"
 
-constexpr uint32_t kAxisMaxPicture = 8191999;
+constexpr uint32_t kAxisMaxPicture = kCamCap8M;
 
 class CAxisMjpgReceiver : public CCamStreamReceiver {
  public:

@@ -1,6 +1,11 @@
 #include "IPCamNAS/CamKit/CamReceiver.h"
 
+#include <cstring>
+#include <vector>
+
+#include "IPCamNAS/CamKit/CamRequest.h"
 #include "IPCamNAS/CamKit/CamTiming.h"
+#include "base/HttpText.h"
 #include "base/QvAssert.h"
 
 CCamReceiver::~CCamReceiver() = default;
@@ -57,6 +62,31 @@ BOOL CCamReceiver::AdoptGuarded(SOCKET s) {
 void CCamReceiver::CloseGuarded() {
   CQvAutoLock lock(&m_csSocket);
   if (m_guarded != nullptr && m_guarded->IsOk()) m_guarded->Close();
+}
+
+BOOL CCamReceiver::ReadGuardedPage(const char* host, long port, const char* base64Auth, const char* path, char* body,
+                                   int bodySize) {
+  if (m_guarded == nullptr || path == nullptr || body == nullptr || bodySize <= 0 ||
+      !HttpTextIsClean(path, strlen(path)) || strchr(path, ' ') != nullptr) {
+    return FALSE;
+  }
+  QvString request("GET ");
+  request += path;
+  request += " HTTP/1.0\r\n";
+  if (base64Auth != nullptr && base64Auth[0] != '\0') request += QvString("Authorization: Basic ") + base64Auth + "\r\n";
+  request += "\r\n";
+  // The caller's text must survive a failure.
+  std::vector<char> scratch(static_cast<size_t>(bodySize), '\0');
+  CamExchangeSpec spec;
+  spec.recvMs = CamTiming().recvMs;
+  spec.body = scratch.data();
+  spec.bodySize = bodySize;
+  if (!OpenGuarded(host, static_cast<DWORD>(port), CamTiming().connectMs)) return FALSE;
+  const CamExchangeResult result = CamHttpExchangeOpen(*m_guarded, spec, request);
+  CloseGuarded();
+  if (result.error != CAM_EX_OK || result.status != 200 || result.bodyLength < 0) return FALSE;
+  memcpy(body, scratch.data(), static_cast<size_t>(result.bodyLength) + 1);
+  return TRUE;
 }
 
 bool CCamReceiver::StopPending() { return CheckRequest(nullptr) != FALSE; }

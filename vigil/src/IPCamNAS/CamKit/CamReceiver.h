@@ -54,6 +54,13 @@ class CCamReceiver : public CQvThread {
   // under way.
   BOOL AdoptGuarded(SOCKET s);
 
+  // GET path on the guarded socket as CamHttpRead does (status 200, the
+  // body shorter than bodySize, as text; body untouched on failure), within
+  // the kit's exchange bound: Stop ends it at once. FALSE without a guarded
+  // socket.
+  BOOL ReadGuardedPage(const char* host, long port, const char* base64Auth, const char* path, char* body,
+                       int bodySize);
+
   // For RunStream: TRUE when a stop is pending (a cancellation point).
   bool StopPending();
   // Waits up to ms for a stop; TRUE when one is pending.

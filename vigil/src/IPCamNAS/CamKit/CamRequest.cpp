@@ -41,18 +41,22 @@ CamExchangeResult CamHttpExchange(CSocketHelper& sock, const CamExchangeSpec& sp
     result.error = CAM_EX_NO_CONNECT;
     return result;
   }
+  result = CamHttpExchangeOpen(sock, spec, request);
+  sock.Close();
+  return result;
+}
+
+CamExchangeResult CamHttpExchangeOpen(CSocketHelper& sock, const CamExchangeSpec& spec, const QvString& request) {
+  CamExchangeResult result;
+  if (spec.recvMs != 0) sock.SetRecvTimeout(spec.recvMs);
   CCamExchangeDeadline deadline(sock, spec.recvMs);
   try {
     result.error = CAM_EX_SEND;
     sock.Send(request, static_cast<int>(request.length()));
     result.error = CAM_EX_HEAD;
     sock.ReadUntilLFLF(result.head, spec.headLimit);
-    if (result.head.empty()) {
-      sock.Close();
-      return result;
-    }
+    if (result.head.empty()) return result;
   } catch (int) {
-    sock.Close();
     return result;
   }
   result.status = CamStatusOf(result.head);
@@ -62,7 +66,6 @@ CamExchangeResult CamHttpExchange(CSocketHelper& sock, const CamExchangeSpec& sp
     try {
       sock.ReadUntilClose(text, spec.bodySize);
     } catch (int) {
-      sock.Close();
       result.error = CAM_EX_BODY_TOO_LONG;
       return result;
     }
@@ -70,7 +73,6 @@ CamExchangeResult CamHttpExchange(CSocketHelper& sock, const CamExchangeSpec& sp
     memcpy(spec.body, text.c_str(), n + 1);
     result.bodyLength = static_cast<int>(n);
   }
-  sock.Close();
   return result;
 }
 

@@ -61,6 +61,10 @@ struct CamExchangeResult {
 // as a silent one does. CAM_EX_OK means the exchange ran; the caller judges
 // the status.
 CamExchangeResult CamHttpExchange(CSocketHelper& sock, const CamExchangeSpec& spec, const QvString& request);
+// The same on a socket the caller opened (spec's host, port and connect
+// bound are not used) and closes: for a receiver whose Stop shuts its
+// socket down.
+CamExchangeResult CamHttpExchangeOpen(CSocketHelper& sock, const CamExchangeSpec& spec, const QvString& request);
 
 // What one exchange may take after its connect: twice the receive wait
 // (INFINITE stays INFINITE).

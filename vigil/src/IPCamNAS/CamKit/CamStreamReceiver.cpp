@@ -6,14 +6,15 @@
 #include "base/QvAssert.h"
 #include "base/utils_text.h"
 
-CCamStreamReceiver::CCamStreamReceiver(uint32_t maxPayload)
+CCamStreamReceiver::CCamStreamReceiver(uint32_t maxPayload, uint32_t enlargeLimit)
     : m_ModelIndex(-1),
       m_Port(80),
       m_Channel(1),
       m_maxPayload(maxPayload),
+      m_enlargeLimit(enlargeLimit),
       m_socket(false),
       m_reader(m_socket),
-      m_buffer(0, static_cast<int>(maxPayload)) {
+      m_buffer(0, static_cast<int>(maxPayload > enlargeLimit ? maxPayload : enlargeLimit)) {
   m_HostIP[0] = m_Base64Auth[0] = '\0';
   GuardSocket(&m_socket);
 }
@@ -52,7 +53,7 @@ BOOL CCamStreamReceiver::Disconnect() {
 }
 
 BOOL CCamStreamReceiver::EnlargeBuffer(long size) {
-  if (size > kEnlargeLimit) return FALSE;
+  if (size > static_cast<long>(m_enlargeLimit)) return FALSE;
   return m_buffer.Enlarge(static_cast<int>(size), FALSE);
 }
 

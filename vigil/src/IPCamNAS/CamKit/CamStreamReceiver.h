@@ -17,10 +17,18 @@
 #include "IPCamNAS/CamKit/CamStreamReader.h"
 #include "base/QvString_linux.h"
 
+// The buffer caps of the families' receivers: the largest size a receiver's
+// buffer may grow to (4 MiB less one byte, and the larger caps of the
+// families that carry bigger pictures).
+constexpr uint32_t kCamCap4MiB = 4194303;
+constexpr uint32_t kCamCap8M = 8191999;
+constexpr uint32_t kCamCap16M = 16383999;
+
 class CCamStreamReceiver : public CCamReceiver {
  public:
-  // maxPayload: the largest payload the buffer may be grown for.
-  explicit CCamStreamReceiver(uint32_t maxPayload);
+  // maxPayload: the largest payload the buffer may be grown for;
+  // enlargeLimit: the family's cap for EnlargeBuffer.
+  explicit CCamStreamReceiver(uint32_t maxPayload, uint32_t enlargeLimit = kCamCap4MiB);
   // Reports a buffer still held (the owner should have disconnected).
   ~CCamStreamReceiver() override;
 
@@ -28,10 +36,10 @@ class CCamStreamReceiver : public CCamReceiver {
   BOOL Disconnect();
   // TRUE when the buffer holds size bytes (a size of 0 or less always
   // does), else grows it by doubling (a buffer without memory starts at
-  // size; contents dropped). FALSE above kEnlargeLimit, the buffer kept;
+  // size; contents dropped). FALSE above the family's cap, the buffer kept;
   // FALSE without memory, the buffer freed.
   BOOL EnlargeBuffer(long size);
-  static constexpr long kEnlargeLimit = 4194303;
+  uint32_t EnlargeLimit() const { return m_enlargeLimit; }
 
  protected:
   // The Connect steps before the callbacks are stored: FALSE when the
@@ -86,6 +94,7 @@ class CCamStreamReceiver : public CCamReceiver {
   long m_Channel;
 
   const uint32_t m_maxPayload;
+  const uint32_t m_enlargeLimit;
   CSocketHelper m_socket;
   CCamStreamReader m_reader;
   CCamPictureBuffer m_buffer;

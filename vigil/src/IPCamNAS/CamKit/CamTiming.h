@@ -47,6 +47,7 @@ struct CamTimings {
   DWORD encoderSettleMs = 5000;     // after an encoder order, before the stream is asked for
   DWORD codecSettleMs = 15000;      // after a codec change of the slowest encoders
   DWORD profileSwitchMs = 10000;    // after a profile reset that must precede another order
+  DWORD secondStreamSettleMs = 2000;  // after a second-stream order, before the stream is probed
 
   // PTZ.
   DWORD ptzStopHoldMs = 400;  // least time between a direction start and its stop

@@ -32,7 +32,7 @@ void COrvel2EventStream::RunEvents(DWORD failPauseMs) {
 }
 
 void COrvel2EventStream::ReadSession() {
-  m_carry.clear();
+  m_lines.Reset();
   m_socket.SetRecvTimeout(CamTiming().eventWaitMs);
   while (!StopPending()) {
     BYTE piece[kReadSize];
@@ -43,17 +43,7 @@ void COrvel2EventStream::ReadSession() {
       if (code == SOCK_ERR_TIMEOUT) continue;  // nothing said; look for a stop
       throw;
     }
-    m_carry.append(reinterpret_cast<const char*>(piece), static_cast<size_t>(got));
-    const size_t end = m_carry.rfind('\n');
-    std::string text;
-    if (end != std::string::npos) {
-      text = m_carry.substr(0, end + 1);
-      m_carry.erase(0, end + 1);
-    }
-    if (m_carry.size() > static_cast<size_t>(kReadSize)) {
-      text += m_carry;
-      m_carry.clear();
-    }
+    const std::string text = m_lines.Add(reinterpret_cast<const char*>(piece), static_cast<size_t>(got));
     // A NUL inside the camera's text ends what is looked at.
     if (!text.empty() && !Evaluate(text.c_str())) return;
   }

@@ -24,6 +24,7 @@
 
 #include <string>
 
+#include "IPCamNAS/CamKit/CamLines.h"
 #include "IPCamNAS/Orvel2/Orvel2StreamReceiver.h"
 
 class COrvel2EventStream : public COrvel2StreamReceiver {
@@ -39,7 +40,7 @@ class COrvel2EventStream : public COrvel2StreamReceiver {
 
  private:
   void ReadSession() override;
-  std::string m_carry;  // the worker's
+  CCamLineJoiner m_lines{1024};  // the worker's
 };
 
 class COrvel2MDReceiver : public COrvel2EventStream {

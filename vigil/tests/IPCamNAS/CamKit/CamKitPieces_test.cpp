@@ -6,6 +6,7 @@
 #include "IPCamNAS/CamKit/CamKeyValue.h"
 #include "IPCamNAS/CamKit/CamPacer.h"
 #include "IPCamNAS/CamKit/CamPictureBuffer.h"
+#include "IPCamNAS/CamKit/CamStreamReceiver.h"
 
 namespace {
 
@@ -85,6 +86,36 @@ TEST(CamPictureBuffer, DoublesUpToTheLimit) {
   EXPECT_FALSE(exact.Allocate(4194304));
   EXPECT_TRUE(exact.Allocate(200000));
   EXPECT_EQ(exact.Size(), 200000);
+}
+
+// A receiver that never runs: only its buffer is used.
+class CIdleReceiver : public CCamStreamReceiver {
+ public:
+  using CCamStreamReceiver::CCamStreamReceiver;
+  ~CIdleReceiver() override { Disconnect(); }
+  int Size() const { return m_buffer.Size(); }
+
+ protected:
+  void RunStream() override {}
+};
+
+TEST(CamStreamReceiver, EnlargeBufferStopsAtTheFamilysCap) {
+  for (uint32_t cap : {kCamCap4MiB, kCamCap8M, kCamCap16M}) {
+    SCOPED_TRACE(cap);
+    CIdleReceiver r(kCamCap4MiB, cap);
+    EXPECT_EQ(r.EnlargeLimit(), cap);
+    EXPECT_TRUE(r.EnlargeBuffer(1000));
+    EXPECT_EQ(r.Size(), 1000);
+    EXPECT_TRUE(r.EnlargeBuffer(static_cast<long>(cap)));
+    const int held = r.Size();
+    EXPECT_GE(held, static_cast<int>(cap));
+    // One above the cap: refused, the buffer kept.
+    EXPECT_FALSE(r.EnlargeBuffer(static_cast<long>(cap) + 1));
+    EXPECT_EQ(r.Size(), held);
+  }
+  // Without a cap of its own a receiver keeps the 4 MiB one.
+  CIdleReceiver plain(kCamCap8M);
+  EXPECT_FALSE(plain.EnlargeBuffer(static_cast<long>(kCamCap4MiB) + 1));
 }
 
 TEST(CamPacer, IntervalsFollowPictureSize) {

@@ -1,9 +1,12 @@
 #include "support/camkit/FakeCamera.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+
+#include "base/HttpText.h"
 
 namespace camkittest {
 
@@ -47,13 +50,116 @@ std::string HttpAnswer(int status, const std::string& reason, const std::string&
          "\r\n" + body;
 }
 
-CFakeCamera::CFakeCamera() : m_server([this](CFakeConn& conn) { Serve(conn); }) {}
+CFakeCamera::CFakeCamera() : m_address("127.0.0.1"), m_server([this](CFakeConn& conn) { Serve(conn); }) {}
+
+CFakeCamera::CFakeCamera(const std::string& address, int port)
+    : m_address(address), m_server([this](CFakeConn& conn) { Serve(conn); }, address.c_str(), port) {}
 
 CFakeCamera::~CFakeCamera() { m_server.Stop(); }
 
 void CFakeCamera::RequireBasic(const std::string& user, const std::string& password) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_authBase64 = Base64(user + ":" + password);
+}
+
+void CFakeCamera::RequireDigest(const std::string& user, const std::string& password, const std::string& qop) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_digestUser = user;
+  m_digestPassword = password;
+  m_digestQop = qop;
+  m_nonceCount = 1;
+}
+
+void CFakeCamera::RenewNonce() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  ++m_nonceCount;
+}
+
+std::vector<std::string> CFakeCamera::DigestClientNonces() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_clientNonces;
+}
+
+void CFakeCamera::SetCookieOn(const std::string& path, const std::string& cookie) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_setCookies[path] = cookie;
+}
+
+void CFakeCamera::RequireCookie(const std::string& cookie) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_requiredCookies.push_back(cookie);
+}
+
+void CFakeCamera::IssueSessions(const std::string& path, const std::string& name) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_sessionPath = path;
+    m_sessionName = name;
+  }
+  Answer(path, [this](const FakeRequest&) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const std::string id = "s" + std::to_string(++m_sessions);
+    m_liveSessions.push_back(id);
+    return HttpAnswer(200, "OK", "OK\r\n", "Set-Cookie: " + m_sessionName + "=" + id + "; Path=/\r\n");
+  });
+}
+
+void CFakeCamera::EndSessions() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_liveSessions.clear();
+}
+
+void CFakeCamera::QueueEventText(const std::string& path, int delayMs, std::vector<std::string> pieces, int gapMs) {
+  bool install = false;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    install = m_events.count(path) == 0;
+    m_events[path].push_back(EventAnswer{delayMs, std::move(pieces), gapMs});
+  }
+  if (!install) return;
+  Stream(path, [this, path](const FakeRequest&, CFakeConn& conn) {
+    EventAnswer next{0, {}, 0};
+    bool queued = false;
+    int hold = 200;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      auto& queue = m_events[path];
+      if (!queue.empty()) {
+        next = queue.front();
+        queue.erase(queue.begin());
+        queued = true;
+      }
+      auto h = m_eventHold.find(path);
+      if (h != m_eventHold.end()) hold = h->second;
+    }
+    if (!conn.Pause(queued ? next.delayMs : hold)) return;
+    if (!conn.Send("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n")) return;
+    for (size_t i = 0; i < next.pieces.size(); ++i) {
+      if (i > 0 && !conn.Pause(next.gapMs)) return;
+      if (!conn.Send(next.pieces[i])) return;
+    }
+  });
+}
+
+void CFakeCamera::SetEventHold(const std::string& path, int holdMs) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_eventHold[path] = holdMs;
+}
+
+void CFakeCamera::SendRtpToAnnouncedPort(const std::string& path, const std::string& key,
+                                         std::vector<std::string> datagrams, int gapMs) {
+  const std::string address = m_address;
+  Stream(path, [address, key, datagrams, gapMs](const FakeRequest& r, CFakeConn& conn) {
+    const std::string tag = key + "=";
+    size_t at = ("&" + r.query).find("&" + tag);
+    const int port = at == std::string::npos ? 0 : atoi(r.query.c_str() + at + tag.size());
+    if (!conn.Send(HttpAnswer(200, "OK", "OK\r\n")) || port <= 0 || port > 65535) return;
+    conn.ShutdownSend();
+    CFakeUdp udp(address.c_str());
+    for (const std::string& d : datagrams) {
+      if (!udp.SendTo("127.0.0.1", port, d) || !conn.Pause(gapMs)) return;
+    }
+  });
 }
 
 void CFakeCamera::RelayTunnels(int port) {
@@ -139,10 +245,83 @@ bool CFakeCamera::WaitCount(const std::string& path, size_t count, int ms) const
 
 std::string CFakeCamera::Unknown(const FakeRequest&) { return HttpAnswer(404, "Not Found", "not found\n"); }
 
-bool CFakeCamera::Authorised(const FakeRequest& request) const {
+namespace {
+
+// The value of name in a Digest Authorization line (quoted or not).
+std::string DigestParam(const std::string& line, const std::string& name) {
+  size_t at = 0;
+  while ((at = line.find(name + "=", at)) != std::string::npos) {
+    if (at == 0 || line[at - 1] == ' ' || line[at - 1] == ',') break;
+    ++at;
+  }
+  if (at == std::string::npos) return "";
+  at += name.size() + 1;
+  if (at < line.size() && line[at] == '"') {
+    const size_t end = line.find('"', at + 1);
+    return end == std::string::npos ? "" : line.substr(at + 1, end - at - 1);
+  }
+  const size_t end = line.find_first_of(", ", at);
+  return line.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+bool HasCookie(const FakeRequest& r, const std::string& cookie) {
+  const std::string header = "; " + r.Header("Cookie") + ";";
+  return header.find("; " + cookie + ";") != std::string::npos;
+}
+
+}  // namespace
+
+std::string CFakeCamera::Refusal(const FakeRequest& request) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (m_authBase64.empty()) return true;
-  return request.Header("Authorization") == "Basic " + m_authBase64;
+  if (!m_authBase64.empty() && request.Header("Authorization") != "Basic " + m_authBase64) {
+    return HttpAnswer(401, "Unauthorized", "unauthorized\n", "WWW-Authenticate: Basic realm=\"cam\"\r\n");
+  }
+  if (!m_digestUser.empty()) {
+    const std::string nonce = "n" + std::to_string(m_nonceCount) + "x7";
+    const std::string line = request.Header("Authorization");
+    bool ok = false;
+    bool stale = false;
+    if (line.rfind("Digest ", 0) == 0) {
+      const std::string qop = DigestParam(line, "qop");
+      const std::string ha1 = HttpMd5Hex(m_digestUser + ":cam:" + m_digestPassword).c_str();
+      const std::string ha2 = HttpMd5Hex(request.method + ":" + request.target).c_str();
+      const std::string given = DigestParam(line, "nonce");
+      const std::string expected =
+          qop.empty() ? HttpMd5Hex(ha1 + ":" + given + ":" + ha2).c_str()
+                      : HttpMd5Hex(ha1 + ":" + given + ":" + DigestParam(line, "nc") + ":" +
+                                   DigestParam(line, "cnonce") + ":" + qop + ":" + ha2)
+                            .c_str();
+      const bool right = DigestParam(line, "username") == m_digestUser && DigestParam(line, "uri") == request.target &&
+                         DigestParam(line, "response") == expected && DigestParam(line, "opaque") == "op4";
+      ok = right && given == nonce;
+      stale = right && given != nonce;
+      if (ok && !qop.empty()) m_clientNonces.push_back(DigestParam(line, "cnonce"));
+    }
+    if (!ok) {
+      std::string challenge = "WWW-Authenticate: Digest realm=\"cam\", nonce=\"" + nonce + "\"";
+      if (!m_digestQop.empty()) challenge += ", qop=\"" + m_digestQop + "\"";
+      challenge += ", opaque=\"op4\"";
+      if (stale) challenge += ", stale=true";
+      return HttpAnswer(401, "Unauthorized", "unauthorized\n", challenge + "\r\n");
+    }
+  }
+  for (const std::string& cookie : m_requiredCookies) {
+    if (!HasCookie(request, cookie)) return HttpAnswer(403, "Forbidden", "no cookie\n");
+  }
+  if (!m_sessionName.empty() && request.path != m_sessionPath) {
+    bool live = false;
+    for (const std::string& id : m_liveSessions) live = live || HasCookie(request, m_sessionName + "=" + id);
+    if (!live) return HttpAnswer(403, "Forbidden", "no session\n");
+  }
+  return "";
+}
+
+void CFakeCamera::AddCookies(const std::string& path, std::string* answer) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  auto it = m_setCookies.find(path);
+  const size_t lineEnd = answer->find("\r\n");
+  if (it == m_setCookies.end() || lineEnd == std::string::npos) return;
+  answer->insert(lineEnd + 2, "Set-Cookie: " + it->second + "; Path=/\r\n");
 }
 
 bool CFakeCamera::TakeFault(const std::string& path, FakeFault* fault) {
@@ -264,17 +443,35 @@ void CFakeCamera::Serve(CFakeConn& conn) {
     return;
   }
   if (faulty && fault.delayMs > 0 && !conn.Pause(fault.delayMs)) return;
-  if (!Authorised(request)) {
-    SendAnswer(conn, HttpAnswer(401, "Unauthorized", "unauthorized\n", "WWW-Authenticate: Basic realm=\"cam\"\r\n"),
-               fault);
+  const std::string refusal = Refusal(request);
+  if (!refusal.empty()) {
+    SendAnswer(conn, refusal, fault);
     return;
   }
   if (stream) {
     stream(request, conn);
     return;
   }
-  SendAnswer(conn, answer ? answer(request) : Unknown(request), fault);
+  std::string text = answer ? answer(request) : Unknown(request);
+  AddCookies(request.path, &text);
+  SendAnswer(conn, text, fault);
 }
+
+std::string RtpPacket(int payloadType, uint16_t seq, uint32_t timestamp, uint32_t ssrc, bool marker,
+                      const std::string& payload) {
+  std::string p(12, '\0');
+  p[0] = static_cast<char>(0x80);
+  p[1] = static_cast<char>((marker ? 0x80 : 0) | (payloadType & 0x7F));
+  p[2] = static_cast<char>(seq >> 8);
+  p[3] = static_cast<char>(seq);
+  for (int i = 0; i < 4; ++i) {
+    p[4 + i] = static_cast<char>(timestamp >> (24 - 8 * i));
+    p[8 + i] = static_cast<char>(ssrc >> (24 - 8 * i));
+  }
+  return p + payload;
+}
+
+int OwnLoopbackStart() { return static_cast<int>(getpid() % 253); }
 
 CTrickleAnswer::CTrickleAnswer(std::string first, std::string trickled, int gapMs)
     : m_state(std::make_shared<State>()) {

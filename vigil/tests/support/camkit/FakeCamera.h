@@ -15,6 +15,15 @@
 // without its body and then relayed byte for byte to an RTSP server on
 // 127.0.0.1, as cameras serve the tunnel on their web port.
 //
+// Further camera habits: Digest authentication (with a nonce that can be
+// renewed, the old one then stale), cookies set on a path's answers and
+// required on every request, login sessions (a path that hands out session
+// ids as cookies, the other paths refusing requests without a live one),
+// event text scheduled for long polls, and RTP datagrams sent to the port a
+// request announces. A camera can listen on a fixed port of a loopback
+// address of its own (OnOwnLoopback), as the families whose cameras use
+// fixed ports need.
+//
 // Faults per path imitate broken cameras: a delay before answering, a
 // trickled answer, a close in the middle of the head or the body, an
 // oversized body, another status line, silence, or a refusal (the
@@ -75,16 +84,51 @@ class CFakeCamera {
   typedef std::function<void(const FakeRequest&, CFakeConn&)> StreamFn;
 
   CFakeCamera();
+  // Listens on address:port (a fixed port); Listening tells whether it could.
+  CFakeCamera(const std::string& address, int port);
   virtual ~CFakeCamera();
   CFakeCamera(const CFakeCamera&) = delete;
   CFakeCamera& operator=(const CFakeCamera&) = delete;
 
   int Port() const { return m_server.Port(); }
+  bool Listening() const { return m_server.Port() != 0; }
+  const std::string& Address() const { return m_address; }
   // Closes every connection and joins the threads; later connects are refused.
   void Stop() { m_server.Stop(); }
 
   // Requests without "Authorization: Basic <user:password>" get 401.
   void RequireBasic(const std::string& user, const std::string& password);
+  // Requests without a right Digest answer to the current challenge get 401
+  // with "WWW-Authenticate: Digest realm=..., nonce=..., qop=...,
+  // opaque=..." (qop "" offers none). Client nonces of accepted requests are
+  // kept (DigestClientNonces).
+  void RequireDigest(const std::string& user, const std::string& password, const std::string& qop = "auth,auth-int");
+  // A new nonce: answers to the old one get 401 with stale=true.
+  void RenewNonce();
+  std::vector<std::string> DigestClientNonces() const;
+
+  // Answers of path carry "Set-Cookie: <cookie>; Path=/".
+  void SetCookieOn(const std::string& path, const std::string& cookie);
+  // Requests whose Cookie header lacks cookie ("name=value") get 403.
+  void RequireCookie(const std::string& cookie);
+  // path answers "OK" and sets cookie name to a new session id ("s1",
+  // "s2", ...); every other path then needs a live one (else 403).
+  void IssueSessions(const std::string& path, const std::string& name);
+  // Every session id handed out so far stops being live.
+  void EndSessions();
+
+  // Long-poll event text on path: each request takes the next queued
+  // answer, sent delayMs after the request as a 200 answer whose text goes
+  // out in pieces gapMs apart, then the connection closes. Without a queued
+  // answer a request is held holdMs and answered 200 with no text.
+  void QueueEventText(const std::string& path, int delayMs, std::vector<std::string> pieces, int gapMs = 0);
+  void SetEventHold(const std::string& path, int holdMs);
+
+  // path answers 200 and then sends the datagrams, gapMs apart, from its own
+  // address to 127.0.0.1:<port>, the port being the number after "<key>="
+  // in the request's query.
+  void SendRtpToAnnouncedPort(const std::string& path, const std::string& key, std::vector<std::string> datagrams,
+                              int gapMs);
 
   // port > 0: relay tunnel connections to 127.0.0.1:port; 0: answer them as
   // any other request.
@@ -115,13 +159,32 @@ class CFakeCamera {
 
  private:
   void Serve(CFakeConn& conn);
-  bool Authorised(const FakeRequest& request) const;
+  // The refusal for a request that lacks credentials, cookie or session;
+  // empty when it may be served.
+  std::string Refusal(const FakeRequest& request);
+  void AddCookies(const std::string& path, std::string* answer) const;
   bool TakeFault(const std::string& path, FakeFault* fault);
   void SendAnswer(CFakeConn& conn, std::string answer, const FakeFault& fault);
 
   mutable std::mutex m_mutex;  // guards everything below
   mutable std::condition_variable m_logged;
+  std::string m_address;
   std::string m_authBase64;
+  std::string m_digestUser, m_digestPassword, m_digestQop;
+  int m_nonceCount = 0;
+  std::vector<std::string> m_clientNonces;
+  std::map<std::string, std::string> m_setCookies;
+  std::vector<std::string> m_requiredCookies;
+  std::string m_sessionPath, m_sessionName;
+  int m_sessions = 0;
+  std::vector<std::string> m_liveSessions;
+  struct EventAnswer {
+    int delayMs;
+    std::vector<std::string> pieces;
+    int gapMs;
+  };
+  std::map<std::string, std::vector<EventAnswer>> m_events;
+  std::map<std::string, int> m_eventHold;
   int m_tunnelPort = 0;
   std::map<std::string, AnswerFn> m_answers;
   std::map<std::string, StreamFn> m_streams;
@@ -162,5 +225,31 @@ class CTrickleAnswer {
 
 // Base64 of text (RFC 4648), for expected Authorization lines.
 std::string Base64(const std::string& text);
+
+// An RTP packet: version 2, the marker bit, payload type, sequence number,
+// time stamp and source id, then the payload.
+std::string RtpPacket(int payloadType, uint16_t seq, uint32_t timestamp, uint32_t ssrc, bool marker,
+                      const std::string& payload);
+
+// Makes a T (a fake camera or server) on a loopback address of its own,
+// 127.0.0.x from 2 to 254, starting at a place picked by the process id so
+// parallel test programs rarely meet: make(address) builds one, ok tells
+// whether it could listen. Null when no address served.
+template <class T>
+std::unique_ptr<T> OnOwnLoopback(const std::function<std::unique_ptr<T>(const std::string&)>& make,
+                                 const std::function<bool(const T&)>& ok);
+int OwnLoopbackStart();
+
+template <class T>
+std::unique_ptr<T> OnOwnLoopback(const std::function<std::unique_ptr<T>(const std::string&)>& make,
+                                 const std::function<bool(const T&)>& ok) {
+  const int start = OwnLoopbackStart();
+  for (int i = 0; i < 253; ++i) {
+    const std::string address = "127.0.0." + std::to_string(2 + (start + i) % 253);
+    std::unique_ptr<T> made = make(address);
+    if (made && ok(*made)) return made;
+  }
+  return nullptr;
+}
 
 }  // namespace camkittest

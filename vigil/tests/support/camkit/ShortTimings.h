@@ -35,6 +35,7 @@ inline CamTimings ShortTimings() {
   t.encoderSettleMs = 10;
   t.codecSettleMs = 30;
   t.profileSwitchMs = 20;
+  t.secondStreamSettleMs = 10;
   return t;
 }
 

@@ -1,0 +1,284 @@
+// The player over record files the real recorder wrote: the compressed
+// frames it hands its decoders are the recorded packets with the times of
+// the store's index, its pictures are FFmpeg's decode of the same frames,
+// and sixteen channels keep to one clock.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include "Replon/engine/H264Player.h"
+#include "Replon/tests/engine/PlayerFixture.h"
+#include "record/RecordFileManager.h"
+#include "record/RecordFileReader.h"
+#include "record/RecordTestSupport.h"
+#include "recorder/RecorderRig.h"
+
+namespace {
+
+using rectest::CRecorderRig;
+using rectest::RecordedFile;
+using rectest::Transport;
+
+// A file source that keeps every frame it hands out, until the data ends
+// (the rewind after the end is not the run's).
+class CTapSource : public replon::CIPM4FileDataSource {
+ public:
+  struct Frame {
+    std::string bytes;
+    int32_t time;
+  };
+  int ReadNextFrame(FrameDesc* desc, std::vector<int32_t>& times) override {
+    const int rc = CIPM4FileDataSource::ReadNextFrame(desc, times);
+    if (!m_ended && rc == replon::kFrameRead) {
+      frames.push_back({std::string(reinterpret_cast<const char*>(SourceBuf()), desc->lSize), desc->lTimeStamp});
+    }
+    if (EndOfData()) m_ended = true;
+    return rc;
+  }
+  std::vector<Frame> frames;
+
+ private:
+  bool m_ended = false;
+};
+
+long long StartMs(const RecordedFile& f) { return rectest::EpochMs(f.entry.start); }
+
+// The store checker program over a store: clean, nothing printed.
+void ExpectRecordCheckPasses(const std::string& store) {
+  std::string out;
+  EXPECT_EQ(0, vigiltest::RunCommand(std::string("'") + RECORDCHECK_BINARY + "' --orphans '" + store + "'", &out))
+      << out;
+  EXPECT_EQ(out, "");
+}
+
+std::unique_ptr<CTapSource> SourceOf(const std::vector<RecordedFile>& files, long long baseMs) {
+  std::unique_ptr<CTapSource> s(new CTapSource);
+  for (const RecordedFile& f : files) {
+    s->AddFile(f.path, fopen(f.path.c_str(), "rb"), static_cast<int32_t>(StartMs(f) - baseMs));
+  }
+  s->ReadHeader(0);
+  return s;
+}
+
+// The frames handed out are the files' packets, in order, byte for byte;
+// each video frame's time is its file's start in the index plus the video
+// deltas since the file's first packet, and at every I-frame that is the
+// file's own index time.
+void ExpectFramesAsRecorded(const std::vector<CTapSource::Frame>& frames, const std::vector<RecordedFile>& files,
+                            long long baseMs) {
+  std::string handed, recorded;
+  for (const auto& f : frames) handed += f.bytes;
+  for (const std::string& p : rectest::AllPackets(files)) recorded += p;
+  ASSERT_EQ(handed.size(), recorded.size());
+  EXPECT_TRUE(handed == recorded) << "frame bytes differ from the recorded packets";
+
+  std::vector<int32_t> want;
+  size_t iframes = 0;
+  for (const RecordedFile& f : files) {
+    CQvFileTail tail;
+    std::vector<IFrameInfo> index;
+    ASSERT_TRUE(LoadTailBackward(f.path.c_str(), tail));
+    ASSERT_TRUE(tail.GetIFrameInfo(index));
+    std::map<DWORD, DWORD> indexAt;
+    for (const IFrameInfo& e : index) indexAt[e.pos] = e.time_stamp;
+    const int32_t offset = static_cast<int32_t>(StartMs(f) - baseMs);
+    int32_t run = 0;
+    bool first = true;
+    for (const RecordPacketInfo& p : f.scan.packets) {
+      if (!IsVideoPacketType(p.type)) continue;
+      if (!first) run += static_cast<int32_t>(p.time_stamp);
+      first = false;
+      want.push_back(offset + run);
+      auto it = indexAt.find(p.pos);
+      if (IsIFramePacketType(p.type)) {
+        ASSERT_NE(it, indexAt.end()) << f.path << " I-frame at " << p.pos << " not indexed";
+        EXPECT_EQ(static_cast<DWORD>(run), it->second) << f.path << " at " << p.pos;
+        ++iframes;
+      }
+    }
+  }
+  EXPECT_GT(iframes, 1u);
+  ASSERT_EQ(frames.size(), want.size());
+  for (size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i].time, want[i]) << "frame " << i;
+}
+
+// The store's own feeder on a moved clock: two channels for eight minutes
+// from 10:58:30, split after five minutes into the hour after.
+TEST(PlayerRecordedStore, FramesAndTimesAcrossASplitAndAnHourChange) {
+  recordtest::CScopedTimeZone tz(recordtest::kZoneWithDst);
+  vigiltest::CTestRoot root;
+  ASSERT_FALSE(root.VolumeDir().empty());
+  const std::string store = root.Path("/mnt/HD/HD_a2/VIDEODATA");
+  CQvManualClock clock;
+  CQvClockOverride over(&clock);
+  clock.SetWallNs(static_cast<int64_t>(recordtest::LocalTime(2010, 6, 1, 10, 58, 30)) * 1000000000LL);
+  {
+    CRecordFileManager m;
+    recordtest::Feeder f(m, clock);
+    f.Start(0);
+    f.Start(4);
+    f.Run(12000);
+    f.Stop(0);
+    f.Stop(4);
+  }
+  ExpectRecordCheckPasses(store);
+
+  for (int ch : {0, 4}) {
+    SCOPED_TRACE(ch);
+    const std::vector<RecordedFile> files = rectest::ChannelFiles(store, ch, false);
+    // Split after five minutes of video; the second file lies in the next
+    // hour's folder.
+    ASSERT_GE(files.size(), 2u);
+    EXPECT_EQ(files.front().entry.hour, 10);
+    EXPECT_EQ(files.back().entry.hour, 11);
+    const long long base = StartMs(files.front());
+    const int32_t end = static_cast<int32_t>(rectest::EpochMs(files.back().entry.end) - base);
+
+    replon::CH264Player player;
+    player.SetDecoderFactory([](int c, const std::string&) -> std::unique_ptr<clientkit::CAVDecoder> {
+      return std::unique_ptr<clientkit::CAVDecoder>(
+          new playertest::CInstantDecoder(replon::CH264Player::ChannelOwner(c), 16, 16));
+    });
+    std::unique_ptr<CTapSource> src = SourceOf(files, base);
+    CTapSource* tap = src.get();
+    ASSERT_TRUE(player.AttachChannel(0, std::move(src), end));
+    player.Play();
+    player.SetSpeed(4.0f);
+    player.RunCommands();
+    for (int i = 0; i < 4000 && player.GetEngineState() == 2; ++i) {
+      clock.Advance(33);
+      player.OnTick();
+      player.RunCommands();
+    }
+    EXPECT_EQ(player.GetEngineState(), 0) << "the run did not end";
+    EXPECT_LT(player.GetDropMode(), 2);
+    ExpectFramesAsRecorded(tap->frames, files, base);
+  }
+}
+
+// Writes the pictures as an H.264 elementary stream, has FFmpeg decode it
+// to yuv420p, and returns its pictures.
+std::vector<std::string> FfmpegPictures(const std::string& dir, const rectest::Clip& clip,
+                                        const std::vector<std::string>& pictures, int width, int height) {
+  const std::string sc("\0\0\0\1", 4);
+  std::string annexB = sc + clip.sps + sc + clip.pps;
+  for (const std::string& p : pictures) annexB += sc + p;
+  const std::string in = dir + "/pictures.h264", out = dir + "/pictures.yuv";
+  EXPECT_TRUE(vigiltest::WriteFile(in, annexB));
+  EXPECT_EQ(vigiltest::RunCommand("ffmpeg -v error -y -f h264 -i " + in + " -f rawvideo -pix_fmt yuv420p " + out), 0);
+  const std::string yuv = vigiltest::ReadFile(out);
+  const size_t size = static_cast<size_t>(width) * height * 3 / 2;
+  std::vector<std::string> frames;
+  for (size_t at = 0; at + size <= yuv.size(); at += size) frames.push_back(yuv.substr(at, size));
+  return frames;
+}
+
+// The daemon recording three fake cameras; the player opens the recordings
+// on all 16 channels (each recording more than once) on one clock.
+TEST(PlayerRecorderRig, SixteenChannelsOfRecordedH264KeepToTheClock) {
+  CRecorderRig rig(40);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  const int server = rig.AddServer();
+  for (int c = 1; c <= 3; ++c) rig.AddCamera(c, Transport::kTcp, server);
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0, 1, 2})) << rig.daemon.Output();
+  std::this_thread::sleep_for(std::chrono::seconds(7));
+  rig.daemon.Signal(SIGINT);
+  ASSERT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
+  ExpectRecordCheckPasses(rig.Store());
+
+  std::vector<RecordedFile> files[3];
+  long long base = 0;
+  int32_t end = 0;
+  for (int r = 0; r < 3; ++r) {
+    files[r] = rectest::ChannelFiles(rig.Store(), r, false);
+    ASSERT_FALSE(files[r].empty()) << "channel " << r << " recorded nothing";
+    base = r == 0 ? StartMs(files[r].front()) : std::min(base, StartMs(files[r].front()));
+  }
+  for (int r = 0; r < 3; ++r) end = std::max<int32_t>(end, rectest::EpochMs(files[r].back().entry.end) - base);
+
+  const int w = 160, h = 120;
+  std::vector<std::string> reference[3];
+  for (int r = 0; r < 3; ++r) {
+    std::vector<std::string> pictures;
+    for (const RecordedFile& f : files[r]) {
+      for (std::string& p : f.Pictures()) pictures.push_back(std::move(p));
+    }
+    reference[r] = FfmpegPictures(rig.root.Dir(), rig.TheClip(), pictures, w, h);
+    ASSERT_EQ(reference[r].size(), pictures.size());
+  }
+
+  CQvManualClock clock;
+  CQvClockOverride over(&clock);
+  replon::CH264Player player;
+  std::mutex mu;
+  std::vector<std::string> shown[16];
+  player.SetShowHook([&](int ch, const BYTE* pic, int pw, int ph, int32_t) {
+    std::lock_guard<std::mutex> lock(mu);
+    EXPECT_EQ(pw, w);
+    EXPECT_EQ(ph, h);
+    shown[ch].push_back(std::string(reinterpret_cast<const char*>(pic), static_cast<size_t>(pw) * ph * 3 / 2));
+  });
+  CTapSource* taps[16];
+  for (int ch = 0; ch < 16; ++ch) {
+    std::unique_ptr<CTapSource> src = SourceOf(files[ch % 3], base);
+    taps[ch] = src.get();
+    ASSERT_TRUE(player.AttachChannel(ch, std::move(src), end)) << ch;
+  }
+  player.Play();
+  player.RunCommands();
+  // After every tick each channel shows the latest of its frames not after
+  // the clock: so within one frame interval of the clock (about 100 ms;
+  // the recorder stamps frames as they arrive, so a late one stretches it).
+  int worst = 0;
+  for (int i = 0; i < 2000 && player.GetEngineState() == 2; ++i) {
+    clock.Advance(33);
+    player.OnTick();
+    player.RunCommands();
+    if (player.GetEngineState() != 2) break;  // ended and rewound
+    const int now = player.GetPlayTime();
+    for (int ch = 0; ch < 16; ++ch) {
+      const auto& frames = taps[ch]->frames;
+      std::lock_guard<std::mutex> lock(mu);
+      if (shown[ch].empty() || frames.empty() || now > frames.back().time) continue;
+      int32_t due = frames.front().time;
+      int32_t next = due;
+      for (const auto& f : frames) {
+        if (f.time > now) {
+          next = f.time;
+          break;
+        }
+        due = f.time;
+      }
+      EXPECT_EQ(player.GetShownTime(ch), due) << "channel " << ch << " at " << now;
+      EXPECT_LT(now - player.GetShownTime(ch), std::max(next - due, 1)) << "channel " << ch << " at " << now;
+      worst = std::max(worst, now - player.GetShownTime(ch));
+    }
+  }
+  EXPECT_EQ(player.GetEngineState(), 0) << "the run did not end";
+  RecordProperty("worst_lag_ms", worst);
+  for (int ch = 0; ch < 16; ++ch) {
+    SCOPED_TRACE(ch);
+    ExpectFramesAsRecorded(taps[ch]->frames, files[ch % 3], base);
+    // Every picture, in order, is FFmpeg's, plane for plane (ours come
+    // luma, Cr, Cb; FFmpeg's yuv420p luma, Cb, Cr).
+    const std::vector<std::string>& ref = reference[ch % 3];
+    EXPECT_GE(ref.size(), 40u);  // seven seconds at 10 a second, less the connect
+    std::lock_guard<std::mutex> lock(mu);
+    ASSERT_GE(shown[ch].size(), ref.size());
+    const size_t y = static_cast<size_t>(w) * h, c = y / 4;
+    for (size_t i = 0; i < ref.size(); ++i) {
+      const std::string& ours = shown[ch][i];
+      EXPECT_TRUE(ours.compare(0, y, ref[i], 0, y) == 0) << "luma of picture " << i;
+      EXPECT_TRUE(ours.compare(y, c, ref[i], y + c, c) == 0) << "Cr of picture " << i;
+      EXPECT_TRUE(ours.compare(y + c, c, ref[i], y, c) == 0) << "Cb of picture " << i;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,12 @@
+# The player over files the real recorder wrote: the recorder's end-to-end
+# rig (the vigil daemon recording fake Vivotek cameras) and the record
+# store's own feeder on a moved clock.
+set(rig ${PROJECT_SOURCE_DIR}/vigil/tests)
+target_sources(${target} PRIVATE ${rig}/recorder/RecorderRig.cpp ${rig}/recorder/ScriptedRtspCamera.cpp
+                                 ${rig}/IPCamNAS/Vivotek/VivoFakeCamera.cpp)
+target_link_libraries(${target} PRIVATE replon_engine camkittest testsupport servers record RTSPClient)
+target_compile_definitions(${target} PRIVATE VIGIL_BINARY="$<TARGET_FILE:vigil>"
+  VIGIL_RTSP_TEST_SERVER="${rig}/RTSPClient/tools/rtsp_test_server.py")
+# The store checker program, run over what the recorder wrote.
+target_compile_definitions(${target} PRIVATE RECORDCHECK_BINARY="$<TARGET_FILE:recordcheck>")
+add_dependencies(${target} vigil recordcheck)
