@@ -397,6 +397,9 @@ int CLiveView::InitImmerVision(int channel) { FORWARD_FISHEYE(InitImmerVision, c
 int CLiveView::ResetImmerVision(int channel) { FORWARD_FISHEYE(ResetImmerVision, channel); }
 int CLiveView::IsImmerVisionEnabled(int channel) { FORWARD_FISHEYE(IsImmerVisionEnabled, channel); }
 int CLiveView::SetImmerVisionMode(int channel, int mode) { FORWARD_FISHEYE(SetImmerVisionMode, channel, mode); }
+int CLiveView::SetImmerVisionPosition(int channel, float pan, int tilt, int zoom, int fourth, int view) {
+  FORWARD_FISHEYE(SetImmerVisionPosition, channel, pan, tilt, zoom, fourth, view);
+}
 int CLiveView::SetImmerVisionViewType(int channel, int type) {
   FORWARD_FISHEYE(SetImmerVisionViewType, channel, type);
 }

@@ -100,6 +100,7 @@ class CLiveView : public clientkit::CQvThread {
   int ResetImmerVision(int channel);
   int IsImmerVisionEnabled(int channel);
   int SetImmerVisionMode(int channel, int mode);
+  int SetImmerVisionPosition(int channel, float pan, int tilt, int zoom, int fourth, int view);
   int SetImmerVisionViewType(int channel, int type);
   int GetImmerVisionViewType(int channel, int* type);
   int SetImmerVisionCameraPosition(int channel, int position);

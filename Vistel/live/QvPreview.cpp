@@ -225,6 +225,15 @@ int CQvPreview::SetImmerVisionMode(int channel, int mode) {
   return 1;
 }
 
+int CQvPreview::SetImmerVisionPosition(int channel, float pan, int tilt, int zoom, int fourth, int view) {
+  if (!ValidChannel(channel)) return 0;
+  Channel& c = *m_channels[static_cast<size_t>(channel)];
+  CCritSecLock lock(c.lock);
+  if (!c.fisheye.IsSetUp()) return 0;
+  c.fisheye.SetPosition(pan, static_cast<float>(tilt), static_cast<float>(zoom), fourth, view);
+  return 1;
+}
+
 int CQvPreview::SetImmerVisionViewType(int channel, int type) {
   if (!ValidChannel(channel)) return 0;
   Channel& c = *m_channels[static_cast<size_t>(channel)];

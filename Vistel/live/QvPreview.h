@@ -69,6 +69,9 @@ class CQvPreview : public clientkit::CQvThread {
   int ResetImmerVision(int channel);
   int IsImmerVisionEnabled(int channel);
   int SetImmerVisionMode(int channel, int mode);
+  // pan, tilt and zoom (the last two as whole numbers), the library's
+  // fourth value and the view 1..4.
+  int SetImmerVisionPosition(int channel, float pan, int tilt, int zoom, int fourth, int view);
   int SetImmerVisionViewType(int channel, int type);
   int GetImmerVisionViewType(int channel, int* type);
   int SetImmerVisionCameraPosition(int channel, int position);

@@ -148,11 +148,13 @@ TEST_F(Preview, FisheyeSetsUpOnTheStoredSizeAndResetsOnAChange) {
   EXPECT_EQ(p.IsImmerVisionEnabled(4), 1);
   int type = -1;
   EXPECT_EQ(p.GetImmerVisionViewType(4, &type), 1);
+  EXPECT_EQ(p.SetImmerVisionPosition(4, 10.0f, 5, 90, 0, 2), 1);
   // Another stored size: torn down.
   const auto other = Picture(640, 480, kGrey, true);
   p.PutVideoFrame(4, other.data(), 640, 480, 1);
   EXPECT_EQ(p.IsImmerVisionEnabled(4), 0);
   EXPECT_EQ(p.GetImmerVisionViewType(4, &type), 0);
+  EXPECT_EQ(p.SetImmerVisionPosition(4, 10.0f, 5, 90, 0, 2), 0) << "only while set up";
   int values[15] = {};
   EXPECT_EQ(p.GetImmerVisionViewPosition(4, values), 1);
   EXPECT_EQ(p.SetImmerVisionViewPosition(4, values), 1);
@@ -160,8 +162,8 @@ TEST_F(Preview, FisheyeSetsUpOnTheStoredSizeAndResetsOnAChange) {
 }
 
 TEST_F(Preview, DrawsNothingBeforeASnapshotThenTheColourOfTheChannel) {
-  CQvPreview p(1, kMaxChannels);
   CCountingWindow win(160, 120);
+  CQvPreview p(1, kMaxChannels);
   p.AttachWindow(0, &win, 0, 0);
   p.AllocateBuffers(kMaxChannels);
   const auto red = Picture(64, 48, kRed, true);  // YV12: luma, Cr, Cb
@@ -194,8 +196,9 @@ TEST_F(Preview, PauseHoldsDrawingAndResumeShowsTheNewestPicture) {
   CViewMgr v;
   int closesAfter = 0;
   {
-    CQvPreview p(1, kMaxChannels);
+    // The window outlives the preview, whose thread presents to it.
     CCountingWindow win(160, 120);
+    CQvPreview p(1, kMaxChannels);
     const auto red = Picture(64, 48, kRed, true);
     const auto blue = Picture(64, 48, kBlue, true);
     Bind(p, v, win, 0, true);  // the first attachment starts the thread
