@@ -67,6 +67,7 @@ CQvMessageQueue::CQvMessageQueue()
       m_msg_array{},
       m_next_to_insert(0),
       m_msg_count(0),
+      m_disconnects_queued(0),
       m_quit_message_posted(FALSE),
       m_hThread(0) {}
 
@@ -82,6 +83,8 @@ BOOL CQvMessageQueue::Create(QV_MESSAGE_QUEUE_HANDLER func, long camID, void* pC
   m_context = pContext;
   m_next_to_insert = 0;
   m_msg_count = 0;
+  m_disconnects_queued = 0;
+  m_cancel.Set(false);
   for (IPCamMsg& slot : m_msg_array) slot = IPCamMsg{LITE_MSG_QUIT_MESSAGE_QUEUE, nullptr, 0, nullptr, TRUE};
   m_quit_message_posted = FALSE;
 
@@ -137,6 +140,7 @@ void CQvMessageQueue::SupersedeQueuedLocked(LITE_MSG msg) {
       case kSupersede:
         slot.invalid = TRUE;
         ReleaseBlock(slot);
+        CountDisconnectLocked(slot.msg, -1);
         break;
       case kUnknownNew:
         QV_ASSERT_FAILF("message %d supersedes nothing (queued %d)", static_cast<int>(msg),
@@ -173,6 +177,7 @@ BOOL CQvMessageQueue::PostMsg(LITE_MSG msg, void* param, int param_size, CQvEven
   m_msg_array[m_next_to_insert] = IPCamMsg{msg, param, param_size, event, FALSE};
   m_next_to_insert = (m_next_to_insert + 1) % kCapacity;
   ++m_msg_count;
+  CountDisconnectLocked(msg, +1);
   BOOL ok = TRUE;
   if (sem_post(&m_semMessageAvailable) != 0) {
     QV_ASSERT_ERRNO("message post", errno);
@@ -205,6 +210,7 @@ void* CQvMessageQueue::InitialMsgProc(void* pv) {
 
 DWORD CQvMessageQueue::MsgProc() {
   if (m_func == nullptr) QV_ASSERT_FAIL();
+  QvSetThreadWaitCancel(&m_cancel);
   for (;;) {
     pthread_testcancel();
     int err = QvSemWait(&m_semMessageAvailable);
@@ -225,6 +231,7 @@ DWORD CQvMessageQueue::MsgProc() {
       have = true;
       slot.invalid = TRUE;
       slot.param = nullptr;
+      CountDisconnectLocked(taken.msg, -1);
     }
     int left = m_msg_count;
     sem_post(&m_semMsgArrayModify);
@@ -260,6 +267,21 @@ void CQvMessageQueue::ReleaseLeftoversLocked() {
   int oldest = (m_next_to_insert - m_msg_count + kCapacity) % kCapacity;
   for (int k = 0; k < m_msg_count; ++k) ReleaseBlock(m_msg_array[(oldest + k) % kCapacity]);
   m_msg_count = 0;
+  m_disconnects_queued = 0;
+  m_cancel.Set(false);
+}
+
+void CQvMessageQueue::CountDisconnectLocked(LITE_MSG msg, int delta) {
+  // Only the main stream's disconnect: supervision and the daemon's
+  // reconnect commands recover a channel through it. A destroy always
+  // follows one; a sub-stream's must not cut the main stream's connect.
+  if (msg != LITE_MSG_DISCONNECT) return;
+  m_disconnects_queued += delta;
+  if (m_disconnects_queued < 0) {
+    QV_ASSERT_FAILF("message queue %ld: disconnect count below zero", m_camID);
+    m_disconnects_queued = 0;
+  }
+  m_cancel.Set(m_disconnects_queued > 0);
 }
 
 BOOL CQvMessageQueue::Close(DWORD dwWaitMs) {

@@ -6,6 +6,12 @@
 // reconnects or a destroy does not replay stale work; a disconnect or destroy
 // is never dropped for a later connect or create.
 //
+// A disconnect never waits behind a stuck request: while one is queued, the
+// request being handled has its socket waits cancelled (the dispatch
+// thread's CQvWaitCancel is raised), so a camera exchange in progress fails
+// at once and the disconnect runs next. It is lowered when the last queued
+// disconnect is taken.
+//
 // The ring holds 128 requests, superseded ones included until the dispatch
 // thread passes them or a poster finds the ring full: that poster first drops
 // the superseded slots. When the ring is still full it rewrites the overflow
@@ -31,6 +37,7 @@
 
 #include "base/LiteMsg.h"
 #include "base/Types.h"
+#include "base/WaitCancel_linux.h"
 #include "base/wxutil_linux.h"
 
 // One slot of the ring.
@@ -87,6 +94,9 @@ class CQvMessageQueue {
   // Closes the gaps of superseded slots, keeping the order of the others.
   void DropSupersededLocked();
   void ReleaseLeftoversLocked();
+  // REQUIRES: the ring's lock is held. Counts a disconnect into or out of
+  // the ring (delta +1 or -1) and raises or lowers the cancel to match.
+  void CountDisconnectLocked(LITE_MSG msg, int delta);
 
   // Set by Create while no dispatch thread exists.
   QV_MESSAGE_QUEUE_HANDLER m_func;
@@ -97,6 +107,9 @@ class CQvMessageQueue {
   IPCamMsg m_msg_array[kCapacity];
   int m_next_to_insert;
   int m_msg_count;  // slots in use, superseded ones included
+  int m_disconnects_queued;  // disconnects in the ring, superseded ones not
+  // Raised while a disconnect is queued; the dispatch thread's waits watch it.
+  CQvWaitCancel m_cancel;
 
   std::atomic<BOOL> m_quit_message_posted;
   sem_t m_semMessageAvailable;  // requests posted and not yet taken

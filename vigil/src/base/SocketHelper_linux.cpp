@@ -17,6 +17,7 @@
 
 #include "base/NetResolve_linux.h"
 #include "base/QvAssert.h"
+#include "base/WaitCancel_linux.h"
 
 namespace {
 
@@ -34,14 +35,20 @@ uint64_t MonotonicNowMs() {
 int PollMs(DWORD ms) { return ms >= static_cast<DWORD>(INT_MAX) ? -1 : static_cast<int>(ms); }
 
 // Waits for events on fd for at most ms (-1: no bound), resuming after
-// signals with what is left. Returns poll's result and revents.
+// signals with what is left. Returns poll's result and revents. The
+// thread's wait cancel, once raised, ends the wait as a time-out (0).
 int PollFor(int fd, short events, int ms, short* revents) {
-  pollfd p{fd, events, 0};
+  pollfd p[2] = {{fd, events, 0}, {QvThreadWaitCancelFd(), POLLIN, 0}};
+  const nfds_t count = p[1].fd >= 0 ? 2 : 1;
   uint64_t deadline = ms < 0 ? 0 : MonotonicNowMs() + static_cast<uint64_t>(ms);
   for (;;) {
-    int rc = poll(&p, 1, ms);
+    int rc = poll(p, count, ms);
+    if (rc > 0 && (p[1].revents & POLLIN) != 0) {
+      *revents = 0;
+      return 0;
+    }
     if (rc >= 0 || errno != EINTR) {
-      *revents = p.revents;
+      *revents = p[0].revents;
       return rc;
     }
     if (ms >= 0) {

@@ -4,7 +4,9 @@
 //
 // Receives wait at most the receive time-out (5000 ms unless changed) for
 // data before each system receive, and an optional read deadline caps the
-// total time of a series of receives. Failures of receives and sends are
+// total time of a series of receives. Every wait (connect, receive, send)
+// also ends, as a time-out, when the thread's wait cancel is raised
+// (base/WaitCancel_linux.h). Failures of receives and sends are
 // thrown as int (see SOCK_ERR_*; any other value is the system error number);
 // the connection's owner catches them and ends the connection.
 //

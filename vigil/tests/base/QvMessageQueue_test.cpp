@@ -1,6 +1,10 @@
 #include "base/QvMessageQueue_linux.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +17,7 @@
 
 #include "base/PathConst.h"
 #include "base/QvAssert.h"
+#include "base/SocketHelper_linux.h"
 #include "base/QvClock.h"
 #include "base/utils_text.h"
 #include "support/TestRoot.h"
@@ -377,6 +382,115 @@ TEST(MessageQueue, ConcurrentPostersLoseNothingAndLeakNothing) {
   EXPECT_TRUE(q.Close());
   EXPECT_EQ(failed, 0);
   EXPECT_GE(handled, 6);  // at least every disconnect
+}
+
+// A handler whose CONNECT_CIF requests wait for one byte from a peer that
+// accepts and never answers, as a stalled camera exchange does: the wait's
+// receive time-out is the request's tag (ms); how long each wait lasted is
+// kept in handling order.
+class CStaller {
+ public:
+  CStaller() {
+    m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(sa);
+    if (bind(m_listener, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) == 0 && listen(m_listener, 16) == 0 &&
+        getsockname(m_listener, reinterpret_cast<sockaddr*>(&sa), &len) == 0) {
+      m_port = ntohs(sa.sin_port);
+    }
+  }
+  ~CStaller() { close(m_listener); }
+
+  static int Handle(LITE_MSG msg, void* param, int size, CQvEvent* event, long, void* context) {
+    CStaller* self = static_cast<CStaller*>(context);
+    if (msg == LITE_MSG_CONNECT_CIF && param != nullptr && size == sizeof(int)) {
+      int waitMs = 0;
+      memcpy(&waitMs, param, sizeof(int));
+      CSocketHelper sock;
+      sock.Open("127.0.0.1", self->m_port, 2000);
+      sock.SetRecvTimeout(static_cast<DWORD>(waitMs));
+      const Clock::time_point start = Clock::now();
+      self->m_waiting.Set();
+      try {
+        char c;
+        sock.Recv(&c, 1);
+      } catch (int) {
+      }
+      const long ms = static_cast<long>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+      CQvAutoLock hold(&self->m_cs);
+      self->m_lasted.push_back(sock.IsOk() ? ms : -1);
+    }
+    if (event != nullptr) {
+      event->Set();
+    } else {
+      delete[] static_cast<BYTE*>(param);
+    }
+    return 0;
+  }
+  bool WaitWaiting() { return m_waiting.Wait(5000); }
+  std::vector<long> Lasted() {
+    CQvAutoLock hold(&m_cs);
+    return m_lasted;
+  }
+  bool Ok() const { return m_port != 0; }
+
+ private:
+  int m_listener = -1;
+  int m_port = 0;
+  CQvEvent m_waiting{FALSE};
+  CQvCritSec m_cs;
+  std::vector<long> m_lasted;  // -1: could not connect
+};
+
+// A queued disconnect ends the socket wait of the request in progress at
+// once, so a stalled exchange never holds it up; nothing else does, and once
+// the disconnect is taken the next request waits as usual, also after a
+// disconnect that superseded another.
+TEST(MessageQueue, QueuedDisconnectEndsTheWaitInProgress) {
+  vigiltest::CTestRoot root;
+  struct Case {
+    const char* name;
+    std::vector<LITE_MSG> posted;  // while the first request waits
+    bool cut;
+  };
+  const Case cases[] = {
+      {"disconnect", {LITE_MSG_DISCONNECT}, true},
+      {"two disconnects", {LITE_MSG_DISCONNECT, LITE_MSG_DISCONNECT}, true},
+      {"destroy", {LITE_MSG_DESTROY}, false},
+      {"connect", {LITE_MSG_CONNECT}, false},
+      {"create", {LITE_MSG_CREATE}, false},
+      {"goto preset", {LITE_MSG_GOTO_PRESET}, false},
+      {"sub-stream disconnect", {LITE_MSG_DISCONNECT_QCIF, LITE_MSG_DISCONNECT_CIF}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CStaller staller;
+    ASSERT_TRUE(staller.Ok());
+    CQvMessageQueue q;
+    ASSERT_TRUE(q.Create(CStaller::Handle, 2, &staller));
+    const int first = c.cut ? 20000 : 400;
+    ASSERT_TRUE(q.PostMsg(LITE_MSG_CONNECT_CIF, Block(first), sizeof(int), nullptr));
+    ASSERT_TRUE(staller.WaitWaiting());
+    for (LITE_MSG m : c.posted) ASSERT_TRUE(q.PostMsg(m, nullptr, 0, nullptr));
+    // Queued behind: waits its whole time.
+    ASSERT_TRUE(q.PostMsg(LITE_MSG_CONNECT_CIF, Block(400), sizeof(int), nullptr));
+    CQvEvent done(FALSE);
+    ASSERT_TRUE(q.PostMsg(static_cast<LITE_MSG>(99), nullptr, 0, &done));
+    ASSERT_TRUE(done.Wait(30000));
+    const std::vector<long> lasted = staller.Lasted();
+    ASSERT_EQ(2u, lasted.size());
+    if (c.cut) {
+      EXPECT_GE(lasted[0], 0);
+      EXPECT_LT(lasted[0], 2000);
+    } else {
+      EXPECT_GE(lasted[0], 350);
+    }
+    EXPECT_GE(lasted[1], 350);
+    EXPECT_TRUE(q.Close());
+  }
 }
 
 }  // namespace

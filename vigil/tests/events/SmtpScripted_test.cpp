@@ -159,12 +159,14 @@ TEST_F(MailTest, RefusedDataIsTheServersWord) {
 }
 
 TEST_F(MailTest, StalledPeersFailWithinTheirWaits) {
+  const std::string greeting(600, 'x');
   struct Case {
     const char* name;
     std::vector<std::string> steps;
     bool tls;
     std::string response;
     double maxSeconds;
+    bool tlsPeer = false;  // the peer completes the handshake first
   } cases[] = {
       {"silent after connect", {"{\"sleep\": 20000}"}, false, "554 Transaction failed: server connect response error.", 4},
       {"silent mid-handshake", {"{\"sleep\": 20000}"}, true, "554 Transaction failed: server connect error.", 4},
@@ -178,16 +180,26 @@ TEST_F(MailTest, StalledPeersFailWithinTheirWaits) {
        false, "554 Transaction failed: server connect response error.", 7},
       {"silent after EHLO", {Send("220 fake\\r\\n"), kLine, "{\"sleep\": 20000}"}, false,
        "554 Transaction failed: EHLO receipt", 4},
+      // After the handshake, the greeting as one record a byte per 100 ms
+      // (over a minute): every wait sees data, only the read's whole
+      // deadline ends it.
+      {"trickled TLS record", {"{\"record\": \"220 " + greeting + "\\r\\n\", \"every\": 100}"}, true,
+       "554 Transaction failed: server connect response error.", 4, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.tls) InstallClientFiles();
-    auto server = StartFake(Steps(c.steps));
+    std::vector<std::string> peer;
+    if (c.tlsPeer) peer = {"--tls-cert", m_certs + "/server.pem", "--tls-key", m_certs + "/server.key"};
+    auto server = StartFake(Steps(c.steps), peer);
     auto m = Client("localhost");
     m->setUseSSL(c.tls);
     double took = SecondsOf([&] { m->send(); });
     EXPECT_EQ(m->response(), c.response);
     EXPECT_LT(took, c.maxSeconds);
+    if (c.tlsPeer) {
+      EXPECT_TRUE(server->WaitFor("TLS-OK", 3000)) << server->All();
+    }
   }
 }
 

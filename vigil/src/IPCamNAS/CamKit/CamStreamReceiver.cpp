@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "IPCamNAS/CamKit/CamRequest.h"
 #include "IPCamNAS/CamKit/CamTiming.h"
 #include "base/QvAssert.h"
 #include "base/utils_text.h"
@@ -122,6 +123,10 @@ bool CCamStreamReceiver::OpenStream(const QvString& request, const char* headEnd
   if (!OpenGuarded(m_HostIP, static_cast<DWORD>(m_Port), CamTiming().connectMs)) return false;
   m_socket.SetRecvTimeout(recvMs != 0 ? recvMs : CamTiming().recvMs);
   m_reader.Reset();
+  // The request and the answer's head are one exchange: a camera that
+  // trickles its head fails like a silent one. The stream after it is
+  // bounded per receive only.
+  CCamExchangeDeadline deadline(m_socket, 0);
   m_socket.SendStr(request);
   m_reader.ReadUntil(headEnd, headLimit, nullptr);
   return true;

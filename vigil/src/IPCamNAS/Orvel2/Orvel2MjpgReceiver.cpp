@@ -1,9 +1,11 @@
 #include "IPCamNAS/Orvel2/Orvel2MjpgReceiver.h"
 
 #include <cstring>
+#include <optional>
 
 #include "IPCamNAS/CamKit/CamKeyValue.h"
 #include "IPCamNAS/CamKit/CamPacer.h"
+#include "IPCamNAS/CamKit/CamRequest.h"
 #include "IPCamNAS/CamKit/CamTiming.h"
 #include "base/QvAssert.h"
 #include "base/utils_text.h"
@@ -41,6 +43,10 @@ void COrvel2MjpgReceiver::RunStream() {
     if (!OpenGuarded(m_HostIP, static_cast<DWORD>(m_Port), CamTiming().connectMs)) return;
     m_socket.SetRecvTimeout(CamTiming().recvMs);
     m_reader.Reset();
+    // The request and the answer's head (the first head read below) are one
+    // exchange: a camera that trickles it fails like a silent one.
+    std::optional<CCamExchangeDeadline> opening;
+    opening.emplace(m_socket, 0);
     m_socket.SendStr(Request(target));
     CCamEveryNth third(3);
     while (!StopPending()) {
@@ -48,6 +54,7 @@ void COrvel2MjpgReceiver::RunStream() {
       do {
         head.clear();
         m_reader.ReadUntil("\r\n\r\n", 2048, &head);
+        opening.reset();
       } while (!IsJpegPart(head.c_str()));
       static const CamKvSyntax kLength{" ", '\0', " \r\n"};
       int length = -1;

@@ -5,6 +5,7 @@
 
 #include "IPCamNAS/CamKit/CamMultipart.h"
 #include "IPCamNAS/CamKit/CamPacer.h"
+#include "IPCamNAS/CamKit/CamRequest.h"
 #include "IPCamNAS/CamKit/CamText.h"
 #include "IPCamNAS/CamKit/CamTiming.h"
 #include "IPCamNAS/Vivotek/VivoModelTable.h"
@@ -141,10 +142,15 @@ void CVivoMjpgReceiver::RunStream() {
   m_reader.Reset();
   const bool older = m_series == Series_2000 || m_series == Series_2403;
   try {
-    m_sock.SendStr(Request());
     CCamMultipartReader parts(m_reader);
     QvString token;
-    parts.ReadBoundary(kLimit, &token);
+    {
+      // The request and the answer's head (through its boundary) are one
+      // exchange: a camera that trickles it fails like a silent one.
+      CCamExchangeDeadline opening(m_sock, 0);
+      m_sock.SendStr(Request());
+      parts.ReadBoundary(kLimit, &token);
+    }
     const QvString delimiter = CamPartDelimiter(token, older ? CAM_DELIM_DASHED : CAM_DELIM_AS_GIVEN);
     QvString skipped;
     CamPartHead head;

@@ -5,6 +5,8 @@
 // cameras' inputs and motion in the monitor and the status table.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -116,6 +118,47 @@ TEST_F(VivoMonitorTest, Series6000FramesInputsAndMotion) {
   EXPECT_TRUE(m_monitor->GetMotionValue(4));
   m_monitor->DestroyIPCam(4, TRUE);
   EXPECT_TRUE(camera.WaitCount("STOP_STREAM", 1));
+}
+
+// Supervision can always recover a channel: a camera that trickles its
+// answer holds the channel's queue in the connect (each exchange may take
+// twice the receive wait, 10 s here), and a disconnect posted meanwhile ends
+// that exchange at once instead of waiting behind it; the reconnect after
+// it connects.
+TEST_F(VivoMonitorTest, DisconnectEndsAStalledExchangeAtOnce) {
+  CamTimings timings = ShortTimings();
+  timings.recvMs = 5000;
+  CCamTimingOverride slow(timings);
+  Fake3000 camera;
+  CTrickleAnswer trickle("HTTP/1.0 200 OK\r\n", std::string(400, 'x'), 200);
+  std::atomic<bool> stall{true};
+  const CFakeCamera::StreamFn stalled = trickle.Fn();
+  camera.cam.Stream("/cgi-bin/sysinfo.cgi", [&stall, stalled](const FakeRequest& r, CFakeConn& c) {
+    if (stall) {
+      stalled(r, c);
+    } else {
+      c.Send(SysInfo("VS3102-VVTK-0300a"));
+    }
+  });
+  LITE_CONNECT_PARAM p = CamRecord("VS3102", camera.cam.Port());
+  p.ID = 2;
+  p.Protocol = LITE_PROTOCOL_TCP;
+  ASSERT_TRUE(m_monitor->CreateIPCam(&p, FALSE, FALSE));
+  ASSERT_TRUE(camera.cam.WaitCount("/cgi-bin/sysinfo.cgi", 1, 5000));
+
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(m_monitor->DisconnectIPCam(2, FALSE));  // as the supervision posts it
+  ASSERT_TRUE(m_harness.Barrier(2));
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count(),
+            2000);
+  EXPECT_TRUE(trickle.WaitDropped(1, 2000));
+  EXPECT_EQ(m_monitor->GetIPCamChStatus(2), qvCamDisconnect);
+
+  stall = false;
+  ASSERT_TRUE(m_monitor->ConnectIPCam(2, FALSE));
+  ASSERT_TRUE(WaitUntil([] { return !RecordedPackets(2).empty(); }, 10000));
+  EXPECT_EQ(m_monitor->GetIPCamChStatus(2), qvCamConnected);
+  m_monitor->DestroyIPCam(2, TRUE);
 }
 
 }  // namespace

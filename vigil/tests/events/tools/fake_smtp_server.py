@@ -11,6 +11,8 @@ Every connection plays the steps of a JSON file, a list of objects:
   {"trickle": text, "every": ms}  send text again and again until the peer goes
   {"hold": 1}                     print what comes until the peer goes
   {"close": 1}                    close the connection
+  {"record": text, "every": ms}   (TLS) text as one TLS record whose bytes go
+                                  out one at a time, ms apart
 With --no-accept the port listens (backlog filled by the test) but never
 accepts. With --tls-cert/--tls-key the connection is TLS from the first byte,
 capped at --tls-max (e.g. 1.1); the outcome prints as "TLS-OK <version>" or
@@ -39,6 +41,60 @@ def read_line(conn, buf):
     line, _, rest = buf[0].partition(b"\n")
     buf[0] = rest
     return line.rstrip(b"\r").decode("latin-1")
+
+
+class TlsOverBio:
+    """Server-side TLS through memory buffers, so that a step can put the
+    encrypted bytes on the wire as it likes."""
+
+    def __init__(self, raw, ctx):
+        self.raw = raw
+        self.inc, self.out = ssl.MemoryBIO(), ssl.MemoryBIO()
+        self.obj = ctx.wrap_bio(self.inc, self.out, server_side=True)
+        while True:
+            try:
+                self.obj.do_handshake()
+                break
+            except ssl.SSLWantReadError:
+                self.flush()
+                self.fill()
+        self.flush()
+
+    def version(self):
+        return self.obj.version()
+
+    def flush(self):
+        data = self.out.read()
+        if data:
+            self.raw.sendall(data)
+
+    def fill(self):
+        data = self.raw.recv(65536)
+        if not data:
+            raise OSError("closed")
+        self.inc.write(data)
+
+    def sendall(self, data):
+        self.obj.write(data)
+        self.flush()
+
+    def recv(self, n):
+        while True:
+            try:
+                return self.obj.read(n)
+            except ssl.SSLWantReadError:
+                self.fill()
+            except ssl.SSLZeroReturnError:
+                return b""
+
+    def record_bytewise(self, data, ms):
+        self.obj.write(data)
+        for b in self.out.read():
+            self.raw.sendall(bytes([b]))
+            time.sleep(ms / 1000.0)
+
+    def close(self):
+        self.raw.close()
 
 
 def play(conn, steps):
@@ -88,13 +144,18 @@ def play(conn, steps):
         elif "close" in step:
             say("CLOSED")
             return
+        elif "record" in step:
+            conn.record_bytewise(step["record"].encode("latin-1"), step.get("every", 100))
 
 
 def serve(conn, steps, ctx):
     try:
         if ctx is not None:
             try:
-                conn = ctx.wrap_socket(conn, server_side=True)
+                if any("record" in step for step in steps):
+                    conn = TlsOverBio(conn, ctx)
+                else:
+                    conn = ctx.wrap_socket(conn, server_side=True)
                 say(f"TLS-OK {conn.version()}")
             except (ssl.SSLError, OSError) as e:
                 say(f"TLS-FAIL {e}")
