@@ -10,7 +10,8 @@ CONFIG:
   "udp":   [{"port": n, "prefix": hex, "replies": [{"from": ip, "to": ip,
             "port": n, "hex": bytes, "delay_ms": n}]}]
            datagrams to a port that start with prefix get those replies
-  "tftp":  {"page/reg": value}             register reads on port 69
+  "tftp":  {"page/reg": value}             register reads on port 69 (the block
+                                            is sent again after its ACK)
 
 Prints READY once listening, then one line per event:
   RECV <port> <length> <sender> <first 16 bytes in hex>
@@ -111,9 +112,20 @@ def main():
             value = regs.get("%s/%s" % (page, reg))
             if value is None:
                 return
+            threading.Thread(target=answer, args=(value, addr), daemon=True).start()
+
+        def answer(value, addr):
+            # The block, then once more after its ACK: the cameras' extra
+            # datagram, which the client waits for.
             s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
             s.bind(("10.77.0.3", 0))
-            s.sendto(b"\0\3\0\1" + struct.pack(">H", value), addr)
+            s.settimeout(1.0)
+            for _ in range(2):
+                s.sendto(b"\0\3\0\1" + struct.pack(">H", value), addr)
+                try:
+                    s.recvfrom(16)
+                except OSError:
+                    break
             s.close()
 
         udp_listener(69, tftp)
