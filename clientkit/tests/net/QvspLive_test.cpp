@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -32,6 +33,7 @@ struct DecoderLog {
   int queuedVideo = 0;                   // what GetQueueCount reports
   int drainAfterCalls = -1;              // queue empties after this many reads
   int queueReads = 0;
+  std::vector<uint64_t> readAt;          // the clock seam at each queue read
   DWORD interval = 0, packets = 1;       // ParseFrameHeader's answer
   bool failOpen = false;
 };
@@ -80,6 +82,7 @@ class FakeDecoder : public IStreamDecoder {
     std::lock_guard<std::mutex> g(g_log->mu);
     *audio = 0;
     ++g_log->queueReads;
+    g_log->readAt.push_back(QvClock().MonotonicMs());
     if (g_log->drainAfterCalls >= 0 && g_log->queueReads > g_log->drainAfterCalls) g_log->queuedVideo = 0;
     *video = g_log->queuedVideo;
   }
@@ -416,6 +419,41 @@ TEST_F(QvspLive, WaitDecoderIdleGrowsItsSleepsThenDrops) {
   EXPECT_TRUE(client.WaitDecoderIdle());
   EXPECT_TRUE(sleeps.empty());
   g_sleeps = nullptr;
+}
+
+TEST_F(QvspLive, WaitDecoderIdleSleepsOnTheClockSeam) {
+  CQvManualClock clock(100000);
+  CQvClockOverride over(&clock);
+  LiveCamera cam;
+  cam.header = Header("H264");
+  peer.SetCamera("m", cam);
+  CQVSPLiveClient client;
+  Configure(client);
+  ASSERT_TRUE(client.Describe(CScriptedLivePeer::Url("m").c_str()));
+  ASSERT_TRUE(client.CreateDecoder());
+  log.queuedVideo = 11;
+  // Time runs 25 ms of the seam per real millisecond.
+  std::atomic<bool> stop{false};
+  std::thread ticker([&] {
+    while (!stop) {
+      clock.Advance(25);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  const std::string frame = "frame";
+  CQVSPLiveClient::ReceiverCallBackProc(frame.data(), 5, &client);
+  stop = true;
+  ticker.join();
+  EXPECT_TRUE(log.frames.empty());
+  // 1 read before the first sleep, 1 after each of the 38 sleeps.
+  ASSERT_EQ(log.readAt.size(), 39u);
+  for (size_t i = 1; i < log.readAt.size(); ++i) {
+    const uint64_t want = i <= 27 ? 300 + 100 * (i - 1) : 3000;
+    const uint64_t slept = log.readAt[i] - log.readAt[i - 1];
+    // Real waits run in slices, so a sleep may end a slice late: at least.
+    EXPECT_GE(slept, want) << "sleep " << i;
+  }
+  EXPECT_GE(log.readAt.back() - log.readAt.front(), 76200u);
 }
 
 namespace {
