@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "IPCamNAS/CamKit/CamTiming.h"
 #include "base/Base64Utils.h"
 #include "base/Globals.h"
 #include "base/QvClock.h"
@@ -87,6 +88,24 @@ const CgiCommand DispatchMappings[] = {
 };
 const int DispatchMappingsCount = sizeof(DispatchMappings) / sizeof(DispatchMappings[0]);
 static_assert(sizeof(DispatchMappings) / sizeof(DispatchMappings[0]) == 57, "the command table has 57 commands");
+
+#ifdef VIGIL_TEST_HOOKS
+// Test builds shorten the camera families' waits and bounds by the divisor
+// in VIGIL_TEST_CAM_TIMING_DIVISOR, so that a silent camera fails within a
+// test's patience.
+static void InstallCamTimingFromEnv() {
+  const char* text = getenv("VIGIL_TEST_CAM_TIMING_DIVISOR");
+  const int divisor = text ? atoi(text) : 0;
+  if (divisor <= 1) return;
+  static CamTimings shortened = CamTiming();
+  static_assert(sizeof(CamTimings) % sizeof(DWORD) == 0, "the timing table holds DWORDs only");
+  DWORD* field = reinterpret_cast<DWORD*>(&shortened);
+  for (size_t i = 0; i < sizeof(CamTimings) / sizeof(DWORD); ++i) {
+    field[i] = field[i] / static_cast<DWORD>(divisor) > 0 ? field[i] / static_cast<DWORD>(divisor) : 1;
+  }
+  static CCamTimingOverride use(shortened);
+}
+#endif
 
 bool ltstr::operator()(const char* a, const char* b) const { return strcmp(a, b) < 0; }
 
@@ -176,6 +195,7 @@ int cgi_test() {
 int cgi_main(int argc, char** argv) {
 #ifdef VIGIL_TEST_HOOKS
   QvInstallOffsetClockFromEnv();
+  InstallCamTimingFromEnv();
 #endif
   // Taken before a command line's query string sets REQUEST_METHOD below.
   const bool startedByWebServer = getenv("GATEWAY_INTERFACE") != nullptr || getenv("REQUEST_METHOD") != nullptr;

@@ -1,6 +1,7 @@
 #include "cgi/CgiText.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,9 +40,15 @@ std::string CgiXmlUnescaped(const std::string& text) {
   return out;
 }
 
+int CgiAtoi(const char* text) {
+  if (text == nullptr) return 0;
+  const long long n = strtoll(text, nullptr, 10);  // saturates, unlike atoi
+  return static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, n)));
+}
+
 int CgiIntParam(const char* name, int def) {
   const char* v = getval(name);
-  return v ? atoi(v) : def;
+  return v ? CgiAtoi(v) : def;
 }
 
 std::string CgiCameraSection(int ch) {

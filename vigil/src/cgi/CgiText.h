@@ -21,7 +21,12 @@ std::unique_ptr<CIniFile> CgiOpenCameraIni(bool mustOpen);
 // The "camera.ini" section of a channel index: "Camera%02d" with ch + 1.
 std::string CgiCameraSection(int ch);
 
-// A parameter as an integer (atoi), def when absent.
+// A text as an integer by the C atoi rules (leading blanks, a sign, the
+// digits that follow; 0 without any), a number past the int range held at
+// INT_MIN or INT_MAX instead of overflowing. Null reads as 0.
+int CgiAtoi(const char* text);
+
+// A parameter as an integer (CgiAtoi), def when absent.
 int CgiIntParam(const char* name, int def);
 
 // The settings file name under "/etc/nvr" opened as CIniFile: located with

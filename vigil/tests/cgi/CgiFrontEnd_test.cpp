@@ -88,19 +88,19 @@ const Route kRoutes[] = {
     {"liveserver_xml", "<LiveServer>    <Port>5150</Port>"},
     {"cmsserver_update", "CMS UPDATE OK"},
     {"cmsserver_xml", "<CMSServer>    <Enable>0</Enable>"},
-    {"rec_setting", "STAND-IN cgi_ipcam_rec:"},
+    {"rec_setting", "<CameraOriUrl></CameraOriUrl></IPCamera>\n</ROOT>\n"},
     {"schedule", "] /* end for camera info*/\n, 0/* schedule mode */\n, []\n];\n"},
     {"schedule_update", "There are no schedule_data!"},
-    {"videoparam", "STAND-IN cgi_ipcam_videoparam:"},
-    {"videoparam_update", "STAND-IN cgi_ipcam_videoparam_update:"},
+    {"videoparam", "<ChannelIndex>-1</ChannelIndex>\n    <VideoParam>Empty</VideoParam>"},
+    {"videoparam_update", "FAIL\n"},
     {"cpumem", "<CpuUsage>"},
     {"recordingmode_xml", "Can't open <em>recordingmode.ini</em>"},
     {"recordingmode_update", "location.href='/web/nvr/recordingmode_4ch.html'"},
-    {"lens_setting_update", "STAND-IN cgi_ipcam_lens_setting_update:"},
-    {"lens_setting", "STAND-IN cgi_ipcam_lens_setting:"},
+    {"lens_setting_update", "<H1> Channel Index is not Valid!!</H1>"},
+    {"lens_setting", "<h1>Get IPCam Lens Settings failed(1)</h1>"},
     {"port_check", "no#1"},
     {"logquery", "902 you do not specify the query mode"},
-    {"ptzsetting", "STAND-IN cgi_ipcam_ptzsetting:"},
+    {"ptzsetting", "400 Bad Request\n"},
     {"smtptest", "Error: error smtp server\n"},
     {"hardwarelogquery", "902 you do not specify the query count"},
     {"logme", "no username or hostip"},
@@ -114,13 +114,13 @@ const Route kRoutes[] = {
     {"archiveservertest", "999 bad parameters.\r\n"},
     {"ddnssetting", "request error: `ddns_act' was not set or mismatch.\n"},
     {"upnp_igd", "<Root>\n  <ErrorCode>0</ErrorCode></Root>\n"},  // and the action below
-    {"substreaming_setting", "STAND-IN cgi_ipcam_substreaming:"},
-    {"substreaming_update", "STAND-IN cgi_ipcam_substreaming_update:"},
-    {"motion_restriction", "STAND-IN cgi_ipcam_motion_restriction:"},
+    {"substreaming_setting", "sub-streaming settings.\nno dualstreaming.ini\n"},
+    {"substreaming_update", "sub-streaming settings.\nparameter is not enough.\n"},
+    {"motion_restriction", "<RestrictionNumber>0</RestrictionNumber>"},
     {"recordingmode_schedule_update", "There are no schedule_data!"},
     {"privi_update", "4 bad arguments"},
     {"queryaccess", "400 Bad Request"},
-    {"wizard_1", "STAND-IN cgi_wizard_1:"},
+    {"wizard_1", "url=/web/nvr/camera_wizard.asp"},
     {"wizard_2", "Error"},
     {"start_always", "ok\n"},
     {"manual_recording", "start manual recording\n"},
@@ -188,10 +188,10 @@ TEST_F(CgiFrontEndTest, AccessByAccount) {
       {"cmd=testcgi", admin, 200, kTestCgi},
       {"cmd=testcgi", viewer, 200, kTestCgi},
       {"cmd=testcgi", stranger, 401, kTimeout},
-      {"cmd=ptzsetting", admin, 200, "STAND-IN"},
+      {"cmd=ptzsetting", admin, 200, "400 Bad Request"},
       {"cmd=ptzsetting", viewer, 401, kTimeout},
       {"cmd=status_update", viewer, 401, kTimeout},
-      {"cmd=lens_setting", viewer, 200, "STAND-IN"},
+      {"cmd=lens_setting", viewer, 200, "Get IPCam Lens Settings failed(1)"},
       {"cmd=nothing", viewer, 200, kWrongAction},
       {"cmd=nothing", stranger, 401, kTimeout},
       {"cmd=pos_query_setting", viewer, 200, "Get POS Settings failed(1)"},
@@ -284,7 +284,7 @@ TEST_F(CgiFrontEndTest, DirectRuns) {
 
   // The command line: from a shell it runs as the administrator.
   EXPECT_EQ(HeaderLines("text/plain") + kTestCgi, RunCgi(VIGIL_BINARY, {}, "", {"testcgi"}));
-  EXPECT_NE(std::string::npos, RunCgi(VIGIL_BINARY, {}, "", {"ptzsetting"}).find("STAND-IN cgi_ipcam_ptzsetting"));
+  EXPECT_EQ(HeaderLines("text/plain") + "400 Bad Request\n", RunCgi(VIGIL_BINARY, {}, "", {"ptzsetting"}));
   EXPECT_EQ(0u, RunCgi(VIGIL_BINARY, {"GATEWAY_INTERFACE=CGI/1.1"}, "", {"ptzsetting"}).find("Status: 401\r\n"));
   EXPECT_EQ(HeaderLines("text/plain") + kTestCgi, RunCgi(VIGIL_BINARY, {}, "", {"testcgi", "cmd=nothing"}));
 }
