@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -106,6 +107,10 @@ class CgiUPnPTest : public cgitest::CgiTest {
 
     inRecorder.reset(new CNetnsScope(rec));
     ASSERT_TRUE(inRecorder->Ok());
+    // miniupnpc reads numbers out of its unterminated HTTP buffer with
+    // strtol; the strict string check would stop the CGI inside the library.
+    if (const char* asan = getenv("ASAN_OPTIONS"))
+      setenv("ASAN_OPTIONS", (std::string(asan) + ":strict_string_checks=0").c_str(), 1);
     StartServer();
     // Live port 6000, no playback port, no "cmsserver.ini".
     WriteFile(root.Path("/etc/nvr/liveserver.ini"), "[LiveServer]\nPort=6000\n");
