@@ -1,0 +1,25 @@
+// Text helpers of the recorder model: printf-style formatting of the
+// protocol texts, the module's strings by number (translated, with their
+// English text when the string table has none), and the filling of a
+// translated pattern that must not be trusted as a format.
+//
+// Re-entrant.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+#include "base/Types.h"
+
+namespace vistel {
+
+std::string FormatText(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// The module's string id in the user's language; english when the string
+// table has no text for it.
+std::string ModelString(UINT id, const char* english);
+// Replaces the first "%d", "%s" or "%02d" markers of pattern in turn with
+// the given values; other text, other markers included, stays as it is.
+std::string FormatNumbers(const std::string& pattern, std::initializer_list<int> values);
+std::string FormatTexts(const std::string& pattern, std::initializer_list<std::string> values);
+
+}  // namespace vistel
