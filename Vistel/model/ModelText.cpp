@@ -1,25 +1,10 @@
 #include "Vistel/model/ModelText.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <vector>
 
 #include "clientkit/res/QvTrans.h"
 
 namespace vistel {
-
-std::string FormatText(const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  va_list ap2;
-  va_copy(ap2, ap);
-  const int n = std::vsnprintf(nullptr, 0, fmt, ap);
-  va_end(ap);
-  std::string s(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-  if (n > 0) std::vsnprintf(&s[0], s.size() + 1, fmt, ap2);
-  va_end(ap2);
-  return s;
-}
 
 std::string ModelString(UINT id, const char* english) {
   std::string text;
@@ -59,7 +44,7 @@ std::string Fill(const std::string& pattern, const std::vector<std::string>& val
 std::string FormatNumbers(const std::string& pattern, std::initializer_list<int> values) {
   std::vector<std::string> texts;
   const bool padded = pattern.find("%02d") != std::string::npos;
-  for (int v : values) texts.push_back(padded ? FormatText("%02d", v) : std::to_string(v));
+  for (int v : values) texts.push_back(padded && v >= 0 && v < 10 ? "0" + std::to_string(v) : std::to_string(v));
   return Fill(pattern, texts);
 }
 

@@ -1,7 +1,7 @@
-// Text helpers of the recorder model: printf-style formatting of the
-// protocol texts, the module's strings by number (translated, with their
-// English text when the string table has none), and the filling of a
-// translated pattern that must not be trusted as a format.
+// Text helpers of the recorder model: the module's strings by number
+// (translated, with their English text when the string table has none),
+// and the filling of a translated pattern that must not be trusted as a
+// format.
 //
 // Re-entrant.
 #pragma once
@@ -13,7 +13,6 @@
 
 namespace vistel {
 
-std::string FormatText(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // The module's string id in the user's language; english when the string
 // table has no text for it.
 std::string ModelString(UINT id, const char* english);

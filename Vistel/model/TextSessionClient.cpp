@@ -133,35 +133,41 @@ BOOL CTextSessionClient::SendText(const std::string& text) {
 
 BOOL CTextSessionClient::SendTextConnect(const char* serialBoxType, const char* ip, int port) {
   m_nConnectResult = 0;
-  return SendText(FormatText("TEXTCONNECT %s\r\nIP:%s\r\nPort:%d\r\nSerialBox-Type:%s\r\nContent-Length:0\r\n\r\n",
+  QvString t;
+  return SendText(t.Format("TEXTCONNECT %s\r\nIP:%s\r\nPort:%d\r\nSerialBox-Type:%s\r\nContent-Length:0\r\n\r\n",
                              m_strProtocol.c_str(), ip ? ip : "", port, serialBoxType ? serialBoxType : ""));
 }
 
 BOOL CTextSessionClient::SendTextTestConnect(const char* serialBoxType, const char* ip, int port) {
   m_nTestConnectResult = 0;
+  QvString t;
   return SendText(
-      FormatText("TEXTTESTCONNECT %s\r\nIP:%s\r\nPort:%d\r\nSerialBox-Type:%s\r\nContent-Length:0\r\n\r\n",
+      t.Format("TEXTTESTCONNECT %s\r\nIP:%s\r\nPort:%d\r\nSerialBox-Type:%s\r\nContent-Length:0\r\n\r\n",
                  m_strProtocol.c_str(), ip ? ip : "", port, serialBoxType ? serialBoxType : ""));
 }
 
 BOOL CTextSessionClient::SendTextDisconnect() {
-  return SendText(FormatText("TEXTDISCONNECT %s\r\nContent-Length:0\r\n\r\n", m_strProtocol.c_str()));
+  QvString t;
+  return SendText(t.Format("TEXTDISCONNECT %s\r\nContent-Length:0\r\n\r\n", m_strProtocol.c_str()));
 }
 
 BOOL CTextSessionClient::SendLogout() {
-  const BOOL sent = SendText(FormatText("USERLOGOUT %s\r\nContent-Length:0\r\n\r\n", m_strProtocol.c_str()));
+  QvString t;
+  const BOOL sent = SendText(t.Format("USERLOGOUT %s\r\nContent-Length:0\r\n\r\n", m_strProtocol.c_str()));
   Close();
   return sent;
 }
 
 void CTextSessionClient::SendAck(bool accepted, const char* method) {
-  SendText(FormatText(accepted ? "ACK %s 200 OK\r\nContent-Length:%d\r\n\r\n%s" : "ACK %s 606 FAIL\r\nContent-Length:%d\r\n\r\n%s",
+  QvString t;
+  SendText(t.Format(accepted ? "ACK %s 200 OK\r\nContent-Length:%d\r\n\r\n%s" : "ACK %s 606 FAIL\r\nContent-Length:%d\r\n\r\n%s",
                       m_strProtocol.c_str(), static_cast<int>(std::strlen(method)), method));
 }
 
 void CTextSessionClient::SendKeepAlive() {
   m_tKeepAliveMs = NowMs();
-  if (SendText(FormatText("KEEPALIVE %s \r\nContent-Length:0\r\n\r\n", m_strProtocol.c_str()))) return;
+  QvString t;
+  if (SendText(t.Format("KEEPALIVE %s \r\nContent-Length:0\r\n\r\n", m_strProtocol.c_str()))) return;
   const ck::HWND wnd = m_hNotifyWnd;
   const int key = m_nServerKey;
   if (wnd != 0 && key != -1) ck::PostMessage(wnd, WM_TS_KICK, static_cast<ck::WPARAM>(key), kKickKeepAliveFailed);
