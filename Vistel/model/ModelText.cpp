@@ -9,8 +9,11 @@ namespace vistel {
 std::string ModelString(UINT id, const char* english) {
   std::string text;
   clientkit::QvTrans().LoadString(text, id);
-  if (!text.empty()) return text;
-  text = english;
+  return text.empty() ? TranslateEnglish(english) : text;
+}
+
+std::string TranslateEnglish(const char* english) {
+  std::string text = english;
   clientkit::QvTrans().TranslateText(text);
   return text;
 }

@@ -16,6 +16,8 @@ namespace vistel {
 // The module's string id in the user's language; english when the string
 // table has no text for it.
 std::string ModelString(UINT id, const char* english);
+// An English text of the program in the user's language.
+std::string TranslateEnglish(const char* english);
 // Replaces the first "%d", "%s" or "%02d" markers of pattern in turn with
 // the given values; other text, other markers included, stays as it is.
 std::string FormatNumbers(const std::string& pattern, std::initializer_list<int> values);
