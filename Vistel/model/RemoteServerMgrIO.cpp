@@ -18,6 +18,16 @@ std::string PinLabel(const CRemoteServer& s, const RemoteIOPin& pin) {
   return device + ": " + std::string(pin.strName);
 }
 
+// A server that is not logged in forgets its devices: false then.
+// REQUIRES: the server's m_IOLock is held.
+bool KeepIOOfLoggedIn(CRemoteServer& s) {
+  if (s.m_bLoggedIn) return true;
+  s.m_IODevices.clear();
+  s.m_InputPins.clear();
+  s.m_OutputPins.clear();
+  return false;
+}
+
 }  // namespace
 
 int CRemoteServerMgr::GetInputPinCount(int serverId) {
@@ -104,12 +114,7 @@ bool CRemoteServerMgr::QueryIOPinStates(int serverId) {
   CRemoteServer* s = FindServer(serverId);
   if (s == nullptr) return false;
   ck::CCritSecLock io(s->m_IOLock);
-  if (!s->m_bLoggedIn) {
-    s->m_IODevices.clear();
-    s->m_InputPins.clear();
-    s->m_OutputPins.clear();
-    return false;
-  }
+  if (!KeepIOOfLoggedIn(*s)) return false;
   for (RemoteIODevice& d : s->m_IODevices) d.QueryPinState();
   s->RebuildIOPinLists();
   return true;
@@ -121,12 +126,7 @@ bool CRemoteServerMgr::GetIOStatus(int serverId, int firstInput, int inputCount,
   CRemoteServer* s = FindServer(serverId);
   if (s == nullptr) return false;
   ck::CCritSecLock io(s->m_IOLock);
-  if (!s->m_bLoggedIn) {
-    s->m_IODevices.clear();
-    s->m_InputPins.clear();
-    s->m_OutputPins.clear();
-    return false;
-  }
+  if (!KeepIOOfLoggedIn(*s)) return false;
   std::vector<bool> polled(s->m_IODevices.size(), false);
   auto page = [&](bool in, int first, int count, std::vector<int>& positions) {
     int n = 0;  // the pin's number among all pins of this direction
