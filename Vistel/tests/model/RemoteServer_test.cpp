@@ -291,3 +291,84 @@ TEST(TreeItems, LookupsCopiesAndMarkedRemoval) {
   EXPECT_EQ(items.GetServerId(101), -1);
   SetInstanceServerMgr(3, nullptr);
 }
+
+// A queued login whose lock is held by one who destroys the server: the
+// worker gives the login up (logging it out) instead of waiting forever.
+TEST_F(RemoteServerTest, AQueuedLoginGivesWayToTheServersEnd) {
+  clientkit::CCriticalSection held;
+  CQvEvent done(TRUE);
+  peer.Push(Login20({"11:0:0:Front:x"}));
+  peer.Push(QvspReplyHead("QVSP/1.0 200 OK\r\nCSeq: 1", {}));  // the logout of the login given up
+  auto* s = new CRemoteServer("127.0.0.1");
+  s->m_nPort = peer.Port();
+  s->m_Client.SetSettings(clienttest::FastQvspSettings());
+  held.Lock();
+  s->QueueLogin("admin", "pw", &done, &held);
+  ASSERT_EQ(peer.Wait(1).size(), 1u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  delete s;  // with the lock held, as RemoveAllServers does
+  held.Unlock();
+  EXPECT_TRUE(done.Check());
+  const auto requests = peer.Wait(2);
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].bytes.rfind("USERLOGOUT", 0), 0u) << requests[1].bytes;
+}
+
+// The POS text of a camera is the session's draw text, read and changed in
+// place under its lines lock.
+TEST(ServerPosText, DrawTextOfTheSessionAndDevicesOfPosSettings) {
+  EnsureTranslator();
+  CClockScope clock;
+  CScriptedTextPeer text;
+  CTextSessionClient session;
+  session.Assign(text.ClientEnd());
+  ASSERT_TRUE(session.Create());
+  ASSERT_TRUE(WaitUntil([&] { return session.IsRunning(); }));
+  text.Send(Push("TEXTTRANSACTION", "CameraID:3\r\nUseDefaultRect:0\r\nTop:100\r\nBottom:600\r\nLeft:0\r\nRight:500\r\n"
+                                    "Codepage:950\r\n", "l1\r\nl2\r\nl3\r\nl4") +
+            Push("NOPE", ""));
+  text.ReadUntil(Ack(false, "WRONGMETHOD"));
+
+  CRemoteServerMgr mgr;
+  {
+    CRemoteServer r("10.0.0.1");
+    r.m_nServerId = 1;
+    r.m_pTextSession = &session;  // not logged in: the manager never closes it
+    clientkit::EPOS_Setting pos;
+    pos.PosId = 300;
+    r.m_PosSettings.push_back(pos);
+    pos.PosId = 301;
+    pos.vAssociation.push_back(clientkit::ECamera_Association{});
+    pos.vAssociation.back().CameraId = 12;
+    r.m_PosSettings.push_back(pos);
+    mgr.AddServer(r);
+    r.m_pTextSession = nullptr;
+  }
+  // The stored record got its POS settings only from a login: none here.
+  EXPECT_EQ(mgr.FindDevice(1, 301), -1);
+  std::string s;
+  ASSERT_TRUE(mgr.GetPosText(1, 3, s));
+  EXPECT_EQ(s, "l1\r\nl2\r\nl3\r\nl4");
+  ASSERT_TRUE(mgr.GetPosText(1, 4, s));
+  EXPECT_EQ(s, "");
+  DWORD cp = 0;
+  ASSERT_TRUE(mgr.GetPosCodePage(1, 3, cp));
+  EXPECT_EQ(cp, 950u);
+  clientkit::RECT rect{0, 0, 1000, 1000};
+  clientkit::POINT origin{0, 0};
+  int scroll = -1, first = -1;
+  ASSERT_TRUE(mgr.GetPosOverlayRect(1, 3, 0, 200, scroll, first, rect, origin));
+  EXPECT_EQ(rect.top, 100);
+  EXPECT_EQ(rect.bottom, 600);
+  EXPECT_EQ(rect.right, 500);
+  EXPECT_EQ(origin.y, 100);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(scroll, 0) << "two lines fit, four scroll from now";
+  clock.clock.Advance(2000);
+  rect = {0, 0, 1000, 1000};
+  ASSERT_TRUE(mgr.GetPosOverlayRect(1, 3, 0, 200, scroll, first, rect, origin));
+  EXPECT_EQ(scroll, 2) << "one line a second";
+  EXPECT_TRUE(session.GetDrawText(3).bStartToScroll) << "changed in place";
+  EXPECT_FALSE(mgr.GetPosOverlayRect(2, 3, 0, 200, scroll, first, rect, origin)) << "unknown server";
+  mgr.RemoveAllServers();
+}
