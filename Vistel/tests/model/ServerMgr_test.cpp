@@ -412,3 +412,37 @@ TEST_F(Ptz, PatrolStateMenusAndSettings) {
   EXPECT_NE(all[0].bytes.find("Camera-ID: 7\r\n"), std::string::npos);
   EXPECT_NE(all[0].bytes.find("bEnable: 0\r\nActiveGroupIndex: 1\r\n"), std::string::npos);
 }
+
+TEST(ServerMgr, AutoLoginReportsUnreachableRecordersAndStops) {
+  EnsureTranslator();
+  CScriptedQvspPeer peer;
+  CRemoteServerMgr mgr;
+  for (int id : {1, 2}) {
+    CRemoteServer r("127.0.0.1");
+    r.m_nServerId = id;
+    r.m_nPort = peer.Port();
+    r.m_bAutoLogin = r.m_bSavePassword = 1;
+    r.m_Client.SetSettings(clienttest::FastQvspSettings());
+    mgr.AddServer(r);
+  }
+  peer.Push(QvspReplyHead("HTTP/1.0 200 OK", {}));  // no QVSP status line: 606
+  peer.Push(QvspReplyHead("QVSP/1.0 601 Unknown User", {}));
+  static std::vector<std::string> progress;
+  progress.clear();
+  auto record = [](intptr_t v, int code, void*) {
+    if (code == 0)
+      delete[] reinterpret_cast<char*>(v);
+    else
+      progress.push_back(std::to_string(v) + ":" + std::to_string(code));
+  };
+  std::vector<int> failed;
+  mgr.LoginAutoLoginServers(nullptr, failed, record, nullptr);
+  EXPECT_EQ(progress, std::vector<std::string>{"1:4"});
+  EXPECT_EQ(failed, std::vector<int>{2});
+
+  CQvEvent stop(TRUE);
+  stop.Set();
+  mgr.LoginAutoLoginServers(&stop, failed, record, nullptr);
+  EXPECT_TRUE(failed.empty()) << "stopped before the first";
+  EXPECT_EQ(peer.Wait(3, 300).size(), 2u) << "nothing more was sent";
+}
