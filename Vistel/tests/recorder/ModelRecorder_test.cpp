@@ -103,8 +103,14 @@ TEST(ModelRecorder, LoginPushesKeepAliveLogoutAndLoss) {
   EXPECT_TRUE(WaitUntil([&] { return copy.m_pTextSession->GetLastAck() == "KEEPALIVE 200"; }, 10000));
   copy.m_pTextSession = nullptr;
 
+  // The daemon knows the session until the logout ends it there too.
+  clientkit::CQVSPClient probe;
+  probe.SetPort(rig.daemon.livePort);
+  QvString profiles;
+  EXPECT_TRUE(probe.GetProfiles("qvsp://127.0.0.1/", session, profiles));
   EXPECT_TRUE(mgr.LogoutServer(1));
   EXPECT_FALSE(mgr.IsServerLogin(1));
+  EXPECT_FALSE(probe.GetProfiles("qvsp://127.0.0.1/", session, profiles));
   ASSERT_TRUE(mgr.LoginServer(1, "viewer", "secret", result));
   ASSERT_EQ(result, 0);
   EXPECT_EQ(mgr.GetCameraUpdateMark(1, cameras[0]), 0) << "kept by the new login";
