@@ -27,6 +27,7 @@
 #include "Replon/engine/PostProcess.h"
 #include "Replon/engine/QvMsgQueue.h"
 #include "Replon/net/DataSource.h"
+#include "Replon/net/RTSPClient.h"
 #include "Replon/render/D3DSystem2.h"
 #include "base/Types.h"
 #include "base/wxutil_linux.h"
@@ -190,6 +191,17 @@ class CH264Player : public clientkit::CQvThread {
   // by a remote file source. With the wait flag it waits and answers
   // whether a channel opened; else TRUE at once.
   BOOL OpenPlayback(const PlaybackRequest& request, int animationId = 0);
+  // What command 12 opens on channel: the stream URL ("qvsp://host/live#n"),
+  // the server's kind and version (the 2.0 requests for "Halvane" 3.2 and
+  // later) and the viewer's login session sent with SETUP.
+  void SetStreamSource(int channel, const std::string& url, const std::string& serverType, const int version[4],
+                       DWORD sessionNo);
+  // Command 12: the channel from a live streaming service on port; waits
+  // when the engine thread runs. FALSE with GetErrorCode the client's code
+  // (606 no stream header, 600 no media connection, else the server's).
+  BOOL OpenRemoteChannel(int channel, int port);
+  int GetErrorCode() const { return m_nErrorCode.load(); }
+  void SetStreamTimings(const RtspClientTimings& t) { m_streamTimings = t; }
 
   // ---- server and session (the recorder played back)
   void SetServerInfo(bool remote, const std::string& address, int port);
@@ -308,6 +320,7 @@ class CH264Player : public clientkit::CQvThread {
   void OnCmdCloseChannel(int ch);
   void OnCmdOpenFile(int ch, int indexFlag);
   void OnCmdOpenPlayback(PlaybackRequest* request);
+  void OnCmdOpenRemoteChannel(int ch, int port);
   void OnCmdSetPostProcess(int* values);
   bool PostProcessApplies(int ch) const;
   bool RecreateDecoder(int ch);
@@ -317,7 +330,7 @@ class CH264Player : public clientkit::CQvThread {
   clientkit::CPeriodicTimer m_timer;
   CQvEvent m_hDoneEvent{FALSE};
   std::atomic<int> m_nResult{0};
-  int m_nErrorCode = 0;
+  std::atomic<int> m_nErrorCode{0};
   CQvMsgQueue m_msgQueue;
   std::atomic<bool> m_bSeekWaiting{false};
   std::atomic<bool> m_bThreadRunning{false};
@@ -363,6 +376,10 @@ class CH264Player : public clientkit::CQvThread {
   std::unique_ptr<clientkit::CAVDecoder> m_pDecoder[kPlayerChannels];
   std::unique_ptr<ChannelSlot> m_pChannel[kPlayerChannels];
   std::string m_strSource[kPlayerChannels];
+  std::string m_strServerType[kPlayerChannels];
+  int m_serverVersion[kPlayerChannels][4] = {};
+  DWORD m_dwStreamParam[kPlayerChannels] = {};
+  RtspClientTimings m_streamTimings;
   std::atomic<int32_t> m_nSeekTime[kPlayerChannels] = {};
   std::atomic<int32_t> m_nShownTime[kPlayerChannels] = {};
   int m_nFrameRate[kPlayerChannels];
