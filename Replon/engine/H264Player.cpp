@@ -147,6 +147,7 @@ void CH264Player::Execute(const QV_THREAD_MESSAGE& m) {
     case kCmdOpenFile: OnCmdOpenFile(ch, static_cast<int>(m.param2)); break;
     case kCmdOpenPlayback: OnCmdOpenPlayback(reinterpret_cast<PlaybackRequest*>(m.param1)); break;
     case kCmdOpenRemoteChannel: OnCmdOpenRemoteChannel(ch, static_cast<int>(m.param2)); break;
+    case kCmdOpenPosSearch: OnCmdOpenPosSearch(reinterpret_cast<PosSearchRequest*>(m.param1)); break;
     case kCmdAttachWindow: {
       BOOL ok = FALSE;
       if (m_pAttachWindow) {

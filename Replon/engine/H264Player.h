@@ -27,6 +27,7 @@
 #include "Replon/engine/PostProcess.h"
 #include "Replon/engine/QvMsgQueue.h"
 #include "Replon/net/DataSource.h"
+#include "Replon/net/QVPPClient.h"
 #include "Replon/net/RTSPClient.h"
 #include "Replon/render/D3DSystem2.h"
 #include "base/Types.h"
@@ -94,6 +95,24 @@ struct PlaybackRequest {
   int showProgress = 1;
   int cameraIdOffset = 0;   // each source reports camera number + 10000
   int unused = 0;
+};
+
+// A search of the recorder's POS transactions (command 22).
+struct PosSearchRequest {
+  clientkit::CDateTime from, to;
+  std::vector<DWORD> posIds;
+  std::string keyword;
+  int signal = 0;  // set the done event (result 0) when cancelled
+  int showProgress = 1;
+};
+
+// One camera's share of a POS record: what the POS search list shows.
+struct PosTransaction {
+  int camera = 0;
+  std::string text;
+  clientkit::CDateTime begin, end;  // both the record's time
+  int lines = 1;                    // the text's "\r\n" count plus one
+  int codePage = 0;
 };
 
 struct ChannelSlot {
@@ -200,6 +219,13 @@ class CH264Player : public clientkit::CQvThread {
   // when the engine thread runs. FALSE with GetErrorCode the client's code
   // (606 no stream header, 600 no media connection, else the server's).
   BOOL OpenRemoteChannel(int channel, int port);
+  // Command 22: the recorder's POS records of the request, one transaction
+  // per camera of each; 1126 (1, 1) when done, (1, 0) when cancelled.
+  // Returns at once.
+  BOOL OpenPosSearch(const PosSearchRequest& request, int animationId = 0);
+  // The last search's records and transactions (read after its 1126).
+  std::vector<PosRecordItem> GetPosRecords() const;
+  std::vector<PosTransaction> GetPosTransactions() const;
   int GetErrorCode() const { return m_nErrorCode.load(); }
   void SetStreamTimings(const RtspClientTimings& t) { m_streamTimings = t; }
 
@@ -321,6 +347,7 @@ class CH264Player : public clientkit::CQvThread {
   void OnCmdOpenFile(int ch, int indexFlag);
   void OnCmdOpenPlayback(PlaybackRequest* request);
   void OnCmdOpenRemoteChannel(int ch, int port);
+  void OnCmdOpenPosSearch(PosSearchRequest* request);
   void OnCmdSetPostProcess(int* values);
   bool PostProcessApplies(int ch) const;
   bool RecreateDecoder(int ch);
@@ -371,6 +398,11 @@ class CH264Player : public clientkit::CQvThread {
   int m_nAnimationId = 0;
   std::atomic<int32_t> m_nEndTime{0};
   std::atomic<int32_t> m_nCueIn{-1}, m_nCueOut{-1};
+  // m_posLock guards the POS search's copies and results.
+  mutable clientkit::CCriticalSection m_posLock;
+  PosSearchRequest m_lastPosRequest;
+  std::vector<PosRecordItem> m_posRecords;
+  std::vector<PosTransaction> m_posTransactions;
 
   // channels
   std::unique_ptr<clientkit::CAVDecoder> m_pDecoder[kPlayerChannels];

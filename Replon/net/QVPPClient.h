@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/Types.h"
+#include "clientkit/net/PosSetting.h"
 #include "clientkit/net/SocketHelper.h"
 #include "services/BackupInfo.h"
 #include "servers/DataSource.h"
@@ -66,6 +67,8 @@ class CQVPPClient {
   static constexpr DWORD kMaxBody = 16u * 1024 * 1024;
   static constexpr int kHeaderArea = 128;
   static constexpr int kMaxPassword = 256;
+  // More POS devices or camera associations than this fail the query.
+  static constexpr int kMaxPosCount = 1024;
 
   CQVPPClient();
   virtual ~CQVPPClient();
@@ -130,6 +133,10 @@ class CQVPPClient {
   bool AddSystemLog(const std::string& url, DWORD session, int type, const std::vector<std::string>& texts);
   bool PosRecord(const std::string& url, DWORD session, const std::string& keyword, const std::vector<int>& posIds,
                  const CDateTime& start, const CDateTime& end, std::vector<PosRecordItem>& records);
+  // The recorder's POS devices with their camera associations (emptied
+  // first); a key a device block lacks keeps the recorder's reset value.
+  bool QueryPosSetting(const std::string& url, DWORD session, std::vector<clientkit::EPOS_Setting>& settings);
+  static clientkit::EPOS_Setting DefaultPosSetting();
 
   // The local folder (below the root, "/"-separated, ending in "/" unless
   // empty) and file name of a server path; false when a part is not a

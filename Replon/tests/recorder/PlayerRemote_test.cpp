@@ -222,6 +222,8 @@ TEST(PlayerRemoteRig, RecordedRangePlaysBackOverThePlaybackService) {
     EXPECT_TRUE(client.AddSystemLog(url, second.sessionNo, 3, {"backup one", "backup two", "backup three"}));
     std::vector<replon::PosRecordItem> records;
     EXPECT_FALSE(client.PosRecord(url, second.sessionNo, "", {}, begin, end, records));
+    std::vector<clientkit::EPOS_Setting> settings;
+    EXPECT_FALSE(client.QueryPosSetting(url, second.sessionNo, settings));
     EXPECT_TRUE(client.Logout(url, second.sessionNo));
     char day[16];
     snprintf(day, sizeof(day), "%04d%02d%02d", first.year, first.month, first.day);

@@ -1,7 +1,10 @@
-// Short waits for the stream client tests: a silent peer fails a request
-// in a fraction of a second.
+// Short waits for the client tests: a silent peer fails a request in a
+// fraction of a second.
 #pragma once
 
+#include <string>
+
+#include "Replon/net/QVPPClient.h"
 #include "Replon/net/RTSPClient.h"
 
 namespace playertest {
@@ -15,5 +18,15 @@ inline replon::RtspClientTimings FastStreamTimings() {
   t.idleStepMs = 20;
   return t;
 }
+
+inline replon::QvppClientTimings FastQvppTimings() {
+  replon::QvppClientTimings t;
+  t.connectMs = 1000;
+  t.byteMs = 300;
+  t.replyMs = 500;
+  return t;
+}
+
+inline std::string QvppUrl() { return "qvpp://127.0.0.1/"; }
 
 }  // namespace playertest
