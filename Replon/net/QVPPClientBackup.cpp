@@ -58,13 +58,6 @@ std::string OneLine(std::string text) {
   return text;
 }
 
-CDateTime ParseDateTimeText(const std::string& text) {
-  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-  CDateTime t;
-  if (sscanf(text.c_str(), "%d/%d/%d;%d:%d:%d", &y, &mo, &d, &h, &mi, &s) == 6) t = CDateTime(y, mo, d, h, mi, s);
-  return t;
-}
-
 }  // namespace
 
 bool CQVPPClient::CreateFolderPath(const std::string& path) {
