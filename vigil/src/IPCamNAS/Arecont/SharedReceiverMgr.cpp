@@ -143,19 +143,26 @@ CSharedReceiverMgr::RegisterPlan CSharedReceiverMgr::PlanOf(const RECEIVER_PARAM
   plan.writes.emplace_back(208, 15);
   plan.writes.emplace_back(240, 0);
   plan.fps = r.iFps;
+  plan.ip = r.sIP;
+  plan.port = r.dwPort;
+  plan.h264 = r.sFormat != "MJPG";
+  plan.receiver = plan.h264 ? static_cast<CArecontReceiver*>(r.pH264Receiver.get()) : r.pMjpgReceiver.get();
+  plan.camera = r.csCamera;
   return plan;
 }
 
-void CSharedReceiverMgr::PrepareAndStart(const QvString& ip, DWORD port, const RegisterPlan& plan,
-                                         CArecontReceiver* receiver, bool h264, int iCamIdx, bool restart) {
-  for (const auto& w : plan.writes) ArecontTftpUtil::RegisterSet(ip.c_str(), ArecontTftpUtil::kTftpPort, 3, w.first, w.second);
-  if (h264) {
-    auto* r = static_cast<CArecontH264Receiver*>(receiver);
+void CSharedReceiverMgr::PrepareAndStart(const RegisterPlan& plan, int iCamIdx, bool restart) {
+  const QvString& ip = plan.ip;
+  const DWORD port = plan.port;
+  for (const auto& w : plan.writes)
+    ArecontTftpUtil::RegisterSet(ip.c_str(), ArecontTftpUtil::kTftpPort, 3, w.first, w.second);
+  if (plan.h264) {
+    auto* r = static_cast<CArecontH264Receiver*>(plan.receiver);
     r->SetSharedParam(plan.fps);
     if (restart) r->Disconnect();
     r->Connect(0, ip.c_str(), "", static_cast<long>(port), kSensors, iCamIdx, kSharedBufferSize, nullptr, nullptr);
   } else {
-    auto* r = static_cast<CArecontMjpegReceiver*>(receiver);
+    auto* r = static_cast<CArecontMjpegReceiver*>(plan.receiver);
     r->SetSharedParam(plan.fps);
     if (restart) r->Disconnect();
     r->Connect(0, ip.c_str(), "", static_cast<long>(port), kSensors, iCamIdx, kSharedBufferSize, nullptr, nullptr);
@@ -164,12 +171,7 @@ void CSharedReceiverMgr::PrepareAndStart(const QvString& ip, DWORD port, const R
 
 BOOL CSharedReceiverMgr::Connect(DWORD ID, int iCamIdx) {
   if (!ValidSensor(iCamIdx)) return FALSE;
-  QvString ip;
-  DWORD port = 0;
   RegisterPlan plan;
-  CArecontReceiver* receiver = nullptr;
-  bool h264 = false;
-  std::shared_ptr<CQvCritSec> camera;
   {
     CQvAutoLock lock(&m_cs);
     RECEIVER_PARAM* r = Find(ReceiverOf(ID));
@@ -178,24 +180,19 @@ BOOL CSharedReceiverMgr::Connect(DWORD ID, int iCamIdx) {
     for (const DATACALLBACK_PARAM& e : r->vecDataCallback) known = known || e.wDataCallBackID == ChannelOf(ID);
     if (!known) return FALSE;
     ++r->iEnableCount[iCamIdx - 1];
-    h264 = r->sFormat != "MJPG";
-    receiver = h264 ? static_cast<CArecontReceiver*>(r->pH264Receiver.get()) : r->pMjpgReceiver.get();
     plan = PlanOf(*r);
-    ip = r->sIP;
-    port = r->dwPort;
-    camera = r->csCamera;
   }
   {
     // The channel's own entry keeps the record and its receivers alive.
-    CQvAutoLock cameraLock(camera.get());
-    PrepareAndStart(ip, port, plan, receiver, h264, iCamIdx, false);
+    CQvAutoLock cameraLock(plan.camera.get());
+    PrepareAndStart(plan, iCamIdx, false);
   }
   CQvAutoLock lock(&m_cs);
   RECEIVER_PARAM* r = Find(ReceiverOf(ID));
   if (r == nullptr) return FALSE;
   for (DATACALLBACK_PARAM& e : r->vecDataCallback) {
     if (e.wDataCallBackID != ChannelOf(ID)) continue;
-    if (h264) r->pH264Receiver->ResetGotIFrame(static_cast<int>(e.dwCamIndex) - 1);
+    if (plan.h264) r->pH264Receiver->ResetGotIFrame(static_cast<int>(e.dwCamIndex) - 1);
     e.bEnable = TRUE;
     return TRUE;
   }
@@ -239,12 +236,7 @@ BOOL CSharedReceiverMgr::Disconnect(DWORD ID, int iCamIdx) {
 BOOL CSharedReceiverMgr::UpdateParam(DWORD ID, int iCamIdx, int fps, int quality, int resolution, LPTSTR format, int,
                                      int, int, int) {
   if (!ValidSensor(iCamIdx) || format == nullptr) return FALSE;
-  QvString ip;
-  DWORD port = 0;
   RegisterPlan plan;
-  CArecontReceiver* receiver = nullptr;
-  bool h264 = false;
-  std::shared_ptr<CQvCritSec> camera;
   {
     CQvAutoLock lock(&m_cs);
     RECEIVER_PARAM* r = Find(ReceiverOf(ID));
@@ -259,15 +251,10 @@ BOOL CSharedReceiverMgr::UpdateParam(DWORD ID, int iCamIdx, int fps, int quality
       return TRUE;
     }
     if (!r->bInitialed) return TRUE;
-    h264 = r->sFormat != "MJPG";
-    receiver = h264 ? static_cast<CArecontReceiver*>(r->pH264Receiver.get()) : r->pMjpgReceiver.get();
     plan = PlanOf(*r);
-    ip = r->sIP;
-    port = r->dwPort;
-    camera = r->csCamera;
   }
-  CQvAutoLock cameraLock(camera.get());
-  PrepareAndStart(ip, port, plan, receiver, h264, iCamIdx, true);
+  CQvAutoLock cameraLock(plan.camera.get());
+  PrepareAndStart(plan, iCamIdx, true);
   return TRUE;
 }
 

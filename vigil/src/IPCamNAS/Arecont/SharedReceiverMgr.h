@@ -105,18 +105,23 @@ class CSharedReceiverMgr {
   size_t RecordCount();
 
  private:
-  // The register values of one record, taken under m_cs.
+  // What a connect does to one camera, taken under m_cs: the register
+  // values (page 3), the rate and the receiver of the record's format.
   struct RegisterPlan {
-    std::vector<std::pair<DWORD, DWORD>> writes;  // register, value (page 3)
+    std::vector<std::pair<DWORD, DWORD>> writes;  // register, value
     int fps = 0;
+    QvString ip;
+    DWORD port = 0;
+    bool h264 = false;
+    CArecontReceiver* receiver = nullptr;
+    std::shared_ptr<CQvCritSec> camera;
   };
 
   RECEIVER_PARAM* Find(WORD id);
   static RegisterPlan PlanOf(const RECEIVER_PARAM& r);
   // Outside m_cs, under the camera's lock: the registers, the rate and the
   // receiver start.
-  static void PrepareAndStart(const QvString& ip, DWORD port, const RegisterPlan& plan, CArecontReceiver* receiver,
-                              bool h264, int iCamIdx, bool restart);
+  static void PrepareAndStart(const RegisterPlan& plan, int iCamIdx, bool restart);
 
   CQvCritSec m_cs;
   std::vector<std::unique_ptr<RECEIVER_PARAM>> m_vecReceiverContainer;  // guarded by m_cs
