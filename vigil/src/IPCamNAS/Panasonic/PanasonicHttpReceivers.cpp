@@ -130,7 +130,14 @@ void CPanasonicAudioReceiver::RunStream() {
         }
         if (head.size() >= static_cast<size_t>(kHeadLimit)) throw SOCK_ERR_LIMIT;
       }
-      m_reader.ReadUntil("\r\n\r\n", kHeadLimit, &head);
+      // The rest of the part head, up to its empty line.
+      for (;;) {
+        QvString line;
+        m_reader.ReadUntil("\r\n", kHeadLimit, &line);
+        if (line == "\r\n") break;
+        head += line;
+        if (head.size() >= static_cast<size_t>(kHeadLimit)) throw SOCK_ERR_LIMIT;
+      }
       int length = -1;
       if (!CamKvSigned(head.c_str(), "Content-Length:", length, kType) || length < 0) {
         QV_ASSERT_FAILF("Panasonic audio part without a length");

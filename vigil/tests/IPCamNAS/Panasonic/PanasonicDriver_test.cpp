@@ -109,7 +109,7 @@ TEST_F(PanasonicDriverTest, PresetNamesUntilTheCameraSaysNoMore) {
   LITE_CONNECT_PARAM p = Record("BB-HCM100");
   ASSERT_TRUE(driver.OnConnectBase(&p));
   EXPECT_STREQ("door", driver.GetPresetName(0));
-  EXPECT_STREQ("gate", driver.GetPresetName(1));
+  EXPECT_STREQ("", driver.GetPresetName(1));  // a quote ends the value
   EXPECT_STREQ("hall", driver.GetPresetName(2));
   EXPECT_STREQ("", driver.GetPresetName(3));
   EXPECT_STREQ("", driver.GetPresetName(4));

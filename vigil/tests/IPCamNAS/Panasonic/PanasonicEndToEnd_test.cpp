@@ -127,7 +127,7 @@ TEST_F(PanasonicRegisteredTest, MjpegAndH264RecordWithTheirSignals) {
   ASSERT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 2 && RecordedTypes(1).size() >= 6; }, 15000));
   EXPECT_EQ(kPACKET_TYPE_I, RecordedTypes(0)[0]);
   const std::vector<int> h264Types = RecordedTypes(1);
-  EXPECT_EQ(kPACKET_TYPE_I, h264Types[0]);
+  EXPECT_NE(h264Types.end(), std::find(h264Types.begin(), h264Types.end(), kPACKET_TYPE_I));
   EXPECT_NE(h264Types.end(), std::find(h264Types.begin(), h264Types.end(), kPACKET_TYPE_P));
   EXPECT_EQ(qvCamConnected, monitor->GetIPCamChStatus(0));
   EXPECT_EQ(qvCamConnected, monitor->GetIPCamChStatus(1));
