@@ -46,7 +46,75 @@ DWORD PtzCapsOf(char code) {
   }
 }
 
+// Splits buf at blanks and commas into rows of a list; names that do not fit
+// a row are left out. The number of names kept.
+template <size_t Rows, size_t Width>
+int SplitList(const char* buf, char (&list)[Rows][Width]) {
+  int count = 0;
+  const char* p = buf != nullptr ? buf : "";
+  while (*p != '\0' && count < static_cast<int>(Rows)) {
+    p += strspn(p, " ,");
+    const size_t n = strcspn(p, " ,");
+    if (n == 0) break;
+    if (n < Width) {
+      memcpy(list[count], p, n);
+      list[count][n] = '\0';
+      ++count;
+    }
+    p += n;
+  }
+  return count;
+}
+
 }  // namespace
+
+BOOL GetScanLine(const char* ptr, char* line, int line_size) {
+  if (line == nullptr || line_size < 1) return FALSE;
+  int n = 0;
+  while (ptr != nullptr && ptr[n] != '\0' && !(ptr[n] == '\r' && ptr[n + 1] == '\n') && n < line_size - 1) {
+    line[n] = ptr[n];
+    ++n;
+  }
+  line[n] = '\0';
+  return TRUE;
+}
+
+const char* GetValue(const char* param, const char* s, char* value, int value_size) {
+  if (param == nullptr || s == nullptr || value == nullptr || value_size < 1) return nullptr;
+  char line[64];
+  GetScanLine(s, line, sizeof(line));
+  const size_t paramLength = strlen(param);
+  const size_t lineLength = strlen(line);
+  if (lineLength <= paramLength) {
+    QV_ASSERT_FAILF("Panasonic list line shorter than its name");
+    return nullptr;
+  }
+  if (strncmp(line, param, paramLength) != 0) return nullptr;
+  if (line[paramLength] != '(') {
+    QV_ASSERT_FAILF("Panasonic list line without '('");
+    return nullptr;
+  }
+  if (line[lineLength - 1] != ')') {
+    QV_ASSERT_FAILF("Panasonic list line without ')'");
+    return nullptr;
+  }
+  const size_t n = lineLength - paramLength - 2;
+  if (n >= static_cast<size_t>(value_size)) return nullptr;
+  memcpy(value, line + paramLength + 1, n);
+  value[n] = '\0';
+  const char* next = strstr(s, "\r\n");
+  return next != nullptr ? next + 2 : s + strlen(s);
+}
+
+BOOL CPanasonicIPCam::ParseResolution(const char* buf) {
+  m_ResolutionNum = SplitList(buf, m_ResolutionList);
+  return TRUE;
+}
+
+BOOL CPanasonicIPCam::ParseQuality(const char* buf) {
+  m_QualityNum = SplitList(buf, m_QualityList);
+  return TRUE;
+}
 
 CPanasonicIPCam::CPanasonicIPCam()
     : m_dwPTZCaps(0),
@@ -58,7 +126,13 @@ CPanasonicIPCam::CPanasonicIPCam()
       m_bMpeg4Support(FALSE),
       m_bH264Support(FALSE),
       m_Protocol(LITE_PROTOCOL_NONE),
+      m_ResolutionNum(0),
+      m_QualityNum(0),
       UID(0) {
+  memset(m_ResolutionList, 0, sizeof(m_ResolutionList));
+  memset(m_QualityList, 0, sizeof(m_QualityList));
+  strcpy(m_sResolution, "640x480");
+  strcpy(m_sQuality, "Standard");
   m_bAudioPacketReady = TRUE;
   m_dwDOStatus = 0;
 }

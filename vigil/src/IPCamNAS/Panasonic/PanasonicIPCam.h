@@ -99,6 +99,17 @@ class CPanasonicIPCam : public CIPCamBaseLite {
   // exchange failed; another status than 200 keeps the old id.
   BOOL GetUID(const char* HostIP, DWORD port, const char* vcodec, DWORD& UID);
 
+  // Split a list of the camera's (names between blanks and commas) into
+  // the resolution (32 names of up to 19 characters) or quality (8 names of
+  // up to 9 characters) list; longer names are left out. The connect does
+  // not use them. TRUE.
+  BOOL ParseResolution(const char* buf);
+  BOOL ParseQuality(const char* buf);
+  int ResolutionCount() const { return m_ResolutionNum; }
+  const char* ResolutionName(int i) const { return i >= 0 && i < m_ResolutionNum ? m_ResolutionList[i] : ""; }
+  int QualityCount() const { return m_QualityNum; }
+  const char* QualityName(int i) const { return i >= 0 && i < m_QualityNum ? m_QualityList[i] : ""; }
+
   // For tests.
   DWORD AudioCodec() const { return m_dwAudioCodec; }
   BOOL AudioEnabled() const { return m_bAudioEnable; }
@@ -139,7 +150,22 @@ class CPanasonicIPCam : public CIPCamBaseLite {
   BOOL m_bMpeg4Support;
   BOOL m_bH264Support;
   LITE_PROTOCOL m_Protocol;
+  char m_ResolutionList[32][20];
+  int m_ResolutionNum;
+  char m_QualityList[8][10];
+  int m_QualityNum;
+  char m_sResolution[32];
+  char m_sQuality[32];
   DWORD UID;
   CPanasonicMjpgReceiver m_qcif_MjpegReceiver;
   CPanasonicMjpgReceiver m_cif_MjpegReceiver;
 };
+
+// The camera's older list answers, line by line (not used by the connect).
+// The line at ptr up to CR LF, the end or line_size - 1 characters into
+// line (terminated). TRUE.
+BOOL GetScanLine(const char* ptr, char* line, int line_size);
+// For a first line of s (64 bytes at most) "param(value)": value into value
+// and the start of the next line; null (value untouched) otherwise, also
+// when the value does not fit value_size bytes.
+const char* GetValue(const char* param, const char* s, char* value, int value_size);

@@ -362,5 +362,51 @@ TEST_F(PanasonicDriverTest, PresetCountsAndNames) {
   }
 }
 
+TEST(PanasonicListTextTest, LinesValuesAndLists) {
+  char line[8];
+  ASSERT_TRUE(GetScanLine("abc\r\ndef", line, sizeof(line)));
+  EXPECT_STREQ("abc", line);
+  ASSERT_TRUE(GetScanLine("abcdefghij", line, sizeof(line)));
+  EXPECT_STREQ("abcdefg", line);
+  ASSERT_TRUE(GetScanLine("a\rb\nc", line, sizeof(line)));  // only CR LF ends a line
+  EXPECT_STREQ("a\rb\nc", line);
+
+  struct Case {
+    const char* text;
+    int size;
+    const char* value;  // null: no value
+    const char* next;
+  } const cases[] = {
+      {"Size(640x480)\r\nQuality(Fine)", 16, "640x480", "Quality(Fine)"},
+      {"Size(640x480)", 16, "640x480", ""},
+      {"Size(640x480)\r\n", 4, nullptr, nullptr},  // does not fit
+      {"Size640x480)\r\n", 16, nullptr, nullptr},
+      {"Size(640x480\r\n", 16, nullptr, nullptr},
+      {"Size\r\n", 16, nullptr, nullptr},
+      {"Other(1)\r\n", 16, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    char value[16] = "old";
+    const char* next = GetValue("Size", c.text, value, c.size);
+    EXPECT_EQ(c.value != nullptr, next != nullptr) << c.text;
+    if (c.value != nullptr && next != nullptr) {
+      EXPECT_STREQ(c.value, value) << c.text;
+      EXPECT_STREQ(c.next, next) << c.text;
+    } else {
+      EXPECT_STREQ("old", value) << c.text;
+    }
+  }
+
+  CPanasonicIPCam driver;
+  ASSERT_TRUE(driver.ParseResolution(" 640x480, 320x240,,192x144 averyveryverylongname20 "));
+  ASSERT_EQ(3, driver.ResolutionCount());
+  EXPECT_STREQ("192x144", driver.ResolutionName(2));
+  ASSERT_TRUE(driver.ParseQuality("Motion Standard Clarity 1 2 3 4 5 6 7"));
+  EXPECT_EQ(8, driver.QualityCount());
+  EXPECT_STREQ("Clarity", driver.QualityName(2));
+  ASSERT_TRUE(driver.ParseQuality(""));
+  EXPECT_EQ(0, driver.QualityCount());
+}
+
 }  // namespace
 }  // namespace panasonictest
