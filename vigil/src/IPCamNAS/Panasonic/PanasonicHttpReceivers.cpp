@@ -19,14 +19,21 @@ const char kAudioType[] = "audio/g726-mixed";
 
 }  // namespace
 
+CPanasonicPushReceiver::CPanasonicPushReceiver()
+    : CCamStreamReceiver(kPanasonicMaxBuffer, kPanasonicMaxBuffer), m_fn(nullptr), m_context(nullptr) {}
+
+BOOL CPanasonicPushReceiver::Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port,
+                                     long channel, long bufferSize, fnDataCallback fn, void* context) {
+  if (bufferSize <= 0 || !TakeSettings(modelIndex, hostIP, base64Auth, port, channel, bufferSize)) return FALSE;
+  m_fn = fn;
+  m_context = context;
+  m_bufferSize = m_buffer.Size();
+  return Launch();
+}
+
 // ---- MJPEG -----------------------------------------------------------------
 
-CPanasonicMjpgReceiver::CPanasonicMjpgReceiver()
-    : CCamStreamReceiver(kPanasonicMaxBuffer, kPanasonicMaxBuffer),
-      m_iFrameRate(30),
-      m_bSupportFrameRate(FALSE),
-      m_fn(nullptr),
-      m_context(nullptr) {
+CPanasonicMjpgReceiver::CPanasonicMjpgReceiver() : m_iFrameRate(30), m_bSupportFrameRate(FALSE) {
   m_sResolution[0] = m_sQuality[0] = '\0';
 }
 
@@ -38,15 +45,6 @@ void CPanasonicMjpgReceiver::SetParameters(const char* sResolution, const char* 
   snprintf(m_sQuality, sizeof(m_sQuality), "%s", sQuality != nullptr ? sQuality : "");
   m_iFrameRate = iFrameRate;
   m_bSupportFrameRate = bSupportFrameRate;
-}
-
-BOOL CPanasonicMjpgReceiver::Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port,
-                                     long channel, long bufferSize, fnDataCallback fn, void* context) {
-  if (bufferSize <= 0 || !TakeSettings(modelIndex, hostIP, base64Auth, port, channel, bufferSize)) return FALSE;
-  m_fn = fn;
-  m_context = context;
-  m_bufferSize = m_buffer.Size();
-  return Launch();
 }
 
 bool CPanasonicMjpgReceiver::Grow() {
@@ -96,19 +94,9 @@ void CPanasonicMjpgReceiver::RunStream() {
 
 // ---- audio -----------------------------------------------------------------
 
-CPanasonicAudioReceiver::CPanasonicAudioReceiver()
-    : CCamStreamReceiver(kPanasonicMaxBuffer, kPanasonicMaxBuffer), m_fn(nullptr), m_context(nullptr) {}
+CPanasonicAudioReceiver::CPanasonicAudioReceiver() = default;
 
 CPanasonicAudioReceiver::~CPanasonicAudioReceiver() { Stop(); }
-
-BOOL CPanasonicAudioReceiver::Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port,
-                                      long channel, long bufferSize, fnDataCallback fn, void* context) {
-  if (bufferSize <= 0 || !TakeSettings(modelIndex, hostIP, base64Auth, port, channel, bufferSize)) return FALSE;
-  m_fn = fn;
-  m_context = context;
-  m_bufferSize = m_buffer.Size();
-  return Launch();
-}
 
 void CPanasonicAudioReceiver::RunStream() {
   static const CamKvSyntax kType{" ", '\0', " \r\n;"};

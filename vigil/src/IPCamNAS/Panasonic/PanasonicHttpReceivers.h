@@ -25,7 +25,25 @@
 
 constexpr uint32_t kPanasonicMaxBuffer = kCamCap8M;
 
-class CPanasonicMjpgReceiver : public CCamStreamReceiver {
+// What the two push receivers share: Connect and the frame callback.
+class CPanasonicPushReceiver : public CCamStreamReceiver {
+ public:
+  // FALSE when running, for a host or credentials not terminated within 128
+  // bytes, or when the buffer or the thread cannot be had.
+  BOOL Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port, long channel, long bufferSize,
+               fnDataCallback fn, void* context);
+  // The buffer's size now (for tests; the worker may change it).
+  int BufferSize() const { return m_bufferSize.load(); }
+
+ protected:
+  CPanasonicPushReceiver();
+
+  fnDataCallback m_fn;
+  void* m_context;
+  std::atomic<int> m_bufferSize{0};
+};
+
+class CPanasonicMjpgReceiver : public CPanasonicPushReceiver {
  public:
   CPanasonicMjpgReceiver();
   ~CPanasonicMjpgReceiver() override;
@@ -33,12 +51,6 @@ class CPanasonicMjpgReceiver : public CCamStreamReceiver {
   // The request's Resolution and Quality (31 characters each; longer texts
   // are cut) and, when bSupportFrameRate is TRUE, its Framerate.
   void SetParameters(const char* sResolution, const char* sQuality, int iFrameRate, BOOL bSupportFrameRate);
-  // FALSE when running, for a host or credentials not terminated within 128
-  // bytes, or when the buffer or the thread cannot be had.
-  BOOL Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port, long channel, long bufferSize,
-               fnDataCallback fn, void* context);
-  // The frame buffer's size now (for tests; the worker may change it).
-  int BufferSize() const { return m_bufferSize.load(); }
 
  protected:
   void RunStream() override;
@@ -51,26 +63,14 @@ class CPanasonicMjpgReceiver : public CCamStreamReceiver {
   char m_sQuality[32];
   int m_iFrameRate;
   BOOL m_bSupportFrameRate;
-  fnDataCallback m_fn;
-  void* m_context;
-  std::atomic<int> m_bufferSize{0};
 };
 
-class CPanasonicAudioReceiver : public CCamStreamReceiver {
+class CPanasonicAudioReceiver : public CPanasonicPushReceiver {
  public:
   CPanasonicAudioReceiver();
   ~CPanasonicAudioReceiver() override;
 
-  // As CPanasonicMjpgReceiver's; the driver passes a 640-byte buffer.
-  BOOL Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port, long channel, long bufferSize,
-               fnDataCallback fn, void* context);
-  int BufferSize() const { return m_bufferSize.load(); }
-
  protected:
+  // The driver connects it with a 640-byte buffer.
   void RunStream() override;
-
- private:
-  fnDataCallback m_fn;
-  void* m_context;
-  std::atomic<int> m_bufferSize{0};
 };

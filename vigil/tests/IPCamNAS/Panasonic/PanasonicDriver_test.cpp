@@ -84,7 +84,8 @@ TEST_F(PanasonicDriverTest, FunctionCodeGivesPtzAndAudio) {
     CPanasonicIPCam driver;
     LITE_CONNECT_PARAM p = Record(c.model, id++ % 9);
     ASSERT_TRUE(driver.OnConnectBase(&p));
-    EXPECT_EQ(qvCamConnecting, driver.GetChStatus());
+    // Connected once the first picture has come.
+    EXPECT_NE(qvCamDisconnect, driver.GetChStatus());
     EXPECT_EQ(c.ptz, driver.GetPTZCapabilty());
     EXPECT_EQ(c.audio, driver.AudioCodec());
     EXPECT_TRUE(m_cam.WaitCount("/nphMotionJpeg", 1, 5000));

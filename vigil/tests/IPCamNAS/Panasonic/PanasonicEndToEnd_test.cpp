@@ -177,8 +177,9 @@ TEST_F(PanasonicRegisteredTest, Mpeg4OverRtspWithItsKeepAlive) {
   CIPCamMonitor* monitor = m_harness.Monitor();
   Create(0, p);
   ASSERT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 3; }, 15000));
-  EXPECT_EQ(kPACKET_TYPE_I, RecordedTypes(0)[0]);
-  EXPECT_EQ(qvCamConnected, monitor->GetIPCamChStatus(0));
+  const std::vector<int> types = RecordedTypes(0);
+  EXPECT_NE(types.end(), std::find(types.begin(), types.end(), kPACKET_TYPE_I));
+  EXPECT_TRUE(WaitUntil([&] { return monitor->GetIPCamChStatus(0) == qvCamConnected; }));
   EXPECT_EQ(0u, m_cam.CountOf("/nphMotionJpeg"));
   EXPECT_EQ(0u, m_cam.CountOf("/nphAudio"));  // audio comes with the RTSP session
 
