@@ -72,8 +72,30 @@ std::atomic<int> g_DaylightSavingTime(0);
 int g_PanasonicH264ClientPort = 0;
 CQvCritSec g_PanasonicH264ClientPortCritSec;
 
+namespace {
+
+// REQUIRES: g_PanasonicH264ClientPortCritSec held.
+int TakePanasonicH264ClientPort() {
+  if (g_PanasonicH264ClientPort == 0) g_PanasonicH264ClientPort = 10000 + static_cast<int>(GetMsCount() % 4096);
+  const int port = g_PanasonicH264ClientPort++;
+  // Past the last port the count starts over, so the number announced to a
+  // camera is always the one bound.
+  if (g_PanasonicH264ClientPort > 65535) g_PanasonicH264ClientPort = 10000;
+  return port;
+}
+
+}  // namespace
+
 int NextPanasonicH264ClientPort() {
   CQvAutoLock lock(&g_PanasonicH264ClientPortCritSec);
-  if (g_PanasonicH264ClientPort == 0) g_PanasonicH264ClientPort = 10000 + static_cast<int>(GetMsCount() % 4096);
-  return g_PanasonicH264ClientPort++;
+  return TakePanasonicH264ClientPort();
+}
+
+int BindPanasonicH264ClientPort(const std::function<bool(int)>& bind) {
+  CQvAutoLock lock(&g_PanasonicH264ClientPortCritSec);
+  for (int tries = 0; tries < 65536 - 10000; ++tries) {
+    const int port = TakePanasonicH264ClientPort();
+    if (bind(port)) return port;
+  }
+  return -1;
 }

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 
 #include "base/ChannelConst.h"
 #include "base/QvString_linux.h"
@@ -169,3 +170,8 @@ extern CQvCritSec g_PanasonicH264ClientPortCritSec;
 // Takes the port for one bind attempt: on first use 10000 + (GetMsCount()
 // mod 4096), then one more on every call.
 int NextPanasonicH264ClientPort();
+// Takes ports as NextPanasonicH264ClientPort does, under the lock, until
+// bind accepts one (a port taken by another socket is passed over); that
+// port, or -1 when bind refused every port of the range. After 65535 the
+// count goes back to 10000.
+int BindPanasonicH264ClientPort(const std::function<bool(int)>& bind);

@@ -143,6 +143,14 @@ TEST(Globals, PanasonicPortCounter) {
   EXPECT_LT(first, 10000 + 4096);
   EXPECT_EQ(NextPanasonicH264ClientPort(), first + 1);
   EXPECT_EQ(g_PanasonicH264ClientPort, first + 2);
+
+  // The count starts over after the last port; a refused port is passed over.
+  g_PanasonicH264ClientPort = 65535;
+  EXPECT_EQ(NextPanasonicH264ClientPort(), 65535);
+  EXPECT_EQ(NextPanasonicH264ClientPort(), 10000);
+  EXPECT_EQ(BindPanasonicH264ClientPort([](int port) { return port != 10001; }), 10002);
+  EXPECT_EQ(BindPanasonicH264ClientPort([](int) { return false; }), -1);
+  g_PanasonicH264ClientPort = 0;
 }
 
 TEST(Statistics, DefaultsAndClears) {

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "IPCamNAS/CamKit/CamRequest.h"
 #include "IPCamNAS/CamKit/CamTiming.h"
 #include "base/HttpHelper.h"
+#include "base/utils_text.h"
 
 namespace {
 
@@ -38,4 +40,31 @@ BOOL CamHttpSend(const CamHttpTarget& cam, const char* path, DWORD recvMs) {
   CHttpHelper http;
   Prepare(http, cam, recvMs);
   return http.HttpOperation(path, static_cast<int>(CamTiming().connectMs));
+}
+
+BOOL CamTargetOfRecord(const LITE_CONNECT_PARAM* param, CamRecordTarget* out) {
+  if (param == nullptr || out == nullptr || !IsSafeString(param->HostIP, LITE_HOST_SIZE, nullptr) ||
+      !IsSafeString(param->UserName, LITE_USER_SIZE, nullptr) ||
+      !IsSafeString(param->Password, LITE_PASSWORD_SIZE, nullptr)) {
+    return FALSE;
+  }
+  if (!Build64Auth(param->UserName, param->Password, out->auth, sizeof(out->auth))) out->auth[0] = '\0';
+  out->cam = CamHttpTarget{param->HostIP, param->Port, out->auth};
+  return TRUE;
+}
+
+BOOL CamSendWithoutAnswer(const char* host, long port, const QvString& request) {
+  if (host == nullptr) return FALSE;
+  CSocketHelper sock;
+  sock.Open(host, static_cast<int>(port), CamTiming().connectMs);
+  if (!sock.IsOk()) return FALSE;
+  BOOL sent = TRUE;
+  try {
+    CCamExchangeDeadline deadline(sock, 0);
+    sock.SendStr(request);
+  } catch (int) {
+    sent = FALSE;
+  }
+  sock.Close();
+  return sent;
 }

@@ -9,7 +9,9 @@
 // Stateless; any thread (each call uses its own client).
 #pragma once
 
+#include "base/QvString_linux.h"
 #include "base/Types.h"
+#include "core/IPCamConstLite.h"
 
 struct CamHttpTarget {
   const char* host;
@@ -25,3 +27,19 @@ BOOL CamHttpRead(const CamHttpTarget& cam, const char* path, char* body, int bod
                  BOOL* socketFailed = nullptr);
 // GET path; TRUE for status 200 or 204, nothing of the body kept.
 BOOL CamHttpSend(const CamHttpTarget& cam, const char* path, DWORD recvMs);
+
+// A connection record's camera as a request target: its host and port and
+// the Basic credentials of its account (empty when they do not fit).
+struct CamRecordTarget {
+  char auth[128] = "";
+  CamHttpTarget cam{"", 80, ""};
+};
+// FALSE, out untouched, for a null record or one whose host or account is
+// not terminated within its field. out->cam points into the record and into
+// out: both must outlive its use.
+BOOL CamTargetOfRecord(const LITE_CONNECT_PARAM* param, CamRecordTarget* out);
+
+// Connects (the timing table's bound), sends request whole within the
+// exchange bound and closes without reading an answer: the orders cameras
+// take without replying. FALSE when the connection or the send failed.
+BOOL CamSendWithoutAnswer(const char* host, long port, const QvString& request);

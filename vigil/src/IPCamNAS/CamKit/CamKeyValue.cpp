@@ -96,6 +96,23 @@ BOOL CamKvAfterEquals(const char* text, const char* key, char* out, int outSize,
   return TRUE;
 }
 
+BOOL CamKvSeparated(const char* text, const char* key, const char* skip, const char* separators, const char* stops,
+                    char* out, int outSize) {
+  if (text == nullptr || key == nullptr || key[0] == '\0' || out == nullptr || outSize < 1) return FALSE;
+  const char* p = strstr(text, key);
+  if (p == nullptr) return FALSE;
+  p += strlen(key);
+  while (IsIn(*p, skip)) ++p;
+  if (!IsIn(*p, separators)) return FALSE;
+  ++p;
+  size_t n = 0;
+  while (p[n] != '\0' && !IsIn(p[n], stops)) ++n;
+  if (n >= static_cast<size_t>(outSize)) return FALSE;
+  memcpy(out, p, n);
+  out[n] = '\0';
+  return TRUE;
+}
+
 BOOL CamKvUnsigned(const char* text, const char* key, unsigned long& ret, const CamKvSyntax& syntax) {
   char value[128];
   unsigned int number = 0;

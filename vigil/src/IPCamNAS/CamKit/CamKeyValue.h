@@ -51,5 +51,13 @@ BOOL CamKvLine(const char* text, const char* key, char* out, int outSize, bool k
 // text, cut to fit as CamKvText.
 BOOL CamKvAfterEquals(const char* text, const char* key, char* out, int outSize, const char* stops);
 
+// The rule of cameras that write "key=value" or "key: value": behind the
+// key any characters of skip may stand, then one of separators must follow
+// (else FALSE, out untouched); the value runs from just after it to any
+// character of stops or the end of the text. FALSE, out untouched, when the
+// value does not fit outSize bytes. An empty value is TRUE.
+BOOL CamKvSeparated(const char* text, const char* key, const char* skip, const char* separators, const char* stops,
+                    char* out, int outSize);
+
 // TRUE when the text is a decimal number without sign or blanks, or empty.
 BOOL CamIsDigitsOrEmpty(const char* text);

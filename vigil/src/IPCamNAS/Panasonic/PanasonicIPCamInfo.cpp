@@ -1,6 +1,12 @@
 #include "IPCamNAS/Panasonic/PanasonicIPCamInfo.h"
 
+#include <cstdio>
 #include <cstring>
+
+#include "IPCamNAS/CamKit/CamHttp.h"
+#include "IPCamNAS/CamKit/CamKeyValue.h"
+#include "IPCamNAS/CamKit/CamTiming.h"
+#include "base/utils_text.h"
 
 namespace {
 
@@ -23,10 +29,15 @@ int IsOneOf(const LITE_CONNECT_PARAM* connParam, const char* const (&models)[N])
   return 0;
 }
 
+// What may stand between a key and its '=' or ':'.
+const char kSkipQuoted[] = " \r\n\"";
+const char kSkip[] = " \r\n";
+const char kSeparators[] = "=:";
+
 }  // namespace
 
 int PanasonicSupportBitRateModel(const LITE_CONNECT_PARAM* connParam) { return IsOneOf(connParam, kBitRateModels); }
-
+int PanasonicSupportFrameRateModel(const LITE_CONNECT_PARAM* connParam) { return IsOneOf(connParam, kBitRateModels); }
 int PanasonicSupportH264Model(const LITE_CONNECT_PARAM* connParam) { return IsOneOf(connParam, kH264Models); }
 
 void PanasonicNormalizeModelName(char* ModelName) {
@@ -39,4 +50,50 @@ void PanasonicNormalizeModelName(char* ModelName) {
   } else if (length > 2 && strcmp(ModelName + length - 2, "CN") == 0) {
     ModelName[length - 2] = '\0';
   }
+}
+
+BOOL PanasonicGetOptionsAsString(const char* header, const char* opt, char* ret, unsigned bufferlen) {
+  if (bufferlen == 0 || bufferlen > 0x7FFFFFFF) return FALSE;
+  return CamKvSeparated(header, opt, kSkipQuoted, kSeparators, "\r\n\"", ret, static_cast<int>(bufferlen));
+}
+
+BOOL PanasonicGetOptionsAsDWORD(const char* header, const char* opt, DWORD& ret) {
+  char text[128];
+  unsigned value = 0;
+  if (!CamKvSeparated(header, opt, kSkip, kSeparators, " \r\n;", text, sizeof(text)) ||
+      sscanf(text, "%u", &value) != 1) {
+    return FALSE;
+  }
+  ret = value;
+  return TRUE;
+}
+
+BOOL PanasonicGetOptionsAsInt1(const char* header, const char* opt, int& ret) {
+  char text[128];
+  int value = 0;
+  if (!CamKvSeparated(header, opt, kSkip, kSeparators, " \r\n;", text, sizeof(text)) ||
+      sscanf(text, "%d", &value) != 1) {
+    return FALSE;
+  }
+  ret = value;
+  return TRUE;
+}
+
+BOOL PanasonicAutoDetectModule(LITE_CONNECT_PARAM* param, BOOL& bOpenSocketFail) {
+  CamRecordTarget target;
+  if (!CamTargetOfRecord(param, &target)) return FALSE;
+  char reply[2048] = "";
+  BOOL socketFailed = FALSE;
+  if (!CamHttpRead(target.cam, "/Get?Func=Model&Kind=1", reply, sizeof(reply), CamTiming().detectMs,
+                   &socketFailed)) {
+    bOpenSocketFail = socketFailed;
+    return FALSE;
+  }
+  char name[32] = "";
+  if (!PanasonicGetOptionsAsString(reply, "ModelName", name, sizeof(name))) return FALSE;
+  PanasonicNormalizeModelName(name);
+  snprintf(param->ModelName, sizeof(param->ModelName), "%s", name);
+  param->Brand = LITE_BRAND_PANASONIC;
+  param->Manufacturer = LITE_MANUFACTORER_PANASONIC;
+  return TRUE;
 }
