@@ -59,13 +59,7 @@ LITE_BRAND CHikvisionIPCam::GetBrand(int index) { return CamBrandAt(LITE_BRAND_H
 int CHikvisionIPCam::GetModelCount() { return sm_HikvisionModelCount; }
 const char* CHikvisionIPCam::GetModelName(int index) { return kHikvisionModels.NameAt(index); }
 LITE_BRAND CHikvisionIPCam::GetModelBrand(int index) { return kHikvisionModels.BrandAt(index); }
-int CHikvisionIPCam::GetModelIndex(const char* modelName) {
-  if (modelName == nullptr || !IsSafeString(modelName, 32, nullptr)) return -1;
-  for (int i = 0; i < sm_HikvisionModelCount; ++i) {
-    if (strcmp(sm_HikvisionModelParam[i].Name, modelName) == 0) return i;
-  }
-  return -1;
-}
+int CHikvisionIPCam::GetModelIndex(const char* modelName) { return kHikvisionModels.Exact(modelName); }
 
 int CHikvisionIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CHikvisionIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
