@@ -23,6 +23,7 @@ struct CamTimings {
   // Receivers.
   DWORD idleCheckMs = 500;       // a failed stream idles, checking for stop
   DWORD pictureGapMs = 1;        // between two pictures of a push stream
+  DWORD shortStreamWaitMs = 1000;  // connect bound and receive wait of the push streams that reconnect at once
   DWORD snapshotTickMs = 50;     // snapshot receiver between turns
   DWORD errorPagePauseMs = 200;  // after an answer that is not a picture
   DWORD failurePauseMs = 1000;   // after a failed fetch or connect
