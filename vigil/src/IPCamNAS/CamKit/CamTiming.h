@@ -23,6 +23,7 @@ struct CamTimings {
   // Receivers.
   DWORD idleCheckMs = 500;       // a failed stream idles, checking for stop
   DWORD pictureGapMs = 1;        // between two pictures of a push stream
+  DWORD shortStreamWaitMs = 1000;  // connect bound and receive wait of the push streams that reconnect at once
   DWORD snapshotTickMs = 50;     // snapshot receiver between turns
   DWORD errorPagePauseMs = 200;  // after an answer that is not a picture
   DWORD failurePauseMs = 1000;   // after a failed fetch or connect
@@ -32,11 +33,13 @@ struct CamTimings {
   DWORD reconnectSpacingMs = 20000;  // least gap between two connects of those readers
   DWORD eventWaitMs = 10000;     // one wait for event text before looking for a stop
   DWORD eventFailPauseMs = 5000; // event-stream reader after a refused connect
+  DWORD lostStreamPauseMs = 3000;  // event-stream reader after its open stream broke
 
   // Pollers.
   DWORD pollTickMs = 250;      // longest wait between two looks at the clock
   DWORD ioPollMs = 2000;       // input/output poll interval
   DWORD ioBackoffMs = 30000;   // poll interval after a failed or over-long answer
+  DWORD ioPollShortMs = 1000;  // input/output poll interval of the cameras polled every second
 
   // Settings writes and reads.
   DWORD resolutionSettleMs = 3000;  // after a resolution order, before reading again
@@ -49,13 +52,16 @@ struct CamTimings {
   DWORD profileSwitchMs = 10000;    // after a profile reset that must precede another order
   DWORD secondStreamSettleMs = 2000;  // after a second-stream order, before the stream is probed
   DWORD postSettleMs = 1000;        // after a settings document is posted, before the answer goes back
+  DWORD putSettleMs = 2000;         // after a channel document is PUT, before the writer returns
 
   // PTZ.
   DWORD ptzStopHoldMs = 400;  // least time between a direction start and its stop
+  DWORD ptzPulseMs = 250;     // a PTZ move sent as a start and, this much later, its stop
 
   // Vendor stream protocols.
   DWORD keepAliveShortMs = 12000;  // keep-alive of the 3000-series control link
   DWORD keepAliveLongMs = 80000;   // keep-alive of the 6000-series tunnel
+  DWORD commandKeepAliveMs = 120000;  // keep-alive of a logged-in binary command client
   DWORD iPictureRequestMs = 1000;  // least gap between two key-picture requests
   DWORD loginSettleMs = 500;       // after a stream login, before the stream is asked for
   DWORD datagramWaitMs = 2000;     // one wait for an audio datagram (and between audio requests)

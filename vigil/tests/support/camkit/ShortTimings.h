@@ -36,6 +36,9 @@ inline CamTimings ShortTimings() {
   t.codecSettleMs = 30;
   t.profileSwitchMs = 20;
   t.secondStreamSettleMs = 10;
+  t.putSettleMs = 10;
+  t.ioPollShortMs = 50;
+  t.lostStreamPauseMs = 20;
   return t;
 }
 
