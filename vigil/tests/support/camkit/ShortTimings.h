@@ -36,6 +36,9 @@ inline CamTimings ShortTimings() {
   t.codecSettleMs = 30;
   t.profileSwitchMs = 20;
   t.secondStreamSettleMs = 10;
+  t.secondStreamSetupMs = 10;
+  t.encoderApplyMs = 10;
+  t.sessionWaitMs = 20;
   return t;
 }
 
