@@ -4,8 +4,7 @@
 // answers.
 //
 // The family is dormant: the shipped registry leaves its rows out;
-// kMobotixInfoRow binds it once a registry lists it (its video settings
-// functions are not built yet and stay empty).
+// kMobotixInfoRow binds it once a registry lists it.
 //
 // Lookups by model name take the first row in table order whose name begins
 // with the given one (prefix), except the manufacturer check and the
@@ -43,6 +42,13 @@ BOOL MobotixGetSubStreamParam(LITE_CONNECT_PARAM* connParam, SUB_STREAM_PARAM* p
 // Finds the model named on "/control/camerainfo"; socket failure is not
 // reported (the registry goes on with the next family).
 BOOL MobotixAutoDetectModule(LITE_CONNECT_PARAM* connectParam, BOOL& bOpenSocketFail);
+
+// The camera's frame rate, quality, size and stream format with their
+// choices, and the audio switch stored for the channel (MobotixVideoParam.cpp).
+BOOL MobotixGetVideoParam(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* videoParam);
+// Writes format, audio switch, frame rate, quality and size, whatever the
+// change flags say; TRUE when all five took.
+BOOL MobotixSetVideoParam(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* videoParam);
 
 // Parsers of the camera's answers: the value after name (its first
 // occurrence; blanks, CR, LF and double quotes skipped) up to CR, LF, a
