@@ -52,7 +52,12 @@ struct CamTimings {
   DWORD profileSwitchMs = 10000;    // after a profile reset that must precede another order
   DWORD secondStreamSettleMs = 2000;  // after a second-stream order, before the stream is probed
   DWORD postSettleMs = 1000;        // after a settings document is posted, before the answer goes back
+<<<<<<< HEAD
   DWORD putSettleMs = 2000;         // after a channel document is PUT, before the writer returns
+=======
+  DWORD secondStreamSetupMs = 3000;  // after a dual-stream order, before the second stream's settings
+  DWORD encoderApplyMs = 3500;       // after the separate encoder orders, before the call returns
+>>>>>>> h64
 
   // PTZ.
   DWORD ptzStopHoldMs = 400;  // least time between a direction start and its stop
@@ -65,6 +70,7 @@ struct CamTimings {
   DWORD iPictureRequestMs = 1000;  // least gap between two key-picture requests
   DWORD loginSettleMs = 500;       // after a stream login, before the stream is asked for
   DWORD datagramWaitMs = 2000;     // one wait for an audio datagram (and between audio requests)
+  DWORD sessionWaitMs = 2000;      // one wait for a message of a camera's binary control session
 
   // PTZ.
   DWORD diagonalStepMs = 1000;  // between the two steps of a diagonal move on cameras without one

@@ -8,6 +8,12 @@ file, each client from its start), over UDP, interleaved TCP and the HTTP tunnel
 authentication. Sessions time out after --timeout seconds without a request
 (or RTCP report), so a client must keep them alive.
 
+With --control-as-mount the stream of each mount is named after the mount
+(a=control:track1 at /track1), as cameras that list "trackN" do. With
+--acti-block CODEC,MOTION the last packet of each H.264 picture ends with the
+44-byte frame block of ACTi cameras (00 00 01 B2, the codec byte at 4, the
+motion flags at 18); a line "BLOCK <codec> <motion>" changes them.
+
 With --vivotek-status every video packet carries the header extension of
 Vivotek cameras (profile 0x5282: zero padding, then a status element with the
 input bits and one motion window); a line "STATUS <inputs> <motion>" on the
@@ -64,6 +70,10 @@ def main():
     ap.add_argument("--alias", action="append", default=[],
                     help="NAME=MOUNT: also serve MOUNT's stream at /NAME (repeatable)")
     ap.add_argument("--file", help="an MP4 file whose H.264 track /file serves, each client from its start")
+    ap.add_argument("--control-as-mount", action="store_true",
+                    help="name each mount's stream after the mount")
+    ap.add_argument("--acti-block", default="",
+                    help="CODEC,MOTION: end each H.264 picture with the ACTi frame block")
     ap.add_argument("--vivotek-status", action="store_true",
                     help="put the Vivotek status extension on every video packet")
     args = ap.parse_args()
@@ -130,6 +140,42 @@ def make_status_stage(status):
     return VivotekStatus
 
 
+def acti_block(codec, motion):
+    block = bytearray(44)
+    block[2], block[3], block[4], block[18] = 0x01, 0xB2, codec & 0xFF, motion & 0xFF
+    return bytes(block)
+
+
+def make_block_stage(block):
+    """A pipeline stage that ends each marked RTP packet with the ACTi block."""
+    gi.require_version("GstBase", "1.0")
+    from gi.repository import GstBase
+
+    class ACTiBlock(GstBase.BaseTransform):
+        __gstmetadata__ = ("ACTiBlock", "Filter/Network/RTP", "ACTi frame block", "vigil tests")
+        __gsttemplates__ = (
+            Gst.PadTemplate.new("src", Gst.PadDirection.SRC, Gst.PadPresence.ALWAYS,
+                                Gst.Caps.from_string("application/x-rtp")),
+            Gst.PadTemplate.new("sink", Gst.PadDirection.SINK, Gst.PadPresence.ALWAYS,
+                                Gst.Caps.from_string("application/x-rtp")))
+
+        def do_prepare_output_buffer(self, inbuf):
+            ok, info = inbuf.map(Gst.MapFlags.READ)
+            packet = bytes(info.data)
+            inbuf.unmap(info)
+            if packet[1] & 0x80:
+                out = Gst.Buffer.new_wrapped(packet + acti_block(*block["now"]))
+                out.pts, out.dts, out.duration = inbuf.pts, inbuf.dts, inbuf.duration
+            else:
+                out = inbuf.copy()
+            return Gst.FlowReturn.OK, out
+
+        def do_transform(self, inbuf, outbuf):
+            return Gst.FlowReturn.OK
+
+    return ACTiBlock
+
+
 def make_mpeg4_file(path):
     """Ten seconds of MPEG-4 video in a Matroska file."""
     pipeline = Gst.parse_launch(
@@ -157,6 +203,9 @@ def serve(args, workdir):
             pipelines["/" + name.lstrip("/")] = pipelines[mount]
     status = {"now": (0, 0)}
     stage = make_status_stage(status) if args.vivotek_status else None
+    block = {"now": tuple(int(v, 0) for v in args.acti_block.split(","))} if args.acti_block else None
+    if block is not None:
+        stage = make_block_stage(block)
 
     class Factory(GstRtspServer.RTSPMediaFactory):
         """The launch line, with the status stage after a video payloader."""
@@ -196,8 +245,15 @@ def serve(args, workdir):
         server.set_auth(auth)
 
     mounts = server.get_mount_points()
+    def name_stream(path):
+        def configure(factory, media):
+            media.get_stream(0).set_control(path.lstrip("/"))
+        return configure
+
     for path, launch in pipelines.items():
         factory = Factory(launch) if stage is not None else GstRtspServer.RTSPMediaFactory()
+        if args.control_as_mount:
+            factory.connect("media-configure", name_stream(path))
         factory.set_launch(launch)
         factory.set_shared(False)
         factory.set_protocols(GstRtsp.RTSPLowerTrans.UDP | GstRtsp.RTSPLowerTrans.TCP)
@@ -258,6 +314,9 @@ def serve(args, workdir):
             if len(words) == 3 and words[0] == "STATUS":
                 status["now"] = (int(words[1]), int(words[2]))
                 say(f"STATUS {words[1]} {words[2]}")
+            if len(words) == 3 and words[0] == "BLOCK" and block is not None:
+                block["now"] = (int(words[1], 0), int(words[2], 0))
+                say(f"BLOCK {words[1]} {words[2]}")
         return True
 
     GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT,

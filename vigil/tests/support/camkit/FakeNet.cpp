@@ -113,6 +113,16 @@ bool CFakeConn::RecvSome(std::string* out, size_t max, int ms) {
   return true;
 }
 
+int CFakeConn::RecvAvailable(std::string* out, size_t max, int ms) {
+  if (!m_pending.empty()) return RecvSome(out, max, ms) ? static_cast<int>(out->size()) : -1;
+  if (!WaitIn(m_fd, ms, m_stopped)) return m_stopped.load() ? -1 : 0;
+  std::string buf(max, '\0');
+  ssize_t n = recv(m_fd, &buf[0], max, MSG_DONTWAIT);
+  if (n <= 0) return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
+  out->append(buf.data(), static_cast<size_t>(n));
+  return static_cast<int>(n);
+}
+
 bool CFakeConn::RecvExact(std::string* out, size_t n, int ms) {
   uint64_t end = NowMs() + static_cast<uint64_t>(ms);
   size_t want = out->size() + n;

@@ -42,6 +42,9 @@ class CFakeConn {
   bool Trickle(const std::string& text, size_t piece, int gapMs);
   // Up to max bytes that arrive within ms (one receive); false on close or time-out.
   bool RecvSome(std::string* out, size_t max, int ms);
+  // As RecvSome, telling why nothing came: the count, 0 when nothing
+  // arrived within ms, -1 when the connection closed or was stopped.
+  int RecvAvailable(std::string* out, size_t max, int ms);
   // Exactly n bytes within ms in all.
   bool RecvExact(std::string* out, size_t n, int ms);
   // Through an empty line (CR LF CR LF or LF LF) within ms; *out gets it.
