@@ -432,7 +432,9 @@ TEST_F(Engine, RecordingStatesTakeEveryPushedStateWhateverActiveSays) {
     EXPECT_EQ(e.GetCameraState(1, 2), s.state);
     QvString text;
     EXPECT_EQ(e.GetCameraEventText(1, 2, text), s.event != nullptr);
-    if (s.event) EXPECT_EQ(text, s.event);
+    if (s.event) {
+      EXPECT_EQ(text, s.event);
+    }
   }
   // Other cameras and servers keep no state.
   EXPECT_EQ(e.GetCameraState(1, 3), RecordingStatus_NoRecord);
