@@ -177,7 +177,8 @@ TEST_F(QmikTest, PtzPresetsAndOutputs) {
   m_cam.Param("Layout.DefaultVideoFormat", "mjpeg");
   m_cam.Param("General.Network.RTSP.Enabled", "0");
   CQmikFakeCamera stream;
-  stream.PushParts("/video.mjpg", {{"image/jpeg", "\xFF\xD8jpeg\xFF\xD9"}}, 20, true);
+  // No pictures: the channel stays connecting.
+  stream.PushParts("/video.mjpg", {}, 20, false);
   m_cam.Param("General.System.HTTPViewerPort2", std::to_string(stream.Port()));
   m_cam.Param("PTZ.PresetPos.P0.Label", "Door 1");
   m_cam.Param("PTZ.PresetPos.P1.Label", "None");
