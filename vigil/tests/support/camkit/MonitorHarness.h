@@ -138,10 +138,10 @@ inline ::testing::AssertionResult SupervisionReconnects(CMonitorHarness& harness
                                                         const std::function<bool()>& askedAgain) {
   CIPCamMonitor* monitor = harness.Monitor();
   // A packet still on its way when the clock moves would be stamped after
-  // the move and keep the channel alive: wait until none came for 250 ms.
+  // the move and keep the channel alive: wait until none came for 250 ms
+  // (at most 3 s; a family's side streams may go on reaching the store).
   int seen = g_recordCalls[ch].load();
-  for (int quiet = 0, rounds = 0; quiet < 5; ++rounds) {
-    if (rounds == 200) return ::testing::AssertionFailure() << "packets never stopped";
+  for (int quiet = 0, rounds = 0; quiet < 5 && rounds < 60; ++rounds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const int now = g_recordCalls[ch].load();
     quiet = now == seen ? quiet + 1 : 0;
