@@ -52,12 +52,9 @@ struct CamTimings {
   DWORD profileSwitchMs = 10000;    // after a profile reset that must precede another order
   DWORD secondStreamSettleMs = 2000;  // after a second-stream order, before the stream is probed
   DWORD postSettleMs = 1000;        // after a settings document is posted, before the answer goes back
-<<<<<<< HEAD
   DWORD putSettleMs = 2000;         // after a channel document is PUT, before the writer returns
-=======
   DWORD secondStreamSetupMs = 3000;  // after a dual-stream order, before the second stream's settings
   DWORD encoderApplyMs = 3500;       // after the separate encoder orders, before the call returns
->>>>>>> h64
 
   // PTZ.
   DWORD ptzStopHoldMs = 400;  // least time between a direction start and its stop

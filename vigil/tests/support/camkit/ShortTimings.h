@@ -36,15 +36,12 @@ inline CamTimings ShortTimings() {
   t.codecSettleMs = 30;
   t.profileSwitchMs = 20;
   t.secondStreamSettleMs = 10;
-<<<<<<< HEAD
   t.putSettleMs = 10;
   t.ioPollShortMs = 50;
   t.lostStreamPauseMs = 20;
-=======
   t.secondStreamSetupMs = 10;
   t.encoderApplyMs = 10;
   t.sessionWaitMs = 20;
->>>>>>> h64
   return t;
 }
 
