@@ -71,7 +71,7 @@ class CgiSearchTest : public searchtest::LanTest {
   }
   // lighttpd on the recorder's side; the calling thread stays there (curl runs from it).
   void StartServer() {
-    in.reset(new vigiltest::CNetNsEnter(pair.Recorder()));
+    in.reset(new vigiltest::CNetnsScope(pair.Recorder()));
     ASSERT_TRUE(in->Ok());
     server.reset(new vigiltest::CCgiServer(root, VIGIL_BINARY, {{"admin", kAdminPassword}}));
     ASSERT_TRUE(server->Ok()) << server->Log();
@@ -86,7 +86,7 @@ class CgiSearchTest : public searchtest::LanTest {
   }
   std::string Folder() { return root.Path("/tmp/upnp"); }
 
-  std::unique_ptr<vigiltest::CNetNsEnter> in;
+  std::unique_ptr<vigiltest::CNetnsScope> in;
   std::unique_ptr<vigiltest::CCgiServer> server;
 };
 

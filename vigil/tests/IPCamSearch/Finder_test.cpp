@@ -108,7 +108,7 @@ TEST_F(FinderTest, SendsTwiceAndHandsOnTheFirstDatagramOfEachSender) {
                         Js(searchtest::SsdpAnswer("http://10.77.0.2:8080/a.xml")) +
                         "}, {\"from\": \"10.77.0.3\", \"reply\": " +
                         Js(searchtest::SsdpAnswer("http://10.77.0.3:8080/b.xml")) + "}]}"));
-  vigiltest::CNetNsEnter in(pair.Recorder());
+  vigiltest::CNetnsScope in(pair.Recorder());
   ASSERT_TRUE(in.Ok());
   CUPnPDeviceFinder finder;
   finder.RegisterCallback(OnDatagram, 0);
@@ -132,7 +132,7 @@ TEST_F(FinderTest, RepeatsTheSearchWhileDatagramsArrive) {
   FinderTiming().waitMs = 100;
   FinderTiming().repeatMs = 300;
   ASSERT_TRUE(StartPeer("{\"ssdp\": []}"));
-  vigiltest::CNetNsEnter in(pair.Recorder());
+  vigiltest::CNetnsScope in(pair.Recorder());
   CUPnPDeviceFinder finder;
   finder.RegisterCallback(OnDatagram, 0);
   finder.StartAsyncFind();
@@ -145,7 +145,7 @@ TEST_F(FinderTest, LongDatagramsAreCut) {
   FinderTiming().waitMs = 200;
   ASSERT_TRUE(StartPeer("{}"));
   {
-    vigiltest::CNetNsEnter in(pair.Recorder());
+    vigiltest::CNetnsScope in(pair.Recorder());
     CUPnPDeviceFinder finder;
     finder.RegisterCallback(OnDatagram, 0);
     finder.StartAsyncFind();
@@ -175,7 +175,7 @@ TEST_F(FinderTest, BrandSearchersRunOnlyWithTheCameraCallback) {
       searchtest::Hex(camera) +
       "\"}, {\"from\": \"10.77.0.2\", \"to\": \"255.255.255.255\", \"port\": 62976, \"delay_ms\": 700, \"hex\": \"" +
       searchtest::Hex(both) + "\"}]}]}"));
-  vigiltest::CNetNsEnter in(pair.Recorder());
+  vigiltest::CNetnsScope in(pair.Recorder());
   {
     CUPnPDeviceFinder without;
     without.RegisterCallback(OnDatagram, 0);
@@ -208,7 +208,7 @@ TEST_F(FinderTest, CancelUnstartedTwiceAndWhileWaiting) {
   }
   FinderTiming().waitMs = 10000;
   FinderTiming().repeatMs = 2500;
-  vigiltest::CNetNsEnter in(pair.Recorder());
+  vigiltest::CNetnsScope in(pair.Recorder());
   CUPnPDeviceFinder finder;
   finder.RegisterCallback(OnDatagram, 0);
   finder.RegisterCallbackExt(OnCamera, 0);
@@ -230,7 +230,7 @@ TEST(FinderAlone, WithoutTheDevice) {
   const UPnPFinderTiming saved = FinderTiming();
   FinderTiming().waitMs = 10000;
   {
-    vigiltest::CNetNsEnter in(bare.Recorder());
+    vigiltest::CNetnsScope in(bare.Recorder());
     CUPnPDeviceFinder finder;
     finder.RegisterCallback(OnDatagram, 0);
     finder.RegisterCallbackExt(OnCamera, 0);

@@ -68,7 +68,7 @@ class IdentifyTest : public searchtest::LanTest {
   }
   // The lines written for one SSDP answer from sender.
   std::string Answer(const std::string& datagram, const std::string& sender = "10.77.0.2") {
-    vigiltest::CNetNsEnter in(pair.Recorder());
+    vigiltest::CNetnsScope in(pair.Recorder());
     const long start = ftell(file);
     std::string bytes = datagram;
     DataProcess(0, reinterpret_cast<BYTE*>(&bytes[0]), static_cast<int>(bytes.size()), sender.c_str());
@@ -160,7 +160,7 @@ TEST_F(IdentifyTest, OlderHandlerRecords) {
   FILE* older = tmpfile();
   OlderSearchState().pSaveFile = older;
   {
-    vigiltest::CNetNsEnter in(pair.Recorder());
+    vigiltest::CNetnsScope in(pair.Recorder());
     for (const char* path : {"/tolmo.xml", "/openudn.xml", "/relative.xml"}) {
       std::string bytes = SsdpAnswer(std::string("http://10.77.0.2:8080") + path);
       DataProcessOld(0, reinterpret_cast<BYTE*>(&bytes[0]), static_cast<int>(bytes.size()), "10.77.0.2");

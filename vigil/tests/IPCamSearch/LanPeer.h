@@ -76,7 +76,7 @@ class LanTest : public ::testing::Test {
   bool StartPeer(const std::string& json) {
     const std::string path = root.Path("/lan_peer.json");
     vigiltest::WriteFile(path, json);
-    vigiltest::CNetNsEnter in(pair.Peer());
+    vigiltest::CNetnsScope in(pair.Peer());
     if (!in.Ok()) return false;
     peer.reset(new vigiltest::ScriptPeer("lan_peer.py", {path}));
     return peer->WaitReady(10000);

@@ -53,7 +53,7 @@ TEST(SearchSocket, Creation) {
 class SearcherTest : public searchtest::LanTest {};
 
 TEST_F(SearcherTest, ServerAndBroadcastShareAPort) {
-  vigiltest::CNetNsEnter in(pair.Recorder());
+  vigiltest::CNetnsScope in(pair.Recorder());
   UDPSocketHelper* server = UDPSocketHelper::CreateUDPSockServer(69);
   UDPSocketHelper* broadcast = UDPSocketHelper::CreateBroadcastUDPSock(69);
   EXPECT_NE(nullptr, server);
@@ -76,7 +76,7 @@ TEST_F(SearcherTest, ServerAndBroadcastShareAPort) {
 
 TEST_F(SearcherTest, TolmoReplies) {
   ASSERT_TRUE(StartPeer("{\"udp\": [{\"port\": 62976, \"prefix\": \"fdfd\", \"replies\": []}]}"));
-  vigiltest::CNetNsEnter in(pair.Recorder());
+  vigiltest::CNetnsScope in(pair.Recorder());
   TolmoSearch tolmo;
   CameraInfo info;
   EXPECT_FALSE(tolmo.Discover());
@@ -120,7 +120,7 @@ TEST_F(SearcherTest, TolmoReplies) {
 
 TEST_F(SearcherTest, TolmoModelRunsToTheEnd) {
   ASSERT_TRUE(StartPeer("{}"));
-  vigiltest::CNetNsEnter in(pair.Recorder());
+  vigiltest::CNetnsScope in(pair.Recorder());
   TolmoSearch tolmo;
   ASSERT_TRUE(tolmo.Initialize());
   // A model without a zero byte up to the end of a 700-byte datagram, of
@@ -147,7 +147,7 @@ TEST_F(SearcherTest, TolmoModelRunsToTheEnd) {
 
 TEST_F(SearcherTest, SonyReplies) {
   ASSERT_TRUE(StartPeer("{\"udp\": [{\"port\": 2380, \"replies\": []}]}"));
-  vigiltest::CNetNsEnter in(pair.Recorder());
+  vigiltest::CNetnsScope in(pair.Recorder());
   const std::string keys = "\x02MODEL:SNC-RZ30\rIPADR:10.77.0.9\tWEBPORT:";
   struct Case {
     std::string reply;
@@ -188,7 +188,7 @@ TEST_F(SearcherTest, SonyReplies) {
 
 TEST_F(SearcherTest, ACTiReplies) {
   ASSERT_TRUE(StartPeer("{\"udp\": [{\"port\": 6005, \"replies\": []}]}"));
-  vigiltest::CNetNsEnter in(pair.Recorder());
+  vigiltest::CNetnsScope in(pair.Recorder());
   auto reply = [](size_t size, const std::string& mac, int port) {
     std::string r(size, '\0');
     r.replace(36, 7, "ACM-123");
@@ -232,7 +232,7 @@ TEST_F(SearcherTest, ArecontReadsTheModelRegisters) {
                           "\", \"replies\": [{\"from\": \"10.77.0.3\", \"hex\": \"" + searchtest::Hex(answer) +
                           "\"}]}], \"tftp\": {\"3/116\": " + std::to_string(c.model) +
                           ", \"3/98\": " + std::to_string(c.board) + "}}"));
-    vigiltest::CNetNsEnter in(pair.Recorder());
+    vigiltest::CNetnsScope in(pair.Recorder());
     ArecontSearch arecont;
     ASSERT_TRUE(arecont.Initialize());
     CameraInfo info;

@@ -50,16 +50,19 @@ class CgiStatusTest : public cgitest::CgiTest {
     return Status(query);
   }
   // The status file, modified age seconds ago (negative: in the future), and
-  // the reply read within the same second, so the age is exact.
+  // the reply read within the same second, so the age is exact. Each try
+  // starts as a second begins: a loaded machine may take most of it.
   std::string WithStatusFile(const std::string& text, long age, const std::string& query) {
     const std::string path = root.Path("/var/zylo/vornstatus");
     WriteFile(path, text);
     for (int attempt = 0;; ++attempt) {
+      const time_t before = time(nullptr);
+      while (time(nullptr) == before) usleep(2000);
       const time_t now = time(nullptr);
       timeval times[2] = {{now - age, 0}, {now - age, 0}};
       utimes(path.c_str(), times);
       std::string out = Status(query);
-      if (time(nullptr) == now || attempt == 5) return out;
+      if (time(nullptr) == now || attempt == 9) return out;
     }
   }
 };

@@ -55,15 +55,18 @@ TEST_F(CgiStatusQueriesTest, CpuMemFromTheQueue) {
     EXPECT_EQ(CpuMemPage("12.50", "1024000", "512000"), Direct("cmd=cpumem"));
     EXPECT_EQ((std::vector<CFakeDaemon::Command>{{256, "CPUMEM"}}), daemon.Commands());
   }
+  // A wait long enough that a slow start of the CGI on a loaded machine is
+  // never taken for it.
+  WriteFile(root.Path("/etc/nvr/daemon.ini"), "[CommandQueue]\nReplyWaitMs=4000\n");
   // No queue: nothing to wait for.
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(CpuMemPage("0.00", "0", "0"), Direct("cmd=cpumem"));
-  EXPECT_LT(ElapsedMs(start), 500);
+  EXPECT_LT(ElapsedMs(start), 2500);
   // A queue left by a killed daemon: the same, once the wait is over.
   CFakeDaemon dead;  // takes the command, never answers
   start = std::chrono::steady_clock::now();
   EXPECT_EQ(CpuMemPage("0.00", "0", "0"), Direct("cmd=cpumem"));
-  EXPECT_GE(ElapsedMs(start), 600);
+  EXPECT_GE(ElapsedMs(start), 4000);
 }
 
 // The total and free memory of the root's meminfo, in kB.

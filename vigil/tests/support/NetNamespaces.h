@@ -3,20 +3,18 @@
 // (10.77.0.1/24), the peer's side "peer0" with 10.77.0.2 and 10.77.0.3, both
 // with multicast and limited-broadcast routes. Nothing leaves the pair.
 //
-// CNetNsEnter moves the calling thread into a namespace for its scope;
-// threads and processes it starts meanwhile (a web server, a script, a
-// worker thread) stay in that namespace.
+// CNetnsScope (support/NetNamespace.h) moves the calling thread into one
+// of them for its scope.
 //
 // Not thread-safe: one test thread. Needs root (ip netns); Up() false
 // otherwise.
 #pragma once
 
-#include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "support/NetNamespace.h"
 #include "support/TestRoot.h"
 
 namespace vigiltest {
@@ -61,27 +59,6 @@ class CNetNsPair {
   bool m_withLink;
   bool m_up = false;
   std::string m_rec, m_peer;
-};
-
-class CNetNsEnter {
- public:
-  explicit CNetNsEnter(const std::string& name) {
-    m_home = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-    int target = open(("/var/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
-    m_ok = m_home >= 0 && target >= 0 && setns(target, CLONE_NEWNET) == 0;
-    if (target >= 0) close(target);
-  }
-  ~CNetNsEnter() {
-    if (m_ok) setns(m_home, CLONE_NEWNET);
-    if (m_home >= 0) close(m_home);
-  }
-  CNetNsEnter(const CNetNsEnter&) = delete;
-  CNetNsEnter& operator=(const CNetNsEnter&) = delete;
-  bool Ok() const { return m_ok; }
-
- private:
-  int m_home = -1;
-  bool m_ok = false;
 };
 
 }  // namespace vigiltest
