@@ -38,7 +38,7 @@ if [ "${VIGIL_TEST_TSAN:-1}" = "0" ]; then
   exit 0
 fi
 tsan=${VIGIL_TEST_TSAN_BUILD_DIR:-build/tsan}
-cmake -S . -B "$tsan" -DCMAKE_BUILD_TYPE=Debug -DVIGIL_SANITIZE=thread -DVIGIL_TESTS=ON >/dev/null
+cmake -S . -B "$tsan" -DCMAKE_BUILD_TYPE=Debug -DVIGIL_SANITIZE=thread -DVIGIL_TESTS=ON -DVIGIL_BENCH=OFF >/dev/null
 cmake --build "$tsan" -j "$jobs"
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$top/vigil/tests/tsan.supp}
 (cd "$tsan" && ctest --output-on-failure --repeat until-pass:2 -j "$test_jobs" "$@")

@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
   if (root.empty()) return 1;
   const int livePort = FreePort();
   WriteText(root + "/etc/nvr/liveserver.ini", "[LiveServer]\nPort=" + std::to_string(livePort) +
-                                                  "\nMaxConn=128\n[PlaybackServer]\nPort=" +
+                                                  "\nMaxConn=128\nMaxConnPerPeer=128\n[PlaybackServer]\nPort=" +
                                                   std::to_string(FreePort() + 1) + "\nMaxUser=4\n");
   WriteText(root + "/etc/nvr/access", "viewer;1,2,3,4,5,6,7,8,9;1,2,3,4,5,6,7,8,9;0;0\n");
   std::string hash = RunOutput("openssl passwd -6 -salt vigilsalt secret");
