@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/IniFile.h"
+#include "base/QvAssert.h"
 #include "base/lockfile.h"
 #include "core/IPCamInfo.h"
 #include "record/DaySchedule.h"
@@ -306,12 +308,29 @@ TEST_F(CameraCleanUpTest, CleanedScheduleLoads) {
   }
 }
 
-// Entries that do not read stay where they are; the rest is still cleaned.
+// The details of the assertion lines written so far, in order.
+std::vector<std::string> AssertDetails() {
+  std::vector<std::string> details;
+  std::istringstream log(ReadFile(QvAssertLogPath()));
+  std::string line;
+  while (std::getline(log, line)) {
+    const size_t at = line.find(" line=");
+    const size_t detail = at == std::string::npos ? at : line.find(' ', at + 1);
+    details.push_back(detail == std::string::npos ? "" : line.substr(detail + 1));
+  }
+  return details;
+}
+
+// Entries that do not read stay where they are, each with an assertion line;
+// the rest is still cleaned.
 TEST_F(CameraCleanUpTest, BrokenEntriesStay) {
+  QvAssertSetRateMs(0);
   WriteFile(Path("eventaction.ini"),
             "[Camera01]\nEventCount=3\n[Camera01Event00]\nType=400\n[Camera01Event02]\nType=100\n"
             "[DigitalInput]\nEventCount=2\n[DigitalInputEvent00]\nType=200\nModule=Camera 1\n"
-            "[DigitalInputEvent01]\nType=200\nModule=Box\nPin=0\n");
+            "[DigitalInputEvent01]\nType=200\nModule=Box\nPin=0\n"
+            "[System]\nEventCount=1\n[SystemEvent00]\nActionCount=1\nActionType00=1\n"
+            "ActionOption00=(Camera 1)XO1;(Camera 1)DO0 (Output 1)\n");
   const std::string slices = "<Slice>00:00-24:00=A::C00Ixx:0,5,5</Slice>\r\n";
   WriteFile(Path("schedule.ini"), slices);
   bool eventChanged = false, scheduleChanged = false;
@@ -326,6 +345,16 @@ TEST_F(CameraCleanUpTest, BrokenEntriesStay) {
   EXPECT_EQ("2", rules.GetValue("EventCount", "DigitalInput"));
   EXPECT_EQ("Camera 1", rules.GetValue("Module", "DigitalInputEvent00"));
   EXPECT_EQ("Box", rules.GetValue("Module", "DigitalInputEvent01"));
+  EXPECT_EQ("(Camera 1)XO1;", rules.GetValue("ActionOption00", "SystemEvent00"));
+  EXPECT_EQ((std::vector<std::string>{
+                "Camera01Event01 not renamed",
+                "DigitalInputEvent00: no pin",
+                "DigitalInputEvent01: module \"Box\" is no camera",
+                "output entry \"(Camera 1)XO1;(Camera 1)DO0 (Output 1)\" does not read",
+                "slice trigger \"C00Ixx:0,5,5</Sl\" does not read",
+            }),
+            AssertDetails());
+  QvAssertSetRateMs(-1);
 }
 
 }  // namespace

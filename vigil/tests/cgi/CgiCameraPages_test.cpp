@@ -323,6 +323,8 @@ TEST_F(CgiCameraPagesTest, PtzSettingStoresTheLineAndRestartsTheDevice) {
   camkittest::CFakeCamera acti;
   acti.Answer("/cgi-bin/system", camkittest::HttpAnswer(404, "Not Found", ""));
   vivotest::CVivoFakeCamera vivo;
+  CFakeDaemon daemon(CFakeDaemon::kInSendingOrder);
+  ASSERT_TRUE(daemon.Ok());
   StartServer();
   const std::string ptzFile = Etc("actiptzaparam.ini");
   struct Case {
@@ -363,6 +365,12 @@ TEST_F(CgiCameraPagesTest, PtzSettingStoresTheLineAndRestartsTheDevice) {
   EXPECT_EQ("200 OK\n", Body("cmd=ptzsetting&ChannelIndex=6&PTZTYPE=13&PTZBAUDRATE=4&PTZADDRESS=257", "text/plain"));
   EXPECT_EQ(" [Camera07]\n PresetNum1=Door\n PTZType=13\n BaudRateEnum=4\n Address=1\n", ReadFile(ptzFile));
   EXPECT_EQ(1u, acti.CountOf("/cgi-bin/system"));
+
+  // The restart brings the new connection: no command reaches the daemon,
+  // refused or stored. A lens update last shows the queue was in reach and
+  // nothing came before it.
+  Body("cmd=lens_setting_update&ChannelIndex=2&Enable=1&CameraPosition=Wall", "text/plain");
+  EXPECT_EQ((Commands{{3, "LENSUPDATED"}}), daemon.Commands());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "IPCamNAS/Vivotek/VivoFakeCamera.h"
 #include "base/IniFile.h"
 #include "cgi/CgiTestEnv.h"
 #include "support/FakeDaemon.h"
@@ -190,22 +191,35 @@ TEST_F(CgiCameraUpdateTest, NewCameraOnAnEmptyChannel) {
 // A model change with rules on the old camera tells the page and the daemon;
 // the same model saved again keeps pins, indicators, lens and rules.
 TEST_F(CgiCameraUpdateTest, ChangeCleansUpAndSameModelKeeps) {
-  WriteFile(root.Path("/etc/nvr/eventaction.ini"), "[Camera02]\nEventCount=1\n[Camera02Event00]\nType=400\n");
-  WriteFile(root.Path("/etc/nvr/schedule.ini"), "<Slice>00:00-24:00:A:C01M00:C01I00:0,5,5</Slice>\r\n");
+  const std::string oldRules = "[Camera02]\nEventCount=1\n[Camera02Event00]\nType=400\n";
+  const std::string oldSlices = "<Slice>00:00-24:00:A:C01M00:C01I00:0,5,5</Slice>\r\n";
+  WriteFile(root.Path("/etc/nvr/eventaction.ini"), oldRules);
+  WriteFile(root.Path("/etc/nvr/schedule.ini"), oldSlices);
   const std::string query =
       "cmd=update_new&ChannelIndex=1&Brand=5&ModelName=TC-131&HostIP=127.0.0.1&"
       "Port=8080&Protocol=1&xml=1";
+  const Log sent = {{2, "DISCONN"}, {256, "EVTACT"}, {256, "RECSCHE"}, {2, "CAMMOD"}, {2, "SSUPDATED"}};
   {
     CFakeDaemon daemon;
     ASSERT_TRUE(daemon.Ok());
     EXPECT_NE(std::string::npos, Direct(query).find("<AlertUserEventAndSchedule>1<"));
     ASSERT_TRUE(daemon.WaitCommands(5, 5000));
-    EXPECT_EQ(ByType({{2, "DISCONN"}, {256, "EVTACT"}, {256, "RECSCHE"}, {2, "CAMMOD"}, {2, "SSUPDATED"}}),
-              ByType(daemon.Commands()));
+    EXPECT_EQ(ByType(sent), ByType(daemon.Commands()));
   }
   EXPECT_EQ("0",
             CIniFile(root.Path("/etc/nvr/eventaction.ini").c_str(), INI_MODE_RO).GetValue("EventCount", "Camera02"));
   EXPECT_EQ("<Slice>00:00-24:00:A:::0,5,5</Slice>\r\n", Etc("schedule.ini"));
+  // The order across types, as sent: the channel let go before the rules and
+  // the schedule are reloaded, then rebuilt and its sub-stream switched on.
+  {
+    WriteFile(root.Path("/etc/nvr/camera.ini"), "");
+    WriteFile(root.Path("/etc/nvr/eventaction.ini"), oldRules);
+    WriteFile(root.Path("/etc/nvr/schedule.ini"), oldSlices);
+    CFakeDaemon daemon(CFakeDaemon::kInSendingOrder);
+    ASSERT_TRUE(daemon.Ok());
+    EXPECT_NE(std::string::npos, Direct(query).find("<AlertUserEventAndSchedule>1<"));
+    EXPECT_EQ(sent, daemon.Commands());
+  }
 
   // The page names the pins; the maps gain the camera again; rules and lens
   // set.
@@ -261,6 +275,42 @@ TEST_F(CgiCameraUpdateTest, BrandModelAndTransportChecks) {
   EXPECT_EQ(HeaderLines("text/html") + kRedirect, Direct("cmd=update_new&ChannelIndex=2&Brand=5&ModelName=TC-131"));
   EXPECT_EQ("TC-131",
             CIniFile(root.Path("/etc/nvr/camera.ini").c_str(), INI_MODE_RO).GetValue("ModelName", "Camera03"));
+}
+
+// A LevelOne model of the probed kind takes brand, model and transport from
+// the camera that answers; a camera reporting no model of the table is no
+// camera at all.
+TEST_F(CgiCameraUpdateTest, LevelOneProbeTakesTheAnsweringModel) {
+  const struct {
+    const char* reported;  // the camera's "Model"
+    const char* params;
+    const char* stored;  // Brand/Manufacturer/ModelName/Protocol
+    const char* pins;    // InputPinCount/OutputPinCount
+  } cases[] = {
+      {"PT31x7-LVLO-0100", "ModelName=WCS-2010&Protocol=3", "6/4/WCS-2010 V2.0/1", "1/1"},  // the probe's TCP
+      {"IP3137-LVLO", "ModelName=WCS-2030&Protocol=2", "6/4/WCS-2030 V2.0/1", "0/0"},
+      {"PZ61x4-LVLO", "ModelName=FCS-1030&Protocol=1", "6/4/WCS-2040/3", "1/1"},  // HTTP only
+      {"IP9999-XXXX", "ModelName=WCS-2010&Protocol=1", "0/0//0", "0/0"},
+  };
+  for (const auto& c : cases) {
+    vivotest::CVivoFakeCamera camera(c.reported);
+    unlink(root.Path("/etc/nvr/camera.ini").c_str());
+    const std::string reply =
+        Direct(std::string("cmd=update_new&ChannelIndex=3&Brand=6&HostIP=127.0.0.1&Port=") +
+               std::to_string(camera.Port()) + "&UserName=" + vivotest::kUser + "&Password=pa+ss&xml=1&" + c.params);
+    CIniFile cams(root.Path("/etc/nvr/camera.ini").c_str(), INI_MODE_RO);
+    const std::string model = cams.GetValue("ModelName", "Camera04");
+    EXPECT_EQ(c.stored, cams.GetValue("Brand", "Camera04") + "/" + cams.GetValue("Manufacturer", "Camera04") + "/" +
+                            model + "/" + cams.GetValue("Protocol", "Camera04"))
+        << c.reported;
+    EXPECT_EQ(c.pins, cams.GetValue("InputPinCount", "Camera04") + "/" + cams.GetValue("OutputPinCount", "Camera04"))
+        << c.reported;
+    EXPECT_NE(std::string::npos, reply.find("<ModelName>" + model + "</ModelName>")) << reply;
+    // Asked once, with the request's account.
+    const auto asked = camera.LogOf("/cgi-bin/sysinfo.cgi");
+    ASSERT_EQ(1u, asked.size()) << c.reported;
+    EXPECT_EQ("Basic cm9vdDpwYSBzcw==", asked[0].Header("Authorization")) << c.reported;
+  }
 }
 
 TEST_F(CgiCameraUpdateTest, BadRequestsChangeNothing) {

@@ -10,13 +10,13 @@
 
 namespace vigiltest {
 
-CFakeDaemon::CFakeDaemon() {
+CFakeDaemon::CFakeDaemon(Taking taking) : m_taking(taking) {
   const int key = QvIpcKey(IPC_KEY_DAEMON_OFFSET);
   int id = -1;
   if (QvSysVQueueGet(key, FALSE, 0, &id) == 0) QvSysVQueueRemove(id);
   if (QvSysVQueueGet(key, TRUE, CAMMSG_QUEUE_DEFAULT_MODE, &id, TRUE) != 0) return;
   m_id = id;
-  m_thread = std::thread([this] { Serve(); });
+  if (m_taking == kAsTheDaemon) m_thread = std::thread([this] { Serve(); });
 }
 
 CFakeDaemon::~CFakeDaemon() {
@@ -30,12 +30,13 @@ void CFakeDaemon::Answer(const std::string& word, const std::vector<std::string>
   m_scripts[word] = std::deque<std::string>(replies.begin(), replies.end());
 }
 
-std::vector<CFakeDaemon::Command> CFakeDaemon::Commands() const {
+std::vector<CFakeDaemon::Command> CFakeDaemon::Commands() {
+  if (m_taking == kInSendingOrder) TakeInSendingOrder();
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_commands;
 }
 
-bool CFakeDaemon::WaitCommands(size_t count, int ms) const {
+bool CFakeDaemon::WaitCommands(size_t count, int ms) {
   for (int waited = 0;; waited += 5) {
     if (Commands().size() >= count) return true;
     if (waited >= ms) return false;
@@ -54,6 +55,16 @@ std::vector<std::string> CFakeDaemon::TakeReplies() {
   while (QvSysVQueueReceive(m_id, CAMMSG_TYPE_REPLY, buf, sizeof(buf), TRUE, nullptr, &got) == 0)
     replies.emplace_back(buf, got);
   return replies;
+}
+
+void CFakeDaemon::TakeInSendingOrder() {
+  char buf[QV_SYSV_MAX_TEXT];
+  long type = 0;
+  size_t got = 0;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  // Type 0: the oldest message, whatever its type.
+  while (QvSysVQueueReceive(m_id, 0, buf, sizeof(buf), TRUE, &type, &got) == 0)
+    m_commands.push_back(Command{type, std::string(buf, strnlen(buf, got))});
 }
 
 void CFakeDaemon::Serve() {
