@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -71,6 +72,12 @@ CH264Player::CH264Player() {
 
 CH264Player::~CH264Player() {
   StopThread();
+  // A thread left running still uses the engine until it leaves its loop,
+  // which the kept stop request makes it do at its next pass.
+  if (m_bThreadAlive.load()) {
+    fprintf(stderr, "engine thread still running; the engine waits for it before it goes\n");
+    while (m_bThreadAlive.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   OnCmdCloseChannel(-1);
   m_timer.Stop();
 }
@@ -86,18 +93,25 @@ void CH264Player::Start() {
     }
   }
   if (m_bThreadRunning.load()) return;
+  // A thread StopThread left running shares this engine: none beside it.
+  if (m_bThreadAlive.load()) return;
+  m_bStopRequested = false;
+  m_bThreadAlive = true;
   m_bThreadRunning = true;
-  if (!Create()) m_bThreadRunning = false;
+  if (!Create()) {
+    m_bThreadRunning = false;
+    m_bThreadAlive = false;
+  }
 }
 
 void CH264Player::StopThread() {
   if (!m_bThreadRunning.load()) return;
-  // The handshake's reply is waited for by Close, which gives up after
-  // 10 s and leaves a hung thread detached (logged), never killed.
+  // Close gives up after 10 s and leaves a hung thread detached (logged),
+  // never killed. The stop request stays, so that thread still ends at its
+  // next pass instead of playing on unseen.
   m_bStopRequested = true;
   Close(10000, FALSE);
   m_bThreadRunning = false;
-  m_bStopRequested = false;
 }
 
 DWORD CH264Player::ThreadProc() {
@@ -115,6 +129,7 @@ DWORD CH264Player::ThreadProc() {
   m_timer.Stop();
   DWORD request = 1;
   if (CheckRequest(&request)) Reply(0);
+  m_bThreadAlive = false;  // the last touch of the engine
   return 0;
 }
 

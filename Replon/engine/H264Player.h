@@ -144,7 +144,9 @@ class CH264Player : public clientkit::CQvThread {
   // ---- life and windows
   void Start();
   // Request 0 to the engine thread, then up to 10 s for it to end; a
-  // thread that does not end is logged and left (never killed).
+  // thread that does not end is logged and left (never killed): it ends at
+  // its next pass, Start starts no second thread beside it, and destroying
+  // the engine waits for it.
   void StopThread();
   bool IsRunning() const { return m_bThreadRunning.load(); }
   // Video window (1124, 1125) and notification window (1126-1129).
@@ -322,6 +324,9 @@ class CH264Player : public clientkit::CQvThread {
   std::atomic<bool> m_bSeekWaiting{false};
   std::atomic<bool> m_bThreadRunning{false};
   std::atomic<bool> m_bStopRequested{false};
+  // From Start until the engine thread leaves its loop, also after
+  // StopThread left it running.
+  std::atomic<bool> m_bThreadAlive{false};
 
   // play state
   std::atomic<int> m_nEngineState{0};

@@ -1,6 +1,7 @@
 // The engine thread and its command queue.
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "PlayerFixture.h"
@@ -147,6 +148,65 @@ TEST_F(PlayerThreadTest, EveryWaitedCommandAnswersAndFailureGivesZero) {
   EXPECT_EQ(m_player.GetEndTime(), 48000);
   EXPECT_TRUE(m_player.OpenFile(4, good, TRUE));
   m_player.StopThread();
+}
+
+// The engine's wait for its thread is on the real monotonic clock (the
+// thread handshake's), so this test takes ten seconds.
+TEST_F(PlayerThreadTest, AHungEngineThreadIsLeftRunningAfterTenSecondsNotKilled) {
+  // Shared with the engine thread, which may outlive this body's locals.
+  struct Hang {
+    std::atomic<bool> hang{false};
+    CQvEvent entered{TRUE};
+    CQvEvent release{TRUE};
+    std::atomic<bool> finished{false};  // the hung tick ran to its end
+    std::atomic<int> ticks{0};
+  };
+  auto state = std::make_shared<Hang>();
+  m_player.SetTickHook([state] {
+    ++state->ticks;
+    if (!state->hang.exchange(false)) return;
+    state->entered.Set();
+    state->release.Wait(INFINITE);
+    state->finished = true;
+  });
+  auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
+  m_player.Start();
+  state->hang = true;
+  ASSERT_TRUE(state->entered.Wait(5000));
+
+  testing::internal::CaptureStderr();
+  const auto t0 = std::chrono::steady_clock::now();
+  m_player.StopThread();
+  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_GE(waited, 10.0);
+  EXPECT_LT(waited, 12.0);
+  EXPECT_NE(log.find("did not end within 10000 ms"), std::string::npos) << log;
+  EXPECT_FALSE(m_player.IsRunning());
+  EXPECT_FALSE(state->finished.load());
+  // No second engine thread beside the hung one.
+  const int hungAt = state->ticks.load();
+  m_player.Start();
+  EXPECT_FALSE(m_player.IsRunning());
+  settle();
+  EXPECT_EQ(state->ticks.load(), hungAt);
+
+  // Not killed: let go, it finishes its tick and then ends on its own,
+  // ticking no more.
+  state->release.Set();
+  for (int i = 0; i < 1000 && !state->finished.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(state->finished.load());
+  settle();
+  EXPECT_EQ(state->ticks.load(), hungAt);
+
+  // Once it has ended the engine starts and stops as before.
+  m_player.Start();
+  EXPECT_TRUE(m_player.IsRunning());
+  settle();
+  EXPECT_GT(state->ticks.load(), hungAt);
+  const auto t1 = std::chrono::steady_clock::now();
+  m_player.StopThread();
+  EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::seconds(2));
 }
 
 TEST_F(PlayerThreadTest, RealTimerTicksEvery33MsWithBoundedJitter) {

@@ -405,6 +405,45 @@ TEST_F(Engine, CameraTables) {
   EXPECT_EQ(e.GetCameraEvent60Text(1, 2), "");
 }
 
+TEST_F(Engine, RecordingStatesTakeEveryPushedStateWhateverActiveSays) {
+  // One camera's pushed events in order, from no state at all.
+  struct Step {
+    int type;
+    int active;
+    const char* text;
+    int state;          // GetCameraState afterwards
+    const char* event;  // its event text afterwards; null: none
+  } steps[] = {
+      {500, 1, "no record", RecordingStatus_NoRecord, nullptr},
+      {501, 0, "", RecordingStatus_Recording, nullptr},
+      {500, 0, "", RecordingStatus_NoRecord, nullptr},
+      {502, 1, "", RecordingStatus_EventNoRecord, nullptr},
+      {500, 1, "", RecordingStatus_NoRecord, nullptr},
+      {503, 0, "", RecordingStatus_MotionNoRecord, nullptr},
+      // Next to the range: event texts, the state stays.
+      {499, 1, "below", RecordingStatus_MotionNoRecord, "below"},
+      {504, 1, "above", RecordingStatus_MotionNoRecord, "above"},
+      {500, 1, "", RecordingStatus_NoRecord, "above"},
+  };
+  CLiveView e;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::Message() << s.type << "/" << s.active);
+    CLiveView::OnCameraEvent(s.type, s.active, s.text, 1, 2, &e);
+    EXPECT_EQ(e.GetCameraState(1, 2), s.state);
+    QvString text;
+    EXPECT_EQ(e.GetCameraEventText(1, 2, text), s.event != nullptr);
+    if (s.event) {
+      EXPECT_EQ(text, s.event);
+    }
+  }
+  // Other cameras and servers keep no state.
+  EXPECT_EQ(e.GetCameraState(1, 3), RecordingStatus_NoRecord);
+  EXPECT_EQ(e.GetCameraState(2, 2), RecordingStatus_NoRecord);
+  CLiveView::OnCameraEvent(501, 1, "", 2, 2, &e);
+  EXPECT_EQ(e.GetCameraState(2, 2), RecordingStatus_Recording);
+  EXPECT_EQ(e.GetCameraState(1, 2), RecordingStatus_NoRecord);
+}
+
 TEST_F(Engine, ChannelsOutsideTheTableAreRefusedEverywhere) {
   CLiveView e;
   EXPECT_EQ(e.GetLayoutIndex(0), kNoLayout);

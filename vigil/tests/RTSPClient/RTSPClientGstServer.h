@@ -39,40 +39,18 @@ class GstServer {
   GstServer(const std::string& auth, int timeoutSec, const std::string& mounts = "", const std::string& user = "user",
             const std::string& password = "secret", const std::vector<std::string>& extraArgs = {}, int port = 0)
       : m_port(port > 0 ? port : vigiltest::FreeTcpPort()) {
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0) return;
-    if (pipe2(out, O_CLOEXEC) != 0) {
-      close(in[0]);
-      close(in[1]);
-      return;
-    }
 #ifdef VIGIL_RTSP_TEST_SERVER
     std::string script = VIGIL_RTSP_TEST_SERVER;
 #else
     std::string script = std::string(VIGIL_TEST_DATA_DIR);
     script = script.substr(0, script.rfind('/')) + "/tools/rtsp_test_server.py";
 #endif
-    std::vector<std::string> args = {Python(),   script, "--port",     std::to_string(m_port),
-                                     "--auth",   auth,   "--timeout",  std::to_string(timeoutSec),
-                                     "--user",   user,   "--password", password,
-                                     "--mounts", mounts};
-    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-    std::vector<char*> argv;  // made before fork: the child only execs
-    for (std::string& a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    m_pid = fork();
-    if (m_pid == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      dup2(out[1], 2);
-      execvp(argv[0], argv.data());
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    m_stdin = in[1];
-    m_stdout = out[0];
-    m_reader = std::thread([this] { ReadLines(); });
+    m_args = {Python(),   script, "--port",     std::to_string(m_port),
+              "--auth",   auth,   "--timeout",  std::to_string(timeoutSec),
+              "--user",   user,   "--password", password,
+              "--mounts", mounts};
+    m_args.insert(m_args.end(), extraArgs.begin(), extraArgs.end());
+    Launch();
   }
   ~GstServer() { Stop(); }
   GstServer(const GstServer&) = delete;
@@ -98,6 +76,20 @@ class GstServer {
     if (m_reader.joinable()) m_reader.join();
     if (m_stdout >= 0) close(m_stdout);
     m_stdout = -1;
+  }
+
+  // Stops the server and starts it again on its port (a camera going away
+  // and coming back); the earlier lines stay. True once it is ready again.
+  bool Restart(int timeoutMs = 15000) {
+    const size_t ready = Count("READY ");
+    Stop();
+    m_ended = false;
+    Launch();
+    for (int waited = 0; Count("READY ") == ready; waited += 10) {
+      if (waited >= timeoutMs || m_ended) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
   }
 
   // One line to the script's standard input ("STATUS 3 1").
@@ -134,6 +126,33 @@ class GstServer {
   }
 
  private:
+  void Launch() {
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0) return;
+    if (pipe2(out, O_CLOEXEC) != 0) {
+      close(in[0]);
+      close(in[1]);
+      return;
+    }
+    std::vector<std::string> args = m_args;
+    std::vector<char*> argv;  // made before fork: the child only execs
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    m_pid = fork();
+    if (m_pid == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      dup2(out[1], 2);
+      execvp(argv[0], argv.data());
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    m_stdin = in[1];
+    m_stdout = out[0];
+    m_reader = std::thread([this] { ReadLines(); });
+  }
+
   void ReadLines() {
     std::string partial;
     char buf[1024];
@@ -154,6 +173,7 @@ class GstServer {
   }
 
   int m_port;
+  std::vector<std::string> m_args;  // the script and its arguments
   pid_t m_pid = -1;
   int m_stdin = -1;
   int m_stdout = -1;

@@ -151,19 +151,8 @@ TEST_F(AxisRegisteredTest, SupervisionReconnectsADroppedStream) {
   Create(0, Record(0, m_cam));
   ASSERT_TRUE(WaitUntil([&] { return monitor->GetIPCamChStatus(0) == qvCamConnected; }, 10000));
   ASSERT_EQ(m_cam.CountOf("/mjpg/1/video.mjpg"), 1u);
-  const size_t before = RecordedTypes(0).size();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-
-  m_clock.Advance(20001);
-  monitor->CheckIPCam();  // silent too long: lost, disconnected
-  ASSERT_TRUE(m_harness.Barrier(0));
-  EXPECT_NE(monitor->GetIPCamChStatus(0), qvCamConnected);
-  m_clock.Advance(50000);
-  monitor->CheckIPCam();  // long enough after the disconnect: connect again
-  ASSERT_TRUE(m_harness.Barrier(0));
-  EXPECT_TRUE(m_cam.WaitCount("/mjpg/1/video.mjpg", 2, 5000));
-  EXPECT_TRUE(WaitUntil([&] { return RecordedTypes(0).size() > before; }, 10000));
-  EXPECT_TRUE(WaitUntil([&] { return monitor->GetIPCamChStatus(0) == qvCamConnected; }, 10000));
+  EXPECT_TRUE(camkittest::SupervisionReconnects(m_harness, m_clock, 0,
+                                                [&] { return m_cam.CountOf("/mjpg/1/video.mjpg") >= 2; }));
 }
 
 }  // namespace

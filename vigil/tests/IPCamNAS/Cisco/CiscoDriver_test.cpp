@@ -260,5 +260,36 @@ TEST_F(CiscoMonitorTest, RtspFramesAndInputsReachTheRecorder) {
   EXPECT_TRUE(WaitUntil([&] { return m_cam.Logouts() == 1; }));
 }
 
+TEST_F(CiscoMonitorTest, SupervisionReconnectsWhenTheRtspServerComesBack) {
+  if (!rtspgst::Available()) GTEST_SKIP() << "no GStreamer RTSP server";
+  rtspgst::GstServer server("none", 60, "/h264", "user", "secret", {"--alias", "StreamingSetting=/h264"});
+  ASSERT_TRUE(server.WaitReady());
+  CRtspRecorder rtsp(server.Port());
+  m_cam.Set("/StreamingSetting.xml",
+            CCiscoFakeCamera::Streaming(CCiscoFakeCamera::Video(1, 1280, 720, 1, 4000, 50, 25),
+                                        CCiscoFakeCamera::Video(1, 704, 480, 2, 0, 80, 10), "<enabled>0</enabled>",
+                                        std::to_string(rtsp.Port())));
+  CIPCamMonitor* monitor = m_harness.Monitor();
+  LITE_CONNECT_PARAM p = Record(0);
+  ASSERT_TRUE(monitor->CreateIPCam(&p, FALSE, FALSE));
+  ASSERT_TRUE(m_harness.Barrier(0));
+  ASSERT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 3; }, 15000));
+  ASSERT_EQ(monitor->GetIPCamChStatus(0), qvCamConnected);
+  ASSERT_EQ(m_cam.Logins(), 1u);
+
+  const size_t plays = server.Count("REQUEST PLAY");
+  ASSERT_TRUE(server.Restart());  // the camera's RTSP server goes away and comes back
+  EXPECT_TRUE(camkittest::SupervisionReconnects(m_harness, m_clock, 0,
+                                                [&] { return server.Count("REQUEST PLAY") > plays; }));
+  // The lost channel's session ended; the reconnect logged in anew and
+  // asked for the same stream.
+  EXPECT_EQ(m_cam.Logouts(), 1u);
+  EXPECT_EQ(m_cam.Logins(), 2u);
+  const std::vector<std::string> lines = rtsp.Lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.back(), lines.front());
+  ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
+}
+
 }  // namespace
 }  // namespace ciscotest

@@ -318,5 +318,29 @@ TEST_F(IQeyeMonitorTest, RtspOverUdpAndTheTunnel) {
   for (long ch = 0; ch < 2; ++ch) ASSERT_TRUE(m_harness.Monitor()->DestroyIPCam(ch, TRUE));
 }
 
+TEST_F(IQeyeMonitorTest, SupervisionReconnectsWhenTheRtspServerComesBack) {
+  if (!rtspgst::Available()) GTEST_SKIP() << "no GStreamer RTSP server";
+  rtspgst::GstServer server("none", 60, "/h264", "user", "secret", {"--alias", "now.mp4=/h264"});
+  ASSERT_TRUE(server.WaitReady());
+  camkittest::CRtspRecorder rtsp(server.Port());
+  m_cam.Set("1.2.2", "1");
+  m_cam.Set("1.17.2.6", "mode3");
+  m_cam.Set("1.17.2.2", "6000");
+  m_cam.Set("1.17.3.1", std::to_string(rtsp.Port()));
+  Create(0, Record("IQD31S", LITE_PROTOCOL_UDP, 0));
+  ASSERT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 3; }, 15000));
+  ASSERT_EQ(m_harness.Monitor()->GetIPCamChStatus(0), qvCamConnected);
+
+  const size_t plays = server.Count("REQUEST PLAY");
+  ASSERT_TRUE(server.Restart());  // the camera's RTSP server goes away and comes back
+  EXPECT_TRUE(camkittest::SupervisionReconnects(m_harness, m_clock, 0,
+                                                [&] { return server.Count("REQUEST PLAY") > plays; }));
+  const std::vector<std::string> lines = rtsp.Lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.back(), lines.front());  // the same low stream asked again
+  EXPECT_EQ(m_cam.CountOf("/now.jpg"), 0u);
+  ASSERT_TRUE(m_harness.Monitor()->DestroyIPCam(0, TRUE));
+}
+
 }  // namespace
 }  // namespace iqeyetest

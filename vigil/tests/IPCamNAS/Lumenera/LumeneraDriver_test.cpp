@@ -192,17 +192,9 @@ TEST_F(LumeneraMonitorTest, FramesReachTheRecorderAndSupervisionReconnects) {
   EXPECT_EQ(RecordedTypes(0)[0], kPACKET_TYPE_I);
   EXPECT_EQ(monitor->GetIPCamChStatus(0), qvCamConnected);
   EXPECT_TRUE(WaitUntil([] { return camkittest::g_recordCalls[0].load() >= 2; }));
-  const size_t before = RecordedTypes(0).size();
 
-  m_clock.Advance(20001);
-  monitor->CheckIPCam();
-  ASSERT_TRUE(m_harness.Barrier(0));
-  EXPECT_NE(monitor->GetIPCamChStatus(0), qvCamConnected);
-  m_clock.Advance(50000);
-  monitor->CheckIPCam();
-  ASSERT_TRUE(m_harness.Barrier(0));
-  EXPECT_TRUE(m_cam.WaitCount("/cgi-bin/nph-video", 2, 5000));
-  EXPECT_TRUE(WaitUntil([&] { return RecordedTypes(0).size() > before; }, 10000));
+  EXPECT_TRUE(camkittest::SupervisionReconnects(m_harness, m_clock, 0,
+                                                [&] { return m_cam.CountOf("/cgi-bin/nph-video") >= 2; }));
 
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
   const size_t asked = m_cam.Log().size();

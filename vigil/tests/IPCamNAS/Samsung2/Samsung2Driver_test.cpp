@@ -13,6 +13,7 @@
 #include "IPCamNAS/Samsung2/Samsung2IPCamInfo.h"
 #include "IPCamNAS/Samsung2/Samsung2Monitors.h"
 #include "RTSPClient/RTSPClientGstServer.h"
+#include "base/QvAssert.h"
 #include "core/IPCamInfo.h"
 #include "support/TestRoot.h"
 #include "support/camkit/CallbackRecorder.h"
@@ -81,6 +82,16 @@ class Samsung2WorkerTest : public ::testing::Test {
     stored.bEnableAudio = audio;
     CAMERA_PARAM_INI flags{TRUE, FALSE, FALSE, FALSE, TRUE};
     ASSERT_TRUE(IPCamSaveVideoParamInIni(&p, &stored, &flags));
+  }
+
+  // Assertion lines of a record that is not UDP but streams over UDP.
+  static int StreamsOverUdpLines() {
+    const std::string log = vigiltest::ReadFile(QvAssertLogPath());
+    int n = 0;
+    for (size_t at = log.find("streams over UDP"); at != std::string::npos; at = log.find("streams over UDP", at + 1)) {
+      ++n;
+    }
+    return n;
   }
 
   vigiltest::CTestRoot m_root;
@@ -152,6 +163,7 @@ TEST_F(Samsung2WorkerTest, ConnectSelectsTheCodecAndStream) {
   ASSERT_FALSE(lines.empty());
   // The account goes in the URL encoded; the request line carries none of it.
   EXPECT_EQ(lines[0], "DESCRIBE rtsp://127.0.0.1:" + std::to_string(rtsp.Port()) + "/mpeg4/media.smp RTSP/1.0");
+  EXPECT_EQ(StreamsOverUdpLines(), 0);  // a UDP record is as it should be
   CAMERA_VIDEO_PARAM stored;
   CAMERA_PARAM_INI flags{TRUE, FALSE, FALSE, FALSE, TRUE};
   ASSERT_TRUE(IPCamLoadVideoParamFromIni(&p, &stored, &flags));
@@ -256,10 +268,39 @@ TEST_F(Samsung2MonitorTest, TcpRecordStreamsOverUdpWithMotionAndInputs) {
   EXPECT_EQ(monitor->GetIPCamChStatus(0), qvCamConnected);
   EXPECT_TRUE(WaitUntil([&] { return monitor->GetDIStatus(0) == 1; }));
   EXPECT_TRUE(WaitUntil([&] { return monitor->GetMotionValue(0) != FALSE; }));
+  // Stored as TCP, asked for over UDP all the same, with one assertion line.
+  EXPECT_GE(server.Count("TRANSPORT "), 1u);
+  EXPECT_EQ(server.Count("TRANSPORT RTP/AVP/TCP"), 0u) << server.Lines();
+  EXPECT_NE(server.Lines().find("client_port="), std::string::npos) << server.Lines();
+  EXPECT_EQ(StreamsOverUdpLines(), 1);
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
   const size_t asked = m_cam.Log().size();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(m_cam.Log().size(), asked);
+}
+
+TEST_F(Samsung2MonitorTest, SupervisionReconnectsWhenTheRtspServerComesBack) {
+  if (!rtspgst::Available()) GTEST_SKIP() << "no GStreamer RTSP server";
+  rtspgst::GstServer server("none", 60, "/h264", "user", "secret", {"--alias", "h264/media.smp=/h264"});
+  ASSERT_TRUE(server.WaitReady());
+  m_cam.Set("ip", "rtsp_port:" + std::to_string(server.Port()) + "\r\n");
+  LITE_CONNECT_PARAM p = Record("SNC-B2335", 0, LITE_PROTOCOL_TCP);
+  Store(p, COMPRESS_H264, FALSE);
+  CIPCamMonitor* monitor = m_harness.Monitor();
+  ASSERT_TRUE(monitor->CreateIPCam(&p, FALSE, FALSE));
+  ASSERT_TRUE(m_harness.Barrier(0));
+  ASSERT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 3; }, 15000));
+  ASSERT_EQ(monitor->GetIPCamChStatus(0), qvCamConnected);
+
+  const size_t plays = server.Count("REQUEST PLAY");
+  ASSERT_TRUE(server.Restart());  // the camera's RTSP server goes away and comes back
+  EXPECT_TRUE(camkittest::SupervisionReconnects(m_harness, m_clock, 0,
+                                                [&] { return server.Count("REQUEST PLAY") > plays; }));
+  // Each connect of the TCP record went over UDP with its assertion line.
+  EXPECT_GE(server.Count("TRANSPORT "), 2u);
+  EXPECT_EQ(server.Count("TRANSPORT RTP/AVP/TCP"), 0u) << server.Lines();
+  EXPECT_EQ(StreamsOverUdpLines(), 2);
+  ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
 }
 
 }  // namespace

@@ -213,6 +213,10 @@ def serve(args, workdir):
         def handler(client, ctx):
             session = ctx.session.get_sessionid() if ctx.session is not None else "-"
             say(f"REQUEST {name} {session}")
+            if name == "SETUP":
+                # How the client asked the stream to travel (UDP or interleaved).
+                found, transport = ctx.request.get_header_by_name("Transport", 0)
+                say(f"TRANSPORT {transport if found == GstRtsp.RTSPResult.OK else '-'}")
         return handler
 
     def on_client(srv, client):

@@ -9,6 +9,8 @@
 // Not thread-safe: one test at a time (the objects are process-wide).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -28,6 +30,7 @@
 #include "daemon/IPCamMonitor.h"
 #include "record/RecordFileManager.h"
 #include "servers/QVSPServer.h"
+#include "support/camkit/FakeNet.h"
 
 namespace camkittest {
 
@@ -125,6 +128,43 @@ class MonitorTestOn : public Base {
   CQvClockOverride m_clockOverride;
   CMonitorHarness m_harness;
 };
+
+// Supervision over channel ch once its stream has stopped (the camera fell
+// silent or went away): the check 20 s after the last packet finds the
+// channel lost and disconnects it, the one after the retry wait connects it
+// again. Holds once askedAgain does (the camera was asked for its stream
+// anew), new packets reach the record store and the channel shows connected.
+inline ::testing::AssertionResult SupervisionReconnects(CMonitorHarness& harness, CQvManualClock& clock, long ch,
+                                                        const std::function<bool()>& askedAgain) {
+  CIPCamMonitor* monitor = harness.Monitor();
+  // A packet still on its way when the clock moves would be stamped after
+  // the move and keep the channel alive: wait until none came for 250 ms
+  // (at most 3 s; a family's side streams may go on reaching the store).
+  int seen = g_recordCalls[ch].load();
+  for (int quiet = 0, rounds = 0; quiet < 5 && rounds < 60; ++rounds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const int now = g_recordCalls[ch].load();
+    quiet = now == seen ? quiet + 1 : 0;
+    seen = now;
+  }
+  clock.Advance(20001);
+  monitor->CheckIPCam();
+  if (!harness.Barrier(ch)) return ::testing::AssertionFailure() << "queue of channel " << ch << " gone";
+  if (monitor->GetIPCamChStatus(ch) == qvCamConnected) {
+    return ::testing::AssertionFailure() << "still connected 20 s after the last packet";
+  }
+  clock.Advance(50000);
+  monitor->CheckIPCam();
+  if (!harness.Barrier(ch)) return ::testing::AssertionFailure() << "queue of channel " << ch << " gone";
+  if (!WaitUntil(askedAgain, 10000)) return ::testing::AssertionFailure() << "the camera was not asked again";
+  if (!WaitUntil([&] { return g_recordCalls[ch].load() > seen + 1; }, 15000)) {
+    return ::testing::AssertionFailure() << "no packets after the reconnect";
+  }
+  if (!WaitUntil([&] { return monitor->GetIPCamChStatus(ch) == qvCamConnected; }, 15000)) {
+    return ::testing::AssertionFailure() << "not connected again";
+  }
+  return ::testing::AssertionSuccess();
+}
 
 // Asks a running daemon for its STATUS until the first channel shows
 // connected (at most 100 times, 100 ms apart) while feed runs every 40 ms on
