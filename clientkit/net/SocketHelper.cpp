@@ -130,19 +130,31 @@ void CSocketHelper::Assign(SOCKET s) {
   _bAutoClose = true;
 }
 
+void CSocketHelper::Shutdown() {
+  if (_socket > 0) shutdown(_socket, SHUT_RDWR);
+}
+
 bool CSocketHelper::ReadSelect(DWORD timeoutMs) {
   // Closed or failed connections count as readable: the read then tells.
   return WaitFor(_socket, POLLIN, timeoutMs) > 0;
 }
 
 void CSocketHelper::_Send(const char* data, int len) {
+  using Clock = std::chrono::steady_clock;
+  const auto end = Clock::now() + std::chrono::milliseconds(_sendDeadlineMs);
   int sent = 0;
   while (sent < len) {
-    // MSG_NOSIGNAL: a peer that has gone fails the send instead of ending
-    // the process with SIGPIPE.
-    const ssize_t n = send(_socket, data + sent, static_cast<size_t>(len - sent), MSG_NOSIGNAL);
+    int flags = MSG_NOSIGNAL;  // a peer that has gone fails the send instead of raising SIGPIPE
+    if (_sendDeadlineMs > 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+      const int ready = WaitFor(_socket, POLLOUT, left > 0 ? static_cast<DWORD>(left) : 0);
+      if (ready < 0) throw errno;
+      if (ready == 0) throw static_cast<int>(ETIMEDOUT);
+      flags |= MSG_DONTWAIT;
+    }
+    const ssize_t n = send(_socket, data + sent, static_cast<size_t>(len - sent), flags);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
       throw errno;
     }
     sent += static_cast<int>(n);

@@ -49,8 +49,14 @@ class CSocketHelper {
   // true when the socket turns readable within timeoutMs (0 only polls).
   bool ReadSelect(DWORD timeoutMs);
 
-  // Sends all len bytes (nothing for len <= 0).
+  // Sends all len bytes (nothing for len <= 0). With a send deadline set,
+  // a peer that does not take them within it fails the send (ETIMEDOUT).
   void _Send(const char* data, int len);
+  // 0 (the default): sends wait as long as the peer makes them.
+  void SetSendDeadline(DWORD ms) { _sendDeadlineMs = ms; }
+  // Ends both directions of the connection and keeps the handle, so a
+  // thread blocked reading it returns without the handle being reused.
+  void Shutdown();
   void Send(const QvString& text) { SendStr(text); }
   void SendStr(const QvString& text) { _Send(text.data(), static_cast<int>(text.size())); }
   void SendStr(const char* text);
@@ -72,6 +78,7 @@ class CSocketHelper {
  protected:
   bool _bAutoClose = false;
   SOCKET _socket = 0;
+  DWORD _sendDeadlineMs = 0;
 };
 
 // CSocketHelper with the text forms of the clients' dialogs and workers: a

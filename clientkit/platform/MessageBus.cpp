@@ -90,9 +90,16 @@ bool FindWindow(HWND hwnd, std::shared_ptr<LoopState>* loop, std::shared_ptr<Win
   return true;
 }
 
+void DropMessage(const MSG& msg) {
+  if (msg.freeRecord != nullptr) msg.freeRecord(reinterpret_cast<void*>(msg.wParam));
+}
+
 LRESULT CallWindow(const MSG& msg) {
   std::shared_ptr<WindowProc> proc;
-  if (!FindWindow(msg.hwnd, nullptr, &proc) || !proc) return 0;
+  if (!FindWindow(msg.hwnd, nullptr, &proc) || !proc) {
+    DropMessage(msg);
+    return 0;
+  }
   return (*proc)(msg.hwnd, msg.message, msg.wParam, msg.lParam);
 }
 
@@ -197,13 +204,15 @@ CMessageLoop::~CMessageLoop() {
     }
   }
   std::deque<std::shared_ptr<SentItem>> waiting;
+  std::deque<MSG> dropped;
   {
     std::lock_guard<std::mutex> g(m_state->mu);
     m_state->closed = true;
     m_state->timers.clear();
-    m_state->posted.clear();
+    dropped.swap(m_state->posted);
     waiting.swap(m_state->sent);
   }
+  for (const MSG& m : dropped) DropMessage(m);
   for (const auto& item : waiting) Complete(item, 0);
   if (t_current == this) t_current = nullptr;
 }
@@ -300,6 +309,14 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   std::shared_ptr<LoopState> loop;
   if (!FindWindow(hwnd, &loop, nullptr)) return FALSE;
   return Enqueue(loop, MSG{hwnd, msg, wParam, lParam}) ? TRUE : FALSE;
+}
+
+BOOL PostMessageRecord(HWND hwnd, UINT msg, void* record, void (*freeRecord)(void*), LPARAM lParam) {
+  MSG m{hwnd, msg, reinterpret_cast<WPARAM>(record), lParam, freeRecord};
+  std::shared_ptr<LoopState> loop;
+  if (FindWindow(hwnd, &loop, nullptr) && Enqueue(loop, m)) return TRUE;
+  DropMessage(m);
+  return FALSE;
 }
 
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

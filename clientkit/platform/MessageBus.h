@@ -83,6 +83,11 @@ BOOL IsWindow(HWND hwnd);
 
 // Queues the message on the window's loop; FALSE for an unknown window.
 BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Posts a record allocated by the caller as wParam. The window procedure
+// owns it once it runs; when the message cannot be delivered (no such
+// window now or at dispatch, or its loop ends first) the bus frees it with
+// freeRecord, so records never outlive a window that is gone.
+BOOL PostMessageRecord(HWND hwnd, UINT msg, void* record, void (*freeRecord)(void*), LPARAM lParam);
 // Runs the window procedure on its loop's thread and returns its result
 // (directly when called on that thread). 0 for an unknown window or when
 // the loop ends before it answers.

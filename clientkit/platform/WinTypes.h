@@ -21,6 +21,9 @@ struct MSG {
   UINT message = 0;
   WPARAM wParam = 0;
   LPARAM lParam = 0;
+  // Set for a posted record (PostMessageRecord): frees wParam when the
+  // message cannot be delivered.
+  void (*freeRecord)(void*) = nullptr;
 };
 
 constexpr UINT WM_DESTROY = 0x0002;

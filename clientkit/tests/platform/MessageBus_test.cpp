@@ -201,3 +201,34 @@ TEST(MessageBus, ALoopDrivenFromOutsideIsWokenAndToldItsNextTimer) {
   EXPECT_EQ(seen, (std::vector<UINT>{WM_USER + 1101, WM_TIMER}));
   DestroyMessageWindow(h);
 }
+
+TEST(MessageBus, PostedRecordsAreFreedWhenTheyCannotBeDelivered) {
+  static std::atomic<int> freed{0};
+  auto free = [](void* p) {
+    delete static_cast<int*>(p);
+    ++freed;
+  };
+  freed = 0;
+  int delivered = 0;
+  {
+    CMessageLoop loop;
+    auto proc = [&](HWND, UINT, WPARAM w, LPARAM) -> LRESULT {
+      delete reinterpret_cast<int*>(w);  // the receiver owns a delivered record
+      ++delivered;
+      return 0;
+    };
+    const HWND live = CreateMessageWindow(loop, proc);
+    const HWND gone = CreateMessageWindow(loop, proc);
+    EXPECT_TRUE(PostMessageRecord(live, WM_USER, new int(1), free, 0));
+    EXPECT_FALSE(PostMessageRecord(0x7FFFFFF0, WM_USER, new int(2), free, 0)) << "no such window";
+    EXPECT_EQ(freed, 1);
+    EXPECT_TRUE(PostMessageRecord(gone, WM_USER, new int(3), free, 0));
+    DestroyMessageWindow(gone);  // gone before its message runs
+    loop.DispatchPending();
+    EXPECT_EQ(delivered, 1);
+    EXPECT_EQ(freed, 2);
+    EXPECT_TRUE(PostMessageRecord(live, WM_USER, new int(4), free, 0));
+  }  // the loop ends with the record queued
+  EXPECT_EQ(freed, 3);
+  EXPECT_EQ(delivered, 1);
+}

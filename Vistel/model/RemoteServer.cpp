@@ -1,0 +1,399 @@
+#include "Vistel/model/RemoteServer.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "Vistel/live/LiveView.h"
+#include "Vistel/model/InstanceLinks.h"
+#include "clientkit/platform/CodePage.h"
+
+namespace vistel {
+
+namespace ck = clientkit;
+
+namespace {
+
+// A comma-separated list of the 1.0 login; empty fields are skipped.
+std::vector<std::string> SplitCommas(const std::string& text) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(',', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) out.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+std::string TokenAt(const std::vector<std::string>& v, size_t k) { return k < v.size() ? v[k] : std::string(); }
+
+}  // namespace
+
+CRemoteServer::CRemoteServer(const char* address) : m_strAddress(address ? address : "") {
+  if (!m_strAddress.empty()) m_strUrl = std::string("qvsp://") + m_strAddress.c_str() + "/";
+  Create();
+}
+
+CRemoteServer::~CRemoteServer() {
+  CallWorker(kServerWorkerStop);
+  ck::CQvThread::Close(10000, FALSE);
+  // The login ends before the cameras go: the session's handlers reach them.
+  if (m_bOwnsLogin && m_bLoggedIn) Logout();
+  for (CRemoteCamera* c : m_Cameras) delete c;
+  m_Cameras.clear();
+  for (Request& r : m_Requests)
+    if (r.done) r.done->Set();
+}
+
+bool CRemoteServer::LockOrStop(ck::CCriticalSection* lock) {
+  if (lock == nullptr) return true;
+  for (;;) {
+    if (lock->TryLock()) return true;
+    DWORD request = 0;
+    if (CheckRequest(&request) && request == kServerWorkerStop) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+bool CRemoteServer::SpeaksVersion2() const {
+  return (m_ServerInfo.IsHalvane() && m_ServerInfo.CompareVersion(">=", 3, 2, 0, 0)) ||
+         (m_ServerInfo.IsSentrio() && m_ServerInfo.CompareVersion(">=", 2, 4, 0, 0));
+}
+
+bool CRemoteServer::SpeaksIODevices2() const {
+  return (m_ServerInfo.IsHalvane() && m_ServerInfo.CompareVersion(">=", 3, 3, 0, 0)) ||
+         (m_ServerInfo.IsSentrio() && m_ServerInfo.CompareVersion(">=", 2, 4, 0, 0));
+}
+
+// ----------------------------------------------------------------- worker
+
+DWORD CRemoteServer::ThreadProc() {
+  for (;;) {
+    DWORD request = 0;
+    const BOOL pending = CheckRequest(&request);
+    if (pending && request == kServerWorkerStop) break;
+    if (!pending) {
+      Request r;
+      bool have = false;
+      {
+        ck::CCritSecLock lock(m_RequestLock);
+        if (!m_Requests.empty()) {
+          r = std::move(m_Requests.front());
+          m_Requests.pop_front();
+          have = true;
+        }
+      }
+      if (have) {
+        if (r.kind == kLogin) {
+          m_bOnWorker = true;
+          Login(r.user.c_str(), r.password.c_str(), r.lock, 1);
+          m_bOnWorker = false;
+        } else if (r.kind == kProfiles) {
+          ck::ProfileList profiles;
+          if (ck::CQVSPClient::ParseProfileInfo(r.text.c_str(), profiles) && LockOrStop(r.lock)) {
+            ApplyProfiles(profiles);
+            if (r.lock) r.lock->Unlock();
+          }
+        }
+        if (r.done) r.done->Set();
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  Reply(0);
+  return 0;
+}
+
+void CRemoteServer::QueueLogin(const char* user, const char* password, CQvEvent* done, ck::CCriticalSection* lock) {
+  Request r;
+  r.kind = kLogin;
+  r.done = done;
+  r.lock = lock;
+  r.user = user ? user : "";
+  r.password = password ? password : "";
+  ck::CCritSecLock hold(m_RequestLock);
+  m_Requests.push_back(std::move(r));
+}
+
+// ------------------------------------------------------------------ login
+
+void CRemoteServer::OnCameraEvent(int type, int enable, const QvString& text, int serverKey, DWORD device,
+                                  void* user) {
+  CLiveView::OnCameraEvent(type, enable, text, serverKey, static_cast<int>(device), static_cast<CLiveView*>(user));
+}
+
+void CRemoteServer::OnProfilePush(const QvString& body, void* user) {
+  auto* self = static_cast<CRemoteServer*>(user);
+  Request r;
+  r.kind = kProfiles;
+  r.lock = self->m_pModelLock;
+  r.text = body;
+  ck::CCritSecLock hold(self->m_RequestLock);
+  self->m_Requests.push_back(std::move(r));
+}
+
+void CRemoteServer::OnIODevicePush(const QvString& body, void* user) {
+  static_cast<CRemoteServer*>(user)->ParseIODevices2(body.c_str());
+}
+
+bool CRemoteServer::RegisterTextSessionHandlers() {
+  if (m_pTextSession == nullptr) return false;
+  m_pTextSession->SetProfileCallBack(&CRemoteServer::OnProfilePush, this);
+  m_pTextSession->SetIODeviceCallBack(&CRemoteServer::OnIODevicePush, this);
+  return true;
+}
+
+int CRemoteServer::Login(const char* user, const char* password, ck::CCriticalSection* lock, int withCallbacks) {
+  if (m_bLoggedIn) return 0;
+  auto* session = new CTextSessionClient;
+  session->SetServerKey(m_nServerId);
+  if (withCallbacks == 1) {
+    if (CLiveView* engine = InstanceEngine(m_nInstance)) session->SetEventCallBack(&CRemoteServer::OnCameraEvent, engine);
+    session->SetProfileCallBack(&CRemoteServer::OnProfilePush, this);
+    session->SetIODeviceCallBack(&CRemoteServer::OnIODevicePush, this);
+    session->SetNotifyWindow(InstanceViewer(m_nInstance));
+  }
+  m_Client.SetPort(m_nPort);
+  ck::SQvspLoginInfo info;
+  m_nLoginResult = m_Client.UserLogin(m_strUrl.c_str(), user, password, info, session, 0);
+  if (m_nLoginResult != 0) {
+    delete session;
+    return m_nLoginResult;
+  }
+  if (m_bOnWorker && !LockOrStop(lock)) {
+    // The server is being destroyed by the holder of the lock: the login
+    // is not kept.
+    m_Client.UserLogout(m_strUrl.c_str(), info.dwUserSession, session);
+    delete session;
+    return m_nLoginResult = 606;
+  }
+  if (!m_bOnWorker && lock) lock->Lock();
+  struct Unlock {  // the lock taken above, left on every return
+    ck::CCriticalSection* cs;
+    ~Unlock() {
+      if (cs) cs->Unlock();
+    }
+  } unlock{lock};
+  m_pTextSession = session;
+  m_dwSessionNo = info.dwUserSession;
+  m_nAllowChannels = info.nAllowChannels;
+  m_nIOControl = info.nIOControl;
+  m_nEMap = info.nEMap;
+  m_bEditEMap = info.bEditEMap;
+  static_assert(sizeof(m_TimeZone) == ck::kTimeZoneInfoSize, "the recorder's time-zone record");
+  if (!info.vCameraIDs.empty() || info.timeZone[0] != 0) std::memcpy(&m_TimeZone, info.timeZone, sizeof m_TimeZone);
+  m_ServerInfo.SetServerInfo(info.szServerType.c_str(), info.szVersion.c_str());
+
+  if (m_ServerInfo.IsHalvane()) {
+    m_dwNextPosId = 70000;
+    m_Client.QueryPosSetting(m_strUrl.c_str(), m_dwSessionNo, m_PosSettings, m_dwNextPosId, FALSE);
+  }
+  if (SpeaksVersion2())
+    MergeCameras2(info);
+  else
+    MergeCameras1(info);
+  m_bLoggedIn = 1;
+  m_strLoginUser = user ? user : "";
+  m_strLoginPassword = password ? password : "";
+
+  if (SpeaksVersion2()) {
+    QvString text;
+    ck::ProfileList profiles;
+    if (m_Client.GetProfiles(m_strUrl.c_str(), m_dwSessionNo, text) &&
+        ck::CQVSPClient::ParseProfileInfo(text.c_str(), profiles))
+      ApplyProfiles(profiles);
+  }
+  if (SpeaksIODevices2()) {
+    QvString reply;
+    if (m_Client.QueryIODev2(m_strUrl.c_str(), m_dwSessionNo, reply)) ParseIODevices2(reply.c_str());
+  } else {
+    int count = 0;
+    QvString names, numbers, pinNames, access, ids, modules;
+    if (m_Client.QueryIODev(m_strUrl.c_str(), m_dwSessionNo, count, names, numbers, pinNames, access, ids, modules))
+      ParseIODevices(names.c_str(), numbers.c_str(), pinNames.c_str(), access.c_str(), ids.c_str(), modules.c_str());
+  }
+  return m_nLoginResult;
+}
+
+bool CRemoteServer::Logout() {
+  if (!m_bLoggedIn) return false;
+  m_Client.SetPort(m_nPort);
+  const bool ok = m_Client.UserLogout(m_strUrl.c_str(), m_dwSessionNo, m_pTextSession);
+  delete m_pTextSession;
+  m_pTextSession = nullptr;
+  m_bLoggedIn = 0;
+  return ok;
+}
+
+// ------------------------------------------------------------ camera list
+
+void CRemoteServer::CameraName(QvString& name) const {
+  if (!m_ServerInfo.IsSentrio()) return;
+  std::string s = name;
+  ck::Utf8ToAnsi(s);
+  name = s;
+}
+
+void CRemoteServer::SetFisheye(CRemoteCamera& cam, const std::string& position) {
+  int mount = -1;
+  if (position == "Wall") mount = 0;
+  if (position == "Ceiling") mount = 1;
+  if (position == "Ground") mount = 2;
+  cam.m_bIMV = mount >= 0 ? 1 : 0;
+  if (mount >= 0) cam.m_IMVPosition.nMount = mount;
+}
+
+void CRemoteServer::MergeCameras2(const ck::SQvspLoginInfo& info) {
+  for (CRemoteCamera* c : m_Cameras) c->m_nUpdateMark = 2;
+  for (size_t j = 0; j < info.vCameraIDs.size(); ++j) {
+    const int id = static_cast<int>(info.vCameraIDs[j]);
+    CRemoteCamera* cam = nullptr;
+    for (CRemoteCamera* c : m_Cameras) {
+      if (c->m_nCameraId == id) {
+        cam = c;
+        break;
+      }
+    }
+    const bool found = cam != nullptr;
+    if (!found) {
+      cam = new CRemoteCamera;
+      cam->m_pServer = this;
+      cam->m_nCameraId = id;
+    }
+    cam->m_nChannel = info.vChannelNumbers[j];
+    cam->m_nCameraType = info.vCameraTypes[j];
+    cam->m_strName = info.vCameraNames[j];
+    CameraName(cam->m_strName);
+    cam->m_bPTZ = info.vCameraPTZs[j] ? 1 : 0;
+    cam->m_strModel = info.vCameraModels[j];
+    cam->m_nUpdateMark = found ? 0 : 1;
+    SetFisheye(*cam, info.vFisheyePositions[j]);
+    if (!found) m_Cameras.push_back(cam);
+  }
+}
+
+void CRemoteServer::MergeCameras1(const ck::SQvspLoginInfo& info) {
+  QvString namesText = info.szCameraNames;
+  CameraName(namesText);
+  const std::vector<std::string> channels = SplitCommas(info.szChannelNumbers);
+  const std::vector<std::string> names = SplitCommas(namesText);
+  const std::vector<std::string> ptzs = SplitCommas(info.szCameraPTZs);
+  const std::vector<std::string> models = SplitCommas(info.szCameraModels);
+  const std::vector<std::string> ids = SplitCommas(info.szCameraIDs);
+  const std::vector<std::string> positions = SplitCommas(info.szFisheyePositions);
+  std::vector<CRemoteCamera*> fresh;
+  for (size_t k = 0; k < channels.size(); ++k) {
+    auto* cam = new CRemoteCamera;
+    cam->m_strUri = std::string(m_strUrl) + "live#" + channels[k];
+    cam->m_pServer = this;
+    cam->m_nChannel = std::atoi(channels[k].c_str());
+    cam->m_nUpdateMark = 1;
+    const std::string name = TokenAt(names, k);
+    cam->m_strName = name == ":::" ? "" : name;
+    cam->m_bPTZ = TokenAt(ptzs, k) == "1" ? 1 : 0;
+    cam->m_strModel = TokenAt(models, k);
+    cam->m_nCameraId = std::atoi(TokenAt(ids, k).c_str());
+    SetFisheye(*cam, TokenAt(positions, k));
+    fresh.push_back(cam);
+  }
+  for (CRemoteCamera* c : m_Cameras) c->m_nUpdateMark = 2;
+  for (CRemoteCamera* c : m_Cameras) {
+    for (size_t k = fresh.size(); k-- > 0;) {
+      CRemoteCamera* n = fresh[k];
+      if (n->m_nCameraId != c->m_nCameraId) continue;
+      c->m_strUri = n->m_strUri;
+      c->m_nChannel = n->m_nChannel;
+      c->m_strName = n->m_strName;
+      c->m_bPTZ = n->m_bPTZ;
+      c->m_strModel = n->m_strModel;
+      c->m_bIMV = n->m_bIMV;
+      c->m_IMVPosition.nMount = n->m_IMVPosition.nMount;
+      c->m_nUpdateMark = 0;
+      delete n;
+      fresh.erase(fresh.begin() + static_cast<long>(k));
+      break;
+    }
+  }
+  m_Cameras.insert(m_Cameras.end(), fresh.begin(), fresh.end());
+}
+
+void CRemoteServer::ApplyProfiles(const ck::ProfileList& profiles) {
+  for (const std::vector<ck::SProfileInfo>& list : profiles) {
+    if (list.empty()) continue;
+    const int id = static_cast<int>(list.front().dwDeviceID);
+    for (CRemoteCamera* c : m_Cameras) {
+      if (c->m_nCameraId != id) continue;
+      c->m_Profiles = list;
+      c->ChooseDefaultProfile(m_strUrl);
+      break;
+    }
+  }
+}
+
+// -------------------------------------------------------------------- POS
+
+bool CRemoteServer::QueryPosSettings(std::vector<ck::EPOS_Setting>& list, DWORD& nextId) {
+  if (!m_Client.QueryPosSetting(m_strUrl.c_str(), m_dwSessionNo, list, nextId, FALSE)) return false;
+  m_dwNextPosId = nextId;
+  return true;
+}
+
+bool CRemoteServer::SetPosSettings(const std::vector<ck::EPOS_Setting>& list) {
+  return m_Client.SetPosSetting(m_strUrl.c_str(), m_dwSessionNo, list);
+}
+
+// ------------------------------------------------------------------- copy
+
+CRemoteServer& CRemoteServer::operator=(const CRemoteServer& o) {
+  if (this == &o) return *this;
+  m_strAddress = o.m_strAddress;
+  m_strUrl = o.m_strUrl;
+  m_strLoginUser = o.m_strLoginUser;
+  m_strLoginPassword = o.m_strLoginPassword;
+  m_strName = o.m_strName;
+  m_nPort = o.m_nPort;
+  m_strUserName = o.m_strUserName;
+  m_strPassword = o.m_strPassword;
+  m_bSavePassword = o.m_bSavePassword;
+  m_bAutoLogin = o.m_bAutoLogin;
+  m_bLogoutMark = o.m_bLogoutMark;
+  m_dwSessionNo = o.m_dwSessionNo;
+  m_bLoggedIn = o.m_bLoggedIn;
+  m_nAllowChannels = o.m_nAllowChannels;
+  m_nIOControl = o.m_nIOControl;
+  m_nEMap = o.m_nEMap;
+  m_bEditEMap = o.m_bEditEMap;
+  m_Client = o.m_Client;
+  m_ServerInfo = o.m_ServerInfo;
+  m_nServerId = o.m_nServerId;
+  m_nInstance = o.m_nInstance;
+  for (CRemoteCamera* c : m_Cameras) delete c;
+  m_Cameras.clear();
+  for (const CRemoteCamera* c : o.m_Cameras) {
+    auto* cam = new CRemoteCamera;
+    *cam = *c;
+    cam->m_pServer = this;
+    m_Cameras.push_back(cam);
+  }
+  // The source's lists may change under its own session's push meanwhile.
+  std::vector<RemoteIODevice> devices;
+  std::vector<RemoteIOPin> inputs, outputs;
+  {
+    ck::CCritSecLock lock(const_cast<CRemoteServer&>(o).m_IOLock);
+    devices = o.m_IODevices;
+    inputs = o.m_InputPins;
+    outputs = o.m_OutputPins;
+  }
+  ck::CCritSecLock lock(m_IOLock);
+  m_IODevices.swap(devices);
+  for (RemoteIODevice& d : m_IODevices) d.m_pOwner = this;
+  m_InputPins.swap(inputs);
+  m_OutputPins.swap(outputs);
+  m_pTextSession = o.m_pTextSession;
+  return *this;
+}
+
+}  // namespace vistel
