@@ -66,6 +66,10 @@ CH264Player::CH264Player() {
     m_pChannel[ch]->displaySlot = ch;
     m_nFrameRate[ch] = 30000;
   }
+  for (int ch = 0; ch < kFisheyeChannels; ++ch) {
+    m_pImv[ch].reset(new clientkit::CIMVPostProcess);
+    m_pImv[ch]->GetParams(&m_imvParams[ch]);  // a fresh de-warper's are the defaults
+  }
   BuildGammaTables();
   ResetClock();
 }
@@ -161,6 +165,8 @@ void CH264Player::Execute(const QV_THREAD_MESSAGE& m) {
     case kCmdCloseChannel: OnCmdCloseChannel(ch); break;
     case kCmdOpenFile: OnCmdOpenFile(ch, static_cast<int>(m.param2)); break;
     case kCmdOpenPlayback: OnCmdOpenPlayback(reinterpret_cast<PlaybackRequest*>(m.param1)); break;
+    case kCmdOpenRemoteChannel: OnCmdOpenRemoteChannel(ch, static_cast<int>(m.param2)); break;
+    case kCmdOpenPosSearch: OnCmdOpenPosSearch(reinterpret_cast<PosSearchRequest*>(m.param1)); break;
     case kCmdAttachWindow: {
       BOOL ok = FALSE;
       if (m_pAttachWindow) {
@@ -180,10 +186,10 @@ void CH264Player::Execute(const QV_THREAD_MESSAGE& m) {
     case kCmdDropAudio: OnCmdDropAudio(m.param1 != 0, static_cast<int>(m.param2)); break;
     case kCmdUpdateRenderer: m_renderer.SetLostCallbackContext(); break;
     case kCmdEnableFisheye: {
-      // De-warping is not set up by this engine yet: the answer is 0.
       auto* q = reinterpret_cast<FisheyeQuery*>(m.param1);
-      if (q) q->result = 0;
-      Done(0);
+      const int result = q ? OnCmdEnableFisheye(q->channel) : 0;
+      if (q) q->result = result;
+      Done(result);
       break;
     }
     case kCmdIsFisheyeCamera: {

@@ -27,10 +27,13 @@
 #include "Replon/engine/PostProcess.h"
 #include "Replon/engine/QvMsgQueue.h"
 #include "Replon/net/DataSource.h"
+#include "Replon/net/QVPPClient.h"
+#include "Replon/net/RTSPClient.h"
 #include "Replon/render/D3DSystem2.h"
 #include "base/Types.h"
 #include "base/wxutil_linux.h"
 #include "clientkit/codec/AVDecoder.h"
+#include "clientkit/codec/IMVPostProcess.h"
 #include "clientkit/codec/Swscale.h"
 #include "clientkit/net/QvThread.h"
 #include "clientkit/platform/CriticalSection.h"
@@ -41,6 +44,8 @@
 namespace replon {
 
 constexpr int kPlayerChannels = 16;
+// The fisheye operations take channels 0-63.
+constexpr int kFisheyeChannels = 64;
 constexpr DWORD kTickMs = 33;
 
 // Commands of the engine queue.
@@ -93,6 +98,24 @@ struct PlaybackRequest {
   int showProgress = 1;
   int cameraIdOffset = 0;   // each source reports camera number + 10000
   int unused = 0;
+};
+
+// A search of the recorder's POS transactions (command 22).
+struct PosSearchRequest {
+  clientkit::CDateTime from, to;
+  std::vector<DWORD> posIds;
+  std::string keyword;
+  int signal = 0;  // set the done event (result 0) when cancelled
+  int showProgress = 1;
+};
+
+// One camera's share of a POS record: what the POS search list shows.
+struct PosTransaction {
+  int camera = 0;
+  std::string text;
+  clientkit::CDateTime begin, end;  // both the record's time
+  int lines = 1;                    // the text's "\r\n" count plus one
+  int codePage = 0;
 };
 
 struct ChannelSlot {
@@ -156,6 +179,19 @@ class CH264Player : public clientkit::CQvThread {
   void Repaint();
   // Appends a raw command (the control's commands 9, 12 and 21).
   void Post(int type, intptr_t param1, intptr_t param2) { m_msgQueue.Post(type, param1, param2, false); }
+  // The monitor the renderer is made on (command 15).
+  void SetDisplayDevice(int index) { m_nMonitor = index; }
+  // (camera number, planar picture, width, height, OSD flag word, camera
+  // name, picture time, camera id, context): draws the OSD into a copy of
+  // each picture before it is shown, on the engine thread.
+  typedef void (*OsdCallback)(int camera, BYTE* picture, int width, int height, DWORD osdFlag, const char* cameraName,
+                              const clientkit::CDateTime& time, int cameraId, void* context);
+  // (camera number, 24-bit bottom-up pixels, width, height, camera name,
+  // picture time, stamp flags, context): the export's stamp.
+  typedef void (*StampCallback)(int camera, BYTE* pixels, int width, int height, const char* cameraName,
+                                const clientkit::CDateTime& time, int stamp1, int stamp2, void* context);
+  void SetOsdCallback(OsdCallback routine, void* context);
+  void SetStampCallback(StampCallback routine, void* context);
   // Called on the engine thread before every timer tick; set before Start.
   void SetTickHook(std::function<void()> h) { m_tickHook = std::move(h); }
   void SetVerticalSync(int value) { m_nVSync = value; }
@@ -183,6 +219,38 @@ class CH264Player : public clientkit::CQvThread {
   // Commands 24 and 25; wait. FALSE for channels above 63.
   BOOL EnableFisheye(int channel);
   BOOL IsFisheyeCamera(int channel);
+  // The rest of the fisheye operations: channels 0-63, else nothing and 0.
+  // Enabled: the channel's de-warper is set up.
+  BOOL IsFisheyeEnabled(int channel);
+  // Keeps the de-warper's view in the channel's settings, then turns it off.
+  void StoreFisheyeView(int channel);
+  // Every channel's settings back to the defaults, every de-warper off.
+  void ResetFisheye();
+  void MoveFisheyeView(int channel, float pan, float tilt, float zoom, int view);
+  void SetFisheyeViewType(int channel, int type);
+  BOOL GetFisheyeViewType(int channel, int& type);
+  void SetFisheyeCameraPosition(int channel, int position);
+  BOOL GetFisheyeCameraPosition(int channel, int& position);
+  // A mode value kept for the viewer.
+  void SetFisheyeMode(int channel, int mode);
+  BOOL GetFisheyeMode(int channel, int& mode);
+  clientkit::IMVSettings GetFisheyeSettings(int channel);
+
+  // ---- zoom and pan of a channel's display slot (-1: the selected
+  // channel; nothing for a closed one)
+  void ZoomIn(int channel = -1);
+  void ZoomOut(int channel = -1);
+  void ResetZoom(int channel = -1);
+  void BeginPan(int channel = -1);
+  // Repaints at once when the engine is not playing.
+  void Pan(int dx, int dy, int channel = -1);
+  // (x / width, y / height, 1 / factor); FALSE for a closed channel.
+  BOOL GetZoomPosition(int channel, float state[3]);
+  void SetNoZoom(int channel, BOOL on);
+  bool IsChannelZoomed(int channel);
+  int GetLayout() { return m_renderer.Layout(); }
+  // From StartExport to the end of the export (exports are not made yet).
+  bool IsExporting() const { return m_bExporting.load(); }
 
   // ---- channels
   // Command 11: m_strSource[channel] = path, open it; waits; TRUE when open.
@@ -192,6 +260,24 @@ class CH264Player : public clientkit::CQvThread {
   // by a remote file source. With the wait flag it waits and answers
   // whether a channel opened; else TRUE at once.
   BOOL OpenPlayback(const PlaybackRequest& request, int animationId = 0);
+  // What command 12 opens on channel: the stream URL ("qvsp://host/live#n"),
+  // the server's kind and version (the 2.0 requests for "Halvane" 3.2 and
+  // later) and the viewer's login session sent with SETUP.
+  void SetStreamSource(int channel, const std::string& url, const std::string& serverType, const int version[4],
+                       DWORD sessionNo);
+  // Command 12: the channel from a live streaming service on port; waits
+  // when the engine thread runs. FALSE with GetErrorCode the client's code
+  // (606 no stream header, 600 no media connection, else the server's).
+  BOOL OpenRemoteChannel(int channel, int port);
+  // Command 22: the recorder's POS records of the request, one transaction
+  // per camera of each; 1126 (1, 1) when done, (1, 0) when cancelled.
+  // Returns at once.
+  BOOL OpenPosSearch(const PosSearchRequest& request, int animationId = 0);
+  // The last search's records and transactions (read after its 1126).
+  std::vector<PosRecordItem> GetPosRecords() const;
+  std::vector<PosTransaction> GetPosTransactions() const;
+  int GetErrorCode() const { return m_nErrorCode.load(); }
+  void SetStreamTimings(const RtspClientTimings& t) { m_streamTimings = t; }
 
   // ---- server and session (the recorder played back)
   void SetServerInfo(bool remote, const std::string& address, int port);
@@ -269,6 +355,9 @@ class CH264Player : public clientkit::CQvThread {
  private:
   void Execute(const QV_THREAD_MESSAGE& m);
   BOOL FisheyeCommand(int type, int channel);
+  int OnCmdEnableFisheye(int channel);
+  // The open channel meant by channel (-1: the selected one), or -1.
+  int ZoomChannel(int channel) const;
   void Done(int result);
   void PostToVideo(UINT msg, clientkit::WPARAM w, clientkit::LPARAM l);
   void PostToNotify(UINT msg, clientkit::WPARAM w, clientkit::LPARAM l);
@@ -310,6 +399,8 @@ class CH264Player : public clientkit::CQvThread {
   void OnCmdCloseChannel(int ch);
   void OnCmdOpenFile(int ch, int indexFlag);
   void OnCmdOpenPlayback(PlaybackRequest* request);
+  void OnCmdOpenRemoteChannel(int ch, int port);
+  void OnCmdOpenPosSearch(PosSearchRequest* request);
   void OnCmdSetPostProcess(int* values);
   bool PostProcessApplies(int ch) const;
   bool RecreateDecoder(int ch);
@@ -319,7 +410,7 @@ class CH264Player : public clientkit::CQvThread {
   clientkit::CPeriodicTimer m_timer;
   CQvEvent m_hDoneEvent{FALSE};
   std::atomic<int> m_nResult{0};
-  int m_nErrorCode = 0;
+  std::atomic<int> m_nErrorCode{0};
   CQvMsgQueue m_msgQueue;
   std::atomic<bool> m_bSeekWaiting{false};
   std::atomic<bool> m_bThreadRunning{false};
@@ -363,11 +454,20 @@ class CH264Player : public clientkit::CQvThread {
   int m_nAnimationId = 0;
   std::atomic<int32_t> m_nEndTime{0};
   std::atomic<int32_t> m_nCueIn{-1}, m_nCueOut{-1};
+  // m_posLock guards the POS search's copies and results.
+  mutable clientkit::CCriticalSection m_posLock;
+  PosSearchRequest m_lastPosRequest;
+  std::vector<PosRecordItem> m_posRecords;
+  std::vector<PosTransaction> m_posTransactions;
 
   // channels
   std::unique_ptr<clientkit::CAVDecoder> m_pDecoder[kPlayerChannels];
   std::unique_ptr<ChannelSlot> m_pChannel[kPlayerChannels];
   std::string m_strSource[kPlayerChannels];
+  std::string m_strServerType[kPlayerChannels];
+  int m_serverVersion[kPlayerChannels][4] = {};
+  DWORD m_dwStreamParam[kPlayerChannels] = {};
+  RtspClientTimings m_streamTimings;
   std::atomic<int32_t> m_nSeekTime[kPlayerChannels] = {};
   std::atomic<int32_t> m_nShownTime[kPlayerChannels] = {};
   int m_nFrameRate[kPlayerChannels];
@@ -386,7 +486,7 @@ class CH264Player : public clientkit::CQvThread {
   // renderer and windows
   CD3DSystem2 m_renderer;
   std::atomic<int> m_nMaxSurfaceWidth{2048};
-  int m_nMonitor = 0;
+  std::atomic<int> m_nMonitor{0};
   std::atomic<clientkit::HWND> m_hVideoWnd{0};
   std::atomic<clientkit::HWND> m_hNotifyWnd{0};
   int m_nVSync = 0;
@@ -395,6 +495,20 @@ class CH264Player : public clientkit::CQvThread {
   // sound
   CPlaySound m_sound;
   std::atomic<int> m_nSoundResets{0};
+
+  // drawing callbacks (set from the caller's thread, used on the engine's)
+  mutable clientkit::CCriticalSection m_callbackLock;
+  OsdCallback m_pfnOsd = nullptr;
+  void* m_pOsdContext = nullptr;
+  StampCallback m_pfnStamp = nullptr;
+  void* m_pStampContext = nullptr;
+  std::atomic<bool> m_bExporting{false};
+
+  // fisheye: de-warpers lock themselves; m_fisheyeLock guards the settings
+  std::unique_ptr<clientkit::CIMVPostProcess> m_pImv[kFisheyeChannels];
+  clientkit::CCriticalSection m_fisheyeLock;
+  clientkit::IMVSettings m_imvParams[kFisheyeChannels];
+  int m_nFisheyeMode[kFisheyeChannels] = {};
 
   // post-processing (engine thread)
   PostProcessSettings m_pp;

@@ -284,13 +284,28 @@ void CH264Player::ShowFrame(int ch, FrameRecord& frame) {
     }
   }
   const size_t length = static_cast<size_t>(w) * h * 3 / 2;
-  if (PostProcessApplies(ch)) {
-    if (!copied) {
-      m_ppCopy.assign(pic, pic + length);
-      pic = m_ppCopy.data();
-    }
-    ApplyFilters(m_pp, m_ppCopy.data(), w, h);
+  OsdCallback osd = nullptr;
+  void* osdContext = nullptr;
+  {
+    clientkit::CCritSecLock lock(m_callbackLock);
+    osd = m_pfnOsd;
+    osdContext = m_pOsdContext;
   }
+  const bool dewarp = m_pImv[ch]->IsSetUp() && !m_pImv[ch]->IsSizeChanged(w, h);
+  if ((osd || PostProcessApplies(ch) || dewarp) && !copied) {
+    m_ppCopy.assign(pic, pic + length);
+    pic = m_ppCopy.data();
+  }
+  if (osd && slot.source) {
+    std::string name;
+    DWORD flag = 0;
+    slot.source->GetOSDInfo(name, flag);
+    int id = 0;
+    slot.source->GetCameraID(id);
+    osd(slot.camera, m_ppCopy.data(), w, h, flag, name.c_str(), GetPlayDateTime(), id, osdContext);
+  }
+  if (PostProcessApplies(ch)) ApplyFilters(m_pp, m_ppCopy.data(), w, h);
+  if (dewarp) m_pImv[ch]->Process(m_ppCopy.data());
   ++m_nShownPictures;
   if (m_showHook) m_showHook(ch, pic, w, h, frame.time);
   m_renderer.UploadFrame(slot.displaySlot, pic, static_cast<int>(length), FALSE);

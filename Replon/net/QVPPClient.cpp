@@ -245,6 +245,66 @@ bool CQVPPClient::GetDayLogs2(const std::string& url, DWORD session, std::vector
   return true;
 }
 
+CDateTime CQVPPClient::ParseDateTimeText(const std::string& text) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+  CDateTime t;
+  if (sscanf(text.c_str(), "%d/%d/%d;%d:%d:%d", &y, &mo, &d, &h, &mi, &s) == 6) t = CDateTime(y, mo, d, h, mi, s);
+  return t;
+}
+
+bool CQVPPClient::EventLog(const std::string& url, DWORD session, const int* eventNumber, const DWORD* cameraId,
+                           const CDateTime& start, const CDateTime& end, std::vector<EventLogBasket>& events,
+                           const DWORD* channel, int& textForm) {
+  char headers[256];
+  snprintf(headers, sizeof(headers),
+           "Event-Number: %d\r\nChannel-Index: %u\r\nCamera-ID: %u\r\nStart-Date-Time: %s\r\nEnd-Date-Time: %s\r\n"
+           "QVPP-Version: 2.0\r\n",
+           eventNumber ? *eventNumber : -1, channel ? *channel : 0xFFFFFFFFu, cameraId ? *cameraId : 0xFFFFFFFFu,
+           DateTimeText(start).c_str(), DateTimeText(end).c_str());
+  clientkit::CNetHelper conn;
+  try {
+    if (!Connect(conn, url)) return false;
+    conn.SendStr(Request("EVENTLOG", "QVPP/1.0", &session, headers));
+    if (!WaitReadable(conn, m_timings.replyMs)) return false;
+    std::string h;
+    if (ReadReply(conn, "QVPP/1.0", h, m_timings.byteMs) != 200) return false;
+    const int count = IntOf(h, "Log-Count:", -1);
+    if (count < 0 || IntOf(h, "Content-Length:", 0) < 0) return false;
+    float version = 1.0f;
+    clientkit::GetOptionAsFloat(h.c_str(), "QVPP-Version:", version);
+    if (version >= 2.0f) textForm = 1;
+    for (int i = 0; i < count; ++i) {
+      EventLogBasket e;
+      if (textForm == 1) {
+        std::string block;
+        conn.ReadUntil(block, "\r\n\r\n", m_timings.byteMs);
+        const std::string time = LineOf(block, "EventLog-LogTime:");
+        if (time != "null") e.logTime = ParseDateTimeText(time);
+        e.eventNumber = IntOf(block, "EventLog-EventNumber:", 0);
+        e.channelIndex = IntOf(block, "EventLog-ChannelIndex:", 0);
+        e.cameraId = IntOf(block, "EventLog-CameraId:", 0);
+        e.description = LineOf(block, "EventLog-Description:").c_str();
+      } else {
+        BYTE fixed[28];
+        conn.Recv(fixed, sizeof(fixed), m_timings.byteMs);
+        const BYTE* p = fixed;
+        e.logTime = Take<CDateTime>(p);
+        e.eventNumber = static_cast<LONG>(Take<int32_t>(p));
+        e.channelIndex = static_cast<LONG>(Take<int32_t>(p));
+        const DWORD length = Take<DWORD>(p);
+        if (length > kMaxBody) return false;
+        std::string text(length, '\0');
+        if (length > 0) conn.Recv(&text[0], static_cast<int>(length), m_timings.byteMs);
+        e.description = text.c_str();
+      }
+      events.push_back(e);
+    }
+    return true;
+  } catch (int) {
+    return false;
+  }
+}
+
 bool CQVPPClient::GetRecLog(const std::string& url, DWORD session, DayLogEntry& day) {
   char date[64];
   snprintf(date, sizeof(date), "Date: %d/%d/%d\r\n", day.m_Date.GetYear(), day.m_Date.GetMonth(), day.m_Date.GetDay());

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "base/Types.h"
+#include "core/QvEventLog.h"
+#include "clientkit/net/PosSetting.h"
 #include "clientkit/net/SocketHelper.h"
 #include "services/BackupInfo.h"
 #include "servers/DataSource.h"
@@ -66,6 +68,8 @@ class CQVPPClient {
   static constexpr DWORD kMaxBody = 16u * 1024 * 1024;
   static constexpr int kHeaderArea = 128;
   static constexpr int kMaxPassword = 256;
+  // More POS devices or camera associations than this fail the query.
+  static constexpr int kMaxPosCount = 1024;
 
   CQVPPClient();
   virtual ~CQVPPClient();
@@ -91,6 +95,13 @@ class CQVPPClient {
   bool GetDayLogs2(const std::string& url, DWORD session, std::vector<DayLogEntry>& days);
   bool GetRecLog(const std::string& url, DWORD session, DayLogEntry& day);
   bool GetCamInfo(const std::string& url, DWORD session, std::vector<std::string>& names, std::vector<DWORD>& ids);
+  // The event log of the range (open ends: times that are not valid),
+  // appended to events; a null event number, camera id or channel asks for
+  // any. textForm becomes 1 once a reply names version 2.0, and then text
+  // blocks are read.
+  bool EventLog(const std::string& url, DWORD session, const int* eventNumber, const DWORD* cameraId,
+                const CDateTime& start, const CDateTime& end, std::vector<EventLogBasket>& events,
+                const DWORD* channel, int& textForm);
 
   // The files of camera's range into files, the stream header into header
   // (kHeaderArea bytes) and headerSize; true when the frame stream is open.
@@ -130,6 +141,10 @@ class CQVPPClient {
   bool AddSystemLog(const std::string& url, DWORD session, int type, const std::vector<std::string>& texts);
   bool PosRecord(const std::string& url, DWORD session, const std::string& keyword, const std::vector<int>& posIds,
                  const CDateTime& start, const CDateTime& end, std::vector<PosRecordItem>& records);
+  // The recorder's POS devices with their camera associations (emptied
+  // first); a key a device block lacks keeps the recorder's reset value.
+  bool QueryPosSetting(const std::string& url, DWORD session, std::vector<clientkit::EPOS_Setting>& settings);
+  static clientkit::EPOS_Setting DefaultPosSetting();
 
   // The local folder (below the root, "/"-separated, ending in "/" unless
   // empty) and file name of a server path; false when a part is not a
@@ -141,6 +156,8 @@ class CQVPPClient {
 
   // "%d/%d/%d;%d:%d:%d", or "null" for a time that is not valid.
   static std::string DateTimeText(const CDateTime& t);
+  // The time of such a text; a time that is not valid for any other.
+  static CDateTime ParseDateTimeText(const std::string& text);
 
  protected:
   // Connects to the URL's host; false when that fails.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <algorithm>
 
+#include "POS/PosSetting.h"
 #include "Replon/net/QVPPClient.h"
 #include "clientkit/net/HeaderOptions.h"
 
@@ -55,13 +56,6 @@ std::string OneLine(std::string text) {
     if (c == '\r' || c == '\n') c = ' ';
   }
   return text;
-}
-
-CDateTime ParseDateTimeText(const std::string& text) {
-  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-  CDateTime t;
-  if (sscanf(text.c_str(), "%d/%d/%d;%d:%d:%d", &y, &mo, &d, &h, &mi, &s) == 6) t = CDateTime(y, mo, d, h, mi, s);
-  return t;
 }
 
 }  // namespace
@@ -283,6 +277,61 @@ bool CQVPPClient::PosRecord(const std::string& url, DWORD session, const std::st
       if (clientkit::GetOptionAsStringLine(block.c_str(), "Camera-ID:", text)) r.cameraIds = text.c_str();
       records.push_back(r);
     }
+    return true;
+  } catch (int) {
+    return false;
+  }
+}
+
+clientkit::EPOS_Setting CQVPPClient::DefaultPosSetting() {
+  // The recorder's own reset values, so both ends agree on a missing key.
+  const ::EPOS_Setting r;
+  clientkit::EPOS_Setting s;
+  s.PosId = r.PosId;
+  s.Status = r.Status;
+  s.Port = static_cast<int>(r.Port);
+  s.bActive = r.bActive;
+  s.bShowOSD = r.bShowOSD;
+  s.bDisplayTimeout = r.bDisplayTimeout;
+  s.DisplayTimeout = static_cast<int>(r.DisplayTimeout);
+  s.bRecord = r.bRecord;
+  s.ScrollDelayTime = static_cast<int>(r.ScrollDelayTime);
+  s.TagFilterName = r.TagFilterName;
+  s.SerialBoxType = r.SerialBoxType;
+  s.Baudrate = r.Baudrate;
+  s.DataBits = r.DataBits;
+  s.Parity = r.Parity;
+  s.StopBits = r.StopBits;
+  s.DataSourceType = r.DataSourceType;
+  s.FlowControl = r.FlowControl;
+  s.FIFOStatus = r.FIFOStatus;
+  return s;
+}
+
+bool CQVPPClient::QueryPosSetting(const std::string& url, DWORD session, std::vector<clientkit::EPOS_Setting>& settings) {
+  settings.clear();
+  clientkit::CNetHelper conn;
+  try {
+    if (!Connect(conn, url)) return false;
+    conn.SendStr(Request("QUERYPOSSETTING", "QVPP/2.0", &session, ""));
+    if (!WaitReadable(conn, m_timings.replyMs)) return false;
+    std::string h;
+    if (ReadReply(conn, "QVPP/2.0", h, m_timings.byteMs) != 200) return false;
+    int count = -1, length = 0;
+    clientkit::GetOptionAsInt(h.c_str(), "Pos-Count:", count);
+    clientkit::GetOptionAsInt(h.c_str(), "Content-Length:", length);
+    const clientkit::PosBlockReader read = [&](int n, std::string& block) {
+      if (n < 0 || static_cast<DWORD>(n) > kMaxBody) return false;
+      block.assign(static_cast<size_t>(n), '\0');
+      if (n > 0) conn.Recv(&block[0], n, m_timings.byteMs);
+      return true;
+    };
+    if (!clientkit::ReadPosSettingBlocks(count, length, DefaultPosSetting(), kMaxPosCount, read, settings)) {
+      return false;
+    }
+    char ack[64];
+    snprintf(ack, sizeof(ack), "QVPP/2.0 200 OK\r\nCSeq: %d\r\n\r\n", m_nSeq++);
+    conn.SendStr(ack);
     return true;
   } catch (int) {
     return false;

@@ -283,6 +283,11 @@ void CD3DSystem2::SetLayout(int layout) {
   m_nLayout = layout;
 }
 
+int CD3DSystem2::Layout() {
+  std::lock_guard<std::mutex> lock(m_zoomLock);
+  return m_nLayout;
+}
+
 void CD3DSystem2::SetSelectedChannel(int ch) {
   if (ValidChannel(ch)) m_nSelChannel = ch;
 }

@@ -61,6 +61,7 @@ class CD3DSystem2 {
   void Render(BOOL waitVerticalBlank);
 
   void SetLayout(int layout);
+  int Layout();
   void SetSelectedChannel(int channel);
   void SetNoZoom(int channel, BOOL on);
   void SetSearchViewSize(int width, int height);

@@ -2,6 +2,8 @@
 // build: the same fields in the same order.
 #pragma once
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "base/QvString_linux.h"
@@ -43,5 +45,17 @@ struct EPOS_Setting {
   QvString FlowControl;
   QvString FIFOStatus;
 };
+
+// Fetches the next block of a settings reply: exactly length bytes.
+typedef std::function<bool(int length, std::string& block)> PosBlockReader;
+
+// The device list of a POS settings reply (both servers send it alike):
+// count device blocks, the first length bytes long, each followed by its
+// "Association-Count:" camera blocks; every block names the length of the
+// next in its own "Content-Length:". Each device starts as initial. false
+// when a count is negative or above maxCount, or a read fails; settings
+// holds what was read until then.
+bool ReadPosSettingBlocks(int count, int length, const EPOS_Setting& initial, int maxCount,
+                          const PosBlockReader& read, std::vector<EPOS_Setting>& settings);
 
 }  // namespace clientkit

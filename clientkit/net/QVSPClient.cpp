@@ -550,64 +550,9 @@ bool CQVSPClient::QueryPosSetting(const char* url, DWORD session, std::vector<EP
     int count = 0, length = 0;
     GetOptionAsInt(reply, "Pos-Count:", count);
     GetOptionAsInt(reply, "Content-Length:", length);
-    if (!CountOk(count)) return false;
     settings.clear();
-    for (int i = 0; i < count; ++i) {
-      EPOS_Setting pos;
-      if (length > 0) {
-        std::string block;
-        if (!ReadBody(sock, length, block)) return false;
-        const char* b = block.c_str();
-        GetOptionAsDWORD(b, "PosId:", pos.PosId);
-        GetOptionAsString(b, "Status:", pos.Status);
-        GetOptionAsStringLine(b, "Name:", pos.Name);
-        GetOptionAsString(b, "IP:", pos.IP);
-        DWORD port = 0;
-        GetOptionAsDWORD(b, "Port:", port);
-        pos.Port = static_cast<int>(port);
-        GetOptionAsBOOL(b, "bActive:", pos.bActive);
-        GetOptionAsBOOL(b, "bShowOSD:", pos.bShowOSD);
-        DWORD timeout = 0, scroll = 0;
-        GetOptionAsDWORD(b, "DisplayTimeout:", timeout);
-        pos.DisplayTimeout = static_cast<int>(timeout);
-        GetOptionAsBOOL(b, "bDisplayTimeout:", pos.bDisplayTimeout);
-        GetOptionAsBOOL(b, "bRecord:", pos.bRecord);
-        GetOptionAsDWORD(b, "ScrollDelayTime:", scroll);
-        pos.ScrollDelayTime = static_cast<int>(scroll);
-        GetOptionAsStringLine(b, "TagFilterName:", pos.TagFilterName);
-        GetOptionAsStringLine(b, "SerialBoxType:", pos.SerialBoxType);
-        GetOptionAsString(b, "Baudrate:", pos.Baudrate);
-        GetOptionAsString(b, "DataBits:", pos.DataBits);
-        GetOptionAsString(b, "Parity:", pos.Parity);
-        GetOptionAsString(b, "StopBits:", pos.StopBits);
-        GetOptionAsString(b, "DataSourceType:", pos.DataSourceType);
-        GetOptionAsString(b, "FlowControl:", pos.FlowControl);
-        GetOptionAsString(b, "FIFOStatus:", pos.FIFOStatus);
-        // The next length comes from the block's own trailer, with or
-        // without associations: a block lacking the count still chains on.
-        int assoc = 0;
-        GetOptionAsInt(b, "Association-Count:", assoc);
-        if (!CountOk(assoc)) return false;
-        length = 0;
-        GetOptionAsInt(b, "Content-Length:", length);
-        for (int k = 0; k < assoc; ++k) {
-          if (length <= 0) continue;
-          std::string ab;
-          if (!ReadBody(sock, length, ab)) return false;
-          ECamera_Association a;
-          GetOptionAsDWORD(ab.c_str(), "CameraId:", a.CameraId);
-          GetOptionAsBOOL(ab.c_str(), "bUseDefault:", a.bUseDefault);
-          GetOptionAsDWORD(ab.c_str(), "Top:", a.top);
-          GetOptionAsDWORD(ab.c_str(), "Bottom:", a.bottom);
-          GetOptionAsDWORD(ab.c_str(), "Left:", a.left);
-          GetOptionAsDWORD(ab.c_str(), "Right:", a.right);
-          pos.vAssociation.push_back(a);
-          length = 0;
-          GetOptionAsInt(ab.c_str(), "Content-Length:", length);
-        }
-      }
-      settings.push_back(pos);
-    }
+    const PosBlockReader read = [&](int n, std::string& block) { return ReadBody(sock, n, block); };
+    if (!ReadPosSettingBlocks(count, length, EPOS_Setting(), kMaxQvspCount, read, settings)) return false;
     sock.SendStr(Format("QVSP/2.0 200 OK\r\nCSeq: %d\r\n\r\n", m_nCSeq));
     return true;
   } catch (int) {

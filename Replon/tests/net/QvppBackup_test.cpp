@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Replon/net/QVPPClient.h"
+#include "Replon/tests/support/FastTimings.h"
 #include "clientkit/tests/support/ClientTestRoot.h"
 #include "clientkit/tests/support/ScriptedQvspPeer.h"
 
@@ -16,15 +17,8 @@ using clienttest::QvspReplyHead;
 
 const char kOk2[] = "QVPP/2.0 200 OK";
 
-replon::QvppClientTimings Fast() {
-  replon::QvppClientTimings t;
-  t.connectMs = 1000;
-  t.byteMs = 300;
-  t.replyMs = 500;
-  return t;
-}
-
-std::string Url() { return "qvpp://127.0.0.1/"; }
+replon::QvppClientTimings Fast() { return playertest::FastQvppTimings(); }
+std::string Url() { return playertest::QvppUrl(); }
 
 // An open end of a range.
 CDateTime Open() {

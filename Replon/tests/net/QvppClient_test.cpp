@@ -8,6 +8,7 @@
 
 #include "Replon/net/QVPPClient.h"
 #include "Replon/net/RmtFileDataSource.h"
+#include "Replon/tests/support/FastTimings.h"
 #include "clientkit/net/LoginScramble.h"
 #include "clientkit/tests/support/ScriptedQvspPeer.h"
 
@@ -19,15 +20,8 @@ using clienttest::ScriptedReply;
 
 const char kOk1[] = "QVPP/1.0 200 OK";
 
-replon::QvppClientTimings Fast() {
-  replon::QvppClientTimings t;
-  t.connectMs = 1000;
-  t.byteMs = 300;
-  t.replyMs = 500;
-  return t;
-}
-
-std::string Url() { return "qvpp://127.0.0.1/"; }
+replon::QvppClientTimings Fast() { return playertest::FastQvppTimings(); }
+std::string Url() { return playertest::QvppUrl(); }
 
 template <typename T>
 std::string Raw(const T& v) {

@@ -222,6 +222,8 @@ TEST(PlayerRemoteRig, RecordedRangePlaysBackOverThePlaybackService) {
     EXPECT_TRUE(client.AddSystemLog(url, second.sessionNo, 3, {"backup one", "backup two", "backup three"}));
     std::vector<replon::PosRecordItem> records;
     EXPECT_FALSE(client.PosRecord(url, second.sessionNo, "", {}, begin, end, records));
+    std::vector<clientkit::EPOS_Setting> settings;
+    EXPECT_FALSE(client.QueryPosSetting(url, second.sessionNo, settings));
     EXPECT_TRUE(client.Logout(url, second.sessionNo));
     char day[16];
     snprintf(day, sizeof(day), "%04d%02d%02d", first.year, first.month, first.day);
@@ -253,4 +255,73 @@ TEST(PlayerRemoteRig, RecordedRangePlaysBackOverThePlaybackService) {
   EXPECT_EQ(replon::kFrameEnd, rc);
   EXPECT_TRUE(src.EndOfData());
   EXPECT_FALSE(src.Client().StreamOpen());
+}
+
+// A channel opened from the recorder's live streaming service (command 12):
+// from its first I-frame on, the packets the camera sent, as the recorder
+// stored them (the status tag aside); the recorder stopping ends it.
+TEST(PlayerRemoteRig, AStreamChannelHandsOutWhatTheRecorderStores) {
+  CRecorderRig rig(40);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  rig.AddCamera(1, Transport::kTcp, rig.AddServer());
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+  const unsigned long session = rectest::LiveLogin(rig.daemon.livePort);
+  ASSERT_NE(0u, session);
+
+  replon::CH264Player player;
+  static const int kVersion[4] = {0, 0, 0, 0};
+  player.SetStreamSource(0, "qvsp://127.0.0.1/live#0", "Sentrio", kVersion, static_cast<DWORD>(session));
+  player.OpenRemoteChannel(0, rig.daemon.livePort);
+  player.RunCommands();
+  ASSERT_TRUE(player.IsChannelOpen(0)) << player.GetErrorCode() << rig.daemon.Output();
+  EXPECT_TRUE(player.GetChannelSlot(0)->stream);
+  replon::C264DataSource* src = player.GetChannelSlot(0)->source.get();
+  EXPECT_EQ("H264", src->Tag());
+  src->SetDropAudio(false);
+
+  // Each frame: the audio met before it, then one video packet.
+  std::vector<std::string> packets;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (packets.size() < 100 && std::chrono::steady_clock::now() < end) {
+    FrameDesc desc;
+    std::vector<int32_t> times;
+    const int rc = src->ReadNextFrame(&desc, times);
+    ASSERT_NE(replon::kFrameEnd, rc);
+    if (rc != replon::kFrameRead) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      continue;
+    }
+    for (const int32_t t : times) EXPECT_EQ(0, t);
+    const BYTE* p = src->SourceBuf();
+    size_t left = static_cast<size_t>(desc.lSize);
+    while (left >= sizeof(ZyloPacketHeader)) {
+      ZyloPacketHeader h;
+      memcpy(&h, p, sizeof(h));
+      const size_t whole = std::min(left, sizeof(h) + h.packet_size);
+      std::string bytes(reinterpret_cast<const char*>(p), whole);
+      bytes[1] = 0;  // the status tag travels in the tag byte
+      packets.push_back(bytes);
+      p += whole;
+      left -= whole;
+    }
+  }
+  // The comparison starts at the first I-frame; audio queued ahead of it
+  // came out with it.
+  while (!packets.empty() && !IsIFrame(packets.front())) packets.erase(packets.begin());
+  rig.daemon.Signal(SIGINT);
+  ASSERT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
+  rectest::ExpectLiveAsRecorded(packets, rectest::AllPackets(rectest::ChannelFiles(rig.Store(), 0)));
+
+  // The recorder gone, the channel ends; nothing reconnects.
+  int rc = replon::kFrameRead;
+  const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (rc != replon::kFrameEnd && std::chrono::steady_clock::now() < gone) {
+    FrameDesc desc;
+    std::vector<int32_t> times;
+    rc = src->ReadNextFrame(&desc, times);
+    if (rc != replon::kFrameEnd) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(replon::kFrameEnd, rc);
 }

@@ -142,7 +142,7 @@ void CScriptedLivePeer::Serve(int fd) {
       return;
     }
     reply = version + " " + std::to_string(cam.setupStatus) + " OK\r\nSession: " + std::to_string(session) +
-            "\r\nTotal-Time: 0\r\n\r\n";
+            "\r\nTotal-Time: " + std::to_string(cam.totalTime) + "\r\n\r\n";
     if (cam.setupStatus == 200) {
       SendAll(fd, reply);
       auto s = std::make_unique<Stream>();

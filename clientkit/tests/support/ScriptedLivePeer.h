@@ -25,6 +25,7 @@ struct LiveCamera {
   int setupStatus = 200;
   bool closeDuringSetup = false;  // drop the SETUP connection unanswered
   uint32_t session = 0;           // 0: a new number per SETUP
+  uint32_t totalTime = 0;         // the SETUP reply's "Total-Time:"
 };
 
 class CScriptedLivePeer {
