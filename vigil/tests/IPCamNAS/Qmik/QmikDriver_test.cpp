@@ -245,7 +245,26 @@ TEST_F(QmikTest, VgaViewerPortsNatPortsAndMegaAudio) {
   EXPECT_EQ(type, kPACKET_TYPE_I);
   EXPECT_TRUE(cam.GetAudioPacketType(&type));
   EXPECT_EQ(type, kPACKET_TYPE_AG711_MULAW);
-  // A VGA camera streaming MPEG-4 takes its sub-streams from the MJPEG stream.
+  // A VGA camera streaming MPEG-4 takes its sub-streams from the MJPEG
+  // stream, set to CIF first; one receiver serves both kinds.
+  ASSERT_TRUE(cam.OnDualStreamingConnect(kDUAL_STREAM_QCIF));
+  EXPECT_TRUE(cam.OnDualStreamingConnect(kDUAL_STREAM_CIF));
+  std::vector<std::string> updates;
+  for (const FakeRequest& r : m_cam.LogOf("/cgi-bin/admin/param"))
+    if (r.query.rfind("action=update", 0) == 0) updates.push_back(r.query);
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(updates[0],
+            "action=update&Image.I0.MJPEG.Resolution=320x240&Image.I0.MJPEG.Compression=50&Image.I0.MJPEG.FPS=5");
+  EXPECT_TRUE(cam.OnDualStreamingDisconnect(kDUAL_STREAM_QCIF));
+  EXPECT_EQ(cam.GetDualStreamingConnectStatus(kDUAL_STREAM_CIF), qvCamConnecting);
+  EXPECT_TRUE(cam.OnDualStreamingDisconnect(kDUAL_STREAM_CIF));
+  EXPECT_EQ(cam.GetDualStreamingConnectStatus(kDUAL_STREAM_CIF), qvCamDisconnect);
+  EXPECT_TRUE(cam.OnDisconnect());
+  // An "h264" format word on a VGA camera refuses sub-streams.
+  m_cam.Param("Layout.DefaultVideoFormat", "h264");
+  ASSERT_TRUE(cam.OnConnect(&p));
+  EXPECT_FALSE(cam.OnDualStreamingConnect(kDUAL_STREAM_CIF));
+  EXPECT_EQ(cam.GetDualStreamingConnectStatus(kDUAL_STREAM_QCIF), qvCamConnecting);
   EXPECT_TRUE(cam.OnDisconnect());
   EXPECT_EQ(CQmikIPCam::GetModelCount(), 37);
   EXPECT_EQ(CQmikIPCam::GetBrand(1), LITE_BRAND_LEVELONE);
