@@ -273,3 +273,29 @@ TEST_F(QmikTest, VgaViewerPortsNatPortsAndMegaAudio) {
 
 }  // namespace
 }  // namespace qmiktest
+
+namespace qmiktest {
+namespace {
+
+TEST_F(QmikTest, MegaEventsCompareEachLevelAboveItsThreshold) {
+  const std::string quiet = "level=10\r\nlevel=20\r\nlevel=30\r\nthreshold=10\r\nthreshold=20\r\nthreshold=30";
+  const std::string moving = "level=10\r\nlevel=21\r\nlevel=30\r\nthreshold=10\r\nthreshold=20\r\nthreshold=30";
+  const std::string two = "level=99\r\nlevel=99\r\nthreshold=1\r\nthreshold=1\r\nthreshold=1";
+  m_cam.Stream("/cgi-bin/admin/detection", [=](const FakeRequest&, camkittest::CFakeConn& conn) {
+    if (!conn.Send("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n")) return;
+    for (const std::string& e : {quiet, moving, two})
+      if (!conn.Send("--b\r\n\r\nContent-Type: text/plain\r\n\r\n" + e + "\r\n\r\n") || !conn.Pause(5)) return;
+    conn.Pause(60000);
+  });
+  CCallbackRecorder::s_current = &m_events;
+  CQmikMDReceiver r;
+  r.m_ModelSeries = QMIK_SERIES_MEGA;
+  ASSERT_TRUE(r.Connect(0, "127.0.0.1", "YWRtaW46c2VjcmV0", m_cam.Port(), 1, CCallbackRecorder::Motion, 1));
+  ASSERT_TRUE(WaitUntil([&] { return m_events.Count() >= 3; }));
+  r.Disconnect();
+  EXPECT_EQ(m_events.Events(), (std::vector<std::string>{"motion:0", "motion:1", "motion:0"}));
+  EXPECT_EQ(m_cam.LogOf("/cgi-bin/admin/detection").at(0).query, "type=motion&group=0,1,2");
+}
+
+}  // namespace
+}  // namespace qmiktest
