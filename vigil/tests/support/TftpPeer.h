@@ -2,6 +2,9 @@
 // cameras' register reads. On each read request it plays its script from a
 // fresh transfer port: every step sends its packet (after its delay), then,
 // when the step says so, takes one datagram from the client and logs it.
+// With a responder the script is made per request from its file name (an
+// Arecont camera's command), and transfers run side by side, each on a
+// thread of its own, as a camera serves several clients.
 //
 // Thread-safe: the server runs on a thread of its own; the logs are locked.
 #pragma once
@@ -9,6 +12,8 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -59,19 +64,27 @@ struct TftpStep {
 
 class TftpPeer {
  public:
-  // Listens on addr (a loopback address) on a free port.
-  explicit TftpPeer(const char* addr = "127.0.0.1", const char* answerFrom = nullptr)
+  typedef std::function<std::vector<TftpStep>(const std::string& request)> Responder;
+
+  // Listens on addr (a loopback address) on port (0: a free one); Port() is
+  // 0 when it could not bind.
+  explicit TftpPeer(const char* addr = "127.0.0.1", const char* answerFrom = nullptr, uint16_t port = 0)
       : m_answerFrom(answerFrom ? answerFrom : addr) {
     NetParseIPv4(addr, &m_addr);
     m_sock = NetUdpSocket();
-    NetBind(m_sock, m_addr, 0);
-    m_port = NetLocalPort(m_sock);
+    if (NetBind(m_sock, m_addr, port)) m_port = NetLocalPort(m_sock);
     m_thread = std::thread([this] { Serve(); });
   }
   ~TftpPeer() {
     m_stop = true;
     m_thread.join();
+    for (auto& play : m_plays) play.thread.join();
     NetClose(m_sock);
+  }
+  // Scripts from now on come from respond.
+  void Respond(Responder respond) {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_respond = std::move(respond);
   }
   TftpPeer(const TftpPeer&) = delete;
   TftpPeer& operator=(const TftpPeer&) = delete;
@@ -114,13 +127,37 @@ class TftpPeer {
       const int got = NetRecvFrom(m_sock, buf, sizeof(buf), &from, &fromPort);
       if (got < 4 || buf[1] != 1) continue;
       std::vector<TftpStep> steps;
+      Responder respond;
+      std::string name(reinterpret_cast<const char*>(buf + 2), strnlen(reinterpret_cast<const char*>(buf + 2), got - 2));
       {
         std::lock_guard<std::mutex> g(m_lock);
         m_raw.emplace_back(buf, buf + got);
-        m_requests.emplace_back(reinterpret_cast<const char*>(buf + 2), strnlen(reinterpret_cast<const char*>(buf + 2), got - 2));
+        m_requests.push_back(name);
         steps = m_steps;
+        respond = m_respond;
       }
-      Play(steps, from, fromPort);
+      if (respond) {
+        Reap();
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        m_plays.push_back(Playing{std::thread([this, respond, name, from, fromPort, done] {
+                                    Play(respond(name), from, fromPort);
+                                    *done = true;
+                                  }),
+                                  done});
+      } else {
+        Play(steps, from, fromPort);
+      }
+    }
+  }
+  // Joins the transfers that ended.
+  void Reap() {
+    for (auto it = m_plays.begin(); it != m_plays.end();) {
+      if (*it->done) {
+        it->thread.join();
+        it = m_plays.erase(it);
+      } else {
+        ++it;
+      }
     }
   }
   void Play(const std::vector<TftpStep>& steps, uint32_t to, uint16_t toPort) {
@@ -150,6 +187,12 @@ class TftpPeer {
   std::atomic<bool> m_stop{false};
   std::mutex m_lock;
   std::vector<TftpStep> m_steps;
+  Responder m_respond;
+  struct Playing {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::vector<Playing> m_plays;  // the serving thread's only
   std::vector<std::string> m_requests;
   std::vector<TftpBytes> m_raw;
   std::vector<TftpBytes> m_received;

@@ -44,3 +44,19 @@ BOOL ArecontAutoDetectModule(LITE_CONNECT_PARAM* connectParam, BOOL& bOpenSocket
 // stand before the '=', the value ends at CR, LF, '&' or the end. ret holds
 // retSize bytes; a value that does not fit fails.
 BOOL ArecontGetOptionsAsString2(LPCTSTR header, LPCTSTR opt, char* ret, int retSize);
+
+// The family's capability row (the functions above and below).
+extern const IPCamInfoItem kArecontInfoRow;
+
+// Encoder settings (ArecontVideoParam.cpp). The values live in
+// "cameraparam.ini"; the camera is only probed for reachability (a register
+// read over TFTP, or "/get?model" over HTTP). FALSE, nothing filled, when it
+// does not answer.
+BOOL ArecontGetVideoParam(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* videoParam);
+// Saves the channel's values; for a shared panoramic camera also the frame
+// rate (and a changed format) of every sibling sensor channel in
+// "camera.ini", the quality of those at the same resolution, then asks the
+// daemon to reconnect each of them ("RECONN1", waiting for its reply).
+BOOL ArecontSetVideoParam(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* videoParam);
+// Saves format, resolution, frame rate and quality of the channel.
+BOOL ArecontSetVideoParam2(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* videoParam);

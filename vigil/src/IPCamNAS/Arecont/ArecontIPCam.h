@@ -1,0 +1,79 @@
+// CArecontIPCam drives one channel of an Arecont camera: one sensor of a
+// multi-sensor camera, or a one-sensor camera. On connect it reads the
+// sensor window over HTTP and the channel's saved encoder settings, then
+// starts a private MJPEG or H.264 receiver, or, for a panoramic camera over
+// TFTP, joins the process-wide shared receiver manager, which serves all
+// sensor channels of that camera from one receiver. Over HTTP a motion
+// poller reports motion (over TFTP the pictures carry it); models with an
+// input or output get an I/O poller, which runs until the driver goes. One
+// MJPEG receiver at "320x240" serves both sub-streams. No PTZ, presets or
+// audio.
+//
+// Threads (see CIPCamBaseLite): the monitor's channel thread connects and
+// disconnects; packet typing runs on the receiver threads inside the frame
+// callback.
+//
+// Ownership: created by the factory row, owned and deleted by the monitor.
+// The destructor stops every receiver before the members go.
+#pragma once
+
+#include "IPCamNAS/Arecont/ArecontH264Receiver.h"
+#include "IPCamNAS/Arecont/ArecontIOHandler.h"
+#include "IPCamNAS/Arecont/ArecontMDReceiver.h"
+#include "IPCamNAS/Arecont/ArecontMjpegReceiver.h"
+#include "IPCamNAS/Arecont/SharedReceiverMgr.h"
+#include "core/IPCamBaseLite.h"
+
+class CArecontIPCam : public CIPCamBaseLite {
+ public:
+  CArecontIPCam();
+  ~CArecontIPCam() override;
+
+  // The factory row's functions.
+  static CIPCamBaseLite* Create();
+  static int GetBrandCount();
+  static LITE_BRAND GetBrand(int index);
+  static int GetModelCount();
+  static const char* GetModelName(int index);
+  static LITE_BRAND GetModelBrand(int index);
+  // The row named exactly modelName; -1 when none.
+  static int GetModelIndex(const char* modelName);
+
+  int GetDINum() override;
+  int GetDONum() override;
+  // "/set?auxout=on" or "off"; the pin is not used, the answer not judged.
+  void SetDOLevel(int pin, bool on) override;
+  DWORD GetPTZCapabilty() override { return 0; }
+  BOOL SyncPresetPoint() override { return TRUE; }
+
+  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
+  BOOL OnDisconnect() override;
+  DWORD EstimateVideoBufferSize() override { return 1048576; }
+  DWORD EstimateAudioBufferSize() override { return 0; }
+  BOOL GetVideoPacketType(PacketType* type, DWORD firstFourBytes) override;
+  BOOL GetAudioPacketType(PacketType* type) override;
+  BOOL GetVideoPacketType(PacketType* type, const BYTE* frame, int length) override;
+  BOOL GetSubStreamParam(LITE_CONNECT_PARAM* param, SUB_STREAM_PARAM* sub) override;
+  BOOL OnDualStreamingConnect(DUAL_STREAM_TYPE kind) override;
+  BOOL OnDualStreamingDisconnect(DUAL_STREAM_TYPE kind) override;
+
+  // The one manager of the process.
+  static CSharedReceiverMgr& SharedReceiverMgr();
+  BOOL IsUnderSharedMode() const { return m_bUnderSharedMode; }
+
+ private:
+  const LITE_MODEL_PARAM* Row() const;
+  void StopMainStreams();
+
+  CArecontMjpegReceiver m_MjpegReceiver;
+  CArecontH264Receiver m_H264Receiver;
+  CArecontMDReceiver m_MDReceiver;
+  CArecontIOHandler m_IOHandler;
+  DWORD m_SharedReceiverID = 0;
+  WORD m_wReceiverID = 0;
+  WORD m_wDataCallBackID = 0;
+  BOOL m_bUnderSharedMode = FALSE;
+  int m_iLeft = -1;
+  int m_iTop = -1;
+  CArecontMjpegReceiver m_cif_MjpegReceiver;
+};
