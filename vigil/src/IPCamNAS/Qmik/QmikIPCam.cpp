@@ -5,6 +5,7 @@
 
 #include "IPCamNAS/CamKit/CamHttp.h"
 #include "IPCamNAS/CamKit/CamPacketTyping.h"
+#include "IPCamNAS/CamKit/CamRtsp.h"
 #include "IPCamNAS/CamKit/CamTiming.h"
 #include "base/QvAssert.h"
 #include "core/DataCallback.h"
@@ -222,20 +223,8 @@ BOOL CQmikIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     SetCompress(type);
     m_rtspClient.SetCallbackFunction(DataCallback, this);
     m_rtspClient.setUrl(url.c_str());
-    switch (param->Protocol) {
-      case LITE_PROTOCOL_TCP:
-        m_rtspClient.setStreamUseTCP(TRUE);
-        break;
-      case LITE_PROTOCOL_UDP:
-        m_rtspClient.setStreamUseTCP(FALSE);
-        break;
-      case LITE_PROTOCOL_HTTP:
-        m_rtspClient.setTunnelOverHTTPPortNum(static_cast<DWORD>(m_Port));
-        m_rtspClient.setStreamUseTCP(TRUE);
-        break;
-      default:
-        break;
-    }
+    CamRtspTransport(m_rtspClient, param->Protocol, m_Port);
+    if (param->Protocol == LITE_PROTOCOL_HTTP) m_rtspClient.setStreamUseTCP(TRUE);
     m_rtspClient.setVideoOnly(FALSE);
     m_rtspClient.setUserName(m_UserName);
     m_rtspClient.setPassword(m_Password);

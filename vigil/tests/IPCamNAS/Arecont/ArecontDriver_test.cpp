@@ -323,6 +323,28 @@ TEST_F(ArecontDriverTest, DriverReadsTheSensorWindowThenStreams) {
   EXPECT_EQ(m_cam->LogOf("/set").back().query, "auxout=on");
   EXPECT_TRUE(h264.OnDisconnect());
 
+  // One sub-stream receiver at "320x240" serves both kinds, from the
+  // model's whole window.
+  CArecontIPCam sub;
+  LITE_CONNECT_PARAM r = Record("AV3130", LITE_PROTOCOL_HTTP);
+  r.ID = 2;
+  EXPECT_FALSE(sub.OnDualStreamingConnect(kDUAL_STREAM_CIF));  // never connected
+  m_cam->PushMjpeg("/mjpeg", {}, 10);
+  ASSERT_TRUE(sub.OnConnect(&r));
+  ASSERT_TRUE(m_cam->WaitCount("/mjpeg", 1, 5000));
+  ASSERT_TRUE(sub.OnDualStreamingConnect(kDUAL_STREAM_CIF));
+  ASSERT_TRUE(m_cam->WaitCount("/mjpeg", 2, 5000));
+  EXPECT_TRUE(sub.OnDualStreamingConnect(kDUAL_STREAM_QCIF));
+  EXPECT_EQ(m_cam->LogOf("/mjpeg").at(1).query.rfind("res=half&x0=0&y0=0&x1=2048&y1=1536&fps=3&doublescan=0&quality=1&", 0),
+            0u)
+      << m_cam->LogOf("/mjpeg").at(1).query;
+  EXPECT_FALSE(sub.OnDualStreamingConnect(static_cast<DUAL_STREAM_TYPE>(7)));
+  EXPECT_TRUE(sub.OnDualStreamingDisconnect(kDUAL_STREAM_QCIF));
+  EXPECT_TRUE(sub.OnDualStreamingDisconnect(kDUAL_STREAM_CIF));
+  EXPECT_EQ(sub.GetDualStreamingConnectStatus(kDUAL_STREAM_CIF), qvCamDisconnect);
+  EXPECT_TRUE(sub.OnDisconnect());
+  EXPECT_EQ(m_cam->CountOf("/mjpeg"), 2u);
+
   EXPECT_EQ(CArecontIPCam::GetModelCount(), 31);
   EXPECT_EQ(CArecontIPCam::GetModelIndex("AV83"), -1);
   EXPECT_EQ(CArecontIPCam::GetBrand(0), LITE_BRAND_ARECONT);

@@ -245,11 +245,56 @@ TEST_F(QmikTest, VgaViewerPortsNatPortsAndMegaAudio) {
   EXPECT_EQ(type, kPACKET_TYPE_I);
   EXPECT_TRUE(cam.GetAudioPacketType(&type));
   EXPECT_EQ(type, kPACKET_TYPE_AG711_MULAW);
-  // A VGA camera streaming MPEG-4 takes its sub-streams from the MJPEG stream.
+  // A VGA camera streaming MPEG-4 takes its sub-streams from the MJPEG
+  // stream, set to CIF first; one receiver serves both kinds.
+  ASSERT_TRUE(cam.OnDualStreamingConnect(kDUAL_STREAM_QCIF));
+  EXPECT_TRUE(cam.OnDualStreamingConnect(kDUAL_STREAM_CIF));
+  std::vector<std::string> updates;
+  for (const FakeRequest& r : m_cam.LogOf("/cgi-bin/admin/param"))
+    if (r.query.rfind("action=update", 0) == 0) updates.push_back(r.query);
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(updates[0],
+            "action=update&Image.I0.MJPEG.Resolution=320x240&Image.I0.MJPEG.Compression=50&Image.I0.MJPEG.FPS=5");
+  EXPECT_TRUE(cam.OnDualStreamingDisconnect(kDUAL_STREAM_QCIF));
+  EXPECT_EQ(cam.GetDualStreamingConnectStatus(kDUAL_STREAM_CIF), qvCamConnecting);
+  EXPECT_TRUE(cam.OnDualStreamingDisconnect(kDUAL_STREAM_CIF));
+  EXPECT_EQ(cam.GetDualStreamingConnectStatus(kDUAL_STREAM_CIF), qvCamDisconnect);
+  EXPECT_TRUE(cam.OnDisconnect());
+  // An "h264" format word on a VGA camera refuses sub-streams.
+  m_cam.Param("Layout.DefaultVideoFormat", "h264");
+  ASSERT_TRUE(cam.OnConnect(&p));
+  EXPECT_FALSE(cam.OnDualStreamingConnect(kDUAL_STREAM_CIF));
+  EXPECT_EQ(cam.GetDualStreamingConnectStatus(kDUAL_STREAM_QCIF), qvCamConnecting);
   EXPECT_TRUE(cam.OnDisconnect());
   EXPECT_EQ(CQmikIPCam::GetModelCount(), 37);
   EXPECT_EQ(CQmikIPCam::GetBrand(1), LITE_BRAND_LEVELONE);
   EXPECT_EQ(CQmikIPCam::GetModelIndex("F5"), -1);
+}
+
+}  // namespace
+}  // namespace qmiktest
+
+namespace qmiktest {
+namespace {
+
+TEST_F(QmikTest, MegaEventsCompareEachLevelAboveItsThreshold) {
+  const std::string quiet = "level=10\r\nlevel=20\r\nlevel=30\r\nthreshold=10\r\nthreshold=20\r\nthreshold=30";
+  const std::string moving = "level=10\r\nlevel=21\r\nlevel=30\r\nthreshold=10\r\nthreshold=20\r\nthreshold=30";
+  const std::string two = "level=99\r\nlevel=99\r\nthreshold=1\r\nthreshold=1\r\nthreshold=1";
+  m_cam.Stream("/cgi-bin/admin/detection", [=](const FakeRequest&, camkittest::CFakeConn& conn) {
+    if (!conn.Send("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n")) return;
+    for (const std::string& e : {quiet, moving, two})
+      if (!conn.Send("--b\r\n\r\nContent-Type: text/plain\r\n\r\n" + e + "\r\n\r\n") || !conn.Pause(5)) return;
+    conn.Pause(60000);
+  });
+  CCallbackRecorder::s_current = &m_events;
+  CQmikMDReceiver r;
+  r.m_ModelSeries = QMIK_SERIES_MEGA;
+  ASSERT_TRUE(r.Connect(0, "127.0.0.1", "YWRtaW46c2VjcmV0", m_cam.Port(), 1, CCallbackRecorder::Motion, 1));
+  ASSERT_TRUE(WaitUntil([&] { return m_events.Count() >= 3; }));
+  r.Disconnect();
+  EXPECT_EQ(m_events.Events(), (std::vector<std::string>{"motion:0", "motion:1", "motion:0"}));
+  EXPECT_EQ(m_cam.LogOf("/cgi-bin/admin/detection").at(0).query, "type=motion&group=0,1,2");
 }
 
 }  // namespace
