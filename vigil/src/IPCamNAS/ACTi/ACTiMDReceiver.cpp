@@ -1,6 +1,9 @@
 #include "IPCamNAS/ACTi/ACTiMDReceiver.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -22,6 +25,29 @@ const char kDefaultPassword[] = "qulpe";
 bool Fits(const char* text, size_t size) { return text != nullptr && strnlen(text, size) < size; }
 
 }  // namespace
+
+BOOL ACTiMDGetOptionsAsIntArray(const char* text, const char* key, int (&values)[kACTiMDOptionValues]) {
+  if (text == nullptr || key == nullptr || *key == '\0') return FALSE;
+  const char* p = strstr(text, key);
+  if (p == nullptr) return FALSE;
+  p += strlen(key);
+  while (*p == ' ' || *p == '\r' || *p == '\n') ++p;
+  while (*p == '=' || *p == ' ' || *p == '\'') ++p;
+  constexpr int kMaxChars = 255;
+  std::string value;
+  int stored = 0;
+  for (int i = 0; i < kMaxChars && p[i] != '\0' && p[i] != '\r' && stored < kACTiMDOptionValues; ++i) {
+    if (p[i] == ',' || p[i] == '\'') {
+      // Out-of-range numbers end at the int's bounds rather than wrapping.
+      const long number = strtol(value.c_str(), nullptr, 10);
+      values[stored++] = static_cast<int>(std::clamp<long>(number, INT_MIN, INT_MAX));
+      value.clear();
+    } else {
+      value += p[i];
+    }
+  }
+  return TRUE;
+}
 
 CACTiMDReceiver::CACTiMDReceiver()
     : m_ModelIndex(-1), m_ControlPort(6001), m_Channel(1), m_fn(nullptr), m_ID(0), m_socket(false) {

@@ -19,6 +19,14 @@
 #include "IPCamNAS/CamKit/CamReceiver.h"
 #include "core/DataCallback.h"
 
+// Up to kACTiMDOptionValues integers of a "key='a,b,c'" list: behind the
+// key blanks and line ends, then any run of '=', blanks and "'". A value is
+// stored, in order, when a ',' or "'" ends it; reading stops at a carriage
+// return, the end of the text, after 255 characters or once all are stored.
+// Entries not reached stay untouched. TRUE when the key was found.
+constexpr int kACTiMDOptionValues = 26;
+BOOL ACTiMDGetOptionsAsIntArray(const char* text, const char* key, int (&values)[kACTiMDOptionValues]);
+
 class CACTiMDReceiver : public CCamReceiver {
  public:
   static constexpr DWORD kMotionStatusA = 65550;

@@ -3,7 +3,9 @@
 // poller and the motion session on the recorder's clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -151,6 +153,47 @@ TEST(ACTiIOTest, StatusBits) {
   EXPECT_TRUE(ACTiGetOptionsAsHex("DIO_STATUS=zz", "DIO_STATUS", value));
   EXPECT_EQ(0x31u, value);
   EXPECT_FALSE(ACTiGetOptionsAsHex("DIO_STATUS 0x1", "DIO_STATUS", value));
+}
+
+TEST(ACTiIOTest, MotionOptionLists) {
+  struct Case {
+    const char* text;
+    BOOL found;
+    std::vector<int> stored;  // the first entries; the rest stay -1
+  };
+  const Case cases[] = {
+      {"MD_REGION1 \r\n= '10,-20,30'\r\n", TRUE, {10, -20, 30}},
+      // A value needs its ',' or "'": the one cut by CR or the end is not stored.
+      {"MD_REGION1=1,2\r3,", TRUE, {1}},
+      {"MD_REGION1=1,2", TRUE, {1}},
+      {"MD_REGION1=,7,", TRUE, {0, 7}},
+      {"MD_THRESHOLD=5,", FALSE, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    int values[kACTiMDOptionValues];
+    std::fill(std::begin(values), std::end(values), -1);
+    EXPECT_EQ(c.found, ACTiMDGetOptionsAsIntArray(c.text, "MD_REGION1", values));
+    std::vector<int> expected = c.stored;
+    expected.resize(kACTiMDOptionValues, -1);
+    EXPECT_EQ(expected, std::vector<int>(std::begin(values), std::end(values)));
+  }
+  // Thirty values fill the 26 entries and no more; 255 characters end the read.
+  std::string many = "MD_REGION1=";
+  for (int i = 1; i <= 30; ++i) many += std::to_string(i) + ",";
+  int values[kACTiMDOptionValues + 1];
+  values[kACTiMDOptionValues] = -1;
+  EXPECT_TRUE(ACTiMDGetOptionsAsIntArray(many.c_str(), "MD_REGION1",
+                                         reinterpret_cast<int(&)[kACTiMDOptionValues]>(values)));
+  EXPECT_EQ(26, values[25]);
+  EXPECT_EQ(-1, values[kACTiMDOptionValues]);
+  const std::string longList = "MD_REGION1='" + std::string(251, '1') + ",2,3,";
+  std::fill(std::begin(values), std::end(values), -1);
+  EXPECT_TRUE(ACTiMDGetOptionsAsIntArray(longList.c_str(), "MD_REGION1",
+                                         reinterpret_cast<int(&)[kACTiMDOptionValues]>(values)));
+  EXPECT_EQ(INT_MAX, values[0]);
+  EXPECT_EQ(2, values[1]);
+  EXPECT_EQ(-1, values[2]);
 }
 
 struct IoReport {
