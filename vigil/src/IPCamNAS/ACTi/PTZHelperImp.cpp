@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "IPCamNAS/CamKit/CamText.h"
+
 namespace {
 
 struct ProtocolRow {
@@ -50,6 +52,81 @@ constexpr int kVendors = sizeof(VENDER) / sizeof(VENDER[0]);
 constexpr size_t kEnumBuffer = 256;
 thread_local char t_enum[kEnumBuffer];
 thread_local char t_url[64];
+thread_local char t_urlCommand[1024];
+
+// The post step's names of one operation: a list of (command, names) rows.
+struct OperationRow {
+  int command;
+  std::vector<std::string> names;
+};
+
+constexpr char kLast[] = "<last>";  // stands for the last command once more
+
+const std::vector<OperationRow>& RowsOf(PTZOperation operation) {
+  static const std::vector<OperationRow> move = {
+      {PTZ_MOVE_LEFT, {"PANLEFT"}},          {PTZ_MOVE_RIGHT, {"PANRIGHT"}},
+      {PTZ_MOVE_UP, {"TILTUP"}},             {PTZ_MOVE_DOWN, {"TILTDOWN"}},
+      {PTZ_MOVE_STOP, {kLast, "PANTILTSTOP"}}, {PTZ_MOVE_HOME, {"PANTILTHOME"}},
+      {PTZ_MOVE_UPLEFT, {"MOVEUPLEFT"}},     {PTZ_MOVE_UPRIGHT, {"MOVEUPRIGHT"}},
+      {PTZ_MOVE_DOWNLEFT, {"MOVEDOWNLEFT"}}, {PTZ_MOVE_DOWNRIGHT, {"MOVEDOWNRIGHT"}}};
+  static const std::vector<OperationRow> blc = {{PTZ_BLC_ON, {"BLC"}}, {PTZ_BLC_OFF, {"BLC"}}};
+  static const std::vector<OperationRow> dayNight = {{PTZ_DAYNIGHT_ON, {"DAYNIGHT"}},
+                                                     {PTZ_DAYNIGHT_OFF, {"DAYNIGHT", "DAYNIGHTAUTO"}},
+                                                     {PTZ_DAYNIGHT_AUTO_ON, {"DAYNIGHTAUTO"}},
+                                                     {PTZ_DAYNIGHT_AUTO_OFF, {"DAYNIGHTAUTO"}}};
+  static const std::vector<OperationRow> preset = {
+      {PTZ_PRESET_SET, {"PRESETSET"}}, {PTZ_PRESET_GOTO, {"PRESETGOTO"}}, {PTZ_PRESET_CLEAR, {"PRESETCLEAR"}}};
+  static const std::vector<OperationRow> iris = {
+      {PTZ_IRIS_OPEN, {"IRISOPEN"}}, {PTZ_IRIS_CLOSE, {"IRISCLOSE"}}, {PTZ_IRIS_STOP, {"IRIS"}}};
+  static const std::vector<OperationRow> focus = {
+      {PTZ_FOCUS_IN, {"FOCUSIN"}}, {PTZ_FOCUS_OUT, {"FOCUSOUT"}}, {PTZ_FOCUS_STOP, {kLast, "FOCUS"}}};
+  static const std::vector<OperationRow> osd = {
+      {PTZ_OSD_ON, {"OSDON", "PANTILTSTOP"}},       {PTZ_OSD_OFF, {"OSDOFF", "PANTILTSTOP"}},
+      {PTZ_OSD_UP, {"OSDUP", "PANTILTSTOP"}},       {PTZ_OSD_DOWN, {"OSDDOWN", "PANTILTSTOP"}},
+      {PTZ_OSD_LEFT, {"OSDLEFT", "PANTILTSTOP"}},   {PTZ_OSD_RIGHT, {"OSDRIGHT", "PANTILTSTOP"}},
+      {PTZ_OSD_LEAVE, {"OSDLEAVE", "PANTILTSTOP"}}, {PTZ_OSD_ENTER, {"OSDENTER", "PANTILTSTOP"}}};
+  static const std::vector<OperationRow> zoom = {{PTZ_ZOOM_IN, {"ZOOMIN"}}, {PTZ_ZOOM_OUT, {"ZOOMOUT"}}};
+  static const std::vector<OperationRow> none;
+  switch (operation) {
+    case PTZOperation::Move:
+      return move;
+    case PTZOperation::BLC:
+      return blc;
+    case PTZOperation::DayNight:
+      return dayNight;
+    case PTZOperation::Preset:
+      return preset;
+    case PTZOperation::Iris:
+      return iris;
+    case PTZOperation::Focus:
+      return focus;
+    case PTZOperation::OSD:
+      return osd;
+    case PTZOperation::Zoom:
+      return zoom;
+    default:
+      return none;
+  }
+}
+
+int PostOperation(cPTZ* handle, PTZOperation operation, int command, int param1, int param2) {
+  if (handle == nullptr) return 0;
+  for (const std::string& name : PTZOperationCommands(operation, command, handle->GetLastCommand())) {
+    DWORD length = 0;
+    handle->Post(name.c_str(), param1, param2, length);
+  }
+  return 0;
+}
+
+// A server address taken into a URL as its host: no byte that would end or
+// change the host part.
+bool SafeHost(const char* host) {
+  if (host == nullptr || *host == '\0') return false;
+  for (const char* p = host; *p != '\0'; ++p) {
+    if (static_cast<unsigned char>(*p) <= ' ' || *p == 0x7f || strchr("/?#@%&\\", *p) != nullptr) return false;
+  }
+  return true;
+}
 
 // "<count>,<entries>" of a list of "entry," texts, cut after the last
 // whole entry that fits the buffer (the count then counts what is there).
@@ -86,6 +163,8 @@ cPTZ* PTZOpenInterface(const char* fileName, const char* serverIP, const char* a
                        int postMode, DWORD addrId) {
   return new cPTZ(fileName, serverIP, account, password, postMode, addrId, 0);
 }
+
+cPTZ* PTZOpenInterface(const PTZInfo* /*info*/) { return nullptr; }
 
 BOOL PTZCloseInterface(cPTZ* handle) {
   if (handle != nullptr) {
@@ -181,3 +260,48 @@ const char* PTZEnumerate(cPTZ* handle, int kind, DWORD* len) {
       return nullptr;
   }
 }
+
+BOOL PTZGetURL(cPTZ* /*handle*/, const char* /*command*/, int /*param1*/, int /*param2*/) { return FALSE; }
+
+const char* GetURLCommand(const char* serverIP, const char* account, const char* password, const char* hexCommand) {
+  if (!SafeHost(serverIP) || account == nullptr || password == nullptr || hexCommand == nullptr) return nullptr;
+  const std::string url = std::string("http://") + serverIP + "/cgi-bin/mpeg4?USER=" + CamPercentEncode(account).c_str() +
+                          "&PWD=" + CamPercentEncode(password).c_str() + "&SERIAL_HEX=" +
+                          CamPercentEncode(hexCommand).c_str();
+  // Refused rather than cut: a cut address would carry another command.
+  if (url.size() >= sizeof(t_urlCommand)) return nullptr;
+  memcpy(t_urlCommand, url.c_str(), url.size() + 1);
+  return t_urlCommand;
+}
+
+std::vector<std::string> PTZOperationCommands(PTZOperation operation, int command, const char* lastCommand) {
+  const std::string last = lastCommand != nullptr ? lastCommand : "";
+  if (operation == PTZOperation::Pantilt) return {"PANTILT"};
+  if (operation == PTZOperation::Zoom && command == PTZ_ZOOM_STOP) {
+    if (last == "ZOOMIN" || last == "ZOOMOUT") return {"ZOOMSTOP", last};
+    return {"ZOOMSTOP"};
+  }
+  for (const OperationRow& row : RowsOf(operation)) {
+    if (row.command != command) continue;
+    std::vector<std::string> names;
+    for (const std::string& name : row.names) {
+      if (name != kLast) {
+        names.push_back(name);
+      } else if (!last.empty()) {
+        names.push_back(last);
+      }
+    }
+    return names;
+  }
+  return {};
+}
+
+int PTZMove(cPTZ* h, int c, int p1, int p2) { return PostOperation(h, PTZOperation::Move, c, p1, p2); }
+int PTZPantilt(cPTZ* h, int c, int p1, int p2) { return PostOperation(h, PTZOperation::Pantilt, c, p1, p2); }
+int PTZBLC(cPTZ* h, int c, int p1, int p2) { return PostOperation(h, PTZOperation::BLC, c, p1, p2); }
+int PTZDayNight(cPTZ* h, int c, int p1, int p2) { return PostOperation(h, PTZOperation::DayNight, c, p1, p2); }
+int PTZPreset(cPTZ* h, int c, int p1, int p2) { return PostOperation(h, PTZOperation::Preset, c, p1, p2); }
+int PTZIris(cPTZ* h, int c, int p1, int p2) { return PostOperation(h, PTZOperation::Iris, c, p1, p2); }
+int PTZFocus(cPTZ* h, int c, int p1, int p2) { return PostOperation(h, PTZOperation::Focus, c, p1, p2); }
+int PTZOSD(cPTZ* h, int c, int p1, int p2) { return PostOperation(h, PTZOperation::OSD, c, p1, p2); }
+int PTZZoom(cPTZ* h, int c, int p1, int p2) { return PostOperation(h, PTZOperation::Zoom, c, p1, p2); }

@@ -1,5 +1,6 @@
 #include "IPCamNAS/ACTi/cPTZ.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -47,6 +48,34 @@ cPTZ::cPTZ(const char* fileName, const char* serverIP, const char* account, cons
   m_dwPort = port;
   ReadScriptFile();
   m_iPostMode = postMode;
+}
+
+BOOL cPTZ::CreateDeviceByFile(const char* fileName, const char* serverIP, const char* account, const char* password,
+                              int postMode, DWORD addrId) {
+  Close();
+  m_oPaser = cPTZPaser();
+  m_caLastCommand[0] = '\0';
+  Copy(caFileName, fileName);
+  Copy(m_caServerIP, serverIP);
+  Copy(m_caAccount, account);
+  Copy(m_caPassword, password);
+  m_dwAddrID = addrId;
+  // An unreadable script fails as an empty one does.
+  const int lines = ReadScriptFile();
+  m_iPostMode = postMode;
+  return lines > 0 ? TRUE : FALSE;
+}
+
+BOOL cPTZ::CreateDeviceByRS(const BYTE* buffer, const char* serverIP, const char* account, const char* password,
+                            int postMode, DWORD addrId, const char* vendor, const char* protocol) {
+  if (buffer == nullptr) return FALSE;
+  snprintf(caFileName, sizeof(caFileName), "%s_%s", vendor != nullptr ? vendor : "", protocol != nullptr ? protocol : "");
+  Copy(m_caServerIP, serverIP);
+  Copy(m_caAccount, account);
+  Copy(m_caPassword, password);
+  m_dwAddrID = addrId;
+  m_iPostMode = postMode;
+  return FALSE;
 }
 
 int cPTZ::ReadScriptFile() {

@@ -27,6 +27,30 @@ class cPTZ {
   cPTZ(const char* fileName, const char* serverIP, const char* account, const char* password, int postMode,
        DWORD addrId, DWORD port);
 
+  // The constructor's steps on this device, keeping its port: its texts and
+  // address anew, its old script and parser state dropped, the script read.
+  // FALSE when the script cannot be opened or holds no line.
+  BOOL CreateDeviceByFile(const char* fileName, const char* serverIP, const char* account, const char* password,
+                          int postMode, DWORD addrId);
+  // Scripts built into a program are not part of this system: FALSE (also
+  // for a null buffer), after naming the script "<vendor>_<protocol>" and
+  // taking the texts and address. The device's script stays as it was.
+  BOOL CreateDeviceByRS(const BYTE* buffer, const char* serverIP, const char* account, const char* password,
+                        int postMode, DWORD addrId, const char* vendor, const char* protocol);
+
+  // The sending steps (serial port, URL) are not part of this system; the
+  // ACTi driver sends the bytes over its own connection. They do nothing.
+  const BYTE* Post(const char* /*name*/, int /*p1*/, int /*p2*/, DWORD& length) {
+    length = 0;
+    return nullptr;
+  }
+  const char* GetURL(const char* /*name*/, int /*p1*/, int /*p2*/) { return nullptr; }
+  BOOL SendURL(const char* /*url*/) { return FALSE; }
+  const char* Enumerate(int /*kind*/, DWORD& length) {
+    length = 0;
+    return nullptr;
+  }
+
   // The script's lines stored, in file order; -1 when it cannot be opened.
   int ReadScriptFile();
   // Reads the property lines into the parser; 1.

@@ -128,4 +128,91 @@ TEST_F(ACTiScriptTest, MissingScriptAnswersNothing) {
   EXPECT_TRUE(PTZCloseInterface(nullptr));
 }
 
+TEST_F(ACTiScriptTest, DeviceCreatedAgainFromAnotherFile) {
+  cPTZ* dev = Open("GO;0;0;0x10\n", 1, "first.ptz");
+  EXPECT_EQ((std::vector<int>{0x10}), Command(dev, "GO", 0, 0));
+  const std::string pelco = actitest::WriteScript(m_root, "pelco.ptz", actitest::PelcoD());
+  EXPECT_TRUE(dev->CreateDeviceByFile(pelco.c_str(), "10.0.0.2", "admin", "secret", SerialPort, 3));
+  // Only the new script answers, with the new address and checksum rule.
+  EXPECT_TRUE(Command(dev, "GO", 0, 0).empty());
+  EXPECT_EQ((std::vector<int>{0xFF, 0x03, 0x00, 0x04, 0x20, 0x00, 0x27}), Command(dev, "PANLEFT", 1, 0));
+  // A missing or empty script fails and leaves nothing to answer.
+  EXPECT_FALSE(dev->CreateDeviceByFile("/etc/ACTiPTZProtocol/absent.ptz", "10.0.0.2", "admin", "secret", SerialPort, 3));
+  EXPECT_TRUE(Command(dev, "PANLEFT", 1, 0).empty());
+  const std::string empty = actitest::WriteScript(m_root, "empty.ptz", "");
+  EXPECT_FALSE(dev->CreateDeviceByFile(empty.c_str(), "10.0.0.2", "admin", "secret", SerialPort, 3));
+  // Built-in scripts are not available; the device keeps what it has.
+  EXPECT_TRUE(dev->CreateDeviceByFile(pelco.c_str(), "10.0.0.2", "admin", "secret", SerialPort, 1));
+  const BYTE builtIn[] = {'G', 'O'};
+  EXPECT_FALSE(dev->CreateDeviceByRS(nullptr, "10.0.0.2", "admin", "secret", SerialPort, 1, "Pelco", "Pelco-D"));
+  EXPECT_FALSE(dev->CreateDeviceByRS(builtIn, "10.0.0.2", "admin", "secret", SerialPort, 1, "Pelco", "Pelco-D"));
+  EXPECT_EQ(7u, Command(dev, "PANLEFT", 1, 0).size());
+  // Nor are the sending steps and the record-only opening.
+  DWORD length = 5;
+  EXPECT_EQ(nullptr, dev->Post("PANLEFT", 1, 0, length));
+  EXPECT_EQ(0u, length);
+  EXPECT_EQ(nullptr, dev->GetURL("PANLEFT", 1, 0));
+  EXPECT_FALSE(dev->SendURL("http://10.0.0.2/"));
+  EXPECT_EQ(nullptr, dev->Enumerate(PTZ_ENUM_COMMAND, length));
+  EXPECT_FALSE(PTZGetURL(dev, "PANLEFT", 1, 0));
+  PTZInfo info{};
+  EXPECT_EQ(nullptr, PTZOpenInterface(&info));
+}
+
+TEST(ACTiPTZOperations, NamesHandedToThePostStep) {
+  struct Case {
+    PTZOperation operation;
+    int command;
+    const char* last;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {PTZOperation::Move, PTZ_MOVE_LEFT, nullptr, {"PANLEFT"}},
+      {PTZOperation::Move, PTZ_MOVE_STOP, "PANLEFT", {"PANLEFT", "PANTILTSTOP"}},
+      {PTZOperation::Move, PTZ_MOVE_STOP, "", {"PANTILTSTOP"}},
+      {PTZOperation::Move, PTZ_MOVE_HOME, nullptr, {"PANTILTHOME"}},
+      {PTZOperation::Move, PTZ_ZOOM_IN, nullptr, {}},
+      {PTZOperation::Pantilt, PTZ_MOVE_LEFT, nullptr, {"PANTILT"}},
+      {PTZOperation::BLC, PTZ_BLC_OFF, nullptr, {"BLC"}},
+      {PTZOperation::DayNight, PTZ_DAYNIGHT_OFF, nullptr, {"DAYNIGHT", "DAYNIGHTAUTO"}},
+      {PTZOperation::DayNight, PTZ_DAYNIGHT_AUTO_OFF, nullptr, {"DAYNIGHTAUTO"}},
+      {PTZOperation::Preset, PTZ_PRESET_GOTO, nullptr, {"PRESETGOTO"}},
+      {PTZOperation::Iris, PTZ_IRIS_STOP, nullptr, {"IRIS"}},
+      {PTZOperation::Focus, PTZ_FOCUS_STOP, "FOCUSIN", {"FOCUSIN", "FOCUS"}},
+      {PTZOperation::OSD, PTZ_OSD_ENTER, nullptr, {"OSDENTER", "PANTILTSTOP"}},
+      {PTZOperation::OSD, PTZ_OSD_STOP, nullptr, {}},
+      {PTZOperation::Zoom, PTZ_ZOOM_STOP, "ZOOMOUT", {"ZOOMSTOP", "ZOOMOUT"}},
+      {PTZOperation::Zoom, PTZ_ZOOM_STOP, "PANLEFT", {"ZOOMSTOP"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(c.names, PTZOperationCommands(c.operation, c.command, c.last));
+  }
+}
+
+TEST_F(ACTiScriptTest, OperationsSendNothingAndAnswerZero) {
+  cPTZ* dev = Open(actitest::PelcoD());
+  ASSERT_FALSE(Command(dev, "PANLEFT", 1, 0).empty());
+  for (auto op : {PTZMove, PTZPantilt, PTZBLC, PTZDayNight, PTZPreset, PTZIris, PTZFocus, PTZOSD, PTZZoom}) {
+    EXPECT_EQ(0, op(dev, PTZ_MOVE_STOP, 1, 0));
+    EXPECT_EQ(0, op(nullptr, PTZ_ZOOM_STOP, 1, 0));
+  }
+  // Nothing was looked up on the device's behalf.
+  EXPECT_STREQ("PANLEFT", dev->GetLastCommand());
+}
+
+TEST(ACTiPTZUrl, SerialCommandAddress) {
+  EXPECT_STREQ("http://10.0.0.2/cgi-bin/mpeg4?USER=admin&PWD=a%26b%20c&SERIAL_HEX=FF010004200025",
+               GetURLCommand("10.0.0.2", "admin", "a&b c", "FF010004200025"));
+  EXPECT_STREQ("http://cam:8080/cgi-bin/mpeg4?USER=&PWD=&SERIAL_HEX=", GetURLCommand("cam:8080", "", "", ""));
+  for (const char* host : {"", "10.0.0.2/x?", "a@b", "a b", "host#", "a\r\n"}) {
+    EXPECT_EQ(nullptr, GetURLCommand(host, "admin", "pw", "FF")) << host;
+  }
+  EXPECT_EQ(nullptr, GetURLCommand(nullptr, "admin", "pw", "FF"));
+  EXPECT_EQ(nullptr, GetURLCommand("10.0.0.2", nullptr, "pw", "FF"));
+  // Too long for its buffer: refused, not cut.
+  EXPECT_EQ(nullptr, GetURLCommand("10.0.0.2", "admin", "pw", std::string(1000, 'F').c_str()));
+  EXPECT_NE(nullptr, GetURLCommand("10.0.0.2", "admin", "pw", std::string(900, 'F').c_str()));
+}
+
 }  // namespace
