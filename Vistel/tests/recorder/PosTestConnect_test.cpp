@@ -17,12 +17,8 @@ using vistel::CRemoteServer;
 TEST(PosTestConnect, ThroughTheModelOnTheDaemonsTextSession) {
   EnsureTranslator();
   vigiltest::CTestRoot root;
-  std::string hash;
-  ASSERT_EQ(0, vigiltest::RunCommand("openssl passwd -6 -salt vigilsalt secret", &hash));
-  while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r')) hash.pop_back();
   // The appliance's administrator holds every right, the POS one included.
-  vigiltest::WriteFile(root.Path("/etc/shadow"), "admin:" + hash + ":19000:0:99999:7:::\n");
-  vigiltest::WriteFile(root.Path("/etc/nvr/access"), "");
+  ASSERT_TRUE(vigiltest::WriteAdminAccount(root, "secret"));
   coretest::CDaemonProcess daemon(root);
   ASSERT_TRUE(daemon.StartServing()) << daemon.Output();
 
