@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "POS/DataReceiver.h"
 #include "POS/TagFilter.h"
 #include "base/IniFile.h"
 #include "base/QvAssert.h"
@@ -30,39 +31,15 @@ std::string RuleKey(const char* prefix, int n) {
   return key;
 }
 
-// Three unsigned numbers of a dotted version; false when fewer parts.
-bool SplitVersion(const char* text, unsigned v[3]) {
-  QvStrings parts;
-  QvString(text).Token(parts, ".");
-  if (parts.size() < 3) return false;
-  for (int i = 0; i < 3; ++i) v[i] = static_cast<unsigned>(strtoul(parts[static_cast<size_t>(i)].c_str(), nullptr, 10));
-  return true;
-}
+}  // namespace
+
+namespace {
+
+constexpr PosFilterStyle kRecorderStyle = {POS_MARKER_NO_DATA, 60, false, false};
 
 }  // namespace
 
-QvString CTagFilterBase::EncodeRuleString(const char* text) {
-  QvString out;
-  if (text == nullptr) return out;
-  char digits[4];
-  for (const char* p = text; *p; ++p) {
-    snprintf(digits, sizeof(digits), "%03u", static_cast<unsigned>(static_cast<BYTE>(*p)));
-    out += digits;
-  }
-  return out;
-}
-
-QvString CTagFilterBase::DecodeRuleString(const char* text) {
-  QvString out;
-  if (text == nullptr) return out;
-  const size_t n = strlen(text);
-  for (size_t i = 0; i + 3 <= n; i += 3) {
-    // The digits are not checked: each character counts as its distance from '0'.
-    const int v = 100 * (text[i] - '0') + 10 * (text[i + 1] - '0') + (text[i + 2] - '0');
-    out.push_back(static_cast<char>(static_cast<BYTE>(v & 0xFF)));
-  }
-  return out;
-}
+CTagFilterBase::CTagFilterBase() : CPosTextFilter(kRecorderStyle) {}
 
 BOOL CTagFilterBase::IsVaildRuleFile(const char* ruleFile, const char* ruleVersion) {
   // The name becomes a path in the POS folder.
@@ -74,7 +51,7 @@ BOOL CTagFilterBase::IsVaildRuleFile(const char* ruleFile, const char* ruleVersi
   const std::string version = ini.GetValue(kVersionKey, kInfoSection);
   if (version.empty()) return FALSE;
   unsigned file[3], program[3];
-  if (!SplitVersion(version.c_str(), file) || !SplitVersion(ruleVersion ? ruleVersion : "", program)) {
+  if (!SplitRuleVersion(version.c_str(), file) || !SplitRuleVersion(ruleVersion, program)) {
     QV_ASSERT_FAILF("rule file %s: version %s against %s", ruleFile, version.c_str(), ruleVersion ? ruleVersion : "");
     return FALSE;
   }
