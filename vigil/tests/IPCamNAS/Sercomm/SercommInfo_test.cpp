@@ -4,6 +4,7 @@
 // coded configuration file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -246,7 +247,19 @@ class SercommCameraTest : public ::testing::Test {
     p.Brand = brand;
     return p;
   }
-  std::vector<std::string> Orders() { return TargetsOf("/adm/set_group.cgi"); }
+  // The orders in the order they were sent. Each comes on a connection of
+  // its own that the camera reads on its own thread, so the log may hold
+  // them the other way round; the camera accepts the connections in the
+  // order they were made, and the second is made after the first was sent.
+  std::vector<std::string> Orders() {
+    std::vector<camkittest::FakeRequest> log = m_cam.LogOf("/adm/set_group.cgi");
+    std::stable_sort(log.begin(), log.end(), [](const camkittest::FakeRequest& a, const camkittest::FakeRequest& b) {
+      return a.connection < b.connection;
+    });
+    std::vector<std::string> out;
+    for (const camkittest::FakeRequest& r : log) out.push_back(r.target);
+    return out;
+  }
   std::vector<std::string> TargetsOf(const std::string& path) {
     std::vector<std::string> out;
     for (const camkittest::FakeRequest& r : m_cam.LogOf(path)) out.push_back(r.target);
