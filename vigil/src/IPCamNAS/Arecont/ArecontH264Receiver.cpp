@@ -11,7 +11,6 @@
 namespace {
 constexpr DWORD kNightModel = 3135;
 constexpr DWORD kTftpRetryPauseMs = 4000;
-constexpr int kStreamChunk = 8192;
 const char kUnitEnd[5] = {0, 0, 1, 9, 0x10};
 constexpr const char* kPartPrefix = "\r\n--fbdr\r\nContent-Type: video/H.264";
 }  // namespace
