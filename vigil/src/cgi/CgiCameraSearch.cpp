@@ -30,7 +30,6 @@ namespace {
 
 constexpr const char* kResultFolder = "/tmp/upnp";
 constexpr DWORD kQuietStopMs = 20000;
-constexpr DWORD kCloseWaitMs = 10000;
 
 struct SearchTiming {
   int rounds;
