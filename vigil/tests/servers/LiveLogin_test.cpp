@@ -191,7 +191,11 @@ TEST_F(LiveLoginTest, PasswordStoreAndPasswordBodyFailures) {
   const auto begin = std::chrono::steady_clock::now();
   bool closed = false;
   for (int i = 0; i < 255 && !closed; ++i) {
-    if (!c.Send("x")) break;
+    // A send refused once the server has closed is the close seen first.
+    if (!c.Send("x")) {
+      closed = true;
+      break;
+    }
     std::string extra;
     closed = c.WaitClosed(100, &extra);
     EXPECT_EQ("", extra);
