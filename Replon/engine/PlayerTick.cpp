@@ -169,8 +169,10 @@ void CH264Player::OnTick() {
         while (!list.empty()) {
           FrameRecord& f = list.front();
           const int32_t end = m_nEndTime.load();
-          if ((static_cast<uint32_t>(clock) > static_cast<uint32_t>(end) && !m_bFastSearch) ||
-              (f.time > 0 && f.time > end)) {
+          // A tick that passes the end still shows the pictures due by it:
+          // the last one may lie less than a tick before the end.
+          const bool pastEnd = static_cast<uint32_t>(clock) > static_cast<uint32_t>(end) && !m_bFastSearch;
+          if ((f.time > 0 && f.time > end) || (pastEnd && f.time <= 0)) {
             list.clear();
             slot.endOfData = true;
             break;
@@ -185,6 +187,7 @@ void CH264Player::OnTick() {
           }
           m_lastFrame[ch] = std::move(f);
           list.pop_front();
+          if (pastEnd && list.empty()) slot.endOfData = true;
         }
       } else {
         // Backward: refill one key-frame group before the last reached.

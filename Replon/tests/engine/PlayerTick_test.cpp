@@ -118,21 +118,32 @@ TEST_F(PlayerTickTest, ClockRunsOnAcrossTheTickCountWrap) {
 }
 
 TEST_F(PlayerTickTest, LastPictureIsShownThenTheEngineStopsAndRewinds) {
-  Attach(0, WriteFile("a", Frames(10, 5, 0, 40)), 400);
-  Play();
-  int stoppedAt = -1;
-  for (int i = 0; i < 40 && stoppedAt < 0; ++i) {
-    Tick();
-    if (m_player->GetEngineState() == 0) stoppedAt = i;
+  // The last picture (360) is due on a tick before the end, or only on the
+  // tick that passes the end (50 ms ticks: 350, then 400 past 380).
+  const struct {
+    int32_t end;
+    int tick;
+  } cases[] = {{400, 33}, {380, 50}, {361, 33}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "end " << c.end << ", tick " << c.tick);
+    m_player.reset(new replon::CH264Player);
+    Wire(*m_player);
+    Attach(0, WriteFile("a", Frames(10, 5, 0, 40)), c.end);
+    Play();
+    int stoppedAt = -1;
+    for (int i = 0; i < 40 && stoppedAt < 0; ++i) {
+      Tick(c.tick);
+      if (m_player->GetEngineState() == 0) stoppedAt = i;
+    }
+    ASSERT_GE(stoppedAt, 0);
+    const auto shown = TakeShown();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().time, 360);
+    EXPECT_EQ(shown.back().luma, 9);
+    EXPECT_EQ(m_player->GetPlayState(), 0);
+    EXPECT_EQ(m_player->GetPlayTime(), 0);
+    EXPECT_EQ(m_player->GetSeekTime(0), 0);
   }
-  ASSERT_GE(stoppedAt, 0);
-  const auto shown = TakeShown();
-  ASSERT_FALSE(shown.empty());
-  EXPECT_EQ(shown.back().time, 360);
-  EXPECT_EQ(shown.back().luma, 9);
-  EXPECT_EQ(m_player->GetPlayState(), 0);
-  EXPECT_EQ(m_player->GetPlayTime(), 0);
-  EXPECT_EQ(m_player->GetSeekTime(0), 0);
 }
 
 TEST_F(PlayerTickTest, BackwardPlayingEndsPastZero) {

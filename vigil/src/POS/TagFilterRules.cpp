@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "POS/DataReceiver.h"
 #include "POS/TagFilter.h"
 #include "base/IniFile.h"
 #include "base/QvAssert.h"
@@ -24,45 +25,15 @@ std::string PosFolderFile(const char* ruleFile) {
   return path;
 }
 
-std::string RuleKey(const char* prefix, int n) {
-  char key[32];
-  snprintf(key, sizeof(key), "%s%04d", prefix, n);
-  return key;
-}
+}  // namespace
 
-// Three unsigned numbers of a dotted version; false when fewer parts.
-bool SplitVersion(const char* text, unsigned v[3]) {
-  QvStrings parts;
-  QvString(text).Token(parts, ".");
-  if (parts.size() < 3) return false;
-  for (int i = 0; i < 3; ++i) v[i] = static_cast<unsigned>(strtoul(parts[static_cast<size_t>(i)].c_str(), nullptr, 10));
-  return true;
-}
+namespace {
+
+constexpr PosFilterStyle kRecorderStyle = {POS_MARKER_NO_DATA, 60, false, false};
 
 }  // namespace
 
-QvString CTagFilterBase::EncodeRuleString(const char* text) {
-  QvString out;
-  if (text == nullptr) return out;
-  char digits[4];
-  for (const char* p = text; *p; ++p) {
-    snprintf(digits, sizeof(digits), "%03u", static_cast<unsigned>(static_cast<BYTE>(*p)));
-    out += digits;
-  }
-  return out;
-}
-
-QvString CTagFilterBase::DecodeRuleString(const char* text) {
-  QvString out;
-  if (text == nullptr) return out;
-  const size_t n = strlen(text);
-  for (size_t i = 0; i + 3 <= n; i += 3) {
-    // The digits are not checked: each character counts as its distance from '0'.
-    const int v = 100 * (text[i] - '0') + 10 * (text[i + 1] - '0') + (text[i + 2] - '0');
-    out.push_back(static_cast<char>(static_cast<BYTE>(v & 0xFF)));
-  }
-  return out;
-}
+CTagFilterBase::CTagFilterBase() : CPosTextFilter(kRecorderStyle) {}
 
 BOOL CTagFilterBase::IsVaildRuleFile(const char* ruleFile, const char* ruleVersion) {
   // The name becomes a path in the POS folder.
@@ -74,7 +45,7 @@ BOOL CTagFilterBase::IsVaildRuleFile(const char* ruleFile, const char* ruleVersi
   const std::string version = ini.GetValue(kVersionKey, kInfoSection);
   if (version.empty()) return FALSE;
   unsigned file[3], program[3];
-  if (!SplitVersion(version.c_str(), file) || !SplitVersion(ruleVersion ? ruleVersion : "", program)) {
+  if (!SplitRuleVersion(version.c_str(), file) || !SplitRuleVersion(ruleVersion, program)) {
     QV_ASSERT_FAILF("rule file %s: version %s against %s", ruleFile, version.c_str(), ruleVersion ? ruleVersion : "");
     return FALSE;
   }
@@ -97,22 +68,12 @@ BOOL CTagFilterBase::BuildFilterRule(const char* ruleFile, const char* ruleVersi
   CIniFile ini(path, INI_MODE_RO);
   free(path);
   if (!ini.IsOpened()) return TRUE;
-  int count = ini.GetIntValue("RuleCount", kRuleSection, 0);
+  const int count = ini.GetIntValue("RuleCount", kRuleSection, 0);
   m_MaxWaitTime = ini.GetIntValue("MaxWaitTime", kRuleSection, 60);
   m_dwCodePage = static_cast<DWORD>(ini.GetIntValue("CodePage", kRuleSection, 0));
   m_OriginalData = DecodeRuleString(ini.GetValue("OriginalData", kRuleSection).c_str());
-  if (count < 0 || count > kMaxRuleCount) {
+  if (!ReadRules(count, [&](const std::string& key) { return std::string(ini.GetValue(key, kRuleSection)); })) {
     QV_ASSERT_FAILF("rule file %s: RuleCount %d", ruleFile, count);
-    count = 0;
-  }
-  for (int n = 0; n < count; ++n) {
-    TagFilter rule;
-    rule.Original = DecodeRuleString(ini.GetValue(RuleKey("Original", n), kRuleSection).c_str());
-    rule.Replaced = DecodeRuleString(ini.GetValue(RuleKey("Replaced", n), kRuleSection).c_str());
-    if (rule.Replaced == POS_TAG_START) m_TransactionStart = rule.Original;
-    if (rule.Replaced == POS_TAG_END) m_TransactionEnd = rule.Original;
-    if (rule.Replaced == POS_TAG_CASH_DRAWER) m_OpenCashRegister.push_back(rule.Original);
-    m_aFilterTable.push_back(rule);
   }
   return TRUE;
 }
@@ -139,11 +100,7 @@ BOOL CTagFilterBase::SaveFilterRule(const char* ruleFile, const char* ruleVersio
   snprintf(page, sizeof(page), "%u", m_dwCodePage);
   ini.SetValue("CodePage", page, kRuleSection);
   ini.SetValue("OriginalData", EncodeRuleString(m_OriginalData.c_str()), kRuleSection);
-  for (size_t n = 0; n < m_aFilterTable.size(); ++n) {
-    const int i = static_cast<int>(n);
-    ini.SetValue(RuleKey("Original", i), EncodeRuleString(m_aFilterTable[n].Original.c_str()), kRuleSection);
-    ini.SetValue(RuleKey("Replaced", i), EncodeRuleString(m_aFilterTable[n].Replaced.c_str()), kRuleSection);
-  }
+  WriteRules([&](const std::string& key, const std::string& value) { ini.SetValue(key, value, kRuleSection); });
   // A failed save is reported: the caller would otherwise believe the rules kept.
   return ini.FlushToFile() ? TRUE : FALSE;
 }

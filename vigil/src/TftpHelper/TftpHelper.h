@@ -111,6 +111,5 @@ class CTFTPHelper : public CSocketHelper {
   std::set<unsigned> m_setReceivedPacketsNumber;
   char m_sAddr[32] = {};
   DWORD m_Port = 80;
-  BOOL m_bIsTimeout = FALSE;
   BOOL m_bArecontWorkAround = FALSE;
 };

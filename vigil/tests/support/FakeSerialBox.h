@@ -57,6 +57,8 @@ class CFakeSerialBox {
   bool Beat(int ms) { return Step("BEAT " + std::to_string(ms), "BEAT " + std::to_string(ms)); }
   bool Close(const std::string& kind) { return Step("CLOSE " + kind, "CLOSED " + kind); }
   bool Stop(const std::string& kind) { return Step("STOP " + kind, "STOPPED " + kind); }
+  // Listens again on the address and port of a stopped listener.
+  bool Start(const std::string& kind) { return Step("START " + kind, "STARTED " + kind); }
   bool Flood(int n, int size) { return Step("FLOOD " + std::to_string(n) + " " + std::to_string(size), "FLOODED ", 60000); }
 
   // Waits until the box has accepted n connections of kind ("DATA", "BEAT").

@@ -16,6 +16,7 @@ prints its acknowledgement when done:
   WAIT <ms>        pause the timeline                         -> "WAITED <ms>"
   CLOSE DATA|BEAT  close the newest connection of that kind   -> "CLOSED <kind>"
   STOP DATA|BEAT   close that listener and its connections    -> "STOPPED <kind>"
+  START DATA|BEAT  listen again where a stopped listener was  -> "STARTED <kind>"
 Ends when standard input closes.
 """
 import argparse
@@ -41,6 +42,7 @@ class Side:
     def __init__(self, kind, listener):
         self.kind = kind
         self.listener = listener
+        self.where = listener.getsockname()
         self.conns = []
         self.count = 0
         self.cond = threading.Condition()
@@ -85,6 +87,12 @@ class Side:
         if conn:
             shut(conn)
 
+    def start(self):
+        self.listener = listener()
+        self.listener.bind(self.where)
+        self.listener.listen(8)
+        threading.Thread(target=self.accept, daemon=True).start()
+
     def stop(self):
         shut(self.listener)
         with self.cond:
@@ -101,16 +109,24 @@ def shut(sock):
     sock.close()
 
 
+def listener():
+    # Accepted connections inherit the flag, so a listener can come back
+    # while they linger after a stop.
+    sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    return sock
+
+
 def bind_pair():
     for _ in range(200):
         addr = f"127.{random.randint(1, 254)}.{random.randint(0, 255)}.{random.randint(1, 254)}"
-        beat = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        beat = listener()
         try:
             beat.bind((addr, HEARTBEAT_PORT))
         except OSError:
             beat.close()
             continue
-        data = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        data = listener()
         data.bind((addr, 0))
         beat.listen(8)
         data.listen(8)
@@ -177,6 +193,9 @@ def main():
         elif word == "STOP":
             sides[rest].stop()
             say(f"STOPPED {rest}")
+        elif word == "START":
+            sides[rest].start()
+            say(f"STARTED {rest}")
 
 
 if __name__ == "__main__":

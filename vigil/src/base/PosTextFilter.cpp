@@ -1,17 +1,18 @@
-// The transaction filters of CTagFilterBase: cutting chunks of POS text into
-// transactions and cleaning each with the rules.
-#include <algorithm>
-#include <cstring>
+// The transaction filters: cutting chunks of POS text into transactions
+// and cleaning each with the rules; the rule texts' encoding.
+#include "base/PosTextFilter.h"
 
-#include "POS/DataReceiver.h"
-#include "POS/TagFilter.h"
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
 constexpr size_t npos = std::string::npos;
-// The no-data marker without its line feed.
-constexpr const char* kNoDataText = "### NO DATA RECEVIED ###";
+// The no-data marker: its text, then a line feed.
 constexpr size_t kNoDataTextLen = 24;
+constexpr size_t kNoDataLen = 25;
 constexpr size_t kMinWindow = 25;
 
 size_t CountPairs(const QvString& text, size_t upTo) {
@@ -37,16 +38,91 @@ void FilteredData::Reset() {
   logTime = CDateTime(0, 0, 0, 0, 0, 0);
 }
 
-CTagFilterBase::CTagFilterBase() : m_MaxWaitTime(60), m_dwCodePage(0), m_bNeedToUpdateLogTime(TRUE) {}
+CPosTextFilter::CPosTextFilter(const PosFilterStyle& style)
+    : m_MaxWaitTime(style.maxWaitTime), m_dwCodePage(0), m_style(style), m_bNeedToUpdateLogTime(TRUE) {}
 
-CTagFilterBase::~CTagFilterBase() = default;
+CPosTextFilter::~CPosTextFilter() = default;
 
-void CTagFilterBase::ReplaceNoDataReceivedWithTag(QvString& text, const char* tag) {
-  const size_t at = text.find(kNoDataText);
+QvString CPosTextFilter::EncodeRuleString(const char* text) {
+  QvString out;
+  if (text == nullptr) return out;
+  char digits[4];
+  for (const char* p = text; *p; ++p) {
+    snprintf(digits, sizeof(digits), "%03u", static_cast<unsigned>(static_cast<BYTE>(*p)));
+    out += digits;
+  }
+  return out;
+}
+
+QvString CPosTextFilter::DecodeRuleString(const char* text) {
+  QvString out;
+  if (text == nullptr) return out;
+  const size_t n = strlen(text);
+  for (size_t i = 0; i + 3 <= n; i += 3) {
+    // The digits are not checked: each character counts as its distance from '0'.
+    const int v = 100 * (text[i] - '0') + 10 * (text[i + 1] - '0') + (text[i + 2] - '0');
+    out.push_back(static_cast<char>(static_cast<BYTE>(v & 0xFF)));
+  }
+  return out;
+}
+
+bool CPosTextFilter::SplitRuleVersion(const char* text, unsigned v[3]) {
+  QvStrings parts;
+  QvString(text ? text : "").Token(parts, ".");
+  if (parts.size() < 3) return false;
+  for (int i = 0; i < 3; ++i) v[i] = static_cast<unsigned>(strtoul(parts[static_cast<size_t>(i)].c_str(), nullptr, 10));
+  return true;
+}
+
+BOOL CPosTextFilter::ReadRules(int count, const std::function<std::string(const std::string& key)>& get) {
+  if (count < 0 || count > kMaxRuleCount) return FALSE;
+  char key[32];
+  for (int n = 0; n < count; ++n) {
+    TagFilter rule;
+    snprintf(key, sizeof(key), "Original%04d", n);
+    rule.Original = DecodeRuleString(get(key).c_str());
+    snprintf(key, sizeof(key), "Replaced%04d", n);
+    rule.Replaced = DecodeRuleString(get(key).c_str());
+    if (rule.Replaced == POS_TAG_START) m_TransactionStart = rule.Original;
+    if (rule.Replaced == POS_TAG_END) m_TransactionEnd = rule.Original;
+    if (rule.Replaced == POS_TAG_CASH_DRAWER) m_OpenCashRegister.push_back(rule.Original);
+    m_aFilterTable.push_back(rule);
+  }
+  return TRUE;
+}
+
+void CPosTextFilter::WriteRules(const std::function<void(const std::string& key, const std::string& value)>& put) const {
+  char key[32];
+  for (size_t n = 0; n < m_aFilterTable.size(); ++n) {
+    snprintf(key, sizeof(key), "Original%04d", static_cast<int>(n));
+    put(key, EncodeRuleString(m_aFilterTable[n].Original.c_str()));
+    snprintf(key, sizeof(key), "Replaced%04d", static_cast<int>(n));
+    put(key, EncodeRuleString(m_aFilterTable[n].Replaced.c_str()));
+  }
+}
+
+int CPosTextFilter::DropZeroBytes(BYTE* data, int length) {
+  int kept = 0;
+  for (int i = 0; i < length; ++i) {
+    if (data[i] != 0) data[kept++] = data[i];
+  }
+  data[kept] = 0;
+  return kept;
+}
+
+std::string CPosTextFilter::WithoutNoDataMarker(const char* text, int length) const {
+  std::string copy(text, static_cast<size_t>(length));
+  const size_t at = copy.find(m_style.noDataMarker, 0, kNoDataLen);
+  if (at != npos) copy.erase(at, kNoDataLen);
+  return copy;
+}
+
+void CPosTextFilter::ReplaceNoDataReceivedWithTag(QvString& text, const char* tag) const {
+  const size_t at = text.find(m_style.noDataMarker, 0, kNoDataTextLen);
   if (at != npos) text.replace(at, kNoDataTextLen, tag ? tag : "");
 }
 
-FilteredData* CTagFilterBase::MakeNotifyData(const char* name, const QvString& body) {
+FilteredData* CPosTextFilter::MakeNotifyData(const char* name, const QvString& body) {
   FilteredData* d = new FilteredData;
   d->bIsEventNotify = TRUE;
   d->data = name;
@@ -54,7 +130,7 @@ FilteredData* CTagFilterBase::MakeNotifyData(const char* name, const QvString& b
   return d;
 }
 
-void CTagFilterBase::ClearRedundentData(QvString& text) {
+void CPosTextFilter::ClearRedundentData(QvString& text) {
   QvString start, end;
   bool startMet = false, endMet = false;
   for (const TagFilter& rule : m_aFilterTable) {
@@ -72,7 +148,7 @@ void CTagFilterBase::ClearRedundentData(QvString& text) {
   if (at != npos && at > 0) text.erase(0, at);
 }
 
-BOOL CTagFilterBase::RunFilter(QvString& text, FilteredData& record, BOOL&) {
+BOOL CPosTextFilter::RunFilter(QvString& text, FilteredData& record, BOOL&) {
   for (const TagFilter& rule : m_aFilterTable) {
     if (rule.Original.empty()) continue;
     QvString with = rule.Replaced;
@@ -90,7 +166,7 @@ BOOL CTagFilterBase::RunFilter(QvString& text, FilteredData& record, BOOL&) {
   return TRUE;
 }
 
-BOOL CTagFilterBase::GetTransactionData(QvString& text, FilteredData& record, BOOL& flag) {
+BOOL CPosTextFilter::GetTransactionData(QvString& text, FilteredData& record, BOOL& flag) {
   while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
   if (text.empty()) return FALSE;
   ClearRedundentData(text);
@@ -100,42 +176,57 @@ BOOL CTagFilterBase::GetTransactionData(QvString& text, FilteredData& record, BO
   return TRUE;
 }
 
-size_t CTagFilterBase::WindowWidth() const {
+size_t CPosTextFilter::WindowWidth() const {
   return std::max({kMinWindow, m_TransactionStart.size(), m_TransactionEnd.size()});
 }
 
-void CTagFilterBase::StampLogTime() {
+void CPosTextFilter::StampLogTime() {
   if (!m_bNeedToUpdateLogTime) return;
   m_FilteredData.logTime = CDateTime::GetPresentTime();
   m_bNeedToUpdateLogTime = FALSE;
 }
 
-bool CTagFilterBase::StepBoth(Pending& p, size_t& window, bool display, const Emit& emit) {
+bool CPosTextFilter::StepBoth(Pending& p, size_t& window, bool display, const Emit& emit) {
   const QvString& start = m_TransactionStart;
   const QvString& end = m_TransactionEnd;
+  // Where the started transaction's own text begins.
+  auto body = [&] { return p.startKept ? p.startIndex : p.startIndex + start.size(); };
   // A pause does not end a transaction here: its marker just goes.
-  const size_t noData = p.text.find(kNoDataText, p.startFound ? std::max(window, p.startIndex + start.size()) : window);
+  const size_t noData =
+      p.text.find(m_style.noDataMarker, p.startFound ? std::max(window, body()) : window, kNoDataTextLen);
   if (noData != npos) p.text.erase(noData, kNoDataTextLen);
-  if (!p.startFound) {
+  bool foundNow = false;
+  if (!p.startFound || p.startKept) {
     const size_t at = p.text.find(start, window);
-    if (at == npos) return false;
-    p.startFound = true;
-    p.startIndex = at;
+    if (at != npos) {
+      p.startFound = true;
+      p.startKept = false;
+      p.startIndex = at;
+      foundNow = true;
+    } else if (!p.startFound) {
+      return false;
+    }
   }
-  if (!display) StampLogTime();
-  const size_t at = p.text.find(end, std::max(window, p.startIndex + start.size()));
+  if (!display && (foundNow || !p.startKept)) StampLogTime();
+  // After a transaction is cut: where the next one begins.
+  auto restart = [&] {
+    const bool keep = !display && m_style.streamKeepsStart;
+    p.startFound = keep;
+    p.startKept = keep;
+    p.startIndex = 0;
+    window = 0;
+  };
+  const size_t at = p.text.find(end, std::max(window, body()));
   if (at == npos) {
     if (p.text.size() - p.startIndex >= kStartedLimit) {
       // An end that never comes must not hold the text for ever.
       QvString t = display ? p.text.substr(p.startIndex) : p.text;
       p.text.clear();
-      p.startFound = false;
-      p.startIndex = 0;
-      window = 0;
+      restart();
       emit(t, true);
       return true;
     }
-    if (display) {
+    if (display && (foundNow || !m_style.partialOnStartOnly)) {
       p.text.erase(0, p.startIndex);
       window -= std::min(window, p.startIndex);
       p.startIndex = 0;
@@ -147,19 +238,17 @@ bool CTagFilterBase::StepBoth(Pending& p, size_t& window, bool display, const Em
   const size_t stop = at + end.size();
   QvString t = display ? p.text.substr(p.startIndex, stop - p.startIndex) : p.text.substr(0, stop);
   p.text.erase(0, stop);
-  p.startFound = false;
-  p.startIndex = 0;
-  window = 0;
+  restart();
   if (display && p.text.find(start) == npos) p.text.clear();
   emit(t, true);
   return true;
 }
 
-bool CTagFilterBase::StepOne(Pending& p, size_t& window, bool display, const Emit& emit) {
+bool CPosTextFilter::StepOne(Pending& p, size_t& window, bool display, const Emit& emit) {
   if (!display) StampLogTime();
   const QvString& start = m_TransactionStart;
   const QvString& end = m_TransactionEnd;
-  const size_t noData = p.text.find(POS_MARKER_NO_DATA, window);
+  const size_t noData = p.text.find(m_style.noDataMarker, window, kNoDataLen);
   size_t begin = 0, delim = npos, delimLen = 0;
   if (!end.empty()) {
     const size_t at = p.text.find(end, window);
@@ -169,7 +258,7 @@ bool CTagFilterBase::StepOne(Pending& p, size_t& window, bool display, const Emi
       delimLen = end.size();
     } else if (noData != npos) {
       delim = noData;
-      delimLen = POS_MARKER_NO_DATA_LEN;
+      delimLen = kNoDataLen;
     }
   } else if (!start.empty()) {
     if (!p.startFound) {
@@ -188,11 +277,11 @@ bool CTagFilterBase::StepOne(Pending& p, size_t& window, bool display, const Emi
       delim = next;
     } else if (noData != npos) {
       delim = noData;
-      delimLen = POS_MARKER_NO_DATA_LEN;
+      delimLen = kNoDataLen;
     }
   } else if (noData != npos) {
     delim = noData;
-    delimLen = POS_MARKER_NO_DATA_LEN;
+    delimLen = kNoDataLen;
   }
   if (delim != npos) {
     QvString t = p.text.substr(begin, delim - begin);
@@ -218,7 +307,7 @@ bool CTagFilterBase::StepOne(Pending& p, size_t& window, bool display, const Emi
   return false;
 }
 
-void CTagFilterBase::CutTransactions(Pending& p, const char* chunk, bool display, const Emit& emit) {
+void CPosTextFilter::CutTransactions(Pending& p, const char* chunk, bool display, const Emit& emit) {
   const size_t width = WindowWidth();
   size_t window = p.searched > width ? p.searched - width : 0;
   p.text += chunk;
@@ -239,7 +328,7 @@ void CTagFilterBase::CutTransactions(Pending& p, const char* chunk, bool display
   p.searched = more ? 0 : p.text.size();
 }
 
-void CTagFilterBase::FilterDataForDisplay(const BYTE* chunk, std::vector<FilteredData*>& out) {
+void CPosTextFilter::FilterDataForDisplay(const BYTE* chunk, std::vector<FilteredData*>& out) {
   if (chunk == nullptr) return;
   out.clear();
   CutTransactions(m_BufferForDisplay, reinterpret_cast<const char*>(chunk), true, [&](QvString& t, bool complete) {
@@ -254,7 +343,7 @@ void CTagFilterBase::FilterDataForDisplay(const BYTE* chunk, std::vector<Filtere
   });
 }
 
-void CTagFilterBase::FilterDataForStreamHanlder(const BYTE* chunk, std::vector<FilteredData*>& out) {
+void CPosTextFilter::FilterDataForStreamHanlder(const BYTE* chunk, std::vector<FilteredData*>& out) {
   if (chunk == nullptr) return;
   out.clear();
   const char* text = reinterpret_cast<const char*>(chunk);
