@@ -299,6 +299,9 @@ TEST_F(HikvisionMonitorTest, StreamsOverRtspWithMotionAndInputs) {
   EXPECT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 3; }, 15000));
   EXPECT_EQ(monitor->GetIPCamChStatus(0), qvCamConnected);
   EXPECT_GT(camkittest::g_recordCalls[0].load(), 0);
+  // The first input poll is due one interval into the recorder's tick, which
+  // the manual clock may not have reached in a fresh process.
+  m_clock.Advance(CamTiming().ioPollMs + 1);
   EXPECT_TRUE(WaitUntil([&] { return monitor->GetDIStatus(0) == 1; }));
   EXPECT_TRUE(WaitUntil([&] { return monitor->GetMotionValue(0) != FALSE; }));
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
