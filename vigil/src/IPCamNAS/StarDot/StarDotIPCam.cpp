@@ -1,0 +1,195 @@
+#include "IPCamNAS/StarDot/StarDotIPCam.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "IPCamNAS/CamKit/CamHttp.h"
+#include "IPCamNAS/CamKit/CamTiming.h"
+#include "base/QvAssert.h"
+#include "core/DataCallback.h"
+#include "core/IPCamInfo.h"
+
+namespace {
+constexpr int kPageSize = 2048;
+}  // namespace
+
+CStarDotIPCam::CStarDotIPCam() {
+  strcpy(m_DefaultVideoFormat, "mjpeg");
+  m_bAudioPacketReady = TRUE;
+}
+
+CStarDotIPCam::~CStarDotIPCam() {
+  m_SubStreamReceiver.Disconnect();
+  m_IOHandler.Release();
+  m_H264Receiver.Disconnect();
+  m_MjpegReceiver.Disconnect();
+}
+
+CIPCamBaseLite* CStarDotIPCam::Create() { return new CStarDotIPCam; }
+int CStarDotIPCam::GetBrandCount() { return 1; }
+LITE_BRAND CStarDotIPCam::GetBrand(int brandIndex) {
+  return CamBrandAt(LITE_BRAND_STARDOT, brandIndex, "StarDot brand");
+}
+int CStarDotIPCam::GetModelCount() { return sm_StarDotModelCount; }
+const char* CStarDotIPCam::GetModelName(int modelIndex) { return kStarDotModels.NameAt(modelIndex); }
+LITE_BRAND CStarDotIPCam::GetModelBrand(int modelIndex) { return kStarDotModels.BrandAt(modelIndex); }
+int CStarDotIPCam::GetModelIndex(const char* modelName) { return kStarDotModels.Exact(modelName); }
+int CStarDotIPCam::GetDINum() { return Row() != nullptr ? Row()->DINum : 0; }
+int CStarDotIPCam::GetDONum() { return Row() != nullptr ? Row()->DONum : 0; }
+
+const TCHAR* CStarDotIPCam::GetPresetName(int preset_no) {
+  if (preset_no < 0 || preset_no > 15) return "";
+  return m_PresetName[preset_no];
+}
+
+BOOL CStarDotIPCam::FailConnect() {
+  SetChStatus(qvCamDisconnect);
+  m_MjpegReceiver.Disconnect();
+  m_H264Receiver.Disconnect();
+  m_IOHandler.Release();
+  return FALSE;
+}
+
+BOOL CStarDotIPCam::OnConnect(const LITE_CONNECT_PARAM* connectParam) {
+  const IPCamStatus status = GetChStatus();
+  if (status == qvCamConnected || status == qvCamConnecting) return TRUE;
+  if (connectParam == nullptr) return FALSE;
+  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(connectParam->ModelName);
+  if (Row() == nullptr || !TakeConnectSettings(*connectParam)) return FALSE;
+  LITE_CONNECT_PARAM record = *connectParam;
+  const CamHttpTarget cam{m_HostIP, m_Port, m_Base64Auth};
+  eCompressType format = COMPRESS_MJPEG;
+  long rate = -1;
+  CAMERA_VIDEO_PARAM video;
+  const bool server = strcmp(record.ModelName, "SD-EXP4") == 0 || strcmp(record.ModelName, "SD-EXP2") == 0;
+  if (!server) {
+    rate = 30;
+    CAMERA_VIDEO_PARAM saved;
+    CAMERA_PARAM_INI flags{TRUE, FALSE, TRUE, FALSE, FALSE};
+    if (IPCamLoadVideoParamFromIni(&record, &saved, &flags) && !(saved.FramerateValue == "-1")) {
+      rate = atoi(saved.FramerateValue.c_str());
+      format = saved.VideoFormatValue;
+      video.FramerateValue = saved.FramerateValue;
+    }
+  }
+  {
+    CQvAutoLock data(&m_csData);
+    m_PrevCompressType = m_PrevCompressType == COMPRESS_NONE ? format : m_CompressType;
+    m_CompressType = format;
+    m_bCompressTypeChanged = TRUE;
+  }
+  std::string admin(kPageSize, '\0');
+  char path[64];
+  snprintf(path, sizeof(path), "/admin.cgi?image&_&camera=%ld", m_Channel - 1);
+  if (!CamHttpRead(cam, path, &admin[0], kPageSize, 2 * CamTiming().longRecvMs)) return FailConnect();
+  char value[128] = "";
+  if (format == COMPRESS_MJPEG) {
+    int q = 90;
+    if (StarDotGetOptionsAsString2(admin.c_str(), "\nquality=", value, sizeof(value))) q = atoi(value) / 10 * 10;
+    video.QualityValue = QvString(q);
+  } else {
+    video.QualityValue = "90";
+    video.FramerateValue = "30";
+    if (StarDotGetOptionsAsString2(admin.c_str(), "h264_framerate=", value, sizeof(value)))
+      video.FramerateValue = QvString(2 * atoi(value));
+  }
+  const bool sdh = strstr(record.ModelName, "SDH") != nullptr;
+  std::string resolutions(kPageSize, '\0');
+  if (!CamHttpRead(cam, sdh ? "/info.cgi?resolutions&api=2" : "/info.cgi?resolutions", &resolutions[0], kPageSize,
+                   2 * CamTiming().longRecvMs))
+    return FailConnect();
+  std::unique_ptr<StarDotList> list(new StarDotList[1]);
+  memset(list.get(), 0, sizeof(StarDotList));
+  int count = 0;
+  StarDotSaveResolutionListFromIni(GetID(), resolutions.c_str(), *list, count, sdh);
+  video.ResolutionValue = (*list)[0];
+  if (StarDotGetOptionsAsString2(admin.c_str(), "resolution=", value, sizeof(value))) {
+    const int r = atoi(value);
+    if (r >= 0 && r < count) video.ResolutionValue = (*list)[r];
+  }
+  video.VideoFormatValue = format;
+  CAMERA_PARAM_INI save{TRUE, TRUE, TRUE, TRUE, FALSE};
+  IPCamSaveVideoParamInIni(&record, &video, &save);
+  const long buffer = static_cast<long>(EstimateVideoBufferSize());
+  if (format == COMPRESS_MJPEG) {
+    strcpy(m_DefaultVideoFormat, "mjpeg");
+    if (!m_MjpegReceiver.Connect(m_HostIP, m_Base64Auth, m_Port, m_Channel, buffer, DataCallback, this,
+                                 MotionCallback, GetID(), rate, FALSE))
+      return FailConnect();
+  } else if (format == COMPRESS_H264) {
+    strcpy(m_DefaultVideoFormat, "h264");
+    if (!m_H264Receiver.Connect(m_HostIP, m_Base64Auth, m_Port, m_Channel, buffer, DataCallback, this,
+                                MotionCallback, GetID(), FALSE))
+      return FailConnect();
+  }
+  if (GetDINum() > 0 || GetDONum() > 0) {
+    m_IOHandler.RegisterIOStatusCallBack(IOStatusCallback, this);
+    m_IOHandler.SetAddress(m_HostIP);
+    m_IOHandler.SetPort(static_cast<DWORD>(m_Port));
+    m_IOHandler.SetBase64Auth(m_Base64Auth);
+    m_IOHandler.Create(GetDINum(), GetDONum());
+  }
+  return TRUE;
+}
+
+BOOL CStarDotIPCam::OnDisconnect() {
+  const IPCamStatus status = GetChStatus();
+  if (status != qvCamConnecting && status != qvCamConnected) return TRUE;
+  m_MjpegReceiver.Disconnect();
+  m_H264Receiver.Disconnect();
+  m_IOHandler.Release();
+  SetChStatus(qvCamDisconnect);
+  CQvAutoLock data(&m_csData);
+  m_isFirstI = FALSE;
+  return TRUE;
+}
+
+BOOL CStarDotIPCam::GetVideoPacketType(PacketType* packetType, const BYTE* pData, int dataLen) {
+  if (Row() == nullptr) {
+    QV_ASSERT_FAILF("StarDot model index %d", m_ModelIndex);
+    *packetType = kPACKET_TYPE_NONE;
+    return FALSE;
+  }
+  if (m_CompressType == COMPRESS_MJPEG) *packetType = kPACKET_TYPE_I;
+  if (m_CompressType == COMPRESS_H264) *packetType = static_cast<PacketType>(H264FrameType(pData, dataLen));
+  return *packetType != kPACKET_TYPE_NONE;
+}
+
+BOOL CStarDotIPCam::GetAudioPacketType(PacketType* packetType) {
+  if (Row() == nullptr) {
+    QV_ASSERT_FAILF("StarDot model index %d", m_ModelIndex);
+    return *packetType != kPACKET_TYPE_NONE;
+  }
+  *packetType = kPACKET_TYPE_AG711_ALAW;
+  return TRUE;
+}
+
+BOOL CStarDotIPCam::OnDualStreamingConnect(DUAL_STREAM_TYPE t) {
+  if (!IsSubStreamKind(t)) {
+    QV_ASSERT_FAILF("StarDot sub-stream kind %d", t);
+    return FALSE;
+  }
+  if (m_HostIP[0] == '\0') return FALSE;
+  if (GetDualStreamingConnectStatus(t) != qvCamDisconnect) return TRUE;
+  SetDualStreamingConnectStatus(kDUAL_STREAM_CIF, qvCamConnecting);
+  SetDualStreamingConnectStatus(kDUAL_STREAM_QCIF, qvCamConnecting);
+  // One receiver serves both kinds; a second call finds it running.
+  if (m_SubStreamReceiver.ThreadExists()) return TRUE;
+  return m_SubStreamReceiver.Connect(3, m_HostIP, m_Base64Auth, m_Port, m_Channel,
+                                     static_cast<long>(EstimateVideoBufferSize()), CIFDataCallback,
+                                     QCIFDataCallback, this);
+}
+
+BOOL CStarDotIPCam::OnDualStreamingDisconnect(DUAL_STREAM_TYPE t) {
+  if (!IsSubStreamKind(t)) {
+    QV_ASSERT_FAILF("StarDot sub-stream kind %d", t);
+    return FALSE;
+  }
+  if (GetDualStreamingConnectStatus(t) == qvCamDisconnect) return TRUE;
+  if (t == kDUAL_STREAM_CIF && m_SubStreamReceiver.ThreadExists()) m_SubStreamReceiver.Disconnect();
+  SetDualStreamingConnectStatus(t, qvCamDisconnect);
+  return TRUE;
+}

@@ -1,0 +1,86 @@
+// CStarDotIPCam drives a StarDot camera or ExpressXL video server over its
+// HTTP interface. On connect it reads the image settings and the resolution
+// list (rewriting the channel's cache and saved settings), then starts the
+// MJPEG or H.264 receiver and, for the "SDH" models, the input poller. The
+// thumbnail receiver serves both sub-streams on request. No PTZ, presets or
+// outputs.
+//
+// Threads (see CIPCamBaseLite): the monitor's channel thread connects and
+// disconnects; packet typing runs on the receiver threads inside the frame
+// callback.
+//
+// Ownership: created by the factory row, owned and deleted by the monitor.
+#pragma once
+
+#include "IPCamNAS/StarDot/StarDotIOHandler.h"
+#include "IPCamNAS/StarDot/StarDotIPCamInfo.h"
+#include "IPCamNAS/StarDot/StarDotReceivers.h"
+#include "IPCamNAS/StarDot/StarDotSubStreamReceiver.h"
+#include "core/IPCamBaseLite.h"
+
+class CStarDotIPCam : public CIPCamBaseLite {
+ public:
+  CStarDotIPCam();
+  ~CStarDotIPCam() override;
+
+  static CIPCamBaseLite* Create();
+  static int GetBrandCount();
+  static LITE_BRAND GetBrand(int brandIndex);
+  static int GetModelCount();
+  static const char* GetModelName(int modelIndex);
+  static LITE_BRAND GetModelBrand(int modelIndex);
+  static int GetModelIndex(const char* modelName);
+
+  int GetDINum() override;
+  int GetDONum() override;
+  void SetDOLevel(int, bool) override {}
+  DWORD GetPTZCapabilty() override { return 0; }
+  void PanRight() override {}
+  void PanLeft() override {}
+  void TiltDown() override {}
+  void TiltUp() override {}
+  void ZoomWide() override {}
+  void ZoomTele() override {}
+  void Home() override {}
+  void Move(int, int) override {}
+  void UpRight() override {}
+  void UpLeft() override {}
+  void DownRight() override {}
+  void DownLeft() override {}
+  void PanStop() override { TiltPanStop(); }
+  void TiltStop() override { TiltPanStop(); }
+  void ZoomStop() override {}
+  void FocusStop() override {}
+  void TiltPanStop() override {}
+  void SetPreset(BYTE, const char*) override {}
+  void ClearPreset(BYTE) override {}
+  void GoToPreset(BYTE) override {}
+  void GetPresetParam(int&, BOOL&) override {}
+  const TCHAR* GetPresetName(int preset_no) override;
+  BOOL SyncPresetPoint() override { return TRUE; }
+
+  BOOL OnConnect(const LITE_CONNECT_PARAM* connectParam) override;
+  BOOL OnDisconnect() override;
+  DWORD EstimateVideoBufferSize() override { return 1048576; }
+  DWORD EstimateAudioBufferSize() override { return 0; }
+  BOOL GetVideoPacketType(PacketType*, DWORD) override { return FALSE; }
+  BOOL GetAudioPacketType(PacketType* packetType) override;
+  BOOL GetVideoPacketType(PacketType* packetType, const BYTE* pData, int dataLen) override;
+  BOOL GetSubStreamParam(LITE_CONNECT_PARAM* connParam, SUB_STREAM_PARAM* pParam) override {
+    return StarDotGetSubStreamParam(connParam, pParam);
+  }
+  BOOL OnDualStreamingConnect(DUAL_STREAM_TYPE t) override;
+  BOOL OnDualStreamingDisconnect(DUAL_STREAM_TYPE t) override;
+
+  const char* DefaultVideoFormat() const { return m_DefaultVideoFormat; }
+
+ private:
+  const LITE_MODEL_PARAM* Row() const { return kStarDotModels.At(m_ModelIndex); }
+  BOOL FailConnect();
+
+  CStarDotMjpegReceiver m_MjpegReceiver;
+  CStarDotH264Receiver m_H264Receiver;
+  CStarDotIOHandler m_IOHandler;
+  char m_DefaultVideoFormat[8];
+  CStarDotSubStreamReceiver m_SubStreamReceiver;
+};
