@@ -141,7 +141,7 @@ void CQmikMDReceiver::RunVga() {
         bool motion = false;
         for (int i = 0; i < 3 && !motion; ++i) {
           if (!m_bIsMotionRegion[i]) continue;
-          char key[8], value[32] = "";
+          char key[16], value[32] = "";
           snprintf(key, sizeof(key), "R%d", i + 1);
           const int level = QmikMDGetOptionsAsString(block.c_str(), key, value, sizeof(value)) ? atoi(value) : 0;
           motion = level >= m_iThreshold[i];
