@@ -64,6 +64,9 @@ class CRemoteServer : public clientkit::CQvThread {
   bool SetPosSettings(const std::vector<clientkit::EPOS_Setting>& list);
   void SetInstance(int index) { m_nInstance = index; }
   int IsTextSessionOpen() const { return m_pTextSession ? m_pTextSession->HasTextSession() : 0; }
+  // The POS dialogs' box test: 1 once the recorder acknowledged it, 0
+  // before or without a text session.
+  int GetTestConnectResult() const { return m_pTextSession ? m_pTextSession->GetTestConnectResult() : 0; }
   // The lock a pushed profile list is applied under (the manager's).
   void SetModelLock(clientkit::CCriticalSection* lock) { m_pModelLock = lock; }
 

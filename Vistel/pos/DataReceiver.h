@@ -114,8 +114,9 @@ class CTrpReceiver : public CDataReceiverBase, public clientkit::CSocketHelper {
   char m_sAddr[kAddressMax + 1];
   int m_Port = 0;
   clientkit::CSocketHelper m_HeartbeatSocket;
-  // Clock-seam milliseconds; the worker's alone while it runs.
-  DWORD m_dwHeartbeatTimer = 0;
+  // Clock-seam milliseconds; the worker's alone while it runs, but Connect
+  // clears the heartbeat's even then.
+  std::atomic<DWORD> m_dwHeartbeatTimer{0};
   DWORD m_dwWaitDataTimer = 0;
   DWORD m_dwMaxWaitTime = 10000;
   unsigned char m_buffer[kReadMax + 1];  // the worker's

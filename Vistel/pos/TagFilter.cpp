@@ -21,12 +21,6 @@ constexpr const char* kInfoSection = "INFORMATION";
 constexpr const char* kVersionKey = "RULE_VERSION";
 constexpr const char* kRuleSection = "TagFilter";
 
-std::string RuleKey(const char* prefix, int n) {
-  char key[32];
-  snprintf(key, sizeof(key), "%s%04d", prefix, n);
-  return key;
-}
-
 // The folder of the running program, with its trailing "/".
 std::string ProgramFolder() {
   char path[PATH_MAX];
@@ -122,11 +116,7 @@ int CTagFilterBase::SaveFilterRule(const char* name, const char* version, int by
   ini.SetValue("MaxWaitTime", std::to_string(m_MaxWaitTime), kRuleSection);
   ini.SetValue("CodePage", std::to_string(m_dwCodePage), kRuleSection);
   ini.SetValue("OriginalData", EncodeRuleString(m_OriginalData.c_str()), kRuleSection);
-  for (size_t n = 0; n < m_aFilterTable.size(); ++n) {
-    const int i = static_cast<int>(n);
-    ini.SetValue(RuleKey("Original", i), EncodeRuleString(m_aFilterTable[n].Original.c_str()), kRuleSection);
-    ini.SetValue(RuleKey("Replaced", i), EncodeRuleString(m_aFilterTable[n].Replaced.c_str()), kRuleSection);
-  }
+  WriteRules([&](const std::string& key, const std::string& value) { ini.SetValue(key, value, kRuleSection); });
   return ini.FlushToFile() ? 1 : 0;
 }
 
@@ -157,23 +147,13 @@ int CTagFilterBase::BuildFilterRule(const char* name, const char* version, int b
   }
   clientkit::CInitialFile ini(destination);
   if (!ini.IsOpened()) return 1;
-  int count = ini.GetIntValue("RuleCount", kRuleSection, 0);
+  const int count = ini.GetIntValue("RuleCount", kRuleSection, 0);
   m_MaxWaitTime = ini.GetIntValue("MaxWaitTime", kRuleSection, 10);
   m_dwCodePage = static_cast<DWORD>(ini.GetIntValue("CodePage", kRuleSection, 0));
   m_OriginalData = DecodeRuleString(ini.GetValue("OriginalData", kRuleSection).c_str());
-  if (count < 0 || count > kMaxRuleCount) {
+  if (!ReadRules(count, [&](const std::string& key) { return ini.GetValue(key, kRuleSection); })) {
     fprintf(stderr, "rule set %s: RuleCount %d outside 0-%d; no rule loaded\n", setName.c_str(), count,
             kMaxRuleCount);
-    count = 0;
-  }
-  for (int n = 0; n < count; ++n) {
-    TagFilter rule;
-    rule.Original = DecodeRuleString(ini.GetValue(RuleKey("Original", n), kRuleSection).c_str());
-    rule.Replaced = DecodeRuleString(ini.GetValue(RuleKey("Replaced", n), kRuleSection).c_str());
-    if (rule.Replaced == POS_TAG_START) m_TransactionStart = rule.Original;
-    if (rule.Replaced == POS_TAG_END) m_TransactionEnd = rule.Original;
-    if (rule.Replaced == POS_TAG_CASH_DRAWER) m_OpenCashRegister.push_back(rule.Original);
-    m_aFilterTable.push_back(rule);
   }
   return 1;
 }

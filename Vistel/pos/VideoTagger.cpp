@@ -218,19 +218,10 @@ void CVideoTagger::OrgDataCallback(unsigned char* data, int length, void* contex
     self->Notice(kPosMarkerEstablished);
     return;
   }
-  int kept = 0;
-  for (int i = 0; i < length; ++i) {
-    if (data[i] != 0) data[kept++] = data[i];
-  }
-  data[kept] = 0;
-  length = kept;
+  length = CPosTextFilter::DropZeroBytes(data, length);
   if (fnRawDataCallBackProc raw = self->m_RawDataCallback) {
-    std::string copy(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
-    const size_t at = copy.find(kPosMarkerNoData);
-    if (at != std::string::npos) copy.erase(at, kPosMarkerNoDataLen);
-    std::vector<char> text(copy.begin(), copy.end());
-    text.push_back('\0');
-    raw(text.data(), static_cast<int>(copy.size()), self->m_RawDataCallbackContext);
+    std::string copy = self->m_pTagFilter->WithoutNoDataMarker(reinterpret_cast<const char*>(data), length);
+    raw(&copy[0], static_cast<int>(copy.size()), self->m_RawDataCallbackContext);
   }
   std::vector<FilteredData*> records;
   if (fnPosDataCallBackProc display = self->m_DisplayDataCallback) {

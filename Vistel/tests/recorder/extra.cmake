@@ -7,3 +7,6 @@ target_link_libraries(${target} PRIVATE vistel_live vistel_model camkittest test
 target_compile_definitions(${target} PRIVATE VIGIL_BINARY="$<TARGET_FILE:vigil>"
   VIGIL_RTSP_TEST_SERVER="${rig}/RTSPClient/tools/rtsp_test_server.py")
 add_dependencies(${target} vigil)
+# The fake serial box of the recorder's tests finds its script beside the
+# recorder's POS tests.
+target_compile_definitions(${target} PRIVATE VIGIL_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/vigil/tests/POS/data")

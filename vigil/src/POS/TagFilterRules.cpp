@@ -25,12 +25,6 @@ std::string PosFolderFile(const char* ruleFile) {
   return path;
 }
 
-std::string RuleKey(const char* prefix, int n) {
-  char key[32];
-  snprintf(key, sizeof(key), "%s%04d", prefix, n);
-  return key;
-}
-
 }  // namespace
 
 namespace {
@@ -74,22 +68,12 @@ BOOL CTagFilterBase::BuildFilterRule(const char* ruleFile, const char* ruleVersi
   CIniFile ini(path, INI_MODE_RO);
   free(path);
   if (!ini.IsOpened()) return TRUE;
-  int count = ini.GetIntValue("RuleCount", kRuleSection, 0);
+  const int count = ini.GetIntValue("RuleCount", kRuleSection, 0);
   m_MaxWaitTime = ini.GetIntValue("MaxWaitTime", kRuleSection, 60);
   m_dwCodePage = static_cast<DWORD>(ini.GetIntValue("CodePage", kRuleSection, 0));
   m_OriginalData = DecodeRuleString(ini.GetValue("OriginalData", kRuleSection).c_str());
-  if (count < 0 || count > kMaxRuleCount) {
+  if (!ReadRules(count, [&](const std::string& key) { return std::string(ini.GetValue(key, kRuleSection)); })) {
     QV_ASSERT_FAILF("rule file %s: RuleCount %d", ruleFile, count);
-    count = 0;
-  }
-  for (int n = 0; n < count; ++n) {
-    TagFilter rule;
-    rule.Original = DecodeRuleString(ini.GetValue(RuleKey("Original", n), kRuleSection).c_str());
-    rule.Replaced = DecodeRuleString(ini.GetValue(RuleKey("Replaced", n), kRuleSection).c_str());
-    if (rule.Replaced == POS_TAG_START) m_TransactionStart = rule.Original;
-    if (rule.Replaced == POS_TAG_END) m_TransactionEnd = rule.Original;
-    if (rule.Replaced == POS_TAG_CASH_DRAWER) m_OpenCashRegister.push_back(rule.Original);
-    m_aFilterTable.push_back(rule);
   }
   return TRUE;
 }
@@ -116,11 +100,7 @@ BOOL CTagFilterBase::SaveFilterRule(const char* ruleFile, const char* ruleVersio
   snprintf(page, sizeof(page), "%u", m_dwCodePage);
   ini.SetValue("CodePage", page, kRuleSection);
   ini.SetValue("OriginalData", EncodeRuleString(m_OriginalData.c_str()), kRuleSection);
-  for (size_t n = 0; n < m_aFilterTable.size(); ++n) {
-    const int i = static_cast<int>(n);
-    ini.SetValue(RuleKey("Original", i), EncodeRuleString(m_aFilterTable[n].Original.c_str()), kRuleSection);
-    ini.SetValue(RuleKey("Replaced", i), EncodeRuleString(m_aFilterTable[n].Replaced.c_str()), kRuleSection);
-  }
+  WriteRules([&](const std::string& key, const std::string& value) { ini.SetValue(key, value, kRuleSection); });
   // A failed save is reported: the caller would otherwise believe the rules kept.
   return ini.FlushToFile() ? TRUE : FALSE;
 }

@@ -193,16 +193,9 @@ class CVideoTagger : public IVideoTagger {
       self->Notice(POS_MARKER_ESTABLISHED);
       return;
     }
-    int kept = 0;
-    for (int i = 0; i < length; ++i) {
-      if (data[i] != 0) data[kept++] = data[i];
-    }
-    data[kept] = 0;
-    length = kept;
+    length = CPosTextFilter::DropZeroBytes(data, length);
     if (fnRawDataCallBackProc raw = self->m_RawDataCallback) {
-      std::string copy(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
-      const size_t at = copy.find(POS_MARKER_NO_DATA);
-      if (at != std::string::npos) copy.erase(at, POS_MARKER_NO_DATA_LEN);
+      std::string copy = self->m_pTagFilter->WithoutNoDataMarker(reinterpret_cast<const char*>(data), length);
       std::vector<BYTE> bytes(copy.begin(), copy.end());
       bytes.push_back(0);
       raw(bytes.data(), static_cast<int>(copy.size()), self->m_RawDataCallbackContext);

@@ -74,6 +74,49 @@ bool CPosTextFilter::SplitRuleVersion(const char* text, unsigned v[3]) {
   return true;
 }
 
+BOOL CPosTextFilter::ReadRules(int count, const std::function<std::string(const std::string& key)>& get) {
+  if (count < 0 || count > kMaxRuleCount) return FALSE;
+  char key[32];
+  for (int n = 0; n < count; ++n) {
+    TagFilter rule;
+    snprintf(key, sizeof(key), "Original%04d", n);
+    rule.Original = DecodeRuleString(get(key).c_str());
+    snprintf(key, sizeof(key), "Replaced%04d", n);
+    rule.Replaced = DecodeRuleString(get(key).c_str());
+    if (rule.Replaced == POS_TAG_START) m_TransactionStart = rule.Original;
+    if (rule.Replaced == POS_TAG_END) m_TransactionEnd = rule.Original;
+    if (rule.Replaced == POS_TAG_CASH_DRAWER) m_OpenCashRegister.push_back(rule.Original);
+    m_aFilterTable.push_back(rule);
+  }
+  return TRUE;
+}
+
+void CPosTextFilter::WriteRules(const std::function<void(const std::string& key, const std::string& value)>& put) const {
+  char key[32];
+  for (size_t n = 0; n < m_aFilterTable.size(); ++n) {
+    snprintf(key, sizeof(key), "Original%04d", static_cast<int>(n));
+    put(key, EncodeRuleString(m_aFilterTable[n].Original.c_str()));
+    snprintf(key, sizeof(key), "Replaced%04d", static_cast<int>(n));
+    put(key, EncodeRuleString(m_aFilterTable[n].Replaced.c_str()));
+  }
+}
+
+int CPosTextFilter::DropZeroBytes(BYTE* data, int length) {
+  int kept = 0;
+  for (int i = 0; i < length; ++i) {
+    if (data[i] != 0) data[kept++] = data[i];
+  }
+  data[kept] = 0;
+  return kept;
+}
+
+std::string CPosTextFilter::WithoutNoDataMarker(const char* text, int length) const {
+  std::string copy(text, static_cast<size_t>(length));
+  const size_t at = copy.find(m_style.noDataMarker, 0, kNoDataLen);
+  if (at != npos) copy.erase(at, kNoDataLen);
+  return copy;
+}
+
 void CPosTextFilter::ReplaceNoDataReceivedWithTag(QvString& text, const char* tag) const {
   const size_t at = text.find(m_style.noDataMarker, 0, kNoDataTextLen);
   if (at != npos) text.replace(at, kNoDataTextLen, tag ? tag : "");

@@ -30,6 +30,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "base/DateTime_linux.h"
@@ -97,6 +98,22 @@ class CPosTextFilter {
   static QvString DecodeRuleString(const char* text);
   // The first three numbers of a dotted version; false with fewer parts.
   static bool SplitRuleVersion(const char* text, unsigned v[3]);
+
+  // ---- Rule files: the rule keys in a file's "TagFilter" section ----------------
+  // Takes count rules (0 to kMaxRuleCount; FALSE, no rule, for any other
+  // count) from get (key name -> stored text) into the table, and the roles
+  // of the start, end and cash-drawer rules.
+  BOOL ReadRules(int count, const std::function<std::string(const std::string& key)>& get);
+  // Hands each rule's key names and stored texts to put, Original before
+  // Replaced, in table order.
+  void WriteRules(const std::function<void(const std::string& key, const std::string& value)>& put) const;
+
+  // ---- A receiver's chunk -----------------------------------------------------------
+  // Removes the zero bytes of data[0..length) in place (a zero follows what
+  // is left); the new length.
+  static int DropZeroBytes(BYTE* data, int length);
+  // The text without its first no-data marker.
+  std::string WithoutNoDataMarker(const char* text, int length) const;
 
   // ---- Filters (chunk: a zero-terminated text; null changes nothing) ------------
   virtual void FilterDataForStreamHanlder(const BYTE* chunk, std::vector<FilteredData*>& out);

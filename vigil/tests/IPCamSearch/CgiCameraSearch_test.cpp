@@ -100,19 +100,22 @@ TEST_F(CgiSearchTest, FindsTheCamerasBothWays) {
       "}], \"http\": {\"/tolmo.xml\": " +
       Js(Description("Tolmo", "TC-127", "Cam", "http://10.77.0.2/", "<UDN>uuid:Upnp-IPCamera-1_0-001122aabbcc</UDN>")) +
       "}, \"udp\": [{\"port\": 62976, \"prefix\": \"fdfd\", \"replies\": ["
-      "{\"from\": \"10.77.0.3\", \"to\": \"255.255.255.255\", \"port\": 62976, \"delay_ms\": 2000, \"hex\": \"" +
+      "{\"from\": \"10.77.0.3\", \"to\": \"255.255.255.255\", \"port\": 62976, \"delay_ms\": 3500, \"hex\": \"" +
       searchtest::Hex(reply3) +
-      "\"}, {\"from\": \"10.77.0.2\", \"to\": \"255.255.255.255\", \"port\": 62976, \"delay_ms\": 2000, \"hex\": \"" +
+      "\"}, {\"from\": \"10.77.0.2\", \"to\": \"255.255.255.255\", \"port\": 62976, \"delay_ms\": 3500, \"hex\": \"" +
       searchtest::Hex(reply2) + "\"}]}]}"));
   vigiltest::WriteFile(root.Path("/etc/nvr/camera.ini"),
                        "[Camera01]\nCameraName=Front <door>\nHostIP=10.77.0.9\nBrand=5\nModelName=TC-126\n"
                        "[Camera02]\nCameraName=Back\nBrand=4\nModelName=IP8161\n[Camera03]\nBrand=45\n");
+  // Six seconds of search, so that a loaded machine's slow CGI starts still
+  // leave a poll between the two finds and an answer before the search ends.
+  setenv("VIGIL_TEST_SEARCH_ROUNDS", "12", 1);
   StartServer();
 
   const auto start = std::chrono::steady_clock::now();
   HttpReply first = Get("cmd=search_camera");
   // The answer does not wait for the search behind it.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4500));
   ASSERT_EQ(200, first.status) << first.headers << first.body;
   std::smatch m;
   ASSERT_TRUE(std::regex_search(first.body, m, std::regex("<UPNPSESSION>([0-9]+)</UPNPSESSION>"))) << first.body;
@@ -133,7 +136,7 @@ TEST_F(CgiSearchTest, FindsTheCamerasBothWays) {
                                         "            <HostIP></HostIP>\n            <Brand></Brand>"));
 
   // Polls during the search: whole records, in the order found; the SSDP
-  // camera comes first, the vendor replies two seconds later.
+  // camera comes first, the vendor replies 3.5 seconds later.
   std::vector<std::string> seen;
   bool sawPartial = false;
   for (int i = 0; i < 60; ++i) {

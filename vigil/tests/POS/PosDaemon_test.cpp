@@ -46,12 +46,8 @@ std::string Next(vigiltest::CQvspClient& c, int ms = 8000) {
 
 TEST(PosDaemonTest, ViewerTextSessionRelaysASerialBox) {
   vigiltest::CTestRoot root;
-  std::string hash;
-  ASSERT_EQ(0, vigiltest::RunCommand("openssl passwd -6 -salt vigilsalt secret", &hash));
-  while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r')) hash.pop_back();
-  vigiltest::WriteFile(root.Path("/etc/shadow"), "admin:" + hash + ":19000:0:99999:7:::\n");
   // The appliance's administrator holds every right, the point-of-sale one included.
-  vigiltest::WriteFile(root.Path("/etc/nvr/access"), "");
+  ASSERT_TRUE(vigiltest::WriteAdminAccount(root, "secret"));
   coretest::CDaemonProcess daemon(root);
   ASSERT_TRUE(daemon.StartServing()) << daemon.Output();
 
@@ -135,11 +131,7 @@ class DeviceCounter : public PosSetupReader {
 
 TEST(PosDaemonTest, PlaybackBackupCarriesThePosRowsOfEveryDay) {
   vigiltest::CTestRoot root;
-  std::string hash;
-  ASSERT_EQ(0, vigiltest::RunCommand("openssl passwd -6 -salt vigilsalt secret", &hash));
-  while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r')) hash.pop_back();
-  vigiltest::WriteFile(root.Path("/etc/shadow"), "admin:" + hash + ":19000:0:99999:7:::\n");
-  vigiltest::WriteFile(root.Path("/etc/nvr/access"), "");
+  ASSERT_TRUE(vigiltest::WriteAdminAccount(root, "secret"));
   // Three days of rows as the POS writer stores them; the first and the last
   // row lie outside the range.
   const std::string store = root.Path("/mnt/HD/HD_a2/VIDEODATA");

@@ -124,6 +124,14 @@ int RunCommand(const std::string& command, std::string* output) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+bool WriteAdminAccount(const CTestRoot& root, const std::string& password) {
+  std::string hash;
+  if (RunCommand("openssl passwd -6 -salt vigilsalt '" + password + "'", &hash) != 0) return false;
+  while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r')) hash.pop_back();
+  return WriteFile(root.Path("/etc/shadow"), "admin:" + hash + ":19000:0:99999:7:::\n") &&
+         WriteFile(root.Path("/etc/nvr/access"), "");
+}
+
 bool HaveTool(const std::string& program) {
   return RunCommand("command -v '" + program + "' >/dev/null 2>&1") == 0;
 }

@@ -62,6 +62,11 @@ void MakeDirs(const std::string& path);
 // Returns its exit status (-1 when it could not run); output gets stdout.
 int RunCommand(const std::string& command, std::string* output = nullptr);
 
+// The appliance's administrator (who holds every right) with password in
+// the sandbox's "/etc/shadow", and an empty "/etc/nvr/access"; false when
+// the password could not be hashed.
+bool WriteAdminAccount(const CTestRoot& root, const std::string& password);
+
 // True when the program is on PATH.
 bool HaveTool(const std::string& program);
 

@@ -22,8 +22,9 @@ class CACTiIOHandler : public CCamIOPoller {
 
   void SetChannelIdx(int channel) { m_channelIdx = channel; }
   void SetWorkaround(BOOL on) { m_bWorkaround = on; }
+  // The first poll at once, also on a recorder that has only just started.
   // FALSE without a worker when there is no input.
-  BOOL Create(int inputs, int outputs) { return StartPolling(inputs, outputs); }
+  BOOL Create(int inputs, int outputs) { return StartPolling(inputs, outputs, 0); }
 
   // The input and output bits of a status value.
   static void Bits(DWORD value, int inputs, BOOL workaround, DWORD* in, DWORD* out);

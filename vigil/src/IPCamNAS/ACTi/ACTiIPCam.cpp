@@ -503,8 +503,9 @@ BOOL CACTiIPCam::OnDualStreamingConnect(DUAL_STREAM_TYPE kind) {
     m_rtspClient2.setPassword(m_Password);
     m_rtspClient2.setStreamUseTCP(FALSE);
     const BOOL noHeader = Row() != nullptr && NameIsNoCase(Row()->Name, {"TCM5611", "TCM1231"}) ? TRUE : FALSE;
+    // The frame path's flag was set by OnConnect for the same model; the
+    // main stream reads it meanwhile, so it is not written again here.
     m_rtspClient2.setNotAppendSPSPPSinH264NullSink(noHeader);
-    m_bH264IFrameNoHeader = noHeader;
     m_rtspClient2.SetCallbackFunction(DualStreamDataCallback, this);
     if (!m_rtspClient2.Start()) {
       m_rtspClient2.Stop();

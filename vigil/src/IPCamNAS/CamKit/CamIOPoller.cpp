@@ -23,11 +23,11 @@ void CCamIOPoller::SetAddress(const char* host) { CamCopySetting(m_sAddr, sizeof
 
 void CCamIOPoller::SetBase64Auth(const char* auth) { CamCopySetting(m_sBase64Auth, sizeof(m_sBase64Auth), auth); }
 
-BOOL CCamIOPoller::StartPolling(int inputNum, int outputNum) {
+BOOL CCamIOPoller::StartPolling(int inputNum, int outputNum, DWORD firstIntervalMs) {
   if (inputNum <= 0 || ThreadExists()) return FALSE;
   m_InputNum = inputNum;
   m_OutputNum = outputNum;
-  SetFirstPoll(0, CamTiming().ioPollMs);
+  SetFirstPoll(0, firstIntervalMs);
   return Start();
 }
 

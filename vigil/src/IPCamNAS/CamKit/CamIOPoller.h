@@ -14,6 +14,7 @@
 
 #include "IPCamNAS/CamKit/CamHttp.h"
 #include "IPCamNAS/CamKit/CamPoller.h"
+#include "IPCamNAS/CamKit/CamTiming.h"
 #include "core/DataCallback.h"
 
 class CCamIOPoller : public CCamPoller {
@@ -30,9 +31,13 @@ class CCamIOPoller : public CCamPoller {
   void Release() { Stop(); }
 
  protected:
-  // Starts polling inputNum inputs and outputNum outputs, the first poll at
-  // once; FALSE without a worker when there is no input or one runs.
-  BOOL StartPolling(int inputNum, int outputNum);
+  // Starts polling inputNum inputs and outputNum outputs; FALSE without a
+  // worker when there is no input or one runs. The first poll comes once the
+  // recorder's count (GetMsCount) is past firstIntervalMs: 0 polls at once;
+  // the poll interval of the timing table waits on a recorder that has only
+  // just started.
+  BOOL StartPolling(int inputNum, int outputNum, DWORD firstIntervalMs);
+  BOOL StartPolling(int inputNum, int outputNum) { return StartPolling(inputNum, outputNum, CamTiming().ioPollMs); }
   CamHttpTarget Camera() const { return CamHttpTarget{m_sAddr, static_cast<long>(m_Port), m_sBase64Auth}; }
   // GET path as CamHttpRead does (status 200, the body shorter than
   // bodySize, as text; body untouched on failure), within the kit's

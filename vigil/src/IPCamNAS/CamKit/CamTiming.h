@@ -55,6 +55,12 @@ struct CamTimings {
   DWORD putSettleMs = 2000;         // after a channel document is PUT, before the writer returns
   DWORD secondStreamSetupMs = 3000;  // after a dual-stream order, before the second stream's settings
   DWORD encoderApplyMs = 3500;       // after the separate encoder orders, before the call returns
+  DWORD codecModeMs = 50000;         // after an order that switches a camera's codec mode
+  DWORD codecModeShortMs = 40000;    // the same on the cameras that switch faster
+  DWORD secondCodecModeMs = 25000;   // after a codec-mode order that keeps the second stream
+  DWORD subStreamOrderMs = 20000;    // after an order to the camera's JPEG sub-stream
+  DWORD probeGapMs = 2000;           // between two liveness probes of a camera that restarts its encoder
+  DWORD probeSettleMs = 3000;        // after the first probe it answers
 
   // PTZ.
   DWORD ptzStopHoldMs = 400;  // least time between a direction start and its stop

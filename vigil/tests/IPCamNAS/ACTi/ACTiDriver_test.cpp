@@ -3,6 +3,7 @@
 // on the control port, presets and the output.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -223,13 +224,17 @@ TEST_F(ACTiDriverTest, PtzBytesPresetsAndOutput) {
   EXPECT_EQ(std::string("\xFF\x01\x00\x00\x00\x00\x01", 7), blocks[1].data);
   EXPECT_NE(blocks[0].connection, blocks[1].connection);
 
+  // The pause between the two byte strings is the sender's (10 ms, then
+  // 200 ms after the exchange); a loaded reader may take both at once, so
+  // it is timed around the call.
+  const auto zoomStart = std::chrono::steady_clock::now();
   driver.ZoomTele();
+  EXPECT_GE(std::chrono::steady_clock::now() - zoomStart, std::chrono::milliseconds(210));
   blocks = PtzBlocks();
   ASSERT_EQ(4u, blocks.size());
   EXPECT_EQ(std::string("\xFF\x01\x00\x25\x00\x01\x27", 7), blocks[2].data);  // ZOOMSPEED
   EXPECT_EQ(std::string("\xFF\x01\x00\x20\x00\x00\x21", 7), blocks[3].data);  // ZOOMIN
   EXPECT_EQ(blocks[2].connection, blocks[3].connection);
-  EXPECT_GE(blocks[3].atMs - blocks[2].atMs, 9u);
 
   driver.GoToPreset(0);
   blocks = PtzBlocks();

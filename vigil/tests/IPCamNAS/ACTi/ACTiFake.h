@@ -74,6 +74,8 @@ class CACTiFakeCamera : public camkittest::CFakeCamera {
  public:
   CACTiFakeCamera() { Pages(); }
   CACTiFakeCamera(const std::string& address, int port) : camkittest::CFakeCamera(address, port) { Pages(); }
+  // The serving threads read the keys: they end before the keys go.
+  ~CACTiFakeCamera() override { Stop(); }
   void Pages() {
     for (const char* path : {"/cgi-bin/system", "/cgi-bin/update", "/cgi-bin/encoder", "/cgi-bin/mpeg4",
                              "/cgi-bin/cmd/mpeg4", "/cgi-bin/cmd/encoder"}) {

@@ -18,6 +18,7 @@
 #include "base/utils_text.h"
 #include "support/TestRoot.h"
 #include "support/camkit/FakeNet.h"
+#include "support/camkit/RecorderClock.h"
 #include "support/camkit/ShortTimings.h"
 
 namespace actitest {
@@ -165,7 +166,9 @@ struct IoReport {
 
 class ACTiClockTest : public ::testing::Test {
  protected:
-  ACTiClockTest() : m_clock(QvClock().MonotonicMs()), m_clockOverride(&m_clock) { GetMsCount(); }
+  // A recorder started a moment ago, whatever ran before in the process:
+  // the monitors must not wait for its count to grow.
+  ACTiClockTest() : m_clock(camkittest::MonotonicForMsCount(1500)), m_clockOverride(&m_clock) {}
   vigiltest::CTestRoot m_root;
   CCamTimingOverride m_timing{camkittest::ShortTimings()};
   CQvManualClock m_clock;
@@ -187,7 +190,7 @@ TEST_F(ACTiClockTest, IOPollerReportsAndBacksOff) {
   EXPECT_EQ(1u, report.in.load());
   EXPECT_EQ(3u, report.out.load());
   EXPECT_EQ("/cgi-bin/cmd/mpeg4?CHANNEL=2&DIO_STATUS", cam.LogOf("/cgi-bin/cmd/mpeg4").at(0).target);
-  // Every 3 s; after a failure every 30 s.
+  // The first poll came at once; then every 3 s, after a failure every 30 s.
   m_clock.Advance(2990);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(1u, cam.CountOf("/cgi-bin/cmd/mpeg4"));

@@ -4,20 +4,13 @@
 
 #include <string>
 
-#include "base/QvClock.h"
-#include "base/utils_text.h"
 #include "support/camkit/FakeCamera.h"
 #include "support/camkit/MediaBuilders.h"
+#include "support/camkit/RecorderClock.h"
 
 namespace panasonictest {
 
-// A manual clock on which GetMsCount() reads msCount (the count is the
-// monotonic time less a fixed start, taken on the process's first call).
-inline uint64_t MonotonicForMsCount(DWORD msCount) {
-  const uint64_t now = QvClock().MonotonicMs();
-  const DWORD count = GetMsCount();
-  return now - count + msCount;
-}
+using camkittest::MonotonicForMsCount;
 
 // A unit without its four-byte start code.
 inline std::string Nal(const camkittest::Bytes& unit) { return camkittest::AsString(unit).substr(4); }

@@ -42,6 +42,12 @@ inline CamTimings ShortTimings() {
   t.secondStreamSetupMs = 10;
   t.encoderApplyMs = 10;
   t.sessionWaitMs = 20;
+  t.codecModeMs = 40;
+  t.codecModeShortMs = 30;
+  t.secondCodecModeMs = 20;
+  t.subStreamOrderMs = 10;
+  t.probeGapMs = 10;
+  t.probeSettleMs = 10;
   return t;
 }
 
