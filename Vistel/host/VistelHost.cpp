@@ -229,10 +229,13 @@ int main(int argc, char** argv) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
       std::getenv("WAYLAND_DISPLAY") == nullptr)
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  int qtArgc = 1;
-  char qtName[] = "vistel-host";
-  char* qtArgv[] = {qtName, nullptr};
-  QApplication app(qtArgc, qtArgv);
+  // Kept to the end of the process: Qt's offscreen screens are not freed
+  // when the application object goes.
+  static int qtArgc = 1;
+  static char qtName[] = "vistel-host";
+  static char* qtArgv[] = {qtName, nullptr};
+  static QApplication* app = new QApplication(qtArgc, qtArgv);
+  (void)app;
 
   clientkit::CMessageLoop loop;
   std::unique_ptr<vistel::IScriptControl> control = vistel::CreateControlByProgId(progId);
