@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <filesystem>
+#include <memory>
 
 #include "clientkit/platform/FileRegistry.h"
 #include "clientkit/platform/UserFolders.h"
@@ -50,6 +51,8 @@ bool CVistelApp::InitInstance(const std::string& moduleFolder) {
   UnpackResources(m_moduleFolder, resources);
   m_imageFolder = resources + ck::kLiveViewImageFolder;
   m_imageMgr.Initialize(ck::MAP_RESOURCEID_NAME, ck::MAP_RESOURCEID_NAME_COUNT, m_imageFolder);
+  m_fontLarge = QFont(QStringLiteral("Tahoma"), 10);
+  m_fontSmall = QFont(QStringLiteral("Tahoma"), 9);
   m_monitorRects.clear();
   if (QGuiApplication::instance() != nullptr) {
     for (QScreen* s : QGuiApplication::screens()) {
@@ -123,6 +126,13 @@ const char* CVistelApp::GetImagePathById(long id) const {
   for (int i = 0; i < ck::MAP_RESOURCEID_NAME_COUNT; ++i)
     if (ck::MAP_RESOURCEID_NAME[i].id == id) return ck::MAP_RESOURCEID_NAME[i].path;
   return nullptr;
+}
+
+QImage* CVistelApp::LoadBitmapById(long id) const {
+  const char* path = GetImagePathById(id);
+  if (path == nullptr || path[0] == '\0') return nullptr;
+  auto image = std::make_unique<QImage>(QString::fromLocal8Bit(path));
+  return image->isNull() ? nullptr : image.release();
 }
 
 }  // namespace vistel

@@ -6,6 +6,8 @@
 // Threads: the thread that loaded the module (the host's UI thread).
 #pragma once
 
+#include <QFont>
+#include <QImage>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,11 @@ class CVistelApp {
 
   // The skin image file of a resource id; null when the id is not listed.
   const char* GetImagePathById(long id) const;
+  // That file's picture at its own size (the caller's); null when the id
+  // is not listed or the file does not load.
+  QImage* LoadBitmapById(long id) const;
+  const QFont& LargeFont() const { return m_fontLarge; }
+  const QFont& SmallFont() const { return m_fontSmall; }
   const std::string& ImageFolder() const { return m_imageFolder; }
   const std::vector<MonitorRect>& Monitors() const { return m_monitorRects; }
   const std::string& ModuleFolder() const { return m_moduleFolder; }
@@ -60,6 +67,8 @@ class CVistelApp {
   std::string m_moduleFolder;
   std::string m_imageFolder;
   std::vector<MonitorRect> m_monitorRects;
+  QFont m_fontLarge;
+  QFont m_fontSmall;
   clientkit::CQvImageMgr m_imageMgr;
 };
 

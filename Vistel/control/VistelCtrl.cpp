@@ -15,6 +15,7 @@
 #include "Vistel/viewer/LiveViewerDlg.h"
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/platform/UiServices.h"
+#include "clientkit/res/QvTrans.h"
 
 namespace vistel {
 
@@ -155,7 +156,10 @@ int CVistelCtrl::CreateControlWindow(int width, int height) {
     m_strHost = m_IP;
   } else if (!m_bHasPageUrl || !GetHostFromPageUrl(m_strPageUrl, m_strHost, m_nPagePort)) {
     m_strHost.clear();
-    ck::Ui().MessageBox(0, "Fail to get host name.", "Error", ck::MB_OK | ck::MB_ICONERROR);
+    std::string text = "Fail to get host name.", caption = "Error";
+    ck::QvTrans().TranslateText(text);
+    ck::QvTrans().TranslateText(caption);
+    ck::Ui().MessageBox(0, text, caption, ck::MB_OK | ck::MB_ICONERROR);
   }
   // The module's folder is not made the current folder: nothing here reads
   // relative paths, and the host's current folder stays the user's.

@@ -95,6 +95,11 @@ TEST(VistelModule, ConfigBesideTheModuleWins) {
   EXPECT_NE(app.ImageFolder().find("/VigilResOem/images/LiveViewer/"), std::string::npos)
       << app.ImageFolder();
   EXPECT_EQ(app.GetImagePathById(999), nullptr);
+  EXPECT_EQ(app.LoadBitmapById(999), nullptr);
+  const char* toolbar = app.GetImagePathById(147);
+  ASSERT_NE(toolbar, nullptr);
+  EXPECT_EQ(std::string(toolbar).find(app.ImageFolder()), 0u) << toolbar;
+  EXPECT_EQ(app.LoadBitmapById(147), nullptr) << "no package unpacked: no file";
   for (int i = 0; i < kChannelSlots; ++i) ASSERT_EQ(g_ChannelSlots[i], -1) << i;
   // Back to the standard configuration for the other tests.
   WriteText(module + "/qv_config.ini", "[SETUP]\nDEVELOPER_TYPE=0\nRESOURCE_TYPE=0\n");
