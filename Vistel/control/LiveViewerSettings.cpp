@@ -256,8 +256,8 @@ bool CLiveViewerSettings::LoadGeneral(int& enableAudio, int& syncVideo) {
 
 namespace {
 
-template <typename W, typename T>
-void WriteForeground(W& w, const T& f) {
+template <typename W>
+void WriteForeground(W& w, const OverlayLook& f) {
   w.Open("Foreground");
   w.Text("FontName", f.fontName);
   w.Int("FontSize", f.fontSize);
@@ -272,8 +272,8 @@ void WriteForeground(W& w, const T& f) {
   w.Close();
 }
 
-template <typename R, typename T>
-void ReadForeground(R& r, T& f) {
+template <typename R>
+void ReadForeground(R& r, OverlayLook& f) {
   r.Open("Foreground");
   r.Text("FontName", f.fontName);
   r.Int("FontSize", f.fontSize);

@@ -33,8 +33,8 @@ namespace vistel {
 
 class CRemoteServer;
 
-struct OsdSettings {
-  int enable = 1;
+// The font and background of an overlay (on-screen display, POS text).
+struct OverlayLook {
   std::string fontName = "Arial";
   int fontSize = 10;
   int autoFontSize = 1;
@@ -43,6 +43,10 @@ struct OsdSettings {
   int edge = 1;
   DWORD backColor = 0;
   int transparency = 50;
+};
+
+struct OsdSettings : OverlayLook {
+  int enable = 1;
   int showCameraName = 1;
   int showDate = 1;
   int dateFormat = 0;
@@ -51,16 +55,8 @@ struct OsdSettings {
   int showBitrate = 0;
 };
 
-struct PosOverlaySettings {
+struct PosOverlaySettings : OverlayLook {
   int enable = 0;
-  std::string fontName = "Arial";
-  int fontSize = 10;
-  int autoFontSize = 1;
-  DWORD fontColor = 0xFFFFFF;
-  int bold = 0;
-  int edge = 1;
-  DWORD backColor = 0;
-  int transparency = 50;
 };
 
 struct NotificationSettings {
