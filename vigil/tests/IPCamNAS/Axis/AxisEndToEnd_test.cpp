@@ -132,7 +132,7 @@ TEST_F(AxisRegisteredTest, RtspOverUdpTcpAndTheTunnel) {
   for (long ch = 0; ch < 3; ++ch) {
     SCOPED_TRACE(ch);
     EXPECT_TRUE(WaitUntil([ch] { return RecordedTypes(ch).size() >= 3; }, 15000));
-    EXPECT_EQ(m_harness.Monitor()->GetIPCamChStatus(ch), qvCamConnected);
+    EXPECT_TRUE(camkittest::BecomesConnected(m_harness.Monitor(), ch));
     EXPECT_EQ(cams[ch]->CountOf("/mjpg/1/video.mjpg"), 0u);
   }
   for (long ch = 0; ch < 3; ++ch) ASSERT_TRUE(m_harness.Monitor()->DestroyIPCam(ch, TRUE));
