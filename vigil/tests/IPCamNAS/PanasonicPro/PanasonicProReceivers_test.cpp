@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "IPCamNAS/PanasonicPro/PanasonicProAudioReceiver.h"
 #include "IPCamNAS/PanasonicPro/PanasonicProReceivers.h"
 #include "IPCamNAS/PanasonicPro/PanasonicProVMD.h"
 #include "base/QvClock.h"
@@ -385,6 +386,147 @@ TEST_F(PanasonicProMjpgTest, NM100IsPolledAtItsRate) {
   ASSERT_EQ(1u, polls.size());  // the later requests ride the same connection
   EXPECT_EQ(0u, polls[0].target.find("/cgi-bin/camera?session=0&PAGE="));
   EXPECT_EQ(polls.size(), m_cam.Log().size());
+}
+
+// ---- audio receiver ------------------------------------------------------------
+
+class PanasonicProAudioTest : public ::testing::Test {
+ protected:
+  PanasonicProAudioTest() { m_timing.reconnectSpacingMs = 20000; }
+  static std::string AudioPart(const std::string& type, const std::string& body) {
+    return "--myboundary\r\nContent-Type: " + type + "\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body + "\r\n";
+  }
+  BOOL Connect(CPanasonicProAudioReceiver& r, const char* model, eCompressType format, const char* auth = "",
+               long channel = 1) {
+    const int index = PanasonicProGetModelIndex(model);
+    return r.Connect(index, "127.0.0.1", auth, m_cam.Port(), channel, 640, kPanasonicProModels.At(index)->series, 7,
+                     format, CCallbackRecorder::Data, &m_rec);
+  }
+  Strings Starts() {
+    Strings out;
+    for (const FakeRequest& r : m_cam.LogOf("/cgi-bin/audio")) {
+      if (r.query.find("connect=start") == 0) out.push_back(r.target);
+    }
+    return out;
+  }
+
+  vigiltest::CTestRoot m_root;
+  CamTimings m_timing = camkittest::ShortTimings();
+  CCamTimingOverride m_useTiming{m_timing};
+  CQvManualClock m_clock{camkittest::MonotonicForMsCount(10000)};
+  CQvClockOverride m_useClock{&m_clock};
+  camkittest::CFakeCamera m_cam;
+  CCallbackRecorder m_rec;
+};
+
+TEST_F(PanasonicProAudioTest, HttpPartsWithoutTheirFirstByte) {
+  m_cam.Stream("/cgi-bin/audio", [](const FakeRequest& r, camkittest::CFakeConn& conn) {
+    if (r.query.find("connect=start") != 0) {
+      conn.Send(camkittest::HttpAnswer(200, "OK", ""));
+      return;
+    }
+    conn.Send("HTTP/1.1 200 OK\r\nContent-Type: multipart/x-mixed-replace; boundary=myboundary\r\n\r\n" +
+              AudioPart("text/plain", "xabc") + AudioPart("audio/g.726-32", "xblock-1") +
+              AudioPart("audio/g.726", "xblock-2"));
+    conn.Pause(60000);
+  });
+  CPanasonicProAudioReceiver r;
+  ASSERT_TRUE(Connect(r, "WV-NS202", COMPRESS_MJPEG));
+  ASSERT_TRUE(WaitUntil([&] { return m_rec.Count() >= 2; }, 5000));
+  EXPECT_EQ((Strings{"audio:block-1", "audio:block-2"}), m_rec.Events());
+  const FakeRequest start = m_cam.LogOf("/cgi-bin/audio").at(0);
+  // The credentials line stands even when there are none.
+  EXPECT_EQ(0u, start.raw.find("GET /cgi-bin/audio?connect=start&protocol=http&mode=in&UID=7 HTTP/1.1\r\nHost: 127.0.0.1:" +
+                               std::to_string(m_cam.Port()) + "\r\nAuthorization: Basic \r\n\r\n"))
+      << start.raw;
+  EXPECT_TRUE(r.Disconnect());
+  ASSERT_TRUE(m_cam.WaitCount("/cgi-bin/audio", 2, 5000));
+  EXPECT_EQ("/cgi-bin/audio?connect=stop&protocol=http&mode=in&UID=7", m_cam.LogOf("/cgi-bin/audio")[1].target);
+
+  // Audio of the WJ video servers comes from their first input only.
+  CPanasonicProAudioReceiver second;
+  EXPECT_FALSE(Connect(second, "WJ-NT314", COMPRESS_MJPEG, "", 2));
+  EXPECT_TRUE(Connect(second, "WJ-NT314", COMPRESS_MJPEG, "", 1));
+  EXPECT_TRUE(second.Disconnect());
+}
+
+TEST_F(PanasonicProAudioTest, AFailedPartStopsAndRetriesAfterTheSpacing) {
+  // Every connection: one part of a single byte, which leaves no audio.
+  m_cam.Stream("/cgi-bin/audio", [](const FakeRequest& r, camkittest::CFakeConn& conn) {
+    if (r.query.find("connect=start") != 0) {
+      conn.Send(camkittest::HttpAnswer(200, "OK", ""));
+      return;
+    }
+    conn.Send("HTTP/1.1 200 OK\r\n\r\n" + AudioPart("audio/g.726-32", "x"));
+    conn.Pause(60000);
+  });
+  CPanasonicProAudioReceiver r;
+  ASSERT_TRUE(Connect(r, "WV-NS202", COMPRESS_MJPEG, kAuth));
+  ASSERT_TRUE(WaitUntil([&] {
+    for (const FakeRequest& q : m_cam.LogOf("/cgi-bin/audio")) {
+      if (q.query.find("connect=stop") == 0) return true;
+    }
+    return false;
+  }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(1u, Starts().size());  // the next attempt waits for the recorder's clock
+  m_clock.Advance(19000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(1u, Starts().size());
+  m_clock.Advance(1001);
+  EXPECT_TRUE(WaitUntil([&] { return Starts().size() == 2; }, 5000));
+  EXPECT_TRUE(m_rec.Events().empty());
+  EXPECT_TRUE(r.Disconnect());
+}
+
+TEST_F(PanasonicProAudioTest, RtpPayloadsFromTheAnnouncedPort) {
+  std::string extended = camkittest::RtpPacket(97, 2, 160, 5, false, std::string(8, '\0') + "ext-payload");
+  extended[0] = static_cast<char>(extended[0] | 0x10);
+  extended[14] = 0;
+  extended[15] = 1;  // one word of extension
+  const std::string big(1000, 'b');
+  m_cam.SendRtpToAnnouncedPort("/cgi-bin/audio", "my_port",
+                               {camkittest::RtpPacket(97, 1, 0, 5, false, "plain"), std::string("short"), extended,
+                                camkittest::RtpPacket(97, 3, 320, 5, false, big)},
+                               20);
+  CPanasonicProAudioReceiver r;
+  ASSERT_TRUE(Connect(r, "WV-NP502", COMPRESS_H264));
+  const int port = r.LocalPort();
+  ASSERT_TRUE(WaitUntil([&] { return m_rec.Count() >= 3; }, 5000));
+  EXPECT_EQ((Strings{"audio:plain", "audio:ext-payload", "audio:" + big}), m_rec.Events());
+  EXPECT_GE(r.BufferSize(), 1000);  // grown for the large payload
+  EXPECT_EQ("/cgi-bin/audio?connect=start&protocol=rtp&mode=in&UID=7&my_port=" + std::to_string(port), Starts().at(0));
+  // Silent afterwards: stopped, and the next attempt announces a new port.
+  ASSERT_TRUE(WaitUntil([&] {
+    for (const FakeRequest& q : m_cam.LogOf("/cgi-bin/audio")) {
+      if (q.query.find("connect=stop") == 0) return true;
+    }
+    return false;
+  }));
+  m_clock.Advance(20001);
+  ASSERT_TRUE(WaitUntil([&] { return Starts().size() == 2; }, 5000));
+  EXPECT_NE(port, r.LocalPort());
+  EXPECT_EQ("/cgi-bin/audio?connect=start&protocol=rtp&mode=in&UID=7&my_port=" + std::to_string(r.LocalPort()),
+            Starts()[1]);
+  EXPECT_TRUE(r.Disconnect());
+}
+
+TEST(PanasonicProAudioPorts, TwoApartSkippingTakenOnes) {
+  const int first = CPanasonicProAudioReceiver::BindClientPort([](int) { return true; });
+  ASSERT_GE(first, 10000);
+  ASSERT_LE(first, 65535);
+  // The next caller's first try is two further on; a taken port is passed over.
+  std::vector<int> tried;
+  const int next = CPanasonicProAudioReceiver::BindClientPort([&](int p) {
+    tried.push_back(p);
+    return tried.size() == 2;
+  });
+  ASSERT_EQ(2u, tried.size());
+  EXPECT_EQ(first + 2 > 65535 ? 10000 : first + 2, tried[0]);
+  EXPECT_EQ(tried[0] + 2 > 65535 ? 10000 : tried[0] + 2, next);
+  // Every port taken: none.
+  EXPECT_EQ(-1, CPanasonicProAudioReceiver::BindClientPort([](int p) { return p > 65535; }));
 }
 
 }  // namespace
