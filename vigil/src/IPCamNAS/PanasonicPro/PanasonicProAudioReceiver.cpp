@@ -42,19 +42,17 @@ CPanasonicProAudioReceiver::~CPanasonicProAudioReceiver() {
 }
 
 int CPanasonicProAudioReceiver::BindClientPort(const std::function<bool(int)>& bind) {
-  int port = 0;
-  {
-    std::lock_guard<std::mutex> lock(g_portLock);
-    if (g_clientPort == 0) g_clientPort = static_cast<int>(GetMsCount() & 0xFFF) + kFirstPort;
-    port = g_clientPort;
+  // Every port tried is taken from the counter, so the next attempt never
+  // announces again the port just closed (the camera may still be sending
+  // to it).
+  std::lock_guard<std::mutex> lock(g_portLock);
+  if (g_clientPort == 0) g_clientPort = static_cast<int>(GetMsCount() & 0xFFF) + kFirstPort;
+  for (int tries = 0; tries < (kLastPort - kFirstPort) / 2 + 1; ++tries) {
+    const int port = g_clientPort;
     g_clientPort += 2;
     // The bound port and the announced one must agree: no port past 65535.
     if (g_clientPort > kLastPort) g_clientPort = kFirstPort;
-  }
-  for (int tries = 0; tries < (kLastPort - kFirstPort) / 2 + 1; ++tries) {
     if (bind(port)) return port;
-    port += 2;
-    if (port > kLastPort) port = kFirstPort;
   }
   return -1;
 }
@@ -62,9 +60,13 @@ int CPanasonicProAudioReceiver::BindClientPort(const std::function<bool(int)>& b
 bool CPanasonicProAudioReceiver::OpenUdp() {
   CloseUdp();
   const int sock = NetUdpSocket();
-  if (sock < 0) return false;
+  if (sock < 0) {
+    QV_ASSERT_FAILF("PanasonicPro audio: no UDP socket (%d)", NetLastError());
+    return false;
+  }
   const int port = BindClientPort([sock](int p) { return NetBind(sock, 0, static_cast<uint16_t>(p)); });
   if (port < 0) {
+    QV_ASSERT_FAILF("PanasonicPro audio: no free UDP port (%d)", NetLastError());
     NetClose(sock);
     return false;
   }

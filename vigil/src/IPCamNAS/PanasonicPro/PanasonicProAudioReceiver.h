@@ -40,7 +40,8 @@ class CPanasonicProAudioReceiver : public CCamStreamReceiver {
 
   // Takes ports from the shared counter (from 10000 + a start picked by
   // the clock, two apart, back to 10000 after 65535) until bind accepts
-  // one; -1 when no port of the range did.
+  // one; -1 when no port of the range did. Taken ports advance the counter
+  // too.
   static int BindClientPort(const std::function<bool(int)>& bind);
 
   // For tests.

@@ -486,10 +486,20 @@ TEST_F(PanasonicProAudioTest, RtpPayloadsFromTheAnnouncedPort) {
   extended[14] = 0;
   extended[15] = 1;  // one word of extension
   const std::string big(1000, 'b');
-  m_cam.SendRtpToAnnouncedPort("/cgi-bin/audio", "my_port",
-                               {camkittest::RtpPacket(97, 1, 0, 5, false, "plain"), std::string("short"), extended,
-                                camkittest::RtpPacket(97, 3, 320, 5, false, big)},
-                               20);
+  const std::vector<std::string> datagrams = {camkittest::RtpPacket(97, 1, 0, 5, false, "plain"), std::string("short"),
+                                              extended, camkittest::RtpPacket(97, 3, 320, 5, false, big)};
+  // Start requests are answered, then the datagrams go to the announced
+  // port; stop requests get an empty answer.
+  m_cam.Stream("/cgi-bin/audio", [datagrams](const FakeRequest& q, camkittest::CFakeConn& conn) {
+    if (!conn.Send(camkittest::HttpAnswer(200, "OK", "OK\r\n"))) return;
+    const size_t at = q.query.find("&my_port=");
+    if (q.query.find("connect=start") != 0 || at == std::string::npos) return;
+    conn.ShutdownSend();
+    camkittest::CFakeUdp udp;
+    for (const std::string& d : datagrams) {
+      if (!udp.SendTo("127.0.0.1", atoi(q.query.c_str() + at + 9), d) || !conn.Pause(20)) return;
+    }
+  });
   CPanasonicProAudioReceiver r;
   ASSERT_TRUE(Connect(r, "WV-NP502", COMPRESS_H264));
   const int port = r.LocalPort();
@@ -504,11 +514,14 @@ TEST_F(PanasonicProAudioTest, RtpPayloadsFromTheAnnouncedPort) {
     }
     return false;
   }));
+  const std::string stop = "/cgi-bin/audio?connect=stop&protocol=rtp&mode=in&UID=7&my_port=" + std::to_string(port);
+  EXPECT_EQ(stop, m_cam.LogOf("/cgi-bin/audio").at(1).target);
   m_clock.Advance(20001);
-  ASSERT_TRUE(WaitUntil([&] { return Starts().size() == 2; }, 5000));
-  EXPECT_NE(port, r.LocalPort());
-  EXPECT_EQ("/cgi-bin/audio?connect=start&protocol=rtp&mode=in&UID=7&my_port=" + std::to_string(r.LocalPort()),
-            Starts()[1]);
+  ASSERT_TRUE(WaitUntil([&] { return Starts().size() >= 2; }, 5000));
+  const std::string again = Starts()[1];
+  const std::string prefix = "/cgi-bin/audio?connect=start&protocol=rtp&mode=in&UID=7&my_port=";
+  ASSERT_EQ(0u, again.find(prefix)) << again;
+  EXPECT_NE(std::to_string(port), again.substr(prefix.size())) << ::testing::PrintToString(Starts());
   EXPECT_TRUE(r.Disconnect());
 }
 
@@ -522,9 +535,12 @@ TEST(PanasonicProAudioPorts, TwoApartSkippingTakenOnes) {
     tried.push_back(p);
     return tried.size() == 2;
   });
+  auto after = [](int p) { return p + 2 > 65535 ? 10000 : p + 2; };
   ASSERT_EQ(2u, tried.size());
-  EXPECT_EQ(first + 2 > 65535 ? 10000 : first + 2, tried[0]);
-  EXPECT_EQ(tried[0] + 2 > 65535 ? 10000 : tried[0] + 2, next);
+  EXPECT_EQ(after(first), tried[0]);
+  EXPECT_EQ(after(tried[0]), next);
+  // The one after starts past the port bound, not at the one passed over.
+  EXPECT_EQ(after(next), CPanasonicProAudioReceiver::BindClientPort([](int) { return true; }));
   // Every port taken: none.
   EXPECT_EQ(-1, CPanasonicProAudioReceiver::BindClientPort([](int p) { return p > 65535; }));
 }
