@@ -210,7 +210,9 @@ TEST_F(PanasonicProMjpgTest, NewSeriesStreamWithMotionSubStreamsAndStop) {
   StreamAnswer("/cgi-bin/jpeg", stream);
   CPanasonicProMjpgReceiver r;
   ASSERT_TRUE(Connect(r, "WV-NS202", kAuth, true));
-  EXPECT_FALSE(Connect(r, "WV-NS202"));  // already running
+  // Already running.
+  EXPECT_FALSE(r.Connect(PanasonicProGetModelIndex("WV-NS202"), "127.0.0.1", kAuth, m_cam.Port(), 1, 1966080,
+                         CCallbackRecorder::Data, &m_rec, nullptr, 5, nullptr, nullptr));
   ASSERT_TRUE(WaitUntil([&] { return Frames().size() >= 7; }, 10000));
   EXPECT_EQ((Strings{"pic-01", "pic-02", "pic-03", "pic-04", "pic-05", "pic-06", "pic-07"}), Frames());
   EXPECT_EQ(3932160, r.BufferSize());
