@@ -82,6 +82,16 @@ struct PANAPRO_LITE_MODEL_PARAM : LITE_MODEL_PARAM {
   PanasonicPro_SERIES series;
 };
 
+// One motion area of the camera, bounds as fractions of the picture
+// (0.0 the left or upper edge, 1.0 the right or lower one).
+typedef struct _PanasonicProVMDArea {
+  BOOL bEnable;
+  float left;
+  float right;
+  float top;
+  float bottom;
+} PanasonicProVMDArea;
+
 constexpr int sm_PanasonicProModelCount = 44;
 extern const PANAPRO_LITE_MODEL_PARAM sm_PanasonicProModelParam[sm_PanasonicProModelCount];
 inline constexpr CamModelRows<PANAPRO_LITE_MODEL_PARAM> kPanasonicProModels{sm_PanasonicProModelParam,

@@ -425,42 +425,6 @@ TEST_F(SercommDriverTest, PacketTyping) {
   }
 }
 
-// A camera on a loopback address of its own: its web pages, and its RTSP
-// port 554 (the driver's address has no port) relayed to the GStreamer
-// server, each connection's first line kept.
-class CRtspCameraSite {
- public:
-  CRtspCameraSite(const std::string& address, int relayPort)
-      : m_cam(address, 0),
-        m_rtsp(
-            [this, relayPort](camkittest::CFakeConn& conn) {
-              std::string head;
-              if (!conn.RecvHead(&head, 5000)) return;
-              {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_lines.push_back(head.substr(0, head.find("\r\n")));
-              }
-              conn.Relay(relayPort, head);
-            },
-            address.c_str(), 554) {}
-  bool Listening() const { return m_cam.Listening() && m_rtsp.Port() == 554; }
-  camkittest::CFakeCamera& Cam() { return m_cam; }
-  Strings Lines() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_lines;
-  }
-  void ClearLines() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_lines.clear();
-  }
-
- private:
-  camkittest::CFakeCamera m_cam;
-  std::mutex m_mutex;
-  Strings m_lines;
-  camkittest::CFakeTcpServer m_rtsp;  // last: its threads use the members above
-};
-
 TEST_F(SercommDriverTest, RtspStreamByFormatAndAudio) {
   if (!rtspgst::Available()) GTEST_SKIP() << "no GStreamer RTSP server";
   rtspgst::GstServer server("none", 60, "/av,/mpeg4,/audio", "user", "secret",
@@ -468,9 +432,7 @@ TEST_F(SercommDriverTest, RtspStreamByFormatAndAudio) {
                              "img/audio.sav=/audio"});
   ASSERT_TRUE(server.WaitReady());
   const int relay = server.Port();
-  std::unique_ptr<CRtspCameraSite> site = camkittest::OnOwnLoopback<CRtspCameraSite>(
-      [relay](const std::string& address) { return std::make_unique<CRtspCameraSite>(address, relay); },
-      [](const CRtspCameraSite& s) { return s.Listening(); });
+  std::unique_ptr<sercommtest::CRtspCameraSite> site = sercommtest::CRtspCameraSite::Make(relay);
   ASSERT_TRUE(site) << "no loopback address with port 554 free";
   camkittest::CFakeCamera& cam = site->Cam();
   cam.Answer("/util/query.cgi", camkittest::HttpAnswer(200, "OK", "resolutions=160*120,320*240,640*480\r\n"));

@@ -1,0 +1,115 @@
+// CPanasonicProIPCam drives one channel of a PanasonicPro camera or video
+// server (Panasonic WV, DG and WJ lines). On connect it reads the saved
+// video settings (lined up with the camera's stream mode), the camera's four
+// motion areas, its firmware generation and whether it streams the chosen
+// format over RTSP, asks for a stream session id, and starts MPEG-4 or H.264
+// over RTSP, or MJPEG over HTTP with G.726 audio beside it. One more MJPEG
+// receiver feeds both sub-streams.
+//
+// Threads (see CIPCamBaseLite): the monitor's channel thread connects,
+// disconnects and runs the sub-stream calls; packet typing runs on receiver
+// threads and reads only what OnConnect set before any stream started. The
+// receivers read the motion areas, which only the connect writes, before it
+// starts them.
+//
+// Ownership: created by the factory row, owned and deleted by the monitor.
+// The destructor stops every worker before the members go.
+#pragma once
+
+#include <initializer_list>
+#include <vector>
+
+#include "IPCamNAS/CamKit/CamHttp.h"
+#include "IPCamNAS/PanasonicPro/PanasonicProAudioReceiver.h"
+#include "IPCamNAS/PanasonicPro/PanasonicProIPCamInfo.h"
+#include "IPCamNAS/PanasonicPro/PanasonicProReceivers.h"
+#include "RTSPClient/RTSPSourceImp.h"
+#include "core/IPCamBaseLite.h"
+
+class CPanasonicProIPCam : public CIPCamBaseLite {
+ public:
+  CPanasonicProIPCam();
+  ~CPanasonicProIPCam() override;
+
+  // The factory row's functions.
+  static CIPCamBaseLite* Create();
+  static int GetBrandCount();
+  static LITE_BRAND GetBrand(int index);
+  static int GetModelCount();
+  static const char* GetModelName(int index);
+  static LITE_BRAND GetModelBrand(int index);
+  static int GetModelIndex(const char* modelName);
+
+  int GetDINum() override;
+  int GetDONum() override;
+
+  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
+  BOOL OnDisconnect() override;
+  DWORD EstimateVideoBufferSize() override { return 0x1E0000; }
+  DWORD EstimateAudioBufferSize() override { return 0; }
+  // The start-code variant never decides; the data variant does.
+  BOOL GetVideoPacketType(PacketType* type, DWORD startCode) override;
+  BOOL GetAudioPacketType(PacketType* type) override;
+  BOOL GetVideoPacketType(PacketType* type, const BYTE* frame, int length) override;
+  BOOL GetSubStreamParam(LITE_CONNECT_PARAM* param, SUB_STREAM_PARAM* sub) override;
+  // One receiver feeds both sub-streams: stopping CIF ends QCIF's pictures.
+  BOOL OnDualStreamingConnect(DUAL_STREAM_TYPE kind) override;
+  BOOL OnDualStreamingDisconnect(DUAL_STREAM_TYPE kind) override;
+
+  // TRUE when "/cgi-bin/getdata?req=RTSPMODE&RTSPPORT" names RTSPMODE.
+  void CheckFirmware(int& bNewFirmware);
+  // Whether the chosen format streams over RTSP, and on which port.
+  void GetRTSPInfo(int& bSupportRtsp, DWORD& dwRtspPort);
+  // Asks for the stream session id (also the audio rate on the newer
+  // series). FALSE only when the exchange failed; another status than 200
+  // keeps the old id.
+  BOOL GetUID(const char* HostIP, DWORD port, const char* vcodec, DWORD& uid);
+  // The four motion areas from "/cgi-bin/setdata" (all off without it).
+  void GetVMDAreaInfo();
+
+  // For tests.
+  const PanasonicProVMDArea& Area(int n) const { return m_VMDArea[n]; }
+  DWORD AudioCodec() const { return m_dwAudioCodec; }
+  DWORD SessionId() const { return UID; }
+  const char* DefaultVideoFormat() const { return m_DefaultVideoFormat; }
+  BOOL SupportsRtsp() const { return m_bSupportRtsp; }
+  bool RtspRunning() const { return m_pRTSPClient != nullptr; }
+  const CPanasonicProMjpgReceiver& MjpgReceiver() const { return m_MjpgReceiver; }
+  const CPanasonicProAudioReceiver& AudioReceiver() const { return m_AudioReceiver; }
+
+ private:
+  const PANAPRO_LITE_MODEL_PARAM* Row() const { return kPanasonicProModels.At(m_ModelIndex); }
+  CamHttpTarget Camera() const { return CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}; }
+  bool TypeIn(std::initializer_list<PanasonicProModleTypeEnum> types) const;
+  // A page of the camera as text; false without one.
+  bool ReadPage(const char* path, std::vector<char>& page) const;
+  void LineUpStreamMode(const LITE_CONNECT_PARAM& param, CAMERA_VIDEO_PARAM& video);
+  BOOL StartRtsp(DWORD rtspPort, const CAMERA_VIDEO_PARAM& video);
+  void StartAudio(int compressType);
+  void StopStreams();
+  BOOL FailConnect();
+
+  CPanasonicProMjpgReceiver m_MjpgReceiver;
+  CPanasonicProAudioReceiver m_AudioReceiver;
+  DWORD m_dwPTZCaps;
+  int m_iPanSpeed;
+  int m_iTiltSpeed;
+  // Set by OnConnect before any stream starts.
+  DWORD m_dwAudioCodec;
+  char m_DefaultVideoFormat[8];
+  DWORD m_dwCameraIndex;
+  PanasonicProVMDArea m_VMDArea[4];
+  DWORD UID;
+  CRTSPSourceImp* m_pRTSPClient;
+  BOOL m_bSupportRtsp;
+  LITE_PROTOCOL m_Protocol;
+  BOOL m_bEnableAudio;
+  CPanasonicProMjpgReceiver m_subStream_MjpegReceiver;
+};
+
+// Readers of the cameras' answers (the first occurrence of the key, case
+// sensitive; FALSE when it is missing). After the key blanks, CR and LF may
+// stand, then '=', ':' or ',' (AsDWORD) or '=' or ':' (AsLong), then the
+// number up to a blank, CR, LF or ';'.
+BOOL PanasonicProGetOptionsAsDWORD(const char* header, const char* opt, DWORD& value);
+BOOL PanasonicProGetOptionsAsLong(const char* header, const char* opt, DWORD& value);
