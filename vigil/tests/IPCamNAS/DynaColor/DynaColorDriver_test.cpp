@@ -413,7 +413,7 @@ TEST_F(DynaColorMonitorTest, StreamsTheSecondH264StreamWithMotionInputSubStreams
   EXPECT_TRUE(camkittest::SupervisionReconnects(m_harness, m_clock, 0,
                                                 [&] { return server.Count("REQUEST PLAY") > plays; }));
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
-  const size_t asked = cam.Log().size();
+  const size_t asked = camkittest::SettledCount([&] { return cam.Log().size(); });
   m_clock.Advance(60000);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(cam.Log().size(), asked);
