@@ -86,14 +86,12 @@ const LITE_MODEL_PARAM sm_DynaColorModelParam[sm_DynaColorModelCount] = {
     Row(G, "GCI-C0735P", 4, 1, kH4, true, FALSE, 720, 576, kPtz),
 };
 
-// The settings reader and writer are not built yet: the row leaves them
-// empty, as the registry allows.
 const IPCamInfoItem kDynaColorInfoRow = {
     TRUE,
     LITE_MANUFACTORER_DYNACOLOR,
     DynaColorAutoDetectModule,
-    nullptr,
-    nullptr,
+    DynaColorGetVideoParam,
+    DynaColorSetVideoParam,
     DynaColorCheckManufacturer,
     nullptr,
     DynaColorGetIOInfo,

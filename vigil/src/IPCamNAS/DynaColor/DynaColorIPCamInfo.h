@@ -53,6 +53,11 @@ int DynaColorGetCamNumInfo(const char* model);
 DUAL_STREAM_SUPPORT DynaColorIsSupportDualStreaming(LITE_CONNECT_PARAM* param);
 BOOL DynaColorGetSubStreamParam(LITE_CONNECT_PARAM* param, SUB_STREAM_PARAM* sub);
 
+// Encoder settings by stream layout; the codec from and to the recorder's
+// settings file. FALSE with the fields written so far kept.
+BOOL DynaColorGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video);
+BOOL DynaColorSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video);
+
 // The value after key and '=' (blanks, CR and LF may stand before it) up
 // to CR, LF, '&' or the end, into ret (retSize bytes). ret is emptied
 // first; FALSE without the key or the '=', or when the value does not fit.

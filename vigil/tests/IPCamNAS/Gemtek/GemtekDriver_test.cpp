@@ -390,7 +390,7 @@ TEST_F(GemtekMonitorTest, StreamsOverRtspWithBothSubStreamTransportsInputAndReco
                                                 [&] { return server.Count("REQUEST PLAY") > plays; }));
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
   // Destroyed: the poller and both clients are gone.
-  const size_t asked = m_cam.Log().size();
+  const size_t asked = camkittest::SettledCount([&] { return m_cam.Log().size(); });
   m_clock.Advance(60000);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(m_cam.Log().size(), asked);
