@@ -247,7 +247,7 @@ TEST_F(ApproMonitorTest, MjpegAndH264ThroughTheMonitor) {
 
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
   ASSERT_TRUE(monitor->DestroyIPCam(1, TRUE));
-  const size_t asked = m_cam.Log().size();
+  const size_t asked = camkittest::SettledCount([&] { return m_cam.Log().size(); });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(m_cam.Log().size(), asked);
 }

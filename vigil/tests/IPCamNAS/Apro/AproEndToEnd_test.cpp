@@ -101,7 +101,7 @@ TEST_F(AproMonitorTest, HttpMjpegWithInputsMotionSubStreamsAndSupervision) {
   }
   EXPECT_TRUE(fed);
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
-  size_t asked = m_cam.Log().size();
+  const size_t asked = camkittest::SettledCount([&] { return m_cam.Log().size(); });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(m_cam.Log().size(), asked);
 }

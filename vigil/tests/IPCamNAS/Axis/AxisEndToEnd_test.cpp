@@ -108,12 +108,7 @@ TEST_F(AxisRegisteredTest, MjpegFramesSignalsAndSubStreamsReachTheRecorder) {
 
   // Destroyed: no stream, poll or sub-stream is asked for any more.
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
-  size_t asked = m_cam.Log().size();
-  for (int settle = 0; settle < 50; ++settle) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    if (m_cam.Log().size() == asked) break;
-    asked = m_cam.Log().size();
-  }
+  const size_t asked = camkittest::SettledCount([&] { return m_cam.Log().size(); });
   const int recorded = camkittest::g_recordCalls[0].load();
   m_clock.Advance(40000);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));

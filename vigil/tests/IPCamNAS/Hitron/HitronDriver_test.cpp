@@ -310,7 +310,7 @@ TEST_F(HitronMonitorTest, StreamsDirectlyAndThroughTheTunnelAndReconnects) {
   EXPECT_TRUE(camkittest::SupervisionReconnects(m_harness, m_clock, 0,
                                                 [&] { return server.Count("REQUEST PLAY") > plays; }));
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
-  const size_t asked = m_cam.Log().size();
+  const size_t asked = camkittest::SettledCount([&] { return m_cam.Log().size(); });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(m_cam.Log().size(), asked);
 }

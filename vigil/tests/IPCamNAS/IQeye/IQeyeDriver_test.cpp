@@ -269,7 +269,7 @@ TEST_F(IQeyeMonitorTest, JpegFramesMotionInputsAndOutputs) {
   EXPECT_EQ(m_cam.SetTargets(), std::vector<std::string>{"/set.oid?OidTR1.3.5.1=CLOSE"});
 
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
-  size_t asked = m_cam.Log().size();
+  const size_t asked = camkittest::SettledCount([&] { return m_cam.Log().size(); });
   m_clock.Advance(40000);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(m_cam.Log().size(), asked);

@@ -197,7 +197,7 @@ TEST_F(LumeneraMonitorTest, FramesReachTheRecorderAndSupervisionReconnects) {
                                                 [&] { return m_cam.CountOf("/cgi-bin/nph-video") >= 2; }));
 
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
-  const size_t asked = m_cam.Log().size();
+  const size_t asked = camkittest::SettledCount([&] { return m_cam.Log().size(); });
   m_clock.Advance(40000);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(m_cam.Log().size(), asked);

@@ -99,8 +99,7 @@ TEST_F(MobotixRegisteredTest, MjpegPicturesInputsMotionAndPreviews) {
   ASSERT_TRUE(m_harness.Barrier(0));
   EXPECT_TRUE(WaitUntil([] { return LivePackets(kLiveSourceCIF, 0) > 0 && LivePackets(kLiveSourceQCIF, 0) > 0; }));
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  const size_t asked = m_cam.Log().size();
+  const size_t asked = camkittest::SettledCount([&] { return m_cam.Log().size(); });
   const int recorded = camkittest::g_recordCalls[0].load();
   m_clock.Advance(40000);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -74,7 +74,7 @@ TEST_F(QmikMonitorTest, MegaCameraStreamsOverRtspWithItsAudioTypeAndInputs) {
   EXPECT_TRUE(driver->GetAudioPacketType(&type));
   EXPECT_EQ(static_cast<int>(type), 20483);
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
-  const size_t asked = m_cam.Log().size();
+  const size_t asked = camkittest::SettledCount([&] { return m_cam.Log().size(); });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(m_cam.Log().size(), asked);
 }

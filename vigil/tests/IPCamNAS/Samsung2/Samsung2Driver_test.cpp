@@ -274,7 +274,7 @@ TEST_F(Samsung2MonitorTest, TcpRecordStreamsOverUdpWithMotionAndInputs) {
   EXPECT_NE(server.Lines().find("client_port="), std::string::npos) << server.Lines();
   EXPECT_EQ(StreamsOverUdpLines(), 1);
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
-  const size_t asked = m_cam.Log().size();
+  const size_t asked = camkittest::SettledCount([&] { return m_cam.Log().size(); });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(m_cam.Log().size(), asked);
 }

@@ -126,12 +126,7 @@ TEST_F(SonyRegisteredTest, TwoGenerationsRecordWithTheirSignals) {
   // Destroyed: nothing is asked any more.
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
   ASSERT_TRUE(monitor->DestroyIPCam(1, TRUE));
-  size_t asked = m_new.Log().size() + m_old.Log().size();
-  for (int settle = 0; settle < 50; ++settle) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    if (m_new.Log().size() + m_old.Log().size() == asked) break;
-    asked = m_new.Log().size() + m_old.Log().size();
-  }
+  const size_t asked = camkittest::SettledCount([&] { return m_new.Log().size() + m_old.Log().size(); });
   const int recorded = camkittest::g_recordCalls[0].load() + camkittest::g_recordCalls[1].load();
   m_clock.Advance(40000);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));

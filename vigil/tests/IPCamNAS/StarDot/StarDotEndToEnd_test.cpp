@@ -69,7 +69,7 @@ TEST_F(StarDotMonitorTest, MjpegWithMotionThumbnailsAndSupervision) {
   for (const FakeRequest& r : m_cam.LogOf("/nph-mjpeg.cgi")) thumbs += r.query == "thumb&fps=3";
   EXPECT_EQ(thumbs, 1u);
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
-  const size_t asked = m_cam.Log().size();
+  const size_t asked = camkittest::SettledCount([&] { return m_cam.Log().size(); });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(m_cam.Log().size(), asked);
 }

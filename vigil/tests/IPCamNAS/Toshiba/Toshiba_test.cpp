@@ -261,7 +261,7 @@ TEST_F(ToshibaMonitorTest, VideoAndAudioThroughTheMonitor) {
   EXPECT_EQ(monitor->GetIPCamChStatus(0), qvCamConnected);
   EXPECT_GT(camkittest::g_recordCalls[0].load(), 0);
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
-  const size_t asked = m_cam.Log().size();
+  const size_t asked = camkittest::SettledCount([&] { return m_cam.Log().size(); });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(m_cam.Log().size(), asked);
 }
