@@ -148,7 +148,7 @@ TEST_F(Hitron2StreamTest, KeepAliveOnlyForModelACameras) {
   nx.setUrl(server.Url("/h264").c_str());
   nx.SetCallbackFunction(NoFrames, nullptr);
   ASSERT_TRUE(nx.Start());
-  EXPECT_EQ(server.Count("REQUEST PLAY"), plays + 1);
+  EXPECT_TRUE(WaitUntil([&] { return server.Count("REQUEST PLAY") == plays + 1; }, 10000));
   m_clock.Advance(200000);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(server.Count("REQUEST GET_PARAMETER"), 2u);
