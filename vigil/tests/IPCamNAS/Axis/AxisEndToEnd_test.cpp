@@ -86,7 +86,7 @@ TEST_F(AxisRegisteredTest, MjpegFramesSignalsAndSubStreamsReachTheRecorder) {
   Create(0, Record(0, m_cam));
   ASSERT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 2; }, 10000));
   EXPECT_EQ(RecordedTypes(0)[0], kPACKET_TYPE_I);
-  EXPECT_EQ(monitor->GetIPCamChStatus(0), qvCamConnected);
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
   EXPECT_TRUE(WaitUntil([] { return camkittest::g_recordCalls[0].load() >= 3; }));
   EXPECT_TRUE(WaitUntil([&] { return monitor->GetMotionValue(0) != FALSE; }));
   // Inputs and outputs come on the poll interval.
@@ -132,7 +132,7 @@ TEST_F(AxisRegisteredTest, RtspOverUdpTcpAndTheTunnel) {
   for (long ch = 0; ch < 3; ++ch) {
     SCOPED_TRACE(ch);
     EXPECT_TRUE(WaitUntil([ch] { return RecordedTypes(ch).size() >= 3; }, 15000));
-    EXPECT_EQ(m_harness.Monitor()->GetIPCamChStatus(ch), qvCamConnected);
+    EXPECT_TRUE(camkittest::BecomesConnected(m_harness.Monitor(), ch));
     EXPECT_EQ(cams[ch]->CountOf("/mjpg/1/video.mjpg"), 0u);
   }
   for (long ch = 0; ch < 3; ++ch) ASSERT_TRUE(m_harness.Monitor()->DestroyIPCam(ch, TRUE));

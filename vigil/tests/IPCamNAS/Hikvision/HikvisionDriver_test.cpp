@@ -297,7 +297,7 @@ TEST_F(HikvisionMonitorTest, StreamsOverRtspWithMotionAndInputs) {
   ASSERT_TRUE(monitor->CreateIPCam(&p, FALSE, FALSE));
   ASSERT_TRUE(m_harness.Barrier(0));
   EXPECT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 3; }, 15000));
-  EXPECT_EQ(monitor->GetIPCamChStatus(0), qvCamConnected);
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
   EXPECT_GT(camkittest::g_recordCalls[0].load(), 0);
   // The first input poll is due one interval into the recorder's tick, which
   // the manual clock may not have reached in a fresh process.

@@ -283,7 +283,7 @@ TEST_F(HitronMonitorTest, StreamsDirectlyAndThroughTheTunnelAndReconnects) {
   for (long ch = 0; ch < 2; ++ch) {
     SCOPED_TRACE(ch);
     EXPECT_TRUE(WaitUntil([ch] { return RecordedTypes(ch).size() >= 3; }, 15000));
-    EXPECT_EQ(monitor->GetIPCamChStatus(ch), qvCamConnected);
+    EXPECT_TRUE(camkittest::BecomesConnected(monitor, ch));
     // The stream may be joined within a group of pictures: a key frame
     // comes, not necessarily first.
     const std::vector<int> types = RecordedTypes(ch);

@@ -257,7 +257,7 @@ TEST_F(IQeyeMonitorTest, JpegFramesMotionInputsAndOutputs) {
   Create(0, Record("IQeye301"));
   ASSERT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 2; }, 10000));
   EXPECT_EQ(RecordedTypes(0)[0], kPACKET_TYPE_I);
-  EXPECT_EQ(monitor->GetIPCamChStatus(0), qvCamConnected);
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
   EXPECT_TRUE(WaitUntil([] { return camkittest::g_recordCalls[0].load() >= 2; }));
   EXPECT_TRUE(WaitUntil([&] { return monitor->GetMotionValue(0) != FALSE; }));
   // Inputs come on the poll interval.
@@ -306,7 +306,7 @@ TEST_F(IQeyeMonitorTest, RtspOverUdpAndTheTunnel) {
   for (long ch = 0; ch < 2; ++ch) {
     SCOPED_TRACE(ch);
     EXPECT_TRUE(WaitUntil([ch] { return RecordedTypes(ch).size() >= 3; }, 15000));
-    EXPECT_EQ(m_harness.Monitor()->GetIPCamChStatus(ch), qvCamConnected);
+    EXPECT_TRUE(camkittest::BecomesConnected(m_harness.Monitor(), ch));
     EXPECT_EQ(cams[ch]->CountOf("/now.jpg"), 0u);
   }
   ASSERT_FALSE(rtsp.Lines().empty());
@@ -329,7 +329,7 @@ TEST_F(IQeyeMonitorTest, SupervisionReconnectsWhenTheRtspServerComesBack) {
   m_cam.Set("1.17.3.1", std::to_string(rtsp.Port()));
   Create(0, Record("IQD31S", LITE_PROTOCOL_UDP, 0));
   ASSERT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 3; }, 15000));
-  ASSERT_EQ(m_harness.Monitor()->GetIPCamChStatus(0), qvCamConnected);
+  ASSERT_TRUE(camkittest::BecomesConnected(m_harness.Monitor(), 0));
 
   const size_t plays = server.Count("REQUEST PLAY");
   ASSERT_TRUE(server.Restart());  // the camera's RTSP server goes away and comes back

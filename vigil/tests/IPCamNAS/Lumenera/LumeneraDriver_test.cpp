@@ -190,7 +190,7 @@ TEST_F(LumeneraMonitorTest, FramesReachTheRecorderAndSupervisionReconnects) {
   Create(0, Record("le165c"));
   ASSERT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 2; }, 10000));
   EXPECT_EQ(RecordedTypes(0)[0], kPACKET_TYPE_I);
-  EXPECT_EQ(monitor->GetIPCamChStatus(0), qvCamConnected);
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
   EXPECT_TRUE(WaitUntil([] { return camkittest::g_recordCalls[0].load() >= 2; }));
 
   EXPECT_TRUE(camkittest::SupervisionReconnects(m_harness, m_clock, 0,

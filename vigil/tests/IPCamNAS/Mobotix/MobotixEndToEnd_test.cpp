@@ -90,7 +90,7 @@ TEST_F(MobotixRegisteredTest, MjpegPicturesInputsMotionAndPreviews) {
   Create(0, Record(0, "D22M-Sec"));
   ASSERT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 2; }, 10000));
   EXPECT_EQ(kPACKET_TYPE_I, RecordedTypes(0)[0]);
-  EXPECT_EQ(qvCamConnected, monitor->GetIPCamChStatus(0));
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
   EXPECT_TRUE(WaitUntil([&] { return monitor->GetDIStatus(0) == 1; }));
   EXPECT_TRUE(WaitUntil([&] { return monitor->GetMotionValue(0) != FALSE; }));
   EXPECT_TRUE(RecordedTypes(0, true).empty());
@@ -115,7 +115,7 @@ TEST_F(MobotixRegisteredTest, MxpegWithAudio) {
   Create(0, Record(0, "D22M-Sec"));
   ASSERT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 2; }, 10000));
   EXPECT_EQ(kPACKET_TYPE_I, RecordedTypes(0)[0]);
-  EXPECT_EQ(qvCamConnected, monitor->GetIPCamChStatus(0));
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
   EXPECT_NE(std::string::npos, m_cam.LogOf("/control/faststream.jpg").at(0).target.find("stream=MxPEG"));
   EXPECT_EQ(std::string::npos, m_cam.LogOf("/control/faststream.jpg").at(0).target.find("noaudio"));
   ASSERT_TRUE(WaitUntil([] { return !RecordedTypes(0, true).empty(); }, 10000));

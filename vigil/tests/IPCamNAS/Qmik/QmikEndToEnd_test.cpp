@@ -61,7 +61,7 @@ TEST_F(QmikMonitorTest, MegaCameraStreamsOverRtspWithItsAudioTypeAndInputs) {
   ASSERT_TRUE(m_harness.Barrier(0));
   EXPECT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 3; }, 15000));
   EXPECT_EQ(RecordedTypes(0).at(0), kPACKET_TYPE_I);
-  EXPECT_EQ(monitor->GetIPCamChStatus(0), qvCamConnected);
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
   // The poller's next turn comes on the recorder's clock.
   EXPECT_TRUE(WaitUntil([&] {
     m_clock.Advance(20);
@@ -96,7 +96,7 @@ TEST_F(QmikMonitorTest, VgaCameraStreamsMpeg4FromItsViewerPortAndSupervisionReco
   const std::vector<int> types = RecordedTypes(0);
   EXPECT_EQ(std::vector<int>(types.begin(), types.begin() + 3),
             (std::vector<int>{kPACKET_TYPE_I, kPACKET_TYPE_P, kPACKET_TYPE_P}));
-  EXPECT_EQ(monitor->GetIPCamChStatus(0), qvCamConnected);
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
   m_clock.Advance(20001);
   monitor->CheckIPCam();
   ASSERT_TRUE(m_harness.Barrier(0));

@@ -95,8 +95,8 @@ TEST_F(SonyRegisteredTest, TwoGenerationsRecordWithTheirSignals) {
   EXPECT_EQ(mpeg4[0], kPACKET_TYPE_I);
   EXPECT_NE(std::find(mpeg4.begin(), mpeg4.end(), kPACKET_TYPE_P), mpeg4.end());
   EXPECT_TRUE(WaitUntil([] { return camkittest::g_recordCalls[0].load() >= 3 && camkittest::g_recordCalls[1] >= 3; }));
-  EXPECT_EQ(monitor->GetIPCamChStatus(0), qvCamConnected);
-  EXPECT_EQ(monitor->GetIPCamChStatus(1), qvCamConnected);
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 1));
   EXPECT_TRUE(WaitUntil([] { return !RecordedTypes(0, true).empty(); }));  // G.711 blocks
   EXPECT_TRUE(WaitUntil([&] { return monitor->GetMotionValue(0) != FALSE && monitor->GetMotionValue(1) != FALSE; }));
   // Inputs and outputs come on the poll interval.

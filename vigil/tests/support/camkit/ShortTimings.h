@@ -50,6 +50,7 @@ inline CamTimings ShortTimings() {
   t.probeSettleMs = 10;
   t.encoderRestartMs = 10;
   t.secondStreamResetMs = 10;
+  t.orderGapMs = 10;
   return t;
 }
 
