@@ -128,7 +128,8 @@ bool CCamStreamReceiver::OpenStream(const QvString& request, const char* headEnd
   // bounded per receive only.
   CCamExchangeDeadline deadline(m_socket, 0);
   m_socket.SendStr(request);
-  m_reader.ReadUntil(headEnd, headLimit, nullptr);
+  m_head.clear();
+  m_reader.ReadUntil(headEnd, headLimit, &m_head);
   return true;
 }
 

@@ -53,8 +53,8 @@ class CCamStreamReceiver : public CCamReceiver {
 
   // Worker: connects (the kit's connect bound), sets the receive wait,
   // sends request and reads the reply head through headEnd (within
-  // headLimit bytes). FALSE when the camera cannot be reached; throws as
-  // the socket does.
+  // headLimit bytes) into m_head. FALSE when the camera cannot be reached;
+  // throws as the socket does.
   bool OpenStream(const QvString& request, const char* headEnd = "\r\n\r\n", int headLimit = 2048,
                   DWORD recvMs = 0);
   // Worker: the payload into the buffer, grown for it; a payload over the
@@ -100,4 +100,6 @@ class CCamStreamReceiver : public CCamReceiver {
   CCamPictureBuffer m_buffer;
   // The worker's fill position for the start-code search.
   int m_BufferIndex = 0;
+  // The reply head of the last OpenStream (worker only).
+  QvString m_head;
 };

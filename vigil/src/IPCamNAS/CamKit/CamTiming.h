@@ -61,6 +61,8 @@ struct CamTimings {
   DWORD subStreamOrderMs = 20000;    // after an order to the camera's JPEG sub-stream
   DWORD probeGapMs = 2000;           // between two liveness probes of a camera that restarts its encoder
   DWORD probeSettleMs = 3000;        // after the first probe it answers
+  DWORD encoderRestartMs = 25000;    // after an encoder order of the cameras that restart their encoder for it
+  DWORD secondStreamResetMs = 30000;  // after those cameras' second stream is set back to the recorder's form
   DWORD orderGapMs = 1000;           // between two settings orders of cameras that take one at a time
 
   // PTZ.

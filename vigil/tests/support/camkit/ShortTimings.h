@@ -48,6 +48,8 @@ inline CamTimings ShortTimings() {
   t.subStreamOrderMs = 10;
   t.probeGapMs = 10;
   t.probeSettleMs = 10;
+  t.encoderRestartMs = 10;
+  t.secondStreamResetMs = 10;
   t.orderGapMs = 10;
   return t;
 }
