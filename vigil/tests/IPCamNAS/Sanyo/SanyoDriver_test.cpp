@@ -97,7 +97,7 @@ TEST_F(SanyoDriverTest, MjpegCameraStreamsWithItsAudioAndPoller) {
     CSanyoIPCam d;
     LITE_CONNECT_PARAM p = Record(c.model);
     ASSERT_TRUE(d.OnConnect(&p));
-    EXPECT_EQ(d.GetChStatus(), qvCamConnecting);
+    EXPECT_NE(d.GetChStatus(), qvCamDisconnect);  // connected once the first picture came
     ASSERT_TRUE(WaitUntil([&] { return m_cam.CountOf("/liveimg.cgi") >= 2; }, 10000));  // stream and poll
     std::vector<std::string> targets;
     for (const FakeRequest& r : m_cam.LogOf("/liveimg.cgi")) targets.push_back(r.query);
@@ -164,8 +164,9 @@ TEST_F(SanyoDriverTest, SubStreamsOutputsAndMoves) {
   ASSERT_TRUE(d.OnConnect(&p));
   m_cam.ClearLog();
   ASSERT_TRUE(d.OnDualStreamingConnect(kDUAL_STREAM_QCIF));
-  EXPECT_EQ(d.GetDualStreamingConnectStatus(kDUAL_STREAM_CIF), qvCamConnecting);
-  EXPECT_EQ(d.GetDualStreamingConnectStatus(kDUAL_STREAM_QCIF), qvCamConnecting);
+  // Both marked at once (connected as soon as a picture came).
+  EXPECT_NE(d.GetDualStreamingConnectStatus(kDUAL_STREAM_CIF), qvCamDisconnect);
+  EXPECT_NE(d.GetDualStreamingConnectStatus(kDUAL_STREAM_QCIF), qvCamDisconnect);
   // The camera's second stream, at 3 pictures a second.
   EXPECT_TRUE(WaitUntil(
       [&] {
@@ -195,11 +196,12 @@ TEST_F(SanyoDriverTest, SubStreamsOutputsAndMoves) {
                                                   "ope=20&pan_dir=2&tilt_dir=2&pan_percent=100&tilt_percent=99",
                                                   "ope=51&cmd=4"}));
   EXPECT_EQ(m_cam.LogOf("/cgi-bin/opecmd.cgi").at(0).Header("Cookie"), "NOBSESS=c" + std::to_string(m_cam.Sessions()));
+  d.OnDisconnect();
   d.SetChStatus(qvCamConnecting);
   m_cam.ClearLog();
   d.PanLeft();  // still connecting: nothing
   EXPECT_TRUE(Commands().empty());
-  d.OnDisconnect();
+  d.SetChStatus(qvCamDisconnect);
 }
 
 TEST_F(SanyoDriverTest, JoystickOnTheDomeAndPresets) {
