@@ -69,7 +69,7 @@ TEST_F(CNBMonitorTest, RtspH264WithAudioAndSubStreamsFromTheSecondStream) {
   ASSERT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 3 && !RecordedTypes(0, true).empty(); }, 20000));
   EXPECT_EQ(RecordedTypes(0).at(0), kPACKET_TYPE_I);
   EXPECT_EQ(RecordedTypes(0, true).at(0), kPACKET_TYPE_AG711);
-  EXPECT_EQ(monitor->GetIPCamChStatus(0), qvCamConnected);
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
   EXPECT_GT(camkittest::g_recordCalls[0].load(), 0);
 
   ASSERT_TRUE(monitor->ConnectDualStreamingIPCam(kDUAL_STREAM_CIF, 0));
@@ -120,7 +120,7 @@ TEST_F(CNBMonitorTest, TPlatformMjpegWithAudioOverHttpAndSupervision) {
   ASSERT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 2 && !RecordedTypes(0, true).empty(); }, 10000));
   EXPECT_EQ(RecordedTypes(0).at(0), kPACKET_TYPE_I);
   EXPECT_EQ(RecordedTypes(0, true).at(0), kPACKET_TYPE_AG711);
-  EXPECT_EQ(monitor->GetIPCamChStatus(0), qvCamConnected);
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
   EXPECT_EQ(m_cam.CountOf("/cgi-bin/mpeg4.cgi"), 0u);
   // The next connection streams on.
   m_cam.PushParts("/cgi-bin/mjpeg.cgi", {{"image/jpeg", "jpeg-s"}}, 20, true);
