@@ -77,7 +77,7 @@ TEST_F(SanyoMonitorTest, MjpegWithAudioInputsMotionSubStreamsAndSupervision) {
   ASSERT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 2 && !RecordedTypes(0, true).empty(); }, 10000));
   EXPECT_EQ(RecordedTypes(0).at(0), kPACKET_TYPE_I);
   EXPECT_EQ(RecordedTypes(0, true).at(0), kPACKET_TYPE_AG711_ALAW);
-  EXPECT_EQ(monitor->GetIPCamChStatus(0), qvCamConnected);
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
   EXPECT_TRUE(WaitUntil([&] {
     m_clock.Advance(60);
     return monitor->GetDIStatus(0) == 1 && monitor->GetMotionValue(0) != FALSE;
@@ -109,7 +109,7 @@ TEST_F(SanyoMonitorTest, H264OverRtspWithAFreshSession) {
   ASSERT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 3 && !RecordedTypes(0, true).empty(); }, 20000));
   EXPECT_EQ(RecordedTypes(0).at(0), kPACKET_TYPE_I);
   EXPECT_EQ(RecordedTypes(0, true).at(0), kPACKET_TYPE_AG711_ALAW);
-  EXPECT_EQ(monitor->GetIPCamChStatus(0), qvCamConnected);
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
   EXPECT_EQ(m_cam.Sessions(), 1);
   // The transport was set on the camera before the stream.
   EXPECT_EQ(m_cam.CountOf("/cgi-bin/client.cgi"), 1u);
