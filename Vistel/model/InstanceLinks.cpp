@@ -11,6 +11,7 @@ struct Links {
   CLiveView* engine = nullptr;
   clientkit::HWND viewer = 0;
   CRemoteServerMgr* mgr = nullptr;
+  CTreeItemMgr* items = nullptr;
 };
 
 std::mutex g_mu;
@@ -34,6 +35,17 @@ void SetInstanceViewer(int instance, clientkit::HWND viewer) {
 void SetInstanceServerMgr(int instance, CRemoteServerMgr* mgr) {
   std::lock_guard<std::mutex> g(g_mu);
   Table()[instance].mgr = mgr;
+}
+
+void SetInstanceTreeItemMgr(int instance, CTreeItemMgr* items) {
+  std::lock_guard<std::mutex> g(g_mu);
+  Table()[instance].items = items;
+}
+
+CTreeItemMgr* InstanceTreeItemMgr(int instance) {
+  std::lock_guard<std::mutex> g(g_mu);
+  auto it = Table().find(instance);
+  return it == Table().end() ? nullptr : it->second.items;
 }
 
 CLiveView* InstanceEngine(int instance) {

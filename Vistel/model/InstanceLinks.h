@@ -13,12 +13,16 @@ namespace vistel {
 
 class CLiveView;
 class CRemoteServerMgr;
+class CTreeItemMgr;
 
 void SetInstanceEngine(int instance, CLiveView* engine);
 void SetInstanceViewer(int instance, clientkit::HWND viewer);
 void SetInstanceServerMgr(int instance, CRemoteServerMgr* mgr);
+// The page tree's item table (the viewer's).
+void SetInstanceTreeItemMgr(int instance, CTreeItemMgr* items);
 CLiveView* InstanceEngine(int instance);
 clientkit::HWND InstanceViewer(int instance);
 CRemoteServerMgr* InstanceServerMgr(int instance);
+CTreeItemMgr* InstanceTreeItemMgr(int instance);
 
 }  // namespace vistel

@@ -10,3 +10,6 @@ add_dependencies(${target} vigil)
 # The fake serial box of the recorder's tests finds its script beside the
 # recorder's POS tests.
 target_compile_definitions(${target} PRIVATE VIGIL_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/vigil/tests/POS/data")
+# The page stand-in of the live-view control, driven through its channel.
+add_dependencies(${target} vistel-host)
+target_compile_definitions(${target} PRIVATE VISTEL_HOST="$<TARGET_FILE:vistel-host>")

@@ -146,6 +146,9 @@ TEST_F(DDNSWorkerTest, HeartbeatHoldsTheMonotonicMillisecondsOfEachTurn) {
   SleepMs(500);
   const std::string later = vigiltest::ReadFile(alive);
   EXPECT_GT(std::stoul(later), std::stoul(first)) << "rewritten every turn";
+  // The temporary file exists between write and rename, so look once the worker has ended.
+  long took = 0;
+  ASSERT_EQ(0, worker.Interrupt(10000, &took));
   EXPECT_FALSE(vigiltest::FileExists(alive + "__"));
 }
 

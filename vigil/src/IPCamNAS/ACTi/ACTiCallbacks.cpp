@@ -3,6 +3,7 @@
 
 #include "IPCamNAS/ACTi/ACTiDevice.h"
 #include "IPCamNAS/ACTi/ACTiIPCam.h"
+#include "IPCamNAS/CamKit/CamPacketTyping.h"
 #include "base/utils_text.h"
 #include "core/DataCallback.h"
 
@@ -11,20 +12,10 @@ namespace {
 constexpr int kCodecByte = 4;
 constexpr int kMotionByte = 18;
 constexpr BYTE kMotionBits = 0x0E;
-const BYTE kBlockStart[4] = {0x00, 0x00, 0x01, 0xB2};
 
 }  // namespace
 
-int ACTiTrailerLength(const BYTE* frame, int length) {
-  if (frame == nullptr) return 0;
-  if (length >= kACTiFrameBlock && memcmp(frame + length - kACTiFrameBlock, kBlockStart, 4) == 0) {
-    return kACTiFrameBlock;
-  }
-  if (length >= kACTiFrameBlock + 2 && memcmp(frame + length - kACTiFrameBlock - 2, kBlockStart, 4) == 0) {
-    return kACTiFrameBlock + 2;
-  }
-  return 0;
-}
+int ACTiTrailerLength(const BYTE* frame, int length) { return CamUserDataTrailerLength(frame, length); }
 
 void CACTiIPCam::TrackMotion(BOOL on) {
   m_bHasMotion = on;

@@ -1,5 +1,7 @@
 #include "IPCamNAS/CamKit/CamPacketTyping.h"
 
+#include <cstring>
+
 #include "core/IPCamBaseLite.h"
 
 PacketType CamMpeg4FrameType(const BYTE* data, int length, CamMpeg4Rule rule) {
@@ -23,4 +25,13 @@ PacketType CamVideoFrameType(int compressType, const BYTE* data, int length, Cam
     default:
       return kPACKET_TYPE_NONE;
   }
+}
+
+int CamUserDataTrailerLength(const BYTE* frame, int length) {
+  static const BYTE kBlockStart[4] = {0x00, 0x00, 0x01, 0xB2};
+  constexpr int kBlock = 44;
+  if (frame == nullptr) return 0;
+  if (length >= kBlock && memcmp(frame + length - kBlock, kBlockStart, 4) == 0) return kBlock;
+  if (length >= kBlock + 2 && memcmp(frame + length - kBlock - 2, kBlockStart, 4) == 0) return kBlock + 2;
+  return 0;
 }

@@ -28,3 +28,7 @@ PacketType CamMpeg4FrameType(const BYTE* data, int length, CamMpeg4Rule rule);
 // By compression: MJPEG I, H.264 by its NAL units (I, P or none), MPEG-4 by
 // rule, anything else kPACKET_TYPE_NONE.
 PacketType CamVideoFrameType(int compressType, const BYTE* data, int length, CamMpeg4Rule rule);
+
+// The length of the 44-byte user-data block (00 00 01 B2 ...) that some
+// cameras append to a frame, 46 when two bytes follow it; 0 without one.
+int CamUserDataTrailerLength(const BYTE* frame, int length);

@@ -61,6 +61,7 @@ struct CamTimings {
   DWORD subStreamOrderMs = 20000;    // after an order to the camera's JPEG sub-stream
   DWORD probeGapMs = 2000;           // between two liveness probes of a camera that restarts its encoder
   DWORD probeSettleMs = 3000;        // after the first probe it answers
+  DWORD orderGapMs = 1000;           // between two settings orders of cameras that take one at a time
 
   // PTZ.
   DWORD ptzStopHoldMs = 400;  // least time between a direction start and its stop

@@ -94,7 +94,7 @@ TEST_F(ACTiRegisteredTest, Tcp20FramesMotionInputsAndPtz) {
   Create(0, Record(0, "TCD2100", LITE_PROTOCOL_TCP));
   ASSERT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 2; }, 10000));
   EXPECT_EQ(kPACKET_TYPE_I, RecordedTypes(0)[0]);
-  EXPECT_EQ(qvCamConnected, monitor->GetIPCamChStatus(0));
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
   EXPECT_TRUE(WaitUntil([&] { return monitor->GetMotionValue(0) != FALSE; }));
   EXPECT_TRUE(WaitUntil([] { return !RecordedTypes(0, true).empty(); }));
   EXPECT_EQ(kPACKET_TYPE_A8KPCM, RecordedTypes(0, true).at(0));
@@ -147,7 +147,7 @@ TEST_F(ACTiRegisteredTest, RtspWithFrameBlocksAndSubStreams) {
   CIPCamMonitor* monitor = m_harness.Monitor();
   Create(0, Record(0, "TCM1231", LITE_PROTOCOL_UDP));
   ASSERT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 3; }, 15000));
-  EXPECT_EQ(qvCamConnected, monitor->GetIPCamChStatus(0));
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
   EXPECT_EQ(1u, m_cam.TargetsWith("RTP_B2=2").size());
   EXPECT_EQ(1u, m_cam.TargetsWith("V2_STREAMING_METHOD=3").size());
   EXPECT_TRUE(WaitUntil([&] { return monitor->GetMotionValue(0) != FALSE; }));

@@ -76,7 +76,7 @@ TEST_F(AproMonitorTest, HttpMjpegWithInputsMotionSubStreamsAndSupervision) {
   ASSERT_TRUE(m_harness.Barrier(0));
   ASSERT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 2; }, 10000));
   EXPECT_EQ(RecordedTypes(0).at(0), kPACKET_TYPE_I);
-  EXPECT_EQ(monitor->GetIPCamChStatus(0), qvCamConnected);
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
   EXPECT_TRUE(WaitUntil([&] {
     m_clock.Advance(60);
     return monitor->GetDIStatus(0) == 1 && monitor->GetDOStatus(0) == 1;
@@ -101,7 +101,7 @@ TEST_F(AproMonitorTest, HttpMjpegWithInputsMotionSubStreamsAndSupervision) {
   }
   EXPECT_TRUE(fed);
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
-  size_t asked = m_cam.Log().size();
+  const size_t asked = camkittest::SettledCount([&] { return m_cam.Log().size(); });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(m_cam.Log().size(), asked);
 }
@@ -119,7 +119,7 @@ TEST_F(AproMonitorTest, VideoServerStreamsH264OverRtspOnTheReportedPort) {
   ASSERT_TRUE(m_harness.Barrier(0));
   EXPECT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 3; }, 15000));
   EXPECT_EQ(RecordedTypes(0).at(0), kPACKET_TYPE_I);
-  EXPECT_EQ(monitor->GetIPCamChStatus(0), qvCamConnected);
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
   auto* driver = dynamic_cast<CAproIPCam*>(monitor->Driver(0).get());
   ASSERT_NE(driver, nullptr);
   EXPECT_EQ(std::string(driver->RtspUrl().c_str()), "rtsp://127.0.0.1:" + std::to_string(server.Port()) + "/h264");

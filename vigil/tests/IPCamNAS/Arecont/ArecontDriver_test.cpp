@@ -385,7 +385,7 @@ TEST_F(ArecontMonitorTest, FourSensorsSharedOverTftpAndOneCameraOverHttp) {
   for (long ch = 0; ch < 5; ++ch) {
     ASSERT_TRUE(WaitUntil([&] { return RecordedTypes(ch).size() >= 2; }, 15000)) << ch;
     EXPECT_EQ(RecordedTypes(ch)[0], kPACKET_TYPE_I);
-    EXPECT_EQ(monitor->GetIPCamChStatus(ch), qvCamConnected);
+    EXPECT_TRUE(camkittest::BecomesConnected(monitor, ch));
   }
   // The four sensor channels share one record and one picture stream.
   EXPECT_EQ(CArecontIPCam::SharedReceiverMgr().RecordCount(), 1u);

@@ -86,7 +86,7 @@ TEST_F(AxisRegisteredTest, MjpegFramesSignalsAndSubStreamsReachTheRecorder) {
   Create(0, Record(0, m_cam));
   ASSERT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 2; }, 10000));
   EXPECT_EQ(RecordedTypes(0)[0], kPACKET_TYPE_I);
-  EXPECT_EQ(monitor->GetIPCamChStatus(0), qvCamConnected);
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
   EXPECT_TRUE(WaitUntil([] { return camkittest::g_recordCalls[0].load() >= 3; }));
   EXPECT_TRUE(WaitUntil([&] { return monitor->GetMotionValue(0) != FALSE; }));
   // Inputs and outputs come on the poll interval.
@@ -108,12 +108,7 @@ TEST_F(AxisRegisteredTest, MjpegFramesSignalsAndSubStreamsReachTheRecorder) {
 
   // Destroyed: no stream, poll or sub-stream is asked for any more.
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
-  size_t asked = m_cam.Log().size();
-  for (int settle = 0; settle < 50; ++settle) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    if (m_cam.Log().size() == asked) break;
-    asked = m_cam.Log().size();
-  }
+  const size_t asked = camkittest::SettledCount([&] { return m_cam.Log().size(); });
   const int recorded = camkittest::g_recordCalls[0].load();
   m_clock.Advance(40000);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -137,7 +132,7 @@ TEST_F(AxisRegisteredTest, RtspOverUdpTcpAndTheTunnel) {
   for (long ch = 0; ch < 3; ++ch) {
     SCOPED_TRACE(ch);
     EXPECT_TRUE(WaitUntil([ch] { return RecordedTypes(ch).size() >= 3; }, 15000));
-    EXPECT_EQ(m_harness.Monitor()->GetIPCamChStatus(ch), qvCamConnected);
+    EXPECT_TRUE(camkittest::BecomesConnected(m_harness.Monitor(), ch));
     EXPECT_EQ(cams[ch]->CountOf("/mjpg/1/video.mjpg"), 0u);
   }
   for (long ch = 0; ch < 3; ++ch) ASSERT_TRUE(m_harness.Monitor()->DestroyIPCam(ch, TRUE));

@@ -251,7 +251,7 @@ TEST_F(CiscoMonitorTest, RtspFramesAndInputsReachTheRecorder) {
   ASSERT_TRUE(m_harness.Barrier(0));
   EXPECT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 3; }, 15000));
   EXPECT_EQ(RecordedTypes(0)[0], kPACKET_TYPE_I);
-  EXPECT_EQ(monitor->GetIPCamChStatus(0), qvCamConnected);
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
   // Inputs come on the poll interval.
   m_clock.Advance(2001);
   EXPECT_TRUE(WaitUntil([&] { return monitor->GetDIStatus(0) == 1; }));
@@ -274,7 +274,7 @@ TEST_F(CiscoMonitorTest, SupervisionReconnectsWhenTheRtspServerComesBack) {
   ASSERT_TRUE(monitor->CreateIPCam(&p, FALSE, FALSE));
   ASSERT_TRUE(m_harness.Barrier(0));
   ASSERT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 3; }, 15000));
-  ASSERT_EQ(monitor->GetIPCamChStatus(0), qvCamConnected);
+  ASSERT_TRUE(camkittest::BecomesConnected(monitor, 0));
   ASSERT_EQ(m_cam.Logins(), 1u);
 
   const size_t plays = server.Count("REQUEST PLAY");

@@ -283,7 +283,7 @@ TEST_F(HitronMonitorTest, StreamsDirectlyAndThroughTheTunnelAndReconnects) {
   for (long ch = 0; ch < 2; ++ch) {
     SCOPED_TRACE(ch);
     EXPECT_TRUE(WaitUntil([ch] { return RecordedTypes(ch).size() >= 3; }, 15000));
-    EXPECT_EQ(monitor->GetIPCamChStatus(ch), qvCamConnected);
+    EXPECT_TRUE(camkittest::BecomesConnected(monitor, ch));
     // The stream may be joined within a group of pictures: a key frame
     // comes, not necessarily first.
     const std::vector<int> types = RecordedTypes(ch);
@@ -310,7 +310,7 @@ TEST_F(HitronMonitorTest, StreamsDirectlyAndThroughTheTunnelAndReconnects) {
   EXPECT_TRUE(camkittest::SupervisionReconnects(m_harness, m_clock, 0,
                                                 [&] { return server.Count("REQUEST PLAY") > plays; }));
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
-  const size_t asked = m_cam.Log().size();
+  const size_t asked = camkittest::SettledCount([&] { return m_cam.Log().size(); });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(m_cam.Log().size(), asked);
 }

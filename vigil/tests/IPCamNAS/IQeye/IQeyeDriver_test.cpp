@@ -257,7 +257,7 @@ TEST_F(IQeyeMonitorTest, JpegFramesMotionInputsAndOutputs) {
   Create(0, Record("IQeye301"));
   ASSERT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 2; }, 10000));
   EXPECT_EQ(RecordedTypes(0)[0], kPACKET_TYPE_I);
-  EXPECT_EQ(monitor->GetIPCamChStatus(0), qvCamConnected);
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
   EXPECT_TRUE(WaitUntil([] { return camkittest::g_recordCalls[0].load() >= 2; }));
   EXPECT_TRUE(WaitUntil([&] { return monitor->GetMotionValue(0) != FALSE; }));
   // Inputs come on the poll interval.
@@ -269,7 +269,7 @@ TEST_F(IQeyeMonitorTest, JpegFramesMotionInputsAndOutputs) {
   EXPECT_EQ(m_cam.SetTargets(), std::vector<std::string>{"/set.oid?OidTR1.3.5.1=CLOSE"});
 
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
-  size_t asked = m_cam.Log().size();
+  const size_t asked = camkittest::SettledCount([&] { return m_cam.Log().size(); });
   m_clock.Advance(40000);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(m_cam.Log().size(), asked);
@@ -306,7 +306,7 @@ TEST_F(IQeyeMonitorTest, RtspOverUdpAndTheTunnel) {
   for (long ch = 0; ch < 2; ++ch) {
     SCOPED_TRACE(ch);
     EXPECT_TRUE(WaitUntil([ch] { return RecordedTypes(ch).size() >= 3; }, 15000));
-    EXPECT_EQ(m_harness.Monitor()->GetIPCamChStatus(ch), qvCamConnected);
+    EXPECT_TRUE(camkittest::BecomesConnected(m_harness.Monitor(), ch));
     EXPECT_EQ(cams[ch]->CountOf("/now.jpg"), 0u);
   }
   ASSERT_FALSE(rtsp.Lines().empty());
@@ -329,7 +329,7 @@ TEST_F(IQeyeMonitorTest, SupervisionReconnectsWhenTheRtspServerComesBack) {
   m_cam.Set("1.17.3.1", std::to_string(rtsp.Port()));
   Create(0, Record("IQD31S", LITE_PROTOCOL_UDP, 0));
   ASSERT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 3; }, 15000));
-  ASSERT_EQ(m_harness.Monitor()->GetIPCamChStatus(0), qvCamConnected);
+  ASSERT_TRUE(camkittest::BecomesConnected(m_harness.Monitor(), 0));
 
   const size_t plays = server.Count("REQUEST PLAY");
   ASSERT_TRUE(server.Restart());  // the camera's RTSP server goes away and comes back

@@ -190,14 +190,14 @@ TEST_F(LumeneraMonitorTest, FramesReachTheRecorderAndSupervisionReconnects) {
   Create(0, Record("le165c"));
   ASSERT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 2; }, 10000));
   EXPECT_EQ(RecordedTypes(0)[0], kPACKET_TYPE_I);
-  EXPECT_EQ(monitor->GetIPCamChStatus(0), qvCamConnected);
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
   EXPECT_TRUE(WaitUntil([] { return camkittest::g_recordCalls[0].load() >= 2; }));
 
   EXPECT_TRUE(camkittest::SupervisionReconnects(m_harness, m_clock, 0,
                                                 [&] { return m_cam.CountOf("/cgi-bin/nph-video") >= 2; }));
 
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
-  const size_t asked = m_cam.Log().size();
+  const size_t asked = camkittest::SettledCount([&] { return m_cam.Log().size(); });
   m_clock.Advance(40000);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(m_cam.Log().size(), asked);

@@ -90,7 +90,7 @@ TEST_F(MobotixRegisteredTest, MjpegPicturesInputsMotionAndPreviews) {
   Create(0, Record(0, "D22M-Sec"));
   ASSERT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 2; }, 10000));
   EXPECT_EQ(kPACKET_TYPE_I, RecordedTypes(0)[0]);
-  EXPECT_EQ(qvCamConnected, monitor->GetIPCamChStatus(0));
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
   EXPECT_TRUE(WaitUntil([&] { return monitor->GetDIStatus(0) == 1; }));
   EXPECT_TRUE(WaitUntil([&] { return monitor->GetMotionValue(0) != FALSE; }));
   EXPECT_TRUE(RecordedTypes(0, true).empty());
@@ -99,8 +99,7 @@ TEST_F(MobotixRegisteredTest, MjpegPicturesInputsMotionAndPreviews) {
   ASSERT_TRUE(m_harness.Barrier(0));
   EXPECT_TRUE(WaitUntil([] { return LivePackets(kLiveSourceCIF, 0) > 0 && LivePackets(kLiveSourceQCIF, 0) > 0; }));
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  const size_t asked = m_cam.Log().size();
+  const size_t asked = camkittest::SettledCount([&] { return m_cam.Log().size(); });
   const int recorded = camkittest::g_recordCalls[0].load();
   m_clock.Advance(40000);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -116,7 +115,7 @@ TEST_F(MobotixRegisteredTest, MxpegWithAudio) {
   Create(0, Record(0, "D22M-Sec"));
   ASSERT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 2; }, 10000));
   EXPECT_EQ(kPACKET_TYPE_I, RecordedTypes(0)[0]);
-  EXPECT_EQ(qvCamConnected, monitor->GetIPCamChStatus(0));
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
   EXPECT_NE(std::string::npos, m_cam.LogOf("/control/faststream.jpg").at(0).target.find("stream=MxPEG"));
   EXPECT_EQ(std::string::npos, m_cam.LogOf("/control/faststream.jpg").at(0).target.find("noaudio"));
   ASSERT_TRUE(WaitUntil([] { return !RecordedTypes(0, true).empty(); }, 10000));

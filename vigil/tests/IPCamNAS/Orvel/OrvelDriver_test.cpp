@@ -168,7 +168,7 @@ TEST_F(OrvelMonitorTest, Tc157FramesAudioAndMotionReachTheRecorder) {
   m_video->Push(Part(jpeg, "IO_MD=1") + Part(jpeg, "IO_MD=1"));
   ASSERT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 2; }, 10000));
   EXPECT_EQ((std::vector<int>{kPACKET_TYPE_I, kPACKET_TYPE_I}), RecordedTypes(0));
-  EXPECT_EQ(qvCamConnected, monitor->GetIPCamChStatus(0));
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
   EXPECT_TRUE(monitor->GetMotionValue(0));
   // Audio once the channel has video.
   m_audio->Push(std::string(44, 'h') + std::string(7956, 'a'));

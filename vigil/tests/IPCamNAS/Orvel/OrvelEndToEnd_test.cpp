@@ -110,7 +110,7 @@ TEST_F(OrvelMpeg4MonitorTest, Tc163FramesAudioMotionAndReconnect) {
   m_kestran.Push(VideoFrame(kKey, 0, 0) + VideoFrame(kPredicted, 1, 1));
   ASSERT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 2; }, 10000));
   EXPECT_EQ((std::vector<int>{kPACKET_TYPE_I, kPACKET_TYPE_P}), RecordedTypes(0));
-  EXPECT_EQ(qvCamConnected, monitor->GetIPCamChStatus(0));
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
   EXPECT_TRUE(WaitUntil([&] { return monitor->GetMotionValue(0) != FALSE; }));
   // UDP audio, asked with the session's cookie once video flowed.
   ASSERT_TRUE(WaitUntil([&] { return m_kestran.AudioRequests().size() == 1; }));

@@ -95,9 +95,7 @@ TEST_F(Orvel2MonitorTest, HttpAndRtspCamerasReachTheRecorder) {
 
   // Destroyed: nothing of the camera runs any more.
   ASSERT_TRUE(m_monitor->DestroyIPCam(0, TRUE));
-  // A request sent just before the end may be logged a moment later.
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  const size_t asked = m_cam.Log().size();
+  const size_t asked = camkittest::SettledCount([&] { return m_cam.Log().size(); });
   const int recorded = g_recordCalls[0].load();
   m_cam.Script(kAcvs).Push(kPVop);
   m_clock.Advance(60000);

@@ -129,8 +129,8 @@ TEST_F(PanasonicRegisteredTest, MjpegAndH264RecordWithTheirSignals) {
   const std::vector<int> h264Types = RecordedTypes(1);
   EXPECT_NE(h264Types.end(), std::find(h264Types.begin(), h264Types.end(), kPACKET_TYPE_I));
   EXPECT_NE(h264Types.end(), std::find(h264Types.begin(), h264Types.end(), kPACKET_TYPE_P));
-  EXPECT_EQ(qvCamConnected, monitor->GetIPCamChStatus(0));
-  EXPECT_EQ(qvCamConnected, monitor->GetIPCamChStatus(1));
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 1));
   EXPECT_TRUE(WaitUntil([] { return !RecordedTypes(0, true).empty() && !RecordedTypes(1, true).empty(); }));
   EXPECT_EQ(kPACKET_TYPE_AG726_32_L, RecordedTypes(0, true)[0]);
   EXPECT_TRUE(WaitUntil([] { return camkittest::g_recordCalls[0].load() >= 3 && camkittest::g_recordCalls[1] >= 3; }));

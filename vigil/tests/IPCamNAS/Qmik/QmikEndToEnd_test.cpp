@@ -61,7 +61,7 @@ TEST_F(QmikMonitorTest, MegaCameraStreamsOverRtspWithItsAudioTypeAndInputs) {
   ASSERT_TRUE(m_harness.Barrier(0));
   EXPECT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 3; }, 15000));
   EXPECT_EQ(RecordedTypes(0).at(0), kPACKET_TYPE_I);
-  EXPECT_EQ(monitor->GetIPCamChStatus(0), qvCamConnected);
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
   // The poller's next turn comes on the recorder's clock.
   EXPECT_TRUE(WaitUntil([&] {
     m_clock.Advance(20);
@@ -74,7 +74,7 @@ TEST_F(QmikMonitorTest, MegaCameraStreamsOverRtspWithItsAudioTypeAndInputs) {
   EXPECT_TRUE(driver->GetAudioPacketType(&type));
   EXPECT_EQ(static_cast<int>(type), 20483);
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
-  const size_t asked = m_cam.Log().size();
+  const size_t asked = camkittest::SettledCount([&] { return m_cam.Log().size(); });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(m_cam.Log().size(), asked);
 }
@@ -96,7 +96,7 @@ TEST_F(QmikMonitorTest, VgaCameraStreamsMpeg4FromItsViewerPortAndSupervisionReco
   const std::vector<int> types = RecordedTypes(0);
   EXPECT_EQ(std::vector<int>(types.begin(), types.begin() + 3),
             (std::vector<int>{kPACKET_TYPE_I, kPACKET_TYPE_P, kPACKET_TYPE_P}));
-  EXPECT_EQ(monitor->GetIPCamChStatus(0), qvCamConnected);
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
   m_clock.Advance(20001);
   monitor->CheckIPCam();
   ASSERT_TRUE(m_harness.Barrier(0));

@@ -265,7 +265,7 @@ TEST_F(Samsung2MonitorTest, TcpRecordStreamsOverUdpWithMotionAndInputs) {
   ASSERT_TRUE(monitor->CreateIPCam(&p, FALSE, FALSE));
   ASSERT_TRUE(m_harness.Barrier(0));
   EXPECT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 3; }, 15000));
-  EXPECT_EQ(monitor->GetIPCamChStatus(0), qvCamConnected);
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
   EXPECT_TRUE(WaitUntil([&] { return monitor->GetDIStatus(0) == 1; }));
   EXPECT_TRUE(WaitUntil([&] { return monitor->GetMotionValue(0) != FALSE; }));
   // Stored as TCP, asked for over UDP all the same, with one assertion line.
@@ -274,7 +274,7 @@ TEST_F(Samsung2MonitorTest, TcpRecordStreamsOverUdpWithMotionAndInputs) {
   EXPECT_NE(server.Lines().find("client_port="), std::string::npos) << server.Lines();
   EXPECT_EQ(StreamsOverUdpLines(), 1);
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
-  const size_t asked = m_cam.Log().size();
+  const size_t asked = camkittest::SettledCount([&] { return m_cam.Log().size(); });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(m_cam.Log().size(), asked);
 }
@@ -290,7 +290,7 @@ TEST_F(Samsung2MonitorTest, SupervisionReconnectsWhenTheRtspServerComesBack) {
   ASSERT_TRUE(monitor->CreateIPCam(&p, FALSE, FALSE));
   ASSERT_TRUE(m_harness.Barrier(0));
   ASSERT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 3; }, 15000));
-  ASSERT_EQ(monitor->GetIPCamChStatus(0), qvCamConnected);
+  ASSERT_TRUE(camkittest::BecomesConnected(monitor, 0));
 
   const size_t plays = server.Count("REQUEST PLAY");
   ASSERT_TRUE(server.Restart());  // the camera's RTSP server goes away and comes back

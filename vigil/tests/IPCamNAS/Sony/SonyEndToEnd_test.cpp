@@ -95,8 +95,8 @@ TEST_F(SonyRegisteredTest, TwoGenerationsRecordWithTheirSignals) {
   EXPECT_EQ(mpeg4[0], kPACKET_TYPE_I);
   EXPECT_NE(std::find(mpeg4.begin(), mpeg4.end(), kPACKET_TYPE_P), mpeg4.end());
   EXPECT_TRUE(WaitUntil([] { return camkittest::g_recordCalls[0].load() >= 3 && camkittest::g_recordCalls[1] >= 3; }));
-  EXPECT_EQ(monitor->GetIPCamChStatus(0), qvCamConnected);
-  EXPECT_EQ(monitor->GetIPCamChStatus(1), qvCamConnected);
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 1));
   EXPECT_TRUE(WaitUntil([] { return !RecordedTypes(0, true).empty(); }));  // G.711 blocks
   EXPECT_TRUE(WaitUntil([&] { return monitor->GetMotionValue(0) != FALSE && monitor->GetMotionValue(1) != FALSE; }));
   // Inputs and outputs come on the poll interval.
@@ -126,12 +126,7 @@ TEST_F(SonyRegisteredTest, TwoGenerationsRecordWithTheirSignals) {
   // Destroyed: nothing is asked any more.
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
   ASSERT_TRUE(monitor->DestroyIPCam(1, TRUE));
-  size_t asked = m_new.Log().size() + m_old.Log().size();
-  for (int settle = 0; settle < 50; ++settle) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    if (m_new.Log().size() + m_old.Log().size() == asked) break;
-    asked = m_new.Log().size() + m_old.Log().size();
-  }
+  const size_t asked = camkittest::SettledCount([&] { return m_new.Log().size() + m_old.Log().size(); });
   const int recorded = camkittest::g_recordCalls[0].load() + camkittest::g_recordCalls[1].load();
   m_clock.Advance(40000);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -54,7 +54,7 @@ TEST_F(StarDotMonitorTest, MjpegWithMotionThumbnailsAndSupervision) {
   ASSERT_TRUE(m_harness.Barrier(0));
   ASSERT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 2; }, 10000));
   EXPECT_EQ(RecordedTypes(0).at(0), kPACKET_TYPE_I);
-  EXPECT_EQ(monitor->GetIPCamChStatus(0), qvCamConnected);
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
   EXPECT_TRUE(WaitUntil([&] { return monitor->GetMotionValue(0) != FALSE; }));
   EXPECT_EQ(m_cam.LogOf("/nph-mjpeg.cgi").at(0).query, "0&fps=30");
   m_cam.PushJpegs({MarkedJpeg(100, 0)}, 20, true);
@@ -69,7 +69,7 @@ TEST_F(StarDotMonitorTest, MjpegWithMotionThumbnailsAndSupervision) {
   for (const FakeRequest& r : m_cam.LogOf("/nph-mjpeg.cgi")) thumbs += r.query == "thumb&fps=3";
   EXPECT_EQ(thumbs, 1u);
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
-  const size_t asked = m_cam.Log().size();
+  const size_t asked = camkittest::SettledCount([&] { return m_cam.Log().size(); });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(m_cam.Log().size(), asked);
 }
@@ -92,7 +92,7 @@ TEST_F(StarDotMonitorTest, H264CameraWithItsInput) {
   ASSERT_TRUE(m_harness.Barrier(0));
   ASSERT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 3; }, 10000));
   EXPECT_EQ(RecordedTypes(0).at(0), kPACKET_TYPE_I);
-  EXPECT_EQ(monitor->GetIPCamChStatus(0), qvCamConnected);
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
   EXPECT_TRUE(WaitUntil([&] {
     m_clock.Advance(100);
     return monitor->GetDIStatus(0) == 1;

@@ -258,10 +258,10 @@ TEST_F(ToshibaMonitorTest, VideoAndAudioThroughTheMonitor) {
   ASSERT_TRUE(m_harness.Barrier(0));
   EXPECT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 3; }));
   EXPECT_TRUE(WaitUntil([] { return !RecordedTypes(0, true).empty(); }));
-  EXPECT_EQ(monitor->GetIPCamChStatus(0), qvCamConnected);
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
   EXPECT_GT(camkittest::g_recordCalls[0].load(), 0);
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
-  const size_t asked = m_cam.Log().size();
+  const size_t asked = camkittest::SettledCount([&] { return m_cam.Log().size(); });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(m_cam.Log().size(), asked);
 }

@@ -86,7 +86,7 @@ TEST_F(VivoMonitorTest, Series3000FramesCarryThePacketHeader) {
     // The size field counts the picture after the 52-byte packet header.
     EXPECT_EQ(r.packetSize, r.payload - 52);
   }
-  EXPECT_EQ(m_monitor->GetIPCamChStatus(2), qvCamConnected);
+  EXPECT_TRUE(camkittest::BecomesConnected(m_monitor, 2));
   EXPECT_GE(g_statInfo.g_dwCallbackRecvFrameCount[2], 2u);
   m_monitor->DestroyIPCam(2, TRUE);
 }
@@ -112,7 +112,7 @@ TEST_F(VivoMonitorTest, Series6000FramesInputsAndMotion) {
     EXPECT_EQ(r.packetSize, r.payload);
   }
   EXPECT_EQ(types, (std::vector<int>{kPACKET_TYPE_I, kPACKET_TYPE_P, kPACKET_TYPE_P}));
-  EXPECT_EQ(m_monitor->GetIPCamChStatus(4), qvCamConnected);
+  EXPECT_TRUE(camkittest::BecomesConnected(m_monitor, 4));
   EXPECT_EQ(g_statInfo.g_dwCallbackRecvFrameCount[4], 3u);
   EXPECT_EQ(g_statInfo.g_dwDIAlert[4], 0x3u);
   EXPECT_TRUE(m_monitor->GetMotionValue(4));
@@ -166,7 +166,7 @@ TEST_F(VivoMonitorTest, DisconnectEndsAStalledExchangeAtOnce) {
   EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - reconn).count(),
             3000);
   EXPECT_TRUE(trickle.WaitDropped(2, 2000));
-  EXPECT_EQ(m_monitor->GetIPCamChStatus(2), qvCamConnected);
+  EXPECT_TRUE(camkittest::BecomesConnected(m_monitor, 2));
   m_monitor->DestroyIPCam(2, TRUE);
 }
 

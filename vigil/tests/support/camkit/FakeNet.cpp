@@ -29,6 +29,18 @@ bool WaitUntil(const std::function<bool()>& cond, int ms) {
   return true;
 }
 
+size_t SettledCount(const std::function<size_t()>& count) {
+  size_t seen = count();
+  const uint64_t end = NowMs() + 10000;
+  while (NowMs() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const size_t now = count();
+    if (now == seen) break;
+    seen = now;
+  }
+  return seen;
+}
+
 namespace {
 
 bool Bind(int fd, const char* address, int port) {

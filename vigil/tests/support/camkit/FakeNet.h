@@ -24,6 +24,10 @@ uint64_t NowMs();
 // Polls cond every 2 ms; false when it is still false after ms.
 bool WaitUntil(const std::function<bool()>& cond, int ms = 5000);
 
+// count once it has held still for 200 ms (at most 10 s): after a tear-down
+// a peer may log a request sent just before it a moment later.
+size_t SettledCount(const std::function<size_t()>& count);
+
 // One accepted TCP connection. Reads and sends return false once the peer
 // closed, the owner stopped the server, or a read waited longer than its
 // bound. Safe to Stop from another thread.

@@ -129,6 +129,12 @@ class MonitorTestOn : public Base {
   CMonitorHarness m_harness;
 };
 
+// Channel ch shows connected within 15 s: its first packets may reach the
+// store before the driver's connect has returned and the monitor marks it.
+inline bool BecomesConnected(CIPCamMonitor* monitor, long ch) {
+  return WaitUntil([&] { return monitor->GetIPCamChStatus(ch) == qvCamConnected; }, 15000);
+}
+
 // Supervision over channel ch once its stream has stopped (the camera fell
 // silent or went away): the check 20 s after the last packet finds the
 // channel lost and disconnects it, the one after the retry wait connects it

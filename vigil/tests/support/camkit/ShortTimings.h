@@ -48,6 +48,7 @@ inline CamTimings ShortTimings() {
   t.subStreamOrderMs = 10;
   t.probeGapMs = 10;
   t.probeSettleMs = 10;
+  t.orderGapMs = 10;
   return t;
 }
 

@@ -1,0 +1,45 @@
+// vistel-host against the real vigil daemon on loopback: the page's
+// parameters log the fixture account in, the channel shows the account and
+// the camera list, and a layout command and a camera name come back.
+#include <gtest/gtest.h>
+
+#include "../control/HostProcess.h"
+#include "recorder/RecorderRig.h"
+
+using controltest::CHostProcess;
+using rectest::CRecorderRig;
+using rectest::Transport;
+
+TEST(VistelHostRecorder, LogsInWithTheParameters) {
+  CRecorderRig rig(90);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  rig.AddCamera(1, Transport::kTcp, rig.AddServer());
+  rig.AddCamera(2, Transport::kTcp, rig.AddServer());
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0, 1})) << rig.daemon.Output();
+
+  CHostProcess host;
+  ASSERT_TRUE(host.Start({"--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(rig.daemon.livePort),
+                          "--param", "UserName=viewer", "--param", "Password=secret"}));
+  std::vector<std::string> seen;
+  EXPECT_EQ(host.ReadUntil("\"LoginUserAccount\"", &seen, 120000),
+            R"({"event":"LoginUserAccount","dispid":10,"args":["viewer","secret"]})")
+      << rig.daemon.Output();
+  const std::string cameras = host.ReadUntil("\"CameraInfoChanged\"", &seen, 60000);
+  EXPECT_EQ(cameras.rfind(R"({"event":"CameraInfoChanged","dispid":6,"args":[)", 0), 0u) << cameras;
+  EXPECT_NE(cameras.find(R"("1,CameraDisConnect;2,CameraDisConnect;)"), std::string::npos) << cameras;
+  for (const std::string& line : seen) EXPECT_EQ(line.find("CreateComplete"), std::string::npos) << "LoginFromParam 1";
+
+  ASSERT_TRUE(host.Send(R"({"id":1,"member":"SendWebCmd","args":["view2x2"]})"));
+  EXPECT_EQ(host.ReadLine(), R"({"id":1,"ok":true,"result":null})");
+  ASSERT_TRUE(host.Send(R"({"id":2,"member":"GetCameraName","args":[1]})"));
+  const std::string name = host.ReadLine();
+  EXPECT_EQ(name.rfind(R"({"id":2,"ok":true,"result":")", 0), 0u) << name;
+  EXPECT_NE(name.find("_1\"}"), std::string::npos) << name;
+  ASSERT_TRUE(host.Send(R"({"id":3,"member":"LeavePage"})"));
+  EXPECT_EQ(host.ReadLine(), R"({"id":3,"ok":true,"result":null})");
+  int code = -1;
+  EXPECT_TRUE(host.WaitExit(60000, &code));
+  EXPECT_EQ(code, 0);
+}

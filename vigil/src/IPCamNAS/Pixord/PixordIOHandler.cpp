@@ -1,0 +1,31 @@
+#include "IPCamNAS/Pixord/PixordIOHandler.h"
+
+#include "base/HeaderOptions.h"
+
+namespace {
+constexpr int kReplySize = 1024;
+}  // namespace
+
+CPixordIOHandler::~CPixordIOHandler() { Stop(); }
+
+bool CPixordIOHandler::Query(const char* prefix, int count, DWORD* bits) {
+  char reply[kReplySize] = "";
+  if (!ReadPage("/cgi-bin/admin/gpiostatus.cgi", reply, sizeof(reply))) return false;
+  *bits = 0;
+  // The camera lists one index more than the count; it is read as well.
+  for (int i = 0; i <= count && i < 32; ++i) {
+    QvString value;
+    if (GetOptionAsString(reply, QvString().Format("%s%02d.Status=", prefix, i).c_str(), value) && value == "high") {
+      *bits |= 1u << i;
+    }
+  }
+  return true;
+}
+
+DWORD CPixordIOHandler::Poll() {
+  DWORD inputs = 0, outputs = 0;
+  if (!Query("Input.I", m_InputNum, &inputs)) return CamTiming().ioBackoffMs;
+  if (m_OutputNum > 0 && !Query("Output.O", m_OutputNum, &outputs)) return CamTiming().ioBackoffMs;
+  if (!StopPending()) Report(inputs, outputs, UPDATE_DI_DO);
+  return CamTiming().ioPollMs;
+}
