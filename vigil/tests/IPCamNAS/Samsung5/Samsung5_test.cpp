@@ -322,7 +322,7 @@ TEST_F(Samsung5MonitorTest, StreamsOverSvnpWithMotionSubStreamsAndSupervision) {
   ASSERT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 2; }, 15000));
   EXPECT_EQ(RecordedTypes(0).at(0), kPACKET_TYPE_I);
   EXPECT_EQ(RecordedTypes(0).at(1), kPACKET_TYPE_P);
-  EXPECT_EQ(monitor->GetIPCamChStatus(0), qvCamConnected);
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
   // Motion from the device's events (the keep-alive replies come meanwhile).
   EXPECT_TRUE(WaitUntil([&] {
     m_device.SendOnDevice(SvnpEvent(16));
