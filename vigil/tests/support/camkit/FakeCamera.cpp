@@ -62,11 +62,13 @@ void CFakeCamera::RequireBasic(const std::string& user, const std::string& passw
   m_authBase64 = Base64(user + ":" + password);
 }
 
-void CFakeCamera::RequireDigest(const std::string& user, const std::string& password, const std::string& qop) {
+void CFakeCamera::RequireDigest(const std::string& user, const std::string& password, const std::string& qop,
+                                bool opaque) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_digestUser = user;
   m_digestPassword = password;
   m_digestQop = qop;
+  m_digestOpaque = opaque;
   m_nonceCount = 1;
 }
 
@@ -292,7 +294,8 @@ std::string CFakeCamera::Refusal(const FakeRequest& request) {
                                    DigestParam(line, "cnonce") + ":" + qop + ":" + ha2)
                             .c_str();
       const bool right = DigestParam(line, "username") == m_digestUser && DigestParam(line, "uri") == request.target &&
-                         DigestParam(line, "response") == expected && DigestParam(line, "opaque") == "op4";
+                         DigestParam(line, "response") == expected &&
+                         (!m_digestOpaque || DigestParam(line, "opaque") == "op4");
       ok = right && given == nonce;
       stale = right && given != nonce;
       if (ok && !qop.empty()) m_clientNonces.push_back(DigestParam(line, "cnonce"));
@@ -300,7 +303,7 @@ std::string CFakeCamera::Refusal(const FakeRequest& request) {
     if (!ok) {
       std::string challenge = "WWW-Authenticate: Digest realm=\"cam\", nonce=\"" + nonce + "\"";
       if (!m_digestQop.empty()) challenge += ", qop=\"" + m_digestQop + "\"";
-      challenge += ", opaque=\"op4\"";
+      if (m_digestOpaque) challenge += ", opaque=\"op4\"";
       if (stale) challenge += ", stale=true";
       return HttpAnswer(401, "Unauthorized", "unauthorized\n", challenge + "\r\n");
     }

@@ -100,9 +100,11 @@ class CFakeCamera {
   void RequireBasic(const std::string& user, const std::string& password);
   // Requests without a right Digest answer to the current challenge get 401
   // with "WWW-Authenticate: Digest realm=..., nonce=..., qop=...,
-  // opaque=..." (qop "" offers none). Client nonces of accepted requests are
+  // opaque=..." (qop "" offers none; without opaque the challenge names none
+  // and answers need not echo it). Client nonces of accepted requests are
   // kept (DigestClientNonces).
-  void RequireDigest(const std::string& user, const std::string& password, const std::string& qop = "auth,auth-int");
+  void RequireDigest(const std::string& user, const std::string& password, const std::string& qop = "auth,auth-int",
+                     bool opaque = true);
   // A new nonce: answers to the old one get 401 with stale=true.
   void RenewNonce();
   std::vector<std::string> DigestClientNonces() const;
@@ -171,6 +173,7 @@ class CFakeCamera {
   std::string m_address;
   std::string m_authBase64;
   std::string m_digestUser, m_digestPassword, m_digestQop;
+  bool m_digestOpaque = true;
   int m_nonceCount = 0;
   std::vector<std::string> m_clientNonces;
   std::map<std::string, std::string> m_setCookies;
