@@ -2,6 +2,7 @@
 // output, packet typing and the sub-stream block cut against the fake camera.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,9 +53,16 @@ class PixordTest : public ::testing::Test {
     p.Brand = LITE_BRAND_PIXORD;
     return p;
   }
+  // In the order they were sent: orders on connections of their own are
+  // read on threads of their own, so the log may hold them the other way
+  // round; connections are accepted in the order they were made.
   std::vector<std::string> Commands() {
+    std::vector<camkittest::FakeRequest> log = m_cam.LogOf("/cgi-bin/admin/ptz.cgi");
+    std::stable_sort(log.begin(), log.end(), [](const camkittest::FakeRequest& a, const camkittest::FakeRequest& b) {
+      return a.connection < b.connection;
+    });
     std::vector<std::string> out;
-    for (const std::string& t : m_cam.Targets("/cgi-bin/admin/ptz.cgi")) out.push_back(t.substr(t.find("cmd=") + 4));
+    for (const camkittest::FakeRequest& r : log) out.push_back(r.target.substr(r.target.find("cmd=") + 4));
     return out;
   }
 
