@@ -100,9 +100,12 @@ int MakeTempFile(const std::string& tmp, int flags) {
 }
 
 // Removes a lock judged stale. Breakers are serialised on the folder and the
-// lock is judged again under that serialisation: a lock name, once present,
-// changes only when its owner or a breaker removes it, so two breakers can
-// never remove a lock that a third process took in between.
+// lock is judged again under that serialisation: a stale lock's owner is gone,
+// so its name changes only when a breaker removes it. A live owner removes
+// its lock without that serialisation, and a new owner may take the name at
+// once: so only the very file judged stale is removed (held open, its inode
+// cannot be reused), never a name found missing, which would be another's
+// lock by the time it is unlinked.
 void BreakStaleLock(const char* lockfile, int flags) {
   std::string folder = FolderOf(lockfile);
   int dirFd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -110,7 +113,18 @@ void BreakStaleLock(const char* lockfile, int flags) {
     while (flock(dirFd, LOCK_EX) != 0 && errno == EINTR) {
     }
   }
-  if (lockfile_check(lockfile, flags) != 0) unlink(lockfile);
+  const int fd = open(lockfile, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat held;
+  if (fd >= 0 && fstat(fd, &held) == 0) {
+    struct stat now;
+    if (lockfile_check(lockfile, flags) != 0 && lstat(lockfile, &now) == 0 && now.st_ino == held.st_ino &&
+        now.st_dev == held.st_dev) {
+      unlink(lockfile);
+    }
+  } else if (fd < 0 && errno != ENOENT && lockfile_check(lockfile, flags) != 0) {
+    unlink(lockfile);  // present but unreadable to us: judged by name and age alone
+  }
+  if (fd >= 0) close(fd);
   if (dirFd >= 0) close(dirFd);  // also drops the flock
 }
 
