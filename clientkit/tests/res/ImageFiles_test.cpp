@@ -2,9 +2,11 @@
 #include <stdlib.h>
 
 #include <QImage>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "clientkit/res/BmpFileWriter.h"
@@ -16,12 +18,22 @@ using namespace clientkit;
 
 namespace {
 
-std::string TempPath(const std::string& name) {
-  static std::string dir = [] {
+// One folder for the test process, removed when the process ends.
+struct TempFolder {
+  std::string path;
+  TempFolder() {
     char tmpl[] = "/tmp/vigil-images-XXXXXX";
-    return std::string(mkdtemp(tmpl));
-  }();
-  return dir + "/" + name;
+    path = mkdtemp(tmpl);
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+std::string TempPath(const std::string& name) {
+  static TempFolder dir;
+  return dir.path + "/" + name;
 }
 
 std::vector<BYTE> ReadAll(const std::string& path) {
