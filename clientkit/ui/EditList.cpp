@@ -19,6 +19,16 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 bool IsEnterOrEscape(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape; }
 
+// Enter and Escape end an editor by giving the focus back to the list;
+// Escape marks the edit cancelled. false for other keys.
+bool EndsEdit(QKeyEvent* e, bool& escape, CEditList* list) {
+  if (!IsEnterOrEscape(e->key())) return false;
+  if (e->key() == Qt::Key_Escape) escape = true;
+  e->accept();
+  if (list != nullptr) list->setFocus(Qt::OtherFocusReason);
+  return true;
+}
+
 }  // namespace
 
 // ---- CEditItem
@@ -46,12 +56,7 @@ bool CEditItem::event(QEvent* e) {
 }
 
 void CEditItem::keyPressEvent(QKeyEvent* e) {
-  if (IsEnterOrEscape(e->key())) {
-    if (e->key() == Qt::Key_Escape) m_bEscape = true;
-    e->accept();
-    if (m_list) m_list->setFocus(Qt::OtherFocusReason);
-    return;
-  }
+  if (EndsEdit(e, m_bEscape, m_list)) return;
   QLineEdit::keyPressEvent(e);
   GrowToText();
 }
@@ -121,12 +126,7 @@ bool CComboItem::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void CComboItem::keyPressEvent(QKeyEvent* e) {
-  if (IsEnterOrEscape(e->key())) {
-    if (e->key() == Qt::Key_Escape) m_bEscape = true;
-    e->accept();
-    if (m_list) m_list->setFocus(Qt::OtherFocusReason);
-    return;
-  }
+  if (EndsEdit(e, m_bEscape, m_list)) return;
   QComboBox::keyPressEvent(e);
 }
 
