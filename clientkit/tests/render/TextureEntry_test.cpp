@@ -5,21 +5,20 @@
 
 #include <QImage>
 #include <fstream>
+#include <string>
 
 #include "clientkit/platform/FileRegistry.h"
 #include "clientkit/render/D3DOverlay.h"
 #include "support/QtApp.h"
+#include "support/TempFolder.h"
 
 using namespace clientkit;
 
 namespace {
 
 std::string TempDir() {
-  static std::string dir = [] {
-    char tmpl[] = "/tmp/vigil-texture-XXXXXX";
-    return std::string(mkdtemp(tmpl));
-  }();
-  return dir;
+  static clienttest::CTempFolder dir("vigil-texture");
+  return dir.Path();
 }
 
 std::string WriteFile(const std::string& name, const std::vector<BYTE>& bytes) {

@@ -2,7 +2,6 @@
 #include <stdlib.h>
 
 #include <QImage>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -13,27 +12,15 @@
 #include "clientkit/res/JpegFile.h"
 #include "support/QtApp.h"
 #include "support/RecordingUiServices.h"
+#include "support/TempFolder.h"
 
 using namespace clientkit;
 
 namespace {
 
-// One folder for the test process, removed when the process ends.
-struct TempFolder {
-  std::string path;
-  TempFolder() {
-    char tmpl[] = "/tmp/vigil-images-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
-
 std::string TempPath(const std::string& name) {
-  static TempFolder dir;
-  return dir.path + "/" + name;
+  static clienttest::CTempFolder dir("vigil-images");
+  return dir.Path() + "/" + name;
 }
 
 std::vector<BYTE> ReadAll(const std::string& path) {

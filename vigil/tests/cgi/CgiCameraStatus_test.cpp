@@ -195,7 +195,9 @@ TEST_F(CgiStatusTest, NoAnswerCountsAsNoDaemon) {
 
 TEST_F(CgiStatusTest, UpdateSendsOnlyChannelCommands) {
   vigiltest::WriteShadow(root, cgitest::ApplianceAccounts());
-  WriteFile(root.Path("/var/zylo/vornstatus"), kFile);
+  // Written again before each request: on a loaded machine the cases may
+  // outlast the file's 60 s of freshness.
+  const std::string statusFile = root.Path("/var/zylo/vornstatus");
   const std::string connected = StatusReply({2}), disconnected = StatusReply({0});
   typedef std::vector<CFakeDaemon::Command> Log;
   struct Case {
@@ -229,6 +231,7 @@ TEST_F(CgiStatusTest, UpdateSendsOnlyChannelCommands) {
     CFakeDaemon daemon;
     ASSERT_TRUE(daemon.Ok());
     if (!c.statusReplies.empty()) daemon.Answer("STATUS", c.statusReplies);
+    WriteFile(statusFile, kFile);
     std::string out = Status("cmd=status_update&mode=1&xml=1&" + c.query);
     // The daemon's thread takes the last command after the reply came.
     daemon.WaitCommands(c.sent.size(), 5000);
@@ -238,6 +241,7 @@ TEST_F(CgiStatusTest, UpdateSendsOnlyChannelCommands) {
   }
 
   // No queue: five attempts with their pauses, then the status answer.
+  WriteFile(statusFile, kFile);
   const auto start = std::chrono::steady_clock::now();
   std::string out = Status("cmd=status_update&mode=1&xml=1&ChannelIndex=1&Command=DISCONN");
   const auto ms =

@@ -238,6 +238,11 @@ TEST_F(PanasonicProDriverTest, ProbesAndCodecWordByModelAndFirmware) {
     // RTP streams have no receiver.
     EXPECT_EQ(std::string(c.vcodec) == "jpeg", connected != FALSE);
     EXPECT_FALSE(driver.RtspRunning());
+    // The receiver asks for the stream from its own thread: a disconnect
+    // before that would stop a stream never asked for.
+    if (connected) {
+      EXPECT_TRUE(m_cam.WaitCount("/cgi-bin/jpeg", 1, 5000));
+    }
     driver.OnDisconnect();
     if (connected) {
       EXPECT_TRUE(m_cam.WaitCount("/cgi-bin/jpeg", 2, 5000));  // the stop, before the next case
