@@ -1,5 +1,6 @@
 #include "IPCamNAS/Dahua/DahuaIPCamInfo.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +47,13 @@ const ResName kResNames[] = {
     {"WUXGA", "1920x1200", nullptr},  {"ND1", "240x192", nullptr},      {"720", "1280x720", nullptr},
     {"1080", "1920x1080", nullptr},   {"960H", "960x480", "960x576"},   {"DV720P", "960x720", nullptr},
 };
+
+// The leading decimal number of a camera's or a caller's text, held to the
+// int range (atoi's overflow is undefined).
+int Number(const char* text) {
+  const long long n = strtoll(text, nullptr, 10);
+  return n > INT_MAX ? INT_MAX : (n < INT_MIN ? INT_MIN : static_cast<int>(n));
+}
 
 bool IsPal(const char* standard) { return standard != nullptr && strcmp(standard, "PAL") == 0; }
 
@@ -145,11 +153,11 @@ QvString DahuaConvertResNameToResSize(const char* name, const char* standard) {
   return name;
 }
 
-int DahuaGetResolutionWidth(const QvString& size) { return atoi(size.c_str()); }
+int DahuaGetResolutionWidth(const QvString& size) { return Number(size.c_str()); }
 
 int DahuaGetResolutionHeight(const QvString& size) {
   const size_t x = size.find('x');
-  return x == std::string::npos ? 0 : atoi(size.c_str() + x + 1);
+  return x == std::string::npos ? 0 : Number(size.c_str() + x + 1);
 }
 
 BOOL DahuaGetMaxResolutionFPS_MaxFPS(const char* modelName, int* maxResFps, int* fpsMax, const char* standard) {
@@ -171,17 +179,18 @@ BOOL DahuaGetMaxResolutionFPS_MaxFPS(const char* modelName, int* maxResFps, int*
 
 std::vector<int> DahuaBitRateList(int min, int max) {
   std::vector<int> list{max};
-  const int step = (max - min) / 5;
-  const int rem = (max - min) % 5;
+  // Wide: a camera's min and max may lie far apart.
+  const long long step = (static_cast<long long>(max) - min) / 5;
+  const long long rem = (static_cast<long long>(max) - min) % 5;
   // Without a step the walk would never pass min.
   if (step <= 0) {
     if (min != max) list.push_back(min);
     return list;
   }
-  for (int e = max;;) {
+  for (long long e = max;;) {
     if (e - step - rem > min) {
       e -= step;
-      list.push_back(e);
+      list.push_back(static_cast<int>(e));
     } else {
       list.push_back(min);
       return list;
@@ -371,7 +380,7 @@ BOOL DahuaGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
 
   char fpsText[8] = "";
   ReadKey(caps, key("caps[%ld].%sFormat[0].Video.FPSMax"), fpsText, sizeof(fpsText));
-  int fpsMax = atoi(fpsText);
+  int fpsMax = Number(fpsText);
   if (video->VideoFormatValue == COMPRESS_MJPEG) fpsMax = 25;
   int maxResFps = fpsMax / 2;
   DahuaGetMaxResolutionFPS_MaxFPS(param->ModelName, &maxResFps, &fpsMax, standard);
@@ -387,8 +396,8 @@ BOOL DahuaGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
     QvStrings parts;
     QvString(options).Token(parts, ",");
     if (parts.size() >= 2) {
-      min = atoi(parts[0].c_str());
-      max = atoi(parts[1].c_str());
+      min = Number(parts[0].c_str());
+      max = Number(parts[1].c_str());
     }
   }
 
@@ -409,7 +418,7 @@ BOOL DahuaGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
     video->QualityValueList = list;
     char rateText[8] = "";
     ReadKey(reply, key("table.Encode[%ld].%sFormat[0].Video.BitRate"), rateText, sizeof(rateText));
-    const int current = atoi(rateText);
+    const int current = Number(rateText);
     const int chosen = DahuaChooseBitRate(rates, min, max, current);
     if (chosen != current) {
       char path[kWriteReplySize];
@@ -518,7 +527,7 @@ BOOL DahuaSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
     DahuaGetMaxResolutionFPS_MaxFPS(param->ModelName, &maxResFps, &fpsMax, standard);
     const QvString none;  // the bit-rate slot: the quality item carries it
     bool ok = true;
-    if (atoi(video->FramerateValue.c_str()) <= maxResFps) {
+    if (Number(video->FramerateValue.c_str()) <= maxResFps) {
       if (video->bFormatChanged || video->bFramerateChanged || audioWish) {
         ok = SendConfig(target.cam, formatItem, rateItem, audioItem, enable);
       }

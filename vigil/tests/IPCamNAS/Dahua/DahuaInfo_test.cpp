@@ -3,6 +3,7 @@
 // the fake camera, and the family's dormancy.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -146,11 +147,10 @@ TEST(DahuaText, ResolutionNamesAndSizes) {
   struct SizeCase {
     std::string text;
     int width, height;
-  } sizes[] = {{"704x480", 704, 480}, {"1080P", 1080, 0}, {"", 0, 0}, {"x", 0, 0}, {std::string(5000, '9'), -1, 0}};
+  } sizes[] = {{"704x480", 704, 480}, {"1080P", 1080, 0}, {"", 0, 0}, {"x", 0, 0}, {std::string(5000, '9'), INT_MAX, 0},
+               {"9x" + std::string(5000, '9'), 9, INT_MAX}};
   for (const SizeCase& s : sizes) {
-    if (s.width >= 0) {
-      EXPECT_EQ(DahuaGetResolutionWidth(s.text), s.width) << s.text;
-    }
+    EXPECT_EQ(DahuaGetResolutionWidth(s.text), s.width) << s.text.substr(0, 10);
     EXPECT_EQ(DahuaGetResolutionHeight(s.text), s.height) << s.text.substr(0, 10);
   }
 }
@@ -165,6 +165,7 @@ TEST(DahuaBitRate, ListsEndAndChooseTheNearestEntry) {
       {0, 3, {3, 0}},   // span under five: no step
       {7, 7, {7}},
       {100, 50, {50, 100}},  // a camera that lists them the wrong way round
+      {-2000000000, 2000000000, {2000000000, 1200000000, 400000000, -400000000, -1200000000, -2000000000}},
   };
   for (const Case& c : cases) EXPECT_EQ(DahuaBitRateList(c.min, c.max), c.list) << c.min << ".." << c.max;
   const std::vector<int> list = DahuaBitRateList(56, 8192);
