@@ -295,9 +295,10 @@ TEST_F(TruenTest, ConnectPlaysTheAudioPathOnTheCamerasRtspPort) {
     std::string path;
   } cases[] = {
       {"AUD_AUDIOMODE=3\r\nAUD_ALGORITHM=0\r\n", "/video1+audio1"},
-      {"AUD_AUDIOMODE=2\r\n", "/video1"},
       // A missing mode is no audio, not the last connect's.
       {"AUD_ALGORITHM=0\r\n", "/video1"},
+      {"AUD_AUDIOMODE=1\r\n", "/video1+audio1"},
+      {"AUD_AUDIOMODE=2\r\n", "/video1"},
   };
   CTruenProbe cam;
   LITE_CONNECT_PARAM p = Record("TCAM-570", m_cam.Port());
