@@ -325,6 +325,18 @@ TEST_F(TruenTest, ConnectPlaysTheAudioPathOnTheCamerasRtspPort) {
                                       "/httpapi/ReadParam?action=readpage&page=network",
                                       "/httpapi/ReadParam?action=readpage&page=audio"}));
   EXPECT_EQ(m_cam.Writes(), (std::vector<std::string>{"SYS_MODE=0"}));
+  // TCS-200 also gets its frame encoding switched on, when it is off.
+  m_cam.Page("system", "SYS_MODE=0\r\n");
+  for (const char* encode : {"1", "0"}) {
+    m_cam.ClearLog();
+    m_cam.Page("video", std::string("VID_FRAMEENCODE=") + encode + "\r\n");
+    CTruenProbe tcs;
+    LITE_CONNECT_PARAM t = Record("TCS-200", m_cam.Port());
+    EXPECT_FALSE(tcs.OnConnect(&t));
+    EXPECT_EQ(m_cam.Writes(), encode[0] == '1' ? std::vector<std::string>{}
+                                               : std::vector<std::string>{"VID_FRAMEENCODE=1"});
+    EXPECT_EQ(m_cam.Targets("/httpapi/ReadParam").at(1), "/httpapi/ReadParam?action=readpage&page=video");
+  }
 }
 
 TEST_F(TruenTest, AacKeptByTheCameraIsRefusedByTheTyping) {
