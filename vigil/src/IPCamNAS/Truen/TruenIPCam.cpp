@@ -292,8 +292,10 @@ BOOL CTruenIPCam::OnDualStreamingDisconnect(DUAL_STREAM_TYPE kind) {
     return TRUE;
   }
   if (GetCompressType() == COMPRESS_MJPEG && m_TruenMjpegReceiver.IsUsingOriginalMainStream()) {
-    // The receiver carries the main stream too: only the sub-streams go.
+    // The receiver carries the main stream too: only the sub-streams go,
+    // both of them, as when the receiver of an H.264 camera stops.
     m_TruenMjpegReceiver.UnhookSubStreams();
+    SetDualStreamingConnectStatus(kDUAL_STREAM_QCIF, qvCamDisconnect);
   } else if (m_TruenMjpegReceiver.ThreadExists()) {
     m_TruenMjpegReceiver.Disconnect();
   }

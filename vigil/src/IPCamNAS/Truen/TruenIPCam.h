@@ -10,7 +10,7 @@
 // is started for them alone; with an MJPEG main stream it already runs and
 // feeds them from the main pictures. Ending the CIF sub-stream stops that
 // receiver in the first case; in the second it only unhooks the sub-stream
-// callbacks and the main stream goes on.
+// callbacks (both sub-streams show disconnected) and the main stream goes on.
 //
 // A missing "AUD_AUDIOMODE=" counts as no audio; a missing "AUD_ALGORITHM="
 // as any value other than 1.

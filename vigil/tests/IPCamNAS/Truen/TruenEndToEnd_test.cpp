@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -178,6 +179,12 @@ TEST_F(TruenMonitorTest, MjpegMainStreamFeedsSubStreamsUntilTheCifSideEnds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
   }
   EXPECT_TRUE(WaitUntil([&] { return camkittest::g_recordCalls[0].load() > recorded + 5; }, 10000));
+  {
+    std::shared_ptr<CIPCamBaseLite> driver = monitor->Driver(0);
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(driver->GetDualStreamingConnectStatus(kDUAL_STREAM_CIF), qvCamDisconnect);
+    EXPECT_EQ(driver->GetDualStreamingConnectStatus(kDUAL_STREAM_QCIF), qvCamDisconnect);
+  }
   EXPECT_EQ(put(kLiveSourceCIF), cif);
   EXPECT_EQ(put(kLiveSourceQCIF), qcif);
   EXPECT_EQ(m_cam.CountOf("/capture/ch1.mjpg"), 2u);
