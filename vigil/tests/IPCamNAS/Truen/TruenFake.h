@@ -1,17 +1,26 @@
 // The Truen personality of the kit's fake camera: "/httpapi/ReadParam"
 // answers "readpage" with the stored text of the page asked for and
 // "readparam&SYS_MODELNAME=" with the stored model line; "/httpapi/WriteParam"
-// answers the stored write answer ("OK" unless set).
+// answers the stored write answer ("OK" unless set). "/httpapi/GetState"
+// answers "KEY=value" lines for the keys asked for that have a state (each
+// request takes the next scripted value, the last one stays);
+// "/httpapi/SendPTZ" and "/httpapi/SetState" answer "OK"; "/capture/ch1.mjpg"
+// pushes JPEG parts with the camera's spellings ("Content-type: ",
+// "Content-length: "), repeated or from a script the test feeds.
 //
 // Thread-safe as CFakeCamera.
 #pragma once
 
+#include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/camkit/FakeCamera.h"
+#include "support/camkit/StreamScript.h"
 
 namespace truentest {
 
@@ -32,6 +41,22 @@ class CTruenFakeCamera : public camkittest::CFakeCamera {
       std::lock_guard<std::mutex> lock(m_mutex);
       return camkittest::HttpAnswer(200, "OK", m_writeAnswer);
     });
+    Answer("/httpapi/GetState", [this](const FakeRequest& r) {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      std::stringstream in(r.query);
+      std::string item, body;
+      while (std::getline(in, item, '&')) {
+        if (item.empty() || item.back() != '=') continue;
+        const std::string key = item.substr(0, item.size() - 1);
+        auto it = m_states.find(key);
+        if (it == m_states.end() || it->second.empty()) continue;
+        if (!it->second.front().empty()) body += key + "=" + it->second.front() + "\r\n";
+        if (it->second.size() > 1) it->second.pop_front();
+      }
+      return camkittest::HttpAnswer(200, "OK", body);
+    });
+    Answer("/httpapi/SendPTZ", camkittest::HttpAnswer(200, "OK", "OK"));
+    Answer("/httpapi/SetState", camkittest::HttpAnswer(200, "OK", "OK"));
   }
   ~CTruenFakeCamera() override { Stop(); }
 
@@ -47,6 +72,47 @@ class CTruenFakeCamera : public camkittest::CFakeCamera {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_writeAnswer = text;
   }
+  // The values "/httpapi/GetState" gives key, one per request, the last one
+  // for every request after; an empty value leaves the key out of that
+  // answer, no values out of every answer.
+  void State(const std::string& key, std::vector<std::string> values) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_states[key] = std::deque<std::string>(values.begin(), values.end());
+  }
+  // A part of the MJPEG stream: its head block, the picture and a line end.
+  static std::string Part(const std::string& picture, const std::string& type = "image/jpeg",
+                          const std::string& typeKey = "Content-type: ",
+                          const std::string& lengthKey = "Content-length: ") {
+    return "--frameboundary\r\n" + typeKey + type + "\r\n" + lengthKey + std::to_string(picture.size()) +
+           "\r\n\r\n" + picture + "\r\n";
+  }
+  // Each stream connection gets the parts, gapMs apart, again and again
+  // while repeat is set; then it is held open.
+  void PushParts(std::vector<std::string> parts, int gapMs, bool repeat) {
+    Stream("/capture/ch1.mjpg", [parts, gapMs, repeat](const FakeRequest&, camkittest::CFakeConn& conn) {
+      if (!conn.Send(kStreamHead)) return;
+      do {
+        for (const std::string& part : parts) {
+          if (!conn.Send(part) || !conn.Pause(gapMs)) return;
+        }
+      } while (repeat);
+      conn.Pause(60000);
+    });
+  }
+  // Stream connections send what the test pushes on the returned script.
+  camkittest::CStreamScript& ScriptParts() {
+    auto script = std::make_shared<camkittest::CStreamScript>();
+    Stream("/capture/ch1.mjpg",
+           [script](const FakeRequest&, camkittest::CFakeConn& conn) { script->Serve(conn, kStreamHead); });
+    return *script;
+  }
+  // Paths of the requests of path, in order.
+  std::vector<std::string> Targets(const std::string& path) const {
+    std::vector<std::string> out;
+    for (const FakeRequest& r : LogOf(path)) out.push_back(r.target);
+    return out;
+  }
+
   // The items of each write, in order.
   std::vector<std::string> Writes() const {
     std::vector<std::string> out;
@@ -59,6 +125,11 @@ class CTruenFakeCamera : public camkittest::CFakeCamera {
   std::map<std::string, std::string> m_pages;
   std::string m_model;
   std::string m_writeAnswer = "OK";
+  std::map<std::string, std::deque<std::string>> m_states;
+
+ public:
+  static constexpr const char* kStreamHead =
+      "HTTP/1.1 200 OK\r\nContent-Type: multipart/x-mixed-replace; boundary=--frameboundary\r\n\r\n";
 };
 
 }  // namespace truentest
