@@ -93,5 +93,31 @@ TEST_F(Etrovision2MonitorTest, H264WithInputsMotionSupervisionAndNoThreadLeft) {
   EXPECT_TRUE(WaitUntil([&] { return ThreadCount() <= threads; }, 10000)) << ThreadCount() << " > " << threads;
 }
 
+// The family's default transport, RTP over UDP, with an MPEG-4 device: its
+// key pictures start with a header and reach the store as I frames.
+TEST_F(Etrovision2MonitorTest, Mpeg4OverUdp) {
+  if (!rtspgst::Available()) GTEST_SKIP() << "no GStreamer RTSP server";
+  rtspgst::GstServer server("basic", 60, "/mpeg4", "admin", "secret", {"--alias", "=/mpeg4"});
+  ASSERT_TRUE(server.WaitReady());
+  m_cam.Settings("resolution=352x288\r\nbitrate=1000\r\ncodec=MPEG4\r\nframerate=25\r\nformat=RTP\r\nport=" +
+                 std::to_string(server.Port()) + "\r\n");
+  LITE_CONNECT_PARAM p =
+      camkittest::LoopbackCamera("TV-202-1", m_cam.Port(), LITE_MANUFACTORER_ETROVISION2, LITE_PROTOCOL_UDP);
+  CIPCamMonitor* monitor = m_harness.Monitor();
+  ASSERT_TRUE(monitor->CreateIPCam(&p, FALSE, FALSE));
+  ASSERT_TRUE(m_harness.Barrier(0));
+  ASSERT_TRUE(WaitUntil(
+      [] {
+        const std::vector<int> types = RecordedTypes(0);
+        return std::count(types.begin(), types.end(), kPACKET_TYPE_I) >= 1 &&
+               std::count(types.begin(), types.end(), kPACKET_TYPE_P) >= 3;
+      },
+      20000));
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
+  EXPECT_NE(server.Count("REQUEST PLAY"), 0u);
+  ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
+  ASSERT_TRUE(m_harness.Barrier(0));
+}
+
 }  // namespace
 }  // namespace etrovision2test
