@@ -1,0 +1,86 @@
+// The Etrovision2 personality of the kit's fake camera: "/common/info.cgi"
+// and "/config/video.cgi?profileid=1" answer their stored "key=value" texts,
+// any other "/config/video.cgi" order answers "OK"; "/config/io.cgi" answers
+// its stored text to a poll and "OK" to an output order; the PTZ, focus and
+// preset pages answer "OK"; "/config/notify_stream.cgi" sends the queued
+// chunks and then holds the connection until the client leaves.
+//
+// Also the test-only model row the family's driver is proven with.
+//
+// Thread-safe as CFakeCamera.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "IPCamNAS/CamKit/CamModelTable.h"
+#include "support/camkit/FakeCamera.h"
+
+namespace etrovision2test {
+
+using camkittest::FakeRequest;
+
+// A video server with two inputs, one output, G.711 audio, full PTZ and
+// motion detection.
+inline const LITE_MODEL_PARAM kTestRows[] = {
+    CamModelRow("TV-202-1", 1, 2, 1, "MJPEG MPEG4 H.264", "G.711", qvACodecG711, TRUE, 720, 576, FALSE,
+                qvPTZEnable | qvPTZPane | qvPTZTilt | qvPTZZoom | qvPTZFocus | qvPTZPreset, qvVideoCodecH264, TRUE),
+    CamModelRow("TV-201-1", 1, 0, 0, "MJPEG MPEG4", "N/A", qvACodecNone, TRUE, 720, 576, FALSE, 0, qvVideoCodecMPEG4,
+                FALSE),
+};
+
+class CEtrovision2FakeCamera : public camkittest::CFakeCamera {
+ public:
+  CEtrovision2FakeCamera() {
+    Answer("/common/info.cgi", [this](const FakeRequest&) { return Ok(Text(m_info)); });
+    Answer("/config/video.cgi", [this](const FakeRequest& r) {
+      return r.query == "profileid=1" ? Ok(Text(m_settings)) : Ok("OK\r\n");
+    });
+    Answer("/config/io.cgi", [this](const FakeRequest& r) { return r.query.empty() ? Ok(Text(m_io)) : Ok("OK\r\n"); });
+    for (const char* page : {"/config/ptz_move_cont.cgi", "/config//ptz_move_cont.cgi", "/config/focus_cont.cgi",
+                             "/config/ptz_preset.cgi"}) {
+      Answer(page, Ok("OK\r\n"));
+    }
+  }
+  ~CEtrovision2FakeCamera() override { Stop(); }
+
+  void Info(const std::string& text) { Set(m_info, text); }
+  void Settings(const std::string& text) { Set(m_settings, text); }
+  void IoText(const std::string& text) { Set(m_io, text); }
+  // Each notification connection gets the chunks, gapMs apart, then is held
+  // until the client closes it.
+  void NotifyChunks(std::vector<std::string> chunks, int gapMs) {
+    Stream("/config/notify_stream.cgi", [chunks, gapMs](const FakeRequest&, camkittest::CFakeConn& conn) {
+      if (!conn.Send("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n")) return;
+      for (const std::string& c : chunks) {
+        if (!conn.Send(c) || !conn.Pause(gapMs)) return;
+      }
+      std::string ignored;
+      while (conn.RecvAvailable(&ignored, 64, 50) >= 0) {
+      }
+    });
+  }
+  // The targets of the requests of path, in the order they arrived.
+  std::vector<std::string> Targets(const std::string& path) const {
+    std::vector<std::string> out;
+    for (const FakeRequest& r : LogOf(path)) out.push_back(r.target);
+    return out;
+  }
+
+ private:
+  static std::string Ok(const std::string& body) { return camkittest::HttpAnswer(200, "OK", body); }
+  std::string Text(const std::string& field) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return field;
+  }
+  void Set(std::string& field, const std::string& text) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    field = text;
+  }
+
+  std::mutex m_mutex;  // guards the texts
+  std::string m_info, m_settings, m_io;
+};
+
+}  // namespace etrovision2test
