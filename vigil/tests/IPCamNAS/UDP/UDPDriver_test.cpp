@@ -249,6 +249,43 @@ TEST_F(UDPSnapshotTest, PacedBySizeAndDroppedWithoutTheirLength) {
   EXPECT_EQ(r.BufferSize(), 0);
 }
 
+TEST_F(UDPSnapshotTest, DriverFeedsTilesFromSnapshotsOnlyWithoutAJpegStreamAndStopsThemAtDisconnect) {
+  // The second stream's settings cannot be read: no update is tried.
+  m_cam.Group("VideoCodec", "VideoCodec.Ch0.St0.standard=h264\r\n");
+  CUDPProbe cam;
+  cam.Ready(m_cam.Port(), 3);  // IPE5500
+  ASSERT_TRUE(cam.OnDualStreamingConnect(kDUAL_STREAM_QCIF));
+  EXPECT_EQ(cam.GetDualStreamingConnectStatus(kDUAL_STREAM_CIF), qvCamConnecting);
+  EXPECT_TRUE(cam.OnDualStreamingConnect(kDUAL_STREAM_CIF));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        m_clock.Advance(100);
+        return Snaps() >= 2;
+      },
+      10000));
+  EXPECT_TRUE(cam.OnDisconnect());
+  const size_t snaps = camkittest::SettledCount([&] { return Snaps(); });
+  m_clock.Advance(20000);
+  EXPECT_TRUE(Quiet(snaps));
+  EXPECT_EQ(m_cam.CountOf("/nvc-cgi/admin/param.cgi"), 0u);
+
+  // A megapixel camera at its largest input keeps its second stream as it
+  // is; its JPEG main stream feeds the tiles, so no snapshots are taken.
+  m_cam.ClearLog();
+  m_cam.Group("VideoCodec", "VideoCodec.Ch0.St0.standard=mjpeg\r\nVideoCodec.Ch0.St1.standard=h264\r\n"
+                            "VideoCodec.Ch0.St1.mjpeg.resolution=vga\r\nVideoCodec.Ch0.St1.mjpeg.maxfps=30\r\n");
+  m_cam.Group("VideoIn.Ch0.resolution", "VideoIn.Ch0.resolution=uxga\r\n");
+  CUDPProbe jpeg;
+  jpeg.Ready(m_cam.Port(), 0, COMPRESS_MJPEG);  // IPE3500
+  ASSERT_TRUE(jpeg.OnDualStreamingConnect(kDUAL_STREAM_CIF));
+  m_clock.Advance(5000);
+  EXPECT_TRUE(Quiet(0));
+  EXPECT_EQ(m_cam.Targets("/nvc-cgi/admin/param.cgi"),
+            (std::vector<std::string>{"/nvc-cgi/admin/param.cgi?action=list&group=VideoIn.Ch0.resolution"}));
+  EXPECT_TRUE(jpeg.OnDualStreamingDisconnect(kDUAL_STREAM_CIF));
+  EXPECT_FALSE(jpeg.OnDualStreamingDisconnect(static_cast<DUAL_STREAM_TYPE>(7)));
+}
+
 TEST_F(UDPTest, ConnectAsksTheCameraAndPlaysTheFirstSession) {
   camkittest::CRtspRecorder rtsp(0);  // takes the request, then fails the stream
   m_cam.ConnectGroups(rtsp.Port());
