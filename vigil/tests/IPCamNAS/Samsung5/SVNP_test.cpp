@@ -295,6 +295,19 @@ TEST_F(SvnpDeviceTest, TalkDataOverAThousandBytesIsNoted) {
   EXPECT_EQ(AssertLines(), before + 1);
 }
 
+TEST_F(SvnpDeviceTest, ErrorLogSitsInTheLogFolderUnderTheRootAndStopsAt1MiB) {
+  const std::string path = SvnpErrorLogPath();
+  EXPECT_EQ(path, m_root.Path("/mnt/HD_a2/SAMSUNG5_errLog.txt"));
+  const size_t cap = 1024 * 1024;
+  ASSERT_TRUE(vigiltest::WriteFile(path, std::string(cap - 10, 'e')));
+  SvnpErrorLog("0123456789a\r\n");  // 13 bytes would pass the cap
+  EXPECT_EQ(vigiltest::ReadFile(path).size(), cap - 10);
+  SvnpErrorLog("01234567\r\n");  // up to the cap exactly
+  EXPECT_EQ(vigiltest::ReadFile(path).size(), cap);
+  SvnpErrorLog("\n");
+  EXPECT_EQ(vigiltest::ReadFile(path).size(), cap);
+}
+
 // The receiver's rules.
 TEST(SvnpReceiverRules, FramesGatherAcrossPackets) {
   CSvnpFrameAssembler assembler(4096);

@@ -4,8 +4,10 @@
 // camera monitor with the test registration, streaming over SVNP.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "IPCamNAS/CamKit/CamTiming.h"
 #include "IPCamNAS/Samsung5/SVNPFake.h"
@@ -328,8 +330,11 @@ TEST_F(Samsung5MonitorTest, StreamsOverSvnpWithMotionSubStreamsAndSupervision) {
     m_device.SendOnDevice(SvnpEvent(16));
     return monitor->GetMotionValue(0) != FALSE;
   }, 10000));
-  // The inputs from the camera's input monitor.
+  // The inputs from the camera's input monitor; motion never from the web
+  // side for this model.
   EXPECT_TRUE(WaitUntil([&] { return monitor->GetDIStatus(0) == 1; }, 10000));
+  EXPECT_EQ(m_cam.MonitorConnections("motion"), 0);
+  EXPECT_EQ(m_cam.MonitorConnections("analysis"), 0);
 
   m_device.SetMedia(media, 5, true);
   EXPECT_TRUE(camkittest::SupervisionReconnects(m_harness, m_clock, 0,
@@ -345,6 +350,30 @@ TEST_F(Samsung5MonitorTest, StreamsOverSvnpWithMotionSubStreamsAndSupervision) {
     }, 250);
   }
   EXPECT_TRUE(fed);
+  ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
+}
+
+TEST_F(Samsung5MonitorTest, MotionOfModelsWithoutStreamMotionComesFromTheHttpMonitor) {
+  m_cam.Page("ip", "deviceport:" + std::to_string(m_device.Port()) + "\r\n");
+  const std::string i = std::string("\x00\x00\x01\xB0\x01", 5) + std::string(3000, '\x10');
+  m_device.SetMedia(SvnpVideoPackets(i, 1400), 5, true);
+  // A long quiet stretch on the motion page, then motion.
+  std::vector<std::string> blocks(100, "motion:L\r\n");
+  blocks.push_back("motion:H\r\n");
+  m_cam.Reports("motion", blocks, 50);
+  LITE_CONNECT_PARAM p = Record("SNB-1000");
+  CIPCamMonitor* monitor = m_harness.Monitor();
+  ASSERT_TRUE(monitor->CreateIPCam(&p, FALSE, FALSE));
+  ASSERT_TRUE(m_harness.Barrier(0));
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
+  ASSERT_TRUE(WaitUntil([&] { return m_cam.MonitorConnections("motion") == 1; }, 10000));
+  // The stream's motion events are not this model's motion.
+  for (int n = 0; n < 5; ++n) {
+    m_device.SendOnDevice(SvnpEvent(16));
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  }
+  EXPECT_FALSE(monitor->GetMotionValue(0));
+  EXPECT_TRUE(WaitUntil([&] { return monitor->GetMotionValue(0) != FALSE; }, 15000));
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "IPCamNAS/CamKit/CamTiming.h"
+#include "IPCamNAS/UDP/UDPFake.h"
 #include "IPCamNAS/UDP/UDPIPCamInfo.h"
 #include "support/TestRoot.h"
 #include "support/camkit/CameraRecord.h"
@@ -16,31 +17,6 @@
 
 namespace udptest {
 namespace {
-
-// A UDP camera's parameter programs: each "group=" answers its lines.
-class CUDPFakeCamera : public camkittest::CFakeCamera {
- public:
-  CUDPFakeCamera() {
-    auto answer = [this](const camkittest::FakeRequest& r) {
-      std::lock_guard<std::mutex> lock(m_groupMutex);
-      if (r.query.find("action=update") != std::string::npos) return camkittest::HttpAnswer(200, "OK", "OK\r\n");
-      const size_t at = r.query.find("group=");
-      const auto it = at == std::string::npos ? m_groups.end() : m_groups.find(r.query.substr(at + 6));
-      if (it == m_groups.end()) return camkittest::HttpAnswer(404, "Not Found", "");
-      return camkittest::HttpAnswer(200, "OK", it->second);
-    };
-    Answer("/nvc-cgi/admin/param.cgi", answer);
-    Answer("/nvc-cgi/admin/param.fcgi", answer);
-  }
-  void Group(const std::string& group, const std::string& lines) {
-    std::lock_guard<std::mutex> lock(m_groupMutex);
-    m_groups[group] = lines;
-  }
-
- private:
-  std::mutex m_groupMutex;
-  std::map<std::string, std::string> m_groups;
-};
 
 class UDPInfoTest : public ::testing::Test {
  protected:

@@ -1,0 +1,419 @@
+#include "IPCamNAS/UDP/UDPIPCam.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "IPCamNAS/CamKit/CamHttp.h"
+#include "IPCamNAS/CamKit/CamPacketTyping.h"
+#include "IPCamNAS/CamKit/CamTiming.h"
+#include "base/HeaderOptions.h"
+#include "base/QvAssert.h"
+#include "base/utils_text.h"
+#include "core/DataCallback.h"
+
+namespace {
+
+constexpr int kDefaultRtspPort = 554;
+constexpr int kReplySize = 4096;
+constexpr int kSmallReplySize = 2048;
+constexpr DWORD kAutoFocusMs = 500;
+constexpr DWORD kLargeNullSink = 1200000;
+const char kCodecGroup[] = "/nvc-cgi/admin/param.fcgi?action=list&group=VideoCodec";
+const char kPtz[] = "/nvc-cgi/ptz/ptz2.fcgi?ptzid=1&";
+
+const char* const kPanTilt[] = {"0,0", "0,50", "30,30", "50,0", "30,-30", "0,-50", "-30,-30", "-50,0", "-30,30"};
+const char* const kZoom[] = {"0", "-50", "50"};
+const char* const kFocus[] = {"0", "100", "-100"};
+
+template <size_t N>
+const char* Speed(const char* const (&table)[N], int code) {
+  return code >= 0 && static_cast<size_t>(code) < N ? table[code] : "";
+}
+
+struct AudioRow {
+  const char* codec;
+  int frequency;
+  DWORD type;
+};
+const AudioRow kAudio[] = {
+    {"alaw", 8000, kPACKET_TYPE_AG711_ALAW},
+    {"ulaw", 8000, kPACKET_TYPE_AG711_MULAW},
+    {"pcm16", 16000, kPACKET_TYPE_16KPCM_16_1CH_B},
+    {"pcm8", 8000, kPACKET_TYPE_8KPCM_08_1CH},
+    {"pcm8", 16000, kPACKET_TYPE_8KPCM_16_1CH_B},
+};
+
+}  // namespace
+
+const CamPresetFile CUDPIPCam::kPresetFile = {"UDPPresetName.ini", CUDPIPCam::kStoredPresets,
+                                              CUDPIPCam::kStoredPresets};
+
+CUDPIPCam::CUDPIPCam()
+    : m_dwPTZCaps(0), m_dwAudioCodec(0), m_bAudioEnable(FALSE), m_RTSPPort(kDefaultRtspPort),
+      m_bUseOriStreamAsDual(false) {
+  m_bAudioPacketReady = TRUE;
+  m_dwDIAlert = 0;
+  m_dwDOStatus = 0;
+}
+
+CUDPIPCam::~CUDPIPCam() {
+  m_SubStreamReceiver.Disconnect();
+  m_IOHandler.Release();
+  m_rtspDual.Stop();
+  m_rtspClient.Stop();
+  m_MDReceiver.Disconnect();
+}
+
+CIPCamBaseLite* CUDPIPCam::Create() { return new CUDPIPCam; }
+int CUDPIPCam::GetBrandCount() { return 1; }
+LITE_BRAND CUDPIPCam::GetBrand(int index) { return CamBrandAt(LITE_BRAND_UDP, index, "UDP brand"); }
+int CUDPIPCam::GetModelCount() { return sm_UDPModelCount; }
+const char* CUDPIPCam::GetModelName(int index) { return kUDPModels.NameAt(index); }
+LITE_BRAND CUDPIPCam::GetModelBrand(int index) { return kUDPModels.BrandAt(index); }
+int CUDPIPCam::GetModelIndex(const char* modelName) {
+  return IsSafeString(modelName, 32, nullptr) ? kUDPModels.Exact(modelName) : -1;
+}
+
+int CUDPIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
+int CUDPIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
+
+DWORD CUDPIPCam::GetPTZCapabilty() {
+  const IPCamStatus status = GetChStatus();
+  return status == qvCamConnecting || status == qvCamConnected ? m_dwPTZCaps.load() : 0;
+}
+
+int CUDPIPCam::SupportAutoFocus(const char* modelName) {
+  if (!CamIsValidModelName(modelName)) return -1;
+  return strcmp(modelName, "IPE4100") == 0 ? 1 : 0;
+}
+
+void CUDPIPCam::Order(const QvString& path) {
+  if (GetChStatus() == qvCamDisconnect) return;
+  CamHttpSend(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}, path.c_str(), CamTiming().recvMs);
+}
+
+void CUDPIPCam::OnPanTilt(int code) { Order(QvString(kPtz) + "cpantiltmove=" + Speed(kPanTilt, code)); }
+void CUDPIPCam::OnZoom(int code) { Order(QvString(kPtz) + "czoommove=" + Speed(kZoom, code)); }
+void CUDPIPCam::OnFocus(int code) { Order(QvString(kPtz) + "cfocusmove=" + Speed(kFocus, code)); }
+
+void CUDPIPCam::AutoFocus() {
+  if (GetChStatus() == qvCamDisconnect || Row() == nullptr || SupportAutoFocus(Row()->Name) == 0) return;
+  Order(QvString(kPtz) + "autofocus=1");
+  CamSleepMs(kAutoFocusMs);
+  Order(QvString(kPtz) + "autofocus=0");
+}
+
+void CUDPIPCam::SetPreset(BYTE number, const char* name) {
+  if (GetChStatus() == qvCamDisconnect) return;
+  Order(QvString().Format("%sstoredevicepreset=%d", kPtz, number + 1));
+  if (number >= kPresets) return;
+  snprintf(m_PresetName[number], sizeof(m_PresetName[number]), "%s", CamPresetNameValue(name).c_str());
+  if (!CamSavePresetName(kPresetFile, GetID(), number, name)) QV_ASSERT_FAILF("UDP preset names not written");
+}
+
+void CUDPIPCam::ClearPreset(BYTE number) {
+  if (GetChStatus() == qvCamDisconnect) return;
+  Order(QvString().Format("%sremovedevicepreset=%d", kPtz, number + 1));
+  if (number >= kPresets) return;
+  m_PresetName[number][0] = '\0';
+  CamSavePresetName(kPresetFile, GetID(), number, "");
+}
+
+void CUDPIPCam::GoToPreset(BYTE number) { Order(QvString().Format("%sgotodevicepreset=%d", kPtz, number + 1)); }
+
+void CUDPIPCam::GetPresetParam(int& maxPresetNum, BOOL& hasIndex) {
+  maxPresetNum = kPresets;
+  hasIndex = FALSE;
+}
+
+const TCHAR* CUDPIPCam::GetPresetName(int number) {
+  static const TCHAR kNone[] = "";
+  return number >= 0 && number < kPresets ? m_PresetName[number] : kNone;
+}
+
+BOOL CUDPIPCam::SyncPresetPoint() {
+  CamLoadPresetNames(kPresetFile, GetID(), m_PresetName);
+  return TRUE;
+}
+
+void CUDPIPCam::SetDOLevel(int pin, bool level) {
+  if (pin < 0 || pin >= GetDONum()) return;
+  Order(QvString().Format("/nvc-cgi/admin/param.cgi?action=update&group=dido.do.ch%d&trig=%s", pin,
+                          level ? "on" : "off"));
+}
+
+bool CUDPIPCam::ReadServer() {
+  char reply[kReplySize] = "";
+  // An unreadable group keeps what an earlier connect learnt.
+  if (!CamHttpRead(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}, "/nvc-cgi/admin/param.fcgi?action=list&group=Server",
+                   reply, sizeof(reply), CamTiming().detectMs)) {
+    return true;
+  }
+  int port = 0;
+  QvString first, second;
+  if (!GetOptionAsInt(reply, "Server.RTSP.S0.port=", port) ||
+      !GetOptionAsString(reply, "Server.RTSP.S0.RTP0.name=", first) ||
+      !GetOptionAsString(reply, "Server.RTSP.S0.RTP1.name=", second)) {
+    QV_ASSERT_FAILF("UDP server group without its RTSP port or session names");
+    return false;
+  }
+  m_RTSPPort = port;
+  m_FirstSessionName = first;
+  m_SecondSessionName = second;
+  return true;
+}
+
+bool CUDPIPCam::ReadCodec() {
+  char reply[kReplySize] = "";
+  if (!CamHttpRead(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}, kCodecGroup, reply, sizeof(reply),
+                   CamTiming().detectMs)) {
+    return true;
+  }
+  QvString codec;
+  if (!GetOptionAsString(reply, "VideoCodec.Ch0.St0.standard=", codec)) return false;
+  eCompressType type;
+  if (codec == "h264") {
+    type = COMPRESS_H264;
+  } else if (codec == "mpeg4") {
+    type = COMPRESS_MPEG4;
+  } else if (codec == "mjpeg") {
+    type = COMPRESS_MJPEG;
+  } else {
+    return false;
+  }
+  CQvAutoLock data(&m_csData);
+  m_PrevCompressType = m_CompressType;
+  m_CompressType = type;
+  m_bCompressTypeChanged = TRUE;
+  return true;
+}
+
+bool CUDPIPCam::ReadAudio() {
+  char reply[kReplySize] = "";
+  if (!CamHttpRead(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}, "/nvc-cgi/admin/param.fcgi?action=list&group=AudioIn",
+                   reply, sizeof(reply), CamTiming().detectMs)) {
+    return true;
+  }
+  QvString enable, codec;
+  if (GetOptionAsString(reply, "AudioIn.Ch0.enable=", enable)) m_rtspClient.setVideoOnly(enable != "yes");
+  int frequency = 0;
+  if (!GetOptionAsInt(reply, "AudioIn.Ch0.adc.frequency=", frequency) ||
+      !GetOptionAsString(reply, "AudioIn.Ch0.adc.codec=", codec)) {
+    return false;
+  }
+  for (const AudioRow& row : kAudio) {
+    if (codec == row.codec && frequency == row.frequency) {
+      m_dwAudioCodec = row.type;
+      break;
+    }
+  }
+  return true;
+}
+
+BOOL CUDPIPCam::FailConnect() {
+  SetChStatus(qvCamDisconnect);
+  m_IOHandler.Release();
+  m_MDReceiver.Disconnect();
+  m_rtspClient.Stop();
+  return FALSE;
+}
+
+BOOL CUDPIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
+  const IPCamStatus status = GetChStatus();
+  if (status == qvCamConnected || status == qvCamConnecting) return TRUE;
+  if (param == nullptr) return FALSE;
+  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param->ModelName);
+  const LITE_MODEL_PARAM* row = Row();
+  if (row == nullptr || !TakeConnectSettings(*param)) return FALSE;
+
+  if (!ReadServer()) return FailConnect();
+  m_dwAudioCodec = row->AudioCodec;
+  m_bAudioEnable = row->AudioCodec != 0 ? TRUE : FALSE;
+  m_dwPTZCaps = row->PTZCaps;
+  if (m_dwPTZCaps != 0) CamLoadPresetNames(kPresetFile, GetID(), m_PresetName);
+  // The camera's automatic focus stays off while it is recorded.
+  if (SupportAutoFocus(row->Name) != 0 && m_dwPTZCaps != 0) {
+    CamHttpSend(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}, (QvString(kPtz) + "autofocus=0").c_str(),
+                CamTiming().detectMs);
+  }
+  if (!ReadCodec() || !ReadAudio()) return FailConnect();
+
+  const QvString url =
+      QvString().Format("rtsp://%s:%d/ch0_unicast_%s", m_HostIP, m_RTSPPort, m_FirstSessionName.c_str());
+  m_rtspClient.setUrl(url.c_str());
+  m_rtspClient.setUserName(m_UserName);
+  m_rtspClient.setPassword(m_Password);
+  if (param->Protocol == LITE_PROTOCOL_TCP) m_rtspClient.setStreamUseTCP(TRUE);
+  if (param->Protocol == LITE_PROTOCOL_UDP) m_rtspClient.setStreamUseTCP(FALSE);
+  if (row->MaxWidth > 1599) m_rtspClient.SetNullSinkVideoBufferSize(kLargeNullSink);
+  m_rtspClient.SetCallbackFunction(OriRTSPCallback, this);
+  if (!m_rtspClient.Start()) return FailConnect();
+
+  m_MDReceiver.Connect(m_HostIP, m_Port, m_Channel, MotionCallback, GetID(), row->MaxWidth, row->MaxHeight);
+  if (GetDINum() > 0 || GetDONum() > 0) {
+    m_IOHandler.RegisterIOStatusCallBack(IOStatusCallback, this);
+    m_IOHandler.SetAddress(m_HostIP);
+    m_IOHandler.SetPort(static_cast<DWORD>(m_Port));
+    m_IOHandler.SetBase64Auth(m_Base64Auth);
+    m_IOHandler.Create(GetDINum(), GetDONum());
+  }
+  return TRUE;
+}
+
+BOOL CUDPIPCam::OnDisconnect() {
+  const IPCamStatus status = GetChStatus();
+  if (status != qvCamConnected && status != qvCamConnecting) return TRUE;
+  m_IOHandler.Release();
+  m_MDReceiver.Disconnect();
+  m_rtspClient.Stop();
+  // Nothing else stops the snapshots: they would outlive the camera.
+  m_SubStreamReceiver.Disconnect();
+  SetChStatus(qvCamDisconnect);
+  CQvAutoLock data(&m_csData);
+  m_isFirstI = FALSE;
+  return TRUE;
+}
+
+BOOL CUDPIPCam::GetSubStreamParam(LITE_CONNECT_PARAM* param, SUB_STREAM_PARAM* sub) {
+  return UDPGetSubStreamParam(param, sub);
+}
+
+bool CUDPIPCam::SecondStreamReady() {
+  const CamHttpTarget cam{m_HostIP, m_Port, m_Base64Auth};
+  const char update[] = "/nvc-cgi/admin/param.cgi?action=update&group=videocodec.ch0.st1.mjpeg&resolution=qvga&maxfps=6";
+  char reply[kSmallReplySize] = "";
+  QvString standard, resolution, rate;
+  if (!CamHttpRead(cam, kCodecGroup, reply, sizeof(reply), CamTiming().recvMs) ||
+      !GetOptionAsString(reply, "VideoCodec.Ch0.St1.standard=", standard) ||
+      !GetOptionAsString(reply, "VideoCodec.Ch0.St1.mjpeg.resolution=", resolution) ||
+      !GetOptionAsString(reply, "VideoCodec.Ch0.St1.mjpeg.maxfps=", rate)) {
+    return false;
+  }
+  if (standard == "mjpeg" && resolution == "qvga" && rate == "6") return true;
+  const char* name = Row() != nullptr ? Row()->Name : "";
+  if (strcmp(name, "IPE3500M") != 0 && strcmp(name, "IPE3500") != 0) {
+    return CamHttpSend(cam, update, CamTiming().recvMs) != FALSE;
+  }
+  // A megapixel camera at its largest input cannot add the second stream.
+  char input[kSmallReplySize] = "";
+  QvString size;
+  if (!CamHttpRead(cam, "/nvc-cgi/admin/param.cgi?action=list&group=VideoIn.Ch0.resolution", input, sizeof(input),
+                   CamTiming().recvMs) ||
+      !GetOptionAsString(input, "VideoIn.Ch0.resolution=", size) || size == "uxga") {
+    return false;
+  }
+  return CamHttpSend(cam, update, CamTiming().recvMs) != FALSE;
+}
+
+BOOL CUDPIPCam::OnDualStreamingConnect(DUAL_STREAM_TYPE kind) {
+  if (!IsSubStreamKind(kind)) {
+    QV_ASSERT_FAILF("UDP sub-stream kind %d", static_cast<int>(kind));
+    return FALSE;
+  }
+  if (m_HostIP[0] == '\0') return FALSE;
+  if (GetDualStreamingConnectStatus(kind) != qvCamDisconnect) return TRUE;
+  SetDualStreamingConnectStatus(kDUAL_STREAM_CIF, qvCamConnecting);
+  SetDualStreamingConnectStatus(kDUAL_STREAM_QCIF, qvCamConnecting);
+  if (!SecondStreamReady()) {
+    if (m_CompressType != COMPRESS_MJPEG) {
+      m_SubStreamReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel,
+                                  static_cast<long>(EstimateVideoBufferSize()), CIFDataCallback, QCIFDataCallback,
+                                  this);
+    } else {
+      {
+        std::lock_guard<std::mutex> lock(m_csFeeder);
+        const DWORD now = GetMsCount();
+        m_low.Start(now);
+        m_min.Start(now);
+      }
+      m_bUseOriStreamAsDual = true;
+    }
+    return TRUE;
+  }
+  m_bUseOriStreamAsDual = false;
+  m_qcifEvery.Reset();
+  const QvString url =
+      QvString().Format("rtsp://%s:%d/ch0_unicast_%s", m_HostIP, m_RTSPPort, m_SecondSessionName.c_str());
+  m_rtspDual.setUrl(url.c_str());
+  m_rtspDual.setUserName(m_UserName);
+  m_rtspDual.setPassword(m_Password);
+  m_rtspDual.setVideoOnly(TRUE);
+  m_rtspDual.SetCallbackFunction(DualStreamDataCallback, this);
+  if (!m_rtspDual.Start()) {
+    m_rtspDual.Stop();
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CUDPIPCam::OnDualStreamingDisconnect(DUAL_STREAM_TYPE kind) {
+  if (!IsSubStreamKind(kind)) {
+    QV_ASSERT_FAILF("UDP sub-stream kind %d", static_cast<int>(kind));
+    return FALSE;
+  }
+  if (GetDualStreamingConnectStatus(kind) == qvCamDisconnect) return TRUE;
+  m_rtspDual.Stop();
+  m_bUseOriStreamAsDual = false;
+  if (kind == kDUAL_STREAM_CIF) m_SubStreamReceiver.Disconnect();
+  SetDualStreamingConnectStatus(kind, qvCamDisconnect);
+  return TRUE;
+}
+
+void CUDPIPCam::Feed(BYTE* data, int length, BOOL isAudio, DWORD time) {
+  const DWORD now = GetMsCount();
+  bool low = false, min = false;
+  {
+    std::lock_guard<std::mutex> lock(m_csFeeder);
+    low = m_low.Due(now);
+    min = m_min.Due(now);
+    if (low) m_low.Delivered(now, length);
+    if (min) m_min.Delivered(now, length);
+  }
+  if (low) CIFDataCallback(data, length, isAudio, time, this);
+  if (min) QCIFDataCallback(data, length, isAudio, time, this);
+}
+
+void CUDPIPCam::DualStreamDataCallback(BYTE* data, int length, BOOL isAudio, DWORD time, LPVOID context) {
+  CUDPIPCam* self = static_cast<CUDPIPCam*>(context);
+  if (self == nullptr || data == nullptr || length <= 0) return;
+  if (self->m_bUseOriStreamAsDual) {
+    self->Feed(data, length, isAudio, time);
+    return;
+  }
+  CIFDataCallback(data, length, isAudio, time, context);
+  if (self->m_qcifEvery.Next()) QCIFDataCallback(data, length, isAudio, time, context);
+}
+
+void CUDPIPCam::OriRTSPCallback(BYTE* data, int length, BOOL isAudio, DWORD time, LPVOID context) {
+  CUDPIPCam* self = static_cast<CUDPIPCam*>(context);
+  if (self != nullptr && self->m_bUseOriStreamAsDual) DualStreamDataCallback(data, length, isAudio, time, context);
+  DataCallback(data, length, isAudio, time, context);
+}
+
+BOOL CUDPIPCam::GetVideoPacketType(PacketType* type, const BYTE* frame, int length) {
+  if (type == nullptr) return FALSE;
+  if (Row() == nullptr) {
+    QV_ASSERT_FAILF("UDP model index %d", m_ModelIndex);
+    *type = kPACKET_TYPE_NONE;
+    return FALSE;
+  }
+  const CamMpeg4Rule rule = m_bIFrameNoHeaderB6 ? CAM_MPEG4_HEADERS_OR_INTRA_B6 : CAM_MPEG4_HEADERS;
+  *type = frame != nullptr && length > 0 ? CamVideoFrameType(m_CompressType, frame, length, rule) : kPACKET_TYPE_NONE;
+  return *type != kPACKET_TYPE_NONE;
+}
+
+BOOL CUDPIPCam::GetAudioPacketType(PacketType* type) {
+  if (type == nullptr) return FALSE;
+  if (Row() == nullptr) {
+    QV_ASSERT_FAILF("UDP model index %d", m_ModelIndex);
+    *type = kPACKET_TYPE_NONE;
+    return FALSE;
+  }
+  for (const AudioRow& row : kAudio) {
+    if (m_dwAudioCodec == row.type) {
+      *type = static_cast<PacketType>(row.type);
+      break;
+    }
+  }
+  return *type != kPACKET_TYPE_NONE;
+}

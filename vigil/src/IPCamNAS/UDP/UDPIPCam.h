@@ -1,0 +1,147 @@
+// CUDPIPCam drives the UDP family's cameras. On connect it reads the RTSP
+// port and session names ("Server" group), the main-stream codec
+// ("VideoCodec") and the audio input ("AudioIn") from the camera's
+// parameter programs, then takes the main stream over RTSP, starts the
+// metadata-motion receiver and, for models with digital I/O, the I/O poller.
+//
+// Sub-streams come from the camera's second RTSP session when its second
+// stream is (or can be set to) MJPEG QVGA at 6 fps: the CIF tile gets every
+// picture, the QCIF tile the first of every three. Otherwise an MJPEG main
+// stream feeds both tiles, paced by picture size, and any other main stream
+// leaves them to the snapshot receiver, which stops when the CIF tile ends
+// and at disconnect.
+//
+// PTZ moves, presets, auto-focus and the outputs are GET orders.
+//
+// Threads (see CIPCamBaseLite): the monitor's channel thread connects,
+// disconnects and runs the sub-stream operations; packet typing and the
+// main-stream feeder run on the main RTSP client's thread, the second
+// session's feeder on its thread; PTZ, presets and outputs on their
+// callers' threads.
+//
+// Ownership: created by the factory row, owned and deleted by the monitor.
+// The destructor stops the workers and streams before the members go.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+
+#include "IPCamNAS/CamKit/CamPacer.h"
+#include "IPCamNAS/CamKit/CamPresetStore.h"
+#include "IPCamNAS/UDP/UDPIOHandler.h"
+#include "IPCamNAS/UDP/UDPIPCamInfo.h"
+#include "IPCamNAS/UDP/UDPMDReceiver.h"
+#include "IPCamNAS/UDP/UDPSubStreamReceiver.h"
+#include "RTSPClient/RTSPSourceImp.h"
+#include "core/IPCamBaseLite.h"
+
+class CUDPIPCam : public CIPCamBaseLite {
+ public:
+  static constexpr int kPresets = 32;
+  static constexpr int kStoredPresets = 16;
+  static const CamPresetFile kPresetFile;
+
+  CUDPIPCam();
+  ~CUDPIPCam() override;
+
+  // The factory row's functions.
+  static CIPCamBaseLite* Create();
+  static int GetBrandCount();
+  static LITE_BRAND GetBrand(int index);
+  static int GetModelCount();
+  static const char* GetModelName(int index);
+  static LITE_BRAND GetModelBrand(int index);
+  // The row named exactly modelName; -1 when none.
+  static int GetModelIndex(const char* modelName);
+
+  int GetDINum() override;
+  int GetDONum() override;
+  // "dido.do.ch<pin>&trig=on" or "off" for an output of the model.
+  void SetDOLevel(int pin, bool level) override;
+  DWORD GetPTZCapabilty() override;
+  void TiltUp() override { OnPanTilt(1); }
+  void UpRight() override { OnPanTilt(2); }
+  void PanRight() override { OnPanTilt(3); }
+  void DownRight() override { OnPanTilt(4); }
+  void TiltDown() override { OnPanTilt(5); }
+  void DownLeft() override { OnPanTilt(6); }
+  void PanLeft() override { OnPanTilt(7); }
+  void UpLeft() override { OnPanTilt(8); }
+  void PanStop() override { OnPanTilt(0); }
+  void TiltStop() override { OnPanTilt(0); }
+  void TiltPanStop() override { OnPanTilt(0); }
+  void ZoomWide() override { OnZoom(1); }
+  void ZoomTele() override { OnZoom(2); }
+  void ZoomStop() override { OnZoom(0); }
+  void FocusNear() override { OnFocus(1); }
+  void FocusFar() override { OnFocus(2); }
+  void FocusStop() override { OnFocus(0); }
+  // Auto-focus on for a moment, then off again.
+  void AutoFocus() override;
+  // The camera numbers presets from 1; names of presets 0 to 15 are kept in
+  // the preset file.
+  void SetPreset(BYTE number, const char* name) override;
+  void ClearPreset(BYTE number) override;
+  void GoToPreset(BYTE number) override;
+  void GetPresetParam(int& maxPresetNum, BOOL& hasIndex) override;
+  const TCHAR* GetPresetName(int number) override;
+  BOOL SyncPresetPoint() override;
+  BOOL SupportHome() override { return FALSE; }
+  BOOL SupportMove() override { return FALSE; }
+
+  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
+  BOOL OnDisconnect() override;
+  DWORD EstimateVideoBufferSize() override { return 0x140000; }
+  DWORD EstimateAudioBufferSize() override { return 0; }
+  // FALSE: frames are typed from their data.
+  BOOL GetVideoPacketType(PacketType*, DWORD) override { return FALSE; }
+  // The camera's audio type when its codec was recognised; else the type
+  // stays as passed in.
+  BOOL GetAudioPacketType(PacketType* type) override;
+  BOOL GetVideoPacketType(PacketType* type, const BYTE* frame, int length) override;
+  BOOL GetSubStreamParam(LITE_CONNECT_PARAM* param, SUB_STREAM_PARAM* sub) override;
+  BOOL OnDualStreamingConnect(DUAL_STREAM_TYPE kind) override;
+  BOOL OnDualStreamingDisconnect(DUAL_STREAM_TYPE kind) override;
+
+  // -1 for a name that is no model name, 1 for "IPE4100", 0 otherwise.
+  virtual int SupportAutoFocus(const char* modelName);
+
+  // Main-stream frames: to the tiles first while they are fed from it.
+  static void OriRTSPCallback(BYTE* data, int length, BOOL isAudio, DWORD time, LPVOID context);
+  // Tile pictures: of the second session every one to CIF and every third
+  // to QCIF; of the main stream paced by size.
+  static void DualStreamDataCallback(BYTE* data, int length, BOOL isAudio, DWORD time, LPVOID context);
+
+ protected:
+  const LITE_MODEL_PARAM* Row() const { return kUDPModels.At(m_ModelIndex); }
+  // A GET order while not disconnected; the answer is not looked at.
+  void Order(const QvString& path);
+  void OnPanTilt(int code);
+  void OnZoom(int code);
+  void OnFocus(int code);
+  // The connect's requests; false fails the connect.
+  bool ReadServer();
+  bool ReadCodec();
+  bool ReadAudio();
+  BOOL FailConnect();
+  // The second stream set to MJPEG QVGA at 6 fps (or found so).
+  bool SecondStreamReady();
+  void Feed(BYTE* data, int length, BOOL isAudio, DWORD time);
+
+  CUDPMDReceiver m_MDReceiver;
+  CRTSPSourceImp m_rtspClient;
+  CRTSPSourceImp m_rtspDual;
+  CUDPIOHandler m_IOHandler;
+  CUDPSubStreamReceiver m_SubStreamReceiver;
+  std::atomic<DWORD> m_dwPTZCaps;  // also read by the monitor's queries
+  DWORD m_dwAudioCodec;            // read by the frame path; set before the stream starts
+  BOOL m_bAudioEnable;
+  int m_RTSPPort;
+  QvString m_FirstSessionName;
+  QvString m_SecondSessionName;
+  std::atomic<bool> m_bUseOriStreamAsDual;
+  std::mutex m_csFeeder;  // the pacers: started by the channel thread, used by the RTSP thread
+  CCamRatePacer m_low{37500.0};
+  CCamRatePacer m_min{12500.0};
+  CCamEveryNth m_qcifEvery{3};  // the second session's thread only
+};

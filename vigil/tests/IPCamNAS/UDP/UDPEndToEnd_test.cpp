@@ -1,0 +1,128 @@
+// The UDP family through the camera monitor with the test registration: an
+// H.264 camera over RTSP (the GStreamer test server) with motion from its
+// metadata stream and its inputs and outputs, supervision after its server
+// went away, sub-streams from its second session and, when that cannot be
+// set up, from snapshots that end with the CIF tile.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "IPCamNAS/UDP/UDPFake.h"
+#include "IPCamNAS/UDP/UDPIPCam.h"
+#include "IPCamNAS/UDP/UDPIPCamInfo.h"
+#include "RTSPClient/RTSPClientGstServer.h"
+#include "support/TestRoot.h"
+#include "support/camkit/CameraRecord.h"
+#include "support/camkit/FamilyRegistration.h"
+#include "support/camkit/FakeNet.h"
+#include "support/camkit/MonitorHarness.h"
+#include "support/camkit/ShortTimings.h"
+
+namespace udptest {
+namespace {
+
+using camkittest::LivePackets;
+using camkittest::RecordedTypes;
+using camkittest::WaitUntil;
+
+const ManufactorModuleItem kUDPFactoryRow = CAMKIT_FACTORY_ROW(LITE_MANUFACTORER_UDP, CUDPIPCam);
+const char kSnapshot[] = "/nvc-cgi/operator/snapshot.fcgi";
+
+class UDPBase : public ::testing::Test {
+ protected:
+  vigiltest::CTestRoot m_root;
+  CCamTimingOverride m_timing{camkittest::ShortTimings()};
+  CUDPFakeCamera m_cam;
+};
+
+class UDPMonitorTest : public camkittest::MonitorTestOn<UDPBase> {
+ protected:
+  camkittest::CFamilyRegistration m_udp{kUDPInfoRow, &kUDPFactoryRow, {LITE_BRAND_UDP}};
+};
+
+TEST_F(UDPMonitorTest, H264WithMotionInputsSupervisionAndSubStreams) {
+  if (!rtspgst::Available()) GTEST_SKIP() << "no GStreamer RTSP server";
+  rtspgst::GstServer server("basic", 60, "/h264,/jpeg", "admin", "secret",
+                            {"--alias", "ch0_unicast_first=/h264", "--alias", "ch0_unicast_second=/jpeg"});
+  ASSERT_TRUE(server.WaitReady());
+  m_cam.ConnectGroups(server.Port());
+  m_cam.Group("DIDO", "DIDO.DI.Ch0.trig=close\r\nDIDO.DO.Ch0.trig=on\r\n");
+  m_cam.MetaLines({MetaFrame('D', 100, 1), MetaFrame('X', 10, 0)}, 5);
+  LITE_CONNECT_PARAM p = camkittest::LoopbackCamera("IPE5500", m_cam.Port(), LITE_MANUFACTORER_UDP, LITE_PROTOCOL_TCP);
+  p.Brand = LITE_BRAND_UDP;
+  CIPCamMonitor* monitor = m_harness.Monitor();
+  ASSERT_TRUE(monitor->CreateIPCam(&p, FALSE, FALSE));
+  ASSERT_TRUE(m_harness.Barrier(0));
+  ASSERT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 3; }, 20000));
+  const std::vector<int> types = RecordedTypes(0);
+  EXPECT_NE(std::find(types.begin(), types.end(), kPACKET_TYPE_I), types.end());
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
+  EXPECT_GT(camkittest::g_recordCalls[0].load(), 0);
+  EXPECT_TRUE(WaitUntil([&] { return monitor->GetMotionValue(0) != FALSE; }, 10000));
+  // The poller's turns come on the recorder's clock.
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        m_clock.Advance(100);
+        return monitor->GetDIStatus(0) == 1 && monitor->GetDOStatus(0) == 1;
+      },
+      20000));
+
+  const size_t plays = server.Count("REQUEST PLAY");
+  ASSERT_TRUE(server.Restart());  // the camera's RTSP server goes away and comes back
+  EXPECT_TRUE(camkittest::SupervisionReconnects(m_harness, m_clock, 0,
+                                                [&] { return server.Count("REQUEST PLAY") > plays; }));
+
+  // The second stream is already MJPEG QVGA at 6 fps: its session feeds
+  // both tiles.
+  m_cam.Group("VideoCodec", "VideoCodec.Ch0.St0.standard=h264\r\nVideoCodec.Ch0.St1.standard=mjpeg\r\n"
+                            "VideoCodec.Ch0.St1.mjpeg.resolution=qvga\r\nVideoCodec.Ch0.St1.mjpeg.maxfps=6\r\n");
+  const size_t before = server.Count("REQUEST PLAY");
+  ASSERT_TRUE(monitor->ConnectDualStreamingIPCam(kDUAL_STREAM_CIF, 0));
+  ASSERT_TRUE(monitor->ConnectDualStreamingIPCam(kDUAL_STREAM_QCIF, 0));
+  ASSERT_TRUE(m_harness.Barrier(0));
+  EXPECT_TRUE(WaitUntil([] { return LivePackets(kLiveSourceCIF, 0) > 3 && LivePackets(kLiveSourceQCIF, 0) > 0; },
+                        20000));
+  EXPECT_EQ(server.Count("REQUEST PLAY"), before + 1);
+  EXPECT_EQ(m_cam.CountOf(kSnapshot), 0u);
+  ASSERT_TRUE(monitor->DisconnectDualStreamingIPCam(kDUAL_STREAM_CIF, 0));
+  ASSERT_TRUE(monitor->DisconnectDualStreamingIPCam(kDUAL_STREAM_QCIF, 0));
+  ASSERT_TRUE(m_harness.Barrier(0));
+
+  // A camera that refuses to set its second stream: snapshots feed the
+  // tiles until the CIF tile ends.
+  m_cam.Group("VideoCodec", "VideoCodec.Ch0.St0.standard=h264\r\nVideoCodec.Ch0.St1.standard=h264\r\n"
+                            "VideoCodec.Ch0.St1.mjpeg.resolution=vga\r\nVideoCodec.Ch0.St1.mjpeg.maxfps=30\r\n");
+  camkittest::FakeFault refused;
+  refused.statusLine = "HTTP/1.0 500 Internal Server Error";
+  m_cam.SetFault("/nvc-cgi/admin/param.cgi", refused);
+  const size_t cif = LivePackets(kLiveSourceCIF, 0);
+  ASSERT_TRUE(monitor->ConnectDualStreamingIPCam(kDUAL_STREAM_CIF, 0));
+  ASSERT_TRUE(m_harness.Barrier(0));
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        m_clock.Advance(100);
+        return LivePackets(kLiveSourceCIF, 0) > cif + 2;
+      },
+      20000));
+  EXPECT_GT(m_cam.CountOf(kSnapshot), 0u);
+  ASSERT_TRUE(monitor->DisconnectDualStreamingIPCam(kDUAL_STREAM_CIF, 0));
+  ASSERT_TRUE(m_harness.Barrier(0));
+  const size_t snaps = camkittest::SettledCount([&] { return m_cam.CountOf(kSnapshot); });
+  m_clock.Advance(20000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(m_cam.CountOf(kSnapshot), snaps);
+
+  ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
+  // Nothing of the camera's is left asking.
+  const size_t asked = camkittest::SettledCount([&] { return m_cam.Log().size(); });
+  m_clock.Advance(60000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(m_cam.Log().size(), asked);
+}
+
+}  // namespace
+}  // namespace udptest
