@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Vistel/viewer/ScreenGeometry.h"
+#include "clientkit/render/TextureEntry.h"
 
 namespace vistel {
 
@@ -37,7 +38,7 @@ void CQvScreenOverlay::LoadIcons() {
         if (dx * dx + dy * dy <= (kIconSize - 2) * (kIconSize - 2)) px[static_cast<size_t>(y * kIconSize + x)] = c;
       }
     m_main.DestroyTexture(icon.name);
-    m_main.CreateEmptyTexture(icon.name, px.data(), kIconSize, kIconSize, 0, 0);
+    m_main.CreateEmptyTexture(icon.name, px.data(), kIconSize, kIconSize, 0, ck::TEXF_WANT_32BIT);
   }
   m_bIcons = true;
 }
@@ -123,12 +124,12 @@ void CQvScreenOverlay::DrawLines(ck::CSoftDevice* device, const OverlayScene& sc
   const OverlayScene::Look& o = scene.osdLook;
   m_main.SetTextFont(o.face, o.size, o.bold, FALSE);
   for (const std::u16string& line : lines.osd)
-    m_main.DrawTextLines(device, line.c_str(), static_cast<int>(line.size()), lines.area, &pt, o.colour, o.background,
+    m_main.DrawTextLines(device, line.c_str(), static_cast<int>(line.size()) + 1, lines.area, &pt, o.colour, o.background,
                          o.edgeColour, o.opacity, o.edge);
   const OverlayScene::Look& p = scene.posLook;
   m_pos.SetTextFont(p.face, p.size, p.bold, FALSE);
   for (const std::u16string& line : lines.pos)
-    m_pos.DrawTextLines(device, line.c_str(), static_cast<int>(line.size()), lines.area, &pt, p.colour, p.background,
+    m_pos.DrawTextLines(device, line.c_str(), static_cast<int>(line.size()) + 1, lines.area, &pt, p.colour, p.background,
                         p.edgeColour, p.opacity, p.edge);
 }
 

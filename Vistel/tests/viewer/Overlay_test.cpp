@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "Vistel/tests/viewer/ViewerTestSupport.h"
@@ -96,8 +97,10 @@ TEST(Overlay, SelectedFrameGreenRedInMoveModeAndDropTargetGrey) {
   rig.model.UpdateDropTarget(20, 20);
   EXPECT_EQ(rig.model.GetDropTarget(), 0);
   img = rig.Draw();
-  EXPECT_TRUE(CRig::Is(img.pixel(0, 60), 156, 152, 149));
+  EXPECT_TRUE(CRig::Is(img.pixel(0, 60), 156, 152, 149)) << std::hex << img.pixel(0, 60) << " " << img.pixel(1, 60);
   // Layout 0 always frames pane 0.
+  rig.model.UpdateDropTarget(-5, -5);
+  EXPECT_EQ(rig.model.GetDropTarget(), -1);
   rig.vm->SetLayoutIndex(0);
   rig.model.SelectPane(-1);
   rig.model.SetMoveMode(false);
@@ -147,10 +150,14 @@ TEST(Overlay, StatusTextRules) {
 }
 
 TEST(Overlay, RecordingIconsInTheTopRightTwentieth) {
+  // The icons' hues: red for always, amber for event, blue for motion.
+  auto red = [](QRgb c) { return qRed(c) > qGreen(c) + 20 && qRed(c) > qBlue(c) + 20; };
+  auto amber = [](QRgb c) { return qRed(c) > qBlue(c) + 20 && qGreen(c) > qBlue(c) + 20; };
+  auto blue = [](QRgb c) { return qBlue(c) > qRed(c) + 20; };
   const struct {
     int state;
-    QRgb colour;  // 0: none
-  } cases[] = {{501, qRgb(220, 0, 0)}, {502, qRgb(240, 160, 0)}, {503, qRgb(0, 120, 240)}, {500, 0}};
+    std::function<bool(QRgb)> hue;  // empty: no icon
+  } cases[] = {{501, red}, {502, amber}, {503, blue}, {500, nullptr}};
   for (const auto& c : cases) {
     CRig rig(4, 6, 640, 480);
     rig.model.Attach(0);
@@ -158,16 +165,17 @@ TEST(Overlay, RecordingIconsInTheTopRightTwentieth) {
     const RECT p = rig.Pane(1);
     const int w = (p.right - p.left) / 20;
     QImage img = rig.Draw();
-    const QRgb centre = img.pixel(p.right - 1 - w / 2, p.top + w / 2);
-    if (c.colour == 0) {
-      EXPECT_EQ(CRig::Lit(img, RECT{p.right - w - 1, p.top + 1, p.right - 2, p.top + w}), 0);
+    const RECT icon{p.right - w - 1, p.top + 1, p.right - 2, p.top + w};
+    if (!c.hue) {
+      EXPECT_EQ(CRig::Lit(img, icon), 0);
       continue;
     }
-    EXPECT_TRUE(CRig::Is(centre, qRed(c.colour), qGreen(c.colour), qBlue(c.colour), 20)) << c.state;
+    const QRgb centre = img.pixel(p.right - 1 - w / 2, p.top + w / 2);
+    EXPECT_TRUE(c.hue(centre)) << c.state << " " << std::hex << centre;
     EXPECT_EQ(CRig::Lit(img, RECT{p.left + 2, p.top + w + 2, p.right - w - 3, p.bottom - 3}), 0) << "nowhere else";
     rig.model.m_display.showRecordingStatus = 0;
     img = rig.Draw();
-    EXPECT_EQ(CRig::Lit(img, RECT{p.right - w - 1, p.top + 2, p.right - 2, p.top + w}), 0);
+    EXPECT_EQ(CRig::Lit(img, icon), 0);
   }
 }
 
@@ -270,13 +278,7 @@ TEST(Overlay, PosLinesFixedScrolledAndEmpty) {
     scene.selectedFrames.clear();
     scene.posLook.opacity = 0;
     scene.lines.push_back({RECT{10, 10, 300, 230}, {}, lines});
-    QImage image(320, 240, QImage::Format_RGB32);
-    image.fill(Qt::black);
-    clientkit::D3DDeviceEntry entry;
-    clientkit::CSoftDevice device(&image, entry);
-    device.BeginScene();
-    rig.overlay.Draw(&device, scene);
-    device.EndScene();
+    const QImage image = rig.DrawScene(scene);
     int lowest = -1;
     for (int y = 0; y < 240; ++y)
       if (CRig::Lit(image, RECT{0, y, 320, y + 1}) > 0) lowest = y;

@@ -2,6 +2,7 @@
 // to the window over a live engine's view manager.
 #include <QApplication>
 #include <QTest>
+#include <QMouseEvent>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -25,8 +26,13 @@ struct Screen {
   void Click(QPoint p) { QTest::mouseClick(&wnd, Qt::LeftButton, Qt::NoModifier, p); }
   void Drag(QPoint from, QPoint to) {
     QTest::mousePress(&wnd, Qt::LeftButton, Qt::NoModifier, from);
-    QTest::mouseMove(&wnd, to);
+    Move(to);
     QTest::mouseRelease(&wnd, Qt::LeftButton, Qt::NoModifier, to);
+  }
+  // QTest moves the cursor, which reaches no window without a screen.
+  void Move(QPoint p) {
+    QMouseEvent e(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&wnd, &e);
   }
   void RightClick(QPoint p) { QTest::mouseClick(&wnd, Qt::RightButton, Qt::NoModifier, p); }
   void Wheel(int delta) {
@@ -168,15 +174,19 @@ TEST(ScreenInput, AreaZoomRubberBandZoomsThePane) {
   Screen s(rig);
   s.Click(QPoint(100, 100));
   rig.vm->SetDigitalPTZLock(0, 1);
-  QTest::mousePress(&s.wnd, Qt::LeftButton, Qt::NoModifier, QPoint(40, 30));
-  QTest::mouseMove(&s.wnd, QPoint(200, 150));
+  // A picture four times the pane: the engine's zoom window is the pane's
+  // left quarter, so a press further right starts a band.
+  rig.vm->GetPaneObject(0, 0)->Width = 1280;
+  rig.vm->GetPaneObject(0, 0)->Height = 960;
+  QTest::mousePress(&s.wnd, Qt::LeftButton, Qt::NoModifier, QPoint(100, 80));
+  s.Move(QPoint(260, 200));
   OverlayScene scene = s.wnd.Model().BuildScene(0);
   ASSERT_TRUE(scene.hasAreaZoom);
-  EXPECT_EQ(scene.areaZoom.left, 40);
-  EXPECT_EQ(scene.areaZoom.bottom, 150);
-  const QImage img = rig.Draw();
-  EXPECT_TRUE(CRig::Is(img.pixel(40, 90), 150, 130, 170)) << "band frame";
-  QTest::mouseRelease(&s.wnd, Qt::LeftButton, Qt::NoModifier, QPoint(200, 150));
+  EXPECT_EQ(scene.areaZoom.left, 100);
+  EXPECT_EQ(scene.areaZoom.bottom, 200);
+  const QImage img = rig.DrawScene(scene);
+  EXPECT_TRUE(CRig::Is(img.pixel(100, 140), 150, 130, 170)) << "band frame";
+  QTest::mouseRelease(&s.wnd, Qt::LeftButton, Qt::NoModifier, QPoint(260, 200));
   EXPECT_GT(rig.vm->GetPaneObject(0, 0)->ZoomRatio, 1.5f);
   EXPECT_FALSE(s.wnd.Model().BuildScene(0).hasAreaZoom) << "band cleared";
 }

@@ -86,13 +86,14 @@ struct CRig {
   ~CRig() { vistel::SetSoundDeviceForTest(nullptr); }
 
   // The scene drawn on a black picture of the window's size.
-  QImage Draw(uint64_t ms = 0) {
+  QImage Draw(uint64_t ms = 0) { return DrawScene(model.BuildScene(ms)); }
+  QImage DrawScene(const vistel::OverlayScene& scene) {
     QImage image(width(), height(), QImage::Format_RGB32);
     image.fill(Qt::black);
     clientkit::D3DDeviceEntry entry;
     clientkit::CSoftDevice device(&image, entry);
     device.BeginScene();
-    overlay.Draw(&device, model.BuildScene(ms));
+    overlay.Draw(&device, scene);
     device.EndScene();
     return image;
   }
