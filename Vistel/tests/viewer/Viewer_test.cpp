@@ -214,7 +214,8 @@ TEST(Viewer, FullScreenRectanglesThroughTheMonitorSeam) {
 TEST(Viewer, FullScreenMovesRenderingToTheSecondPaneWindowAndBack) {
   clienttest::EnsureQtApp();
   ck::CMessageLoop loop;
-  viewertest::CRig rig(4, 1);
+  // The engine learns the window's size when the viewer binds it.
+  viewertest::CRig rig(4, 1, 64, 48);
   const int instance = 61;
   SetInstanceEngine(instance, &rig.engine);
   SetInstanceServerMgr(instance, &rig.servers);
@@ -224,7 +225,9 @@ TEST(Viewer, FullScreenMovesRenderingToTheSecondPaneWindowAndBack) {
     dlg.SetMgrIndex(instance);
     dlg.m_nDeferLogin = 1;
     dlg.SetClientRect(0, 0, 320, 240);
+    dlg.m_nInitialLayout = 1;
     ASSERT_TRUE(dlg.Create(183, 0));
+    EXPECT_EQ(rig.vm->GetLayoutIndex(), 1);
     CQvScreenWnd* main = dlg.GetScreenWnd();
     CQvScreenWnd* full = dlg.GetFullScreenPaneWnd();
     ASSERT_TRUE(main != nullptr && full != nullptr);
@@ -233,7 +236,8 @@ TEST(Viewer, FullScreenMovesRenderingToTheSecondPaneWindowAndBack) {
     ASSERT_TRUE(PumpUntil(loop, [&] {
       const QImage f = main->LastFrame();
       return !f.isNull() && viewertest::CRig::Is(f.pixel(159, 30), 56, 52, 49);
-    }));
+    })) << std::hex << main->LastFrame().pixel(159, 30) << std::dec << " " << main->LastFrame().width() << " layout "
+        << main->Model().BuildScene(0).layout << " w " << main->Model().BuildScene(0).width;
     dlg.ViewFullScreen();
     EXPECT_TRUE(dlg.IsFullScreen());
     EXPECT_FALSE(dlg.GetWindow()->isVisible());
