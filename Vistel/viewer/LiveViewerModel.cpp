@@ -17,7 +17,7 @@ namespace {
 // The slot table is reached from the UI thread and the connect and login
 // workers at once, so unlike the old table it is taken under a lock.
 std::mutex g_slotLock;
-int g_slots[kChannelSlots] = {};
+int g_slots[kChannelSlotCount] = {};
 bool g_slotsFilled = false;
 
 std::mutex g_factoryLock;
@@ -70,7 +70,7 @@ CLiveViewerModel::CLiveViewerModel() {
 int CLiveViewerModel::AllocChannel() {
   std::lock_guard<std::mutex> lock(g_slotLock);
   FillSlots();
-  for (int i = 0; i < kChannelSlots; ++i) {
+  for (int i = 0; i < kChannelSlotCount; ++i) {
     if (g_slots[i] == -1) {
       g_slots[i] = i;
       return i;
@@ -80,7 +80,7 @@ int CLiveViewerModel::AllocChannel() {
 }
 
 void CLiveViewerModel::FreeChannel(int channel) {
-  if (channel < 0 || channel >= kChannelSlots) return;
+  if (channel < 0 || channel >= kChannelSlotCount) return;
   std::lock_guard<std::mutex> lock(g_slotLock);
   FillSlots();
   g_slots[channel] = -1;
@@ -152,8 +152,8 @@ void CLiveViewerModel::ImportFromRegistry() {
     ReadDword(general, "VerticalSynchronize", m_nSyncVideo);
   const std::string arrangement = RegistryKey("Arrangement");
   if (ck::CFileRegistry::KeyExists(ck::RegHive::LocalMachine, arrangement)) {
-    m_arrangement.resize(kChannelSlots);
-    for (int i = 0; i < kChannelSlots; ++i) {
+    m_arrangement.resize(kChannelSlotCount);
+    for (int i = 0; i < kChannelSlotCount; ++i) {
       char name[8];
       std::snprintf(name, sizeof name, "CAM%02d", i);
       ck::CFileRegistry::QueryString(ck::RegHive::LocalMachine, arrangement, name,
@@ -187,7 +187,7 @@ void CLiveViewerModel::ImportFromRegistry() {
 }
 
 int CLiveViewerModel::GetMonitorIndex(const RECT& window) {
-  const std::vector<MonitorRect> monitors = ProcessMonitors().Monitors();
+  const std::vector<MonitorArea> monitors = ProcessMonitors().Monitors();
   int best = -1;
   long long bestOverlap = 0;
   for (size_t i = 0; i < monitors.size(); ++i) {
@@ -204,7 +204,7 @@ int CLiveViewerModel::GetMonitorIndex(const RECT& window) {
 }
 
 bool CLiveViewerModel::FullScreenRects(int monitor, RECT& screen, RECT& picture) {
-  const std::vector<MonitorRect> monitors = ProcessMonitors().Monitors();
+  const std::vector<MonitorArea> monitors = ProcessMonitors().Monitors();
   if (monitor < 0 || monitor >= static_cast<int>(monitors.size())) return false;
   screen = monitors[static_cast<size_t>(monitor)].rect;
   const RECT p = FullScreenPicture(screen.right - screen.left, screen.bottom - screen.top);

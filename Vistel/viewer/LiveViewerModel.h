@@ -23,17 +23,17 @@ namespace vistel {
 
 using clientkit::RECT;
 
-constexpr int kChannelSlots = 128;
+constexpr int kChannelSlotCount = 128;
 
 // The process's screens as the viewer sees them; tests put their own in.
-struct MonitorRect {
+struct MonitorArea {
   RECT rect;
   bool primary = false;
 };
 class IMonitorList {
  public:
   virtual ~IMonitorList() = default;
-  virtual std::vector<MonitorRect> Monitors() const = 0;
+  virtual std::vector<MonitorArea> Monitors() const = 0;
 };
 // The screens of the application (QGuiApplication::screens()), or the list
 // installed for a test (null: the application's again).

@@ -11,8 +11,8 @@ namespace {
 
 class CScreenList : public IMonitorList {
  public:
-  std::vector<MonitorRect> Monitors() const override {
-    std::vector<MonitorRect> out;
+  std::vector<MonitorArea> Monitors() const override {
+    std::vector<MonitorArea> out;
     if (QGuiApplication::instance() == nullptr) return out;
     const QScreen* primary = QGuiApplication::primaryScreen();
     for (const QScreen* s : QGuiApplication::screens()) {

@@ -21,8 +21,8 @@ namespace {
 
 class CMonitors : public IMonitorList {
  public:
-  std::vector<MonitorRect> Monitors() const override { return list; }
-  std::vector<MonitorRect> list;
+  std::vector<MonitorArea> Monitors() const override { return list; }
+  std::vector<MonitorArea> list;
 };
 
 // A store that keeps what was saved, new or with values of its own.
