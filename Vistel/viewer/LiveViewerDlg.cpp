@@ -146,6 +146,7 @@ void CLiveViewerDlg::BuildWindows() {
     pane->Model().Bind(engine, InstanceServerMgr(m_nInstance), InstanceTreeItemMgr(m_nInstance), m_pOwner.get());
     pane->Model().m_osdLook.face = m_model.m_osd.fontName;
     pane->Model().m_osdLook.size = m_model.m_osd.fontSize;
+    pane->Model().m_osdLook.autoSize = m_model.m_osd.autoFontSize;
     pane->Model().m_osdLook.bold = m_model.m_osd.bold;
     pane->Model().m_osdLook.edge = m_model.m_osd.edge;
     pane->Model().m_osdLook.colour = m_model.m_osd.fontColor;

@@ -20,6 +20,7 @@ struct OverlayScene {
     clientkit::RECT area;            // where lines may go; the first starts 2 px in
     std::vector<std::u16string> osd;  // drawn first, in the OSD look
     std::vector<std::u16string> pos;  // then these, in the POS look
+    int osdSize = 0;                  // the OSD's point size here (0: the look's)
   };
   struct Zoom {
     clientkit::RECT indicator;
@@ -31,6 +32,7 @@ struct OverlayScene {
   struct Look {
     std::string face = "Arial";
     int size = 10;
+    int autoSize = 0;  // sized by pane: 8, 12 or 18 points
     int bold = 0;
     int edge = 1;
     clientkit::COLORREF colour = 0xFFFFFF;

@@ -555,6 +555,7 @@ OverlayScene CQvScreenModel::BuildScene(uint64_t ms) {
 
     OverlayScene::TextLines lines;
     lines.area = RECT{pr.left + 1, pr.top + 1, pr.right - 2, pr.bottom - 2};
+    if (m_osdLook.autoSize) lines.osdSize = AutoOsdSize(pr.right - pr.left - 3);
     if (m_osdEnable) {
       ck::OsdLineInfo info;
       std::memset(&info, 0, sizeof info);
@@ -641,6 +642,13 @@ OverlayScene CQvScreenModel::BuildScene(uint64_t ms) {
   }
   if (m_display.showCameraEvent) m_pOwner->SetAlarmText(anyEvent);
   return scene;
+}
+
+int AutoOsdSize(int width) {
+  int index = 0;
+  for (int i = 0; i < 3; ++i)
+    if (ck::CQvOsdFormat::kAutoHeights[i] < width) index = i;
+  return ck::CQvOsdFormat::kAutoSizes[index];
 }
 
 std::vector<std::u16string> BuildPosLines(const std::string& text, unsigned codePage, int fixed, int scrolled) {

@@ -79,6 +79,9 @@ std::vector<std::string> DescribeMenu(const std::vector<PaneMenuItem>& menu);
 // units; an empty line is one blank so it still takes its line.
 std::vector<std::u16string> BuildPosLines(const std::string& text, unsigned codePage, int fixed, int scrolled);
 
+// The OSD's point size in a pane of this width when it is sized by pane.
+int AutoOsdSize(int width);
+
 // Viewer settings the overlay consults.
 struct ScreenDisplaySettings {
   int showRecordingStatus = 1;

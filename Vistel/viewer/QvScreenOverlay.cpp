@@ -122,7 +122,7 @@ void CQvScreenOverlay::DrawLines(ck::CSoftDevice* device, const OverlayScene& sc
                                  const OverlayScene::TextLines& lines) {
   ck::POINT pt{lines.area.left + 1, lines.area.top + 1};
   const OverlayScene::Look& o = scene.osdLook;
-  m_main.SetTextFont(o.face, o.size, o.bold, FALSE);
+  m_main.SetTextFont(o.face, lines.osdSize > 0 ? lines.osdSize : o.size, o.bold, FALSE);
   for (const std::u16string& line : lines.osd)
     m_main.DrawTextLines(device, line.c_str(), static_cast<int>(line.size()) + 1, lines.area, &pt, o.colour, o.background,
                          o.edgeColour, o.opacity, o.edge);

@@ -254,6 +254,23 @@ TEST(Overlay, ZoomRatioZeroOrNanDrawsNoIndicator) {
   }
 }
 
+TEST(Overlay, OsdSizedByPaneWidth) {
+  const struct {
+    int width, size;
+  } cases[] = {{100, 8}, {300, 8}, {301, 12}, {500, 12}, {501, 18}, {-5, 8}};
+  for (const auto& c : cases) EXPECT_EQ(AutoOsdSize(c.width), c.size) << c.width;
+  CRig rig(4, 1, 1280, 960);
+  rig.model.Attach(0);
+  rig.model.m_osdEnable = 1;
+  rig.model.m_osdLook.autoSize = 1;
+  const OverlayScene scene = rig.model.BuildScene(0);
+  ASSERT_EQ(scene.lines.size(), 4u);
+  EXPECT_EQ(scene.lines[0].osdSize, 18);
+  ASSERT_EQ(scene.lines[0].osd.size(), 2u);
+  const std::u16string name = scene.lines[0].osd[1];
+  EXPECT_NE(std::string(name.begin(), name.end()).find("Cam0"), std::string::npos) << "line 1: the camera";
+}
+
 TEST(Overlay, PosLinesFixedScrolledAndEmpty) {
   const struct {
     std::string text;
