@@ -17,7 +17,9 @@
 // tests; ViewFullScreen acts as well.
 //
 // Threads: the thread of the message loop it was created on; the engine
-// reaches it by posted messages only.
+// reaches it by posted messages only. The engine must have stopped drawing
+// (CLiveView::Uninitialize) before the viewer is destroyed: its pane
+// windows are the engine's display.
 #pragma once
 
 #include <memory>

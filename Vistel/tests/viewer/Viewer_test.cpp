@@ -255,6 +255,8 @@ TEST(Viewer, FullScreenMovesRenderingToTheSecondPaneWindowAndBack) {
     dlg.ViewFullScreen();
     QTest::mouseDClick(dlg.GetFullScreenWnd(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
     EXPECT_FALSE(dlg.IsFullScreen());
+    // As the control does: the engine stops drawing before its viewer goes.
+    rig.engine.Uninitialize();
   }
   SetInstanceEngine(instance, nullptr);
   SetInstanceServerMgr(instance, nullptr);
