@@ -188,7 +188,9 @@ void CLiveViewerDlg::BindPaneWindow(CQvScreenWnd* pane, int monitor) {
 
 void CLiveViewerDlg::RefreshOverlay() {
   CQvScreenWnd* pane = IsFullScreen() ? m_pFullPane : m_pScreen;
-  if (pane != nullptr) pane->RefreshScene();
+  if (pane == nullptr) return;
+  pane->RefreshScene();
+  pane->RepaintIfNewFrame();
 }
 
 void CLiveViewerDlg::SaveSettings() {

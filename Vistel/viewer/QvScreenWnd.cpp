@@ -66,13 +66,21 @@ void CQvScreenWnd::Present(const QImage& frame) {
     std::lock_guard<std::mutex> lock(m_lock);
     m_frame = frame.copy();
   }
+  // No Qt call from this thread: the UI thread's tick repaints.
   ++m_nPresented;
-  QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+}
+
+void CQvScreenWnd::RepaintIfNewFrame() {
+  const int presented = m_nPresented.load();
+  if (presented == m_nPainted) return;
+  m_nPainted = presented;
+  update();
 }
 
 QImage CQvScreenWnd::LastFrame() const {
+  // A deep copy: the frame's pixels never have owners on two threads.
   std::lock_guard<std::mutex> lock(m_lock);
-  return m_frame;
+  return m_frame.copy();
 }
 
 void CQvScreenWnd::RefreshScene() {

@@ -1,5 +1,5 @@
 // CQvScreenWnd: the window the live engine renders the panes of a layout
-// into. It forwards mouse and keyboard input to its CQvScreenModel and
+// into; the viewer's tick repaints it when a new frame came. It forwards mouse and keyboard input to its CQvScreenModel and
 // repaints; on the render thread it draws the model's overlay (gathered on
 // the UI thread by RefreshScene) over each frame before it is presented.
 //
@@ -38,6 +38,8 @@ class CQvScreenWnd : public QWidget, public clientkit::IRenderWindow {
 
   // Gathers the overlay the next frames draw (UI thread).
   void RefreshScene();
+  // Repaints when a frame came since the last call (UI thread's tick).
+  void RepaintIfNewFrame();
   static void OverlayCallback(int monitor, clientkit::CSoftDevice* device, BOOL firstFrame, void* window);
   static void DeviceResetCallback(int monitor, void* window);
 
@@ -67,6 +69,7 @@ class CQvScreenWnd : public QWidget, public clientkit::IRenderWindow {
   std::atomic<int> m_nWidth{0}, m_nHeight{0};
   std::atomic<bool> m_bResetPending{false};
   int m_nCursor = -1;
+  int m_nPainted = 0;
 };
 
 }  // namespace vistel
