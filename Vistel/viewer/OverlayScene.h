@@ -42,6 +42,7 @@ struct OverlayScene {
   };
 
   int layout = 0;
+  int charSet = 1;  // of the status and event text textures
   int width = 0;
   int height = 0;
   std::vector<clientkit::RECT> selectedFrames;

@@ -11,6 +11,8 @@
 #include "clientkit/platform/CodePage.h"
 #include "clientkit/res/DateTime.h"
 #include "clientkit/res/QvOsdFormat.h"
+#include "clientkit/res/QvTrans.h"
+#include "clientkit/res/RtlText.h"
 
 namespace vistel {
 
@@ -502,6 +504,7 @@ OverlayScene CQvScreenModel::BuildScene(uint64_t ms) {
     scene.height = all.bottom - all.top;
   }
   scene.osdLook = m_osdLook;
+  scene.charSet = TextCharSet(m_nLanguage);
   scene.posLook = m_posLook;
 
   // Frames.
@@ -534,7 +537,11 @@ OverlayScene CQvScreenModel::BuildScene(uint64_t ms) {
 
     const bool waiting = channel >= 0 && m_pEngine != nullptr && !m_pEngine->CheckVideoArrived(channel);
     if (StatusTextShown(state, waiting, it.nKind) && (layout == 0 || pane < n * n))
-      scene.status.push_back({pr, StatusTextOf(state, m_pServers->IsCameraReconnecting(s, c))});
+    {
+      std::string text = StatusTextOf(state, m_pServers->IsCameraReconnecting(s, c));
+      ck::QvTrans().TranslateText(text);
+      scene.status.push_back({pr, text});
+    }
     if (state == 1 && shown) {
       if (m_display.showRecordingStatus) {
         if (const char* icon = RecordingIconName(m_pEngine->GetCameraState(s, c))) scene.icons.push_back({pr, icon});
@@ -592,8 +599,10 @@ OverlayScene CQvScreenModel::BuildScene(uint64_t ms) {
       for (int line = 0; line < ck::CQvOsdFormat::kLineCount; ++line) {
         char16_t buf[256];
         int len = 0;
-        if (ck::CQvOsdFormat::FormatOsdLine(channel + 1, line, at, &info, buf, 256, &len) && len > 1)
+        if (ck::CQvOsdFormat::FormatOsdLine(channel + 1, line, at, &info, buf, 256, &len) && len > 1) {
+          ck::ReverseRtlRuns(buf, len, m_nLanguage);
           lines.osd.emplace_back(buf, static_cast<size_t>(len - 1));
+        }
       }
     }
     if (m_display.enablePosOverlay && m_pServers->IsServerLogin(s)) {
@@ -605,7 +614,7 @@ OverlayScene CQvScreenModel::BuildScene(uint64_t ms) {
         RECT area = lines.area;
         ck::POINT origin{area.left, area.top};
         if (m_pServers->GetPosOverlayRect(s, c, 0, m_nPosLineHeight, scroll, fixed, area, origin)) {
-          lines.pos = BuildPosLines(text, codePage, fixed, scroll);
+          lines.pos = BuildPosLines(text, codePage, fixed, scroll, m_nLanguage);
         }
       }
     }
@@ -651,7 +660,10 @@ int AutoOsdSize(int width) {
   return ck::CQvOsdFormat::kAutoSizes[index];
 }
 
-std::vector<std::u16string> BuildPosLines(const std::string& text, unsigned codePage, int fixed, int scrolled) {
+int TextCharSet(unsigned language) { return language == 17 ? 128 : language == 30 ? 222 : 1; }
+
+std::vector<std::u16string> BuildPosLines(const std::string& text, unsigned codePage, int fixed, int scrolled,
+                                          unsigned language) {
   std::vector<std::u16string> out;
   const std::vector<std::string> lines = SplitPosLines(text);
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -661,7 +673,9 @@ std::vector<std::u16string> BuildPosLines(const std::string& text, unsigned code
     std::string utf8;
     if (codePage == 0 || !ck::CodePageToUtf8(codePage, line, utf8)) utf8 = line;
     std::u16string u = ToUtf16(utf8, 256);
-    out.push_back(u.empty() ? std::u16string(u" ") : u);
+    if (u.empty()) u = u" ";
+    ck::ReverseRtlRuns(u.data(), static_cast<int>(u.size()) + 1, language);
+    out.push_back(u);
   }
   return out;
 }

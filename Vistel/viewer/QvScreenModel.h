@@ -77,7 +77,12 @@ std::vector<std::string> DescribeMenu(const std::vector<PaneMenuItem>& menu);
 // The POS lines that show: split at "\r\n", converted from the device's
 // code page (0: the text is UTF-8), each cut to 255 bytes and 256 UTF-16
 // units; an empty line is one blank so it still takes its line.
-std::vector<std::u16string> BuildPosLines(const std::string& text, unsigned codePage, int fixed, int scrolled);
+// Lines are put in visual order for a right-to-left user interface
+// language (primary id 13 or 41).
+std::vector<std::u16string> BuildPosLines(const std::string& text, unsigned codePage, int fixed, int scrolled,
+                                          unsigned language = 0);
+// The character set of text textures for a user interface language.
+int TextCharSet(unsigned language);
 
 // The OSD's point size in a pane of this width when it is sized by pane.
 int AutoOsdSize(int width);
@@ -132,6 +137,7 @@ class CQvScreenModel {
   OverlayScene::Look m_osdLook, m_posLook;
   // OSD switches and formats (as the viewer's settings hold them).
   int m_nPosLineHeight = 16;  // the window measures it
+  unsigned m_nLanguage = 0;   // primary id of the user interface language
   int m_osdEnable = 1, m_osdDate = 1, m_osdTime = 1, m_osdName = 1, m_osdBitrate = 0, m_osdDateFormat = 0,
       m_osdTimeFormat = 0;
   // The frame's overlay at ms on the millisecond clock.

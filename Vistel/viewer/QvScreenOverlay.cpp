@@ -51,13 +51,13 @@ void CQvScreenOverlay::Reset() {
   m_bIcons = false;
 }
 
-bool CQvScreenOverlay::TextTexture(ck::CSoftDevice* device, const std::string& text, ck::SIZE& size) {
+bool CQvScreenOverlay::TextTexture(ck::CSoftDevice* device, const std::string& text, int charSet, ck::SIZE& size) {
   if (m_texts.count(text) == 0) {
     if (m_texts.size() >= kMaxTextTextures) {
       for (const std::string& name : m_texts) m_main.DestroyTexture(name);
       m_texts.clear();
     }
-    if (m_main.CreateTextTexture(device, text, text, 72, 1, FALSE) != S_OK) return false;
+    if (m_main.CreateTextTexture(device, text, text, 72, charSet, FALSE) != S_OK) return false;
     m_texts.insert(text);
   }
   return m_main.GetTextureSize(text, &size) == S_OK && size.cx > 0 && size.cy > 0;
@@ -78,13 +78,13 @@ void CQvScreenOverlay::Draw(ck::CSoftDevice* device, const OverlayScene& scene) 
 
   ck::SIZE size{0, 0};
   for (const OverlayScene::PaneText& t : scene.status)
-    if (TextTexture(device, t.text, size))
+    if (TextTexture(device, t.text, scene.charSet, size))
       m_main.DrawTextTexture(device, CentredTextureRect(t.pane, size.cx, size.cy, 7, false), t.text, kStatusText);
   for (const OverlayScene::PaneText& t : scene.icons)
     if (m_main.GetTextureSize(t.text, &size) == S_OK)
       m_main.DrawTexture(device, RecordingIconRect(t.pane, size.cx, size.cy), t.text);
   for (const OverlayScene::PaneText& t : scene.events)
-    if (TextTexture(device, t.text, size))
+    if (TextTexture(device, t.text, scene.charSet, size))
       m_main.DrawTextTexture(device, CentredTextureRect(t.pane, size.cx, size.cy, 6, true), t.text, kEventText);
   for (const OverlayScene::PaneText& t : scene.counting) {
     const std::u16string text = Latin(t.text);

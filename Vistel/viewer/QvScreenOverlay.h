@@ -38,7 +38,7 @@ class CQvScreenOverlay {
   void LoadIcons();
   // A texture of the text (72-point), made on first use; false when it
   // cannot be made or measured.
-  bool TextTexture(clientkit::CSoftDevice* device, const std::string& text, clientkit::SIZE& size);
+  bool TextTexture(clientkit::CSoftDevice* device, const std::string& text, int charSet, clientkit::SIZE& size);
   void DrawLines(clientkit::CSoftDevice* device, const OverlayScene& scene, const OverlayScene::TextLines& lines);
 
   clientkit::CD3DOverlay m_main;

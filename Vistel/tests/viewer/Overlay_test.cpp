@@ -283,6 +283,12 @@ TEST(Overlay, PosLinesFixedScrolledAndEmpty) {
       {"caf\xc3\xa9\r\n\xff\xfe", 0, 0, {u"caf\u00e9", u"\u00ff\u00fe"}},
   };
   for (const auto& c : cases) EXPECT_EQ(BuildPosLines(c.text, 0, c.fixed, c.scrolled), c.lines) << c.text;
+  // Hebrew letters in visual order for a Hebrew interface, not otherwise.
+  EXPECT_EQ(BuildPosLines("1 \xd7\x90\xd7\x91", 0, 0, 0, 13), std::vector<std::u16string>{u"1 \u05d1\u05d0"});
+  EXPECT_EQ(BuildPosLines("1 \xd7\x90\xd7\x91", 0, 0, 0, 9), std::vector<std::u16string>{u"1 \u05d0\u05d1"});
+  EXPECT_EQ(TextCharSet(17), 128);
+  EXPECT_EQ(TextCharSet(30), 222);
+  EXPECT_EQ(TextCharSet(9), 1);
   const auto longLine = BuildPosLines(std::string(10000, 'x'), 0, 0, 0);
   ASSERT_EQ(longLine.size(), 1u);
   EXPECT_EQ(longLine[0].size(), 255u);
