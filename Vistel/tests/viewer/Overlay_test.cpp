@@ -310,3 +310,35 @@ TEST(Overlay, PosLinesFixedScrolledAndEmpty) {
   const int withBlank = lowestLit({u"X", u" ", u"X"}), without = lowestLit({u"X", u"X"});
   EXPECT_GT(withBlank, without + 5);
 }
+
+TEST(Overlay, PanesOutsideTheLayoutAndLongCameraNames) {
+  CRig rig(4, 1);
+  rig.model.Attach(0);
+  for (int pane : {4, 99, -7}) {
+    rig.model.SelectPane(pane);
+    const RECT r = rig.model.GetPaneRect(pane);
+    EXPECT_TRUE(r.left == -1 && r.top == -1 && r.right == -1 && r.bottom == -1) << pane;
+    int server = 0, camera = 0;
+    EXPECT_FALSE(rig.model.GetPaneCamera(pane, server, camera)) << pane;
+    EXPECT_TRUE(rig.model.BuildScene(0).selectedFrames.empty()) << pane;
+    rig.Draw();
+  }
+  rig.model.UpdateDropTarget(5000, -3);
+  EXPECT_EQ(rig.model.GetDropTarget(), -1);
+
+  // A camera name of 10,000 bytes: the OSD line is cut and stays in its pane.
+  CRemoteServer copy;
+  ASSERT_TRUE(rig.servers.GetServer(1, copy));
+  copy.m_Cameras[0]->m_strName = std::string(10000, 'N').c_str();
+  ASSERT_TRUE(rig.servers.UpdateServer(copy));
+  rig.model.m_osdEnable = 1;
+  rig.model.m_osdDate = rig.model.m_osdTime = 0;
+  const OverlayScene scene = rig.model.BuildScene(0);
+  ASSERT_EQ(scene.lines.size(), 4u);
+  for (const auto& l : scene.lines)
+    for (const std::u16string& line : l.osd) EXPECT_LE(line.size(), 256u);
+  const QImage img = rig.DrawScene(scene);
+  const RECT p0 = rig.Pane(0), p1 = rig.Pane(1);
+  EXPECT_GT(CRig::Lit(img, RECT{p0.right - 20, p0.top + 2, p0.right - 3, p0.top + 30}), 0) << "the name fills its pane";
+  EXPECT_EQ(CRig::Lit(img, RECT{p1.left + 60, p1.top + 2, p1.right - 3, p1.top + 40}), 0) << "and no more";
+}
