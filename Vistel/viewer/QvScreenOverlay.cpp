@@ -91,8 +91,13 @@ void CQvScreenOverlay::Draw(ck::CSoftDevice* device, const OverlayScene& scene) 
     if (m_counting.MeasureText(device, text, &size) != S_OK) continue;
     const int w = std::min<int>(size.cx, t.pane.right - t.pane.left - 3);
     const int h = std::min<int>(size.cy, t.pane.bottom - t.pane.top - 3);
-    m_counting.DrawTextOutlined(device, ck::POINT{t.pane.right - w - 2, t.pane.bottom - h - 2}, text,
-                                scene.osdLook.colour, scene.osdLook.edgeColour, w, 1);
+    const ck::POINT at{t.pane.right - w - 2, t.pane.bottom - h - 2};
+    const OverlayScene::Look& o = scene.osdLook;
+    m_counting.FillRect(device, ck::RECT{at.x, at.y, at.x + w, at.y + h}, o.background, o.opacity);
+    if (o.edge)
+      m_counting.DrawTextOutlined(device, at, text, o.colour, o.edgeColour, w, 1);
+    else
+      m_counting.DrawText(device, at, text, o.colour, w);
   }
   for (const OverlayScene::TextLines& l : scene.lines) DrawLines(device, scene, l);
 

@@ -342,3 +342,16 @@ TEST(Overlay, PanesOutsideTheLayoutAndLongCameraNames) {
   EXPECT_GT(CRig::Lit(img, RECT{p0.right - 20, p0.top + 2, p0.right - 3, p0.top + 30}), 0) << "the name fills its pane";
   EXPECT_EQ(CRig::Lit(img, RECT{p1.left + 60, p1.top + 2, p1.right - 3, p1.top + 40}), 0) << "and no more";
 }
+
+TEST(Overlay, CountingResultInTheBottomRightCorner) {
+  CRig rig(4, 1);
+  rig.model.Attach(0);
+  CLiveView::OnCameraEvent(60, 1, "In: 12 Out: 3", 1, 2, &rig.engine);
+  const QImage img = rig.Draw();
+  const RECT p = rig.Pane(2);
+  const int midX = (p.left + p.right) / 2, midY = (p.top + p.bottom) / 2;
+  EXPECT_GT(CRig::Lit(img, RECT{midX, midY, p.right - 2, p.bottom - 2}), 10);
+  EXPECT_EQ(CRig::Lit(img, RECT{p.left + 3, p.top + 3, midX, midY}), 0);
+  rig.model.m_display.showCountingResult = 0;
+  EXPECT_EQ(CRig::Lit(rig.Draw(), RECT{midX, midY, p.right - 2, p.bottom - 2}), 0);
+}
