@@ -109,12 +109,6 @@ bool CLiveViewerDlg::Create(int templateId, ck::HWND) {
   m_pSettings.reset(MakeViewerSettingsStore(m_nInstance));
   m_model.LoadOrImportSettings(m_pSettings.get());
   if (m_nInitialLayout >= 0 && m_nInitialLayout <= 12) m_model.m_nLayoutIndex = m_nInitialLayout;
-  if (!m_model.m_arrangement.empty() || m_model.ImportedFromRegistry()) {
-    // The connect worker reads the first four names; addresses the page
-    // gave win.
-    for (int n = 0; n < 4 && n < static_cast<int>(m_model.m_arrangement.size()); ++n)
-      if (m_strInitialUrl[n].empty()) m_strInitialUrl[n] = m_model.m_arrangement[static_cast<size_t>(n)];
-  }
   BuildWindows();
   m_timers = CLiveViewerModel::StartupTimers(m_nDeferLogin == 0);
   if (m_nDeferLogin == 0) StartLoginTimer();
