@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -33,7 +34,14 @@
 #include <vector>
 
 #include "Vistel/control/Dispatch.h"
+#include "Vistel/control/LiveViewerSettings.h"
+#include "Vistel/control/VistelCtrl.h"
 #include "Vistel/host/JsonLine.h"
+#include "Vistel/live/LiveView.h"
+#include "Vistel/model/RemoteServer.h"
+#include "Vistel/model/RemoteServerMgr.h"
+#include "Vistel/model/TreeItemMgr.h"
+#include "Vistel/viewer/LiveViewerModel.h"
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/platform/UserFolders.h"
 
@@ -44,6 +52,94 @@ using vistelhost::JsonValue;
 namespace {
 
 constexpr size_t kMaxLine = 1024 * 1024;
+
+// The viewer's settings store: the control's settings file of the instance,
+// looked up on every call (a new live port replaces the file's object).
+class CInstanceSettingsStore : public vistel::IViewerSettingsStore {
+ public:
+  explicit CInstanceSettingsStore(int instance) : m_instance(instance) {}
+  bool IsNew() override {
+    vistel::CLiveViewerSettings* s = Settings();
+    return s != nullptr && s->IsNewDocument();
+  }
+  bool SaveGeneral(int audio, int sync) override { return Settings() && Settings()->SaveGeneral(audio, sync); }
+  bool LoadGeneral(int& audio, int& sync) override { return Settings() && Settings()->LoadGeneral(audio, sync); }
+  bool SaveOSD(const vistel::ViewerOsd& v) override {
+    vistel::OsdSettings o;
+    o.enable = v.enable;
+    o.fontName = v.fontName;
+    o.fontSize = v.fontSize;
+    o.autoFontSize = v.autoFontSize;
+    o.bold = v.bold;
+    o.edge = v.edge;
+    o.fontColor = v.fontColor;
+    o.backColor = v.backColor;
+    o.transparency = v.backOpacity;
+    o.showCameraName = v.showCameraName;
+    o.showDate = v.showDate;
+    o.dateFormat = v.dateFormat;
+    o.showTime = v.showTime;
+    o.timeFormat = v.timeFormat;
+    o.showBitrate = v.showBitrate;
+    return Settings() && Settings()->SaveOSD(o);
+  }
+  bool LoadOSD(vistel::ViewerOsd& v) override {
+    vistel::OsdSettings o;
+    if (!Settings() || !Settings()->LoadOSD(o)) return false;
+    v.enable = o.enable;
+    v.fontName = o.fontName;
+    v.fontSize = o.fontSize;
+    v.autoFontSize = o.autoFontSize;
+    v.bold = o.bold;
+    v.edge = o.edge;
+    v.fontColor = o.fontColor;
+    v.backColor = o.backColor;
+    v.backOpacity = o.transparency;
+    v.showCameraName = o.showCameraName;
+    v.showDate = o.showDate;
+    v.dateFormat = o.dateFormat;
+    v.showTime = o.showTime;
+    v.timeFormat = o.timeFormat;
+    v.showBitrate = o.showBitrate;
+    return true;
+  }
+  bool SaveSound(int enabled, int fileType, const std::string& fileName) override {
+    vistel::SoundSettings sound;
+    sound.enabled = enabled;
+    sound.fileType = fileType;
+    sound.fileName = fileName;
+    return Settings() && Settings()->SaveSound(sound);
+  }
+  // The server list and tree items go into the file with the view managers.
+  bool SaveArrangement(const std::vector<std::string>&, int) override {
+    vistel::CLiveViewerSettings* s = Settings();
+    vistel::CRemoteServerMgr* mgr = Entry(vistel::g_InstanceServerMgrs);
+    vistel::CTreeItemMgr* items = Entry(vistel::g_InstanceTreeItemMgrs);
+    vistel::CLiveView* engine = Entry(vistel::g_InstanceEngines);
+    if (s == nullptr || mgr == nullptr || items == nullptr || engine == nullptr) return false;
+    std::vector<vistel::CRemoteServer*> servers;
+    std::vector<vistel::TreeItemInfo*> records;
+    std::vector<vistel::CViewMgr*> views;
+    mgr->GetServers(servers);
+    items->GetAllItems(records);
+    for (int i = 0; i < engine->GetViewCount(); ++i) views.push_back(engine->GetViewMgr(i));
+    int next = 0;
+    for (const vistel::CRemoteServer* r : servers) next = std::max(next, r->m_nServerId + 1);
+    const bool ok = s->SaveRemoteServers(next, servers, records, views);
+    for (vistel::CRemoteServer* r : servers) delete r;
+    for (vistel::TreeItemInfo* r : records) delete r;
+    return ok;
+  }
+
+ private:
+  template <typename T>
+  T* Entry(const std::vector<T*>& table) const {
+    return m_instance >= 0 && static_cast<size_t>(m_instance) < table.size() ? table[static_cast<size_t>(m_instance)]
+                                                                             : nullptr;
+  }
+  vistel::CLiveViewerSettings* Settings() const { return Entry(vistel::g_InstanceSettings); }
+  int m_instance;
+};
 
 int g_out = STDOUT_FILENO;
 
@@ -238,6 +334,7 @@ int main(int argc, char** argv) {
   (void)app;
 
   clientkit::CMessageLoop loop;
+  vistel::SetViewerSettingsFactory([](int instance) { return new CInstanceSettingsStore(instance); });
   std::unique_ptr<vistel::IScriptControl> control = vistel::CreateControlByProgId(progId);
   if (!control) {
     std::fprintf(stderr, "vistel-host: the module makes no control \"%s\"\n", progId.c_str());

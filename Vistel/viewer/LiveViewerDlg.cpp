@@ -1,12 +1,18 @@
-// STAND-IN
 #include "Vistel/viewer/LiveViewerDlg.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+#include <algorithm>
 #include <cstdio>
 
+#include "Vistel/live/LiveView.h"
 #include "Vistel/model/InstanceLinks.h"
 #include "Vistel/model/RemoteServerMgr.h"
 #include "Vistel/model/TreeItemMgr.h"
+#include "Vistel/viewer/QvScreenWnd.h"
 #include "clientkit/platform/MessageBus.h"
+#include "clientkit/res/QvOsdFormat.h"
 
 namespace vistel {
 
@@ -15,13 +21,83 @@ namespace ck = clientkit;
 namespace {
 // The bus refuses timer id 0: the viewer's timer 0 runs under this id.
 constexpr ck::UINT_PTR kLoginTimer = 1000;
+constexpr ck::UINT_PTR kTickTimer = 1;
 }  // namespace
 
-CLiveViewerDlg::CLiveViewerDlg(void*) {}
+// The pop-up that covers one monitor in full screen; Escape and a double
+// click leave it.
+class CFullScreenWnd : public QWidget {
+ public:
+  explicit CFullScreenWnd(CLiveViewerDlg* viewer) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+                                                    m_pViewer(viewer) {
+    setWindowTitle("LiveViewer");
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::black);
+    setPalette(p);
+  }
+
+ protected:
+  void keyReleaseEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_Escape) Leave();
+    QWidget::keyReleaseEvent(e);
+  }
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    Leave();
+    QWidget::mouseDoubleClickEvent(e);
+  }
+
+ private:
+  void Leave() {
+    m_pViewer->SetFullScreenFlag(0);
+    m_pViewer->ShowFullScreen(0);
+  }
+  CLiveViewerDlg* m_pViewer;
+};
+
+// What the pane windows ask of the viewer.
+class CLiveViewerDlg::ScreenOwner : public IScreenOwner {
+ public:
+  explicit ScreenOwner(CLiveViewerDlg* v) : m_v(v) {}
+  bool IsPtzAreaZoomAllowed() override { return m_bAreaZoom; }
+  bool IsTreeEventsEnabled() override { return m_v->m_bTreeEvents; }
+  void FireCameraSelected(int itemId) override {
+    m_v->m_nCurrentTreeItem = itemId;
+    m_v->FireCameraSelected(itemId);
+  }
+  void OnPaneClicked() override { m_v->NotifyLbuttonUp(m_v->m_nCurrentTreeItem); }
+  void LeaveFullScreen() override {
+    if (!m_v->IsFullScreen()) return;
+    m_v->SetFullScreenFlag(0);
+    m_v->ShowFullScreen(0);
+  }
+  void SetCurrentLayout(int layout) override { m_v->m_model.m_nLayoutIndex = layout; }
+  void SetAlarmText(bool any) override { m_v->m_model.m_bAlarmText = any ? 1 : 0; }
+  void RefreshPtzButtons(bool, bool, int capability) override { m_bAreaZoom = (capability >> 9) & 1; }
+  void SetButtonEnabled(const std::string& name, bool enabled) override {
+    m_v->m_model.SetButtonState(name, enabled ? 1 : 0);
+  }
+
+ private:
+  CLiveViewerDlg* m_v;
+  bool m_bAreaZoom = false;
+};
+
+CLiveViewerDlg::CLiveViewerDlg(void*) : m_pOwner(std::make_unique<ScreenOwner>(this)) {
+  m_model.SetButtonSink([this](const std::string& name, int status) { NotifyButtonStatus(name.c_str(), status); });
+}
 
 CLiveViewerDlg::~CLiveViewerDlg() {
   if (m_hwnd != 0) ck::DestroyMessageWindow(m_hwnd);
+  // No frame may reach the pane windows once they go.
+  if (CLiveView* engine = InstanceEngine(m_nInstance)) {
+    if (m_pScreen != nullptr || m_pFullPane != nullptr) engine->SetPreviewCallBacks(nullptr, nullptr, nullptr, nullptr, 0);
+  }
+  m_pFullScreen.reset();
+  m_pDialog.reset();
 }
+
+QWidget* CLiveViewerDlg::GetFullScreenWnd() { return m_pFullScreen.get(); }
 
 bool CLiveViewerDlg::Create(int templateId, ck::HWND) {
   ck::CMessageLoop* loop = ck::CMessageLoop::Current();
@@ -29,8 +105,137 @@ bool CLiveViewerDlg::Create(int templateId, ck::HWND) {
   m_hwnd = ck::CreateMessageWindow(
       *loop, [this](ck::HWND, UINT msg, ck::WPARAM wParam, ck::LPARAM) { return OnMessage(msg, wParam); });
   Record("Create " + std::to_string(templateId));
+  // Settings: loaded, or imported from the registry into a new store once.
+  m_pSettings.reset(MakeViewerSettingsStore(m_nInstance));
+  m_model.LoadOrImportSettings(m_pSettings.get());
+  if (m_nInitialLayout >= 0 && m_nInitialLayout <= 12) m_model.m_nLayoutIndex = m_nInitialLayout;
+  BuildWindows();
+  m_timers = CLiveViewerModel::StartupTimers(m_nDeferLogin == 0);
   if (m_nDeferLogin == 0) StartLoginTimer();
+  if (m_pScreen != nullptr) ck::SetTimer(m_hwnd, kTickTimer, 33);
   return m_hwnd != 0;
+}
+
+void CLiveViewerDlg::BuildWindows() {
+  if (QApplication::instance() == nullptr) return;
+  m_pDialog = std::make_unique<QWidget>();
+  m_pDialog->setWindowTitle("LiveView");
+  const int w = std::max<int>(1, m_clientRect.right - m_clientRect.left);
+  const int h = std::max<int>(1, m_clientRect.bottom - m_clientRect.top);
+  m_pDialog->resize(w, h);
+  m_pScreen = new CQvScreenWnd(m_pDialog.get());
+  m_pScreen->setObjectName("Screen Window");
+  m_pScreen->Place(QRect(0, 0, w, h));
+  m_pFullScreen = std::make_unique<CFullScreenWnd>(this);
+  m_pFullPane = new CQvScreenWnd(m_pFullScreen.get());
+  m_pFullPane->setObjectName("Child Window");
+  RECT screen, picture;
+  if (CLiveViewerModel::FullScreenRects(0, screen, picture)) {
+    m_pFullScreen->setGeometry(screen.left, screen.top, screen.right - screen.left, screen.bottom - screen.top);
+    m_pFullPane->Place(QRect(picture.left - screen.left, picture.top - screen.top, picture.right - picture.left,
+                             picture.bottom - picture.top));
+  }
+  CLiveView* engine = InstanceEngine(m_nInstance);
+  for (CQvScreenWnd* pane : {m_pScreen, m_pFullPane}) {
+    pane->Model().Bind(engine, InstanceServerMgr(m_nInstance), InstanceTreeItemMgr(m_nInstance), m_pOwner.get());
+    pane->Model().m_osdLook.face = m_model.m_osd.fontName;
+    pane->Model().m_osdLook.size = m_model.m_osd.fontSize;
+    pane->Model().m_osdLook.autoSize = m_model.m_osd.autoFontSize;
+    pane->Model().m_osdLook.bold = m_model.m_osd.bold;
+    pane->Model().m_osdLook.edge = m_model.m_osd.edge;
+    pane->Model().m_osdLook.colour = m_model.m_osd.fontColor;
+    pane->Model().m_osdLook.background = m_model.m_osd.backColor;
+    pane->Model().m_osdLook.opacity = m_model.m_osd.backOpacity;
+    pane->Model().m_osdEnable = m_model.m_osd.enable;
+    pane->Model().m_osdDate = m_model.m_osd.showDate;
+    pane->Model().m_osdTime = m_model.m_osd.showTime;
+    pane->Model().m_osdName = m_model.m_osd.showCameraName;
+    pane->Model().m_osdBitrate = m_model.m_osd.showBitrate;
+    pane->Model().m_osdDateFormat = m_model.m_osd.dateFormat;
+    pane->Model().m_osdTimeFormat = m_model.m_osd.timeFormat;
+    pane->Model().m_osdLook.edgeColour = (m_model.m_osd.fontColor & 0xFF) * 30 + ((m_model.m_osd.fontColor >> 8) & 0xFF) * 59 +
+                                                     ((m_model.m_osd.fontColor >> 16) & 0xFF) * 11 >
+                                                 12700
+                                             ? 0
+                                             : 0xFFFFFF;
+  }
+  m_pOwner->m_pPtzServers = InstanceServerMgr(m_nInstance);
+  if (engine != nullptr) {
+    if (CViewMgr* v = engine->GetViewMgr(0)) v->SetLayoutIndex(m_model.m_nLayoutIndex);
+    BindPaneWindow(m_pScreen, 0);
+  }
+  m_pScreen->Model().Attach(m_nInstance);
+  m_pFullPane->Model().Attach(m_nInstance);
+  m_pDialog->show();
+}
+
+void CLiveViewerDlg::BindPaneWindow(CQvScreenWnd* pane, int monitor) {
+  CLiveView* engine = InstanceEngine(m_nInstance);
+  if (engine == nullptr || pane == nullptr) return;
+  engine->SetPreviewCallBacks(nullptr, nullptr, nullptr, nullptr, 0);
+  // The renderer knows only the application's screens.
+  const int device = monitor < static_cast<int>(ck::CD3DDeviceList::Monitors().size()) ? monitor : 0;
+  engine->SetDisplayWindow(pane, m_hwnd, 0, device);
+  engine->SetPreviewCallBacks(&CQvScreenWnd::OverlayCallback, pane, &CQvScreenWnd::DeviceResetCallback, pane, 0);
+  pane->RefreshScene();
+}
+
+void CLiveViewerDlg::RefreshOverlay() {
+  CQvScreenWnd* pane = IsFullScreen() ? m_pFullPane : m_pScreen;
+  if (pane == nullptr) return;
+  pane->RefreshScene();
+  pane->RepaintIfNewFrame();
+}
+
+void CLiveViewerDlg::SaveSettings() {
+  Record("SaveSettings");
+  if (m_pSettings == nullptr) return;
+  m_pSettings->SaveGeneral(CLiveViewerModel::s_enableAudio.load(), m_model.m_nSyncVideo);
+  m_pSettings->SaveOSD(m_model.m_osd);
+}
+
+void CLiveViewerDlg::FireCameraSelected(int itemId) { NotifyTreeItemStatus(itemId, "CameraSelected"); }
+
+void CLiveViewerDlg::SetMoveEnabled(int on) {
+  m_model.m_bMoveEnabled = on ? 1 : 0;
+  for (CQvScreenWnd* pane : {m_pScreen, m_pFullPane})
+    if (pane != nullptr) pane->Model().SetMoveMode(on != 0);
+}
+
+void CLiveViewerDlg::ViewFullScreen() {
+  Record("ViewFullScreen");
+  SetFullScreenFlag(1);
+  ShowFullScreen(1);
+}
+
+void CLiveViewerDlg::ShowFullScreen(int on) {
+  if (m_pDialog == nullptr || m_pFullScreen == nullptr) return;
+  if (on) {
+    RECT screen, picture;
+    if (CLiveViewerModel::FullScreenRects(m_model.m_nDisplayMonitor, screen, picture)) {
+      m_pFullScreen->setGeometry(screen.left, screen.top, screen.right - screen.left, screen.bottom - screen.top);
+      m_pFullPane->Place(QRect(picture.left - screen.left, picture.top - screen.top, picture.right - picture.left,
+                               picture.bottom - picture.top));
+    }
+    m_pDialog->hide();
+    BindPaneWindow(m_pFullPane, m_model.m_nDisplayMonitor);
+    m_pFullScreen->show();
+    m_pFullPane->Model().SelectPane(m_pScreen->Model().GetSelectedPane());
+  } else {
+    m_pFullScreen->hide();
+    m_pScreen->Model().SelectPane(m_pFullPane->Model().GetSelectedPane());
+    BindPaneWindow(m_pScreen, m_model.m_nDisplayMonitor);
+    m_pDialog->show();
+  }
+}
+
+void CLiveViewerDlg::UpdateDisplayMonitor() {
+  if (m_pDialog == nullptr) return;
+  const QRect g = m_pDialog->frameGeometry();
+  const int monitor = CLiveViewerModel::GetMonitorIndex(RECT{g.left(), g.top(), g.right() + 1, g.bottom() + 1});
+  if (monitor == m_model.m_nDisplayMonitor) return;
+  m_model.m_nDisplayMonitor = monitor;
+  BindPaneWindow(IsFullScreen() ? m_pFullPane : m_pScreen, monitor);
 }
 
 void CLiveViewerDlg::SetWebServer(int enabled, const std::string& host, int pagePort) {
@@ -45,6 +250,7 @@ void CLiveViewerDlg::SetMgrIndex(int instance) {
 void CLiveViewerDlg::SetConnectAll(int flag) { Record("SetConnectAll " + std::to_string(flag)); }
 
 void CLiveViewerDlg::SetClientRect(int left, int top, int right, int bottom) {
+  m_clientRect = RECT{left, top, right, bottom};
   Record("SetClientRect " + std::to_string(left) + " " + std::to_string(top) + " " + std::to_string(right) + " " +
          std::to_string(bottom));
 }
@@ -68,6 +274,8 @@ ck::LRESULT CLiveViewerDlg::OnMessage(unsigned msg, ck::WPARAM wParam) {
   if (msg == ck::WM_TIMER && wParam == kLoginTimer) {
     ck::KillTimer(m_hwnd, kLoginTimer);
     RunLogin();
+  } else if (msg == ck::WM_TIMER && wParam == kTickTimer) {
+    RefreshOverlay();
   } else if (msg == kViewerShowEMapMessage) {
     Record("ShowEMapMessage");
   }

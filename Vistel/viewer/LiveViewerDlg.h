@@ -1,21 +1,36 @@
-// STAND-IN
-// The viewer window of the live-view control until the control kit and the
-// viewer window are built: it records every call the control makes, in
-// order ("View1x1", "OnButtonDown BUTTON_PTZ_UP", ...), holds what the
-// control sets before creation, and does the one thing a page relies on:
-// once its login timer runs it logs the instance's recorder in with the
-// recorder record's account, fills the page tree's item table with one
-// item per camera and reports the account and the camera list through the
-// notifications the control registered. Tests fire the other notifications
-// through the Notify* calls.
+// CLiveViewerDlg: the viewer window of a live-view control. It owns the
+// pane window the live engine renders into (CQvScreenWnd), a full-screen
+// window with a second pane window, the skin button states, the display
+// settings of on-screen text, and the page's events; its decisions are in
+// CLiveViewerModel and CQvScreenModel.
 //
-// Threads: the thread of the message loop it was created on.
+// Creation loads the settings store, or imports the old registry settings
+// into a new one once, binds the engine's view manager 0 to the docked
+// pane window and starts the timers: timer 0 (the start-up login, only
+// when the page asked for it) and timer 1 (33 ms: the overlay of the next
+// frames). Once timer 0 runs it logs the instance's recorder in with the
+// recorder record's account, fills the page tree's item table with one
+// item per camera and reports the account and the camera list.
+//
+// The commands of the page (layouts, PTZ, play, e-map, ...) are recorded
+// in order ("View1x1", "OnButtonDown BUTTON_PTZ_UP", ...) for the control's
+// tests; ViewFullScreen acts as well.
+//
+// Threads: the thread of the message loop it was created on; the engine
+// reaches it by posted messages only. The engine must have stopped drawing
+// (CLiveView::Uninitialize) before the viewer is destroyed: its pane
+// windows are the engine's display.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "Vistel/viewer/LiveViewerModel.h"
 #include "clientkit/platform/WinTypes.h"
+
+class QWidget;
 
 namespace vistel {
 
@@ -35,6 +50,9 @@ constexpr unsigned kViewerShowEMapMessage = 2036;  // WM_USER+1012
 constexpr int kFocusAutoCommand = 33942;
 constexpr int kFocusNearCommand = 33943;
 constexpr int kFocusFarCommand = 33944;
+
+class CQvScreenWnd;
+class CFullScreenWnd;
 
 class CLiveViewerDlg {
  public:
@@ -79,7 +97,8 @@ class CLiveViewerDlg {
   void View12_1() { Record("View12_1"); }
   void View16_1() { Record("View16_1"); }
   void AutoScan() { Record("AutoScan"); }
-  void ViewFullScreen() { Record("ViewFullScreen"); }
+  // Enters full screen (never leaves it).
+  void ViewFullScreen();
   void DigitalZoomIn() { Record("DigitalZoomIn"); }
   void DigitalZoomOut() { Record("DigitalZoomOut"); }
   void Play() { Record("Play"); }
@@ -109,8 +128,32 @@ class CLiveViewerDlg {
   void ShowTreeItemMenu(int x, int y, int id);
   void SelectTreeItemCamera(int id) { Record("SelectTreeItemCamera " + std::to_string(id)); }
   void StopEventSound() { Record("StopEventSound"); }
-  void SaveSettings() { Record("SaveSettings"); }
-  void UpdateDisplayMonitor() {}
+  // Writes the general and OSD settings to the store.
+  void SaveSettings();
+  void UpdateDisplayMonitor();
+
+  // --- The window ---
+  CLiveViewerModel& Model() { return m_model; }
+  CQvScreenWnd* GetScreenWnd() { return m_pScreen; }
+  CQvScreenWnd* GetFullScreenPaneWnd() { return m_pFullPane; }
+  QWidget* GetFullScreenWnd();
+  QWidget* GetWindow() { return m_pDialog.get(); }
+  virtual int AllocChannel() { return CLiveViewerModel::AllocChannel(); }
+  virtual void FreeChannel(int channel) { CLiveViewerModel::FreeChannel(channel); }
+  void SetButtonStatus(const char* name, int pressed) { m_model.SetButtonStatus(name, pressed); }
+  void UpdateLayoutButtons(int layout) { m_model.UpdateLayoutButtons(layout); }
+  void FireCameraSelected(int itemId);
+  bool IsFullScreen() const { return m_model.m_bFullScreen.load() != 0; }
+  void SetFullScreenFlag(int on) { m_model.m_bFullScreen = on ? 1 : 0; }
+  void ShowFullScreen(int on);
+  bool IsMoveEnabled() const { return m_model.m_bMoveEnabled.load() != 0; }
+  void SetMoveEnabled(int on);
+  bool IsTreeEventsEnabled() const { return m_bTreeEvents; }
+  void SetTreeEventsEnabled(int on) { m_bTreeEvents = on != 0; }
+  // (timer id, interval) of the timers creation started.
+  const std::vector<std::pair<int, int>>& StartedTimers() const { return m_timers; }
+  // Gathers the overlay of the pane window in use (timer 1 does it too).
+  void RefreshOverlay();
 
   // What the control called, oldest first, and a way to start again.
   const std::vector<std::string>& Calls() const { return m_calls; }
@@ -130,6 +173,22 @@ class CLiveViewerDlg {
   void Record(const std::string& call) { m_calls.push_back(call); }
   void RunLogin();
   clientkit::LRESULT OnMessage(unsigned msg, clientkit::WPARAM wParam);
+  void BuildWindows();
+  void BindPaneWindow(CQvScreenWnd* pane, int monitor);
+  class ScreenOwner;
+  friend class ScreenOwner;
+
+  CLiveViewerModel m_model;
+  std::unique_ptr<ScreenOwner> m_pOwner;
+  std::unique_ptr<QWidget> m_pDialog;
+  CQvScreenWnd* m_pScreen = nullptr;  // child of m_pDialog
+  std::unique_ptr<CFullScreenWnd> m_pFullScreen;
+  CQvScreenWnd* m_pFullPane = nullptr;  // child of m_pFullScreen
+  std::unique_ptr<IViewerSettingsStore> m_pSettings;
+  std::vector<std::pair<int, int>> m_timers;
+  RECT m_clientRect{0, 0, 0, 0};
+  bool m_bTreeEvents = true;
+  int m_nCurrentTreeItem = -1;
 
   clientkit::HWND m_hwnd = 0;
   int m_nInstance = 0;

@@ -1,0 +1,215 @@
+#include "Vistel/viewer/LiveViewerModel.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+
+#include "Vistel/viewer/ScreenGeometry.h"
+#include "clientkit/platform/FileRegistry.h"
+#include "clientkit/res/QvConfig.h"
+
+namespace vistel {
+
+namespace ck = clientkit;
+
+namespace {
+
+// The slot table is reached from the UI thread and the connect and login
+// workers at once, so unlike the old table it is taken under a lock.
+std::mutex g_slotLock;
+int g_slots[kChannelSlotCount] = {};
+bool g_slotsFilled = false;
+
+std::mutex g_factoryLock;
+ViewerSettingsFactory g_factory;
+
+const char* const kLayoutButtons[] = {"BUTTON_VIEW1x1",  "BUTTON_VIEW2x2", "BUTTON_VIEW3x3", "BUTTON_VIEW4x4",
+                                      "BUTTON_VIEWNxN",  "BUTTON_VIEW6",   "BUTTON_VIEW10",  "BUTTON_VIEW13",
+                                      "BUTTON_VIEW12_1", "BUTTON_VIEW16_1"};
+
+void FillSlots() {
+  if (g_slotsFilled) return;
+  for (int& s : g_slots) s = -1;
+  g_slotsFilled = true;
+}
+
+bool ReadDword(const std::string& key, const char* name, int& out) {
+  DWORD v = 0;
+  if (!ck::CFileRegistry::QueryDword(ck::RegHive::LocalMachine, key, name, v)) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+long long Overlap(const RECT& a, const RECT& b) {
+  const long long w = std::min(a.right, b.right) - std::max(a.left, b.left);
+  const long long h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+  return w > 0 && h > 0 ? w * h : 0;
+}
+
+}  // namespace
+
+std::atomic<int> CLiveViewerModel::s_enableAudio{0};
+
+void SetViewerSettingsFactory(ViewerSettingsFactory factory) {
+  std::lock_guard<std::mutex> lock(g_factoryLock);
+  g_factory = std::move(factory);
+}
+
+IViewerSettingsStore* MakeViewerSettingsStore(int instance) {
+  std::lock_guard<std::mutex> lock(g_factoryLock);
+  return g_factory ? g_factory(instance) : nullptr;
+}
+
+CLiveViewerModel::CLiveViewerModel() {
+  for (const char* name : {"BUTTON_PLAY", "BUTTON_STOP", "BUTTON_DROP", "BUTTON_ZOOMIN", "BUTTON_ZOOMOUT",
+                           "BUTTON_SNAPSHOT", "BUTTON_LOGOUT"})
+    m_buttons[name] = 0;
+  m_buttons["BUTTON_LOGIN"] = 1;
+}
+
+int CLiveViewerModel::AllocChannel() {
+  std::lock_guard<std::mutex> lock(g_slotLock);
+  FillSlots();
+  for (int i = 0; i < kChannelSlotCount; ++i) {
+    if (g_slots[i] == -1) {
+      g_slots[i] = i;
+      return i;
+    }
+  }
+  return -1;
+}
+
+void CLiveViewerModel::FreeChannel(int channel) {
+  if (channel < 0 || channel >= kChannelSlotCount) return;
+  std::lock_guard<std::mutex> lock(g_slotLock);
+  FillSlots();
+  g_slots[channel] = -1;
+}
+
+void CLiveViewerModel::SetButtonStatus(const std::string& name, int pressed) {
+  if (m_buttonSink) m_buttonSink(name, pressed == 1 ? 3 : 2);
+}
+
+void CLiveViewerModel::UpdateLayoutButtons(int layout) {
+  for (const char* name : kLayoutButtons) SetButtonStatus(name, 0);
+  if (const char* name = LayoutButtonName(layout)) SetButtonStatus(name, 1);
+}
+
+const char* CLiveViewerModel::LayoutButtonName(int layout) {
+  static const char* const kOfIndex[] = {"BUTTON_VIEW1x1", "BUTTON_VIEW2x2", "BUTTON_VIEW6",   "BUTTON_VIEW3x3",
+                                         "BUTTON_VIEW10",  "BUTTON_VIEW13",  "BUTTON_VIEW4x4", "BUTTON_VIEWNxN",
+                                         "BUTTON_VIEWNxN", "BUTTON_VIEWNxN", "BUTTON_VIEWNxN", "BUTTON_VIEW12_1",
+                                         "BUTTON_VIEW16_1"};
+  return layout >= 0 && layout <= 12 ? kOfIndex[layout] : nullptr;
+}
+
+const char* CLiveViewerModel::PreviewWindowButtonName(int layout) {
+  static const char* const kOfIndex[] = {
+      "BUTTON_PREVIEW_WINDOW_1", "BUTTON_PREVIEW_WINDOW_2", "BUTTON_PREVIEW_WINDOW_3", "BUTTON_PREVIEW_WINDOW_4",
+      "BUTTON_PREVIEW_WINDOW_5", "BUTTON_PREVIEW_WINDOW_6", "BUTTON_PREVIEW_WINDOW_7", "BUTTON_PREVIEW_WINDOW_8",
+      "BUTTON_PREVIEW_WINDOW_8", "BUTTON_PREVIEW_WINDOW_8", "BUTTON_PREVIEW_WINDOW_8", "BUTTON_PREVIEW_WINDOW_9",
+      "BUTTON_PREVIEW_WINDOW_10"};
+  return layout >= 0 && layout <= 12 ? kOfIndex[layout] : nullptr;
+}
+
+int CLiveViewerModel::ButtonState(const std::string& name) const {
+  auto it = m_buttons.find(name);
+  return it != m_buttons.end() ? it->second : 0;
+}
+
+std::vector<std::pair<int, int>> CLiveViewerModel::StartupTimers(bool startupConnect) {
+  std::vector<std::pair<int, int>> t;
+  if (startupConnect) t.push_back({0, 1});
+  for (auto p : {std::pair<int, int>{1, 33}, {2, 30000}, {3, 100}, {4, 500}, {7, 1000}, {5, 1000}, {9, 500},
+                 {8, 2000}})
+    t.push_back(p);
+  return t;
+}
+
+std::string CLiveViewerModel::RegistryKey(const std::string& section) {
+  return std::string("SOFTWARE\\") + ck::QvConfig().GetDeveloperName() + "\\Vistel\\" + section;
+}
+
+void CLiveViewerModel::LoadOrImportSettings(IViewerSettingsStore* store) {
+  if (store == nullptr) return;
+  if (store->IsNew()) {
+    ImportFromRegistry();
+    store->SaveGeneral(s_enableAudio.load(), m_nSyncVideo);
+    store->SaveArrangement(m_arrangement, m_nLayoutIndex);
+    store->SaveOSD(m_osd);
+    store->SaveSound(m_nSoundEnabled, m_nSoundFileType, m_strSoundFile);
+    return;
+  }
+  int audio = 0;
+  if (store->LoadGeneral(audio, m_nSyncVideo)) s_enableAudio = audio;
+  store->LoadOSD(m_osd);
+}
+
+void CLiveViewerModel::ImportFromRegistry() {
+  m_bImported = true;
+  const std::string general = RegistryKey("General");
+  if (ck::CFileRegistry::KeyExists(ck::RegHive::LocalMachine, general))
+    ReadDword(general, "VerticalSynchronize", m_nSyncVideo);
+  const std::string arrangement = RegistryKey("Arrangement");
+  if (ck::CFileRegistry::KeyExists(ck::RegHive::LocalMachine, arrangement)) {
+    m_arrangement.resize(kChannelSlotCount);
+    for (int i = 0; i < kChannelSlotCount; ++i) {
+      char name[8];
+      std::snprintf(name, sizeof name, "CAM%02d", i);
+      ck::CFileRegistry::QueryString(ck::RegHive::LocalMachine, arrangement, name,
+                                     m_arrangement[static_cast<size_t>(i)]);
+    }
+    int layout = m_nLayoutIndex;
+    // A layout the viewer does not have keeps the one in force.
+    if (ReadDword(arrangement, "ViewType", layout) && layout >= 0 && layout <= 12) m_nLayoutIndex = layout;
+  }
+  const std::string osd = RegistryKey("OSD");
+  if (ck::CFileRegistry::KeyExists(ck::RegHive::LocalMachine, osd)) {
+    m_osd = ViewerOsd();
+    ReadDword(osd, "OSDEnabled", m_osd.enable);
+    ReadDword(osd, "OSDShowDate", m_osd.showDate);
+    ReadDword(osd, "OSDDateFormat", m_osd.dateFormat);
+    ReadDword(osd, "OSDShowTime", m_osd.showTime);
+    ReadDword(osd, "OSDShowBitRate", m_osd.showBitrate);
+    ReadDword(osd, "OSDTimeFormat", m_osd.timeFormat);
+    ReadDword(osd, "OSDShowCameraName", m_osd.showCameraName);
+    std::string face;
+    if (ck::CFileRegistry::QueryString(ck::RegHive::LocalMachine, osd, "OSDFontName", face)) m_osd.fontName = face;
+    ReadDword(osd, "OSDFontSize", m_osd.fontSize);
+    ReadDword(osd, "OSDAutoFontSize", m_osd.autoFontSize);
+    ReadDword(osd, "OSDIsBold", m_osd.bold);
+    ReadDword(osd, "OSDIsEdge", m_osd.edge);
+    int colour = 0;
+    if (ReadDword(osd, "OSDFontColor", colour)) m_osd.fontColor = static_cast<unsigned>(colour);
+    if (ReadDword(osd, "OSDBackgroundColor", colour)) m_osd.backColor = static_cast<unsigned>(colour);
+    ReadDword(osd, "OSDBackgroundOpacity", m_osd.backOpacity);
+  }
+}
+
+int CLiveViewerModel::GetMonitorIndex(const RECT& window) {
+  const std::vector<MonitorArea> monitors = ProcessMonitors().Monitors();
+  int best = -1;
+  long long bestOverlap = 0;
+  for (size_t i = 0; i < monitors.size(); ++i) {
+    const long long o = Overlap(window, monitors[i].rect);
+    if (o > bestOverlap) {
+      bestOverlap = o;
+      best = static_cast<int>(i);
+    }
+  }
+  if (best >= 0) return best;
+  for (size_t i = 0; i < monitors.size(); ++i)
+    if (monitors[i].primary) return static_cast<int>(i);
+  return 0;
+}
+
+bool CLiveViewerModel::FullScreenRects(int monitor, RECT& screen, RECT& picture) {
+  const std::vector<MonitorArea> monitors = ProcessMonitors().Monitors();
+  if (monitor < 0 || monitor >= static_cast<int>(monitors.size())) return false;
+  screen = monitors[static_cast<size_t>(monitor)].rect;
+  const RECT p = FullScreenPicture(screen.right - screen.left, screen.bottom - screen.top);
+  picture = RECT{screen.left + p.left, screen.top + p.top, screen.left + p.right, screen.top + p.bottom};
+  return true;
+}
+
+}  // namespace vistel

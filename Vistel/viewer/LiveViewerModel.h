@@ -1,0 +1,149 @@
+// CLiveViewerModel: what the viewer window decides without a toolkit. The
+// channel slot table all viewers of the process share, the skin button
+// states and their events, the timers start-up runs, the monitor the video
+// goes to and the 4:3 full-screen picture on it, and the one-time import
+// of the old registry settings into the settings store.
+//
+// Threads: the viewer's UI thread, except AllocChannel and FreeChannel
+// (any thread: the connect and login workers connect tree items too) and
+// the atomic flags, which the render thread reads.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "clientkit/render/RenderTypes.h"
+
+namespace vistel {
+
+using clientkit::RECT;
+
+constexpr int kChannelSlotCount = 128;
+
+// The process's screens as the viewer sees them; tests put their own in.
+struct MonitorArea {
+  RECT rect;
+  bool primary = false;
+};
+class IMonitorList {
+ public:
+  virtual ~IMonitorList() = default;
+  virtual std::vector<MonitorArea> Monitors() const = 0;
+};
+// The screens of the application (QGuiApplication::screens()), or the list
+// installed for a test (null: the application's again).
+const IMonitorList& ProcessMonitors();
+void SetMonitorListForTest(const IMonitorList* list);
+
+// The fifteen values of the on-screen display.
+struct ViewerOsd {
+  int enable = 1;
+  std::string fontName = "Arial";
+  int fontSize = 10;
+  int autoFontSize = 1;
+  int bold = 0;
+  int edge = 1;
+  unsigned fontColor = 0xFFFFFF;
+  unsigned backColor = 0;
+  int backOpacity = 50;
+  int showCameraName = 1;
+  int showDate = 1;
+  int dateFormat = 0;
+  int showTime = 1;
+  int timeFormat = 0;
+  int showBitrate = 0;
+};
+
+// The viewer's settings file as the viewer uses it. The control's settings
+// store stands behind it (the host installs the adapter).
+class IViewerSettingsStore {
+ public:
+  virtual ~IViewerSettingsStore() = default;
+  // No readable settings file existed; a new one was started.
+  virtual bool IsNew() = 0;
+  virtual bool SaveGeneral(int enableAudio, int syncVideo) = 0;
+  virtual bool LoadGeneral(int& enableAudio, int& syncVideo) = 0;
+  virtual bool SaveOSD(const ViewerOsd& osd) = 0;
+  virtual bool LoadOSD(ViewerOsd& osd) = 0;
+  virtual bool SaveSound(int enabled, int fileType, const std::string& fileName) = 0;
+  // The camera arrangement and layout imported from the registry.
+  virtual bool SaveArrangement(const std::vector<std::string>& cameras, int layout) = 0;
+};
+// Makes the store of a control instance (null: none); installed once by
+// the program that builds controls.
+using ViewerSettingsFactory = std::function<IViewerSettingsStore*(int instance)>;
+void SetViewerSettingsFactory(ViewerSettingsFactory factory);
+IViewerSettingsStore* MakeViewerSettingsStore(int instance);
+
+class CLiveViewerModel {
+ public:
+  // The events the viewer raises on the page.
+  using ButtonSink = std::function<void(const std::string& name, int status)>;
+
+  CLiveViewerModel();
+
+  // --- Channel slots, shared by every viewer of the process ---
+  // The first free slot, taken; -1 when all 128 are used.
+  static int AllocChannel();
+  static void FreeChannel(int channel);
+
+  // --- Skin buttons ---
+  void SetButtonSink(ButtonSink sink) { m_buttonSink = std::move(sink); }
+  // Raises the button's state: 3 pressed, 2 released.
+  void SetButtonStatus(const std::string& name, int pressed);
+  // Releases every layout button in the page's order, then presses the
+  // one of the layout (none for an index outside 0..12).
+  void UpdateLayoutButtons(int layout);
+  static const char* LayoutButtonName(int layout);
+  static const char* PreviewWindowButtonName(int layout);
+  int ButtonState(const std::string& name) const;
+  void SetButtonState(const std::string& name, int state) { m_buttons[name] = state; }
+
+  // --- Start-up ---
+  // (timer id, interval ms) in the order started; timer 0 only when the
+  // page asked for a connection at start.
+  static std::vector<std::pair<int, int>> StartupTimers(bool startupConnect);
+  // Loads the store's settings, or, for a new store, imports the old
+  // registry's "General", "Arrangement" and "OSD" keys into it once.
+  void LoadOrImportSettings(IViewerSettingsStore* store);
+  bool ImportedFromRegistry() const { return m_bImported; }
+  // The registry key of a section (below HKEY_LOCAL_MACHINE).
+  static std::string RegistryKey(const std::string& section);
+
+  // --- Monitors and full screen ---
+  // Position in the monitor list of the monitor the window rectangle lies
+  // on most; the primary one when it lies on none, 0 without one.
+  static int GetMonitorIndex(const RECT& window);
+  // The monitor's rectangle and the 4:3 picture in it (screen coordinates);
+  // false for a monitor not in the list.
+  static bool FullScreenRects(int monitor, RECT& screen, RECT& picture);
+
+  // --- Values (settings) ---
+  int m_nLayoutIndex = 0;
+  int m_nSyncVideo = 0;
+  std::vector<std::string> m_arrangement;  // 128 camera names once imported
+  ViewerOsd m_osd;
+  int m_nSoundEnabled = 0, m_nSoundFileType = 0;
+  std::string m_strSoundFile;
+  static std::atomic<int> s_enableAudio;  // process-wide EnableAudio
+
+  // Flags the render thread reads.
+  std::atomic<int> m_bFullScreen{0};
+  std::atomic<int> m_bMoveEnabled{0};
+  std::atomic<int> m_bAlarmText{0};
+  int m_nDisplayMonitor = 0;
+
+ private:
+  void ImportFromRegistry();
+
+  ButtonSink m_buttonSink;
+  std::map<std::string, int> m_buttons;
+  bool m_bImported = false;
+};
+
+}  // namespace vistel

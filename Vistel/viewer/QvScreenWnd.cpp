@@ -1,0 +1,184 @@
+#include "Vistel/viewer/QvScreenWnd.h"
+
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include "base/QvClock.h"
+
+namespace vistel {
+
+namespace {
+
+Qt::CursorShape ShapeOf(int index) {
+  switch (index) {
+    case CQvScreenModel::kDrop: return Qt::DragCopyCursor;
+    case CQvScreenModel::kNoDrop: return Qt::ForbiddenCursor;
+    case CQvScreenModel::kOpenHand: return Qt::OpenHandCursor;
+    case CQvScreenModel::kClosedHand: return Qt::ClosedHandCursor;
+    case 5: return Qt::SizeAllCursor;
+    case CQvScreenModel::kZoomHand: return Qt::PointingHandCursor;
+    case CQvScreenModel::kAreaZoom: return Qt::CrossCursor;
+    case CQvScreenModel::kCross: return Qt::CrossCursor;
+    case CQvScreenModel::kDragging: return Qt::SizeAllCursor;
+    default: return Qt::ArrowCursor;
+  }
+}
+
+void AddItems(QMenu* menu, const std::vector<PaneMenuItem>& items) {
+  for (const PaneMenuItem& i : items) {
+    if (i.id == 0 && i.sub.empty()) {
+      menu->addSeparator();
+    } else if (!i.sub.empty()) {
+      QMenu* sub = menu->addMenu(QString::fromStdString(i.text));
+      sub->setEnabled(i.enabled);
+      AddItems(sub, i.sub);
+    } else {
+      QAction* a = menu->addAction(QString::fromStdString(i.text));
+      a->setData(i.id);
+      a->setEnabled(i.enabled);
+    }
+  }
+}
+
+}  // namespace
+
+CQvScreenWnd::CQvScreenWnd(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);
+  setFocusPolicy(Qt::ClickFocus);
+}
+
+CQvScreenWnd::~CQvScreenWnd() = default;
+
+QSize CQvScreenWnd::ClientSize() const { return QSize(m_nWidth.load(), m_nHeight.load()); }
+
+void CQvScreenWnd::Place(const QRect& rect) {
+  setGeometry(rect);
+  m_nWidth = rect.width();
+  m_nHeight = rect.height();
+}
+
+void CQvScreenWnd::Present(const QImage& frame) {
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_frame = frame.copy();
+  }
+  // No Qt call from this thread: the UI thread's tick repaints.
+  ++m_nPresented;
+}
+
+void CQvScreenWnd::RepaintIfNewFrame() {
+  const int presented = m_nPresented.load();
+  if (presented == m_nPainted) return;
+  m_nPainted = presented;
+  update();
+}
+
+QImage CQvScreenWnd::LastFrame() const {
+  // A deep copy: the frame's pixels never have owners on two threads.
+  std::lock_guard<std::mutex> lock(m_lock);
+  return m_frame.copy();
+}
+
+void CQvScreenWnd::RefreshScene() {
+  OverlayScene scene = m_model.BuildScene(QvClock().MonotonicMs());
+  std::lock_guard<std::mutex> lock(m_lock);
+  m_scene = std::move(scene);
+}
+
+void CQvScreenWnd::OverlayCallback(int, clientkit::CSoftDevice* device, BOOL, void* window) {
+  auto* w = static_cast<CQvScreenWnd*>(window);
+  if (w == nullptr || !w->m_model.IsAttached()) return;
+  if (w->m_bResetPending.exchange(false)) w->m_overlay.Reset();
+  OverlayScene scene;
+  {
+    std::lock_guard<std::mutex> lock(w->m_lock);
+    scene = w->m_scene;
+  }
+  w->m_overlay.Draw(device, scene);
+}
+
+void CQvScreenWnd::DeviceResetCallback(int, void* window) {
+  if (auto* w = static_cast<CQvScreenWnd*>(window)) w->m_bResetPending = true;
+}
+
+void CQvScreenWnd::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QImage frame = LastFrame();
+  if (frame.isNull())
+    p.fillRect(rect(), Qt::black);
+  else
+    p.drawImage(0, 0, frame);
+}
+
+void CQvScreenWnd::resizeEvent(QResizeEvent* event) {
+  m_nWidth = width();
+  m_nHeight = height();
+  QWidget::resizeEvent(event);
+}
+
+void CQvScreenWnd::AfterInput() {
+  if (!m_model.IsAttached()) return;
+  if (m_model.CursorIndex() != m_nCursor) {
+    m_nCursor = m_model.CursorIndex();
+    setCursor(ShapeOf(m_nCursor));
+  }
+  RefreshScene();
+  update();
+}
+
+void CQvScreenWnd::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) {
+    m_model.LButtonDown(e->x(), e->y());
+    if (m_model.IsAttached()) setFocus();
+  }
+  AfterInput();
+}
+
+void CQvScreenWnd::mouseMoveEvent(QMouseEvent* e) {
+  m_model.MouseMove(e->x(), e->y());
+  AfterInput();
+}
+
+void CQvScreenWnd::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) {
+    m_model.LButtonUp(e->x(), e->y());
+  } else if (e->button() == Qt::RightButton) {
+    const std::vector<PaneMenuItem> menu = m_model.RButtonUp(e->x(), e->y());
+    AfterInput();
+    if (!menu.empty()) ShowMenu(menu, e->pos());
+    return;
+  }
+  AfterInput();
+}
+
+void CQvScreenWnd::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) m_model.DoubleClick(e->x(), e->y());
+  AfterInput();
+}
+
+void CQvScreenWnd::wheelEvent(QWheelEvent* e) {
+  m_model.Wheel(e->angleDelta().y());
+  AfterInput();
+}
+
+void CQvScreenWnd::keyReleaseEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape) m_model.EscapeUp();
+  QWidget::keyReleaseEvent(e);
+}
+
+void CQvScreenWnd::ShowMenu(const std::vector<PaneMenuItem>& menu, const QPoint& at) {
+  if (m_showMenu) {
+    m_showMenu(menu, at);
+    return;
+  }
+  QMenu popup(this);
+  AddItems(&popup, menu);
+  if (QAction* chosen = popup.exec(mapToGlobal(at)))
+    if (IScreenOwner* owner = m_model.Owner()) owner->OnMenuCommand(chosen->data().toInt());
+}
+
+}  // namespace vistel

@@ -1,0 +1,75 @@
+// CQvScreenWnd: the window the live engine renders the panes of a layout
+// into; the viewer's tick repaints it when a new frame came. It forwards mouse and keyboard input to its CQvScreenModel and
+// repaints; on the render thread it draws the model's overlay (gathered on
+// the UI thread by RefreshScene) over each frame before it is presented.
+//
+// Threads: the UI thread, except Present and the two callbacks (render
+// thread), which touch only the frame, the scene copy and the overlay.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "Vistel/viewer/QvScreenModel.h"
+#include "Vistel/viewer/QvScreenOverlay.h"
+#include "clientkit/render/D3DDevice.h"
+
+namespace vistel {
+
+class CQvScreenWnd : public QWidget, public clientkit::IRenderWindow {
+ public:
+  explicit CQvScreenWnd(QWidget* parent = nullptr);
+  ~CQvScreenWnd() override;
+
+  CQvScreenModel& Model() { return m_model; }
+  // Moves and sizes the window; the renderer reads the size at once, shown
+  // or not.
+  void Place(const QRect& rect);
+
+  // IRenderWindow (render thread).
+  QSize ClientSize() const override;
+  void Present(const QImage& frame) override;
+  int PresentedFrames() const { return m_nPresented.load(); }
+  QImage LastFrame() const;
+
+  // Gathers the overlay the next frames draw (UI thread).
+  void RefreshScene();
+  // Repaints when a frame came since the last call (UI thread's tick).
+  void RepaintIfNewFrame();
+  static void OverlayCallback(int monitor, clientkit::CSoftDevice* device, BOOL firstFrame, void* window);
+  static void DeviceResetCallback(int monitor, void* window);
+
+  // Shows a pane menu; tests put their own in instead of the pop-up.
+  std::function<void(const std::vector<PaneMenuItem>&, const QPoint&)> m_showMenu;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+
+ private:
+  void AfterInput();
+  void ShowMenu(const std::vector<PaneMenuItem>& menu, const QPoint& at);
+
+  CQvScreenModel m_model;
+  CQvScreenOverlay m_overlay;  // render thread
+  mutable std::mutex m_lock;   // the frame and the scene
+  QImage m_frame;
+  OverlayScene m_scene;
+  std::atomic<int> m_nPresented{0};
+  std::atomic<int> m_nWidth{0}, m_nHeight{0};
+  std::atomic<bool> m_bResetPending{false};
+  int m_nCursor = -1;
+  int m_nPainted = 0;
+};
+
+}  // namespace vistel
