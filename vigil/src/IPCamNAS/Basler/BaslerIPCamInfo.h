@@ -70,18 +70,4 @@ BOOL ParseBasler_query_cgi(const char* buf1, CAMERA_VIDEO_PARAM* param);
 // sFrameRate when it is one of the camera's frame-rate values, else
 // "Fps_10".
 QvString GetFrameRate(const QvString& sFrameRate);
-// src with each blank as "%20", cut before an item that would not leave
-// room for the NUL in dst_str_len bytes. TRUE (FALSE only for null texts or
-// no room at all).
-BOOL ConvertHTTPString(const char* src_str, char* dst_str, int dst_str_len);
-
-// A reader of "[section]" texts: ParseTag finds tag from p; p moves past it
-// and q to the next '[' that starts a line (or the end): the section body.
-// FALSE (p null) when the tag is missing.
-BOOL ParseTag(const char* tag, const char*& p, const char*& q);
-// The value after field (found from p, starting before last_p) up to CR,
-// LF or the end: as an int (shorter than 128 characters) or copied into str
-// (shorter than str_len; str emptied first). TRUE when stored.
-BOOL ParseParamAsInteger(const char* field, const char* p, const char* last_p, int& v);
-BOOL ParseParamAsString(const char* field, const char* p, const char* last_p, char* str, int str_len);
 inline BOOL IsSafeString2(const char* buf, int buf_size, int* str_len) { return IsSafeString(buf, buf_size, str_len); }
