@@ -212,6 +212,21 @@ TEST_F(BaslerDriverTest, MjpegReceiverEndsAfterFiveFailuresInARow) {
   EXPECT_FALSE(idle.Connect("127.0.0.1", "", 80, 1, 0, CCallbackRecorder::Data, &m_events, nullptr, 3, FALSE));
 }
 
+TEST_F(BaslerDriverTest, MjpegPartWithoutLengthBreaksTheStream) {
+  // The next part could not be found: each such stream counts as a failure.
+  m_cam.Stream("/cgi-bin/mjpeg", [](const FakeRequest&, camkittest::CFakeConn& conn) {
+    conn.Send("HTTP/1.1 200 OK\r\nContent-Type: multipart/x-mixed-replace;boundary=b\r\n\r\n"
+              "--b\r\nContent-Type: image/jpeg\r\n\r\n\xFF\xD8\xFF\xD9\r\n");
+    conn.Pause(5000);
+  });
+  CMjpegProbe r;
+  ASSERT_TRUE(r.Connect("127.0.0.1", m_auth.c_str(), m_cam.Port(), 1, 2048000, CCallbackRecorder::Data, &m_events,
+                        nullptr, 3, FALSE));
+  EXPECT_EQ(camkittest::SettledCount([&] { return m_cam.CountOf("/cgi-bin/mjpeg"); }), 5u);
+  EXPECT_TRUE(r.Disconnect());
+  EXPECT_EQ(m_events.Count(), 0u);
+}
+
 TEST_F(BaslerDriverTest, JpegEncoderStreamsOverHttpWithMotionAndIO) {
   const int threads = ThreadCount();
   m_cam.Set("Stream.EncoderType", "JPEG");
