@@ -64,6 +64,7 @@ struct CamTimings {
   DWORD encoderRestartMs = 25000;    // after an encoder order of the cameras that restart their encoder for it
   DWORD secondStreamResetMs = 30000;  // after those cameras' second stream is set back to the recorder's form
   DWORD orderGapMs = 1000;           // between two settings orders of cameras that take one at a time
+  DWORD paramApplyMs = 30000;        // after a parameter-interface settings write, before the writer returns
 
   // PTZ.
   DWORD ptzStopHoldMs = 400;  // least time between a direction start and its stop

@@ -51,6 +51,7 @@ inline CamTimings ShortTimings() {
   t.encoderRestartMs = 10;
   t.secondStreamResetMs = 10;
   t.orderGapMs = 10;
+  t.paramApplyMs = 10;
   return t;
 }
 

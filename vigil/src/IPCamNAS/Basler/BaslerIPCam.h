@@ -1,0 +1,102 @@
+// CBaslerIPCam drives the Basler family's cameras. On connect it reads the
+// camera's encoder settings and RTSP port through the parameter interface
+// and takes the stream the encoder type calls for: JPEG as multipart MJPEG
+// over HTTP, MPEG-4 and H.264 over RTSP. The camera's motion state travels
+// as text inside the pictures ("Motion=(yes)" in an H.264 SEI unit or in a
+// block of the JPEG header); the frame typing reads it and reports it on
+// every frame that carries it. Input 0 and output 0 are polled; the output
+// is set through the same interface. No PTZ, no presets, no sub-stream.
+//
+// Threads (see CIPCamBaseLite): the monitor's channel thread connects and
+// disconnects; the frame typing, and with it the motion text and
+// m_bHasMotion, runs on the stream's receiving thread under the camera's
+// data lock; SetDOLevel on its caller's thread with its own request.
+//
+// Ownership: created by the factory row, owned and deleted by the monitor.
+// The destructor stops every receiver before the members go.
+#pragma once
+
+#include "IPCamNAS/Basler/BaslerIPCamInfo.h"
+#include "IPCamNAS/Basler/BaslerReceivers.h"
+#include "RTSPClient/RTSPSourceImp.h"
+#include "core/IPCamBaseLite.h"
+
+class CBaslerIPCam : public CIPCamBaseLite {
+ public:
+  CBaslerIPCam();
+  ~CBaslerIPCam() override;
+
+  // The factory row's functions.
+  static CIPCamBaseLite* Create();
+  static int GetBrandCount();
+  static LITE_BRAND GetBrand(int index);
+  static int GetModelCount();
+  static const char* GetModelName(int index);
+  static LITE_BRAND GetModelBrand(int index);
+  // The row named exactly modelName; -1 when none or when the name is not
+  // terminated within 32 bytes.
+  static int GetModelIndex(const char* modelName);
+
+  int GetDINum() override;
+  int GetDONum() override;
+  // Sets the camera's output 0 whatever the pin (the camera has one).
+  void SetDOLevel(int pin, bool on) override;
+  DWORD GetPTZCapabilty() override;
+  void PanRight() override { OnPTZ(50, 0); }
+  void PanLeft() override { OnPTZ(-50, 0); }
+  void TiltDown() override { OnPTZ(0, -50); }
+  void TiltUp() override { OnPTZ(0, 50); }
+  void ZoomWide() override {}
+  void ZoomTele() override {}
+  void Home() override {}
+  void Move(int x, int y) override { OnPTZ(x, y); }
+  void UpRight() override { OnPTZ(50, 50); }
+  void UpLeft() override { OnPTZ(-50, 50); }
+  void DownRight() override { OnPTZ(50, -50); }
+  void DownLeft() override { OnPTZ(-50, -50); }
+  void PanStop() override { OnPTZ(0, 0); }
+  void TiltStop() override { OnPTZ(0, 0); }
+  void ZoomStop() override {}
+  void TiltPanStop() override { OnPTZ(0, 0); }
+  void SetPreset(BYTE, const char*) override {}
+  void ClearPreset(BYTE) override {}
+  void GoToPreset(BYTE) override {}
+  void GetPresetParam(int& maxPresetNum, BOOL& hasIndex) override;
+  const TCHAR* GetPresetName(int number) override;
+  BOOL SyncPresetPoint() override;
+
+  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
+  BOOL OnDisconnect() override;
+  DWORD EstimateVideoBufferSize() override { return 2048000; }
+  DWORD EstimateAudioBufferSize() override { return 0; }
+  BOOL GetVideoPacketType(PacketType* type, DWORD startCode) override;
+  BOOL GetAudioPacketType(PacketType* type) override;
+  BOOL GetVideoPacketType(PacketType* type, const BYTE* frame, int length) override;
+
+  void RegisterMDStatusCallBack(fnMotionCallback fn, long ID);
+  // Reads the motion text of a frame that carries one (see the class
+  // comment) and reports the state.
+  void GetMDinformation(const BYTE* pData, int dataLen);
+  // The PTZ hook: a deflection the camera has no order for.
+  void OnPTZ(int, int) {}
+
+ protected:
+  bool ValidModel() const { return m_ModelIndex >= 0 && m_ModelIndex < sm_BaslerModelCount; }
+  const LITE_MODEL_PARAM* Row() const { return kBaslerModels.At(m_ModelIndex); }
+  // The RTSP port the camera names; 554 when it does not take the stream
+  // selection. FALSE when the selection was taken but the values cannot be
+  // read.
+  BOOL ReadRtspPort(int* port);
+  BOOL StartRtsp(LITE_PROTOCOL protocol, int rtspPort);
+  BOOL FailConnect();
+
+  CBaslerMjpegReceiver m_MjpegReceiver;
+  CRTSPSourceImp m_rtspClient;
+  CBaslerIOHandler m_IOHandler;
+  // Set on connect before any stream starts; read by the frame typing.
+  fnMotionCallback m_MotionFunc;
+  DWORD m_dwPTZCaps;
+  DWORD m_dwAudioCodec;
+  // Receiving thread only (under the data lock).
+  BOOL m_bHasMotion;
+};
