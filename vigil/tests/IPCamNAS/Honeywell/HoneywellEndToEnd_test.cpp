@@ -1,9 +1,9 @@
 // Honeywell cameras through the camera monitor with the family's test
 // registration, streaming from the GStreamer test server on their RTSP
-// port 554: a megapixel MDIP camera after its
-// cookie login, with motion from the alarm text and its MJPEG sub-stream;
-// the output model with its input and output; the PTZ model, which only
-// keeps its login alive. Supervision reconnects, and no thread is left.
+// port 554: a megapixel MDIP camera after its cookie login, with motion
+// from the alarm text and its MJPEG sub-stream; the output model with its
+// input and output; the PTZ model, which only keeps its login alive.
+// Supervision reconnects, and no thread is left.
 #include <dirent.h>
 #include <gtest/gtest.h>
 
