@@ -121,6 +121,23 @@ inline std::string RtspHeader(const std::string& request, const std::string& nam
   return request.substr(from, request.find("\r\n", from) - from);
 }
 
+// One interleaved RTP packet of 20 ms of G.726 sound (payload type 97).
+inline std::string G726Packet(int channel, unsigned seq) {
+  std::string rtp(12 + 80, '\x55');
+  rtp[0] = '\x80';
+  rtp[1] = 97;
+  rtp[2] = static_cast<char>(seq >> 8);
+  rtp[3] = static_cast<char>(seq);
+  const unsigned ts = seq * 160;
+  for (int i = 0; i < 4; ++i) rtp[4 + i] = static_cast<char>(ts >> (24 - 8 * i));
+  for (int i = 0; i < 4; ++i) rtp[8 + i] = '\x11';
+  std::string frame = "$";
+  frame += static_cast<char>(channel);
+  frame += static_cast<char>(rtp.size() >> 8);
+  frame += static_cast<char>(rtp.size() & 0xFF);
+  return frame + rtp;
+}
+
 // A camera's RTSP session whose one medium is G.726 sound, named codec in
 // its description ("G726-32"): OPTIONS, DESCRIBE, SETUP (interleaved only),
 // PLAY, then one 20 ms packet of sound every 20 ms on the channel the SETUP
@@ -165,22 +182,7 @@ inline void G726Session(camkittest::CFakeConn& conn, const std::string& head, co
       reply += "Content-Length: " + std::to_string(content.size()) + "\r\n\r\n" + content;
       if (!conn.Send(reply)) return;
     }
-    if (playing) {
-      std::string rtp(12 + 80, '\x55');
-      rtp[0] = '\x80';
-      rtp[1] = 97;
-      rtp[2] = static_cast<char>(seq >> 8);
-      rtp[3] = static_cast<char>(seq);
-      const unsigned ts = seq * 160;
-      for (int i = 0; i < 4; ++i) rtp[4 + i] = static_cast<char>(ts >> (24 - 8 * i));
-      for (int i = 0; i < 4; ++i) rtp[8 + i] = '\x11';
-      ++seq;
-      std::string frame = "$";
-      frame += static_cast<char>(channel);
-      frame += static_cast<char>(rtp.size() >> 8);
-      frame += static_cast<char>(rtp.size() & 0xFF);
-      if (!conn.Send(frame + rtp)) return;
-    }
+    if (playing && !conn.Send(G726Packet(channel, seq++))) return;
     if (conn.RecvAvailable(&in, 4096, 20) < 0) return;
   }
 }
