@@ -16,6 +16,12 @@ namespace {
 constexpr int kParameterTries = 3;
 constexpr DWORD kNoModelBuffer = 0x50000;
 
+// 32 when the session's description names "G726-32" and not "G726-16".
+int G726RateOf(const char* sdp) {
+  if (sdp == nullptr || strstr(sdp, "G726-16") != nullptr) return 16;
+  return strstr(sdp, "G726-32") != nullptr ? 32 : 16;
+}
+
 }  // namespace
 
 void SetSercommParamDefaultValue(SERCOMM_GENERAL_PARAM* param) {
@@ -122,9 +128,17 @@ BOOL CSercommIPCam::GetAudioPacketType(PacketType* type) {
     case 1:
       *type = kPACKET_TYPE_AG711_MULAW;
       return TRUE;
-    case 2:
-      *type = m_G726kbps == 32 ? kPACKET_TYPE_AG726_32 : kPACKET_TYPE_AG726_16;
+    case 2: {
+      // Sound comes only from the running session, whose description is
+      // complete by now.
+      int rate = m_G726kbps.load();
+      if (rate == 0) {
+        rate = G726RateOf(m_pRTSPClient != nullptr ? m_pRTSPClient->getSDPDescription() : nullptr);
+        m_G726kbps = rate;
+      }
+      *type = rate == 32 ? kPACKET_TYPE_AG726_32 : kPACKET_TYPE_AG726_16;
       return TRUE;
+    }
     default:
       QV_ASSERT_FAILF("Sercomm audio type %d", m_currParam.AUDIO.in_audio_type);
       *type = kPACKET_TYPE_NONE;
@@ -259,14 +273,13 @@ BOOL CSercommIPCam::StartRtsp(bool audioOn) {
   m_pRTSPClient->setUserName(m_UserName);
   m_pRTSPClient->setPassword(m_Password);
   m_pRTSPClient->SetRTPPaddingCallbackFunction(RTPPaddingCallback, reinterpret_cast<LPVOID>(GetID()));
+  m_G726kbps = 0;
   if (!m_pRTSPClient->Start()) {
     QV_ASSERT_FAILF("Sercomm RTSP start");
+    m_G726kbps = 16;
     return FALSE;
   }
-  m_G726kbps = 16;
-  const char* sdp = m_pRTSPClient->getSDPDescription();
-  if (sdp != nullptr && strstr(sdp, "G726-32") != nullptr) m_G726kbps = 32;
-  if (sdp != nullptr && strstr(sdp, "G726-16") != nullptr) m_G726kbps = 16;
+  m_G726kbps = G726RateOf(m_pRTSPClient->getSDPDescription());
   return TRUE;
 }
 

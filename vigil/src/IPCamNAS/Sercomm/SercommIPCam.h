@@ -84,7 +84,7 @@ class CSercommIPCam : public CIPCamBaseLite {
 
   // For tests.
   const SERCOMM_GENERAL_PARAM& CurrentParam() const { return m_currParam; }
-  int G726Rate() const { return m_G726kbps; }
+  int G726Rate() const { return m_G726kbps.load(); }
   bool HasIOPoller() const { return m_pIOHandler != nullptr; }
   const CSercommMjpgReceiver* MjpgReceiver() const { return m_pMjpgReceiver; }
 
@@ -109,8 +109,10 @@ class CSercommIPCam : public CIPCamBaseLite {
   CRTSPSourceImp* m_pRTSPClient;
   CSercommIOHandler* m_pIOHandler;
   CSercommMjpgReceiver* m_pMjpgReceiver;
-  // Set by OnConnect before any stream starts.
-  int m_G726kbps;
+  // The G.726 rate of the session's description; 0 until the first sound
+  // frame or the end of the start, whichever comes first, reads it (the
+  // sound may arrive before the start returns).
+  std::atomic<int> m_G726kbps;
   SERCOMM_GENERAL_PARAM m_currParam;
   LITE_PROTOCOL m_Protocol;
 };

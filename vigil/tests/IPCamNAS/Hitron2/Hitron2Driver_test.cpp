@@ -15,6 +15,7 @@
 #include "IPCamNAS/Hitron2/Hitron2RTSPClient.h"
 #include "RTSPClient/RTSPClientGstServer.h"
 #include "base/QvClock.h"
+#include "core/FrameSinks.h"
 #include "support/TestRoot.h"
 #include "support/camkit/CallbackRecorder.h"
 #include "support/camkit/CameraRecord.h"
@@ -172,6 +173,61 @@ class CHitron2Probe : public CHitron2IPCam {
     SetChStatus(qvCamConnected);
   }
 };
+
+// The live side of the frame path, keeping the first payload byte of each
+// QCIF packet (the test numbers its frames there).
+class CQcifSink : public ILivePacketSink {
+ public:
+  CQcifSink() : m_live(LivePacketSink()), m_store(RecordPacketSink()) { SetFrameSinks(this, m_store); }
+  ~CQcifSink() override { SetFrameSinks(m_live, m_store); }
+  void PutLiveHeader(long, BYTE*, int) override {}
+  void PutLivePacket(eLiveSourceType source, long, BYTE*, int, BYTE* payload, int length, BOOL,
+                     RECORDING_STATUS) override {
+    if (source == kLiveSourceQCIF && length > 0) frames.push_back(payload[0]);
+  }
+  std::vector<int> frames;
+
+ private:
+  ILivePacketSink* m_live;
+  IRecordPacketSink* m_store;
+};
+
+class CHitron2Pacing : public CHitron2IPCam {
+ public:
+  explicit CHitron2Pacing(bool modelA) {
+    m_ID = 2;
+    m_bIsModelA = modelA ? TRUE : FALSE;
+  }
+};
+
+TEST(Hitron2PacingTest, QcifPassesEveryFifthFrameOnModelAAndEverySecondOnNx) {
+  struct Case {
+    bool modelA;
+    std::vector<int> passed;
+  } cases[] = {{true, {0, 5, 10, 15}}, {false, {0, 2, 4, 6, 8, 10, 12, 14, 16, 18}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.modelA ? "model A" : "NX");
+    CQcifSink sink;
+    CHitron2Pacing cam(c.modelA);
+    // Video frames 100 ms apart with an audio frame after each, which
+    // leaves the pacing alone.
+    for (int i = 0; i < 20; ++i) {
+      BYTE frame[4] = {static_cast<BYTE>(i), 0, 0, 1};
+      const DWORD at = 90000 + 100 * static_cast<DWORD>(i);
+      CHitron2IPCam::Hitron2QCIFDataCallback(frame, sizeof(frame), FALSE, at, &cam);
+      CHitron2IPCam::Hitron2QCIFDataCallback(frame, sizeof(frame), TRUE, at + 50, &cam);
+    }
+    EXPECT_EQ(sink.frames, c.passed);
+    EXPECT_EQ(cam.GetDualStreamingConnectStatus(kDUAL_STREAM_QCIF), qvCamConnected);
+  }
+  // No frame, no camera: nothing passes.
+  CQcifSink sink;
+  CHitron2Pacing cam(true);
+  BYTE frame[4] = {};
+  CHitron2IPCam::Hitron2QCIFDataCallback(nullptr, 0, FALSE, 90000, &cam);
+  CHitron2IPCam::Hitron2QCIFDataCallback(frame, sizeof(frame), FALSE, 90000, nullptr);
+  EXPECT_TRUE(sink.frames.empty());
+}
 
 class Hitron2DriverTest : public ::testing::Test {
  protected:

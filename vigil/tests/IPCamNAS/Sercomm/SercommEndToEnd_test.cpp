@@ -33,11 +33,11 @@ using camkittest::WaitUntil;
 
 const ManufactorModuleItem kSercommFactoryRow = CAMKIT_FACTORY_ROW(LITE_MANUFACTORER_SERCOMM, CSercommIPCam);
 
-// The tests' configuration with the camera's audio input on (type "1",
-// G.711 mu-law, as the test server's "/audio" sends) or off.
-std::string Configuration(bool audio) {
+// The tests' configuration with the camera's audio input on (by default
+// type "1", G.711 mu-law, as the test server's "/audio" sends) or off.
+std::string Configuration(bool audio, const char* type = "1") {
   std::string config = kConfig;
-  config.replace(config.find("in_audio_type=0"), strlen("in_audio_type=0"), "in_audio_type=1");
+  config.replace(config.find("in_audio_type=0"), strlen("in_audio_type=0"), std::string("in_audio_type=") + type);
   if (!audio) config.replace(config.find("audio_in=1"), strlen("audio_in=1"), "audio_in=0");
   return config + kPtz;
 }
@@ -55,9 +55,9 @@ class SercommBase : public ::testing::Test {
     EXPECT_TRUE(ini.SetValue("KeyStr", kKeys, "Coding"));
     EXPECT_TRUE(ini.FlushToFile());
   }
-  static void Configure(camkittest::CFakeCamera& cam, bool audio) {
+  static void Configure(camkittest::CFakeCamera& cam, bool audio, const char* type = "1") {
     cam.Answer("/util/query.cgi", camkittest::HttpAnswer(200, "OK", "resolutions=160*120,320*240,640*480\r\n"));
-    cam.Answer("/adm/admcfg.cfg", camkittest::HttpAnswer(200, "OK", Encode(Configuration(audio))));
+    cam.Answer("/adm/admcfg.cfg", camkittest::HttpAnswer(200, "OK", Encode(Configuration(audio, type))));
   }
   static LITE_CONNECT_PARAM Record(long ch, camkittest::CFakeCamera& cam, const char* model, eCompressType format) {
     LITE_CONNECT_PARAM p = camkittest::LoopbackCamera(model, cam.Port(), LITE_MANUFACTORER_SERCOMM, LITE_PROTOCOL_TCP);
@@ -154,6 +154,41 @@ TEST_F(SercommRegisteredTest, RtspStreamsFromTheCamerasPort554) {
   ASSERT_FALSE(site->Lines().empty());
   EXPECT_NE(std::string::npos, site->Lines()[0].find("/img/audio.sav"));
   ASSERT_TRUE(monitor->DestroyIPCam(1, TRUE));
+}
+
+TEST_F(SercommRegisteredTest, MjpegWithG726SoundTypedByTheSessionsRate) {
+  // The camera's input type 2 is G.726; its rate comes from the session's
+  // description, 16 kbit/s unless it names 32.
+  struct Case {
+    const char* codec;
+    int type;
+  } const cases[] = {{"G726-32", kPACKET_TYPE_AG726_32}, {"G726-16", kPACKET_TYPE_AG726_16}};
+  const std::string jpeg = camkittest::AsString(camkittest::MakeJpeg(64, 48, 5));
+  CIPCamMonitor* monitor = m_harness.Monitor();
+  long ch = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.codec);
+    const std::string codec = c.codec;
+    std::unique_ptr<CRtspCameraSite> site = CRtspCameraSite::Make(
+        [codec](camkittest::CFakeConn& conn, const std::string& head) { G726Session(conn, head, codec); });
+    ASSERT_TRUE(site) << "no loopback address with port 554 free";
+    camkittest::CFakeCamera& cam = site->Cam();
+    ServeMjpeg(cam, {jpeg}, 40, true);
+    cam.Answer("/io/query_io.cgi", camkittest::HttpAnswer(200, "OK", "input_1=0\r\n"));
+    Configure(cam, true, "2");
+    Create(ch, Record(ch, cam, "WVC2300", COMPRESS_MJPEG));
+    ASSERT_TRUE(WaitUntil([ch] { return RecordedTypes(ch).size() >= 3 && RecordedTypes(ch, true).size() >= 3; },
+                          20000));
+    EXPECT_EQ(kPACKET_TYPE_I, RecordedTypes(ch)[0]);
+    const std::vector<int> sound = RecordedTypes(ch, true);
+    EXPECT_EQ(std::vector<int>(3, c.type), std::vector<int>(sound.begin(), sound.begin() + 3));
+    EXPECT_TRUE(camkittest::BecomesConnected(monitor, ch));
+    EXPECT_GT(camkittest::g_recordCalls[ch].load(), 0);
+    ASSERT_FALSE(site->Lines().empty());
+    EXPECT_NE(std::string::npos, site->Lines()[0].find("/img/audio.sav"));
+    ASSERT_TRUE(monitor->DestroyIPCam(ch, TRUE));
+    ++ch;
+  }
 }
 
 }  // namespace
