@@ -205,11 +205,17 @@ TEST_F(PanasonicProRegisteredTest, H264AndMpeg4OverTheCamerasOwnRtp) {
     m_cam.Page("/cgi-bin/setdata", c.setdata);
     m_cam.SendRtpToAnnouncedPort(c.path, "my_port", Repeated(clip, c.format == COMPRESS_H264), 5);
     Create(c.ch, Record(c.ch, c.model, c.format));
-    ASSERT_TRUE(WaitUntil([&] { return RecordedTypes(c.ch).size() >= 10 && !RecordedTypes(c.ch, true).empty(); },
-                          20000));
-    const std::vector<int> types = RecordedTypes(c.ch);
-    EXPECT_NE(types.end(), std::find(types.begin(), types.end(), kPACKET_TYPE_I));
-    EXPECT_NE(types.end(), std::find(types.begin(), types.end(), kPACKET_TYPE_P));
+    // The live pool keeps the pictures since the last key picture.
+    auto has = [&](int type) {
+      const std::vector<int> types = RecordedTypes(c.ch);
+      return std::find(types.begin(), types.end(), type) != types.end();
+    };
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          return camkittest::g_recordCalls[c.ch].load() >= 20 && has(kPACKET_TYPE_I) && has(kPACKET_TYPE_P) &&
+                 !RecordedTypes(c.ch, true).empty();
+        },
+        20000));
     EXPECT_EQ(kPACKET_TYPE_AG726_32, RecordedTypes(c.ch, true)[0]);
     EXPECT_TRUE(WaitUntil([&] { return monitor->GetIPCamChStatus(c.ch) == qvCamConnected; }, 10000));
     EXPECT_EQ(0u, m_cam.CountOf("/cgi-bin/jpeg"));

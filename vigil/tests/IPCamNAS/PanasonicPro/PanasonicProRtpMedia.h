@@ -1,8 +1,8 @@
 // RTP input of the PanasonicPro tests, made at test time: ffmpeg encodes a
-// short H.264 or MPEG-4 clip (a key picture every fifth), the clip is cut
-// into pictures, and the pictures are packed into RTP datagrams as the
-// cameras send them (H.264 units over 1000 bytes as FU-A fragments; MPEG-4
-// pictures in pieces).
+// short H.264 or MPEG-4 clip (a key picture every fifth, with its parameter
+// sets or stream headers), the clip is cut into pictures, and the pictures
+// are packed into RTP datagrams as the cameras send them (H.264 units over
+// 1000 bytes as FU-A fragments; MPEG-4 pictures in pieces).
 #pragma once
 
 #include <cstdint>
@@ -43,7 +43,7 @@ inline bool MakeH264Clip(const std::string& dir, int count, RtpClip* clip) {
   const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x120:rate=10 -frames:v " +
                            std::to_string(count) +
                            " -c:v libx264 -preset ultrafast -profile:v baseline -pix_fmt yuv420p -g 5 -bf 0 "
-                           "-x264-params slices=1:threads=1 -f h264 '" +
+                           "-x264-params slices=1:threads=1:repeat-headers=1 -f h264 '" +
                            file + "'";
   if (vigiltest::RunCommand(make) != 0) return false;
   const std::string stream = vigiltest::ReadFile(file);
