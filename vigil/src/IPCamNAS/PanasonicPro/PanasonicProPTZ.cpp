@@ -104,13 +104,13 @@ void CPanasonicProIPCam::TiltDown() { Step(0, 1); }
 
 void CPanasonicProIPCam::Diagonal(int panSign, int tiltSign, int x, int y) {
   if (!Connected()) return;
-  PanasonicPro_PTZ_PARAM p;
   if (TypeIn({PanasonicPro_WV_NM100}) || TypeIn(kDirectStep)) {
     // Step does the signs and step sizes of both.
     Step(panSign, tiltSign);
     return;
   }
   // The others move to a point of a 320 x 240 picture.
+  PanasonicPro_PTZ_PARAM p;
   p.op = PanasonicProPtzOp_MOVE;
   p.x = x;
   p.y = y;

@@ -188,8 +188,10 @@ TEST_F(PanasonicProRegisteredTest, H264AndMpeg4OverTheCamerasOwnRtp) {
     const char* path;
     const char* mode;
   } const cases[] = {
-      {0, "WV-NP502", COMPRESS_H264, "H264, \"1\"\nSTREAMMODE, \"1\"\nAUDIO, \"inout\"\n", "/cgi-bin/h264", "mode=h264"},
-      {1, "WV-NS202", COMPRESS_MPEG4, "MPEG, \"1\"\nSTREAMMODE, \"0\"\nAUDIO, \"inout\"\n", "/cgi-bin/mpeg4", "mode=mpeg4"},
+      {0, "WV-NP502", COMPRESS_H264, "H264, \"1\"\nSTREAMMODE, \"1\"\nAUDIO, \"inout\"\n", "/cgi-bin/h264",
+       "mode=h264"},
+      {1, "WV-NS202", COMPRESS_MPEG4, "MPEG, \"1\"\nSTREAMMODE, \"0\"\nAUDIO, \"inout\"\n", "/cgi-bin/mpeg4",
+       "mode=mpeg4"},
   };
   std::vector<std::string> audio;
   for (uint16_t n = 0; n < 150; ++n) audio.push_back(Rtp(n, true, std::string(160, '\x55')));
