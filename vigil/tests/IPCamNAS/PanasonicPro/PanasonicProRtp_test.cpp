@@ -245,25 +245,33 @@ TEST_F(PanasonicProRtpTest, PortsFromTheCounterSkippingTakenOnes) {
   ASSERT_TRUE(first.Connect(model, "127.0.0.1", "", m_cam.Port(), 1, 4096, 1, nullptr, nullptr, nullptr, 0));
   EXPECT_GE(first.MyPort(), 10000);
   EXPECT_LE(first.MyPort(), 14095);
-  // A port bound elsewhere is passed over.
-  camkittest::CFakeUdp taken("127.0.0.1", first.MyPort() + 1);
-  ASSERT_EQ(first.MyPort() + 1, taken.Port());
+  // The next receiver tries the next port; one bound elsewhere (here, or
+  // by another test program) is passed over.
+  const int next = ports.Next();
+  EXPECT_EQ(first.MyPort() + 1, next);
+  camkittest::CFakeUdp taken("127.0.0.1", next);
   ASSERT_TRUE(second.Connect(model, "127.0.0.1", "", m_cam.Port(), 1, 4096, 1, nullptr, nullptr, nullptr, 0));
-  EXPECT_EQ(first.MyPort() + 2, second.MyPort());
+  EXPECT_GT(second.MyPort(), next);
+  EXPECT_LT(second.MyPort(), next + 100);
   EXPECT_TRUE(first.Disconnect());
   EXPECT_TRUE(second.Disconnect());
 
   // The H.264 receivers take the port counter the Panasonic family uses.
-  int next = 0;
+  int h264Next = 0;
   {
     CQvAutoLock lock(&g_PanasonicH264ClientPortCritSec);
     if (g_PanasonicH264ClientPort == 0) g_PanasonicH264ClientPort = 12000;
-    next = g_PanasonicH264ClientPort;
+    h264Next = g_PanasonicH264ClientPort;
   }
   m_cam.Answer("/cgi-bin/h264", camkittest::HttpAnswer(200, "OK", ""));
   CPanasonicProH264Receiver h264;
   ASSERT_TRUE(h264.Connect(model, "127.0.0.1", "", m_cam.Port(), 1, 4096, 1, nullptr, nullptr, nullptr, 0));
-  EXPECT_EQ(next, h264.MyPort());
+  EXPECT_GE(h264.MyPort(), h264Next);
+  EXPECT_LT(h264.MyPort(), h264Next + 100);
+  {
+    CQvAutoLock lock(&g_PanasonicH264ClientPortCritSec);
+    EXPECT_EQ(h264.MyPort() + 1, g_PanasonicH264ClientPort);
+  }
   EXPECT_TRUE(h264.Disconnect());
 }
 
