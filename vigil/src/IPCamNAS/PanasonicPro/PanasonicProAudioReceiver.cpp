@@ -1,10 +1,10 @@
 #include "IPCamNAS/PanasonicPro/PanasonicProAudioReceiver.h"
 
 #include <cstring>
-#include <mutex>
 
 #include "IPCamNAS/CamKit/CamHttp.h"
 #include "IPCamNAS/CamKit/CamRequest.h"
+#include "IPCamNAS/CamKit/CamRtp.h"
 #include "IPCamNAS/CamKit/CamTiming.h"
 #include "base/HeaderOptions.h"
 #include "base/NetResolve_linux.h"
@@ -18,11 +18,7 @@ constexpr int kLineLimit = 2048;
 constexpr uint32_t kMaxBlock = kCamCap8M;
 constexpr int kDatagramSize = 1440;
 constexpr int kDatagramWaitMs = 500;
-constexpr int kFirstPort = 10000;
-constexpr int kLastPort = 65535;
-
-std::mutex g_portLock;
-int g_clientPort = 0;  // guarded by g_portLock; 0 until first use
+CCamPortCounter g_audioPorts(2);
 
 }  // namespace
 
@@ -45,16 +41,7 @@ int CPanasonicProAudioReceiver::BindClientPort(const std::function<bool(int)>& b
   // Every port tried is taken from the counter, so the next attempt never
   // announces again the port just closed (the camera may still be sending
   // to it).
-  std::lock_guard<std::mutex> lock(g_portLock);
-  if (g_clientPort == 0) g_clientPort = static_cast<int>(GetMsCount() & 0xFFF) + kFirstPort;
-  for (int tries = 0; tries < (kLastPort - kFirstPort) / 2 + 1; ++tries) {
-    const int port = g_clientPort;
-    g_clientPort += 2;
-    // The bound port and the announced one must agree: no port past 65535.
-    if (g_clientPort > kLastPort) g_clientPort = kFirstPort;
-    if (bind(port)) return port;
-  }
-  return -1;
+  return g_audioPorts.Bind(bind);
 }
 
 bool CPanasonicProAudioReceiver::OpenUdp() {
@@ -211,17 +198,12 @@ bool CPanasonicProAudioReceiver::RecvAudioDataViaRTP(int& recvBytes) {
   if (n < 1) return false;
   // Another sender's datagram, or one too short for its header, carries no
   // audio of this camera.
-  if (from != m_camera || n < 12) return true;
-  int header = 12;
-  if ((datagram[0] & 0x10) != 0) {
-    if (n < 16) return true;
-    header += 4 + 4 * (datagram[14] << 8 | datagram[15]);
-  }
-  if (n <= header) return true;
-  const int payload = n - header;
+  CamRtpPacket packet;
+  if (from != m_camera || !CamRtpParse(datagram, n, &packet)) return true;
+  const int payload = packet.payloadLength;
   if (!EnlargeBuffer(payload)) return false;
   m_bufferSize = m_buffer.Size();
-  memcpy(m_buffer.Data(), datagram + header, static_cast<size_t>(payload));
+  memcpy(m_buffer.Data(), packet.payload, static_cast<size_t>(payload));
   recvBytes = payload;
   return true;
 }

@@ -102,6 +102,8 @@ void CPanasonicProIPCam::StopStreams() {
   }
   m_AudioReceiver.Disconnect();
   m_MjpgReceiver.Disconnect();
+  m_Mpeg4Receiver.Disconnect();
+  m_H264Receiver.Disconnect();
 }
 
 BOOL CPanasonicProIPCam::FailConnect() {
@@ -183,9 +185,11 @@ BOOL CPanasonicProIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
 
   if (m_CompressType == COMPRESS_MPEG4 || m_CompressType == COMPRESS_H264) {
     if (m_bSupportRtsp) return StartRtsp(rtspPort, video) ? TRUE : FailConnect();
-    // The cameras' own RTP streams have no receiver here yet.
-    QV_ASSERT_FAILF("PanasonicPro %s without RTSP", m_DefaultVideoFormat);
-    return FailConnect();
+    // A receiver that does not start leaves the camera silent: the
+    // monitor's supervision reconnects it.
+    StartRtp();
+    StartAudio(m_CompressType);
+    return TRUE;
   }
   m_MjpgReceiver.SetParameters(video.FramerateValue, video.ResolutionValue.c_str(), video.QualityValue.c_str(), UID);
   m_MjpgReceiver.SetVMDArea(m_VMDArea);
@@ -210,6 +214,24 @@ BOOL CPanasonicProIPCam::StartRtsp(DWORD rtspPort, const CAMERA_VIDEO_PARAM& vid
   m_pRTSPClient->setPassword(m_Password);
   // Audio comes with the session.
   return m_pRTSPClient->Start();
+}
+
+void CPanasonicProIPCam::StartRtp() {
+  const PANAPRO_LITE_MODEL_PARAM* row = Row();
+  const long bufferSize = static_cast<long>(EstimateVideoBufferSize());
+  if (m_CompressType == COMPRESS_MPEG4) {
+    m_Mpeg4Receiver.SetModelSeries(row->series);
+    m_Mpeg4Receiver.SetModelIsVideoServer(row->IsVideoServer != 0);
+    m_Mpeg4Receiver.SetVMDArea(m_VMDArea);
+    m_Mpeg4Receiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel, bufferSize, UID, DataCallback,
+                            this, MotionCallback, GetID());
+  } else {
+    m_H264Receiver.SetModelSeries(row->series);
+    m_H264Receiver.SetModelIsVideoServer(row->IsVideoServer != 0);
+    m_H264Receiver.SetVMDArea(m_VMDArea);
+    m_H264Receiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel, bufferSize, UID, DataCallback,
+                           this, MotionCallback, GetID());
+  }
 }
 
 void CPanasonicProIPCam::StartAudio(int compressType) {

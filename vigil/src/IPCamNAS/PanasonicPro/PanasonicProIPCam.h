@@ -3,7 +3,8 @@
 // video settings (lined up with the camera's stream mode), the camera's four
 // motion areas, its firmware generation and whether it streams the chosen
 // format over RTSP, asks for a stream session id, and starts MPEG-4 or H.264
-// over RTSP, or MJPEG over HTTP with G.726 audio beside it. One more MJPEG
+// over RTSP, MPEG-4 or H.264 as RTP to a port it announces, or MJPEG over
+// HTTP; G.726 audio runs beside the last three. One more MJPEG
 // receiver feeds both sub-streams.
 //
 // Threads (see CIPCamBaseLite): the monitor's channel thread connects,
@@ -21,10 +22,45 @@
 
 #include "IPCamNAS/CamKit/CamHttp.h"
 #include "IPCamNAS/PanasonicPro/PanasonicProAudioReceiver.h"
+#include "IPCamNAS/PanasonicPro/PanasonicProH264Receiver.h"
 #include "IPCamNAS/PanasonicPro/PanasonicProIPCamInfo.h"
+#include "IPCamNAS/PanasonicPro/PanasonicProMpeg4Receiver.h"
 #include "IPCamNAS/PanasonicPro/PanasonicProReceivers.h"
 #include "RTSPClient/RTSPSourceImp.h"
 #include "core/IPCamBaseLite.h"
+
+enum ePanasonicProPTZOperaion {
+  PanasonicProPtzOp_PANTILT = 0,
+  PanasonicProPtzOp_ZOOM,
+  PanasonicProPtzOp_MOVE,
+  PanasonicProPtzOp_FOCUS,
+  PanasonicProPtzOp_AUTOFOCUS,
+  PanasonicProPtzOp_AUTOPAN,
+  PanasonicProPtzOp_GOTOPRESET,
+  PanasonicProPtzOp_MOVESTOP,
+  PanasonicProPtzOp_PANTILTSTOP,
+  PanasonicProPtzOp_ZOOMSTOP,
+  PanasonicProPtzOp_FOCUSSTOP,
+  PanasonicProPtzOp_HOME
+};
+
+// One PTZ request; each handler reads the fields it needs.
+struct PanasonicPro_PTZ_PARAM {
+  ePanasonicProPTZOperaion op = PanasonicProPtzOp_PANTILT;
+  char sDirection[64] = "";  // "ZoomTele", "ZoomWide", "FocusNear", "FocusFar"
+  char sCamctrl[64] = "";    // "PAN=%d&TILT=%d" of the direct control
+  char sAutopan[8] = "";
+  int nTSpeed = 0;    // tilt step, up negative
+  int nPSpeed = 0;    // pan step, left negative
+  int nZoomStep = 0;  // +3 tele, -3 wide
+  BYTE btPresetNum = 0;
+  int x = 0;
+  int y = 0;
+};
+
+struct PanasonicPro_PRESET_PARAM {
+  BYTE btPresetNum = 0;
+};
 
 class CPanasonicProIPCam : public CIPCamBaseLite {
  public:
@@ -42,6 +78,40 @@ class CPanasonicProIPCam : public CIPCamBaseLite {
 
   int GetDINum() override;
   int GetDONum() override;
+
+  // PTZ, presets and the output (PanasonicProPTZ.cpp): one request each,
+  // its answer not used, in the dialect of the model's series and type.
+  void SetDOLevel(int pin, bool on) override;
+  DWORD GetPTZCapabilty() override;
+  void PanRight() override;
+  void PanLeft() override;
+  void TiltDown() override;
+  void TiltUp() override;
+  void UpRight() override;
+  void UpLeft() override;
+  void DownRight() override;
+  void DownLeft() override;
+  void ZoomWide() override;
+  void ZoomTele() override;
+  void Home() override;
+  void Move(int x, int y) override;
+  void FocusNear() override;
+  void FocusFar() override;
+  void AutoFocus() override;
+  void FocusStop() override;
+  // The name is kept in upper case letters and digits ('%' too on the
+  // models that take UTF-8 names percent-encoded).
+  void SetPreset(BYTE number, const char* name) override;
+  void ClearPreset(BYTE number) override;
+  void GoToPreset(BYTE number) override;
+  void GetPresetParam(int& maxPresetNum, BOOL& hasIndex) override;
+  const TCHAR* GetPresetName(int number) override;
+  // Reads the names the camera holds; FALSE only when disconnected.
+  BOOL SyncPresetPoint() override;
+  BOOL SupportHome() override;
+  BOOL SupportMove() override;
+  BOOL UsingUTF8PresetName() override;
+  DWORD AdditionalPresetNameRule() override;
 
   BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
   BOOL OnDisconnect() override;
@@ -76,6 +146,8 @@ class CPanasonicProIPCam : public CIPCamBaseLite {
   bool RtspRunning() const { return m_pRTSPClient != nullptr; }
   const CPanasonicProMjpgReceiver& MjpgReceiver() const { return m_MjpgReceiver; }
   const CPanasonicProAudioReceiver& AudioReceiver() const { return m_AudioReceiver; }
+  const CPanasonicProMpeg4Receiver& Mpeg4Receiver() const { return m_Mpeg4Receiver; }
+  const CPanasonicProH264Receiver& H264Receiver() const { return m_H264Receiver; }
 
  private:
   const PANAPRO_LITE_MODEL_PARAM* Row() const { return kPanasonicProModels.At(m_ModelIndex); }
@@ -85,11 +157,35 @@ class CPanasonicProIPCam : public CIPCamBaseLite {
   bool ReadPage(const char* path, std::vector<char>& page) const;
   void LineUpStreamMode(const LITE_CONNECT_PARAM& param, CAMERA_VIDEO_PARAM& video);
   BOOL StartRtsp(DWORD rtspPort, const CAMERA_VIDEO_PARAM& video);
+  void StartRtp();
   void StartAudio(int compressType);
   void StopStreams();
   BOOL FailConnect();
 
+  bool Connected() const { return GetChStatus() == qvCamConnected; }
+  bool NotDisconnected() const { return GetChStatus() != qvCamDisconnect; }
+  bool Series(PanasonicPro_SERIES series) const { return Row() != nullptr && Row()->series == series; }
+  bool NewSeries() const { return Series(PanasonicPro_Series_WV_New) || Series(PanasonicPro_Series_WV_NewEx); }
+  // "&ch=<camera index>" for a video server, else "".
+  QvString ChannelSuffix() const;
+  void SendPtz(const QvString& path);
+  void Step(int pan, int tilt);
+  void Diagonal(int panSign, int tiltSign, int x, int y);
+  void OnPanTilt(PanasonicPro_PTZ_PARAM* p);
+  void OnZoom(PanasonicPro_PTZ_PARAM* p);
+  void OnMove(PanasonicPro_PTZ_PARAM* p);
+  void OnFocus(PanasonicPro_PTZ_PARAM* p);
+  void OnAutoFocus(PanasonicPro_PTZ_PARAM* p);
+  void OnGoToPreset(PanasonicPro_PTZ_PARAM* p);
+  void OnClearPreset(PanasonicPro_PRESET_PARAM* p);
+  void OnHome();
+  void PostPresetNS324(int number);
+  void SyncNM100();
+  void SyncNamedPresets();
+
   CPanasonicProMjpgReceiver m_MjpgReceiver;
+  CPanasonicProMpeg4Receiver m_Mpeg4Receiver;
+  CPanasonicProH264Receiver m_H264Receiver;
   CPanasonicProAudioReceiver m_AudioReceiver;
   DWORD m_dwPTZCaps;
   int m_iPanSpeed;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "IPCamNAS/CamKit/CamHttp.h"
@@ -42,6 +43,26 @@ BOOL PanasonicProGetParameterAsString(const char* header, const char* opt, char*
   if (n >= static_cast<size_t>(retSize)) return FALSE;
   memcpy(ret, p, n);
   ret[n] = '\0';
+  return TRUE;
+}
+
+BOOL PanasonicProGetParameterAsStringForDGSeries(const char* header, const char* opt, char* ret, int retSize) {
+  if (header == nullptr || opt == nullptr || opt[0] == '\0' || ret == nullptr || retSize < 1) return FALSE;
+  const char* p = strstr(header, opt);
+  if (p == nullptr) return FALSE;
+  p += strlen(opt);
+  p += strspn(p, "\r\n\"");
+  // The escaped quote counts two characters, as the camera wrote it.
+  int counted = 0;
+  std::string value;
+  for (; *p != '\0' && *p != '\r' && *p != '\n' && *p != '"'; ++p) {
+    const bool escaped = p[0] == '\\' && p[1] == '"';
+    counted += escaped ? 2 : 1;
+    if (counted >= retSize) return FALSE;
+    value += escaped ? '"' : *p;
+    if (escaped) ++p;
+  }
+  memcpy(ret, value.c_str(), value.size() + 1);
   return TRUE;
 }
 

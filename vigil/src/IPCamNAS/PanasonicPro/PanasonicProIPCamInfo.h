@@ -151,6 +151,10 @@ BOOL PanasonicProGetOptionsAsInt(const char* header, const char* opt, int& ret);
 // A key carrying its own separator ("var x= ", "list,"): after blanks, CR,
 // LF and double quotes, the value up to CR, LF or a double quote.
 BOOL PanasonicProGetParameterAsString(const char* header, const char* opt, char* ret, int retSize);
+// The same for the DG pages' script texts: only CR, LF and double quotes
+// are skipped before the value, and a backslash before a double quote gives
+// the quote without ending the value.
+BOOL PanasonicProGetParameterAsStringForDGSeries(const char* header, const char* opt, char* ret, int retSize);
 // A quoted setting line `key, "value"`: a text (bString, into a 32-byte out,
 // cut at its first quote) or a number (an int at out). TRUE whenever the key
 // occurs, also when nothing reads (out then unchanged); keys of 1 to 25

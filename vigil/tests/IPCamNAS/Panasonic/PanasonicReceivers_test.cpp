@@ -106,24 +106,24 @@ TEST_F(PanasonicReceiversTest, AudioPartsGrowTheBufferAndAMissingLengthEnds) {
 
 TEST(PanasonicRtpTest, AssemblesUnitsFromDatagrams) {
   std::vector<BYTE> buffer(4096);
-  PanasonicH264Frame frame;
+  CamH264Frame frame;
   auto take = [&](std::string d) {
-    return PanasonicTakeRtp(reinterpret_cast<BYTE*>(&d[0]), static_cast<int>(d.size()), buffer.data(),
-                            static_cast<int>(buffer.size()), frame);
+    return CamRtpTakeH264Datagram(reinterpret_cast<BYTE*>(&d[0]), static_cast<int>(d.size()), buffer.data(),
+                                  static_cast<int>(buffer.size()), frame);
   };
   const std::string idr = Nal(camkittest::H264Idr(30));
   // An IDR in FU-A fragments: one start code, the rebuilt header, the bodies.
   const std::vector<std::string> fragments = FuAIdr(1, idr);
-  EXPECT_EQ(PANA_RTP_PART, take(fragments[0]));
-  EXPECT_EQ(PANA_RTP_PART, take(fragments[1]));
-  EXPECT_EQ(PANA_RTP_PICTURE, take(fragments[2]));
+  EXPECT_EQ(CAM_RTP_PART, take(fragments[0]));
+  EXPECT_EQ(CAM_RTP_PART, take(fragments[1]));
+  EXPECT_EQ(CAM_RTP_PICTURE, take(fragments[2]));
   EXPECT_EQ(std::string("\0\0\0\1", 4) + idr, std::string(reinterpret_cast<char*>(buffer.data()), frame.length));
   EXPECT_EQ(1, frame.idrCount);
 
   struct Case {
     const char* what;
     std::string datagram;
-    PanasonicRtpResult result;
+    CamRtpResult result;
     std::string appended;
   } const cases[] = {
       {"one-word extension: payload at byte 20",
@@ -132,31 +132,31 @@ TEST(PanasonicRtpTest, AssemblesUnitsFromDatagrams) {
          d[0] = static_cast<char>(d[0] | 0x10);
          return d;
        }(),
-       PANA_RTP_PICTURE, std::string("\0\0\0\1\x41P", 6)},
-      {"short datagram", std::string("\x80\x60\x00", 3), PANA_RTP_PART, ""},
-      {"header only", Rtp(3, true, ""), PANA_RTP_PART, ""},
+       CAM_RTP_PICTURE, std::string("\0\0\0\1\x41P", 6)},
+      {"short datagram", std::string("\x80\x60\x00", 3), CAM_RTP_PART, ""},
+      {"header only", Rtp(3, true, ""), CAM_RTP_PART, ""},
       {"extension past the end",
        [] {
          std::string d = Rtp(4, true, std::string("\xBE\xDE\x00\x09" "ab", 6));
          d[0] = static_cast<char>(d[0] | 0x10);
          return d;
        }(),
-       PANA_RTP_PART, ""},
-      {"FU-A of one byte", Rtp(5, true, "\x7C"), PANA_RTP_PART, ""},
-      {"FU-A middle: no start code", Rtp(6, false, "\x7C\x05xyz"), PANA_RTP_PART, "xyz"},
+       CAM_RTP_PART, ""},
+      {"FU-A of one byte", Rtp(5, true, "\x7C"), CAM_RTP_PART, ""},
+      {"FU-A middle: no start code", Rtp(6, false, "\x7C\x05xyz"), CAM_RTP_PART, "xyz"},
       {"parameter set", Rtp(7, false, Nal(camkittest::H264Sps())),
-       PANA_RTP_PART, std::string("\0\0\0\1", 4) + Nal(camkittest::H264Sps())},
-      {"unit without NRI: no start code", Rtp(8, false, "\x01q"), PANA_RTP_PART, "\x01q"},
+       CAM_RTP_PART, std::string("\0\0\0\1", 4) + Nal(camkittest::H264Sps())},
+      {"unit without NRI: no start code", Rtp(8, false, "\x01q"), CAM_RTP_PART, "\x01q"},
   };
   for (const Case& c : cases) {
-    frame = PanasonicH264Frame{};
+    frame = CamH264Frame{};
     EXPECT_EQ(c.result, take(c.datagram)) << c.what;
     EXPECT_EQ(c.appended, std::string(reinterpret_cast<char*>(buffer.data()), frame.length)) << c.what;
   }
   // A picture that would not fit ends the stream.
-  frame = PanasonicH264Frame{};
+  frame = CamH264Frame{};
   frame.length = 4096 - 8;
-  EXPECT_EQ(PANA_RTP_OVERFLOW, take(Rtp(9, true, "\x41" "12345")));
+  EXPECT_EQ(CAM_RTP_OVERFLOW, take(Rtp(9, true, "\x41" "12345")));
 }
 
 TEST_F(PanasonicReceiversTest, H264FromTheAnnouncedPortFromTheSecondIdr) {

@@ -234,18 +234,20 @@ TEST_F(PanasonicProDriverTest, ProbesAndCodecWordByModelAndFirmware) {
     const FakeRequest uid = m_cam.LogOf("/cgi-bin/getuid").at(0);
     EXPECT_EQ(0u, uid.target.find(std::string("/cgi-bin/getuid?FILE=2&vcodec=") + c.vcodec + "&page=")) << uid.target;
     EXPECT_EQ(!c.probes.empty(), driver.SupportsRtsp() != FALSE);
-    // Only MJPEG connects here: RTSP finds no server, and the cameras' own
-    // RTP streams have no receiver.
-    EXPECT_EQ(std::string(c.vcodec) == "jpeg", connected != FALSE);
+    // RTSP finds no server; without RTSP the cameras' own streams start.
+    EXPECT_EQ(c.probes.empty(), connected != FALSE);
     EXPECT_FALSE(driver.RtspRunning());
+    const std::string stream = std::string(c.vcodec) == "jpeg"   ? "/cgi-bin/jpeg"
+                               : std::string(c.vcodec) == "h264" ? "/cgi-bin/h264"
+                                                                 : "/cgi-bin/mpeg4";
     // The receiver asks for the stream from its own thread: a disconnect
     // before that would stop a stream never asked for.
     if (connected) {
-      EXPECT_TRUE(m_cam.WaitCount("/cgi-bin/jpeg", 1, 5000));
+      EXPECT_TRUE(m_cam.WaitCount(stream, 1, 5000));
     }
     driver.OnDisconnect();
     if (connected) {
-      EXPECT_TRUE(m_cam.WaitCount("/cgi-bin/jpeg", 2, 5000));  // the stop, before the next case
+      EXPECT_TRUE(m_cam.WaitCount(stream, 2, 5000));  // the stop, before the next case
     }
   }
 }

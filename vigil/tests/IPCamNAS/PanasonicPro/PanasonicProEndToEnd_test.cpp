@@ -3,7 +3,8 @@
 // camera's motion data and the sub-streams reach the recorder, the
 // keep-alives come every 30 s of the recorder's clock and supervision
 // reconnects a dropped stream; MPEG-4 over RTSP on the port the camera
-// announces records.
+// announces records, and H.264 and MPEG-4 with G.726 over the camera's own
+// RTP to the ports the recorder announces.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "IPCamNAS/PanasonicPro/PanasonicProFake.h"
 #include "IPCamNAS/PanasonicPro/PanasonicProIPCam.h"
 #include "IPCamNAS/PanasonicPro/PanasonicProIPCamInfo.h"
+#include "IPCamNAS/PanasonicPro/PanasonicProRtpMedia.h"
 #include "RTSPClient/RTSPClientGstServer.h"
 #include "core/IPCamInfo.h"
 #include "support/TestRoot.h"
@@ -162,6 +164,79 @@ TEST_F(PanasonicProRegisteredTest, Mpeg4OverRtsp) {
   EXPECT_EQ(0u, m_cam.CountOf("/cgi-bin/audio"));
   EXPECT_EQ(0u, m_cam.LogOf("/cgi-bin/getuid").at(0).target.find("/cgi-bin/getuid?FILE=2&vcodec=mpeg4&page="));
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
+}
+
+// The clip over and over, about three seconds of it.
+std::vector<std::string> Repeated(const RtpClip& clip, bool h264) {
+  std::vector<std::string> out;
+  uint16_t seq = 1;
+  const size_t count = clip.pictures.size();
+  for (int round = 0; round < 6; ++round) {
+    const std::vector<std::string> d =
+        h264 ? H264Datagrams(clip, 0, count, &seq) : Mpeg4Datagrams(clip, 0, count, &seq);
+    out.insert(out.end(), d.begin(), d.end());
+  }
+  return out;
+}
+
+TEST_F(PanasonicProRegisteredTest, H264AndMpeg4OverTheCamerasOwnRtp) {
+  struct Case {
+    long ch;
+    const char* model;
+    eCompressType format;
+    const char* setdata;
+    const char* path;
+    const char* mode;
+  } const cases[] = {
+      {0, "WV-NP502", COMPRESS_H264, "H264, \"1\"\nSTREAMMODE, \"1\"\nAUDIO, \"inout\"\n", "/cgi-bin/h264",
+       "mode=h264"},
+      {1, "WV-NS202", COMPRESS_MPEG4, "MPEG, \"1\"\nSTREAMMODE, \"0\"\nAUDIO, \"inout\"\n", "/cgi-bin/mpeg4",
+       "mode=mpeg4"},
+  };
+  std::vector<std::string> audio;
+  for (uint16_t n = 0; n < 150; ++n) audio.push_back(Rtp(n, true, std::string(160, '\x55')));
+  m_cam.SendRtpToAnnouncedPort("/cgi-bin/audio", "my_port", audio, 20);
+  CIPCamMonitor* monitor = m_harness.Monitor();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    RtpClip clip;
+    ASSERT_TRUE(c.format == COMPRESS_H264 ? MakeH264Clip(m_root.Dir(), 15, &clip)
+                                          : MakeMpeg4Clip(m_root.Dir(), 15, &clip))
+        << "ffmpeg needed";
+    m_cam.ClearLog();
+    m_cam.Page("/cgi-bin/setdata", c.setdata);
+    m_cam.SendRtpToAnnouncedPort(c.path, "my_port", Repeated(clip, c.format == COMPRESS_H264), 5);
+    Create(c.ch, Record(c.ch, c.model, c.format));
+    // The live pool keeps the pictures since the last key picture.
+    auto has = [&](int type) {
+      const std::vector<int> types = RecordedTypes(c.ch);
+      return std::find(types.begin(), types.end(), type) != types.end();
+    };
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          return camkittest::g_recordCalls[c.ch].load() >= 20 && has(kPACKET_TYPE_I) && has(kPACKET_TYPE_P) &&
+                 !RecordedTypes(c.ch, true).empty();
+        },
+        20000));
+    EXPECT_EQ(kPACKET_TYPE_AG726_32, RecordedTypes(c.ch, true)[0]);
+    EXPECT_TRUE(WaitUntil([&] { return monitor->GetIPCamChStatus(c.ch) == qvCamConnected; }, 10000));
+    EXPECT_EQ(0u, m_cam.CountOf("/cgi-bin/jpeg"));
+
+    // The keep-alive every 30 s of the recorder's clock; the stop request
+    // when the camera goes.
+    auto kept = [&] {
+      size_t n = 0;
+      for (const FakeRequest& r : m_cam.LogOf("/cgi-bin/keep_alive")) n += r.query.find(c.mode) != std::string::npos;
+      return n;
+    };
+    const size_t before = kept();
+    m_clock.Advance(30001);
+    EXPECT_TRUE(WaitUntil([&] { return kept() > before; }, 5000));
+    ASSERT_TRUE(monitor->DestroyIPCam(c.ch, TRUE));
+    const std::vector<FakeRequest> asked = m_cam.LogOf(c.path);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(0u, asked.back().query.find("connect=stop&protocol=rtp&UID=4321&my_port="));
+  }
 }
 
 }  // namespace
