@@ -100,6 +100,9 @@ class IScriptControl {
   // does not fit.
   virtual bool Invoke(const DispMember& member, bool put, const std::vector<CtlValue>& args, CtlValue& result,
                       std::string& error) = 0;
+  // A verb of the container's menu ("Properties"): false with error set
+  // for a verb the control does not have or before its window exists.
+  virtual bool DoVerb(const std::string& verb, std::string& error) = 0;
 };
 
 }  // namespace vistel

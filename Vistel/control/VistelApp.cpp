@@ -11,6 +11,7 @@
 #include "clientkit/platform/UserFolders.h"
 #include "clientkit/res/InitialFile.h"
 #include "clientkit/res/QvConfig.h"
+#include "clientkit/res/QvOsdFormat.h"
 #include "clientkit/res/QvTrans.h"
 #include "clientkit/res/ZipPackage.h"
 
@@ -19,7 +20,44 @@ namespace vistel {
 namespace ck = clientkit;
 namespace fs = std::filesystem;
 
-int g_ChannelSlots[kChannelSlots];
+namespace {
+
+constexpr int kToolbarImageId = 147;
+constexpr int kToolbarWidth = 16;
+constexpr int kToolbarHeight = 15;
+
+// Cuts the strip into 16 x 15 pictures; green (0, 255, 0) becomes clear.
+std::vector<QImage> MakeToolbarImages(const QImage& strip) {
+  std::vector<QImage> out;
+  if (strip.isNull() || strip.height() < kToolbarHeight) return out;
+  const QImage argb = strip.convertToFormat(QImage::Format_ARGB32);
+  for (int x = 0; x + kToolbarWidth <= argb.width(); x += kToolbarWidth) {
+    QImage one = argb.copy(x, 0, kToolbarWidth, kToolbarHeight);
+    for (int y = 0; y < kToolbarHeight; ++y) {
+      auto* line = reinterpret_cast<QRgb*>(one.scanLine(y));
+      for (int i = 0; i < kToolbarWidth; ++i)
+        if ((line[i] & 0xFFFFFF) == 0x00FF00) line[i] = 0;
+    }
+    out.push_back(std::move(one));
+  }
+  return out;
+}
+
+}  // namespace
+
+void InitDisplayDefaults() {
+  auto apply = [](ck::CQvOsdFormat& format, int record, bool autoSize) {
+    const ck::OsdDefaultFormat* d = ck::CQvOsdFormat::GetDefaultOsdFormat(record);
+    if (d == nullptr) return;
+    format.SetFont(d->szFaceName, d->nPointSize, d->bBold, d->bItalic, d->bEdge, autoSize ? d->bAutoSize : FALSE,
+                   nullptr);
+    format.SetFontColor(static_cast<ck::COLORREF>(d->crFontColor));
+    format.SetBackgroundColor(static_cast<ck::COLORREF>(d->crBkColor));
+    format.SetBackgroundOpacity(d->nBkOpacity);
+  };
+  apply(ck::CameraOsdFormat(), 4, true);
+  apply(ck::PosOsdFormat(), 5, false);
+}
 
 CVistelApp::CVistelApp() = default;
 CVistelApp::~CVistelApp() = default;
@@ -43,7 +81,7 @@ bool CVistelApp::InitInstance(const std::string& moduleFolder) {
   m_bInitialised = true;
   // Slots are freed here only: a control built later must not free the
   // slots of live channels of another instance.
-  for (int i = 0; i < kChannelSlots; ++i) g_ChannelSlots[i] = -1;
+  CLiveViewerModel::ResetChannelSlots();
   m_moduleFolder = moduleFolder.empty() ? OwnModuleFolder() : moduleFolder;
   // A "qv_config.ini" beside the module wins over the host program's.
   if (ck::QvConfig().SetConfigPath(m_moduleFolder)) ck::QvConfig().Reload();
@@ -51,8 +89,11 @@ bool CVistelApp::InitInstance(const std::string& moduleFolder) {
   UnpackResources(m_moduleFolder, resources);
   m_imageFolder = resources + ck::kLiveViewImageFolder;
   m_imageMgr.Initialize(ck::MAP_RESOURCEID_NAME, ck::MAP_RESOURCEID_NAME_COUNT, m_imageFolder);
+  m_toolbarImages.clear();
+  if (std::unique_ptr<QImage> strip{LoadBitmapById(kToolbarImageId)}) m_toolbarImages = MakeToolbarImages(*strip);
   m_fontLarge = QFont(QStringLiteral("Tahoma"), 10);
   m_fontSmall = QFont(QStringLiteral("Tahoma"), 9);
+  InitDisplayDefaults();
   m_monitorRects.clear();
   if (QGuiApplication::instance() != nullptr) {
     for (QScreen* s : QGuiApplication::screens()) {
@@ -63,7 +104,10 @@ bool CVistelApp::InitInstance(const std::string& moduleFolder) {
   return true;
 }
 
-void CVistelApp::ExitInstance() { m_bInitialised = false; }
+void CVistelApp::ExitInstance() {
+  m_toolbarImages.clear();
+  m_bInitialised = false;
+}
 
 std::string CVistelApp::GetAppDataPath() {
   char path[300] = {};

@@ -11,14 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "Vistel/viewer/LiveViewerModel.h"
 #include "base/Types.h"
 #include "clientkit/res/QvImageMgr.h"
 
 namespace vistel {
 
-constexpr int kChannelSlots = 128;
-// -1 free, else the slot's own index. All free when the module starts.
-extern int g_ChannelSlots[kChannelSlots];
+// The channel slot table is the viewer's (g_ChannelSlots); the module
+// frees every slot when it starts.
+constexpr int kChannelSlots = kChannelSlotCount;
 
 struct MonitorRect {
   int left, top, right, bottom;
@@ -53,6 +54,9 @@ class CVistelApp {
   // That file's picture at its own size (the caller's); null when the id
   // is not listed or the file does not load.
   QImage* LoadBitmapById(long id) const;
+  // The toolbar pictures of skin image 147, 16 x 15 each, left to right,
+  // green transparent; none when the image does not load.
+  const std::vector<QImage>& ToolbarImages() const { return m_toolbarImages; }
   const QFont& LargeFont() const { return m_fontLarge; }
   const QFont& SmallFont() const { return m_fontSmall; }
   const std::string& ImageFolder() const { return m_imageFolder; }
@@ -67,10 +71,16 @@ class CVistelApp {
   std::string m_moduleFolder;
   std::string m_imageFolder;
   std::vector<MonitorRect> m_monitorRects;
+  std::vector<QImage> m_toolbarImages;
   QFont m_fontLarge;
   QFont m_fontSmall;
   clientkit::CQvImageMgr m_imageMgr;
 };
+
+// The two process-wide OSD formats from their default records: camera text
+// record 4, point-of-sale text record 5 (never sized by pane height). Run
+// by the module's start-up.
+void InitDisplayDefaults();
 
 // The module object of the process.
 CVistelApp& VistelApp();

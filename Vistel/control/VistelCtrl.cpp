@@ -1,5 +1,9 @@
 #include "Vistel/control/VistelCtrl.h"
 
+#include <QApplication>
+#include <QWidget>
+#include <strings.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -7,6 +11,7 @@
 
 #include "Vistel/control/ControlText.h"
 #include "Vistel/control/VistelApp.h"
+#include "Vistel/control/VistelPropPage.h"
 #include "Vistel/live/LiveView.h"
 #include "Vistel/model/InstanceLinks.h"
 #include "Vistel/model/RemoteServer.h"
@@ -37,6 +42,9 @@ const char* const kPtzButtons[] = {"BUTTON_PTZ_ZOOM_TELE", "BUTTON_PTZ_ZOOM_WIDE
                                    "BUTTON_PTZ_DOWN",      "BUTTON_PTZ_DOWNLEFT",  "BUTTON_PTZ_LEFT",
                                    "BUTTON_PTZ_UPLEFT",    "BUTTON_PTZ_HOME"};
 constexpr int kFirstPtzDispid = 29;
+// The bus refuses timer id 0: the control's timer 0 runs under this id.
+constexpr ck::UINT_PTR kMonitorTimer = 1;
+constexpr UINT kMonitorTimerMs = 100;
 
 void ResetInstanceSwitches(InstanceFeatureSet& f) {
   f.MaxStreams = 64;
@@ -71,6 +79,20 @@ void ClearEntry(std::vector<T*>& table, int index) {
 }
 
 }  // namespace
+
+// The container's message translation and paint as Qt gives them: events
+// of the application pass the control before they reach the viewer.
+class CVistelCtrl::EventFilter : public QObject {
+ public:
+  explicit EventFilter(CVistelCtrl* ctrl) : m_ctrl(ctrl) {}
+  bool eventFilter(QObject* target, QEvent* event) override {
+    m_ctrl->PreTranslateMessage(target, event);
+    return false;
+  }
+
+ private:
+  CVistelCtrl* m_ctrl;
+};
 
 CVistelCtrl::CVistelCtrl() {
   m_pEngine = new CLiveView;
@@ -208,7 +230,52 @@ int CVistelCtrl::CreateControlWindow(int width, int height) {
   if (!m_pViewer->Create(183, 0)) return -1;
   SetInstanceViewer(m_nInstance, m_pViewer->GetSafeHwnd());
   if (m_LoginFromParam == 0) Fire(3, {});
+  if (ck::CMessageLoop* loop = ck::CMessageLoop::Current()) {
+    m_hwnd = ck::CreateMessageWindow(*loop, [this](ck::HWND, UINT msg, ck::WPARAM wParam, ck::LPARAM) {
+      if (msg == ck::WM_TIMER && wParam == kMonitorTimer) OnTimer();
+      return ck::LRESULT(0);
+    });
+    if (m_hwnd != 0) ck::SetTimer(m_hwnd, kMonitorTimer, kMonitorTimerMs);
+  }
+  if (QCoreApplication* app = QCoreApplication::instance()) {
+    m_pFilter = std::make_unique<EventFilter>(this);
+    app->installEventFilter(m_pFilter.get());
+  }
   return 0;
+}
+
+std::vector<std::string> CVistelCtrl::GetPropPageIDs() { return {CVistelPropPage::kClassId}; }
+
+bool CVistelCtrl::DoVerb(const std::string& verb, std::string& error) {
+  if (strcasecmp(verb.c_str(), "Properties") != 0) {
+    error = "unknown verb";
+    return false;
+  }
+  if (!m_bWindowCreated || m_pViewer == nullptr) {
+    error = "no control window";
+    return false;
+  }
+  // Modeless: the container's channel keeps running while the page shows.
+  if (m_pPropPage == nullptr) m_pPropPage = std::make_unique<CVistelPropPage>();
+  m_pPropPage->show();
+  m_pPropPage->raise();
+  return true;
+}
+
+void CVistelCtrl::OnTimer() {
+  if (m_pViewer != nullptr) m_pViewer->UpdateDisplayMonitor();
+}
+
+void CVistelCtrl::OnDraw() {
+  if (m_pViewer != nullptr) m_pViewer->UpdateDisplayMonitor();
+}
+
+void CVistelCtrl::PreTranslateMessage(QObject* target, QEvent* event) {
+  if (m_pViewer == nullptr || event->type() != QEvent::Paint) return;
+  // The viewer's window stands where the control's window would: its paint
+  // is the control's. Keys go on to the viewer's windows, whose own
+  // handlers are its keyboard handling (Escape ends full screen there).
+  if (QWidget* docked = m_pViewer->GetWindow(); docked != nullptr && target == docked) OnDraw();
 }
 
 void CVistelCtrl::Fire(int dispid, const std::vector<CtlValue>& args) {
@@ -359,6 +426,15 @@ void CVistelCtrl::LeavePage() {
 }
 
 void CVistelCtrl::ReleaseInstance() {
+  if (m_pFilter != nullptr && QCoreApplication::instance() != nullptr)
+    QCoreApplication::instance()->removeEventFilter(m_pFilter.get());
+  m_pFilter.reset();
+  m_pPropPage.reset();
+  if (m_hwnd != 0) {
+    ck::KillTimer(m_hwnd, kMonitorTimer);
+    ck::DestroyMessageWindow(m_hwnd);
+    m_hwnd = 0;
+  }
   if (m_pEngine != nullptr) m_pEngine->Uninitialize();
   SetInstanceViewer(m_nInstance, 0);
   SetInstanceServerMgr(m_nInstance, nullptr);

@@ -11,11 +11,16 @@
 // (clientkit/platform/MessageBus.h) for the viewer's window.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Vistel/control/Dispatch.h"
 #include "Vistel/control/LiveViewerSettings.h"
+#include "clientkit/platform/WinTypes.h"
+
+class QEvent;
+class QObject;
 
 namespace vistel {
 
@@ -24,6 +29,7 @@ class CLiveViewerDlg;
 class CRemoteServerMgr;
 class CTreeItemMgr;
 class CVistelCtrl;
+class CVistelPropPage;
 
 struct InstanceFeatureSet {
   int MaxStreams = 16;
@@ -69,6 +75,13 @@ class CVistelCtrl : public IScriptControl {
   int CreateControlWindow(int width, int height) override;
   bool Invoke(const DispMember& member, bool put, const std::vector<CtlValue>& args, CtlValue& result,
               std::string& error) override;
+  // "Properties" (letters in any case) shows the property page.
+  bool DoVerb(const std::string& verb, std::string& error) override;
+
+  // The class ids of the control's property pages: the one page.
+  static std::vector<std::string> GetPropPageIDs();
+  // The property page once the verb has shown it (null before).
+  CVistelPropPage* PropertyPage() const { return m_pPropPage.get(); }
 
   // The persisted properties as a container saves them: "Password" empty.
   std::vector<std::pair<std::string, std::string>> SaveObjectParams() const;
@@ -81,6 +94,15 @@ class CVistelCtrl : public IScriptControl {
   CLiveViewerDlg* Viewer() const { return m_pViewer; }
   CRemoteServerMgr* ServerMgr() const { return m_pServerMgr; }
   CTreeItemMgr* TreeItems() const { return m_pTreeItems; }
+
+  // Timer 0 (every 100 ms once the window exists) and a paint of the
+  // window: the viewer follows the monitor it was moved to.
+  void OnTimer();
+  void OnDraw();
+  // Every event of the application passes here first (a paint of the
+  // viewer's window runs OnDraw); none is consumed, so keys reach the
+  // viewer's own handlers.
+  void PreTranslateMessage(QObject* target, QEvent* event);
 
   // Scripting methods.
   long GetCameraId(long view);
@@ -108,6 +130,7 @@ class CVistelCtrl : public IScriptControl {
   bool Property(const DispMember& m, bool put, const CtlValue* value, CtlValue& result, std::string& error);
   void Fire(int dispid, const std::vector<CtlValue>& args);
   void ReleaseInstance();
+  class EventFilter;
 
   static void OnEnablePTZControl(int pan, int tilt, int zoom, int focus, int preset, int home, int dptz, void* ctx);
   static void OnButtonStatusChanged(const char* name, int status, void* ctx);
@@ -131,6 +154,9 @@ class CVistelCtrl : public IScriptControl {
   bool m_bModified = false;
   bool m_bWindowCreated = false;
   WORD m_wLanguageId = 0;
+  clientkit::HWND m_hwnd = 0;  // the control's window: its timer 0
+  std::unique_ptr<EventFilter> m_pFilter;
+  std::unique_ptr<CVistelPropPage> m_pPropPage;
   EventSink m_sink = nullptr;
   void* m_sinkCtx = nullptr;
 };

@@ -8,6 +8,7 @@
 //   request: {"id":1,"member":"SendWebCmd","args":["view2x2"]}
 //            {"id":2,"dispid":1}                (property get)
 //            {"id":3,"member":"Port","put":true,"args":[5151]}
+//            {"id":4,"verb":"Properties"}      (the container's verb)
 //   reply:   {"id":1,"ok":true,"result":null}
 //            {"id":9,"ok":false,"error":"unknown member"}
 //   event:   {"event":"CameraInfoChanged","dispid":6,"args":[2,"1,CameraDisConnect;2,CameraDisConnect;"]}
@@ -199,6 +200,16 @@ bool HandleLine(vistel::IScriptControl& control, const std::string& line) {
     return true;
   }
   const std::string id = IdJson(request.Field("id"));
+  if (const JsonValue* verb = request.Field("verb")) {
+    if (verb->type != JsonValue::kString) {
+      Reply(id, false, "\"verb\" is a string");
+    } else if (!control.DoVerb(verb->text, error)) {
+      Reply(id, false, verb->text + ": " + error);
+    } else {
+      Reply(id, true, "null");
+    }
+    return true;
+  }
   const JsonValue* name = request.Field("member");
   const JsonValue* dispid = request.Field("dispid");
   const vistel::DispMember* member = nullptr;

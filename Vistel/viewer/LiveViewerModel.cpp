@@ -17,8 +17,12 @@ namespace {
 // The slot table is reached from the UI thread and the connect and login
 // workers at once, so unlike the old table it is taken under a lock.
 std::mutex g_slotLock;
-int g_slots[kChannelSlotCount] = {};
-bool g_slotsFilled = false;
+
+constexpr std::array<int, kChannelSlotCount> AllFree() {
+  std::array<int, kChannelSlotCount> slots{};
+  for (int& s : slots) s = -1;
+  return slots;
+}
 
 std::mutex g_factoryLock;
 ViewerSettingsFactory g_factory;
@@ -26,12 +30,6 @@ ViewerSettingsFactory g_factory;
 const char* const kLayoutButtons[] = {"BUTTON_VIEW1x1",  "BUTTON_VIEW2x2", "BUTTON_VIEW3x3", "BUTTON_VIEW4x4",
                                       "BUTTON_VIEWNxN",  "BUTTON_VIEW6",   "BUTTON_VIEW10",  "BUTTON_VIEW13",
                                       "BUTTON_VIEW12_1", "BUTTON_VIEW16_1"};
-
-void FillSlots() {
-  if (g_slotsFilled) return;
-  for (int& s : g_slots) s = -1;
-  g_slotsFilled = true;
-}
 
 bool ReadDword(const std::string& key, const char* name, int& out) {
   DWORD v = 0;
@@ -47,6 +45,9 @@ long long Overlap(const RECT& a, const RECT& b) {
 }
 
 }  // namespace
+
+// Free before any code runs, so a viewer used without the module finds it so.
+std::array<int, kChannelSlotCount> g_ChannelSlots = AllFree();
 
 std::atomic<int> CLiveViewerModel::s_enableAudio{0};
 
@@ -67,12 +68,16 @@ CLiveViewerModel::CLiveViewerModel() {
   m_buttons["BUTTON_LOGIN"] = 1;
 }
 
+void CLiveViewerModel::ResetChannelSlots() {
+  std::lock_guard<std::mutex> lock(g_slotLock);
+  g_ChannelSlots = AllFree();
+}
+
 int CLiveViewerModel::AllocChannel() {
   std::lock_guard<std::mutex> lock(g_slotLock);
-  FillSlots();
   for (int i = 0; i < kChannelSlotCount; ++i) {
-    if (g_slots[i] == -1) {
-      g_slots[i] = i;
+    if (g_ChannelSlots[static_cast<size_t>(i)] == -1) {
+      g_ChannelSlots[static_cast<size_t>(i)] = i;
       return i;
     }
   }
@@ -82,8 +87,7 @@ int CLiveViewerModel::AllocChannel() {
 void CLiveViewerModel::FreeChannel(int channel) {
   if (channel < 0 || channel >= kChannelSlotCount) return;
   std::lock_guard<std::mutex> lock(g_slotLock);
-  FillSlots();
-  g_slots[channel] = -1;
+  g_ChannelSlots[static_cast<size_t>(channel)] = -1;
 }
 
 void CLiveViewerModel::SetButtonStatus(const std::string& name, int pressed) {

@@ -24,6 +24,10 @@ namespace vistel {
 using clientkit::RECT;
 
 constexpr int kChannelSlotCount = 128;
+// The live channel slots of the process: -1 free, else the slot's own
+// index. One table for every viewer and the module; taken and freed only
+// through CLiveViewerModel, which locks it.
+extern std::array<int, kChannelSlotCount> g_ChannelSlots;
 
 // The process's screens as the viewer sees them; tests put their own in.
 struct MonitorArea {
@@ -91,6 +95,9 @@ class CLiveViewerModel {
   // The first free slot, taken; -1 when all 128 are used.
   static int AllocChannel();
   static void FreeChannel(int channel);
+  // Every slot free again: the module's start-up only, never a control's
+  // construction (another instance may hold channels).
+  static void ResetChannelSlots();
 
   // --- Skin buttons ---
   void SetButtonSink(ButtonSink sink) { m_buttonSink = std::move(sink); }

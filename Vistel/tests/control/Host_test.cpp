@@ -41,6 +41,9 @@ TEST(VistelHost, RequestsRepliesAndErrors) {
       {R"({"id":17,"member":"View1x1"} trailing)", R"({"id":null,"ok":false,"error":"not JSON: text after the value"})"},
       {std::string(1200 * 1024, 'x'), R"({"id":null,"ok":false,"error":"line longer than 1 MiB"})"},
       {R"({"id":18,"member":"GetCameraModel","args":[0]})", R"({"id":18,"ok":true,"result":""})"},
+      {R"({"id":"v1","verb":"Properties"})", R"({"id":"v1","ok":true,"result":null})"},
+      {R"({"id":"v2","verb":"Open"})", R"({"id":"v2","ok":false,"error":"Open: unknown verb"})"},
+      {R"({"id":"v3","verb":3})", R"({"id":"v3","ok":false,"error":"\"verb\" is a string"})"},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(host.Send(c.request));

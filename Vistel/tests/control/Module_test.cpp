@@ -8,6 +8,7 @@
 #include <zip.h>
 
 #include <QGuiApplication>
+#include <QImage>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,8 @@
 #include "clientkit/platform/FileRegistry.h"
 #include "clientkit/platform/PlatformSettings.h"
 #include "clientkit/res/QvConfig.h"
+#include "clientkit/res/QvOsdFormat.h"
+#include "Vistel/viewer/LiveViewerDlg.h"
 #include "support/ClientTestRoot.h"
 
 using namespace vistel;
@@ -115,6 +118,87 @@ TEST(VistelModule, ChannelSlotsAreFreedAtStartOnly) {
   { CVistelCtrl c; }
   EXPECT_EQ(g_ChannelSlots[5], 5);
   g_ChannelSlots[5] = -1;
+}
+
+TEST(VistelModule, ViewersAndTheModuleShareOneSlotTable) {
+  controltest::UiThread ui;
+  VistelApp().InitInstance();
+  CVistelCtrl first;
+  const int a = first.Viewer()->AllocChannel();
+  ASSERT_GE(a, 0);
+  EXPECT_EQ(g_ChannelSlots[static_cast<size_t>(a)], a) << "the viewer's slot is the module's";
+  CVistelCtrl second;  // a later control frees nothing
+  EXPECT_EQ(g_ChannelSlots[static_cast<size_t>(a)], a);
+  const int b = second.Viewer()->AllocChannel();
+  EXPECT_GT(b, a) << "never handed out twice";
+  first.Viewer()->FreeChannel(a);
+  EXPECT_EQ(g_ChannelSlots[static_cast<size_t>(a)], -1);
+  EXPECT_EQ(second.Viewer()->AllocChannel(), a) << "the lowest free one";
+  // A module start frees every slot.
+  clienttest::CClientTestRoot root;
+  CVistelApp app;
+  ASSERT_TRUE(app.InitInstance(root.Dir() + "/module"));
+  for (int i = 0; i < kChannelSlots; ++i) ASSERT_EQ(g_ChannelSlots[static_cast<size_t>(i)], -1) << i;
+}
+
+// Start-up sets both process-wide OSD formats from their default records
+// and cuts the toolbar strip of skin image 147 into 16 x 15 pictures.
+TEST(VistelModule, DisplayDefaultsAndToolbarImages) {
+  controltest::UiThread ui;
+  clienttest::CClientTestRoot root;
+  const std::string module = root.Dir() + "/module";
+  std::string strip;
+  {
+    CVistelApp probe;
+    ASSERT_TRUE(probe.InitInstance(module));
+    EXPECT_TRUE(probe.ToolbarImages().empty()) << "no skin image: no pictures";
+    ASSERT_NE(probe.GetImagePathById(147), nullptr);
+    strip = probe.GetImagePathById(147);
+  }
+  // Three pictures and a 5-pixel rest; green is the see-through colour.
+  QImage bmp(53, 15, QImage::Format_RGB32);
+  bmp.fill(qRgb(10, 20, 30));
+  bmp.setPixel(0, 0, qRgb(0, 255, 0));
+  bmp.setPixel(17, 3, qRgb(0, 255, 0));
+  bmp.setPixel(18, 3, qRgb(0, 254, 0));
+  fs::create_directories(fs::path(strip).parent_path());
+  ASSERT_TRUE(bmp.save(QString::fromStdString(strip), "BMP"));
+  clientkit::CameraOsdFormat().SetFont("Courier", 30, FALSE, TRUE, FALSE, FALSE, nullptr);
+  clientkit::PosOsdFormat().SetFont("Courier", 30, FALSE, TRUE, FALSE, TRUE, nullptr);
+
+  CVistelApp app;
+  ASSERT_TRUE(app.InitInstance(module));
+  const std::vector<QImage>& images = app.ToolbarImages();
+  ASSERT_EQ(images.size(), 3u);
+  for (const QImage& i : images) EXPECT_EQ(i.size(), QSize(16, 15));
+  EXPECT_EQ(qAlpha(images[0].pixel(0, 0)), 0);
+  EXPECT_EQ(qAlpha(images[0].pixel(1, 0)), 255);
+  EXPECT_EQ(images[0].pixel(1, 0) & 0xFFFFFF, qRgb(10, 20, 30) & 0xFFFFFFu);
+  EXPECT_EQ(qAlpha(images[1].pixel(1, 3)), 0);
+  EXPECT_EQ(qAlpha(images[1].pixel(2, 3)), 255) << "only exact green";
+  app.ExitInstance();
+  EXPECT_TRUE(app.ToolbarImages().empty());
+
+  const struct {
+    clientkit::CQvOsdFormat* format;
+    int record;
+    BOOL autoSize;
+  } formats[] = {{&clientkit::CameraOsdFormat(), 4, -1}, {&clientkit::PosOsdFormat(), 5, FALSE}};
+  for (const auto& f : formats) {
+    SCOPED_TRACE(f.record);
+    const clientkit::OsdDefaultFormat* d = clientkit::CQvOsdFormat::GetDefaultOsdFormat(f.record);
+    ASSERT_NE(d, nullptr);
+    EXPECT_STREQ(f.format->m_szFaceName, d->szFaceName);
+    EXPECT_EQ(f.format->m_nPointSize, d->nPointSize);
+    EXPECT_EQ(f.format->m_bBold, d->bBold);
+    EXPECT_EQ(f.format->m_bItalic, d->bItalic);
+    EXPECT_EQ(f.format->m_bEdge, d->bEdge);
+    EXPECT_EQ(f.format->m_bAutoSize, f.autoSize < 0 ? d->bAutoSize : f.autoSize);
+    EXPECT_EQ(f.format->m_crFontColor, static_cast<clientkit::COLORREF>(d->crFontColor));
+    EXPECT_EQ(f.format->m_crBkColor, static_cast<clientkit::COLORREF>(d->crBkColor));
+    EXPECT_EQ(f.format->m_nBkOpacity, d->nBkOpacity);
+  }
+  EXPECT_EQ(clientkit::PosOsdFormat().m_nPointSize, 10) << "record 5, not record 4";
 }
 
 TEST(VistelModule, SetLanguage) {
