@@ -266,8 +266,9 @@ BOOL CUDPIPCam::OnDisconnect() {
   m_IOHandler.Release();
   m_MDReceiver.Disconnect();
   m_rtspClient.Stop();
-  // Nothing else stops the snapshots: they would outlive the camera.
-  m_SubStreamReceiver.Disconnect();
+  // Snapshots would outlive the camera, and the main stream's pictures are
+  // gone with it; the second session is left to its tiles.
+  if (m_tileSource == kTilesFromSnapshots || m_tileSource == kTilesFromMainStream) StopTiles();
   SetChStatus(qvCamDisconnect);
   CQvAutoLock data(&m_csData);
   m_isFirstI = FALSE;
@@ -312,37 +313,43 @@ BOOL CUDPIPCam::OnDualStreamingConnect(DUAL_STREAM_TYPE kind) {
   }
   if (m_HostIP[0] == '\0') return FALSE;
   if (GetDualStreamingConnectStatus(kind) != qvCamDisconnect) return TRUE;
-  SetDualStreamingConnectStatus(kDUAL_STREAM_CIF, qvCamConnecting);
-  SetDualStreamingConnectStatus(kDUAL_STREAM_QCIF, qvCamConnecting);
-  if (!SecondStreamReady()) {
-    if (m_CompressType != COMPRESS_MJPEG) {
-      m_SubStreamReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel,
-                                  static_cast<long>(EstimateVideoBufferSize()), CIFDataCallback, QCIFDataCallback,
-                                  this);
-    } else {
-      {
-        std::lock_guard<std::mutex> lock(m_csFeeder);
-        const DWORD now = GetMsCount();
-        m_low.Start(now);
-        m_min.Start(now);
-      }
-      m_bUseOriStreamAsDual = true;
+  // Only the asked tile is marked: a tile nobody asked for would keep the
+  // shared source running after the last viewer left.
+  SetDualStreamingConnectStatus(kind, qvCamConnecting);
+  // One source feeds both tiles; the other tile may have started it.
+  if (m_tileSource != kNoTiles) return TRUE;
+  if (SecondStreamReady()) {
+    m_bUseOriStreamAsDual = false;
+    m_qcifEvery.Reset();
+    const QvString url =
+        QvString().Format("rtsp://%s:%d/ch0_unicast_%s", m_HostIP, m_RTSPPort, m_SecondSessionName.c_str());
+    m_rtspDual.setUrl(url.c_str());
+    m_rtspDual.setUserName(m_UserName);
+    m_rtspDual.setPassword(m_Password);
+    m_rtspDual.setVideoOnly(TRUE);
+    m_rtspDual.SetCallbackFunction(DualStreamDataCallback, this);
+    if (!m_rtspDual.Start()) {
+      m_rtspDual.Stop();
+      EndTile(kind);
+      return FALSE;
     }
+    m_tileSource = kTilesFromSecondSession;
     return TRUE;
   }
-  m_bUseOriStreamAsDual = false;
-  m_qcifEvery.Reset();
-  const QvString url =
-      QvString().Format("rtsp://%s:%d/ch0_unicast_%s", m_HostIP, m_RTSPPort, m_SecondSessionName.c_str());
-  m_rtspDual.setUrl(url.c_str());
-  m_rtspDual.setUserName(m_UserName);
-  m_rtspDual.setPassword(m_Password);
-  m_rtspDual.setVideoOnly(TRUE);
-  m_rtspDual.SetCallbackFunction(DualStreamDataCallback, this);
-  if (!m_rtspDual.Start()) {
-    m_rtspDual.Stop();
-    return FALSE;
+  if (m_CompressType != COMPRESS_MJPEG) {
+    m_SubStreamReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel,
+                                static_cast<long>(EstimateVideoBufferSize()), SnapshotCif, SnapshotQcif, this);
+    m_tileSource = kTilesFromSnapshots;
+    return TRUE;
   }
+  {
+    std::lock_guard<std::mutex> lock(m_csFeeder);
+    const DWORD now = GetMsCount();
+    m_low.Start(now);
+    m_min.Start(now);
+  }
+  m_bUseOriStreamAsDual = true;
+  m_tileSource = kTilesFromMainStream;
   return TRUE;
 }
 
@@ -352,11 +359,51 @@ BOOL CUDPIPCam::OnDualStreamingDisconnect(DUAL_STREAM_TYPE kind) {
     return FALSE;
   }
   if (GetDualStreamingConnectStatus(kind) == qvCamDisconnect) return TRUE;
-  m_rtspDual.Stop();
-  m_bUseOriStreamAsDual = false;
-  if (kind == kDUAL_STREAM_CIF) m_SubStreamReceiver.Disconnect();
-  SetDualStreamingConnectStatus(kind, qvCamDisconnect);
+  EndTile(kind);
+  const DUAL_STREAM_TYPE other = kind == kDUAL_STREAM_CIF ? kDUAL_STREAM_QCIF : kDUAL_STREAM_CIF;
+  // The second session stops with the last tile that uses it; snapshots and
+  // the main stream's pictures stop with the CIF tile already.
+  if (GetDualStreamingConnectStatus(other) == qvCamDisconnect ||
+      (kind == kDUAL_STREAM_CIF && m_tileSource != kTilesFromSecondSession)) {
+    StopTiles();
+  }
   return TRUE;
+}
+
+void CUDPIPCam::StopTiles() {
+  m_rtspDual.Stop();
+  m_SubStreamReceiver.Disconnect();
+  m_bUseOriStreamAsDual = false;
+  m_tileSource = kNoTiles;
+  // A tile left marked would get no pictures, and its next connect would
+  // start nothing; marked off, the monitor connects it again.
+  EndTile(kDUAL_STREAM_CIF);
+  EndTile(kDUAL_STREAM_QCIF);
+}
+
+void CUDPIPCam::EndTile(DUAL_STREAM_TYPE kind) {
+  std::lock_guard<std::mutex> lock(m_csTiles);
+  SetDualStreamingConnectStatus(kind, qvCamDisconnect);
+}
+
+void CUDPIPCam::ToTile(DUAL_STREAM_TYPE kind, BYTE* data, int length, BOOL isAudio, DWORD time) {
+  // Under the lock no picture lands after its tile ended: it would mark the
+  // tile connected again.
+  std::lock_guard<std::mutex> lock(m_csTiles);
+  if (GetDualStreamingConnectStatus(kind) == qvCamDisconnect) return;
+  if (kind == kDUAL_STREAM_CIF) {
+    CIFDataCallback(data, length, isAudio, time, this);
+  } else {
+    QCIFDataCallback(data, length, isAudio, time, this);
+  }
+}
+
+void CUDPIPCam::SnapshotCif(BYTE* data, int length, BOOL isAudio, DWORD time, LPVOID context) {
+  if (context != nullptr) static_cast<CUDPIPCam*>(context)->ToTile(kDUAL_STREAM_CIF, data, length, isAudio, time);
+}
+
+void CUDPIPCam::SnapshotQcif(BYTE* data, int length, BOOL isAudio, DWORD time, LPVOID context) {
+  if (context != nullptr) static_cast<CUDPIPCam*>(context)->ToTile(kDUAL_STREAM_QCIF, data, length, isAudio, time);
 }
 
 void CUDPIPCam::Feed(BYTE* data, int length, BOOL isAudio, DWORD time) {
@@ -369,8 +416,8 @@ void CUDPIPCam::Feed(BYTE* data, int length, BOOL isAudio, DWORD time) {
     if (low) m_low.Delivered(now, length);
     if (min) m_min.Delivered(now, length);
   }
-  if (low) CIFDataCallback(data, length, isAudio, time, this);
-  if (min) QCIFDataCallback(data, length, isAudio, time, this);
+  if (low) ToTile(kDUAL_STREAM_CIF, data, length, isAudio, time);
+  if (min) ToTile(kDUAL_STREAM_QCIF, data, length, isAudio, time);
 }
 
 void CUDPIPCam::DualStreamDataCallback(BYTE* data, int length, BOOL isAudio, DWORD time, LPVOID context) {
@@ -380,8 +427,8 @@ void CUDPIPCam::DualStreamDataCallback(BYTE* data, int length, BOOL isAudio, DWO
     self->Feed(data, length, isAudio, time);
     return;
   }
-  CIFDataCallback(data, length, isAudio, time, context);
-  if (self->m_qcifEvery.Next()) QCIFDataCallback(data, length, isAudio, time, context);
+  self->ToTile(kDUAL_STREAM_CIF, data, length, isAudio, time);
+  if (self->m_qcifEvery.Next()) self->ToTile(kDUAL_STREAM_QCIF, data, length, isAudio, time);
 }
 
 void CUDPIPCam::OriRTSPCallback(BYTE* data, int length, BOOL isAudio, DWORD time, LPVOID context) {

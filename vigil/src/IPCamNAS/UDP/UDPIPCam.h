@@ -8,8 +8,11 @@
 // stream is (or can be set to) MJPEG QVGA at 6 fps: the CIF tile gets every
 // picture, the QCIF tile the first of every three. Otherwise an MJPEG main
 // stream feeds both tiles, paced by picture size, and any other main stream
-// leaves them to the snapshot receiver, which stops when the CIF tile ends
-// and at disconnect.
+// leaves them to the snapshot receiver. The first tile asked for starts the
+// one source, the other joins it, and a tile gets pictures only while it is
+// connected. The second session stops with the last tile; snapshots and
+// the main stream's pictures stop with the CIF tile (and at disconnect),
+// which ends the QCIF tile too, so that the monitor connects it again.
 //
 // PTZ moves, presets, auto-focus and the outputs are GET orders.
 //
@@ -127,6 +130,15 @@ class CUDPIPCam : public CIPCamBaseLite {
   // The second stream set to MJPEG QVGA at 6 fps (or found so).
   bool SecondStreamReady();
   void Feed(BYTE* data, int length, BOOL isAudio, DWORD time);
+  // Stops whichever source feeds the tiles and ends both tiles.
+  void StopTiles();
+  void EndTile(DUAL_STREAM_TYPE kind);
+  // A picture to the tile unless the tile ended.
+  void ToTile(DUAL_STREAM_TYPE kind, BYTE* data, int length, BOOL isAudio, DWORD time);
+  static void SnapshotCif(BYTE* data, int length, BOOL isAudio, DWORD time, LPVOID context);
+  static void SnapshotQcif(BYTE* data, int length, BOOL isAudio, DWORD time, LPVOID context);
+
+  enum TileSource { kNoTiles, kTilesFromSecondSession, kTilesFromSnapshots, kTilesFromMainStream };
 
   CUDPMDReceiver m_MDReceiver;
   CRTSPSourceImp m_rtspClient;
@@ -144,4 +156,6 @@ class CUDPIPCam : public CIPCamBaseLite {
   CCamRatePacer m_low{37500.0};
   CCamRatePacer m_min{12500.0};
   CCamEveryNth m_qcifEvery{3};  // the second session's thread only
+  TileSource m_tileSource = kNoTiles;  // the channel thread only
+  std::mutex m_csTiles;                // a tile's end and its pictures
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "IPCamNAS/UDP/UDPSubStreamReceiver.h"
 #include "base/QvClock.h"
 #include "base/utils_text.h"
+#include "core/FrameSinks.h"
 #include "support/TestRoot.h"
 #include "support/camkit/CallbackRecorder.h"
 #include "support/camkit/CameraRecord.h"
@@ -255,7 +257,8 @@ TEST_F(UDPSnapshotTest, DriverFeedsTilesFromSnapshotsOnlyWithoutAJpegStreamAndSt
   CUDPProbe cam;
   cam.Ready(m_cam.Port(), 3);  // IPE5500
   ASSERT_TRUE(cam.OnDualStreamingConnect(kDUAL_STREAM_QCIF));
-  EXPECT_EQ(cam.GetDualStreamingConnectStatus(kDUAL_STREAM_CIF), qvCamConnecting);
+  // Only the asked tile is marked; the other joins the running source.
+  EXPECT_EQ(cam.GetDualStreamingConnectStatus(kDUAL_STREAM_CIF), qvCamDisconnect);
   EXPECT_TRUE(cam.OnDualStreamingConnect(kDUAL_STREAM_CIF));
   ASSERT_TRUE(WaitUntil(
       [&] {
@@ -284,6 +287,123 @@ TEST_F(UDPSnapshotTest, DriverFeedsTilesFromSnapshotsOnlyWithoutAJpegStreamAndSt
             (std::vector<std::string>{"/nvc-cgi/admin/param.cgi?action=list&group=VideoIn.Ch0.resolution"}));
   EXPECT_TRUE(jpeg.OnDualStreamingDisconnect(kDUAL_STREAM_CIF));
   EXPECT_FALSE(jpeg.OnDualStreamingDisconnect(static_cast<DUAL_STREAM_TYPE>(7)));
+}
+
+// Counts the tile pictures the frame path hands the live side.
+class CTileSink : public ILivePacketSink {
+ public:
+  void PutLiveHeader(long, BYTE*, int) override {}
+  void PutLivePacket(eLiveSourceType source, long, BYTE*, int, BYTE*, int, BOOL, RECORDING_STATUS) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (source == kLiveSourceCIF) ++m_cif;
+    if (source == kLiveSourceQCIF) ++m_qcif;
+  }
+  int Cif() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_cif;
+  }
+  int Qcif() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_qcif;
+  }
+
+ private:
+  std::mutex m_mutex;
+  int m_cif = 0;
+  int m_qcif = 0;
+};
+
+class UDPTileTest : public UDPSnapshotTest {
+ protected:
+  UDPTileTest() { SetFrameSinks(&m_sink, nullptr); }
+  ~UDPTileTest() override { SetFrameSinks(nullptr, nullptr); }
+  IPCamStatus Tile(CUDPIPCam& cam, DUAL_STREAM_TYPE kind) { return cam.GetDualStreamingConnectStatus(kind); }
+  CTileSink m_sink;
+};
+
+TEST_F(UDPTileTest, MainStreamPicturesEndWithTheCifTileAndTheQcifTileConnectsAgain) {
+  // A megapixel camera at its largest input: its JPEG main stream feeds the
+  // tiles, 3,750-byte pictures at most every 100 ms (CIF), 300 ms (QCIF).
+  m_cam.Group("VideoCodec", "VideoCodec.Ch0.St0.standard=mjpeg\r\nVideoCodec.Ch0.St1.standard=h264\r\n"
+                            "VideoCodec.Ch0.St1.mjpeg.resolution=vga\r\nVideoCodec.Ch0.St1.mjpeg.maxfps=30\r\n");
+  m_cam.Group("VideoIn.Ch0.resolution", "VideoIn.Ch0.resolution=uxga\r\n");
+  CUDPProbe cam;
+  cam.Ready(m_cam.Port(), 0, COMPRESS_MJPEG);  // IPE3500
+  std::string picture(3750, 'j');
+  // One main-stream picture a turn, each turn late enough for both tiles.
+  auto turn = [&] {
+    m_clock.Advance(1001);
+    CUDPIPCam::OriRTSPCallback(reinterpret_cast<BYTE*>(&picture[0]), static_cast<int>(picture.size()), FALSE,
+                               GetMsCount(), &cam);
+    return std::make_pair(m_sink.Cif(), m_sink.Qcif());
+  };
+  using Got = std::pair<int, int>;
+  ASSERT_TRUE(cam.OnDualStreamingConnect(kDUAL_STREAM_CIF));
+  ASSERT_TRUE(cam.OnDualStreamingConnect(kDUAL_STREAM_QCIF));
+  EXPECT_EQ(turn(), Got(1, 1));
+  // QCIF goes alone: CIF keeps its pictures, QCIF gets none and stays off.
+  ASSERT_TRUE(cam.OnDualStreamingDisconnect(kDUAL_STREAM_QCIF));
+  EXPECT_EQ(turn(), Got(2, 1));
+  EXPECT_EQ(Tile(cam, kDUAL_STREAM_QCIF), qvCamDisconnect);
+  ASSERT_TRUE(cam.OnDualStreamingConnect(kDUAL_STREAM_QCIF));
+  EXPECT_EQ(turn(), Got(3, 2));
+  // The CIF end stops the tile pictures and ends QCIF with them...
+  ASSERT_TRUE(cam.OnDualStreamingDisconnect(kDUAL_STREAM_CIF));
+  EXPECT_EQ(Tile(cam, kDUAL_STREAM_QCIF), qvCamDisconnect);
+  EXPECT_EQ(turn(), Got(3, 2));
+  // ...so a connect of QCIF starts them again.
+  ASSERT_TRUE(cam.OnDualStreamingConnect(kDUAL_STREAM_QCIF));
+  EXPECT_EQ(Tile(cam, kDUAL_STREAM_QCIF), qvCamConnecting);
+  EXPECT_EQ(turn(), Got(3, 3));
+  ASSERT_TRUE(cam.OnDualStreamingDisconnect(kDUAL_STREAM_QCIF));
+  EXPECT_EQ(turn(), Got(3, 3));
+}
+
+TEST_F(UDPTileTest, SnapshotsEndWithTheCifTileAndTheQcifTileConnectsAgain) {
+  // The second stream's settings cannot be read: snapshots feed the tiles.
+  m_cam.Group("VideoCodec", "VideoCodec.Ch0.St0.standard=h264\r\n");
+  m_cam.Snapshots(12500, true);  // QCIF every 1,000 ms, CIF every 333 ms
+  CUDPProbe cam;
+  cam.Ready(m_cam.Port(), 3);  // IPE5500
+  // The tile gets a picture within a few turns of the clock.
+  auto gets = [&](int (CTileSink::*count)()) {
+    const int before = (m_sink.*count)();
+    return WaitUntil(
+        [&] {
+          m_clock.Advance(100);
+          return (m_sink.*count)() > before;
+        },
+        10000);
+  };
+  auto cifGets = [&] { return gets(&CTileSink::Cif); };
+  auto qcifGets = [&] { return gets(&CTileSink::Qcif); };
+  ASSERT_TRUE(cam.OnDualStreamingConnect(kDUAL_STREAM_CIF));
+  ASSERT_TRUE(cam.OnDualStreamingConnect(kDUAL_STREAM_QCIF));
+  EXPECT_TRUE(cifGets());
+  EXPECT_TRUE(qcifGets());
+  // QCIF goes alone: CIF's snapshots go on, QCIF gets none of them.
+  ASSERT_TRUE(cam.OnDualStreamingDisconnect(kDUAL_STREAM_QCIF));
+  const int qcif = m_sink.Qcif();
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(cifGets());  // QCIF's turn came
+  EXPECT_EQ(m_sink.Qcif(), qcif);
+  EXPECT_EQ(Tile(cam, kDUAL_STREAM_QCIF), qvCamDisconnect);
+  ASSERT_TRUE(cam.OnDualStreamingConnect(kDUAL_STREAM_QCIF));
+  EXPECT_TRUE(qcifGets());
+
+  // The CIF end stops the snapshots and ends QCIF with them...
+  ASSERT_TRUE(cam.OnDualStreamingDisconnect(kDUAL_STREAM_CIF));
+  EXPECT_EQ(Tile(cam, kDUAL_STREAM_QCIF), qvCamDisconnect);
+  const size_t snaps = camkittest::SettledCount([&] { return Snaps(); });
+  m_clock.Advance(20000);
+  EXPECT_TRUE(Quiet(snaps));
+  // ...so a connect of QCIF fetches them again, until QCIF, the last, ends.
+  ASSERT_TRUE(cam.OnDualStreamingConnect(kDUAL_STREAM_QCIF));
+  EXPECT_TRUE(qcifGets());
+  EXPECT_EQ(Tile(cam, kDUAL_STREAM_CIF), qvCamDisconnect);
+  ASSERT_TRUE(cam.OnDualStreamingDisconnect(kDUAL_STREAM_QCIF));
+  const size_t after = camkittest::SettledCount([&] { return Snaps(); });
+  m_clock.Advance(20000);
+  EXPECT_TRUE(Quiet(after));
 }
 
 TEST_F(UDPTest, ConnectAsksTheCameraAndPlaysTheFirstSession) {

@@ -2,7 +2,8 @@
 // H.264 camera over RTSP (the GStreamer test server) with motion from its
 // metadata stream and its inputs and outputs, supervision after its server
 // went away, sub-streams from its second session and, when that cannot be
-// set up, from snapshots that end with the CIF tile.
+// set up, from snapshots that end with the CIF tile. The second session
+// stays while either tile uses it; the snapshots take the QCIF tile along.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,6 +32,9 @@ using camkittest::WaitUntil;
 
 const ManufactorModuleItem kUDPFactoryRow = CAMKIT_FACTORY_ROW(LITE_MANUFACTORER_UDP, CUDPIPCam);
 const char kSnapshot[] = "/nvc-cgi/operator/snapshot.fcgi";
+
+// Pictures the frame path put into a live pool of channel 0 so far.
+DWORD Puts(eLiveSourceType source) { return g_pQvspServer->GetLiveSource(source)->PutCount(0); }
 
 class UDPBase : public ::testing::Test {
  protected:
@@ -88,9 +92,18 @@ TEST_F(UDPMonitorTest, H264WithMotionInputsSupervisionAndSubStreams) {
                         20000));
   EXPECT_EQ(server.Count("REQUEST PLAY"), before + 1);
   EXPECT_EQ(m_cam.CountOf(kSnapshot), 0u);
+  // The CIF tile goes first: the session stays for QCIF, which keeps its
+  // pictures, and stops with it.
+  const size_t teardowns = server.Count("REQUEST TEARDOWN");
   ASSERT_TRUE(monitor->DisconnectDualStreamingIPCam(kDUAL_STREAM_CIF, 0));
+  ASSERT_TRUE(m_harness.Barrier(0));
+  const DWORD qcifAfterCif = Puts(kLiveSourceQCIF);
+  EXPECT_TRUE(WaitUntil([&] { return Puts(kLiveSourceQCIF) > qcifAfterCif + 2; }, 20000));
+  EXPECT_EQ(monitor->GetDualStreamingConnectionStatus(kDUAL_STREAM_QCIF, 0), qvCamConnected);
+  EXPECT_EQ(server.Count("REQUEST TEARDOWN"), teardowns);
   ASSERT_TRUE(monitor->DisconnectDualStreamingIPCam(kDUAL_STREAM_QCIF, 0));
   ASSERT_TRUE(m_harness.Barrier(0));
+  EXPECT_TRUE(WaitUntil([&] { return server.Count("REQUEST TEARDOWN") > teardowns; }, 10000));
 
   // A camera that refuses to set its second stream: snapshots feed the
   // tiles until the CIF tile ends.
@@ -99,22 +112,45 @@ TEST_F(UDPMonitorTest, H264WithMotionInputsSupervisionAndSubStreams) {
   camkittest::FakeFault refused;
   refused.statusLine = "HTTP/1.0 500 Internal Server Error";
   m_cam.SetFault("/nvc-cgi/admin/param.cgi", refused);
-  const size_t cif = LivePackets(kLiveSourceCIF, 0);
+  const DWORD cif = Puts(kLiveSourceCIF);
   ASSERT_TRUE(monitor->ConnectDualStreamingIPCam(kDUAL_STREAM_CIF, 0));
+  ASSERT_TRUE(monitor->ConnectDualStreamingIPCam(kDUAL_STREAM_QCIF, 0));
   ASSERT_TRUE(m_harness.Barrier(0));
+  const DWORD qcif = Puts(kLiveSourceQCIF);
   EXPECT_TRUE(WaitUntil(
       [&] {
         m_clock.Advance(100);
-        return LivePackets(kLiveSourceCIF, 0) > cif + 2;
+        return Puts(kLiveSourceCIF) > cif + 2 && Puts(kLiveSourceQCIF) > qcif;
       },
       20000));
   EXPECT_GT(m_cam.CountOf(kSnapshot), 0u);
   ASSERT_TRUE(monitor->DisconnectDualStreamingIPCam(kDUAL_STREAM_CIF, 0));
   ASSERT_TRUE(m_harness.Barrier(0));
-  const size_t snaps = camkittest::SettledCount([&] { return m_cam.CountOf(kSnapshot); });
-  m_clock.Advance(20000);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(m_cam.CountOf(kSnapshot), snaps);
+  // QCIF ended with the snapshots and says so...
+  EXPECT_EQ(monitor->GetDualStreamingConnectionStatus(kDUAL_STREAM_QCIF, 0), qvCamDisconnect);
+  // No snapshot is fetched any more, however late it gets.
+  auto snapshotsStopped = [&] {
+    const size_t settled = camkittest::SettledCount([&] { return m_cam.CountOf(kSnapshot); });
+    m_clock.Advance(20000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return m_cam.CountOf(kSnapshot) == settled;
+  };
+  EXPECT_TRUE(snapshotsStopped());
+  const size_t snaps = m_cam.CountOf(kSnapshot);
+  // ...so it connects again and gets pictures until it, the last, ends.
+  ASSERT_TRUE(monitor->ConnectDualStreamingIPCam(kDUAL_STREAM_QCIF, 0));
+  ASSERT_TRUE(m_harness.Barrier(0));
+  const DWORD again = Puts(kLiveSourceQCIF);
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        m_clock.Advance(100);
+        return Puts(kLiveSourceQCIF) > again;
+      },
+      20000));
+  EXPECT_GT(m_cam.CountOf(kSnapshot), snaps);
+  ASSERT_TRUE(monitor->DisconnectDualStreamingIPCam(kDUAL_STREAM_QCIF, 0));
+  ASSERT_TRUE(m_harness.Barrier(0));
+  EXPECT_TRUE(snapshotsStopped());
 
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
   // Nothing of the camera's is left asking.
