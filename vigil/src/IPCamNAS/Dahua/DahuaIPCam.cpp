@@ -322,12 +322,13 @@ BOOL CDahuaIPCam::OnDualStreamingConnect(DUAL_STREAM_TYPE kind) {
   }
   if (m_HostIP[0] == '\0') return FALSE;
   if (GetDualStreamingConnectStatus(kind) != qvCamDisconnect) return TRUE;
-  // One client feeds both tiles; the other tile may have started it.
+  // One client feeds both tiles; the other tile may have started it. Only
+  // the asked tile is marked: a tile nobody asked for would keep the client
+  // running after the last viewer left.
   const DUAL_STREAM_TYPE other = kind == kDUAL_STREAM_CIF ? kDUAL_STREAM_QCIF : kDUAL_STREAM_CIF;
-  if (GetDualStreamingConnectStatus(other) != qvCamDisconnect) {
-    SetDualStreamingConnectStatus(kind, qvCamConnecting);
-    return TRUE;
-  }
+  const bool running = GetDualStreamingConnectStatus(other) != qvCamDisconnect;
+  SetDualStreamingConnectStatus(kind, qvCamConnecting);
+  if (running) return TRUE;
   m_bIsNeedToCountBitrate = FALSE;
   const bool mainInUse = strcmp(m_sMultiStreamName, "Main") == 0;
   const char* stream = mainInUse ? "Extra" : "Main";
@@ -347,13 +348,10 @@ BOOL CDahuaIPCam::OnDualStreamingConnect(DUAL_STREAM_TYPE kind) {
   m_rtspClient2.setVideoOnly(TRUE);
   m_rtspClient2.setUserName(m_UserName);
   m_rtspClient2.setPassword(m_Password);
-  SetDualStreamingConnectStatus(kDUAL_STREAM_CIF, qvCamConnecting);
-  SetDualStreamingConnectStatus(kDUAL_STREAM_QCIF, qvCamConnecting);
   if (!m_rtspClient2.Start()) {
     m_rtspClient2.Stop();
     m_bIsNeedToCountBitrate = FALSE;
-    SetDualStreamingConnectStatus(kDUAL_STREAM_CIF, qvCamDisconnect);
-    SetDualStreamingConnectStatus(kDUAL_STREAM_QCIF, qvCamDisconnect);
+    EndTile(kind);
     return FALSE;
   }
   return TRUE;
@@ -362,7 +360,7 @@ BOOL CDahuaIPCam::OnDualStreamingConnect(DUAL_STREAM_TYPE kind) {
 BOOL CDahuaIPCam::OnDualStreamingDisconnect(DUAL_STREAM_TYPE kind) {
   if (!IsSubStreamKind(kind)) return FALSE;
   if (GetDualStreamingConnectStatus(kind) == qvCamDisconnect) return TRUE;
-  SetDualStreamingConnectStatus(kind, qvCamDisconnect);
+  EndTile(kind);
   // The shared client stops with the last tile that uses it, so the other
   // tile keeps its pictures.
   const DUAL_STREAM_TYPE other = kind == kDUAL_STREAM_CIF ? kDUAL_STREAM_QCIF : kDUAL_STREAM_CIF;
@@ -370,12 +368,27 @@ BOOL CDahuaIPCam::OnDualStreamingDisconnect(DUAL_STREAM_TYPE kind) {
   return TRUE;
 }
 
+void CDahuaIPCam::EndTile(DUAL_STREAM_TYPE kind) {
+  std::lock_guard<std::mutex> lock(m_csTiles);
+  SetDualStreamingConnectStatus(kind, qvCamDisconnect);
+}
+
+void CDahuaIPCam::ToTile(DUAL_STREAM_TYPE kind, BYTE* data, int length, BOOL isAudio, DWORD time) {
+  std::lock_guard<std::mutex> lock(m_csTiles);
+  if (GetDualStreamingConnectStatus(kind) == qvCamDisconnect) return;
+  if (kind == kDUAL_STREAM_CIF) {
+    CIFDataCallback(data, length, isAudio, time, this);
+  } else {
+    QCIFDataCallback(data, length, isAudio, time, this);
+  }
+}
+
 void CDahuaIPCam::DahuaDualStreamDataCallback(BYTE* data, int length, BOOL isAudio, DWORD time, LPVOID context) {
   CDahuaIPCam* self = static_cast<CDahuaIPCam*>(context);
   if (self == nullptr || data == nullptr || length <= 0) return;
   if (!self->m_bIsNeedToCountBitrate) {
-    CIFDataCallback(data, length, isAudio, time, context);
-    if (self->m_qcifEveryThird.Next()) QCIFDataCallback(data, length, isAudio, time, context);
+    self->ToTile(kDUAL_STREAM_CIF, data, length, isAudio, time);
+    if (self->m_qcifEveryThird.Next()) self->ToTile(kDUAL_STREAM_QCIF, data, length, isAudio, time);
     return;
   }
   const DWORD now = GetMsCount();
@@ -385,11 +398,11 @@ void CDahuaIPCam::DahuaDualStreamDataCallback(BYTE* data, int length, BOOL isAud
   self->m_dwLastFrameTime = now;
   if (low) {
     self->m_lowPacer.Delivered(now, length);
-    CIFDataCallback(data, length, isAudio, time, context);
+    self->ToTile(kDUAL_STREAM_CIF, data, length, isAudio, time);
   }
   if (min) {
     self->m_minPacer.Delivered(now, length);
-    QCIFDataCallback(data, length, isAudio, time, context);
+    self->ToTile(kDUAL_STREAM_QCIF, data, length, isAudio, time);
   }
 }
 

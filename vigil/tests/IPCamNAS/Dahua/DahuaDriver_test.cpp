@@ -52,6 +52,11 @@ class CDahuaProbe : public CDahuaIPCam {
     m_lowPacer.Start(GetMsCount());
     m_minPacer.Start(GetMsCount());
   }
+  // Both tiles as a viewer's connects leave them, with no client started.
+  void OpenTiles() {
+    SetDualStreamingConnectStatus(kDUAL_STREAM_CIF, qvCamConnected);
+    SetDualStreamingConnectStatus(kDUAL_STREAM_QCIF, qvCamConnected);
+  }
   const char* StreamName() const { return m_sMultiStreamName; }
   int SubType() const { return m_iSubType; }
   eCompressType Compression() const { return m_CompressType; }
@@ -384,9 +389,16 @@ TEST_F(DahuaTest, SubStreamPacingByCountAndBySize) {
     // Every picture to CIF, pictures 0, 3 and 6 to QCIF.
     CDahuaProbe cam;
     cam.Ready(m_cam.Port(), 0);
+    cam.OpenTiles();
     for (int i = 0; i < 7; ++i) CDahuaIPCam::DahuaDualStreamDataCallback(data, 100, FALSE, 0, &cam);
     EXPECT_EQ(tiles.cif.load(), 7);
     EXPECT_EQ(tiles.qcif.load(), 3);
+    // An ended tile gets nothing more, so no picture marks it connected again.
+    EXPECT_TRUE(cam.OnDualStreamingDisconnect(kDUAL_STREAM_QCIF));
+    for (int i = 0; i < 3; ++i) CDahuaIPCam::DahuaDualStreamDataCallback(data, 100, FALSE, 0, &cam);
+    EXPECT_EQ(tiles.cif.load(), 10);
+    EXPECT_EQ(tiles.qcif.load(), 3);
+    EXPECT_EQ(cam.GetDualStreamingConnectStatus(kDUAL_STREAM_QCIF), qvCamDisconnect);
   }
   CQvManualClock clock(QvClock().MonotonicMs());
   CQvClockOverride use(&clock);
@@ -404,6 +416,7 @@ TEST_F(DahuaTest, SubStreamPacingByCountAndBySize) {
     tiles.cif = tiles.qcif = 0;
     CDahuaProbe cam;
     cam.Ready(m_cam.Port(), 4);
+    cam.OpenTiles();
     cam.ArmSizePacing();
     clock.Advance(1001);
     for (int i = 0; i < c.frames; ++i) {
