@@ -188,11 +188,13 @@ TEST(PlayerRecorderRig, SixteenChannelsOfRecordedH264KeepToTheClock) {
   replon::CH264Player player;
   std::mutex mu;
   std::vector<std::string> shown[16];
-  player.SetShowHook([&](int ch, const BYTE* pic, int pw, int ph, int32_t) {
+  std::vector<int32_t> shownTimes[16];
+  player.SetShowHook([&](int ch, const BYTE* pic, int pw, int ph, int32_t time) {
     std::lock_guard<std::mutex> lock(mu);
     EXPECT_EQ(pw, w);
     EXPECT_EQ(ph, h);
     shown[ch].push_back(std::string(reinterpret_cast<const char*>(pic), static_cast<size_t>(pw) * ph * 3 / 2));
+    shownTimes[ch].push_back(time);
   });
   CTapSource* taps[16];
   for (int ch = 0; ch < 16; ++ch) {
@@ -240,14 +242,28 @@ TEST(PlayerRecorderRig, SixteenChannelsOfRecordedH264KeepToTheClock) {
     const std::vector<std::string>& ref = reference[ch % 3];
     EXPECT_GE(ref.size(), 40u);  // seven seconds at 10 a second, less the connect
     std::lock_guard<std::mutex> lock(mu);
-    ASSERT_GE(shown[ch].size(), ref.size());
+    // A tick shows the latest picture due, so of two pictures the recorder
+    // stamped less than a tick apart (a loaded recorder receives in bursts)
+    // the first may never be drawn; every other one is shown, the last too.
+    const auto& frames = taps[ch]->frames;
+    ASSERT_EQ(frames.size(), ref.size());
     const size_t y = static_cast<size_t>(w) * h, c = y / 4;
-    for (size_t i = 0; i < ref.size(); ++i) {
-      const std::string& ours = shown[ch][i];
+    size_t next = 0;
+    for (size_t k = 0; k < shown[ch].size() && next < ref.size(); ++k) {
+      size_t i = next;
+      while (i < frames.size() && frames[i].time != shownTimes[ch][k]) ++i;
+      ASSERT_LT(i, frames.size()) << "picture " << k << " shown at " << shownTimes[ch][k] << " was never read";
+      while (i + 1 < frames.size() && frames[i + 1].time == frames[i].time) ++i;
+      for (size_t skipped = next; skipped < i; ++skipped) {
+        EXPECT_LT(frames[skipped + 1].time - frames[skipped].time, 33) << "picture " << skipped << " was never shown";
+      }
+      const std::string& ours = shown[ch][k];
       EXPECT_TRUE(ours.compare(0, y, ref[i], 0, y) == 0) << "luma of picture " << i;
       EXPECT_TRUE(ours.compare(y, c, ref[i], y + c, c) == 0) << "Cr of picture " << i;
       EXPECT_TRUE(ours.compare(y + c, c, ref[i], y, c) == 0) << "Cb of picture " << i;
+      next = i + 1;
     }
+    EXPECT_EQ(next, ref.size()) << "the last picture was never shown";
   }
 }
 
