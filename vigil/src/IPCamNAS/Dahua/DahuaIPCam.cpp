@@ -368,21 +368,6 @@ BOOL CDahuaIPCam::OnDualStreamingDisconnect(DUAL_STREAM_TYPE kind) {
   return TRUE;
 }
 
-void CDahuaIPCam::EndTile(DUAL_STREAM_TYPE kind) {
-  std::lock_guard<std::mutex> lock(m_csTiles);
-  SetDualStreamingConnectStatus(kind, qvCamDisconnect);
-}
-
-void CDahuaIPCam::ToTile(DUAL_STREAM_TYPE kind, BYTE* data, int length, BOOL isAudio, DWORD time) {
-  std::lock_guard<std::mutex> lock(m_csTiles);
-  if (GetDualStreamingConnectStatus(kind) == qvCamDisconnect) return;
-  if (kind == kDUAL_STREAM_CIF) {
-    CIFDataCallback(data, length, isAudio, time, this);
-  } else {
-    QCIFDataCallback(data, length, isAudio, time, this);
-  }
-}
-
 void CDahuaIPCam::DahuaDualStreamDataCallback(BYTE* data, int length, BOOL isAudio, DWORD time, LPVOID context) {
   CDahuaIPCam* self = static_cast<CDahuaIPCam*>(context);
   if (self == nullptr || data == nullptr || length <= 0) return;

@@ -21,10 +21,9 @@
 // members go.
 #pragma once
 
-#include <mutex>
-
 #include "IPCamNAS/CamKit/CamPacer.h"
 #include "IPCamNAS/CamKit/CamPresetStore.h"
+#include "IPCamNAS/CamKit/CamTiles.h"
 #include "IPCamNAS/Dahua/DahuaEventHandler.h"
 #include "IPCamNAS/Dahua/DahuaIPCamInfo.h"
 #include "RTSPClient/RTSPSourceImp.h"
@@ -116,11 +115,10 @@ class CDahuaIPCam : public CIPCamBaseLite {
   QvString StreamUrl(int subType) const;
   // The client's transport for the connection's protocol.
   static void Transport(CRTSPSourceImp& client, LITE_PROTOCOL protocol);
-  // A tile's status is set off, and its pictures handed on, under
-  // m_csTiles: a picture landing after its tile ended would mark it
-  // connected again, and the shared client would never stop.
-  void EndTile(DUAL_STREAM_TYPE kind);
-  void ToTile(DUAL_STREAM_TYPE kind, BYTE* data, int length, BOOL isAudio, DWORD time);
+  void EndTile(DUAL_STREAM_TYPE kind) { m_tiles.End(this, kind); }
+  void ToTile(DUAL_STREAM_TYPE kind, BYTE* data, int length, BOOL isAudio, DWORD time) {
+    m_tiles.Deliver(this, kind, data, length, isAudio, time);
+  }
 
   CRTSPSourceImp m_rtspClient;
   CRTSPSourceImp m_rtspClient2;
@@ -139,5 +137,5 @@ class CDahuaIPCam : public CIPCamBaseLite {
   CCamRatePacer m_lowPacer{37500.0};
   CCamRatePacer m_minPacer{12500.0};
   DWORD m_dwLastFrameTime;
-  std::mutex m_csTiles;
+  CCamTiles m_tiles;
 };

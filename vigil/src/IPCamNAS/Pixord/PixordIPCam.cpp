@@ -326,7 +326,7 @@ BOOL CPixordIPCam::OnDualStreamingConnect(DUAL_STREAM_TYPE kind) {
 BOOL CPixordIPCam::OnDualStreamingDisconnect(DUAL_STREAM_TYPE kind) {
   if (!IsSubStreamKind(kind)) return FALSE;
   if (GetDualStreamingConnectStatus(kind) == qvCamDisconnect) return TRUE;
-  SetDualStreamingConnectStatus(kind, qvCamDisconnect);
+  m_tiles.End(this, kind);
   const DUAL_STREAM_TYPE other = kind == kDUAL_STREAM_CIF ? kDUAL_STREAM_QCIF : kDUAL_STREAM_CIF;
   // The shared client stops with the last tile that uses it, so the other
   // tile keeps its pictures.
@@ -341,8 +341,10 @@ void CPixordIPCam::DualStreamDataCallback(BYTE* data, int length, BOOL isAudio, 
   CPixordIPCam* self = static_cast<CPixordIPCam*>(context);
   if (self == nullptr || data == nullptr || length <= 0) return;
   const int kept = length - CamUserDataTrailerLength(data, length);
-  CIFDataCallback(data, kept, isAudio, time, context);
-  if (self->m_qcifPacer.Next()) QCIFDataCallback(data, kept, isAudio, time, context);
+  // Only the tiles asked for: a picture would mark the other connected, and
+  // the client would outlive its last viewer.
+  self->m_tiles.Deliver(self, kDUAL_STREAM_CIF, data, kept, isAudio, time);
+  if (self->m_qcifPacer.Next()) self->m_tiles.Deliver(self, kDUAL_STREAM_QCIF, data, kept, isAudio, time);
 }
 
 BOOL CPixordIPCam::GetVideoPacketType(PacketType* type, const BYTE* frame, int length) {

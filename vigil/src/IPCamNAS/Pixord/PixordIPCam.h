@@ -23,6 +23,7 @@
 
 #include "IPCamNAS/CamKit/CamPacer.h"
 #include "IPCamNAS/CamKit/CamPresetStore.h"
+#include "IPCamNAS/CamKit/CamTiles.h"
 #include "IPCamNAS/Pixord/PixordIOHandler.h"
 #include "IPCamNAS/Pixord/PixordIPCamInfo.h"
 #include "IPCamNAS/Pixord/PixordMDReceiver.h"
@@ -120,6 +121,7 @@ class CPixordIPCam : public CIPCamBaseLite {
   BOOL m_bAudioEnable;
   int m_RTSPPort;
   CCamEveryNth m_qcifPacer{3};  // the second client's thread only
+  CCamTiles m_tiles;
   bool m_bSubStreamRunning = false;
   char m_sDualStreamUrl[128];
 };

@@ -381,23 +381,6 @@ void CUDPIPCam::StopTiles() {
   EndTile(kDUAL_STREAM_QCIF);
 }
 
-void CUDPIPCam::EndTile(DUAL_STREAM_TYPE kind) {
-  std::lock_guard<std::mutex> lock(m_csTiles);
-  SetDualStreamingConnectStatus(kind, qvCamDisconnect);
-}
-
-void CUDPIPCam::ToTile(DUAL_STREAM_TYPE kind, BYTE* data, int length, BOOL isAudio, DWORD time) {
-  // Under the lock no picture lands after its tile ended: it would mark the
-  // tile connected again.
-  std::lock_guard<std::mutex> lock(m_csTiles);
-  if (GetDualStreamingConnectStatus(kind) == qvCamDisconnect) return;
-  if (kind == kDUAL_STREAM_CIF) {
-    CIFDataCallback(data, length, isAudio, time, this);
-  } else {
-    QCIFDataCallback(data, length, isAudio, time, this);
-  }
-}
-
 void CUDPIPCam::SnapshotCif(BYTE* data, int length, BOOL isAudio, DWORD time, LPVOID context) {
   if (context != nullptr) static_cast<CUDPIPCam*>(context)->ToTile(kDUAL_STREAM_CIF, data, length, isAudio, time);
 }

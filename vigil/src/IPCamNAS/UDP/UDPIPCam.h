@@ -31,6 +31,7 @@
 
 #include "IPCamNAS/CamKit/CamPacer.h"
 #include "IPCamNAS/CamKit/CamPresetStore.h"
+#include "IPCamNAS/CamKit/CamTiles.h"
 #include "IPCamNAS/UDP/UDPIOHandler.h"
 #include "IPCamNAS/UDP/UDPIPCamInfo.h"
 #include "IPCamNAS/UDP/UDPMDReceiver.h"
@@ -132,9 +133,10 @@ class CUDPIPCam : public CIPCamBaseLite {
   void Feed(BYTE* data, int length, BOOL isAudio, DWORD time);
   // Stops whichever source feeds the tiles and ends both tiles.
   void StopTiles();
-  void EndTile(DUAL_STREAM_TYPE kind);
-  // A picture to the tile unless the tile ended.
-  void ToTile(DUAL_STREAM_TYPE kind, BYTE* data, int length, BOOL isAudio, DWORD time);
+  void EndTile(DUAL_STREAM_TYPE kind) { m_tiles.End(this, kind); }
+  void ToTile(DUAL_STREAM_TYPE kind, BYTE* data, int length, BOOL isAudio, DWORD time) {
+    m_tiles.Deliver(this, kind, data, length, isAudio, time);
+  }
   static void SnapshotCif(BYTE* data, int length, BOOL isAudio, DWORD time, LPVOID context);
   static void SnapshotQcif(BYTE* data, int length, BOOL isAudio, DWORD time, LPVOID context);
 
@@ -157,5 +159,5 @@ class CUDPIPCam : public CIPCamBaseLite {
   CCamRatePacer m_min{12500.0};
   CCamEveryNth m_qcifEvery{3};  // the second session's thread only
   TileSource m_tileSource = kNoTiles;  // the channel thread only
-  std::mutex m_csTiles;                // a tile's end and its pictures
+  CCamTiles m_tiles;
 };

@@ -75,6 +75,18 @@ TEST_F(PixordMonitorTest, H264WithInputsSupervisionAndJpegSubStreams) {
   EXPECT_TRUE(camkittest::SupervisionReconnects(m_harness, m_clock, 0,
                                                 [&] { return server.Count("REQUEST PLAY") > plays; }));
 
+  // A CIF tile alone: QCIF gets nothing, and the session ends with CIF.
+  const size_t alone = server.Count("REQUEST PLAY");
+  const size_t teardowns = server.Count("REQUEST TEARDOWN");
+  ASSERT_TRUE(monitor->ConnectDualStreamingIPCam(kDUAL_STREAM_CIF, 0));
+  ASSERT_TRUE(m_harness.Barrier(0));
+  EXPECT_TRUE(WaitUntil([] { return LivePackets(kLiveSourceCIF, 0) > 0; }, 20000));
+  EXPECT_EQ(server.Count("REQUEST PLAY"), alone + 1);
+  EXPECT_EQ(LivePackets(kLiveSourceQCIF, 0), 0u);
+  ASSERT_TRUE(monitor->DisconnectDualStreamingIPCam(kDUAL_STREAM_CIF, 0));
+  ASSERT_TRUE(m_harness.Barrier(0));
+  EXPECT_TRUE(WaitUntil([&] { return server.Count("REQUEST TEARDOWN") > teardowns; }, 10000));
+
   // The second image channel serves both tiles through one session.
   const size_t before = server.Count("REQUEST PLAY");
   ASSERT_TRUE(monitor->ConnectDualStreamingIPCam(kDUAL_STREAM_CIF, 0));
