@@ -320,7 +320,10 @@ TEST_F(ArecontDriverTest, DriverReadsTheSensorWindowThenStreams) {
   EXPECT_EQ(type, kPACKET_TYPE_I);
   EXPECT_FALSE(h264.GetVideoPacketType(&type, 0u));
   h264.SetDOLevel(0, true);
-  EXPECT_EQ(m_cam->LogOf("/set").back().query, "auxout=on");
+  // The motion poller's own "/set" may come after it.
+  std::vector<std::string> sets;
+  for (const FakeRequest& r : m_cam->LogOf("/set")) sets.push_back(r.query);
+  EXPECT_NE(std::find(sets.begin(), sets.end(), "auxout=on"), sets.end());
   EXPECT_TRUE(h264.OnDisconnect());
 
   // One sub-stream receiver at "320x240" serves both kinds, from the

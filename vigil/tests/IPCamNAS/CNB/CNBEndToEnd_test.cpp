@@ -77,8 +77,10 @@ TEST_F(CNBMonitorTest, RtspH264WithAudioAndSubStreamsFromTheSecondStream) {
   ASSERT_TRUE(m_harness.Barrier(0));
   EXPECT_EQ(m_cam.Orders().size(), 1u);  // the second stream's settings
   // Every frame of the second stream to CIF, every third to QCIF.
-  EXPECT_TRUE(WaitUntil([] { return LivePackets(kLiveSourceQCIF, 0) >= 3; }, 20000));
-  EXPECT_GT(LivePackets(kLiveSourceCIF, 0), LivePackets(kLiveSourceQCIF, 0));
+  // Counted as put: the pools keep only their latest pictures.
+  auto put = [](eLiveSourceType source) { return g_pQvspServer->GetLiveSource(source)->PutCount(0); };
+  EXPECT_TRUE(WaitUntil([&] { return put(kLiveSourceQCIF) >= 3; }, 20000));
+  EXPECT_GT(put(kLiveSourceCIF), put(kLiveSourceQCIF));
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
 }
 
