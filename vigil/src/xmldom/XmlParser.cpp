@@ -9,11 +9,7 @@ CXmlParser::CXmlParser()
       pXML_SetUserData(XML_SetUserData),
       pXML_SetElementHandler(XML_SetElementHandler),
       pXML_SetCharacterDataHandler(XML_SetCharacterDataHandler),
-      pXML_Parse(XML_Parse),
-      pXML_GetErrorCode(XML_GetErrorCode),
-      pXML_ErrorString(XML_ErrorString),
-      pXML_GetCurrentLineNumber(XML_GetCurrentLineNumber),
-      pXML_GetCurrentColumnNumber(XML_GetCurrentColumnNumber) {}
+      pXML_Parse(XML_Parse) {}
 
 CXmlParser::~CXmlParser() {
   if (parser != nullptr && pXML_ParserFree != nullptr) pXML_ParserFree(parser);

@@ -26,10 +26,6 @@ typedef void (*pfnXML_SetUserData)(XML_Parser, void*);
 typedef void (*pfnXML_SetElementHandler)(XML_Parser, XML_StartElementHandler, XML_EndElementHandler);
 typedef void (*pfnXML_SetCharacterDataHandler)(XML_Parser, XML_CharacterDataHandler);
 typedef enum XML_Status (*pfnXML_Parse)(XML_Parser, const char*, int, int);
-typedef enum XML_Error (*pfnXML_GetErrorCode)(XML_Parser);
-typedef const XML_LChar* (*pfnXML_ErrorString)(enum XML_Error);
-typedef XML_Size (*pfnXML_GetCurrentLineNumber)(XML_Parser);
-typedef XML_Size (*pfnXML_GetCurrentColumnNumber)(XML_Parser);
 
 class CXmlParser {
  public:
@@ -87,8 +83,4 @@ class CXmlParser {
   pfnXML_SetElementHandler pXML_SetElementHandler;
   pfnXML_SetCharacterDataHandler pXML_SetCharacterDataHandler;
   pfnXML_Parse pXML_Parse;
-  pfnXML_GetErrorCode pXML_GetErrorCode;
-  pfnXML_ErrorString pXML_ErrorString;
-  pfnXML_GetCurrentLineNumber pXML_GetCurrentLineNumber;
-  pfnXML_GetCurrentColumnNumber pXML_GetCurrentColumnNumber;
 };
