@@ -235,8 +235,9 @@ TEST_F(BaslerDriverTest, JpegEncoderStreamsOverHttpWithMotionAndIO) {
   LITE_CONNECT_PARAM p = Record();
   ASSERT_TRUE(cam.OnConnect(&p));
   EXPECT_EQ(cam.GetCompressType(), COMPRESS_MJPEG);
-  EXPECT_EQ(cam.GetChStatus(), qvCamConnecting);
-  EXPECT_TRUE(cam.OnConnect(&p));  // connecting already
+  // The first picture may already have marked it connected.
+  EXPECT_NE(cam.GetChStatus(), qvCamDisconnect);
+  EXPECT_TRUE(cam.OnConnect(&p));  // connecting or connected already
   ASSERT_TRUE(m_cam.WaitCount("/cgi-bin/mjpeg", 1, 5000));
   // The I/O poller runs too: its request reaches the camera.
   ASSERT_TRUE(WaitUntil([&] {
