@@ -125,6 +125,12 @@ LONG CXmlUtil::CreateChild(const char* pszValueName) {
   return XMLUTIL_OK;
 }
 
+LONG CXmlUtil::DeleteChild(const char* pszValueName) {
+  if (!HaveCursor()) return XMLUTIL_NOT_FOUND;
+  if (pszValueName == nullptr || m_XMLKey->RemoveChildren(pszValueName) == 0) return XMLUTIL_NOT_FOUND;
+  return XMLUTIL_OK;
+}
+
 LONG CXmlUtil::GetName(char* name) {
   if (!HaveCursor()) return XMLUTIL_NOT_FOUND;
   if (name == nullptr) return XMLUTIL_NOT_FOUND;

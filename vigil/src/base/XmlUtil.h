@@ -59,6 +59,9 @@ class CXmlUtil {
   // Without a document starts one with this root. Otherwise adds a child of
   // that name and moves the cursor to the first child of that name.
   LONG CreateChild(const char* pszValueName);
+  // Removes every child of the cursor with that name; XMLUTIL_NOT_FOUND
+  // when there is none. The cursor stays.
+  LONG DeleteChild(const char* pszValueName);
   // REQUIRES: name holds the cursor element's name and its terminator.
   LONG GetName(char* name);
   LONG GetChildCount(DWORD& dCount);

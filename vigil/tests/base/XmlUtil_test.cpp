@@ -171,6 +171,29 @@ TEST_F(XmlUtilTest, CursorMovesAndMissingChildren) {
   EXPECT_EQ(badRoot.Save(File("none.xml").c_str()), XMLUTIL_FILE_INVALID);
 }
 
+TEST_F(XmlUtilTest, DeleteChildRemovesEverySameNamedChildAndKeepsTheCursor) {
+  CXmlUtil xml;
+  ASSERT_EQ(xml.CreateChild("Replon"), XMLUTIL_OK);
+  for (const char* name : {"General", "Keep", "General"}) {
+    ASSERT_EQ(xml.CreateChild(name), XMLUTIL_OK);
+    ASSERT_EQ(xml.GoToParent(), XMLUTIL_OK);
+  }
+  EXPECT_EQ(xml.DeleteChild("General"), XMLUTIL_OK);
+  EXPECT_EQ(CursorName(xml), "Replon");
+  DWORD count = 0;
+  ASSERT_EQ(xml.GetChildCount(count), XMLUTIL_OK);
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(xml.OpenChild("Keep"), XMLUTIL_OK);
+  EXPECT_EQ(xml.GoToParent(), XMLUTIL_OK);
+  EXPECT_EQ(xml.DeleteChild("General"), XMLUTIL_NOT_FOUND);
+  EXPECT_EQ(xml.DeleteChild(nullptr), XMLUTIL_NOT_FOUND);
+
+  CXmlUtil empty;
+  size_t before = AssertLines();
+  EXPECT_EQ(empty.DeleteChild("General"), XMLUTIL_NOT_FOUND);
+  EXPECT_EQ(AssertLines(), before + 1);
+}
+
 TEST_F(XmlUtilTest, ValuesRoundTripThroughFiles) {
   std::string binary;
   for (int i = 0; i < 256; i++) binary += static_cast<char>(i);
