@@ -1,0 +1,3 @@
+# Window tests drive the dialogs and the event grid with synthetic input.
+find_package(Qt5 REQUIRED COMPONENTS Test)
+target_link_libraries(${target} PRIVATE Qt5::Test)
