@@ -89,6 +89,14 @@ void FromDefault(OverlayStyle& s, const ck::OsdDefaultFormat* d) {
   s.backgroundOpacity = static_cast<DWORD>(d->nBkOpacity);
 }
 
+void ApplyOverlay(ck::CQvOsdFormat* format, const OverlayStyle& s, BOOL italic, BOOL autoSize) {
+  if (format == nullptr) return;
+  format->SetFont(s.fontName.c_str(), static_cast<int>(s.fontSize), s.bold, italic, s.edge, autoSize, nullptr);
+  format->SetFontColor(s.fontColor);
+  format->SetBackgroundColor(s.backgroundColor);
+  format->SetBackgroundOpacity(static_cast<int>(s.backgroundOpacity));
+}
+
 BOOL DefaultItalic(int index) {
   const ck::OsdDefaultFormat* d = ck::CQvOsdFormat::GetDefaultOsdFormat(index);
   return d ? d->bItalic : FALSE;
@@ -353,23 +361,9 @@ void CViewerSettingsStore::ResetServerInfo() {
 }
 
 void CViewerSettingsStore::ApplyCameraOsd() {
-  if (m_pCameraOsd == nullptr) return;
-  const CameraOsdStyle& s = m_values.osd;
-  m_pCameraOsd->SetFont(s.fontName.c_str(), static_cast<int>(s.fontSize), s.bold, DefaultItalic(2), s.edge,
-                        s.autoFontSize, nullptr);
-  m_pCameraOsd->SetFontColor(s.fontColor);
-  m_pCameraOsd->SetBackgroundColor(s.backgroundColor);
-  m_pCameraOsd->SetBackgroundOpacity(static_cast<int>(s.backgroundOpacity));
+  ApplyOverlay(m_pCameraOsd, m_values.osd, DefaultItalic(2), m_values.osd.autoFontSize);
 }
 
-void CViewerSettingsStore::ApplyPosOsd() {
-  if (m_pPosOsd == nullptr) return;
-  const OverlayStyle& s = m_values.pos;
-  m_pPosOsd->SetFont(s.fontName.c_str(), static_cast<int>(s.fontSize), s.bold, DefaultItalic(3), s.edge, FALSE,
-                     nullptr);
-  m_pPosOsd->SetFontColor(s.fontColor);
-  m_pPosOsd->SetBackgroundColor(s.backgroundColor);
-  m_pPosOsd->SetBackgroundOpacity(static_cast<int>(s.backgroundOpacity));
-}
+void CViewerSettingsStore::ApplyPosOsd() { ApplyOverlay(m_pPosOsd, m_values.pos, DefaultItalic(3), FALSE); }
 
 }  // namespace replon

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "Replon/control/FileUtil.h"
+#include "Replon/net/QVPPClient.h"
+#include "Replon/tests/support/FastTimings.h"
+#include "Replon/tests/support/QvppPeer.h"
 #include "clientkit/tests/support/TempFolder.h"
 
 using namespace replon;
@@ -205,6 +208,36 @@ TEST(BackupLogLines, WhichBackupsReport) {
   EXPECT_TRUE(ReportBackupLog(FALSE, 1, one, nullptr, "h", 1));
   EXPECT_FALSE(ReportBackupLog(TRUE, 1, none, nullptr, "h", 1));
   EXPECT_FALSE(ReportBackupLog(TRUE, 1, one, nullptr, "h", 1));  // no client
+}
+
+// The lines reach the server's log with the kind's mark and log type.
+TEST(BackupLogLines, RemoteBackupsReachTheServersLog) {
+  playertest::CQvppPeer peer([](const std::string& head) {
+    const size_t at = head.find("CSeq: ");
+    const std::string seq = at == std::string::npos ? "0" : head.substr(at + 6, head.find("\r\n", at) - at - 6);
+    return "QVPP/2.0 200 OK\r\nCSeq: " + seq + "\r\n\r\n";
+  });
+  CQVPPClient client;
+  client.SetPort(peer.Port());
+  client.SetTimings(playertest::FastQvppTimings());
+  const struct {
+    int kind;
+    const char* type;
+    const char* mark;
+  } rows[] = {{0, "LogType: 1", "0,"}, {1, "LogType: 1", "1,"}, {2, "LogType: 3", "0,"}};
+  for (const auto& r : rows) {
+    EXPECT_TRUE(ReportBackupLog(TRUE, r.kind, {"a,b", "c"}, &client, "127.0.0.1", 42)) << r.kind;
+  }
+  const std::vector<std::string> heads = peer.Heads();
+  ASSERT_EQ(heads.size(), 3u);
+  for (size_t i = 0; i < heads.size(); ++i) {
+    const std::string& h = heads[i];
+    EXPECT_EQ(h.rfind("ADDSYSTEMLOG qvpp://127.0.0.1/ QVPP/2.0\r\n", 0), 0u) << h;
+    EXPECT_NE(h.find("User-Session-No: 42\r\n"), std::string::npos) << h;
+    EXPECT_NE(h.find(std::string(rows[i].type) + "\r\n"), std::string::npos) << h;
+    EXPECT_NE(h.find("LogInfo0000: " + std::string(rows[i].mark) + "a,b\r\n"), std::string::npos) << h;
+    EXPECT_NE(h.find("LogInfo0001: " + std::string(rows[i].mark) + "c\r\n"), std::string::npos) << h;
+  }
 }
 
 TEST(ServerErrorText, EveryCodeAndTheHost) {
