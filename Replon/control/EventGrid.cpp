@@ -82,7 +82,7 @@ class CQvEventGrid::Model : public QAbstractTableModel {
 
 class CQvEventGrid::Delegate : public QStyledItemDelegate {
  public:
-  Delegate(CQvEventGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+  explicit Delegate(CQvEventGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     if (index.column() == 1 && index.row() < m_grid->m_nRows &&
         DrawSwatch(*painter, option.rect, m_grid->m_colors[index.row()]))

@@ -10,9 +10,6 @@
 
 #include "clientkit/ui/ToolTipDialog.h"
 
-class QAbstractButton;
-class QSlider;
-
 namespace replon {
 
 class CPostProcDlg : public clientkit::CToolTipDialog {
@@ -49,10 +46,6 @@ class CPostProcDlg : public clientkit::CToolTipDialog {
   BOOL OnInitDialog() override;
 
  private:
-  struct Filter {
-    int boxId;
-    int sliderId;
-  };
   void ReadControls();
   void ShowValues();
   void ApplyToEngine();
