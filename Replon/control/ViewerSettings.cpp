@@ -23,13 +23,37 @@ constexpr DWORD kFaceBuf = 32;
 constexpr DWORD kTypeBuf = 16;
 constexpr DWORD kNameBuf = 256;
 
-void ReadText(CXmlUtil& xml, const char* name, std::string& value, DWORD size) {
-  char buf[kPathBuf];
-  if (xml.QueryStringValue(name, buf, size) == XMLUTIL_OK) value = buf;
+// An element written "<Key/>" has no text at all; it reads as an empty
+// value, as "<Key></Key>" does.
+bool IsEmptyElement(CXmlUtil& xml, const char* name) {
+  if (xml.OpenChild(name) != XMLUTIL_OK) return false;
+  DWORD children = 0;
+  xml.GetChildCount(children);
+  xml.GoToParent();
+  return children == 0;
 }
 
-void ReadBool(CXmlUtil& xml, const char* name, BOOL& value) { xml.QueryBOOLValue(name, value); }
-void ReadDword(CXmlUtil& xml, const char* name, DWORD& value) { xml.QueryDWORDValue(name, value); }
+void ReadText(CXmlUtil& xml, const char* name, std::string& value, DWORD size) {
+  QvString text;
+  if (xml.QueryStringValue(name, text) == XMLUTIL_OK) {
+    if (text.size() < size) value = text;  // longer than the viewer's buffer: left as it was
+  } else if (IsEmptyElement(xml, name)) {
+    value.clear();
+  }
+}
+
+template <typename T>
+void ReadNumber(CXmlUtil& xml, const char* name, T& value) {
+  DWORD v = 0;
+  if (xml.QueryDWORDValue(name, v) == XMLUTIL_OK) {
+    value = static_cast<T>(v);
+  } else if (IsEmptyElement(xml, name)) {
+    value = 0;
+  }
+}
+
+void ReadBool(CXmlUtil& xml, const char* name, BOOL& value) { ReadNumber(xml, name, value); }
+void ReadDword(CXmlUtil& xml, const char* name, DWORD& value) { ReadNumber(xml, name, value); }
 
 std::string GridName(int i) {
   char name[16];
@@ -179,7 +203,7 @@ void CViewerSettingsStore::LoadSettingsXml(CXmlUtil& xml) {
 
   if (xml.OpenChild("Backup") == XMLUTIL_OK) {
     ReadText(xml, "Directory", v.backupDirectory, kPathBuf);
-    xml.QueryIntValue("MediaType", v.mediaType);
+    ReadNumber(xml, "MediaType", v.mediaType);
     ReadBool(xml, "SystemLog", v.systemLog);
     ReadBool(xml, "EventLog", v.eventLog);
     ReadBool(xml, "CounterLog", v.counterLog);

@@ -74,6 +74,11 @@ TEST(BackupInfo, KeysInTableOrderWithServerAddressOnlyForRemote) {
     EXPECT_EQ(log.find("not written"), std::string::npos);
     EXPECT_EQ(Read(folder + "/FileRecord.ini"), "##Backup##\n");
   }
+  // A folder that cannot be written: nothing made, nothing reported.
+  BackupLogInfo any;
+  EXPECT_EQ(WriteBackupInfo(dir.Path() + "/missing/deeper", any), 1);
+  EXPECT_FALSE(std::ifstream(dir.Path() + "/missing/deeper/backup.log").good());
+
   // The date is the present local time in its fixed form.
   const std::string log = Read(dir.Path() + "/b0/backup.log");
   const size_t at = log.find("DATE_TIME=");

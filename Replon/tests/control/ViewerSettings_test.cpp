@@ -205,17 +205,22 @@ TEST_F(ViewerSettingsTest, PartOfAFileAndTheVerticalSync) {
   const std::string path = FileOf("rec");
   Write(path,
         "<?xml version=\"1.0\"?><Replon><General><VerticalSynchronize>1</VerticalSynchronize>"
-        "<ShowDateType>0</ShowDateType><NextInterval></NextInterval></General>"
+        "<ShowDateType>0</ShowDateType><NextInterval></NextInterval><CaptureType/>"
+        "<ImageFormat/><OpenWhenPlay><Nested>1</Nested></OpenWhenPlay></General>"
         "<RecordedDiagram><Grid03><EventColor>65280</EventColor></Grid03></RecordedDiagram></Replon>");
   CViewerSettingsStore s = Store("rec");
   s.Values().showDateType = 1;
   s.Values().nextInterval = 9;
   s.Values().prevInterval = 8;
   s.Values().counterLog = 1;
+  s.Values().openWhenPlay = 1;
   s.LoadSettings();
   EXPECT_EQ(s.Values().verticalSync, 1u);
   EXPECT_EQ(s.Values().showDateType, 0u);
-  EXPECT_EQ(s.Values().nextInterval, 0u);  // an empty number reads 0
+  EXPECT_EQ(s.Values().nextInterval, 0u);  // an empty number reads 0, in either form
+  EXPECT_EQ(s.Values().captureType, 0u);
+  EXPECT_EQ(s.Values().imageFormat, "");
+  EXPECT_EQ(s.Values().openWhenPlay, 1);  // an element holding elements is no value: it stays
   EXPECT_EQ(s.Values().prevInterval, 8u);  // missing keys and sections stay
   EXPECT_EQ(s.Values().counterLog, 1);
   EXPECT_EQ(s.Values().eventColor[3], 65280u);
