@@ -139,6 +139,7 @@ CTolmoEMapDlg::CTolmoEMapDlg(QWidget* parent) : QDialog(parent) {
   std::string caption = "E-Map";
   ck::QvTrans().TranslateText(caption);
   setWindowTitle(QString::fromStdString(caption));
+  if (ck::QvTrans().IsRightToLeft()) setLayoutDirection(Qt::RightToLeft);
   auto* frame = new QFrame(this);
   frame->setFrameShape(QFrame::Box);
   m_frame = frame;

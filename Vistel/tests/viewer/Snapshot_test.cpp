@@ -388,3 +388,58 @@ TEST(SnapshotWindow, OsdLinesDrawnOnRequest) {
   EXPECT_FALSE(off.OsdCheck()->isChecked());
   EXPECT_FALSE(off.OsdCheck()->isEnabled());
 }
+
+// The POS check box is hidden, so the POS text is drawn whenever there is
+// some; without the OSD setting there is none.
+TEST(SnapshotWindow, PosTextDrawnWheneverItExists) {
+  clienttest::EnsureQtApp();
+  const std::vector<BYTE> px(static_cast<size_t>(320) * 240 * 3, 0);
+  SnapshotTexts texts;
+  texts.osd.enable = 1;
+  texts.osd.showDate = texts.osd.showTime = texts.osd.showCameraName = 0;
+  texts.posText = "COFFEE 1.20\r\n\r\nTOTAL 1.20";
+  CSnapShotDlg dlg;
+  dlg.SetPicture(px.data(), 320, 240, false, 1, "t", 0, 0, 1.0f, "", kCapture, 0, 0, 0, texts);
+  dlg.InitDialog();
+  EXPECT_FALSE(dlg.OsdCheck()->isChecked()) << "no OSD line to show";
+  EXPECT_TRUE(dlg.PosCheck()->isChecked());
+  EXPECT_TRUE(dlg.PosCheck()->isHidden());
+  auto lit = [](CSnapShotDlg& d) {
+    int n = 0;
+    for (BYTE b : d.Model().Display()) n += b != 0;
+    return n;
+  };
+  EXPECT_GT(lit(dlg), 0);
+  texts.osd.enable = 0;
+  CSnapShotDlg off;
+  off.SetPicture(px.data(), 320, 240, false, 1, "t", 0, 0, 1.0f, "", kCapture, 0, 0, 0, texts);
+  off.InitDialog();
+  EXPECT_FALSE(off.PosCheck()->isChecked());
+  EXPECT_EQ(lit(off), 0);
+}
+
+// A 4:3 frame widens or heightens the picture's frame and centres the
+// picture in black.
+TEST(SnapshotStamp, FourByThreeFrames) {
+  struct Case {
+    int w, h, frameW, frameH, offX, offY;
+  } cases[] = {{160, 90, 160, 120, 0, 15}, {90, 120, 160, 120, 35, 0}, {160, 120, 160, 120, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    const std::vector<BYTE> px(static_cast<size_t>(c.w) * c.h * 3, 200);
+    CSnapshotModel m;
+    m.SetPicture(px.data(), c.w, c.h, true, "t", kFull, "c", kCapture);
+    EXPECT_EQ(m.Width(), c.frameW);
+    EXPECT_EQ(m.Height(), c.frameH);
+    const std::vector<BYTE>& s = m.Source();
+    auto at = [&](int x, int y) { return s[(static_cast<size_t>(y) * c.frameW + x) * 3]; };
+    EXPECT_EQ(at(c.offX, c.offY), 200);
+    EXPECT_EQ(at(c.offX + c.w - 1, c.offY + c.h - 1), 200);
+    if (c.offY) {
+      EXPECT_EQ(at(c.offX, c.offY - 1), 0);
+    }
+    if (c.offX) {
+      EXPECT_EQ(at(c.offX - 1, c.offY), 0);
+    }
+  }
+}
