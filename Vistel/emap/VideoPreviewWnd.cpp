@@ -86,7 +86,7 @@ int CLivePreviewSource::VideoWidth(int channel) { return m_pEngine ? m_pEngine->
 
 int CLivePreviewSource::VideoHeight(int channel) { return m_pEngine ? m_pEngine->GetVideoHeight(channel) : 0; }
 
-bool CLivePreviewSource::Snapshot(int channel, BYTE* buffer, int width, int height) {
+bool CLivePreviewSource::Snapshot(int channel, BYTE* buffer, int& width, int& height) {
   return m_pEngine != nullptr && m_pEngine->GetSnapshot(channel, buffer, &width, &height) != 0;
 }
 
@@ -102,15 +102,18 @@ void CEMapPreviewFeed::Update(IPreviewSource& source, int serverId, int deviceId
   const int camera = source.CameraOfDevice(serverId, deviceId);
   if (camera >= 0 && source.IsCameraConnected(serverId, camera)) {
     const int channel = source.CameraChannel(serverId, camera);
-    const int vw = channel >= 0 ? source.VideoWidth(channel) : 0;
-    const int vh = channel >= 0 ? source.VideoHeight(channel) : 0;
+    int vw = channel >= 0 ? source.VideoWidth(channel) : 0;
+    int vh = channel >= 0 ? source.VideoHeight(channel) : 0;
     if (vw > 0 && vh > 0) {
       if (vw > m_nCapacityWidth || vh > m_nCapacityHeight) {
         m_buffer.assign(static_cast<size_t>(vw) * static_cast<size_t>(vh) * 4, 0);
         m_nCapacityWidth = vw;
         m_nCapacityHeight = vh;
       }
-      if (source.Snapshot(channel, m_buffer.data(), vw, vh)) {
+      // The picture may have shrunk since its size was read; never grown:
+      // the engine refuses a buffer too small.
+      if (source.Snapshot(channel, m_buffer.data(), vw, vh) && vw > 0 && vh > 0 && vw <= m_nCapacityWidth &&
+          vh <= m_nCapacityHeight) {
         // 24 to 32 bits in place, from the last pixel back.
         const size_t count = static_cast<size_t>(vw) * static_cast<size_t>(vh);
         for (size_t i = count; i-- > 0;) {

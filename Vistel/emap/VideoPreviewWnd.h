@@ -73,8 +73,9 @@ class IPreviewSource {
   virtual int CameraChannel(int serverId, int cameraId) = 0;
   virtual int VideoWidth(int channel) = 0;
   virtual int VideoHeight(int channel) = 0;
-  // 24-bit blue, green, red pixels of width x height into buffer.
-  virtual bool Snapshot(int channel, BYTE* buffer, int width, int height) = 0;
+  // 24-bit blue, green, red pixels into buffer, which holds width x height
+  // of them; the picture's own size comes back in width and height.
+  virtual bool Snapshot(int channel, BYTE* buffer, int& width, int& height) = 0;
 };
 
 class CLivePreviewSource : public IPreviewSource {
@@ -85,7 +86,7 @@ class CLivePreviewSource : public IPreviewSource {
   int CameraChannel(int serverId, int cameraId) override;
   int VideoWidth(int channel) override;
   int VideoHeight(int channel) override;
-  bool Snapshot(int channel, BYTE* buffer, int width, int height) override;
+  bool Snapshot(int channel, BYTE* buffer, int& width, int& height) override;
 
  private:
   CLiveView* m_pEngine;

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -48,6 +49,23 @@ bool IsJpegHead(const std::string& h) {
 
 bool IsBitmapHead(const std::string& h) { return h.size() >= 2 && h[0] == 'B' && h[1] == 'M'; }
 
+int32_t Le32(const std::string& s, size_t at) {
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<BYTE>(s[at])) |
+                              static_cast<uint32_t>(static_cast<BYTE>(s[at + 1])) << 8 |
+                              static_cast<uint32_t>(static_cast<BYTE>(s[at + 2])) << 16 |
+                              static_cast<uint32_t>(static_cast<BYTE>(s[at + 3])) << 24);
+}
+
+// A bitmap whose header asks for more than the JPEG reader would take is
+// not read: a few bytes from the recorder must not ask for gigabytes.
+bool BitmapSizeAcceptable(const std::string& path) {
+  const std::string h = Head(path, 26);
+  if (h.size() < 26) return false;
+  const int64_t w = Le32(h, 18), ht = Le32(h, 22);
+  const int64_t limit = ck::JpegFile::kMaxReadSide;
+  return w > 0 && w <= limit && ht != 0 && ht >= -limit && ht <= limit;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ picture
@@ -80,7 +98,7 @@ CMapPicture::Kind CMapPicture::Load(const std::string& path) {
   }
   // Only a Windows bitmap is read as one, whatever else the toolkit knows.
   QImage bitmap;
-  if (IsBitmapHead(head) && bitmap.load(QString::fromStdString(path), "BMP") && bitmap.width() > 0 &&
+  if (IsBitmapHead(head) && BitmapSizeAcceptable(path) && bitmap.load(QString::fromStdString(path), "BMP") && bitmap.width() > 0 &&
       bitmap.height() > 0) {
     const QImage rgb = bitmap.convertToFormat(QImage::Format_RGB888);
     const int width = rgb.width(), height = rgb.height();

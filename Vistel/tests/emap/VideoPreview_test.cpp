@@ -24,16 +24,21 @@ class CFrames : public IPreviewSource {
     int width = 0, height = 0;
     bool connected = true;
     bool snapshotFails = false;
+    int shrinksTo = 0;  // the picture's width when the snapshot is taken (4:3)
   };
   int CameraOfDevice(int, int deviceId) override { return cameras.count(deviceId) ? deviceId : -1; }
   bool IsCameraConnected(int, int cameraId) override { return cameras[cameraId].connected; }
   int CameraChannel(int, int cameraId) override { return cameras[cameraId].channel; }
   int VideoWidth(int channel) override { return ByChannel(channel).width; }
   int VideoHeight(int channel) override { return ByChannel(channel).height; }
-  bool Snapshot(int channel, BYTE* buffer, int width, int height) override {
+  bool Snapshot(int channel, BYTE* buffer, int& width, int& height) override {
     const Camera& c = ByChannel(channel);
     ++snapshots;
     if (c.snapshotFails) return false;
+    if (c.shrinksTo) {
+      width = c.shrinksTo;
+      height = c.shrinksTo * 3 / 4;
+    }
     for (int i = 0; i < width * height; ++i) {
       buffer[i * 3] = static_cast<BYTE>(channel);
       buffer[i * 3 + 1] = static_cast<BYTE>(width / 4);
@@ -90,6 +95,16 @@ TEST(VideoPreview, FeedFollowsTheSelectedCamera) {
   EXPECT_EQ(preview.SurfaceHeight(), 576);
   EXPECT_EQ(preview.Surface().pixel(703, 575) & 0xFFFFFF, 0x90B003u);
 
+  // A picture that shrank between its size and its snapshot is shown at
+  // the size it came in.
+  frames.cameras[8] = {5, 640, 480};
+  frames.cameras[8].shrinksTo = 160;
+  feed.Update(frames, 1, 8, preview);
+  EXPECT_EQ(preview.SurfaceWidth(), 160);
+  EXPECT_EQ(preview.SurfaceHeight(), 120);
+  EXPECT_EQ(preview.Surface().pixel(159, 119) & 0xFFFFFF, 0x1E2805u);
+
+  feed.Update(frames, 1, 6, preview);
   const int made = preview.SurfacesMade();
   feed.Update(frames, 1, 5, preview);
   EXPECT_EQ(feed.BufferBytes(), 704u * 576 * 4) << "the buffer only grows";
