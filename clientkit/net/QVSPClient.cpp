@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "base/AtomicFile.h"
 #include "clientkit/net/HeaderOptions.h"
 #include "clientkit/platform/UserFolders.h"
 
@@ -481,16 +482,8 @@ bool CQVSPClient::GetTolmoEMap(const char* url, DWORD session, QvString& fileNam
       if (!MakeFolders(resources, 0700)) return false;
       target = resources + "/" + name;
     }
-    std::remove(target.c_str());
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(body.data(), static_cast<std::streamsize>(body.size()));
-    out.close();
-    if (!out) {
-      std::remove(target.c_str());
-      return false;
-    }
-    return true;
+    // Through a temporary file: a failed write keeps the older picture.
+    return QvWriteFileAtomic(target, body);
   } catch (int) {
     return false;
   }

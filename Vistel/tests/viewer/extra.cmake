@@ -3,3 +3,6 @@ find_package(Qt5 REQUIRED COMPONENTS Test)
 target_link_libraries(${target} PRIVATE Qt5::Test ${CMAKE_DL_LIBS})
 add_dependencies(${target} chimer)
 target_compile_definitions(${target} PRIVATE CHIMER_LIBRARY="$<TARGET_FILE:chimer>")
+# The snapshot tests run the stamp checker.
+add_dependencies(${target} vistel-stampcheck)
+target_compile_definitions(${target} PRIVATE VISTEL_STAMPCHECK="$<TARGET_FILE:vistel-stampcheck>")
