@@ -6,6 +6,8 @@
 
 #include "POS/PosRecordTable.h"
 #include "Replon/search/SearchRequests.h"
+#include "record/RecordFileManager.h"
+#include "record/RecordTestSupport.h"
 #include "servers/QvppTestSupport.h"
 
 namespace {
@@ -81,6 +83,42 @@ class PosSearchServer : public qvpptest::QvppServerTest {
 TEST_F(PosSearchServer, AnEmptyKeywordSearchesWithoutOne) {
   EXPECT_EQ((std::vector<std::string>{"coffee", "tea"}), Search(""));
   EXPECT_EQ(std::vector<std::string>{"tea"}, Search("tea"));
+}
+
+}  // namespace
+
+namespace {
+
+class OpenRequest : public qvpptest::QvppServerTest {};
+
+// Twenty cameras asked of a recorder with nine: the engine opens the nine
+// that recorded, each on its own channel in mask order.
+TEST_F(OpenRequest, AWideMaskOpensTheCamerasTheRecorderHas) {
+  m_clock.SetWallSeconds(vigiltest::LocalTimeOf(2010, 3, 4, 10, 57, 0));
+  {
+    CRecordFileManager store;
+    recordtest::Feeder f(store, m_clock);
+    for (int c = 0; c < 9; ++c) f.Start(c);
+    f.Run(500);
+    store.StopAll();
+  }
+  replon::CQVPPClient client;
+  client.SetPort(m_port);
+  replon::QvppLoginInfo login;
+  ASSERT_EQ(0, client.Login("qvpp://127.0.0.1/", "viewer", "secret", login));
+  replon::CH264Player player;
+  player.SetServerInfo(true, "127.0.0.1", m_port);
+  player.SetSessionNo(login.sessionNo);
+  replon::PlaybackOpenParams open;
+  open.m_startTime = CDateTime(2010, 3, 4, 10, 57, 0);
+  open.m_endTime = CDateTime(2010, 3, 4, 10, 58, 0);
+  open.m_cameraMask = 0xFFFFF;
+  open.m_bShowProgress = FALSE;
+  open.m_bWait = FALSE;
+  player.OpenPlayback(open.ToEngine());
+  player.RunCommands();
+  ASSERT_EQ(9, player.GetOpenChannelCount());
+  for (int ch = 0; ch < 9; ++ch) EXPECT_EQ(ch, player.GetChannelSlot(ch)->camera);
 }
 
 }  // namespace
