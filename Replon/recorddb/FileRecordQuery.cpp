@@ -62,6 +62,20 @@ bool Digits(const std::string& s, size_t from, size_t to) {
 
 int Field(const std::string& s, size_t at, size_t len) { return atoi(s.substr(at, len).c_str()); }
 
+// Runs a query body; a failure leaves one "dberr.log" line with the
+// operation's trace text and answers the failure value.
+template <typename Body>
+int Logged(const char* trace, int failure, Body&& body) {
+  try {
+    return body();
+  } catch (const CSQLException& e) {
+    WriteDbErrorLog(trace, e.Message().c_str());
+  } catch (...) {
+    WriteDbErrorLog(trace, kUnknownException);
+  }
+  return failure;
+}
+
 }  // namespace
 
 bool ParseSqlDateTime(const std::string& text, CDateTime& out) {
@@ -160,7 +174,7 @@ int FileRecordQuery::Query(const std::string& where, const std::string& orderBy,
                            const std::vector<CSQLRecordset::Value>& params) {
   std::lock_guard<std::recursive_mutex> g(ProcessLock());
   if (!IsOpen()) return 0;
-  try {
+  const int ok = Logged("FileRecordQuery::Query %s", 0, [&] {
     CSQLRecordset rs(GetDatabase());
     rs.SetSQL(kSelectRecords);
     if (!where.empty()) rs.AddWhere(where);
@@ -177,11 +191,8 @@ int FileRecordQuery::Query(const std::string& where, const std::string& orderBy,
     }
     count = m_nRecordCount;
     return 1;
-  } catch (const CSQLException& e) {
-    WriteDbErrorLog("FileRecordQuery::Query %s", e.Message().c_str());
-  } catch (...) {
-    WriteDbErrorLog("FileRecordQuery::Query %s", kUnknownException);
-  }
+  });
+  if (ok) return 1;
   count = 0;
   m_nRecordCount = 0;
   return 0;
@@ -204,7 +215,7 @@ int FileRecordQuery::QueryByTime(RecordTimeFilter filter) {
 int FileRecordQuery::QueryFilePath(int& count) {
   std::lock_guard<std::recursive_mutex> g(ProcessLock());
   if (!IsOpen()) return 0;
-  try {
+  return Logged("FileRecordQuery::QueryFilePath %s", 0, [&] {
     CSQLRecordset rs(GetDatabase());
     rs.SetSQL("SELECT FilePathName FROM FilePath");
     ExecuteOrThrow(rs);
@@ -216,53 +227,38 @@ int FileRecordQuery::QueryFilePath(int& count) {
     }
     count = m_nPathCount;
     return 1;
-  } catch (const CSQLException& e) {
-    WriteDbErrorLog("FileRecordQuery::QueryFilePath %s", e.Message().c_str());
-  } catch (...) {
-    WriteDbErrorLog("FileRecordQuery::QueryFilePath %s", kUnknownException);
-  }
-  return 0;
+  });
 }
 
 int FileRecordQuery::QueryFilePathId(const char* pathName) {
   std::lock_guard<std::recursive_mutex> g(ProcessLock());
   if (!IsOpen()) return 0;
-  try {
+  return Logged("FileRecordQuery::QueryFilePathId %s", -1, [&] {
     CSQLRecordset rs(GetDatabase());
     rs.SetSQL("SELECT FilePathId FROM FilePath");
     rs.AddWhere("FilePathName = ?");
     rs.Bind(std::string(pathName ? pathName : ""));
     ExecuteOrThrow(rs);
     return rs.Fetch() ? LeadingInt(rs.GetValue(1, 1)) : -1;
-  } catch (const CSQLException& e) {
-    WriteDbErrorLog("FileRecordQuery::QueryFilePathId %s", e.Message().c_str());
-  } catch (...) {
-    WriteDbErrorLog("FileRecordQuery::QueryFilePathId %s", kUnknownException);
-  }
-  return -1;
+  });
 }
 
 int FileRecordQuery::QueryMaxFilePathId() {
   std::lock_guard<std::recursive_mutex> g(ProcessLock());
   if (!IsOpen()) return 0;
-  try {
+  return Logged("FileRecordQuery::QueryMaxFilePathId %s", 0, [&] {
     CSQLRecordset rs(GetDatabase());
     rs.SetSQL("SELECT max(FilePathId) FROM FilePath");
     ExecuteOrThrow(rs);
     // An empty table's maximum is NULL, which reads as 0.
     return rs.Fetch() ? LeadingInt(rs.GetValue(1, 1)) : -1;
-  } catch (const CSQLException& e) {
-    WriteDbErrorLog("FileRecordQuery::QueryMaxFilePathId %s", e.Message().c_str());
-  } catch (...) {
-    WriteDbErrorLog("FileRecordQuery::QueryMaxFilePathId %s", kUnknownException);
-  }
-  return 0;
+  });
 }
 
 int FileRecordQuery::QueryBoundRecordDate(CDateTime& dateTime, int earliest, const int* camera) {
   std::lock_guard<std::recursive_mutex> g(ProcessLock());
   if (!IsOpen()) return 0;
-  try {
+  return Logged("FileRecordQuery::QueryBoundRecordDate %s", 0, [&] {
     CSQLRecordset rs(GetDatabase());
     rs.SetSQL(earliest ? "SELECT min(EndDateTime) FROM Record" : "SELECT max(EndDateTime) FROM Record");
     if (camera) {
@@ -270,18 +266,11 @@ int FileRecordQuery::QueryBoundRecordDate(CDateTime& dateTime, int earliest, con
       rs.Bind(int64_t{*camera});
     }
     ExecuteOrThrow(rs);
-    if (!rs.Fetch()) return 0;
-    const std::string text = rs.GetValue(1, 1);
     CDateTime t;
-    if (text.empty() || !ParseSqlDateTime(text, t)) return 0;
+    if (!rs.Fetch() || !ParseSqlDateTime(rs.GetValue(1, 1), t)) return 0;
     dateTime = t;
     return 1;
-  } catch (const CSQLException& e) {
-    WriteDbErrorLog("FileRecordQuery::QueryBoundRecordDate %s", e.Message().c_str());
-  } catch (...) {
-    WriteDbErrorLog("FileRecordQuery::QueryBoundRecordDate %s", kUnknownException);
-  }
-  return 0;
+  });
 }
 
 }  // namespace replon
