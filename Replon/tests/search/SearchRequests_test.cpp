@@ -6,6 +6,7 @@
 
 #include "POS/PosRecordTable.h"
 #include "Replon/search/SearchRequests.h"
+#include "Replon/tests/engine/PlayerFixture.h"
 #include "record/RecordFileManager.h"
 #include "record/RecordTestSupport.h"
 #include "servers/QvppTestSupport.h"
@@ -107,6 +108,11 @@ TEST_F(OpenRequest, AWideMaskOpensTheCamerasTheRecorderHas) {
   replon::QvppLoginInfo login;
   ASSERT_EQ(0, client.Login("qvpp://127.0.0.1/", "viewer", "secret", login));
   replon::CH264Player player;
+  // The packets are synthetic: a decoder that makes a picture of each.
+  player.SetDecoderFactory([](int c, const std::string&) -> std::unique_ptr<clientkit::CAVDecoder> {
+    return std::unique_ptr<clientkit::CAVDecoder>(
+        new playertest::CInstantDecoder(replon::CH264Player::ChannelOwner(c), 16, 16));
+  });
   player.SetServerInfo(true, "127.0.0.1", m_port);
   player.SetSessionNo(login.sessionNo);
   replon::PlaybackOpenParams open;
