@@ -65,7 +65,8 @@ bool CSQLDatabase::Connect(const char* dataSourceName, const char* /*user*/, con
 
 bool CSQLDatabase::Close() {
   if (!m_bConnected) return false;
-  m_nLastResult = sqlite3_close(m_pDb);
+  // A statement still open keeps the connection until it is finalized.
+  m_nLastResult = sqlite3_close_v2(m_pDb);
   m_pDb = nullptr;
   m_bConnected = false;
   return true;
