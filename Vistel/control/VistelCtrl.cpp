@@ -488,38 +488,8 @@ bool CVistelCtrl::Property(const DispMember& m, bool put, const CtlValue* value,
 bool CVistelCtrl::Invoke(const DispMember& m, bool put, const std::vector<CtlValue>& args, CtlValue& result,
                          std::string& error) {
   result = CtlValue();
-  if (m.kind == MemberKind::kProperty) {
-    if (put ? args.size() != 1 : !args.empty()) {
-      error = put ? "a property put takes one argument" : "a property get takes no argument";
-      return false;
-    }
-    if (put) {
-      const bool isLong = m.result == 'L';
-      const CtlValue& v = args[0];
-      if (isLong ? (v.type != CtlValue::kLong && v.type != CtlValue::kBool) : v.type != CtlValue::kString) {
-        error = std::string("argument 1 must be a ") + (isLong ? "number" : "string");
-        return false;
-      }
-    }
-    return Property(m, put, put ? &args[0] : nullptr, result, error);
-  }
-  if (put) {
-    error = "a method cannot be put";
-    return false;
-  }
-  const std::string types = m.args;
-  if (args.size() != types.size()) {
-    error = "expects " + std::to_string(types.size()) + " argument(s)";
-    return false;
-  }
-  for (size_t i = 0; i < types.size(); ++i) {
-    const bool isLong = types[i] == 'L';
-    if (isLong ? (args[i].type != CtlValue::kLong && args[i].type != CtlValue::kBool)
-               : args[i].type != CtlValue::kString) {
-      error = "argument " + std::to_string(i + 1) + " must be a " + (isLong ? "number" : "string");
-      return false;
-    }
-  }
+  if (!clientkit::CheckInvokeArgs(m, put, args, error)) return false;
+  if (m.kind == MemberKind::kProperty) return Property(m, put, put ? &args[0] : nullptr, result, error);
   return CallMethod(m, args, result);
 }
 
