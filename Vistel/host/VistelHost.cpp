@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
   spec.defaultProgId = "Vistel.VistelCtrl.1";
   spec.members = &vistel::VistelMembers();
   spec.leavePageDispid = 54;
-  spec.create = [](const std::string& progId) { return vistel::CreateControlByProgId(progId); };
+  spec.create = [](const std::string& progId, std::string&) { return vistel::CreateControlByProgId(progId); };
   spec.beforeCreate = [] {
     vistel::SetViewerSettingsFactory([](int instance) { return new CInstanceSettingsStore(instance); });
   };

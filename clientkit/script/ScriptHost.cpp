@@ -231,9 +231,11 @@ int RunScriptHost(const ScriptHostSpec& spec, int argc, char** argv) {
 
   clientkit::CMessageLoop loop;
   if (spec.beforeCreate) spec.beforeCreate();
-  std::unique_ptr<IScriptControl> control = spec.create(progId);
+  std::string createError;
+  std::unique_ptr<IScriptControl> control = spec.create(progId, createError);
   if (!control) {
-    std::fprintf(stderr, "%s: the module makes no control \"%s\"\n", program, progId.c_str());
+    if (createError.empty()) createError = "the module makes no control \"" + progId + "\"";
+    std::fprintf(stderr, "%s: %s\n", program, createError.c_str());
     return 2;
   }
   for (const auto& p : params) {

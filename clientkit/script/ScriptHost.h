@@ -31,8 +31,9 @@ struct ScriptHostSpec {
   const char* defaultProgId;  // without --progid
   const std::vector<DispMember>* members;
   int leavePageDispid;  // the member that ends the page, also run at end of input
-  // The control of a ProgID; null for a name the module does not make.
-  std::function<std::unique_ptr<IScriptControl>(const std::string& progId)> create;
+  // The control of a ProgID; null for one the module does not make, with
+  // the reason in error (empty: the name is unknown).
+  std::function<std::unique_ptr<IScriptControl>(const std::string& progId, std::string& error)> create;
   // Run once the message loop exists, before the control is made.
   std::function<void()> beforeCreate;
 };
