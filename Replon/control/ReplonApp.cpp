@@ -34,10 +34,6 @@ ck::QvResourceRow g_skinImages[CReplonApp::kSkinImageCount] = {
     {"", "ReplonCtl.bmp", 1},       {"", "hottoolb_disable.bmp", 6},
 };
 
-// Monitors found since the module was loaded; a second start-up finds the
-// count already at its end.
-int g_monitorCount = 0;
-
 std::function<std::vector<MonitorRect>()>& MonitorSource() {
   static std::function<std::vector<MonitorRect>()> source;
   return source;
@@ -111,8 +107,8 @@ bool CReplonApp::InitInstance(const std::string& moduleFolder) {
   m_fontSmall = QFont(QStringLiteral("Arial"), 9);
   m_monitors.clear();
   for (const MonitorRect& r : MonitorSource() ? MonitorSource()() : ApplicationScreens()) {
-    if (g_monitorCount < 2) m_monitors.push_back(r);
-    ++g_monitorCount;
+    if (m_nMonitorsFound < 2) m_monitors.push_back(r);
+    ++m_nMonitorsFound;
   }
   m_nDisplayDevice = 0;
   ResetServerList();

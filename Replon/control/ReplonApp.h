@@ -139,6 +139,7 @@ class CReplonApp {
   std::vector<ServerEntry*> m_servers;
   int m_nCurrentServer = 0;
   std::vector<MonitorRect> m_monitors;
+  int m_nMonitorsFound = 0;  // since the object was made: never reset
   int m_nDisplayDevice = 0;
   std::vector<clientkit::EPOS_Setting> m_posSettings;
   std::vector<CReplonCtrl*> m_controls;

@@ -30,7 +30,7 @@ class CServerLoginModel {
   enum Result { kNoEntry, kLoggedIn, kRetry, kCancel };
   static constexpr int kMaxFailures = 3;
 
-  CServerLoginModel(int serverIndex, int instanceIndex = 0)
+  explicit CServerLoginModel(int serverIndex, int instanceIndex = 0)
       : m_nServerIndex(serverIndex), m_nInstanceIndex(instanceIndex) {}
 
   struct Opening {

@@ -10,3 +10,6 @@ target_compile_definitions(${target} PRIVATE VIGIL_BINARY="$<TARGET_FILE:vigil>"
 # The store checker program, run over what the recorder wrote.
 target_compile_definitions(${target} PRIVATE RECORDCHECK_BINARY="$<TARGET_FILE:recordcheck>")
 add_dependencies(${target} vigil recordcheck)
+# The page stand-in of the playback control, driven through its channel.
+add_dependencies(${target} replon-host)
+target_compile_definitions(${target} PRIVATE REPLON_HOST="$<TARGET_FILE:replon-host>")
