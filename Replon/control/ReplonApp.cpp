@@ -1,14 +1,11 @@
 #include "Replon/control/ReplonApp.h"
 
-#include <dlfcn.h>
-
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 
 #include "clientkit/platform/UserFolders.h"
@@ -19,7 +16,6 @@
 namespace replon {
 
 namespace ck = clientkit;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -70,12 +66,7 @@ void CReplonApp::SetMonitorSource(std::function<std::vector<MonitorRect>()> sour
 }
 
 std::string CReplonApp::OwnModuleFolder() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&CReplonApp::OwnModuleFolder), &info) == 0 || info.dli_fname == nullptr)
-    return ck::ProgramFolder();
-  std::error_code ec;
-  const fs::path file = fs::canonical(info.dli_fname, ec);
-  return ec ? ck::ProgramFolder() : file.parent_path().string();
+  return ck::ModuleFolderOf(reinterpret_cast<const void*>(&CReplonApp::OwnModuleFolder));
 }
 
 int CReplonApp::CreateResourceFolder(char* buffer, size_t size) {

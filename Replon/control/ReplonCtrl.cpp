@@ -16,6 +16,7 @@
 #include "clientkit/platform/UserFolders.h"
 #include "clientkit/res/LanguageWord.h"
 #include "clientkit/res/QvTrans.h"
+#include "clientkit/script/ObjectParam.h"
 
 namespace replon {
 
@@ -27,15 +28,6 @@ namespace {
 constexpr ck::UINT_PTR kMonitorTimer = 1;
 constexpr UINT kMonitorTimerMs = 100;
 
-bool ParseLong(const std::string& text, long& out) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(text.c_str(), &end, 10);
-  if (*end != '\0' || errno != 0) return false;
-  out = v;
-  return true;
-}
 
 void ClearEntry(std::vector<CH264Player*>& list, int index) {
   if (index >= 0 && static_cast<size_t>(index) < list.size()) list[static_cast<size_t>(index)] = nullptr;
@@ -75,7 +67,7 @@ void CReplonCtrl::SetPageUrl(const std::string& url) { m_strPageUrl = url; }
 bool CReplonCtrl::SetObjectParam(const std::string& name, const std::string& value) {
   long n = 0;
   if (name == "Port" || name == "ShowTrackbar" || name == "LoginFromParam") {
-    if (!ParseLong(value, n)) return false;
+    if (!clientkit::ParseLongParam(value, n)) return false;
     if (name == "Port") m_Port = n;
     else if (name == "ShowTrackbar") m_ShowTrackbar = n != 0 ? TRUE : FALSE;
     else m_LoginFromParam = n;

@@ -1,10 +1,7 @@
 #include "Vistel/control/VistelApp.h"
 
-#include <dlfcn.h>
-
 #include <QGuiApplication>
 #include <QScreen>
-#include <filesystem>
 #include <memory>
 
 #include "clientkit/platform/FileRegistry.h"
@@ -17,7 +14,6 @@
 namespace vistel {
 
 namespace ck = clientkit;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -50,12 +46,7 @@ CVistelApp& VistelApp() {
 }
 
 std::string CVistelApp::OwnModuleFolder() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&CVistelApp::OwnModuleFolder), &info) == 0 || info.dli_fname == nullptr)
-    return ck::ProgramFolder();
-  std::error_code ec;
-  const fs::path file = fs::canonical(info.dli_fname, ec);
-  return ec ? ck::ProgramFolder() : file.parent_path().string();
+  return ck::ModuleFolderOf(reinterpret_cast<const void*>(&CVistelApp::OwnModuleFolder));
 }
 
 bool CVistelApp::InitInstance(const std::string& moduleFolder) {

@@ -21,6 +21,7 @@
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/platform/UiServices.h"
 #include "clientkit/res/QvTrans.h"
+#include "clientkit/script/ObjectParam.h"
 
 namespace vistel {
 
@@ -63,15 +64,6 @@ void ResetInstanceSwitches(InstanceFeatureSet& f) {
   f.MaxEMaps = 10;
 }
 
-bool ParseLong(const std::string& text, long& out) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(text.c_str(), &end, 10);
-  if (*end != '\0' || errno != 0) return false;
-  out = v;
-  return true;
-}
 
 template <typename T>
 void ClearEntry(std::vector<T*>& table, int index) {
@@ -142,7 +134,7 @@ bool CVistelCtrl::SetObjectParam(const std::string& name, const std::string& val
   else if (name == "LoginFromParam") target = &m_LoginFromParam;
   else if (name == "ConnAllFromParam") target = &m_ConnAllFromParam;
   if (target != nullptr) {
-    if (!ParseLong(value, n)) return false;
+    if (!clientkit::ParseLongParam(value, n)) return false;
     *target = n;
     return true;
   }

@@ -1,14 +1,25 @@
 #include "clientkit/res/ResourcePackages.h"
 
+#include <dlfcn.h>
+
 #include <filesystem>
 
 #include "clientkit/platform/UserFolders.h"
 #include "clientkit/res/InitialFile.h"
+#include "clientkit/res/QvConfig.h"
 #include "clientkit/res/ZipPackage.h"
 
 namespace clientkit {
 
 namespace fs = std::filesystem;
+
+std::string ModuleFolderOf(const void* address) {
+  Dl_info info{};
+  if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) return ProgramFolder();
+  std::error_code ec;
+  const fs::path file = fs::canonical(info.dli_fname, ec);
+  return ec ? ProgramFolder() : file.parent_path().string();
+}
 
 int UnpackResourcePackages(const std::string& moduleFolder, const std::string& resourceFolder) {
   MakeFolders(moduleFolder, 0755);

@@ -1,7 +1,7 @@
-// The start-up of both control modules: the resource packages shipped
-// beside the module unpacked into the per-user resource folder when the
-// installed ones are older or missing, and a skin strip cut into the
-// small pictures of an image list.
+// The start-up of both control modules: the module's own folder, the
+// resource packages shipped beside it unpacked into the per-user resource
+// folder when the installed ones are older or missing, and a skin strip
+// cut into the small pictures of an image list.
 #pragma once
 
 #include <QImage>
@@ -9,6 +9,10 @@
 #include <vector>
 
 namespace clientkit {
+
+// The folder of the file (shared library or program) that holds address;
+// the program's folder when it cannot be told.
+std::string ModuleFolderOf(const void* address);
 
 // Makes both folders when missing; extracts "VORNres.dll" (images) and
 // "VORNlangs.dll" (languages) when the installed "VORNres.ini" is missing
