@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "Replon/control/InstanceTables.h"
 #include "Replon/control/ReplonApp.h"
@@ -320,6 +322,19 @@ TEST_F(ControlFixture, LoginPathAndEvents) {
   EXPECT_EQ(events[1].args[6].s, "1");
   EXPECT_EQ(events[2].name, "UpdateSliderPos");
   EXPECT_EQ(events[2].args[1].n, 4464);
+}
+
+TEST_F(ControlFixture, TheTimerFollowsTheMonitor) {
+  CReplonCtrl* c = Make();
+  ASSERT_EQ(c->CreateControlWindow(320, 240), 0);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (c->Viewer()->MonitorChecks() < 2 && std::chrono::steady_clock::now() < end) {
+    loop.DispatchPending();
+    const int wait = loop.NextTimerMs();
+    std::this_thread::sleep_for(std::chrono::milliseconds(wait < 0 || wait > 20 ? 20 : wait));
+  }
+  EXPECT_GE(c->Viewer()->MonitorChecks(), 2);
+  EXPECT_EQ(c->Viewer()->Calls().size(), 0u) << "the login waits for the page";
 }
 
 TEST_F(ControlFixture, InstanceNumbersAreNeverReused) {
