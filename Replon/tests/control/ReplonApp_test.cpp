@@ -8,7 +8,9 @@
 
 #include "Replon/control/Privilege.h"
 #include "Replon/control/ReplonApp.h"
+#include "Replon/tests/support/FastTimings.h"
 #include "support/QtApp.h"
+#include "support/ScriptedQvspPeer.h"
 #include "support/TempFolder.h"
 
 using namespace replon;
@@ -159,6 +161,32 @@ TEST_F(AppFixture, CurrentEntryAndBounds) {
   app.ExitInstance();
   EXPECT_EQ(app.GetServerCount(), 2) << "slots stay, emptied";
   EXPECT_EQ(app.GetServer(1), nullptr);
+}
+
+TEST_F(AppFixture, PosSettingsOfTheCurrentServer) {
+  app.PosSettings().resize(2);
+  EXPECT_EQ(app.QueryPosSettings(), FALSE) << "no current entry before start-up";
+  EXPECT_TRUE(app.PosSettings().empty());
+  Start();
+  clienttest::CScriptedQvspPeer peer;
+  auto* e = new ServerEntry;
+  e->address = "127.0.0.1";
+  e->port = static_cast<DWORD>(peer.Port());
+  e->sessionNo = 77;
+  e->timings = playertest::FastQvppTimings();
+  app.SetCurrentServerIndex(app.AddServer(e));
+  const std::string block = "PosId: 9\r\nName: Till 9\r\nContent-Length: 0\r\n\r\n";
+  peer.Push(clienttest::QvspReplyHead("QVPP/2.0 200 OK", {"CSeq: 0", "Pos-Count: 1",
+                                                          "Content-Length: " + std::to_string(block.size())}) +
+            block);
+  ASSERT_EQ(app.QueryPosSettings(), TRUE);
+  ASSERT_EQ(app.PosSettings().size(), 1u);
+  EXPECT_EQ(app.PosSettings()[0].Name, "Till 9");
+  const auto sent = peer.Wait(1);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].bytes.rfind("QUERYPOSSETTING QVPP://127.0.0.1 QVPP/2.0\r\nCSeq: 0\r\nUser-Session-No: 77\r\n", 0),
+            0u)
+      << sent[0].bytes;
 }
 
 TEST(Privileges, BitsByServerType) {
