@@ -1,7 +1,5 @@
 #include "Vistel/control/Dispatch.h"
 
-#include <strings.h>
-
 #include <cstdlib>
 
 #include "Vistel/control/VistelApp.h"
@@ -95,17 +93,9 @@ const std::vector<DispMember>& VistelMembers() {
   return kMembers;
 }
 
-const DispMember* FindVistelMember(const std::string& name) {
-  for (const DispMember& m : VistelMembers())
-    if (strcasecmp(m.name, name.c_str()) == 0) return &m;
-  return nullptr;
-}
+const DispMember* FindVistelMember(const std::string& name) { return clientkit::FindMember(VistelMembers(), name); }
 
-const DispMember* FindVistelMember(int dispid) {
-  for (const DispMember& m : VistelMembers())
-    if (m.dispid == dispid) return &m;
-  return nullptr;
-}
+const DispMember* FindVistelMember(int dispid) { return clientkit::FindMember(VistelMembers(), dispid); }
 
 const std::vector<EventMember>& VistelEvents() {
   static const std::vector<EventMember> kEvents = {

@@ -1,50 +1,21 @@
-// The scripting surface of the controls without COM: values a script
-// passes (long, string, boolean), the member table of the live-view
-// control's dispatch interface (names, DISPIDs, argument and result types)
-// and of its event interface, and the ProgID table that makes a control
-// by name.
+// The live-view control's scripting surface: the member table of its
+// dispatch interface, its event interface, and the ProgID table that
+// makes a control by name (the shared forms: clientkit/script).
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "clientkit/script/ScriptControl.h"
+
 namespace vistel {
 
-struct CtlValue {
-  enum Type { kEmpty, kLong, kString, kBool };
-  Type type = kEmpty;
-  long n = 0;
-  std::string s;
-  static CtlValue Long(long v) {
-    CtlValue c;
-    c.type = kLong;
-    c.n = v;
-    return c;
-  }
-  static CtlValue String(const std::string& v) {
-    CtlValue c;
-    c.type = kString;
-    c.s = v;
-    return c;
-  }
-  static CtlValue Bool(bool v) {
-    CtlValue c;
-    c.type = kBool;
-    c.n = v ? -1 : 0;
-    return c;
-  }
-};
-
-enum class MemberKind { kProperty, kMethod };
-
-struct DispMember {
-  int dispid;
-  const char* name;
-  MemberKind kind;
-  const char* args;  // one letter per argument: 'L' long, 'S' string
-  char result;       // 'L', 'S' or 0 for none
-};
+using clientkit::CtlValue;
+using clientkit::DispMember;
+using clientkit::EventMember;
+using clientkit::IScriptControl;
+using clientkit::MemberKind;
 
 // The 63 members of the live-view control's dispatch interface.
 const std::vector<DispMember>& VistelMembers();
@@ -53,20 +24,11 @@ const std::vector<DispMember>& VistelMembers();
 const DispMember* FindVistelMember(const std::string& name);
 const DispMember* FindVistelMember(int dispid);
 
-struct EventMember {
-  int dispid;
-  const char* name;
-  const char* args;  // 'L' long, 'S' string, 'B' boolean, 'I' 16-bit integer
-};
 // The ten events of the event interface.
 const std::vector<EventMember>& VistelEvents();
 
 // Fixed identifiers of the module and its classes.
-struct ClassEntry {
-  const char* progId;
-  const char* classId;
-  const char* name;
-};
+using clientkit::ClassEntry;
 extern const char kVistelLibId[];
 extern const char kVistelDispatchId[];
 extern const char kVistelEventsId[];
@@ -75,34 +37,10 @@ extern const char kWebPosSettingEventsId[];
 // The four classes of the module (both controls and their property pages).
 const std::vector<ClassEntry>& ModuleClasses();
 
-class IScriptControl;
 // A control by ProgID (exact, as registered): the live-view control; the
 // module starts on the first call. Null for a name the module does not
 // make (the property pages, the POS-settings control not built, unknown
 // names).
 std::unique_ptr<IScriptControl> CreateControlByProgId(const std::string& progId);
-
-// What the host sees of a control: its members by name or DISPID, its
-// object parameters, page address and window, and its events.
-class IScriptControl {
- public:
-  virtual ~IScriptControl() = default;
-  typedef void (*EventSink)(int dispid, const char* name, const std::vector<CtlValue>& args, void* ctx);
-  virtual void SetEventSink(EventSink sink, void* ctx) = 0;
-  // The container's page address (the moniker's display name).
-  virtual void SetPageUrl(const std::string& url) = 0;
-  // Object parameters, before the window is made: false for a name that is
-  // no persisted property or a value that is not of its type.
-  virtual bool SetObjectParam(const std::string& name, const std::string& value) = 0;
-  virtual int CreateControlWindow(int width, int height) = 0;
-  // A property get (no arguments), put (one argument) or a method call.
-  // false with error set when the member, the argument count or a type
-  // does not fit.
-  virtual bool Invoke(const DispMember& member, bool put, const std::vector<CtlValue>& args, CtlValue& result,
-                      std::string& error) = 0;
-  // A verb of the container's menu ("Properties"): false with error set
-  // for a verb the control does not have or before its window exists.
-  virtual bool DoVerb(const std::string& verb, std::string& error) = 0;
-};
 
 }  // namespace vistel

@@ -1,47 +1,25 @@
 #include "Vistel/control/VistelApp.h"
 
-#include <dlfcn.h>
-
 #include <QGuiApplication>
 #include <QScreen>
-#include <filesystem>
 #include <memory>
 
 #include "clientkit/platform/FileRegistry.h"
 #include "clientkit/platform/UserFolders.h"
-#include "clientkit/res/InitialFile.h"
 #include "clientkit/res/QvConfig.h"
 #include "clientkit/res/QvOsdFormat.h"
 #include "clientkit/res/QvTrans.h"
-#include "clientkit/res/ZipPackage.h"
+#include "clientkit/res/ResourcePackages.h"
 
 namespace vistel {
 
 namespace ck = clientkit;
-namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kToolbarImageId = 147;
 constexpr int kToolbarWidth = 16;
 constexpr int kToolbarHeight = 15;
-
-// Cuts the strip into 16 x 15 pictures; green (0, 255, 0) becomes clear.
-std::vector<QImage> MakeToolbarImages(const QImage& strip) {
-  std::vector<QImage> out;
-  if (strip.isNull() || strip.height() < kToolbarHeight) return out;
-  const QImage argb = strip.convertToFormat(QImage::Format_ARGB32);
-  for (int x = 0; x + kToolbarWidth <= argb.width(); x += kToolbarWidth) {
-    QImage one = argb.copy(x, 0, kToolbarWidth, kToolbarHeight);
-    for (int y = 0; y < kToolbarHeight; ++y) {
-      auto* line = reinterpret_cast<QRgb*>(one.scanLine(y));
-      for (int i = 0; i < kToolbarWidth; ++i)
-        if ((line[i] & 0xFFFFFF) == 0x00FF00) line[i] = 0;
-    }
-    out.push_back(std::move(one));
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -68,12 +46,7 @@ CVistelApp& VistelApp() {
 }
 
 std::string CVistelApp::OwnModuleFolder() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&CVistelApp::OwnModuleFolder), &info) == 0 || info.dli_fname == nullptr)
-    return ck::ProgramFolder();
-  std::error_code ec;
-  const fs::path file = fs::canonical(info.dli_fname, ec);
-  return ec ? ck::ProgramFolder() : file.parent_path().string();
+  return ck::ModuleFolderOf(reinterpret_cast<const void*>(&CVistelApp::OwnModuleFolder));
 }
 
 bool CVistelApp::InitInstance(const std::string& moduleFolder) {
@@ -90,7 +63,7 @@ bool CVistelApp::InitInstance(const std::string& moduleFolder) {
   m_imageFolder = resources + ck::kLiveViewImageFolder;
   m_imageMgr.Initialize(ck::MAP_RESOURCEID_NAME, ck::MAP_RESOURCEID_NAME_COUNT, m_imageFolder);
   m_toolbarImages.clear();
-  if (std::unique_ptr<QImage> strip{LoadBitmapById(kToolbarImageId)}) m_toolbarImages = MakeToolbarImages(*strip);
+  if (std::unique_ptr<QImage> strip{LoadBitmapById(kToolbarImageId)}) m_toolbarImages = ck::SplitImageStrip(*strip, kToolbarWidth, kToolbarHeight);
   m_fontLarge = QFont(QStringLiteral("Tahoma"), 10);
   m_fontSmall = QFont(QStringLiteral("Tahoma"), 9);
   InitDisplayDefaults();
@@ -118,34 +91,7 @@ std::string CVistelApp::GetAppDataPath() {
 std::string CVistelApp::GetResourceFolder() { return GetAppDataPath() + ck::QvConfig().GetResourceFolderName(); }
 
 int CVistelApp::UnpackResources(const std::string& moduleFolder, const std::string& resourceFolder) {
-  ck::MakeFolders(moduleFolder, 0755);
-  ck::MakeFolders(resourceFolder, 0700);
-  const std::string installed = resourceFolder + "/VORNres.ini";
-  const std::string shipped = moduleFolder + "/VORNres.ini";
-  auto extract = [&](const char* package) {
-    ck::ExtractResourcePackage((moduleFolder + "/" + package).c_str(), resourceFolder.c_str());
-  };
-  auto copyIni = [&] {
-    std::error_code ec;
-    fs::copy_file(shipped, installed, fs::copy_options::overwrite_existing, ec);
-  };
-  ck::CInitialFile mine(installed);
-  if (mine.IsOpened()) {
-    ck::CInitialFile theirs(shipped);
-    for (const char* section : {"IMAGE", "LANG"}) {
-      const int have = mine.GetIntValue("VERSION", section, 0);
-      const int shippedVersion = theirs.GetIntValue("VERSION", section, 0);
-      if (have < shippedVersion) {
-        extract(std::string(section) == "IMAGE" ? "VORNres.dll" : "VORNlangs.dll");
-        copyIni();
-      }
-    }
-  } else {
-    extract("VORNres.dll");
-    extract("VORNlangs.dll");
-    copyIni();
-  }
-  return 1;
+  return ck::UnpackResourcePackages(moduleFolder, resourceFolder);
 }
 
 WORD CVistelApp::SetLanguage(WORD langId) {

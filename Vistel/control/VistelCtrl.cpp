@@ -21,6 +21,7 @@
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/platform/UiServices.h"
 #include "clientkit/res/QvTrans.h"
+#include "clientkit/script/ObjectParam.h"
 
 namespace vistel {
 
@@ -63,15 +64,6 @@ void ResetInstanceSwitches(InstanceFeatureSet& f) {
   f.MaxEMaps = 10;
 }
 
-bool ParseLong(const std::string& text, long& out) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(text.c_str(), &end, 10);
-  if (*end != '\0' || errno != 0) return false;
-  out = v;
-  return true;
-}
 
 template <typename T>
 void ClearEntry(std::vector<T*>& table, int index) {
@@ -142,7 +134,7 @@ bool CVistelCtrl::SetObjectParam(const std::string& name, const std::string& val
   else if (name == "LoginFromParam") target = &m_LoginFromParam;
   else if (name == "ConnAllFromParam") target = &m_ConnAllFromParam;
   if (target != nullptr) {
-    if (!ParseLong(value, n)) return false;
+    if (!clientkit::ParseLongParam(value, n)) return false;
     *target = n;
     return true;
   }
@@ -488,38 +480,8 @@ bool CVistelCtrl::Property(const DispMember& m, bool put, const CtlValue* value,
 bool CVistelCtrl::Invoke(const DispMember& m, bool put, const std::vector<CtlValue>& args, CtlValue& result,
                          std::string& error) {
   result = CtlValue();
-  if (m.kind == MemberKind::kProperty) {
-    if (put ? args.size() != 1 : !args.empty()) {
-      error = put ? "a property put takes one argument" : "a property get takes no argument";
-      return false;
-    }
-    if (put) {
-      const bool isLong = m.result == 'L';
-      const CtlValue& v = args[0];
-      if (isLong ? (v.type != CtlValue::kLong && v.type != CtlValue::kBool) : v.type != CtlValue::kString) {
-        error = std::string("argument 1 must be a ") + (isLong ? "number" : "string");
-        return false;
-      }
-    }
-    return Property(m, put, put ? &args[0] : nullptr, result, error);
-  }
-  if (put) {
-    error = "a method cannot be put";
-    return false;
-  }
-  const std::string types = m.args;
-  if (args.size() != types.size()) {
-    error = "expects " + std::to_string(types.size()) + " argument(s)";
-    return false;
-  }
-  for (size_t i = 0; i < types.size(); ++i) {
-    const bool isLong = types[i] == 'L';
-    if (isLong ? (args[i].type != CtlValue::kLong && args[i].type != CtlValue::kBool)
-               : args[i].type != CtlValue::kString) {
-      error = "argument " + std::to_string(i + 1) + " must be a " + (isLong ? "number" : "string");
-      return false;
-    }
-  }
+  if (!clientkit::CheckInvokeArgs(m, put, args, error)) return false;
+  if (m.kind == MemberKind::kProperty) return Property(m, put, put ? &args[0] : nullptr, result, error);
   return CallMethod(m, args, result);
 }
 

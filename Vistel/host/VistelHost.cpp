@@ -1,35 +1,8 @@
-// vistel-host: the page and the container of a browser control. It makes
-// the control by ProgID, hands it the page address and the object
-// parameters of its command line, creates its window and then carries
-// every dispatch member and every event on a JSON-lines channel: standard
-// input and output, or with --socket an owner-only socket in
-// $XDG_RUNTIME_DIR (its path is the first line on standard output).
-//
-//   request: {"id":1,"member":"SendWebCmd","args":["view2x2"]}
-//            {"id":2,"dispid":1}                (property get)
-//            {"id":3,"member":"Port","put":true,"args":[5151]}
-//            {"id":4,"verb":"Properties"}      (the container's verb)
-//   reply:   {"id":1,"ok":true,"result":null}
-//            {"id":9,"ok":false,"error":"unknown member"}
-//   event:   {"event":"CameraInfoChanged","dispid":6,"args":[2,"1,CameraDisConnect;2,CameraDisConnect;"]}
-//
-// The channel is the page's script: it alone carries the account of
-// LoginUserAccount; nothing is logged. End of input leaves the page.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <QApplication>
+// vistel-host: the page and the container of the live-view control, on
+// the JSON-lines channel of clientkit/script/ScriptHost.h. The channel is
+// the page's script: it alone carries the account of LoginUserAccount;
+// nothing is logged.
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,22 +10,14 @@
 #include "Vistel/control/Dispatch.h"
 #include "Vistel/control/LiveViewerSettings.h"
 #include "Vistel/control/VistelCtrl.h"
-#include "Vistel/host/JsonLine.h"
 #include "Vistel/live/LiveView.h"
 #include "Vistel/model/RemoteServer.h"
 #include "Vistel/model/RemoteServerMgr.h"
 #include "Vistel/model/TreeItemMgr.h"
 #include "Vistel/viewer/LiveViewerModel.h"
-#include "clientkit/platform/MessageBus.h"
-#include "clientkit/platform/UserFolders.h"
-
-using vistel::CtlValue;
-using vistelhost::JsonString;
-using vistelhost::JsonValue;
+#include "clientkit/script/ScriptHost.h"
 
 namespace {
-
-constexpr size_t kMaxLine = 1024 * 1024;
 
 // The viewer's settings store: the control's settings file of the instance,
 // looked up on every call (a new live port replaces the file's object).
@@ -142,308 +107,17 @@ class CInstanceSettingsStore : public vistel::IViewerSettingsStore {
   int m_instance;
 };
 
-int g_out = STDOUT_FILENO;
-
-void WriteLine(const std::string& line) {
-  if (g_out < 0) return;
-  std::string data = line + "\n";
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(g_out, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // the reader went away: events are dropped
-    done += static_cast<size_t>(n);
-  }
-}
-
-std::string ValueJson(const CtlValue& v) {
-  switch (v.type) {
-    case CtlValue::kLong: return std::to_string(v.n);
-    case CtlValue::kBool: return v.n ? "true" : "false";
-    case CtlValue::kString: return JsonString(v.s);
-    default: return "null";
-  }
-}
-
-void OnEvent(int dispid, const char* name, const std::vector<CtlValue>& args, void*) {
-  std::string line = "{\"event\":" + JsonString(name) + ",\"dispid\":" + std::to_string(dispid) + ",\"args\":[";
-  for (size_t i = 0; i < args.size(); ++i) line += (i ? "," : "") + ValueJson(args[i]);
-  WriteLine(line + "]}");
-}
-
-std::string IdJson(const JsonValue* id) {
-  if (id == nullptr) return "null";
-  if (id->type == JsonValue::kNumber && std::isfinite(id->number) && std::floor(id->number) == id->number &&
-      std::fabs(id->number) < 1e15)
-    return std::to_string(static_cast<long long>(id->number));
-  if (id->type == JsonValue::kString) return JsonString(id->text);
-  return "null";
-}
-
-void Reply(const std::string& id, bool ok, const std::string& resultOrError) {
-  if (ok)
-    WriteLine("{\"id\":" + id + ",\"ok\":true,\"result\":" + resultOrError + "}");
-  else
-    WriteLine("{\"id\":" + id + ",\"ok\":false,\"error\":" + JsonString(resultOrError) + "}");
-}
-
-// One request line. Returns false when the page was left (LeavePage).
-bool HandleLine(vistel::IScriptControl& control, const std::string& line) {
-  JsonValue request;
-  std::string error;
-  if (!vistelhost::ParseJsonLine(line, request, error)) {
-    Reply("null", false, "not JSON: " + error);
-    return true;
-  }
-  if (request.type != JsonValue::kObject) {
-    Reply("null", false, "a request is an object");
-    return true;
-  }
-  const std::string id = IdJson(request.Field("id"));
-  if (const JsonValue* verb = request.Field("verb")) {
-    if (verb->type != JsonValue::kString) {
-      Reply(id, false, "\"verb\" is a string");
-    } else if (!control.DoVerb(verb->text, error)) {
-      Reply(id, false, verb->text + ": " + error);
-    } else {
-      Reply(id, true, "null");
-    }
-    return true;
-  }
-  const JsonValue* name = request.Field("member");
-  const JsonValue* dispid = request.Field("dispid");
-  const vistel::DispMember* member = nullptr;
-  if (name != nullptr && name->type == JsonValue::kString) {
-    member = vistel::FindVistelMember(name->text);
-  } else if (dispid != nullptr && dispid->type == JsonValue::kNumber && std::floor(dispid->number) == dispid->number &&
-             std::fabs(dispid->number) < 1e9) {
-    member = vistel::FindVistelMember(static_cast<int>(dispid->number));
-  } else {
-    Reply(id, false, "a request names a \"member\" (string) or a \"dispid\" (number)");
-    return true;
-  }
-  if (member == nullptr) {
-    Reply(id, false, "unknown member");
-    return true;
-  }
-  std::vector<CtlValue> args;
-  if (const JsonValue* list = request.Field("args")) {
-    if (list->type != JsonValue::kArray) {
-      Reply(id, false, "\"args\" is an array");
-      return true;
-    }
-    for (const JsonValue& a : list->items) {
-      if (a.type == JsonValue::kString) {
-        args.push_back(CtlValue::String(a.text));
-      } else if (a.type == JsonValue::kBool) {
-        args.push_back(CtlValue::Long(a.b ? 1 : 0));
-      } else if (a.type == JsonValue::kNumber && std::floor(a.number) == a.number && a.number >= -2147483648.0 &&
-                 a.number <= 2147483647.0) {
-        args.push_back(CtlValue::Long(static_cast<long>(a.number)));
-      } else {
-        Reply(id, false, "arguments are strings, booleans or 32-bit integers");
-        return true;
-      }
-    }
-  }
-  const JsonValue* put = request.Field("put");
-  const bool isPut = put != nullptr && put->type == JsonValue::kBool && put->b;
-  CtlValue result;
-  if (!control.Invoke(*member, isPut, args, result, error)) {
-    Reply(id, false, std::string(member->name) + ": " + error);
-    return true;
-  }
-  Reply(id, true, ValueJson(result));
-  return member->dispid != 54;
-}
-
-int OpenSocket(std::string& path) {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime == nullptr || runtime[0] != '/') {
-    std::fprintf(stderr, "vistel-host: --socket needs XDG_RUNTIME_DIR\n");
-    return -1;
-  }
-  path = std::string(runtime) + "/vistel-host." + std::to_string(::getpid()) + ".sock";
-  sockaddr_un addr{};
-  if (path.size() >= sizeof addr.sun_path) {
-    std::fprintf(stderr, "vistel-host: socket path too long\n");
-    return -1;
-  }
-  addr.sun_family = AF_UNIX;
-  std::strcpy(addr.sun_path, path.c_str());
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  ::unlink(path.c_str());
-  const mode_t old = ::umask(0177);  // owner-only from its first moment
-  const int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  ::umask(old);
-  if (bound != 0 || ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 1) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// Only the user who runs the host may drive it.
-bool PeerIsOwner(int fd) {
-  ucred cred{};
-  socklen_t len = sizeof cred;
-  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::getuid();
-}
-
-void Usage() {
-  std::fprintf(stderr,
-               "usage: vistel-host [--progid ProgID] [--page URL] [--param Name=Value]... [--size WxH] [--socket]\n");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string progId = "Vistel.VistelCtrl.1";
-  std::string page;
-  bool hasPage = false, useSocket = false;
-  int width = 900, height = 600;
-  std::vector<std::pair<std::string, std::string>> params;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    const bool more = i + 1 < argc;
-    if (a == "--progid" && more) {
-      progId = argv[++i];
-    } else if (a == "--page" && more) {
-      page = argv[++i];
-      hasPage = true;
-    } else if (a == "--param" && more) {
-      const std::string p = argv[++i];
-      const size_t eq = p.find('=');
-      if (eq == std::string::npos) {
-        Usage();
-        return 2;
-      }
-      params.emplace_back(p.substr(0, eq), p.substr(eq + 1));
-    } else if (a == "--size" && more) {
-      if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
-        Usage();
-        return 2;
-      }
-    } else if (a == "--socket") {
-      useSocket = true;
-    } else {
-      Usage();
-      return 2;
-    }
-  }
-  ::signal(SIGPIPE, SIG_IGN);
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
-      std::getenv("WAYLAND_DISPLAY") == nullptr)
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  // Kept to the end of the process: Qt's offscreen screens are not freed
-  // when the application object goes.
-  static int qtArgc = 1;
-  static char qtName[] = "vistel-host";
-  static char* qtArgv[] = {qtName, nullptr};
-  static QApplication* app = new QApplication(qtArgc, qtArgv);
-  (void)app;
-
-  clientkit::CMessageLoop loop;
-  vistel::SetViewerSettingsFactory([](int instance) { return new CInstanceSettingsStore(instance); });
-  std::unique_ptr<vistel::IScriptControl> control = vistel::CreateControlByProgId(progId);
-  if (!control) {
-    std::fprintf(stderr, "vistel-host: the module makes no control \"%s\"\n", progId.c_str());
-    return 2;
-  }
-  for (const auto& p : params) {
-    if (!control->SetObjectParam(p.first, p.second)) {
-      std::fprintf(stderr, "vistel-host: bad object parameter \"%s\"\n", p.first.c_str());
-      return 2;
-    }
-  }
-  if (hasPage) control->SetPageUrl(page);
-
-  int listenFd = -1, in = STDIN_FILENO;
-  std::string socketPath;
-  if (useSocket) {
-    listenFd = OpenSocket(socketPath);
-    if (listenFd < 0) {
-      std::fprintf(stderr, "vistel-host: cannot open the socket\n");
-      return 2;
-    }
-    WriteLine("{\"socket\":" + JsonString(socketPath) + "}");
-    in = -1;
-    g_out = -1;  // events wait for a client; before one, they are dropped
-  }
-  control->SetEventSink(&OnEvent, nullptr);
-  if (control->CreateControlWindow(width, height) != 0) std::fprintf(stderr, "vistel-host: no control window\n");
-
-  std::string buffer;
-  bool skipping = false, running = true;
-  char chunk[65536];
-  while (running) {
-    loop.DispatchPending();
-    int timeout = loop.NextTimerMs();
-    if (timeout < 0 || timeout > 100) timeout = 100;
-    pollfd fds[2];
-    nfds_t count = 0;
-    if (in >= 0) fds[count++] = {in, POLLIN, 0};
-    if (listenFd >= 0 && in < 0) fds[count++] = {listenFd, POLLIN, 0};
-    const int ready = ::poll(fds, count, timeout);
-    if (ready < 0 && errno != EINTR) break;
-    if (ready <= 0) continue;
-    if (listenFd >= 0 && in < 0 && (fds[0].revents & POLLIN)) {
-      const int client = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-      if (client >= 0 && PeerIsOwner(client)) {
-        in = client;
-        g_out = client;
-      } else if (client >= 0) {
-        ::close(client);
-      }
-      continue;
-    }
-    if (in < 0 || !(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-    const ssize_t n = ::read(in, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (listenFd < 0) break;  // end of input: the page is left
-      ::close(in);
-      in = -1;
-      g_out = -1;
-      buffer.clear();
-      skipping = false;
-      continue;
-    }
-    buffer.append(chunk, static_cast<size_t>(n));
-    size_t start = 0;
-    for (;;) {
-      const size_t nl = buffer.find('\n', start);
-      if (nl == std::string::npos) break;
-      if (skipping) {
-        skipping = false;
-      } else {
-        const std::string line = buffer.substr(start, nl - start);
-        if (line.size() > kMaxLine) {
-          Reply("null", false, "line longer than 1 MiB");
-        } else if (line.find_first_not_of(" \t\r") != std::string::npos) {
-          running = HandleLine(*control, line);
-        }
-      }
-      start = nl + 1;
-      if (!running) break;
-    }
-    buffer.erase(0, start);
-    if (buffer.size() > kMaxLine && !skipping) {
-      Reply("null", false, "line longer than 1 MiB");
-      skipping = true;
-    }
-    if (skipping) buffer.clear();
-  }
-  if (running) {
-    std::string error;
-    CtlValue result;
-    control->Invoke(*vistel::FindVistelMember(54), false, {}, result, error);
-  }
-  control.reset();
-  if (listenFd >= 0) {
-    ::close(listenFd);
-    ::unlink(socketPath.c_str());
-  }
-  return 0;
+  clientkit::ScriptHostSpec spec;
+  spec.program = "vistel-host";
+  spec.defaultProgId = "Vistel.VistelCtrl.1";
+  spec.members = &vistel::VistelMembers();
+  spec.leavePageDispid = 54;
+  spec.create = [](const std::string& progId, std::string&) { return vistel::CreateControlByProgId(progId); };
+  spec.beforeCreate = [] {
+    vistel::SetViewerSettingsFactory([](int instance) { return new CInstanceSettingsStore(instance); });
+  };
+  return clientkit::RunScriptHost(spec, argc, argv);
 }

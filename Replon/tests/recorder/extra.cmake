@@ -12,3 +12,12 @@ target_compile_definitions(${target} PRIVATE RECORDCHECK_BINARY="$<TARGET_FILE:r
 add_dependencies(${target} vigil recordcheck)
 # The search dialogs' records over the recorder's days.
 target_link_libraries(${target} PRIVATE replon_search)
+# The page stand-in of the playback control, driven through its channel.
+add_dependencies(${target} replon-host)
+target_compile_definitions(${target} PRIVATE REPLON_HOST="$<TARGET_FILE:replon-host>")
+# The login dialog's OK against the recorder.
+target_link_libraries(${target} PRIVATE replon_control)
+# The module as a loader opens it.
+add_dependencies(${target} replon)
+target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
+target_compile_definitions(${target} PRIVATE REPLON_MODULE="$<TARGET_FILE:replon>")

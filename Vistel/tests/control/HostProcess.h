@@ -1,130 +1,13 @@
-// vistel-host as a test drives it: started with its command line, lines
-// written to its standard input, lines read from its standard output with
-// a generous wait, its exit status.
+// vistel-host as a test drives it (clientkit/tests/support/HostProcess.h).
 #pragma once
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <string>
-#include <vector>
+#include "support/HostProcess.h"
 
 namespace controltest {
 
-class CHostProcess {
+class CHostProcess : public clienttest::CHostProcess {
  public:
-  CHostProcess() = default;
-  ~CHostProcess() {
-    CloseInput();
-    if (m_pid > 0) {
-      if (!WaitExit(20000)) {
-        ::kill(m_pid, SIGKILL);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-      }
-    }
-    if (m_out >= 0) ::close(m_out);
-  }
-  CHostProcess(const CHostProcess&) = delete;
-  CHostProcess& operator=(const CHostProcess&) = delete;
-
-  bool Start(const std::vector<std::string>& args) {
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return false;
-    m_pid = ::fork();
-    if (m_pid < 0) return false;
-    if (m_pid == 0) {
-      ::dup2(in[0], 0);
-      ::dup2(out[1], 1);
-      std::vector<char*> argv;
-      static char name[] = VISTEL_HOST;
-      argv.push_back(name);
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(VISTEL_HOST, argv.data());
-      ::_exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    m_in = in[1];
-    m_out = out[0];
-    return true;
-  }
-
-  bool Send(const std::string& line) {
-    const std::string data = line + "\n";
-    size_t done = 0;
-    while (done < data.size()) {
-      const ssize_t n = ::write(m_in, data.data() + done, data.size() - done);
-      if (n <= 0) return false;
-      done += static_cast<size_t>(n);
-    }
-    return true;
-  }
-
-  // The next line, or "" when none came within ms.
-  std::string ReadLine(int ms = 60000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-      const size_t nl = m_buffer.find('\n');
-      if (nl != std::string::npos) {
-        std::string line = m_buffer.substr(0, nl);
-        m_buffer.erase(0, nl + 1);
-        return line;
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return std::string();
-      pollfd p{m_out, POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-      char chunk[4096];
-      const ssize_t n = ::read(m_out, chunk, sizeof chunk);
-      if (n <= 0) return std::string();
-      m_buffer.append(chunk, static_cast<size_t>(n));
-    }
-  }
-
-  // Lines until one containing text (kept in seen), or "" after ms.
-  std::string ReadUntil(const std::string& text, std::vector<std::string>* seen = nullptr, int ms = 60000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-      const std::string line = ReadLine(ms);
-      if (line.empty()) return line;
-      if (seen) seen->push_back(line);
-      if (line.find(text) != std::string::npos) return line;
-    }
-    return std::string();
-  }
-
-  void CloseInput() {
-    if (m_in >= 0) ::close(m_in);
-    m_in = -1;
-  }
-
-  // The exit status once it ended within ms; false while it runs.
-  bool WaitExit(int ms, int* code = nullptr) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-      int status = 0;
-      const pid_t r = ::waitpid(m_pid, &status, WNOHANG);
-      if (r == m_pid) {
-        m_pid = -1;
-        if (code) *code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return true;
-      }
-      if (std::chrono::steady_clock::now() >= end) return false;
-      ::usleep(20000);
-    }
-  }
-
- private:
-  pid_t m_pid = -1;
-  int m_in = -1;
-  int m_out = -1;
-  std::string m_buffer;
+  CHostProcess() : clienttest::CHostProcess(VISTEL_HOST) {}
 };
 
 }  // namespace controltest

@@ -1,10 +1,10 @@
-#include "Vistel/host/JsonLine.h"
+#include "clientkit/script/JsonLine.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
-namespace vistelhost {
+namespace clientkit {
 
 namespace {
 
@@ -228,4 +228,4 @@ std::string JsonString(const std::string& text) {
   return out + "\"";
 }
 
-}  // namespace vistelhost
+}  // namespace clientkit

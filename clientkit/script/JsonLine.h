@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace vistelhost {
+namespace clientkit {
 
 struct JsonValue {
   enum Type { kNull, kBool, kNumber, kString, kArray, kObject };
@@ -30,4 +30,4 @@ bool ParseJsonLine(const std::string& line, JsonValue& out, std::string& error);
 // A JSON string literal of text.
 std::string JsonString(const std::string& text);
 
-}  // namespace vistelhost
+}  // namespace clientkit

@@ -1,0 +1,211 @@
+// The login dialog's OK without its window, against a scripted playback
+// peer: what a login fills in, the logout before a new login, the
+// server's codes, the third failure, the local entry, and what the dialog
+// shows when it opens.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+
+#include "Replon/control/InstanceTables.h"
+#include "Replon/control/ReplonApp.h"
+#include "Replon/tests/support/FastTimings.h"
+#include "Replon/tests/support/QvppPeer.h"
+#include "Replon/viewer/ServerLogin.h"
+#include "support/QtApp.h"
+#include "support/ScriptedQvspPeer.h"
+#include "support/TempFolder.h"
+
+using namespace replon;
+using clienttest::QvspReplyHead;
+
+namespace {
+
+const char kOk[] = "QVPP/1.0 200 OK";
+
+std::string LoginReply(const std::vector<std::string>& extra) {
+  std::vector<std::string> lines = {"CSeq: 0",
+                                    "Server-Type: NVR",
+                                    "Server-Version: 3.1",
+                                    "OEM-Name: Tolmo_HSX-860-4",
+                                    "User-Valid: 1",
+                                    "User-Session-No: 77",
+                                    "User-Privilege: 9223372036854779904",  // bits 63 and 12
+                                    "Channel-Numbers: 1,2,3",
+                                    "Camera-Names: Door,:::,Yard",
+                                    "Camera-Models: A,B,C",
+                                    "Camera-ID: 10001,10002,10003"};
+  lines.insert(lines.end(), extra.begin(), extra.end());
+  return QvspReplyHead(kOk, lines);
+}
+
+struct LoginFixture : ::testing::Test {
+  LoginFixture() : module("replon-login") {
+    clienttest::EnsureQtApp();
+    ReplonApp().InitInstance(module.Path());
+    PlaybackLoginServices().setCameraList = [this](const std::string& n, const std::string& na, const std::string& m,
+                                                   const std::string& i) { cameraTexts = {n, na, m, i}; };
+    PlaybackLoginServices().serverErrorText = [this](int code, const std::string& address) {
+      codes.push_back(code);
+      return "error " + std::to_string(code) + " at " + address;
+    };
+  }
+  ~LoginFixture() override { PlaybackLoginServices() = LoginServices(); }
+
+  // A remote entry for the peer, its index.
+  int AddEntry(int port) {
+    auto* e = new ServerEntry;
+    e->name = "Shop";
+    e->address = "127.0.0.1";
+    e->port = static_cast<DWORD>(port);
+    e->timings = playertest::FastQvppTimings();
+    entry = e;
+    return ReplonApp().AddServer(e);
+  }
+
+  clienttest::CTempFolder module;
+  ServerEntry* entry = nullptr;
+  std::vector<std::string> cameraTexts;
+  std::vector<int> codes;
+};
+
+// A peer that answers USERLOGIN with the next scripted reply (the last one
+// again once they run out) and USERLOGOUT with 200.
+struct ScriptedLogins {
+  explicit ScriptedLogins(std::vector<std::string> replies)
+      : replies(std::move(replies)), peer([this](const std::string& head) { return Answer(head); }) {}
+  std::string Answer(const std::string& head) {
+    if (head.compare(0, 11, "USERLOGOUT ") == 0) return QvspReplyHead(kOk, {"CSeq: 0"});
+    std::lock_guard<std::mutex> lock(mu);
+    const std::string r = replies[std::min(next, replies.size() - 1)];
+    ++next;
+    return r;
+  }
+  std::mutex mu;
+  std::vector<std::string> replies;
+  size_t next = 0;
+  playertest::CQvppPeer peer;
+};
+
+}  // namespace
+
+TEST_F(LoginFixture, ALoginFillsTheEntry) {
+  ScriptedLogins server({LoginReply({"Remote-Login-Timeout: 30"})});
+  const int index = AddEntry(server.peer.Port());
+  InstanceSwitches* s = GetInstanceSwitches(5);
+  ResetInstanceSwitches(*s);
+  entry->password = "kept";
+  CServerLoginModel login(index, 5);
+  ASSERT_EQ(login.OnOK("viewer", "secret"), CServerLoginModel::kLoggedIn);
+  EXPECT_EQ(ReplonApp().GetCurrentServerIndex(), index);
+  EXPECT_EQ(entry->loggedIn, 1);
+  EXPECT_EQ(entry->sessionNo, 77u);
+  EXPECT_EQ(entry->privilege, 0x8000000000001000ull);
+  EXPECT_EQ(entry->serverKind, 1);
+  EXPECT_EQ(entry->lastValue, 0) << "one playback channel: no event log";
+  EXPECT_EQ(entry->user, "viewer");
+  EXPECT_EQ(entry->password, "kept") << "the login stores no password";
+  EXPECT_EQ(login.ChannelCount(), 1);
+  EXPECT_EQ(s->generalMotion, 0);
+  EXPECT_EQ(s->intelligentSearch, 0);
+  EXPECT_EQ(cameraTexts, (std::vector<std::string>{"1,2,3", "Door,:::,Yard", "A,B,C", "10001,10002,10003"}));
+  int minutes = 0;
+  EXPECT_EQ(ReplonApp().GetLoginTimeout(minutes), 1);
+  EXPECT_EQ(minutes, 30);
+  EXPECT_EQ(server.peer.Count("USERLOGIN"), 1u);
+  EXPECT_EQ(server.peer.Count("USERLOGOUT"), 0u);
+
+  // OK again on the logged-in entry: its session is logged out first; a
+  // login that then fails leaves the entry logged out.
+  ScriptedLogins second({QvspReplyHead("QVPP/1.0 603 Forbidden", {"CSeq: 0"})});
+  entry->port = static_cast<DWORD>(second.peer.Port());
+  CServerLoginModel again(index);
+  EXPECT_EQ(again.OnOK("viewer", "secret"), CServerLoginModel::kRetry);
+  const std::vector<std::string> heads = second.peer.Heads();
+  ASSERT_EQ(heads.size(), 2u);
+  EXPECT_EQ(heads[0].compare(0, 11, "USERLOGOUT "), 0) << heads[0];
+  EXPECT_NE(heads[0].find("User-Session-No: 77"), std::string::npos) << heads[0];
+  EXPECT_EQ(heads[1].compare(0, 10, "USERLOGIN "), 0) << heads[1];
+  EXPECT_EQ(entry->loggedIn, 0);
+  EXPECT_EQ(entry->sessionNo, 0u);
+  EXPECT_EQ(again.Message(), "error 603 at 127.0.0.1");
+  EXPECT_EQ(again.Caption(), "Error");
+  ReplonApp().SetLoginTimeout("N/A");
+}
+
+TEST_F(LoginFixture, ServerCodesAndTheThirdFailure) {
+  const struct {
+    const char* what;
+    std::string reply;  // empty: no peer listens
+    std::string password;
+    int code;
+    int channels;
+  } cases[] = {
+      {"no server", "", "pw", 600, 0},
+      {"user not valid", QvspReplyHead(kOk, {"CSeq: 0", "OEM-Name: HSX-860", "User-Valid: 0"}), "pw", 601, 1},
+      {"password too long", LoginReply({}), std::string(256, 'p'), 602, 0},
+      {"603", QvspReplyHead("QVPP/1.0 603 Denied", {"CSeq: 0"}), "pw", 603, 0},
+      {"604", QvspReplyHead("QVPP/1.0 604 Busy", {"CSeq: 0"}), "pw", 604, 0},
+      {"605", QvspReplyHead("QVPP/1.0 605 Limit", {"CSeq: 0"}), "pw", 605, 0},
+      {"606", QvspReplyHead("QVPP/1.0 606 Expired", {"CSeq: 0"}), "pw", 606, 0},
+      {"no recorder", QvspReplyHead(kOk, {"CSeq: 0", "OEM-Name: Other", "User-Valid: 1"}), "pw", 600, 0},
+  };
+  for (const auto& c : cases) {
+    codes.clear();
+    int port = 1;  // nothing listens on port 1 of loopback
+    std::unique_ptr<ScriptedLogins> server;
+    if (!c.reply.empty()) {
+      server = std::make_unique<ScriptedLogins>(std::vector<std::string>{c.reply});
+      port = server->peer.Port();
+    }
+    const int index = AddEntry(port);
+    CServerLoginModel login(index);
+    EXPECT_EQ(login.OnOK("viewer", c.password), CServerLoginModel::kRetry) << c.what;
+    EXPECT_EQ(codes, std::vector<int>{c.code}) << c.what;
+    EXPECT_EQ(login.ChannelCount(), c.channels) << c.what;
+    EXPECT_EQ(entry->loggedIn, 0) << c.what;
+  }
+
+  // Three failed OKs of one dialog: the third cancels it.
+  ScriptedLogins server({QvspReplyHead("QVPP/1.0 603 Denied", {"CSeq: 0"})});
+  CServerLoginModel login(AddEntry(server.peer.Port()));
+  EXPECT_EQ(login.OnOK("viewer", "a"), CServerLoginModel::kRetry);
+  EXPECT_EQ(login.OnOK("viewer", "b"), CServerLoginModel::kRetry);
+  EXPECT_EQ(login.OnOK("viewer", "c"), CServerLoginModel::kCancel);
+  EXPECT_EQ(login.FailureCount(), 3);
+  EXPECT_EQ(server.peer.Count("USERLOGIN"), 3u);
+}
+
+TEST_F(LoginFixture, TheLocalEntryAndNoEntry) {
+  // Entry 0 is the local machine: never a request, always the dialog's text.
+  ReplonApp().GetServer(0)->loggedIn = 1;
+  CServerLoginModel local(0);
+  EXPECT_EQ(local.OnOK("viewer", "secret"), CServerLoginModel::kRetry);
+  EXPECT_EQ(local.Message(), "Login denied. Please enter user name and password again.");
+  EXPECT_TRUE(codes.empty());
+  EXPECT_EQ(ReplonApp().GetServer(0)->loggedIn, 0);
+  EXPECT_EQ(ReplonApp().GetServerCount() > 0, true);
+
+  const int current = ReplonApp().GetCurrentServerIndex();
+  CServerLoginModel none(ReplonApp().GetServerCount());
+  EXPECT_EQ(none.OnOK("viewer", "secret"), CServerLoginModel::kNoEntry);
+  EXPECT_EQ(none.FailureCount(), 0);
+  EXPECT_EQ(ReplonApp().GetCurrentServerIndex(), current);
+  EXPECT_FALSE(none.Open().hasEntry);
+}
+
+TEST_F(LoginFixture, WhatTheDialogShowsWhenItOpens) {
+  const int index = AddEntry(1);
+  entry->password = "secret";
+  CServerLoginModel::Opening o = CServerLoginModel(index).Open();
+  EXPECT_TRUE(o.hasEntry);
+  EXPECT_EQ(o.title, "Login - Shop 127.0.0.1");
+  EXPECT_EQ(o.user, "");
+  EXPECT_EQ(o.password, "") << "not kept";
+  EXPECT_TRUE(o.focusUser);
+  entry->user = "viewer";
+  entry->savePassword = 1;
+  o = CServerLoginModel(index).Open();
+  EXPECT_EQ(o.password, "secret");
+  EXPECT_FALSE(o.focusUser);
+}
