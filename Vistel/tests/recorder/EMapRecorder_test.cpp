@@ -1,0 +1,154 @@
+// The e-map against the real vigil daemon, whose working folder lies on a
+// second file system so that its e-map folder "./EMap" exists: the local
+// store is synchronised, a new e-map is uploaded and reaches a second host
+// byte for byte, and a recorder that went away leaves the store as it was.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "Vistel/emap/EMapFiles.h"
+#include "Vistel/model/RemoteServerMgr.h"
+#include "clientkit/res/InitialFile.h"
+#include "recorder/RecorderRig.h"
+
+using rectest::CRecorderRig;
+using rectest::Transport;
+using namespace vistel;
+
+namespace {
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Write(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string Icon(int i) { return "indicator" + std::to_string(i) + ".tif"; }
+
+// The recorder with one camera, "viewer" allowed to edit the e-map, and an
+// e-map folder holding version 1 and the ten icons.
+class EMapRecorder : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+    rig.AddCamera(1, Transport::kTcp, rig.AddServer());
+    rig.WriteConfig();
+    ASSERT_TRUE(vigiltest::WriteFile(rig.root.Path("/etc/nvr/access"),
+                                     "viewer;1,2,3,4,5,6,7,8,9;1,2,3,4,5,6,7,8,9;0;0;1;0;1\n"));
+    const std::string work = rig.root.MakeVolume();
+    ASSERT_FALSE(work.empty()) << "no second file system";
+    rig.daemon.workDir = work;
+    emap = work + "/EMap/";
+    ASSERT_TRUE(std::filesystem::create_directory(emap));
+    Write(emap + "EMap.ini", "[EMap]\nEMapVersion=1\nIndicatorCount=0\n");
+    for (int i = 1; i <= kEMapIconCount; ++i) Write(emap + Icon(i), "icon " + std::to_string(i));
+    ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+    ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+  }
+
+  void Login(CRemoteServerMgr& mgr, const char* address) {
+    CRemoteServer record(address);
+    record.m_nServerId = 1;
+    record.m_nPort = rig.daemon.livePort;
+    mgr.AddServer(record);
+    int result = -1;
+    ASSERT_TRUE(mgr.LoginServer(1, "viewer", "secret", result));
+    ASSERT_EQ(result, 0) << rig.daemon.Output();
+    ASSERT_TRUE(mgr.HasEditEMapRight(1));
+  }
+
+  CRecorderRig rig{60};
+  std::string emap;  // the daemon's e-map folder
+};
+
+}  // namespace
+
+TEST_F(EMapRecorder, SyncUploadAndASecondHost) {
+  CRemoteServerMgr mgr;
+  Login(mgr, "127.0.0.1");
+  CEMapFiles files(mgr);
+  ASSERT_TRUE(files.SyncEMap(1));
+  const std::string store = files.StoreFolder(1);
+  const std::string tail = "/Emap/127.0.0.1." + std::to_string(rig.daemon.livePort) + "/";
+  ASSERT_EQ(store.substr(store.size() - tail.size()), tail);
+  {
+    clientkit::CInitialFile ini(store + kEMapIniName);
+    EXPECT_EQ(ini.GetIntValue("EMapVersion", "EMap", 0), 1);
+  }
+  for (int i = 1; i <= kEMapIconCount; ++i) EXPECT_EQ(Read(store + Icon(i)), Read(emap + Icon(i))) << Icon(i);
+
+  // Nothing changed on the recorder: nothing is fetched again.
+  struct stat before {};
+  ASSERT_EQ(stat((store + kEMapIniName).c_str(), &before), 0);
+  std::filesystem::remove(store + Icon(3));
+  ASSERT_TRUE(files.SyncEMap(1));
+  struct stat after {};
+  ASSERT_EQ(stat((store + kEMapIniName).c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "EMap.ini was downloaded again";
+  EXPECT_FALSE(std::filesystem::exists(store + Icon(3))) << "an icon was downloaded again";
+
+  // A root map with its picture and a camera on it.
+  ASSERT_TRUE(files.LoadEMap(1));
+  EXPECT_TRUE(files.List().empty());
+  std::vector<int> cameras;
+  ASSERT_TRUE(mgr.GetCameraIds(1, cameras));
+  ASSERT_FALSE(cameras.empty());
+  const std::string picture(5000, '\x5A');
+  Write(store + "floor1.jpg", picture);
+  auto* root = new EMapIndicator;
+  root->bMap = root->bMapRoot = 1;
+  root->sMapName = "Map";
+  root->sMapImageFileName = store + "floor1.jpg";
+  files.List().emplace_back(root);
+  auto* camera = new EMapIndicator;
+  camera->DeviceID = cameras[0];
+  camera->x = 40.0f;
+  camera->y = 50.0f;
+  camera->direction = 45;
+  camera->sParentMapName = "Map";
+  files.List().emplace_back(camera);
+  ASSERT_TRUE(files.UploadEMapFile(1, store + "floor1.jpg"));
+  ASSERT_TRUE(files.SaveEMapFile(1));
+  int version = 0;
+  ASSERT_TRUE(mgr.GetEMapVersion(1, version));
+  EXPECT_EQ(version, 2);
+  EXPECT_EQ(Read(emap + "floor1.jpg"), picture);
+  {
+    clientkit::CInitialFile ini(store + kEMapIniName);
+    EXPECT_EQ(ini.GetIntValue("EMapVersion", "EMap", 0), 2) << "the local version follows the recorder's";
+  }
+
+  // A second host fetches the same files.
+  CRemoteServerMgr other;
+  Login(other, "localhost");
+  CEMapFiles second(other);
+  ASSERT_TRUE(second.SyncEMap(1));
+  const std::string store2 = second.StoreFolder(1);
+  ASSERT_NE(store2, store);
+  EXPECT_EQ(Read(store2 + kEMapIniName), Read(emap + "EMap.ini"));
+  EXPECT_EQ(Read(store2 + "floor1.jpg"), picture);
+  ASSERT_TRUE(second.LoadEMap(1));
+  ASSERT_EQ(second.List().size(), 2u);
+  EXPECT_EQ(second.List()[0]->sMapImageFileName, store2 + "floor1.jpg");
+  EXPECT_EQ(second.List()[1]->DeviceID, cameras[0]);
+  EXPECT_FLOAT_EQ(second.List()[1]->x, 40.0f);
+  EXPECT_EQ(second.List()[1]->direction, 45);
+
+  // The recorder goes away: the save fails and leaves the file as it was.
+  rig.daemon.Signal(SIGINT);
+  EXPECT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
+  const std::string saved = Read(store + kEMapIniName);
+  files.List()[1]->x = 99.0f;
+  EXPECT_FALSE(files.SaveEMapFile(1));
+  EXPECT_EQ(Read(store + kEMapIniName), saved);
+}
