@@ -337,6 +337,8 @@ void CEMapDlg::UpdateInfoText() {
 
 void CEMapDlg::BuildTree() {
   m_pTree->clear();
+  for (const auto& r : List())
+    if (r) r->hTreeItem = nullptr;
   if (m_nServer < 0) return;
   AddMapItems(nullptr, nullptr);
   auto* devices = new QTreeWidgetItem(m_pTree, QStringList(Q(ModelString(34009, "Device"))));
@@ -396,13 +398,9 @@ void CEMapDlg::AddMapItems(EMapIndicator* parent, QTreeWidgetItem* parentItem) {
   }
   for (size_t i = 0; i < List().size(); ++i) {
     EMapIndicator* r = List()[i].get();
-    // A map already in the tree is not added again: maps of one name
-    // would otherwise hold each other without end.
-    if (!r || !r->bMap || r == parent || r->sParentMapName != parent->sMapName) continue;
-    bool placed = false;
-    for (QTreeWidgetItem* up = parentItem; up && !placed; up = up->parent())
-      placed = CEMapDeviceTree::ItemRecord(up) == r;
-    if (placed) continue;
+    // Each map gets one item: maps of one name would otherwise hold each
+    // other without end.
+    if (!r || !r->bMap || r == parent || r->sParentMapName != parent->sMapName || r->hTreeItem) continue;
     AddMapItems(r, newItem(r));
   }
   parentItem->setExpanded(true);

@@ -3,6 +3,7 @@
 // uploading the e-map and discarding the changes.
 #include <QPushButton>
 #include <QTreeWidgetItem>
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -110,8 +111,15 @@ void CEMapDlg::DeleteIndicator(EMapIndicator* record, std::set<EMapIndicator*>& 
       EMapIndicator* child = List()[i].get();
       if (child && child != record && child->sParentMapName == record->sMapName) DeleteIndicator(child, seen);
     }
-    delete static_cast<QTreeWidgetItem*>(record->hTreeItem);
-    record->hTreeItem = nullptr;
+    if (auto* item = static_cast<QTreeWidgetItem*>(record->hTreeItem)) {
+      // Items below go with it: no record may keep one.
+      std::vector<QTreeWidgetItem*> below{item};
+      for (size_t i = 0; i < below.size(); ++i)
+        for (int c = 0; c < below[i]->childCount(); ++c) below.push_back(below[i]->child(c));
+      for (const auto& r : List())
+        if (r && std::find(below.begin(), below.end(), r->hTreeItem) != below.end()) r->hTreeItem = nullptr;
+      delete item;
+    }
     m_vDeleteOnCommit.push_back(record->sMapImageFileName);
   }
   for (auto& slot : List()) {

@@ -1,0 +1,322 @@
+// The e-map window and its editing through QTest: the default root map,
+// placing a camera twice and its alarm, picture names in the store, map
+// deletion, rotation, the map limit, the map dialog's checks and leaving
+// edit mode with unsaved changes.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+
+#include "clientkit/res/InitialFile.h"
+#include "support/TempFolder.h"
+
+#include "EMapTestSupport.h"
+#include "Vistel/emap/EMapDeviceTree.h"
+#include "Vistel/model/ModelText.h"
+
+using namespace emaptest;
+using namespace vistel;
+using clienttest::CScriptedQvspPeer;
+using clienttest::QvspReplyHead;
+
+namespace {
+
+const std::string kOk = QvspReplyHead("QVSP/1.0 200 OK", {});
+
+QTreeWidgetItem* DeviceItem(CEMapDeviceTree& tree, int device) {
+  for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+    QTreeWidgetItem* top = tree.topLevelItem(i);
+    for (int c = 0; c < top->childCount(); ++c)
+      if (CEMapDeviceTree::ItemDevice(top->child(c)) == device && CEMapDeviceTree::ItemDevice(top) == -2)
+        return top->child(c);
+  }
+  return nullptr;
+}
+
+// Drags the device's tree item onto the canvas point with the mouse.
+void DragDevice(CEMapWindowFixture& f, int device, QPoint canvasPoint) {
+  CEMapDeviceTree& tree = *f.dlg->Tree();
+  QTreeWidgetItem* item = DeviceItem(tree, device);
+  ASSERT_NE(item, nullptr);
+  const QPoint start = tree.visualItemRect(item).center();
+  QWidget* vp = tree.viewport();
+  QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, start);
+  CEMapWindowFixture::Drag(vp, start + QPoint(30, 0));
+  const QPoint drop = vp->mapFromGlobal(f.Canvas().mapToGlobal(canvasPoint));
+  CEMapWindowFixture::Drag(vp, drop);
+  QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, drop);
+}
+
+bool Called(clienttest::CRecordingUiServices& ui, const std::string& text) {
+  for (const std::string& c : ui.Calls())
+    if (c.find(text) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST(EMapWindow, EmptyEMapCreatesTheRootMap) {
+  CEMapWindowFixture f;
+  f.Open();
+  ASSERT_EQ(f.List().size(), 1u);
+  const EMapIndicator& root = *f.List()[0];
+  EXPECT_TRUE(root.bMap && root.bMapRoot);
+  EXPECT_EQ(root.sMapName, "Map");
+  EXPECT_EQ(root.sMapImageFileName, f.folder + "emap.jpg");
+  EXPECT_EQ(root.DeviceID, -1);
+  EXPECT_TRUE(f.dlg->m_bModified);
+  EXPECT_TRUE(f.dlg->Button("Upload")->isEnabled());
+  EXPECT_EQ(f.dlg->Tree()->topLevelItem(0)->text(0), "Map");
+  EXPECT_EQ(f.dlg->m_pCurMap, f.List()[0].get());
+}
+
+TEST(EMapWindow, MissingIconsAreReportedOnceEach) {
+  CEMapWindowFixture f;
+  std::filesystem::remove(f.folder + "indicator3.tif");
+  std::filesystem::remove(f.folder + "indicator8.tif");
+  std::filesystem::remove(f.folder + "indicator10.tif");
+  f.Open();
+  int reports = 0;
+  for (const std::string& c : f.ui.Calls())
+    if (c.find(" not found!") != std::string::npos) ++reports;
+  EXPECT_EQ(reports, 3);
+  EXPECT_TRUE(Called(f.ui, f.folder + "indicator8.tif not found!"));
+}
+
+TEST(EMapWindow, CameraPlacedTwiceAlarmActivatesBothAndJumps) {
+  CEMapWindowFixture f(nullptr, {10001, 10002});
+  AddMap(f.List(), "Map", "", WritePicture(f.folder + "root.jpg", 774, 281));
+  EMapIndicator* floor = AddMap(f.List(), "Floor2", "Map", WritePicture(f.folder + "floor2.jpg", 400, 300));
+  f.Open();
+  f.Click(QPoint(f.Canvas().ModeRect().left + 1, f.Canvas().ModeRect().top + 1));
+  ASSERT_TRUE(f.dlg->m_bEditMode);
+  f.dlg->ChooseItem(static_cast<QTreeWidgetItem*>(floor->hTreeItem));
+  ASSERT_EQ(f.dlg->m_pCurMap, floor);
+  DragDevice(f, 10001, QPoint(100, 100));
+  DragDevice(f, 10001, QPoint(200, 150));
+  DragDevice(f, 10001, QPoint(200, 5));  // above the picture: nothing
+  std::vector<EMapIndicator*> placed;
+  for (const auto& r : f.List())
+    if (r->DeviceID == 10001) placed.push_back(r.get());
+  ASSERT_EQ(placed.size(), 2u);
+  for (EMapIndicator* r : placed) EXPECT_EQ(r->sParentMapName, "Floor2");
+  EXPECT_NE(placed[0]->x, placed[1]->x);
+
+  f.dlg->GoUp();
+  ASSERT_EQ(f.dlg->m_pCurMap, f.List()[0].get());
+  f.dlg->m_bJumpToAlarm = 1;
+  f.dlg->OnDeviceStateChanged(10001, 1);
+  EXPECT_EQ(placed[0]->state, 1);
+  EXPECT_EQ(placed[1]->state, 1);
+  EXPECT_EQ(f.dlg->m_pCurMap, floor) << "the alarm jumps to their map";
+  EXPECT_EQ(f.dlg->m_pSelected, placed[0]);
+  f.dlg->OnDeviceStateChanged(10001, 0);
+  EXPECT_EQ(placed[1]->state, 0);
+  EXPECT_TRUE(f.dlg->HasIndicator(10001));
+  EXPECT_FALSE(f.dlg->HasIndicator(10002));
+}
+
+TEST(EMapWindow, ImportedPictureNames) {
+  CScriptedQvspPeer peer;
+  CEMapWindowFixture f(&peer);
+  AddMap(f.List(), "Map", "", WritePicture(f.folder + "root.jpg", 387, 281));
+  f.Open();
+  clienttest::CTempFolder pictures("emap-pictures");
+  struct Case {
+    const char* chosen;
+    std::string stored;  // "" : the millisecond clock's digits and the extension
+  } cases[] = {
+      {"my floor.jpg", ""},
+      {"plain_1(a)-<b>.jpg", "plain_1(a)-<b>.jpg"},
+      {"plain_1(a)-<b>.jpg", "1plain_1(a)-<b>.jpg"},
+      {"NoExtension", "NoExtension"},
+  };
+  int uploads = 0;
+  for (const Case& c : cases) {
+    const std::string source = WritePicture(pictures.Path() + "/" + c.chosen, 10, 10);
+    peer.Push(kOk);
+    EMapIndicator r;
+    r.bMap = 1;
+    r.sMapImageFileName = source;
+    f.dlg->ImportMapImage(&r);
+    ++uploads;
+    const std::string name = r.sMapImageFileName.substr(f.folder.size());
+    if (c.stored.empty()) {
+      EXPECT_EQ(name.size() > 4 && name.substr(name.size() - 4) == ".jpg" &&
+                    name.substr(0, name.size() - 4).find_first_not_of("0123456789") == std::string::npos,
+                true)
+          << name;
+    } else {
+      EXPECT_EQ(name, c.stored);
+    }
+    EXPECT_TRUE(std::filesystem::exists(r.sMapImageFileName));
+    EXPECT_EQ(f.dlg->m_vDeleteOnDiscard.back(), r.sMapImageFileName);
+  }
+  const auto sent = peer.Wait(uploads);
+  ASSERT_EQ(sent.size(), static_cast<size_t>(uploads));
+  EXPECT_NE(sent[1].bytes.find("File-Name: plain_1(a)-<b>.jpg\r\n"), std::string::npos);
+  EXPECT_FALSE(Called(f.ui, "Fail to upload"));
+
+  // Discarding removes the copies again.
+  ASSERT_TRUE(std::filesystem::exists(f.folder + "1plain_1(a)-<b>.jpg"));
+  std::ofstream(f.folder + "EMap.ini") << "[EMap]\nIndicatorCount=0\n";
+  f.dlg->ReloadEMap();
+  EXPECT_FALSE(std::filesystem::exists(f.folder + "1plain_1(a)-<b>.jpg"));
+}
+
+TEST(EMapWindow, DeletingAMapTakesItsSubMapsAndRotationWraps) {
+  CEMapWindowFixture f;
+  EMapIndicator* root = AddMap(f.List(), "Map", "", WritePicture(f.folder + "root.jpg", 387, 281));
+  EMapIndicator* a = AddMap(f.List(), "A", "Map", WritePicture(f.folder + "a.jpg", 387, 281));
+  EMapIndicator* b = AddMap(f.List(), "B", "A", WritePicture(f.folder + "b.jpg", 387, 281));
+  AddRecord(f.List(), 10001, "B", 50, 50);
+  EMapIndicator* cam = AddRecord(f.List(), 10001, "Map", 60, 60);
+  AddRecord(f.List(), 10001, "A", 70, 70);
+  f.Open();
+  f.Click(QPoint(f.Canvas().ModeRect().left + 1, f.Canvas().ModeRect().top + 1));
+  ASSERT_TRUE(f.dlg->m_bEditMode);
+
+  f.dlg->SelectIndicator(cam);
+  QPushButton* rotate = f.dlg->Button("Rotate");
+  ASSERT_TRUE(rotate->isEnabled());
+  QTest::mouseClick(rotate, Qt::LeftButton);
+  EXPECT_EQ(cam->direction, 45);
+  for (int i = 0; i < 7; ++i) QTest::mouseClick(rotate, Qt::LeftButton);
+  EXPECT_EQ(cam->direction, 0) << "eight turns come round";
+  f.dlg->SelectIndicator(a);
+  EXPECT_FALSE(rotate->isEnabled()) << "maps do not turn";
+
+  f.dlg->ChooseItem(static_cast<QTreeWidgetItem*>(b->hTreeItem));
+  ASSERT_EQ(f.dlg->m_pCurMap, b);
+  f.dlg->SelectIndicator(a);
+  QTest::mouseClick(f.dlg->Button("Delete"), Qt::LeftButton);
+  std::vector<std::string> left;
+  for (const auto& r : f.List()) left.push_back(r->bMap ? r->sMapName : std::to_string(r->DeviceID));
+  EXPECT_EQ(left, (std::vector<std::string>{"Map", "10001"}));
+  EXPECT_EQ(f.dlg->m_pCurMap, root) << "the shown sub-map went: its parent shows";
+  EXPECT_EQ(f.dlg->m_vDeleteOnCommit, (std::vector<std::string>{f.folder + "b.jpg", f.folder + "a.jpg"}));
+  EXPECT_EQ(f.dlg->Tree()->topLevelItem(0)->childCount(), 0);
+}
+
+TEST(EMapWindow, MapsOfOneNameDoNotLoop) {
+  CEMapWindowFixture f;
+  AddMap(f.List(), "Map", "", WritePicture(f.folder + "root.jpg", 387, 281));
+  AddMap(f.List(), "Map", "Map", "");
+  AddMap(f.List(), "Map", "Map", "");
+  f.Open();
+  f.Click(QPoint(f.Canvas().ModeRect().left + 1, f.Canvas().ModeRect().top + 1));
+  f.dlg->SelectIndicator(f.List()[1].get());
+  f.dlg->OnDelete();
+  EXPECT_EQ(f.List().size(), 1u);
+}
+
+TEST(EMapWindow, TenMapsDisableAddMap) {
+  CEMapWindowFixture f;
+  AddMap(f.List(), "Map", "", WritePicture(f.folder + "root.jpg", 387, 281));
+  for (int i = 1; i < 9; ++i) AddMap(f.List(), "M" + std::to_string(i), "Map", "");
+  f.Open();
+  f.Click(QPoint(f.Canvas().ModeRect().left + 1, f.Canvas().ModeRect().top + 1));
+  f.dlg->SelectIndicator(f.List()[0].get());
+  EXPECT_TRUE(f.dlg->Button("AddMap")->isEnabled()) << "nine maps";
+  AddMap(f.List(), "M9", "Map", "");
+  f.dlg->SelectIndicator(f.List()[0].get());
+  EXPECT_FALSE(f.dlg->Button("AddMap")->isEnabled()) << "ten maps";
+}
+
+TEST(EMapWindow, MapDialogChecks) {
+  CScriptedQvspPeer peer;
+  CEMapWindowFixture f(&peer);
+  AddMap(f.List(), "Map", "", WritePicture(f.folder + "root.jpg", 387, 281));
+  AddMap(f.List(), "Taken", "Map", "");
+  f.Open();
+  f.Click(QPoint(f.Canvas().ModeRect().left + 1, f.Canvas().ModeRect().top + 1));
+  f.dlg->SelectIndicator(f.List()[0].get());
+  clienttest::CTempFolder dir("emap-dialog");
+  const std::string good = WritePicture(dir.Path() + "/good.jpg", 20, 20);
+  const std::string big = dir.Path() + "/big.jpg";
+  std::ofstream(big, std::ios::binary) << std::string(512001, 'x');
+  const std::string edge = dir.Path() + "/edge.jpg";
+  std::ofstream(edge, std::ios::binary) << std::string(512000, 'x');
+  struct Case {
+    std::string picture, name, message;  // message "": none, and the dialog stays
+    bool accepted;
+  } cases[] = {
+      {"", "New", "Map Image File and Map Name can't be empty.", false},
+      {good, "", "Map Image File and Map Name can't be empty.", false},
+      {dir.Path() + "/none.jpg", "New", "Open Image File: " + dir.Path() + "/none.jpg failed.", false},
+      {big, "New", "Maximum file size is 500KB.", false},
+      {good, "Taken", "", false},
+      {edge, "Edge", "", true},
+  };
+  for (const Case& c : cases) {
+    CEMapAddMap dlg(f.List());
+    dlg.OnInitDialog();
+    dlg.m_pImageEdit->setText(QString::fromStdString(c.picture));
+    dlg.m_pNameEdit->setText(QString::fromStdString(c.name));
+    const size_t before = f.ui.Calls().size();
+    dlg.accept();
+    EXPECT_EQ(dlg.result() == QDialog::Accepted, c.accepted) << c.name;
+    const auto calls = f.ui.Calls();
+    if (c.message.empty()) {
+      EXPECT_EQ(calls.size(), before) << c.name;
+    } else {
+      ASSERT_EQ(calls.size(), before + 1) << c.name;
+      EXPECT_NE(calls.back().find("|Error|" + c.message + "|"), std::string::npos) << calls.back();
+    }
+  }
+
+  // "Add Map" through the dialog: the new map is current, its picture in
+  // the store and on the recorder.
+  peer.Push(kOk);
+  OnMapDialog([&](CEMapAddMap& d) {
+    d.m_pImageEdit->setText(QString::fromStdString(good));
+    d.m_pNameEdit->setText("Floor3");
+    QTest::mouseClick(d.findChild<QPushButton*>("OK"), Qt::LeftButton);
+  });
+  QTest::mouseClick(f.dlg->Button("AddMap"), Qt::LeftButton);
+  ASSERT_NE(f.dlg->m_pCurMap, nullptr);
+  EXPECT_EQ(f.dlg->m_pCurMap->sMapName, "Floor3");
+  EXPECT_EQ(f.dlg->m_pCurMap->sParentMapName, "Map");
+  EXPECT_EQ(f.dlg->m_pCurMap->sMapImageFileName, f.folder + "good.jpg");
+  EXPECT_EQ(peer.Wait(1).size(), 1u);
+}
+
+TEST(EMapWindow, LeavingEditModeAsksAndCancelKeepsTheChanges) {
+  CScriptedQvspPeer peer;
+  CEMapWindowFixture f(&peer);
+  AddMap(f.List(), "Map", "", WritePicture(f.folder + "root.jpg", 387, 281));
+  EMapIndicator* cam = AddRecord(f.List(), 10001, "Map", 60, 60);
+  f.Open();
+  const QPoint mode(f.Canvas().ModeRect().left + 1, f.Canvas().ModeRect().top + 1);
+  f.Click(mode);
+  f.dlg->SelectIndicator(cam);
+  f.dlg->OnRotate();
+  ASSERT_TRUE(f.dlg->m_bModified);
+
+  f.ui.AnswerMessageBox(clientkit::IDCANCEL);
+  f.Click(mode);
+  EXPECT_TRUE(f.dlg->m_bEditMode);
+  EXPECT_TRUE(f.dlg->m_bModified);
+  EXPECT_EQ(cam->direction, 45);
+  EXPECT_TRUE(Called(f.ui, "The configuration has changed.\nDo you want to save the changes?"));
+
+  // Yes with a recorder that refuses: the error, and still edit mode.
+  peer.Push(QvspReplyHead("QVSP/1.0 500 Internal Server Error", {}));
+  f.ui.AnswerMessageBox(clientkit::IDYES);
+  f.Click(mode);
+  EXPECT_TRUE(f.dlg->m_bEditMode);
+  EXPECT_TRUE(Called(f.ui, "|Error|Fail to upload E-map files, please try again.|"));
+
+  peer.Push(kOk);
+  f.ui.AnswerMessageBox(clientkit::IDYES);
+  f.Click(mode);
+  EXPECT_FALSE(f.dlg->m_bEditMode);
+  EXPECT_FALSE(f.dlg->m_bModified);
+  EXPECT_FALSE(f.dlg->Button("Upload")->isEnabled());
+  clientkit::CInitialFile ini(f.folder + "EMap.ini");
+  EXPECT_EQ(ini.GetIntValue("IndicatorCount", "EMap", 0), 2);
+  EXPECT_EQ(ini.GetValue("direction", "Indicator0001"), "45");
+}
