@@ -3,6 +3,8 @@
 // files, icons of plain colours in the store and the window itself.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
@@ -14,6 +16,7 @@
 #include <memory>
 
 #include "Vistel/emap/EMapAddMap.h"
+#include "Vistel/emap/EMapDeviceTree.h"
 #include "Vistel/emap/EMapDlg.h"
 #include "Vistel/emap/EMapPreviewWnd.h"
 #include "Vistel/model/InstanceLinks.h"
@@ -169,5 +172,36 @@ class CEMapWindowFixture {
   std::string folder;
   std::unique_ptr<vistel::CEMapDlg> dlg;
 };
+
+// The first clientkit::Ui() call holding text.
+inline bool Called(clienttest::CRecordingUiServices& ui, const std::string& text) {
+  for (const std::string& c : ui.Calls())
+    if (c.find(text) != std::string::npos) return true;
+  return false;
+}
+
+inline QTreeWidgetItem* DeviceItem(vistel::CEMapDeviceTree& tree, int device) {
+  for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+    QTreeWidgetItem* top = tree.topLevelItem(i);
+    for (int c = 0; c < top->childCount(); ++c)
+      if (vistel::CEMapDeviceTree::ItemDevice(top->child(c)) == device && vistel::CEMapDeviceTree::ItemDevice(top) == -2)
+        return top->child(c);
+  }
+  return nullptr;
+}
+
+// Drags the device's tree item onto the canvas point with the mouse.
+inline void DragDevice(vistel::CEMapDlg& dlg, int device, QPoint canvasPoint) {
+  vistel::CEMapDeviceTree& tree = *dlg.Tree();
+  QTreeWidgetItem* item = DeviceItem(tree, device);
+  ASSERT_NE(item, nullptr);
+  const QPoint start = tree.visualItemRect(item).center();
+  QWidget* vp = tree.viewport();
+  QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, start);
+  CEMapWindowFixture::Drag(vp, start + QPoint(30, 0));
+  const QPoint drop = vp->mapFromGlobal(dlg.Canvas()->mapToGlobal(canvasPoint));
+  CEMapWindowFixture::Drag(vp, drop);
+  QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, drop);
+}
 
 }  // namespace emaptest

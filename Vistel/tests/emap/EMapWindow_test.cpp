@@ -26,36 +26,6 @@ namespace {
 
 const std::string kOk = QvspReplyHead("QVSP/1.0 200 OK", {});
 
-QTreeWidgetItem* DeviceItem(CEMapDeviceTree& tree, int device) {
-  for (int i = 0; i < tree.topLevelItemCount(); ++i) {
-    QTreeWidgetItem* top = tree.topLevelItem(i);
-    for (int c = 0; c < top->childCount(); ++c)
-      if (CEMapDeviceTree::ItemDevice(top->child(c)) == device && CEMapDeviceTree::ItemDevice(top) == -2)
-        return top->child(c);
-  }
-  return nullptr;
-}
-
-// Drags the device's tree item onto the canvas point with the mouse.
-void DragDevice(CEMapWindowFixture& f, int device, QPoint canvasPoint) {
-  CEMapDeviceTree& tree = *f.dlg->Tree();
-  QTreeWidgetItem* item = DeviceItem(tree, device);
-  ASSERT_NE(item, nullptr);
-  const QPoint start = tree.visualItemRect(item).center();
-  QWidget* vp = tree.viewport();
-  QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, start);
-  CEMapWindowFixture::Drag(vp, start + QPoint(30, 0));
-  const QPoint drop = vp->mapFromGlobal(f.Canvas().mapToGlobal(canvasPoint));
-  CEMapWindowFixture::Drag(vp, drop);
-  QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, drop);
-}
-
-bool Called(clienttest::CRecordingUiServices& ui, const std::string& text) {
-  for (const std::string& c : ui.Calls())
-    if (c.find(text) != std::string::npos) return true;
-  return false;
-}
-
 }  // namespace
 
 TEST(EMapWindow, EmptyEMapCreatesTheRootMap) {
@@ -95,9 +65,9 @@ TEST(EMapWindow, CameraPlacedTwiceAlarmActivatesBothAndJumps) {
   ASSERT_TRUE(f.dlg->m_bEditMode);
   f.dlg->ChooseItem(static_cast<QTreeWidgetItem*>(floor->hTreeItem));
   ASSERT_EQ(f.dlg->m_pCurMap, floor);
-  DragDevice(f, 10001, QPoint(100, 100));
-  DragDevice(f, 10001, QPoint(200, 150));
-  DragDevice(f, 10001, QPoint(200, 5));  // above the picture: nothing
+  DragDevice(*f.dlg, 10001, QPoint(100, 100));
+  DragDevice(*f.dlg, 10001, QPoint(200, 150));
+  DragDevice(*f.dlg, 10001, QPoint(200, 5));  // above the picture: nothing
   std::vector<EMapIndicator*> placed;
   for (const auto& r : f.List())
     if (r->DeviceID == 10001) placed.push_back(r.get());

@@ -10,9 +10,15 @@
 #include <fstream>
 #include <sstream>
 
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "../emap/EMapTestSupport.h"
 #include "Vistel/emap/EMapFiles.h"
+#include "Vistel/model/InstanceLinks.h"
 #include "Vistel/model/RemoteServerMgr.h"
 #include "clientkit/res/InitialFile.h"
+#include "support/TempFolder.h"
 #include "recorder/RecorderRig.h"
 
 using rectest::CRecorderRig;
@@ -51,7 +57,7 @@ class EMapRecorder : public testing::Test {
     emap = work + "/EMap/";
     ASSERT_TRUE(std::filesystem::create_directory(emap));
     Write(emap + "EMap.ini", "[EMap]\nEMapVersion=1\nIndicatorCount=0\n");
-    for (int i = 1; i <= kEMapIconCount; ++i) Write(emap + Icon(i), "icon " + std::to_string(i));
+    emaptest::WriteIcons(emap);
     ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
     ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
   }
@@ -151,4 +157,83 @@ TEST_F(EMapRecorder, SyncUploadAndASecondHost) {
   files.List()[1]->x = 99.0f;
   EXPECT_FALSE(files.SaveEMapFile(1));
   EXPECT_EQ(Read(store + kEMapIniName), saved);
+}
+
+// The same through the window: the default map gets a picture, a camera is
+// dragged onto it and "Upload" sends the whole; a recorder that went away
+// shows the upload error and leaves the store and edit mode as they were.
+TEST_F(EMapRecorder, WindowUploadsAndReportsTheLostRecorder) {
+  clienttest::EnsureQtApp();
+  clienttest::CRecordingUiServices ui;
+  CRemoteServerMgr mgr;
+  Login(mgr, "127.0.0.1");
+  mgr.SetInstance(43);
+  SetInstanceServerMgr(43, &mgr);
+  CEMapFiles files(mgr);
+  ASSERT_TRUE(files.SyncEMap(1));
+  ASSERT_TRUE(files.LoadEMap(1));
+  std::vector<int> cameras;
+  ASSERT_TRUE(mgr.GetCameraIds(1, cameras));
+  ASSERT_FALSE(cameras.empty());
+  clienttest::CTempFolder fixtures("emap-fixture");
+  const std::string picture = emaptest::WritePicture(fixtures.Path() + "/floor_1.jpg", 774, 281, 0xFF3080C0);
+  {
+    CEMapDlg dlg(files);
+    dlg.SetInstance(43);
+    dlg.SetServer(1, -1);
+    dlg.show();
+    dlg.Canvas()->setFixedSize(kEMapRefWidth, kEMapRefHeight);
+    QApplication::processEvents();
+    ASSERT_EQ(files.List().size(), 1u) << "the default map";
+    EXPECT_FALSE(emaptest::Called(ui, " not found!"));
+    const EMapRect mode = dlg.Canvas()->ModeRect();
+    QTest::mouseClick(dlg.Canvas(), Qt::LeftButton, Qt::NoModifier, QPoint(mode.left + 1, mode.top + 1));
+    ASSERT_TRUE(dlg.m_bEditMode);
+    QTest::mouseClick(dlg.Canvas(), Qt::LeftButton, Qt::NoModifier, QPoint(150, 150));
+    ASSERT_EQ(dlg.m_pSelected, dlg.m_pCurMap);
+    emaptest::OnMapDialog([&](CEMapAddMap& d) {
+      d.m_pImageEdit->setText(QString::fromStdString(picture));
+      QTest::mouseClick(d.findChild<QPushButton*>("OK"), Qt::LeftButton);
+    });
+    QTest::mouseClick(dlg.Button("EditMap"), Qt::LeftButton);
+    const std::string store = files.StoreFolder(1);
+    EXPECT_EQ(files.List()[0]->sMapImageFileName, store + "floor_1.jpg");
+    EXPECT_EQ(Read(emap + "floor_1.jpg"), Read(picture)) << "the picture went up at once";
+    emaptest::DragDevice(dlg, cameras[0], QPoint(200, 140));
+    ASSERT_EQ(files.List().size(), 2u);
+    QTest::mouseClick(dlg.Button("Upload"), Qt::LeftButton);
+    EXPECT_FALSE(emaptest::Called(ui, "Fail to upload"));
+    EXPECT_FALSE(dlg.m_bEditMode);
+    int version = 0;
+    ASSERT_TRUE(mgr.GetEMapVersion(1, version));
+    EXPECT_EQ(version, 2);
+
+    CRemoteServerMgr other;
+    Login(other, "localhost");
+    CEMapFiles second(other);
+    ASSERT_TRUE(second.SyncEMap(1));
+    const std::string store2 = second.StoreFolder(1);
+    EXPECT_EQ(Read(store2 + kEMapIniName), Read(emap + "EMap.ini"));
+    EXPECT_EQ(Read(store2 + "floor_1.jpg"), Read(picture));
+    ASSERT_TRUE(second.LoadEMap(1));
+    ASSERT_EQ(second.List().size(), 2u);
+    EXPECT_EQ(second.List()[1]->DeviceID, cameras[0]);
+
+    // The recorder goes away.
+    rig.daemon.Signal(SIGINT);
+    EXPECT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
+    const std::string saved = Read(store + kEMapIniName);
+    QTest::mouseClick(dlg.Canvas(), Qt::LeftButton, Qt::NoModifier, QPoint(mode.left + 1, mode.top + 1));
+    ASSERT_TRUE(dlg.m_bEditMode);
+    dlg.SelectIndicator(files.List()[1].get());
+    QTest::mouseClick(dlg.Button("Rotate"), Qt::LeftButton);
+    QTest::mouseClick(dlg.Button("Upload"), Qt::LeftButton);
+    EXPECT_TRUE(emaptest::Called(ui, "|Error|Fail to upload E-map files, please try again.|"));
+    EXPECT_EQ(Read(store + kEMapIniName), saved);
+    EXPECT_TRUE(dlg.m_bEditMode);
+    EXPECT_TRUE(dlg.m_bModified);
+    EXPECT_TRUE(dlg.Button("Upload")->isEnabled());
+    dlg.SetServer(-1, -1);
+  }
+  SetInstanceServerMgr(43, nullptr);
 }
