@@ -258,19 +258,11 @@ bool CEMapDlg::OnModeIcon(int x, int y) {
     return true;
   }
   if (!m_bEditRight || !m_pCanvas->ModeRect().Contains(x, y)) return false;
-  if (m_bEditMode && m_bModified) {
-    const int answer = clientkit::Ui().MessageBox(
-        0, ModelString(34081, "The configuration has changed.\nDo you want to save the changes?"),
-        ModelString(34005, "E-Map"), clientkit::MB_ICONWARNING | clientkit::MB_YESNOCANCEL);
-    if (answer == clientkit::IDCANCEL) return true;
-    if (answer == clientkit::IDYES) {
-      // A failed upload keeps edit mode and the changes.
-      UploadEMap();
-      return true;
-    }
-    ReloadEMap();
-  }
-  ToggleEditMode();
+  // A failed upload keeps edit mode and the changes; a successful one has
+  // left edit mode already.
+  const bool wasEditing = m_bEditMode;
+  if (!AskToSave()) return true;
+  if (m_bEditMode == wasEditing) ToggleEditMode();
   return true;
 }
 

@@ -132,7 +132,9 @@ class CEMapDlg : public QWidget {
   void AddMapItems(EMapIndicator* parent, QTreeWidgetItem* parentItem);
   void ShowIndicator(EMapIndicator* record);
   void DeleteIndicator(EMapIndicator* record, std::set<EMapIndicator*>& seen);
-  // The question before changes are left: false when the user cancelled.
+  // The question before unsaved changes are left: true when they are
+  // uploaded or discarded (or there were none), false when the user
+  // cancelled or the upload failed.
   bool AskToSave();
   void SetEditMode(bool on);
   void EnableUpload(bool on);

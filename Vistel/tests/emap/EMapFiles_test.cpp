@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "EMapTestSupport.h"
 #include "Vistel/emap/EMapFiles.h"
 #include "Vistel/model/RemoteCamera.h"
 #include "Vistel/model/RemoteServerMgr.h"
@@ -21,18 +22,6 @@ using clienttest::CScriptedQvspPeer;
 using clienttest::QvspReplyHead;
 
 namespace {
-
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void Write(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 std::string Section(int i, const std::string& body) {
   char name[32];
@@ -93,7 +82,7 @@ TEST(EMapFiles, TableReadsOnlyCountedSectionsTheFileHolds) {
        {}},
   };
   for (const Case& c : cases) {
-    Write(dir.Path() + "/EMap.ini", c.text);
+    emaptest::WriteBytes(dir.Path() + "/EMap.ini", c.text);
     clientkit::CInitialFile file(dir.Path() + "/EMap.ini");
     EMapIndicatorList list;
     const auto start = std::chrono::steady_clock::now();
@@ -101,7 +90,7 @@ TEST(EMapFiles, TableReadsOnlyCountedSectionsTheFileHolds) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.name;
     EXPECT_EQ(Ids(list), c.ids) << c.name;
   }
-  Write(dir.Path() + "/EMap.ini", "[EMap]\nIndicatorCount=2\n" + five);
+  emaptest::WriteBytes(dir.Path() + "/EMap.ini", "[EMap]\nIndicatorCount=2\n" + five);
   clientkit::CInitialFile file(dir.Path() + "/EMap.ini");
   EMapIndicatorList list;
   CEMapFiles::ReadEMapIndicators(file, list);
@@ -146,7 +135,7 @@ TEST(EMapFiles, LoadDropsLostDevicesAndKeepsOnlyPictureNames) {
   const std::string folder = files.StoreFolder(1);
   EXPECT_FALSE(files.LoadEMap(1)) << "no file yet";
   EXPECT_TRUE(files.List().empty());
-  Write(folder + "EMap.ini",
+  emaptest::WriteBytes(folder + "EMap.ini",
         "[EMap]\nEMapVersion=4\nIndicatorCount=11\n" +
             Section(0, "DeviceID=-1\nbMap=1\nbMapRoot=1\nsMapName=Map\nsMapImageFileName=C:\\maps\\root.jpg\n") +
             Section(1, "DeviceID=10003\nsParentMapName=Map\n") + Section(2, "DeviceID=10001\nsParentMapName=Map\n") +
@@ -175,7 +164,7 @@ class EMapSave : public testing::Test {
   void SetUp() override {
     AddServer(mgr, 1, "127.0.0.1", 5150, &peer, {10001});
     folder = files.StoreFolder(1);
-    Write(folder + "EMap.ini", "[EMap]\nEMapVersion=3\nIndicatorCount=5\n" + Section(0, "DeviceID=1\n") +
+    emaptest::WriteBytes(folder + "EMap.ini", "[EMap]\nEMapVersion=3\nIndicatorCount=5\n" + Section(0, "DeviceID=1\n") +
                                    Section(1, "DeviceID=2\n") + Section(2, "DeviceID=3\n") +
                                    Section(3, "DeviceID=4\n") + Section(4, "DeviceID=5\n"));
     for (int i = 0; i < 2; ++i) {
@@ -216,11 +205,11 @@ TEST_F(EMapSave, TwoOverFiveUploadsAndTakesTheNextVersion) {
 }
 
 TEST_F(EMapSave, RefusedUploadRestoresTheFileByteForByte) {
-  const std::string before = Read(folder + "EMap.ini");
+  const std::string before = emaptest::ReadBytes(folder + "EMap.ini");
   peer.Push(QvspReplyHead("QVSP/1.0 500 Internal Server Error", {}));
   EXPECT_FALSE(files.SaveEMapFile(1));
-  EXPECT_EQ(Read(folder + "EMap.ini"), before);
-  EXPECT_EQ(Read(folder + "EMap.ini.bak"), before);
+  EXPECT_EQ(emaptest::ReadBytes(folder + "EMap.ini"), before);
+  EXPECT_EQ(emaptest::ReadBytes(folder + "EMap.ini.bak"), before);
 
   // A store that had no file is left without one.
   std::filesystem::remove(folder + "EMap.ini");
@@ -230,17 +219,17 @@ TEST_F(EMapSave, RefusedUploadRestoresTheFileByteForByte) {
 }
 
 TEST_F(EMapSave, SyncRefusesOversizedAndBrokenDownloads) {
-  const std::string before = Read(folder + "EMap.ini");
+  const std::string before = emaptest::ReadBytes(folder + "EMap.ini");
   // Version 7 against the local 3: the description is fetched, and refused.
   peer.Push(QvspReplyHead("QVSP/1.0 200 OK", {"EMap-Version: 7"}));
   peer.Push(QvspReplyHead("QVSP/1.0 200 OK", {"Content-Length: " + std::to_string(17 * 1024 * 1024)}));
   EXPECT_TRUE(files.SyncEMap(1)) << "the old file stays usable";
-  EXPECT_EQ(Read(folder + "EMap.ini"), before);
+  EXPECT_EQ(emaptest::ReadBytes(folder + "EMap.ini"), before);
   // A body cut short by the recorder.
   peer.Push(QvspReplyHead("QVSP/1.0 200 OK", {"EMap-Version: 7"}));
   peer.Push(QvspReplyHead("QVSP/1.0 200 OK", {"Content-Length: 100"}) + "[EMap]\nEMapVersion=7\n");
   EXPECT_TRUE(files.SyncEMap(1));
-  EXPECT_EQ(Read(folder + "EMap.ini"), before);
+  EXPECT_EQ(emaptest::ReadBytes(folder + "EMap.ini"), before);
   EXPECT_FALSE(std::filesystem::exists(folder + ".download")) << "no temporary left";
   // No e-map on the recorder.
   peer.Push(QvspReplyHead("QVSP/1.0 200 OK", {"EMap-Version: 0"}));

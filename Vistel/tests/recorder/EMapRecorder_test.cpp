@@ -27,18 +27,6 @@ using namespace vistel;
 
 namespace {
 
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void Write(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
 std::string Icon(int i) { return "indicator" + std::to_string(i) + ".tif"; }
 
 // The recorder with one camera, "viewer" allowed to edit the e-map, and an
@@ -56,7 +44,7 @@ class EMapRecorder : public testing::Test {
     rig.daemon.workDir = work;
     emap = work + "/EMap/";
     ASSERT_TRUE(std::filesystem::create_directory(emap));
-    Write(emap + "EMap.ini", "[EMap]\nEMapVersion=1\nIndicatorCount=0\n");
+    emaptest::WriteBytes(emap + "EMap.ini", "[EMap]\nEMapVersion=1\nIndicatorCount=0\n");
     emaptest::WriteIcons(emap);
     ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
     ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
@@ -91,7 +79,7 @@ TEST_F(EMapRecorder, SyncUploadAndASecondHost) {
     clientkit::CInitialFile ini(store + kEMapIniName);
     EXPECT_EQ(ini.GetIntValue("EMapVersion", "EMap", 0), 1);
   }
-  for (int i = 1; i <= kEMapIconCount; ++i) EXPECT_EQ(Read(store + Icon(i)), Read(emap + Icon(i))) << Icon(i);
+  for (int i = 1; i <= kEMapIconCount; ++i) EXPECT_EQ(emaptest::ReadBytes(store + Icon(i)), emaptest::ReadBytes(emap + Icon(i))) << Icon(i);
 
   // Nothing changed on the recorder: nothing is fetched again.
   struct stat before {};
@@ -110,7 +98,7 @@ TEST_F(EMapRecorder, SyncUploadAndASecondHost) {
   ASSERT_TRUE(mgr.GetCameraIds(1, cameras));
   ASSERT_FALSE(cameras.empty());
   const std::string picture(5000, '\x5A');
-  Write(store + "floor1.jpg", picture);
+  emaptest::WriteBytes(store + "floor1.jpg", picture);
   auto* root = new EMapIndicator;
   root->bMap = root->bMapRoot = 1;
   root->sMapName = "Map";
@@ -128,7 +116,7 @@ TEST_F(EMapRecorder, SyncUploadAndASecondHost) {
   int version = 0;
   ASSERT_TRUE(mgr.GetEMapVersion(1, version));
   EXPECT_EQ(version, 2);
-  EXPECT_EQ(Read(emap + "floor1.jpg"), picture);
+  EXPECT_EQ(emaptest::ReadBytes(emap + "floor1.jpg"), picture);
   {
     clientkit::CInitialFile ini(store + kEMapIniName);
     EXPECT_EQ(ini.GetIntValue("EMapVersion", "EMap", 0), 2) << "the local version follows the recorder's";
@@ -141,8 +129,8 @@ TEST_F(EMapRecorder, SyncUploadAndASecondHost) {
   ASSERT_TRUE(second.SyncEMap(1));
   const std::string store2 = second.StoreFolder(1);
   ASSERT_NE(store2, store);
-  EXPECT_EQ(Read(store2 + kEMapIniName), Read(emap + "EMap.ini"));
-  EXPECT_EQ(Read(store2 + "floor1.jpg"), picture);
+  EXPECT_EQ(emaptest::ReadBytes(store2 + kEMapIniName), emaptest::ReadBytes(emap + "EMap.ini"));
+  EXPECT_EQ(emaptest::ReadBytes(store2 + "floor1.jpg"), picture);
   ASSERT_TRUE(second.LoadEMap(1));
   ASSERT_EQ(second.List().size(), 2u);
   EXPECT_EQ(second.List()[0]->sMapImageFileName, store2 + "floor1.jpg");
@@ -153,10 +141,10 @@ TEST_F(EMapRecorder, SyncUploadAndASecondHost) {
   // The recorder goes away: the save fails and leaves the file as it was.
   rig.daemon.Signal(SIGINT);
   EXPECT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
-  const std::string saved = Read(store + kEMapIniName);
+  const std::string saved = emaptest::ReadBytes(store + kEMapIniName);
   files.List()[1]->x = 99.0f;
   EXPECT_FALSE(files.SaveEMapFile(1));
-  EXPECT_EQ(Read(store + kEMapIniName), saved);
+  EXPECT_EQ(emaptest::ReadBytes(store + kEMapIniName), saved);
 }
 
 // The same through the window: the default map gets a picture, a camera is
@@ -198,7 +186,7 @@ TEST_F(EMapRecorder, WindowUploadsAndReportsTheLostRecorder) {
     QTest::mouseClick(dlg.Button("EditMap"), Qt::LeftButton);
     const std::string store = files.StoreFolder(1);
     EXPECT_EQ(files.List()[0]->sMapImageFileName, store + "floor_1.jpg");
-    EXPECT_EQ(Read(emap + "floor_1.jpg"), Read(picture)) << "the picture went up at once";
+    EXPECT_EQ(emaptest::ReadBytes(emap + "floor_1.jpg"), emaptest::ReadBytes(picture)) << "the picture went up at once";
     emaptest::DragDevice(dlg, cameras[0], QPoint(200, 140));
     ASSERT_EQ(files.List().size(), 2u);
     QTest::mouseClick(dlg.Button("Upload"), Qt::LeftButton);
@@ -213,8 +201,8 @@ TEST_F(EMapRecorder, WindowUploadsAndReportsTheLostRecorder) {
     CEMapFiles second(other);
     ASSERT_TRUE(second.SyncEMap(1));
     const std::string store2 = second.StoreFolder(1);
-    EXPECT_EQ(Read(store2 + kEMapIniName), Read(emap + "EMap.ini"));
-    EXPECT_EQ(Read(store2 + "floor_1.jpg"), Read(picture));
+    EXPECT_EQ(emaptest::ReadBytes(store2 + kEMapIniName), emaptest::ReadBytes(emap + "EMap.ini"));
+    EXPECT_EQ(emaptest::ReadBytes(store2 + "floor_1.jpg"), emaptest::ReadBytes(picture));
     ASSERT_TRUE(second.LoadEMap(1));
     ASSERT_EQ(second.List().size(), 2u);
     EXPECT_EQ(second.List()[1]->DeviceID, cameras[0]);
@@ -222,14 +210,14 @@ TEST_F(EMapRecorder, WindowUploadsAndReportsTheLostRecorder) {
     // The recorder goes away.
     rig.daemon.Signal(SIGINT);
     EXPECT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
-    const std::string saved = Read(store + kEMapIniName);
+    const std::string saved = emaptest::ReadBytes(store + kEMapIniName);
     QTest::mouseClick(dlg.Canvas(), Qt::LeftButton, Qt::NoModifier, QPoint(mode.left + 1, mode.top + 1));
     ASSERT_TRUE(dlg.m_bEditMode);
     dlg.SelectIndicator(files.List()[1].get());
     QTest::mouseClick(dlg.Button("Rotate"), Qt::LeftButton);
     QTest::mouseClick(dlg.Button("Upload"), Qt::LeftButton);
     EXPECT_TRUE(emaptest::Called(ui, "|Error|Fail to upload E-map files, please try again.|"));
-    EXPECT_EQ(Read(store + kEMapIniName), saved);
+    EXPECT_EQ(emaptest::ReadBytes(store + kEMapIniName), saved);
     EXPECT_TRUE(dlg.m_bEditMode);
     EXPECT_TRUE(dlg.m_bModified);
     EXPECT_TRUE(dlg.Button("Upload")->isEnabled());
