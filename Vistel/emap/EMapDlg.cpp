@@ -140,6 +140,33 @@ void CEMapDlg::SetServer(int server, int device) {
   Preview();
 }
 
+void CEMapDlg::OnServerChange(int server) {
+  UpdateButtons();
+  if (m_bEditMode) SetEditMode(false);
+  m_bModified = false;
+  EnableUpload(false);
+  if (server >= 0) {
+    std::lock_guard<std::recursive_mutex> lock(m_IndicatorLock);
+    m_pCurMap = m_pSelected = nullptr;
+    m_viewer.LoadEMap(server);
+  }
+  SetServer(server, -1);
+}
+
+void CEMapDlg::OnServerLogout(int server) {
+  if (!isVisible() || server != m_nServer) return;
+  std::vector<int> ids;
+  m_mgr.GetLoginServerIds(ids);
+  int next = -1;
+  for (int id : ids)
+    if (id != server) {
+      next = id;
+      break;
+    }
+  OnServerChange(next);
+  if (next < 0) OnCancel();
+}
+
 bool CEMapDlg::HasIndicator(int device) {
   std::lock_guard<std::recursive_mutex> lock(m_IndicatorLock);
   for (const auto& r : List())

@@ -47,6 +47,11 @@ class CEMapDlg : public QWidget {
   void SetInstance(int instance) { m_nInstance = instance; }
   void SetServer(int server, int device);
   bool HasIndicator(int device);
+  // The viewer logged the server out: the window moves to another logged-in
+  // recorder, or closes when none is left.
+  void OnServerLogout(int server);
+  // Another recorder is shown: edit mode and changes are dropped.
+  void OnServerChange(int server);
   // WM_USER+1 of the viewer: a device's state (0 or 1).
   long OnDeviceStateChanged(int device, int state);
   // Closing the window (also its close button).

@@ -159,3 +159,20 @@ TEST(EMapCanvas, PinStatesFollowThePolledRecorder) {
   EXPECT_TRUE(shown());
   f.dlg->SetServer(-1, -1);
 }
+
+TEST(EMapCanvas, APictureThatIsNoImageLeavesTheCanvasWhite) {
+  CEMapWindowFixture f;
+  AddMap(f.List(), "Map", "", WritePicture(f.folder + "wide.jpg", 774, 281));
+  EMapIndicator* broken = AddMap(f.List(), "Broken", "Map", f.folder + "broken.jpg");
+  WriteBytes(broken->sMapImageFileName, "this is no picture");
+  EMapIndicator* cam = AddRecord(f.List(), 10001, "Broken", 100, 100);
+  f.Open();
+  f.dlg->ShowMap(broken);
+  EXPECT_TRUE(f.dlg->MapPicture().isNull());
+  const EMapRect& ref = f.Canvas().Geometry().m_rcRef;
+  EXPECT_EQ(std::make_pair(ref.top, ref.bottom), std::make_pair(70, 210)) << "the last picture's frame stays";
+  const QImage shot = f.Canvas().grab().toImage();
+  EXPECT_EQ(shot.pixel(5, 100), 0xFFFFFFFFu);
+  const QPoint p = f.BoxOf(cam);
+  EXPECT_TRUE(Near(shot.pixel(p.x() + 3, p.y() + 8), kRed)) << "indicators still show";
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <filesystem>
@@ -289,4 +290,33 @@ TEST(EMapWindow, LeavingEditModeAsksAndCancelKeepsTheChanges) {
   clientkit::CInitialFile ini(f.folder + "EMap.ini");
   EXPECT_EQ(ini.GetIntValue("IndicatorCount", "EMap", 0), 2);
   EXPECT_EQ(ini.GetValue("direction", "Indicator0001"), "45");
+}
+
+TEST(EMapWindow, InfoTextByKindAndLogout) {
+  CScriptedQvspPeer peer;
+  CEMapWindowFixture f(&peer, {10001}, true,
+                       "DeviceCount: 1\r\nDeviceName_0: Box\r\nInputPinCount_0: 1\r\nInputPinID_0_0: 50001\r\n"
+                       "InputPinName_0_0: Door\r\n");
+  AddMap(f.List(), "Map", "", WritePicture(f.folder + "root.jpg", 387, 281));
+  // The pin poller's rounds are answered at once.
+  for (int i = 0; i < 50; ++i) peer.Push(QvspReplyHead("QVSP/1.0 500 Internal Server Error", {}));
+  f.Open();
+  CEMapDeviceTree& tree = *f.dlg->Tree();
+  auto info = [&] { return f.dlg->InfoEdit()->toPlainText().toStdString(); };
+  f.dlg->ChooseItem(tree.topLevelItem(0));
+  EXPECT_EQ(info(), "Map (Map)");
+  f.dlg->ChooseItem(tree.topLevelItem(1));
+  EXPECT_EQ(info(), "Device (Device)");
+  f.dlg->ChooseItem(DeviceItem(tree, 10001));
+  EXPECT_EQ(info(), "Cam10001 (Camera)\nstate: disconnect");
+  f.dlg->ChooseItem(DeviceItem(tree, 50001));
+  EXPECT_EQ(info(), "Box-Door (I/O)\nstate:OFF");
+
+  // The shown recorder logs out and no other is logged in: the window closes.
+  f.dlg->OnServerLogout(2);
+  EXPECT_TRUE(f.dlg->isVisible()) << "another server";
+  f.dlg->OnServerLogout(1);
+  EXPECT_FALSE(f.dlg->isVisible());
+  EXPECT_EQ(f.dlg->m_nServer, -1);
+  EXPECT_TRUE(f.List().empty());
 }
