@@ -1,6 +1,8 @@
 #include "Vistel/emap/EMapDlg.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -495,6 +497,48 @@ void CEMapDlg::OnCancel() {
   EnableUpload(false);
   m_bTreeDrag = m_bIndicatorDrag = false;
   hide();
+}
+
+std::unique_ptr<QMenu> CEMapDlg::ContextMenu(QWidget* over, const QPoint& local) {
+  if (m_bTreeDrag || m_bIndicatorDrag || m_nServer < 0) return nullptr;
+  enum { kMapMenu, kIndicatorMenu, kCanvasMenu } kind;
+  if (over == m_pTree || over == m_pTree->viewport()) {
+    QTreeWidgetItem* item = m_pTree->itemAt(over == m_pTree ? m_pTree->viewport()->mapFrom(m_pTree, local) : local);
+    if (item == nullptr || CEMapDeviceTree::ItemDevice(item) == -2) return nullptr;
+    kind = m_pSelected && m_pSelected->bMap ? kMapMenu : kIndicatorMenu;
+  } else if (over == m_pCanvas) {
+    kind = HitTestIndicator(local.x(), local.y()) ? kIndicatorMenu : kCanvasMenu;
+  } else {
+    return nullptr;
+  }
+  const bool e = m_bEditMode;
+  const EMapIndicator* s = m_pSelected;
+  std::unique_ptr<QMenu> menu(new QMenu(this));
+  auto add = [&](UINT id, const char* english, bool enabled, void (CEMapDlg::*fn)()) {
+    QAction* a = menu->addAction(Q(ModelString(id, english)));
+    a->setObjectName(english);
+    a->setEnabled(enabled);
+    connect(a, &QAction::triggered, this, fn);
+  };
+  const bool notRoot = e && s && !s->bMapRoot;
+  if (kind == kCanvasMenu) add(34087, "Up", m_pCurMap && !m_pCurMap->bMapRoot, &CEMapDlg::GoUp);
+  if (kind != kIndicatorMenu) {
+    add(34088, "Add Map", e && s && s->bMap && CanAddMap(), &CEMapDlg::OnAddMap);
+    add(34090, "Edit Map", e && s && s->bMap, &CEMapDlg::OnEditMap);
+    add(34089, "Delete Map", notRoot && s->bMap, &CEMapDlg::OnDelete);
+  } else {
+    add(34091, "Rotate Indicator", e && s && s->IsCamera(), &CEMapDlg::OnRotate);
+    add(34092, "Delete Indicator", notRoot, &CEMapDlg::OnDelete);
+  }
+  return menu;
+}
+
+void CEMapDlg::contextMenuEvent(QContextMenuEvent* e) {
+  QWidget* over = childAt(e->pos());
+  if (over == nullptr) return;
+  if (over != m_pCanvas && over != m_pTree->viewport() && over->parentWidget() == m_pTree) over = m_pTree;
+  std::unique_ptr<QMenu> menu = ContextMenu(over, over->mapFrom(this, e->pos()));
+  if (menu) menu->exec(e->globalPos());
 }
 
 void CEMapDlg::closeEvent(QCloseEvent* e) {

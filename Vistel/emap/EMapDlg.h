@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -24,6 +25,7 @@
 #include "Vistel/emap/RemoteIOStatus.h"
 
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QTreeWidgetItem;
@@ -84,6 +86,11 @@ class CEMapDlg : public QWidget {
   void ToggleEditMode();
   void OnTreeItemChosen(QTreeWidgetItem* item);
 
+  // The context menu over the tree item or the canvas point (local to
+  // over), its items enabled; null while a drag runs or over nothing.
+  // Its commands go to the window.
+  std::unique_ptr<QMenu> ContextMenu(QWidget* over, const QPoint& local);
+
   // ---- Editing ----
   void OnAddMap();
   void OnEditMap();
@@ -127,6 +134,7 @@ class CEMapDlg : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
 
  private:
   static void PinStatesCallback(void* user);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -319,4 +320,36 @@ TEST(EMapWindow, InfoTextByKindAndLogout) {
   EXPECT_FALSE(f.dlg->isVisible());
   EXPECT_EQ(f.dlg->m_nServer, -1);
   EXPECT_TRUE(f.List().empty());
+}
+
+TEST(EMapWindow, ContextMenusByPlaceAndMode) {
+  CEMapWindowFixture f;
+  EMapIndicator* root = AddMap(f.List(), "Map", "", WritePicture(f.folder + "root.jpg", 387, 281));
+  EMapIndicator* cam = AddRecord(f.List(), 10001, "Map", 60, 60);
+  f.Open();
+  auto states = [&](QWidget* over, QPoint at) {
+    std::string out;
+    std::unique_ptr<QMenu> menu = f.dlg->ContextMenu(over, at);
+    if (!menu) return std::string("none");
+    for (QAction* a : menu->actions()) out += a->objectName().toStdString() + (a->isEnabled() ? "+ " : "- ");
+    return out;
+  };
+  const QPoint onCam = f.BoxOf(cam) + QPoint(8, 8);
+  EXPECT_EQ(states(&f.Canvas(), onCam), "Rotate Indicator- Delete Indicator- ") << "browse mode";
+  f.Click(QPoint(f.Canvas().ModeRect().left + 1, f.Canvas().ModeRect().top + 1));
+  f.Click(onCam);
+  ASSERT_EQ(f.dlg->m_pSelected, cam);
+  EXPECT_EQ(states(&f.Canvas(), onCam), "Rotate Indicator+ Delete Indicator+ ");
+  f.dlg->SelectIndicator(root);
+  EXPECT_EQ(states(&f.Canvas(), QPoint(200, 200)), "Up- Add Map+ Edit Map+ Delete Map- ");
+  CEMapDeviceTree& tree = *f.dlg->Tree();
+  const QPoint deviceRoot = tree.visualItemRect(tree.topLevelItem(1)).center();
+  EXPECT_EQ(states(tree.viewport(), deviceRoot), "none") << "the \"Device\" item has no menu";
+  const QPoint mapItem = tree.visualItemRect(tree.topLevelItem(0)).center();
+  EXPECT_EQ(states(tree.viewport(), mapItem), "Add Map+ Edit Map+ Delete Map- ");
+
+  f.dlg->SelectIndicator(cam);
+  std::unique_ptr<QMenu> menu = f.dlg->ContextMenu(&f.Canvas(), onCam);
+  menu->actions().front()->trigger();
+  EXPECT_EQ(cam->direction, 45);
 }
