@@ -3,10 +3,18 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyle>
 
 #include "Vistel/emap/EMapDlg.h"
 
 namespace vistel {
+
+QIcon EMapTreeIcon(int index) {
+  const QStyle::StandardPixmap pixmaps[] = {QStyle::SP_ComputerIcon, QStyle::SP_DriveHDIcon, QStyle::SP_DirIcon,
+                                            QStyle::SP_FileIcon,     QStyle::SP_ArrowRight,   QStyle::SP_ArrowLeft,
+                                            QStyle::SP_FileDialogDetailedView};
+  return QApplication::style()->standardIcon(pixmaps[index]);
+}
 
 CEMapDeviceTree::CEMapDeviceTree(QWidget* parent) : QTreeWidget(parent) {
   setHeaderHidden(true);

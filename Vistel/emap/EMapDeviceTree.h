@@ -18,6 +18,10 @@ struct EMapIndicator;
 constexpr int kTreeDeviceRole = Qt::UserRole;      // device id; -2 "Device", -1 a map
 constexpr int kTreeRecordRole = Qt::UserRole + 1;  // a map item's record
 
+// The tree's pictures by index: 0 camera, 1 "Device", 2 map, 4 input pin,
+// 5 output pin, 6 POS device.
+QIcon EMapTreeIcon(int index);
+
 class CEMapDeviceTree : public QTreeWidget {
   Q_OBJECT
 

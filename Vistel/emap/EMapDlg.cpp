@@ -1,5 +1,6 @@
 #include "Vistel/emap/EMapDlg.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -364,24 +365,26 @@ void CEMapDlg::BuildTree() {
   AddMapItems(nullptr, nullptr);
   auto* devices = new QTreeWidgetItem(m_pTree, QStringList(Q(ModelString(34009, "Device"))));
   devices->setData(0, kTreeDeviceRole, -2);
-  auto add = [&](const std::string& text, int id) {
+  devices->setIcon(0, EMapTreeIcon(1));
+  auto add = [&](const std::string& text, int id, int image) {
     auto* item = new QTreeWidgetItem(devices, QStringList(Q(text)));
     item->setData(0, kTreeDeviceRole, id);
+    item->setIcon(0, EMapTreeIcon(image));
     if (id == m_nPendingDevice) ChooseItem(item);
   };
   std::vector<std::string> names;
   std::vector<int> ids;
   if (m_mgr.GetCameraNameList(m_nServer, names, ids))
-    for (size_t i = 0; i < ids.size(); ++i) add(names[i], ids[i]);
+    for (size_t i = 0; i < ids.size(); ++i) add(names[i], ids[i], 0);
   names.clear();
   ids.clear();
   std::vector<bool> inputs;
   if (m_mgr.GetIOPinList(m_nServer, names, ids, inputs))
-    for (size_t i = 0; i < ids.size(); ++i) add(names[i], ids[i]);
+    for (size_t i = 0; i < ids.size(); ++i) add(names[i], ids[i], inputs[i] ? 4 : 5);
   std::vector<clientkit::EPOS_Setting> pos;
   if (m_mgr.GetPosSettings(m_nServer, pos))
     for (const auto& p : pos)
-      if (p.bActive && p.Status != "Deleted") add(p.Name.c_str(), static_cast<int>(p.PosId));
+      if (p.bActive && p.Status != "Deleted") add(p.Name.c_str(), static_cast<int>(p.PosId), 6);
   devices->setExpanded(true);
 }
 
@@ -389,6 +392,7 @@ void CEMapDlg::AddMapItems(EMapIndicator* parent, QTreeWidgetItem* parentItem) {
   if (List().empty()) {
     auto* item = new QTreeWidgetItem(m_pTree, QStringList(Q(ModelString(34008, "Map"))));
     item->setData(0, kTreeDeviceRole, -1);
+    item->setIcon(0, EMapTreeIcon(2));
     EMapIndicator* root =
         AddIndicator(m_pCanvas->mapToGlobal(QPoint(0, 0)), "", true, "Map", StoreFolder() + "emap.jpg", item, true);
     item->setData(0, kTreeRecordRole, QVariant::fromValue<qulonglong>(reinterpret_cast<qulonglong>(root)));
@@ -403,6 +407,7 @@ void CEMapDlg::AddMapItems(EMapIndicator* parent, QTreeWidgetItem* parentItem) {
                             : new QTreeWidgetItem(m_pTree, QStringList(Q(text)));
     item->setData(0, kTreeDeviceRole, -1);
     item->setData(0, kTreeRecordRole, QVariant::fromValue<qulonglong>(reinterpret_cast<qulonglong>(r)));
+    item->setIcon(0, EMapTreeIcon(2));
     r->hTreeItem = item;
     return item;
   };

@@ -145,6 +145,7 @@ void CEMapDlg::OnAddMap() {
   auto* item = parentItem ? new QTreeWidgetItem(parentItem, QStringList(QString::fromStdString(dlg.m_strMapName)))
                           : new QTreeWidgetItem(m_pTree, QStringList(QString::fromStdString(dlg.m_strMapName)));
   item->setData(0, kTreeDeviceRole, -1);
+  item->setIcon(0, EMapTreeIcon(2));
   EMapIndicator* r = AddIndicator(QPoint(20, 20), m_pCurMap->sMapName, true, dlg.m_strMapName, dlg.m_strImageFile,
                                   item, false);
   ImportMapImage(r);
