@@ -1,6 +1,9 @@
 #include "Vistel/emap/EMapDlg.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -8,6 +11,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "Vistel/emap/EMapDeviceTree.h"
@@ -37,12 +41,35 @@ CEMapDlg::CEMapDlg(CEMapFiles& viewer, QWidget* parent)
   auto* panels = new QHBoxLayout;
   top->addLayout(panels, 1);
 
-  auto* left = new QVBoxLayout;
-  left->addWidget(Label(this, 34004, "Device and Map"));
-  m_pTree = new CEMapDeviceTree(this);
+  m_pDevicePanel = new QWidget(this);
+  auto* left = new QVBoxLayout(m_pDevicePanel);
+  left->setContentsMargins(0, 0, 0, 0);
+  left->addWidget(Label(m_pDevicePanel, 34004, "Device and Map"));
+  m_pTree = new CEMapDeviceTree(m_pDevicePanel);
   m_pTree->SetDlg(this);
   left->addWidget(m_pTree, 1);
-  panels->addLayout(left);
+  panels->addWidget(m_pDevicePanel);
+
+  // The arrows that hide and show the side panels, centred in height.
+  auto arrows = [&](const char* hideName, Qt::ArrowType hideArrow, const char* showName, Qt::ArrowType showArrow,
+                    void (CEMapDlg::*toggle)(bool)) {
+    auto* column = new QVBoxLayout;
+    column->addStretch(1);
+    auto* hide = new QToolButton(this);
+    hide->setObjectName(hideName);
+    hide->setArrowType(hideArrow);
+    auto* show = new QToolButton(this);
+    show->setObjectName(showName);
+    show->setArrowType(showArrow);
+    show->hide();
+    column->addWidget(hide);
+    column->addWidget(show);
+    column->addStretch(1);
+    panels->addLayout(column);
+    connect(hide, &QToolButton::clicked, this, [this, toggle] { (this->*toggle)(false); });
+    connect(show, &QToolButton::clicked, this, [this, toggle] { (this->*toggle)(true); });
+  };
+  arrows("Arrow1934", Qt::LeftArrow, "Arrow1935", Qt::RightArrow, &CEMapDlg::ToggleDevicePanel);
 
   auto* middle = new QVBoxLayout;
   middle->addWidget(Label(this, 34005, "E-Map"));
@@ -51,15 +78,18 @@ CEMapDlg::CEMapDlg(CEMapFiles& viewer, QWidget* parent)
   middle->addWidget(m_pCanvas, 1);
   panels->addLayout(middle, 1);
 
+  arrows("Arrow1936", Qt::RightArrow, "Arrow1937", Qt::LeftArrow, &CEMapDlg::ToggleInfoPanel);
   auto* right = new QVBoxLayout;
-  right->addWidget(Label(this, 34006, "Preview"));
+  m_pPreviewLabel = Label(this, 34006, "Preview");
+  right->addWidget(m_pPreviewLabel);
   // The preview window is placed here by its owner: its height is three
-  // quarters of its width.
+  // quarters of its width. The info panel's arrows leave it in place.
   m_pPreviewArea = new QWidget(this);
   m_pPreviewArea->setObjectName("PreviewArea");
   m_pPreviewArea->setFixedSize(176, 132);
   right->addWidget(m_pPreviewArea);
-  right->addWidget(Label(this, 34007, "Info"));
+  m_pInfoLabel = Label(this, 34007, "Info");
+  right->addWidget(m_pInfoLabel);
   m_pInfo = new QPlainTextEdit(this);
   m_pInfo->setReadOnly(true);
   right->addWidget(m_pInfo, 1);
@@ -303,6 +333,55 @@ void CEMapDlg::SetEditMode(bool on) {
   m_pButtonRow->setVisible(on);
   UpdateButtons();
   Redraw();
+}
+
+void CEMapDlg::ToggleDevicePanel(bool show) {
+  const int width = m_pDevicePanel->width();
+  m_pDevicePanel->setVisible(show);
+  m_pAddMap->setVisible(show);
+  m_pEditMap->setVisible(show);
+  findChild<QToolButton*>("Arrow1934")->setVisible(show);
+  findChild<QToolButton*>("Arrow1935")->setVisible(!show);
+  // The canvas keeps its place on the screen: the window gives or takes
+  // the panel's room at its left edge.
+  ResizeForPanel(show, true, m_nDevicePanelWidth, width);
+}
+
+void CEMapDlg::ToggleInfoPanel(bool show) {
+  const int width = m_pInfo->width();
+  for (QWidget* w : {static_cast<QWidget*>(m_pPreviewLabel), static_cast<QWidget*>(m_pInfoLabel),
+                     static_cast<QWidget*>(m_pInfo), m_pPreviewArea})
+    w->setVisible(show);
+  findChild<QToolButton*>("Arrow1936")->setVisible(show);
+  findChild<QToolButton*>("Arrow1937")->setVisible(!show);
+  ResizeForPanel(show, false, m_nInfoPanelWidth, width);
+}
+
+void CEMapDlg::ResizeForPanel(bool show, bool leftEdge, int& remembered, int panelWidth) {
+  layout()->activate();
+  QRect frame = geometry();
+  const int delta = show ? remembered : panelWidth;
+  if (leftEdge)
+    frame.setLeft(frame.left() + (show ? -delta : delta));
+  else
+    frame.setRight(frame.right() + (show ? delta : -delta));
+  const int least = minimumSizeHint().width();
+  if (frame.width() < least) {
+    if (leftEdge)
+      frame.setLeft(frame.right() + 1 - least);
+    else
+      frame.setRight(frame.left() + least - 1);
+  }
+  // A shown panel brings the window back into the work area.
+  if (QScreen* screen = QGuiApplication::screenAt(geometry().center())) {
+    const QRect work = screen->availableGeometry();
+    if (show && leftEdge && frame.left() < work.left()) frame.moveLeft(work.left());
+    if (show && !leftEdge && frame.right() > work.right()) frame.moveRight(work.right());
+    frame = frame.intersected(work);
+  }
+  const int before = width();
+  setGeometry(frame);
+  if (!show) remembered = before - width();
 }
 
 bool CEMapDlg::CanAddMap() { return CountMaps(List()) < kEMapMaxMaps; }

@@ -84,6 +84,10 @@ class CEMapDlg : public QWidget {
   bool CanAddMap();
   void UpdateInfoText();
   void ToggleEditMode();
+  // The arrows: the device panel (tree) and the info panel hidden or shown.
+  void ToggleDevicePanel(bool show);
+  void ToggleInfoPanel(bool show);
+  QWidget* PreviewArea() const { return m_pPreviewArea; }
   void OnTreeItemChosen(QTreeWidgetItem* item);
 
   // The context menu over the tree item or the canvas point (local to
@@ -152,6 +156,8 @@ class CEMapDlg : public QWidget {
   void SetEditMode(bool on);
   void EnableUpload(bool on);
   void Redraw();
+  // Moves the window's left or right edge by a panel's width.
+  void ResizeForPanel(bool show, bool leftEdge, int& remembered, int panelWidth);
   void Preview();
 
   CEMapFiles& m_viewer;
@@ -167,6 +173,11 @@ class CEMapDlg : public QWidget {
   CEMapPreviewWnd* m_pCanvas = nullptr;
   QPlainTextEdit* m_pInfo = nullptr;
   QWidget* m_pPreviewArea = nullptr;
+  QWidget* m_pDevicePanel = nullptr;
+  QLabel* m_pPreviewLabel = nullptr;
+  QLabel* m_pInfoLabel = nullptr;
+  int m_nDevicePanelWidth = 0;
+  int m_nInfoPanelWidth = 0;
   QWidget* m_pButtonRow = nullptr;
   QPushButton* m_pAddMap = nullptr;
   QPushButton* m_pEditMap = nullptr;

@@ -4,10 +4,12 @@
 // edit mode with unsaved changes.
 #include <gtest/gtest.h>
 
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
@@ -352,4 +354,40 @@ TEST(EMapWindow, ContextMenusByPlaceAndMode) {
   std::unique_ptr<QMenu> menu = f.dlg->ContextMenu(&f.Canvas(), onCam);
   menu->actions().front()->trigger();
   EXPECT_EQ(cam->direction, 45);
+}
+
+TEST(EMapWindow, ArrowsHideAndShowTheSidePanels) {
+  CEMapWindowFixture f;
+  AddMap(f.List(), "Map", "", WritePicture(f.folder + "root.jpg", 387, 281));
+  f.Open();
+  f.dlg->move(10, 10);  // inside the offscreen screen of 800 x 600
+  f.dlg->layout()->activate();
+  QApplication::processEvents();
+  const QRect before = f.dlg->geometry();
+  const int canvasX = f.Canvas().mapToGlobal(QPoint(0, 0)).x();
+  auto arrow = [&](const char* name) { return f.dlg->findChild<QToolButton*>(name); };
+  QTest::mouseClick(arrow("Arrow1934"), Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_FALSE(f.dlg->Tree()->isVisible());
+  EXPECT_TRUE(arrow("Arrow1935")->isVisible());
+  EXPECT_FALSE(arrow("Arrow1934")->isVisible());
+  EXPECT_LT(f.dlg->geometry().width(), before.width());
+  EXPECT_EQ(f.dlg->geometry().right(), before.right()) << "the left edge gives the room";
+  EXPECT_NEAR(f.Canvas().mapToGlobal(QPoint(0, 0)).x(), canvasX, 12) << "the canvas stays in place";
+  QTest::mouseClick(arrow("Arrow1935"), Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_TRUE(f.dlg->Tree()->isVisible());
+  EXPECT_EQ(f.dlg->geometry().left(), before.left());
+  EXPECT_GE(f.dlg->geometry().width(), before.width());
+
+  const QRect shown = f.dlg->geometry();
+  QTest::mouseClick(arrow("Arrow1936"), Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_FALSE(f.dlg->InfoEdit()->isVisible());
+  EXPECT_EQ(f.dlg->geometry().left(), shown.left()) << "the right edge gives the room";
+  EXPECT_LT(f.dlg->geometry().width(), shown.width());
+  QTest::mouseClick(arrow("Arrow1937"), Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_TRUE(f.dlg->InfoEdit()->isVisible());
+  EXPECT_TRUE(arrow("Arrow1936")->isVisible());
 }
