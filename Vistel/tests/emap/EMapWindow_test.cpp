@@ -47,17 +47,26 @@ TEST(EMapWindow, EmptyEMapCreatesTheRootMap) {
   EXPECT_EQ(f.dlg->m_pCurMap, f.List()[0].get());
 }
 
-TEST(EMapWindow, MissingIconsAreReportedOnceEach) {
-  CEMapWindowFixture f;
+TEST(EMapWindow, MissingIconsAreReportedOnceEachAndUpIsFetched) {
+  CScriptedQvspPeer peer;
+  CEMapWindowFixture f(&peer);
+  const std::string up = ReadBytes(f.folder + "indicator8.tif");
   std::filesystem::remove(f.folder + "indicator3.tif");
   std::filesystem::remove(f.folder + "indicator8.tif");
   std::filesystem::remove(f.folder + "indicator10.tif");
+  peer.Push(QvspReplyHead("QVSP/1.0 200 OK", {"Content-Length: " + std::to_string(up.size())}) + up);
   f.Open();
   int reports = 0;
   for (const std::string& c : f.ui.Calls())
     if (c.find(" not found!") != std::string::npos) ++reports;
   EXPECT_EQ(reports, 3);
   EXPECT_TRUE(Called(f.ui, f.folder + "indicator8.tif not found!"));
+  const auto sent = peer.Wait(1);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_NE(sent[0].bytes.find("EMap-FileName: indicator8.tif\r\n"), std::string::npos);
+  EXPECT_FALSE(f.dlg->Icon(8).isNull()) << "the \"Up\" icon is fetched from the recorder";
+  EXPECT_EQ(ReadBytes(f.folder + "indicator8.tif"), up);
+  EXPECT_TRUE(f.dlg->Icon(3).isNull());
 }
 
 TEST(EMapWindow, CameraPlacedTwiceAlarmActivatesBothAndJumps) {
@@ -79,6 +88,12 @@ TEST(EMapWindow, CameraPlacedTwiceAlarmActivatesBothAndJumps) {
   for (EMapIndicator* r : placed) EXPECT_EQ(r->sParentMapName, "Floor2");
   EXPECT_NE(placed[0]->x, placed[1]->x);
 
+  std::vector<std::pair<int, int>> previews;
+  f.dlg->m_fnPreview = [&](int server, int device) { previews.push_back({server, device}); };
+  f.Click(f.BoxOf(placed[1]) + QPoint(8, 8));
+  ASSERT_FALSE(previews.empty());
+  EXPECT_EQ(previews.back(), std::make_pair(1, 10001)) << "the preview is told the selected camera";
+  f.dlg->m_fnPreview = nullptr;
   f.dlg->GoUp();
   ASSERT_EQ(f.dlg->m_pCurMap, f.List()[0].get());
   f.dlg->m_bJumpToAlarm = 1;
