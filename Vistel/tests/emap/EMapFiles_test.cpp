@@ -133,6 +133,7 @@ TEST(EMapFiles, LoadDropsLostDevicesAndKeepsOnlyPictureNames) {
   AddServer(mgr, 1, "10.1.2.3", 5150, nullptr, {10001, 10002});
   CEMapFiles files(mgr);
   const std::string folder = files.StoreFolder(1);
+  std::filesystem::remove(folder + "EMap.ini");
   EXPECT_FALSE(files.LoadEMap(1)) << "no file yet";
   EXPECT_TRUE(files.List().empty());
   emaptest::WriteBytes(folder + "EMap.ini",
