@@ -1,5 +1,6 @@
 #include "Vistel/emap/EMapAddMap.h"
 
+#include <QDir>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 
 #include "Vistel/model/ModelText.h"
 #include "clientkit/platform/UiServices.h"
+#include "clientkit/res/QvTrans.h"
 
 namespace vistel {
 
@@ -22,6 +24,7 @@ void Error(QWidget* owner, const std::string& text) {
 
 CEMapAddMap::CEMapAddMap(const EMapIndicatorList& list, QWidget* parent) : QDialog(parent), m_list(list) {
   setWindowTitle(Q(TranslateEnglish("Map Config")));
+  if (clientkit::QvTrans().IsRightToLeft()) setLayoutDirection(Qt::RightToLeft);
   auto* form = new QFormLayout(this);
   m_pImageEdit = new QLineEdit(this);
   m_pImageEdit->setObjectName("MapImageFile");
@@ -56,6 +59,7 @@ void CEMapAddMap::OnInitDialog() {
 void CEMapAddMap::OnBrowse() {
   clientkit::FileDialogSpec spec;
   spec.filter = "All Files (*.*)|*.*||";
+  spec.folder = QDir::currentPath().toStdString();
   std::string path;
   if (clientkit::Ui().OpenFileDialog(0, spec, path)) m_pImageEdit->setText(Q(path));
 }

@@ -19,6 +19,7 @@
 #include "Vistel/model/ModelText.h"
 #include "Vistel/model/RemoteServerMgr.h"
 #include "clientkit/platform/UiServices.h"
+#include "clientkit/res/QvTrans.h"
 
 namespace vistel {
 
@@ -37,6 +38,7 @@ QLabel* Label(QWidget* parent, UINT id, const char* english) {
 CEMapDlg::CEMapDlg(CEMapFiles& viewer, QWidget* parent)
     : QWidget(parent, Qt::Window), m_viewer(viewer), m_mgr(viewer.ServerMgr()) {
   setWindowTitle(Q(ModelString(34005, "E-Map")));
+  if (clientkit::QvTrans().IsRightToLeft()) setLayoutDirection(Qt::RightToLeft);
   auto* top = new QVBoxLayout(this);
   auto* panels = new QHBoxLayout;
   top->addLayout(panels, 1);
