@@ -207,9 +207,10 @@ bool RewriteIni(const std::string& ini, int version, const EMapIndicatorList& li
 
 bool CEMapFiles::LoadEMap(int server) {
   const std::string folder = StoreFolder(server);
-  clientkit::CInitialFile file(folder + kEMapIniName);
   ClearEMap();
-  if (folder.empty() || !file.IsOpened()) return false;
+  if (folder.empty()) return false;
+  clientkit::CInitialFile file(folder + kEMapIniName);
+  if (!file.IsOpened()) return false;
   ReadEMapIndicators(file, m_list);
   std::set<int> devices;
   if (m_mgr.GetDeviceIdMap(server, devices)) {
