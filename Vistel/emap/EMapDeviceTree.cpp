@@ -3,17 +3,23 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QStyle>
+#include <QPainter>
+#include <QPixmap>
 
 #include "Vistel/emap/EMapDlg.h"
 
 namespace vistel {
 
 QIcon EMapTreeIcon(int index) {
-  const QStyle::StandardPixmap pixmaps[] = {QStyle::SP_ComputerIcon, QStyle::SP_DriveHDIcon, QStyle::SP_DirIcon,
-                                            QStyle::SP_FileIcon,     QStyle::SP_ArrowRight,   QStyle::SP_ArrowLeft,
-                                            QStyle::SP_FileDialogDetailedView};
-  return QApplication::style()->standardIcon(pixmaps[index]);
+  // Plain drawings of our own: one colour per kind.
+  const QRgb colours[] = {0xFF2060C0, 0xFF606060, 0xFF20A040, 0xFF000000, 0xFFE0A000, 0xFFC04020, 0xFF8040C0};
+  QPixmap picture(16, 16);
+  picture.fill(Qt::transparent);
+  QPainter p(&picture);
+  p.setPen(QColor(0x30, 0x30, 0x30));
+  p.setBrush(QColor::fromRgba(colours[index >= 0 && index < 7 ? index : 3]));
+  p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
+  return QIcon(picture);
 }
 
 CEMapDeviceTree::CEMapDeviceTree(QWidget* parent) : QTreeWidget(parent) {
