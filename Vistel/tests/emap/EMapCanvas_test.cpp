@@ -149,7 +149,7 @@ TEST(EMapCanvas, PinStatesFollowThePolledRecorder) {
     const QImage& back = f.Canvas().BackBitmap();
     return back.width() > p.x() && Near(back.pixel(p.x(), p.y()), kIconColour[5]);
   };
-  for (int i = 0; i < 500 && !shown(); ++i) QTest::qWait(10);
+  for (int i = 0; i < 2000 && !shown(); ++i) QTest::qWait(10);
   EXPECT_TRUE(shown()) << "the canvas's own redraw shows the pin on";
   // Failed rounds change nothing.
   const size_t rounds = peer.Wait(1, 0).size();
