@@ -406,3 +406,21 @@ TEST(EMapWindow, ArrowsHideAndShowTheSidePanels) {
   EXPECT_TRUE(f.dlg->InfoEdit()->isVisible());
   EXPECT_TRUE(arrow("Arrow1936")->isVisible());
 }
+
+TEST(EMapWindow, PendingDeviceAndAlarmsWithoutTheJump) {
+  CEMapWindowFixture f(nullptr, {10001, 10002});
+  EMapIndicator* root = AddMap(f.List(), "Map", "", WritePicture(f.folder + "root.jpg", 387, 281));
+  AddMap(f.List(), "Sub", "Map", WritePicture(f.folder + "sub.jpg", 387, 281));
+  EMapIndicator* onSub = AddRecord(f.List(), 10002, "Sub", 30, 30);
+  f.dlg->SetServer(1, 10002);
+  EXPECT_EQ(f.dlg->Tree()->GetCurDevice(), 10002) << "the asked device's item is chosen as it is inserted";
+  EXPECT_EQ(f.dlg->m_pSelected, nullptr) << "showing a recorder ends with no selection";
+  f.dlg->SetServer(1, -1);
+  EXPECT_EQ(f.dlg->m_pCurMap, root);
+  f.dlg->m_bJumpToAlarm = 0;
+  f.dlg->OnDeviceStateChanged(10002, 1);
+  EXPECT_EQ(onSub->state, 1);
+  EXPECT_EQ(f.dlg->m_pCurMap, root) << "no jump unless asked";
+  f.dlg->OnDeviceStateChanged(77777, 1);  // no record: nothing
+  EXPECT_EQ(f.dlg->m_pCurMap, root);
+}
