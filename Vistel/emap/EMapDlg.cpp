@@ -301,8 +301,6 @@ void CEMapDlg::ChooseItem(QTreeWidgetItem* item) {
   m_pTree->SetCurrentItem(item);
 }
 
-void CEMapDlg::OnTreeItemChosen(QTreeWidgetItem* item) { ChooseItem(item); }
-
 void CEMapDlg::GoUp() {
   if (m_pCurMap && !m_pCurMap->bMapRoot && !m_pCurMap->sParentMapName.empty()) GoToMap(m_pCurMap->sParentMapName);
 }

@@ -88,7 +88,6 @@ class CEMapDlg : public QWidget {
   void ToggleDevicePanel(bool show);
   void ToggleInfoPanel(bool show);
   QWidget* PreviewArea() const { return m_pPreviewArea; }
-  void OnTreeItemChosen(QTreeWidgetItem* item);
 
   // The context menu over the tree item or the canvas point (local to
   // over), its items enabled; null while a drag runs or over nothing.
