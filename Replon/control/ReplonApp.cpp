@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "Replon/control/FileUtil.h"
+#include "Replon/recorddb/LocalFolderCheck.h"
 #include "clientkit/platform/UserFolders.h"
 #include "clientkit/res/QvConfig.h"
 #include "clientkit/res/QvTrans.h"
@@ -209,7 +211,7 @@ void CReplonApp::SetCameraName(int index, const std::string& name) {
 }
 
 void CReplonApp::SetCameraId(int index, DWORD id) {
-  if (index >= 0 && static_cast<size_t>(index) < m_cameras.size()) m_cameras[static_cast<size_t>(index)].id = id;
+  if (index >= 0 && static_cast<size_t>(index) < m_cameras.size()) m_cameras[static_cast<size_t>(index)].cameraId = static_cast<int>(id);
 }
 
 EventTypeInfo CReplonApp::GetEventType(int id) const {
@@ -244,7 +246,12 @@ BOOL CReplonApp::QueryPosSettings() {
 }
 
 BOOL CReplonApp::CheckLocalRecordFolder(const std::string& folder) {
-  return m_localCheck ? m_localCheck(folder) : FALSE;
+  if (m_localCheck) return m_localCheck(folder);
+  auto readsBackupLog = [](const std::string& f) {
+    BackupLogInfo info;
+    return ReadBackupInfo(f, &info) == TRUE;
+  };
+  return replon::CheckLocalRecordFolder(folder, readsBackupLog, "Replon");
 }
 
 }  // namespace replon

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Replon/control/CameraList.h"
 #include "Replon/net/RemoteDayLogs.h"
 #include "base/Types.h"
 #include "clientkit/net/PosSetting.h"
@@ -28,12 +29,7 @@ struct MonitorRect {
 };
 
 // One camera of the current server, from the login reply.
-struct AppCamera {
-  int channel = 0;
-  DWORD id = 0;
-  int extra = 0;
-  std::string name;
-};
+using AppCamera = CameraRecord;
 
 struct EventTypeInfo {
   int id;
@@ -115,7 +111,7 @@ class CReplonApp {
 
   // ---- the local machine as a source
   BOOL CheckLocalRecordFolder(const std::string& folder);
-  // The record database's check of a local folder (none: FALSE).
+  // Replaces the record database's check of a local folder (tests).
   void SetLocalFolderCheck(std::function<BOOL(const std::string&)> check) { m_localCheck = std::move(check); }
   int m_bLocalRecord = 0;
 

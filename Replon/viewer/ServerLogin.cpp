@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "Replon/control/CameraList.h"
+#include "Replon/control/FileUtil.h"
 #include "Replon/control/InstanceTables.h"
 #include "Replon/control/ReplonApp.h"
 #include "Replon/engine/H264Player.h"
@@ -80,6 +82,8 @@ CServerLoginModel::Result CServerLoginModel::OnOK(const std::string& user, const
       if (PlaybackLoginServices().setCameraList)
         PlaybackLoginServices().setCameraList(info.channelNumbers, info.cameraNames, info.cameraModels,
                                               info.cameraIds);
+      else
+        SetCameraList(app.Cameras(), info.channelNumbers, info.cameraNames, info.cameraModels, info.cameraIds);
       app.SetCurrentServerUser(user);
       if (!g_Engines.empty() && g_Engines.back() != nullptr) g_Engines.back()->SetUserAccount(user, password);
       app.SetLoginTimeout(info.loginTimeout);
@@ -90,8 +94,9 @@ CServerLoginModel::Result CServerLoginModel::OnOK(const std::string& user, const
   ++m_nFailures;
   m_caption = Translated("Error");
   m_message = Translated("Login denied. Please enter user name and password again.");
-  if (e->remotePlayback && PlaybackLoginServices().serverErrorText)
-    m_message = PlaybackLoginServices().serverErrorText(result, e->address);
+  if (e->remotePlayback)
+    m_message = PlaybackLoginServices().serverErrorText ? PlaybackLoginServices().serverErrorText(result, e->address)
+                                                        : GetServerErrorText(result, e->address);
   return m_nFailures >= kMaxFailures ? kCancel : kRetry;
 }
 

@@ -13,14 +13,14 @@
 
 namespace replon {
 
-// What the login needs of the viewer's file utilities and camera list,
-// set when the module starts.
+// Where the login's camera texts and error messages go; unset, the
+// application's camera list and the file utilities' error texts (tests
+// listen here).
 struct LoginServices {
   // The four comma-separated camera texts of the reply (numbers, names,
   // models, ids) into the application's camera list.
   std::function<void(const std::string&, const std::string&, const std::string&, const std::string&)> setCameraList;
-  // The message of a failed login to a server at address (none: the
-  // dialog's own "Login denied..." text).
+  // The message of a failed login to a server at address.
   std::function<std::string(int code, const std::string& address)> serverErrorText;
 };
 LoginServices& PlaybackLoginServices();

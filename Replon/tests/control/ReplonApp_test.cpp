@@ -4,6 +4,8 @@
 // the privilege tests by server type.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <QApplication>
 
 #include "Replon/control/Privilege.h"
@@ -154,10 +156,15 @@ TEST_F(AppFixture, CurrentEntryAndBounds) {
   app.SetCameraId(1, 42);
   app.SetCameraId(-1, 43);
   EXPECT_EQ(app.Cameras()[0].name, "Gate");
-  EXPECT_EQ(app.Cameras()[1].id, 42u);
+  EXPECT_EQ(app.Cameras()[1].cameraId, 42);
   EXPECT_EQ(app.Cameras().size(), 2u);
 
-  EXPECT_EQ(app.CheckLocalRecordFolder("/tmp"), FALSE) << "no record database";
+  clienttest::CTempFolder records("replon-local");
+  EXPECT_EQ(app.CheckLocalRecordFolder(records.Path()), FALSE) << "nothing recorded there";
+  std::FILE* log = std::fopen((records.Path() + "/record.log").c_str(), "w");
+  ASSERT_NE(log, nullptr);
+  std::fclose(log);
+  EXPECT_EQ(app.CheckLocalRecordFolder(records.Path()), TRUE) << "a recorder's day folder";
   app.ExitInstance();
   EXPECT_EQ(app.GetServerCount(), 2) << "slots stay, emptied";
   EXPECT_EQ(app.GetServer(1), nullptr);

@@ -58,4 +58,13 @@ TEST(ServerLoginRecorder, TheEntryHoldsTheLogin) {
   EXPECT_EQ(wrong.OnOK("viewer", "wrong"), CServerLoginModel::kCancel);
   EXPECT_EQ(wrong.FailureCount(), 3);
   PlaybackLoginServices() = LoginServices();
+
+  // Unhooked, the login fills the application's own list and error texts.
+  ReplonApp().Cameras() = {{7, 7, 0, "stale"}};
+  CServerLoginModel plain(index);
+  ASSERT_EQ(plain.OnOK("viewer", "secret"), CServerLoginModel::kLoggedIn) << plain.Message();
+  EXPECT_TRUE(ReplonApp().Cameras().empty());
+  CServerLoginModel refused(index);
+  EXPECT_EQ(refused.OnOK("viewer", "wrong"), CServerLoginModel::kRetry);
+  EXPECT_EQ(refused.Message(), "Password is incorrect. Please enter password again");
 }
