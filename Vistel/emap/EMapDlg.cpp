@@ -90,6 +90,8 @@ CEMapDlg::CEMapDlg(CEMapFiles& viewer, QWidget* parent)
   m_pPreviewArea->setObjectName("PreviewArea");
   m_pPreviewArea->setFixedSize(176, 132);
   right->addWidget(m_pPreviewArea);
+  m_pPreview = new CEMapVideoPreviewWnd(m_pPreviewArea);
+  m_pPreview->setGeometry(0, 0, 176, 132);
   m_pInfoLabel = Label(this, 34007, "Info");
   right->addWidget(m_pInfoLabel);
   m_pInfo = new QPlainTextEdit(this);
@@ -125,6 +127,10 @@ CEMapDlg::CEMapDlg(CEMapFiles& viewer, QWidget* parent)
 
   connect(&m_Timer1, &QTimer::timeout, this, &CEMapDlg::OnTimer1);
   connect(&m_Timer3, &QTimer::timeout, this, &CEMapDlg::OnTimer3);
+  connect(&m_Timer2, &QTimer::timeout, this, [this] {
+    if (isVisible()) UpdatePreview();
+  });
+  m_Timer2.start(33);
   m_Timer1.start(1000);
   m_Timer3.start(1000);
 }
@@ -551,6 +557,16 @@ void CEMapDlg::OnTimer1() {
     if (m_mgr.GetIOPins(m_nServer, pins)) ApplyPinStates(List(), pins);
   }
   Redraw();
+}
+
+void CEMapDlg::UpdatePreview() {
+  if (m_pPreviewSource == nullptr) return;
+  int device = -1;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_IndicatorLock);
+    if (m_pSelected != nullptr) device = m_pSelected->DeviceID;
+  }
+  m_PreviewFeed.Update(*m_pPreviewSource, m_nServer, device, *m_pPreview);
 }
 
 void CEMapDlg::OnTimer3() {

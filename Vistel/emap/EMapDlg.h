@@ -23,6 +23,7 @@
 
 #include "Vistel/emap/EMapFiles.h"
 #include "Vistel/emap/RemoteIOStatus.h"
+#include "Vistel/emap/VideoPreviewWnd.h"
 
 class QLabel;
 class QMenu;
@@ -88,6 +89,12 @@ class CEMapDlg : public QWidget {
   void ToggleDevicePanel(bool show);
   void ToggleInfoPanel(bool show);
   QWidget* PreviewArea() const { return m_pPreviewArea; }
+  // Where timer 2 (33 ms) takes the selected device's camera picture from;
+  // none (the start): the preview stays black.
+  void SetPreviewSource(IPreviewSource* source) { m_pPreviewSource = source; }
+  CEMapVideoPreviewWnd* PreviewWindow() const { return m_pPreview; }
+  // Timer 2's work, also called by tests.
+  void UpdatePreview();
 
   // The context menu over the tree item or the canvas point (local to
   // over), its items enabled; null while a drag runs or over nothing.
@@ -166,7 +173,10 @@ class CEMapDlg : public QWidget {
   CRemoteIOStatus m_IOStatus;
   QImage m_MapPicture;
   QImage m_Icons[kEMapIconCount + 1];
-  QTimer m_Timer1, m_Timer3;
+  QTimer m_Timer1, m_Timer2, m_Timer3;
+  IPreviewSource* m_pPreviewSource = nullptr;
+  CEMapPreviewFeed m_PreviewFeed;
+  CEMapVideoPreviewWnd* m_pPreview = nullptr;
 
   CEMapDeviceTree* m_pTree = nullptr;
   CEMapPreviewWnd* m_pCanvas = nullptr;

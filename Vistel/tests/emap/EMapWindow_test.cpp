@@ -4,6 +4,8 @@
 // edit mode with unsaved changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -423,4 +425,48 @@ TEST(EMapWindow, PendingDeviceAndAlarmsWithoutTheJump) {
   EXPECT_EQ(f.dlg->m_pCurMap, root) << "no jump unless asked";
   f.dlg->OnDeviceStateChanged(77777, 1);  // no record: nothing
   EXPECT_EQ(f.dlg->m_pCurMap, root);
+}
+
+namespace {
+
+// One camera, device 10001 on channel 3, 640 x 480 of grey.
+class COneCamera : public IPreviewSource {
+ public:
+  int CameraOfDevice(int, int deviceId) override { return deviceId == 10001 ? deviceId : -1; }
+  bool IsCameraConnected(int, int) override { return true; }
+  int CameraChannel(int, int) override { return 3; }
+  int VideoWidth(int) override { return 640; }
+  int VideoHeight(int) override { return 480; }
+  bool Snapshot(int, BYTE* buffer, int& width, int& height) override {
+    std::fill(buffer, buffer + width * height * 3, BYTE{0x80});
+    return true;
+  }
+};
+
+}  // namespace
+
+// Timer 2 feeds the window's own preview from the source the viewer sets:
+// the selected camera's picture, black for a map or with no source.
+TEST(EMapWindow, PreviewShowsTheSelectedCameraFromItsSource) {
+  CEMapWindowFixture f(nullptr, {10001});
+  AddMap(f.List(), "Map", "", WritePicture(f.folder + "root.jpg", 400, 300));
+  EMapIndicator* cam = AddRecord(f.List(), 10001, "Map", 0.5f, 0.5f);
+  f.Open();
+  CEMapVideoPreviewWnd* preview = f.dlg->PreviewWindow();
+  ASSERT_NE(preview, nullptr);
+  EXPECT_EQ(preview->parentWidget(), f.dlg->PreviewArea());
+  f.dlg->SelectIndicator(cam);
+  f.dlg->UpdatePreview();
+  EXPECT_EQ(preview->SurfaceWidth(), 0) << "no source yet";
+
+  COneCamera source;
+  f.dlg->SetPreviewSource(&source);
+  f.dlg->UpdatePreview();
+  ASSERT_EQ(preview->SurfaceWidth(), 640);
+  EXPECT_EQ(preview->Surface().pixel(10, 10) & 0xFFFFFF, 0x808080u);
+  f.dlg->SelectIndicator(f.List()[0].get());
+  f.dlg->UpdatePreview();
+  EXPECT_EQ(preview->SurfaceWidth(), CEMapPreviewFeed::kBlankWidth);
+  EXPECT_EQ(preview->Surface().pixel(10, 10) & 0xFFFFFF, 0u) << "a map shows black";
+  f.dlg->SetPreviewSource(nullptr);
 }
