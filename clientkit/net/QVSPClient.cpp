@@ -425,8 +425,9 @@ bool CQVSPClient::GetEMapFile(const char* url, DWORD session, const char* folder
     std::string body;
     if (!ReadBody(sock, length, body)) return false;
     std::ofstream out(std::string(folder ? folder : "") + name, std::ios::binary | std::ios::trunc);
-    if (out) out.write(body.data(), static_cast<std::streamsize>(body.size()));
-    return true;
+    out.write(body.data(), static_cast<std::streamsize>(body.size()));
+    out.close();
+    return !out.fail();  // a file not written is no download
   } catch (int) {
     return false;
   }

@@ -441,6 +441,11 @@ TEST(QvspCommands, EMapFileLandsOnlyInItsFolder) {
   }
   EXPECT_FALSE(Exists(root.Dir() + "/x.jpg"));
   EXPECT_FALSE(Exists(root.Dir() + "/b"));
+
+  // A folder that cannot take the file fails the download.
+  Rig rig;
+  rig.peer.Push(QvspReplyHead("QVSP/1.0 200 OK", {"Content-Length: 5"}) + "JFIF!");
+  EXPECT_FALSE(rig.client.GetEMapFile(kUrl, 5, (root.Dir() + "/absent/").c_str(), "floor.jpg"));
 }
 
 TEST(QvspCommands, TolmoEMapTakesTheFinalNameComponent) {
