@@ -16,6 +16,7 @@
 
 #include "Replon/control/CameraList.h"
 #include "Replon/net/RemoteDayLogs.h"
+#include "Replon/recorddb/QvDb.h"
 #include "base/Types.h"
 #include "clientkit/net/PosSetting.h"
 #include "clientkit/res/QvImageMgr.h"
@@ -114,6 +115,8 @@ class CReplonApp {
   // Replaces the record database's check of a local folder (tests).
   void SetLocalFolderCheck(std::function<BOOL(const std::string&)> check) { m_localCheck = std::move(check); }
   int m_bLocalRecord = 0;
+  // The local record index every engine is handed (nothing fills it).
+  CQvDb& RecordDb() { return m_RecordDb; }
 
   // ---- instances and monitors
   std::vector<CReplonCtrl*>& Controls() { return m_controls; }
@@ -140,6 +143,7 @@ class CReplonApp {
   std::vector<clientkit::EPOS_Setting> m_posSettings;
   std::vector<CReplonCtrl*> m_controls;
   std::vector<AppCamera> m_cameras;
+  CQvDb m_RecordDb;
   clientkit::CQvImageMgr m_imageMgr;
   std::vector<EventTypeInfo> m_eventTypes;
   int m_bLoginTimeout = 0;

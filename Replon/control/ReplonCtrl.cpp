@@ -37,6 +37,7 @@ void ClearEntry(std::vector<CH264Player*>& list, int index) {
 
 CReplonCtrl::CReplonCtrl() {
   m_pEngine = new CH264Player;
+  m_pEngine->SetRecordDb(&ReplonApp().RecordDb());
   g_Engines.push_back(m_pEngine);
   g_ViewerEngines.push_back(m_pEngine);
   m_pEngine->Start();

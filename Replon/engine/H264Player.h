@@ -43,6 +43,8 @@
 
 namespace replon {
 
+class CQvDb;
+
 constexpr int kPlayerChannels = 16;
 // The fisheye operations take channels 0-63.
 constexpr int kFisheyeChannels = 64;
@@ -289,6 +291,10 @@ class CH264Player : public clientkit::CQvThread {
   // The login's session, sent with every playback request.
   void SetSessionNo(DWORD no) { m_dwSessionNo = no; }
   void SetUserAccount(const std::string& user, const std::string& password);
+  // The application's local record index, kept for the engine's owner;
+  // playback does not consult it.
+  void SetRecordDb(CQvDb* db) { m_pRecordDb = db; }
+  CQvDb* GetRecordDb() const { return m_pRecordDb; }
   // The engine's open of one channel from a data source (on the engine
   // thread, or before Start): the decoder for the source's tag, opened
   // with its header; the range grows to endMs. FALSE (nothing kept) when
@@ -449,6 +455,7 @@ class CH264Player : public clientkit::CQvThread {
   std::string m_strServer;
   int m_nPlaybackPort = 5160;
   std::string m_strUser, m_strPassword;
+  CQvDb* m_pRecordDb = nullptr;
   std::atomic<DWORD> m_dwSessionNo{0};
   std::atomic<int> m_nServerMode{0};
   int m_nAnimationId = 0;

@@ -12,6 +12,7 @@
 #include "Replon/control/InstanceTables.h"
 #include "Replon/control/ReplonApp.h"
 #include "Replon/control/ReplonCtrl.h"
+#include "Replon/engine/H264Player.h"
 #include "Replon/control/ReplonDispatch.h"
 #include "Replon/control/ReplonPropPage.h"
 #include "Replon/control/VolumeOutMaster.h"
@@ -344,6 +345,8 @@ TEST_F(ControlFixture, InstanceNumbersAreNeverReused) {
   EXPECT_EQ(b->Instance(), first + 1);
   EXPECT_EQ(ReplonApp().Controls()[static_cast<size_t>(first)], a);
   EXPECT_EQ(g_Engines[static_cast<size_t>(first)], a->Engine());
+  EXPECT_EQ(a->Engine()->GetRecordDb(), &ReplonApp().RecordDb()) << "every engine gets the one index";
+  EXPECT_EQ(b->Engine()->GetRecordDb(), &ReplonApp().RecordDb());
   controls.front().reset();  // a goes
   EXPECT_EQ(ReplonApp().Controls()[static_cast<size_t>(first)], nullptr) << "slot kept, emptied";
   EXPECT_EQ(g_Engines[static_cast<size_t>(first)], nullptr);
