@@ -1,0 +1,4 @@
+# Fixtures made by ffmpeg at test time (the camera tests' media maker);
+# ffprobe and libavformat read what the export wrote.
+target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/vigil/tests/camera/support/CameraTestMedia.cpp)
+target_link_libraries(${target} PRIVATE testsupport PkgConfig::LIBAV)
