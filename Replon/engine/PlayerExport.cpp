@@ -43,6 +43,14 @@ std::string Extension(const std::string& name) {
 
 bool IsKeyPacket(DWORD type) { return type == 1 || type == 16385; }
 
+// The player's pictures (luma, Cr, Cb planes) as blue-green-red pixels.
+void ToPixels(const BYTE* picture, int w, int h, BYTE* pixels, bool bottomUp) {
+  static const clientkit::CColorSpace colour;
+  const size_t luma = static_cast<size_t>(w) * h, chroma = static_cast<size_t>(w / 2) * (h / 2);
+  colour.ConvertPlanes(picture, picture + luma + chroma, picture + luma, w, h, pixels, w * 3, 24, bottomUp ? TRUE : FALSE,
+                       TRUE);
+}
+
 // "%Y/%m/%d %H:%M:%S"
 std::string LogTime(const clientkit::CDateTime& t) {
   char text[32];
@@ -98,8 +106,7 @@ void CH264Player::PictureToPixels(int ch, const FrameRecord& frame, std::vector<
   if (PostProcessApplies(ch)) ApplyFilters(m_pp, copy.data(), w, h);
   if (ch < kFisheyeChannels && m_pImv[ch]->IsSetUp() && !m_pImv[ch]->IsSizeChanged(w, h)) m_pImv[ch]->Process(copy.data());
   pixels.resize(static_cast<size_t>(w) * h * 3);
-  static const clientkit::CColorSpace colour;
-  colour.ConvertToRGB24Swapped(copy.data(), w, h, pixels.data(), w * 3, 24, bottomUp ? TRUE : FALSE);
+  ToPixels(copy.data(), w, h, pixels.data(), bottomUp);
 }
 
 int CH264Player::OnCmdSnapshot(int ch) {
@@ -184,8 +191,7 @@ bool CH264Player::GetFrameBitmap(int channel, std::vector<BYTE>& pixels, int& wi
   width = f.width;
   height = f.height;
   pixels.resize(static_cast<size_t>(width) * height * 3);
-  static const clientkit::CColorSpace colour;
-  colour.ConvertToRGB24Swapped(copy.data(), width, height, pixels.data(), width * 3, 24, FALSE);
+  ToPixels(copy.data(), width, height, pixels.data(), false);
   return true;
 }
 
