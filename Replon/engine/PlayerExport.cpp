@@ -661,7 +661,10 @@ int CH264Player::ExportFileQuick(int ch, bool audio, const std::string& name, CS
           done = true;
           break;
         }
-        if (opened && (front.width != fileW || front.height != fileH || written > m_nExportSizeLimit)) {
+        // A file that is full ends before a key frame, so the next one
+        // starts with a picture that decodes.
+        const bool full = written > m_nExportSizeLimit && IsKeyPacket(front.packetType);
+        if (opened && (front.width != fileW || front.height != fileH || full)) {
           sizeSplit = front.width == fileW && front.height == fileH;
           m_nExportResume = u;
           more = true;
