@@ -10,3 +10,5 @@ target_compile_definitions(${target} PRIVATE VIGIL_BINARY="$<TARGET_FILE:vigil>"
 # The store checker program, run over what the recorder wrote.
 target_compile_definitions(${target} PRIVATE RECORDCHECK_BINARY="$<TARGET_FILE:recordcheck>")
 add_dependencies(${target} vigil recordcheck)
+# The exports of recorded ranges: the encoders, and libavformat to read them.
+target_link_libraries(${target} PRIVATE replon_export PkgConfig::LIBAV)
