@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Replon/engine/H264Player.h"
+#include "Replon/net/QVPPClient.h"
 #include "Replon/export/EncoderFactory.h"
 #include "Replon/tests/engine/PlayerFixture.h"
 #include "Replon/tests/export/ExportMedia.h"
@@ -116,6 +117,85 @@ TEST(PlayerExportRig, ThreeFormsOfARecordedRange) {
       for (uint32_t f : flags) EXPECT_EQ(f & 0x10, 0x10u);
     }
   }
+}
+
+// An export of a range played from the recorder: the recorder's system
+// log gets the export's line (success, user, from, to, camera, path).
+TEST(PlayerExportRig, ARecorderExportWritesItsSystemLogLine) {
+  CRecorderRig rig(40);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  const int server = rig.AddServer();
+  rig.AddCamera(1, Transport::kTcp, server);
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  rig.daemon.Signal(SIGINT);
+  ASSERT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
+  const std::vector<RecordedFile> files = rectest::ChannelFiles(rig.Store(), 0, false);
+  ASSERT_FALSE(files.empty());
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  rig.daemon.SetOutputAside();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+
+  const std::string url = "qvpp://127.0.0.1/";
+  replon::CQVPPClient client;
+  client.SetPort(rig.daemon.playbackPort);
+  replon::QvppLoginInfo login;
+  ASSERT_EQ(0, client.Login(url, "viewer", "secret", login));
+  const RecordTime first = files.front().entry.start, last = files.back().entry.end;
+  CDateTime begin(first.year, first.month, first.day, first.hour, first.minute, first.second);
+  CDateTime end(last.year, last.month, last.day, last.hour, last.minute, last.second);
+  end = end + CDateTimeSpan(0, 0, 0, 1);
+
+  playertest::CMessageLog log;
+  clienttest::CTempFolder out("rigexportlog");
+  replon::CH264Player player;
+  player.SetWindows(log.Handle(), log.Handle());
+  player.SetEncoderFactory(replon::CreateVideoEncoder);
+  player.SetServerInfo(true, "127.0.0.1", rig.daemon.playbackPort);
+  player.SetSessionNo(login.sessionNo);
+  player.SetUserAccount("viewer", "secret");
+  replon::PlaybackRequest req;
+  req.begin = begin;
+  req.end = end;
+  req.cameraMask = 0x1;
+  player.OpenPlayback(req);
+  player.RunCommands();
+  ASSERT_EQ(1, player.GetOpenChannelCount());
+  player.Seek(1000, TRUE);
+  player.SetCuePoint(true);
+  player.Seek(3000, TRUE);
+  player.SetCuePoint(false);
+  player.RunCommands();
+  const std::string path = out.Path() + "/r.avi";
+  player.StartExport(path, FALSE, 0, nullptr, 0, 0, 0, 0, 1);
+  player.RunCommands();
+  int succeeded = 0;
+  for (const auto& m : log.Take()) succeeded += m.msg == replon::kMsgExportEnded && m.w == 1;
+  EXPECT_EQ(succeeded, 1);
+  EXPECT_GT(exporttest::VideoPackets(path).size(), 5u);
+
+  char day[16];
+  snprintf(day, sizeof(day), "%04d%02d%02d", first.year, first.month, first.day);
+  const std::string db = rig.Store() + "/" + day + "/SystemLog.db";
+  std::string rows;
+  for (int i = 0; i < 100 && rows.empty(); ++i) {
+    vigiltest::RunCommand("sqlite3 '" + db + "' 'select EventString from SysLog where EventNumber = 34 order by Id'",
+                          &rows);
+    if (rows.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  CDateTime from = begin + CDateTimeSpan(0, 0, 0, 1), to = begin + CDateTimeSpan(0, 0, 0, 3);
+  char want[512];
+  snprintf(want, sizeof want, ",%04d/%02d/%02d %02d:%02d:%02d,%04d/%02d/%02d %02d:%02d:%02d,1,%d[%s],0,0,0\n",
+           from.GetYear(), from.GetMonth(), from.GetDay(), from.GetHour(), from.GetMinute(), from.GetSecond(),
+           to.GetYear(), to.GetMonth(), to.GetDay(), to.GetHour(), to.GetMinute(), to.GetSecond(),
+           static_cast<int>(path.size()), path.c_str());
+  EXPECT_EQ(rows.rfind("1,viewer(", 0), 0u) << rows;
+  EXPECT_NE(rows.find(want), std::string::npos) << rows << " wanted " << want;
+  EXPECT_TRUE(client.Logout(url, login.sessionNo));
+  rig.daemon.Signal(SIGINT);
+  EXPECT_EQ(0, rig.daemon.WaitExit());
 }
 
 }  // namespace
