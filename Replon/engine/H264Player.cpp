@@ -482,7 +482,11 @@ void CH264Player::OnCmdCloseChannel(int channel) {
     slot.endOfData = false;
     slot.stream = false;
     FlushChannel(ch);
-    m_lastFrame[ch] = FrameRecord();
+    {
+      // GetFrameBitmap reads it from the caller's thread.
+      clientkit::CCritSecLock lock(m_decoded[ch].lock);
+      m_lastFrame[ch] = FrameRecord();
+    }
     m_bWaiting[ch] = false;
     m_renderer.DestroyChannelSurface(slot.displaySlot);
     closed = true;

@@ -417,6 +417,7 @@ int CH264Player::ExportFile(int ch, bool audio, const std::string& name, CShellP
   bool rateKnown = false, opened = false, done = false, fatal = false, more = false, ended = false;
   int fileW = 0, fileH = 0;
   uint64_t written = 0;
+  int frames = 0;
   int32_t prevU = 0;
   bool firstPicture = true;
   ExportAudio sound;
@@ -514,6 +515,7 @@ int CH264Player::ExportFile(int ch, bool audio, const std::string& name, CShellP
           break;
         }
         written += static_cast<uint64_t>(std::max(0, bytes));
+        ++frames;
         m_nLastExportTime = u;
         WriteExportAudio(*enc, sound, u, audio);
         if (cueOut > cueIn) progress.SetProgress(static_cast<DWORD>(static_cast<int64_t>(u - cueIn) * 100 / (cueOut - cueIn)));
@@ -550,7 +552,8 @@ int CH264Player::ExportFile(int ch, bool audio, const std::string& name, CShellP
   }
   enc->Close();
   enc.reset();
-  if (fatal) return kExportFailed;
+  // A range without a picture is no success: its file goes.
+  if (fatal || frames == 0) return kExportFailed;
   return more ? 1 : 0;
 }
 
@@ -630,6 +633,7 @@ int CH264Player::ExportFileQuick(int ch, bool audio, const std::string& name, CS
   bool opened = false, done = false, fatal = false, more = false, keySeen = false, ended = false;
   int fileW = 0, fileH = 0;
   uint64_t written = 0;
+  int frames = 0;
   int32_t prevU = 0;
   bool firstPicture = true;
   ExportAudio sound;
@@ -713,6 +717,7 @@ int CH264Player::ExportFileQuick(int ch, bool audio, const std::string& name, CS
         break;
       }
       written += static_cast<uint64_t>(std::max(0, bytes));
+      ++frames;
       m_nLastExportTime = u;
       WriteExportAudio(*enc, sound, u, audio);
       if (cueOut > cueIn) progress.SetProgress(static_cast<DWORD>(static_cast<int64_t>(u - cueIn) * 100 / (cueOut - cueIn)));
@@ -750,7 +755,7 @@ int CH264Player::ExportFileQuick(int ch, bool audio, const std::string& name, CS
   }
   enc->Close();
   enc.reset();
-  if (fatal) return kExportFailed;
+  if (fatal || frames == 0) return kExportFailed;
   return more ? 1 : 0;
 }
 

@@ -270,7 +270,7 @@ TEST_F(ExportTest, FailuresDeleteTheFileAndReportIt) {
 }
 
 TEST_F(ExportTest, NamesCaseAndRefusedTags) {
-  OpenRecording(exporttest::RecordedClip(m_root.Dir(), SCENE("320x240"), 2), 2000);
+  OpenRecording(exporttest::RecordedClip(m_root.Dir(), SCENE("320x240"), 2), 3000);
   Cue(0, 1000);
   // Upper-case .ASF: the ASF writer, under the AVI title (that text is
   // replaced for ".asf" only).
@@ -290,6 +290,12 @@ TEST_F(ExportTest, NamesCaseAndRefusedTags) {
   // Another extension fails without a file.
   EXPECT_EQ(Ended(Export(Path("m.mov"), 0)), 0);
   EXPECT_FALSE(Exists(Path("m.mov")));
+  // A range the recording has no picture in: failed, no file.
+  Cue(2200, 2600);
+  for (int mode : {0, 1}) {
+    EXPECT_EQ(Ended(Export(Path("g.avi"), mode)), 0) << mode;
+    EXPECT_FALSE(Exists(Path("g.avi")));
+  }
   // Cue-in equal to cue-out: nothing at all.
   Cue(500, 500);
   EXPECT_TRUE(Export(Path("e.avi"), 0).empty());
