@@ -479,6 +479,8 @@ class CH264Player : public clientkit::CQvThread {
                       bool& sizeSplit);
   float MeasureFrameRate(int ch);
   void QueuePackets(int ch, const BYTE* frame, int length, const std::vector<int32_t>& times);
+  // Filters and de-warping on a picture of its own.
+  void PreparePicture(int ch, FrameRecord& frame);
   // The picture as 24-bit pixels after filters and de-warping.
   void PictureToPixels(int ch, const FrameRecord& frame, std::vector<BYTE>& pixels, bool bottomUp);
   void ExportLog(int kind, int ch, int audio, int stamp1, int stamp2);

@@ -98,15 +98,20 @@ void CH264Player::SaveSnapshot(const std::string& fileName, int channel) {
   m_msgQueue.Post(kCmdSaveSnapshot, channel == -1 ? m_nSelChannel.load() : channel, 0, false);
 }
 
-void CH264Player::PictureToPixels(int ch, const FrameRecord& frame, std::vector<BYTE>& pixels, bool bottomUp) {
+void CH264Player::PreparePicture(int ch, FrameRecord& frame) {
   const int w = frame.width, h = frame.height;
-  const size_t length = static_cast<size_t>(w) * h * 3 / 2;
-  std::vector<BYTE> copy(frame.data.begin(), frame.data.begin() + std::min(length, frame.data.size()));
-  copy.resize(length, 128);
-  if (PostProcessApplies(ch)) ApplyFilters(m_pp, copy.data(), w, h);
-  if (ch < kFisheyeChannels && m_pImv[ch]->IsSetUp() && !m_pImv[ch]->IsSizeChanged(w, h)) m_pImv[ch]->Process(copy.data());
-  pixels.resize(static_cast<size_t>(w) * h * 3);
-  ToPixels(copy.data(), w, h, pixels.data(), bottomUp);
+  frame.data.resize(static_cast<size_t>(w) * h * 3 / 2, 128);
+  if (PostProcessApplies(ch)) ApplyFilters(m_pp, frame.data.data(), w, h);
+  if (ch < kFisheyeChannels && m_pImv[ch]->IsSetUp() && !m_pImv[ch]->IsSizeChanged(w, h)) {
+    m_pImv[ch]->Process(frame.data.data());
+  }
+}
+
+void CH264Player::PictureToPixels(int ch, const FrameRecord& frame, std::vector<BYTE>& pixels, bool bottomUp) {
+  FrameRecord copy = frame;
+  PreparePicture(ch, copy);
+  pixels.resize(static_cast<size_t>(copy.width) * copy.height * 3);
+  ToPixels(copy.data.data(), copy.width, copy.height, pixels.data(), bottomUp);
 }
 
 int CH264Player::OnCmdSnapshot(int ch) {
@@ -492,8 +497,16 @@ int CH264Player::ExportFile(int ch, bool audio, const std::string& name, CShellP
       if (have && !done && !fatal && !pic.Empty()) {
         worked = true;
         const int32_t u = pic.time;
-        PictureToPixels(ch, pic, pixels, true);
-        if (stamp && (stamp1 || stamp2)) {
+        // Without a stamp drawn on it the picture may go to the encoder as
+        // it is (after filters and de-warping).
+        const bool drawn = stamp && (stamp1 || stamp2);
+        const bool planar = !drawn && enc->TakesPlanarFrames() && pic.width > 1 && pic.height > 1;
+        if (planar) {
+          PreparePicture(ch, pic);
+        } else {
+          PictureToPixels(ch, pic, pixels, true);
+        }
+        if (drawn) {
           clientkit::CDateTime t;
           t = GetBeginDateTime() + CDateTimeSpan(0, 0, 0, 0, u);
           stamp(m_pChannel[ch]->camera, pixels.data(), pic.width, pic.height, camera.c_str(), t, stamp1, stamp2,
@@ -508,8 +521,12 @@ int CH264Player::ExportFile(int ch, bool audio, const std::string& name, CShellP
         prevU = u;
         const int32_t ts = u - m_nExportResume - sound.offset - sound.gaps;
         int32_t bytes = 0;
-        if (!enc->AddVideoFrame(pixels.data(), pic.width, pic.height, static_cast<uint32_t>(std::max(0, ts)), bytes,
-                                static_cast<int>(pixels.size()))) {
+        const bool added =
+            planar ? enc->AddPlanarFrame(pic.data.data(), pic.width, pic.height, static_cast<uint32_t>(std::max(0, ts)),
+                                         bytes)
+                   : enc->AddVideoFrame(pixels.data(), pic.width, pic.height, static_cast<uint32_t>(std::max(0, ts)),
+                                        bytes, static_cast<int>(pixels.size()));
+        if (!added) {
           clientkit::Ui().MessageBox(m_hNotifyWnd.load(), PlayerText(7), PlayerText(kTextError), clientkit::MB_ICONERROR);
           fatal = true;
           break;
@@ -746,7 +763,6 @@ int CH264Player::ExportFileQuick(int ch, bool audio, const std::string& name, CS
       break;
     }
     if (m_nLastPullTime >= cueOut) ended = true;
-    WaitDecoder(ch);
     {
       clientkit::CCritSecLock lock(m_audio.lock);
       if (m_audio.frames.size() > 10) m_audio.frames.resize(10);

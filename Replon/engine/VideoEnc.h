@@ -50,6 +50,14 @@ class IVideoEnc {
                              BOOL discontinuity) = 0;
   virtual void SetAudioFormat(int channels, int bitsPerSample, int samplesPerSecond) = 0;
   virtual void SetOption(int value) = 0;
+  // The player's own planar picture (luma, then Cr, then Cb, each chroma
+  // plane a quarter), for exports that draw nothing on the pictures: saves
+  // the trip through 24-bit pixels. False when the encoder takes pixels only.
+  virtual bool AddPlanarFrame(const BYTE* /*picture*/, int /*width*/, int /*height*/, uint32_t /*timeMs*/,
+                              int32_t& /*bytesWritten*/) {
+    return false;
+  }
+  virtual bool TakesPlanarFrames() const { return false; }
 };
 
 enum class VideoEncKind { kAvi, kQuickAvi, kAsf };

@@ -211,6 +211,37 @@ bool CASFVideoEnc::AddVideoFrame(const BYTE* data, int width, int height, uint32
   return EncodeVideo(m_vframe);
 }
 
+bool CASFVideoEnc::AddPlanarFrame(const BYTE* picture, int width, int height, uint32_t timeMs, int32_t&) {
+  if (!m_bWriting || !picture || width != m_width || height != m_height) return false;
+  if (static_cast<int64_t>(timeMs) == m_lastTime) return true;
+  m_lastTime = timeMs;
+  if (av_frame_make_writable(m_vframe) < 0) return false;
+  // The coded size is the picture's rounded up to even: the last row and
+  // column repeat.
+  const int cw = width / 2, ch = height / 2;
+  const BYTE* cr = picture + static_cast<size_t>(width) * height;
+  const BYTE* cb = cr + static_cast<size_t>(cw) * ch;
+  for (int y = 0; y < m_vframe->height; ++y) {
+    const BYTE* row = picture + static_cast<size_t>(std::min(y, height - 1)) * width;
+    BYTE* out = m_vframe->data[0] + static_cast<ptrdiff_t>(y) * m_vframe->linesize[0];
+    memcpy(out, row, width);
+    if (m_vframe->width > width) out[width] = row[width - 1];
+  }
+  for (int y = 0; y < m_vframe->height / 2; ++y) {
+    const size_t from = static_cast<size_t>(std::min(y, ch - 1)) * cw;
+    BYTE* u = m_vframe->data[1] + static_cast<ptrdiff_t>(y) * m_vframe->linesize[1];
+    BYTE* v = m_vframe->data[2] + static_cast<ptrdiff_t>(y) * m_vframe->linesize[2];
+    memcpy(u, cb + from, cw);
+    memcpy(v, cr + from, cw);
+    for (int x = cw; x < m_vframe->width / 2; ++x) {
+      u[x] = u[cw - 1];
+      v[x] = v[cw - 1];
+    }
+  }
+  m_vframe->pts = timeMs;
+  return EncodeVideo(m_vframe);
+}
+
 bool CASFVideoEnc::FlushAudio(bool last) {
   const int frameSize = m_actx->frame_size > 0 ? m_actx->frame_size : 1024;
   while (!m_pending.empty() && (m_pending[0].size() >= static_cast<size_t>(frameSize) || (last && !m_pending[0].empty()))) {

@@ -35,6 +35,8 @@ class CASFVideoEnc : public IVideoEnc {
   bool AddAudioFrame(const BYTE* data, int length, uint32_t timeMs, int32_t& bytesWritten, BOOL discontinuity) override;
   void SetAudioFormat(int, int, int) override {}
   void SetOption(int) override {}
+  bool AddPlanarFrame(const BYTE* picture, int width, int height, uint32_t timeMs, int32_t& bytesWritten) override;
+  bool TakesPlanarFrames() const override { return true; }
 
  private:
   bool EncodeVideo(AVFrame* frame);

@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
 }
 
 namespace replon {
@@ -45,6 +46,8 @@ void CAVIVideoEnc::FreeCodec() {
   avcodec_free_context(&m_ctx);
   av_frame_free(&m_frame);
   av_packet_free(&m_packet);
+  sws_freeContext(m_planar);
+  m_planar = nullptr;
 }
 
 bool CAVIVideoEnc::Open(clientkit::HWND, const std::string& path, int width, int height, float fps, const std::string&,
@@ -112,6 +115,28 @@ bool CAVIVideoEnc::AddVideoFrame(const BYTE* data, int, int, uint32_t timeMs, in
       out[x] = static_cast<uint16_t>((p[2] >> 3) << 10 | (p[1] >> 3) << 5 | p[0] >> 3);
     }
   }
+  return Encode(timeMs, bytesWritten);
+}
+
+bool CAVIVideoEnc::AddPlanarFrame(const BYTE* picture, int width, int height, uint32_t timeMs, int32_t& bytesWritten) {
+  if (!m_bOpen || !picture || width != m_width || height != m_height) return false;
+  if (av_frame_make_writable(m_frame) < 0) return false;
+  if (!m_planar) {
+    m_planar = sws_getContext(width, height, AV_PIX_FMT_YUV420P, m_frame->width, m_frame->height,
+                              AV_PIX_FMT_RGB555LE, SWS_POINT, nullptr, nullptr, nullptr);
+    if (!m_planar) return false;
+    // The player's pictures are full range, as its own conversion reads them.
+    const int* bt601 = sws_getCoefficients(SWS_CS_ITU601);
+    sws_setColorspaceDetails(m_planar, bt601, 1, bt601, 1, 0, 1 << 16, 1 << 16);
+  }
+  const size_t luma = static_cast<size_t>(width) * height, chroma = static_cast<size_t>(width / 2) * (height / 2);
+  const uint8_t* planes[3] = {picture, picture + luma + chroma, picture + luma};  // Y, Cb, Cr
+  const int strides[3] = {width, width / 2, width / 2};
+  sws_scale(m_planar, planes, strides, 0, height, m_frame->data, m_frame->linesize);
+  return Encode(timeMs, bytesWritten);
+}
+
+bool CAVIVideoEnc::Encode(uint32_t timeMs, int32_t& bytesWritten) {
   m_frame->pts = m_pts++;
   m_frame->pict_type = AV_PICTURE_TYPE_I;
   if (avcodec_send_frame(m_ctx, m_frame) < 0) return false;

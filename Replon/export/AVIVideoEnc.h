@@ -15,6 +15,7 @@
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
+struct SwsContext;
 
 namespace replon {
 
@@ -36,10 +37,13 @@ class CAVIVideoEnc : public IVideoEnc {
   bool AddAudioFrame(const BYTE* data, int length, uint32_t timeMs, int32_t& bytesWritten, BOOL discontinuity) override;
   void SetAudioFormat(int channels, int bitsPerSample, int samplesPerSecond) override;
   void SetOption(int value) override { m_nOption = value; }
+  bool AddPlanarFrame(const BYTE* picture, int width, int height, uint32_t timeMs, int32_t& bytesWritten) override;
+  bool TakesPlanarFrames() const override { return true; }
   int Option() const { return m_nOption; }
 
  private:
   void FreeCodec();
+  bool Encode(uint32_t timeMs, int32_t& bytesWritten);
 
   CAviWriter m_writer;
   std::string m_path;
@@ -53,6 +57,7 @@ class CAVIVideoEnc : public IVideoEnc {
   AVFrame* m_frame = nullptr;
   AVPacket* m_packet = nullptr;
   std::vector<int> m_srcX;  // source byte of each coded column
+  SwsContext* m_planar = nullptr;  // planar pictures to 5-5-5
   int64_t m_pts = 0;
 };
 

@@ -256,6 +256,9 @@ TEST_F(ExportTest, FailuresDeleteTheFileAndReportIt) {
     bool AddVideoFrame(const BYTE* d, int w, int h, uint32_t t, int32_t& b, int l) override {
       return ++m_frames < 10 && CAVIVideoEnc::AddVideoFrame(d, w, h, t, b, l);
     }
+    bool AddPlanarFrame(const BYTE* d, int w, int h, uint32_t t, int32_t& b) override {
+      return ++m_frames < 10 && CAVIVideoEnc::AddPlanarFrame(d, w, h, t, b);
+    }
     int m_frames = 0;
   };
   m_player->SetEncoderFactory([](replon::VideoEncKind) { return std::unique_ptr<replon::IVideoEnc>(new CFailing); });
@@ -300,6 +303,55 @@ TEST_F(ExportTest, NamesCaseAndRefusedTags) {
   Cue(500, 500);
   EXPECT_TRUE(Export(Path("e.avi"), 0).empty());
   EXPECT_FALSE(Exists(Path("e.avi")));
+}
+
+// With a stamp flag the stamp callback draws on every exported picture
+// (bottom-up rows); without one the pictures go as decoded.
+void DrawBlock(int, BYTE* pixels, int width, int, const char*, const clientkit::CDateTime&, int stamp1, int stamp2,
+               void* context) {
+  ++*static_cast<int*>(context);
+  EXPECT_EQ(stamp1, 1);
+  EXPECT_EQ(stamp2, 0);
+  for (int y = 0; y < 32; ++y) {  // the first rows in memory: the picture's bottom
+    for (int x = 0; x < 32; ++x) {
+      BYTE* p = pixels + (static_cast<size_t>(y) * width + x) * 3;
+      p[0] = 0;
+      p[1] = 0;
+      p[2] = 255;
+    }
+  }
+}
+
+TEST_F(ExportTest, StampCallbackDrawsOnExportedPictures) {
+  OpenRecording(exporttest::RecordedClip(m_root.Dir(), "color=c=gray:s=320x240:r=25", 1), 1000);
+  int calls = 0;
+  m_player->SetStampCallback(DrawBlock, &calls);
+  Cue(0, 1000);
+  for (const char* name : {"s.avi", "s.asf"}) {
+    SCOPED_TRACE(name);
+    calls = 0;
+    m_log.Take();
+    m_player->StartExport(Path(name), FALSE, 0, nullptr, 0, 0, 1, 0, 0);
+    m_player->RunCommands();
+    EXPECT_EQ(Ended(m_log.Take()), 1);
+    EXPECT_EQ(calls, 25);
+    const exporttest::Bytes pic = exporttest::FirstPicture(Path(name));
+    ASSERT_EQ(pic.size(), 320u * 240 * 3);
+    const BYTE* corner = &pic[(static_cast<size_t>(230) * 320 + 10) * 3];  // bottom left
+    EXPECT_GT(corner[2], 200);
+    EXPECT_LT(corner[1], 60);
+    const BYTE* middle = &pic[(static_cast<size_t>(120) * 320 + 160) * 3];
+    EXPECT_NEAR(middle[2], middle[1], 12);  // gray
+  }
+  // Without a stamp flag: not called, and the gray picture as it was.
+  calls = 0;
+  EXPECT_EQ(Ended(Export(Path("p.avi"), 0)), 1);
+  EXPECT_EQ(calls, 0);
+  const exporttest::Bytes pic = exporttest::FirstPicture(Path("p.avi"));
+  ASSERT_EQ(pic.size(), 320u * 240 * 3);
+  const BYTE* corner = &pic[(static_cast<size_t>(230) * 320 + 10) * 3];
+  EXPECT_NEAR(corner[2], corner[1], 12);
+  EXPECT_NEAR(corner[1], 128, 24);
 }
 
 TEST_F(ExportTest, QuickExportOfTheseTagsIsRefused) {
