@@ -478,6 +478,8 @@ class CH264Player : public clientkit::CQvThread {
   int ExportFileQuick(int ch, bool audio, const std::string& name, CShellProgressDialog& progress, bool first,
                       bool& sizeSplit);
   float MeasureFrameRate(int ch);
+  // 1 a frame pulled, 0 the recording ended, -1 the source failed.
+  int ExportPull(int ch);
   void QueuePackets(int ch, const BYTE* frame, int length, const std::vector<int32_t>& times);
   // Filters and de-warping on a picture of its own.
   void PreparePicture(int ch, FrameRecord& frame);
@@ -597,6 +599,7 @@ class CH264Player : public clientkit::CQvThread {
   ImageStamper m_imageStamper;
   VideoStamper m_videoStamper;
   std::string m_strSnapshotName, m_strExportName;
+  std::string m_strExportEnded;  // engine thread: the name 1127 carries
   std::vector<BYTE> m_exportCodec;
   int m_nExportMode = 0;
   int m_nExportAnimation = 0;

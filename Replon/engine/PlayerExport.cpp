@@ -13,6 +13,7 @@
 
 #include "Replon/engine/H264Player.h"
 #include "clientkit/codec/PictureSize.h"
+#include "clientkit/platform/Clock.h"
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/platform/UiServices.h"
 #include "clientkit/render/ColorSpace.h"
@@ -25,6 +26,9 @@ namespace {
 
 // Jumps between pictures longer than this are cut from an export's time line.
 constexpr uint32_t kGapMs = 3000;
+// A source with nothing for now (the recorder's, over the network) is
+// asked again this many times, 10 ms apart, before the export gives up.
+constexpr int kExportMisses = 100;
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
@@ -216,6 +220,16 @@ void CH264Player::StartExport(const std::string& fileName, BOOL audio, int chann
   m_msgQueue.Post(kCmdStartExport, channel == -1 ? m_nSelChannel.load() : channel, flags, false);
 }
 
+int CH264Player::ExportPull(int ch) {
+  for (int misses = 0; misses < kExportMisses; ++misses) {
+    if (PullFrame(ch)) return 1;
+    C264DataSource* src = m_pChannel[ch]->source.get();
+    if (!src || m_pChannel[ch]->endOfData.load() || src->EndOfData()) return 0;
+    clientkit::SleepOnClock(10);
+  }
+  return -1;
+}
+
 float CH264Player::MeasureFrameRate(int ch) {
   // Caller holds the list lock. Pictures over the intervals between them.
   const std::deque<FrameRecord>& list = m_decoded[ch].frames;
@@ -348,7 +362,8 @@ void CH264Player::OnCmdExport(int ch, int flags) {
   if (r == kExportFailed) remove(current.c_str());
 
   m_bExportRunning = false;
-  PostToNotify(kMsgExportEnded, r == 0 ? 1 : 0, reinterpret_cast<clientkit::LPARAM>(m_strExportName.c_str()));
+  m_strExportEnded = name;  // the engine's text, kept until the next export ends
+  PostToNotify(kMsgExportEnded, r == 0 ? 1 : 0, reinterpret_cast<clientkit::LPARAM>(m_strExportEnded.c_str()));
   PostToNotify(kMsgExporting, 0, 0);
   {
     clientkit::CCritSecLock lock(m_callbackLock);
@@ -550,7 +565,7 @@ int CH264Player::ExportFile(int ch, bool audio, const std::string& name, CShellP
       break;
     }
     for (int i = 0; i < 3; ++i) {
-      if (!PullFrame(ch)) {
+      if (ExportPull(ch) != 1) {
         ended = true;
         break;
       }
@@ -746,12 +761,13 @@ int CH264Player::ExportFileQuick(int ch, bool audio, const std::string& name, CS
       break;
     }
     m_bNewStreamHeader = false;
-    if (!PullFrame(ch)) {
-      // The end of the recording ends the range; any other failure the export.
-      if (slot.endOfData.load() || slot.source->EndOfData()) {
-        ended = true;
-        continue;
-      }
+    const int pulled = ExportPull(ch);
+    // The end of the recording ends the range; a failed source the export.
+    if (pulled == 0) {
+      ended = true;
+      continue;
+    }
+    if (pulled < 0) {
       fatal = true;
       break;
     }

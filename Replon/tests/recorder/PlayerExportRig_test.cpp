@@ -23,6 +23,38 @@ using rectest::CRecorderRig;
 using rectest::RecordedFile;
 using rectest::Transport;
 
+// The recorded video frames: time from base, key or not, payload.
+struct Frame {
+  int32_t time;
+  bool key;
+  std::string payload;
+};
+
+std::vector<Frame> RecordedVideo(const std::vector<RecordedFile>& files, long long base) {
+  std::vector<Frame> recorded;
+  const std::vector<int32_t> times = playertest::RecordedTimes(files, base);
+  for (const RecordedFile& f : files) {
+    for (size_t i = 0; i < f.scan.packets.size(); ++i) {
+      const RecordPacketInfo& p = f.scan.packets[i];
+      if (!IsVideoPacketType(p.type)) continue;
+      recorded.push_back({times[recorded.size()], IsIFramePacketType(p.type), f.packets[i].substr(12)});
+    }
+  }
+  return recorded;
+}
+
+// The quick export's frames of [in, out): from the first key frame at or
+// after in.
+std::vector<std::string> QuickFrames(const std::vector<Frame>& recorded, int32_t in, int32_t out) {
+  std::vector<std::string> frames;
+  bool key = false;
+  for (const Frame& f : recorded) {
+    key = key || (f.time >= in && f.key);
+    if (key && f.time < out) frames.push_back(f.payload);
+  }
+  return frames;
+}
+
 TEST(PlayerExportRig, ThreeFormsOfARecordedRange) {
   CRecorderRig rig(40);
   if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
@@ -39,21 +71,7 @@ TEST(PlayerExportRig, ThreeFormsOfARecordedRange) {
   const long long base = playertest::StartMs(files.front());
   const int32_t end = static_cast<int32_t>(rectest::EpochMs(files.back().entry.end) - base);
 
-  // The recorded video frames: time, key or not, payload.
-  struct Frame {
-    int32_t time;
-    bool key;
-    std::string payload;
-  };
-  std::vector<Frame> recorded;
-  const std::vector<int32_t> times = playertest::RecordedTimes(files, base);
-  for (const RecordedFile& f : files) {
-    for (size_t i = 0; i < f.scan.packets.size(); ++i) {
-      const RecordPacketInfo& p = f.scan.packets[i];
-      if (!IsVideoPacketType(p.type)) continue;
-      recorded.push_back({times[recorded.size()], IsIFramePacketType(p.type), f.packets[i].substr(12)});
-    }
-  }
+  const std::vector<Frame> recorded = RecordedVideo(files, base);
   ASSERT_GT(recorded.size(), 30u);
   const int32_t cueIn = recorded[recorded.size() / 4].time + 1, cueOut = recorded[recorded.size() * 3 / 4].time;
   size_t decoded = 0, firstKey = recorded.size(), quick = 0;
@@ -174,7 +192,14 @@ TEST(PlayerExportRig, ARecorderExportWritesItsSystemLogLine) {
   int succeeded = 0;
   for (const auto& m : log.Take()) succeeded += m.msg == replon::kMsgExportEnded && m.w == 1;
   EXPECT_EQ(succeeded, 1);
-  EXPECT_GT(exporttest::VideoPackets(path).size(), 5u);
+  // Every recorded frame of the range, as over the local files.
+  RecordTime whole = first;
+  whole.ms = 0;
+  const std::vector<std::string> frames = QuickFrames(RecordedVideo(files, rectest::EpochMs(whole)), 1000, 3000);
+  const std::vector<exporttest::Bytes> got = exporttest::VideoPackets(path);
+  EXPECT_GT(frames.size(), 5u);
+  ASSERT_EQ(got.size(), frames.size());
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(std::string(got[i].begin(), got[i].end()) == frames[i]) << i;
 
   char day[16];
   snprintf(day, sizeof(day), "%04d%02d%02d", first.year, first.month, first.day);
