@@ -47,6 +47,14 @@ std::string Extension(const std::string& name) {
 
 bool IsKeyPacket(DWORD type) { return type == 1 || type == 16385; }
 
+// "Fail to initialize AVI file", with "ASF" for an ASF file's name.
+std::string InitFailText(const std::string& name) {
+  std::string text = PlayerText(6);
+  const size_t at = text.find("AVI");
+  if (EndsWith(Lower(name), ".asf") && at != std::string::npos) text.replace(at, 3, "ASF");
+  return text;
+}
+
 // The player's pictures (luma, Cr, Cb planes) as blue-green-red pixels.
 void ToPixels(const BYTE* picture, int w, int h, BYTE* pixels, bool bottomUp) {
   static const clientkit::CColorSpace colour;
@@ -421,7 +429,7 @@ int CH264Player::ExportFile(int ch, bool audio, const std::string& name, CShellP
     clientkit::CCritSecLock lock(m_callbackLock);
     codec.assign(m_exportCodec.begin(), m_exportCodec.end());
   }
-  const std::string failText = asf ? "Fail to initialize ASF file" : PlayerText(6);
+  const std::string failText = InitFailText(name);
   StampCallback stamp = nullptr;
   void* stampContext = nullptr;
   {
@@ -660,7 +668,7 @@ int CH264Player::ExportFileQuick(int ch, bool audio, const std::string& name, CS
     clientkit::CCritSecLock lock(m_callbackLock);
     codec.assign(m_exportCodec.begin(), m_exportCodec.end());
   }
-  const std::string failText = EndsWith(Lower(name), ".asf") ? "Fail to initialize ASF file" : PlayerText(6);
+  const std::string failText = InitFailText(name);
   const uint32_t fourcc = tag.size() == 4 ? FourCC(tag.c_str()) : 0;
   bool opened = false, done = false, fatal = false, more = false, keySeen = false, ended = false;
   int fileW = 0, fileH = 0;
