@@ -33,6 +33,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "Replon/bench/BenchSupport.h"
 #include "Replon/engine/H264Player.h"
 #include "clientkit/render/D3DDevice.h"
 #include "core/IPCamConstLite.h"
@@ -41,31 +42,10 @@ extern "C" {
 
 namespace {
 
-double CpuSeconds(int who) {
-  rusage ru{};
-  getrusage(who, &ru);
-  return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-         static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
-
-pid_t Spawn(const std::vector<std::string>& args) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    if (!freopen("/dev/null", "w", stderr)) _exit(126);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-bool Wait(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using benchsupport::CpuSeconds;
+using benchsupport::MakeRecording;
+using benchsupport::Spawn;
+using benchsupport::Wait;
 
 // The offscreen window: presents are counted, nothing is shown.
 class COffscreenWindow : public clientkit::IRenderWindow {
@@ -74,48 +54,6 @@ class COffscreenWindow : public clientkit::IRenderWindow {
   void Present(const QImage&) override { ++presents; }
   std::atomic<int> presents{0};
 };
-
-// An H.264 clip made with ffmpeg, written as a record file by the
-// recorder's writer: 64-byte header, 12-byte packets 33 ms apart, the tail
-// with its I-frame index. Returns the frame count (0 on failure).
-int MakeRecording(int w, int h, int seconds, const std::string& clip, const std::string& record) {
-  const std::string size = std::to_string(w) + "x" + std::to_string(h);
-  if (!Wait(Spawn({"ffmpeg", "-nostdin", "-y", "-f", "lavfi", "-i", "testsrc2=size=" + size + ":rate=30", "-t",
-                   std::to_string(seconds), "-c:v", "libx264", "-preset", "veryfast", "-bf", "0", "-g", "30",
-                   "-pix_fmt", "yuv420p", "-x264-params", "repeat-headers=1", "-f", "h264", clip}))) {
-    return 0;
-  }
-  AVFormatContext* fmt = nullptr;
-  if (avformat_open_input(&fmt, clip.c_str(), nullptr, nullptr) < 0) return 0;
-  unlink(record.c_str());
-  CRecordFileWriter writer;
-  if (!writer.Create(record.c_str())) return 0;
-  BYTE header[64] = {0};
-  ZyloFileHeader zh{{'H', '2', '6', '4'}, 2, static_cast<WORD>(w), static_cast<WORD>(h), 30};
-  memcpy(header, &zh, sizeof zh);
-  writer.Write(header, sizeof header);
-  writer.EndPacket();
-  std::vector<IFrameInfo> index;
-  DWORD time = 0;
-  int n = 0;
-  AVPacket* pkt = av_packet_alloc();
-  while (av_read_frame(fmt, pkt) >= 0) {
-    const bool key = (pkt->flags & AV_PKT_FLAG_KEY) != 0;
-    const DWORD delta = n == 0 ? 0 : 33;
-    time += delta;
-    if (key) index.push_back(IFrameInfo{writer.Size(), time});
-    ZyloPacketHeader ph{ZYLO_PACKET_TAG, static_cast<WORD>(key ? kPACKET_TYPE_I : kPACKET_TYPE_P), delta,
-                        static_cast<DWORD>(pkt->size)};
-    writer.Write(&ph, sizeof ph);
-    writer.Write(pkt->data, static_cast<size_t>(pkt->size));
-    writer.EndPacket();
-    ++n;
-    av_packet_unref(pkt);
-  }
-  av_packet_free(&pkt);
-  avformat_close_input(&fmt);
-  return writer.Close(0, 0, index) ? n : 0;
-}
 
 struct Result {
   double decodedPerSec, shownPerSec, unseenPerSec, cpuPerPictureMs;

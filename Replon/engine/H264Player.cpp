@@ -70,6 +70,7 @@ CH264Player::CH264Player() {
     m_pImv[ch].reset(new clientkit::CIMVPostProcess);
     m_pImv[ch]->GetParams(&m_imvParams[ch]);  // a fresh de-warper's are the defaults
   }
+  for (int k = 0; k < 5; ++k) m_pDetector[k] = CreateEventDetector(k);
   BuildGammaTables();
   ResetClock();
 }
@@ -179,6 +180,9 @@ void CH264Player::Execute(const QV_THREAD_MESSAGE& m) {
       break;
     }
     case kCmdSetOption: OnCmdSetOption(ch, m.param2); break;
+    case kCmdSaveSnapshot: OnCmdSnapshot(ch); break;
+    case kCmdStartExport: OnCmdExport(ch, static_cast<int>(m.param2)); break;
+    case kCmdFastSearch: OnCmdFastSearch(m.param1 != 0); break;
     case kCmdRepaint:
       if (m_renderer.IsInitialised()) m_renderer.Render(m_nVSync);
       break;
@@ -478,7 +482,11 @@ void CH264Player::OnCmdCloseChannel(int channel) {
     slot.endOfData = false;
     slot.stream = false;
     FlushChannel(ch);
-    m_lastFrame[ch] = FrameRecord();
+    {
+      // GetFrameBitmap reads it from the caller's thread.
+      clientkit::CCritSecLock lock(m_decoded[ch].lock);
+      m_lastFrame[ch] = FrameRecord();
+    }
     m_bWaiting[ch] = false;
     m_renderer.DestroyChannelSurface(slot.displaySlot);
     closed = true;

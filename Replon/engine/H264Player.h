@@ -23,9 +23,12 @@
 #include <string>
 #include <vector>
 
+#include "Replon/engine/EventDetector.h"
 #include "Replon/engine/PlaySound.h"
 #include "Replon/engine/PostProcess.h"
 #include "Replon/engine/QvMsgQueue.h"
+#include "Replon/engine/ShellProgressDialog.h"
+#include "Replon/engine/VideoEnc.h"
 #include "Replon/net/DataSource.h"
 #include "Replon/net/QVPPClient.h"
 #include "Replon/net/RTSPClient.h"
@@ -87,6 +90,15 @@ constexpr UINT kMsgNoRecording = clientkit::WM_USER + 101;    // 1125
 constexpr UINT kMsgSearchDone = clientkit::WM_USER + 102;     // 1126
 constexpr UINT kMsgEndOfData = clientkit::WM_USER + 104;      // 1128: wParam channel, lParam 1 end / 0 seek refused
 constexpr UINT kMsgStreamHeader = clientkit::WM_USER + 105;   // 1129: lParam a heap int the receiver frees
+constexpr UINT kMsgExportEnded = clientkit::WM_USER + 103;    // 1127: wParam 1 success / 0; lParam the engine's name text
+constexpr UINT kMsgQuickExportRefused = clientkit::WM_USER + 109;  // 1133
+constexpr UINT kMsgExporting = 11036;                              // wParam 1 begins / 0 ends
+
+// What ExportFile answers besides 0 (range done) and 1 (another file follows).
+constexpr int kExportFailed = static_cast<int>(0x80004005);   // E_FAIL
+constexpr int kExportAborted = static_cast<int>(0x80004004);  // E_ABORT
+// Written frame data after which an export goes on in the next file.
+constexpr uint64_t kExportSizeLimit = 1932735283ull;
 
 // The engine's message texts (process-wide; Start translates them).
 enum PlayerTextId : int { kTextError = 0, kTextWarning = 1, kTextConfirmation = 2, kTextFailOpenStream = 3, kPlayerTextCount = 15 };
@@ -251,8 +263,8 @@ class CH264Player : public clientkit::CQvThread {
   void SetNoZoom(int channel, BOOL on);
   bool IsChannelZoomed(int channel);
   int GetLayout() { return m_renderer.Layout(); }
-  // From StartExport to the end of the export (exports are not made yet).
-  bool IsExporting() const { return m_bExporting.load(); }
+  // From StartExport to the end of the export.
+  bool IsExporting() const { return m_bExportRunning.load() || m_bExporting.load(); }
 
   // ---- channels
   // Command 11: m_strSource[channel] = path, open it; waits; TRUE when open.
@@ -322,7 +334,8 @@ class CH264Player : public clientkit::CQvThread {
   void SetCuePoint(bool isIn);
   bool IsFastSearching() const { return m_bFastSearch.load(); }
   int GetOpenChannelCount() const;
-  int GetPlayTime() const { return m_nPlayTime.load(); }
+  // During a fast search the time of the picture analysed last.
+  int GetPlayTime() const { return m_bFastSearch.load() ? m_nSavedTime.load() : m_nPlayTime.load(); }
   int GetEndTime() const { return m_nEndTime.load(); }
   int GetPlayState() const { return m_nPlayState.load(); }
   int GetEngineState() const { return m_nEngineState.load(); }
@@ -348,6 +361,59 @@ class CH264Player : public clientkit::CQvThread {
   int DecodedPictures() const { return m_nDecodedPictures.load(); }
   int ShownPictures() const { return m_nShownPictures.load(); }
   int UnseenPictures() const { return m_nUnseenPictures.load(); }
+
+  // ---- snapshot and export (PlayerExport.cpp)
+  // Command 13: the channel's picture (-1: the selected one) to the file,
+  // its format by the extension; an empty name copies it to the clipboard.
+  void SaveSnapshot(const std::string& fileName, int channel = -1);
+  // Command 14: the cue range of the channel into fileName (".avi" or
+  // ".asf"; exportMode 1 stores the recorded frames unchanged in an AVI).
+  // codecData: the ASF profile text. Ends with 1127 to the notification
+  // window.
+  void StartExport(const std::string& fileName, BOOL audio, int channel, const BYTE* codecData, int codecLength,
+                   int animationId, int stamp1, int stamp2, int exportMode);
+  // The channel's last picture as 24-bit pixels (blue, green, red, rows top
+  // down); false when the channel is closed or has shown nothing.
+  bool GetFrameBitmap(int channel, std::vector<BYTE>& pixels, int& width, int& height);
+  void SetEncoderFactory(VideoEncFactory f) { m_encoderFactory = std::move(f); }
+  // The authenticity stamps, applied after an image is saved and after an
+  // export's files are closed: (path, extension, time, label) and (path,
+  // from, to, label). Unset: files stay unstamped.
+  typedef std::function<bool(const std::string&, const std::string&, const clientkit::CDateTime&, const std::string&)>
+      ImageStamper;
+  typedef std::function<bool(const std::string&, const clientkit::CDateTime&, const clientkit::CDateTime&,
+                             const std::string&)>
+      VideoStamper;
+  void SetStampers(ImageStamper image, VideoStamper video) {
+    m_imageStamper = std::move(image);
+    m_videoStamper = std::move(video);
+  }
+  void SetExportSizeLimit(uint64_t bytes) { m_nExportSizeLimit = bytes; }
+
+  // ---- intelligent fast search (PlayerSearch.cpp)
+  IEventDetector* GetEventDetector(int kind);
+  void SelectEventDetector(int kind);
+  void ConfigureEventDetector(const int* values, int count);
+  int GetDetectorParameters(int* values);
+  void SetStopOnEvent(BOOL on) { m_bStopOnEvent = on != FALSE; }
+  // The dialog's result list: a row (its text, its item data in ms from the
+  // range begin) per hit, added on the engine thread.
+  typedef std::function<void(const std::string& text, int32_t ms)> ResultList;
+  void SetResultList(ResultList list);
+  void SetSearchPictureSize(int width, int height);
+  void GetSearchPictureSize(int& width, int& height) const;
+  BOOL SetDetectionRect(const DetectRect& rect);
+  void GetDetectionRect(DetectRect& rect);
+  // rects are converted in place to picture coordinates.
+  void SetDetectionRegions(int kind, DetectRect* rects, int count);
+  int GetDetectionRegions(int kind, std::vector<DetectRect>& rects);
+  void StartFastSearch();
+  void StopFastSearch();
+  // Search picture to the selected channel's picture, and back.
+  DetectRect ToPicture(const DetectRect& r, int width, int height) const;
+  DetectRect FromPicture(const DetectRect& r, int width, int height) const;
+  // The time a hit is listed at: 2 s before its picture, not before 0.
+  static int32_t HitListTime(int32_t pictureTime) { return pictureTime > 2000 ? pictureTime - 2000 : 0; }
 
   // ---- the engine thread's steps (public for tests that leave the thread
   // unstarted and drive time themselves)
@@ -409,6 +475,30 @@ class CH264Player : public clientkit::CQvThread {
   void OnCmdOpenPosSearch(PosSearchRequest* request);
   void OnCmdSetPostProcess(int* values);
   bool PostProcessApplies(int ch) const;
+
+  // snapshot and export
+  int OnCmdSnapshot(int ch);
+  void OnCmdExport(int ch, int flags);
+  int ExportFile(int ch, bool audio, const std::string& name, CShellProgressDialog& progress, bool first,
+                 bool& sizeSplit, int stamp1, int stamp2);
+  int ExportFileQuick(int ch, bool audio, const std::string& name, CShellProgressDialog& progress, bool first,
+                      bool& sizeSplit);
+  float MeasureFrameRate(int ch);
+  // 1 a frame pulled, 0 the recording ended, -1 the source failed.
+  int ExportPull(int ch);
+  void QueuePackets(int ch, const BYTE* frame, int length, const std::vector<int32_t>& times);
+  // Filters and de-warping on a picture of its own.
+  void PreparePicture(int ch, FrameRecord& frame);
+  // The picture as 24-bit pixels after filters and de-warping.
+  void PictureToPixels(int ch, const FrameRecord& frame, std::vector<BYTE>& pixels, bool bottomUp);
+  void ExportLog(int kind, int ch, int audio, int stamp1, int stamp2);
+  struct ExportAudio;
+  bool WriteExportAudio(IVideoEnc& enc, ExportAudio& state, int32_t u, bool audio);
+
+  // fast search
+  void OnCmdFastSearch(bool on);
+  // Returns true when the search stops at this picture.
+  bool AnalysePicture(int ch, const FrameRecord& frame);
   bool RecreateDecoder(int ch);
 
   // thread and commands
@@ -443,7 +533,7 @@ class CH264Player : public clientkit::CQvThread {
   std::atomic<bool> m_bClockMoved{false};
   std::atomic<bool> m_bRedraw{false};
   int32_t m_nShowFrom = 0;
-  int32_t m_nSavedTime = 0;
+  std::atomic<int32_t> m_nSavedTime{0};
   DWORD m_dwLastSoundReset = 0;
 
   // range
@@ -510,6 +600,36 @@ class CH264Player : public clientkit::CQvThread {
   StampCallback m_pfnStamp = nullptr;
   void* m_pStampContext = nullptr;
   std::atomic<bool> m_bExporting{false};
+
+  // snapshot and export (names and codec data guarded by m_callbackLock)
+  VideoEncFactory m_encoderFactory;
+  ImageStamper m_imageStamper;
+  VideoStamper m_videoStamper;
+  std::string m_strSnapshotName, m_strExportName;
+  std::string m_strExportEnded;  // engine thread: the name 1127 carries
+  std::vector<BYTE> m_exportCodec;
+  int m_nExportMode = 0;
+  int m_nExportAnimation = 0;
+  std::atomic<bool> m_bExportRunning{false};
+  int32_t m_nExportResume = 0;
+  int32_t m_nLastExportTime = 0;
+  uint64_t m_nExportSizeLimit = kExportSizeLimit;
+  bool m_bNewStreamHeader = false;  // engine thread: a pull brought a new stream header
+  bool m_bQuickQueue = false;       // engine thread: pulls queue packets for the quick export
+  int m_nKeyWidth[kPlayerChannels] = {}, m_nKeyHeight[kPlayerChannels] = {};  // of the last key frame queued
+  WaveFormat m_exportFormat;
+
+  // fast search: the detectors, and (under m_searchLock) the search picture
+  // size, the object rectangle and the zones in its coordinates
+  std::unique_ptr<IEventDetector> m_pDetector[5];
+  std::atomic<int> m_nDetector{0};
+  std::atomic<bool> m_bStopOnEvent{true};
+  mutable clientkit::CCriticalSection m_searchLock;
+  ResultList m_resultList;
+  int m_nSearchWidth = 0, m_nSearchHeight = 0;
+  DetectRect m_detectRect;
+  std::vector<DetectRect> m_regions;
+  int m_nRegionCount = 0;
 
   // fisheye: de-warpers lock themselves; m_fisheyeLock guards the settings
   std::unique_ptr<clientkit::CIMVPostProcess> m_pImv[kFisheyeChannels];

@@ -188,6 +188,12 @@ void CH264Player::OnTick() {
           m_lastFrame[ch] = std::move(f);
           list.pop_front();
           if (pastEnd && list.empty()) slot.endOfData = true;
+          // A hit that stops the search leaves the later pictures waiting,
+          // so the player pauses at the hit.
+          if (m_bFastSearch && m_lastFrame[ch].time >= m_nShowFrom && ch == m_nSelChannel.load() &&
+              AnalysePicture(ch, m_lastFrame[ch])) {
+            break;
+          }
         }
       } else {
         // Backward: refill one key-frame group before the last reached.
@@ -229,8 +235,12 @@ void CH264Player::OnTick() {
     }
     if (drawn && m_renderer.IsInitialised()) m_renderer.Render(m_nVSync);
     if (anyShown && allEnded && m_nEngineState.load() == 2) {
-      m_nPlayState = 0;
-      OnCmdStop(-1);
+      if (m_bFastSearch) {
+        m_msgQueue.Post(kCmdFastSearch, 0, 0, false);
+      } else {
+        m_nPlayState = 0;
+        OnCmdStop(-1);
+      }
     }
   }
 
@@ -331,6 +341,11 @@ bool CH264Player::PullFrame(int ch) {
         delete heap;  // nobody to free it
       }
       if (!RecreateDecoder(ch)) return false;
+      m_bNewStreamHeader = true;
+    }
+    if (m_bQuickQueue) {
+      QueuePackets(ch, src->SourceBuf(), desc.lSize, m_times);
+      return true;
     }
     if (desc.nVideoFrame > 0) m_pDecoder[ch]->SetOption("Interlace", src->IsInterlaced() ? 1 : 0);
     const std::vector<DWORD> times(m_times.begin(), m_times.end());

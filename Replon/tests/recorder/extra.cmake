@@ -21,3 +21,5 @@ target_link_libraries(${target} PRIVATE replon_control)
 add_dependencies(${target} replon)
 target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
 target_compile_definitions(${target} PRIVATE REPLON_MODULE="$<TARGET_FILE:replon>")
+# The exports of recorded ranges: the encoders, and libavformat to read them.
+target_link_libraries(${target} PRIVATE replon_export PkgConfig::LIBAV)

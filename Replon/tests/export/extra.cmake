@@ -1,0 +1,5 @@
+# Fixtures made by ffmpeg at test time (the camera tests' media maker) and
+# record files from the playback server tests' writer; ffprobe and
+# libavformat read what the export wrote.
+target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/vigil/tests/camera/support/CameraTestMedia.cpp)
+target_link_libraries(${target} PRIVATE testsupport servers record PkgConfig::LIBAV)
