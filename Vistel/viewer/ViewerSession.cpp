@@ -209,6 +209,8 @@ bool CViewerSession::LoginServerFromWorker(int serverId) {
     m_request->Ask(
         m_seams.postToUi,
         [this, serverId] {
+          // A login or logout of the page meanwhile took the server off.
+          if (m_stop.load()) return 0;
           LoginServer(serverId);
           return m_pServers->IsServerLogin(serverId) ? 1 : 0;
         },
