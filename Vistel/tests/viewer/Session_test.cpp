@@ -25,6 +25,7 @@
 #include "support/QtApp.h"
 #include "support/RecordingUiServices.h"
 #include "support/ScriptedQvspPeer.h"
+#include "UiQueue.h"
 
 namespace ck = clientkit;
 using clienttest::CScriptedQvspPeer;
@@ -32,50 +33,6 @@ using clienttest::QvspReplyHead;
 using namespace vistel;
 
 namespace {
-
-template <typename F>
-bool WaitUntil(F f, int ms = 5000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!f()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
-// The window's thread as the test sees it: posted functions wait here
-// until the test runs them.
-class CUiQueue {
- public:
-  UiPoster Poster() {
-    return [this](std::function<void()> fn) {
-      std::lock_guard<std::mutex> lock(m_mu);
-      m_queue.push_back(std::move(fn));
-    };
-  }
-  size_t Size() {
-    std::lock_guard<std::mutex> lock(m_mu);
-    return m_queue.size();
-  }
-  int Pump() {
-    int n = 0;
-    for (;;) {
-      std::function<void()> fn;
-      {
-        std::lock_guard<std::mutex> lock(m_mu);
-        if (m_queue.empty()) return n;
-        fn = std::move(m_queue.front());
-        m_queue.pop_front();
-      }
-      fn();
-      ++n;
-    }
-  }
-
- private:
-  std::mutex m_mu;
-  std::deque<std::function<void()>> m_queue;
-};
 
 // Server 1 logged in (its USERLOGOUT goes to the scripted peer), two
 // items of it, and every seam writing into one log.
@@ -179,7 +136,7 @@ class Session : public testing::Test {
   CTreeItemMgr items;
   CLiveViewerModel model;
   clienttest::CRecordingUiServices boxes;
-  CUiQueue ui;
+  viewertest::CUiQueue ui;
   std::unique_ptr<CViewerSession> session;
   bool dialogLogsIn = false;
   bool scanning = false;
@@ -233,7 +190,7 @@ TEST_F(Session, TwoKicksQueueOnceAndTheWorkerAsksTheWindowForTheDialog) {
   EXPECT_EQ(session->PendingServers(), std::vector<int>{1});
   EXPECT_TRUE(session->IsWorkerRunning());
   // The worker's pass waits for the window's thread to run the dialog.
-  ASSERT_TRUE(WaitUntil([&] { return ui.Size() == 1; }));
+  ASSERT_TRUE(viewertest::WaitUntil([&] { return ui.Size() == 1; }));
   EXPECT_FALSE(Logged("dialog 1")) << "never on the worker's thread";
   int saved = -1;
   servers.GetSavePassword(1, saved);
@@ -241,8 +198,8 @@ TEST_F(Session, TwoKicksQueueOnceAndTheWorkerAsksTheWindowForTheDialog) {
   TakeLog();
   dialogLogsIn = true;
   ui.Pump();
-  ASSERT_TRUE(WaitUntil([&] { return Logged("reconnect"); }));
-  ASSERT_TRUE(WaitUntil([&] { return !session->IsWorkerRunning(); })) << "the list is worked off";
+  ASSERT_TRUE(viewertest::WaitUntil([&] { return Logged("reconnect"); }));
+  ASSERT_TRUE(viewertest::WaitUntil([&] { return !session->IsWorkerRunning(); })) << "the list is worked off";
   EXPECT_TRUE(session->PendingServers().empty());
   servers.GetSavePassword(1, saved);
   EXPECT_EQ(saved, 0) << "restored";
@@ -255,7 +212,7 @@ TEST_F(Session, StoppingTheWorkerCancelsTheQuestionItWaitsOn) {
   peer.Push(QvspReplyHead("QVSP/1.0 200 OK", {}));
   Make();
   session->OnServerKicked(1, kKeepAliveLost);
-  ASSERT_TRUE(WaitUntil([&] { return ui.Size() == 1; }));
+  ASSERT_TRUE(viewertest::WaitUntil([&] { return ui.Size() == 1; }));
   // The window stops the worker while its question is still queued: the
   // join returns, and the question, run later, shows no dialog.
   const auto start = std::chrono::steady_clock::now();
@@ -271,7 +228,7 @@ TEST_F(Session, StoppingTheWorkerCancelsTheQuestionItWaitsOn) {
   peer.Push(QvspReplyHead("QVSP/1.0 200 OK", {}));
   Make();
   session->OnServerKicked(1, kKickedByRecorder);
-  ASSERT_TRUE(WaitUntil([&] { return ui.Size() == 1; }));
+  ASSERT_TRUE(viewertest::WaitUntil([&] { return ui.Size() == 1; }));
   TakeLog();
   session->Login();
   EXPECT_TRUE(session->PendingServers().empty());
@@ -302,6 +259,7 @@ TEST_F(Session, LogoutAndACancelledLogin) {
 
   // A logout the recorder does not answer shows 606, unless quiet.
   MarkLoggedIn(true);
+  peer.Push(clienttest::ScriptedReply{"", true, 100});
   session->LogoutServer(1, false, false);
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0], "MessageBox|Error|" + ck::GetServerErrorText(606) + "|16");

@@ -1,0 +1,57 @@
+// The window's thread as the viewer tests see it: functions posted to it
+// wait until the test runs them; and a wait for a condition.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "Vistel/viewer/UiRequest.h"
+
+namespace viewertest {
+
+class CUiQueue {
+ public:
+  vistel::UiPoster Poster() {
+    return [this](std::function<void()> fn) {
+      std::lock_guard<std::mutex> lock(m_mu);
+      m_queue.push_back(std::move(fn));
+    };
+  }
+  size_t Size() {
+    std::lock_guard<std::mutex> lock(m_mu);
+    return m_queue.size();
+  }
+  int Pump() {
+    int n = 0;
+    for (;;) {
+      std::function<void()> fn;
+      {
+        std::lock_guard<std::mutex> lock(m_mu);
+        if (m_queue.empty()) return n;
+        fn = std::move(m_queue.front());
+        m_queue.pop_front();
+      }
+      fn();
+      ++n;
+    }
+  }
+
+ private:
+  std::mutex m_mu;
+  std::deque<std::function<void()>> m_queue;
+};
+
+template <typename F>
+bool WaitUntil(F f, int ms = 5000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!f()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+}  // namespace viewertest
