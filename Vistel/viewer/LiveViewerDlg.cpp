@@ -9,8 +9,14 @@
 #include "Vistel/live/LiveView.h"
 #include "Vistel/model/InstanceLinks.h"
 #include "Vistel/model/RemoteServerMgr.h"
+#include "Vistel/model/TextSessionClient.h"
 #include "Vistel/model/TreeItemMgr.h"
+#include "Vistel/viewer/AlarmSound.h"
+#include "Vistel/viewer/LoginDlg.h"
 #include "Vistel/viewer/QvScreenWnd.h"
+#include "Vistel/viewer/ViewerButtons.h"
+#include "Vistel/viewer/ViewerSession.h"
+#include "clientkit/res/QvConfig.h"
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/res/QvOsdFormat.h"
 
@@ -22,6 +28,11 @@ namespace {
 // The bus refuses timer id 0: the viewer's timer 0 runs under this id.
 constexpr ck::UINT_PTR kLoginTimer = 1000;
 constexpr ck::UINT_PTR kTickTimer = 1;
+constexpr ck::UINT_PTR kTextCheckTimer = 7;
+constexpr ck::UINT_PTR kAlarmTimer = 9;
+// A function the login worker hands to the window's thread (wParam).
+constexpr unsigned kRunOnViewerMessage = ck::WM_USER + 2301;
+void FreeViewerFunction(void* fn) { delete static_cast<std::function<void()>*>(fn); }
 }  // namespace
 
 // The pop-up that covers one monitor in full screen; Escape and a double
@@ -88,6 +99,9 @@ CLiveViewerDlg::CLiveViewerDlg(void*) : m_pOwner(std::make_unique<ScreenOwner>(t
 }
 
 CLiveViewerDlg::~CLiveViewerDlg() {
+  // The worker first: it may be waiting for this window's thread.
+  m_pSession.reset();
+  m_pAlarm.reset();
   if (m_hwnd != 0) ck::DestroyMessageWindow(m_hwnd);
   // No frame may reach the pane windows once they go.
   if (CLiveView* engine = InstanceEngine(m_nInstance)) {
@@ -103,7 +117,7 @@ bool CLiveViewerDlg::Create(int templateId, ck::HWND) {
   ck::CMessageLoop* loop = ck::CMessageLoop::Current();
   if (loop == nullptr || m_hwnd != 0) return false;
   m_hwnd = ck::CreateMessageWindow(
-      *loop, [this](ck::HWND, UINT msg, ck::WPARAM wParam, ck::LPARAM) { return OnMessage(msg, wParam); });
+      *loop, [this](ck::HWND, UINT msg, ck::WPARAM wParam, ck::LPARAM lParam) { return OnMessage(msg, wParam, lParam); });
   Record("Create " + std::to_string(templateId));
   // Settings: loaded, or imported from the registry into a new store once.
   m_pSettings.reset(MakeViewerSettingsStore(m_nInstance));
@@ -112,7 +126,10 @@ bool CLiveViewerDlg::Create(int templateId, ck::HWND) {
   BuildWindows();
   m_timers = CLiveViewerModel::StartupTimers(m_nDeferLogin == 0);
   if (m_nDeferLogin == 0) StartLoginTimer();
-  if (m_pScreen != nullptr) ck::SetTimer(m_hwnd, kTickTimer, 33);
+  if (m_pScreen != nullptr) ck::SetTimer(m_hwnd, kTickTimer, m_timings.buttonsMs);
+  ck::SetTimer(m_hwnd, kTextCheckTimer, m_timings.textCheckMs);
+  m_pAlarm = std::make_unique<CAlarmTicker>(m_strModuleFolder.empty() ? ck::ProgramFolder() : m_strModuleFolder);
+  ck::SetTimer(m_hwnd, kAlarmTimer, m_timings.alarmMs);
   return m_hwnd != 0;
 }
 
@@ -270,12 +287,29 @@ std::vector<std::string> CLiveViewerDlg::TakeCalls() {
   return out;
 }
 
-ck::LRESULT CLiveViewerDlg::OnMessage(unsigned msg, ck::WPARAM wParam) {
+ck::LRESULT CLiveViewerDlg::OnMessage(unsigned msg, ck::WPARAM wParam, ck::LPARAM lParam) {
   if (msg == ck::WM_TIMER && wParam == kLoginTimer) {
     ck::KillTimer(m_hwnd, kLoginTimer);
     RunLogin();
   } else if (msg == ck::WM_TIMER && wParam == kTickTimer) {
     RefreshOverlay();
+    RefreshButtonStates();
+  } else if (msg == ck::WM_TIMER && wParam == kTextCheckTimer) {
+    Session().CheckTextSessions();
+  } else if (msg == ck::WM_TIMER && wParam == kAlarmTimer) {
+    if (m_pAlarm)
+      m_pAlarm->Tick(m_model.m_nSoundEnabled, m_model.m_nSoundFileType, m_model.m_strSoundFile,
+                     m_model.m_bAlarmText.load() != 0);
+  } else if (msg == kRunOnViewerMessage) {
+    auto* fn = reinterpret_cast<std::function<void()>*>(wParam);
+    (*fn)();
+    delete fn;
+  } else if (msg == WM_TS_KICK) {
+    Session().OnServerKicked(static_cast<int>(wParam), static_cast<int>(lParam));
+  } else if (msg == WM_TS_MANUAL_RECORDING) {
+    Session().OnManualRecordState(static_cast<int>(wParam));
+  } else if (msg == kLoginCancelledMessage) {
+    Session().CancelServerReconnect(static_cast<int>(wParam));
   } else if (msg == kViewerShowEMapMessage) {
     Record("ShowEMapMessage");
   }
@@ -297,13 +331,19 @@ void CLiveViewerDlg::RunLogin() {
   Record("LoginResult " + std::to_string(result));
   if (result != 0) return;
   NotifyLoginUserAccount(user.c_str(), password.c_str());
+  RefreshServerItems(ids[0]);
+}
+
+void CLiveViewerDlg::RefreshServerItems(int serverId) {
+  CRemoteServerMgr* mgr = InstanceServerMgr(m_nInstance);
+  if (mgr == nullptr) return;
   std::vector<int> cameras;
-  mgr->GetCameraIds(ids[0], cameras);
+  mgr->GetCameraIds(serverId, cameras);
   CTreeItemMgr* items = InstanceTreeItemMgr(m_nInstance);
   std::string info;
   for (int camera : cameras) {
     auto* item = new TreeItemInfo;
-    item->nServerId = ids[0];
+    item->nServerId = serverId;
     item->nCameraId = camera;
     item->nItemId = m_nNextItemId++;
     item->nStream = 1;
@@ -316,6 +356,60 @@ void CLiveViewerDlg::RunLogin() {
       delete item;
   }
   NotifyCameraInfo(static_cast<int>(cameras.size()), info.c_str());
+}
+
+void CLiveViewerDlg::Login() {
+  Record("Login");
+  Session().Login();
+}
+
+void CLiveViewerDlg::Logout() {
+  Record("Logout");
+  Session().Logout();
+}
+
+void CLiveViewerDlg::SetButtonState(const std::string& name, int state) {
+  ReportButtonState(m_model, [this](const std::string& n, int status) { NotifyButtonStatus(n.c_str(), status); },
+                    name, state);
+}
+
+void CLiveViewerDlg::RefreshButtonStates() {
+  CLiveView* engine = InstanceEngine(m_nInstance);
+  CViewMgr* vm = engine != nullptr ? engine->GetViewMgr(0) : nullptr;
+  CQvScreenWnd* pane = IsFullScreen() ? m_pFullPane : m_pScreen;
+  const int selected = pane != nullptr ? pane->Model().GetSelectedPane() : -1;
+  const ButtonInputs in = GatherButtonInputs(InstanceServerMgr(m_nInstance), InstanceTreeItemMgr(m_nInstance), vm,
+                                             selected, m_pOwner->IsPtzAreaZoomAllowed());
+  RefreshButtons(m_model, [this](const std::string& n, int status) { NotifyButtonStatus(n.c_str(), status); }, in,
+                 nullptr);
+}
+
+CViewerSession& CLiveViewerDlg::Session() {
+  if (m_pSession) return *m_pSession;
+  ViewerSessionSeams s;
+  const ck::HWND hwnd = m_hwnd;
+  s.postToUi = [hwnd](std::function<void()> fn) {
+    ck::PostMessageRecord(hwnd, kRunOnViewerMessage, new std::function<void()>(std::move(fn)), &FreeViewerFunction, 0);
+  };
+  s.runLoginDialog = [this](int serverId) {
+    CLoginDlg dlg(serverId, m_pDialog.get(), m_hwnd);
+    dlg.SetMgrIndex(m_nInstance);
+    dlg.SetNotifyOnCancel();
+    return dlg.DoModal();
+  };
+  // Until the camera connections are here: the tree items of the server.
+  s.refreshServerCameras = [this](int serverId) { RefreshServerItems(serverId); };
+  s.saveSettings = [this] { SaveSettings(); };
+  s.updateLayoutButtons = [this](int layout) { UpdateLayoutButtons(layout); };
+  s.buttonStatus = [this](const std::string& name, int status) { NotifyButtonStatus(name.c_str(), status); };
+  s.setButtonState = [this](const std::string& name, int state) { SetButtonState(name, state); };
+  s.cameraInfoChanged = [this](int count, const std::string& info) { NotifyCameraInfo(count, info.c_str()); };
+  s.loginUserAccount = [this](const std::string& user, const std::string& password) {
+    NotifyLoginUserAccount(user.c_str(), password.c_str());
+  };
+  m_pSession = std::make_unique<CViewerSession>(InstanceServerMgr(m_nInstance), InstanceTreeItemMgr(m_nInstance),
+                                                std::move(s), m_timings);
+  return *m_pSession;
 }
 
 void CLiveViewerDlg::SetEnablePTZControlCallback(EnablePTZControlFn fn, void* ctx) {

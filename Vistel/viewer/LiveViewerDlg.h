@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "Vistel/viewer/LiveViewerModel.h"
+#include "Vistel/viewer/ViewerTimings.h"
 #include "clientkit/platform/WinTypes.h"
 
 class QWidget;
@@ -53,6 +54,8 @@ constexpr int kFocusFarCommand = 33944;
 
 class CQvScreenWnd;
 class CFullScreenWnd;
+class CViewerSession;
+class CAlarmTicker;
 
 class CLiveViewerDlg {
  public:
@@ -106,8 +109,8 @@ class CLiveViewerDlg {
   void Drop() { Record("Drop"); }
   void Playback() { Record("Playback"); }
   void Config() { Record("Config"); }
-  void Login() { Record("Login"); }
-  void Logout() { Record("Logout"); }
+  void Login();
+  void Logout();
   virtual void OnButtonDown(const std::string& name) { Record("OnButtonDown " + name); }
   virtual void OnButtonUp(const std::string& name) { Record("OnButtonUp " + name); }
   virtual void ShowPresetSetMenu() { Record("ShowPresetSetMenu"); }
@@ -155,6 +158,18 @@ class CLiveViewerDlg {
   // Gathers the overlay of the pane window in use (timer 1 does it too).
   void RefreshOverlay();
 
+  // --- Login session, timers, skin buttons and alarm sound ---
+  // Periods of the window's timers and the login worker; set before Create.
+  ViewerTimings m_timings;
+  // Where "alarm.wav" is looked up (the module's folder); before Create.
+  void SetModuleFolder(const std::string& folder) { m_strModuleFolder = folder; }
+  // The login session of the instance (made on first use).
+  CViewerSession& Session();
+  // Timer 1's skin buttons of the selected pane.
+  void RefreshButtonStates();
+  // Raises a skin button's state (0/1) when it changes.
+  void SetButtonState(const std::string& name, int state);
+
   // What the control called, oldest first, and a way to start again.
   const std::vector<std::string>& Calls() const { return m_calls; }
   std::vector<std::string> TakeCalls();
@@ -172,7 +187,9 @@ class CLiveViewerDlg {
  private:
   void Record(const std::string& call) { m_calls.push_back(call); }
   void RunLogin();
-  clientkit::LRESULT OnMessage(unsigned msg, clientkit::WPARAM wParam);
+  // The page tree's items of a server's cameras, reported to the page.
+  void RefreshServerItems(int serverId);
+  clientkit::LRESULT OnMessage(unsigned msg, clientkit::WPARAM wParam, clientkit::LPARAM lParam);
   void BuildWindows();
   void BindPaneWindow(CQvScreenWnd* pane, int monitor);
   class ScreenOwner;
@@ -193,6 +210,9 @@ class CLiveViewerDlg {
   clientkit::HWND m_hwnd = 0;
   int m_nInstance = 0;
   int m_nNextItemId = 1;
+  std::unique_ptr<CViewerSession> m_pSession;
+  std::unique_ptr<CAlarmTicker> m_pAlarm;
+  std::string m_strModuleFolder;
   std::vector<std::string> m_calls;
   EnablePTZControlFn m_ptzFn = nullptr;
   void* m_ptzCtx = nullptr;
