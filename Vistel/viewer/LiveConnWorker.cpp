@@ -97,10 +97,16 @@ void CLiveConnWorker::ThreadProc() {
     int answer = 0;
     m_request.Ask(
         m_seams.postToUi,
-        [this, server] {
-          const int a = m_seams.askLogin ? m_seams.askLogin(server) : ck::IDCANCEL;
-          if (m_pServers->IsServerLogin(server) && m_seams.serverLoggedIn) m_seams.serverLoggedIn(server);
-          return a;
+        [this, server](std::function<void(int)> reply) {
+          if (!m_seams.askLogin) return reply(ck::IDCANCEL);
+          // Still ours when the dialog closes: Cancel answers first, then
+          // waits for the thread, and the dialog closes on this thread.
+          auto loggedIn = m_seams.serverLoggedIn;
+          CRemoteServerMgr* servers = m_pServers;
+          m_seams.askLogin(server, [reply, loggedIn, servers, server](int a) {
+            if (servers->IsServerLogin(server) && loggedIn) loggedIn(server);
+            reply(a);
+          });
         },
         answer);
   }

@@ -32,8 +32,9 @@ struct ConnectWorkerSeams {
   std::function<void(int serverId)> serverLoggedIn;
   // Kind 4: a server could not be reached (the viewer shows 606).
   std::function<void(int serverId)> serverUnreachable;
-  // Kind 3: the modal login dialog for a server; IDOK or IDCANCEL.
-  std::function<int(int serverId)> askLogin;
+  // Kind 3: the login dialog for a server; done gets IDOK or IDCANCEL
+  // when it closes.
+  std::function<void(int serverId, std::function<void(int answer)> done)> askLogin;
   // The end of the work (the dialog cancels itself).
   std::function<void()> finished;
   // Connects a tree item (on the worker's thread).

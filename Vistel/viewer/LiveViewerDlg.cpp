@@ -391,11 +391,8 @@ CViewerSession& CLiveViewerDlg::Session() {
   s.postToUi = [hwnd](std::function<void()> fn) {
     ck::PostMessageRecord(hwnd, kRunOnViewerMessage, new std::function<void()>(std::move(fn)), &FreeViewerFunction, 0);
   };
-  s.runLoginDialog = [this](int serverId) {
-    CLoginDlg dlg(serverId, m_pDialog.get(), m_hwnd);
-    dlg.SetMgrIndex(m_nInstance);
-    dlg.SetNotifyOnCancel();
-    return dlg.DoModal();
+  s.runLoginDialog = [this](int serverId, std::function<void(int)> done) {
+    OpenLoginDialog(serverId, m_nInstance, m_pDialog.get(), m_hwnd, std::move(done));
   };
   // Until the camera connections are here: the tree items of the server.
   s.refreshServerCameras = [this](int serverId) { RefreshServerItems(serverId); };

@@ -95,4 +95,17 @@ void CLoginDlg::reject() {
   QDialog::reject();
 }
 
+CLoginDlg* OpenLoginDialog(int serverId, int instance, QWidget* parent, ck::HWND parentHwnd,
+                           std::function<void(int answer)> done) {
+  auto* dlg = new CLoginDlg(serverId, parent, parentHwnd);
+  dlg->setAttribute(Qt::WA_DeleteOnClose);
+  dlg->SetMgrIndex(instance);
+  dlg->SetNotifyOnCancel();
+  QObject::connect(dlg, &QDialog::finished, dlg, [done](int result) {
+    if (done) done(result == QDialog::Accepted ? ck::IDOK : ck::IDCANCEL);
+  });
+  dlg->open();
+  return dlg;
+}
+
 }  // namespace vistel

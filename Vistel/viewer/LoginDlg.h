@@ -6,6 +6,7 @@
 // GUI thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -56,5 +57,12 @@ class CLoginDlg : public clientkit::CToolTipDialog {
   QPushButton* m_pOk = nullptr;
   QPushButton* m_pCancel = nullptr;
 };
+
+// Opens a login dialog for the instance's server without waiting (the
+// caller's loop runs on); done gets IDOK or IDCANCEL when it closes. The
+// dialog deletes itself, or goes with parent before it closes (done is then
+// not called).
+CLoginDlg* OpenLoginDialog(int serverId, int instance, QWidget* parent, clientkit::HWND parentHwnd,
+                           std::function<void(int answer)> done);
 
 }  // namespace vistel

@@ -18,7 +18,7 @@ CUiRequest::CUiRequest() : m_state(std::make_shared<State>()) {}
 
 CUiRequest::~CUiRequest() { Cancel(); }
 
-bool CUiRequest::Ask(const UiPoster& post, std::function<int()> ask, int& answer) {
+bool CUiRequest::Ask(const UiPoster& post, Question ask, int& answer) {
   std::shared_ptr<State> s = m_state;
   unsigned long ticket;
   {
@@ -31,11 +31,12 @@ bool CUiRequest::Ask(const UiPoster& post, std::function<int()> ask, int& answer
       std::lock_guard<std::mutex> lock(s->mu);
       if (s->cancelled) return;
     }
-    const int a = ask();
-    std::lock_guard<std::mutex> lock(s->mu);
-    s->answer = a;
-    s->answered = ticket;
-    s->cv.notify_all();
+    ask([s, ticket](int a) {
+      std::lock_guard<std::mutex> lock(s->mu);
+      s->answer = a;
+      s->answered = ticket;
+      s->cv.notify_all();
+    });
   });
   std::unique_lock<std::mutex> lock(s->mu);
   s->cv.wait(lock, [&] { return s->cancelled || s->answered == ticket; });

@@ -25,10 +25,14 @@ class CUiRequest {
   CUiRequest(const CUiRequest&) = delete;
   CUiRequest& operator=(const CUiRequest&) = delete;
 
+  // The question: it calls reply with the answer, at once or later (a
+  // dialog that is still open when the question returns).
+  using Question = std::function<void(std::function<void(int answer)> reply)>;
+
   // Posts ask and waits for its answer; false (answer untouched) when the
   // request was cancelled before or while waiting. A question cancelled
   // before it runs is never asked.
-  bool Ask(const UiPoster& post, std::function<int()> ask, int& answer);
+  bool Ask(const UiPoster& post, Question ask, int& answer);
   void Cancel();
   bool IsCancelled() const;
 

@@ -29,10 +29,12 @@ CViewerSession::CViewerSession(CRemoteServerMgr* servers, CTreeItemMgr* items, V
       m_pItems(items),
       m_seams(std::move(seams)),
       m_timings(timings),
-      m_request(std::make_shared<CUiRequest>()),
-      m_uiThread(std::this_thread::get_id()) {}
+      m_request(std::make_shared<CUiRequest>()) {}
 
-CViewerSession::~CViewerSession() { StopWorker(); }
+CViewerSession::~CViewerSession() {
+  m_alive.reset();
+  StopWorker();
+}
 
 int CViewerSession::FirstServerId() const {
   if (m_pServers == nullptr) return -1;
@@ -68,10 +70,26 @@ void CViewerSession::Logout() {
   if (m_pServers->IsServerLogin(server)) LogoutServer(server, false, false);
 }
 
-void CViewerSession::LoginServer(int serverId) {
-  if (m_pServers == nullptr || m_pServers->IsServerLogin(serverId)) return;
+void CViewerSession::LoginServer(int serverId, std::function<void(bool loggedIn)> done) {
+  if (m_pServers == nullptr || m_pServers->IsServerLogin(serverId)) {
+    if (done) done(m_pServers != nullptr);
+    return;
+  }
   CancelServerReconnect(serverId);
-  const int answer = m_seams.runLoginDialog ? m_seams.runLoginDialog(serverId) : ck::IDCANCEL;
+  if (!m_seams.runLoginDialog) {
+    FinishLogin(serverId, ck::IDCANCEL);
+    if (done) done(false);
+    return;
+  }
+  std::weak_ptr<int> alive = m_alive;
+  m_seams.runLoginDialog(serverId, [this, alive, serverId, done](int answer) {
+    if (alive.expired()) return;
+    FinishLogin(serverId, answer);
+    if (done) done(m_pServers->IsServerLogin(serverId));
+  });
+}
+
+void CViewerSession::FinishLogin(int serverId, int answer) {
   if (answer != ck::IDOK) {
     // The page sees the button released and pressed again.
     Call(m_seams.setButtonState, "BUTTON_LOGIN", 0);
@@ -202,20 +220,15 @@ void CViewerSession::WorkerProc() {
 }
 
 bool CViewerSession::LoginServerFromWorker(int serverId) {
-  if (!m_seams.postToUi || std::this_thread::get_id() == m_uiThread) {
-    LoginServer(serverId);
-  } else {
-    int loggedIn = 0;
-    m_request->Ask(
-        m_seams.postToUi,
-        [this, serverId] {
-          // A login or logout of the page meanwhile took the server off.
-          if (m_stop.load()) return 0;
-          LoginServer(serverId);
-          return m_pServers->IsServerLogin(serverId) ? 1 : 0;
-        },
-        loggedIn);
-  }
+  int loggedIn = 0;
+  m_request->Ask(
+      m_seams.postToUi,
+      [this, serverId](std::function<void(int)> reply) {
+        // A login or logout of the page meanwhile took the server off.
+        if (m_stop.load()) return reply(0);
+        LoginServer(serverId, [reply](bool in) { reply(in ? 1 : 0); });
+      },
+      loggedIn);
   return m_pServers->IsServerLogin(serverId);
 }
 

@@ -33,12 +33,13 @@ class CTreeItemMgr;
 enum KickReason { kKickedByRecorder = 0, kLoginTimeout = 1, kAccountRemoved = 2, kKeepAliveLost = 3 };
 
 struct ViewerSessionSeams {
-  // Runs a function on the viewer's thread later. Without it the worker
-  // runs the login dialog on its own thread.
+  // Runs a function on the viewer's thread later. Without it the login
+  // worker asks no login dialog.
   UiPoster postToUi;
-  // The modal login dialog for a server (telling the viewer with
-  // WM_USER+2200 when cancelled); IDOK or IDCANCEL.
-  std::function<int(int serverId)> runLoginDialog;
+  // Opens the login dialog for a server (telling the viewer with
+  // WM_USER+2200 when cancelled) and calls done with IDOK or IDCANCEL
+  // when it closes; the viewer's loop runs on meanwhile.
+  std::function<void(int serverId, std::function<void(int answer)> done)> runLoginDialog;
   // The modal connect dialog of the start-up sequence.
   std::function<void()> runConnectDialog;
   // Camera connections.
@@ -80,7 +81,9 @@ class CViewerSession {
   // The page's Login and Logout (first server of the instance).
   void Login();
   void Logout();
-  void LoginServer(int serverId);
+  // done (when given) learns whether the server is logged in once the
+  // dialog has closed.
+  void LoginServer(int serverId, std::function<void(bool loggedIn)> done = nullptr);
   void LogoutServer(int serverId, bool quiet, bool keepItems);
   void QueueServerRelogin(int serverId, bool relogin);
   // WM_USER+1002: wParam server id, lParam reason.
@@ -111,6 +114,7 @@ class CViewerSession {
   std::string KickMessage(int serverId, int reason) const;
 
  private:
+  void FinishLogin(int serverId, int answer);
   void WorkerProc();
   void StartWorker();
   bool LoginServerFromWorker(int serverId);
@@ -133,7 +137,8 @@ class CViewerSession {
   std::thread m_worker;
   std::atomic<bool> m_stop{false};
   std::shared_ptr<CUiRequest> m_request;
-  std::thread::id m_uiThread;
+  // Dialogs still open when the session goes find it gone.
+  std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 }  // namespace vistel

@@ -180,9 +180,9 @@ struct WorkerRig {
     s.progress = [this](const std::string& t) { Log("progress " + t); };
     s.serverLoggedIn = [this](int id) { Log("logged in " + std::to_string(id)); };
     s.serverUnreachable = [this](int id) { Log("606 " + std::to_string(id)); };
-    s.askLogin = [this](int id) {
+    s.askLogin = [this](int id, std::function<void(int)> done) {
       Log("login dialog " + std::to_string(id));
-      return ck::IDCANCEL;
+      done(ck::IDCANCEL);
     };
     s.finished = [this] { Log("finished"); };
     s.connectTreeItem = [this](int id) { Log("connect " + std::to_string(id)); };

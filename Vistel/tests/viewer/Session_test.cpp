@@ -80,10 +80,10 @@ class Session : public testing::Test {
   void Make() {
     ViewerSessionSeams s;
     s.postToUi = ui.Poster();
-    s.runLoginDialog = [this](int id) {
+    s.runLoginDialog = [this](int id, std::function<void(int)> done) {
       Log("dialog " + std::to_string(id));
       if (dialogLogsIn) MarkLoggedIn(true);
-      return dialogLogsIn ? ck::IDOK : ck::IDCANCEL;
+      done(dialogLogsIn ? ck::IDOK : ck::IDCANCEL);
     };
     s.runConnectDialog = [this] { Log("connect dialog"); };
     s.refreshServerCameras = [this](int id) { Log("refresh " + std::to_string(id)); };
