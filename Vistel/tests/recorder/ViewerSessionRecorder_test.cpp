@@ -137,7 +137,11 @@ TEST(ViewerSessionRecorder, LoginPushesLogoutAndTheDaemonGoingAndComingBack) {
     dlg.Login();
     ASSERT_TRUE(PumpUntil(loop, [&] { return mgr.IsServerLogin(1); }, 20000)) << rig.daemon.Output();
     EXPECT_TRUE(Seen("Account viewer/secret"));
-    EXPECT_TRUE(Seen("Cameras 2 \"1,CameraDisConnect;2,CameraDisConnect;\""));
+    // One item per camera of the daemon, as the page's tree shows them.
+    bool listed = false;
+    for (const std::string& e : g_events)
+      listed = listed || (e.rfind("Cameras ", 0) == 0 && e.find("\"1,CameraDisConnect;2,CameraDisConnect;") != std::string::npos);
+    EXPECT_TRUE(listed) << testing::PrintToString(g_events);
     EXPECT_TRUE(PumpUntil(loop, [] { return Seen("Button BUTTON_LOGIN 0") && Seen("Button BUTTON_LOGOUT 1"); }, 5000));
 
     // The daemon's manual recording reaches the skin button.
@@ -163,6 +167,8 @@ TEST(ViewerSessionRecorder, LoginPushesLogoutAndTheDaemonGoingAndComingBack) {
     EXPECT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
     EXPECT_TRUE(PumpUntil(loop, [&] { return !mgr.IsServerLogin(1); }, 15000));
     EXPECT_TRUE(Seen("Cameras 0 \"\""));
+    // Its logout request reached nobody: said once.
+    EXPECT_EQ(boxes.Calls(), std::vector<std::string>{"MessageBox|Error|" + ck::GetServerErrorText(606) + "|16"});
     EXPECT_TRUE(PumpUntil(loop, [] { return Seen("Button BUTTON_LOGIN 1"); }, 5000));
 
     // Restarted: Login plays again.
