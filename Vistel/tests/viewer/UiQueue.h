@@ -1,13 +1,12 @@
 // The window's thread as the viewer tests see it: functions posted to it
-// wait until the test runs them; and a wait for a condition.
+// wait until the test runs them.
 #pragma once
 
-#include <chrono>
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <thread>
 
+#include "../model/ModelTestSupport.h"
 #include "Vistel/viewer/UiRequest.h"
 
 namespace viewertest {
@@ -44,14 +43,6 @@ class CUiQueue {
   std::deque<std::function<void()>> m_queue;
 };
 
-template <typename F>
-bool WaitUntil(F f, int ms = 5000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!f()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using modeltest::WaitUntil;
 
 }  // namespace viewertest
