@@ -363,6 +363,12 @@ void CLiveViewerDlg::Login() {
   Session().Login();
 }
 
+void CLiveViewerDlg::Config() {
+  Record("Config");
+  // No server stays pending while the settings change.
+  Session().ForgetPendingServers();
+}
+
 void CLiveViewerDlg::Logout() {
   Record("Logout");
   Session().Logout();

@@ -108,7 +108,7 @@ class CLiveViewerDlg {
   void Stop() { Record("Stop"); }
   void Drop() { Record("Drop"); }
   void Playback() { Record("Playback"); }
-  void Config() { Record("Config"); }
+  void Config();
   void Login();
   void Logout();
   virtual void OnButtonDown(const std::string& name) { Record("OnButtonDown " + name); }

@@ -75,6 +75,10 @@ void CViewerSession::LoginServer(int serverId, std::function<void(bool loggedIn)
     if (done) done(m_pServers != nullptr);
     return;
   }
+  if (std::find(m_dialogs.begin(), m_dialogs.end(), serverId) != m_dialogs.end()) {
+    if (done) done(false);
+    return;
+  }
   CancelServerReconnect(serverId);
   if (!m_seams.runLoginDialog) {
     FinishLogin(serverId, ck::IDCANCEL);
@@ -82,8 +86,10 @@ void CViewerSession::LoginServer(int serverId, std::function<void(bool loggedIn)
     return;
   }
   std::weak_ptr<int> alive = m_alive;
+  m_dialogs.push_back(serverId);
   m_seams.runLoginDialog(serverId, [this, alive, serverId, done](int answer) {
     if (alive.expired()) return;
+    m_dialogs.erase(std::find(m_dialogs.begin(), m_dialogs.end(), serverId));
     FinishLogin(serverId, answer);
     if (done) done(m_pServers->IsServerLogin(serverId));
   });

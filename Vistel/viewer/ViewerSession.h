@@ -137,6 +137,8 @@ class CViewerSession {
   std::thread m_worker;
   std::atomic<bool> m_stop{false};
   std::shared_ptr<CUiRequest> m_request;
+  // Servers whose login dialog is open: one at a time, as a modal one was.
+  std::vector<int> m_dialogs;
   // Dialogs still open when the session goes find it gone.
   std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -82,6 +82,7 @@ class Session : public testing::Test {
     s.postToUi = ui.Poster();
     s.runLoginDialog = [this](int id, std::function<void(int)> done) {
       Log("dialog " + std::to_string(id));
+      if (holdDialog) return void(held = std::move(done));
       if (dialogLogsIn) MarkLoggedIn(true);
       done(dialogLogsIn ? ck::IDOK : ck::IDCANCEL);
     };
@@ -139,6 +140,8 @@ class Session : public testing::Test {
   viewertest::CUiQueue ui;
   std::unique_ptr<CViewerSession> session;
   bool dialogLogsIn = false;
+  bool holdDialog = false;           // the dialog stays open until held runs
+  std::function<void(int)> held;
   bool scanning = false;
   std::mutex logMu;
   std::vector<std::string> log;
@@ -288,4 +291,25 @@ TEST_F(Session, ManualRecordingPushSetsItsButtonOnChange) {
   session->OnManualRecordState(1);
   session->OnManualRecordState(0);
   EXPECT_EQ(TakeLog(), (std::vector<std::string>{"BUTTON_MANUALRECORD=1", "BUTTON_MANUALRECORD=0"}));
+}
+
+TEST_F(Session, OneLoginDialogAtATime) {
+  MarkLoggedIn(false);
+  Make();
+  holdDialog = true;
+  session->Login();
+  session->Login();
+  std::vector<std::string> got = TakeLog();
+  EXPECT_EQ(std::count(got.begin(), got.end(), "dialog 1"), 1) << "the open dialog is the answer";
+  ASSERT_TRUE(held);
+  held(ck::IDCANCEL);
+  got = TakeLog();
+  EXPECT_EQ(got, (std::vector<std::string>{"BUTTON_LOGIN=0", "BUTTON_LOGIN=1", "BUTTON_PREVIEW_AUTOSCAN 2"}));
+  session->Login();
+  got = TakeLog();
+  EXPECT_EQ(std::count(got.begin(), got.end(), "dialog 1"), 1) << "closed: the next Login opens it again";
+  // The session goes while its dialog is open: the late answer finds none.
+  session.reset();
+  held(ck::IDOK);
+  EXPECT_TRUE(TakeLog().empty());
 }
