@@ -27,15 +27,20 @@ CConnectDlg::CConnectDlg(CRemoteServerMgr* servers, CTreeItemMgr* items, Connect
   // Reports reach the dialog on its thread; those still queued when it
   // goes are dropped with it.
   QPointer<CConnectDlg> self(this);
-  seams.postToUi = [self](std::function<void()> fn) {
-    if (self) QMetaObject::invokeMethod(self.data(), std::move(fn), Qt::QueuedConnection);
-  };
+  if (!seams.postToUi) {
+    seams.postToUi = [self](std::function<void()> fn) {
+      if (self) QMetaObject::invokeMethod(self.data(), std::move(fn), Qt::QueuedConnection);
+    };
+  }
+  // A report may still be queued when a cancelled dialog has gone.
   auto progress = std::move(seams.progress);
-  seams.progress = [this, progress](const std::string& text) {
-    m_pText->setText(QString::fromStdString(text));
+  seams.progress = [self, progress](const std::string& text) {
+    if (self) self->m_pText->setText(QString::fromStdString(text));
     if (progress) progress(text);
   };
-  seams.finished = [this] { reject(); };
+  seams.finished = [self] {
+    if (self) self->reject();
+  };
   m_pWorker = std::make_unique<CLiveConnWorker>(servers, items, std::move(seams));
 }
 
@@ -45,12 +50,22 @@ int CConnectDlg::DoModal() { return exec(); }
 
 QString CConnectDlg::ProgressText() const { return m_pText->text(); }
 
-void CConnectDlg::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
+void CConnectDlg::Open(std::function<void()> closed) {
+  m_closed = std::move(closed);
+  show();
+  StartWorker();
+}
+
+void CConnectDlg::StartWorker() {
   if (m_bStarted) return;
   m_bStarted = true;
   clientkit::QvTrans().TranslateDialog(this);
   m_pWorker->Start();
+}
+
+void CConnectDlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  StartWorker();
 }
 
 void CConnectDlg::reject() {
@@ -60,6 +75,7 @@ void CConnectDlg::reject() {
   m_pWorker->Cancel();
   m_pWorker->ResetUnreachableItems();
   QDialog::reject();
+  if (auto closed = std::move(m_closed)) closed();
 }
 
 }  // namespace vistel

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 
 #include "Vistel/viewer/LiveConnWorker.h"
@@ -20,14 +21,17 @@ class CConnectDlg : public QDialog {
   Q_OBJECT
 
  public:
-  // seams: what the worker reports and connects; the dialog adds the
-  // thread hop and its own end.
+  // seams: what the worker reports and connects; the dialog adds its own
+  // end, and the thread hop (queued on the dialog) unless seams bring one.
   CConnectDlg(CRemoteServerMgr* servers, CTreeItemMgr* items, ConnectWorkerSeams seams, QWidget* parent = nullptr);
   ~CConnectDlg() override;
 
   void SetMgrIndex(int index) { m_nInstance = index; }
   int MgrIndex() const { return m_nInstance; }
   int DoModal();
+  // Shows it and starts the worker without waiting; closed runs once it
+  // has closed (the worker ended).
+  void Open(std::function<void()> closed);
   QString ProgressText() const;
 
  public slots:
@@ -37,10 +41,12 @@ class CConnectDlg : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  void StartWorker();
   std::unique_ptr<CLiveConnWorker> m_pWorker;
   QLabel* m_pText = nullptr;
   bool m_bStarted = false;
   bool m_bClosing = false;
+  std::function<void()> m_closed;
   int m_nInstance = 0;
 };
 

@@ -11,12 +11,16 @@
 #include "Vistel/model/RemoteServerMgr.h"
 #include "Vistel/model/TextSessionClient.h"
 #include "Vistel/model/TreeItemMgr.h"
+#include "Vistel/model/ModelText.h"
 #include "Vistel/viewer/AlarmSound.h"
+#include "Vistel/viewer/ConnectDlg.h"
 #include "Vistel/viewer/LoginDlg.h"
 #include "Vistel/viewer/QvScreenWnd.h"
 #include "Vistel/viewer/ViewerButtons.h"
 #include "Vistel/viewer/ViewerSession.h"
+#include "clientkit/platform/UiServices.h"
 #include "clientkit/res/QvConfig.h"
+#include "clientkit/res/ServerErrorText.h"
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/res/QvOsdFormat.h"
 
@@ -264,7 +268,10 @@ void CLiveViewerDlg::SetMgrIndex(int instance) {
   Record("SetMgrIndex " + std::to_string(instance));
 }
 
-void CLiveViewerDlg::SetConnectAll(int flag) { Record("SetConnectAll " + std::to_string(flag)); }
+void CLiveViewerDlg::SetConnectAll(int flag) {
+  m_nConnectAll = flag;
+  Record("SetConnectAll " + std::to_string(flag));
+}
 
 void CLiveViewerDlg::SetClientRect(int left, int top, int right, int bottom) {
   m_clientRect = RECT{left, top, right, bottom};
@@ -290,7 +297,7 @@ std::vector<std::string> CLiveViewerDlg::TakeCalls() {
 ck::LRESULT CLiveViewerDlg::OnMessage(unsigned msg, ck::WPARAM wParam, ck::LPARAM lParam) {
   if (msg == ck::WM_TIMER && wParam == kLoginTimer) {
     ck::KillTimer(m_hwnd, kLoginTimer);
-    RunLogin();
+    RunStartupSequence();
   } else if (msg == ck::WM_TIMER && wParam == kTickTimer) {
     RefreshOverlay();
     RefreshButtonStates();
@@ -316,22 +323,9 @@ ck::LRESULT CLiveViewerDlg::OnMessage(unsigned msg, ck::WPARAM wParam, ck::LPARA
   return 0;
 }
 
-void CLiveViewerDlg::RunLogin() {
+void CLiveViewerDlg::RunStartupSequence() {
   Record("LoginTimer");
-  CRemoteServerMgr* mgr = InstanceServerMgr(m_nInstance);
-  if (mgr == nullptr) return;
-  std::vector<int> ids;
-  mgr->GetServerIds(ids);
-  if (ids.empty()) return;
-  std::string user, password;
-  mgr->GetServerUserName(ids[0], user);
-  mgr->GetServerPassword(ids[0], password);
-  int result = -1;
-  mgr->LoginServer(ids[0], user.c_str(), password.c_str(), result);
-  Record("LoginResult " + std::to_string(result));
-  if (result != 0) return;
-  NotifyLoginUserAccount(user.c_str(), password.c_str());
-  RefreshServerItems(ids[0]);
+  Session().RunStartup(m_nConnectAll != 0, m_model.m_nLayoutIndex);
 }
 
 void CLiveViewerDlg::RefreshServerItems(int serverId) {
@@ -409,6 +403,28 @@ CViewerSession& CLiveViewerDlg::Session() {
   s.cameraInfoChanged = [this](int count, const std::string& info) { NotifyCameraInfo(count, info.c_str()); };
   s.loginUserAccount = [this](const std::string& user, const std::string& password) {
     NotifyLoginUserAccount(user.c_str(), password.c_str());
+  };
+  s.runConnectDialog = [this](std::function<void()> done) {
+    ConnectWorkerSeams w;
+    const ck::HWND hwnd = m_hwnd;
+    // Through the viewer's loop: it runs while the dialog is up.
+    w.postToUi = [hwnd](std::function<void()> fn) {
+      ck::PostMessageRecord(hwnd, kRunOnViewerMessage, new std::function<void()>(std::move(fn)), &FreeViewerFunction,
+                            0);
+    };
+    w.serverLoggedIn = [this](int serverId) { RefreshServerItems(serverId); };
+    w.serverUnreachable = [this](int) {
+      ck::Ui().MessageBox(m_hwnd, ck::GetServerErrorText(606), ModelString(123, "Error"), ck::MB_ICONERROR);
+    };
+    w.askLogin = [this](int serverId, std::function<void(int)> answered) {
+      OpenLoginDialog(serverId, m_nInstance, m_pDialog.get(), 0, std::move(answered), false);
+    };
+    w.arrangement = m_model.m_arrangement;
+    auto* dlg = new CConnectDlg(InstanceServerMgr(m_nInstance), InstanceTreeItemMgr(m_nInstance), std::move(w),
+                                m_pDialog.get());
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg->SetMgrIndex(m_nInstance);
+    dlg->Open(std::move(done));
   };
   m_pSession = std::make_unique<CViewerSession>(InstanceServerMgr(m_nInstance), InstanceTreeItemMgr(m_nInstance),
                                                 std::move(s), m_timings);

@@ -186,7 +186,9 @@ class CLiveViewerDlg {
 
  private:
   void Record(const std::string& call) { m_calls.push_back(call); }
-  void RunLogin();
+  // Timer 0: the start-up sequence (connect dialog, then the page's
+  // states, Connect All and the account).
+  void RunStartupSequence();
   // The page tree's items of a server's cameras, reported to the page.
   void RefreshServerItems(int serverId);
   clientkit::LRESULT OnMessage(unsigned msg, clientkit::WPARAM wParam, clientkit::LPARAM lParam);
@@ -210,6 +212,7 @@ class CLiveViewerDlg {
   clientkit::HWND m_hwnd = 0;
   int m_nInstance = 0;
   int m_nNextItemId = 1;
+  int m_nConnectAll = 0;
   std::unique_ptr<CViewerSession> m_pSession;
   std::unique_ptr<CAlarmTicker> m_pAlarm;
   std::string m_strModuleFolder;

@@ -96,11 +96,11 @@ void CLoginDlg::reject() {
 }
 
 CLoginDlg* OpenLoginDialog(int serverId, int instance, QWidget* parent, ck::HWND parentHwnd,
-                           std::function<void(int answer)> done) {
+                           std::function<void(int answer)> done, bool notifyOnCancel) {
   auto* dlg = new CLoginDlg(serverId, parent, parentHwnd);
   dlg->setAttribute(Qt::WA_DeleteOnClose);
   dlg->SetMgrIndex(instance);
-  dlg->SetNotifyOnCancel();
+  if (notifyOnCancel) dlg->SetNotifyOnCancel();
   QObject::connect(dlg, &QDialog::finished, dlg, [done](int result) {
     if (done) done(result == QDialog::Accepted ? ck::IDOK : ck::IDCANCEL);
   });

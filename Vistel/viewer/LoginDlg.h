@@ -63,6 +63,6 @@ class CLoginDlg : public clientkit::CToolTipDialog {
 // dialog deletes itself, or goes with parent before it closes (done is then
 // not called).
 CLoginDlg* OpenLoginDialog(int serverId, int instance, QWidget* parent, clientkit::HWND parentHwnd,
-                           std::function<void(int answer)> done);
+                           std::function<void(int answer)> done, bool notifyOnCancel = true);
 
 }  // namespace vistel

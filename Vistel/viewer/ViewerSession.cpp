@@ -276,7 +276,14 @@ void CViewerSession::CheckTextSessions() {
 }
 
 void CViewerSession::RunStartup(bool connectAllFlag, int layout) {
-  Call(m_seams.runConnectDialog);
+  if (!m_seams.runConnectDialog) return FinishStartup(connectAllFlag, layout);
+  std::weak_ptr<int> alive = m_alive;
+  m_seams.runConnectDialog([this, alive, connectAllFlag, layout] {
+    if (!alive.expired()) FinishStartup(connectAllFlag, layout);
+  });
+}
+
+void CViewerSession::FinishStartup(bool connectAllFlag, int layout) {
   if (m_pItems != nullptr) {
     std::vector<TreeItemInfo*> items;
     m_pItems->GetAllItems(items);

@@ -40,8 +40,9 @@ struct ViewerSessionSeams {
   // WM_USER+2200 when cancelled) and calls done with IDOK or IDCANCEL
   // when it closes; the viewer's loop runs on meanwhile.
   std::function<void(int serverId, std::function<void(int answer)> done)> runLoginDialog;
-  // The modal connect dialog of the start-up sequence.
-  std::function<void()> runConnectDialog;
+  // Opens the connect dialog of the start-up sequence; done runs once it
+  // has closed.
+  std::function<void(std::function<void()> done)> runConnectDialog;
   // Camera connections.
   std::function<void(int serverId)> refreshServerCameras;
   std::function<void(int serverId)> disconnectServerCameras;
@@ -98,6 +99,8 @@ class CViewerSession {
   // Timer 0 after it was killed: connect dialog, item states, layout
   // buttons, e-map, Connect All and the account, scan list.
   void RunStartup(bool connectAllFlag, int layout);
+  // Its steps after the connect dialog.
+  void FinishStartup(bool connectAllFlag, int layout);
   // WM_USER+1013.
   void OnManualRecordState(int state);
   // Before the setup dialog: no server stays pending.

@@ -86,7 +86,10 @@ class Session : public testing::Test {
       if (dialogLogsIn) MarkLoggedIn(true);
       done(dialogLogsIn ? ck::IDOK : ck::IDCANCEL);
     };
-    s.runConnectDialog = [this] { Log("connect dialog"); };
+    s.runConnectDialog = [this](std::function<void()> done) {
+      Log("connect dialog");
+      done();
+    };
     s.refreshServerCameras = [this](int id) { Log("refresh " + std::to_string(id)); };
     s.disconnectServerCameras = [this](int id) { Log("disconnect " + std::to_string(id)); };
     s.resetServerItems = [this](int id) { Log("reset items " + std::to_string(id)); };
