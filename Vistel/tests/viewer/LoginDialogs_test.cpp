@@ -25,7 +25,9 @@
 #include "Vistel/model/RemoteServer.h"
 #include "Vistel/model/RemoteServerMgr.h"
 #include "Vistel/model/TreeItemMgr.h"
+#include "Vistel/viewer/ConnectDlg.h"
 #include "Vistel/viewer/LiveConnWorker.h"
+#include "Vistel/viewer/LiveViewerDlg.h"
 #include "Vistel/viewer/LoginDlg.h"
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/res/QvTrans.h"
@@ -270,4 +272,41 @@ TEST_F(Dialogs, CancelDuringAutomaticLoginsResetsItemsAndAsksNothing) {
     ASSERT_TRUE(items.GetItem(id, item));
     EXPECT_EQ(item.nDisplay2, 0);
   }
+}
+
+TEST_F(Dialogs, StartupSaysOncePerServerThatItCannotBeReached) {
+  const int closed = ClosedPort();
+  Add(servers, 1, closed, true);
+  Add(servers, 2, closed, true);
+  SetInstanceTreeItemMgr(kInstance, &items);
+  {
+    CLiveViewerDlg viewer;
+    viewer.SetMgrIndex(kInstance);
+    viewer.SetClientRect(0, 0, 160, 120);
+    ASSERT_TRUE(viewer.Create(183, 0));
+    const std::string text = "MessageBox|Error|" + ck::GetServerErrorText(606) + "|16";
+    ASSERT_TRUE(viewertest::WaitUntil([&] {
+      loop.DispatchPending();
+      QApplication::processEvents();
+      return Boxes().size() >= 2;
+    }, 20000));
+    // The connect dialog closes and nothing more is said.
+    auto connectOpen = [] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && qobject_cast<CConnectDlg*>(w)) return true;
+      return false;
+    };
+    EXPECT_TRUE(viewertest::WaitUntil([&] {
+      loop.DispatchPending();
+      QApplication::processEvents();
+      return !connectOpen();
+    }));
+    for (int i = 0; i < 20; ++i) {
+      loop.DispatchPending();
+      QApplication::processEvents();
+    }
+    EXPECT_EQ(Boxes(), std::vector<std::string>(2, text));
+    for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(w->isVisible() && qobject_cast<CLoginDlg*>(w));
+  }
+  SetInstanceTreeItemMgr(kInstance, nullptr);
 }
