@@ -29,6 +29,7 @@
 #include "Vistel/viewer/LiveConnWorker.h"
 #include "Vistel/viewer/LiveViewerDlg.h"
 #include "Vistel/viewer/LoginDlg.h"
+#include "Vistel/viewer/ViewerSession.h"
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/res/QvTrans.h"
 #include "clientkit/res/ServerErrorText.h"
@@ -309,4 +310,35 @@ TEST_F(Dialogs, StartupSaysOncePerServerThatItCannotBeReached) {
     for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(w->isVisible() && qobject_cast<CLoginDlg*>(w));
   }
   SetInstanceTreeItemMgr(kInstance, nullptr);
+}
+
+namespace {
+std::vector<std::string> g_buttons;
+void OnButton(const char* name, int status, void*) { g_buttons.push_back(std::string(name) + " " + std::to_string(status)); }
+}  // namespace
+
+TEST_F(Dialogs, TheViewersMessagesReachTheSession) {
+  {
+    CRemoteServer r("127.0.0.1");
+    Fill(r, 1, peer.Port(), false);
+    r.m_bLoggedIn = 1;
+    servers.AddServer(r);
+  }
+  peer.Push(QvspReplyHead("QVSP/1.0 200 OK", {}));
+  g_buttons.clear();
+  CLiveViewerDlg viewer;
+  viewer.SetMgrIndex(kInstance);
+  viewer.m_nDeferLogin = 1;
+  viewer.SetButtonStatusCallback(&OnButton, nullptr);
+  ASSERT_TRUE(viewer.Create(183, 0));
+  const ck::HWND hwnd = viewer.GetSafeHwnd();
+  // The text session's manual-recording pushes, twice the same state.
+  for (int state : {1, 1, 0}) ck::PostMessage(hwnd, 2037, static_cast<ck::WPARAM>(state), 0);
+  // A kick for good (account removed): logged out, said with the name.
+  ck::PostMessage(hwnd, 2026, 1, 2);
+  loop.DispatchPending();
+  EXPECT_EQ(g_buttons, (std::vector<std::string>{"BUTTON_MANUALRECORD 1", "BUTTON_MANUALRECORD 0"}));
+  EXPECT_FALSE(servers.IsServerLogin(1));
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"MessageBox|Error|" + ck::GetServerErrorText(610) + "(Server: R1)|16"});
+  EXPECT_TRUE(viewer.Session().PendingServers().empty());
 }
