@@ -8,21 +8,21 @@
 
 #include "Vistel/live/LiveView.h"
 #include "Vistel/model/InstanceLinks.h"
+#include "Vistel/model/ModelText.h"
 #include "Vistel/model/RemoteServerMgr.h"
 #include "Vistel/model/TextSessionClient.h"
 #include "Vistel/model/TreeItemMgr.h"
-#include "Vistel/model/ModelText.h"
 #include "Vistel/viewer/AlarmSound.h"
 #include "Vistel/viewer/ConnectDlg.h"
 #include "Vistel/viewer/LoginDlg.h"
 #include "Vistel/viewer/QvScreenWnd.h"
 #include "Vistel/viewer/ViewerButtons.h"
 #include "Vistel/viewer/ViewerSession.h"
+#include "clientkit/platform/MessageBus.h"
 #include "clientkit/platform/UiServices.h"
 #include "clientkit/res/QvConfig.h"
-#include "clientkit/res/ServerErrorText.h"
-#include "clientkit/platform/MessageBus.h"
 #include "clientkit/res/QvOsdFormat.h"
+#include "clientkit/res/ServerErrorText.h"
 
 namespace vistel {
 
@@ -121,7 +121,9 @@ bool CLiveViewerDlg::Create(int templateId, ck::HWND) {
   ck::CMessageLoop* loop = ck::CMessageLoop::Current();
   if (loop == nullptr || m_hwnd != 0) return false;
   m_hwnd = ck::CreateMessageWindow(
-      *loop, [this](ck::HWND, UINT msg, ck::WPARAM wParam, ck::LPARAM lParam) { return OnMessage(msg, wParam, lParam); });
+      *loop, [this](ck::HWND, UINT msg, ck::WPARAM wParam, ck::LPARAM lParam) {
+        return OnMessage(msg, wParam, lParam);
+      });
   Record("Create " + std::to_string(templateId));
   // Settings: loaded, or imported from the registry into a new store once.
   m_pSettings.reset(MakeViewerSettingsStore(m_nInstance));

@@ -6,15 +6,18 @@
 //
 // Creation loads the settings store, or imports the old registry settings
 // into a new one once, binds the engine's view manager 0 to the docked
-// pane window and starts the timers: timer 0 (the start-up login, only
-// when the page asked for it) and timer 1 (33 ms: the overlay of the next
-// frames). Once timer 0 runs it logs the instance's recorder in with the
-// recorder record's account, fills the page tree's item table with one
-// item per camera and reports the account and the camera list.
+// pane window and starts the timers: timer 0 (the start-up sequence, only
+// when the page asked for it), timer 1 (33 ms: the overlay of the next
+// frames and the skin buttons), timer 7 (the text-session check) and
+// timer 9 (the alarm sound). Timer 0 opens the connect dialog, whose
+// worker logs the recorders marked for automatic login in; each recorder
+// logged in gets one tree item per camera, reported to the page, and the
+// account follows once the dialog has closed. Login, logout and their
+// upkeep are the instance's CViewerSession.
 //
 // The commands of the page (layouts, PTZ, play, e-map, ...) are recorded
 // in order ("View1x1", "OnButtonDown BUTTON_PTZ_UP", ...) for the control's
-// tests; ViewFullScreen acts as well.
+// tests; ViewFullScreen, Login, Logout and Config act as well.
 //
 // Threads: the thread of the message loop it was created on; the engine
 // reaches it by posted messages only. The engine must have stopped drawing
