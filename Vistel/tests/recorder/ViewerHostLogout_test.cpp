@@ -27,7 +27,8 @@ TEST(ViewerHostLogout, LogoutEmptiesTheTreeAndOffersTheLoginAgain) {
 
   ASSERT_TRUE(host.Send(R"({"id":1,"member":"Logout"})"));
   seen.clear();
-  EXPECT_EQ(host.ReadUntil(R"("args":[0,""])", &seen, 30000), R"({"event":"CameraInfoChanged","dispid":6,"args":[0,""]})");
+  EXPECT_EQ(host.ReadUntil(R"("args":[0,""])", &seen, 30000),
+            R"({"event":"CameraInfoChanged","dispid":6,"args":[0,""]})");
   EXPECT_EQ(host.ReadUntil(R"(["BUTTON_LOGIN",1])", &seen, 30000),
             R"({"event":"ButtonStatusChanged","dispid":2,"args":["BUTTON_LOGIN",1]})");
   bool replied = false;

@@ -140,7 +140,8 @@ TEST(ViewerSessionRecorder, LoginPushesLogoutAndTheDaemonGoingAndComingBack) {
     // One item per camera of the daemon, as the page's tree shows them.
     bool listed = false;
     for (const std::string& e : g_events)
-      listed = listed || (e.rfind("Cameras ", 0) == 0 && e.find("\"1,CameraDisConnect;2,CameraDisConnect;") != std::string::npos);
+      listed = listed || (e.rfind("Cameras ", 0) == 0 &&
+                          e.find("\"1,CameraDisConnect;2,CameraDisConnect;") != std::string::npos);
     EXPECT_TRUE(listed) << testing::PrintToString(g_events);
     EXPECT_TRUE(PumpUntil(loop, [] { return Seen("Button BUTTON_LOGIN 0") && Seen("Button BUTTON_LOGOUT 1"); }, 5000));
 

@@ -314,7 +314,9 @@ TEST_F(Dialogs, StartupSaysOncePerServerThatItCannotBeReached) {
 
 namespace {
 std::vector<std::string> g_buttons;
-void OnButton(const char* name, int status, void*) { g_buttons.push_back(std::string(name) + " " + std::to_string(status)); }
+void OnButton(const char* name, int status, void*) {
+  g_buttons.push_back(std::string(name) + " " + std::to_string(status));
+}
 }  // namespace
 
 TEST_F(Dialogs, TheViewersMessagesReachTheSession) {
