@@ -20,9 +20,15 @@ TEST(ViewerHostLogout, LogoutEmptiesTheTreeAndOffersTheLoginAgain) {
   ASSERT_TRUE(host.Start({"--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(rig.daemon.livePort),
                           "--param", "UserName=viewer", "--param", "Password=secret"}));
   std::vector<std::string> seen;
+  // The line holding text among those read, else the next one that does.
+  auto find = [&](const std::string& text, int ms) {
+    for (const std::string& line : seen)
+      if (line.find(text) != std::string::npos) return line;
+    return host.ReadUntil(text, &seen, ms);
+  };
   EXPECT_NE(host.ReadUntil("\"CameraInfoChanged\"", &seen, 120000), "") << rig.daemon.Output();
-  // Logged in: the buttons say so (once each).
-  EXPECT_EQ(host.ReadUntil(R"(["BUTTON_LOGOUT",1])", &seen, 30000),
+  // Logged in: the buttons say so (the tick may come before the list).
+  EXPECT_EQ(find(R"(["BUTTON_LOGOUT",1])", 30000),
             R"({"event":"ButtonStatusChanged","dispid":2,"args":["BUTTON_LOGOUT",1]})");
 
   ASSERT_TRUE(host.Send(R"({"id":1,"member":"Logout"})"));

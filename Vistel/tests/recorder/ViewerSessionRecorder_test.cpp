@@ -160,9 +160,11 @@ TEST(ViewerSessionRecorder, LoginPushesLogoutAndTheDaemonGoingAndComingBack) {
     EXPECT_TRUE(boxes.Calls().empty()) << "the daemon took the logout";
 
     // Logged in again, the daemon stops: the text-session check logs out.
+    g_events.clear();
     AnswerLoginDialog("secret", 1);
     dlg.Login();
     ASSERT_TRUE(PumpUntil(loop, [&] { return mgr.IsServerLogin(1); }, 20000)) << rig.daemon.Output();
+    EXPECT_TRUE(PumpUntil(loop, [] { return Seen("Button BUTTON_LOGIN 0"); }, 5000));
     g_events.clear();
     rig.daemon.Signal(SIGINT);
     EXPECT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
