@@ -131,6 +131,11 @@ TEST(ViewerSessionRecorder, LoginPushesLogoutAndTheDaemonGoingAndComingBack) {
     dlg.SetLoginUserAccountCallback(&OnAccount, nullptr);
     ASSERT_TRUE(dlg.Create(183, 0));
     SetInstanceViewer(instance, dlg.GetSafeHwnd());
+    // The engine stops drawing into the viewer's panes before they go.
+    struct StopEngine {
+      CLiveView& engine;
+      ~StopEngine() { engine.Uninitialize(); }
+    } stopEngine{engine};
 
     // Login: the dialog answered with the rig's password.
     AnswerLoginDialog("secret", 1);
@@ -199,7 +204,6 @@ TEST(ViewerSessionRecorder, LoginPushesLogoutAndTheDaemonGoingAndComingBack) {
     loop.DispatchPending();
     SetInstanceViewer(instance, 0);
   }
-  engine.Uninitialize();
   SetInstanceEngine(instance, nullptr);
   SetInstanceServerMgr(instance, nullptr);
   SetInstanceTreeItemMgr(instance, nullptr);
