@@ -24,6 +24,7 @@
 #include "Vistel/model/InstanceLinks.h"
 #include "Vistel/model/RemoteServer.h"
 #include "Vistel/model/RemoteServerMgr.h"
+#include "Vistel/model/TextSessionClient.h"
 #include "Vistel/model/TreeItemMgr.h"
 #include "Vistel/viewer/ConnectDlg.h"
 #include "Vistel/viewer/LiveConnWorker.h"
@@ -343,4 +344,65 @@ TEST_F(Dialogs, TheViewersMessagesReachTheSession) {
   EXPECT_FALSE(servers.IsServerLogin(1));
   EXPECT_EQ(Boxes(), std::vector<std::string>{"MessageBox|Error|" + ck::GetServerErrorText(610) + "(Server: R1)|16"});
   EXPECT_TRUE(viewer.Session().PendingServers().empty());
+}
+
+// KICKBYSERVER from a scripted text-session peer, through the text
+// session, the viewer's window and its login session, one case a reason.
+TEST_F(Dialogs, KicksFromTheTextSessionAsATable) {
+  struct Case {
+    int reason;
+    const char* name;  // empty: the address names the server
+    int code;
+    bool queued;
+  } cases[] = {{0, "R1", 608, true}, {1, "R1", 609, false}, {2, "", 610, false}, {3, "R1", 606, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("reason " + std::to_string(c.reason));
+    servers.RemoveAllServers();
+    {
+      CRemoteServer r("127.0.0.1");
+      Fill(r, 1, peer.Port(), false);
+      r.m_strName = c.name;
+      r.m_bLoggedIn = 1;
+      servers.AddServer(r);
+    }
+    peer.Push(QvspReplyHead("QVSP/1.0 200 OK", {}));
+    const size_t before = Boxes().size();
+    CLiveViewerDlg viewer;
+    viewer.SetMgrIndex(kInstance);
+    viewer.m_nDeferLogin = 1;
+    ASSERT_TRUE(viewer.Create(183, 0));
+    modeltest::CScriptedTextPeer text;
+    CTextSessionClient session;
+    session.SetServerKey(1);
+    session.SetNotifyWindow(viewer.GetSafeHwnd());
+    session.Assign(text.ClientEnd());
+    session.SetHasTextSession(1);
+    ASSERT_TRUE(session.Create());
+    ASSERT_TRUE(viewertest::WaitUntil([&] { return session.IsRunning(); }));
+    text.Send(modeltest::Push("KICKBYSERVER", "", "KickReason:" + std::to_string(c.reason) + "\r\n"));
+    ASSERT_TRUE(viewertest::WaitUntil([&] {
+      loop.DispatchPending();
+      return Boxes().size() > before;
+    }));
+    EXPECT_FALSE(servers.IsServerLogin(1));
+    // Queued: the login worker soon has the window open the login dialog.
+    auto dialogOpen = [] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && qobject_cast<CLoginDlg*>(w)) return true;
+      return false;
+    };
+    if (c.queued) {
+      EXPECT_TRUE(viewertest::WaitUntil([&] {
+        loop.DispatchPending();
+        return dialogOpen();
+      }));
+    } else {
+      EXPECT_TRUE(viewer.Session().PendingServers().empty());
+      loop.DispatchPending();
+      EXPECT_FALSE(dialogOpen());
+    }
+    const std::string server = std::string("(Server: ") + (c.name[0] ? c.name : "127.0.0.1") + ")";
+    EXPECT_EQ(Boxes().back(), "MessageBox|Error|" + ck::GetServerErrorText(c.code) + server + "|16");
+  }
+  servers.RemoveAllServers();
 }
