@@ -393,7 +393,9 @@ CViewerSession& CLiveViewerDlg::Session() {
   s.postToUi = [hwnd](std::function<void()> fn) {
     ck::PostMessageRecord(hwnd, kRunOnViewerMessage, new std::function<void()>(std::move(fn)), &FreeViewerFunction, 0);
   };
+  // Without an application there are no windows: the dialogs answer Cancel.
   s.runLoginDialog = [this](int serverId, std::function<void(int)> done) {
+    if (QApplication::instance() == nullptr) return done(ck::IDCANCEL);
     OpenLoginDialog(serverId, m_nInstance, m_pDialog.get(), m_hwnd, std::move(done));
   };
   // Until the camera connections are here: the tree items of the server.
@@ -407,6 +409,7 @@ CViewerSession& CLiveViewerDlg::Session() {
     NotifyLoginUserAccount(user.c_str(), password.c_str());
   };
   s.runConnectDialog = [this](std::function<void()> done) {
+    if (QApplication::instance() == nullptr) return done();
     ConnectWorkerSeams w;
     const ck::HWND hwnd = m_hwnd;
     // Through the viewer's loop: it runs while the dialog is up.
@@ -419,6 +422,7 @@ CViewerSession& CLiveViewerDlg::Session() {
       ck::Ui().MessageBox(m_hwnd, ck::GetServerErrorText(606), ModelString(123, "Error"), ck::MB_ICONERROR);
     };
     w.askLogin = [this](int serverId, std::function<void(int)> answered) {
+      if (QApplication::instance() == nullptr) return answered(ck::IDCANCEL);
       OpenLoginDialog(serverId, m_nInstance, m_pDialog.get(), 0, std::move(answered), false);
     };
     w.arrangement = m_model.m_arrangement;
