@@ -130,7 +130,8 @@ bool CLiveViewerDlg::Create(int templateId, ck::HWND) {
   m_model.LoadOrImportSettings(m_pSettings.get());
   if (m_nInitialLayout >= 0 && m_nInitialLayout <= 12) m_model.m_nLayoutIndex = m_nInitialLayout;
   BuildWindows();
-  m_timers = CLiveViewerModel::StartupTimers(m_nDeferLogin == 0);
+  m_timers.clear();
+  for (const auto& [id, ms] : m_timings.CreationTimers(m_nDeferLogin == 0)) m_timers.push_back({id, static_cast<int>(ms)});
   if (m_nDeferLogin == 0) StartLoginTimer();
   if (m_pScreen != nullptr) ck::SetTimer(m_hwnd, kTickTimer, m_timings.buttonsMs);
   ck::SetTimer(m_hwnd, kTextCheckTimer, m_timings.textCheckMs);
