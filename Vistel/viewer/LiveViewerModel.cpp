@@ -145,6 +145,7 @@ void CLiveViewerModel::LoadOrImportSettings(IViewerSettingsStore* store) {
   int audio = 0;
   if (store->LoadGeneral(audio, m_nSyncVideo)) s_enableAudio = audio;
   store->LoadOSD(m_osd);
+  store->LoadSound(m_nSoundEnabled, m_nSoundFileType, m_strSoundFile);
 }
 
 void CLiveViewerModel::ImportFromRegistry() {

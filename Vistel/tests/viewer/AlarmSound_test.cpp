@@ -1,7 +1,8 @@
 // The alarm sound through the sound layer's null back-end: "alarm.wav"
 // from the module's folder loops while an event text is drawn and stops on
 // the next tick after; the user's file counts from the next start; files
-// that are missing, cut, not PCM or too large play nothing.
+// that are missing, cut, not PCM or too large play nothing; the viewer's
+// timer plays it with the settings it read.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,8 +10,12 @@
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "../model/ModelTestSupport.h"
 #include "Vistel/viewer/AlarmSound.h"
+#include "Vistel/viewer/LiveViewerDlg.h"
+#include "clientkit/platform/MessageBus.h"
 #include "clientkit/platform/WaveOut.h"
 #include "support/TempFolder.h"
 
@@ -117,4 +122,54 @@ TEST_F(Alarm, FilesThatCannotPlayPlayNothing) {
   CAlarmSound sound;
   EXPECT_FALSE(sound.PlayLooping(folder.Path() + "/alarm.wav"));
   EXPECT_FALSE(sound.IsPlaying());
+}
+
+namespace {
+
+// A settings file holding the Sound section only.
+class CSoundStore : public IViewerSettingsStore {
+ public:
+  bool IsNew() override { return false; }
+  bool SaveGeneral(int, int) override { return true; }
+  bool LoadGeneral(int&, int&) override { return false; }
+  bool SaveOSD(const ViewerOsd&) override { return true; }
+  bool LoadOSD(ViewerOsd&) override { return false; }
+  bool SaveSound(int, int, const std::string&) override { return true; }
+  bool LoadSound(int& enabled, int& fileType, std::string& fileName) override {
+    enabled = 1;
+    fileType = 0;
+    fileName = "unused.wav";
+    return true;
+  }
+  bool SaveArrangement(const std::vector<std::string>&, int) override { return true; }
+};
+
+}  // namespace
+
+TEST_F(Alarm, TheViewersTimerPlaysWhileAnEventTextIsDrawn) {
+  clienttest::EnsureQtApp();
+  Write("alarm.wav", Wave("ABCDEFGH"));
+  SetViewerSettingsFactory([](int) { return new CSoundStore; });
+  ck::CMessageLoop loop;
+  {
+    CLiveViewerDlg viewer;
+    viewer.m_nDeferLogin = 1;
+    viewer.m_timings.alarmMs = 5;
+    viewer.SetModuleFolder(folder.Path());
+    ASSERT_TRUE(viewer.Create(183, 0));
+    EXPECT_EQ(viewer.Model().m_nSoundEnabled, 1) << "read from the settings";
+    auto pumpUntil = [&](auto f) {
+      return modeltest::WaitUntil([&] {
+        loop.DispatchPending();
+        return f();
+      });
+    };
+    // The render thread's event-text pass sets the flag.
+    viewer.Model().m_bAlarmText = 1;
+    EXPECT_TRUE(pumpUntil([] { return ck::NullWaveOut().OpenDevices() == 1; }));
+    EXPECT_EQ(ck::NullWaveOut().Written().at(0).bytes, "ABCDEFGH");
+    viewer.Model().m_bAlarmText = 0;
+    EXPECT_TRUE(pumpUntil([] { return ck::NullWaveOut().OpenDevices() == 0; }));
+  }
+  SetViewerSettingsFactory(nullptr);
 }
