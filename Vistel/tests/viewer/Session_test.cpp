@@ -19,6 +19,7 @@
 #include "Vistel/model/TreeItemMgr.h"
 #include "Vistel/viewer/LiveViewerModel.h"
 #include "Vistel/viewer/ViewerButtons.h"
+#include "Vistel/viewer/UiRequest.h"
 #include "Vistel/viewer/ViewerSession.h"
 #include "clientkit/res/QvTrans.h"
 #include "clientkit/res/ServerErrorText.h"
@@ -315,4 +316,49 @@ TEST_F(Session, OneLoginDialogAtATime) {
   session.reset();
   held(ck::IDOK);
   EXPECT_TRUE(TakeLog().empty());
+}
+
+// The question a worker puts to the window's thread: answered, cancelled
+// while queued (never asked), cancelled while a dialog is open (the worker
+// goes on; the late answer is dropped), and refused after a cancel.
+TEST(UiRequest, AnswersCancelsAndRefuses) {
+  viewertest::CUiQueue ui;
+  CUiRequest request;
+  int answer = -1, asked = 0;
+  std::function<void(int)> open;  // a dialog still open
+  auto question = [&](std::function<void(int)> reply) {
+    ++asked;
+    open = std::move(reply);
+  };
+  bool got = false;
+  std::thread worker([&] { got = request.Ask(ui.Poster(), question, answer); });
+  ASSERT_TRUE(viewertest::WaitUntil([&] { return ui.Size() == 1; }));
+  ui.Pump();
+  open(7);
+  worker.join();
+  EXPECT_TRUE(got);
+  EXPECT_EQ(answer, 7);
+
+  // Cancelled while the dialog is open: the worker goes on at once.
+  answer = -1;
+  worker = std::thread([&] { got = request.Ask(ui.Poster(), question, answer); });
+  ASSERT_TRUE(viewertest::WaitUntil([&] { return ui.Size() == 1; }));
+  ui.Pump();
+  request.Cancel();
+  worker.join();
+  EXPECT_FALSE(got);
+  open(1);
+  EXPECT_EQ(answer, -1) << "the late answer is dropped";
+  EXPECT_EQ(asked, 2);
+
+  // After a cancel nothing more is asked, and a queued question never runs.
+  EXPECT_FALSE(request.Ask(ui.Poster(), question, answer));
+  EXPECT_EQ(ui.Size(), 0u);
+  CUiRequest second;
+  worker = std::thread([&] { got = second.Ask(ui.Poster(), question, answer); });
+  ASSERT_TRUE(viewertest::WaitUntil([&] { return ui.Size() == 1; }));
+  second.Cancel();
+  worker.join();
+  ui.Pump();
+  EXPECT_EQ(asked, 2);
 }
