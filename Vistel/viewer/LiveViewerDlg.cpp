@@ -8,11 +8,21 @@
 
 #include "Vistel/live/LiveView.h"
 #include "Vistel/model/InstanceLinks.h"
+#include "Vistel/model/ModelText.h"
 #include "Vistel/model/RemoteServerMgr.h"
+#include "Vistel/model/TextSessionClient.h"
 #include "Vistel/model/TreeItemMgr.h"
+#include "Vistel/viewer/AlarmSound.h"
+#include "Vistel/viewer/ConnectDlg.h"
+#include "Vistel/viewer/LoginDlg.h"
 #include "Vistel/viewer/QvScreenWnd.h"
+#include "Vistel/viewer/ViewerButtons.h"
+#include "Vistel/viewer/ViewerSession.h"
 #include "clientkit/platform/MessageBus.h"
+#include "clientkit/platform/UiServices.h"
+#include "clientkit/res/QvConfig.h"
 #include "clientkit/res/QvOsdFormat.h"
+#include "clientkit/res/ServerErrorText.h"
 
 namespace vistel {
 
@@ -22,6 +32,11 @@ namespace {
 // The bus refuses timer id 0: the viewer's timer 0 runs under this id.
 constexpr ck::UINT_PTR kLoginTimer = 1000;
 constexpr ck::UINT_PTR kTickTimer = 1;
+constexpr ck::UINT_PTR kTextCheckTimer = 7;
+constexpr ck::UINT_PTR kAlarmTimer = 9;
+// A function the login worker hands to the window's thread (wParam).
+constexpr unsigned kRunOnViewerMessage = ck::WM_USER + 2301;
+void FreeViewerFunction(void* fn) { delete static_cast<std::function<void()>*>(fn); }
 }  // namespace
 
 // The pop-up that covers one monitor in full screen; Escape and a double
@@ -88,6 +103,9 @@ CLiveViewerDlg::CLiveViewerDlg(void*) : m_pOwner(std::make_unique<ScreenOwner>(t
 }
 
 CLiveViewerDlg::~CLiveViewerDlg() {
+  // The worker first: it may be waiting for this window's thread.
+  m_pSession.reset();
+  m_pAlarm.reset();
   if (m_hwnd != 0) ck::DestroyMessageWindow(m_hwnd);
   // No frame may reach the pane windows once they go.
   if (CLiveView* engine = InstanceEngine(m_nInstance)) {
@@ -103,16 +121,22 @@ bool CLiveViewerDlg::Create(int templateId, ck::HWND) {
   ck::CMessageLoop* loop = ck::CMessageLoop::Current();
   if (loop == nullptr || m_hwnd != 0) return false;
   m_hwnd = ck::CreateMessageWindow(
-      *loop, [this](ck::HWND, UINT msg, ck::WPARAM wParam, ck::LPARAM) { return OnMessage(msg, wParam); });
+      *loop, [this](ck::HWND, UINT msg, ck::WPARAM wParam, ck::LPARAM lParam) {
+        return OnMessage(msg, wParam, lParam);
+      });
   Record("Create " + std::to_string(templateId));
   // Settings: loaded, or imported from the registry into a new store once.
   m_pSettings.reset(MakeViewerSettingsStore(m_nInstance));
   m_model.LoadOrImportSettings(m_pSettings.get());
   if (m_nInitialLayout >= 0 && m_nInitialLayout <= 12) m_model.m_nLayoutIndex = m_nInitialLayout;
   BuildWindows();
-  m_timers = CLiveViewerModel::StartupTimers(m_nDeferLogin == 0);
+  m_timers.clear();
+  for (const auto& [id, ms] : m_timings.CreationTimers(m_nDeferLogin == 0)) m_timers.push_back({id, static_cast<int>(ms)});
   if (m_nDeferLogin == 0) StartLoginTimer();
-  if (m_pScreen != nullptr) ck::SetTimer(m_hwnd, kTickTimer, 33);
+  if (m_pScreen != nullptr) ck::SetTimer(m_hwnd, kTickTimer, m_timings.buttonsMs);
+  ck::SetTimer(m_hwnd, kTextCheckTimer, m_timings.textCheckMs);
+  m_pAlarm = std::make_unique<CAlarmTicker>(m_strModuleFolder.empty() ? ck::ProgramFolder() : m_strModuleFolder);
+  ck::SetTimer(m_hwnd, kAlarmTimer, m_timings.alarmMs);
   return m_hwnd != 0;
 }
 
@@ -247,7 +271,10 @@ void CLiveViewerDlg::SetMgrIndex(int instance) {
   Record("SetMgrIndex " + std::to_string(instance));
 }
 
-void CLiveViewerDlg::SetConnectAll(int flag) { Record("SetConnectAll " + std::to_string(flag)); }
+void CLiveViewerDlg::SetConnectAll(int flag) {
+  m_nConnectAll = flag;
+  Record("SetConnectAll " + std::to_string(flag));
+}
 
 void CLiveViewerDlg::SetClientRect(int left, int top, int right, int bottom) {
   m_clientRect = RECT{left, top, right, bottom};
@@ -270,40 +297,50 @@ std::vector<std::string> CLiveViewerDlg::TakeCalls() {
   return out;
 }
 
-ck::LRESULT CLiveViewerDlg::OnMessage(unsigned msg, ck::WPARAM wParam) {
+ck::LRESULT CLiveViewerDlg::OnMessage(unsigned msg, ck::WPARAM wParam, ck::LPARAM lParam) {
   if (msg == ck::WM_TIMER && wParam == kLoginTimer) {
     ck::KillTimer(m_hwnd, kLoginTimer);
-    RunLogin();
+    RunStartupSequence();
   } else if (msg == ck::WM_TIMER && wParam == kTickTimer) {
     RefreshOverlay();
+    RefreshButtonStates();
+  } else if (msg == ck::WM_TIMER && wParam == kTextCheckTimer) {
+    Session().CheckTextSessions();
+  } else if (msg == ck::WM_TIMER && wParam == kAlarmTimer) {
+    if (m_pAlarm)
+      m_pAlarm->Tick(m_model.m_nSoundEnabled, m_model.m_nSoundFileType, m_model.m_strSoundFile,
+                     m_model.m_bAlarmText.load() != 0);
+  } else if (msg == kRunOnViewerMessage) {
+    auto* fn = reinterpret_cast<std::function<void()>*>(wParam);
+    (*fn)();
+    delete fn;
+  } else if (msg == WM_TS_KICK) {
+    Session().OnServerKicked(static_cast<int>(wParam), static_cast<int>(lParam));
+  } else if (msg == WM_TS_MANUAL_RECORDING) {
+    Session().OnManualRecordState(static_cast<int>(wParam));
+  } else if (msg == kLoginCancelledMessage) {
+    Session().CancelServerReconnect(static_cast<int>(wParam));
   } else if (msg == kViewerShowEMapMessage) {
     Record("ShowEMapMessage");
   }
   return 0;
 }
 
-void CLiveViewerDlg::RunLogin() {
+void CLiveViewerDlg::RunStartupSequence() {
   Record("LoginTimer");
+  Session().RunStartup(m_nConnectAll != 0, m_model.m_nLayoutIndex);
+}
+
+void CLiveViewerDlg::RefreshServerItems(int serverId) {
   CRemoteServerMgr* mgr = InstanceServerMgr(m_nInstance);
   if (mgr == nullptr) return;
-  std::vector<int> ids;
-  mgr->GetServerIds(ids);
-  if (ids.empty()) return;
-  std::string user, password;
-  mgr->GetServerUserName(ids[0], user);
-  mgr->GetServerPassword(ids[0], password);
-  int result = -1;
-  mgr->LoginServer(ids[0], user.c_str(), password.c_str(), result);
-  Record("LoginResult " + std::to_string(result));
-  if (result != 0) return;
-  NotifyLoginUserAccount(user.c_str(), password.c_str());
   std::vector<int> cameras;
-  mgr->GetCameraIds(ids[0], cameras);
+  mgr->GetCameraIds(serverId, cameras);
   CTreeItemMgr* items = InstanceTreeItemMgr(m_nInstance);
   std::string info;
   for (int camera : cameras) {
     auto* item = new TreeItemInfo;
-    item->nServerId = ids[0];
+    item->nServerId = serverId;
     item->nCameraId = camera;
     item->nItemId = m_nNextItemId++;
     item->nStream = 1;
@@ -316,6 +353,89 @@ void CLiveViewerDlg::RunLogin() {
       delete item;
   }
   NotifyCameraInfo(static_cast<int>(cameras.size()), info.c_str());
+}
+
+void CLiveViewerDlg::Login() {
+  Record("Login");
+  Session().Login();
+}
+
+void CLiveViewerDlg::Config() {
+  Record("Config");
+  // No server stays pending while the settings change.
+  Session().ForgetPendingServers();
+}
+
+void CLiveViewerDlg::Logout() {
+  Record("Logout");
+  Session().Logout();
+}
+
+void CLiveViewerDlg::SetButtonState(const std::string& name, int state) {
+  ReportButtonState(m_model, [this](const std::string& n, int status) { NotifyButtonStatus(n.c_str(), status); },
+                    name, state);
+}
+
+void CLiveViewerDlg::RefreshButtonStates() {
+  CLiveView* engine = InstanceEngine(m_nInstance);
+  CViewMgr* vm = engine != nullptr ? engine->GetViewMgr(0) : nullptr;
+  CQvScreenWnd* pane = IsFullScreen() ? m_pFullPane : m_pScreen;
+  const int selected = pane != nullptr ? pane->Model().GetSelectedPane() : -1;
+  const ButtonInputs in = GatherButtonInputs(InstanceServerMgr(m_nInstance), InstanceTreeItemMgr(m_nInstance), vm,
+                                             selected, m_pOwner->IsPtzAreaZoomAllowed());
+  RefreshButtons(m_model, [this](const std::string& n, int status) { NotifyButtonStatus(n.c_str(), status); }, in,
+                 nullptr);
+}
+
+CViewerSession& CLiveViewerDlg::Session() {
+  if (m_pSession) return *m_pSession;
+  ViewerSessionSeams s;
+  const ck::HWND hwnd = m_hwnd;
+  s.postToUi = [hwnd](std::function<void()> fn) {
+    ck::PostMessageRecord(hwnd, kRunOnViewerMessage, new std::function<void()>(std::move(fn)), &FreeViewerFunction, 0);
+  };
+  // Without an application there are no windows: the dialogs answer Cancel.
+  s.runLoginDialog = [this](int serverId, std::function<void(int)> done) {
+    if (QApplication::instance() == nullptr) return done(ck::IDCANCEL);
+    OpenLoginDialog(serverId, m_nInstance, m_pDialog.get(), m_hwnd, std::move(done));
+  };
+  // Until the camera connections are here: the tree items of the server.
+  s.refreshServerCameras = [this](int serverId) { RefreshServerItems(serverId); };
+  s.saveSettings = [this] { SaveSettings(); };
+  s.updateLayoutButtons = [this](int layout) { UpdateLayoutButtons(layout); };
+  s.buttonStatus = [this](const std::string& name, int status) { NotifyButtonStatus(name.c_str(), status); };
+  s.setButtonState = [this](const std::string& name, int state) { SetButtonState(name, state); };
+  s.cameraInfoChanged = [this](int count, const std::string& info) { NotifyCameraInfo(count, info.c_str()); };
+  s.loginUserAccount = [this](const std::string& user, const std::string& password) {
+    NotifyLoginUserAccount(user.c_str(), password.c_str());
+  };
+  s.runConnectDialog = [this](std::function<void()> done) {
+    if (QApplication::instance() == nullptr) return done();
+    ConnectWorkerSeams w;
+    const ck::HWND hwnd = m_hwnd;
+    // Through the viewer's loop: it runs while the dialog is up.
+    w.postToUi = [hwnd](std::function<void()> fn) {
+      ck::PostMessageRecord(hwnd, kRunOnViewerMessage, new std::function<void()>(std::move(fn)), &FreeViewerFunction,
+                            0);
+    };
+    w.serverLoggedIn = [this](int serverId) { RefreshServerItems(serverId); };
+    w.serverUnreachable = [this](int) {
+      ck::Ui().MessageBox(m_hwnd, ck::GetServerErrorText(606), ModelString(123, "Error"), ck::MB_ICONERROR);
+    };
+    w.askLogin = [this](int serverId, std::function<void(int)> answered) {
+      if (QApplication::instance() == nullptr) return answered(ck::IDCANCEL);
+      OpenLoginDialog(serverId, m_nInstance, m_pDialog.get(), 0, std::move(answered), false);
+    };
+    w.arrangement = m_model.m_arrangement;
+    auto* dlg = new CConnectDlg(InstanceServerMgr(m_nInstance), InstanceTreeItemMgr(m_nInstance), std::move(w),
+                                m_pDialog.get());
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg->SetMgrIndex(m_nInstance);
+    dlg->Open(std::move(done));
+  };
+  m_pSession = std::make_unique<CViewerSession>(InstanceServerMgr(m_nInstance), InstanceTreeItemMgr(m_nInstance),
+                                                std::move(s), m_timings);
+  return *m_pSession;
 }
 
 void CLiveViewerDlg::SetEnablePTZControlCallback(EnablePTZControlFn fn, void* ctx) {

@@ -6,15 +6,18 @@
 //
 // Creation loads the settings store, or imports the old registry settings
 // into a new one once, binds the engine's view manager 0 to the docked
-// pane window and starts the timers: timer 0 (the start-up login, only
-// when the page asked for it) and timer 1 (33 ms: the overlay of the next
-// frames). Once timer 0 runs it logs the instance's recorder in with the
-// recorder record's account, fills the page tree's item table with one
-// item per camera and reports the account and the camera list.
+// pane window and starts the timers: timer 0 (the start-up sequence, only
+// when the page asked for it), timer 1 (33 ms: the overlay of the next
+// frames and the skin buttons), timer 7 (the text-session check) and
+// timer 9 (the alarm sound). Timer 0 opens the connect dialog, whose
+// worker logs the recorders marked for automatic login in; each recorder
+// logged in gets one tree item per camera, reported to the page, and the
+// account follows once the dialog has closed. Login, logout and their
+// upkeep are the instance's CViewerSession.
 //
 // The commands of the page (layouts, PTZ, play, e-map, ...) are recorded
 // in order ("View1x1", "OnButtonDown BUTTON_PTZ_UP", ...) for the control's
-// tests; ViewFullScreen acts as well.
+// tests; ViewFullScreen, Login, Logout and Config act as well.
 //
 // Threads: the thread of the message loop it was created on; the engine
 // reaches it by posted messages only. The engine must have stopped drawing
@@ -28,6 +31,7 @@
 #include <vector>
 
 #include "Vistel/viewer/LiveViewerModel.h"
+#include "Vistel/viewer/ViewerTimings.h"
 #include "clientkit/platform/WinTypes.h"
 
 class QWidget;
@@ -53,6 +57,8 @@ constexpr int kFocusFarCommand = 33944;
 
 class CQvScreenWnd;
 class CFullScreenWnd;
+class CViewerSession;
+class CAlarmTicker;
 
 class CLiveViewerDlg {
  public:
@@ -105,9 +111,9 @@ class CLiveViewerDlg {
   void Stop() { Record("Stop"); }
   void Drop() { Record("Drop"); }
   void Playback() { Record("Playback"); }
-  void Config() { Record("Config"); }
-  void Login() { Record("Login"); }
-  void Logout() { Record("Logout"); }
+  void Config();
+  void Login();
+  void Logout();
   virtual void OnButtonDown(const std::string& name) { Record("OnButtonDown " + name); }
   virtual void OnButtonUp(const std::string& name) { Record("OnButtonUp " + name); }
   virtual void ShowPresetSetMenu() { Record("ShowPresetSetMenu"); }
@@ -155,6 +161,18 @@ class CLiveViewerDlg {
   // Gathers the overlay of the pane window in use (timer 1 does it too).
   void RefreshOverlay();
 
+  // --- Login session, timers, skin buttons and alarm sound ---
+  // Periods of the window's timers and the login worker; set before Create.
+  ViewerTimings m_timings;
+  // Where "alarm.wav" is looked up (the module's folder); before Create.
+  void SetModuleFolder(const std::string& folder) { m_strModuleFolder = folder; }
+  // The login session of the instance (made on first use).
+  CViewerSession& Session();
+  // Timer 1's skin buttons of the selected pane.
+  void RefreshButtonStates();
+  // Raises a skin button's state (0/1) when it changes.
+  void SetButtonState(const std::string& name, int state);
+
   // What the control called, oldest first, and a way to start again.
   const std::vector<std::string>& Calls() const { return m_calls; }
   std::vector<std::string> TakeCalls();
@@ -171,8 +189,12 @@ class CLiveViewerDlg {
 
  private:
   void Record(const std::string& call) { m_calls.push_back(call); }
-  void RunLogin();
-  clientkit::LRESULT OnMessage(unsigned msg, clientkit::WPARAM wParam);
+  // Timer 0: the start-up sequence (connect dialog, then the page's
+  // states, Connect All and the account).
+  void RunStartupSequence();
+  // The page tree's items of a server's cameras, reported to the page.
+  void RefreshServerItems(int serverId);
+  clientkit::LRESULT OnMessage(unsigned msg, clientkit::WPARAM wParam, clientkit::LPARAM lParam);
   void BuildWindows();
   void BindPaneWindow(CQvScreenWnd* pane, int monitor);
   class ScreenOwner;
@@ -193,6 +215,10 @@ class CLiveViewerDlg {
   clientkit::HWND m_hwnd = 0;
   int m_nInstance = 0;
   int m_nNextItemId = 1;
+  int m_nConnectAll = 0;
+  std::unique_ptr<CViewerSession> m_pSession;
+  std::unique_ptr<CAlarmTicker> m_pAlarm;
+  std::string m_strModuleFolder;
   std::vector<std::string> m_calls;
   EnablePTZControlFn m_ptzFn = nullptr;
   void* m_ptzCtx = nullptr;

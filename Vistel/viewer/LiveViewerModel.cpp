@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "Vistel/viewer/ScreenGeometry.h"
+#include "Vistel/viewer/ViewerTimings.h"
 #include "clientkit/platform/FileRegistry.h"
 #include "clientkit/res/QvConfig.h"
 
@@ -123,10 +124,7 @@ int CLiveViewerModel::ButtonState(const std::string& name) const {
 
 std::vector<std::pair<int, int>> CLiveViewerModel::StartupTimers(bool startupConnect) {
   std::vector<std::pair<int, int>> t;
-  if (startupConnect) t.push_back({0, 1});
-  for (auto p : {std::pair<int, int>{1, 33}, {2, 30000}, {3, 100}, {4, 500}, {7, 1000}, {5, 1000}, {9, 500},
-                 {8, 2000}})
-    t.push_back(p);
+  for (const auto& [id, ms] : ViewerTimings().CreationTimers(startupConnect)) t.push_back({id, static_cast<int>(ms)});
   return t;
 }
 
@@ -147,6 +145,7 @@ void CLiveViewerModel::LoadOrImportSettings(IViewerSettingsStore* store) {
   int audio = 0;
   if (store->LoadGeneral(audio, m_nSyncVideo)) s_enableAudio = audio;
   store->LoadOSD(m_osd);
+  store->LoadSound(m_nSoundEnabled, m_nSoundFileType, m_strSoundFile);
 }
 
 void CLiveViewerModel::ImportFromRegistry() {

@@ -75,6 +75,11 @@ class IViewerSettingsStore {
   virtual bool SaveOSD(const ViewerOsd& osd) = 0;
   virtual bool LoadOSD(ViewerOsd& osd) = 0;
   virtual bool SaveSound(int enabled, int fileType, const std::string& fileName) = 0;
+  // The alarm sound's settings; false (nothing read) by default.
+  virtual bool LoadSound(int& enabled, int& fileType, std::string& fileName) {
+    (void)enabled, (void)fileType, (void)fileName;
+    return false;
+  }
   // The camera arrangement and layout imported from the registry.
   virtual bool SaveArrangement(const std::vector<std::string>& cameras, int layout) = 0;
 };

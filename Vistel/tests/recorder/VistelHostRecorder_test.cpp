@@ -26,19 +26,25 @@ TEST(VistelHostRecorder, LogsInWithTheParameters) {
   EXPECT_EQ(host.ReadUntil("\"LoginUserAccount\"", &seen, 120000),
             R"({"event":"LoginUserAccount","dispid":10,"args":["viewer","secret"]})")
       << rig.daemon.Output();
-  const std::string cameras = host.ReadUntil("\"CameraInfoChanged\"", &seen, 60000);
+  // The camera list comes as the recorder logs in, the account once the
+  // connect dialog has closed: it may be among the lines already read.
+  std::string cameras;
+  for (const std::string& line : seen)
+    if (line.find("\"CameraInfoChanged\"") != std::string::npos) cameras = line;
+  if (cameras.empty()) cameras = host.ReadUntil("\"CameraInfoChanged\"", &seen, 60000);
   EXPECT_EQ(cameras.rfind(R"({"event":"CameraInfoChanged","dispid":6,"args":[)", 0), 0u) << cameras;
   EXPECT_NE(cameras.find(R"("1,CameraDisConnect;2,CameraDisConnect;)"), std::string::npos) << cameras;
   for (const std::string& line : seen) EXPECT_EQ(line.find("CreateComplete"), std::string::npos) << "LoginFromParam 1";
 
+  // Skin-button events may come between the replies.
   ASSERT_TRUE(host.Send(R"({"id":1,"member":"SendWebCmd","args":["view2x2"]})"));
-  EXPECT_EQ(host.ReadLine(), R"({"id":1,"ok":true,"result":null})");
+  EXPECT_EQ(host.ReadUntil(R"({"id":1,)"), R"({"id":1,"ok":true,"result":null})");
   ASSERT_TRUE(host.Send(R"({"id":2,"member":"GetCameraName","args":[1]})"));
-  const std::string name = host.ReadLine();
+  const std::string name = host.ReadUntil(R"({"id":2,)");
   EXPECT_EQ(name.rfind(R"({"id":2,"ok":true,"result":")", 0), 0u) << name;
   EXPECT_NE(name.find("_1\"}"), std::string::npos) << name;
   ASSERT_TRUE(host.Send(R"({"id":3,"member":"LeavePage"})"));
-  EXPECT_EQ(host.ReadLine(), R"({"id":3,"ok":true,"result":null})");
+  EXPECT_EQ(host.ReadUntil(R"({"id":3,)"), R"({"id":3,"ok":true,"result":null})");
   int code = -1;
   EXPECT_TRUE(host.WaitExit(60000, &code));
   EXPECT_EQ(code, 0);

@@ -1,0 +1,111 @@
+#include "Vistel/viewer/LoginDlg.h"
+
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "clientkit/platform/UiServices.h"
+
+namespace vistel {
+
+namespace ck = clientkit;
+
+CLoginDlg::CLoginDlg(int serverId, QWidget* parent, ck::HWND parentHwnd)
+    : CToolTipDialog(parent), m_model(serverId, parentHwnd) {
+  setFont(QFont(QStringLiteral("Arial"), 9));
+  auto* top = new QVBoxLayout(this);
+  top->addWidget(new QLabel(QStringLiteral("Please enter user name and password for live server"), this));
+  auto* group = new QGroupBox(QStringLiteral("Login"), this);
+  auto* grid = new QGridLayout(group);
+  grid->addWidget(new QLabel(QStringLiteral("Server:"), group), 0, 0);
+  m_pAddress = new QLabel(QStringLiteral("localhost"), group);
+  m_pAddress->setObjectName(QStringLiteral("1018"));
+  grid->addWidget(m_pAddress, 0, 1);
+  grid->addWidget(new QLabel(QStringLiteral("User Name:"), group), 1, 0);
+  m_pUser = new QLineEdit(group);
+  m_pUser->setObjectName(QStringLiteral("1015"));
+  m_pUser->setMaxLength(kLoginFieldMax);
+  grid->addWidget(m_pUser, 1, 1);
+  grid->addWidget(new QLabel(QStringLiteral("Password:"), group), 2, 0);
+  m_pPassword = new QLineEdit(group);
+  m_pPassword->setObjectName(QStringLiteral("1016"));
+  m_pPassword->setEchoMode(QLineEdit::Password);
+  m_pPassword->setMaxLength(kLoginFieldMax);
+  grid->addWidget(m_pPassword, 2, 1);
+  top->addWidget(group);
+  auto* buttons = new QDialogButtonBox(this);
+  m_pOk = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+  m_pCancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+  m_pOk->setDefault(true);
+  connect(buttons, &QDialogButtonBox::accepted, this, &CLoginDlg::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &CLoginDlg::reject);
+  top->addWidget(buttons);
+}
+
+CLoginDlg::~CLoginDlg() = default;
+
+void CLoginDlg::ResetFields() {
+  m_model.ResetFields();
+  m_pUser->clear();
+  m_pPassword->clear();
+}
+
+BOOL CLoginDlg::OnInitDialog() {
+  CToolTipDialog::OnInitDialog();
+  setWindowTitle(QString::fromStdString(m_model.Title()));
+  m_pAddress->setText(QString::fromStdString(m_model.Address()));
+  const std::string user = m_model.StoredUser();
+  if (!user.empty()) {
+    m_pUser->setText(QString::fromStdString(user));
+    m_pPassword->setFocus();
+  } else {
+    m_pUser->setFocus();
+  }
+  return FALSE;
+}
+
+int CLoginDlg::DoModal() { return exec() == QDialog::Accepted ? ck::IDOK : ck::IDCANCEL; }
+
+CLoginDlgModel::Outcome CLoginDlg::HandleOK(const std::string& user, const std::string& password) {
+  return m_model.OnOK(user, password);
+}
+
+void CLoginDlg::HandleCancel() { m_model.OnCancel(); }
+
+void CLoginDlg::accept() {
+  switch (HandleOK(m_pUser->text().toStdString(), m_pPassword->text().toStdString())) {
+    case CLoginDlgModel::kOk:
+      QDialog::accept();
+      break;
+    case CLoginDlgModel::kCancel:
+      reject();
+      break;
+    case CLoginDlgModel::kStay:
+      m_pPassword->setFocus();
+      break;
+  }
+}
+
+void CLoginDlg::reject() {
+  HandleCancel();
+  QDialog::reject();
+}
+
+CLoginDlg* OpenLoginDialog(int serverId, int instance, QWidget* parent, ck::HWND parentHwnd,
+                           std::function<void(int answer)> done, bool notifyOnCancel) {
+  auto* dlg = new CLoginDlg(serverId, parent, parentHwnd);
+  dlg->setAttribute(Qt::WA_DeleteOnClose);
+  dlg->SetMgrIndex(instance);
+  if (notifyOnCancel) dlg->SetNotifyOnCancel();
+  QObject::connect(dlg, &QDialog::finished, dlg, [done](int result) {
+    if (done) done(result == QDialog::Accepted ? ck::IDOK : ck::IDCANCEL);
+  });
+  dlg->open();
+  return dlg;
+}
+
+}  // namespace vistel

@@ -1,0 +1,68 @@
+// CLoginDlg: the login dialog of a recorder (dialog 138). The window knows
+// only its fields and buttons; what OK and Cancel do is HandleOK and
+// HandleCancel, the live viewer's by default (CLoginDlgModel), so another
+// control can keep the window and log in its own way.
+//
+// GUI thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Vistel/viewer/LoginDlgModel.h"
+#include "clientkit/ui/ToolTipDialog.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace vistel {
+
+class CLoginDlg : public clientkit::CToolTipDialog {
+  Q_OBJECT
+
+ public:
+  // parentHwnd: the window told of a cancel (3224).
+  CLoginDlg(int serverId, QWidget* parent = nullptr, clientkit::HWND parentHwnd = 0);
+  ~CLoginDlg() override;
+
+  void SetMgrIndex(int index) { m_model.SetMgrIndex(index); }
+  void SetNotifyOnCancel() { m_model.SetNotifyOnCancel(); }
+  void ResetFields();
+  // Runs modally: IDOK after a login, IDCANCEL otherwise.
+  int DoModal();
+
+  CLoginDlgModel& Model() { return m_model; }
+  QLineEdit* UserEdit() { return m_pUser; }
+  QLineEdit* PasswordEdit() { return m_pPassword; }
+  QPushButton* OkButton() { return m_pOk; }
+
+ public slots:
+  void accept() override;
+  void reject() override;
+
+ protected:
+  BOOL OnInitDialog() override;
+  // The login of OK: kOk closes with IDOK, kCancel cancels, kStay keeps
+  // the dialog open (focus on the password).
+  virtual CLoginDlgModel::Outcome HandleOK(const std::string& user, const std::string& password);
+  virtual void HandleCancel();
+
+ private:
+  CLoginDlgModel m_model;
+  QLabel* m_pAddress = nullptr;
+  QLineEdit* m_pUser = nullptr;
+  QLineEdit* m_pPassword = nullptr;
+  QPushButton* m_pOk = nullptr;
+  QPushButton* m_pCancel = nullptr;
+};
+
+// Opens a login dialog for the instance's server without waiting (the
+// caller's loop runs on); done gets IDOK or IDCANCEL when it closes. The
+// dialog deletes itself, or goes with parent before it closes (done is then
+// not called).
+CLoginDlg* OpenLoginDialog(int serverId, int instance, QWidget* parent, clientkit::HWND parentHwnd,
+                           std::function<void(int answer)> done, bool notifyOnCancel = true);
+
+}  // namespace vistel

@@ -1,0 +1,59 @@
+#include "Vistel/viewer/LoginDlgModel.h"
+
+#include "Vistel/model/InstanceLinks.h"
+#include "Vistel/model/ModelText.h"
+#include "Vistel/model/RemoteServerMgr.h"
+#include "clientkit/platform/MessageBus.h"
+#include "clientkit/platform/UiServices.h"
+#include "clientkit/res/ServerErrorText.h"
+
+namespace vistel {
+
+namespace ck = clientkit;
+
+void CLoginDlgModel::ResetFields() {
+  m_strUser.clear();
+  m_strPassword.clear();
+  m_nFailures = 0;
+  m_nInstance = 0;
+  m_bNotifyOnCancel = 0;
+}
+
+std::string CLoginDlgModel::Address() const {
+  std::string address;
+  int port = 0;
+  if (CRemoteServerMgr* mgr = InstanceServerMgr(m_nInstance)) mgr->GetServerAddress(m_nServerId, address, port);
+  return address;
+}
+
+std::string CLoginDlgModel::Title() const {
+  std::string name;
+  if (CRemoteServerMgr* mgr = InstanceServerMgr(m_nInstance)) mgr->GetServerName(m_nServerId, name);
+  return ModelString(104, "Login") + " - " + name + " " + Address();
+}
+
+std::string CLoginDlgModel::StoredUser() const {
+  std::string user;
+  if (CRemoteServerMgr* mgr = InstanceServerMgr(m_nInstance)) mgr->GetServerUserName(m_nServerId, user);
+  return user.substr(0, kLoginFieldMax);
+}
+
+CLoginDlgModel::Outcome CLoginDlgModel::OnOK(const std::string& user, const std::string& password) {
+  m_strUser = user.substr(0, kLoginFieldMax);
+  m_strPassword = password.substr(0, kLoginFieldMax);
+  CRemoteServerMgr* mgr = InstanceServerMgr(m_nInstance);
+  int result = -1;
+  if (mgr == nullptr || !mgr->LoginServer(m_nServerId, m_strUser.c_str(), m_strPassword.c_str(), result))
+    return kStay;
+  if (result == 0) return kOk;
+  ++m_nFailures;
+  ck::Ui().MessageBox(m_hParent, ck::GetServerErrorText(result), ModelString(123, "Error"), ck::MB_ICONERROR);
+  return m_nFailures > 2 ? kCancel : kStay;
+}
+
+void CLoginDlgModel::OnCancel() {
+  if (m_bNotifyOnCancel && m_hParent != 0)
+    ck::PostMessage(m_hParent, kLoginCancelledMessage, static_cast<ck::WPARAM>(m_nServerId), 0);
+}
+
+}  // namespace vistel

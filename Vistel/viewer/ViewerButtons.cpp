@@ -1,0 +1,94 @@
+#include "Vistel/viewer/ViewerButtons.h"
+
+#include <vector>
+
+#include "Vistel/live/ViewMgr.h"
+#include "Vistel/model/RemoteServerMgr.h"
+#include "Vistel/model/TreeItemMgr.h"
+#include "Vistel/viewer/LiveViewerModel.h"
+
+namespace vistel {
+
+namespace {
+constexpr int kPtzDigital = 0x1C;
+constexpr int kPtzDigitalAreaZoom = 0x21C;
+}  // namespace
+
+bool ReportButtonState(CLiveViewerModel& model, const ButtonEventFn& event, const std::string& name, int state) {
+  if (model.ButtonState(name) == state || !event) return false;
+  event(name, state == 1 ? 1 : 0);
+  model.SetButtonState(name, state);
+  return true;
+}
+
+ButtonOutputs ComputeButtons(const ButtonInputs& in) {
+  ButtonOutputs out;
+  out.states.push_back({"BUTTON_LOGIN", in.firstServerLoggedIn ? 0 : 1});
+  out.states.push_back({"BUTTON_LOGOUT", in.firstServerLoggedIn ? 1 : 0});
+  if (!in.hasPaneRecord) return out;
+  out.ptzReported = true;
+  if (!in.cameraKnown) {
+    for (const char* name : {"BUTTON_PLAY", "BUTTON_STOP", "BUTTON_DROP", "BUTTON_ZOOMIN", "BUTTON_ZOOMOUT",
+                             "BUTTON_SNAPSHOT"})
+      out.states.push_back({name, 0});
+    return out;
+  }
+  const bool flag = in.digitalPtz || in.fisheyePtz;
+  if (!in.itemShown)
+    out.capability = 0;
+  else if (flag)
+    out.capability = in.areaZoom ? kPtzDigitalAreaZoom : kPtzDigital;
+  else
+    out.capability = in.cameraCapability;
+  out.home = in.itemShown && !flag && in.homeSupported && in.isPtz;
+  out.ptzEnabled = in.itemShown && (flag || in.isPtz);
+  const bool playing = in.itemKind == 0;
+  out.states.push_back({"BUTTON_PLAY", in.itemKind == 1 ? 1 : 0});
+  out.states.push_back({"BUTTON_STOP", playing ? 1 : 0});
+  out.states.push_back({"BUTTON_ZOOMIN", playing ? 1 : 0});
+  out.states.push_back({"BUTTON_ZOOMOUT", playing ? 1 : 0});
+  out.states.push_back({"BUTTON_DROP", in.itemKind != 2 ? 1 : 0});
+  out.states.push_back({"BUTTON_SNAPSHOT", in.itemShown ? 1 : 0});
+  return out;
+}
+
+ButtonInputs GatherButtonInputs(CRemoteServerMgr* servers, CTreeItemMgr* items, CViewMgr* vm, int selectedPane,
+                                bool areaZoom) {
+  ButtonInputs in;
+  if (servers == nullptr) return in;
+  std::vector<int> ids;
+  servers->GetServerIds(ids);
+  in.firstServerLoggedIn = !ids.empty() && servers->IsServerLogin(ids.front());
+  if (vm == nullptr || selectedPane < 0) return in;
+  GridInfo* grid = vm->GetPaneObject(vm->GetLayoutIndex(), selectedPane);
+  if (grid == nullptr) return in;
+  in.hasPaneRecord = true;
+  const int server = grid->ServerKey, camera = grid->CameraKey;
+  in.cameraKnown = servers->IsCameraExist(server, camera);
+  if (!in.cameraKnown) return in;
+  TreeItemInfo item;
+  const int itemId = items != nullptr ? items->FindItem(server, camera, grid->DuplicateViewIndex) : -1;
+  if (itemId >= 0 && items->GetItem(itemId, item)) {
+    in.itemShown = item.nDisplay2 != 0;
+    in.itemKind = item.nKind;
+  }
+  in.digitalPtz = vm->GetDigitalPTZLock(selectedPane) != 0;
+  in.fisheyePtz = vm->GetShowDPTZOSD(selectedPane) != 0;
+  in.areaZoom = areaZoom;
+  in.cameraCapability = servers->GetPTZCapability(server, camera);
+  in.homeSupported = servers->IsHomeSupported(server, camera);
+  in.isPtz = servers->IsCameraPTZ(server, camera);
+  return in;
+}
+
+void RefreshButtons(CLiveViewerModel& model, const ButtonEventFn& event, const ButtonInputs& in,
+                    const std::function<void(bool enabled, bool home, int capability)>& ptz) {
+  const ButtonOutputs out = ComputeButtons(in);
+  // Login and logout come first, then the PTZ controls, then the rest.
+  for (size_t i = 0; i < out.states.size(); ++i) {
+    if (i == 2 && out.ptzReported && ptz) ptz(out.ptzEnabled, out.home, out.capability);
+    ReportButtonState(model, event, out.states[i].first, out.states[i].second);
+  }
+}
+
+}  // namespace vistel
