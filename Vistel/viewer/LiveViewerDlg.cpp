@@ -11,6 +11,7 @@
 #include "Vistel/model/RemoteServerMgr.h"
 #include "Vistel/model/TreeItemMgr.h"
 #include "Vistel/viewer/QvScreenWnd.h"
+#include "Vistel/viewer/ViewerCameraHost.h"
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/res/QvOsdFormat.h"
 
@@ -83,7 +84,10 @@ class CLiveViewerDlg::ScreenOwner : public IScreenOwner {
   bool m_bAreaZoom = false;
 };
 
-CLiveViewerDlg::CLiveViewerDlg(void*) : m_pOwner(std::make_unique<ScreenOwner>(this)) {
+CLiveViewerDlg::CLiveViewerDlg(void*)
+    : m_pCameraHost(std::make_unique<CameraHost>(this)),
+      m_pCameras(std::make_unique<CViewerCameras>(m_model, *m_pCameraHost)),
+      m_pOwner(std::make_unique<ScreenOwner>(this)) {
   m_model.SetButtonSink([this](const std::string& name, int status) { NotifyButtonStatus(name.c_str(), status); });
 }
 
@@ -105,6 +109,8 @@ bool CLiveViewerDlg::Create(int templateId, ck::HWND) {
   m_hwnd = ck::CreateMessageWindow(
       *loop, [this](ck::HWND, UINT msg, ck::WPARAM wParam, ck::LPARAM) { return OnMessage(msg, wParam); });
   Record("Create " + std::to_string(templateId));
+  m_pCameras->Bind(InstanceEngine(m_nInstance), InstanceServerMgr(m_nInstance), InstanceTreeItemMgr(m_nInstance));
+  m_pCameras->SetUiThreadNow();
   // Settings: loaded, or imported from the registry into a new store once.
   m_pSettings.reset(MakeViewerSettingsStore(m_nInstance));
   m_model.LoadOrImportSettings(m_pSettings.get());
@@ -176,6 +182,8 @@ void CLiveViewerDlg::BindPaneWindow(CQvScreenWnd* pane, int monitor) {
   // The renderer knows only the application's screens.
   const int device = monitor < static_cast<int>(ck::CD3DDeviceList::Monitors().size()) ? monitor : 0;
   engine->SetDisplayWindow(pane, m_hwnd, 0, device);
+  // Lost channels and first pictures come back to this window.
+  engine->SetNotifyWindow(m_hwnd);
   engine->SetPreviewCallBacks(&CQvScreenWnd::OverlayCallback, pane, &CQvScreenWnd::DeviceResetCallback, pane, 0);
   pane->RefreshScene();
 }
@@ -278,6 +286,8 @@ ck::LRESULT CLiveViewerDlg::OnMessage(unsigned msg, ck::WPARAM wParam) {
     RefreshOverlay();
   } else if (msg == kViewerShowEMapMessage) {
     Record("ShowEMapMessage");
+  } else {
+    m_pCameras->OnMessage(msg, wParam);
   }
   return 0;
 }

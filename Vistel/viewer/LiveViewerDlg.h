@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "Vistel/viewer/LiveViewerModel.h"
+#include "Vistel/viewer/ViewerCameras.h"
 #include "clientkit/platform/WinTypes.h"
 
 class QWidget;
@@ -86,24 +87,24 @@ class CLiveViewerDlg {
   int m_nInitialLayout = -1;
   std::string m_strInitialUrl[4];
 
-  void View1x1() { Record("View1x1"); }
-  void View2x2() { Record("View2x2"); }
-  void View3x3() { Record("View3x3"); }
-  void View4x4() { Record("View4x4"); }
-  void ViewNxN() { Record("ViewNxN"); }
-  void View6() { Record("View6"); }
-  void View10() { Record("View10"); }
-  void View13() { Record("View13"); }
-  void View12_1() { Record("View12_1"); }
-  void View16_1() { Record("View16_1"); }
-  void AutoScan() { Record("AutoScan"); }
+  void View1x1() { SwitchLayout("View1x1", 0); }
+  void View2x2() { SwitchLayout("View2x2", 1); }
+  void View3x3() { SwitchLayout("View3x3", 3); }
+  void View4x4() { SwitchLayout("View4x4", 6); }
+  void ViewNxN();
+  void View6() { SwitchLayout("View6", 2); }
+  void View10() { SwitchLayout("View10", 4); }
+  void View13() { SwitchLayout("View13", 5); }
+  void View12_1() { SwitchLayout("View12_1", 11); }
+  void View16_1() { SwitchLayout("View16_1", 12); }
+  void AutoScan();
   // Enters full screen (never leaves it).
   void ViewFullScreen();
   void DigitalZoomIn() { Record("DigitalZoomIn"); }
   void DigitalZoomOut() { Record("DigitalZoomOut"); }
-  void Play() { Record("Play"); }
-  void Stop() { Record("Stop"); }
-  void Drop() { Record("Drop"); }
+  void Play();
+  void Stop();
+  void Drop();
   void Playback() { Record("Playback"); }
   void Config() { Record("Config"); }
   void Login() { Record("Login"); }
@@ -123,10 +124,11 @@ class CLiveViewerDlg {
   void ToggleDigitalPTZ() { Record("ToggleDigitalPTZ"); }
   void ResetDigitalPTZ() { Record("ResetDigitalPTZ"); }
   void TrackDragPoint(int x, int y) { Record("TrackDragPoint " + std::to_string(x) + " " + std::to_string(y)); }
-  void ConnectTreeItem(int id) { Record("ConnectTreeItem " + std::to_string(id)); }
-  void DropTreeItem(int id) { Record("DropTreeItem " + std::to_string(id)); }
+  // The page's double-click and drop of a tree item.
+  void ConnectTreeItem(int id);
+  void DropTreeItem(int id);
   void ShowTreeItemMenu(int x, int y, int id);
-  void SelectTreeItemCamera(int id) { Record("SelectTreeItemCamera " + std::to_string(id)); }
+  void SelectTreeItemCamera(int id);
   void StopEventSound() { Record("StopEventSound"); }
   // Writes the general and OSD settings to the store.
   void SaveSettings();
@@ -134,6 +136,8 @@ class CLiveViewerDlg {
 
   // --- The window ---
   CLiveViewerModel& Model() { return m_model; }
+  // Cameras, panes, profiles and layouts (CViewerCameras).
+  CViewerCameras& Cameras() { return *m_pCameras; }
   CQvScreenWnd* GetScreenWnd() { return m_pScreen; }
   CQvScreenWnd* GetFullScreenPaneWnd() { return m_pFullPane; }
   QWidget* GetFullScreenWnd();
@@ -171,6 +175,8 @@ class CLiveViewerDlg {
 
  private:
   void Record(const std::string& call) { m_calls.push_back(call); }
+  void SwitchLayout(const char* call, int layout);
+  class CameraHost;
   void RunLogin();
   clientkit::LRESULT OnMessage(unsigned msg, clientkit::WPARAM wParam);
   void BuildWindows();
@@ -179,6 +185,8 @@ class CLiveViewerDlg {
   friend class ScreenOwner;
 
   CLiveViewerModel m_model;
+  std::unique_ptr<CameraHost> m_pCameraHost;
+  std::unique_ptr<CViewerCameras> m_pCameras;
   std::unique_ptr<ScreenOwner> m_pOwner;
   std::unique_ptr<QWidget> m_pDialog;
   CQvScreenWnd* m_pScreen = nullptr;  // child of m_pDialog

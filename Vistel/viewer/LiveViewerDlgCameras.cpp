@@ -1,0 +1,98 @@
+// CLiveViewerDlg: the commands that put cameras into panes, switch layouts
+// and scan, carried out by its CViewerCameras.
+#include <QWidget>
+
+#include "Vistel/viewer/QvScreenWnd.h"
+#include "Vistel/viewer/ViewerCameraHost.h"
+#include "clientkit/platform/MessageBus.h"
+
+namespace vistel {
+
+namespace ck = clientkit;
+
+void CLiveViewerDlg::CameraHost::PostToViewer(unsigned msg, int wParam) {
+  if (m_v->m_hwnd != 0) ck::PostMessage(m_v->m_hwnd, msg, static_cast<ck::WPARAM>(wParam), 0);
+}
+CQvScreenModel* CLiveViewerDlg::CameraHost::MainGrid() {
+  return m_v->m_pScreen != nullptr ? &m_v->m_pScreen->Model() : nullptr;
+}
+CQvScreenModel* CLiveViewerDlg::CameraHost::FullGrid() {
+  return m_v->m_pFullPane != nullptr ? &m_v->m_pFullPane->Model() : nullptr;
+}
+void CLiveViewerDlg::CameraHost::TreeItemStatusChanged(int itemId, const std::string& status) {
+  m_v->NotifyTreeItemStatus(itemId, status.c_str());
+}
+void CLiveViewerDlg::CameraHost::CameraInfoChanged(int count, const std::string& info) {
+  m_v->NotifyCameraInfo(count, info.c_str());
+}
+void CLiveViewerDlg::CameraHost::ModifyCameraInfo(const std::string& operation, int itemId,
+                                                  const std::string& status) {
+  m_v->NotifyModifyCameraInfo(operation.c_str(), itemId, status.c_str());
+}
+void CLiveViewerDlg::CameraHost::StatusWndChanged(const std::string& server, const std::string& camera,
+                                                  const std::string& state, const std::string& bitrate) {
+  m_v->NotifyStatusWnd(server.c_str(), camera.c_str(), state.c_str(), bitrate.c_str());
+}
+void CLiveViewerDlg::CameraHost::SetSkinButton(const std::string& name, int state) {
+  if (m_v->m_model.ButtonState(name) == state) return;
+  m_v->m_model.SetButtonState(name, state);
+  m_v->NotifyButtonStatus(name.c_str(), state);
+}
+void CLiveViewerDlg::CameraHost::UpdateLayoutButtons(int layout) { m_v->m_model.UpdateLayoutButtons(layout); }
+void CLiveViewerDlg::CameraHost::UpdatePTZControlState(bool ptz, bool home, int capability) {
+  m_v->NotifyEnablePTZControl(ptz && (capability & 0x04) != 0, ptz && (capability & 0x08) != 0,
+                              ptz && (capability & 0x10) != 0, ptz && (capability & 0x20) != 0,
+                              ptz && (capability & 0x40) != 0, ptz && home, 0);
+}
+void CLiveViewerDlg::CameraHost::RepaintGrids() {
+  for (CQvScreenWnd* pane : {m_v->m_pScreen, m_v->m_pFullPane})
+    if (pane != nullptr) pane->update();
+}
+bool CLiveViewerDlg::CameraHost::IsTreeEventsEnabled() { return m_v->m_bTreeEvents; }
+
+void CLiveViewerDlg::SwitchLayout(const char* call, int layout) {
+  Record(call);
+  m_pCameras->View(layout);
+}
+
+void CLiveViewerDlg::ViewNxN() {
+  Record("ViewNxN");
+  m_pCameras->ViewNxN();
+}
+
+void CLiveViewerDlg::AutoScan() {
+  Record("AutoScan");
+  m_pCameras->AutoScan();
+}
+
+void CLiveViewerDlg::Play() {
+  Record("Play");
+  m_pCameras->Play();
+}
+
+void CLiveViewerDlg::Stop() {
+  Record("Stop");
+  m_pCameras->Stop();
+}
+
+void CLiveViewerDlg::Drop() {
+  Record("Drop");
+  m_pCameras->Drop();
+}
+
+void CLiveViewerDlg::ConnectTreeItem(int id) {
+  Record("ConnectTreeItem " + std::to_string(id));
+  m_pCameras->ConnectByTreeItemDoubleClick(id);
+}
+
+void CLiveViewerDlg::DropTreeItem(int id) {
+  Record("DropTreeItem " + std::to_string(id));
+  m_pCameras->ConnectByTreeItemDrop(id);
+}
+
+void CLiveViewerDlg::SelectTreeItemCamera(int id) {
+  Record("SelectTreeItemCamera " + std::to_string(id));
+  m_pCameras->SelectCameraByTreeItemID(id);
+}
+
+}  // namespace vistel
