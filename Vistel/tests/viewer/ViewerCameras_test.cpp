@@ -1,202 +1,16 @@
-// The viewer's cameras, panes, profiles and layouts against a live engine
-// whose channels go to the scripted live peer: each connect of a camera is
-// one DESCRIBE there (refused, so no channel ever plays by itself; the
-// tests post the first picture and the loss as the engine would).
+// The viewer's cameras: connecting, reusing, refusing, losing and stopping
+// them, drops and double-clicks, and input naming nothing.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <mutex>
 #include <thread>
 
-#include "Vistel/live/LiveView.h"
-#include "Vistel/live/SoundDevice.h"
-#include "Vistel/model/RemoteServer.h"
-#include "Vistel/model/RemoteServerMgr.h"
-#include "Vistel/model/TreeItemMgr.h"
-#include "Vistel/viewer/LiveViewerModel.h"
-#include "Vistel/viewer/QvScreenModel.h"
-#include "Vistel/viewer/ViewerCameras.h"
-#include "support/QtApp.h"
-#include "support/ScriptedLivePeer.h"
+#include "Vistel/tests/viewer/ViewerCamerasRig.h"
 
 using namespace vistel;
-
-namespace {
-
-// The window's side: events as lines, posted messages queued for Pump.
-class CHost : public IViewerHost {
- public:
-  void PostToViewer(unsigned msg, int wParam) override {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_posted.push_back({msg, wParam});
-  }
-  CQvScreenModel* MainGrid() override { return main; }
-  CQvScreenModel* FullGrid() override { return full; }
-  void TreeItemStatusChanged(int id, const std::string& s) override { Log("Tree " + std::to_string(id) + " " + s); }
-  void CameraInfoChanged(int n, const std::string& info) override { Log("Info " + std::to_string(n) + " " + info); }
-  void ModifyCameraInfo(const std::string& op, int id, const std::string& s) override {
-    Log("Modify " + op + " " + std::to_string(id) + " " + s);
-  }
-  void StatusWndChanged(const std::string& a, const std::string& b, const std::string& c,
-                        const std::string& d) override {
-    Log("Status " + a + "|" + b + "|" + c + "|" + d);
-  }
-  void SetSkinButton(const std::string& name, int state) override { Log(name + " " + std::to_string(state)); }
-  void UpdateLayoutButtons(int layout) override { Log("LayoutButtons " + std::to_string(layout)); }
-  void UpdatePTZControlState(bool, bool, int) override { Log("PTZ off"); }
-  void StopLoginWorker() override { Log("StopLoginWorker"); }
-
-  std::vector<std::pair<unsigned, int>> TakePosted() {
-    std::lock_guard<std::mutex> lock(m_lock);
-    std::vector<std::pair<unsigned, int>> out;
-    out.swap(m_posted);
-    return out;
-  }
-  std::vector<std::string> Take() {
-    std::lock_guard<std::mutex> lock(m_lock);
-    std::vector<std::string> out;
-    out.swap(m_log);
-    return out;
-  }
-  std::vector<std::string> With(const std::string& prefix) {
-    std::vector<std::string> out;
-    for (const std::string& l : Take())
-      if (l.rfind(prefix, 0) == 0) out.push_back(l);
-    return out;
-  }
-  CQvScreenModel* main = nullptr;
-  CQvScreenModel* full = nullptr;
-
- private:
-  void Log(const std::string& l) {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_log.push_back(l);
-  }
-  std::mutex m_lock;
-  std::vector<std::pair<unsigned, int>> m_posted;
-  std::vector<std::string> m_log;
-};
-
-struct NoSound : chimer::IPlaySound {
-  BOOL Open() override { return TRUE; }
-  BOOL Close() override { return TRUE; }
-  BOOL Reset() override { return TRUE; }
-  void Play(const BYTE*, int, int, int, int) override {}
-  BOOL SetFormat(int, int, int) override { return TRUE; }
-};
-
-// Recorder 1, logged in, with cameras 0..n-1 ("c<i>_Original", or their
-// first profile), their tree items made by the camera-list refresh.
-struct CRig {
-  explicit CRig(int count = 4, int layout = 1, std::vector<std::string> profiles = {}) {
-    clienttest::EnsureQtApp();
-    SetSoundDeviceForTest(&noSound);
-    CLiveViewerModel::ResetChannelSlots();
-    for (int i = 0; i < count; ++i) {
-      clienttest::LiveCamera cam;
-      cam.describeStatus = 404;
-      peer.SetCamera("c" + std::to_string(i) + "_" + (profiles.empty() ? "Original" : profiles[0]), cam);
-    }
-    engine.Initialize(1);
-    engine.Start();
-    vm = engine.GetViewMgr(0);
-    vm->Resize(320, 240, 0);
-    vm->SetLayoutIndex(layout);
-    viewer.m_nLayoutIndex = layout;
-    CRemoteServer r("127.0.0.1");
-    r.m_nServerId = 1;
-    r.m_strName = "R1";
-    r.m_nPort = peer.Port();
-    r.m_bLoggedIn = 1;
-    for (int i = 0; i < count; ++i) {
-      auto* c = new CRemoteCamera;
-      c->m_nCameraId = i;
-      c->m_pServer = &r;
-      c->m_strName = ("Cam" + std::to_string(i)).c_str();
-      c->m_nUpdateMark = 1;
-      for (const std::string& p : profiles) {
-        clientkit::SProfileInfo info;
-        info.strProfileName = p;
-        c->m_Profiles.push_back(info);
-      }
-      c->m_strActiveProfile = profiles.empty() ? "Original" : profiles[0];
-      c->m_strUri = clienttest::CScriptedLivePeer::Url("c" + std::to_string(i) + "_" + c->m_strActiveProfile).c_str();
-      r.m_Cameras.push_back(c);
-    }
-    servers.AddServer(r);
-    // A new camera counts as re-connecting until the viewer says otherwise.
-    for (int i = 0; i < count; ++i) servers.SetCameraReconnecting(1, i, false);
-    for (CQvScreenModel* g : {&main, &full}) {
-      g->Bind(&engine, &servers, &items, &owner);
-      g->Attach(0);
-    }
-    host.main = &main;
-    host.full = &full;
-    cams.Bind(&engine, &servers, &items);
-    cams.SetReconnectDelay(0);
-    cams.RefreshServerCameras(1);
-    for (TreeItemInfo* it : All()) {
-      ids.push_back(it->nItemId);
-      delete it;
-    }
-    host.Take();
-  }
-  ~CRig() {
-    engine.Uninitialize();
-    SetSoundDeviceForTest(nullptr);
-  }
-  std::vector<TreeItemInfo*> All() {
-    std::vector<TreeItemInfo*> v;
-    items.GetAllItems(v);
-    return v;
-  }
-  TreeItemInfo Item(int id) {
-    TreeItemInfo t;
-    items.GetItem(id, t);
-    return t;
-  }
-  // Runs what was posted to the window, as its loop would.
-  void Pump() {
-    for (;;) {
-      auto posted = host.TakePosted();
-      if (posted.empty()) return;
-      for (auto& m : posted) cams.OnMessage(m.first, static_cast<uintptr_t>(m.second));
-    }
-  }
-  // The camera's first picture arrives.
-  void FirstVideo(int camera) {
-    cams.OnFirstVideo(servers.GetCameraChannel(1, camera));
-    Pump();
-  }
-  int Channel(int camera) { return servers.GetCameraChannel(1, camera); }
-  int State(int camera) { return servers.GetCameraState(1, camera); }
-  static int FreeSlots() {
-    return static_cast<int>(std::count(g_ChannelSlots.begin(), g_ChannelSlots.end(), -1));
-  }
-  // The camera of a pane of the current layout, -1 when empty.
-  int PaneCamera(int pane) {
-    int s = -1, c = -1;
-    return main.GetPaneCamera(pane, s, c) ? c : -1;
-  }
-
-  NoSound noSound;
-  clienttest::CScriptedLivePeer peer;
-  CLiveView engine;
-  CViewMgr* vm = nullptr;
-  CRemoteServerMgr servers;
-  CTreeItemMgr items;
-  IScreenOwner owner;
-  CQvScreenModel main, full;
-  CHost host;
-  CLiveViewerModel viewer;
-  CViewerCameras cams{viewer, host};
-  std::vector<int> ids;
-};
-
-}  // namespace
+using viewertest::CCamRig;
 
 TEST(ViewerCameras, TheCameraListBecomesItemsAndConnectAllPlaysThem) {
-  CRig rig(4);
+  CCamRig rig(4);
   std::string info;
   for (int id : rig.ids) info += std::to_string(id) + ",CameraDisConnect;";
   rig.cams.RefreshServerCameras(1);  // nothing new: the same items again
@@ -220,7 +34,7 @@ TEST(ViewerCameras, TheCameraListBecomesItemsAndConnectAllPlaysThem) {
   }
   std::sort(channels.begin(), channels.end());
   EXPECT_EQ(std::unique(channels.begin(), channels.end()), channels.end());
-  EXPECT_EQ(CRig::FreeSlots(), kChannelSlotCount - 4);
+  EXPECT_EQ(CCamRig::FreeSlots(), kChannelSlotCount - 4);
   rig.Pump();
   EXPECT_EQ(rig.host.With("Tree ").size(), 4u);
   for (int c = 0; c < 4; ++c) rig.FirstVideo(c);
@@ -236,11 +50,11 @@ TEST(ViewerCameras, TheCameraListBecomesItemsAndConnectAllPlaysThem) {
     EXPECT_EQ(rig.State(c), 0);
     EXPECT_EQ(rig.PaneCamera(c), -1) << "panes empty";
   }
-  EXPECT_EQ(CRig::FreeSlots(), kChannelSlotCount);
+  EXPECT_EQ(CCamRig::FreeSlots(), kChannelSlotCount);
 }
 
 TEST(ViewerCameras, AConnectedCameraIsReusedAndTheLastViewClosesItsChannel) {
-  CRig rig(2);
+  CCamRig rig(2);
   rig.cams.SetCurrentItem(rig.ids[0]);
   rig.cams.OnConnect();
   rig.FirstVideo(0);
@@ -266,7 +80,7 @@ TEST(ViewerCameras, AConnectedCameraIsReusedAndTheLastViewClosesItsChannel) {
   rig.cams.OnConnect();
   rig.Pump();
   EXPECT_EQ(rig.Channel(0), channel) << "no second channel";
-  EXPECT_EQ(CRig::FreeSlots(), kChannelSlotCount - 1);
+  EXPECT_EQ(CCamRig::FreeSlots(), kChannelSlotCount - 1);
   EXPECT_EQ(rig.peer.Count("DESCRIBE"), 1u) << "no second request";
   EXPECT_EQ(rig.host.With("Tree "), std::vector<std::string>{"Tree " + std::to_string(dup.nItemId) + " DuplicatePlay"});
 
@@ -277,7 +91,7 @@ TEST(ViewerCameras, AConnectedCameraIsReusedAndTheLastViewClosesItsChannel) {
   rig.cams.SetCurrentItem(rig.ids[0]);
   rig.cams.OnDisconnect();
   EXPECT_EQ(rig.Channel(0), -1);
-  EXPECT_EQ(CRig::FreeSlots(), kChannelSlotCount);
+  EXPECT_EQ(CCamRig::FreeSlots(), kChannelSlotCount);
 }
 
 TEST(ViewerCameras, AConnectBeyondTheChannelLimitsIsRefusedAndChangesNothing) {
@@ -285,7 +99,7 @@ TEST(ViewerCameras, AConnectBeyondTheChannelLimitsIsRefusedAndChangesNothing) {
     int maxChannels, recorderChannels, connected;
   } cases[] = {{64, 256, 4}, {2, 256, 2}, {64, 3, 3}, {0, 256, 0}};
   for (const auto& k : cases) {
-    CRig rig(4);
+    CCamRig rig(4);
     rig.cams.SetMaxChannels(k.maxChannels);
     {
       CRemoteServer r;
@@ -309,7 +123,7 @@ TEST(ViewerCameras, AConnectBeyondTheChannelLimitsIsRefusedAndChangesNothing) {
       EXPECT_EQ(rig.cams.ConnectTreeItem(again), kConnectRefused);
     }
     EXPECT_EQ(connected, k.connected) << k.maxChannels << "/" << k.recorderChannels;
-    EXPECT_EQ(CRig::FreeSlots(), kChannelSlotCount - k.connected);
+    EXPECT_EQ(CCamRig::FreeSlots(), kChannelSlotCount - k.connected);
   }
 }
 
@@ -327,7 +141,7 @@ TEST(ViewerCameras, ItemStatusWords) {
 }
 
 TEST(ViewerCameras, ConnectsFromTwoWorkersGiveOneCameraOneChannelAndPostTheirPageWork) {
-  CRig rig(1);
+  CCamRig rig(1);
   TreeItemInfo a = rig.Item(rig.ids[0]), b = a;
   int ra = -1, rb = -1;
   std::thread t1([&] { ra = rig.cams.ConnectTreeItem(a); });
@@ -336,7 +150,7 @@ TEST(ViewerCameras, ConnectsFromTwoWorkersGiveOneCameraOneChannelAndPostTheirPag
   t2.join();
   EXPECT_EQ(ra, 0);
   EXPECT_EQ(rb, 0);
-  EXPECT_EQ(CRig::FreeSlots(), kChannelSlotCount - 1);
+  EXPECT_EQ(CCamRig::FreeSlots(), kChannelSlotCount - 1);
   EXPECT_TRUE(rig.peer.WaitFor("DESCRIBE", 1));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(rig.peer.Count("DESCRIBE"), 1u);
@@ -350,7 +164,7 @@ TEST(ViewerCameras, ConnectsFromTwoWorkersGiveOneCameraOneChannelAndPostTheirPag
 }
 
 TEST(ViewerCameras, ALostCameraShowsConnectingAndEveryPassTriesItUntilItsFirstPicture) {
-  CRig rig(2);
+  CCamRig rig(2);
   rig.cams.OnConnectAll();
   for (int c = 0; c < 2; ++c) rig.FirstVideo(c);
   const int id = rig.ids[0];
@@ -406,7 +220,7 @@ TEST(ViewerCameras, ALostCameraShowsConnectingAndEveryPassTriesItUntilItsFirstPi
 }
 
 TEST(ViewerCameras, StopPlayAndDropOfTheSelectedPane) {
-  CRig rig(2);
+  CCamRig rig(2);
   rig.cams.Stop();
   EXPECT_EQ(rig.host.Take(), (std::vector<std::string>{"BUTTON_STOP 0", "BUTTON_STOP 1"}));
 
@@ -437,7 +251,7 @@ TEST(ViewerCameras, StopPlayAndDropOfTheSelectedPane) {
 }
 
 TEST(ViewerCameras, DropsAndDoubleClicks) {
-  CRig rig(3, 1);
+  CCamRig rig(3, 1);
   rig.cams.ConnectByTreeItemDoubleClick(rig.ids[0]);
   EXPECT_EQ(rig.PaneCamera(0), 0);
   EXPECT_EQ(rig.main.GetSelectedPane(), 0);
@@ -482,7 +296,7 @@ TEST(ViewerCameras, DropsAndDoubleClicks) {
 }
 
 TEST(ViewerCameras, UnknownItemsAndLayoutsChangeNothing) {
-  CRig rig(2);
+  CCamRig rig(2);
   for (int id : {-1, 999}) {
     rig.cams.SetCurrentItem(id);
     rig.cams.OnConnect();
@@ -513,5 +327,5 @@ TEST(ViewerCameras, UnknownItemsAndLayoutsChangeNothing) {
   EXPECT_EQ(rig.viewer.m_nLayoutIndex, 1);
   EXPECT_EQ(rig.vm->GetLayoutIndex(), 1);
   EXPECT_EQ(rig.peer.Count("DESCRIBE"), 0u);
-  EXPECT_EQ(CRig::FreeSlots(), kChannelSlotCount);
+  EXPECT_EQ(CCamRig::FreeSlots(), kChannelSlotCount);
 }
