@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "Vistel/model/InstanceLinks.h"
@@ -247,7 +248,8 @@ TEST(ViewerLayouts, TheWindowRaisesTheModelsEvents) {
   SetInstanceTreeItemMgr(instance, &rig.items);
   std::vector<std::string> events;
   {
-    CLiveViewerDlg dlg;
+    auto owned = std::make_unique<CLiveViewerDlg>();
+    CLiveViewerDlg& dlg = *owned;
     dlg.SetMgrIndex(instance);
     dlg.m_nDeferLogin = 1;
     dlg.SetClientRect(0, 0, 320, 240);
@@ -281,7 +283,8 @@ TEST(ViewerLayouts, TheWindowRaisesTheModelsEvents) {
     EXPECT_EQ(events[10], "BUTTON_VIEW6 3");
     dlg.Cameras().OnDisconnectAll();
     loop.DispatchPending();
-    rig.engine.SetPreviewCallBacks(nullptr, nullptr, nullptr, nullptr, 0);
+    // The engine stops drawing into the window before the window goes.
+    rig.engine.Uninitialize();
   }
   SetInstanceEngine(instance, nullptr);
   SetInstanceServerMgr(instance, nullptr);
