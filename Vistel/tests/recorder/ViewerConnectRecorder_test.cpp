@@ -121,6 +121,12 @@ class CViewerOnRecorder {
     return true;
   }
   int Channel(size_t i) { return mgr.GetCameraChannel(1, cameras[i]); }
+  // The camera's stream address without its profile.
+  std::string Stream(size_t i) {
+    std::string uri;
+    mgr.GetCameraText(1, cameras[i], uri);
+    return uri.substr(0, uri.rfind('_'));
+  }
   // The status text of the pane that shows item i ("" for none).
   std::string StatusText(size_t i) {
     TreeItemInfo t;
@@ -203,4 +209,86 @@ TEST(ViewerConnectRecorder, ConnectAllPlaysEveryCameraAndALostOneComesBackWithTh
     return true;
   }, 10000));
   for (size_t i = 0; i < v.ids.size(); ++i) EXPECT_EQ(v.Channel(i), -1);
+}
+
+namespace {
+// Whether the recorder answered a SETUP of the camera's stream (its
+// address without the profile) with that profile with 200.
+bool SetupAnswered(const std::string& traffic, const std::string& stream, const std::string& profile) {
+  const std::string request = stream + "_" + profile + " QVSP";
+  for (size_t at = traffic.find("SETUP "); at != std::string::npos; at = traffic.find("SETUP ", at + 1)) {
+    const size_t end = traffic.find("\r\n", at);
+    if (end == std::string::npos || traffic.substr(at, end - at).find(request) == std::string::npos) continue;
+    const size_t reply = traffic.find("QVSP/", end);
+    if (reply != std::string::npos && traffic.compare(reply + 9, 3, "200") == 0) return true;
+  }
+  return false;
+}
+// The request lines of the stream set-ups, for failure messages.
+std::string Setups(const std::string& traffic) {
+  std::string out;
+  for (size_t at = traffic.find("SETUP "); at != std::string::npos; at = traffic.find("SETUP ", at + 1)) {
+    const size_t end = traffic.find("\r\n", at);
+    const size_t reply = traffic.find("QVSP/", end);
+    out += traffic.substr(at, end - at) + " -> " + (reply != std::string::npos ? traffic.substr(reply, 15) : "") + "\n";
+  }
+  return out;
+}
+}  // namespace
+
+TEST(ViewerConnectRecorder, ProfilesFollowThePushedListAndThePaneSize) {
+  CViewerOnRecorder v(3);
+  if (!v.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  ASSERT_TRUE(v.Start(7)) << v.rig.daemon.Output();
+  v.Cameras().OnConnectAll();
+  ASSERT_TRUE(v.Pump([&] { return v.AllPlay(); }, 60000)) << v.rig.daemon.Output();
+  std::vector<std::string> profiles;
+  v.mgr.GetCameraProfiles(1, v.cameras[0], profiles);
+  EXPECT_EQ(profiles, std::vector<std::string>{"Original"});
+
+  // Sub-streams turned on: the recorder pushes the new lists and the pane
+  // menu offers them.
+  {
+    std::ofstream ini(v.rig.root.Path("/etc/nvr/dualstreaming.ini"));
+    for (int c = 1; c <= 3; ++c) ini << "[Camera0" << c << "]\nEnable=1\n";
+  }
+  ASSERT_EQ(v.rig.daemon.Send(1, "SSUPDATED"), 0);
+  ASSERT_TRUE(v.Pump([&] {
+    v.mgr.GetCameraProfiles(1, v.cameras[0], profiles);
+    return profiles.size() == 3;
+  }, 20000)) << v.rig.daemon.Output();
+  EXPECT_EQ(profiles, (std::vector<std::string>{"Original", "Low", "Minimum"}));
+  CQvScreenModel& grid = v.dlg->GetScreenWnd()->Model();
+  ck::RECT pane0 = grid.GetPaneRect(0);
+  const std::vector<std::string> menu =
+      DescribeMenu(grid.RButtonUp((pane0.left + pane0.right) / 2, (pane0.top + pane0.bottom) / 2));
+  for (const char* item : {"34008 Original", "34009 Low", "34010 Minimum"})
+    EXPECT_NE(std::find_if(menu.begin(), menu.end(), [&](const std::string& l) { return l.find(item) != std::string::npos; }),
+              menu.end())
+        << item;
+
+  // "Auto" in 5x5 asks for the last profile. The other two go on playing
+  // their stream, their choice left to the viewer too.
+  grid.SelectPane(0);
+  v.Cameras().OnStreamProfile(kStreamProfileAuto);
+  EXPECT_TRUE(v.Pump([&] { return SetupAnswered(v.relay->Traffic(), v.Stream(0), "Minimum"); }, 20000))
+      << Setups(v.relay->Traffic());
+  for (size_t i = 1; i < 3; ++i) {
+    v.mgr.SetActiveProfile(1, v.cameras[i], "Original", true);
+    EXPECT_EQ(v.mgr.GetCameraState(1, v.cameras[i]), 1);
+  }
+
+  // To 1x1: the shown camera asks for the second profile, the others are
+  // given up.
+  v.dlg->View1x1();
+  EXPECT_TRUE(v.Pump([&] { return SetupAnswered(v.relay->Traffic(), v.Stream(0), "Low"); }, 20000));
+  std::string active;
+  bool autoOn = false;
+  v.mgr.GetActiveProfile(1, v.cameras[0], active, autoOn);
+  EXPECT_EQ(active, "Low");
+  EXPECT_TRUE(autoOn);
+  for (size_t i = 1; i < 3; ++i) {
+    EXPECT_EQ(v.mgr.GetCameraState(1, v.cameras[i]), 0) << "not shown: given up";
+    EXPECT_FALSE(SetupAnswered(v.relay->Traffic(), v.Stream(i), "Low"));
+  }
 }
