@@ -78,6 +78,7 @@ class CLiveViewerDlg::ScreenOwner : public IScreenOwner {
   void SetButtonEnabled(const std::string& name, bool enabled) override {
     m_v->m_model.SetButtonState(name, enabled ? 1 : 0);
   }
+  void OnMenuCommand(int id) override { m_v->m_pCameras->OnCommand(id); }
 
  private:
   CLiveViewerDlg* m_v;
@@ -270,6 +271,7 @@ void CLiveViewerDlg::StartLoginTimer() {
 
 void CLiveViewerDlg::ShowTreeItemMenu(int x, int y, int id) {
   Record("ShowTreeItemMenu " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(id));
+  m_pCameras->SelectTreeItemForMenu(id);
 }
 
 std::vector<std::string> CLiveViewerDlg::TakeCalls() {

@@ -41,6 +41,12 @@ std::string Translated(const char* text) {
 
 int NextPaneRecordId() { return g_nextRecordId.fetch_add(1); }
 
+void NotePaneRecordId(int id) {
+  int next = g_nextRecordId.load();
+  while (id >= next && !g_nextRecordId.compare_exchange_weak(next, id + 1)) {
+  }
+}
+
 CViewerCameras::CViewerCameras(CLiveViewerModel& viewer, IViewerHost& host)
     : m_viewer(viewer), m_host(host), m_uiThread(std::this_thread::get_id()) {}
 
@@ -348,6 +354,7 @@ void CViewerCameras::OnDuplicateCamera() {
   const int s = m_pItems->GetServerId(m_nCurrentItem), c = m_pItems->GetCameraId(m_nCurrentItem);
   if (s < 0 || c < 0 || !m_pServers->IsCameraExist(s, c)) return;
   const int d = vm->GetNextDuplicateIndex(c, s);
+  for (const TreeItemInfo& item : AllItems(m_pItems)) NotePaneRecordId(item.nItemId);
   auto* g = new GridInfo;
   g->CameraKey = c;
   g->ServerKey = s;
@@ -577,6 +584,8 @@ void CViewerCameras::RefreshServerCameras(int serverId) {
       vm->RemoveCameraFromLayouts(item.nDisplay1);
   m_pItems->RemoveMarkedItems(serverId);
   m_pServers->RemoveMarkedCameras(serverId);
+  // Items read back from the settings keep their ids: new ones go past them.
+  for (const TreeItemInfo& item : AllItems(m_pItems)) NotePaneRecordId(item.nItemId);
   std::vector<int> cameras;
   m_pServers->GetCameraIds(serverId, cameras);
   for (int c : cameras) {
@@ -647,6 +656,71 @@ void CViewerCameras::CancelServerReconnect(int serverId) {
     m_pItems->SetItem(item.nItemId, item);
   }
   if (m_pServers != nullptr) m_pServers->SetServerFlag(serverId, 0);
+}
+
+// ------------------------------------------------------------ commands
+
+bool CViewerCameras::OnCommand(int id) {
+  switch (id) {
+    case kCmdConnect: OnConnect(); return true;
+    case kCmdDisconnect: OnDisconnect(); return true;
+    case kCmdConnectAll: OnConnectAll(); return true;
+    case kCmdDisconnectAll: OnDisconnectAll(); return true;
+    case kCmdDeleteCamera: OnDeleteCamera(); return true;
+    case kCmdDuplicateCamera: OnDuplicateCamera(); return true;
+    case kCmdEnableMove: OnEnableMove(); return true;
+    default:
+      if (id >= kStreamProfileAuto && id <= kStreamProfileLast) {
+        OnStreamProfile(id);
+        return true;
+      }
+      return false;
+  }
+}
+
+bool CViewerCameras::CanOpenEMap() {
+  const int s = FirstServer();
+  return m_pServers != nullptr && m_pServers->IsServerLogin(s) && m_pServers->HasEMapRight(s);
+}
+
+bool CViewerCameras::IsCommandEnabled(int id) {
+  if (m_pServers == nullptr) return false;
+  const int first = FirstServer();
+  const bool exists = m_pServers->IsServerExist(first), login = m_pServers->IsServerLogin(first);
+  TreeItemInfo item;
+  const bool known = m_pItems != nullptr && m_pItems->GetItem(m_nCurrentItem, item) &&
+                     m_pServers->IsCameraExist(item.nServerId, item.nCameraId);
+  switch (id) {
+    case kCmdLoginServer: return exists && !login;
+    case kCmdLogoutServer:
+    case kCmdConnectAll:
+    case kCmdDisconnectAll: return exists && login;
+    case kCmdConnect: return known && item.nKind != 0;
+    case kCmdDisconnect: return known && item.nKind != 2;
+    case kCmdDuplicateCamera: return m_host.IsTreeEventsEnabled() && known;
+    case kCmdOpenEMap:
+    case kCmdEMap2: return CanOpenEMap();
+    case kCmdEMap3: return exists && login && m_pServers->HasEMapRight(first);
+    default: return false;
+  }
+}
+
+void CViewerCameras::SelectTreeItemForMenu(int itemId) {
+  m_nCurrentItem = itemId;
+  m_host.TreeItemStatusChanged(itemId, "CameraSelected");
+}
+
+bool CViewerCameras::TreeItemMenuKeeps(int itemId, int id) {
+  TreeItemInfo item;
+  const bool duplicate = m_pItems != nullptr && m_pItems->GetItem(itemId, item) && item.nStream > 1;
+  switch (id) {
+    case kCmdLoginServer:
+    case kCmdLogoutServer: return false;
+    case kCmdConnectAll:
+    case kCmdDisconnectAll: return !duplicate;
+    case kCmdDeleteCamera: return duplicate;
+    default: return true;
+  }
 }
 
 // ------------------------------------------------------------ messages

@@ -123,6 +123,20 @@ class CViewerCameras {
   std::vector<int> PendingServers();
   bool IsServerPending(int serverId);
 
+  // --- Commands ---
+  // Carries out a menu command of this model; false for another one.
+  bool OnCommand(int id);
+  // The update handlers: whether the command is enabled for the current
+  // item and the first server.
+  bool IsCommandEnabled(int id);
+  // The tree item menu of an item: the item becomes current and is
+  // reported "CameraSelected"; the result is whether the menu keeps a
+  // command (login and logout never; Connect All and Disconnect All not for
+  // a duplicate view, Delete Camera only for one).
+  void SelectTreeItemForMenu(int itemId);
+  bool TreeItemMenuKeeps(int itemId, int id);
+  bool CanOpenEMap();
+
   // --- Messages from the engine, the workers and the window itself ---
   // True when the message was one of these.
   bool OnMessage(unsigned msg, uintptr_t wParam);
@@ -191,5 +205,22 @@ class CViewerCameras {
 
 // The next id of the process-wide pane-record counter.
 int NextPaneRecordId();
+// Moves the counter past an id already in use (records read back from the
+// settings), so a new record never takes it again.
+void NotePaneRecordId(int id);
+
+// Commands of the tree item menu and the pane menu.
+constexpr int kCmdLoginServer = 32772;
+constexpr int kCmdLogoutServer = 32773;
+constexpr int kCmdConnect = 32776;
+constexpr int kCmdDisconnect = 32778;
+constexpr int kCmdConnectAll = 32779;
+constexpr int kCmdDisconnectAll = 32780;
+constexpr int kCmdEnableMove = 32782;
+constexpr int kCmdDuplicateCamera = 32790;
+constexpr int kCmdDeleteCamera = 33978;
+constexpr int kCmdOpenEMap = 34005;
+constexpr int kCmdEMap2 = 33945;
+constexpr int kCmdEMap3 = 33946;
 
 }  // namespace vistel

@@ -329,3 +329,69 @@ TEST(ViewerCameras, UnknownItemsAndLayoutsChangeNothing) {
   EXPECT_EQ(rig.peer.Count("DESCRIBE"), 0u);
   EXPECT_EQ(CCamRig::FreeSlots(), kChannelSlotCount);
 }
+
+TEST(ViewerCameras, MenuCommandsAndTheirStates) {
+  CCamRig rig(2);
+  const int first = rig.ids[0];
+  rig.cams.SelectTreeItemForMenu(first);
+  EXPECT_EQ(rig.host.Take(), std::vector<std::string>{"Tree " + std::to_string(first) + " CameraSelected"});
+  // Update handlers: (command, enabled) for a camera not shown, then shown.
+  const std::vector<std::pair<int, bool>> idle = {
+      {kCmdLoginServer, false}, {kCmdLogoutServer, true}, {kCmdConnectAll, true}, {kCmdDisconnectAll, true},
+      {kCmdConnect, true},      {kCmdDisconnect, false},  {kCmdDuplicateCamera, true}, {kCmdOpenEMap, false}};
+  for (const auto& k : idle) EXPECT_EQ(rig.cams.IsCommandEnabled(k.first), k.second) << k.first;
+  EXPECT_TRUE(rig.cams.OnCommand(kCmdConnect));
+  EXPECT_FALSE(rig.cams.IsCommandEnabled(kCmdConnect));
+  EXPECT_TRUE(rig.cams.IsCommandEnabled(kCmdDisconnect));
+  EXPECT_FALSE(rig.cams.OnCommand(12345));
+
+  // The duplicate's menu: Delete Camera, no Connect All / Disconnect All.
+  EXPECT_TRUE(rig.cams.OnCommand(kCmdDuplicateCamera));
+  std::vector<TreeItemInfo*> all = rig.All();
+  const int dup = all.back()->nItemId;
+  for (TreeItemInfo* t : all) delete t;
+  const struct {
+    int id;
+    bool camera, duplicate;
+  } menu[] = {{kCmdLoginServer, false, false}, {kCmdLogoutServer, false, false}, {kCmdConnectAll, true, false},
+              {kCmdDisconnectAll, true, false}, {kCmdDeleteCamera, false, true},  {kCmdConnect, true, true}};
+  for (const auto& k : menu) {
+    EXPECT_EQ(rig.cams.TreeItemMenuKeeps(first, k.id), k.camera) << k.id;
+    EXPECT_EQ(rig.cams.TreeItemMenuKeeps(dup, k.id), k.duplicate) << k.id;
+  }
+  // Deleting it takes its record and item; the items after it follow the
+  // view manager's new numbering.
+  rig.cams.SetCurrentItem(dup);
+  rig.host.Take();
+  EXPECT_TRUE(rig.cams.OnCommand(kCmdDeleteCamera));
+  EXPECT_EQ(rig.host.With("Modify"), std::vector<std::string>{"Modify CameraDelete " + std::to_string(dup) + " Delete"});
+  all = rig.All();
+  EXPECT_EQ(all.size(), 2u);
+  for (TreeItemInfo* t : all) delete t;
+  EXPECT_EQ(rig.vm->GetVirtualCameraCount(), 2);
+
+  // Logged out: only the login is offered.
+  CRemoteServer r;
+  rig.servers.GetServer(1, r);
+  r.m_bLoggedIn = 0;
+  rig.servers.UpdateServer(r);
+  EXPECT_TRUE(rig.cams.IsCommandEnabled(kCmdLoginServer));
+  EXPECT_FALSE(rig.cams.IsCommandEnabled(kCmdConnectAll));
+}
+
+TEST(ViewerCameras, NewRecordsNeverTakeAnIdReadBackFromTheSettings) {
+  CCamRig rig(1);
+  // An item restored with a high id, as the settings give it back.
+  auto* restored = new TreeItemInfo;
+  restored->nServerId = 1;
+  restored->nCameraId = 0;
+  restored->nItemId = NextPaneRecordId() + 50;
+  restored->nStream = 3;
+  rig.items.AddItem(restored);
+  const int high = restored->nItemId;
+  rig.cams.SetCurrentItem(rig.ids[0]);
+  rig.cams.OnDuplicateCamera();
+  std::vector<TreeItemInfo*> all = rig.All();
+  EXPECT_GT(all.back()->nItemId, high);
+  for (TreeItemInfo* t : all) delete t;
+}
