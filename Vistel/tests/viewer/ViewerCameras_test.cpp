@@ -395,3 +395,54 @@ TEST(ViewerCameras, NewRecordsNeverTakeAnIdReadBackFromTheSettings) {
   EXPECT_GT(all.back()->nItemId, high);
   for (TreeItemInfo* t : all) delete t;
 }
+
+TEST(ViewerCameras, StatusWindowTextsOfTheSelectedPane) {
+  CCamRig rig(3);
+  rig.cams.OnConnectAll();
+  rig.FirstVideo(0);
+  rig.main.SelectPane(2);
+  rig.cams.Stop();  // camera 2 stopped, still in its pane
+  const struct {
+    int pane;
+    const char* texts;
+  } cases[] = {
+      {-1, "Status |||"}, {0, "Status R1|Cam0|Playing|"}, {1, "Status R1|Cam1|Stopped|"},
+      {2, "Status ||Not Connected|0.0 kbps"}, {3, "Status ||Not Connected|0.0 kbps"},
+  };
+  for (const auto& k : cases) {
+    rig.main.SelectPane(k.pane);
+    rig.host.Take();
+    rig.cams.UpdateStatusWindow();
+    const std::vector<std::string> status = rig.host.With("Status");
+    ASSERT_EQ(status.size(), 1u);
+    EXPECT_EQ(status[0], k.texts) << k.pane;
+  }
+}
+
+TEST(ViewerCameras, EnableMoveResetsTheZoomOfTheSelectedCameraAndSelectingFromThePageFindsItsPane) {
+  CCamRig rig(2, 0);
+  rig.cams.OnConnectAll();
+  rig.main.SelectPane(0);
+  rig.vm->ZoomIn(0, 2.0f);
+  ASSERT_TRUE(rig.vm->IsPaneZoomed(0));
+  rig.cams.OnEnableMove();
+  EXPECT_FALSE(rig.vm->IsPaneZoomed(0));
+  EXPECT_TRUE(rig.main.MoveMode());
+  EXPECT_TRUE(rig.full.MoveMode());
+  EXPECT_EQ(rig.viewer.m_bMoveEnabled.load(), 1);
+
+  // In 1x1 the page's choice moves into the pane; move mode ends.
+  rig.cams.SelectCameraByTreeItemID(rig.ids[1]);
+  EXPECT_EQ(rig.cams.CurrentItem(), rig.ids[1]);
+  EXPECT_EQ(rig.PaneCamera(0), 1);
+  EXPECT_EQ(rig.main.GetSelectedPane(), 0);
+  EXPECT_FALSE(rig.main.MoveMode());
+  // A camera not shown only turns the page's PTZ controls off.
+  rig.host.Take();
+  rig.main.SelectPane(0);
+  rig.cams.SetCurrentItem(rig.ids[0]);
+  rig.cams.OnDisconnect();
+  rig.host.Take();
+  rig.cams.SelectCameraByTreeItemID(rig.ids[0]);
+  EXPECT_EQ(rig.host.With("PTZ"), std::vector<std::string>{"PTZ off"});
+}
