@@ -258,6 +258,10 @@ void CViewerCameras::OnConnect() {
   if (!m_pItems->GetItem(m_nCurrentItem, item) || item.nServerId < 0 || item.nCameraId < 0) return;
   // A lost camera is the re-connection pass's.
   if (item.nDisplay4 != 0) return;
+  ConnectIntoLayouts(item);
+}
+
+void CViewerCameras::ConnectIntoLayouts(TreeItemInfo& item) {
   if (!AssignToLayouts(item)) return;
   item.nKind = 0;
   if (ConnectTreeItem(item) == 0)
@@ -287,13 +291,8 @@ void CViewerCameras::OnConnectAll() {
   const int server = FirstServer();
   if (server == -1) return;
   for (TreeItemInfo item : AllItems(m_pItems)) {
-    if (item.nServerId != server || item.nDisplay2 != 0 || item.nDisplay4 != 0 || item.nKind == 1) continue;
-    if (!AssignToLayouts(item)) continue;
-    item.nKind = 0;
-    if (ConnectTreeItem(item) == 0)
-      SelectPaneOfItem(item);
-    else
-      RemoveFromLayouts(item);
+    if (item.nServerId == server && item.nDisplay2 == 0 && item.nDisplay4 == 0 && item.nKind != 1)
+      ConnectIntoLayouts(item);
   }
 }
 
@@ -385,14 +384,18 @@ bool PaneRecord(CViewMgr* vm, int pane, GridInfo& out) {
 }
 }  // namespace
 
+bool CViewerCameras::SelectedPaneItem(GridInfo& record, TreeItemInfo& item) {
+  if (m_pItems == nullptr || m_pServers == nullptr || !PaneRecord(CurrentViewMgr(), SelectedPane(), record))
+    return false;
+  const int id = m_pItems->FindItem(record.ServerKey, record.CameraKey, record.DuplicateViewIndex);
+  return m_pItems->GetItem(id, item) && m_pServers->IsCameraExist(record.ServerKey, record.CameraKey);
+}
+
 void CViewerCameras::Play() {
-  CViewMgr* vm = CurrentViewMgr();
   GridInfo g;
-  if (m_pItems == nullptr || m_pServers == nullptr || !PaneRecord(vm, SelectedPane(), g)) return;
   TreeItemInfo item;
-  const int id = m_pItems->FindItem(g.ServerKey, g.CameraKey, g.DuplicateViewIndex);
-  if (!m_pItems->GetItem(id, item) || !m_pServers->IsCameraExist(g.ServerKey, g.CameraKey) || item.nKind != 1) return;
-  vm->ClearVirtualCameraSlot(g.ListIndex);
+  if (!SelectedPaneItem(g, item) || item.nKind != 1) return;
+  CurrentViewMgr()->ClearVirtualCameraSlot(g.ListIndex);
   item.nKind = 0;
   ConnectTreeItem(item);
 }
@@ -405,21 +408,16 @@ void CViewerCameras::Stop() {
     m_host.SetSkinButton("BUTTON_STOP", 1);
     return;
   }
-  if (m_pItems == nullptr || m_pServers == nullptr) return;
   TreeItemInfo item;
-  const int id = m_pItems->FindItem(g.ServerKey, g.CameraKey, g.DuplicateViewIndex);
-  if (!m_pItems->GetItem(id, item) || !m_pServers->IsCameraExist(g.ServerKey, g.CameraKey) || item.nKind != 0) return;
+  if (!SelectedPaneItem(g, item) || item.nKind != 0) return;
   item.nKind = 1;
   DisconnectTreeItem(item, false);
 }
 
 void CViewerCameras::Drop() {
-  CViewMgr* vm = CurrentViewMgr();
   GridInfo g;
-  if (m_pItems == nullptr || m_pServers == nullptr || !PaneRecord(vm, SelectedPane(), g)) return;
   TreeItemInfo item;
-  const int id = m_pItems->FindItem(g.ServerKey, g.CameraKey, g.DuplicateViewIndex);
-  if (!m_pItems->GetItem(id, item) || !m_pServers->IsCameraExist(g.ServerKey, g.CameraKey) || item.nKind == 2) return;
+  if (!SelectedPaneItem(g, item) || item.nKind == 2) return;
   RemoveFromLayouts(item);
   item.nKind = 2;
   DisconnectTreeItem(item, true);

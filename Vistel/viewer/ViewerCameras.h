@@ -180,6 +180,12 @@ class CViewerCameras {
   // true when one took it.
   bool AssignToLayouts(TreeItemInfo& item);
   void RemoveFromLayouts(const TreeItemInfo& item);
+  // Into the first free pane of every layout, then connected; out of the
+  // layouts again when refused.
+  void ConnectIntoLayouts(TreeItemInfo& item);
+  // The pane record of the main grid's selected pane and its item; false
+  // when the pane is empty or the camera unknown.
+  bool SelectedPaneItem(GridInfo& record, TreeItemInfo& item);
   void SelectPaneOfItem(const TreeItemInfo& item);
   void ClearGridSelection();
   void AfterConnect(bool leaveMove);

@@ -20,6 +20,7 @@
 #include "Vistel/viewer/ViewerCameras.h"
 #include "support/QtApp.h"
 #include "support/ScriptedLivePeer.h"
+#include "Vistel/tests/viewer/ViewerTestSupport.h"
 
 namespace viewertest {
 
@@ -78,14 +79,6 @@ class CCamHost : public IViewerHost {
   std::mutex m_lock;
   std::vector<std::pair<unsigned, int>> m_posted;
   std::vector<std::string> m_log;
-};
-
-struct CamNoSound : chimer::IPlaySound {
-  BOOL Open() override { return TRUE; }
-  BOOL Close() override { return TRUE; }
-  BOOL Reset() override { return TRUE; }
-  void Play(const BYTE*, int, int, int, int) override {}
-  BOOL SetFormat(int, int, int) override { return TRUE; }
 };
 
 // Recorder 1, logged in, with cameras 0..n-1 ("c<i>_Original", or their
@@ -182,7 +175,7 @@ struct CCamRig {
     return main.GetPaneCamera(pane, s, c) ? c : -1;
   }
 
-  CamNoSound noSound;
+  CRig::NoSound noSound;
   clienttest::CScriptedLivePeer peer;
   CLiveView engine;
   CViewMgr* vm = nullptr;
