@@ -100,8 +100,8 @@ class CLiveViewerDlg {
   void AutoScan();
   // Enters full screen (never leaves it).
   void ViewFullScreen();
-  void DigitalZoomIn() { Record("DigitalZoomIn"); }
-  void DigitalZoomOut() { Record("DigitalZoomOut"); }
+  void DigitalZoomIn();
+  void DigitalZoomOut();
   void Play();
   void Stop();
   void Drop();

@@ -5,6 +5,8 @@
 #include "Vistel/viewer/QvScreenWnd.h"
 #include "Vistel/viewer/ViewerCameraHost.h"
 #include "clientkit/platform/MessageBus.h"
+#include "clientkit/platform/UiServices.h"
+#include "clientkit/res/QvTrans.h"
 
 namespace vistel {
 
@@ -49,6 +51,16 @@ void CLiveViewerDlg::CameraHost::RepaintGrids() {
     if (pane != nullptr) pane->update();
 }
 bool CLiveViewerDlg::CameraHost::IsTreeEventsEnabled() { return m_v->m_bTreeEvents; }
+void CLiveViewerDlg::CameraHost::ShowFullScreen(bool on) { m_v->ShowFullScreen(on ? 1 : 0); }
+void CLiveViewerDlg::CameraHost::FocusGrid() {
+  CQvScreenWnd* pane = m_v->IsFullScreen() ? m_v->m_pFullPane : m_v->m_pScreen;
+  if (pane != nullptr) pane->setFocus();
+}
+void CLiveViewerDlg::CameraHost::ShowError(const std::string& text) {
+  std::string caption = "Error";
+  ck::QvTrans().TranslateText(caption);
+  ck::Ui().MessageBox(m_v->m_hwnd, text, caption, ck::MB_OK | ck::MB_ICONERROR);
+}
 
 void CLiveViewerDlg::SwitchLayout(const char* call, int layout) {
   Record(call);
@@ -58,6 +70,16 @@ void CLiveViewerDlg::SwitchLayout(const char* call, int layout) {
 void CLiveViewerDlg::ViewNxN() {
   Record("ViewNxN");
   m_pCameras->ViewNxN();
+}
+
+void CLiveViewerDlg::DigitalZoomIn() {
+  Record("DigitalZoomIn");
+  m_pCameras->DigitalZoomIn();
+}
+
+void CLiveViewerDlg::DigitalZoomOut() {
+  Record("DigitalZoomOut");
+  m_pCameras->DigitalZoomOut();
 }
 
 void CLiveViewerDlg::AutoScan() {

@@ -22,6 +22,9 @@ class CLiveViewerDlg::CameraHost : public IViewerHost {
   void UpdatePTZControlState(bool ptz, bool home, int capability) override;
   void RepaintGrids() override;
   bool IsTreeEventsEnabled() override;
+  void ShowFullScreen(bool on) override;
+  void FocusGrid() override;
+  void ShowError(const std::string& text) override;
 
  private:
   CLiveViewerDlg* m_v;

@@ -667,7 +667,15 @@ bool CViewerCameras::OnCommand(int id) {
     case kCmdDeleteCamera: OnDeleteCamera(); return true;
     case kCmdDuplicateCamera: OnDuplicateCamera(); return true;
     case kCmdEnableMove: OnEnableMove(); return true;
+    case kCmdDigitalPTZ: OnDigitalPTZ(); return true;
+    case kCmdEnableAudio: OnToggleAudio(); return true;
+    case kCmdToggleFullScreen: OnToggleFullScreen(); return true;
+    case kCmdManualRecord: OnManualRecord(); return true;
     default:
+      if (id >= kCmdImmerVisionOriginal && id <= kCmdImmerVisionPerimeter) {
+        OnImmerVisionMode(id);
+        return true;
+      }
       if (id >= kStreamProfileAuto && id <= kStreamProfileLast) {
         OnStreamProfile(id);
         return true;

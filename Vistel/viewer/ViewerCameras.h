@@ -74,6 +74,18 @@ class IViewerHost {
   virtual void StopLoginWorker() {}
   // The page's tree events are on.
   virtual bool IsTreeEventsEnabled() { return true; }
+  // Full screen on or off (the flag is already set).
+  virtual void ShowFullScreen(bool /*on*/) {}
+  // The pane window in use takes the keyboard.
+  virtual void FocusGrid() {}
+  // A message box with the error icon and the caption "Error".
+  virtual void ShowError(const std::string& /*text*/) {}
+};
+
+// A menu item's text and check mark.
+struct MenuItemState {
+  std::string text;
+  bool checked = false;
 };
 
 class CViewerCameras {
@@ -149,6 +161,21 @@ class CViewerCameras {
   void UpdateStatusWindow();
   void OnEnableMove();
   void LeaveMoveMode();
+  MenuItemState EnableMoveItem();
+  void DigitalZoomIn();
+  void DigitalZoomOut();
+  void ResetSelectedZoom();
+  void OnDigitalPTZ();
+  MenuItemState DigitalPTZItem();
+  // 34069 Original, 34070 PTZ, 34071 Quad, 34072 Perimeter.
+  void OnImmerVisionMode(int id);
+  bool IsImmerVisionModeChecked(int id);
+  void OnToggleAudio();
+  MenuItemState AudioItem();
+  void OnToggleFullScreen();
+  void OnManualRecord();
+  // The POS text of a camera (-1, -1: the selected pane's).
+  std::string GetPosText(int serverId, int cameraId);
 
   // --- Stream profiles ---
   // Index into a list of n profiles for a pane of a layout.
@@ -228,5 +255,11 @@ constexpr int kCmdDeleteCamera = 33978;
 constexpr int kCmdOpenEMap = 34005;
 constexpr int kCmdEMap2 = 33945;
 constexpr int kCmdEMap3 = 33946;
+constexpr int kCmdToggleFullScreen = 32784;
+constexpr int kCmdEnableAudio = 32786;
+constexpr int kCmdDigitalPTZ = 33982;
+constexpr int kCmdManualRecord = 33974;
+constexpr int kCmdImmerVisionOriginal = 34069;
+constexpr int kCmdImmerVisionPerimeter = 34072;
 
 }  // namespace vistel

@@ -49,6 +49,8 @@ class CCamHost : public IViewerHost {
   void UpdateLayoutButtons(int layout) override { Log("LayoutButtons " + std::to_string(layout)); }
   void UpdatePTZControlState(bool, bool, int) override { Log("PTZ off"); }
   void StopLoginWorker() override { Log("StopLoginWorker"); }
+  void ShowFullScreen(bool on) override { Log(on ? "FullScreen 1" : "FullScreen 0"); }
+  void ShowError(const std::string& text) override { Log("Error " + text); }
 
   std::vector<std::pair<unsigned, int>> TakePosted() {
     std::lock_guard<std::mutex> lock(m_lock);

@@ -446,3 +446,58 @@ TEST(ViewerCameras, EnableMoveResetsTheZoomOfTheSelectedCameraAndSelectingFromTh
   rig.cams.SelectCameraByTreeItemID(rig.ids[0]);
   EXPECT_EQ(rig.host.With("PTZ"), std::vector<std::string>{"PTZ off"});
 }
+
+TEST(ViewerCameras, CommandsOnTheSelectedPane) {
+  CCamRig rig(2);
+  rig.cams.OnConnectAll();
+  rig.FirstVideo(0);
+  // Without a selected pane: nothing zooms, no POS text.
+  rig.cams.DigitalZoomIn();
+  EXPECT_FALSE(rig.vm->IsPaneZoomed(0));
+  EXPECT_EQ(rig.cams.GetPosText(-1, -1), "");
+
+  rig.main.SelectPane(0);
+  rig.cams.DigitalZoomIn();
+  EXPECT_TRUE(rig.vm->IsPaneZoomed(0));
+  rig.cams.DigitalZoomOut();
+  EXPECT_FALSE(rig.vm->IsPaneZoomed(0));
+  rig.cams.DigitalZoomIn();
+  rig.cams.ResetSelectedZoom();
+  EXPECT_FALSE(rig.vm->IsPaneZoomed(0));
+
+  const struct {
+    const char* text;
+    bool checked;
+  } ptz[] = {{"Enable Digital PTZ", false}, {"Disable Digital PTZ", true}, {"Enable Digital PTZ", false}};
+  for (const auto& k : ptz) {
+    const MenuItemState item = rig.cams.DigitalPTZItem();
+    EXPECT_EQ(item.text, k.text);
+    EXPECT_EQ(item.checked, k.checked);
+    rig.cams.OnCommand(kCmdDigitalPTZ);
+  }
+  // A camera whose capability word is unknown (-1) has the area-zoom bit.
+  EXPECT_EQ(rig.cams.EnableMoveItem().text, "Enable Move/Area Zoom");
+  rig.cams.OnCommand(kCmdEnableMove);
+  EXPECT_EQ(rig.cams.EnableMoveItem().text, "Disable Move/Area Zoom");
+  EXPECT_TRUE(rig.cams.EnableMoveItem().checked);
+
+  // Audio follows the selected pane's channel.
+  EXPECT_EQ(rig.cams.AudioItem().text, "Enable Audio");
+  rig.cams.OnCommand(kCmdEnableAudio);
+  EXPECT_EQ(rig.engine.GetAudioChannel(), rig.Channel(0));
+  EXPECT_EQ(rig.cams.AudioItem().text, "Disable Audio");
+  rig.cams.OnCommand(kCmdEnableAudio);
+  EXPECT_EQ(rig.engine.GetAudioChannel(), -1);
+  EXPECT_EQ(CLiveViewerModel::s_enableAudio.load(), 0);
+
+  // A picture that is not a fisheye one: the lens modes say so and stay off.
+  rig.host.Take();
+  rig.cams.OnCommand(kCmdImmerVisionOriginal + 1);
+  EXPECT_EQ(rig.host.With("Error"), std::vector<std::string>{"Error ImmerVision image detection failed."});
+  EXPECT_TRUE(rig.cams.IsImmerVisionModeChecked(kCmdImmerVisionOriginal));
+  EXPECT_FALSE(rig.cams.IsImmerVisionModeChecked(kCmdImmerVisionOriginal + 1));
+
+  rig.cams.OnCommand(kCmdToggleFullScreen);
+  rig.cams.OnCommand(kCmdToggleFullScreen);
+  EXPECT_EQ(rig.host.With("FullScreen"), (std::vector<std::string>{"FullScreen 1", "FullScreen 0"}));
+}
