@@ -501,3 +501,19 @@ TEST(ViewerCameras, CommandsOnTheSelectedPane) {
   rig.cams.OnCommand(kCmdToggleFullScreen);
   EXPECT_EQ(rig.host.With("FullScreen"), (std::vector<std::string>{"FullScreen 1", "FullScreen 0"}));
 }
+
+TEST(ViewerCameras, TheSixtyFifthCameraGets700) {
+  CCamRig rig(65, 10);
+  rig.cams.SetMaxChannels(64);
+  rig.cams.OnConnectAll();
+  EXPECT_EQ(rig.cams.CountPaneCameras(), 64);
+  const TreeItemInfo last = rig.Item(rig.ids.back());
+  ASSERT_EQ(rig.Channel(64), -1);
+  TreeItemInfo again = last;
+  again.nKind = 0;
+  EXPECT_EQ(rig.cams.ConnectTreeItem(again), kConnectRefused);
+  const TreeItemInfo after = rig.Item(rig.ids.back());
+  EXPECT_EQ(after.nKind, last.nKind);
+  EXPECT_EQ(after.nDisplay2, 0);
+  EXPECT_EQ(CCamRig::FreeSlots(), kChannelSlotCount - 64);
+}
