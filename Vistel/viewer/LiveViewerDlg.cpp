@@ -17,6 +17,7 @@
 #include "Vistel/viewer/LoginDlg.h"
 #include "Vistel/viewer/QvScreenWnd.h"
 #include "Vistel/viewer/ViewerButtons.h"
+#include "Vistel/viewer/ViewerCameraHost.h"
 #include "Vistel/viewer/ViewerSession.h"
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/platform/UiServices.h"
@@ -32,6 +33,8 @@ namespace {
 // The bus refuses timer id 0: the viewer's timer 0 runs under this id.
 constexpr ck::UINT_PTR kLoginTimer = 1000;
 constexpr ck::UINT_PTR kTickTimer = 1;
+constexpr ck::UINT_PTR kReconnectTimer = 2;
+constexpr ck::UINT_PTR kAutoScanTimer = 5;
 constexpr ck::UINT_PTR kTextCheckTimer = 7;
 constexpr ck::UINT_PTR kAlarmTimer = 9;
 // A function the login worker hands to the window's thread (wParam).
@@ -92,13 +95,20 @@ class CLiveViewerDlg::ScreenOwner : public IScreenOwner {
   void SetButtonEnabled(const std::string& name, bool enabled) override {
     m_v->m_model.SetButtonState(name, enabled ? 1 : 0);
   }
+  void OnMenuCommand(int id) override { m_v->m_pCameras->OnCommand(id); }
+  void StopAutoScan() override {
+    if (m_v->m_pCameras->StopAutoScan()) m_v->NotifyButtonStatus("BUTTON_PREVIEW_AUTOSCAN", 2);
+  }
 
  private:
   CLiveViewerDlg* m_v;
   bool m_bAreaZoom = false;
 };
 
-CLiveViewerDlg::CLiveViewerDlg(void*) : m_pOwner(std::make_unique<ScreenOwner>(this)) {
+CLiveViewerDlg::CLiveViewerDlg(void*)
+    : m_pCameraHost(std::make_unique<CameraHost>(this)),
+      m_pCameras(std::make_unique<CViewerCameras>(m_model, *m_pCameraHost)),
+      m_pOwner(std::make_unique<ScreenOwner>(this)) {
   m_model.SetButtonSink([this](const std::string& name, int status) { NotifyButtonStatus(name.c_str(), status); });
 }
 
@@ -125,6 +135,8 @@ bool CLiveViewerDlg::Create(int templateId, ck::HWND) {
         return OnMessage(msg, wParam, lParam);
       });
   Record("Create " + std::to_string(templateId));
+  m_pCameras->Bind(InstanceEngine(m_nInstance), InstanceServerMgr(m_nInstance), InstanceTreeItemMgr(m_nInstance));
+  m_pCameras->SetUiThreadNow();
   // Settings: loaded, or imported from the registry into a new store once.
   m_pSettings.reset(MakeViewerSettingsStore(m_nInstance));
   m_model.LoadOrImportSettings(m_pSettings.get());
@@ -134,6 +146,8 @@ bool CLiveViewerDlg::Create(int templateId, ck::HWND) {
   for (const auto& [id, ms] : m_timings.CreationTimers(m_nDeferLogin == 0)) m_timers.push_back({id, static_cast<int>(ms)});
   if (m_nDeferLogin == 0) StartLoginTimer();
   if (m_pScreen != nullptr) ck::SetTimer(m_hwnd, kTickTimer, m_timings.buttonsMs);
+  ck::SetTimer(m_hwnd, kReconnectTimer, m_timings.reconnectMs);
+  ck::SetTimer(m_hwnd, kAutoScanTimer, m_timings.autoScanMs);
   ck::SetTimer(m_hwnd, kTextCheckTimer, m_timings.textCheckMs);
   m_pAlarm = std::make_unique<CAlarmTicker>(m_strModuleFolder.empty() ? ck::ProgramFolder() : m_strModuleFolder);
   ck::SetTimer(m_hwnd, kAlarmTimer, m_timings.alarmMs);
@@ -200,6 +214,8 @@ void CLiveViewerDlg::BindPaneWindow(CQvScreenWnd* pane, int monitor) {
   // The renderer knows only the application's screens.
   const int device = monitor < static_cast<int>(ck::CD3DDeviceList::Monitors().size()) ? monitor : 0;
   engine->SetDisplayWindow(pane, m_hwnd, 0, device);
+  // Lost channels and first pictures come back to this window.
+  engine->SetNotifyWindow(m_hwnd);
   engine->SetPreviewCallBacks(&CQvScreenWnd::OverlayCallback, pane, &CQvScreenWnd::DeviceResetCallback, pane, 0);
   pane->RefreshScene();
 }
@@ -289,6 +305,7 @@ void CLiveViewerDlg::StartLoginTimer() {
 
 void CLiveViewerDlg::ShowTreeItemMenu(int x, int y, int id) {
   Record("ShowTreeItemMenu " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(id));
+  m_pCameras->SelectTreeItemForMenu(id);
 }
 
 std::vector<std::string> CLiveViewerDlg::TakeCalls() {
@@ -304,6 +321,10 @@ ck::LRESULT CLiveViewerDlg::OnMessage(unsigned msg, ck::WPARAM wParam, ck::LPARA
   } else if (msg == ck::WM_TIMER && wParam == kTickTimer) {
     RefreshOverlay();
     RefreshButtonStates();
+  } else if (msg == ck::WM_TIMER && wParam == kReconnectTimer) {
+    m_pCameras->ReconnectLostCameras();
+  } else if (msg == ck::WM_TIMER && wParam == kAutoScanTimer) {
+    m_pCameras->AutoScanTick();
   } else if (msg == ck::WM_TIMER && wParam == kTextCheckTimer) {
     Session().CheckTextSessions();
   } else if (msg == ck::WM_TIMER && wParam == kAlarmTimer) {
@@ -322,6 +343,8 @@ ck::LRESULT CLiveViewerDlg::OnMessage(unsigned msg, ck::WPARAM wParam, ck::LPARA
     Session().CancelServerReconnect(static_cast<int>(wParam));
   } else if (msg == kViewerShowEMapMessage) {
     Record("ShowEMapMessage");
+  } else {
+    m_pCameras->OnMessage(msg, wParam);
   }
   return 0;
 }
@@ -329,30 +352,6 @@ ck::LRESULT CLiveViewerDlg::OnMessage(unsigned msg, ck::WPARAM wParam, ck::LPARA
 void CLiveViewerDlg::RunStartupSequence() {
   Record("LoginTimer");
   Session().RunStartup(m_nConnectAll != 0, m_model.m_nLayoutIndex);
-}
-
-void CLiveViewerDlg::RefreshServerItems(int serverId) {
-  CRemoteServerMgr* mgr = InstanceServerMgr(m_nInstance);
-  if (mgr == nullptr) return;
-  std::vector<int> cameras;
-  mgr->GetCameraIds(serverId, cameras);
-  CTreeItemMgr* items = InstanceTreeItemMgr(m_nInstance);
-  std::string info;
-  for (int camera : cameras) {
-    auto* item = new TreeItemInfo;
-    item->nServerId = serverId;
-    item->nCameraId = camera;
-    item->nItemId = m_nNextItemId++;
-    item->nStream = 1;
-    char entry[64];
-    std::snprintf(entry, sizeof entry, "%u,%s;", static_cast<unsigned>(item->nItemId), "CameraDisConnect");
-    info += entry;
-    if (items != nullptr)
-      items->AddItem(item);
-    else
-      delete item;
-  }
-  NotifyCameraInfo(static_cast<int>(cameras.size()), info.c_str());
 }
 
 void CLiveViewerDlg::Login() {
@@ -399,8 +398,16 @@ CViewerSession& CLiveViewerDlg::Session() {
     if (QApplication::instance() == nullptr) return done(ck::IDCANCEL);
     OpenLoginDialog(serverId, m_nInstance, m_pDialog.get(), m_hwnd, std::move(done));
   };
-  // Until the camera connections are here: the tree items of the server.
-  s.refreshServerCameras = [this](int serverId) { RefreshServerItems(serverId); };
+  s.refreshServerCameras = [this](int serverId) { m_pCameras->RefreshServerCameras(serverId); };
+  s.disconnectServerCameras = [this](int serverId) { m_pCameras->DisconnectServerCameras(serverId); };
+  s.resetServerItems = [this](int serverId) { m_pCameras->ResetServerItems(serverId); };
+  // Also from the login worker: the pass posts its page work to this thread.
+  s.reconnectLostCameras = [this] { m_pCameras->ReconnectLostCameras(); };
+  s.connectAll = [this] { m_pCameras->OnConnectAll(); };
+  s.stopAutoScan = [this] { return m_pCameras->StopAutoScan(); };
+  s.rebuildScanList = [this] { m_pCameras->UpdateScanList(); };
+  s.postItemStatus = [this](int itemId) { m_pCameraHost->PostToViewer(kItemStatusMessage, itemId); };
+  s.refreshStatus = [this] { m_pCameras->UpdateStatusWindow(); };
   s.saveSettings = [this] { SaveSettings(); };
   s.updateLayoutButtons = [this](int layout) { UpdateLayoutButtons(layout); };
   s.buttonStatus = [this](const std::string& name, int status) { NotifyButtonStatus(name.c_str(), status); };
@@ -418,7 +425,12 @@ CViewerSession& CLiveViewerDlg::Session() {
       ck::PostMessageRecord(hwnd, kRunOnViewerMessage, new std::function<void()>(std::move(fn)), &FreeViewerFunction,
                             0);
     };
-    w.serverLoggedIn = [this](int serverId) { RefreshServerItems(serverId); };
+    w.serverLoggedIn = [this](int serverId) { m_pCameras->RefreshServerCameras(serverId); };
+    w.connectTreeItem = [this](int itemId) {
+      CTreeItemMgr* items = InstanceTreeItemMgr(m_nInstance);
+      TreeItemInfo item;
+      if (items != nullptr && items->GetItem(itemId, item)) m_pCameras->ConnectTreeItem(item);
+    };
     w.serverUnreachable = [this](int) {
       ck::Ui().MessageBox(m_hwnd, ck::GetServerErrorText(606), ModelString(123, "Error"), ck::MB_ICONERROR);
     };

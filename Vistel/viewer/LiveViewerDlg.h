@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "Vistel/viewer/LiveViewerModel.h"
+#include "Vistel/viewer/ViewerCameras.h"
 #include "Vistel/viewer/ViewerTimings.h"
 #include "clientkit/platform/WinTypes.h"
 
@@ -92,24 +93,24 @@ class CLiveViewerDlg {
   int m_nInitialLayout = -1;
   std::string m_strInitialUrl[4];
 
-  void View1x1() { Record("View1x1"); }
-  void View2x2() { Record("View2x2"); }
-  void View3x3() { Record("View3x3"); }
-  void View4x4() { Record("View4x4"); }
-  void ViewNxN() { Record("ViewNxN"); }
-  void View6() { Record("View6"); }
-  void View10() { Record("View10"); }
-  void View13() { Record("View13"); }
-  void View12_1() { Record("View12_1"); }
-  void View16_1() { Record("View16_1"); }
-  void AutoScan() { Record("AutoScan"); }
+  void View1x1() { SwitchLayout("View1x1", 0); }
+  void View2x2() { SwitchLayout("View2x2", 1); }
+  void View3x3() { SwitchLayout("View3x3", 3); }
+  void View4x4() { SwitchLayout("View4x4", 6); }
+  void ViewNxN();
+  void View6() { SwitchLayout("View6", 2); }
+  void View10() { SwitchLayout("View10", 4); }
+  void View13() { SwitchLayout("View13", 5); }
+  void View12_1() { SwitchLayout("View12_1", 11); }
+  void View16_1() { SwitchLayout("View16_1", 12); }
+  void AutoScan();
   // Enters full screen (never leaves it).
   void ViewFullScreen();
-  void DigitalZoomIn() { Record("DigitalZoomIn"); }
-  void DigitalZoomOut() { Record("DigitalZoomOut"); }
-  void Play() { Record("Play"); }
-  void Stop() { Record("Stop"); }
-  void Drop() { Record("Drop"); }
+  void DigitalZoomIn();
+  void DigitalZoomOut();
+  void Play();
+  void Stop();
+  void Drop();
   void Playback() { Record("Playback"); }
   void Config();
   void Login();
@@ -129,10 +130,11 @@ class CLiveViewerDlg {
   void ToggleDigitalPTZ() { Record("ToggleDigitalPTZ"); }
   void ResetDigitalPTZ() { Record("ResetDigitalPTZ"); }
   void TrackDragPoint(int x, int y) { Record("TrackDragPoint " + std::to_string(x) + " " + std::to_string(y)); }
-  void ConnectTreeItem(int id) { Record("ConnectTreeItem " + std::to_string(id)); }
-  void DropTreeItem(int id) { Record("DropTreeItem " + std::to_string(id)); }
+  // The page's double-click and drop of a tree item.
+  void ConnectTreeItem(int id);
+  void DropTreeItem(int id);
   void ShowTreeItemMenu(int x, int y, int id);
-  void SelectTreeItemCamera(int id) { Record("SelectTreeItemCamera " + std::to_string(id)); }
+  void SelectTreeItemCamera(int id);
   void StopEventSound() { Record("StopEventSound"); }
   // Writes the general and OSD settings to the store.
   void SaveSettings();
@@ -140,6 +142,8 @@ class CLiveViewerDlg {
 
   // --- The window ---
   CLiveViewerModel& Model() { return m_model; }
+  // Cameras, panes, profiles and layouts (CViewerCameras).
+  CViewerCameras& Cameras() { return *m_pCameras; }
   CQvScreenWnd* GetScreenWnd() { return m_pScreen; }
   CQvScreenWnd* GetFullScreenPaneWnd() { return m_pFullPane; }
   QWidget* GetFullScreenWnd();
@@ -192,15 +196,17 @@ class CLiveViewerDlg {
   // Timer 0: the start-up sequence (connect dialog, then the page's
   // states, Connect All and the account).
   void RunStartupSequence();
-  // The page tree's items of a server's cameras, reported to the page.
-  void RefreshServerItems(int serverId);
   clientkit::LRESULT OnMessage(unsigned msg, clientkit::WPARAM wParam, clientkit::LPARAM lParam);
+  void SwitchLayout(const char* call, int layout);
+  class CameraHost;
   void BuildWindows();
   void BindPaneWindow(CQvScreenWnd* pane, int monitor);
   class ScreenOwner;
   friend class ScreenOwner;
 
   CLiveViewerModel m_model;
+  std::unique_ptr<CameraHost> m_pCameraHost;
+  std::unique_ptr<CViewerCameras> m_pCameras;
   std::unique_ptr<ScreenOwner> m_pOwner;
   std::unique_ptr<QWidget> m_pDialog;
   CQvScreenWnd* m_pScreen = nullptr;  // child of m_pDialog
@@ -214,7 +220,6 @@ class CLiveViewerDlg {
 
   clientkit::HWND m_hwnd = 0;
   int m_nInstance = 0;
-  int m_nNextItemId = 1;
   int m_nConnectAll = 0;
   std::unique_ptr<CViewerSession> m_pSession;
   std::unique_ptr<CAlarmTicker> m_pAlarm;

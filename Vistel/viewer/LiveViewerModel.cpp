@@ -17,7 +17,7 @@ namespace {
 
 // The slot table is reached from the UI thread and the connect and login
 // workers at once, so unlike the old table it is taken under a lock.
-std::mutex g_slotLock;
+std::recursive_mutex g_slotLock;
 
 constexpr std::array<int, kChannelSlotCount> AllFree() {
   std::array<int, kChannelSlotCount> slots{};
@@ -69,13 +69,15 @@ CLiveViewerModel::CLiveViewerModel() {
   m_buttons["BUTTON_LOGIN"] = 1;
 }
 
+std::recursive_mutex& CLiveViewerModel::ChannelLock() { return g_slotLock; }
+
 void CLiveViewerModel::ResetChannelSlots() {
-  std::lock_guard<std::mutex> lock(g_slotLock);
+  std::lock_guard<std::recursive_mutex> lock(g_slotLock);
   g_ChannelSlots = AllFree();
 }
 
 int CLiveViewerModel::AllocChannel() {
-  std::lock_guard<std::mutex> lock(g_slotLock);
+  std::lock_guard<std::recursive_mutex> lock(g_slotLock);
   for (int i = 0; i < kChannelSlotCount; ++i) {
     if (g_ChannelSlots[static_cast<size_t>(i)] == -1) {
       g_ChannelSlots[static_cast<size_t>(i)] = i;
@@ -87,7 +89,7 @@ int CLiveViewerModel::AllocChannel() {
 
 void CLiveViewerModel::FreeChannel(int channel) {
   if (channel < 0 || channel >= kChannelSlotCount) return;
-  std::lock_guard<std::mutex> lock(g_slotLock);
+  std::lock_guard<std::recursive_mutex> lock(g_slotLock);
   g_ChannelSlots[static_cast<size_t>(channel)] = -1;
 }
 

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -100,6 +101,9 @@ class CLiveViewerModel {
   // The first free slot, taken; -1 when all 128 are used.
   static int AllocChannel();
   static void FreeChannel(int channel);
+  // The slot table's lock; a connect holds it from the camera's state to
+  // its channel, so two threads never open one camera twice.
+  static std::recursive_mutex& ChannelLock();
   // Every slot free again: the module's start-up only, never a control's
   // construction (another instance may hold channels).
   static void ResetChannelSlots();

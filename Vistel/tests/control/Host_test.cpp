@@ -47,7 +47,8 @@ TEST(VistelHost, RequestsRepliesAndErrors) {
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(host.Send(c.request));
-    EXPECT_EQ(host.ReadLine(), c.reply) << c.request.substr(0, 80);
+    // A layout switch raises the page's button events before its reply.
+    EXPECT_EQ(host.ReadUntil("{\"id\""), c.reply) << c.request.substr(0, 80);
   }
   ASSERT_TRUE(host.Send(R"({"id":19,"member":"LeavePage"})"));
   EXPECT_EQ(host.ReadLine(), R"({"id":19,"ok":true,"result":null})");

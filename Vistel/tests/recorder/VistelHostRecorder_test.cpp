@@ -3,6 +3,8 @@
 // the camera list, and a layout command and a camera name come back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../control/HostProcess.h"
 #include "recorder/RecorderRig.h"
 
@@ -38,7 +40,10 @@ TEST(VistelHostRecorder, LogsInWithTheParameters) {
 
   // Skin-button events may come between the replies.
   ASSERT_TRUE(host.Send(R"({"id":1,"member":"SendWebCmd","args":["view2x2"]})"));
-  EXPECT_EQ(host.ReadUntil(R"({"id":1,)"), R"({"id":1,"ok":true,"result":null})");
+  seen.clear();
+  EXPECT_EQ(host.ReadUntil(R"({"id":1,)", &seen), R"({"id":1,"ok":true,"result":null})");
+  EXPECT_NE(std::find(seen.begin(), seen.end(), R"({"event":"ButtonStatusChanged","dispid":2,"args":["BUTTON_VIEW2x2",3]})"),
+            seen.end());
   ASSERT_TRUE(host.Send(R"({"id":2,"member":"GetCameraName","args":[1]})"));
   const std::string name = host.ReadUntil(R"({"id":2,)");
   EXPECT_EQ(name.rfind(R"({"id":2,"ok":true,"result":")", 0), 0u) << name;

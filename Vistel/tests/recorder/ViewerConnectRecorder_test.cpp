@@ -1,0 +1,294 @@
+// The viewer's camera connections against the real vigil daemon on
+// loopback: the recorder model logs in (the login dialog and its worker are
+// not part of this), the camera list becomes the page's items, Connect All
+// plays every camera, a camera whose stream goes away waits in its pane and
+// comes back through the re-connection pass, and the profiles follow the
+// recorder's pushed list and the pane size.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QApplication>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "Vistel/live/LiveView.h"
+#include "Vistel/live/SoundDevice.h"
+#include "Vistel/model/InstanceLinks.h"
+#include "Vistel/model/RemoteServer.h"
+#include "Vistel/model/RemoteServerMgr.h"
+#include "Vistel/model/TreeItemMgr.h"
+#include "Vistel/tests/recorder/ViewerRecorderSupport.h"
+#include "Vistel/viewer/LiveViewerDlg.h"
+#include "Vistel/viewer/QvScreenWnd.h"
+#include "clientkit/platform/MessageBus.h"
+#include "recorder/RecorderRig.h"
+#include "support/QtApp.h"
+
+namespace ck = clientkit;
+using rectest::CRecorderRig;
+using rectest::Transport;
+using namespace vistel;
+using viewerrectest::CRelay;
+using viewerrectest::PumpUntil;
+
+namespace {
+
+// The page's view of the viewer: the last status word of every item and
+// the camera lists it was told.
+struct CPage {
+  std::map<int, std::string> status;
+  std::vector<std::string> cameraInfo;
+  static void OnStatus(int id, const char* word, void* ctx) { static_cast<CPage*>(ctx)->status[id] = word; }
+  static void OnInfo(int count, const char* info, void* ctx) {
+    static_cast<CPage*>(ctx)->cameraInfo.push_back(std::to_string(count) + " " + info);
+  }
+};
+
+// The daemon with its cameras, a live engine, the recorder model logged
+// in through a relay, and a viewer window on them.
+class CViewerOnRecorder {
+ public:
+  explicit CViewerOnRecorder(int cameras, const std::string& dualStreaming = "") : m_count(cameras) {
+    clienttest::EnsureQtApp();
+    if (!rig.Ready()) return;
+    for (int i = 0; i < cameras; ++i) rig.AddCamera(i + 1, Transport::kTcp, rig.AddServer());
+    rig.WriteConfig();
+    if (!dualStreaming.empty()) std::ofstream(rig.root.Path("/etc/nvr/dualstreaming.ini")) << dualStreaming;
+  }
+  ~CViewerOnRecorder() {
+    // The engine stops drawing into the window before the window goes.
+    engine.Uninitialize();
+    dlg.reset();
+    SetInstanceEngine(kInstance, nullptr);
+    SetInstanceServerMgr(kInstance, nullptr);
+    SetInstanceTreeItemMgr(kInstance, nullptr);
+    if (m_started) {
+      rig.daemon.Signal(SIGINT);
+      rig.daemon.WaitExit();
+    }
+  }
+
+  // Starts the daemon, logs in and builds the window; false on failure.
+  bool Start(int layout) {
+    std::vector<int> channels;
+    for (int i = 0; i < m_count; ++i) channels.push_back(i);
+    // The daemon supervises its cameras four times as often.
+    if (!rig.daemon.StartServing({"VIGIL_TEST_SUPERVISION_DIVISOR=4"})) return false;
+    m_started = true;
+    if (!rectest::WaitConnected(rig.daemon, channels)) return false;
+    SetSoundDeviceForTest(nullptr);
+    engine.Initialize(1);
+    engine.Start();
+    mgr.SetInstance(kInstance);
+    relay = std::make_unique<CRelay>(rig.daemon.livePort);
+    SetInstanceEngine(kInstance, &engine);
+    SetInstanceServerMgr(kInstance, &mgr);
+    SetInstanceTreeItemMgr(kInstance, &items);
+    CRemoteServer record("127.0.0.1");
+    record.m_nServerId = 1;
+    record.m_nPort = relay->Port();
+    mgr.AddServer(record);
+    int result = -1;
+    if (!mgr.LoginServer(1, "viewer", "secret", result) || result != 0) return false;
+    dlg = std::make_unique<CLiveViewerDlg>();
+    dlg->SetMgrIndex(kInstance);
+    dlg->m_nDeferLogin = 1;
+    dlg->m_nInitialLayout = layout;
+    dlg->SetClientRect(0, 0, 320, 240);
+    dlg->SetTreeItemStatusCallback(&CPage::OnStatus, &page);
+    dlg->SetCameraInfoCallback(&CPage::OnInfo, &page);
+    if (!dlg->Create(102, 0)) return false;
+    Cameras().SetReconnectDelay(100);
+    Cameras().RefreshServerCameras(1);
+    std::vector<TreeItemInfo*> all;
+    items.GetAllItems(all);
+    for (TreeItemInfo* t : all) {
+      ids.push_back(t->nItemId);
+      cameras.push_back(t->nCameraId);
+      delete t;
+    }
+    // The recorder lists all its channels, the rig's cameras first.
+    return static_cast<int>(ids.size()) >= m_count;
+  }
+  CViewerCameras& Cameras() { return dlg->Cameras(); }
+  bool Pump(const std::function<bool()>& f, int ms) { return PumpUntil(loop, f, ms); }
+  // Every camera of the rig plays.
+  bool AllPlay() {
+    for (int i = 0; i < m_count; ++i)
+      if (page.status[ids[static_cast<size_t>(i)]] != "CameraPlay") return false;
+    return true;
+  }
+  int Channel(size_t i) { return mgr.GetCameraChannel(1, cameras[i]); }
+  // The camera's stream address without its profile.
+  std::string Stream(size_t i) {
+    std::string uri;
+    mgr.GetCameraText(1, cameras[i], uri);
+    return uri.substr(0, uri.rfind('_'));
+  }
+  // The status text of the pane that shows item i ("" for none).
+  std::string StatusText(size_t i) {
+    TreeItemInfo t;
+    items.GetItem(ids[i], t);
+    CViewMgr* vm = engine.GetViewMgr(0);
+    ck::RECT r;
+    if (!vm->GetLayoutPaneRect(vm->GetLayoutIndex(), vm->FindPaneOfCamera(t.nDisplay1), &r)) return "no pane";
+    for (const auto& s : dlg->GetScreenWnd()->Model().BuildScene(0).status)
+      if (s.pane.left == r.left && s.pane.top == r.top && s.pane.right == r.right && s.pane.bottom == r.bottom)
+        return s.text;
+    return "";
+  }
+
+  static constexpr int kInstance = 62;
+  CRecorderRig rig{120};
+  ck::CMessageLoop loop;
+  CLiveView engine;
+  CRemoteServerMgr mgr;
+  CTreeItemMgr items;
+  std::unique_ptr<CRelay> relay;
+  std::unique_ptr<CLiveViewerDlg> dlg;
+  CPage page;
+  std::vector<int> ids, cameras;
+
+ private:
+  int m_count;
+  bool m_started = false;
+};
+
+}  // namespace
+
+TEST(ViewerConnectRecorder, ConnectAllPlaysEveryCameraAndALostOneComesBackWithTheNextPass) {
+  CViewerOnRecorder v(3);
+  if (!v.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  ASSERT_TRUE(v.Start(1)) << v.rig.daemon.Output();
+  std::string info;
+  for (int id : v.ids) info += std::to_string(id) + ",CameraDisConnect;";
+  EXPECT_EQ(v.page.cameraInfo, std::vector<std::string>{std::to_string(v.ids.size()) + " " + info});
+
+  v.Cameras().OnConnectAll();
+  ASSERT_TRUE(v.Pump([&] { return v.AllPlay(); }, 60000)) << v.rig.daemon.Output();
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(v.StatusText(i), "") << i;
+
+  // The first camera's stream goes away: it waits in its pane, the others
+  // play on. The pass runs every second here (timer 2's 30 s).
+  v.rig.StopServer(0);
+  const int others[2] = {v.engine.FrameCount(v.Channel(1)), v.engine.FrameCount(v.Channel(2))};
+  auto last = std::chrono::steady_clock::now();
+  bool connecting = false;
+  auto pass = [&] {
+    if (std::chrono::steady_clock::now() - last < std::chrono::seconds(1)) return;
+    last = std::chrono::steady_clock::now();
+    v.Cameras().ReconnectLostCameras();
+  };
+  ASSERT_TRUE(v.Pump([&] {
+    pass();
+    connecting = connecting || v.StatusText(0) == "Connecting";
+    return connecting && v.page.status[v.ids[0]] != "CameraPlay";
+  }, 150000)) << v.rig.daemon.Output();
+  EXPECT_EQ(v.page.status[v.ids[1]], "CameraPlay");
+  EXPECT_EQ(v.page.status[v.ids[2]], "CameraPlay");
+  EXPECT_TRUE(v.Pump([&] {
+    return v.engine.FrameCount(v.Channel(1)) > others[0] + 10 && v.engine.FrameCount(v.Channel(2)) > others[1] + 10;
+  }, 30000)) << "the others play on";
+
+  ASSERT_TRUE(v.rig.RestartServer(0));
+  EXPECT_TRUE(v.Pump([&] {
+    pass();
+    return v.page.status[v.ids[0]] == "CameraPlay" && v.StatusText(0).empty();
+  }, 150000)) << v.rig.daemon.Output();
+  const int back = v.Channel(0);
+  ASSERT_GE(back, 0);
+  const int frames = v.engine.FrameCount(back);
+  EXPECT_TRUE(v.Pump([&] { return v.engine.FrameCount(back) > frames + 10; }, 30000)) << "it plays again";
+
+  v.Cameras().OnDisconnectAll();
+  EXPECT_TRUE(v.Pump([&] {
+    for (int id : v.ids)
+      if (v.page.status[id] != "CameraDisConnect") return false;
+    return true;
+  }, 10000));
+  for (size_t i = 0; i < v.ids.size(); ++i) EXPECT_EQ(v.Channel(i), -1);
+}
+
+namespace {
+// Whether the recorder answered a SETUP of the camera's stream (its
+// address without the profile) with that profile with 200.
+bool SetupAnswered(const std::string& traffic, const std::string& stream, const std::string& profile) {
+  const std::string request = stream + "_" + profile + " QVSP";
+  for (size_t at = traffic.find("SETUP "); at != std::string::npos; at = traffic.find("SETUP ", at + 1)) {
+    const size_t end = traffic.find("\r\n", at);
+    if (end == std::string::npos || traffic.substr(at, end - at).find(request) == std::string::npos) continue;
+    const size_t reply = traffic.find("QVSP/", end);
+    if (reply != std::string::npos && traffic.compare(reply + 9, 3, "200") == 0) return true;
+  }
+  return false;
+}
+// The request lines of the stream set-ups, for failure messages.
+std::string Setups(const std::string& traffic) {
+  std::string out;
+  for (size_t at = traffic.find("SETUP "); at != std::string::npos; at = traffic.find("SETUP ", at + 1)) {
+    const size_t end = traffic.find("\r\n", at);
+    const size_t reply = traffic.find("QVSP/", end);
+    out += traffic.substr(at, end - at) + " -> " + (reply != std::string::npos ? traffic.substr(reply, 15) : "") + "\n";
+  }
+  return out;
+}
+}  // namespace
+
+TEST(ViewerConnectRecorder, ProfilesFollowThePushedListAndThePaneSize) {
+  CViewerOnRecorder v(3);
+  if (!v.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  ASSERT_TRUE(v.Start(7)) << v.rig.daemon.Output();
+  v.Cameras().OnConnectAll();
+  ASSERT_TRUE(v.Pump([&] { return v.AllPlay(); }, 60000)) << v.rig.daemon.Output();
+  std::vector<std::string> profiles;
+  v.mgr.GetCameraProfiles(1, v.cameras[0], profiles);
+  EXPECT_EQ(profiles, std::vector<std::string>{"Original"});
+
+  // Sub-streams turned on: the recorder pushes the new lists and the pane
+  // menu offers them.
+  {
+    std::ofstream ini(v.rig.root.Path("/etc/nvr/dualstreaming.ini"));
+    for (int c = 1; c <= 3; ++c) ini << "[Camera0" << c << "]\nEnable=1\n";
+  }
+  ASSERT_EQ(v.rig.daemon.Send(1, "SSUPDATED"), 0);
+  ASSERT_TRUE(v.Pump([&] {
+    v.mgr.GetCameraProfiles(1, v.cameras[0], profiles);
+    return profiles.size() == 3;
+  }, 20000)) << v.rig.daemon.Output();
+  EXPECT_EQ(profiles, (std::vector<std::string>{"Original", "Low", "Minimum"}));
+  CQvScreenModel& grid = v.dlg->GetScreenWnd()->Model();
+  ck::RECT pane0 = grid.GetPaneRect(0);
+  const std::vector<std::string> menu =
+      DescribeMenu(grid.RButtonUp((pane0.left + pane0.right) / 2, (pane0.top + pane0.bottom) / 2));
+  for (const char* item : {"34008 Original", "34009 Low", "34010 Minimum"})
+    EXPECT_NE(std::find_if(menu.begin(), menu.end(), [&](const std::string& l) { return l.find(item) != std::string::npos; }),
+              menu.end())
+        << item;
+
+  // "Auto" in 5x5 asks for the last profile. The other two go on playing
+  // their stream, their choice left to the viewer too.
+  grid.SelectPane(0);
+  v.Cameras().OnStreamProfile(kStreamProfileAuto);
+  EXPECT_TRUE(v.Pump([&] { return SetupAnswered(v.relay->Traffic(), v.Stream(0), "Minimum"); }, 20000))
+      << Setups(v.relay->Traffic());
+  for (size_t i = 1; i < 3; ++i) {
+    v.mgr.SetActiveProfile(1, v.cameras[i], "Original", true);
+    EXPECT_EQ(v.mgr.GetCameraState(1, v.cameras[i]), 1);
+  }
+
+  // To 1x1: the shown camera asks for the second profile, the others are
+  // given up.
+  v.dlg->View1x1();
+  EXPECT_TRUE(v.Pump([&] { return SetupAnswered(v.relay->Traffic(), v.Stream(0), "Low"); }, 20000));
+  std::string active;
+  bool autoOn = false;
+  v.mgr.GetActiveProfile(1, v.cameras[0], active, autoOn);
+  EXPECT_EQ(active, "Low");
+  EXPECT_TRUE(autoOn);
+  for (size_t i = 1; i < 3; ++i) {
+    EXPECT_EQ(v.mgr.GetCameraState(1, v.cameras[i]), 0) << "not shown: given up";
+    EXPECT_FALSE(SetupAnswered(v.relay->Traffic(), v.Stream(i), "Low"));
+  }
+}

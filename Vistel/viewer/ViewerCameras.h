@@ -1,0 +1,262 @@
+// CViewerCameras: how the viewer turns the page tree's items into live
+// channels and panes and back, the commands on the selected pane and the
+// current item, the stream profiles by pane size, the layouts and the
+// auto-scan clock. Toolkit-free: the window hands it the engine, the
+// recorder model, the item table and its two grids, and carries out what it
+// asks through IViewerHost.
+//
+// Threads: the viewer's UI thread, except ConnectTreeItem, ReconnectLostCameras
+// and the pending-server list, which the connect and login workers use too.
+// ConnectTreeItem runs under the channel slot table's lock
+// (CLiveViewerModel::ChannelLock), so two threads never hand one camera two
+// channels; what it raises from a worker (status texts, scan list, move
+// mode) is posted to the UI thread (kAfterConnectMessage).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Vistel/model/ModelTypes.h"
+
+namespace vistel {
+
+class CLiveView;
+class CViewMgr;
+class CRemoteServerMgr;
+class CTreeItemMgr;
+class CQvScreenModel;
+class CLiveViewerModel;
+struct GridInfo;
+
+// Messages the viewer's window passes on (OnMessage).
+constexpr unsigned kItemStatusMessage = 1729;     // WM_USER+705, wParam item id
+constexpr unsigned kAfterConnectMessage = 1730;   // the viewer's own: a worker connected an item
+constexpr unsigned kProfileChangeMessage = 2024;  // WM_USER+1000, wParam ProfileRequest*
+constexpr unsigned kConnectionLostMessage = 2124;
+constexpr unsigned kFirstVideoMessage = 2125;
+
+// The refusal of a connect.
+constexpr int kConnectRefused = 700;
+// Pane menu: "Auto", then the camera's profiles in list order.
+constexpr int kStreamProfileAuto = 34007;
+constexpr int kStreamProfileLast = 34017;
+
+// server id -> camera id -> profile name.
+using ProfileRequest = std::map<int, std::map<int, std::string>>;
+
+// What the window does for the model.
+class IViewerHost {
+ public:
+  virtual ~IViewerHost() = default;
+  // Posts a message to the viewer's own window (any thread).
+  virtual void PostToViewer(unsigned msg, int wParam) = 0;
+  // The main grid and the full-screen grid (null when there is no window).
+  virtual CQvScreenModel* MainGrid() { return nullptr; }
+  virtual CQvScreenModel* FullGrid() { return nullptr; }
+  virtual void TreeItemStatusChanged(int /*itemId*/, const std::string& /*status*/) {}
+  virtual void CameraInfoChanged(int /*count*/, const std::string& /*info*/) {}
+  virtual void ModifyCameraInfo(const std::string& /*operation*/, int /*itemId*/, const std::string& /*status*/) {}
+  virtual void StatusWndChanged(const std::string& /*server*/, const std::string& /*camera*/,
+                                const std::string& /*state*/, const std::string& /*bitrate*/) {}
+  // A skin button's state (0 or 1); raised on change only.
+  virtual void SetSkinButton(const std::string& /*name*/, int /*state*/) {}
+  // The layout buttons of the page for a layout index.
+  virtual void UpdateLayoutButtons(int /*layout*/) {}
+  // The page's PTZ controls (has PTZ, home, capability).
+  virtual void UpdatePTZControlState(bool /*ptz*/, bool /*home*/, int /*capability*/) {}
+  virtual void RepaintGrids() {}
+  // Whether the login worker is to log the server in again (its lost
+  // cameras keep their re-connect flag meanwhile); any thread.
+  virtual bool IsServerPending(int /*serverId*/) { return false; }
+  // The page's tree events are on.
+  virtual bool IsTreeEventsEnabled() { return true; }
+  // Full screen on or off (the flag is already set).
+  virtual void ShowFullScreen(bool /*on*/) {}
+  // The pane window in use takes the keyboard.
+  virtual void FocusGrid() {}
+  // A message box with the error icon and the caption "Error".
+  virtual void ShowError(const std::string& /*text*/) {}
+};
+
+// A menu item's text and check mark.
+struct MenuItemState {
+  std::string text;
+  bool checked = false;
+};
+
+class CViewerCameras {
+ public:
+  CViewerCameras(CLiveViewerModel& viewer, IViewerHost& host);
+  CViewerCameras(const CViewerCameras&) = delete;
+  CViewerCameras& operator=(const CViewerCameras&) = delete;
+
+  // The control instance's objects (null: none yet).
+  void Bind(CLiveView* engine, CRemoteServerMgr* servers, CTreeItemMgr* items);
+  // The instance's live-channel limit (the control's MaxStreams).
+  void SetMaxChannels(int n) { m_nMaxChannels = n; }
+  // The thread that owns the window; ConnectTreeItem on another one posts
+  // its page work here.
+  void SetUiThreadNow();
+  // The wait before a lost camera is connected again (500 ms).
+  void SetReconnectDelay(int ms) { m_nReconnectDelayMs = ms; }
+
+  // --- Connections ---
+  // 0 connected or already connected, 700 refused (nothing changed).
+  int ConnectTreeItem(TreeItemInfo& item);
+  void DisconnectTreeItem(TreeItemInfo& item, bool clearView);
+  int CountPaneCameras();
+  // The first server of the instance, -1 none.
+  int FirstServer();
+  void SetCurrentItem(int itemId) { m_nCurrentItem = itemId; }
+  int CurrentItem() const { return m_nCurrentItem; }
+  void OnConnect();
+  void OnDisconnect();
+  void OnConnectAll();
+  void OnDisconnectAll();
+  void DisconnectServerCameras(int serverId);
+  void OnDeleteCamera();
+  void OnDuplicateCamera();
+  void Play();
+  void Stop();
+  void Drop();
+  void ConnectByTreeItemDoubleClick(int itemId);
+  void ConnectByTreeItemDrop(int itemId);
+  void SelectCameraByTreeItemID(int itemId);
+  // The re-connection pass (timer 2 and the login worker; any thread).
+  void ReconnectLostCameras();
+  void RefreshServerCameras(int serverId);
+  // A server leaves the re-login list: its items lose their re-connect
+  // flag and views and become kind 2.
+  void ResetServerItems(int serverId);
+
+  // --- Commands ---
+  // Carries out a menu command of this model; false for another one.
+  bool OnCommand(int id);
+  // The update handlers: whether the command is enabled for the current
+  // item and the first server.
+  bool IsCommandEnabled(int id);
+  // The tree item menu of an item: the item becomes current and is
+  // reported "CameraSelected"; the result is whether the menu keeps a
+  // command (login and logout never; Connect All and Disconnect All not for
+  // a duplicate view, Delete Camera only for one).
+  void SelectTreeItemForMenu(int itemId);
+  bool TreeItemMenuKeeps(int itemId, int id);
+  bool CanOpenEMap();
+
+  // --- Messages from the engine, the workers and the window itself ---
+  // True when the message was one of these.
+  bool OnMessage(unsigned msg, uintptr_t wParam);
+  void OnConnectionLost(int channel);
+  void OnFirstVideo(int channel);
+  void OnItemStatus(int itemId);
+  static const char* ItemStatusWord(int stream, int kind, int cameraState);
+
+  // --- Pane commands ---
+  void UpdateStatusWindow();
+  void OnEnableMove();
+  void LeaveMoveMode();
+  MenuItemState EnableMoveItem();
+  void DigitalZoomIn();
+  void DigitalZoomOut();
+  void ResetSelectedZoom();
+  void OnDigitalPTZ();
+  MenuItemState DigitalPTZItem();
+  // 34069 Original, 34070 PTZ, 34071 Quad, 34072 Perimeter.
+  void OnImmerVisionMode(int id);
+  bool IsImmerVisionModeChecked(int id);
+  void OnToggleAudio();
+  MenuItemState AudioItem();
+  void OnToggleFullScreen();
+  void OnManualRecord();
+  // The POS text of a camera (-1, -1: the selected pane's).
+  std::string GetPosText(int serverId, int cameraId);
+
+  // --- Stream profiles ---
+  // Index into a list of n profiles for a pane of a layout.
+  static int ProfileIndex(int layout, int pane, int n);
+  bool ChooseProfile(int pane, int serverId, int cameraId, std::string& profile);
+  void OnProfileChange(const ProfileRequest& request);
+  void OnStreamProfile(int id);
+  // The command of the range that is checked, 0 without a camera.
+  int CheckedStreamProfile();
+  void ApplyLayoutProfiles(int newLayout, int oldLayout);
+
+  // --- Layouts and auto-scan ---
+  // Switches to layout index (0..12); another index changes nothing.
+  void View(int layout);
+  void ViewNxN();
+  void AutoScan();
+  // One tick of timer 5 (1000 ms).
+  void AutoScanTick();
+  // Auto-scan of view manager 0 stopped: true when it ran (state 2).
+  bool StopAutoScan();
+  void UpdateScanList();
+
+  // The pane record of an item (view manager 0's copy); false when none.
+  bool GetPaneRecord(const TreeItemInfo& item, GridInfo& out);
+  CViewMgr* CurrentViewMgr();
+
+ private:
+  CViewMgr* ViewMgr0();
+  bool OnUiThread() const;
+  // Puts an item's virtual camera into the first free pane of every layout;
+  // true when one took it.
+  bool AssignToLayouts(TreeItemInfo& item);
+  void RemoveFromLayouts(const TreeItemInfo& item);
+  // Into the first free pane of every layout, then connected; out of the
+  // layouts again when refused.
+  void ConnectIntoLayouts(TreeItemInfo& item);
+  // The pane record of the main grid's selected pane and its item; false
+  // when the pane is empty or the camera unknown.
+  bool SelectedPaneItem(GridInfo& record, TreeItemInfo& item);
+  void SelectPaneOfItem(const TreeItemInfo& item);
+  void ClearGridSelection();
+  void AfterConnect(bool leaveMove);
+  int SelectedPane();
+  bool SelectedPaneCamera(int& serverId, int& cameraId);
+  void SendProfileChange(int serverId, int cameraId, const std::string& profile);
+  // Gives up a camera's freshly opened channel again (automatic profiles).
+  void ReleaseChannel(const TreeItemInfo& item);
+
+  CLiveViewerModel& m_viewer;
+  IViewerHost& m_host;
+  CLiveView* m_pEngine = nullptr;
+  CRemoteServerMgr* m_pServers = nullptr;
+  CTreeItemMgr* m_pItems = nullptr;
+  int m_nMaxChannels = 64;
+  int m_nViewIndex = 0;
+  int m_nCurrentItem = -1;
+  int m_nReconnectDelayMs = 500;
+  std::thread::id m_uiThread;
+};
+
+// The next id of the process-wide pane-record counter.
+int NextPaneRecordId();
+// Moves the counter past an id already in use (records read back from the
+// settings), so a new record never takes it again.
+void NotePaneRecordId(int id);
+
+// Commands of the tree item menu and the pane menu.
+constexpr int kCmdLoginServer = 32772;
+constexpr int kCmdLogoutServer = 32773;
+constexpr int kCmdConnect = 32776;
+constexpr int kCmdDisconnect = 32778;
+constexpr int kCmdConnectAll = 32779;
+constexpr int kCmdDisconnectAll = 32780;
+constexpr int kCmdEnableMove = 32782;
+constexpr int kCmdDuplicateCamera = 32790;
+constexpr int kCmdDeleteCamera = 33978;
+constexpr int kCmdOpenEMap = 34005;
+constexpr int kCmdEMap2 = 33945;
+constexpr int kCmdEMap3 = 33946;
+constexpr int kCmdToggleFullScreen = 32784;
+constexpr int kCmdEnableAudio = 32786;
+constexpr int kCmdDigitalPTZ = 33982;
+constexpr int kCmdManualRecord = 33974;
+constexpr int kCmdImmerVisionOriginal = 34069;
+constexpr int kCmdImmerVisionPerimeter = 34072;
+
+}  // namespace vistel
