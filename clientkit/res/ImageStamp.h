@@ -79,6 +79,13 @@ struct StampCheck {
 };
 StampCheck CheckImageStamp(const std::string& content);
 
+// Lower-case hex of the bytes (the checker's digests).
+std::string StampHex(const BYTE* data, size_t size);
+
+// The ASF objects that tell a clip's kind and hold its block.
+extern const BYTE kAsfHeaderObject[16];
+extern const BYTE kAsfPaddingObject[16];
+
 constexpr size_t kVideoStampBlockSize = kStampDigestSize + 2 * kStampTimeSize + kStampLabelSize;
 constexpr size_t kVideoStampSearch = 4096;
 

@@ -9,22 +9,12 @@
 
 namespace clientkit {
 
-namespace {
-
 const BYTE kAsfHeaderObject[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
                                    0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
 const BYTE kAsfPaddingObject[16] = {0x74, 0xD4, 0x06, 0x18, 0xDF, 0xCA, 0x09, 0x45,
                                     0xA4, 0xBA, 0x9A, 0xAB, 0xCB, 0x96, 0xAA, 0xE8};
 
-std::string Hex(const BYTE* p, size_t n) {
-  static const char digits[] = "0123456789abcdef";
-  std::string s;
-  for (size_t i = 0; i < n; ++i) {
-    s += digits[p[i] >> 4];
-    s += digits[p[i] & 15];
-  }
-  return s;
-}
+namespace {
 
 StampKind KindOfHead(const std::string& head) {
   if (head.size() >= 12 && head.compare(0, 4, "RIFF") == 0 && head.compare(8, 4, "AVI ") == 0) return StampKind::kAvi;
@@ -108,8 +98,8 @@ bool CheckFileStamp(const std::string& path, StampCheck& result) {
   fclose(f);
   if (!ok) return false;
   result.found = true;
-  result.stored = Hex(reinterpret_cast<const BYTE*>(head.data()) + at, kStampDigestSize);
-  result.computed = Hex(digest, kStampDigestSize);
+  result.stored = StampHex(reinterpret_cast<const BYTE*>(head.data()) + at, kStampDigestSize);
+  result.computed = StampHex(digest, kStampDigestSize);
   result.valid = result.stored == result.computed;
   result.time.assign(head, at + kStampDigestSize, kStampTimeSize);
   result.endTime.assign(head, at + kStampDigestSize + kStampTimeSize, kStampTimeSize);
