@@ -91,8 +91,10 @@ constexpr size_t kVideoStampSearch = 4096;
 
 // Where a clip of the kind keeps its block within head (the file's first
 // bytes, at most kVideoStampSearch used): the block starts of every marker,
-// the last one the block's. Empty when there is none.
-std::vector<size_t> VideoStampPlaces(const BYTE* head, size_t size, StampKind kind);
+// the last one the block's. Empty when there is none. stamped: markers that
+// begin inside an earlier place's block are the block's own bytes (a label
+// holding the marker), not places.
+std::vector<size_t> VideoStampPlaces(const BYTE* head, size_t size, StampKind kind, bool stamped = false);
 // The keyed digest of a file read through read (returns bytes read, 0 at
 // the end) whose first bytes are head; the 16 bytes at each of places (all
 // inside head) are hashed as zeros. False on a read error.

@@ -24,7 +24,7 @@ StampKind KindOfHead(const std::string& head) {
 
 }  // namespace
 
-std::vector<size_t> VideoStampPlaces(const BYTE* head, size_t size, StampKind kind) {
+std::vector<size_t> VideoStampPlaces(const BYTE* head, size_t size, StampKind kind, bool stamped) {
   const BYTE* marker = nullptr;
   size_t markerSize = 0, skip = 0;
   if (kind == StampKind::kAvi) {
@@ -40,7 +40,9 @@ std::vector<size_t> VideoStampPlaces(const BYTE* head, size_t size, StampKind ki
   if (!marker) return places;
   size = std::min(size, kVideoStampSearch);
   for (size_t i = 0; i + markerSize <= size; ++i) {
-    if (memcmp(head + i, marker, markerSize) == 0) places.push_back(i + skip);
+    if (memcmp(head + i, marker, markerSize) != 0) continue;
+    if (stamped && !places.empty() && i >= places.back() && i < places.back() + kVideoStampBlockSize) continue;
+    places.push_back(i + skip);
   }
   return places;
 }
@@ -88,7 +90,7 @@ bool CheckFileStamp(const std::string& path, StampCheck& result) {
   }
   result.kind = kind;
   const std::vector<size_t> places =
-      VideoStampPlaces(reinterpret_cast<const BYTE*>(head.data()), head.size(), kind);
+      VideoStampPlaces(reinterpret_cast<const BYTE*>(head.data()), head.size(), kind, true);
   if (places.empty() || places.back() + kVideoStampBlockSize > head.size()) return fclose(f), true;
   const size_t at = places.back();
   // Reserved room never stamped holds zeros where the start time goes.

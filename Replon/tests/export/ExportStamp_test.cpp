@@ -166,7 +166,8 @@ TEST_F(ExportStampTest, ClipsCarryTheBlockInTheirHeaderAndStillPlay) {
   }
 }
 
-// Labels: a short one zero-padded, a long one cut, none the default; the
+// Labels: a short one zero-padded, a long one cut, none the default, one
+// holding the marker still found by the checker; the
 // end of a clip across midnight has the next day's date.
 TEST_F(ExportStampTest, LabelsAndTimes) {
   const std::string path = Path("l.avi");
@@ -180,12 +181,15 @@ TEST_F(ExportStampTest, LabelsAndTimes) {
       {std::string(60, 'L'), std::string(48, 'L')},
       {std::string(), std::string(48, '\0')},
       {std::nullopt, kDefaultStampLabel},
+      {std::string("JUNK yard"), "JUNK yard" + std::string(39, '\0')},  // the marker in the label
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(WriteFile(path, plain));
     ASSERT_TRUE(AppendVideoDigest(path, kAt, kTo, c.label, NoPause));
     EXPECT_EQ(ReadFile(path).substr(at + 44, 48), c.block);
-    EXPECT_TRUE(Check(path).valid);
+    const ck::StampCheck check = Check(path);
+    EXPECT_TRUE(check.valid) << check.stored << " " << check.computed;
+    EXPECT_EQ(check.label, c.block.substr(0, c.block.find('\0')));
   }
   ASSERT_TRUE(WriteFile(path, plain));
   ASSERT_TRUE(AppendVideoDigest(path, ck::CDateTime(2026, 12, 31, 23, 59, 50),
