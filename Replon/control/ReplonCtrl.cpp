@@ -12,6 +12,8 @@
 #include "Replon/control/ReplonPropPage.h"
 #include "Replon/control/VolumeOutMaster.h"
 #include "Replon/engine/H264Player.h"
+#include "Replon/export/EncoderFactory.h"
+#include "Replon/export/ExportStamp.h"
 #include "Replon/viewer/ViewerDlg.h"
 #include "clientkit/platform/UserFolders.h"
 #include "clientkit/res/LanguageWord.h"
@@ -38,6 +40,15 @@ void ClearEntry(std::vector<CH264Player*>& list, int index) {
 CReplonCtrl::CReplonCtrl() {
   m_pEngine = new CH264Player;
   m_pEngine->SetRecordDb(&ReplonApp().RecordDb());
+  m_pEngine->SetEncoderFactory(CreateVideoEncoder);
+  // The engine gives the camera name as the label.
+  m_pEngine->SetStampers(
+      [](const std::string& path, const std::string& ext, const ck::CDateTime& time, const std::string& camera) {
+        return AppendImageDigest(path, ext, time, camera);
+      },
+      [](const std::string& path, const ck::CDateTime& from, const ck::CDateTime& to, const std::string& camera) {
+        return AppendVideoDigest(path, from, to, camera);
+      });
   g_Engines.push_back(m_pEngine);
   g_ViewerEngines.push_back(m_pEngine);
   m_pEngine->Start();

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "clientkit/res/ImageStamp.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -15,12 +17,8 @@ namespace replon {
 
 namespace {
 
-const BYTE kHeaderObject[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
-                                0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
 const BYTE kFileProperties[16] = {0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11,
                                   0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
-const BYTE kPaddingObject[16] = {0x74, 0xD4, 0x06, 0x18, 0xDF, 0xCA, 0x09, 0x45,
-                                 0xA4, 0xBA, 0x9A, 0xAB, 0xCB, 0x96, 0xAA, 0xE8};
 
 uint64_t Le64(const BYTE* p) {
   uint64_t v = 0;
@@ -41,7 +39,7 @@ bool InsertAsfPadding(const std::string& path, uint32_t padBytes) {
   if (!in) return false;
   BYTE head[4096];
   const size_t got = fread(head, 1, sizeof head, in);
-  if (got < 30 || memcmp(head, kHeaderObject, 16) != 0) return fclose(in), false;
+  if (got < 30 || memcmp(head, clientkit::kAsfHeaderObject, 16) != 0) return fclose(in), false;
   const uint64_t headerSize = Le64(head + 16);
   const uint64_t objectSize = 24ull + padBytes;
   if (headerSize < 30 || headerSize + objectSize > 4096 || headerSize > got) return fclose(in), false;
@@ -59,7 +57,7 @@ bool InsertAsfPadding(const std::string& path, uint32_t padBytes) {
     }
     at += size;
   }
-  header.insert(header.end(), kPaddingObject, kPaddingObject + 16);
+  header.insert(header.end(), clientkit::kAsfPaddingObject, clientkit::kAsfPaddingObject + 16);
   BYTE sizeField[8];
   SetLe64(sizeField, objectSize);
   header.insert(header.end(), sizeField, sizeField + 8);

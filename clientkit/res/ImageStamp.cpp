@@ -24,7 +24,9 @@ bool EndsWithEoi(const std::string& c) {
   return c.size() >= 2 && static_cast<BYTE>(c[c.size() - 2]) == 0xFF && static_cast<BYTE>(c[c.size() - 1]) == 0xD9;
 }
 
-std::string Hex(const BYTE* p, size_t n) {
+}  // namespace
+
+std::string StampHex(const BYTE* p, size_t n) {
   static const char digits[] = "0123456789abcdef";
   std::string s;
   for (size_t i = 0; i < n; ++i) {
@@ -33,8 +35,6 @@ std::string Hex(const BYTE* p, size_t n) {
   }
   return s;
 }
-
-}  // namespace
 
 StampKind StampKindOfExtension(const std::string& extension) {
   if (strcasecmp(extension.c_str(), "BMP") == 0) return StampKind::kBmp;
@@ -141,8 +141,8 @@ StampCheck CheckImageStamp(const std::string& content) {
   const BYTE* data = reinterpret_cast<const BYTE*>(content.data());
   BYTE digest[kStampDigestSize];
   StampDigest(data, content.size(), digestAt, digest);
-  r.stored = Hex(data + digestAt, kStampDigestSize);
-  r.computed = Hex(digest, kStampDigestSize);
+  r.stored = StampHex(data + digestAt, kStampDigestSize);
+  r.computed = StampHex(digest, kStampDigestSize);
   r.valid = r.stored == r.computed;
   r.time.assign(content, digestAt + kStampDigestSize, kStampTimeSize);
   const std::string label(content, digestAt + kStampDigestSize + kStampTimeSize, kStampLabelSize);

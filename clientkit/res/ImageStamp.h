@@ -9,12 +9,21 @@
 // The pieces (time text, label, digest over a buffer) serve other stamped
 // files too; the checker finds the block by the file's first bytes.
 //
+// Clips (AVI, ASF) keep their length: a 92-byte block (digest, start and end
+// time, label) overwrites the start of the reserved room of the header, found
+// by a marker in the first 4096 bytes (the last one lying wholly there): the
+// "JUNK" chunk's data of an AVI, the data of an ASF Padding Object. The
+// digest covers the whole file with the 16 bytes at every marker's block
+// start zero.
+//
 // Threads: plain functions over the caller's data; re-entrant.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "base/DateTime_linux.h"
 #include "base/Types.h"
@@ -31,7 +40,7 @@ constexpr size_t kJpegStampTail = 4 + kStampBlockSize + 2;
 constexpr uint16_t kSnapshotApp1Length = 16;
 constexpr uint16_t kExportApp1Length = 78;
 
-enum class StampKind { kNone, kBmp, kJpeg };
+enum class StampKind { kNone, kBmp, kJpeg, kAvi, kAsf };
 
 // "BMP" or "JPG" in any letter case; kNone for anything else.
 StampKind StampKindOfExtension(const std::string& extension);
@@ -63,10 +72,37 @@ struct StampCheck {
   bool found = false;                 // a block of the kind's layout is there
   bool valid = false;                 // and its digest checks
   uint16_t app1Length = 0;            // JPEG only
-  std::string time;                   // 14 characters
+  std::string time;                   // 14 characters; a clip's start
+  std::string endTime;                // a clip's end
   std::string label;                  // up to the first zero byte
   std::string stored, computed;       // lower-case hex digests
 };
 StampCheck CheckImageStamp(const std::string& content);
+
+// Lower-case hex of the bytes (the checker's digests).
+std::string StampHex(const BYTE* data, size_t size);
+
+// The ASF objects that tell a clip's kind and hold its block.
+extern const BYTE kAsfHeaderObject[16];
+extern const BYTE kAsfPaddingObject[16];
+
+constexpr size_t kVideoStampBlockSize = kStampDigestSize + 2 * kStampTimeSize + kStampLabelSize;
+constexpr size_t kVideoStampSearch = 4096;
+
+// Where a clip of the kind keeps its block within head (the file's first
+// bytes, at most kVideoStampSearch used): the block starts of every marker,
+// the last one the block's. Empty when there is none. stamped: markers that
+// begin inside an earlier place's block are the block's own bytes (a label
+// holding the marker), not places.
+std::vector<size_t> VideoStampPlaces(const BYTE* head, size_t size, StampKind kind, bool stamped = false);
+// The keyed digest of a file read through read (returns bytes read, 0 at
+// the end) whose first bytes are head; the 16 bytes at each of places (all
+// inside head) are hashed as zeros. False on a read error.
+bool VideoStampDigest(const std::string& head, const std::vector<size_t>& places,
+                      const std::function<long(BYTE*, size_t)>& read, BYTE digest[kStampDigestSize]);
+
+// Any stamped file: the kind by its first bytes, a clip read in pieces.
+// False when the file cannot be read.
+bool CheckFileStamp(const std::string& path, StampCheck& result);
 
 }  // namespace clientkit

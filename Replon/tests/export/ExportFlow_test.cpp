@@ -9,6 +9,8 @@
 #include "Replon/engine/H264Player.h"
 #include "Replon/export/AVIVideoEnc.h"
 #include "Replon/export/EncoderFactory.h"
+#include "Replon/export/ExportStamp.h"
+#include "clientkit/res/ImageStamp.h"
 #include "support/RecordingUiServices.h"
 
 namespace {
@@ -407,6 +409,58 @@ TEST_F(ExportTest, Snapshots) {
   EXPECT_EQ(w, 320);
   EXPECT_EQ(pixels.size(), 320u * 240 * 3);
   EXPECT_FALSE(m_player->GetFrameBitmap(3, pixels, w, h));
+}
+
+// The real stampers behind the engine: every form of a cue range and a
+// snapshot come out stamped with the engine's times and camera name, and
+// still read as the export wrote them.
+TEST_F(ExportTest, RealStampersStampWhatTheEngineWrites) {
+  m_player->SetStampers(
+      [this](const std::string& path, const std::string& ext, const clientkit::CDateTime& time,
+             const std::string& camera) {
+        m_imageStamps.push_back(clientkit::StampTimeText(time) + "|" + camera);
+        return replon::AppendImageDigest(path, ext, time, camera);
+      },
+      [this](const std::string& path, const clientkit::CDateTime& from, const clientkit::CDateTime& to,
+             const std::string& camera) {
+        m_videoStamps.push_back({camera, from, to});
+        return replon::AppendVideoDigest(path, from, to, camera);
+      });
+  OpenRecording(exporttest::RecordedClip(m_root.Dir(), SCENE("320x240"), 4), 4000);
+  Cue(1000, 3000);
+  const struct {
+    const char* name;
+    int mode;
+    int frames;
+  } cases[] = {{"c.avi", 0, 50}, {"c.asf", 0, 50}, {"q.avi", 1, 45}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_videoStamps.clear();
+    const std::string path = Path(c.name);
+    EXPECT_EQ(Ended(Export(path, c.mode)), 1);
+    ASSERT_EQ(m_videoStamps.size(), 1u);
+    clientkit::StampCheck check;
+    ASSERT_TRUE(clientkit::CheckFileStamp(path, check));
+    EXPECT_TRUE(check.found);
+    EXPECT_TRUE(check.valid) << check.stored << " " << check.computed;
+    EXPECT_EQ(check.time, clientkit::StampTimeText(m_videoStamps[0].from));
+    EXPECT_EQ(check.endTime, clientkit::StampTimeText(m_videoStamps[0].to));
+    EXPECT_EQ(check.label, m_videoStamps[0].path.substr(0, 48));
+    EXPECT_FALSE(check.label.empty());
+    EXPECT_EQ(exporttest::DecodedFrames(path), c.frames);
+  }
+
+  m_imageStamps.clear();
+  const std::string shot = Path("s.jpg");
+  m_player->SaveSnapshot(shot, 0);
+  m_player->RunCommands();
+  ASSERT_EQ(m_imageStamps.size(), 1u);
+  clientkit::StampCheck check;
+  ASSERT_TRUE(clientkit::CheckFileStamp(shot, check));
+  EXPECT_TRUE(check.valid);
+  EXPECT_EQ(check.app1Length, 78);
+  EXPECT_EQ(check.time + "|" + check.label, m_imageStamps[0]);
+  EXPECT_EQ(exporttest::ProbeStream(shot, "v:0")["width"], "320");
 }
 
 }  // namespace

@@ -10,9 +10,11 @@
 #include "Replon/engine/H264Player.h"
 #include "Replon/net/QVPPClient.h"
 #include "Replon/export/EncoderFactory.h"
+#include "Replon/export/ExportStamp.h"
 #include "Replon/tests/engine/PlayerFixture.h"
 #include "Replon/tests/export/ExportMedia.h"
 #include "Replon/tests/recorder/RecordedFrames.h"
+#include "clientkit/res/ImageStamp.h"
 #include "core/IPCamConstLite.h"
 #include "recorder/RecorderRig.h"
 #include "support/TempFolder.h"
@@ -88,6 +90,13 @@ TEST(PlayerExportRig, ThreeFormsOfARecordedRange) {
   replon::CH264Player player;
   player.SetWindows(log.Handle(), log.Handle());
   player.SetEncoderFactory(replon::CreateVideoEncoder);
+  // The real clip stamper, the times it was given kept for the check.
+  std::vector<std::string> stamped;
+  player.SetStampers(nullptr, [&stamped](const std::string& path, const clientkit::CDateTime& from,
+                                         const clientkit::CDateTime& to, const std::string& camera) {
+    stamped.push_back(clientkit::StampTimeText(from) + clientkit::StampTimeText(to) + camera.substr(0, 48));
+    return replon::AppendVideoDigest(path, from, to, camera);
+  });
   std::unique_ptr<replon::CIPM4FileDataSource> src(new replon::CIPM4FileDataSource);
   for (const RecordedFile& f : files) {
     src->AddFile(f.path, fopen(f.path.c_str(), "rb"), static_cast<int32_t>(playertest::StartMs(f) - base));
@@ -129,6 +138,12 @@ TEST(PlayerExportRig, ThreeFormsOfARecordedRange) {
       }
       EXPECT_EQ(v["codec_tag_string"], "H264");
     }
+    clientkit::StampCheck check;
+    ASSERT_TRUE(clientkit::CheckFileStamp(path, check));
+    EXPECT_TRUE(check.valid) << check.stored << " " << check.computed;
+    ASSERT_EQ(stamped.size(), 1u);
+    EXPECT_EQ(check.time + check.endTime + check.label, stamped[0]);
+    stamped.clear();
     if (std::string(c.name).find(".avi") != std::string::npos) {
       const auto flags = exporttest::VideoIndexFlags(path);
       ASSERT_EQ(flags.size(), c.frames);
@@ -174,6 +189,10 @@ TEST(PlayerExportRig, ARecorderExportWritesItsSystemLogLine) {
   player.SetServerInfo(true, "127.0.0.1", rig.daemon.playbackPort);
   player.SetSessionNo(login.sessionNo);
   player.SetUserAccount("viewer", "secret");
+  player.SetStampers(nullptr, [](const std::string& path, const clientkit::CDateTime& from,
+                                 const clientkit::CDateTime& to, const std::string& camera) {
+    return replon::AppendVideoDigest(path, from, to, camera);
+  });
   replon::PlaybackRequest req;
   req.begin = begin;
   req.end = end;
@@ -218,6 +237,12 @@ TEST(PlayerExportRig, ARecorderExportWritesItsSystemLogLine) {
            static_cast<int>(path.size()), path.c_str());
   EXPECT_EQ(rows.rfind("1,viewer(", 0), 0u) << rows;
   EXPECT_NE(rows.find(want), std::string::npos) << rows << " wanted " << want;
+  // The stamp carries the range's times on the recorder's days.
+  clientkit::StampCheck check;
+  ASSERT_TRUE(clientkit::CheckFileStamp(path, check));
+  EXPECT_TRUE(check.valid) << check.stored << " " << check.computed;
+  EXPECT_EQ(check.time, clientkit::StampTimeText(from));
+  EXPECT_EQ(check.endTime, clientkit::StampTimeText(to));
   EXPECT_TRUE(client.Logout(url, login.sessionNo));
   rig.daemon.Signal(SIGINT);
   EXPECT_EQ(0, rig.daemon.WaitExit());
