@@ -341,6 +341,9 @@ ck::LRESULT CLiveViewerDlg::OnMessage(unsigned msg, ck::WPARAM wParam, ck::LPARA
     Session().OnManualRecordState(static_cast<int>(wParam));
   } else if (msg == kLoginCancelledMessage) {
     Session().CancelServerReconnect(static_cast<int>(wParam));
+  } else if (msg == WM_TS_IMV_POSITION || msg == WM_TS_DEVICE_EVENT || msg == WM_TS_SIGNAL_LOST) {
+    // The viewer owns these records once they arrive, acted on or not.
+    FreeTextSessionRecord(reinterpret_cast<void*>(wParam));
   } else if (msg == kViewerShowEMapMessage) {
     Record("ShowEMapMessage");
   } else {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "../control/HostProcess.h"
 #include "recorder/RecorderRig.h"
@@ -50,6 +51,57 @@ TEST(VistelHostRecorder, LogsInWithTheParameters) {
   EXPECT_NE(name.find("_1\"}"), std::string::npos) << name;
   ASSERT_TRUE(host.Send(R"({"id":3,"member":"LeavePage"})"));
   EXPECT_EQ(host.ReadUntil(R"({"id":3,)"), R"({"id":3,"ok":true,"result":null})");
+  int code = -1;
+  EXPECT_TRUE(host.WaitExit(60000, &code));
+  EXPECT_EQ(code, 0);
+}
+
+// ConnAllFromParam 1: once logged in, every camera of the recorder plays
+// (each item reported "CameraPlay"); the page's "logout" empties the list
+// and offers the login button again.
+TEST(VistelHostRecorder, ConnectAllFromTheParametersThenLogout) {
+  CRecorderRig rig(90);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  const int server = rig.AddServer();
+  rig.AddCamera(1, Transport::kTcp, server);
+  rig.AddCamera(2, Transport::kTcp, server);
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0, 1})) << rig.daemon.Output();
+
+  CHostProcess host;
+  ASSERT_TRUE(host.Start({"--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(rig.daemon.livePort),
+                          "--param", "UserName=viewer", "--param", "Password=secret", "--param",
+                          "ConnAllFromParam=1"}));
+  std::vector<std::string> seen;
+  std::set<std::string> playing;
+  const auto countPlaying = [&] {
+    for (const std::string& line : seen)
+      for (const char* item : {"1", "2"})
+        if (line == std::string(R"({"event":"TreeItemStatusChanged","dispid":5,"args":[)") + item +
+                        R"(,"CameraPlay"]})")
+          playing.insert(item);
+  };
+  for (int i = 0; i < 4 && playing.size() < 2; ++i) {
+    host.ReadUntil(R"("CameraPlay"]})", &seen, 60000);
+    countPlaying();
+  }
+  std::string lines;
+  for (const std::string& line : seen) lines += line + "\n";
+  EXPECT_EQ(playing.size(), 2u) << lines << rig.daemon.Output();
+
+  seen.clear();
+  ASSERT_TRUE(host.Send(R"({"id":1,"member":"SendWebCmd","args":["logout"]})"));
+  EXPECT_EQ(host.ReadUntil(R"({"id":1,)", &seen), R"({"id":1,"ok":true,"result":null})");
+  const auto sawLine = [&](const std::string& want) {
+    if (std::find(seen.begin(), seen.end(), want) != seen.end()) return true;
+    host.ReadUntil(want, &seen, 30000);
+    return std::find(seen.begin(), seen.end(), want) != seen.end();
+  };
+  EXPECT_TRUE(sawLine(R"({"event":"CameraInfoChanged","dispid":6,"args":[0,""]})"));
+  EXPECT_TRUE(sawLine(R"({"event":"ButtonStatusChanged","dispid":2,"args":["BUTTON_LOGIN",1]})"));
+  ASSERT_TRUE(host.Send(R"({"id":2,"member":"LeavePage"})"));
+  EXPECT_EQ(host.ReadUntil(R"({"id":2,)"), R"({"id":2,"ok":true,"result":null})");
   int code = -1;
   EXPECT_TRUE(host.WaitExit(60000, &code));
   EXPECT_EQ(code, 0);
