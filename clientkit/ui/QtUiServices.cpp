@@ -41,7 +41,8 @@ CQtProgressWindow::CQtProgressWindow(QWidget* owner, const ProgressSpec& spec,
   auto* box = new QVBoxLayout(this);
   for (QLabel*& l : m_lines) {
     l = new QLabel(this);
-    l->setFixedWidth(kLineWidth);
+    // Fixed, so texts arriving after the window is placed never resize it.
+    l->setFixedSize(kLineWidth, l->fontMetrics().height());
     box->addWidget(l);
   }
   m_bar = new QProgressBar(this);
@@ -51,6 +52,7 @@ CQtProgressWindow::CQtProgressWindow(QWidget* owner, const ProgressSpec& spec,
   m_bar->setVisible(spec.progressBar);
   box->addWidget(m_bar);
   m_time = new QLabel(this);
+  m_time->setFixedSize(kLineWidth, m_time->fontMetrics().height());
   m_time->setVisible(spec.autoTime);
   box->addWidget(m_time);
   auto* row = new QHBoxLayout;
@@ -110,10 +112,12 @@ bool CQtUiServices::ProgressBegin(HWND owner, const ProgressSpec& spec) {
     std::lock_guard<std::mutex> g(m_mu);
     m_cancelled = cancelled;
   }
+  m_position = 0;
   OnGui([this, owner, spec, cancelled] {
     delete m_window.data();
     QWidget* parent = owner ? QWidget::find(static_cast<WId>(owner)) : nullptr;
     m_window = new CQtProgressWindow(parent, spec, cancelled);
+    m_window->SetPosition(m_position.load());
     m_window->show();
     // Placed once shown: only then does the frame have its final size.
     if (parent && spec.centre) {
@@ -131,9 +135,13 @@ void CQtUiServices::ProgressLine(int line, const std::string& text, bool compact
 }
 
 bool CQtUiServices::ProgressStep(int position) {
-  OnGui([this, position] {
-    if (m_window) m_window->SetPosition(position);
-  });
+  m_position = position;
+  if (!m_stepQueued.exchange(true)) {
+    OnGui([this] {
+      m_stepQueued = false;
+      if (m_window) m_window->SetPosition(m_position.load());
+    });
+  }
   std::lock_guard<std::mutex> g(m_mu);
   return !(m_cancelled && m_cancelled->load());
 }

@@ -90,6 +90,10 @@ class CQtUiServices : public CHeadlessUiServices {
   QPointer<CQtProgressWindow> m_window;  // GUI thread
   std::mutex m_mu;
   std::shared_ptr<std::atomic<bool>> m_cancelled;
+  // Steps come as often as frames: only the latest position waits for the
+  // GUI thread, at most one queued call at a time.
+  std::atomic<int> m_position{0};
+  std::atomic<bool> m_stepQueued{false};
 };
 
 }  // namespace clientkit

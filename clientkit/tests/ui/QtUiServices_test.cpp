@@ -157,7 +157,7 @@ TEST_F(ProgressWindowTest, AnEngineThreadDrivesTheWindowWithoutWaitingForTheGui)
   std::thread engine([this] {
     ui.ProgressBegin(0, Spec("Exporting"));
     ui.ProgressLine(1, "Channel 1", false);
-    ui.ProgressStep(600);
+    for (int p = 0; p <= 600; ++p) ui.ProgressStep(p);  // one per frame: the window shows the last
   });
   engine.join();  // returned while the GUI thread was not looking
   ASSERT_TRUE(uitest::WaitUntil([&] { return ui.ProgressWindow() && ui.ProgressWindow()->Bar()->value() == 600; }));
