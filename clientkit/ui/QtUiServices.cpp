@@ -96,6 +96,13 @@ CQtUiServices::CQtUiServices() = default;
 
 CQtUiServices::~CQtUiServices() { delete m_window.data(); }
 
+void CQtUiServices::SetOwnerWidget(HWND hwnd, QWidget* widget) {
+  if (widget)
+    m_owners[hwnd] = widget;
+  else
+    m_owners.erase(hwnd);
+}
+
 void CQtUiServices::OnGui(std::function<void()> f) {
   if (QThread::currentThread() == m_gui.thread()) {
     f();
@@ -115,7 +122,8 @@ bool CQtUiServices::ProgressBegin(HWND owner, const ProgressSpec& spec) {
   m_position = 0;
   OnGui([this, owner, spec, cancelled] {
     delete m_window.data();
-    QWidget* parent = owner ? QWidget::find(static_cast<WId>(owner)) : nullptr;
+    const auto it = m_owners.find(owner);
+    QWidget* parent = it != m_owners.end() ? it->second.data() : nullptr;
     m_window = new CQtProgressWindow(parent, spec, cancelled);
     m_window->SetPosition(m_position.load());
     m_window->show();

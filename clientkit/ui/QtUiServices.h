@@ -1,9 +1,9 @@
 // CQtUiServices: the desktop services of a client with windows. The progress
 // window is a Qt dialog; the other services are still the headless ones.
 //
-// A window's handle (HWND) is its native window id (QWidget::winId), so the
-// engines can name an owner without knowing the toolkit; an id that names
-// no widget gives a window without owner.
+// The engines name an owner by its message-bus handle (HWND); the windows
+// tell the services which widget a handle stands for (SetOwnerWidget). A
+// handle that names no widget gives a window without owner.
 //
 // The engines report progress from their own threads: the progress calls
 // may come from any thread and are carried out on the thread that made the
@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -79,6 +80,10 @@ class CQtUiServices : public CHeadlessUiServices {
   bool ProgressStep(int position) override;
   void ProgressEnd() override;
 
+  // The widget behind a window handle, for owning progress windows; null
+  // forgets the handle. GUI thread; a deleted widget is forgotten by itself.
+  void SetOwnerWidget(HWND hwnd, QWidget* widget);
+
   // The window shown (GUI thread; null when none).
   CQtProgressWindow* ProgressWindow() const { return m_window.data(); }
 
@@ -88,6 +93,7 @@ class CQtUiServices : public CHeadlessUiServices {
 
   QObject m_gui;
   QPointer<CQtProgressWindow> m_window;  // GUI thread
+  std::map<HWND, QPointer<QWidget>> m_owners;  // GUI thread
   std::mutex m_mu;
   std::shared_ptr<std::atomic<bool>> m_cancelled;
   // Steps come as often as frames: only the latest position waits for the

@@ -129,7 +129,8 @@ TEST(ShellProgressDialog, InTheQtWindowFromTheEngineThreadCentredAndCancelled) {
   video.setGeometry(40, 30, 1000, 800);
   video.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&video, 20000));
-  const auto hwnd = static_cast<clientkit::HWND>(video.winId());
+  const clientkit::HWND hwnd = 0x4242;  // the video window's handle on the message bus
+  qt.SetOwnerWidget(hwnd, &video);
 
   std::unique_ptr<CShellProgressDialog> d;
   std::thread engine([&] {

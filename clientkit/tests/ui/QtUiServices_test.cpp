@@ -63,7 +63,8 @@ TEST_F(ProgressWindowTest, StartedWithCentreSitsOnTheMiddleOfItsOwner) {
   ASSERT_TRUE(uitest::ShowActive(owner));
   ProgressSpec s = Spec("Exporting");
   s.centre = true;
-  ASSERT_TRUE(ui.ProgressBegin(static_cast<HWND>(owner.winId()), s));
+  ui.SetOwnerWidget(0x123, &owner);
+  ASSERT_TRUE(ui.ProgressBegin(0x123, s));
   CQtProgressWindow* w = ui.ProgressWindow();
   ASSERT_NE(nullptr, w);
   EXPECT_EQ(&owner, w->parentWidget());
@@ -77,7 +78,13 @@ TEST_F(ProgressWindowTest, StartedWithCentreSitsOnTheMiddleOfItsOwner) {
 }
 
 TEST_F(ProgressWindowTest, WithoutOwnerOrWithAnUnknownOneItIsModeless) {
-  for (HWND owner : {HWND(0), HWND(0x7fffff01)}) {
+  {
+    QWidget gone;
+    ui.SetOwnerWidget(0x200, &gone);
+    ui.SetOwnerWidget(0x201, &gone);
+    ui.SetOwnerWidget(0x201, nullptr);
+  }
+  for (HWND owner : {HWND(0), HWND(0x7fffff01), HWND(0x200), HWND(0x201)}) {
     ASSERT_TRUE(ui.ProgressBegin(owner, Spec("Searching Database...")));
     ASSERT_NE(nullptr, ui.ProgressWindow());
     EXPECT_EQ(nullptr, ui.ProgressWindow()->parentWidget());
