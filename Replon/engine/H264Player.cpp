@@ -164,6 +164,7 @@ void CH264Player::Execute(const QV_THREAD_MESSAGE& m) {
     case kCmdStepBackward: OnCmdStepBackward(static_cast<int>(m.param1)); break;
     case kCmdSeek: OnCmdSeek(m.param1 != 0, static_cast<int>(m.param2)); break;
     case kCmdCloseChannel: OnCmdCloseChannel(ch); break;
+    case kCmdSwapChannels: OnCmdSwapChannels(ch, static_cast<int>(m.param2)); break;
     case kCmdOpenFile: OnCmdOpenFile(ch, static_cast<int>(m.param2)); break;
     case kCmdOpenPlayback: OnCmdOpenPlayback(reinterpret_cast<PlaybackRequest*>(m.param1)); break;
     case kCmdOpenRemoteChannel: OnCmdOpenRemoteChannel(ch, static_cast<int>(m.param2)); break;

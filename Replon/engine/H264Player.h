@@ -140,7 +140,7 @@ struct ChannelSlot {
   std::atomic<bool> endOfData{false};
   bool stream = false;
   int reserved[2] = {0, 0};
-  int displaySlot = 0;
+  std::atomic<int> displaySlot{0};  // where its pictures show (swapped by command 9)
 };
 
 // A compressed frame, a decoded picture (planar 4:2:0) or an audio block.
@@ -191,6 +191,8 @@ class CH264Player : public clientkit::CQvThread {
   // Command 15: the renderer draws into window; waits.
   BOOL AttachWindow(clientkit::IRenderWindow* window, clientkit::HWND video, clientkit::HWND notify);
   void Repaint();
+  // Command 23: the renderer's device-lost call gets the overlay's context.
+  void UpdateRenderer();
   // Appends a raw command (the control's commands 9, 12 and 21).
   void Post(int type, intptr_t param1, intptr_t param2) { m_msgQueue.Post(type, param1, param2, false); }
   // The monitor the renderer is made on (command 15).
@@ -270,6 +272,9 @@ class CH264Player : public clientkit::CQvThread {
   // Command 11: m_strSource[channel] = path, open it; waits; TRUE when open.
   BOOL OpenFile(int channel, const std::string& path, BOOL indexFlag);
   void CloseChannel(int channel);
+  // Command 9: the two channels exchange their places on screen (channels
+  // 0-15; nothing for a channel with itself).
+  void SwapChannels(int a, int b);
   // Command 10: one channel per camera of the mask (the first 16), each fed
   // by a remote file source. With the wait flag it waits and answers
   // whether a channel opened; else TRUE at once.
@@ -469,6 +474,7 @@ class CH264Player : public clientkit::CQvThread {
   void OnCmdSetOption(int kind, intptr_t value);
   void OnCmdDropAudio(bool drop, int ch);
   void OnCmdCloseChannel(int ch);
+  void OnCmdSwapChannels(int a, int b);
   void OnCmdOpenFile(int ch, int indexFlag);
   void OnCmdOpenPlayback(PlaybackRequest* request);
   void OnCmdOpenRemoteChannel(int ch, int port);

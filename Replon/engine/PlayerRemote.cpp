@@ -64,7 +64,7 @@ const ChannelSlot* CH264Player::GetChannelSlot(int ch) const {
 }
 
 int CH264Player::GetDisplaySlot(int ch) const {
-  return ch >= 0 && ch < kPlayerChannels ? m_pChannel[ch]->displaySlot : -1;
+  return ch >= 0 && ch < kPlayerChannels ? m_pChannel[ch]->displaySlot.load() : -1;
 }
 
 void CH264Player::GetCuePoints(int& in, int& out) const {

@@ -3,6 +3,10 @@
 // desktop services' progress window. Positions go out as thousandths of
 // the total; a cancel is seen at the next step.
 //
+// Lines and options set before Start are kept and go out when the window
+// shows. A start that fails leaves the wrapper unstarted: later calls only
+// keep their values, and nothing closes a window that never opened.
+//
 // Used by one thread (the engine's) at a time.
 #pragma once
 
@@ -22,15 +26,17 @@ class CShellProgressDialog {
   CShellProgressDialog(const CShellProgressDialog&) = delete;
   CShellProgressDialog& operator=(const CShellProgressDialog&) = delete;
 
-  // Shows the window (owned by parent; centring is the desktop's). 0 on
-  // success.
-  int Start(clientkit::HWND parent, BOOL centre);
-  int StartModeless() { return Start(0, FALSE); }
-  // Lines 1-3 of the window's text.
-  int SetLine(int line, const std::string& text, BOOL compactPath = FALSE);
-  int SetTotal(DWORD done, DWORD total);
-  int SetProgress(DWORD done);
+  // Shows the window owned by parent, centred on it when centre is set.
+  // S_OK on success (also when already shown), E_FAIL when no window could
+  // be shown.
+  HRESULT Start(clientkit::HWND parent, BOOL centre);
+  HRESULT StartModeless() { return Start(0, FALSE); }
+  // Lines 1-3 of the window's text; E_FAIL for other lines.
+  HRESULT SetLine(int line, const std::string& text, BOOL compactPath = FALSE);
+  HRESULT SetTotal(DWORD done, DWORD total);
+  HRESULT SetProgress(DWORD done);
   BOOL HasUserCancelled();
+  // Options, all on from the constructor; they take effect at Start.
   void SetAutoTime(BOOL on) { m_bAutoTime = on != FALSE; }
   void SetMinimizable(BOOL on) { m_bMinimizable = on != FALSE; }
   void SetShowProgressBar(BOOL on) { m_bProgressBar = on != FALSE; }
@@ -41,7 +47,7 @@ class CShellProgressDialog {
   DWORD Done() const { return m_done; }
 
  private:
-  int Report();
+  void Report();
 
   std::string m_title, m_cancelText;
   int m_animationId = 0;
@@ -50,6 +56,7 @@ class CShellProgressDialog {
   bool m_bAutoTime = true, m_bMinimizable = true, m_bProgressBar = true;
   DWORD m_total = 0, m_done = 0;
   std::string m_lines[3];
+  bool m_compact[3] = {false, false, false};
 };
 
 }  // namespace replon

@@ -49,6 +49,18 @@ struct FileDialogSpec {
 };
 
 // A picture to print or copy: 32-bit pixels 0xAARRGGBB, rows top down.
+// A progress window as the caller wants it.
+struct ProgressSpec {
+  std::string title;
+  std::string cancelText;  // shown once the user cancelled
+  int animationId = 0;     // the caller's animation; windows may ignore it
+  int range = 0;           // positions run 0..range
+  bool centre = false;     // centred on the owner
+  bool autoTime = true;    // the window estimates the time left
+  bool minimizable = true;
+  bool progressBar = true;
+};
+
 struct UiImage {
   int width = 0;
   int height = 0;
@@ -65,9 +77,12 @@ class UiServices {
   virtual bool SaveFileDialog(HWND owner, FileDialogSpec& spec, std::string& path) = 0;
   virtual bool FolderDialog(HWND owner, const std::string& title, std::string& folder) = 0;
 
-  // A progress window: Begin shows it, Step moves it (false when the user
-  // cancelled), End closes it.
-  virtual void ProgressBegin(HWND owner, const std::string& title, int range) = 0;
+  // A progress window: Begin shows it (false when none can be shown: then
+  // the caller neither steps nor ends it), Line sets text line 1-3 (paths
+  // shortened in the middle when compactPath), Step moves it (false when
+  // the user cancelled), End closes it. Owner 0: no owner.
+  virtual bool ProgressBegin(HWND owner, const ProgressSpec& spec) = 0;
+  virtual void ProgressLine(int line, const std::string& text, bool compactPath) = 0;
   virtual bool ProgressStep(int position) = 0;
   virtual void ProgressEnd() = 0;
 
@@ -99,7 +114,8 @@ class CHeadlessUiServices : public UiServices {
   bool OpenFileDialog(HWND, FileDialogSpec&, std::string&) override { return false; }
   bool SaveFileDialog(HWND, FileDialogSpec&, std::string&) override { return false; }
   bool FolderDialog(HWND, const std::string&, std::string&) override { return false; }
-  void ProgressBegin(HWND, const std::string&, int) override {}
+  bool ProgressBegin(HWND, const ProgressSpec&) override { return true; }
+  void ProgressLine(int, const std::string&, bool) override {}
   bool ProgressStep(int) override { return true; }
   void ProgressEnd() override {}
   bool SetClipboardText(const std::string& text) override;

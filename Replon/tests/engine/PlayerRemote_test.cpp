@@ -3,6 +3,8 @@
 // recordings, a refused file query and tags without a decoder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <map>
 
@@ -222,6 +224,29 @@ TEST_F(PlayerRemoteTest, TheSearchShowsItsProgressAndCanBeCancelled) {
   m_player->RunCommands();
   EXPECT_EQ(2, m_player->GetOpenChannelCount());
   EXPECT_TRUE(quiet.Calls().empty());
+}
+
+TEST_F(PlayerRemoteTest, TheSearchWindowNamesEachCameraAndItsFailureStopsNothing) {
+  {
+    clienttest::CRecordingUiServices ui;
+    m_player->OpenPlayback(Range(0x5));
+    m_player->RunCommands();
+    const clientkit::ProgressSpec spec = ui.LastProgress();
+    EXPECT_EQ("Cancel Searching...", spec.cancelText);
+    EXPECT_FALSE(spec.centre);
+    EXPECT_FALSE(spec.autoTime);
+    const auto calls = ui.Calls();
+    EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), "ProgressLine|2|Searching Camera 1"));
+    EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), "ProgressLine|2|Searching Camera 3"));
+  }
+  m_player->CloseChannel(-1);
+  m_player->RunCommands();
+  clienttest::CRecordingUiServices failing;
+  failing.FailProgressBegin();
+  m_player->OpenPlayback(Range(0x3));
+  m_player->RunCommands();
+  EXPECT_EQ(2, m_player->GetOpenChannelCount());
+  EXPECT_EQ((std::vector<std::string>{"ProgressBegin|Searching Database...|1000"}), failing.Calls());
 }
 
 }  // namespace

@@ -74,8 +74,27 @@ bool CRecordingUiServices::FolderDialog(HWND, const std::string& title, std::str
   return FileAnswer(m_folderAnswers, folder);
 }
 
-void CRecordingUiServices::ProgressBegin(HWND, const std::string& title, int range) {
-  Record("ProgressBegin|" + title + "|" + std::to_string(range));
+void CRecordingUiServices::FailProgressBegin() {
+  std::lock_guard<std::mutex> g(m_mu);
+  m_failProgress = true;
+}
+
+clientkit::ProgressSpec CRecordingUiServices::LastProgress() {
+  std::lock_guard<std::mutex> g(m_mu);
+  return m_lastProgress;
+}
+
+bool CRecordingUiServices::ProgressBegin(HWND, const clientkit::ProgressSpec& spec) {
+  Record("ProgressBegin|" + spec.title + "|" + std::to_string(spec.range));
+  std::lock_guard<std::mutex> g(m_mu);
+  m_lastProgress = spec;
+  const bool fail = m_failProgress;
+  m_failProgress = false;
+  return !fail;
+}
+
+void CRecordingUiServices::ProgressLine(int line, const std::string& text, bool compactPath) {
+  Record("ProgressLine|" + std::to_string(line) + "|" + text + (compactPath ? "|compact" : ""));
 }
 
 bool CRecordingUiServices::ProgressStep(int position) {

@@ -2,7 +2,10 @@
 // is recorded as one line ("MessageBox|caption|text|style"), answers come
 // from queues the test fills (a call with an empty queue gets the headless
 // answer: the default button, a cancelled dialog), and ShellOpen records
-// its target without starting anything. Installs itself for its lifetime.
+// its target without starting anything. Progress windows are recorded as
+// "ProgressBegin|title|range" (the rest of the request kept for
+// LastProgress), "ProgressLine|n|text" with "|compact" when asked,
+// "ProgressStep|position" and "ProgressEnd". Installs itself for its lifetime.
 // Thread-safe.
 #pragma once
 
@@ -25,6 +28,10 @@ class CRecordingUiServices : public clientkit::UiServices {
   void AnswerFileDialog(const std::string& path);  // "" cancels
   void AnswerFolderDialog(const std::string& folder);
   void CancelProgressAt(int position);
+  // The next progress window fails to start.
+  void FailProgressBegin();
+  // What the last ProgressBegin asked for.
+  clientkit::ProgressSpec LastProgress();
 
   std::vector<std::string> Calls();
   std::vector<std::string> Opened();
@@ -33,7 +40,8 @@ class CRecordingUiServices : public clientkit::UiServices {
   bool OpenFileDialog(clientkit::HWND owner, clientkit::FileDialogSpec& spec, std::string& path) override;
   bool SaveFileDialog(clientkit::HWND owner, clientkit::FileDialogSpec& spec, std::string& path) override;
   bool FolderDialog(clientkit::HWND owner, const std::string& title, std::string& folder) override;
-  void ProgressBegin(clientkit::HWND owner, const std::string& title, int range) override;
+  bool ProgressBegin(clientkit::HWND owner, const clientkit::ProgressSpec& spec) override;
+  void ProgressLine(int line, const std::string& text, bool compactPath) override;
   bool ProgressStep(int position) override;
   void ProgressEnd() override;
   bool SetClipboardText(const std::string& text) override;
@@ -53,6 +61,8 @@ class CRecordingUiServices : public clientkit::UiServices {
   std::deque<std::string> m_fileAnswers;
   std::deque<std::string> m_folderAnswers;
   int m_cancelAt = -1;
+  bool m_failProgress = false;
+  clientkit::ProgressSpec m_lastProgress;
   std::string m_clipboard;
 };
 
