@@ -56,9 +56,10 @@ TEST(VistelHostRecorder, LogsInWithTheParameters) {
   EXPECT_EQ(code, 0);
 }
 
-// ConnAllFromParam 1: once logged in, every camera of the recorder plays
-// (each item reported "CameraPlay"); the page's "logout" empties the list
-// and offers the login button again.
+// ConnAllFromParam 1 in 2x2: once logged in, both cameras of the recorder
+// play (their items reported "CameraPlay"; its other channels have no
+// camera); the page's "logout" empties the list and offers the login
+// button again.
 TEST(VistelHostRecorder, ConnectAllFromTheParametersThenLogout) {
   CRecorderRig rig(90);
   if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
@@ -72,7 +73,7 @@ TEST(VistelHostRecorder, ConnectAllFromTheParametersThenLogout) {
   CHostProcess host;
   ASSERT_TRUE(host.Start({"--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(rig.daemon.livePort),
                           "--param", "UserName=viewer", "--param", "Password=secret", "--param",
-                          "ConnAllFromParam=1"}));
+                          "ConnAllFromParam=1", "--param", "ViewType=2"}));
   std::vector<std::string> seen;
   std::set<std::string> playing;
   const auto countPlaying = [&] {
