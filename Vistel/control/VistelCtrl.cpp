@@ -105,6 +105,8 @@ CVistelCtrl::CVistelCtrl() {
   InstanceFeatures.push_back(InstanceFeatureSet());
   g_InstanceControls.push_back(this);
   m_pViewer = new CLiveViewerDlg(nullptr);
+  // "alarm.wav" lies beside the module.
+  m_pViewer->SetModuleFolder(VistelApp().ModuleFolder());
   g_InstanceViewers.push_back(m_pViewer);
   // The channel slots are not freed here: they belong to the module, and
   // another instance may hold some.

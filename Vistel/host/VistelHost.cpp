@@ -76,6 +76,14 @@ class CInstanceSettingsStore : public vistel::IViewerSettingsStore {
     sound.fileName = fileName;
     return Settings() && Settings()->SaveSound(sound);
   }
+  bool LoadSound(int& enabled, int& fileType, std::string& fileName) override {
+    vistel::SoundSettings sound;
+    if (!Settings() || !Settings()->LoadSound(sound)) return false;
+    enabled = sound.enabled;
+    fileType = sound.fileType;
+    fileName = sound.fileName;
+    return true;
+  }
   // The server list and tree items go into the file with the view managers.
   bool SaveArrangement(const std::vector<std::string>&, int) override {
     vistel::CLiveViewerSettings* s = Settings();
