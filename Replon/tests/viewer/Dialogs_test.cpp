@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Replon/viewer/DialogLayout.h"
+#include "Replon/viewer/LoginDlg.h"
 #include "Replon/viewer/PostProcDlg.h"
 #include "Replon/viewer/PrintSetupDlg.h"
 #include "Replon/viewer/RgnDefineDlg.h"
@@ -193,6 +194,7 @@ TEST(DialogLayout, MirroredForARightToLeftLanguageOnly) {
       [] { return new CPostProcDlg(); },
       [] { return new CPrintSetupDlg(); },
       [] { return new CRgnDefineDlg(); },
+      [] { return new CLoginDlg(0); },
   };
   std::string code;
   for (UINT id : {9u, 41u, 9u}) {

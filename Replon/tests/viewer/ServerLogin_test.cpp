@@ -5,14 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <QLineEdit>
+#include <QPushButton>
 #include <mutex>
 
 #include "Replon/control/InstanceTables.h"
 #include "Replon/control/ReplonApp.h"
 #include "Replon/tests/support/FastTimings.h"
 #include "Replon/tests/support/QvppPeer.h"
+#include "Replon/viewer/LoginDlg.h"
 #include "Replon/viewer/ServerLogin.h"
 #include "support/QtApp.h"
+#include "support/RecordingUiServices.h"
 #include "support/ScriptedQvspPeer.h"
 #include "support/TempFolder.h"
 
@@ -208,4 +213,40 @@ TEST_F(LoginFixture, WhatTheDialogShowsWhenItOpens) {
   o = CServerLoginModel(index).Open();
   EXPECT_EQ(o.password, "secret");
   EXPECT_FALSE(o.focusUser);
+}
+
+// The window over the model: it opens with the entry's account, a failed
+// OK shows the server's text in an error box and stays open with the
+// focus on the password, the third box ends it with Cancel; a login ends
+// it with OK and the channel count.
+TEST_F(LoginFixture, TheWindowShowsEachFailureAndCancelsAfterTheThird) {
+  clienttest::CRecordingUiServices ui;
+  ScriptedLogins refusing({QvspReplyHead("QVPP/1.0 603 Denied", {"CSeq: 0"})});
+  const int index = AddEntry(refusing.peer.Port());
+  entry->user = "viewer";
+  CLoginDlg dlg(index);
+  dlg.show();
+  EXPECT_EQ(dlg.windowTitle().toStdString(), "Login - Shop 127.0.0.1");
+  EXPECT_EQ(dlg.UserEdit()->text().toStdString(), "viewer");
+  EXPECT_EQ(dlg.UserEdit()->objectName().toStdString(), "1110");
+  EXPECT_EQ(dlg.PasswordEdit()->objectName().toStdString(), "1111");
+  dlg.PasswordEdit()->setText("wrong");
+  for (int i = 1; i <= 3; ++i) {
+    dlg.OkButton()->click();
+    EXPECT_EQ(ui.Calls().size(), static_cast<size_t>(i));
+    EXPECT_EQ(dlg.isVisible(), i < 3) << "try " << i;
+  }
+  EXPECT_EQ(ui.Calls().back(), "MessageBox|Error|error 603 at 127.0.0.1|16");
+  EXPECT_EQ(dlg.result(), QDialog::Rejected);
+
+  ScriptedLogins accepting({LoginReply({})});
+  entry->port = static_cast<DWORD>(accepting.peer.Port());
+  CLoginDlg ok(index);
+  ok.show();
+  ok.PasswordEdit()->setText("secret");
+  ok.OkButton()->click();
+  EXPECT_FALSE(ok.isVisible());
+  EXPECT_EQ(ok.result(), QDialog::Accepted);
+  EXPECT_EQ(ok.ChannelCount(), 1);
+  EXPECT_EQ(entry->loggedIn, 1);
 }
