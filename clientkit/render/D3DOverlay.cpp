@@ -14,6 +14,12 @@ QColor Opaque(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) &
 
 }  // namespace
 
+CD3DOverlay::CD3DOverlay() {
+  auto set = std::make_unique<CGlyphTexture>();
+  m_pGlyphs = set.get();
+  m_glyphSets.emplace(set->Key(), std::move(set));
+}
+
 CD3DOverlay::~CD3DOverlay() { DestroyAllTextures(); }
 
 QPainter* CD3DOverlay::ScenePainter(CSoftDevice* device) { return device ? device->Painter() : nullptr; }
@@ -55,23 +61,19 @@ HRESULT CD3DOverlay::CreateEmptyTexture(const std::string& name, const DWORD* pi
 HRESULT CD3DOverlay::RestoreTexture(const std::string& name, CSoftDevice* device) {
   CTextureEntry* e = Find(name);
   if (!e) return DDERR_NOTFOUND;
-  if (e->m_pSurface.get() == m_tintSource) m_tints.clear();
+  ForgetTints(e->m_pSurface.get());
   return e->Restore(device);
 }
 
 void CD3DOverlay::InvalidateAllTextures() {
   for (CTextureEntry* e = m_pHead; e; e = e->m_pNext) e->Invalidate();
   m_tints.clear();
-  m_tintSource = nullptr;
 }
 
 HRESULT CD3DOverlay::DestroyTexture(const std::string& name) {
   CTextureEntry* e = Find(name);
   if (!e) return DDERR_NOTFOUND;
-  if (e->m_pSurface.get() == m_tintSource) {
-    m_tints.clear();
-    m_tintSource = nullptr;
-  }
+  ForgetTints(e->m_pSurface.get());
   delete e;
   return S_OK;
 }
@@ -79,7 +81,6 @@ HRESULT CD3DOverlay::DestroyTexture(const std::string& name) {
 void CD3DOverlay::DestroyAllTextures() {
   while (m_pHead) delete m_pHead;
   m_tints.clear();
-  m_tintSource = nullptr;
 }
 
 const QImage* CD3DOverlay::GetTextureSurface(const std::string& name) {
@@ -187,16 +188,7 @@ HRESULT CD3DOverlay::DrawTextTexture(CSoftDevice* device, const RECT& r, const s
     const HRESULT hr = e->Restore(device);
     if (hr != S_OK) return hr;
   }
-  const QImage tinted = [&] {
-    QImage t = *e->m_pSurface;
-    const int cr = colour & 0xFF, cg = (colour >> 8) & 0xFF, cb = (colour >> 16) & 0xFF;
-    for (int y = 0; y < t.height(); ++y) {
-      QRgb* row = reinterpret_cast<QRgb*>(t.scanLine(y));
-      for (int x = 0; x < t.width(); ++x)
-        row[x] = qRgba(qRed(row[x]) * cr / 255, qGreen(row[x]) * cg / 255, qBlue(row[x]) * cb / 255, qAlpha(row[x]));
-    }
-    return t;
-  }();
+  const QImage& tinted = Tinted(*e->m_pSurface, DeviceColor(colour));
   p->save();
   p->setRenderHint(QPainter::SmoothPixmapTransform, true);
   p->drawImage(QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)), tinted);
@@ -205,32 +197,45 @@ HRESULT CD3DOverlay::DrawTextTexture(CSoftDevice* device, const RECT& r, const s
 }
 
 void CD3DOverlay::SetTextFont(const std::string& face, int pointSize, BOOL bold, BOOL italic) {
-  m_glyphs.SetFont(face, pointSize, bold != FALSE, italic != FALSE);
+  const std::string key = CGlyphTexture::KeyOf(face, pointSize, bold != FALSE, italic != FALSE);
+  auto it = m_glyphSets.find(key);
+  if (it != m_glyphSets.end()) {
+    m_pGlyphs = it->second.get();
+    return;
+  }
+  if (m_glyphSets.size() >= kMaxGlyphSets) {
+    for (auto& set : m_glyphSets)
+      if (set.second.get() != m_pGlyphs) DestroyTexture(set.first);
+    for (auto i = m_glyphSets.begin(); i != m_glyphSets.end();)
+      i = i->second.get() == m_pGlyphs ? std::next(i) : m_glyphSets.erase(i);
+  }
+  auto set = std::make_unique<CGlyphTexture>();
+  set->SetFont(face, pointSize, bold != FALSE, italic != FALSE);
+  m_pGlyphs = set.get();
+  m_glyphSets.emplace(key, std::move(set));
 }
 
 HRESULT CD3DOverlay::RebuildGlyphEntry(CSoftDevice* device, const std::string& key) {
-  const std::vector<DWORD> bits = m_glyphs.Pixels();
+  const std::vector<DWORD> bits = m_pGlyphs->Pixels();
   HRESULT hr = CreateEmptyTexture(key, bits.data(), CGlyphTexture::kSize, CGlyphTexture::kSize, 0,
                                   TEXF_BLACK_TRANSPARENT);
   if (hr != S_OK) return hr;
   ++m_glyphBuilds;
-  m_tints.clear();
-  m_tintSource = nullptr;
   return RestoreTexture(key, device);
 }
 
 HRESULT CD3DOverlay::UpkeepGlyphs(CSoftDevice* device, const std::u16string& text) {
-  const std::string key = m_glyphs.Key();
+  const std::string key = m_pGlyphs->Key();
   if (!Find(key)) {
     for (char16_t c = 32; c <= 127; ++c)
-      if (!m_glyphs.AddGlyph(c)) break;
+      if (!m_pGlyphs->AddGlyph(c)) break;
     const HRESULT hr = RebuildGlyphEntry(device, key);
     if (hr != S_OK) return hr;
   }
   bool added = false;
   for (char16_t c : text) {
     TexRect r;
-    if (!m_glyphs.Find(c, r) && m_glyphs.AddGlyph(c)) added = true;
+    if (!m_pGlyphs->Find(c, r) && m_pGlyphs->AddGlyph(c)) added = true;
   }
   if (added) {
     DestroyTexture(key);
@@ -240,8 +245,6 @@ HRESULT CD3DOverlay::UpkeepGlyphs(CSoftDevice* device, const std::u16string& tex
   CTextureEntry* e = Find(key);
   if (!e) return E_FAIL;
   if (e->m_pSurface) return S_OK;
-  m_tints.clear();
-  m_tintSource = nullptr;
   return e->Restore(device);
 }
 
@@ -252,7 +255,7 @@ HRESULT CD3DOverlay::MeasureText(CSoftDevice* device, const std::u16string& text
   float w = 0, h = 0;
   for (char16_t c : text) {
     TexRect r;
-    if (!m_glyphs.Find(c, r)) continue;
+    if (!m_pGlyphs->Find(c, r)) continue;
     w += (r.right - r.left) * CGlyphTexture::kSize;
     h = std::max(h, (r.bottom - r.top) * CGlyphTexture::kSize);
   }
@@ -266,7 +269,7 @@ void CD3DOverlay::LayoutText(int x, int y, const std::u16string& text, DWORD col
   int drawn = 0;
   for (char16_t c : text) {
     TexRect r;
-    if (!m_glyphs.Find(c, r)) continue;  // a full texture: no space, nothing drawn
+    if (!m_pGlyphs->Find(c, r)) continue;  // a full texture: no space, nothing drawn
     const int sx = std::lround(r.left * CGlyphTexture::kSize), sy = std::lround(r.top * CGlyphTexture::kSize);
     const int w = std::lround(r.right * CGlyphTexture::kSize) - sx;
     const int h = std::lround(r.bottom * CGlyphTexture::kSize) - sy;
@@ -276,13 +279,19 @@ void CD3DOverlay::LayoutText(int x, int y, const std::u16string& text, DWORD col
   }
 }
 
+void CD3DOverlay::ForgetTints(const QImage* surface) {
+  if (surface == nullptr) return;
+  for (auto it = m_tints.lower_bound({surface, 0}); it != m_tints.end() && it->first.first == surface;)
+    it = m_tints.erase(it);
+}
+
 const QImage& CD3DOverlay::Tinted(const QImage& surface, DWORD colour) {
-  if (m_tintSource != &surface) {
-    m_tints.clear();
-    m_tintSource = &surface;
-  }
-  auto it = m_tints.find(colour);
+  colour &= 0xFFFFFF;  // the texture keeps its own opacity
+  const auto key = std::make_pair(&surface, colour);
+  auto it = m_tints.find(key);
   if (it != m_tints.end()) return it->second;
+  if (m_tints.size() >= kMaxTints) m_tints.clear();
+  ++m_tintsMade;
   QImage t(surface.size(), QImage::Format_ARGB32_Premultiplied);
   const int cr = (colour >> 16) & 0xFF, cg = (colour >> 8) & 0xFF, cb = colour & 0xFF;
   for (int y = 0; y < t.height(); ++y) {
@@ -294,12 +303,12 @@ const QImage& CD3DOverlay::Tinted(const QImage& surface, DWORD colour) {
       out[x] = qPremultiply(qRgba(qRed(in[x]) * cr / 255, qGreen(in[x]) * cg / 255, qBlue(in[x]) * cb / 255, a));
     }
   }
-  return m_tints.emplace(colour, std::move(t)).first->second;
+  return m_tints.emplace(key, std::move(t)).first->second;
 }
 
 HRESULT CD3DOverlay::DrawQuads(CSoftDevice* device, const std::vector<Quad>& quads) {
   QPainter* p = ScenePainter(device);
-  CTextureEntry* e = Find(m_glyphs.Key());
+  CTextureEntry* e = Find(m_pGlyphs->Key());
   if (!p || !e || !e->m_pSurface) return E_FAIL;
   for (const Quad& q : quads) p->drawImage(q.target, Tinted(*e->m_pSurface, q.colour), q.source);
   return S_OK;

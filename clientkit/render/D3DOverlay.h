@@ -10,7 +10,9 @@
 
 #include <QImage>
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "clientkit/render/D3DDevice.h"
 #include "clientkit/render/GlyphTexture.h"
@@ -20,7 +22,7 @@ namespace clientkit {
 
 class CD3DOverlay {
  public:
-  CD3DOverlay() = default;
+  CD3DOverlay();
   virtual ~CD3DOverlay();
   CD3DOverlay(const CD3DOverlay&) = delete;
   CD3DOverlay& operator=(const CD3DOverlay&) = delete;
@@ -63,7 +65,9 @@ class CD3DOverlay {
 
   // How often the glyph texture's entry was (re)built.
   int GlyphTextureBuilds() const { return m_glyphBuilds; }
-  std::string GlyphTextureKey() { return m_glyphs.Key(); }
+  // How many tinted copies of textures were made.
+  int TintsMade() const { return m_tintsMade; }
+  std::string GlyphTextureKey() { return m_pGlyphs->Key(); }
 
  protected:
   CTextureEntry* Find(const std::string& name) const;
@@ -82,11 +86,19 @@ class CD3DOverlay {
   const QImage& Tinted(const QImage& surface, DWORD colour);
 
   CTextureEntry* m_pHead = nullptr;
-  CGlyphTexture m_glyphs;
+  // One glyph texture per font drawn: panes of other sizes take turns
+  // every frame. Past kMaxGlyphSets all but the current one go.
+  static constexpr size_t kMaxGlyphSets = 8;
+  std::map<std::string, std::unique_ptr<CGlyphTexture>> m_glyphSets;
+  CGlyphTexture* m_pGlyphs = nullptr;
   int m_glyphBuilds = 0;
-  // The glyph texture in each text colour drawn since it was last built.
-  const QImage* m_tintSource = nullptr;
-  std::map<DWORD, QImage> m_tints;
+  // Textures in each colour drawn with them: panes of other font sizes
+  // and the text textures take turns every frame. Dropped with their
+  // texture, and all at once past kMaxTints (a 512x512 texture is 1 MiB).
+  static constexpr size_t kMaxTints = 16;
+  std::map<std::pair<const QImage*, DWORD>, QImage> m_tints;
+  int m_tintsMade = 0;
+  void ForgetTints(const QImage* surface);
 };
 
 }  // namespace clientkit

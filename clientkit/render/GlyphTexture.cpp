@@ -47,8 +47,11 @@ void CGlyphTexture::MakeFont() {
   m_font.setPixelSize(std::max(1, (m_pointSize * 96 + 36) / 72));
   m_font.setBold(m_bold);
   m_font.setItalic(m_italic);
-  m_key = m_face + "_" + std::to_string(m_pointSize) + "_" + (m_bold ? "Bold" : "Regular") + "_" +
-          (m_italic ? "Italic" : "Regular");
+  m_key = KeyOf(m_face, m_pointSize, m_bold, m_italic);
+}
+
+std::string CGlyphTexture::KeyOf(const std::string& face, int pointSize, bool bold, bool italic) {
+  return face + "_" + std::to_string(pointSize) + "_" + (bold ? "Bold" : "Regular") + "_" + (italic ? "Italic" : "Regular");
 }
 
 std::string CGlyphTexture::Key() {

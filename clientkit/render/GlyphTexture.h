@@ -45,6 +45,7 @@ class CGlyphTexture {
   // The name of the glyph texture's entry: face, point size, weight, slant
   // ("Tahoma_12_Regular_Regular").
   std::string Key();
+  static std::string KeyOf(const std::string& face, int pointSize, bool bold, bool italic);
   // True when something changed: a new font and key, the map emptied.
   bool SetFont(const std::string& face, int pointSize, bool bold, bool italic);
   // FALSE when the texture is full; TRUE when the character is there.

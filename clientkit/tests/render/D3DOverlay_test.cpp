@@ -142,6 +142,29 @@ TEST_F(OverlayTest, ACharacterOutsideAsciiRebuildsTheGlyphTextureOnce) {
   EXPECT_NE(overlay.GetTextureSurface(key), nullptr);
 }
 
+// Panes of two font sizes and a text texture take turns every frame: each
+// font keeps its glyph texture and each texture is tinted once per colour,
+// not again at every switch; a rebuilt glyph texture is tinted anew.
+TEST_F(OverlayTest, TintedTexturesAreKeptPerTextureAndColour) {
+  ASSERT_EQ(overlay.CreateTextTexture(device.get(), "title", "REC", 12, 0, TRUE), S_OK);
+  for (int frame = 0; frame < 5; ++frame) {
+    for (int size : {12, 16}) {
+      overlay.SetTextFont("Tahoma", size, FALSE, FALSE);
+      ASSERT_EQ(overlay.DrawText(device.get(), POINT{0, 0}, u"CAM1", RGB(255, 255, 255), 0), S_OK);
+      ASSERT_EQ(overlay.DrawTextOutlined(device.get(), POINT{0, 20}, u"CAM1", RGB(255, 255, 0), RGB(0, 0, 0), 0, 1),
+                S_OK);
+    }
+    ASSERT_EQ(overlay.DrawTextTexture(device.get(), RECT{0, 40, 30, 60}, "title", RGB(0, 255, 0)), S_OK);
+  }
+  // Two fonts in white, yellow and black, and the text texture in green.
+  EXPECT_EQ(overlay.TintsMade(), 7);
+  EXPECT_EQ(overlay.GlyphTextureBuilds(), 2);
+  overlay.SetTextFont("Tahoma", 12, FALSE, FALSE);
+  ASSERT_EQ(overlay.DrawText(device.get(), POINT{0, 0}, u"\u00e9", RGB(255, 255, 255), 0), S_OK);
+  EXPECT_EQ(overlay.TintsMade(), 8) << "the rebuilt glyph texture is tinted again";
+  EXPECT_FALSE(Lit(Frame()).isEmpty());
+}
+
 TEST_F(OverlayTest, DrawTextLinesStackLinesAndStopsAtTheBottom) {
   const std::u16string text = u"CAM1 Gate";
   SIZE s;
