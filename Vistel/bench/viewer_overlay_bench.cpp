@@ -140,8 +140,9 @@ void RunSlice(vistel::CLiveView& e, vistel::CQvScreenWnd& wnd, TimedOverlay& ove
   s.cpu = s.cpu + (c1 - c0);
   s.decoded += f1 - f0;
   s.presents += wnd.PresentedFrames() - p0;
+  // A draw that began just before the overlays went off is not counted.
   const std::vector<double> ms = overlay.Take();
-  s.overlayMs.insert(s.overlayMs.end(), ms.begin(), ms.end());
+  if (overlay.on) s.overlayMs.insert(s.overlayMs.end(), ms.begin(), ms.end());
 }
 
 void Report(const Options& o, const std::vector<Phase>& results) {
