@@ -35,16 +35,15 @@
 #include <vector>
 
 #include "BenchClip.h"
-#include "BenchProcess.h"
-#include "BenchRecorder.h"
+#include "LiveBenchRig.h"
 #include "Vistel/live/LiveView.h"
-#include "clientkit/net/QVSPClient.h"
-#include "clientkit/net/ServerInfo.h"
 
 namespace fs = std::filesystem;
 namespace ck = clientkit;
 
 namespace {
+
+using livebench::SleepSeconds;
 
 struct Options {
   int cameras = 9;
@@ -65,32 +64,6 @@ class NullWindow : public ck::IRenderWindow {
   std::atomic<long> presents{0};
 };
 
-// A login lasts as long as its connection: kept here as the text-session
-// client would keep it.
-class KeptSession : public ck::ITextSessionLink {
- public:
-  ~KeptSession() override {
-    if (socket > 0) ::close(socket);
-  }
-  bool IsRunning() const override { return false; }
-  bool IsEnded() const override { return false; }
-  void Close() override {}
-  void Assign(ck::SOCKET s) override { socket = s; }
-  void SetHasTextSession(int) override {}
-  BOOL Create() override { return TRUE; }
-  void LogoutAndClose() override {}
-  ck::SOCKET socket = 0;
-};
-
-void SleepSeconds(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
-
-int FreePort() {
-  for (int port = 20000 + getpid() % 20000;; ++port) {
-    std::string probe = RunOutput("ss -ltn 'sport = :" + std::to_string(port) + "' | tail -n +2");
-    if (probe.empty()) return port;
-  }
-}
-
 struct Phase {
   int channels = 0;
   double seconds = 0;
@@ -100,27 +73,6 @@ struct Phase {
   CpuTimes ffmpeg;
   long long ffmpegFrames = 0;
 };
-
-// ffmpeg decoding the clip n times in parallel for window seconds.
-void RunBaseline(const Options& o, const std::string& clip, int n, Phase& p) {
-  std::vector<std::unique_ptr<CBenchProcess>> runs;
-  const std::string dir = o.work + "/ffmpeg_null";
-  fs::create_directories(dir);
-  auto logOf = [&](int i) { return dir + "/run_" + std::to_string(n) + "_" + std::to_string(i) + ".log"; };
-  for (int i = 0; i < n; ++i) {
-    runs.emplace_back(new CBenchProcess);
-    runs.back()->Start({"/usr/bin/ffmpeg", "-hide_banner", "-nostdin", "-threads", "1", "-re", "-i", clip, "-threads",
-                        "1", "-t", std::to_string(o.warmup + o.window), "-f", "null", "-"},
-                       false, "/dev/null", logOf(i));
-  }
-  // Whole runs: processor time and frames of each, once ended. -re paces
-  // the input at the clip's rate, as the cameras feed the recorder.
-  for (int i = 0; i < n; ++i) {
-    runs[static_cast<size_t>(i)]->Wait((o.warmup + o.window + 60) * 1000);
-    p.ffmpeg = p.ffmpeg + CpuTimes{runs[static_cast<size_t>(i)]->Cpu(), 0};
-    p.ffmpegFrames += std::max(0, LastFfmpegFrameCount(logOf(i)));
-  }
-}
 
 }  // namespace
 
@@ -162,51 +114,11 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   if (!MakeBenchClip(spec, clip)) return 1;
 
-  CBenchCameras feed;
-  if (!feed.Start(VIGIL_SOURCE_DIR, VIGIL_VIVOFAKE, clip, o.cameras, o.work)) return 1;
-  const std::string root = MakeBenchRoot(VIGIL_SOURCE_DIR, o.work + "/fanin_root", feed.ports, 1);
-  if (root.empty()) return 1;
-  const int livePort = FreePort();
-  WriteText(root + "/etc/nvr/liveserver.ini", "[LiveServer]\nPort=" + std::to_string(livePort) +
-                                                  "\nMaxConn=128\nMaxConnPerPeer=128\n[PlaybackServer]\nPort=" +
-                                                  std::to_string(FreePort() + 1) + "\nMaxUser=4\n");
-  WriteText(root + "/etc/nvr/access", "viewer;1,2,3,4,5,6,7,8,9;1,2,3,4,5,6,7,8,9;0;0\n");
-  std::string hash = RunOutput("openssl passwd -6 -salt vigilsalt secret");
-  while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r')) hash.pop_back();
-  WriteText(root + "/etc/shadow", "viewer:" + hash + ":19000:0:99999:7:::\n");
-  setenv("VIGIL_ROOT", root.c_str(), 1);
-  setenv("VIGIL_IPC_KEY_BASE", std::to_string(0x58000000 + (getpid() % 0x100000) * 16).c_str(), 1);
-  setenv("VIGIL_SYSTEM_FS", "/proc", 1);
-  const std::string cwd = fs::current_path().string();
-  fs::current_path(root + "/mnt/HD/HD_a2");
-  CBenchProcess daemon;
-  const bool started =
-      daemon.Start({VIGIL_DAEMON}, false, o.work + "/fanin_daemon.log", o.work + "/fanin_daemon.err");
-  fs::current_path(cwd);
-  if (!started) return 1;
-
-  ck::CQVSPClient login;
-  login.SetPort(livePort);
-  ck::SQvspLoginInfo info;
-  KeptSession text;
-  int rc = -1;
-  for (int i = 0; i < 100 && rc != 0; ++i) {
-    SleepSeconds(0.2);
-    info = ck::SQvspLoginInfo();
-    rc = login.UserLogin("qvsp://127.0.0.1/", "viewer", "secret", info, &text);
-  }
-  if (rc != 0 || static_cast<int>(info.vCameraIDs.size()) < o.cameras) {
-    std::fprintf(stderr, "no login (%d) or too few cameras\n", rc);
-    daemon.Signal(SIGINT);
-    daemon.Wait(20000);
-    feed.Stop();
-    return 1;
-  }
-  ck::CServerInfo server;
-  server.SetServerInfo(info.szServerType.c_str(), info.szVersion.c_str());
-  const int version[4] = {server.Number(0), server.Number(1), server.Number(2), server.Number(3)};
-  // The cameras' streams must be up before the first phase.
-  SleepSeconds(8);
+  livebench::CLiveBenchRig rig;
+  if (!rig.Start(clip, o.cameras, o.work)) return 1;
+  const ck::SQvspLoginInfo& info = rig.info;
+  const int livePort = rig.livePort;
+  const int* version = rig.version;
 
   std::vector<Phase> results;
   for (int channels : o.phases) {
@@ -254,12 +166,10 @@ int main(int argc, char** argv) {
       p.presents = win.presents - p0;
       e.Uninitialize();
     }
-    RunBaseline(o, clip, channels, p);
+    livebench::RunFfmpegBaseline(clip, channels, o.warmup + o.window, o.work, p.ffmpeg, p.ffmpegFrames);
     results.push_back(p);
   }
-  daemon.Signal(SIGINT);
-  daemon.Wait(30000);
-  feed.Stop();
+  rig.Stop();
 
   std::printf("\nchannels | ours: cpu s/s  ms/frame  frames/s  presents/s | ffmpeg -threads 1: cpu s/s  ms/frame | ratio per frame\n");
   for (const Phase& p : results) {

@@ -212,6 +212,7 @@ int CVistelCtrl::CreateControlWindow(int width, int height) {
   m_pViewer->SetConnectAll(static_cast<int>(m_ConnAllFromParam));
 
   m_wLanguageId = CVistelApp::SetLanguage(static_cast<WORD>(LanguageIdOf(m_Language)));
+  m_pViewer->SetLanguage(m_wLanguageId);
 
   m_pViewer->SetClientRect(0, 0, width, height);
   if (m_ViewType >= 1 && m_ViewType <= 8) m_pViewer->m_nInitialLayout = static_cast<int>(m_ViewType - 1);

@@ -176,6 +176,7 @@ void CLiveViewerDlg::BuildWindows() {
   CLiveView* engine = InstanceEngine(m_nInstance);
   for (CQvScreenWnd* pane : {m_pScreen, m_pFullPane}) {
     pane->Model().Bind(engine, InstanceServerMgr(m_nInstance), InstanceTreeItemMgr(m_nInstance), m_pOwner.get());
+    pane->Model().m_nLanguage = m_nLanguageId & 0x3FF;
     pane->Model().m_osdLook.face = m_model.m_osd.fontName;
     pane->Model().m_osdLook.size = m_model.m_osd.fontSize;
     pane->Model().m_osdLook.autoSize = m_model.m_osd.autoFontSize;
@@ -235,6 +236,12 @@ void CLiveViewerDlg::SaveSettings() {
 }
 
 void CLiveViewerDlg::FireCameraSelected(int itemId) { NotifyTreeItemStatus(itemId, "CameraSelected"); }
+
+void CLiveViewerDlg::SetLanguage(unsigned langId) {
+  m_nLanguageId = langId;
+  for (CQvScreenWnd* pane : {m_pScreen, m_pFullPane})
+    if (pane != nullptr) pane->Model().m_nLanguage = langId & 0x3FF;
+}
 
 void CLiveViewerDlg::SetMoveEnabled(int on) {
   m_model.m_bMoveEnabled = on ? 1 : 0;

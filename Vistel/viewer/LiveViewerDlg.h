@@ -164,6 +164,11 @@ class CLiveViewerDlg {
   const std::vector<std::pair<int, int>>& StartedTimers() const { return m_timers; }
   // Gathers the overlay of the pane window in use (timer 1 does it too).
   void RefreshOverlay();
+  // The user interface language (the id the translator loaded): its
+  // primary id orders right-to-left texts and picks the character set of
+  // the overlay's texts. Before or after Create.
+  void SetLanguage(unsigned langId);
+  unsigned Language() const { return m_nLanguageId; }
 
   // --- Login session, timers, skin buttons and alarm sound ---
   // Periods of the window's timers and the login worker; set before Create.
@@ -224,6 +229,7 @@ class CLiveViewerDlg {
   std::unique_ptr<CViewerSession> m_pSession;
   std::unique_ptr<CAlarmTicker> m_pAlarm;
   std::string m_strModuleFolder;
+  unsigned m_nLanguageId = 9;
   std::vector<std::string> m_calls;
   EnablePTZControlFn m_ptzFn = nullptr;
   void* m_ptzCtx = nullptr;

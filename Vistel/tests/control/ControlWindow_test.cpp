@@ -133,3 +133,33 @@ TEST(VistelControlWindow, PropertiesVerbShowsTheOnePage) {
   EXPECT_EQ(c.PropertyPage(), nullptr);
   EXPECT_FALSE(c.DoVerb("Properties", error)) << "the page was left";
 }
+
+// The "Language" property reaches the viewer's pane windows as the user
+// interface language, with the character set of its texts.
+TEST(VistelControlWindow, LanguageReachesTheViewer) {
+  controltest::UiThread ui;
+  const struct {
+    const char* word;
+    unsigned id;
+    int charSet;
+  } cases[] = {{"japan", 17, 128}, {"ja", 17, 128}, {"ru", 25, 1}, {"en", 9, 1}, {"klingon", 9, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    VistelApp().InitInstance();
+    auto ctl = std::make_unique<CVistelCtrl>();
+    ctl->SetObjectParam("IP", "127.0.0.1");
+    ctl->SetObjectParam("LoginFromParam", "0");
+    ctl->SetObjectParam("Language", c.word);
+    ASSERT_EQ(ctl->CreateControlWindow(640, 480), 0);
+    EXPECT_EQ(ctl->LanguageId(), c.id);
+    CLiveViewerDlg* viewer = ctl->Viewer();
+    EXPECT_EQ(viewer->Language(), c.id);
+    for (CQvScreenWnd* pane : {viewer->GetScreenWnd(), viewer->GetFullScreenPaneWnd()}) {
+      ASSERT_NE(pane, nullptr);
+      EXPECT_EQ(pane->Model().m_nLanguage, c.id);
+      EXPECT_EQ(pane->Model().BuildScene(0).charSet, c.charSet);
+    }
+    ctl->LeavePage();
+  }
+  CVistelApp::SetLanguage(9);
+}

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QTest>
 #include <chrono>
+#include <array>
 #include <atomic>
 #include <ctime>
 #include <fstream>
@@ -41,6 +42,23 @@ using viewerrectest::CRelay;
 using viewerrectest::PumpUntil;
 
 namespace {
+
+// The page's StatusWndChanged events, as the control's sink receives them.
+struct StatusEvents {
+  std::mutex lock;
+  std::vector<std::array<std::string, 4>> seen;
+  static void Sink(const char* host, const char* camera, const char* state, const char* bitrate, void* ctx) {
+    auto* self = static_cast<StatusEvents*>(ctx);
+    std::lock_guard<std::mutex> hold(self->lock);
+    self->seen.push_back({host, camera, state, bitrate});
+  }
+  bool Saw(const std::array<std::string, 4>& texts) {
+    std::lock_guard<std::mutex> hold(lock);
+    for (const auto& s : seen)
+      if (s[0] == texts[0] && s[1] == texts[1] && s[2] == texts[2]) return true;
+    return false;
+  }
+};
 
 // A sum over the inside of a pane of the last frame; 0 when black.
 long PaneSum(const QImage& f, const ck::RECT& r) {
@@ -114,7 +132,8 @@ TEST(ViewerRecorder, TwoCamerasPlayWithTheirOverlayAndAMoveReachesTheRecorder) {
     item->nKind = 0;
     item->nStream = 1;
     items.AddItem(item);
-    mgr.SetCameraState(1, cameras[static_cast<size_t>(i)], 1);
+    // Connecting until the engine reports the camera's first video.
+    mgr.SetCameraState(1, cameras[static_cast<size_t>(i)], 2);
     mgr.SetCameraChannel(1, cameras[static_cast<size_t>(i)], i);
     mgr.SetCameraReconnecting(1, cameras[static_cast<size_t>(i)], false);
   }
@@ -127,6 +146,16 @@ TEST(ViewerRecorder, TwoCamerasPlayWithTheirOverlayAndAMoveReachesTheRecorder) {
   ASSERT_TRUE(dlg.Create(183, 0));
   CQvScreenWnd* screen = dlg.GetScreenWnd();
   ASSERT_NE(screen, nullptr);
+  StatusEvents status;
+  dlg.SetStatusWndCallback(&StatusEvents::Sink, &status);
+  // Pane 3 is selected before its camera plays, so its first video
+  // reports the status of the selected pane.
+  QTest::mouseClick(screen, Qt::LeftButton, Qt::NoModifier, QPoint(240, 180));
+  ASSERT_EQ(screen->Model().GetSelectedPane(), 3);
+  std::string serverName, cameraName;
+  mgr.GetServerName(1, serverName);
+  mgr.GetCameraName(1, cameras[1], cameraName);
+  EXPECT_FALSE(cameraName.empty());
 
   DWORD session = 0;
   mgr.GetSessionNo(1, session);
@@ -141,6 +170,12 @@ TEST(ViewerRecorder, TwoCamerasPlayWithTheirOverlayAndAMoveReachesTheRecorder) {
   }
   ASSERT_TRUE(PumpUntil(loop, [&] { return engine.CheckVideoArrived(0) && engine.CheckVideoArrived(1); }, 30000))
       << rig.daemon.Output();
+  // The selected pane's camera now plays: the page hears "Playing" with
+  // the recorder's server and camera names.
+  EXPECT_TRUE(PumpUntil(loop, [&] { return status.Saw({serverName, cameraName, "Playing", ""}); }, 10000))
+      << "server '" << serverName << "' camera '" << cameraName << "'";
+  EXPECT_EQ(mgr.GetCameraState(1, cameras[0]), 1);
+  EXPECT_EQ(mgr.GetCameraState(1, cameras[1]), 1);
 
   ck::RECT r[4];
   for (int p = 0; p < 4; ++p) v->GetLayoutPaneRect(1, p, &r[p]);

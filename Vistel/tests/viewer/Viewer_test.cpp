@@ -13,6 +13,7 @@
 #include "Vistel/viewer/QvScreenWnd.h"
 #include "clientkit/platform/FileRegistry.h"
 #include "clientkit/platform/MessageBus.h"
+#include "clientkit/platform/PlatformSettings.h"
 
 using namespace vistel;
 namespace ck = clientkit;
@@ -258,6 +259,69 @@ TEST(Viewer, FullScreenMovesRenderingToTheSecondPaneWindowAndBack) {
     // As the control does: the engine stops drawing before its viewer goes.
     rig.engine.Uninitialize();
   }
+  SetInstanceEngine(instance, nullptr);
+  SetInstanceServerMgr(instance, nullptr);
+  SetInstanceTreeItemMgr(instance, nullptr);
+}
+
+// The user interface language reaches both pane windows: right-to-left
+// letters of the OSD's camera name are put in visual order for Hebrew and
+// Farsi only, and the texts' character set follows the language.
+TEST(Viewer, LanguageOrdersRightToLeftTextsAndPicksTheCharacterSet) {
+  clienttest::EnsureQtApp();
+  ck::CMessageLoop loop;
+  const int instance = 62;
+  const ck::PlatformSettings saved = ck::GetPlatformSettings();
+  const struct {
+    unsigned langId;
+    unsigned codePage;
+    const char* name;     // the camera's name in that ANSI code page
+    std::u16string shown;  // in the OSD line
+    int charSet;
+    bool beforeCreate;
+  } cases[] = {
+      {0x040D, 1255, "\xE0\xE1", u"\u05D1\u05D0", 1, true},     // Hebrew: reversed
+      {0x0429, 1256, "\xC7\xC8", u"\u0628\u0627", 1, false},    // Farsi: reversed
+      {0x0429, 1255, "\xE0\xE1", u"\u05D0\u05D1", 1, true},     // Hebrew letters stay for Farsi
+      {0x0411, 1255, "\xE0\xE1", u"\u05D0\u05D1", 128, false},  // Japanese
+      {0x041E, 1255, "\xE0\xE1", u"\u05D0\u05D1", 222, true},   // Thai
+      {9, 1256, "\xC7\xC8", u"\u0627\u0628", 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.langId) + (c.beforeCreate ? " before" : " after"));
+    ck::PlatformSettings s = saved;
+    s.ansiCodePage = c.codePage;
+    ck::SetPlatformSettings(s);
+    viewertest::CRig rig(1, 0);
+    SetInstanceEngine(instance, &rig.engine);
+    SetInstanceServerMgr(instance, &rig.servers);
+    SetInstanceTreeItemMgr(instance, &rig.items);
+    CRemoteServer copy;
+    ASSERT_TRUE(rig.servers.GetServer(1, copy));
+    copy.m_Cameras[0]->m_strName = c.name;
+    ASSERT_TRUE(rig.servers.UpdateServer(copy));
+    CLiveViewerDlg dlg;
+    dlg.SetMgrIndex(instance);
+    dlg.m_nDeferLogin = 1;
+    dlg.SetClientRect(0, 0, 320, 240);
+    dlg.m_nInitialLayout = 0;
+    if (c.beforeCreate) dlg.SetLanguage(c.langId);
+    ASSERT_TRUE(dlg.Create(183, 0));
+    if (!c.beforeCreate) dlg.SetLanguage(c.langId);
+    for (CQvScreenWnd* pane : {dlg.GetScreenWnd(), dlg.GetFullScreenPaneWnd()}) {
+      ASSERT_NE(pane, nullptr);
+      pane->Model().m_osdEnable = pane->Model().m_osdName = 1;
+      const OverlayScene scene = pane->Model().BuildScene(0);
+      EXPECT_EQ(scene.charSet, c.charSet);
+      bool found = false;
+      for (const auto& l : scene.lines)
+        for (const std::u16string& line : l.osd) found = found || line.find(c.shown) != std::u16string::npos;
+      EXPECT_TRUE(found) << pane->objectName().toStdString();
+    }
+    // As the control does: the engine stops drawing before its viewer goes.
+    rig.engine.Uninitialize();
+  }
+  ck::SetPlatformSettings(saved);
   SetInstanceEngine(instance, nullptr);
   SetInstanceServerMgr(instance, nullptr);
   SetInstanceTreeItemMgr(instance, nullptr);
