@@ -412,6 +412,7 @@ void CVistelCtrl::LeavePage() {
     m_pViewer->StopEventSound();
     m_pViewer->SaveSettings();
     m_pViewer->CloseEMapWindow();
+    m_pViewer->CloseServerEMap();
   }
   if (m_pEngine == nullptr && m_pViewer == nullptr) return;  // left already
   --g_InstanceCount;
