@@ -126,9 +126,11 @@ void CViewerEMap::AfterLogout() {
 
 std::vector<StartMenuItem> CViewerEMap::StartMenuItems() {
   std::vector<StartMenuItem> items;
-  if (m_bOfferIOPanel)
+  int offerEMap = 0, offerIOPanel = 1;
+  if (m_fnOffers) m_fnOffers(offerEMap, offerIOPanel);
+  if (offerIOPanel)
     items.push_back({kCmdOpenIOControlPanel, ModelString(kCmdOpenIOControlPanel, "Open I/O Control Panel"), true});
-  if (m_bOfferEMap) items.push_back({kCmdOpenEMap, ModelString(kCmdOpenEMap, "Open E-Map"), CanOpen()});
+  if (offerEMap) items.push_back({kCmdOpenEMap, ModelString(kCmdOpenEMap, "Open E-Map"), CanOpen()});
   return items;
 }
 

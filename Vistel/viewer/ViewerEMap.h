@@ -50,10 +50,9 @@ class CViewerEMap {
   // application, both windows hidden; nothing without a server manager.
   void Create(int instance, QWidget* parent);
 
-  // The instance offers the e-map (off by default) and the I/O control
-  // panel (on by default) in the start menu.
-  int m_bOfferEMap = 0;
-  int m_bOfferIOPanel = 1;
+  // Whether the instance offers the e-map (off by default) and the I/O
+  // control panel (on by default) in the start menu, asked when it opens.
+  std::function<void(int& eMap, int& ioPanel)> m_fnOffers;
   // The process-wide "PopupEMapEvent" setting; none: on.
   std::function<int()> m_fnPopupEMapEvent;
   // A start-menu command chosen (the viewer's WM_COMMAND).
