@@ -96,7 +96,9 @@ class CLiveViewerDlg::ScreenOwner : public IScreenOwner {
   void SetButtonEnabled(const std::string& name, bool enabled) override {
     m_v->m_model.SetButtonState(name, enabled ? 1 : 0);
   }
-  void OnMenuCommand(int id) override { m_v->m_pCameras->OnCommand(id); }
+  void OnMenuCommand(int id) override {
+    if (!m_v->OnEMapCommand(id)) m_v->m_pCameras->OnCommand(id);
+  }
   void StopAutoScan() override {
     if (m_v->m_pCameras->StopAutoScan()) m_v->NotifyButtonStatus("BUTTON_PREVIEW_AUTOSCAN", 2);
   }

@@ -204,6 +204,8 @@ class CLiveViewerDlg {
   clientkit::LRESULT OnMessage(unsigned msg, clientkit::WPARAM wParam, clientkit::LPARAM lParam);
   // A device event record of the text session: to the e-map, then freed.
   void OnEMapEvent(clientkit::WPARAM record);
+  // The e-map commands of the menus; false for another command.
+  bool OnEMapCommand(int id);
   void SwitchLayout(const char* call, int layout);
   class CameraHost;
   void BuildWindows();

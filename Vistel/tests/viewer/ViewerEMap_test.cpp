@@ -33,12 +33,16 @@ constexpr int kCamera = 10001;
 // store holding a root map with the camera on it, and the viewer's e-map
 // over that instance; the first tree item is the camera when asked.
 struct CEMapRig {
-  explicit CEMapRig(int instance, int peerPort = 0, bool treeItem = false) : instance(instance) {
+  explicit CEMapRig(int instance, int peerPort = 0, bool treeItem = false, bool loggedIn = false)
+      : instance(instance) {
     clienttest::EnsureQtApp();
     CRemoteServer record("127.0.0.1");
     record.m_nServerId = 1;
     record.m_nPort = peerPort > 0 ? peerPort : 5150;
-    if (peerPort > 0) record.m_Client.SetPort(peerPort);
+    if (peerPort > 0) {
+      record.m_Client.SetPort(peerPort);
+    }
+    record.m_bLoggedIn = loggedIn ? 1 : 0;
     record.m_dwSessionNo = 9;
     record.m_nEMap = 1;
     auto* cam = new CRemoteCamera;
@@ -47,6 +51,7 @@ struct CEMapRig {
     cam->m_pServer = &record;
     record.m_Cameras.push_back(cam);
     mgr.AddServer(record);
+    record.m_bLoggedIn = 0;
     mgr.SetInstance(instance);
     SetInstanceServerMgr(instance, &mgr);
     SetInstanceTreeItemMgr(instance, &items);
@@ -282,4 +287,35 @@ TEST(ViewerEMap, ViewerHandsDeviceEventsToTheEMap) {
   EXPECT_TRUE(emap.Files()->List().empty());
   viewer.CloseServerEMap();
   EXPECT_EQ(emap.ServerEMapDlg(), nullptr);
+}
+
+// The e-map at the selected pane's camera: only for a logged-in recorder
+// whose e-map exists (version 1 or more).
+TEST(ViewerEMap, OpenAtCameraNeedsLoginAndAnEMap) {
+  const struct Case {
+    const char* name;
+    bool loggedIn;
+    int version;
+    bool shown;
+  } cases[] = {
+      {"version 7", true, 7, true},
+      {"version 0", true, 0, false},
+      {"not logged in", false, 7, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clienttest::CScriptedQvspPeer peer;
+    peer.Push(clienttest::QvspReplyHead("QVSP/1.0 200 OK", {"EMap-Version: " + std::to_string(c.version)}));
+    CEMapRig rig(52, peer.Port(), false, c.loggedIn);
+    rig.emap.OpenEMapAtCamera(1, kCamera);
+    EXPECT_EQ(rig.emap.Dlg()->isVisible(), c.shown);
+    if (c.shown) {
+      EXPECT_EQ(rig.emap.Dlg()->m_nPendingDevice, kCamera);
+      EXPECT_EQ(rig.emap.Files()->List().size(), 2u);
+      const std::vector<clienttest::RecordedRequest> sent = peer.Wait(1);
+      ASSERT_GE(sent.size(), 1u);
+      EXPECT_NE(sent[0].bytes.find("EMAPGETVERSION"), std::string::npos);
+    }
+    rig.emap.Dlg()->hide();
+  }
 }
