@@ -11,6 +11,7 @@
 
 #include "Vistel/control/ControlText.h"
 #include "Vistel/control/VistelApp.h"
+#include "Vistel/control/ViewerEMapLinks.h"
 #include "Vistel/control/VistelPropPage.h"
 #include "Vistel/live/LiveView.h"
 #include "Vistel/model/InstanceLinks.h"
@@ -210,6 +211,7 @@ int CVistelCtrl::CreateControlWindow(int width, int height) {
   m_pViewer->SetLbuttonUpCallback(&CVistelCtrl::OnLbuttonUp, this);
   m_pViewer->SetLoginUserAccountCallback(&CVistelCtrl::OnLoginUserAccount, this);
   m_pViewer->SetConnectAll(static_cast<int>(m_ConnAllFromParam));
+  WireViewerEMap(*m_pViewer, m_nInstance);
 
   m_wLanguageId = CVistelApp::SetLanguage(static_cast<WORD>(LanguageIdOf(m_Language)));
   m_pViewer->SetLanguage(m_wLanguageId);
@@ -413,6 +415,7 @@ void CVistelCtrl::LeavePage() {
     m_pViewer->StopEventSound();
     m_pViewer->SaveSettings();
     m_pViewer->CloseEMapWindow();
+    m_pViewer->CloseServerEMap();
   }
   if (m_pEngine == nullptr && m_pViewer == nullptr) return;  // left already
   --g_InstanceCount;

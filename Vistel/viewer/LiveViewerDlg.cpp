@@ -18,6 +18,7 @@
 #include "Vistel/viewer/QvScreenWnd.h"
 #include "Vistel/viewer/ViewerButtons.h"
 #include "Vistel/viewer/ViewerCameraHost.h"
+#include "Vistel/viewer/ViewerEMap.h"
 #include "Vistel/viewer/ViewerSession.h"
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/platform/UiServices.h"
@@ -95,7 +96,9 @@ class CLiveViewerDlg::ScreenOwner : public IScreenOwner {
   void SetButtonEnabled(const std::string& name, bool enabled) override {
     m_v->m_model.SetButtonState(name, enabled ? 1 : 0);
   }
-  void OnMenuCommand(int id) override { m_v->m_pCameras->OnCommand(id); }
+  void OnMenuCommand(int id) override {
+    if (!m_v->OnEMapCommand(id)) m_v->m_pCameras->OnCommand(id);
+  }
   void StopAutoScan() override {
     if (m_v->m_pCameras->StopAutoScan()) m_v->NotifyButtonStatus("BUTTON_PREVIEW_AUTOSCAN", 2);
   }
@@ -116,6 +119,8 @@ CLiveViewerDlg::~CLiveViewerDlg() {
   // The worker first: it may be waiting for this window's thread.
   m_pSession.reset();
   m_pAlarm.reset();
+  // Its windows may be children of the viewer's.
+  m_pEMap.reset();
   if (m_hwnd != 0) ck::DestroyMessageWindow(m_hwnd);
   // No frame may reach the pane windows once they go.
   if (CLiveView* engine = InstanceEngine(m_nInstance)) {
@@ -142,6 +147,7 @@ bool CLiveViewerDlg::Create(int templateId, ck::HWND) {
   m_model.LoadOrImportSettings(m_pSettings.get());
   if (m_nInitialLayout >= 0 && m_nInitialLayout <= 12) m_model.m_nLayoutIndex = m_nInitialLayout;
   BuildWindows();
+  EMapParts().Create(m_nInstance, m_pDialog.get());
   m_timers.clear();
   for (const auto& [id, ms] : m_timings.CreationTimers(m_nDeferLogin == 0)) m_timers.push_back({id, static_cast<int>(ms)});
   if (m_nDeferLogin == 0) StartLoginTimer();
@@ -348,11 +354,14 @@ ck::LRESULT CLiveViewerDlg::OnMessage(unsigned msg, ck::WPARAM wParam, ck::LPARA
     Session().OnManualRecordState(static_cast<int>(wParam));
   } else if (msg == kLoginCancelledMessage) {
     Session().CancelServerReconnect(static_cast<int>(wParam));
+  } else if (msg == WM_TS_DEVICE_EVENT) {
+    OnEMapEvent(wParam);
   } else if (msg == WM_TS_IMV_POSITION || msg == WM_TS_DEVICE_EVENT || msg == WM_TS_SIGNAL_LOST) {
     // The viewer owns these records once they arrive, acted on or not.
     FreeTextSessionRecord(reinterpret_cast<void*>(wParam));
   } else if (msg == kViewerShowEMapMessage) {
     Record("ShowEMapMessage");
+    EMapParts().OnServerEMapPopup();
   } else {
     m_pCameras->OnMessage(msg, wParam);
   }
@@ -419,6 +428,8 @@ CViewerSession& CLiveViewerDlg::Session() {
   s.postItemStatus = [this](int itemId) { m_pCameraHost->PostToViewer(kItemStatusMessage, itemId); };
   s.refreshStatus = [this] { m_pCameras->UpdateStatusWindow(); };
   s.saveSettings = [this] { SaveSettings(); };
+  s.syncEMap = [this](int serverId) { EMapParts().SyncEMap(serverId); };
+  s.afterLogout = [this] { EMapParts().AfterLogout(); };
   s.updateLayoutButtons = [this](int layout) { UpdateLayoutButtons(layout); };
   s.buttonStatus = [this](const std::string& name, int status) { NotifyButtonStatus(name.c_str(), status); };
   s.setButtonState = [this](const std::string& name, int state) { SetButtonState(name, state); };

@@ -60,6 +60,7 @@ class CQvScreenWnd;
 class CFullScreenWnd;
 class CViewerSession;
 class CAlarmTicker;
+class CViewerEMap;
 
 class CLiveViewerDlg {
  public:
@@ -122,9 +123,11 @@ class CLiveViewerDlg {
   virtual void ShowPatrolMenu() { Record("ShowPatrolMenu"); }
   virtual void ShowFocusMenu() { Record("ShowFocusMenu"); }
   void OnFocusCommand(int command) { Record("OnFocusCommand " + std::to_string(command)); }
-  void ShowStartMenu() { Record("ShowStartMenu"); }
+  void ShowStartMenu();
   void OpenIOControlPanel() { Record("OpenIOControlPanel"); }
-  void OpenEMap() { Record("OpenEMap"); }
+  void OpenEMap();
+  // Destroys the recorder's map picture window (the page is left).
+  void CloseServerEMap();
   void CloseEMapWindow() { Record("CloseEMapWindow"); }
   void SaveImage() { Record("SaveImage"); }
   void ToggleDigitalPTZ() { Record("ToggleDigitalPTZ"); }
@@ -177,6 +180,8 @@ class CLiveViewerDlg {
   void SetModuleFolder(const std::string& folder) { m_strModuleFolder = folder; }
   // The login session of the instance (made on first use).
   CViewerSession& Session();
+  // The e-map files and windows (made on first use, windows with Create).
+  CViewerEMap& EMapParts();
   // Timer 1's skin buttons of the selected pane.
   void RefreshButtonStates();
   // Raises a skin button's state (0/1) when it changes.
@@ -202,6 +207,10 @@ class CLiveViewerDlg {
   // states, Connect All and the account).
   void RunStartupSequence();
   clientkit::LRESULT OnMessage(unsigned msg, clientkit::WPARAM wParam, clientkit::LPARAM lParam);
+  // A device event record of the text session: to the e-map, then freed.
+  void OnEMapEvent(clientkit::WPARAM record);
+  // The e-map commands of the menus; false for another command.
+  bool OnEMapCommand(int id);
   void SwitchLayout(const char* call, int layout);
   class CameraHost;
   void BuildWindows();
@@ -228,6 +237,7 @@ class CLiveViewerDlg {
   int m_nConnectAll = 0;
   std::unique_ptr<CViewerSession> m_pSession;
   std::unique_ptr<CAlarmTicker> m_pAlarm;
+  std::unique_ptr<CViewerEMap> m_pEMap;
   std::string m_strModuleFolder;
   unsigned m_nLanguageId = 9;
   std::vector<std::string> m_calls;
