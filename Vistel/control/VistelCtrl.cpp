@@ -411,6 +411,7 @@ void CVistelCtrl::LeavePage() {
   if (m_pViewer != nullptr) {
     m_pViewer->StopEventSound();
     m_pViewer->SaveSettings();
+    m_pViewer->SaveSettingsOnLeave();
     m_pViewer->CloseEMapWindow();
   }
   if (m_pEngine == nullptr && m_pViewer == nullptr) return;  // left already
@@ -420,6 +421,8 @@ void CVistelCtrl::LeavePage() {
 }
 
 void CVistelCtrl::ReleaseInstance() {
+  // While the managers and the engine it saves from still exist.
+  if (m_pViewer != nullptr) m_pViewer->OnDestroy();
   if (m_pFilter != nullptr && QCoreApplication::instance() != nullptr)
     QCoreApplication::instance()->removeEventFilter(m_pFilter.get());
   m_pFilter.reset();

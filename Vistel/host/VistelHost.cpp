@@ -85,24 +85,57 @@ class CInstanceSettingsStore : public vistel::IViewerSettingsStore {
     return true;
   }
   // The server list and tree items go into the file with the view managers.
-  bool SaveArrangement(const std::vector<std::string>&, int) override {
+  bool SaveArrangement(const std::vector<std::string>&, int) override { return SaveServerList(); }
+  bool SaveServerList() override {
     vistel::CLiveViewerSettings* s = Settings();
     vistel::CRemoteServerMgr* mgr = Entry(vistel::g_InstanceServerMgrs);
     vistel::CTreeItemMgr* items = Entry(vistel::g_InstanceTreeItemMgrs);
-    vistel::CLiveView* engine = Entry(vistel::g_InstanceEngines);
-    if (s == nullptr || mgr == nullptr || items == nullptr || engine == nullptr) return false;
+    const std::vector<vistel::CViewMgr*> views = ViewMgrs();
+    if (s == nullptr || mgr == nullptr || items == nullptr || views.empty()) return false;
     std::vector<vistel::CRemoteServer*> servers;
     std::vector<vistel::TreeItemInfo*> records;
-    std::vector<vistel::CViewMgr*> views;
     mgr->GetServers(servers);
     items->GetAllItems(records);
-    for (int i = 0; i < engine->GetViewCount(); ++i) views.push_back(engine->GetViewMgr(i));
     int next = 0;
     for (const vistel::CRemoteServer* r : servers) next = std::max(next, r->m_nServerId + 1);
     const bool ok = s->SaveRemoteServers(next, servers, records, views);
     for (vistel::CRemoteServer* r : servers) delete r;
     for (vistel::TreeItemInfo* r : records) delete r;
     return ok;
+  }
+  // The file's servers replace the page's; each item keeps the id of its
+  // pane record, so the page's tree and the panes name the same camera.
+  bool LoadServerList() override {
+    vistel::CLiveViewerSettings* s = Settings();
+    vistel::CRemoteServerMgr* mgr = Entry(vistel::g_InstanceServerMgrs);
+    vistel::CTreeItemMgr* items = Entry(vistel::g_InstanceTreeItemMgrs);
+    const std::vector<vistel::CViewMgr*> views = ViewMgrs();
+    if (s == nullptr || mgr == nullptr || items == nullptr || views.empty()) return false;
+    std::vector<vistel::CRemoteServer*> servers;
+    std::vector<vistel::TreeItemInfo*> records;
+    int next = 0, container = 0;
+    if (!s->LoadRemoteServers(next, container, servers, records, views)) return false;
+    for (vistel::TreeItemInfo* t : records) {
+      vistel::GridInfo g;
+      if (views[0]->GetVirtualCamera(t->nDisplay1, &g)) t->nItemId = g.ContainerID;
+    }
+    if (!servers.empty()) {
+      mgr->SetServers(servers);
+      items->SetAllItems(records);
+    }
+    for (vistel::CRemoteServer* r : servers) delete r;
+    for (vistel::TreeItemInfo* r : records) delete r;
+    return true;
+  }
+  bool SaveMonitorDisplay() override {
+    const std::vector<vistel::CViewMgr*> views = ViewMgrs();
+    return Settings() && !views.empty() && Settings()->SaveMonitorDisplay(views);
+  }
+  bool LoadMonitorDisplay(int& layout) override {
+    const std::vector<vistel::CViewMgr*> views = ViewMgrs();
+    if (!Settings() || views.empty() || !Settings()->LoadMonitorDisplay(views)) return false;
+    layout = views[0]->GetLayoutIndex();
+    return true;
   }
 
  private:
@@ -112,6 +145,12 @@ class CInstanceSettingsStore : public vistel::IViewerSettingsStore {
                                                                              : nullptr;
   }
   vistel::CLiveViewerSettings* Settings() const { return Entry(vistel::g_InstanceSettings); }
+  std::vector<vistel::CViewMgr*> ViewMgrs() const {
+    std::vector<vistel::CViewMgr*> views;
+    if (vistel::CLiveView* engine = Entry(vistel::g_InstanceEngines))
+      for (int i = 0; i < engine->GetViewCount(); ++i) views.push_back(engine->GetViewMgr(i));
+    return views;
+  }
   int m_instance;
 };
 

@@ -139,8 +139,9 @@ bool CLiveViewerDlg::Create(int templateId, ck::HWND) {
   m_pCameras->SetUiThreadNow();
   // Settings: loaded, or imported from the registry into a new store once.
   m_pSettings.reset(MakeViewerSettingsStore(m_nInstance));
-  m_model.LoadOrImportSettings(m_pSettings.get());
+  m_model.LoadOrImportSettings(m_pSettings.get(), m_nConnectAll != 0);
   if (m_nInitialLayout >= 0 && m_nInitialLayout <= 12) m_model.m_nLayoutIndex = m_nInitialLayout;
+  if (m_model.LoadedFromStore()) ApplyLoadedSettings();
   BuildWindows();
   m_timers.clear();
   for (const auto& [id, ms] : m_timings.CreationTimers(m_nDeferLogin == 0)) m_timers.push_back({id, static_cast<int>(ms)});
@@ -411,7 +412,10 @@ CViewerSession& CLiveViewerDlg::Session() {
   s.rebuildScanList = [this] { m_pCameras->UpdateScanList(); };
   s.postItemStatus = [this](int itemId) { m_pCameraHost->PostToViewer(kItemStatusMessage, itemId); };
   s.refreshStatus = [this] { m_pCameras->UpdateStatusWindow(); };
-  s.saveSettings = [this] { SaveSettings(); };
+  s.saveSettings = [this] {
+    SaveSettings();
+    SaveServerLists();
+  };
   s.updateLayoutButtons = [this](int layout) { UpdateLayoutButtons(layout); };
   s.buttonStatus = [this](const std::string& name, int status) { NotifyButtonStatus(name.c_str(), status); };
   s.setButtonState = [this](const std::string& name, int state) { SetButtonState(name, state); };
