@@ -117,7 +117,11 @@ class CInstanceSettingsStore : public vistel::IViewerSettingsStore {
     if (!s->LoadRemoteServers(next, container, servers, records, views)) return false;
     for (vistel::TreeItemInfo* t : records) {
       vistel::GridInfo g;
-      if (views[0]->GetVirtualCamera(t->nDisplay1, &g)) t->nItemId = g.ContainerID;
+      if (!views[0]->GetVirtualCamera(t->nDisplay1, &g)) continue;
+      t->nItemId = g.ContainerID;
+      // The viewer numbers an item's stream as its view record's duplicate
+      // index (1 the camera's first view), which the file stores.
+      if (g.DuplicateViewIndex >= 1) t->nStream = g.DuplicateViewIndex;
     }
     if (!servers.empty()) {
       mgr->SetServers(servers);
