@@ -87,18 +87,15 @@ class CInstanceSettingsStore : public vistel::IViewerSettingsStore {
   // The server list and tree items go into the file with the view managers.
   bool SaveArrangement(const std::vector<std::string>&, int) override { return SaveServerList(); }
   bool SaveServerList() override {
-    vistel::CLiveViewerSettings* s = Settings();
-    vistel::CRemoteServerMgr* mgr = Entry(vistel::g_InstanceServerMgrs);
-    vistel::CTreeItemMgr* items = Entry(vistel::g_InstanceTreeItemMgrs);
-    const std::vector<vistel::CViewMgr*> views = ViewMgrs();
-    if (s == nullptr || mgr == nullptr || items == nullptr || views.empty()) return false;
+    Lists l(*this);
+    if (!l.Complete()) return false;
     std::vector<vistel::CRemoteServer*> servers;
     std::vector<vistel::TreeItemInfo*> records;
-    mgr->GetServers(servers);
-    items->GetAllItems(records);
+    l.servers->GetServers(servers);
+    l.items->GetAllItems(records);
     int next = 0;
     for (const vistel::CRemoteServer* r : servers) next = std::max(next, r->m_nServerId + 1);
-    const bool ok = s->SaveRemoteServers(next, servers, records, views);
+    const bool ok = l.settings->SaveRemoteServers(next, servers, records, l.views);
     for (vistel::CRemoteServer* r : servers) delete r;
     for (vistel::TreeItemInfo* r : records) delete r;
     return ok;
@@ -106,26 +103,23 @@ class CInstanceSettingsStore : public vistel::IViewerSettingsStore {
   // The file's servers replace the page's; each item keeps the id of its
   // pane record, so the page's tree and the panes name the same camera.
   bool LoadServerList() override {
-    vistel::CLiveViewerSettings* s = Settings();
-    vistel::CRemoteServerMgr* mgr = Entry(vistel::g_InstanceServerMgrs);
-    vistel::CTreeItemMgr* items = Entry(vistel::g_InstanceTreeItemMgrs);
-    const std::vector<vistel::CViewMgr*> views = ViewMgrs();
-    if (s == nullptr || mgr == nullptr || items == nullptr || views.empty()) return false;
+    Lists l(*this);
+    if (!l.Complete()) return false;
     std::vector<vistel::CRemoteServer*> servers;
     std::vector<vistel::TreeItemInfo*> records;
     int next = 0, container = 0;
-    if (!s->LoadRemoteServers(next, container, servers, records, views)) return false;
+    if (!l.settings->LoadRemoteServers(next, container, servers, records, l.views)) return false;
     for (vistel::TreeItemInfo* t : records) {
       vistel::GridInfo g;
-      if (!views[0]->GetVirtualCamera(t->nDisplay1, &g)) continue;
+      if (!l.views[0]->GetVirtualCamera(t->nDisplay1, &g)) continue;
       t->nItemId = g.ContainerID;
       // The viewer numbers an item's stream as its view record's duplicate
       // index (1 the camera's first view), which the file stores.
       if (g.DuplicateViewIndex >= 1) t->nStream = g.DuplicateViewIndex;
     }
     if (!servers.empty()) {
-      mgr->SetServers(servers);
-      items->SetAllItems(records);
+      l.servers->SetServers(servers);
+      l.items->SetAllItems(records);
     }
     for (vistel::CRemoteServer* r : servers) delete r;
     for (vistel::TreeItemInfo* r : records) delete r;
@@ -143,6 +137,19 @@ class CInstanceSettingsStore : public vistel::IViewerSettingsStore {
   }
 
  private:
+  // What the server list is read into and written from.
+  struct Lists {
+    explicit Lists(const CInstanceSettingsStore& store)
+        : settings(store.Settings()),
+          servers(store.Entry(vistel::g_InstanceServerMgrs)),
+          items(store.Entry(vistel::g_InstanceTreeItemMgrs)),
+          views(store.ViewMgrs()) {}
+    bool Complete() const { return settings != nullptr && servers != nullptr && items != nullptr && !views.empty(); }
+    vistel::CLiveViewerSettings* settings;
+    vistel::CRemoteServerMgr* servers;
+    vistel::CTreeItemMgr* items;
+    std::vector<vistel::CViewMgr*> views;
+  };
   template <typename T>
   T* Entry(const std::vector<T*>& table) const {
     return m_instance >= 0 && static_cast<size_t>(m_instance) < table.size() ? table[static_cast<size_t>(m_instance)]
