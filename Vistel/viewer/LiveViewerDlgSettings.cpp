@@ -1,6 +1,8 @@
 // The viewer's server list, tree items and layouts in the settings store:
 // read back at creation, written when the page is left, the window goes
 // or a server logs out.
+#include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "Vistel/live/LiveView.h"
@@ -8,9 +10,6 @@
 #include "Vistel/model/RemoteServer.h"
 #include "Vistel/model/RemoteServerMgr.h"
 #include "Vistel/viewer/LiveViewerDlg.h"
-
-#include <cstring>
-#include <mutex>
 
 namespace vistel {
 
@@ -28,6 +27,8 @@ void CLiveViewerDlg::ApplyLoadedSettings() {
 }
 
 void CLiveViewerDlg::StoreFisheyePositions() {
+  // Never created: the instance's engine and servers are not ours.
+  if (m_hwnd == 0) return;
   CLiveView* engine = InstanceEngine(m_nInstance);
   CRemoteServerMgr* servers = InstanceServerMgr(m_nInstance);
   if (engine == nullptr || servers == nullptr) return;
