@@ -414,6 +414,7 @@ void CVistelCtrl::LeavePage() {
   if (m_pViewer != nullptr) {
     m_pViewer->StopEventSound();
     m_pViewer->SaveSettings();
+    m_pViewer->SaveSettingsOnLeave();
     m_pViewer->CloseEMapWindow();
     m_pViewer->CloseServerEMap();
   }
@@ -424,6 +425,8 @@ void CVistelCtrl::LeavePage() {
 }
 
 void CVistelCtrl::ReleaseInstance() {
+  // While the managers and the engine it saves from still exist.
+  if (m_pViewer != nullptr) m_pViewer->OnDestroy();
   if (m_pFilter != nullptr && QCoreApplication::instance() != nullptr)
     QCoreApplication::instance()->removeEventFilter(m_pFilter.get());
   m_pFilter.reset();

@@ -85,33 +85,83 @@ class CInstanceSettingsStore : public vistel::IViewerSettingsStore {
     return true;
   }
   // The server list and tree items go into the file with the view managers.
-  bool SaveArrangement(const std::vector<std::string>&, int) override {
-    vistel::CLiveViewerSettings* s = Settings();
-    vistel::CRemoteServerMgr* mgr = Entry(vistel::g_InstanceServerMgrs);
-    vistel::CTreeItemMgr* items = Entry(vistel::g_InstanceTreeItemMgrs);
-    vistel::CLiveView* engine = Entry(vistel::g_InstanceEngines);
-    if (s == nullptr || mgr == nullptr || items == nullptr || engine == nullptr) return false;
+  bool SaveArrangement(const std::vector<std::string>&, int) override { return SaveServerList(); }
+  bool SaveServerList() override {
+    Lists l(*this);
+    if (!l.Complete()) return false;
     std::vector<vistel::CRemoteServer*> servers;
     std::vector<vistel::TreeItemInfo*> records;
-    std::vector<vistel::CViewMgr*> views;
-    mgr->GetServers(servers);
-    items->GetAllItems(records);
-    for (int i = 0; i < engine->GetViewCount(); ++i) views.push_back(engine->GetViewMgr(i));
+    l.servers->GetServers(servers);
+    l.items->GetAllItems(records);
     int next = 0;
     for (const vistel::CRemoteServer* r : servers) next = std::max(next, r->m_nServerId + 1);
-    const bool ok = s->SaveRemoteServers(next, servers, records, views);
+    const bool ok = l.settings->SaveRemoteServers(next, servers, records, l.views);
     for (vistel::CRemoteServer* r : servers) delete r;
     for (vistel::TreeItemInfo* r : records) delete r;
     return ok;
   }
+  // The file's servers replace the page's; each item keeps the id of its
+  // pane record, so the page's tree and the panes name the same camera.
+  bool LoadServerList() override {
+    Lists l(*this);
+    if (!l.Complete()) return false;
+    std::vector<vistel::CRemoteServer*> servers;
+    std::vector<vistel::TreeItemInfo*> records;
+    int next = 0, container = 0;
+    if (!l.settings->LoadRemoteServers(next, container, servers, records, l.views)) return false;
+    for (vistel::TreeItemInfo* t : records) {
+      vistel::GridInfo g;
+      if (!l.views[0]->GetVirtualCamera(t->nDisplay1, &g)) continue;
+      t->nItemId = g.ContainerID;
+      // The viewer numbers an item's stream as its view record's duplicate
+      // index (1 the camera's first view), which the file stores.
+      if (g.DuplicateViewIndex >= 1) t->nStream = g.DuplicateViewIndex;
+    }
+    if (!servers.empty()) {
+      l.servers->SetServers(servers);
+      l.items->SetAllItems(records);
+    }
+    for (vistel::CRemoteServer* r : servers) delete r;
+    for (vistel::TreeItemInfo* r : records) delete r;
+    return true;
+  }
+  bool SaveMonitorDisplay() override {
+    const std::vector<vistel::CViewMgr*> views = ViewMgrs();
+    return Settings() && !views.empty() && Settings()->SaveMonitorDisplay(views);
+  }
+  bool LoadMonitorDisplay(int& layout) override {
+    const std::vector<vistel::CViewMgr*> views = ViewMgrs();
+    if (!Settings() || views.empty() || !Settings()->LoadMonitorDisplay(views)) return false;
+    layout = views[0]->GetLayoutIndex();
+    return true;
+  }
 
  private:
+  // What the server list is read into and written from.
+  struct Lists {
+    explicit Lists(const CInstanceSettingsStore& store)
+        : settings(store.Settings()),
+          servers(store.Entry(vistel::g_InstanceServerMgrs)),
+          items(store.Entry(vistel::g_InstanceTreeItemMgrs)),
+          views(store.ViewMgrs()) {}
+    bool Complete() const { return settings != nullptr && servers != nullptr && items != nullptr && !views.empty(); }
+    vistel::CLiveViewerSettings* settings;
+    vistel::CRemoteServerMgr* servers;
+    vistel::CTreeItemMgr* items;
+    std::vector<vistel::CViewMgr*> views;
+  };
   template <typename T>
   T* Entry(const std::vector<T*>& table) const {
     return m_instance >= 0 && static_cast<size_t>(m_instance) < table.size() ? table[static_cast<size_t>(m_instance)]
                                                                              : nullptr;
   }
   vistel::CLiveViewerSettings* Settings() const { return Entry(vistel::g_InstanceSettings); }
+  std::vector<vistel::CViewMgr*> ViewMgrs() const {
+    std::vector<vistel::CViewMgr*> views;
+    if (vistel::CLiveView* engine = Entry(vistel::g_InstanceEngines))
+      for (int i = 0; i < engine->GetViewCount(); ++i) views.push_back(engine->GetViewMgr(i));
+    return views;
+  }
   int m_instance;
 };
 

@@ -144,8 +144,9 @@ bool CLiveViewerDlg::Create(int templateId, ck::HWND) {
   m_pCameras->SetUiThreadNow();
   // Settings: loaded, or imported from the registry into a new store once.
   m_pSettings.reset(MakeViewerSettingsStore(m_nInstance));
-  m_model.LoadOrImportSettings(m_pSettings.get());
+  m_model.LoadOrImportSettings(m_pSettings.get(), m_nConnectAll != 0);
   if (m_nInitialLayout >= 0 && m_nInitialLayout <= 12) m_model.m_nLayoutIndex = m_nInitialLayout;
+  if (m_model.LoadedFromStore()) ApplyLoadedSettings();
   BuildWindows();
   EMapParts().Create(m_nInstance, m_pDialog.get());
   m_timers.clear();
@@ -427,7 +428,10 @@ CViewerSession& CLiveViewerDlg::Session() {
   s.rebuildScanList = [this] { m_pCameras->UpdateScanList(); };
   s.postItemStatus = [this](int itemId) { m_pCameraHost->PostToViewer(kItemStatusMessage, itemId); };
   s.refreshStatus = [this] { m_pCameras->UpdateStatusWindow(); };
-  s.saveSettings = [this] { SaveSettings(); };
+  s.saveSettings = [this] {
+    SaveSettings();
+    SaveServerLists();
+  };
   s.syncEMap = [this](int serverId) { EMapParts().SyncEMap(serverId); };
   s.afterLogout = [this] { EMapParts().AfterLogout(); };
   s.updateLayoutButtons = [this](int layout) { UpdateLayoutButtons(layout); };

@@ -141,6 +141,13 @@ class CLiveViewerDlg {
   void StopEventSound() { Record("StopEventSound"); }
   // Writes the general and OSD settings to the store.
   void SaveSettings();
+  // The page is being left: the fisheye positions go into the camera
+  // records, then the layouts, the server records and the tree items into
+  // the store.
+  void SaveSettingsOnLeave();
+  // The window goes: the same as leaving the page, once. The control calls
+  // it while its managers and engine still exist.
+  void OnDestroy();
   void UpdateDisplayMonitor();
 
   // --- The window ---
@@ -215,6 +222,12 @@ class CLiveViewerDlg {
   class CameraHost;
   void BuildWindows();
   void BindPaneWindow(CQvScreenWnd* pane, int monitor);
+  // After a store was read: the layout button, the button states and
+  // auto-scan off, as a freshly loaded viewer shows them.
+  void ApplyLoadedSettings();
+  void StoreFisheyePositions();
+  void SaveServerLists();
+  bool m_bDestroyed = false;
   class ScreenOwner;
   friend class ScreenOwner;
 

@@ -134,7 +134,8 @@ std::string CLiveViewerModel::RegistryKey(const std::string& section) {
   return std::string("SOFTWARE\\") + ck::QvConfig().GetDeveloperName() + "\\Vistel\\" + section;
 }
 
-void CLiveViewerModel::LoadOrImportSettings(IViewerSettingsStore* store) {
+void CLiveViewerModel::LoadOrImportSettings(IViewerSettingsStore* store, bool connectAllOnStart) {
+  m_bLoaded = false;
   if (store == nullptr) return;
   if (store->IsNew()) {
     ImportFromRegistry();
@@ -146,6 +147,11 @@ void CLiveViewerModel::LoadOrImportSettings(IViewerSettingsStore* store) {
   }
   int audio = 0;
   if (store->LoadGeneral(audio, m_nSyncVideo)) s_enableAudio = audio;
+  if (!connectAllOnStart) store->LoadServerList();
+  int layout = -1;
+  // A layout the viewer does not have keeps the one in force.
+  if (store->LoadMonitorDisplay(layout) && layout >= 0 && layout <= 12) m_nLayoutIndex = layout;
+  m_bLoaded = true;
   store->LoadOSD(m_osd);
   store->LoadSound(m_nSoundEnabled, m_nSoundFileType, m_strSoundFile);
 }

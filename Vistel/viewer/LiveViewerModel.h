@@ -83,6 +83,18 @@ class IViewerSettingsStore {
   }
   // The camera arrangement and layout imported from the registry.
   virtual bool SaveArrangement(const std::vector<std::string>& cameras, int layout) = 0;
+  // The server records with their cameras, the tree items and the panes
+  // they show in. Load hands them to the instance's server and item
+  // managers and view managers. False (nothing done) by default.
+  virtual bool SaveServerList() { return false; }
+  virtual bool LoadServerList() { return false; }
+  // The layout and auto-scan block of every view manager; load gives view
+  // manager 0's layout index.
+  virtual bool SaveMonitorDisplay() { return false; }
+  virtual bool LoadMonitorDisplay(int& layout) {
+    (void)layout;
+    return false;
+  }
 };
 // Makes the store of a control instance (null: none); installed once by
 // the program that builds controls.
@@ -126,7 +138,11 @@ class CLiveViewerModel {
   static std::vector<std::pair<int, int>> StartupTimers(bool startupConnect);
   // Loads the store's settings, or, for a new store, imports the old
   // registry's "General", "Arrangement" and "OSD" keys into it once.
-  void LoadOrImportSettings(IViewerSettingsStore* store);
+  // With Connect All on start the page connects every camera itself: the
+  // stored server list and items are left alone.
+  void LoadOrImportSettings(IViewerSettingsStore* store, bool connectAllOnStart = false);
+  // The last LoadOrImportSettings read an existing store.
+  bool LoadedFromStore() const { return m_bLoaded; }
   bool ImportedFromRegistry() const { return m_bImported; }
   // The registry key of a section (below HKEY_LOCAL_MACHINE).
   static std::string RegistryKey(const std::string& section);
@@ -160,6 +176,7 @@ class CLiveViewerModel {
   ButtonSink m_buttonSink;
   std::map<std::string, int> m_buttons;
   bool m_bImported = false;
+  bool m_bLoaded = false;
 };
 
 }  // namespace vistel

@@ -23,7 +23,8 @@ namespace {
 void RunHostOnce() {
   CHostProcess host;
   ASSERT_TRUE(host.Start({"--param", "IP=127.0.0.1", "--param", "LoginFromParam=0"}));
-  EXPECT_NE(host.ReadLine().find("CreateComplete"), std::string::npos);
+  // A settings file read at creation reports its layout and login buttons first.
+  EXPECT_NE(host.ReadUntil("CreateComplete").find("CreateComplete"), std::string::npos);
   ASSERT_TRUE(host.Send(R"({"id":1,"member":"LeavePage"})"));
   EXPECT_EQ(host.ReadLine(), R"({"id":1,"ok":true,"result":null})");
   int code = -1;

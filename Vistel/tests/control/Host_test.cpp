@@ -60,7 +60,8 @@ TEST(VistelHost, RequestsRepliesAndErrors) {
 TEST(VistelHost, EndOfInputLeavesThePage) {
   CHostProcess host;
   ASSERT_TRUE(host.Start({"--param", "IP=127.0.0.1", "--param", "LoginFromParam=0"}));
-  EXPECT_NE(host.ReadLine().find("CreateComplete"), std::string::npos);
+  // A settings file read at creation reports its layout and login buttons first.
+  EXPECT_NE(host.ReadUntil("CreateComplete").find("CreateComplete"), std::string::npos);
   host.CloseInput();
   int code = -1;
   EXPECT_TRUE(host.WaitExit(30000, &code));
