@@ -169,6 +169,7 @@ int CVistelCtrl::CreateControlWindow(int width, int height) {
   if (m_bWindowCreated || m_pViewer == nullptr || m_nInstance < 0) return -1;
   m_bWindowCreated = true;
   ResetInstanceSwitches(InstanceFeatures[static_cast<size_t>(m_nInstance)]);
+  m_pViewer->Cameras().SetMaxChannels(InstanceFeatures[static_cast<size_t>(m_nInstance)].MaxStreams);
   if (!m_IP.empty()) {
     m_strHost = m_IP;
   } else if (!m_bHasPageUrl || !GetHostFromPageUrl(m_strPageUrl, m_strHost, m_nPagePort)) {
