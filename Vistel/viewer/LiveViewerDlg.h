@@ -25,6 +25,7 @@
 // windows are the engine's display.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -60,6 +61,9 @@ class CQvScreenWnd;
 class CFullScreenWnd;
 class CViewerSession;
 class CAlarmTicker;
+class CBitrateMeter;
+class CSnapShotDlg;
+struct PaneMenuItem;
 
 class CLiveViewerDlg {
  public:
@@ -126,7 +130,10 @@ class CLiveViewerDlg {
   void OpenIOControlPanel() { Record("OpenIOControlPanel"); }
   void OpenEMap() { Record("OpenEMap"); }
   void CloseEMapWindow() { Record("CloseEMapWindow"); }
-  void SaveImage() { Record("SaveImage"); }
+  void SaveImage() {
+    Record("SaveImage");
+    TakeSnapshot();
+  }
   void ToggleDigitalPTZ() { Record("ToggleDigitalPTZ"); }
   void ResetDigitalPTZ() { Record("ResetDigitalPTZ"); }
   void TrackDragPoint(int x, int y) { Record("TrackDragPoint " + std::to_string(x) + " " + std::to_string(y)); }
@@ -139,6 +146,18 @@ class CLiveViewerDlg {
   // Writes the general and OSD settings to the store.
   void SaveSettings();
   void UpdateDisplayMonitor();
+
+  // --- Snapshot and the tree item menu ---
+  // The selected pane's picture in the snapshot window; nothing without a
+  // decoded picture.
+  void TakeSnapshot();
+  // Runs the snapshot window (tests put their own); unset: modally.
+  std::function<void(CSnapShotDlg&)> m_runSnapshot;
+  // The tree item menu as it would show for an item.
+  std::vector<PaneMenuItem> TreeItemMenu(int itemId);
+  // Shows the tree item menu at a point of the window and gives the
+  // command chosen, 0 for none (tests put their own); unset: a pop-up.
+  std::function<int(const std::vector<PaneMenuItem>&, int, int)> m_showTreeMenu;
 
   // --- The window ---
   CLiveViewerModel& Model() { return m_model; }
@@ -196,6 +215,10 @@ class CLiveViewerDlg {
   // Timer 0: the start-up sequence (connect dialog, then the page's
   // states, Connect All and the account).
   void RunStartupSequence();
+  // Timers 4 (blink) and 8 (bit rates and the status event).
+  void StartViewerTicks();
+  void OnViewerTick(int id);
+  void RunTreeItemMenu(int x, int y, int itemId);
   clientkit::LRESULT OnMessage(unsigned msg, clientkit::WPARAM wParam, clientkit::LPARAM lParam);
   void SwitchLayout(const char* call, int layout);
   class CameraHost;
@@ -223,6 +246,7 @@ class CLiveViewerDlg {
   int m_nConnectAll = 0;
   std::unique_ptr<CViewerSession> m_pSession;
   std::unique_ptr<CAlarmTicker> m_pAlarm;
+  std::unique_ptr<CBitrateMeter> m_pBitrates;
   std::string m_strModuleFolder;
   std::vector<std::string> m_calls;
   EnablePTZControlFn m_ptzFn = nullptr;
