@@ -4,6 +4,7 @@
 
 #include "Vistel/live/LiveView.h"
 #include "Vistel/model/InstanceLinks.h"
+#include "Vistel/model/TreeItemMgr.h"
 #include "Vistel/viewer/LiveViewerDlg.h"
 #include "Vistel/viewer/QvScreenWnd.h"
 #include "Vistel/viewer/SnapShotDlg.h"
@@ -37,6 +38,10 @@ void CLiveViewerDlg::TakeSnapshot() {
 std::vector<PaneMenuItem> CLiveViewerDlg::TreeItemMenu(int itemId) { return BuildTreeItemMenu(*m_pCameras, itemId); }
 
 void CLiveViewerDlg::RunTreeItemMenu(int x, int y, int itemId) {
+  // An id the tree does not hold has no commands to offer.
+  CTreeItemMgr* items = InstanceTreeItemMgr(m_nInstance);
+  TreeItemInfo item;
+  if (items == nullptr || !items->GetItem(itemId, item)) return;
   const std::vector<PaneMenuItem> menu = TreeItemMenu(itemId);
   if (menu.empty()) return;
   int chosen = 0;

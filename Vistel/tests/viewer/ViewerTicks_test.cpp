@@ -172,6 +172,10 @@ TEST(ViewerTicks, WindowBlinksReportsStatusShowsTheTreeMenuAndSnapsNothingWithou
                                                "32779 Connect All (grey)", "32780 Disconnect All (grey)", "7,9"}));
     ASSERT_FALSE(page.tree.empty());
     EXPECT_EQ(page.tree.front(), "100 CameraSelected");
+    // An item the tree does not hold shows no menu.
+    shown.clear();
+    dlg.ShowTreeItemMenu(7, 9, 555);
+    EXPECT_TRUE(shown.empty());
     TreeItemInfo item;
     ASSERT_TRUE(rig.items.GetItem(100, item));
     EXPECT_EQ(item.nKind, 2) << "Disconnect ran on the item";
