@@ -348,6 +348,15 @@ float CLiveView::GetBitrate(int channel) {
   return c.client != nullptr && c.client->Receiver() != nullptr ? c.client->Receiver()->BitRate() : 0;
 }
 
+bool CLiveView::GetReceivedBytes(int channel, DWORD& bytes) {
+  if (!ValidChannel(channel)) return false;
+  CCritSecLock lock(m_channelLock);
+  LiveChannel& c = m_channels[channel];
+  if (c.client == nullptr || c.client->Receiver() == nullptr) return false;
+  bytes = c.client->Receiver()->ReceivedBytes();
+  return true;
+}
+
 bool CLiveView::IsChannelOpen(int channel) {
   if (!ValidChannel(channel)) return false;
   CCritSecLock lock(m_channelLock);

@@ -82,6 +82,8 @@ class CLiveView : public clientkit::CQvThread {
   int GetVideoHeight(int channel);
   clientkit::CStrmReceiver* GetChannelReceiver(int channel);
   float GetBitrate(int channel);
+  // Bytes the channel's receiver has taken in; false when it has none.
+  bool GetReceivedBytes(int channel, DWORD& bytes);
   void SetAudioChannel(int channel);
   int GetAudioChannel() const { return m_nAudioChannel.load(); }
   void SetVerticalSync(int on);

@@ -20,6 +20,7 @@
 #include "Vistel/viewer/ViewerCameraHost.h"
 #include "Vistel/viewer/ViewerEMap.h"
 #include "Vistel/viewer/ViewerSession.h"
+#include "Vistel/viewer/ViewerTimers.h"
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/platform/UiServices.h"
 #include "clientkit/res/QvConfig.h"
@@ -38,6 +39,7 @@ constexpr ck::UINT_PTR kReconnectTimer = 2;
 constexpr ck::UINT_PTR kAutoScanTimer = 5;
 constexpr ck::UINT_PTR kTextCheckTimer = 7;
 constexpr ck::UINT_PTR kAlarmTimer = 9;
+constexpr int kSnapshotCommand = 33993;
 // A function the login worker hands to the window's thread (wParam).
 constexpr unsigned kRunOnViewerMessage = ck::WM_USER + 2301;
 void FreeViewerFunction(void* fn) { delete static_cast<std::function<void()>*>(fn); }
@@ -97,7 +99,10 @@ class CLiveViewerDlg::ScreenOwner : public IScreenOwner {
     m_v->m_model.SetButtonState(name, enabled ? 1 : 0);
   }
   void OnMenuCommand(int id) override {
-    if (!m_v->OnEMapCommand(id)) m_v->m_pCameras->OnCommand(id);
+    if (id == kSnapshotCommand)
+      m_v->TakeSnapshot();
+    else if (!m_v->OnEMapCommand(id))
+      m_v->m_pCameras->OnCommand(id);
   }
   void StopAutoScan() override {
     if (m_v->m_pCameras->StopAutoScan()) m_v->NotifyButtonStatus("BUTTON_PREVIEW_AUTOSCAN", 2);
@@ -158,6 +163,7 @@ bool CLiveViewerDlg::Create(int templateId, ck::HWND) {
   ck::SetTimer(m_hwnd, kTextCheckTimer, m_timings.textCheckMs);
   m_pAlarm = std::make_unique<CAlarmTicker>(m_strModuleFolder.empty() ? ck::ProgramFolder() : m_strModuleFolder);
   ck::SetTimer(m_hwnd, kAlarmTimer, m_timings.alarmMs);
+  StartViewerTicks();
   return m_hwnd != 0;
 }
 
@@ -320,6 +326,7 @@ void CLiveViewerDlg::StartLoginTimer() {
 void CLiveViewerDlg::ShowTreeItemMenu(int x, int y, int id) {
   Record("ShowTreeItemMenu " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(id));
   m_pCameras->SelectTreeItemForMenu(id);
+  RunTreeItemMenu(x, y, id);
 }
 
 std::vector<std::string> CLiveViewerDlg::TakeCalls() {
@@ -345,6 +352,8 @@ ck::LRESULT CLiveViewerDlg::OnMessage(unsigned msg, ck::WPARAM wParam, ck::LPARA
     if (m_pAlarm)
       m_pAlarm->Tick(m_model.m_nSoundEnabled, m_model.m_nSoundFileType, m_model.m_strSoundFile,
                      m_model.m_bAlarmText.load() != 0);
+  } else if (msg == ck::WM_TIMER && (wParam == 4 || wParam == 8)) {
+    OnViewerTick(static_cast<int>(wParam));
   } else if (msg == kRunOnViewerMessage) {
     auto* fn = reinterpret_cast<std::function<void()>*>(wParam);
     (*fn)();

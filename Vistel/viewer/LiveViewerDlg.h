@@ -25,6 +25,7 @@
 // windows are the engine's display.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -61,6 +62,9 @@ class CFullScreenWnd;
 class CViewerSession;
 class CAlarmTicker;
 class CViewerEMap;
+class CBitrateMeter;
+class CSnapShotDlg;
+struct PaneMenuItem;
 
 class CLiveViewerDlg {
  public:
@@ -129,7 +133,10 @@ class CLiveViewerDlg {
   // Destroys the recorder's map picture window (the page is left).
   void CloseServerEMap();
   void CloseEMapWindow() { Record("CloseEMapWindow"); }
-  void SaveImage() { Record("SaveImage"); }
+  void SaveImage() {
+    Record("SaveImage");
+    TakeSnapshot();
+  }
   void ToggleDigitalPTZ() { Record("ToggleDigitalPTZ"); }
   void ResetDigitalPTZ() { Record("ResetDigitalPTZ"); }
   void TrackDragPoint(int x, int y) { Record("TrackDragPoint " + std::to_string(x) + " " + std::to_string(y)); }
@@ -149,6 +156,18 @@ class CLiveViewerDlg {
   // it while its managers and engine still exist.
   void OnDestroy();
   void UpdateDisplayMonitor();
+
+  // --- Snapshot and the tree item menu ---
+  // The selected pane's picture in the snapshot window; nothing without a
+  // decoded picture.
+  void TakeSnapshot();
+  // Runs the snapshot window (tests put their own); unset: modally.
+  std::function<void(CSnapShotDlg&)> m_runSnapshot;
+  // The tree item menu as it would show for an item.
+  std::vector<PaneMenuItem> TreeItemMenu(int itemId);
+  // Shows the tree item menu at a point of the window and gives the
+  // command chosen, 0 for none (tests put their own); unset: a pop-up.
+  std::function<int(const std::vector<PaneMenuItem>&, int, int)> m_showTreeMenu;
 
   // --- The window ---
   CLiveViewerModel& Model() { return m_model; }
@@ -213,6 +232,10 @@ class CLiveViewerDlg {
   // Timer 0: the start-up sequence (connect dialog, then the page's
   // states, Connect All and the account).
   void RunStartupSequence();
+  // Timers 4 (blink) and 8 (bit rates and the status event).
+  void StartViewerTicks();
+  void OnViewerTick(int id);
+  void RunTreeItemMenu(int x, int y, int itemId);
   clientkit::LRESULT OnMessage(unsigned msg, clientkit::WPARAM wParam, clientkit::LPARAM lParam);
   // A device event record of the text session: to the e-map, then freed.
   void OnEMapEvent(clientkit::WPARAM record);
@@ -251,6 +274,7 @@ class CLiveViewerDlg {
   std::unique_ptr<CViewerSession> m_pSession;
   std::unique_ptr<CAlarmTicker> m_pAlarm;
   std::unique_ptr<CViewerEMap> m_pEMap;
+  std::unique_ptr<CBitrateMeter> m_pBitrates;
   std::string m_strModuleFolder;
   unsigned m_nLanguageId = 9;
   std::vector<std::string> m_calls;

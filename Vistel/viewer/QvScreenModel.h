@@ -108,6 +108,9 @@ class CQvScreenModel {
   // Starts handling input and drawing; until then both do nothing.
   void Attach(int instance);
   bool IsAttached() const { return m_bAttached.load(); }
+  // The blink counter: one up per 500 ms tick of the viewer.
+  void BlinkTick() { ++m_nBlink; }
+  int BlinkCount() const { return m_nBlink.load(); }
 
   void SetMoveMode(bool on) { m_bMoveMode = on ? 1 : 0; }
   bool MoveMode() const { return m_bMoveMode.load() != 0; }
@@ -170,6 +173,7 @@ class CQvScreenModel {
   int m_nInstance = 0;
 
   std::atomic<bool> m_bAttached{false};
+  std::atomic<int> m_nBlink{0};
   std::atomic<int> m_nSelected{-1};
   std::atomic<int> m_nDropTarget{-1};
   std::atomic<int> m_bMoveMode{0};

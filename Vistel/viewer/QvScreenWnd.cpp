@@ -27,14 +27,16 @@ Qt::CursorShape ShapeOf(int index) {
   }
 }
 
-void AddItems(QMenu* menu, const std::vector<PaneMenuItem>& items) {
+}  // namespace
+
+void AddPaneMenuItems(QMenu* menu, const std::vector<PaneMenuItem>& items) {
   for (const PaneMenuItem& i : items) {
     if (i.id == 0 && i.sub.empty()) {
       menu->addSeparator();
     } else if (!i.sub.empty()) {
       QMenu* sub = menu->addMenu(QString::fromStdString(i.text));
       sub->setEnabled(i.enabled);
-      AddItems(sub, i.sub);
+      AddPaneMenuItems(sub, i.sub);
     } else {
       QAction* a = menu->addAction(QString::fromStdString(i.text));
       a->setData(i.id);
@@ -42,8 +44,6 @@ void AddItems(QMenu* menu, const std::vector<PaneMenuItem>& items) {
     }
   }
 }
-
-}  // namespace
 
 CQvScreenWnd::CQvScreenWnd(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -176,7 +176,7 @@ void CQvScreenWnd::ShowMenu(const std::vector<PaneMenuItem>& menu, const QPoint&
     return;
   }
   QMenu popup(this);
-  AddItems(&popup, menu);
+  AddPaneMenuItems(&popup, menu);
   if (QAction* chosen = popup.exec(mapToGlobal(at)))
     if (IScreenOwner* owner = m_model.Owner()) owner->OnMenuCommand(chosen->data().toInt());
 }

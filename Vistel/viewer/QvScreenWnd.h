@@ -18,7 +18,12 @@
 #include "Vistel/viewer/QvScreenOverlay.h"
 #include "clientkit/render/D3DDevice.h"
 
+class QMenu;
+
 namespace vistel {
+
+// Adds a pane or tree item menu to a pop-up, each command's id as its data.
+void AddPaneMenuItems(QMenu* menu, const std::vector<PaneMenuItem>& items);
 
 class CQvScreenWnd : public QWidget, public clientkit::IRenderWindow {
  public:

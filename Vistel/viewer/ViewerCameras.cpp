@@ -10,6 +10,7 @@
 #include "Vistel/model/TreeItemMgr.h"
 #include "Vistel/viewer/LiveViewerModel.h"
 #include "Vistel/viewer/QvScreenModel.h"
+#include "Vistel/viewer/ViewerTimers.h"
 #include "clientkit/res/QvTrans.h"
 
 namespace vistel {
@@ -742,6 +743,7 @@ void CViewerCameras::UpdateStatusWindow() {
       m_pServers->GetServerName(s, server);
       m_pServers->GetCameraName(s, c, camera);
       state = Translated(m_pServers->GetCameraState(s, c) == 1 ? "Playing" : "Stopped");
+      if (m_channelBitrate) bitrate = BitrateText(m_pServers->GetCameraState(s, c) == 1 ? m_channelBitrate(channel) : 0);
     } else {
       bitrate = "0.0 kbps";
       state = Translated("Not Connected");

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -156,6 +157,9 @@ class CViewerCameras {
 
   // --- Pane commands ---
   void UpdateStatusWindow();
+  // The rate (kbit/s) of a live channel for the status texts; without it
+  // a playing camera's bit-rate text stays empty.
+  std::function<float(int)> m_channelBitrate;
   void OnEnableMove();
   void LeaveMoveMode();
   MenuItemState EnableMoveItem();

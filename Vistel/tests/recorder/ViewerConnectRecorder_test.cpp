@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -22,6 +23,7 @@
 #include "Vistel/tests/recorder/ViewerRecorderSupport.h"
 #include "Vistel/viewer/LiveViewerDlg.h"
 #include "Vistel/viewer/QvScreenWnd.h"
+#include "Vistel/viewer/SnapShotDlg.h"
 #include "clientkit/platform/MessageBus.h"
 #include "recorder/RecorderRig.h"
 #include "support/QtApp.h"
@@ -96,6 +98,7 @@ class CViewerOnRecorder {
     dlg->SetMgrIndex(kInstance);
     dlg->m_nDeferLogin = 1;
     dlg->m_nInitialLayout = layout;
+    dlg->m_timings = timings;
     dlg->SetClientRect(0, 0, 320, 240);
     dlg->SetTreeItemStatusCallback(&CPage::OnStatus, &page);
     dlg->SetCameraInfoCallback(&CPage::OnInfo, &page);
@@ -148,6 +151,7 @@ class CViewerOnRecorder {
   CTreeItemMgr items;
   std::unique_ptr<CRelay> relay;
   std::unique_ptr<CLiveViewerDlg> dlg;
+  ViewerTimings timings;  // the window's, set before Start
   CPage page;
   std::vector<int> ids, cameras;
 
@@ -291,4 +295,85 @@ TEST(ViewerConnectRecorder, ProfilesFollowThePushedListAndThePaneSize) {
     EXPECT_EQ(v.mgr.GetCameraState(1, v.cameras[i]), 0) << "not shown: given up";
     EXPECT_FALSE(SetupAnswered(v.relay->Traffic(), v.Stream(i), "Low"));
   }
+}
+
+namespace {
+// The page's status window: the last texts the viewer reported.
+struct CStatusPage {
+  std::vector<std::string> last;
+  int events = 0;
+  static void OnStatus(const char* a, const char* b, const char* c, const char* d, void* ctx) {
+    auto* p = static_cast<CStatusPage*>(ctx);
+    p->last = {a, b, c, d};
+    ++p->events;
+  }
+};
+}  // namespace
+
+TEST(ViewerConnectRecorder, SnapshotOfTheSelectedPaneAndItsBitRate) {
+  CViewerOnRecorder v(1);
+  if (!v.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  v.timings.statusMs = 100;
+  ASSERT_TRUE(v.Start(1)) << v.rig.daemon.Output();
+  CStatusPage status;
+  v.dlg->SetStatusWndCallback(&CStatusPage::OnStatus, &status);
+  v.Cameras().OnConnectAll();
+  ASSERT_TRUE(v.Pump([&] { return v.AllPlay(); }, 60000)) << v.rig.daemon.Output();
+  const int channel = v.Channel(0);
+  ASSERT_GE(channel, 0);
+  TreeItemInfo item;
+  ASSERT_TRUE(v.items.GetItem(v.ids[0], item));
+  CQvScreenModel& grid = v.dlg->GetScreenWnd()->Model();
+  const int pane = v.engine.GetViewMgr(0)->FindPaneOfCamera(item.nDisplay1);
+  ASSERT_GE(pane, 0);
+  grid.SelectPane(pane);
+  std::string server, camera;
+  v.mgr.GetServerName(1, server);
+  v.mgr.GetCameraName(1, v.cameras[0], camera);
+
+  // Timer 8: the bytes the stream brings over each period.
+  ASSERT_TRUE(v.Pump([&] {
+    return status.last.size() == 4 && status.last[3] != "0.0 kbps" && !status.last[3].empty();
+  }, 30000)) << (status.last.size() == 4 ? status.last[3] : "no event");
+  EXPECT_EQ(status.last[0], server);
+  EXPECT_EQ(status.last[1], camera);
+  EXPECT_EQ(status.last[2], "Playing");
+  const std::string rate = status.last[3];
+  ASSERT_GT(rate.size(), 5u);
+  EXPECT_EQ(rate.substr(rate.size() - 5), " kbps");
+  EXPECT_GT(std::stod(rate), 1.0) << rate;
+
+  // Snapshot from the pane menu: the decoded picture with the pane's texts.
+  int w = 0, h = 0;
+  ASSERT_TRUE(v.Pump([&] { return v.engine.GetSnapshot(channel, nullptr, &w, &h) == 1 && w > 0 && h > 0; }, 30000));
+  int windows = 0;
+  std::string title, info;
+  int shotW = 0, shotH = 0;
+  bool fullSizeOnly = false;
+  std::vector<BYTE> source;
+  v.dlg->m_runSnapshot = [&](CSnapShotDlg& dlg) {
+    ++windows;
+    dlg.InitDialog();
+    shotW = dlg.Model().Width();
+    shotH = dlg.Model().Height();
+    fullSizeOnly = dlg.Model().FullSizeOnly();
+    info = dlg.Model().InfoText();
+    title = dlg.Model().CameraName();
+    source = dlg.Model().Source();
+  };
+  grid.Owner()->OnMenuCommand(33993);
+  ASSERT_EQ(windows, 1);
+  EXPECT_EQ(shotW, w);
+  EXPECT_EQ(shotH, h);
+  EXPECT_TRUE(fullSizeOnly) << "the pane is not zoomed";
+  EXPECT_EQ(title, camera);
+  EXPECT_EQ(info, server + " - " + camera + " (" + std::to_string(w) + " x " + std::to_string(h) + ")");
+  ASSERT_EQ(source.size(), static_cast<size_t>(w) * h * 3);
+  EXPECT_NE(std::count(source.begin(), source.end(), 0), static_cast<long>(source.size())) << "a real picture";
+
+  // Zoomed in: the window offers the pane's region.
+  v.dlg->DigitalZoomIn();
+  v.dlg->SaveImage();
+  ASSERT_EQ(windows, 2);
+  EXPECT_FALSE(fullSizeOnly);
 }
