@@ -76,6 +76,28 @@ class CInstanceSettingsStore : public vistel::IViewerSettingsStore {
     sound.fileName = fileName;
     return Settings() && Settings()->SaveSound(sound);
   }
+  bool LoadPos(vistel::ViewerPosLook& v) override {
+    vistel::PosOverlaySettings o;
+    if (!Settings() || !Settings()->LoadPOS(o)) return false;
+    v.enable = o.enable;
+    v.fontName = o.fontName;
+    v.fontSize = o.fontSize;
+    v.autoFontSize = o.autoFontSize;
+    v.bold = o.bold;
+    v.edge = o.edge;
+    v.fontColor = o.fontColor;
+    v.backColor = o.backColor;
+    v.backOpacity = o.transparency;
+    return true;
+  }
+  bool LoadNotices(vistel::ViewerNotices& v) override {
+    vistel::NotificationSettings n;
+    if (!Settings() || !Settings()->LoadNotification(n)) return false;
+    v.showRecordingStatus = n.showRecordingStatus;
+    v.showCameraEvent = n.showCameraEvent;
+    v.showCountingResult = n.showCountingResult;
+    return true;
+  }
   bool LoadSound(int& enabled, int& fileType, std::string& fileName) override {
     vistel::SoundSettings sound;
     if (!Settings() || !Settings()->LoadSound(sound)) return false;

@@ -205,6 +205,20 @@ void CLiveViewerDlg::BuildWindows() {
     pane->Model().m_osdBitrate = m_model.m_osd.showBitrate;
     pane->Model().m_osdDateFormat = m_model.m_osd.dateFormat;
     pane->Model().m_osdTimeFormat = m_model.m_osd.timeFormat;
+    pane->Model().m_posLook.face = m_model.m_pos.fontName;
+    pane->Model().m_posLook.size = m_model.m_pos.fontSize;
+    pane->Model().m_posLook.autoSize = m_model.m_pos.autoFontSize;
+    pane->Model().m_posLook.bold = m_model.m_pos.bold;
+    pane->Model().m_posLook.edge = m_model.m_pos.edge;
+    pane->Model().m_posLook.colour = m_model.m_pos.fontColor;
+    pane->Model().m_posLook.background = m_model.m_pos.backColor;
+    pane->Model().m_posLook.opacity = m_model.m_pos.backOpacity;
+    pane->Model().m_display.enablePosOverlay = m_model.m_pos.enable;
+    if (m_model.m_bNoticesLoaded) {
+      pane->Model().m_display.showRecordingStatus = m_model.m_notices.showRecordingStatus;
+      pane->Model().m_display.showCameraEvent = m_model.m_notices.showCameraEvent;
+      pane->Model().m_display.showCountingResult = m_model.m_notices.showCountingResult;
+    }
     pane->Model().m_osdLook.edgeColour = (m_model.m_osd.fontColor & 0xFF) * 30 + ((m_model.m_osd.fontColor >> 8) & 0xFF) * 59 +
                                                      ((m_model.m_osd.fontColor >> 16) & 0xFF) * 11 >
                                                  12700

@@ -153,6 +153,8 @@ void CLiveViewerModel::LoadOrImportSettings(IViewerSettingsStore* store, bool co
   if (store->LoadMonitorDisplay(layout) && layout >= 0 && layout <= 12) m_nLayoutIndex = layout;
   m_bLoaded = true;
   store->LoadOSD(m_osd);
+  store->LoadPos(m_pos);
+  m_bNoticesLoaded = store->LoadNotices(m_notices);
   store->LoadSound(m_nSoundEnabled, m_nSoundFileType, m_strSoundFile);
 }
 

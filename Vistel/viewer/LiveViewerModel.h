@@ -64,6 +64,24 @@ struct ViewerOsd {
   int showBitrate = 0;
 };
 
+// The POS text's look on the panes, and which notices the panes show.
+struct ViewerPosLook {
+  int enable = 0;
+  std::string fontName = "Arial";
+  int fontSize = 10;
+  int autoFontSize = 1;
+  int bold = 0;
+  int edge = 1;
+  unsigned fontColor = 0xFFFFFF;
+  unsigned backColor = 0;
+  int backOpacity = 50;
+};
+struct ViewerNotices {
+  int showRecordingStatus = 0;
+  int showCameraEvent = 0;
+  int showCountingResult = 0;
+};
+
 // The viewer's settings file as the viewer uses it. The control's settings
 // store stands behind it (the host installs the adapter).
 class IViewerSettingsStore {
@@ -77,6 +95,15 @@ class IViewerSettingsStore {
   virtual bool LoadOSD(ViewerOsd& osd) = 0;
   virtual bool SaveSound(int enabled, int fileType, const std::string& fileName) = 0;
   // The alarm sound's settings; false (nothing read) by default.
+  // The POS overlay and the notices; false (nothing read) by default.
+  virtual bool LoadPos(ViewerPosLook& pos) {
+    (void)pos;
+    return false;
+  }
+  virtual bool LoadNotices(ViewerNotices& notices) {
+    (void)notices;
+    return false;
+  }
   virtual bool LoadSound(int& enabled, int& fileType, std::string& fileName) {
     (void)enabled, (void)fileType, (void)fileName;
     return false;
@@ -160,6 +187,10 @@ class CLiveViewerModel {
   int m_nSyncVideo = 0;
   std::vector<std::string> m_arrangement;  // 128 camera names once imported
   ViewerOsd m_osd;
+  ViewerPosLook m_pos;
+  // Read from a settings file; the panes' defaults otherwise.
+  ViewerNotices m_notices;
+  bool m_bNoticesLoaded = false;
   int m_nSoundEnabled = 0, m_nSoundFileType = 0;
   std::string m_strSoundFile;
   static std::atomic<int> s_enableAudio;  // process-wide EnableAudio

@@ -1,6 +1,6 @@
 // What the viewer reads from an existing settings store, in order: the
-// server list only without Connect All on start, and the stored layout
-// only when it is one the viewer has.
+// server list only without Connect All on start, the stored layout only
+// when it is one the viewer has, then the OSD, POS, notices and sound.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,6 +19,15 @@ class CReadLog : public vistel::IViewerSettingsStore {
   bool LoadGeneral(int&, int&) override { return Log("General"); }
   bool SaveOSD(const vistel::ViewerOsd&) override { return Log("SaveOSD"); }
   bool LoadOSD(vistel::ViewerOsd&) override { return Log("OSD"); }
+  bool LoadPos(vistel::ViewerPosLook& pos) override {
+    pos.enable = 1;
+    pos.fontSize = 14;
+    return Log("POS");
+  }
+  bool LoadNotices(vistel::ViewerNotices& n) override {
+    n.showCameraEvent = 1;
+    return Log("Notices");
+  }
   bool SaveSound(int, int, const std::string&) override { return Log("SaveSound"); }
   bool LoadSound(int&, int&, std::string&) override { return Log("Sound"); }
   bool SaveArrangement(const std::vector<std::string>&, int) override { return Log("SaveArrangement"); }
@@ -40,8 +49,9 @@ class CReadLog : public vistel::IViewerSettingsStore {
 }  // namespace
 
 TEST(ViewerSettingsLoad, ServerListUnlessConnectAllAndOnlyAKnownLayout) {
-  const std::vector<std::string> withList = {"General", "ServerList", "MonitorDisplay", "OSD", "Sound"};
-  const std::vector<std::string> withoutList = {"General", "MonitorDisplay", "OSD", "Sound"};
+  const std::vector<std::string> withList = {"General", "ServerList", "MonitorDisplay", "OSD", "POS", "Notices",
+                                             "Sound"};
+  const std::vector<std::string> withoutList = {"General", "MonitorDisplay", "OSD", "POS", "Notices", "Sound"};
   struct Case {
     bool connectAll;
     int stored;
@@ -64,5 +74,9 @@ TEST(ViewerSettingsLoad, ServerListUnlessConnectAllAndOnlyAKnownLayout) {
     EXPECT_EQ(m.m_nLayoutIndex, c.layout);
     EXPECT_TRUE(m.LoadedFromStore());
     EXPECT_FALSE(m.ImportedFromRegistry());
+    EXPECT_EQ(m.m_pos.enable, 1);
+    EXPECT_EQ(m.m_pos.fontSize, 14);
+    EXPECT_TRUE(m.m_bNoticesLoaded);
+    EXPECT_EQ(m.m_notices.showCameraEvent, 1);
   }
 }
