@@ -110,6 +110,8 @@ bool CCameraProfileChoice::FindPick(int serverId, int cameraId, std::string& tex
 }
 
 std::string CCameraProfileChoice::ChosenText(int entry) const {
+  // No entry (an empty list) is no choice, not "Auto".
+  if (entry < 0) return std::string();
   const int position = entry + (m_bRecorderType ? 1 : 0);
   if (position == 0) return kAutoProfile;
   if (position < 0 || static_cast<size_t>(position - 1) >= m_profiles.size()) return std::string();
@@ -119,7 +121,7 @@ std::string CCameraProfileChoice::ChosenText(int entry) const {
 ProfileDetails CCameraProfileChoice::Choose(int entry) {
   const int position = entry + (m_bRecorderType ? 1 : 0);
   ProfileDetails d;
-  if (position > 0 && static_cast<size_t>(position - 1) < m_profiles.size())
+  if (entry >= 0 && position > 0 && static_cast<size_t>(position - 1) < m_profiles.size())
     d = DescribeProfile(m_profiles[static_cast<size_t>(position - 1)]);
   const std::string text = ChosenText(entry);
   if (m_nCamera >= 0 && !text.empty()) m_pending[m_nServer][m_nCamera] = text;

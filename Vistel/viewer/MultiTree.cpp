@@ -177,9 +177,13 @@ void CMultiTree::FocusAndSelect(QTreeWidgetItem* item) {
 
 void CMultiTree::OnCollapsed(QTreeWidgetItem* item) {
   if (!m_bMulti) return;
-  // Hidden items keep no selection; a hidden caret goes too, unless the
-  // collapsed item itself carries the selection.
-  if (SetChildrenSelected(item, FALSE, TRUE) && !item->isSelected()) selectionModel()->clearCurrentIndex();
+  // Hidden items keep no selection. A hidden caret moves up to the
+  // collapsed item when that is selected, else it goes.
+  if (!SetChildrenSelected(item, FALSE, TRUE)) return;
+  if (item->isSelected())
+    SetCaret(item);
+  else
+    selectionModel()->clearCurrentIndex();
 }
 
 void CMultiTree::OnPlainSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
