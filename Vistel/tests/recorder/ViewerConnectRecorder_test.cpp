@@ -34,6 +34,8 @@ using rectest::Transport;
 using namespace vistel;
 using viewerrectest::CRelay;
 using viewerrectest::PumpUntil;
+using viewerrectest::SetupAnswered;
+using viewerrectest::Setups;
 
 namespace {
 
@@ -214,31 +216,6 @@ TEST(ViewerConnectRecorder, ConnectAllPlaysEveryCameraAndALostOneComesBackWithTh
   }, 10000));
   for (size_t i = 0; i < v.ids.size(); ++i) EXPECT_EQ(v.Channel(i), -1);
 }
-
-namespace {
-// Whether the recorder answered a SETUP of the camera's stream (its
-// address without the profile) with that profile with 200.
-bool SetupAnswered(const std::string& traffic, const std::string& stream, const std::string& profile) {
-  const std::string request = stream + "_" + profile + " QVSP";
-  for (size_t at = traffic.find("SETUP "); at != std::string::npos; at = traffic.find("SETUP ", at + 1)) {
-    const size_t end = traffic.find("\r\n", at);
-    if (end == std::string::npos || traffic.substr(at, end - at).find(request) == std::string::npos) continue;
-    const size_t reply = traffic.find("QVSP/", end);
-    if (reply != std::string::npos && traffic.compare(reply + 9, 3, "200") == 0) return true;
-  }
-  return false;
-}
-// The request lines of the stream set-ups, for failure messages.
-std::string Setups(const std::string& traffic) {
-  std::string out;
-  for (size_t at = traffic.find("SETUP "); at != std::string::npos; at = traffic.find("SETUP ", at + 1)) {
-    const size_t end = traffic.find("\r\n", at);
-    const size_t reply = traffic.find("QVSP/", end);
-    out += traffic.substr(at, end - at) + " -> " + (reply != std::string::npos ? traffic.substr(reply, 15) : "") + "\n";
-  }
-  return out;
-}
-}  // namespace
 
 TEST(ViewerConnectRecorder, ProfilesFollowThePushedListAndThePaneSize) {
   CViewerOnRecorder v(3);
