@@ -244,3 +244,29 @@ TEST(MultiTree, WithMultipleSelectionOffOnlyTheCaretStaysAndClicksSelectOneItem)
   EXPECT_EQ(rig.changes.back(), rig.Selected() + "+") << "the parent still hears every change";
   EXPECT_FALSE(rig.tree.EnableMultiSelection(TRUE));
 }
+
+TEST(MultiTree, TheRightButtonSelectsAnUnselectedItemAloneAndWithCtrlChangesNothing) {
+  const struct {
+    const char* item;
+    Qt::KeyboardModifiers mods;
+    const char* selected;
+    const char* caret;
+  } cases[] = {
+      {"D", Qt::NoModifier, "D", "D"},           // not selected: it alone
+      {"B", Qt::NoModifier, "A,B,C", "B"},       // selected: the menu is for all of them
+      {"D", Qt::ControlModifier, "A,B,C", "C"},  // Ctrl: nothing changes
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.item);
+    CTreeRig rig;
+    int rclicks = 0;
+    QObject::connect(&rig.tree, &CMultiTree::RClicked, [&] { ++rclicks; });
+    rig.Click("A");
+    rig.Click("C", Qt::ShiftModifier);
+    rig.Mouse(QEvent::MouseButtonPress, rig.Label(k.item), k.mods, Qt::RightButton);
+    rig.Mouse(QEvent::MouseButtonRelease, rig.Label(k.item), k.mods, Qt::RightButton);
+    EXPECT_EQ(rig.Selected(), k.selected);
+    EXPECT_EQ(rig.Caret(), k.caret);
+    EXPECT_EQ(rclicks, 1);
+  }
+}
