@@ -35,6 +35,7 @@
 #include "Vistel/viewer/LiveViewerModel.h"
 #include "Vistel/viewer/ViewerCameras.h"
 #include "Vistel/viewer/ViewerPresetMenus.h"
+#include "Vistel/viewer/ViewerPtz.h"
 #include "Vistel/viewer/ViewerTimings.h"
 #include "clientkit/platform/WinTypes.h"
 
@@ -55,9 +56,6 @@ typedef void (*LoginUserAccountFn)(const char* user, const char* password, void*
 
 // Messages and commands the control sends the viewer.
 constexpr unsigned kViewerShowEMapMessage = 2036;  // WM_USER+1012
-constexpr int kFocusAutoCommand = 33942;
-constexpr int kFocusNearCommand = 33943;
-constexpr int kFocusFarCommand = 33944;
 
 class CQvScreenWnd;
 class CFullScreenWnd;

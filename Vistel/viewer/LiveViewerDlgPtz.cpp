@@ -112,10 +112,10 @@ bool CLiveViewerDlg::IsAreaZoomSupported() { return Ptz().IsAreaZoomSupported();
 void CLiveViewerDlg::ShowFocusMenu() {
   Record("ShowFocusMenu");
   if (!Ptz().CanFocus()) return;
-  const std::vector<PopupItem> menu = {{kFocusMenuAuto, TranslateEnglish("Auto Focus"), true, false},
+  const std::vector<PopupItem> menu = {{kFocusAutoCommand, TranslateEnglish("Auto Focus"), true, false},
                                        {},
-                                       {kFocusMenuNear, TranslateEnglish("Focus Near"), true, false},
-                                       {kFocusMenuFar, TranslateEnglish("Focus Far"), true, false}};
+                                       {kFocusNearCommand, TranslateEnglish("Focus Near"), true, false},
+                                       {kFocusFarCommand, TranslateEnglish("Focus Far"), true, false}};
   const int chosen = TrackPopup(menu);
   if (chosen != 0) OnFocusCommand(chosen);
 }

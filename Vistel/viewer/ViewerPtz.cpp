@@ -243,8 +243,8 @@ bool CViewerPtz::CanFocus() {
 }
 
 void CViewerPtz::OnFocusCommand(int id) {
-  const char* word = id == kFocusMenuAuto ? "AutoFocus" : id == kFocusMenuNear ? "FocusNear"
-                     : id == kFocusMenuFar ? "FocusFar" : nullptr;
+  const char* word = id == kFocusAutoCommand ? "AutoFocus" : id == kFocusNearCommand ? "FocusNear"
+                     : id == kFocusFarCommand ? "FocusFar" : nullptr;
   int s = -1, c = -1;
   if (word != nullptr && m_host.SelectedCamera(false, s, c)) m_host.SendPTZCommand(s, c, word);
 }

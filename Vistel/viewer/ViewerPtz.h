@@ -26,9 +26,9 @@ constexpr int kDigitalPtzTimer = 6;
 constexpr int kFisheyePtzTimer = 10;
 constexpr unsigned kPtzRepeatMs = 50;
 // The focus menu's commands.
-constexpr int kFocusMenuAuto = 33942;
-constexpr int kFocusMenuNear = 33943;
-constexpr int kFocusMenuFar = 33944;
+constexpr int kFocusAutoCommand = 33942;
+constexpr int kFocusNearCommand = 33943;
+constexpr int kFocusFarCommand = 33944;
 
 // The recorder's words of a PTZ skin button; null for none.
 struct PtzButtonWords {

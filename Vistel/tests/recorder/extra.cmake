@@ -16,3 +16,6 @@ target_compile_definitions(${target} PRIVATE VISTEL_HOST="$<TARGET_FILE:vistel-h
 # The viewer window is driven with QTest.
 find_package(Qt5 REQUIRED COMPONENTS Test)
 target_link_libraries(${target} PRIVATE Qt5::Test)
+# The recorder's command tool, for changes made on the recorder's side.
+add_dependencies(${target} vigilctl)
+target_compile_definitions(${target} PRIVATE VIGILCTL_BINARY="$<TARGET_FILE:vigilctl>")

@@ -281,7 +281,7 @@ TEST(ViewerPtz, ZoomButtonReleaseAndFocusCommands) {
   EXPECT_FALSE(r.ptz.m_bZoomMoving);
 
   EXPECT_TRUE(r.ptz.CanFocus());
-  for (int id : {kFocusMenuAuto, kFocusMenuNear, kFocusMenuFar, 33945}) r.ptz.OnFocusCommand(id);
+  for (int id : {kFocusAutoCommand, kFocusNearCommand, kFocusFarCommand, 33945}) r.ptz.OnFocusCommand(id);
   EXPECT_EQ(r.log.Take(), "PTZ 1/0 AutoFocus|PTZ 1/0 FocusNear|PTZ 1/0 FocusFar");
   for (int pane : {2, 3}) {
     r.Select(pane);
