@@ -10,7 +10,7 @@
 
 #include "Vistel/model/InstanceLinks.h"
 #include "Vistel/model/TextSessionClient.h"
-#include "Vistel/tests/viewer/ViewerTestSupport.h"
+#include "Vistel/tests/viewer/ViewerOnRig.h"
 #include "Vistel/viewer/LiveViewerDlg.h"
 #include "Vistel/viewer/ViewerNotices.h"
 #include "clientkit/platform/MessageBus.h"
@@ -21,38 +21,14 @@ namespace ck = clientkit;
 
 namespace {
 
-// Runs the viewer's loop until nothing is left to dispatch.
-void Drain(ck::CMessageLoop& loop) {
-  for (int i = 0; i < 5; ++i) {
-    loop.DispatchPending();
-    QApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-}
-
-// A viewer on the rig's engine, recorder and items (instance 72).
-struct CViewerRig {
-  CViewerRig() {
-    // A lost camera's disconnect goes through the engine's worker.
-    rig.engine.Start();
-    SetInstanceEngine(kInstance, &rig.engine);
-    SetInstanceServerMgr(kInstance, &rig.servers);
-    SetInstanceTreeItemMgr(kInstance, &rig.items);
-    dlg.SetMgrIndex(kInstance);
-    dlg.m_nDeferLogin = 1;
-    dlg.SetClientRect(0, 0, 320, 240);
-    created = dlg.Create(183, 0);
-  }
-  ~CViewerRig() {
-    rig.engine.Uninitialize();
-    SetInstanceEngine(kInstance, nullptr);
-    SetInstanceServerMgr(kInstance, nullptr);
-    SetInstanceTreeItemMgr(kInstance, nullptr);
-  }
+// A viewer on the rig's engine, recorder and items that records the
+// desktop's message boxes.
+struct CViewerRig : viewertest::CViewerOnRig {
+  CViewerRig() : CViewerOnRig(72, 2, 1) {}
   void PostRecord(unsigned msg, int server, unsigned camera, int value) {
     ck::PostMessageRecord(dlg.GetSafeHwnd(), msg, new STextSessionRecord{server, camera, value}, FreeTextSessionRecord,
                           0);
-    Drain(loop);
+    Drain();
   }
   std::vector<std::string> Boxes() {
     std::vector<std::string> out;
@@ -60,12 +36,7 @@ struct CViewerRig {
       if (c.rfind("MessageBox|", 0) == 0) out.push_back(c);
     return out;
   }
-  static constexpr int kInstance = 72;
   clienttest::CRecordingUiServices ui;
-  ck::CMessageLoop loop;
-  viewertest::CRig rig{2, 1, 64, 48};
-  CLiveViewerDlg dlg;
-  bool created = false;
 };
 
 }  // namespace
@@ -106,12 +77,12 @@ TEST(ViewerNotices, SystemEventShowsABoxUnlessSwitchedOff) {
   ASSERT_TRUE(v.created);
   ck::PostMessage(v.dlg.GetSafeHwnd(), WM_TS_SYSTEM_EVENT, 108, 1);
   ck::PostMessage(v.dlg.GetSafeHwnd(), WM_TS_SYSTEM_EVENT, 100, 9);  // unknown server
-  Drain(v.loop);
+  v.Drain();
   ASSERT_EQ(v.Boxes().size(), 1u);
   EXPECT_NE(v.Boxes()[0].find("An unknown system event occurs(Server:R1)"), std::string::npos) << v.Boxes()[0];
   v.dlg.m_fnPopupSystemEvent = [] { return 0; };
   ck::PostMessage(v.dlg.GetSafeHwnd(), WM_TS_SYSTEM_EVENT, 101, 1);
-  Drain(v.loop);
+  v.Drain();
   EXPECT_EQ(v.Boxes().size(), 1u) << "PupupSystemEvent off";
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Vistel/model/InstanceLinks.h"
-#include "Vistel/tests/viewer/ViewerTestSupport.h"
+#include "Vistel/tests/viewer/ViewerOnRig.h"
 #include "Vistel/viewer/LiveViewerDlg.h"
 #include "Vistel/viewer/QvScreenWnd.h"
 #include "Vistel/viewer/ViewerPresetMenus.h"
@@ -120,56 +120,39 @@ TEST(ViewerPresetMenus, WhatThePopupsOfferAndTheirStates) {
 }
 
 TEST(ViewerPresetMenus, PopupsOpenOnlyForAPtzCameraWithALiveChannel) {
-  clienttest::EnsureQtApp();
-  ck::CMessageLoop loop;
   clienttest::CScriptedQvspPeer peer;
-  viewertest::CRig rig(1, 0, 64, 48);
-  const int instance = 73;
-  SetInstanceEngine(instance, &rig.engine);
-  SetInstanceServerMgr(instance, &rig.servers);
-  SetInstanceTreeItemMgr(instance, &rig.items);
-  {
-    CLiveViewerDlg dlg;
-    dlg.SetMgrIndex(instance);
-    dlg.m_nDeferLogin = 1;
-    dlg.SetClientRect(0, 0, 320, 240);
-    dlg.m_nInitialLayout = 0;
-    ASSERT_TRUE(dlg.Create(183, 0));
-    dlg.GetScreenWnd()->Model().SelectPane(0);
-    std::vector<std::vector<std::string>> shown;
-    dlg.m_trackPopup = [&](const std::vector<PopupItem>& items, int, int) {
-      shown.push_back(DescribePopup(items));
-      return 0;
-    };
-    const struct {
-      bool ptz;
-      int channel;
-      bool opens;
-    } cases[] = {{true, 10, true}, {true, -1, false}, {false, 10, false}};
-    for (const auto& k : cases) {
-      Shape shape;
-      shape.ptz = k.ptz;
-      shape.channel = k.channel;
-      PutRecorder(rig.servers, peer, shape);
-      shown.clear();
-      if (k.opens) peer.Push(QvspReplyHead("QVSP/2.0 404 Not Found", {}));
-      dlg.ShowPresetSetMenu();
-      ASSERT_EQ(shown.size(), k.opens ? 1u : 0u) << k.ptz << " " << k.channel;
-      if (k.opens) {
-        EXPECT_TRUE(Has(shown[0], "61000 Door (checked)"));
-        peer.Push(QvspReplyHead("QVSP/2.0 404 Not Found", {}));
-      }
-      dlg.ShowPresetGoMenu();
-      ASSERT_EQ(shown.size(), k.opens ? 2u : 0u);
-      if (k.opens) {
-        EXPECT_EQ(shown[1].front(), "62000 Door");
-      }
+  viewertest::CViewerOnRig v(73, 1, 0);
+  ASSERT_TRUE(v.created);
+  v.dlg.GetScreenWnd()->Model().SelectPane(0);
+  std::vector<std::vector<std::string>> shown;
+  v.dlg.m_trackPopup = [&](const std::vector<PopupItem>& items, int, int) {
+    shown.push_back(DescribePopup(items));
+    return 0;
+  };
+  const struct {
+    bool ptz;
+    int channel;
+    bool opens;
+  } cases[] = {{true, 10, true}, {true, -1, false}, {false, 10, false}};
+  for (const auto& k : cases) {
+    Shape shape;
+    shape.ptz = k.ptz;
+    shape.channel = k.channel;
+    PutRecorder(v.rig.servers, peer, shape);
+    shown.clear();
+    if (k.opens) peer.Push(QvspReplyHead("QVSP/2.0 404 Not Found", {}));
+    v.dlg.ShowPresetSetMenu();
+    ASSERT_EQ(shown.size(), k.opens ? 1u : 0u) << k.ptz << " " << k.channel;
+    if (k.opens) {
+      EXPECT_TRUE(Has(shown[0], "61000 Door (checked)"));
+      peer.Push(QvspReplyHead("QVSP/2.0 404 Not Found", {}));
     }
-    rig.engine.Uninitialize();
+    v.dlg.ShowPresetGoMenu();
+    ASSERT_EQ(shown.size(), k.opens ? 2u : 0u);
+    if (k.opens) {
+      EXPECT_EQ(shown[1].front(), "62000 Door");
+    }
   }
-  SetInstanceEngine(instance, nullptr);
-  SetInstanceServerMgr(instance, nullptr);
-  SetInstanceTreeItemMgr(instance, nullptr);
 }
 
 TEST(ViewerPresetMenus, SetPatrolGivesTheDialogNamedSlotsAndSendsItsAnswer) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Vistel/model/InstanceLinks.h"
-#include "Vistel/tests/viewer/ViewerTestSupport.h"
+#include "Vistel/tests/viewer/ViewerOnRig.h"
 #include "Vistel/viewer/LiveViewerDlg.h"
 #include "Vistel/viewer/QvScreenWnd.h"
 #include "Vistel/viewer/ViewerPtz.h"
@@ -119,18 +119,6 @@ struct CPtzRig {
   CPtzLog log{rig.model};
   CViewerPtz ptz{log};
 };
-
-template <typename F>
-bool PumpUntil(ck::CMessageLoop& loop, F f, int ms = 10000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!f()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    loop.DispatchPending();
-    QApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -324,60 +312,46 @@ TEST(ViewerPtz, PageControlsAreRaisedOnlyWhenTheyChange) {
 // the viewer's timer 6 repeats the step until the release, and selecting
 // panes raises EnablePTZControl for what changed.
 TEST(ViewerPtz, ViewerHoldsTheButtonOnItsTimerAndReportsSelections) {
-  clienttest::EnsureQtApp();
-  ck::CMessageLoop loop;
-  viewertest::CRig rig(2, 0, 64, 48);
+  viewertest::CViewerOnRig v(71, 2, 0);
+  ASSERT_TRUE(v.created);
+  CLiveViewerDlg& dlg = v.dlg;
+  viewertest::CRig& rig = v.rig;
   PutRecorder(rig.servers, {{true, true, 0x7C, 10}, {false, false, 0, 11}});
-  const int instance = 71;
-  SetInstanceEngine(instance, &rig.engine);
-  SetInstanceServerMgr(instance, &rig.servers);
-  SetInstanceTreeItemMgr(instance, &rig.items);
-  {
-    CLiveViewerDlg dlg;
-    dlg.SetMgrIndex(instance);
-    dlg.m_nDeferLogin = 1;
-    dlg.SetClientRect(0, 0, 320, 240);
-    dlg.m_nInitialLayout = 0;
-    ASSERT_TRUE(dlg.Create(183, 0));
-    std::vector<std::string> raised;
-    dlg.SetEnablePTZControlCallback(
-        [](int a, int b, int c, int d, int e, int f, int g, void* ctx) {
-          static_cast<std::vector<std::string>*>(ctx)->push_back(
-              std::to_string(a) + std::to_string(b) + std::to_string(c) + std::to_string(d) + std::to_string(e) +
-              std::to_string(f) + std::to_string(g));
-        },
-        &raised);
-    CQvScreenModel& grid = dlg.GetScreenWnd()->Model();
-    grid.SelectPane(0);
-    EXPECT_EQ(raised, (std::vector<std::string>{"1111110"})) << "camera 0: PTZ with home";
+  std::vector<std::string> raised;
+  dlg.SetEnablePTZControlCallback(
+      [](int a, int b, int c, int d, int e, int f, int g, void* ctx) {
+        static_cast<std::vector<std::string>*>(ctx)->push_back(std::to_string(a) + std::to_string(b) +
+                                                               std::to_string(c) + std::to_string(d) +
+                                                               std::to_string(e) + std::to_string(f) +
+                                                               std::to_string(g));
+      },
+      &raised);
+  CQvScreenModel& grid = dlg.GetScreenWnd()->Model();
+  grid.SelectPane(0);
+  EXPECT_EQ(raised, (std::vector<std::string>{"1111110"})) << "camera 0: PTZ with home";
 
-    // Camera 0, digitally zoomed x2 in the 320 x 240 pane.
-    GridInfo* g = rig.vm->GetPaneObject(0, 0);
-    ASSERT_NE(g, nullptr);
-    g->Width = 320;
-    g->Height = 240;
-    g->ZoomRatio = 2.0f;
-    g->ZoomX = g->ZoomY = 0;
-    rig.vm->SetDigitalPTZLock(0, 1);
-    dlg.OnButtonDown("BUTTON_PTZ_RIGHT");
-    EXPECT_EQ(g->ZoomX, 20) << "one step at the press";
-    ASSERT_TRUE(PumpUntil(loop, [&] { return g->ZoomX >= 60; })) << g->ZoomX;
-    dlg.OnButtonUp("BUTTON_PTZ_RIGHT");
-    const int released = g->ZoomX;
-    EXPECT_EQ(released % 20, 0) << "whole steps of 20 picture pixels";
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    loop.DispatchPending();
-    EXPECT_EQ(g->ZoomX, released) << "no step after the release";
-    EXPECT_EQ(g->ZoomY, 0);
+  // Camera 0, digitally zoomed x2 in the 320 x 240 pane.
+  GridInfo* g = rig.vm->GetPaneObject(0, 0);
+  ASSERT_NE(g, nullptr);
+  g->Width = 320;
+  g->Height = 240;
+  g->ZoomRatio = 2.0f;
+  g->ZoomX = g->ZoomY = 0;
+  rig.vm->SetDigitalPTZLock(0, 1);
+  dlg.OnButtonDown("BUTTON_PTZ_RIGHT");
+  EXPECT_EQ(g->ZoomX, 20) << "one step at the press";
+  ASSERT_TRUE(viewertest::PumpUntil(v.loop, [&] { return g->ZoomX >= 60; })) << g->ZoomX;
+  dlg.OnButtonUp("BUTTON_PTZ_RIGHT");
+  const int released = g->ZoomX;
+  EXPECT_EQ(released % 20, 0) << "whole steps of 20 picture pixels";
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  v.Drain();
+  EXPECT_EQ(g->ZoomX, released) << "no step after the release";
+  EXPECT_EQ(g->ZoomY, 0);
 
-    // Selecting the camera without PTZ switches the page's controls off.
-    raised.clear();
-    rig.vm->AssignCameraToPane(0, 1, 0);
-    grid.SelectPane(0);
-    EXPECT_EQ(raised, (std::vector<std::string>{"0000000"}));
-    rig.engine.Uninitialize();
-  }
-  SetInstanceEngine(instance, nullptr);
-  SetInstanceServerMgr(instance, nullptr);
-  SetInstanceTreeItemMgr(instance, nullptr);
+  // Selecting the camera without PTZ switches the page's controls off.
+  raised.clear();
+  rig.vm->AssignCameraToPane(0, 1, 0);
+  grid.SelectPane(0);
+  EXPECT_EQ(raised, (std::vector<std::string>{"0000000"}));
 }
