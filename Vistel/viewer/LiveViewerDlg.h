@@ -149,7 +149,8 @@ class CLiveViewerDlg {
   void DropTreeItem(int id);
   void ShowTreeItemMenu(int x, int y, int id);
   void SelectTreeItemCamera(int id);
-  void StopEventSound() { Record("StopEventSound"); }
+  // The page is left: timer 9 ends and any alarm sound stops.
+  void StopEventSound();
   // Writes the general and OSD settings to the store.
   void SaveSettings();
   // The page is being left: the fisheye positions go into the camera

@@ -13,6 +13,7 @@
 #include "Vistel/model/RemoteServerMgr.h"
 #include "Vistel/model/TextSessionClient.h"
 #include "Vistel/model/TreeItemMgr.h"
+#include "Vistel/viewer/AlarmSound.h"
 #include "Vistel/viewer/QvScreenWnd.h"
 #include "Vistel/viewer/ViewerNotices.h"
 #include "Vistel/viewer/ViewerPtzHost.h"
@@ -24,6 +25,8 @@ namespace vistel {
 namespace ck = clientkit;
 
 namespace {
+
+constexpr ck::UINT_PTR kAlarmSoundTimer = 9;
 
 // Preset dialogs not wired: the command opens nothing.
 struct NoLiLinPresetDlg : ILiLinPresetDlg {
@@ -223,6 +226,12 @@ void CLiveViewerDlg::OpenIOControlPanel() {
   CTreeItemMgr* items = InstanceTreeItemMgr(m_nInstance);
   if (items != nullptr && items->GetItem(m_nCurrentTreeItem, item)) serverId = item.nServerId;
   if (m_openIOStatus) m_openIOStatus(m_nInstance, serverId);
+}
+
+void CLiveViewerDlg::StopEventSound() {
+  Record("StopEventSound");
+  if (m_hwnd != 0) ck::KillTimer(m_hwnd, kAlarmSoundTimer);
+  if (m_pAlarm) m_pAlarm->Stop();
 }
 
 void CLiveViewerDlg::Playback() {
