@@ -12,7 +12,8 @@ namespace vistel {
 using clientkit::CCritSecLock;
 
 namespace {
-int Rnd(float v) { return static_cast<int>(v + 0.5f); }
+// Half up for negative values too: truncation made left and up moves a pixel short.
+int Rnd(float v) { return static_cast<int>(std::floor(v + 0.5f)); }
 int Width(const RECT& r) { return r.right - r.left; }
 int Height(const RECT& r) { return r.bottom - r.top; }
 }  // namespace

@@ -445,6 +445,7 @@ bool CRemoteServerMgr::IsHomeSupported(int serverId, int cameraId) {
 bool CRemoteServerMgr::IsMouseMoveSupported(int serverId, int cameraId) {
   CAMERA_VALUE(false, c->m_PTZSettings.m_bSupportMouseMove != 0);
 }
+bool CRemoteServerMgr::IsAutoPan(int serverId, int cameraId) { CAMERA_VALUE(false, c->m_PTZSettings.m_bAutoPan != 0); }
 int CRemoteServerMgr::GetPTZCapability(int serverId, int cameraId) {
   CAMERA_VALUE(-1, c->m_PTZSettingsExt.m_nPTZCapability);
 }

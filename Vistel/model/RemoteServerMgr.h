@@ -124,6 +124,7 @@ class CRemoteServerMgr {
   bool IsPTZEnabled(int serverId, int cameraId);
   bool IsHomeSupported(int serverId, int cameraId);
   bool IsMouseMoveSupported(int serverId, int cameraId);
+  bool IsAutoPan(int serverId, int cameraId);
   int GetPTZCapability(int serverId, int cameraId);
   int GetPTZCameraType(int serverId, int cameraId);
   bool SendPTZCommand(int serverId, int cameraId, const char* command);

@@ -19,6 +19,7 @@
 #include "Vistel/viewer/ViewerButtons.h"
 #include "Vistel/viewer/ViewerCameraHost.h"
 #include "Vistel/viewer/ViewerEMap.h"
+#include "Vistel/viewer/ViewerPtzHost.h"
 #include "Vistel/viewer/ViewerSession.h"
 #include "Vistel/viewer/ViewerTimers.h"
 #include "clientkit/platform/MessageBus.h"
@@ -80,7 +81,7 @@ class CFullScreenWnd : public QWidget {
 class CLiveViewerDlg::ScreenOwner : public IScreenOwner {
  public:
   explicit ScreenOwner(CLiveViewerDlg* v) : m_v(v) {}
-  bool IsPtzAreaZoomAllowed() override { return m_bAreaZoom; }
+  bool IsPtzAreaZoomAllowed() override { return m_v->IsAreaZoomSupported(); }
   bool IsTreeEventsEnabled() override { return m_v->m_bTreeEvents; }
   void FireCameraSelected(int itemId) override {
     m_v->m_nCurrentTreeItem = itemId;
@@ -94,7 +95,9 @@ class CLiveViewerDlg::ScreenOwner : public IScreenOwner {
   }
   void SetCurrentLayout(int layout) override { m_v->m_model.m_nLayoutIndex = layout; }
   void SetAlarmText(bool any) override { m_v->m_model.m_bAlarmText = any ? 1 : 0; }
-  void RefreshPtzButtons(bool, bool, int capability) override { m_bAreaZoom = (capability >> 9) & 1; }
+  void RefreshPtzButtons(bool ptz, bool home, int capability) override {
+    m_v->UpdatePTZControlState(ptz, home, capability);
+  }
   void SetButtonEnabled(const std::string& name, bool enabled) override {
     m_v->m_model.SetButtonState(name, enabled ? 1 : 0);
   }
@@ -110,7 +113,6 @@ class CLiveViewerDlg::ScreenOwner : public IScreenOwner {
 
  private:
   CLiveViewerDlg* m_v;
-  bool m_bAreaZoom = false;
 };
 
 CLiveViewerDlg::CLiveViewerDlg(void*)
@@ -314,6 +316,8 @@ void CLiveViewerDlg::UpdateDisplayMonitor() {
 
 void CLiveViewerDlg::SetWebServer(int enabled, const std::string& host, int pagePort) {
   Record("SetWebServer " + std::to_string(enabled) + " " + host + " " + std::to_string(pagePort));
+  m_strWebHost = host;
+  m_nWebPort = pagePort;
 }
 
 void CLiveViewerDlg::SetMgrIndex(int instance) {
@@ -380,6 +384,7 @@ ck::LRESULT CLiveViewerDlg::OnMessage(unsigned msg, ck::WPARAM wParam, ck::LPARA
     Session().CancelServerReconnect(static_cast<int>(wParam));
   } else if (msg == WM_TS_DEVICE_EVENT) {
     OnEMapEvent(wParam);
+  } else if (OnPtzMessage(msg, wParam, lParam)) {
   } else if (msg == WM_TS_IMV_POSITION || msg == WM_TS_DEVICE_EVENT || msg == WM_TS_SIGNAL_LOST) {
     // The viewer owns these records once they arrive, acted on or not.
     FreeTextSessionRecord(reinterpret_cast<void*>(wParam));
@@ -426,7 +431,7 @@ void CLiveViewerDlg::RefreshButtonStates() {
   const ButtonInputs in = GatherButtonInputs(InstanceServerMgr(m_nInstance), InstanceTreeItemMgr(m_nInstance), vm,
                                              selected, m_pOwner->IsPtzAreaZoomAllowed());
   RefreshButtons(m_model, [this](const std::string& n, int status) { NotifyButtonStatus(n.c_str(), status); }, in,
-                 nullptr);
+                 [this](bool enabled, bool home, int capability) { UpdatePTZControlState(enabled, home, capability); });
 }
 
 CViewerSession& CLiveViewerDlg::Session() {

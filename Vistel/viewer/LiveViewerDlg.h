@@ -31,8 +31,11 @@
 #include <utility>
 #include <vector>
 
+#include "Vistel/model/ModelUi.h"
 #include "Vistel/viewer/LiveViewerModel.h"
 #include "Vistel/viewer/ViewerCameras.h"
+#include "Vistel/viewer/ViewerPresetMenus.h"
+#include "Vistel/viewer/ViewerPtz.h"
 #include "Vistel/viewer/ViewerTimings.h"
 #include "clientkit/platform/WinTypes.h"
 
@@ -53,9 +56,6 @@ typedef void (*LoginUserAccountFn)(const char* user, const char* password, void*
 
 // Messages and commands the control sends the viewer.
 constexpr unsigned kViewerShowEMapMessage = 2036;  // WM_USER+1012
-constexpr int kFocusAutoCommand = 33942;
-constexpr int kFocusNearCommand = 33943;
-constexpr int kFocusFarCommand = 33944;
 
 class CQvScreenWnd;
 class CFullScreenWnd;
@@ -64,6 +64,7 @@ class CAlarmTicker;
 class CViewerEMap;
 class CBitrateMeter;
 class CSnapShotDlg;
+class CViewerPtz;
 struct PaneMenuItem;
 
 class CLiveViewerDlg {
@@ -116,19 +117,22 @@ class CLiveViewerDlg {
   void Play();
   void Stop();
   void Drop();
-  void Playback() { Record("Playback"); }
+  // Opens the recorder's playback page with the desktop's opener.
+  void Playback();
   void Config();
   void Login();
   void Logout();
-  virtual void OnButtonDown(const std::string& name) { Record("OnButtonDown " + name); }
-  virtual void OnButtonUp(const std::string& name) { Record("OnButtonUp " + name); }
-  virtual void ShowPresetSetMenu() { Record("ShowPresetSetMenu"); }
-  virtual void ShowPresetGoMenu() { Record("ShowPresetGoMenu"); }
+  // The page's PTZ skin buttons (OnPTZButtonDown, OnPTZButtonUp).
+  virtual void OnButtonDown(const std::string& name);
+  virtual void OnButtonUp(const std::string& name);
+  virtual void ShowPresetSetMenu();
+  virtual void ShowPresetGoMenu();
   virtual void ShowPatrolMenu() { Record("ShowPatrolMenu"); }
-  virtual void ShowFocusMenu() { Record("ShowFocusMenu"); }
-  void OnFocusCommand(int command) { Record("OnFocusCommand " + std::to_string(command)); }
+  virtual void ShowFocusMenu();
+  void OnFocusCommand(int command);
   void ShowStartMenu();
-  void OpenIOControlPanel() { Record("OpenIOControlPanel"); }
+  // Command 33983: the I/O status window on the current tree item's server.
+  void OpenIOControlPanel();
   void OpenEMap();
   // Destroys the recorder's map picture window (the page is left).
   void CloseServerEMap();
@@ -145,7 +149,8 @@ class CLiveViewerDlg {
   void DropTreeItem(int id);
   void ShowTreeItemMenu(int x, int y, int id);
   void SelectTreeItemCamera(int id);
-  void StopEventSound() { Record("StopEventSound"); }
+  // The page is left: timer 9 ends and any alarm sound stops.
+  void StopEventSound();
   // Writes the general and OSD settings to the store.
   void SaveSettings();
   // The page is being left: the fisheye positions go into the camera
@@ -213,6 +218,49 @@ class CLiveViewerDlg {
   // Raises a skin button's state (0/1) when it changes.
   void SetButtonState(const std::string& name, int state);
 
+  // --- PTZ (the joystick drives the same operations) ---
+  CViewerPtz& Ptz();
+  void OnPTZButtonDown(const std::string& name);
+  void OnPTZButtonUp(const std::string& name);
+  void StepDigitalPTZ(const std::string& name);
+  void StepImmerVisionPTZ(const std::string& name, int speed);
+  void JoystickMove(int x, int y, int z);
+  void StopPTZMove();
+  // A joystick button's release: its function comes from
+  // m_joystickFunction.
+  void OnZoomButtonUp(int button, int flag);
+  void UpdatePTZControlState(bool hasPtz, bool home, int capability);
+  bool IsAreaZoomSupported();
+  // The joystick mapping's function of a button (unset: none).
+  std::function<int(int button)> m_joystickFunction;
+  // Whether the viewer's windows are the active ones (unset: the
+  // application's active window is the viewer or its full-screen window).
+  std::function<bool()> m_isForeground;
+
+  // --- Preset and patrol menus, launches, recorder notices ---
+  // Rebuilds the pop-ups for the selected pane's camera.
+  void BuildPresetMenus();
+  const PresetMenus& PresetMenuItems() const { return m_presetMenus; }
+  void OnPresetSet(UINT id);
+  void OnPresetGo(UINT id);
+  // 33940 Start Patrol, 33941 Stop Patrol, 34061 Set Patrol.
+  void OnPatrolCommand(UINT id);
+  // The dialogs the preset commands open (unset: none opens).
+  struct PresetDialogs {
+    ILiLinPresetDlg* lilin = nullptr;
+    IPresetNameDlg* name = nullptr;
+    ILiLinGroupDlg* groups = nullptr;
+    PatrolDialogFn runPatrol;
+  };
+  PresetDialogs m_presetDialogs;
+  // Shows a pop-up at a screen point and gives the command chosen, 0 for
+  // none (tests put their own); unset: a menu at the point.
+  std::function<int(const std::vector<PopupItem>&, int, int)> m_trackPopup;
+  // Opens the I/O status window of the instance on a server.
+  std::function<void(int instance, int serverId)> m_openIOStatus;
+  // The "PupupSystemEvent" notification setting (unset: on).
+  std::function<int()> m_fnPopupSystemEvent;
+
   // What the control called, oldest first, and a way to start again.
   const std::vector<std::string>& Calls() const { return m_calls; }
   std::vector<std::string> TakeCalls();
@@ -250,6 +298,11 @@ class CLiveViewerDlg {
   void ApplyLoadedSettings();
   void StoreFisheyePositions();
   void SaveServerLists();
+  // Messages 2025, 2028, 2030 and timers 6 and 10; false for another.
+  bool OnPtzMessage(unsigned msg, clientkit::WPARAM wParam, clientkit::LPARAM lParam);
+  void RunPresetMenu(bool set);
+  int TrackPopup(const std::vector<PopupItem>& items);
+  class PtzHost;
   bool m_bDestroyed = false;
   class ScreenOwner;
   friend class ScreenOwner;
@@ -294,6 +347,13 @@ class CLiveViewerDlg {
   void* m_lbuttonCtx = nullptr;
   LoginUserAccountFn m_loginFn = nullptr;
   void* m_loginCtx = nullptr;
+  std::string m_strWebHost;
+  int m_nWebPort = 80;
+  std::unique_ptr<PtzHost> m_pPtzHost;
+  std::unique_ptr<CViewerPtz> m_pPtz;
+  PresetMenus m_presetMenus;
+  std::string m_presetNames[32];
+  int m_nPresetMenuSource = 0;
 };
 
 }  // namespace vistel

@@ -46,9 +46,7 @@ bool CLiveViewerDlg::CameraHost::IsServerPending(int serverId) {
 }
 void CLiveViewerDlg::CameraHost::UpdateLayoutButtons(int layout) { m_v->m_model.UpdateLayoutButtons(layout); }
 void CLiveViewerDlg::CameraHost::UpdatePTZControlState(bool ptz, bool home, int capability) {
-  m_v->NotifyEnablePTZControl(ptz && (capability & 0x04) != 0, ptz && (capability & 0x08) != 0,
-                              ptz && (capability & 0x10) != 0, ptz && (capability & 0x20) != 0,
-                              ptz && (capability & 0x40) != 0, ptz && home, 0);
+  m_v->UpdatePTZControlState(ptz, home, capability);
 }
 void CLiveViewerDlg::CameraHost::RepaintGrids() {
   for (CQvScreenWnd* pane : {m_v->m_pScreen, m_v->m_pFullPane})

@@ -24,6 +24,7 @@ void CLiveViewerDlg::ApplyLoadedSettings() {
   SetButtonState("BUTTON_ZOOMOUT", 0);
   if (CLiveView* engine = InstanceEngine(m_nInstance))
     if (CViewMgr* vm = engine->GetViewMgr(0)) vm->SetEnableAutoScan(1);
+  UpdatePTZControlState(false, false, 0);
 }
 
 void CLiveViewerDlg::StoreFisheyePositions() {

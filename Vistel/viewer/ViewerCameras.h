@@ -98,6 +98,7 @@ class CViewerCameras {
   void Bind(CLiveView* engine, CRemoteServerMgr* servers, CTreeItemMgr* items);
   // The instance's live-channel limit (the control's MaxStreams).
   void SetMaxChannels(int n) { m_nMaxChannels = n; }
+  int MaxChannels() const { return m_nMaxChannels; }
   // The thread that owns the window; ConnectTreeItem on another one posts
   // its page work here.
   void SetUiThreadNow();

@@ -213,6 +213,8 @@ TEST(ViewMgr, AOnePixelDragAtRatio8MovesOnePicturePixel) {
   EXPECT_EQ(g->ZoomY, 99);
   v.ScrollZoomWindow(0, 40, 0);  // 4 pane pixels a picture pixel
   EXPECT_EQ(g->ZoomX, 110);
+  v.ScrollZoomWindow(0, -40, 0);  // and back as far
+  EXPECT_EQ(g->ZoomX, 100);
   v.ScrollZoomWindow(0, 100000, -100000);  // clamped to the picture
   EXPECT_EQ(g->ZoomX, 640 - 80);
   EXPECT_EQ(g->ZoomY, 0);

@@ -18,3 +18,6 @@ find_package(Qt5 REQUIRED COMPONENTS Test)
 target_link_libraries(${target} PRIVATE Qt5::Test)
 # The setup pages against the daemon.
 target_link_libraries(${target} PRIVATE vistel_setup)
+# The recorder's command tool, for changes made on the recorder's side.
+add_dependencies(${target} vigilctl)
+target_compile_definitions(${target} PRIVATE VIGILCTL_BINARY="$<TARGET_FILE:vigilctl>")

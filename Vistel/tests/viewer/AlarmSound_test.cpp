@@ -4,6 +4,9 @@
 // that are missing, cut, not PCM or too large play nothing; the viewer's
 // timer plays it with the settings it read.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 #include <unistd.h>
 
 #include <fcntl.h>
@@ -170,6 +173,16 @@ TEST_F(Alarm, TheViewersTimerPlaysWhileAnEventTextIsDrawn) {
     EXPECT_EQ(ck::NullWaveOut().Written().at(0).bytes, "ABCDEFGH");
     viewer.Model().m_bAlarmText = 0;
     EXPECT_TRUE(pumpUntil([] { return ck::NullWaveOut().OpenDevices() == 0; }));
+    // Leaving the page stops the sound at once, and timer 9 with it.
+    viewer.Model().m_bAlarmText = 1;
+    EXPECT_TRUE(pumpUntil([] { return ck::NullWaveOut().OpenDevices() == 1; }));
+    viewer.StopEventSound();
+    EXPECT_EQ(ck::NullWaveOut().OpenDevices(), 0);
+    for (int i = 0; i < 20; ++i) {
+      loop.DispatchPending();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(ck::NullWaveOut().OpenDevices(), 0) << "no tick plays it again";
   }
   SetViewerSettingsFactory(nullptr);
 }
