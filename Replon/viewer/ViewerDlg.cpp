@@ -328,6 +328,7 @@ void CViewerDlg::SetStartupTimer(UINT ms) {
 }
 
 void CViewerDlg::OnSliderRequest(const std::string& name, int code, int pos) {
+  Record("OnSliderRequest " + name + " " + std::to_string(code) + " " + std::to_string(pos));
   m_buttons.OnSliderRequest(Engine(), name, code, pos);
 }
 

@@ -175,7 +175,7 @@ class CViewerDlg {
   int FisheyeFlag(int channel) const;
   // The search-picture size the engine was given.
   int SearchPictureIndex() const { return m_nSearchPicture; }
-  // The commands the viewer was sent, by handler name.
+  // The commands and slider requests the viewer was sent, by handler name.
   const std::vector<std::string>& Calls() const { return m_calls; }
   int MonitorChecks() const { return m_nMonitorChecks; }
   int ClientWidth() const { return m_rect[2] - m_rect[0]; }
