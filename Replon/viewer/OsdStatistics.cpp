@@ -1,8 +1,8 @@
 #include "Replon/viewer/OsdStatistics.h"
 
 #include <cstring>
-#include <ctime>
 
+#include "base/QvClock.h"
 #include "clientkit/platform/FileRegistry.h"
 #include "clientkit/res/QvConfig.h"
 
@@ -13,7 +13,7 @@ namespace ck = clientkit;
 CQvOSD::CQvOSD() : CQvOSD(ReadStatisticsSetting(), nullptr) {}
 
 CQvOSD::CQvOSD(bool statisticsEnabled, WallClock clock) : m_bStatistics(statisticsEnabled), m_clock(std::move(clock)) {
-  if (!m_clock) m_clock = [] { return static_cast<int64_t>(std::time(nullptr)); };
+  if (!m_clock) m_clock = [] { return static_cast<int64_t>(QvWallSeconds()); };
 }
 
 CQvOSD::~CQvOSD() = default;

@@ -35,9 +35,9 @@ class CQvOSD {
   using WallClock = std::function<int64_t()>;
   static constexpr size_t kDescriptionChars = 47;
 
-  // The setting from the registry and the system's clock.
+  // The setting from the registry and the clock seam's wall time.
   CQvOSD();
-  // A given setting and clock (null: the system's).
+  // A given setting and clock (null: the clock seam's wall time).
   CQvOSD(bool statisticsEnabled, WallClock clock);
   virtual ~CQvOSD();
   CQvOSD(const CQvOSD&) = delete;
