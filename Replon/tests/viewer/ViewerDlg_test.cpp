@@ -18,6 +18,8 @@
 
 #include "Replon/control/InstanceTables.h"
 #include "Replon/control/ReplonApp.h"
+#include "Replon/control/ReplonCtrl.h"
+#include "Replon/control/ReplonDispatch.h"
 #include "Replon/control/ViewerSettings.h"
 #include "Replon/control/VolumeOutMaster.h"
 #include "Replon/viewer/ViewerDlg.h"
@@ -308,4 +310,69 @@ TEST_F(ViewerTest, BackupMediumBeforeAnySettings) {
     EXPECT_EQ(v.Settings()->Values().mediaType, c.medium) << c.cd << c.dvd << c.hardDisk;
   }
   *first = saved;
+}
+
+// Through the control's scripting bridge: what the page hears and what its
+// slider calls do, with the scripted engine in the instance's place.
+TEST_F(ViewerTest, EventsOnTheBridge) {
+  std::string error;
+  std::unique_ptr<IScriptControl> made = CreateReplonControl("REPLON.ReplonCtrl.1", error);
+  ASSERT_TRUE(made) << error;
+  std::unique_ptr<CReplonCtrl> c(static_cast<CReplonCtrl*>(made.release()));
+  std::vector<std::pair<std::string, std::vector<CtlValue>>> fired;
+  c->SetEventSink(
+      [](int, const char* name, const std::vector<CtlValue>& args, void* ctx) {
+        static_cast<std::vector<std::pair<std::string, std::vector<CtlValue>>>*>(ctx)->push_back({name, args});
+      },
+      &fired);
+  c->SetObjectParam("LoginFromParam", "0");
+  c->SetObjectParam("IP", "0.0.0.0");
+  CViewerDlg* v = c->Viewer();
+  auto scripted = std::make_unique<CScriptedEngine>();
+  CScriptedEngine* e = scripted.get();
+  v->SetEngine(std::move(scripted));
+  v->SetVolumeOut(&noVolume);
+  ASSERT_EQ(c->CreateControlWindow(640, 480), 0);
+  const auto buttonEvents = [&](const std::string& name) {
+    std::vector<int> s;
+    for (const auto& f : fired)
+      if (f.first == "ButtonStatusChanged" && f.second[0].s == name) s.push_back(static_cast<int>(f.second[1].n));
+    return s;
+  };
+  v->Buttons().SetButtonEnabled("BUTTON_BACKUP", 1);
+  v->Buttons().SetButtonEnabled("BUTTON_BACKUP", 1);
+  EXPECT_EQ(buttonEvents("BUTTON_BACKUP"), std::vector<int>{1});
+  v->Buttons().UpdateViewButtons(5);
+  EXPECT_EQ(buttonEvents("BUTTON_VIEW4x4"), (std::vector<int>{2, 3}));
+  EXPECT_EQ(buttonEvents("BUTTON_VIEW1x1"), std::vector<int>{2});
+
+  // The page drags a stopped recording's timeline and drops it.
+  e->open = 1;
+  e->endTime = 20000;
+  c->DragToPosition(kTimelineSlider, 100);
+  c->DragToPosition(kTimelineSlider, 300);
+  c->SeekToPosition(kTimelineSlider, 300);
+  const std::vector<std::string> calls = {"Play -1 1", "Pause -1", "Seek 6000 0", "Seek 6000 1"};
+  EXPECT_EQ(e->calls, calls);
+  c->SeekToPosition("TRACKBAR_SPEED", 5);
+  c->DragToPosition(kTimelineSlider, -3);
+  EXPECT_EQ(e->calls, calls) << "unknown names and positions out of range";
+
+  // The status strip on the timer's tick, as the page reads it.
+  e->playState = 2;
+  e->speed = 0.5f;
+  e->playTime = 5000;
+  e->begin = ck::CDateTime(2026, 3, 4, 5, 6, 7);
+  fired.clear();
+  ck::SendMessage(v->Hwnd(), ck::WM_TIMER, CViewerDlg::kTickTimer, 0);
+  std::vector<std::string> strip;
+  for (const auto& f : fired) {
+    if (f.first != "StatusWndChanged") continue;
+    for (const CtlValue& a : f.second) strip.push_back(a.s);
+  }
+  EXPECT_EQ(strip, (std::vector<std::string>{"2026/03/04", "05:06:12", "", "1/2x", "", "", "PLAY"}));
+  bool slid = false;
+  for (const auto& f : fired) slid |= f.first == "UpdateSliderPos" && f.second[1].n == 250;
+  EXPECT_TRUE(slid);
+  c->LeavePage();
 }
