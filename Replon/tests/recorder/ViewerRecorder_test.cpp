@@ -176,6 +176,9 @@ TEST_F(ViewerRig, LogsInPlaysToTheEndAndLosesTheRecorder) {
     store.Values().nextInterval = 7;
     store.SaveSettingsXml();
   }
+  // The control is made with the local machine's entry current.
+  ReplonApp().SetCurrentServerIndex(0);
+  ASSERT_NE(ReplonApp().GetServer(0)->address, "127.0.0.1");
   std::unique_ptr<Page> page = MakePage(port);
   ASSERT_TRUE(page);
   CReplonCtrl* c = page->control.get();
