@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSlider>
-#include <QWindow>
 
 #include "Replon/control/InstanceTables.h"
 #include "Replon/control/ReplonApp.h"

@@ -208,7 +208,6 @@ class CViewerDlg {
   int m_nSearchPicture = 0;
   int m_nBrowseLayout = 3;
   int m_bSearchMode = 0;
-  int m_bFullScreen = 0;
   bool m_bOpenPhase[2] = {false, false};
   int m_fisheye[kViewerFisheyeFlags] = {};
   int m_showEvent[7] = {};
