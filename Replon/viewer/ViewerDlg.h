@@ -1,20 +1,41 @@
-// STAND-IN: the playback viewer until it is built. It keeps what the
-// control tells it and every command word it is sent (Calls), holds the
-// five callbacks the control gives it and runs the start-up login of the
-// current server entry on its timer 1 (StartupLogin), reporting the
-// account through the login callback. No window, no engine.
+// CViewerDlg: the playback window of one control instance. It logs in to
+// the instance's server when it starts, drives the instance's engine,
+// holds the video grid and keeps the page's buttons, sliders and status
+// strip in step through the control's events (CPageButtons). The page's
+// command words arrive as the On... handlers.
 //
-// Threads: the host's UI thread (its timer needs the thread's message loop).
+// The engine reaches it by posting messages to its message window (1126
+// playback opened, 1128 connection lost, 1129 fisheye lens data, 11036
+// export running) and through the statistics callback (CQvOSD). Timer 0
+// (100 ms) moves the timeline and sends the status strip and the
+// transport buttons; timer 1 runs the start-up login once.
+//
+// Threads: the host's UI thread, which runs a message loop
+// (clientkit/platform/MessageBus.h) and, for the windows, Qt.
 #pragma once
 
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Replon/viewer/PageButtons.h"
+#include "Replon/viewer/StatusWnd.h"
 #include "base/Types.h"
 #include "clientkit/platform/MessageBus.h"
 
+class QDialog;
+class QSlider;
+
 namespace replon {
 
+class CH264Player;
+class CPostProcDlg;
+class CQvOSD;
+class CViewerSettingsStore;
+class IViewerEngine;
+class IViewerGrid;
 class IVolume;
 
 typedef void (*ButtonStatusProc)(const char* name, int status, void* ctx);
@@ -24,15 +45,30 @@ typedef void (*SliderPosProc)(const char* name, int pos, void* ctx);
 typedef void (*LanguageFolderProc)(const char* path, void* ctx);
 typedef void (*LoginAccountProc)(const char* user, const char* password, void* ctx);
 
+// Messages the viewer answers besides the engine's.
+constexpr UINT kMsgShowEventFlag = 11031;
+constexpr UINT kMsgEventColour = 11032;
+constexpr UINT kMsgSetEventColour = 11033;
+constexpr UINT kMsgSetShowEvent = 11034;
+constexpr UINT kMsgMonitorList = 11035;
+
 class CViewerDlg {
  public:
   static constexpr int kTemplateId = 352;
+  // The message-bus ids of timers 0 and 1 (the bus refuses id 0).
+  static constexpr clientkit::UINT_PTR kTickTimer = 10;
+  static constexpr clientkit::UINT_PTR kStartupTimer = 11;
+  static constexpr UINT kTickMs = 100;
+  // The login dialog on a failed start-up login: IDOK or IDCANCEL, and the
+  // playback-channel count it reported.
+  using LoginDialog = std::function<int(int serverIndex, int instance, int& channels)>;
 
   CViewerDlg();
   ~CViewerDlg();
   CViewerDlg(const CViewerDlg&) = delete;
   CViewerDlg& operator=(const CViewerDlg&) = delete;
 
+  // ---- set by the control before the window exists
   void SetInstanceIndex(int index) { m_nInstance = index; }
   int InstanceIndex() const { return m_nInstance; }
   void SetClientRect(int left, int top, int right, int bottom);
@@ -48,69 +84,119 @@ class CViewerDlg {
   void SetSliderPosCallback(SliderPosProc proc, void* ctx);
   void SetLanguageFolderCallback(LanguageFolderProc proc, void* ctx);
   void SetLoginAccountCallback(LoginAccountProc proc, void* ctx);
-  // The viewer "window": starts the start-up login unless it waits.
+
+  // The engine's stand-in (tests; null: the instance's engine).
+  void SetEngine(std::unique_ptr<IViewerEngine> engine);
+  // The master output (not owned; null: the platform mixer's controller).
+  // The slider follows the one in force at creation.
+  IVolume* VolumeOut() const;
+  void SetVolumeOut(IVolume* volume) { m_pVolumeOut = volume; }
+  int Volume() const { return m_buttons.CurrentVolume(); }
+  void SetVolume(int volume);
+  // Replaces the modal login dialog (tests).
+  void SetLoginDialog(LoginDialog dialog) { m_loginDialog = std::move(dialog); }
+
+  // ---- the window
+  // Start-up 1-21; FALSE when not embedded (string 213) or made twice.
   BOOL Create(int templateId, void* parent);
   bool IsCreated() const { return m_bCreated; }
+  // Shut-down: the start-up volume back, the trackbars gone, the viewer's
+  // own server entry logged out.
   void DestroyWindow();
   // Timer 1 fires after ms and runs the start-up login.
   void SetStartupTimer(UINT ms);
 
-  // Commands of the page's words.
-  void OnPlay() { Record("OnPlay"); }
-  void OnStop() { Record("OnStop"); }
-  void OnPause() { Record("OnPause"); }
-  void OnStepForward() { Record("OnStepForward"); }
-  void OnStepBackward() { Record("OnStepBackward"); }
-  void OnPrevious() { Record("OnPrevious"); }
-  void OnNext() { Record("OnNext"); }
-  void OnCueIn() { Record("OnCueIn"); }
-  void OnCueOut() { Record("OnCueOut"); }
-  void OnSpeedDown() { Record("OnSpeedDown"); }
-  void OnSpeedUp() { Record("OnSpeedUp"); }
-  void OnZoomIn() { Record("OnZoomIn"); }
-  void OnZoomOut() { Record("OnZoomOut"); }
-  void OnView1x1() { Record("OnView1x1"); }
-  void OnView2x2() { Record("OnView2x2"); }
-  void OnView3x3() { Record("OnView3x3"); }
-  void OnView4x4() { Record("OnView4x4"); }
-  void OnFullScreen() { Record("OnFullScreen"); }
-  void OnViewActual() { Record("OnViewActual"); }
-  void OnOpenRecord() { Record("OnOpenRecord"); }
-  void OnMute() { Record("OnMute"); }
-  void OnSetting() { Record("OnSetting"); }
-  void OnBrowseMode() { Record("OnBrowseMode"); }
-  void OnSearchMode() { Record("OnSearchMode"); }
-  void OnSaveAvi() { Record("OnSaveAvi"); }
-  void OnSaveImage() { Record("OnSaveImage"); }
-  void OnPrint() { Record("OnPrint"); }
-  void OnBackup() { Record("OnBackup"); }
-  void OnShowPostProcess() { Record("OnShowPostProcess"); }
+  // ---- the page's command words
+  void OnPlay();
+  void OnStop();
+  void OnPause();
+  void OnStepForward();
+  void OnStepBackward();
+  void OnPrevious();
+  void OnNext();
+  void OnCueIn();
+  void OnCueOut();
+  void OnSpeedDown();
+  void OnSpeedUp();
+  void OnZoomIn();
+  void OnZoomOut();
+  void OnView1x1();
+  void OnView2x2();
+  void OnView3x3();
+  void OnView4x4();
+  void OnFullScreen();
+  void OnViewActual();
+  void OnOpenRecord();
+  void OnMute();
+  void OnSetting();
+  void OnBrowseMode();
+  void OnSearchMode();
+  void OnSaveAvi();
+  void OnSaveImage();
+  void OnPrint();
+  void OnBackup();
+  void OnShowPostProcess();
+  // "TRACKBAR_TIMELINE" or "TRACKBAR_VOLUME"; code 4 a drop, 5 a drag.
   void OnSliderRequest(const std::string& name, int code, int pos);
-  void OnMonitorChanged() { ++m_nMonitorChecks; }
+  // The control moved: the grid's monitor may have changed.
+  void OnMonitorChanged();
 
-  // The master output (null: the system's controller) and the volume the
-  // viewer shows.
-  IVolume* VolumeOut() const { return m_pVolumeOut; }
-  void SetVolumeOut(IVolume* volume) { m_pVolumeOut = volume; }
-  int Volume() const { return m_nVolume; }
-  void SetVolume(int volume) { m_nVolume = volume; }
-
+  // Opening a recording: the next playback-opened notice acts once the
+  // channels are open (its POS phase counts as done).
+  void ArmPlaybackOpened();
   // The start-up login of the application's current server entry.
   void StartupLogin();
+  // The enable pass after a recording was opened or closed.
+  void UpdateButtons(bool loaded);
+  // Timer 0's work.
+  void OnTick();
+  // The engine's and the other windows' messages.
+  clientkit::LRESULT OnMessage(UINT msg, clientkit::WPARAM wParam, clientkit::LPARAM lParam);
 
-  const std::vector<std::string>& Calls() const { return m_calls; }
-  int MonitorChecks() const { return m_nMonitorChecks; }
-  int ClientWidth() const { return m_rect[2] - m_rect[0]; }
-  int ClientHeight() const { return m_rect[3] - m_rect[1]; }
-  // What the viewer would report, as it reports it.
+  // ---- what the viewer reports, as it reports it
   void ReportButton(const char* name, int status);
   void ReportStatus(const char* date, const char* time, const char* elapse, const char* speed, const char* cueIn,
                     const char* cueOut, const char* channelStatus);
   void ReportSlider(const char* name, int pos);
   void ReportLanguageFolder(const char* path);
+  void FireLoginAccount(const std::string& user, const std::string& password);
+
+  // ---- state
+  clientkit::HWND Hwnd() const { return m_hwnd; }
+  CPageButtons& Buttons() { return m_buttons; }
+  CQvOSD* Osd() const { return m_pOsd.get(); }
+  CViewerSettingsStore* Settings() const { return m_pSettings.get(); }
+  IViewerGrid* Grid() const { return m_pGrid; }
+  QDialog* Window() const { return m_pWindow.get(); }
+  QSlider* Trackbar(const std::string& name) const;
+  CPostProcDlg* PostProcess() const { return m_pPostProc; }
+  int BrowseLayout() const { return m_nBrowseLayout; }
+  int SearchMode() const { return m_bSearchMode; }
+  int FisheyeFlag(int channel) const;
+  // The search-picture size the engine was given.
+  int SearchPictureIndex() const { return m_nSearchPicture; }
+  // The commands and slider requests the viewer was sent, by handler name.
+  const std::vector<std::string>& Calls() const { return m_calls; }
+  int MonitorChecks() const { return m_nMonitorChecks; }
+  int ClientWidth() const { return m_rect[2] - m_rect[0]; }
+  int ClientHeight() const { return m_rect[3] - m_rect[1]; }
+
+  // The grid layout for a number of open channels: 2 (1x1), 3 (2x2), 4
+  // (3x3) or 5 (4x4).
+  static int LayoutForChannels(int open);
 
  private:
+  IViewerEngine* Engine();
+  CH264Player* RawEngine() const;
   void Record(const std::string& call) { m_calls.push_back(call); }
+  void BuildWindow();
+  void AttachEngine();
+  int FindMonitor() const;
+  void OnPlaybackOpened(int phase);
+  void OnConnectionLost();
+  void OnFisheyeState(int channel, int* mode);
+  void FireStatusWndChanged();
+  void Shutdown();
 
   int m_nInstance = -1;
   int m_rect[4] = {0, 0, 0, 0};
@@ -118,6 +204,17 @@ class CViewerDlg {
   int m_nEmbedded = 0;
   BOOL m_bWaitForPage = FALSE;
   bool m_bCreated = false;
+  int m_nServerIndex = -1;
+  int m_nSearchPicture = 0;
+  int m_nBrowseLayout = 3;
+  int m_bSearchMode = 0;
+  bool m_bOpenPhase[2] = {false, false};
+  int m_fisheye[kViewerFisheyeFlags] = {};
+  int m_showEvent[7] = {};
+  DWORD m_eventColour[7] = {255, 255, 255, 255, 255, 255, 255};
+  int m_nMonitor = -1;
+  int m_nMonitorChecks = 0;
+
   ButtonStatusProc m_buttonProc = nullptr;
   void* m_buttonCtx = nullptr;
   StatusWndProc m_statusProc = nullptr;
@@ -128,9 +225,22 @@ class CViewerDlg {
   void* m_langCtx = nullptr;
   LoginAccountProc m_loginProc = nullptr;
   void* m_loginCtx = nullptr;
+
+  CPageButtons m_buttons;
+  CStatusWnd m_status;
+  std::unique_ptr<CQvOSD> m_pOsd;
+  std::unique_ptr<CViewerSettingsStore> m_pSettings;
+  std::unique_ptr<IViewerEngine> m_pEngineOverride;
+  std::unique_ptr<IViewerEngine> m_pEngineView;
+  CH264Player* m_pViewedEngine = nullptr;
   IVolume* m_pVolumeOut = nullptr;
-  int m_nVolume = 0;
-  int m_nMonitorChecks = 0;
+  std::unique_ptr<IVolume> m_pOwnVolume;
+  LoginDialog m_loginDialog;
+
+  std::unique_ptr<QDialog> m_pWindow;
+  IViewerGrid* m_pGrid = nullptr;  // a child of the window
+  CPostProcDlg* m_pPostProc = nullptr;  // a child of the window
+  std::map<std::string, QSlider*> m_trackbars;
   clientkit::HWND m_hwnd = 0;
   std::vector<std::string> m_calls;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -290,6 +291,13 @@ TEST_F(ControlFixture, LoginPathAndEvents) {
   EXPECT_EQ(entry->user, "u1");
   EXPECT_EQ(entry->password, "p1");
   EXPECT_EQ(own->Viewer()->Calls().size(), calls);
+  // The viewer's window tells the page its first button states; nothing else.
+  const auto dropButtonStates = [&] {
+    events.erase(std::remove_if(events.begin(), events.end(),
+                                [](const Fired& f) { return f.name == "ButtonStatusChanged"; }),
+                 events.end());
+  };
+  dropButtonStates();
   EXPECT_TRUE(events.empty());
 
   // LoginFromParam 0: CreateComplete, then the page's account goes to the
@@ -297,6 +305,7 @@ TEST_F(ControlFixture, LoginPathAndEvents) {
   CReplonCtrl* page = Make({{"IP", "0.0.0.0"}, {"Port", "5299"}});
   ASSERT_EQ(page->CreateControlWindow(320, 240), 0);
   EXPECT_TRUE(page->Viewer()->WaitsForPageLogin());
+  dropButtonStates();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].name, "CreateComplete");
   EXPECT_EQ(events[0].dispid, 4);

@@ -4,12 +4,33 @@
 // answers to members by name and DISPID and to bad input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "recorder/RecorderRig.h"
 #include "support/HostProcess.h"
 
 using clienttest::CHostProcess;
 using rectest::CRecorderRig;
 using rectest::Transport;
+
+namespace {
+
+// The next line that is not one of the viewer's running reports: its
+// buttons, sliders and status strip come on their own timers.
+std::string NextLine(CHostProcess& host, int ms = 60000, std::vector<std::string>* skipped = nullptr) {
+  for (;;) {
+    std::string line = host.ReadLine(ms);
+    const bool report = line.rfind(R"({"event":"ButtonStatusChanged")", 0) == 0 ||
+                        line.rfind(R"({"event":"StatusWndChanged")", 0) == 0 ||
+                        line.rfind(R"({"event":"UpdateSliderPos")", 0) == 0;
+    if (!report) return line;
+    if (skipped) skipped->push_back(line);
+  }
+}
+
+}  // namespace
 
 TEST(ReplonHostRecorder, LogsInWithOneLine) {
   CRecorderRig rig(91);
@@ -22,15 +43,15 @@ TEST(ReplonHostRecorder, LogsInWithOneLine) {
   // As the README shows it: the page's login waits for one line.
   CHostProcess host(REPLON_HOST);
   ASSERT_TRUE(host.Start({"--param", "IP=127.0.0.1", "--param", "Port=" + port, "--param", "LoginFromParam=0"}));
-  EXPECT_EQ(host.ReadLine(), R"({"event":"CreateComplete","dispid":4,"args":[]})");
+  EXPECT_EQ(NextLine(host), R"({"event":"CreateComplete","dispid":4,"args":[]})");
   ASSERT_TRUE(host.Send(R"({"id":1,"member":"UserLoginServer","args":["viewer","secret"]})"));
-  EXPECT_EQ(host.ReadLine(), R"({"id":1,"ok":true,"result":null})");
-  EXPECT_EQ(host.ReadLine(120000), R"({"event":"LoginUserAccount","dispid":6,"args":["viewer","secret"]})")
+  EXPECT_EQ(NextLine(host), R"({"id":1,"ok":true,"result":null})");
+  EXPECT_EQ(NextLine(host, 120000), R"({"event":"LoginUserAccount","dispid":6,"args":["viewer","secret"]})")
       << rig.daemon.Output();
   ASSERT_TRUE(host.Send(R"({"id":2,"member":"SendWebCmd","args":["view_actual"]})"));
-  EXPECT_EQ(host.ReadLine(), R"({"id":2,"ok":true,"result":null})");
+  EXPECT_EQ(NextLine(host), R"({"id":2,"ok":true,"result":null})");
   ASSERT_TRUE(host.Send(R"({"id":3,"member":"LeavePage"})"));
-  EXPECT_EQ(host.ReadLine(), R"({"id":3,"ok":true,"result":null})");
+  EXPECT_EQ(NextLine(host), R"({"id":3,"ok":true,"result":null})");
   int code = -1;
   EXPECT_TRUE(host.WaitExit(60000, &code));
   EXPECT_EQ(code, 0);
@@ -40,19 +61,28 @@ TEST(ReplonHostRecorder, LogsInWithOneLine) {
   CHostProcess own(REPLON_HOST);
   ASSERT_TRUE(own.Start({"--param", "IP=127.0.0.1", "--param", "Port=" + port, "--param", "UserName=viewer",
                          "--param", "Password=secret"}));
-  EXPECT_EQ(own.ReadLine(120000), R"({"event":"LoginUserAccount","dispid":6,"args":["viewer","secret"]})");
+  std::vector<std::string> seen;
+  EXPECT_EQ(NextLine(own, 120000, &seen), R"({"event":"LoginUserAccount","dispid":6,"args":["viewer","secret"]})");
+  // The page heard the browse mode and the 2x2 grid before the account.
+  for (const char* state : {R"({"event":"ButtonStatusChanged","dispid":2,"args":["BUTTON_BROWSE_MODE",3]})",
+                            R"({"event":"ButtonStatusChanged","dispid":2,"args":["BUTTON_VIEW2x2",3]})",
+                            R"({"event":"ButtonStatusChanged","dispid":2,"args":["BUTTON_FULLSCREEN",1]})"})
+    EXPECT_NE(std::find(seen.begin(), seen.end(), state), seen.end()) << state;
+  // Once: the next line is the answer to the next request.
+  ASSERT_TRUE(own.Send(R"({"id":1,"member":"VC2005Check","args":[0]})"));
+  EXPECT_EQ(NextLine(own), R"({"id":1,"ok":true,"result":"2005!"})");
   CHostProcess wrong(REPLON_HOST);
   ASSERT_TRUE(wrong.Start({"--param", "IP=127.0.0.1", "--param", "Port=" + port, "--param", "UserName=viewer",
                            "--param", "Password=wrong"}));
   // The line after the login's attempt is this reply: no event before it.
   ASSERT_TRUE(wrong.Send(R"({"id":1,"member":"VC2005Check","args":[0]})"));
-  EXPECT_EQ(wrong.ReadLine(), R"({"id":1,"ok":true,"result":"2005!"})");
+  EXPECT_EQ(NextLine(wrong), R"({"id":1,"ok":true,"result":"2005!"})");
 }
 
 TEST(ReplonHost, RequestsRepliesAndBadInput) {
   CHostProcess host(REPLON_HOST);
   ASSERT_TRUE(host.Start({"--param", "LoginFromParam=0", "--page", "http://127.0.0.1:8080/playback.htm"}));
-  EXPECT_EQ(host.ReadLine(), R"({"event":"CreateComplete","dispid":4,"args":[]})");
+  EXPECT_EQ(NextLine(host), R"({"event":"CreateComplete","dispid":4,"args":[]})");
   const std::string big(1000 * 1000, 'x');
   const struct {
     std::string request, reply;
@@ -78,12 +108,12 @@ TEST(ReplonHost, RequestsRepliesAndBadInput) {
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(host.Send(c.request));
-    EXPECT_EQ(host.ReadLine(), c.reply) << c.request.substr(0, 80);
+    EXPECT_EQ(NextLine(host), c.reply) << c.request.substr(0, 80);
   }
   ASSERT_TRUE(host.Send(R"({"id":17,"member":"IP"})"));
-  EXPECT_EQ(host.ReadLine(), R"({"id":17,"ok":true,"result":")" + big + R"("})");
+  EXPECT_EQ(NextLine(host), R"({"id":17,"ok":true,"result":")" + big + R"("})");
   ASSERT_TRUE(host.Send(R"({"id":18,"member":"LeavePage"})"));
-  EXPECT_EQ(host.ReadLine(), R"({"id":18,"ok":true,"result":null})");
+  EXPECT_EQ(NextLine(host), R"({"id":18,"ok":true,"result":null})");
   int code = -1;
   EXPECT_TRUE(host.WaitExit(30000, &code));
   EXPECT_EQ(code, 0);

@@ -1,0 +1,30 @@
+// The viewer's own texts by string-table id, translated for the loaded
+// language (the English text when no translation is loaded), and the
+// page's escaping of status texts.
+#pragma once
+
+#include <string>
+
+#include "base/Types.h"
+
+namespace replon {
+
+enum ViewerTextId : UINT {
+  kViewerTextError = 203,
+  kViewerTextMissingResources = 213,
+  kViewerTextRecordDb = 218,
+  kViewerTextConnectionEnded = 311,
+  kViewerTextPlay = 323,
+  kViewerTextPause = 324,
+  kViewerTextStop = 325,
+};
+
+// Empty for an id the viewer does not have.
+std::string ViewerText(UINT id);
+
+// UTF-8 text for the page: the five XML special characters as entities and
+// every non-ASCII character as "&#x%04x;" of its code point; bytes that
+// begin no whole sequence are dropped.
+std::string EscapeForPage(const std::string& utf8);
+
+}  // namespace replon
