@@ -10,6 +10,7 @@
 
 #include "Vistel/model/InstanceLinks.h"
 #include "Vistel/model/ModelText.h"
+#include "Vistel/viewer/OkCancelRow.h"
 #include "Vistel/model/RemoteServerMgr.h"
 
 namespace vistel {
@@ -55,8 +56,6 @@ CLiLinPresetDlg::CLiLinPresetDlg(QWidget* parent) : CToolTipDialog(parent) {
   m_sldDwell = OneToFive(this);
   m_lblDwell = new QLabel(this);
   m_lblSpeed = new QLabel(this);
-  m_btnOk = new QPushButton(Qs(TranslateEnglish("OK")), this);
-  m_btnCancel = new QPushButton(Qs(TranslateEnglish("Cancel")), this);
   auto* grid = new QGridLayout;
   grid->addWidget(new QLabel(Qs(TranslateEnglish("Dwell Time")), this), 0, 0);
   grid->addWidget(m_sldDwell, 0, 1);
@@ -64,10 +63,7 @@ CLiLinPresetDlg::CLiLinPresetDlg(QWidget* parent) : CToolTipDialog(parent) {
   grid->addWidget(new QLabel(Qs(TranslateEnglish("Speed")), this), 1, 0);
   grid->addWidget(m_sldSpeed, 1, 1);
   grid->addWidget(m_lblSpeed, 1, 2);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(m_btnOk);
-  buttons->addWidget(m_btnCancel);
+  QHBoxLayout* buttons = OkCancelRow(this, &m_btnOk, &m_btnCancel);
   auto* all = new QVBoxLayout(this);
   all->addWidget(m_lblTitle);
   all->addLayout(grid);
@@ -137,12 +133,7 @@ CLiLinGroupDlg::CLiLinGroupDlg(QWidget* parent) : CToolTipDialog(parent) {
     m_chkGroup[g] = new QCheckBox(Qs(TranslateEnglish(kTexts[g])), this);
     all->addWidget(m_chkGroup[g]);
   }
-  m_btnOk = new QPushButton(Qs(TranslateEnglish("OK")), this);
-  m_btnCancel = new QPushButton(Qs(TranslateEnglish("Cancel")), this);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(m_btnOk);
-  buttons->addWidget(m_btnCancel);
+  QHBoxLayout* buttons = OkCancelRow(this, &m_btnOk, &m_btnCancel);
   all->addLayout(buttons);
   connect(m_btnOk, &QPushButton::clicked, this, [this] { OnOK(); });
   connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::hide);

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "Vistel/model/ModelText.h"
+#include "Vistel/viewer/OkCancelRow.h"
 #include "Vistel/model/RemoteServerMgr.h"
 #include "Vistel/viewer/PtzNameText.h"
 #include "clientkit/platform/UiServices.h"
@@ -59,8 +60,6 @@ CPTZPatrolDlg::CPTZPatrolDlg(QWidget* parent) : CToolTipDialog(parent) {
   m_btnRemove = Button("<<", this);
   m_btnUp = Button("Up", this);
   m_btnDown = Button("Down", this);
-  m_btnOk = Button("OK", this);
-  m_btnCancel = Button("Cancel", this);
 
   auto* middle = new QVBoxLayout;
   middle->addStretch();
@@ -86,10 +85,7 @@ CPTZPatrolDlg::CPTZPatrolDlg(QWidget* parent) : CToolTipDialog(parent) {
   top->addWidget(m_lstPresets);
   top->addLayout(middle);
   top->addLayout(group);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(m_btnOk);
-  buttons->addWidget(m_btnCancel);
+  QHBoxLayout* buttons = OkCancelRow(this, &m_btnOk, &m_btnCancel);
   auto* all = new QVBoxLayout(this);
   all->addLayout(top);
   all->addLayout(buttons);

@@ -8,6 +8,7 @@
 
 #include "Vistel/model/InstanceLinks.h"
 #include "Vistel/model/ModelText.h"
+#include "Vistel/viewer/OkCancelRow.h"
 #include "Vistel/model/RemoteServerMgr.h"
 #include "Vistel/viewer/PtzNameText.h"
 #include "clientkit/res/QvTrans.h"
@@ -17,12 +18,7 @@ namespace vistel {
 CPTZPresetDlg::CPTZPresetDlg(QWidget* parent) : QDialog(parent) {
   m_edtName = new QLineEdit(this);
   m_chkDelete = new QCheckBox(QString::fromStdString(TranslateEnglish("Delete Preset Point")), this);
-  m_btnOk = new QPushButton(QString::fromStdString(TranslateEnglish("OK")), this);
-  m_btnCancel = new QPushButton(QString::fromStdString(TranslateEnglish("Cancel")), this);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(m_btnOk);
-  buttons->addWidget(m_btnCancel);
+  QHBoxLayout* buttons = OkCancelRow(this, &m_btnOk, &m_btnCancel);
   auto* all = new QVBoxLayout(this);
   all->addWidget(m_edtName);
   all->addWidget(m_chkDelete);
