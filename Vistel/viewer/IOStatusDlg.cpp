@@ -166,7 +166,16 @@ void CIOStatusDlg::PollCallback(void* user) {
 void CIOStatusDlg::OnPolled() {
   if (!isVisible()) return;
   ++m_nPollRounds;
-  update(ToQ(m_layout.content));
+  // A recorder whose device list changed (or went with its login) is laid
+  // out afresh; otherwise the pins are redrawn in place.
+  CRemoteServerMgr* mgr = InstanceServerMgr(m_nControlIndex);
+  const bool same = mgr != nullptr && mgr->IsServerLogin(m_nServer) &&
+                    mgr->GetInputPinCount(m_nServer) == m_layout.in.count &&
+                    mgr->GetOutputPinCount(m_nServer) == m_layout.out.count;
+  if (same)
+    update(ToQ(m_layout.content));
+  else
+    Relayout();
 }
 
 void CIOStatusDlg::Relayout() {
