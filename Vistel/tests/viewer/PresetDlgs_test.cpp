@@ -84,6 +84,8 @@ TEST_F(PresetDialogs, NameDialogSetsAFreeSlotAndDeletesASetOne) {
   shaped.m_nMaxPresetNum = 8;
   shaped.m_bPresetSet[4] = 1;
   shaped.m_PresetName[4] = std::string(100, 'L');  // as long as the recorder sent it
+  shaped.m_bPresetSet[6] = 1;
+  shaped.m_PresetName[6] = "\x81\xff";  // not text of the code page
   Store();
   CPTZPresetDlg dlg;
   dlg.SetControlIndex(kInstance);
@@ -110,6 +112,12 @@ TEST_F(PresetDialogs, NameDialogSetsAFreeSlotAndDeletesASetOne) {
   Click(dlg.OkButton());
   EXPECT_EQ(Sent(1), std::vector<std::string>{"PresetClear 4"});
   EXPECT_EQ(Stored().m_PresetName[4], "Preset 05");
+
+  dlg.Show(1, 7, 6);
+  EXPECT_EQ(dlg.NameEdit()->text().size(), 2) << "shown byte for byte";
+  Click(dlg.OkButton());
+  EXPECT_TRUE(Sent(0).empty()) << "and refused by the preset save";
+  EXPECT_NE(ui.Calls().back().find("The preset name can only contain"), std::string::npos);
 
   dlg.Show(1, 7, 4);
   EXPECT_FALSE(dlg.DeleteCheck()->isChecked()) << "cleared at every showing";
