@@ -224,6 +224,7 @@ void CIOStatusDlg::PaintArea(QPainter& p, IOArea& area, bool output, Drawn& draw
   else
     mgr->GetInputPinPage(m_nServer, area.visible, area.first, area.labelChars, on, drawn.icons, drawn.labels);
   const bool names = m_chkNames->isChecked();
+  if (!names) drawn.labels.clear();
   for (size_t i = 0; i < drawn.icons.size(); ++i) {
     const IORect icon = area.IconRect(static_cast<int>(i));
     p.fillRect(ToQ(icon), IconColour(drawn.icons[i]));

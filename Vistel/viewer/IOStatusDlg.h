@@ -43,7 +43,7 @@ class CIOStatusDlg : public QDialog {
   int CurrentServer() const { return m_nServer; }
   const IOLayout& Layout() const { return m_layout; }
   // What the last paint drew in each area: icon cell and label per
-  // visible pin.
+  // visible pin (no labels while names are off).
   struct Drawn {
     std::vector<int> icons;
     std::vector<std::string> labels;

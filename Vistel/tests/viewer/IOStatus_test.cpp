@@ -4,6 +4,7 @@
 // clicks with and without the right, and polling only while shown.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -170,6 +171,11 @@ TEST_F(IOWindow, PinsLabelsAndPolledStates) {
   EXPECT_TRUE(icons[1] == 0 || icons[1] == 1) << "on, in a blink phase";
   Repaint();
   EXPECT_EQ(dlg->DrawnInputs().icons[1], 1 - icons[1]) << "the phase flips with every paint";
+  dlg->ShowNamesCheck()->click();
+  Repaint();
+  EXPECT_TRUE(dlg->DrawnInputs().labels.empty()) << "\"Show name\" off: icons only";
+  EXPECT_EQ(dlg->DrawnInputs().icons.size(), 2u);
+  dlg->ShowNamesCheck()->click();
 
   // Wide: eleven characters, the grids one above the other.
   dlg->resize(800, 400);
