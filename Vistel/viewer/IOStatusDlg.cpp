@@ -13,6 +13,7 @@
 #include "Vistel/model/ModelText.h"
 #include "Vistel/model/RemoteServerMgr.h"
 #include "Vistel/viewer/QtServerCombo.h"
+#include "clientkit/res/QvImageMgr.h"
 #include "clientkit/res/QvTrans.h"
 
 namespace vistel {
@@ -86,6 +87,22 @@ CIOStatusDlg::CIOStatusDlg(QWidget* parent) : QDialog(parent) {
 }
 
 CIOStatusDlg::~CIOStatusDlg() { StopPolling(); }
+
+void CIOStatusDlg::SetImageMgr(clientkit::CQvImageMgr* images) {
+  m_pins = QPixmap();
+  if (images == nullptr) return;
+  clientkit::CQvImage image(images);
+  const QImage* strip = image.GetBitmap(198);
+  if (strip == nullptr || strip->height() < IOArea::kIcon) return;
+  QImage masked = strip->convertToFormat(QImage::Format_ARGB32);
+  const QRgb mask = qRgb(236, 233, 216);
+  for (int y = 0; y < masked.height(); ++y) {
+    QRgb* row = reinterpret_cast<QRgb*>(masked.scanLine(y));
+    for (int x = 0; x < masked.width(); ++x)
+      if ((row[x] & 0xFFFFFF) == (mask & 0xFFFFFF)) row[x] = 0;
+  }
+  m_pins = QPixmap::fromImage(masked);
+}
 
 void CIOStatusDlg::FillCombo(int selectedId) {
   CRemoteServerMgr* mgr = InstanceServerMgr(m_nControlIndex);
@@ -227,7 +244,11 @@ void CIOStatusDlg::PaintArea(QPainter& p, IOArea& area, bool output, Drawn& draw
   if (!names) drawn.labels.clear();
   for (size_t i = 0; i < drawn.icons.size(); ++i) {
     const IORect icon = area.IconRect(static_cast<int>(i));
-    p.fillRect(ToQ(icon), IconColour(drawn.icons[i]));
+    const int cell = drawn.icons[i];
+    if ((cell + 1) * IOArea::kIcon <= m_pins.width())
+      p.drawPixmap(icon.left, icon.top, m_pins, cell * IOArea::kIcon, 0, IOArea::kIcon, IOArea::kIcon);
+    else
+      p.fillRect(ToQ(icon), IconColour(cell));
     if (!names || i >= drawn.labels.size()) continue;
     const QString label = QString::fromStdString(drawn.labels[i]);
     const int w = p.fontMetrics().horizontalAdvance(label);

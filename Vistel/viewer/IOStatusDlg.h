@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPixmap>
 
 #include <memory>
 #include <string>
@@ -21,6 +22,10 @@
 class QCheckBox;
 class QComboBox;
 class QScrollBar;
+
+namespace clientkit {
+class CQvImageMgr;
+}
 
 namespace vistel {
 
@@ -39,6 +44,10 @@ class CIOStatusDlg : public QDialog {
   void SelectServerByName(const std::string& name);
   // The poll period; tests shorten it.
   void SetPollPeriodMs(int ms) { m_nPollMs = ms; }
+  // The pin pictures: skin image 198, cells of 22 x 22 (0 and 1 an input
+  // or output that is on, in its two blink phases, 3 one that is off) on
+  // the mask colour RGB(236, 233, 216). Without it, plain squares.
+  void SetImageMgr(clientkit::CQvImageMgr* images);
 
   int CurrentServer() const { return m_nServer; }
   const IOLayout& Layout() const { return m_layout; }
@@ -87,6 +96,7 @@ class CIOStatusDlg : public QDialog {
   bool m_bBlink = false;
   int m_nHover = -1;  // cell under the pointer: DI i, DO 1000 + i
   IOLayout m_layout;
+  QPixmap m_pins;  // the pin image list, null without skin
   Drawn m_drawnIn, m_drawnOut;
   CRemoteIOStatus m_poller;
   QComboBox* m_cboServer;

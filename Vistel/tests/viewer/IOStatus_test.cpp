@@ -16,7 +16,9 @@
 #include "Vistel/model/InstanceLinks.h"
 #include "Vistel/model/RemoteServerMgr.h"
 #include "Vistel/viewer/IOStatusDlg.h"
+#include "clientkit/res/QvImageMgr.h"
 #include "support/ScriptedQvspPeer.h"
+#include "support/TempFolder.h"
 
 using clienttest::CScriptedQvspPeer;
 using clienttest::QvspReplyHead;
@@ -275,4 +277,36 @@ TEST_F(IOWindow, PollsOnlyWhileShownAndShowingPicksTheFirstServer) {
   dlg->SelectServerByName("R1");
   EXPECT_FALSE(dlg->isVisible());
   EXPECT_EQ(dlg->CurrentServer(), -1);
+}
+
+TEST_F(IOWindow, PinsDrawFromTheSkinImageThroughItsMask) {
+  Make(2, 0);
+  // Cells 0-3 in four colours; each cell's top-left pixel is the mask colour.
+  clienttest::CTempFolder folder("iostatus");
+  const QRgb cells[4] = {qRgb(255, 0, 0), qRgb(0, 0, 255), qRgb(0, 255, 0), qRgb(90, 90, 90)};
+  QImage strip(22 * 4, 22, QImage::Format_RGB32);
+  for (int c = 0; c < 4; ++c)
+    for (int y = 0; y < 22; ++y)
+      for (int x = 0; x < 22; ++x) strip.setPixel(c * 22 + x, y, x == 0 && y == 0 ? qRgb(236, 233, 216) : cells[c]);
+  ASSERT_TRUE(strip.save(QString::fromStdString(folder.Path() + "/iostatus.bmp"), "BMP"));
+  std::vector<clientkit::QvResourceRow> table(clientkit::MAP_RESOURCEID_NAME,
+                                              clientkit::MAP_RESOURCEID_NAME + clientkit::MAP_RESOURCEID_NAME_COUNT);
+  clientkit::CQvImageMgr images;
+  images.Initialize(table.data(), static_cast<int>(table.size()), folder.Path() + "/");
+  dlg->SetImageMgr(&images);
+  dlg->SetPollPeriodMs(600000);
+  Show(350, 400);
+  ASSERT_TRUE(PumpUntil([&] { return dlg->PollRounds() > 0; }));
+  Repaint();
+  const QImage shot = dlg->grab().toImage();
+  const std::vector<int> icons = dlg->DrawnInputs().icons;  // what that paint drew
+  ASSERT_EQ(icons.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const IORect r = dlg->Layout().in.IconRect(i);
+    ASSERT_TRUE(icons[static_cast<size_t>(i)] >= 0 && icons[static_cast<size_t>(i)] <= 3);
+    EXPECT_EQ(shot.pixel(r.left + 11, r.top + 11) & 0xFFFFFF, cells[icons[static_cast<size_t>(i)]] & 0xFFFFFF);
+    EXPECT_NE(shot.pixel(r.left, r.top) & 0xFFFFFF, qRgb(236, 233, 216) & 0xFFFFFF) << "the mask colour is see-through";
+  }
+  EXPECT_EQ(icons[0], 3) << "off";
 }
