@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 
 #include "Vistel/model/InstanceLinks.h"
@@ -82,6 +83,12 @@ CIOStatusDlg::CIOStatusDlg(QWidget* parent) : QDialog(parent) {
     });
   }
   m_poller.SetCallback(&CIOStatusDlg::PollCallback, this);
+  connect(&m_tick, &QTimer::timeout, this, [this] {
+    const int done = m_nRoundsDone;
+    if (done == m_nRoundsSeen) return;
+    m_nRoundsSeen = done;
+    OnPolled();
+  });
   clientkit::QvTrans().TranslateDialog(this);
   resize(kIOMinWidth, kIOMinHeight);
 }
@@ -170,14 +177,18 @@ void CIOStatusDlg::StartPolling() {
   m_poller.m_nInstance = m_nControlIndex;
   m_poller.m_nPeriodMs = m_nPollMs;
   m_poller.Start();
+  // A round shows at most this late: the count is cheap to look at.
+  m_tick.start(std::min(m_nPollMs, 100));
 }
 
-void CIOStatusDlg::StopPolling() { m_poller.Stop(); }
+void CIOStatusDlg::StopPolling() {
+  m_tick.stop();
+  m_poller.Stop();
+}
 
 void CIOStatusDlg::PollCallback(void* user) {
-  auto* self = static_cast<CIOStatusDlg*>(user);
-  // The poller's thread: only hop; Stop joins it before the window goes.
-  QMetaObject::invokeMethod(self, [self] { self->OnPolled(); }, Qt::QueuedConnection);
+  // The poller's thread: only count; Stop joins it before the window goes.
+  ++static_cast<CIOStatusDlg*>(user)->m_nRoundsDone;
 }
 
 void CIOStatusDlg::OnPolled() {

@@ -6,12 +6,15 @@
 // output command come from the control instance's server manager; the
 // window lays out (LayOutIO), polls and draws. Closing only hides it.
 //
-// GUI thread only; the poller's rounds are handed to this thread.
+// GUI thread only. The poller only counts its rounds; a timer of the
+// window's thread looks at the count and redraws after a new round.
 #pragma once
 
 #include <QDialog>
 #include <QPixmap>
+#include <QTimer>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +96,9 @@ class CIOStatusDlg : public QDialog {
   int m_nServer = -1;
   int m_nPollMs = 500;
   int m_nPollRounds = 0;
+  std::atomic<int> m_nRoundsDone{0};  // counted by the poller
+  int m_nRoundsSeen = 0;
+  QTimer m_tick;
   bool m_bBlink = false;
   int m_nHover = -1;  // cell under the pointer: DI i, DO 1000 + i
   IOLayout m_layout;
