@@ -157,6 +157,32 @@ class CLiveViewerDlg {
   void OnDestroy();
   void UpdateDisplayMonitor();
 
+  // --- Setup dialog and the settings its pages edit ---
+  // Runs the setup dialog of an instance: IDOK or IDCANCEL; after IDOK,
+  // changes holds the new stream profiles of connected cameras. The control
+  // installs it; unset, Config opens nothing.
+  using SetupRunner = std::function<int(CLiveViewerDlg& viewer, int instance, ProfileRequest& changes)>;
+  SetupRunner m_runSetup;
+  int GetInstance() const { return m_nInstance; }
+  void GetGeneralSettings(int& enableAudio, int& syncVideo) const;
+  // Audio is toggled (as the pane menu does) only when the flag differs;
+  // both values are saved.
+  void ApplyGeneralSettings(int enableAudio, int syncVideo);
+  ViewerOsd GetOsdSettings() const { return m_model.m_osd; }
+  // Stored, saved, and drawn by both pane windows from the next frame.
+  void ApplyOsdSettings(const ViewerOsd& osd);
+  ViewerNotices GetNotificationSettings() const;
+  void ApplyNotificationSettings(const ViewerNotices& notices);
+  // The POS text's look: stored and drawn, saved when the viewer goes.
+  ViewerPosLook GetPosSettings() const { return m_model.m_pos; }
+  void ApplyPosSettings(const ViewerPosLook& pos);
+  // The alarm sound: enabled, the user's file chosen (else "alarm.wav"),
+  // the file.
+  void GetSoundSettings(int& enabled, int& userFile, std::string& path) const;
+  void ApplySoundSettings(int enabled, int userFile, const std::string& path);
+  // The view managers' layouts and auto-scan values into the store.
+  bool SaveMonitorDisplay();
+
   // --- Snapshot and the tree item menu ---
   // The selected pane's picture in the snapshot window; nothing without a
   // decoded picture.
@@ -242,6 +268,10 @@ class CLiveViewerDlg {
   // The e-map commands of the menus; false for another command.
   bool OnEMapCommand(int id);
   void SwitchLayout(const char* call, int layout);
+  // The setup dialog's run for Config.
+  void RunSetupDialog();
+  // The settings' looks and switches into a pane window's model.
+  void PushOverlaySettings(CQvScreenModel& pane);
   class CameraHost;
   void BuildWindows();
   void BindPaneWindow(CQvScreenWnd* pane, int monitor);
