@@ -149,13 +149,14 @@ BOOL CMonitorPage::OnInitDialog() {
       row->setText(1, QString::fromStdString(FormatNumbers("%d x %d", {static_cast<int>(r.right - r.left),
                                                                       static_cast<int>(r.bottom - r.top)})));
     }
-    if (rows > 0) m_pList->topLevelItem(0)->setSelected(true);
   }
   {
     const QSignalBlocker quiet(m_pNxN);
     const char* const names[4] = {"5x5", "6x6", "7x7", "8x8"};
     for (int i = 0; i < 4; ++i) m_pNxN->addItem(QString::fromUtf8(names[i]), kNxNTypes[i]);
   }
+  // Selecting the row titles the page.
+  if (rows > 0) m_pList->topLevelItem(0)->setSelected(true);
   for (QWidget* w : {static_cast<QWidget*>(m_pPrimary), static_cast<QWidget*>(m_pSecondary),
                      static_cast<QWidget*>(m_pNxN), static_cast<QWidget*>(m_pInterval)})
     w->setEnabled(rows > 0);
