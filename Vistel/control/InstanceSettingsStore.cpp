@@ -15,6 +15,47 @@ namespace vistel {
 
 namespace {
 
+// The viewer's records and the file's name the same values; one list of
+// pairs serves both directions.
+template <typename A, typename B>
+void Copy(bool toFile, A& viewer, B& file) {
+  if (toFile)
+    file = viewer;
+  else
+    viewer = file;
+}
+
+template <typename Look>
+void CrossLook(bool toFile, Look& v, OverlayLook& o) {
+  Copy(toFile, v.fontName, o.fontName);
+  Copy(toFile, v.fontSize, o.fontSize);
+  Copy(toFile, v.autoFontSize, o.autoFontSize);
+  Copy(toFile, v.bold, o.bold);
+  Copy(toFile, v.edge, o.edge);
+  Copy(toFile, v.fontColor, o.fontColor);
+  Copy(toFile, v.backColor, o.backColor);
+  Copy(toFile, v.backOpacity, o.transparency);
+}
+
+void Cross(bool toFile, ViewerOsd& v, OsdSettings& o) {
+  CrossLook(toFile, v, o);
+  Copy(toFile, v.enable, o.enable);
+  Copy(toFile, v.showCameraName, o.showCameraName);
+  Copy(toFile, v.showDate, o.showDate);
+  Copy(toFile, v.dateFormat, o.dateFormat);
+  Copy(toFile, v.showTime, o.showTime);
+  Copy(toFile, v.timeFormat, o.timeFormat);
+  Copy(toFile, v.showBitrate, o.showBitrate);
+}
+
+void Cross(bool toFile, ViewerNotices& v, NotificationSettings& n) {
+  Copy(toFile, v.showRecordingStatus, n.showRecordingStatus);
+  Copy(toFile, v.showCameraEvent, n.showCameraEvent);
+  Copy(toFile, v.showCountingResult, n.showCountingResult);
+  Copy(toFile, v.popupSystemEvent, n.popupSystemEvent);
+  Copy(toFile, v.popupEMapEvent, n.popupEMapEvent);
+}
+
 // The viewer's settings store: the control's settings file of the instance,
 // looked up on every call (a new live port replaces the file's object).
 class CInstanceSettingsStore : public IViewerSettingsStore {
@@ -27,42 +68,15 @@ class CInstanceSettingsStore : public IViewerSettingsStore {
   bool SaveGeneral(int audio, int sync) override { return Settings() && Settings()->SaveGeneral(audio, sync); }
   bool LoadGeneral(int& audio, int& sync) override { return Settings() && Settings()->LoadGeneral(audio, sync); }
   bool SaveOSD(const ViewerOsd& v) override {
+    ViewerOsd from = v;
     OsdSettings o;
-    o.enable = v.enable;
-    o.fontName = v.fontName;
-    o.fontSize = v.fontSize;
-    o.autoFontSize = v.autoFontSize;
-    o.bold = v.bold;
-    o.edge = v.edge;
-    o.fontColor = v.fontColor;
-    o.backColor = v.backColor;
-    o.transparency = v.backOpacity;
-    o.showCameraName = v.showCameraName;
-    o.showDate = v.showDate;
-    o.dateFormat = v.dateFormat;
-    o.showTime = v.showTime;
-    o.timeFormat = v.timeFormat;
-    o.showBitrate = v.showBitrate;
+    Cross(true, from, o);
     return Settings() && Settings()->SaveOSD(o);
   }
   bool LoadOSD(ViewerOsd& v) override {
     OsdSettings o;
     if (!Settings() || !Settings()->LoadOSD(o)) return false;
-    v.enable = o.enable;
-    v.fontName = o.fontName;
-    v.fontSize = o.fontSize;
-    v.autoFontSize = o.autoFontSize;
-    v.bold = o.bold;
-    v.edge = o.edge;
-    v.fontColor = o.fontColor;
-    v.backColor = o.backColor;
-    v.backOpacity = o.transparency;
-    v.showCameraName = o.showCameraName;
-    v.showDate = o.showDate;
-    v.dateFormat = o.dateFormat;
-    v.showTime = o.showTime;
-    v.timeFormat = o.timeFormat;
-    v.showBitrate = o.showBitrate;
+    Cross(false, v, o);
     return true;
   }
   bool SaveSound(int enabled, int fileType, const std::string& fileName) override {
@@ -75,34 +89,20 @@ class CInstanceSettingsStore : public IViewerSettingsStore {
   bool LoadPos(ViewerPosLook& v) override {
     PosOverlaySettings o;
     if (!Settings() || !Settings()->LoadPOS(o)) return false;
-    v.enable = o.enable;
-    v.fontName = o.fontName;
-    v.fontSize = o.fontSize;
-    v.autoFontSize = o.autoFontSize;
-    v.bold = o.bold;
-    v.edge = o.edge;
-    v.fontColor = o.fontColor;
-    v.backColor = o.backColor;
-    v.backOpacity = o.transparency;
+    CrossLook(false, v, o);
+    Copy(false, v.enable, o.enable);
     return true;
   }
   bool LoadNotices(ViewerNotices& v) override {
     NotificationSettings n;
     if (!Settings() || !Settings()->LoadNotification(n)) return false;
-    v.showRecordingStatus = n.showRecordingStatus;
-    v.showCameraEvent = n.showCameraEvent;
-    v.showCountingResult = n.showCountingResult;
-    v.popupSystemEvent = n.popupSystemEvent;
-    v.popupEMapEvent = n.popupEMapEvent;
+    Cross(false, v, n);
     return true;
   }
   bool SaveNotices(const ViewerNotices& v) override {
+    ViewerNotices from = v;
     NotificationSettings n;
-    n.showRecordingStatus = v.showRecordingStatus;
-    n.showCameraEvent = v.showCameraEvent;
-    n.showCountingResult = v.showCountingResult;
-    n.popupSystemEvent = v.popupSystemEvent;
-    n.popupEMapEvent = v.popupEMapEvent;
+    Cross(true, from, n);
     return Settings() && Settings()->SaveNotification(n);
   }
   bool LoadSound(int& enabled, int& fileType, std::string& fileName) override {

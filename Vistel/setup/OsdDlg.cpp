@@ -21,20 +21,13 @@ const char* const COsdDlg::kTimeFormats[2] = {"%p%I:%M:%S", "%H:%M:%S"};
 
 ViewerOsd COsdDlg::DefaultValues() {
   ViewerOsd v;
-  v.autoFontSize = 0;
-  if (const ck::OsdDefaultFormat* d = ck::CQvOsdFormat::GetDefaultOsdFormat(4)) {
-    v.fontName = d->szFaceName;
-    v.fontSize = d->nPointSize;
-    v.bold = d->bBold;
-    v.edge = d->bEdge;
-    v.fontColor = static_cast<unsigned>(d->crFontColor);
-    v.backColor = static_cast<unsigned>(d->crBkColor);
-    v.backOpacity = d->nBkOpacity;
+  if (const ck::OsdDefaultFormat* d = COverlayLookControls::DefaultLook(4, v)) {
     v.showDate = d->bShowDate;
     v.showTime = d->bShowTime;
     v.showCameraName = d->bShowCamName;
     v.showBitrate = d->bShowBitRate;
   }
+  v.autoFontSize = 0;
   return v;
 }
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "clientkit/res/QvOsdFormat.h"
+
 class QBoxLayout;
 class QCheckBox;
 class QComboBox;
@@ -35,6 +37,24 @@ class COverlayLookControls {
   // The size entry for a stored size: 8 below 8, 32 from 32 up, else the
   // largest listed size not above it.
   static int SizeEntry(int size);
+
+  // The look of the live engine's default OSD record (face, size and its
+  // automatic flag, bold, edge, colours, transparency); null for a record
+  // that does not exist, the look then untouched.
+  template <typename Look>
+  static const clientkit::OsdDefaultFormat* DefaultLook(int record, Look& l) {
+    const clientkit::OsdDefaultFormat* d = clientkit::CQvOsdFormat::GetDefaultOsdFormat(record);
+    if (d == nullptr) return nullptr;
+    l.fontName = d->szFaceName;
+    l.fontSize = d->nPointSize;
+    l.autoFontSize = d->bAutoSize;
+    l.bold = d->bBold;
+    l.edge = d->bEdge;
+    l.fontColor = static_cast<unsigned>(d->crFontColor);
+    l.backColor = static_cast<unsigned>(d->crBkColor);
+    l.backOpacity = d->nBkOpacity;
+    return d;
+  }
 
   COverlayLookControls(QWidget* page, QBoxLayout* layout, bool withAuto, std::function<void()> changed);
 

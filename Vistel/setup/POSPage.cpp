@@ -6,25 +6,13 @@
 #include <QVBoxLayout>
 
 #include "Vistel/viewer/LiveViewerDlg.h"
-#include "clientkit/res/QvOsdFormat.h"
 
 namespace vistel {
-
-namespace ck = clientkit;
 
 ViewerPosLook CPOSPage::DefaultValues() {
   ViewerPosLook v;
   v.enable = 1;
-  if (const ck::OsdDefaultFormat* d = ck::CQvOsdFormat::GetDefaultOsdFormat(5)) {
-    v.fontName = d->szFaceName;
-    v.fontSize = d->nPointSize;
-    v.autoFontSize = d->bAutoSize;
-    v.bold = d->bBold;
-    v.edge = d->bEdge;
-    v.fontColor = static_cast<unsigned>(d->crFontColor);
-    v.backColor = static_cast<unsigned>(d->crBkColor);
-    v.backOpacity = d->nBkOpacity;
-  }
+  COverlayLookControls::DefaultLook(5, v);
   return v;
 }
 

@@ -32,6 +32,15 @@ class CLogPage : public clientkit::CTabPageEx {
   std::vector<std::string>* m_log;
 };
 
+// A shown dialog whose camera tab logs what the dialog does to it.
+std::unique_ptr<CSetupDlg> LoggedDialog(CViewerRig& r, std::vector<std::string>* log) {
+  auto dlg = std::make_unique<CSetupDlg>(&r.viewer);
+  dlg->SetInstance(CViewerRig::kInstance);
+  dlg->SetPageFactory(CSetupDlg::kCameraTab, [log](CSetupDlg&) { return new CLogPage(log); });
+  dlg->show();
+  return dlg;
+}
+
 int MessageBoxes(clienttest::CRecordingUiServices& ui) {
   int n = 0;
   for (const std::string& c : ui.Calls()) n += c.rfind("MessageBox|", 0) == 0 ? 1 : 0;
@@ -104,10 +113,8 @@ TEST(SetupDlg, OkAppliesEveryTabsPageAndCancelNone) {
   // Cancel, after changes on several pages and the OSD page's Default.
   {
     std::vector<std::string> log;
-    CSetupDlg dlg(&r.viewer);
-    dlg.SetInstance(CViewerRig::kInstance);
-    dlg.SetPageFactory(CSetupDlg::kCameraTab, [&log](CSetupDlg&) { return new CLogPage(&log); });
-    dlg.show();
+    auto shown = LoggedDialog(r, &log);
+    CSetupDlg& dlg = *shown;
     dlg.GeneralPage().findChild<QCheckBox*>("1113")->setChecked(true);
     CViewerRig::ClickTab(dlg, 2);
     QTest::mouseClick(dlg.OsdPage().DefaultButton(), Qt::LeftButton);
@@ -132,10 +139,8 @@ TEST(SetupDlg, OkAppliesEveryTabsPageAndCancelNone) {
   // OK with only the general tab ever shown: the OSD, monitor and
   // notification pages apply what they read or were given.
   std::vector<std::string> log;
-  CSetupDlg dlg(&r.viewer);
-  dlg.SetInstance(CViewerRig::kInstance);
-  dlg.SetPageFactory(CSetupDlg::kCameraTab, [&log](CSetupDlg&) { return new CLogPage(&log); });
-  dlg.show();
+  auto shown = LoggedDialog(r, &log);
+  CSetupDlg& dlg = *shown;
   dlg.GeneralPage().findChild<QCheckBox*>("1113")->setChecked(true);
   dlg.NotificationPage().BoxOf(CNotificationPage::kCameraEvent)->setChecked(false);
   dlg.OsdPage().EnableBox()->setChecked(false);
