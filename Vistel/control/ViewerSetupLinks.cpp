@@ -3,6 +3,7 @@
 #include "Vistel/control/VistelCtrl.h"
 #include "Vistel/setup/SetupDlg.h"
 #include "Vistel/viewer/LiveViewerDlg.h"
+#include "clientkit/platform/UiServices.h"
 
 namespace vistel {
 
@@ -31,12 +32,13 @@ SetupFeatures SetupFeaturesOf(int instance) {
 void WireViewerSetup(CLiveViewerDlg& viewer, int instance) {
   (void)instance;
   viewer.m_runSetup = [](CLiveViewerDlg& v, int i, ProfileRequest& changes) {
-    (void)changes;
     CSetupDlg dlg(&v, v.GetWindow());
     dlg.SetInstance(i);
     dlg.SetFeatures(SetupFeaturesOf(i));
     if (g_setupHook != nullptr) g_setupHook(dlg);
-    return dlg.DoModal();
+    const int answer = dlg.DoModal();
+    if (answer == clientkit::IDOK) changes = dlg.ProfileChanges();
+    return answer;
   };
 }
 

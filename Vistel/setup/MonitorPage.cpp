@@ -16,6 +16,7 @@
 #include "Vistel/live/LiveView.h"
 #include "Vistel/model/InstanceLinks.h"
 #include "Vistel/model/ModelText.h"
+#include "clientkit/res/QvTrans.h"
 #include "Vistel/model/RemoteServerMgr.h"
 #include "Vistel/model/TreeItemMgr.h"
 #include "Vistel/viewer/LiveViewerDlg.h"
@@ -52,6 +53,7 @@ void SelectChannel(QComboBox* box, int& value) {
 }  // namespace
 
 CMonitorPage::CMonitorPage(QWidget* parent) : CTabPageEx(parent), m_monitors(ProcessMonitors().Monitors()) {
+  if (clientkit::QvTrans().IsRightToLeft()) setLayoutDirection(Qt::RightToLeft);
   auto* top = new QVBoxLayout(this);
   m_pList = new QTreeWidget(this);
   m_pList->setObjectName(QStringLiteral("1113"));

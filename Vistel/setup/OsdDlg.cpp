@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "Vistel/viewer/LiveViewerDlg.h"
+#include "clientkit/res/QvTrans.h"
 #include "clientkit/res/QvOsdFormat.h"
 
 namespace vistel {
@@ -32,6 +33,7 @@ ViewerOsd COsdDlg::DefaultValues() {
 }
 
 COsdDlg::COsdDlg(QWidget* parent) : CTabPageEx(parent), m_values(DefaultValues()) {
+  if (clientkit::QvTrans().IsRightToLeft()) setLayoutDirection(Qt::RightToLeft);
   auto* top = new QVBoxLayout(this);
   m_pEnable = new QCheckBox(QStringLiteral("Enable camera OSD"), this);
   m_pEnable->setObjectName(QStringLiteral("1077"));

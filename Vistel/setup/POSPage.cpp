@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "Vistel/viewer/LiveViewerDlg.h"
+#include "clientkit/res/QvTrans.h"
 
 namespace vistel {
 
@@ -18,6 +19,7 @@ ViewerPosLook CPOSPage::DefaultValues() {
 
 CPOSPage::CPOSPage(QWidget* parent) : CTabPageEx(parent), m_values(DefaultValues()) {
   m_values.enable = 0;
+  if (clientkit::QvTrans().IsRightToLeft()) setLayoutDirection(Qt::RightToLeft);
   auto* top = new QVBoxLayout(this);
   m_pEnable = new QCheckBox(QStringLiteral("Enable POS overlay"), this);
   m_pEnable->setObjectName(QStringLiteral("1108"));

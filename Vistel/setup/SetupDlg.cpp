@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "Vistel/model/ModelText.h"
+#include "clientkit/res/QvTrans.h"
 #include "clientkit/platform/UiServices.h"
 
 namespace vistel {
@@ -21,6 +22,8 @@ CSetupDlg::CSetupDlg(CLiveViewerDlg* owner, QWidget* parent)
       m_pPos(std::make_unique<CPOSPage>()),
       m_pSound(std::make_unique<CSoundDlg>()) {
   setWindowTitle(QStringLiteral("LiveView Setting"));
+  // Mirrored for a right-to-left user interface language.
+  if (clientkit::QvTrans().IsRightToLeft()) setLayoutDirection(Qt::RightToLeft);
   auto* top = new QVBoxLayout(this);
   m_pTabs = new ck::CTabCtrlEx(this);
   m_pTabs->setObjectName(QStringLiteral("1032"));

@@ -22,6 +22,7 @@
 #include "Vistel/setup/POSPage.h"
 #include "Vistel/setup/SetupFeatures.h"
 #include "Vistel/setup/SoundDlg.h"
+#include "Vistel/viewer/ViewerCameras.h"
 #include "clientkit/ui/TabCtrlEx.h"
 #include "clientkit/ui/ToolTipDialog.h"
 
@@ -54,6 +55,10 @@ class CSetupDlg : public clientkit::CToolTipDialog {
 
   // Runs modally: IDOK or IDCANCEL.
   int DoModal();
+  // Where the stream profiles that OK applied to connected cameras come
+  // from (the camera page, set with its factory); none: no changes.
+  void SetProfileChangesSource(std::function<ProfileRequest()> source) { m_profileChanges = std::move(source); }
+  ProfileRequest ProfileChanges() const { return m_profileChanges ? m_profileChanges() : ProfileRequest(); }
 
   // The page of a tab slot (null before the dialog showed, and for the
   // camera and joystick slots without a factory until then).
@@ -81,6 +86,7 @@ class CSetupDlg : public clientkit::CToolTipDialog {
   int m_nInstance = 0;
   SetupFeatures m_features;
   PageFactory m_factories[kTabCount];
+  std::function<ProfileRequest()> m_profileChanges;
   clientkit::CTabCtrlEx* m_pTabs = nullptr;
   QPushButton* m_pOk = nullptr;
   QPushButton* m_pCancel = nullptr;
