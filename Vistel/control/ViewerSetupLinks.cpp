@@ -7,12 +7,6 @@
 
 namespace vistel {
 
-namespace {
-void (*g_setupHook)(CSetupDlg&) = nullptr;
-}  // namespace
-
-void SetSetupDialogHookForTest(void (*hook)(CSetupDlg& dlg)) { g_setupHook = hook; }
-
 SetupFeatures SetupFeaturesOf(int instance) {
   SetupFeatures f;
   if (instance < 0 || static_cast<size_t>(instance) >= InstanceFeatures.size()) return f;
@@ -31,14 +25,20 @@ SetupFeatures SetupFeaturesOf(int instance) {
 
 void WireViewerSetup(CLiveViewerDlg& viewer, int instance) {
   (void)instance;
-  viewer.m_runSetup = [](CLiveViewerDlg& v, int i, ProfileRequest& changes) {
-    CSetupDlg dlg(&v, v.GetWindow());
-    dlg.SetInstance(i);
-    dlg.SetFeatures(SetupFeaturesOf(i));
-    if (g_setupHook != nullptr) g_setupHook(dlg);
-    const int answer = dlg.DoModal();
-    if (answer == clientkit::IDOK) changes = dlg.ProfileChanges();
-    return answer;
+  // Window-modal without a nested loop; the dialog goes with the viewer's
+  // window when that goes first.
+  viewer.m_runSetup = [](CLiveViewerDlg& v, int i, CLiveViewerDlg::SetupDone done) {
+    if (v.GetWindow() == nullptr) return false;
+    auto* dlg = new CSetupDlg(&v, v.GetWindow());
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg->SetInstance(i);
+    dlg->SetFeatures(SetupFeaturesOf(i));
+    QObject::connect(dlg, &QDialog::finished, dlg, [dlg, done](int result) {
+      const bool ok = result == QDialog::Accepted;
+      done(ok ? clientkit::IDOK : clientkit::IDCANCEL, ok ? dlg->ProfileChanges() : ProfileRequest());
+    });
+    dlg->open();
+    return true;
   };
 }
 

@@ -158,11 +158,15 @@ class CLiveViewerDlg {
   void UpdateDisplayMonitor();
 
   // --- Setup dialog and the settings its pages edit ---
-  // Runs the setup dialog of an instance: IDOK or IDCANCEL; after IDOK,
-  // changes holds the new stream profiles of connected cameras. The control
-  // installs it; unset, Config opens nothing.
-  using SetupRunner = std::function<int(CLiveViewerDlg& viewer, int instance, ProfileRequest& changes)>;
+  // Opens the setup dialog of an instance without waiting for it and
+  // calls done once it closes: IDOK or IDCANCEL and, after IDOK, the new
+  // stream profiles of connected cameras. False when nothing opened (done
+  // is then never called). The control installs it; unset, Config opens
+  // nothing. While the dialog is open, Config opens no second one.
+  using SetupDone = std::function<void(int answer, const ProfileRequest& changes)>;
+  using SetupRunner = std::function<bool(CLiveViewerDlg& viewer, int instance, SetupDone done)>;
   SetupRunner m_runSetup;
+  bool IsSetupOpen() const { return m_bSetupOpen; }
   int GetInstance() const { return m_nInstance; }
   void GetGeneralSettings(int& enableAudio, int& syncVideo) const;
   // Audio is toggled (as the pane menu does) only when the flag differs;
@@ -268,8 +272,10 @@ class CLiveViewerDlg {
   // The e-map commands of the menus; false for another command.
   bool OnEMapCommand(int id);
   void SwitchLayout(const char* call, int layout);
-  // The setup dialog's run for Config.
+  // The setup dialog's run for Config, and what follows its close.
   void RunSetupDialog();
+  void AfterSetupDialog(int answer, const ProfileRequest& changes);
+  bool m_bSetupOpen = false;
   // The settings' looks and switches into a pane window's model.
   void PushOverlaySettings(CQvScreenModel& pane);
   class CameraHost;

@@ -68,10 +68,17 @@ void CLiveViewerDlg::PushOverlaySettings(CQvScreenModel& pane) {
 }
 
 void CLiveViewerDlg::RunSetupDialog() {
-  if (!m_runSetup) return;
+  if (!m_runSetup || m_bSetupOpen) return;
   if (m_hwnd != 0) ck::KillTimer(m_hwnd, kTickTimer);
-  ProfileRequest changes;
-  const int answer = m_runSetup(*this, m_nInstance, changes);
+  m_bSetupOpen = true;
+  const bool opened = m_runSetup(*this, m_nInstance, [this](int answer, const ProfileRequest& changes) {
+    AfterSetupDialog(answer, changes);
+  });
+  if (!opened) AfterSetupDialog(ck::IDCANCEL, ProfileRequest());
+}
+
+void CLiveViewerDlg::AfterSetupDialog(int answer, const ProfileRequest& changes) {
+  m_bSetupOpen = false;
   if (answer == ck::IDOK) {
     if (CLiveView* engine = InstanceEngine(m_nInstance)) engine->SetVerticalSync(m_model.m_nSyncVideo);
     if (!changes.empty()) m_pCameras->OnProfileChange(changes);
