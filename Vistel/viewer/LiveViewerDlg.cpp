@@ -192,40 +192,7 @@ void CLiveViewerDlg::BuildWindows() {
   for (CQvScreenWnd* pane : {m_pScreen, m_pFullPane}) {
     pane->Model().Bind(engine, InstanceServerMgr(m_nInstance), InstanceTreeItemMgr(m_nInstance), m_pOwner.get());
     pane->Model().m_nLanguage = m_nLanguageId & 0x3FF;
-    pane->Model().m_osdLook.face = m_model.m_osd.fontName;
-    pane->Model().m_osdLook.size = m_model.m_osd.fontSize;
-    pane->Model().m_osdLook.autoSize = m_model.m_osd.autoFontSize;
-    pane->Model().m_osdLook.bold = m_model.m_osd.bold;
-    pane->Model().m_osdLook.edge = m_model.m_osd.edge;
-    pane->Model().m_osdLook.colour = m_model.m_osd.fontColor;
-    pane->Model().m_osdLook.background = m_model.m_osd.backColor;
-    pane->Model().m_osdLook.opacity = m_model.m_osd.backOpacity;
-    pane->Model().m_osdEnable = m_model.m_osd.enable;
-    pane->Model().m_osdDate = m_model.m_osd.showDate;
-    pane->Model().m_osdTime = m_model.m_osd.showTime;
-    pane->Model().m_osdName = m_model.m_osd.showCameraName;
-    pane->Model().m_osdBitrate = m_model.m_osd.showBitrate;
-    pane->Model().m_osdDateFormat = m_model.m_osd.dateFormat;
-    pane->Model().m_osdTimeFormat = m_model.m_osd.timeFormat;
-    pane->Model().m_posLook.face = m_model.m_pos.fontName;
-    pane->Model().m_posLook.size = m_model.m_pos.fontSize;
-    pane->Model().m_posLook.autoSize = m_model.m_pos.autoFontSize;
-    pane->Model().m_posLook.bold = m_model.m_pos.bold;
-    pane->Model().m_posLook.edge = m_model.m_pos.edge;
-    pane->Model().m_posLook.colour = m_model.m_pos.fontColor;
-    pane->Model().m_posLook.background = m_model.m_pos.backColor;
-    pane->Model().m_posLook.opacity = m_model.m_pos.backOpacity;
-    pane->Model().m_display.enablePosOverlay = m_model.m_pos.enable;
-    if (m_model.m_bNoticesLoaded) {
-      pane->Model().m_display.showRecordingStatus = m_model.m_notices.showRecordingStatus;
-      pane->Model().m_display.showCameraEvent = m_model.m_notices.showCameraEvent;
-      pane->Model().m_display.showCountingResult = m_model.m_notices.showCountingResult;
-    }
-    pane->Model().m_osdLook.edgeColour = (m_model.m_osd.fontColor & 0xFF) * 30 + ((m_model.m_osd.fontColor >> 8) & 0xFF) * 59 +
-                                                     ((m_model.m_osd.fontColor >> 16) & 0xFF) * 11 >
-                                                 12700
-                                             ? 0
-                                             : 0xFFFFFF;
+    PushOverlaySettings(pane->Model());
   }
   m_pOwner->m_pPtzServers = InstanceServerMgr(m_nInstance);
   if (engine != nullptr) {
@@ -411,6 +378,7 @@ void CLiveViewerDlg::Config() {
   Record("Config");
   // No server stays pending while the settings change.
   Session().ForgetPendingServers();
+  RunSetupDialog();
 }
 
 void CLiveViewerDlg::Logout() {

@@ -162,6 +162,36 @@ class CLiveViewerDlg {
   void OnDestroy();
   void UpdateDisplayMonitor();
 
+  // --- Setup dialog and the settings its pages edit ---
+  // Opens the setup dialog of an instance without waiting for it and
+  // calls done once it closes: IDOK or IDCANCEL and, after IDOK, the new
+  // stream profiles of connected cameras. False when nothing opened (done
+  // is then never called). The control installs it; unset, Config opens
+  // nothing. While the dialog is open, Config opens no second one.
+  using SetupDone = std::function<void(int answer, const ProfileRequest& changes)>;
+  using SetupRunner = std::function<bool(CLiveViewerDlg& viewer, int instance, SetupDone done)>;
+  SetupRunner m_runSetup;
+  bool IsSetupOpen() const { return m_bSetupOpen; }
+  int GetInstance() const { return m_nInstance; }
+  void GetGeneralSettings(int& enableAudio, int& syncVideo) const;
+  // Audio is toggled (as the pane menu does) only when the flag differs;
+  // both values are saved.
+  void ApplyGeneralSettings(int enableAudio, int syncVideo);
+  ViewerOsd GetOsdSettings() const { return m_model.m_osd; }
+  // Stored, saved, and drawn by both pane windows from the next frame.
+  void ApplyOsdSettings(const ViewerOsd& osd);
+  ViewerNotices GetNotificationSettings() const;
+  void ApplyNotificationSettings(const ViewerNotices& notices);
+  // The POS text's look: stored and drawn, saved when the viewer goes.
+  ViewerPosLook GetPosSettings() const { return m_model.m_pos; }
+  void ApplyPosSettings(const ViewerPosLook& pos);
+  // The alarm sound: enabled, the user's file chosen (else "alarm.wav"),
+  // the file.
+  void GetSoundSettings(int& enabled, int& userFile, std::string& path) const;
+  void ApplySoundSettings(int enabled, int userFile, const std::string& path);
+  // The view managers' layouts and auto-scan values into the store.
+  bool SaveMonitorDisplay();
+
   // --- Snapshot and the tree item menu ---
   // The selected pane's picture in the snapshot window; nothing without a
   // decoded picture.
@@ -290,6 +320,12 @@ class CLiveViewerDlg {
   // The e-map commands of the menus; false for another command.
   bool OnEMapCommand(int id);
   void SwitchLayout(const char* call, int layout);
+  // The setup dialog's run for Config, and what follows its close.
+  void RunSetupDialog();
+  void AfterSetupDialog(int answer, const ProfileRequest& changes);
+  bool m_bSetupOpen = false;
+  // The settings' looks and switches into a pane window's model.
+  void PushOverlaySettings(CQvScreenModel& pane);
   class CameraHost;
   void BuildWindows();
   void BindPaneWindow(CQvScreenWnd* pane, int monitor);

@@ -80,6 +80,8 @@ struct ViewerNotices {
   int showRecordingStatus = 0;
   int showCameraEvent = 0;
   int showCountingResult = 0;
+  int popupSystemEvent = 1;
+  int popupEMapEvent = 1;
 };
 
 // The viewer's settings file as the viewer uses it. The control's settings
@@ -101,6 +103,10 @@ class IViewerSettingsStore {
     return false;
   }
   virtual bool LoadNotices(ViewerNotices& notices) {
+    (void)notices;
+    return false;
+  }
+  virtual bool SaveNotices(const ViewerNotices& notices) {
     (void)notices;
     return false;
   }
