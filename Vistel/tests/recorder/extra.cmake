@@ -18,3 +18,4 @@ find_package(Qt5 REQUIRED COMPONENTS Test)
 target_link_libraries(${target} PRIVATE Qt5::Test)
 # The scripted recorder CGI of the POS-settings control's run.
 target_compile_definitions(${target} PRIVATE VISTEL_FAKE_POS_CGI="${PROJECT_SOURCE_DIR}/Vistel/tests/pos/data/fake_pos_cgi.py")
+target_link_libraries(${target} PRIVATE vistel_control)
