@@ -85,6 +85,7 @@ class CPosSetupPageModel {
   // The camera of a camera row (-1: none) is the one the preview shows.
   void SelectCameraRow(int row);
   int CurrentCamera() const { return m_nCurrentCamera; }
+  CRemoteServer* Server() const { return m_pServer; }
 
  private:
   void SyncActive();

@@ -7,9 +7,11 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "Vistel/emap/VideoPreviewWnd.h"
 #include "Vistel/model/RemoteServer.h"
 #include "clientkit/platform/UiServices.h"
 #include "clientkit/res/QvTrans.h"
@@ -77,10 +79,12 @@ CPosSetupPage::CPosSetupPage(QWidget* parent) : CTabPageEx(parent) {
   m_pCameras = new QListWidget(this);
   m_pCameras->setObjectName("posCameras");
   right->addWidget(m_pCameras);
-  m_pPreview = new QLabel(this);
-  m_pPreview->setMinimumSize(200, 150);
-  m_pPreview->setStyleSheet("background: black");
+  // Three quarters as high as wide.
+  m_pPreview = new CVideoPreviewWnd(this);
+  m_pPreview->setFixedSize(320, 240);
   right->addWidget(m_pPreview);
+  m_pTimer = new QTimer(this);
+  connect(m_pTimer, &QTimer::timeout, this, [this] { OnPreviewTimer(); });
   layout->addLayout(right);
 
   connect(m_pInsert, &QAction::triggered, this, [this] {
@@ -104,11 +108,19 @@ CPosSetupPage::CPosSetupPage(QWidget* parent) : CTabPageEx(parent) {
   connect(m_pCameras, &QListWidget::currentRowChanged, this, [this](int row) { OnCameraRow(row); });
 }
 
-CPosSetupPage::~CPosSetupPage() = default;
+CPosSetupPage::~CPosSetupPage() { ClosePreview(); }
 
 void CPosSetupPage::Open(CVideoTaggerContainer* container, CRemoteServer* server) {
+  ClosePreview();
   m_model.Open(container, server);
   Refresh();
+  m_pTimer->start(33);
+}
+
+void CPosSetupPage::ClosePreview() {
+  m_pTimer->stop();
+  m_preview.Close();
+  m_nPreviewCamera = -1;
 }
 
 void CPosSetupPage::OnOK() { m_model.OnOK(); }
@@ -131,6 +143,31 @@ void CPosSetupPage::OnDeviceRow(int row) {
 void CPosSetupPage::OnCameraRow(int row) {
   if (m_bFilling) return;
   m_model.SelectCameraRow(row);
+  FollowCurrentCamera();
+}
+
+void CPosSetupPage::FollowCurrentCamera() {
+  const int camera = m_model.CurrentCamera();
+  if (camera == m_nPreviewCamera) return;
+  m_preview.Close();
+  m_nPreviewCamera = camera;
+  CRemoteServer* server = m_model.Server();
+  // A session that cannot be opened leaves the preview black.
+  if (camera >= 0 && server != nullptr && m_model.RowTicked(m_model.SelectedRow())) m_preview.Open(*server, camera);
+  update();
+}
+
+void CPosSetupPage::OnPreviewTimer() {
+  int width = 0, height = 0;
+  if (!m_preview.IsOpen()) {
+    static const BYTE kBlack[4] = {0, 0, 0, 0xFF};
+    m_pPreview->DrawFrame(kBlack, sizeof kBlack, 1, 1);
+  } else if (m_preview.TakeFrame(m_frame, width, height)) {
+    m_pPreview->DrawFrame(m_frame.data(), m_frame.size(), width, height);
+  } else {
+    return;
+  }
+  m_pPreview->update();
 }
 
 void CPosSetupPage::Refresh() {
@@ -155,6 +192,7 @@ void CPosSetupPage::Refresh() {
   m_pDelete->setEnabled(m_model.CanDelete());
   m_pConfigure->setEnabled(m_model.CanConfigure());
   m_bFilling = false;
+  FollowCurrentCamera();
 }
 
 CPosSetupDlg::CPosSetupDlg(QWidget* parent) : CToolTipDialog(parent) {
@@ -192,7 +230,9 @@ int CPosSetupDlg::DoModal() {
   if (m_pContainer != nullptr && m_pServer != nullptr)
     FillPosContainer(*m_pContainer, m_pServer->m_PosSettings, m_pServer->m_dwNextPosId);
   m_pPage->Open(m_pContainer, m_pServer);
-  return exec() == QDialog::Accepted ? ck::IDOK : ck::IDCANCEL;
+  const int result = exec() == QDialog::Accepted ? ck::IDOK : ck::IDCANCEL;
+  m_pPage->ClosePreview();
+  return result;
 }
 
 void CPosSetupDlg::OnOK() {

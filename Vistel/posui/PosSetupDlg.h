@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "Vistel/pos/PosLivePreview.h"
 #include "Vistel/pos/PosSetupModel.h"
 #include "clientkit/ui/TabPageEx.h"
 #include "clientkit/ui/ToolTipDialog.h"
@@ -20,6 +21,7 @@ class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
+class QTimer;
 class QToolBar;
 
 namespace clientkit {
@@ -27,6 +29,8 @@ class CTabCtrlEx;
 }
 
 namespace vistel {
+
+class CVideoPreviewWnd;
 
 class CWaitDlg : public QDialog {
   Q_OBJECT
@@ -44,6 +48,8 @@ class CPosSetupPage : public clientkit::CTabPageEx {
   void Open(CVideoTaggerContainer* container, CRemoteServer* server);
   void OnOK() override;
   void OnCancel() override {}
+  // The page closing: the timer stops and the live session ends.
+  void ClosePreview();
 
   CPosSetupPageModel& Model() { return m_model; }
   QListWidget* DeviceList() const { return m_pDevices; }
@@ -55,11 +61,17 @@ class CPosSetupPage : public clientkit::CTabPageEx {
 
   // Redraws the lists, the panel and the toolbar from the model.
   void Refresh();
+  // The preview's live session follows the current camera.
+  CPosLivePreview& Preview() { return m_preview; }
+  CVideoPreviewWnd* PreviewWindow() const { return m_pPreview; }
+  int PreviewCamera() const { return m_nPreviewCamera; }
 
  private:
   void OnDeviceChanged(QListWidgetItem* item);
   void OnDeviceRow(int row);
   void OnCameraRow(int row);
+  void FollowCurrentCamera();
+  void OnPreviewTimer();
 
   CPosSetupPageModel m_model;
   QListWidget* m_pDevices = nullptr;
@@ -69,7 +81,11 @@ class CPosSetupPage : public clientkit::CTabPageEx {
   QAction* m_pDelete = nullptr;
   QAction* m_pConfigure = nullptr;
   QLabel* m_pInfo[4] = {};
-  QLabel* m_pPreview = nullptr;
+  CVideoPreviewWnd* m_pPreview = nullptr;
+  QTimer* m_pTimer = nullptr;
+  CPosLivePreview m_preview;
+  int m_nPreviewCamera = -1;
+  std::vector<BYTE> m_frame;
   bool m_bFilling = false;
 };
 

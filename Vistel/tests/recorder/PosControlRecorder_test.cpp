@@ -15,10 +15,12 @@
 #include "../control/ControlTestSupport.h"
 #include "../model/ModelTestSupport.h"
 #include "Vistel/control/WebPosSettingCtrl.h"
+#include "Vistel/emap/VideoPreviewWnd.h"
 #include "Vistel/model/RemoteServer.h"
 #include "Vistel/posui/PosSetupDlg.h"
 #include "Vistel/tests/pos/FakePosCgi.h"
 #include "core/DaemonProcess.h"
+#include "recorder/RecorderRig.h"
 #include "support/RecordingUiServices.h"
 #include "support/TestRoot.h"
 
@@ -90,4 +92,50 @@ TEST(PosControlRecorder, AWholeRunAgainstTheDaemon) {
   ASSERT_EQ(0, ctrl.Server()->Login("admin", "secret", nullptr, 0)) << daemon.Output();
   EXPECT_FALSE(ctrl.SendPosSettings());
   EXPECT_TRUE(ctrl.Server()->Logout());
+}
+
+// The device list page's preview: the selected device's first camera plays
+// from the daemon; unticking the device ends the session and the preview
+// goes black.
+TEST(PosControlRecorder, ThePageShowsTheSelectedDevicesCamera) {
+  modeltest::EnsureTranslator();
+  controltest::UiThread ui;
+  rectest::CRecorderRig rig(60);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  rig.AddCamera(1, rectest::Transport::kTcp, rig.AddServer());
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+
+  vistel::CRemoteServer server("127.0.0.1");
+  server.m_nPort = rig.daemon.livePort;
+  ASSERT_EQ(0, server.Login("viewer", "secret", nullptr, 0)) << rig.daemon.Output();
+  ASSERT_FALSE(server.m_Cameras.empty());
+  vistel::EPOS_Setting device;
+  device.PosId = 70000;
+  device.Name = "Till";
+  device.Status = "OK";
+  device.bActive = 1;
+  vistel::ECamera_Association a;
+  a.CameraId = static_cast<DWORD>(server.m_Cameras[0]->m_nCameraId);
+  device.vAssociation.push_back(a);
+  vistel::CVideoTaggerContainer container;
+  vistel::FillPosContainer(container, {device}, 70001);
+
+  vistel::CPosSetupPage page;
+  page.resize(700, 500);
+  page.show();
+  page.Open(&container, &server);
+  EXPECT_EQ(0, page.PreviewCamera());
+  ASSERT_TRUE(page.Preview().IsOpen());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return page.PreviewWindow()->SurfaceWidth() == 160; }, 20000))
+      << "a picture of the clip's size";
+  EXPECT_EQ(120, page.PreviewWindow()->SurfaceHeight());
+
+  page.DeviceList()->item(0)->setCheckState(Qt::Unchecked);
+  EXPECT_FALSE(page.Preview().IsOpen());
+  EXPECT_EQ(-1, page.PreviewCamera());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return page.PreviewWindow()->SurfaceWidth() == 1; }, 5000)) << "black";
+  page.ClosePreview();
+  EXPECT_TRUE(server.Logout());
 }
