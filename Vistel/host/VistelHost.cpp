@@ -2,6 +2,10 @@
 // the JSON-lines channel of clientkit/script/ScriptHost.h. The channel is
 // the page's script: it alone carries the account of LoginUserAccount;
 // nothing is logged.
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <string>
 
 #include "Vistel/control/Dispatch.h"
@@ -16,6 +20,24 @@ int main(int argc, char** argv) {
   spec.defaultProgId = "Vistel.VistelCtrl.1";
   spec.members = &vistel::VistelMembers();
   spec.leavePageDispid = 54;
+  // "--control pos": the POS-settings control and its members instead.
+  std::vector<char*> args(argv, argv + argc);
+  for (size_t i = 1; i + 1 < args.size(); ++i) {
+    if (std::string(args[i]) != "--control") continue;
+    if (std::string(args[i + 1]) == "pos") {
+      spec.defaultProgId = "Vistel860.WebPosSettingCtrl.1";
+      spec.members = &vistel::WebPosSettingMembers();
+      spec.leavePageDispid = 6;
+    } else if (std::string(args[i + 1]) != "live") {
+      std::fprintf(stderr, "vistel-host: --control live or pos\n");
+      return 2;
+    }
+    args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+    break;
+  }
+  argc = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  argv = args.data();
   spec.create = [](const std::string& progId, std::string&) { return vistel::CreateControlByProgId(progId); };
   spec.beforeCreate = [] {
     vistel::SetViewerSettingsFactory([](int instance) { return vistel::NewInstanceSettingsStore(instance); });

@@ -481,7 +481,8 @@ TEST(VistelControl, NotificationsBecomeEvents) {
 TEST(VistelModule, ProgIdTable) {
   controltest::UiThread ui;
   EXPECT_NE(CreateControlByProgId("Vistel.VistelCtrl.1"), nullptr);
-  for (const char* refused : {"vistel.vistelctrl.1", "Vistel.VistelPropPage.1", "Vistel860.WebPosSettingCtrl.1",
+  EXPECT_NE(CreateControlByProgId("Vistel860.WebPosSettingCtrl.1"), nullptr);
+  for (const char* refused : {"vistel.vistelctrl.1", "Vistel.VistelPropPage.1", "vistel860.webpossettingctrl.1",
                               "TEST860.WebPosSettingPropPage.1", "", "Vistel.VistelCtrl"})
     EXPECT_EQ(CreateControlByProgId(refused), nullptr) << refused;
   ASSERT_EQ(ModuleClasses().size(), 4u);
