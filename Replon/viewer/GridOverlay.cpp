@@ -60,20 +60,9 @@ std::vector<std::string> SplitCrLf(const std::string& text) {
   return out;
 }
 
-std::vector<DWORD> Pixels(const QImage& image) {
-  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-  std::vector<DWORD> out;
-  for (int y = 0; y < rgb.height(); ++y) {
-    const DWORD* row = reinterpret_cast<const DWORD*>(rgb.constScanLine(y));
-    out.insert(out.end(), row, row + rgb.width());
-  }
-  for (DWORD& p : out) p &= 0x00FFFFFF;
-  return out;
-}
-
 }  // namespace
 
-void CGridOverlay::SetStatePictures(const QImage& notRecord, const QImage& notAvailable) {
+void CGridOverlay::SetStatePictures(const std::string& notRecord, const std::string& notAvailable) {
   m_notRecord = notRecord;
   m_notAvailable = notAvailable;
   AddStatePictures();
@@ -82,19 +71,15 @@ void CGridOverlay::SetStatePictures(const QImage& notRecord, const QImage& notAv
 void CGridOverlay::LoadSkinStatePictures() {
   const char* record = ReplonApp().GetImagePathById(151);
   const char* available = ReplonApp().GetImagePathById(160);
-  SetStatePictures(record ? QImage(QString::fromLocal8Bit(record)) : QImage(),
-                   available ? QImage(QString::fromLocal8Bit(available)) : QImage());
+  SetStatePictures(record ? record : "", available ? available : "");
 }
 
 void CGridOverlay::AddStatePictures() {
-  const std::pair<const char*, const QImage*> pictures[2] = {{kNotRecord, &m_notRecord},
-                                                             {kNotAvailable, &m_notAvailable}};
+  const std::pair<const char*, const std::string*> pictures[2] = {{kNotRecord, &m_notRecord},
+                                                                  {kNotAvailable, &m_notAvailable}};
   for (const auto& p : pictures) {
     m_main.DestroyTexture(p.first);
-    if (p.second->isNull()) continue;
-    const std::vector<DWORD> px = Pixels(*p.second);
-    m_main.CreateEmptyTexture(p.first, px.data(), static_cast<DWORD>(p.second->width()),
-                              static_cast<DWORD>(p.second->height()), 0, ck::TEXF_WANT_32BIT);
+    if (!p.second->empty()) m_main.AddTexture(p.first, *p.second, 0, 0);
   }
 }
 

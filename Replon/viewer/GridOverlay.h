@@ -9,8 +9,6 @@
 // engine draws.
 #pragma once
 
-#include <QImage>
-
 #include "Replon/render/RegionOverlay.h"
 #include "Replon/viewer/GridModel.h"
 
@@ -25,8 +23,8 @@ class CGridOverlay {
   CGridOverlay(const CGridOverlay&) = delete;
   CGridOverlay& operator=(const CGridOverlay&) = delete;
 
-  // The two badge pictures (the skin's 151 and 160 when not given).
-  void SetStatePictures(const QImage& notRecord, const QImage& notAvailable);
+  // The two badge pictures' files (the skin's 151 and 160 when not given).
+  void SetStatePictures(const std::string& notRecord, const std::string& notAvailable);
   void LoadSkinStatePictures();
   // The device's textures went: all of the main painter's go, the badges
   // come back.
@@ -49,7 +47,7 @@ class CGridOverlay {
   CD3DOverlay m_main;
   clientkit::CD3DOverlay m_autoSize[3];
   clientkit::CD3DOverlay m_pos;
-  QImage m_notRecord, m_notAvailable;
+  std::string m_notRecord, m_notAvailable;
 };
 
 // The draw and texture callbacks the renderer calls: context is a
