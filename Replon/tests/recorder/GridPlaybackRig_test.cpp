@@ -32,7 +32,7 @@ struct Rgb {
 };
 
 // Mean colour of a region of a picture in the decoder's order (luma, Cr,
-// Cb), BT.601 studio range.
+// Cb), full range as the renderer shows it.
 Rgb PictureMean(const std::string& pic, int w, int h, QRect region) {
   const BYTE* y = reinterpret_cast<const BYTE*>(pic.data());
   const BYTE* cr = y + w * h;
@@ -41,11 +41,11 @@ Rgb PictureMean(const std::string& pic, int w, int h, QRect region) {
   int n = 0;
   for (int row = region.top(); row <= region.bottom(); ++row) {
     for (int col = region.left(); col <= region.right(); ++col) {
-      const double Y = 1.164 * (y[row * w + col] - 16);
+      const double Y = y[row * w + col];
       const double V = cr[(row / 2) * (w / 2) + col / 2] - 128, U = cb[(row / 2) * (w / 2) + col / 2] - 128;
-      m.r += std::min(255.0, std::max(0.0, Y + 1.596 * V));
-      m.g += std::min(255.0, std::max(0.0, Y - 0.392 * U - 0.813 * V));
-      m.b += std::min(255.0, std::max(0.0, Y + 2.017 * U));
+      m.r += std::min(255.0, std::max(0.0, Y + 1.403 * V));
+      m.g += std::min(255.0, std::max(0.0, Y - 0.344 * U - 0.714 * V));
+      m.b += std::min(255.0, std::max(0.0, Y + 1.773 * U));
       ++n;
     }
   }
@@ -190,9 +190,9 @@ TEST(GridRecorderRig, ARecordedRangePlaysInTheGrid) {
         const QPoint cell((ch % 2) * 320, (ch / 2) * 240);
         const Rgb want = PictureMean(shown[ch].back(), w, h, QRect(8, 30, 144, 80));
         const Rgb got = FrameMean(f, QRect(cell + QPoint(16, 60), QSize(288, 160)));
-        EXPECT_NEAR(got.r, want.r, 8);
-        EXPECT_NEAR(got.g, want.g, 8);
-        EXPECT_NEAR(got.b, want.b, 8);
+        EXPECT_NEAR(got.r, want.r, 4);
+        EXPECT_NEAR(got.g, want.g, 4);
+        EXPECT_NEAR(got.b, want.b, 4);
         EXPECT_GT(MagentaRows(f, QRect(cell + QPoint(2, 2), QSize(40, 30))), 8);
         EXPECT_TRUE(f.pixel(cell + QPoint(2, 2)) == qRgb(255, 0, 255));
       }

@@ -5,6 +5,8 @@
 
 #include <QColor>
 
+#include <map>
+
 #include "Replon/tests/viewer/GridFixture.h"
 
 using namespace replon;
@@ -165,6 +167,42 @@ TEST_F(GridOverlayTest, ZoomIndicatorShowsOnZoomedPanesOnly) {
   const QImage after = Frame();
   EXPECT_NE(before.pixel(inBox), after.pixel(inBox));
   EXPECT_EQ(before.pixel(sameInPane1), after.pixel(sameInPane1));
+}
+
+// Each open channel's picture fills its own cell; the rest stay black.
+TEST_F(GridOverlayTest, EveryLayoutShowsEachChannelInItsCell) {
+  m_viewer.osd.enabled = 0;
+  const struct {
+    int channels, layout;
+  } cases[] = {{1, 2}, {4, 3}, {5, 4}, {10, 5}, {16, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.channels) + " channels");
+    m_player->Stop();
+    m_player->CloseChannel(-1);
+    m_player->RunCommands();
+    // Channel k's pictures have luma 15 k + the frame's number.
+    for (int ch = 0; ch < c.channels; ++ch) {
+      Attach(ch, WriteFile("c" + std::to_string(ch) + ".rec", Frames(30, 10, 15 * ch, 100)), 3000);
+    }
+    SetLayout(c.layout);
+    TakeShown();
+    StartRendering();
+    std::map<int, int> luma;
+    for (const playertest::Shown& s : TakeShown()) luma[s.channel] = s.luma;
+    ASSERT_EQ(luma.size(), static_cast<size_t>(c.channels));
+    const QImage f = Frame();
+    const int n = GridDimension(c.layout), w = 640 / n, h = 480 / n;
+    for (int pane = 0; pane < n * n; ++pane) {
+      const QRect inside((pane % n) * w + 6, (pane / n) * h + 6, w - 12, h - 12);
+      double sum = 0;
+      for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) sum += qGreen(f.pixel(x, y));
+      }
+      const double mean = sum / (inside.width() * inside.height());
+      const double want = pane < c.channels ? luma[pane] : 0;  // grey: chroma 128
+      EXPECT_NEAR(mean, want, 3) << "pane " << pane;
+    }
+  }
 }
 
 TEST(GridOverlayText, ZoomFactorIsTheSquareOfTheMagnification) {
