@@ -5,7 +5,8 @@
 // layout, with the OSD lines on and off. For each run, after a warm-up, a
 // steady window: pictures shown per second, pictures dropped (decoded but
 // passed over unseen), frames presented to the window, and the process CPU
-// per shown picture; in the same run one "ffmpeg -threads 1 -i <clip> -vf
+// per shown picture and per decoded one (a loaded machine drops pictures it
+// has already paid to decode); in the same run one "ffmpeg -threads 1 -i <clip> -vf
 // scale=<cell> -f null -" per channel, CPU per frame, and the ratio.
 // Usage: grid_bench [seconds of clip] [seconds of steady window]
 // (the clips and record files go to /tmp)
@@ -47,7 +48,7 @@ class CBenchViewer : public replon::IGridOwner {
 };
 
 struct Result {
-  double shownPerSec, droppedPerSec, presentsPerSec, cpuPerShownMs;
+  double shownPerSec, droppedPerSec, presentsPerSec, cpuPerShownMs, cpuPerDecodedMs;
 };
 
 int Dimension(int channels) { return channels == 4 ? 2 : channels == 9 ? 3 : 4; }
@@ -87,19 +88,21 @@ Result PlayGrid(QApplication& app, const std::string& record, int frames, int ch
   };
   pump(1.5);  // warm-up
   const int s0 = player.ShownPictures(), u0 = player.UnseenPictures(), p0 = grid.PresentedFrames();
+  const int d0 = player.DecodedPictures();
   const double c0 = CpuSeconds(RUSAGE_SELF);
   const auto t0 = std::chrono::steady_clock::now();
   pump(seconds);
   const double cpu = CpuSeconds(RUSAGE_SELF) - c0;
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const int shown = player.ShownPictures() - s0, unseen = player.UnseenPictures() - u0;
-  const int presents = grid.PresentedFrames() - p0;
+  const int presents = grid.PresentedFrames() - p0, decoded = player.DecodedPictures() - d0;
   player.StopThread();
   player.Renderer().m_pfnDrawOverlay = nullptr;
   player.Renderer().ReleaseAll();
   replon::g_ViewerEngines[instance] = nullptr;
   app.processEvents();
-  return Result{shown / wall, unseen / wall, presents / wall, shown ? 1000.0 * cpu / shown : 0.0};
+  return Result{shown / wall, unseen / wall, presents / wall, shown ? 1000.0 * cpu / shown : 0.0,
+                decoded ? 1000.0 * cpu / decoded : 0.0};
 }
 
 // CPU per frame of one ffmpeg per channel, all at once, scaled to the cell.
@@ -137,10 +140,11 @@ int main(int argc, char** argv) {
       const double ffmpeg = FfmpegCpuPerFrame(clip, frames, channels);
       for (bool osd : {true, false}) {
         const Result r = PlayGrid(app, record, frames, channels, osd, window);
-        printf("%s %2d ch OSD %-3s: shown %6.1f/s dropped %6.1f/s presented %5.1f/s; "
-               "CPU %.3f ms/shown picture, ffmpeg %.3f ms/frame, ratio %.2f\n",
+        printf("%s %2d ch OSD %-3s: shown %6.1f/s dropped %6.1f/s presented %5.1f/s; CPU %.3f ms/shown, "
+               "%.3f ms/decoded; ffmpeg %.3f ms/frame; ratio %.2f shown, %.2f decoded\n",
                tag.c_str(), channels, osd ? "on" : "off", r.shownPerSec, r.droppedPerSec, r.presentsPerSec,
-               r.cpuPerShownMs, ffmpeg, ffmpeg > 0 ? r.cpuPerShownMs / ffmpeg : 0.0);
+               r.cpuPerShownMs, r.cpuPerDecodedMs, ffmpeg, ffmpeg > 0 ? r.cpuPerShownMs / ffmpeg : 0.0,
+               ffmpeg > 0 ? r.cpuPerDecodedMs / ffmpeg : 0.0);
         fflush(stdout);
       }
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QTest>
 
 #include <map>
 
@@ -203,6 +204,41 @@ TEST_F(GridOverlayTest, EveryLayoutShowsEachChannelInItsCell) {
       EXPECT_NEAR(mean, want, 3) << "pane " << pane;
     }
   }
+}
+
+// The search view: the picture's frame, the rubber band while a rectangle
+// is drawn, then the region it was added to.
+TEST_F(GridOverlayTest, SearchViewDrawsTheBandAndTheRegion) {
+  OpenChannels(1);
+  SetLayout(0);
+  m_player->SetSearchPictureSize(320, 240);
+  StartRendering();
+  m_player->SetPlayMode(1);
+  m_player->RunCommands();
+  m_grid->SetRegionDrawing(1, 1);
+  m_viewer.osd.enabled = 0;
+  const QImage plain = Frame();
+  // The frame two pixels outside the picture at (160, 120).
+  EXPECT_TRUE(Near(plain.pixel(158, 200), 0, 120, 215, 0)) << std::hex << plain.pixel(158, 200);
+  EXPECT_FALSE(Near(plain.pixel(159, 200), 0, 120, 215, 0));
+
+  QTest::mousePress(m_grid.get(), Qt::LeftButton, Qt::ControlModifier, QPoint(200, 150));
+  QMouseEvent move(QEvent::MouseMove, QPoint(260, 210), m_grid->mapToGlobal(QPoint(260, 210)), Qt::NoButton,
+                   Qt::LeftButton, Qt::ControlModifier);
+  QCoreApplication::sendEvent(m_grid.get(), &move);
+  m_player->RunCommands();
+  const QImage band = Frame();
+  EXPECT_TRUE(Near(band.pixel(200, 180), 255, 255, 0, 0)) << "band outline";
+  const QRgb inBand = band.pixel(230, 180);
+  EXPECT_GT(qRed(inBand), qRed(plain.pixel(230, 180)) + 40);
+  EXPECT_LT(qBlue(inBand), qRed(inBand));
+
+  QTest::mouseRelease(m_grid.get(), Qt::LeftButton, Qt::ControlModifier, QPoint(260, 210));
+  m_player->RunCommands();
+  const QImage region = Frame();
+  const QRgb inRegion = region.pixel(230, 180);
+  EXPECT_GT(qRed(inRegion), qGreen(inRegion) + 40) << std::hex << inRegion;
+  EXPECT_EQ(region.pixel(300, 300), plain.pixel(300, 300));
 }
 
 TEST(GridOverlayText, ZoomFactorIsTheSquareOfTheMagnification) {
