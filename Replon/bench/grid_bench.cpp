@@ -23,6 +23,7 @@
 #include "Replon/control/InstanceTables.h"
 #include "Replon/engine/H264Player.h"
 #include "Replon/viewer/QvScreenWnd.h"
+#include "clientkit/platform/MessageBus.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ struct Result {
 
 int Dimension(int channels) { return channels == 4 ? 2 : channels == 9 ? 3 : 4; }
 
-Result PlayGrid(QApplication& app, const std::string& record, int frames, int channels, bool osd, double seconds) {
+Result PlayGrid(QApplication& app, clientkit::CMessageLoop& loop, const std::string& record, int frames, int channels, bool osd, double seconds) {
   replon::CH264Player player;
   const int instance = static_cast<int>(replon::g_ViewerEngines.size());
   replon::g_ViewerEngines.push_back(&player);
@@ -79,9 +80,10 @@ Result PlayGrid(QApplication& app, const std::string& record, int frames, int ch
   player.AttachWindow(&grid, grid.Hwnd(), 0);
   player.SetLayout(channels == 4 ? 3 : channels == 9 ? 4 : 5);
   player.Play();
-  auto pump = [&app](double s) {
+  auto pump = [&app, &loop](double s) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(s * 1000));
     while (std::chrono::steady_clock::now() < end) {
+      loop.DispatchPending();  // the grid's repaint requests
       app.processEvents();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -125,6 +127,7 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("VIGIL_SOUND_BACKEND", "null", 0);
   QApplication app(argc, argv);
+  clientkit::CMessageLoop loop;
   const int clipSeconds = argc > 1 ? atoi(argv[1]) : 20;
   const double window = argc > 2 ? atof(argv[2]) : 5.0;
   for (auto [w, h] : {std::pair<int, int>{704, 480}, std::pair<int, int>{1920, 1080}}) {
@@ -139,7 +142,7 @@ int main(int argc, char** argv) {
     for (int channels : {4, 9, 16}) {
       const double ffmpeg = FfmpegCpuPerFrame(clip, frames, channels);
       for (bool osd : {true, false}) {
-        const Result r = PlayGrid(app, record, frames, channels, osd, window);
+        const Result r = PlayGrid(app, loop, record, frames, channels, osd, window);
         printf("%s %2d ch OSD %-3s: shown %6.1f/s dropped %6.1f/s presented %5.1f/s; CPU %.3f ms/shown, "
                "%.3f ms/decoded; ffmpeg %.3f ms/frame; ratio %.2f shown, %.2f decoded\n",
                tag.c_str(), channels, osd ? "on" : "off", r.shownPerSec, r.droppedPerSec, r.presentsPerSec,

@@ -15,6 +15,10 @@ namespace ck = clientkit;
 
 namespace {
 
+// A frame came: repaint (posted on the message bus, not as a Qt event, from
+// the render thread).
+constexpr UINT kMsgFramePresented = 0x8001;
+
 void AddItems(QMenu* menu, const std::vector<GridMenuItem>& items) {
   for (const GridMenuItem& item : items) {
     if (!item.sub.empty()) {
@@ -35,7 +39,11 @@ CQvScreenWnd::CQvScreenWnd(QWidget* parent) : QWidget(parent) {
   m_overlay.LoadSkinStatePictures();
   if (ck::CMessageLoop* loop = ck::CMessageLoop::Current()) {
     m_hwnd = ck::CreateMessageWindow(*loop, [this](ck::HWND, UINT msg, ck::WPARAM w, ck::LPARAM l) {
-      m_model.OnPaneStateMessage(msg, static_cast<int>(w), static_cast<int>(l));
+      if (msg == kMsgFramePresented) {
+        update();
+      } else {
+        m_model.OnPaneStateMessage(msg, static_cast<int>(w), static_cast<int>(l));
+      }
       return ck::LRESULT(0);
     });
   }
@@ -63,8 +71,8 @@ void CQvScreenWnd::Present(const QImage& frame) {
     m_frame = frame.copy();
   }
   ++m_nPresented;
-  m_bFramePending = true;
-  QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+  // One repaint request until the window has painted.
+  if (!m_bFramePending.exchange(true) && m_hwnd != 0) ck::PostMessage(m_hwnd, kMsgFramePresented, 0, 0);
 }
 
 QImage CQvScreenWnd::LastFrame() const {
