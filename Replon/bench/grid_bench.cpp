@@ -29,8 +29,6 @@ namespace {
 
 using benchsupport::CpuSeconds;
 using benchsupport::MakeRecording;
-using benchsupport::Spawn;
-using benchsupport::Wait;
 
 class CBenchViewer : public replon::IGridOwner {
  public:
@@ -107,20 +105,6 @@ Result PlayGrid(QApplication& app, clientkit::CMessageLoop& loop, const std::str
                 decoded ? 1000.0 * cpu / decoded : 0.0};
 }
 
-// CPU per frame of one ffmpeg per channel, all at once, scaled to the cell.
-double FfmpegCpuPerFrame(const std::string& clip, int frames, int channels) {
-  const int n = Dimension(channels);
-  const std::string scale = "scale=" + std::to_string(1280 / n) + ":" + std::to_string(960 / n);
-  const double c0 = CpuSeconds(RUSAGE_CHILDREN);
-  std::vector<pid_t> pids;
-  for (int i = 0; i < channels; ++i) {
-    pids.push_back(Spawn({"ffmpeg", "-nostdin", "-threads", "1", "-i", clip, "-vf", scale, "-pix_fmt", "bgra", "-f",
-                          "null", "-"}));
-  }
-  for (pid_t p : pids) Wait(p);
-  return 1000.0 * (CpuSeconds(RUSAGE_CHILDREN) - c0) / (static_cast<double>(frames) * channels);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,7 +124,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     for (int channels : {4, 9, 16}) {
-      const double ffmpeg = FfmpegCpuPerFrame(clip, frames, channels);
+      const int n = Dimension(channels);
+      const double ffmpeg = benchsupport::FfmpegCpuPerFrame(clip, frames, channels, 1280 / n, 960 / n);
       for (bool osd : {true, false}) {
         const Result r = PlayGrid(app, loop, record, frames, channels, osd, window);
         printf("%s %2d ch OSD %-3s: shown %6.1f/s dropped %6.1f/s presented %5.1f/s; CPU %.3f ms/shown, "
