@@ -28,6 +28,7 @@ class CViewerStandIn : public replon::IGridOwner {
   void OnGridCommand(int id) override { commands.push_back(id); }
   void LeaveFullScreen() override { ++leaves; }
   bool IsSearchMode() override { return searchMode; }
+  int FisheyeFlag(int channel) override { return fisheye.count(channel) ? fisheye[channel] : 0; }
   replon::GridOsdSwitches OsdSwitches() override { return osd; }
   bool CameraStats(int index, replon::GridCameraStats& out) override {
     out.name = "Cam" + std::to_string(index + 1);
@@ -44,6 +45,7 @@ class CViewerStandIn : public replon::IGridOwner {
   std::vector<int> commands;
   int regionAsks = 0, regionAnswer = 0, leaves = 0;
   bool searchMode = false;
+  std::map<int, int> fisheye;
   replon::GridOsdSwitches osd;
   bool hasPos = false;
   replon::GridPosText pos;

@@ -210,6 +210,66 @@ TEST_F(GridInputTest, PaneStatesComeFromTheEnginesMessagesForChannels0To15) {
   EXPECT_FALSE(CQvGridModel::PaneNotRecord(3));
 }
 
+// Channel 0 comes from a fisheye camera (lens at position 0), channel 1
+// from a plain one; the engine's thread runs (it answers the lens queries).
+class GridFisheyeTest : public GridTest {
+ protected:
+  void SetUp() override {
+    playertest::FixtureFile f;
+    f.osd = 0x1000;
+    f.packets = Frames(30, 10, 0, 100);
+    ASSERT_TRUE(f.Write(Path("fisheye.rec")));
+    Attach(0, Path("fisheye.rec"), 3000);
+    Attach(1, WriteFile("plain.rec", Frames(30, 10, 50, 100)), 3000);
+    SetLayout(3);
+    StartRendering();
+    m_player->Start();
+  }
+  void TearDown() override { m_player->StopThread(); }
+};
+
+TEST_F(GridFisheyeTest, OnlyAFisheyePaneOffersTheLensCommands) {
+  std::vector<Strings> shown;
+  m_grid->m_showMenu = [&](const std::vector<GridMenuItem>& menu, const QPoint&) {
+    shown.push_back(DescribeGridMenu(menu));
+    return 0;
+  };
+  QTest::mouseClick(m_grid.get(), Qt::RightButton, Qt::NoModifier, PaneCentre(2, 0));
+  QTest::mouseClick(m_grid.get(), Qt::RightButton, Qt::NoModifier, PaneCentre(2, 1));
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0], (Strings{"33119 Toggle Fullscreen", "33140 Enable ImmerVision", "ImmerVision Lens Setting",
+                               "  33142 Original", "  33143 PTZ Mode", "  33144 Quad Mode", "  33145 Perimeter Mode"}));
+  EXPECT_EQ(shown[1], Strings{"33119 Toggle Fullscreen"});
+  EXPECT_TRUE(m_viewer.commands.empty());
+}
+
+TEST_F(GridFisheyeTest, ADragTellsTheEngineWhichViewItMoved) {
+  m_viewer.fisheye[0] = 1;
+  ASSERT_TRUE(m_player->EnableFisheye(0));
+  // Pane 0 is (1, 1)-(319, 239), its centre (160, 120).
+  const struct {
+    int viewType;
+    QPoint at;
+    int view;  // -1: no drag at all
+  } cases[] = {{0, {250, 200}, 1}, {1, {250, 200}, 4}, {1, {250, 50}, 2},
+               {1, {50, 200}, 3},  {1, {160, 120}, 1}, {2, {100, 100}, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.viewType) + " at " + std::to_string(c.at.x()) + "," + std::to_string(c.at.y()));
+    m_player->SetFisheyeViewType(0, c.viewType);
+    m_player->SetFisheyeMode(0, 0);
+    QTest::mousePress(m_grid.get(), Qt::LeftButton, Qt::NoModifier, c.at);
+    EXPECT_EQ(m_grid->Model().FisheyeDragging(), c.view != -1);
+    if (c.view != -1) {
+      EXPECT_EQ(m_grid->Model().CursorKind(), CQvGridModel::kFourWay);
+    }
+    QTest::mouseRelease(m_grid.get(), Qt::LeftButton, Qt::NoModifier, c.at);
+    EXPECT_FALSE(m_grid->Model().FisheyeDragging());
+    int mode = -1;
+    ASSERT_TRUE(m_player->GetFisheyeMode(0, mode));
+    EXPECT_EQ(mode, c.view == -1 ? 0 : c.view);
+  }
+}
+
 TEST(GridGeometry, PanesAndHitsOfEachLayout) {
   const struct {
     int layout, x, y, pane;
