@@ -5,6 +5,9 @@
 
 #include <QTest>
 
+#include <chrono>
+#include <thread>
+
 #include "Replon/tests/viewer/GridFixture.h"
 #include "clientkit/platform/MessageBus.h"
 
@@ -268,6 +271,59 @@ TEST_F(GridFisheyeTest, ADragTellsTheEngineWhichViewItMoved) {
     ASSERT_TRUE(m_player->GetFisheyeMode(0, mode));
     EXPECT_EQ(mode, c.view == -1 ? 0 : c.view);
   }
+}
+
+TEST_F(GridFisheyeTest, TheWheelMovesADewarpedViewInsteadOfZooming) {
+  ASSERT_TRUE(m_player->EnableFisheye(0));
+  const float start = m_player->GetFisheyeSettings(0).zoom[0];
+  auto wheel = [&](int delta) {
+    const QPoint at = PaneCentre(2, 0);
+    QWheelEvent e(at, m_grid->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(m_grid.get(), &e);
+  };
+  // Without the viewer's fisheye flag a de-warped pane neither zooms nor
+  // moves its view.
+  wheel(120);
+  EXPECT_FALSE(m_player->IsChannelZoomed(0));
+  m_player->StoreFisheyeView(0);
+  EXPECT_FLOAT_EQ(m_player->GetFisheyeSettings(0).zoom[0], start);
+  // With it, the wheel either way moves the de-warped view (by a zoom step
+  // the de-warper takes as its position) and never zooms the channel.
+  m_viewer.fisheye[0] = 1;
+  float after[2];
+  const int deltas[2] = {-120, 120};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(m_player->EnableFisheye(0));
+    wheel(deltas[i]);
+    m_player->StoreFisheyeView(0);
+    after[i] = m_player->GetFisheyeSettings(0).zoom[0];
+    m_player->ResetFisheye();
+  }
+  EXPECT_FALSE(m_player->IsChannelZoomed(0));
+  EXPECT_NE(after[0], start);
+  EXPECT_NE(after[1], start);
+}
+
+TEST_F(GridFisheyeTest, HoldingADragDrawsItsLineAndMovesTheView) {
+  m_viewer.fisheye[0] = 1;
+  ASSERT_TRUE(m_player->EnableFisheye(0));
+  const float start = m_player->GetFisheyeSettings(0).pan[0];
+  QTest::mousePress(m_grid.get(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+  DragTo(m_grid.get(), QPoint(200, 100));
+  // The next frame the engine draws carries the line from the press point.
+  const int presented = m_grid->PresentedFrames();
+  m_player->Repaint();
+  for (int i = 0; i < 500 && m_grid->PresentedFrames() == presented; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const QImage f = m_grid->LastFrame();
+  ASSERT_FALSE(f.isNull());
+  EXPECT_EQ(f.pixel(150, 100), qRgb(200, 180, 220));
+  EXPECT_NE(f.pixel(150, 110), qRgb(200, 180, 220));
+  QTest::mouseRelease(m_grid.get(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 100));
+  m_player->StoreFisheyeView(0);
+  EXPECT_NE(m_player->GetFisheyeSettings(0).pan[0], start);
 }
 
 TEST(GridGeometry, PanesAndHitsOfEachLayout) {
