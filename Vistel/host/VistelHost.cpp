@@ -3,10 +3,9 @@
 // the page's script: it alone carries the account of LoginUserAccount;
 // nothing is logged.
 
-#include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <string>
+#include <vector>
 
 #include "Vistel/control/Dispatch.h"
 #include "Vistel/control/InstanceSettingsStore.h"
