@@ -1,10 +1,12 @@
 // The viewer's "open file" over record files the recorder's store wrote:
 // the files chosen in the file dialog open one channel each on the
 // instance's real engine, at most sixteen, and play; a new choice replaces
-// them; Cancel at once leaves the engine as it was.
+// them; Cancel at once leaves the engine as it was; a lens mode without a
+// picture is refused; the transport, layout and mode words take effect.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -115,6 +117,37 @@ TEST(ViewerOpenFile, PlaysTheStoresFilesUpToSixteen) {
     ASSERT_EQ(static_cast<int>(calls.size()), before + 1);
     EXPECT_EQ(calls.back(), "MessageBox|Error|ImmerVision image detects fail!|16");
     EXPECT_EQ(viewer.FisheyeFlag(player.GetSelectedChannel()), 0);
+
+    // The page's words on the real engine, each waited for by its effect.
+    InstanceSwitches* switches = GetInstanceSwitches(instance);
+    const InstanceSwitches saved = *switches;
+    switches->generalMotion = 1;
+    const struct {
+      const char* word;
+      void (CViewerDlg::*handler)();
+      std::function<bool()> done;
+    } words[] = {
+        {"play", &CViewerDlg::OnPlay, [&] { return player.GetPlayState() == 2 && player.GetEngineState() == 2; }},
+        {"speedup", &CViewerDlg::OnSpeedUp, [&] { return player.GetSpeed() == 2.0f; }},
+        {"speeddown", &CViewerDlg::OnSpeedDown, [&] { return player.GetSpeed() == 1.0f; }},
+        {"view3x3", &CViewerDlg::OnView3x3, [&] { return player.GetLayout() == 4 && player.GetPlayMode() == 0; }},
+        {"cuein", &CViewerDlg::OnCueIn,
+         [&] {
+           int in = -1, out = -1;
+           player.GetCuePoints(in, out);
+           return in >= 0 && out == -1;
+         }},
+        {"pause", &CViewerDlg::OnPause, [&] { return player.GetPlayState() == 1 && player.GetEngineState() == 1; }},
+        {"search_mode", &CViewerDlg::OnSearchMode, [&] { return player.GetPlayMode() == 1 && player.GetLayout() == 0; }},
+        {"browse_mode", &CViewerDlg::OnBrowseMode, [&] { return player.GetPlayMode() == 0 && player.GetLayout() == 4; }},
+        {"stop", &CViewerDlg::OnStop,
+         [&] { return player.GetPlayState() == 0 && player.GetEngineState() == 0 && player.GetPlayTime() == 0; }},
+    };
+    for (const auto& w : words) {
+      (viewer.*(w.handler))();
+      EXPECT_TRUE(WaitFor(w.done, 10000)) << w.word;
+    }
+    *switches = saved;
   }
   g_ViewerEngines[static_cast<size_t>(instance)] = nullptr;
   player.StopThread();
