@@ -18,6 +18,7 @@
 #include "Replon/tests/engine/PlayerFixture.h"
 #include "Replon/viewer/ViewerCommands.h"
 #include "Replon/viewer/ViewerDlg.h"
+#include "Replon/viewer/ViewerEngine.h"
 #include "record/RecordFileManager.h"
 #include "record/RecordTestSupport.h"
 #include "recorder/RecorderRig.h"
@@ -73,12 +74,13 @@ TEST(ViewerOpenFile, PlaysTheStoresFilesUpToSixteen) {
     return std::unique_ptr<clientkit::CAVDecoder>(new playertest::CInstantDecoder(CH264Player::ChannelOwner(c), 16, 16));
   });
   player.Start();
-  const int instance = kMaxInstances - 2;
-  if (g_ViewerEngines.size() <= static_cast<size_t>(instance)) g_ViewerEngines.resize(instance + 1, nullptr);
-  g_ViewerEngines[static_cast<size_t>(instance)] = &player;
+  // An instance no control takes, its engine given as the control's is
+  // seen.
+  const int instance = kMaxInstances - 1;
   {
     CViewerDlg viewer;
     viewer.SetInstanceIndex(instance);
+    viewer.SetEngine(EngineView(&player));
     viewer.Settings()->Values().openWhenPlay = 1;
     clienttest::CRecordingUiServices ui;
 
@@ -149,6 +151,5 @@ TEST(ViewerOpenFile, PlaysTheStoresFilesUpToSixteen) {
     }
     *switches = saved;
   }
-  g_ViewerEngines[static_cast<size_t>(instance)] = nullptr;
   player.StopThread();
 }
