@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QWidget>
-#include <cerrno>
 #include <cstdlib>
 #include <map>
 
@@ -61,7 +60,6 @@ void SetViewerDialogs(ViewerDialogs dialogs) { Dialogs() = std::move(dialogs); }
 const ViewerDialogs& GetViewerDialogs() { return Dialogs(); }
 
 DWORD ClampInterval(const std::string& text) {
-  errno = 0;
   const long long v = std::strtoll(text.c_str(), nullptr, 10);
   if (v <= 0) return 1;
   if (v >= 1000) return 999;

@@ -299,10 +299,7 @@ void CViewerDlg::DestroyWindow() {
 }
 
 void CViewerDlg::Shutdown() {
-  if (m_bOpenWaitCursor) {
-    m_bOpenWaitCursor = false;
-    if (QApplication::instance() != nullptr) QApplication::restoreOverrideCursor();
-  }
+  EndOpenWaitCursor();
   m_buttons.RestoreVolume();
   m_pOwnVolume.reset();
   if (m_hwnd != 0) {
@@ -340,6 +337,12 @@ void CViewerDlg::OnMonitorChanged() {
   ++m_nMonitorChecks;
   if (!m_bCreated || RawEngine() == nullptr) return;
   if (FindMonitor() != m_nMonitor) AttachEngine();
+}
+
+void CViewerDlg::EndOpenWaitCursor() {
+  if (!m_bOpenWaitCursor) return;
+  m_bOpenWaitCursor = false;
+  if (QApplication::instance() != nullptr) QApplication::restoreOverrideCursor();
 }
 
 void CViewerDlg::ArmPlaybackOpened() {
@@ -473,10 +476,7 @@ void CViewerDlg::OnPlaybackOpened(int phase) {
     if (m_pSettings->Values().openWhenPlay) e->Play(-1, TRUE);
   }
   UpdateButtons(open > 0);
-  if (m_bOpenWaitCursor) {
-    m_bOpenWaitCursor = false;
-    if (QApplication::instance() != nullptr) QApplication::restoreOverrideCursor();
-  }
+  EndOpenWaitCursor();
   if (m_pGrid != nullptr) {
     m_pGrid->ClearDrawingCaches();
     m_pGrid->Repaint();
@@ -484,6 +484,8 @@ void CViewerDlg::OnPlaybackOpened(int phase) {
 }
 
 void CViewerDlg::OnConnectionLost() {
+  // A recording that failed to open ends here, not with its notice.
+  EndOpenWaitCursor();
   if (IViewerEngine* e = Engine()) e->CloseChannel(-1);
   CReplonApp& app = ReplonApp();
   ServerEntry* e = app.GetCurrentServer();

@@ -213,6 +213,7 @@ class CViewerDlg {
   void Zoom(float step);
   void TimelineFromPlayTime();
   void ScreenMenuCommand(int id);
+  void EndOpenWaitCursor();
 
   int m_nInstance = -1;
   int m_rect[4] = {0, 0, 0, 0};

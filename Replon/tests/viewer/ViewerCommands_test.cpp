@@ -5,6 +5,7 @@
 // menu with its fisheye modes.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QWidget>
 #include <filesystem>
 #include <memory>
@@ -396,10 +397,12 @@ TEST_F(CommandsTest, DateTimeSearch) {
   EXPECT_EQ(seams, (Calls{"dateTimeSearch " + std::to_string(kInstance) + " 1", "resetDetectors"}));
   EXPECT_EQ(app.m_bLocalRecord, 0) << "a remote recorder";
   EXPECT_EQ(Events("BUTTON_BROWSE_MODE").back(), 3);
+  EXPECT_NE(QApplication::overrideCursor(), nullptr) << "waiting for the recording";
   // The recording's one notice is enough: its POS phase counts as done.
   engine->calls.clear();
   ck::SendMessage(v->Hwnd(), 1126, 0, 0);
   EXPECT_EQ(engine->calls, (Calls{"SetLayout 3", "SelectChannel -1"}));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
   // The recorder as the local source marks a local recording; other
   // servers address cameras by slot.
@@ -410,6 +413,9 @@ TEST_F(CommandsTest, DateTimeSearch) {
   engine->calls.clear();
   v->OnOpenRecord();
   EXPECT_EQ(engine->calls.at(3), "OpenPlayback 2026-05-06 10:00:00 2026-05-06 10:30:00 5 0 184");
+  // A range that fails to open ends the wait with the lost connection.
+  ck::SendMessage(v->Hwnd(), 1128, 0, 0);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   app.m_bLocalRecord = savedLocal;
   app.SetCurrentServerIndex(saved);
 }
