@@ -71,7 +71,8 @@ TEST(ViewerOpenFile, PlaysTheStoresFilesUpToSixteen) {
   clienttest::EnsureQtApp();
   CH264Player player;
   player.SetDecoderFactory([](int c, const std::string&) -> std::unique_ptr<clientkit::CAVDecoder> {
-    return std::unique_ptr<clientkit::CAVDecoder>(new playertest::CInstantDecoder(CH264Player::ChannelOwner(c), 16, 16));
+    return std::unique_ptr<clientkit::CAVDecoder>(
+        new playertest::CInstantDecoder(CH264Player::ChannelOwner(c), 16, 16));
   });
   player.Start();
   // An instance no control takes, its engine given as the control's is
@@ -140,8 +141,10 @@ TEST(ViewerOpenFile, PlaysTheStoresFilesUpToSixteen) {
            return in >= 0 && out == -1;
          }},
         {"pause", &CViewerDlg::OnPause, [&] { return player.GetPlayState() == 1 && player.GetEngineState() == 1; }},
-        {"search_mode", &CViewerDlg::OnSearchMode, [&] { return player.GetPlayMode() == 1 && player.GetLayout() == 0; }},
-        {"browse_mode", &CViewerDlg::OnBrowseMode, [&] { return player.GetPlayMode() == 0 && player.GetLayout() == 4; }},
+        {"search_mode", &CViewerDlg::OnSearchMode,
+         [&] { return player.GetPlayMode() == 1 && player.GetLayout() == 0; }},
+        {"browse_mode", &CViewerDlg::OnBrowseMode,
+         [&] { return player.GetPlayMode() == 0 && player.GetLayout() == 4; }},
         {"stop", &CViewerDlg::OnStop,
          [&] { return player.GetPlayState() == 0 && player.GetEngineState() == 0 && player.GetPlayTime() == 0; }},
     };

@@ -221,7 +221,9 @@ TEST_F(CommandsTest, EveryPageWord) {
     c->SendWebCmd(w.word);
     for (size_t i = muted; i < mixer.muted.size(); ++i) Log("mixer muted " + std::to_string(mixer.muted[i]));
     for (size_t i = sets; i < mixer.sets.size(); ++i) Log("mixer volume " + std::to_string(mixer.sets[i]));
-    for (size_t i = full; i < grid->fullScreen.size(); ++i) Log("grid full screen " + std::to_string(grid->fullScreen[i]));
+    for (size_t i = full; i < grid->fullScreen.size(); ++i) {
+      Log("grid full screen " + std::to_string(grid->fullScreen[i]));
+    }
     if (!shown && v->PostProcess()->isVisible()) Log("post-processing shown");
     EXPECT_EQ(e->calls, w.engine);
     EXPECT_EQ(seams, w.seams);
