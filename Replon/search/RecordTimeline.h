@@ -81,6 +81,10 @@ class CRecordTimeline {
   void ScrollTo(int row);
   void SelectDay(int index);
   void ResetSelection();
+  // The dialog's own choice of cameras, shown without asking it again.
+  void SetMark(int row, bool on) {
+    if (row >= 0 && row < 64) m_marks[row] = on ? 1 : 0;
+  }
 
   // The client size and the scroll bar thickness.
   void Resize(int cx, int cy, int thickness);
