@@ -263,6 +263,7 @@ void CDateTimeSearch::SetShowEvents(bool on) {
 void CDateTimeSearch::ResetTimelineRange() {
   m_diagram.m_selStart = m_startTime;
   m_diagram.m_selEnd = m_endTime;
+  if (m_rangeListener) m_rangeListener();
 }
 
 void CDateTimeSearch::CheckRange(bool timeoutOnly) {

@@ -131,6 +131,9 @@ class CDateTimeSearch {
   int OnOK();
   void OnCancel() { ClosePreview(); }
 
+  // Called after every change of the range (the dialog's controls follow).
+  void SetRangeListener(std::function<void()> listener) { m_rangeListener = std::move(listener); }
+
   std::string Caption() const { return m_caption; }
   bool EventLogShown() const { return m_bEventLogShown; }
 
@@ -160,6 +163,7 @@ class CDateTimeSearch {
   clientkit::CDateTime m_lastCheck;
   bool m_bChecked = false;
   std::string m_caption;
+  std::function<void()> m_rangeListener;
   CRecordTimeline m_diagram{&m_nCameraRows};
 };
 

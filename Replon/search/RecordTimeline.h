@@ -68,6 +68,7 @@ class CRecordTimeline {
   explicit CRecordTimeline(int* cameraCount);
 
   void SetOwner(Owner owner) { m_owner = std::move(owner); }
+  const Owner& GetOwner() const { return m_owner; }
 
   // The owner's data, read and never changed.
   const std::vector<DayLogEntry>* m_pDays = nullptr;
