@@ -89,7 +89,9 @@ int CDateTimeSearch::Ask(const std::string& text) {
   return ck::Ui().MessageBox(0, text, "Warning", ck::MB_OKCANCEL | ck::MB_ICONWARNING);
 }
 
-void CDateTimeSearch::Error(const std::string& text) { ck::Ui().MessageBox(0, text, "Error", ck::MB_OK | ck::MB_ICONERROR); }
+void CDateTimeSearch::Error(const std::string& text) {
+  ck::Ui().MessageBox(0, text, "Error", ck::MB_OK | ck::MB_ICONERROR);
+}
 
 void CDateTimeSearch::Init() {
   ServerEntry* e = Server();
@@ -306,7 +308,9 @@ void CDateTimeSearch::SetRange(const CDateTime& start, const CDateTime& end) {
 }
 
 bool CDateTimeSearch::LimitReached() const {
-  const int count = static_cast<int>(std::count_if(m_cameraCheck.begin(), m_cameraCheck.end(), [](int c) { return c != 0; }));
+  const int count = static_cast<int>(std::count_if(m_cameraCheck.begin(), m_cameraCheck.end(), [](int c) {
+    return c != 0;
+  }));
   const int limit = m_svc.channelLimit ? m_svc.channelLimit() : 8;
   return count >= kMaxChannels || count >= limit;
 }
@@ -462,7 +466,8 @@ int CDateTimeSearch::OnOK() {
     m_svc.viewerEngine->SetServerMode(e->serverKind);
   }
   if (e && m_svc.setLocalRecord) {
-    m_svc.setLocalRecord(e->remotePlayback ? 0 : (m_svc.checkLocalRecordFolder ? m_svc.checkLocalRecordFolder(e->address) : 0));
+    const bool check = !e->remotePlayback && m_svc.checkLocalRecordFolder;
+    m_svc.setLocalRecord(check ? m_svc.checkLocalRecordFolder(e->address) : 0);
   }
   ClosePreview();
   return ck::IDOK;

@@ -131,7 +131,8 @@ void CRecordDiagram::paintEvent(QPaintEvent*) {
     const int x = x0 + q[i];
     p.setPen(Qt::black);
     p.drawLine(x, 2, x, i % 4 == 0 ? 7 : 5);
-    if (i % 4 == 0) p.drawText(QRect(x - 10, 9, 20, CRecordTimeline::kHeader - 9), Qt::AlignHCenter, QString::number(i / 4));
+    if (i % 4 == 0)
+      p.drawText(QRect(x - 10, 9, 20, CRecordTimeline::kHeader - 9), Qt::AlignHCenter, QString::number(i / 4));
   }
   p.restore();
   // The day's label.

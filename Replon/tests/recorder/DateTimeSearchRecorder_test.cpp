@@ -185,7 +185,8 @@ TEST(DateTimeSearchRecorder, PicksTheDayCamerasAndRangeThatTheViewerPlays) {
       RecordTime from = line.start, to = line.end;
       from.ms = to.ms = 0;
       const CDateTime a0 = storedays::TimeOf(from), b0 = storedays::TimeOf(to);
-      EXPECT_TRUE(std::any_of(bars.begin(), bars.end(), [&](const auto& bar) { return bar.start <= a0 && b0 <= bar.end; }))
+      EXPECT_TRUE(
+          std::any_of(bars.begin(), bars.end(), [&](const auto& bar) { return bar.start <= a0 && b0 <= bar.end; }))
           << "a recorded file outside the bars " << Text(a) << "-" << Text(b) << " bars " << Bars(bars);
       EXPECT_TRUE(std::any_of(periods.begin(), periods.end(),
                               [&](const auto& p) { return p.start == a && p.end == b; }))
