@@ -25,3 +25,7 @@ target_compile_definitions(${target} PRIVATE REPLON_MODULE="$<TARGET_FILE:replon
 target_link_libraries(${target} PRIVATE replon_export PkgConfig::LIBAV)
 # The viewer's video grid playing recorded ranges.
 target_link_libraries(${target} PRIVATE replon_viewer)
+
+# The date and time search window, driven with synthetic input.
+find_package(Qt5 REQUIRED COMPONENTS Test)
+target_link_libraries(${target} PRIVATE Qt5::Test)
