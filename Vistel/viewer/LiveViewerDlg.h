@@ -64,6 +64,7 @@ class CAlarmTicker;
 class CViewerEMap;
 class CBitrateMeter;
 class CSnapShotDlg;
+class CViewerJoystick;
 struct PaneMenuItem;
 
 class CLiveViewerDlg {
@@ -213,6 +214,14 @@ class CLiveViewerDlg {
   // Raises a skin button's state (0/1) when it changes.
   void SetButtonState(const std::string& name, int state);
 
+  // --- Game controller ---
+  // The controller, its button table and their actions (made on first use).
+  CViewerJoystick& Joystick();
+  // Opens the controller (creation: fromMapping 1; the joystick setup
+  // page after its changes: 0); timer 3 polls it while it is open.
+  void OpenJoystick(int fromMapping);
+  bool IsJoystickActive() const;
+
   // What the control called, oldest first, and a way to start again.
   const std::vector<std::string>& Calls() const { return m_calls; }
   std::vector<std::string> TakeCalls();
@@ -253,6 +262,11 @@ class CLiveViewerDlg {
   bool m_bDestroyed = false;
   class ScreenOwner;
   friend class ScreenOwner;
+  class JoystickActions;
+  friend class JoystickActions;
+  // The joystick's fisheye step and patrol commands.
+  void StepFisheyeForJoystick(const std::string& button, int speed);
+  void PatrolCommandForJoystick(int id);
 
   CLiveViewerModel m_model;
   std::unique_ptr<CameraHost> m_pCameraHost;
@@ -275,6 +289,8 @@ class CLiveViewerDlg {
   std::unique_ptr<CAlarmTicker> m_pAlarm;
   std::unique_ptr<CViewerEMap> m_pEMap;
   std::unique_ptr<CBitrateMeter> m_pBitrates;
+  std::unique_ptr<JoystickActions> m_pJoystickActions;
+  std::unique_ptr<CViewerJoystick> m_pJoystick;
   std::string m_strModuleFolder;
   unsigned m_nLanguageId = 9;
   std::vector<std::string> m_calls;
