@@ -87,6 +87,8 @@ struct CJoyRig : CCamRig {
     joy.Bind(&servers, &items);
     host.Take();
   }
+  // The channels the cameras took go back for the tests that count them.
+  ~CJoyRig() { CLiveViewerModel::ResetChannelSlots(); }
   // What the joystick sent the recorder: "x y z" of each move, the
   // command of each PTZ control.
   std::vector<std::string> Sent() {
