@@ -19,6 +19,7 @@
 #include "Vistel/joystick/JoystickFunctionMapping.h"
 #include "Vistel/setup/JoystickSetupPage.h"
 #include "Vistel/tests/joystick/VirtualJoystick.h"
+#include "Vistel/tests/viewer/JoystickTestSupport.h"
 #include "Vistel/viewer/LiveViewerDlg.h"
 #include "Vistel/viewer/LiveViewerModel.h"
 #include "Vistel/viewer/ViewerCameras.h"
@@ -30,47 +31,14 @@
 
 using namespace vistel;
 using vistel_test::CVirtualJoystick;
+using viewertest::CActions;
+using viewertest::CJoyStore;
 
 namespace {
 
 class CHost : public IViewerHost {
  public:
   void PostToViewer(unsigned, int) override {}
-};
-
-class CActions : public IJoystickActions {
- public:
-  Foreground ForegroundWindow() override { return kViewerForeground; }
-  void PTZButtonDown(const std::string&) override {}
-  void PTZButtonUp(const std::string&) override {}
-  void StepFisheyePTZ(const std::string&, int) override {}
-  void PatrolCommand(int) override {}
-};
-
-class CJoyStore : public IViewerSettingsStore {
- public:
-  bool IsNew() override { return false; }
-  bool SaveGeneral(int, int) override { return true; }
-  bool LoadGeneral(int&, int&) override { return false; }
-  bool SaveOSD(const ViewerOsd&) override { return true; }
-  bool LoadOSD(ViewerOsd&) override { return false; }
-  bool SaveSound(int, int, const std::string&) override { return true; }
-  bool SaveArrangement(const std::vector<std::string>&, int) override { return true; }
-  bool LoadJoystick(std::string& g, std::vector<std::pair<int, int>>& b) override {
-    if (guid.empty()) return false;
-    g = guid;
-    b = buttons;
-    return true;
-  }
-  bool SaveJoystick(const std::string& g, const std::vector<std::pair<int, int>>& b) override {
-    ++saves;
-    guid = g;
-    buttons = b;
-    return true;
-  }
-  std::string guid;
-  std::vector<std::pair<int, int>> buttons;
-  int saves = 0;
 };
 
 struct QtAppFirst {

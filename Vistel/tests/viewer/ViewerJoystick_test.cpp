@@ -13,63 +13,19 @@
 
 #include "Vistel/joystick/JoystickFunctionMapping.h"
 #include "Vistel/tests/joystick/VirtualJoystick.h"
+#include "Vistel/tests/viewer/JoystickTestSupport.h"
 #include "Vistel/tests/viewer/ViewerCamerasRig.h"
 #include "Vistel/viewer/ViewerJoystick.h"
 #include "clientkit/platform/FileRegistry.h"
 #include "support/ScriptedQvspPeer.h"
 
 using namespace vistel;
+using viewertest::CActions;
 using viewertest::CCamRig;
+using viewertest::CJoyStore;
 using vistel_test::CVirtualJoystick;
 
 namespace {
-
-class CActions : public IJoystickActions {
- public:
-  Foreground ForegroundWindow() override { return fg; }
-  void PTZButtonDown(const std::string& name) override { log.push_back("down " + name); }
-  void PTZButtonUp(const std::string& name) override { log.push_back("up " + name); }
-  void StepFisheyePTZ(const std::string& name, int speed) override {
-    log.push_back("fisheye " + name + " " + std::to_string(speed));
-  }
-  void PatrolCommand(int id) override { log.push_back("patrol " + std::to_string(id)); }
-  std::vector<std::string> Take() {
-    std::vector<std::string> out;
-    out.swap(log);
-    return out;
-  }
-  Foreground fg = kViewerForeground;
-  std::vector<std::string> log;
-};
-
-// A settings store that keeps the joystick section.
-class CJoyStore : public IViewerSettingsStore {
- public:
-  bool IsNew() override { return false; }
-  bool SaveGeneral(int, int) override { return true; }
-  bool LoadGeneral(int&, int&) override { return false; }
-  bool SaveOSD(const ViewerOsd&) override { return true; }
-  bool LoadOSD(ViewerOsd&) override { return false; }
-  bool SaveSound(int, int, const std::string&) override { return true; }
-  bool SaveArrangement(const std::vector<std::string>&, int) override { return true; }
-  bool LoadJoystick(std::string& g, std::vector<std::pair<int, int>>& b) override {
-    if (!has) return false;
-    g = guid;
-    b = buttons;
-    return true;
-  }
-  bool SaveJoystick(const std::string& g, const std::vector<std::pair<int, int>>& b) override {
-    ++saves;
-    has = true;
-    guid = g;
-    buttons = b;
-    return true;
-  }
-  bool has = false;
-  std::string guid;
-  std::vector<std::pair<int, int>> buttons;
-  int saves = 0;
-};
 
 // The camera rig with PTZ cameras whose commands reach the scripted peer,
 // all cameras playing, and the viewer's joystick over it.
