@@ -5,8 +5,13 @@
 // table, and the functions on the real panes and layouts.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTest>
+
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,7 +20,9 @@
 #include "Vistel/tests/joystick/VirtualJoystick.h"
 #include "Vistel/tests/viewer/JoystickTestSupport.h"
 #include "Vistel/tests/viewer/ViewerCamerasRig.h"
+#include "Vistel/viewer/LiveViewerDlg.h"
 #include "Vistel/viewer/ViewerJoystick.h"
+#include "clientkit/platform/MessageBus.h"
 #include "clientkit/platform/FileRegistry.h"
 #include "support/ScriptedQvspPeer.h"
 
@@ -374,4 +381,47 @@ TEST(ViewerJoystick, StepVirtualCameraVisitsEachOnceAndWraps) {
   int visits = 0;
   CViewerJoystick::StepVirtualCamera(1, 5, true, [&](int) { return ++visits, false; });
   EXPECT_EQ(visits, 5);
+}
+
+namespace {
+
+template <typename F>
+bool PumpUntil(clientkit::CMessageLoop& loop, F f, int ms = 20000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!f()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    loop.DispatchPending();
+    QApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+bool Called(CLiveViewerDlg& dlg, const std::string& call) {
+  const auto calls = dlg.Calls();
+  return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
+
+}  // namespace
+
+TEST(ViewerJoystick, TheWindowPollsItsControllerOnTimer3) {
+  CVirtualJoystick pad("Pad", 12);
+  clienttest::EnsureQtApp();
+  clientkit::CMessageLoop loop;
+  CLiveViewerDlg dlg;
+  dlg.SetMgrIndex(61);
+  dlg.m_nDeferLogin = 1;
+  dlg.m_timings.joystickMs = 5;
+  ASSERT_TRUE(dlg.Create(183, 0));
+  ASSERT_TRUE(dlg.IsJoystickActive());
+  dlg.Joystick().Mapping().Set(0, kJoyGotoPreset, kJoyHomeParameter);
+
+  QApplication::setActiveWindow(dlg.GetWindow());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.GetWindow(), 20000));
+  pad.Button(0, true);
+  EXPECT_TRUE(PumpUntil(loop, [&] { return Called(dlg, "OnButtonDown BUTTON_PTZ_HOME"); }));
+
+  // Unplugged: the next poll closes it, and it stays closed.
+  pad.Unplug();
+  EXPECT_TRUE(PumpUntil(loop, [&] { return !dlg.IsJoystickActive(); }));
 }
