@@ -42,7 +42,8 @@ bool WriteBfsFile(const std::string& path, const std::vector<JoystickButtonMap>&
   if (!f) return false;
   bool ok = PutInt(f.get(), static_cast<int32_t>(kBfsMagic)) && PutInt(f.get(), n);
   for (int i = 0; ok && i < n; ++i)
-    ok = PutInt(f.get(), table[static_cast<size_t>(i)].function) && PutInt(f.get(), table[static_cast<size_t>(i)].parameter);
+    ok = PutInt(f.get(), table[static_cast<size_t>(i)].function) &&
+         PutInt(f.get(), table[static_cast<size_t>(i)].parameter);
   FILE* raw = f.release();
   return std::fclose(raw) == 0 && ok;
 }

@@ -48,8 +48,7 @@ class CJoystickFunctionMapping {
   using TextSource = std::function<std::string(unsigned id, const char* english)>;
   // Writes the controller's identity (settings text form) and the table
   // into the viewer settings.
-  using SettingsSink =
-      std::function<bool(const std::string& guid, const std::vector<std::pair<int, int>>& buttons)>;
+  using SettingsSink = std::function<bool(const std::string& guid, const std::vector<std::pair<int, int>>& buttons)>;
 
   CJoystickFunctionMapping() = default;
   virtual ~CJoystickFunctionMapping() = default;

@@ -19,8 +19,8 @@ std::string InstanceGuidText(const JoystickInstanceGuid& g) {
   const unsigned d3 = b[6] | (b[7] << 8);
   char text[64];
   // The settings file's own letter cases.
-  std::snprintf(text, sizeof text, "{%08x-%04x-%04x-%02x%02X-%02x%02X%02x%02X%02x%02X}", d1, d2, d3, b[8], b[9],
-                b[10], b[11], b[12], b[13], b[14], b[15]);
+  std::snprintf(text, sizeof text, "{%08x-%04x-%04x-%02x%02X-%02x%02X%02x%02X%02x%02X}", d1, d2, d3, b[8], b[9], b[10],
+                b[11], b[12], b[13], b[14], b[15]);
   return text;
 }
 

@@ -4,7 +4,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
-
 #include <algorithm>
 
 #include "Vistel/joystick/BfsFile.h"
@@ -186,12 +185,12 @@ void CJoystickSetupPage::EndEdit(int item, int column, ck::LPARAM value, void* u
     e.parameter = takesParameter ? 0 : -1;
     page->m_pList->SetItemText(item, kParameterColumn, takesParameter ? "1" : "");
   } else if (column == kParameterColumn) {
-    const std::vector<std::string> choices =
-        e.function == kJoyGotoPreset ? PresetChoices() : e.function == kJoyGotoView ? ViewChoices()
-                                                                                     : std::vector<std::string>();
+    const std::vector<std::string> choices = e.function == kJoyGotoPreset ? PresetChoices()
+                                             : e.function == kJoyGotoView ? ViewChoices()
+                                                                          : std::vector<std::string>();
     if (index >= choices.size() || shown != choices[index]) return;
-    e.parameter = e.function == kJoyGotoPreset ? Mapping::ParameterFromIndex(static_cast<int>(index))
-                                               : static_cast<int>(index);
+    e.parameter =
+        e.function == kJoyGotoPreset ? Mapping::ParameterFromIndex(static_cast<int>(index)) : static_cast<int>(index);
   }
 }
 
@@ -226,8 +225,7 @@ void CJoystickSetupPage::OnImport() {
     case BfsRead::kBadMagic:
       ck::Ui().MessageBox(0, ModelString(33951, "Invalid file selected."), caption, ck::MB_OK);
       return;
-    case BfsRead::kOk:
-      break;
+    case BfsRead::kOk: break;
   }
   for (int i = 0; i < m_nButtonCount && static_cast<size_t>(i) < m_table.size(); ++i) ShowRow(i, true);
 }

@@ -203,18 +203,10 @@ void CViewerJoystick::DoJoystickAction(int button) {
       if (parameter >= 0 && parameter < PaneCountOfIndex(m_viewer.m_nLayoutIndex)) ClickPane(VisibleGrid(), parameter);
       break;
     case kJoyPreviousCamera:
-    case kJoyNextCamera:
-      StepCamera(function == kJoyNextCamera);
-      break;
-    case kJoySwitchLayout:
-      SwitchLayout();
-      break;
-    case kJoyToggleSingleView:
-      ToggleSingleView();
-      break;
-    case kJoyToggleFullScreen:
-      m_cams.OnToggleFullScreen();
-      break;
+    case kJoyNextCamera: StepCamera(function == kJoyNextCamera); break;
+    case kJoySwitchLayout: SwitchLayout(); break;
+    case kJoyToggleSingleView: ToggleSingleView(); break;
+    case kJoyToggleFullScreen: m_cams.OnToggleFullScreen(); break;
     case kJoyZoomWide:
     case kJoyZoomTele:
       if (!known) break;
@@ -234,8 +226,7 @@ void CViewerJoystick::DoJoystickAction(int button) {
         m_actions.PatrolCommand(static_cast<int>(ID_PATROL_STOP));
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

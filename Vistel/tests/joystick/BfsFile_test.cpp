@@ -1,5 +1,7 @@
 // Button mapping files: the export's bytes, the import's limits and
 // corrections, and files that are short, foreign or lie about their size.
+#include "Vistel/joystick/BfsFile.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "Vistel/joystick/BfsFile.h"
 #include "clientkit/tests/support/TempFolder.h"
 
 using namespace vistel;
@@ -22,9 +23,7 @@ std::string Bytes(const std::vector<int32_t>& words) {
   return out;
 }
 
-void WriteRaw(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+void WriteRaw(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 std::string ReadRaw(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -66,14 +65,14 @@ TEST(BfsFile, ImportReadsOnlyTheButtonsOfTheControllerAndCorrectsItsEntries) {
   const std::string path = dir.Path() + "/in.bfs";
   std::vector<int32_t> words = {kMagic, 20};
   for (int i = 0; i < 20; ++i) words.insert(words.end(), {13, -1});
-  words[2 + 2 * 1] = 9;    // not offered: (0, -1)
-  words[2 + 2 * 2] = 2;    // "Goto View" 64: view 0
+  words[2 + 2 * 1] = 9;  // not offered: (0, -1)
+  words[2 + 2 * 2] = 2;  // "Goto View" 64: view 0
   words[3 + 2 * 2] = 64;
-  words[2 + 2 * 3] = 2;    // "Goto View" 63 kept
+  words[2 + 2 * 3] = 2;  // "Goto View" 63 kept
   words[3 + 2 * 3] = 63;
-  words[2 + 2 * 4] = 1;    // a preset out of range is kept as stored
+  words[2 + 2 * 4] = 1;  // a preset out of range is kept as stored
   words[3 + 2 * 4] = 99;
-  words[2 + 2 * 5] = 77;   // unknown id
+  words[2 + 2 * 5] = 77;  // unknown id
   words[3 + 2 * 5] = 4;
   WriteRaw(path, Bytes(words));
   std::vector<JoystickButtonMap> table(20, JoystickButtonMap{5, 5});

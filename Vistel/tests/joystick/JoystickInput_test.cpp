@@ -1,9 +1,10 @@
 // The controller as the viewer reads it: attached controllers listed and
 // opened, axes scaled with the dead zone and forward made positive,
 // buttons and hats, selection by index and identity, an unplugged one.
+#include "Vistel/joystick/JoystickInput.h"
+
 #include <gtest/gtest.h>
 
-#include "Vistel/joystick/JoystickInput.h"
 #include "Vistel/tests/joystick/VirtualJoystick.h"
 
 using vistel::CJoystickInput;
@@ -22,12 +23,9 @@ TEST(JoystickInput, AxesReadScaledWithTheDeadZoneAndForwardPositive) {
     int raw;
     LONG x, y, z, rx;
   } rows[] = {
-      {-32768, -9, 9, -9, -10},  // full deflection: -10 steps to -9; forward on Y reads +9
-      {32767, 9, -9, 9, 10},
-      {3277, 0, 0, 0, 1},  // 1 is inside the dead zone
-      {-3277, 0, 0, 0, -1},
-      {6554, 1, -1, 1, 2},
-      {0, 0, 0, 0, 0},
+      {-32768, -9, 9, -9, -10},                      // full deflection: -10 steps to -9; forward on Y reads +9
+      {32767, 9, -9, 9, 10},    {3277, 0, 0, 0, 1},  // 1 is inside the dead zone
+      {-3277, 0, 0, 0, -1},     {6554, 1, -1, 1, 2}, {0, 0, 0, 0, 0},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.raw);

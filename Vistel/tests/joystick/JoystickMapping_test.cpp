@@ -20,7 +20,7 @@ const char kKey[] = "SOFTWARE\\Maker\\Vistel\\Joystick";
 
 // Buttons 1-4 presets 1-4, 5 previous camera, 6 next camera, 7 single
 // view, 8 full screen, 9 layout switch, the rest N/A.
-const std::vector<JoystickButtonMap> kDefault12 = {{1, 0}, {1, 1}, {1, 2},  {1, 3},  {3, -1}, {4, -1},
+const std::vector<JoystickButtonMap> kDefault12 = {{1, 0},  {1, 1},  {1, 2},  {1, 3},  {3, -1}, {4, -1},
                                                    {6, -1}, {7, -1}, {5, -1}, {0, -1}, {0, -1}, {0, -1}};
 
 }  // namespace
@@ -141,10 +141,18 @@ TEST(JoystickMapping, FunctionNamesAndParameterTexts) {
     int function;
     const char* name;
     bool offered;
-  } rows[] = {{0, "N/A", true},         {1, "Goto Preset Point", true}, {2, "Goto View", true},
-              {7, "Toggle Full Screen", true}, {8, "N/A", false},      {9, "N/A", false},
-              {10, "N/A", false},       {11, "Zoom Wide", true},        {13, "Start/Stop Patrol", true},
-              {14, "N/A", false},       {15, "N/A", false},             {-1, "N/A", false}};
+  } rows[] = {{0, "N/A", true},
+              {1, "Goto Preset Point", true},
+              {2, "Goto View", true},
+              {7, "Toggle Full Screen", true},
+              {8, "N/A", false},
+              {9, "N/A", false},
+              {10, "N/A", false},
+              {11, "Zoom Wide", true},
+              {13, "Start/Stop Patrol", true},
+              {14, "N/A", false},
+              {15, "N/A", false},
+              {-1, "N/A", false}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.function);
     EXPECT_EQ(CJoystickFunctionMapping::GetFunctionName(r.function), r.name);

@@ -2,13 +2,14 @@
 // with, the in-place edits of function and parameter, Default, the
 // ".bfs" export and import with their refusals, and OK into the viewer
 // and its settings.
+#include "Vistel/setup/JoystickSetupPage.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
-
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -17,7 +18,6 @@
 
 #include "Vistel/joystick/BfsFile.h"
 #include "Vistel/joystick/JoystickFunctionMapping.h"
-#include "Vistel/setup/JoystickSetupPage.h"
 #include "Vistel/tests/joystick/VirtualJoystick.h"
 #include "Vistel/tests/viewer/JoystickTestSupport.h"
 #include "Vistel/viewer/LiveViewerDlg.h"
@@ -30,9 +30,9 @@
 #include "support/QtApp.h"
 
 using namespace vistel;
-using vistel_test::CVirtualJoystick;
 using viewertest::CActions;
 using viewertest::CJoyStore;
+using vistel_test::CVirtualJoystick;
 
 namespace {
 
@@ -146,10 +146,10 @@ TEST(JoystickSetupPage, TheCellsOfferTheFunctionsAndTheirParameters) {
     return texts;
   };
   const std::vector<std::string> functions = offered(0, 1);
-  EXPECT_EQ(functions, (std::vector<std::string>{"N/A", "Goto Preset Point", "Goto View", "Goto Previous Camera",
-                                                 "Goto Next Camera", "Switch Screen Layout",
-                                                 "Toggle Single Camera View", "Toggle Full Screen", "Zoom Wide",
-                                                 "Zoom Tele", "Start/Stop Patrol"}));
+  EXPECT_EQ(functions,
+            (std::vector<std::string>{"N/A", "Goto Preset Point", "Goto View", "Goto Previous Camera",
+                                      "Goto Next Camera", "Switch Screen Layout", "Toggle Single Camera View",
+                                      "Toggle Full Screen", "Zoom Wide", "Zoom Tele", "Start/Stop Patrol"}));
   const std::vector<std::string> presets = offered(0, 2);  // button 1: a preset by default
   ASSERT_EQ(presets.size(), 17u);
   EXPECT_EQ(presets.front(), "Home");
@@ -256,14 +256,13 @@ TEST(JoystickSetupPage, ImportRefusalsAndShortFiles) {
   std::vector<std::string> boxes;
   for (const std::string& c : ui.Calls())
     if (c.rfind("MessageBox|", 0) == 0) boxes.push_back(c);
-  EXPECT_EQ(boxes, (std::vector<std::string>{"MessageBox|Error|Invalid file selected.|0",
-                                             "MessageBox|Error|Failed to open file " + dir.Path() +
-                                                 "/missing.bfs.|16"}));
+  EXPECT_EQ(boxes,
+            (std::vector<std::string>{"MessageBox|Error|Invalid file selected.|0",
+                                      "MessageBox|Error|Failed to open file " + dir.Path() + "/missing.bfs.|16"}));
   EXPECT_EQ(rig.page.WorkingTable(), before);
 
   // A file that claims more than it holds: the rest (0, -1).
-  std::ofstream(dir.Path() + "/short.bfs", std::ios::binary)
-      << Words({static_cast<int32_t>(kBfsMagic), 12, 13, -1});
+  std::ofstream(dir.Path() + "/short.bfs", std::ios::binary) << Words({static_cast<int32_t>(kBfsMagic), 12, 13, -1});
   ui.AnswerFileDialog(dir.Path() + "/short.bfs");
   rig.page.OnImport();
   EXPECT_EQ(rig.page.WorkingTable()[0], (JoystickButtonMap{13, -1}));

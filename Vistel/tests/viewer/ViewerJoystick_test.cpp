@@ -3,16 +3,17 @@
 // foreground), fisheye steps, button presses and releases to their
 // functions once each, the viewer's opening of the controller and its
 // table, and the functions on the real panes and layouts.
+#include "Vistel/viewer/ViewerJoystick.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTest>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <thread>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -21,9 +22,8 @@
 #include "Vistel/tests/viewer/JoystickTestSupport.h"
 #include "Vistel/tests/viewer/ViewerCamerasRig.h"
 #include "Vistel/viewer/LiveViewerDlg.h"
-#include "Vistel/viewer/ViewerJoystick.h"
-#include "clientkit/platform/MessageBus.h"
 #include "clientkit/platform/FileRegistry.h"
+#include "clientkit/platform/MessageBus.h"
 #include "support/ScriptedQvspPeer.h"
 
 using namespace vistel;
@@ -64,7 +64,8 @@ struct CJoyRig : CCamRig {
         };
         out.push_back("move " + value("x: ") + " " + value("y: ") + " " + value("z: "));
       } else if (r.rfind("PTZCONTROL ", 0) == 0) {
-        out.push_back("ptz " + r.substr(r.find("Control: ") + 9, r.find('\r', r.find("Control: ")) - r.find("Control: ") - 9));
+        out.push_back("ptz " +
+                      r.substr(r.find("Control: ") + 9, r.find('\r', r.find("Control: ")) - r.find("Control: ") - 9));
       }
     }
     return out;
@@ -128,11 +129,16 @@ TEST(ViewerJoystick, AFisheyePaneTakesOneStepPerPollByTheAxesSigns) {
   const struct {
     int x, y, z;
     const char* step;
-  } rows[] = {{4, 0, 0, "fisheye BUTTON_PTZ_RIGHT 4"},     {0, 3, 0, "fisheye BUTTON_PTZ_UP 3"},
-              {-2, 0, 0, "fisheye BUTTON_PTZ_LEFT 2"},     {0, -9, 0, "fisheye BUTTON_PTZ_DOWN 9"},
-              {2, 5, 0, "fisheye BUTTON_PTZ_UPRIGHT 5"},   {-6, -1, 0, "fisheye BUTTON_PTZ_DOWNLEFT 6"},
-              {-3, 3, 7, "fisheye BUTTON_PTZ_UPLEFT 3"},   {4, -4, 0, "fisheye BUTTON_PTZ_DOWNRIGHT 4"},
-              {0, 0, 2, "fisheye BUTTON_PTZ_ZOOM_WIDE 2"}, {0, 0, -8, "fisheye BUTTON_PTZ_ZOOM_TELE 8"},
+  } rows[] = {{4, 0, 0, "fisheye BUTTON_PTZ_RIGHT 4"},
+              {0, 3, 0, "fisheye BUTTON_PTZ_UP 3"},
+              {-2, 0, 0, "fisheye BUTTON_PTZ_LEFT 2"},
+              {0, -9, 0, "fisheye BUTTON_PTZ_DOWN 9"},
+              {2, 5, 0, "fisheye BUTTON_PTZ_UPRIGHT 5"},
+              {-6, -1, 0, "fisheye BUTTON_PTZ_DOWNLEFT 6"},
+              {-3, 3, 7, "fisheye BUTTON_PTZ_UPLEFT 3"},
+              {4, -4, 0, "fisheye BUTTON_PTZ_DOWNRIGHT 4"},
+              {0, 0, 2, "fisheye BUTTON_PTZ_ZOOM_WIDE 2"},
+              {0, 0, -8, "fisheye BUTTON_PTZ_ZOOM_TELE 8"},
               {0, 0, 0, nullptr}};
   for (const auto& r : rows) {
     SCOPED_TRACE(std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.z));
@@ -347,10 +353,11 @@ TEST(ViewerJoystick, TheLayoutCycle) {
   const struct {
     int current, next;
     const char* button;
-  } rows[] = {{0, 1, "BUTTON_PREVIEW_WINDOW_2"},  {1, 2, "BUTTON_PREVIEW_WINDOW_3"},  {2, 3, "BUTTON_PREVIEW_WINDOW_4"},
-              {3, 6, "BUTTON_PREVIEW_WINDOW_7"},  {4, 6, "BUTTON_PREVIEW_WINDOW_7"},  {5, 6, "BUTTON_PREVIEW_WINDOW_7"},
-              {6, -1, "BUTTON_PREVIEW_WINDOW_8"}, {7, 0, "BUTTON_PREVIEW_WINDOW_1"},  {10, 0, "BUTTON_PREVIEW_WINDOW_1"},
-              {11, 12, "BUTTON_PREVIEW_WINDOW_10"}, {12, 0, "BUTTON_PREVIEW_WINDOW_1"}};
+  } rows[] = {
+      {0, 1, "BUTTON_PREVIEW_WINDOW_2"},    {1, 2, "BUTTON_PREVIEW_WINDOW_3"}, {2, 3, "BUTTON_PREVIEW_WINDOW_4"},
+      {3, 6, "BUTTON_PREVIEW_WINDOW_7"},    {4, 6, "BUTTON_PREVIEW_WINDOW_7"}, {5, 6, "BUTTON_PREVIEW_WINDOW_7"},
+      {6, -1, "BUTTON_PREVIEW_WINDOW_8"},   {7, 0, "BUTTON_PREVIEW_WINDOW_1"}, {10, 0, "BUTTON_PREVIEW_WINDOW_1"},
+      {11, 12, "BUTTON_PREVIEW_WINDOW_10"}, {12, 0, "BUTTON_PREVIEW_WINDOW_1"}};
   for (const auto& r : rows) {
     const CViewerJoystick::LayoutStep s = CViewerJoystick::NextLayout(r.current);
     EXPECT_EQ(s.layout, r.next) << r.current;
