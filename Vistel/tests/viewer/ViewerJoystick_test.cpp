@@ -432,3 +432,22 @@ TEST(ViewerJoystick, TheWindowPollsItsControllerOnTimer3) {
   pad.Unplug();
   EXPECT_TRUE(PumpUntil(loop, [&] { return !dlg.IsJoystickActive(); }));
 }
+
+TEST(ViewerJoystick, SingleViewAndFullScreenToggle) {
+  CJoyRig rig(4, 1);  // 2x2
+  rig.joy.Mapping().SetFromList(9, nullptr);  // button 7 single view, 8 full screen
+  rig.main.SelectPane(-1);
+  rig.joy.DoJoystickAction(6);
+  EXPECT_EQ(rig.vm->GetLayoutIndex(), 1) << "no selected pane: nothing";
+  rig.main.SelectPane(2);
+  rig.joy.DoJoystickAction(6);
+  EXPECT_EQ(rig.vm->GetLayoutIndex(), 0);
+  EXPECT_EQ(rig.PaneCamera(0), 2);
+  rig.joy.DoJoystickAction(6);
+  EXPECT_EQ(rig.vm->GetLayoutIndex(), 1);
+
+  rig.host.Take();
+  rig.joy.DoJoystickAction(7);
+  rig.joy.DoJoystickAction(7);
+  EXPECT_EQ(rig.host.With("FullScreen"), (std::vector<std::string>{"FullScreen 1", "FullScreen 0"}));
+}
