@@ -9,7 +9,7 @@
 
 #include "Vistel/joystick/JoystickFunctionMapping.h"
 #include "clientkit/platform/FileRegistry.h"
-#include "clientkit/tests/support/ClientTestRoot.h"
+#include "Vistel/tests/joystick/PrivateMachineHive.h"
 
 using namespace vistel;
 namespace ck = clientkit;
@@ -26,7 +26,7 @@ const std::vector<JoystickButtonMap> kDefault12 = {{1, 0},  {1, 1},  {1, 2},  {1
 }  // namespace
 
 TEST(JoystickMapping, WithoutTheRegistryTheTableIsTheDefaultOne) {
-  clienttest::CClientTestRoot root;
+  vistel_test::CPrivateMachineHive hive;
   for (const bool withKey : {false, true}) {
     SCOPED_TRACE(withKey);
     CJoystickFunctionMapping m;
@@ -41,7 +41,7 @@ TEST(JoystickMapping, WithoutTheRegistryTheTableIsTheDefaultOne) {
 }
 
 TEST(JoystickMapping, TheRegistryTableIsReadButtonByButton) {
-  clienttest::CClientTestRoot root;
+  vistel_test::CPrivateMachineHive hive;
   ck::CFileRegistry::SetDword(ck::RegHive::LocalMachine, kKey, "ButtonCount", 3);
   ck::CFileRegistry::SetDword(ck::RegHive::LocalMachine, std::string(kKey) + "\\Button00", "Function", 13);
   ck::CFileRegistry::SetDword(ck::RegHive::LocalMachine, std::string(kKey) + "\\Button00", "Parameter", 0xFFFFFFFF);
@@ -61,7 +61,7 @@ TEST(JoystickMapping, TheRegistryTableIsReadButtonByButton) {
 }
 
 TEST(JoystickMapping, TheActiveControllerOfTheRegistry) {
-  clienttest::CClientTestRoot root;
+  vistel_test::CPrivateMachineHive hive;
   CJoystickFunctionMapping m;
   m.SetRegistryKey(kKey);
   EXPECT_TRUE(m.ReadActiveJoystickGuid().IsNull());

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Vistel/joystick/JoystickFunctionMapping.h"
+#include "Vistel/tests/joystick/PrivateMachineHive.h"
 #include "Vistel/tests/joystick/VirtualJoystick.h"
 #include "Vistel/tests/viewer/JoystickTestSupport.h"
 #include "Vistel/tests/viewer/ViewerCamerasRig.h"
@@ -243,6 +244,7 @@ TEST(ViewerJoystick, OpeningTakesTheControllerAndTableOfTheSettings) {
 }
 
 TEST(ViewerJoystick, AtCreationSettingsWithoutAControllerImportTheRegistryAtOnce) {
+  vistel_test::CPrivateMachineHive machine;
   const std::string key = CLiveViewerModel::RegistryKey("Joystick");
   const auto hive = clientkit::RegHive::LocalMachine;
   ASSERT_TRUE(clientkit::CFileRegistry::SetDword(hive, key, "ButtonCount", 2));
@@ -254,7 +256,6 @@ TEST(ViewerJoystick, AtCreationSettingsWithoutAControllerImportTheRegistryAtOnce
   rig.joy.SetSettingsStore(&store);
   rig.joy.SetRegistryKey(key);
   rig.joy.OpenJoystick(true);
-  clientkit::CFileRegistry::DeleteKey(hive, key);
   EXPECT_EQ(store.saves, 1);
   EXPECT_EQ(store.buttons, (std::vector<std::pair<int, int>>{{1, 0}, {7, -1}, {1, 2}}));
   EXPECT_EQ(store.guid, InstanceGuidText(rig.joy.Input().GetInstanceGuid(0)));
