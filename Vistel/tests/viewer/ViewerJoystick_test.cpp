@@ -452,3 +452,31 @@ TEST(ViewerJoystick, SingleViewAndFullScreenToggle) {
   rig.joy.DoJoystickAction(7);
   EXPECT_EQ(rig.host.With("FullScreen"), (std::vector<std::string>{"FullScreen 1", "FullScreen 0"}));
 }
+
+TEST(ViewerJoystick, PatrolButtonReloadsThePresetsThenStartsOrStops) {
+  CJoyRig rig(3, 1);
+  CRemoteServer copy;
+  rig.servers.GetServer(1, copy);
+  // Camera 0 can start, camera 1 runs, camera 2 has no points.
+  for (int i = 0; i < 2; ++i) {
+    auto& patrol = copy.m_Cameras[static_cast<size_t>(i)]->m_PTZSettings.m_Patrol;
+    patrol.ActiveGroupIndex = 0;
+    patrol.Group[0].PointCount = 2;
+    patrol.bEnable = i;
+  }
+  rig.servers.UpdateServer(copy);
+  rig.joy.Mapping().SetFromList(1, nullptr);
+  rig.joy.Mapping().Set(0, kJoyPatrol, -1);
+  const struct {
+    int pane;
+    std::vector<std::string> commands;
+  } rows[] = {{0, {"patrol 33940"}}, {1, {"patrol 33941"}}, {2, {}}, {3, {}}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.pane);
+    const size_t before = rig.peer.Count("PTZGETPRESET");
+    rig.main.SelectPane(r.pane);
+    rig.joy.DoJoystickAction(0);
+    EXPECT_EQ(rig.actions.Take(), r.commands);
+    EXPECT_EQ(rig.peer.Count("PTZGETPRESET"), before + (r.pane < 3 ? 1 : 0)) << "reloaded for a known camera";
+  }
+}
