@@ -106,6 +106,16 @@ class CInstanceSettingsStore : public vistel::IViewerSettingsStore {
     fileName = sound.fileName;
     return true;
   }
+  bool LoadJoystick(std::string& guid, std::vector<std::pair<int, int>>& buttons) override {
+    vistel::JoystickGuid g;
+    if (!Settings() || !Settings()->LoadJoystick(g, buttons)) return false;
+    guid = vistel::InstanceGuidText(g);
+    return true;
+  }
+  bool SaveJoystick(const std::string& guid, const std::vector<std::pair<int, int>>& buttons) override {
+    vistel::JoystickGuid g;
+    return Settings() && vistel::ParseInstanceGuid(guid, g) && Settings()->SaveJoystick(g, buttons);
+  }
   // The server list and tree items go into the file with the view managers.
   bool SaveArrangement(const std::vector<std::string>&, int) override { return SaveServerList(); }
   bool SaveServerList() override {

@@ -65,6 +65,7 @@ class CViewerEMap;
 class CBitrateMeter;
 class CSnapShotDlg;
 class CViewerPtz;
+class CViewerJoystick;
 struct PaneMenuItem;
 
 class CLiveViewerDlg {
@@ -260,6 +261,13 @@ class CLiveViewerDlg {
   std::function<void(int instance, int serverId)> m_openIOStatus;
   // The "PupupSystemEvent" notification setting (unset: on).
   std::function<int()> m_fnPopupSystemEvent;
+  // --- Game controller ---
+  // The controller, its button table and their actions (made on first use).
+  CViewerJoystick& Joystick();
+  // Opens the controller (creation: fromMapping 1; the joystick setup
+  // page after its changes: 0); timer 3 polls it while it is open.
+  void OpenJoystick(int fromMapping);
+  bool IsJoystickActive() const;
 
   // What the control called, oldest first, and a way to start again.
   const std::vector<std::string>& Calls() const { return m_calls; }
@@ -306,6 +314,10 @@ class CLiveViewerDlg {
   bool m_bDestroyed = false;
   class ScreenOwner;
   friend class ScreenOwner;
+  class JoystickActions;
+  friend class JoystickActions;
+  // The viewer's windows are the active ones (m_isForeground when set).
+  bool IsViewerInFront();
 
   CLiveViewerModel m_model;
   std::unique_ptr<CameraHost> m_pCameraHost;
@@ -328,6 +340,8 @@ class CLiveViewerDlg {
   std::unique_ptr<CAlarmTicker> m_pAlarm;
   std::unique_ptr<CViewerEMap> m_pEMap;
   std::unique_ptr<CBitrateMeter> m_pBitrates;
+  std::unique_ptr<JoystickActions> m_pJoystickActions;
+  std::unique_ptr<CViewerJoystick> m_pJoystick;
   std::string m_strModuleFolder;
   unsigned m_nLanguageId = 9;
   std::vector<std::string> m_calls;
