@@ -137,6 +137,9 @@ CLiveViewerDlg::~CLiveViewerDlg() {
     if (m_pScreen != nullptr || m_pFullPane != nullptr) engine->SetPreviewCallBacks(nullptr, nullptr, nullptr, nullptr, 0);
   }
   m_pFullScreen.reset();
+  // The dialogs go with the viewer's window.
+  m_presetDialogs = PresetDialogs();
+  m_pIOStatus = nullptr;
   m_pDialog.reset();
 }
 
@@ -159,6 +162,7 @@ bool CLiveViewerDlg::Create(int templateId, ck::HWND) {
   if (m_model.LoadedFromStore()) ApplyLoadedSettings();
   BuildWindows();
   EMapParts().Create(m_nInstance, m_pDialog.get());
+  MakeDialogs();
   m_timers.clear();
   for (const auto& [id, ms] : m_timings.CreationTimers(m_nDeferLogin == 0)) m_timers.push_back({id, static_cast<int>(ms)});
   if (m_nDeferLogin == 0) StartLoginTimer();
@@ -468,7 +472,10 @@ CViewerSession& CLiveViewerDlg::Session() {
     SaveServerLists();
   };
   s.syncEMap = [this](int serverId) { EMapParts().SyncEMap(serverId); };
-  s.afterLogout = [this] { EMapParts().AfterLogout(); };
+  s.afterLogout = [this] {
+    EMapParts().AfterLogout();
+    RefillIOStatusServers();
+  };
   s.updateLayoutButtons = [this](int layout) { UpdateLayoutButtons(layout); };
   s.buttonStatus = [this](const std::string& name, int status) { NotifyButtonStatus(name.c_str(), status); };
   s.setButtonState = [this](const std::string& name, int state) { SetButtonState(name, state); };

@@ -66,6 +66,7 @@ class CBitrateMeter;
 class CSnapShotDlg;
 class CViewerPtz;
 class CViewerJoystick;
+class CIOStatusDlg;
 struct PaneMenuItem;
 
 class CLiveViewerDlg {
@@ -259,6 +260,8 @@ class CLiveViewerDlg {
   std::function<int(const std::vector<PopupItem>&, int, int)> m_trackPopup;
   // Opens the I/O status window of the instance on a server.
   std::function<void(int instance, int serverId)> m_openIOStatus;
+  // The I/O status window the viewer made (null before Create).
+  CIOStatusDlg* IOStatusDlg();
   // The "PupupSystemEvent" notification setting (unset: on).
   std::function<int()> m_fnPopupSystemEvent;
   // --- Game controller ---
@@ -318,6 +321,13 @@ class CLiveViewerDlg {
   friend class JoystickActions;
   // The viewer's windows are the active ones (m_isForeground when set).
   bool IsViewerInFront();
+  // The modeless preset, LiLin and I/O status windows (children of the
+  // viewer's window); the seams a test set stay.
+  void MakeDialogs();
+  void ShowIOStatus(int instance, int serverId);
+  // After a log-out: the I/O window's server list again.
+  void RefillIOStatusServers();
+  CIOStatusDlg* m_pIOStatus = nullptr;  // child of m_pDialog
 
   CLiveViewerModel m_model;
   std::unique_ptr<CameraHost> m_pCameraHost;
