@@ -10,10 +10,8 @@
 #include <QApplication>
 #include <QTest>
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -22,6 +20,7 @@
 #include "Vistel/tests/joystick/VirtualJoystick.h"
 #include "Vistel/tests/viewer/JoystickTestSupport.h"
 #include "Vistel/tests/viewer/ViewerCamerasRig.h"
+#include "Vistel/tests/viewer/ViewerOnRig.h"
 #include "Vistel/viewer/LiveViewerDlg.h"
 #include "clientkit/platform/FileRegistry.h"
 #include "clientkit/platform/MessageBus.h"
@@ -386,22 +385,6 @@ TEST(ViewerJoystick, StepVirtualCameraVisitsEachOnceAndWraps) {
   EXPECT_EQ(visits, 5);
 }
 
-namespace {
-
-template <typename F>
-bool PumpUntil(clientkit::CMessageLoop& loop, F f, int ms = 20000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!f()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    loop.DispatchPending();
-    QApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
-}  // namespace
-
 TEST(ViewerJoystick, TheWindowPollsItsControllerOnTimer3) {
   CVirtualJoystick pad("Pad", 12);
   clienttest::EnsureQtApp();
@@ -417,11 +400,11 @@ TEST(ViewerJoystick, TheWindowPollsItsControllerOnTimer3) {
   QApplication::setActiveWindow(dlg.GetWindow());
   ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.GetWindow(), 20000));
   pad.Button(0, true);
-  EXPECT_TRUE(PumpUntil(loop, [&] { return dlg.IsFullScreen(); }));
+  EXPECT_TRUE(viewertest::PumpUntil(loop, [&] { return dlg.IsFullScreen(); }, 20000));
 
   // Unplugged: the next poll closes it, and it stays closed.
   pad.Unplug();
-  EXPECT_TRUE(PumpUntil(loop, [&] { return !dlg.IsJoystickActive(); }));
+  EXPECT_TRUE(viewertest::PumpUntil(loop, [&] { return !dlg.IsJoystickActive(); }, 20000));
 }
 
 TEST(ViewerJoystick, SingleViewAndFullScreenToggle) {
