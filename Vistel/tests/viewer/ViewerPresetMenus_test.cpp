@@ -21,6 +21,7 @@
 #include "Vistel/viewer/QvScreenWnd.h"
 #include "Vistel/viewer/ViewerPresetMenus.h"
 #include "clientkit/platform/MessageBus.h"
+#include "support/RecordingUiServices.h"
 #include "support/ScriptedQvspPeer.h"
 
 using namespace vistel;
@@ -219,8 +220,9 @@ TEST(ViewerPresetMenus, SetPatrolGivesTheDialogNamedSlotsAndSendsItsAnswer) {
 // The viewer's own dialogs behind its menu commands: a free slot of the set
 // pop-up opens the preset dialog on that slot, "Set Patrol" runs the patrol
 // dialog (cancelled: nothing sent) and the start menu's I/O entry shows the
-// I/O status window.
+// I/O status window, which a log-out of the last recorder hides.
 TEST(ViewerPresetMenus, MenuCommandsOpenTheViewersDialogs) {
+  clienttest::CRecordingUiServices ui;
   clienttest::CScriptedQvspPeer peer;
   viewertest::CViewerOnRig v(74, 1, 0);
   ASSERT_TRUE(v.created);
@@ -258,4 +260,19 @@ TEST(ViewerPresetMenus, MenuCommandsOpenTheViewersDialogs) {
   v.dlg.OpenIOControlPanel();
   EXPECT_TRUE(io->isVisible());
   io->hide();
+
+  // The last recorder logged out: the window has no server left and hides.
+  {
+    CRemoteServer copy;
+    v.rig.servers.GetServer(1, copy);
+    copy.m_bLoggedIn = 1;
+    v.rig.servers.UpdateServer(copy);
+  }
+  v.dlg.OpenIOControlPanel();
+  ASSERT_TRUE(io->isVisible());
+  EXPECT_EQ(io->CurrentServer(), 1);
+  peer.Push(QvspReplyHead("QVSP/2.0 200 OK", {}));
+  v.dlg.Logout();
+  EXPECT_FALSE(v.rig.servers.IsServerLogin(1));
+  EXPECT_FALSE(io->isVisible());
 }
