@@ -86,6 +86,16 @@ class CInstanceSettingsStore : public IViewerSettingsStore {
     sound.fileName = fileName;
     return Settings() && Settings()->SaveSound(sound);
   }
+  bool LoadJoystick(std::string& guid, std::vector<std::pair<int, int>>& buttons) override {
+    JoystickGuid g;
+    if (!Settings() || !Settings()->LoadJoystick(g, buttons)) return false;
+    guid = InstanceGuidText(g);
+    return true;
+  }
+  bool SaveJoystick(const std::string& guid, const std::vector<std::pair<int, int>>& buttons) override {
+    JoystickGuid g;
+    return Settings() && ParseInstanceGuid(guid, g) && Settings()->SaveJoystick(g, buttons);
+  }
   bool LoadPos(ViewerPosLook& v) override {
     PosOverlaySettings o;
     if (!Settings() || !Settings()->LoadPOS(o)) return false;

@@ -20,6 +20,7 @@
 #include "Vistel/viewer/ViewerCameraHost.h"
 #include "Vistel/viewer/ViewerEMap.h"
 #include "Vistel/viewer/ViewerPtzHost.h"
+#include "Vistel/viewer/ViewerJoystickActions.h"
 #include "Vistel/viewer/ViewerSession.h"
 #include "Vistel/viewer/ViewerTimers.h"
 #include "clientkit/platform/MessageBus.h"
@@ -40,6 +41,7 @@ constexpr ck::UINT_PTR kReconnectTimer = 2;
 constexpr ck::UINT_PTR kAutoScanTimer = 5;
 constexpr ck::UINT_PTR kTextCheckTimer = 7;
 constexpr ck::UINT_PTR kAlarmTimer = 9;
+constexpr ck::UINT_PTR kJoystickTimer = 3;
 constexpr int kSnapshotCommand = 33993;
 // A function the login worker hands to the window's thread (wParam).
 constexpr unsigned kRunOnViewerMessage = ck::WM_USER + 2301;
@@ -126,6 +128,7 @@ CLiveViewerDlg::~CLiveViewerDlg() {
   // The worker first: it may be waiting for this window's thread.
   m_pSession.reset();
   m_pAlarm.reset();
+  m_pJoystick.reset();
   // Its windows may be children of the viewer's.
   m_pEMap.reset();
   if (m_hwnd != 0) ck::DestroyMessageWindow(m_hwnd);
@@ -134,6 +137,9 @@ CLiveViewerDlg::~CLiveViewerDlg() {
     if (m_pScreen != nullptr || m_pFullPane != nullptr) engine->SetPreviewCallBacks(nullptr, nullptr, nullptr, nullptr, 0);
   }
   m_pFullScreen.reset();
+  // The dialogs go with the viewer's window.
+  m_presetDialogs = PresetDialogs();
+  m_pIOStatus = nullptr;
   m_pDialog.reset();
 }
 
@@ -156,6 +162,7 @@ bool CLiveViewerDlg::Create(int templateId, ck::HWND) {
   if (m_model.LoadedFromStore()) ApplyLoadedSettings();
   BuildWindows();
   EMapParts().Create(m_nInstance, m_pDialog.get());
+  MakeDialogs();
   m_timers.clear();
   for (const auto& [id, ms] : m_timings.CreationTimers(m_nDeferLogin == 0)) m_timers.push_back({id, static_cast<int>(ms)});
   if (m_nDeferLogin == 0) StartLoginTimer();
@@ -166,6 +173,8 @@ bool CLiveViewerDlg::Create(int templateId, ck::HWND) {
   m_pAlarm = std::make_unique<CAlarmTicker>(m_strModuleFolder.empty() ? ck::ProgramFolder() : m_strModuleFolder);
   ck::SetTimer(m_hwnd, kAlarmTimer, m_timings.alarmMs);
   StartViewerTicks();
+  OpenJoystick(1);
+  ck::SetTimer(m_hwnd, kJoystickTimer, m_timings.joystickMs);
   return m_hwnd != 0;
 }
 
@@ -337,6 +346,8 @@ ck::LRESULT CLiveViewerDlg::OnMessage(unsigned msg, ck::WPARAM wParam, ck::LPARA
     if (m_pAlarm)
       m_pAlarm->Tick(m_model.m_nSoundEnabled, m_model.m_nSoundFileType, m_model.m_strSoundFile,
                      m_model.m_bAlarmText.load() != 0);
+  } else if (msg == ck::WM_TIMER && wParam == kJoystickTimer) {
+    if (m_pJoystick) m_pJoystick->Poll();
   } else if (msg == ck::WM_TIMER && (wParam == 4 || wParam == 8)) {
     OnViewerTick(static_cast<int>(wParam));
   } else if (msg == kRunOnViewerMessage) {
@@ -429,7 +440,10 @@ CViewerSession& CLiveViewerDlg::Session() {
     SaveServerLists();
   };
   s.syncEMap = [this](int serverId) { EMapParts().SyncEMap(serverId); };
-  s.afterLogout = [this] { EMapParts().AfterLogout(); };
+  s.afterLogout = [this] {
+    EMapParts().AfterLogout();
+    RefillIOStatusServers();
+  };
   s.updateLayoutButtons = [this](int layout) { UpdateLayoutButtons(layout); };
   s.buttonStatus = [this](const std::string& name, int status) { NotifyButtonStatus(name.c_str(), status); };
   s.setButtonState = [this](const std::string& name, int state) { SetButtonState(name, state); };

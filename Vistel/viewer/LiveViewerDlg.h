@@ -65,6 +65,8 @@ class CViewerEMap;
 class CBitrateMeter;
 class CSnapShotDlg;
 class CViewerPtz;
+class CViewerJoystick;
+class CIOStatusDlg;
 struct PaneMenuItem;
 
 class CLiveViewerDlg {
@@ -288,8 +290,17 @@ class CLiveViewerDlg {
   std::function<int(const std::vector<PopupItem>&, int, int)> m_trackPopup;
   // Opens the I/O status window of the instance on a server.
   std::function<void(int instance, int serverId)> m_openIOStatus;
+  // The I/O status window the viewer made (null before Create).
+  CIOStatusDlg* IOStatusDlg();
   // The "PupupSystemEvent" notification setting (unset: on).
   std::function<int()> m_fnPopupSystemEvent;
+  // --- Game controller ---
+  // The controller, its button table and their actions (made on first use).
+  CViewerJoystick& Joystick();
+  // Opens the controller (creation: fromMapping 1; the joystick setup
+  // page after its changes: 0); timer 3 polls it while it is open.
+  void OpenJoystick(int fromMapping);
+  bool IsJoystickActive() const;
 
   // What the control called, oldest first, and a way to start again.
   const std::vector<std::string>& Calls() const { return m_calls; }
@@ -342,6 +353,17 @@ class CLiveViewerDlg {
   bool m_bDestroyed = false;
   class ScreenOwner;
   friend class ScreenOwner;
+  class JoystickActions;
+  friend class JoystickActions;
+  // The viewer's windows are the active ones (m_isForeground when set).
+  bool IsViewerInFront();
+  // The modeless preset, LiLin and I/O status windows (children of the
+  // viewer's window); the seams a test set stay.
+  void MakeDialogs();
+  void ShowIOStatus(int instance, int serverId);
+  // After a log-out: the I/O window's server list again.
+  void RefillIOStatusServers();
+  CIOStatusDlg* m_pIOStatus = nullptr;  // child of m_pDialog
 
   CLiveViewerModel m_model;
   std::unique_ptr<CameraHost> m_pCameraHost;
@@ -364,6 +386,8 @@ class CLiveViewerDlg {
   std::unique_ptr<CAlarmTicker> m_pAlarm;
   std::unique_ptr<CViewerEMap> m_pEMap;
   std::unique_ptr<CBitrateMeter> m_pBitrates;
+  std::unique_ptr<JoystickActions> m_pJoystickActions;
+  std::unique_ptr<CViewerJoystick> m_pJoystick;
   std::string m_strModuleFolder;
   unsigned m_nLanguageId = 9;
   std::vector<std::string> m_calls;

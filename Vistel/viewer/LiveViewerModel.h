@@ -114,6 +114,17 @@ class IViewerSettingsStore {
     (void)enabled, (void)fileType, (void)fileName;
     return false;
   }
+  // The game controller's identity (the settings' GUID text) and its
+  // button table of (function, parameter); false (nothing read or
+  // written) by default.
+  virtual bool LoadJoystick(std::string& guid, std::vector<std::pair<int, int>>& buttons) {
+    (void)guid, (void)buttons;
+    return false;
+  }
+  virtual bool SaveJoystick(const std::string& guid, const std::vector<std::pair<int, int>>& buttons) {
+    (void)guid, (void)buttons;
+    return false;
+  }
   // The camera arrangement and layout imported from the registry.
   virtual bool SaveArrangement(const std::vector<std::string>& cameras, int layout) = 0;
   // The server records with their cameras, the tree items and the panes

@@ -206,15 +206,20 @@ void CPTZPatrolDlg::OnOK() {
   accept();
 }
 
-bool RunPatrolSetup(QWidget* parent, CRemoteServerMgr& mgr, int serverId, int cameraId) {
+bool RunPatrolDialog(QWidget* parent, PatrolDialogData& data) {
   CPTZPatrolDlg dlg(parent);
-  if (!mgr.GetPatrolOpt(serverId, cameraId, dlg.m_Basket.m_Patrol)) return false;
+  CPTZBasket& basket = dlg.m_Basket;
+  basket.m_Patrol = data.options;
+  // The dialog edits group names as UTF-8.
+  GroupNamesToUtf8(basket.m_Patrol);
   for (int i = 0; i < 32; ++i) {
-    dlg.m_Basket.m_bPresetSet[i] = mgr.IsPresetSet(serverId, cameraId, i);
-    mgr.GetPresetName(serverId, cameraId, i, dlg.m_Basket.m_PresetName[i]);
+    basket.m_bPresetSet[i] = data.presetSet[i];
+    basket.m_PresetName[i] = data.presetNames[i];
   }
   if (dlg.exec() != QDialog::Accepted) return false;
-  return mgr.SetPatrolSetting(serverId, cameraId, dlg.m_Basket.m_Patrol);
+  data.options = basket.m_Patrol;
+  GroupNamesToAnsi(data.options);
+  return true;
 }
 
 }  // namespace vistel

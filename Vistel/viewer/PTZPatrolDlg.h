@@ -11,6 +11,7 @@
 
 #include "Vistel/viewer/PTZBasket.h"
 #include "Vistel/viewer/PTZPatrolModel.h"
+#include "Vistel/viewer/ViewerPresetMenus.h"
 #include "clientkit/ui/ToolTipDialog.h"
 
 class QCheckBox;
@@ -22,8 +23,6 @@ class QTabBar;
 class QTreeWidget;
 
 namespace vistel {
-
-class CRemoteServerMgr;
 
 class CPTZPatrolDlg : public clientkit::CToolTipDialog {
   Q_OBJECT
@@ -81,10 +80,10 @@ class CPTZPatrolDlg : public clientkit::CToolTipDialog {
   QPushButton* m_btnCancel;
 };
 
-// The viewer's patrol setup of one camera: the basket filled from the
-// camera's record, the dialog run modally and, after OK, the patrol
-// options sent to the recorder. False when the camera is unknown, the
-// dialog was cancelled or the recorder refused.
-bool RunPatrolSetup(QWidget* parent, CRemoteServerMgr& mgr, int serverId, int cameraId);
+// The viewer's "Set Patrol" dialog (its PatrolDialogFn): the dialog run
+// modally on the camera's patrol, preset flags and names; true on OK with
+// the edited patrol in data.options. Group names come and go in the code
+// page, as the viewer hands them.
+bool RunPatrolDialog(QWidget* parent, PatrolDialogData& data);
 
 }  // namespace vistel

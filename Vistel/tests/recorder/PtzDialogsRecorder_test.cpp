@@ -129,7 +129,11 @@ TEST(PtzDialogsRecorder, PresetNameAndPatrolGroupsComeBackAndNoDevicesShowEmpty)
     QTest::keyClicks(dlg->NameEdit(), "Night");
     QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
   });
-  EXPECT_TRUE(RunPatrolSetup(nullptr, mgr, 1, cam)) << "accepted by the recorder";
+  // "Set Patrol" is offered for a camera playing on a channel.
+  ASSERT_TRUE(mgr.SetCameraChannel(1, cam, 0));
+  EXPECT_TRUE(RunSetPatrol(mgr, 1, cam, 64, [](PatrolDialogData& d) { return RunPatrolDialog(nullptr, d); }))
+      << "accepted by the recorder";
+  mgr.SetCameraChannel(1, cam, -1);
   EXPECT_TRUE(driven);
   ASSERT_TRUE(mgr.QueryPTZPresets(1, cam));
   clientkit::CPTZSettings::PatrolOpt patrol;
