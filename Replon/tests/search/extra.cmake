@@ -1,2 +1,6 @@
 # The recorder's playback server in process answers the engine's requests.
 target_link_libraries(${target} PRIVATE testsupport servers record)
+# The intelligent search over recordings of made-up scenes (the export
+# tests' clips, made by ffmpeg at test time).
+target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/vigil/tests/camera/support/CameraTestMedia.cpp)
+target_link_libraries(${target} PRIVATE PkgConfig::LIBAV)
