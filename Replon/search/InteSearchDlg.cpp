@@ -123,6 +123,9 @@ CInteSearchDlg::CInteSearchDlg(QWidget* parent) : ck::CToolTipDialog(parent) {
 
 CInteSearchDlg::~CInteSearchDlg() {
   if (m_pEngine) m_pEngine->SetResultList(nullptr);
+  // A hit already on its way must not reach a dialog that is gone.
+  std::lock_guard<std::mutex> lock(m_hitTarget->mu);
+  m_hitTarget->dlg = nullptr;
 }
 
 BOOL CInteSearchDlg::OnInitDialog() {
@@ -144,8 +147,13 @@ BOOL CInteSearchDlg::OnInitDialog() {
   m_pResults->setFont(ck::QvTrans().LanguageFont());
   if (m_pEngine) {
     // Hits come on the engine thread; the list is the GUI thread's.
-    m_pEngine->SetResultList([this](const std::string& text, int32_t ms) {
-      QMetaObject::invokeMethod(this, [this, text, ms] { AddResult(text, ms); }, Qt::QueuedConnection);
+    m_hitTarget->dlg = this;
+    std::shared_ptr<HitTarget> target = m_hitTarget;
+    m_pEngine->SetResultList([target](const std::string& text, int32_t ms) {
+      std::lock_guard<std::mutex> lock(target->mu);
+      CInteSearchDlg* dlg = target->dlg;
+      if (dlg == nullptr) return;
+      QMetaObject::invokeMethod(dlg, [dlg, text, ms] { dlg->AddResult(text, ms); }, Qt::QueuedConnection);
     });
   }
   adjustSize();

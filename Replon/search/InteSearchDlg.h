@@ -19,6 +19,8 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "Replon/engine/EventDetector.h"
@@ -138,6 +140,12 @@ class CInteSearchDlg : public clientkit::CToolTipDialog {
   int CurrentType() const;
   void StopSearch();
 
+  // What a hit from the engine thread reaches: the dialog while it lives.
+  struct HitTarget {
+    std::mutex mu;
+    CInteSearchDlg* dlg = nullptr;
+  };
+  std::shared_ptr<HitTarget> m_hitTarget = std::make_shared<HitTarget>();
   CH264Player* m_pEngine = nullptr;
   IInteSearchCanvas* m_pCanvas = nullptr;
   QPushButton* m_pClearResults = nullptr;

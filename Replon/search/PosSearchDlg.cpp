@@ -110,7 +110,6 @@ CPosSearchDlg::CPosSearchDlg(QWidget* parent) : QDialog(parent) {
   connect(m_pOk, &QPushButton::clicked, this, [this] { accept(); });
   connect(m_pCancel, &QPushButton::clicked, this, [this] { reject(); });
   connect(m_pTransactions, &QTreeWidget::currentItemChanged, this, [this] { OnSelectTransaction(); });
-  connect(m_pTransactions, &QTreeWidget::itemClicked, this, [this] { OnSelectTransaction(); });
   for (QDateTimeEdit* e : {static_cast<QDateTimeEdit*>(m_pStartDate), static_cast<QDateTimeEdit*>(m_pStartTime),
                            static_cast<QDateTimeEdit*>(m_pEndDate), static_cast<QDateTimeEdit*>(m_pEndTime)}) {
     connect(e, &QDateTimeEdit::editingFinished, this, [this] { OnRangeChanged(); });
@@ -268,9 +267,9 @@ void CPosSearchDlg::EnableButtons(bool on) {
 }
 
 void CPosSearchDlg::Refill() {
-  m_bReadingRange = true;  // the list's own selection changes while it empties
+  m_bRefilling = true;  // the list's own selection changes while it empties
   m_pTransactions->clear();
-  m_bReadingRange = false;
+  m_bRefilling = false;
   m_pReceipt->clear();
   m_nSelectedRow = -1;
   const std::vector<PosDevice> devices = DeviceRows();
@@ -287,7 +286,7 @@ void CPosSearchDlg::Refill() {
 }
 
 void CPosSearchDlg::OnSelectTransaction() {
-  if (m_bReadingRange) return;
+  if (m_bRefilling) return;
   QTreeWidgetItem* item = m_pTransactions->currentItem();
   const int row = item != nullptr ? m_pTransactions->indexOfTopLevelItem(item) : -1;
   if (row < 0 || row >= static_cast<int>(m_results.size())) {

@@ -140,6 +140,7 @@ class CPosSearchDlg : public QDialog {
   int m_nMonitor = 0;
   bool m_bInitialised = false;
   bool m_bReadingRange = false;
+  bool m_bRefilling = false;
   clientkit::HWND m_hwnd = 0;
 };
 
