@@ -185,7 +185,7 @@ class PosSearchDialog : public qvpptest::QvppServerTest {
   std::unique_ptr<replon::CPosSearchDlg> m_dlg;
 };
 
-TEST_F(PosSearchDialog, SearchListsHighlightsAndOkGivesCamerasAndSpan) {
+TEST_F(PosSearchDialog, AKeywordSearchMarksTheReceiptAndPreviews) {
   ASSERT_EQ(2, m_dlg->Devices()->topLevelItemCount());
   EXPECT_EQ("Till one", m_dlg->Devices()->topLevelItem(0)->text(0).toStdString());
   EXPECT_FALSE(m_dlg->WithinResult()->isEnabled());
@@ -207,7 +207,9 @@ TEST_F(PosSearchDialog, SearchListsHighlightsAndOkGivesCamerasAndSpan) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_EQ(1u << 3, m_dlg->Engine().GetCameraMask());
+}
 
+TEST_F(PosSearchDialog, OkGivesTheCamerasAndSpanOfTheCheckedTransactions) {
   Search("");
   EXPECT_EQ((std::vector<std::string>{"2010/03/04 10:00:00", "2010/03/04 10:05:30", "2010/03/04 11:00:00"}), Column(0));
   EXPECT_EQ((std::vector<std::string>{"Till one", "Till one", "Till two"}), Column(1));
