@@ -1,6 +1,7 @@
 #include "Replon/search/PosSearchDlg.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -110,6 +111,7 @@ CPosSearchDlg::CPosSearchDlg(QWidget* parent) : QDialog(parent) {
   connect(m_pOk, &QPushButton::clicked, this, [this] { accept(); });
   connect(m_pCancel, &QPushButton::clicked, this, [this] { reject(); });
   connect(m_pTransactions, &QTreeWidget::currentItemChanged, this, [this] { OnSelectTransaction(); });
+  m_pTransactions->installEventFilter(this);
   for (QDateTimeEdit* e : {static_cast<QDateTimeEdit*>(m_pStartDate), static_cast<QDateTimeEdit*>(m_pStartTime),
                            static_cast<QDateTimeEdit*>(m_pEndDate), static_cast<QDateTimeEdit*>(m_pEndTime)}) {
     connect(e, &QDateTimeEdit::editingFinished, this, [this] { OnRangeChanged(); });
@@ -124,6 +126,16 @@ CPosSearchDlg::~CPosSearchDlg() {
 void CPosSearchDlg::showEvent(QShowEvent* event) {
   Initialise();
   QDialog::showEvent(event);
+}
+
+void CPosSearchDlg::paintEvent(QPaintEvent* event) {
+  QDialog::paintEvent(event);
+  if (m_bInitialised) m_engine.Repaint();
+}
+
+bool CPosSearchDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_pTransactions && event->type() == QEvent::KeyRelease) OnSelectTransaction();
+  return QDialog::eventFilter(watched, event);
 }
 
 void CPosSearchDlg::Initialise() {

@@ -108,6 +108,9 @@ class CPosSearchDlg : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  // A key in the transaction list counts as a click on it.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   std::vector<PosDevice> DeviceRows() const;

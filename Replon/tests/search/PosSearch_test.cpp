@@ -228,6 +228,33 @@ TEST_F(PosSearchDialog, OkGivesTheCamerasAndSpanOfTheCheckedTransactions) {
   EXPECT_EQ((std::vector<int>{0, 3, 4}), chosen);
 }
 
+// A 30,000-character receipt and a camera text of as many digits and no
+// colon: listed, marked at its end, and no camera on OK.
+TEST_F(PosSearchDialog, LongTextsAreShownAndGiveNoCamera) {
+  const std::string dir = Store() + "/20100305";
+  vigiltest::MakeDirs(dir);
+  ASSERT_EQ(0, vigiltest::RunCommand("sqlite3 " + dir + "/PosRecord.db \"" + POS_RECORD_CREATE_TABLE +
+                                     "INSERT INTO PosRecord VALUES(1, 20100305080000, 2, "
+                                     "replace(hex(zeroblob(15000)), '0', '7'), 65001, "
+                                     "replace(hex(zeroblob(14998)), '0', 'x') || 'COLA');\""));
+  m_dlg->SetRangeControls(CDateTime(2010, 3, 5, 0, 0, 0), CDateTime(2010, 3, 5, 23, 0, 0));
+  Search("cola");
+  ASSERT_EQ(1u, Column(2).size());
+  EXPECT_EQ(30000u, Column(2)[0].size());
+  m_dlg->Transactions()->setCurrentItem(m_dlg->Transactions()->topLevelItem(0));
+  EXPECT_EQ(30000, m_dlg->Receipt()->toPlainText().size());
+  QTextCursor cursor(m_dlg->Receipt()->document());
+  cursor.setPosition(30000);
+  EXPECT_TRUE(cursor.charFormat().fontUnderline());
+  cursor.setPosition(29996);
+  EXPECT_FALSE(cursor.charFormat().fontUnderline());
+  Check(0);
+  m_dlg->accept();
+  EXPECT_FALSE(m_dlg->m_bSelectionMade);
+  EXPECT_EQ(CDateTime(2010, 3, 5, 7, 59, 0), m_dlg->m_rangeStart);
+  EXPECT_EQ(CDateTime(2010, 3, 5, 8, 1, 0), m_dlg->m_rangeEnd);
+}
+
 TEST_F(PosSearchDialog, WithinResultsAndEmptyChoices) {
   Search("");
   ASSERT_EQ(3u, Column(2).size());
