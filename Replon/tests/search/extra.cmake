@@ -3,3 +3,8 @@ target_link_libraries(${target} PRIVATE testsupport servers record)
 # The timeline, the event grid and the search dialog with synthetic input.
 find_package(Qt5 REQUIRED COMPONENTS Test)
 target_link_libraries(${target} PRIVATE Qt5::Test)
+
+# The intelligent search over recordings of made-up scenes (the export
+# tests' clips, made by ffmpeg at test time).
+target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/vigil/tests/camera/support/CameraTestMedia.cpp)
+target_link_libraries(${target} PRIVATE PkgConfig::LIBAV)
