@@ -554,7 +554,7 @@ class CH264Player : public clientkit::CQvThread {
   CQvDb* m_pRecordDb = nullptr;
   std::atomic<DWORD> m_dwSessionNo{0};
   std::atomic<int> m_nServerMode{0};
-  int m_nAnimationId = 0;
+  std::atomic<int> m_nAnimationId{0};
   std::atomic<int32_t> m_nEndTime{0};
   std::atomic<int32_t> m_nCueIn{-1}, m_nCueOut{-1};
   // m_posLock guards the POS search's copies and results.

@@ -64,7 +64,7 @@ void CH264Player::OnCmdOpenPosSearch(PosSearchRequest* heap) {
     m_posRecords.clear();
     m_posTransactions.clear();
   }
-  CShellProgressDialog progress(PlayerText(kTextSearchingDatabase), PlayerText(kTextCancelSearching), m_nAnimationId);
+  CShellProgressDialog progress(PlayerText(kTextSearchingDatabase), PlayerText(kTextCancelSearching), m_nAnimationId.load());
   progress.SetAutoTime(FALSE);
   progress.SetTotal(0, 1000);
   if (req.showProgress) {

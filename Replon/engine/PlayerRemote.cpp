@@ -103,7 +103,7 @@ void CH264Player::OnCmdOpenPlayback(PlaybackRequest* heap) {
     port = m_nPlaybackPort;
   }
   const PlaybackRequest& req = *heap;
-  CShellProgressDialog progress("Searching Database...", "Cancel Searching...", m_nAnimationId);
+  CShellProgressDialog progress("Searching Database...", "Cancel Searching...", m_nAnimationId.load());
   progress.SetAutoTime(FALSE);
   progress.SetTotal(0, 1000);
   if (req.showProgress) progress.Start(m_hVideoWnd.load(), FALSE);
