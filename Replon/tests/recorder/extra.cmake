@@ -25,3 +25,5 @@ target_compile_definitions(${target} PRIVATE REPLON_MODULE="$<TARGET_FILE:replon
 target_link_libraries(${target} PRIVATE replon_export PkgConfig::LIBAV)
 # The viewer's video grid playing recorded ranges.
 target_link_libraries(${target} PRIVATE replon_viewer)
+# The backup of recorded ranges into a PC folder.
+target_link_libraries(${target} PRIVATE replon_backup)
