@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Replon/backup/BackupText.h"
+#include "Replon/backup/BackupWindows.h"
 #include "Replon/control/FileUtil.h"
 #include "Replon/control/ReplonApp.h"
 #include "Replon/control/ViewerSettings.h"
@@ -165,8 +166,9 @@ BackupOutcome OnBackupCommand(int instance, ViewerSettings& settings, std::funct
   BackupCommandEnv env;
   env.settings = &settings;
   env.source = BackupSourceFromApp(instance);
-  env.showDialog = std::move(showDialog);
-  env.showProgress = std::move(showProgress);
+  env.showDialog = showDialog ? std::move(showDialog) : [](CBackupDlg& d) { return ShowBackupDialog(d); };
+  env.showProgress =
+      showProgress ? std::move(showProgress) : [](CBackupProgressDlg& d) { return ShowBackupProgress(d); };
   if (ServerEntry* entry = ReplonApp().GetCurrentServer()) {
     env.source.eventLogUnavailable = entry->lastValue == 0;
     env.server.remote = entry->remotePlayback != 0;

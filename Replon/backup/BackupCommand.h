@@ -55,11 +55,10 @@ struct BackupCommandEnv {
 
 BackupOutcome RunBackup(BackupCommandEnv& env);
 
-// The viewer's entry: the instance's engine and switches and the
-// application's current server, with the given windows (unset ones as in
-// BackupCommandEnv).
+// The viewer's entry ("backup"): the instance's engine and switches and the
+// application's current server; the windows are the Qt ones unless given.
 BackupOutcome OnBackupCommand(int instance, ViewerSettings& settings,
-                              std::function<bool(CBackupDlg&)> showDialog,
+                              std::function<bool(CBackupDlg&)> showDialog = nullptr,
                               std::function<int(CBackupProgressDlg&)> showProgress = nullptr);
 
 // The staging folder of disc backups: "<data folder>/Backup" (made), ""
