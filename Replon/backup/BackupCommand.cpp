@@ -61,7 +61,7 @@ void MakeIso(const std::string& tool, const std::string& folder) {
   const std::string path = FindOnPath(tool);
   if (path.empty()) return;
   const std::string image = folder + ".iso";
-  if (QvRunProgram(path, {path, "-as", "mkisofs", "-quiet", "-J", "-r", "-o", image, folder}) != 0) {
+  if (QvRunProgram(path, {"-as", "mkisofs", "-quiet", "-J", "-r", "-o", image, folder}) != 0) {
     unlink(image.c_str());  // a cut image is no image
   }
 }

@@ -161,6 +161,24 @@ TEST(BackupCommand, CdStagesWithAutorunAsData) {
   }
 }
 
+TEST(BackupCommand, DiscStagingGetsAnImageWhenTheToolIsInstalled) {
+  if (system("command -v xorriso >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xorriso here";
+  clienttest::CClientTestRoot root;
+  clienttest::CRecordingUiServices ui;
+  CBackupPeer peer;
+  peer.Add("20120406/C00001.rcd", "index");
+  replon::ViewerSettings settings;
+  settings.mediaType = 0;
+  Command cmd(peer, settings);
+  cmd.env.isoTool = "xorriso";
+  EXPECT_EQ(BackupOutcome::kSucceeded, replon::RunBackup(cmd.env));
+  const std::string image = ReadAll(replon::DiscStagingFolder() + ".iso");
+  ASSERT_GT(image.size(), 32774u);
+  EXPECT_EQ("CD001", image.substr(32769, 5));
+  EXPECT_NE(std::string::npos, image.find("autorun.inf"));
+  EXPECT_NE(std::string::npos, image.find("[autorun]\nopen=replon-player\n"));
+}
+
 TEST(BackupCommand, EndsAndReportsAsTheTransferEnded) {
   struct Case {
     const char* name;
