@@ -12,6 +12,7 @@
 #include "Replon/backup/BackupCommand.h"
 #include "Replon/control/ViewerSettings.h"
 #include "Replon/net/QVPPClient.h"
+#include "Replon/tests/recorder/SlowRelay.h"
 #include "clientkit/tests/support/RecordingUiServices.h"
 #include "recorder/RecorderRig.h"
 #include "support/TempFolder.h"
@@ -102,6 +103,55 @@ TEST(BackupRig, HardDiskBackupOfARecordedRange) {
   const std::vector<std::string> findings = rectest::CheckStore(out.Path(), false);
   EXPECT_TRUE(findings.empty()) << (findings.empty() ? "" : findings[0]);
 
+  // Through a relay that slows the transfer: Pause in the middle of a file,
+  // then Resume fetches that file again from its start under its row.
+  {
+    rigtest::CSlowRelay relay(rig.daemon.playbackPort, 2048, 5);
+    clienttest::CTempFolder slow("rigbackup-slow");
+    replon::CBackupProgressDlg dlg;
+    replon::BackupProgressTimings t;
+    t.timerMs = 10;
+    dlg.SetTimings(replon::QvppClientTimings(), t);
+    ASSERT_TRUE(dlg.Setup("127.0.0.1", static_cast<DWORD>(relay.Port()), info.sessionNo, slow.Path(),
+                          env.source.begin, env.source.end, 1, 0, 1, 0, 1, 0, TRUE, nullptr));
+    std::string paused;
+    std::vector<replon::BackupRow> atPause;
+    int phase = 0;
+    const int result = dlg.RunModal([&](replon::CBackupProgressDlg& d) {
+      if (phase == 0) {
+        for (const auto& e : std::filesystem::recursive_directory_iterator(slow.Path())) {
+          const std::string p = e.path().string();
+          if (p.size() > 5 && p.compare(p.size() - 5, 5, ".part") == 0 && e.file_size() > 0) {
+            paused = p.substr(slow.Path().size(), p.size() - 5 - slow.Path().size());
+            d.OnPause();
+            atPause = d.Rows();
+            phase = 1;
+            return;
+          }
+        }
+      } else if (phase == 1) {
+        EXPECT_EQ(3, d.Result());
+        d.OnPause();
+        phase = 2;
+      }
+    });
+    EXPECT_EQ(2, phase) << "no file was caught in the middle";
+    EXPECT_EQ(0, result);
+    const std::vector<replon::BackupRow> rows = dlg.Rows();
+    ASSERT_EQ(atPause.size(), rows.size());
+    size_t cut = rows.size();
+    for (size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(atPause[i].no, rows[i].no);
+      EXPECT_EQ(atPause[i].name, rows[i].name);
+      EXPECT_EQ("Done", rows[i].status);
+      if (atPause[i].status == "Canceled") cut = i;
+    }
+    ASSERT_LT(cut, rows.size());
+    EXPECT_EQ(slow.Path() + paused, rows[cut].name);
+    EXPECT_EQ(ReadAll(store + paused), ReadAll(slow.Path() + paused));
+    EXPECT_EQ(rows.size() + 1, relay.Count("BACKUPBEGIN"));
+  }
+
   // The start and end lines reach the system log by logout.
   ASSERT_TRUE(login.Logout("qvpp://127.0.0.1/", info.sessionNo));
   rig.daemon.Signal(SIGINT);
@@ -118,4 +168,14 @@ TEST(BackupRig, HardDiskBackupOfARecordedRange) {
   EXPECT_EQ(0u, rows.find("35|1,viewer(127.0.0.1),")) << rows;
   EXPECT_NE(std::string::npos, rows.find("[" + out.Path() + "]")) << rows;
   EXPECT_EQ(rows.find("35|"), rows.rfind("35|")) << rows;
+
+  // The recorder gone before BACKUPINIT: the network message, nothing
+  // written, no end reported.
+  clienttest::CRecordingUiServices after;
+  clienttest::CTempFolder none("rigbackup-none");
+  settings.backupDirectory = none.Path();
+  EXPECT_EQ(replon::BackupOutcome::kNetworkInit, replon::RunBackup(env));
+  ASSERT_EQ(1u, after.Calls().size());
+  EXPECT_NE(std::string::npos, after.Calls()[0].find("Remote backup failed due to network errors."));
+  EXPECT_TRUE(std::filesystem::is_empty(none.Path()));
 }
