@@ -137,7 +137,8 @@ BackupOutcome RunBackup(BackupCommandEnv& env) {
   std::vector<std::string> discList;
   if (!progress.Setup(server.address, server.port, server.session, target, dlg.m_start, dlg.m_end,
                       static_cast<DWORD>(dlg.m_cameraMask), static_cast<DWORD>(dlg.m_cameraMask >> 32), s.eventLog,
-                      s.counterLog, s.systemLog, s.posRecord, s.mediaType != 2, &discList)) {
+                      s.counterLog, s.systemLog, s.posRecord, s.mediaType != 2,
+                      s.mediaType == 1 ? &discList : nullptr)) {
     Error(33104);
     return BackupOutcome::kRefused;
   }

@@ -271,7 +271,9 @@ void CBackupProgressDlg::OnCancel() {
     }
     m_nResult = 3;
   }
+  const bool running = !m_bStopped;
   StopAll();
+  if (running && current < m_files.size()) SetRowStatus(current, BackupText(33019));
   Close(ck::IDCANCEL);
 }
 

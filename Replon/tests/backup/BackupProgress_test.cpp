@@ -200,6 +200,9 @@ TEST(BackupProgress, CancelWhileFilesRemainAsksAndLeavesThree) {
   EXPECT_EQ(3, result);
   EXPECT_EQ(clientkit::IDCANCEL, run.dlg.ClosedWith());
   EXPECT_TRUE(Asked(ui, "Do you want to cancel backup proccess?"));
+  const auto rows = run.dlg.Rows();
+  ASSERT_EQ(2u, rows.size());
+  EXPECT_EQ("Canceled", rows[1].status);
   EXPECT_FALSE(Exists(tmp.Path() + "/20120406/C00003.rcd"));
   EXPECT_FALSE(Exists(tmp.Path() + "/20120406/C00003.rcd.part"));
   EXPECT_TRUE(Exists(tmp.Path() + "/20120406/a.log"));  // downloaded files stay
