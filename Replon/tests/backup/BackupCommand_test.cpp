@@ -6,11 +6,14 @@
 #include <sys/stat.h>
 
 #include "Replon/control/FileUtil.h"
+#include "Replon/control/InstanceTables.h"
+#include "Replon/control/ReplonApp.h"
 #include "Replon/control/ViewerSettings.h"
 #include "Replon/tests/backup/BackupPeer.h"
 #include "Replon/tests/support/FastTimings.h"
 #include "clientkit/platform/UserFolders.h"
 #include "clientkit/tests/support/ClientTestRoot.h"
+#include "clientkit/tests/support/QtApp.h"
 #include "clientkit/tests/support/RecordingUiServices.h"
 #include "clientkit/tests/support/TempFolder.h"
 
@@ -255,6 +258,45 @@ TEST(BackupCommand, RefusedBeforeAnythingIsCopied) {
     EXPECT_FALSE(Exists(tmp.Path() + "/20120406"));
     EXPECT_FALSE(Exists(tmp.Path() + "/backup.log"));
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BackupCommand, TheViewerEntryReadsTheCurrentServerAndSwitches) {
+  clienttest::EnsureQtApp();
+  clienttest::CTempFolder module("t94a-app");
+  replon::CReplonApp& app = replon::ReplonApp();
+  ASSERT_TRUE(app.InitInstance(module.Path()));
+  auto* e = new replon::ServerEntry;
+  e->address = "127.0.0.1";
+  e->port = 5999;
+  e->sessionNo = 77;
+  e->serverKind = 0;
+  e->lastValue = 0;  // no event log on this server
+  app.SetCurrentServerIndex(app.AddServer(e));
+  replon::InstanceSwitches* sw = replon::GetInstanceSwitches(0);
+  ASSERT_NE(nullptr, sw);
+  replon::ResetInstanceSwitches(*sw);
+  sw->backupDvd = 1;
+  replon::ViewerSettings settings = HardDisk("/nowhere");
+  replon::BackupDlgSource seen;
+  int shown = 0;
+  EXPECT_EQ(BackupOutcome::kCancelled, replon::OnBackupCommand(0, settings, [&](replon::CBackupDlg& dlg) {
+              EXPECT_TRUE(dlg.OnInitDialog());
+              EXPECT_EQ(4, dlg.PageCount());
+              EXPECT_FALSE(dlg.EventLogEnabled());
+              EXPECT_TRUE(dlg.DvdEnabled());
+              EXPECT_TRUE(dlg.CdEnabled());
+              EXPECT_TRUE(dlg.FolderEnabled());
+              EXPECT_EQ("/nowhere", dlg.m_strBackupFolder);
+              ++shown;
+              return false;
+            }));
+  EXPECT_EQ(1, shown);
+  EXPECT_FALSE(Exists("/nowhere"));
+  app.ExitInstance();
 }
 
 }  // namespace
