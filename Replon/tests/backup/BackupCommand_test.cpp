@@ -83,15 +83,17 @@ TEST(BackupCommand, HardDiskBackupsAndTheirConfirmation) {
   struct Case {
     const char* name;
     bool playerThere;
+    bool otherFiles;
     int answer;  // to the confirmation
     bool logs;
     BackupOutcome outcome;
   };
   const Case cases[] = {
-      {"empty folder", false, 0, true, BackupOutcome::kSucceeded},
-      {"player there, yes", true, clientkit::IDYES, true, BackupOutcome::kSucceeded},
-      {"player there, no", true, clientkit::IDNO, true, BackupOutcome::kCancelled},
-      {"all logs off", false, 0, false, BackupOutcome::kSucceeded},
+      {"empty folder", false, false, 0, true, BackupOutcome::kSucceeded},
+      {"other files there", false, true, 0, true, BackupOutcome::kSucceeded},
+      {"player there, yes", true, false, clientkit::IDYES, true, BackupOutcome::kSucceeded},
+      {"player there, no", true, false, clientkit::IDNO, true, BackupOutcome::kCancelled},
+      {"all logs off", false, false, 0, false, BackupOutcome::kSucceeded},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,6 +108,11 @@ TEST(BackupCommand, HardDiskBackupsAndTheirConfirmation) {
       FILE* f = fopen((folder + "/replon-player").c_str(), "w");
       fclose(f);
       ui.AnswerMessageBox(c.answer);
+    }
+    if (c.otherFiles) {
+      FILE* f = fopen((folder + "/notes.txt").c_str(), "w");
+      fputs("mine", f);
+      fclose(f);
     }
     replon::ViewerSettings settings = HardDisk(folder);
     if (!c.logs) settings.eventLog = settings.systemLog = settings.counterLog = settings.posRecord = 0;
@@ -128,6 +135,9 @@ TEST(BackupCommand, HardDiskBackupsAndTheirConfirmation) {
     EXPECT_EQ("player", ReadAll(folder + "/replon-player"));
     EXPECT_TRUE(Exists(folder + "/backup.log"));
     EXPECT_TRUE(Exists(folder + "/FileRecord.ini"));
+    if (c.otherFiles) {
+      EXPECT_EQ("mine", ReadAll(folder + "/notes.txt"));
+    }
     const auto lines = LogLines(peer);
     ASSERT_EQ(2u, lines.size());
     EXPECT_EQ("3|0,", lines[0].substr(0, 4));  // start

@@ -216,11 +216,13 @@ TEST(BackupProgress, FailuresAndTheirCodes) {
     const char* status;  // of the failing row; "" without rows
   };
   // BACKUPINIT refused; a file the recorder does not send; a list name
-  // climbing out of the folder.
+  // climbing out of the folder; a folder that cannot be written (below a
+  // plain file, which even root cannot write into).
   const Case cases[] = {
       {"init", 2, ""},
       {"file", 1, "Failed"},
       {"dots", 1, "Failed"},
+      {"unwritable", 1, "Failed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -232,7 +234,12 @@ TEST(BackupProgress, FailuresAndTheirCodes) {
     if (name == "init") peer.Refuse("BACKUPINIT");
     if (name == "file") peer.Refuse("BACKUPBEGIN");
     if (name == "dots") peer.Add("20120406/../../../escaped.log", "x");
-    const std::string folder = tmp.Path() + "/in";
+    if (name == "unwritable") {
+      FILE* f = fopen((tmp.Path() + "/plain").c_str(), "w");
+      ASSERT_NE(nullptr, f);
+      fclose(f);
+    }
+    const std::string folder = tmp.Path() + (name == "unwritable" ? "/plain/in" : "/in");
     Transfer run(peer, folder);
     EXPECT_EQ(c.code, run.dlg.RunModal());
     EXPECT_EQ(clientkit::IDOK, run.dlg.ClosedWith());
