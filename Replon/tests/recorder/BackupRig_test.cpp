@@ -100,8 +100,13 @@ TEST(BackupRig, HardDiskBackupOfARecordedRange) {
   EXPECT_GE(compared, files.size());
   EXPECT_TRUE(std::filesystem::exists(out.Path() + "/backup.log"));
   EXPECT_EQ("##Backup##\n", ReadAll(out.Path() + "/FileRecord.ini"));
-  const std::vector<std::string> findings = rectest::CheckStore(out.Path(), false);
-  EXPECT_TRUE(findings.empty()) << (findings.empty() ? "" : findings[0]);
+  // Read back as a store, the copy holds the recorded packets in order.
+  const std::vector<RecordedFile> copied = rectest::ChannelFiles(out.Path(), 0, false);
+  ASSERT_EQ(files.size(), copied.size());
+  EXPECT_TRUE(rectest::AllPackets(files) == rectest::AllPackets(copied));
+  std::string checked;
+  EXPECT_EQ(0, vigiltest::RunCommand(std::string("'") + RECORDCHECK_BINARY + "' '" + out.Path() + "'", &checked))
+      << checked;
 
   // Through a relay that slows the transfer: Pause in the middle of a file,
   // then Resume fetches that file again from its start under its row.
