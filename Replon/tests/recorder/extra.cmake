@@ -29,3 +29,6 @@ target_link_libraries(${target} PRIVATE replon_viewer)
 # The date and time search window, driven with synthetic input.
 find_package(Qt5 REQUIRED COMPONENTS Test)
 target_link_libraries(${target} PRIVATE Qt5::Test)
+
+# The backup of recorded ranges into a PC folder.
+target_link_libraries(${target} PRIVATE replon_backup)

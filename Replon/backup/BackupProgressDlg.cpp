@@ -1,0 +1,331 @@
+#include "Replon/backup/BackupProgressDlg.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "Replon/backup/BackupText.h"
+#include "clientkit/platform/UiServices.h"
+
+namespace replon {
+
+namespace ck = clientkit;
+
+namespace {
+
+constexpr int kInit = 2, kTransfer = 3, kEnd = 4;
+
+std::string SizeText(uint64_t bytes) {
+  char buf[32];
+  snprintf(buf, sizeof(buf), "%uKB", static_cast<unsigned>(bytes <= 1024 ? 1 : bytes / 1024));
+  return buf;
+}
+
+}  // namespace
+
+CBackupProgressDlg::CBackupProgressDlg()
+    : m_download([](CQVPPClient& c, const std::string& url, DWORD session, CClientBackupInfo& info, size_t index,
+                    std::atomic<uint64_t>& received) { return c.BackupBegin(url, session, info, index, received); }) {}
+
+CBackupProgressDlg::~CBackupProgressDlg() { StopWorker(); }
+
+BOOL CBackupProgressDlg::Setup(const std::string& address, DWORD port, DWORD session, const std::string& backupFolder,
+                               const ck::CDateTime& start, const ck::CDateTime& end, DWORD maskLow, DWORD maskHigh,
+                               BOOL eventLog, BOOL counterLog, BOOL systemLog, BOOL posRecord, BOOL toDisc,
+                               std::vector<std::string>* discList) {
+  m_address = address;
+  m_port = port;
+  m_session = session;
+  m_start = start;
+  m_end = end;
+  m_mask = (uint64_t(maskHigh) << 32) | maskLow;
+  m_toDisc = toDisc != 0;
+  m_discList = discList;
+  if (!m_info) m_info.reset(new CClientBackupInfo);
+  m_info->m_sBakDestPath = backupFolder.c_str();
+  m_info->m_bIncludeEventLog = eventLog;
+  m_info->m_bIncludeCounterLog = counterLog;
+  m_info->m_bIncludeSystemLog = systemLog;
+  m_info->m_bIncludePosRecord = posRecord;
+  return m_mask != 0;
+}
+
+void CBackupProgressDlg::SetTimings(const QvppClientTimings& client, const BackupProgressTimings& dialog) {
+  m_client.SetTimings(client);
+  m_timings = dialog;
+}
+
+std::vector<BackupRow> CBackupProgressDlg::Rows() const {
+  std::lock_guard<std::mutex> lock(m_rowMu);
+  return m_rows;
+}
+
+void CBackupProgressDlg::SetRowStatus(size_t row, const std::string& status) {
+  std::lock_guard<std::mutex> lock(m_rowMu);
+  if (row < m_rows.size()) m_rows[row].status = status;
+}
+
+void CBackupProgressDlg::Post(int request) {
+  std::lock_guard<std::mutex> lock(m_reqMu);
+  m_requests.push_back(request);
+  m_reqCv.notify_one();
+}
+
+void CBackupProgressDlg::WorkerProc() {
+  for (;;) {
+    int request = 0;
+    {
+      std::unique_lock<std::mutex> lock(m_reqMu);
+      m_reqCv.wait(lock, [this] { return !m_requests.empty(); });
+      request = m_requests.front();
+      m_requests.pop_front();
+    }
+    if (request == kEnd) break;
+    if (request == kInit) DoInit();
+    if (request == kTransfer) DoTransfer();
+  }
+  std::lock_guard<std::mutex> lock(m_doneMu);
+  m_bExited = true;
+  m_doneCv.notify_all();
+}
+
+void CBackupProgressDlg::DoInit() {
+  m_nResult = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_indexMu);
+    m_nCurrent = 0;
+  }
+  m_client.SetPort(static_cast<int>(m_port));
+  if (!m_client.BackupInit(Url(), m_session, m_start, m_end, m_mask, true, *m_info)) m_nResult = 2;
+  for (const auto& f : m_info->m_vFileList) m_files.push_back(f.c_str());
+  {
+    std::lock_guard<std::mutex> lock(m_doneMu);
+    m_bDone = false;
+  }
+  m_bInit = true;
+}
+
+void CBackupProgressDlg::DoTransfer() {
+  m_client.SetPort(static_cast<int>(m_port));
+  for (;;) {
+    size_t index;
+    {
+      std::lock_guard<std::mutex> lock(m_indexMu);
+      index = m_nCurrent;
+    }
+    if (index >= m_files.size() || m_bStopped) break;
+    std::atomic<uint64_t> received{0};
+    if (m_download(m_client, Url(), m_session, *m_info, index, received)) {
+      std::lock_guard<std::mutex> lock(m_indexMu);
+      m_sizes.push_back(received.load());
+      m_nCurrent = index + 1;
+    } else {
+      m_nResult = m_bCancelling || m_bPausedByUser ? 3 : 1;
+      m_bStopped = true;
+      break;
+    }
+  }
+  std::lock_guard<std::mutex> lock(m_doneMu);
+  m_bDone = true;
+  m_doneCv.notify_all();
+}
+
+bool CBackupProgressDlg::WaitDone(DWORD ms) {
+  std::unique_lock<std::mutex> lock(m_doneMu);
+  return m_doneCv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_bDone; });
+}
+
+void CBackupProgressDlg::OnInitDialog() {
+  if (!m_worker.joinable()) m_worker = std::thread([this] { WorkerProc(); });
+  {
+    std::lock_guard<std::mutex> lock(m_rowMu);
+    m_rows.clear();
+  }
+  m_bTimer2 = true;
+  m_bPauseEnabled = false;
+  m_pauseCaption = BackupText(33018);
+  m_cancelCaption = BackupText(123);
+  m_bAnimating = true;
+  Post(kInit);
+}
+
+void CBackupProgressDlg::OnTimer(int id) {
+  if (id == 2 && m_bTimer2) {
+    if (!m_bInit) return;
+    m_bTimer2 = false;
+    if (m_nResult != 0) {
+      StopAll();
+      Close(ck::IDOK);
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(m_rowMu);
+      for (size_t i = 0; i < m_files.size(); ++i) {
+        std::string folder, name, local;
+        // The same confinement the download applies; a refused name keeps
+        // its server form and fails when its turn comes.
+        if (CQVPPClient::LocalBackupPath(m_files[i], folder, name)) {
+          local = std::string(m_info->m_sBakDestPath.c_str()) + "/" + folder + name;
+        } else {
+          local = m_files[i];
+        }
+        m_rows.push_back(BackupRow{std::to_string(i + 1), local, std::string(), std::string()});
+        if (m_discList) m_discList->push_back(local);
+      }
+    }
+    m_bStopped = false;
+    Post(kTransfer);
+    m_bTimer1 = true;
+    m_bPauseEnabled = true;
+    return;
+  }
+  if (id != 1 || !m_bTimer1) return;
+  size_t current;
+  {
+    std::lock_guard<std::mutex> lock(m_indexMu);
+    current = m_nCurrent;
+    std::lock_guard<std::mutex> rows(m_rowMu);
+    for (size_t i = m_nLastShown; i < current && i < m_rows.size(); ++i) {
+      m_rows[i].status = BackupText(33025);
+      m_rows[i].size = SizeText(m_sizes[i]);
+    }
+  }
+  bool done;
+  {
+    std::lock_guard<std::mutex> lock(m_doneMu);
+    done = m_bDone;
+  }
+  if (done) {
+    m_bTimer1 = false;
+    m_bAnimating = false;
+    if (current == m_files.size()) {
+      m_total = 0;
+      for (uint64_t s : m_sizes) m_total += s;
+      m_bPauseEnabled = false;
+      m_cancelCaption = BackupText(33025);
+      if (m_toDisc) {
+        OnCancel();
+      } else {
+        const uint64_t mb = m_total / 1048576 ? m_total / 1048576 : 1;
+        char text[256];
+        snprintf(text, sizeof(text), BackupText(33026).c_str(), static_cast<unsigned>(mb));
+        ck::Ui().MessageBox(0, text, BackupText(201), ck::MB_OK | ck::MB_ICONINFORMATION);
+      }
+    } else if (m_nResult != 0) {
+      SetRowStatus(current, m_nResult == 3 ? BackupText(33019) : std::string("Failed"));
+      m_nLastShown = current;
+      m_pauseCaption = BackupText(33020);
+    }
+    return;
+  }
+  SetRowStatus(current, BackupText(33027));
+  m_nLastShown = current;
+}
+
+void CBackupProgressDlg::OnPause() {
+  if (!m_bPauseEnabled || Closed()) return;
+  size_t current;
+  {
+    std::lock_guard<std::mutex> lock(m_indexMu);
+    current = m_nCurrent;
+  }
+  if (!m_bStopped) {
+    SetRowStatus(current, BackupText(33019));
+    m_pauseCaption = BackupText(33020);
+    m_bAnimating = false;
+    m_bPausedByUser = true;
+    m_client.CancelBackup();
+    m_bStopped = true;
+    if (!WaitDone(m_timings.pauseWaitMs)) {
+      StopAll();
+      m_nResult = 1;
+      Close(ck::IDOK);
+    }
+    return;
+  }
+  m_client.ResetCancel();
+  m_nResult = 0;
+  m_pauseCaption = BackupText(33018);
+  m_bAnimating = true;
+  m_bPausedByUser = false;
+  {
+    std::lock_guard<std::mutex> lock(m_doneMu);
+    m_bDone = false;
+  }
+  m_bStopped = false;
+  Post(kTransfer);
+  m_bTimer1 = true;
+}
+
+void CBackupProgressDlg::OnCancel() {
+  if (Closed()) return;
+  m_bCancelling = true;
+  size_t current;
+  {
+    std::lock_guard<std::mutex> lock(m_indexMu);
+    current = m_nCurrent;
+  }
+  if (!m_files.empty() && current < m_files.size()) {
+    if (ck::Ui().MessageBox(0, BackupText(33017), BackupText(337), ck::MB_YESNO | ck::MB_ICONQUESTION) != ck::IDYES) {
+      m_bCancelling = false;
+      return;
+    }
+    m_nResult = 3;
+  }
+  const bool running = !m_bStopped;
+  StopAll();
+  if (running && current < m_files.size()) SetRowStatus(current, BackupText(33019));
+  Close(ck::IDCANCEL);
+}
+
+void CBackupProgressDlg::StopWorker() {
+  if (!m_worker.joinable()) return;
+  // A running download would hold the worker: cut it first.
+  m_bStopped = true;
+  m_client.CancelBackup();
+  Post(kEnd);
+  {
+    std::unique_lock<std::mutex> lock(m_doneMu);
+    m_doneCv.wait_for(lock, std::chrono::milliseconds(m_timings.closeWaitMs), [this] { return m_bExited; });
+  }
+  // Every wait of the client is bounded, so the join ends.
+  m_worker.join();
+}
+
+void CBackupProgressDlg::StopAll() {
+  if (m_bStoppedAll) return;
+  m_bStoppedAll = true;
+  m_bTimer1 = m_bTimer2 = false;
+  m_bAnimating = false;
+  // The worker goes first: BACKUPUNINIT closes the connection it reads.
+  StopWorker();
+  m_client.SetPort(static_cast<int>(m_port));
+  m_client.ResetCancel();
+  m_client.BackupUninit(Url(), m_session);
+  std::lock_guard<std::mutex> lock(m_doneMu);
+  m_bDone = false;
+}
+
+int CBackupProgressDlg::RunModal(const std::function<void(CBackupProgressDlg&)>& user) {
+  OnInitDialog();
+  while (!Closed()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(m_timings.timerMs));
+    OnTimer(2);
+    OnTimer(1);
+    if (Closed()) break;
+    if (user) {
+      user(*this);
+    } else if (!m_bTimer1 && !m_bTimer2) {
+      // Nobody to answer: a finished backup is closed with "Done", a
+      // failed one keeps its code.
+      if (m_nResult == 0) {
+        OnCancel();
+      } else {
+        StopAll();
+        Close(ck::IDOK);
+      }
+    }
+  }
+  return m_nResult;
+}
+
+}  // namespace replon

@@ -1,0 +1,14 @@
+// The backup dialogs' texts by string-table id, translated for the loaded
+// language (the English text when no translation is loaded).
+#pragma once
+
+#include <string>
+
+#include "base/Types.h"
+
+namespace replon {
+
+// Empty for an id the backup does not use.
+std::string BackupText(UINT id);
+
+}  // namespace replon

@@ -1,0 +1,96 @@
+// The backup windows on the offscreen platform: the choice dialog hands its
+// controls to the model and closes only on an accepted OK; the transfer
+// window follows the model to "Done".
+#include "Replon/backup/BackupWindows.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimeEdit>
+#include <QTimer>
+
+#include "Replon/tests/backup/BackupPeer.h"
+#include "Replon/tests/support/FastTimings.h"
+#include "clientkit/tests/support/QtApp.h"
+#include "clientkit/tests/support/RecordingUiServices.h"
+#include "clientkit/tests/support/TempFolder.h"
+
+namespace {
+
+QWidget* Modal() { return QApplication::activeModalWidget(); }
+
+// Runs step on the modal window once one is up.
+void WhenShown(std::function<void(QWidget*)> step) {
+  QTimer::singleShot(10, [step] {
+    if (QWidget* w = Modal()) {
+      step(w);
+    } else {
+      WhenShown(step);
+    }
+  });
+}
+
+TEST(BackupWindows, DialogClosesOnlyOnAnAcceptedOk) {
+  clienttest::EnsureQtApp();
+  clienttest::CRecordingUiServices ui;
+  replon::BackupDlgSource s;
+  s.cameraCount = 16;
+  s.begin = CDateTime(2012, 4, 6, 10, 0, 0);
+  s.end = CDateTime(2012, 4, 6, 11, 0, 0);
+  s.engineMask = 0x2;
+  replon::CBackupDlg model(s);
+  model.m_nMedia = 2;
+  int oks = 0;
+  WhenShown([&](QWidget* w) {
+    // Camera 2 off: OK warns and the window stays.
+    w->findChild<QCheckBox*>("camera1")->click();
+    w->findChild<QPushButton*>("ok")->click();
+    ++oks;
+    EXPECT_TRUE(w->isVisible());
+    w->findChild<QCheckBox*>("camera1")->click();
+    w->findChild<QTimeEdit*>("endTime")->setTime(QTime(10, 30, 0));
+    w->findChild<QPushButton*>("ok")->click();
+    ++oks;
+  });
+  EXPECT_TRUE(replon::ShowBackupDialog(model));
+  EXPECT_EQ(2, oks);
+  EXPECT_EQ(0x2u, model.m_cameraMask);
+  EXPECT_TRUE(CDateTime(2012, 4, 6, 10, 30, 0) == model.m_end);
+  ASSERT_EQ(1u, ui.Calls().size());
+  EXPECT_NE(std::string::npos, ui.Calls()[0].find("No camera is selected"));
+}
+
+TEST(BackupWindows, TransferWindowFollowsTheModelToDone) {
+  clienttest::EnsureQtApp();
+  clienttest::CRecordingUiServices ui;
+  clienttest::CTempFolder tmp("t94a-window");
+  backuptest::CBackupPeer peer;
+  peer.Add("20120406/a.log", "first");
+  peer.Add("20120406/b.log", "second");
+  replon::CBackupProgressDlg model;
+  model.SetTimings(playertest::FastQvppTimings(), replon::BackupProgressTimings());
+  ASSERT_TRUE(model.Setup("127.0.0.1", static_cast<DWORD>(peer.Port()), 77, tmp.Path(), CDateTime(2012, 4, 6, 0, 0, 0),
+                          CDateTime(2012, 4, 6, 1, 0, 0), 1, 0, 0, 0, 0, 0, FALSE, nullptr));
+  std::function<void(QWidget*)> pressDone = [&](QWidget* w) {
+    auto* cancel = w->findChild<QPushButton*>("cancel");
+    if (cancel->text() != "Done") {
+      QTimer::singleShot(20, [&, w] { pressDone(w); });
+      return;
+    }
+    auto* list = w->findChild<QTableWidget*>("files");
+    ASSERT_EQ(2, list->rowCount());
+    EXPECT_EQ("2", list->item(1, 0)->text());
+    EXPECT_EQ("Done", list->item(1, 2)->text());
+    EXPECT_FALSE(w->findChild<QPushButton*>("pause")->isEnabled());
+    cancel->click();
+  };
+  WhenShown(pressDone);
+  EXPECT_EQ(0, replon::ShowBackupProgress(model));
+  EXPECT_TRUE(model.Closed());
+  EXPECT_EQ("second", backuptest::ReadAll(tmp.Path() + "/20120406/b.log"));
+}
+
+}  // namespace
