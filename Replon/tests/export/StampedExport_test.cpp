@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <vector>
 
@@ -163,6 +165,26 @@ TEST_F(StampedExportTest, OsdLinesAreTheOnlyDifference) {
     const double rest = *std::max_element(rows.begin() + margin, rows.end());
     EXPECT_GT(line, 30.0);
     EXPECT_LT(rest, line / 2);
+  }
+}
+
+// A path typed without extension is written with the format's.
+TEST_F(StampedExportTest, PathWithoutExtensionGetsTheFormats) {
+  Open(1);
+  Cue(0, 400);
+  const struct {
+    int entry;
+    const char* typed;
+    const char* written;
+  } cases[] = {{0, "clip", "clip.asf"}, {1, "dir.2/clip", "dir.2/clip.avi"}};
+  ASSERT_EQ(mkdir(Path("dir.2").c_str(), 0700), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ASSERT_TRUE(SaveAvi(Path(c.typed), c.entry, true));
+    m_player->RunCommands();
+    EXPECT_FALSE(exporttest::ProbeStream(Path(c.written), "v:0")["codec_name"].empty());
+    struct stat st;
+    EXPECT_NE(stat(Path(c.typed).c_str(), &st), 0);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "Replon/export/ExportProfiles.h"
 #include "Replon/viewer/SmallControls.h"
 #include "Replon/viewer/VideoExportDlg.h"
+#include "Replon/viewer/ViewerOutput.h"
 #include "clientkit/tests/support/QtApp.h"
 #include "support/RecordingUiServices.h"
 
@@ -157,6 +158,42 @@ TEST_F(ExportDialogTest, OkHandsOverTheChoices) {
   EXPECT_TRUE(avi.m_codecData.empty());
   EXPECT_FALSE(avi.m_bExportOsd);
   EXPECT_EQ(avi.m_nExportKind, CVideoExportDlg::kAviOriginal);
+}
+
+}  // namespace
+
+namespace {
+
+// The engine's notices: the question names the file (ASF in an ASF's
+// text), Yes opens it; a failed export asks nothing; 1133's message.
+TEST(ExportNotices, FinishedAndFormatError) {
+  clienttest::CRecordingUiServices ui;
+  const struct {
+    int success;
+    const char* path;
+    int answer;
+    const char* question;  // nullptr: none
+    bool opened;
+  } cases[] = {
+      {1, "/v/a.avi", clientkit::IDYES, "Export avi file successfully. Do you want to open /v/a.avi?", true},
+      {1, "/v/b.ASF", clientkit::IDNO, "Export asf file successfully. Do you want to open /v/b.ASF?", false},
+      {0, "/v/c.avi", clientkit::IDYES, nullptr, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const size_t before = ui.Calls().size();
+    if (c.question) ui.AnswerMessageBox(c.answer);
+    replon::OnExportEnded(static_cast<clientkit::WPARAM>(c.success), c.path);
+    const auto calls = ui.Calls();
+    std::vector<std::string> want;
+    if (c.question) want.push_back(std::string("MessageBox|Confirmation|") + c.question + "|36");
+    if (c.opened) want.push_back(std::string("ShellOpen|") + c.path);
+    EXPECT_EQ(std::vector<std::string>(calls.begin() + static_cast<long>(before), calls.end()), want);
+  }
+  replon::OnExportFormatError();
+  EXPECT_EQ(ui.Calls().back(),
+            "MessageBox|Error|The format of selected video is not supported by the function of exporting AVI "
+            "(original format) file, please select ASF format to export video.|16");
 }
 
 }  // namespace
