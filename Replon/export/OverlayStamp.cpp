@@ -92,17 +92,6 @@ class LinePainter {
   int m_alpha;
 };
 
-std::vector<std::string> SplitCrLf(const std::string& text) {
-  std::vector<std::string> out;
-  size_t at = 0;
-  for (;;) {
-    const size_t end = text.find("\r\n", at);
-    out.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
-    if (end == std::string::npos) return out;
-    at = end + 2;
-  }
-}
-
 QString PosLine(std::string line) {
   if (line.empty()) return QStringLiteral("\n");
   if (line.size() > 255) line.resize(255);
@@ -130,6 +119,17 @@ const StampPosRecord* FindPosRecord(const std::vector<StampPosRecord>& records, 
     }
   }
   return kept;
+}
+
+std::vector<std::string> SplitCrLf(const std::string& text) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  for (;;) {
+    const size_t end = text.find("\r\n", at);
+    out.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) return out;
+    at = end + 2;
+  }
 }
 
 int StampLineHeight(const StampStyle& style) { return QFontMetrics(MakeFont(style)).height(); }

@@ -65,6 +65,9 @@ const StampPosRecord* FindPosRecord(const std::vector<StampPosRecord>& records, 
 // a the opacity when translucent, else 255.
 void StampOverlay(BYTE* pixels, int width, int height, const StampInput& in);
 
+// A POS text's lines: split at "\r\n" (a text without one is one line).
+std::vector<std::string> SplitCrLf(const std::string& text);
+
 // The pixel height of one overlay line of the style (what StampOverlay
 // moves down by).
 int StampLineHeight(const StampStyle& style);
