@@ -156,11 +156,7 @@ TEST_F(StampedExportTest, OsdLinesAreTheOnlyDifference) {
     // bits differently once the text is there, so the rest of the picture
     // moves a little; the first OSD line (the full width of its text) moves
     // a lot.
-    std::vector<double> rows(240, 0.0);
-    for (int y = 0; y < 240; ++y) {
-      for (size_t i = 0; i < 320 * 3; ++i) rows[y] += std::abs(a[y * 320 * 3 + i] - b[y * 320 * 3 + i]);
-      rows[y] /= 320 * 3;
-    }
+    const std::vector<double> rows = exporttest::RowDifferences(a, b, 320, 240);
     const double line = *std::min_element(rows.begin(), rows.begin() + band / 2 - 2);
     const double rest = *std::max_element(rows.begin() + margin, rows.end());
     EXPECT_GT(line, 30.0);
