@@ -200,14 +200,7 @@ CSettingDlg::CSettingDlg(QWidget* parent) : CToolTipDialog(parent) {
   top->addWidget(m_pTabs, 1);
   m_pGeneral = new COptionDlg();
   m_pOsd = new COsdPage();
-  auto* buttons = new QHBoxLayout();
-  auto* ok = Ctrl(new QPushButton(QStringLiteral("OK"), this), ck::IDOK);
-  auto* cancel = Ctrl(new QPushButton(QStringLiteral("Cancel"), this), ck::IDCANCEL);
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  top->addLayout(buttons);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  AddOkCancel(this, top);
 }
 
 BOOL CSettingDlg::OnInitDialog() {

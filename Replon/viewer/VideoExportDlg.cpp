@@ -66,14 +66,7 @@ CVideoExportDlg::CVideoExportDlg(QWidget* parent) : CToolTipDialog(parent) {
   auto* line = Ctrl(new QFrame(this), IDC_SEPARATOR);
   line->setFrameShape(QFrame::HLine);
   top->addWidget(line);
-  auto* buttons = new QHBoxLayout();
-  auto* ok = Ctrl(new QPushButton(QStringLiteral("OK"), this), ck::IDOK);
-  auto* cancel = Ctrl(new QPushButton(QStringLiteral("Cancel"), this), ck::IDCANCEL);
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  top->addLayout(buttons);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  AddOkCancel(this, top);
   connect(browse, &QPushButton::clicked, this, &CVideoExportDlg::OnBrowse);
   connect(m_pFormat, QOverload<int>::of(&QComboBox::activated), this, [this](int) { OnFormatChange(); });
 }
