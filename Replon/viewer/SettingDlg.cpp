@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "Replon/engine/H264Player.h"
@@ -19,6 +20,8 @@
 #include "Replon/viewer/SmallControls.h"
 #include "clientkit/platform/UiServices.h"
 #include "clientkit/res/QvConfig.h"
+#include "clientkit/ui/QvColorButton.h"
+#include "clientkit/ui/QvFontComboBox.h"
 #include "clientkit/ui/TabCtrlEx.h"
 
 namespace replon {
@@ -158,14 +161,51 @@ void COptionDlg::OnOK() {
 
 COsdPage::COsdPage(QWidget* parent) : CTabPageEx(parent) {
   OnCreateRtlLayout(this);
-  auto* top = new QVBoxLayout(this);
-  top->addWidget(Ctrl(new QCheckBox(QStringLiteral("Show OSD"), this), IDC_OSD_ENABLE));
-  top->addWidget(Ctrl(new QCheckBox(QStringLiteral("Date"), this), IDC_OSD_DATE));
-  top->addWidget(Ctrl(new QCheckBox(QStringLiteral("Time"), this), IDC_OSD_TIME));
-  top->addWidget(Ctrl(new QCheckBox(QStringLiteral("Camera Name"), this), IDC_OSD_NAME));
+  auto* top = new QGridLayout(this);
+  int row = 0;
+  const struct {
+    int id;
+    const char* text;
+  } boxes[] = {{IDC_OSD_ENABLE, "Show OSD"},   {IDC_OSD_DATE, "Date"},      {IDC_OSD_TIME, "Time"},
+               {IDC_OSD_NUMBER, "Camera Number"}, {IDC_OSD_NAME, "Camera Name"}, {IDC_BOLD, "Bold"},
+               {IDC_EDGE, "Outline"},          {IDC_TRANSLUCENT, "Translucent background"}};
+  for (const auto& b : boxes) top->addWidget(Ctrl(new QCheckBox(QString::fromLatin1(b.text), this), b.id), row++, 0, 1, 2);
+  auto* date = Ctrl(new QComboBox(this), IDC_DATE_FORMAT);
+  for (const char* f : {"yyyy/mm/dd", "mm/dd/yyyy", "dd/mm/yyyy", "Mon dd,yyyy", "dd Mon,yyyy"})
+    date->addItem(QString::fromLatin1(f));
+  auto* time = Ctrl(new QComboBox(this), IDC_TIME_FORMAT);
+  time->addItem(QStringLiteral("AM/PM hh:mm:ss"));
+  time->addItem(QStringLiteral("hh:mm:ss (24 hours)"));
+  auto* font = Ctrl(new ck::CQvFontComboBox(this), IDC_FONT);
+  font->Init();
+  auto* size = Ctrl(new QSpinBox(this), IDC_FONT_SIZE);
+  size->setRange(1, 128);
+  auto* opacity = Ctrl(new QSpinBox(this), IDC_OPACITY);
+  opacity->setRange(0, 255);
+  const struct {
+    const char* label;
+    QWidget* control;
+  } fields[] = {{"Date format:", date}, {"Time format:", time}, {"Font:", font}, {"Size:", size},
+                {"Opacity:", opacity}};
+  for (const auto& f : fields) {
+    top->addWidget(new QLabel(QString::fromLatin1(f.label), this), row, 0);
+    top->addWidget(f.control, row++, 1);
+  }
+  for (int id : {IDC_FONT_COLOR, IDC_BACK_COLOR}) {
+    auto* button = Ctrl(new ck::CQvColorButton(this), id);
+    button->setText(id == IDC_FONT_COLOR ? QStringLiteral("Font Color") : QStringLiteral("Background Color"));
+    connect(button, &QPushButton::clicked, this, [button] {
+      uint32_t colour = button->m_color;
+      if (ck::Ui().ColorDialog(0, colour)) {
+        button->m_color = colour;
+        button->update();
+      }
+    });
+    top->addWidget(button, row++, 0, 1, 2);
+  }
   auto* apply = Ctrl(new QPushButton(QStringLiteral("Apply"), this), IDC_APPLY);
   connect(apply, &QPushButton::clicked, this, &COsdPage::OnOK);
-  top->addWidget(apply);
+  top->addWidget(apply, row, 1);
 }
 
 void COsdPage::SetValues(const CameraOsdStyle& values, std::function<void(const CameraOsdStyle&)> apply) {
@@ -175,18 +215,42 @@ void COsdPage::SetValues(const CameraOsdStyle& values, std::function<void(const 
 
 BOOL COsdPage::OnInitDialog() {
   CTabPageEx::OnInitDialog();
-  DlgItem<QCheckBox>(this, IDC_OSD_ENABLE)->setChecked(m_values.enabled != 0);
-  DlgItem<QCheckBox>(this, IDC_OSD_DATE)->setChecked(m_values.showDate != 0);
-  DlgItem<QCheckBox>(this, IDC_OSD_TIME)->setChecked(m_values.showTime != 0);
-  DlgItem<QCheckBox>(this, IDC_OSD_NAME)->setChecked(m_values.showCameraName != 0);
+  const struct {
+    int id;
+    BOOL value;
+  } boxes[] = {{IDC_OSD_ENABLE, m_values.enabled},        {IDC_OSD_DATE, m_values.showDate},
+               {IDC_OSD_TIME, m_values.showTime},         {IDC_OSD_NUMBER, m_values.showCameraNumber},
+               {IDC_OSD_NAME, m_values.showCameraName},   {IDC_BOLD, m_values.bold},
+               {IDC_EDGE, m_values.edge},                 {IDC_TRANSLUCENT, m_values.translucent}};
+  for (const auto& b : boxes) DlgItem<QCheckBox>(this, b.id)->setChecked(b.value != 0);
+  DlgItem<QComboBox>(this, IDC_DATE_FORMAT)->setCurrentIndex(static_cast<int>(std::min<DWORD>(m_values.dateFormat, 4)));
+  DlgItem<QComboBox>(this, IDC_TIME_FORMAT)->setCurrentIndex(m_values.timeFormat == 1 ? 1 : 0);
+  ck::CQvFontComboBox::SelectExact(DlgItem<QComboBox>(this, IDC_FONT), m_values.fontName);
+  DlgItem<QSpinBox>(this, IDC_FONT_SIZE)->setValue(static_cast<int>(m_values.fontSize));
+  DlgItem<QSpinBox>(this, IDC_OPACITY)->setValue(static_cast<int>(m_values.backgroundOpacity));
+  DlgItem<ck::CQvColorButton>(this, IDC_FONT_COLOR)->m_color = m_values.fontColor;
+  DlgItem<ck::CQvColorButton>(this, IDC_BACK_COLOR)->m_color = m_values.backgroundColor;
   return TRUE;
 }
 
 void COsdPage::OnOK() {
-  m_values.enabled = DlgItem<QCheckBox>(this, IDC_OSD_ENABLE)->isChecked();
-  m_values.showDate = DlgItem<QCheckBox>(this, IDC_OSD_DATE)->isChecked();
-  m_values.showTime = DlgItem<QCheckBox>(this, IDC_OSD_TIME)->isChecked();
-  m_values.showCameraName = DlgItem<QCheckBox>(this, IDC_OSD_NAME)->isChecked();
+  auto box = [this](int id) -> BOOL { return DlgItem<QCheckBox>(this, id)->isChecked(); };
+  m_values.enabled = box(IDC_OSD_ENABLE);
+  m_values.showDate = box(IDC_OSD_DATE);
+  m_values.showTime = box(IDC_OSD_TIME);
+  m_values.showCameraNumber = box(IDC_OSD_NUMBER);
+  m_values.showCameraName = box(IDC_OSD_NAME);
+  m_values.bold = box(IDC_BOLD);
+  m_values.edge = box(IDC_EDGE);
+  m_values.translucent = box(IDC_TRANSLUCENT);
+  m_values.dateFormat = static_cast<DWORD>(DlgItem<QComboBox>(this, IDC_DATE_FORMAT)->currentIndex());
+  m_values.timeFormat = static_cast<DWORD>(DlgItem<QComboBox>(this, IDC_TIME_FORMAT)->currentIndex());
+  const std::string face = ck::CQvFontComboBox::GetSelectedText(DlgItem<QComboBox>(this, IDC_FONT));
+  if (!face.empty()) m_values.fontName = face;
+  m_values.fontSize = static_cast<DWORD>(DlgItem<QSpinBox>(this, IDC_FONT_SIZE)->value());
+  m_values.backgroundOpacity = static_cast<DWORD>(DlgItem<QSpinBox>(this, IDC_OPACITY)->value());
+  m_values.fontColor = DlgItem<ck::CQvColorButton>(this, IDC_FONT_COLOR)->m_color;
+  m_values.backgroundColor = DlgItem<ck::CQvColorButton>(this, IDC_BACK_COLOR)->m_color;
   if (m_apply) m_apply(m_values);
 }
 

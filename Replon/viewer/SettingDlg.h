@@ -1,8 +1,9 @@
 // CSettingDlg: "Setting", two tabs: "General" (COptionDlg: record display,
 // play when open, auto skip, skip intervals, snapshot mode, folder and
 // format, frame synchronisation) and "OSD" (COsdPage: the camera OSD of
-// exports and prints, applied to the viewer by its own Apply button or by
-// the dialog's OK). SettingCommand is the viewer's "setting" command.
+// exports and prints: the lines it shows, their formats, font, colours and
+// background, applied to the viewer by its own Apply button or by the
+// dialog's OK). SettingCommand is the viewer's "setting" command.
 //
 // GUI thread only.
 #pragma once
@@ -77,7 +78,24 @@ class COsdPage : public clientkit::CTabPageEx {
   Q_OBJECT
 
  public:
-  enum { IDC_OSD_ENABLE = 1100, IDC_OSD_DATE = 1101, IDC_OSD_TIME = 1102, IDC_OSD_NAME = 1103, IDC_APPLY = 1099 };
+  enum {
+    IDC_APPLY = 1099,
+    IDC_OSD_ENABLE = 1100,
+    IDC_OSD_DATE = 1101,
+    IDC_OSD_TIME = 1102,
+    IDC_OSD_NAME = 1103,
+    IDC_OSD_NUMBER = 1104,
+    IDC_DATE_FORMAT = 1105,
+    IDC_TIME_FORMAT = 1106,
+    IDC_FONT = 1107,
+    IDC_FONT_SIZE = 1108,
+    IDC_BOLD = 1109,
+    IDC_EDGE = 1110,
+    IDC_FONT_COLOR = 1111,
+    IDC_BACK_COLOR = 1112,
+    IDC_TRANSLUCENT = 1113,
+    IDC_OPACITY = 1114,
+  };
 
   explicit COsdPage(QWidget* parent = nullptr);
   void SetInstance(int index) { m_nInstance = index; }

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 
 #include <fstream>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include "clientkit/platform/UiServices.h"
 #include "clientkit/res/QvConfig.h"
 #include "clientkit/tests/support/QtApp.h"
+#include "support/RecordingUiServices.h"
 
 using replon::COptionDlg;
 using replon::COsdPage;
@@ -134,6 +136,40 @@ TEST_F(SettingDialogTest, CancelKeepsGeneralButNotWhatOsdApplied) {
   // OK applies both pages.
   Run([](CSettingDlg& dlg) { DlgItem<QCheckBox>(&dlg.Osd(), COsdPage::IDC_OSD_TIME)->setChecked(true); }, true);
   EXPECT_TRUE(s.osd.showTime);
+}
+
+// The OSD page's Apply carries its look: formats, size, bold, translucency,
+// opacity and a colour picked in the colour dialog; a cancelled pick
+// leaves the colour.
+TEST_F(SettingDialogTest, OsdPageAppliesItsLook) {
+  clienttest::CRecordingUiServices ui;
+  replon::ViewerSettings& s = m_store.Values();
+  s.osd.fontColor = 0xFFFFFF;
+  s.osd.backgroundColor = 0x000000;
+  Run(
+      [&ui](CSettingDlg& dlg) {
+        COsdPage& page = dlg.Osd();
+        DlgItem<QComboBox>(&page, COsdPage::IDC_DATE_FORMAT)->setCurrentIndex(2);
+        DlgItem<QComboBox>(&page, COsdPage::IDC_TIME_FORMAT)->setCurrentIndex(1);
+        DlgItem<QSpinBox>(&page, COsdPage::IDC_FONT_SIZE)->setValue(14);
+        DlgItem<QSpinBox>(&page, COsdPage::IDC_OPACITY)->setValue(100);
+        DlgItem<QCheckBox>(&page, COsdPage::IDC_BOLD)->setChecked(true);
+        DlgItem<QCheckBox>(&page, COsdPage::IDC_TRANSLUCENT)->setChecked(true);
+        ui.AnswerColorDialog(0x00FF00);
+        DlgItem<QPushButton>(&page, COsdPage::IDC_FONT_COLOR)->click();
+        ui.AnswerColorDialog(-1);
+        DlgItem<QPushButton>(&page, COsdPage::IDC_BACK_COLOR)->click();
+        DlgItem<QPushButton>(&page, COsdPage::IDC_APPLY)->click();
+      },
+      false);
+  EXPECT_EQ(s.osd.dateFormat, 2u);
+  EXPECT_EQ(s.osd.timeFormat, 1u);
+  EXPECT_EQ(s.osd.fontSize, 14u);
+  EXPECT_EQ(s.osd.backgroundOpacity, 100u);
+  EXPECT_TRUE(s.osd.bold);
+  EXPECT_TRUE(s.osd.translucent);
+  EXPECT_EQ(s.osd.fontColor, 0x00FF00u);
+  EXPECT_EQ(s.osd.backgroundColor, 0u);
 }
 
 }  // namespace
