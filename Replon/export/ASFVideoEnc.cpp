@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Replon/export/ExportProfiles.h"
 #include "clientkit/res/ImageStamp.h"
 
 extern "C" {
@@ -106,7 +107,8 @@ void CASFVideoEnc::Free() {
 }
 
 bool CASFVideoEnc::Open(clientkit::HWND, const std::string& path, int width, int height, float fps,
-                        const std::string&, BOOL, BOOL withAudio, const WaveFormat& format, uint32_t) {
+                        const std::string& profileId, BOOL, BOOL withAudio, const WaveFormat& format, uint32_t) {
+  const ExportProfile* profile = FindExportProfile(profileId);
   if (m_bClosed || m_oc || width <= 0 || height <= 0 || width > 8192 || height > 8192) return false;
   if (withAudio && (format.nChannels < 1 || format.nChannels > 2 || format.nSamplesPerSec == 0 ||
                     (format.wBitsPerSample != 16 && format.wBitsPerSample != 8))) {
@@ -134,6 +136,7 @@ bool CASFVideoEnc::Open(clientkit::HWND, const std::string& path, int width, int
   m_vctx->framerate = av_d2q(fps, 1000);
   m_vctx->gop_size = static_cast<int>(fps) * 2;
   m_vctx->bit_rate = static_cast<int64_t>(static_cast<double>(width) * height * fps / 4);
+  if (profile) m_vctx->bit_rate = profile->videoBitRate;
   m_vctx->thread_count = 1;
   if (m_oc->oformat->flags & AVFMT_GLOBALHEADER) m_vctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   if (avcodec_open2(m_vctx, vcodec, nullptr) < 0) return Free(), false;
@@ -158,6 +161,7 @@ bool CASFVideoEnc::Open(clientkit::HWND, const std::string& path, int width, int
     m_actx->sample_rate = static_cast<int>(format.nSamplesPerSec);
     av_channel_layout_default(&m_actx->ch_layout, format.nChannels);
     m_actx->bit_rate = (format.nSamplesPerSec <= 16000 ? 32000 : 64000) * format.nChannels;
+    if (profile) m_actx->bit_rate = std::min<int64_t>(m_actx->bit_rate, int64_t{profile->audioBitRate} * format.nChannels);
     m_actx->time_base = AVRational{1, m_actx->sample_rate};
     if (m_oc->oformat->flags & AVFMT_GLOBALHEADER) m_actx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (avcodec_open2(m_actx, acodec, nullptr) < 0) return Free(), false;

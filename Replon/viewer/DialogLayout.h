@@ -5,6 +5,8 @@
 // GUI thread only.
 #pragma once
 
+#include <QBoxLayout>
+#include <QDialog>
 #include <QString>
 #include <QWidget>
 
@@ -13,6 +15,10 @@ namespace replon {
 // The creation step of every dialog: right to left exactly when the
 // translator's language is, whatever the application's default.
 void OnCreateRtlLayout(QWidget* window);
+
+// OK (id 1) and Cancel (id 2) in a row at the end of layout, wired to the
+// dialog's accept and reject.
+void AddOkCancel(QDialog* dialog, QBoxLayout* layout);
 
 inline QString CtrlName(int id) { return QString::number(id); }
 template <typename T>

@@ -6,6 +6,7 @@
 
 #include "Replon/control/ReplonApp.h"
 #include "Replon/engine/H264Player.h"
+#include "Replon/export/OverlayStamp.h"
 #include "clientkit/platform/CodePage.h"
 #include "clientkit/res/RtlText.h"
 
@@ -45,18 +46,6 @@ std::u16string PosLine(std::string line, int codePage, UINT language) {
   std::u16string out = Utf16(utf8);
   if (out.size() > 255) out.resize(255);
   ck::ReverseRtlRuns(&out[0], static_cast<int>(out.size()), language);
-  return out;
-}
-
-std::vector<std::string> SplitCrLf(const std::string& text) {
-  std::vector<std::string> out;
-  size_t at = 0;
-  for (;;) {
-    const size_t end = text.find("\r\n", at);
-    out.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
-    if (end == std::string::npos) break;
-    at = end + 2;
-  }
   return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <algorithm>
 #include <map>
 #include <sstream>
@@ -144,6 +145,17 @@ inline Bytes Tone(int rate, int channels, int ms) {
     }
   }
   return pcm;
+}
+
+// Per row, the mean difference of two pictures' bytes (same size).
+inline std::vector<double> RowDifferences(const Bytes& a, const Bytes& b, int width, int height) {
+  std::vector<double> rows(static_cast<size_t>(height), 0.0);
+  const size_t stride = static_cast<size_t>(width) * 3;
+  for (int y = 0; y < height && a.size() == b.size() && a.size() >= stride * height; ++y) {
+    for (size_t i = 0; i < stride; ++i) rows[y] += std::abs(a[y * stride + i] - b[y * stride + i]);
+    rows[y] /= static_cast<double>(stride);
+  }
+  return rows;
 }
 
 }  // namespace exporttest

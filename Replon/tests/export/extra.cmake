@@ -6,3 +6,5 @@ target_link_libraries(${target} PRIVATE testsupport servers record PkgConfig::LI
 # The stamp checker tool the export stamps are checked with.
 target_compile_definitions(${target} PRIVATE VISTEL_STAMPCHECK="$<TARGET_FILE:vistel-stampcheck>")
 add_dependencies(${target} vistel-stampcheck)
+# The viewer's export command and overlay run the engine's exports here.
+target_link_libraries(${target} PRIVATE replon_viewer)

@@ -1,0 +1,45 @@
+#include "Replon/viewer/OutputTexts.h"
+
+#include "clientkit/res/QvTrans.h"
+
+namespace replon {
+
+std::string OutputText(UINT id) {
+  static const struct {
+    UINT id;
+    const char* text;
+  } kTexts[] = {
+      {kOutTextAviOriginal, "AVI (original format)"},
+      {kOutTextAviUnsupported,
+       "The format of selected video is not supported by the function of exporting %s file, please select ASF "
+       "format to export video."},
+      {kOutTextError, "Error"},
+      {kOutTextWarning, "Warning"},
+      {kOutTextConfirmation, "Confirmation"},
+      {kOutTextNoCuePoints, "Use CUE Control to set start time and end time then try again."},
+      {kOutTextNoStretch, "Printer does not support StretchDIBits."},
+      {kOutTextPrintFailed, "Unknown error occurred when printing"},
+      {kOutTextStretchFailed, "StretchDIBits Failed"},
+      {kOutTextExportDone, "Export avi file successfully. Do you want to open %s?"},
+      {kOutTextWarningCaption, "Warning"},
+      {kOutTextCaptureFolder, "Please select directory for saving images"},
+      {kOutTextGeneral, "General"},
+      {kOutTextOsd, "OSD"},
+      {kOutTextAsfAudio,
+       "The exported (ASF with audio) files may unable to be played by Windows Media Player. Do you want to "
+       "continue?"},
+      {kOutTextEmptyName, "File name cannot be empty."},
+  };
+  std::string s;
+  clientkit::QvTrans().LoadString(s, id);
+  if (!s.empty()) return s;
+  for (const auto& t : kTexts) {
+    if (t.id != id) continue;
+    s = t.text;
+    clientkit::QvTrans().TranslateText(s);
+    return s;
+  }
+  return s;
+}
+
+}  // namespace replon
