@@ -44,11 +44,19 @@ std::string Trimmed(const std::string& s) {
   return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
 }
 
+// Every occurrence, left to right and without overlaps, in one pass.
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
   if (from.empty()) return;
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
+  std::string out;
+  size_t done = 0;
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, done)) {
+    out.append(text, done, at - done);
+    out += to;
+    done = at + from.size();
   }
+  if (done == 0) return;
+  out.append(text, done, std::string::npos);
+  text.swap(out);
 }
 
 std::string Rendered(const std::string& replaced) {
@@ -74,45 +82,50 @@ std::string CPosTagFilterModel::EscapeBytes(const std::string& bytes) {
   return out;
 }
 
-std::string CPosTagFilterModel::EscapeInto(const std::string& bytes, std::string& text) {
+void CPosTagFilterModel::EscapeInto(const std::string& bytes) {
+  m_dataText.reserve(bytes.size());
+  m_escapeAt.reserve(bytes.size());
+  int recordOf[256];
+  std::fill(std::begin(recordOf), std::end(recordOf), -1);
   for (unsigned char c : bytes) {
     if (!IsEscapedByte(c)) {
-      text += static_cast<char>(c);
+      m_dataText += static_cast<char>(c);
+      m_escapeAt.push_back(-1);
       continue;
     }
-    EscapeRecord* record = nullptr;
-    for (EscapeRecord& r : m_escapes) {
-      if (static_cast<unsigned char>(r.byte[0]) == c) record = &r;
-    }
-    if (record == nullptr) {
+    if (recordOf[c] < 0) {
       m_escapes.push_back(EscapeRecord{std::string(1, static_cast<char>(c)), EscapeOf(c), {}});
-      record = &m_escapes.back();
+      recordOf[c] = static_cast<int>(m_escapes.size()) - 1;
     }
-    record->positions.push_back(static_cast<int>(text.size()));
-    text += record->escape;
+    m_dataText += m_escapes[static_cast<size_t>(recordOf[c])].escape;
+    m_escapeAt.push_back(recordOf[c]);
+    m_escapeAt.insert(m_escapeAt.end(), kEscapeLength - 1, -1);
   }
-  return text;
 }
 
-std::string CPosTagFilterModel::TrimToTransactions(const std::string& in, const std::string& start,
+void CPosTagFilterModel::SyncPositions() {
+  for (EscapeRecord& r : m_escapes) r.positions.clear();
+  for (size_t i = 0; i < m_escapeAt.size(); ++i) {
+    if (m_escapeAt[i] >= 0) m_escapes[static_cast<size_t>(m_escapeAt[i])].positions.push_back(static_cast<int>(i));
+  }
+}
+
+std::string CPosTagFilterModel::TrimToTransactions(const std::string& text, const std::string& start,
                                                    const std::string& end) {
-  if (start.empty() || end.empty()) return in;
-  const size_t first = in.find(start);
-  if (first == std::string::npos) return in;
-  std::string text = in.substr(first);
-  size_t s = 0;
+  if (start.empty() || end.empty()) return text;
+  size_t s = text.find(start);
+  if (s == std::string::npos) return text;
+  std::string out;
   for (;;) {
     const size_t e = text.find(end, s + start.size());
-    if (e == std::string::npos) return text;
+    if (e == std::string::npos) return out.append(text, s, std::string::npos);
     const size_t behindEnd = e + end.size();
     const size_t next = text.find(start, e);
-    if (next == std::string::npos) {
-      text.erase(behindEnd);
-      return text;
-    }
-    // The next start may begin inside the end text: nothing lies between.
-    if (next > behindEnd) text.erase(behindEnd, next - behindEnd);
-    s = next > behindEnd ? behindEnd : next;
+    if (next == std::string::npos) return out.append(text, s, behindEnd - s);
+    // A start inside the end text leaves nothing between them to drop.
+    const size_t keep = std::min(next, behindEnd);
+    out.append(text, s, keep - s);
+    s = next > behindEnd ? next : keep;
   }
 }
 
@@ -152,33 +165,27 @@ std::string CPosTagFilterModel::MarkerOriginal(const char* marker) const {
   return found;
 }
 
-bool CPosTagFilterModel::IsEscapeAt(int pos, const EscapeRecord** record) const {
-  for (const EscapeRecord& r : m_escapes) {
-    for (int p : r.positions) {
-      if (p == pos) {
-        *record = &r;
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
 void CPosTagFilterModel::BreakNewLines(const std::string& original) {
   const std::string escaped = EscapeBytes(original);
   if (escaped.empty()) return;
-  for (size_t at = m_dataText.find(escaped); at != std::string::npos; at = m_dataText.find(escaped, at)) {
-    const int from = static_cast<int>(at), to = static_cast<int>(at + escaped.size());
-    at += escaped.size();
-    if (SelectedData(from, to) != original) continue;
-    m_dataText.insert(at, "\r");
-    for (EscapeRecord& r : m_escapes) {
-      for (int& p : r.positions) {
-        if (p >= to) ++p;
-      }
-    }
-    ++at;
+  std::string text;
+  std::vector<int> at;
+  size_t done = 0;
+  for (size_t hit = m_dataText.find(escaped); hit != std::string::npos;
+       hit = m_dataText.find(escaped, hit + escaped.size())) {
+    const size_t behind = hit + escaped.size();
+    if (SelectedData(static_cast<int>(hit), static_cast<int>(behind)) != original) continue;
+    text.append(m_dataText, done, behind - done);
+    at.insert(at.end(), m_escapeAt.begin() + static_cast<long>(done), m_escapeAt.begin() + static_cast<long>(behind));
+    text += '\r';
+    at.push_back(-1);
+    done = behind;
   }
+  if (done == 0) return;
+  text.append(m_dataText, done, std::string::npos);
+  at.insert(at.end(), m_escapeAt.begin() + static_cast<long>(done), m_escapeAt.end());
+  m_dataText.swap(text);
+  m_escapeAt.swap(at);
 }
 
 void CPosTagFilterModel::Colour(const std::string& original, DWORD color, std::vector<char>& coloured) {
@@ -198,9 +205,10 @@ void CPosTagFilterModel::Colour(const std::string& original, DWORD color, std::v
 
 void CPosTagFilterModel::Rebuild() {
   m_escapes.clear();
+  m_escapeAt.clear();
   m_runs.clear();
   m_dataText.clear();
-  EscapeInto(m_sample, m_dataText);
+  EscapeInto(m_sample);
   m_resultText = TrimToTransactions(m_sample, MarkerOriginal(kRuleStart), MarkerOriginal(kRuleEnd));
   const int n = m_pRules ? m_pRules->GetFilterRuleCount() : 0;
   std::vector<std::pair<std::string, std::string>> rules;
@@ -215,6 +223,7 @@ void CPosTagFilterModel::Rebuild() {
   }
   std::vector<char> coloured(m_dataText.size(), 0);
   for (const auto& rule : rules) Colour(rule.first, ColourOf(rule.second), coloured);
+  SyncPositions();
 }
 
 void CPosTagFilterModel::WidenSelection(int& start, int& end) const {
@@ -241,10 +250,11 @@ std::string CPosTagFilterModel::SelectedData(int start, int end) const {
     return single;
   }();
   start = std::max(start, 0);
-  end = std::min(end, static_cast<int>(m_dataText.size()));
+  end = std::min(end, static_cast<int>(std::min(m_dataText.size(), m_escapeAt.size())));
   for (int i = start; i < end;) {
-    const EscapeRecord* r = nullptr;
-    if (IsEscapeAt(i, &r)) {
+    const int record = m_escapeAt[static_cast<size_t>(i)];
+    if (record >= 0) {
+      const EscapeRecord* r = &m_escapes[static_cast<size_t>(record)];
       out += r->byte;
       i += static_cast<int>(r->escape.size());
       // The break the pane put behind a one-byte line rule is not data.
@@ -411,6 +421,7 @@ void CPosTagFilterModel::AddChunk(const char* data, int length) {
   m_sample += chunk;
   m_displayText += EscapeBytes(chunk);
   m_dataText = m_displayText;
+  m_escapeAt.assign(m_dataText.size(), -1);
   if (m_sample.size() <= kMaxCapture) return;
   m_sample.resize(kMaxCapture);
   if (m_bCapture) {

@@ -119,12 +119,12 @@ class CPosTagFilterModel {
   bool Accept(std::string& name, int& isNew, const std::vector<std::string>& existing, int codePage);
 
  private:
-  std::string EscapeInto(const std::string& bytes, std::string& text);
+  void EscapeInto(const std::string& bytes);
+  void SyncPositions();
   void Stop();
   std::string MarkerOriginal(const char* marker) const;
   void BreakNewLines(const std::string& original);
   void Colour(const std::string& original, DWORD color, std::vector<char>& coloured);
-  bool IsEscapeAt(int pos, const EscapeRecord** record) const;
 
   IVideoTagger* m_pRules;
   CRemoteServer* m_pServer;
@@ -134,6 +134,7 @@ class CPosTagFilterModel {
   std::string m_dataText;
   std::string m_resultText;
   std::vector<EscapeRecord> m_escapes;
+  std::vector<int> m_escapeAt;  // per data pane character: its escape record starting there, or -1
   std::vector<SPaneRun> m_runs;
   bool m_bCapture = false;
   bool m_bTimer = false;
