@@ -35,7 +35,8 @@ void CPosPreviewWnd::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || m_pModel == nullptr || !m_pModel->UsesUserRegion()) return;
   m_bDrag = true;
   m_start = m_point = event->pos();
-  grabMouse(Qt::SizeAllCursor);
+  // A pressed button keeps the mouse with this window until released.
+  setCursor(Qt::SizeAllCursor);
 }
 
 void CPosPreviewWnd::mouseMoveEvent(QMouseEvent* event) {
@@ -54,7 +55,6 @@ void CPosPreviewWnd::mouseReleaseEvent(QMouseEvent* event) {
   if (!m_bDrag) return;
   m_point = QPoint(qBound(0, event->x(), width() - 1), qBound(0, event->y(), height() - 1));
   m_bDrag = false;
-  releaseMouse();
   setCursor(Qt::CrossCursor);
   if (m_pModel && m_pModel->DragRegion(m_start.x(), m_start.y(), m_point.x(), m_point.y(), width(), height())) {
     m_lastDrag = QRect(m_start, m_point).normalized();
