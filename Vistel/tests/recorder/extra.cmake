@@ -16,3 +16,5 @@ target_compile_definitions(${target} PRIVATE VISTEL_HOST="$<TARGET_FILE:vistel-h
 # The viewer window is driven with QTest.
 find_package(Qt5 REQUIRED COMPONENTS Test)
 target_link_libraries(${target} PRIVATE Qt5::Test)
+# The POS windows against the daemon.
+target_link_libraries(${target} PRIVATE vistel_posui)
