@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -360,4 +361,26 @@ TEST(PosTagFilterDlg, DataPaneThroughTheWindow) {
   EXPECT_EQ(std::string(rules->GetFilterData()), "AB\r\nCD");
   EXPECT_EQ(rules->GetFilterRuleCount(), 1);
   VideoTagger_Release(rules);
+}
+
+// 10 MiB of binary bytes as a rule file in the folder and as an import:
+// neither is offered nor taken, and the window goes on.
+TEST_F(PosConfigDlgTest, BinaryRuleFiles) {
+  std::string junk(10 * 1024 * 1024, '\0');
+  for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>((i * 131) >> 3);
+  {
+    std::ofstream(folder + "Junk.ini", std::ios::binary) << junk;
+    std::ofstream(folder + "../Other.ini", std::ios::binary) << junk;
+  }
+  auto dlg = Open();
+  EXPECT_EQ(Items(dlg->m_filterList), (std::vector<std::string>{"Default", "Shop", "Till"}));
+  ui.AnswerFileDialog(folder + "../Other.ini");
+  dlg->m_import->click();
+  EXPECT_EQ(ui.Calls().back(), "MessageBox|Vistel|Error|0");
+  EXPECT_EQ(Items(dlg->m_filterList), (std::vector<std::string>{"Default", "Shop", "Till"}));
+  EXPECT_FALSE(Exists(folder + "Other.ini"));
+  std::filesystem::remove(folder + "../Other.ini");
+  dlg->m_ok->click();
+  EXPECT_EQ(dlg->result(), QDialog::Accepted);
+  EXPECT_EQ(std::string(Setting().TagFilterName), "Default");
 }
