@@ -168,8 +168,14 @@ CPosTagFilterDlg::CPosTagFilterDlg(CRemoteServer* server, IVideoTagger* rules, c
   for (int i = 0; i < 7; ++i) {
     m_ruleButtons[i] = new QPushButton(labels[i], this);
     ruleButtons->addWidget(m_ruleButtons[i]);
-    const auto button = static_cast<CPosTagFilterModel::RuleButton>(i);
-    connect(m_ruleButtons[i], &QPushButton::clicked, this, [this, button] { OnRuleButton(button); });
+  }
+  connect(m_ruleButtons[CPosTagFilterModel::kOmit], &QPushButton::clicked, this, [this] { OnOmit(); });
+  connect(m_ruleButtons[CPosTagFilterModel::kSubstitute], &QPushButton::clicked, this, [this] { OnSubstitute(); });
+  connect(m_ruleButtons[CPosTagFilterModel::kAddNewLine], &QPushButton::clicked, this, [this] { OnAddNewLine(); });
+  connect(m_ruleButtons[CPosTagFilterModel::kStart], &QPushButton::clicked, this, [this] { OnTransactionStart(); });
+  connect(m_ruleButtons[CPosTagFilterModel::kEnd], &QPushButton::clicked, this, [this] { OnTransactionEnd(); });
+  for (CPosTagFilterModel::RuleButton b : {CPosTagFilterModel::kHeaderEnd, CPosTagFilterModel::kCashDrawer}) {
+    connect(m_ruleButtons[b], &QPushButton::clicked, this, [this, b] { OnRuleButton(b); });
   }
   grid->addLayout(ruleButtons, 3, 0, 1, 2);
 

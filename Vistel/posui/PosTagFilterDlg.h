@@ -74,6 +74,12 @@ class CPosTagFilterDlg : public clientkit::CToolTipDialog {
   // Rule buttons: enabled with a non-empty selection of the data pane.
   void RefreshRuleButtons();
   void OnRuleButton(CPosTagFilterModel::RuleButton button);
+  // The buttons "Omit", "Substitute", "Add New Line", "End" and "Start".
+  virtual void OnOmit() { OnRuleButton(CPosTagFilterModel::kOmit); }
+  virtual void OnSubstitute() { OnRuleButton(CPosTagFilterModel::kSubstitute); }
+  virtual void OnAddNewLine() { OnRuleButton(CPosTagFilterModel::kAddNewLine); }
+  virtual void OnTransactionEnd() { OnRuleButton(CPosTagFilterModel::kEnd); }
+  virtual void OnTransactionStart() { OnRuleButton(CPosTagFilterModel::kStart); }
   // A chunk of the live sample, on this window's thread.
   void OnChunk(const std::string& chunk);
 
