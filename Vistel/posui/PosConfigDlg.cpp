@@ -292,7 +292,10 @@ void CPosConfigDlg::CurrentCameraChanged() {
 }
 
 void CPosConfigDlg::OnBlankTimer() {
-  if (m_live->IsOpen()) return;
+  if (m_live->IsOpen()) {
+    m_live->Poll();
+    return;
+  }
   static const BYTE black[4] = {0, 0, 0, 0};
   m_preview->DrawFrame(black, sizeof black, 1, 1);
   m_preview->update();

@@ -43,31 +43,27 @@ void CPosLivePreview::Close() {
 void CPosLivePreview::OnFrame(int, BYTE* picture, int width, int height, void* user) {
   auto* self = static_cast<CPosLivePreview*>(user);
   if (self == nullptr || picture == nullptr || width <= 0 || height <= 0) return;
-  bool ask;
-  {
-    std::lock_guard<std::mutex> lock(self->m_lock);
-    const size_t need = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
-    if (self->m_frame.size() < need) self->m_frame.resize(need);
-    self->m_colors.ConvertToRGB24Swapped(picture, width, height, self->m_frame.data(), width * 4, 32, FALSE);
-    self->m_nWidth = width;
-    self->m_nHeight = height;
-    ask = !self->m_bPending;
-    self->m_bPending = true;
-  }
-  // Dropped by Qt when this object is gone first.
-  if (ask) QMetaObject::invokeMethod(self, [self] { self->Draw(); }, Qt::QueuedConnection);
+  std::lock_guard<std::mutex> lock(self->m_lock);
+  const size_t need = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+  if (self->m_frame.size() < need) self->m_frame.resize(need);
+  self->m_colors.ConvertToRGB24Swapped(picture, width, height, self->m_frame.data(), width * 4, 32, FALSE);
+  self->m_nWidth = width;
+  self->m_nHeight = height;
+  self->m_bPending = true;
 }
 
-void CPosLivePreview::Draw() {
+bool CPosLivePreview::Poll() {
+  if (!m_client) return false;
   {
     std::lock_guard<std::mutex> lock(m_lock);
+    if (!m_bPending || m_nWidth <= 0) return false;
     m_bPending = false;
-    if (!m_client || m_nWidth <= 0) return;
     m_pPreview->DrawFrame(m_frame.data(), m_frame.size(), m_nWidth, m_nHeight);
   }
   ++m_nDrawn;
   m_pPreview->update();
   if (m_onDrawn) m_onDrawn();
+  return true;
 }
 
 }  // namespace vistel

@@ -236,11 +236,13 @@ CPosTagFilterDlg::CPosTagFilterDlg(CRemoteServer* server, IVideoTagger* rules, c
   connect(m_ok, &QPushButton::clicked, this, &CPosTagFilterDlg::OnOK);
   connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(&m_timer, &QTimer::timeout, this, &CPosTagFilterDlg::OnTimer);
+  connect(&m_chunkTimer, &QTimer::timeout, this, &CPosTagFilterDlg::DrainChunks);
 }
 
 CPosTagFilterDlg::~CPosTagFilterDlg() {
   if (m_timer.isActive()) QApplication::restoreOverrideCursor();
   m_timer.stop();
+  m_chunkTimer.stop();
   m_model.Close();
   Withdraw();
 }
@@ -257,6 +259,7 @@ BOOL CPosTagFilterDlg::OnInitDialog() {
   if (m_pServer && m_pServer->m_pTextSession) {
     m_pServer->m_pTextSession->SetRawDataCallBack(&CPosTagFilterDlg::TagFilterDataCallBack, this);
     m_bRegistered = true;
+    m_chunkTimer.start(20);
   }
   m_connectCaption = m_connect->text();
   m_ruleButtons[CPosTagFilterModel::kHeaderEnd]->hide();
@@ -273,8 +276,17 @@ BOOL CPosTagFilterDlg::OnInitDialog() {
 void CPosTagFilterDlg::TagFilterDataCallBack(const char* data, int length, void* editor) {
   auto* self = static_cast<CPosTagFilterDlg*>(editor);
   if (self == nullptr || data == nullptr || length <= 0) return;
-  std::string chunk(data, static_cast<size_t>(length));
-  QMetaObject::invokeMethod(self, [self, chunk] { self->OnChunk(chunk); }, Qt::QueuedConnection);
+  std::lock_guard<std::mutex> lock(self->m_chunkLock);
+  self->m_chunks.emplace_back(data, static_cast<size_t>(length));
+}
+
+void CPosTagFilterDlg::DrainChunks() {
+  std::deque<std::string> chunks;
+  {
+    std::lock_guard<std::mutex> lock(m_chunkLock);
+    chunks.swap(m_chunks);
+  }
+  for (const std::string& c : chunks) OnChunk(c);
 }
 
 void CPosTagFilterDlg::ShowPanes() {

@@ -9,14 +9,17 @@
 // dlg.exec(); after Accepted, Name() is the filter's name and the tagger
 // holds the rules, the sample and the code page. The caller saves.
 //
-// GUI thread only; the text session's chunks are posted to it.
+// GUI thread only; the text session's thread queues its chunks, which the
+// window's 20 ms timer takes.
 #pragma once
 
 #include <QDialog>
 #include <QTextEdit>
 #include <QTimer>
 
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -107,6 +110,7 @@ class CPosTagFilterDlg : public clientkit::CToolTipDialog {
   void OnImportSample();
   void OnExportSample();
   void Withdraw();
+  void DrainChunks();
 
   CRemoteServer* m_pServer;
   IVideoTagger* m_pRules;
@@ -117,6 +121,9 @@ class CPosTagFilterDlg : public clientkit::CToolTipDialog {
   QString m_connectCaption;
   QString m_lastName;
   QTimer m_timer;
+  QTimer m_chunkTimer;  // hands the session's chunks to this thread
+  std::mutex m_chunkLock;
+  std::deque<std::string> m_chunks;  // guarded by m_chunkLock
   bool m_bRegistered = false;
 };
 
