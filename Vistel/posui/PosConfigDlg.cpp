@@ -19,7 +19,7 @@
 
 #include "Vistel/model/ModelText.h"
 #include "Vistel/model/RemoteServer.h"
-#include "Vistel/posui/PosLivePreview.h"
+#include "Vistel/pos/PosLivePreview.h"
 #include "Vistel/posui/PosPreviewWnd.h"
 #include "Vistel/posui/PosTagFilterDlg.h"
 #include "clientkit/platform/UiServices.h"
@@ -154,8 +154,8 @@ CPosConfigDlg::CPosConfigDlg(CRemoteServer* server, CVideoTaggerContainer* conta
   buttons->addWidget(m_cancel);
   grid->addLayout(buttons, 3, 0, 1, 2);
 
-  m_live.reset(new CPosLivePreview(m_preview));
-  m_live->SetOnDrawn([this] { m_preview->update(); });
+  m_live.reset(new CPosLivePreview);
+  m_frame.resize(static_cast<size_t>(400) * 300 * 4);
 
   connect(m_cameraList, &QListWidget::itemChanged, this, &CPosConfigDlg::OnCameraItemChanged);
   connect(m_cameraList, &QListWidget::currentRowChanged, this, &CPosConfigDlg::OnCameraRowChanged);
@@ -284,8 +284,8 @@ void CPosConfigDlg::OnCameraRowChanged(int row) {
 
 void CPosConfigDlg::CurrentCameraChanged() {
   m_live->Close();
-  if (const SPosCameraEntry* e = m_model.CurrentEntry()) {
-    if (m_pServer) m_live->Open(*m_pServer, m_model.Current(), e->livePath);
+  if (m_model.CurrentEntry()) {
+    if (m_pServer) m_live->Open(*m_pServer, m_model.Current());
   }
   RefreshRadios();
   m_preview->update();
@@ -293,7 +293,12 @@ void CPosConfigDlg::CurrentCameraChanged() {
 
 void CPosConfigDlg::OnBlankTimer() {
   if (m_live->IsOpen()) {
-    m_live->Poll();
+    int w = 0, h = 0;
+    if (m_model.CurrentEntry() && m_live->TakeFrame(m_frame, w, h) &&
+        m_preview->DrawFrame(m_frame.data(), m_frame.size(), w, h)) {
+      ++m_nFramesDrawn;
+      m_preview->update();
+    }
     return;
   }
   static const BYTE black[4] = {0, 0, 0, 0};
@@ -429,6 +434,11 @@ void CPosConfigDlg::OnExport() {
   spec.filter = "Tag Filters (*.ini)|*.ini|";
   std::string path;
   if (ck::Ui().SaveFileDialog(0, spec, path) && !path.empty()) m_pTagger->SaveFilterRule(path.c_str(), kRuleVersion, 1);
+}
+
+bool RunPosConfigDlg(IVideoTagger* tagger, CRemoteServer* server, CVideoTaggerContainer* container) {
+  CPosConfigDlg dlg(server, container, tagger, QApplication::activeWindow());
+  return dlg.DoModal() == QDialog::Accepted;
 }
 
 }  // namespace vistel

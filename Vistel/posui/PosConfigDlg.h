@@ -7,7 +7,8 @@
 // whether it reaches the box.
 //
 // Use: CPosConfigDlg dlg(server, container, tagger, parent); dlg.exec()
-// (DoModal). The tagger's rule folder is the per-user one.
+// (DoModal), or RunPosConfigDlg as the device list's dialog runner. The
+// tagger's rule folder is the per-user one.
 //
 // GUI thread only.
 #pragma once
@@ -16,6 +17,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Vistel/pos/PosConfigModel.h"
 #include "Vistel/pos/PosTagFilterModel.h"
@@ -56,6 +58,8 @@ class CPosConfigDlg : public clientkit::CToolTipDialog {
   CPosConfigModel& Model() { return m_model; }
   CPosPreviewWnd* Preview() const { return m_preview; }
   CPosLivePreview* Live() const { return m_live.get(); }
+  // Pictures of the live session drawn into the preview so far.
+  int FramesDrawn() const { return m_nFramesDrawn; }
 
   // The controls, for the window's own use and its tests.
   QLineEdit *m_name, *m_address, *m_port, *m_seconds;
@@ -95,9 +99,14 @@ class CPosConfigDlg : public clientkit::CToolTipDialog {
   CPosConfigModel m_model;
   CPosPreviewWnd* m_preview;
   std::unique_ptr<CPosLivePreview> m_live;
+  std::vector<BYTE> m_frame;  // the picture taken last; first 400 x 300
+  int m_nFramesDrawn = 0;
   QTimer m_blankTimer, m_testTimer;
   QString m_lastName;
   bool m_bFilling = false;
 };
+
+// The device window run modally over the active window: true on OK.
+bool RunPosConfigDlg(IVideoTagger* tagger, CRemoteServer* server, CVideoTaggerContainer* container);
 
 }  // namespace vistel

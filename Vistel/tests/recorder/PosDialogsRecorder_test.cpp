@@ -19,7 +19,7 @@
 #include "Vistel/model/RemoteServer.h"
 #include "Vistel/pos/VideoTaggerContainer.h"
 #include "Vistel/posui/PosConfigDlg.h"
-#include "Vistel/posui/PosLivePreview.h"
+#include "Vistel/pos/PosLivePreview.h"
 #include "Vistel/posui/PosPreviewWnd.h"
 #include "Vistel/posui/PosTagFilterDlg.h"
 #include "core/DaemonProcess.h"
@@ -186,7 +186,7 @@ TEST(PosDialogsRecorderCameras, CurrentCameraShowsItsLivePicture) {
     EXPECT_EQ(dlg.m_cameraList->item(4)->checkState(), Qt::Checked);
     EXPECT_EQ(dlg.Model().Current(), 4);
     ASSERT_TRUE(dlg.Live()->IsOpen()) << rig.daemon.Output();
-    ASSERT_TRUE(Pump([&] { return dlg.Live()->FramesDrawn() >= 3; }, 30000)) << rig.daemon.Output();
+    ASSERT_TRUE(Pump([&] { return dlg.FramesDrawn() >= 3; }, 30000)) << rig.daemon.Output();
     EXPECT_GT(dlg.Preview()->SurfaceWidth(), 1);
     EXPECT_GT(dlg.Preview()->SurfaceHeight(), 1);
     // A picture, not the black of no session.
@@ -200,8 +200,8 @@ TEST(PosDialogsRecorderCameras, CurrentCameraShowsItsLivePicture) {
     dlg.m_cameraList->setCurrentRow(1);
     EXPECT_EQ(dlg.Model().Current(), 1);
     EXPECT_TRUE(dlg.Live()->IsOpen());
-    const int before = dlg.Live()->FramesDrawn();
-    EXPECT_TRUE(Pump([&] { return dlg.Live()->FramesDrawn() > before; }, 30000));
+    const int before = dlg.FramesDrawn();
+    EXPECT_TRUE(Pump([&] { return dlg.FramesDrawn() > before; }, 30000));
   }
   VideoTagger_Release(tagger);
   EXPECT_TRUE(server.Logout());
