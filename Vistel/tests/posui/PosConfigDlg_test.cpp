@@ -384,3 +384,38 @@ TEST_F(PosConfigDlgTest, BinaryRuleFiles) {
   EXPECT_EQ(dlg->result(), QDialog::Accepted);
   EXPECT_EQ(std::string(Setting().TagFilterName), "Default");
 }
+
+// "Import" copies a rule file in and selects it (an existing name only when
+// confirmed); "Export" writes the selected filter where the user says.
+TEST_F(PosConfigDlgTest, ImportAndExportFilters) {
+  const std::string outside = folder + "../Cafe.v2.ini";
+  {
+    IVideoTagger* other = VideoTagger_Create(nullptr, nullptr, nullptr, 0);
+    other->AddFilterRule("\x1b", "", -1);
+    ASSERT_TRUE(other->SaveFilterRule(outside.c_str(), kRuleVersion, 1));
+    VideoTagger_Release(other);
+  }
+  Setting().TagFilterName = "Till";
+  auto dlg = Open();
+  ui.AnswerFileDialog(outside);
+  dlg->m_import->click();
+  // Listed up to the last point, stored up to the first.
+  EXPECT_EQ(dlg->m_filterList->currentText().toStdString(), "Cafe.v2");
+  EXPECT_TRUE(Exists(folder + "Cafe.ini"));
+  ui.AnswerFileDialog(outside);
+  ui.AnswerMessageBox(clientkit::IDNO);
+  dlg->m_import->click();
+  EXPECT_EQ(ui.Calls().back(), "MessageBox|Error|Filter with the same name exists. Overwrite?|4");
+  EXPECT_EQ(dlg->m_filterList->count(), 4);
+
+  Choose(dlg->m_filterList, "Shop");
+  const std::string exported = folder + "../Shop-copy.ini";
+  ui.AnswerFileDialog(exported);
+  dlg->m_export->click();
+  EXPECT_TRUE(Exists(exported));
+  std::filesystem::remove(exported);
+  std::filesystem::remove(outside);
+  // Neither changed the device's own filter; Cancel keeps it.
+  dlg->m_cancel->click();
+  EXPECT_EQ(std::string(Setting().TagFilterName), "Till");
+}
