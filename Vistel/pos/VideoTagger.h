@@ -88,6 +88,8 @@ class IVideoTagger {
   // Copies the other tagger's settings record; 1.
   virtual int MakeCopy(IVideoTagger* other) = 0;
   virtual void SetFilterData(const char* text) = 0;
+  // The text last stored with SetFilterData or read from the rule file.
+  virtual QvString GetFilterData() const { return m_pTagFilter ? m_pTagFilter->m_OriginalData : QvString(); }
   virtual void SetSaveFolderForNAS(int folder) = 0;
   virtual void SetCodePage(int page) = 0;
   virtual int GetCodePage() = 0;

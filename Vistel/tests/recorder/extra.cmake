@@ -4,6 +4,7 @@ set(rig ${PROJECT_SOURCE_DIR}/vigil/tests)
 target_sources(${target} PRIVATE ${rig}/recorder/RecorderRig.cpp ${rig}/recorder/ScriptedRtspCamera.cpp
                                  ${rig}/IPCamNAS/Vivotek/VivoFakeCamera.cpp)
 target_link_libraries(${target} PRIVATE vistel_emap vistel_viewer vistel_live vistel_model camkittest testsupport servers record RTSPClient core)
+target_link_libraries(${target} PRIVATE vistel_posui)  # the POS windows
 target_compile_definitions(${target} PRIVATE VIGIL_BINARY="$<TARGET_FILE:vigil>"
   VIGIL_RTSP_TEST_SERVER="${rig}/RTSPClient/tools/rtsp_test_server.py")
 add_dependencies(${target} vigil)

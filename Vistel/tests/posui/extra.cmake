@@ -1,0 +1,5 @@
+# Input goes through QTest; the engine loads the sound library at run time.
+find_package(Qt5 REQUIRED COMPONENTS Test)
+target_link_libraries(${target} PRIVATE Qt5::Test ${CMAKE_DL_LIBS})
+add_dependencies(${target} chimer)
+target_compile_definitions(${target} PRIVATE CHIMER_LIBRARY="$<TARGET_FILE:chimer>")
