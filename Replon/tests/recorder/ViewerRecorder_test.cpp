@@ -52,9 +52,6 @@ class CCountingGrid : public QWidget, public IViewerGrid, public ck::IRenderWind
   void Place(const QRect& r) override { setGeometry(r); }
   ck::IRenderWindow* RenderWindow() override { return this; }
   ck::HWND MessageWindow() override { return 0; }
-  CD3DSystem2::DrawOverlayFn DrawCallback() override { return nullptr; }
-  CD3DSystem2::DeviceLostFn TextureCallback() override { return nullptr; }
-  void* CallbackContext() override { return this; }
   void ClearDrawingCaches() override { ++cleared; }
   void Repaint() override {}
   QSize ClientSize() const override { return QSize(320, 240); }
