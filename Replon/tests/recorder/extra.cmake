@@ -25,3 +25,6 @@ target_compile_definitions(${target} PRIVATE REPLON_MODULE="$<TARGET_FILE:replon
 target_link_libraries(${target} PRIVATE replon_export PkgConfig::LIBAV)
 # The viewer's video grid playing recorded ranges.
 target_link_libraries(${target} PRIVATE replon_viewer)
+# The viewer rig drives the grids with synthetic keys and clicks.
+find_package(Qt5 REQUIRED COMPONENTS Test)
+target_link_libraries(${target} PRIVATE Qt5::Test)
