@@ -439,19 +439,37 @@ TEST_F(ViewerGridRig, PlaysARangeInItsGridWithOsdAndFullScreen) {
   EXPECT_EQ(playertest::MagentaRows(f, QRect(cw + 2, ch + 2, 40, 30)), 0) << "the empty pane has no OSD";
 
   // The date line comes from the frame times the viewer's statistics
-  // holder keeps: it shows only with them.
-  const int twoLines = playertest::MagentaRows(f, QRect(2, 2, 60, ch / 2));
+  // holder keeps: it shows only with them. Rows the OSD changes against
+  // the same paused picture without OSD, so the video's own colours do
+  // not count.
   GridCameraStats stats;
   ASSERT_TRUE(viewer->GridOwner()->CameraStats(engine->GetChannelSlot(0)->camera, stats));
   EXPECT_TRUE(stats.timeValid);
   EXPECT_EQ(stats.time.tm_year + 1900, range.begin.GetYear());
-  osd.osd.showCameraNumber = osd.osd.showCameraName = 0;
+  const auto frameWith = [&](bool date, bool camera) {
+    ViewerSettings v = osd;
+    v.osd.enabled = date || camera ? 1 : 0;
+    v.osd.showDate = v.osd.showTime = date ? 1 : 0;
+    v.osd.showCameraNumber = v.osd.showCameraName = camera ? 1 : 0;
+    viewer->GridOwner()->RefreshOsd(v);
+    engine->Repaint();
+    EXPECT_TRUE(NextFrame(loop, grid));
+    return grid->LastFrame();
+  };
+  const QImage bare = frameWith(false, false), dateOnly = frameWith(true, false), both = frameWith(true, true);
   viewer->GridOwner()->RefreshOsd(osd);
-  engine->Repaint();
-  ASSERT_TRUE(NextFrame(loop, grid));
-  const int dateLine = playertest::MagentaRows(grid->LastFrame(), QRect(2, 2, 60, ch / 2));
-  EXPECT_GT(dateLine, 4);
-  EXPECT_GT(twoLines, dateLine + 4) << "the date line and the camera line";
+  const auto rowsChanged = [&](const QImage& a) {
+    int rows = 0;
+    for (int y = 0; y < ch / 2; ++y) {
+      bool differs = false;
+      for (int x = 0; x < cw && !differs; ++x) differs = a.pixel(x, y) != bare.pixel(x, y);
+      rows += differs ? 1 : 0;
+    }
+    return rows;
+  };
+  const int dateLine = rowsChanged(dateOnly);
+  EXPECT_GT(dateLine, 4) << "the date line";
+  EXPECT_GT(rowsChanged(both), dateLine + 4) << "the date line and the camera line";
 
   // Full screen from the viewer: rendering moves to the second grid, the
   // viewer hides; Escape there comes back.
