@@ -2,7 +2,9 @@
 // record files written by the recorder's own writer (704x480 and 1920x1080,
 // 30 frames a second) played at 1x into a 1280x960 grid window (offscreen
 // platform, shown, its overlays drawn over every frame) in the matching
-// layout, with the OSD lines on and off. For each run, after a warm-up, a
+// layout, with the OSD lines on and off, and on with the viewer's
+// statistics holder taking every shown picture's figures (the engine then
+// copies each picture before it is shown). For each run, after a warm-up, a
 // steady window: pictures shown per second, pictures dropped (decoded but
 // passed over unseen), frames presented to the window, and the process CPU
 // per shown picture and per decoded one (a loaded machine drops pictures it
@@ -22,6 +24,7 @@
 #include "Replon/bench/BenchSupport.h"
 #include "Replon/control/InstanceTables.h"
 #include "Replon/engine/H264Player.h"
+#include "Replon/viewer/OsdStatistics.h"
 #include "Replon/viewer/QvScreenWnd.h"
 #include "clientkit/platform/MessageBus.h"
 
@@ -52,8 +55,11 @@ struct Result {
 
 int Dimension(int channels) { return channels == 4 ? 2 : channels == 9 ? 3 : 4; }
 
-Result PlayGrid(QApplication& app, clientkit::CMessageLoop& loop, const std::string& record, int frames, int channels, bool osd, double seconds) {
+Result PlayGrid(QApplication& app, clientkit::CMessageLoop& loop, const std::string& record, int frames, int channels,
+               bool osd, bool statistics, double seconds) {
   replon::CH264Player player;
+  replon::CQvOSD holder(true, nullptr);
+  if (statistics) player.SetOsdCallback(&replon::CQvOSD::OnFrameStatistics, &holder);
   const int instance = static_cast<int>(replon::g_ViewerEngines.size());
   replon::g_ViewerEngines.push_back(&player);
   CBenchViewer viewer(osd);
@@ -97,6 +103,7 @@ Result PlayGrid(QApplication& app, clientkit::CMessageLoop& loop, const std::str
   const int shown = player.ShownPictures() - s0, unseen = player.UnseenPictures() - u0;
   const int presents = grid.PresentedFrames() - p0, decoded = player.DecodedPictures() - d0;
   player.StopThread();
+  player.SetOsdCallback(nullptr, nullptr);
   player.Renderer().m_pfnDrawOverlay = nullptr;
   player.Renderer().ReleaseAll();
   replon::g_ViewerEngines[instance] = nullptr;
@@ -126,11 +133,15 @@ int main(int argc, char** argv) {
     for (int channels : {4, 9, 16}) {
       const int n = Dimension(channels);
       const double ffmpeg = benchsupport::FfmpegCpuPerFrame(clip, frames, channels, 1280 / n, 960 / n);
-      for (bool osd : {true, false}) {
-        const Result r = PlayGrid(app, loop, record, frames, channels, osd, window);
-        printf("%s %2d ch OSD %-3s: shown %6.1f/s dropped %6.1f/s presented %5.1f/s; CPU %.3f ms/shown, "
+      const struct {
+        bool osd, statistics;
+        const char* name;
+      } modes[] = {{true, true, "on+stats"}, {true, false, "on"}, {false, false, "off"}};
+      for (const auto& m : modes) {
+        const Result r = PlayGrid(app, loop, record, frames, channels, m.osd, m.statistics, window);
+        printf("%s %2d ch OSD %-8s: shown %6.1f/s dropped %6.1f/s presented %5.1f/s; CPU %.3f ms/shown, "
                "%.3f ms/decoded; ffmpeg %.3f ms/frame; ratio %.2f shown, %.2f decoded\n",
-               tag.c_str(), channels, osd ? "on" : "off", r.shownPerSec, r.droppedPerSec, r.presentsPerSec,
+               tag.c_str(), channels, m.name, r.shownPerSec, r.droppedPerSec, r.presentsPerSec,
                r.cpuPerShownMs, r.cpuPerDecodedMs, ffmpeg, ffmpeg > 0 ? r.cpuPerShownMs / ffmpeg : 0.0,
                ffmpeg > 0 ? r.cpuPerDecodedMs / ffmpeg : 0.0);
         fflush(stdout);

@@ -50,11 +50,15 @@ CReplonCtrl::CReplonCtrl() {
         return AppendVideoDigest(path, from, to, camera);
       });
   g_Engines.push_back(m_pEngine);
-  g_ViewerEngines.push_back(m_pEngine);
   m_pEngine->Start();
   std::vector<CReplonCtrl*>& controls = ReplonApp().Controls();
   controls.push_back(this);
   m_nInstance = static_cast<int>(controls.size()) - 1;
+  // The viewer and its grids find the engine by instance number, also when
+  // the table holds other engines (a grid of its own) or empty slots.
+  if (g_ViewerEngines.size() <= static_cast<size_t>(m_nInstance))
+    g_ViewerEngines.resize(static_cast<size_t>(m_nInstance) + 1, nullptr);
+  g_ViewerEngines[static_cast<size_t>(m_nInstance)] = m_pEngine;
   m_pViewer = new CViewerDlg;
   m_pViewer->SetInstanceIndex(m_nInstance);
 }

@@ -62,6 +62,9 @@ class CViewerFullScreen {
   // The viewer's key-up of Escape: true when it left full screen.
   bool OnEscapeUp();
 
+  // The engine went first: it is not touched again.
+  void ForgetEngine() { m_pEngine = nullptr; }
+
   CFullScreenWnd* Window() { return m_window.get(); }
   CQvScreenWnd* ChildGrid() { return m_window->Grid(); }
   CQvScreenWnd* MainGrid() { return m_main; }

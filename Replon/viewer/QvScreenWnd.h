@@ -16,12 +16,13 @@
 
 #include "Replon/viewer/GridModel.h"
 #include "Replon/viewer/GridOverlay.h"
+#include "Replon/viewer/ViewerGridSeam.h"
 #include "clientkit/platform/WinTypes.h"
 #include "clientkit/render/D3DDevice.h"
 
 namespace replon {
 
-class CQvScreenWnd : public QWidget, public clientkit::IRenderWindow {
+class CQvScreenWnd : public QWidget, public clientkit::IRenderWindow, public IViewerGrid {
  public:
   explicit CQvScreenWnd(QWidget* parent = nullptr);
   ~CQvScreenWnd() override;
@@ -45,7 +46,16 @@ class CQvScreenWnd : public QWidget, public clientkit::IRenderWindow {
   // this thread).
   clientkit::HWND Hwnd() const { return m_hwnd; }
   // Moves and sizes the window; the renderer reads the size at once.
-  void Place(const QRect& rect);
+  void Place(const QRect& rect) override;
+
+  // IViewerGrid: the viewer dialog's view of its grid
+  QWidget* Widget() override { return this; }
+  void SetInstance(int instance) override { Attach(instance); }
+  clientkit::IRenderWindow* RenderWindow() override { return this; }
+  clientkit::HWND MessageWindow() override { return m_hwnd; }
+  // The pane states go with the recording they were reported for.
+  void ClearDrawingCaches() override { ResetPaneStates(); }
+  void Repaint() override { update(); }
 
   // IRenderWindow (render thread)
   QSize ClientSize() const override;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QSlider>
 
@@ -13,11 +14,13 @@
 #include "Replon/engine/H264Player.h"
 #include "Replon/net/QVPPClient.h"
 #include "Replon/viewer/DialogLayout.h"
+#include "Replon/viewer/FullScreenWnd.h"
 #include "Replon/viewer/LoginDlg.h"
 #include "Replon/viewer/OsdStatistics.h"
 #include "Replon/viewer/PostProcDlg.h"
 #include "Replon/viewer/ServerLogin.h"
 #include "Replon/viewer/ViewerEngine.h"
+#include "Replon/viewer/ViewerGridOwner.h"
 #include "Replon/viewer/ViewerGridSeam.h"
 #include "Replon/viewer/ViewerText.h"
 #include "clientkit/res/QvTrans.h"
@@ -43,6 +46,13 @@ class CViewerWindow : public QDialog {
   CViewerWindow() : QDialog(nullptr, Qt::Widget) {}
   void accept() override {}
   void reject() override {}
+  std::function<void()> m_onEscapeUp;
+
+ protected:
+  void keyReleaseEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Escape && m_onEscapeUp) m_onEscapeUp();
+    QDialog::keyReleaseEvent(event);
+  }
 };
 
 // The desktop services of a client with windows, made once on the GUI
@@ -84,6 +94,8 @@ CViewerDlg::CViewerDlg()
       })) {
   m_pSettings->Values() = ViewerSettings::Defaults(InitialMediaType());
   m_pSettings->LoadSettings();
+  m_pGridOwner = std::make_unique<CViewerGridOwner>(*this);
+  m_pGridOwner->RefreshOsd(m_pSettings->Values());
   m_buttons.SetButtonSink([this](const std::string& name, int status) { ReportButton(name.c_str(), status); });
   m_buttons.SetSliderSink([this](const std::string& name, int pos) { ReportSlider(name.c_str(), pos); });
   m_buttons.SetSliderView([this](const std::string& name, const SliderState& s) {
@@ -214,7 +226,11 @@ BOOL CViewerDlg::Create(int templateId, void*) {
 }
 
 void CViewerDlg::BuildWindow() {
-  m_pWindow = std::make_unique<CViewerWindow>();
+  auto* window = new CViewerWindow;
+  window->m_onEscapeUp = [this] {
+    if (m_pFullScreen) m_pFullScreen->OnEscapeUp();
+  };
+  m_pWindow.reset(window);
   m_pWindow->setWindowTitle("Playback");
   OnCreateRtlLayout(m_pWindow.get());
   ck::QvTrans().TranslateDialog(m_pWindow.get());
@@ -231,6 +247,15 @@ void CViewerDlg::BuildWindow() {
     m_pGrid->SetInstance(m_nInstance);
     m_pGrid->Place(client);
     m_pGrid->Widget()->show();
+  }
+  // Full screen needs the video grid window itself; a test's own grid
+  // goes without.
+  if (auto* main = dynamic_cast<CQvScreenWnd*>(m_pGrid)) {
+    main->Model().SetOwner(m_pGridOwner.get());
+    m_pFullScreen = std::make_unique<CViewerFullScreen>(m_pWindow.get(), main);
+    m_pFullScreen->SetNotifyWindow(m_hwnd);
+    m_pFullScreen->ChildGrid()->Attach(m_nInstance);
+    m_pFullScreen->ChildGrid()->Model().SetOwner(m_pGridOwner.get());
   }
   // The trackbars: the timeline where the control shows it (an empty
   // rectangle otherwise), the volume always hidden; the page mirrors both.
@@ -282,13 +307,19 @@ void CViewerDlg::AttachEngine() {
     raw->SetWindows(0, m_hwnd);
     return;
   }
-  // Set before the renderer exists: the engine thread reads them only
-  // once it is attached.
-  if (!raw->Renderer().IsInitialised()) {
-    raw->Renderer().m_pfnDrawOverlay = m_pGrid->DrawCallback();
-    raw->Renderer().m_pfnDeviceLost = m_pGrid->TextureCallback();
-    raw->Renderer().m_pDrawContext = m_pGrid->CallbackContext();
-    raw->Renderer().m_pLostContext = m_pGrid->CallbackContext();
+  if (m_pFullScreen) {
+    m_pFullScreen->SetCurrentMonitor(m_nMonitor);
+    // The renderer's callbacks are set once, before its first window.
+    if (!m_bEngineConnected) {
+      m_bEngineConnected = true;
+      m_pFullScreen->Connect(*raw);
+      return;
+    }
+    // Full screen moves to the new monitor.
+    if (m_pFullScreen->m_bFullScreen) {
+      m_pFullScreen->SetFullScreen(1);
+      return;
+    }
   }
   raw->AttachWindow(m_pGrid->RenderWindow(), m_pGrid->MessageWindow(), m_hwnd);
 }
@@ -317,6 +348,11 @@ void CViewerDlg::Shutdown() {
       own->sessionNo = 0;
     }
   }
+  // The control stops and deletes the engine first; one still registered
+  // has its thread stopped and loses the grids' callbacks with full screen.
+  if (m_pFullScreen && RawEngine() == nullptr) m_pFullScreen->ForgetEngine();
+  m_pFullScreen.reset();
+  m_bEngineConnected = false;
   m_pGrid = nullptr;
   m_pPostProc = nullptr;
   m_pWindow.reset();
@@ -361,6 +397,7 @@ void CViewerDlg::StartupLogin() {
     if (switches != nullptr && login.ChannelCount() > 0) switches->maxPlaybackChannels = login.ChannelCount();
     // The settings file is the server's.
     m_pSettings->LoadSettings();
+    m_pGridOwner->RefreshOsd(m_pSettings->Values());
   } else {
     int channels = 0;
     const int answer = m_loginDialog ? m_loginDialog(serverIndex, m_nInstance, channels) : [&] {
@@ -441,7 +478,7 @@ ck::LRESULT CViewerDlg::OnMessage(UINT msg, ck::WPARAM wParam, ck::LPARAM lParam
       return 0;
     case kMsgPlaybackOpened: OnPlaybackOpened(static_cast<int>(wParam)); return 0;
     case kMsgExportFinished: return 0;
-    case kMsgConnectionLost: OnConnectionLost(); return 0;
+    case kMsgConnectionLost: OnEngineEnded(wParam, lParam); return 0;
     case kMsgFisheyeState: OnFisheyeState(static_cast<int>(wParam), reinterpret_cast<int*>(lParam)); return 0;
     case kMsgExportRunning: UpdateButtons(wParam == 0); return 0;
     case kMsgShowEventFlag: return wParam < 7 ? m_showEvent[wParam] : 0;
@@ -481,6 +518,17 @@ void CViewerDlg::OnPlaybackOpened(int phase) {
     m_pGrid->ClearDrawingCaches();
     m_pGrid->Repaint();
   }
+}
+
+void CViewerDlg::OnEngineEnded(ck::WPARAM, ck::LPARAM endOfData) {
+  // The engine also posts this for a seek its source refused (0, with the
+  // channel left open where it was): the connection still stands, so the
+  // user stays logged in. A failed file query (0 too) closed every channel.
+  if (endOfData == 0) {
+    IViewerEngine* e = Engine();
+    if (e != nullptr && e->OpenChannelCount() > 0) return;
+  }
+  OnConnectionLost();
 }
 
 void CViewerDlg::OnConnectionLost() {

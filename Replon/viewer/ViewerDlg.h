@@ -33,6 +33,8 @@ namespace replon {
 class CH264Player;
 class CPostProcDlg;
 class CQvOSD;
+class CViewerFullScreen;
+class CViewerGridOwner;
 class CViewerSettingsStore;
 class IViewerEngine;
 class IViewerGrid;
@@ -149,6 +151,8 @@ class CViewerDlg {
   void OnSliderRequest(const std::string& name, int code, int pos);
   // The control moved: the grid's monitor may have changed.
   void OnMonitorChanged();
+  // The grids' pane-menu commands (33119 toggles full screen).
+  void OnGridCommand(int id);
 
   // Opening a recording: the next playback-opened notice acts once the
   // channels are open (its POS phase counts as done).
@@ -176,6 +180,9 @@ class CViewerDlg {
   CQvOSD* Osd() const { return m_pOsd.get(); }
   CViewerSettingsStore* Settings() const { return m_pSettings.get(); }
   IViewerGrid* Grid() const { return m_pGrid; }
+  // Null until the window exists, and with a test's own grid.
+  CViewerFullScreen* FullScreen() const { return m_pFullScreen.get(); }
+  CViewerGridOwner* GridOwner() const { return m_pGridOwner.get(); }
   QDialog* Window() const { return m_pWindow.get(); }
   QSlider* Trackbar(const std::string& name) const;
   CPostProcDlg* PostProcess() const { return m_pPostProc; }
@@ -205,6 +212,7 @@ class CViewerDlg {
   void AttachEngine();
   int FindMonitor() const;
   void OnPlaybackOpened(int phase);
+  void OnEngineEnded(clientkit::WPARAM channel, clientkit::LPARAM endOfData);
   void OnConnectionLost();
   void OnFisheyeState(int channel, int* mode);
   void FireStatusWndChanged();
@@ -261,6 +269,9 @@ class CViewerDlg {
 
   std::unique_ptr<QDialog> m_pWindow;
   IViewerGrid* m_pGrid = nullptr;  // a child of the window
+  std::unique_ptr<CViewerGridOwner> m_pGridOwner;
+  std::unique_ptr<CViewerFullScreen> m_pFullScreen;
+  bool m_bEngineConnected = false;
   CPostProcDlg* m_pPostProc = nullptr;  // a child of the window
   std::map<std::string, QSlider*> m_trackbars;
   clientkit::HWND m_hwnd = 0;

@@ -1,5 +1,7 @@
 #include "Replon/viewer/ViewerGridSeam.h"
 
+#include "Replon/viewer/QvScreenWnd.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -17,7 +19,7 @@ ViewerGridFactory& Factory() {
 void SetViewerGridFactory(ViewerGridFactory factory) { Factory() = std::move(factory); }
 
 IViewerGrid* MakeViewerGrid(QWidget* parent, const std::string& name) {
-  IViewerGrid* grid = Factory() ? Factory()(parent, name) : MakeStandInGrid(parent);
+  IViewerGrid* grid = Factory() ? Factory()(parent, name) : new CQvScreenWnd(parent);
   if (grid != nullptr && grid->Widget() != nullptr) grid->Widget()->setObjectName(QString::fromStdString(name));
   return grid;
 }

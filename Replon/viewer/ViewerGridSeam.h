@@ -8,7 +8,6 @@
 #include <functional>
 #include <string>
 
-#include "Replon/render/D3DSystem2.h"
 #include "clientkit/platform/WinTypes.h"
 
 class QRect;
@@ -32,11 +31,6 @@ class IViewerGrid {
   // engine's pane notices (1124, 1125).
   virtual clientkit::IRenderWindow* RenderWindow() = 0;
   virtual clientkit::HWND MessageWindow() = 0;
-  // The overlay pass and the picture reload after a device reset, with
-  // their context.
-  virtual CD3DSystem2::DrawOverlayFn DrawCallback() = 0;
-  virtual CD3DSystem2::DeviceLostFn TextureCallback() = 0;
-  virtual void* CallbackContext() = 0;
   // Forgets what the overlay pass keeps between frames.
   virtual void ClearDrawingCaches() = 0;
   virtual void Repaint() = 0;
@@ -47,10 +41,9 @@ class IViewerGrid {
 
 // Makes a grid named name ("Screen Window", "Child Window") under parent.
 using ViewerGridFactory = std::function<IViewerGrid*(QWidget* parent, const std::string& name)>;
-// Null restores the built-in one.
+// Tests put their own grid in place; null restores the video grid window
+// (CQvScreenWnd).
 void SetViewerGridFactory(ViewerGridFactory factory);
 IViewerGrid* MakeViewerGrid(QWidget* parent, const std::string& name);
-// The grid made while no factory is installed.
-IViewerGrid* MakeStandInGrid(QWidget* parent);
 
 }  // namespace replon

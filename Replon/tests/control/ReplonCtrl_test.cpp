@@ -374,6 +374,25 @@ TEST_F(ControlFixture, InstanceNumbersAreNeverReused) {
   EXPECT_EQ(GetInstanceSwitches(-1), nullptr);
 }
 
+// A grid can show an engine of its own through the viewers' table; a
+// control made after such grids still finds its own engine at its instance
+// number, and going clears only that slot.
+TEST_F(ControlFixture, TheViewerTableFollowsTheInstanceNumber) {
+  // One grid's slot already given back, another's still in use.
+  CH264Player own;
+  g_ViewerEngines.push_back(nullptr);
+  const size_t ownSlot = g_ViewerEngines.size();
+  g_ViewerEngines.push_back(&own);
+  CReplonCtrl* a = Make();
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(g_ViewerEngines[static_cast<size_t>(a->Instance())], a->Engine());
+  const CH264Player* gone = a->Engine();
+  controls.back().reset();
+  for (const CH264Player* e : g_ViewerEngines) EXPECT_NE(e, gone) << "no slot keeps the deleted engine";
+  EXPECT_EQ(g_ViewerEngines[ownSlot], &own) << "the grid's engine stays";
+  g_ViewerEngines[ownSlot] = nullptr;
+}
+
 // In a child process: it spends every instance number of its module.
 TEST(ReplonControlLimit, CreationBeyondTheTablesFails) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");

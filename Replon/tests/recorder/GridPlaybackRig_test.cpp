@@ -27,61 +27,10 @@ CDateTime TimeOf(const RecordTime& t, int addSeconds) {
   return d + CDateTimeSpan(0, 0, 0, addSeconds);
 }
 
-struct Rgb {
-  double r = 0, g = 0, b = 0;
-};
-
-// Mean colour of a region of a picture in the decoder's order (luma, Cr,
-// Cb), full range as the renderer shows it.
-Rgb PictureMean(const std::string& pic, int w, int h, QRect region) {
-  const BYTE* y = reinterpret_cast<const BYTE*>(pic.data());
-  const BYTE* cr = y + w * h;
-  const BYTE* cb = cr + (w / 2) * (h / 2);
-  Rgb m;
-  int n = 0;
-  for (int row = region.top(); row <= region.bottom(); ++row) {
-    for (int col = region.left(); col <= region.right(); ++col) {
-      const double Y = y[row * w + col];
-      const double V = cr[(row / 2) * (w / 2) + col / 2] - 128, U = cb[(row / 2) * (w / 2) + col / 2] - 128;
-      m.r += std::min(255.0, std::max(0.0, Y + 1.403 * V));
-      m.g += std::min(255.0, std::max(0.0, Y - 0.344 * U - 0.714 * V));
-      m.b += std::min(255.0, std::max(0.0, Y + 1.773 * U));
-      ++n;
-    }
-  }
-  m.r /= n;
-  m.g /= n;
-  m.b /= n;
-  return m;
-}
-
-Rgb FrameMean(const QImage& f, QRect region) {
-  Rgb m;
-  int n = 0;
-  for (int row = region.top(); row <= region.bottom(); ++row) {
-    for (int col = region.left(); col <= region.right(); ++col) {
-      const QRgb p = f.pixel(col, row);
-      m.r += qRed(p);
-      m.g += qGreen(p);
-      m.b += qBlue(p);
-      ++n;
-    }
-  }
-  m.r /= n;
-  m.g /= n;
-  m.b /= n;
-  return m;
-}
-
-int MagentaRows(const QImage& f, QRect r) {
-  int rows = 0;
-  for (int y = r.top(); y <= r.bottom(); ++y) {
-    bool any = false;
-    for (int x = r.left(); x <= r.right() && !any; ++x) any = f.pixel(x, y) == qRgb(255, 0, 255);
-    rows += any ? 1 : 0;
-  }
-  return rows;
-}
+using playertest::FrameMean;
+using playertest::MagentaRows;
+using playertest::PictureMean;
+using playertest::Rgb;
 
 }  // namespace
 

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QRect>
+
+#include <algorithm>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -80,6 +85,64 @@ inline std::vector<std::string> FfmpegPictures(const std::string& dir, const rec
   std::vector<std::string> frames;
   for (size_t at = 0; at + size <= yuv.size(); at += size) frames.push_back(yuv.substr(at, size));
   return frames;
+}
+
+// Mean colours of a shown picture and of a screenshot's region, to find a
+// picture in its grid cell, and the rows of an OSD box drawn in magenta.
+struct Rgb {
+  double r = 0, g = 0, b = 0;
+};
+
+// Mean colour of a region of a picture in the decoder's order (luma, Cr,
+// Cb), full range as the renderer shows it.
+inline Rgb PictureMean(const std::string& pic, int w, int h, QRect region) {
+  const BYTE* y = reinterpret_cast<const BYTE*>(pic.data());
+  const BYTE* cr = y + w * h;
+  const BYTE* cb = cr + (w / 2) * (h / 2);
+  Rgb m;
+  int n = 0;
+  for (int row = region.top(); row <= region.bottom(); ++row) {
+    for (int col = region.left(); col <= region.right(); ++col) {
+      const double Y = y[row * w + col];
+      const double V = cr[(row / 2) * (w / 2) + col / 2] - 128, U = cb[(row / 2) * (w / 2) + col / 2] - 128;
+      m.r += std::min(255.0, std::max(0.0, Y + 1.403 * V));
+      m.g += std::min(255.0, std::max(0.0, Y - 0.344 * U - 0.714 * V));
+      m.b += std::min(255.0, std::max(0.0, Y + 1.773 * U));
+      ++n;
+    }
+  }
+  m.r /= n;
+  m.g /= n;
+  m.b /= n;
+  return m;
+}
+
+inline Rgb FrameMean(const QImage& f, QRect region) {
+  Rgb m;
+  int n = 0;
+  for (int row = region.top(); row <= region.bottom(); ++row) {
+    for (int col = region.left(); col <= region.right(); ++col) {
+      const QRgb p = f.pixel(col, row);
+      m.r += qRed(p);
+      m.g += qGreen(p);
+      m.b += qBlue(p);
+      ++n;
+    }
+  }
+  m.r /= n;
+  m.g /= n;
+  m.b /= n;
+  return m;
+}
+
+inline int MagentaRows(const QImage& f, QRect r) {
+  int rows = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    bool any = false;
+    for (int x = r.left(); x <= r.right() && !any; ++x) any = f.pixel(x, y) == qRgb(255, 0, 255);
+    rows += any ? 1 : 0;
+  }
+  return rows;
 }
 
 }  // namespace playertest

@@ -5,15 +5,20 @@
 // the middle of a play (message 311, logged out, the grid's caches
 // cleared), two controls in one process each with its own viewer,
 // engine, switches and session, and the page's "openrecord" playing the
-// range the date and time search chose.
+// range the date and time search chose. With the viewer's own video grid: the range
+// shows each picture in its cell with the OSD line the viewer's statistics
+// feed, full screen and back, and two controls each drawing in its own grid.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QDialog>
 #include <QRect>
+#include <QTest>
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <thread>
@@ -26,8 +31,13 @@
 #include "Replon/control/ViewerSettings.h"
 #include "Replon/engine/H264Player.h"
 #include "Replon/net/QVPPClient.h"
+#include "Replon/tests/recorder/RecordedFrames.h"
+#include "Replon/viewer/FullScreenWnd.h"
+#include "Replon/viewer/OsdStatistics.h"
 #include "Replon/viewer/PageButtons.h"
 #include "Replon/viewer/ViewerCommands.h"
+#include "Replon/viewer/QvScreenWnd.h"
+#include "Replon/viewer/ViewerGridOwner.h"
 #include "Replon/viewer/ViewerDlg.h"
 #include "Replon/viewer/ViewerGridSeam.h"
 #include "clientkit/platform/MessageBus.h"
@@ -54,9 +64,6 @@ class CCountingGrid : public QWidget, public IViewerGrid, public ck::IRenderWind
   void Place(const QRect& r) override { setGeometry(r); }
   ck::IRenderWindow* RenderWindow() override { return this; }
   ck::HWND MessageWindow() override { return 0; }
-  CD3DSystem2::DrawOverlayFn DrawCallback() override { return nullptr; }
-  CD3DSystem2::DeviceLostFn TextureCallback() override { return nullptr; }
-  void* CallbackContext() override { return this; }
   void ClearDrawingCaches() override { ++cleared; }
   void Repaint() override {}
   QSize ClientSize() const override { return QSize(320, 240); }
@@ -343,4 +350,273 @@ TEST_F(ViewerRig, OpenRecordPlaysTheChosenRange) {
   EXPECT_EQ(c->Engine()->GetOpenChannelCount(), 1) << "stopped, still loaded";
   SetViewerDialogs(ViewerDialogs());
   c->LeavePage();
+}
+
+namespace {
+
+// Records `seconds` of the given cameras, then serves the recordings;
+// false (with a skip) without the rig's tools.
+struct RecordedRange {
+  CDateTime begin, end;
+};
+
+bool RecordAndServe(CRecorderRig& rig, int cameras, int seconds, RecordedRange& range) {
+  const int server = rig.AddServer();
+  for (int c = 1; c <= cameras; ++c) rig.AddCamera(c, Transport::kTcp, server);
+  rig.WriteConfig();
+  std::vector<int> channels;
+  for (int c = 0; c < cameras; ++c) channels.push_back(c);
+  if (!rig.daemon.StartServing() || !rectest::WaitConnected(rig.daemon, channels)) return false;
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  rig.daemon.Signal(SIGINT);
+  if (rig.daemon.WaitExit() != 0) return false;
+  for (int c = 0; c < cameras; ++c) {
+    const std::vector<RecordedFile> files = rectest::ChannelFiles(rig.Store(), c, false);
+    if (files.empty()) return false;
+    const CDateTime b = TimeOf(files.front().entry.start, 0), e = TimeOf(files.back().entry.end, 1);
+    if (c == 0 || b < range.begin) range.begin = b;
+    if (c == 0 || range.end < e) range.end = e;
+  }
+  // A second run serves the first one's recordings.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  rig.daemon.SetOutputAside();
+  return rig.daemon.StartServing();
+}
+
+// The page's viewer with its own video grid (no test grid).
+struct ViewerGridRig : ::testing::Test {
+  ViewerGridRig() {
+    clienttest::EnsureQtApp();
+    ReplonApp().InitInstance(module.Path());
+  }
+
+  // Opens the cameras of mask over the range as the search dialog will and
+  // waits for the viewer to take it.
+  static bool Open(Page& page, int port, const RecordedRange& range, DWORD mask, ck::CMessageLoop& loop) {
+    CReplonCtrl* c = page.control.get();
+    const ServerEntry* entry = ReplonApp().GetServer(ReplonApp().GetCurrentServerIndex());
+    CH264Player* engine = c->Engine();
+    c->Viewer()->ArmPlaybackOpened();
+    engine->SetServerInfo(true, "127.0.0.1", port);
+    engine->SetSessionNo(entry->sessionNo);
+    PlaybackRequest req;
+    req.begin = range.begin;
+    req.end = range.end;
+    req.cameraMask = mask;
+    if (engine->OpenPlayback(req) != 1) return false;
+    return PumpUntil(loop, [&] { return page.Heard("BUTTON_PLAY", 1); }, 30000);
+  }
+
+  // Waits until the grid presented another frame.
+  static bool NextFrame(ck::CMessageLoop& loop, CQvScreenWnd* grid, int ms = 10000) {
+    const int seen = grid->PresentedFrames();
+    return PumpUntil(loop, [&] { return grid->PresentedFrames() > seen; }, ms);
+  }
+
+  clienttest::CTempFolder module{"replon-viewer-grid"};
+  ck::CMessageLoop loop;
+};
+
+struct OsdInMagenta {
+  ck::COLORREF saved = ck::CameraOsdFormat().m_crBkColor;
+  OsdInMagenta() { ck::CameraOsdFormat().m_crBkColor = ck::RGB(255, 0, 255); }
+  ~OsdInMagenta() { ck::CameraOsdFormat().m_crBkColor = saved; }
+};
+
+}  // namespace
+
+TEST_F(ViewerGridRig, PlaysARangeInItsGridWithOsdAndFullScreen) {
+  CRecorderRig rig(50);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  RecordedRange range;
+  ASSERT_TRUE(RecordAndServe(rig, 3, 6, range)) << rig.daemon.Output();
+  const int port = rig.daemon.playbackPort;
+  std::unique_ptr<Page> page = MakePage(port);
+  ASSERT_TRUE(page);
+  CReplonCtrl* c = page->control.get();
+  ASSERT_EQ(c->CreateControlWindow(640, 480), 0);
+  ASSERT_TRUE(PumpUntil(loop, [&] { return page->Count("LoginUserAccount") > 0; }, 60000)) << rig.daemon.Output();
+  CViewerDlg* viewer = c->Viewer();
+  auto* grid = dynamic_cast<CQvScreenWnd*>(viewer->Grid());
+  ASSERT_NE(grid, nullptr) << "the viewer's own grid";
+  ASSERT_NE(viewer->FullScreen(), nullptr);
+  EXPECT_EQ(grid->Model().Owner(), viewer->GridOwner());
+  EXPECT_EQ(viewer->FullScreen()->ChildGrid()->Model().Owner(), viewer->GridOwner());
+  EXPECT_EQ(grid->Model().Instance(), c->Instance());
+
+  // The OSD: both lines, opaque, their boxes in magenta.
+  OsdInMagenta magenta;
+  ViewerSettings osd = viewer->Settings()->Values();
+  osd.osd.enabled = osd.osd.showDate = osd.osd.showTime = osd.osd.showCameraNumber = osd.osd.showCameraName = 1;
+  osd.osd.translucent = 0;
+  viewer->GridOwner()->RefreshOsd(osd);
+
+  CH264Player* engine = c->Engine();
+  std::mutex mu;
+  struct Shown {
+    std::string picture;
+    int width = 0, height = 0;
+  } shown[3];
+  engine->SetShowHook([&](int ch, const BYTE* pic, int w, int h, int32_t) {
+    if (ch < 0 || ch >= 3) return;
+    std::lock_guard<std::mutex> lock(mu);
+    shown[ch].picture.assign(reinterpret_cast<const char*>(pic), static_cast<size_t>(w) * h * 3 / 2);
+    shown[ch].width = w;
+    shown[ch].height = h;
+  });
+  ASSERT_TRUE(Open(*page, port, range, 0x7, loop)) << rig.daemon.Output();
+  ASSERT_EQ(engine->GetOpenChannelCount(), 3);
+  EXPECT_TRUE(page->Heard("BUTTON_VIEW2x2", 3)) << "three channels: 2x2";
+
+  // Played for a while, then paused: the frame the grid holds has each
+  // channel's last picture in its cell and its OSD at the cell's top left.
+  engine->Play(-1, TRUE);
+  ASSERT_TRUE(PumpUntil(loop, [&] { return page->LastState() == "PLAY"; }, 30000));
+  ASSERT_TRUE(PumpUntil(loop, [&] { return engine->GetPlayTime() > 1500; }, 30000));
+  engine->Pause(-1);
+  ASSERT_TRUE(PumpUntil(loop, [&] { return engine->GetPlayState() == 1; }, 10000));
+  engine->Repaint();
+  ASSERT_TRUE(NextFrame(loop, grid));
+  const QImage f = grid->LastFrame();
+  ASSERT_EQ(f.size(), grid->size());
+  const int cw = f.width() / 2, ch = f.height() / 2;
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    for (int k = 0; k < 3; ++k) {
+      SCOPED_TRACE("channel " + std::to_string(k));
+      const Shown& s = shown[k];
+      ASSERT_FALSE(s.picture.empty());
+      const QPoint cell((k % 2) * cw, (k / 2) * ch);
+      const QRect inPicture(s.width / 20, s.height / 4, s.width * 9 / 10, s.height * 2 / 3);
+      const QRect inCell(cell + QPoint(cw / 20, ch / 4), QSize(cw * 9 / 10, ch * 2 / 3));
+      const playertest::Rgb want = playertest::PictureMean(s.picture, s.width, s.height, inPicture);
+      const playertest::Rgb got = playertest::FrameMean(f, inCell);
+      EXPECT_NEAR(got.r, want.r, 4);
+      EXPECT_NEAR(got.g, want.g, 4);
+      EXPECT_NEAR(got.b, want.b, 4);
+      EXPECT_EQ(f.pixel(cell + QPoint(2, 2)), qRgb(255, 0, 255)) << "the OSD box at the top left";
+    }
+  }
+  EXPECT_EQ(playertest::MagentaRows(f, QRect(cw + 2, ch + 2, 40, 30)), 0) << "the empty pane has no OSD";
+
+  // The date line comes from the frame times the viewer's statistics
+  // holder keeps: it shows only with them. Rows the OSD changes against
+  // the same paused picture without OSD, so the video's own colours do
+  // not count.
+  GridCameraStats stats;
+  ASSERT_TRUE(viewer->GridOwner()->CameraStats(engine->GetChannelSlot(0)->camera, stats));
+  EXPECT_TRUE(stats.timeValid);
+  EXPECT_EQ(stats.time.tm_year + 1900, range.begin.GetYear());
+  const auto frameWith = [&](bool date, bool camera) {
+    ViewerSettings v = osd;
+    v.osd.enabled = date || camera ? 1 : 0;
+    v.osd.showDate = v.osd.showTime = date ? 1 : 0;
+    v.osd.showCameraNumber = v.osd.showCameraName = camera ? 1 : 0;
+    viewer->GridOwner()->RefreshOsd(v);
+    engine->Repaint();
+    EXPECT_TRUE(NextFrame(loop, grid));
+    return grid->LastFrame();
+  };
+  const QImage bare = frameWith(false, false), dateOnly = frameWith(true, false), both = frameWith(true, true);
+  viewer->GridOwner()->RefreshOsd(osd);
+  const auto rowsChanged = [&](const QImage& a) {
+    int rows = 0;
+    for (int y = 0; y < ch / 2; ++y) {
+      bool differs = false;
+      for (int x = 0; x < cw && !differs; ++x) differs = a.pixel(x, y) != bare.pixel(x, y);
+      rows += differs ? 1 : 0;
+    }
+    return rows;
+  };
+  const int dateLine = rowsChanged(dateOnly);
+  EXPECT_GT(dateLine, 4) << "the date line";
+  EXPECT_GT(rowsChanged(both), dateLine + 4) << "the date line and the camera line";
+
+  // Full screen from the viewer: rendering moves to the second grid, the
+  // viewer hides; Escape there comes back.
+  CViewerFullScreen* fs = viewer->FullScreen();
+  CQvScreenWnd* child = fs->ChildGrid();
+  fs->SetMonitors({RECT{0, 0, 1920, 1080}});
+  fs->OnFullScreen();
+  EXPECT_FALSE(viewer->Window()->isVisible());
+  EXPECT_EQ(child->geometry(), QRect(240, 0, 1440, 1080));
+  engine->Repaint();
+  ASSERT_TRUE(NextFrame(loop, child));
+  const QImage big = child->LastFrame();
+  EXPECT_EQ(big.pixel(2, 2), qRgb(255, 0, 255)) << "the overlay follows to the second grid";
+  QTest::keyRelease(fs->Window(), Qt::Key_Escape);
+  EXPECT_EQ(fs->m_bFullScreen, 0);
+  EXPECT_TRUE(viewer->Window()->isVisible());
+  engine->Repaint();
+  ASSERT_TRUE(NextFrame(loop, grid));
+
+  // 33119 from each grid's pane menu: there and back.
+  const auto choose33119 = [](const std::vector<GridMenuItem>&, const QPoint&) { return 33119; };
+  grid->m_showMenu = choose33119;
+  child->m_showMenu = choose33119;
+  QTest::mouseClick(grid, Qt::RightButton, Qt::NoModifier, QPoint(cw / 2, ch / 2));
+  EXPECT_EQ(fs->m_bFullScreen, 1);
+  EXPECT_TRUE(child->isVisible());
+  QTest::mouseClick(child, Qt::RightButton, Qt::NoModifier, QPoint(child->width() / 4, child->height() / 4));
+  EXPECT_EQ(fs->m_bFullScreen, 0);
+  EXPECT_TRUE(viewer->Window()->isVisible());
+  EXPECT_FALSE(fs->Window()->isVisible());
+  engine->Repaint();
+  ASSERT_TRUE(NextFrame(loop, grid)) << "rendering is back in the viewer's grid";
+
+  // Played on to the end: state 0, the buttons follow.
+  engine->Play(-1, TRUE);
+  ASSERT_TRUE(PumpUntil(loop, [&] { return page->LastState() == "STOP"; }, 60000)) << engine->GetPlayTime();
+  EXPECT_EQ(engine->GetPlayState(), 0);
+  ASSERT_TRUE(PumpUntil(loop, [&] { return viewer->Buttons().EnabledValue("BUTTON_STOP") == 0; }, 5000));
+  EXPECT_EQ(viewer->Buttons().EnabledValue("BUTTON_PLAY"), 1);
+  engine->SetShowHook(nullptr);
+  c->LeavePage();
+}
+
+TEST_F(ViewerGridRig, TwoControlsDrawInTheirOwnGrids) {
+  CRecorderRig rig(30);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  RecordedRange range;
+  ASSERT_TRUE(RecordAndServe(rig, 1, 4, range)) << rig.daemon.Output();
+  const int port = rig.daemon.playbackPort;
+  std::unique_ptr<Page> a = MakePage(port), b = MakePage(port);
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(a->control->CreateControlWindow(320, 240), 0);
+  ASSERT_TRUE(PumpUntil(loop, [&] { return a->Count("LoginUserAccount") > 0; }, 60000));
+  ASSERT_TRUE(Open(*a, port, range, 1, loop));
+  ASSERT_EQ(b->control->CreateControlWindow(320, 240), 0);
+  ASSERT_TRUE(PumpUntil(loop, [&] { return b->Count("LoginUserAccount") > 0; }, 60000));
+  ASSERT_TRUE(Open(*b, port, range, 1, loop));
+  auto* ga = dynamic_cast<CQvScreenWnd*>(a->control->Viewer()->Grid());
+  auto* gb = dynamic_cast<CQvScreenWnd*>(b->control->Viewer()->Grid());
+  ASSERT_TRUE(ga && gb);
+  EXPECT_NE(ga, gb);
+  EXPECT_EQ(ga->Model().Instance(), a->control->Instance());
+  EXPECT_EQ(gb->Model().Instance(), b->control->Instance());
+  EXPECT_NE(a->control->Viewer()->FullScreen()->ChildGrid(), b->control->Viewer()->FullScreen()->ChildGrid());
+
+  // Both draw, each into its own grid (an open engine keeps drawing its
+  // pictures). a's full screen moves a's rendering off a's grid only.
+  a->control->Engine()->Play(-1, TRUE);
+  b->control->Engine()->Play(-1, TRUE);
+  const int aFrames = ga->PresentedFrames(), bFrames = gb->PresentedFrames();
+  ASSERT_TRUE(PumpUntil(loop, [&] { return ga->PresentedFrames() > aFrames + 3 && gb->PresentedFrames() > bFrames + 3; },
+                        30000));
+  CViewerFullScreen* fs = a->control->Viewer()->FullScreen();
+  CQvScreenWnd* aChild = fs->ChildGrid();
+  fs->SetMonitors({RECT{0, 0, 1280, 1024}});
+  fs->OnFullScreen();
+  EXPECT_EQ(aChild->geometry(), QRect(0, 32, 1280, 960));
+  EXPECT_EQ(b->control->Viewer()->FullScreen()->m_bFullScreen, 0);
+  EXPECT_TRUE(b->control->Viewer()->Window()->isVisible());
+  const int aMain = ga->PresentedFrames(), aFull = aChild->PresentedFrames(), bNow = gb->PresentedFrames();
+  ASSERT_TRUE(PumpUntil(loop, [&] { return aChild->PresentedFrames() > aFull + 3 && gb->PresentedFrames() > bNow + 3; },
+                        30000))
+      << "a in its full-screen grid, b still in its own";
+  EXPECT_LE(ga->PresentedFrames(), aMain + 1) << "a's own grid no longer drawn (one frame may be under way)";
+  EXPECT_EQ(b->control->Viewer()->FullScreen()->ChildGrid()->PresentedFrames(), 0);
+  EXPECT_TRUE(fs->OnEscapeUp());
+  a->control->LeavePage();
+  b->control->LeavePage();
 }

@@ -48,6 +48,16 @@ struct ViewerTest : ::testing::Test {
       grid = new CTestGrid(parent);
       return grid;
     });
+    // The first viewer window of a process installs the desktop services;
+    // one is made here first so that a test's recording services stay in
+    // force whichever test runs first.
+    static const bool servicesInstalled = [this] { return Make()->Create(CViewerDlg::kTemplateId, nullptr) != FALSE; }();
+    EXPECT_TRUE(servicesInstalled);
+    grid = nullptr;
+    engine = nullptr;
+    buttons.clear();
+    status.clear();
+    sliders.clear();
   }
   ~ViewerTest() override { SetViewerGridFactory(nullptr); }
 
@@ -212,6 +222,45 @@ TEST_F(ViewerTest, ConnectionLostFromTheLocalSource) {
   ck::SendMessage(v->Hwnd(), kConnectionLost, 0, 0);
   EXPECT_EQ(ui.Calls().size(), 1u);
   EXPECT_EQ(v->Buttons().EnabledValue("BUTTON_PLAY"), 0);
+  app.SetCurrentServerIndex(before);
+}
+
+// 1128 is also how the engine tells of a seek its source refused (lParam
+// 0, the channel still open): that must not end the login. A failed file
+// query (0, 0, every channel closed) and the end of the data do.
+TEST_F(ViewerTest, ARefusedSeekIsNoLostConnection) {
+  CReplonApp& app = ReplonApp();
+  const int before = app.GetCurrentServerIndex();
+  auto* local = new ServerEntry;
+  local->name = local->address = "localhost";
+  local->remotePlayback = 0;
+  app.SetCurrentServerIndex(app.AddServer(local));
+  const struct {
+    const char* what;
+    int open;
+    ck::WPARAM channel;
+    ck::LPARAM endOfData;
+    bool lost;
+  } cases[] = {
+      {"seek refused on channel 0", 2, 0, 0, false},
+      {"seek refused on channel 3", 4, 3, 0, false},
+      {"file query failed", 0, 0, 0, true},
+      {"end of data", 2, 1, 1, true},
+  };
+  for (const auto& c : cases) {
+    clienttest::CRecordingUiServices ui;
+    auto v = Make();
+    ASSERT_TRUE(v->Create(CViewerDlg::kTemplateId, nullptr));
+    local->loggedIn = 1;
+    engine->open = c.open;
+    v->Buttons().SetButtonEnabled("BUTTON_PLAY", 1);
+    ck::SendMessage(v->Hwnd(), kConnectionLost, c.channel, c.endOfData);
+    EXPECT_EQ(local->loggedIn, c.lost ? 0 : 1) << c.what;
+    EXPECT_EQ(ui.Calls().size(), c.lost ? 1u : 0u) << c.what;
+    EXPECT_EQ(engine->calls, c.lost ? std::vector<std::string>{"CloseChannel -1"} : std::vector<std::string>{})
+        << c.what;
+    EXPECT_EQ(v->Buttons().EnabledValue("BUTTON_PLAY"), c.lost ? 0 : 1) << c.what;
+  }
   app.SetCurrentServerIndex(before);
 }
 

@@ -128,9 +128,6 @@ class CTestGrid : public QWidget, public replon::IViewerGrid {
   }
   clientkit::IRenderWindow* RenderWindow() override { return nullptr; }
   clientkit::HWND MessageWindow() override { return 0; }
-  replon::CD3DSystem2::DrawOverlayFn DrawCallback() override { return nullptr; }
-  replon::CD3DSystem2::DeviceLostFn TextureCallback() override { return nullptr; }
-  void* CallbackContext() override { return this; }
   void ClearDrawingCaches() override { ++cleared; }
   void Repaint() override { ++repaints; }
   void SetFullScreen(bool on) override { fullScreen.push_back(on); }
