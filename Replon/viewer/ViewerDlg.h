@@ -188,7 +188,7 @@ class CViewerDlg {
   CPostProcDlg* PostProcess() const { return m_pPostProc; }
   int BrowseLayout() const { return m_nBrowseLayout; }
   int SearchMode() const { return m_bSearchMode; }
-  int FullScreen() const { return m_bFullScreen; }
+  int IsFullScreen() const { return m_bFullScreen; }
   bool Muted() const { return m_bMute; }
   int SearchToolVisible() const { return m_bSearchToolVisible; }
   int FisheyeFlag(int channel) const;
