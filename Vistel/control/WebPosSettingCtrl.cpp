@@ -7,6 +7,7 @@
 #include "Vistel/model/RemoteServer.h"
 #include "Vistel/pos/PosSetupModel.h"
 #include "Vistel/pos/VideoTaggerContainer.h"
+#include "Vistel/posui/PosConfigDlg.h"
 #include "Vistel/posui/PosSetupDlg.h"
 #include "clientkit/platform/Clock.h"
 #include "clientkit/platform/UiServices.h"
@@ -32,7 +33,12 @@ std::string Translated(const char* text) {
 }  // namespace
 
 CWebPosSettingCtrl::CWebPosSettingCtrl()
-    : m_pServer(new CRemoteServer), m_pContainer(new CVideoTaggerContainer), m_pSetupDlg(new CPosSetupDlg) {}
+    : m_pServer(new CRemoteServer), m_pContainer(new CVideoTaggerContainer), m_pSetupDlg(new CPosSetupDlg) {
+  // The device list's "Insert" and "Configure" open the device window; the
+  // list lives below the windows and cannot name it itself.
+  static const bool runnerSet = (SetPosDeviceDialogRunner(&RunPosConfigDlg), true);
+  (void)runnerSet;
+}
 
 CWebPosSettingCtrl::~CWebPosSettingCtrl() {
   m_pSetupDlg.reset();
