@@ -89,4 +89,18 @@ inline int MakeRecording(int w, int h, int seconds, const std::string& clip, con
   return writer.Close(0, 0, index) ? n : 0;
 }
 
+// CPU per frame of one "ffmpeg -threads 1 ... -vf scale=<cell>" per
+// channel, all at once.
+inline double FfmpegCpuPerFrame(const std::string& clip, int frames, int channels, int cellWidth, int cellHeight) {
+  const std::string scale = "scale=" + std::to_string(cellWidth) + ":" + std::to_string(cellHeight);
+  const double c0 = CpuSeconds(RUSAGE_CHILDREN);
+  std::vector<pid_t> pids;
+  for (int i = 0; i < channels; ++i) {
+    pids.push_back(Spawn({"ffmpeg", "-nostdin", "-threads", "1", "-i", clip, "-vf", scale, "-pix_fmt", "bgra", "-f",
+                          "null", "-"}));
+  }
+  for (pid_t p : pids) Wait(p);
+  return 1000.0 * (CpuSeconds(RUSAGE_CHILDREN) - c0) / (static_cast<double>(frames) * channels);
+}
+
 }  // namespace benchsupport

@@ -94,17 +94,8 @@ Result PlayEngine(const std::string& record, int frames, int channels, float spe
 
 // CPU per frame of one ffmpeg per channel, all at once.
 double FfmpegCpuPerFrame(const std::string& clip, int frames, int channels) {
-  const int pw = 1280 / (channels == 1 ? 1 : channels == 4 ? 2 : channels == 9 ? 3 : 4);
-  const int ph = 960 / (channels == 1 ? 1 : channels == 4 ? 2 : channels == 9 ? 3 : 4);
-  const std::string scale = "scale=" + std::to_string(pw) + ":" + std::to_string(ph);
-  const double c0 = CpuSeconds(RUSAGE_CHILDREN);
-  std::vector<pid_t> pids;
-  for (int i = 0; i < channels; ++i) {
-    pids.push_back(Spawn({"ffmpeg", "-nostdin", "-threads", "1", "-i", clip, "-vf", scale, "-pix_fmt", "bgra", "-f",
-                          "null", "-"}));
-  }
-  for (pid_t p : pids) Wait(p);
-  return 1000.0 * (CpuSeconds(RUSAGE_CHILDREN) - c0) / (static_cast<double>(frames) * channels);
+  const int n = channels == 1 ? 1 : channels == 4 ? 2 : channels == 9 ? 3 : 4;
+  return benchsupport::FfmpegCpuPerFrame(clip, frames, channels, 1280 / n, 960 / n);
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ constexpr UINT kMsgExportFinished = ck::WM_USER + 103;  // 1127
 constexpr UINT kMsgConnectionLost = ck::WM_USER + 104;  // 1128
 constexpr UINT kMsgFisheyeState = ck::WM_USER + 105;    // 1129
 constexpr UINT kMsgExportRunning = 11036;
+constexpr UINT kMsgCommand = 0x0111;  // WM_COMMAND: the grid's context menu
 
 // Enter and Escape reach QDialog's accept and reject: neither closes the
 // viewer.
@@ -298,6 +299,7 @@ void CViewerDlg::DestroyWindow() {
 }
 
 void CViewerDlg::Shutdown() {
+  EndOpenWaitCursor();
   m_buttons.RestoreVolume();
   m_pOwnVolume.reset();
   if (m_hwnd != 0) {
@@ -335,6 +337,12 @@ void CViewerDlg::OnMonitorChanged() {
   ++m_nMonitorChecks;
   if (!m_bCreated || RawEngine() == nullptr) return;
   if (FindMonitor() != m_nMonitor) AttachEngine();
+}
+
+void CViewerDlg::EndOpenWaitCursor() {
+  if (!m_bOpenWaitCursor) return;
+  m_bOpenWaitCursor = false;
+  if (QApplication::instance() != nullptr) QApplication::restoreOverrideCursor();
 }
 
 void CViewerDlg::ArmPlaybackOpened() {
@@ -444,6 +452,7 @@ ck::LRESULT CViewerDlg::OnMessage(UINT msg, ck::WPARAM wParam, ck::LPARAM lParam
     case kMsgSetShowEvent:
       if (wParam < 7) m_showEvent[wParam] = static_cast<int>(lParam);
       return 0;
+    case kMsgCommand: ScreenMenuCommand(static_cast<int>(wParam & 0xFFFF)); return 0;
     default: return 0;
   }
 }
@@ -467,6 +476,7 @@ void CViewerDlg::OnPlaybackOpened(int phase) {
     if (m_pSettings->Values().openWhenPlay) e->Play(-1, TRUE);
   }
   UpdateButtons(open > 0);
+  EndOpenWaitCursor();
   if (m_pGrid != nullptr) {
     m_pGrid->ClearDrawingCaches();
     m_pGrid->Repaint();
@@ -474,6 +484,8 @@ void CViewerDlg::OnPlaybackOpened(int phase) {
 }
 
 void CViewerDlg::OnConnectionLost() {
+  // A recording that failed to open ends here, not with its notice.
+  EndOpenWaitCursor();
   if (IViewerEngine* e = Engine()) e->CloseChannel(-1);
   CReplonApp& app = ReplonApp();
   ServerEntry* e = app.GetCurrentServer();

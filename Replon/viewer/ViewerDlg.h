@@ -37,6 +37,7 @@ class CViewerSettingsStore;
 class IViewerEngine;
 class IViewerGrid;
 class IVolume;
+struct ScreenMenuItem;
 
 typedef void (*ButtonStatusProc)(const char* name, int status, void* ctx);
 typedef void (*StatusWndProc)(const char* date, const char* time, const char* elapse, const char* speed,
@@ -136,6 +137,14 @@ class CViewerDlg {
   void OnPrint();
   void OnBackup();
   void OnShowPostProcess();
+  void OnReversePlay();
+  void OnOpenFile();
+  // The page's button names ("BUTTON_PLAY", ...); unknown names do nothing.
+  void OnButtonClicked(const std::string& name);
+  // The grid's context menu: its commands and its items' states.
+  void OnToggleFullScreen();
+  void OnFisheyeCommand(int id);
+  ScreenMenuItem ScreenMenuState(int id);
   // "TRACKBAR_TIMELINE" or "TRACKBAR_VOLUME"; code 4 a drop, 5 a drag.
   void OnSliderRequest(const std::string& name, int code, int pos);
   // The control moved: the grid's monitor may have changed.
@@ -172,6 +181,9 @@ class CViewerDlg {
   CPostProcDlg* PostProcess() const { return m_pPostProc; }
   int BrowseLayout() const { return m_nBrowseLayout; }
   int SearchMode() const { return m_bSearchMode; }
+  int FullScreen() const { return m_bFullScreen; }
+  bool Muted() const { return m_bMute; }
+  int SearchToolVisible() const { return m_bSearchToolVisible; }
   int FisheyeFlag(int channel) const;
   // The search-picture size the engine was given.
   int SearchPictureIndex() const { return m_nSearchPicture; }
@@ -197,6 +209,11 @@ class CViewerDlg {
   void OnFisheyeState(int channel, int* mode);
   void FireStatusWndChanged();
   void Shutdown();
+  void ApplyLayout(int layout);
+  void Zoom(float step);
+  void TimelineFromPlayTime();
+  void ScreenMenuCommand(int id);
+  void EndOpenWaitCursor();
 
   int m_nInstance = -1;
   int m_rect[4] = {0, 0, 0, 0};
@@ -208,6 +225,11 @@ class CViewerDlg {
   int m_nSearchPicture = 0;
   int m_nBrowseLayout = 3;
   int m_bSearchMode = 0;
+  int m_bFullScreen = 0;
+  bool m_bMute = false;
+  int m_bSearchToolVisible = 0;
+  // Set from a recording's request until its playback-opened notice.
+  bool m_bOpenWaitCursor = false;
   bool m_bOpenPhase[2] = {false, false};
   int m_fisheye[kViewerFisheyeFlags] = {};
   int m_showEvent[7] = {};

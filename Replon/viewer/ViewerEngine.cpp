@@ -33,6 +33,41 @@ class CEngineView : public IViewerEngine {
   void SetFisheyeCameraPosition(int channel, int position) override {
     m_e->SetFisheyeCameraPosition(channel, position);
   }
+  void PlayBackward() override { m_e->PlayBackward(); }
+  void Stop(int channel) override { m_e->Stop(channel); }
+  void StepForward() override { m_e->StepForward(); }
+  void StepBackward() override { m_e->StepBackward(); }
+  void SkipForward(int ms) override { m_e->SkipForward(ms); }
+  void SkipBackward(int ms) override { m_e->SkipBackward(ms); }
+  void ChangeSpeed(BOOL up) override { m_e->ChangeSpeed(up); }
+  void ZoomIn(int channel) override { m_e->ZoomIn(channel); }
+  void ZoomOut(int channel) override { m_e->ZoomOut(channel); }
+  void SetCuePoint(bool in) override { m_e->SetCuePoint(in); }
+  void SetPlayMode(int mode) override { m_e->SetPlayMode(mode); }
+  int Layout() override { return m_e->GetLayout(); }
+  void SetAutoSkip(BOOL on) override { m_e->SetAutoSkip(on); }
+  void SetVerticalSync(int value) override { m_e->SetVerticalSync(value); }
+  bool OpenFile(int channel, const std::string& path) override { return m_e->OpenFile(channel, path, -1) != FALSE; }
+  void OpenPlayback(const clientkit::CDateTime& begin, const clientkit::CDateTime& end, uint64_t cameraMask,
+                    bool deviceIds, int animationId) override {
+    PlaybackRequest r;
+    r.begin = begin;
+    r.end = end;
+    r.cameraMask = cameraMask;
+    r.wait = 0;
+    r.showProgress = 1;
+    r.cameraIdOffset = deviceIds ? 1 : 0;
+    m_e->OpenPlayback(r, animationId);
+  }
+  void ResetFisheye() override { m_e->ResetFisheye(); }
+  bool FisheyeViewType(int channel, int& type) override { return m_e->GetFisheyeViewType(channel, type) != FALSE; }
+  void SetFisheyeViewType(int channel, int type) override { m_e->SetFisheyeViewType(channel, type); }
+  bool FisheyeMode(int channel, int& mode) override { return m_e->GetFisheyeMode(channel, mode) != FALSE; }
+  void MoveFisheyeView(int channel, float pan, float tilt, float zoom, int view) override {
+    m_e->MoveFisheyeView(channel, pan, tilt, zoom, view);
+  }
+  bool DetectFisheyeImage(int channel) override { return m_e->EnableFisheye(channel) != FALSE; }
+  void FisheyeOff(int channel) override { m_e->StoreFisheyeView(channel); }
 
  private:
   CH264Player* m_e;

@@ -3,7 +3,9 @@
 // Every call runs on the user-interface thread.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "base/Types.h"
 #include "clientkit/res/DateTime.h"
@@ -43,6 +45,41 @@ class IViewerEngine {
   virtual void CloseChannel(int channel) = 0;
   virtual void Repaint() = 0;
   virtual void SetFisheyeCameraPosition(int channel, int position) = 0;
+
+  // The commands' operations. They have neutral bodies so that stand-ins
+  // written for the calls above still build.
+  virtual void PlayBackward() {}
+  virtual void Stop(int /*channel*/) {}
+  virtual void StepForward() {}
+  virtual void StepBackward() {}
+  virtual void SkipForward(int /*ms*/) {}
+  virtual void SkipBackward(int /*ms*/) {}
+  virtual void ChangeSpeed(BOOL /*up*/) {}
+  virtual void ZoomIn(int /*channel*/) {}
+  virtual void ZoomOut(int /*channel*/) {}
+  // The play time becomes the cue-in (true) or the cue-out.
+  virtual void SetCuePoint(bool /*in*/) {}
+  virtual void SetPlayMode(int /*mode*/) {}
+  virtual int Layout() { return 0; }
+  virtual void SetAutoSkip(BOOL /*on*/) {}
+  virtual void SetVerticalSync(int /*value*/) {}
+  // Waits for the engine; true when the file opened on the channel.
+  virtual bool OpenFile(int /*channel*/, const std::string& /*path*/) { return false; }
+  // A recorder's range, without waiting.
+  virtual void OpenPlayback(const clientkit::CDateTime& /*begin*/, const clientkit::CDateTime& /*end*/,
+                            uint64_t /*cameraMask*/, bool /*deviceIds*/, int /*animationId*/) {}
+  // Fisheye, channels 0-64: every channel's de-warping back to its start;
+  // the de-warping view type (0 PTZ, 1 quad, 2 perimeter) and the mode
+  // kept for the viewer, false when there is none; the de-warped view
+  // moved; the detection of a de-warpable picture (waits); the de-warped
+  // view turned off with its settings kept.
+  virtual void ResetFisheye() {}
+  virtual bool FisheyeViewType(int /*channel*/, int& /*type*/) { return false; }
+  virtual void SetFisheyeViewType(int /*channel*/, int /*type*/) {}
+  virtual bool FisheyeMode(int /*channel*/, int& /*mode*/) { return false; }
+  virtual void MoveFisheyeView(int /*channel*/, float /*pan*/, float /*tilt*/, float /*zoom*/, int /*view*/) {}
+  virtual bool DetectFisheyeImage(int /*channel*/) { return false; }
+  virtual void FisheyeOff(int /*channel*/) {}
 };
 
 // The engine behind the interface (not owned; null gives null).

@@ -40,6 +40,9 @@ class IViewerGrid {
   // Forgets what the overlay pass keeps between frames.
   virtual void ClearDrawingCaches() = 0;
   virtual void Repaint() = 0;
+  // The engine's pictures on the full-screen window's grid (on) or back on
+  // this one; grids without a full-screen window ignore it.
+  virtual void SetFullScreen(bool /*on*/) {}
 };
 
 // Makes a grid named name ("Screen Window", "Child Window") under parent.

@@ -20,6 +20,9 @@ std::string ViewerText(UINT id) {
       {kViewerTextPlay, "PLAY"},
       {kViewerTextPause, "PAUSE"},
       {kViewerTextStop, "STOP"},
+      {kViewerTextFisheyePtzOn, "Enable ImmerVision PTZ"},
+      {kViewerTextFisheyePtzOff, "Disable ImmerVision PTZ"},
+      {kViewerTextFisheyeFailed, "ImmerVision image detects fail!"},
   };
   for (const auto& t : kTexts) {
     if (t.id != id) continue;

@@ -17,6 +17,9 @@ enum ViewerTextId : UINT {
   kViewerTextPlay = 323,
   kViewerTextPause = 324,
   kViewerTextStop = 325,
+  kViewerTextFisheyePtzOn = 33149,
+  kViewerTextFisheyePtzOff = 33150,
+  kViewerTextFisheyeFailed = 33151,
 };
 
 // Empty for an id the viewer does not have.

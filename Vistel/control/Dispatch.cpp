@@ -4,6 +4,7 @@
 
 #include "Vistel/control/VistelApp.h"
 #include "Vistel/control/VistelCtrl.h"
+#include "Vistel/control/WebPosSettingCtrl.h"
 
 namespace vistel {
 
@@ -109,6 +110,10 @@ const std::vector<EventMember>& VistelEvents() {
 }
 
 std::unique_ptr<IScriptControl> CreateControlByProgId(const std::string& progId) {
+  if (progId == ModuleClasses()[2].progId) {
+    VistelApp().InitInstance();
+    return std::make_unique<CWebPosSettingCtrl>();
+  }
   if (progId != ModuleClasses()[0].progId) return nullptr;
   VistelApp().InitInstance();
   return std::make_unique<CVistelCtrl>();

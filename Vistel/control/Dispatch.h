@@ -27,6 +27,10 @@ const DispMember* FindVistelMember(int dispid);
 // The ten events of the event interface.
 const std::vector<EventMember>& VistelEvents();
 
+// The POS-settings control's six members and its one event ("ReloadPage").
+const std::vector<DispMember>& WebPosSettingMembers();
+const std::vector<EventMember>& WebPosSettingEvents();
+
 // Fixed identifiers of the module and its classes.
 using clientkit::ClassEntry;
 extern const char kVistelLibId[];
@@ -37,10 +41,9 @@ extern const char kWebPosSettingEventsId[];
 // The four classes of the module (both controls and their property pages).
 const std::vector<ClassEntry>& ModuleClasses();
 
-// A control by ProgID (exact, as registered): the live-view control; the
-// module starts on the first call. Null for a name the module does not
-// make (the property pages, the POS-settings control not built, unknown
-// names).
+// A control by ProgID (exact, as registered): the live-view control or the
+// POS-settings control; the module starts on the first call. Null for a
+// name the module does not make (the property pages, unknown names).
 std::unique_ptr<IScriptControl> CreateControlByProgId(const std::string& progId);
 
 }  // namespace vistel

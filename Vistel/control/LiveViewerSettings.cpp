@@ -152,38 +152,6 @@ class CLiveViewerSettings::Reader {
   ck::CXmlUtil& m_xml;
 };
 
-bool JoystickGuid::operator==(const JoystickGuid& o) const {
-  return data1 == o.data1 && data2 == o.data2 && data3 == o.data3 && std::memcmp(data4, o.data4, 8) == 0;
-}
-
-std::string FormatJoystickGuid(const JoystickGuid& g) {
-  char text[64];
-  std::snprintf(text, sizeof text, "{%08x-%04x-%04x-%02x%02X-%02x%02X%02x%02X%02x%02X}", g.data1, g.data2, g.data3,
-                g.data4[0], g.data4[1], g.data4[2], g.data4[3], g.data4[4], g.data4[5], g.data4[6], g.data4[7]);
-  return text;
-}
-
-bool ParseJoystickGuid(const std::string& text, JoystickGuid& guid) {
-  std::string t;
-  for (char c : text)
-    if (c != '{' && c != '}') t += c;
-  if (t.size() != 36) return false;
-  for (size_t i = 0; i < t.size(); ++i) {
-    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-    if (dash ? t[i] != '-' : !std::isxdigit(static_cast<unsigned char>(t[i]))) return false;
-  }
-  auto hex = [&](size_t at, size_t len) { return std::strtoul(t.substr(at, len).c_str(), nullptr, 16); };
-  JoystickGuid g;
-  g.data1 = static_cast<uint32_t>(hex(0, 8));
-  g.data2 = static_cast<uint16_t>(hex(9, 4));
-  g.data3 = static_cast<uint16_t>(hex(14, 4));
-  g.data4[0] = static_cast<uint8_t>(hex(19, 2));
-  g.data4[1] = static_cast<uint8_t>(hex(21, 2));
-  for (int i = 0; i < 6; ++i) g.data4[2 + i] = static_cast<uint8_t>(hex(24 + 2 * static_cast<size_t>(i), 2));
-  guid = g;
-  return true;
-}
-
 std::string CLiveViewerSettings::BuildSettingsPath(const std::string& host, int port) {
   const std::string company = ck::QvConfig().GetDeveloperName();
   const std::string base = ck::XdgDataHome() + "/" + company + "/";
@@ -749,7 +717,7 @@ bool CLiveViewerSettings::LoadRemoteServers(int& nextServerId, int& nextContaine
 
 bool CLiveViewerSettings::SaveJoystick(const JoystickGuid& guid, const std::vector<std::pair<int, int>>& buttons) {
   return SaveSection("JoyStick", [&](Writer& w) {
-    w.Text("GUID", FormatJoystickGuid(guid));
+    w.Text("GUID", InstanceGuidText(guid));
     w.Int("ButtonCount", static_cast<int>(buttons.size()));
     for (size_t i = 0; i < buttons.size(); ++i) {
       w.Open(Numbered("Button%04d", static_cast<int>(i)));
@@ -767,7 +735,7 @@ bool CLiveViewerSettings::LoadJoystick(JoystickGuid& guid, std::vector<std::pair
   r.Open("JoyStick");
   std::string text;
   JoystickGuid parsed;
-  if (!r.Text("GUID", text) || !ParseJoystickGuid(text, parsed)) return false;
+  if (!r.Text("GUID", text) || !ParseInstanceGuid(text, parsed)) return false;
   guid = parsed;
   DWORD count = 0;
   if (!r.Num("ButtonCount", count) || !buttons.empty()) return false;

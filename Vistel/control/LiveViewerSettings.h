@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "Vistel/joystick/JoystickTypes.h"
 #include "Vistel/live/ViewMgr.h"
 #include "Vistel/model/ModelTypes.h"
 #include "base/Types.h"
@@ -73,17 +74,9 @@ struct SoundSettings {
   std::string fileName;
 };
 
-struct JoystickGuid {
-  uint32_t data1 = 0;
-  uint16_t data2 = 0;
-  uint16_t data3 = 0;
-  uint8_t data4[8] = {};
-  bool operator==(const JoystickGuid& o) const;
-};
-
-// The "{%08x-...}" text of a GUID and back (braces optional on parse).
-std::string FormatJoystickGuid(const JoystickGuid& guid);
-bool ParseJoystickGuid(const std::string& text, JoystickGuid& guid);
+// The controller's identity; its "{%08x-...}" text is the joystick
+// library's InstanceGuidText / ParseInstanceGuid.
+using JoystickGuid = JoystickInstanceGuid;
 
 class CLiveViewerSettings {
  public:

@@ -21,6 +21,13 @@ void WireViewerEMap(CLiveViewerDlg& viewer, int instance) {
     if (i < g_InstanceSettings.size() && g_InstanceSettings[i] != nullptr) g_InstanceSettings[i]->LoadNotification(n);
     return n.popupEMapEvent;
   };
+  // The recorder's system-event boxes: on unless the file turns them off.
+  viewer.m_fnPopupSystemEvent = [i] {
+    NotificationSettings n;
+    n.popupSystemEvent = 1;
+    if (i < g_InstanceSettings.size() && g_InstanceSettings[i] != nullptr) g_InstanceSettings[i]->LoadNotification(n);
+    return n.popupSystemEvent;
+  };
 }
 
 }  // namespace vistel

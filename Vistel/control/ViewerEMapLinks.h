@@ -1,5 +1,6 @@
-// What the viewer's e-map asks of the control: the instance's start-menu
-// offers and the "PopupEMapEvent" notification setting.
+// What the viewer's e-map and notices ask of the control: the instance's
+// start-menu offers and the "PopupEMapEvent" and "PupupSystemEvent"
+// notification settings.
 #pragma once
 
 namespace vistel {

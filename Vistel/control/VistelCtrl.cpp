@@ -12,6 +12,7 @@
 #include "Vistel/control/ControlText.h"
 #include "Vistel/control/VistelApp.h"
 #include "Vistel/control/ViewerEMapLinks.h"
+#include "Vistel/control/ViewerSetupLinks.h"
 #include "Vistel/control/VistelPropPage.h"
 #include "Vistel/live/LiveView.h"
 #include "Vistel/model/InstanceLinks.h"
@@ -61,6 +62,8 @@ void ResetInstanceSwitches(InstanceFeatureSet& f) {
   f.NotifyCameraEvent = 1;
   f.NotifyCountingResult = 0;
   f.NotifySystemEvent = 1;
+  f.NotifyEMapPopup = 0;
+  f.MaxMonitors = 16;
   f.MaxViewGroups = 16;
   f.MaxEMaps = 10;
 }
@@ -213,6 +216,7 @@ int CVistelCtrl::CreateControlWindow(int width, int height) {
   m_pViewer->SetLoginUserAccountCallback(&CVistelCtrl::OnLoginUserAccount, this);
   m_pViewer->SetConnectAll(static_cast<int>(m_ConnAllFromParam));
   WireViewerEMap(*m_pViewer, m_nInstance);
+  WireViewerSetup(*m_pViewer, m_nInstance);
 
   m_wLanguageId = CVistelApp::SetLanguage(static_cast<WORD>(LanguageIdOf(m_Language)));
   m_pViewer->SetLanguage(m_wLanguageId);

@@ -44,6 +44,8 @@ struct InstanceFeatureSet {
   int NotifyCameraEvent = 0;
   int NotifyCountingResult = 0;
   int NotifySystemEvent = 0;
+  int NotifyEMapPopup = 0;
+  int MaxMonitors = 16;
   int MaxViewGroups = -1;
   int MaxEMaps = 10;
 };

@@ -20,6 +20,7 @@
 #include "Vistel/viewer/ViewerCameraHost.h"
 #include "Vistel/viewer/ViewerEMap.h"
 #include "Vistel/viewer/ViewerPtzHost.h"
+#include "Vistel/viewer/ViewerJoystickActions.h"
 #include "Vistel/viewer/ViewerSession.h"
 #include "Vistel/viewer/ViewerTimers.h"
 #include "clientkit/platform/MessageBus.h"
@@ -40,6 +41,7 @@ constexpr ck::UINT_PTR kReconnectTimer = 2;
 constexpr ck::UINT_PTR kAutoScanTimer = 5;
 constexpr ck::UINT_PTR kTextCheckTimer = 7;
 constexpr ck::UINT_PTR kAlarmTimer = 9;
+constexpr ck::UINT_PTR kJoystickTimer = 3;
 constexpr int kSnapshotCommand = 33993;
 // A function the login worker hands to the window's thread (wParam).
 constexpr unsigned kRunOnViewerMessage = ck::WM_USER + 2301;
@@ -126,6 +128,7 @@ CLiveViewerDlg::~CLiveViewerDlg() {
   // The worker first: it may be waiting for this window's thread.
   m_pSession.reset();
   m_pAlarm.reset();
+  m_pJoystick.reset();
   // Its windows may be children of the viewer's.
   m_pEMap.reset();
   if (m_hwnd != 0) ck::DestroyMessageWindow(m_hwnd);
@@ -134,6 +137,9 @@ CLiveViewerDlg::~CLiveViewerDlg() {
     if (m_pScreen != nullptr || m_pFullPane != nullptr) engine->SetPreviewCallBacks(nullptr, nullptr, nullptr, nullptr, 0);
   }
   m_pFullScreen.reset();
+  // The dialogs go with the viewer's window.
+  m_presetDialogs = PresetDialogs();
+  m_pIOStatus = nullptr;
   m_pDialog.reset();
 }
 
@@ -156,6 +162,7 @@ bool CLiveViewerDlg::Create(int templateId, ck::HWND) {
   if (m_model.LoadedFromStore()) ApplyLoadedSettings();
   BuildWindows();
   EMapParts().Create(m_nInstance, m_pDialog.get());
+  MakeDialogs();
   m_timers.clear();
   for (const auto& [id, ms] : m_timings.CreationTimers(m_nDeferLogin == 0)) m_timers.push_back({id, static_cast<int>(ms)});
   if (m_nDeferLogin == 0) StartLoginTimer();
@@ -166,6 +173,8 @@ bool CLiveViewerDlg::Create(int templateId, ck::HWND) {
   m_pAlarm = std::make_unique<CAlarmTicker>(m_strModuleFolder.empty() ? ck::ProgramFolder() : m_strModuleFolder);
   ck::SetTimer(m_hwnd, kAlarmTimer, m_timings.alarmMs);
   StartViewerTicks();
+  OpenJoystick(1);
+  ck::SetTimer(m_hwnd, kJoystickTimer, m_timings.joystickMs);
   return m_hwnd != 0;
 }
 
@@ -192,40 +201,7 @@ void CLiveViewerDlg::BuildWindows() {
   for (CQvScreenWnd* pane : {m_pScreen, m_pFullPane}) {
     pane->Model().Bind(engine, InstanceServerMgr(m_nInstance), InstanceTreeItemMgr(m_nInstance), m_pOwner.get());
     pane->Model().m_nLanguage = m_nLanguageId & 0x3FF;
-    pane->Model().m_osdLook.face = m_model.m_osd.fontName;
-    pane->Model().m_osdLook.size = m_model.m_osd.fontSize;
-    pane->Model().m_osdLook.autoSize = m_model.m_osd.autoFontSize;
-    pane->Model().m_osdLook.bold = m_model.m_osd.bold;
-    pane->Model().m_osdLook.edge = m_model.m_osd.edge;
-    pane->Model().m_osdLook.colour = m_model.m_osd.fontColor;
-    pane->Model().m_osdLook.background = m_model.m_osd.backColor;
-    pane->Model().m_osdLook.opacity = m_model.m_osd.backOpacity;
-    pane->Model().m_osdEnable = m_model.m_osd.enable;
-    pane->Model().m_osdDate = m_model.m_osd.showDate;
-    pane->Model().m_osdTime = m_model.m_osd.showTime;
-    pane->Model().m_osdName = m_model.m_osd.showCameraName;
-    pane->Model().m_osdBitrate = m_model.m_osd.showBitrate;
-    pane->Model().m_osdDateFormat = m_model.m_osd.dateFormat;
-    pane->Model().m_osdTimeFormat = m_model.m_osd.timeFormat;
-    pane->Model().m_posLook.face = m_model.m_pos.fontName;
-    pane->Model().m_posLook.size = m_model.m_pos.fontSize;
-    pane->Model().m_posLook.autoSize = m_model.m_pos.autoFontSize;
-    pane->Model().m_posLook.bold = m_model.m_pos.bold;
-    pane->Model().m_posLook.edge = m_model.m_pos.edge;
-    pane->Model().m_posLook.colour = m_model.m_pos.fontColor;
-    pane->Model().m_posLook.background = m_model.m_pos.backColor;
-    pane->Model().m_posLook.opacity = m_model.m_pos.backOpacity;
-    pane->Model().m_display.enablePosOverlay = m_model.m_pos.enable;
-    if (m_model.m_bNoticesLoaded) {
-      pane->Model().m_display.showRecordingStatus = m_model.m_notices.showRecordingStatus;
-      pane->Model().m_display.showCameraEvent = m_model.m_notices.showCameraEvent;
-      pane->Model().m_display.showCountingResult = m_model.m_notices.showCountingResult;
-    }
-    pane->Model().m_osdLook.edgeColour = (m_model.m_osd.fontColor & 0xFF) * 30 + ((m_model.m_osd.fontColor >> 8) & 0xFF) * 59 +
-                                                     ((m_model.m_osd.fontColor >> 16) & 0xFF) * 11 >
-                                                 12700
-                                             ? 0
-                                             : 0xFFFFFF;
+    PushOverlaySettings(pane->Model());
   }
   m_pOwner->m_pPtzServers = InstanceServerMgr(m_nInstance);
   if (engine != nullptr) {
@@ -370,6 +346,8 @@ ck::LRESULT CLiveViewerDlg::OnMessage(unsigned msg, ck::WPARAM wParam, ck::LPARA
     if (m_pAlarm)
       m_pAlarm->Tick(m_model.m_nSoundEnabled, m_model.m_nSoundFileType, m_model.m_strSoundFile,
                      m_model.m_bAlarmText.load() != 0);
+  } else if (msg == ck::WM_TIMER && wParam == kJoystickTimer) {
+    if (m_pJoystick) m_pJoystick->Poll();
   } else if (msg == ck::WM_TIMER && (wParam == 4 || wParam == 8)) {
     OnViewerTick(static_cast<int>(wParam));
   } else if (msg == kRunOnViewerMessage) {
@@ -411,6 +389,7 @@ void CLiveViewerDlg::Config() {
   Record("Config");
   // No server stays pending while the settings change.
   Session().ForgetPendingServers();
+  RunSetupDialog();
 }
 
 void CLiveViewerDlg::Logout() {
@@ -461,7 +440,10 @@ CViewerSession& CLiveViewerDlg::Session() {
     SaveServerLists();
   };
   s.syncEMap = [this](int serverId) { EMapParts().SyncEMap(serverId); };
-  s.afterLogout = [this] { EMapParts().AfterLogout(); };
+  s.afterLogout = [this] {
+    EMapParts().AfterLogout();
+    RefillIOStatusServers();
+  };
   s.updateLayoutButtons = [this](int layout) { UpdateLayoutButtons(layout); };
   s.buttonStatus = [this](const std::string& name, int status) { NotifyButtonStatus(name.c_str(), status); };
   s.setButtonState = [this](const std::string& name, int state) { SetButtonState(name, state); };

@@ -65,6 +65,8 @@ class CViewerEMap;
 class CBitrateMeter;
 class CSnapShotDlg;
 class CViewerPtz;
+class CViewerJoystick;
+class CIOStatusDlg;
 struct PaneMenuItem;
 
 class CLiveViewerDlg {
@@ -162,6 +164,36 @@ class CLiveViewerDlg {
   void OnDestroy();
   void UpdateDisplayMonitor();
 
+  // --- Setup dialog and the settings its pages edit ---
+  // Opens the setup dialog of an instance without waiting for it and
+  // calls done once it closes: IDOK or IDCANCEL and, after IDOK, the new
+  // stream profiles of connected cameras. False when nothing opened (done
+  // is then never called). The control installs it; unset, Config opens
+  // nothing. While the dialog is open, Config opens no second one.
+  using SetupDone = std::function<void(int answer, const ProfileRequest& changes)>;
+  using SetupRunner = std::function<bool(CLiveViewerDlg& viewer, int instance, SetupDone done)>;
+  SetupRunner m_runSetup;
+  bool IsSetupOpen() const { return m_bSetupOpen; }
+  int GetInstance() const { return m_nInstance; }
+  void GetGeneralSettings(int& enableAudio, int& syncVideo) const;
+  // Audio is toggled (as the pane menu does) only when the flag differs;
+  // both values are saved.
+  void ApplyGeneralSettings(int enableAudio, int syncVideo);
+  ViewerOsd GetOsdSettings() const { return m_model.m_osd; }
+  // Stored, saved, and drawn by both pane windows from the next frame.
+  void ApplyOsdSettings(const ViewerOsd& osd);
+  ViewerNotices GetNotificationSettings() const;
+  void ApplyNotificationSettings(const ViewerNotices& notices);
+  // The POS text's look: stored and drawn, saved when the viewer goes.
+  ViewerPosLook GetPosSettings() const { return m_model.m_pos; }
+  void ApplyPosSettings(const ViewerPosLook& pos);
+  // The alarm sound: enabled, the user's file chosen (else "alarm.wav"),
+  // the file.
+  void GetSoundSettings(int& enabled, int& userFile, std::string& path) const;
+  void ApplySoundSettings(int enabled, int userFile, const std::string& path);
+  // The view managers' layouts and auto-scan values into the store.
+  bool SaveMonitorDisplay();
+
   // --- Snapshot and the tree item menu ---
   // The selected pane's picture in the snapshot window; nothing without a
   // decoded picture.
@@ -258,8 +290,17 @@ class CLiveViewerDlg {
   std::function<int(const std::vector<PopupItem>&, int, int)> m_trackPopup;
   // Opens the I/O status window of the instance on a server.
   std::function<void(int instance, int serverId)> m_openIOStatus;
+  // The I/O status window the viewer made (null before Create).
+  CIOStatusDlg* IOStatusDlg();
   // The "PupupSystemEvent" notification setting (unset: on).
   std::function<int()> m_fnPopupSystemEvent;
+  // --- Game controller ---
+  // The controller, its button table and their actions (made on first use).
+  CViewerJoystick& Joystick();
+  // Opens the controller (creation: fromMapping 1; the joystick setup
+  // page after its changes: 0); timer 3 polls it while it is open.
+  void OpenJoystick(int fromMapping);
+  bool IsJoystickActive() const;
 
   // What the control called, oldest first, and a way to start again.
   const std::vector<std::string>& Calls() const { return m_calls; }
@@ -290,6 +331,12 @@ class CLiveViewerDlg {
   // The e-map commands of the menus; false for another command.
   bool OnEMapCommand(int id);
   void SwitchLayout(const char* call, int layout);
+  // The setup dialog's run for Config, and what follows its close.
+  void RunSetupDialog();
+  void AfterSetupDialog(int answer, const ProfileRequest& changes);
+  bool m_bSetupOpen = false;
+  // The settings' looks and switches into a pane window's model.
+  void PushOverlaySettings(CQvScreenModel& pane);
   class CameraHost;
   void BuildWindows();
   void BindPaneWindow(CQvScreenWnd* pane, int monitor);
@@ -306,6 +353,17 @@ class CLiveViewerDlg {
   bool m_bDestroyed = false;
   class ScreenOwner;
   friend class ScreenOwner;
+  class JoystickActions;
+  friend class JoystickActions;
+  // The viewer's windows are the active ones (m_isForeground when set).
+  bool IsViewerInFront();
+  // The modeless preset, LiLin and I/O status windows (children of the
+  // viewer's window); the seams a test set stay.
+  void MakeDialogs();
+  void ShowIOStatus(int instance, int serverId);
+  // After a log-out: the I/O window's server list again.
+  void RefillIOStatusServers();
+  CIOStatusDlg* m_pIOStatus = nullptr;  // child of m_pDialog
 
   CLiveViewerModel m_model;
   std::unique_ptr<CameraHost> m_pCameraHost;
@@ -328,6 +386,8 @@ class CLiveViewerDlg {
   std::unique_ptr<CAlarmTicker> m_pAlarm;
   std::unique_ptr<CViewerEMap> m_pEMap;
   std::unique_ptr<CBitrateMeter> m_pBitrates;
+  std::unique_ptr<JoystickActions> m_pJoystickActions;
+  std::unique_ptr<CViewerJoystick> m_pJoystick;
   std::string m_strModuleFolder;
   unsigned m_nLanguageId = 9;
   std::vector<std::string> m_calls;

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
-#include <QWidget>
 
 #include "Vistel/live/LiveView.h"
 #include "Vistel/model/InstanceLinks.h"
@@ -56,12 +55,7 @@ void CLiveViewerDlg::PtzHost::StopTimer(int id) {
 void CLiveViewerDlg::PtzHost::Wheel(int delta) {
   if (m_v->m_pScreen != nullptr) m_v->m_pScreen->Model().Wheel(delta);
 }
-bool CLiveViewerDlg::PtzHost::IsForeground() {
-  if (m_v->m_isForeground) return m_v->m_isForeground();
-  if (QApplication::instance() == nullptr) return false;
-  const QWidget* active = QApplication::activeWindow();
-  return active != nullptr && (active == m_v->m_pDialog.get() || active == m_v->GetFullScreenWnd());
-}
+bool CLiveViewerDlg::PtzHost::IsForeground() { return m_v->IsViewerInFront(); }
 void CLiveViewerDlg::PtzHost::EnablePTZControl(int pan, int tilt, int zoom, int focus, int preset, int home,
                                                int digitalPtz) {
   m_v->NotifyEnablePTZControl(pan, tilt, zoom, focus, preset, home, digitalPtz);

@@ -80,6 +80,8 @@ struct ViewerNotices {
   int showRecordingStatus = 0;
   int showCameraEvent = 0;
   int showCountingResult = 0;
+  int popupSystemEvent = 1;
+  int popupEMapEvent = 1;
 };
 
 // The viewer's settings file as the viewer uses it. The control's settings
@@ -104,8 +106,23 @@ class IViewerSettingsStore {
     (void)notices;
     return false;
   }
+  virtual bool SaveNotices(const ViewerNotices& notices) {
+    (void)notices;
+    return false;
+  }
   virtual bool LoadSound(int& enabled, int& fileType, std::string& fileName) {
     (void)enabled, (void)fileType, (void)fileName;
+    return false;
+  }
+  // The game controller's identity (the settings' GUID text) and its
+  // button table of (function, parameter); false (nothing read or
+  // written) by default.
+  virtual bool LoadJoystick(std::string& guid, std::vector<std::pair<int, int>>& buttons) {
+    (void)guid, (void)buttons;
+    return false;
+  }
+  virtual bool SaveJoystick(const std::string& guid, const std::vector<std::pair<int, int>>& buttons) {
+    (void)guid, (void)buttons;
     return false;
   }
   // The camera arrangement and layout imported from the registry.

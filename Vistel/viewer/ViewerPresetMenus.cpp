@@ -102,18 +102,28 @@ void UpdatePresetItems(CRemoteServerMgr& servers, int serverId, int cameraId, st
   }
 }
 
+void GroupNamesToUtf8(clientkit::CPTZSettings::PatrolOpt& options) {
+  for (auto& g : options.Group) {
+    std::string name = GroupName(g.Name);
+    ck::AnsiToUtf8(name);
+    PutGroupName(g.Name, name);
+  }
+}
+
+void GroupNamesToAnsi(clientkit::CPTZSettings::PatrolOpt& options) {
+  for (auto& g : options.Group) {
+    std::string name = GroupName(g.Name);
+    ck::Utf8ToAnsi(name);
+    PutGroupName(g.Name, name);
+  }
+}
+
 bool GetPatrolDialogData(CRemoteServerMgr& servers, int serverId, int cameraId, PatrolDialogData& out) {
   if (!servers.GetPatrolOpt(serverId, cameraId, out.options)) return false;
   int version[4] = {};
   out.serverType.clear();
   servers.GetServerVersion(serverId, out.serverType, version);
-  if (out.serverType == "Sentrio") {
-    for (auto& g : out.options.Group) {
-      std::string name = GroupName(g.Name);
-      ck::Utf8ToAnsi(name);
-      PutGroupName(g.Name, name);
-    }
-  }
+  if (out.serverType == "Sentrio") GroupNamesToAnsi(out.options);
   for (int n = 0; n < 32; ++n) {
     out.presetSet[n] = servers.IsPresetSet(serverId, cameraId, n);
     std::string name;
@@ -129,13 +139,7 @@ bool RunSetPatrol(CRemoteServerMgr& servers, int serverId, int cameraId, int max
   if (channel < 0 || channel >= maxChannels || !dlg) return false;
   PatrolDialogData data;
   if (!GetPatrolDialogData(servers, serverId, cameraId, data) || !dlg(data)) return false;
-  if (data.serverType == "Sentrio") {
-    for (auto& g : data.options.Group) {
-      std::string name = GroupName(g.Name);
-      ck::AnsiToUtf8(name);
-      PutGroupName(g.Name, name);
-    }
-  }
+  if (data.serverType == "Sentrio") GroupNamesToUtf8(data.options);
   return servers.SetPatrolSetting(serverId, cameraId, data.options);
 }
 

@@ -56,6 +56,11 @@ struct PatrolDialogData {
 // Runs the patrol dialog modally; true on OK.
 using PatrolDialogFn = std::function<bool(PatrolDialogData& data)>;
 
+// The patrol groups' names from the code page to UTF-8 and back; a name
+// stays within the record's 31 bytes, cut at the start of a letter.
+void GroupNamesToUtf8(clientkit::CPTZSettings::PatrolOpt& options);
+void GroupNamesToAnsi(clientkit::CPTZSettings::PatrolOpt& options);
+
 // The data the dialog starts from; false for an unknown camera.
 bool GetPatrolDialogData(CRemoteServerMgr& servers, int serverId, int cameraId, PatrolDialogData& out);
 // "Set Patrol": the dialog on the camera's patrol, and its answer sent to

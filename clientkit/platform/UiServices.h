@@ -76,6 +76,9 @@ class UiServices {
   virtual bool OpenFileDialog(HWND owner, FileDialogSpec& spec, std::string& path) = 0;
   virtual bool SaveFileDialog(HWND owner, FileDialogSpec& spec, std::string& path) = 0;
   virtual bool FolderDialog(HWND owner, const std::string& title, std::string& folder) = 0;
+  // A colour picker opened on colour (a COLORREF, 0x00BBGGRR); true with
+  // the chosen colour in it, false (colour untouched) when cancelled.
+  virtual bool ColorDialog(HWND owner, uint32_t& colour) = 0;
 
   // A progress window: Begin shows it (false when none can be shown: then
   // the caller neither steps nor ends it), Line sets text line 1-3 (paths
@@ -114,6 +117,7 @@ class CHeadlessUiServices : public UiServices {
   bool OpenFileDialog(HWND, FileDialogSpec&, std::string&) override { return false; }
   bool SaveFileDialog(HWND, FileDialogSpec&, std::string&) override { return false; }
   bool FolderDialog(HWND, const std::string&, std::string&) override { return false; }
+  bool ColorDialog(HWND, uint32_t&) override { return false; }
   bool ProgressBegin(HWND, const ProgressSpec&) override { return true; }
   void ProgressLine(int, const std::string&, bool) override {}
   bool ProgressStep(int) override { return true; }

@@ -1,6 +1,7 @@
 #include "clientkit/ui/QtUiServices.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -101,6 +102,15 @@ void CQtUiServices::SetOwnerWidget(HWND hwnd, QWidget* widget) {
     m_owners[hwnd] = widget;
   else
     m_owners.erase(hwnd);
+}
+
+bool CQtUiServices::ColorDialog(HWND owner, uint32_t& colour) {
+  const auto it = m_owners.find(owner);
+  QWidget* parent = it != m_owners.end() ? it->second.data() : nullptr;
+  const QColor chosen = QColorDialog::getColor(QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF), parent);
+  if (!chosen.isValid()) return false;
+  colour = static_cast<uint32_t>(chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16));
+  return true;
 }
 
 void CQtUiServices::OnGui(std::function<void()> f) {

@@ -79,6 +79,8 @@ class CQtUiServices : public CHeadlessUiServices {
   void ProgressLine(int line, const std::string& text, bool compactPath) override;
   bool ProgressStep(int position) override;
   void ProgressEnd() override;
+  // The toolkit's colour picker, modal (GUI thread).
+  bool ColorDialog(HWND owner, uint32_t& colour) override;
 
   // The widget behind a window handle, for owning progress windows; null
   // forgets the handle. GUI thread; a deleted widget is forgotten by itself.

@@ -15,6 +15,7 @@
 #include "Replon/net/RemoteDayLogs.h"
 #include "Replon/recorddb/RcdLoader.h"
 #include "Replon/search/SearchRequests.h"
+#include "Replon/tests/recorder/StoreDays.h"
 #include "base/QvClock.h"
 #include "base/utils_text.h"
 #include "record/RecordFileManager.h"
@@ -27,39 +28,11 @@ namespace {
 using rectest::CRecorderRig;
 using rectest::Transport;
 
-CDateTime TimeOf(const RecordTime& t) { return CDateTime(t.year, t.month, t.day, t.hour, t.minute, t.second, t.ms); }
-
-// The local date daysBack days before now.
-RecordTime DayBefore(int daysBack) {
-  RecordTime t = RecordTime::FromTimeT(time(nullptr) - daysBack * 86400L, 0);
-  t.hour = t.minute = t.second = t.ms = 0;
-  return t;
-}
-
-std::string DayFolder(const std::string& store, const RecordTime& day) {
-  return store + "/" + DayFolderName(day).c_str();
-}
-
-// A channel's operations in a day's record.log, as the day list carries them.
-std::vector<SystemLogItem> Operations(const std::string& dayFolder, int channel) {
-  std::vector<RecordLogEntry> lines;
-  ReadRecordLog((dayFolder + "/record.log").c_str(), lines);
-  std::vector<SystemLogItem> out;
-  for (const RecordLogEntry& e : lines) {
-    if (e.channel != channel) continue;
-    SystemLogItem item;
-    item.logTime = TimeOf(e.time);
-    item.type = static_cast<ScheduleOperation>(e.operation);
-    out.push_back(item);
-  }
-  return out;
-}
-
-std::vector<RcdEntry> IndexLines(const std::string& dayFolder, int channel) {
-  std::vector<RcdEntry> lines;
-  ReadDayIndex((dayFolder + "/" + ChannelFolderName(channel).c_str() + ".rcd").c_str(), lines);
-  return lines;
-}
+using storedays::DayBefore;
+using storedays::DayFolder;
+using storedays::IndexLines;
+using storedays::Operations;
+using storedays::TimeOf;
 
 bool SameItems(const std::vector<SystemLogItem>& a, const std::vector<SystemLogItem>& b, size_t n) {
   if (a.size() < n || b.size() < n) return false;

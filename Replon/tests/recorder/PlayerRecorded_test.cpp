@@ -130,23 +130,6 @@ TEST(PlayerRecordedStore, FramesAndTimesAcrossASplitAndAnHourChange) {
   }
 }
 
-// Writes the pictures as an H.264 elementary stream, has FFmpeg decode it
-// to yuv420p, and returns its pictures.
-std::vector<std::string> FfmpegPictures(const std::string& dir, const rectest::Clip& clip,
-                                        const std::vector<std::string>& pictures, int width, int height) {
-  const std::string sc("\0\0\0\1", 4);
-  std::string annexB = sc + clip.sps + sc + clip.pps;
-  for (const std::string& p : pictures) annexB += sc + p;
-  const std::string in = dir + "/pictures.h264", out = dir + "/pictures.yuv";
-  EXPECT_TRUE(vigiltest::WriteFile(in, annexB));
-  EXPECT_EQ(vigiltest::RunCommand("ffmpeg -v error -y -f h264 -i " + in + " -f rawvideo -pix_fmt yuv420p " + out), 0);
-  const std::string yuv = vigiltest::ReadFile(out);
-  const size_t size = static_cast<size_t>(width) * height * 3 / 2;
-  std::vector<std::string> frames;
-  for (size_t at = 0; at + size <= yuv.size(); at += size) frames.push_back(yuv.substr(at, size));
-  return frames;
-}
-
 // The daemon recording three fake cameras; the player opens the recordings
 // on all 16 channels (each recording more than once) on one clock.
 TEST(PlayerRecorderRig, SixteenChannelsOfRecordedH264KeepToTheClock) {
@@ -179,7 +162,7 @@ TEST(PlayerRecorderRig, SixteenChannelsOfRecordedH264KeepToTheClock) {
     for (const RecordedFile& f : files[r]) {
       for (std::string& p : f.Pictures()) pictures.push_back(std::move(p));
     }
-    reference[r] = FfmpegPictures(rig.root.Dir(), rig.TheClip(), pictures, w, h);
+    reference[r] = playertest::FfmpegPictures(rig.root.Dir(), rig.TheClip(), pictures, w, h);
     ASSERT_EQ(reference[r].size(), pictures.size());
   }
 

@@ -3,8 +3,9 @@
 // the page told), a recorded range opened on the instance's engine and
 // played to its end with the buttons following, the recorder stopping in
 // the middle of a play (message 311, logged out, the grid's caches
-// cleared), and two controls in one process each with its own viewer,
-// engine, switches and session.
+// cleared), two controls in one process each with its own viewer,
+// engine, switches and session, and the page's "openrecord" playing the
+// range the date and time search chose.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -26,6 +27,7 @@
 #include "Replon/engine/H264Player.h"
 #include "Replon/net/QVPPClient.h"
 #include "Replon/viewer/PageButtons.h"
+#include "Replon/viewer/ViewerCommands.h"
 #include "Replon/viewer/ViewerDlg.h"
 #include "Replon/viewer/ViewerGridSeam.h"
 #include "clientkit/platform/MessageBus.h"
@@ -282,4 +284,63 @@ TEST_F(ViewerRig, TwoControlsLogOutOnlyTheirOwnEntry) {
   EXPECT_TRUE(SessionAlive(port, sb)) << "the other's stays";
   b->control->LeavePage();
   EXPECT_FALSE(SessionAlive(port, sb));
+}
+
+// The page's words against the recorder: "openrecord" opens the range the
+// search chose (as the search dialog would, it points the engine at its
+// server), "play" plays it, "next" beyond its end stops it.
+TEST_F(ViewerRig, OpenRecordPlaysTheChosenRange) {
+  CRecorderRig rig(30);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  rig.AddCamera(1, Transport::kTcp, rig.AddServer());
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+  std::this_thread::sleep_for(std::chrono::seconds(6));
+  rig.daemon.Signal(SIGINT);
+  ASSERT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
+  const std::vector<RecordedFile> files = rectest::ChannelFiles(rig.Store(), 0, false);
+  ASSERT_FALSE(files.empty());
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  rig.daemon.SetOutputAside();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  const int port = rig.daemon.playbackPort;
+
+  std::unique_ptr<Page> page = MakePage(port);
+  ASSERT_TRUE(page);
+  CReplonCtrl* c = page->control.get();
+  ASSERT_EQ(c->CreateControlWindow(640, 480), 0);
+  clienttest::CRecordingUiServices ui;
+  ASSERT_TRUE(PumpUntil(loop, [&] { return page->Count("LoginUserAccount") > 0; }, 60000)) << rig.daemon.Output();
+  ServerEntry* entry = ReplonApp().GetCurrentServer();
+  ASSERT_NE(entry, nullptr);
+  ASSERT_EQ(entry->loggedIn, 1);
+  EXPECT_EQ(entry->serverKind, 1) << "a recorder: its cameras are asked for by device id";
+
+  int asked = 0;
+  ViewerDialogs dialogs;
+  dialogs.dateTimeSearch = [&](CViewerDlg&, int instance, bool, DateTimeChoice& choice) {
+    ++asked;
+    EXPECT_EQ(instance, c->Instance());
+    c->Engine()->SetServerInfo(true, entry->address, port);
+    c->Engine()->SetSessionNo(entry->sessionNo);
+    choice.begin = TimeOf(files.front().entry.start, 0);
+    choice.end = TimeOf(files.back().entry.end, 1);
+    choice.cameraMask = 1;
+    return ck::IDOK;
+  };
+  SetViewerDialogs(dialogs);
+  c->SendWebCmd("openrecord");
+  EXPECT_EQ(asked, 1);
+  ASSERT_TRUE(PumpUntil(loop, [&] { return page->Heard("BUTTON_PLAY", 1); }, 30000)) << rig.daemon.Output();
+  EXPECT_EQ(c->Engine()->GetOpenChannelCount(), 1);
+  EXPECT_TRUE(page->Heard("BUTTON_VIEW1x1", 3));
+
+  c->SendWebCmd("play");
+  ASSERT_TRUE(PumpUntil(loop, [&] { return page->LastState() == "PLAY" && c->Engine()->GetPlayTime() > 0; }, 30000));
+  c->SendWebCmd("next");
+  ASSERT_TRUE(PumpUntil(loop, [&] { return page->LastState() == "STOP"; }, 30000)) << c->Engine()->GetPlayTime();
+  EXPECT_EQ(c->Engine()->GetOpenChannelCount(), 1) << "stopped, still loaded";
+  SetViewerDialogs(ViewerDialogs());
+  c->LeavePage();
 }

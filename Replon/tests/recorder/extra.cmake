@@ -23,3 +23,9 @@ target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
 target_compile_definitions(${target} PRIVATE REPLON_MODULE="$<TARGET_FILE:replon>")
 # The exports of recorded ranges: the encoders, and libavformat to read them.
 target_link_libraries(${target} PRIVATE replon_export PkgConfig::LIBAV)
+# The viewer's video grid playing recorded ranges.
+target_link_libraries(${target} PRIVATE replon_viewer)
+
+# The date and time search window, driven with synthetic input.
+find_package(Qt5 REQUIRED COMPONENTS Test)
+target_link_libraries(${target} PRIVATE Qt5::Test)

@@ -32,33 +32,10 @@
 
 using namespace replon;
 using viewertest::CScriptedEngine;
+using viewertest::CTestGrid;
 namespace ck = clientkit;
 
 namespace {
-
-// What the dialog asks of a grid, counted.
-class CTestGrid : public QWidget, public IViewerGrid {
- public:
-  explicit CTestGrid(QWidget* parent) : QWidget(parent) {}
-  QWidget* Widget() override { return this; }
-  void SetInstance(int i) override { instance = i; }
-  void Place(const QRect& r) override {
-    placed = r;
-    setGeometry(r);
-  }
-  ck::IRenderWindow* RenderWindow() override { return nullptr; }
-  ck::HWND MessageWindow() override { return 0; }
-  CD3DSystem2::DrawOverlayFn DrawCallback() override { return nullptr; }
-  CD3DSystem2::DeviceLostFn TextureCallback() override { return nullptr; }
-  void* CallbackContext() override { return this; }
-  void ClearDrawingCaches() override { ++cleared; }
-  void Repaint() override { ++repaints; }
-
-  int instance = -1;
-  QRect placed;
-  int cleared = 0;
-  int repaints = 0;
-};
 
 constexpr UINT kPlaybackOpened = 1126;
 constexpr UINT kConnectionLost = 1128;

@@ -10,12 +10,16 @@
 
 #include "ControlTestSupport.h"
 #include "Vistel/control/Dispatch.h"
+#include "Vistel/control/LiveViewerSettings.h"
 #include "Vistel/control/VistelApp.h"
 #include "Vistel/control/VistelCtrl.h"
 #include "Vistel/model/RemoteServer.h"
 #include "Vistel/model/RemoteServerMgr.h"
+#include "Vistel/model/TextSessionClient.h"
 #include "Vistel/model/TreeItemMgr.h"
 #include "Vistel/viewer/LiveViewerDlg.h"
+#include "Vistel/viewer/ViewerEMap.h"
+#include "clientkit/platform/MessageBus.h"
 #include "clientkit/platform/PlatformSettings.h"
 #include "support/RecordingUiServices.h"
 
@@ -478,10 +482,49 @@ TEST(VistelControl, NotificationsBecomeEvents) {
   ASSERT_EQ(VistelEvents().size(), 10u);
 }
 
+// The viewer's pop-ups follow the instance's settings file as it is when
+// the notice comes: the recorder's system events and the e-map's events.
+TEST(VistelControl, PopupsFollowTheNotificationSettings) {
+  controltest::UiThread ui;
+  clienttest::CRecordingUiServices uiServices;
+  auto c = MakeControl();
+  ASSERT_EQ(c->CreateControlWindow(640, 480), 0);
+  CLiveViewerSettings* settings = g_InstanceSettings[static_cast<size_t>(c->Instance())];
+  ASSERT_NE(settings, nullptr);
+  CLiveViewerDlg* viewer = c->Viewer();
+  ASSERT_TRUE(viewer->m_fnPopupSystemEvent);
+  ASSERT_TRUE(viewer->EMapParts().m_fnPopupEMapEvent);
+  NotificationSettings before;
+  settings->LoadNotification(before);
+  const struct {
+    int system, emap;
+    size_t boxes;
+  } rows[] = {{0, 1, 0}, {1, 0, 1}, {0, 0, 0}};
+  size_t shown = 0;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::to_string(r.system) + " " + std::to_string(r.emap));
+    NotificationSettings n = before;
+    n.popupSystemEvent = r.system;
+    n.popupEMapEvent = r.emap;
+    ASSERT_TRUE(settings->SaveNotification(n));
+    EXPECT_EQ(viewer->m_fnPopupSystemEvent(), r.system);
+    EXPECT_EQ(viewer->EMapParts().m_fnPopupEMapEvent(), r.emap);
+    // Disk space exhausted on the page's recorder (server 0).
+    clientkit::PostMessage(viewer->GetSafeHwnd(), WM_TS_SYSTEM_EVENT, 100, 0);
+    for (int i = 0; i < 3; ++i) ui.loop.DispatchPending();
+    size_t boxes = 0;
+    for (const std::string& call : uiServices.Calls()) boxes += call.rfind("MessageBox", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(boxes, shown + r.boxes);
+    shown = boxes;
+  }
+  settings->SaveNotification(before);
+}
+
 TEST(VistelModule, ProgIdTable) {
   controltest::UiThread ui;
   EXPECT_NE(CreateControlByProgId("Vistel.VistelCtrl.1"), nullptr);
-  for (const char* refused : {"vistel.vistelctrl.1", "Vistel.VistelPropPage.1", "Vistel860.WebPosSettingCtrl.1",
+  EXPECT_NE(CreateControlByProgId("Vistel860.WebPosSettingCtrl.1"), nullptr);
+  for (const char* refused : {"vistel.vistelctrl.1", "Vistel.VistelPropPage.1", "vistel860.webpossettingctrl.1",
                               "TEST860.WebPosSettingPropPage.1", "", "Vistel.VistelCtrl"})
     EXPECT_EQ(CreateControlByProgId(refused), nullptr) << refused;
   ASSERT_EQ(ModuleClasses().size(), 4u);

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "HostProcess.h"
 #include "Vistel/control/LiveViewerSettings.h"
@@ -63,6 +65,48 @@ TEST(HostViewerSettings, TheRegistryIsImportedOnceIntoTheSettingsFile) {
   ASSERT_TRUE(ck::CFileRegistry::SetDword(hive, osd, "OSDFontSize", 9));
   RunHostOnce();
   EXPECT_EQ(read(), std::make_tuple(18, std::string("Tahoma"), 1));
+
+  ::remove(file.c_str());
+  ::unsetenv("VIGIL_CLIENT_HKLM");
+  ck::ResetPlatformSettings();
+}
+
+// The controller's table lives in the settings file: the first start (no
+// controller attached here) stores what it opened with, and a table saved
+// there is what a later start opens with, not the old registry's.
+TEST(HostViewerSettings, TheJoystickTableIsKeptInTheSettingsFile) {
+  clienttest::CTempFolder machine("vistel-hklm");
+  ASSERT_FALSE(machine.Path().empty());
+  ::setenv("VIGIL_CLIENT_HKLM", machine.Path().c_str(), 1);
+  ck::ResetPlatformSettings();
+  const std::string file = vistel::CLiveViewerSettings::BuildSettingsPath("127.0.0.1", 5150);
+  ::remove(file.c_str());
+  auto read = [](std::string& guid, std::vector<std::pair<int, int>>& buttons) {
+    vistel::CLiveViewerSettings settings("2.8.0", "127.0.0.1", 5150);
+    vistel::JoystickGuid g;
+    buttons.clear();
+    const bool ok = settings.LoadJoystick(g, buttons);
+    guid = vistel::InstanceGuidText(g);
+    return ok;
+  };
+
+  RunHostOnce();
+  std::string guid;
+  std::vector<std::pair<int, int>> buttons;
+  ASSERT_TRUE(read(guid, buttons)) << "saved at the first start";
+  EXPECT_TRUE(buttons.empty()) << "no controller: no buttons";
+
+  vistel::JoystickGuid stick;
+  ASSERT_TRUE(vistel::ParseInstanceGuid("{6f1d2b61-d5a0-11cf-bfc7-444553540000}", stick));
+  const std::vector<std::pair<int, int>> table = {{13, -1}, {2, 7}, {1, -2}};
+  {
+    vistel::CLiveViewerSettings settings("2.8.0", "127.0.0.1", 5150);
+    ASSERT_TRUE(settings.SaveJoystick(stick, table));
+  }
+  RunHostOnce();
+  ASSERT_TRUE(read(guid, buttons));
+  EXPECT_EQ(guid, vistel::InstanceGuidText(stick));
+  EXPECT_EQ(buttons, table);
 
   ::remove(file.c_str());
   ::unsetenv("VIGIL_CLIENT_HKLM");

@@ -95,7 +95,7 @@ struct Fixture {
     n.popupEMapEvent = 0;
     SoundSettings sound{1, 2, "/tmp/ding.wav"};
     JoystickGuid guid;
-    ParseJoystickGuid("{6f1d2b61-d5a0-11cf-bfc7-444553540000}", guid);
+    ParseInstanceGuid("{6f1d2b61-d5a0-11cf-bfc7-444553540000}", guid);
     viewMgr.SetNxNType(128);
     viewMgr.SetEnableAutoScan(2);
     viewMgr.SetPrimaryGroupContainerID(3);
@@ -174,7 +174,7 @@ TEST(ViewerSettings, EverySectionLoadsAsSaved) {
   EXPECT_EQ(monitor.GetAutoScanSettings()->Primary.DeviceID, 5);
   EXPECT_EQ(monitor.GetAutoScanSettings()->Primary.ServerAddress, "192.168.0.3");
   JoystickGuid guid, want;
-  ParseJoystickGuid("6f1d2b61-d5a0-11cf-bfc7-444553540000", want);
+  ParseInstanceGuid("6f1d2b61-d5a0-11cf-bfc7-444553540000", want);
   std::vector<std::pair<int, int>> buttons;
   ASSERT_TRUE(r.LoadJoystick(guid, buttons));
   EXPECT_TRUE(guid == want);

@@ -20,6 +20,7 @@
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/res/QvTrans.h"
 #include "support/QtApp.h"
+#include "support/ScriptedQvspPeer.h"
 
 namespace modeltest {
 
@@ -153,6 +154,18 @@ class CClockScope {
   ~CClockScope() { QvSetClock(nullptr); }
   CQvManualClock clock;
 };
+
+// The "Control:" text of each recorded request from index `from` on; the
+// request word for requests without one.
+inline std::vector<std::string> ControlTexts(const std::vector<clienttest::RecordedRequest>& all, size_t from) {
+  std::vector<std::string> out;
+  for (size_t i = from; i < all.size(); ++i) {
+    const std::string& b = all[i].bytes;
+    const size_t at = b.find("Control: ");
+    out.push_back(at == std::string::npos ? b.substr(0, b.find(' ')) : b.substr(at + 9, b.find("\r\n", at) - at - 9));
+  }
+  return out;
+}
 
 template <typename F>
 bool WaitUntil(F f, int ms = 5000) {

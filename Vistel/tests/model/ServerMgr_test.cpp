@@ -216,12 +216,7 @@ class Ptz : public testing::Test {
   // The "Control:" texts the recorder received since the last call.
   std::vector<std::string> Sent(size_t expect) {
     const auto all = peer.Wait(seen + expect, expect ? 5000 : 200);
-    std::vector<std::string> out;
-    for (size_t i = seen; i < all.size(); ++i) {
-      const std::string& b = all[i].bytes;
-      const size_t at = b.find("Control: ");
-      out.push_back(at == std::string::npos ? b.substr(0, b.find(' ')) : b.substr(at + 9, b.find("\r\n", at) - at - 9));
-    }
+    std::vector<std::string> out = ControlTexts(all, seen);
     seen = all.size();
     return out;
   }

@@ -21,3 +21,7 @@ target_link_libraries(${target} PRIVATE vistel_setup)
 # The recorder's command tool, for changes made on the recorder's side.
 add_dependencies(${target} vigilctl)
 target_compile_definitions(${target} PRIVATE VIGILCTL_BINARY="$<TARGET_FILE:vigilctl>")
+
+# The scripted recorder CGI of the POS-settings control's run.
+target_compile_definitions(${target} PRIVATE VISTEL_FAKE_POS_CGI="${PROJECT_SOURCE_DIR}/Vistel/tests/pos/data/fake_pos_cgi.py")
+target_link_libraries(${target} PRIVATE vistel_control)

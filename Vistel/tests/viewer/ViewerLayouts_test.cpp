@@ -253,6 +253,9 @@ TEST(ViewerLayouts, TheWindowRaisesTheModelsEvents) {
     dlg.SetMgrIndex(instance);
     dlg.m_nDeferLogin = 1;
     dlg.SetClientRect(0, 0, 320, 240);
+    // The button refresh's first tick would raise the page's buttons while
+    // a slow run still waits for the loss.
+    dlg.m_timings.buttonsMs = 600000;
     dlg.SetTreeItemStatusCallback(
         [](int id, const char* s, void* ctx) {
           static_cast<std::vector<std::string>*>(ctx)->push_back(std::to_string(id) + " " + s);

@@ -5,16 +5,23 @@
 // the camera keeps the settings the test gives it, and takes the patrol.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTimer>
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "Vistel/model/InstanceLinks.h"
 #include "Vistel/tests/viewer/ViewerOnRig.h"
+#include "Vistel/viewer/IOStatusDlg.h"
 #include "Vistel/viewer/LiveViewerDlg.h"
+#include "Vistel/viewer/PTZPatrolDlg.h"
+#include "Vistel/viewer/PTZPresetDlg.h"
 #include "Vistel/viewer/QvScreenWnd.h"
 #include "Vistel/viewer/ViewerPresetMenus.h"
 #include "clientkit/platform/MessageBus.h"
+#include "support/RecordingUiServices.h"
 #include "support/ScriptedQvspPeer.h"
 
 using namespace vistel;
@@ -208,4 +215,64 @@ TEST(ViewerPresetMenus, SetPatrolGivesTheDialogNamedSlotsAndSendsItsAnswer) {
   EXPECT_FALSE(RunSetPatrol(servers, 1, 0, 64, dialog));
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(peer.Wait(2, 300).size(), 1u);
+}
+
+// The viewer's own dialogs behind its menu commands: a free slot of the set
+// pop-up opens the preset dialog on that slot, "Set Patrol" runs the patrol
+// dialog (cancelled: nothing sent) and the start menu's I/O entry shows the
+// I/O status window, which a log-out of the last recorder hides.
+TEST(ViewerPresetMenus, MenuCommandsOpenTheViewersDialogs) {
+  clienttest::CRecordingUiServices ui;
+  clienttest::CScriptedQvspPeer peer;
+  viewertest::CViewerOnRig v(74, 1, 0);
+  ASSERT_TRUE(v.created);
+  PutRecorder(v.rig.servers, peer, Shape());
+  v.dlg.GetScreenWnd()->Model().SelectPane(0);
+  UINT choice = 0;
+  v.dlg.m_trackPopup = [&](const std::vector<PopupItem>&, int, int) { return static_cast<int>(choice); };
+
+  choice = ID_PRESET_SET_FIRST + 2;
+  peer.Push(QvspReplyHead("QVSP/2.0 404 Not Found", {}));
+  v.dlg.ShowPresetSetMenu();
+  auto* preset = dynamic_cast<CPTZPresetDlg*>(v.dlg.m_presetDialogs.name);
+  ASSERT_NE(preset, nullptr);
+  EXPECT_TRUE(preset->isVisible());
+  EXPECT_EQ(preset->windowTitle().toStdString(), "PTZ Preset Point 03");
+  EXPECT_EQ(preset->parentWidget(), v.dlg.GetWindow());
+  preset->hide();
+
+  choice = kCmdSetPatrol;
+  bool ran = false;
+  QTimer::singleShot(0, [&] {
+    auto* patrol = qobject_cast<CPTZPatrolDlg*>(QApplication::activeModalWidget());
+    ran = patrol != nullptr;
+    if (patrol != nullptr) patrol->reject();
+  });
+  peer.Push(QvspReplyHead("QVSP/2.0 404 Not Found", {}));
+  v.dlg.ShowPresetSetMenu();
+  EXPECT_TRUE(ran) << "the patrol dialog ran modally";
+  for (const auto& r : peer.Wait(100, 300))
+    EXPECT_EQ(r.bytes.find("SETPATROLSETTING"), std::string::npos) << "cancelled: nothing sent";
+
+  CIOStatusDlg* io = v.dlg.IOStatusDlg();
+  ASSERT_NE(io, nullptr);
+  EXPECT_FALSE(io->isVisible());
+  v.dlg.OpenIOControlPanel();
+  EXPECT_TRUE(io->isVisible());
+  io->hide();
+
+  // The last recorder logged out: the window has no server left and hides.
+  {
+    CRemoteServer copy;
+    v.rig.servers.GetServer(1, copy);
+    copy.m_bLoggedIn = 1;
+    v.rig.servers.UpdateServer(copy);
+  }
+  v.dlg.OpenIOControlPanel();
+  ASSERT_TRUE(io->isVisible());
+  EXPECT_EQ(io->CurrentServer(), 1);
+  peer.Push(QvspReplyHead("QVSP/2.0 200 OK", {}));
+  v.dlg.Logout();
+  EXPECT_FALSE(v.rig.servers.IsServerLogin(1));
+  EXPECT_FALSE(io->isVisible());
 }

@@ -25,6 +25,11 @@ void CRecordingUiServices::AnswerFolderDialog(const std::string& folder) {
   m_folderAnswers.push_back(folder);
 }
 
+void CRecordingUiServices::AnswerColorDialog(long colour) {
+  std::lock_guard<std::mutex> g(m_mu);
+  m_colorAnswers.push_back(colour);
+}
+
 void CRecordingUiServices::CancelProgressAt(int position) {
   std::lock_guard<std::mutex> g(m_mu);
   m_cancelAt = position;
@@ -72,6 +77,17 @@ bool CRecordingUiServices::SaveFileDialog(HWND, FileDialogSpec& spec, std::strin
 bool CRecordingUiServices::FolderDialog(HWND, const std::string& title, std::string& folder) {
   Record("FolderDialog|" + title);
   return FileAnswer(m_folderAnswers, folder);
+}
+
+bool CRecordingUiServices::ColorDialog(HWND, uint32_t& colour) {
+  Record("ColorDialog|" + std::to_string(colour));
+  std::lock_guard<std::mutex> g(m_mu);
+  if (m_colorAnswers.empty()) return false;
+  const long answer = m_colorAnswers.front();
+  m_colorAnswers.pop_front();
+  if (answer < 0) return false;
+  colour = static_cast<uint32_t>(answer);
+  return true;
 }
 
 void CRecordingUiServices::FailProgressBegin() {

@@ -27,6 +27,8 @@ class CRecordingUiServices : public clientkit::UiServices {
   void AnswerMessageBox(int answer);
   void AnswerFileDialog(const std::string& path);  // "" cancels
   void AnswerFolderDialog(const std::string& folder);
+  // A colour (0x00BBGGRR) for the next colour dialog; -1 cancels it.
+  void AnswerColorDialog(long colour);
   void CancelProgressAt(int position);
   // The next progress window fails to start.
   void FailProgressBegin();
@@ -40,6 +42,8 @@ class CRecordingUiServices : public clientkit::UiServices {
   bool OpenFileDialog(clientkit::HWND owner, clientkit::FileDialogSpec& spec, std::string& path) override;
   bool SaveFileDialog(clientkit::HWND owner, clientkit::FileDialogSpec& spec, std::string& path) override;
   bool FolderDialog(clientkit::HWND owner, const std::string& title, std::string& folder) override;
+  // Recorded as "ColorDialog|<colour it opened with, decimal>".
+  bool ColorDialog(clientkit::HWND owner, uint32_t& colour) override;
   bool ProgressBegin(clientkit::HWND owner, const clientkit::ProgressSpec& spec) override;
   void ProgressLine(int line, const std::string& text, bool compactPath) override;
   bool ProgressStep(int position) override;
@@ -60,6 +64,7 @@ class CRecordingUiServices : public clientkit::UiServices {
   std::deque<int> m_boxAnswers;
   std::deque<std::string> m_fileAnswers;
   std::deque<std::string> m_folderAnswers;
+  std::deque<long> m_colorAnswers;
   int m_cancelAt = -1;
   bool m_failProgress = false;
   clientkit::ProgressSpec m_lastProgress;

@@ -1,4 +1,4 @@
-#include "Replon/control/EventGrid.h"
+#include "Replon/search/EventGrid.h"
 
 #include <QAbstractTableModel>
 #include <QColorDialog>

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Replon/control/EventGrid.h"
+#include "Replon/search/EventGrid.h"
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/tests/support/QtApp.h"
 

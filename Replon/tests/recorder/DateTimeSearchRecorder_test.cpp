@@ -1,0 +1,285 @@
+// The date and time search against the real recorder: the entry logs in
+// when chosen, its recorded day is marked in the calendar, each camera's
+// bars and periods follow the store's "record.log" and ".rcd" lines, a
+// drag on the timeline picks a camera and a range that the dialog's own
+// engine previews, and the range confirmed with OK plays in the viewer's
+// engine frame for frame as recorded. A lost preview logs the entry out.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QTest>
+#include <QTextCharFormat>
+#include <QTimeEdit>
+#include <QTreeWidget>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "Replon/control/ReplonApp.h"
+#include "Replon/engine/H264Player.h"
+#include "Replon/search/DateTimeSearchDlg.h"
+#include "Replon/search/RecordDiagram.h"
+#include "Replon/tests/engine/PlayerFixture.h"
+#include "Replon/tests/recorder/RecordedFrames.h"
+#include "Replon/tests/recorder/StoreDays.h"
+#include "Replon/viewer/ServerLogin.h"
+#include "recorder/RecorderRig.h"
+#include "support/QtApp.h"
+#include "support/RecordingUiServices.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+using replon::CDateTimeSearchDlg;
+using rectest::CRecorderRig;
+using rectest::RecordedFile;
+using rectest::Transport;
+
+std::string Text(const ::CDateTime& t) {
+  char s[40];
+  snprintf(s, sizeof s, "%02d:%02d:%02d.%03d", t.GetHour(), t.GetMinute(), t.GetSecond(), t.GetMilliSecond());
+  return s;
+}
+
+std::string Bars(const std::vector<replon::CRecordTimeline::Bar>& bars) {
+  std::string out;
+  for (const auto& b : bars) out += Text(b.start) + "-" + Text(b.end) + "/" + std::to_string(b.type) + " ";
+  return out;
+}
+
+QDate QDateOf(const RecordTime& t) { return QDate(t.year, t.month, t.day); }
+
+void Pump(int ms) {
+  QCoreApplication::processEvents();
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// A channel's frames from the range's start, as its source hands them.
+void ReadAll(replon::C264DataSource* src, std::vector<std::string>& bytes, std::vector<int32_t>& times) {
+  int32_t at = 0;
+  ASSERT_TRUE(src->Seek(at));
+  for (int i = 0; i < 100000; ++i) {
+    FrameDesc desc;
+    memset(&desc, 0, sizeof(desc));
+    std::vector<int32_t> t;
+    if (src->ReadNextFrame(&desc, t) != replon::kFrameRead) break;
+    bytes.emplace_back(reinterpret_cast<const char*>(src->SourceBuf()), static_cast<size_t>(desc.lSize));
+    times.push_back(desc.lTimeStamp);
+  }
+}
+
+}  // namespace
+
+TEST(DateTimeSearchRecorder, PicksTheDayCamerasAndRangeThatTheViewerPlays) {
+  CRecorderRig rig(93);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  const int server = rig.AddServer();
+  for (int c = 1; c <= 2; ++c) rig.AddCamera(c, Transport::kTcp, server);
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0, 1})) << rig.daemon.Output();
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  rig.daemon.Signal(SIGINT);
+  ASSERT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
+  const std::vector<RecordedFile> files = rectest::ChannelFiles(rig.Store(), 0, false);
+  ASSERT_FALSE(files.empty());
+  const RecordTime today = storedays::DayBefore(0);
+  if (files.front().entry.start.day != today.day) GTEST_SKIP() << "recorded across midnight";
+  const std::string todayDir = storedays::DayFolder(rig.Store(), today);
+  std::vector<RcdEntry> firstRun[2];
+  for (int ch = 0; ch < 2; ++ch) firstRun[ch] = storedays::IndexLines(todayDir, ch);
+  std::vector<SystemLogItem> ops0 = storedays::Operations(todayDir, 0);
+  ASSERT_FALSE(ops0.empty());
+  // A second run serves the first one's recordings.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  rig.daemon.SetOutputAside();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+
+  clienttest::EnsureQtApp();
+  clienttest::CTempFolder module("replon-datesearch-rec");
+  replon::CReplonApp& app = replon::ReplonApp();
+  app.InitInstance(module.Path());
+  auto* entry = new replon::ServerEntry;
+  entry->name = "Store";
+  entry->address = "127.0.0.1";
+  entry->port = static_cast<DWORD>(rig.daemon.playbackPort);
+  const int index = app.AddServer(entry);
+  clienttest::CRecordingUiServices ui;
+
+  int logins = 0, limit = 8;
+  replon::CH264Player viewer;
+  viewer.SetDecoderFactory([](int c, const std::string&) -> std::unique_ptr<clientkit::CAVDecoder> {
+    return std::unique_ptr<clientkit::CAVDecoder>(
+        new playertest::CInstantDecoder(replon::CH264Player::ChannelOwner(c), 16, 16));
+  });
+  replon::DateTimeSearchServices s;
+  s.serverCount = [&] { return app.GetServerCount(); };
+  s.server = [&](int i) { return app.GetServer(i); };
+  s.currentIndex = [&] { return app.GetCurrentServerIndex(); };
+  s.setCurrentIndex = [&](int i) { app.SetCurrentServerIndex(i); };
+  s.login = [&](int i) {
+    ++logins;
+    replon::CServerLoginModel login(i);
+    const bool ok = login.OnOK("viewer", "secret") == replon::CServerLoginModel::kLoggedIn;
+    if (ok) limit = login.ChannelCount() < 1 ? 8 : login.ChannelCount();
+    return ok;
+  };
+  s.channelLimit = [&] { return limit; };
+  s.loginTimeout = [] { return 0; };
+  s.viewerBrowseMode = [] { return true; };
+  s.viewerEngine = &viewer;
+
+  auto dlg = std::make_unique<CDateTimeSearchDlg>(s);
+  dlg->OnInitDialog();
+  dlg->resize(1000, 600);
+  dlg->show();
+  Pump(0);
+  EXPECT_EQ(logins, 0) << "the local machine is current: nothing to log in to";
+  ASSERT_TRUE(dlg->Search().DayList().empty());
+
+  // The recorder from the server menu: one login, then its one day.
+  dlg->OnCommand(CDateTimeSearchDlg::kCmdServerFirst + index);
+  ASSERT_EQ(logins, 1);
+  ASSERT_EQ(entry->loggedIn, 1) << rig.daemon.Output();
+  const auto& days = dlg->Search().DayList();
+  ASSERT_EQ(days.size(), 1u);
+  EXPECT_EQ(days[0].m_Date.GetDay(), today.day);
+  EXPECT_EQ(dlg->Search().DayIndex(), 0);
+  EXPECT_EQ(dlg->Calendar()->selectedDate(), QDateOf(today));
+  EXPECT_EQ(dlg->Calendar()->dateTextFormat(QDateOf(today)).foreground().color(), QColor(255, 0, 0));
+  EXPECT_FALSE(dlg->Calendar()->dateTextFormat().contains(QDateOf(today).addDays(-1)));
+  ASSERT_EQ(dlg->DayTree()->topLevelItemCount(), 1);
+  EXPECT_EQ(dlg->DayTree()->topLevelItem(0)->childCount(), 1);
+  EXPECT_FALSE(dlg->Action(CDateTimeSearchDlg::kCmdPosSearch)->isVisible());
+  EXPECT_EQ(dlg->windowTitle().toStdString(), "DateTime Search Dialog [Store]");
+  // One day: previous and next stay; the tree's root selects nothing.
+  dlg->OnCommand(CDateTimeSearchDlg::kCmdPreviousDay);
+  dlg->OnCommand(CDateTimeSearchDlg::kCmdNextDay);
+  dlg->DayTree()->setCurrentItem(dlg->DayTree()->topLevelItem(0));
+  EXPECT_EQ(dlg->Search().DayIndex(), 0);
+
+  // Each camera's bars hold its first run's files; its periods are the
+  // ".rcd" lines.
+  replon::CRecordTimeline& tl = dlg->Search().Timeline();
+  dlg->Search().SetShowRecords(true);
+  for (int ch = 0; ch < 2; ++ch) {
+    SCOPED_TRACE(ch);
+    const auto bars = tl.RecordBars(ch);
+    ASSERT_FALSE(bars.empty());
+    const std::vector<SystemLogItem> ops = storedays::Operations(todayDir, ch);
+    for (const auto& b : bars) {
+      const bool atOperation = std::any_of(ops.begin(), ops.end(), [&](const SystemLogItem& o) {
+        return o.logTime == b.start && o.type == b.type;
+      });
+      EXPECT_TRUE(atOperation) << "a bar that starts at no recording operation";
+    }
+    ASSERT_FALSE(firstRun[ch].empty());
+    const auto periods = tl.RecordPeriods(ch);
+    for (const RcdEntry& line : firstRun[ch]) {
+      const CDateTime a = storedays::TimeOf(line.start), b = storedays::TimeOf(line.end);
+      // "record.log" keeps whole seconds, the index milliseconds.
+      RecordTime from = line.start, to = line.end;
+      from.ms = to.ms = 0;
+      const CDateTime a0 = storedays::TimeOf(from), b0 = storedays::TimeOf(to);
+      EXPECT_TRUE(
+          std::any_of(bars.begin(), bars.end(), [&](const auto& bar) { return bar.start <= a0 && b0 <= bar.end; }))
+          << "a recorded file outside the bars " << Text(a) << "-" << Text(b) << " bars " << Bars(bars);
+      EXPECT_TRUE(std::any_of(periods.begin(), periods.end(),
+                              [&](const auto& p) { return p.start == a && p.end == b; }))
+          << "a recorded file without its period";
+    }
+  }
+
+  // A drag across camera 0's first start on the whole day: the range starts
+  // there, camera 0 alone is chosen and previewed in the dialog's engine.
+  dlg->Diagram()->ZoomSlider().setValue(0);
+  ASSERT_EQ(tl.HoursShown(), 24);
+  const CDateTime first = ops0.front().logTime;
+  const int x0 = 106 + tl.TimeToX(first - CDateTimeSpan(0, 0, 5, 0));
+  const int x1 = 106 + tl.TimeToX(first + CDateTimeSpan(0, 0, 5, 0));
+  QTest::mousePress(dlg->Diagram(), Qt::LeftButton, Qt::NoModifier, QPoint(x0, 32));
+  QTest::mouseRelease(dlg->Diagram(), Qt::LeftButton, Qt::NoModifier, QPoint(x1, 32));
+  EXPECT_EQ(tl.m_selStart, first);
+  EXPECT_EQ(dlg->GetRangeStart(), first);
+  EXPECT_EQ(dlg->GetRangeEnd(), tl.m_selEnd);
+  EXPECT_TRUE(dlg->Search().CameraChecked(0));
+  EXPECT_FALSE(dlg->Search().CameraChecked(1));
+  for (int i = 0; i < 750 && dlg->PreviewEngine().GetOpenChannelCount() != 1; ++i) Pump(20);
+  EXPECT_EQ(dlg->PreviewEngine().GetOpenChannelCount(), 1);
+  EXPECT_EQ(dlg->PreviewEngine().GetCameraMask(), 1u);
+  EXPECT_EQ(dlg->Search().OnTimer(CDateTime::GetPresentTime()).substr(0, 10),
+            QDateOf(today).toString("yyyy/MM/dd").toStdString());
+
+  // The first run's files typed into the range controls, then OK.
+  RecordTime from = files.front().entry.start, to = files.back().entry.end;
+  from.ms = 0;
+  to.ms = 0;  // the controls hold whole seconds
+  const CDateTime begin = storedays::TimeOf(from);
+  const CDateTime end = storedays::TimeOf(to) + CDateTimeSpan(0, 0, 0, 1);
+  auto* startDate = dlg->findChild<QDateEdit*>("1019");
+  auto* endDate = dlg->findChild<QDateEdit*>("1020");
+  auto* startTime = dlg->findChild<QTimeEdit*>("1021");
+  auto* endTime = dlg->findChild<QTimeEdit*>("1022");
+  ASSERT_TRUE(startDate && endDate && startTime && endTime);
+  startDate->setDate(QDateOf(from));
+  endDate->setDate(QDate(end.GetYear(), end.GetMonth(), end.GetDay()));
+  startTime->setTime(QTime(begin.GetHour(), begin.GetMinute(), begin.GetSecond()));
+  endTime->setTime(QTime(end.GetHour(), end.GetMinute(), end.GetSecond()));
+  dlg->accept();
+  ASSERT_EQ(dlg->result(), QDialog::Accepted) << (ui.Calls().empty() ? "" : ui.Calls().back());
+  EXPECT_EQ(dlg->GetRangeStart(), begin);
+  EXPECT_EQ(dlg->GetRangeEnd(), end);
+  EXPECT_EQ(dlg->GetCameraMask(), 1u);
+  EXPECT_EQ(dlg->GetServerIndex(), index);
+  EXPECT_EQ(app.GetCurrentServerIndex(), index);
+  for (int i = 0; i < 500 && dlg->PreviewEngine().GetOpenChannelCount() != 0; ++i) Pump(20);
+  EXPECT_EQ(dlg->PreviewEngine().GetOpenChannelCount(), 0) << "OK closes the preview";
+  EXPECT_TRUE(viewer.IsRemote());
+  EXPECT_EQ(viewer.GetServerAddress(), "127.0.0.1");
+  EXPECT_EQ(viewer.GetServerPort(), rig.daemon.playbackPort);
+
+  // What the viewer's open-record does with the result: every recorded
+  // packet of camera 0, in order, with its time.
+  replon::PlaybackRequest req;
+  req.begin = dlg->GetRangeStart();
+  req.end = dlg->GetRangeEnd();
+  req.cameraMask = dlg->GetCameraMask();
+  req.showProgress = 0;
+  viewer.OpenPlayback(req);
+  viewer.RunCommands();
+  ASSERT_EQ(viewer.GetOpenChannelCount(), 1) << viewer.GetErrorCode();
+  std::vector<std::string> bytes;
+  std::vector<int32_t> times;
+  ReadAll(viewer.GetChannelSlot(0)->source.get(), bytes, times);
+  std::vector<std::string> recorded = rectest::AllPackets(files);
+  while (!recorded.empty()) {  // audio after the last video packet travels with no frame
+    WORD type = 0;
+    memcpy(&type, recorded.back().data() + 2, 2);
+    if (IsVideoPacketType(type)) break;
+    recorded.pop_back();
+  }
+  std::string handed, want;
+  for (const std::string& b : bytes) handed += b;
+  for (const std::string& p : recorded) want += p;
+  ASSERT_EQ(want.size(), handed.size());
+  EXPECT_TRUE(want == handed) << "frame bytes differ from the recorded packets";
+  EXPECT_EQ(playertest::RecordedTimes(files, rectest::EpochMs(from)), times);
+  viewer.CloseChannel(-1);
+  viewer.RunCommands();
+
+  // The recorder goes away under a preview: the entry is logged out and
+  // the dialog says so with the entry's name.
+  rig.daemon.Signal(SIGINT);
+  ASSERT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
+  dlg->Search().OnConnectionLost();
+  EXPECT_EQ(entry->loggedIn, 0);
+  bool told = false;
+  for (const std::string& call : ui.Calls())
+    told |= call.find("Please login again or change the server. [Store]") != std::string::npos;
+  EXPECT_TRUE(told);
+  dlg.reset();
+}

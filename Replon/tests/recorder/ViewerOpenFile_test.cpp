@@ -1,0 +1,158 @@
+// The viewer's "open file" over record files the recorder's store wrote:
+// the files chosen in the file dialog open one channel each on the
+// instance's real engine, at most sixteen, and play; a new choice replaces
+// them; Cancel at once leaves the engine as it was; a lens mode without a
+// picture is refused; the transport, layout and mode words take effect.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Replon/control/InstanceTables.h"
+#include "Replon/control/ViewerSettings.h"
+#include "Replon/engine/H264Player.h"
+#include "Replon/tests/engine/PlayerFixture.h"
+#include "Replon/viewer/ViewerCommands.h"
+#include "Replon/viewer/ViewerDlg.h"
+#include "Replon/viewer/ViewerEngine.h"
+#include "record/RecordFileManager.h"
+#include "record/RecordTestSupport.h"
+#include "recorder/RecorderRig.h"
+#include "support/QtApp.h"
+#include "support/RecordingUiServices.h"
+
+using namespace replon;
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+int DialogsAsked(clienttest::CRecordingUiServices& ui) {
+  int n = 0;
+  for (const std::string& c : ui.Calls()) n += c.rfind("OpenFileDialog|", 0) == 0 ? 1 : 0;
+  return n;
+}
+
+}  // namespace
+
+TEST(ViewerOpenFile, PlaysTheStoresFilesUpToSixteen) {
+  recordtest::CScopedTimeZone tz(recordtest::kZoneWithDst);
+  vigiltest::CTestRoot root;
+  ASSERT_FALSE(root.VolumeDir().empty());
+  const std::string store = root.Path("/mnt/HD/HD_a2/VIDEODATA");
+  {
+    CQvManualClock clock;
+    CQvClockOverride over(&clock);
+    clock.SetWallNs(static_cast<int64_t>(recordtest::LocalTime(2010, 6, 1, 10, 0, 0)) * 1000000000LL);
+    CRecordFileManager m;
+    recordtest::Feeder f(m, clock);
+    for (int ch = 0; ch < 9; ++ch) f.Start(ch);
+    f.Run(500);
+    for (int ch = 0; ch < 9; ++ch) f.Stop(ch);
+  }
+  std::vector<std::string> paths;
+  for (int ch = 0; ch < 9; ++ch) {
+    for (const rectest::RecordedFile& file : rectest::ChannelFiles(store, ch, false)) paths.push_back(file.path);
+  }
+  ASSERT_GE(paths.size(), 9u);
+  for (const std::string& p : paths) ASSERT_EQ(p.substr(p.size() - 4), ".dat") << p;
+
+  clienttest::EnsureQtApp();
+  CH264Player player;
+  player.SetDecoderFactory([](int c, const std::string&) -> std::unique_ptr<clientkit::CAVDecoder> {
+    return std::unique_ptr<clientkit::CAVDecoder>(
+        new playertest::CInstantDecoder(CH264Player::ChannelOwner(c), 16, 16));
+  });
+  player.Start();
+  // An instance no control takes, its engine given as the control's is
+  // seen.
+  const int instance = kMaxInstances - 1;
+  {
+    CViewerDlg viewer;
+    viewer.SetInstanceIndex(instance);
+    viewer.SetEngine(EngineView(&player));
+    viewer.Settings()->Values().openWhenPlay = 1;
+    clienttest::CRecordingUiServices ui;
+
+    // Seventeen files offered: sixteen asked for, one a channel.
+    for (int i = 0; i < 17; ++i) ui.AnswerFileDialog(paths[static_cast<size_t>(i) % paths.size()]);
+    viewer.OnOpenFile();
+    EXPECT_EQ(DialogsAsked(ui), 16);
+    EXPECT_EQ(player.GetOpenChannelCount(), 16);
+    for (int ch = 0; ch < kPlayerChannels; ++ch) EXPECT_TRUE(player.IsChannelOpen(ch)) << ch;
+    EXPECT_EQ(player.GetPlayState(), 2);
+    EXPECT_TRUE(WaitFor([&] { return player.ShownPictures() > 0 && player.GetPlayTime() > 0; }, 30000))
+        << "the files play";
+    EXPECT_EQ(viewer.Buttons().Slider(kTimelineSlider)->position, 0);
+
+    // A new choice replaces the sixteen and, as the setting now says, does
+    // not play. The seventeenth answer was never asked for: it comes first.
+    viewer.Settings()->Values().openWhenPlay = 0;
+    for (int i = 0; i < 3; ++i) ui.AnswerFileDialog(paths[static_cast<size_t>(i)]);
+    ui.AnswerFileDialog("");
+    viewer.OnOpenFile();
+    EXPECT_EQ(DialogsAsked(ui), 21);
+    EXPECT_EQ(player.GetOpenChannelCount(), 4);
+    EXPECT_NE(player.GetPlayState(), 2);
+
+    // Cancel at once: nothing closes.
+    ui.AnswerFileDialog("");
+    viewer.OnOpenFile();
+    EXPECT_EQ(DialogsAsked(ui), 22);
+    EXPECT_EQ(player.GetOpenChannelCount(), 4);
+
+    // A lens mode on a channel with no picture of its own yet is refused
+    // with the error box.
+    const int before = static_cast<int>(ui.Calls().size());
+    viewer.OnFisheyeCommand(kCmdFisheyeQuadMode);
+    const std::vector<std::string> calls = ui.Calls();
+    ASSERT_EQ(static_cast<int>(calls.size()), before + 1);
+    EXPECT_EQ(calls.back(), "MessageBox|Error|ImmerVision image detects fail!|16");
+    EXPECT_EQ(viewer.FisheyeFlag(player.GetSelectedChannel()), 0);
+
+    // The page's words on the real engine, each waited for by its effect.
+    InstanceSwitches* switches = GetInstanceSwitches(instance);
+    const InstanceSwitches saved = *switches;
+    switches->generalMotion = 1;
+    const struct {
+      const char* word;
+      void (CViewerDlg::*handler)();
+      std::function<bool()> done;
+    } words[] = {
+        {"play", &CViewerDlg::OnPlay, [&] { return player.GetPlayState() == 2 && player.GetEngineState() == 2; }},
+        {"speedup", &CViewerDlg::OnSpeedUp, [&] { return player.GetSpeed() == 2.0f; }},
+        {"speeddown", &CViewerDlg::OnSpeedDown, [&] { return player.GetSpeed() == 1.0f; }},
+        {"view3x3", &CViewerDlg::OnView3x3, [&] { return player.GetLayout() == 4 && player.GetPlayMode() == 0; }},
+        {"cuein", &CViewerDlg::OnCueIn,
+         [&] {
+           int in = -1, out = -1;
+           player.GetCuePoints(in, out);
+           return in >= 0 && out == -1;
+         }},
+        {"pause", &CViewerDlg::OnPause, [&] { return player.GetPlayState() == 1 && player.GetEngineState() == 1; }},
+        {"search_mode", &CViewerDlg::OnSearchMode,
+         [&] { return player.GetPlayMode() == 1 && player.GetLayout() == 0; }},
+        {"browse_mode", &CViewerDlg::OnBrowseMode,
+         [&] { return player.GetPlayMode() == 0 && player.GetLayout() == 4; }},
+        {"stop", &CViewerDlg::OnStop,
+         [&] { return player.GetPlayState() == 0 && player.GetEngineState() == 0 && player.GetPlayTime() == 0; }},
+    };
+    for (const auto& w : words) {
+      (viewer.*(w.handler))();
+      EXPECT_TRUE(WaitFor(w.done, 10000)) << w.word;
+    }
+    *switches = saved;
+  }
+  player.StopThread();
+}

@@ -1,0 +1,69 @@
+// The search window without a recorder: the local machine's source fails
+// with 218 and leaves the views empty, the folder items do nothing and the
+// POS button stays hidden.
+#include "Replon/search/DateTimeSearchDlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QTextCharFormat>
+#include <QTreeWidget>
+#include <memory>
+#include <vector>
+
+#include "Replon/recorddb/QvDb.h"
+#include "clientkit/tests/support/QtApp.h"
+#include "clientkit/tests/support/RecordingUiServices.h"
+
+namespace {
+
+using replon::CDateTimeSearchDlg;
+
+struct SearchWindow : ::testing::Test {
+  std::vector<std::unique_ptr<replon::ServerEntry>> servers;
+  int current = 0, logins = 0;
+  replon::CQvDb localIndex;
+  clienttest::CRecordingUiServices ui;
+  std::unique_ptr<CDateTimeSearchDlg> dlg;
+
+  void SetUp() override {
+    clienttest::EnsureQtApp();
+    servers.push_back(std::make_unique<replon::ServerEntry>());
+    servers[0]->name = servers[0]->address = "localhost";
+    servers[0]->remotePlayback = 0;
+    replon::DateTimeSearchServices s;
+    s.serverCount = [this] { return static_cast<int>(servers.size()); };
+    s.server = [this](int i) { return i >= 0 && i < static_cast<int>(servers.size()) ? servers[i].get() : nullptr; };
+    s.currentIndex = [this] { return current; };
+    s.setCurrentIndex = [this](int i) { current = i; };
+    s.login = [this](int) { return ++logins, false; };
+    s.channelLimit = [] { return 4; };
+    s.localIndex = &localIndex;
+    dlg = std::make_unique<CDateTimeSearchDlg>(s);
+    dlg->OnInitDialog();
+    dlg->resize(1000, 600);
+  }
+};
+
+TEST_F(SearchWindow, TheLocalMachineFailsWith218AndTheFolderItemsDoNothing) {
+  EXPECT_TRUE(ui.Calls().empty()) << "nothing is selected for an entry that is not logged in";
+  for (int command : {CDateTimeSearchDlg::kCmdCurrentDirectory, CDateTimeSearchDlg::kCmdSelectFolder,
+                      CDateTimeSearchDlg::kCmdRecentDummy, CDateTimeSearchDlg::kCmdLogViewer})
+    dlg->OnCommand(command);
+  EXPECT_TRUE(ui.Calls().empty());
+  dlg->OnCommand(CDateTimeSearchDlg::kCmdLocalMachine);
+  ASSERT_EQ(ui.Calls().size(), 1u);
+  EXPECT_EQ(ui.Calls()[0].rfind("MessageBox|Error|Fail to open file record database.", 0), 0u) << ui.Calls()[0];
+  EXPECT_TRUE(dlg->Calendar()->dateTextFormat().isEmpty());
+  ASSERT_EQ(dlg->DayTree()->topLevelItemCount(), 1);  // the root alone
+  EXPECT_EQ(dlg->DayTree()->topLevelItem(0)->childCount(), 0);
+  EXPECT_EQ(dlg->Search().DayIndex(), -1);
+  EXPECT_EQ(logins, 0);
+  EXPECT_FALSE(dlg->Action(CDateTimeSearchDlg::kCmdPosSearch)->isVisible());
+  // OK without a choice stays open.
+  dlg->accept();
+  EXPECT_NE(dlg->result(), QDialog::Accepted);
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+#include "Replon/viewer/QvScreenWnd.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "Replon/engine/H264Player.h"
+#include "clientkit/platform/MessageBus.h"
+#include "clientkit/res/QvTrans.h"
+
+namespace replon {
+
+namespace ck = clientkit;
+
+namespace {
+
+// A frame came: repaint (posted on the message bus, not as a Qt event, from
+// the render thread).
+constexpr UINT kMsgFramePresented = 0x8001;
+
+void AddItems(QMenu* menu, const std::vector<GridMenuItem>& items) {
+  for (const GridMenuItem& item : items) {
+    if (!item.sub.empty()) {
+      AddItems(menu->addMenu(QString::fromStdString(item.text)), item.sub);
+    } else {
+      menu->addAction(QString::fromStdString(item.text))->setData(item.id);
+    }
+  }
+}
+
+}  // namespace
+
+CQvScreenWnd::CQvScreenWnd(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("Child Window"));
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);
+  setFocusPolicy(Qt::ClickFocus);
+  m_overlay.LoadSkinStatePictures();
+  if (ck::CMessageLoop* loop = ck::CMessageLoop::Current()) {
+    m_hwnd = ck::CreateMessageWindow(*loop, [this](ck::HWND, UINT msg, ck::WPARAM w, ck::LPARAM l) {
+      if (msg == kMsgFramePresented) {
+        update();
+      } else {
+        m_model.OnPaneStateMessage(msg, static_cast<int>(w), static_cast<int>(l));
+      }
+      return ck::LRESULT(0);
+    });
+  }
+  m_nWidth = width();
+  m_nHeight = height();
+  m_model.SetClientSize(width(), height());
+}
+
+CQvScreenWnd::~CQvScreenWnd() {
+  if (m_hwnd != 0) ck::DestroyMessageWindow(m_hwnd);
+}
+
+void CQvScreenWnd::Place(const QRect& rect) {
+  setGeometry(rect);
+  m_nWidth = rect.width();
+  m_nHeight = rect.height();
+  m_model.SetClientSize(rect.width(), rect.height());
+}
+
+QSize CQvScreenWnd::ClientSize() const { return QSize(m_nWidth.load(), m_nHeight.load()); }
+
+void CQvScreenWnd::Present(const QImage& frame) {
+  {
+    std::lock_guard<std::mutex> lock(m_frameLock);
+    m_frame = frame.copy();
+  }
+  ++m_nPresented;
+  // One repaint request until the window has painted.
+  if (!m_bFramePending.exchange(true) && m_hwnd != 0) ck::PostMessage(m_hwnd, kMsgFramePresented, 0, 0);
+}
+
+QImage CQvScreenWnd::LastFrame() const {
+  std::lock_guard<std::mutex> lock(m_frameLock);
+  return m_frame;
+}
+
+void CQvScreenWnd::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  {
+    std::lock_guard<std::mutex> lock(m_frameLock);
+    if (m_frame.isNull()) {
+      painter.fillRect(rect(), Qt::black);
+    } else {
+      painter.drawImage(0, 0, m_frame);
+    }
+  }
+  // A paint the engine did not cause (shown, uncovered) asks it for its
+  // last frames again.
+  CH264Player* engine = m_model.Engine();
+  if (!m_bFramePending.exchange(false) && engine) engine->Repaint();
+}
+
+void CQvScreenWnd::resizeEvent(QResizeEvent* event) {
+  m_nWidth = width();
+  m_nHeight = height();
+  m_model.SetClientSize(width(), height());
+  QWidget::resizeEvent(event);
+}
+
+void CQvScreenWnd::ApplyCursor() {
+  static const Qt::CursorShape kShapes[6] = {Qt::ArrowCursor,       Qt::CrossCursor, Qt::OpenHandCursor,
+                                             Qt::ClosedHandCursor, Qt::CrossCursor, Qt::SizeAllCursor};
+  const int kind = m_model.CursorKind();
+  setCursor(kShapes[kind >= 0 && kind < 6 ? kind : 0]);
+}
+
+void CQvScreenWnd::mousePressEvent(QMouseEvent* event) {
+  if (!m_model.Engine() || event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  m_model.LButtonDown(event->x(), event->y());
+  setFocus(Qt::MouseFocusReason);
+  ApplyCursor();
+}
+
+void CQvScreenWnd::mouseMoveEvent(QMouseEvent* event) {
+  if (!m_model.Engine()) return QWidget::mouseMoveEvent(event);
+  m_model.MouseMove(event->x(), event->y());
+  ApplyCursor();
+}
+
+void CQvScreenWnd::mouseReleaseEvent(QMouseEvent* event) {
+  if (!m_model.Engine()) return QWidget::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton) {
+    CQvGridModel::Keys keys;
+    keys.ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
+    keys.shift = (event->modifiers() & Qt::ShiftModifier) != 0;
+    m_model.LButtonUp(event->x(), event->y(), keys);
+    ApplyCursor();
+  } else if (event->button() == Qt::RightButton) {
+    const std::vector<GridMenuItem> menu = m_model.RButtonUp(event->x(), event->y());
+    if (menu.empty()) return;
+    const int id = m_showMenu ? m_showMenu(menu, event->globalPos()) : PopMenu(menu, event->globalPos());
+    if (id != 0) m_model.Owner()->OnGridCommand(id);
+  }
+}
+
+void CQvScreenWnd::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (!m_model.Engine() || event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
+  m_model.DoubleClick(event->x(), event->y());
+}
+
+void CQvScreenWnd::wheelEvent(QWheelEvent* event) {
+  if (!m_model.Engine()) return QWidget::wheelEvent(event);
+  m_model.Wheel(event->position().toPoint().x(), event->position().toPoint().y(), event->angleDelta().y());
+}
+
+void CQvScreenWnd::keyReleaseEvent(QKeyEvent* event) {
+  if (!m_model.Engine()) return QWidget::keyReleaseEvent(event);
+  if (event->key() == Qt::Key_Escape) m_model.KeyUp(27);
+}
+
+int CQvScreenWnd::PopMenu(const std::vector<GridMenuItem>& items, const QPoint& global) {
+  QMenu menu(this);
+  AddItems(&menu, items);
+  ck::QvTrans().TranslateMenu(&menu);
+  QAction* chosen = menu.exec(global);
+  return chosen ? chosen->data().toInt() : 0;
+}
+
+}  // namespace replon
