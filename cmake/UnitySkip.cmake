@@ -15,14 +15,32 @@ set(vigil_unity_skip
     Replon/tests/net/StreamClient_test.cpp
     Replon/tests/recorddb/FileRecordQuery_test.cpp
     Replon/tests/recorddb/RcdLoader_test.cpp
+    Replon/tests/recorder/PlayerRemote_test.cpp
+    Replon/tests/recorder/ServerLoginRecorder_test.cpp
+    Replon/tests/recorder/ViewerOpenFile_test.cpp
+    Replon/tests/search/DateTimeSearchDlg_test.cpp
+    Replon/tests/search/DateTimeSearch_test.cpp
+    Replon/tests/search/SearchRequests_test.cpp
+    Replon/tests/viewer/FullScreen_test.cpp
+    Replon/tests/viewer/GridInput_test.cpp
+    Replon/tests/viewer/GridOverlay_test.cpp
     Vistel/emap/EMapDlg.cpp
     Vistel/tests/live/QvPreview_test.cpp
+    Vistel/tests/pos/PosTransfer_test.cpp
     Vistel/tests/pos/TagFilter_test.cpp
+    Vistel/tests/recorder/PtzDialogsRecorder_test.cpp
     Vistel/tests/recorder/SnapshotRecorder_test.cpp
     Vistel/tests/recorder/ViewerEMapRecorder_test.cpp
     Vistel/tests/recorder/ViewerPtzRecorder_test.cpp
     Vistel/tests/recorder/ViewerRecorder_test.cpp
     Vistel/tests/recorder/ViewerSessionRecorder_test.cpp
+    Vistel/tests/setup/CameraPage_test.cpp
+    Vistel/tests/setup/JoystickSetupPage_test.cpp
+    Vistel/tests/setup/OsdPage_test.cpp
+    Vistel/tests/setup/SetupDlg_test.cpp
+    Vistel/tests/viewer/LoginDialogs_test.cpp
+    Vistel/tests/viewer/PatrolDlg_test.cpp
+    Vistel/tests/viewer/PresetDlgs_test.cpp
     Vistel/viewer/LiveViewerModel.cpp
     clientkit/platform/PlatformSettings.cpp
     clientkit/tests/net/PTZSettings_test.cpp
