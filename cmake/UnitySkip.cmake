@@ -1,6 +1,8 @@
 # Sources compiled on their own in a batched build: each defines a file-local
 # name (a constant, a helper, a test fixture) that another file of its target
-# also defines. Renaming one of the two takes a file off this list.
+# also defines. Renaming one of the two takes a file off this list. The fuzz
+# driver asks whether a weak function was linked, which a batch answers
+# for it.
 set(vigil_unity_skip
     Replon/engine/PlayerRemote.cpp
     Replon/tests/control/ViewerSettings_test.cpp
@@ -51,6 +53,7 @@ set(vigil_unity_skip
     clientkit/tests/render/TextureEntry_test.cpp
     clientkit/tests/support/ScriptedQvspPeer.cpp
     vigil/bench/LiveViewers.cpp
+    vigil/fuzz/FuzzDriver.cpp
     vigil/src/IPCamNAS/ACTi/ACTiIPCamInfo.cpp
     vigil/src/IPCamNAS/Appro/ApproSubStreamReceiver.cpp
     vigil/src/IPCamNAS/Arecont/ArecontIPCamInfo.cpp
