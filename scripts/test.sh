@@ -26,8 +26,18 @@ test_jobs=$(( jobs < 4 ? 4 : jobs ))
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-24G}
+# Ninja for a new build folder (an existing one keeps its generator); line
+# tables are all the sanitizers' stack traces need, and much less to compile
+# and link than full debug information.
+generator() {
+  if [ ! -f "$1/CMakeCache.txt" ] && command -v ninja >/dev/null; then
+    echo "-GNinja"
+  fi
+}
+debug_flags=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
 build=${VIGIL_TEST_BUILD_DIR:-build/test}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DVIGIL_SANITIZE=ON -DVIGIL_TESTS=ON >/dev/null
+cmake $(generator "$build") -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug "${debug_flags[@]}" -DVIGIL_SANITIZE=ON \
+  -DVIGIL_TESTS=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
@@ -38,7 +48,8 @@ if [ "${VIGIL_TEST_TSAN:-1}" = "0" ]; then
   exit 0
 fi
 tsan=${VIGIL_TEST_TSAN_BUILD_DIR:-build/tsan}
-cmake -S . -B "$tsan" -DCMAKE_BUILD_TYPE=Debug -DVIGIL_SANITIZE=thread -DVIGIL_TESTS=ON -DVIGIL_BENCH=OFF >/dev/null
+cmake $(generator "$tsan") -S . -B "$tsan" -DCMAKE_BUILD_TYPE=Debug "${debug_flags[@]}" -DVIGIL_SANITIZE=thread \
+  -DVIGIL_TESTS=ON -DVIGIL_BENCH=OFF >/dev/null
 cmake --build "$tsan" -j "$jobs"
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$top/vigil/tests/tsan.supp}
 (cd "$tsan" && ctest --output-on-failure --repeat until-pass:2 -j "$test_jobs" "$@")
