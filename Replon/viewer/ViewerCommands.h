@@ -55,6 +55,8 @@ struct ViewerDialogs {
 // Process-wide; an empty set restores "nothing installed".
 void SetViewerDialogs(ViewerDialogs dialogs);
 const ViewerDialogs& GetViewerDialogs();
+// The viewer's own windows in the slots: what is installed at start.
+ViewerDialogs BuiltInViewerDialogs();
 
 // The context menu's commands.
 constexpr int kCmdToggleFullScreen = 33119;

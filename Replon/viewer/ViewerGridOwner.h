@@ -9,8 +9,11 @@
 // while they are loaded.
 #pragma once
 
+#include <map>
 #include <mutex>
+#include <vector>
 
+#include "Replon/net/QVPPClient.h"
 #include "Replon/viewer/GridModel.h"
 
 namespace replon {
@@ -24,6 +27,10 @@ class CViewerGridOwner : public IGridOwner {
 
   // UI thread, after the viewer's settings were (re)loaded.
   void RefreshOsd(const ViewerSettings& values);
+  // UI thread: the POS records of the open recording (the engine's last
+  // POS search; none for a recording opened without one), with the display
+  // time-outs and scroll periods of the current server's POS devices.
+  void SetPosRecords(std::vector<PosRecordItem> records);
 
   int FisheyeFlag(int channel) override;
   bool IsSearchMode() override;
@@ -31,13 +38,26 @@ class CViewerGridOwner : public IGridOwner {
   int AskRegionAction(int x, int y) override;
   void LeaveFullScreen() override;
   void OnGridCommand(int id) override;
+  void MenuItemState(int channel, GridMenuItem& item) override;
+  void StartSearchDrawing() override;
   GridOsdSwitches OsdSwitches() override;
   bool CameraStats(int index, GridCameraStats& out) override;
+  bool HasPosData() override;
+  // The latest record of the device at or before the time, while its
+  // display time-out (0: none) has not run out.
+  bool PosText(int device, const tm& time, GridPosText& out) override;
 
  private:
   CViewerDlg& m_viewer;
   std::mutex m_lock;
   GridOsdSwitches m_osd;
+  struct PosDisplay {
+    int timeoutSeconds = 0;
+    int period = 1;
+  };
+  std::vector<PosRecordItem> m_posRecords;
+  int m_posDevice[64] = {};  // by camera slot: the first record's device naming it
+  std::map<int, PosDisplay> m_posDisplay;
 };
 
 }  // namespace replon
