@@ -297,7 +297,7 @@ void CViewerDlg::BuildWindow() {
   m_pSearchTool->SetInstance(m_nInstance);
   m_pSearchTool->SetCanvas(m_pSearchCanvas.get());
   m_pSearchTool->m_onClose = [this] { OnBrowseMode(); };
-  m_pSearchTool->move(m_pWindow->pos());
+  m_pSearchTool->move(m_pWindow->mapToGlobal(QPoint(0, 0)));
   m_pSearchTool->hide();
   m_pWindow->show();
 }

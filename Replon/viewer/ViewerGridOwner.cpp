@@ -61,6 +61,7 @@ bool CViewerGridOwner::HasPosData() {
 bool CViewerGridOwner::PosText(int device, const tm& time, GridPosText& out) {
   if (device == 0) return false;
   const ::CDateTime at(time.tm_year + 1900, time.tm_mon + 1, time.tm_mday, time.tm_hour, time.tm_min, time.tm_sec);
+  if (at.GetStatus() != ::CDateTime::valid) return false;  // a camera without frame times yet
   std::lock_guard<std::mutex> lock(m_lock);
   const PosRecordItem* latest = nullptr;
   for (const PosRecordItem& r : m_posRecords) {
