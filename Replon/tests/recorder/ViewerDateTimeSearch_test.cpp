@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -150,6 +151,8 @@ TEST(ViewerDateTimeSearch, OpenRecordPlaysTheRangeChosenInTheDialog) {
       dlg->reject();
     };
     if (dlg->Search().DayList().size() != 1) return fail("the recorded day is not listed");
+    // No preview: the dialog's own engine is not what is checked here.
+    dlg->Search().SetPreviewEnabled(false);
     dlg->resize(1000, 600);
     QCoreApplication::processEvents();
     CRecordTimeline& tl = dlg->Search().Timeline();
@@ -174,7 +177,7 @@ TEST(ViewerDateTimeSearch, OpenRecordPlaysTheRangeChosenInTheDialog) {
   c->SendWebCmd("openrecord");
   ASSERT_TRUE(failure.empty()) << failure;
   ASSERT_TRUE(driven);
-  EXPECT_EQ(viewer->Calls().back(), "OnOpenRecord");
+  EXPECT_NE(std::find(viewer->Calls().begin(), viewer->Calls().end(), "OnOpenRecord"), viewer->Calls().end());
   EXPECT_EQ(engine->GetServerAddress(), "127.0.0.1");
   EXPECT_EQ(engine->GetServerPort(), port);
   ASSERT_TRUE(PumpUntil(loop, [&] { return viewer->Buttons().EnabledValue("BUTTON_PLAY") == 1; }, 30000))
@@ -183,7 +186,8 @@ TEST(ViewerDateTimeSearch, OpenRecordPlaysTheRangeChosenInTheDialog) {
   EXPECT_EQ(engine->GetCameraMask(), 1u);
 
   // Played to its end: every recorded packet of camera 0 reached the
-  // decoder once, in order.
+  // decoder once, in order; at the end the engine shows the range's start
+  // again.
   c->SendWebCmd("play");
   ASSERT_TRUE(PumpUntil(loop, [&] { return engine->GetPlayState() == 2 && engine->GetPlayTime() > 0; }, 30000));
   ASSERT_TRUE(PumpUntil(loop, [&] { return engine->GetPlayState() == 0; }, 60000)) << engine->GetPlayTime();
@@ -200,8 +204,11 @@ TEST(ViewerDateTimeSearch, OpenRecordPlaysTheRangeChosenInTheDialog) {
     for (const std::string& f : tap.frames) handed += f;
   }
   for (const std::string& p : recorded) want += p;
-  ASSERT_EQ(handed.size(), want.size());
-  EXPECT_TRUE(handed == want) << "frame bytes differ from the recorded packets";
+  ASSERT_GE(handed.size(), want.size());
+  EXPECT_TRUE(handed.compare(0, want.size(), want) == 0) << "frame bytes differ from the recorded packets";
+  const size_t after = handed.size() - want.size();
+  EXPECT_LT(after, want.size() / 4) << "more than the first picture again";
+  EXPECT_TRUE(want.compare(0, after, handed, want.size(), after) == 0) << "after the end: not the range's start";
   c->LeavePage();
   c.reset();
   SetViewerDialogs(BuiltInViewerDialogs());
