@@ -1,12 +1,13 @@
 // CViewerGridOwner: what the viewer dialog answers its two video grids
 // (the own one and full screen's): the fisheye flags, the search mode, the
 // view buttons of a double-click, the region question, Escape and the pane
-// menu's commands on the UI thread; the OSD switches and each camera's
-// statistics for the overlay pass on the render thread.
+// menu's commands and its entries' states on the UI thread; the OSD
+// switches, each camera's statistics and its POS text for the overlay pass
+// on the render thread.
 //
 // The switches are a copy taken on the UI thread whenever the settings
 // were read (RefreshOsd), so the render thread never reads the settings
-// while they are loaded.
+// while they are loaded; the POS records likewise (SetPosRecords).
 #pragma once
 
 #include <map>
@@ -49,6 +50,8 @@ class CViewerGridOwner : public IGridOwner {
 
  private:
   CViewerDlg& m_viewer;
+  // Guards the switches and the POS data below (written on the UI thread,
+  // read by the overlay pass).
   std::mutex m_lock;
   GridOsdSwitches m_osd;
   struct PosDisplay {

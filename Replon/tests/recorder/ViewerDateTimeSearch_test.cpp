@@ -161,7 +161,9 @@ TEST(ViewerDateTimeSearch, OpenRecordPlaysTheRangeChosenInTheDialog) {
     const int x1 = 106 + tl.TimeToX(begin + CDateTimeSpan(0, 0, 5, 0));
     QTest::mousePress(dlg->Diagram(), Qt::LeftButton, Qt::NoModifier, QPoint(x0, 32));
     QTest::mouseRelease(dlg->Diagram(), Qt::LeftButton, Qt::NoModifier, QPoint(x1, 32));
-    if (!dlg->Search().CameraChecked(0) || dlg->Search().CameraChecked(1)) return fail("camera 0 is not the one marked");
+    if (!dlg->Search().CameraChecked(0) || dlg->Search().CameraChecked(1)) {
+      return fail("camera 0 is not the one marked");
+    }
     auto* startDate = dlg->findChild<QDateEdit*>("1019");
     auto* endDate = dlg->findChild<QDateEdit*>("1020");
     auto* startTime = dlg->findChild<QTimeEdit*>("1021");

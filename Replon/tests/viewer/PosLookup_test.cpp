@@ -2,16 +2,24 @@
 // device from the open recording's POS records (their camera texts), and
 // for a device and a frame time the latest record at or before it while
 // the device's display time-out has not run out; a recording opened
-// without a POS search has none.
+// without a POS search has none. Against the playback server in process,
+// the engine's own POS search ends in the records the overlay reads.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "POS/PosRecordTable.h"
+#include "Replon/control/InstanceTables.h"
 #include "Replon/control/ReplonApp.h"
+#include "Replon/engine/H264Player.h"
 #include "Replon/viewer/ViewerDlg.h"
 #include "Replon/viewer/ViewerGridOwner.h"
+#include "clientkit/platform/MessageBus.h"
 #include "clientkit/tests/support/QtApp.h"
+#include "servers/QvppTestSupport.h"
 
 using namespace replon;
 
@@ -104,4 +112,79 @@ TEST(ViewerPosLookup, LatestRecordOfTheCamerasDeviceAtThePlayTime) {
   owner.CameraStats(3, stats);
   EXPECT_EQ(stats.posDevice, 0);
   devices = saved;
+}
+
+class ViewerPosServer : public qvpptest::QvppServerTest {
+ protected:
+  void SetUp() override {
+    clienttest::EnsureQtApp();
+    QvppServerTest::SetUp();
+    UseAccounts(std::string(qvpptest::kAccess) + "admin;1,2,3,4,5,6,7,8,9;1,2,3,4,5,6,7,8,9;1;1;1;1;1\n",
+                {"viewer", "admin"});
+    m_server->AddHiddenRoute("POSRECORD", kQvppHiddenPosRecord2);
+    const std::string dir = Store() + "/20100304";
+    vigiltest::MakeDirs(dir);
+    ASSERT_EQ(0, vigiltest::RunCommand("sqlite3 " + dir + "/PosRecord.db \"" + POS_RECORD_CREATE_TABLE +
+                                       "INSERT INTO PosRecord VALUES(1, 20100304100000, 2, '12:3,15:4', 65001, "
+                                       "'Cola\r\nTOTAL');"
+                                       "INSERT INTO PosRecord VALUES(2, 20100304100530, 1, '1:9', 65001, 'cake');\""));
+  }
+};
+
+TEST_F(ViewerPosServer, TheEnginesPosSearchFeedsTheOverlay) {
+  replon::CQVPPClient client;
+  client.SetPort(m_port);
+  replon::QvppLoginInfo info;
+  ASSERT_EQ(0, client.Login("qvpp://127.0.0.1/", "admin", "secret", info));
+  clientkit::CMessageLoop loop;
+  CH264Player engine;
+  engine.SetServerInfo(true, "127.0.0.1", m_port);
+  engine.SetSessionNo(info.sessionNo);
+  const int instance = kMaxInstances - 2;
+  if (g_ViewerEngines.size() <= static_cast<size_t>(instance)) g_ViewerEngines.resize(instance + 1, nullptr);
+  g_ViewerEngines[instance] = &engine;
+  {
+    CViewerDlg viewer;
+    viewer.SetInstanceIndex(instance);
+    // The engine's notices reach the viewer as they do its window.
+    const clientkit::HWND notify =
+        clientkit::CreateMessageWindow(loop, [&](clientkit::HWND, UINT msg, clientkit::WPARAM w, clientkit::LPARAM l) {
+          return viewer.OnMessage(msg, w, l);
+        });
+    engine.SetWindows(0, notify);
+    engine.Start();
+    PosSearchRequest req;
+    req.from = CDateTime(2010, 3, 4, 9, 0, 0);
+    req.to = CDateTime(2010, 3, 4, 12, 0, 0);
+    req.posIds = {1, 2};
+    req.showProgress = 0;
+    ASSERT_TRUE(engine.OpenPosSearch(req));
+    CViewerGridOwner& owner = *viewer.GridOwner();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!owner.HasPosData() && std::chrono::steady_clock::now() < until) {
+      if (loop.DispatchPending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(owner.HasPosData());
+    for (const auto& c : std::vector<std::pair<int, int>>{{3, 2}, {4, 2}, {9, 1}, {5, 0}}) {
+      GridCameraStats stats;
+      owner.CameraStats(c.first, stats);
+      EXPECT_EQ(stats.posDevice, c.second) << "slot " << c.first;
+    }
+    tm at{};
+    at.tm_year = 2010 - 1900;
+    at.tm_mon = 2;
+    at.tm_mday = 4;
+    at.tm_hour = 10;
+    at.tm_min = 2;
+    GridPosText entry;
+    ASSERT_TRUE(owner.PosText(2, at, entry));
+    EXPECT_EQ(entry.text, "Cola\r\nTOTAL");
+    EXPECT_EQ(entry.codePage, 65001);
+    EXPECT_EQ(entry.lineCount, 2);
+    EXPECT_EQ(entry.elapsedSeconds, 120);
+    EXPECT_FALSE(owner.PosText(1, at, entry)) << "the other device's record comes later";
+    engine.StopThread();
+    clientkit::DestroyMessageWindow(notify);
+  }
+  g_ViewerEngines[instance] = nullptr;
 }
