@@ -12,10 +12,13 @@
 #include "Replon/control/ReplonApp.h"
 #include "Replon/control/ViewerSettings.h"
 #include "Replon/control/VolumeOutMaster.h"
+#include "Replon/viewer/FullScreenWnd.h"
 #include "Replon/viewer/PostProcDlg.h"
 #include "Replon/viewer/ViewerDlg.h"
 #include "Replon/viewer/ViewerEngine.h"
+#include "Replon/viewer/ViewerGridOwner.h"
 #include "Replon/viewer/ViewerGridSeam.h"
+#include "Replon/viewer/ViewerSearchSlots.h"
 #include "Replon/viewer/ViewerText.h"
 #include "clientkit/platform/UiServices.h"
 
@@ -26,7 +29,7 @@ namespace ck = clientkit;
 namespace {
 
 ViewerDialogs& Dialogs() {
-  static ViewerDialogs dialogs;
+  static ViewerDialogs dialogs = BuiltInViewerDialogs();
   return dialogs;
 }
 
@@ -57,6 +60,12 @@ class CWaitCursor {
 }  // namespace
 
 void SetViewerDialogs(ViewerDialogs dialogs) { Dialogs() = std::move(dialogs); }
+
+ViewerDialogs BuiltInViewerDialogs() {
+  ViewerDialogs d;
+  AddSearchSlots(d);
+  return d;
+}
 const ViewerDialogs& GetViewerDialogs() { return Dialogs(); }
 
 DWORD ClampInterval(const std::string& text) {
@@ -202,14 +211,24 @@ void CViewerDlg::OnViewActual() {
   ApplyLayout(1);
 }
 
+// With the viewer's own grid the full-screen window switches and keeps the
+// flag (Escape there clears it); a test's grid is told itself.
 void CViewerDlg::OnFullScreen() {
   Record("OnFullScreen");
+  if (m_pFullScreen) {
+    m_pFullScreen->OnFullScreen();
+    return;
+  }
   m_bFullScreen = 1;
   if (m_pGrid != nullptr) m_pGrid->SetFullScreen(true);
 }
 
 void CViewerDlg::OnToggleFullScreen() {
   Record("OnToggleFullScreen");
+  if (m_pFullScreen) {
+    m_pFullScreen->OnToggleFullScreen();
+    return;
+  }
   m_bFullScreen = m_bFullScreen ? 0 : 1;
   if (m_pGrid != nullptr) m_pGrid->SetFullScreen(m_bFullScreen != 0);
 }
@@ -326,6 +345,7 @@ void CViewerDlg::OnOpenFile() {
     if (i == 0) {
       e->Stop(-1);
       e->CloseChannel(-1);
+      m_pGridOwner->SetPosRecords({});
       if (m_pGrid != nullptr) {
         m_pGrid->ClearDrawingCaches();
         m_pGrid->Repaint();
@@ -374,6 +394,8 @@ void CViewerDlg::OnSetting() {
     if (e != nullptr) e->SetVerticalSync(static_cast<int>(v.verticalSync));
   }
   m_pSettings->SaveSettingsXml();
+  // The OSD page wrote the viewer's settings: the grids draw from a copy.
+  m_pGridOwner->RefreshOsd(m_pSettings->Values());
 }
 
 void CViewerDlg::OnSaveAvi() {
@@ -475,14 +497,14 @@ void CViewerDlg::ScreenMenuCommand(int id) {
   }
 }
 
-ScreenMenuItem CViewerDlg::ScreenMenuState(int id) {
+ScreenMenuItem CViewerDlg::ScreenMenuState(int id, int channel) {
   ScreenMenuItem item;
   if (id == kCmdToggleFullScreen) {
-    item.checked = m_bFullScreen != 0;
+    item.checked = IsFullScreen() != 0;
     return item;
   }
   IViewerEngine* e = Engine();
-  const int ch = e != nullptr ? e->SelectedChannel() : -1;
+  const int ch = channel >= 0 ? channel : e != nullptr ? e->SelectedChannel() : -1;
   const bool dewarped = e != nullptr && ch >= 0 && ch <= kLastFisheyeChannel && e->FisheyeEnabled(ch);
   int type = -1;
   if (dewarped && !e->FisheyeViewType(ch, type)) type = -1;

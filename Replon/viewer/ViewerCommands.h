@@ -1,6 +1,7 @@
 // What the viewer's commands open that other windows provide: the date
 // and time search, the setting dialog, export, snapshot, print, backup and
-// the intelligent search tool. Whoever builds a window installs its slot;
+// the intelligent search tool. Whoever builds a window installs its slot
+// (the built-in set is in place from the start; tests put their own in);
 // an unset dialog slot answers Cancel and an unset tool slot does nothing.
 //
 // Also the video grid's context menu (237, "Screen Popup") as the viewer
@@ -55,6 +56,8 @@ struct ViewerDialogs {
 // Process-wide; an empty set restores "nothing installed".
 void SetViewerDialogs(ViewerDialogs dialogs);
 const ViewerDialogs& GetViewerDialogs();
+// The viewer's own windows in the slots: what is installed at start.
+ViewerDialogs BuiltInViewerDialogs();
 
 // The context menu's commands.
 constexpr int kCmdToggleFullScreen = 33119;

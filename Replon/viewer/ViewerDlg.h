@@ -30,7 +30,9 @@ class QSlider;
 
 namespace replon {
 
+class CGridSearchCanvas;
 class CH264Player;
+class CInteSearchDlg;
 class CPostProcDlg;
 class CQvOSD;
 class CViewerFullScreen;
@@ -146,7 +148,8 @@ class CViewerDlg {
   // The grid's context menu: its commands and its items' states.
   void OnToggleFullScreen();
   void OnFisheyeCommand(int id);
-  ScreenMenuItem ScreenMenuState(int id);
+  // channel: the pane's (-1: the engine's selected channel).
+  ScreenMenuItem ScreenMenuState(int id, int channel = -1);
   // "TRACKBAR_TIMELINE" or "TRACKBAR_VOLUME"; code 4 a drop, 5 a drag.
   void OnSliderRequest(const std::string& name, int code, int pos);
   // The control moved: the grid's monitor may have changed.
@@ -186,9 +189,12 @@ class CViewerDlg {
   QDialog* Window() const { return m_pWindow.get(); }
   QSlider* Trackbar(const std::string& name) const;
   CPostProcDlg* PostProcess() const { return m_pPostProc; }
+  // The intelligent search tool, drawing on the viewer's own grid (null
+  // before the window exists).
+  CInteSearchDlg* SearchTool() const { return m_pSearchTool; }
   int BrowseLayout() const { return m_nBrowseLayout; }
   int SearchMode() const { return m_bSearchMode; }
-  int IsFullScreen() const { return m_bFullScreen; }
+  int IsFullScreen() const;
   bool Muted() const { return m_bMute; }
   int SearchToolVisible() const { return m_bSearchToolVisible; }
   int FisheyeFlag(int channel) const;
@@ -273,6 +279,8 @@ class CViewerDlg {
   std::unique_ptr<CViewerFullScreen> m_pFullScreen;
   bool m_bEngineConnected = false;
   CPostProcDlg* m_pPostProc = nullptr;  // a child of the window
+  CInteSearchDlg* m_pSearchTool = nullptr;  // a child of the window
+  std::unique_ptr<CGridSearchCanvas> m_pSearchCanvas;
   std::map<std::string, QSlider*> m_trackbars;
   clientkit::HWND m_hwnd = 0;
   std::vector<std::string> m_calls;

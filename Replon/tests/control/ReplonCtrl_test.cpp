@@ -17,6 +17,7 @@
 #include "Replon/control/ReplonDispatch.h"
 #include "Replon/control/ReplonPropPage.h"
 #include "Replon/control/VolumeOutMaster.h"
+#include "Replon/viewer/ViewerCommands.h"
 #include "Replon/viewer/ViewerDlg.h"
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/res/QvTrans.h"
@@ -139,6 +140,8 @@ TEST_F(ControlFixture, MembersByNameAndDispid) {
 }
 
 TEST_F(ControlFixture, WordsReachTheViewer) {
+  // Only the words' arrival: no dialog or tool opens.
+  SetViewerDialogs(ViewerDialogs());
   CReplonCtrl* c = Make();
   ASSERT_EQ(c->CreateControlWindow(800, 600), 0);
   const struct {
@@ -200,6 +203,7 @@ TEST_F(ControlFixture, WordsReachTheViewer) {
   ASSERT_TRUE(Call(*c, "SeekToPosition", {CtlValue::String("SLIDER_PLAY"), CtlValue::Long(1)}, &r));
   EXPECT_EQ(r.n, TRUE);
   ASSERT_TRUE(Call(*c, "LeavePage", {}));
+  SetViewerDialogs(BuiltInViewerDialogs());
 }
 
 TEST_F(ControlFixture, MethodsOfTheirOwn) {
