@@ -20,6 +20,7 @@
 #include "Replon/viewer/ViewerCommands.h"
 #include "Replon/viewer/ViewerDlg.h"
 #include "clientkit/platform/MessageBus.h"
+#include "clientkit/platform/UiServices.h"
 #include "clientkit/res/QvTrans.h"
 #include "support/QtApp.h"
 

@@ -37,8 +37,12 @@ class ViewerExportTest : public playertest::PlayerTest {
   ViewerExportTest() {
     clienttest::EnsureQtApp();
     m_player->SetEncoderFactory(CreateVideoEncoder);
-    m_instance = static_cast<int>(g_ViewerEngines.size());
-    g_ViewerEngines.push_back(m_player.get());
+    // An instance of the table, whose switches offer every export format.
+    m_instance = kMaxInstances - 1;
+    if (g_ViewerEngines.size() <= static_cast<size_t>(m_instance)) g_ViewerEngines.resize(m_instance + 1);
+    g_ViewerEngines[static_cast<size_t>(m_instance)] = m_player.get();
+    m_switches = *GetInstanceSwitches(m_instance);
+    ResetInstanceSwitches(*GetInstanceSwitches(m_instance));
     SetViewerGridFactory([](QWidget*, const std::string&) -> IViewerGrid* { return nullptr; });
     SetViewerDialogs(ViewerDialogs());
     m_viewer = std::make_unique<CViewerDlg>();
@@ -63,6 +67,7 @@ class ViewerExportTest : public playertest::PlayerTest {
   ~ViewerExportTest() override {
     m_viewer.reset();
     g_ViewerEngines[static_cast<size_t>(m_instance)] = nullptr;
+    *GetInstanceSwitches(m_instance) = m_switches;
     SetViewerGridFactory(nullptr);
     if (!m_settingsFile.empty()) remove(m_settingsFile.c_str());
   }
@@ -85,13 +90,13 @@ class ViewerExportTest : public playertest::PlayerTest {
     m_log.Take();
   }
 
-  // The word with the dialog answered: AVI, Export OSD as given.
+  // The word with the dialog answered: ASF, Export OSD as given.
   void SaveAvi(const std::string& path, bool osd) {
     ViewerOutputWindows windows;
     windows.exportDialog = [&](CVideoExportDlg& dlg) {
       dlg.show();
       dlg.PathEdit()->setText(QString::fromStdString(path));
-      dlg.FormatBox()->setCurrentIndex(1);
+      dlg.FormatBox()->setCurrentIndex(0);
       dlg.OnFormatChange();
       dlg.OsdBox()->setChecked(osd);
       dlg.accept();
@@ -107,6 +112,7 @@ class ViewerExportTest : public playertest::PlayerTest {
   viewertest::CFakeMixer::State m_mixer;
   CVolumeOutMaster m_volume{std::make_unique<viewertest::CFakeMixer>(m_mixer)};
   int m_instance = 0;
+  InstanceSwitches m_switches;
   std::unique_ptr<CViewerDlg> m_viewer;
   std::string m_settingsFile;
 };
@@ -115,22 +121,22 @@ TEST_F(ViewerExportTest, StampedByTheViewersOverlayAndTheEndAsked) {
   Open(1);
   for (bool osd : {true, false}) {
     SCOPED_TRACE(osd);
-    const std::string path = Path(osd ? "o.avi" : "p.avi");
+    const std::string path = Path(osd ? "o.asf" : "p.asf");
     m_ui.AnswerMessageBox(clientkit::IDNO);
     SaveAvi(path, osd);
     // The engine posted its notices to the viewer's window.
     m_log.Take();
     const auto calls = m_ui.Calls();
     ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back(), "MessageBox|Confirmation|Export avi file successfully. Do you want to open " + path + "?|36");
+    EXPECT_EQ(calls.back(), "MessageBox|Confirmation|Export asf file successfully. Do you want to open " + path + "?|36");
   }
   StampStyle style;
   style.faceName = "DejaVu Sans";
   style.pointSize = 10;
   const int band = 2 * StampLineHeight(style);
   const int margin = (band + 15) / 16 * 16 + 16;
-  const exporttest::Bytes a = exporttest::FirstPicture(Path("o.avi"));
-  const exporttest::Bytes b = exporttest::FirstPicture(Path("p.avi"));
+  const exporttest::Bytes a = exporttest::FirstPicture(Path("o.asf"));
+  const exporttest::Bytes b = exporttest::FirstPicture(Path("p.asf"));
   ASSERT_EQ(a.size(), 320u * 240 * 3);
   ASSERT_EQ(b.size(), a.size());
   const std::vector<double> rows = exporttest::RowDifferences(a, b, 320, 240);
