@@ -8,17 +8,20 @@
 #include <cstdlib>
 #include <map>
 
+#include "Replon/backup/BackupCommand.h"
 #include "Replon/control/InstanceTables.h"
 #include "Replon/control/ReplonApp.h"
 #include "Replon/control/ViewerSettings.h"
 #include "Replon/control/VolumeOutMaster.h"
 #include "Replon/viewer/FullScreenWnd.h"
 #include "Replon/viewer/PostProcDlg.h"
+#include "Replon/viewer/SettingDlg.h"
 #include "Replon/viewer/ViewerDlg.h"
 #include "Replon/viewer/ViewerEngine.h"
 #include "Replon/viewer/ViewerGridOwner.h"
 #include "Replon/viewer/ViewerGridSeam.h"
 #include "Replon/viewer/ViewerSearchSlots.h"
+#include "Replon/viewer/ViewerOutputWindows.h"
 #include "Replon/viewer/ViewerText.h"
 #include "clientkit/platform/UiServices.h"
 
@@ -363,8 +366,30 @@ void CViewerDlg::OnOpenFile() {
   UpdateButtons(open > 0);
 }
 
+void CViewerDlg::SetOutputWindows(const ViewerOutputWindows& windows) {
+  m_pOutputWindows = std::make_unique<ViewerOutputWindows>(windows);
+}
+
+ViewerOutputs CViewerDlg::Outputs() const {
+  ViewerOutputs out;
+  out.engine = RawEngine();
+  out.settings = &m_pSettings->Values();
+  out.osd = m_pOsd.get();
+  out.parent = m_pWindow.get();
+  out.owner = m_hwnd;
+  out.instance = m_nInstance;
+  return out;
+}
+
 void CViewerDlg::OnSetting() {
   Record("OnSetting");
+  if (!Dialogs().setting) {
+    SettingCommand(*m_pSettings, RawEngine(), m_pWindow.get(), m_nInstance,
+                   m_pOutputWindows ? m_pOutputWindows->setting : nullptr);
+    // The OSD page may have changed what the grid draws.
+    m_pGridOwner->RefreshOsd(m_pSettings->Values());
+    return;
+  }
   ViewerSettings& v = m_pSettings->Values();
   GeneralSettings g;
   g.showDateType = v.showDateType;
@@ -400,22 +425,41 @@ void CViewerDlg::OnSetting() {
 
 void CViewerDlg::OnSaveAvi() {
   Record("OnSaveAvi");
-  if (Dialogs().saveAvi) Dialogs().saveAvi(*this);
+  if (Dialogs().saveAvi) {
+    Dialogs().saveAvi(*this);
+    return;
+  }
+  SaveAviCommand(Outputs(), m_pOutputWindows ? m_pOutputWindows->exportDialog : nullptr);
 }
 
 void CViewerDlg::OnSaveImage() {
   Record("OnSaveImage");
-  if (Dialogs().saveImage) Dialogs().saveImage(*this);
+  if (Dialogs().saveImage) {
+    Dialogs().saveImage(*this);
+    return;
+  }
+  SaveImageCommand(Outputs());
 }
 
 void CViewerDlg::OnPrint() {
   Record("OnPrint");
-  if (Dialogs().print) Dialogs().print(*this);
+  if (Dialogs().print) {
+    Dialogs().print(*this);
+    return;
+  }
+  if (m_pOverlay) PrintCommand(Outputs(), *m_pOverlay, m_pOutputWindows ? m_pOutputWindows->print : PrintHooks());
 }
 
 void CViewerDlg::OnBackup() {
   Record("OnBackup");
-  if (Dialogs().backup) Dialogs().backup(*this);
+  if (Dialogs().backup) {
+    Dialogs().backup(*this);
+    return;
+  }
+  OnBackupCommand(m_nInstance, m_pSettings->Values(), m_pOutputWindows ? m_pOutputWindows->backupDialog : nullptr,
+                  m_pOutputWindows ? m_pOutputWindows->backupProgress : nullptr);
+  // The dialog's choices are kept for the next backup.
+  m_pSettings->SaveSettingsXml();
 }
 
 void CViewerDlg::OnShowPostProcess() {

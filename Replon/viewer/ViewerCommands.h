@@ -2,7 +2,9 @@
 // and time search, the setting dialog, export, snapshot, print, backup and
 // the intelligent search tool. Whoever builds a window installs its slot
 // (the built-in set is in place from the start; tests put their own in);
-// an unset dialog slot answers Cancel and an unset tool slot does nothing.
+// an unset dialog slot answers Cancel and an unset tool slot does nothing,
+// except the setting, export, snapshot, print and backup slots: unset, the
+// viewer runs its own windows (ViewerOutputWindows.h).
 //
 // Also the video grid's context menu (237, "Screen Popup") as the viewer
 // answers its update requests.

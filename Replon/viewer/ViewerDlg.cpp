@@ -24,6 +24,8 @@
 #include "Replon/viewer/ViewerGridOwner.h"
 #include "Replon/viewer/ViewerGridSeam.h"
 #include "Replon/viewer/ViewerSearchSlots.h"
+#include "Replon/viewer/ViewerOutput.h"
+#include "Replon/viewer/ViewerOutputWindows.h"
 #include "Replon/viewer/ViewerText.h"
 #include "clientkit/res/QvTrans.h"
 #include "clientkit/ui/QtUiServices.h"
@@ -208,6 +210,9 @@ BOOL CViewerDlg::Create(int templateId, void*) {
   if (raw != nullptr) {
     raw->SetAutoSkip(m_pSettings->Values().autoSkip);
     raw->SetOsdCallback(&CQvOSD::OnFrameStatistics, m_pOsd.get());
+    // One overlay serves the window's life: the engine keeps its address.
+    if (!m_pOverlay) m_pOverlay = std::make_unique<CExportOverlay>(Outputs());
+    m_pOverlay->Install();
   }
   m_status.SetInstance(m_nInstance);
   if (QApplication::instance() != nullptr) BuildWindow();
@@ -349,7 +354,10 @@ void CViewerDlg::Shutdown() {
     ck::DestroyMessageWindow(m_hwnd);
     m_hwnd = 0;
   }
-  if (CH264Player* raw = RawEngine()) raw->SetOsdCallback(nullptr, nullptr);
+  if (CH264Player* raw = RawEngine()) {
+    raw->SetOsdCallback(nullptr, nullptr);
+    raw->SetStampCallback(nullptr, nullptr);
+  }
   m_trackbars.clear();
   // Only this viewer's own entry logs out.
   CReplonApp& app = ReplonApp();
@@ -494,7 +502,10 @@ ck::LRESULT CViewerDlg::OnMessage(UINT msg, ck::WPARAM wParam, ck::LPARAM lParam
       }
       return 0;
     case kMsgPlaybackOpened: OnPlaybackOpened(static_cast<int>(wParam)); return 0;
-    case kMsgExportFinished: return 0;
+    case kMsgExportFinished:
+      OnExportEnded(wParam, lParam != 0 ? reinterpret_cast<const char*>(lParam) : "");
+      return 0;
+    case kMsgQuickExportRefused: OnExportFormatError(); return 0;
     case kMsgConnectionLost: OnEngineEnded(wParam, lParam); return 0;
     case kMsgFisheyeState: OnFisheyeState(static_cast<int>(wParam), reinterpret_cast<int*>(lParam)); return 0;
     case kMsgExportRunning: UpdateButtons(wParam == 0); return 0;

@@ -5,10 +5,11 @@
 // command words arrive as the On... handlers.
 //
 // The engine reaches it by posting messages to its message window (1126
-// playback opened, 1128 connection lost, 1129 fisheye lens data, 11036
-// export running) and through the statistics callback (CQvOSD). Timer 0
-// (100 ms) moves the timeline and sends the status strip and the
-// transport buttons; timer 1 runs the start-up login once.
+// playback opened, 1127 export ended, 1128 connection lost, 1129 fisheye
+// lens data, 1133 export format refused, 11036 export running) and through
+// the statistics callback (CQvOSD). Timer 0 (100 ms) moves the timeline
+// and sends the status strip and the transport buttons; timer 1 runs the
+// start-up login once.
 //
 // Threads: the host's UI thread, which runs a message loop
 // (clientkit/platform/MessageBus.h) and, for the windows, Qt.
@@ -31,6 +32,7 @@ class QSlider;
 namespace replon {
 
 class CGridSearchCanvas;
+class CExportOverlay;
 class CH264Player;
 class CInteSearchDlg;
 class CPostProcDlg;
@@ -42,6 +44,8 @@ class IViewerEngine;
 class IViewerGrid;
 class IVolume;
 struct ScreenMenuItem;
+struct ViewerOutputs;
+struct ViewerOutputWindows;
 
 typedef void (*ButtonStatusProc)(const char* name, int status, void* ctx);
 typedef void (*StatusWndProc)(const char* date, const char* time, const char* elapse, const char* speed,
@@ -100,6 +104,8 @@ class CViewerDlg {
   void SetVolume(int volume);
   // Replaces the modal login dialog (tests).
   void SetLoginDialog(LoginDialog dialog) { m_loginDialog = std::move(dialog); }
+  // Replaces the output commands' windows (tests).
+  void SetOutputWindows(const ViewerOutputWindows& windows);
 
   // ---- the window
   // Start-up 1-21; FALSE when not embedded (string 213) or made twice.
@@ -192,6 +198,9 @@ class CViewerDlg {
   // The intelligent search tool, drawing on the viewer's own grid (null
   // before the window exists).
   CInteSearchDlg* SearchTool() const { return m_pSearchTool; }
+  // The one overlay that stamps this viewer's exports and prints; null
+  // until the window exists over an engine.
+  CExportOverlay* ExportOverlay() const { return m_pOverlay.get(); }
   int BrowseLayout() const { return m_nBrowseLayout; }
   int SearchMode() const { return m_bSearchMode; }
   int IsFullScreen() const;
@@ -228,6 +237,7 @@ class CViewerDlg {
   void TimelineFromPlayTime();
   void ScreenMenuCommand(int id);
   void EndOpenWaitCursor();
+  ViewerOutputs Outputs() const;
 
   int m_nInstance = -1;
   int m_rect[4] = {0, 0, 0, 0};
@@ -266,6 +276,8 @@ class CViewerDlg {
   CStatusWnd m_status;
   std::unique_ptr<CQvOSD> m_pOsd;
   std::unique_ptr<CViewerSettingsStore> m_pSettings;
+  std::unique_ptr<CExportOverlay> m_pOverlay;
+  std::unique_ptr<ViewerOutputWindows> m_pOutputWindows;
   std::unique_ptr<IViewerEngine> m_pEngineOverride;
   std::unique_ptr<IViewerEngine> m_pEngineView;
   CH264Player* m_pViewedEngine = nullptr;

@@ -20,6 +20,7 @@
 #include "Replon/viewer/ViewerCommands.h"
 #include "Replon/viewer/ViewerDlg.h"
 #include "clientkit/platform/MessageBus.h"
+#include "clientkit/platform/UiServices.h"
 #include "clientkit/res/QvTrans.h"
 #include "support/QtApp.h"
 
@@ -140,8 +141,16 @@ TEST_F(ControlFixture, MembersByNameAndDispid) {
 }
 
 TEST_F(ControlFixture, WordsReachTheViewer) {
-  // Only the words' arrival: no dialog or tool opens.
-  SetViewerDialogs(ViewerDialogs());
+  // The output commands' own windows would wait for a user here.
+  struct QuietOutputs {
+    QuietOutputs() {
+      ViewerDialogs d;
+      d.setting = [](CViewerDlg&, int, GeneralSettings&) { return clientkit::IDCANCEL; };
+      d.saveAvi = d.saveImage = d.print = d.backup = [](CViewerDlg&) {};
+      SetViewerDialogs(std::move(d));
+    }
+    ~QuietOutputs() { SetViewerDialogs(ViewerDialogs()); }
+  } quiet;
   CReplonCtrl* c = Make();
   ASSERT_EQ(c->CreateControlWindow(800, 600), 0);
   const struct {
