@@ -26,7 +26,10 @@ set(vigil_unity_skip
     Replon/tests/recorder/PlayerRemote_test.cpp
     Replon/tests/recorder/ServerLoginRecorder_test.cpp
     Replon/tests/recorder/StampedExportRig_test.cpp
+    Replon/tests/recorder/ViewerBackupRig_test.cpp
+    Replon/tests/recorder/ViewerDateTimeSearch_test.cpp
     Replon/tests/recorder/ViewerOpenFile_test.cpp
+    Replon/tests/recorder/ViewerRecorder_test.cpp
     Replon/tests/search/DateTimeSearchDlg_test.cpp
     Replon/tests/search/DateTimeSearch_test.cpp
     Replon/tests/search/InteSearch_test.cpp
@@ -35,8 +38,11 @@ set(vigil_unity_skip
     Replon/tests/viewer/FullScreen_test.cpp
     Replon/tests/viewer/GridInput_test.cpp
     Replon/tests/viewer/GridOverlay_test.cpp
+    Replon/tests/viewer/PosLookup_test.cpp
     Replon/tests/viewer/ServerLogin_test.cpp
     Replon/tests/viewer/SnapshotPrint_test.cpp
+    Replon/tests/viewer/ViewerDlg_test.cpp
+    Replon/tests/viewer/ViewerOutputs_test.cpp
     Vistel/emap/EMapDlg.cpp
     Vistel/tests/live/QvPreview_test.cpp
     Vistel/tests/pos/PosTransfer_test.cpp
