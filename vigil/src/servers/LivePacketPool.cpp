@@ -1,7 +1,6 @@
 #include "servers/LivePacketPool.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 #include "base/QvAssert.h"
@@ -205,7 +204,6 @@ void CLivePacketPool::NotifyPut(int port) {
     ++m_putGeneration[port];
     if (m_listener) m_listener->OnLivePut(port);
   }
-  m_cvPut[port].notify_all();
 }
 
 void CLivePacketPool::SetPutListener(CLivePutListener* listener) {
@@ -218,15 +216,6 @@ DWORD CLivePacketPool::PutGeneration(int port) {
   if (!IsCameraChannel(port)) return 0;
   std::lock_guard<std::mutex> lock(m_mxPut[port]);
   return m_putGeneration[port];
-}
-
-void CLivePacketPool::WaitPut(int port, DWORD generation, DWORD ms) {
-  if (!IsCameraChannel(port)) {
-    SleepMs(ms);
-    return;
-  }
-  std::unique_lock<std::mutex> lock(m_mxPut[port]);
-  m_cvPut[port].wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_putGeneration[port] != generation; });
 }
 
 std::vector<BYTE> CLivePacketPool::GetHeader(int port) {

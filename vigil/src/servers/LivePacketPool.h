@@ -17,7 +17,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -121,11 +120,9 @@ class CLivePacketPool {
   DWORD GetLastAccessTime(int port) const;
   void SetHikChannelCount(int count) { m_HikChannelCount = count; }
 
-  // A counter that grows with every packet and header put for the camera.
+  // A counter that grows with every packet and header put for the camera:
+  // a reader that saw it unchanged has nothing new to look for.
   DWORD PutGeneration(int port);
-  // Waits up to ms (real time) until the camera's counter differs from
-  // generation, so an idle reader sleeps until there is something to read.
-  void WaitPut(int port, DWORD generation, DWORD ms);
   // One listener (null: none). Once this returns, the one replaced is no
   // longer called.
   void SetPutListener(CLivePutListener* listener);
@@ -161,12 +158,9 @@ class CLivePacketPool {
   std::atomic<DWORD> m_lastAccessTime[MAX_NUM_OF_IPCAM];
   std::atomic<int> m_HikChannelCount;
 
-  // m_mxPut[c] guards m_putGeneration[c] for the waits of camera c's idle
-  // readers; it is taken after m_CritSec is released, never with it. One
-  // condition per camera: a put wakes only that camera's readers, not every
-  // idle sender of the server.
+  // m_mxPut[c] guards m_putGeneration[c] and the call of the listener for
+  // camera c; it is taken after m_CritSec is released, never with it.
   std::mutex m_mxPut[MAX_NUM_OF_IPCAM];
-  std::condition_variable m_cvPut[MAX_NUM_OF_IPCAM];
   DWORD m_putGeneration[MAX_NUM_OF_IPCAM];
   // Written under every m_mxPut, read under the camera's.
   CLivePutListener* m_listener = nullptr;
