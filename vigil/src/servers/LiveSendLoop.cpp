@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "base/QvAssert.h"
 #include "base/utils.h"
 #include "servers/RTPSender.h"
 
