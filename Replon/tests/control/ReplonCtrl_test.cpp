@@ -149,7 +149,7 @@ TEST_F(ControlFixture, WordsReachTheViewer) {
       d.saveAvi = d.saveImage = d.print = d.backup = [](CViewerDlg&) {};
       SetViewerDialogs(std::move(d));
     }
-    ~QuietOutputs() { SetViewerDialogs(ViewerDialogs()); }
+    ~QuietOutputs() { SetViewerDialogs(BuiltInViewerDialogs()); }
   } quiet;
   CReplonCtrl* c = Make();
   ASSERT_EQ(c->CreateControlWindow(800, 600), 0);
@@ -212,7 +212,6 @@ TEST_F(ControlFixture, WordsReachTheViewer) {
   ASSERT_TRUE(Call(*c, "SeekToPosition", {CtlValue::String("SLIDER_PLAY"), CtlValue::Long(1)}, &r));
   EXPECT_EQ(r.n, TRUE);
   ASSERT_TRUE(Call(*c, "LeavePage", {}));
-  SetViewerDialogs(BuiltInViewerDialogs());
 }
 
 TEST_F(ControlFixture, MethodsOfTheirOwn) {
