@@ -1,6 +1,8 @@
 #include "Vistel/control/ViewerSetupLinks.h"
 
 #include "Vistel/control/VistelCtrl.h"
+#include "Vistel/setup/CameraPage.h"
+#include "Vistel/setup/JoystickSetupPage.h"
 #include "Vistel/setup/SetupDlg.h"
 #include "Vistel/viewer/LiveViewerDlg.h"
 #include "clientkit/platform/UiServices.h"
@@ -33,6 +35,21 @@ void WireViewerSetup(CLiveViewerDlg& viewer, int instance) {
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     dlg->SetInstance(i);
     dlg->SetFeatures(SetupFeaturesOf(i));
+    dlg->SetPageFactory(CSetupDlg::kCameraTab, [](CSetupDlg& d) {
+      auto* page = new CCameraPage;
+      page->SetInstance(d.GetInstance());
+      return page;
+    });
+    dlg->SetPageFactory(CSetupDlg::kJoystickTab, [](CSetupDlg& d) {
+      auto* page = new CJoystickSetupPage;
+      page->SetViewer(d.Owner());
+      return page;
+    });
+    // Only a camera page that OK applied has changes to hand on.
+    dlg->SetProfileChangesSource([dlg] {
+      auto* page = qobject_cast<CCameraPage*>(dlg->GetPage(CSetupDlg::kCameraTab));
+      return page != nullptr ? page->GetAppliedChanges() : ProfileRequest();
+    });
     QObject::connect(dlg, &QDialog::finished, dlg, [dlg, done](int result) {
       const bool ok = result == QDialog::Accepted;
       done(ok ? clientkit::IDOK : clientkit::IDCANCEL, ok ? dlg->ProfileChanges() : ProfileRequest());

@@ -194,10 +194,10 @@ void CViewerSession::CancelServerReconnect(int serverId) {
 }
 
 void CViewerSession::ForgetPendingServers() {
-  if (m_pServers == nullptr) return;
-  std::vector<int> ids;
-  m_pServers->GetServerIds(ids);
-  for (int id : ids) CancelServerReconnect(id);
+  // Only the pending ones: cancelling resets a server's items, which would
+  // leave the cameras that play unknown to the viewer (and a profile
+  // chosen in the setup dialog without a camera to reconnect).
+  for (int id : PendingServers()) CancelServerReconnect(id);
 }
 
 // ------------------------------------------------------------ login worker

@@ -2,19 +2,23 @@
 // lists the recorder's cameras with the profiles it reports, a camera with
 // one profile offers no choice, Cancel leaves every camera as it was, and
 // OK with another profile for a playing camera makes the viewer reconnect
-// it, the recorder's live session then carrying the new profile.
+// it, the recorder's live session then carrying the new profile; the same
+// through the setup dialog that the viewer's Config opens.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
 
 #include <fstream>
 #include <memory>
 
+#include "Vistel/control/ViewerSetupLinks.h"
+#include "Vistel/control/VistelCtrl.h"
 #include "Vistel/live/LiveView.h"
 #include "Vistel/live/SoundDevice.h"
 #include "Vistel/model/InstanceLinks.h"
@@ -22,6 +26,7 @@
 #include "Vistel/model/RemoteServerMgr.h"
 #include "Vistel/model/TreeItemMgr.h"
 #include "Vistel/setup/CameraPage.h"
+#include "Vistel/setup/SetupDlg.h"
 #include "Vistel/tests/recorder/ViewerRecorderSupport.h"
 #include "Vistel/viewer/LiveViewerDlg.h"
 #include "Vistel/viewer/MultiTree.h"
@@ -75,64 +80,91 @@ std::vector<std::string> Entries(CCameraPage& page) {
 
 }  // namespace
 
-TEST(CameraPageRecorder, ListsTheRecordersProfilesAndOkReconnectsAPlayingCameraWithItsNewProfile) {
-  clienttest::EnsureQtApp();
-  CRecorderRig rig(120);
-  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
-  rig.AddCamera(1, Transport::kTcp, rig.AddServer());
-  rig.AddCamera(2, Transport::kTcp, rig.AddServer());
-  rig.WriteConfig();
-  // The first camera's sub-streams give it three profiles; the second has one.
-  std::ofstream(rig.root.Path("/etc/nvr/dualstreaming.ini")) << "[Camera01]\nEnable=1\n";
-  ASSERT_TRUE(rig.daemon.StartServing({"VIGIL_TEST_SUPERVISION_DIVISOR=4"})) << rig.daemon.Output();
-  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0, 1})) << rig.daemon.Output();
+// The daemon recording two fake cameras, the first with three profiles and
+// the second with one, and a viewer of the instance playing both through
+// the relay.
+class CameraPageRecorder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clienttest::EnsureQtApp();
+    if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+    rig.AddCamera(1, Transport::kTcp, rig.AddServer());
+    rig.AddCamera(2, Transport::kTcp, rig.AddServer());
+    rig.WriteConfig();
+    // The first camera's sub-streams give it three profiles; the second has one.
+    std::ofstream(rig.root.Path("/etc/nvr/dualstreaming.ini")) << "[Camera01]\nEnable=1\n";
+    ASSERT_TRUE(rig.daemon.StartServing({"VIGIL_TEST_SUPERVISION_DIVISOR=4"})) << rig.daemon.Output();
+    ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0, 1})) << rig.daemon.Output();
+    started = true;
 
-  ck::CMessageLoop loop;
-  SetSoundDeviceForTest(nullptr);
-  CLiveView engine;
-  engine.Initialize(1);
-  engine.Start();
-  CRemoteServerMgr mgr;
-  mgr.SetInstance(kInstance);
-  CTreeItemMgr items;
-  CRelay relay(rig.daemon.livePort);
-  SetInstanceEngine(kInstance, &engine);
-  SetInstanceServerMgr(kInstance, &mgr);
-  SetInstanceTreeItemMgr(kInstance, &items);
-  {
-    CRemoteServer record("127.0.0.1");
-    record.m_nServerId = 1;
-    record.m_strName = "NVR";
-    record.m_nPort = relay.Port();
-    mgr.AddServer(record);
+    SetSoundDeviceForTest(nullptr);
+    engine.Initialize(1);
+    engine.Start();
+    mgr.SetInstance(kInstance);
+    relay = std::make_unique<CRelay>(rig.daemon.livePort);
+    SetInstanceEngine(kInstance, &engine);
+    SetInstanceServerMgr(kInstance, &mgr);
+    SetInstanceTreeItemMgr(kInstance, &items);
+    {
+      CRemoteServer record("127.0.0.1");
+      record.m_nServerId = 1;
+      record.m_strName = "NVR";
+      record.m_nPort = relay->Port();
+      mgr.AddServer(record);
+    }
+    int result = -1;
+    ASSERT_TRUE(mgr.LoginServer(1, "viewer", "secret", result));
+    ASSERT_EQ(result, 0) << rig.daemon.Output();
+    dlg = std::make_unique<CLiveViewerDlg>();
+    dlg->SetMgrIndex(kInstance);
+    dlg->m_nDeferLogin = 1;
+    dlg->m_nInitialLayout = 1;
+    dlg->SetClientRect(0, 0, 320, 240);
+    ASSERT_TRUE(dlg->Create(102, 0));
+    dlg->Cameras().RefreshServerCameras(1);
+    std::vector<int> cameras;
+    ASSERT_TRUE(mgr.GetCameraNameList(1, names, cameras));
+    ASSERT_GE(cameras.size(), 2u);
+    first = cameras[0];
+    second = cameras[1];
+    dlg->Cameras().OnConnectAll();
+    ASSERT_TRUE(PumpUntil(loop, [&] { return mgr.GetCameraState(1, first) == 1 && mgr.GetCameraState(1, second) == 1; },
+                          60000))
+        << rig.daemon.Output();
+    ASSERT_TRUE(SetupAnswered(relay->Traffic(), Stream(first), "Original")) << Setups(relay->Traffic());
   }
-  int result = -1;
-  ASSERT_TRUE(mgr.LoginServer(1, "viewer", "secret", result));
-  ASSERT_EQ(result, 0) << rig.daemon.Output();
-  auto dlg = std::make_unique<CLiveViewerDlg>();
-  dlg->SetMgrIndex(kInstance);
-  dlg->m_nDeferLogin = 1;
-  dlg->m_nInitialLayout = 1;
-  dlg->SetClientRect(0, 0, 320, 240);
-  ASSERT_TRUE(dlg->Create(102, 0));
-  dlg->Cameras().RefreshServerCameras(1);
-  std::vector<std::string> names;
-  std::vector<int> cameras;
-  ASSERT_TRUE(mgr.GetCameraNameList(1, names, cameras));
-  ASSERT_GE(cameras.size(), 2u);
-  const int first = cameras[0], second = cameras[1];
+  void TearDown() override {
+    engine.Uninitialize();
+    dlg.reset();
+    SetInstanceEngine(kInstance, nullptr);
+    SetInstanceServerMgr(kInstance, nullptr);
+    SetInstanceTreeItemMgr(kInstance, nullptr);
+    if (!started) return;
+    rig.daemon.Signal(SIGINT);
+    EXPECT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
+  }
+
   // The camera's stream address without its profile.
-  auto stream = [&](int camera) {
+  std::string Stream(int camera) {
     std::string uri;
     mgr.GetCameraText(1, camera, uri);
     return uri.substr(0, uri.rfind('_'));
-  };
-  dlg->Cameras().OnConnectAll();
-  ASSERT_TRUE(PumpUntil(loop, [&] { return mgr.GetCameraState(1, first) == 1 && mgr.GetCameraState(1, second) == 1; },
-                        60000))
-      << rig.daemon.Output();
-  ASSERT_TRUE(SetupAnswered(relay.Traffic(), stream(first), "Original")) << Setups(relay.Traffic());
+  }
+  std::string Traffic() { return relay->Traffic(); }
 
+  CRecorderRig rig{120};
+  bool started = false;
+  ck::CMessageLoop loop;
+  CLiveView engine;
+  CRemoteServerMgr mgr;
+  CTreeItemMgr items;
+  std::unique_ptr<CRelay> relay;
+  std::unique_ptr<CLiveViewerDlg> dlg;
+  std::vector<std::string> names;
+  int first = -1, second = -1;
+};
+
+TEST_F(CameraPageRecorder, ListsTheRecordersProfilesAndOkReconnectsAPlayingCameraWithItsNewProfile) {
   {
     // The tree: the recorder with every camera it lists, in its order.
     auto page = OpenPage();
@@ -173,22 +205,53 @@ TEST(CameraPageRecorder, ListsTheRecordersProfilesAndOkReconnectsAPlayingCameraW
   const ProfileRequest applied = page->GetAppliedChanges();
   EXPECT_EQ(applied, (ProfileRequest{{1, {{first, "Low"}}}}));
   ck::SendMessage(dlg->GetSafeHwnd(), kProfileChangeMessage, reinterpret_cast<ck::WPARAM>(&applied), 0);
-  EXPECT_TRUE(PumpUntil(loop, [&] { return SetupAnswered(relay.Traffic(), stream(first), "Low"); }, 30000))
-      << Setups(relay.Traffic());
+  EXPECT_TRUE(PumpUntil(loop, [&] { return SetupAnswered(Traffic(), Stream(first), "Low"); }, 30000))
+      << Setups(Traffic());
   // The viewer holds a channel for it again (the fake cameras send no
   // sub-stream pictures, so it stays connecting).
   EXPECT_NE(mgr.GetCameraState(1, first), 0);
   EXPECT_GE(mgr.GetCameraChannel(1, first), 0);
-  EXPECT_FALSE(SetupAnswered(relay.Traffic(), stream(first), "Minimum")) << "the cancelled choice never went out";
+  EXPECT_FALSE(SetupAnswered(Traffic(), Stream(first), "Minimum")) << "the cancelled choice never went out";
   mgr.GetActiveProfile(1, first, active, autoOn);
   EXPECT_EQ(active, "Low");
 
   page.reset();
-  engine.Uninitialize();
-  dlg.reset();
-  SetInstanceEngine(kInstance, nullptr);
-  SetInstanceServerMgr(kInstance, nullptr);
-  SetInstanceTreeItemMgr(kInstance, nullptr);
-  rig.daemon.Signal(SIGINT);
-  EXPECT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
+}
+
+// Config opens the setup dialog with the camera tab on the recorder; its
+// OK reconnects a playing camera with the profile chosen there (opening the
+// dialog leaves the playing cameras known to the viewer).
+TEST_F(CameraPageRecorder, ConfigsCameraTabReconnectsAPlayingCameraOnOk) {
+  if (InstanceFeatures.size() <= static_cast<size_t>(kInstance)) InstanceFeatures.resize(static_cast<size_t>(kInstance) + 1);
+  InstanceFeatureSet features;
+  features.CameraPage = 1;
+  InstanceFeatures[static_cast<size_t>(kInstance)] = features;
+  WireViewerSetup(*dlg, kInstance);
+  dlg->Config();
+  auto* setup = dlg->GetWindow()->findChild<CSetupDlg*>();
+  ASSERT_NE(setup, nullptr);
+  QTabBar* bar = setup->Tabs()->TabBar();
+  ASSERT_EQ(bar->tabText(1), " Camera ");
+  QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(1).center());
+  auto* page = qobject_cast<CCameraPage*>(setup->GetPage(CSetupDlg::kCameraTab));
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->Tree()->topLevelItemCount(), 1);
+  EXPECT_EQ(page->Tree()->topLevelItem(0)->text(0), "NVR");
+  EXPECT_EQ(page->Tree()->topLevelItem(0)->childCount(), static_cast<int>(names.size()));
+  Select(*page, first);
+  EXPECT_EQ(Entries(*page), (std::vector<std::string>{"Original", "Low", "Minimum"}));
+  Choose(*page, "Minimum");
+  ProfileRequest handed;
+  QObject::connect(setup, &QDialog::finished, [&](int) { handed = setup->ProfileChanges(); });
+  QTest::mouseClick(setup->OkButton(), Qt::LeftButton);
+  EXPECT_EQ(handed, (ProfileRequest{{1, {{first, "Minimum"}}}}));
+  EXPECT_FALSE(dlg->IsSetupOpen());
+  EXPECT_TRUE(PumpUntil(loop, [&] { return SetupAnswered(Traffic(), Stream(first), "Minimum"); }, 30000))
+      << Setups(Traffic());
+  std::string active;
+  bool autoOn = true;
+  mgr.GetActiveProfile(1, first, active, autoOn);
+  EXPECT_EQ(active, "Minimum");
+  EXPECT_GE(mgr.GetCameraChannel(1, first), 0);
+  InstanceFeatures[static_cast<size_t>(kInstance)] = InstanceFeatureSet();
 }

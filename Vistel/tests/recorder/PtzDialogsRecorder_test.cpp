@@ -74,7 +74,8 @@ TEST(PtzDialogsRecorder, PresetNameAndPatrolGroupsComeBackAndNoDevicesShowEmpty)
   clienttest::CRecordingUiServices ui;
   CRecorderRig rig(90);
   if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
-  KeepPresets(rig.AddCamera(1, Transport::kTcp, rig.AddServer()));
+  vivotest::CVivoFakeCamera* cam0 = &rig.AddCamera(1, Transport::kTcp, rig.AddServer());
+  KeepPresets(*cam0);
   rig.WriteConfig();
   // The viewer account may steer cameras and switch outputs.
   vigiltest::WriteFile(rig.root.Path("/etc/nvr/access"), "viewer;1,2,3,4,5,6,7,8,9;1,2,3,4,5,6,7,8,9;1;1\n");
@@ -108,15 +109,17 @@ TEST(PtzDialogsRecorder, PresetNameAndPatrolGroupsComeBackAndNoDevicesShowEmpty)
   QTest::keyClicks(preset.NameEdit(), "Door");
   QTest::mouseClick(preset.OkButton(), Qt::LeftButton);
   // This camera takes UTF-8 names: the viewer sends them as "%XX" bytes,
-  // and that is the text the recorder keeps and reads back.
+  // the recorder passes them on as they are, and the name the camera keeps
+  // comes back.
   std::string name;
   EXPECT_TRUE(viewerrectest::PumpUntil(loop, [&] {
     mgr.QueryPTZPresets(1, cam);
-    return mgr.IsPresetSet(1, cam, 0) && mgr.GetPresetName(1, cam, 0, name) && UrlDecode(name) == "Door";
+    return mgr.IsPresetSet(1, cam, 0) && mgr.GetPresetName(1, cam, 0, name) && name == "Door";
   }, 10000)) << "read back: '" << name << "'\n" << rig.daemon.Output();
+  EXPECT_NE(cam0->Wire().find("addpos=%44%6F%6F%72"), std::string::npos) << cam0->Wire();
 
   // The patrol dialog, run as the viewer runs it: "Door" into group 2,
-  // named "Night", then OK.
+  // named "Night shift", then OK.
   bool driven = false;
   QTimer::singleShot(0, [&] {
     auto* dlg = qobject_cast<CPTZPatrolDlg*>(QApplication::activeModalWidget());
@@ -126,7 +129,7 @@ TEST(PtzDialogsRecorder, PresetNameAndPatrolGroupsComeBackAndNoDevicesShowEmpty)
     if (dlg->PresetList()->topLevelItemCount() > 0) dlg->PresetList()->topLevelItem(0)->setSelected(true);
     QTest::mouseClick(dlg->AddButton(), Qt::LeftButton);
     dlg->NameEdit()->selectAll();
-    QTest::keyClicks(dlg->NameEdit(), "Night");
+    QTest::keyClicks(dlg->NameEdit(), "Night shift");
     QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
   });
   // "Set Patrol" is offered for a camera playing on a channel.
@@ -141,7 +144,7 @@ TEST(PtzDialogsRecorder, PresetNameAndPatrolGroupsComeBackAndNoDevicesShowEmpty)
   EXPECT_EQ(patrol.ActiveGroupIndex, 0) << "the recorder's first group was active already";
   EXPECT_EQ(patrol.Group[1].PointCount, 1);
   EXPECT_EQ(patrol.Group[1].PresetPoint[0], 0);
-  EXPECT_EQ(std::string(patrol.Group[1].Name), "Night");
+  EXPECT_EQ(std::string(patrol.Group[1].Name), "Night shift");
 
   // The daemon offers no I/O devices yet: both groups stay empty, and
   // polling goes on without them.

@@ -1,13 +1,16 @@
 // PTZ of the viewer window against the real vigil daemon on loopback: a
-// fake Vivotek speed dome records the moves each skin button asks for,
-// the recorder answers every press and release, the focus menu's command
-// reaches the camera, and a lens position changed on the recorder comes
-// back to the viewer as the camera's fisheye mount.
+// fake Vivotek speed dome records the moves each skin button asks for, of
+// the window and of the page through vistel-host; the recorder answers
+// every press and release, the focus menu's command reaches the camera,
+// and a lens position changed on the recorder comes back to the viewer as
+// the camera's fisheye mount.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <QApplication>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "Vistel/model/RemoteServer.h"
 #include "Vistel/model/RemoteServerMgr.h"
 #include "Vistel/model/TreeItemMgr.h"
+#include "Vistel/tests/control/HostProcess.h"
 #include "Vistel/tests/recorder/ViewerRecorderSupport.h"
 #include "Vistel/viewer/LiveViewerDlg.h"
 #include "Vistel/viewer/QvScreenWnd.h"
@@ -50,31 +54,66 @@ size_t Count(const std::string& text, const std::string& what, size_t from) {
   return n;
 }
 
-}  // namespace
-
-TEST(ViewerPtzRecorder, SkinButtonsFocusAndLensPositionThroughTheRecorder) {
-  clienttest::EnsureQtApp();
-  CRecorderRig rig(60);
-  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+// Channel 1: a speed dome of the 8000 series (pan, tilt, zoom and focus)
+// that answers every PTZ request; the rig's account may steer it.
+vivotest::CVivoFakeCamera& AddDome(CRecorderRig& rig) {
   const int server = rig.AddServer();
   vivotest::CVivoFakeCamera& cam = rig.AddCamera(1, Transport::kTcp, server);
-  // A speed dome of the 8000 series: pan, tilt, zoom and focus.
   cam.Answer("/cgi-bin/sysinfo.cgi",
              camkittest::HttpAnswer(200, "OK",
                                     "Model=SD81X1-VVTK-0100a\r\nRTSPPort=" + std::to_string(rig.Server(server).Port()) +
                                         "\r\nPTZEnabled=61\r\n"));
   cam.Answer(kCamCtrl, camkittest::HttpAnswer(200, "OK", ""));
   rig.WriteConfig();
-  {
-    std::string ini = vigiltest::ReadFile(rig.root.Path("/etc/nvr/camera.ini"));
-    const size_t at = ini.find("ModelName=IP8161");
-    ASSERT_NE(at, std::string::npos);
-    ini.replace(at, std::strlen("ModelName=IP8161"), "ModelName=SD81X1");
-    vigiltest::WriteFile(rig.root.Path("/etc/nvr/camera.ini"), ini);
-    // The rig's account, with the right to steer cameras.
-    vigiltest::WriteFile(rig.root.Path("/etc/nvr/access"), "viewer;1,2,3,4,5,6,7,8,9;1,2,3,4,5,6,7,8,9;1;0\n");
-    vigiltest::WriteFile(rig.root.Path("/etc/nvr/lenssetting.ini"), "[Camera01]\nEnable=0\nCameraPosition=Wall\n");
-  }
+  std::string ini = vigiltest::ReadFile(rig.root.Path("/etc/nvr/camera.ini"));
+  const size_t at = ini.find("ModelName=IP8161");
+  EXPECT_NE(at, std::string::npos);
+  if (at != std::string::npos) ini.replace(at, std::strlen("ModelName=IP8161"), "ModelName=SD81X1");
+  vigiltest::WriteFile(rig.root.Path("/etc/nvr/camera.ini"), ini);
+  vigiltest::WriteFile(rig.root.Path("/etc/nvr/access"), "viewer;1,2,3,4,5,6,7,8,9;1,2,3,4,5,6,7,8,9;1;0\n");
+  vigiltest::WriteFile(rig.root.Path("/etc/nvr/lenssetting.ini"), "[Camera01]\nEnable=0\nCameraPosition=Wall\n");
+  return cam;
+}
+
+// Each skin button: its page member, the viewer's words on press and
+// release (null: none) and the dome's last request.
+struct SkinButton {
+  const char* member;
+  const char* button;
+  const char* press;
+  const char* release;
+  const char* move;
+};
+const SkinButton kButtons[] = {
+    {"PTZUp", "BUTTON_PTZ_UP", "TiltUp", "TiltStop", "move=up"},
+    {"PTZUpRight", "BUTTON_PTZ_UPRIGHT", "UpRight", "TiltPanStop", "move=right"},
+    {"PTZRight", "BUTTON_PTZ_RIGHT", "PanRight", "PanStop", "move=right"},
+    {"PTZDownRight", "BUTTON_PTZ_DOWNRIGHT", "DownRight", "TiltPanStop", "move=right"},
+    {"PTZDown", "BUTTON_PTZ_DOWN", "TiltDown", "TiltStop", "move=down"},
+    {"PTZDownLeft", "BUTTON_PTZ_DOWNLEFT", "DownLeft", "TiltPanStop", "move=left"},
+    {"PTZLeft", "BUTTON_PTZ_LEFT", "PanLeft", "PanStop", "move=left"},
+    {"PTZUpLeft", "BUTTON_PTZ_UPLEFT", "UpLeft", "TiltPanStop", "move=left"},
+    {"PTZZoomTele", "BUTTON_PTZ_ZOOM_TELE", "ZoomTele", "ZoomStop", "zoom=tele"},
+    {"PTZZoomWide", "BUTTON_PTZ_ZOOM_WIDE", "ZoomWide", "ZoomStop", "zoom=wide"},
+    {"PTZHome", "BUTTON_PTZ_HOME", "Home", nullptr, "move=home"},
+};
+
+// Whether the traffic since from holds the press word once, the release
+// word once and a 200 answer for each.
+bool WordsAnswered(const std::string& traffic, size_t from, const SkinButton& b) {
+  const size_t words = b.release != nullptr ? 2 : 1;
+  return Count(traffic, std::string("Control: ") + b.press + "\r\n", from) == 1 &&
+         (b.release == nullptr || Count(traffic, std::string("Control: ") + b.release + "\r\n", from) == 1) &&
+         Count(traffic, " 200 OK", from) >= words;
+}
+
+}  // namespace
+
+TEST(ViewerPtzRecorder, SkinButtonsFocusAndLensPositionThroughTheRecorder) {
+  clienttest::EnsureQtApp();
+  CRecorderRig rig(60);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  vivotest::CVivoFakeCamera& cam = AddDome(rig);
   ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
   ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
 
@@ -138,36 +177,13 @@ TEST(ViewerPtzRecorder, SkinButtonsFocusAndLensPositionThroughTheRecorder) {
 
     // Each button pressed and released as the page does: the recorder
     // answers both words with 200, the dome logs the move.
-    const struct {
-      const char* button;
-      const char* press;
-      const char* release;  // null: none
-      const char* move;     // the camera's last request
-    } buttons[] = {
-        {"BUTTON_PTZ_UP", "TiltUp", "TiltStop", "move=up"},
-        {"BUTTON_PTZ_UPRIGHT", "UpRight", "TiltPanStop", "move=right"},
-        {"BUTTON_PTZ_RIGHT", "PanRight", "PanStop", "move=right"},
-        {"BUTTON_PTZ_DOWNRIGHT", "DownRight", "TiltPanStop", "move=right"},
-        {"BUTTON_PTZ_DOWN", "TiltDown", "TiltStop", "move=down"},
-        {"BUTTON_PTZ_DOWNLEFT", "DownLeft", "TiltPanStop", "move=left"},
-        {"BUTTON_PTZ_LEFT", "PanLeft", "PanStop", "move=left"},
-        {"BUTTON_PTZ_UPLEFT", "UpLeft", "TiltPanStop", "move=left"},
-        {"BUTTON_PTZ_ZOOM_TELE", "ZoomTele", "ZoomStop", "zoom=tele"},
-        {"BUTTON_PTZ_ZOOM_WIDE", "ZoomWide", "ZoomStop", "zoom=wide"},
-        {"BUTTON_PTZ_HOME", "Home", nullptr, "move=home"},
-    };
-    for (const auto& b : buttons) {
+    for (const SkinButton& b : kButtons) {
       cam.ClearLog();
       const size_t from = relay.Traffic().size();
       dlg.OnButtonDown(b.button);
       dlg.OnButtonUp(b.button);
-      const size_t words = b.release != nullptr ? 2 : 1;
-      EXPECT_TRUE(PumpUntil(loop, [&] {
-        const std::string t = relay.Traffic();
-        return Count(t, std::string("Control: ") + b.press + "\r\n", from) == 1 &&
-               (b.release == nullptr || Count(t, std::string("Control: ") + b.release + "\r\n", from) == 1) &&
-               Count(t, " 200 OK", from) >= words;
-      }, 10000)) << b.button << "\n" << relay.Traffic().substr(from);
+      EXPECT_TRUE(PumpUntil(loop, [&] { return WordsAnswered(relay.Traffic(), from, b); }, 10000))
+          << b.button << "\n" << relay.Traffic().substr(from);
       EXPECT_TRUE(PumpUntil(loop, [&] {
         const auto m = Moves(cam);
         return !m.empty() && m.back().find(b.move) != std::string::npos;
@@ -210,6 +226,56 @@ TEST(ViewerPtzRecorder, SkinButtonsFocusAndLensPositionThroughTheRecorder) {
   SetInstanceServerMgr(instance, nullptr);
   SetInstanceTreeItemMgr(instance, nullptr);
   mgr.RemoveAllServers();
+  rig.daemon.Signal(SIGINT);
+  EXPECT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
+}
+
+// The same buttons as the page presses them through vistel-host: logged in
+// and playing from the page's parameters, each member with 1 and then 0
+// sends the button's word and its stop, both answered 200, and the dome
+// logs the move.
+TEST(ViewerPtzRecorder, SkinButtonsThroughTheHost) {
+  CRecorderRig rig(90);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  vivotest::CVivoFakeCamera& cam = AddDome(rig);
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+  CRelay relay(rig.daemon.livePort);
+
+  controltest::CHostProcess host;
+  ASSERT_TRUE(host.Start({"--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(relay.Port()), "--param",
+                          "UserName=viewer", "--param", "Password=secret", "--param", "ConnAllFromParam=1",
+                          "--param", "ViewType=1"}));
+  // The selected pane's camera plays and offers pan and tilt.
+  std::vector<std::string> seen;
+  const std::string enabled = host.ReadUntil(R"({"event":"EnablePTZControl","dispid":1,"args":[true,true,)", &seen, 120000);
+  ASSERT_FALSE(enabled.empty()) << rig.daemon.Output();
+  int id = 0;
+  auto call = [&](const SkinButton& b, int down) {
+    ++id;
+    const std::string head = "{\"id\":" + std::to_string(id) + ",";
+    EXPECT_TRUE(host.Send(head + "\"member\":\"" + b.member + "\",\"args\":[" + std::to_string(down) + "]}"));
+    EXPECT_EQ(host.ReadUntil(head, nullptr, 30000), head + "\"ok\":true,\"result\":null}") << b.member;
+  };
+  for (const SkinButton& b : kButtons) {
+    cam.ClearLog();
+    const size_t from = relay.Traffic().size();
+    call(b, 1);
+    call(b, 0);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!WordsAnswered(relay.Traffic(), from, b) && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(WordsAnswered(relay.Traffic(), from, b)) << b.member << "\n" << relay.Traffic().substr(from);
+    EXPECT_TRUE(cam.WaitCount(kCamCtrl, 1, 10000)) << b.member;
+    const auto moves = Moves(cam);
+    EXPECT_TRUE(!moves.empty() && moves.back().find(b.move) != std::string::npos) << b.member << ": " << cam.Wire();
+  }
+  ++id;
+  ASSERT_TRUE(host.Send("{\"id\":" + std::to_string(id) + ",\"member\":\"LeavePage\"}"));
+  host.ReadUntil("{\"id\":" + std::to_string(id) + ",", nullptr, 30000);
+  int code = -1;
+  EXPECT_TRUE(host.WaitExit(60000, &code));
+  EXPECT_EQ(code, 0);
   rig.daemon.Signal(SIGINT);
   EXPECT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
 }

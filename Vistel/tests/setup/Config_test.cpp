@@ -1,5 +1,6 @@
 // Config: the viewer opens its instance's setup dialog, with the instance's
-// switches, applies it only after OK and restarts auto-scan either way.
+// switches and its camera and joystick pages, applies it only after OK and
+// restarts auto-scan either way.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -9,10 +10,18 @@
 #include <algorithm>
 
 #include "Vistel/control/ViewerSetupLinks.h"
+#include "Vistel/joystick/JoystickFunctionMapping.h"
+#include "Vistel/setup/CameraPage.h"
+#include "Vistel/setup/JoystickSetupPage.h"
+#include "Vistel/tests/joystick/VirtualJoystick.h"
 #include "Vistel/tests/setup/SetupTestSupport.h"
+#include "Vistel/viewer/MultiTree.h"
+#include "Vistel/viewer/ViewerJoystick.h"
+#include "clientkit/ui/EditList.h"
 
 using namespace vistel;
 using setuptest::CViewerRig;
+using vistel_test::CVirtualJoystick;
 
 namespace {
 
@@ -88,5 +97,48 @@ TEST(Config, OpensTheInstancesSetupDialogAndAppliesOnlyAfterOk) {
   // A dialog still open when the viewer goes goes with it.
   r.viewer.Config();
   EXPECT_NE(OpenDialog(r), nullptr);
+  setuptest::PutEntry(InstanceFeatures, CViewerRig::kInstance, InstanceFeatureSet());
+}
+
+TEST(Config, TheCameraAndJoystickTabsAreThePagesOfTheRecorderAndTheController) {
+  CVirtualJoystick pad("Pad", 12);
+  ASSERT_TRUE(pad.Ok());
+  CViewerRig r;
+  ASSERT_TRUE(r.created);
+  InstanceFeatureSet features;
+  features.CameraPage = features.OSDPage = features.JoystickPage = features.NotifyCameraEvent = 1;
+  setuptest::PutEntry(InstanceFeatures, CViewerRig::kInstance, features);
+  WireViewerSetup(r.viewer, CViewerRig::kInstance);
+
+  r.viewer.Config();
+  CSetupDlg* dlg = OpenDialog(r);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(Labels(*dlg), (std::vector<std::string>{" General ", " Camera ", " OSD ", " Monitor Display ",
+                                                    " Notification ", " Joystick "}));
+  // The camera tab shows the instance's recorder with its cameras.
+  auto* cameras = qobject_cast<CCameraPage*>(dlg->GetPage(CSetupDlg::kCameraTab));
+  ASSERT_NE(cameras, nullptr);
+  ASSERT_EQ(cameras->Tree()->topLevelItemCount(), 1);
+  EXPECT_EQ(cameras->Tree()->topLevelItem(0)->text(0), "R1");
+  EXPECT_EQ(cameras->Tree()->topLevelItem(0)->childCount(), 4);
+  for (int id = 0; id < 4; ++id) EXPECT_NE(cameras->CameraItem(id), nullptr) << id;
+  // The joystick tab edits the viewer's controller; OK keeps its table in
+  // the viewer's settings file.
+  auto* joystick = qobject_cast<CJoystickSetupPage*>(dlg->GetPage(CSetupDlg::kJoystickTab));
+  ASSERT_NE(joystick, nullptr);
+  ASSERT_EQ(joystick->List()->GetItemCount(), 12);
+  const std::string pick = "Toggle Full Screen";
+  joystick->List()->OnEndLabelEdit(2, 1, &pick, 7);
+  QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
+  EXPECT_EQ(OpenDialog(r), nullptr);
+  int function = 0, parameter = 0;
+  ASSERT_TRUE(r.viewer.Joystick().Mapping().Get(2, function, parameter));
+  EXPECT_EQ(function, 7);
+  JoystickGuid guid;
+  std::vector<std::pair<int, int>> buttons;
+  ASSERT_TRUE(r.Reread()->LoadJoystick(guid, buttons));
+  ASSERT_EQ(buttons.size(), 12u);
+  EXPECT_EQ(buttons[2], std::make_pair(7, -1));
+  EXPECT_EQ(InstanceGuidText(guid), InstanceGuidText(r.viewer.Joystick().Input().GetInstanceGuid(0)));
   setuptest::PutEntry(InstanceFeatures, CViewerRig::kInstance, InstanceFeatureSet());
 }

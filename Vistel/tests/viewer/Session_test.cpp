@@ -245,6 +245,21 @@ TEST_F(Session, StoppingTheWorkerCancelsTheQuestionItWaitsOn) {
   EXPECT_FALSE(session->IsWorkerRunning());
 }
 
+// Before the setup dialog only a pending server is taken off the list:
+// the items of a server that plays stay as they are.
+TEST_F(Session, ForgettingPendingServersLeavesTheOthersItems) {
+  Make();
+  session->ForgetPendingServers();
+  EXPECT_TRUE(TakeLog().empty()) << "not pending: nothing reset";
+  peer.Push(QvspReplyHead("QVSP/1.0 200 OK", {}));
+  session->OnServerKicked(1, kKickedByRecorder);
+  ASSERT_EQ(session->PendingServers(), std::vector<int>{1});
+  TakeLog();
+  session->ForgetPendingServers();
+  EXPECT_TRUE(session->PendingServers().empty());
+  EXPECT_EQ(TakeLog(), std::vector<std::string>{"reset items 1"});
+}
+
 TEST_F(Session, LogoutAndACancelledLogin) {
   Make();
   peer.Push(QvspReplyHead("QVSP/1.0 200 OK", {}));

@@ -192,7 +192,8 @@ void ParsePatrolBody(const QvString& body, CPTZSettings::PatrolOpt& opt) {
     ReadPatrolInt(body, GroupKey(g, "NextPoint:"), group.NextPoint);
     QvString name;
     const std::string nameKey = GroupKey(g, "Name:");
-    if (!GetOptionAsString(body, nameKey.c_str(), name)) {
+    // The whole line: viewers name groups with blanks ("Night shift").
+    if (!GetOptionAsStringLine(body, nameKey.c_str(), name)) {
       QV_ASSERT_FAILF("patrol key %s missing", nameKey.c_str());
     } else if (name.size() < sizeof(group.Name)) {
       snprintf(group.Name, sizeof(group.Name), "%s", name.c_str());

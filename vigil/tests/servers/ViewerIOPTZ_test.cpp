@@ -306,13 +306,14 @@ TEST_F(ViewerTest, PatrolSettingUpload) {
   };
   std::string body = "bEnable: 1\r\nActiveGroupIndex: 2\r\nEventTriggerGroupIndex: 3\r\nMaxPatrolGroup: 6\r\n"
                      "MaxPatrolPoint: 2\r\n";
+  const std::string names[6] = {"G0", std::string(32, 'n'), "Night shift; gate 2", "G3", "G4", "G5"};
   for (int g = 0; g < 6; ++g) {
     char group[16];
     snprintf(group, sizeof(group), "Group%03d", g);
     const std::string p = group;
     body += p + "_PstPt000: " + std::to_string(10 + g) + "\r\n" + p + "_PstPt001: " + std::to_string(20 + g) + "\r\n" + p +
             "_PointCount: 2\r\n" + p + "_Period: " + std::to_string(30 + g) + "\r\n" + p + "_PreTime: 0\r\n" + p +
-            "_NextPoint: 1\r\n" + p + "_Name: " + (g == 1 ? std::string(32, 'n') : "G" + std::to_string(g)) + "\r\n";
+            "_NextPoint: 1\r\n" + p + "_Name: " + names[g] + "\r\n";
   }
   EXPECT_EQ("QVSP/2.0 200 OK\r\nCSeq: 7\r\n\r\n", upload(body));
   CPTZSettings::PatrolOpt got;
@@ -332,6 +333,7 @@ TEST_F(ViewerTest, PatrolSettingUpload) {
   // A 32-character name is not stored.
   EXPECT_STREQ("G0", got.Group[0].Name);
   EXPECT_STREQ("", got.Group[1].Name);
+  EXPECT_STREQ("Night shift; gate 2", got.Group[2].Name) << "the whole line, blanks and all";
   EXPECT_STREQ("G3", got.Group[3].Name);
 
   // A body without "EventTriggerGroupIndex:" leaves -1; fresh options each time.

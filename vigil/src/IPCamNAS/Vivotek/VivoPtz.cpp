@@ -3,6 +3,7 @@
 // diagonal moves and for the continuous moves of joystick cameras, which
 // ask for the speeds first). Nothing is sent unless the channel is
 // connected.
+#include <cctype>
 #include <cstdio>
 #include <cstdarg>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "IPCamNAS/CamKit/CamText.h"
 #include "IPCamNAS/CamKit/CamTiming.h"
 #include "IPCamNAS/Vivotek/VivoHttpHelper.h"
 #include "IPCamNAS/Vivotek/VivoIPCam.h"
@@ -30,6 +32,31 @@ std::string Printf(const char* format, ...) {
   va_start(args, format);
   vsnprintf(out, sizeof(out), format, args);
   va_end(args);
+  return out;
+}
+
+// A preset name for the query. Viewers send the names of the UTF-8 models
+// as "%XX" bytes, which the camera decodes once: such escapes go as they
+// are, and every other byte but a letter or digit is encoded. Cut at 287
+// characters (a viewer's longest name), never inside an escape.
+std::string PresetQueryName(const std::string& name) {
+  const size_t kMax = 287;
+  std::string out;
+  for (size_t i = 0; i < name.size(); ++i) {
+    std::string unit;
+    if (name[i] == '%' && i + 2 < name.size() && isxdigit(static_cast<unsigned char>(name[i + 1])) &&
+        isxdigit(static_cast<unsigned char>(name[i + 2]))) {
+      unit = name.substr(i, 3);
+      i += 2;
+    } else {
+      const char one[2] = {name[i], '\0'};
+      char encoded[4];
+      ConvertHTTPString(one, encoded, sizeof(encoded), TRUE);
+      unit = encoded;
+    }
+    if (out.size() + unit.size() > kMax) break;
+    out += unit;
+  }
   return out;
 }
 
@@ -309,11 +336,12 @@ void CVivoIPCam::SetPreset(BYTE number, const char* name) {
     return;
   }
   const std::string text = name != nullptr && name[0] != '\0' ? std::string(name) : Printf("Preset %02d", number + 1);
-  snprintf(m_PresetName[number], sizeof(m_PresetName[number]), "%s", text.c_str());
-  // The name goes into the URL encoded, as for clearing: a blank or '&'
-  // would otherwise end the query.
-  char encoded[96];
-  ConvertHTTPString(m_PresetName[number], encoded, sizeof(encoded), TRUE);
+  // Encoded once: a blank or '&' would otherwise end the query. The slot
+  // holds the name as the camera keeps it, which recalling and clearing
+  // encode again.
+  const std::string query = PresetQueryName(text);
+  snprintf(m_PresetName[number], sizeof(m_PresetName[number]), "%s", CamPercentDecode(query.c_str()).c_str());
+  const char* encoded = query.c_str();
   const std::string url =
       m_ModelSeries == Series_3000
           ? Printf("/setup/ptcamera.cgi?addpos=%s", encoded)

@@ -141,6 +141,40 @@ TEST_F(VivoPtzTest, PresetNames) {
   EXPECT_EQ(wire.size(), std::string("/cgi-bin/viewer/recall.cgi?channel=0&recall=").size() + 93 + 1) << wire;
 }
 
+// Viewers send the names of the UTF-8 models as "%XX" bytes: those go to the
+// camera once encoded, as it decodes them once, and the slot holds the name
+// the camera keeps; the rest of a name is still made safe for the query.
+TEST_F(VivoPtzTest, PresetNamesAlreadyEncodedAreSentOnce) {
+  CVivoProbe newer;
+  newer.Aim("IP8161", m_cam.Port(), qvCamConnected);
+  const struct {
+    const char* given;
+    const char* wire;
+    const char* slot;
+  } cases[] = {
+      {"%44%6F%6F%72", "%44%6F%6F%72", "Door"},
+      {"%E6%9D%B1%e9%96%80", "%E6%9D%B1%e9%96%80", "\xE6\x9D\xB1\xE9\x96\x80"},
+      {"Gate A&B", "Gate%20A%26B", "Gate A&B"},
+      {"100% sure", "100%25%20sure", "100% sure"},
+      {"%4", "%254", "%4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    EXPECT_EQ(WireOf([&] { newer.SetPreset(4, c.given); }),
+              std::string("/cgi-bin/operator/preset.cgi?channel=0&addpos=") + c.wire + "\n");
+    EXPECT_STREQ(newer.Preset(4), c.slot);
+  }
+  newer.SetPreset(4, "%44%6F%6F%72");
+  EXPECT_EQ(WireOf([&] { newer.GoToPreset(4); }), "/cgi-bin/viewer/recall.cgi?channel=0&recall=Door\n");
+  // A long encoded name is cut between escapes, never inside one.
+  std::string long100;
+  for (int i = 0; i < 100; ++i) long100 += "%41";
+  const std::string wire = WireOf([&] { newer.SetPreset(5, long100.c_str()); });
+  const std::string sent = wire.substr(wire.find("addpos=") + 7);
+  EXPECT_EQ(sent.size() % 3, 1u) << sent;  // whole escapes and the line's end
+  EXPECT_EQ(std::string(newer.Preset(5)), std::string(63, 'A'));
+}
+
 TEST_F(VivoPtzTest, PresetSync) {
   CVivoProbe newer;
   newer.Aim("IP7161", m_cam.Port(), qvCamConnected);
