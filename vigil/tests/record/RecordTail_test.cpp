@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "base/QvMD5.h"
 #include "record/QvFileStream.h"
 #include "record/QvFileTail.h"
+#include "record/RecordDigest.h"
 #include "record/RecordFileReader.h"
 #include "record/RecordFileWriter.h"
 #include "record/RecordStoreCheck.h"
@@ -138,6 +140,30 @@ TEST(RecordTailTest, DigestMatchesAnIndependentComputationAndCoversEveryByte) {
     if (inDigest) continue;
     std::vector<std::string> findings;
     EXPECT_FALSE(CheckRecordFile(copy.c_str(), findings)) << "byte " << i;
+  }
+}
+
+// The fast digest hands over a state that finishes to the same bytes as the
+// portable one, whatever the pieces and wherever the last block stops.
+TEST(RecordTailTest, FastDigestFinishesLikeThePortableOne) {
+  const std::vector<std::vector<size_t>> cases = {
+      {}, {1}, {55}, {56}, {63}, {64}, {65}, {3, 61, 64, 1}, {100000, 7, 33}, {64 * 1024, 64 * 1024 + 5}};
+  for (const std::vector<size_t>& pieces : cases) {
+    CRecordDigest fast;
+    qv::MD5_CTX slow;
+    qv::MD5::MD5Init(&slow);
+    unsigned seed = 1;
+    for (size_t n : pieces) {
+      Bytes b(n);
+      for (BYTE& c : b) c = static_cast<BYTE>((seed = seed * 1103515245u + 12345u) >> 16);
+      fast.Update(b.data(), b.size());
+      qv::MD5::MD5Update(&slow, b.data(), static_cast<unsigned>(b.size()));
+    }
+    qv::MD5_CTX handed = fast.Context();
+    BYTE a[16], e[16];
+    qv::MD5::MD5Final(a, &handed);
+    qv::MD5::MD5Final(e, &slow);
+    EXPECT_EQ(0, memcmp(a, e, 16)) << "pieces " << pieces.size() << (pieces.empty() ? 0 : pieces[0]);
   }
 }
 
