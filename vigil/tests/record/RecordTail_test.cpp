@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <thread>
 
 #include "base/QvMD5.h"
 #include "record/QvFileStream.h"
@@ -143,28 +145,95 @@ TEST(RecordTailTest, DigestMatchesAnIndependentComputationAndCoversEveryByte) {
   }
 }
 
+namespace digesttest {
+
+Bytes Noise(size_t n, unsigned& seed) {
+  Bytes b(n);
+  for (BYTE& c : b) c = static_cast<BYTE>((seed = seed * 1103515245u + 12345u) >> 16);
+  return b;
+}
+
+std::string Finish(qv::MD5_CTX ctx) {
+  BYTE d[16];
+  qv::MD5::MD5Final(d, &ctx);
+  return std::string(reinterpret_cast<const char*>(d), 16);
+}
+
+}  // namespace digesttest
+
 // The fast digest hands over a state that finishes to the same bytes as the
-// portable one, whatever the pieces and wherever the last block stops.
+// portable one, whatever the pieces and wherever the last block stops, alone
+// and with up to nine files sharing the lanes, their pieces interleaved.
 TEST(RecordTailTest, FastDigestFinishesLikeThePortableOne) {
-  const std::vector<std::vector<size_t>> cases = {
-      {}, {1}, {55}, {56}, {63}, {64}, {65}, {3, 61, 64, 1}, {100000, 7, 33}, {64 * 1024, 64 * 1024 + 5}};
-  for (const std::vector<size_t>& pieces : cases) {
-    CRecordDigest fast;
-    qv::MD5_CTX slow;
-    qv::MD5::MD5Init(&slow);
-    unsigned seed = 1;
-    for (size_t n : pieces) {
-      Bytes b(n);
-      for (BYTE& c : b) c = static_cast<BYTE>((seed = seed * 1103515245u + 12345u) >> 16);
-      fast.Update(b.data(), b.size());
-      qv::MD5::MD5Update(&slow, b.data(), static_cast<unsigned>(b.size()));
+  const std::vector<std::vector<size_t>> cases = {{},
+                                                  {1},
+                                                  {55},
+                                                  {56},
+                                                  {63},
+                                                  {64},
+                                                  {65},
+                                                  {3, 61, 64, 1},
+                                                  {100000, 7, 33},
+                                                  {64 * 1024, 64 * 1024 + 5},
+                                                  {40000, 40000, 40000, 40000, 40000, 40000, 40000, 40000, 17},
+                                                  {300000, 1, 70000}};
+  for (size_t files : {1, 2, 8, 9}) {
+    for (const std::vector<size_t>& pieces : cases) {
+      std::vector<std::unique_ptr<CRecordDigest>> fast;
+      std::vector<qv::MD5_CTX> slow(files);
+      for (size_t f = 0; f < files; ++f) {
+        fast.emplace_back(new CRecordDigest);
+        qv::MD5::MD5Init(&slow[f]);
+      }
+      unsigned seed = 1;
+      for (size_t n : pieces) {
+        for (size_t f = 0; f < files; ++f) {
+          // Files of one case differ in length, so lanes run dry apart.
+          const Bytes b = digesttest::Noise(n + f * 4099 % (n + 1), seed);
+          fast[f]->Update(b.data(), b.size());
+          qv::MD5::MD5Update(&slow[f], b.data(), static_cast<unsigned>(b.size()));
+        }
+      }
+      for (size_t f = 0; f < files; ++f) {
+        EXPECT_EQ(digesttest::Finish(slow[f]), digesttest::Finish(fast[f]->Context()))
+            << files << " files, pieces " << pieces.size() << ", file " << f;
+      }
     }
-    qv::MD5_CTX handed = fast.Context();
-    BYTE a[16], e[16];
-    qv::MD5::MD5Final(a, &handed);
-    qv::MD5::MD5Final(e, &slow);
-    EXPECT_EQ(0, memcmp(a, e, 16)) << "pieces " << pieces.size() << (pieces.empty() ? 0 : pieces[0]);
   }
+}
+
+// Writers on their own threads share the lanes; each digest stays its own,
+// and a digest started over or destroyed while its blocks wait leaves none
+// behind in the lanes.
+TEST(RecordTailTest, FastDigestsOfManyThreadsStayTheirOwn) {
+  constexpr int kThreads = 6;
+  std::vector<std::string> got(kThreads), want(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &got, &want] {
+      unsigned seed = 77 + t;
+      {
+        CRecordDigest dropped;
+        const Bytes b = digesttest::Noise(70000, seed);
+        dropped.Update(b.data(), b.size());
+      }
+      CRecordDigest fast;
+      const Bytes junk = digesttest::Noise(90000, seed);
+      fast.Update(junk.data(), junk.size());
+      fast.Start();
+      qv::MD5_CTX slow;
+      qv::MD5::MD5Init(&slow);
+      for (int i = 0; i < 60; ++i) {
+        const Bytes b = digesttest::Noise(5000 + 977 * ((i + t) % 40), seed);
+        fast.Update(b.data(), b.size());
+        qv::MD5::MD5Update(&slow, b.data(), static_cast<unsigned>(b.size()));
+      }
+      got[t] = digesttest::Finish(fast.Context());
+      want[t] = digesttest::Finish(slow);
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(want[t], got[t]) << "thread " << t;
 }
 
 TEST(RecordTailTest, BothLoadersAgreeOnWrittenFiles) {
