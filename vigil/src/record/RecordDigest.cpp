@@ -247,6 +247,7 @@ void CRecordDigest::RunBlocks(Lane* const* lanes, const unsigned char* const* da
 
 CRecordDigest::CRecordDigest() : m_lane{}, m_inSet(false) {
   m_collected.reserve(kOfferBytes + kBlock);
+  m_waiting.reserve(kMaxWaitingBytes + kOfferBytes + kBlock);
   Start();
 }
 
@@ -272,10 +273,16 @@ void CRecordDigest::Start() {
 }
 
 void CRecordDigest::Update(const void* data, size_t n) {
-  if (data == nullptr || n == 0) return;
+  if (data == nullptr) return;
   const unsigned char* p = static_cast<const unsigned char*>(data);
-  m_collected.insert(m_collected.end(), p, p + n);
-  if (m_collected.size() >= kOfferBytes) Offer();
+  // A large frame goes in slices, so no buffer grows beyond its working size.
+  while (n > 0) {
+    const size_t take = std::min(n, kOfferBytes + kBlock - m_collected.size());
+    m_collected.insert(m_collected.end(), p, p + take);
+    p += take;
+    n -= take;
+    if (m_collected.size() >= kOfferBytes) Offer();
+  }
 }
 
 void CRecordDigest::Offer() {
@@ -283,16 +290,8 @@ void CRecordDigest::Offer() {
   if (whole == 0) return;
   CRecordDigestLanes& lanes = CRecordDigestLanes::Get();
   std::lock_guard<std::mutex> lock(lanes.Lock());
-  if (m_waiting.empty()) {
-    // The collected bytes change hands without a copy; the rest of a block
-    // comes back.
-    m_waiting.swap(m_collected);
-    m_collected.assign(m_waiting.begin() + static_cast<long>(whole), m_waiting.end());
-    m_waiting.resize(whole);
-  } else {
-    m_waiting.insert(m_waiting.end(), m_collected.begin(), m_collected.begin() + static_cast<long>(whole));
-    m_collected.erase(m_collected.begin(), m_collected.begin() + static_cast<long>(whole));
-  }
+  m_waiting.insert(m_waiting.end(), m_collected.begin(), m_collected.begin() + static_cast<long>(whole));
+  m_collected.erase(m_collected.begin(), m_collected.begin() + static_cast<long>(whole));
   lanes.Join(this);
   if (lanes.Count() >= static_cast<size_t>(kLanes) || m_waiting.size() >= kMaxWaitingBytes) lanes.RunAll();
 }

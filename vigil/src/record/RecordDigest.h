@@ -26,7 +26,7 @@ class CRecordDigest {
  public:
   // Bytes a digest collects before it offers them to the lanes, and the
   // most it lets wait there.
-  static constexpr size_t kOfferBytes = 64 * 1024;
+  static constexpr size_t kOfferBytes = 32 * 1024;
   static constexpr size_t kMaxWaitingBytes = 4 * kOfferBytes;
 
   CRecordDigest();
