@@ -275,25 +275,49 @@ void CRecordDigest::Start() {
 void CRecordDigest::Update(const void* data, size_t n) {
   if (data == nullptr) return;
   const unsigned char* p = static_cast<const unsigned char*>(data);
-  // A large frame goes in slices, so no buffer grows beyond its working size.
+  if (n >= kDirectBytes) {
+    // A frame's whole blocks go to the lanes straight from the caller's
+    // bytes: one copy, not two. The block begun before is completed first.
+    const size_t fill = std::min(n, (kBlock - m_collected.size() % kBlock) % kBlock);
+    m_collected.insert(m_collected.end(), p, p + fill);
+    p += fill;
+    n -= fill;
+    const size_t whole = n / kBlock * kBlock;
+    Offer(p, whole);
+    p += whole;
+    n -= whole;
+  }
+  // Small pieces gather here; no buffer grows beyond its working size.
   while (n > 0) {
     const size_t take = std::min(n, kOfferBytes + kBlock - m_collected.size());
     m_collected.insert(m_collected.end(), p, p + take);
     p += take;
     n -= take;
-    if (m_collected.size() >= kOfferBytes) Offer();
+    if (m_collected.size() >= kOfferBytes) Offer(nullptr, 0);
   }
 }
 
-void CRecordDigest::Offer() {
+void CRecordDigest::Offer(const unsigned char* more, size_t moreBytes) {
   const size_t whole = m_collected.size() / kBlock * kBlock;
-  if (whole == 0) return;
+  if (whole == 0 && moreBytes == 0) return;
   CRecordDigestLanes& lanes = CRecordDigestLanes::Get();
   std::lock_guard<std::mutex> lock(lanes.Lock());
   m_waiting.insert(m_waiting.end(), m_collected.begin(), m_collected.begin() + static_cast<long>(whole));
   m_collected.erase(m_collected.begin(), m_collected.begin() + static_cast<long>(whole));
-  lanes.Join(this);
-  if (lanes.Count() >= static_cast<size_t>(kLanes) || m_waiting.size() >= kMaxWaitingBytes) lanes.RunAll();
+  for (;;) {
+    // Never more waiting than the cap and one offer: a large frame runs in
+    // pieces.
+    const size_t most = kMaxWaitingBytes + kOfferBytes + kBlock;
+    const size_t room = m_waiting.size() < most ? (most - m_waiting.size()) / kBlock * kBlock : 0;
+    const size_t take = std::min(moreBytes, room);
+    m_waiting.insert(m_waiting.end(), more, more + take);
+    more += take;
+    moreBytes -= take;
+    lanes.Join(this);
+    if (lanes.Count() < static_cast<size_t>(kLanes) && m_waiting.size() < kMaxWaitingBytes) break;
+    lanes.RunAll();
+    if (moreBytes == 0) break;
+  }
 }
 
 qv::MD5_CTX CRecordDigest::Context() {

@@ -28,6 +28,8 @@ class CRecordDigest {
   // most it lets wait there.
   static constexpr size_t kOfferBytes = 32 * 1024;
   static constexpr size_t kMaxWaitingBytes = 4 * kOfferBytes;
+  // Pieces at least this large go to the lanes without gathering.
+  static constexpr size_t kDirectBytes = 4096;
 
   CRecordDigest();
   ~CRecordDigest();
@@ -51,8 +53,9 @@ class CRecordDigest {
 
  private:
   friend class CRecordDigestLanes;
-  // Hands the whole blocks collected to the lanes.
-  void Offer();
+  // Hands the whole blocks collected, then moreBytes (whole blocks) from
+  // more, to the lanes.
+  void Offer(const unsigned char* more, size_t moreBytes);
 
   Lane m_lane;
   std::vector<unsigned char> m_collected;  // owner's bytes not yet offered

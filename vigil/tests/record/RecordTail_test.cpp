@@ -176,7 +176,8 @@ TEST(RecordTailTest, FastDigestFinishesLikeThePortableOne) {
                                                   {100000, 7, 33},
                                                   {64 * 1024, 64 * 1024 + 5},
                                                   {40000, 40000, 40000, 40000, 40000, 40000, 40000, 40000, 17},
-                                                  {300000, 1, 70000}};
+                                                  {300000, 1, 70000},
+                                                  {10, 5000, 3, 4095, 4096, 70001}};
   for (size_t files : {1, 2, 8, 9}) {
     for (const std::vector<size_t>& pieces : cases) {
       std::vector<std::unique_ptr<CRecordDigest>> fast;
