@@ -4,7 +4,9 @@
 // per MB with and without the digest, HandlePacket latency (p50, p99, max)
 // and file-close latency (tail + fdatasync + index line); baselines in the
 // same run: dd of the same bytes with conv=fdatasync, and ffmpeg's segment
-// muxer copying the same streams, one process per channel.
+// muxer copying the same streams, one process per channel. The digest alone
+// over nine files of the same bytes: the store's against the portable MD5 of
+// base.
 //
 //   record_store_bench <work folder on disk> [seconds of video, default 20]
 //
@@ -18,6 +20,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +29,8 @@
 #include "base/QvClock.h"
 #include "core/IPCamConstLite.h"
 #include "core/ZyloHeader.h"
+#include "base/QvMD5.h"
+#include "record/RecordDigest.h"
 #include "record/RecordFileManager.h"
 #include "record/RecordFileWriter.h"
 
@@ -201,6 +206,46 @@ int main(int argc, char** argv) {
              Percentile(r.packetUs, 0.5), Percentile(r.packetUs, 0.99), Percentile(r.packetUs, 1.0),
              Percentile(r.closeMs, 0.5), Percentile(r.closeMs, 0.99), Percentile(r.closeMs, 1.0));
       fflush(stdout);
+    }
+    // The digest alone over nine files of these bytes fed in 64 KiB pieces
+    // in turn, as nine writers feed it: the store's (lanes) against the
+    // portable MD5 of base; the digest bytes must agree.
+    {
+      const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
+      const size_t piece = 64 * 1024;
+      double t0 = ThreadCpuSeconds();
+      std::vector<std::unique_ptr<CRecordDigest>> fast;
+      for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) fast.emplace_back(new CRecordDigest);
+      for (size_t at = 0; at < bytes.size(); at += piece) {
+        for (auto& d : fast) d->Update(p + at, std::min(piece, bytes.size() - at));
+      }
+      std::vector<std::string> fastDigests;
+      for (auto& d : fast) {
+        qv::MD5_CTX handed = d->Context();
+        unsigned char out[16];
+        qv::MD5::MD5Final(out, &handed);
+        fastDigests.emplace_back(reinterpret_cast<const char*>(out), 16);
+      }
+      const double fastCpu = ThreadCpuSeconds() - t0;
+      t0 = ThreadCpuSeconds();
+      std::vector<qv::MD5_CTX> slow(MAX_NUM_OF_IPCAM);
+      for (auto& c : slow) qv::MD5::MD5Init(&c);
+      for (size_t at = 0; at < bytes.size(); at += piece) {
+        for (auto& c : slow) {
+          qv::MD5::MD5Update(&c, p + at, static_cast<unsigned>(std::min(piece, bytes.size() - at)));
+        }
+      }
+      bool same = true;
+      for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
+        unsigned char out[16];
+        qv::MD5::MD5Final(out, &slow[ch]);
+        same = same && fastDigests[ch] == std::string(reinterpret_cast<const char*>(out), 16);
+      }
+      const double slowCpu = ThreadCpuSeconds() - t0;
+      const double mb9 = 9.0 * static_cast<double>(bytes.size()) / 1e6;
+      printf("%-15s digest alone x9  : store %6.2f ms/MB, portable MD5 %6.2f ms/MB, ratio %.2f%s\n", st.name,
+             1000 * fastCpu / mb9, 1000 * slowCpu / mb9, slowCpu > 0 ? fastCpu / slowCpu : 0.0,
+             same ? "" : " (DIGESTS DIFFER)");
     }
     // dd of the same bytes (nine copies of the stream) with one fdatasync.
     const std::string nine = (work / "nine.bin").string();

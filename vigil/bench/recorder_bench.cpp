@@ -18,11 +18,15 @@
 // window, frames lost over the whole clip (the daemon's read back from its
 // record files once it stopped, ffmpeg's from its last progress line), and
 // for the daemon its peak RSS, the datagrams the kernel dropped for it and
-// the store checker's findings.
+// the store checker's findings. Per frame of the window (streams x fps x
+// seconds) both sides' wake-ups (the times their threads blocked) and system
+// calls (through `perf stat`, which needs the right to trace: root).
 //
 // Usage: recorder_bench [--streams N] [--warmup S] [--window S]
 //                       [--bitrate 8M] [--size 1920x1080] [--fps 30]
 //                       [--transports udp,tcp] [--clip FILE] [--work DIR]
+//                       [--syscalls 1] [--daemon PATH]
+// --daemon runs another build of the daemon (an earlier one, to compare).
 // Build without the sanitizers (a Release build) for figures that mean
 // something.
 #include <sys/types.h>
@@ -55,6 +59,8 @@ typedef RtspBenchOptions Options;
 
 struct SideResult {
   CpuTimes cpu;
+  long long waits = 0;      // times its threads blocked in the window
+  long long syscalls = -1;  // in the window; -1 when not counted
   long long bytes = 0;  // written to its files in the window
   int lost = 0;         // frames of the clip missing, all streams
   int extra = 0;        // frames beyond the clip (a stream played twice)
@@ -69,6 +75,12 @@ struct PhaseResult {
   size_t checkFindings = 0;
   std::string firstFinding;
   bool daemonExitedCleanly = false;
+  double frames = 0;  // frames the cameras sent in the window, all streams
+};
+
+struct BenchExtras {
+  std::string daemon = VIGIL_DAEMON;
+  bool syscalls = true;
 };
 
 void SleepSeconds(double s) {
@@ -88,7 +100,7 @@ long long BytesUnder(const std::string& dir, const std::string& prefix = "") {
   return total;
 }
 
-PhaseResult RunPhase(const Options& o, const std::string& transport, const std::string& url,
+PhaseResult RunPhase(const Options& o, const BenchExtras& x, const std::string& transport, const std::string& url,
                      const std::vector<int>& ports, int expected) {
   PhaseResult r;
   r.transport = transport;
@@ -115,7 +127,7 @@ PhaseResult RunPhase(const Options& o, const std::string& transport, const std::
   const std::string cwd = fs::current_path().string();
   fs::current_path(root + "/mnt/HD/HD_a2", ec);
   CBenchProcess daemon;
-  const bool started = daemon.Start({VIGIL_DAEMON}, false, o.work + "/daemon_" + transport + ".log",
+  const bool started = daemon.Start({x.daemon}, false, o.work + "/daemon_" + transport + ".log",
                                     o.work + "/daemon_" + transport + ".err");
   fs::current_path(cwd, ec);
   if (!started) {
@@ -139,13 +151,35 @@ PhaseResult RunPhase(const Options& o, const std::string& transport, const std::
     for (auto& f : ffmpeg) t = t + ProcessCpuTimes(f->Pid());
     return t;
   };
+  std::vector<int> ffPids;
+  for (auto& f : ffmpeg) {
+    if (f->Pid() > 0) ffPids.push_back(f->Pid());
+  }
+  auto ffmpegWaits = [&] {
+    long long w = 0;
+    for (int pid : ffPids) w += ProcessWaits(pid);
+    return w;
+  };
+  CSyscallCounter daemonCalls, ffmpegCalls;
+  const bool counting =
+      x.syscalls &&
+      daemonCalls.Start({daemon.Pid()}, false, o.window, o.work + "/syscalls_daemon_" + transport + ".txt") &&
+      ffmpegCalls.Start(ffPids, false, o.window, o.work + "/syscalls_ffmpeg_" + transport + ".txt");
+  const long long dw0 = ProcessWaits(daemon.Pid()), fw0 = ffmpegWaits();
   const CpuTimes d0 = ProcessCpuTimes(daemon.Pid()), f0 = ffmpegCpu();
   const long long db0 = BytesUnder(store), fb0 = BytesUnder(ffDir, "cam");
   const auto t0 = std::chrono::steady_clock::now();
   std::this_thread::sleep_until(t0 + std::chrono::seconds(o.window));
   const CpuTimes d1 = ProcessCpuTimes(daemon.Pid()), f1 = ffmpegCpu();
   const long long db1 = BytesUnder(store), fb1 = BytesUnder(ffDir, "cam");
+  r.daemon.waits = ProcessWaits(daemon.Pid()) - dw0;
+  r.ffmpeg.waits = ffmpegWaits() - fw0;
   r.windowSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  r.frames = static_cast<double>(n) * o.fps * r.windowSeconds;
+  if (counting) {
+    r.daemon.syscalls = daemonCalls.Finish();
+    r.ffmpeg.syscalls = ffmpegCalls.Finish();
+  }
   r.daemon.cpu = d1 - d0;
   r.ffmpeg.cpu = f1 - f0;
   r.daemon.bytes = db1 - db0;
@@ -194,16 +228,32 @@ PhaseResult RunPhase(const Options& o, const std::string& transport, const std::
 }
 
 void PrintSide(const PhaseResult& r, const char* side, const SideResult& s, double streamMinutes) {
-  std::printf("%-4s | %-6s | %7.2f %7.2f | %8.3f | %7.2f | %6d %5d", r.transport.c_str(), side, s.cpu.user, s.cpu.sys,
-              s.cpu.Total() / streamMinutes, s.bytes / 1e6 / r.windowSeconds, s.lost, s.extra);
+  std::printf("%-4s | %-6s | %7.2f %7.2f | %8.3f | %7.2f | %6d %5d | %7.2f ", r.transport.c_str(), side, s.cpu.user,
+              s.cpu.sys, s.cpu.Total() / streamMinutes, s.bytes / 1e6 / r.windowSeconds, s.lost, s.extra,
+              r.frames > 0 ? s.waits / r.frames : 0.0);
+  if (s.syscalls >= 0 && r.frames > 0) {
+    std::printf("%7.2f", s.syscalls / r.frames);
+  } else {
+    std::printf("%7s", "-");
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
+  BenchExtras x;
   o.warmup = 30;
   for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string k = argv[i];
+    if (k == "--daemon") {
+      x.daemon = argv[i + 1];
+      continue;
+    }
+    if (k == "--syscalls") {
+      x.syscalls = std::string(argv[i + 1]) != "0";
+      continue;
+    }
     if (!o.Take(argv[i], argv[i + 1])) {
       std::fprintf(stderr, "unknown option %s\n", argv[i]);
       return 2;
@@ -226,14 +276,14 @@ int main(int argc, char** argv) {
 
   std::vector<PhaseResult> results;
   for (const std::string& t : o.transports) {
-    if (t == "udp" || t == "tcp") results.push_back(RunPhase(o, t, feed.url, feed.ports, expected));
+    if (t == "udp" || t == "tcp") results.push_back(RunPhase(o, x, t, feed.url, feed.ports, expected));
   }
   feed.Stop();
 
   std::printf("\n%d streams x %d frames; steady-state window of %d s after %d s of warm-up\n", o.streams, expected,
               o.window, o.warmup);
-  std::printf("%-4s | %-6s | %-15s | %-8s | %-7s | %-12s\n", "", "", "user s   sys s", "CPU s/sm", "MB/s",
-              "lost  extra");
+  std::printf("%-4s | %-6s | %-15s | %-8s | %-7s | %-12s | %-15s\n", "", "", "user s   sys s", "CPU s/sm", "MB/s",
+              "lost  extra", "wake/f  sysc/f");
   for (const PhaseResult& r : results) {
     const double streamMinutes = o.streams * r.windowSeconds / 60.0;
     PrintSide(r, "vigil", r.daemon, streamMinutes);
@@ -247,6 +297,7 @@ int main(int argc, char** argv) {
   }
   std::printf("(CPU s/sm: processor seconds per stream-minute over the window; MB/s: bytes its files grew by in "
               "the window; lost: frames of the clip missing over the whole run, all streams; extra: frames recorded "
-              "beyond the clip; kernel drops: datagrams dropped for want of socket buffer)\n");
+              "beyond the clip; kernel drops: datagrams dropped for want of socket buffer; wake/f, sysc/f: times the threads blocked and "
+              "system calls, per frame the cameras sent in the window)\n");
   return 0;
 }

@@ -23,7 +23,7 @@ BOOL CRecordFileWriter::Create(const char* path) {
   m_fd = StoreIO().Open(path, kStoreCreateExclusive);
   if (m_fd < 0) return FALSE;
   m_path = path;
-  qv::MD5::MD5Init(&m_ctx);
+  m_digest.Start();
   m_buffer.clear();
   m_pendingEnds.clear();
   m_size = m_written = m_wholeEnd = m_wholeOnDisk = 0;
@@ -66,7 +66,7 @@ BOOL CRecordFileWriter::Write(const void* data, size_t n) {
   if (!IsOpen()) return FALSE;
   if (n == 0) return TRUE;
   const BYTE* p = static_cast<const BYTE*>(data);
-  if (s_digest) qv::MD5::MD5Update(&m_ctx, p, static_cast<unsigned>(n));
+  if (s_digest) m_digest.Update(p, n);
   if (m_buffer.size() + n > kBufferSize && !Flush()) {
     CutAndClose();
     return FALSE;
@@ -138,7 +138,8 @@ BOOL CRecordFileWriter::Close(DWORD status, DWORD cameraId, const std::vector<IF
     Abandon();
     return FALSE;
   }
-  const std::vector<BYTE> tail = BuildTail(&m_ctx, status, cameraId, index);
+  qv::MD5_CTX ctx = m_digest.Context();
+  const std::vector<BYTE> tail = BuildTail(&ctx, status, cameraId, index);
   IStoreFileIO& io = StoreIO();
   // The tail goes out with the last buffered packets in one write.
   m_buffer.insert(m_buffer.end(), tail.begin(), tail.end());

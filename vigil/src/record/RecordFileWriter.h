@@ -18,6 +18,7 @@
 
 #include "base/QvMD5.h"
 #include "base/Types.h"
+#include "record/RecordDigest.h"
 #include "record/RecordFormat.h"
 
 class CRecordFileWriter {
@@ -74,7 +75,7 @@ class CRecordFileWriter {
 
   int m_fd;
   std::string m_path;
-  qv::MD5_CTX m_ctx;
+  CRecordDigest m_digest;
   std::vector<BYTE> m_buffer;
   DWORD m_size;      // logical size: written + buffered
   DWORD m_written;   // bytes handed to the file

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <thread>
 
 #include "base/QvMD5.h"
 #include "record/QvFileStream.h"
 #include "record/QvFileTail.h"
+#include "record/RecordDigest.h"
 #include "record/RecordFileReader.h"
 #include "record/RecordFileWriter.h"
 #include "record/RecordStoreCheck.h"
@@ -139,6 +143,98 @@ TEST(RecordTailTest, DigestMatchesAnIndependentComputationAndCoversEveryByte) {
     std::vector<std::string> findings;
     EXPECT_FALSE(CheckRecordFile(copy.c_str(), findings)) << "byte " << i;
   }
+}
+
+namespace digesttest {
+
+Bytes Noise(size_t n, unsigned& seed) {
+  Bytes b(n);
+  for (BYTE& c : b) c = static_cast<BYTE>((seed = seed * 1103515245u + 12345u) >> 16);
+  return b;
+}
+
+std::string Finish(qv::MD5_CTX ctx) {
+  BYTE d[16];
+  qv::MD5::MD5Final(d, &ctx);
+  return std::string(reinterpret_cast<const char*>(d), 16);
+}
+
+}  // namespace digesttest
+
+// The fast digest hands over a state that finishes to the same bytes as the
+// portable one, whatever the pieces and wherever the last block stops, alone
+// and with up to nine files sharing the lanes, their pieces interleaved.
+TEST(RecordTailTest, FastDigestFinishesLikeThePortableOne) {
+  const std::vector<std::vector<size_t>> cases = {{},
+                                                  {1},
+                                                  {55},
+                                                  {56},
+                                                  {63},
+                                                  {64},
+                                                  {65},
+                                                  {3, 61, 64, 1},
+                                                  {100000, 7, 33},
+                                                  {64 * 1024, 64 * 1024 + 5},
+                                                  {40000, 40000, 40000, 40000, 40000, 40000, 40000, 40000, 17},
+                                                  {300000, 1, 70000},
+                                                  {10, 5000, 3, 4095, 4096, 70001}};
+  for (size_t files : {1, 2, 8, 9}) {
+    for (const std::vector<size_t>& pieces : cases) {
+      std::vector<std::unique_ptr<CRecordDigest>> fast;
+      std::vector<qv::MD5_CTX> slow(files);
+      for (size_t f = 0; f < files; ++f) {
+        fast.emplace_back(new CRecordDigest);
+        qv::MD5::MD5Init(&slow[f]);
+      }
+      unsigned seed = 1;
+      for (size_t n : pieces) {
+        for (size_t f = 0; f < files; ++f) {
+          // Files of one case differ in length, so lanes run dry apart.
+          const Bytes b = digesttest::Noise(n + f * 4099 % (n + 1), seed);
+          fast[f]->Update(b.data(), b.size());
+          qv::MD5::MD5Update(&slow[f], b.data(), static_cast<unsigned>(b.size()));
+        }
+      }
+      for (size_t f = 0; f < files; ++f) {
+        EXPECT_EQ(digesttest::Finish(slow[f]), digesttest::Finish(fast[f]->Context()))
+            << files << " files, pieces " << pieces.size() << ", file " << f;
+      }
+    }
+  }
+}
+
+// Writers on their own threads share the lanes; each digest stays its own,
+// and a digest started over or destroyed while its blocks wait leaves none
+// behind in the lanes.
+TEST(RecordTailTest, FastDigestsOfManyThreadsStayTheirOwn) {
+  constexpr int kThreads = 6;
+  std::vector<std::string> got(kThreads), want(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &got, &want] {
+      unsigned seed = 77 + t;
+      {
+        CRecordDigest dropped;
+        const Bytes b = digesttest::Noise(70000, seed);
+        dropped.Update(b.data(), b.size());
+      }
+      CRecordDigest fast;
+      const Bytes junk = digesttest::Noise(90000, seed);
+      fast.Update(junk.data(), junk.size());
+      fast.Start();
+      qv::MD5_CTX slow;
+      qv::MD5::MD5Init(&slow);
+      for (int i = 0; i < 60; ++i) {
+        const Bytes b = digesttest::Noise(5000 + 977 * ((i + t) % 40), seed);
+        fast.Update(b.data(), b.size());
+        qv::MD5::MD5Update(&slow, b.data(), static_cast<unsigned>(b.size()));
+      }
+      got[t] = digesttest::Finish(fast.Context());
+      want[t] = digesttest::Finish(slow);
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(want[t], got[t]) << "thread " << t;
 }
 
 TEST(RecordTailTest, BothLoadersAgreeOnWrittenFiles) {

@@ -1,0 +1,343 @@
+#include "record/RecordDigest.h"
+
+// The low-level interface is the one that exposes the chaining values.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <immintrin.h>
+#include <openssl/md5.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+constexpr size_t kBlock = 64;
+constexpr int kLanes = 8;
+
+// Whole blocks of one lane through libcrypto's MD5.
+void RunOne(CRecordDigest::Lane* lane, const unsigned char* data, size_t blocks) {
+  if (blocks == 0) return;
+  MD5_CTX c;
+  memset(&c, 0, sizeof(c));
+  c.A = lane->state[0];
+  c.B = lane->state[1];
+  c.C = lane->state[2];
+  c.D = lane->state[3];
+  MD5_Update(&c, data, blocks * kBlock);
+  lane->state[0] = c.A;
+  lane->state[1] = c.B;
+  lane->state[2] = c.C;
+  lane->state[3] = c.D;
+  lane->blocks += blocks;
+}
+
+#define ROTL(x, s) _mm256_or_si256(_mm256_slli_epi32(x, s), _mm256_srli_epi32(x, 32 - (s)))
+#define F(x, y, z) _mm256_xor_si256(z, _mm256_and_si256(x, _mm256_xor_si256(y, z)))
+#define G(x, y, z) _mm256_xor_si256(y, _mm256_and_si256(z, _mm256_xor_si256(x, y)))
+#define H(x, y, z) _mm256_xor_si256(_mm256_xor_si256(x, y), z)
+#define I(x, y, z) _mm256_xor_si256(y, _mm256_or_si256(x, _mm256_xor_si256(z, ones)))
+#define STEP(f, a, b, c, d, k, s, w)                                                                             \
+  a = _mm256_add_epi32(                                                                                        \
+      b, ROTL(_mm256_add_epi32(_mm256_add_epi32(a, f(b, c, d)),                                                \
+                               _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(k)), w)),                  \
+              s))
+
+// Up to eight lanes in the vector unit; unused lanes repeat lane 0 and are
+// dropped.
+__attribute__((target("avx2"))) void RunEight(CRecordDigest::Lane* const* lanes, const unsigned char* const* data,
+                                               int count, size_t blocks) {
+  alignas(32) uint32_t st[4][kLanes];
+  const unsigned char* p[kLanes];
+  for (int l = 0; l < kLanes; ++l) {
+    const int from = l < count ? l : 0;
+    for (int j = 0; j < 4; ++j) st[j][l] = lanes[from]->state[j];
+    p[l] = data[from];
+  }
+  __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(st[0]));
+  __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i*>(st[1]));
+  __m256i c = _mm256_load_si256(reinterpret_cast<const __m256i*>(st[2]));
+  __m256i d = _mm256_load_si256(reinterpret_cast<const __m256i*>(st[3]));
+  const __m256i ones = _mm256_set1_epi32(-1);
+  for (size_t n = 0; n < blocks; ++n) {
+    __m256i m[16];
+    for (int i = 0; i < 16; ++i) {
+      alignas(32) uint32_t w[kLanes];
+      for (int l = 0; l < kLanes; ++l) memcpy(&w[l], p[l] + 4 * i, 4);
+      m[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(w));
+    }
+    const __m256i a0 = a, b0 = b, c0 = c, d0 = d;
+    STEP(F, a, b, c, d, 0xd76aa478u, 7, m[0]);
+    STEP(F, d, a, b, c, 0xe8c7b756u, 12, m[1]);
+    STEP(F, c, d, a, b, 0x242070dbu, 17, m[2]);
+    STEP(F, b, c, d, a, 0xc1bdceeeu, 22, m[3]);
+    STEP(F, a, b, c, d, 0xf57c0fafu, 7, m[4]);
+    STEP(F, d, a, b, c, 0x4787c62au, 12, m[5]);
+    STEP(F, c, d, a, b, 0xa8304613u, 17, m[6]);
+    STEP(F, b, c, d, a, 0xfd469501u, 22, m[7]);
+    STEP(F, a, b, c, d, 0x698098d8u, 7, m[8]);
+    STEP(F, d, a, b, c, 0x8b44f7afu, 12, m[9]);
+    STEP(F, c, d, a, b, 0xffff5bb1u, 17, m[10]);
+    STEP(F, b, c, d, a, 0x895cd7beu, 22, m[11]);
+    STEP(F, a, b, c, d, 0x6b901122u, 7, m[12]);
+    STEP(F, d, a, b, c, 0xfd987193u, 12, m[13]);
+    STEP(F, c, d, a, b, 0xa679438eu, 17, m[14]);
+    STEP(F, b, c, d, a, 0x49b40821u, 22, m[15]);
+    STEP(G, a, b, c, d, 0xf61e2562u, 5, m[1]);
+    STEP(G, d, a, b, c, 0xc040b340u, 9, m[6]);
+    STEP(G, c, d, a, b, 0x265e5a51u, 14, m[11]);
+    STEP(G, b, c, d, a, 0xe9b6c7aau, 20, m[0]);
+    STEP(G, a, b, c, d, 0xd62f105du, 5, m[5]);
+    STEP(G, d, a, b, c, 0x02441453u, 9, m[10]);
+    STEP(G, c, d, a, b, 0xd8a1e681u, 14, m[15]);
+    STEP(G, b, c, d, a, 0xe7d3fbc8u, 20, m[4]);
+    STEP(G, a, b, c, d, 0x21e1cde6u, 5, m[9]);
+    STEP(G, d, a, b, c, 0xc33707d6u, 9, m[14]);
+    STEP(G, c, d, a, b, 0xf4d50d87u, 14, m[3]);
+    STEP(G, b, c, d, a, 0x455a14edu, 20, m[8]);
+    STEP(G, a, b, c, d, 0xa9e3e905u, 5, m[13]);
+    STEP(G, d, a, b, c, 0xfcefa3f8u, 9, m[2]);
+    STEP(G, c, d, a, b, 0x676f02d9u, 14, m[7]);
+    STEP(G, b, c, d, a, 0x8d2a4c8au, 20, m[12]);
+    STEP(H, a, b, c, d, 0xfffa3942u, 4, m[5]);
+    STEP(H, d, a, b, c, 0x8771f681u, 11, m[8]);
+    STEP(H, c, d, a, b, 0x6d9d6122u, 16, m[11]);
+    STEP(H, b, c, d, a, 0xfde5380cu, 23, m[14]);
+    STEP(H, a, b, c, d, 0xa4beea44u, 4, m[1]);
+    STEP(H, d, a, b, c, 0x4bdecfa9u, 11, m[4]);
+    STEP(H, c, d, a, b, 0xf6bb4b60u, 16, m[7]);
+    STEP(H, b, c, d, a, 0xbebfbc70u, 23, m[10]);
+    STEP(H, a, b, c, d, 0x289b7ec6u, 4, m[13]);
+    STEP(H, d, a, b, c, 0xeaa127fau, 11, m[0]);
+    STEP(H, c, d, a, b, 0xd4ef3085u, 16, m[3]);
+    STEP(H, b, c, d, a, 0x04881d05u, 23, m[6]);
+    STEP(H, a, b, c, d, 0xd9d4d039u, 4, m[9]);
+    STEP(H, d, a, b, c, 0xe6db99e5u, 11, m[12]);
+    STEP(H, c, d, a, b, 0x1fa27cf8u, 16, m[15]);
+    STEP(H, b, c, d, a, 0xc4ac5665u, 23, m[2]);
+    STEP(I, a, b, c, d, 0xf4292244u, 6, m[0]);
+    STEP(I, d, a, b, c, 0x432aff97u, 10, m[7]);
+    STEP(I, c, d, a, b, 0xab9423a7u, 15, m[14]);
+    STEP(I, b, c, d, a, 0xfc93a039u, 21, m[5]);
+    STEP(I, a, b, c, d, 0x655b59c3u, 6, m[12]);
+    STEP(I, d, a, b, c, 0x8f0ccc92u, 10, m[3]);
+    STEP(I, c, d, a, b, 0xffeff47du, 15, m[10]);
+    STEP(I, b, c, d, a, 0x85845dd1u, 21, m[1]);
+    STEP(I, a, b, c, d, 0x6fa87e4fu, 6, m[8]);
+    STEP(I, d, a, b, c, 0xfe2ce6e0u, 10, m[15]);
+    STEP(I, c, d, a, b, 0xa3014314u, 15, m[6]);
+    STEP(I, b, c, d, a, 0x4e0811a1u, 21, m[13]);
+    STEP(I, a, b, c, d, 0xf7537e82u, 6, m[4]);
+    STEP(I, d, a, b, c, 0xbd3af235u, 10, m[11]);
+    STEP(I, c, d, a, b, 0x2ad7d2bbu, 15, m[2]);
+    STEP(I, b, c, d, a, 0xeb86d391u, 21, m[9]);
+    a = _mm256_add_epi32(a, a0);
+    b = _mm256_add_epi32(b, b0);
+    c = _mm256_add_epi32(c, c0);
+    d = _mm256_add_epi32(d, d0);
+    for (int l = 0; l < kLanes; ++l) p[l] += kBlock;
+  }
+  _mm256_store_si256(reinterpret_cast<__m256i*>(st[0]), a);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(st[1]), b);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(st[2]), c);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(st[3]), d);
+  for (int l = 0; l < count; ++l) {
+    for (int j = 0; j < 4; ++j) lanes[l]->state[j] = st[j][l];
+    lanes[l]->blocks += blocks;
+  }
+}
+
+#undef STEP
+#undef I
+#undef H
+#undef G
+#undef F
+#undef ROTL
+
+const bool g_haveAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+
+}  // namespace
+
+// The digests whose offered blocks wait to be run together.
+class CRecordDigestLanes {
+ public:
+  static CRecordDigestLanes& Get() {
+    // Never destroyed: writers may still close files while the process ends.
+    static CRecordDigestLanes* lanes = new CRecordDigestLanes;
+    return *lanes;
+  }
+  std::mutex& Lock() { return m_lock; }
+  // REQUIRES: Lock() held.
+  void Join(CRecordDigest* d) {
+    if (!d->m_inSet) {
+      d->m_inSet = true;
+      m_set.push_back(d);
+    }
+  }
+  // REQUIRES: Lock() held.
+  void Leave(CRecordDigest* d) {
+    if (!d->m_inSet) return;
+    d->m_inSet = false;
+    m_set.erase(std::remove(m_set.begin(), m_set.end(), d), m_set.end());
+  }
+  // REQUIRES: Lock() held.
+  size_t Count() const { return m_set.size(); }
+  // Runs every waiting block of the set and empties it. REQUIRES: Lock() held.
+  void RunAll() {
+    for (size_t from = 0; from < m_set.size(); from += kLanes) {
+      const int count = static_cast<int>(std::min<size_t>(kLanes, m_set.size() - from));
+      RunGroup(&m_set[from], count);
+    }
+    for (CRecordDigest* d : m_set) {
+      d->m_waiting.clear();
+      d->m_inSet = false;
+    }
+    m_set.clear();
+  }
+
+ private:
+  static void RunGroup(CRecordDigest* const* group, int count) {
+    CRecordDigest::Lane* lanes[kLanes];
+    const unsigned char* data[kLanes];
+    size_t left[kLanes];
+    int active = 0;
+    for (int i = 0; i < count; ++i) {
+      if (group[i]->m_waiting.size() < kBlock) continue;
+      lanes[active] = &group[i]->m_lane;
+      data[active] = group[i]->m_waiting.data();
+      left[active] = group[i]->m_waiting.size() / kBlock;
+      ++active;
+    }
+    // Lanes run together while two or more have blocks; the last alone.
+    while (active > 0) {
+      size_t run = left[0];
+      for (int i = 1; i < active; ++i) run = std::min(run, left[i]);
+      CRecordDigest::RunBlocks(lanes, data, active, run);
+      int kept = 0;
+      for (int i = 0; i < active; ++i) {
+        left[i] -= run;
+        data[i] += run * kBlock;
+        if (left[i] == 0) continue;
+        lanes[kept] = lanes[i];
+        data[kept] = data[i];
+        left[kept] = left[i];
+        ++kept;
+      }
+      active = kept;
+    }
+  }
+
+  std::mutex m_lock;
+  std::vector<CRecordDigest*> m_set;  // guarded by m_lock
+};
+
+void CRecordDigest::RunBlocks(Lane* const* lanes, const unsigned char* const* data, int count, size_t blocks) {
+  if (count <= 0 || blocks == 0) return;
+  if (count == 1 || !g_haveAvx2) {
+    for (int i = 0; i < count; ++i) RunOne(lanes[i], data[i], blocks);
+    return;
+  }
+  RunEight(lanes, data, std::min(count, kLanes), blocks);
+  for (int from = kLanes; from < count; from += kLanes) {
+    RunBlocks(lanes + from, data + from, std::min(count - from, kLanes), blocks);
+  }
+}
+
+CRecordDigest::CRecordDigest() : m_lane{}, m_inSet(false) {
+  m_collected.reserve(kOfferBytes + kBlock);
+  m_waiting.reserve(kMaxWaitingBytes + kOfferBytes + kBlock);
+  Start();
+}
+
+CRecordDigest::~CRecordDigest() {
+  CRecordDigestLanes& lanes = CRecordDigestLanes::Get();
+  std::lock_guard<std::mutex> lock(lanes.Lock());
+  lanes.Leave(this);
+}
+
+void CRecordDigest::Start() {
+  {
+    CRecordDigestLanes& lanes = CRecordDigestLanes::Get();
+    std::lock_guard<std::mutex> lock(lanes.Lock());
+    lanes.Leave(this);
+    m_waiting.clear();
+  }
+  m_collected.clear();
+  m_lane.state[0] = 0x67452301u;
+  m_lane.state[1] = 0xefcdab89u;
+  m_lane.state[2] = 0x98badcfeu;
+  m_lane.state[3] = 0x10325476u;
+  m_lane.blocks = 0;
+}
+
+void CRecordDigest::Update(const void* data, size_t n) {
+  if (data == nullptr) return;
+  const unsigned char* p = static_cast<const unsigned char*>(data);
+  if (n >= kDirectBytes) {
+    // A frame's whole blocks go to the lanes straight from the caller's
+    // bytes: one copy, not two. The block begun before is completed first.
+    const size_t fill = std::min(n, (kBlock - m_collected.size() % kBlock) % kBlock);
+    m_collected.insert(m_collected.end(), p, p + fill);
+    p += fill;
+    n -= fill;
+    const size_t whole = n / kBlock * kBlock;
+    Offer(p, whole);
+    p += whole;
+    n -= whole;
+  }
+  // Small pieces gather here; no buffer grows beyond its working size.
+  while (n > 0) {
+    const size_t take = std::min(n, kOfferBytes + kBlock - m_collected.size());
+    m_collected.insert(m_collected.end(), p, p + take);
+    p += take;
+    n -= take;
+    if (m_collected.size() >= kOfferBytes) Offer(nullptr, 0);
+  }
+}
+
+void CRecordDigest::Offer(const unsigned char* more, size_t moreBytes) {
+  const size_t whole = m_collected.size() / kBlock * kBlock;
+  if (whole == 0 && moreBytes == 0) return;
+  CRecordDigestLanes& lanes = CRecordDigestLanes::Get();
+  std::lock_guard<std::mutex> lock(lanes.Lock());
+  m_waiting.insert(m_waiting.end(), m_collected.begin(), m_collected.begin() + static_cast<long>(whole));
+  m_collected.erase(m_collected.begin(), m_collected.begin() + static_cast<long>(whole));
+  for (;;) {
+    // Never more waiting than the cap and one offer: a large frame runs in
+    // pieces.
+    const size_t most = kMaxWaitingBytes + kOfferBytes + kBlock;
+    const size_t room = m_waiting.size() < most ? (most - m_waiting.size()) / kBlock * kBlock : 0;
+    const size_t take = std::min(moreBytes, room);
+    m_waiting.insert(m_waiting.end(), more, more + take);
+    more += take;
+    moreBytes -= take;
+    lanes.Join(this);
+    if (lanes.Count() < static_cast<size_t>(kLanes) && m_waiting.size() < kMaxWaitingBytes) break;
+    lanes.RunAll();
+    if (moreBytes == 0) break;
+  }
+}
+
+qv::MD5_CTX CRecordDigest::Context() {
+  {
+    CRecordDigestLanes& lanes = CRecordDigestLanes::Get();
+    std::lock_guard<std::mutex> lock(lanes.Lock());
+    // Ours run now, together with whatever waits beside them.
+    if (m_inSet) lanes.RunAll();
+  }
+  const size_t whole = m_collected.size() / kBlock;
+  RunOne(&m_lane, m_collected.data(), whole);
+  m_collected.erase(m_collected.begin(), m_collected.begin() + static_cast<long>(whole * kBlock));
+  // RFC 1321 state: chaining values, the bit count low word first and the
+  // bytes of the unfinished block at the front of the buffer.
+  qv::MD5_CTX out;
+  memset(&out, 0, sizeof(out));
+  for (int j = 0; j < 4; ++j) out.state[j] = m_lane.state[j];
+  const uint64_t bits = (m_lane.blocks * kBlock + m_collected.size()) * 8;
+  out.count[0] = static_cast<uint32_t>(bits);
+  out.count[1] = static_cast<uint32_t>(bits >> 32);
+  memcpy(out.buffer, m_collected.data(), m_collected.size());
+  return out;
+}
