@@ -205,19 +205,19 @@ inline size_t MatchedRun(const std::vector<std::string>& live, std::vector<std::
 
 // A host program on a root of its own (VIGIL_ROOT; the XDG folders are
 // the test's at the start), its error output (where its message boxes go
-// without windows) kept in a file.
+// without windows) kept in a file. env: more "NAME=value" for it alone.
 class CLoggedHost : public clienttest::CHostProcess {
  public:
   CLoggedHost(const char* program, std::string root)
       : clienttest::CHostProcess("/bin/sh"), m_program(program), m_root(std::move(root)) {}
-  bool StartLogged(const std::vector<std::string>& args) {
+  bool StartLogged(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
     std::vector<std::string> all = {
-        "-c", "mkdir -p \"$VR\" && VIGIL_ROOT=\"$VR\" exec \"$0\" \"$@\" 2>>\"$VR/host.err\"", m_program};
+        "-c", "r=$1; shift; mkdir -p \"$r\" || exit 127; exec env \"VIGIL_ROOT=$r\" \"$@\" 2>>\"$r/host.err\"", "sh",
+        m_root};
+    all.insert(all.end(), env.begin(), env.end());
+    all.push_back(m_program);
     all.insert(all.end(), args.begin(), args.end());
-    setenv("VR", m_root.c_str(), 1);
-    const bool ok = Start(all);
-    unsetenv("VR");
-    return ok;
+    return Start(all);
   }
   // What it wrote to its error output so far.
   std::string Errors() const {

@@ -198,15 +198,12 @@ TEST(LiveEndToEnd, TheAccountAndThePlaybackPageGoToReplonHost) {
   const std::string opener = liveFolders.Dir() + "/opener.sh";
   std::ofstream(opener) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" << opened << "'; done\n";
   ASSERT_EQ(0, chmod(opener.c_str(), 0700));
-  setenv("VIGIL_CLIENT_OPENER", opener.c_str(), 1);
   CLoggedHost live(VISTEL_HOST, liveFolders.Dir() + "/vistel-root");
   // The recorder's web server serves the page: its host is the recorder.
   std::vector<std::string> args = Account();
   args.insert(args.end(), {"--param", "Port=" + std::to_string(rig.daemon.livePort), "--page",
                            "http://127.0.0.1:8086/liveview.html"});
-  const bool started = live.StartLogged(args);
-  unsetenv("VIGIL_CLIENT_OPENER");
-  ASSERT_TRUE(started);
+  ASSERT_TRUE(live.StartLogged(args, {"VIGIL_CLIENT_OPENER=" + opener}));
   std::vector<std::string> seen;
   const std::string account = live.ReadUntil(R"("LoginUserAccount")", &seen, 120000);
   ASSERT_EQ(account.rfind(R"({"event":"LoginUserAccount","dispid":10,"args":[)", 0), 0u) << Joined(seen);
