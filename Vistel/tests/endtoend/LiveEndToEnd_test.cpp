@@ -171,7 +171,7 @@ TEST(LiveEndToEnd, NinePanesAsRecordedALostCameraReturnsAndPushesArrive) {
     ASSERT_TRUE(channel >= 0 && channel < 9);
     ASSERT_GT(s.packets.size(), 20u);
     const size_t matched = e2etest::MatchedRun(s.packets, recorded[channel]);
-    // A stream cut by the stop may end in a packet only half sent.
+    // Its last packet may be one the store had not yet written.
     EXPECT_GE(matched + 1, s.packets.size()) << "live and recorded part at packet " << matched;
     ++streamsOf[channel];
   }
