@@ -281,7 +281,7 @@ void CPosConfigModel::Unreachable() {
 void CPosConfigModel::StartTest() {
   if (m_bTesting || !ReadValues()) return;
   CTextSessionClient* session = m_pServer ? m_pServer->m_pTextSession : nullptr;
-  if (!address.empty() && session && session->SendTextTestConnect(ModelName().c_str(), address.c_str(), port)) {
+  if (!address.empty() && session && session->SendTextTestConnect(RecorderBoxType(ModelName()).c_str(), address.c_str(), port)) {
     m_bTesting = true;
     m_dwTestStart = ck::GetTickCount();
     return;

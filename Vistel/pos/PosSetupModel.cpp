@@ -39,6 +39,7 @@ void FillPosContainer(CVideoTaggerContainer& container, const std::vector<EPOS_S
   for (const EPOS_Setting& s : settings) {
     IVideoTagger* t = VideoTagger_Create(nullptr, nullptr, nullptr, 0);
     *t->GetSetting() = s;
+    t->GetSetting()->SerialBoxType = ControlBoxType(s.SerialBoxType.c_str()).c_str();
     (s.Status == "OK" ? container.m_aVideoTagger : container.m_aDeletedVideoTagger).push_back(t);
   }
 }
@@ -48,6 +49,7 @@ std::vector<EPOS_Setting> CollectPosSettings(const CVideoTaggerContainer& contai
   for (const IVideoTagger* t : container.m_aVideoTagger) out.push_back(*const_cast<IVideoTagger*>(t)->GetSetting());
   for (const IVideoTagger* t : container.m_aDeletedVideoTagger)
     out.push_back(*const_cast<IVideoTagger*>(t)->GetSetting());
+  for (EPOS_Setting& s : out) s.SerialBoxType = RecorderBoxType(s.SerialBoxType.c_str()).c_str();
   return out;
 }
 

@@ -368,7 +368,7 @@ void CPosTagFilterModel::ConnectPressed() {
   m_bCapture = true;
   CTextSessionClient* session = m_pServer ? m_pServer->m_pTextSession : nullptr;
   const EPOS_Setting* s = m_pRules ? m_pRules->GetSetting() : nullptr;
-  if (session && s && session->SendTextConnect(s->SerialBoxType.c_str(), s->IP.c_str(), s->Port)) {
+  if (session && s && session->SendTextConnect(RecorderBoxType(s->SerialBoxType.c_str()).c_str(), s->IP.c_str(), s->Port)) {
     m_dwCaptureStart = ck::GetTickCount();
     m_bTimer = true;
     return;

@@ -247,4 +247,21 @@ IVideoTagger* VideoTagger_Create(fnPosDataCallBackProc display, fnPosDataCallBac
 
 void VideoTagger_Release(IVideoTagger* tagger) { delete tagger; }
 
+namespace {
+// Control name, recorder name.
+const char* const kBoxTypes[][2] = {{"KVR-T52", "KTX-R47"}, {"KVR-T52_A", "KTX-R47_A"}};
+}  // namespace
+
+std::string RecorderBoxType(const std::string& controlType) {
+  for (const auto& t : kBoxTypes)
+    if (controlType == t[0]) return t[1];
+  return controlType;
+}
+
+std::string ControlBoxType(const std::string& recorderType) {
+  for (const auto& t : kBoxTypes)
+    if (recorderType == t[1]) return t[0];
+  return recorderType;
+}
+
 }  // namespace vistel

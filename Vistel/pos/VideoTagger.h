@@ -19,6 +19,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 #include "Vistel/pos/DataReceiver.h"
 #include "Vistel/pos/TagFilter.h"
@@ -169,5 +170,14 @@ IVideoTagger* VideoTagger_Create(fnPosDataCallBackProc display, fnPosDataCallBac
                                  int unused);
 // Stops and deletes the tagger; nothing for null.
 void VideoTagger_Release(IVideoTagger* tagger);
+
+// The recorder calls the two serial-box types "KTX-R47" and "KTX-R47_A",
+// this control's tables "KVR-T52" and "KVR-T52_A"; the recorder makes no
+// receiver for a name it does not know. The control's records keep its own
+// names; what goes to the recorder (the device list, the text session's
+// connects) carries the recorder's, and what comes from it is read back.
+// Any other text passes unchanged both ways.
+std::string RecorderBoxType(const std::string& controlType);
+std::string ControlBoxType(const std::string& recorderType);
 
 }  // namespace vistel

@@ -189,4 +189,29 @@ TEST(PosSetupPage, SettingsSentListDevicesThenDeletedOnes) {
   EXPECT_EQ(900u, p.container.m_dwNextID);
 }
 
+// The recorder knows the serial boxes as "KTX-R47" and "KTX-R47_A" and makes
+// no receiver for another name: the device list keeps the window's names,
+// the recorder gets and gives back its own, other texts travel unchanged.
+TEST(PosSetupPage, BoxTypesInTheRecordersNamesOnTheWire) {
+  const struct {
+    const char *recorder, *control;
+  } cases[] = {{"KTX-R47", "KVR-T52"},       {"KTX-R47_A", "KVR-T52_A"}, {"TCP Client", "TCP Client"},
+               {"ktx-r47", "ktx-r47"},       {"", ""},                   {"Other", "Other"}};
+  for (const auto& c : cases) {
+    EPOS_Setting d = Device(1, "A");
+    d.SerialBoxType = c.recorder;
+    CVideoTaggerContainer container;
+    vistel::FillPosContainer(container, {d}, 900);
+    ASSERT_EQ(1, container.GetVideoTaggerCount());
+    EXPECT_EQ(c.control, std::string(container.GetIVideoTagger(0)->GetSetting()->SerialBoxType)) << c.recorder;
+    const std::vector<EPOS_Setting> sent = vistel::CollectPosSettings(container);
+    ASSERT_EQ(1u, sent.size());
+    EXPECT_EQ(c.recorder, std::string(sent[0].SerialBoxType)) << c.recorder;
+  }
+  // A device the window made carries the window's name until it is sent.
+  CVideoTaggerContainer container;
+  vistel::FillPosContainer(container, {Device(1, "A")}, 900);
+  EXPECT_EQ("KTX-R47", std::string(vistel::CollectPosSettings(container)[0].SerialBoxType));
+}
+
 }  // namespace

@@ -1,0 +1,288 @@
+// The live view as a person uses it, each host a child process on its
+// channel against the real vigil daemon recording fake Vivotek cameras:
+// vistel-host fills a 3x3 view whose streams are the recorded frames byte
+// for byte, loses a camera whose stream stops and gets it back, hears the
+// recorder's pushes; the account and the playback page go over to
+// replon-host as a page hands them; a restarted recorder is reported and
+// logged in to again.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "EndToEndSupport.h"
+#include "recorder/RecorderRig.h"
+#include "support/ClientTestRoot.h"
+
+using e2etest::CConnRelay;
+using e2etest::CLoggedHost;
+using e2etest::Joined;
+using e2etest::Seen;
+using rectest::CRecorderRig;
+using rectest::Transport;
+
+namespace {
+
+const std::string kStatusPrefix = R"({"event":"TreeItemStatusChanged","dispid":5,"args":[)";
+
+std::string Status(int item, const char* word) {
+  return kStatusPrefix + std::to_string(item) + ",\"" + word + "\"]}";
+}
+
+// Reads until every item of want was reported playing (or time ran out).
+std::set<int> WaitPlaying(CLoggedHost& host, const std::set<int>& want, std::vector<std::string>& seen, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  std::set<int> playing;
+  size_t counted = 0;
+  for (;;) {
+    for (; counted < seen.size(); ++counted)
+      for (int item : want)
+        if (seen[counted] == Status(item, "CameraPlay")) playing.insert(item);
+    if (playing.size() == want.size()) return playing;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return playing;
+    const std::string line = host.ReadLine(static_cast<int>(left.count()));
+    if (line.empty()) return playing;
+    seen.push_back(line);
+  }
+}
+
+// Lines until one equal to want, within ms: whether it came.
+bool WaitLine(CLoggedHost& host, const std::string& want, std::vector<std::string>& seen, int ms) {
+  if (Seen(seen, want)) return true;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    const std::string line = host.ReadLine(ms);
+    if (line.empty()) return false;
+    seen.push_back(line);
+    if (line == want) return true;
+  }
+  return false;
+}
+
+// Lines until one that starts with prefix: that line, or "".
+std::string WaitPrefix(CLoggedHost& host, const std::string& prefix, std::vector<std::string>& seen, int ms) {
+  for (const std::string& line : seen)
+    if (line.rfind(prefix, 0) == 0) return line;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    const std::string line = host.ReadLine(ms);
+    if (line.empty()) return line;
+    seen.push_back(line);
+    if (line.rfind(prefix, 0) == 0) return line;
+  }
+  return std::string();
+}
+
+void LeaveAndWait(CLoggedHost& host, int id) {
+  const std::string idText = std::to_string(id);
+  ASSERT_TRUE(host.Send(R"({"id":)" + idText + R"(,"member":"LeavePage"})"));
+  EXPECT_EQ(host.ReadUntil(R"({"id":)" + idText + ",", nullptr, 60000),
+            R"({"id":)" + idText + R"(,"ok":true,"result":null})");
+  int code = -1;
+  EXPECT_TRUE(host.WaitExit(60000, &code));
+  EXPECT_EQ(code, 0) << host.Errors();
+}
+
+std::vector<std::string> Account() { return {"--param", "UserName=viewer", "--param", "Password=secret"}; }
+
+std::vector<std::string> PageArgs(int livePort) {
+  std::vector<std::string> args = {"--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(livePort)};
+  for (const std::string& a : Account()) args.push_back(a);
+  return args;
+}
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+// Connect All in 3x3: nine panes play, every frame each pane's stream
+// brought is the recorded one, byte for byte; the ninth camera's stream
+// stops (its item leaves "CameraPlay") and plays again once it is back; the
+// recorder's manual-recording push lights the page's button.
+TEST(LiveEndToEnd, NinePanesAsRecordedALostCameraReturnsAndPushesArrive) {
+  CRecorderRig rig(240);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  const int shared = rig.AddServer(), own = rig.AddServer();
+  for (int ch = 1; ch <= 9; ++ch) rig.AddCamera(ch, Transport::kTcp, ch == 9 ? own : shared);
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0, 1, 2, 3, 4, 5, 6, 7, 8}, 60000)) << rig.daemon.Output();
+  CConnRelay relay(rig.daemon.livePort);
+
+  clienttest::CClientTestRoot folders;
+  ASSERT_TRUE(folders.Ok());
+  CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
+  std::vector<std::string> args = PageArgs(relay.Port());
+  for (const char* p : {"ConnAllFromParam=1", "ViewType=4"}) args.insert(args.end(), {"--param", p});
+  ASSERT_TRUE(host.StartLogged(args));
+  std::vector<std::string> seen;
+  const std::set<int> nine = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  ASSERT_EQ(WaitPlaying(host, nine, seen, 180000), nine) << Joined(seen) << host.Errors();
+  EXPECT_TRUE(Seen(seen, R"({"event":"LoginUserAccount","dispid":10,"args":["viewer","secret"]})")) << Joined(seen);
+  // The page's 3x3 button, or its preview-window one, is the one pressed.
+  EXPECT_TRUE(Seen(seen, R"({"event":"ButtonStatusChanged","dispid":2,"args":["BUTTON_VIEW3x3",3]})") ||
+              Seen(seen, R"({"event":"ButtonStatusChanged","dispid":2,"args":["BUTTON_PREVIEW_WINDOW_4",3]})"))
+      << Joined(seen);
+
+  // A push on the recorder's text session reaches the page.
+  ASSERT_TRUE(rig.daemon.SendAndSync(1, "STARTMANUREC"));
+  EXPECT_TRUE(WaitLine(host, R"({"event":"ButtonStatusChanged","dispid":2,"args":["BUTTON_MANUALRECORD",1]})", seen,
+                       30000))
+      << Joined(seen);
+
+  // The ninth camera's stream goes away and comes back.
+  Sleep(6000);
+  rig.StopServer(own);
+  seen.clear();
+  const std::string lost = WaitPrefix(host, kStatusPrefix + "9,", seen, 120000);
+  EXPECT_NE(lost, Status(9, "CameraPlay")) << Joined(seen) << host.Errors();
+  EXPECT_FALSE(lost.empty()) << Joined(seen) << rig.daemon.Output();
+  ASSERT_TRUE(rig.RestartServer(own));
+  seen.clear();
+  EXPECT_EQ(WaitPlaying(host, {9}, seen, 180000), std::set<int>{9}) << Joined(seen) << host.Errors();
+  for (const std::string& line : seen)
+    for (int item = 1; item <= 8; ++item) EXPECT_NE(line.rfind(kStatusPrefix + std::to_string(item) + ",", 0), 0u) << line;
+  Sleep(6000);
+  LeaveAndWait(host, 1);
+
+  rig.daemon.Signal(SIGINT);
+  ASSERT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
+  std::vector<std::vector<std::string>> recorded(9);
+  for (int ch = 0; ch < 9; ++ch) recorded[ch] = rectest::AllPackets(rectest::ChannelFiles(rig.Store(), ch));
+
+  // Each stream the panes played ("<camera id>_<profile>", the id's
+  // remainder by 10000 the channel) against what its channel recorded.
+  std::map<int, int> streamsOf;
+  int streams = 0;
+  for (const e2etest::Conversation& c : relay.Conversations()) {
+    const e2etest::LiveStream s = e2etest::ReadLiveStream(c);
+    if (s.stream.empty()) continue;
+    ++streams;
+    SCOPED_TRACE("stream " + s.stream);
+    const int channel = atoi(s.stream.c_str()) % 10000;
+    ASSERT_TRUE(channel >= 0 && channel < 9);
+    ASSERT_GT(s.packets.size(), 20u);
+    const size_t matched = e2etest::MatchedRun(s.packets, recorded[channel]);
+    // Its last packet may be one the store had not yet written.
+    EXPECT_GE(matched + 1, s.packets.size()) << "live and recorded part at packet " << matched;
+    ++streamsOf[channel];
+  }
+  EXPECT_EQ(streamsOf.size(), 9u) << streams << " streams";
+  EXPECT_GE(streamsOf[8], 2) << "the ninth camera's stream, before and after";
+}
+
+// The account as a page hands it over: vistel-host's LoginUserAccount goes
+// to replon-host's UserLoginServer; the live viewer's Playback command hands
+// the playback page's address to the opener, and replon-host started on
+// that page logs in.
+TEST(LiveEndToEnd, TheAccountAndThePlaybackPageGoToReplonHost) {
+  CRecorderRig rig(120);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  rig.AddCamera(1, Transport::kTcp, rig.AddServer());
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+
+  clienttest::CClientTestRoot liveFolders;
+  ASSERT_TRUE(liveFolders.Ok());
+  // The desktop's opener: keeps its arguments, one a line.
+  const std::string opened = liveFolders.Dir() + "/opened.txt";
+  const std::string opener = liveFolders.Dir() + "/opener.sh";
+  std::ofstream(opener) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" << opened << "'; done\n";
+  ASSERT_EQ(0, chmod(opener.c_str(), 0700));
+  CLoggedHost live(VISTEL_HOST, liveFolders.Dir() + "/vistel-root");
+  // The recorder's web server serves the page: its host is the recorder.
+  std::vector<std::string> args = Account();
+  args.insert(args.end(), {"--param", "Port=" + std::to_string(rig.daemon.livePort), "--page",
+                           "http://127.0.0.1:8086/liveview.html"});
+  ASSERT_TRUE(live.StartLogged(args, {"VIGIL_CLIENT_OPENER=" + opener}));
+  std::vector<std::string> seen;
+  const std::string account = live.ReadUntil(R"("LoginUserAccount")", &seen, 120000);
+  ASSERT_EQ(account.rfind(R"({"event":"LoginUserAccount","dispid":10,"args":[)", 0), 0u) << Joined(seen);
+  // The event's arguments are the page's to hand on as they stand.
+  const size_t open = account.find("\"args\":[") + 8;
+  const std::string accountArgs = account.substr(open, account.rfind(']') - open);
+
+  ASSERT_TRUE(live.Send(R"({"id":1,"member":"Playback"})"));
+  EXPECT_EQ(live.ReadUntil(R"({"id":1,)", &seen), R"({"id":1,"ok":true,"result":null})");
+  std::string page;
+  for (int i = 0; i < 200 && page.empty(); ++i) {
+    std::ifstream in(opened);
+    std::getline(in, page);
+    if (page.empty()) Sleep(50);
+  }
+  EXPECT_EQ(page, "http://127.0.0.1:8086/playback-htmlskin/playback.html") << Joined(seen) << live.Errors();
+
+  // The playback page on its own folders, its login waiting for the page.
+  clienttest::CClientTestRoot playFolders;
+  ASSERT_TRUE(playFolders.Ok());
+  CLoggedHost play(REPLON_HOST, playFolders.Dir() + "/replon-root");
+  ASSERT_TRUE(play.StartLogged({"--page", page.empty() ? "http://127.0.0.1/" : page, "--param",
+                                "Port=" + std::to_string(rig.daemon.playbackPort), "--param", "LoginFromParam=0"}));
+  std::vector<std::string> playSeen;
+  EXPECT_FALSE(play.ReadUntil(R"("CreateComplete")", &playSeen, 60000).empty()) << Joined(playSeen);
+  ASSERT_TRUE(play.Send(R"({"id":1,"member":"UserLoginServer","args":[)" + accountArgs + "]}"));
+  EXPECT_EQ(play.ReadUntil(R"({"id":1,)", &playSeen), R"({"id":1,"ok":true,"result":null})");
+  EXPECT_EQ(play.ReadUntil(R"("LoginUserAccount")", &playSeen, 120000),
+            R"({"event":"LoginUserAccount","dispid":6,"args":[)" + accountArgs + "]}")
+      << Joined(playSeen) << play.Errors() << rig.daemon.Output();
+  LeaveAndWait(play, 2);
+  LeaveAndWait(live, 2);
+}
+
+// The recorder restarts under a logged-in page: vistel-host tells the lost
+// connection, and the page's login (one UserLoginServer line, as a page
+// that keeps the password off the command line sends it) logs in again.
+TEST(LiveEndToEnd, ARestartedRecorderIsReportedAndLoggedInToAgain) {
+  CRecorderRig rig(180);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  rig.AddCamera(1, Transport::kTcp, rig.AddServer());
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+
+  clienttest::CClientTestRoot folders;
+  ASSERT_TRUE(folders.Ok());
+  CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
+  ASSERT_TRUE(host.StartLogged({"--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(rig.daemon.livePort),
+                                "--param", "LoginFromParam=0", "--param", "ConnAllFromParam=1"}));
+  std::vector<std::string> seen;
+  const std::string login = R"({"id":1,"member":"UserLoginServer","args":["viewer","secret"]})";
+  const std::string account = R"({"event":"LoginUserAccount","dispid":10,"args":["viewer","secret"]})";
+  ASSERT_TRUE(host.Send(login));
+  ASSERT_TRUE(WaitLine(host, account, seen, 120000)) << Joined(seen) << host.Errors();
+  EXPECT_EQ(WaitPlaying(host, {1}, seen, 120000), std::set<int>{1}) << Joined(seen) << host.Errors();
+
+  rig.daemon.Signal(SIGINT);
+  ASSERT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
+  rig.daemon.SetOutputAside();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  // The lost connection is told (a message box: its error output here),
+  // and the page hears the camera list emptied.
+  const std::string lostText = "[Error] Live streaming server can not be connected";
+  seen.clear();
+  std::string errors;
+  for (int i = 0; i < 1200 && errors.find(lostText) == std::string::npos; ++i) {
+    const std::string line = host.ReadLine(100);
+    if (!line.empty()) seen.push_back(line);
+    errors = host.Errors();
+  }
+  EXPECT_NE(errors.find(lostText), std::string::npos) << errors << Joined(seen);
+  EXPECT_TRUE(WaitLine(host, R"({"event":"CameraInfoChanged","dispid":6,"args":[0,""]})", seen, 30000))
+      << Joined(seen);
+
+  seen.clear();
+  ASSERT_TRUE(host.Send(login));
+  EXPECT_TRUE(WaitLine(host, account, seen, 120000)) << Joined(seen) << host.Errors() << rig.daemon.Output();
+  const std::string cameras = WaitPrefix(host, R"({"event":"CameraInfoChanged","dispid":6,"args":[)", seen, 60000);
+  EXPECT_NE(cameras.find("1,Camera"), std::string::npos) << Joined(seen);
+  LeaveAndWait(host, 2);
+}
