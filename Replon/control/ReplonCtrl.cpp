@@ -4,12 +4,14 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 
 #include "Replon/control/InstanceTables.h"
 #include "Replon/control/ReplonApp.h"
 #include "Replon/control/ReplonPropPage.h"
+#include "Replon/control/ViewerOutputWiring.h"
 #include "Replon/control/VolumeOutMaster.h"
 #include "Replon/engine/H264Player.h"
 #include "Replon/export/EncoderFactory.h"
@@ -174,6 +176,7 @@ int CReplonCtrl::CreateControlWindow(int width, int height) {
   const int index = app.AddServer(entry);
   entry->GetRemoteDayLogs();
   app.SetCurrentServerIndex(index);
+  InstallViewerOutputs();
   // The viewer starts its login on its first timer, with the entry current.
   if (m_pViewer != nullptr && !m_pViewer->Create(CViewerDlg::kTemplateId, this)) return -1;
   if (m_LoginFromParam == 0) Fire(4, {});
@@ -188,6 +191,16 @@ int CReplonCtrl::CreateControlWindow(int width, int height) {
 }
 
 bool CReplonCtrl::DoVerb(const std::string& verb, std::string& error) {
+  // The page draws the viewer's buttons; its container passes a click on
+  // one by name (open file has no command word).
+  if (strncmp(verb.c_str(), "BUTTON_", 7) == 0) {
+    if (!m_bWindowCreated || m_pViewer == nullptr) {
+      error = "no control window";
+      return false;
+    }
+    m_pViewer->OnButtonClicked(verb);
+    return true;
+  }
   if (strcasecmp(verb.c_str(), "Properties") != 0) {
     error = "unknown verb";
     return false;

@@ -22,6 +22,7 @@
 #include "Replon/viewer/ViewerEngine.h"
 #include "Replon/viewer/ViewerGridOwner.h"
 #include "Replon/viewer/ViewerGridSeam.h"
+#include "Replon/viewer/ViewerOutput.h"
 #include "Replon/viewer/ViewerText.h"
 #include "clientkit/res/QvTrans.h"
 #include "clientkit/ui/QtUiServices.h"
@@ -56,10 +57,12 @@ class CViewerWindow : public QDialog {
 };
 
 // The desktop services of a client with windows, made once on the GUI
-// thread by the first viewer and kept for the process.
+// thread by the first viewer and kept for the process; a host's own Qt
+// services stay.
 void InstallUiServices() {
   static ck::CQtUiServices* services = nullptr;
   if (services != nullptr || QApplication::instance() == nullptr) return;
+  if (dynamic_cast<ck::CQtUiServices*>(&ck::Ui()) != nullptr) return;
   services = new ck::CQtUiServices;
   ck::SetUiServices(services);
 }
@@ -477,7 +480,10 @@ ck::LRESULT CViewerDlg::OnMessage(UINT msg, ck::WPARAM wParam, ck::LPARAM lParam
       }
       return 0;
     case kMsgPlaybackOpened: OnPlaybackOpened(static_cast<int>(wParam)); return 0;
-    case kMsgExportFinished: return 0;
+    case kMsgExportFinished:
+      OnExportEnded(wParam, lParam != 0 ? reinterpret_cast<const char*>(lParam) : "");
+      return 0;
+    case kMsgQuickExportRefused: OnExportFormatError(); return 0;
     case kMsgConnectionLost: OnEngineEnded(wParam, lParam); return 0;
     case kMsgFisheyeState: OnFisheyeState(static_cast<int>(wParam), reinterpret_cast<int*>(lParam)); return 0;
     case kMsgExportRunning: UpdateButtons(wParam == 0); return 0;
