@@ -7,7 +7,8 @@
 #   date-time-search.png  the date and time search of "openrecord"
 #   export-dialog.png     the export dialog of "saveavi"
 #   backup-progress.png   the backup of "backup" under way
-#   pos-settings.png      vistel-host --control pos, the POS settings page
+#   pos-settings.png      vistel-host --control pos, the POS settings dialog
+#                         (with VIGIL_WEB_PORT: the recorder's web front end)
 # A window a command word does not open yet is left out, saying so.
 #
 #   bash scripts/screenshots.sh [folder]      (default: run/screenshots)
@@ -73,6 +74,10 @@ for ((i = 0; i < 100; i++)); do
 done
 export DISPLAY=$display
 unset QT_QPA_PLATFORM
+# A sanitizer build's hosts draw the same. The X libraries' caches at exit
+# and xkbcommon's strndup over a keymap name that is not NUL-terminated
+# (legal for strndup) are no finding of these pictures.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:strict_string_checks=0"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data"
 export XDG_CACHE_HOME="$work/home/cache" XDG_RUNTIME_DIR="$work/home/run" VIGIL_CLIENT_OPENER=true
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
@@ -112,11 +117,16 @@ shot() {
   echo "screenshots: $out/$1.png"
 }
 skipped() { echo "screenshots: $1.png left out: $2"; }
+# complain NAME TEXT: what went wrong, with the end of the host's errors.
+complain() {
+  echo "screenshots: $2" >&2
+  grep -A30 -m1 "ERROR" "$work/$1.err" >&2 || tail -n 20 "$work/$1.err" >&2 || true
+}
 
 # The live view: every camera connected, the 3x3 layout.
 start_host live "$vistel" --param IP=127.0.0.1 --param "Port=$VIGIL_LIVE_PORT" --param UserName=viewer \
   --param Password=secret --param ConnAllFromParam=1 --size 1200x760
-wait_line live '"CameraPlay"' 60 || echo "screenshots: no live picture came" >&2
+wait_line live '"CameraPlay"' 60 || complain live "no live picture came"
 ask live 1 '"member":"SendWebCmd","args":["view3x3"]' >/dev/null
 shot live-3x3 3
 send live '{"id":2,"member":"LeavePage"}'
@@ -124,7 +134,7 @@ send live '{"id":2,"member":"LeavePage"}'
 # Playback: the recorder's files in the 2x2 grid.
 start_host play "$replon" --param IP=127.0.0.1 --param "Port=$VIGIL_PLAYBACK_PORT" --param UserName=viewer \
   --param Password=secret --size 1200x760
-wait_line play '"LoginUserAccount"' 60 || echo "screenshots: replon-host did not log in" >&2
+wait_line play '"LoginUserAccount"' 60 || complain play "replon-host did not log in"
 id=10
 send play "{\"id\":$id,\"member\":\"SendWebCmd\",\"args\":[\"openrecord\"]}"
 if ask play 11 '"dialog":"show"' | grep -q '"ok":true'; then
@@ -133,7 +143,7 @@ if ask play 11 '"dialog":"show"' | grep -q '"ok":true'; then
 else
   skipped date-time-search '"openrecord" opens no date and time search in this build'
 fi
-mapfile -t files < <(find "$VIGIL_STORE" -name '*.dat' -size +1k 2>/dev/null | sort | head -4)
+mapfile -t files < <(find -L "$VIGIL_STORE" -name '*.dat' -size +1k 2>/dev/null | sort | head -4)
 if [ "${#files[@]}" -gt 0 ]; then
   while [ "${#files[@]}" -lt 4 ]; do files+=("${files[0]}"); done
   send play '{"id":20,"verb":"BUTTON_OPENFILE"}'
@@ -172,8 +182,19 @@ else
 fi
 send play '{"id":50,"member":"LeavePage"}'
 
-# The POS settings page.
-start_host pos "$vistel" --control pos --size 1000x700
-sleep 2
-shot pos-settings 1
-send pos '{"id":1,"member":"LeavePage"}' || true
+# The POS settings page: the recorder's web front end (VIGIL_WEB_PORT)
+# serves its rule files; the run command starts none.
+if [ -n "${VIGIL_WEB_PORT:-}" ]; then
+  start_host pos "$vistel" --control pos --page "http://127.0.0.1:$VIGIL_WEB_PORT/pos.htm" \
+    --param "Port=$VIGIL_LIVE_PORT" --param UserName=viewer --param Password=secret
+  send pos '{"id":1,"member":"LoadPosSettingPage"}'
+  if ask pos 2 '"dialog":"show"' | grep -q '"ok":true'; then
+    shot pos-settings
+    ask pos 3 '"dialog":"reject"' >/dev/null
+  else
+    skipped pos-settings "the POS settings page opened no dialog (see its errors)"
+  fi
+  send pos '{"id":4,"member":"LeavePage"}'
+else
+  skipped pos-settings "no web front end of the recorder (VIGIL_WEB_PORT) to fetch the POS rules from"
+fi
