@@ -11,7 +11,6 @@
 #include "Replon/control/InstanceTables.h"
 #include "Replon/control/ReplonApp.h"
 #include "Replon/control/ReplonPropPage.h"
-#include "Replon/control/ViewerOutputWiring.h"
 #include "Replon/control/VolumeOutMaster.h"
 #include "Replon/engine/H264Player.h"
 #include "Replon/export/EncoderFactory.h"
@@ -176,7 +175,6 @@ int CReplonCtrl::CreateControlWindow(int width, int height) {
   const int index = app.AddServer(entry);
   entry->GetRemoteDayLogs();
   app.SetCurrentServerIndex(index);
-  InstallViewerOutputs();
   // The viewer starts its login on its first timer, with the entry current.
   if (m_pViewer != nullptr && !m_pViewer->Create(CViewerDlg::kTemplateId, this)) return -1;
   if (m_LoginFromParam == 0) Fire(4, {});

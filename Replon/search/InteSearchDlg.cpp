@@ -279,12 +279,8 @@ void CInteSearchDlg::OnAll() {
   if (m_nRegionKind != 0 || !m_pCanvas || !m_pEngine || !m_pCanvas->RegionEditingEnabled()) return;
   int w = 0, h = 0;
   m_pEngine->GetSearchPictureSize(w, h);
-  DetectRect whole;
-  whole.left = (m_pCanvas->ClientWidth() - w) / 2;
-  whole.top = (m_pCanvas->ClientHeight() - h) / 2;
-  whole.right = whole.left + w;
-  whole.bottom = whole.top + h;
-  m_pCanvas->SetRegionRects({whole});
+  // The canvas places the picture (centred in the window) itself.
+  m_pCanvas->SetRegionRects({DetectRect{0, 0, w, h}});
   PushSettings();
   m_pCanvas->Repaint();
 }

@@ -41,8 +41,8 @@ namespace replon {
 class CH264Player;
 
 // The video window as the tool uses it: zones and the object rectangle in
-// the window's coordinates, region drawing on or off with its kind (0 zones,
-// 1 object size).
+// search-picture coordinates (what the engine's detectors take), region
+// drawing on or off with its kind (0 zones, 1 object size).
 class IInteSearchCanvas {
  public:
   virtual ~IInteSearchCanvas() = default;

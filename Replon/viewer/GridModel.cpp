@@ -332,6 +332,10 @@ std::vector<GridMenuItem> CQvGridModel::RButtonUp(int x, int y) {
                                      {kCmdEnableImmerVision, "Enable ImmerVision", {}},
                                      lens};
   if (!engine->IsFisheyeCamera(p)) items.resize(1);
+  for (GridMenuItem& item : items) {
+    if (item.id != 0) m_pOwner->MenuItemState(p, item);
+    for (GridMenuItem& sub : item.sub) m_pOwner->MenuItemState(p, sub);
+  }
   return items;
 }
 

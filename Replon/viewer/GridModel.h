@@ -45,6 +45,8 @@ struct GridMenuItem {
   int id = 0;  // 0 for a sub-menu
   std::string text;
   std::vector<GridMenuItem> sub;
+  bool enabled = true;
+  bool checked = false;
 };
 // "id text" per entry, sub-menu entries indented.
 std::vector<std::string> DescribeGridMenu(const std::vector<GridMenuItem>& menu);
@@ -93,6 +95,9 @@ class IGridOwner {
   // Escape: the full-screen flag off, back to the normal view.
   virtual void LeaveFullScreen() {}
   virtual void OnGridCommand(int /*id*/) {}
+  // A pane menu entry's state for the channel it was opened on: its text
+  // (kept when the owner has none), enabled and checked.
+  virtual void MenuItemState(int /*channel*/, GridMenuItem& /*item*/) {}
   // ---- overlay reads
   virtual GridOsdSwitches OsdSwitches() { return GridOsdSwitches(); }
   virtual clientkit::CQvOsdFormat& OsdFormat() { return clientkit::CameraOsdFormat(); }

@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "Replon/control/ViewerSettings.h"
@@ -93,7 +94,9 @@ PrintPlacement PlacePrint(int F, int G, int sx, int sy, int pictureWidth, int pi
   int E = pictureWidth * sx * n, D = pictureHeight * sy * n;
   if (E > 0 && D > 0) {
     if (choice.pageMode == 1) {
-      if (G / D < F / E) {
+      // G/D < F/E, compared exactly: whole-number quotients that tie chose
+      // the width and overflowed the height.
+      if (static_cast<int64_t>(G) * E < static_cast<int64_t>(F) * D) {
         E = static_cast<int>(static_cast<int64_t>(E) * G / D);
         D = G;
       } else {

@@ -24,7 +24,11 @@ void AddItems(QMenu* menu, const std::vector<GridMenuItem>& items) {
     if (!item.sub.empty()) {
       AddItems(menu->addMenu(QString::fromStdString(item.text)), item.sub);
     } else {
-      menu->addAction(QString::fromStdString(item.text))->setData(item.id);
+      QAction* action = menu->addAction(QString::fromStdString(item.text));
+      action->setData(item.id);
+      action->setEnabled(item.enabled);
+      action->setCheckable(item.checked);
+      action->setChecked(item.checked);
     }
   }
 }

@@ -8,14 +8,20 @@
 #include <cstdlib>
 #include <map>
 
+#include "Replon/backup/BackupCommand.h"
 #include "Replon/control/InstanceTables.h"
 #include "Replon/control/ReplonApp.h"
 #include "Replon/control/ViewerSettings.h"
 #include "Replon/control/VolumeOutMaster.h"
+#include "Replon/viewer/FullScreenWnd.h"
 #include "Replon/viewer/PostProcDlg.h"
+#include "Replon/viewer/SettingDlg.h"
 #include "Replon/viewer/ViewerDlg.h"
 #include "Replon/viewer/ViewerEngine.h"
+#include "Replon/viewer/ViewerGridOwner.h"
 #include "Replon/viewer/ViewerGridSeam.h"
+#include "Replon/viewer/ViewerSearchSlots.h"
+#include "Replon/viewer/ViewerOutputWindows.h"
 #include "Replon/viewer/ViewerText.h"
 #include "clientkit/platform/UiServices.h"
 
@@ -26,7 +32,7 @@ namespace ck = clientkit;
 namespace {
 
 ViewerDialogs& Dialogs() {
-  static ViewerDialogs dialogs;
+  static ViewerDialogs dialogs = BuiltInViewerDialogs();
   return dialogs;
 }
 
@@ -57,6 +63,12 @@ class CWaitCursor {
 }  // namespace
 
 void SetViewerDialogs(ViewerDialogs dialogs) { Dialogs() = std::move(dialogs); }
+
+ViewerDialogs BuiltInViewerDialogs() {
+  ViewerDialogs d;
+  AddSearchSlots(d);
+  return d;
+}
 const ViewerDialogs& GetViewerDialogs() { return Dialogs(); }
 
 DWORD ClampInterval(const std::string& text) {
@@ -202,14 +214,24 @@ void CViewerDlg::OnViewActual() {
   ApplyLayout(1);
 }
 
+// With the viewer's own grid the full-screen window switches and keeps the
+// flag (Escape there clears it); a test's grid is told itself.
 void CViewerDlg::OnFullScreen() {
   Record("OnFullScreen");
+  if (m_pFullScreen) {
+    m_pFullScreen->OnFullScreen();
+    return;
+  }
   m_bFullScreen = 1;
   if (m_pGrid != nullptr) m_pGrid->SetFullScreen(true);
 }
 
 void CViewerDlg::OnToggleFullScreen() {
   Record("OnToggleFullScreen");
+  if (m_pFullScreen) {
+    m_pFullScreen->OnToggleFullScreen();
+    return;
+  }
   m_bFullScreen = m_bFullScreen ? 0 : 1;
   if (m_pGrid != nullptr) m_pGrid->SetFullScreen(m_bFullScreen != 0);
 }
@@ -326,6 +348,7 @@ void CViewerDlg::OnOpenFile() {
     if (i == 0) {
       e->Stop(-1);
       e->CloseChannel(-1);
+      m_pGridOwner->SetPosRecords({});
       if (m_pGrid != nullptr) {
         m_pGrid->ClearDrawingCaches();
         m_pGrid->Repaint();
@@ -343,8 +366,30 @@ void CViewerDlg::OnOpenFile() {
   UpdateButtons(open > 0);
 }
 
+void CViewerDlg::SetOutputWindows(const ViewerOutputWindows& windows) {
+  m_pOutputWindows = std::make_unique<ViewerOutputWindows>(windows);
+}
+
+ViewerOutputs CViewerDlg::Outputs() const {
+  ViewerOutputs out;
+  out.engine = RawEngine();
+  out.settings = &m_pSettings->Values();
+  out.osd = m_pOsd.get();
+  out.parent = m_pWindow.get();
+  out.owner = m_hwnd;
+  out.instance = m_nInstance;
+  return out;
+}
+
 void CViewerDlg::OnSetting() {
   Record("OnSetting");
+  if (!Dialogs().setting) {
+    SettingCommand(*m_pSettings, RawEngine(), m_pWindow.get(), m_nInstance,
+                   m_pOutputWindows ? m_pOutputWindows->setting : nullptr);
+    // The OSD page may have changed what the grid draws.
+    m_pGridOwner->RefreshOsd(m_pSettings->Values());
+    return;
+  }
   ViewerSettings& v = m_pSettings->Values();
   GeneralSettings g;
   g.showDateType = v.showDateType;
@@ -374,26 +419,47 @@ void CViewerDlg::OnSetting() {
     if (e != nullptr) e->SetVerticalSync(static_cast<int>(v.verticalSync));
   }
   m_pSettings->SaveSettingsXml();
+  // The OSD page wrote the viewer's settings: the grids draw from a copy.
+  m_pGridOwner->RefreshOsd(m_pSettings->Values());
 }
 
 void CViewerDlg::OnSaveAvi() {
   Record("OnSaveAvi");
-  if (Dialogs().saveAvi) Dialogs().saveAvi(*this);
+  if (Dialogs().saveAvi) {
+    Dialogs().saveAvi(*this);
+    return;
+  }
+  SaveAviCommand(Outputs(), m_pOutputWindows ? m_pOutputWindows->exportDialog : nullptr);
 }
 
 void CViewerDlg::OnSaveImage() {
   Record("OnSaveImage");
-  if (Dialogs().saveImage) Dialogs().saveImage(*this);
+  if (Dialogs().saveImage) {
+    Dialogs().saveImage(*this);
+    return;
+  }
+  SaveImageCommand(Outputs());
 }
 
 void CViewerDlg::OnPrint() {
   Record("OnPrint");
-  if (Dialogs().print) Dialogs().print(*this);
+  if (Dialogs().print) {
+    Dialogs().print(*this);
+    return;
+  }
+  if (m_pOverlay) PrintCommand(Outputs(), *m_pOverlay, m_pOutputWindows ? m_pOutputWindows->print : PrintHooks());
 }
 
 void CViewerDlg::OnBackup() {
   Record("OnBackup");
-  if (Dialogs().backup) Dialogs().backup(*this);
+  if (Dialogs().backup) {
+    Dialogs().backup(*this);
+    return;
+  }
+  OnBackupCommand(m_nInstance, m_pSettings->Values(), m_pOutputWindows ? m_pOutputWindows->backupDialog : nullptr,
+                  m_pOutputWindows ? m_pOutputWindows->backupProgress : nullptr);
+  // The dialog's choices are kept for the next backup.
+  m_pSettings->SaveSettingsXml();
 }
 
 void CViewerDlg::OnShowPostProcess() {
@@ -475,14 +541,14 @@ void CViewerDlg::ScreenMenuCommand(int id) {
   }
 }
 
-ScreenMenuItem CViewerDlg::ScreenMenuState(int id) {
+ScreenMenuItem CViewerDlg::ScreenMenuState(int id, int channel) {
   ScreenMenuItem item;
   if (id == kCmdToggleFullScreen) {
-    item.checked = m_bFullScreen != 0;
+    item.checked = IsFullScreen() != 0;
     return item;
   }
   IViewerEngine* e = Engine();
-  const int ch = e != nullptr ? e->SelectedChannel() : -1;
+  const int ch = channel >= 0 ? channel : e != nullptr ? e->SelectedChannel() : -1;
   const bool dewarped = e != nullptr && ch >= 0 && ch <= kLastFisheyeChannel && e->FisheyeEnabled(ch);
   int type = -1;
   if (dewarped && !e->FisheyeViewType(ch, type)) type = -1;

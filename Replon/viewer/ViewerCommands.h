@@ -1,7 +1,10 @@
 // What the viewer's commands open that other windows provide: the date
 // and time search, the setting dialog, export, snapshot, print, backup and
-// the intelligent search tool. Whoever builds a window installs its slot;
-// an unset dialog slot answers Cancel and an unset tool slot does nothing.
+// the intelligent search tool. Whoever builds a window installs its slot
+// (the built-in set is in place from the start; tests put their own in);
+// an unset dialog slot answers Cancel and an unset tool slot does nothing,
+// except the setting, export, snapshot, print and backup slots: unset, the
+// viewer runs its own windows (ViewerOutputWindows.h).
 //
 // Also the video grid's context menu (237, "Screen Popup") as the viewer
 // answers its update requests.
@@ -55,6 +58,8 @@ struct ViewerDialogs {
 // Process-wide; an empty set restores "nothing installed".
 void SetViewerDialogs(ViewerDialogs dialogs);
 const ViewerDialogs& GetViewerDialogs();
+// The viewer's own windows in the slots: what is installed at start.
+ViewerDialogs BuiltInViewerDialogs();
 
 // The context menu's commands.
 constexpr int kCmdToggleFullScreen = 33119;

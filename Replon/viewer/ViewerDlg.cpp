@@ -13,6 +13,7 @@
 #include "Replon/control/VolumeOutMaster.h"
 #include "Replon/engine/H264Player.h"
 #include "Replon/net/QVPPClient.h"
+#include "Replon/search/InteSearchDlg.h"
 #include "Replon/viewer/DialogLayout.h"
 #include "Replon/viewer/FullScreenWnd.h"
 #include "Replon/viewer/LoginDlg.h"
@@ -22,7 +23,9 @@
 #include "Replon/viewer/ViewerEngine.h"
 #include "Replon/viewer/ViewerGridOwner.h"
 #include "Replon/viewer/ViewerGridSeam.h"
+#include "Replon/viewer/ViewerSearchSlots.h"
 #include "Replon/viewer/ViewerOutput.h"
+#include "Replon/viewer/ViewerOutputWindows.h"
 #include "Replon/viewer/ViewerText.h"
 #include "clientkit/res/QvTrans.h"
 #include "clientkit/ui/QtUiServices.h"
@@ -175,6 +178,8 @@ QSlider* CViewerDlg::Trackbar(const std::string& name) const {
   return it == m_trackbars.end() ? nullptr : it->second;
 }
 
+int CViewerDlg::IsFullScreen() const { return m_pFullScreen ? m_pFullScreen->m_bFullScreen : m_bFullScreen; }
+
 int CViewerDlg::FisheyeFlag(int channel) const {
   return channel >= 0 && channel < kViewerFisheyeFlags ? m_fisheye[channel] : 0;
 }
@@ -207,6 +212,9 @@ BOOL CViewerDlg::Create(int templateId, void*) {
   if (raw != nullptr) {
     raw->SetAutoSkip(m_pSettings->Values().autoSkip);
     raw->SetOsdCallback(&CQvOSD::OnFrameStatistics, m_pOsd.get());
+    // One overlay serves the window's life: the engine keeps its address.
+    if (!m_pOverlay) m_pOverlay = std::make_unique<CExportOverlay>(Outputs());
+    m_pOverlay->Install();
   }
   m_status.SetInstance(m_nInstance);
   if (QApplication::instance() != nullptr) BuildWindow();
@@ -290,6 +298,14 @@ void CViewerDlg::BuildWindow() {
   m_pPostProc->Create(m_pWindow.get());
   m_pPostProc->move(m_pWindow->width() - m_pPostProc->width(), m_pWindow->height() - m_pPostProc->height());
   m_pPostProc->hide();
+  // The intelligent search tool draws on the viewer's own grid only.
+  if (auto* main = dynamic_cast<CQvScreenWnd*>(m_pGrid)) m_pSearchCanvas = std::make_unique<CGridSearchCanvas>(*main);
+  m_pSearchTool = new CInteSearchDlg(m_pWindow.get());
+  m_pSearchTool->SetInstance(m_nInstance);
+  m_pSearchTool->SetCanvas(m_pSearchCanvas.get());
+  m_pSearchTool->m_onClose = [this] { OnBrowseMode(); };
+  m_pSearchTool->move(m_pWindow->mapToGlobal(QPoint(0, 0)));
+  m_pSearchTool->hide();
   m_pWindow->show();
 }
 
@@ -340,7 +356,10 @@ void CViewerDlg::Shutdown() {
     ck::DestroyMessageWindow(m_hwnd);
     m_hwnd = 0;
   }
-  if (CH264Player* raw = RawEngine()) raw->SetOsdCallback(nullptr, nullptr);
+  if (CH264Player* raw = RawEngine()) {
+    raw->SetOsdCallback(nullptr, nullptr);
+    raw->SetStampCallback(nullptr, nullptr);
+  }
   m_trackbars.clear();
   // Only this viewer's own entry logs out.
   CReplonApp& app = ReplonApp();
@@ -354,11 +373,14 @@ void CViewerDlg::Shutdown() {
   // The control stops and deletes the engine first; one still registered
   // has its thread stopped and loses the grids' callbacks with full screen.
   if (m_pFullScreen && RawEngine() == nullptr) m_pFullScreen->ForgetEngine();
+  if (m_pSearchTool != nullptr && RawEngine() == nullptr) m_pSearchTool->SetEngine(nullptr);
   m_pFullScreen.reset();
   m_bEngineConnected = false;
   m_pGrid = nullptr;
   m_pPostProc = nullptr;
+  m_pSearchTool = nullptr;
   m_pWindow.reset();
+  m_pSearchCanvas.reset();
   m_bCreated = false;
 }
 
@@ -387,6 +409,8 @@ void CViewerDlg::EndOpenWaitCursor() {
 void CViewerDlg::ArmPlaybackOpened() {
   m_bOpenPhase[0] = false;
   m_bOpenPhase[1] = true;
+  // No POS search of its own: the last one's records are not this one's.
+  m_pGridOwner->SetPosRecords({});
 }
 
 void CViewerDlg::StartupLogin() {
@@ -503,6 +527,11 @@ ck::LRESULT CViewerDlg::OnMessage(UINT msg, ck::WPARAM wParam, ck::LPARAM lParam
 void CViewerDlg::OnPlaybackOpened(int phase) {
   if (phase != 0 && phase != 1) return;
   m_bOpenPhase[phase] = true;
+  // The engine's POS search ended: its records feed the POS text overlay.
+  if (phase == 1) {
+    CH264Player* raw = RawEngine();
+    m_pGridOwner->SetPosRecords(raw != nullptr ? raw->GetPosRecords() : std::vector<PosRecordItem>());
+  }
   if (!m_bOpenPhase[0] || !m_bOpenPhase[1]) return;
   IViewerEngine* e = Engine();
   if (e == nullptr) return;

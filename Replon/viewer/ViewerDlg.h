@@ -5,10 +5,11 @@
 // command words arrive as the On... handlers.
 //
 // The engine reaches it by posting messages to its message window (1126
-// playback opened, 1128 connection lost, 1129 fisheye lens data, 11036
-// export running) and through the statistics callback (CQvOSD). Timer 0
-// (100 ms) moves the timeline and sends the status strip and the
-// transport buttons; timer 1 runs the start-up login once.
+// playback opened, 1127 export ended, 1128 connection lost, 1129 fisheye
+// lens data, 1133 export format refused, 11036 export running) and through
+// the statistics callback (CQvOSD). Timer 0 (100 ms) moves the timeline
+// and sends the status strip and the transport buttons; timer 1 runs the
+// start-up login once.
 //
 // Threads: the host's UI thread, which runs a message loop
 // (clientkit/platform/MessageBus.h) and, for the windows, Qt.
@@ -30,7 +31,10 @@ class QSlider;
 
 namespace replon {
 
+class CGridSearchCanvas;
+class CExportOverlay;
 class CH264Player;
+class CInteSearchDlg;
 class CPostProcDlg;
 class CQvOSD;
 class CViewerFullScreen;
@@ -40,6 +44,8 @@ class IViewerEngine;
 class IViewerGrid;
 class IVolume;
 struct ScreenMenuItem;
+struct ViewerOutputs;
+struct ViewerOutputWindows;
 
 typedef void (*ButtonStatusProc)(const char* name, int status, void* ctx);
 typedef void (*StatusWndProc)(const char* date, const char* time, const char* elapse, const char* speed,
@@ -98,6 +104,8 @@ class CViewerDlg {
   void SetVolume(int volume);
   // Replaces the modal login dialog (tests).
   void SetLoginDialog(LoginDialog dialog) { m_loginDialog = std::move(dialog); }
+  // Replaces the output commands' windows (tests).
+  void SetOutputWindows(const ViewerOutputWindows& windows);
 
   // ---- the window
   // Start-up 1-21; FALSE when not embedded (string 213) or made twice.
@@ -146,7 +154,8 @@ class CViewerDlg {
   // The grid's context menu: its commands and its items' states.
   void OnToggleFullScreen();
   void OnFisheyeCommand(int id);
-  ScreenMenuItem ScreenMenuState(int id);
+  // channel: the pane's (-1: the engine's selected channel).
+  ScreenMenuItem ScreenMenuState(int id, int channel = -1);
   // "TRACKBAR_TIMELINE" or "TRACKBAR_VOLUME"; code 4 a drop, 5 a drag.
   void OnSliderRequest(const std::string& name, int code, int pos);
   // The control moved: the grid's monitor may have changed.
@@ -186,9 +195,15 @@ class CViewerDlg {
   QDialog* Window() const { return m_pWindow.get(); }
   QSlider* Trackbar(const std::string& name) const;
   CPostProcDlg* PostProcess() const { return m_pPostProc; }
+  // The intelligent search tool, drawing on the viewer's own grid (null
+  // before the window exists).
+  CInteSearchDlg* SearchTool() const { return m_pSearchTool; }
+  // The one overlay that stamps this viewer's exports and prints; null
+  // until the window exists over an engine.
+  CExportOverlay* ExportOverlay() const { return m_pOverlay.get(); }
   int BrowseLayout() const { return m_nBrowseLayout; }
   int SearchMode() const { return m_bSearchMode; }
-  int IsFullScreen() const { return m_bFullScreen; }
+  int IsFullScreen() const;
   bool Muted() const { return m_bMute; }
   int SearchToolVisible() const { return m_bSearchToolVisible; }
   int FisheyeFlag(int channel) const;
@@ -222,6 +237,7 @@ class CViewerDlg {
   void TimelineFromPlayTime();
   void ScreenMenuCommand(int id);
   void EndOpenWaitCursor();
+  ViewerOutputs Outputs() const;
 
   int m_nInstance = -1;
   int m_rect[4] = {0, 0, 0, 0};
@@ -260,6 +276,8 @@ class CViewerDlg {
   CStatusWnd m_status;
   std::unique_ptr<CQvOSD> m_pOsd;
   std::unique_ptr<CViewerSettingsStore> m_pSettings;
+  std::unique_ptr<CExportOverlay> m_pOverlay;
+  std::unique_ptr<ViewerOutputWindows> m_pOutputWindows;
   std::unique_ptr<IViewerEngine> m_pEngineOverride;
   std::unique_ptr<IViewerEngine> m_pEngineView;
   CH264Player* m_pViewedEngine = nullptr;
@@ -273,6 +291,8 @@ class CViewerDlg {
   std::unique_ptr<CViewerFullScreen> m_pFullScreen;
   bool m_bEngineConnected = false;
   CPostProcDlg* m_pPostProc = nullptr;  // a child of the window
+  CInteSearchDlg* m_pSearchTool = nullptr;  // a child of the window
+  std::unique_ptr<CGridSearchCanvas> m_pSearchCanvas;
   std::map<std::string, QSlider*> m_trackbars;
   clientkit::HWND m_hwnd = 0;
   std::vector<std::string> m_calls;

@@ -1,5 +1,6 @@
 #include "Vistel/model/ModelText.h"
 
+#include <cctype>
 #include <vector>
 
 #include "clientkit/res/QvTrans.h"
@@ -53,6 +54,14 @@ std::string FormatNumbers(const std::string& pattern, std::initializer_list<int>
 
 std::string FormatTexts(const std::string& pattern, std::initializer_list<std::string> values) {
   return Fill(pattern, std::vector<std::string>(values));
+}
+
+bool EqualsNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (tolower(static_cast<unsigned char>(a[i])) != tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
 }
 
 }  // namespace vistel

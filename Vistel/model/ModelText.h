@@ -22,5 +22,7 @@ std::string TranslateEnglish(const char* english);
 // the given values; other text, other markers included, stays as it is.
 std::string FormatNumbers(const std::string& pattern, std::initializer_list<int> values);
 std::string FormatTexts(const std::string& pattern, std::initializer_list<std::string> values);
+// ASCII letters compared without case, as the recorder's names are.
+bool EqualsNoCase(const std::string& a, const std::string& b);
 
 }  // namespace vistel

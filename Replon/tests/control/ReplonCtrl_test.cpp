@@ -17,8 +17,10 @@
 #include "Replon/control/ReplonDispatch.h"
 #include "Replon/control/ReplonPropPage.h"
 #include "Replon/control/VolumeOutMaster.h"
+#include "Replon/viewer/ViewerCommands.h"
 #include "Replon/viewer/ViewerDlg.h"
 #include "clientkit/platform/MessageBus.h"
+#include "clientkit/platform/UiServices.h"
 #include "clientkit/res/QvTrans.h"
 #include "support/QtApp.h"
 
@@ -139,6 +141,16 @@ TEST_F(ControlFixture, MembersByNameAndDispid) {
 }
 
 TEST_F(ControlFixture, WordsReachTheViewer) {
+  // The output commands' own windows would wait for a user here.
+  struct QuietOutputs {
+    QuietOutputs() {
+      ViewerDialogs d;
+      d.setting = [](CViewerDlg&, int, GeneralSettings&) { return clientkit::IDCANCEL; };
+      d.saveAvi = d.saveImage = d.print = d.backup = [](CViewerDlg&) {};
+      SetViewerDialogs(std::move(d));
+    }
+    ~QuietOutputs() { SetViewerDialogs(BuiltInViewerDialogs()); }
+  } quiet;
   CReplonCtrl* c = Make();
   ASSERT_EQ(c->CreateControlWindow(800, 600), 0);
   const struct {

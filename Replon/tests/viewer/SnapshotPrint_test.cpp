@@ -280,6 +280,10 @@ TEST(PrintPlacement, PageModesAndAlignment) {
       {"grid of 2", original, 1000, 1400, 2, 160, 120, 2, 640, 480, 180, 0},
       {"fit to the width", fit, 1000, 1400, 1, 160, 120, 1, 1000, 750, 0, 0},
       {"fit to the height", fit, 1000, 600, 1, 400, 400, 1, 600, 600, 200, 0},
+      // Whole-number ratios that tie (2 and 2) must not pick the width.
+      {"fit, ratios tie: to the height", fit, 1000, 600, 1, 400, 300, 1, 800, 600, 100, 0},
+      {"fit, height the tighter by a fraction", fit, 1000, 700, 1, 400, 300, 1, 933, 700, 33, 0},
+      {"fit, width the tighter by a fraction", fit, 900, 700, 1, 400, 300, 1, 900, 675, 0, 0},
       {"centred", centre, 1000, 1400, 2, 160, 120, 1, 320, 240, 340, 580},
       {"bottom", bottom, 1000, 1400, 2, 160, 120, 1, 320, 240, 340, 1160},
   };

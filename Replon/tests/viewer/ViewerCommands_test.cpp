@@ -415,7 +415,9 @@ TEST_F(CommandsTest, DateTimeSearch) {
   engine->calls.clear();
   v->OnOpenRecord();
   EXPECT_EQ(engine->calls.at(3), "OpenPlayback 2026-05-06 10:00:00 2026-05-06 10:30:00 5 0 184");
-  // A range that fails to open ends the wait with the lost connection.
+  // A range that fails to open (no channel open) ends the wait with the
+  // lost connection.
+  engine->open = 0;
   ck::SendMessage(v->Hwnd(), 1128, 0, 0);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   app.m_bLocalRecord = savedLocal;

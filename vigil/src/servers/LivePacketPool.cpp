@@ -1,7 +1,6 @@
 #include "servers/LivePacketPool.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 #include "base/QvAssert.h"
@@ -146,7 +145,8 @@ int CLivePacketPool::ChoosePacketLocked(int port, bool firstRead, DWORD dwSeq) {
 }
 
 BOOL CLivePacketPool::GetPacket(int port, DWORD64 dwTimestamp, DWORD dwSeq, H264Packet* pPacket, BYTE* pHeader,
-                                int firstRead) {
+                                int firstRead, bool* pMore) {
+  if (pMore) *pMore = false;
   if (!IsCameraChannel(port)) {
     QV_ASSERT_FAILF("port %d", port);
     return FALSE;
@@ -160,12 +160,14 @@ BOOL CLivePacketPool::GetPacket(int port, DWORD64 dwTimestamp, DWORD dwSeq, H264
     pPacket->seq = 0;
     pPacket->dwTimestamp = 0;
     pPacket->eRecordingStatus = kRECORDING_STATUS_NONE;
+    if (pMore) *pMore = !m_LiveQueue[port].empty();
     return TRUE;
   }
   if (m_LiveQueue[port].empty()) return FALSE;
   const int at = ChoosePacketLocked(port, firstRead < 0 ? dwTimestamp == 0 : firstRead != 0, dwSeq);
   if (at < 0) return FALSE;
   m_LiveQueue[port][static_cast<size_t>(at)].Assign(pPacket);
+  if (pMore) *pMore = at + 1 < static_cast<int>(m_LiveQueue[port].size());
   return TRUE;
 }
 
@@ -200,23 +202,20 @@ void CLivePacketPool::NotifyPut(int port) {
   {
     std::lock_guard<std::mutex> lock(m_mxPut[port]);
     ++m_putGeneration[port];
+    if (m_listener) m_listener->OnLivePut(port);
   }
-  m_cvPut[port].notify_all();
+}
+
+void CLivePacketPool::SetPutListener(CLivePutListener* listener) {
+  for (std::mutex& m : m_mxPut) m.lock();
+  m_listener = listener;
+  for (std::mutex& m : m_mxPut) m.unlock();
 }
 
 DWORD CLivePacketPool::PutGeneration(int port) {
   if (!IsCameraChannel(port)) return 0;
   std::lock_guard<std::mutex> lock(m_mxPut[port]);
   return m_putGeneration[port];
-}
-
-void CLivePacketPool::WaitPut(int port, DWORD generation, DWORD ms) {
-  if (!IsCameraChannel(port)) {
-    SleepMs(ms);
-    return;
-  }
-  std::unique_lock<std::mutex> lock(m_mxPut[port]);
-  m_cvPut[port].wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_putGeneration[port] != generation; });
 }
 
 std::vector<BYTE> CLivePacketPool::GetHeader(int port) {

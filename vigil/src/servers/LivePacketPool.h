@@ -17,7 +17,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -60,6 +59,16 @@ class H264Packet {
   std::shared_ptr<const std::vector<BYTE>> m_bytes;
 };
 
+// Told of every packet and header put for a camera, on the putting thread
+// after the pool's lock is released. Must not block nor call into the pool.
+class CLivePutListener {
+ public:
+  virtual void OnLivePut(int port) = 0;
+
+ protected:
+  ~CLivePutListener() = default;
+};
+
 // Key frames are I-frames, plain or flipped.
 inline bool IsKeyFramePacketType(WORD type) { return type == kPACKET_TYPE_I || type == kPACKET_TYPE_I_FLIPPED; }
 
@@ -99,8 +108,10 @@ class CLivePacketPool {
   // told by firstRead, or when that is -1 by a time of 0 (which a camera's
   // first packets also carry, so readers that know should say). With
   // pHeader (the reader's 100-byte copy of the header it sent) a changed
-  // stream header comes first as a header packet.
-  BOOL GetPacket(int port, DWORD64 dwTimestamp, DWORD dwSeq, H264Packet* pPacket, BYTE* pHeader, int firstRead = -1);
+  // stream header comes first as a header packet. With pMore, whether
+  // newer packets than the one given are queued already.
+  BOOL GetPacket(int port, DWORD64 dwTimestamp, DWORD dwSeq, H264Packet* pPacket, BYTE* pHeader, int firstRead = -1,
+                 bool* pMore = nullptr);
   // Empties the camera's queue; header, numbering and timeline stay.
   void ClearPacketQueue(int port);
   BOOL IsEmpty(int port);
@@ -109,11 +120,12 @@ class CLivePacketPool {
   DWORD GetLastAccessTime(int port) const;
   void SetHikChannelCount(int count) { m_HikChannelCount = count; }
 
-  // A counter that grows with every packet and header put for the camera.
+  // A counter that grows with every packet and header put for the camera:
+  // a reader that saw it unchanged has nothing new to look for.
   DWORD PutGeneration(int port);
-  // Waits up to ms (real time) until the camera's counter differs from
-  // generation, so an idle reader sleeps until there is something to read.
-  void WaitPut(int port, DWORD generation, DWORD ms);
+  // One listener (null: none). Once this returns, the one replaced is no
+  // longer called.
+  void SetPutListener(CLivePutListener* listener);
 
   // ---- For tests ----------------------------------------------------------
   // A copy of the camera's stream header; empty when none.
@@ -146,11 +158,10 @@ class CLivePacketPool {
   std::atomic<DWORD> m_lastAccessTime[MAX_NUM_OF_IPCAM];
   std::atomic<int> m_HikChannelCount;
 
-  // m_mxPut[c] guards m_putGeneration[c] for the waits of camera c's idle
-  // readers; it is taken after m_CritSec is released, never with it. One
-  // condition per camera: a put wakes only that camera's readers, not every
-  // idle sender of the server.
+  // m_mxPut[c] guards m_putGeneration[c] and the call of the listener for
+  // camera c; it is taken after m_CritSec is released, never with it.
   std::mutex m_mxPut[MAX_NUM_OF_IPCAM];
-  std::condition_variable m_cvPut[MAX_NUM_OF_IPCAM];
   DWORD m_putGeneration[MAX_NUM_OF_IPCAM];
+  // Written under every m_mxPut, read under the camera's.
+  CLivePutListener* m_listener = nullptr;
 };

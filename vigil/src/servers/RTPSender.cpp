@@ -1,5 +1,10 @@
 #include "servers/RTPSender.h"
 
+#include <errno.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -14,13 +19,8 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the media forms are wr
 
 namespace {
 
-constexpr DWORD kJoinWaitMs = 10000;
-// An idle sender wakes at least this often to take its requests.
-constexpr DWORD kIdleWaitMs = 20;
 constexpr int kHeaderBuffer = CLivePacketPool::kHeaderSlot;
 constexpr size_t kTagBytes = 12;
-
-enum SenderRequest : DWORD { kReqStop = 0, kReqPause = 1, kReqRun = 2, kReqSeek = 3 };
 
 // Every packet type that is not audio.
 bool IsVideoOrControlType(WORD type) {
@@ -71,6 +71,7 @@ CStrmSender::CStrmSender()
       m_dwInitTime(GetMsCount()),
       m_dwTotalTime(0),
       m_TerminatedEvent(FALSE),
+      m_started(false),
       m_state(State_Stopped),
       m_dwTime(0),
       m_dwLastTime(0),
@@ -79,31 +80,47 @@ CStrmSender::CStrmSender()
 CStrmSender::~CStrmSender() = default;
 
 DWORD CStrmSender::Play() {
-  if (!ThreadExists() && !Create()) return E_FAIL;
-  return CallWorker(kReqRun);
+  CQvAutoLock lock(&m_csRun);
+  if (!m_started) {
+    if (!StartStream()) return E_FAIL;
+    m_started = true;
+  }
+  SetState(State_Running, "PLAY");
+  StateChanged();
+  return 0;
 }
 
 DWORD CStrmSender::Pause() {
-  if (!ThreadExists()) return 0;
-  return CallWorker(kReqPause);
+  CQvAutoLock lock(&m_csRun);
+  if (!m_started) return 0;
+  SetState(State_Paused, "PAUSE");
+  return 0;
 }
 
 void CStrmSender::Stop() {
-  if (!ThreadExists()) return;
-  CallWorker(kReqStop);
-  Close(kJoinWaitMs, FALSE);
+  CQvAutoLock lock(&m_csRun);
+  if (!m_started) return;
+  StopStream();
+  m_started = false;
+  SetState(State_Stopped, "STOP");
+  m_TerminatedEvent.Set();
 }
 
 void CStrmSender::SayBye() { CStrmSender::Stop(); }
 
 void CStrmSender::Seek(DWORD time) {
-  if (!ThreadExists()) return;
+  if (!m_started) return;
+  CQvAutoLock lock(&m_csReport);
   m_dwTime = time;
   m_dwLastTime = GetMsCount();
-  CallWorker(kReqSeek);
 }
 
 void CStrmSender::UpdateTime() {
+  CQvAutoLock lock(&m_csReport);
+  UpdateTimeLocked();
+}
+
+void CStrmSender::UpdateTimeLocked() {
   const DWORD now = GetMsCount();
   switch (m_state.load()) {
     case State_Stopped:
@@ -127,6 +144,7 @@ void CStrmSender::UpdateTime() {
     default:
       QV_ASSERT_FAILF("sender state %d", static_cast<int>(m_state.load()));
   }
+  m_report.sessionTime = m_dwTime;
 }
 
 eLiveSourceType CStrmSender::SetProfile(const char* name) {
@@ -152,12 +170,17 @@ int CStrmSender::GetStreamPort() {
 
 RtpReport CStrmSender::GetReport() {
   CQvAutoLock lock(&m_csReport);
+  // The running time counts up to the moment it is read.
+  if (m_started) UpdateTimeLocked();
   return m_report;
 }
 
 void CStrmSender::SetState(SESSION_STATE state, const char* reportState) {
-  m_state = state;
   CQvAutoLock lock(&m_csReport);
+  // The time up to the change counts by the old state, from it by the new.
+  UpdateTimeLocked();
+  m_state = state;
+  UpdateTimeLocked();
   m_report.state = reportState;
 }
 
@@ -170,12 +193,11 @@ void CStrmSender::EndStream(SESSION_STATE state) {
 
 CTCPSender::CTCPSender() : CSocketHelper(false) {}
 
-CTCPSender::~CTCPSender() { CTCPSender::SayBye(); }
+CTCPSender::~CTCPSender() = default;
 
 void CTCPSender::Stop() {
-  // A thread waiting for an answer or blocked in a write would take the
-  // stop request only after its wait; shutting the connection ends the wait.
-  if (ThreadExists() && IsOk()) Shutdown();
+  // The viewer sees the end at once, before the stream lets go of it.
+  if (IsStarted() && IsOk()) Shutdown();
   CStrmSender::Stop();
 }
 
@@ -187,14 +209,34 @@ void CTCPSender::SayBye() {
 // ---- CTCPLiveSender ----------------------------------------------------------
 
 CTCPLiveSender::CTCPLiveSender()
-    : m_port(-1),
+    : m_loopArmed(0),
+      m_loops(nullptr),
+      m_pool(nullptr),
+      m_port(-1),
       m_audioOn(true),
       m_videoOn(true),
       m_lastTime(0),
       m_lastSeq(0),
       m_bTookPacket(false),
       m_bIsFirstIFrameSent(false),
-      m_kSrcType(kLiveSourceOriginal) {}
+      m_kSrcType(kLiveSourceOriginal),
+      m_lastPacketMs(0),
+      m_more(false),
+      m_putGeneration(0),
+      m_answerMode(true),
+      m_unanswered(0),
+      m_answer(0),
+      m_answerGot(0),
+      m_answerDue(0),
+      m_outPending(false),
+      m_outIsHeader(false),
+      m_outHeadLen(0),
+      m_outBodyFrom(0),
+      m_outSent(0),
+      m_outTotal(0),
+      m_outDue(0) {
+  memset(m_header, 0, sizeof(m_header));
+}
 
 CTCPLiveSender::~CTCPLiveSender() { CTCPSender::SayBye(); }
 
@@ -226,110 +268,18 @@ void CTCPLiveSender::SetFile(const char* streamText) {
   m_dwTotalTime = QVSP_LIVE_TOTAL_TIME;
 }
 
-void CTCPLiveSender::SendPacket(const H264Packet& packet, bool isHeader) {
-  const BYTE* bytes = packet.GetBuffer();
-  const DWORD length = packet.GetBufferLen();
-  // The tag goes into a copy of the packet header; the shared bytes stay.
-  BYTE head[kTagBytes];
-  size_t headLen = 0;
-  if (!isHeader && length >= kTagBytes) {
-    memcpy(head, bytes, kTagBytes);
-    head[0] = 0xFF;
-    head[1] = LiveStatusTag(packet.eRecordingStatus, GetStreamPort());
-    headLen = kTagBytes;
-  }
-  DWORD prefix = IsVersionV2() ? static_cast<DWORD>(sizeof(LivePacketRecord)) : length;
-  LivePacketRecord record;
-  SendPiece pieces[4];
-  int n = 0;
-  pieces[n++] = {&prefix, 4};
-  if (IsVersionV2()) {
-    MakeLivePacketRecord(packet, &record);
-    pieces[n++] = {record.bytes, static_cast<int>(sizeof(record.bytes))};
-  }
-  if (headLen) pieces[n++] = {head, static_cast<int>(headLen)};
-  pieces[n++] = {bytes + headLen, static_cast<int>(length - headLen)};
-  SendV(pieces, n);
-}
-
-void CTCPLiveSender::RunningTurn(CLivePacketPool* pool, BYTE* header, bool& answerMode, int& unanswered,
-                                 DWORD& lastPacketMs) {
-  if (answerMode && unanswered != 0) {
-    DWORD answer = 0;
-    try {
-      Recv(&answer, 4);
-    } catch (int) {
-      if (++unanswered >= m_timings.maxUnanswered) EndStream(State_Stopped);
-      return;
-    }
-    if (answer == QVSP_ANSWER_STOP) answerMode = false;
-    unanswered = 0;
-  }
-
-  const int port = m_port;
-  const DWORD generation = pool->PutGeneration(port);
-  H264Packet packet;
-  // Packets may carry the time 0 (a camera's first ones do), so the sender
-  // itself tells the pool whether it took one already; by the time alone
-  // it would be given the same key frame again.
-  if (!pool->GetPacket(port, m_lastTime, m_lastSeq, &packet, IsVersionV2() ? header : nullptr, m_bTookPacket ? 0 : 1)) {
-    if (GetMsCount() - lastPacketMs > m_timings.noPacketMs) {
-      EndStream(State_Terminated);
-      return;
-    }
-    pool->WaitPut(port, generation, kIdleWaitMs);
-    return;
-  }
-  lastPacketMs = GetMsCount();
-
-  if (packet.packetType == kPACKET_TYPE_HEADER) {
-    if (!IsVersionV2()) return;
-    memset(header, 0, kHeaderBuffer);
-    memcpy(header, packet.GetBuffer(), std::min<size_t>(packet.GetBufferLen(), kHeaderBuffer));
-    try {
-      SendPacket(packet, true);
-    } catch (int) {
-      EndStream(State_Stopped);
-      return;
-    }
-    if (answerMode) ++unanswered;
-    return;
-  }
-
-  const bool key = IsKeyFramePacketType(packet.packetType);
-  if (m_bIsFirstIFrameSent || key) {
-    bool send = true;
-    if (IsVersionV2()) send = (m_audioOn && !IsVideoOrControlType(packet.packetType)) || m_videoOn;
-    if (send) {
-      try {
-        SendPacket(packet, false);
-      } catch (int) {
-        EndStream(State_Terminated);
-        return;
-      }
-      if (answerMode) ++unanswered;
-    }
-    if (key) m_bIsFirstIFrameSent = true;
-  }
-  m_lastTime = static_cast<DWORD>(packet.dwTimestamp);
-  m_lastSeq = packet.seq;
-  m_bTookPacket = true;
-  EditReport([&](RtpReport& rep) {
-    if (m_bIsFirstIFrameSent) rep.totalBytesSent += static_cast<int>(packet.nLength + 4);
-    rep.packetTime = m_lastTime;
-    rep.packetSeq = m_lastSeq;
-  });
-  SleepMs(1);
-}
-
-DWORD CTCPLiveSender::ThreadProc() {
+bool CTCPLiveSender::StartStream() {
+  // What a stream starts from; the loop owns these from Attach on.
   if (m_server) m_timings = m_server->GetStreamTimings();
-  CLivePacketPool* pool = m_server ? m_server->GetLiveSource(m_kSrcType) : nullptr;
-  BYTE header[kHeaderBuffer];
-  memset(header, 0, sizeof(header));
-  bool answerMode = true;
-  int unanswered = 0;
-  DWORD lastPacketMs = GetMsCount();
+  m_pool = m_server ? m_server->GetLiveSource(m_kSrcType) : nullptr;
+  memset(m_header, 0, sizeof(m_header));
+  m_answerMode = true;
+  m_unanswered = 0;
+  m_answerGot = 0;
+  m_lastPacketMs = GetMsCount();
+  m_more = false;
+  m_putGeneration = 0;
+  m_outPending = false;
   const RtpReport start = GetReport();
   m_port = start.iPort;
   m_audioOn = start.bEnableAudio;
@@ -337,37 +287,200 @@ DWORD CTCPLiveSender::ThreadProc() {
   m_lastTime = start.packetTime;
   m_lastSeq = start.packetSeq;
   m_bTookPacket = start.packetTime != 0;
-  SetRecvTimeout(m_timings.answerWaitMs);
-  SetSendTimeout(m_timings.sendDeadlineMs);
   SetNoDelay(true);
-
-  for (;;) {
-    UpdateTime();
-    EditReport([&](RtpReport& rep) { rep.sessionTime = m_dwTime; });
-    DWORD request = 0;
-    if (CheckRequest(&request)) {
-      switch (request) {
-        case kReqStop:
-          SetState(State_Stopped, "STOP");
-          m_TerminatedEvent.Set();
-          Reply(0);
-          return 0;
-        case kReqPause:
-          SetState(State_Paused, "PAUSE");
-          break;
-        case kReqRun:
-          SetState(State_Running, "PLAY");
-          break;
-        default:
-          break;
-      }
-      Reply(0);
-      continue;
-    }
-    if (m_state != State_Running || pool == nullptr) {
-      SleepMs(1);
-      continue;
-    }
-    RunningTurn(pool, header, answerMode, unanswered, lastPacketMs);
+  m_loops = m_server ? &m_server->SendLoops() : nullptr;
+  if (m_loops && !m_loops->Attach(this)) {
+    m_loops = nullptr;
+    return false;
   }
+  return true;
+}
+
+void CTCPLiveSender::StopStream() {
+  if (m_loops) m_loops->Detach(this);
+  m_loops = nullptr;
+  m_out = H264Packet();
+}
+
+void CTCPLiveSender::StateChanged() {
+  if (m_loops) m_loops->Serve(this);
+}
+
+void CTCPLiveSender::StartOut(const H264Packet& packet, bool isHeader, const LiveLoopNow& now) {
+  const BYTE* bytes = packet.GetBuffer();
+  const DWORD length = packet.GetBufferLen();
+  const DWORD prefix = IsVersionV2() ? static_cast<DWORD>(sizeof(LivePacketRecord)) : length;
+  size_t n = 0;
+  memcpy(m_outHead, &prefix, 4);
+  n += 4;
+  if (IsVersionV2()) {
+    LivePacketRecord record;
+    MakeLivePacketRecord(packet, &record);
+    memcpy(m_outHead + n, record.bytes, sizeof(record.bytes));
+    n += sizeof(record.bytes);
+  }
+  // The tag goes into a copy of the packet header; the shared bytes stay.
+  m_outBodyFrom = 0;
+  if (!isHeader && length >= kTagBytes) {
+    memcpy(m_outHead + n, bytes, kTagBytes);
+    m_outHead[n] = 0xFF;
+    m_outHead[n + 1] = LiveStatusTag(packet.eRecordingStatus, m_port);
+    n += kTagBytes;
+    m_outBodyFrom = kTagBytes;
+  }
+  m_outHeadLen = n;
+  m_out = packet;
+  m_outSent = 0;
+  m_outTotal = n + (length - m_outBodyFrom);
+  m_outIsHeader = isHeader;
+  m_outPending = true;
+  m_outDue = m_timings.sendDeadlineMs ? now.realMs + m_timings.sendDeadlineMs : 0;
+}
+
+int CTCPLiveSender::FlushOut() {
+  const int fd = static_cast<int>(GetSocket());
+  while (m_outSent < m_outTotal) {
+    iovec iov[2];
+    int n = 0;
+    if (m_outSent < m_outHeadLen) {
+      iov[n].iov_base = m_outHead + m_outSent;
+      iov[n].iov_len = m_outHeadLen - m_outSent;
+      ++n;
+    }
+    const size_t bodySent = m_outSent > m_outHeadLen ? m_outSent - m_outHeadLen : 0;
+    const size_t bodyLen = m_out.GetBufferLen() - m_outBodyFrom;
+    if (bodySent < bodyLen) {
+      iov[n].iov_base = const_cast<BYTE*>(m_out.GetBuffer()) + m_outBodyFrom + bodySent;
+      iov[n].iov_len = bodyLen - bodySent;
+      ++n;
+    }
+    msghdr msg{};
+    msg.msg_iov = iov;
+    msg.msg_iovlen = static_cast<size_t>(n);
+    const ssize_t sent = sendmsg(fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent < 0) {
+      if (errno == EINTR) continue;
+      return errno == EAGAIN || errno == EWOULDBLOCK ? 1 : -1;
+    }
+    m_outSent += static_cast<size_t>(sent);
+  }
+  return 0;
+}
+
+void CTCPLiveSender::EndOut(bool failed) {
+  const bool wasHeader = m_outIsHeader;
+  m_outPending = false;
+  m_out = H264Packet();
+  if (failed) {
+    EndStream(wasHeader ? State_Stopped : State_Terminated);
+  } else if (m_answerMode) {
+    ++m_unanswered;
+    m_answerGot = 0;
+  }
+}
+
+int CTCPLiveSender::TakeAnswer() {
+  const int fd = static_cast<int>(GetSocket());
+  while (m_answerGot < 4) {
+    const ssize_t n =
+        recv(fd, reinterpret_cast<BYTE*>(&m_answer) + m_answerGot, static_cast<size_t>(4 - m_answerGot), MSG_DONTWAIT);
+    if (n == 0) return -1;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno == EAGAIN || errno == EWOULDBLOCK ? 1 : -1;
+    }
+    m_answerGot += static_cast<int>(n);
+  }
+  m_answerGot = 0;
+  if (m_answer == QVSP_ANSWER_STOP) m_answerMode = false;
+  m_unanswered = 0;
+  return 0;
+}
+
+uint32_t CTCPLiveSender::ServeInLoop(const LiveLoopNow& now) {
+  for (;;) {
+    if (m_outPending) {
+      const int r = FlushOut();
+      if (r > 0) return EPOLLOUT;
+      EndOut(r < 0);
+      if (r < 0) return 0;
+      m_answerDue = now.realMs + m_timings.answerWaitMs;
+    }
+    if (m_state != State_Running || m_pool == nullptr) return 0;
+    if (AwaitsAnswer()) {
+      // The answer is read once there is a packet for it to let out, so a
+      // viewer that answers at once costs no wake-up of its own.
+      if (!m_more && m_pool->PutGeneration(m_port) == m_putGeneration) return 0;
+      const int r = TakeAnswer();
+      if (r > 0) return EPOLLIN;
+      if (r < 0) {
+        // Every later read would fail at once as well.
+        m_unanswered = m_timings.maxUnanswered;
+        EndStream(State_Stopped);
+        return 0;
+      }
+    }
+    H264Packet packet;
+    m_putGeneration = m_pool->PutGeneration(m_port);
+    // Packets may carry the time 0 (a camera's first ones do), so the sender
+    // itself tells the pool whether it took one already; by the time alone
+    // it would be given the same key frame again.
+    if (!IsCameraChannel(m_port) ||
+        !m_pool->GetPacket(m_port, m_lastTime, m_lastSeq, &packet, IsVersionV2() ? m_header : nullptr,
+                           m_bTookPacket ? 0 : 1, &m_more)) {
+      m_more = false;
+      if (now.ms - m_lastPacketMs > m_timings.noPacketMs) EndStream(State_Terminated);
+      return 0;
+    }
+    m_lastPacketMs = now.ms;
+
+    if (packet.packetType == kPACKET_TYPE_HEADER) {
+      if (!IsVersionV2()) continue;
+      memset(m_header, 0, kHeaderBuffer);
+      memcpy(m_header, packet.GetBuffer(), std::min<size_t>(packet.GetBufferLen(), kHeaderBuffer));
+      StartOut(packet, true, now);
+      continue;
+    }
+
+    const bool key = IsKeyFramePacketType(packet.packetType);
+    if (m_bIsFirstIFrameSent || key) {
+      bool send = true;
+      if (IsVersionV2()) send = (m_audioOn && !IsVideoOrControlType(packet.packetType)) || m_videoOn;
+      if (send) StartOut(packet, false, now);
+      if (key) m_bIsFirstIFrameSent = true;
+    }
+    m_lastTime = static_cast<DWORD>(packet.dwTimestamp);
+    m_lastSeq = packet.seq;
+    m_bTookPacket = true;
+    EditReport([&](RtpReport& rep) {
+      if (m_bIsFirstIFrameSent) rep.totalBytesSent += static_cast<int>(packet.nLength + 4);
+      rep.packetTime = m_lastTime;
+      rep.packetSeq = m_lastSeq;
+    });
+  }
+}
+
+uint32_t CTCPLiveSender::TickInLoop(const LiveLoopNow& now) {
+  if (m_outPending) {
+    if (m_outDue != 0 && now.realMs >= m_outDue) {
+      EndOut(true);
+      return 0;
+    }
+    return EPOLLOUT;
+  }
+  if (m_state != State_Running || m_pool == nullptr) return 0;
+  if (AwaitsAnswer()) {
+    if (now.realMs < m_answerDue) return m_loopArmed;
+    const int r = TakeAnswer();
+    if (r == 0) return ServeInLoop(now);
+    // One wait for the answer went by without it.
+    if (r < 0 || ++m_unanswered >= m_timings.maxUnanswered) {
+      EndStream(State_Stopped);
+      return 0;
+    }
+    m_answerDue = now.realMs + m_timings.answerWaitMs;
+    return m_loopArmed;
+  }
+  if (now.ms - m_lastPacketMs > m_timings.noPacketMs) EndStream(State_Terminated);
+  return 0;
 }

@@ -1,8 +1,8 @@
-// The live stream senders: one per stream a viewer opened with SETUP, at
-// once a worker thread and the SETUP connection's socket. Once PLAY started
-// it, the thread takes one camera's packets out of a live packet pool, marks
-// each frame with the camera's recording, motion and input state, and
-// writes it to the viewer in the 1.0 or 2.0 media form (below).
+// The live stream senders: one per stream a viewer opened with SETUP, on
+// the SETUP connection's socket. Once PLAY started it, the sender takes one
+// camera's packets out of a live packet pool, marks each frame with the
+// camera's recording, motion and input state, and writes it to the viewer in
+// the 1.0 or 2.0 media form (below).
 //
 // Media forms, every number little-endian:
 //   1.0: u32 N, then N packet bytes (12-byte packet header with its status
@@ -14,10 +14,14 @@
 // Both start at a key frame. While in answer mode the viewer answers each
 // packet with a u32; 0xF000000F ends answer mode.
 //
-// Threads: Play, Pause, Seek and Stop come from request threads and the
-// server's housekeeping through the CQvThread handshake. The sender thread
-// takes only the pool's lock, and no lock at all across a socket write. The
-// report is written by the thread under m_csReport; GetReport copies it.
+// Threads: no thread of its own. From the first Play to Stop a live sender
+// is served by its camera's send loop (servers/LiveSendLoop.h), which
+// writes and reads its socket without blocking; each stream's packets still
+// go out one after the other, and in answer mode the next packet waits for
+// the viewer's answer. Play, Pause, Seek and Stop come from request threads
+// and the server's housekeeping; Stop returns once the loop has let go of
+// the sender. The loop takes only the pool's lock and the report's, and no
+// lock at all across a socket call. GetReport copies the report.
 //
 // Ownership: the server's registry holds senders by shared reference; a
 // request handler holds its own reference while it uses one.
@@ -31,6 +35,7 @@
 #include "base/wxutil_linux.h"
 #include "core/IPCamConstLite.h"
 #include "servers/LivePacketPool.h"
+#include "servers/LiveSendLoop.h"
 
 class CRTSPServer;
 
@@ -89,20 +94,22 @@ void MakeLivePacketRecord(const H264Packet& packet, LivePacketRecord* out);
 // camera (port 0-8).
 BYTE LiveStatusTag(RECORDING_STATUS status, int port);
 
-class CStrmSender : public CQvThread {
+class CStrmSender {
  public:
   CStrmSender();
-  ~CStrmSender() override;
+  virtual ~CStrmSender();
 
-  // Starts the thread when none runs and sets it running.
+  // Starts the stream when it has not started and sets it running.
   DWORD Play();
   DWORD Pause();
-  // Ends the thread (request 0), waiting up to 10 s.
+  // Ends the stream for good; returns once nothing serves it any more.
   virtual void Stop();
   virtual void SayBye();
   // Sets the running time; a live stream does not move.
   void Seek(DWORD time);
   void UpdateTime();
+  // From the first Play to Stop.
+  bool IsStarted() const { return m_started; }
 
   virtual void SetFile(const char* streamText) = 0;
 
@@ -130,9 +137,18 @@ class CStrmSender : public CQvThread {
   CQvEvent m_TerminatedEvent;  // automatic reset: the stream ended
 
  protected:
+  // The hooks of Play and Stop, called under m_csRun.
+  virtual bool StartStream() = 0;
+  virtual void StopStream() = 0;
+  // The state changed: the stream should look at it soon.
+  virtual void StateChanged() {}
+
   void SetState(SESSION_STATE state, const char* reportState);
   void EndStream(SESSION_STATE state);
 
+  // Serialises starting and stopping.
+  CQvCritSec m_csRun;
+  std::atomic<bool> m_started;
   CQvCritSec m_csReport;
   RtpReport m_report;  // guarded by m_csReport
   // The thread's own; Seek writes them through the handshake.
@@ -140,6 +156,10 @@ class CStrmSender : public CQvThread {
   std::atomic<DWORD> m_dwTime;
   std::atomic<DWORD> m_dwLastTime;
   std::atomic<bool> m_bVersionV2;
+
+ private:
+  // REQUIRES: m_csReport held.
+  void UpdateTimeLocked();
 };
 
 // A sender on a TCP connection that SETUP hands over.
@@ -150,8 +170,7 @@ class CTCPSender : public CSocketHelper, public CStrmSender {
 
   // Takes the connection and owns it.
   void Assign(SOCKET s) { CSocketHelper::Assign(s); }
-  // Wakes a thread blocked on the connection first, then ends it and
-  // closes the connection.
+  // Shuts the connection down, ends the stream and closes the connection.
   void SayBye() override;
   void Stop() override;
 };
@@ -168,16 +187,33 @@ class CTCPLiveSender : public CTCPSender {
   static eLiveSourceType GetProfileType(const char* name);
   eLiveSourceType GetSourceType() const { return m_kSrcType; }
 
+  // ---- The send loop's, from Attach to Detach -------------------------------
+  // What the socket must wait for next (EPOLLIN, EPOLLOUT or 0) after
+  // serving the stream as far as it goes without blocking.
+  uint32_t ServeInLoop(const LiveLoopNow& now);
+  // The stream's waits, on the loop's tick.
+  uint32_t TickInLoop(const LiveLoopNow& now);
+  int LoopPort() const { return m_port; }
+  uint32_t m_loopArmed;  // the events the loop watches the socket for
+
  protected:
-  DWORD ThreadProc() override;
+  bool StartStream() override;
+  void StopStream() override;
+  void StateChanged() override;
 
  private:
-  // One turn of a running stream.
-  void RunningTurn(CLivePacketPool* pool, BYTE* header, bool& answerMode, int& unanswered, DWORD& lastPacketMs);
-  // Sends a packet in the stream's form; a thrown int is a failed send.
-  void SendPacket(const H264Packet& packet, bool isHeader);
+  // Starts writing a packet in the stream's form.
+  void StartOut(const H264Packet& packet, bool isHeader, const LiveLoopNow& now);
+  // 0: the packet is out; 1: the socket is full; -1: the write failed.
+  int FlushOut();
+  void EndOut(bool failed);
+  // Reads the viewer's answer: 0 taken, 1 not all there yet, -1 the
+  // connection failed.
+  int TakeAnswer();
+  bool AwaitsAnswer() const { return m_answerMode && m_unanswered != 0; }
 
-  // The thread's own, taken from the server and the report at its start.
+  CLiveSendLoops* m_loops;  // null: no server, the stream idles
+  CLivePacketPool* m_pool;
   LiveStreamTimings m_timings;
   int m_port;
   bool m_audioOn;
@@ -188,4 +224,26 @@ class CTCPLiveSender : public CTCPSender {
   bool m_bTookPacket;
   bool m_bIsFirstIFrameSent;
   eLiveSourceType m_kSrcType;
+  BYTE m_header[CLivePacketPool::kHeaderSlot];  // the 2.0 header sent last
+  DWORD m_lastPacketMs;
+  // Whether the pool had more packets, and its put count, at the last take.
+  bool m_more;
+  DWORD m_putGeneration;
+  // Answers.
+  bool m_answerMode;
+  int m_unanswered;
+  DWORD m_answer;
+  int m_answerGot;
+  uint64_t m_answerDue;  // real ms
+  // The packet being written: its head (length, record, tagged packet
+  // header) and the shared bytes after the packet header.
+  bool m_outPending;
+  bool m_outIsHeader;
+  H264Packet m_out;
+  BYTE m_outHead[4 + 28 + 12];
+  size_t m_outHeadLen;
+  size_t m_outBodyFrom;
+  size_t m_outSent;
+  size_t m_outTotal;
+  uint64_t m_outDue;  // real ms; 0: no deadline
 };

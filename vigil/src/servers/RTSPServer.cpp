@@ -26,10 +26,12 @@ CRTSPServer::CRTSPServer() : m_dwReapAgeMs(kBaseReapAgeMs), m_dwByteWaitMs(SOCK_
   SetPort(QVSP_DEFAULT_PORT);
   m_LiveSourceQCIF.SetMaxPacketQueueLength(5);
   m_LiveSourceCIF.SetMaxPacketQueueLength(4);
+  for (CLivePacketPool* pool : {&m_LiveSource, &m_LiveSourceQCIF, &m_LiveSourceCIF}) pool->SetPutListener(&m_sendLoops);
 }
 
 CRTSPServer::~CRTSPServer() {
   KillAll();
+  for (CLivePacketPool* pool : {&m_LiveSource, &m_LiveSourceQCIF, &m_LiveSourceCIF}) pool->SetPutListener(nullptr);
   SayBye();
 }
 
@@ -114,7 +116,7 @@ void CRTSPServer::CollectDeadSenders(DWORD ageMs, std::vector<StrmSenderRef>& re
   for (size_t i = m_sessions.size(); i-- > 0;) {
     const StrmSenderRef& s = m_sessions[i];
     const bool dead =
-        s->m_TerminatedEvent.Check() || (!s->ThreadExists() && static_cast<int32_t>(now - s->m_dwInitTime) > static_cast<int32_t>(ageMs));
+        s->m_TerminatedEvent.Check() || (!s->IsStarted() && static_cast<int32_t>(now - s->m_dwInitTime) > static_cast<int32_t>(ageMs));
     if (!dead) continue;
     reaped.push_back(s);
     m_sessions.erase(m_sessions.begin() + static_cast<std::ptrdiff_t>(i));

@@ -11,7 +11,7 @@
 // Threads: the registry operations run on request threads and on the accept
 // thread (reaping). m_csClient guards m_sessions; senders are unlisted under
 // it and stopped after it is released, so no thread waits for a sender's
-// thread while holding it. A sender's thread never takes m_csClient.
+// send loop while holding it. The send loops never take m_csClient.
 #pragma once
 
 #include <memory>
@@ -62,6 +62,8 @@ class CRTSPServer : public CTCPService {
   // When any sender last read that pool (GetMsCount); 0 for other types.
   DWORD GetLastAccessTime(eLiveSourceType type) const;
   void SetHikChannelCount(int count) { m_LiveSource.SetHikChannelCount(count); }
+  // The threads that serve the played senders.
+  CLiveSendLoops& SendLoops() { return m_sendLoops; }
 
   // ---- Waits ----------------------------------------------------------------
   void SetStreamTimings(const LiveStreamTimings& t);
@@ -88,6 +90,8 @@ class CRTSPServer : public CTCPService {
   CLivePacketPool m_LiveSource;
   CLivePacketPool m_LiveSourceQCIF;
   CLivePacketPool m_LiveSourceCIF;
+  // Told of the pools' puts; outlives every sender (KillAll comes first).
+  CLiveSendLoops m_sendLoops;
   std::atomic<DWORD> m_dwReapAgeMs;
 
  private:

@@ -6,6 +6,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -290,6 +291,83 @@ TEST_F(LiveMediaTest, ViewerThatStopsReadingStallsNoOne) {
   m_server->KillAll();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
   EXPECT_EQ(0, m_server->GetClientCount());
+}
+
+// Viewers of one camera in answer mode, as the live-view client runs them:
+// those that answer every packet get every frame in order whether their
+// answer comes before or after the next frame; one that never reads nor
+// answers gets one packet and holds back no one; one that hangs up ends
+// its stream alone.
+TEST_F(LiveMediaTest, AnsweringViewersBesideSilentOnes) {
+  LiveStreamTimings t;
+  t.answerWaitMs = 100;
+  t.maxUnanswered = 1000;  // the silent viewer outlives the feed
+  t.sendDeadlineMs = 60000;
+  m_server->SetStreamTimings(t);
+  const DWORD viewer = Login();
+  constexpr int kViewers = 6;
+  constexpr int kFrames = 60;
+  constexpr size_t kFrameBytes = 64 * 1024;
+  Put(Pool(), 5, I, 40, Payload(0, kFrameBytes));
+  std::vector<QvspStream> streams;
+  for (int v = 0; v < kViewers; ++v) {
+    streams.push_back(Open("QVSP/1.0", "5", viewer));
+    ASSERT_EQ(200, streams.back().play.code);
+  }
+  int small = 4096;
+  setsockopt(streams[0].media->Fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+  std::vector<std::vector<int>> got(kViewers);
+  std::vector<std::thread> readers;
+  for (int v = 1; v < kViewers; ++v) {
+    readers.emplace_back([&, v] {
+      CQvspClient& c = *streams[v].media;
+      QvspMediaPacket p;
+      while (static_cast<int>(got[v].size()) < kFrames && c.ReadMedia(false, p, 5000)) {
+        int n = 0;
+        memcpy(&n, p.bytes.data() + 12, sizeof(n));
+        got[v].push_back(n);
+        // Odd viewers answer late, after the next frame is in the pool.
+        if (v % 2) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        if (!c.Answer(0xFFFFFFFF)) break;
+      }
+    });
+  }
+  long worstPutUs = 0;
+  for (int n = 1; n < kFrames; ++n) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    const auto before = std::chrono::steady_clock::now();
+    Put(Pool(), 5, n % 25 ? P : I, 40, Payload(n, kFrameBytes));
+    worstPutUs = std::max<long>(
+        worstPutUs,
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - before).count());
+  }
+  for (std::thread& r : readers) r.join();
+  EXPECT_LT(worstPutUs, 1500000);
+  std::vector<int> all;
+  for (int n = 0; n < kFrames; ++n) all.push_back(n);
+  for (int v = 1; v < kViewers; ++v) EXPECT_EQ(all, got[v]) << "viewer " << v;
+
+  // The silent viewer got the first packet only.
+  QvspMediaPacket p;
+  ASSERT_TRUE(streams[0].media->ReadMedia(false, p, 5000));
+  EXPECT_FALSE(streams[0].media->ReadMedia(false, p, 300));
+  RtpReport report;
+  ASSERT_TRUE(m_server->GetSessionReport(streams[0].session, &report));
+  EXPECT_EQ(0u, report.packetSeq);
+  EXPECT_EQ("PLAY", report.state);
+
+  // A viewer that hangs up while its answer is awaited: only its stream
+  // ends, and the next frame still reaches the others.
+  streams[1].media.reset();
+  Put(Pool(), 5, P, 40, Payload(kFrames, kFrameBytes));
+  EXPECT_TRUE(WaitFor([&] { return m_server->GetClientCount() == kViewers - 1; }));
+  EXPECT_FALSE(m_server->GetSessionReport(streams[1].session, &report));
+  for (int v = 2; v < kViewers; ++v) {
+    ASSERT_TRUE(streams[v].media->ReadMedia(false, p, 5000)) << "viewer " << v;
+    int n = 0;
+    memcpy(&n, p.bytes.data() + 12, sizeof(n));
+    EXPECT_EQ(kFrames, n);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,149 @@
+// "saveavi" through the viewer over the engine of its instance: the export
+// is stamped by the viewer's own overlay with the viewer's OSD settings,
+// and the engine's end notice reaches the viewer's question.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include <QCheckBox>
+#include <QLineEdit>
+
+#include "ExportMedia.h"
+#include "RecordedClip.h"
+#include "Replon/control/InstanceTables.h"
+#include "Replon/control/ViewerSettings.h"
+#include "Replon/control/VolumeOutMaster.h"
+#include "Replon/engine/H264Player.h"
+#include "Replon/export/EncoderFactory.h"
+#include "Replon/export/OverlayStamp.h"
+#include "Replon/tests/viewer/ViewerFakes.h"
+#include "Replon/viewer/SmallControls.h"
+#include "Replon/viewer/VideoExportDlg.h"
+#include "Replon/viewer/ViewerCommands.h"
+#include "Replon/viewer/ViewerDlg.h"
+#include "Replon/viewer/ViewerGridSeam.h"
+#include "Replon/viewer/ViewerOutputWindows.h"
+#include "support/QtApp.h"
+#include "support/RecordingUiServices.h"
+
+namespace {
+
+using namespace replon;
+
+class ViewerExportTest : public playertest::PlayerTest {
+ protected:
+  ViewerExportTest() {
+    clienttest::EnsureQtApp();
+    m_player->SetEncoderFactory(CreateVideoEncoder);
+    // An instance of the table, whose switches offer every export format.
+    m_instance = kMaxInstances - 1;
+    if (g_ViewerEngines.size() <= static_cast<size_t>(m_instance)) g_ViewerEngines.resize(m_instance + 1);
+    g_ViewerEngines[static_cast<size_t>(m_instance)] = m_player.get();
+    m_switches = *GetInstanceSwitches(m_instance);
+    ResetInstanceSwitches(*GetInstanceSwitches(m_instance));
+    SetViewerGridFactory([](QWidget*, const std::string&) -> IViewerGrid* { return nullptr; });
+    SetViewerDialogs(ViewerDialogs());
+    m_viewer = std::make_unique<CViewerDlg>();
+    m_viewer->SetInstanceIndex(m_instance);
+    m_viewer->SetClientRect(0, 0, 640, 480);
+    m_viewer->SetEmbedded(1);
+    m_viewer->SetWaitForPageLogin(TRUE);
+    m_viewer->SetVolumeOut(&m_volume);
+    EXPECT_TRUE(m_viewer->Create(CViewerDlg::kTemplateId, nullptr));
+    // The first viewer of the process installs the desktop's services.
+    clientkit::SetUiServices(&m_ui);
+    m_settingsFile = m_viewer->Settings()->GetSettingsFilePath();
+    ViewerSettings& s = m_viewer->Settings()->Values();
+    s.osd.enabled = s.osd.showDate = s.osd.showTime = s.osd.showCameraNumber = 1;
+    s.osd.fontName = "DejaVu Sans";
+    s.osd.fontSize = 10;
+    s.osd.fontColor = 0xFFFFFF;
+    s.osd.backgroundColor = 0;
+    s.osd.translucent = 0;
+    s.pos.enabled = 0;
+  }
+  ~ViewerExportTest() override {
+    m_viewer.reset();
+    g_ViewerEngines[static_cast<size_t>(m_instance)] = nullptr;
+    *GetInstanceSwitches(m_instance) = m_switches;
+    SetViewerGridFactory(nullptr);
+    if (!m_settingsFile.empty()) remove(m_settingsFile.c_str());
+  }
+
+  void Open(int seconds) {
+    m_player->SetDecoderFactory(CH264Player::CreateDecoder);
+    Attach(0, WriteFile("rec.264", exporttest::RecordedClip(m_root.Dir(), "testsrc2=s=320x240:r=25", seconds)),
+           seconds * 1000);
+    m_player->Play();
+    Tick();
+    m_player->Pause();
+    Tick();
+    m_player->Seek(0, TRUE);
+    m_player->SetCuePoint(true);
+    m_player->Seek(seconds * 1000, TRUE);
+    m_player->SetCuePoint(false);
+    m_player->Seek(0, TRUE);
+    m_player->RunCommands();
+    // The viewer takes the stream-header notices (and frees their values).
+    m_log.Take();
+  }
+
+  // The word with the dialog answered: ASF, Export OSD as given.
+  void SaveAvi(const std::string& path, bool osd) {
+    ViewerOutputWindows windows;
+    windows.exportDialog = [&](CVideoExportDlg& dlg) {
+      dlg.show();
+      dlg.PathEdit()->setText(QString::fromStdString(path));
+      dlg.FormatBox()->setCurrentIndex(0);
+      dlg.OnFormatChange();
+      dlg.OsdBox()->setChecked(osd);
+      dlg.accept();
+      dlg.hide();
+      return dlg.result();
+    };
+    m_viewer->SetOutputWindows(windows);
+    m_viewer->OnSaveAvi();
+    m_player->RunCommands();
+  }
+
+  clienttest::CRecordingUiServices m_ui;
+  viewertest::CFakeMixer::State m_mixer;
+  CVolumeOutMaster m_volume{std::make_unique<viewertest::CFakeMixer>(m_mixer)};
+  int m_instance = 0;
+  InstanceSwitches m_switches;
+  std::unique_ptr<CViewerDlg> m_viewer;
+  std::string m_settingsFile;
+};
+
+TEST_F(ViewerExportTest, StampedByTheViewersOverlayAndTheEndAsked) {
+  Open(1);
+  for (bool osd : {true, false}) {
+    SCOPED_TRACE(osd);
+    const std::string path = Path(osd ? "o.asf" : "p.asf");
+    m_ui.AnswerMessageBox(clientkit::IDNO);
+    SaveAvi(path, osd);
+    // The engine posted its notices to the viewer's window.
+    m_log.Take();
+    const auto calls = m_ui.Calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), "MessageBox|Confirmation|Export asf file successfully. Do you want to open " + path + "?|36");
+  }
+  StampStyle style;
+  style.faceName = "DejaVu Sans";
+  style.pointSize = 10;
+  const int band = 2 * StampLineHeight(style);
+  const int margin = (band + 15) / 16 * 16 + 16;
+  const exporttest::Bytes a = exporttest::FirstPicture(Path("o.asf"));
+  const exporttest::Bytes b = exporttest::FirstPicture(Path("p.asf"));
+  ASSERT_EQ(a.size(), 320u * 240 * 3);
+  ASSERT_EQ(b.size(), a.size());
+  const std::vector<double> rows = exporttest::RowDifferences(a, b, 320, 240);
+  const double line = *std::min_element(rows.begin(), rows.begin() + band / 2 - 2);
+  const double rest = *std::max_element(rows.begin() + margin, rows.end());
+  EXPECT_GT(line, 30.0);
+  EXPECT_LT(rest, line / 2);
+}
+
+}  // namespace

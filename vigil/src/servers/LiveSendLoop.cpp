@@ -1,0 +1,208 @@
+#include "servers/LiveSendLoop.h"
+
+#include <errno.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "base/utils.h"
+#include "servers/RTPSender.h"
+
+namespace {
+
+uint64_t RealMs() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+
+}  // namespace
+
+struct CLiveSendLoops::Loop {
+  enum Kind { kAttach, kDetach, kServe };
+  struct Command {
+    Kind kind;
+    CTCPLiveSender* sender;
+  };
+
+  ~Loop() {
+    if (thread.joinable()) {
+      quit = true;
+      Wake();
+      thread.join();
+    }
+    if (ep >= 0) close(ep);
+    if (ev >= 0) close(ev);
+  }
+
+  bool Start() {
+    if (thread.joinable()) return true;
+    ep = epoll_create1(EPOLL_CLOEXEC);
+    ev = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (ep < 0 || ev < 0) return false;
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.ptr = nullptr;
+    if (epoll_ctl(ep, EPOLL_CTL_ADD, ev, &e) != 0) return false;
+    thread = std::thread([this] { Run(); });
+    return true;
+  }
+
+  void Wake() {
+    const uint64_t one = 1;
+    ssize_t n = write(ev, &one, sizeof(one));
+    (void)n;  // a full counter wakes the loop just the same
+  }
+
+  // Returns the sequence number of the command.
+  uint64_t Post(Kind kind, CTCPLiveSender* sender) {
+    uint64_t seq;
+    {
+      std::lock_guard<std::mutex> lock(mx);
+      commands.push_back({kind, sender});
+      seq = ++posted;
+    }
+    Wake();
+    return seq;
+  }
+
+  void WaitDone(uint64_t seq) {
+    std::unique_lock<std::mutex> lock(mx);
+    cv.wait(lock, [&] { return done >= seq; });
+  }
+
+  // Loop thread: (un)registers the sender's socket for what it waits on.
+  void Arm(CTCPLiveSender* s, uint32_t events) {
+    if (events == s->m_loopArmed) return;
+    const int fd = static_cast<int>(s->GetSocket());
+    epoll_event e{};
+    e.events = events;
+    e.data.ptr = s;
+    int rc = 0;
+    if (events == 0) {
+      rc = epoll_ctl(ep, EPOLL_CTL_DEL, fd, nullptr);
+    } else if (s->m_loopArmed == 0) {
+      rc = epoll_ctl(ep, EPOLL_CTL_ADD, fd, &e);
+    } else {
+      rc = epoll_ctl(ep, EPOLL_CTL_MOD, fd, &e);
+    }
+    // A socket already shut or closed cannot be watched; its sender's own
+    // waits end the stream.
+    s->m_loopArmed = rc == 0 ? events : 0;
+  }
+
+  void Run() {
+    std::vector<CTCPLiveSender*> senders;
+    std::vector<Command> taken;
+    epoll_event events[64];
+    uint64_t nextTick = RealMs() + kTickMs;
+    while (!quit) {
+      const int n = epoll_wait(ep, events, 64, senders.empty() ? -1 : kTickMs);
+      LiveLoopNow now{RealMs(), GetMsCount()};
+      // Events first: a sender they name is still attached, since only
+      // the commands below detach one.
+      for (int i = 0; i < n; ++i) {
+        auto* s = static_cast<CTCPLiveSender*>(events[i].data.ptr);
+        if (s == nullptr) {
+          uint64_t count;
+          ssize_t r = read(ev, &count, sizeof(count));
+          (void)r;
+          continue;
+        }
+        Arm(s, s->ServeInLoop(now));
+      }
+      {
+        std::lock_guard<std::mutex> lock(mx);
+        taken.swap(commands);
+      }
+      bool acked = false;
+      for (const Command& c : taken) {
+        switch (c.kind) {
+          case kAttach:
+            c.sender->m_loopArmed = 0;
+            senders.push_back(c.sender);
+            Arm(c.sender, c.sender->ServeInLoop(now));
+            break;
+          case kDetach:
+            Arm(c.sender, 0);
+            senders.erase(std::remove(senders.begin(), senders.end(), c.sender), senders.end());
+            break;
+          case kServe:
+            if (std::find(senders.begin(), senders.end(), c.sender) != senders.end()) {
+              Arm(c.sender, c.sender->ServeInLoop(now));
+            }
+            break;
+        }
+      }
+      if (!taken.empty()) {
+        std::lock_guard<std::mutex> lock(mx);
+        done += taken.size();
+        count = senders.size();
+        taken.clear();
+        acked = true;
+      }
+      if (acked) cv.notify_all();
+      if (dirty.exchange(false)) {
+        for (CTCPLiveSender* s : senders) Arm(s, s->ServeInLoop(now));
+      }
+      if (now.realMs >= nextTick) {
+        for (CTCPLiveSender* s : senders) Arm(s, s->TickInLoop(now));
+        nextTick = now.realMs + kTickMs;
+      }
+    }
+  }
+
+  int ep = -1;
+  int ev = -1;
+  std::thread thread;
+  std::atomic<bool> quit{false};
+  // Set by a put; the loop then serves its senders.
+  std::atomic<bool> dirty{false};
+  // Senders attached, for the puts: a loop without any is not woken.
+  std::atomic<size_t> count{0};
+
+  std::mutex mx;
+  std::condition_variable cv;
+  std::vector<Command> commands;  // guarded by mx
+  uint64_t posted = 0;            // guarded by mx
+  uint64_t done = 0;              // guarded by mx
+};
+
+CLiveSendLoops::CLiveSendLoops() {
+  for (auto& l : m_loops) l.reset(new Loop);
+}
+
+CLiveSendLoops::~CLiveSendLoops() = default;
+
+int CLiveSendLoops::LoopOf(const CTCPLiveSender* sender) {
+  const int port = sender->LoopPort();
+  return IsCameraChannel(port) ? port % kLoops : 0;
+}
+
+bool CLiveSendLoops::Attach(CTCPLiveSender* sender) {
+  Loop& l = *m_loops[LoopOf(sender)];
+  {
+    // Only attaching threads start a loop; they are the request threads.
+    static std::mutex startLock;
+    std::lock_guard<std::mutex> lock(startLock);
+    if (!l.Start()) return false;
+  }
+  l.Post(Loop::kAttach, sender);
+  return true;
+}
+
+void CLiveSendLoops::Detach(CTCPLiveSender* sender) {
+  Loop& l = *m_loops[LoopOf(sender)];
+  l.WaitDone(l.Post(Loop::kDetach, sender));
+}
+
+void CLiveSendLoops::Serve(CTCPLiveSender* sender) { m_loops[LoopOf(sender)]->Post(Loop::kServe, sender); }
+
+void CLiveSendLoops::OnLivePut(int port) {
+  Loop& l = *m_loops[port % kLoops];
+  if (l.count.load(std::memory_order_relaxed) == 0) return;
+  if (!l.dirty.exchange(true)) l.Wake();
+}
