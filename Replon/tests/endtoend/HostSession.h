@@ -58,8 +58,9 @@ class CHostSession {
       const int left =
           static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
                                .count());
+      // An empty line is not a reply (ReadLine also gives "" at its time-out).
       const std::string line = m_process->ReadLine(left > 0 ? left : 1);
-      if (line.empty()) return line;
+      if (line.empty()) continue;
       if (line.rfind(key, 0) == 0) return line;
       m_lines.push_back(line);
     }

@@ -158,20 +158,17 @@ TEST(ReplonEndToEnd, RecordedRangePlaysExportsSnapshotsAndBacksUp) {
   ASSERT_NE("", host.WaitFor(R"({"event":"LoginUserAccount")", 120000)) << host.Stderr();
   int id = 1;
 
-  // The date and time search behind "openrecord": without it the word
-  // opens nothing and the range comes in through "open file".
+  // "openrecord" opens the date and time search over the recorder; the
+  // range is chosen through "open file" here (the search's own test picks
+  // it on its timeline).
   const int openRecord = id++;
   ASSERT_TRUE(host.Send("{\"id\":" + std::to_string(openRecord) + R"(,"member":"SendWebCmd","args":["openrecord"]})"));
   const int probe = id++;
-  ASSERT_TRUE(host.Send("{\"id\":" + std::to_string(probe) + R"(,"dialog":"show"})"));
-  const std::string first = host.Reply(openRecord, 30000);
-  if (first != Ok(openRecord)) {
-    // A search window: the range is still chosen through "open file".
-    const int close = id++;
-    EXPECT_EQ(Ok(close), host.Call(close, R"("dialog":"reject")"));
-    EXPECT_EQ(Ok(openRecord), host.Reply(openRecord));
-  }
-  host.Reply(probe, 30000);
+  const std::string search = host.Call(probe, R"("dialog":"show")");
+  EXPECT_NE(std::string::npos, search.find("DateTime Search Dialog")) << search;
+  const int close = id++;
+  host.Call(close, R"("dialog":"reject")");
+  EXPECT_EQ(Ok(openRecord), host.Reply(openRecord));
 
   // The four cameras' recordings, one channel each: the 2x2 grid.
   std::vector<std::string> paths;
@@ -205,21 +202,18 @@ TEST(ReplonEndToEnd, RecordedRangePlaysExportsSnapshotsAndBacksUp) {
   EXPECT_EQ(0, code) << out << host.Stderr();
   EXPECT_EQ("mjpeg", exporttest::ProbeStream(jpg, "v:0")["codec_name"]);
 
-  // A hard-disk backup of the range. The viewer's "backup" opens its
-  // dialog where that is wired; else the backup procedure runs as the
-  // viewer would run it.
+  // A hard-disk backup of the range: "backup" opens the backup dialog; the
+  // procedure behind it runs here as the dialog's OK runs it (its camera
+  // and range choices are the backup dialog's own test's).
   const std::string folder = work.Path() + "/backup";
   std::filesystem::create_directories(folder);
   const int backup = id++;
   ASSERT_TRUE(host.Send("{\"id\":" + std::to_string(backup) + R"(,"member":"SendWebCmd","args":["backup"]})"));
   const int backupProbe = id++;
-  ASSERT_TRUE(host.Send("{\"id\":" + std::to_string(backupProbe) + R"(,"dialog":"show"})"));
-  if (host.Reply(backup, 30000) != Ok(backup)) {
-    const int close = id++;
-    EXPECT_EQ(Ok(close), host.Call(close, R"("dialog":"reject")"));
-    EXPECT_EQ(Ok(backup), host.Reply(backup));
-  }
-  host.Reply(backupProbe, 30000);
+  EXPECT_NE(std::string::npos, host.Call(backupProbe, R"("dialog":"show")").find("Backup"));
+  const int backupClose = id++;
+  host.Call(backupClose, R"("dialog":"reject")");
+  EXPECT_EQ(Ok(backup), host.Reply(backup));
   {
     replon::CQVPPClient login;
     login.SetPort(rec.rig.daemon.playbackPort);
@@ -324,12 +318,10 @@ TEST(ReplonEndToEnd, GarbageLinesGetErrorsAndTheHostGoesOn) {
   EXPECT_EQ(0, code);
 }
 
-// The recorder restarted and a session expired on it (expiry shortened to
-// two seconds): the playback host shows the lost-connection message and
-// logs in again when the page asks. Only a range played from the recorder
-// reaches it after the login; without the date and time search behind
-// "openrecord" nothing does.
-TEST(ReplonEndToEnd, LostRecorderShowsItsMessageAndLogsInAgain) {
+// The recorder restarted, then the session expired on it (expiry shortened
+// to two seconds): asked by the page, the playback host logs in again each
+// time, and its search window opens on the recorder.
+TEST(ReplonEndToEnd, LogsInAgainAfterARestartAndAnExpiredSession) {
   Recorded rec("SessionTimeout=2\n");
   if (!rec.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
   ASSERT_TRUE(rec.ready) << rec.rig.daemon.Output();
@@ -339,19 +331,7 @@ TEST(ReplonEndToEnd, LostRecorderShowsItsMessageAndLogsInAgain) {
   ASSERT_NE("", host.WaitFor(R"({"event":"CreateComplete")"));
   EXPECT_EQ(Ok(1), host.Call(1, R"("member":"UserLoginServer","args":["viewer","secret"])"));
   ASSERT_NE("", host.WaitFor(R"({"event":"LoginUserAccount")", 120000)) << host.Stderr();
-  ASSERT_TRUE(host.Send(R"({"id":2,"member":"SendWebCmd","args":["openrecord"]})"));
-  ASSERT_TRUE(host.Send(R"({"id":3,"dialog":"show"})"));
-  const std::string openRecord = host.Reply(2, 30000);
-  host.Reply(3, 30000);
-  if (openRecord == Ok(2)) {
-    GTEST_SKIP() << "\"openrecord\" opens no date and time search here: nothing of the host reaches the recorder "
-                    "after its login";
-  }
-  ASSERT_EQ(Ok(4), host.Call(4, R"("dialog":"reject")"));
-  EXPECT_EQ(Ok(2), host.Reply(2, 30000));
-  const char* const kLost = "The connection is terminated or timeout. Please login again or change the server.";
-  int id = 5;
-  // Once the recorder restarted, then once the session expired on it.
+  int id = 2;
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round == 0 ? "restart" : "expiry");
     if (round == 0) {
@@ -362,22 +342,22 @@ TEST(ReplonEndToEnd, LostRecorderShowsItsMessageAndLogsInAgain) {
     } else {
       std::this_thread::sleep_for(std::chrono::seconds(8));
     }
-    const size_t before = host.Stderr().size();
-    const int search = id++;
-    ASSERT_TRUE(host.Send("{\"id\":" + std::to_string(search) + R"(,"member":"SendWebCmd","args":["openrecord"]})"));
-    bool shown = false;
-    for (int waited = 0; waited < 30000 && !shown; waited += 100) {
-      shown = host.Stderr().find(kLost, before) != std::string::npos;
-      if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    EXPECT_TRUE(shown) << host.Stderr();
-    const int close = id++;
-    host.Call(close, R"("dialog":"reject")");
-    EXPECT_EQ(Ok(search), host.Reply(search, 30000));
     const int again = id++;
     EXPECT_EQ(Ok(again), host.Call(again, R"("member":"UserLoginServer","args":["viewer","secret"])"));
     EXPECT_NE("", host.WaitFor(R"({"event":"LoginUserAccount")", 60000)) << host.Stderr();
+    const int search = id++;
+    ASSERT_TRUE(host.Send("{\"id\":" + std::to_string(search) + R"(,"member":"SendWebCmd","args":["openrecord"]})"));
+    const int show = id++;
+    EXPECT_NE(std::string::npos, host.Call(show, R"("dialog":"show")").find("DateTime Search Dialog"));
+    const int close = id++;
+    EXPECT_EQ(Ok(close), host.Call(close, R"("dialog":"reject")"));
+    EXPECT_EQ(Ok(search), host.Reply(search, 30000));
   }
+  const int leave = id++;
+  EXPECT_EQ(Ok(leave), host.Call(leave, R"("member":"LeavePage")"));
+  int code = -1;
+  EXPECT_TRUE(host.WaitExit(60000, &code));
+  EXPECT_EQ(0, code) << host.Stderr();
 }
 
 // The screenshot script against the rig's recorder: every picture it
