@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -188,6 +189,16 @@ int CReplonCtrl::CreateControlWindow(int width, int height) {
 }
 
 bool CReplonCtrl::DoVerb(const std::string& verb, std::string& error) {
+  // The page draws the viewer's buttons; its container passes a click on
+  // one by name (open file has no command word).
+  if (strncmp(verb.c_str(), "BUTTON_", 7) == 0) {
+    if (!m_bWindowCreated || m_pViewer == nullptr) {
+      error = "no control window";
+      return false;
+    }
+    m_pViewer->OnButtonClicked(verb);
+    return true;
+  }
   if (strcasecmp(verb.c_str(), "Properties") != 0) {
     error = "unknown verb";
     return false;

@@ -60,10 +60,12 @@ class CViewerWindow : public QDialog {
 };
 
 // The desktop services of a client with windows, made once on the GUI
-// thread by the first viewer and kept for the process.
+// thread by the first viewer and kept for the process; a host's own Qt
+// services stay.
 void InstallUiServices() {
   static ck::CQtUiServices* services = nullptr;
   if (services != nullptr || QApplication::instance() == nullptr) return;
+  if (dynamic_cast<ck::CQtUiServices*>(&ck::Ui()) != nullptr) return;
   services = new ck::CQtUiServices;
   ck::SetUiServices(services);
 }

@@ -8,12 +8,22 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QSpinBox>
+#include <QTimer>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/script/JsonLine.h"
@@ -69,6 +79,117 @@ void Reply(const std::string& id, bool ok, const std::string& resultOrError) {
     WriteLine("{\"id\":" + id + ",\"ok\":false,\"error\":" + JsonString(resultOrError) + "}");
 }
 
+// A dialog told to close, until it has.
+bool Answered(const QWidget* dialog) { return dialog != nullptr && dialog->property("hostAnswered").toBool(); }
+
+// The window a dialog request works on: the modal one on top.
+QWidget* ActiveDialog() { return QApplication::activeModalWidget(); }
+
+QWidget* DialogControl(QWidget* dialog, const std::string& name) {
+  const QString n = QString::fromStdString(name);
+  if (dialog->objectName() == n) return dialog;
+  return dialog->findChild<QWidget*>(n);
+}
+
+std::string ValueText(const JsonValue& v) {
+  if (v.type == JsonValue::kString) return v.text;
+  if (v.type == JsonValue::kBool) return v.b ? "1" : "0";
+  if (v.type == JsonValue::kNumber) return std::to_string(static_cast<long long>(v.number));
+  return std::string();
+}
+
+// The user at the dialogs the control opens: "show" names the dialog
+// ("<class>|<title>"), "set" fills a control by its object name, "click"
+// presses a button, "accept" and "reject" close it (a file dialog takes
+// the chosen path as value). The channel is read while a dialog is modal.
+void HandleDialog(const std::string& id, const JsonValue& request) {
+  const std::string action = request.Field("dialog")->text;
+  QWidget* dialog = ActiveDialog();
+  if (dialog == nullptr) {
+    Reply(id, false, "no dialog open");
+    return;
+  }
+  const JsonValue* control = request.Field("control");
+  const JsonValue* value = request.Field("value");
+  if (action == "show") {
+    Reply(id, true,
+          JsonString(std::string(dialog->metaObject()->className()) + "|" + dialog->windowTitle().toStdString()));
+    return;
+  }
+  if (action == "accept" || action == "reject") {
+    auto* d = qobject_cast<QDialog*>(dialog);
+    if (d == nullptr) {
+      Reply(id, false, "not a dialog");
+      return;
+    }
+    if (auto* files = qobject_cast<QFileDialog*>(d)) {
+      if (action == "accept" && value != nullptr) files->selectFile(QString::fromStdString(ValueText(*value)));
+    }
+    Reply(id, true, "null");
+    d->setProperty("hostAnswered", true);
+    // After the reply: the dialog's end may run long work before the
+    // next line is read.
+    QTimer::singleShot(0, d, [d, accept = action == "accept"] {
+      d->setProperty("hostAnswered", false);
+      if (accept)
+        d->accept();
+      else
+        d->reject();
+    });
+    return;
+  }
+  if (control == nullptr || control->type != JsonValue::kString) {
+    Reply(id, false, "\"control\" names a control");
+    return;
+  }
+  QWidget* w = DialogControl(dialog, control->text);
+  if (w == nullptr) {
+    Reply(id, false, "no control \"" + control->text + "\"");
+    return;
+  }
+  if (action == "click") {
+    auto* b = qobject_cast<QAbstractButton*>(w);
+    if (b == nullptr || !b->isEnabled()) {
+      Reply(id, false, "not an enabled button");
+      return;
+    }
+    Reply(id, true, "null");
+    // A click may close the dialog: the next line waits for it.
+    dialog->setProperty("hostAnswered", true);
+    QTimer::singleShot(0, b, [b, dialog = QPointer<QWidget>(dialog)] {
+      b->click();
+      if (dialog) dialog->setProperty("hostAnswered", false);
+    });
+    return;
+  }
+  if (action == "set" && value != nullptr) {
+    const std::string text = ValueText(*value);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+      e->setText(QString::fromStdString(text));
+    } else if (auto* b = qobject_cast<QAbstractButton*>(w); b != nullptr && b->isCheckable()) {
+      b->setChecked(text != "0" && !text.empty());
+    } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+      const int index = value->type == JsonValue::kNumber ? std::atoi(text.c_str())
+                                                          : c->findText(QString::fromStdString(text));
+      if (index < 0 || index >= c->count()) {
+        Reply(id, false, "no such entry");
+        return;
+      }
+      c->setCurrentIndex(index);
+      // As the user's choice: the dialog hears it.
+      emit c->activated(index);
+    } else if (auto* s = qobject_cast<QSpinBox*>(w)) {
+      s->setValue(std::atoi(text.c_str()));
+    } else {
+      Reply(id, false, "cannot set a " + std::string(w->metaObject()->className()));
+      return;
+    }
+    Reply(id, true, "null");
+    return;
+  }
+  Reply(id, false, "unknown dialog request");
+}
+
 // One request line. Returns false when the page was left (LeavePage).
 bool HandleLine(const ScriptHostSpec& spec, IScriptControl& control, const std::string& line) {
   JsonValue request;
@@ -82,6 +203,13 @@ bool HandleLine(const ScriptHostSpec& spec, IScriptControl& control, const std::
     return true;
   }
   const std::string id = IdJson(request.Field("id"));
+  if (const JsonValue* dialog = request.Field("dialog")) {
+    if (dialog->type != JsonValue::kString)
+      Reply(id, false, "\"dialog\" is a string");
+    else
+      HandleDialog(id, request);
+    return true;
+  }
   if (const JsonValue* verb = request.Field("verb")) {
     if (verb->type != JsonValue::kString) {
       Reply(id, false, "\"verb\" is a string");
@@ -137,6 +265,78 @@ bool HandleLine(const ScriptHostSpec& spec, IScriptControl& control, const std::
   }
   Reply(id, true, ValueJson(result));
   return member->dispid != spec.leavePageDispid;
+}
+
+// The channel's complete lines as they come; a line over 1 MiB stands as
+// kLongLine (no line holds a newline).
+const char* const kLongLine = "\n";
+
+struct ChannelInput {
+  int fd = -1;
+  std::string buffer;
+  bool skipping = false, ended = false;
+  std::deque<std::string> lines;
+
+  void Reset(int f) {
+    fd = f;
+    buffer.clear();
+    lines.clear();
+    skipping = ended = false;
+  }
+  // What is there now, never waiting: the modal loop and the main loop
+  // both read.
+  void ReadNow() {
+    if (fd < 0 || ended) return;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) return;
+    char chunk[65536];
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (n <= 0) {
+      ended = true;
+      return;
+    }
+    buffer.append(chunk, static_cast<size_t>(n));
+    size_t start = 0;
+    for (;;) {
+      const size_t nl = buffer.find('\n', start);
+      if (nl == std::string::npos) break;
+      if (skipping) {
+        skipping = false;
+      } else if (nl - start > kMaxLine) {
+        lines.push_back(kLongLine);
+      } else {
+        lines.push_back(buffer.substr(start, nl - start));
+      }
+      start = nl + 1;
+    }
+    buffer.erase(0, start);
+    if (buffer.size() > kMaxLine && !skipping) {
+      lines.push_back(kLongLine);
+      skipping = true;
+    }
+    if (skipping) buffer.clear();
+  }
+};
+
+// One queued line; false when the page was left. Inside a modal dialog
+// only dialog requests are carried out.
+bool HandleQueued(const ScriptHostSpec& spec, IScriptControl& control, const std::string& line, bool inDialog) {
+  if (line == kLongLine) {
+    Reply("null", false, "line longer than 1 MiB");
+    return true;
+  }
+  if (line.find_first_not_of(" \t\r") == std::string::npos) return true;
+  if (inDialog) {
+    JsonValue request;
+    std::string error;
+    if (ParseJsonLine(line, request, error) && request.type == JsonValue::kObject &&
+        request.Field("dialog") == nullptr) {
+      Reply(IdJson(request.Field("id")), false, "a dialog is open");
+      return true;
+    }
+  }
+  return HandleLine(spec, control, line);
 }
 
 int OpenSocket(const char* program, std::string& path) {
@@ -261,13 +461,63 @@ int RunScriptHost(const ScriptHostSpec& spec, int argc, char** argv) {
   control->SetEventSink(&OnEvent, nullptr);
   if (control->CreateControlWindow(width, height) != 0) std::fprintf(stderr, "%s: no control window\n", program);
 
-  std::string buffer;
-  bool skipping = false, running = true;
-  char chunk[65536];
+  ChannelInput input;
+  bool running = true;
+  std::unique_ptr<QSocketNotifier> notifier;
+  // While a dialog is modal its own loop runs: the channel is read and the
+  // bus dispatched from there, so the channel's user can answer it.
+  auto pumpInDialog = [&] {
+    if (QApplication::activeModalWidget() == nullptr) return;
+    // One answer per dialog: the next line waits for the next dialog.
+    while (!input.lines.empty() && !Answered(ActiveDialog())) {
+      const std::string line = input.lines.front();
+      input.lines.pop_front();
+      HandleQueued(spec, *control, line, true);
+    }
+    if (input.ended) {
+      while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (!modal->close()) break;
+      }
+    }
+  };
+  auto watch = [&](int fd) {
+    input.Reset(fd);
+    notifier.reset();
+    if (fd < 0) return;
+    notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [&] {
+      input.ReadNow();
+      if (input.ended) notifier->setEnabled(false);
+      pumpInDialog();
+    });
+  };
+  QTimer modalBus;
+  QObject::connect(&modalBus, &QTimer::timeout, [&] {
+    if (QApplication::activeModalWidget() == nullptr) return;
+    loop.DispatchPending();
+    pumpInDialog();
+  });
+  modalBus.start(10);
+  watch(in);
   while (running) {
     loop.DispatchPending();
+    QApplication::processEvents();
+    while (running && !input.lines.empty()) {
+      const std::string line = input.lines.front();
+      input.lines.pop_front();
+      running = HandleQueued(spec, *control, line, false);
+    }
+    if (!running) break;
+    if (input.ended) {
+      if (listenFd < 0) break;  // end of input: the page is left
+      ::close(in);
+      in = -1;
+      g_out = -1;
+      watch(-1);
+      continue;
+    }
     int timeout = loop.NextTimerMs();
-    if (timeout < 0 || timeout > 100) timeout = 100;
+    if (timeout < 0 || timeout > 20) timeout = 20;
     pollfd fds[2];
     nfds_t count = 0;
     if (in >= 0) fds[count++] = {in, POLLIN, 0};
@@ -280,48 +530,15 @@ int RunScriptHost(const ScriptHostSpec& spec, int argc, char** argv) {
       if (client >= 0 && PeerIsOwner(client)) {
         in = client;
         g_out = client;
+        watch(in);
       } else if (client >= 0) {
         ::close(client);
       }
       continue;
     }
-    if (in < 0 || !(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-    const ssize_t n = ::read(in, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (listenFd < 0) break;  // end of input: the page is left
-      ::close(in);
-      in = -1;
-      g_out = -1;
-      buffer.clear();
-      skipping = false;
-      continue;
-    }
-    buffer.append(chunk, static_cast<size_t>(n));
-    size_t start = 0;
-    for (;;) {
-      const size_t nl = buffer.find('\n', start);
-      if (nl == std::string::npos) break;
-      if (skipping) {
-        skipping = false;
-      } else {
-        const std::string line = buffer.substr(start, nl - start);
-        if (line.size() > kMaxLine) {
-          Reply("null", false, "line longer than 1 MiB");
-        } else if (line.find_first_not_of(" \t\r") != std::string::npos) {
-          running = HandleLine(spec, *control, line);
-        }
-      }
-      start = nl + 1;
-      if (!running) break;
-    }
-    buffer.erase(0, start);
-    if (buffer.size() > kMaxLine && !skipping) {
-      Reply("null", false, "line longer than 1 MiB");
-      skipping = true;
-    }
-    if (skipping) buffer.clear();
+    if (in >= 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) input.ReadNow();
   }
+  notifier.reset();
   if (running) {
     std::string error;
     CtlValue result;

@@ -75,6 +75,13 @@ BOOL CQVPPServer::LoadSetting(char* iniFile) {
   SetMaxConnectionsPerPeer(ini->GetIntValue("MaxConnPerPeer", "PlaybackServer", CTCPService::kDefaultMaxPerPeer));
   SetRequestHeadDeadline(static_cast<DWORD>(
       ini->GetIntValue("RequestDeadline", "PlaybackServer", static_cast<int>(CTCPService::kDefaultRequestHeadMs))));
+  // Idle seconds before a session expires; tests shorten it.
+  const int idle = ini->GetIntValue("SessionTimeout", "PlaybackServer", 0);
+  if (idle > 0) {
+    QvppTimings t = GetTimings();
+    t.sessionTimeoutMs = static_cast<DWORD>(idle) * 1000;
+    SetTimings(t);
+  }
   ReadServerFilter(*ini, *this);
   delete ini;
   return TRUE;

@@ -1,0 +1,451 @@
+// replon-host end to end, against the real recorder: the daemon records
+// four fake cameras, then serves what it wrote; the host, a child process
+// with folders of its own, is driven over its channel as a page and its
+// user would: the recordings play in the 2x2 grid, a stamped export and a
+// snapshot pass the stamp checker and open in ffprobe, a backup of the
+// range passes the store checker and its files play like the originals;
+// bad lines and a lost recorder end in messages, not hangs.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Replon/backup/BackupCommand.h"
+#include "Replon/control/ViewerSettings.h"
+#include "Replon/net/QVPPClient.h"
+#include "Replon/tests/endtoend/HostSession.h"
+#include "Replon/tests/export/ExportMedia.h"
+#include "Replon/tests/recorder/SlowRelay.h"
+#include "clientkit/tests/support/RecordingUiServices.h"
+#include "recorder/RecorderRig.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+using endtoend::CHostSession;
+using rectest::CRecorderRig;
+using rectest::RecordedFile;
+using rectest::Transport;
+
+constexpr int kCameras = 4;
+
+CDateTime TimeOf(const RecordTime& t) { return CDateTime(t.year, t.month, t.day, t.hour, t.minute, t.second); }
+
+std::string Ok(int id) { return "{\"id\":" + std::to_string(id) + ",\"ok\":true,\"result\":null}"; }
+
+// The recorder of the suite: four cameras recorded for a few seconds, then
+// served again without them so the store holds still.
+class Recorded {
+ public:
+  // keepCameras: the cameras go on streaming (and recording) while it serves.
+  explicit Recorded(const std::string& playbackSettings = std::string(), bool keepCameras = false) {
+    if (!rig.Ready()) return;
+    const int server = rig.AddServer();
+    for (int c = 1; c <= kCameras; ++c) rig.AddCamera(c, Transport::kTcp, server);
+    rig.WriteConfig();
+    if (!rig.daemon.StartServing() || !rectest::WaitConnected(rig.daemon, {0, 1, 2, 3})) return;
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    rig.daemon.Signal(SIGINT);
+    if (rig.daemon.WaitExit() != 0) return;
+    for (int c = 0; c < kCameras; ++c) {
+      files[c] = rectest::ChannelFiles(rig.Store(), c, false);
+      if (files[c].empty()) return;
+    }
+    if (!keepCameras) rig.StopServer(server);
+    rig.daemon.playbackSettings = playbackSettings;
+    rig.daemon.WriteServerSettings();
+    rig.daemon.SetOutputAside();
+    ready = rig.daemon.StartServing();
+  }
+  std::string Port() const { return std::to_string(rig.daemon.playbackPort); }
+  std::vector<std::string> Pictures(int camera) const {
+    std::vector<std::string> all;
+    for (const RecordedFile& f : files[camera]) {
+      for (std::string& p : f.Pictures()) all.push_back(std::move(p));
+    }
+    return all;
+  }
+
+  CRecorderRig rig{40};
+  std::vector<RecordedFile> files[kCameras];
+  bool ready = false;
+};
+
+// "open file" as the page's button: the dialog answered once per path,
+// then cancelled.
+void OpenFiles(CHostSession& host, int& id, const std::vector<std::string>& paths) {
+  const int open = id++;
+  ASSERT_TRUE(host.Send("{\"id\":" + std::to_string(open) + ",\"verb\":\"BUTTON_OPENFILE\"}"));
+  for (const std::string& p : paths) {
+    const int answer = id++;
+    EXPECT_EQ(Ok(answer), host.Call(answer, R"("dialog":"accept","value":")" + p + "\"")) << p;
+  }
+  const int cancel = id++;
+  EXPECT_EQ(Ok(cancel), host.Call(cancel, R"("dialog":"reject")"));
+  EXPECT_EQ(Ok(open), host.Reply(open));
+}
+
+// The bytes of every video packet of an export, end to end.
+std::string ExportedBytes(const std::string& path) {
+  std::string all;
+  for (const exporttest::Bytes& b : exporttest::VideoPackets(path)) all.append(b.begin(), b.end());
+  return all;
+}
+
+// How many of pictures, from the first on, lie in order in bytes.
+size_t PicturesInOrder(const std::string& bytes, const std::vector<std::string>& pictures) {
+  size_t at = 0, n = 0;
+  for (const std::string& p : pictures) {
+    const size_t found = bytes.find(p, at);
+    if (found == std::string::npos) break;
+    at = found + p.size();
+    ++n;
+  }
+  return n;
+}
+
+// The selected channel's cue range from the start through a few seconds of
+// play, exported as recorded ("AVI (Original)", the format list's last
+// entry) into path; the confirmation lands on standard error.
+void ExportOriginal(CHostSession& host, int& id, const std::string& path) {
+  EXPECT_EQ(Ok(id), host.Command(id, "cuein"));
+  ++id;
+  EXPECT_EQ(Ok(id), host.Command(id, "play"));
+  ++id;
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_EQ(Ok(id), host.Command(id, "pause"));
+  ++id;
+  EXPECT_EQ(Ok(id), host.Command(id, "cueout"));
+  ++id;
+  const int save = id++;
+  ASSERT_TRUE(host.Send("{\"id\":" + std::to_string(save) + R"(,"member":"SendWebCmd","args":["saveavi"]})"));
+  const int show = id++;
+  const std::string dialog = host.Call(show, R"("dialog":"show")");
+  ASSERT_NE(std::string::npos, dialog.find("CVideoExportDlg")) << dialog << host.Stderr();
+  int entry = id++;
+  EXPECT_EQ(Ok(entry), host.Call(entry, R"("dialog":"set","control":"1041","value":2)"));
+  entry = id++;
+  EXPECT_EQ(Ok(entry), host.Call(entry, R"("dialog":"set","control":"1196","value":")" + path + "\""));
+  entry = id++;
+  EXPECT_EQ(Ok(entry), host.Call(entry, R"("dialog":"accept")"));
+  EXPECT_EQ(Ok(save), host.Reply(save));
+}
+
+bool WaitFile(const std::string& path, const std::string& stderrText, CHostSession& host, int ms = 60000) {
+  return host.WaitStderr(stderrText, ms) && std::filesystem::exists(path);
+}
+
+std::string StampCheck(const std::string& path, int* code) {
+  std::string out;
+  *code = vigiltest::RunCommand(std::string("'") + VISTEL_STAMPCHECK + "' '" + path + "'", &out);
+  return out;
+}
+
+}  // namespace
+
+TEST(ReplonEndToEnd, RecordedRangePlaysExportsSnapshotsAndBacksUp) {
+  Recorded rec;
+  if (!rec.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  ASSERT_TRUE(rec.ready) << rec.rig.daemon.Output();
+  clienttest::CTempFolder work("e2e-playback");
+  CHostSession host(REPLON_HOST, work.Path() + "/host");
+  ASSERT_TRUE(host.Start({"--param", "IP=127.0.0.1", "--param", "Port=" + rec.Port(), "--param", "UserName=viewer",
+                          "--param", "Password=secret"}));
+  ASSERT_NE("", host.WaitFor(R"({"event":"LoginUserAccount")", 120000)) << host.Stderr();
+  int id = 1;
+
+  // "openrecord" opens the date and time search over the recorder; the
+  // range is chosen through "open file" here (the search's own test picks
+  // it on its timeline).
+  const int openRecord = id++;
+  ASSERT_TRUE(host.Send("{\"id\":" + std::to_string(openRecord) + R"(,"member":"SendWebCmd","args":["openrecord"]})"));
+  const int probe = id++;
+  const std::string search = host.Call(probe, R"("dialog":"show")");
+  EXPECT_NE(std::string::npos, search.find("DateTime Search Dialog")) << search;
+  const int close = id++;
+  host.Call(close, R"("dialog":"reject")");
+  EXPECT_EQ(Ok(openRecord), host.Reply(openRecord));
+
+  // The four cameras' recordings, one channel each: the 2x2 grid.
+  std::vector<std::string> paths;
+  for (int c = 0; c < kCameras; ++c) paths.push_back(rec.files[c].front().path);
+  OpenFiles(host, id, paths);
+
+  // Every frame of the selected channel as recorded, in an export of what
+  // played; stamped, and read by ffprobe.
+  const std::string original = work.Path() + "/played.avi";
+  ExportOriginal(host, id, original);
+  ASSERT_TRUE(WaitFile(original, "[Confirmation]", host)) << host.Stderr();
+  const std::vector<std::string> pictures = rec.Pictures(0);
+  const std::string played = ExportedBytes(original);
+  const size_t inOrder = PicturesInOrder(played, pictures);
+  EXPECT_GT(inOrder, 20u) << "of " << pictures.size();
+  EXPECT_EQ(static_cast<int>(inOrder), exporttest::DecodedFrames(original));
+  int code = -1;
+  std::string out = StampCheck(original, &code);
+  EXPECT_EQ(0, code) << out;
+
+  // A snapshot the user names (CaptureType 1), stamped.
+  const std::string jpg = work.Path() + "/shot.jpg";
+  const int shot = id++;
+  ASSERT_TRUE(host.Send("{\"id\":" + std::to_string(shot) + R"(,"member":"SendWebCmd","args":["saveimage"]})"));
+  const int name = id++;
+  EXPECT_EQ(Ok(name), host.Call(name, R"("dialog":"accept","value":")" + jpg + "\""));
+  EXPECT_EQ(Ok(shot), host.Reply(shot));
+  for (int waited = 0; waited < 10000 && !std::filesystem::exists(jpg); waited += 50)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  out = StampCheck(jpg, &code);
+  EXPECT_EQ(0, code) << out << host.Stderr();
+  EXPECT_EQ("mjpeg", exporttest::ProbeStream(jpg, "v:0")["codec_name"]);
+
+  // A hard-disk backup of the range: "backup" opens the backup dialog; the
+  // procedure behind it runs here as the dialog's OK runs it (its camera
+  // and range choices are the backup dialog's own test's).
+  const std::string folder = work.Path() + "/backup";
+  std::filesystem::create_directories(folder);
+  const int backup = id++;
+  ASSERT_TRUE(host.Send("{\"id\":" + std::to_string(backup) + R"(,"member":"SendWebCmd","args":["backup"]})"));
+  const int backupProbe = id++;
+  EXPECT_NE(std::string::npos, host.Call(backupProbe, R"("dialog":"show")").find("Backup"));
+  const int backupClose = id++;
+  host.Call(backupClose, R"("dialog":"reject")");
+  EXPECT_EQ(Ok(backup), host.Reply(backup));
+  {
+    replon::CQVPPClient login;
+    login.SetPort(rec.rig.daemon.playbackPort);
+    replon::QvppLoginInfo info;
+    ASSERT_EQ(0, login.Login("qvpp://127.0.0.1/", "viewer", "secret", info));
+    clienttest::CRecordingUiServices ui;
+    replon::ViewerSettings settings;
+    settings.mediaType = 2;
+    settings.backupDirectory = folder;
+    replon::BackupCommandEnv env;
+    env.settings = &settings;
+    env.source.address = env.server.address = "127.0.0.1";
+    env.source.port = env.server.port = static_cast<DWORD>(rec.rig.daemon.playbackPort);
+    env.source.session = env.server.session = info.sessionNo;
+    env.source.cameraCount = kCameras;
+    env.source.begin = TimeOf(rec.files[0].front().entry.start) - CDateTimeSpan(0, 0, 0, 5);
+    env.source.end = TimeOf(rec.files[0].back().entry.end) + CDateTimeSpan(0, 0, 0, 5);
+    env.source.engineMask = (1u << kCameras) - 1;
+    env.server.serverType = 1;
+    env.server.user = "viewer";
+    env.showDialog = [](replon::CBackupDlg& dlg) { return dlg.OnInitDialog() && dlg.OnOK(); };
+    EXPECT_EQ(replon::BackupOutcome::kSucceeded, replon::RunBackup(env));
+    EXPECT_TRUE(login.Logout("qvpp://127.0.0.1/", info.sessionNo));
+  }
+  std::string checked;
+  EXPECT_EQ(0, vigiltest::RunCommand(std::string("'") + RECORDCHECK_BINARY + "' '" + folder + "'", &checked))
+      << checked;
+  EXPECT_TRUE(std::filesystem::exists(folder + "/backup.log"));
+  std::vector<std::string> copies;
+  for (int c = 0; c < kCameras; ++c) {
+    const std::vector<RecordedFile> copied = rectest::ChannelFiles(folder, c, false);
+    ASSERT_EQ(rec.files[c].size(), copied.size()) << "camera " << c;
+    EXPECT_TRUE(rectest::AllPackets(rec.files[c]) == rectest::AllPackets(copied)) << "camera " << c;
+    copies.push_back(copied.front().path);
+  }
+
+  // The copies, opened with "open file", play frame for frame like the
+  // originals.
+  OpenFiles(host, id, copies);
+  const std::string fromCopy = work.Path() + "/copy.avi";
+  ExportOriginal(host, id, fromCopy);
+  ASSERT_TRUE(host.WaitStderr("copy.avi", 60000)) << host.Stderr();
+  EXPECT_GT(PicturesInOrder(ExportedBytes(fromCopy), pictures), 20u);
+
+  const int leave = id++;
+  EXPECT_EQ(Ok(leave), host.Call(leave, R"("member":"LeavePage")"));
+  EXPECT_TRUE(host.WaitExit(60000, &code));
+  EXPECT_EQ(0, code) << host.Stderr();
+
+  // The backup's start and end reach the recorder's system log.
+  rec.rig.daemon.Signal(SIGINT);
+  ASSERT_EQ(0, rec.rig.daemon.WaitExit()) << rec.rig.daemon.Output();
+  std::string rows;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(rec.rig.Store())) {
+    if (e.path().filename() != "SystemLog.db") continue;
+    std::string part;
+    vigiltest::RunCommand("sqlite3 '" + e.path().string() + "' 'select EventNumber, EventString from SysLog'", &part);
+    rows += part;
+  }
+  EXPECT_NE(std::string::npos, rows.find("35|1,viewer(127.0.0.1),")) << rows;
+  EXPECT_NE(std::string::npos, rows.find("[" + folder + "]")) << rows;
+}
+
+// Lines a page would never send: each gets its error reply, the host goes
+// on and still answers.
+TEST(ReplonEndToEnd, GarbageLinesGetErrorsAndTheHostGoesOn) {
+  clienttest::CTempFolder work("e2e-garbage");
+  CHostSession host(REPLON_HOST, work.Path() + "/host");
+  ASSERT_TRUE(host.Start({"--param", "LoginFromParam=0"}));
+  ASSERT_NE("", host.WaitFor(R"({"event":"CreateComplete")"));
+  const struct {
+    std::string line, reply;
+  } cases[] = {
+      {"{", R"("ok":false,"error":"not JSON)"},
+      {"[1,2]", R"({"id":null,"ok":false,"error":"a request is an object"})"},
+      {R"({"id":1})", R"x({"id":1,"ok":false,"error":"a request names a \"member\" (string) or a \"dispid\" (number)"})x"},
+      {R"({"id":2,"member":"SendWebCmd","args":[1.5]})",
+       R"({"id":2,"ok":false,"error":"arguments are strings, booleans or 32-bit integers"})"},
+      {R"({"id":3,"dialog":"accept"})", R"({"id":3,"ok":false,"error":"no dialog open"})"},
+      {R"({"id":4,"dialog":7})", R"({"id":4,"ok":false,"error":"\"dialog\" is a string"})"},
+      {R"({"id":5,"verb":"BUTTON_NOSUCH"})", R"({"id":5,"ok":true,"result":null})"},
+      {std::string("\xff\xfe{\"id\":", 7), R"("ok":false,"error":"not JSON)"},
+      {R"({"id":6,"member":"SendWebCmd","args":["no such word"]})", R"({"id":6,"ok":true,"result":null})"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(host.Send(c.line));
+    std::string line;
+    do {
+      line = host.WaitFor("\"ok\":", 30000);
+    } while (!line.empty() && line.find("\"event\"") != std::string::npos);
+    EXPECT_NE(std::string::npos, line.find(c.reply)) << c.line << " -> " << line;
+  }
+  EXPECT_EQ(R"({"id":7,"ok":true,"result":"2005!"})", host.Call(7, R"("member":"VC2005Check","args":[0])"));
+  // A dialog the channel's user leaves open does not keep the page from
+  // ending: the end of input closes it.
+  ASSERT_TRUE(host.Send(R"({"id":8,"verb":"BUTTON_OPENFILE"})"));
+  EXPECT_NE(std::string::npos, host.Call(9, R"("dialog":"show")").find("QFileDialog"));
+  EXPECT_EQ(R"({"id":10,"ok":false,"error":"a dialog is open"})", host.Call(10, R"("member":"VC2005Check","args":[0])"));
+  host.CloseInput();
+  int code = -1;
+  EXPECT_TRUE(host.WaitExit(30000, &code));
+  EXPECT_EQ(0, code);
+}
+
+// The recorder restarted, then the session expired on it (expiry shortened
+// to two seconds): asked by the page, the playback host logs in again each
+// time, and its search window opens on the recorder.
+TEST(ReplonEndToEnd, LogsInAgainAfterARestartAndAnExpiredSession) {
+  Recorded rec("SessionTimeout=2\n");
+  if (!rec.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  ASSERT_TRUE(rec.ready) << rec.rig.daemon.Output();
+  clienttest::CTempFolder work("e2e-recovery");
+  CHostSession host(REPLON_HOST, work.Path() + "/host");
+  ASSERT_TRUE(host.Start({"--param", "IP=127.0.0.1", "--param", "Port=" + rec.Port(), "--param", "LoginFromParam=0"}));
+  ASSERT_NE("", host.WaitFor(R"({"event":"CreateComplete")"));
+  EXPECT_EQ(Ok(1), host.Call(1, R"("member":"UserLoginServer","args":["viewer","secret"])"));
+  ASSERT_NE("", host.WaitFor(R"({"event":"LoginUserAccount")", 120000)) << host.Stderr();
+  int id = 2;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "restart" : "expiry");
+    if (round == 0) {
+      rec.rig.daemon.Signal(SIGINT);
+      ASSERT_EQ(0, rec.rig.daemon.WaitExit()) << rec.rig.daemon.Output();
+      rec.rig.daemon.SetOutputAside();
+      ASSERT_TRUE(rec.rig.daemon.StartServing()) << rec.rig.daemon.Output();
+    } else {
+      std::this_thread::sleep_for(std::chrono::seconds(8));
+    }
+    const int again = id++;
+    EXPECT_EQ(Ok(again), host.Call(again, R"("member":"UserLoginServer","args":["viewer","secret"])"));
+    EXPECT_NE("", host.WaitFor(R"({"event":"LoginUserAccount")", 60000)) << host.Stderr();
+    const int search = id++;
+    ASSERT_TRUE(host.Send("{\"id\":" + std::to_string(search) + R"(,"member":"SendWebCmd","args":["openrecord"]})"));
+    const int show = id++;
+    EXPECT_NE(std::string::npos, host.Call(show, R"("dialog":"show")").find("DateTime Search Dialog"));
+    const int close = id++;
+    EXPECT_EQ(Ok(close), host.Call(close, R"("dialog":"reject")"));
+    EXPECT_EQ(Ok(search), host.Reply(search, 30000));
+  }
+  const int leave = id++;
+  EXPECT_EQ(Ok(leave), host.Call(leave, R"("member":"LeavePage")"));
+  int code = -1;
+  EXPECT_TRUE(host.WaitExit(60000, &code));
+  EXPECT_EQ(0, code) << host.Stderr();
+}
+
+// The screenshot script against the rig's recorder: every picture it
+// writes has something on it.
+TEST(ReplonEndToEnd, ScreenshotsAreNotBlank) {
+  if (vigiltest::RunCommand("command -v Xvfb && command -v import && command -v identify") != 0)
+    GTEST_SKIP() << "no Xvfb or ImageMagick here (scripts/deps/test-clients.txt)";
+  Recorded rec(std::string(), true);
+  if (!rec.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  ASSERT_TRUE(rec.ready) << rec.rig.daemon.Output();
+  clienttest::CTempFolder work("e2e-shots");
+  const std::string script = std::string(VIGIL_SOURCE_DIR) + "/scripts/screenshots.sh";
+  std::string out;
+  const int code = vigiltest::RunCommand(
+      "VIGIL_LIVE_PORT=" + std::to_string(rec.rig.daemon.livePort) + " VIGIL_PLAYBACK_PORT=" + rec.Port() +
+          " VIGIL_STORE='" + rec.rig.Store() + "' VIGIL_VISTEL_HOST='" + VISTEL_HOST + "' VIGIL_REPLON_HOST='" +
+          REPLON_HOST + "' bash '" + script + "' '" + work.Path() + "' 2>&1",
+      &out);
+  ASSERT_EQ(0, code) << out;
+  int pictures = 0;
+  for (const auto& e : std::filesystem::directory_iterator(work.Path())) {
+    if (e.path().extension() != ".png") continue;
+    ++pictures;
+    std::string spread;
+    vigiltest::RunCommand("identify -format '%[fx:standard_deviation]' '" + e.path().string() + "'", &spread);
+    EXPECT_GT(std::atof(spread.c_str()), 0.01) << e.path() << " is blank";
+  }
+  // The live view, the playback grid and the export dialog at least.
+  EXPECT_GE(pictures, 3) << out;
+}
+
+// The recorder killed in the middle of a backup (the transfer slowed by a
+// relay): the backup ends reported as failed with its message, no
+// "backup.log" marks the folder complete, nothing hangs, and the recorder's
+// store still passes its checker.
+TEST(ReplonEndToEnd, RecorderKilledMidBackup) {
+  Recorded rec;
+  if (!rec.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  ASSERT_TRUE(rec.ready) << rec.rig.daemon.Output();
+  replon::CQVPPClient login;
+  login.SetPort(rec.rig.daemon.playbackPort);
+  replon::QvppLoginInfo info;
+  ASSERT_EQ(0, login.Login("qvpp://127.0.0.1/", "viewer", "secret", info));
+  rigtest::CSlowRelay relay(rec.rig.daemon.playbackPort, 2048, 5);
+  clienttest::CRecordingUiServices ui;
+  clienttest::CTempFolder folder("e2e-killed");
+  replon::ViewerSettings settings;
+  settings.mediaType = 2;
+  settings.backupDirectory = folder.Path();
+  replon::BackupCommandEnv env;
+  env.settings = &settings;
+  env.source.address = env.server.address = "127.0.0.1";
+  env.source.port = env.server.port = static_cast<DWORD>(relay.Port());
+  env.source.session = env.server.session = info.sessionNo;
+  env.source.cameraCount = kCameras;
+  env.source.begin = TimeOf(rec.files[0].front().entry.start) - CDateTimeSpan(0, 0, 0, 5);
+  env.source.end = TimeOf(rec.files[0].back().entry.end) + CDateTimeSpan(0, 0, 0, 5);
+  env.source.engineMask = (1u << kCameras) - 1;
+  env.server.serverType = 1;
+  env.server.user = "viewer";
+  env.showDialog = [](replon::CBackupDlg& dlg) { return dlg.OnInitDialog() && dlg.OnOK(); };
+  bool killed = false;
+  env.showProgress = [&](replon::CBackupProgressDlg& dlg) {
+    return dlg.RunModal([&](replon::CBackupProgressDlg& d) {
+      if (killed) {
+        // The user closes the window once the copy stopped.
+        if (!d.TimerOn(1) && !d.TimerOn(2)) d.OnCancel();
+        return;
+      }
+      for (const auto& e : std::filesystem::recursive_directory_iterator(folder.Path())) {
+        const std::string p = e.path().string();
+        if (p.size() > 5 && p.compare(p.size() - 5, 5, ".part") == 0 && e.file_size() > 0) {
+          rec.rig.daemon.Signal(SIGKILL);
+          killed = true;
+          return;
+        }
+      }
+    });
+  };
+  const auto started = std::chrono::steady_clock::now();
+  const replon::BackupOutcome outcome = replon::RunBackup(env);
+  EXPECT_TRUE(killed) << "no file was caught in the middle";
+  EXPECT_NE(replon::BackupOutcome::kSucceeded, outcome);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(120));
+  EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/backup.log"));
+  EXPECT_FALSE(ui.Calls().empty()) << "no message";
+  rec.rig.daemon.WaitExit();
+  std::string checked;
+  EXPECT_EQ(0, vigiltest::RunCommand(std::string("'") + RECORDCHECK_BINARY + "' '" + rec.rig.Store() + "'", &checked))
+      << checked;
+}
