@@ -144,7 +144,9 @@ set(vigil_unity_skip
     vigil/tests/RTSPClient/RTSPSource_test.cpp
     vigil/tests/base/HttpHelper_test.cpp
     vigil/tests/cgi/CgiDDNS_test.cpp
+    vigil/tests/cgi/CgiEMap_test.cpp
     vigil/tests/cgi/CgiEvent_test.cpp
+    vigil/tests/cgi/CgiFrontEnd_test.cpp
     vigil/tests/cgi/CgiIOBoxDaemon_test.cpp
     vigil/tests/cgi/CgiLogQuery_test.cpp
     vigil/tests/cgi/CgiMaintenance_test.cpp
