@@ -5,23 +5,53 @@
 #include <cerrno>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace {
 
+#if defined(__x86_64__)
+// Thirty-two places at once where the processor has AVX2 (checked once);
+// len is at least 2.
+__attribute__((target("avx2"))) const char* FindTokenWide(const char* hay, size_t n, const char* token, size_t len,
+                                                          size_t* from) {
+  const __m256i first = _mm256_set1_epi8(token[0]);
+  const __m256i last = _mm256_set1_epi8(token[len - 1]);
+  size_t i = 0;
+  for (; i + len - 1 + 32 <= n; i += 32) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hay + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hay + i + len - 1));
+    unsigned mask = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
+    while (mask != 0) {
+      const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
+      if (memcmp(hay + i + bit + 1, token + 1, len - 2) == 0) return hay + i + bit;
+      mask &= mask - 1;
+    }
+  }
+  *from = i;
+  return nullptr;
+}
+
+const bool kWide = __builtin_cpu_supports("avx2") != 0;
+#endif
+
 // The first place of token in hay, or null. A picture is searched whole for
-// its separator, so this runs over every stream byte: sixteen places are
+// its separator, so this runs over every stream byte: many places are
 // tested at once for the token's first and last byte, and only where both
 // match is the rest compared.
 const char* FindToken(const char* hay, size_t n, const char* token, size_t len) {
   if (len == 0 || n < len) return len == 0 ? hay : nullptr;
   if (len == 1) return static_cast<const char*>(memchr(hay, token[0], n));
-#if defined(__SSE2__)
+  size_t i = 0;
+#if defined(__x86_64__)
+  if (kWide) {
+    const char* hit = FindTokenWide(hay, n, token, len, &i);
+    if (hit != nullptr) return hit;
+  }
   const __m128i first = _mm_set1_epi8(token[0]);
   const __m128i last = _mm_set1_epi8(token[len - 1]);
-  size_t i = 0;
   for (; i + len - 1 + 16 <= n; i += 16) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i + len - 1));
@@ -33,11 +63,9 @@ const char* FindToken(const char* hay, size_t n, const char* token, size_t len) 
       mask &= mask - 1;
     }
   }
+#endif
   if (i >= n) return nullptr;
   return static_cast<const char*>(memmem(hay + i, n - i, token, len));
-#else
-  return static_cast<const char*>(memmem(hay, n, token, len));
-#endif
 }
 
 }  // namespace
