@@ -13,6 +13,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/NetResolve_linux.h"
@@ -515,7 +516,18 @@ bool CopyWord(LPCTSTR header, LPCTSTR opt, const char* stops, QvString& ret) {
 
 }  // namespace
 
-bool GetOptionAsInt(LPCTSTR header, LPCTSTR opt, int& ret) { return ScanOption(header, opt, "%d", ret); }
+bool GetOptionAsInt(LPCTSTR header, LPCTSTR opt, int& ret) {
+  // What "%d" reads (the same conversion), without a format parser on every
+  // part head of a picture stream.
+  const char* value = FindValue(header, opt);
+  if (value == nullptr) return false;
+  ret = 0;
+  char* end = nullptr;
+  const long number = strtol(value, &end, 10);
+  if (end == value) return false;
+  ret = static_cast<int>(number);
+  return true;
+}
 
 bool GetOptionAsDWORD(LPCTSTR header, LPCTSTR opt, DWORD& ret) {
   unsigned long value = 0;

@@ -47,3 +47,12 @@ void CCamMultipartReader::ReadBody(CCamPictureBuffer& buffer, int length) {
   if (buffer.Size() < length) throw SOCK_ERR_LIMIT;
   m_in.ReadExact(buffer.Data(), length);
 }
+
+BYTE* CCamMultipartReader::ReadBodyInPlace(CCamPictureBuffer& buffer, int length) {
+  if (length <= 0) return nullptr;
+  if (buffer.Size() < length) throw SOCK_ERR_LIMIT;
+  BYTE* body = m_in.TakeBuffered(length);
+  if (body != nullptr) return body;
+  m_in.ReadExact(buffer.Data(), length);
+  return buffer.Data();
+}

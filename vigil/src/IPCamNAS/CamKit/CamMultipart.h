@@ -49,6 +49,10 @@ class CCamMultipartReader {
   void ReadPartOfType(const char* type, int limit, CamPartHead* head);
   // Reads length bytes of the part into buffer, which must hold them.
   void ReadBody(CCamPictureBuffer& buffer, int length);
+  // The same, but a body that one receive already brought whole is given
+  // where it lies, without the copy; the result points at the body (valid
+  // until the next read). Null for a length of 0 or less.
+  BYTE* ReadBodyInPlace(CCamPictureBuffer& buffer, int length);
 
  private:
   CCamStreamReader& m_in;

@@ -36,10 +36,14 @@ void COrvelMjpegReceiver::RunStream() {
     DWORD lastReport = 0;
     const int separator = static_cast<int>(strlen(kSeparator));
     while (!StopPending()) {
-      QvString head;
-      m_reader.ReadUntil("\r\n\r\n", 2048, &head);
-      const size_t io = head.find("IO_");
-      if (io != std::string::npos && io + 6 < head.size()) motion = head[io + 6];
+      // Head and picture are taken in place from the reader: the picture is
+      // copied once, into the buffer the callbacks get.
+      const char* head = nullptr;
+      const size_t headLength = m_reader.ReadUntilView("\r\n\r\n", 2048, &head);
+      const void* io = memmem(head, headLength, "IO_", 3);
+      if (io != nullptr && static_cast<size_t>(static_cast<const char*>(io) - head) + 6 < headLength) {
+        motion = static_cast<const char*>(io)[6];
+      }
       if (motion == '1') ++motionCount;
       const DWORD now = GetMsCount();
       if (now - lastReport > kMotionReportMs) {
@@ -48,11 +52,12 @@ void COrvelMjpegReceiver::RunStream() {
         motionCount = 0;
         lastReport = now;
       }
-      QvString part;
-      m_reader.ReadUntil(kSeparator, static_cast<int>(kOrvelMaxPicture) + separator, &part);
-      const int length = static_cast<int>(part.size()) - separator;
+      const char* part = nullptr;
+      const int length =
+          static_cast<int>(m_reader.ReadUntilView(kSeparator, static_cast<int>(kOrvelMaxPicture) + separator, &part)) -
+          separator;
       if (!m_buffer.Enlarge(length > 0 ? length : 1, FALSE)) return;
-      memcpy(m_buffer.Data(), part.data(), static_cast<size_t>(length));
+      memcpy(m_buffer.Data(), part, static_cast<size_t>(length));
       fnDataCallback fn = m_fn;
       if (fn != nullptr) fn(m_buffer.Data(), length, FALSE, GetMsCount(), m_context);
       fnDataCallback lowFn = m_SubStreamfn;

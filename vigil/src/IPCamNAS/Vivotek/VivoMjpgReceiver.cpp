@@ -170,26 +170,29 @@ void CVivoMjpgReceiver::RunStream() {
       int length = head.contentLength > 0 ? head.contentLength : 0;
       if (!EnlargeBuffer(length, FALSE)) return;
       if (length > 0) {
-        parts.ReadBody(m_image, length);
+        BYTE* picture = parts.ReadBodyInPlace(m_image, length);
         fnVivoMjpegDataCallBack fn = m_VideoFunc.load();
-        if (fn != nullptr) fn(m_image.Data(), length, FALSE, m_VideoContext.load());
+        if (fn != nullptr) fn(picture, length, FALSE, m_VideoContext.load());
         if (m_series == Series_8000_VS) {
           DWORD now = GetMsCount();
           fnDataCallback low = m_SubStreamfn.load();
           if (low != nullptr && cif.Due(now)) {
             cif.Delivered(now, length);
-            low(m_image.Data(), length, FALSE, GetMsCount(), m_VideoContext.load());
+            low(picture, length, FALSE, GetMsCount(), m_VideoContext.load());
           }
           fnDataCallback min = m_SubStreamMinfn.load();
           if (min != nullptr && qcif.Due(now)) {
             qcif.Delivered(now, length);
-            min(m_image.Data(), length, FALSE, GetMsCount(), m_VideoContext.load());
+            min(picture, length, FALSE, GetMsCount(), m_VideoContext.load());
           }
         } else {
-          FeedSubStreams(m_image.Data(), length);
+          FeedSubStreams(picture, length);
         }
       }
-      if (WaitStop(CamTiming().pictureGapMs)) return;
+      // The pause between pictures keeps a camera that sends faster than it
+      // should from taking the processor; a camera that is not ahead of us
+      // is waited for anyway, and that wait is the pause.
+      if (!m_reader.Drained() && WaitStop(CamTiming().pictureGapMs)) return;
     }
   } catch (int) {
     // The camera closed, fell silent or sent what no limit allows: the

@@ -1,11 +1,19 @@
-// The kit's small pieces: key/value readers, picture buffers and pacing.
+// The kit's small pieces: key/value readers, picture buffers, pacing and
+// the stream look-ahead reader.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
 
 #include "IPCamNAS/CamKit/CamKeyValue.h"
 #include "IPCamNAS/CamKit/CamPacer.h"
 #include "IPCamNAS/CamKit/CamPictureBuffer.h"
+#include "IPCamNAS/CamKit/CamStreamReader.h"
 #include "IPCamNAS/CamKit/CamStreamReceiver.h"
 
 namespace {
@@ -124,7 +132,7 @@ TEST(CamPacer, IntervalsFollowPictureSize) {
     int length;
     DWORD interval;
   } cases[] = {
-      {37500.0, 37500, 1000}, {12500.0, 37500, 3000}, {37500.0, 1000, 100},
+      {37500.0, 37500, 1000}, {12500.0, 37500, 3000},   {37500.0, 1000, 100},
       {12500.0, 1000, 100},   {37500.0, 500000, 10000}, {37500.0, 30000, 800},
   };
   for (const Case& c : cases) {
@@ -141,6 +149,125 @@ TEST(CamPacer, IntervalsFollowPictureSize) {
   std::string passed;
   for (int i = 1; i <= 8; ++i) passed += third.Next() ? std::to_string(i) : "";
   EXPECT_EQ(passed, "147");
+}
+
+}  // namespace
+
+namespace {
+
+// The look-ahead reader over one end of a local stream pair; the test
+// writes what the camera would send into the other end.
+class CamStreamReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, m_fds), 0);
+    m_sock.reset(new CSocketHelper(static_cast<SOCKET>(m_fds[0]), false));
+  }
+  void TearDown() override {
+    m_sock.reset();
+    close(m_fds[0]);
+    if (m_fds[1] >= 0) close(m_fds[1]);
+  }
+  void Send(const std::string& bytes) {
+    ASSERT_EQ(send(m_fds[1], bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+  }
+  void CloseCamera() {
+    close(m_fds[1]);
+    m_fds[1] = -1;
+  }
+
+  int m_fds[2] = {-1, -1};
+  std::unique_ptr<CSocketHelper> m_sock;
+};
+
+// Bytes that never hold the token's first byte, so only the token is found.
+std::string Filler(size_t n) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + i % 26);
+  return s;
+}
+
+TEST_F(CamStreamReaderTest, FindsTheSeparatorWhereverItFalls) {
+  const std::string token = "\r\n\r\n--video boundary--\r\n";
+  // Near-misses (first and last byte right, the middle wrong) come first;
+  // the offsets put the token at, across and after sixteen-byte steps, at
+  // the very end of what one receive brings and across two receives.
+  const std::string nearMiss = "\rX\r\n--video boundary--\r\n" + std::string("\r\n\r\n--video boundary--\rx\n");
+  for (size_t offset : {0u, 1u, 15u, 16u, 17u, 31u, 40u, 47u, 100u, 1000u}) {
+    for (int chunk : {16, 65536}) {
+      SCOPED_TRACE(testing::Message() << "offset " << offset << ", chunk " << chunk);
+      CCamStreamReader reader(*m_sock, chunk);
+      const std::string before = nearMiss + Filler(offset);
+      Send(before + token + "tail");
+      QvString got;
+      reader.ReadUntil(token.c_str(), 1 << 20, &got);
+      EXPECT_EQ(std::string(got.c_str(), got.size()), before + token);
+      BYTE tail[4];
+      reader.ReadExact(tail, 4);
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(tail), 4), "tail");
+      EXPECT_EQ(reader.Buffered(), 0);
+    }
+  }
+}
+
+TEST_F(CamStreamReaderTest, SearchLimitHoldsWithDataStillComing) {
+  CCamStreamReader reader(*m_sock, 16);
+  Send(Filler(5000));
+  EXPECT_THROW(reader.ReadUntil("\r\n", 2048, nullptr), int);
+  // Memory stays within a small multiple of the limit.
+  EXPECT_LE(reader.Buffered(), 2 * (2048 + 16));
+}
+
+TEST_F(CamStreamReaderTest, BufferedBytesAreTakenInPlaceOnlyWhenAllThere) {
+  CCamStreamReader reader(*m_sock);
+  Send("head\r\n" + Filler(300));
+  reader.ReadUntil("\r\n", 100, nullptr);
+  EXPECT_EQ(reader.TakeBuffered(301), nullptr);  // not all there: nothing taken
+  EXPECT_EQ(reader.Buffered(), 300);
+  const BYTE* body = reader.TakeBuffered(300);
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(body), 300), Filler(300));
+  EXPECT_EQ(reader.Buffered(), 0);
+}
+
+TEST_F(CamStreamReaderTest, ReadingOnWithoutAWaitStillKeepsTheDeadline) {
+  CCamStreamReader reader(*m_sock, 16);
+  Send(Filler(200));
+  m_sock->SetReadDeadline(50);
+  BYTE buf[200];
+  reader.ReadExact(buf, 16);  // a full receive: the next one does not wait first
+  EXPECT_FALSE(reader.Drained());
+  std::this_thread::sleep_for(std::chrono::milliseconds(80));
+  int thrown = -2;
+  try {
+    reader.ReadExact(buf, 100);
+  } catch (int e) {
+    thrown = e;
+  }
+  EXPECT_EQ(thrown, SOCK_ERR_TIMEOUT);
+}
+
+TEST_F(CamStreamReaderTest, LargeBodiesComeWholeAndTheCloseIsSeen) {
+  CCamStreamReader reader(*m_sock, 4096);
+  const std::string body = Filler(100000);
+  std::thread camera([&] {
+    Send(body);
+    CloseCamera();
+  });
+  std::string got(body.size(), '\0');
+  reader.ReadExact(reinterpret_cast<BYTE*>(&got[0]), static_cast<int>(got.size()));
+  camera.join();
+  EXPECT_EQ(got, body);
+  // Far fewer receives than chunks of the reader's size would take.
+  EXPECT_LT(reader.Receives(), 100000 / 4096);
+  int thrown = -2;
+  try {
+    BYTE b = 0;
+    reader.ReadExact(&b, 1);
+  } catch (int e) {
+    thrown = e;
+  }
+  EXPECT_EQ(thrown, SOCK_ERR_PEER_CLOSED);
 }
 
 }  // namespace

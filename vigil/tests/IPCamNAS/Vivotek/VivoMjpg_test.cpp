@@ -2,9 +2,13 @@
 // series, delimiters, pictures, sizes, sub-stream feeding and stopping.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "IPCamNAS/Vivotek/VivoMjpgReceiver.h"
 #include "IPCamNAS/Vivotek/VivoModelTable.h"
@@ -301,3 +305,51 @@ TEST_F(VivoMjpgTest, AnswerWithoutBoundaryEndsQuietly) {
 }
 
 }  // namespace
+
+// A camera that sends as fast as the connection takes is read with the
+// pause between pictures, and a receiver of a camera at its normal pace
+// beside it still gets every picture whole.
+TEST_F(VivoMjpgTest, FloodingCameraIsPacedAndLeavesOthersAlone) {
+  const std::string head = "HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace;boundary=myboundary\r\n\r\n";
+  auto part = [](const std::string& picture) {
+    return "--myboundary\r\nContent-Type: image/jpeg\r\nContent-Length: " + std::to_string(picture.size()) +
+           "\r\n\r\n" + picture + "\r\n";
+  };
+  std::string burst;
+  while (burst.size() < 256 * 1024) burst += part(AsString(MakeJpeg(16, 16, 1)));
+  std::atomic<bool> flooding{true};
+  m_cam.Stream("/cgi-bin/video.jpg", [&](const FakeRequest&, CFakeConn& c) {
+    if (!c.Send(head)) return;
+    while (flooding.load() && c.Send(burst)) {
+    }
+  });
+  std::vector<std::string> pictures;
+  for (int i = 0; i < 20; ++i) pictures.push_back(AsString(MakeJpeg(48 + 4 * i, 32, i)));
+  CVivoFakeCamera calm{"", false};
+  calm.Stream("/cgi-bin/video.jpg", [&](const FakeRequest&, CFakeConn& c) {
+    if (!c.Send(head)) return;
+    for (const std::string& p : pictures) {
+      if (!c.Send(part(p)) || !c.Pause(40)) return;
+    }
+    c.Pause(5000);
+  });
+
+  Sink flood, steady;
+  CVivoMjpgReceiver floodRx, steadyRx;
+  Aim(floodRx, flood);
+  Aim(steadyRx, steady);
+  steadyRx.SetPort(static_cast<DWORD>(calm.Port()));
+  ASSERT_TRUE(floodRx.Connect(Series_2000, 1, 3, 1, nullptr));
+  ASSERT_TRUE(steadyRx.Connect(Series_2000, 1, 3, 1, nullptr));
+  ASSERT_TRUE(WaitUntil([&] { return flood.Count(&Sink::main) > 0; }));
+  const size_t start = flood.Count(&Sink::main);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  const size_t perSecond = flood.Count(&Sink::main) - start;
+  ASSERT_TRUE(WaitUntil([&] { return steady.Count(&Sink::main) == pictures.size(); }, 5000));
+  EXPECT_EQ(steady.main, pictures);
+  // At most one picture a millisecond, with room for a coarse clock.
+  EXPECT_LE(perSecond, 2000u);
+  flooding.store(false);
+  EXPECT_TRUE(floodRx.Disconnect());
+  EXPECT_TRUE(steadyRx.Disconnect());
+}
