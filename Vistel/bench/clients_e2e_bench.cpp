@@ -179,10 +179,15 @@ class PacketCounter {
   std::vector<std::string> m_files;
 };
 
+// The probe stays for the baseline; removed at the end when made here.
+bool g_probeMade = false;
+
 bool AddProbe(const std::string& avcodec) {
   if (avcodec.empty()) return false;
   if (RunOutput("perf probe -l 2>/dev/null").find(kProbe) != std::string::npos) return true;
-  return std::system(("perf probe -q -x '" + avcodec + "' --add avcodec_send_packet >/dev/null 2>&1").c_str()) == 0;
+  g_probeMade =
+      std::system(("perf probe -q -x '" + avcodec + "' --add avcodec_send_packet >/dev/null 2>&1").c_str()) == 0;
+  return g_probeMade;
 }
 
 // The largest record file of a channel folder ("C00000"...), "" when none.
@@ -455,6 +460,7 @@ int main(int argc, char** argv) {
     }
   }
   feed.Stop();
+  if (g_probeMade) std::system((std::string("perf probe -q -d ") + kProbe + " >/dev/null 2>&1").c_str());
 
   std::printf("\n%d cameras 1920x1080 H.264 %d fps; window %.1f s after %d s of warm-up; host window %s\n",
               o.cameras, kFps, seconds, o.warmup, o.hostSize.c_str());
