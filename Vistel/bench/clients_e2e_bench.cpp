@@ -70,13 +70,6 @@ constexpr const char* kProbe = "probe_libavcodec:avcodec_send_packet";
 
 void SleepSeconds(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // Lines of file that hold every one of the needles, counted.
 int LinesWith(const std::string& path, const std::string& a, const std::string& b = "") {
   std::ifstream in(path);
