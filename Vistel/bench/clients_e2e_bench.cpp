@@ -183,15 +183,17 @@ bool AddProbe(const std::string& avcodec) {
   return g_probeMade;
 }
 
-// The largest record file of a channel folder ("C00000"...), "" when none.
+// The largest record file of a channel ("C00000"... folders), "" when none.
 std::string LargestRecordFile(const std::string& store, int channel) {
   char folder[16];
   std::snprintf(folder, sizeof folder, "C%05d", channel);
   std::string best;
   uintmax_t size = 0;
   std::error_code ec;
-  for (fs::recursive_directory_iterator it(store + "/" + folder, ec), end; !ec && it != end; it.increment(ec)) {
+  // <day>/C00000/<hour>/*.dat
+  for (fs::recursive_directory_iterator it(store, ec), end; !ec && it != end; it.increment(ec)) {
     if (!it->is_regular_file(ec) || it->path().extension() != ".dat") continue;
+    if (it->path().parent_path().parent_path().filename() != folder) continue;
     if (it->file_size(ec) > size) {
       size = it->file_size(ec);
       best = it->path().string();
@@ -309,6 +311,8 @@ int main(int argc, char** argv) {
     alone.cpu = ProcessCpuTimes(daemon.Pid()) - c0;
     aloneSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     alone.peakRssKb = ProcessStatusKb(daemon.Pid(), "VmHWM");
+    // Recordings long enough to play through the next phase at 1x.
+    SleepSeconds(o.perf + 15);
     stopDaemon(daemon);
   }
   std::vector<std::string> played;
@@ -341,7 +345,8 @@ int main(int argc, char** argv) {
     Host vistel("vistel-host"), replon("replon-host");
     vistel.Start(VISTEL_HOST,
                  {"--size", o.hostSize, "--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(livePort),
-                  "--param", "UserName=viewer", "--param", "Password=secret", "--param", "ConnAllFromParam=1"},
+                  "--param", "UserName=viewer", "--param", "Password=secret", "--param", "ConnAllFromParam=1",
+                  "--param", "ViewType=4"},
                  o.work);
     replon.Start(REPLON_HOST,
                  {"--size", o.hostSize, "--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(playPort),
@@ -394,10 +399,15 @@ int main(int argc, char** argv) {
                false, "/dev/null", "/dev/null");
       pv.Wait((o.perf + 30) * 1000);
       pr.Wait((o.perf + 30) * 1000);
-      const std::string report = " --no-children --stdio --sort dso,sym --percent-limit 1.5 2>/dev/null | grep -v "
-                                 "'^#' | grep '%' | head -25";
-      liveProfile = RunOutput("perf report -i " + dv + report);
-      playProfile = RunOutput("perf report -i " + dr + report);
+      // Self time by library, then the busiest symbols.
+      auto report = [](const std::string& data) {
+        const std::string common = "perf report -i " + data + " --no-children --stdio -g none --percent-limit 1.5 ";
+        const std::string tail = " 2>/dev/null | grep '%' | grep -v '^#'";
+        return RunOutput(common + "--sort dso" + tail + " | head -12") + "  --\n" +
+               RunOutput(common + "--sort dso,sym" + tail + " | head -15");
+      };
+      liveProfile = report(dv);
+      playProfile = report(dr);
     }
     live.peakRssKb = ProcessStatusKb(vistel.proc.Pid(), "VmHWM");
     play.peakRssKb = ProcessStatusKb(replon.proc.Pid(), "VmHWM");
