@@ -22,7 +22,7 @@
 //      pane's, all at once, as the hosts ran), over the same window.
 //
 // Usage: clients_e2e_bench [--cameras 9] [--playback 4] [--warmup 10]
-//          [--window 20] [--perf 5] [--host-size 1920x1080]
+//          [--window 20] [--perf 5] [--live 1] [--host-size 1920x1080]
 //          [--live-pane 640x360] [--play-pane 960x540] [--clip-seconds 180]
 //          [--work DIR]
 // Build without the sanitizers (-DVIGIL_CLIENT_BENCH=ON, Release) for
@@ -58,6 +58,7 @@ struct Options {
   int warmup = 10;
   int window = 20;
   int perf = 5;
+  int live = 1;  // 0: replon-host alone beside the daemon
   int clipSeconds = 180;
   std::string hostSize = "1920x1080";
   std::string livePane = "640x360";
@@ -235,6 +236,7 @@ int main(int argc, char** argv) {
     else if (k == "--warmup") o.warmup = std::stoi(v);
     else if (k == "--window") o.window = std::stoi(v);
     else if (k == "--perf") o.perf = std::stoi(v);
+    else if (k == "--live") o.live = std::stoi(v);
     else if (k == "--clip-seconds") o.clipSeconds = std::stoi(v);
     else if (k == "--host-size") o.hostSize = v;
     else if (k == "--live-pane") o.livePane = v;
@@ -343,7 +345,7 @@ int main(int argc, char** argv) {
     if (!startDaemon(daemon, "viewers")) return 1;
     SleepSeconds(8);
     Host vistel("vistel-host"), replon("replon-host");
-    vistel.Start(VISTEL_HOST,
+    if (o.live) vistel.Start(VISTEL_HOST,
                  {"--size", o.hostSize, "--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(livePort),
                   "--param", "UserName=viewer", "--param", "Password=secret", "--param", "ConnAllFromParam=1",
                   "--param", "ViewType=4"},
@@ -352,11 +354,11 @@ int main(int argc, char** argv) {
                  {"--size", o.hostSize, "--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(playPort),
                   "--param", "UserName=viewer", "--param", "Password=secret"},
                  o.work);
-    if (!WaitLines(vistel.out, o.cameras, "\"TreeItemStatusChanged\"", "CameraPlay", 90)) {
+    if (o.live && !WaitLines(vistel.out, o.cameras, "\"TreeItemStatusChanged\"", "CameraPlay", 90)) {
       failure += "vistel-host played " + std::to_string(LinesWith(vistel.out, "\"TreeItemStatusChanged\"", "CameraPlay")) +
                  " cameras; ";
     }
-    vistel.Call(R"("member":"SendWebCmd","args":["view3x3"])");
+    if (o.live) vistel.Call(R"("member":"SendWebCmd","args":["view3x3"])");
     // "open file" as the page's button, its dialog answered once per file.
     if (!WaitLines(replon.out, 1, "\"LoginUserAccount\"", "", 90)) failure += "replon-host did not log in; ";
     const std::string open = "{\"id\":" + std::to_string(replon.nextId++);
@@ -370,10 +372,11 @@ int main(int argc, char** argv) {
     replon.Call(R"("member":"SendWebCmd","args":["play"])");
     SleepSeconds(o.warmup);
 
-    const std::string avcodec = AvcodecOf(vistel.proc.Pid());
+    const std::string avcodec = o.live ? AvcodecOf(vistel.proc.Pid()) : "";
     const bool probe = AddProbe(avcodec.empty() ? AvcodecOf(replon.proc.Pid()) : avcodec);
     PacketCounter counter;
-    if (probe) counter.Start({vistel.proc.Pid(), replon.proc.Pid()}, o.window, o.work);
+    // Pid 0 of a host not started counts nothing.
+    if (probe) counter.Start({o.live ? vistel.proc.Pid() : replon.proc.Pid(), replon.proc.Pid()}, o.window, o.work);
     const CpuTimes d0 = ProcessCpuTimes(daemon.Pid()), v0 = ProcessCpuTimes(vistel.proc.Pid()),
                    r0 = ProcessCpuTimes(replon.proc.Pid());
     const auto t0 = std::chrono::steady_clock::now();
@@ -388,7 +391,7 @@ int main(int argc, char** argv) {
       play.packets = counts[1];
     }
     // Where the time goes: a call-graph profile of each host, both at once.
-    if (o.perf > 0) {
+    if (o.perf > 0 && o.live) {
       CBenchProcess pv, pr;
       const std::string dv = o.work + "/perf_vistel.data", dr = o.work + "/perf_replon.data";
       pv.Start({"/usr/bin/perf", "record", "-q", "-g", "-o", dv, "-p", std::to_string(vistel.proc.Pid()), "--",
@@ -472,7 +475,7 @@ int main(int argc, char** argv) {
               "cores/pane", "vs ff", "frames decoded / owed", "peak RSS MiB (ffmpeg: largest one)");
   const double ffLivePane = ffLive.cpu.Total() / o.window / o.cameras;
   const double ffPlayPane = ffPlay.cpu.Total() / o.window / o.playback;
-  PrintRow("vistel-host", o.cameras, live, seconds, ffLivePane);
+  if (o.live) PrintRow("vistel-host", o.cameras, live, seconds, ffLivePane);
   PrintRow("ffmpeg live", o.cameras, ffLive, o.window, 0);
   PrintRow("replon-host", o.playback, play, seconds, ffPlayPane);
   PrintRow("ffmpeg play", o.playback, ffPlay, o.window, 0);
