@@ -117,8 +117,13 @@ struct Host {
   bool Call(const std::string& fields, int seconds = 30) {
     const std::string id = "{\"id\":" + std::to_string(nextId++);
     if (!proc.WriteInput(id + "," + fields + "}\n")) return false;
-    if (!WaitLines(out, 1, id + ",\"ok\":", "", seconds)) return false;
-    return LinesWith(out, id + ",\"ok\":true") > 0;
+    // Whole words only: the last line may be read half written.
+    for (int i = 0; i < seconds * 10; ++i) {
+      if (LinesWith(out, id + ",\"ok\":true") > 0) return true;
+      if (LinesWith(out, id + ",\"ok\":false") > 0) return false;
+      SleepSeconds(0.1);
+    }
+    return false;
   }
   void Stop() {
     if (!proc.Running()) return;
