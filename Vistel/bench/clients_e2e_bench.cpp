@@ -214,19 +214,27 @@ struct Sample {
   long long peakRssKb = 0;
 };
 
-void PrintRow(const char* who, int panes, const Sample& s, double seconds, double perPaneBase) {
+// Processor milliseconds a decoded frame; 0 when unknown.
+double MsPerFrame(const Sample& s) { return s.packets > 0 ? s.cpu.Total() * 1000 / s.packets : 0; }
+
+// base: ffmpeg's row for the same panes (null for ffmpeg's own rows).
+void PrintRow(const char* who, int panes, const Sample& s, double seconds, const Sample* base, double baseSeconds) {
   const double perPane = s.cpu.Total() / seconds / panes;
-  std::printf("%-13s | %5d | %6.2f %6.2f | %8.3f | %8.3f", who, panes, s.cpu.user, s.cpu.sys, s.cpu.Total() / seconds,
+  std::printf("%-11s | %5d | %6.2f %6.2f | %6.3f | %6.3f", who, panes, s.cpu.user, s.cpu.sys, s.cpu.Total() / seconds,
               perPane);
-  if (perPaneBase > 0) std::printf(" | %5.2fx", perPane / perPaneBase);
+  const double basePane = base ? base->cpu.Total() / baseSeconds / panes : 0;
+  if (basePane > 0) std::printf(" | %5.2fx", perPane / basePane);
   else std::printf(" |      -");
   if (s.packets >= 0) {
     const long long owed = static_cast<long long>(panes * kFps * seconds + 0.5);
-    std::printf(" | %6lld / %6lld = %6.1f%%", s.packets, owed, owed > 0 ? 100.0 * s.packets / owed : 0.0);
+    std::printf(" | %5lld / %5lld = %5.1f%% | %5.2f", s.packets, owed, owed > 0 ? 100.0 * s.packets / owed : 0.0,
+                MsPerFrame(s));
+    if (base && MsPerFrame(*base) > 0) std::printf(" %5.2fx", MsPerFrame(s) / MsPerFrame(*base));
+    else std::printf("      -");
   } else {
-    std::printf(" | %25s", "n/a");
+    std::printf(" | %22s | %11s", "n/a", "n/a");
   }
-  if (s.peakRssKb > 0) std::printf(" | %7.1f", s.peakRssKb / 1024.0);
+  if (s.peakRssKb > 0) std::printf(" | %6.1f", s.peakRssKb / 1024.0);
   std::printf("\n");
 }
 
@@ -476,21 +484,20 @@ int main(int argc, char** argv) {
   std::printf("\n%d cameras 1920x1080 H.264 %d fps; window %.1f s after %d s of warm-up; host window %s\n",
               o.cameras, kFps, seconds, o.warmup, o.hostSize.c_str());
   if (!failure.empty()) std::printf("NOT AS PLANNED: %s\n", failure.c_str());
-  std::printf("%-13s | %5s | %-13s | %-8s | %-8s | %-6s | %-25s | %s\n", "", "panes", "user s  sys s", "cores",
-              "cores/pane", "vs ff", "frames decoded / owed", "peak RSS MiB (ffmpeg: largest one)");
-  const double ffLivePane = ffLive.cpu.Total() / o.window / o.cameras;
-  const double ffPlayPane = ffPlay.cpu.Total() / o.window / o.playback;
-  if (o.live) PrintRow("vistel-host", o.cameras, live, seconds, ffLivePane);
-  PrintRow("ffmpeg live", o.cameras, ffLive, o.window, 0);
-  PrintRow("replon-host", o.playback, play, seconds, ffPlayPane);
-  PrintRow("ffmpeg play", o.playback, ffPlay, o.window, 0);
+  std::printf("%-11s | %5s | %-13s | %-6s | %-6s | %-6s | %-22s | %-11s | %s\n", "", "panes", "user s  sys s", "cores",
+              "a pane", "vs ff", "frames decoded / owed", "ms/frame vs", "peak RSS MiB");
+  if (o.live) PrintRow("vistel-host", o.cameras, live, seconds, &ffLive, o.window);
+  PrintRow("ffmpeg", o.cameras, ffLive, o.window, nullptr, 0);
+  PrintRow("replon-host", o.playback, play, seconds, &ffPlay, o.window);
+  PrintRow("ffmpeg", o.playback, ffPlay, o.window, nullptr, 0);
   const double dAlone = alone.cpu.Total() / aloneSeconds, dWith = withViewers.cpu.Total() / seconds;
   std::printf("daemon: alone %.3f cores (peak RSS %.1f MiB), with both hosts %.3f cores (peak RSS %.1f MiB): %+.1f%%\n",
               dAlone, alone.peakRssKb / 1024.0, dWith, withViewers.peakRssKb / 1024.0,
               dAlone > 0 ? 100.0 * (dWith - dAlone) / dAlone : 0.0);
   std::printf("targets: each host at most 1.20x ffmpeg per pane, every frame decoded at 1x, the daemon within +10%%\n");
   std::printf("(cores: processor seconds per second of window; frames: avcodec_send_packet calls, owed %d a second a "
-              "pane)\n",
+              "pane; ms/frame: processor time a decoded frame, against ffmpeg's; ffmpeg's peak RSS: its largest "
+              "process)\n",
               kFps);
   if (!liveProfile.empty()) std::printf("\nvistel-host, perf record -g %d s (self time, dso and symbol):\n%s", o.perf, liveProfile.c_str());
   if (!playProfile.empty()) std::printf("\nreplon-host, perf record -g %d s (self time, dso and symbol):\n%s", o.perf, playProfile.c_str());
