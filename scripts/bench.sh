@@ -15,6 +15,8 @@
 # vivotek      vivotek_bench         Vivotek drivers (MJPEG, RTSP), against ffmpeg
 # orvel        orvel_mjpeg_bench     the Orvel MJPEG receiver, against a plain read loop
 # soak         hardening_soak_bench  the recorder under misbehaving clients, against a quiet run
+# clients      clients_e2e_bench     vistel-host (9 live) and replon-host (4 playing) beside the
+#                                    recording daemon, against ffmpeg decoding each pane
 #
 # The runs are short (a few seconds of warm-up, a window of 15-20 s) so the
 # whole set fits in a coffee break; options given after NAME replace the
@@ -46,6 +48,7 @@ case "$name" in
   vivotek) program=vivotek_bench; defaults=(--warmup 4 --window 10) ;;
   orvel) program=orvel_mjpeg_bench; defaults=() ;;
   soak) program=hardening_soak_bench; defaults=(--window 60) ;;
+  clients) program=clients_e2e_bench; defaults=(--warmup 10 --window 20) ;;
   *) usage ;;
 esac
 
@@ -54,17 +57,18 @@ bash scripts/install-deps.sh test
 build=${VIGIL_BENCH_BUILD_DIR:-build/bench}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVIGIL_SANITIZE=OFF -DVIGIL_TESTS=OFF >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVIGIL_SANITIZE=OFF -DVIGIL_TESTS=OFF -DVIGIL_CLIENT_BENCH=ON >/dev/null
 cmake --build "$build" -j "${VIGIL_BENCH_BUILD_JOBS:-$(nproc)}" --target "$program" >/dev/null
 
 work="$top/$build/work"
 mkdir -p "$work"
 bin="$top/$build/vigil/bench/$program"
+[ "$name" = clients ] && bin="$top/$build/Vistel/$program"
 
 # A name given twice takes the later value, so the user's options win.
 args=("${defaults[@]}" "$@")
 case "$name" in
-  recorder | rtsp | floor | live | vivotek) args=(--work "$work" "${args[@]}") ;;
+  recorder | rtsp | floor | live | vivotek | clients) args=(--work "$work" "${args[@]}") ;;
 esac
 log="$work/$name.log"
 # The recorder's libraries trace to standard output (RTSP set-up, requests

@@ -14,7 +14,9 @@ bash scripts/install-deps.sh run
 
 build=build/release
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIGIL_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target vigil vigilctl recordcheck vivofake
+# The viewing clients' hosts too, so both can be started against this
+# recorder (README, "Viewing clients").
+cmake --build "$build" -j "$(nproc)" --target vigil vigilctl recordcheck vivofake vistel-host replon-host
 
 root="$top/run/root"
 if [ ! -d "$root" ]; then
@@ -122,6 +124,7 @@ fi
 
 echo "vigil: root $VIGIL_ROOT, queue keys from $VIGIL_IPC_KEY_BASE"
 echo "vigil: record files under $VIGIL_ROOT/mnt/HD/HD_a2/VIDEODATA"
+echo "vigil: viewing clients $top/$build/Vistel/vistel-host and $top/$build/Replon/replon-host"
 status=0
 # The recorder's current folder lies on the recording disk, as on an
 # appliance: it keeps folders of its own there.

@@ -1,0 +1,505 @@
+// clients_e2e_bench: both viewing clients against the real recorder in one
+// run. The vigil daemon records --cameras fake Vivotek cameras (1920x1080
+// H.264 at 30 frames a second and 8 Mbit/s, fed by the GStreamer RTSP server
+// as the recorder benchmark feeds them) over interleaved TCP.
+//
+//   1. The daemon alone: its processor time over a steady window (the
+//      recorder benchmark's figure, without viewers). It then stops, so the
+//      first --playback channels' record files are closed; copies of them
+//      are what replon-host plays.
+//   2. The daemon again, with vistel-host showing every camera live (3x3)
+//      and replon-host playing the copies in its 2x2 grid at 1x, both as a
+//      person starts them (offscreen Qt, own HOME and XDG folders, driven
+//      over their JSON-lines channel). Over the same window: processor time
+//      of the daemon and of each host, frames each host handed its decoder
+//      (a uprobe on libavcodec's avcodec_send_packet counted by `perf stat`:
+//      needs root; the panes owe fps x window each) and each host's peak RSS.
+//      Then `perf record -g` on each host for --perf seconds: where the
+//      time goes.
+//   3. The baseline, after the hosts ended: one
+//      `ffmpeg -threads 1 -i <RTSP URL> -vf scale=<pane> -f null -` per pane
+//      (--cameras of the live pane's size and --playback of the playback
+//      pane's, all at once, as the hosts ran), over the same window.
+//
+// Usage: clients_e2e_bench [--cameras 9] [--playback 4] [--warmup 10]
+//          [--window 20] [--perf 5] [--live 1] [--host-size 1920x1080]
+//          [--live-pane 640x360] [--play-pane 960x540] [--clip-seconds 180]
+//          [--work DIR]
+// Build without the sanitizers (-DVIGIL_CLIENT_BENCH=ON, Release) for
+// figures that mean something.
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BenchClip.h"
+#include "BenchProcess.h"
+#include "BenchRecorder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Options {
+  int cameras = 9;
+  int playback = 4;
+  int warmup = 10;
+  int window = 20;
+  int perf = 5;
+  int live = 1;  // 0: replon-host alone beside the daemon
+  int clipSeconds = 180;
+  std::string hostSize = "1920x1080";
+  std::string livePane = "640x360";
+  std::string playPane = "960x540";
+  std::string work = ".";
+};
+
+constexpr int kFps = 30;
+constexpr const char* kProbe = "probe_libavcodec:avcodec_send_packet";
+
+void SleepSeconds(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
+
+// Lines of file that hold every one of the needles, counted.
+int LinesWith(const std::string& path, const std::string& a, const std::string& b = "") {
+  std::ifstream in(path);
+  int n = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(a) != std::string::npos && (b.empty() || line.find(b) != std::string::npos)) ++n;
+  }
+  return n;
+}
+
+bool WaitLines(const std::string& path, int count, const std::string& a, const std::string& b, int seconds) {
+  for (int i = 0; i < seconds * 10; ++i) {
+    if (LinesWith(path, a, b) >= count) return true;
+    SleepSeconds(0.1);
+  }
+  return false;
+}
+
+// A host on its JSON-lines channel: requests on its input, replies and
+// events to a file (a pipe left unread would stall it).
+struct Host {
+  explicit Host(const std::string& n) : name(n) {}
+  std::string name, out;
+  CBenchProcess proc;
+  int nextId = 1;
+
+  bool Start(const std::string& program, const std::vector<std::string>& args, const std::string& work) {
+    const std::string home = work + "/" + name + "_home";
+    std::error_code ec;
+    fs::remove_all(home, ec);
+    for (const char* sub : {"/config", "/data", "/cache", "/run"}) fs::create_directories(home + sub, ec);
+    ::chmod((home + "/run").c_str(), 0700);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (home + "/run").c_str(), 1);
+    out = work + "/" + name + ".out";
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return proc.Start(argv, true, out, work + "/" + name + ".err");
+  }
+  // Sends a request (the fields after "id") and waits for its reply.
+  bool Call(const std::string& fields, int seconds = 30) {
+    const std::string id = "{\"id\":" + std::to_string(nextId++);
+    if (!proc.WriteInput(id + "," + fields + "}\n")) return false;
+    // Whole words only: the last line may be read half written.
+    for (int i = 0; i < seconds * 10; ++i) {
+      if (LinesWith(out, id + ",\"ok\":true") > 0) return true;
+      if (LinesWith(out, id + ",\"ok\":false") > 0) return false;
+      SleepSeconds(0.1);
+    }
+    return false;
+  }
+  void Stop() {
+    if (!proc.Running()) return;
+    proc.CloseInput();  // the end of input leaves the page
+    if (!proc.Wait(15000)) {
+      proc.Signal(SIGKILL);
+      proc.Wait(5000);
+    }
+  }
+};
+
+// The path of libavcodec as a process mapped it; "" when it did not.
+std::string AvcodecOf(int pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  for (std::string line; std::getline(maps, line);) {
+    const size_t at = line.find('/');
+    if (at != std::string::npos && line.find("libavcodec.so", at) != std::string::npos) return line.substr(at);
+  }
+  return "";
+}
+
+// Counts avcodec_send_packet calls of pids over seconds, one `perf stat` a
+// pid, all at once; -1 where unknown.
+class PacketCounter {
+ public:
+  void Start(const std::vector<int>& pids, int seconds, const std::string& work) {
+    for (size_t i = 0; i < pids.size(); ++i) {
+      m_files.push_back(work + "/perf_stat_" + std::to_string(pids[i]) + ".csv");
+      m_runs.emplace_back(new CBenchProcess);
+      m_runs.back()->Start({"/usr/bin/perf", "stat", "-x", ",", "-e", kProbe, "-o", m_files.back(), "-p",
+                            std::to_string(pids[i]), "--", "sleep", std::to_string(seconds)},
+                           false, "/dev/null", "/dev/null");
+    }
+  }
+  std::vector<long long> Finish() {
+    std::vector<long long> counts;
+    for (size_t i = 0; i < m_runs.size(); ++i) {
+      m_runs[i]->Wait(30000);
+      long long n = -1;
+      std::ifstream in(m_files[i]);
+      for (std::string line; std::getline(in, line);) {
+        if (line.find(kProbe) != std::string::npos && !line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
+          n = std::atoll(line.c_str());
+      }
+      counts.push_back(n);
+    }
+    return counts;
+  }
+
+ private:
+  std::vector<std::unique_ptr<CBenchProcess>> m_runs;
+  std::vector<std::string> m_files;
+};
+
+// The probe stays for the baseline; removed at the end when made here.
+bool g_probeMade = false;
+
+bool AddProbe(const std::string& avcodec) {
+  if (avcodec.empty()) return false;
+  if (RunOutput("perf probe -l 2>/dev/null").find(kProbe) != std::string::npos) return true;
+  g_probeMade =
+      std::system(("perf probe -q -x '" + avcodec + "' --add avcodec_send_packet >/dev/null 2>&1").c_str()) == 0;
+  return g_probeMade;
+}
+
+// The largest record file of a channel ("C00000"... folders), "" when none.
+std::string LargestRecordFile(const std::string& store, int channel) {
+  char folder[16];
+  std::snprintf(folder, sizeof folder, "C%05d", channel);
+  std::string best;
+  uintmax_t size = 0;
+  std::error_code ec;
+  // <day>/C00000/<hour>/*.dat
+  for (fs::recursive_directory_iterator it(store, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec) || it->path().extension() != ".dat") continue;
+    if (it->path().parent_path().parent_path().filename() != folder) continue;
+    if (it->file_size(ec) > size) {
+      size = it->file_size(ec);
+      best = it->path().string();
+    }
+  }
+  return best;
+}
+
+struct Sample {
+  CpuTimes cpu;
+  long long packets = -1;
+  long long peakRssKb = 0;
+};
+
+// Processor milliseconds a decoded frame; 0 when unknown.
+double MsPerFrame(const Sample& s) { return s.packets > 0 ? s.cpu.Total() * 1000 / s.packets : 0; }
+
+// base: ffmpeg's row for the same panes (null for ffmpeg's own rows).
+void PrintRow(const char* who, int panes, const Sample& s, double seconds, const Sample* base, double baseSeconds) {
+  const double perPane = s.cpu.Total() / seconds / panes;
+  std::printf("%-11s | %5d | %6.2f %6.2f | %6.3f | %6.3f", who, panes, s.cpu.user, s.cpu.sys, s.cpu.Total() / seconds,
+              perPane);
+  const double basePane = base ? base->cpu.Total() / baseSeconds / panes : 0;
+  if (basePane > 0) std::printf(" | %5.2fx", perPane / basePane);
+  else std::printf(" |      -");
+  if (s.packets >= 0) {
+    const long long owed = static_cast<long long>(panes * kFps * seconds + 0.5);
+    std::printf(" | %5lld / %5lld = %5.1f%% | %5.2f", s.packets, owed, owed > 0 ? 100.0 * s.packets / owed : 0.0,
+                MsPerFrame(s));
+    if (base && MsPerFrame(*base) > 0) std::printf(" %5.2fx", MsPerFrame(s) / MsPerFrame(*base));
+    else std::printf("      -");
+  } else {
+    std::printf(" | %22s | %11s", "n/a", "n/a");
+  }
+  if (s.peakRssKb > 0) std::printf(" | %6.1f", s.peakRssKb / 1024.0);
+  std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string k = argv[i], v = argv[i + 1];
+    if (k == "--cameras") o.cameras = std::stoi(v);
+    else if (k == "--playback") o.playback = std::stoi(v);
+    else if (k == "--warmup") o.warmup = std::stoi(v);
+    else if (k == "--window") o.window = std::stoi(v);
+    else if (k == "--perf") o.perf = std::stoi(v);
+    else if (k == "--live") o.live = std::stoi(v);
+    else if (k == "--clip-seconds") o.clipSeconds = std::stoi(v);
+    else if (k == "--host-size") o.hostSize = v;
+    else if (k == "--live-pane") o.livePane = v;
+    else if (k == "--play-pane") o.playPane = v;
+    else if (k == "--work") o.work = v;
+    else {
+      std::fprintf(stderr, "unknown option %s\n", k.c_str());
+      return 2;
+    }
+  }
+  if (o.cameras < 1 || o.cameras > 9 || o.playback < 1 || o.playback > std::min(4, o.cameras) || o.window < 1) {
+    std::fprintf(stderr, "cameras 1-9, playback 1-4 and at most cameras, window positive\n");
+    return 2;
+  }
+  fs::create_directories(o.work);
+  o.work = fs::canonical(o.work).string();
+
+  BenchClipSpec spec;
+  spec.fps = kFps;
+  spec.seconds = o.clipSeconds;
+  const std::string clip = spec.PathIn(o.work);
+  if (!MakeBenchClip(spec, clip)) return 1;
+  std::printf("clip %s\n", clip.c_str());
+
+  CBenchCameras feed;
+  if (!feed.Start(VIGIL_SOURCE_DIR, VIGIL_VIVOFAKE, clip, o.cameras, o.work)) return 1;
+  const std::string root = MakeBenchRoot(VIGIL_SOURCE_DIR, o.work + "/e2e_root", feed.ports, 1);
+  if (root.empty()) return 1;
+  const int livePort = FreeLoopbackPort();
+  int playPort = FreeLoopbackPort();
+  while (playPort == livePort) playPort = FreeLoopbackPort();
+  WriteText(root + "/etc/nvr/liveserver.ini", "[LiveServer]\nPort=" + std::to_string(livePort) +
+                                                  "\nMaxConn=128\nMaxConnPerPeer=128\n[PlaybackServer]\nPort=" +
+                                                  std::to_string(playPort) + "\nMaxUser=4\n");
+  WriteText(root + "/etc/nvr/access", "viewer;1,2,3,4,5,6,7,8,9;1,2,3,4,5,6,7,8,9;0;0\n");
+  std::string hash = RunOutput("openssl passwd -6 -salt vigilsalt secret");
+  while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r')) hash.pop_back();
+  WriteText(root + "/etc/shadow", "viewer:" + hash + ":19000:0:99999:7:::\n");
+  const std::string store = root + "/mnt/HD/HD_a2/VIDEODATA";
+  setenv("VIGIL_ROOT", root.c_str(), 1);
+  setenv("VIGIL_IPC_KEY_BASE", std::to_string(0x59000000 + (getpid() % 0x100000) * 16).c_str(), 1);
+  setenv("VIGIL_SYSTEM_FS", "/proc", 1);
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  setenv("VIGIL_SOUND_BACKEND", "null", 1);
+
+  auto startDaemon = [&](CBenchProcess& d, const std::string& tag) {
+    const std::string cwd = fs::current_path().string();
+    fs::current_path(root + "/mnt/HD/HD_a2");
+    const bool ok = d.Start({VIGIL_DAEMON}, false, o.work + "/daemon_" + tag + ".log", o.work + "/daemon_" + tag + ".err");
+    fs::current_path(cwd);
+    return ok;
+  };
+  auto stopDaemon = [](CBenchProcess& d) {
+    d.Signal(SIGINT);
+    if (!d.Wait(30000)) {
+      d.Signal(SIGKILL);
+      d.Wait(5000);
+    }
+  };
+
+  // 1. The daemon alone.
+  std::printf("daemon alone: %d s to connect and warm up, %d s window...\n", 8 + o.warmup, o.window);
+  std::fflush(stdout);
+  Sample alone;
+  double aloneSeconds = 0;
+  {
+    CBenchProcess daemon;
+    if (!startDaemon(daemon, "alone")) return 1;
+    SleepSeconds(8 + o.warmup);
+    const CpuTimes c0 = ProcessCpuTimes(daemon.Pid());
+    const auto t0 = std::chrono::steady_clock::now();
+    SleepSeconds(o.window);
+    alone.cpu = ProcessCpuTimes(daemon.Pid()) - c0;
+    aloneSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    alone.peakRssKb = ProcessStatusKb(daemon.Pid(), "VmHWM");
+    // Recordings long enough to play through the next phase at 1x.
+    SleepSeconds(o.perf + 15);
+    stopDaemon(daemon);
+  }
+  std::vector<std::string> played;
+  const std::string playDir = o.work + "/playback";
+  std::error_code ec;
+  fs::remove_all(playDir, ec);
+  for (int ch = 0; ch < o.playback; ++ch) {
+    const std::string file = LargestRecordFile(store, ch);
+    if (file.empty()) {
+      std::fprintf(stderr, "channel %d recorded nothing; see %s/daemon_alone.err\n", ch, o.work.c_str());
+      feed.Stop();
+      return 1;
+    }
+    const fs::path to = fs::path(playDir) / fs::relative(file, store);
+    fs::create_directories(to.parent_path(), ec);
+    fs::copy_file(file, to, fs::copy_options::overwrite_existing, ec);
+    played.push_back(to.string());
+  }
+
+  // 2. The daemon with both hosts.
+  std::printf("daemon with vistel-host (%d live) and replon-host (%d playing)...\n", o.cameras, o.playback);
+  std::fflush(stdout);
+  Sample withViewers, live, play;
+  double seconds = 0;
+  std::string liveProfile, playProfile, failure;
+  {
+    CBenchProcess daemon;
+    if (!startDaemon(daemon, "viewers")) return 1;
+    SleepSeconds(8);
+    Host vistel("vistel-host"), replon("replon-host");
+    if (o.live) vistel.Start(VISTEL_HOST,
+                 {"--size", o.hostSize, "--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(livePort),
+                  "--param", "UserName=viewer", "--param", "Password=secret", "--param", "ConnAllFromParam=1",
+                  "--param", "ViewType=4"},
+                 o.work);
+    replon.Start(REPLON_HOST,
+                 {"--size", o.hostSize, "--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(playPort),
+                  "--param", "UserName=viewer", "--param", "Password=secret"},
+                 o.work);
+    if (o.live && !WaitLines(vistel.out, o.cameras, "\"TreeItemStatusChanged\"", "CameraPlay", 90)) {
+      failure += "vistel-host played " + std::to_string(LinesWith(vistel.out, "\"TreeItemStatusChanged\"", "CameraPlay")) +
+                 " cameras; ";
+    }
+    if (o.live) vistel.Call(R"("member":"SendWebCmd","args":["view3x3"])");
+    // "open file" as the page's button, its dialog answered once per file.
+    if (!WaitLines(replon.out, 1, "\"LoginUserAccount\"", "", 90)) failure += "replon-host did not log in; ";
+    const std::string open = "{\"id\":" + std::to_string(replon.nextId++);
+    replon.proc.WriteInput(open + ",\"verb\":\"BUTTON_OPENFILE\"}\n");
+    for (const std::string& p : played) {
+      if (!replon.Call(R"("dialog":"accept","value":")" + p + "\"")) failure += "replon-host did not open " + p + "; ";
+    }
+    replon.Call(R"("dialog":"reject")");
+    WaitLines(replon.out, 1, open + ",\"ok\":", "", 30);
+    replon.Call(R"("member":"SendWebCmd","args":["view2x2"])");
+    replon.Call(R"("member":"SendWebCmd","args":["play"])");
+    SleepSeconds(o.warmup);
+
+    const std::string avcodec = o.live ? AvcodecOf(vistel.proc.Pid()) : "";
+    const bool probe = AddProbe(avcodec.empty() ? AvcodecOf(replon.proc.Pid()) : avcodec);
+    PacketCounter counter;
+    // Pid 0 of a host not started counts nothing.
+    if (probe) counter.Start({o.live ? vistel.proc.Pid() : replon.proc.Pid(), replon.proc.Pid()}, o.window, o.work);
+    const CpuTimes d0 = ProcessCpuTimes(daemon.Pid()), v0 = ProcessCpuTimes(vistel.proc.Pid()),
+                   r0 = ProcessCpuTimes(replon.proc.Pid());
+    const auto t0 = std::chrono::steady_clock::now();
+    SleepSeconds(o.window);
+    withViewers.cpu = ProcessCpuTimes(daemon.Pid()) - d0;
+    live.cpu = ProcessCpuTimes(vistel.proc.Pid()) - v0;
+    play.cpu = ProcessCpuTimes(replon.proc.Pid()) - r0;
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (probe) {
+      const std::vector<long long> counts = counter.Finish();
+      live.packets = counts[0];
+      play.packets = counts[1];
+    }
+    // Where the time goes: a call-graph profile of each host, both at once.
+    if (o.perf > 0 && o.live) {
+      CBenchProcess pv, pr;
+      const std::string dv = o.work + "/perf_vistel.data", dr = o.work + "/perf_replon.data";
+      pv.Start({"/usr/bin/perf", "record", "-q", "-g", "-o", dv, "-p", std::to_string(vistel.proc.Pid()), "--",
+                "sleep", std::to_string(o.perf)},
+               false, "/dev/null", "/dev/null");
+      pr.Start({"/usr/bin/perf", "record", "-q", "-g", "-o", dr, "-p", std::to_string(replon.proc.Pid()), "--",
+                "sleep", std::to_string(o.perf)},
+               false, "/dev/null", "/dev/null");
+      pv.Wait((o.perf + 30) * 1000);
+      pr.Wait((o.perf + 30) * 1000);
+      // Self time by library, then the busiest symbols.
+      auto report = [](const std::string& data) {
+        const std::string common = "perf report -i " + data + " --no-children --stdio -g none --percent-limit 1.5 ";
+        const std::string tail = " 2>/dev/null | grep '%' | grep -v '^#'";
+        return RunOutput(common + "--sort dso" + tail + " | head -12") + "  --\n" +
+               RunOutput(common + "--sort dso,sym" + tail + " | head -15");
+      };
+      liveProfile = report(dv);
+      playProfile = report(dr);
+    }
+    live.peakRssKb = ProcessStatusKb(vistel.proc.Pid(), "VmHWM");
+    play.peakRssKb = ProcessStatusKb(replon.proc.Pid(), "VmHWM");
+    withViewers.peakRssKb = ProcessStatusKb(daemon.Pid(), "VmHWM");
+    vistel.Stop();
+    replon.Stop();
+    stopDaemon(daemon);
+  }
+
+  // 3. ffmpeg, one a pane, all at once.
+  std::printf("ffmpeg -threads 1: %d streams at %s and %d at %s, %d s warm-up, %d s window...\n", o.cameras,
+              o.livePane.c_str(), o.playback, o.playPane.c_str(), o.warmup, o.window);
+  std::fflush(stdout);
+  Sample ffLive, ffPlay;
+  {
+    std::vector<std::unique_ptr<CBenchProcess>> runs;
+    auto scale = [](std::string size) {
+      std::replace(size.begin(), size.end(), 'x', ':');
+      return "scale=" + size;
+    };
+    for (int i = 0; i < o.cameras + o.playback; ++i) {
+      runs.emplace_back(new CBenchProcess);
+      runs.back()->Start({"/usr/bin/ffmpeg", "-hide_banner", "-nostdin", "-threads", "1", "-rtsp_transport", "tcp", "-i",
+                          feed.url, "-threads", "1", "-vf", scale(i < o.cameras ? o.livePane : o.playPane), "-f",
+                          "null", "-"},
+                         false, "/dev/null", o.work + "/ffmpeg_" + std::to_string(i) + ".log");
+    }
+    SleepSeconds(o.warmup);
+    PacketCounter counter;
+    std::vector<int> pids;
+    for (auto& r : runs) pids.push_back(r->Pid());
+    const bool probe = RunOutput("perf probe -l 2>/dev/null").find(kProbe) != std::string::npos;
+    if (probe) counter.Start(pids, o.window, o.work);
+    std::vector<CpuTimes> c0;
+    for (int pid : pids) c0.push_back(ProcessCpuTimes(pid));
+    SleepSeconds(o.window);
+    for (size_t i = 0; i < pids.size(); ++i) {
+      Sample& s = static_cast<int>(i) < o.cameras ? ffLive : ffPlay;
+      s.cpu = s.cpu + (ProcessCpuTimes(pids[i]) - c0[i]);
+      s.peakRssKb = std::max(s.peakRssKb, ProcessStatusKb(pids[i], "VmHWM"));
+    }
+    if (probe) {
+      const std::vector<long long> counts = counter.Finish();
+      ffLive.packets = ffPlay.packets = 0;
+      for (size_t i = 0; i < counts.size(); ++i) (static_cast<int>(i) < o.cameras ? ffLive : ffPlay).packets += counts[i];
+    }
+    for (auto& r : runs) {
+      r->Signal(SIGINT);
+      if (!r->Wait(5000)) {
+        r->Signal(SIGKILL);
+        r->Wait(2000);
+      }
+    }
+  }
+  feed.Stop();
+  if (g_probeMade) std::system((std::string("perf probe -q -d ") + kProbe + " >/dev/null 2>&1").c_str());
+
+  std::printf("\n%d cameras 1920x1080 H.264 %d fps; window %.1f s after %d s of warm-up; host window %s\n",
+              o.cameras, kFps, seconds, o.warmup, o.hostSize.c_str());
+  if (!failure.empty()) std::printf("NOT AS PLANNED: %s\n", failure.c_str());
+  std::printf("%-11s | %5s | %-13s | %-6s | %-6s | %-6s | %-22s | %-11s | %s\n", "", "panes", "user s  sys s", "cores",
+              "a pane", "vs ff", "frames decoded / owed", "ms/frame vs", "peak RSS MiB");
+  if (o.live) PrintRow("vistel-host", o.cameras, live, seconds, &ffLive, o.window);
+  PrintRow("ffmpeg", o.cameras, ffLive, o.window, nullptr, 0);
+  PrintRow("replon-host", o.playback, play, seconds, &ffPlay, o.window);
+  PrintRow("ffmpeg", o.playback, ffPlay, o.window, nullptr, 0);
+  const double dAlone = alone.cpu.Total() / aloneSeconds, dWith = withViewers.cpu.Total() / seconds;
+  std::printf("daemon: alone %.3f cores (peak RSS %.1f MiB), with both hosts %.3f cores (peak RSS %.1f MiB): %+.1f%%\n",
+              dAlone, alone.peakRssKb / 1024.0, dWith, withViewers.peakRssKb / 1024.0,
+              dAlone > 0 ? 100.0 * (dWith - dAlone) / dAlone : 0.0);
+  std::printf("targets: each host at most 1.20x ffmpeg per pane, every frame decoded at 1x, the daemon within +10%%\n");
+  std::printf("(cores: processor seconds per second of window; frames: avcodec_send_packet calls, owed %d a second a "
+              "pane; ms/frame: processor time a decoded frame, against ffmpeg's; ffmpeg's peak RSS: its largest "
+              "process)\n",
+              kFps);
+  if (!liveProfile.empty()) std::printf("\nvistel-host, perf record -g %d s (self time, dso and symbol):\n%s", o.perf, liveProfile.c_str());
+  if (!playProfile.empty()) std::printf("\nreplon-host, perf record -g %d s (self time, dso and symbol):\n%s", o.perf, playProfile.c_str());
+  return failure.empty() ? 0 : 1;
+}
