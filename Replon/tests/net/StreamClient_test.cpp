@@ -275,7 +275,7 @@ TEST(StreamClient, AudioIsDroppedUnlessAskedFor) {
       ASSERT_TRUE(s.peer.SendFrame(0, p));
     }
     ASSERT_EQ(replon::kFrameRead, NextFrame(*s.src, desc, times));
-    ASSERT_TRUE(s.WaitQueued(1));
+    ASSERT_TRUE(s.WaitQueued(2));  // the audio and the video behind it
     times.clear();
     ASSERT_EQ(replon::kFrameRead, NextFrame(*s.src, desc, times));
     // The audio stays in front of the next video packet.

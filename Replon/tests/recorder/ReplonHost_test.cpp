@@ -75,8 +75,12 @@ TEST(ReplonHostRecorder, LogsInWithOneLine) {
   ASSERT_TRUE(wrong.Start({"--param", "IP=127.0.0.1", "--param", "Port=" + port, "--param", "UserName=viewer",
                            "--param", "Password=wrong"}));
   // The line after the login's attempt is this reply: no event before it.
+  // The login window the failure opens may already be up, and refuses it.
   ASSERT_TRUE(wrong.Send(R"({"id":1,"member":"VC2005Check","args":[0]})"));
-  EXPECT_EQ(NextLine(wrong), R"({"id":1,"ok":true,"result":"2005!"})");
+  const std::string reply = NextLine(wrong);
+  EXPECT_TRUE(reply == R"({"id":1,"ok":true,"result":"2005!"})" ||
+              reply == R"({"id":1,"ok":false,"error":"a dialog is open"})")
+      << reply;
 }
 
 TEST(ReplonHost, RequestsRepliesAndBadInput) {
