@@ -239,7 +239,7 @@ BOOL CIPCamBaseLite::OnDualStreamingConnect(DUAL_STREAM_TYPE) { return FALSE; }
 BOOL CIPCamBaseLite::OnDualStreamingDisconnect(DUAL_STREAM_TYPE) { return FALSE; }
 
 void CIPCamBaseLite::SetChStatus(IPCamStatus s) {
-  m_ChStatus.store(s, std::memory_order_relaxed);
+  m_ChStatus.store(s, std::memory_order_release);
   if (g_systemInfo) g_systemInfo->UpdateConnectionStatus(GetID(), s);
 }
 

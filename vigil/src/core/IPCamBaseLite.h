@@ -135,8 +135,10 @@ class CIPCamBaseLite {
   void SetPrevPacketTime(DWORD t) { m_timePrevPacket.store(t, std::memory_order_relaxed); }
   ReconnectStatus GetReconnectStatus() const { return m_ReconnectStatus.load(std::memory_order_relaxed); }
   void SetReconnectStatus(ReconnectStatus s) { m_ReconnectStatus.store(s, std::memory_order_relaxed); }
-  IPCamStatus GetChStatus() const { return m_ChStatus.load(std::memory_order_relaxed); }
-  // Stores the state here and in the status table (when it exists).
+  IPCamStatus GetChStatus() const { return m_ChStatus.load(std::memory_order_acquire); }
+  // Stores the state here and in the status table (when it exists). A
+  // thread that reads the state connected also sees the settings the
+  // connect wrote before it.
   void SetChStatus(IPCamStatus s);
   long GetID() const { return m_ID.load(std::memory_order_relaxed); }
   CQvCritSec* GetCsData() { return &m_csData; }

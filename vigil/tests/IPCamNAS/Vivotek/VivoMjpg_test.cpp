@@ -315,12 +315,17 @@ TEST_F(VivoMjpgTest, FloodingCameraIsPacedAndLeavesOthersAlone) {
     return "--myboundary\r\nContent-Type: image/jpeg\r\nContent-Length: " + std::to_string(picture.size()) +
            "\r\n\r\n" + picture + "\r\n";
   };
-  std::string burst;
-  while (burst.size() < 256 * 1024) burst += part(AsString(MakeJpeg(16, 16, 1)));
-  std::atomic<bool> flooding{true};
-  m_cam.Stream("/cgi-bin/video.jpg", [&](const FakeRequest&, CFakeConn& c) {
+  // The fixture's camera outlives this body: its serving thread keeps its
+  // own share of what it sends.
+  struct Flood {
+    std::string burst;
+    std::atomic<bool> on{true};
+  };
+  auto flood = std::make_shared<Flood>();
+  while (flood->burst.size() < 256 * 1024) flood->burst += part(AsString(MakeJpeg(16, 16, 1)));
+  m_cam.Stream("/cgi-bin/video.jpg", [head, flood](const FakeRequest&, CFakeConn& c) {
     if (!c.Send(head)) return;
-    while (flooding.load() && c.Send(burst)) {
+    while (flood->on.load() && c.Send(flood->burst)) {
     }
   });
   std::vector<std::string> pictures;
@@ -334,22 +339,22 @@ TEST_F(VivoMjpgTest, FloodingCameraIsPacedAndLeavesOthersAlone) {
     c.Pause(5000);
   });
 
-  Sink flood, steady;
+  Sink flooded, steady;
   CVivoMjpgReceiver floodRx, steadyRx;
-  Aim(floodRx, flood);
+  Aim(floodRx, flooded);
   Aim(steadyRx, steady);
   steadyRx.SetPort(static_cast<DWORD>(calm.Port()));
   ASSERT_TRUE(floodRx.Connect(Series_2000, 1, 3, 1, nullptr));
   ASSERT_TRUE(steadyRx.Connect(Series_2000, 1, 3, 1, nullptr));
-  ASSERT_TRUE(WaitUntil([&] { return flood.Count(&Sink::main) > 0; }));
-  const size_t start = flood.Count(&Sink::main);
+  ASSERT_TRUE(WaitUntil([&] { return flooded.Count(&Sink::main) > 0; }));
+  const size_t start = flooded.Count(&Sink::main);
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-  const size_t perSecond = flood.Count(&Sink::main) - start;
+  const size_t perSecond = flooded.Count(&Sink::main) - start;
   ASSERT_TRUE(WaitUntil([&] { return steady.Count(&Sink::main) == pictures.size(); }, 5000));
   EXPECT_EQ(steady.main, pictures);
   // At most one picture a millisecond, with room for a coarse clock.
   EXPECT_LE(perSecond, 2000u);
-  flooding.store(false);
+  flood->on.store(false);
   EXPECT_TRUE(floodRx.Disconnect());
   EXPECT_TRUE(steadyRx.Disconnect());
 }
