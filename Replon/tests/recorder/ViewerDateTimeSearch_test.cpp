@@ -30,6 +30,7 @@
 #include "Replon/viewer/ViewerCommands.h"
 #include "Replon/viewer/ViewerDlg.h"
 #include "clientkit/platform/MessageBus.h"
+#include "Replon/tests/recorder/RecorderRun.h"
 #include "recorder/RecorderRig.h"
 #include "support/QtApp.h"
 #include "support/RecordingUiServices.h"
@@ -42,17 +43,6 @@ using rectest::Transport;
 namespace ck = clientkit;
 
 namespace {
-
-bool PumpUntil(ck::CMessageLoop& loop, const std::function<bool()>& done, int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    loop.DispatchPending();
-    QCoreApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
 
 // What the viewer's engine hands its decoder, frame by frame.
 struct Tap {
@@ -88,21 +78,13 @@ TEST(ViewerDateTimeSearch, OpenRecordPlaysTheRangeChosenInTheDialog) {
   CRecorderRig rig(31);
   if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
   const int server = rig.AddServer();
-  for (int c = 1; c <= 2; ++c) rig.AddCamera(c, Transport::kTcp, server);
-  rig.WriteConfig();
-  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
-  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0, 1})) << rig.daemon.Output();
-  std::this_thread::sleep_for(std::chrono::seconds(5));
-  rig.daemon.Signal(SIGINT);
-  ASSERT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
-  const std::vector<RecordedFile> files = rectest::ChannelFiles(rig.Store(), 0, false);
-  ASSERT_FALSE(files.empty());
+  std::vector<RecordedFile> files;
+  ASSERT_NO_FATAL_FAILURE(recorderrun::Record(rig, server, 2, 5, &files));
   const CDateTime begin = At(files.front().entry.start, 0), end = At(files.back().entry.end, 1);
   if (begin.GetDay() != end.GetDay()) GTEST_SKIP() << "recorded across midnight";
   // A second run serves the first one's recordings.
   std::this_thread::sleep_for(std::chrono::seconds(2));
-  rig.daemon.SetOutputAside();
-  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_NO_FATAL_FAILURE(recorderrun::ServeAgain(rig));
   const int port = rig.daemon.playbackPort;
 
   clienttest::EnsureQtApp();
@@ -110,22 +92,17 @@ TEST(ViewerDateTimeSearch, OpenRecordPlaysTheRangeChosenInTheDialog) {
   ReplonApp().InitInstance(module.Path());
   ck::CMessageLoop loop;
   SetViewerDialogs(BuiltInViewerDialogs());
-  std::string error;
-  std::unique_ptr<IScriptControl> made = CreateReplonControl("REPLON.ReplonCtrl.1", error);
-  ASSERT_TRUE(made) << error;
-  for (const auto& p : std::vector<std::pair<std::string, std::string>>{
-           {"IP", "127.0.0.1"}, {"Port", std::to_string(port)}, {"UserName", "viewer"}, {"Password", "secret"}})
-    EXPECT_TRUE(made->SetObjectParam(p.first, p.second));
   int logins = 0;
-  made->SetEventSink(
+  std::unique_ptr<CReplonCtrl> c = recorderrun::MakeControl(
+      port,
       [](int, const char* name, const std::vector<CtlValue>&, void* ctx) {
         if (std::string(name) == "LoginUserAccount") ++*static_cast<int*>(ctx);
       },
       &logins);
-  std::unique_ptr<CReplonCtrl> c(static_cast<CReplonCtrl*>(made.release()));
+  ASSERT_TRUE(c);
   ASSERT_EQ(c->CreateControlWindow(800, 600), 0);
   clienttest::CRecordingUiServices ui;
-  ASSERT_TRUE(PumpUntil(loop, [&] { return logins > 0; }, 60000)) << rig.daemon.Output();
+  ASSERT_TRUE(recorderrun::PumpUntil(loop, [&] { return logins > 0; }, 60000)) << rig.daemon.Output();
   const ServerEntry* entry = ReplonApp().GetCurrentServer();
   ASSERT_NE(entry, nullptr);
   ASSERT_EQ(entry->loggedIn, 1);
@@ -182,7 +159,7 @@ TEST(ViewerDateTimeSearch, OpenRecordPlaysTheRangeChosenInTheDialog) {
   EXPECT_NE(std::find(viewer->Calls().begin(), viewer->Calls().end(), "OnOpenRecord"), viewer->Calls().end());
   EXPECT_EQ(engine->GetServerAddress(), "127.0.0.1");
   EXPECT_EQ(engine->GetServerPort(), port);
-  ASSERT_TRUE(PumpUntil(loop, [&] { return viewer->Buttons().EnabledValue("BUTTON_PLAY") == 1; }, 30000))
+  ASSERT_TRUE(recorderrun::PumpUntil(loop, [&] { return viewer->Buttons().EnabledValue("BUTTON_PLAY") == 1; }, 30000))
       << rig.daemon.Output();
   ASSERT_EQ(engine->GetOpenChannelCount(), 1);
   EXPECT_EQ(engine->GetCameraMask(), 1u);
@@ -191,8 +168,8 @@ TEST(ViewerDateTimeSearch, OpenRecordPlaysTheRangeChosenInTheDialog) {
   // decoder once, in order; at the end the engine shows the range's start
   // again.
   c->SendWebCmd("play");
-  ASSERT_TRUE(PumpUntil(loop, [&] { return engine->GetPlayState() == 2 && engine->GetPlayTime() > 0; }, 30000));
-  ASSERT_TRUE(PumpUntil(loop, [&] { return engine->GetPlayState() == 0; }, 60000)) << engine->GetPlayTime();
+  ASSERT_TRUE(recorderrun::PumpUntil(loop, [&] { return engine->GetPlayState() == 2 && engine->GetPlayTime() > 0; }, 30000));
+  ASSERT_TRUE(recorderrun::PumpUntil(loop, [&] { return engine->GetPlayState() == 0; }, 60000)) << engine->GetPlayTime();
   std::vector<std::string> recorded = rectest::AllPackets(files);
   while (!recorded.empty()) {  // audio after the last video packet travels with no frame
     WORD type = 0;
