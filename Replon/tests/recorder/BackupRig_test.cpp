@@ -12,6 +12,7 @@
 #include "Replon/backup/BackupCommand.h"
 #include "Replon/control/ViewerSettings.h"
 #include "Replon/net/QVPPClient.h"
+#include "Replon/tests/recorder/HardDiskBackup.h"
 #include "Replon/tests/recorder/RecorderRun.h"
 #include "Replon/tests/recorder/SlowRelay.h"
 #include "clientkit/tests/support/RecordingUiServices.h"
@@ -47,20 +48,10 @@ TEST(BackupRig, HardDiskBackupOfARecordedRange) {
   clienttest::CRecordingUiServices ui;
   clienttest::CTempFolder out("rigbackup");
   replon::ViewerSettings settings;
-  settings.mediaType = 2;
-  settings.backupDirectory = out.Path();
-  replon::BackupCommandEnv env;
-  env.settings = &settings;
-  env.source.address = env.server.address = "127.0.0.1";
-  env.source.port = env.server.port = static_cast<DWORD>(rig.daemon.playbackPort);
-  env.source.session = env.server.session = info.sessionNo;
-  env.source.cameraCount = 1;
-  env.source.begin = TimeOf(files.front().entry.start) - CDateTimeSpan(0, 0, 0, 1);
-  env.source.end = TimeOf(files.back().entry.end) + CDateTimeSpan(0, 0, 0, 2);
-  env.source.engineMask = 1;
-  env.server.serverType = 1;
-  env.server.user = "viewer";
-  env.showDialog = [](replon::CBackupDlg& dlg) { return dlg.OnInitDialog() && dlg.OnOK(); };
+  replon::BackupCommandEnv env =
+      recorderrun::HardDiskBackup(settings, out.Path(), rig.daemon.playbackPort, info.sessionNo, 1,
+                                  TimeOf(files.front().entry.start) - CDateTimeSpan(0, 0, 0, 1),
+                                  TimeOf(files.back().entry.end) + CDateTimeSpan(0, 0, 0, 2));
   EXPECT_EQ(replon::BackupOutcome::kSucceeded, replon::RunBackup(env));
 
   // Every record file of the range, where the store keeps it, equal.

@@ -67,7 +67,8 @@ inline bool PumpUntil(clientkit::CMessageLoop& loop, const std::function<bool()>
 // The viewer's control made as a page makes it, set to log in as "viewer"
 // to the playback port, its events to sink; null (the failure reported)
 // when it cannot be made.
-inline std::unique_ptr<replon::CReplonCtrl> MakeControl(int port, clientkit::IScriptControl::EventSink sink, void* ctx) {
+inline std::unique_ptr<replon::CReplonCtrl> MakeControl(int port, clientkit::IScriptControl::EventSink sink,
+                                                        void* ctx) {
   std::string error;
   std::unique_ptr<clientkit::IScriptControl> c = replon::CreateReplonControl("REPLON.ReplonCtrl.1", error);
   EXPECT_TRUE(c) << error;

@@ -49,6 +49,7 @@
 #include "support/TempFolder.h"
 
 using namespace replon;
+using recorderrun::PumpUntil;
 using rectest::CRecorderRig;
 using rectest::RecordedFile;
 using rectest::Transport;
@@ -178,7 +179,7 @@ TEST_F(ViewerRig, LogsInPlaysToTheEndAndLosesTheRecorder) {
   clienttest::CRecordingUiServices ui;
   CViewerDlg* viewer = c->Viewer();
   EXPECT_EQ(viewer->Settings()->Values().nextInterval, 1u) << "not this server's before the login";
-  ASSERT_TRUE(recorderrun::PumpUntil(loop, [&] { return page->Count("LoginUserAccount") > 0; }, 60000)) << rig.daemon.Output();
+  ASSERT_TRUE(PumpUntil(loop, [&] { return page->Count("LoginUserAccount") > 0; }, 60000)) << rig.daemon.Output();
   ServerEntry* entry = ReplonApp().GetCurrentServer();
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->loggedIn, 1);
@@ -199,7 +200,7 @@ TEST_F(ViewerRig, LogsInPlaysToTheEndAndLosesTheRecorder) {
   req.end = end;
   req.cameraMask = 1;
   ASSERT_EQ(engine->OpenPlayback(req), 1) << rig.daemon.Output();
-  ASSERT_TRUE(recorderrun::PumpUntil(loop, [&] { return page->Heard("BUTTON_PLAY", 1); }, 30000));
+  ASSERT_TRUE(PumpUntil(loop, [&] { return page->Heard("BUTTON_PLAY", 1); }, 30000));
   EXPECT_TRUE(page->Heard("BUTTON_VIEW1x1", 3));
   EXPECT_TRUE(page->Heard("BUTTON_SEEK", 1));
   const int cleared = grid->cleared;
@@ -207,10 +208,10 @@ TEST_F(ViewerRig, LogsInPlaysToTheEndAndLosesTheRecorder) {
 
   // Played to its end: state 0, and the buttons follow on the next tick.
   engine->Play(-1, TRUE);
-  ASSERT_TRUE(recorderrun::PumpUntil(loop, [&] { return page->LastState() == "PLAY"; }, 30000));
-  ASSERT_TRUE(recorderrun::PumpUntil(loop, [&] { return page->LastState() == "STOP"; }, 60000)) << engine->GetPlayTime();
+  ASSERT_TRUE(PumpUntil(loop, [&] { return page->LastState() == "PLAY"; }, 30000));
+  ASSERT_TRUE(PumpUntil(loop, [&] { return page->LastState() == "STOP"; }, 60000)) << engine->GetPlayTime();
   EXPECT_EQ(engine->GetPlayState(), 0);
-  ASSERT_TRUE(recorderrun::PumpUntil(loop, [&] { return viewer->Buttons().EnabledValue("BUTTON_STOP") == 0; }, 5000));
+  ASSERT_TRUE(PumpUntil(loop, [&] { return viewer->Buttons().EnabledValue("BUTTON_STOP") == 0; }, 5000));
   EXPECT_EQ(viewer->Buttons().EnabledValue("BUTTON_PAUSE"), 0);
   EXPECT_EQ(viewer->Buttons().EnabledValue("BUTTON_NEXT"), 0);
   EXPECT_EQ(viewer->Buttons().EnabledValue("BUTTON_PLAY"), 1);
@@ -219,7 +220,7 @@ TEST_F(ViewerRig, LogsInPlaysToTheEndAndLosesTheRecorder) {
   // stops meanwhile.
   EXPECT_TRUE(c->SeekToPosition(kTimelineSlider, 0));
   engine->Play(-1, TRUE);
-  ASSERT_TRUE(recorderrun::PumpUntil(loop, [&] { return page->LastState() == "PLAY"; }, 30000));
+  ASSERT_TRUE(PumpUntil(loop, [&] { return page->LastState() == "PLAY"; }, 30000));
   rig.daemon.Signal(SIGINT);
   const auto saw311 = [&] {
     for (const std::string& call : ui.Calls()) {
@@ -227,12 +228,12 @@ TEST_F(ViewerRig, LogsInPlaysToTheEndAndLosesTheRecorder) {
     }
     return false;
   };
-  ASSERT_TRUE(recorderrun::PumpUntil(loop, saw311, 60000));
+  ASSERT_TRUE(PumpUntil(loop, saw311, 60000));
   EXPECT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
   EXPECT_EQ(entry->loggedIn, 0);
   EXPECT_GT(grid->cleared, cleared);
   EXPECT_EQ(viewer->Buttons().EnabledValue("BUTTON_PLAY"), 0);
-  ASSERT_TRUE(recorderrun::PumpUntil(loop, [&] { return engine->GetOpenChannelCount() == 0; }, 10000));
+  ASSERT_TRUE(PumpUntil(loop, [&] { return engine->GetOpenChannelCount() == 0; }, 10000));
   EXPECT_EQ(page->Count("LoginUserAccount"), 1) << "logged in once";
   c->LeavePage();
 }
@@ -250,10 +251,10 @@ TEST_F(ViewerRig, TwoControlsLogOutOnlyTheirOwnEntry) {
   ASSERT_TRUE(a && b);
   ASSERT_EQ(a->control->CreateControlWindow(320, 240), 0);
   const int aIndex = ReplonApp().GetCurrentServerIndex();
-  ASSERT_TRUE(recorderrun::PumpUntil(loop, [&] { return a->Count("LoginUserAccount") > 0; }, 60000));
+  ASSERT_TRUE(PumpUntil(loop, [&] { return a->Count("LoginUserAccount") > 0; }, 60000));
   ASSERT_EQ(b->control->CreateControlWindow(320, 240), 0);
   const int bIndex = ReplonApp().GetCurrentServerIndex();
-  ASSERT_TRUE(recorderrun::PumpUntil(loop, [&] { return b->Count("LoginUserAccount") > 0; }, 60000));
+  ASSERT_TRUE(PumpUntil(loop, [&] { return b->Count("LoginUserAccount") > 0; }, 60000));
   ServerEntry* ea = ReplonApp().GetServer(aIndex);
   ServerEntry* eb = ReplonApp().GetServer(bIndex);
   ASSERT_NE(aIndex, bIndex);
@@ -301,7 +302,7 @@ TEST_F(ViewerRig, OpenRecordPlaysTheChosenRange) {
   CReplonCtrl* c = page->control.get();
   ASSERT_EQ(c->CreateControlWindow(640, 480), 0);
   clienttest::CRecordingUiServices ui;
-  ASSERT_TRUE(recorderrun::PumpUntil(loop, [&] { return page->Count("LoginUserAccount") > 0; }, 60000)) << rig.daemon.Output();
+  ASSERT_TRUE(PumpUntil(loop, [&] { return page->Count("LoginUserAccount") > 0; }, 60000)) << rig.daemon.Output();
   ServerEntry* entry = ReplonApp().GetCurrentServer();
   ASSERT_NE(entry, nullptr);
   ASSERT_EQ(entry->loggedIn, 1);
@@ -322,14 +323,14 @@ TEST_F(ViewerRig, OpenRecordPlaysTheChosenRange) {
   SetViewerDialogs(dialogs);
   c->SendWebCmd("openrecord");
   EXPECT_EQ(asked, 1);
-  ASSERT_TRUE(recorderrun::PumpUntil(loop, [&] { return page->Heard("BUTTON_PLAY", 1); }, 30000)) << rig.daemon.Output();
+  ASSERT_TRUE(PumpUntil(loop, [&] { return page->Heard("BUTTON_PLAY", 1); }, 30000)) << rig.daemon.Output();
   EXPECT_EQ(c->Engine()->GetOpenChannelCount(), 1);
   EXPECT_TRUE(page->Heard("BUTTON_VIEW1x1", 3));
 
   c->SendWebCmd("play");
-  ASSERT_TRUE(recorderrun::PumpUntil(loop, [&] { return page->LastState() == "PLAY" && c->Engine()->GetPlayTime() > 0; }, 30000));
+  ASSERT_TRUE(PumpUntil(loop, [&] { return page->LastState() == "PLAY" && c->Engine()->GetPlayTime() > 0; }, 30000));
   c->SendWebCmd("next");
-  ASSERT_TRUE(recorderrun::PumpUntil(loop, [&] { return page->LastState() == "STOP"; }, 30000)) << c->Engine()->GetPlayTime();
+  ASSERT_TRUE(PumpUntil(loop, [&] { return page->LastState() == "STOP"; }, 30000)) << c->Engine()->GetPlayTime();
   EXPECT_EQ(c->Engine()->GetOpenChannelCount(), 1) << "stopped, still loaded";
   SetViewerDialogs(ViewerDialogs());
   c->LeavePage();
@@ -387,13 +388,13 @@ struct ViewerGridRig : ::testing::Test {
     req.end = range.end;
     req.cameraMask = mask;
     if (engine->OpenPlayback(req) != 1) return false;
-    return recorderrun::PumpUntil(loop, [&] { return page.Heard("BUTTON_PLAY", 1); }, 30000);
+    return PumpUntil(loop, [&] { return page.Heard("BUTTON_PLAY", 1); }, 30000);
   }
 
   // Waits until the grid presented another frame.
   static bool NextFrame(ck::CMessageLoop& loop, CQvScreenWnd* grid, int ms = 10000) {
     const int seen = grid->PresentedFrames();
-    return recorderrun::PumpUntil(loop, [&] { return grid->PresentedFrames() > seen; }, ms);
+    return PumpUntil(loop, [&] { return grid->PresentedFrames() > seen; }, ms);
   }
 
   clienttest::CTempFolder module{"replon-viewer-grid"};
@@ -418,7 +419,7 @@ TEST_F(ViewerGridRig, PlaysARangeInItsGridWithOsdAndFullScreen) {
   ASSERT_TRUE(page);
   CReplonCtrl* c = page->control.get();
   ASSERT_EQ(c->CreateControlWindow(640, 480), 0);
-  ASSERT_TRUE(recorderrun::PumpUntil(loop, [&] { return page->Count("LoginUserAccount") > 0; }, 60000)) << rig.daemon.Output();
+  ASSERT_TRUE(PumpUntil(loop, [&] { return page->Count("LoginUserAccount") > 0; }, 60000)) << rig.daemon.Output();
   CViewerDlg* viewer = c->Viewer();
   auto* grid = dynamic_cast<CQvScreenWnd*>(viewer->Grid());
   ASSERT_NE(grid, nullptr) << "the viewer's own grid";
@@ -454,10 +455,10 @@ TEST_F(ViewerGridRig, PlaysARangeInItsGridWithOsdAndFullScreen) {
   // Played for a while, then paused: the frame the grid holds has each
   // channel's last picture in its cell and its OSD at the cell's top left.
   engine->Play(-1, TRUE);
-  ASSERT_TRUE(recorderrun::PumpUntil(loop, [&] { return page->LastState() == "PLAY"; }, 30000));
-  ASSERT_TRUE(recorderrun::PumpUntil(loop, [&] { return engine->GetPlayTime() > 1500; }, 30000));
+  ASSERT_TRUE(PumpUntil(loop, [&] { return page->LastState() == "PLAY"; }, 30000));
+  ASSERT_TRUE(PumpUntil(loop, [&] { return engine->GetPlayTime() > 1500; }, 30000));
   engine->Pause(-1);
-  ASSERT_TRUE(recorderrun::PumpUntil(loop, [&] { return engine->GetPlayState() == 1; }, 10000));
+  ASSERT_TRUE(PumpUntil(loop, [&] { return engine->GetPlayState() == 1; }, 10000));
   engine->Repaint();
   ASSERT_TRUE(NextFrame(loop, grid));
   const QImage f = grid->LastFrame();
@@ -549,9 +550,9 @@ TEST_F(ViewerGridRig, PlaysARangeInItsGridWithOsdAndFullScreen) {
 
   // Played on to the end: state 0, the buttons follow.
   engine->Play(-1, TRUE);
-  ASSERT_TRUE(recorderrun::PumpUntil(loop, [&] { return page->LastState() == "STOP"; }, 60000)) << engine->GetPlayTime();
+  ASSERT_TRUE(PumpUntil(loop, [&] { return page->LastState() == "STOP"; }, 60000)) << engine->GetPlayTime();
   EXPECT_EQ(engine->GetPlayState(), 0);
-  ASSERT_TRUE(recorderrun::PumpUntil(loop, [&] { return viewer->Buttons().EnabledValue("BUTTON_STOP") == 0; }, 5000));
+  ASSERT_TRUE(PumpUntil(loop, [&] { return viewer->Buttons().EnabledValue("BUTTON_STOP") == 0; }, 5000));
   EXPECT_EQ(viewer->Buttons().EnabledValue("BUTTON_PLAY"), 1);
   engine->SetShowHook(nullptr);
   c->LeavePage();
@@ -566,10 +567,10 @@ TEST_F(ViewerGridRig, TwoControlsDrawInTheirOwnGrids) {
   std::unique_ptr<Page> a = MakePage(port), b = MakePage(port);
   ASSERT_TRUE(a && b);
   ASSERT_EQ(a->control->CreateControlWindow(320, 240), 0);
-  ASSERT_TRUE(recorderrun::PumpUntil(loop, [&] { return a->Count("LoginUserAccount") > 0; }, 60000));
+  ASSERT_TRUE(PumpUntil(loop, [&] { return a->Count("LoginUserAccount") > 0; }, 60000));
   ASSERT_TRUE(Open(*a, port, range, 1, loop));
   ASSERT_EQ(b->control->CreateControlWindow(320, 240), 0);
-  ASSERT_TRUE(recorderrun::PumpUntil(loop, [&] { return b->Count("LoginUserAccount") > 0; }, 60000));
+  ASSERT_TRUE(PumpUntil(loop, [&] { return b->Count("LoginUserAccount") > 0; }, 60000));
   ASSERT_TRUE(Open(*b, port, range, 1, loop));
   auto* ga = dynamic_cast<CQvScreenWnd*>(a->control->Viewer()->Grid());
   auto* gb = dynamic_cast<CQvScreenWnd*>(b->control->Viewer()->Grid());
@@ -584,7 +585,7 @@ TEST_F(ViewerGridRig, TwoControlsDrawInTheirOwnGrids) {
   a->control->Engine()->Play(-1, TRUE);
   b->control->Engine()->Play(-1, TRUE);
   const int aFrames = ga->PresentedFrames(), bFrames = gb->PresentedFrames();
-  ASSERT_TRUE(recorderrun::PumpUntil(loop, [&] { return ga->PresentedFrames() > aFrames + 3 && gb->PresentedFrames() > bFrames + 3; },
+  ASSERT_TRUE(PumpUntil(loop, [&] { return ga->PresentedFrames() > aFrames + 3 && gb->PresentedFrames() > bFrames + 3; },
                         30000));
   CViewerFullScreen* fs = a->control->Viewer()->FullScreen();
   CQvScreenWnd* aChild = fs->ChildGrid();
@@ -594,7 +595,7 @@ TEST_F(ViewerGridRig, TwoControlsDrawInTheirOwnGrids) {
   EXPECT_EQ(b->control->Viewer()->FullScreen()->m_bFullScreen, 0);
   EXPECT_TRUE(b->control->Viewer()->Window()->isVisible());
   const int aMain = ga->PresentedFrames(), aFull = aChild->PresentedFrames(), bNow = gb->PresentedFrames();
-  ASSERT_TRUE(recorderrun::PumpUntil(loop, [&] { return aChild->PresentedFrames() > aFull + 3 && gb->PresentedFrames() > bNow + 3; },
+  ASSERT_TRUE(PumpUntil(loop, [&] { return aChild->PresentedFrames() > aFull + 3 && gb->PresentedFrames() > bNow + 3; },
                         30000))
       << "a in its full-screen grid, b still in its own";
   EXPECT_LE(ga->PresentedFrames(), aMain + 1) << "a's own grid no longer drawn (one frame may be under way)";

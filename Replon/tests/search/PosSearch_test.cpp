@@ -121,10 +121,10 @@ class PosSearchDialog : public posrecords::CPosRecordServerTest {
     clienttest::EnsureQtApp();
     QvppServerTest::SetUp();
     m_server->AddHiddenRoute("QUERYPOSSETTING", kQvppHiddenQueryPosSetting);
-    ASSERT_NO_FATAL_FAILURE(ServePosRecords(
-        "INSERT INTO PosRecord VALUES(1, 20100304100000, 2, '12:3,15:4', 65001, 'Cola and COLA');"
-        "INSERT INTO PosRecord VALUES(2, 20100304100530, 2, '5:', 65001, 'tea');"
-        "INSERT INTO PosRecord VALUES(3, 20100304110000, 1, '1:9', 65001, 'cake');"));
+    ASSERT_NO_FATAL_FAILURE(
+        ServePosRecords("INSERT INTO PosRecord VALUES(1, 20100304100000, 2, '12:3,15:4', 65001, 'Cola and COLA');"
+                        "INSERT INTO PosRecord VALUES(2, 20100304100530, 2, '5:', 65001, 'tea');"
+                        "INSERT INTO PosRecord VALUES(3, 20100304110000, 1, '1:9', 65001, 'cake');"));
     m_list = new CVideoTaggerContainer;
     m_list->m_aVideoTagger.push_back(Device(2, "Till one"));
     m_list->m_aVideoTagger.push_back(Device(1, "Till two"));

@@ -49,10 +49,10 @@ class PosSearchServer : public posrecords::CPosRecordServerTest {
  protected:
   void SetUp() override {
     QvppServerTest::SetUp();
-    ASSERT_NO_FATAL_FAILURE(ServePosRecords(
-        "INSERT INTO PosRecord VALUES(1, 20100304100000, 1, '10000', 65001, 'coffee');"
-        "INSERT INTO PosRecord VALUES(2, 20100304110000, 1, '10003', 65001, 'tea');"
-        "INSERT INTO PosRecord VALUES(3, 20100304120000, 2, '10004', 65001, 'tea and cake');"));
+    ASSERT_NO_FATAL_FAILURE(
+        ServePosRecords("INSERT INTO PosRecord VALUES(1, 20100304100000, 1, '10000', 65001, 'coffee');"
+                        "INSERT INTO PosRecord VALUES(2, 20100304110000, 1, '10003', 65001, 'tea');"
+                        "INSERT INTO PosRecord VALUES(3, 20100304120000, 2, '10004', 65001, 'tea and cake');"));
   }
   std::vector<std::string> Search(const std::string& keyword) {
     replon::CQVPPClient client;

@@ -120,9 +120,9 @@ class ViewerPosServer : public posrecords::CPosRecordServerTest {
   void SetUp() override {
     clienttest::EnsureQtApp();
     QvppServerTest::SetUp();
-    ASSERT_NO_FATAL_FAILURE(ServePosRecords(
-        "INSERT INTO PosRecord VALUES(1, 20100304100000, 2, '12:3,15:4', 65001, 'Cola\r\nTOTAL');"
-        "INSERT INTO PosRecord VALUES(2, 20100304100530, 1, '1:9', 65001, 'cake');"));
+    ASSERT_NO_FATAL_FAILURE(
+        ServePosRecords("INSERT INTO PosRecord VALUES(1, 20100304100000, 2, '12:3,15:4', 65001, 'Cola\r\nTOTAL');"
+                        "INSERT INTO PosRecord VALUES(2, 20100304100530, 1, '1:9', 65001, 'cake');"));
   }
 };
 

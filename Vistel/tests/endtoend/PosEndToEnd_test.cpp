@@ -38,7 +38,6 @@
 #include "support/RecordingUiServices.h"
 #include "support/TestRoot.h"
 
-
 TEST(PosEndToEnd, RuleFilesThroughTheRecordersCgiAndADeviceItsBoxTestKnows) {
   modeltest::EnsureTranslator();
   controltest::UiThread ui;

@@ -33,7 +33,6 @@
 #include "support/RecordingUiServices.h"
 #include "support/TestRoot.h"
 
-
 namespace {
 
 // The bytes of a percent-encoded body value.
