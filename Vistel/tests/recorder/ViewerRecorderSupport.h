@@ -6,9 +6,16 @@
 
 #include <QApplication>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
+#include "Vistel/live/LiveView.h"
+#include "Vistel/live/SoundDevice.h"
+#include "Vistel/model/InstanceLinks.h"
+#include "Vistel/model/RemoteServer.h"
+#include "Vistel/model/RemoteServerMgr.h"
+#include "Vistel/model/TreeItemMgr.h"
 #include "clientkit/platform/MessageBus.h"
 #include "support/LoopbackRelay.h"
 
@@ -47,6 +54,36 @@ inline std::string Setups(const std::string& traffic) {
     out += traffic.substr(at, end - at) + " -> " + (reply != std::string::npos ? traffic.substr(reply, 15) : "") + "\n";
   }
   return out;
+}
+
+// The instance's live engine started without sound and made the
+// instance's with its server list and tree; the daemon's live port behind a
+// new relay added to the list as server 1 (named, when a name is given) and
+// logged in to as "viewer". result: the login's result code.
+inline bool LogInThroughRelay(int instance, int livePort, vistel::CLiveView& engine, vistel::CRemoteServerMgr& mgr,
+                              vistel::CTreeItemMgr& items, std::unique_ptr<clienttest::CRelay>& relay, const char* name,
+                              int& result) {
+  vistel::SetSoundDeviceForTest(nullptr);
+  engine.Initialize(1);
+  engine.Start();
+  mgr.SetInstance(instance);
+  relay = std::make_unique<clienttest::CRelay>(livePort);
+  vistel::SetInstanceEngine(instance, &engine);
+  vistel::SetInstanceServerMgr(instance, &mgr);
+  vistel::SetInstanceTreeItemMgr(instance, &items);
+  vistel::CRemoteServer record("127.0.0.1");
+  record.m_nServerId = 1;
+  if (name) record.m_strName = name;
+  record.m_nPort = relay->Port();
+  mgr.AddServer(record);
+  return mgr.LoginServer(1, "viewer", "secret", result);
+}
+
+// The instance's engine, server list and tree taken back.
+inline void ClearInstance(int instance) {
+  vistel::SetInstanceEngine(instance, nullptr);
+  vistel::SetInstanceServerMgr(instance, nullptr);
+  vistel::SetInstanceTreeItemMgr(instance, nullptr);
 }
 
 }  // namespace viewerrectest
