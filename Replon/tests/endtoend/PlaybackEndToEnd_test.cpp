@@ -19,6 +19,7 @@
 #include "Replon/net/QVPPClient.h"
 #include "Replon/tests/endtoend/HostSession.h"
 #include "Replon/tests/export/ExportMedia.h"
+#include "Replon/tests/recorder/HardDiskBackup.h"
 #include "Replon/tests/recorder/SlowRelay.h"
 #include "clientkit/tests/support/RecordingUiServices.h"
 #include "recorder/RecorderRig.h"
@@ -221,20 +222,10 @@ TEST(ReplonEndToEnd, RecordedRangePlaysExportsSnapshotsAndBacksUp) {
     ASSERT_EQ(0, login.Login("qvpp://127.0.0.1/", "viewer", "secret", info));
     clienttest::CRecordingUiServices ui;
     replon::ViewerSettings settings;
-    settings.mediaType = 2;
-    settings.backupDirectory = folder;
-    replon::BackupCommandEnv env;
-    env.settings = &settings;
-    env.source.address = env.server.address = "127.0.0.1";
-    env.source.port = env.server.port = static_cast<DWORD>(rec.rig.daemon.playbackPort);
-    env.source.session = env.server.session = info.sessionNo;
-    env.source.cameraCount = kCameras;
-    env.source.begin = TimeOf(rec.files[0].front().entry.start) - CDateTimeSpan(0, 0, 0, 5);
-    env.source.end = TimeOf(rec.files[0].back().entry.end) + CDateTimeSpan(0, 0, 0, 5);
-    env.source.engineMask = (1u << kCameras) - 1;
-    env.server.serverType = 1;
-    env.server.user = "viewer";
-    env.showDialog = [](replon::CBackupDlg& dlg) { return dlg.OnInitDialog() && dlg.OnOK(); };
+    replon::BackupCommandEnv env =
+        recorderrun::HardDiskBackup(settings, folder, rec.rig.daemon.playbackPort, info.sessionNo, kCameras,
+                                    TimeOf(rec.files[0].front().entry.start) - CDateTimeSpan(0, 0, 0, 5),
+                                    TimeOf(rec.files[0].back().entry.end) + CDateTimeSpan(0, 0, 0, 5));
     EXPECT_EQ(replon::BackupOutcome::kSucceeded, replon::RunBackup(env));
     EXPECT_TRUE(login.Logout("qvpp://127.0.0.1/", info.sessionNo));
   }
@@ -405,20 +396,10 @@ TEST(ReplonEndToEnd, RecorderKilledMidBackup) {
   clienttest::CRecordingUiServices ui;
   clienttest::CTempFolder folder("e2e-killed");
   replon::ViewerSettings settings;
-  settings.mediaType = 2;
-  settings.backupDirectory = folder.Path();
-  replon::BackupCommandEnv env;
-  env.settings = &settings;
-  env.source.address = env.server.address = "127.0.0.1";
-  env.source.port = env.server.port = static_cast<DWORD>(relay.Port());
-  env.source.session = env.server.session = info.sessionNo;
-  env.source.cameraCount = kCameras;
-  env.source.begin = TimeOf(rec.files[0].front().entry.start) - CDateTimeSpan(0, 0, 0, 5);
-  env.source.end = TimeOf(rec.files[0].back().entry.end) + CDateTimeSpan(0, 0, 0, 5);
-  env.source.engineMask = (1u << kCameras) - 1;
-  env.server.serverType = 1;
-  env.server.user = "viewer";
-  env.showDialog = [](replon::CBackupDlg& dlg) { return dlg.OnInitDialog() && dlg.OnOK(); };
+  replon::BackupCommandEnv env =
+      recorderrun::HardDiskBackup(settings, folder.Path(), relay.Port(), info.sessionNo, kCameras,
+                                  TimeOf(rec.files[0].front().entry.start) - CDateTimeSpan(0, 0, 0, 5),
+                                  TimeOf(rec.files[0].back().entry.end) + CDateTimeSpan(0, 0, 0, 5));
   bool killed = false;
   env.showProgress = [&](replon::CBackupProgressDlg& dlg) {
     return dlg.RunModal([&](replon::CBackupProgressDlg& d) {

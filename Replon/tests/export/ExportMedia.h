@@ -2,6 +2,8 @@
 // packets of a written file, and made-up pictures to encode.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -156,6 +158,23 @@ inline std::vector<double> RowDifferences(const Bytes& a, const Bytes& b, int wi
     rows[y] /= static_cast<double>(stride);
   }
   return rows;
+}
+
+// The first pictures (320 x 240) of one range exported with the OSD and
+// without: the OSD's first line (the full width of its text) differs a
+// lot. Both encoders spend their bits differently once the text is there,
+// so below the band of two lines (and the coding blocks it touches) the
+// pictures differ a little, no more.
+inline void ExpectOsdBandDiffers(const Bytes& stamped, const Bytes& plain, int lineHeight) {
+  const int band = 2 * lineHeight;
+  const int margin = (band + 15) / 16 * 16 + 16;
+  ASSERT_EQ(stamped.size(), 320u * 240 * 3);
+  ASSERT_EQ(plain.size(), stamped.size());
+  const std::vector<double> rows = RowDifferences(stamped, plain, 320, 240);
+  const double line = *std::min_element(rows.begin(), rows.begin() + band / 2 - 2);
+  const double rest = *std::max_element(rows.begin() + margin, rows.end());
+  EXPECT_GT(line, 30.0);
+  EXPECT_LT(rest, line / 2);
 }
 
 }  // namespace exporttest

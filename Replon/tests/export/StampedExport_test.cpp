@@ -4,7 +4,6 @@
 // differ.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -127,8 +126,6 @@ TEST_F(StampedExportTest, OsdLinesAreTheOnlyDifference) {
   replon::StampStyle style;
   style.faceName = m_settings.osd.fontName;
   style.pointSize = static_cast<int>(m_settings.osd.fontSize);
-  const int band = 2 * replon::StampLineHeight(style);
-  const int margin = (band + 15) / 16 * 16 + 16;
   const struct {
     const char* stamped;
     const char* plain;
@@ -148,19 +145,9 @@ TEST_F(StampedExportTest, OsdLinesAreTheOnlyDifference) {
       EXPECT_EQ(v["codec_name"], c.codec);
       EXPECT_EQ(v["width"], "320");
     }
-    const exporttest::Bytes a = exporttest::FirstPicture(Path(c.stamped));
-    const exporttest::Bytes b = exporttest::FirstPicture(Path(c.plain));
-    ASSERT_EQ(a.size(), 320u * 240 * 3);
-    ASSERT_EQ(b.size(), a.size());
-    // Per row, the mean difference of the bytes. Both encoders spend their
-    // bits differently once the text is there, so the rest of the picture
-    // moves a little; the first OSD line (the full width of its text) moves
-    // a lot.
-    const std::vector<double> rows = exporttest::RowDifferences(a, b, 320, 240);
-    const double line = *std::min_element(rows.begin(), rows.begin() + band / 2 - 2);
-    const double rest = *std::max_element(rows.begin() + margin, rows.end());
-    EXPECT_GT(line, 30.0);
-    EXPECT_LT(rest, line / 2);
+    ASSERT_NO_FATAL_FAILURE(exporttest::ExpectOsdBandDiffers(exporttest::FirstPicture(Path(c.stamped)),
+                                                             exporttest::FirstPicture(Path(c.plain)),
+                                                             replon::StampLineHeight(style)));
   }
 }
 

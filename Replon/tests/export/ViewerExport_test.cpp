@@ -3,7 +3,6 @@
 // and the engine's end notice reaches the viewer's question.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -18,7 +17,7 @@
 #include "Replon/engine/H264Player.h"
 #include "Replon/export/EncoderFactory.h"
 #include "Replon/export/OverlayStamp.h"
-#include "Replon/tests/viewer/ViewerFakes.h"
+#include "Replon/tests/viewer/ViewerOnEngine.h"
 #include "Replon/viewer/SmallControls.h"
 #include "Replon/viewer/VideoExportDlg.h"
 #include "Replon/viewer/ViewerCommands.h"
@@ -32,29 +31,16 @@ namespace {
 
 using namespace replon;
 
-class ViewerExportTest : public playertest::PlayerTest {
+class ViewerExportTest : public viewertest::CViewerOnEngineTest {
  protected:
   ViewerExportTest() {
     clienttest::EnsureQtApp();
     m_player->SetEncoderFactory(CreateVideoEncoder);
     // An instance of the table, whose switches offer every export format.
-    m_instance = kMaxInstances - 1;
-    if (g_ViewerEngines.size() <= static_cast<size_t>(m_instance)) g_ViewerEngines.resize(m_instance + 1);
-    g_ViewerEngines[static_cast<size_t>(m_instance)] = m_player.get();
-    m_switches = *GetInstanceSwitches(m_instance);
-    ResetInstanceSwitches(*GetInstanceSwitches(m_instance));
-    SetViewerGridFactory([](QWidget*, const std::string&) -> IViewerGrid* { return nullptr; });
-    SetViewerDialogs(ViewerDialogs());
-    m_viewer = std::make_unique<CViewerDlg>();
-    m_viewer->SetInstanceIndex(m_instance);
-    m_viewer->SetClientRect(0, 0, 640, 480);
-    m_viewer->SetEmbedded(1);
-    m_viewer->SetWaitForPageLogin(TRUE);
-    m_viewer->SetVolumeOut(&m_volume);
-    EXPECT_TRUE(m_viewer->Create(CViewerDlg::kTemplateId, nullptr));
-    // The first viewer of the process installs the desktop's services.
-    clientkit::SetUiServices(&m_ui);
-    m_settingsFile = m_viewer->Settings()->GetSettingsFilePath();
+    const int instance = kMaxInstances - 1;
+    m_switches = *GetInstanceSwitches(instance);
+    ResetInstanceSwitches(*GetInstanceSwitches(instance));
+    OpenViewer(instance);
     ViewerSettings& s = m_viewer->Settings()->Values();
     s.osd.enabled = s.osd.showDate = s.osd.showTime = s.osd.showCameraNumber = 1;
     s.osd.fontName = "DejaVu Sans";
@@ -65,11 +51,8 @@ class ViewerExportTest : public playertest::PlayerTest {
     s.pos.enabled = 0;
   }
   ~ViewerExportTest() override {
-    m_viewer.reset();
-    g_ViewerEngines[static_cast<size_t>(m_instance)] = nullptr;
+    CloseViewer();
     *GetInstanceSwitches(m_instance) = m_switches;
-    SetViewerGridFactory(nullptr);
-    if (!m_settingsFile.empty()) remove(m_settingsFile.c_str());
   }
 
   void Open(int seconds) {
@@ -108,13 +91,7 @@ class ViewerExportTest : public playertest::PlayerTest {
     m_player->RunCommands();
   }
 
-  clienttest::CRecordingUiServices m_ui;
-  viewertest::CFakeMixer::State m_mixer;
-  CVolumeOutMaster m_volume{std::make_unique<viewertest::CFakeMixer>(m_mixer)};
-  int m_instance = 0;
   InstanceSwitches m_switches;
-  std::unique_ptr<CViewerDlg> m_viewer;
-  std::string m_settingsFile;
 };
 
 TEST_F(ViewerExportTest, StampedByTheViewersOverlayAndTheEndAsked) {
@@ -133,17 +110,8 @@ TEST_F(ViewerExportTest, StampedByTheViewersOverlayAndTheEndAsked) {
   StampStyle style;
   style.faceName = "DejaVu Sans";
   style.pointSize = 10;
-  const int band = 2 * StampLineHeight(style);
-  const int margin = (band + 15) / 16 * 16 + 16;
-  const exporttest::Bytes a = exporttest::FirstPicture(Path("o.asf"));
-  const exporttest::Bytes b = exporttest::FirstPicture(Path("p.asf"));
-  ASSERT_EQ(a.size(), 320u * 240 * 3);
-  ASSERT_EQ(b.size(), a.size());
-  const std::vector<double> rows = exporttest::RowDifferences(a, b, 320, 240);
-  const double line = *std::min_element(rows.begin(), rows.begin() + band / 2 - 2);
-  const double rest = *std::max_element(rows.begin() + margin, rows.end());
-  EXPECT_GT(line, 30.0);
-  EXPECT_LT(rest, line / 2);
+  ASSERT_NO_FATAL_FAILURE(exporttest::ExpectOsdBandDiffers(
+      exporttest::FirstPicture(Path("o.asf")), exporttest::FirstPicture(Path("p.asf")), StampLineHeight(style)));
 }
 
 }  // namespace

@@ -12,10 +12,13 @@
 #include "Replon/backup/BackupCommand.h"
 #include "Replon/control/ViewerSettings.h"
 #include "Replon/net/QVPPClient.h"
+#include "Replon/tests/recorder/HardDiskBackup.h"
+#include "Replon/tests/recorder/RecorderRun.h"
 #include "Replon/tests/recorder/SlowRelay.h"
 #include "clientkit/tests/support/RecordingUiServices.h"
 #include "recorder/RecorderRig.h"
 #include "support/TempFolder.h"
+#include "support/TestRoot.h"
 
 namespace {
 
@@ -25,36 +28,18 @@ using rectest::Transport;
 
 CDateTime TimeOf(const RecordTime& t) { return CDateTime(t.year, t.month, t.day, t.hour, t.minute, t.second); }
 
-std::string ReadAll(const std::string& p) {
-  std::string s;
-  FILE* f = fopen(p.c_str(), "rb");
-  if (!f) return s;
-  char buf[65536];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
-  fclose(f);
-  return s;
-}
-
 }  // namespace
 
 TEST(BackupRig, HardDiskBackupOfARecordedRange) {
   CRecorderRig rig(30);
   if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
   const int server = rig.AddServer();
-  rig.AddCamera(1, Transport::kTcp, server);
-  rig.WriteConfig();
-  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
-  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
-  std::this_thread::sleep_for(std::chrono::seconds(5));
-  rig.daemon.Signal(SIGINT);
-  ASSERT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
-  const std::vector<RecordedFile> files = rectest::ChannelFiles(rig.Store(), 0, false);
-  ASSERT_FALSE(files.empty());
+  std::vector<RecordedFile> files;
+  ASSERT_NO_FATAL_FAILURE(recorderrun::Record(rig, server, 1, 5, &files));
 
   // Served again without its camera, so the store holds still.
   rig.StopServer(server);
-  rig.daemon.SetOutputAside();
-  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_NO_FATAL_FAILURE(recorderrun::ServeAgain(rig));
   replon::CQVPPClient login;
   login.SetPort(rig.daemon.playbackPort);
   replon::QvppLoginInfo info;
@@ -63,20 +48,10 @@ TEST(BackupRig, HardDiskBackupOfARecordedRange) {
   clienttest::CRecordingUiServices ui;
   clienttest::CTempFolder out("rigbackup");
   replon::ViewerSettings settings;
-  settings.mediaType = 2;
-  settings.backupDirectory = out.Path();
-  replon::BackupCommandEnv env;
-  env.settings = &settings;
-  env.source.address = env.server.address = "127.0.0.1";
-  env.source.port = env.server.port = static_cast<DWORD>(rig.daemon.playbackPort);
-  env.source.session = env.server.session = info.sessionNo;
-  env.source.cameraCount = 1;
-  env.source.begin = TimeOf(files.front().entry.start) - CDateTimeSpan(0, 0, 0, 1);
-  env.source.end = TimeOf(files.back().entry.end) + CDateTimeSpan(0, 0, 0, 2);
-  env.source.engineMask = 1;
-  env.server.serverType = 1;
-  env.server.user = "viewer";
-  env.showDialog = [](replon::CBackupDlg& dlg) { return dlg.OnInitDialog() && dlg.OnOK(); };
+  replon::BackupCommandEnv env =
+      recorderrun::HardDiskBackup(settings, out.Path(), rig.daemon.playbackPort, info.sessionNo, 1,
+                                  TimeOf(files.front().entry.start) - CDateTimeSpan(0, 0, 0, 1),
+                                  TimeOf(files.back().entry.end) + CDateTimeSpan(0, 0, 0, 2));
   EXPECT_EQ(replon::BackupOutcome::kSucceeded, replon::RunBackup(env));
 
   // Every record file of the range, where the store keeps it, equal.
@@ -85,7 +60,7 @@ TEST(BackupRig, HardDiskBackupOfARecordedRange) {
     SCOPED_TRACE(f.path);
     ASSERT_EQ(0u, f.path.find(store + "/"));
     const std::string copy = out.Path() + f.path.substr(store.size());
-    EXPECT_EQ(ReadAll(f.path), ReadAll(copy));
+    EXPECT_EQ(vigiltest::ReadFile(f.path), vigiltest::ReadFile(copy));
   }
   size_t compared = 0;
   for (const auto& e : std::filesystem::recursive_directory_iterator(out.Path())) {
@@ -93,13 +68,13 @@ TEST(BackupRig, HardDiskBackupOfARecordedRange) {
     const std::string rel = e.path().string().substr(out.Path().size());
     EXPECT_EQ(std::string::npos, rel.find(".part")) << rel;
     if (std::filesystem::exists(store + rel)) {
-      EXPECT_EQ(ReadAll(store + rel), ReadAll(e.path().string())) << rel;
+      EXPECT_EQ(vigiltest::ReadFile(store + rel), vigiltest::ReadFile(e.path().string())) << rel;
       ++compared;
     }
   }
   EXPECT_GE(compared, files.size());
   EXPECT_TRUE(std::filesystem::exists(out.Path() + "/backup.log"));
-  EXPECT_EQ("##Backup##\n", ReadAll(out.Path() + "/FileRecord.ini"));
+  EXPECT_EQ("##Backup##\n", vigiltest::ReadFile(out.Path() + "/FileRecord.ini"));
   // Read back as a store, the copy holds the recorded packets in order.
   const std::vector<RecordedFile> copied = rectest::ChannelFiles(out.Path(), 0, false);
   ASSERT_EQ(files.size(), copied.size());
@@ -153,7 +128,7 @@ TEST(BackupRig, HardDiskBackupOfARecordedRange) {
     }
     ASSERT_LT(cut, rows.size());
     EXPECT_EQ(slow.Path() + paused, rows[cut].name);
-    EXPECT_EQ(ReadAll(store + paused), ReadAll(slow.Path() + paused));
+    EXPECT_EQ(vigiltest::ReadFile(store + paused), vigiltest::ReadFile(slow.Path() + paused));
     EXPECT_EQ(rows.size() + 1, relay.Count("BACKUPBEGIN"));
   }
 

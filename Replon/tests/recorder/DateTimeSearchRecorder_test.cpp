@@ -27,6 +27,7 @@
 #include "Replon/tests/recorder/RecordedFrames.h"
 #include "Replon/tests/recorder/StoreDays.h"
 #include "Replon/viewer/ServerLogin.h"
+#include "Replon/tests/recorder/RecorderRun.h"
 #include "recorder/RecorderRig.h"
 #include "support/QtApp.h"
 #include "support/RecordingUiServices.h"
@@ -78,15 +79,8 @@ TEST(DateTimeSearchRecorder, PicksTheDayCamerasAndRangeThatTheViewerPlays) {
   CRecorderRig rig(93);
   if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
   const int server = rig.AddServer();
-  for (int c = 1; c <= 2; ++c) rig.AddCamera(c, Transport::kTcp, server);
-  rig.WriteConfig();
-  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
-  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0, 1})) << rig.daemon.Output();
-  std::this_thread::sleep_for(std::chrono::seconds(5));
-  rig.daemon.Signal(SIGINT);
-  ASSERT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
-  const std::vector<RecordedFile> files = rectest::ChannelFiles(rig.Store(), 0, false);
-  ASSERT_FALSE(files.empty());
+  std::vector<RecordedFile> files;
+  ASSERT_NO_FATAL_FAILURE(recorderrun::Record(rig, server, 2, 5, &files));
   const RecordTime today = storedays::DayBefore(0);
   if (files.front().entry.start.day != today.day) GTEST_SKIP() << "recorded across midnight";
   const std::string todayDir = storedays::DayFolder(rig.Store(), today);
@@ -96,8 +90,7 @@ TEST(DateTimeSearchRecorder, PicksTheDayCamerasAndRangeThatTheViewerPlays) {
   ASSERT_FALSE(ops0.empty());
   // A second run serves the first one's recordings.
   std::this_thread::sleep_for(std::chrono::seconds(2));
-  rig.daemon.SetOutputAside();
-  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_NO_FATAL_FAILURE(recorderrun::ServeAgain(rig));
 
   clienttest::EnsureQtApp();
   clienttest::CTempFolder module("replon-datesearch-rec");

@@ -21,6 +21,7 @@
 #include "record/RecordFileManager.h"
 #include "record/RecordTestSupport.h"
 #include "record/RecordingHelper.h"
+#include "Replon/tests/recorder/RecorderRun.h"
 #include "recorder/RecorderRig.h"
 
 namespace {
@@ -69,13 +70,7 @@ TEST(DayLogsRig, TheDayListAndTheLoaderReadWhatTheRecorderStored) {
   }
 
   const int server = rig.AddServer();
-  for (int c = 1; c <= 2; ++c) rig.AddCamera(c, Transport::kTcp, server);
-  rig.WriteConfig();
-  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
-  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0, 1})) << rig.daemon.Output();
-  std::this_thread::sleep_for(std::chrono::seconds(5));
-  rig.daemon.Signal(SIGINT);
-  ASSERT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
+  ASSERT_NO_FATAL_FAILURE(recorderrun::Record(rig, server, 2, 5));
 
   std::string out;
   EXPECT_EQ(0, vigiltest::RunCommand(std::string("'") + RECORDCHECK_BINARY + "' --orphans '" + rig.Store() + "'", &out))
@@ -105,8 +100,7 @@ TEST(DayLogsRig, TheDayListAndTheLoaderReadWhatTheRecorderStored) {
 
   // A second run serves the first one's days.
   std::this_thread::sleep_for(std::chrono::seconds(1));
-  rig.daemon.SetOutputAside();
-  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_NO_FATAL_FAILURE(recorderrun::ServeAgain(rig));
   replon::CQVPPClient client;
   client.SetPort(rig.daemon.playbackPort);
   replon::QvppLoginInfo login;

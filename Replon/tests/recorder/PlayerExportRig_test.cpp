@@ -16,6 +16,7 @@
 #include "Replon/tests/recorder/RecordedFrames.h"
 #include "clientkit/res/ImageStamp.h"
 #include "core/IPCamConstLite.h"
+#include "Replon/tests/recorder/RecorderRun.h"
 #include "recorder/RecorderRig.h"
 #include "support/TempFolder.h"
 
@@ -61,15 +62,8 @@ TEST(PlayerExportRig, ThreeFormsOfARecordedRange) {
   CRecorderRig rig(40);
   if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
   const int server = rig.AddServer();
-  rig.AddCamera(1, Transport::kTcp, server);
-  rig.WriteConfig();
-  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
-  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
-  std::this_thread::sleep_for(std::chrono::seconds(6));
-  rig.daemon.Signal(SIGINT);
-  ASSERT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
-  const std::vector<RecordedFile> files = rectest::ChannelFiles(rig.Store(), 0, false);
-  ASSERT_FALSE(files.empty());
+  std::vector<RecordedFile> files;
+  ASSERT_NO_FATAL_FAILURE(recorderrun::Record(rig, server, 1, 6, &files));
   const long long base = playertest::StartMs(files.front());
   const int32_t end = static_cast<int32_t>(rectest::EpochMs(files.back().entry.end) - base);
 
@@ -158,18 +152,10 @@ TEST(PlayerExportRig, ARecorderExportWritesItsSystemLogLine) {
   CRecorderRig rig(40);
   if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
   const int server = rig.AddServer();
-  rig.AddCamera(1, Transport::kTcp, server);
-  rig.WriteConfig();
-  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
-  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
-  std::this_thread::sleep_for(std::chrono::seconds(5));
-  rig.daemon.Signal(SIGINT);
-  ASSERT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
-  const std::vector<RecordedFile> files = rectest::ChannelFiles(rig.Store(), 0, false);
-  ASSERT_FALSE(files.empty());
+  std::vector<RecordedFile> files;
+  ASSERT_NO_FATAL_FAILURE(recorderrun::Record(rig, server, 1, 5, &files));
   std::this_thread::sleep_for(std::chrono::seconds(2));
-  rig.daemon.SetOutputAside();
-  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_NO_FATAL_FAILURE(recorderrun::ServeAgain(rig));
 
   const std::string url = "qvpp://127.0.0.1/";
   replon::CQVPPClient client;

@@ -19,6 +19,7 @@
 #include "Replon/tests/engine/PlayerFixture.h"
 #include "Replon/tests/export/ExportMedia.h"
 #include "Replon/tests/recorder/RecordedFrames.h"
+#include "Replon/tests/recorder/RecorderRun.h"
 #include "Replon/viewer/SmallControls.h"
 #include "Replon/viewer/VideoExportDlg.h"
 #include "Replon/viewer/ViewerOutput.h"
@@ -34,15 +35,8 @@ TEST(StampedExportRig, AsfAndAviOfTheRecordedRange) {
   rectest::CRecorderRig rig(40);
   if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
   clienttest::EnsureQtApp();
-  rig.AddCamera(1, rectest::Transport::kTcp, rig.AddServer());
-  rig.WriteConfig();
-  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
-  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
-  std::this_thread::sleep_for(std::chrono::seconds(4));
-  rig.daemon.Signal(SIGINT);
-  ASSERT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
-  const std::vector<RecordedFile> files = rectest::ChannelFiles(rig.Store(), 0, false);
-  ASSERT_FALSE(files.empty());
+  std::vector<RecordedFile> files;
+  ASSERT_NO_FATAL_FAILURE(recorderrun::Record(rig, rig.AddServer(), 1, 4, &files));
   const long long base = playertest::StartMs(files.front());
   const int32_t end = static_cast<int32_t>(rectest::EpochMs(files.back().entry.end) - base);
   const std::vector<int32_t> times = playertest::RecordedTimes(files, base);

@@ -25,38 +25,21 @@
 #include "Replon/viewer/ViewerGridSeam.h"
 #include "Replon/viewer/ViewerOutputWindows.h"
 #include "clientkit/platform/MessageBus.h"
+#include "Replon/tests/recorder/RecorderRun.h"
 #include "recorder/RecorderRig.h"
 #include "support/QtApp.h"
 #include "support/RecordingUiServices.h"
 #include "support/TempFolder.h"
+#include "support/TestRoot.h"
 
 using namespace replon;
+using recorderrun::PumpUntil;
 using rectest::CRecorderRig;
 using rectest::RecordedFile;
 using rectest::Transport;
 namespace ck = clientkit;
 
 namespace {
-
-std::string ReadAll(const std::string& p) {
-  std::string s;
-  FILE* f = fopen(p.c_str(), "rb");
-  if (!f) return s;
-  char buf[65536];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
-  fclose(f);
-  return s;
-}
-
-bool PumpUntil(ck::CMessageLoop& loop, const std::function<bool()>& done, int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    loop.DispatchPending();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
 
 CDateTime TimeOf(const RecordTime& t, int addSeconds) {
   return CDateTime(t.year, t.month, t.day, t.hour, t.minute, t.second) + CDateTimeSpan(0, 0, 0, addSeconds);
@@ -98,34 +81,21 @@ TEST(ViewerBackupRig, BackupWordCopiesTheOpenedRange) {
   CRecorderRig rig(30);
   if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
   const int server = rig.AddServer();
-  rig.AddCamera(1, Transport::kTcp, server);
-  rig.WriteConfig();
-  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
-  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
-  std::this_thread::sleep_for(std::chrono::seconds(4));
-  rig.daemon.Signal(SIGINT);
-  ASSERT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
-  const std::vector<RecordedFile> files = rectest::ChannelFiles(rig.Store(), 0, false);
-  ASSERT_FALSE(files.empty());
+  std::vector<RecordedFile> files;
+  ASSERT_NO_FATAL_FAILURE(recorderrun::Record(rig, server, 1, 4, &files));
   // Served again without its camera, so the store holds still.
   rig.StopServer(server);
-  rig.daemon.SetOutputAside();
-  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_NO_FATAL_FAILURE(recorderrun::ServeAgain(rig));
   const int port = rig.daemon.playbackPort;
 
   Page page;
-  std::string error;
-  std::unique_ptr<IScriptControl> made = CreateReplonControl("REPLON.ReplonCtrl.1", error);
-  ASSERT_TRUE(made) << error;
-  for (const auto& p : std::vector<std::pair<std::string, std::string>>{
-           {"IP", "127.0.0.1"}, {"Port", std::to_string(port)}, {"UserName", "viewer"}, {"Password", "secret"}})
-    EXPECT_TRUE(made->SetObjectParam(p.first, p.second));
-  made->SetEventSink(
+  page.control = recorderrun::MakeControl(
+      port,
       [](int, const char* name, const std::vector<CtlValue>& args, void* ctx) {
         static_cast<Page*>(ctx)->events.push_back({name, args});
       },
       &page);
-  page.control.reset(static_cast<CReplonCtrl*>(made.release()));
+  ASSERT_TRUE(page.control);
   CReplonCtrl* c = page.control.get();
   ASSERT_EQ(c->CreateControlWindow(640, 480), 0);
   clienttest::CRecordingUiServices ui;
@@ -171,12 +141,12 @@ TEST(ViewerBackupRig, BackupWordCopiesTheOpenedRange) {
   c->SendWebCmd("backup");
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(std::filesystem::exists(out.Path() + "/backup.log"));
-  EXPECT_EQ("##Backup##\n", ReadAll(out.Path() + "/FileRecord.ini"));
+  EXPECT_EQ("##Backup##\n", vigiltest::ReadFile(out.Path() + "/FileRecord.ini"));
   const std::string store = rig.Store();
   for (const RecordedFile& f : files) {
     SCOPED_TRACE(f.path);
     ASSERT_EQ(0u, f.path.find(store + "/"));
-    EXPECT_EQ(ReadAll(f.path), ReadAll(out.Path() + f.path.substr(store.size())));
+    EXPECT_EQ(vigiltest::ReadFile(f.path), vigiltest::ReadFile(out.Path() + f.path.substr(store.size())));
   }
   // The dialog's choices are in the settings file.
   CViewerSettingsStore stored([&](std::string& address) {

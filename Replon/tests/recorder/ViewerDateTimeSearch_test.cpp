@@ -30,29 +30,20 @@
 #include "Replon/viewer/ViewerCommands.h"
 #include "Replon/viewer/ViewerDlg.h"
 #include "clientkit/platform/MessageBus.h"
+#include "Replon/tests/recorder/RecorderRun.h"
 #include "recorder/RecorderRig.h"
 #include "support/QtApp.h"
 #include "support/RecordingUiServices.h"
 #include "support/TempFolder.h"
 
 using namespace replon;
+using recorderrun::PumpUntil;
 using rectest::CRecorderRig;
 using rectest::RecordedFile;
 using rectest::Transport;
 namespace ck = clientkit;
 
 namespace {
-
-bool PumpUntil(ck::CMessageLoop& loop, const std::function<bool()>& done, int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    loop.DispatchPending();
-    QCoreApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
 
 // What the viewer's engine hands its decoder, frame by frame.
 struct Tap {
@@ -88,21 +79,13 @@ TEST(ViewerDateTimeSearch, OpenRecordPlaysTheRangeChosenInTheDialog) {
   CRecorderRig rig(31);
   if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
   const int server = rig.AddServer();
-  for (int c = 1; c <= 2; ++c) rig.AddCamera(c, Transport::kTcp, server);
-  rig.WriteConfig();
-  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
-  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0, 1})) << rig.daemon.Output();
-  std::this_thread::sleep_for(std::chrono::seconds(5));
-  rig.daemon.Signal(SIGINT);
-  ASSERT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
-  const std::vector<RecordedFile> files = rectest::ChannelFiles(rig.Store(), 0, false);
-  ASSERT_FALSE(files.empty());
+  std::vector<RecordedFile> files;
+  ASSERT_NO_FATAL_FAILURE(recorderrun::Record(rig, server, 2, 5, &files));
   const CDateTime begin = At(files.front().entry.start, 0), end = At(files.back().entry.end, 1);
   if (begin.GetDay() != end.GetDay()) GTEST_SKIP() << "recorded across midnight";
   // A second run serves the first one's recordings.
   std::this_thread::sleep_for(std::chrono::seconds(2));
-  rig.daemon.SetOutputAside();
-  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_NO_FATAL_FAILURE(recorderrun::ServeAgain(rig));
   const int port = rig.daemon.playbackPort;
 
   clienttest::EnsureQtApp();
@@ -110,19 +93,14 @@ TEST(ViewerDateTimeSearch, OpenRecordPlaysTheRangeChosenInTheDialog) {
   ReplonApp().InitInstance(module.Path());
   ck::CMessageLoop loop;
   SetViewerDialogs(BuiltInViewerDialogs());
-  std::string error;
-  std::unique_ptr<IScriptControl> made = CreateReplonControl("REPLON.ReplonCtrl.1", error);
-  ASSERT_TRUE(made) << error;
-  for (const auto& p : std::vector<std::pair<std::string, std::string>>{
-           {"IP", "127.0.0.1"}, {"Port", std::to_string(port)}, {"UserName", "viewer"}, {"Password", "secret"}})
-    EXPECT_TRUE(made->SetObjectParam(p.first, p.second));
   int logins = 0;
-  made->SetEventSink(
+  std::unique_ptr<CReplonCtrl> c = recorderrun::MakeControl(
+      port,
       [](int, const char* name, const std::vector<CtlValue>&, void* ctx) {
         if (std::string(name) == "LoginUserAccount") ++*static_cast<int*>(ctx);
       },
       &logins);
-  std::unique_ptr<CReplonCtrl> c(static_cast<CReplonCtrl*>(made.release()));
+  ASSERT_TRUE(c);
   ASSERT_EQ(c->CreateControlWindow(800, 600), 0);
   clienttest::CRecordingUiServices ui;
   ASSERT_TRUE(PumpUntil(loop, [&] { return logins > 0; }, 60000)) << rig.daemon.Output();

@@ -32,6 +32,7 @@
 #include "Replon/engine/H264Player.h"
 #include "Replon/net/QVPPClient.h"
 #include "Replon/tests/recorder/RecordedFrames.h"
+#include "Replon/tests/recorder/RecorderRun.h"
 #include "Replon/viewer/FullScreenWnd.h"
 #include "Replon/viewer/OsdStatistics.h"
 #include "Replon/viewer/PageButtons.h"
@@ -48,6 +49,7 @@
 #include "support/TempFolder.h"
 
 using namespace replon;
+using recorderrun::PumpUntil;
 using rectest::CRecorderRig;
 using rectest::RecordedFile;
 using rectest::Transport;
@@ -99,32 +101,14 @@ struct Page {
 
 std::unique_ptr<Page> MakePage(int port) {
   auto page = std::make_unique<Page>();
-  std::string error;
-  std::unique_ptr<IScriptControl> c = CreateReplonControl("REPLON.ReplonCtrl.1", error);
-  EXPECT_TRUE(c) << error;
-  if (!c) return nullptr;
-  for (const auto& p : std::vector<std::pair<std::string, std::string>>{
-           {"IP", "127.0.0.1"}, {"Port", std::to_string(port)}, {"UserName", "viewer"}, {"Password", "secret"}})
-    EXPECT_TRUE(c->SetObjectParam(p.first, p.second));
-  c->SetEventSink(
+  page->control = recorderrun::MakeControl(
+      port,
       [](int, const char* name, const std::vector<CtlValue>& args, void* ctx) {
         static_cast<Page*>(ctx)->events.push_back({name, args});
       },
       page.get());
-  page->control.reset(static_cast<CReplonCtrl*>(c.release()));
+  if (!page->control) return nullptr;
   return page;
-}
-
-// Runs the loop until done or ms passed.
-bool PumpUntil(ck::CMessageLoop& loop, const std::function<bool()>& done, int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    loop.DispatchPending();
-    const int wait = loop.NextTimerMs();
-    std::this_thread::sleep_for(std::chrono::milliseconds(wait < 0 || wait > 10 ? 10 : wait));
-  }
-  return true;
 }
 
 CDateTime TimeOf(const RecordTime& t, int addSeconds) {

@@ -23,6 +23,7 @@
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/tests/support/QtApp.h"
 #include "clientkit/tests/support/RecordingUiServices.h"
+#include "Replon/tests/support/PosRecordServer.h"
 #include "servers/QvppTestSupport.h"
 
 namespace {
@@ -114,22 +115,16 @@ TEST(PosRules, SearchWithinResultsAndTheTimeOut) {
 }
 
 // Device 2 "Till one" and 1 "Till two"; three records of the two.
-class PosSearchDialog : public qvpptest::QvppServerTest {
+class PosSearchDialog : public posrecords::CPosRecordServerTest {
  protected:
   void SetUp() override {
     clienttest::EnsureQtApp();
     QvppServerTest::SetUp();
-    UseAccounts(std::string(qvpptest::kAccess) + "admin;1,2,3,4,5,6,7,8,9;1,2,3,4,5,6,7,8,9;1;1;1;1;1\n",
-                {"viewer", "admin"});
-    m_server->AddHiddenRoute("POSRECORD", kQvppHiddenPosRecord2);
     m_server->AddHiddenRoute("QUERYPOSSETTING", kQvppHiddenQueryPosSetting);
-    const std::string dir = Store() + "/20100304";
-    vigiltest::MakeDirs(dir);
-    ASSERT_EQ(0, vigiltest::RunCommand("sqlite3 " + dir + "/PosRecord.db \"" + POS_RECORD_CREATE_TABLE +
-                                       "INSERT INTO PosRecord VALUES(1, 20100304100000, 2, '12:3,15:4', 65001, "
-                                       "'Cola and COLA');"
-                                       "INSERT INTO PosRecord VALUES(2, 20100304100530, 2, '5:', 65001, 'tea');"
-                                       "INSERT INTO PosRecord VALUES(3, 20100304110000, 1, '1:9', 65001, 'cake');\""));
+    ASSERT_NO_FATAL_FAILURE(
+        ServePosRecords("INSERT INTO PosRecord VALUES(1, 20100304100000, 2, '12:3,15:4', 65001, 'Cola and COLA');"
+                        "INSERT INTO PosRecord VALUES(2, 20100304100530, 2, '5:', 65001, 'tea');"
+                        "INSERT INTO PosRecord VALUES(3, 20100304110000, 1, '1:9', 65001, 'cake');"));
     m_list = new CVideoTaggerContainer;
     m_list->m_aVideoTagger.push_back(Device(2, "Till one"));
     m_list->m_aVideoTagger.push_back(Device(1, "Till two"));

@@ -7,6 +7,7 @@
 #include "POS/PosRecordTable.h"
 #include "Replon/search/SearchRequests.h"
 #include "Replon/tests/engine/PlayerFixture.h"
+#include "Replon/tests/support/PosRecordServer.h"
 #include "record/RecordFileManager.h"
 #include "record/RecordTestSupport.h"
 #include "servers/QvppTestSupport.h"
@@ -44,20 +45,14 @@ TEST(SearchRecords, NewRequestsAndTheirEngineForms) {
   EXPECT_TRUE(pos.m_bWait);
 }
 
-class PosSearchServer : public qvpptest::QvppServerTest {
+class PosSearchServer : public posrecords::CPosRecordServerTest {
  protected:
   void SetUp() override {
     QvppServerTest::SetUp();
-    UseAccounts(std::string(qvpptest::kAccess) + "admin;1,2,3,4,5,6,7,8,9;1,2,3,4,5,6,7,8,9;1;1;1;1;1\n",
-                {"viewer", "admin"});
-    m_server->AddHiddenRoute("POSRECORD", kQvppHiddenPosRecord2);
-    const std::string dir = Store() + "/20100304";
-    vigiltest::MakeDirs(dir);
-    ASSERT_EQ(0, vigiltest::RunCommand(
-                     "sqlite3 " + dir + "/PosRecord.db \"" + POS_RECORD_CREATE_TABLE +
-                     "INSERT INTO PosRecord VALUES(1, 20100304100000, 1, '10000', 65001, 'coffee');"
-                     "INSERT INTO PosRecord VALUES(2, 20100304110000, 1, '10003', 65001, 'tea');"
-                     "INSERT INTO PosRecord VALUES(3, 20100304120000, 2, '10004', 65001, 'tea and cake');\""));
+    ASSERT_NO_FATAL_FAILURE(
+        ServePosRecords("INSERT INTO PosRecord VALUES(1, 20100304100000, 1, '10000', 65001, 'coffee');"
+                        "INSERT INTO PosRecord VALUES(2, 20100304110000, 1, '10003', 65001, 'tea');"
+                        "INSERT INTO PosRecord VALUES(3, 20100304120000, 2, '10004', 65001, 'tea and cake');"));
   }
   std::vector<std::string> Search(const std::string& keyword) {
     replon::CQVPPClient client;

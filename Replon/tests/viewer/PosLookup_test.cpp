@@ -19,6 +19,7 @@
 #include "Replon/viewer/ViewerGridOwner.h"
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/tests/support/QtApp.h"
+#include "Replon/tests/support/PosRecordServer.h"
 #include "servers/QvppTestSupport.h"
 
 using namespace replon;
@@ -114,20 +115,14 @@ TEST(ViewerPosLookup, LatestRecordOfTheCamerasDeviceAtThePlayTime) {
   devices = saved;
 }
 
-class ViewerPosServer : public qvpptest::QvppServerTest {
+class ViewerPosServer : public posrecords::CPosRecordServerTest {
  protected:
   void SetUp() override {
     clienttest::EnsureQtApp();
     QvppServerTest::SetUp();
-    UseAccounts(std::string(qvpptest::kAccess) + "admin;1,2,3,4,5,6,7,8,9;1,2,3,4,5,6,7,8,9;1;1;1;1;1\n",
-                {"viewer", "admin"});
-    m_server->AddHiddenRoute("POSRECORD", kQvppHiddenPosRecord2);
-    const std::string dir = Store() + "/20100304";
-    vigiltest::MakeDirs(dir);
-    ASSERT_EQ(0, vigiltest::RunCommand("sqlite3 " + dir + "/PosRecord.db \"" + POS_RECORD_CREATE_TABLE +
-                                       "INSERT INTO PosRecord VALUES(1, 20100304100000, 2, '12:3,15:4', 65001, "
-                                       "'Cola\r\nTOTAL');"
-                                       "INSERT INTO PosRecord VALUES(2, 20100304100530, 1, '1:9', 65001, 'cake');\""));
+    ASSERT_NO_FATAL_FAILURE(
+        ServePosRecords("INSERT INTO PosRecord VALUES(1, 20100304100000, 2, '12:3,15:4', 65001, 'Cola\r\nTOTAL');"
+                        "INSERT INTO PosRecord VALUES(2, 20100304100530, 1, '1:9', 65001, 'cake');"));
   }
 };
 

@@ -11,9 +11,7 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "Replon/control/InstanceTables.h"
 #include "Replon/control/ReplonApp.h"
@@ -31,21 +29,16 @@
 #include "Replon/viewer/ViewerOutput.h"
 #include "Replon/viewer/ViewerOutputWindows.h"
 #include "ViewerFakes.h"
+#include "ViewerOnEngine.h"
 #include "clientkit/res/ImageStamp.h"
 #include "clientkit/tests/support/QtApp.h"
 #include "clientkit/tests/support/RecordingUiServices.h"
+#include "support/TestRoot.h"
 
 using namespace replon;
 namespace ck = clientkit;
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Keeps what is drawn; a page of 1000 x 600 at the screen's resolution.
 class CRecordingPrinter : public IPrintDevice {
@@ -75,7 +68,7 @@ class CRecordingPrinter : public IPrintDevice {
 
 // Pictures of 400 x 300 whose grey level is their packet's number, on the
 // engine of an instance of its own; the viewer has no grid window.
-class ViewerOutputsTest : public playertest::PlayerTest {
+class ViewerOutputsTest : public viewertest::CViewerOnEngineTest {
  protected:
   ViewerOutputsTest() {
     clienttest::EnsureQtApp();
@@ -86,30 +79,10 @@ class ViewerOutputsTest : public playertest::PlayerTest {
           return AppendImageDigest(path, ext, time, label);
         },
         nullptr);
-    m_instance = static_cast<int>(g_ViewerEngines.size());
-    g_ViewerEngines.push_back(m_player.get());
-    SetViewerGridFactory([](QWidget*, const std::string&) -> IViewerGrid* { return nullptr; });
-    SetViewerDialogs(ViewerDialogs());
-    m_viewer = std::make_unique<CViewerDlg>();
-    m_viewer->SetInstanceIndex(m_instance);
-    m_viewer->SetClientRect(0, 0, 640, 480);
-    m_viewer->SetEmbedded(1);
-    m_viewer->SetWaitForPageLogin(TRUE);
-    m_viewer->SetVolumeOut(&m_volume);
-    EXPECT_TRUE(m_viewer->Create(CViewerDlg::kTemplateId, nullptr));
-    // The first viewer of the process installs the desktop's services.
-    clientkit::SetUiServices(&m_ui);
-    m_settingsFile = m_viewer->Settings()->GetSettingsFilePath();
+    OpenViewer(static_cast<int>(g_ViewerEngines.size()));
     Values().osd.enabled = 0;
     Values().pos.enabled = 0;
   }
-  ~ViewerOutputsTest() override {
-    m_viewer.reset();
-    g_ViewerEngines[static_cast<size_t>(m_instance)] = nullptr;
-    SetViewerGridFactory(nullptr);
-    if (!m_settingsFile.empty()) remove(m_settingsFile.c_str());
-  }
-
   ViewerSettings& Values() { return m_viewer->Settings()->Values(); }
 
   void OpenChannel(int level) {
@@ -121,13 +94,6 @@ class ViewerOutputsTest : public playertest::PlayerTest {
     // The viewer takes the stream-header notices (and frees their values).
     m_log.Take();
   }
-
-  clienttest::CRecordingUiServices m_ui;
-  viewertest::CFakeMixer::State m_mixer;
-  CVolumeOutMaster m_volume{std::make_unique<viewertest::CFakeMixer>(m_mixer)};
-  int m_instance = 0;
-  std::unique_ptr<CViewerDlg> m_viewer;
-  std::string m_settingsFile;
 };
 
 TEST_F(ViewerOutputsTest, SaveAviWithoutCuePointsGives219) {
@@ -170,7 +136,7 @@ TEST_F(ViewerOutputsTest, SaveImageWritesTheStampedPicture) {
       0, m_player->GetBeginDateTime() + ck::CDateTimeSpan(0, 0, 0, ms / 1000, ms % 1000), "bmp");
   m_viewer->OnSaveImage();
   m_player->RunCommands();
-  const std::string file = ReadAll(shots + "/" + name);
+  const std::string file = vigiltest::ReadFile(shots + "/" + name);
   ASSERT_FALSE(file.empty()) << name;
   EXPECT_EQ(file.compare(0, 2, "BM"), 0);
   const ck::StampCheck check = ck::CheckImageStamp(file);

@@ -1,137 +1,21 @@
-// What the end-to-end tests of the viewing clients share: a loopback relay
-// in front of the recorder's live port that keeps each connection's bytes
-// both ways, the live media packets read back from those bytes, a host
+// What the end-to-end tests of the viewing clients share: the live media
+// packets read back from a relayed connection's bytes, a host
 // started with its error output kept in a file, and the lines of a host's
 // channel.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/HostProcess.h"
+#include "support/LoopbackRelay.h"
 
 namespace e2etest {
-
-// One connection through the relay: what the client sent, what it got.
-struct Conversation {
-  std::string sent, received;
-};
-
-class CConnRelay {
- public:
-  explicit CConnRelay(int target) : m_target(target) {
-    m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(m_listen, 64);
-    getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
-    m_port = ntohs(a.sin_port);
-    m_accept = std::thread([this] { AcceptLoop(); });
-  }
-  ~CConnRelay() {
-    m_stop = true;
-    m_accept.join();
-    for (std::thread& t : m_pumps) t.join();
-    close(m_listen);
-  }
-  CConnRelay(const CConnRelay&) = delete;
-  CConnRelay& operator=(const CConnRelay&) = delete;
-
-  int Port() const { return m_port; }
-  std::vector<Conversation> Conversations() {
-    std::lock_guard<std::mutex> lock(m_lock);
-    std::vector<Conversation> out;
-    for (const auto& c : m_conversations) out.push_back(*c);
-    return out;
-  }
-
- private:
-  void AcceptLoop() {
-    while (!m_stop) {
-      pollfd p{m_listen, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
-      const int in = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-      if (in < 0) continue;
-      const int out = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      a.sin_port = htons(static_cast<uint16_t>(m_target));
-      if (connect(out, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        close(in);
-        close(out);
-        continue;
-      }
-      Conversation* c;
-      {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_conversations.emplace_back(new Conversation);
-        c = m_conversations.back().get();
-      }
-      m_pumps.emplace_back([this, in, out, c] { Pump(in, out, c); });
-    }
-  }
-  void Pump(int client, int server, Conversation* c) {
-    char buf[16384];
-    while (!m_stop) {
-      pollfd p[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
-      if (poll(p, 2, 50) <= 0) continue;
-      bool ended = false;
-      for (int i = 0; i < 2 && !ended; ++i) {
-        if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-        const ssize_t n = read(p[i].fd, buf, sizeof buf);
-        if (n <= 0) {
-          ended = true;
-          break;
-        }
-        {
-          std::lock_guard<std::mutex> lock(m_lock);
-          (i == 0 ? c->sent : c->received).append(buf, static_cast<size_t>(n));
-        }
-        const int to = i == 0 ? server : client;
-        ssize_t done = 0;
-        while (done < n) {
-          const ssize_t w = write(to, buf + done, static_cast<size_t>(n - done));
-          if (w <= 0) {
-            ended = true;
-            break;
-          }
-          done += w;
-        }
-      }
-      if (ended) break;
-    }
-    close(client);
-    close(server);
-  }
-
-  int m_target;
-  int m_listen = -1;
-  int m_port = 0;
-  std::atomic<bool> m_stop{false};
-  std::thread m_accept;
-  std::vector<std::thread> m_pumps;  // touched by the accept thread only until it ends
-  std::mutex m_lock;                 // guards the conversations' texts and the list
-  std::vector<std::unique_ptr<Conversation>> m_conversations;
-};
 
 // A live stream as the relay saw it: the stream named in its SETUP and the
 // media packets that followed the answer, each with its status tag byte
@@ -142,7 +26,7 @@ struct LiveStream {
   std::vector<std::string> packets;
 };
 
-inline LiveStream ReadLiveStream(const Conversation& c) {
+inline LiveStream ReadLiveStream(const clienttest::Conversation& c) {
   LiveStream s;
   const size_t at = c.sent.find("SETUP ");
   if (at != 0) return s;

@@ -21,7 +21,7 @@
 #include "recorder/RecorderRig.h"
 #include "support/ClientTestRoot.h"
 
-using e2etest::CConnRelay;
+using clienttest::CRelay;
 using e2etest::CLoggedHost;
 using e2etest::Joined;
 using e2etest::Seen;
@@ -115,7 +115,7 @@ TEST(LiveEndToEnd, NinePanesAsRecordedALostCameraReturnsAndPushesArrive) {
   rig.WriteConfig();
   ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
   ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0, 1, 2, 3, 4, 5, 6, 7, 8}, 60000)) << rig.daemon.Output();
-  CConnRelay relay(rig.daemon.livePort);
+  CRelay relay(rig.daemon.livePort);
 
   clienttest::CClientTestRoot folders;
   ASSERT_TRUE(folders.Ok());
@@ -162,7 +162,7 @@ TEST(LiveEndToEnd, NinePanesAsRecordedALostCameraReturnsAndPushesArrive) {
   // remainder by 10000 the channel) against what its channel recorded.
   std::map<int, int> streamsOf;
   int streams = 0;
-  for (const e2etest::Conversation& c : relay.Conversations()) {
+  for (const clienttest::Conversation& c : relay.Conversations()) {
     const e2etest::LiveStream s = e2etest::ReadLiveStream(c);
     if (s.stream.empty()) continue;
     ++streams;

@@ -10,26 +10,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <QToolBar>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../control/ControlTestSupport.h"
 #include "../model/ModelTestSupport.h"
+#include "../recorder/PosRecorderSupport.h"
 #include "Vistel/control/WebPosSettingCtrl.h"
 #include "Vistel/model/RemoteServer.h"
 #include "Vistel/pos/PosConfigModel.h"
@@ -43,46 +38,12 @@
 #include "support/RecordingUiServices.h"
 #include "support/TestRoot.h"
 
-namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-vistel::CPosConfigDlg* ShownDeviceWindow() {
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    auto* dlg = qobject_cast<vistel::CPosConfigDlg*>(w);
-    if (dlg && dlg->isVisible()) return dlg;
-  }
-  return nullptr;
-}
-
-template <typename F>
-bool Pump(F f, int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!f()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    QApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
-}  // namespace
-
 TEST(PosEndToEnd, RuleFilesThroughTheRecordersCgiAndADeviceItsBoxTestKnows) {
   modeltest::EnsureTranslator();
   controltest::UiThread ui;
   rectest::CRecorderRig rig(60);
   if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
-  const int rtsp = rig.AddServer();
-  rig.AddCamera(1, rectest::Transport::kTcp, rtsp);
-  rig.AddCamera(2, rectest::Transport::kTcp, rtsp);
-  rig.WriteConfig();
-  ASSERT_TRUE(vigiltest::WriteAdminAccount(rig.root, "secret"));
+  ASSERT_NO_FATAL_FAILURE(posrectest::AddTwoCamerasAndAdmin(rig));
   vigiltest::CCgiServer web(rig.root, VIGIL_BINARY, {{"admin", "secret"}});
   ASSERT_TRUE(web.Ok()) << web.Log();
   const std::string disk = rig.root.MakeVolume();
@@ -101,11 +62,8 @@ TEST(PosEndToEnd, RuleFilesThroughTheRecordersCgiAndADeviceItsBoxTestKnows) {
   std::filesystem::remove_all(local);
   std::string shop;
   {
-    vistel::IVideoTagger* maker = vistel::VideoTagger_Create(nullptr, nullptr, nullptr, 0);
-    maker->SetSaveFolderForNAS(1);
-    for (const char* name : {"Shop", "Bar"}) ASSERT_TRUE(maker->SaveFilterRule(name, vistel::kRuleVersion, 0));
-    vistel::VideoTagger_Release(maker);
-    shop = ReadAll(local + "Shop.ini");
+    ASSERT_NO_FATAL_FAILURE(posrectest::SaveRuleFiles({"Shop", "Bar"}));
+    shop = vigiltest::ReadFile(local + "Shop.ini");
     ASSERT_FALSE(shop.empty());
     for (const char* name : {"Shop.ini", "Bar.ini"})
       std::filesystem::copy_file(local + name, recorderPos + "/" + name);
@@ -114,18 +72,14 @@ TEST(PosEndToEnd, RuleFilesThroughTheRecordersCgiAndADeviceItsBoxTestKnows) {
 
   clienttest::CRecordingUiServices boxes;
   vistel::CWebPosSettingCtrl ctrl;
-  ctrl.SetObjectParam("UserName", "admin");
-  ctrl.SetObjectParam("Password", "secret");
-  ctrl.SetObjectParam("Port", std::to_string(rig.daemon.livePort));
-  ctrl.SetPageUrl("http://127.0.0.1:" + std::to_string(web.Port()) + "/setup/pos.html");
-  ASSERT_EQ(0, ctrl.CreateControlWindow(10, 10));
+  ASSERT_NO_FATAL_FAILURE(posrectest::OpenControl(ctrl, rig.daemon.livePort, web.Port()));
   vistel::CPosSetupDlg& dlg = ctrl.SetupDialog();
 
   std::vector<std::string> filtersShown;
   std::string firstType, boxAnswer;
   const std::string where = "Till_1 (" + box.Address() + ")";
   auto configure = [&] {
-    vistel::CPosConfigDlg* dev = ShownDeviceWindow();
+    vistel::CPosConfigDlg* dev = posrectest::ShownDeviceWindow();
     if (!dev) return;
     for (int i = 0; i < dev->m_filterList->count(); ++i) filtersShown.push_back(dev->m_filterList->itemText(i).toStdString());
     dev->m_name->setText("Till_1");
@@ -137,17 +91,13 @@ TEST(PosEndToEnd, RuleFilesThroughTheRecordersCgiAndADeviceItsBoxTestKnows) {
     if (dev->m_cameraList->count() > 1) dev->m_cameraList->item(1)->setCheckState(Qt::Checked);
     dev->m_filterList->setCurrentIndex(dev->m_filterList->findText("Shop"));
     dev->m_test->click();
-    Pump([&] { return dev->m_test->isEnabled(); }, 20000);
+    posrectest::Pump([&] { return dev->m_test->isEnabled(); }, 20000);
     if (!boxes.Calls().empty()) boxAnswer = boxes.Calls().back();
     QTest::mouseClick(dev->m_ok, Qt::LeftButton);
     if (dev->isVisible()) dev->reject();  // refused: fail, don't hang
   };
   QTimer::singleShot(0, &dlg, [&] {
-    QTimer::singleShot(0, &dlg, configure);
-    QAction* insert = dlg.Page()->InsertAction();
-    auto* bar = qobject_cast<QToolBar*>(insert->parent());
-    ASSERT_NE(nullptr, bar);
-    QTest::mouseClick(bar->widgetForAction(insert), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(posrectest::ClickInsert(dlg, configure));
     QTest::mouseClick(dlg.OkButton(), Qt::LeftButton);
   });
   ctrl.LoadPosSettingPage();
@@ -161,7 +111,7 @@ TEST(PosEndToEnd, RuleFilesThroughTheRecordersCgiAndADeviceItsBoxTestKnows) {
 
   // Committed on the recorder: the kept file byte for byte, no transaction
   // folder left behind.
-  EXPECT_EQ(shop, ReadAll(recorderPos + "/Shop.ini"));
+  EXPECT_EQ(shop, vigiltest::ReadFile(recorderPos + "/Shop.ini"));
   for (const auto& e : std::filesystem::directory_iterator(recorderPos))
     EXPECT_FALSE(e.is_directory()) << e.path();
 

@@ -38,7 +38,7 @@ namespace ck = clientkit;
 using rectest::CRecorderRig;
 using rectest::Transport;
 using namespace vistel;
-using viewerrectest::CRelay;
+using clienttest::CRelay;
 using viewerrectest::PumpUntil;
 using viewerrectest::SetupAnswered;
 using viewerrectest::Setups;
@@ -97,23 +97,9 @@ class CameraPageRecorder : public ::testing::Test {
     ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0, 1})) << rig.daemon.Output();
     started = true;
 
-    SetSoundDeviceForTest(nullptr);
-    engine.Initialize(1);
-    engine.Start();
-    mgr.SetInstance(kInstance);
-    relay = std::make_unique<CRelay>(rig.daemon.livePort);
-    SetInstanceEngine(kInstance, &engine);
-    SetInstanceServerMgr(kInstance, &mgr);
-    SetInstanceTreeItemMgr(kInstance, &items);
-    {
-      CRemoteServer record("127.0.0.1");
-      record.m_nServerId = 1;
-      record.m_strName = "NVR";
-      record.m_nPort = relay->Port();
-      mgr.AddServer(record);
-    }
     int result = -1;
-    ASSERT_TRUE(mgr.LoginServer(1, "viewer", "secret", result));
+    ASSERT_TRUE(
+        viewerrectest::LogInThroughRelay(kInstance, rig.daemon.livePort, engine, mgr, items, relay, "NVR", result));
     ASSERT_EQ(result, 0) << rig.daemon.Output();
     dlg = std::make_unique<CLiveViewerDlg>();
     dlg->SetMgrIndex(kInstance);
@@ -136,9 +122,7 @@ class CameraPageRecorder : public ::testing::Test {
   void TearDown() override {
     engine.Uninitialize();
     dlg.reset();
-    SetInstanceEngine(kInstance, nullptr);
-    SetInstanceServerMgr(kInstance, nullptr);
-    SetInstanceTreeItemMgr(kInstance, nullptr);
+    viewerrectest::ClearInstance(kInstance);
     if (!started) return;
     rig.daemon.Signal(SIGINT);
     EXPECT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();

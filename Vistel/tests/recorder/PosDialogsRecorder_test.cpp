@@ -5,7 +5,6 @@
 // 10240 bytes, and the device window's live picture of its current camera.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -13,9 +12,9 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "../model/ModelTestSupport.h"
+#include "PosRecorderSupport.h"
 #include "Vistel/model/RemoteServer.h"
 #include "Vistel/pos/VideoTaggerContainer.h"
 #include "Vistel/posui/PosConfigDlg.h"
@@ -31,17 +30,6 @@
 using namespace vistel;
 
 namespace {
-
-template <typename F>
-bool Pump(F f, int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!f()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    QApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 bool Shown(clienttest::CRecordingUiServices& ui, const std::string& line) {
   for (const std::string& c : ui.Calls()) {
@@ -98,7 +86,7 @@ TEST_F(PosDialogsRecorder, BoxTestAvailableThenUnreachableAfterTheWait) {
   const std::string where = "Till_1 (" + box.Address() + ")";
   dlg.m_test->click();
   EXPECT_FALSE(dlg.m_test->isEnabled());
-  ASSERT_TRUE(Pump([&] { return dlg.m_test->isEnabled(); }, 10000)) << daemon.Output();
+  ASSERT_TRUE(posrectest::Pump([&] { return dlg.m_test->isEnabled(); }, 10000)) << daemon.Output();
   EXPECT_EQ(ui.Calls().back(), "MessageBox|OK|POS " + where + " is available|64");
 
   // A closed box: the recorder refuses at once, yet the window waits its
@@ -106,7 +94,7 @@ TEST_F(PosDialogsRecorder, BoxTestAvailableThenUnreachableAfterTheWait) {
   ASSERT_TRUE(box.Stop("DATA"));
   const auto start = std::chrono::steady_clock::now();
   dlg.m_test->click();
-  ASSERT_TRUE(Pump([&] { return dlg.m_test->isEnabled(); }, 10000));
+  ASSERT_TRUE(posrectest::Pump([&] { return dlg.m_test->isEnabled(); }, 10000));
   const auto waited =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   EXPECT_GE(waited, 1500);
@@ -122,26 +110,26 @@ TEST_F(PosDialogsRecorder, LiveSampleStopsAt10240Bytes) {
   EXPECT_EQ(dlg.m_connect->text().toStdString(), "Disconnect");
   const std::string ok =
       "MessageBox|Vistel|Connect to data source successfully!\nPlease start to send transaction data!|0";
-  ASSERT_TRUE(Pump([&] { return Shown(ui, ok); }, 15000)) << daemon.Output();
+  ASSERT_TRUE(posrectest::Pump([&] { return Shown(ui, ok); }, 15000)) << daemon.Output();
   ASSERT_TRUE(box.WaitAccepted("DATA", 1));
   std::string first;
   for (int i = 0; i < 10000; ++i) first += i % 50 == 49 ? '\n' : static_cast<char>('a' + i % 26);
   ASSERT_TRUE(box.Say(first));
-  ASSERT_TRUE(Pump([&] { return dlg.Model().Sample().size() >= 10000; }, 15000));
+  ASSERT_TRUE(posrectest::Pump([&] { return dlg.Model().Sample().size() >= 10000; }, 15000));
   EXPECT_TRUE(dlg.Model().Capturing());
   EXPECT_EQ(dlg.Model().Sample(), first);
   ASSERT_TRUE(box.Say(std::string(300, 'Z')));
-  ASSERT_TRUE(Pump([&] { return !dlg.Model().Capturing(); }, 15000));
+  ASSERT_TRUE(posrectest::Pump([&] { return !dlg.Model().Capturing(); }, 15000));
   EXPECT_EQ(dlg.Model().Sample().size(), 10240u);
   EXPECT_EQ(dlg.Model().Sample(), first + std::string(240, 'Z'));
   EXPECT_EQ(ui.Calls().back(),
             "MessageBox|Vistel|Data length reaches maximum, the connection is automatically disconnected.|0");
   EXPECT_EQ(dlg.m_connect->text().toStdString(), "Connect");
   EXPECT_TRUE(dlg.m_rules->isEnabled());
-  EXPECT_TRUE(Pump([&] { return server.m_pTextSession->GetLastAck() == "TEXTDISCONNECT 200"; }, 10000));
+  EXPECT_TRUE(posrectest::Pump([&] { return server.m_pTextSession->GetLastAck() == "TEXTDISCONNECT 200"; }, 10000));
   // Bytes that come later change nothing.
   box.Say("late");
-  Pump([] { return false; }, 300);
+  posrectest::Pump([] { return false; }, 300);
   EXPECT_EQ(dlg.Model().Sample().size(), 10240u);
 }
 
@@ -152,7 +140,7 @@ TEST_F(PosDialogsRecorder, LiveSampleFromAClosedBoxFails) {
   CPosTagFilterDlg dlg(&server, tagger, "", true, {}, nullptr, waits);
   dlg.show();
   dlg.m_connect->click();
-  ASSERT_TRUE(Pump([&] { return !dlg.Model().WaitingForAnswer(); }, 20000)) << daemon.Output();
+  ASSERT_TRUE(posrectest::Pump([&] { return !dlg.Model().WaitingForAnswer(); }, 20000)) << daemon.Output();
   EXPECT_FALSE(dlg.Model().Capturing());
   EXPECT_EQ(ui.Calls().back(), "MessageBox|Vistel|Cannot connect to the data source!|0");
   EXPECT_EQ(dlg.m_connect->text().toStdString(), "Connect");
@@ -186,7 +174,7 @@ TEST(PosDialogsRecorderCameras, CurrentCameraShowsItsLivePicture) {
     EXPECT_EQ(dlg.m_cameraList->item(4)->checkState(), Qt::Checked);
     EXPECT_EQ(dlg.Model().Current(), 4);
     ASSERT_TRUE(dlg.Live()->IsOpen()) << rig.daemon.Output();
-    ASSERT_TRUE(Pump([&] { return dlg.FramesDrawn() >= 3; }, 30000)) << rig.daemon.Output();
+    ASSERT_TRUE(posrectest::Pump([&] { return dlg.FramesDrawn() >= 3; }, 30000)) << rig.daemon.Output();
     EXPECT_GT(dlg.Preview()->SurfaceWidth(), 1);
     EXPECT_GT(dlg.Preview()->SurfaceHeight(), 1);
     // A picture, not the black of no session.
@@ -201,7 +189,7 @@ TEST(PosDialogsRecorderCameras, CurrentCameraShowsItsLivePicture) {
     EXPECT_EQ(dlg.Model().Current(), 1);
     EXPECT_TRUE(dlg.Live()->IsOpen());
     const int before = dlg.FramesDrawn();
-    EXPECT_TRUE(Pump([&] { return dlg.FramesDrawn() > before; }, 30000));
+    EXPECT_TRUE(posrectest::Pump([&] { return dlg.FramesDrawn() > before; }, 30000));
   }
   VideoTagger_Release(tagger);
   EXPECT_TRUE(server.Logout());

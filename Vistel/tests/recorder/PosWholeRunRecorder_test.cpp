@@ -6,7 +6,6 @@
 // committed, the device list sent, logout and "ReloadPage".
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,17 +14,15 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
-#include <QToolBar>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../control/ControlTestSupport.h"
 #include "../model/ModelTestSupport.h"
+#include "PosRecorderSupport.h"
 #include "Vistel/control/WebPosSettingCtrl.h"
 #include "Vistel/model/RemoteServer.h"
 #include "Vistel/posui/PosConfigDlg.h"
@@ -37,13 +34,6 @@
 #include "support/TestRoot.h"
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 // The bytes of a percent-encoded body value.
 std::string PercentDecoded(const std::string& text) {
@@ -59,14 +49,6 @@ std::string PercentDecoded(const std::string& text) {
   return out;
 }
 
-vistel::CPosConfigDlg* ShownDeviceWindow() {
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    auto* dlg = qobject_cast<vistel::CPosConfigDlg*>(w);
-    if (dlg && dlg->isVisible()) return dlg;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 TEST(PosWholeRunRecorder, TheDeviceWindowConfiguresWhatIsUploadedAndSent) {
@@ -74,11 +56,7 @@ TEST(PosWholeRunRecorder, TheDeviceWindowConfiguresWhatIsUploadedAndSent) {
   controltest::UiThread ui;
   rectest::CRecorderRig rig(60);
   if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
-  const int rtsp = rig.AddServer();
-  rig.AddCamera(1, rectest::Transport::kTcp, rtsp);
-  rig.AddCamera(2, rectest::Transport::kTcp, rtsp);
-  rig.WriteConfig();
-  ASSERT_TRUE(vigiltest::WriteAdminAccount(rig.root, "secret"));
+  ASSERT_NO_FATAL_FAILURE(posrectest::AddTwoCamerasAndAdmin(rig));
   ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
 
   // Two valid rule files as the recorder holds them; "Default" stays local.
@@ -87,12 +65,9 @@ TEST(PosWholeRunRecorder, TheDeviceWindowConfiguresWhatIsUploadedAndSent) {
   std::filesystem::remove_all(folder);
   std::string shop, old;
   {
-    vistel::IVideoTagger* maker = vistel::VideoTagger_Create(nullptr, nullptr, nullptr, 0);
-    maker->SetSaveFolderForNAS(1);
-    for (const char* name : {"Default", "Shop", "Old"}) ASSERT_TRUE(maker->SaveFilterRule(name, vistel::kRuleVersion, 0));
-    vistel::VideoTagger_Release(maker);
-    shop = ReadAll(folder + "Shop.ini");
-    old = ReadAll(folder + "Old.ini");
+    ASSERT_NO_FATAL_FAILURE(posrectest::SaveRuleFiles({"Default", "Shop", "Old"}));
+    shop = vigiltest::ReadFile(folder + "Shop.ini");
+    old = vigiltest::ReadFile(folder + "Old.ini");
     ASSERT_FALSE(shop.empty());
   }
   postest::CFakePosCgi cgi;
@@ -103,11 +78,7 @@ TEST(PosWholeRunRecorder, TheDeviceWindowConfiguresWhatIsUploadedAndSent) {
 
   vistel::CWebPosSettingCtrl ctrl;
   ctrl.SetEventSink(&controltest::EventLog::Sink, &events);
-  ctrl.SetObjectParam("UserName", "admin");
-  ctrl.SetObjectParam("Password", "secret");
-  ctrl.SetObjectParam("Port", std::to_string(rig.daemon.livePort));
-  ctrl.SetPageUrl("http://127.0.0.1:" + std::to_string(cgi.Port()) + "/setup/pos.html");
-  ASSERT_EQ(0, ctrl.CreateControlWindow(10, 10));
+  ASSERT_NO_FATAL_FAILURE(posrectest::OpenControl(ctrl, rig.daemon.livePort, cgi.Port()));
 
   vistel::CPosSetupDlg& dlg = ctrl.SetupDialog();
   bool windowSeen = false;
@@ -115,7 +86,7 @@ TEST(PosWholeRunRecorder, TheDeviceWindowConfiguresWhatIsUploadedAndSent) {
   DWORD secondCamera = 0;
   // The device window runs modally inside the click on "Insert".
   auto configure = [&] {
-    vistel::CPosConfigDlg* dev = ShownDeviceWindow();
+    vistel::CPosConfigDlg* dev = posrectest::ShownDeviceWindow();
     if (!dev) return;
     windowSeen = dev->isModal();
     for (int i = 0; i < dev->m_filterList->count(); ++i) filtersShown.push_back(dev->m_filterList->itemText(i).toStdString());
@@ -139,11 +110,7 @@ TEST(PosWholeRunRecorder, TheDeviceWindowConfiguresWhatIsUploadedAndSent) {
     if (dev->isVisible()) dev->reject();  // refused: fail, don't hang
   };
   QTimer::singleShot(0, &dlg, [&] {
-    QTimer::singleShot(0, &dlg, configure);
-    QAction* insert = dlg.Page()->InsertAction();
-    auto* bar = qobject_cast<QToolBar*>(insert->parent());
-    ASSERT_NE(nullptr, bar);
-    QTest::mouseClick(bar->widgetForAction(insert), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(posrectest::ClickInsert(dlg, configure));
     QListWidget* list = dlg.Page()->DeviceList();
     EXPECT_EQ(1, list->count());
     if (list->count() == 1) {
@@ -194,7 +161,7 @@ TEST(PosWholeRunRecorder, TheDeviceWindowConfiguresWhatIsUploadedAndSent) {
   EXPECT_EQ("pos_commit_setting", requests[2].Command());
   EXPECT_EQ(requests[1].Param("TransactionID"), requests[2].Param("TransactionID"));
   EXPECT_FALSE(std::filesystem::exists(folder + "Old.ini"));
-  EXPECT_EQ(shop, ReadAll(folder + "Shop.ini"));
+  EXPECT_EQ(shop, vigiltest::ReadFile(folder + "Shop.ini"));
 
   ASSERT_EQ(1, events.Count("ReloadPage"));
   EXPECT_FALSE(ctrl.Server()->m_bLoggedIn) << "logged out";

@@ -32,7 +32,7 @@ namespace ck = clientkit;
 using rectest::CRecorderRig;
 using rectest::Transport;
 using namespace vistel;
-using viewerrectest::CRelay;
+using clienttest::CRelay;
 using viewerrectest::PumpUntil;
 using viewerrectest::SetupAnswered;
 using viewerrectest::Setups;
@@ -65,9 +65,7 @@ class CViewerOnRecorder {
     // The engine stops drawing into the window before the window goes.
     engine.Uninitialize();
     dlg.reset();
-    SetInstanceEngine(kInstance, nullptr);
-    SetInstanceServerMgr(kInstance, nullptr);
-    SetInstanceTreeItemMgr(kInstance, nullptr);
+    viewerrectest::ClearInstance(kInstance);
     if (m_started) {
       rig.daemon.Signal(SIGINT);
       rig.daemon.WaitExit();
@@ -82,20 +80,10 @@ class CViewerOnRecorder {
     if (!rig.daemon.StartServing({"VIGIL_TEST_SUPERVISION_DIVISOR=4"})) return false;
     m_started = true;
     if (!rectest::WaitConnected(rig.daemon, channels)) return false;
-    SetSoundDeviceForTest(nullptr);
-    engine.Initialize(1);
-    engine.Start();
-    mgr.SetInstance(kInstance);
-    relay = std::make_unique<CRelay>(rig.daemon.livePort);
-    SetInstanceEngine(kInstance, &engine);
-    SetInstanceServerMgr(kInstance, &mgr);
-    SetInstanceTreeItemMgr(kInstance, &items);
-    CRemoteServer record("127.0.0.1");
-    record.m_nServerId = 1;
-    record.m_nPort = relay->Port();
-    mgr.AddServer(record);
     int result = -1;
-    if (!mgr.LoginServer(1, "viewer", "secret", result) || result != 0) return false;
+    if (!viewerrectest::LogInThroughRelay(kInstance, rig.daemon.livePort, engine, mgr, items, relay, nullptr, result) ||
+        result != 0)
+      return false;
     dlg = std::make_unique<CLiveViewerDlg>();
     dlg->SetMgrIndex(kInstance);
     dlg->m_nDeferLogin = 1;

@@ -34,7 +34,7 @@ namespace ck = clientkit;
 using rectest::CRecorderRig;
 using rectest::Transport;
 using namespace vistel;
-using viewerrectest::CRelay;
+using clienttest::CRelay;
 using viewerrectest::PumpUntil;
 
 namespace {

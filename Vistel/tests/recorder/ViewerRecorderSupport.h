@@ -1,24 +1,23 @@
 // Shared by the recorder tests of the viewer: a wait that keeps the
-// thread's message loop and Qt going, and a loopback relay that stands in
-// front of the daemon's live port and keeps every byte both ways, so a
-// test reads the recorder's answers to the model and the engine.
+// thread's message loop and Qt going, and the stream set-ups read from the
+// bytes a loopback relay in front of the daemon's live port kept, so a test
+// reads the recorder's answers to the model and the engine.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QApplication>
-#include <atomic>
 #include <chrono>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 
+#include "Vistel/live/LiveView.h"
+#include "Vistel/live/SoundDevice.h"
+#include "Vistel/model/InstanceLinks.h"
+#include "Vistel/model/RemoteServer.h"
+#include "Vistel/model/RemoteServerMgr.h"
+#include "Vistel/model/TreeItemMgr.h"
 #include "clientkit/platform/MessageBus.h"
+#include "support/LoopbackRelay.h"
 
 namespace viewerrectest {
 
@@ -57,84 +56,34 @@ inline std::string Setups(const std::string& traffic) {
   return out;
 }
 
-class CRelay {
- public:
-  explicit CRelay(int target) : m_target(target) {
-    m_listen = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(m_listen, 16);
-    getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
-    m_port = ntohs(a.sin_port);
-    m_accept = std::thread([this] { AcceptLoop(); });
-  }
-  ~CRelay() {
-    m_stop = true;
-    m_accept.join();
-    for (std::thread& t : m_pumps) t.join();
-    close(m_listen);
-  }
-  int Port() const { return m_port; }
-  std::string Traffic() {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_traffic;
-  }
+// The instance's live engine started without sound and made the
+// instance's with its server list and tree; the daemon's live port behind a
+// new relay added to the list as server 1 (named, when a name is given) and
+// logged in to as "viewer". result: the login's result code.
+inline bool LogInThroughRelay(int instance, int livePort, vistel::CLiveView& engine, vistel::CRemoteServerMgr& mgr,
+                              vistel::CTreeItemMgr& items, std::unique_ptr<clienttest::CRelay>& relay, const char* name,
+                              int& result) {
+  vistel::SetSoundDeviceForTest(nullptr);
+  engine.Initialize(1);
+  engine.Start();
+  mgr.SetInstance(instance);
+  relay = std::make_unique<clienttest::CRelay>(livePort);
+  vistel::SetInstanceEngine(instance, &engine);
+  vistel::SetInstanceServerMgr(instance, &mgr);
+  vistel::SetInstanceTreeItemMgr(instance, &items);
+  vistel::CRemoteServer record("127.0.0.1");
+  record.m_nServerId = 1;
+  if (name) record.m_strName = name;
+  record.m_nPort = relay->Port();
+  mgr.AddServer(record);
+  return mgr.LoginServer(1, "viewer", "secret", result);
+}
 
- private:
-  void AcceptLoop() {
-    while (!m_stop) {
-      pollfd p{m_listen, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
-      const int in = accept(m_listen, nullptr, nullptr);
-      if (in < 0) continue;
-      const int out = socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      a.sin_port = htons(static_cast<uint16_t>(m_target));
-      if (connect(out, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        close(in);
-        close(out);
-        continue;
-      }
-      m_pumps.emplace_back([this, in, out] { Pump(in, out); });
-    }
-  }
-  void Pump(int a, int b) {
-    char buf[4096];
-    while (!m_stop) {
-      pollfd p[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
-      if (poll(p, 2, 50) <= 0) continue;
-      bool ended = false;
-      for (int i = 0; i < 2; ++i) {
-        if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-        const ssize_t n = read(p[i].fd, buf, sizeof buf);
-        if (n <= 0) {
-          ended = true;
-          break;
-        }
-        {
-          std::lock_guard<std::mutex> lock(m_lock);
-          m_traffic.append(buf, static_cast<size_t>(n));
-        }
-        (void)!write(i == 0 ? b : a, buf, static_cast<size_t>(n));
-      }
-      if (ended) break;
-    }
-    close(a);
-    close(b);
-  }
-  int m_target;
-  int m_listen = -1;
-  int m_port = 0;
-  std::atomic<bool> m_stop{false};
-  std::thread m_accept;
-  std::vector<std::thread> m_pumps;  // touched by the accept thread only until it ends
-  std::mutex m_lock;
-  std::string m_traffic;
-};
+// The instance's engine, server list and tree taken back.
+inline void ClearInstance(int instance) {
+  vistel::SetInstanceEngine(instance, nullptr);
+  vistel::SetInstanceServerMgr(instance, nullptr);
+  vistel::SetInstanceTreeItemMgr(instance, nullptr);
+}
 
 }  // namespace viewerrectest
