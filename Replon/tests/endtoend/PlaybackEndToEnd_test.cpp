@@ -149,6 +149,12 @@ std::string StampCheck(const std::string& path, int* code) {
 }  // namespace
 
 TEST(ReplonEndToEnd, RecordedRangePlaysExportsSnapshotsAndBacksUp) {
+#if defined(__SANITIZE_THREAD__)
+  // "open file" runs Qt's widget file dialog, which lists folders on a
+  // thread of its own through uninstrumented Qt code: ThreadSanitizer
+  // reports it and ends the host.
+  GTEST_SKIP() << "Qt's file dialog thread under ThreadSanitizer";
+#endif
   Recorded rec;
   if (!rec.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
   ASSERT_TRUE(rec.ready) << rec.rig.daemon.Output();
@@ -354,6 +360,11 @@ TEST(ReplonEndToEnd, LogsInAgainAfterARestartAndAnExpiredSession) {
 // The screenshot script against the rig's recorder: every picture it
 // writes has something on it.
 TEST(ReplonEndToEnd, ScreenshotsAreNotBlank) {
+#if defined(__SANITIZE_THREAD__)
+  // Under a real X server Qt starts its D-Bus thread, whose hand-overs go
+  // through uninstrumented Qt code: ThreadSanitizer reports them.
+  GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
+#endif
   if (vigiltest::RunCommand("command -v Xvfb && command -v import && command -v identify") != 0)
     GTEST_SKIP() << "no Xvfb or ImageMagick here (scripts/deps/test-clients.txt)";
   Recorded rec(std::string(), true);

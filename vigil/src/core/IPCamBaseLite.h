@@ -16,7 +16,9 @@
 //   main-stream frame.
 // - Monitor timers and callers holding the monitor's channel lock call the
 //   PTZ, preset, patrol and output operations and read the packet times,
-//   operation times and states, which are single 32-bit words.
+//   operation times and states, which are single 32-bit words. The
+//   monitor's PTZ entries hold m_csConn around the operation: a reconnect
+//   rewrites the settings it reads.
 // - m_csDSStatus guards the two sub-stream connection states.
 // Lock order: the monitor's channel lock, then m_csConn or m_csData, then the
 // status table's locks; m_csData is followed only by the live pool's lock or
@@ -142,6 +144,7 @@ class CIPCamBaseLite {
   void SetChStatus(IPCamStatus s);
   long GetID() const { return m_ID.load(std::memory_order_relaxed); }
   CQvCritSec* GetCsData() { return &m_csData; }
+  CQvCritSec* GetCsConn() { return &m_csConn; }
   eCompressType GetCompressType() const { return m_CompressType; }
   BOOL IsCompressTypeChanged() const { return m_bCompressTypeChanged; }
   void SetCompressTypeChanged(BOOL b) { m_bCompressTypeChanged = b; }
