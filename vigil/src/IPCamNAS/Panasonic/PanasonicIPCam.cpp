@@ -118,9 +118,6 @@ BOOL CPanasonicIPCam::ParseQuality(const char* buf) {
 
 CPanasonicIPCam::CPanasonicIPCam()
     : m_dwPTZCaps(0),
-      m_iPanSpeed(0),
-      m_iTiltSpeed(0),
-      m_iZoomSpeed(0),
       m_dwAudioCodec(0),
       m_bAudioEnable(FALSE),
       m_bMpeg4Support(FALSE),

@@ -142,9 +142,6 @@ class CPanasonicIPCam : public CIPCamBaseLite {
   CPanasonicSupportThread m_SupportThread;
   // Set by OnConnect before any stream starts.
   std::atomic<DWORD> m_dwPTZCaps;  // also read by the monitor's queries
-  int m_iPanSpeed;
-  int m_iTiltSpeed;
-  int m_iZoomSpeed;
   DWORD m_dwAudioCodec;
   BOOL m_bAudioEnable;
   BOOL m_bMpeg4Support;
