@@ -16,9 +16,9 @@
 //   main-stream frame.
 // - Monitor timers and callers holding the monitor's channel lock call the
 //   PTZ, preset, patrol and output operations and read the packet times,
-//   operation times and states, which are single 32-bit words. The
-//   monitor's PTZ entries hold m_csConn around the operation: a reconnect
-//   rewrites the settings it reads.
+//   operation times and states, which are single 32-bit words. A
+//   reconnect writes a driver's settings only where they changed, so an
+//   operation running beside it reads settings nothing writes.
 // - m_csDSStatus guards the two sub-stream connection states.
 // Lock order: the monitor's channel lock, then m_csConn or m_csData, then the
 // status table's locks; m_csData is followed only by the live pool's lock or
@@ -144,7 +144,6 @@ class CIPCamBaseLite {
   void SetChStatus(IPCamStatus s);
   long GetID() const { return m_ID.load(std::memory_order_relaxed); }
   CQvCritSec* GetCsData() { return &m_csData; }
-  CQvCritSec* GetCsConn() { return &m_csConn; }
   eCompressType GetCompressType() const { return m_CompressType; }
   BOOL IsCompressTypeChanged() const { return m_bCompressTypeChanged; }
   void SetCompressTypeChanged(BOOL b) { m_bCompressTypeChanged = b; }

@@ -26,7 +26,6 @@ template <typename Fn>
 BOOL CIPCamMonitor::WithDriver(long ch, Fn fn) {
   std::shared_ptr<CIPCamBaseLite> cam = Driver(ch);
   if (!cam) return FALSE;
-  CQvAutoLock conn(cam->GetCsConn());
   fn(cam.get());
   return TRUE;
 }
@@ -74,10 +73,7 @@ BOOL CIPCamMonitor::GoToPreset(long ch, unsigned char number) {
 BOOL CIPCamMonitor::ClearPreset(long ch, unsigned char number) {
   std::shared_ptr<CIPCamBaseLite> cam = Driver(ch);
   if (!cam) return FALSE;
-  {
-    CQvAutoLock conn(cam->GetCsConn());
-    cam->ClearPreset(number);
-  }
+  cam->ClearPreset(number);
   CQvAutoLock lock(&m_cs[ch]);
   // The patrol record is the channel's: a driver replaced meanwhile has its own.
   if (m_cam[ch] != cam) return TRUE;
@@ -120,7 +116,6 @@ void CIPCamMonitor::SetPatrolOpt(long ch, CPTZSettings::PatrolOpt options) {
 BOOL CIPCamMonitor::GetPTZSettings(long ch, CPTZSettings& s, CPTZSettingsExt& ext) {
   std::shared_ptr<CIPCamBaseLite> cam = Driver(ch);
   if (!cam) return FALSE;
-  CQvAutoLock conn(cam->GetCsConn());
   cam->SyncPresetPoint();
   int count = 0;
   BOOL byIndex = FALSE;

@@ -24,6 +24,18 @@ bool CompactNameHas(int index, const char* text) {
 
 bool ThirdStreamModel(int index) { return vivoModelContains(index, "IP8133") || vivoModelContains(index, "IP8352"); }
 
+// A reconnect writes only the settings that changed: PTZ commands on the
+// live server's threads read them meanwhile.
+template <typename T>
+void Keep(T& field, const T& value) {
+  if (!(field == value)) field = value;
+}
+
+BOOL KeepText(char* field, int size, const char* text) {
+  if (text != nullptr && strncmp(field, text, static_cast<size_t>(size)) == 0) return TRUE;
+  return CamCopySetting(field, size, text);
+}
+
 }  // namespace
 
 VivoCameraAddress CVivoIPCam::Address() const {
@@ -192,18 +204,20 @@ BOOL CVivoIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   if (param == nullptr || param->HostIP[0] == '\0') return FALSE;
   if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param->ModelName);
   if (m_ModelIndex < 0) return FALSE;
-  m_ModelSeries = sm_VivoModelParam[m_ModelIndex].Series;
+  Keep(m_ModelSeries, sm_VivoModelParam[m_ModelIndex].Series);
   if (!vivoIsValidSeries(m_ModelSeries)) QV_ASSERT_FAILF("series %d", static_cast<int>(m_ModelSeries));
-  if (!CamCopySetting(m_HostIP, sizeof(m_HostIP), param->HostIP) ||
-      !CamCopySetting(m_UserName, sizeof(m_UserName), param->UserName) ||
-      !CamCopySetting(m_Password, sizeof(m_Password), param->Password)) {
+  if (!KeepText(m_HostIP, sizeof(m_HostIP), param->HostIP) ||
+      !KeepText(m_UserName, sizeof(m_UserName), param->UserName) ||
+      !KeepText(m_Password, sizeof(m_Password), param->Password)) {
     return FALSE;
   }
-  m_Port = param->Port;
-  m_Channel = param->Channel;
+  Keep(m_Port, param->Port);
+  Keep(m_Channel, param->Channel);
   m_ID = param->ID;
-  if (!vivoBuild64Auth(m_UserName, m_Password, m_Base64Auth, sizeof(m_Base64Auth))) return FALSE;
-  m_Protocol = param->Protocol;
+  char auth[sizeof(m_Base64Auth)];
+  if (!vivoBuild64Auth(m_UserName, m_Password, auth, sizeof(auth))) return FALSE;
+  KeepText(m_Base64Auth, sizeof(m_Base64Auth), auth);
+  Keep(m_Protocol, param->Protocol);
   SetChStatus(qvCamConnecting);
   {
     CQvAutoLock lock(GetCsData());
@@ -212,10 +226,12 @@ BOOL CVivoIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   SetCurrPacketTime(0);
   SetPrevPacketTime(0);
   const eCompressType previous = m_CompressType;
-  if (!GetParameter(&m_currParam)) {
+  VIVO_PARAM fresh = m_currParam;
+  if (!GetParameter(&fresh)) {
     SetChStatus(qvCamDisconnect);
     return FALSE;
   }
+  if (memcmp(&fresh, &m_currParam, sizeof fresh) != 0) m_currParam = fresh;
   m_PrevCompressType = previous;
   m_bCompressTypeChanged = TRUE;
   if (!StartReceiver()) {
