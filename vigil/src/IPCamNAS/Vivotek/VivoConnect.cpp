@@ -26,9 +26,10 @@ bool ThirdStreamModel(int index) { return vivoModelContains(index, "IP8133") || 
 
 // A reconnect writes only the settings that changed: PTZ commands on the
 // live server's threads read them meanwhile.
-template <typename T>
-void Keep(T& field, const T& value) {
-  if (!(field == value)) field = value;
+template <typename T, typename V>
+void Keep(T& field, const V& value) {
+  const T v = static_cast<T>(value);
+  if (!(field == v)) field = v;
 }
 
 BOOL KeepText(char* field, int size, const char* text) {
