@@ -52,12 +52,12 @@ inline void ServeAgain(rectest::CRecorderRig& rig) {
 }
 
 // Runs the thread's message loop and Qt until done or ms passed.
-inline bool PumpUntil(clientkit::CMessageLoop& loop, const std::function<bool()>& done, int ms) {
+inline bool PumpUntil(clientkit::CMessageLoop& loop, const std::function<bool()>& done, int ms, bool qtEvents = true) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
     loop.DispatchPending();
-    QCoreApplication::processEvents();
+    if (qtEvents) QCoreApplication::processEvents();
     const int wait = loop.NextTimerMs();
     std::this_thread::sleep_for(std::chrono::milliseconds(wait < 0 || wait > 10 ? 10 : wait));
   }

@@ -49,13 +49,18 @@
 #include "support/TempFolder.h"
 
 using namespace replon;
-using recorderrun::PumpUntil;
 using rectest::CRecorderRig;
 using rectest::RecordedFile;
 using rectest::Transport;
 namespace ck = clientkit;
 
 namespace {
+
+// The viewer's own loop only: Qt's events would let its timers move a
+// paused picture the OSD checks compare against.
+bool PumpUntil(ck::CMessageLoop& loop, const std::function<bool()>& done, int ms) {
+  return recorderrun::PumpUntil(loop, done, ms, false);
+}
 
 // A grid that takes the renderer's frames and counts what the viewer asks.
 class CCountingGrid : public QWidget, public IViewerGrid, public ck::IRenderWindow {
