@@ -127,6 +127,9 @@ TEST(OsdPage, ApplyReachesThePanesAndTheFile) {
   r.viewer.Model().m_osd.enable = 1;
   r.viewer.Model().m_osd.showCameraName = 1;
   r.viewer.Model().m_osd.fontColor = 0xFFFFFF;
+  // The clock would tick between the draws compared below.
+  r.viewer.Model().m_osd.showDate = 0;
+  r.viewer.Model().m_osd.showTime = 0;
   r.viewer.ApplyOsdSettings(r.viewer.Model().m_osd);
   CQvScreenModel& pane = r.viewer.GetScreenWnd()->Model();
   const RECT p = r.rig.Pane(0);
