@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -21,7 +24,9 @@
 #include "Replon/tests/export/ExportMedia.h"
 #include "Replon/tests/recorder/HardDiskBackup.h"
 #include "Replon/tests/recorder/SlowRelay.h"
+#include "clientkit/tests/support/LoopbackRelay.h"
 #include "clientkit/tests/support/RecordingUiServices.h"
+#include "core/IPCamConstLite.h"
 #include "recorder/RecorderRig.h"
 #include "support/TempFolder.h"
 
@@ -146,7 +151,172 @@ std::string StampCheck(const std::string& path, int* code) {
   return out;
 }
 
+// A string or number member of a reply's result object ("" when none).
+std::string Member(const std::string& reply, const std::string& name) {
+  const std::string key = "\"" + name + "\":";
+  const size_t at = reply.find(key);
+  if (at == std::string::npos) return std::string();
+  size_t from = at + key.size();
+  if (reply.compare(from, 1, "\"") == 0) return reply.substr(from + 1, reply.find('"', from + 1) - from - 1);
+  return reply.substr(from, reply.find_first_of(",}", from) - from);
+}
+int Number(const std::string& reply, const std::string& name) { return std::atoi(Member(reply, name).c_str()); }
+
+std::string Iso(const RecordTime& t, bool date) {
+  char text[32];
+  if (date)
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.year, t.month, t.day);
+  else
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+  return text;
+}
+
+// The camera's video packets as recorded, header included.
+std::vector<std::string> VideoPackets(const std::vector<RecordedFile>& files) {
+  std::vector<std::string> out;
+  for (const RecordedFile& f : files) {
+    for (size_t i = 0; i < f.packets.size(); ++i) {
+      if (IsVideoPacketType(f.scan.packets[i].type)) out.push_back(f.packets[i]);
+    }
+  }
+  return out;
+}
+
+// How many of packets, from the first on, one connection through the relay
+// received whole and in order (the best connection's count).
+size_t ReceivedInOrder(clienttest::CRelay& relay, const std::vector<std::string>& packets) {
+  size_t best = 0;
+  for (const clienttest::Conversation& c : relay.Conversations()) {
+    size_t at = 0, n = 0;
+    for (const std::string& p : packets) {
+      const size_t found = c.received.find(p, at);
+      if (found == std::string::npos) break;
+      at = found + p.size();
+      ++n;
+    }
+    best = std::max(best, n);
+  }
+  return best;
+}
+
+// One dialog request with its reply.
+std::string Dialog(CHostSession& host, int& id, const std::string& body) {
+  const int n = id++;
+  return host.Call(n, "\"dialog\":" + body);
+}
+
+// In the date and time search "openrecord" opened: the preview off, the
+// timeline zoomed out to the whole day by its "-" corner button, a drag
+// from the day's start on the first camera's row to its end on the
+// fourth's. Returns the range the dialog then shows ("<start> <end>", ISO).
+std::string DragOverFourCameras(CHostSession& host, int& id) {
+  EXPECT_EQ("null", Member(Dialog(host, id, R"("click","control":"1101")"), "result"));
+  const std::string diagram = Dialog(host, id, R"("show","control":"RecordDiagram")");
+  const int w = Number(diagram, "width"), h = Number(diagram, "height");
+  const int bar = Number(Dialog(host, id, R"("show","control":"184")"), "width");
+  EXPECT_GT(w, 300) << diagram;
+  const auto point = [](int x, int y) { return "[" + std::to_string(x) + "," + std::to_string(y) + "]"; };
+  const auto pointer = [&](const char* action, int x, int y) {
+    const std::string reply =
+        Dialog(host, id, "\"" + std::string(action) + R"(","control":"RecordDiagram","value":)" + point(x, y));
+    EXPECT_NE(std::string::npos, reply.find("\"ok\":true")) << reply;
+  };
+  for (int click = 0; click < 9; ++click) {
+    pointer("press", 9, h - bar / 2);
+    pointer("release", 9, h - bar / 2);
+  }
+  // Rows of 20 below the 22-pixel ruler; the plot starts 6 past the
+  // 100-pixel names.
+  pointer("move", 107, 32);
+  pointer("press", 107, 32);
+  pointer("move", w / 2, 62);
+  pointer("release", w - bar - 8, 92);
+  std::string range;
+  for (const char* c : {"1019", "1021", "1020", "1022"})
+    range += Member(Dialog(host, id, R"("show","control":")" + std::string(c) + "\""), "value") + " ";
+  return range;
+}
+
 }  // namespace
+
+// The date and time search over the recorder lists today; a drag over the
+// four cameras' rows gets the first and the limit's message (the recorder's
+// login grants one playback channel), the recorded range is typed in, and
+// the range plays in the viewer's grid from the recorder: every video frame
+// the camera recorded reaches the host whole and in order. The grid goes
+// 2x2 on the page's command.
+TEST(ReplonEndToEnd, TheSearchListsTodayAndItsRangePlaysInTheGrid) {
+  Recorded rec;
+  if (!rec.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  ASSERT_TRUE(rec.ready) << rec.rig.daemon.Output();
+  const RecordTime first = rec.files[0].front().entry.start, last = rec.files[0].back().entry.end;
+  const std::time_t now = std::time(nullptr);
+  std::tm today{};
+  localtime_r(&now, &today);
+  if (first.day != last.day || today.tm_mday != last.day) GTEST_SKIP() << "recorded across midnight";
+  clienttest::CRelay relay(rec.rig.daemon.playbackPort);
+  clienttest::CTempFolder work("e2e-search");
+  CHostSession host(REPLON_HOST, work.Path() + "/host");
+  ASSERT_TRUE(host.Start({"--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(relay.Port()), "--param",
+                          "UserName=viewer", "--param", "Password=secret"}));
+  ASSERT_NE("", host.WaitFor(R"({"event":"LoginUserAccount")", 120000)) << host.Stderr();
+  int id = 1;
+  const int openRecord = id++;
+  ASSERT_TRUE(host.Send("{\"id\":" + std::to_string(openRecord) + R"(,"member":"SendWebCmd","args":["openrecord"]})"));
+  const std::string title = Dialog(host, id, R"("show")");
+  ASSERT_NE(std::string::npos, title.find("DateTime Search Dialog [127.0.0.1]")) << title << host.Stderr();
+
+  // Today is the recorded day: in the day list and selected in the calendar.
+  const std::string day = Iso(last, true);
+  std::string slashed = day;
+  std::replace(slashed.begin(), slashed.end(), '-', '/');
+  const std::string days = Dialog(host, id, R"("show","control":"1023")");
+  EXPECT_NE(std::string::npos, days.find("\"items\":[\"Record Date\",\"" + slashed + "\"]")) << days;
+  EXPECT_EQ(day, Member(Dialog(host, id, R"("show","control":"1181")"), "value"));
+
+  // The drag over four rows: the first camera marked, the others refused
+  // with one message; the range snaps to what it recorded.
+  const std::string dragged = DragOverFourCameras(host, id);
+  EXPECT_EQ(0u, dragged.find(day + " ")) << dragged;
+  EXPECT_NE(Iso(first, true) + " 00:00:00 ", dragged.substr(0, 20)) << "the range did not snap to the recording";
+  const std::string limit = "[Error] Exceed the playback maximum channels.";
+  EXPECT_TRUE(host.WaitStderr(limit, 10000)) << host.Stderr();
+  const std::string err = host.Stderr();
+  EXPECT_EQ(err.find(limit), err.rfind(limit)) << "shown more than once";
+  // Its recorded span typed in, to the second; OK.
+  const RecordTime from = rec.files[0].front().entry.start, to = rec.files[0].back().entry.end;
+  for (const auto& [control, value] : {std::pair<const char*, std::string>{"1019", Iso(from, true)},
+                                       {"1021", Iso(from, false)},
+                                       {"1020", Iso(to, true)},
+                                       {"1022", Iso(to, false)}}) {
+    EXPECT_EQ("null", Member(Dialog(host, id, R"("set","control":")" + std::string(control) + R"(","value":")" + value + "\""),
+                             "result"))
+        << control;
+  }
+  host.Forget();
+  EXPECT_EQ("null", Member(Dialog(host, id, R"("accept")"), "result"));
+  EXPECT_EQ(Ok(openRecord), host.Reply(openRecord)) << host.Stderr();
+
+  // One channel open: the viewer lays it out 1x1 and tells the page.
+  EXPECT_NE("", host.WaitFor(R"({"event":"ButtonStatusChanged","dispid":2,"args":["BUTTON_VIEW1x1",3]})", 60000))
+      << host.Stderr();
+  EXPECT_EQ(Ok(id), host.Command(id, "play"));
+  ++id;
+  const std::vector<std::string> packets = VideoPackets(rec.files[0]);
+  for (int waited = 0; waited < 60000 && ReceivedInOrder(relay, packets) < packets.size(); waited += 500)
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_GT(packets.size(), 60u);
+  EXPECT_EQ(packets.size(), ReceivedInOrder(relay, packets));
+  EXPECT_EQ(Ok(id), host.Command(id, "view2x2"));
+  ++id;
+  EXPECT_NE("", host.WaitFor(R"({"event":"ButtonStatusChanged","dispid":2,"args":["BUTTON_VIEW2x2",3]})", 10000));
+  EXPECT_EQ(err.find("[Error]"), err.rfind("[Error]")) << err;
+  const int leave = id++;
+  EXPECT_EQ(Ok(leave), host.Call(leave, R"("member":"LeavePage")"));
+  int code = -1;
+  EXPECT_TRUE(host.WaitExit(60000, &code));
+  EXPECT_EQ(0, code) << host.Stderr();
+}
 
 TEST(ReplonEndToEnd, RecordedRangePlaysExportsSnapshotsAndBacksUp) {
 #if defined(__SANITIZE_THREAD__)
