@@ -205,11 +205,21 @@ std::string Dialog(CHostSession& host, int& id, const std::string& body) {
   return host.Call(n, "\"dialog\":" + body);
 }
 
-// In the date and time search "openrecord" opened: the preview off, the
-// timeline zoomed out to the whole day by its "-" corner button, a drag
-// from the day's start on the first camera's row to its end on the
-// fourth's. Returns the range the dialog then shows ("<start> <end>", ISO).
-std::string DragOverFourCameras(CHostSession& host, int& id) {
+// "openrecord": the date and time search opens over the recorder. Returns
+// the request's id (answered when the search closes).
+int OpenSearch(CHostSession& host, int& id) {
+  const int openRecord = id++;
+  EXPECT_TRUE(host.Send("{\"id\":" + std::to_string(openRecord) + R"(,"member":"SendWebCmd","args":["openrecord"]})"));
+  const std::string title = Dialog(host, id, R"("show")");
+  EXPECT_NE(std::string::npos, title.find("DateTime Search Dialog [127.0.0.1]")) << title << host.Stderr();
+  return openRecord;
+}
+
+// In the search: the preview off, the timeline zoomed out to the whole day
+// by its "-" corner button, a drag from the day's start on the first
+// camera's row to its end on row rows. Returns the range the dialog then
+// shows ("<start> <end>", ISO).
+std::string DragOverCameras(CHostSession& host, int& id, int rows) {
   EXPECT_EQ("null", Member(Dialog(host, id, R"("click","control":"1101")"), "result"));
   const std::string diagram = Dialog(host, id, R"("show","control":"RecordDiagram")");
   const int w = Number(diagram, "width"), h = Number(diagram, "height");
@@ -229,12 +239,48 @@ std::string DragOverFourCameras(CHostSession& host, int& id) {
   // 100-pixel names.
   pointer("move", 107, 32);
   pointer("press", 107, 32);
-  pointer("move", w / 2, 62);
-  pointer("release", w - bar - 8, 92);
+  pointer("move", w / 2, 32 + 10 * (rows - 1));
+  pointer("release", w - bar - 8, 32 + 20 * (rows - 1));
   std::string range;
   for (const char* c : {"1019", "1021", "1020", "1022"})
     range += Member(Dialog(host, id, R"("show","control":")" + std::string(c) + "\""), "value") + " ";
   return range;
+}
+
+// The first camera's recorded span typed into the search, to the second;
+// OK.
+void TypeRangeAndAccept(CHostSession& host, int& id, const Recorded& rec, int openRecord) {
+  const RecordTime from = rec.files[0].front().entry.start, to = rec.files[0].back().entry.end;
+  for (const auto& [control, value] : {std::pair<const char*, std::string>{"1019", Iso(from, true)},
+                                       {"1021", Iso(from, false)},
+                                       {"1020", Iso(to, true)},
+                                       {"1022", Iso(to, false)}}) {
+    EXPECT_EQ("null", Member(Dialog(host, id, R"("set","control":")" + std::string(control) + R"(","value":")" + value + "\""),
+                             "result"))
+        << control;
+  }
+  host.Forget();
+  EXPECT_EQ("null", Member(Dialog(host, id, R"("accept")"), "result"));
+  EXPECT_EQ(Ok(openRecord), host.Reply(openRecord)) << host.Stderr();
+}
+
+const char kOneByOne[] = R"({"event":"ButtonStatusChanged","dispid":2,"args":["BUTTON_VIEW1x1",3]})";
+
+// The first camera's recorded range chosen in the search and opened in
+// the grid.
+void OpenRecordedRange(CHostSession& host, int& id, const Recorded& rec) {
+  const int openRecord = OpenSearch(host, id);
+  DragOverCameras(host, id, 1);
+  TypeRangeAndAccept(host, id, rec, openRecord);
+  EXPECT_NE("", host.WaitFor(kOneByOne, 60000)) << host.Stderr();
+}
+
+const char kLost[] = "The connection is terminated or timeout. Please login again or change the server.";
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
 }
 
 }  // namespace
@@ -261,11 +307,7 @@ TEST(ReplonEndToEnd, TheSearchListsTodayAndItsRangePlaysInTheGrid) {
                           "UserName=viewer", "--param", "Password=secret"}));
   ASSERT_NE("", host.WaitFor(R"({"event":"LoginUserAccount")", 120000)) << host.Stderr();
   int id = 1;
-  const int openRecord = id++;
-  ASSERT_TRUE(host.Send("{\"id\":" + std::to_string(openRecord) + R"(,"member":"SendWebCmd","args":["openrecord"]})"));
-  const std::string title = Dialog(host, id, R"("show")");
-  ASSERT_NE(std::string::npos, title.find("DateTime Search Dialog [127.0.0.1]")) << title << host.Stderr();
-
+  const int openRecord = OpenSearch(host, id);
   // Today is the recorded day: in the day list and selected in the calendar.
   const std::string day = Iso(last, true);
   std::string slashed = day;
@@ -274,32 +316,35 @@ TEST(ReplonEndToEnd, TheSearchListsTodayAndItsRangePlaysInTheGrid) {
   EXPECT_NE(std::string::npos, days.find("\"items\":[\"Record Date\",\"" + slashed + "\"]")) << days;
   EXPECT_EQ(day, Member(Dialog(host, id, R"("show","control":"1181")"), "value"));
 
+  // Requests no user could make get their errors and change nothing.
+  const struct {
+    std::string body, error;
+  } bad[] = {
+      {R"("press","control":"RecordDiagram","value":[1])", R"(\"value\" is a point [x, y])"},
+      {R"("press","control":"RecordDiagram","value":[1.5,2])", R"(\"value\" is a point [x, y])"},
+      {R"("release","control":"RecordDiagram","value":"9,9")", R"(\"value\" is a point [x, y])"},
+      {R"("move","control":"RecordDiagram")", R"(\"value\" is a point [x, y])"},
+      {R"("show","control":"no such")", R"(no control \"no such\")"},
+      {R"("set","control":"1021","value":"25:61:00")", "not a date or time"},
+      {R"("set","control":"1019","value":"yesterday")", "not a date or time"},
+  };
+  for (const auto& b : bad) {
+    const std::string reply = Dialog(host, id, b.body);
+    EXPECT_NE(std::string::npos, reply.find("\"ok\":false,\"error\":\"" + b.error + "\"")) << b.body << " -> " << reply;
+  }
   // The drag over four rows: the first camera marked, the others refused
   // with one message; the range snaps to what it recorded.
-  const std::string dragged = DragOverFourCameras(host, id);
+  const std::string dragged = DragOverCameras(host, id, 4);
   EXPECT_EQ(0u, dragged.find(day + " ")) << dragged;
   EXPECT_NE(Iso(first, true) + " 00:00:00 ", dragged.substr(0, 20)) << "the range did not snap to the recording";
   const std::string limit = "[Error] Exceed the playback maximum channels.";
   EXPECT_TRUE(host.WaitStderr(limit, 10000)) << host.Stderr();
   const std::string err = host.Stderr();
-  EXPECT_EQ(err.find(limit), err.rfind(limit)) << "shown more than once";
-  // Its recorded span typed in, to the second; OK.
-  const RecordTime from = rec.files[0].front().entry.start, to = rec.files[0].back().entry.end;
-  for (const auto& [control, value] : {std::pair<const char*, std::string>{"1019", Iso(from, true)},
-                                       {"1021", Iso(from, false)},
-                                       {"1020", Iso(to, true)},
-                                       {"1022", Iso(to, false)}}) {
-    EXPECT_EQ("null", Member(Dialog(host, id, R"("set","control":")" + std::string(control) + R"(","value":")" + value + "\""),
-                             "result"))
-        << control;
-  }
-  host.Forget();
-  EXPECT_EQ("null", Member(Dialog(host, id, R"("accept")"), "result"));
-  EXPECT_EQ(Ok(openRecord), host.Reply(openRecord)) << host.Stderr();
+  EXPECT_EQ(1u, Count(err, limit));
+  TypeRangeAndAccept(host, id, rec, openRecord);
 
   // One channel open: the viewer lays it out 1x1 and tells the page.
-  EXPECT_NE("", host.WaitFor(R"({"event":"ButtonStatusChanged","dispid":2,"args":["BUTTON_VIEW1x1",3]})", 60000))
-      << host.Stderr();
+  EXPECT_NE("", host.WaitFor(kOneByOne, 60000)) << host.Stderr();
   EXPECT_EQ(Ok(id), host.Command(id, "play"));
   ++id;
   const std::vector<std::string> packets = VideoPackets(rec.files[0]);
@@ -310,7 +355,7 @@ TEST(ReplonEndToEnd, TheSearchListsTodayAndItsRangePlaysInTheGrid) {
   EXPECT_EQ(Ok(id), host.Command(id, "view2x2"));
   ++id;
   EXPECT_NE("", host.WaitFor(R"({"event":"ButtonStatusChanged","dispid":2,"args":["BUTTON_VIEW2x2",3]})", 10000));
-  EXPECT_EQ(err.find("[Error]"), err.rfind("[Error]")) << err;
+  EXPECT_EQ(1u, Count(host.Stderr(), "[Error]")) << host.Stderr();
   const int leave = id++;
   EXPECT_EQ(Ok(leave), host.Call(leave, R"("member":"LeavePage")"));
   int code = -1;
@@ -485,11 +530,13 @@ TEST(ReplonEndToEnd, GarbageLinesGetErrorsAndTheHostGoesOn) {
   EXPECT_EQ(0, code);
 }
 
-// The recorder restarted, then the session expired on it (expiry shortened
-// to two seconds): asked by the page, the playback host logs in again each
-// time, and its search window opens on the recorder.
+// A range from the recorder open in the grid when the recorder restarts
+// (played) and when the session expires on it (expiry shortened to ten
+// seconds; paused, then played): the playback host shows its lost-connection
+// message each time, and asked by the page it logs in again and its search
+// window opens on the recorder.
 TEST(ReplonEndToEnd, LogsInAgainAfterARestartAndAnExpiredSession) {
-  Recorded rec("SessionTimeout=2\n");
+  Recorded rec("SessionTimeout=10\n");
   if (!rec.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
   ASSERT_TRUE(rec.ready) << rec.rig.daemon.Output();
   clienttest::CTempFolder work("e2e-recovery");
@@ -501,13 +548,30 @@ TEST(ReplonEndToEnd, LogsInAgainAfterARestartAndAnExpiredSession) {
   int id = 2;
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round == 0 ? "restart" : "expiry");
+    const auto loggedIn = std::chrono::steady_clock::now();
+    ASSERT_NO_FATAL_FAILURE(OpenRecordedRange(host, id, rec));
     if (round == 0) {
+      EXPECT_EQ(Ok(id), host.Command(id, "play"));
+      ++id;
+      std::this_thread::sleep_for(std::chrono::seconds(1));
       rec.rig.daemon.Signal(SIGINT);
       ASSERT_EQ(0, rec.rig.daemon.WaitExit()) << rec.rig.daemon.Output();
       rec.rig.daemon.SetOutputAside();
       ASSERT_TRUE(rec.rig.daemon.StartServing()) << rec.rig.daemon.Output();
     } else {
-      std::this_thread::sleep_for(std::chrono::seconds(8));
+      std::this_thread::sleep_until(loggedIn + std::chrono::seconds(18));
+      // Nothing noticed the expiry while the range stood still.
+      EXPECT_EQ(1u, Count(host.Stderr(), kLost));
+      EXPECT_EQ(Ok(id), host.Command(id, "play"));
+      ++id;
+    }
+    // Until the message, the stream's end may take its time-out.
+    for (int waited = 0; waited < 60000 && Count(host.Stderr(), kLost) <= static_cast<size_t>(round); waited += 100)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(static_cast<size_t>(round) + 1, Count(host.Stderr(), kLost)) << host.Stderr();
+    // The restart, not the expiry, ended the first session.
+    if (round == 0) {
+      EXPECT_LT(std::chrono::steady_clock::now(), loggedIn + std::chrono::seconds(10));
     }
     const int again = id++;
     EXPECT_EQ(Ok(again), host.Call(again, R"("member":"UserLoginServer","args":["viewer","secret"])"));
@@ -525,6 +589,90 @@ TEST(ReplonEndToEnd, LogsInAgainAfterARestartAndAnExpiredSession) {
   int code = -1;
   EXPECT_TRUE(host.WaitExit(60000, &code));
   EXPECT_EQ(0, code) << host.Stderr();
+}
+
+// The recorder killed while a range from it plays: the host shows its
+// lost-connection message, still answers and leaves the page; the
+// recorder's store passes its checker.
+TEST(ReplonEndToEnd, RecorderKilledMidPlayback) {
+  Recorded rec;
+  if (!rec.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  ASSERT_TRUE(rec.ready) << rec.rig.daemon.Output();
+  clienttest::CTempFolder work("e2e-killed-play");
+  CHostSession host(REPLON_HOST, work.Path() + "/host");
+  ASSERT_TRUE(host.Start({"--param", "IP=127.0.0.1", "--param", "Port=" + rec.Port(), "--param", "UserName=viewer",
+                          "--param", "Password=secret"}));
+  ASSERT_NE("", host.WaitFor(R"({"event":"LoginUserAccount")", 120000)) << host.Stderr();
+  int id = 1;
+  ASSERT_NO_FATAL_FAILURE(OpenRecordedRange(host, id, rec));
+  EXPECT_EQ(Ok(id), host.Command(id, "play"));
+  ++id;
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  rec.rig.daemon.Signal(SIGKILL);
+  rec.rig.daemon.WaitExit();
+  EXPECT_TRUE(host.WaitStderr(kLost, 60000)) << host.Stderr();
+  EXPECT_EQ(R"({"id":)" + std::to_string(id) + R"(,"ok":true,"result":"2005!"})",
+            host.Call(id, R"("member":"VC2005Check","args":[0])", 10000));
+  ++id;
+  const int leave = id++;
+  EXPECT_EQ(Ok(leave), host.Call(leave, R"("member":"LeavePage")", 30000));
+  int code = -1;
+  EXPECT_TRUE(host.WaitExit(30000, &code));
+  EXPECT_EQ(0, code) << host.Stderr();
+  std::string checked;
+  EXPECT_EQ(0, vigiltest::RunCommand(std::string("'") + RECORDCHECK_BINARY + "' '" + rec.rig.Store() + "'", &checked))
+      << checked;
+}
+
+// The playback host killed in the middle of a hard-disk backup it started
+// from its backup window (the transfer slowed by a relay): the folder gets
+// no "backup.log", and the recorder, stopped afterwards, still holds every
+// recorded packet and passes its checker.
+TEST(ReplonEndToEnd, HostKilledMidBackup) {
+  Recorded rec;
+  if (!rec.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  ASSERT_TRUE(rec.ready) << rec.rig.daemon.Output();
+  rigtest::CSlowRelay relay(rec.rig.daemon.playbackPort, 2048, 5);
+  clienttest::CTempFolder work("e2e-killed-host");
+  const std::string folder = work.Path() + "/backup";
+  std::filesystem::create_directories(folder);
+  CHostSession host(REPLON_HOST, work.Path() + "/host");
+  ASSERT_TRUE(host.Start({"--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(relay.Port()), "--param",
+                          "UserName=viewer", "--param", "Password=secret"}));
+  ASSERT_NE("", host.WaitFor(R"({"event":"LoginUserAccount")", 120000)) << host.Stderr();
+  int id = 1;
+  ASSERT_NO_FATAL_FAILURE(OpenRecordedRange(host, id, rec));
+  // The backup window starts on the open range and its camera.
+  const int backup = id++;
+  ASSERT_TRUE(host.Send("{\"id\":" + std::to_string(backup) + R"(,"member":"SendWebCmd","args":["backup"]})"));
+  EXPECT_NE(std::string::npos, Dialog(host, id, R"("show")").find("Backup Dialog"));
+  EXPECT_EQ("1", Member(Dialog(host, id, R"("show","control":"camera0")"), "value"));
+  EXPECT_EQ("null", Member(Dialog(host, id, R"("click","control":"hardDisk")"), "result"));
+  EXPECT_EQ("null", Member(Dialog(host, id, R"("set","control":"folder","value":")" + folder + "\""), "result"));
+  EXPECT_EQ("null", Member(Dialog(host, id, R"("click","control":"ok")"), "result"));
+  bool caught = false;
+  for (int waited = 0; waited < 60000 && !caught; waited += 20) {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+      const std::string p = e.path().string();
+      if (p.size() > 5 && p.compare(p.size() - 5, 5, ".part") == 0 && e.file_size() > 0) caught = true;
+    }
+    if (!caught) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(caught) << "no file was caught in the middle\n" << host.Stderr();
+  ::kill(host.Pid(), SIGKILL);
+  EXPECT_TRUE(host.WaitExit(30000));
+  EXPECT_FALSE(std::filesystem::exists(folder + "/backup.log"));
+  EXPECT_EQ(std::string::npos, host.Stderr().find("[Confirmation]")) << host.Stderr();
+
+  rec.rig.daemon.Signal(SIGINT);
+  ASSERT_EQ(0, rec.rig.daemon.WaitExit()) << rec.rig.daemon.Output();
+  for (int c = 0; c < kCameras; ++c) {
+    EXPECT_TRUE(rectest::AllPackets(rec.files[c]) == rectest::AllPackets(rectest::ChannelFiles(rec.rig.Store(), c, false)))
+        << "camera " << c;
+  }
+  std::string checked;
+  EXPECT_EQ(0, vigiltest::RunCommand(std::string("'") + RECORDCHECK_BINARY + "' '" + rec.rig.Store() + "'", &checked))
+      << checked;
 }
 
 // The screenshot script against the rig's recorder: every picture it
