@@ -212,8 +212,6 @@ bool SetDateTime(QDateTimeEdit* e, const QString& text) {
   if (!parsed.isValid()) return false;
   if (sections & QDateTimeEdit::DateSections_Mask) e->setDate(parsed.date());
   if (sections & QDateTimeEdit::TimeSections_Mask) e->setTime(parsed.time());
-  // As the user's typing: the dialog hears its end.
-  emit e->editingFinished();
   return true;
 }
 
@@ -325,6 +323,15 @@ void HandleDialog(const std::string& id, const JsonValue& request) {
         Reply(id, false, "not a date or time");
         return;
       }
+      Reply(id, true, "null");
+      // As the user's typing: the dialog hears its end, after the reply
+      // (what it checks may show a message).
+      dialog->setProperty("hostAnswered", true);
+      QTimer::singleShot(0, d, [d, dialog = QPointer<QWidget>(dialog)] {
+        emit d->editingFinished();
+        if (dialog) dialog->setProperty("hostAnswered", false);
+      });
+      return;
     } else {
       Reply(id, false, "cannot set a " + std::string(w->metaObject()->className()));
       return;
