@@ -1,10 +1,12 @@
 // replon-host end to end, against the real recorder: the daemon records
 // four fake cameras, then serves what it wrote; the host, a child process
 // with folders of its own, is driven over its channel as a page and its
-// user would: the recordings play in the 2x2 grid, a stamped export and a
-// snapshot pass the stamp checker and open in ffprobe, a backup of the
-// range passes the store checker and its files play like the originals;
-// bad lines and a lost recorder end in messages, not hangs.
+// user would: a range chosen in the date and time search plays from the
+// recorder as it was recorded, the recordings play in the 2x2 grid, a
+// stamped export and a snapshot pass the stamp checker and open in
+// ffprobe, a backup of the range passes the store checker and its files
+// play like the originals; bad lines, a lost recorder, an expired session
+// and a killed host end in messages or an unfinished folder, not hangs.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -162,14 +164,15 @@ std::string Member(const std::string& reply, const std::string& name) {
 }
 int Number(const std::string& reply, const std::string& name) { return std::atoi(Member(reply, name).c_str()); }
 
-std::string Iso(const RecordTime& t, bool date) {
+std::string Iso(const CDateTime& t, bool date) {
   char text[32];
   if (date)
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.year, t.month, t.day);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.GetYear(), t.GetMonth(), t.GetDay());
   else
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.GetHour(), t.GetMinute(), t.GetSecond());
   return text;
 }
+std::string Iso(const RecordTime& t, bool date) { return Iso(TimeOf(t), date); }
 
 // The camera's video packets as recorded, header included.
 std::vector<std::string> VideoPackets(const std::vector<RecordedFile>& files) {
@@ -247,10 +250,11 @@ std::string DragOverCameras(CHostSession& host, int& id, int rows) {
   return range;
 }
 
-// The first camera's recorded span typed into the search, to the second;
-// OK.
+// The first camera's recorded span typed into the search, to the second
+// (the end's second included); OK.
 void TypeRangeAndAccept(CHostSession& host, int& id, const Recorded& rec, int openRecord) {
-  const RecordTime from = rec.files[0].front().entry.start, to = rec.files[0].back().entry.end;
+  const CDateTime from = TimeOf(rec.files[0].front().entry.start);
+  const CDateTime to = TimeOf(rec.files[0].back().entry.end) + CDateTimeSpan(0, 0, 0, 1);
   for (const auto& [control, value] : {std::pair<const char*, std::string>{"1019", Iso(from, true)},
                                        {"1021", Iso(from, false)},
                                        {"1020", Iso(to, true)},
