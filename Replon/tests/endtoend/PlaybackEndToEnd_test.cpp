@@ -525,13 +525,17 @@ TEST(ReplonEndToEnd, GarbageLinesGetErrorsAndTheHostGoesOn) {
   EXPECT_EQ(R"({"id":7,"ok":true,"result":"2005!"})", host.Call(7, R"("member":"VC2005Check","args":[0])"));
   // A dialog the channel's user leaves open does not keep the page from
   // ending: the end of input closes it.
+#if !defined(__SANITIZE_THREAD__)
+  // (Qt's file dialog lists folders on a thread of its own through
+  // uninstrumented Qt code: ThreadSanitizer reports it and ends the host.)
   ASSERT_TRUE(host.Send(R"({"id":8,"verb":"BUTTON_OPENFILE"})"));
   EXPECT_NE(std::string::npos, host.Call(9, R"("dialog":"show")").find("QFileDialog"));
   EXPECT_EQ(R"({"id":10,"ok":false,"error":"a dialog is open"})", host.Call(10, R"("member":"VC2005Check","args":[0])"));
+#endif
   host.CloseInput();
   int code = -1;
   EXPECT_TRUE(host.WaitExit(30000, &code));
-  EXPECT_EQ(0, code);
+  EXPECT_EQ(0, code) << host.Stderr();
 }
 
 // A range from the recorder open in the grid when the recorder restarts
