@@ -1,14 +1,19 @@
 // replon-host end to end, against the real recorder: the daemon records
 // four fake cameras, then serves what it wrote; the host, a child process
 // with folders of its own, is driven over its channel as a page and its
-// user would: the recordings play in the 2x2 grid, a stamped export and a
-// snapshot pass the stamp checker and open in ffprobe, a backup of the
-// range passes the store checker and its files play like the originals;
-// bad lines and a lost recorder end in messages, not hangs.
+// user would: a range chosen in the date and time search plays from the
+// recorder as it was recorded, the recordings play in the 2x2 grid, a
+// stamped export and a snapshot pass the stamp checker and open in
+// ffprobe, a backup of the range passes the store checker and its files
+// play like the originals; bad lines, a lost recorder, an expired session
+// and a killed host end in messages or an unfinished folder, not hangs.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -21,7 +26,9 @@
 #include "Replon/tests/export/ExportMedia.h"
 #include "Replon/tests/recorder/HardDiskBackup.h"
 #include "Replon/tests/recorder/SlowRelay.h"
+#include "clientkit/tests/support/LoopbackRelay.h"
 #include "clientkit/tests/support/RecordingUiServices.h"
+#include "core/IPCamConstLite.h"
 #include "recorder/RecorderRig.h"
 #include "support/TempFolder.h"
 
@@ -146,7 +153,219 @@ std::string StampCheck(const std::string& path, int* code) {
   return out;
 }
 
+// A string or number member of a reply's result object ("" when none).
+std::string Member(const std::string& reply, const std::string& name) {
+  const std::string key = "\"" + name + "\":";
+  const size_t at = reply.find(key);
+  if (at == std::string::npos) return std::string();
+  size_t from = at + key.size();
+  if (reply.compare(from, 1, "\"") == 0) return reply.substr(from + 1, reply.find('"', from + 1) - from - 1);
+  return reply.substr(from, reply.find_first_of(",}", from) - from);
+}
+int Number(const std::string& reply, const std::string& name) { return std::atoi(Member(reply, name).c_str()); }
+
+std::string Iso(const CDateTime& t, bool date) {
+  char text[32];
+  if (date)
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.GetYear(), t.GetMonth(), t.GetDay());
+  else
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.GetHour(), t.GetMinute(), t.GetSecond());
+  return text;
+}
+std::string Iso(const RecordTime& t, bool date) { return Iso(TimeOf(t), date); }
+
+// The camera's video packets as recorded, header included.
+std::vector<std::string> VideoPackets(const std::vector<RecordedFile>& files) {
+  std::vector<std::string> out;
+  for (const RecordedFile& f : files) {
+    for (size_t i = 0; i < f.packets.size(); ++i) {
+      if (IsVideoPacketType(f.scan.packets[i].type)) out.push_back(f.packets[i]);
+    }
+  }
+  return out;
+}
+
+// How many of packets, from the first on, one connection through the relay
+// received whole and in order (the best connection's count).
+size_t ReceivedInOrder(clienttest::CRelay& relay, const std::vector<std::string>& packets) {
+  size_t best = 0;
+  for (const clienttest::Conversation& c : relay.Conversations()) {
+    size_t at = 0, n = 0;
+    for (const std::string& p : packets) {
+      const size_t found = c.received.find(p, at);
+      if (found == std::string::npos) break;
+      at = found + p.size();
+      ++n;
+    }
+    best = std::max(best, n);
+  }
+  return best;
+}
+
+// One dialog request with its reply.
+std::string Dialog(CHostSession& host, int& id, const std::string& body) {
+  const int n = id++;
+  return host.Call(n, "\"dialog\":" + body);
+}
+
+// "openrecord": the date and time search opens over the recorder. Returns
+// the request's id (answered when the search closes).
+int OpenSearch(CHostSession& host, int& id) {
+  const int openRecord = id++;
+  EXPECT_TRUE(host.Send("{\"id\":" + std::to_string(openRecord) + R"(,"member":"SendWebCmd","args":["openrecord"]})"));
+  const std::string title = Dialog(host, id, R"("show")");
+  EXPECT_NE(std::string::npos, title.find("DateTime Search Dialog [127.0.0.1]")) << title << host.Stderr();
+  return openRecord;
+}
+
+// In the search: the preview off, the timeline zoomed out to the whole day
+// by its "-" corner button, a drag from the day's start on the first
+// camera's row to its end on row rows. Returns the range the dialog then
+// shows ("<start> <end>", ISO).
+std::string DragOverCameras(CHostSession& host, int& id, int rows) {
+  EXPECT_EQ("null", Member(Dialog(host, id, R"("click","control":"1101")"), "result"));
+  const std::string diagram = Dialog(host, id, R"("show","control":"RecordDiagram")");
+  const int w = Number(diagram, "width"), h = Number(diagram, "height");
+  const int bar = Number(Dialog(host, id, R"("show","control":"184")"), "width");
+  EXPECT_GT(w, 300) << diagram;
+  const auto point = [](int x, int y) { return "[" + std::to_string(x) + "," + std::to_string(y) + "]"; };
+  const auto pointer = [&](const char* action, int x, int y) {
+    const std::string reply =
+        Dialog(host, id, "\"" + std::string(action) + R"(","control":"RecordDiagram","value":)" + point(x, y));
+    EXPECT_NE(std::string::npos, reply.find("\"ok\":true")) << reply;
+  };
+  for (int click = 0; click < 9; ++click) {
+    pointer("press", 9, h - bar / 2);
+    pointer("release", 9, h - bar / 2);
+  }
+  // Rows of 20 below the 22-pixel ruler; the plot starts 6 past the
+  // 100-pixel names.
+  pointer("move", 107, 32);
+  pointer("press", 107, 32);
+  pointer("move", w / 2, 32 + 10 * (rows - 1));
+  pointer("release", w - bar - 8, 32 + 20 * (rows - 1));
+  std::string range;
+  for (const char* c : {"1019", "1021", "1020", "1022"})
+    range += Member(Dialog(host, id, R"("show","control":")" + std::string(c) + "\""), "value") + " ";
+  return range;
+}
+
+// The first camera's recorded span typed into the search, to the second
+// (the end's second included); OK.
+void TypeRangeAndAccept(CHostSession& host, int& id, const Recorded& rec, int openRecord) {
+  const CDateTime from = TimeOf(rec.files[0].front().entry.start);
+  const CDateTime to = TimeOf(rec.files[0].back().entry.end) + CDateTimeSpan(0, 0, 0, 1);
+  for (const auto& [control, value] : {std::pair<const char*, std::string>{"1019", Iso(from, true)},
+                                       {"1021", Iso(from, false)},
+                                       {"1020", Iso(to, true)},
+                                       {"1022", Iso(to, false)}}) {
+    EXPECT_EQ("null", Member(Dialog(host, id, R"("set","control":")" + std::string(control) + R"(","value":")" + value + "\""),
+                             "result"))
+        << control;
+  }
+  host.Forget();
+  EXPECT_EQ("null", Member(Dialog(host, id, R"("accept")"), "result"));
+  EXPECT_EQ(Ok(openRecord), host.Reply(openRecord)) << host.Stderr();
+}
+
+const char kOneByOne[] = R"({"event":"ButtonStatusChanged","dispid":2,"args":["BUTTON_VIEW1x1",3]})";
+
+// The first camera's recorded range chosen in the search and opened in
+// the grid.
+void OpenRecordedRange(CHostSession& host, int& id, const Recorded& rec) {
+  const int openRecord = OpenSearch(host, id);
+  DragOverCameras(host, id, 1);
+  TypeRangeAndAccept(host, id, rec, openRecord);
+  EXPECT_NE("", host.WaitFor(kOneByOne, 60000)) << host.Stderr();
+}
+
+const char kLost[] = "The connection is terminated or timeout. Please login again or change the server.";
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 }  // namespace
+
+// The date and time search over the recorder lists today; a drag over the
+// four cameras' rows gets the first and the limit's message (the recorder's
+// login grants one playback channel), the recorded range is typed in, and
+// the range plays in the viewer's grid from the recorder: every video frame
+// the camera recorded reaches the host whole and in order. The grid goes
+// 2x2 on the page's command.
+TEST(ReplonEndToEnd, TheSearchListsTodayAndItsRangePlaysInTheGrid) {
+  Recorded rec;
+  if (!rec.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  ASSERT_TRUE(rec.ready) << rec.rig.daemon.Output();
+  const RecordTime first = rec.files[0].front().entry.start, last = rec.files[0].back().entry.end;
+  const std::time_t now = std::time(nullptr);
+  std::tm today{};
+  localtime_r(&now, &today);
+  if (first.day != last.day || today.tm_mday != last.day) GTEST_SKIP() << "recorded across midnight";
+  clienttest::CRelay relay(rec.rig.daemon.playbackPort);
+  clienttest::CTempFolder work("e2e-search");
+  CHostSession host(REPLON_HOST, work.Path() + "/host");
+  ASSERT_TRUE(host.Start({"--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(relay.Port()), "--param",
+                          "UserName=viewer", "--param", "Password=secret"}));
+  ASSERT_NE("", host.WaitFor(R"({"event":"LoginUserAccount")", 120000)) << host.Stderr();
+  int id = 1;
+  const int openRecord = OpenSearch(host, id);
+  // Today is the recorded day: in the day list and selected in the calendar.
+  const std::string day = Iso(last, true);
+  std::string slashed = day;
+  std::replace(slashed.begin(), slashed.end(), '-', '/');
+  const std::string days = Dialog(host, id, R"("show","control":"1023")");
+  EXPECT_NE(std::string::npos, days.find("\"items\":[\"Record Date\",\"" + slashed + "\"]")) << days;
+  EXPECT_EQ(day, Member(Dialog(host, id, R"("show","control":"1181")"), "value"));
+
+  // Requests no user could make get their errors and change nothing.
+  const struct {
+    std::string body, error;
+  } bad[] = {
+      {R"("press","control":"RecordDiagram","value":[1])", R"(\"value\" is a point [x, y])"},
+      {R"("press","control":"RecordDiagram","value":[1.5,2])", R"(\"value\" is a point [x, y])"},
+      {R"("release","control":"RecordDiagram","value":"9,9")", R"(\"value\" is a point [x, y])"},
+      {R"("move","control":"RecordDiagram")", R"(\"value\" is a point [x, y])"},
+      {R"("show","control":"no such")", R"(no control \"no such\")"},
+      {R"("set","control":"1021","value":"25:61:00")", "not a date or time"},
+      {R"("set","control":"1019","value":"yesterday")", "not a date or time"},
+  };
+  for (const auto& b : bad) {
+    const std::string reply = Dialog(host, id, b.body);
+    EXPECT_NE(std::string::npos, reply.find("\"ok\":false,\"error\":\"" + b.error + "\"")) << b.body << " -> " << reply;
+  }
+  // The drag over four rows: the first camera marked, the others refused
+  // with one message; the range snaps to what it recorded.
+  const std::string dragged = DragOverCameras(host, id, 4);
+  EXPECT_EQ(0u, dragged.find(day + " ")) << dragged;
+  EXPECT_NE(Iso(first, true) + " 00:00:00 ", dragged.substr(0, 20)) << "the range did not snap to the recording";
+  const std::string limit = "[Error] Exceed the playback maximum channels.";
+  EXPECT_TRUE(host.WaitStderr(limit, 10000)) << host.Stderr();
+  const std::string err = host.Stderr();
+  EXPECT_EQ(1u, Count(err, limit));
+  TypeRangeAndAccept(host, id, rec, openRecord);
+
+  // One channel open: the viewer lays it out 1x1 and tells the page.
+  EXPECT_NE("", host.WaitFor(kOneByOne, 60000)) << host.Stderr();
+  EXPECT_EQ(Ok(id), host.Command(id, "play"));
+  ++id;
+  const std::vector<std::string> packets = VideoPackets(rec.files[0]);
+  for (int waited = 0; waited < 60000 && ReceivedInOrder(relay, packets) < packets.size(); waited += 500)
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_GT(packets.size(), 60u);
+  EXPECT_EQ(packets.size(), ReceivedInOrder(relay, packets));
+  EXPECT_EQ(Ok(id), host.Command(id, "view2x2"));
+  ++id;
+  EXPECT_NE("", host.WaitFor(R"({"event":"ButtonStatusChanged","dispid":2,"args":["BUTTON_VIEW2x2",3]})", 10000));
+  EXPECT_EQ(1u, Count(host.Stderr(), "[Error]")) << host.Stderr();
+  const int leave = id++;
+  EXPECT_EQ(Ok(leave), host.Call(leave, R"("member":"LeavePage")"));
+  int code = -1;
+  EXPECT_TRUE(host.WaitExit(60000, &code));
+  EXPECT_EQ(0, code) << host.Stderr();
+}
 
 TEST(ReplonEndToEnd, RecordedRangePlaysExportsSnapshotsAndBacksUp) {
 #if defined(__SANITIZE_THREAD__)
@@ -306,20 +525,26 @@ TEST(ReplonEndToEnd, GarbageLinesGetErrorsAndTheHostGoesOn) {
   EXPECT_EQ(R"({"id":7,"ok":true,"result":"2005!"})", host.Call(7, R"("member":"VC2005Check","args":[0])"));
   // A dialog the channel's user leaves open does not keep the page from
   // ending: the end of input closes it.
+#if !defined(__SANITIZE_THREAD__)
+  // (Qt's file dialog lists folders on a thread of its own through
+  // uninstrumented Qt code: ThreadSanitizer reports it and ends the host.)
   ASSERT_TRUE(host.Send(R"({"id":8,"verb":"BUTTON_OPENFILE"})"));
   EXPECT_NE(std::string::npos, host.Call(9, R"("dialog":"show")").find("QFileDialog"));
   EXPECT_EQ(R"({"id":10,"ok":false,"error":"a dialog is open"})", host.Call(10, R"("member":"VC2005Check","args":[0])"));
+#endif
   host.CloseInput();
   int code = -1;
   EXPECT_TRUE(host.WaitExit(30000, &code));
-  EXPECT_EQ(0, code);
+  EXPECT_EQ(0, code) << host.Stderr();
 }
 
-// The recorder restarted, then the session expired on it (expiry shortened
-// to two seconds): asked by the page, the playback host logs in again each
-// time, and its search window opens on the recorder.
+// A range from the recorder open in the grid when the recorder restarts
+// (played) and when the session expires on it (expiry shortened to ten
+// seconds; paused, then played): the playback host shows its lost-connection
+// message each time, and asked by the page it logs in again and its search
+// window opens on the recorder.
 TEST(ReplonEndToEnd, LogsInAgainAfterARestartAndAnExpiredSession) {
-  Recorded rec("SessionTimeout=2\n");
+  Recorded rec("SessionTimeout=10\n");
   if (!rec.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
   ASSERT_TRUE(rec.ready) << rec.rig.daemon.Output();
   clienttest::CTempFolder work("e2e-recovery");
@@ -331,13 +556,30 @@ TEST(ReplonEndToEnd, LogsInAgainAfterARestartAndAnExpiredSession) {
   int id = 2;
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round == 0 ? "restart" : "expiry");
+    const auto loggedIn = std::chrono::steady_clock::now();
+    ASSERT_NO_FATAL_FAILURE(OpenRecordedRange(host, id, rec));
     if (round == 0) {
+      EXPECT_EQ(Ok(id), host.Command(id, "play"));
+      ++id;
+      std::this_thread::sleep_for(std::chrono::seconds(1));
       rec.rig.daemon.Signal(SIGINT);
       ASSERT_EQ(0, rec.rig.daemon.WaitExit()) << rec.rig.daemon.Output();
       rec.rig.daemon.SetOutputAside();
       ASSERT_TRUE(rec.rig.daemon.StartServing()) << rec.rig.daemon.Output();
     } else {
-      std::this_thread::sleep_for(std::chrono::seconds(8));
+      std::this_thread::sleep_until(loggedIn + std::chrono::seconds(18));
+      // Nothing noticed the expiry while the range stood still.
+      EXPECT_EQ(1u, Count(host.Stderr(), kLost));
+      EXPECT_EQ(Ok(id), host.Command(id, "play"));
+      ++id;
+    }
+    // Until the message, the stream's end may take its time-out.
+    for (int waited = 0; waited < 60000 && Count(host.Stderr(), kLost) <= static_cast<size_t>(round); waited += 100)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(static_cast<size_t>(round) + 1, Count(host.Stderr(), kLost)) << host.Stderr();
+    // The restart, not the expiry, ended the first session.
+    if (round == 0) {
+      EXPECT_LT(std::chrono::steady_clock::now(), loggedIn + std::chrono::seconds(10));
     }
     const int again = id++;
     EXPECT_EQ(Ok(again), host.Call(again, R"("member":"UserLoginServer","args":["viewer","secret"])"));
@@ -355,6 +597,90 @@ TEST(ReplonEndToEnd, LogsInAgainAfterARestartAndAnExpiredSession) {
   int code = -1;
   EXPECT_TRUE(host.WaitExit(60000, &code));
   EXPECT_EQ(0, code) << host.Stderr();
+}
+
+// The recorder killed while a range from it plays: the host shows its
+// lost-connection message, still answers and leaves the page; the
+// recorder's store passes its checker.
+TEST(ReplonEndToEnd, RecorderKilledMidPlayback) {
+  Recorded rec;
+  if (!rec.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  ASSERT_TRUE(rec.ready) << rec.rig.daemon.Output();
+  clienttest::CTempFolder work("e2e-killed-play");
+  CHostSession host(REPLON_HOST, work.Path() + "/host");
+  ASSERT_TRUE(host.Start({"--param", "IP=127.0.0.1", "--param", "Port=" + rec.Port(), "--param", "UserName=viewer",
+                          "--param", "Password=secret"}));
+  ASSERT_NE("", host.WaitFor(R"({"event":"LoginUserAccount")", 120000)) << host.Stderr();
+  int id = 1;
+  ASSERT_NO_FATAL_FAILURE(OpenRecordedRange(host, id, rec));
+  EXPECT_EQ(Ok(id), host.Command(id, "play"));
+  ++id;
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  rec.rig.daemon.Signal(SIGKILL);
+  rec.rig.daemon.WaitExit();
+  EXPECT_TRUE(host.WaitStderr(kLost, 60000)) << host.Stderr();
+  EXPECT_EQ(R"({"id":)" + std::to_string(id) + R"(,"ok":true,"result":"2005!"})",
+            host.Call(id, R"("member":"VC2005Check","args":[0])", 10000));
+  ++id;
+  const int leave = id++;
+  EXPECT_EQ(Ok(leave), host.Call(leave, R"("member":"LeavePage")", 30000));
+  int code = -1;
+  EXPECT_TRUE(host.WaitExit(30000, &code));
+  EXPECT_EQ(0, code) << host.Stderr();
+  std::string checked;
+  EXPECT_EQ(0, vigiltest::RunCommand(std::string("'") + RECORDCHECK_BINARY + "' '" + rec.rig.Store() + "'", &checked))
+      << checked;
+}
+
+// The playback host killed in the middle of a hard-disk backup it started
+// from its backup window (the transfer slowed by a relay): the folder gets
+// no "backup.log", and the recorder, stopped afterwards, still holds every
+// recorded packet and passes its checker.
+TEST(ReplonEndToEnd, HostKilledMidBackup) {
+  Recorded rec;
+  if (!rec.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  ASSERT_TRUE(rec.ready) << rec.rig.daemon.Output();
+  rigtest::CSlowRelay relay(rec.rig.daemon.playbackPort, 2048, 5);
+  clienttest::CTempFolder work("e2e-killed-host");
+  const std::string folder = work.Path() + "/backup";
+  std::filesystem::create_directories(folder);
+  CHostSession host(REPLON_HOST, work.Path() + "/host");
+  ASSERT_TRUE(host.Start({"--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(relay.Port()), "--param",
+                          "UserName=viewer", "--param", "Password=secret"}));
+  ASSERT_NE("", host.WaitFor(R"({"event":"LoginUserAccount")", 120000)) << host.Stderr();
+  int id = 1;
+  ASSERT_NO_FATAL_FAILURE(OpenRecordedRange(host, id, rec));
+  // The backup window starts on the open range and its camera.
+  const int backup = id++;
+  ASSERT_TRUE(host.Send("{\"id\":" + std::to_string(backup) + R"(,"member":"SendWebCmd","args":["backup"]})"));
+  EXPECT_NE(std::string::npos, Dialog(host, id, R"("show")").find("Backup Dialog"));
+  EXPECT_EQ("1", Member(Dialog(host, id, R"("show","control":"camera0")"), "value"));
+  EXPECT_EQ("null", Member(Dialog(host, id, R"("click","control":"hardDisk")"), "result"));
+  EXPECT_EQ("null", Member(Dialog(host, id, R"("set","control":"folder","value":")" + folder + "\""), "result"));
+  EXPECT_EQ("null", Member(Dialog(host, id, R"("click","control":"ok")"), "result"));
+  bool caught = false;
+  for (int waited = 0; waited < 60000 && !caught; waited += 20) {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+      const std::string p = e.path().string();
+      if (p.size() > 5 && p.compare(p.size() - 5, 5, ".part") == 0 && e.file_size() > 0) caught = true;
+    }
+    if (!caught) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(caught) << "no file was caught in the middle\n" << host.Stderr();
+  ::kill(host.Pid(), SIGKILL);
+  EXPECT_TRUE(host.WaitExit(30000));
+  EXPECT_FALSE(std::filesystem::exists(folder + "/backup.log"));
+  EXPECT_EQ(std::string::npos, host.Stderr().find("[Confirmation]")) << host.Stderr();
+
+  rec.rig.daemon.Signal(SIGINT);
+  ASSERT_EQ(0, rec.rig.daemon.WaitExit()) << rec.rig.daemon.Output();
+  for (int c = 0; c < kCameras; ++c) {
+    EXPECT_TRUE(rectest::AllPackets(rec.files[c]) == rectest::AllPackets(rectest::ChannelFiles(rec.rig.Store(), c, false)))
+        << "camera " << c;
+  }
+  std::string checked;
+  EXPECT_EQ(0, vigiltest::RunCommand(std::string("'") + RECORDCHECK_BINARY + "' '" + rec.rig.Store() + "'", &checked))
+      << checked;
 }
 
 // The screenshot script against the rig's recorder: every picture it
