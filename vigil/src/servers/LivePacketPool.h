@@ -9,6 +9,13 @@
 // only to pick the packet. A sender that must change bytes (the status tag)
 // changes its own copy of the 12-byte packet header.
 //
+// The copy goes into a buffer an earlier packet of the camera used, once no
+// queue and no reader holds that packet any more: a fresh heap block for each
+// picture cost page faults and heap trimming worth more than the copy. At
+// most kSpareBuffers such buffers wait per camera, and a buffer is taken only
+// for a packet of at least half its size, so the memory stays within twice
+// what the queues and readers hold.
+//
 // Thread-safe: every operation may run on any thread. m_CritSec, one lock
 // for the nine cameras, guards the queues, the numbering, the timelines and
 // the header slots; nothing else is locked while it is held. The frame path
@@ -56,6 +63,7 @@ class H264Packet {
   RECORDING_STATUS eRecordingStatus;
 
  private:
+  friend class CLivePacketPool;
   std::shared_ptr<const std::vector<BYTE>> m_bytes;
 };
 
@@ -78,6 +86,8 @@ class CLivePacketPool {
   static constexpr int kDefaultQueueLength = 25;
   // A key frame trims the queue to this many older packets.
   static constexpr size_t kKeepBeforeKeyFrame = 6;
+  // Packet buffers kept for reuse, per camera.
+  static constexpr int kSpareBuffers = 4;
 
   // Called under m_CritSec on every PutHeader and PutPacket (tests watch the
   // frame path's locks through it).
@@ -139,9 +149,15 @@ class CLivePacketPool {
   void SetPutProbe(PutProbe probe, void* context);
 
  private:
+  class SpareBuffers;
+
   // REQUIRES: m_CritSec held. The queue position of the reader's next packet, or -1.
   int ChoosePacketLocked(int port, bool firstRead, DWORD dwSeq);
   void NotifyPut(int port);
+
+  // Set once at construction; shared with every buffer it handed out, so a
+  // reader may keep a packet past the pool.
+  const std::shared_ptr<SpareBuffers> m_spares;
 
   CQvCritSec m_CritSec;
   // Guarded by m_CritSec.
