@@ -233,9 +233,13 @@ BOOL CLivePacketPool::GetPacket(int port, DWORD64 dwTimestamp, DWORD dwSeq, H264
     return FALSE;
   }
   m_lastAccessTime[port] = GetMsCount();
+  // The reader's last packet lets go of its bytes after the lock (they may
+  // go back to the spares).
+  std::shared_ptr<const std::vector<BYTE>> old;
   CQvAutoLock lock(&m_CritSec);
   const int headerSize = m_HeaderSize[port];
   if (pHeader && headerSize > 0 && memcmp(m_Header[port], pHeader, static_cast<size_t>(headerSize)) != 0) {
+    old = std::move(pPacket->m_bytes);
     pPacket->SetBytes(m_Header[port], headerSize, nullptr, 0);
     pPacket->packetType = kPACKET_TYPE_HEADER;
     pPacket->seq = 0;
@@ -247,6 +251,7 @@ BOOL CLivePacketPool::GetPacket(int port, DWORD64 dwTimestamp, DWORD dwSeq, H264
   if (m_LiveQueue[port].empty()) return FALSE;
   const int at = ChoosePacketLocked(port, firstRead < 0 ? dwTimestamp == 0 : firstRead != 0, dwSeq);
   if (at < 0) return FALSE;
+  old = std::move(pPacket->m_bytes);
   m_LiveQueue[port][static_cast<size_t>(at)].Assign(pPacket);
   if (pMore) *pMore = at + 1 < static_cast<int>(m_LiveQueue[port].size());
   return TRUE;

@@ -20,7 +20,9 @@
 // for the nine cameras, guards the queues, the numbering, the timelines and
 // the header slots; nothing else is locked while it is held. The frame path
 // holds the camera's data lock when it calls PutPacket, so the order is the
-// camera's data lock, then m_CritSec.
+// camera's data lock, then m_CritSec. The spare buffers have a lock of their
+// own, never taken with m_CritSec held: packets let go of their bytes after
+// it.
 #pragma once
 
 #include <atomic>
