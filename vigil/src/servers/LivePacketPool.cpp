@@ -51,7 +51,7 @@ class CLivePacketPool::SpareBuffers : public std::enable_shared_from_this<SpareB
       int best = -1;
       for (int i = 0; i < slot.count; ++i) {
         const size_t cap = slot.buffers[i]->capacity();
-        if (cap >= need && cap <= 2 * need + kSlack &&
+        if (cap >= need && cap <= need + need / 2 + kSlack &&
             (best < 0 || cap < slot.buffers[best]->capacity())) {
           best = i;
         }
@@ -93,7 +93,7 @@ class CLivePacketPool::SpareBuffers : public std::enable_shared_from_this<SpareB
   }
 
  private:
-  // A small packet may take a buffer of a page or so more than twice its size.
+  // A small packet may take a buffer of a page or so more than that.
   static constexpr size_t kSlack = 4096;
   struct Slot {
     std::unique_ptr<Buffer> buffers[kSpareBuffers];

@@ -13,8 +13,8 @@
 // queue and no reader holds that packet any more: a fresh heap block for each
 // picture cost page faults and heap trimming worth more than the copy. At
 // most kSpareBuffers such buffers wait per camera, and a buffer is taken only
-// for a packet of at least half its size, so the memory stays within twice
-// what the queues and readers hold.
+// for a packet that fills two thirds of it or more, so the memory stays
+// within half again what the queues and readers hold, besides the spares.
 //
 // Thread-safe: every operation may run on any thread. m_CritSec, one lock
 // for the nine cameras, guards the queues, the numbering, the timelines and
