@@ -42,7 +42,7 @@ class CLivePacketPool::SpareBuffers : public std::enable_shared_from_this<SpareB
  public:
   typedef std::vector<BYTE> Buffer;
 
-  // need bytes, ready to be filled: a spare of a fitting size, else new.
+  // An empty buffer for need bytes: a spare of a fitting size, else a new one.
   std::unique_ptr<Buffer> Take(int port, size_t need) {
     std::unique_ptr<Buffer> out;
     {
@@ -69,8 +69,8 @@ class CLivePacketPool::SpareBuffers : public std::enable_shared_from_this<SpareB
     return out;
   }
 
-  // The bytes of a packet nobody holds any more; the oldest spare makes
-  // room when the camera has its number.
+  // The bytes of a packet nobody holds any more; when the camera has
+  // kSpareBuffers already, the oldest of them goes.
   void Give(int port, Buffer* bytes) {
     std::unique_ptr<Buffer> dropped(bytes);
     std::lock_guard<std::mutex> lock(m_mx);

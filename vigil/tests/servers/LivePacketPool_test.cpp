@@ -269,8 +269,8 @@ bool HoldsMixedPacket(const H264Packet& p, int* n) {
 }
 
 TEST(LivePacketPool, HeldPacketsKeepTheirBytesWhileBuffersAreReused) {
+  std::vector<H264Packet> held;  // declared first: packets outlive their pool
   CLivePacketPool pool;
-  std::vector<H264Packet> held;
   for (int n = 0; n < 400; ++n) {
     PutMixed(&pool, 3, n);
     // A reader keeps every 13th packet to the end, long after the queue
@@ -286,8 +286,6 @@ TEST(LivePacketPool, HeldPacketsKeepTheirBytesWhileBuffersAreReused) {
     EXPECT_TRUE(HoldsMixedPacket(p, &n)) << "queued packet " << p.seq;
     EXPECT_EQ(p.seq, static_cast<DWORD>(n));
   }
-  // Packets outlive their pool.
-  held.push_back(pool.GetPackets(3).back());
 }
 
 TEST(LivePacketPool, ReadersOnOtherThreadsGetEveryPacketWhole) {
