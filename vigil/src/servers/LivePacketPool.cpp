@@ -38,8 +38,77 @@ void H264Packet::SetBytes(const BYTE* header, int headerLength, const BYTE* payl
   m_bytes = std::move(bytes);
 }
 
+class CLivePacketPool::SpareBuffers : public std::enable_shared_from_this<SpareBuffers> {
+ public:
+  typedef std::vector<BYTE> Buffer;
+
+  // An empty buffer for need bytes: a spare of a fitting size, else a new one.
+  std::unique_ptr<Buffer> Take(int port, size_t need) {
+    std::unique_ptr<Buffer> out;
+    {
+      std::lock_guard<std::mutex> lock(m_mx);
+      Slot& slot = m_slots[port];
+      int best = -1;
+      for (int i = 0; i < slot.count; ++i) {
+        const size_t cap = slot.buffers[i]->capacity();
+        if (cap >= need && cap <= need + need / 2 + kSlack &&
+            (best < 0 || cap < slot.buffers[best]->capacity())) {
+          best = i;
+        }
+      }
+      if (best >= 0) {
+        out = std::move(slot.buffers[best]);
+        slot.buffers[best] = std::move(slot.buffers[--slot.count]);
+      }
+    }
+    if (!out) {
+      out.reset(new Buffer);
+      out->reserve(need);
+    }
+    out->clear();
+    return out;
+  }
+
+  // The bytes of a packet nobody holds any more; when the camera has
+  // kSpareBuffers already, the oldest of them goes.
+  void Give(int port, Buffer* bytes) {
+    std::unique_ptr<Buffer> dropped(bytes);
+    std::lock_guard<std::mutex> lock(m_mx);
+    Slot& slot = m_slots[port];
+    if (slot.count == kSpareBuffers) {
+      // The oldest moves to the end and leaves, freed after the lock.
+      for (int i = 1; i < slot.count; ++i) slot.buffers[i - 1].swap(slot.buffers[i]);
+      slot.buffers[slot.count - 1].swap(dropped);
+    } else {
+      slot.buffers[slot.count++] = std::move(dropped);
+    }
+  }
+
+  // Shared bytes that come back here when their last holder lets go.
+  std::shared_ptr<const Buffer> Share(int port, std::unique_ptr<Buffer> bytes) {
+    std::shared_ptr<SpareBuffers> self = shared_from_this();
+    return std::shared_ptr<const Buffer>(bytes.release(), [self, port](const Buffer* b) {
+      self->Give(port, const_cast<Buffer*>(b));
+    });
+  }
+
+ private:
+  // A small packet may take a buffer of a page or so more than that.
+  static constexpr size_t kSlack = 4096;
+  struct Slot {
+    std::unique_ptr<Buffer> buffers[kSpareBuffers];
+    int count = 0;
+  };
+  std::mutex m_mx;
+  Slot m_slots[MAX_NUM_OF_IPCAM];  // guarded by m_mx
+};
+
 CLivePacketPool::CLivePacketPool()
-    : m_maxPacketQueueLength(kDefaultQueueLength), m_probe(nullptr), m_probeContext(nullptr), m_HikChannelCount(0) {
+    : m_spares(std::make_shared<SpareBuffers>()),
+      m_maxPacketQueueLength(kDefaultQueueLength),
+      m_probe(nullptr),
+      m_probeContext(nullptr),
+      m_HikChannelCount(0) {
   memset(m_currTimeStamp, 0, sizeof(m_currTimeStamp));
   memset(m_Header, 0, sizeof(m_Header));
   memset(m_HeaderSize, 0, sizeof(m_HeaderSize));
@@ -70,21 +139,33 @@ void CLivePacketPool::PutPacket(int port, BYTE* pPacketHeader, int nPacketHeader
     memcpy(&delta, pPacketHeader + 4, sizeof(delta));
   }
   // The copy is made before the lock: the lock covers only the queue.
+  const size_t headerLength = pPacketHeader && nPacketHeaderSize > 0 ? static_cast<size_t>(nPacketHeaderSize) : 0;
+  const size_t payloadLength = lpBuffer && nLength > 0 ? static_cast<size_t>(nLength) : 0;
+  std::unique_ptr<SpareBuffers::Buffer> bytes = m_spares->Take(port, headerLength + payloadLength);
+  bytes->insert(bytes->end(), pPacketHeader, pPacketHeader + headerLength);
+  bytes->insert(bytes->end(), lpBuffer, lpBuffer + payloadLength);
   H264Packet packet;
-  packet.SetBytes(pPacketHeader, nPacketHeaderSize, lpBuffer, nLength);
+  packet.nLength = static_cast<DWORD>(bytes->size());
+  packet.m_bytes = m_spares->Share(port, std::move(bytes));
   packet.bSyncPoint = isAudio || IsKeyFramePacketType(type);
   packet.packetType = type;
   packet.eRecordingStatus = eRecordingStatus;
+  // Dropped packets let go of their bytes after the lock.
+  std::vector<H264Packet> dropped;
   {
     CQvAutoLock lock(&m_CritSec);
     if (m_probe) m_probe(port, m_probeContext);
     packet.dwTimestamp = m_currTimeStamp[port] + delta;
     packet.seq = m_currSeq[port]++;
     std::deque<H264Packet>& queue = m_LiveQueue[port];
+    auto drop = [&] {
+      dropped.push_back(std::move(queue.front()));
+      queue.pop_front();
+    };
     if (IsKeyFramePacketType(type)) {
-      while (queue.size() > kKeepBeforeKeyFrame) queue.pop_front();
+      while (queue.size() > kKeepBeforeKeyFrame) drop();
     }
-    if (static_cast<int>(queue.size()) >= m_maxPacketQueueLength) queue.pop_front();
+    if (static_cast<int>(queue.size()) >= m_maxPacketQueueLength) drop();
     queue.emplace_back();
     packet.Delegate(&queue.back());
     // Audio rides on the video timeline without moving it.
@@ -152,9 +233,13 @@ BOOL CLivePacketPool::GetPacket(int port, DWORD64 dwTimestamp, DWORD dwSeq, H264
     return FALSE;
   }
   m_lastAccessTime[port] = GetMsCount();
+  // The reader's last packet lets go of its bytes after the lock (they may
+  // go back to the spares).
+  std::shared_ptr<const std::vector<BYTE>> old;
   CQvAutoLock lock(&m_CritSec);
   const int headerSize = m_HeaderSize[port];
   if (pHeader && headerSize > 0 && memcmp(m_Header[port], pHeader, static_cast<size_t>(headerSize)) != 0) {
+    old = std::move(pPacket->m_bytes);
     pPacket->SetBytes(m_Header[port], headerSize, nullptr, 0);
     pPacket->packetType = kPACKET_TYPE_HEADER;
     pPacket->seq = 0;
@@ -166,6 +251,7 @@ BOOL CLivePacketPool::GetPacket(int port, DWORD64 dwTimestamp, DWORD dwSeq, H264
   if (m_LiveQueue[port].empty()) return FALSE;
   const int at = ChoosePacketLocked(port, firstRead < 0 ? dwTimestamp == 0 : firstRead != 0, dwSeq);
   if (at < 0) return FALSE;
+  old = std::move(pPacket->m_bytes);
   m_LiveQueue[port][static_cast<size_t>(at)].Assign(pPacket);
   if (pMore) *pMore = at + 1 < static_cast<int>(m_LiveQueue[port].size());
   return TRUE;
@@ -176,8 +262,9 @@ void CLivePacketPool::ClearPacketQueue(int port) {
     QV_ASSERT_FAILF("port %d", port);
     return;
   }
+  std::deque<H264Packet> dropped;
   CQvAutoLock lock(&m_CritSec);
-  m_LiveQueue[port].clear();
+  dropped.swap(m_LiveQueue[port]);
 }
 
 BOOL CLivePacketPool::IsEmpty(int port) {

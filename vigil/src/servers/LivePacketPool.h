@@ -9,11 +9,20 @@
 // only to pick the packet. A sender that must change bytes (the status tag)
 // changes its own copy of the 12-byte packet header.
 //
+// The copy goes into a buffer an earlier packet of the camera used, once no
+// queue and no reader holds that packet any more: a fresh heap block for each
+// picture cost page faults and heap trimming worth more than the copy. At
+// most kSpareBuffers such buffers wait per camera, and a buffer is taken only
+// for a packet that fills two thirds of it or more, so the memory stays
+// within half again what the queues and readers hold, besides the spares.
+//
 // Thread-safe: every operation may run on any thread. m_CritSec, one lock
 // for the nine cameras, guards the queues, the numbering, the timelines and
 // the header slots; nothing else is locked while it is held. The frame path
 // holds the camera's data lock when it calls PutPacket, so the order is the
-// camera's data lock, then m_CritSec.
+// camera's data lock, then m_CritSec. The spare buffers have a lock of their
+// own, never taken with m_CritSec held: packets let go of their bytes after
+// it.
 #pragma once
 
 #include <atomic>
@@ -56,6 +65,7 @@ class H264Packet {
   RECORDING_STATUS eRecordingStatus;
 
  private:
+  friend class CLivePacketPool;
   std::shared_ptr<const std::vector<BYTE>> m_bytes;
 };
 
@@ -78,6 +88,8 @@ class CLivePacketPool {
   static constexpr int kDefaultQueueLength = 25;
   // A key frame trims the queue to this many older packets.
   static constexpr size_t kKeepBeforeKeyFrame = 6;
+  // Packet buffers kept for reuse, per camera.
+  static constexpr int kSpareBuffers = 4;
 
   // Called under m_CritSec on every PutHeader and PutPacket (tests watch the
   // frame path's locks through it).
@@ -139,9 +151,15 @@ class CLivePacketPool {
   void SetPutProbe(PutProbe probe, void* context);
 
  private:
+  class SpareBuffers;
+
   // REQUIRES: m_CritSec held. The queue position of the reader's next packet, or -1.
   int ChoosePacketLocked(int port, bool firstRead, DWORD dwSeq);
   void NotifyPut(int port);
+
+  // Set once at construction; shared with every buffer it handed out, so a
+  // reader may keep a packet past the pool.
+  const std::shared_ptr<SpareBuffers> m_spares;
 
   CQvCritSec m_CritSec;
   // Guarded by m_CritSec.

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <deque>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/QvAssert.h"
@@ -238,6 +241,97 @@ TEST(LivePacketPool, LastAccessTime) {
   pool.GetPacket(5, 0, 0, &p, nullptr);
   EXPECT_EQ(first, pool.GetLastAccessTime(2));
   EXPECT_EQ(first + 500, pool.GetLastAccessTime(-1));
+}
+
+// Packet n of the mixed streams below: every tenth a large key frame, every
+// fifth an audio packet, the rest small, so buffers of all sizes come back
+// and go out again.
+struct Mixed {
+  WORD type;
+  size_t size;
+  BOOL audio;
+};
+Mixed MixedPacket(int n) {
+  if (n % 10 == 0) return {I, 20000 + static_cast<size_t>(n % 7) * 1000, FALSE};
+  if (n % 5 == 0) return {kPACKET_TYPE_AUDIO, 200, TRUE};
+  return {P, 3000 + static_cast<size_t>(n % 3) * 500, FALSE};
+}
+void PutMixed(CLivePacketPool* pool, int cam, int n) {
+  const Mixed m = MixedPacket(n);
+  Put(pool, cam, m.type, 40, Payload(n, m.size), m.audio);
+}
+// Whether p holds packet n's bytes, n read from its payload.
+bool HoldsMixedPacket(const H264Packet& p, int* n) {
+  if (p.GetBufferLen() < 16) return false;
+  memcpy(n, p.GetBuffer() + 12, sizeof(*n));
+  const Mixed m = MixedPacket(*n);
+  return Packet(m.type, 40, Payload(*n, m.size)) == Bytes(p.GetBuffer(), p.GetBuffer() + p.GetBufferLen());
+}
+
+TEST(LivePacketPool, HeldPacketsKeepTheirBytesWhileBuffersAreReused) {
+  std::vector<H264Packet> held;  // declared first: packets outlive their pool
+  CLivePacketPool pool;
+  for (int n = 0; n < 400; ++n) {
+    PutMixed(&pool, 3, n);
+    // A reader keeps every 13th packet to the end, long after the queue
+    // dropped it.
+    if (n % 13 == 0) held.push_back(pool.GetPackets(3).back());
+  }
+  int n = -1;
+  for (const H264Packet& p : held) {
+    EXPECT_TRUE(HoldsMixedPacket(p, &n)) << "held packet " << p.seq;
+    EXPECT_EQ(p.seq, static_cast<DWORD>(n));
+  }
+  for (const H264Packet& p : pool.GetPackets(3)) {
+    EXPECT_TRUE(HoldsMixedPacket(p, &n)) << "queued packet " << p.seq;
+    EXPECT_EQ(p.seq, static_cast<DWORD>(n));
+  }
+}
+
+TEST(LivePacketPool, ReadersOnOtherThreadsGetEveryPacketWhole) {
+  auto pool = std::make_unique<CLivePacketPool>();
+  constexpr int kPackets = 3000;
+  std::atomic<bool> done{false};
+  std::atomic<int> faults{0}, reads{0};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 3; ++r) {
+    readers.emplace_back([&, r] {
+      std::deque<H264Packet> kept;  // the last few, held as a slow sender would
+      DWORD64 time = 0;
+      DWORD seq = 0;
+      bool first = true;
+      int n = -1;
+      while (!done.load()) {
+        H264Packet p;
+        if (!pool->GetPacket(1, time, seq, &p, nullptr, first ? 1 : 0)) {
+          std::this_thread::yield();
+          continue;
+        }
+        if (!HoldsMixedPacket(p, &n) || p.seq != static_cast<DWORD>(n)) ++faults;
+        ++reads;
+        first = false;
+        time = p.dwTimestamp;
+        seq = p.seq;
+        kept.push_back(p);
+        if (kept.size() > static_cast<size_t>(2 + r)) {
+          if (!HoldsMixedPacket(kept.front(), &n)) ++faults;
+          kept.pop_front();
+        }
+      }
+      for (const H264Packet& k : kept) {
+        if (!HoldsMixedPacket(k, &n)) ++faults;
+      }
+    });
+  }
+  for (int n = 0; n < kPackets; ++n) {
+    PutMixed(pool.get(), 1, n);
+    if (n % 50 == 0) std::this_thread::yield();
+  }
+  done = true;
+  for (std::thread& t : readers) t.join();
+  EXPECT_EQ(0, faults.load());
+  EXPECT_GT(reads.load(), 0);
+  pool.reset();
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ COrvelMjpegReceiver::~COrvelMjpegReceiver() { Stop(); }
 
 BOOL COrvelMjpegReceiver::Connect(int modelIndex, const char* host, const char* base64Auth, long port, long channel,
                                   long bufferSize, fnDataCallback fn, LPVOID context) {
-  if (bufferSize <= 0 || !TakeSettings(modelIndex, host, base64Auth, port, channel, bufferSize)) return FALSE;
+  // The pictures are handed on where the reader holds them: no buffer of our own.
+  if (bufferSize <= 0 || !TakeSettings(modelIndex, host, base64Auth, port, channel, 0)) return FALSE;
   m_fn = fn;
   m_context = context;
   return Launch();
@@ -36,8 +37,8 @@ void COrvelMjpegReceiver::RunStream() {
     DWORD lastReport = 0;
     const int separator = static_cast<int>(strlen(kSeparator));
     while (!StopPending()) {
-      // Head and picture are taken in place from the reader: the picture is
-      // copied once, into the buffer the callbacks get.
+      // Head and picture are taken in place from the reader: the callbacks
+      // get the picture where the receive put it.
       const char* head = nullptr;
       const size_t headLength = m_reader.ReadUntilView("\r\n\r\n", 2048, &head);
       const void* io = memmem(head, headLength, "IO_", 3);
@@ -56,10 +57,10 @@ void COrvelMjpegReceiver::RunStream() {
       const int length =
           static_cast<int>(m_reader.ReadUntilView(kSeparator, static_cast<int>(kOrvelMaxPicture) + separator, &part)) -
           separator;
-      if (!m_buffer.Enlarge(length > 0 ? length : 1, FALSE)) return;
-      memcpy(m_buffer.Data(), part, static_cast<size_t>(length));
+      // The reader's own memory, writable; valid until its next read.
+      BYTE* picture = reinterpret_cast<BYTE*>(const_cast<char*>(part));
       fnDataCallback fn = m_fn;
-      if (fn != nullptr) fn(m_buffer.Data(), length, FALSE, GetMsCount(), m_context);
+      if (fn != nullptr) fn(picture, length, FALSE, GetMsCount(), m_context);
       fnDataCallback lowFn = m_SubStreamfn;
       fnDataCallback minFn = m_SubStreamMinfn;
       if (lowFn == nullptr && minFn == nullptr) continue;
@@ -67,11 +68,11 @@ void COrvelMjpegReceiver::RunStream() {
       if (!low.Due(t) && !minimum.Due(t)) continue;
       if (lowFn != nullptr && low.Due(t)) {
         low.Delivered(t, length);
-        lowFn(m_buffer.Data(), length, FALSE, t, m_context);
+        lowFn(picture, length, FALSE, t, m_context);
       }
       if (minFn != nullptr && minimum.Due(t)) {
         minimum.Delivered(t, length);
-        minFn(m_buffer.Data(), length, FALSE, t, m_context);
+        minFn(picture, length, FALSE, t, m_context);
       }
     }
   } catch (int) {

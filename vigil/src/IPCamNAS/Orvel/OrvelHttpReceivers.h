@@ -41,7 +41,7 @@ class COrvelMjpegReceiver : public CCamStreamReceiver {
     m_SubStreamMinfn = minimum;
   }
   // FALSE when running, for unterminated host or credentials, a buffer size
-  // that is not positive, or when buffer or thread cannot be had.
+  // that is not positive, or when the thread cannot be had.
   BOOL Connect(int modelIndex, const char* host, const char* base64Auth, long port, long channel, long bufferSize,
                fnDataCallback fn, LPVOID context);
 
