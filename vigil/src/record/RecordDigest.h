@@ -30,8 +30,9 @@ class CRecordDigest {
   // wait in the lanes; the record writer hands over its buffer, of the same
   // size, without a copy (Take).
   static constexpr size_t kChunkBytes = 64 * 1024;
-  // A digest with this much waiting runs at once.
-  static constexpr size_t kMaxWaitingBytes = 2 * kChunkBytes;
+  // A digest with this much waiting runs at once; an I-frame fits, so it
+  // waits to share the lanes instead of running alone.
+  static constexpr size_t kMaxWaitingBytes = 4 * kChunkBytes;
   // Fewer files than this with blocks waiting run no faster in the lanes
   // than alone: they wait for more.
   static constexpr int kMinTogether = 3;
