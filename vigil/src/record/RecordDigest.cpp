@@ -42,6 +42,29 @@ void RunOne(CRecordDigest::Lane* lane, const unsigned char* data, size_t blocks)
                                _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(k)), w)),                  \
               s))
 
+// Words 0-7 (at 0) or 8-15 (at 32) of each lane's block, word i of every
+// lane in m[i]: whole rows loaded and turned, not word by word.
+__attribute__((target("avx2"))) inline void LoadWords(const unsigned char* const* p, size_t at, __m256i* m) {
+  __m256i r[kLanes];
+  for (int l = 0; l < kLanes; ++l) r[l] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p[l] + at));
+  const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]), t1 = _mm256_unpackhi_epi32(r[0], r[1]);
+  const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]), t3 = _mm256_unpackhi_epi32(r[2], r[3]);
+  const __m256i t4 = _mm256_unpacklo_epi32(r[4], r[5]), t5 = _mm256_unpackhi_epi32(r[4], r[5]);
+  const __m256i t6 = _mm256_unpacklo_epi32(r[6], r[7]), t7 = _mm256_unpackhi_epi32(r[6], r[7]);
+  const __m256i u0 = _mm256_unpacklo_epi64(t0, t2), u1 = _mm256_unpackhi_epi64(t0, t2);
+  const __m256i u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
+  const __m256i u4 = _mm256_unpacklo_epi64(t4, t6), u5 = _mm256_unpackhi_epi64(t4, t6);
+  const __m256i u6 = _mm256_unpacklo_epi64(t5, t7), u7 = _mm256_unpackhi_epi64(t5, t7);
+  m[0] = _mm256_permute2x128_si256(u0, u4, 0x20);
+  m[1] = _mm256_permute2x128_si256(u1, u5, 0x20);
+  m[2] = _mm256_permute2x128_si256(u2, u6, 0x20);
+  m[3] = _mm256_permute2x128_si256(u3, u7, 0x20);
+  m[4] = _mm256_permute2x128_si256(u0, u4, 0x31);
+  m[5] = _mm256_permute2x128_si256(u1, u5, 0x31);
+  m[6] = _mm256_permute2x128_si256(u2, u6, 0x31);
+  m[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
+}
+
 // Up to eight lanes in the vector unit; unused lanes repeat lane 0 and are
 // dropped.
 __attribute__((target("avx2"))) void RunEight(CRecordDigest::Lane* const* lanes, const unsigned char* const* data,
@@ -60,11 +83,8 @@ __attribute__((target("avx2"))) void RunEight(CRecordDigest::Lane* const* lanes,
   const __m256i ones = _mm256_set1_epi32(-1);
   for (size_t n = 0; n < blocks; ++n) {
     __m256i m[16];
-    for (int i = 0; i < 16; ++i) {
-      alignas(32) uint32_t w[kLanes];
-      for (int l = 0; l < kLanes; ++l) memcpy(&w[l], p[l] + 4 * i, 4);
-      m[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(w));
-    }
+    LoadWords(p, 0, m);
+    LoadWords(p, 32, m + 8);
     const __m256i a0 = a, b0 = b, c0 = c, d0 = d;
     STEP(F, a, b, c, d, 0xd76aa478u, 7, m[0]);
     STEP(F, d, a, b, c, 0xe8c7b756u, 12, m[1]);
