@@ -198,7 +198,24 @@ PhaseResult RunPhase(const Options& o, const BenchExtras& x, const std::string& 
     if (done || std::chrono::steady_clock::now() > deadline) break;
     SleepSeconds(0.2);
   }
-  SleepSeconds(1);
+  // The daemon reaches its cameras' streams later than ffmpeg (through their
+  // HTTP side first), so its streams end later too: it stops once its files
+  // stopped growing, not a fixed time after ffmpeg, or the clip's last
+  // frames would count as lost.
+  {
+    long long last = BytesUnder(store);
+    auto quietSince = std::chrono::steady_clock::now();
+    const auto stopBy = deadline + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() - quietSince < std::chrono::milliseconds(1500) &&
+           std::chrono::steady_clock::now() < stopBy) {
+      SleepSeconds(0.1);
+      const long long now = BytesUnder(store);
+      if (now != last) {
+        last = now;
+        quietSince = std::chrono::steady_clock::now();
+      }
+    }
+  }
   r.peakRssKb = ProcessStatusKb(daemon.Pid(), "VmHWM");
   daemon.Signal(SIGINT);
   r.daemonExitedCleanly = daemon.Wait(30000);

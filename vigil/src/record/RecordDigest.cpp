@@ -42,6 +42,29 @@ void RunOne(CRecordDigest::Lane* lane, const unsigned char* data, size_t blocks)
                                _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(k)), w)),                  \
               s))
 
+// Words 0-7 (at 0) or 8-15 (at 32) of each lane's block, word i of every
+// lane in m[i]: whole rows loaded and turned, not word by word.
+__attribute__((target("avx2"))) inline void LoadWords(const unsigned char* const* p, size_t at, __m256i* m) {
+  __m256i r[kLanes];
+  for (int l = 0; l < kLanes; ++l) r[l] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p[l] + at));
+  const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]), t1 = _mm256_unpackhi_epi32(r[0], r[1]);
+  const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]), t3 = _mm256_unpackhi_epi32(r[2], r[3]);
+  const __m256i t4 = _mm256_unpacklo_epi32(r[4], r[5]), t5 = _mm256_unpackhi_epi32(r[4], r[5]);
+  const __m256i t6 = _mm256_unpacklo_epi32(r[6], r[7]), t7 = _mm256_unpackhi_epi32(r[6], r[7]);
+  const __m256i u0 = _mm256_unpacklo_epi64(t0, t2), u1 = _mm256_unpackhi_epi64(t0, t2);
+  const __m256i u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
+  const __m256i u4 = _mm256_unpacklo_epi64(t4, t6), u5 = _mm256_unpackhi_epi64(t4, t6);
+  const __m256i u6 = _mm256_unpacklo_epi64(t5, t7), u7 = _mm256_unpackhi_epi64(t5, t7);
+  m[0] = _mm256_permute2x128_si256(u0, u4, 0x20);
+  m[1] = _mm256_permute2x128_si256(u1, u5, 0x20);
+  m[2] = _mm256_permute2x128_si256(u2, u6, 0x20);
+  m[3] = _mm256_permute2x128_si256(u3, u7, 0x20);
+  m[4] = _mm256_permute2x128_si256(u0, u4, 0x31);
+  m[5] = _mm256_permute2x128_si256(u1, u5, 0x31);
+  m[6] = _mm256_permute2x128_si256(u2, u6, 0x31);
+  m[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
+}
+
 // Up to eight lanes in the vector unit; unused lanes repeat lane 0 and are
 // dropped.
 __attribute__((target("avx2"))) void RunEight(CRecordDigest::Lane* const* lanes, const unsigned char* const* data,
@@ -60,11 +83,8 @@ __attribute__((target("avx2"))) void RunEight(CRecordDigest::Lane* const* lanes,
   const __m256i ones = _mm256_set1_epi32(-1);
   for (size_t n = 0; n < blocks; ++n) {
     __m256i m[16];
-    for (int i = 0; i < 16; ++i) {
-      alignas(32) uint32_t w[kLanes];
-      for (int l = 0; l < kLanes; ++l) memcpy(&w[l], p[l] + 4 * i, 4);
-      m[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(w));
-    }
+    LoadWords(p, 0, m);
+    LoadWords(p, 32, m + 8);
     const __m256i a0 = a, b0 = b, c0 = c, d0 = d;
     STEP(F, a, b, c, d, 0xd76aa478u, 7, m[0]);
     STEP(F, d, a, b, c, 0xe8c7b756u, 12, m[1]);
@@ -160,7 +180,7 @@ const bool g_haveAvx2 = [] {
 
 }  // namespace
 
-// The digests whose offered blocks wait to be run together.
+// The digests whose blocks wait to be run together.
 class CRecordDigestLanes {
  public:
   static CRecordDigestLanes& Get() {
@@ -184,49 +204,57 @@ class CRecordDigestLanes {
   }
   // REQUIRES: Lock() held.
   size_t Count() const { return m_set.size(); }
-  // Runs every waiting block of the set and empties it. REQUIRES: Lock() held.
-  void RunAll() {
-    for (size_t from = 0; from < m_set.size(); from += kLanes) {
-      const int count = static_cast<int>(std::min<size_t>(kLanes, m_set.size() - from));
-      RunGroup(&m_set[from], count);
-    }
-    for (CRecordDigest* d : m_set) {
-      d->m_waiting.clear();
-      d->m_inSet = false;
-    }
-    m_set.clear();
-  }
-
- private:
-  static void RunGroup(CRecordDigest* const* group, int count) {
-    CRecordDigest::Lane* lanes[kLanes];
-    const unsigned char* data[kLanes];
-    size_t left[kLanes];
+  // Runs the waiting blocks up to eight files at a time, a file that runs
+  // dry giving its lane to the next, until fewer than kMinTogether are left:
+  // their blocks go on waiting, except must's, which run alone. REQUIRES:
+  // Lock() held.
+  void Run(CRecordDigest* must) {
+    CRecordDigest* slot[kLanes];
     int active = 0;
-    for (int i = 0; i < count; ++i) {
-      if (group[i]->m_waiting.size() < kBlock) continue;
-      lanes[active] = &group[i]->m_lane;
-      data[active] = group[i]->m_waiting.data();
-      left[active] = group[i]->m_waiting.size() / kBlock;
-      ++active;
-    }
-    // Lanes run together while two or more have blocks; the last alone.
-    while (active > 0) {
-      size_t run = left[0];
-      for (int i = 1; i < active; ++i) run = std::min(run, left[i]);
+    size_t next = 0;
+    for (;;) {
+      while (active < kLanes && next < m_set.size()) slot[active++] = m_set[next++];
+      if (active < CRecordDigest::kMinTogether) break;
+      CRecordDigest::Lane* lanes[kLanes];
+      const unsigned char* data[kLanes];
+      size_t run = SIZE_MAX;
+      for (int i = 0; i < active; ++i) {
+        const CRecordDigest::Segment& s = slot[i]->m_waiting.front();
+        lanes[i] = &slot[i]->m_lane;
+        data[i] = s.bytes.data() + s.pos;
+        run = std::min(run, (s.end - s.pos) / kBlock);
+      }
       CRecordDigest::RunBlocks(lanes, data, active, run);
       int kept = 0;
       for (int i = 0; i < active; ++i) {
-        left[i] -= run;
-        data[i] += run * kBlock;
-        if (left[i] == 0) continue;
-        lanes[kept] = lanes[i];
-        data[kept] = data[i];
-        left[kept] = left[i];
-        ++kept;
+        if (Advance(slot[i], run)) slot[kept++] = slot[i];
       }
       active = kept;
     }
+    if (must != nullptr) {
+      while (!must->m_waiting.empty()) {
+        const CRecordDigest::Segment& s = must->m_waiting.front();
+        const size_t blocks = (s.end - s.pos) / kBlock;
+        RunOne(&must->m_lane, s.bytes.data() + s.pos, blocks);
+        Advance(must, blocks);
+      }
+    }
+    for (CRecordDigest* d : m_set) d->m_inSet = !d->m_waiting.empty();
+    m_set.erase(std::remove_if(m_set.begin(), m_set.end(), [](CRecordDigest* d) { return !d->m_inSet; }),
+                m_set.end());
+  }
+
+ private:
+  // Marks blocks of d's first segment run; true while d has more waiting.
+  static bool Advance(CRecordDigest* d, size_t blocks) {
+    CRecordDigest::Segment& s = d->m_waiting.front();
+    s.pos += blocks * kBlock;
+    d->m_waitingBytes -= blocks * kBlock;
+    if (s.pos == s.end) {
+      d->Recycle(std::move(s.bytes));
+      d->m_waiting.pop_front();
+    }
+    return !d->m_waiting.empty();
   }
 
   std::mutex m_lock;
@@ -245,11 +273,7 @@ void CRecordDigest::RunBlocks(Lane* const* lanes, const unsigned char* const* da
   }
 }
 
-CRecordDigest::CRecordDigest() : m_lane{}, m_inSet(false) {
-  m_collected.reserve(kOfferBytes + kBlock);
-  m_waiting.reserve(kMaxWaitingBytes + kOfferBytes + kBlock);
-  Start();
-}
+CRecordDigest::CRecordDigest() : m_carry{}, m_carryLen(0), m_lane{}, m_waitingBytes(0), m_inSet(false) { Start(); }
 
 CRecordDigest::~CRecordDigest() {
   CRecordDigestLanes& lanes = CRecordDigestLanes::Get();
@@ -262,82 +286,119 @@ void CRecordDigest::Start() {
     CRecordDigestLanes& lanes = CRecordDigestLanes::Get();
     std::lock_guard<std::mutex> lock(lanes.Lock());
     lanes.Leave(this);
-    m_waiting.clear();
+    while (!m_waiting.empty()) {
+      Recycle(std::move(m_waiting.front().bytes));
+      m_waiting.pop_front();
+    }
+    m_waitingBytes = 0;
+    m_lane.state[0] = 0x67452301u;
+    m_lane.state[1] = 0xefcdab89u;
+    m_lane.state[2] = 0x98badcfeu;
+    m_lane.state[3] = 0x10325476u;
+    m_lane.blocks = 0;
   }
-  m_collected.clear();
-  m_lane.state[0] = 0x67452301u;
-  m_lane.state[1] = 0xefcdab89u;
-  m_lane.state[2] = 0x98badcfeu;
-  m_lane.state[3] = 0x10325476u;
-  m_lane.blocks = 0;
+  m_fill.clear();
+  m_carryLen = 0;
+}
+
+std::vector<unsigned char> CRecordDigest::Recycled() {
+  std::vector<unsigned char> v;
+  if (!m_free.empty()) {
+    v = std::move(m_free.back());
+    m_free.pop_back();
+  }
+  v.clear();
+  v.reserve(kChunkBytes);
+  return v;
+}
+
+void CRecordDigest::Recycle(std::vector<unsigned char>&& bytes) {
+  // One kept: the writer's next buffer. Others are let go, so an idle
+  // digest holds no more than that.
+  if (m_free.empty() && bytes.capacity() >= kChunkBytes) m_free.push_back(std::move(bytes));
+}
+
+void CRecordDigest::Queue(std::vector<unsigned char>&& bytes) {
+  const size_t len = bytes.size();
+  size_t p = 0;
+  if (m_carryLen > 0) {
+    p = std::min(kBlock - m_carryLen, len);
+    if (p > 0) memcpy(m_carry + m_carryLen, bytes.data(), p);
+    m_carryLen += p;
+    if (m_carryLen < kBlock) {
+      Recycle(std::move(bytes));
+      return;
+    }
+    m_waiting.push_back(Segment{std::vector<unsigned char>(m_carry, m_carry + kBlock), 0, kBlock});
+    m_waitingBytes += kBlock;
+    m_carryLen = 0;
+  }
+  const size_t whole = (len - p) / kBlock * kBlock;
+  m_carryLen = len - p - whole;
+  if (m_carryLen > 0) memcpy(m_carry, bytes.data() + p + whole, m_carryLen);
+  if (whole == 0) {
+    Recycle(std::move(bytes));
+  } else {
+    m_waiting.push_back(Segment{std::move(bytes), p, p + whole});
+    m_waitingBytes += whole;
+  }
+  if (!m_waiting.empty()) CRecordDigestLanes::Get().Join(this);
+}
+
+void CRecordDigest::Offered() {
+  CRecordDigestLanes& lanes = CRecordDigestLanes::Get();
+  const bool full = m_waitingBytes >= kMaxWaitingBytes;
+  if (full || lanes.Count() >= static_cast<size_t>(kLanes)) lanes.Run(full ? this : nullptr);
 }
 
 void CRecordDigest::Update(const void* data, size_t n) {
   if (data == nullptr) return;
   const unsigned char* p = static_cast<const unsigned char*>(data);
-  if (n >= kDirectBytes) {
-    // A frame's whole blocks go to the lanes straight from the caller's
-    // bytes: one copy, not two. The block begun before is completed first.
-    const size_t fill = std::min(n, (kBlock - m_collected.size() % kBlock) % kBlock);
-    m_collected.insert(m_collected.end(), p, p + fill);
-    p += fill;
-    n -= fill;
-    const size_t whole = n / kBlock * kBlock;
-    Offer(p, whole);
-    p += whole;
-    n -= whole;
-  }
-  // Small pieces gather here; no buffer grows beyond its working size.
   while (n > 0) {
-    const size_t take = std::min(n, kOfferBytes + kBlock - m_collected.size());
-    m_collected.insert(m_collected.end(), p, p + take);
+    if (m_fill.capacity() < kChunkBytes) m_fill.reserve(kChunkBytes);
+    const size_t take = std::min(n, kChunkBytes - std::min(kChunkBytes, m_fill.size()));
+    m_fill.insert(m_fill.end(), p, p + take);
     p += take;
     n -= take;
-    if (m_collected.size() >= kOfferBytes) Offer(nullptr, 0);
+    if (m_fill.size() >= kChunkBytes) {
+      CRecordDigestLanes& lanes = CRecordDigestLanes::Get();
+      std::lock_guard<std::mutex> lock(lanes.Lock());
+      Queue(std::move(m_fill));
+      m_fill = Recycled();
+      Offered();
+    }
   }
 }
 
-void CRecordDigest::Offer(const unsigned char* more, size_t moreBytes) {
-  const size_t whole = m_collected.size() / kBlock * kBlock;
-  if (whole == 0 && moreBytes == 0) return;
+void CRecordDigest::Take(std::vector<unsigned char>& bytes) {
   CRecordDigestLanes& lanes = CRecordDigestLanes::Get();
   std::lock_guard<std::mutex> lock(lanes.Lock());
-  m_waiting.insert(m_waiting.end(), m_collected.begin(), m_collected.begin() + static_cast<long>(whole));
-  m_collected.erase(m_collected.begin(), m_collected.begin() + static_cast<long>(whole));
-  for (;;) {
-    // Never more waiting than the cap and one offer: a large frame runs in
-    // pieces.
-    const size_t most = kMaxWaitingBytes + kOfferBytes + kBlock;
-    const size_t room = m_waiting.size() < most ? (most - m_waiting.size()) / kBlock * kBlock : 0;
-    const size_t take = std::min(moreBytes, room);
-    m_waiting.insert(m_waiting.end(), more, more + take);
-    more += take;
-    moreBytes -= take;
-    lanes.Join(this);
-    if (lanes.Count() < static_cast<size_t>(kLanes) && m_waiting.size() < kMaxWaitingBytes) break;
-    lanes.RunAll();
-    if (moreBytes == 0) break;
+  if (!m_fill.empty()) {
+    Queue(std::move(m_fill));
+    m_fill = std::vector<unsigned char>();
   }
+  Queue(std::move(bytes));
+  bytes = Recycled();
+  Offered();
 }
 
 qv::MD5_CTX CRecordDigest::Context() {
-  {
-    CRecordDigestLanes& lanes = CRecordDigestLanes::Get();
-    std::lock_guard<std::mutex> lock(lanes.Lock());
-    // Ours run now, together with whatever waits beside them.
-    if (m_inSet) lanes.RunAll();
-  }
-  const size_t whole = m_collected.size() / kBlock;
-  RunOne(&m_lane, m_collected.data(), whole);
-  m_collected.erase(m_collected.begin(), m_collected.begin() + static_cast<long>(whole * kBlock));
-  // RFC 1321 state: chaining values, the bit count low word first and the
-  // bytes of the unfinished block at the front of the buffer.
   qv::MD5_CTX out;
   memset(&out, 0, sizeof(out));
+  CRecordDigestLanes& lanes = CRecordDigestLanes::Get();
+  std::lock_guard<std::mutex> lock(lanes.Lock());
+  if (!m_fill.empty()) {
+    Queue(std::move(m_fill));
+    m_fill = std::vector<unsigned char>();
+  }
+  // Ours run now, together with whatever waits beside them.
+  if (m_inSet) lanes.Run(this);
+  // RFC 1321 state: chaining values, the bit count low word first and the
+  // bytes of the unfinished block at the front of the buffer.
   for (int j = 0; j < 4; ++j) out.state[j] = m_lane.state[j];
-  const uint64_t bits = (m_lane.blocks * kBlock + m_collected.size()) * 8;
+  const uint64_t bits = (m_lane.blocks * kBlock + m_carryLen) * 8;
   out.count[0] = static_cast<uint32_t>(bits);
   out.count[1] = static_cast<uint32_t>(bits >> 32);
-  memcpy(out.buffer, m_collected.data(), m_collected.size());
+  if (m_carryLen > 0) memcpy(out.buffer, m_carry, m_carryLen);
   return out;
 }

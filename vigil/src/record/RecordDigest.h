@@ -6,11 +6,12 @@
 // MD5 runs one block after the other, so one file's digest cannot go
 // faster than one core's MD5; the files of several channels can. Whole
 // blocks of every digest wait in a process-wide set of lanes, and the
-// writer that fills the set runs them all at once, eight files in the
-// vector unit's lanes (AVX2), on its own thread: no thread of its own, no
-// wake-ups. A digest whose waiting bytes reach a cap runs at once with
-// whatever waits beside it, so memory stays bounded; a lone channel runs
-// alone through libcrypto's MD5.
+// writer that fills the set runs them, eight files at a time in the vector
+// unit's lanes (AVX2), on its own thread: no thread of its own, no
+// wake-ups. A lane that runs dry takes the next file that waits; when too
+// few are left to share the lanes, their blocks wait for the next run. A
+// digest whose waiting bytes reach a cap runs at once, alone if need be,
+// so memory stays bounded; a lone channel runs through libcrypto's MD5.
 //
 // Threads: each object belongs to one thread at a time (the writer's
 // owner); the lanes are shared under one lock.
@@ -18,18 +19,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "base/QvMD5.h"
 
 class CRecordDigest {
  public:
-  // Bytes a digest collects before it offers them to the lanes, and the
-  // most it lets wait there.
-  static constexpr size_t kOfferBytes = 32 * 1024;
-  static constexpr size_t kMaxWaitingBytes = 4 * kOfferBytes;
-  // Pieces at least this large go to the lanes without gathering.
-  static constexpr size_t kDirectBytes = 4096;
+  // Bytes copied in (Update) gather into chunks of this size before they
+  // wait in the lanes; the record writer hands over its buffer, of the same
+  // size, without a copy (Take).
+  static constexpr size_t kChunkBytes = 64 * 1024;
+  // A digest with this much waiting runs at once; an I-frame fits, so it
+  // waits to share the lanes instead of running alone.
+  static constexpr size_t kMaxWaitingBytes = 4 * kChunkBytes;
+  // Fewer files than this with blocks waiting run no faster in the lanes
+  // than alone: they wait for more.
+  static constexpr int kMinTogether = 3;
 
   CRecordDigest();
   ~CRecordDigest();
@@ -38,7 +44,11 @@ class CRecordDigest {
 
   // Starts over with no bytes.
   void Start();
+  // Copies n bytes in.
   void Update(const void* data, size_t n);
+  // Takes all of bytes, after those before, without copying them; bytes is
+  // left empty, with room for a chunk.
+  void Take(std::vector<unsigned char>& bytes);
   // The bytes so far as a portable context, to be finished by its owner.
   qv::MD5_CTX Context();
 
@@ -53,14 +63,30 @@ class CRecordDigest {
 
  private:
   friend class CRecordDigestLanes;
-  // Hands the whole blocks collected, then moreBytes (whole blocks) from
-  // more, to the lanes.
-  void Offer(const unsigned char* more, size_t moreBytes);
+  // Whole blocks [pos, end) of bytes, not yet run.
+  struct Segment {
+    std::vector<unsigned char> bytes;
+    size_t pos;
+    size_t end;
+  };
+  // The lanes' lock held: queues the whole blocks of bytes (after the
+  // unfinished block), keeps the rest as the unfinished block.
+  void Queue(std::vector<unsigned char>&& bytes);
+  // The lanes' lock held: a vector with room for a chunk, and one given back.
+  std::vector<unsigned char> Recycled();
+  void Recycle(std::vector<unsigned char>&& bytes);
+  // The lanes' lock held: runs the lanes when enough waits.
+  void Offered();
 
+  // Owner only: bytes copied in and not yet queued, and the unfinished
+  // block after the queued ones.
+  std::vector<unsigned char> m_fill;
+  unsigned char m_carry[64];
+  size_t m_carryLen;
+  // Guarded by the lanes' lock.
   Lane m_lane;
-  std::vector<unsigned char> m_collected;  // owner's bytes not yet offered
-  // Guarded by the lanes' lock: bytes offered and not yet run (whole
-  // blocks), and whether this digest stands in the set.
-  std::vector<unsigned char> m_waiting;
-  bool m_inSet;
+  std::deque<Segment> m_waiting;
+  size_t m_waitingBytes;
+  std::vector<std::vector<unsigned char>> m_free;  // chunks to use again
+  bool m_inSet;  // stands in the set of digests with blocks waiting
 };

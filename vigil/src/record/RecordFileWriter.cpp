@@ -58,7 +58,10 @@ BOOL CRecordFileWriter::WriteOut(const BYTE* p, size_t n) {
 BOOL CRecordFileWriter::Flush() {
   if (m_buffer.empty()) return TRUE;
   const BOOL ok = WriteOut(m_buffer.data(), m_buffer.size());
-  m_buffer.clear();
+  // The digest takes the buffer as it stands (no copy) and gives back an
+  // empty one; bytes taken back before the write never reach it.
+  if (s_digest) m_digest.Take(m_buffer);
+  else m_buffer.clear();
   return ok;
 }
 
@@ -66,13 +69,13 @@ BOOL CRecordFileWriter::Write(const void* data, size_t n) {
   if (!IsOpen()) return FALSE;
   if (n == 0) return TRUE;
   const BYTE* p = static_cast<const BYTE*>(data);
-  if (s_digest) m_digest.Update(p, n);
   if (m_buffer.size() + n > kBufferSize && !Flush()) {
     CutAndClose();
     return FALSE;
   }
   if (n >= kBufferSize) {
     // Large frames go straight to the file instead of through the buffer.
+    if (s_digest) m_digest.Update(p, n);
     if (!WriteOut(p, n)) {
       CutAndClose();
       return FALSE;
@@ -138,12 +141,14 @@ BOOL CRecordFileWriter::Close(DWORD status, DWORD cameraId, const std::vector<IF
     Abandon();
     return FALSE;
   }
+  if (s_digest) m_digest.Update(m_buffer.data(), m_buffer.size());
   qv::MD5_CTX ctx = m_digest.Context();
   const std::vector<BYTE> tail = BuildTail(&ctx, status, cameraId, index);
   IStoreFileIO& io = StoreIO();
   // The tail goes out with the last buffered packets in one write.
   m_buffer.insert(m_buffer.end(), tail.begin(), tail.end());
-  bool ok = Flush() == TRUE;
+  bool ok = WriteOut(m_buffer.data(), m_buffer.size()) == TRUE;
+  m_buffer.clear();
   // The data must be on disk before the day index names the file.
   ok = ok && io.DataSync(m_fd) == 0;
   if (!ok) {

@@ -1,5 +1,5 @@
 // CRecordFileWriter writes one record file: created exclusively, the bytes
-// buffered in user space and fed to the keyed digest as they are taken, the
+// buffered in user space and fed to the keyed digest as they go out, the
 // tail built from the I-frame index at Close. It knows where the last whole
 // packet ended, so a failed write or a failed tail cuts the file back there:
 // a file on disk never ends inside a packet or a tail because of an error

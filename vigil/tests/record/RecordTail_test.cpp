@@ -178,6 +178,7 @@ TEST(RecordTailTest, FastDigestFinishesLikeThePortableOne) {
                                                   {40000, 40000, 40000, 40000, 40000, 40000, 40000, 40000, 17},
                                                   {300000, 1, 70000},
                                                   {10, 5000, 3, 4095, 4096, 70001}};
+  for (bool taking : {false, true}) {
   for (size_t files : {1, 2, 8, 9}) {
     for (const std::vector<size_t>& pieces : cases) {
       std::vector<std::unique_ptr<CRecordDigest>> fast;
@@ -187,19 +188,80 @@ TEST(RecordTailTest, FastDigestFinishesLikeThePortableOne) {
         qv::MD5::MD5Init(&slow[f]);
       }
       unsigned seed = 1;
+      size_t k = 0;
       for (size_t n : pieces) {
+        ++k;
         for (size_t f = 0; f < files; ++f) {
           // Files of one case differ in length, so lanes run dry apart.
-          const Bytes b = digesttest::Noise(n + f * 4099 % (n + 1), seed);
-          fast[f]->Update(b.data(), b.size());
+          Bytes b = digesttest::Noise(n + f * 4099 % (n + 1), seed);
           qv::MD5::MD5Update(&slow[f], b.data(), static_cast<unsigned>(b.size()));
+          // Every other piece of every other file is handed over, not copied.
+          if (taking && (k + f) % 2 == 1) {
+            fast[f]->Take(b);
+            EXPECT_TRUE(b.empty());
+          } else {
+            fast[f]->Update(b.data(), b.size());
+          }
         }
       }
       for (size_t f = 0; f < files; ++f) {
         EXPECT_EQ(digesttest::Finish(slow[f]), digesttest::Finish(fast[f]->Context()))
-            << files << " files, pieces " << pieces.size() << ", file " << f;
+            << files << " files, pieces " << pieces.size() << ", file " << f << (taking ? ", taking" : "");
       }
     }
+  }
+  }
+}
+
+// Nine writers at once, packets across the buffer's edges and frames larger
+// than it, one packet taken back part way in each file: every file checks,
+// its digest covering exactly the bytes in it.
+TEST(RecordTailTest, WritersSharingTheLanesWriteFilesThatCheck) {
+  vigiltest::CTestRoot root;
+  constexpr int kFiles = 9;
+  std::vector<std::unique_ptr<CRecordFileWriter>> writers;
+  std::vector<std::vector<IFrameInfo>> index(kFiles);
+  const Bytes header = recordtest::StreamHeader("QVMJ");
+  for (int f = 0; f < kFiles; ++f) {
+    writers.emplace_back(new CRecordFileWriter);
+    const std::string path = root.Dir() + "/w" + std::to_string(f) + ".dat";
+    ASSERT_TRUE(writers[f]->Create(path.c_str()));
+    ASSERT_TRUE(writers[f]->Write(header.data(), header.size()));
+    writers[f]->EndPacket();
+  }
+  const size_t sizes[] = {20, 40000, 65000, 70000, 1, 150000, 3001, 64 * 1024 - 12, 64 * 1024, 9000};
+  uint32_t seq = 0;
+  for (int round = 0; round < 12; ++round) {
+    for (int f = 0; f < kFiles; ++f) {
+      CRecordFileWriter& w = *writers[f];
+      const size_t size = sizes[(round + f) % 10] + static_cast<size_t>(f) * 17;
+      const bool iframe = round == 0 || (round + f) % 4 == 0;
+      const PacketType type = iframe ? kPACKET_TYPE_I : kPACKET_TYPE_P;
+      if (iframe) index[f].push_back(IFrameInfo{w.Size(), static_cast<DWORD>(round * 40)});
+      recordtest::SyntheticPacket p = recordtest::MakePacket(0, seq++, type, round > 0 ? 40 : 0, size);
+      ASSERT_TRUE(w.Write(p.header, 12));
+      ASSERT_TRUE(w.Write(p.payload.data(), p.payload.size()));
+      w.EndPacket();
+      if (round == 5) {
+        // A packet whose source failed part way is taken back; the large
+        // frame before it left the buffer empty, so all of it is still there.
+        recordtest::SyntheticPacket big = recordtest::MakePacket(0, seq++, kPACKET_TYPE_P, 0, 70000);
+        ASSERT_TRUE(w.Write(big.header, 12));
+        ASSERT_TRUE(w.Write(big.payload.data(), big.payload.size()));
+        w.EndPacket();
+        recordtest::SyntheticPacket cut = recordtest::MakePacket(0, seq++, kPACKET_TYPE_P, 0, 1000);
+        ASSERT_TRUE(w.Write(cut.header, 12));
+        ASSERT_TRUE(w.Write(cut.payload.data(), 500));
+        ASSERT_TRUE(w.DropPartial());
+      }
+    }
+  }
+  for (int f = 0; f < kFiles; ++f) {
+    const std::string path = writers[f]->Path();
+    ASSERT_TRUE(writers[f]->Close(kRecordStatusLive, 12, index[f]));
+    std::vector<std::string> findings;
+    EXPECT_TRUE(CheckRecordFile(path.c_str(), findings)) << "file " << f;
+    EXPECT_TRUE(findings.empty()) << "file " << f << ": " << (findings.empty() ? "" : findings[0]);
   }
 }
 
