@@ -1,6 +1,7 @@
 #include "servers/LiveSendLoop.h"
 
 #include <errno.h>
+#include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -50,6 +51,8 @@ struct CLiveSendLoops::Loop {
     e.data.ptr = nullptr;
     if (epoll_ctl(ep, EPOLL_CTL_ADD, ev, &e) != 0) return false;
     thread = std::thread([this] { Run(); });
+    // Named for profiles and for the tests that count its wake-ups.
+    pthread_setname_np(thread.native_handle(), "live-send");
     return true;
   }
 
