@@ -161,8 +161,8 @@ struct CLiveSendLoops::Loop {
       uint64_t due = nextTick;
       for (const CTCPLiveSender* s : senders) due = std::min(due, s->DueInLoop());
       if (due < nextTick) nextTick = due;
-      const uint64_t at = RealMs();
-      timeout = nextTick > at ? static_cast<int>(nextTick - at) : 0;
+      // The turn's own time is far below a millisecond: its clock will do.
+      timeout = nextTick > now.realMs ? static_cast<int>(nextTick - now.realMs) : 0;
     }
   }
 
