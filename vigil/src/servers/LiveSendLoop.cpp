@@ -1,6 +1,7 @@
 #include "servers/LiveSendLoop.h"
 
 #include <errno.h>
+#include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -43,11 +44,15 @@ struct CLiveSendLoops::Loop {
     ep = epoll_create1(EPOLL_CLOEXEC);
     ev = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (ep < 0 || ev < 0) return false;
+    // Edge-triggered: every write wakes the loop once, so the counter is
+    // never read (it cannot fill at one write per wake-up).
     epoll_event e{};
-    e.events = EPOLLIN;
+    e.events = EPOLLIN | EPOLLET;
     e.data.ptr = nullptr;
     if (epoll_ctl(ep, EPOLL_CTL_ADD, ev, &e) != 0) return false;
     thread = std::thread([this] { Run(); });
+    // Named for profiles and for the tests that count its wake-ups.
+    pthread_setname_np(thread.native_handle(), "live-send");
     return true;
   }
 
@@ -98,21 +103,16 @@ struct CLiveSendLoops::Loop {
     std::vector<CTCPLiveSender*> senders;
     std::vector<Command> taken;
     epoll_event events[64];
-    uint64_t nextTick = RealMs() + kTickMs;
+    uint64_t nextTick = RealMs() + kIdleTickMs;
+    int timeout = -1;
     while (!quit) {
-      const int n = epoll_wait(ep, events, 64, senders.empty() ? -1 : kTickMs);
+      const int n = epoll_wait(ep, events, 64, timeout);
       LiveLoopNow now{RealMs(), GetMsCount()};
       // Events first: a sender they name is still attached, since only
       // the commands below detach one.
       for (int i = 0; i < n; ++i) {
         auto* s = static_cast<CTCPLiveSender*>(events[i].data.ptr);
-        if (s == nullptr) {
-          uint64_t count;
-          ssize_t r = read(ev, &count, sizeof(count));
-          (void)r;
-          continue;
-        }
-        Arm(s, s->ServeInLoop(now));
+        if (s != nullptr) Arm(s, s->ServeInLoop(now));
       }
       {
         std::lock_guard<std::mutex> lock(mx);
@@ -150,8 +150,19 @@ struct CLiveSendLoops::Loop {
       }
       if (now.realMs >= nextTick) {
         for (CTCPLiveSender* s : senders) Arm(s, s->TickInLoop(now));
-        nextTick = now.realMs + kTickMs;
+        nextTick = now.realMs + kIdleTickMs;
       }
+      // Sleep until the first wait of a sender ends; a frame or a command
+      // wakes the loop before that anyway.
+      if (senders.empty()) {
+        timeout = -1;
+        continue;
+      }
+      uint64_t due = nextTick;
+      for (const CTCPLiveSender* s : senders) due = std::min(due, s->DueInLoop());
+      if (due < nextTick) nextTick = due;
+      // The turn's own time is far below a millisecond: its clock will do.
+      timeout = nextTick > now.realMs ? static_cast<int>(nextTick - now.realMs) : 0;
     }
   }
 
@@ -202,6 +213,7 @@ void CLiveSendLoops::Detach(CTCPLiveSender* sender) {
 void CLiveSendLoops::Serve(CTCPLiveSender* sender) { m_loops[LoopOf(sender)]->Post(Loop::kServe, sender); }
 
 void CLiveSendLoops::OnLivePut(int port) {
+  m_puts[port % kLoops].fetch_add(1, std::memory_order_release);
   Loop& l = *m_loops[port % kLoops];
   if (l.count.load(std::memory_order_relaxed) == 0) return;
   if (!l.dirty.exchange(true)) l.Wake();

@@ -8,8 +8,9 @@
 // A loop wakes for: a packet or header put for its camera (the pools tell
 // it through CLivePutListener), a socket it waits on turning readable (a
 // late answer) or writable (the rest of a packet), a command (attach,
-// detach, serve) and a tick every kTickMs of real time, on which the
-// senders check their waits. A sender's streaming state is the loop's
+// detach, serve) and a tick when the first of the senders' waits ends (at
+// the latest every kIdleTickMs of real time), on which the senders check
+// their waits. A sender's streaming state is the loop's
 // alone from Attach to the end of Detach.
 //
 // Threads: Attach, Detach and Serve come from request threads and the
@@ -39,7 +40,8 @@ struct LiveLoopNow {
 class CLiveSendLoops : public CLivePutListener {
  public:
   static constexpr int kLoops = MAX_NUM_OF_IPCAM;
-  static constexpr int kTickMs = 20;
+  // The stream's own ages run on GetMsCount, which only a tick looks at.
+  static constexpr int kIdleTickMs = 250;
 
   CLiveSendLoops();
   // Every sender must be detached by now; ends the threads.
@@ -56,10 +58,16 @@ class CLiveSendLoops : public CLivePutListener {
   void Serve(CTCPLiveSender* sender);
 
   void OnLivePut(int port) override;
+  // Grows with every put for the camera into any of the pools; a sender
+  // that saw it unchanged has nothing new to look for. Unlike the pool's
+  // own count it takes no lock, so a loop woken by a put does not wait for
+  // the putting thread to leave the pool.
+  DWORD PutCount(int port) const { return m_puts[port % kLoops].load(std::memory_order_acquire); }
 
  private:
   struct Loop;
   static int LoopOf(const CTCPLiveSender* sender);
 
   std::unique_ptr<Loop> m_loops[kLoops];
+  std::atomic<DWORD> m_puts[kLoops] = {};
 };

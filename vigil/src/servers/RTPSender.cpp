@@ -410,7 +410,7 @@ uint32_t CTCPLiveSender::ServeInLoop(const LiveLoopNow& now) {
     if (AwaitsAnswer()) {
       // The answer is read once there is a packet for it to let out, so a
       // viewer that answers at once costs no wake-up of its own.
-      if (!m_more && m_pool->PutGeneration(m_port) == m_putGeneration) return 0;
+      if (!m_more && PutCount() == m_putGeneration) return 0;
       const int r = TakeAnswer();
       if (r > 0) return EPOLLIN;
       if (r < 0) {
@@ -421,7 +421,7 @@ uint32_t CTCPLiveSender::ServeInLoop(const LiveLoopNow& now) {
       }
     }
     H264Packet packet;
-    m_putGeneration = m_pool->PutGeneration(m_port);
+    m_putGeneration = PutCount();
     // Packets may carry the time 0 (a camera's first ones do), so the sender
     // itself tells the pool whether it took one already; by the time alone
     // it would be given the same key frame again.
@@ -458,6 +458,17 @@ uint32_t CTCPLiveSender::ServeInLoop(const LiveLoopNow& now) {
       rep.packetSeq = m_lastSeq;
     });
   }
+}
+
+DWORD CTCPLiveSender::PutCount() const {
+  if (!IsCameraChannel(m_port)) return 0;
+  return m_loops ? m_loops->PutCount(m_port) : m_pool->PutGeneration(m_port);
+}
+
+uint64_t CTCPLiveSender::DueInLoop() const {
+  if (m_outPending) return m_outDue != 0 ? m_outDue : ~uint64_t{0};
+  if (m_state == State_Running && m_pool != nullptr && AwaitsAnswer()) return m_answerDue;
+  return ~uint64_t{0};
 }
 
 uint32_t CTCPLiveSender::TickInLoop(const LiveLoopNow& now) {

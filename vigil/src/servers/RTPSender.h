@@ -193,6 +193,8 @@ class CTCPLiveSender : public CTCPSender {
   uint32_t ServeInLoop(const LiveLoopNow& now);
   // The stream's waits, on the loop's tick.
   uint32_t TickInLoop(const LiveLoopNow& now);
+  // When the first of its waits in real time ends (real ms); ~0: none.
+  uint64_t DueInLoop() const;
   int LoopPort() const { return m_port; }
   uint32_t m_loopArmed;  // the events the loop watches the socket for
 
@@ -211,6 +213,8 @@ class CTCPLiveSender : public CTCPSender {
   // connection failed.
   int TakeAnswer();
   bool AwaitsAnswer() const { return m_answerMode && m_unanswered != 0; }
+  // What has been put for the stream's camera, as a count.
+  DWORD PutCount() const;
 
   CLiveSendLoops* m_loops;  // null: no server, the stream idles
   CLivePacketPool* m_pool;
@@ -226,7 +230,7 @@ class CTCPLiveSender : public CTCPSender {
   eLiveSourceType m_kSrcType;
   BYTE m_header[CLivePacketPool::kHeaderSlot];  // the 2.0 header sent last
   DWORD m_lastPacketMs;
-  // Whether the pool had more packets, and its put count, at the last take.
+  // Whether the pool had more packets, and the put count, at the last take.
   bool m_more;
   DWORD m_putGeneration;
   // Answers.

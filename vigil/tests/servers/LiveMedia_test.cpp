@@ -4,11 +4,13 @@
 // reading.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -291,6 +293,56 @@ TEST_F(LiveMediaTest, ViewerThatStopsReadingStallsNoOne) {
   m_server->KillAll();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
   EXPECT_EQ(0, m_server->GetClientCount());
+}
+
+// Voluntary context switches of the live send loops' threads so far.
+long SendLoopSwitches() {
+  long sum = 0;
+  DIR* dir = opendir("/proc/self/task");
+  if (dir == nullptr) return -1;
+  while (dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    const std::string task = std::string("/proc/self/task/") + e->d_name;
+    std::ifstream comm(task + "/comm");
+    std::string name;
+    if (!std::getline(comm, name) || name != "live-send") continue;
+    std::ifstream status(task + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) sum += std::stol(line.substr(24));
+    }
+  }
+  closedir(dir);
+  return sum;
+}
+
+// One viewer answering each frame, as the live-view client does: its
+// camera's loop sleeps between frames and wakes once for each, not for
+// timers of its own nor for the answers.
+TEST_F(LiveMediaTest, OneWakeUpAFrameForAnAnsweringViewer) {
+  constexpr int kFrames = 40;
+  Put(Pool(), 6, I, 40, Payload(0));
+  QvspStream s = Open("QVSP/1.0", "6", Login());
+  ASSERT_EQ(200, s.play.code);
+  QvspMediaPacket p;
+  ASSERT_TRUE(s.media->ReadMedia(false, p, 5000));
+  ASSERT_TRUE(s.media->Answer(0xFFFFFFFF));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const long before = SendLoopSwitches();
+  ASSERT_GE(before, 0);
+  for (int n = 1; n <= kFrames; ++n) {
+    Put(Pool(), 6, P, 40, Payload(n));
+    ASSERT_TRUE(s.media->ReadMedia(false, p, 5000));
+    int got = 0;
+    memcpy(&got, p.bytes.data() + 12, sizeof(got));
+    ASSERT_EQ(n, got);
+    ASSERT_TRUE(s.media->Answer(0xFFFFFFFF));
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  }
+  const long wakeUps = SendLoopSwitches() - before;
+  EXPECT_GE(wakeUps, kFrames);
+  // Besides: the idle tick (four a second) and, now and then, an answer
+  // that came after the next frame. A 20 ms tick alone made it two or three.
+  EXPECT_LE(wakeUps, kFrames * 3 / 2);
 }
 
 // Viewers of one camera in answer mode, as the live-view client runs them:
