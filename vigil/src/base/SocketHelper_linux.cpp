@@ -129,7 +129,8 @@ void CSocketHelper::Close() {
 }
 
 void CSocketHelper::Shutdown() {
-  if (_socket != INVALID_SOCKET) shutdown(static_cast<int>(_socket), SHUT_RDWR);
+  const SOCKET s = _socket;
+  if (s != INVALID_SOCKET) shutdown(static_cast<int>(s), SHUT_RDWR);
 }
 
 bool CSocketHelper::SetSocketOption(int optName, const void* optVal, int optValSize) {

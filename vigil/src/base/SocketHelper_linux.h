@@ -23,6 +23,7 @@
 #include <netinet/in.h>
 #include <sys/select.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include "base/HeaderOptions.h"
@@ -167,7 +168,9 @@ class CSocketHelper {
   bool _bAutoClose;
   bool _bChunkRead;
   bool _bTCP;
-  SOCKET _socket;
+  // Atomic: Shutdown may come from another thread while the owner closes or
+  // hands the handle away.
+  std::atomic<SOCKET> _socket;
   char _buffer[SOCK_CHUNK_BUFFER_SIZE];
   int _bufferPos;
   int _bufferSize;
