@@ -52,6 +52,11 @@ constexpr int kPlayerChannels = 16;
 // The fisheye operations take channels 0-63.
 constexpr int kFisheyeChannels = 64;
 constexpr DWORD kTickMs = 33;
+// A picture shown this far behind the clock raises the drop mode; within
+// the small lag for the calm time, the mode steps back down.
+constexpr int32_t kLagRaiseMs = 3000;
+constexpr int32_t kLagSmallMs = 1000;
+constexpr DWORD kLagCalmMs = 10000;
 
 // Commands of the engine queue.
 enum PlayerCommand : int {
@@ -453,6 +458,8 @@ class CH264Player : public clientkit::CQvThread {
   void CheckGap(int ch, const FrameRecord& frame);
   void ResetSound();
   void WaitDecoder(int ch);
+  size_t Buffered(int ch);
+  bool HasPictureAfter(int ch, int32_t clock);
   static void OnFrameCallback(void* owner, BYTE* data, int size, clientkit::AVFrameInfo* info, int channels,
                               int sampleRate, void* context);
   void OnFrame(int ch, const BYTE* data, int size, const clientkit::AVFrameInfo* info, int channels, int rate);
@@ -464,6 +471,7 @@ class CH264Player : public clientkit::CQvThread {
   void DecodeUntil(int ch, int time, bool switchMode);
   void SetDropMode(int mode);
   void AdaptDropMode(int ch);
+  void LowerDropModeWhenCalm();
   void OnCmdPlay(int ch);
   void OnCmdPause(int ch);
   void OnCmdStop(int ch);
@@ -531,6 +539,7 @@ class CH264Player : public clientkit::CQvThread {
   std::atomic<int> m_nSelChannel{0};
   bool m_bSkipped = false;
   std::atomic<int> m_nDropMode{0};
+  DWORD m_dwLagSmallSince = 0;  // engine thread
   std::atomic<bool> m_bFastSearch{false};
 
   // clock

@@ -96,6 +96,17 @@ void CH264Player::WaitDecoder(int ch) {
   if (m_pDecoder[ch]) m_pDecoder[ch]->CallWorker(clientkit::kDecoderRequestDrain);
 }
 
+size_t CH264Player::Buffered(int ch) {
+  const size_t queued = m_pDecoder[ch] ? static_cast<size_t>(m_pDecoder[ch]->GetQueueSize()) : 0;
+  return m_decoded[ch].Size() + queued;
+}
+
+bool CH264Player::HasPictureAfter(int ch, int32_t clock) {
+  clientkit::CCritSecLock lock(m_decoded[ch].lock);
+  const std::deque<FrameRecord>& list = m_decoded[ch].frames;
+  return !list.empty() && list.back().time > clock;
+}
+
 void CH264Player::OnTick() {
   UpdateClock();
   const int state = m_nEngineState.load();
@@ -147,7 +158,9 @@ void CH264Player::OnTick() {
       const int pulls = static_cast<int>(m_fSpeed.load()) + 1;
       for (int ch = 0; ch < kPlayerChannels; ++ch) {
         if (!IsShown(ch)) continue;
-        if (m_decoded[ch].Size() >= kMaxDecoded || m_pChannel[ch]->endOfData.load()) continue;
+        // Frames still in the decoder's queue count as held: it may run
+        // ahead of the tick (below), but never beyond the limit.
+        if (Buffered(ch) >= kMaxDecoded || m_pChannel[ch]->endOfData.load()) continue;
         for (int i = 0; i < pulls; ++i) PullFrame(ch);
       }
     }
@@ -158,7 +171,10 @@ void CH264Player::OnTick() {
       if (!IsShown(ch)) continue;
       anyShown = true;
       ChannelSlot& slot = *m_pChannel[ch];
-      WaitDecoder(ch);
+      // Pictures come out in time order, so once one after the clock is
+      // decoded, everything due is: the decoder keeps working while this
+      // thread draws, instead of each waiting on the other every tick.
+      if (reverse || m_bFastSearch || !HasPictureAfter(ch, clock)) WaitDecoder(ch);
       // Only a gap reported on an earlier tick is over when a picture
       // comes: the picture in front of a gap found now does not end it.
       const bool wasWaiting = m_bWaiting[ch].load();
@@ -246,8 +262,11 @@ void CH264Player::OnTick() {
 
   // Far behind in key-frames-only mode: start again from the clock.
   if (!m_bFastSearch && !m_bSkipped && m_nEngineState.load() == 2 && m_nDropMode.load() == 2 &&
-      m_nPlayTime.load() - m_nShownTime[0].load() > 1000) {
+      m_nPlayTime.load() - m_nShownTime[0].load() > kLagSmallMs) {
+    m_dwLagSmallSince = Now();
     OnCmdSeek(false, m_nPlayTime.load());
+  } else {
+    LowerDropModeWhenCalm();
   }
   m_bClockMoved = false;
   m_bRedraw = false;

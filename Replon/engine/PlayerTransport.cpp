@@ -66,6 +66,7 @@ void CH264Player::SetDropMode(int mode) {
   }
   m_nDropMode = mode;
   ++m_nDropModeChanges;
+  m_dwLagSmallSince = Now();
   if (prev == 2) OnCmdSeek(true, m_nPlayTime.load());
 }
 
@@ -75,13 +76,27 @@ void CH264Player::AdaptDropMode(int ch) {
   // or after the clock, which is no lag.
   const int32_t lag = m_bReverse.load() ? m_nShownTime[ch].load() - m_nPlayTime.load()
                                         : m_nPlayTime.load() - m_nShownTime[ch].load();
-  if (lag <= 3000) return;
+  if (lag > kLagSmallMs) m_dwLagSmallSince = Now();
+  if (lag <= kLagRaiseMs) return;
   const int mode = m_nDropMode.load();
   if (mode == 0) {
     SetDropMode(1);
   } else if (mode == 1) {
     SetDropMode(2);
   }
+}
+
+void CH264Player::LowerDropModeWhenCalm() {
+  // Nothing else lowers the mode while playing forward at 1x or slower, so
+  // one stall would leave the play on key frames for good: step back down
+  // once every channel has kept up for a while. Above 1x the speed owns
+  // the mode; backward, a re-seek would turn the play forward.
+  const int mode = m_nDropMode.load();
+  if (mode == 0 || m_nEngineState.load() != 2 || m_bFastSearch || m_bReverse.load() || m_fSpeed.load() > 1.0f ||
+      IsExporting()) {
+    return;
+  }
+  if (Now() - m_dwLagSmallSince >= kLagCalmMs) SetDropMode(mode - 1);
 }
 
 void CH264Player::OnCmdPlay(int channel) {

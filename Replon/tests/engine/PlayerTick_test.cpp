@@ -2,6 +2,8 @@
 // picture sizes, audio and the drop-mode re-seek.
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "PlayerFixture.h"
@@ -11,6 +13,43 @@ using namespace playertest;
 using replon::kMsgRecordingGap;
 
 namespace {
+
+// Queues frames and decodes them on its worker thread, as the real
+// decoders do; while held, the worker stops inside its next frame.
+class CWorkerDecoder : public CInstantDecoder {
+ public:
+  using CInstantDecoder::CInstantDecoder;
+  ~CWorkerDecoder() override {
+    Hold(false);
+    EndWorker();
+  }
+  BOOL Start() override {
+    Create();  // FALSE once running
+    return TRUE;
+  }
+  BOOL InputData(const BYTE* data, int length, int key, const std::vector<DWORD>& times) override {
+    return clientkit::CAVDecoder::InputData(data, length, key, times);
+  }
+  void Hold(bool on) {
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_held = on;
+    m_cv.notify_all();
+  }
+
+ protected:
+  void DecodeFrame(BYTE* data, int length, int key, const std::vector<DWORD>& times) override {
+    {
+      std::unique_lock<std::mutex> lock(m_mu);
+      m_cv.wait(lock, [this] { return !m_held; });
+    }
+    CInstantDecoder::InputData(data, length, key, times);
+  }
+
+ private:
+  std::mutex m_mu;
+  std::condition_variable m_cv;
+  bool m_held = false;
+};
 
 class PlayerTickTest : public PlayerTest {
  protected:
@@ -288,6 +327,56 @@ TEST_F(PlayerSoundTickTest, SoundDeviceIsResetAtMostEveryTwentySeconds) {
   // 61 s of steady sound: the first block resets, then one every 20 s.
   EXPECT_GE(resets, 3);
   EXPECT_LE(resets, 4);
+}
+
+TEST_F(PlayerTickTest, DecoderRunsAheadWhileTheTickDrawsWithinTheBufferLimit) {
+  CWorkerDecoder* decoder = nullptr;
+  m_player->SetDecoderFactory([&](int ch, const std::string&) {
+    auto* d = new CWorkerDecoder(replon::CH264Player::ChannelOwner(ch), m_width, m_height);
+    decoder = d;
+    return std::unique_ptr<clientkit::CAVDecoder>(d);
+  });
+  Attach(0, WriteFile("a", Frames(500, 10, 0, 40)), 20000);
+  Tick();
+  Play();
+  Ticks(30);
+  ASSERT_NE(decoder, nullptr);
+  // The ticks run on the test's clock, faster than the worker: let it fill
+  // the buffer.
+  for (int i = 0; i < 400 && decoder->GetQueueSize() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(decoder->GetQueueSize(), 0);
+  TakeShown();
+  // Held: the pictures already decoded are drawn without waiting on the
+  // decoder; a tick that waited would hang until the watchdog lets go.
+  decoder->Hold(true);
+  std::mutex mu;
+  std::condition_variable cv;
+  bool done = false, letGo = false;
+  std::thread watchdog([&] {
+    std::unique_lock<std::mutex> lock(mu);
+    if (!cv.wait_for(lock, std::chrono::seconds(5), [&] { return done; })) letGo = true;
+    lock.unlock();
+    decoder->Hold(false);
+  });
+  const int shownBefore = m_player->ShownPictures();
+  Ticks(8);
+  const int consumed = m_player->ShownPictures() - shownBefore;
+  const int queued = decoder->GetQueueSize();
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    done = true;
+  }
+  cv.notify_all();
+  watchdog.join();
+  EXPECT_FALSE(letGo) << "a tick waited on the held decoder";
+  EXPECT_GE(consumed, 6);
+  // Only what was drawn is pulled again: queued frames count as buffered.
+  EXPECT_LE(queued, consumed + 2);
+  // Released, every picture follows in order.
+  Ticks(60);
+  const std::vector<Shown> shown = TakeShown();
+  ASSERT_GE(shown.size(), 50u);
+  for (size_t i = 1; i < shown.size(); ++i) EXPECT_EQ(shown[i].time - shown[i - 1].time, 40) << i;
 }
 
 TEST_F(PlayerTickTest, InDropModeTwoALagOverOneSecondReseeks) {
