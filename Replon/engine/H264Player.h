@@ -211,7 +211,9 @@ class CH264Player : public clientkit::CQvThread {
   // picture time, stamp flags, context): the export's stamp.
   typedef void (*StampCallback)(int camera, BYTE* pixels, int width, int height, const char* cameraName,
                                 const clientkit::CDateTime& time, int stamp1, int stamp2, void* context);
-  void SetOsdCallback(OsdCallback routine, void* context);
+  // A routine that only reads the picture (drawsOnPicture false) gets the
+  // picture itself: no copy of it per shown picture.
+  void SetOsdCallback(OsdCallback routine, void* context, bool drawsOnPicture = true);
   void SetStampCallback(StampCallback routine, void* context);
   // Called on the engine thread before every timer tick; set before Start.
   void SetTickHook(std::function<void()> h) { m_tickHook = std::move(h); }
@@ -611,6 +613,7 @@ class CH264Player : public clientkit::CQvThread {
   // drawing callbacks (set from the caller's thread, used on the engine's)
   mutable clientkit::CCriticalSection m_callbackLock;
   OsdCallback m_pfnOsd = nullptr;
+  bool m_bOsdDraws = true;
   void* m_pOsdContext = nullptr;
   StampCallback m_pfnStamp = nullptr;
   void* m_pStampContext = nullptr;

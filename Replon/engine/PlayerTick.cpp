@@ -318,15 +318,18 @@ void CH264Player::ShowFrame(int ch, FrameRecord& frame) {
   const size_t length = static_cast<size_t>(w) * h * 3 / 2;
   OsdCallback osd = nullptr;
   void* osdContext = nullptr;
+  bool osdDraws = true;
   {
     clientkit::CCritSecLock lock(m_callbackLock);
     osd = m_pfnOsd;
     osdContext = m_pOsdContext;
+    osdDraws = m_bOsdDraws;
   }
   const bool dewarp = m_pImv[ch]->IsSetUp() && !m_pImv[ch]->IsSizeChanged(w, h);
-  if ((osd || PostProcessApplies(ch) || dewarp) && !copied) {
+  if (((osd && osdDraws) || PostProcessApplies(ch) || dewarp) && !copied) {
     m_ppCopy.assign(pic, pic + length);
     pic = m_ppCopy.data();
+    copied = true;
   }
   if (osd && slot.source) {
     std::string name;
@@ -334,7 +337,8 @@ void CH264Player::ShowFrame(int ch, FrameRecord& frame) {
     slot.source->GetOSDInfo(name, flag);
     int id = 0;
     slot.source->GetCameraID(id);
-    osd(slot.camera, m_ppCopy.data(), w, h, flag, name.c_str(), GetPlayDateTime(), id, osdContext);
+    osd(slot.camera, copied ? m_ppCopy.data() : frame.data.data(), w, h, flag, name.c_str(), GetPlayDateTime(), id,
+        osdContext);
   }
   if (PostProcessApplies(ch)) ApplyFilters(m_pp, m_ppCopy.data(), w, h);
   if (dewarp) m_pImv[ch]->Process(m_ppCopy.data());

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 #include "base/QvClock.h"
 #include "clientkit/render/ColorSpace.h"
 
@@ -220,7 +222,6 @@ RECT CD3DSystem2::CellDestination(int row, int column, int ch) {
 void CD3DSystem2::Render(BOOL waitVerticalBlank) {
   if (!m_bInitialised || !m_pDisplay) return;
   CSoftDevice* device = m_pDisplay->Device();
-  device->Clear();
   QImage* bb = device->BackBuffer();
   SImageView back;
   back.bits = bb->bits();
@@ -228,11 +229,28 @@ void CD3DSystem2::Render(BOOL waitVerticalBlank) {
   back.width = bb->width();
   back.height = bb->height();
   const LayoutInfo& l = s_layouts[m_nLayout];
+  // Cells that fill the whole back buffer are each drawn or blackened
+  // below; only a picture centred in its cell needs the whole clear.
+  const RECT last = CellDestination(l.rows - 1, l.columns - 1, -1);
+  const bool tiled = m_nLayout > 1 && last.right >= back.width && last.bottom >= back.height;
+  if (!tiled) device->Clear();
+  auto blacken = [&](const RECT& r) {
+    if (!tiled) return;
+    const int x0 = std::max<int>(0, r.left), x1 = std::min<int>(back.width, r.right);
+    const int y0 = std::max<int>(0, r.top), y1 = std::min<int>(back.height, r.bottom);
+    for (int y = y0; y < y1; ++y) {
+      uint32_t* px = reinterpret_cast<uint32_t*>(back.bits + static_cast<size_t>(y) * back.pitch);
+      std::fill(px + x0, px + x1, 0xFF000000u);
+    }
+  };
   for (int row = 0; row < l.rows; ++row) {
     for (int col = 0; col < l.columns; ++col) {
       const int ch = CellChannel(row, col);
-      if (!ValidChannel(ch)) continue;
       const RECT dst = CellDestination(row, col, ch);
+      if (!ValidChannel(ch)) {
+        blacken(dst);
+        continue;
+      }
       RECT src;
       {
         std::lock_guard<std::mutex> lock(m_zoomLock);
@@ -245,7 +263,10 @@ void CD3DSystem2::Render(BOOL waitVerticalBlank) {
           src = RECT{p.x, p.y, p.x + static_cast<LONG>(w / f), p.y + static_cast<LONG>(h / f)};
         }
       }
-      if (!m_surface[ch].Exists()) continue;
+      if (!m_surface[ch].Exists()) {
+        blacken(dst);
+        continue;
+      }
       const HRESULT hr = device->TakeFault();
       if (hr == DDERR_SURFACELOST) {
         ReleaseAll();
@@ -258,9 +279,10 @@ void CD3DSystem2::Render(BOOL waitVerticalBlank) {
           ReleaseAll();
           return;
         }
+        blacken(dst);
         continue;
       }
-      m_stretch[row * l.columns + col].Blit(m_surface[ch].View(), src, back, dst);
+      if (!m_stretch[row * l.columns + col].Blit(m_surface[ch].View(), src, back, dst)) blacken(dst);
     }
   }
   const HRESULT hr = device->BeginScene();

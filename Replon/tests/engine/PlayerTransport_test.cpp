@@ -221,7 +221,9 @@ TEST_F(PlayerDropRecoveryTest, AfterOneStallAtOneXTheModeStepsBackDownToEveryFra
     int32_t last = -1;
     for (const Shown& s : shown) {
       if (s.channel != ch) continue;
-      if (last >= 0) EXPECT_EQ(s.time - last, 40) << "channel " << ch;
+      if (last >= 0) {
+        EXPECT_EQ(s.time - last, 40) << "channel " << ch;
+      }
       last = s.time;
     }
   }
@@ -253,7 +255,7 @@ TEST_F(PlayerDropRecoveryTest, NoStepDownWhileTheLagKeepsComingBackOrAboveOneX) 
     Tick(8000);
     Ticks(2);
     ASSERT_EQ(m_player->GetDropMode(), 2) << c.what;
-    for (int t = 0; t < 3 * replon::kLagCalmMs; t += 33) {
+    for (int t = 0; t < 3 * static_cast<int>(replon::kLagCalmMs); t += 33) {
       if (c.stallEvery > 0 && t % c.stallEvery < 33) {
         Tick(1500);
       } else {

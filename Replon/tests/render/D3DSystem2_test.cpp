@@ -269,6 +269,47 @@ TEST_F(PlayerRendererTest, AChannelWithoutSurfaceStaysBlackAndTheOverlayIsDrawn)
   EXPECT_EQ(win.last.pixel(1, 1), 0xFFFFFFFFu);
 }
 
+TEST_F(PlayerRendererTest, ACellWhoseSurfaceWentIsBlackOnTheNextTurn) {
+  struct Case {
+    int layout;
+    int gone;           // the channel whose surface goes
+    QPoint goneAt, keptAt;  // a point in its cell, and in channel 0's (or -1)
+  } cases[] = {
+      {2, 0, {320, 240}, {-1, -1}},
+      {3, 1, {480, 120}, {160, 120}},
+      {4, 1, {320, 80}, {106, 80}},
+      {5, 1, {240, 60}, {80, 60}},
+  };
+  for (const Case& c : cases) {
+    sys.SetLayout(c.layout);
+    Upload(0, 64, 48, kGreen);
+    Upload(1, 64, 48, kRed);
+    sys.Render(FALSE);
+    ASSERT_NE(win.last.pixel(c.goneAt), 0xFF000000u) << c.layout;
+    sys.DestroyChannelSurface(c.gone);
+    sys.Render(FALSE);
+    EXPECT_EQ(win.last.pixel(c.goneAt), 0xFF000000u) << c.layout;
+    if (c.keptAt.x() >= 0) {
+      EXPECT_TRUE(Near(win.last.pixel(c.keptAt), kGreen.rgb)) << c.layout;
+    }
+    EXPECT_EQ(win.last.pixel(1, 1), 0xFFFFFFFFu) << c.layout;  // the overlay
+  }
+  // An odd window: the back buffer is a column and a row wider than the
+  // cells, which stay black.
+  CCountingWindow odd{641, 481};
+  CD3DSystem2 r;
+  ASSERT_TRUE(r.Create(&odd, 0));
+  r.SetLayout(3);
+  ASSERT_TRUE(r.CreateChannelSurface(3, 64, 48));
+  const auto pic = Yv12(64, 48, kRed);
+  r.UploadFrame(3, pic.data(), static_cast<int>(pic.size()), FALSE);
+  r.Render(FALSE);
+  ASSERT_GE(odd.last.width(), 642);
+  EXPECT_TRUE(Near(odd.last.pixel(600, 400), kRed.rgb));
+  EXPECT_EQ(odd.last.pixel(641, 400), 0xFF000000u);
+  EXPECT_EQ(odd.last.pixel(600, 481), 0xFF000000u);
+}
+
 TEST_F(PlayerRendererTest, LostSurfacesReleaseAndTheNextUploadRecreates) {
   sys.SetLayout(2);
   Upload(0, 64, 48, kRed);
