@@ -52,11 +52,14 @@ constexpr int kPlayerChannels = 16;
 // The fisheye operations take channels 0-63.
 constexpr int kFisheyeChannels = 64;
 constexpr DWORD kTickMs = 33;
-// A picture shown this far behind the clock raises the drop mode; within
-// the small lag for the calm time, the mode steps back down.
+// A picture shown this far behind the clock raises the drop mode. Key
+// frames only for the calm time (doubled after each return to them, at
+// most kLagCalmDoublings times), then every frame again; within the small
+// lag for the calm time, mode 1 steps down to 0.
 constexpr int32_t kLagRaiseMs = 3000;
 constexpr int32_t kLagSmallMs = 1000;
 constexpr DWORD kLagCalmMs = 10000;
+constexpr int kLagCalmDoublings = 4;
 
 // Commands of the engine queue.
 enum PlayerCommand : int {
@@ -541,7 +544,10 @@ class CH264Player : public clientkit::CQvThread {
   std::atomic<int> m_nSelChannel{0};
   bool m_bSkipped = false;
   std::atomic<int> m_nDropMode{0};
-  DWORD m_dwLagSmallSince = 0;  // engine thread
+  // engine thread: the drop mode's way back down
+  DWORD m_dwLagSmallSince = 0;
+  int m_nKeyFrameReturns = 0;
+  bool m_bLeftKeyFrames = false;
   std::atomic<bool> m_bFastSearch{false};
 
   // clock

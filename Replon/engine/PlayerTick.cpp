@@ -262,8 +262,7 @@ void CH264Player::OnTick() {
 
   // Far behind in key-frames-only mode: start again from the clock.
   if (!m_bFastSearch && !m_bSkipped && m_nEngineState.load() == 2 && m_nDropMode.load() == 2 &&
-      m_nPlayTime.load() - m_nShownTime[0].load() > kLagSmallMs) {
-    m_dwLagSmallSince = Now();
+      m_nPlayTime.load() - m_nShownTime[0].load() > 1000) {
     OnCmdSeek(false, m_nPlayTime.load());
   } else {
     LowerDropModeWhenCalm();

@@ -76,27 +76,35 @@ void CH264Player::AdaptDropMode(int ch) {
   // or after the clock, which is no lag.
   const int32_t lag = m_bReverse.load() ? m_nShownTime[ch].load() - m_nPlayTime.load()
                                         : m_nPlayTime.load() - m_nShownTime[ch].load();
-  if (lag > kLagSmallMs) m_dwLagSmallSince = Now();
-  if (lag <= kLagRaiseMs) return;
   const int mode = m_nDropMode.load();
+  // With key frames only the picture shown trails the clock by up to a
+  // key-frame interval, however fast the decoder: no measure there.
+  if (lag > kLagSmallMs && mode < 2) m_dwLagSmallSince = Now();
+  if (lag <= kLagRaiseMs) return;
   if (mode == 0) {
     SetDropMode(1);
   } else if (mode == 1) {
+    // Back on key frames soon after leaving them: wait longer next time.
+    if (m_bLeftKeyFrames && m_nKeyFrameReturns < kLagCalmDoublings) ++m_nKeyFrameReturns;
     SetDropMode(2);
   }
 }
 
 void CH264Player::LowerDropModeWhenCalm() {
   // Nothing else lowers the mode while playing forward at 1x or slower, so
-  // one stall would leave the play on key frames for good: step back down
-  // once every channel has kept up for a while. Above 1x the speed owns
-  // the mode; backward, a re-seek would turn the play forward.
+  // one stall would leave the play on key frames for good. Every frame
+  // again after a while on key frames (twice as long after each return to
+  // them), and back to mode 0 once every channel has kept up. Above 1x the
+  // speed owns the mode; backward, a re-seek would turn the play forward.
   const int mode = m_nDropMode.load();
   if (mode == 0 || m_nEngineState.load() != 2 || m_bFastSearch || m_bReverse.load() || m_fSpeed.load() > 1.0f ||
       IsExporting()) {
     return;
   }
-  if (Now() - m_dwLagSmallSince >= kLagCalmMs) SetDropMode(mode - 1);
+  const DWORD calm = mode == 2 ? kLagCalmMs << m_nKeyFrameReturns : kLagCalmMs;
+  if (Now() - m_dwLagSmallSince < calm) return;
+  SetDropMode(mode - 1);
+  m_bLeftKeyFrames = mode == 2;
 }
 
 void CH264Player::OnCmdPlay(int channel) {
@@ -119,6 +127,8 @@ void CH264Player::OnCmdPlay(int channel) {
     m_sound.Open();
     OnCmdSetOption(kOptSpeed, 0x3F800000);  // 1.0f
     SetDropMode(0);
+    m_nKeyFrameReturns = 0;
+    m_bLeftKeyFrames = false;
     m_nEngineState = 2;
   }
   m_bReverse = false;
@@ -247,6 +257,8 @@ void CH264Player::OnCmdSetOption(int kind, intptr_t value) {
       memcpy(&speed, &bits, 4);
       if (m_nDropMode.load() != 2 || speed < m_fSpeed.load()) SetDropMode(speed > 1.0f ? 1 : 0);
       m_fSpeed = speed;
+      m_nKeyFrameReturns = 0;
+      m_bLeftKeyFrames = false;
       break;
     }
     case kOptLayout:

@@ -173,9 +173,9 @@ TEST_F(PlayerDropModeTest, SpeedChangesMoveTheDropModeAsListed) {
 }
 
 // One stall of the engine (the tick held up for seconds) at 1x: the lag
-// raises the drop mode to key frames only, and once the channels have kept
-// up for the calm time the mode steps back down, one step at a time, to
-// every frame.
+// raises the drop mode to key frames only; after the calm time the mode
+// steps back down to every frame, and once the channels have kept up for
+// the calm time, to mode 0.
 class PlayerDropRecoveryTest : public PlayerTest {
  protected:
   // 40 ms frames, a key frame every 800 ms; two channels, as in the grid.
@@ -229,10 +229,17 @@ TEST_F(PlayerDropRecoveryTest, AfterOneStallAtOneXTheModeStepsBackDownToEveryFra
   }
   EXPECT_EQ(m_player->UnseenPictures(), unseen);
   EXPECT_LE(m_player->GetPlayTime() - m_player->GetShownTime(0), 40);
-  // A second stall raises it again.
+  // A second stall raises it again, and a third soon after leaving key
+  // frames doubles the wait before every frame is tried again.
   Tick(5000);
   Ticks(2);
-  EXPECT_EQ(m_player->GetDropMode(), 2);
+  ASSERT_EQ(m_player->GetDropMode(), 2);
+  EXPECT_EQ(TickFor(replon::kLagCalmMs + 1000), std::vector<int>({2, 1}));
+  Tick(5000);
+  Ticks(2);
+  ASSERT_EQ(m_player->GetDropMode(), 2);
+  EXPECT_EQ(TickFor(2 * replon::kLagCalmMs - 1000), std::vector<int>({2}));
+  EXPECT_EQ(TickFor(2000), std::vector<int>({2, 1}));
 }
 
 TEST_F(PlayerDropRecoveryTest, NoStepDownWhileTheLagKeepsComingBackOrAboveOneX) {
