@@ -464,7 +464,6 @@ class CH264Player : public clientkit::CQvThread {
   void ResetSound();
   void WaitDecoder(int ch);
   size_t Buffered(int ch);
-  bool HasPictureAfter(int ch, int32_t clock);
   static void OnFrameCallback(void* owner, BYTE* data, int size, clientkit::AVFrameInfo* info, int channels,
                               int sampleRate, void* context);
   void OnFrame(int ch, const BYTE* data, int size, const clientkit::AVFrameInfo* info, int channels, int rate);

@@ -101,12 +101,6 @@ size_t CH264Player::Buffered(int ch) {
   return m_decoded[ch].Size() + queued;
 }
 
-bool CH264Player::HasPictureAfter(int ch, int32_t clock) {
-  clientkit::CCritSecLock lock(m_decoded[ch].lock);
-  const std::deque<FrameRecord>& list = m_decoded[ch].frames;
-  return !list.empty() && list.back().time > clock;
-}
-
 void CH264Player::OnTick() {
   UpdateClock();
   const int state = m_nEngineState.load();
@@ -171,10 +165,15 @@ void CH264Player::OnTick() {
       if (!IsShown(ch)) continue;
       anyShown = true;
       ChannelSlot& slot = *m_pChannel[ch];
-      // Pictures come out in time order, so once one after the clock is
-      // decoded, everything due is: the decoder keeps working while this
-      // thread draws, instead of each waiting on the other every tick.
-      if (reverse || m_bFastSearch || !HasPictureAfter(ch, clock)) WaitDecoder(ch);
+      // Playing forward, the decoder keeps working while this thread draws
+      // instead of each waiting on the other every tick: what is decoded by
+      // now is shown, the rest on a later tick. At the end of the data its
+      // last pictures, and at the range end those due by it, are waited
+      // for, so the channel ends after them.
+      const bool playing = m_nEngineState.load() == 2 && !reverse && !m_bFastSearch;
+      const bool ending =
+          slot.endOfData.load() || static_cast<uint32_t>(clock) > static_cast<uint32_t>(m_nEndTime.load());
+      if (!playing || ending) WaitDecoder(ch);
       // Only a gap reported on an earlier tick is over when a picture
       // comes: the picture in front of a gap found now does not end it.
       const bool wasWaiting = m_bWaiting[ch].load();

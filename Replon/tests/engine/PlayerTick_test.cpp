@@ -53,6 +53,13 @@ class CWorkerDecoder : public CInstantDecoder {
 
 class PlayerTickTest : public PlayerTest {
  protected:
+  // The ticks run on the test's clock, faster than a worker: a tick after
+  // which the worker has worked off its queue is one of a decoder that
+  // keeps up.
+  static void Drain(CWorkerDecoder* d) {
+    for (int i = 0; i < 400 && d && d->GetQueueSize() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the frame it took
+  }
   // 10 frames 40 ms apart, a gap of gapMs, then 10 more.
   std::vector<FixturePacket> Gapped(DWORD gapMs, int first = 0) {
     std::vector<FixturePacket> p = Frames(10, 5, first, 40);
@@ -339,11 +346,11 @@ TEST_F(PlayerTickTest, DecoderRunsAheadWhileTheTickDrawsWithinTheBufferLimit) {
   Attach(0, WriteFile("a", Frames(500, 10, 0, 40)), 20000);
   Tick();
   Play();
-  Ticks(30);
   ASSERT_NE(decoder, nullptr);
-  // The ticks run on the test's clock, faster than the worker: let it fill
-  // the buffer.
-  for (int i = 0; i < 400 && decoder->GetQueueSize() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 30; ++i) {
+    Tick();
+    Drain(decoder);
+  }
   ASSERT_EQ(decoder->GetQueueSize(), 0);
   TakeShown();
   // Held: the pictures already decoded are drawn without waiting on the
@@ -372,11 +379,50 @@ TEST_F(PlayerTickTest, DecoderRunsAheadWhileTheTickDrawsWithinTheBufferLimit) {
   EXPECT_GE(consumed, 6);
   // Only what was drawn is pulled again: queued frames count as buffered.
   EXPECT_LE(queued, consumed + 2);
-  // Released, every picture follows in order.
-  Ticks(60);
+  // Released, the pictures follow in order, and once the worker has caught
+  // up the one shown is the one due.
+  for (int i = 0; i < 60; ++i) {
+    Tick();
+    Drain(decoder);
+  }
   const std::vector<Shown> shown = TakeShown();
-  ASSERT_GE(shown.size(), 50u);
-  for (size_t i = 1; i < shown.size(); ++i) EXPECT_EQ(shown[i].time - shown[i - 1].time, 40) << i;
+  ASSERT_GE(shown.size(), 20u);
+  for (size_t i = 1; i < shown.size(); ++i) EXPECT_GT(shown[i].time, shown[i - 1].time) << i;
+  EXPECT_LE(m_player->GetPlayTime() - m_player->GetShownTime(0), 40);
+}
+
+TEST_F(PlayerTickTest, AtTheEndTheTickWaitsForTheLastPictures) {
+  CWorkerDecoder* decoder = nullptr;
+  m_player->SetDecoderFactory([&](int ch, const std::string&) {
+    auto* d = new CWorkerDecoder(replon::CH264Player::ChannelOwner(ch), m_width, m_height);
+    decoder = d;
+    return std::unique_ptr<clientkit::CAVDecoder>(d);
+  });
+  Attach(0, WriteFile("short", Frames(30, 10, 0, 40)), 1160);
+  Tick();
+  Play();
+  for (int i = 0; i < 20; ++i) {
+    Tick();
+    Drain(decoder);
+  }
+  // The last frames are read while the worker is held: the ticks at the
+  // end wait for them (the watchdog lets the worker go) before the
+  // channel ends.
+  decoder->Hold(true);
+  std::thread watchdog([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    decoder->Hold(false);
+  });
+  std::vector<Shown> shown;
+  for (int i = 0; i < 100 && m_player->GetEngineState() == 2; ++i) {
+    Tick();
+    for (const Shown& s : TakeShown()) shown.push_back(s);
+  }
+  watchdog.join();
+  EXPECT_EQ(m_player->GetEngineState(), 0);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back().time, 1160);
+  EXPECT_EQ(shown.back().luma, 29);
 }
 
 TEST_F(PlayerTickTest, InDropModeTwoALagOverOneSecondReseeks) {
