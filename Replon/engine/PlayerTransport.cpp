@@ -121,7 +121,10 @@ void CH264Player::OnCmdPlay(int channel) {
     for (int ch = 0; ch < kPlayerChannels; ++ch) {
       if ((channel >= 0 && ch != channel) || !IsChannelOpen(ch)) continue;
       m_pDecoder[ch]->SetCallBack(&CH264Player::OnFrameCallback, this);
-      m_pDecoder[ch]->Start();
+      // A decoder already running is left to it: starting it again begins
+      // its codec anew under the frames it is working on. The drain answer
+      // tells whether its worker runs.
+      if (m_pDecoder[ch]->CallWorker(clientkit::kDecoderRequestDrain) != 0) m_pDecoder[ch]->Start();
       m_pChannel[ch]->source->Play();
     }
     m_sound.Open();

@@ -24,9 +24,11 @@ class CWorkerDecoder : public CInstantDecoder {
     EndWorker();
   }
   BOOL Start() override {
+    ++starts;
     Create();  // FALSE once running
     return TRUE;
   }
+  int starts = 0;
   BOOL InputData(const BYTE* data, int length, int key, const std::vector<DWORD>& times) override {
     return clientkit::CAVDecoder::InputData(data, length, key, times);
   }
@@ -389,6 +391,10 @@ TEST_F(PlayerTickTest, DecoderRunsAheadWhileTheTickDrawsWithinTheBufferLimit) {
   ASSERT_GE(shown.size(), 20u);
   for (size_t i = 1; i < shown.size(); ++i) EXPECT_GT(shown[i].time, shown[i - 1].time) << i;
   EXPECT_LE(m_player->GetPlayTime() - m_player->GetShownTime(0), 40);
+  // Play again while playing: the running decoder is not started anew.
+  const int starts = decoder->starts;
+  Play();
+  EXPECT_EQ(decoder->starts, starts);
 }
 
 TEST_F(PlayerTickTest, AtTheEndTheTickWaitsForTheLastPictures) {
