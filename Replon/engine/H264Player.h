@@ -52,6 +52,14 @@ constexpr int kPlayerChannels = 16;
 // The fisheye operations take channels 0-63.
 constexpr int kFisheyeChannels = 64;
 constexpr DWORD kTickMs = 33;
+// A picture shown this far behind the clock raises the drop mode. Key
+// frames only for the calm time (doubled after each return to them, at
+// most kLagCalmDoublings times), then every frame again; within the small
+// lag for the calm time, mode 1 steps down to 0.
+constexpr int32_t kLagRaiseMs = 3000;
+constexpr int32_t kLagSmallMs = 1000;
+constexpr DWORD kLagCalmMs = 10000;
+constexpr int kLagCalmDoublings = 4;
 
 // Commands of the engine queue.
 enum PlayerCommand : int {
@@ -206,7 +214,9 @@ class CH264Player : public clientkit::CQvThread {
   // picture time, stamp flags, context): the export's stamp.
   typedef void (*StampCallback)(int camera, BYTE* pixels, int width, int height, const char* cameraName,
                                 const clientkit::CDateTime& time, int stamp1, int stamp2, void* context);
-  void SetOsdCallback(OsdCallback routine, void* context);
+  // A routine that only reads the picture (drawsOnPicture false) gets the
+  // picture itself: no copy of it per shown picture.
+  void SetOsdCallback(OsdCallback routine, void* context, bool drawsOnPicture = true);
   void SetStampCallback(StampCallback routine, void* context);
   // Called on the engine thread before every timer tick; set before Start.
   void SetTickHook(std::function<void()> h) { m_tickHook = std::move(h); }
@@ -453,6 +463,7 @@ class CH264Player : public clientkit::CQvThread {
   void CheckGap(int ch, const FrameRecord& frame);
   void ResetSound();
   void WaitDecoder(int ch);
+  size_t Buffered(int ch);
   static void OnFrameCallback(void* owner, BYTE* data, int size, clientkit::AVFrameInfo* info, int channels,
                               int sampleRate, void* context);
   void OnFrame(int ch, const BYTE* data, int size, const clientkit::AVFrameInfo* info, int channels, int rate);
@@ -464,6 +475,7 @@ class CH264Player : public clientkit::CQvThread {
   void DecodeUntil(int ch, int time, bool switchMode);
   void SetDropMode(int mode);
   void AdaptDropMode(int ch);
+  void LowerDropModeWhenCalm();
   void OnCmdPlay(int ch);
   void OnCmdPause(int ch);
   void OnCmdStop(int ch);
@@ -531,6 +543,10 @@ class CH264Player : public clientkit::CQvThread {
   std::atomic<int> m_nSelChannel{0};
   bool m_bSkipped = false;
   std::atomic<int> m_nDropMode{0};
+  // engine thread: the drop mode's way back down
+  DWORD m_dwLagSmallSince = 0;
+  int m_nKeyFrameReturns = 0;
+  bool m_bLeftKeyFrames = false;
   std::atomic<bool> m_bFastSearch{false};
 
   // clock
@@ -602,6 +618,7 @@ class CH264Player : public clientkit::CQvThread {
   // drawing callbacks (set from the caller's thread, used on the engine's)
   mutable clientkit::CCriticalSection m_callbackLock;
   OsdCallback m_pfnOsd = nullptr;
+  bool m_bOsdDraws = true;
   void* m_pOsdContext = nullptr;
   StampCallback m_pfnStamp = nullptr;
   void* m_pStampContext = nullptr;

@@ -96,6 +96,11 @@ void CH264Player::WaitDecoder(int ch) {
   if (m_pDecoder[ch]) m_pDecoder[ch]->CallWorker(clientkit::kDecoderRequestDrain);
 }
 
+size_t CH264Player::Buffered(int ch) {
+  const size_t queued = m_pDecoder[ch] ? static_cast<size_t>(m_pDecoder[ch]->GetQueueSize()) : 0;
+  return m_decoded[ch].Size() + queued;
+}
+
 void CH264Player::OnTick() {
   UpdateClock();
   const int state = m_nEngineState.load();
@@ -147,7 +152,9 @@ void CH264Player::OnTick() {
       const int pulls = static_cast<int>(m_fSpeed.load()) + 1;
       for (int ch = 0; ch < kPlayerChannels; ++ch) {
         if (!IsShown(ch)) continue;
-        if (m_decoded[ch].Size() >= kMaxDecoded || m_pChannel[ch]->endOfData.load()) continue;
+        // Frames still in the decoder's queue count as held: it may run
+        // ahead of the tick (below), but never beyond the limit.
+        if (Buffered(ch) >= kMaxDecoded || m_pChannel[ch]->endOfData.load()) continue;
         for (int i = 0; i < pulls; ++i) PullFrame(ch);
       }
     }
@@ -158,7 +165,15 @@ void CH264Player::OnTick() {
       if (!IsShown(ch)) continue;
       anyShown = true;
       ChannelSlot& slot = *m_pChannel[ch];
-      WaitDecoder(ch);
+      // Playing forward, the decoder keeps working while this thread draws
+      // instead of each waiting on the other every tick: what is decoded by
+      // now is shown, the rest on a later tick. At the end of the data its
+      // last pictures, and at the range end those due by it, are waited
+      // for, so the channel ends after them.
+      const bool playing = m_nEngineState.load() == 2 && !reverse && !m_bFastSearch;
+      const bool ending =
+          slot.endOfData.load() || static_cast<uint32_t>(clock) > static_cast<uint32_t>(m_nEndTime.load());
+      if (!playing || ending) WaitDecoder(ch);
       // Only a gap reported on an earlier tick is over when a picture
       // comes: the picture in front of a gap found now does not end it.
       const bool wasWaiting = m_bWaiting[ch].load();
@@ -248,6 +263,8 @@ void CH264Player::OnTick() {
   if (!m_bFastSearch && !m_bSkipped && m_nEngineState.load() == 2 && m_nDropMode.load() == 2 &&
       m_nPlayTime.load() - m_nShownTime[0].load() > 1000) {
     OnCmdSeek(false, m_nPlayTime.load());
+  } else {
+    LowerDropModeWhenCalm();
   }
   m_bClockMoved = false;
   m_bRedraw = false;
@@ -299,15 +316,18 @@ void CH264Player::ShowFrame(int ch, FrameRecord& frame) {
   const size_t length = static_cast<size_t>(w) * h * 3 / 2;
   OsdCallback osd = nullptr;
   void* osdContext = nullptr;
+  bool osdDraws = true;
   {
     clientkit::CCritSecLock lock(m_callbackLock);
     osd = m_pfnOsd;
     osdContext = m_pOsdContext;
+    osdDraws = m_bOsdDraws;
   }
   const bool dewarp = m_pImv[ch]->IsSetUp() && !m_pImv[ch]->IsSizeChanged(w, h);
-  if ((osd || PostProcessApplies(ch) || dewarp) && !copied) {
+  if (((osd && osdDraws) || PostProcessApplies(ch) || dewarp) && !copied) {
     m_ppCopy.assign(pic, pic + length);
     pic = m_ppCopy.data();
+    copied = true;
   }
   if (osd && slot.source) {
     std::string name;
@@ -315,7 +335,8 @@ void CH264Player::ShowFrame(int ch, FrameRecord& frame) {
     slot.source->GetOSDInfo(name, flag);
     int id = 0;
     slot.source->GetCameraID(id);
-    osd(slot.camera, m_ppCopy.data(), w, h, flag, name.c_str(), GetPlayDateTime(), id, osdContext);
+    osd(slot.camera, copied ? m_ppCopy.data() : frame.data.data(), w, h, flag, name.c_str(), GetPlayDateTime(), id,
+        osdContext);
   }
   if (PostProcessApplies(ch)) ApplyFilters(m_pp, m_ppCopy.data(), w, h);
   if (dewarp) m_pImv[ch]->Process(m_ppCopy.data());

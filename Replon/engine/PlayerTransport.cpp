@@ -66,6 +66,7 @@ void CH264Player::SetDropMode(int mode) {
   }
   m_nDropMode = mode;
   ++m_nDropModeChanges;
+  m_dwLagSmallSince = Now();
   if (prev == 2) OnCmdSeek(true, m_nPlayTime.load());
 }
 
@@ -75,13 +76,35 @@ void CH264Player::AdaptDropMode(int ch) {
   // or after the clock, which is no lag.
   const int32_t lag = m_bReverse.load() ? m_nShownTime[ch].load() - m_nPlayTime.load()
                                         : m_nPlayTime.load() - m_nShownTime[ch].load();
-  if (lag <= 3000) return;
   const int mode = m_nDropMode.load();
+  // With key frames only the picture shown trails the clock by up to a
+  // key-frame interval, however fast the decoder: no measure there.
+  if (lag > kLagSmallMs && mode < 2) m_dwLagSmallSince = Now();
+  if (lag <= kLagRaiseMs) return;
   if (mode == 0) {
     SetDropMode(1);
   } else if (mode == 1) {
+    // Back on key frames soon after leaving them: wait longer next time.
+    if (m_bLeftKeyFrames && m_nKeyFrameReturns < kLagCalmDoublings) ++m_nKeyFrameReturns;
     SetDropMode(2);
   }
+}
+
+void CH264Player::LowerDropModeWhenCalm() {
+  // Nothing else lowers the mode while playing forward at 1x or slower, so
+  // one stall would leave the play on key frames for good. Every frame
+  // again after a while on key frames (twice as long after each return to
+  // them), and back to mode 0 once every channel has kept up. Above 1x the
+  // speed owns the mode; backward, a re-seek would turn the play forward.
+  const int mode = m_nDropMode.load();
+  if (mode == 0 || m_nEngineState.load() != 2 || m_bFastSearch || m_bReverse.load() || m_fSpeed.load() > 1.0f ||
+      IsExporting()) {
+    return;
+  }
+  const DWORD calm = mode == 2 ? kLagCalmMs << m_nKeyFrameReturns : kLagCalmMs;
+  if (Now() - m_dwLagSmallSince < calm) return;
+  SetDropMode(mode - 1);
+  m_bLeftKeyFrames = mode == 2;
 }
 
 void CH264Player::OnCmdPlay(int channel) {
@@ -98,12 +121,17 @@ void CH264Player::OnCmdPlay(int channel) {
     for (int ch = 0; ch < kPlayerChannels; ++ch) {
       if ((channel >= 0 && ch != channel) || !IsChannelOpen(ch)) continue;
       m_pDecoder[ch]->SetCallBack(&CH264Player::OnFrameCallback, this);
-      m_pDecoder[ch]->Start();
+      // A decoder already running is left to it: starting it again begins
+      // its codec anew under the frames it is working on. The drain answer
+      // tells whether its worker runs.
+      if (m_pDecoder[ch]->CallWorker(clientkit::kDecoderRequestDrain) != 0) m_pDecoder[ch]->Start();
       m_pChannel[ch]->source->Play();
     }
     m_sound.Open();
     OnCmdSetOption(kOptSpeed, 0x3F800000);  // 1.0f
     SetDropMode(0);
+    m_nKeyFrameReturns = 0;
+    m_bLeftKeyFrames = false;
     m_nEngineState = 2;
   }
   m_bReverse = false;
@@ -232,6 +260,8 @@ void CH264Player::OnCmdSetOption(int kind, intptr_t value) {
       memcpy(&speed, &bits, 4);
       if (m_nDropMode.load() != 2 || speed < m_fSpeed.load()) SetDropMode(speed > 1.0f ? 1 : 0);
       m_fSpeed = speed;
+      m_nKeyFrameReturns = 0;
+      m_bLeftKeyFrames = false;
       break;
     }
     case kOptLayout:

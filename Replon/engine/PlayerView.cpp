@@ -4,10 +4,11 @@
 
 namespace replon {
 
-void CH264Player::SetOsdCallback(OsdCallback routine, void* context) {
+void CH264Player::SetOsdCallback(OsdCallback routine, void* context, bool drawsOnPicture) {
   clientkit::CCritSecLock lock(m_callbackLock);
   m_pfnOsd = routine;
   m_pOsdContext = context;
+  m_bOsdDraws = drawsOnPicture;
 }
 
 void CH264Player::SetStampCallback(StampCallback routine, void* context) {

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 #include "base/QvClock.h"
 #include "clientkit/render/ColorSpace.h"
 
@@ -100,6 +102,7 @@ void CD3DSystem2::ReleaseSurfaces() {
 
 void CD3DSystem2::ReleaseAll() {
   m_bInitialised = false;
+  m_spare = QImage();
   ReleaseSurfaces();
   DeviceLost();
   m_pDisplay.reset();
@@ -220,19 +223,45 @@ RECT CD3DSystem2::CellDestination(int row, int column, int ch) {
 void CD3DSystem2::Render(BOOL waitVerticalBlank) {
   if (!m_bInitialised || !m_pDisplay) return;
   CSoftDevice* device = m_pDisplay->Device();
-  device->Clear();
   QImage* bb = device->BackBuffer();
+  // Every turn draws the whole back buffer, so one the window still shows
+  // (it keeps what was presented without copying it) is not copied into a
+  // new one when written to: the turn draws into the spare, which the
+  // window let go of, or into a fresh one.
+  if (!bb->isDetached()) {
+    if (!m_spare.isDetached() || m_spare.size() != bb->size() || m_spare.format() != bb->format()) {
+      m_spare = QImage(bb->size(), bb->format());
+    }
+    bb->swap(m_spare);
+  }
   SImageView back;
   back.bits = bb->bits();
   back.pitch = bb->bytesPerLine();
   back.width = bb->width();
   back.height = bb->height();
   const LayoutInfo& l = s_layouts[m_nLayout];
+  // Cells that fill the whole back buffer are each drawn or blackened
+  // below; only a picture centred in its cell needs the whole clear.
+  const RECT last = CellDestination(l.rows - 1, l.columns - 1, -1);
+  const bool tiled = m_nLayout > 1 && last.right >= back.width && last.bottom >= back.height;
+  if (!tiled) device->Clear();
+  auto blacken = [&](const RECT& r) {
+    if (!tiled) return;
+    const int x0 = std::max<int>(0, r.left), x1 = std::min<int>(back.width, r.right);
+    const int y0 = std::max<int>(0, r.top), y1 = std::min<int>(back.height, r.bottom);
+    for (int y = y0; y < y1; ++y) {
+      uint32_t* px = reinterpret_cast<uint32_t*>(back.bits + static_cast<size_t>(y) * back.pitch);
+      std::fill(px + x0, px + x1, 0xFF000000u);
+    }
+  };
   for (int row = 0; row < l.rows; ++row) {
     for (int col = 0; col < l.columns; ++col) {
       const int ch = CellChannel(row, col);
-      if (!ValidChannel(ch)) continue;
       const RECT dst = CellDestination(row, col, ch);
+      if (!ValidChannel(ch)) {
+        blacken(dst);
+        continue;
+      }
       RECT src;
       {
         std::lock_guard<std::mutex> lock(m_zoomLock);
@@ -245,7 +274,10 @@ void CD3DSystem2::Render(BOOL waitVerticalBlank) {
           src = RECT{p.x, p.y, p.x + static_cast<LONG>(w / f), p.y + static_cast<LONG>(h / f)};
         }
       }
-      if (!m_surface[ch].Exists()) continue;
+      if (!m_surface[ch].Exists()) {
+        blacken(dst);
+        continue;
+      }
       const HRESULT hr = device->TakeFault();
       if (hr == DDERR_SURFACELOST) {
         ReleaseAll();
@@ -258,9 +290,10 @@ void CD3DSystem2::Render(BOOL waitVerticalBlank) {
           ReleaseAll();
           return;
         }
+        blacken(dst);
         continue;
       }
-      m_stretch[row * l.columns + col].Blit(m_surface[ch].View(), src, back, dst);
+      if (!m_stretch[row * l.columns + col].Blit(m_surface[ch].View(), src, back, dst)) blacken(dst);
     }
   }
   const HRESULT hr = device->BeginScene();

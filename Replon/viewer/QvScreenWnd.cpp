@@ -71,8 +71,9 @@ QSize CQvScreenWnd::ClientSize() const { return QSize(m_nWidth.load(), m_nHeight
 
 void CQvScreenWnd::Present(const QImage& frame) {
   {
+    // Kept, not copied: the renderer draws its next turn into other memory.
     std::lock_guard<std::mutex> lock(m_frameLock);
-    m_frame = frame.copy();
+    m_frame = frame;
   }
   ++m_nPresented;
   // One repaint request until the window has painted.

@@ -211,7 +211,8 @@ BOOL CViewerDlg::Create(int templateId, void*) {
   CH264Player* raw = RawEngine();
   if (raw != nullptr) {
     raw->SetAutoSkip(m_pSettings->Values().autoSkip);
-    raw->SetOsdCallback(&CQvOSD::OnFrameStatistics, m_pOsd.get());
+    // It keeps the pictures' statistics; the overlay draws the OSD.
+    raw->SetOsdCallback(&CQvOSD::OnFrameStatistics, m_pOsd.get(), false);
     // One overlay serves the window's life: the engine keeps its address.
     if (!m_pOverlay) m_pOverlay = std::make_unique<CExportOverlay>(Outputs());
     m_pOverlay->Install();

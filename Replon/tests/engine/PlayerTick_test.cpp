@@ -2,6 +2,8 @@
 // picture sizes, audio and the drop-mode re-seek.
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "PlayerFixture.h"
@@ -12,8 +14,54 @@ using replon::kMsgRecordingGap;
 
 namespace {
 
+// Queues frames and decodes them on its worker thread, as the real
+// decoders do; while held, the worker stops inside its next frame.
+class CWorkerDecoder : public CInstantDecoder {
+ public:
+  using CInstantDecoder::CInstantDecoder;
+  ~CWorkerDecoder() override {
+    Hold(false);
+    EndWorker();
+  }
+  BOOL Start() override {
+    ++starts;
+    Create();  // FALSE once running
+    return TRUE;
+  }
+  int starts = 0;
+  BOOL InputData(const BYTE* data, int length, int key, const std::vector<DWORD>& times) override {
+    return clientkit::CAVDecoder::InputData(data, length, key, times);
+  }
+  void Hold(bool on) {
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_held = on;
+    m_cv.notify_all();
+  }
+
+ protected:
+  void DecodeFrame(BYTE* data, int length, int key, const std::vector<DWORD>& times) override {
+    {
+      std::unique_lock<std::mutex> lock(m_mu);
+      m_cv.wait(lock, [this] { return !m_held; });
+    }
+    CInstantDecoder::InputData(data, length, key, times);
+  }
+
+ private:
+  std::mutex m_mu;
+  std::condition_variable m_cv;
+  bool m_held = false;
+};
+
 class PlayerTickTest : public PlayerTest {
  protected:
+  // The ticks run on the test's clock, faster than a worker: a tick after
+  // which the worker has worked off its queue is one of a decoder that
+  // keeps up.
+  static void Drain(CWorkerDecoder* d) {
+    for (int i = 0; i < 400 && d && d->GetQueueSize() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the frame it took
+  }
   // 10 frames 40 ms apart, a gap of gapMs, then 10 more.
   std::vector<FixturePacket> Gapped(DWORD gapMs, int first = 0) {
     std::vector<FixturePacket> p = Frames(10, 5, first, 40);
@@ -288,6 +336,99 @@ TEST_F(PlayerSoundTickTest, SoundDeviceIsResetAtMostEveryTwentySeconds) {
   // 61 s of steady sound: the first block resets, then one every 20 s.
   EXPECT_GE(resets, 3);
   EXPECT_LE(resets, 4);
+}
+
+TEST_F(PlayerTickTest, DecoderRunsAheadWhileTheTickDrawsWithinTheBufferLimit) {
+  CWorkerDecoder* decoder = nullptr;
+  m_player->SetDecoderFactory([&](int ch, const std::string&) {
+    auto* d = new CWorkerDecoder(replon::CH264Player::ChannelOwner(ch), m_width, m_height);
+    decoder = d;
+    return std::unique_ptr<clientkit::CAVDecoder>(d);
+  });
+  Attach(0, WriteFile("a", Frames(500, 10, 0, 40)), 20000);
+  Tick();
+  Play();
+  ASSERT_NE(decoder, nullptr);
+  for (int i = 0; i < 30; ++i) {
+    Tick();
+    Drain(decoder);
+  }
+  ASSERT_EQ(decoder->GetQueueSize(), 0);
+  TakeShown();
+  // Held: the pictures already decoded are drawn without waiting on the
+  // decoder; a tick that waited would hang until the watchdog lets go.
+  decoder->Hold(true);
+  std::mutex mu;
+  std::condition_variable cv;
+  bool done = false, letGo = false;
+  std::thread watchdog([&] {
+    std::unique_lock<std::mutex> lock(mu);
+    if (!cv.wait_for(lock, std::chrono::seconds(5), [&] { return done; })) letGo = true;
+    lock.unlock();
+    decoder->Hold(false);
+  });
+  const int shownBefore = m_player->ShownPictures();
+  Ticks(8);
+  const int consumed = m_player->ShownPictures() - shownBefore;
+  const int queued = decoder->GetQueueSize();
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    done = true;
+  }
+  cv.notify_all();
+  watchdog.join();
+  EXPECT_FALSE(letGo) << "a tick waited on the held decoder";
+  EXPECT_GE(consumed, 6);
+  // Only what was drawn is pulled again: queued frames count as buffered.
+  EXPECT_LE(queued, consumed + 2);
+  // Released, the pictures follow in order, and once the worker has caught
+  // up the one shown is the one due.
+  for (int i = 0; i < 60; ++i) {
+    Tick();
+    Drain(decoder);
+  }
+  const std::vector<Shown> shown = TakeShown();
+  ASSERT_GE(shown.size(), 20u);
+  for (size_t i = 1; i < shown.size(); ++i) EXPECT_GT(shown[i].time, shown[i - 1].time) << i;
+  EXPECT_LE(m_player->GetPlayTime() - m_player->GetShownTime(0), 40);
+  // Play again while playing: the running decoder is not started anew.
+  const int starts = decoder->starts;
+  Play();
+  EXPECT_EQ(decoder->starts, starts);
+}
+
+TEST_F(PlayerTickTest, AtTheEndTheTickWaitsForTheLastPictures) {
+  CWorkerDecoder* decoder = nullptr;
+  m_player->SetDecoderFactory([&](int ch, const std::string&) {
+    auto* d = new CWorkerDecoder(replon::CH264Player::ChannelOwner(ch), m_width, m_height);
+    decoder = d;
+    return std::unique_ptr<clientkit::CAVDecoder>(d);
+  });
+  Attach(0, WriteFile("short", Frames(30, 10, 0, 40)), 1160);
+  Tick();
+  Play();
+  for (int i = 0; i < 20; ++i) {
+    Tick();
+    Drain(decoder);
+  }
+  // The last frames are read while the worker is held: the ticks at the
+  // end wait for them (the watchdog lets the worker go) before the
+  // channel ends.
+  decoder->Hold(true);
+  std::thread watchdog([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    decoder->Hold(false);
+  });
+  std::vector<Shown> shown;
+  for (int i = 0; i < 100 && m_player->GetEngineState() == 2; ++i) {
+    Tick();
+    for (const Shown& s : TakeShown()) shown.push_back(s);
+  }
+  watchdog.join();
+  EXPECT_EQ(m_player->GetEngineState(), 0);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back().time, 1160);
+  EXPECT_EQ(shown.back().luma, 29);
 }
 
 TEST_F(PlayerTickTest, InDropModeTwoALagOverOneSecondReseeks) {

@@ -172,6 +172,108 @@ TEST_F(PlayerDropModeTest, SpeedChangesMoveTheDropModeAsListed) {
   EXPECT_EQ(m_player->ChannelSeeks(), seeks);
 }
 
+// One stall of the engine (the tick held up for seconds) at 1x: the lag
+// raises the drop mode to key frames only; after the calm time the mode
+// steps back down to every frame, and once the channels have kept up for
+// the calm time, to mode 0.
+class PlayerDropRecoveryTest : public PlayerTest {
+ protected:
+  // 40 ms frames, a key frame every 800 ms; two channels, as in the grid.
+  void PlayTwo(int seconds, const std::string& name = "r") {
+    const int frames = seconds * 25;
+    Attach(0, WriteFile(name + "0", Frames(frames, 20, 0, 40)), frames * 40);
+    Attach(1, WriteFile(name + "1", Frames(frames, 20, 0, 40)), frames * 40);
+    Tick();
+    m_player->Play();
+    Ticks(30);
+  }
+  // Ticks for ms; returns the drop modes seen, in order, without repeats.
+  std::vector<int> TickFor(int ms) {
+    std::vector<int> modes{m_player->GetDropMode()};
+    for (int t = 0; t < ms; t += 33) {
+      Tick();
+      if (m_player->GetDropMode() != modes.back()) modes.push_back(m_player->GetDropMode());
+    }
+    return modes;
+  }
+};
+
+TEST_F(PlayerDropRecoveryTest, AfterOneStallAtOneXTheModeStepsBackDownToEveryFrame) {
+  PlayTwo(120);
+  ASSERT_EQ(m_player->GetDropMode(), 0);
+  Tick(5000);  // the stall
+  Ticks(2);
+  ASSERT_EQ(m_player->GetDropMode(), 2);
+  // Key frames only, caught up at once; the calm time, then every frame
+  // from the clock (a seek), then the second step.
+  const int seeks = m_player->ChannelSeeks();
+  EXPECT_EQ(TickFor(replon::kLagCalmMs - 500), std::vector<int>({2}));
+  EXPECT_EQ(TickFor(1000), std::vector<int>({2, 1}));
+  EXPECT_GT(m_player->ChannelSeeks(), seeks);
+  EXPECT_EQ(TickFor(replon::kLagCalmMs), std::vector<int>({1, 0}));
+  // Every frame again: each picture of the next 4 s drawn, none passed over.
+  TakeShown();
+  const int unseen = m_player->UnseenPictures();
+  Ticks(120);
+  const std::vector<Shown> shown = TakeShown();
+  ASSERT_GE(shown.size(), 2u * 95);
+  for (int ch = 0; ch < 2; ++ch) {
+    int32_t last = -1;
+    for (const Shown& s : shown) {
+      if (s.channel != ch) continue;
+      if (last >= 0) {
+        EXPECT_EQ(s.time - last, 40) << "channel " << ch;
+      }
+      last = s.time;
+    }
+  }
+  EXPECT_EQ(m_player->UnseenPictures(), unseen);
+  EXPECT_LE(m_player->GetPlayTime() - m_player->GetShownTime(0), 40);
+  // A second stall raises it again, and a third soon after leaving key
+  // frames doubles the wait before every frame is tried again.
+  Tick(5000);
+  Ticks(2);
+  ASSERT_EQ(m_player->GetDropMode(), 2);
+  EXPECT_EQ(TickFor(replon::kLagCalmMs + 1000), std::vector<int>({2, 1}));
+  Tick(5000);
+  Ticks(2);
+  ASSERT_EQ(m_player->GetDropMode(), 2);
+  EXPECT_EQ(TickFor(2 * replon::kLagCalmMs - 1000), std::vector<int>({2}));
+  EXPECT_EQ(TickFor(2000), std::vector<int>({2, 1}));
+}
+
+TEST_F(PlayerDropRecoveryTest, NoStepDownWhileTheLagKeepsComingBackOrAboveOneX) {
+  struct Case {
+    const char* what;
+    float speed;
+    int stallEvery;  // ms between stalls of 1.5 s (a lag, but no raise); 0: none
+    int mode;
+  } cases[] = {
+      {"2x", 2.0f, 0, 2},
+      // Key frames buffered ahead cover the stalls in mode 2, not in 1.
+      {"1x with a lag over 1 s every 5 s", 1.0f, 5000, 1},
+      {"half speed", 0.5f, 0, 0},
+  };
+  for (const Case& c : cases) {
+    m_player.reset(new replon::CH264Player);
+    Wire(*m_player);
+    PlayTwo(240, std::to_string(c.speed) + std::to_string(c.stallEvery));
+    m_player->SetSpeed(c.speed);
+    Tick(8000);
+    Ticks(2);
+    ASSERT_EQ(m_player->GetDropMode(), 2) << c.what;
+    for (int t = 0; t < 3 * static_cast<int>(replon::kLagCalmMs); t += 33) {
+      if (c.stallEvery > 0 && t % c.stallEvery < 33) {
+        Tick(1500);
+      } else {
+        Tick();
+      }
+    }
+    EXPECT_EQ(m_player->GetDropMode(), c.mode) << c.what;
+    EXPECT_EQ(m_player->GetSpeed(), c.speed) << c.what;
+  }
+}
+
 TEST_F(PlayerTransportTest, ChangeSpeedClimbsTheLadderAndStaysAtItsEnds) {
   Open();
   const float ladder[] = {1.0f / 16, 1.0f / 8, 1.0f / 4, 1.0f / 2, 1.0f, 2.0f, 4.0f, 8.0f, 16.0f};

@@ -35,6 +35,14 @@ void DrawOsd(int camera, BYTE* picture, int width, int height, DWORD, const char
   picture[0] = 250;  // what the OSD draws shows in the picture drawn
 }
 
+std::vector<int> g_osdLuma;
+
+void ReadOsd(int camera, BYTE* picture, int width, int height, DWORD, const char* name,
+             const clientkit::CDateTime& time, int id, void* context) {
+  g_osd.push_back({camera, width, height, name ? name : "", time, id, context});
+  g_osdLuma.push_back(picture[0]);
+}
+
 }  // namespace
 
 TEST_F(PlayerViewTest, ZoomAndPanGoToTheChannelsDisplaySlot) {
@@ -109,6 +117,19 @@ TEST_F(PlayerViewTest, TheOsdIsDrawnIntoACopyOfEachPicture) {
   m_player->SetOsdCallback(nullptr, nullptr);
   Ticks(3);
   for (const Shown& s : TakeShown()) EXPECT_NE(250, s.luma);
+  // A routine that only reads is still called once a picture, on the
+  // picture that is shown.
+  g_osd.clear();
+  g_osdLuma.clear();
+  m_player->SetOsdCallback(&ReadOsd, &context, false);
+  Ticks(5);
+  const std::vector<Shown> read = TakeShown();
+  ASSERT_FALSE(read.empty());
+  ASSERT_EQ(read.size(), g_osdLuma.size());
+  for (size_t i = 0; i < read.size(); ++i) {
+    EXPECT_EQ(read[i].luma, g_osdLuma[i]);
+    EXPECT_NE(250, read[i].luma);
+  }
 }
 
 TEST_F(PlayerViewTest, FisheyeOperations) {

@@ -269,6 +269,84 @@ TEST_F(PlayerRendererTest, AChannelWithoutSurfaceStaysBlackAndTheOverlayIsDrawn)
   EXPECT_EQ(win.last.pixel(1, 1), 0xFFFFFFFFu);
 }
 
+TEST_F(PlayerRendererTest, ACellWhoseSurfaceWentIsBlackOnTheNextTurn) {
+  struct Case {
+    int layout;
+    int gone;           // the channel whose surface goes
+    QPoint goneAt, keptAt;  // a point in its cell, and in channel 0's (or -1)
+  } cases[] = {
+      {2, 0, {320, 240}, {-1, -1}},
+      {3, 1, {480, 120}, {160, 120}},
+      {4, 1, {320, 80}, {106, 80}},
+      {5, 1, {240, 60}, {80, 60}},
+  };
+  for (const Case& c : cases) {
+    sys.SetLayout(c.layout);
+    Upload(0, 64, 48, kGreen);
+    Upload(1, 64, 48, kRed);
+    sys.Render(FALSE);
+    ASSERT_NE(win.last.pixel(c.goneAt), 0xFF000000u) << c.layout;
+    sys.DestroyChannelSurface(c.gone);
+    sys.Render(FALSE);
+    EXPECT_EQ(win.last.pixel(c.goneAt), 0xFF000000u) << c.layout;
+    if (c.keptAt.x() >= 0) {
+      EXPECT_TRUE(Near(win.last.pixel(c.keptAt), kGreen.rgb)) << c.layout;
+    }
+    EXPECT_EQ(win.last.pixel(1, 1), 0xFFFFFFFFu) << c.layout;  // the overlay
+  }
+  // An odd window: the back buffer is a column and a row wider than the
+  // cells, which stay black.
+  CCountingWindow odd{641, 481};
+  CD3DSystem2 r;
+  ASSERT_TRUE(r.Create(&odd, 0));
+  r.SetLayout(3);
+  ASSERT_TRUE(r.CreateChannelSurface(3, 64, 48));
+  const auto pic = Yv12(64, 48, kRed);
+  r.UploadFrame(3, pic.data(), static_cast<int>(pic.size()), FALSE);
+  r.Render(FALSE);
+  ASSERT_GE(odd.last.width(), 642);
+  EXPECT_TRUE(Near(odd.last.pixel(600, 400), kRed.rgb));
+  EXPECT_EQ(odd.last.pixel(641, 400), 0xFF000000u);
+  EXPECT_EQ(odd.last.pixel(600, 481), 0xFF000000u);
+}
+
+// Keeps what was presented without copying it, as the viewer's window does.
+class CKeepingWindow : public IRenderWindow {
+ public:
+  QSize ClientSize() const override { return QSize(320, 240); }
+  void ClearRightToLeft() override {}
+  void Present(const QImage& frame) override { kept.push_back(frame); }
+  std::vector<QImage> kept;
+};
+
+TEST_F(PlayerRendererTest, AFrameTheWindowKeepsIsNotDrawnOverAndTwoBuffersTakeTurns) {
+  CKeepingWindow keep;
+  CD3DSystem2 r;
+  ASSERT_TRUE(r.Create(&keep, 0));
+  r.SetLayout(2);
+  ASSERT_TRUE(r.CreateChannelSurface(0, 64, 48));
+  const auto red = Yv12(64, 48, kRed), blue = Yv12(64, 48, kBlue);
+  r.UploadFrame(0, red.data(), static_cast<int>(red.size()), FALSE);
+  r.Render(FALSE);
+  r.UploadFrame(0, blue.data(), static_cast<int>(blue.size()), FALSE);
+  r.Render(FALSE);
+  ASSERT_EQ(keep.kept.size(), 2u);
+  EXPECT_TRUE(Near(keep.kept[0].pixel(160, 120), kRed.rgb)) << Hex(keep.kept[0].pixel(160, 120));
+  EXPECT_TRUE(Near(keep.kept[1].pixel(160, 120), kBlue.rgb));
+  EXPECT_NE(keep.kept[0].constBits(), keep.kept[1].constBits());
+  // The window lets go of all but the newest: the turns reuse the two.
+  std::vector<const uchar*> bits;
+  for (int i = 0; i < 6; ++i) {
+    keep.kept.erase(keep.kept.begin(), keep.kept.end() - 1);
+    r.UploadFrame(0, (i % 2 ? blue : red).data(), static_cast<int>(red.size()), FALSE);
+    r.Render(FALSE);
+    bits.push_back(keep.kept.back().constBits());
+    EXPECT_TRUE(Near(keep.kept.back().pixel(160, 120), (i % 2 ? kBlue : kRed).rgb)) << i;
+    EXPECT_TRUE(Near(keep.kept.front().pixel(160, 120), (i % 2 ? kRed : kBlue).rgb)) << i;
+  }
+  for (size_t i = 2; i < bits.size(); ++i) EXPECT_EQ(bits[i], bits[i - 2]) << i;
+}
+
 TEST_F(PlayerRendererTest, LostSurfacesReleaseAndTheNextUploadRecreates) {
   sys.SetLayout(2);
   Upload(0, 64, 48, kRed);
