@@ -102,7 +102,6 @@ void CD3DSystem2::ReleaseSurfaces() {
 
 void CD3DSystem2::ReleaseAll() {
   m_bInitialised = false;
-  m_spare = QImage();
   ReleaseSurfaces();
   DeviceLost();
   m_pDisplay.reset();
@@ -224,16 +223,6 @@ void CD3DSystem2::Render(BOOL waitVerticalBlank) {
   if (!m_bInitialised || !m_pDisplay) return;
   CSoftDevice* device = m_pDisplay->Device();
   QImage* bb = device->BackBuffer();
-  // Every turn draws the whole back buffer, so one the window still shows
-  // (it keeps what was presented without copying it) is not copied into a
-  // new one when written to: the turn draws into the spare, which the
-  // window let go of, or into a fresh one.
-  if (!bb->isDetached()) {
-    if (!m_spare.isDetached() || m_spare.size() != bb->size() || m_spare.format() != bb->format()) {
-      m_spare = QImage(bb->size(), bb->format());
-    }
-    bb->swap(m_spare);
-  }
   SImageView back;
   back.bits = bb->bits();
   back.pitch = bb->bytesPerLine();

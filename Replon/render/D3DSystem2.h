@@ -112,7 +112,6 @@ class CD3DSystem2 {
   void ZoomStepLocked(int ch, int newLevel);
 
   std::unique_ptr<clientkit::CD3DRenderTarget> m_pDisplay;
-  QImage m_spare;  // the back buffer before last, while a window showed it
   clientkit::CD3DDeviceList m_devices;
   const clientkit::D3DDeviceEntry* m_pDeviceEntry = nullptr;
   clientkit::CVideoSurface m_surface[kChannels];

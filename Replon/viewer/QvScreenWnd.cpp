@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <cstring>
 
 #include "Replon/engine/H264Player.h"
 #include "clientkit/platform/MessageBus.h"
@@ -71,9 +72,15 @@ QSize CQvScreenWnd::ClientSize() const { return QSize(m_nWidth.load(), m_nHeight
 
 void CQvScreenWnd::Present(const QImage& frame) {
   {
-    // Kept, not copied: the renderer draws its next turn into other memory.
     std::lock_guard<std::mutex> lock(m_frameLock);
-    m_frame = frame;
+    // Into the same memory as the last frame unless someone still holds
+    // that one (LastFrame): no new 8 MB block for every frame.
+    if (m_frame.isDetached() && m_frame.size() == frame.size() && m_frame.format() == frame.format() &&
+        m_frame.bytesPerLine() == frame.bytesPerLine()) {
+      memcpy(m_frame.bits(), frame.constBits(), static_cast<size_t>(frame.sizeInBytes()));
+    } else {
+      m_frame = frame.copy();
+    }
   }
   ++m_nPresented;
   // One repaint request until the window has painted.

@@ -310,43 +310,6 @@ TEST_F(PlayerRendererTest, ACellWhoseSurfaceWentIsBlackOnTheNextTurn) {
   EXPECT_EQ(odd.last.pixel(600, 481), 0xFF000000u);
 }
 
-// Keeps what was presented without copying it, as the viewer's window does.
-class CKeepingWindow : public IRenderWindow {
- public:
-  QSize ClientSize() const override { return QSize(320, 240); }
-  void ClearRightToLeft() override {}
-  void Present(const QImage& frame) override { kept.push_back(frame); }
-  std::vector<QImage> kept;
-};
-
-TEST_F(PlayerRendererTest, AFrameTheWindowKeepsIsNotDrawnOverAndTwoBuffersTakeTurns) {
-  CKeepingWindow keep;
-  CD3DSystem2 r;
-  ASSERT_TRUE(r.Create(&keep, 0));
-  r.SetLayout(2);
-  ASSERT_TRUE(r.CreateChannelSurface(0, 64, 48));
-  const auto red = Yv12(64, 48, kRed), blue = Yv12(64, 48, kBlue);
-  r.UploadFrame(0, red.data(), static_cast<int>(red.size()), FALSE);
-  r.Render(FALSE);
-  r.UploadFrame(0, blue.data(), static_cast<int>(blue.size()), FALSE);
-  r.Render(FALSE);
-  ASSERT_EQ(keep.kept.size(), 2u);
-  EXPECT_TRUE(Near(keep.kept[0].pixel(160, 120), kRed.rgb)) << Hex(keep.kept[0].pixel(160, 120));
-  EXPECT_TRUE(Near(keep.kept[1].pixel(160, 120), kBlue.rgb));
-  EXPECT_NE(keep.kept[0].constBits(), keep.kept[1].constBits());
-  // The window lets go of all but the newest: the turns reuse the two.
-  std::vector<const uchar*> bits;
-  for (int i = 0; i < 6; ++i) {
-    keep.kept.erase(keep.kept.begin(), keep.kept.end() - 1);
-    r.UploadFrame(0, (i % 2 ? blue : red).data(), static_cast<int>(red.size()), FALSE);
-    r.Render(FALSE);
-    bits.push_back(keep.kept.back().constBits());
-    EXPECT_TRUE(Near(keep.kept.back().pixel(160, 120), (i % 2 ? kBlue : kRed).rgb)) << i;
-    EXPECT_TRUE(Near(keep.kept.front().pixel(160, 120), (i % 2 ? kRed : kBlue).rgb)) << i;
-  }
-  for (size_t i = 2; i < bits.size(); ++i) EXPECT_EQ(bits[i], bits[i - 2]) << i;
-}
-
 TEST_F(PlayerRendererTest, LostSurfacesReleaseAndTheNextUploadRecreates) {
   sys.SetLayout(2);
   Upload(0, 64, 48, kRed);
