@@ -1,20 +1,31 @@
 #include "clientkit/render/RenderWidget.h"
 
 #include <QPainter>
+#include <QTimer>
 
 namespace clientkit {
 
 CRenderWidget::CRenderWidget(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
+  QTimer* repaint = new QTimer(this);
+  connect(repaint, &QTimer::timeout, this, [this] {
+    if (m_bNewFrame.exchange(false)) update();
+  });
+  repaint->start(kRepaintMs);
 }
 
 void CRenderWidget::Present(const QImage& frame) {
-  m_frame = frame;
-  update();
+  {
+    std::lock_guard<std::mutex> lock(m_frameLock);
+    m_frame = frame.copy();
+  }
+  m_bNewFrame = true;
 }
 
 void CRenderWidget::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  // Drawn under the lock: no share of the frame outlives it on this thread.
+  std::lock_guard<std::mutex> lock(m_frameLock);
   if (m_frame.isNull())
     p.fillRect(rect(), Qt::black);
   else

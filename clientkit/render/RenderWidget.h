@@ -1,9 +1,16 @@
 // CRenderWidget: a window a render target presents to. It keeps the last
 // frame and paints it.
+//
+// Present may come from the render target's own thread: the frame is
+// copied under m_frameLock (the target draws its next turn into the same
+// memory) and flagged; the window's own timer turns the flag into a
+// repaint on its thread (nothing is posted across threads).
 #pragma once
 
 #include <QImage>
 #include <QWidget>
+#include <atomic>
+#include <mutex>
 
 #include "clientkit/render/D3DDevice.h"
 
@@ -21,7 +28,10 @@ class CRenderWidget : public QWidget, public IRenderWindow {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QImage m_frame;
+  static constexpr int kRepaintMs = 20;
+  std::mutex m_frameLock;
+  QImage m_frame;  // guarded by m_frameLock
+  std::atomic<bool> m_bNewFrame{false};
 };
 
 }  // namespace clientkit
