@@ -3,6 +3,9 @@
 // messages the notification window gets, splits, cancel and failures.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <chrono>
+#include <mutex>
+#include <thread>
 
 #include "ExportMedia.h"
 #include "RecordedClip.h"
@@ -63,6 +66,17 @@ class ExportTest : public PlayerTest {
     Attach(0, WriteFile("rec.264", packets), endMs);
     m_player->Play();
     Tick();
+    // The decoder works on its own thread and a playing tick shows only
+    // what it has finished: tick on the spot until the first picture shows.
+    const auto shown = [this] {
+      std::lock_guard<std::mutex> lock(m_shownMu);
+      return !m_shown.empty();
+    };
+    for (int i = 0; i < 500 && !shown(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      Tick(0);
+    }
+    EXPECT_TRUE(shown());
     m_player->Pause();
     Tick();
     return packets;

@@ -464,8 +464,16 @@ TEST_F(ViewerGridRig, PlaysARangeInItsGridWithOsdAndFullScreen) {
   ASSERT_TRUE(PumpUntil(loop, [&] { return engine->GetPlayTime() > 1500; }, 30000));
   engine->Pause(-1);
   ASSERT_TRUE(PumpUntil(loop, [&] { return engine->GetPlayState() == 1; }, 10000));
-  engine->Repaint();
-  ASSERT_TRUE(NextFrame(loop, grid));
+  // The decoders may still be finishing the pictures up to where the pause
+  // fell: the grid settles on them.
+  QImage settled;
+  for (int turn = 0; turn < 50; ++turn) {
+    engine->Repaint();
+    ASSERT_TRUE(NextFrame(loop, grid));
+    if (grid->LastFrame() == settled) break;
+    settled = grid->LastFrame();
+    PumpUntil(loop, [] { return false; }, 100);
+  }
   const QImage f = grid->LastFrame();
   ASSERT_EQ(f.size(), grid->size());
   const int cw = f.width() / 2, ch = f.height() / 2;
@@ -502,8 +510,11 @@ TEST_F(ViewerGridRig, PlaysARangeInItsGridWithOsdAndFullScreen) {
     v.osd.showDate = v.osd.showTime = date ? 1 : 0;
     v.osd.showCameraNumber = v.osd.showCameraName = camera ? 1 : 0;
     viewer->GridOwner()->RefreshOsd(v);
-    engine->Repaint();
-    EXPECT_TRUE(NextFrame(loop, grid));
+    // Twice: a turn drawn before the refresh may still be presented first.
+    for (int turn = 0; turn < 2; ++turn) {
+      engine->Repaint();
+      EXPECT_TRUE(NextFrame(loop, grid));
+    }
     return grid->LastFrame();
   };
   const QImage bare = frameWith(false, false), dateOnly = frameWith(true, false), both = frameWith(true, true);
