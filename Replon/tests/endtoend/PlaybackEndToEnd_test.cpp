@@ -85,6 +85,14 @@ class Recorded {
 
 // "open file" as the page's button: the dialog answered once per path,
 // then cancelled.
+// The host on a page whose parameters log it in at the playback port (the
+// recorder's or a relay's); returns once it reports the account.
+void StartLoggedIn(CHostSession& host, int port) {
+  ASSERT_TRUE(host.Start({"--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(port), "--param",
+                          "UserName=viewer", "--param", "Password=secret"}));
+  ASSERT_NE("", host.WaitFor(R"({"event":"LoginUserAccount")", 120000)) << host.Stderr();
+}
+
 void OpenFiles(CHostSession& host, int& id, const std::vector<std::string>& paths) {
   const int open = id++;
   ASSERT_TRUE(host.Send("{\"id\":" + std::to_string(open) + ",\"verb\":\"BUTTON_OPENFILE\"}"));
@@ -307,9 +315,7 @@ TEST(ReplonEndToEnd, TheSearchListsTodayAndItsRangePlaysInTheGrid) {
   clienttest::CRelay relay(rec.rig.daemon.playbackPort);
   clienttest::CTempFolder work("e2e-search");
   CHostSession host(REPLON_HOST, work.Path() + "/host");
-  ASSERT_TRUE(host.Start({"--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(relay.Port()), "--param",
-                          "UserName=viewer", "--param", "Password=secret"}));
-  ASSERT_NE("", host.WaitFor(R"({"event":"LoginUserAccount")", 120000)) << host.Stderr();
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn(host, relay.Port()));
   int id = 1;
   const int openRecord = OpenSearch(host, id);
   // Today is the recorded day: in the day list and selected in the calendar.
@@ -379,9 +385,7 @@ TEST(ReplonEndToEnd, RecordedRangePlaysExportsSnapshotsAndBacksUp) {
   ASSERT_TRUE(rec.ready) << rec.rig.daemon.Output();
   clienttest::CTempFolder work("e2e-playback");
   CHostSession host(REPLON_HOST, work.Path() + "/host");
-  ASSERT_TRUE(host.Start({"--param", "IP=127.0.0.1", "--param", "Port=" + rec.Port(), "--param", "UserName=viewer",
-                          "--param", "Password=secret"}));
-  ASSERT_NE("", host.WaitFor(R"({"event":"LoginUserAccount")", 120000)) << host.Stderr();
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn(host, rec.rig.daemon.playbackPort));
   int id = 1;
 
   // "openrecord" opens the date and time search over the recorder; the
@@ -608,9 +612,7 @@ TEST(ReplonEndToEnd, RecorderKilledMidPlayback) {
   ASSERT_TRUE(rec.ready) << rec.rig.daemon.Output();
   clienttest::CTempFolder work("e2e-killed-play");
   CHostSession host(REPLON_HOST, work.Path() + "/host");
-  ASSERT_TRUE(host.Start({"--param", "IP=127.0.0.1", "--param", "Port=" + rec.Port(), "--param", "UserName=viewer",
-                          "--param", "Password=secret"}));
-  ASSERT_NE("", host.WaitFor(R"({"event":"LoginUserAccount")", 120000)) << host.Stderr();
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn(host, rec.rig.daemon.playbackPort));
   int id = 1;
   ASSERT_NO_FATAL_FAILURE(OpenRecordedRange(host, id, rec));
   EXPECT_EQ(Ok(id), host.Command(id, "play"));
@@ -645,9 +647,7 @@ TEST(ReplonEndToEnd, HostKilledMidBackup) {
   const std::string folder = work.Path() + "/backup";
   std::filesystem::create_directories(folder);
   CHostSession host(REPLON_HOST, work.Path() + "/host");
-  ASSERT_TRUE(host.Start({"--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(relay.Port()), "--param",
-                          "UserName=viewer", "--param", "Password=secret"}));
-  ASSERT_NE("", host.WaitFor(R"({"event":"LoginUserAccount")", 120000)) << host.Stderr();
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn(host, relay.Port()));
   int id = 1;
   ASSERT_NO_FATAL_FAILURE(OpenRecordedRange(host, id, rec));
   // The backup window starts on the open range and its camera.

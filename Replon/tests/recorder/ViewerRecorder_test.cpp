@@ -330,7 +330,7 @@ TEST_F(ViewerRig, OpenRecordPlaysTheChosenRange) {
   EXPECT_EQ(asked, 1);
   ASSERT_TRUE(PumpUntil(loop, [&] { return page->Heard("BUTTON_PLAY", 1); }, 30000)) << rig.daemon.Output();
   EXPECT_EQ(c->Engine()->GetOpenChannelCount(), 1);
-  EXPECT_TRUE(page->Heard("BUTTON_VIEW1x1", 3));
+  EXPECT_TRUE(PumpUntil(loop, [&] { return page->Heard("BUTTON_VIEW1x1", 3); }, 10000));
 
   c->SendWebCmd("play");
   ASSERT_TRUE(PumpUntil(loop, [&] { return page->LastState() == "PLAY" && c->Engine()->GetPlayTime() > 0; }, 30000));
