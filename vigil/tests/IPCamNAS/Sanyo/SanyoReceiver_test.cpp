@@ -182,6 +182,8 @@ TEST_F(SanyoReceiverTest, SubStreamReceiverFeedsEveryPictureAndEveryThird) {
                         CCallbackRecorder::Cif, CCallbackRecorder::Qcif, &m_events));
   for (int i = 0; i < 7; ++i) m_script->Push(Part(200, 48));
   ASSERT_TRUE(WaitUntil([&] { return Of("cif:").size() >= 7; }, 10000));
+  // The sub-stream's callback for a picture comes after the main one's.
+  EXPECT_TRUE(WaitUntil([&] { return Of("qcif:").size() >= 3; }, 10000));
   EXPECT_EQ(Of("qcif:").size(), 3u);  // pictures 1, 4 and 7
   r.Disconnect();
 }
