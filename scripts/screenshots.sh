@@ -117,6 +117,16 @@ shot() {
   echo "screenshots: $out/$1.png"
 }
 skipped() { echo "screenshots: $1.png left out: $2"; }
+# dialog_shot HOST ID PICTURE WHY: the host's open dialog shot and closed
+# (ids ID and ID+1), or the picture left out for WHY.
+dialog_shot() {
+  if ask "$1" "$2" '"dialog":"show"' | grep -q '"ok":true'; then
+    shot "$3"
+    ask "$1" $(($2 + 1)) '"dialog":"reject"' >/dev/null
+  else
+    skipped "$3" "$4"
+  fi
+}
 # complain NAME TEXT: what went wrong, with the end of the host's errors.
 complain() {
   echo "screenshots: $2" >&2
@@ -161,12 +171,7 @@ if [ "${#files[@]}" -gt 0 ]; then
   ask play 33 '"member":"SendWebCmd","args":["cueout"]' >/dev/null
   shot playback-grid 1
   send play '{"id":34,"member":"SendWebCmd","args":["saveavi"]}'
-  if ask play 35 '"dialog":"show"' | grep -q '"ok":true'; then
-    shot export-dialog
-    ask play 36 '"dialog":"reject"' >/dev/null
-  else
-    skipped export-dialog '"saveavi" opened no dialog'
-  fi
+  dialog_shot play 35 export-dialog '"saveavi" opened no dialog'
 else
   skipped playback-grid "no record file under $VIGIL_STORE"
   skipped export-dialog "nothing to export"
@@ -188,12 +193,7 @@ if [ -n "${VIGIL_WEB_PORT:-}" ]; then
   start_host pos "$vistel" --control pos --page "http://127.0.0.1:$VIGIL_WEB_PORT/pos.htm" \
     --param "Port=$VIGIL_LIVE_PORT" --param UserName=viewer --param Password=secret
   send pos '{"id":1,"member":"LoadPosSettingPage"}'
-  if ask pos 2 '"dialog":"show"' | grep -q '"ok":true'; then
-    shot pos-settings
-    ask pos 3 '"dialog":"reject"' >/dev/null
-  else
-    skipped pos-settings "the POS settings page opened no dialog (see its errors)"
-  fi
+  dialog_shot pos 2 pos-settings "the POS settings page opened no dialog (see its errors)"
   send pos '{"id":4,"member":"LeavePage"}'
 else
   skipped pos-settings "no web front end of the recorder (VIGIL_WEB_PORT) to fetch the POS rules from"

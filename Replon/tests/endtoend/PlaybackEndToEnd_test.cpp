@@ -93,6 +93,15 @@ void StartLoggedIn(CHostSession& host, int port) {
   ASSERT_NE("", host.WaitFor(R"({"event":"LoginUserAccount")", 120000)) << host.Stderr();
 }
 
+// The page left: the host answers and ends with 0 within ms.
+void LeaveAndWait(CHostSession& host, int& id, int ms = 60000) {
+  const int leave = id++;
+  EXPECT_EQ(Ok(leave), host.Call(leave, R"("member":"LeavePage")", ms));
+  int code = -1;
+  EXPECT_TRUE(host.WaitExit(ms, &code));
+  EXPECT_EQ(0, code) << host.Stderr();
+}
+
 void OpenFiles(CHostSession& host, int& id, const std::vector<std::string>& paths) {
   const int open = id++;
   ASSERT_TRUE(host.Send("{\"id\":" + std::to_string(open) + ",\"verb\":\"BUTTON_OPENFILE\"}"));
@@ -366,11 +375,7 @@ TEST(ReplonEndToEnd, TheSearchListsTodayAndItsRangePlaysInTheGrid) {
   ++id;
   EXPECT_NE("", host.WaitFor(R"({"event":"ButtonStatusChanged","dispid":2,"args":["BUTTON_VIEW2x2",3]})", 10000));
   EXPECT_EQ(1u, Count(host.Stderr(), "[Error]")) << host.Stderr();
-  const int leave = id++;
-  EXPECT_EQ(Ok(leave), host.Call(leave, R"("member":"LeavePage")"));
-  int code = -1;
-  EXPECT_TRUE(host.WaitExit(60000, &code));
-  EXPECT_EQ(0, code) << host.Stderr();
+  LeaveAndWait(host, id);
 }
 
 TEST(ReplonEndToEnd, RecordedRangePlaysExportsSnapshotsAndBacksUp) {
@@ -478,10 +483,7 @@ TEST(ReplonEndToEnd, RecordedRangePlaysExportsSnapshotsAndBacksUp) {
   ASSERT_TRUE(host.WaitStderr("copy.avi", 60000)) << host.Stderr();
   EXPECT_GT(PicturesInOrder(ExportedBytes(fromCopy), pictures), 20u);
 
-  const int leave = id++;
-  EXPECT_EQ(Ok(leave), host.Call(leave, R"("member":"LeavePage")"));
-  EXPECT_TRUE(host.WaitExit(60000, &code));
-  EXPECT_EQ(0, code) << host.Stderr();
+  LeaveAndWait(host, id);
 
   // The backup's start and end reach the recorder's system log.
   rec.rig.daemon.Signal(SIGINT);
@@ -596,11 +598,7 @@ TEST(ReplonEndToEnd, LogsInAgainAfterARestartAndAnExpiredSession) {
     EXPECT_EQ(Ok(close), host.Call(close, R"("dialog":"reject")"));
     EXPECT_EQ(Ok(search), host.Reply(search, 30000));
   }
-  const int leave = id++;
-  EXPECT_EQ(Ok(leave), host.Call(leave, R"("member":"LeavePage")"));
-  int code = -1;
-  EXPECT_TRUE(host.WaitExit(60000, &code));
-  EXPECT_EQ(0, code) << host.Stderr();
+  LeaveAndWait(host, id);
 }
 
 // The recorder killed while a range from it plays: the host shows its
@@ -624,11 +622,7 @@ TEST(ReplonEndToEnd, RecorderKilledMidPlayback) {
   EXPECT_EQ(R"({"id":)" + std::to_string(id) + R"(,"ok":true,"result":"2005!"})",
             host.Call(id, R"("member":"VC2005Check","args":[0])", 10000));
   ++id;
-  const int leave = id++;
-  EXPECT_EQ(Ok(leave), host.Call(leave, R"("member":"LeavePage")", 30000));
-  int code = -1;
-  EXPECT_TRUE(host.WaitExit(30000, &code));
-  EXPECT_EQ(0, code) << host.Stderr();
+  LeaveAndWait(host, id, 30000);
   std::string checked;
   EXPECT_EQ(0, vigiltest::RunCommand(std::string("'") + RECORDCHECK_BINARY + "' '" + rec.rig.Store() + "'", &checked))
       << checked;

@@ -3,8 +3,6 @@
 // caught in the middle. Requests pass unchanged and are kept in order.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "vigil/tests/base/NetTestPeer.h"
+
 namespace rigtest {
 
 class CSlowRelay {
@@ -23,15 +23,7 @@ class CSlowRelay {
   // pieceBytes every pauseMs from the server to the client.
   CSlowRelay(int serverPort, size_t pieceBytes, int pauseMs)
       : m_serverPort(serverPort), m_piece(pieceBytes), m_pauseMs(pauseMs) {
-    m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(m_fd, 16);
-    socklen_t len = sizeof a;
-    getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
-    m_port = ntohs(a.sin_port);
+    m_fd = nettest::ListenLoopback(16, &m_port);
     m_accept = std::thread([this] { Accept(); });
   }
   ~CSlowRelay() {
@@ -67,12 +59,8 @@ class CSlowRelay {
     }
   }
   void Pump(int client) {
-    const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(m_serverPort));
-    if (connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+    const int server = nettest::ConnectLoopback(m_serverPort);
+    if (server >= 0) {
       std::vector<char> buf(m_piece > 4096 ? m_piece : 4096);
       while (!m_stop) {
         pollfd p[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
@@ -94,7 +82,7 @@ class CSlowRelay {
         }
       }
     }
-    close(server);
+    if (server >= 0) close(server);
     close(client);
   }
 

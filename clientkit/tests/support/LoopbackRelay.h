@@ -4,19 +4,18 @@
 // and the real server said to each other.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "vigil/tests/base/NetTestPeer.h"
 
 namespace clienttest {
 
@@ -28,15 +27,7 @@ struct Conversation {
 class CRelay {
  public:
   explicit CRelay(int target) : m_target(target) {
-    m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(m_listen, 64);
-    getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
-    m_port = ntohs(a.sin_port);
+    m_listen = nettest::ListenLoopback(64, &m_port);
     m_accept = std::thread([this] { AcceptLoop(); });
   }
   ~CRelay() {
@@ -67,14 +58,9 @@ class CRelay {
       if (poll(&p, 1, 50) <= 0) continue;
       const int in = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
       if (in < 0) continue;
-      const int out = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      a.sin_port = htons(static_cast<uint16_t>(m_target));
-      if (connect(out, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      const int out = nettest::ConnectLoopback(m_target);
+      if (out < 0) {
         close(in);
-        close(out);
         continue;
       }
       Conversation* c;
