@@ -13,8 +13,8 @@
 
 namespace {
 
-// How often the target is woken after a termination signal, and the longest
-// a stop request waits for the watcher's next turn.
+// How often the target is woken after a termination signal. Before one
+// comes the watcher sleeps until a signal or its stop.
 constexpr long kTurnMs = 20;
 
 void EmptyHandler(int) {}
@@ -116,7 +116,14 @@ CQvWakeableScope::~CQvWakeableScope() {
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-CQvSignalWatcher::CQvSignalWatcher() : m_onQuit(nullptr), m_hasTarget(false), m_target(pthread_t()), m_quitSeen(false) {}
+CQvSignalWatcher::CQvSignalWatcher()
+    : m_onQuit(nullptr),
+      m_hasTarget(false),
+      m_target(pthread_t()),
+      m_quitSeen(false),
+      m_stopping(false),
+      m_threadKnown(false),
+      m_thread(pthread_t()) {}
 
 CQvSignalWatcher::~CQvSignalWatcher() { Stop(); }
 
@@ -128,8 +135,15 @@ BOOL CQvSignalWatcher::Start(QV_SIGNAL_FUNC onQuit) {
 
 void CQvSignalWatcher::Stop() {
   if (!ThreadExists()) return;
+  // The wake signal stays pending in the watcher when it comes between its
+  // look at the flag and its wait, so the stop is never missed.
+  m_stopping.store(true);
+  const pthread_t thread = m_thread.load();
+  if (m_threadKnown.load()) pthread_kill(thread, QvWakeSignal());
   CallWorker(0);
   Close(10000, FALSE);
+  m_stopping.store(false);
+  m_threadKnown.store(false);
 }
 
 void CQvSignalWatcher::SetWakeTarget() {
@@ -140,15 +154,32 @@ void CQvSignalWatcher::SetWakeTarget() {
 void CQvSignalWatcher::ClearWakeTarget() { m_hasTarget.store(false); }
 
 DWORD CQvSignalWatcher::ThreadProc() {
-  const sigset_t set = TerminationSet();
+  sigset_t set = TerminationSet();
+  sigaddset(&set, QvWakeSignal());
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  m_thread.store(pthread_self());
+  m_threadKnown.store(true);
   for (;;) {
     DWORD request = 0;
+    if (m_stopping.load()) {
+      // Stop sets the flag before its request: wait for the request itself.
+      request = GetRequest();
+      Reply(0);
+      if (request == 0) return 0;
+      continue;
+    }
     if (CheckRequest(&request)) {
       Reply(0);
       if (request == 0) return 0;
     }
-    timespec wait{0, kTurnMs * 1000000L};
-    int sig = sigtimedwait(&set, nullptr, &wait);
+    int sig;
+    if (m_quitSeen.load()) {
+      timespec wait{0, kTurnMs * 1000000L};
+      sig = sigtimedwait(&set, nullptr, &wait);
+    } else {
+      sig = sigwaitinfo(&set, nullptr);
+    }
+    if (sig == QvWakeSignal()) continue;
     if (sig > 0) {
       m_quitSeen.store(true);
       if (m_onQuit) m_onQuit(sig);

@@ -3,7 +3,7 @@
 // The termination signals (SIGINT, SIGTERM) are blocked in the main thread
 // before it creates any other thread, so every thread of the process inherits
 // the block and no thread is ever interrupted by them at a random point.
-// A CQvSignalWatcher thread takes them with a timed signal wait and calls the
+// A CQvSignalWatcher thread takes them with a signal wait and calls the
 // owner's quit function on its own thread, so that function may use locks and
 // atomics freely. Once a termination signal came, the watcher keeps waking the
 // wake target (the thread serving the command queue) every few milliseconds
@@ -99,4 +99,8 @@ class CQvSignalWatcher : public CQvThread {
   std::atomic<bool> m_hasTarget;
   std::atomic<pthread_t> m_target;
   std::atomic<bool> m_quitSeen;
+  // Set by Stop before its request; the watcher's thread, for Stop's wake.
+  std::atomic<bool> m_stopping;
+  std::atomic<bool> m_threadKnown;
+  std::atomic<pthread_t> m_thread;
 };

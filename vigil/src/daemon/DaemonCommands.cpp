@@ -72,9 +72,16 @@ void Reconnect(int ch) {
 
 void CmdReconn(int, long, int ch) { Reconnect(ch); }
 
+// Sets an event engine reload flag and wakes the engine, which otherwise
+// sleeps until its next system check.
+void MarkReload(NotifyModifyIni& flag) {
+  flag.SetValue(1);
+  if (g_pEventManager) g_pEventManager->WakeForReload();
+}
+
 void CmdCamMod(int, long, int ch) {
   Reconnect(ch);
-  g_CameraNotifyModifyIni.SetValue(1);
+  MarkReload(g_CameraNotifyModifyIni);
 }
 
 void CmdReconn1(int queueId, long, int ch) {
@@ -216,10 +223,10 @@ void CmdRecSche(int, long, int) {
 
 // ---- settings reloads ---------------------------------------------------------
 
-void CmdEvtAct(int, long, int) { g_EventActionNotifyModifyIni.SetValue(1); }
-void CmdEmail(int, long, int) { g_EmailNotifyModifyIni.SetValue(1); }
-void CmdIOBoxMod(int, long, int) { g_IOBoxNotifyModifyIni.SetValue(1); }
-void CmdIOPinMod(int, long, int) { g_IOPinNotifyModifyIni.SetValue(1); }
+void CmdEvtAct(int, long, int) { MarkReload(g_EventActionNotifyModifyIni); }
+void CmdEmail(int, long, int) { MarkReload(g_EmailNotifyModifyIni); }
+void CmdIOBoxMod(int, long, int) { MarkReload(g_IOBoxNotifyModifyIni); }
+void CmdIOPinMod(int, long, int) { MarkReload(g_IOPinNotifyModifyIni); }
 
 void CmdServer(int, long, int) {
   char ini[] = "liveserver.ini";

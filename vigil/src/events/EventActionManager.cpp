@@ -20,14 +20,12 @@ CEventActionManager::CEventActionManager()
       m_dwEvent(GetMsCount()),
       m_bInitialize(FALSE),
       m_ChannelCount(NUM_OF_IPCAM),
-      m_pNotifyAction(nullptr) {}
+      m_pNotifyAction(nullptr),
+      m_stopping(false) {}
 
 CEventActionManager::~CEventActionManager() {
   if (m_bInitialize.load()) UnInitialize();
-  if (ThreadExists()) {
-    CallWorker(EC_STOP);
-    Close(10000, FALSE);
-  }
+  StopThread();
   delete[] m_ChannelEvent;
   delete[] m_PosEvent;
 }
@@ -56,10 +54,7 @@ BOOL CEventActionManager::UnInitialize() {
     m_bRunning.store(FALSE);
   }
   m_bInitialize.store(FALSE);
-  if (ThreadExists()) {
-    CallWorker(EC_STOP);
-    Close(10000, FALSE);
-  }
+  StopThread();
   CQvAutoLock lock(&m_EventCritSec);
   delete[] m_ChannelEvent;
   m_ChannelEvent = nullptr;
@@ -87,6 +82,15 @@ BOOL CEventActionManager::Stop() {
   return TRUE;
 }
 
+void CEventActionManager::StopThread() {
+  if (!ThreadExists()) return;
+  m_stopping.store(true);
+  m_wake.Set();
+  CallWorker(EC_STOP);
+  Close(10000, FALSE);
+  m_stopping.store(false);
+}
+
 INotifyAction* CEventActionManager::GetNotifyAction(int index) {
   if (m_pNotifyAction == nullptr || index < 0 || index >= Notify_Total) return nullptr;
   return m_pNotifyAction[index];
@@ -94,7 +98,10 @@ INotifyAction* CEventActionManager::GetNotifyAction(int index) {
 
 namespace {
 
-// Longest wait between two turns of the engine thread.
+// The system check's period as the engine counts it (more than 798 ms), and
+// the shortest wait between two turns: a turn that comes a little early
+// does not spin.
+constexpr DWORD kCheckMs = 799;
 constexpr DWORD kTurnMs = 20;
 
 // Takes a reload flag the command loop set; true when it was set.
@@ -123,6 +130,13 @@ DWORD CEventActionManager::ThreadProc() {
       if (g_pQvspServer) g_pQvspServer->SendIODeviceInfoToLiveViewer();
     }
     DWORD request = 0;
+    if (m_stopping.load()) {
+      // The stop request follows its flag at once.
+      request = GetRequest();
+      Reply(0);
+      if (request == EC_STOP) return 0;
+      continue;
+    }
     if (CheckRequest(&request)) {
       Reply(0);
       if (request == EC_STOP) return 0;
@@ -133,11 +147,11 @@ DWORD CEventActionManager::ThreadProc() {
       HandleSystemEvent();
       last = now;
     }
-    // Between turns the thread waits for a request rather than sleeping a
-    // millisecond: a stop is still answered at once, reloads wait at most a
-    // turn, and an idle engine no longer wakes a thousand times a second
-    // (a quarter of the recorder's processor time with nine cameras).
-    WaitRequest(kTurnMs, nullptr);
+    // The thread sleeps until the next system check is due, a reload flag
+    // is set or a stop comes: an idle engine wakes about once per check
+    // rather than on a short turn (fifty times a second with a 20 ms turn).
+    const DWORD elapsed = GetMsCount() - last;
+    m_wake.TimedWait(elapsed >= kCheckMs - kTurnMs ? kTurnMs : kCheckMs - elapsed);
   }
 }
 

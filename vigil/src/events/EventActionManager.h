@@ -71,6 +71,9 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IIO
   // FALSE when not initialised or already running (Start) / not running (Stop).
   BOOL Start();
   BOOL Stop();
+  // Ends the thread's wait, so a reload flag the command loop just set is
+  // taken at once rather than at the next system check.
+  void WakeForReload() { m_wake.Set(); }
 
   // Whether a rule for this event is active now. category 1..9: the
   // camera's first rule of the type decides; Category_Digital_Input: any
@@ -196,6 +199,9 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IIO
   DWORD ThreadProc() override;
 
  private:
+  // Stops the thread: the flag and the wake first, since the thread sleeps
+  // on m_wake rather than on its requests.
+  void StopThread();
   void ClearRules();  // REQUIRES: m_EventCritSec held
   void LoadCameraRules(CIniFile& ini);
   void LoadDigitalInputRules(CIniFile& ini);
@@ -234,4 +240,7 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IIO
   std::vector<EVENT_TYPE> m_exceptionEvents;
 
   CIOBOXManager m_vIOBOXManager;  // thread-safe on its own; one link thread per box address
+
+  CQvEvent m_wake;  // automatic reset: a reload flag or a stop
+  std::atomic<bool> m_stopping;
 };

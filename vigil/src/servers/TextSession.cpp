@@ -1,10 +1,17 @@
 #include "servers/TextSession.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
 #include "POS/VideoTagger.h"
 #include "base/QvAssert.h"
+#include "base/QvSync_linux.h"
 #include "base/utils.h"
 
 namespace {
@@ -59,18 +66,58 @@ CTextSession::CTextSession()
       m_bBroken(false),
       m_popupCount(0),
       m_iContentLength(-1),
-      m_pVideoTagger(nullptr) {}
+      m_pVideoTagger(nullptr),
+      m_stopping(false),
+      m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+  if (m_wakeFd < 0) QV_ASSERT_ERRNO("text session: eventfd", errno);
+}
 
 CTextSession::~CTextSession() {
   // A relay write blocked on a slow viewer fails at once, and the viewer
   // sees the end of the channel before anything else is torn down.
   if (IsOk()) Shutdown();
   if (ThreadExists()) {
+    m_stopping = true;
+    Wake();
     CallWorker(0);
     CQvThread::Close(kJoinWaitMs, FALSE);
   }
   ReleaseTagger();
   if (IsOk()) CSocketHelper::Close();
+  if (m_wakeFd >= 0) close(m_wakeFd);
+}
+
+void CTextSession::Wake() {
+  const uint64_t one = 1;
+  // A full counter already wakes the thread; nothing else can fail here.
+  if (m_wakeFd >= 0 && write(m_wakeFd, &one, sizeof(one)) < 0 && errno != EAGAIN) {
+    QV_ASSERT_ERRNO("text session: wake", errno);
+  }
+}
+
+bool CTextSession::HasPushes() {
+  CQvAutoLock lock(&m_CritSec);
+  return !m_lTextTransactionQueue.empty() || !m_liveViewEventActionQueue.empty() || !m_bKickReasonQueue.empty() ||
+         !m_lIMVCameraPositionQueue.empty() || !m_sLiveViewProfileInfo.empty() || !m_sLiveViewIODevice.empty() ||
+         !m_manualRecordingQueue.empty() || m_popupCount > 0;
+}
+
+void CTextSession::WaitForWork() {
+  // A backlog keeps the cycle's pace: one entry of each queue per cycle.
+  if (HasPushes()) {
+    SleepMs(m_timings.cycleMs);
+    return;
+  }
+  pollfd fds[2] = {{static_cast<int>(GetSocket()), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+  if (m_wakeFd < 0) {
+    // No wake: fall back on the cycle.
+    poll(fds, 1, static_cast<int>(m_timings.cycleMs));
+    return;
+  }
+  if (poll(fds, 2, -1) > 0 && (fds[1].revents & POLLIN) != 0) {
+    uint64_t count = 0;
+    if (read(m_wakeFd, &count, sizeof(count)) < 0 && errno != EAGAIN) QV_ASSERT_ERRNO("text session: wake read", errno);
+  }
 }
 
 void CTextSession::ReleaseTagger() {
@@ -85,38 +132,56 @@ void CTextSession::ReleaseTagger() {
 // ---- Queues ------------------------------------------------------------------
 
 void CTextSession::QueueTransaction(const ETextDataForDraw& data) {
-  CQvAutoLock lock(&m_CritSec);
-  PushHalved(m_lTextTransactionQueue, data);
+  {
+    CQvAutoLock lock(&m_CritSec);
+    PushHalved(m_lTextTransactionQueue, data);
+  }
+  Wake();
 }
 
 void CTextSession::PutLiveViewEventAction(const QvString& sContent) {
-  CQvAutoLock lock(&m_CritSec);
-  PushBounded(m_liveViewEventActionQueue, sContent, "event");
+  {
+    CQvAutoLock lock(&m_CritSec);
+    PushBounded(m_liveViewEventActionQueue, sContent, "event");
+  }
+  Wake();
 }
 
 void CTextSession::SetLiveViewKickByServer(TextSessionKickReason reason) {
-  CQvAutoLock lock(&m_CritSec);
-  PushBounded(m_bKickReasonQueue, reason, "kick");
+  {
+    CQvAutoLock lock(&m_CritSec);
+    PushBounded(m_bKickReasonQueue, reason, "kick");
+  }
+  Wake();
 }
 
 void CTextSession::PutIMVCameraPosition(DWORD dwCameraID, DWORD dwCameraPosition) {
   IMMERVISION_PARAM p;
   p.dwCameraID = dwCameraID;
   p.dwCameraPosition = dwCameraPosition;
-  CQvAutoLock lock(&m_CritSec);
-  PushBounded(m_lIMVCameraPositionQueue, p, "lens");
+  {
+    CQvAutoLock lock(&m_CritSec);
+    PushBounded(m_lIMVCameraPositionQueue, p, "lens");
+  }
+  Wake();
 }
 
 void CTextSession::UpdateLiveViewProfileInfo(const QvString& sInfo) {
-  CQvAutoLock lock(&m_CritSec);
-  PushHalved(m_sLiveViewProfileInfo, sInfo);
+  {
+    CQvAutoLock lock(&m_CritSec);
+    PushHalved(m_sLiveViewProfileInfo, sInfo);
+  }
+  Wake();
 }
 
 void CTextSession::UpdateLiveViewIODevice(const QvString& sInfo) {
-  CQvAutoLock lock(&m_CritSec);
-  if (sInfo == m_IODeviceInfo) return;
-  PushHalved(m_sLiveViewIODevice, sInfo);
-  m_IODeviceInfo = sInfo;
+  {
+    CQvAutoLock lock(&m_CritSec);
+    if (sInfo == m_IODeviceInfo) return;
+    PushHalved(m_sLiveViewIODevice, sInfo);
+    m_IODeviceInfo = sInfo;
+  }
+  Wake();
 }
 
 void CTextSession::UpdateIODeviceInfoString(const QvString& sInfo) {
@@ -125,17 +190,23 @@ void CTextSession::UpdateIODeviceInfoString(const QvString& sInfo) {
 }
 
 void CTextSession::NotifyManualRecordingChanged(int bState) {
-  CQvAutoLock lock(&m_CritSec);
-  PushBounded(m_manualRecordingQueue, bState, "manual recording");
+  {
+    CQvAutoLock lock(&m_CritSec);
+    PushBounded(m_manualRecordingQueue, bState, "manual recording");
+  }
+  Wake();
 }
 
 void CTextSession::PopupEMap() {
-  CQvAutoLock lock(&m_CritSec);
-  if (m_popupCount >= kBoundedQueue) {
-    QV_ASSERT_FAILF("text session: pop-up queue full");
-    return;
+  {
+    CQvAutoLock lock(&m_CritSec);
+    if (m_popupCount >= kBoundedQueue) {
+      QV_ASSERT_FAILF("text session: pop-up queue full");
+      return;
+    }
+    ++m_popupCount;
   }
-  ++m_popupCount;
+  Wake();
 }
 
 size_t CTextSession::ProfileQueueSize() {
@@ -285,14 +356,14 @@ DWORD CTextSession::ThreadProc() {
   m_TEXTSESSIONState = TEXTSESSION_RUNNING;
   for (;;) {
     DWORD request = 1;
-    if (CheckRequest(&request) && request == 0) break;
+    if (m_stopping || (CheckRequest(&request) && request == 0)) break;
     bool ok = true;
     for (int k = 0; ok && k < kPushKinds; ++k) {
       QvString message;
       if (TakePush(static_cast<PushKind>(k), message)) ok = WriteMessage(message);
     }
-    if (!ok || !ReceivePacket() || m_bBroken) break;
-    SleepMs(m_timings.cycleMs);
+    if (!ok || !ReceivePacket() || m_bBroken || GetSocket() == INVALID_SOCKET) break;
+    WaitForWork();
   }
   m_TEXTSESSIONState = TEXTSESSION_DEAD;
   for (;;) {

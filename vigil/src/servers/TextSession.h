@@ -11,8 +11,9 @@
 //
 // Threads: the session thread serves the connection: each cycle it writes
 // at most one entry of each queue, then handles at most one request, then
-// sleeps. Any thread queues notices (the event engine, the command loop,
-// the live server). The box receiver of TEXTCONNECT relays raw text from
+// sleeps until the viewer sends, a notice is queued or the session stops
+// (with entries still queued, one cycle's pause). Any thread queues notices
+// (the event engine, the command loop, the live server) and wakes it. The box receiver of TEXTCONNECT relays raw text from
 // its own thread.
 //
 // Locks: m_CritSec guards the queues and m_IODeviceInfo and is never held
@@ -51,7 +52,7 @@ struct IMMERVISION_PARAM {
 
 // The waits of a session, settable so tests need not wait the real ones.
 struct TextSessionTimings {
-  DWORD cycleMs = 10;          // sleep between two cycles
+  DWORD cycleMs = 10;          // pause between two cycles while pushes are queued
   DWORD sendDeadlineMs = 5000;  // one message's write as a whole
   DWORD byteWaitMs = 5000;      // one wait for a request's next bytes
   DWORD requestMs = 10000;      // one request, head and body, as a whole
@@ -130,6 +131,12 @@ class CTextSession : public CSocketHelper, public CQvThread {
   bool WriteMessage(const char* data, size_t length);
   bool WriteMessage(const QvString& message) { return WriteMessage(message.data(), message.size()); }
   bool ReceivePacket();
+  // Wakes the session thread's wait (a push queued, or the stop).
+  void Wake();
+  bool HasPushes();
+  // Between cycles: until the connection is readable, a push is queued or
+  // the stop comes.
+  void WaitForWork();
   void HandleRequest(const QvString& method);
   void ReturnACK(int bSuccess, const char* sMethod);
   void ACK(const QvString& startLine, const QvString& body);
@@ -167,4 +174,7 @@ class CTextSession : public CSocketHelper, public CQvThread {
   CDateTime m_tLastReceiveKeepAlive;
   // Set and cleared by the session thread, read by the relay callback.
   std::atomic<IVideoTagger*> m_pVideoTagger;
+  // Set by the destructor before its stop request.
+  std::atomic<bool> m_stopping;
+  const int m_wakeFd;  // eventfd; -1 when none could be made
 };

@@ -7,7 +7,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <fstream>
+#include <set>
+#include <string>
 #include <thread>
+
+#include <dirent.h>
 
 #include "base/Signals_linux.h"
 #include "base/SysVQueue_linux.h"
@@ -56,6 +61,54 @@ TEST(SignalsTest, TerminationSignalsReachTheQuitFunctionAndWakeTheTarget) {
   EXPECT_EQ(SIGINT, g_lastSignal.load());
   watcher.Stop();
   QvSysVQueueRemove(queue);
+}
+
+std::set<std::string> Tasks() {
+  std::set<std::string> tasks;
+  DIR* d = opendir("/proc/self/task");
+  if (d == nullptr) return tasks;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] != '.') tasks.insert(e->d_name);
+  }
+  closedir(d);
+  return tasks;
+}
+
+long VoluntarySwitches(const std::string& tid) {
+  std::ifstream in("/proc/self/task/" + tid + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  }
+  return -1;
+}
+
+// Before a termination signal the watcher has nothing to do: it must not
+// wake on a timer, and its stop must still be prompt.
+TEST(SignalsTest, AnIdleWatcherSleepsAndStopsAtOnce) {
+  ASSERT_TRUE(QvBlockTerminationSignals());
+  const std::set<std::string> before = Tasks();
+  CQvSignalWatcher watcher;
+  ASSERT_TRUE(watcher.Start(OnQuit));
+  std::string tid;
+  for (int i = 0; i < 200 && tid.empty(); ++i) {
+    for (const std::string& t : Tasks()) {
+      if (before.count(t) == 0) tid = t;
+    }
+    if (tid.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_FALSE(tid.empty());
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const long first = VoluntarySwitches(tid);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  const long last = VoluntarySwitches(tid);
+  ASSERT_GE(first, 0);
+  EXPECT_LE(last - first, 2) << "an idle watcher woke " << last - first << " times in 400 ms";
+
+  const auto start = std::chrono::steady_clock::now();
+  watcher.Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_FALSE(watcher.QuitSeen());
 }
 
 }  // namespace

@@ -8,6 +8,8 @@ BufferedPacket::BufferedPacket() : BufferedPacket(kDefaultSize) {}
 
 BufferedPacket::BufferedPacket(unsigned size)
     : fPacketSize(size),
+      fView(nullptr),
+      fViewSize(0),
       fHead(0),
       fTail(0),
       fUseCount(0),
@@ -28,13 +30,33 @@ void BufferedPacket::reset() {
   fIsFirstPacket = False;
   fNextPacket = nullptr;
   fBuf.clear();
+  fView = nullptr;
+  fViewSize = 0;
 }
 
 void BufferedPacket::setData(unsigned char const* data, unsigned size) {
   if (size > fPacketSize) size = fPacketSize;
   fBuf.assign(data, data + size);
+  fView = nullptr;
+  fViewSize = 0;
   fHead = 0;
   fTail = size;
+}
+
+void BufferedPacket::setView(unsigned char* data, unsigned size) {
+  if (size > fPacketSize) size = fPacketSize;
+  fBuf.clear();
+  fView = data;
+  fViewSize = size;
+  fHead = 0;
+  fTail = size;
+}
+
+void BufferedPacket::keepData() {
+  if (fView == nullptr) return;
+  fBuf.assign(fView, fView + fViewSize);
+  fView = nullptr;
+  fViewSize = 0;
 }
 
 void BufferedPacket::assignMiscParams(uint16_t rtpSeqNo, uint32_t rtpTimestamp, TimeVal presentationTime,
@@ -58,6 +80,7 @@ void BufferedPacket::removePadding(unsigned numBytes) {
 }
 
 void BufferedPacket::replaceHead(unsigned oldBytes, unsigned char const* newBytes, unsigned n) {
+  keepData();
   if (oldBytes > fTail - fHead) oldBytes = fTail - fHead;
   fBuf.erase(fBuf.begin() + fHead, fBuf.begin() + fHead + oldBytes);
   fBuf.insert(fBuf.begin() + fHead, newBytes, newBytes + n);
@@ -65,6 +88,7 @@ void BufferedPacket::replaceHead(unsigned oldBytes, unsigned char const* newByte
 }
 
 void BufferedPacket::appendData(unsigned char const* bytes, unsigned n) {
+  keepData();
   fBuf.erase(fBuf.begin() + fTail, fBuf.end());
   fBuf.insert(fBuf.end(), bytes, bytes + n);
   fTail += n;
@@ -239,6 +263,10 @@ void ReorderingPacketBuffer::releaseUsedPacket(BufferedPacket* packet) {
   }
   packet->nextPacket() = nullptr;
   freePacket(packet);
+}
+
+void ReorderingPacketBuffer::keepQueuedData() {
+  for (BufferedPacket* p = fHeadPacket; p != nullptr; p = p->nextPacket()) p->keepData();
 }
 
 void ReorderingPacketBuffer::freePacket(BufferedPacket* packet) {

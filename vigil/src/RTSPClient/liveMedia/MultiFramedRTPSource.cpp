@@ -186,7 +186,7 @@ void MultiFramedRTPSource::readDatagrams() {
     int taken = gs->readQueued(fBatch.data(), static_cast<unsigned>(fBatch.size()), kept);
     for (unsigned i = 0; i < kept; ++i) {
       // An empty datagram is an empty read, as it always was.
-      if (fBatch[i].length > 0) processPacket(fBatch[i].buf, fBatch[i].length);
+      if (fBatch[i].length > 0) processPacket(fBatch[i].buf, fBatch[i].length, true);
       if (gone) return;
       if (!fAreDoingNetworkReads || !fRTPInterface.isReading()) {
         // The rest of the batch is dropped with the reading, as the
@@ -204,14 +204,20 @@ void MultiFramedRTPSource::readDatagrams() {
   fGoneFlag = nullptr;
 }
 
-void MultiFramedRTPSource::processPacket(unsigned char const* data, unsigned length) {
+void MultiFramedRTPSource::processPacket(unsigned char const* data, unsigned length, bool borrowed) {
   BufferedPacket* bPacket = fReorderingBuffer->getFreePacket(this);
   // As a read into the packet would, a longer one is cut to the packet size.
   unsigned bytesRead = length < bPacket->packetSize() ? length : bPacket->packetSize();
   Boolean hasExtension = False;
   fCurPacketExtCopied = False;
   do {
-    bPacket->setData(data, bytesRead);
+    if (borrowed) {
+      // Most packets are used up before the next read: those left queued
+      // copy their bytes below.
+      bPacket->setView(const_cast<unsigned char*>(data), bytesRead);
+    } else {
+      bPacket->setData(data, bytesRead);
+    }
     unsigned char* p = bPacket->data();
     unsigned size = bPacket->dataSize();
     if (size < 12) break;
@@ -267,11 +273,14 @@ void MultiFramedRTPSource::processPacket(unsigned char const* data, unsigned len
       ++fPacketsDropped;
       fReorderingBuffer->freePacket(bPacket);
     }
+    // Delivery may close this source: the batch's flag tells.
+    bool* gone = fGoneFlag;
     if (hasExtension) {
       doGetNextFrame1(1);
     } else {
       deliverFrames(nowUs);
     }
+    if (borrowed && (gone == nullptr || !*gone)) fReorderingBuffer->keepQueuedData();
     return;
   } while (0);
   ++fPacketsDropped;

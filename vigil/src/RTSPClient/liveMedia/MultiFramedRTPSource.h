@@ -91,7 +91,9 @@ class MultiFramedRTPSource : public RTPSource {
   void prepareBatch();
   // Handles one received packet (length bytes at data; the bytes need to
   // live only during the call).
-  void processPacket(unsigned char const* data, unsigned length);
+  // borrowed: data are this source's own batch buffer, which the packet may
+  // take without a copy until the next read (only readDatagrams says so).
+  void processPacket(unsigned char const* data, unsigned length, bool borrowed = false);
   static void networkReadHandler(void* source, int mask);
   static void deliverTask(void* source);
   static void recheckTask(void* source);
@@ -138,6 +140,11 @@ class BufferedPacket {
   unsigned useCount() const { return fUseCount; }
 
   void setData(unsigned char const* data, unsigned size);
+  // Takes the bytes where they lie, without a copy; keepData must copy them
+  // before that memory is used again.
+  void setView(unsigned char* data, unsigned size);
+  // Copies viewed bytes into the packet's own buffer.
+  void keepData();
   void assignMiscParams(uint16_t rtpSeqNo, uint32_t rtpTimestamp, TimeVal presentationTime,
                         Boolean hasBeenSyncedUsingRTCP, Boolean rtpMarkerBit, int64_t timeReceivedUs);
   void skip(unsigned numBytes);
@@ -157,10 +164,10 @@ class BufferedPacket {
   uint16_t rtpSeqNo() const { return fRTPSeqNo; }
   uint32_t rtpTimestamp() const { return fRTPTimestamp; }
   int64_t timeReceivedUs() const { return fTimeReceivedUs; }
-  unsigned char* data() { return fBuf.data() + fHead; }
+  unsigned char* data() { return (fView != nullptr ? fView : fBuf.data()) + fHead; }
   unsigned dataSize() const { return fTail - fHead; }
   // Bytes held (for the reordering buffer's bound).
-  unsigned bytesHeld() const { return static_cast<unsigned>(fBuf.size()); }
+  unsigned bytesHeld() const { return fView != nullptr ? fViewSize : static_cast<unsigned>(fBuf.size()); }
   Boolean rtpMarkerBit() const { return fRTPMarkerBit; }
   Boolean& isFirstPacket() { return fIsFirstPacket; }
 
@@ -176,6 +183,8 @@ class BufferedPacket {
  private:
   unsigned fPacketSize;
   std::vector<unsigned char> fBuf;
+  unsigned char* fView;  // the bytes, when not in fBuf
+  unsigned fViewSize;
   unsigned fHead;
   unsigned fTail;
   unsigned fUseCount;
@@ -227,6 +236,9 @@ class ReorderingPacketBuffer {
   BufferedPacket* getNextCompletedPacket(Boolean& packetLossPreceded, int64_t nowUs);
   void releaseUsedPacket(BufferedPacket* packet);
   void freePacket(BufferedPacket* packet);
+  // Every queued packet copies bytes it only views (before their memory is
+  // read into again).
+  void keepQueuedData();
   Boolean isEmpty() const { return fHeadPacket == nullptr; }
   // The head is the expected packet: getNextCompletedPacket returns it
   // without looking at the time.
