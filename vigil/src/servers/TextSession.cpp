@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -103,20 +104,31 @@ bool CTextSession::HasPushes() {
 }
 
 void CTextSession::WaitForWork() {
-  // A backlog keeps the cycle's pace: one entry of each queue per cycle.
-  if (HasPushes()) {
+  if (m_wakeFd < 0) {
     SleepMs(m_timings.cycleMs);
     return;
   }
-  pollfd fds[2] = {{static_cast<int>(GetSocket()), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-  if (m_wakeFd < 0) {
-    // No wake: fall back on the cycle.
-    poll(fds, 1, static_cast<int>(m_timings.cycleMs));
-    return;
-  }
-  if (poll(fds, 2, -1) > 0 && (fds[1].revents & POLLIN) != 0) {
-    uint64_t count = 0;
-    if (read(m_wakeFd, &count, sizeof(count)) < 0 && errno != EAGAIN) QV_ASSERT_ERRNO("text session: wake read", errno);
+  // A backlog keeps the cycle's pace (one entry of each queue per cycle) and
+  // only a stop cuts its pause short; otherwise the viewer's bytes and any
+  // queued notice end the wait.
+  const bool backlog = HasPushes();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timings.cycleMs);
+  for (;;) {
+    int timeout = -1;
+    if (backlog) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return;
+      timeout = static_cast<int>(left.count());
+    }
+    pollfd fds[2] = {{backlog ? -1 : static_cast<int>(GetSocket()), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+    const int n = poll(fds, 2, timeout);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    if ((fds[1].revents & POLLIN) != 0) {
+      uint64_t count = 0;
+      if (read(m_wakeFd, &count, sizeof(count)) < 0 && errno != EAGAIN) QV_ASSERT_ERRNO("text session: wake read", errno);
+    }
+    if (!backlog || m_stopping) return;
   }
 }
 

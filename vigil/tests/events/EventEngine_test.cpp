@@ -1,6 +1,7 @@
 // The event engine's evaluation: the thread's checks, power-on, windows,
 // daily and exception rules, the live server's question, and firing.
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "EventTestEnv.h"
@@ -58,6 +59,28 @@ TEST_F(EngineTest, ThreadChecksMoreThan798MsApart) {
   m_clock.Advance(1);
   ASSERT_TRUE(WaitForTriggers(2));
   EXPECT_EQ(Enables(), (std::vector<int>{1, 0}));
+}
+
+// The engine sleeps until its next system check (799 ms on this frozen
+// clock); a reload flag of the command loop and a stop still end the wait.
+TEST_F(EngineTest, AReloadOrAStopWakesTheSleepingEngine) {
+  WriteRules(kPowerOnRule);
+  ASSERT_TRUE(m_engine.Initialize());
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  auto taken = [] {
+    for (int waited = 0; g_EmailNotifyModifyIni.GetValue() && waited < 5000; waited += 2)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return !g_EmailNotifyModifyIni.GetValue();
+  };
+  auto start = std::chrono::steady_clock::now();
+  g_EmailNotifyModifyIni.SetValue(TRUE);
+  m_engine.WakeForReload();
+  ASSERT_TRUE(taken());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << "waited for the check";
+
+  start = std::chrono::steady_clock::now();
+  m_engine.UnInitialize();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
 }
 
 TEST_F(EngineTest, PowerOnNotAgainAfterARestart) {

@@ -196,6 +196,47 @@ TEST_F(TextSessionTest, QueueBoundsAndRarePushes) {
   EXPECT_TRUE(kick.session.CheckRemoteClientTimeOut());
 }
 
+// Between cycles the session sleeps until the viewer sends, a notice is
+// queued or it stops: with a cycle far longer than the bounds below, each
+// is still served at once.
+TEST_F(TextSessionTest, AnIdleSessionWakesForItsWork) {
+  auto lone = std::make_unique<LoneSession>();
+  TextSessionTimings t;
+  t.cycleMs = 10000;
+  lone->session.SetTimings(t);
+  ASSERT_TRUE(lone->session.Create());
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  auto within = [](const std::chrono::steady_clock::time_point& start) {
+    return std::chrono::steady_clock::now() - start < std::chrono::milliseconds(2000);
+  };
+
+  auto start = std::chrono::steady_clock::now();
+  lone->session.PutLiveViewEventAction(QvString("EventType:100\r\nEventEnable:1\r\n"));
+  EXPECT_EQ(Message("EVENTACTIONINFO", "EventType:100\r\nEventEnable:1\r\n"), lone->client->ReadReply(5000).raw);
+  EXPECT_TRUE(within(start)) << "a queued notice waited for the cycle";
+
+  start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(lone->client->Send("KEEPALIVE QVTEXTSESSION/1.0\r\nContent-Length:0\r\n\r\n"));
+  EXPECT_EQ(Ack(true, "KEEPALIVE"), lone->client->ReadReply(5000).raw);
+  EXPECT_TRUE(within(start)) << "a request waited for the cycle";
+
+  start = std::chrono::steady_clock::now();
+  lone.reset();
+  EXPECT_TRUE(within(start)) << "the stop waited for the cycle";
+
+  // A backlog keeps the cycle's pace, and the stop still cuts it short.
+  auto backlog = std::make_unique<LoneSession>();
+  backlog->session.SetTimings(t);
+  backlog->session.PopupEMap();
+  backlog->session.PopupEMap();
+  ASSERT_TRUE(backlog->session.Create());
+  EXPECT_EQ(Message("POPUPEMAP", ""), backlog->client->ReadReply(5000).raw);
+  EXPECT_FALSE(backlog->client->ReadReply(300).ok) << "the second came before its cycle";
+  start = std::chrono::steady_clock::now();
+  backlog.reset();
+  EXPECT_TRUE(within(start)) << "the stop waited for the cycle";
+}
+
 TEST_F(TextSessionTest, RecordingStatesPushedOnChange) {
   LoginResult v = Viewer();
   auto states = [&](int n) {
