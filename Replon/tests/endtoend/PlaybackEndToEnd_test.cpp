@@ -541,6 +541,11 @@ TEST(ReplonEndToEnd, GarbageLinesGetErrorsAndTheHostGoesOn) {
   ASSERT_TRUE(host.Send(R"({"id":8,"verb":"BUTTON_OPENFILE"})"));
   EXPECT_NE(std::string::npos, host.Call(9, R"("dialog":"show")").find("QFileDialog"));
   EXPECT_EQ(R"({"id":10,"ok":false,"error":"a dialog is open"})", host.Call(10, R"("member":"VC2005Check","args":[0])"));
+  // An accept the file dialog could not take is no success, and the
+  // dialog stays.
+  EXPECT_EQ(R"({"id":11,"ok":false,"error":"the file dialog took no file"})",
+            host.Call(11, R"("dialog":"accept","value":"")"));
+  EXPECT_NE(std::string::npos, host.Call(12, R"("dialog":"show")").find("QFileDialog"));
 #endif
   host.CloseInput();
   int code = -1;
