@@ -18,8 +18,9 @@
 //      time goes.
 //   3. The baseline, after the hosts ended: one
 //      `ffmpeg -threads 1 -i <RTSP URL> -vf scale=<pane> -f null -` per pane
-//      (--cameras of the live pane's size and --playback of the playback
-//      pane's, all at once, as the hosts ran), over the same window.
+//      (--cameras of the live pane's size, when the live host ran, and
+//      --playback of the playback pane's, all at once, as the hosts ran),
+//      over the same window.
 //
 // Usage: clients_e2e_bench [--cameras 9] [--playback 4] [--warmup 10]
 //          [--window 20] [--perf 5] [--live 1] [--host-size 1920x1080]
