@@ -18,8 +18,9 @@
 //      time goes.
 //   3. The baseline, after the hosts ended: one
 //      `ffmpeg -threads 1 -i <RTSP URL> -vf scale=<pane> -f null -` per pane
-//      (--cameras of the live pane's size and --playback of the playback
-//      pane's, all at once, as the hosts ran), over the same window.
+//      (--cameras of the live pane's size, when the live host ran, and
+//      --playback of the playback pane's, all at once, as the hosts ran),
+//      over the same window.
 //
 // Usage: clients_e2e_bench [--cameras 9] [--playback 4] [--warmup 10]
 //          [--window 20] [--perf 5] [--live 1] [--host-size 1920x1080]
@@ -404,16 +405,17 @@ int main(int argc, char** argv) {
       play.packets = counts[1];
     }
     // Where the time goes: a call-graph profile of each host, both at once.
-    if (o.perf > 0 && o.live) {
+    if (o.perf > 0) {
       CBenchProcess pv, pr;
       const std::string dv = o.work + "/perf_vistel.data", dr = o.work + "/perf_replon.data";
-      pv.Start({"/usr/bin/perf", "record", "-q", "-g", "-o", dv, "-p", std::to_string(vistel.proc.Pid()), "--",
-                "sleep", std::to_string(o.perf)},
-               false, "/dev/null", "/dev/null");
+      if (o.live)
+        pv.Start({"/usr/bin/perf", "record", "-q", "-g", "-o", dv, "-p", std::to_string(vistel.proc.Pid()), "--",
+                  "sleep", std::to_string(o.perf)},
+                 false, "/dev/null", "/dev/null");
       pr.Start({"/usr/bin/perf", "record", "-q", "-g", "-o", dr, "-p", std::to_string(replon.proc.Pid()), "--",
                 "sleep", std::to_string(o.perf)},
                false, "/dev/null", "/dev/null");
-      pv.Wait((o.perf + 30) * 1000);
+      if (o.live) pv.Wait((o.perf + 30) * 1000);
       pr.Wait((o.perf + 30) * 1000);
       // Self time by library, then the busiest symbols.
       auto report = [](const std::string& data) {
@@ -422,7 +424,7 @@ int main(int argc, char** argv) {
         return RunOutput(common + "--sort dso" + tail + " | head -12") + "  --\n" +
                RunOutput(common + "--sort dso,sym" + tail + " | head -15");
       };
-      liveProfile = report(dv);
+      if (o.live) liveProfile = report(dv);
       playProfile = report(dr);
     }
     live.peakRssKb = ProcessStatusKb(vistel.proc.Pid(), "VmHWM");
@@ -433,8 +435,10 @@ int main(int argc, char** argv) {
     stopDaemon(daemon);
   }
 
-  // 3. ffmpeg, one a pane, all at once.
-  std::printf("ffmpeg -threads 1: %d streams at %s and %d at %s, %d s warm-up, %d s window...\n", o.cameras,
+  // 3. ffmpeg, one a pane, all at once (the live panes only when the live
+  // host ran: the baseline shares the machine as the hosts did).
+  const int ffLivePanes = o.live ? o.cameras : 0;
+  std::printf("ffmpeg -threads 1: %d streams at %s and %d at %s, %d s warm-up, %d s window...\n", ffLivePanes,
               o.livePane.c_str(), o.playback, o.playPane.c_str(), o.warmup, o.window);
   std::fflush(stdout);
   Sample ffLive, ffPlay;
@@ -444,10 +448,10 @@ int main(int argc, char** argv) {
       std::replace(size.begin(), size.end(), 'x', ':');
       return "scale=" + size;
     };
-    for (int i = 0; i < o.cameras + o.playback; ++i) {
+    for (int i = 0; i < ffLivePanes + o.playback; ++i) {
       runs.emplace_back(new CBenchProcess);
       runs.back()->Start({"/usr/bin/ffmpeg", "-hide_banner", "-nostdin", "-threads", "1", "-rtsp_transport", "tcp", "-i",
-                          feed.url, "-threads", "1", "-vf", scale(i < o.cameras ? o.livePane : o.playPane), "-f",
+                          feed.url, "-threads", "1", "-vf", scale(i < ffLivePanes ? o.livePane : o.playPane), "-f",
                           "null", "-"},
                          false, "/dev/null", o.work + "/ffmpeg_" + std::to_string(i) + ".log");
     }
@@ -461,14 +465,14 @@ int main(int argc, char** argv) {
     for (int pid : pids) c0.push_back(ProcessCpuTimes(pid));
     SleepSeconds(o.window);
     for (size_t i = 0; i < pids.size(); ++i) {
-      Sample& s = static_cast<int>(i) < o.cameras ? ffLive : ffPlay;
+      Sample& s = static_cast<int>(i) < ffLivePanes ? ffLive : ffPlay;
       s.cpu = s.cpu + (ProcessCpuTimes(pids[i]) - c0[i]);
       s.peakRssKb = std::max(s.peakRssKb, ProcessStatusKb(pids[i], "VmHWM"));
     }
     if (probe) {
       const std::vector<long long> counts = counter.Finish();
       ffLive.packets = ffPlay.packets = 0;
-      for (size_t i = 0; i < counts.size(); ++i) (static_cast<int>(i) < o.cameras ? ffLive : ffPlay).packets += counts[i];
+      for (size_t i = 0; i < counts.size(); ++i) (static_cast<int>(i) < ffLivePanes ? ffLive : ffPlay).packets += counts[i];
     }
     for (auto& r : runs) {
       r->Signal(SIGINT);
@@ -486,8 +490,10 @@ int main(int argc, char** argv) {
   if (!failure.empty()) std::printf("NOT AS PLANNED: %s\n", failure.c_str());
   std::printf("%-11s | %5s | %-13s | %-6s | %-6s | %-6s | %-22s | %-11s | %s\n", "", "panes", "user s  sys s", "cores",
               "a pane", "vs ff", "frames decoded / owed", "ms/frame vs", "peak RSS MiB");
-  if (o.live) PrintRow("vistel-host", o.cameras, live, seconds, &ffLive, o.window);
-  PrintRow("ffmpeg", o.cameras, ffLive, o.window, nullptr, 0);
+  if (o.live) {
+    PrintRow("vistel-host", o.cameras, live, seconds, &ffLive, o.window);
+    PrintRow("ffmpeg", o.cameras, ffLive, o.window, nullptr, 0);
+  }
   PrintRow("replon-host", o.playback, play, seconds, &ffPlay, o.window);
   PrintRow("ffmpeg", o.playback, ffPlay, o.window, nullptr, 0);
   const double dAlone = alone.cpu.Total() / aloneSeconds, dWith = withViewers.cpu.Total() / seconds;

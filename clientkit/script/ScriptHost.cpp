@@ -241,8 +241,19 @@ void HandleDialog(const std::string& id, const JsonValue& request) {
       Reply(id, false, "not a dialog");
       return;
     }
-    if (auto* files = qobject_cast<QFileDialog*>(d)) {
-      if (action == "accept" && value != nullptr) files->selectFile(QString::fromStdString(ValueText(*value)));
+    if (auto* files = qobject_cast<QFileDialog*>(d); files != nullptr && action == "accept" && value != nullptr) {
+      const QString path = QString::fromStdString(ValueText(*value));
+      files->selectFile(path);
+      // Once the dialog is active its name field has the focus, and
+      // selectFile leaves a focused field as the user left it: typed in,
+      // as the user would.
+      auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      if (name != nullptr && name->hasFocus()) name->setText(path);
+      // A dialog that took no file would ignore the accept and stay open.
+      if (files->selectedFiles().isEmpty()) {
+        Reply(id, false, "the file dialog took no file");
+        return;
+      }
     }
     Reply(id, true, "null");
     d->setProperty("hostAnswered", true);

@@ -83,8 +83,6 @@ class Recorded {
   bool ready = false;
 };
 
-// "open file" as the page's button: the dialog answered once per path,
-// then cancelled.
 // The host on a page whose parameters log it in at the playback port (the
 // recorder's or a relay's); returns once it reports the account.
 void StartLoggedIn(CHostSession& host, int port) {
@@ -102,10 +100,16 @@ void LeaveAndWait(CHostSession& host, int& id, int ms = 60000) {
   EXPECT_EQ(0, code) << host.Stderr();
 }
 
+// "open file" as the page's button: each dialog answered with a path once
+// it is up and active (its name field has the focus, as when a person
+// turns to it), then the last one cancelled.
 void OpenFiles(CHostSession& host, int& id, const std::vector<std::string>& paths) {
   const int open = id++;
   ASSERT_TRUE(host.Send("{\"id\":" + std::to_string(open) + ",\"verb\":\"BUTTON_OPENFILE\"}"));
   for (const std::string& p : paths) {
+    const int up = id++;
+    EXPECT_NE(std::string::npos, host.Call(up, R"("dialog":"show")").find("QFileDialog"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const int answer = id++;
     EXPECT_EQ(Ok(answer), host.Call(answer, R"("dialog":"accept","value":")" + p + "\"")) << p;
   }
@@ -537,6 +541,11 @@ TEST(ReplonEndToEnd, GarbageLinesGetErrorsAndTheHostGoesOn) {
   ASSERT_TRUE(host.Send(R"({"id":8,"verb":"BUTTON_OPENFILE"})"));
   EXPECT_NE(std::string::npos, host.Call(9, R"("dialog":"show")").find("QFileDialog"));
   EXPECT_EQ(R"({"id":10,"ok":false,"error":"a dialog is open"})", host.Call(10, R"("member":"VC2005Check","args":[0])"));
+  // An accept the file dialog could not take is no success, and the
+  // dialog stays.
+  EXPECT_EQ(R"({"id":11,"ok":false,"error":"the file dialog took no file"})",
+            host.Call(11, R"("dialog":"accept","value":"")"));
+  EXPECT_NE(std::string::npos, host.Call(12, R"("dialog":"show")").find("QFileDialog"));
 #endif
   host.CloseInput();
   int code = -1;
