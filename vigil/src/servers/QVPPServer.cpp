@@ -343,10 +343,16 @@ void CQVPPServer::SetStreamCaps(int perSession, int total) {
 }
 
 bool CQVPPServer::StreamRoomLocked(DWORD number) const {
-  if (static_cast<int>(m_sessions.size()) >= m_nStreams) return false;
+  if (static_cast<int>(m_sessions.size() + m_startingStreams.size()) >= m_nStreams) return false;
   int mine = 0;
   for (const CQVPPStrmSender* s : m_sessions) mine += s->SessionNo() == number ? 1 : 0;
+  for (DWORD starting : m_startingStreams) mine += starting == number ? 1 : 0;
   return mine < m_nStreamsPerSession;
+}
+
+void CQVPPServer::EndStartingLocked(DWORD number) {
+  auto it = std::find(m_startingStreams.begin(), m_startingStreams.end(), number);
+  if (it != m_startingStreams.end()) m_startingStreams.erase(it);
 }
 
 bool CQVPPServer::StreamRoom(DWORD number) {
@@ -365,6 +371,9 @@ CQVPPStrmSender* CQVPPServer::CreateSession(DWORD number, CFileDataSource* sourc
       QV_ASSERT_FAILF("playback stream refused: streams at their cap");
       number = 0;
     }
+    // Another client's request may come while the flag goes out: the
+    // stream holds its place from here, so nobody is told 1 and then cut.
+    if (number != 0) m_startingStreams.push_back(number);
   }
   if (number == 0) {
     const uint32_t flag = 0;
@@ -381,12 +390,17 @@ CQVPPStrmSender* CQVPPServer::CreateSession(DWORD number, CFileDataSource* sourc
     const uint32_t flag = 1;
     sender->Send(&flag, 4);
   } catch (int) {
+    {
+      CQvAutoLock lock(&m_csClient);
+      EndStartingLocked(number);
+    }
     delete sender;
     return nullptr;
   }
   {
     CQvAutoLock lock(&m_csClient);
-    if (CheckUserSession(number) && StreamRoomLocked(number)) {
+    EndStartingLocked(number);
+    if (CheckUserSession(number)) {
       m_sessions.push_back(sender);
       sender->Create();
       return sender;

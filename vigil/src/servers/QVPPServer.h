@@ -171,6 +171,9 @@ class CQVPPServer : public CTCPService {
   CQvCritSec m_csClient;
   // Guarded by m_csClient.
   std::vector<CQVPPStrmSender*> m_sessions;
+  // Session numbers of streams whose flag is on its way: they count
+  // against the caps before they are listed.
+  std::vector<DWORD> m_startingStreams;
   std::vector<UserSession*> m_userSessions;
   std::map<DWORD, std::shared_ptr<CQvDayLogs>> m_mapQvDL;
   std::map<DWORD, std::vector<QvString>> m_backupLists;
@@ -180,4 +183,6 @@ class CQVPPServer : public CTCPService {
   int m_nStreams = kDefaultStreams;
   // REQUIRES: m_csClient held.
   bool StreamRoomLocked(DWORD number) const;
+  // Lets go of one starting stream's place (REQUIRES m_csClient).
+  void EndStartingLocked(DWORD number);
 };
