@@ -7,6 +7,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
@@ -104,18 +105,24 @@ CSocketHelper::CSocketHelper(SOCKET s, bool bChunkRead)
       _recvTimeout(SOCK_DEFAULT_RECV_TIMEOUT),
       _bDeadline(false),
       _deadlineMs(0),
-      _sendTimeout(0) {}
+      _sendTimeout(0),
+      _bWaitInRecv(false),
+      _waitFd(-1),
+      _waitFdWasNonBlocking(false),
+      _waitFdTimeoutMs(-1) {}
 
 CSocketHelper::~CSocketHelper() {
   if (_socket != INVALID_SOCKET && _bAutoClose) close(static_cast<int>(_socket));
 }
 
 void CSocketHelper::Assign(SOCKET s) {
+  ForgetReceiveWait(false);
   _socket = s;
   _bAutoClose = true;
 }
 
 void CSocketHelper::Delegate(SOCKET& s) {
+  ForgetReceiveWait(true);
   s = _socket;
   _bAutoClose = false;
 }
@@ -123,6 +130,7 @@ void CSocketHelper::Delegate(SOCKET& s) {
 void CSocketHelper::Close() {
   if (_socket == INVALID_SOCKET) return;
   int fd = static_cast<int>(_socket);
+  ForgetReceiveWait(false);
   _socket = INVALID_SOCKET;
   shutdown(fd, SHUT_RDWR);
   if (close(fd) != 0 && errno != EBADF) QV_ASSERT_FAILF("close errno=%d", errno);
@@ -183,6 +191,7 @@ void CSocketHelper::Open(LPCTSTR addr, int port, DWORD dwTimeout, bool fTCP, con
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
   }
+  ForgetReceiveWait(false);
   _socket = static_cast<SOCKET>(fd);
   _bAutoClose = true;
   _bTCP = fTCP;
@@ -206,6 +215,7 @@ bool CSocketHelper::Listen(int port, int maxUser) {
     close(fd);
     return false;
   }
+  ForgetReceiveWait(false);
   _socket = static_cast<SOCKET>(fd);
   _bAutoClose = true;
   _bTCP = true;
@@ -242,6 +252,47 @@ int CSocketHelper::NextWaitMs() {
   return wait;
 }
 
+bool CSocketHelper::WaitsInReceive() const { return _bWaitInRecv && QvThreadWaitCancelFd() < 0; }
+
+int CSocketHelper::ArmReceiveWait() {
+  const SOCKET s = _socket;
+  if (s == INVALID_SOCKET || !WaitsInReceive()) return -2;
+  const int fd = static_cast<int>(s);
+  if (_waitFd != fd) {
+    const int flags = fcntl(fd, F_GETFL, 0);
+    if (flags < 0 || ((flags & O_NONBLOCK) != 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) return -2;
+    _waitFd = fd;
+    _waitFdWasNonBlocking = (flags & O_NONBLOCK) != 0;
+    _waitFdTimeoutMs = -3;  // whatever the handle came with: set it
+  }
+  const int wait = NextWaitMs();
+  // A wait of 0 is a receive that does not wait (a time-out of 0 would be
+  // none at all).
+  if (wait != 0 && wait != _waitFdTimeoutMs) {
+    timeval tv{};
+    if (wait > 0) {
+      tv.tv_sec = wait / 1000;
+      tv.tv_usec = (wait % 1000) * 1000;
+    }
+    if (setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv)) != 0) return -2;
+    _waitFdTimeoutMs = wait;
+  }
+  return wait;
+}
+
+void CSocketHelper::ForgetReceiveWait(bool restore) {
+  if (_waitFd < 0) return;
+  if (restore && _waitFd == static_cast<int>(_socket)) {
+    timeval none{};
+    setsockopt(_waitFd, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof(none));
+    if (_waitFdWasNonBlocking) {
+      const int flags = fcntl(_waitFd, F_GETFL, 0);
+      if (flags >= 0) fcntl(_waitFd, F_SETFL, flags | O_NONBLOCK);
+    }
+  }
+  _waitFd = -1;
+}
+
 void CSocketHelper::WaitReadable() {
   if (_socket == INVALID_SOCKET) throw EBADF;
   short revents = 0;
@@ -258,11 +309,13 @@ void CSocketHelper::_Recv(char* buf, int len, int* size_read, bool bReadOnce) {
     done += n;
     if (size_read) *size_read = done;
   };
-  // One system receive after one wait; returns its count (> 0) or throws.
-  // A count of -1 means "try again" (nothing there yet on a non-blocking socket).
+  // One system receive after one wait (a poll, or the receive's own);
+  // returns its count (> 0) or throws. A count of -1 means "try again"
+  // (nothing there yet on a non-blocking socket, or a signal).
   auto receive = [&](char* into, int want, bool throwOnAgain) -> int {
-    WaitReadable();
-    ssize_t n = recv(static_cast<int>(_socket), into, static_cast<size_t>(want), 0);
+    const int inReceive = ArmReceiveWait();
+    if (inReceive == -2) WaitReadable();
+    ssize_t n = recv(static_cast<int>(_socket), into, static_cast<size_t>(want), inReceive == 0 ? MSG_DONTWAIT : 0);
     if (n > 0) return static_cast<int>(n);
     if (n == 0) {
       _bufferPos = _bufferSize = 0;
@@ -271,6 +324,8 @@ void CSocketHelper::_Recv(char* buf, int len, int* size_read, bool bReadOnce) {
     int err = errno;
     if (err == EINTR) return -1;
     if (err == EAGAIN || err == EWOULDBLOCK) {
+      // The receive's own wait ran out.
+      if (inReceive != -2) throw SOCK_ERR_TIMEOUT;
       if (throwOnAgain) throw err;
       return -1;
     }
@@ -423,6 +478,8 @@ void CSocketHelper::SendV(const SendPiece* pieces, int count) {
   // With a send time-out the socket is never left blocked in the kernel: the
   // wait is a poll bounded by what is left of the time.
   const bool bounded = _sendTimeout != 0;
+  // A handle made blocking for waits inside the receive sends as it did.
+  const bool dontWait = bounded || (_waitFd >= 0 && _waitFd == static_cast<int>(_socket) && _waitFdWasNonBlocking);
   const uint64_t deadline = bounded ? MonotonicNowMs() + _sendTimeout : 0;
   iovec* at = iov;
   while (n > 0) {
@@ -431,7 +488,7 @@ void CSocketHelper::SendV(const SendPiece* pieces, int count) {
     msg.msg_iovlen = static_cast<size_t>(n);
     // No broken-pipe signal: a send to a closed peer fails with EPIPE in
     // every process role, not only in the daemon that ignores the signal.
-    ssize_t sent = sendmsg(static_cast<int>(_socket), &msg, MSG_NOSIGNAL | (bounded ? MSG_DONTWAIT : 0));
+    ssize_t sent = sendmsg(static_cast<int>(_socket), &msg, MSG_NOSIGNAL | (dontWait ? MSG_DONTWAIT : 0));
     if (sent >= 0) {
       size_t left = static_cast<size_t>(sent);
       while (n > 0 && left >= at->iov_len) {

@@ -89,6 +89,19 @@ class CSocketHelper {
   // True when a read deadline is set and has passed.
   bool ReadDeadlinePassed() const;
 
+  // Receives wait for data inside the system receive, bounded by the
+  // socket's own receive time-out, instead of in a poll before it: one
+  // system call per receive, and no high-resolution timer set and cancelled
+  // for every wait. The limits stay those above, and Shutdown still ends a
+  // waiting receive at once. Only on threads without a wait cancel (which a
+  // receive waiting in the kernel would not see; there the poll stays), and
+  // out-of-band data is not looked for: the kernel drops it from the
+  // stream. The handle is made blocking for this; sends keep the stall
+  // bound they had on a non-blocking handle. Stays set across connections.
+  void SetWaitInReceive(bool on) { _bWaitInRecv = on; }
+  // True when receives on this thread wait inside the system receive.
+  bool WaitsInReceive() const;
+
   // Connects to addr:port; success shows as IsOk(). A non-zero dwTimeout
   // bounds the connect and leaves the socket non-blocking for its life.
   // bindDev (may be null) binds the socket to a network device first.
@@ -164,6 +177,13 @@ class CSocketHelper {
   void WaitReadable();
   // The wait for one receive: the receive time-out, cut to the deadline.
   int NextWaitMs();
+  // Readies the handle for a wait inside the receive (see SetWaitInReceive)
+  // and gives that wait in ms (-1: unbounded), or -2 where the poll must
+  // wait instead. Throws past the read deadline.
+  int ArmReceiveWait();
+  // Gives a handle readied for waits inside the receive its own modes back
+  // (before it is handed away); forgets it in any case.
+  void ForgetReceiveWait(bool restore);
 
   bool _bAutoClose;
   bool _bChunkRead;
@@ -178,6 +198,12 @@ class CSocketHelper {
   bool _bDeadline;
   uint64_t _deadlineMs;  // monotonic milliseconds
   DWORD _sendTimeout;    // 0: unbounded
+  bool _bWaitInRecv;
+  // The handle readied for waits inside the receive (-1: none), whether it
+  // was non-blocking before, and the receive time-out it holds (ms; -1 none).
+  int _waitFd;
+  bool _waitFdWasNonBlocking;
+  int _waitFdTimeoutMs;
 };
 
 // The TCP service framework built on this helper lives in its own files.

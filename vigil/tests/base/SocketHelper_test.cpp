@@ -8,9 +8,11 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/QvAssert.h"
+#include "base/WaitCancel_linux.h"
 #include "support/TestRoot.h"
 #include "NetTestPeer.h"
 
@@ -277,6 +279,107 @@ TEST_F(SocketPair, HandlesAboveTheSelectLimitWork) {
   EXPECT_TRUE(wrap.ReadSelect(500));
   EXPECT_EQ(wrap.ReadChar(), 'Q');
   wrap.Close();
+}
+
+// The receive's limits hold whether it waits in a poll or inside the
+// system receive (a camera stream's socket): the receive time-out, the read
+// deadline, and a shutdown from another thread ending a waiting receive.
+TEST_F(SocketPair, BothWaysOfWaitingKeepTheLimits) {
+  for (bool inReceive : {false, true}) {
+    SCOPED_TRACE(inReceive ? "in the receive" : "in a poll");
+    m_sock.SetWaitInReceive(inReceive);
+    EXPECT_EQ(m_sock.WaitsInReceive(), inReceive);
+
+    m_sock.SetRecvTimeout(200);
+    auto start = Clock::now();
+    EXPECT_EQ(Thrown([&] { m_sock.ReadChar(); }), SOCK_ERR_TIMEOUT);
+    EXPECT_GE(ElapsedMs(start), 190);
+    EXPECT_LT(ElapsedMs(start), 1000);
+
+    // What is there comes at once, also after a time-out.
+    PeerSend("ab");
+    start = Clock::now();
+    EXPECT_EQ(m_sock.ReadChar(), 'a');
+    EXPECT_EQ(m_sock.ReadChar(), 'b');
+    EXPECT_LT(ElapsedMs(start), 100);
+
+    // The deadline cuts the time-out, and once passed fails at once.
+    m_sock.SetRecvTimeout(5000);
+    m_sock.SetReadDeadline(150);
+    start = Clock::now();
+    EXPECT_EQ(Thrown([&] { m_sock.ReadChar(); }), SOCK_ERR_TIMEOUT);
+    EXPECT_GE(ElapsedMs(start), 140);
+    EXPECT_LT(ElapsedMs(start), 1000);
+    PeerSend("c");
+    EXPECT_EQ(Thrown([&] { m_sock.ReadChar(); }), SOCK_ERR_TIMEOUT);
+    m_sock.ClearReadDeadline();
+    EXPECT_EQ(m_sock.ReadChar(), 'c');
+  }
+  // Last, with the wait inside the receive: a shutdown ends it at once.
+  m_sock.SetRecvTimeout(20000);
+  std::thread stopper([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    m_sock.Shutdown();
+  });
+  auto start = Clock::now();
+  EXPECT_EQ(Thrown([&] { m_sock.ReadChar(); }), SOCK_ERR_PEER_CLOSED);
+  EXPECT_LT(ElapsedMs(start), 2000);
+  stopper.join();
+}
+
+// A thread whose waits are cancellable keeps the poll: raising its cancel
+// ends a receive at once, the socket set to wait in its receives or not.
+TEST_F(SocketPair, AWaitCancelStillEndsTheReceive) {
+  m_sock.SetWaitInReceive(true);
+  m_sock.SetRecvTimeout(20000);
+  CQvWaitCancel cancel;
+  std::atomic<int> thrown{12345};
+  std::atomic<long> took{-1};
+  std::thread reader([&] {
+    QvSetThreadWaitCancel(&cancel);
+    EXPECT_FALSE(m_sock.WaitsInReceive());
+    auto start = Clock::now();
+    thrown = Thrown([&] { m_sock.ReadChar(); });
+    took = ElapsedMs(start);
+    QvSetThreadWaitCancel(nullptr);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  cancel.Set(true);
+  reader.join();
+  EXPECT_EQ(thrown.load(), SOCK_ERR_TIMEOUT);
+  EXPECT_LT(took.load(), 2000);
+}
+
+// Waiting inside the receive needs a blocking handle; sends keep the stall
+// bound of the non-blocking one it was, and a handle handed away gets its
+// own modes back.
+TEST_F(SocketPair, AHandleMadeBlockingForReceivesKeepsItsSendsAndModes) {
+  const int fd = static_cast<int>(m_sock.GetSocket());
+  ASSERT_NE(fcntl(fd, F_GETFL, 0) & O_NONBLOCK, 0);  // opened with a connect bound
+  m_sock.SetWaitInReceive(true);
+  m_sock.SetRecvTimeout(3000);
+  PeerSend("x");
+  EXPECT_EQ(m_sock.ReadChar(), 'x');
+  EXPECT_EQ(fcntl(fd, F_GETFL, 0) & O_NONBLOCK, 0);
+
+  // The peer never reads: a send stalls, and fails within its bound.
+  std::string big(1 << 20, 's');
+  auto start = Clock::now();
+  int thrown = Thrown([&] {
+    for (int i = 0; i < 64; ++i) m_sock.SendStr(big.c_str());
+  });
+  EXPECT_TRUE(thrown == EAGAIN || thrown == EWOULDBLOCK) << thrown;
+  EXPECT_LT(ElapsedMs(start), 5000);
+
+  SOCKET handed = INVALID_SOCKET;
+  m_sock.Delegate(handed);
+  EXPECT_NE(fcntl(fd, F_GETFL, 0) & O_NONBLOCK, 0);
+  timeval tv{1, 1};
+  socklen_t len = sizeof(tv);
+  ASSERT_EQ(getsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, &len), 0);
+  EXPECT_EQ(tv.tv_sec, 0);
+  EXPECT_EQ(tv.tv_usec, 0);
+  close(fd);
 }
 
 TEST(SocketHelper, OwnershipAssignDelegateClose) {

@@ -71,7 +71,9 @@ const char* FindToken(const char* hay, size_t n, const char* token, size_t len) 
 }  // namespace
 
 CCamStreamReader::CCamStreamReader(CSocketHelper& sock, int chunk)
-    : m_sock(sock), m_chunk(static_cast<size_t>(chunk > 0 ? chunk : 65536)) {}
+    : m_sock(sock), m_chunk(static_cast<size_t>(chunk > 0 ? chunk : 65536)) {
+  m_sock.SetWaitInReceive(true);
+}
 
 void CCamStreamReader::Reset() {
   m_pos = m_end = 0;
@@ -80,7 +82,7 @@ void CCamStreamReader::Reset() {
 
 int CCamStreamReader::Receive(char* at, size_t want) {
   ++m_receives;
-  if (!m_drained) {
+  if (!m_drained && !m_sock.WaitsInReceive()) {
     // More is likely queued: ask without the wait. A passed read deadline
     // still ends the series as the socket's own wait would.
     if (m_sock.ReadDeadlinePassed()) throw SOCK_ERR_TIMEOUT;

@@ -3,18 +3,21 @@
 // brought, so a picture with its part header costs a few receives, not one
 // per header byte. Large bodies go straight into the caller's memory.
 //
-// A receive asks for a whole chunk (64 KiB) and, while the last one filled
-// what it asked for, reads again without waiting first: a camera that keeps
-// the connection full costs one system call per chunk, and only a drained
-// connection waits (the socket's receive time-out, its read deadline and its
-// wait cancel apply as to every receive).
+// A receive asks for a whole chunk (64 KiB) or more and is one system call:
+// the reader has the socket wait inside its receives (SetWaitInReceive), so
+// what has arrived is taken at once and only an empty connection waits (the
+// socket's receive time-out and read deadline apply as to every receive,
+// and Stop's shutdown ends the wait). On a thread whose waits are
+// cancellable the socket polls first; there, while the last receive filled
+// what it asked for, the next one is tried without the poll.
 //
 // Failures are thrown as the socket throws them (int codes of
 // SocketHelper_linux.h): a receive time-out, the camera closing, and
 // SOCK_ERR_LIMIT when a search passes its limit.
 //
 // Not thread-safe: used by the thread that owns the connection. The socket
-// is borrowed (not in chunk mode) and must outlive the reader.
+// is borrowed (not in chunk mode), set to wait in its receives, and must
+// outlive the reader.
 #pragma once
 
 #include <cstddef>

@@ -200,9 +200,12 @@ TEST_F(VivoMjpgTest, SubStreamsEveryPictureAndEveryThird) {
   rx.RegisterSubStreamDataCallBack(Sink::Cif, &sink);
   rx.RegisterSubStreamMinDataCallBack(Sink::Qcif);
   ASSERT_TRUE(rx.Connect(Series_7000_V2, 0, 3, 1, "video.mjpg"));
-  ASSERT_TRUE(WaitUntil([&] { return sink.Count(&Sink::main) == 8; }));
-  EXPECT_EQ(sink.cif.size(), 8u);
-  EXPECT_EQ(sink.qcif, (std::vector<std::string>{"picture-1", "picture-4", "picture-7"}));
+  // The sub-streams get a picture after the main callback has had it.
+  ASSERT_TRUE(WaitUntil([&] { return sink.Count(&Sink::main) == 8 && sink.Count(&Sink::cif) == 8; }));
+  {
+    std::lock_guard<std::mutex> lock(sink.mutex);
+    EXPECT_EQ(sink.qcif, (std::vector<std::string>{"picture-1", "picture-4", "picture-7"}));
+  }
   EXPECT_TRUE(rx.Disconnect());
 }
 

@@ -128,7 +128,8 @@ TEST_F(VivoSubStreamsTest, NarrowCameraFeedsBothFromOneReceiver) {
   EXPECT_EQ(Setparams(),
             "/cgi-bin/admin/setparam.cgi?videoin_c0_s1_codectype=mjpeg&videoin_c0_s1_resolution=320x240&"
             "videoin_c0_s1_mjpeg_maxframe=5&videoin_c0_s1_mjpeg_quant=3\n");
-  ASSERT_TRUE(WaitUntil([] { return g_cifPuts.load() == 7; }));
+  // A picture goes to QCIF after CIF.
+  ASSERT_TRUE(WaitUntil([] { return g_cifPuts.load() == 7 && Pictures(kLiveSourceQCIF).size() >= 3; }));
   const std::vector<std::string> qcif = Pictures(kLiveSourceQCIF);
   ASSERT_EQ(qcif.size(), 3u);
   EXPECT_EQ(qcif[1].substr(2), "picture-4");
