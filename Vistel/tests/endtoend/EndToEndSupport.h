@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/IPCamConstLite.h"
 #include "support/HostProcess.h"
 #include "support/LoopbackRelay.h"
 
@@ -95,7 +96,6 @@ inline LiveStream ReadLiveStream(const clienttest::Conversation& c) {
 // passed over. A 1.0 stream has no numbers: its packets must follow one
 // another. skipped: how many packets the stream left out.
 inline size_t MatchedRun(const LiveStream& s, std::vector<std::string> recorded, size_t* skipped = nullptr) {
-  constexpr uint16_t kHeaderType = 128;
   const std::vector<std::string>& live = s.packets;
   const bool numbered = s.seqs.size() == live.size();
   if (skipped) *skipped = 0;
@@ -109,7 +109,7 @@ inline size_t MatchedRun(const LiveStream& s, std::vector<std::string> recorded,
     uint32_t last = numbered ? s.seqs[first] : 0;
     for (; i < live.size(); ++i) {
       if (numbered) {
-        if (s.types[i] == kHeaderType) continue;
+        if (s.types[i] == kPACKET_TYPE_HEADER) continue;
         // The numbers only grow within a stream.
         if (s.seqs[i] <= last) break;
         at = base + (s.seqs[i] - s.seqs[first]);
