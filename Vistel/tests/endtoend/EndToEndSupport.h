@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/IPCamConstLite.h"
 #include "support/HostProcess.h"
 #include "support/LoopbackRelay.h"
 
@@ -20,10 +21,14 @@ namespace e2etest {
 // A live stream as the relay saw it: the stream named in its SETUP and the
 // media packets that followed the answer, each with its status tag byte
 // cleared (as the recorder's rig keeps them). Empty stream: not a SETUP of
-// live video.
+// live video. For a 2.0 stream each packet also has its record's sequence
+// number and type (the pool numbers every packet of the camera; 1.0
+// carries neither).
 struct LiveStream {
   std::string stream;
   std::vector<std::string> packets;
+  std::vector<uint32_t> seqs;
+  std::vector<uint16_t> types;
 };
 
 inline LiveStream ReadLiveStream(const clienttest::Conversation& c) {
@@ -62,6 +67,14 @@ inline LiveStream ReadLiveStream(const clienttest::Conversation& c) {
       skip = 32;
     }
     if (pos + skip + length > r.size()) break;
+    if (v2) {
+      uint32_t seq = 0;
+      uint16_t type = 0;
+      memcpy(&type, r.data() + pos + 22, 2);
+      memcpy(&seq, r.data() + pos + 24, 4);
+      s.seqs.push_back(seq);
+      s.types.push_back(type);
+    }
     std::string packet = r.substr(pos + skip, length);
     if (packet.size() >= 2) packet[1] = 0;
     s.packets.push_back(std::move(packet));
@@ -70,18 +83,43 @@ inline LiveStream ReadLiveStream(const clienttest::Conversation& c) {
   return s;
 }
 
-// How many of the live packets are, in order, the recorded ones (status
-// tags cleared on both sides): the stream's first packets may be its
-// header, which the store does not keep, so up to two of them are passed
-// over (and counted) before the first recorded one. 0: none is recorded.
-inline size_t MatchedRun(const std::vector<std::string>& live, std::vector<std::string> recorded) {
+// How many of the live packets are their recorded ones (status tags
+// cleared on both sides): the stream's first packets may be its header,
+// which the store does not keep, so up to two of them are passed over (and
+// counted) before the first recorded one. 0: none is recorded.
+//
+// A viewer that falls behind is moved on to a newer key frame by the
+// recorder, so a 2.0 stream may leave packets out: its packets are lined up
+// by their sequence numbers (the camera's packets numbered as the store
+// keeps them, one after the other), each equal byte for byte to the
+// recorded one of its number; a header packet the camera sent again is
+// passed over. A 1.0 stream has no numbers: its packets must follow one
+// another. skipped: how many packets the stream left out.
+inline size_t MatchedRun(const LiveStream& s, std::vector<std::string> recorded, size_t* skipped = nullptr) {
+  const std::vector<std::string>& live = s.packets;
+  const bool numbered = s.seqs.size() == live.size();
+  if (skipped) *skipped = 0;
   for (std::string& p : recorded)
     if (p.size() >= 2) p[1] = 0;
-  for (size_t skip = 0; skip < live.size() && skip < 3; ++skip) {
-    const auto it = std::find(recorded.begin(), recorded.end(), live[skip]);
+  for (size_t first = 0; first < live.size() && first < 3; ++first) {
+    const auto it = std::find(recorded.begin(), recorded.end(), live[first]);
     if (it == recorded.end()) continue;
-    size_t at = static_cast<size_t>(it - recorded.begin()), i = skip;
-    while (i < live.size() && at < recorded.size() && live[i] == recorded[at]) ++i, ++at;
+    const size_t base = static_cast<size_t>(it - recorded.begin());
+    size_t i = first + 1, at = base + 1, packets = 1;
+    uint32_t last = numbered ? s.seqs[first] : 0;
+    for (; i < live.size(); ++i) {
+      if (numbered) {
+        if (s.types[i] == kPACKET_TYPE_HEADER) continue;
+        // The numbers only grow within a stream.
+        if (s.seqs[i] <= last) break;
+        at = base + (s.seqs[i] - s.seqs[first]);
+      }
+      if (at >= recorded.size() || live[i] != recorded[at]) break;
+      ++at;
+      ++packets;
+      if (numbered) last = s.seqs[i];
+    }
+    if (skipped && numbered) *skipped = last - s.seqs[first] + 1 - packets;
     return i;
   }
   return 0;

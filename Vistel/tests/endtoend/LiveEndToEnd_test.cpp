@@ -170,9 +170,11 @@ TEST(LiveEndToEnd, NinePanesAsRecordedALostCameraReturnsAndPushesArrive) {
     const int channel = atoi(s.stream.c_str()) % 10000;
     ASSERT_TRUE(channel >= 0 && channel < 9);
     ASSERT_GT(s.packets.size(), 20u);
-    const size_t matched = e2etest::MatchedRun(s.packets, recorded[channel]);
+    size_t skipped = 0;
+    const size_t matched = e2etest::MatchedRun(s, recorded[channel], &skipped);
     // Its last packet may be one the store had not yet written.
-    EXPECT_GE(matched + 1, s.packets.size()) << "live and recorded part at packet " << matched;
+    EXPECT_GE(matched + 1, s.packets.size()) << "live and recorded part at packet " << matched << " of "
+                                             << s.packets.size() << " (" << skipped << " left out before it)";
     ++streamsOf[channel];
   }
   EXPECT_EQ(streamsOf.size(), 9u) << streams << " streams";

@@ -155,7 +155,8 @@ TEST_F(Engine, ARedCameraShowsRedInItsPane) {
     peer.SendFrame(0, RedFrame());
     const QRgb pane3 = win->last.isNull() ? 0 : win->last.pixel(120, 90);
     return rendertest::Near(pane3, red, 24);
-  })) << rendertest::Hex(win->last.pixel(120, 90));
+  })) << rendertest::Hex(win->last.pixel(120, 90)) << " after " << e.FrameCount(5) << " decoded, " << win->presents
+         << " shown";
   EXPECT_EQ(win->last.pixel(40, 30) & 0xFFFFFF, 0u) << "an empty pane stays black";
   EXPECT_GT(e.FrameCount(5), 0);
   EXPECT_TRUE(e.CheckVideoArrived(5));

@@ -1,12 +1,19 @@
 // A host program (vistel-host, replon-host) as a test drives it: started
 // with its command line, lines written to its standard input, lines read
-// from its standard output with a generous wait, its exit status.
+// from its standard output with a generous wait, its exit status. A host
+// that died fails the test that writes to it, with its end in the message;
+// it does not take the test program down with SIGPIPE.
 #pragma once
 
+#include <errno.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
+#include <string.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -56,13 +63,42 @@ class CHostProcess {
 
   bool Send(const std::string& line) {
     const std::string data = line + "\n";
+    // The pipe's SIGPIPE is held back on this thread while writing, and
+    // one the write raised is taken before it is let through again.
+    sigset_t pipeSignal, old;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &old);
     size_t done = 0;
+    int error = 0;
     while (done < data.size()) {
       const ssize_t n = ::write(m_in, data.data() + done, data.size() - done);
-      if (n <= 0) return false;
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error = n < 0 ? errno : EIO;
+        break;
+      }
       done += static_cast<size_t>(n);
     }
-    return true;
+    if (error == EPIPE && !sigismember(&old, SIGPIPE)) {
+      const timespec none{0, 0};
+      sigtimedwait(&pipeSignal, nullptr, &none);
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (error != 0)
+      ADD_FAILURE() << "the host program (" << m_program << ") takes no more input: " << strerror(error) << "; "
+                    << State();
+    return error == 0;
+  }
+
+  // Whether the program still runs, or how it ended (it stays unreaped).
+  std::string State() const {
+    if (m_pid <= 0) return "not running";
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == 0)
+      return "it still runs";
+    if (info.si_code == CLD_EXITED) return "it exited with status " + std::to_string(info.si_status);
+    return "it was ended by signal " + std::to_string(info.si_status) + " (" + strsignal(info.si_status) + ")";
   }
 
   // The next line, or "" when none came within ms.

@@ -93,7 +93,8 @@ class CRelay {
         const int to = i == 0 ? server : client;
         ssize_t done = 0;
         while (done < n) {
-          const ssize_t w = write(to, buf + done, static_cast<size_t>(n - done));
+          // A side that went away ends the conversation, not the test program.
+          const ssize_t w = send(to, buf + done, static_cast<size_t>(n - done), MSG_NOSIGNAL);
           if (w <= 0) {
             ended = true;
             break;

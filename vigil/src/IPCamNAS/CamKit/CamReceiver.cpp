@@ -89,7 +89,15 @@ BOOL CCamReceiver::ReadGuardedPage(const char* host, long port, const char* base
   return TRUE;
 }
 
-bool CCamReceiver::StopPending() { return CheckRequest(nullptr) != FALSE; }
+bool CCamReceiver::StopPending() {
+  {
+    // Stop shuts the socket down before it posts its request: a read that
+    // failed for that must already count as stopped.
+    CQvAutoLock lock(&m_csSocket);
+    if (m_bStopping) return true;
+  }
+  return CheckRequest(nullptr) != FALSE;
+}
 
 bool CCamReceiver::WaitStop(DWORD ms) { return WaitRequest(ms, nullptr) != FALSE; }
 

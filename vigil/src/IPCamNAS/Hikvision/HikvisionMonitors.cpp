@@ -84,9 +84,13 @@ bool CHikvisionMDReceiver::Watch() {
                                            strnlen(reinterpret_cast<const char*>(piece.data()), static_cast<size_t>(got)));
       if (!joined.empty()) {
         // An event's type and state lines may come in two reads: the line
-        // judged last goes in front of the next text.
-        const int state = MotionOf((lastLine + joined).c_str());
-        if (state >= 0) Report(state);
+        // judged last goes in front of the next text. One read may bring
+        // several events (a slow reader): each is judged in turn.
+        const std::string text = lastLine + joined;
+        for (size_t at = text.find(kVmdEvent); at != std::string::npos; at = text.find(kVmdEvent, at + 1)) {
+          const int state = MotionOf(text.c_str() + at);
+          if (state >= 0) Report(state);
+        }
         lastLine = LastLine(joined);
       }
       WaitStop(CamTiming().retryPauseMs);

@@ -111,6 +111,18 @@ TEST_F(HikvisionWorkerTest, MotionReportsChangesAndEndsWithItsStream) {
                           CCallbackRecorder::Motion, 3, ""));
 }
 
+// A reader that fell behind gets several events in one read: every change
+// among them counts.
+TEST_F(HikvisionWorkerTest, MotionJudgesEveryEventOfOneRead) {
+  m_cam.Events({VmdEvent("active") + VmdEvent("inactive") + VmdEvent("active")});
+  CHikvisionMDReceiver md;
+  ASSERT_TRUE(md.Connect(5, "127.0.0.1", "admin", "secret", m_cam.Port(), 1, CCallbackRecorder::Motion, 3,
+                         "YWRtaW46c2VjcmV0"));
+  ASSERT_TRUE(WaitUntil([&] { return m_events.Count() >= 3; })) << m_events.Count();
+  md.Disconnect();
+  EXPECT_EQ(m_events.Events(), (std::vector<std::string>{"motion:1", "motion:0", "motion:1", "motion:0"}));
+}
+
 TEST_F(HikvisionWorkerTest, MotionGivesUpAfterTenRefusedConnects) {
   const int port = m_cam.Port();
   m_cam.Stop();
