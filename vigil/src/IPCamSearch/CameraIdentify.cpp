@@ -27,15 +27,16 @@ constexpr int kDefaultPort = 80;
 std::string g_eneoMaker[2];
 
 template <size_t N>
-void Set(char (&field)[N], const char* text) {
-  snprintf(field, N, "%s", text);
-}
-
-template <size_t N>
 void SetPart(char (&field)[N], const char* text, size_t len) {
   if (len > N - 1) len = N - 1;
   memcpy(field, text, len);
   field[len] = '\0';
+}
+
+// Cut to the field, as the fields always were.
+template <size_t N>
+void Set(char (&field)[N], const char* text) {
+  SetPart(field, text, strlen(text));
 }
 
 bool Has(const char* text, const char* part) { return strstr(text, part) != nullptr; }
