@@ -158,15 +158,16 @@ void CPosSetupPage::FollowCurrentCamera() {
 }
 
 void CPosSetupPage::OnPreviewTimer() {
-  int width = 0, height = 0;
   if (!m_preview.IsOpen()) {
     static const BYTE kBlack[4] = {0, 0, 0, 0xFF};
     m_pPreview->DrawFrame(kBlack, sizeof kBlack, 1, 1);
-  } else if (m_preview.TakeFrame(m_frame, width, height)) {
-    m_pPreview->DrawFrame(m_frame.data(), m_frame.size(), width, height);
-  } else {
+    m_pPreview->update();
     return;
   }
+  int width = 0;
+  int height = 0;
+  if (!m_preview.TakeFrame(m_frame, width, height)) return;
+  m_pPreview->DrawFrame(m_frame.data(), m_frame.size(), width, height);
   m_pPreview->update();
 }
 

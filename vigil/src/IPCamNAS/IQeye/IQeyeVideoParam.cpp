@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
+#include <iterator>
 
 #include "IPCamNAS/CamKit/CamRequest.h"
 #include "IPCamNAS/CamKit/CamText.h"
@@ -181,31 +181,38 @@ bool H264Resolution(const IQeye_MODEL_PARAM& row, const char* reply, const QvStr
     const char* word;
     const char* value;  // null: keepLow
   };
-  std::vector<Mode> modes;
+  static const Mode kHd480[] = {{"mode9", "1"}, {"mode10", nullptr}, {"mode11", "1"}};
+  static const Mode kHd720[] = {{"mode2", "1"}, {"mode3", nullptr}, {"mode6", "1"}};
+  static const Mode kHd1080[] = {{"mode1", "2"}, {"mode2", "1"}, {"mode4", "1"}, {"mode6", "1"}, {"mode3", nullptr}};
+  const Mode* first = nullptr;
+  const Mode* last = nullptr;
   switch (row.Series) {
     case Series_IQeye_Basic_HD480:
       video->ResolutionNameList = "720x480;352x240";
       video->ResolutionValueList = "1;0";
-      modes = {{"mode9", "1"}, {"mode10", nullptr}, {"mode11", "1"}};
+      first = std::begin(kHd480);
+      last = std::end(kHd480);
       break;
     case Series_IQeye_Basic_HD720:
       video->ResolutionNameList = "1280x720;720x480";
       video->ResolutionValueList = "1;0";
-      modes = {{"mode2", "1"}, {"mode3", nullptr}, {"mode6", "1"}};
+      first = std::begin(kHd720);
+      last = std::end(kHd720);
       break;
     case Series_IQeye_Pro_HD1080:
       video->ResolutionNameList = "1920x1080;1280x720;720x480";
       video->ResolutionValueList = "2;1;0";
-      modes = {{"mode1", "2"}, {"mode2", "1"}, {"mode4", "1"}, {"mode6", "1"}, {"mode3", nullptr}};
+      first = std::begin(kHd1080);
+      last = std::end(kHd1080);
       break;
     default:
       return false;
   }
   Value mode;
   if (!Oid(reply, "1.17.2.6=", mode)) return true;
-  for (const Mode& m : modes) {
-    if (strcmp(mode, m.word) == 0) {
-      video->ResolutionValue = m.value != nullptr ? m.value : keepLow;
+  for (const Mode* m = first; m != last; ++m) {
+    if (strcmp(mode, m->word) == 0) {
+      video->ResolutionValue = m->value != nullptr ? m->value : keepLow;
       return true;
     }
   }
