@@ -121,7 +121,6 @@ CQvSignalWatcher::CQvSignalWatcher()
       m_hasTarget(false),
       m_target(pthread_t()),
       m_quitSeen(false),
-      m_stopping(false),
       m_threadKnown(false),
       m_thread(pthread_t()) {}
 
@@ -135,15 +134,16 @@ BOOL CQvSignalWatcher::Start(QV_SIGNAL_FUNC onQuit) {
 
 void CQvSignalWatcher::Stop() {
   if (!ThreadExists()) return;
-  // The wake signal stays pending in the watcher when it comes between its
-  // look at the flag and its wait, so the stop is never missed.
-  m_stopping.store(true);
-  const pthread_t thread = m_thread.load();
-  if (m_threadKnown.load()) pthread_kill(thread, QvWakeSignal());
   CallWorker(0);
   Close(10000, FALSE);
-  m_stopping.store(false);
   m_threadKnown.store(false);
+}
+
+void CQvSignalWatcher::WakeWorker() {
+  // The signal stays pending when it comes between the watcher's look at
+  // its requests and its wait, so a request is never missed. Before the
+  // thread is known it has not looked yet.
+  if (m_threadKnown.load()) pthread_kill(m_thread.load(), QvWakeSignal());
 }
 
 void CQvSignalWatcher::SetWakeTarget() {
@@ -161,13 +161,6 @@ DWORD CQvSignalWatcher::ThreadProc() {
   m_threadKnown.store(true);
   for (;;) {
     DWORD request = 0;
-    if (m_stopping.load()) {
-      // Stop sets the flag before its request: wait for the request itself.
-      request = GetRequest();
-      Reply(0);
-      if (request == 0) return 0;
-      continue;
-    }
     if (CheckRequest(&request)) {
       Reply(0);
       if (request == 0) return 0;

@@ -91,6 +91,7 @@ class CQvSignalWatcher : public CQvThread {
 
  protected:
   DWORD ThreadProc() override;
+  void WakeWorker() override;
 
  private:
   // Set by Start before the thread exists.
@@ -99,8 +100,7 @@ class CQvSignalWatcher : public CQvThread {
   std::atomic<bool> m_hasTarget;
   std::atomic<pthread_t> m_target;
   std::atomic<bool> m_quitSeen;
-  // Set by Stop before its request; the watcher's thread, for Stop's wake.
-  std::atomic<bool> m_stopping;
+  // The watcher's thread, for the wake of a request.
   std::atomic<bool> m_threadKnown;
   std::atomic<pthread_t> m_thread;
 };

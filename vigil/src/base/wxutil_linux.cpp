@@ -259,6 +259,7 @@ DWORD CQvThread::CallWorker(DWORD dwParam) {
   m_dwParam = dwParam;
   m_bReplied = false;
   m_EventSend.Set();
+  WakeWorker();
   for (;;) {
     m_EventComplete.Wait(INFINITE);
     if (m_bReplied) return m_dwReturnVal;

@@ -169,6 +169,10 @@ class CQvThread {
  protected:
   // The worker's body; its result is the thread's exit value.
   virtual DWORD ThreadProc() = 0;
+  // Called by CallWorker once its request is pending: a worker that sleeps
+  // on a wait of its own (a signal, a descriptor, an event) ends it here, so
+  // its next CheckRequest sees the request. Must not block.
+  virtual void WakeWorker() {}
 
   // TRUE once ThreadProc has returned (until Close).
   BOOL IsThreadFinished() const;

@@ -20,8 +20,7 @@ CEventActionManager::CEventActionManager()
       m_dwEvent(GetMsCount()),
       m_bInitialize(FALSE),
       m_ChannelCount(NUM_OF_IPCAM),
-      m_pNotifyAction(nullptr),
-      m_stopping(false) {}
+      m_pNotifyAction(nullptr) {}
 
 CEventActionManager::~CEventActionManager() {
   if (m_bInitialize.load()) UnInitialize();
@@ -84,11 +83,8 @@ BOOL CEventActionManager::Stop() {
 
 void CEventActionManager::StopThread() {
   if (!ThreadExists()) return;
-  m_stopping.store(true);
-  m_wake.Set();
   CallWorker(EC_STOP);
   Close(10000, FALSE);
-  m_stopping.store(false);
 }
 
 INotifyAction* CEventActionManager::GetNotifyAction(int index) {
@@ -130,13 +126,6 @@ DWORD CEventActionManager::ThreadProc() {
       if (g_pQvspServer) g_pQvspServer->SendIODeviceInfoToLiveViewer();
     }
     DWORD request = 0;
-    if (m_stopping.load()) {
-      // The stop request follows its flag at once.
-      request = GetRequest();
-      Reply(0);
-      if (request == EC_STOP) return 0;
-      continue;
-    }
     if (CheckRequest(&request)) {
       Reply(0);
       if (request == EC_STOP) return 0;

@@ -197,10 +197,10 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IIO
 
  protected:
   DWORD ThreadProc() override;
+  // The thread sleeps on m_wake rather than on its requests.
+  void WakeWorker() override { m_wake.Set(); }
 
  private:
-  // Stops the thread: the flag and the wake first, since the thread sleeps
-  // on m_wake rather than on its requests.
   void StopThread();
   void ClearRules();  // REQUIRES: m_EventCritSec held
   void LoadCameraRules(CIniFile& ini);
@@ -241,6 +241,5 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IIO
 
   CIOBOXManager m_vIOBOXManager;  // thread-safe on its own; one link thread per box address
 
-  CQvEvent m_wake;  // automatic reset: a reload flag or a stop
-  std::atomic<bool> m_stopping;
+  CQvEvent m_wake;  // automatic reset: a reload flag or a request
 };

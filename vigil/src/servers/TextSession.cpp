@@ -68,7 +68,6 @@ CTextSession::CTextSession()
       m_popupCount(0),
       m_iContentLength(-1),
       m_pVideoTagger(nullptr),
-      m_stopping(false),
       m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
   if (m_wakeFd < 0) QV_ASSERT_ERRNO("text session: eventfd", errno);
 }
@@ -78,8 +77,6 @@ CTextSession::~CTextSession() {
   // sees the end of the channel before anything else is torn down.
   if (IsOk()) Shutdown();
   if (ThreadExists()) {
-    m_stopping = true;
-    Wake();
     CallWorker(0);
     CQvThread::Close(kJoinWaitMs, FALSE);
   }
@@ -128,7 +125,7 @@ void CTextSession::WaitForWork() {
       uint64_t count = 0;
       if (read(m_wakeFd, &count, sizeof(count)) < 0 && errno != EAGAIN) QV_ASSERT_ERRNO("text session: wake read", errno);
     }
-    if (!backlog || m_stopping) return;
+    if (!backlog || CheckRequest(nullptr)) return;
   }
 }
 
@@ -368,7 +365,7 @@ DWORD CTextSession::ThreadProc() {
   m_TEXTSESSIONState = TEXTSESSION_RUNNING;
   for (;;) {
     DWORD request = 1;
-    if (m_stopping || (CheckRequest(&request) && request == 0)) break;
+    if (CheckRequest(&request) && request == 0) break;
     bool ok = true;
     for (int k = 0; ok && k < kPushKinds; ++k) {
       QvString message;

@@ -120,6 +120,8 @@ class CTextSession : public CSocketHelper, public CQvThread {
 
  protected:
   DWORD ThreadProc() override;
+  // The stop request ends the wait between cycles.
+  void WakeWorker() override { Wake(); }
 
  private:
   enum PushKind { kTransaction, kEvent, kKick, kLens, kProfile, kIODevice, kManual, kPopup, kPushKinds };
@@ -174,7 +176,5 @@ class CTextSession : public CSocketHelper, public CQvThread {
   CDateTime m_tLastReceiveKeepAlive;
   // Set and cleared by the session thread, read by the relay callback.
   std::atomic<IVideoTagger*> m_pVideoTagger;
-  // Set by the destructor before its stop request.
-  std::atomic<bool> m_stopping;
   const int m_wakeFd;  // eventfd; -1 when none could be made
 };
