@@ -4,10 +4,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <cstring>
 
 #include "Replon/engine/H264Player.h"
 #include "clientkit/platform/MessageBus.h"
+#include "clientkit/render/KeptFrame.h"
 #include "clientkit/res/QvTrans.h"
 
 namespace replon {
@@ -75,12 +75,7 @@ void CQvScreenWnd::Present(const QImage& frame) {
     std::lock_guard<std::mutex> lock(m_frameLock);
     // Into the same memory as the last frame unless someone still holds
     // that one (LastFrame): no new 8 MB block for every frame.
-    if (m_frame.isDetached() && m_frame.size() == frame.size() && m_frame.format() == frame.format() &&
-        m_frame.bytesPerLine() == frame.bytesPerLine()) {
-      memcpy(m_frame.bits(), frame.constBits(), static_cast<size_t>(frame.sizeInBytes()));
-    } else {
-      m_frame = frame.copy();
-    }
+    clientkit::KeepFrame(m_frame, frame);
   }
   ++m_nPresented;
   // One repaint request until the window has painted.

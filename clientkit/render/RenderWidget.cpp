@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "clientkit/render/KeptFrame.h"
+
 namespace clientkit {
 
 CRenderWidget::CRenderWidget(QWidget* parent) : QWidget(parent) {
@@ -17,7 +19,7 @@ CRenderWidget::CRenderWidget(QWidget* parent) : QWidget(parent) {
 void CRenderWidget::Present(const QImage& frame) {
   {
     std::lock_guard<std::mutex> lock(m_frameLock);
-    m_frame = frame.copy();
+    KeepFrame(m_frame, frame);
   }
   m_bNewFrame = true;
 }
