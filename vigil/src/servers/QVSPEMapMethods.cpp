@@ -235,17 +235,22 @@ void CQVSPResponder::QVSPSetEMapFile() {
   }
   // The backup holds the old bytes (empty when there was no file yet).
   const std::string backup = path + ".bak";
-  if (received && QvCopyFileNoFollow(path.c_str(), backup.c_str()) && rename(upload.c_str(), path.c_str()) == 0) {
-    SendOk(1.0f);
-  } else {
+  const bool stored =
+      received && QvCopyFileNoFollow(path.c_str(), backup.c_str()) && rename(upload.c_str(), path.c_str()) == 0;
+  if (!stored) {
     QvRemoveFile(upload.c_str());
-    ReturnError(500, kWord);
     QV_ASSERT_FAILF("e-map file %s not written", name.c_str());
   }
+  // The version is raised before the reply goes out: a viewer that asks for
+  // it once told must see the new one.
   if (named && name == kIniName) {
     DeleteUnusedEmapFiles();
     RaiseVersion();
   }
+  if (stored)
+    SendOk(1.0f);
+  else
+    ReturnError(500, kWord);
 }
 
 void CQVSPResponder::QVSPGetTolmoEMap() {

@@ -45,8 +45,7 @@ class EMapTest : public ViewerTest {
     head += "Content-Length: " + std::to_string(bytes.size()) + "\r\n";
     return Whole(Req("EMAPSETFILE", kAny, "QVSP/1.0", m_user, head) + bytes);
   }
-  // Everything the server sends until it closes: an upload's clean-up runs
-  // after its reply, before the close.
+  // Everything the server sends until it closes.
   std::string Whole(const std::string& request) {
     CQvspClient c(m_port);
     c.Send(request);
@@ -114,6 +113,21 @@ TEST_F(EMapTest, IniUploadRaisesVersionAndCleansUp) {
   EXPECT_EQ("[EMap]\nEMapVersion=3\n", File("EMap.ini"));
   EXPECT_TRUE(Exists("stray.jpg"));
   EXPECT_EQ("QVSP/1.0 200 OK\r\nCSeq: 7\r\nEMap-Version: 3\r\n\r\n", Version().raw);
+}
+
+// A viewer asks for the version as soon as its upload is answered.
+TEST_F(EMapTest, TheRaisedVersionIsThereWhenTheUploadIsAnswered) {
+  for (int i = 0; i < 20; ++i) {
+    const std::string ini = "[EMap]\nEMapVersion=" + std::to_string(10 * i) + "\nIndicatorCount=0\n";
+    const QvspReply up = Request(Req("EMAPSETFILE", kAny, "QVSP/1.0", m_user,
+                                     "DeleteFile: 0\r\nFile-Name: EMap.ini\r\nContent-Length: " +
+                                         std::to_string(ini.size()) + "\r\n") +
+                                 ini);
+    ASSERT_EQ(kOk, up.raw);
+    ASSERT_EQ("QVSP/1.0 200 OK\r\nCSeq: 7\r\nEMap-Version: " + std::to_string(10 * i + 1) + "\r\n\r\n",
+              Version().raw)
+        << "upload " << i;
+  }
 }
 
 TEST_F(EMapTest, UploadsKeepBackupsAndNamesAreCutAtBlanks) {
