@@ -110,6 +110,8 @@ class TaskScheduler {
   virtual void doEventLoop(char* watchVariable = nullptr) = 0;
 
   // Thread-safe: runs proc(clientData) on the loop's thread at its next step.
+  // A loop waiting inside a receive is woken with the wake signal sent to
+  // its thread, so the caller must know that thread is still running.
   virtual void postTask(TaskFunc* proc, void* clientData) = 0;
 
   // The bound of a wait inside a receive.
