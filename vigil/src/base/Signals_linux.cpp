@@ -42,6 +42,24 @@ BOOL QvBlockTerminationSignals() {
   return pthread_sigmask(SIG_BLOCK, &set, nullptr) == 0;
 }
 
+BOOL QvLetWakeSignalIn() {
+  static const bool installed = [] {
+    struct sigaction old {};
+    if (sigaction(QvWakeSignal(), nullptr, &old) != 0) return false;
+    if (old.sa_handler != SIG_DFL) return true;
+    struct sigaction sa {};
+    sa.sa_handler = EmptyHandler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;
+    return sigaction(QvWakeSignal(), &sa, nullptr) == 0;
+  }();
+  if (!installed) return FALSE;
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, QvWakeSignal());
+  return pthread_sigmask(SIG_UNBLOCK, &set, nullptr) == 0;
+}
+
 BOOL QvSetSignalHandler(int sig, QV_SIGNAL_FUNC fn) {
   struct sigaction sa {};
   sa.sa_handler = fn;

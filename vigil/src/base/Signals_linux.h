@@ -60,6 +60,13 @@ void QvRestoreQuitSignals();
 // Lowers the process's priority by inc (nice); FALSE on failure.
 BOOL QvLowerPriority(int inc);
 
+// Lets the wake signal reach the calling thread from now on, with the empty
+// handler installed where the process has none yet (its default action
+// would end the process). FALSE when a system call failed. For a thread
+// that waits inside a system call which another thread of its own ends
+// with the signal.
+BOOL QvLetWakeSignalIn();
+
 // Lets the wake signal reach the calling thread for the scope's lifetime.
 class CQvWakeableScope {
  public:

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <string.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -107,6 +108,16 @@ bool NetSetNonBlocking(int sock) {
   int flags = fcntl(sock, F_GETFL, 0);
   if (flags < 0) return Ok(flags);
   return Ok(fcntl(sock, F_SETFL, flags | O_NONBLOCK));
+}
+
+bool NetSetReceiveWait(int sock, int timeoutMs) {
+  timeval tv{};
+  tv.tv_sec = timeoutMs / 1000;
+  tv.tv_usec = (timeoutMs % 1000) * 1000;
+  if (timeoutMs <= 0 || !Ok(setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv)))) return false;
+  int flags = fcntl(sock, F_GETFL, 0);
+  if (flags < 0) return Ok(flags);
+  return Ok(fcntl(sock, F_SETFL, flags & ~O_NONBLOCK));
 }
 
 bool NetBind(int sock, uint32_t addr, uint16_t port) {
@@ -260,6 +271,11 @@ int NetSendTo(int sock, const void* buf, unsigned size, uint32_t addr, uint16_t 
 
 int NetSend(int sock, const void* buf, unsigned size) {
   ssize_t n = send(sock, buf, size, MSG_NOSIGNAL);
+  return n < 0 ? Fail() : static_cast<int>(n);
+}
+
+int NetSendNow(int sock, const void* buf, unsigned size) {
+  ssize_t n = send(sock, buf, size, MSG_NOSIGNAL | MSG_DONTWAIT);
   return n < 0 ? Fail() : static_cast<int>(n);
 }
 

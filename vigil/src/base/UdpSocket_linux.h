@@ -31,6 +31,11 @@ bool NetSetMulticastLoop(int sock, bool on);
 bool NetSetMulticastInterface(int sock, uint32_t ifAddr);
 bool NetSetMulticastTtl(int sock, uint8_t ttl);
 bool NetSetNonBlocking(int sock);
+// Makes sock blocking with a receive time-out of timeoutMs (> 0), so that
+// NetRecvFrom waits inside the receive (-1 with kNetErrAgain once the
+// time-out passed, kNetErrInterrupted on a signal). The calls that say they
+// do not wait (NetRecvNow, NetSendNow, NetRecvBatch) stay so.
+bool NetSetReceiveWait(int sock, int timeoutMs);
 bool NetBind(int sock, uint32_t addr, uint16_t port);
 // The port the socket is bound to, or 0.
 uint16_t NetLocalPort(int sock);
@@ -95,6 +100,8 @@ constexpr unsigned kNetMaxBatch = 64;
 int NetRecvBatch(int sock, NetDatagram* batch, unsigned count);
 int NetSendTo(int sock, const void* buf, unsigned size, uint32_t addr, uint16_t port);
 int NetSend(int sock, const void* buf, unsigned size);
+// One non-blocking send (MSG_DONTWAIT), same results.
+int NetSendNow(int sock, const void* buf, unsigned size);
 // Starts a connect; 0 done, -1 failed (kNetErrInProgress: under way).
 int NetConnect(int sock, uint32_t addr, uint16_t port);
 // The pending error of a socket (SO_ERROR), or -1 when it cannot be read.

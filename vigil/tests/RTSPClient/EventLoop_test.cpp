@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -141,6 +144,74 @@ TEST(EventLoop, ReadHandlerRunsForItsSocketUntilTurnedOff) {
   loop.RunFor(50);
   EXPECT_EQ(state.got.size(), 1u);
   NetClose(sock);
+}
+
+
+// The loop's one socket read waiting inside its receive, as the RTSP
+// connection's is while a stream plays.
+struct ReceiveWaiter {
+  TaskScheduler* sched;
+  int sock;
+  std::atomic<int> bytes{0};
+  std::atomic<int> waits{0};
+  static void OnReadable(void* data, int mask) {
+    ReceiveWaiter* w = static_cast<ReceiveWaiter*>(data);
+    unsigned char buf[64];
+    int n;
+    if ((mask & TaskScheduler::SOCKET_WAIT_IN_RECEIVE) != 0 && w->sched->beginReceiveWait()) {
+      ++w->waits;
+      n = NetRecvFrom(w->sock, buf, sizeof buf, nullptr, nullptr);
+      w->sched->endReceiveWait(n < 0 && NetLastError() == kNetErrAgain ? True : False);
+    } else {
+      n = NetRecvNow(w->sock, buf, sizeof buf, nullptr, nullptr);
+    }
+    if (n > 0) w->bytes += n;
+  }
+};
+
+struct Timed {
+  std::atomic<uint64_t> ranAt{0};
+};
+
+void NoteTime(void* data) { static_cast<Timed*>(data)->ranAt = QvClock().MonotonicMs(); }
+
+// A task posted while the loop waits inside a receive runs at once, not when
+// the receive's time-out ends the wait; again and again, so a wake that
+// comes just before the receive begins is caught as well.
+TEST(EventLoop, PostedTaskEndsAWaitInsideTheReceive) {
+  TestLoop loop;
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  ASSERT_TRUE(NetSetReceiveWait(pair[0], TaskScheduler::kReceiveWaitMs));
+  ReceiveWaiter waiter;
+  waiter.sched = &loop.sched();
+  waiter.sock = pair[0];
+  loop.sched().setBackgroundHandling(pair[0], TaskScheduler::SOCKET_READABLE | TaskScheduler::SOCKET_WAIT_IN_RECEIVE,
+                                     ReceiveWaiter::OnReadable, &waiter);
+  char watch = 0;
+  std::thread looper([&] { loop.sched().doEventLoop(&watch); });
+  const int kRounds = 30;
+  uint64_t slowest = 0;
+  int sent = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    // Data keeps the loop waiting in its receive rather than for readiness.
+    ASSERT_EQ(send(pair[1], "x", 1, 0), 1);
+    ++sent;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 + round % 7));
+    Timed timed;
+    uint64_t postedAt = QvClock().MonotonicMs();
+    loop.sched().postTask(NoteTime, &timed);
+    while (timed.ranAt.load() == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    slowest = std::max(slowest, timed.ranAt.load() - postedAt);
+  }
+  loop.sched().postTask([](void* w) { *static_cast<char*>(w) = 1; }, &watch);
+  looper.join();
+  EXPECT_EQ(waiter.bytes.load(), sent);
+  EXPECT_GT(waiter.waits.load(), kRounds / 2);
+  EXPECT_LT(slowest, static_cast<uint64_t>(TaskScheduler::kReceiveWaitMs) / 2);
+  loop.sched().turnOffBackgroundReadHandling(pair[0]);
+  NetClose(pair[0]);
+  NetClose(pair[1]);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -545,6 +546,41 @@ TEST(Interleaved, PacketsComeFromTheConnectionAndReportsGoBack) {
   EXPECT_EQ(written.socketNum, kConnection);
   EXPECT_EQ(written.channel, 1);
   EXPECT_EQ(written.packets[0][1], 201);  // receiver report, then BYE
+}
+
+// An interleaved packet is read where it lies in the connection's buffer; one
+// that waits its turn behind a missing one must keep its own bytes when the
+// next read reuses that buffer.
+TEST(Interleaved, PacketsWaitingTheirTurnKeepTheirBytesWhenTheReadBufferIsReused) {
+  TestLoop loop;
+  Receiver rx;
+  ASSERT_TRUE(rx.Open(loop.env(), rtsptest::VideoSdp("H264/90000", 0), 0, 262144, nullptr, false));
+  rx.sub->rtpSource()->setStreamSocket(1000, 0);
+  static_cast<MultiFramedRTPSource*>(rx.sub->rtpSource())->setPacketReorderingThresholdTime(1000000);
+  rx.sink->startPlaying(*rx.sub->readSource(), nullptr, nullptr);
+  RtpSpec s;
+  s.seq = 19;
+  s.marker = true;
+  Bytes first = BuildRtp(s, {0x65, 9});
+  // A frame in three fragments, sent last to first.
+  s.marker = false;
+  s.ts += 3000;
+  s.seq = 20;
+  Bytes start = BuildRtp(s, {0x7C, 0x85, 1, 2, 3});
+  s.seq = 21;
+  Bytes middle = BuildRtp(s, {0x7C, 0x05, 4, 5});
+  s.seq = 22;
+  s.marker = true;
+  Bytes end = BuildRtp(s, {0x7C, 0x45, 6});
+  Bytes readBuffer(64);
+  for (const Bytes* p : {&first, &end, &middle, &start}) {
+    std::copy(p->begin(), p->end(), readBuffer.begin());
+    rx.sub->rtpSource()->rtpInterface().deliverStreamPacket(readBuffer.data(), static_cast<unsigned>(p->size()));
+    std::fill(readBuffer.begin(), readBuffer.end(), 0xEE);
+  }
+  ASSERT_TRUE(loop.RunUntil([&] { return rx.sink->frames.size() == 2; }));
+  EXPECT_EQ(rx.sink->frames[0].data, (Bytes{0x65, 9}));
+  EXPECT_EQ(rx.sink->frames[1].data, (Bytes{0x65, 1, 2, 3, 4, 5, 6}));
 }
 
 TEST(RawUdp, EachDatagramIsAFrame) {

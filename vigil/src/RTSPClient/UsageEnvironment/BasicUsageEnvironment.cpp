@@ -1,6 +1,11 @@
 #include "RTSPClient/UsageEnvironment/BasicUsageEnvironment.h"
 
+#include <signal.h>
+
 #include <climits>
+
+#include "base/Signals_linux.h"
+#include "base/utils_text.h"
 
 BasicUsageEnvironment* BasicUsageEnvironment::createNew(TaskScheduler& scheduler) {
   return new BasicUsageEnvironment(scheduler);
@@ -8,7 +13,18 @@ BasicUsageEnvironment* BasicUsageEnvironment::createNew(TaskScheduler& scheduler
 
 BasicTaskScheduler* BasicTaskScheduler::createNew() { return new BasicTaskScheduler(); }
 
-BasicTaskScheduler::BasicTaskScheduler() : fNextToken(1) {}
+namespace {
+
+// A wake signal sent just before the loop's receive begins is lost; it is
+// sent again after this long, a few times, and the receive's time-out
+// bounds the rest.
+constexpr unsigned kWakeSignalRepeatUs = 200;
+constexpr int kMaxWakeSignals = 20;
+
+}  // namespace
+
+BasicTaskScheduler::BasicTaskScheduler()
+    : fNextToken(1), fDataFlowing(True), fWakeSignalIn(False), fInReceive(false), fLoopThread(pthread_t()) {}
 
 BasicTaskScheduler::~BasicTaskScheduler() {}
 
@@ -44,7 +60,8 @@ void BasicTaskScheduler::setBackgroundHandling(int socketNum, int conditionSet, 
     fPoll.Unwatch(socketNum);
     return;
   }
-  fHandlers[socketNum] = Handler{handler, clientData};
+  fHandlers[socketNum] = Handler{handler, clientData, (conditionSet & SOCKET_WAIT_IN_RECEIVE) != 0};
+  fDataFlowing = True;
   fPoll.Watch(socketNum);
 }
 
@@ -54,6 +71,36 @@ void BasicTaskScheduler::postTask(TaskFunc* proc, void* clientData) {
     fPosted.push_back(Posted{proc, clientData});
   }
   fPoll.Wake();
+  for (int sent = 0; sent < kMaxWakeSignals && fInReceive.load(); ++sent) {
+    pthread_kill(fLoopThread.load(), QvWakeSignal());
+    SleepUs(kWakeSignalRepeatUs);
+  }
+}
+
+Boolean BasicTaskScheduler::beginReceiveWait() {
+  if (!fWakeSignalIn) {
+    if (!QvLetWakeSignalIn()) return False;
+    fLoopThread.store(pthread_self());
+    fWakeSignalIn = True;
+  }
+  // Raised before the posted work is looked at: a poster either finds it
+  // raised or its work is seen here.
+  fInReceive.store(true);
+  CQvAutoLock lock(&fPostLock);
+  if (fPosted.empty()) return True;
+  fInReceive.store(false);
+  return False;
+}
+
+void BasicTaskScheduler::endReceiveWait(Boolean timedOut) {
+  fInReceive.store(false);
+  if (timedOut) fDataFlowing = False;
+}
+
+BasicTaskScheduler::Handler* BasicTaskScheduler::ReceiveWaiter(int64_t waitUs) {
+  if (fHandlers.size() != 1 || !fHandlers.begin()->second.waitInReceive || !fDataFlowing) return nullptr;
+  if (waitUs < static_cast<int64_t>(kReceiveWaitMs) * 1000) return nullptr;
+  return &fHandlers.begin()->second;
 }
 
 void BasicTaskScheduler::doEventLoop(char* watchVariable) {
@@ -75,6 +122,13 @@ void BasicTaskScheduler::SingleStep(int64_t maxDelayTime) {
     CQvAutoLock lock(&fPostLock);
     if (!fPosted.empty()) wait = 0;
   }
+  if (Handler* waiter = ReceiveWaiter(wait)) {
+    Handler h = *waiter;
+    h.proc(h.clientData, SOCKET_READABLE | SOCKET_WAIT_IN_RECEIVE);
+    RunDueTasks();
+    RunPosted();
+    return;
+  }
   int64_t waitMs = (wait + 999) / 1000;
   if (waitMs > INT_MAX) waitMs = INT_MAX;
   int n = fPoll.Wait(static_cast<int>(waitMs));
@@ -83,6 +137,7 @@ void BasicTaskScheduler::SingleStep(int64_t maxDelayTime) {
     auto it = fHandlers.find(fPoll.ReadySocket(i));
     if (it == fHandlers.end()) continue;
     Handler h = it->second;
+    if (h.waitInReceive) fDataFlowing = True;
     h.proc(h.clientData, SOCKET_READABLE);
   }
   RunDueTasks();

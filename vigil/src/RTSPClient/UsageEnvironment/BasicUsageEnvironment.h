@@ -8,6 +8,9 @@
 // reclaim().
 #pragma once
 
+#include <pthread.h>
+
+#include <atomic>
 #include <map>
 #include <vector>
 
@@ -33,6 +36,8 @@ class BasicTaskScheduler : public TaskScheduler {
                              void* clientData) override;
   void doEventLoop(char* watchVariable = nullptr) override;
   void postTask(TaskFunc* proc, void* clientData) override;
+  Boolean beginReceiveWait() override;
+  void endReceiveWait(Boolean timedOut) override;
 
   // One turn of the loop: waits for readable sockets no longer than the next
   // task is due and at most maxDelayTime microseconds (0: no wait; negative:
@@ -55,6 +60,7 @@ class BasicTaskScheduler : public TaskScheduler {
   struct Handler {
     BackgroundHandlerProc* proc;
     void* clientData;
+    Boolean waitInReceive;
   };
   struct Posted {
     TaskFunc* proc;
@@ -63,12 +69,20 @@ class BasicTaskScheduler : public TaskScheduler {
 
   void RunDueTasks();
   void RunPosted();
+  // The one watched socket's handler, when it may wait in its receive now.
+  Handler* ReceiveWaiter(int64_t waitUs);
 
   CEventPoll fPoll;
   uintptr_t fNextToken;
   std::map<uintptr_t, Task> fTasks;                     // token -> task
   std::multimap<int64_t, uintptr_t> fQueue;             // due time -> token, in order
   std::map<int, Handler> fHandlers;                     // socket -> read handler
+  Boolean fDataFlowing;  // the last wait inside a receive did not time out
+  Boolean fWakeSignalIn;  // the loop's thread takes the wake signal
   CQvCritSec fPostLock;
   std::vector<Posted> fPosted;  // guarded by fPostLock
+  // Set by the loop's thread around a wait inside a receive; posters end
+  // that wait with the wake signal sent to fLoopThread.
+  std::atomic<bool> fInReceive;
+  std::atomic<pthread_t> fLoopThread;
 };

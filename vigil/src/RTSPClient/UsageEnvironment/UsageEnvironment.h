@@ -89,8 +89,15 @@ class TaskScheduler {
   virtual void unscheduleDelayedTask(TaskToken& prevTask) = 0;
   void rescheduleDelayedTask(TaskToken& task, int64_t microseconds, TaskFunc* proc, void* clientData);
 
-  enum { SOCKET_READABLE = 1 << 1 };
+  enum { SOCKET_READABLE = 1 << 1, SOCKET_WAIT_IN_RECEIVE = 1 << 4 };
   // handler null: the socket is no longer watched.
+  // With SOCKET_WAIT_IN_RECEIVE added to SOCKET_READABLE, the handler of a
+  // socket that is the loop's only one may be called without a readiness
+  // wait, SOCKET_WAIT_IN_RECEIVE then in its mask: it waits inside its own
+  // receive instead, bracketed by beginReceiveWait and endReceiveWait, for
+  // at most kReceiveWaitMs (the socket's receive time-out), so a wake-up
+  // costs that one system call. The loop calls it so only while no task is
+  // due sooner and data kept coming; postTask ends the wait early.
   virtual void setBackgroundHandling(int socketNum, int conditionSet, BackgroundHandlerProc* handler,
                                      void* clientData) = 0;
   void turnOnBackgroundReadHandling(int socketNum, BackgroundHandlerProc* handler, void* clientData) {
@@ -103,7 +110,19 @@ class TaskScheduler {
   virtual void doEventLoop(char* watchVariable = nullptr) = 0;
 
   // Thread-safe: runs proc(clientData) on the loop's thread at its next step.
+  // A loop waiting inside a receive is woken with the wake signal sent to
+  // its thread, so the caller must know that thread is still running.
   virtual void postTask(TaskFunc* proc, void* clientData) = 0;
+
+  // The bound of a wait inside a receive.
+  static constexpr int kReceiveWaitMs = 100;
+  // For a handler called with SOCKET_WAIT_IN_RECEIVE, around its receive:
+  // False when it must not wait (posted work is pending; receive without
+  // waiting then, and do not call endReceiveWait). timedOut: the receive
+  // waited its whole time-out for nothing, so the loop goes back to
+  // readiness waits until data comes again.
+  virtual Boolean beginReceiveWait() { return False; }
+  virtual void endReceiveWait(Boolean /*timedOut*/) {}
 
   // The loop's clock: microseconds on the monotonic clock, and the wall time.
   static int64_t nowMicroseconds();

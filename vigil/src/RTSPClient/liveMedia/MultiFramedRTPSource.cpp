@@ -152,7 +152,20 @@ void MultiFramedRTPSource::networkReadHandler1() {
   }
   unsigned char const* data = nullptr;
   unsigned size = 0;
-  if (fRTPInterface.takeStreamPacket(data, size) && size > 0) processPacket(data, size);
+  if (!fRTPInterface.takeStreamPacket(data, size) || size == 0) return;
+  // The packet is taken where it lies in the connection's read buffer, as a
+  // datagram is in the batch buffer. A callback of the packet may read from
+  // the connection again and so reach here once more: each call has its own
+  // flag, and a closing reaches the outer ones too.
+  bool* outer = fGoneFlag;
+  bool gone = false;
+  fGoneFlag = &gone;
+  processPacket(data, size, true);
+  if (gone) {
+    if (outer != nullptr) *outer = true;
+    return;
+  }
+  fGoneFlag = outer;
 }
 
 void MultiFramedRTPSource::prepareBatch() {
@@ -252,6 +265,7 @@ void MultiFramedRTPSource::processPacket(unsigned char const* data, unsigned len
       // The count includes its own byte, so 0 is as malformed as too many.
       if (numPaddingBytes == 0 || numPaddingBytes > left) break;
       if (m_fnRTPPaddingCallback != nullptr) {
+        if (borrowed) bPacket->keepData();  // no callback runs over borrowed bytes
         m_fnRTPPaddingCallback(bPacket->data() + left - numPaddingBytes, static_cast<int>(numPaddingBytes) - 1,
                                m_dwRTPPaddingUserData);
       }
@@ -276,6 +290,7 @@ void MultiFramedRTPSource::processPacket(unsigned char const* data, unsigned len
     // Delivery may close this source: the batch's flag tells.
     bool* gone = fGoneFlag;
     if (hasExtension) {
+      if (borrowed) fReorderingBuffer->keepQueuedData();
       doGetNextFrame1(1);
     } else {
       deliverFrames(nowUs);
@@ -365,6 +380,8 @@ void MultiFramedRTPSource::deliverFrames(int64_t nowUs) {
                 << fSavedMaxSize << ").  " << fNumTruncatedBytes << " bytes of trailing data will be dropped!\n";
       }
       fNeedDelivery = False;
+      // The consumer is called only with nothing queued, so no packet holds
+      // borrowed bytes while it runs.
       if (fReorderingBuffer->isEmpty()) {
         afterGetting(this);
         nowUs = -1;  // the consumer's turn took its time

@@ -18,6 +18,8 @@
 // dry mid-frame: the rest of a frame's packets are on their way, and waking
 // for every few of them costs far more than the short sleep. The hold takes
 // the place of one of the wake-up's batches, so the bound above stands.
+// Interleaved packets are likewise taken where they lie in the RTSP
+// connection's read buffer.
 //
 // Threads: the stream thread only. Callback buffers belong to the caller.
 #pragma once
@@ -91,8 +93,10 @@ class MultiFramedRTPSource : public RTPSource {
   void prepareBatch();
   // Handles one received packet (length bytes at data; the bytes need to
   // live only during the call).
-  // borrowed: data are this source's own batch buffer, which the packet may
-  // take without a copy until the next read (only readDatagrams says so).
+  // borrowed: the packet takes the bytes without a copy (a datagram of the
+  // batch buffer, an interleaved packet in the connection's read buffer);
+  // they are copied before any callback of the consumer runs while the
+  // packet is still queued, and when it stays queued past the call.
   void processPacket(unsigned char const* data, unsigned length, bool borrowed = false);
   static void networkReadHandler(void* source, int mask);
   static void deliverTask(void* source);

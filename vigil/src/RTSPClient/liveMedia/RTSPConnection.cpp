@@ -67,6 +67,7 @@ RTSPConnection::RTSPConnection(UsageEnvironment& env)
       fServerAddress(0),
       fTunnelled(False),
       fPeerClosed(False),
+      fWaitsInReceive(False),
       fInputPos(0),
       fInputEnd(0),
       fDiscard(0),
@@ -184,7 +185,7 @@ Boolean RTSPConnection::send(char const* data, unsigned length, Boolean encode) 
       fLastSendError = rc < 0 ? NetLastError() : 0;
       return False;
     }
-    int n = NetSend(fOutputSocket, out + sent, static_cast<unsigned>(total - sent));
+    int n = NetSendNow(fOutputSocket, out + sent, static_cast<unsigned>(total - sent));
     if (n < 0) {
       if (isRetry(NetLastError())) continue;
       fLastSendError = NetLastError();
@@ -405,23 +406,44 @@ void RTSPConnection::startBackgroundReading(ServerMessageFunc* handler, void* cl
   fHandler = handler;
   fHandlerData = clientData;
   fNotUsingCR = notUsingCR;
-  if (fInputSocket >= 0) fEnv.taskScheduler().turnOnBackgroundReadHandling(fInputSocket, incomingHandler, this);
+  if (fInputSocket >= 0) {
+    // The loop may let the read wait inside the receive; every other read
+    // and send of the connection says it does not wait.
+    fWaitsInReceive = NetSetReceiveWait(fInputSocket, TaskScheduler::kReceiveWaitMs) ? True : False;
+    int conditions = TaskScheduler::SOCKET_READABLE;
+    if (fWaitsInReceive) conditions |= TaskScheduler::SOCKET_WAIT_IN_RECEIVE;
+    fEnv.taskScheduler().setBackgroundHandling(fInputSocket, conditions, incomingHandler, this);
+  }
   processInput();
 }
 
 void RTSPConnection::stopBackgroundReading() {
   if (fHandler == nullptr) return;
-  if (fInputSocket >= 0) fEnv.taskScheduler().turnOffBackgroundReadHandling(fInputSocket);
+  if (fInputSocket >= 0) {
+    fEnv.taskScheduler().turnOffBackgroundReadHandling(fInputSocket);
+    if (fWaitsInReceive) NetSetNonBlocking(fInputSocket);
+  }
+  fWaitsInReceive = False;
   fHandler = nullptr;
   fHandlerData = nullptr;
   fNotUsingCR = nullptr;
 }
 
-void RTSPConnection::incomingHandler(void* clientData, int) {
-  static_cast<RTSPConnection*>(clientData)->incomingHandler1();
+void RTSPConnection::incomingHandler(void* clientData, int mask) {
+  static_cast<RTSPConnection*>(clientData)->incomingHandler1(mask);
 }
 
-void RTSPConnection::incomingHandler1() {
+int RTSPConnection::receiveChunk(Boolean mayWait) {
+  unsigned char* to = fInput.data() + fInputEnd;
+  TaskScheduler& scheduler = fEnv.taskScheduler();
+  if (!mayWait || !scheduler.beginReceiveWait()) return NetRecvNow(fInputSocket, to, kReadChunk, nullptr, nullptr);
+  int n = NetRecvFrom(fInputSocket, to, kReadChunk, nullptr, nullptr);
+  int err = n < 0 ? NetLastError() : 0;
+  scheduler.endReceiveWait(err == kNetErrAgain ? True : False);
+  return n;
+}
+
+void RTSPConnection::incomingHandler1(int mask) {
   for (int reads = 0; reads < kMaxReadsPerWakeUp; ++reads) {
     if (fInputSocket < 0 || fHandler == nullptr) return;
     // The unread rest moves to the front, so a whole chunk always fits
@@ -432,7 +454,8 @@ void RTSPConnection::incomingHandler1() {
       fInputPos = 0;
     }
     if (fInput.size() < kInputRoom) fInput.resize(kInputRoom);
-    int n = NetRecvNow(fInputSocket, fInput.data() + fInputEnd, kReadChunk, nullptr, nullptr);
+    // Only the first read may wait: the others take what a full one left.
+    int n = receiveChunk(reads == 0 && (mask & TaskScheduler::SOCKET_WAIT_IN_RECEIVE) != 0);
     if (n == 0 || (n < 0 && !isRetry(NetLastError()))) {
       noteClosed();
       return;

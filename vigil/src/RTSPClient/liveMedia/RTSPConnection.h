@@ -6,6 +6,9 @@
 // the connection when the stream is interleaved.
 //
 // Every wait is bounded by the connection's wait (5000 ms unless set).
+// While the stream plays, the event loop may let the background read wait
+// inside its receive (64 KiB at a time), bounded by the loop's receive
+// wait; each packet of a read is handed on where it lies.
 // Interleaved packets, whether met while a reply is read or read by the
 // event loop while the stream plays, go to the RTP source or RTCP instance
 // registered for their channel; packets of other channels are dropped. The
@@ -129,7 +132,10 @@ class RTSPConnection {
   int waitReadable(int64_t ms);
   void deliverPacket(unsigned char channel, unsigned char const* data, unsigned size);
   static void incomingHandler(void* clientData, int mask);
-  void incomingHandler1();
+  void incomingHandler1(int mask);
+  // One read of up to a chunk behind fInputEnd; mayWait: inside the
+  // receive, when the loop lets it.
+  int receiveChunk(Boolean mayWait);
   // Takes complete packets and messages off the front of fInput.
   void processInput();
   void noteClosed();
@@ -145,6 +151,7 @@ class RTSPConnection {
   netAddressBits fServerAddress;
   Boolean fTunnelled;
   Boolean fPeerClosed;
+  Boolean fWaitsInReceive;  // the input socket is blocking, with a receive time-out, while read in background
   std::vector<unsigned char> fInput;  // bytes read ahead by the background reading, in [fInputPos, fInputEnd)
   size_t fInputPos;
   size_t fInputEnd;
