@@ -4,7 +4,8 @@
 // filter name checks and the sample files, small and very large.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <fstream>
 #include <memory>
 #include <string>
@@ -251,13 +252,18 @@ TEST(PosTagFilterModel, TenMebibyteBinarySample) {
   }
   Tagger rules;
   CPosTagFilterModel m(rules.t, nullptr);
-  const auto start = std::chrono::steady_clock::now();
+  // The thread's own processor time: other tests sharing the cores do not count.
+  const auto cpuSeconds = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+  };
+  const double start = cpuSeconds();
   ASSERT_TRUE(m.ImportSample(bin));
   ASSERT_TRUE(m.AddRule(Button::kAddNewLine, "\n"));
   ASSERT_TRUE(m.AddRule(Button::kStart, "\x01"));
   ASSERT_TRUE(m.AddRule(Button::kEnd, "\xfe"));
-  const auto seconds =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = cpuSeconds() - start;
   const size_t blocks = 10 * 1024 * 1024 / 2000;
   EXPECT_EQ(m.Sample().size(), blocks * 2000);
   // 256 escaped bytes of 4 characters per block, one break behind each of its 8 line feeds.

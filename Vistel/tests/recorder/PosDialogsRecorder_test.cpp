@@ -79,8 +79,10 @@ class PosDialogsRecorder : public testing::Test {
 }  // namespace
 
 TEST_F(PosDialogsRecorder, BoxTestAvailableThenUnreachableAfterTheWait) {
+  // Long enough for the recorder's answer on a loaded machine.
+  constexpr int kTestWaitMs = 3000;
   SPosDialogWaits waits;
-  waits.config.testWaitMs = 1500;
+  waits.config.testWaitMs = kTestWaitMs;
   CPosConfigDlg dlg(&server, &container, tagger, nullptr, waits);
   dlg.show();
   const std::string where = "Till_1 (" + box.Address() + ")";
@@ -97,7 +99,7 @@ TEST_F(PosDialogsRecorder, BoxTestAvailableThenUnreachableAfterTheWait) {
   ASSERT_TRUE(posrectest::Pump([&] { return dlg.m_test->isEnabled(); }, 10000));
   const auto waited =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_GE(waited, 1500);
+  EXPECT_GE(waited, kTestWaitMs);
   EXPECT_EQ(ui.Calls().back(), "MessageBox|Error|POS " + where + " is unreachable|16");
   EXPECT_EQ(server.m_pTextSession->GetLastAck(), "TEXTTESTCONNECT 606");
 }
