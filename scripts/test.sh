@@ -6,7 +6,9 @@
 # that are accepted, each with its reason.
 #
 # Arguments go to both ctest runs (e.g. -R MessageQueue). VIGIL_TEST_TSAN=0
-# skips the ThreadSanitizer run. A test that fails is run once more before it
+# skips the ThreadSanitizer run. VIGIL_TEST_PRUNE=1 removes each build folder
+# once its tests have passed (CI: two sanitizer builds of some 13 GB each
+# need not lie on the disk at once). A test that fails is run once more before it
 # counts: some tests bound real time, and CI shares its cores; the output still
 # shows the first failure.
 set -euo pipefail
@@ -43,6 +45,12 @@ cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 (cd "$build" && ctest --output-on-failure --repeat until-pass:2 -j "$test_jobs" "$@")
+prune() {
+  if [ "${VIGIL_TEST_PRUNE:-0}" = "1" ]; then
+    rm -rf "$1"
+  fi
+}
+prune "$build"
 
 if [ "${VIGIL_TEST_TSAN:-1}" = "0" ]; then
   exit 0
@@ -53,3 +61,4 @@ cmake $(generator "$tsan") -S . -B "$tsan" -DCMAKE_BUILD_TYPE=Debug "${debug_fla
 cmake --build "$tsan" -j "$jobs"
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$top/vigil/tests/tsan.supp}
 (cd "$tsan" && ctest --output-on-failure --repeat until-pass:2 -j "$test_jobs" "$@")
+prune "$tsan"
