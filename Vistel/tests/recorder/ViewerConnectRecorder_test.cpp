@@ -336,8 +336,14 @@ TEST(ViewerConnectRecorder, SnapshotOfTheSelectedPaneAndItsBitRate) {
   ASSERT_EQ(source.size(), static_cast<size_t>(w) * h * 3);
   EXPECT_NE(std::count(source.begin(), source.end(), 0), static_cast<long>(source.size())) << "a real picture";
 
-  // Zoomed in: the window offers the pane's region.
+  // Zoomed in: the window offers the pane's region. The pane's zoom window
+  // is placed on the picture's size, which the render thread gives it on its
+  // next turn after the change.
   v.dlg->DigitalZoomIn();
+  ASSERT_TRUE(v.Pump([&] {
+    float z[3];
+    return v.engine.GetPaneZoom(0, pane, z) && z[2] < 1.0f;
+  }, 30000));
   v.dlg->SaveImage();
   ASSERT_EQ(windows, 2);
   EXPECT_FALSE(fullSizeOnly);
