@@ -17,12 +17,17 @@
 // them per picture at the cameras' 25 pictures a second; it is kept out of
 // the processor-time window because tracing slows every call.
 //
+// The floor phase takes the Motion JPEG streams with a plain loop in place
+// of the drivers: one thread per stream that waits inside its receive and
+// reads into one buffer, nothing parsed, no frame path. It is what receiving
+// alone costs on this machine, below which no driver can go.
+//
 // The Motion JPEG cameras, and the web side of the RTSP cameras (the system
 // information and parameter pages a driver asks before it streams), are this
 // program started again with --serve-cameras: one process for all of them.
 //
 // Usage: vivotek_bench [--streams N] [--warmup S] [--window S]
-//                      [--phases mjpeg,udp,tcp] [--syscalls S] [--work DIR]
+//                      [--phases mjpeg,floor,udp,tcp] [--syscalls S] [--work DIR]
 // The pictures and the clip are made once with ffmpeg in the work folder.
 // Build without the sanitizers for figures that mean something.
 #include <arpa/inet.h>
@@ -220,6 +225,7 @@ struct PhaseResult {
   CpuTimes drivers, ffmpeg;
   double fps = 0;  // pictures per stream-second the frame path counted
   int connected = 0;
+  double megabytes = 0;  // received per stream-second by the floor loops
   long long driverCalls = -1, ffmpegCalls = -1;  // over the syscall pass
 };
 
@@ -248,22 +254,69 @@ long long CountSyscalls(const Options& o, const std::vector<int>& pids, const st
   return counter.Finish();
 }
 
-PhaseResult RunPhase(const Options& o, const CameraSite& site, const std::string& phase) {
-  PhaseResult r;
-  r.name = phase;
-  const bool mjpeg = phase == "mjpeg";
-  const int webPort = mjpeg ? site.mjpegPort : site.rtspWebPort;
-  std::printf("%s: %d drivers, then %d ffmpeg readers; %d s warm-up, %d s window each...\n", phase.c_str(), o.streams,
-              o.streams, o.warmup, o.window);
-  std::fflush(stdout);
+// One stream of the floor phase: asks for the pictures, then only receives.
+class CFloorStream {
+ public:
+  bool Start(int port) {
+    m_fd = ConnectLoopback(port);
+    if (m_fd < 0 || !SendAll(m_fd, "GET /cgi-bin/video.jpg HTTP/1.0\r\n\r\n")) return false;
+    m_thread = std::thread([this] {
+      // The drivers' reader asks for two chunks at a time; so does this.
+      std::unique_ptr<char[]> buf(new char[131072]);
+      for (;;) {
+        const ssize_t n = recv(m_fd, buf.get(), 131072, 0);
+        if (n <= 0) break;
+        m_bytes.fetch_add(n, std::memory_order_relaxed);
+      }
+    });
+    return true;
+  }
+  // Shutting the socket down ends the receive that waits.
+  void Stop() {
+    if (m_fd >= 0) shutdown(m_fd, SHUT_RDWR);
+    if (m_thread.joinable()) m_thread.join();
+    if (m_fd >= 0) close(m_fd);
+    m_fd = -1;
+  }
+  ~CFloorStream() { Stop(); }
+  long long Bytes() const { return m_bytes.load(std::memory_order_relaxed); }
 
-  // The drivers into the frame path.
+ private:
+  int m_fd = -1;
+  std::thread m_thread;
+  std::atomic<long long> m_bytes{0};
+};
+
+// The plain read loops over the window (the floor phase's receiving side).
+void MeasureFloor(const Options& o, const CameraSite& site, PhaseResult& r) {
+  std::vector<std::unique_ptr<CFloorStream>> loops;
+  for (int i = 0; i < o.streams; ++i) {
+    loops.emplace_back(new CFloorStream);
+    if (loops.back()->Start(site.mjpegPort)) ++r.connected;
+  }
+  auto bytes = [&] {
+    long long b = 0;
+    for (auto& l : loops) b += l->Bytes();
+    return b;
+  };
+  Wait(o.warmup);
+  const long long bytesBefore = bytes();
+  const CpuTimes before = SelfCpuTimes();
+  Wait(o.window);
+  r.drivers = SelfCpuTimes() - before;
+  r.megabytes = (bytes() - bytesBefore) / 1e6 / o.window / o.streams;
+  r.driverCalls = CountSyscalls(o, {static_cast<int>(getpid())}, r.name + "_loops");
+}
+
+// The drivers into the frame path over the window.
+void MeasureDrivers(const Options& o, const CameraSite& site, PhaseResult& r) {
+  const bool mjpeg = r.name == "mjpeg";
   DataCallbackInitial();
   std::vector<std::unique_ptr<CVivoIPCam>> drivers;
   for (int i = 0; i < o.streams; ++i) {
     drivers.emplace_back(new CVivoIPCam);
-    const LITE_PROTOCOL protocol = mjpeg ? LITE_PROTOCOL_HTTP : phase == "udp" ? LITE_PROTOCOL_UDP : LITE_PROTOCOL_TCP;
-    LITE_CONNECT_PARAM p = Record(i, mjpeg ? "VS2403" : "IP8161", webPort, protocol);
+    const LITE_PROTOCOL protocol = mjpeg ? LITE_PROTOCOL_HTTP : r.name == "udp" ? LITE_PROTOCOL_UDP : LITE_PROTOCOL_TCP;
+    LITE_CONNECT_PARAM p = Record(i, mjpeg ? "VS2403" : "IP8161", mjpeg ? site.mjpegPort : site.rtspWebPort, protocol);
     if (drivers.back()->OnConnect(&p)) ++r.connected;
   }
   Wait(o.warmup);
@@ -272,9 +325,23 @@ PhaseResult RunPhase(const Options& o, const CameraSite& site, const std::string
   r.drivers = SelfCpuTimes() - before;
   for (int i = 0; i < o.streams; ++i) r.fps += g_statInfo.g_fCallbackFramerate[i].load();
   r.fps /= o.streams;
-  r.driverCalls = CountSyscalls(o, {static_cast<int>(getpid())}, phase + "_drivers");
+  r.driverCalls = CountSyscalls(o, {static_cast<int>(getpid())}, r.name + "_drivers");
   for (auto& d : drivers) d->OnDisconnect();
-  drivers.clear();
+}
+
+PhaseResult RunPhase(const Options& o, const CameraSite& site, const std::string& phase) {
+  PhaseResult r;
+  r.name = phase;
+  const bool floor = phase == "floor";
+  const bool mjpeg = phase == "mjpeg" || floor;
+  std::printf("%s: %d %s, then %d ffmpeg readers; %d s warm-up, %d s window each...\n", phase.c_str(), o.streams,
+              floor ? "plain read loops" : "drivers", o.streams, o.warmup, o.window);
+  std::fflush(stdout);
+  if (floor) {
+    MeasureFloor(o, site, r);
+  } else {
+    MeasureDrivers(o, site, r);
+  }
 
   // ffmpeg reading the same streams.
   std::vector<std::unique_ptr<CBenchProcess>> ffmpeg;
@@ -363,6 +430,10 @@ int Bench(const Options& o, const char* self) {
                 f > 0 ? d / f : 0.0, r.driverCalls >= 0 ? r.driverCalls / pictures : -1.0,
                 r.ffmpegCalls >= 0 ? r.ffmpegCalls / pictures : -1.0, r.fps);
   }
+  for (const PhaseResult& r : results) {
+    if (r.name != "floor") continue;
+    std::printf("(floor: the drivers' columns are the plain read loops, %.2f MB/s per stream)\n", r.megabytes);
+  }
   return 0;
 }
 
@@ -398,7 +469,7 @@ int main(int argc, char** argv) {
       std::stringstream s(v);
       std::string p;
       while (std::getline(s, p, ',')) {
-        if (p == "mjpeg" || p == "udp" || p == "tcp") o.phases.push_back(p);
+        if (p == "mjpeg" || p == "floor" || p == "udp" || p == "tcp") o.phases.push_back(p);
       }
     } else {
       std::fprintf(stderr, "unknown option %s\n", k.c_str());

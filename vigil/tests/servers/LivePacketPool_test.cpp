@@ -60,7 +60,7 @@ TEST(LivePacketPool, TrimmingAndBounds) {
     std::vector<WORD> types;
     std::vector<DWORD> left;
   };
-  std::vector<WORD> p25(25, P), p30(30, P), withKey = p25, flipped = p25, short4(9, P);
+  std::vector<WORD> p25(25, P), p30(30, P), withKey = p25, flipped = p25, short4(9, P), keysOnly(20, I);
   withKey.push_back(I);
   flipped.push_back(IF);
   short4.push_back(I);
@@ -69,6 +69,7 @@ TEST(LivePacketPool, TrimmingAndBounds) {
       {"a flipped key frame trims too", 0, flipped, Range(19, 25)},
       {"the default bound is 25", 0, p30, Range(5, 29)},
       {"length 4: never more than 4", 4, short4, Range(6, 9)},
+      {"key frames only: each trims the queue by one", 0, keysOnly, Range(13, 19)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -66,6 +66,21 @@ class VivoMjpgTest : public ::testing::Test {
     rx.SetBase64Auth("cm9vdDpwYXNz");
     rx.RegisterVideoDataCallBack(Sink::Main, &sink);
   }
+  // Streams the pictures to a 7000-series receiver until all of them came;
+  // what the assertion log gained meanwhile.
+  std::string StreamAll(const std::vector<std::string>& pictures, const PushOptions& options, Sink& sink) {
+    auto script = std::make_shared<CPushScript>(pictures, options);
+    m_cam.Stream("/video.mjpg", [script](const FakeRequest& r, CFakeConn& c) { script->Serve(r, c); });
+    const std::string before = vigiltest::ReadFile(QvAssertLogPath());
+    CVivoMjpgReceiver rx;
+    Aim(rx, sink);
+    EXPECT_TRUE(rx.Connect(Series_7000_V2, 1, 3, 1, "video.mjpg"));
+    EXPECT_TRUE(WaitUntil([&] { return sink.Count(&Sink::main) == pictures.size(); }));
+    EXPECT_TRUE(rx.Disconnect());
+    const std::string after = vigiltest::ReadFile(QvAssertLogPath());
+    EXPECT_EQ(after.compare(0, before.size(), before), 0);
+    return after.size() > before.size() ? after.substr(before.size()) : std::string();
+  }
 
   vigiltest::CTestRoot m_root;
   CCamTimingOverride m_timing{ShortTimings()};
@@ -152,17 +167,26 @@ TEST_F(VivoMjpgTest, StandardFramingWritesNoAssertionLines) {
   for (const char* separator : {"\r\n", ""}) {
     PushOptions options;
     options.separator = separator;
-    auto script = std::make_shared<CPushScript>(pictures, options);
-    m_cam.Stream("/video.mjpg", [script](const FakeRequest& r, CFakeConn& c) { script->Serve(r, c); });
-    const std::string before = vigiltest::ReadFile(QvAssertLogPath());
     Sink sink;
-    CVivoMjpgReceiver rx;
-    Aim(rx, sink);
-    ASSERT_TRUE(rx.Connect(Series_7000_V2, 1, 3, 1, "video.mjpg"));
-    ASSERT_TRUE(WaitUntil([&] { return sink.Count(&Sink::main) == pictures.size(); })) << separator;
-    EXPECT_TRUE(rx.Disconnect());
-    EXPECT_EQ(before, vigiltest::ReadFile(QvAssertLogPath())) << separator;
+    EXPECT_EQ(StreamAll(pictures, options, sink), "") << separator;
   }
+}
+
+// Text other than a line end before a delimiter is news: one line for each
+// part it comes before, and the pictures still come through.
+TEST_F(VivoMjpgTest, TextBeforeAPartWritesALineEach) {
+  std::vector<std::string> pictures;
+  for (int i = 0; i < 4; ++i) pictures.push_back(AsString(MakeJpeg(48, 32, i)));
+  PushOptions options;
+  options.separator = "\r\nnoise\r\n";
+  Sink sink;
+  const std::string added = StreamAll(pictures, options, sink);
+  EXPECT_EQ(sink.main, pictures);
+  // The separator and the delimiter: 9 + 12 bytes, before each part but the first.
+  const std::string line = "unexpected text before a part: 21 bytes";
+  int lines = 0;
+  for (size_t at = added.find(line); at != std::string::npos; at = added.find(line, at + 1)) ++lines;
+  EXPECT_EQ(lines, 3);
 }
 
 TEST_F(VivoMjpgTest, PictureSizeLimit) {
