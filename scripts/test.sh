@@ -27,7 +27,7 @@ test_jobs=$(( jobs < 4 ? 4 : jobs ))
 # (paths taken relative to the checkout); debug info then names no folder.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
-export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-24G}
+
 # Ninja for a new build folder (an existing one keeps its generator); line
 # tables are all the sanitizers' stack traces need, and much less to compile
 # and link than full debug information.
