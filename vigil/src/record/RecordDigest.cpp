@@ -31,16 +31,92 @@ void RunOne(CRecordDigest::Lane* lane, const unsigned char* data, size_t blocks)
   lane->blocks += blocks;
 }
 
-#define ROTL(x, s) _mm256_or_si256(_mm256_slli_epi32(x, s), _mm256_srli_epi32(x, 32 - (s)))
 #define F(x, y, z) _mm256_xor_si256(z, _mm256_and_si256(x, _mm256_xor_si256(y, z)))
 #define G(x, y, z) _mm256_xor_si256(y, _mm256_and_si256(z, _mm256_xor_si256(x, y)))
 #define H(x, y, z) _mm256_xor_si256(_mm256_xor_si256(x, y), z)
 #define I(x, y, z) _mm256_xor_si256(y, _mm256_or_si256(x, _mm256_xor_si256(z, ones)))
-#define STEP(f, a, b, c, d, k, s, w)                                                                             \
+#define STEP(R, f, a, b, c, d, k, s, w)                                                                         \
   a = _mm256_add_epi32(                                                                                        \
-      b, ROTL(_mm256_add_epi32(_mm256_add_epi32(a, f(b, c, d)),                                                \
-                               _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(k)), w)),                  \
-              s))
+      b, R<s>(_mm256_add_epi32(_mm256_add_epi32(a, f(b, c, d)),                                                \
+                               _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(k)), w))))
+// The 64 steps of one block (RFC 1321), rotating with R.
+#define MD5_STEPS(R) \
+  STEP(R, F, a, b, c, d, 0xd76aa478u, 7, m[0]); \
+  STEP(R, F, d, a, b, c, 0xe8c7b756u, 12, m[1]); \
+  STEP(R, F, c, d, a, b, 0x242070dbu, 17, m[2]); \
+  STEP(R, F, b, c, d, a, 0xc1bdceeeu, 22, m[3]); \
+  STEP(R, F, a, b, c, d, 0xf57c0fafu, 7, m[4]); \
+  STEP(R, F, d, a, b, c, 0x4787c62au, 12, m[5]); \
+  STEP(R, F, c, d, a, b, 0xa8304613u, 17, m[6]); \
+  STEP(R, F, b, c, d, a, 0xfd469501u, 22, m[7]); \
+  STEP(R, F, a, b, c, d, 0x698098d8u, 7, m[8]); \
+  STEP(R, F, d, a, b, c, 0x8b44f7afu, 12, m[9]); \
+  STEP(R, F, c, d, a, b, 0xffff5bb1u, 17, m[10]); \
+  STEP(R, F, b, c, d, a, 0x895cd7beu, 22, m[11]); \
+  STEP(R, F, a, b, c, d, 0x6b901122u, 7, m[12]); \
+  STEP(R, F, d, a, b, c, 0xfd987193u, 12, m[13]); \
+  STEP(R, F, c, d, a, b, 0xa679438eu, 17, m[14]); \
+  STEP(R, F, b, c, d, a, 0x49b40821u, 22, m[15]); \
+  STEP(R, G, a, b, c, d, 0xf61e2562u, 5, m[1]); \
+  STEP(R, G, d, a, b, c, 0xc040b340u, 9, m[6]); \
+  STEP(R, G, c, d, a, b, 0x265e5a51u, 14, m[11]); \
+  STEP(R, G, b, c, d, a, 0xe9b6c7aau, 20, m[0]); \
+  STEP(R, G, a, b, c, d, 0xd62f105du, 5, m[5]); \
+  STEP(R, G, d, a, b, c, 0x02441453u, 9, m[10]); \
+  STEP(R, G, c, d, a, b, 0xd8a1e681u, 14, m[15]); \
+  STEP(R, G, b, c, d, a, 0xe7d3fbc8u, 20, m[4]); \
+  STEP(R, G, a, b, c, d, 0x21e1cde6u, 5, m[9]); \
+  STEP(R, G, d, a, b, c, 0xc33707d6u, 9, m[14]); \
+  STEP(R, G, c, d, a, b, 0xf4d50d87u, 14, m[3]); \
+  STEP(R, G, b, c, d, a, 0x455a14edu, 20, m[8]); \
+  STEP(R, G, a, b, c, d, 0xa9e3e905u, 5, m[13]); \
+  STEP(R, G, d, a, b, c, 0xfcefa3f8u, 9, m[2]); \
+  STEP(R, G, c, d, a, b, 0x676f02d9u, 14, m[7]); \
+  STEP(R, G, b, c, d, a, 0x8d2a4c8au, 20, m[12]); \
+  STEP(R, H, a, b, c, d, 0xfffa3942u, 4, m[5]); \
+  STEP(R, H, d, a, b, c, 0x8771f681u, 11, m[8]); \
+  STEP(R, H, c, d, a, b, 0x6d9d6122u, 16, m[11]); \
+  STEP(R, H, b, c, d, a, 0xfde5380cu, 23, m[14]); \
+  STEP(R, H, a, b, c, d, 0xa4beea44u, 4, m[1]); \
+  STEP(R, H, d, a, b, c, 0x4bdecfa9u, 11, m[4]); \
+  STEP(R, H, c, d, a, b, 0xf6bb4b60u, 16, m[7]); \
+  STEP(R, H, b, c, d, a, 0xbebfbc70u, 23, m[10]); \
+  STEP(R, H, a, b, c, d, 0x289b7ec6u, 4, m[13]); \
+  STEP(R, H, d, a, b, c, 0xeaa127fau, 11, m[0]); \
+  STEP(R, H, c, d, a, b, 0xd4ef3085u, 16, m[3]); \
+  STEP(R, H, b, c, d, a, 0x04881d05u, 23, m[6]); \
+  STEP(R, H, a, b, c, d, 0xd9d4d039u, 4, m[9]); \
+  STEP(R, H, d, a, b, c, 0xe6db99e5u, 11, m[12]); \
+  STEP(R, H, c, d, a, b, 0x1fa27cf8u, 16, m[15]); \
+  STEP(R, H, b, c, d, a, 0xc4ac5665u, 23, m[2]); \
+  STEP(R, I, a, b, c, d, 0xf4292244u, 6, m[0]); \
+  STEP(R, I, d, a, b, c, 0x432aff97u, 10, m[7]); \
+  STEP(R, I, c, d, a, b, 0xab9423a7u, 15, m[14]); \
+  STEP(R, I, b, c, d, a, 0xfc93a039u, 21, m[5]); \
+  STEP(R, I, a, b, c, d, 0x655b59c3u, 6, m[12]); \
+  STEP(R, I, d, a, b, c, 0x8f0ccc92u, 10, m[3]); \
+  STEP(R, I, c, d, a, b, 0xffeff47du, 15, m[10]); \
+  STEP(R, I, b, c, d, a, 0x85845dd1u, 21, m[1]); \
+  STEP(R, I, a, b, c, d, 0x6fa87e4fu, 6, m[8]); \
+  STEP(R, I, d, a, b, c, 0xfe2ce6e0u, 10, m[15]); \
+  STEP(R, I, c, d, a, b, 0xa3014314u, 15, m[6]); \
+  STEP(R, I, b, c, d, a, 0x4e0811a1u, 21, m[13]); \
+  STEP(R, I, a, b, c, d, 0xf7537e82u, 6, m[4]); \
+  STEP(R, I, d, a, b, c, 0xbd3af235u, 10, m[11]); \
+  STEP(R, I, c, d, a, b, 0x2ad7d2bbu, 15, m[2]); \
+  STEP(R, I, b, c, d, a, 0xeb86d391u, 21, m[9]);
+
+template <int S>
+__attribute__((target("avx2"))) inline __m256i RotateShifting(__m256i x) {
+  return _mm256_or_si256(_mm256_slli_epi32(x, S), _mm256_srli_epi32(x, 32 - S));
+}
+
+// With AVX-512VL the rotation is one instruction (and the compiler makes
+// each of F, G, H and I one as well): a third fewer on the chain.
+template <int S>
+__attribute__((target("avx2,avx512f,avx512vl"))) inline __m256i RotateAvx512(__m256i x) {
+  return _mm256_rol_epi32(x, S);
+}
 
 // Words 0-7 (at 0) or 8-15 (at 32) of each lane's block, word i of every
 // lane in m[i]: whole rows loaded and turned, not word by word.
@@ -65,117 +141,68 @@ __attribute__((target("avx2"))) inline void LoadWords(const unsigned char* const
   m[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
 }
 
-// Up to eight lanes in the vector unit; unused lanes repeat lane 0 and are
-// dropped.
+// Runs up to eight lanes in the vector unit with rotation R; unused lanes
+// repeat lane 0 and are dropped.
+#define MD5_RUN_EIGHT(R) \
+  alignas(32) uint32_t st[4][kLanes]; \
+  const unsigned char* p[kLanes]; \
+  for (int l = 0; l < kLanes; ++l) { \
+    const int from = l < count ? l : 0; \
+    for (int j = 0; j < 4; ++j) st[j][l] = lanes[from]->state[j]; \
+    p[l] = data[from]; \
+  } \
+  __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(st[0])); \
+  __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i*>(st[1])); \
+  __m256i c = _mm256_load_si256(reinterpret_cast<const __m256i*>(st[2])); \
+  __m256i d = _mm256_load_si256(reinterpret_cast<const __m256i*>(st[3])); \
+  const __m256i ones = _mm256_set1_epi32(-1); \
+  for (size_t n = 0; n < blocks; ++n) { \
+    __m256i m[16]; \
+    LoadWords(p, 0, m); \
+    LoadWords(p, 32, m + 8); \
+    const __m256i a0 = a, b0 = b, c0 = c, d0 = d; \
+    MD5_STEPS(R) \
+    a = _mm256_add_epi32(a, a0); \
+    b = _mm256_add_epi32(b, b0); \
+    c = _mm256_add_epi32(c, c0); \
+    d = _mm256_add_epi32(d, d0); \
+    for (int l = 0; l < kLanes; ++l) p[l] += kBlock; \
+  } \
+  _mm256_store_si256(reinterpret_cast<__m256i*>(st[0]), a); \
+  _mm256_store_si256(reinterpret_cast<__m256i*>(st[1]), b); \
+  _mm256_store_si256(reinterpret_cast<__m256i*>(st[2]), c); \
+  _mm256_store_si256(reinterpret_cast<__m256i*>(st[3]), d); \
+  for (int l = 0; l < count; ++l) { \
+    for (int j = 0; j < 4; ++j) lanes[l]->state[j] = st[j][l]; \
+    lanes[l]->blocks += blocks; \
+  }
+
 __attribute__((target("avx2"))) void RunEight(CRecordDigest::Lane* const* lanes, const unsigned char* const* data,
                                                int count, size_t blocks) {
-  alignas(32) uint32_t st[4][kLanes];
-  const unsigned char* p[kLanes];
-  for (int l = 0; l < kLanes; ++l) {
-    const int from = l < count ? l : 0;
-    for (int j = 0; j < 4; ++j) st[j][l] = lanes[from]->state[j];
-    p[l] = data[from];
-  }
-  __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(st[0]));
-  __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i*>(st[1]));
-  __m256i c = _mm256_load_si256(reinterpret_cast<const __m256i*>(st[2]));
-  __m256i d = _mm256_load_si256(reinterpret_cast<const __m256i*>(st[3]));
-  const __m256i ones = _mm256_set1_epi32(-1);
-  for (size_t n = 0; n < blocks; ++n) {
-    __m256i m[16];
-    LoadWords(p, 0, m);
-    LoadWords(p, 32, m + 8);
-    const __m256i a0 = a, b0 = b, c0 = c, d0 = d;
-    STEP(F, a, b, c, d, 0xd76aa478u, 7, m[0]);
-    STEP(F, d, a, b, c, 0xe8c7b756u, 12, m[1]);
-    STEP(F, c, d, a, b, 0x242070dbu, 17, m[2]);
-    STEP(F, b, c, d, a, 0xc1bdceeeu, 22, m[3]);
-    STEP(F, a, b, c, d, 0xf57c0fafu, 7, m[4]);
-    STEP(F, d, a, b, c, 0x4787c62au, 12, m[5]);
-    STEP(F, c, d, a, b, 0xa8304613u, 17, m[6]);
-    STEP(F, b, c, d, a, 0xfd469501u, 22, m[7]);
-    STEP(F, a, b, c, d, 0x698098d8u, 7, m[8]);
-    STEP(F, d, a, b, c, 0x8b44f7afu, 12, m[9]);
-    STEP(F, c, d, a, b, 0xffff5bb1u, 17, m[10]);
-    STEP(F, b, c, d, a, 0x895cd7beu, 22, m[11]);
-    STEP(F, a, b, c, d, 0x6b901122u, 7, m[12]);
-    STEP(F, d, a, b, c, 0xfd987193u, 12, m[13]);
-    STEP(F, c, d, a, b, 0xa679438eu, 17, m[14]);
-    STEP(F, b, c, d, a, 0x49b40821u, 22, m[15]);
-    STEP(G, a, b, c, d, 0xf61e2562u, 5, m[1]);
-    STEP(G, d, a, b, c, 0xc040b340u, 9, m[6]);
-    STEP(G, c, d, a, b, 0x265e5a51u, 14, m[11]);
-    STEP(G, b, c, d, a, 0xe9b6c7aau, 20, m[0]);
-    STEP(G, a, b, c, d, 0xd62f105du, 5, m[5]);
-    STEP(G, d, a, b, c, 0x02441453u, 9, m[10]);
-    STEP(G, c, d, a, b, 0xd8a1e681u, 14, m[15]);
-    STEP(G, b, c, d, a, 0xe7d3fbc8u, 20, m[4]);
-    STEP(G, a, b, c, d, 0x21e1cde6u, 5, m[9]);
-    STEP(G, d, a, b, c, 0xc33707d6u, 9, m[14]);
-    STEP(G, c, d, a, b, 0xf4d50d87u, 14, m[3]);
-    STEP(G, b, c, d, a, 0x455a14edu, 20, m[8]);
-    STEP(G, a, b, c, d, 0xa9e3e905u, 5, m[13]);
-    STEP(G, d, a, b, c, 0xfcefa3f8u, 9, m[2]);
-    STEP(G, c, d, a, b, 0x676f02d9u, 14, m[7]);
-    STEP(G, b, c, d, a, 0x8d2a4c8au, 20, m[12]);
-    STEP(H, a, b, c, d, 0xfffa3942u, 4, m[5]);
-    STEP(H, d, a, b, c, 0x8771f681u, 11, m[8]);
-    STEP(H, c, d, a, b, 0x6d9d6122u, 16, m[11]);
-    STEP(H, b, c, d, a, 0xfde5380cu, 23, m[14]);
-    STEP(H, a, b, c, d, 0xa4beea44u, 4, m[1]);
-    STEP(H, d, a, b, c, 0x4bdecfa9u, 11, m[4]);
-    STEP(H, c, d, a, b, 0xf6bb4b60u, 16, m[7]);
-    STEP(H, b, c, d, a, 0xbebfbc70u, 23, m[10]);
-    STEP(H, a, b, c, d, 0x289b7ec6u, 4, m[13]);
-    STEP(H, d, a, b, c, 0xeaa127fau, 11, m[0]);
-    STEP(H, c, d, a, b, 0xd4ef3085u, 16, m[3]);
-    STEP(H, b, c, d, a, 0x04881d05u, 23, m[6]);
-    STEP(H, a, b, c, d, 0xd9d4d039u, 4, m[9]);
-    STEP(H, d, a, b, c, 0xe6db99e5u, 11, m[12]);
-    STEP(H, c, d, a, b, 0x1fa27cf8u, 16, m[15]);
-    STEP(H, b, c, d, a, 0xc4ac5665u, 23, m[2]);
-    STEP(I, a, b, c, d, 0xf4292244u, 6, m[0]);
-    STEP(I, d, a, b, c, 0x432aff97u, 10, m[7]);
-    STEP(I, c, d, a, b, 0xab9423a7u, 15, m[14]);
-    STEP(I, b, c, d, a, 0xfc93a039u, 21, m[5]);
-    STEP(I, a, b, c, d, 0x655b59c3u, 6, m[12]);
-    STEP(I, d, a, b, c, 0x8f0ccc92u, 10, m[3]);
-    STEP(I, c, d, a, b, 0xffeff47du, 15, m[10]);
-    STEP(I, b, c, d, a, 0x85845dd1u, 21, m[1]);
-    STEP(I, a, b, c, d, 0x6fa87e4fu, 6, m[8]);
-    STEP(I, d, a, b, c, 0xfe2ce6e0u, 10, m[15]);
-    STEP(I, c, d, a, b, 0xa3014314u, 15, m[6]);
-    STEP(I, b, c, d, a, 0x4e0811a1u, 21, m[13]);
-    STEP(I, a, b, c, d, 0xf7537e82u, 6, m[4]);
-    STEP(I, d, a, b, c, 0xbd3af235u, 10, m[11]);
-    STEP(I, c, d, a, b, 0x2ad7d2bbu, 15, m[2]);
-    STEP(I, b, c, d, a, 0xeb86d391u, 21, m[9]);
-    a = _mm256_add_epi32(a, a0);
-    b = _mm256_add_epi32(b, b0);
-    c = _mm256_add_epi32(c, c0);
-    d = _mm256_add_epi32(d, d0);
-    for (int l = 0; l < kLanes; ++l) p[l] += kBlock;
-  }
-  _mm256_store_si256(reinterpret_cast<__m256i*>(st[0]), a);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(st[1]), b);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(st[2]), c);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(st[3]), d);
-  for (int l = 0; l < count; ++l) {
-    for (int j = 0; j < 4; ++j) lanes[l]->state[j] = st[j][l];
-    lanes[l]->blocks += blocks;
-  }
+  MD5_RUN_EIGHT(RotateShifting)
 }
 
+__attribute__((target("avx2,avx512f,avx512vl"))) void RunEightAvx512(CRecordDigest::Lane* const* lanes,
+                                                                     const unsigned char* const* data, int count,
+                                                                     size_t blocks) {
+  MD5_RUN_EIGHT(RotateAvx512)
+}
+
+#undef MD5_RUN_EIGHT
+#undef MD5_STEPS
 #undef STEP
 #undef I
 #undef H
 #undef G
 #undef F
-#undef ROTL
 
 const bool g_haveAvx2 = [] {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") != 0;
+}();
+const bool g_haveAvx512 = [] {
+  __builtin_cpu_init();
+  return g_haveAvx2 && __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512vl") != 0;
 }();
 
 }  // namespace
@@ -261,15 +288,27 @@ class CRecordDigestLanes {
   std::vector<CRecordDigest*> m_set;  // guarded by m_lock
 };
 
+CRecordDigest::Unit CRecordDigest::BestUnit() {
+  return g_haveAvx512 ? Unit::kAvx512 : g_haveAvx2 ? Unit::kAvx2 : Unit::kOneLane;
+}
+
 void CRecordDigest::RunBlocks(Lane* const* lanes, const unsigned char* const* data, int count, size_t blocks) {
+  RunBlocks(lanes, data, count, blocks, BestUnit());
+}
+
+void CRecordDigest::RunBlocks(Lane* const* lanes, const unsigned char* const* data, int count, size_t blocks,
+                              Unit unit) {
   if (count <= 0 || blocks == 0) return;
-  if (count == 1 || !g_haveAvx2) {
-    for (int i = 0; i < count; ++i) RunOne(lanes[i], data[i], blocks);
-    return;
-  }
-  RunEight(lanes, data, std::min(count, kLanes), blocks);
-  for (int from = kLanes; from < count; from += kLanes) {
-    RunBlocks(lanes + from, data + from, std::min(count - from, kLanes), blocks);
+  unit = std::min(unit, BestUnit());
+  for (int from = 0; from < count; from += kLanes) {
+    const int n = std::min(count - from, kLanes);
+    if (n == 1 || unit == Unit::kOneLane) {
+      for (int i = from; i < from + n; ++i) RunOne(lanes[i], data[i], blocks);
+    } else if (unit == Unit::kAvx512) {
+      RunEightAvx512(lanes + from, data + from, n, blocks);
+    } else {
+      RunEight(lanes + from, data + from, n, blocks);
+    }
   }
 }
 

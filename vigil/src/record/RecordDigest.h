@@ -7,7 +7,7 @@
 // faster than one core's MD5; the files of several channels can. Whole
 // blocks of every digest wait in a process-wide set of lanes, and the
 // writer that fills the set runs them, eight files at a time in the vector
-// unit's lanes (AVX2), on its own thread: no thread of its own, no
+// unit's lanes (AVX2, with AVX-512VL where there is), on its own thread: no thread of its own, no
 // wake-ups. A lane that runs dry takes the next file that waits; when too
 // few are left to share the lanes, their blocks wait for the next run. A
 // digest whose waiting bytes reach a cap runs at once, alone if need be,
@@ -57,9 +57,16 @@ class CRecordDigest {
     uint32_t state[4];
     uint64_t blocks;
   };
-  // Runs `blocks` whole 64-byte blocks of up to eight lanes at once
-  // (data[i] for lane i). Exposed for the tests and the benchmark.
+  // How blocks run: one lane at a time (libcrypto), or eight at once in
+  // the vector unit, with AVX2 alone or with AVX-512VL's rotation.
+  enum class Unit { kOneLane, kAvx2, kAvx512 };
+  // The fastest this processor has.
+  static Unit BestUnit();
+  // Runs `blocks` whole 64-byte blocks of every lane (data[i] for lane i),
+  // eight at a time, on BestUnit() or on unit when that is not beyond it.
+  // Exposed for the tests and the benchmark.
   static void RunBlocks(Lane* const* lanes, const unsigned char* const* data, int count, size_t blocks);
+  static void RunBlocks(Lane* const* lanes, const unsigned char* const* data, int count, size_t blocks, Unit unit);
 
  private:
   friend class CRecordDigestLanes;

@@ -299,6 +299,42 @@ TEST(RecordTailTest, FastDigestsOfManyThreadsStayTheirOwn) {
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(want[t], got[t]) << "thread " << t;
 }
 
+// Every vector unit this processor has runs the lanes to the chaining
+// values of one lane at a time, whatever the lanes' count.
+TEST(RecordTailTest, EveryVectorUnitRunsLanesLikeOneAtATime) {
+  constexpr size_t kBlocks = 37;
+  std::vector<Bytes> data;
+  unsigned seed = 5;
+  for (int l = 0; l < 17; ++l) data.push_back(digesttest::Noise(kBlocks * 64, seed));
+  const std::vector<CRecordDigest::Unit> units = {CRecordDigest::Unit::kAvx2, CRecordDigest::Unit::kAvx512};
+  for (int count : {2, 3, 8, 9, 17}) {
+    std::vector<CRecordDigest::Lane> want(count);
+    for (int l = 0; l < count; ++l) {
+      want[l] = CRecordDigest::Lane{{0x67452301u + l, 0xefcdab89u, 0x98badcfeu, 0x10325476u}, 3};
+      CRecordDigest::Lane* lane = &want[l];
+      const unsigned char* d = data[l].data();
+      CRecordDigest::RunBlocks(&lane, &d, 1, kBlocks, CRecordDigest::Unit::kOneLane);
+    }
+    for (CRecordDigest::Unit unit : units) {
+      if (unit > CRecordDigest::BestUnit()) continue;
+      std::vector<CRecordDigest::Lane> got(count);
+      std::vector<CRecordDigest::Lane*> lanes;
+      std::vector<const unsigned char*> from;
+      for (int l = 0; l < count; ++l) {
+        got[l] = CRecordDigest::Lane{{0x67452301u + l, 0xefcdab89u, 0x98badcfeu, 0x10325476u}, 3};
+        lanes.push_back(&got[l]);
+        from.push_back(data[l].data());
+      }
+      CRecordDigest::RunBlocks(lanes.data(), from.data(), count, kBlocks, unit);
+      for (int l = 0; l < count; ++l) {
+        EXPECT_EQ(0, memcmp(want[l].state, got[l].state, sizeof(want[l].state)))
+            << "unit " << static_cast<int>(unit) << ", " << count << " lanes, lane " << l;
+        EXPECT_EQ(want[l].blocks, got[l].blocks);
+      }
+    }
+  }
+}
+
 TEST(RecordTailTest, BothLoadersAgreeOnWrittenFiles) {
   vigiltest::CTestRoot root;
   for (DWORD camId : {12u, 0xFFFFFFFFu, kNoCameraID}) {
