@@ -7,11 +7,12 @@
 // faster than one core's MD5; the files of several channels can. Whole
 // blocks of every digest wait in a process-wide set of lanes, and the
 // writer that fills the set runs them, eight files at a time in the vector
-// unit's lanes (AVX2, with AVX-512VL where there is), on its own thread: no thread of its own, no
-// wake-ups. A lane that runs dry takes the next file that waits; when too
-// few are left to share the lanes, their blocks wait for the next run. A
-// digest whose waiting bytes reach a cap runs at once, alone if need be,
-// so memory stays bounded; a lone channel runs through libcrypto's MD5.
+// unit's lanes (AVX2, with AVX-512VL where there is), on its own thread: no
+// thread of its own, no wake-ups. A lane that runs dry takes the next file
+// that waits; when too few are left to share the lanes, their blocks wait
+// for the next run. A digest whose waiting bytes reach a cap runs at once,
+// alone if need be, so memory stays bounded; a lone channel runs through
+// libcrypto's MD5.
 //
 // Threads: each object belongs to one thread at a time (the writer's
 // owner); the lanes are shared under one lock.
@@ -66,7 +67,8 @@ class CRecordDigest {
   // eight at a time, on BestUnit() or on unit when that is not beyond it.
   // Exposed for the tests and the benchmark.
   static void RunBlocks(Lane* const* lanes, const unsigned char* const* data, int count, size_t blocks);
-  static void RunBlocks(Lane* const* lanes, const unsigned char* const* data, int count, size_t blocks, Unit unit);
+  static void RunBlocks(Lane* const* lanes, const unsigned char* const* data, int count, size_t blocks,
+                        Unit unit);
 
  private:
   friend class CRecordDigestLanes;
