@@ -255,9 +255,14 @@ int FtpSendCmd(const char* cmd, char expresp, netbuf* nControl) {
 // "VERB path" when it fits the command limit; 0 (nothing sent) otherwise.
 int SendPathCmd(const char* verb, const char* path, char expresp, netbuf* nControl) {
   if (path == nullptr) return 0;
-  if (strlen(verb) + 1 + strlen(path) + 3 > FTPLIB_COMMAND_MAX) return 0;
+  const size_t v = strlen(verb), p = strlen(path);
+  if (v + 1 + p + 3 > FTPLIB_COMMAND_MAX) return 0;
+  // Put together by hand: the length is checked above, which the release
+  // build's format check cannot see.
   char buf[FTPLIB_COMMAND_MAX];
-  snprintf(buf, sizeof(buf), "%s %s", verb, path);
+  memcpy(buf, verb, v);
+  buf[v] = ' ';
+  memcpy(buf + v + 1, path, p + 1);
   return FtpSendCmd(buf, expresp, nControl);
 }
 
