@@ -13,6 +13,7 @@
 #include "base/QvClock.h"
 #include "base/utils_text.h"
 #include "cgi/CgiCommands.h"
+#include "cgi/CgiPosLogin.h"
 #include "cgi/CgiReply.h"
 #include "core/UserList.h"
 
@@ -45,7 +46,7 @@ const CgiCommand DispatchMappings[] = {
     {"rec_setting", cgi_ipcam_rec, kRead},
     {"schedule", cgi_ipcam_schedule, kRead},
     {"schedule_update", cgi_ipcam_schedule_update, kAdmin},
-    {"videoparam", cgi_ipcam_videoparam, kRead},
+    {"videoparam", cgi_ipcam_videoparam, kAdmin},
     {"videoparam_update", cgi_ipcam_videoparam_update, kAdmin},
     {"cpumem", cgi_ipcam_cpumem, kRead},
     {"recordingmode_xml", cgi_ipcam_recordingmode_xml, kRead},
@@ -219,7 +220,7 @@ int cgi_main(int argc, char** argv) {
 
   const CGI_ACCESS access = AccessOf(command);
   const bool granted =
-      access == CGI_ACCESS_POS ? CheckPosAuthorization() : CheckAccess(access, startedByWebServer);
+      access == CGI_ACCESS_POS ? CgiPosLoginChecked(CheckPosAuthorization) : CheckAccess(access, startedByWebServer);
   if (!granted) {
     Refuse();
     return 0;
