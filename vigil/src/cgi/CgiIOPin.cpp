@@ -171,8 +171,14 @@ int cgi_iopin_settings_update() {
     CgiIOBoxError("parse data error");
     return 0;
   }
-  cameras->FlushToFile();
-  boxes->FlushToFile();
+  if (!cameras->FlushToFile()) {
+    CgiIOBoxError("save camera.ini failed");
+    return 0;
+  }
+  if (!boxes->FlushToFile()) {
+    CgiIOBoxError("save iobox.ini failed");
+    return 0;
+  }
   CgiSendCommand(CAMMSG_TYPE_ALL_CHANNELS, "IOPINMOD");
   CgiHeaderLines("text/plain");
   printf("IOPin Update OK\n");

@@ -10,11 +10,13 @@
 #include "IPCamNAS/CamKit/CamTiming.h"
 #include "base/Base64Utils.h"
 #include "base/Globals.h"
+#include "base/IniFile.h"
 #include "base/QvClock.h"
 #include "base/utils_text.h"
 #include "cgi/CgiCommands.h"
 #include "cgi/CgiPosLogin.h"
 #include "cgi/CgiReply.h"
+#include "cgi/CgiText.h"
 #include "core/UserList.h"
 
 namespace {
@@ -202,6 +204,7 @@ int cgi_main(int argc, char** argv) {
   const bool startedByWebServer = getenv("GATEWAY_INTERFACE") != nullptr || getenv("REQUEST_METHOD") != nullptr;
   setenv("LANG", "en_US.utf8", 1);
   setlocale(LC_CTYPE, "");
+  CIniFile::SetLockWaitMs(kCgiLockWaitMs);
 
   const char* command = nullptr;
   if (argc >= 2) {
