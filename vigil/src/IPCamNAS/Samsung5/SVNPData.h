@@ -209,7 +209,10 @@ struct SVNP_TAG_DEVICE_INFO {
 };
 
 // The login scrambling's inputs: the device family's two key texts and its
-// 64-byte table. They are settings without built-in values.
+// 64-byte table. All three are settings; the key texts default to the
+// family's own, the table has no built-in value.
+constexpr const char* kSvnpDefaultIdKey = "QRT_KMW3.4";
+constexpr const char* kSvnpDefaultPwKey = "KMW7.1_QX_RTZ";
 struct SvnpLoginKeys {
   char idKey[10] = {};
   char pwKey[13] = {};
@@ -217,9 +220,10 @@ struct SvnpLoginKeys {
 };
 
 // The keys from "Samsung5Settings.ini" in the settings folder, section
-// "SVNP": "IdKey" (10 characters), "PwKey" (13 characters) and "EncTable"
-// (128 hexadecimal digits). False, keys untouched, when the file or a
-// valid value is missing.
+// "SVNP": "IdKey" (10 characters; empty or missing: kSvnpDefaultIdKey),
+// "PwKey" (13 characters; empty or missing: kSvnpDefaultPwKey) and
+// "EncTable" (128 hexadecimal digits). False, keys untouched, when the file
+// or the table is missing or a value is not valid.
 bool SvnpLoadLoginKeys(SvnpLoginKeys* keys);
 
 // Owner of one body buffer.
