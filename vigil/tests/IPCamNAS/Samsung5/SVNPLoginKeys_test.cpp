@@ -46,7 +46,9 @@ TEST(SvnpLoginKeys, TheKeyTextsDefaultAndTheTableIsRequired) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     vigiltest::CTestRoot root;
-    if (!c.ini.empty()) ASSERT_TRUE(vigiltest::WriteFile(root.Path("/etc/nvr/Samsung5Settings.ini"), c.ini));
+    if (!c.ini.empty()) {
+      ASSERT_TRUE(vigiltest::WriteFile(root.Path("/etc/nvr/Samsung5Settings.ini"), c.ini));
+    }
     SvnpLoginKeys keys;
     ASSERT_EQ(c.loads, SvnpLoadLoginKeys(&keys));
     if (!c.loads) continue;
