@@ -122,7 +122,9 @@ CPosRuleSetLock::CPosRuleSetLock(const std::string& posFolder) : m_pos(posFolder
   int rc;
   while ((rc = flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) {
   }
-  if (rc != 0) {
+  // A volume whose file system keeps no locks still takes the set in one
+  // step; only commands running at the same moment are not kept apart.
+  if (rc != 0 && errno != ENOLCK && errno != EOPNOTSUPP && errno != EINVAL) {
     close(m_fd);
     m_fd = -1;
     return;

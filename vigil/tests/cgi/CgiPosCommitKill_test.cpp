@@ -1,14 +1,14 @@
 // A POS commit killed at any moment leaves either the rule files it found
 // (with their backups) or the transaction's rule files (with the ones it
-// found as backups), never a mixture; the next download shows that set
-// whole and the next commit keeps it as the backups.
+// found as backups), never a mixture; whoever looks next finds that set
+// whole, and the next commit keeps it as the backups.
 //
 // The commit runs as the web server would start it and is killed as soon as
-// the test sees the k-th change of the POS folder or a folder made in it
-// (inotify), for k evenly
-// spread over the changes a whole commit makes; the download and the next
-// commit go through lighttpd. VIGIL_POS_KILLS sets the number of kills
-// (default 20; a soak takes 200).
+// the test sees the k-th change of the POS folder or of a folder made in it
+// (inotify), for k evenly spread over the changes a whole commit makes. The
+// next to look is the download through lighttpd, or for every other kill
+// the daemon's rule reader; the next commit goes through lighttpd.
+// VIGIL_POS_KILLS sets the number of kills (default 20; a soak takes 200).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/inotify.h>
@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "POS/TagFilter.h"
 #include "cgi/CgiTestEnv.h"
 
 using cgitest::Base64;
@@ -87,6 +88,12 @@ class CgiPosCommitKillTest : public cgitest::CgiTest {
     vigiltest::MakeDirs(Pos());
     ASSERT_EQ(0, symlink(Pos().c_str(), (server->CgiBinDir() + "/pos").c_str()));
     vigiltest::WriteShadow(root, cgitest::ApplianceAccounts());
+    // The daemon's rule reader looks in "./pos" of its current folder.
+    if (getcwd(oldCwd, sizeof(oldCwd)) == nullptr) oldCwd[0] = '\0';
+    ASSERT_EQ(0, chdir(disk.c_str()));
+  }
+  void TearDown() override {
+    if (oldCwd[0] && chdir(oldCwd) != 0) ADD_FAILURE() << "cwd not restored";
   }
   std::string Pos(const std::string& name = "") const { return disk + "/pos" + (name.empty() ? "" : "/" + name); }
   std::string Auth() const { return "Authorization=" + Base64(std::string("admin:") + cgitest::kAdminPassword); }
@@ -187,6 +194,7 @@ class CgiPosCommitKillTest : public cgitest::CgiTest {
   }
 
   std::string disk;
+  char oldCwd[PATH_MAX] = "";
 };
 
 TEST_F(CgiPosCommitKillTest, AKilledCommitLeavesOneWholeSet) {
@@ -206,14 +214,22 @@ TEST_F(CgiPosCommitKillTest, AKilledCommitLeavesOneWholeSet) {
     SCOPED_TRACE("killed after " + std::to_string(at) + " of " + std::to_string(whole) + " changes");
     Plant(before);
     CommitKilledAfter("7", at);
-    // The next command finds one set whole, as the client reads it.
-    Files shown;
-    ASSERT_TRUE(ClientReads(server->Post("cmd=pos_download_setting", Auth()).body, shown));
-    const bool taken = shown == fresh;
-    ASSERT_TRUE(taken || shown == old) << shown.size() << " rule files, first: "
-                                       << (shown.empty() ? "" : shown.begin()->second);
-    const Files left = taken ? Joined(fresh, RuleSet("old", ".bak")) : before;
-    ASSERT_EQ(left, Folder());
+    // The next to look, the web pages' download or the daemon loading a
+    // rule file, finds one set whole.
+    const Files leftNew = Joined(fresh, RuleSet("old", ".bak"));
+    bool taken;
+    if (k % 2 == 0) {
+      Files shown;
+      ASSERT_TRUE(ClientReads(server->Post("cmd=pos_download_setting", Auth()).body, shown));
+      taken = shown == fresh;
+      ASSERT_TRUE(taken || shown == old) << shown.size() << " rule files, first: "
+                                         << (shown.empty() ? "" : shown.begin()->second);
+    } else {
+      CTagFilterBase rules;
+      rules.BuildFilterRule("R00", "3.3.0", FALSE);
+      taken = Folder() == leftNew;
+    }
+    ASSERT_EQ(taken ? leftNew : before, Folder());
     (taken ? newTaken : oldKept)++;
     // The next commit keeps the set it replaces as the backups.
     vigiltest::MakeDirs(Pos("8"));
