@@ -1,0 +1,537 @@
+// The daemon as a child process acts on its camera and input rules: a fake
+// 6000-series camera on channel 1 whose frames carry the motion flag and
+// the camera's input, a fake I/O box, aiosmtpd for the mail, a viewer's push
+// channel, a live stream and a central client, all on loopback.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "IPCamNAS/Vivotek/Vivo6000Fake.h"
+#include "MailFixture.h"
+#include "core/CamMsg.h"
+#include "core/DaemonProcess.h"
+#include "core/IPCamStatus.h"
+#include "core/UserAccount.h"
+#include "record/RecordingHelper.h"
+#include "servers/RTPSender.h"
+#include "support/FakeIOBox.h"
+#include "support/QvspTestClient.h"
+#include "support/camkit/FakeCamera.h"
+#include "support/TestRoot.h"
+#include "../base/NetTestPeer.h"
+
+using coretest::CDaemonProcess;
+using vivotest::CVivo6000Fake;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Scrambled(const std::string& password) {
+  std::string s = password;
+  CUserAccount::Crypt(&s[0], static_cast<DWORD>(s.size()), nullptr, 0);
+  return s;
+}
+
+bool WaitUntil(const std::function<bool()>& cond, int ms) {
+  const auto end = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    if (cond()) return true;
+    if (Clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
+  return n;
+}
+
+// A 6000-series camera streaming as long as the test feeds it: a picture
+// every 40 ms whose user data carries the motion flag and whose header
+// carries the input bits the test sets.
+class FedCamera {
+ public:
+  FedCamera() : m_camera(Script()) {
+    m_camera.Page("/cgi-bin/sysinfo.cgi", camkittest::HttpAnswer(200, "OK", "Model=IP6124-VVTK-0100a\r\n"));
+    m_camera.Page("/cgi-bin/admin/getparam.cgi?video_codectype",
+                  camkittest::HttpAnswer(200, "OK", "video_codectype='0'\r\n"));
+    m_thread = std::thread([this] {
+      for (int i = 1; !m_stop.load(); ++i) {
+        if (m_feed.load()) m_camera.Push(Picture(i, m_motion.load(), m_inputs.load()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      }
+    });
+  }
+  ~FedCamera() {
+    m_stop = true;
+    m_thread.join();
+  }
+  int Port() const { return m_camera.Port(); }
+  // Off: the camera goes silent, as one that lost its network does.
+  void Feed(bool on) { m_feed = on; }
+  void Motion(bool on) { m_motion = on; }
+  void Inputs(int bits) { m_inputs = bits; }
+
+ private:
+  static vivotest::Vivo6000Script Script() {
+    vivotest::Vivo6000Script s;
+    s.accept = "video/mp4v,";
+    s.media = Picture(0, false, 0);
+    return s;
+  }
+  static std::string Picture(int i, bool motion, int inputs) {
+    using namespace camkittest;
+    const std::string user = motion ? std::string("\xC0\0\0\0", 4) : std::string(4, '\0');
+    const std::string bits = AsString(i % 10 == 0 ? Cat({Mpeg4Header(), Mpeg4Vop(0)}) : Mpeg4Vop(1));
+    return vivotest::Packet6000(2, 0, vivotest::Frame6000("MP4V", bits, user, inputs));
+  }
+
+  CVivo6000Fake m_camera;
+  std::atomic<bool> m_stop{false}, m_feed{true}, m_motion{false};
+  std::atomic<int> m_inputs{0};
+  std::thread m_thread;
+};
+
+// The camera's address as the daemon knows it: each connection is relayed
+// to whichever fake camera stands behind it now, so a camera can come back
+// at the same address as a fresh one.
+class CameraAddress {
+ public:
+  CameraAddress() : m_server([this](camkittest::CFakeConn& c) { c.Relay(m_target.load(), ""); }) {}
+  int Port() const { return m_server.Port(); }
+  void Behind(int port) { m_target = port; }
+
+ private:
+  std::atomic<int> m_target{0};
+  camkittest::CFakeTcpServer m_server;  // last: its threads read m_target
+};
+
+// A push channel of the live server: the login connection of a viewer that
+// asked for a text session.
+class Viewer {
+ public:
+  explicit Viewer(int port) : m_client(port) {
+    m_client.Send(vigiltest::QvspRequestText("USERLOGIN", "qvsp://127.0.0.1/", "QVSP/1.0", 1,
+                                             "Username: viewer\r\nPassword-Length: 6\r\nHasTextSession: 1\r\n") +
+                  Scrambled("secret"));
+    m_ok = m_client.ReadReply(5000).code == 200;
+  }
+  bool Ok() const { return m_ok; }
+  // Reads pushes until an EVENTACTIONINFO with this body came; false after ms.
+  bool WaitEvent(const std::string& body, int ms) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < end) {
+      vigiltest::QvspReply r = m_client.ReadReply(200);
+      if (!r.ok) continue;
+      if (r.raw.compare(0, 15, "EVENTACTIONINFO") == 0) m_events.push_back(r.body);
+      if (r.raw.compare(0, 15, "EVENTACTIONINFO") == 0 && r.body == body) return true;
+    }
+    return false;
+  }
+  // Every event body read so far.
+  const std::vector<std::string>& Events() const { return m_events; }
+
+ private:
+  vigiltest::CQvspClient m_client;
+  bool m_ok = false;
+  std::vector<std::string> m_events;
+};
+
+// A logged-in client of the central-management service.
+class Central {
+ public:
+  explicit Central(int port) {
+    for (int waited = 0; m_fd < 0 && waited < 5000; waited += 50) {
+      m_fd = nettest::ConnectLoopback(port);
+      if (m_fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (m_fd < 0) return;
+    nettest::SendAll(m_fd, "USERLOGIN QVEN/1.0\r\nUsername: admin\r\nPassword-Length: 6\r\n\r\n" + Scrambled("secret"));
+    m_ok = ReadUntil("\r\n\r\n", 5000) && m_got.compare(0, 17, "QVEN/1.0 200 OK\r\n") == 0;
+    m_got.clear();
+    // The session is listed once the reply has gone out.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  ~Central() {
+    if (m_fd >= 0) close(m_fd);
+  }
+  bool Ok() const { return m_ok; }
+  // Reads until text has come; false after ms.
+  bool ReadUntil(const std::string& text, int ms) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (m_got.find(text) == std::string::npos) {
+      if (Clock::now() > end || !ReadSome(50)) return m_got.find(text) != std::string::npos;
+    }
+    return true;
+  }
+  // Reads until part has come n times; false after ms.
+  bool WaitCount(const std::string& part, size_t n, int ms) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (Count(m_got, part) < n) {
+      if (Clock::now() > end || !ReadSome(50)) return Count(m_got, part) >= n;
+    }
+    return true;
+  }
+  const std::string& Got() const { return m_got; }
+
+ private:
+  // What came within ms (nothing is no fault); false when the connection ended.
+  bool ReadSome(int ms) {
+    if (!nettest::WaitReadable(m_fd, ms)) return true;
+    char buf[4096];
+    const ssize_t n = read(m_fd, buf, sizeof(buf));
+    if (n <= 0) return false;
+    m_got.append(buf, static_cast<size_t>(n));
+    return true;
+  }
+
+  int m_fd = -1;
+  bool m_ok = false;
+  std::string m_got;
+};
+
+// A live stream of channel 0 whose reader keeps each packet's status tag.
+class LiveTags {
+ public:
+  LiveTags(int port, unsigned long session) {
+    m_stream = vigiltest::OpenQvspStream(port, "QVSP/1.0", "0", session);
+    m_opened = m_stream.media && m_stream.play.code == 200;
+    if (!m_opened) return;
+    m_reader = std::thread([this] {
+      vigiltest::CQvspClient& c = *m_stream.media;
+      c.Answer(QVSP_ANSWER_STOP);
+      vigiltest::QvspMediaPacket p;
+      while (!m_stop) {
+        if (!c.ReadMedia(false, p, 200) || p.bytes.size() < 12) continue;
+        std::lock_guard<std::mutex> g(m_mutex);
+        m_tags.push_back(p.bytes[1]);
+      }
+    });
+  }
+  ~LiveTags() {
+    m_stop = true;
+    if (m_reader.joinable()) m_reader.join();
+  }
+  bool Opened() const { return m_opened; }
+  // The tags of the packets that come within ms from now.
+  std::vector<unsigned char> Next(int ms) {
+    size_t from;
+    {
+      std::lock_guard<std::mutex> g(m_mutex);
+      from = m_tags.size();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    std::lock_guard<std::mutex> g(m_mutex);
+    return std::vector<unsigned char>(m_tags.begin() + static_cast<long>(from), m_tags.end());
+  }
+
+ private:
+  vigiltest::QvspStream m_stream;
+  bool m_opened = false;
+  std::atomic<bool> m_stop{false};
+  std::mutex m_mutex;  // guards m_tags
+  std::vector<unsigned char> m_tags;
+  std::thread m_reader;
+};
+
+// The box of every test: I/O box 51000 (a "c28": 4 inputs, 4 outputs) at
+// module address 1; output 1 stays on for 1.5 s.
+const char* const kBoxId = "51000";
+
+class EventDaemonTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    signal(SIGPIPE, SIG_IGN);
+    m_mails = m_root.Dir() + "/mails";
+    vigiltest::MakeDirs(m_mails);
+    m_box.AddModule(1, "c28");
+    m_smtpPort = vigiltest::FreeTcpPort();
+    m_smtp.reset(new mailtest::ScriptPeer(
+        "smtp_test_server.py", {"--port", std::to_string(m_smtpPort), "--mode", "plain", "--maildir", m_mails}));
+    ASSERT_TRUE(m_smtp->WaitReady()) << m_smtp->All();
+
+    std::string hash;
+    ASSERT_EQ(0, vigiltest::RunCommand("openssl passwd -6 -salt vigilsalt secret", &hash));
+    while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r')) hash.pop_back();
+    vigiltest::WriteFile(m_root.Path("/etc/shadow"),
+                         "admin:" + hash + ":19000:0:99999:7:::\nviewer:" + hash + ":19000:0:99999:7:::\n");
+    vigiltest::WriteFile(m_root.Path("/etc/nvr/access"), "viewer;1,2,3,4,5,6,7,8,9;1,2,3,4,5,6,7,8,9;1;0\n");
+    vigiltest::WriteFile(m_root.Path("/etc/nvr/email.ini"),
+                         "[SMTP]\nAddress=127.0.0.1\nPort=" + std::to_string(m_smtpPort) +
+                             "\nSender=nvr@example.test\nSubject=Camera event\nBody=Look\n"
+                             "[Contactors]\nCount=1\nName0=Ann\nEmail0=ann@example.test\n");
+    vigiltest::WriteFile(m_root.Path("/etc/nvr/iobox.ini"),
+                         "[INFORMATION]\nIOBOXCount=1\n[IOBOX01]\nDeviceID=" + std::string(kBoxId) +
+                             "\nDeviceType=c28\nIPAddress=127.0.0.1\nPort=" + std::to_string(m_box.Port()) +
+                             "\nAddressID=1\nDeviceName=Gate\n"
+                             "Input00ID=61100\nInput01ID=61101\nInput02ID=61102\nInput03ID=61103\n"
+                             "Output00ID=61200\nOutput01ID=61201\nOutput02ID=61202\nOutput03ID=61203\n"
+                             "Output01Duration=1500\n");
+    m_daemon.qvenEnabled = true;
+    m_daemon.WriteServerSettings();
+  }
+
+  // camera.ini with channel 1 at port (and more sections), recording always.
+  void WriteCameras(int port, const std::string& more = "") {
+    vigiltest::WriteFile(m_root.Path("/etc/nvr/camera.ini"),
+                         "[Camera01]\nCameraName=Front\nHostIP=127.0.0.1\nPort=" + std::to_string(port) +
+                             "\nUserName=root\nPassword=pw\nBrand=4\nManufacturer=4\nModelName=IP6124\nProtocol=3\n" +
+                             more);
+    vigiltest::WriteFile(m_root.Path("/etc/nvr/recordingmode.ini"),
+                         "[RecordingMode]\nMode=Always\nCamera1=1\nCamera2=1\n");
+  }
+  void WriteRules(const std::string& text) { vigiltest::WriteFile(m_root.Path("/etc/nvr/eventaction.ini"), text); }
+
+  // Supervision's time-outs a tenth as long: a silent camera is lost after
+  // 2 s and retried 3 s later.
+  bool Start() { return m_daemon.StartServing({"VIGIL_TEST_SUPERVISION_DIVISOR=10"}); }
+
+  CamStatusReply Status() {
+    CamStatusReply reply;
+    memset(&reply, 0, sizeof(reply));
+    std::string bytes;
+    if (m_daemon.Send(CAMMSG_TYPE_ALL_CHANNELS, "STATUS") == 0 && m_daemon.Reply(bytes))
+      memcpy(&reply, bytes.data(), std::min(bytes.size(), sizeof(reply)));
+    return reply;
+  }
+  bool Connected(int ch) { return (Status().status[ch] & 3) == qvCamConnected; }
+
+  // The mails captured so far, each parsed (subject, text parts in hex).
+  std::vector<std::string> Mails() {
+    std::vector<std::string> all;
+    for (int n = 1;; ++n) {
+      const std::string path = m_mails + "/mail-" + std::to_string(n) + ".eml";
+      if (!vigiltest::FileExists(path)) return all;
+      std::string parsed;
+      vigiltest::RunCommand("/usr/bin/python3 '" + vigiltest::ToolPath("parse_mail.py") + "' '" + path + "'", &parsed);
+      all.push_back(parsed);
+    }
+  }
+  // Today's event log of the daemon (its store's day folder).
+  std::string EventLog() {
+    time_t now = time(nullptr);
+    tm local{};
+    localtime_r(&now, &local);
+    char day[16];
+    strftime(day, sizeof(day), "%Y%m%d", &local);
+    return vigiltest::ReadFile(m_root.Path("/mnt/HD/HD_a2/VIDEODATA/") + day + "/event.log");
+  }
+  // The live server's session for a stream.
+  unsigned long LiveSession() {
+    const std::string headers = "Username: viewer\r\nPassword-Length: 6\r\nHasTextSession: 0\r\n";
+    vigiltest::QvspReply r = vigiltest::QvspRequest(
+        m_daemon.livePort,
+        vigiltest::QvspRequestText("USERLOGIN", "qvsp://127.0.0.1/", "QVSP/1.0", 1, headers) + Scrambled("secret"));
+    return r.code == 200 ? static_cast<unsigned long>(r.Number("User-Session-No")) : 0;
+  }
+
+  vigiltest::CTestRoot m_root;
+  std::string m_mails;
+  int m_smtpPort = 0;
+  std::unique_ptr<mailtest::ScriptPeer> m_smtp;
+  vigiltest::FakeIOBox m_box;
+  CDaemonProcess m_daemon{m_root};
+};
+
+const std::string kMailPush = "ActionCount=2\nActionType00=0\nActionOption00=Ann\nActionType01=2\nActionOption01=\n";
+
+// The issue as a user met it: a "Connection Lost" rule on camera 1 mails,
+// logs and pushes when the camera goes silent, and pushes its end when the
+// camera is back. Camera 2's rule has a window that is closed now: its
+// camera, at a closed port, is lost from the start and mails nothing.
+TEST_F(EventDaemonTest, ConnectionLostAndBackMailsLogsAndPushes) {
+  std::unique_ptr<FedCamera> camera(new FedCamera);
+  CameraAddress address;
+  address.Behind(camera->Port());
+  const int closedPort = vigiltest::FreeTcpPort();
+  WriteCameras(address.Port(), "[Camera02]\nCameraName=Back\nHostIP=127.0.0.1\nPort=" + std::to_string(closedPort) +
+                                   "\nUserName=root\nPassword=pw\nBrand=4\nManufacturer=4\nModelName=IP6124\n"
+                                   "Protocol=3\n");
+  // A window that closed over an hour ago and opens in over an hour.
+  time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  const int from = (local.tm_hour + 2) % 24, to = (local.tm_hour + 22) % 24;
+  WriteRules("[Camera01]\nEventCount=1\n[Camera01Event00]\nType=50\nEnable=1\nAlwaysActivate=1\n" + kMailPush +
+             "[Camera02]\nEventCount=1\n[Camera02Event00]\nType=50\nEnable=1\nStartTimeHour=" + std::to_string(from) +
+             "\nStartTimeMinute=0\nEndTimeHour=" + std::to_string(to) + "\nEndTimeMinute=0\n" + kMailPush);
+  ASSERT_TRUE(Start()) << m_daemon.Output();
+  Viewer viewer(m_daemon.livePort);
+  ASSERT_TRUE(viewer.Ok());
+  Central central(m_daemon.qvenPort);
+  ASSERT_TRUE(central.Ok());
+  ASSERT_TRUE(WaitUntil([&] { return Connected(0); }, 30000)) << m_daemon.Output();
+
+  camera->Feed(false);
+  ASSERT_TRUE(viewer.WaitEvent("DeviceID:10000\r\nEventType:50\r\nEventMsg:\r\nEventEnable:1\r\n", 20000))
+      << m_daemon.Output();
+  EXPECT_TRUE(central.ReadUntil("\r\nChannel:0\r\nEventDesc:Connection Lost\r\n", 5000)) << central.Got();
+  EXPECT_TRUE(central.ReadUntil("Enable:1\r\n\r\n", 5000)) << central.Got();
+  ASSERT_TRUE(m_smtp->WaitFor("MAIL 1", 15000)) << m_smtp->All();
+  // Back: a fresh camera at the same address, which the supervision's next
+  // retry reaches.
+  camera.reset(new FedCamera);
+  address.Behind(camera->Port());
+  ASSERT_TRUE(viewer.WaitEvent("DeviceID:10000\r\nEventType:50\r\nEventMsg:\r\nEventEnable:0\r\n", 60000))
+      << m_daemon.Output();
+  EXPECT_TRUE(central.ReadUntil("Enable:0\r\n\r\n", 5000)) << central.Got();
+  EXPECT_TRUE(Connected(0));
+  // The mail queue pauses 500 ms after each mail: a second one would be here.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+
+  // Mail is for an event's start only, and camera 2's window is closed.
+  const std::vector<std::string> mails = Mails();
+  ASSERT_EQ(mails.size(), 1u) << m_smtp->All();
+  EXPECT_NE(mails[0].find("SUBJECT " + mailtest::Hex("Camera event") + "\n"), std::string::npos) << mails[0];
+  EXPECT_NE(mails[0].find(mailtest::Hex(" Connection Lost on Camera 1 (Front)")), std::string::npos) << mails[0];
+  for (const std::string& body : viewer.Events())
+    EXPECT_EQ(body.find("DeviceID:10001\r\nEventType:50\r\n"), std::string::npos) << "camera 2 pushed: " << body;
+  EXPECT_EQ(Count(central.Got(), "EventDesc:Connection Lost"), 2u) << central.Got();
+  // The log keeps the loss (its end has no line of its own).
+  m_daemon.SendAndSync(1, "CPUMEM");
+  ASSERT_TRUE(WaitUntil([&] { return EventLog().find("Connection lost: Camera 1") != std::string::npos; }, 10000))
+      << EventLog();
+  EXPECT_EQ(Count(EventLog(), "Connection lost: Camera 1"), 1u) << EventLog();
+  EXPECT_EQ(Count(EventLog(), "Connection lost: Camera 2"), 0u) << EventLog();
+}
+
+// Motion switches the rule's output on at the box, and the box's timer
+// switches it off after its 1.5 s; live packets carry the motion mark while
+// the motion lasts, and not after.
+TEST_F(EventDaemonTest, MotionSwitchesTheBoxOutputAndMarksLivePackets) {
+  FedCamera camera;
+  WriteCameras(camera.Port());
+  WriteRules("[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+             "ActionCount=1\nActionType00=1\nActionOption00=(IOBox 51000)DO1 (Output 1)\n");
+  ASSERT_TRUE(Start()) << m_daemon.Output();
+  ASSERT_TRUE(WaitUntil([&] { return Connected(0); }, 30000)) << m_daemon.Output();
+  ASSERT_TRUE(m_box.WaitFor([&] { return m_box.Polls(1) >= 2; }, 20000)) << m_daemon.Output();
+  Viewer viewer(m_daemon.livePort);
+  ASSERT_TRUE(viewer.Ok());
+  LiveTags live(m_daemon.livePort, LiveSession());
+  ASSERT_TRUE(live.Opened());
+  for (unsigned char tag : live.Next(1000)) ASSERT_EQ(tag & 0x10, 0) << "no motion yet";
+
+  camera.Motion(true);
+  ASSERT_TRUE(viewer.WaitEvent("DeviceID:10000\r\nEventType:400\r\nEventMsg:\r\nEventEnable:1\r\n", 10000))
+      << m_daemon.Output();
+  const auto on = Clock::now();
+  ASSERT_TRUE(m_box.WaitFor([&] { return m_box.Outputs(1) == 0x2u; }, 5000));
+  std::vector<unsigned char> tags = live.Next(1000);
+  ASSERT_FALSE(tags.empty());
+  for (unsigned char tag : tags) EXPECT_EQ(tag & 0x10, 0x10) << "motion on";
+  // Off after the output's duration, by the box's timer: motion still on.
+  ASSERT_TRUE(m_box.WaitFor([&] { return m_box.Outputs(1) == 0u; }, 10000));
+  const auto off = Clock::now();
+  EXPECT_GE(off - on, std::chrono::milliseconds(1500 - 200));  // the push came up to one pass after the switch
+  const std::vector<std::string> commands = m_box.OutputCommands();
+  ASSERT_EQ(commands.size(), 2u);
+  EXPECT_EQ(commands[0], "#011101");
+  EXPECT_EQ(commands[1], "#011100");
+
+  camera.Motion(false);
+  ASSERT_TRUE(viewer.WaitEvent("DeviceID:10000\r\nEventType:400\r\nEventMsg:\r\nEventEnable:0\r\n", 10000))
+      << m_daemon.Output();
+  tags = live.Next(1000);
+  ASSERT_FALSE(tags.empty());
+  for (unsigned char tag : tags) EXPECT_EQ(tag & 0x10, 0) << "motion over";
+  // The output follows the event: its end switches the output off again.
+  ASSERT_TRUE(m_box.WaitFor([&] { return m_box.OutputCommands().size() >= 3; }, 5000));
+  EXPECT_EQ(m_box.OutputCommands()[2], "#011100");
+  m_daemon.SendAndSync(1, "CPUMEM");
+  ASSERT_TRUE(WaitUntil([&] { return EventLog().find("Camera 1 motion disappeared") != std::string::npos; }, 10000))
+      << EventLog();
+  EXPECT_EQ(Count(EventLog(), "Camera 1 motion detected"), 1u) << EventLog();
+}
+
+// An input of the camera and an input of the box: each edge fires its rule
+// once (a central client sees each), and the pushes name the camera and
+// the pin ids.
+TEST_F(EventDaemonTest, CameraAndBoxInputsFireOncePerEdge) {
+  FedCamera camera;
+  WriteCameras(camera.Port());
+  WriteRules("[DigitalInput]\nEventCount=2\n"
+             "[DigitalInputEvent00]\nType=200\nEnable=1\nModule=Camera 1\nPin=0\nAlwaysActivate=1\n"
+             "ActionCount=1\nActionType00=2\nActionOption00=\n"
+             "[DigitalInputEvent01]\nType=200\nEnable=1\nModule=IOBox 51000\nPin=1\nAlwaysActivate=1\n"
+             "ActionCount=1\nActionType00=2\nActionOption00=\n");
+  ASSERT_TRUE(Start()) << m_daemon.Output();
+  ASSERT_TRUE(WaitUntil([&] { return Connected(0); }, 30000)) << m_daemon.Output();
+  ASSERT_TRUE(m_box.WaitFor([&] { return m_box.Polls(1) >= 2; }, 20000)) << m_daemon.Output();
+  Viewer viewer(m_daemon.livePort);
+  ASSERT_TRUE(viewer.Ok());
+  Central central(m_daemon.qvenPort);
+  ASSERT_TRUE(central.Ok());
+  LiveTags live(m_daemon.livePort, LiveSession());
+  ASSERT_TRUE(live.Opened());
+
+  struct Edge {
+    const char* what;
+    int cameraInputs;
+    unsigned boxInputs;
+    std::vector<std::string> pushes;  // the bodies this edge pushes, in order
+    const char* central;              // the central event's description and state
+  };
+  auto body = [](const char* id, int on) {
+    return std::string("DeviceID:") + id + "\r\nEventType:200\r\nEventMsg:\r\nEventEnable:" + std::to_string(on) +
+           "\r\n";
+  };
+  const std::vector<Edge> edges = {
+      {"camera input on", 1, 0, {body("10000", 1), body("60000", 1)}, "EventDesc:Camera 1 - Input:0\r\n"},
+      {"camera input off", 0, 0, {body("10000", 0), body("60000", 0)}, "EventDesc:Camera 1 - Input:0\r\n"},
+      {"box input on", 0, 0x2, {body("61101", 1)}, "EventDesc:IOBox 51000 - Input:1\r\n"},
+      {"box input off", 0, 0, {body("61101", 0)}, "EventDesc:IOBox 51000 - Input:1\r\n"},
+  };
+  // The states a new viewer is sent come first.
+  viewer.WaitEvent("none", 1000);
+  const size_t before = viewer.Events().size();
+  size_t centralEvents = 0;
+  for (const Edge& e : edges) {
+    camera.Inputs(e.cameraInputs);
+    m_box.SetInputs(1, e.boxInputs);
+    for (const std::string& b : e.pushes) ASSERT_TRUE(viewer.WaitEvent(b, 10000)) << e.what << m_daemon.Output();
+    ++centralEvents;
+    ASSERT_TRUE(central.WaitCount("EVENT QVEN/1.0\r\n", centralEvents, 5000)) << e.what << central.Got();
+    const std::string& got = central.Got();
+    EXPECT_NE(got.find(e.central, got.rfind("EVENT QVEN/1.0\r\n")), std::string::npos) << e.what << got;
+    if (e.cameraInputs != 0) {
+      // The camera's input bit marks its live packets.
+      std::vector<unsigned char> tags = live.Next(600);
+      ASSERT_FALSE(tags.empty());
+      EXPECT_EQ(tags.back() & 0x08, 0x08) << e.what;
+    }
+  }
+  // Held a while longer: nothing fires again.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  viewer.WaitEvent("none", 500);
+  size_t inputPushes = 0;
+  for (size_t i = before; i < viewer.Events().size(); ++i)
+    inputPushes += viewer.Events()[i].find("EventType:200\r\n") != std::string::npos;
+  EXPECT_EQ(inputPushes, 6u) << testing::PrintToString(viewer.Events());
+  EXPECT_EQ(Count(central.Got(), "EVENT QVEN/1.0\r\n"), centralEvents) << central.Got();
+  EXPECT_EQ(Count(central.Got(), "Enable:1\r\n\r\n"), 2u) << central.Got();
+  for (unsigned char tag : live.Next(600)) EXPECT_EQ(tag & 0x08, 0) << "input over";
+  m_daemon.SendAndSync(1, "CPUMEM");
+  ASSERT_TRUE(WaitUntil([&] { return EventLog().find("The input#1 of IOBox 51000 is off") != std::string::npos; },
+                        10000))
+      << EventLog();
+  for (const char* line : {"The input#0 of Camera 1 is on", "The input#0 of Camera 1 is off",
+                           "The input#1 of IOBox 51000 is on", "The input#1 of IOBox 51000 is off"})
+    EXPECT_EQ(Count(EventLog(), line), 1u) << line << "\n" << EventLog();
+}
+
+}  // namespace
