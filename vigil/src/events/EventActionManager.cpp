@@ -1,5 +1,7 @@
 #include "events/EventActionManager.h"
 
+#include <pthread.h>
+
 #include "base/Globals.h"
 #include "base/QvAssert.h"
 #include "base/utils_text.h"
@@ -122,6 +124,8 @@ bool TakeFlag(NotifyModifyIni& flag, const char* what) {
 }  // namespace
 
 DWORD CEventActionManager::ThreadProc() {
+  // Named for profiles and for the tests that measure its load.
+  pthread_setname_np(pthread_self(), "event-engine");
   DWORD last = 0;
   DWORD lastEdge = GetMsCount() - kEdgeMs;
   for (;;) {

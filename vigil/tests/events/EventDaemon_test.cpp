@@ -6,6 +6,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -96,7 +97,9 @@ class FedCamera {
   static std::string Picture(int i, bool motion, int inputs) {
     using namespace camkittest;
     const std::string user = motion ? std::string("\xC0\0\0\0", 4) : std::string(4, '\0');
-    const std::string bits = AsString(i % 10 == 0 ? Cat({Mpeg4Header(), Mpeg4Vop(0)}) : Mpeg4Vop(1));
+    // 1.5 kB pictures: the record files' 64 KiB writes come every two seconds.
+    const std::string bits =
+        AsString(i % 10 == 0 ? Cat({Mpeg4Header(), Mpeg4Vop(0, 1500, i)}) : Mpeg4Vop(1, 1500, i));
     return vivotest::Packet6000(2, 0, vivotest::Frame6000("MP4V", bits, user, inputs));
   }
 
@@ -247,6 +250,40 @@ class LiveTags {
   std::vector<unsigned char> m_tags;
   std::thread m_reader;
 };
+
+// The CPU time (user and system, in seconds) of the daemon's thread named
+// name, from /proc; negative when there is none.
+double ThreadCpuSeconds(pid_t pid, const std::string& name) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task/";
+  std::string listing;
+  vigiltest::RunCommand("ls '" + tasks + "'", &listing);
+  size_t at = 0;
+  while (at < listing.size()) {
+    const size_t nl = listing.find('\n', at);
+    const std::string tid = listing.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
+    at = nl == std::string::npos ? listing.size() : nl + 1;
+    if (tid.empty() || vigiltest::ReadFile(tasks + tid + "/comm") != name + "\n") continue;
+    const std::string stat = vigiltest::ReadFile(tasks + tid + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    // After the name: state is field 3, utime 14 and stime 15.
+    unsigned long long utime = 0, stime = 0;
+    if (sscanf(stat.c_str() + close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2)
+      return -1;
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+  return -1;
+}
+
+// Bytes recorded for a channel (0-based) under the store.
+long long RecordedBytes(const std::string& store, int channel) {
+  long long total = 0;
+  for (const std::string& file : ListChannelRecordFiles(store.c_str(), channel, true)) {
+    struct stat st;
+    if (stat((store + "/" + file).c_str(), &st) == 0 || stat(file.c_str(), &st) == 0) total += st.st_size;
+  }
+  return total;
+}
 
 // The box of every test: I/O box 51000 (a "c28": 4 inputs, 4 outputs) at
 // module address 1; output 1 stays on for 1.5 s.
@@ -532,6 +569,68 @@ TEST_F(EventDaemonTest, CameraAndBoxInputsFireOncePerEdge) {
   for (const char* line : {"The input#0 of Camera 1 is on", "The input#0 of Camera 1 is off",
                            "The input#1 of IOBox 51000 is on", "The input#1 of IOBox 51000 is off"})
     EXPECT_EQ(Count(EventLog(), line), 1u) << line << "\n" << EventLog();
+}
+
+// A storm: camera 1's motion flips every 50 ms for a minute under a rule
+// that mails. The mail queue keeps to its own pace (one mail at a time, a
+// 500 ms pause after each, no second mail queued for the same rule), both
+// channels go on recording, and the engine's thread stays under 2 % of a
+// core.
+TEST_F(EventDaemonTest, AMotionStormKeepsMailRecordingAndTheEngineInBounds) {
+  FedCamera stormy, steady;
+  WriteCameras(stormy.Port(), "[Camera02]\nCameraName=Steady\nHostIP=127.0.0.1\nPort=" + std::to_string(steady.Port()) +
+                                  "\nUserName=root\nPassword=pw\nBrand=4\nManufacturer=4\nModelName=IP6124\n"
+                                  "Protocol=3\n");
+  WriteRules("[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+             "ActionCount=1\nActionType00=0\nActionOption00=Ann\n");
+  ASSERT_TRUE(Start()) << m_daemon.Output();
+  ASSERT_TRUE(WaitUntil([&] { return Connected(0) && Connected(1); }, 30000)) << m_daemon.Output();
+  const std::string store = m_root.Path("/mnt/HD/HD_a2/VIDEODATA");
+  ASSERT_TRUE(WaitUntil([&] { return RecordedBytes(store, 0) > 0 && RecordedBytes(store, 1) > 0; }, 30000));
+
+  const double cpuBefore = ThreadCpuSeconds(m_daemon.Pid(), "event-engine");
+  ASSERT_GE(cpuBefore, 0.0) << "no engine thread";
+  const auto began = Clock::now();
+  std::atomic<bool> storming{true};
+  std::thread flipper([&] {
+    for (bool on = true; storming.load(); on = !on) {
+      stormy.Motion(on);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    stormy.Motion(false);
+  });
+  long long recorded[2] = {RecordedBytes(store, 0), RecordedBytes(store, 1)};
+  for (int quarter = 0; quarter < 4; ++quarter) {
+    std::this_thread::sleep_for(std::chrono::seconds(15));
+    for (int ch = 0; ch < 2; ++ch) {
+      const long long now = RecordedBytes(store, ch);
+      EXPECT_GT(now, recorded[ch]) << "channel " << ch + 1 << " stopped recording in quarter " << quarter;
+      recorded[ch] = now;
+      EXPECT_TRUE(Connected(ch)) << "channel " << ch + 1;
+    }
+  }
+  storming = false;
+  flipper.join();
+  const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
+  const double cpu = ThreadCpuSeconds(m_daemon.Pid(), "event-engine") - cpuBefore;
+  const size_t mailsAtEnd = m_smtp->Count("MAIL ");
+  // What was queued when the storm ended goes out, then nothing more.
+  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  const size_t mails = m_smtp->Count("MAIL ");
+
+  m_daemon.SendAndSync(1, "CPUMEM");
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // the event log's flush
+  const size_t detected = Count(EventLog(), "Camera 1 motion detected");
+
+  const double share = cpu / seconds;
+  printf("engine thread: %.2f s of CPU in %.1f s (%.2f %% of a core); %zu motion starts, %zu mails\n", cpu, seconds,
+         share * 100, detected, mails);
+  EXPECT_GE(detected, mailsAtEnd) << "each mail is a start of motion";
+  EXPECT_LT(share, 0.02);
+  EXPECT_GE(mailsAtEnd, 2u) << "the storm's motion mails" << m_smtp->All();
+  EXPECT_LE(static_cast<double>(mailsAtEnd), seconds / 0.5 + 1) << "faster than one mail per 500 ms";
+  EXPECT_LE(mails, mailsAtEnd + 2) << "a backlog was queued";
+  EXPECT_TRUE(m_daemon.Running());
 }
 
 }  // namespace
