@@ -4,6 +4,7 @@
 // channel, a live stream and a central client, all on loopback.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -255,24 +256,23 @@ class LiveTags {
 // name, from /proc; negative when there is none.
 double ThreadCpuSeconds(pid_t pid, const std::string& name) {
   const std::string tasks = "/proc/" + std::to_string(pid) + "/task/";
-  std::string listing;
-  vigiltest::RunCommand("ls '" + tasks + "'", &listing);
-  size_t at = 0;
-  while (at < listing.size()) {
-    const size_t nl = listing.find('\n', at);
-    const std::string tid = listing.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
-    at = nl == std::string::npos ? listing.size() : nl + 1;
-    if (tid.empty() || vigiltest::ReadFile(tasks + tid + "/comm") != name + "\n") continue;
+  DIR* dir = opendir(tasks.c_str());
+  if (dir == nullptr) return -1;
+  double seconds = -1;
+  while (dirent* e = readdir(dir)) {
+    const std::string tid = e->d_name;
+    if (tid[0] == '.' || vigiltest::ReadFile(tasks + tid + "/comm") != name + "\n") continue;
     const std::string stat = vigiltest::ReadFile(tasks + tid + "/stat");
     const size_t close = stat.rfind(')');
-    if (close == std::string::npos) return -1;
     // After the name: state is field 3, utime 14 and stime 15.
     unsigned long long utime = 0, stime = 0;
-    if (sscanf(stat.c_str() + close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2)
-      return -1;
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    if (close != std::string::npos &&
+        sscanf(stat.c_str() + close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) == 2)
+      seconds = static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    break;
   }
-  return -1;
+  closedir(dir);
+  return seconds;
 }
 
 // Bytes recorded for a channel (0-based) under the store.
@@ -280,7 +280,7 @@ long long RecordedBytes(const std::string& store, int channel) {
   long long total = 0;
   for (const std::string& file : ListChannelRecordFiles(store.c_str(), channel, true)) {
     struct stat st;
-    if (stat((store + "/" + file).c_str(), &st) == 0 || stat(file.c_str(), &st) == 0) total += st.st_size;
+    if (stat((store + "/" + file).c_str(), &st) == 0) total += st.st_size;
   }
   return total;
 }
