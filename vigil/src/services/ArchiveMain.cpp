@@ -45,7 +45,7 @@ void InstallTestTimings() {
   a.turnMs = v[0];
   a.tickMs = v[1];
   SetArchiveTimings(a);
-  FtpTimings f{v[2], v[3], 0, v[4], 0};
+  FtpTimings f{v[2], v[3], 0, v[4], 0, 0};
   FtpSetTimings(f);
 }
 #else

@@ -45,7 +45,7 @@ class ArchiveRunTest : public ::testing::Test {
     ArchiveTimings a;
     a.tickMs = 10;
     SetArchiveTimings(a);
-    FtpSetTimings(FtpTimings{100, 200, 2000, 3000, 20});
+    FtpSetTimings(FtpTimings{100, 200, 2000, 3000, 20, 0});
     WriteStore();
   }
   ~ArchiveRunTest() override {
