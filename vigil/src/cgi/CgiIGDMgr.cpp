@@ -20,8 +20,8 @@ constexpr size_t kMaxModelDesc = 127;
 constexpr int kDescriptionBytes = 64 * 1024;
 constexpr int kDescriptionMs = 3000;
 // Mapping walks end at the first error; this bounds a gateway that never
-// sends one.
-constexpr int kMaxMappings = 99999;
+// sends one (a home router holds a few dozen).
+constexpr int kMaxMappings = 256;
 
 bool KnownProto(const std::string& proto) { return proto == "TCP" || proto == "UDP"; }
 
@@ -121,7 +121,7 @@ int CMiniUPnPCMgr::ListRedirect(const std::string& ctrlUrl, const std::string& s
   const int r = UPNP_GetExternalIPAddress(ctrlUrl.c_str(), srvType.c_str(), outAddr);
   if (r != 0) return r;
   maps.clear();
-  for (int i = 0; i <= kMaxMappings; ++i) {
+  for (int i = 0; i < kMaxMappings; ++i) {
     char index[8], outPort[8] = {}, inAddr[40] = {}, inPort[8] = {}, proto[8] = {}, desc[96] = {}, enabled[8] = {},
                    host[80] = {}, duration[24] = {};
     snprintf(index, sizeof(index), "%d", i);
