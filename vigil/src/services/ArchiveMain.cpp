@@ -19,6 +19,7 @@
 #include "core/CamMsg.h"
 #include "core/CommandQueueMode.h"
 #include "services/ArchiveHandler.h"
+#include "services/ArchiveJournal.h"
 #include "services/ArchiveTimings.h"
 
 namespace {
@@ -223,6 +224,10 @@ int archivemrg_main() {
   if (handler == nullptr) QV_ASSERT_FAILF("no archive handler");
   updateSchedule(handler);
   updateServerSettings(handler);
+  // A run that a crash or a kill cut is reported as a run not completed,
+  // with its list, once the process is back.
+  bool allDone = false;
+  if (ArchiveJournalRecover(&allDone)) Report(allDone ? 5 : 3);
   QvLowerPriority(9);
 
   bool isArchiving = false;
