@@ -350,6 +350,18 @@ TEST_F(CgiUPnPTest, AGatewayHoldsNoRequestPastItsDeadline) {
   EXPECT_EQ(256u, fake->Count("SOAP /ctl/IPConn GetGenericPortMappingEntry"));
 }
 
+// A 50 MB description is no gateway's: it is not read whole, and the
+// discovery lists no gateway for it.
+TEST_F(CgiUPnPTest, WhatIsReadFromAGatewayIsBounded) {
+  StartFake({"--huge-description", "50"});
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(kXmlHead + "  <ErrorCode>0</ErrorCode>  <IgdListHeader>    <Number>0</Number>  </IgdListHeader></Root>\n",
+            Reply(Igd("upnpc_igd_act=discover")));
+  EXPECT_LT(MsSince(t0), 9000);
+  for (int i = 0; i < 200 && fake->Count("DESC ") == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(0u, fake->Count("DESC SENT")) << fake->All();
+}
+
 // Soak, on request only (VIGIL_UPNP_SOAK_ROUNDS=n): discover and
 // list_redirect against a gateway trickling its answers, n rounds; every
 // reply within the deadline.

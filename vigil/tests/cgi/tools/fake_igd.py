@@ -71,6 +71,8 @@ def main():
     ap.add_argument("--other-client", default="", help="report mappings for this internal client")
     ap.add_argument("--trickle", type=float, default=0, help="send every HTTP reply one byte per this many seconds")
     ap.add_argument("--endless-list", action="store_true", help="a mapping for every index asked")
+    ap.add_argument("--huge-description", type=int, default=0,
+                    help="pad the description to this many MB; prints DESC SENT or DESC CUT")
     args = ap.parse_args()
 
     mappings = {}
@@ -109,7 +111,22 @@ def main():
                     time.sleep(args.trickle)
 
         def do_GET(self):
-            if self.path == "/rootDesc.xml":
+            if self.path == "/rootDesc.xml" and args.huge_description:
+                text = description(args)
+                pad = b"<!--" + b"x" * (args.huge_description << 20) + b"-->"
+                data = text.encode().replace(b"</root>", pad + b"</root>")
+                self.send_response(200)
+                self.send_header("Content-Type", 'text/xml; charset="utf-8"')
+                self.send_header("Content-Length", str(len(data)))
+                self.send_header("Connection", "close")
+                self.end_headers()
+                try:
+                    for at in range(0, len(data), 65536):
+                        self.wfile.write(data[at:at + 65536])
+                    say("DESC SENT")
+                except OSError:
+                    say("DESC CUT")
+            elif self.path == "/rootDesc.xml":
                 self.reply(200, description(args))
             else:
                 self.reply(404, "")
