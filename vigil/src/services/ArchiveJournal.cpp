@@ -27,8 +27,8 @@ bool IsWorkingFolder(const std::string& path) {
 
 }  // namespace
 
-bool ArchiveJournalStart(const char* workspace, const std::vector<std::string>& files) {
-  std::string text = std::string("W ") + (workspace != nullptr ? workspace : "") + "\n";
+bool ArchiveJournalStart(const std::string& server, const char* workspace, const std::vector<std::string>& files) {
+  std::string text = "S " + server + "\nW " + (workspace != nullptr ? workspace : "") + "\n";
   for (const std::string& f : files) text += "F " + f + "\n";
   if (QvWriteFileNoFollow(kJournal, text, TRUE)) return true;
   QV_ASSERT_FAILF("archive: cannot write %s", kJournal);
@@ -37,9 +37,15 @@ bool ArchiveJournalStart(const char* workspace, const std::vector<std::string>& 
 
 void ArchiveJournalDone(const std::string& file) { QvAppendFileNoFollow(kJournal, "D " + file + "\n"); }
 
+void ArchiveJournalUpload(const std::string& remote) { QvAppendFileNoFollow(kJournal, "U " + remote + "\n"); }
+
+void ArchiveJournalUploadEnded() { QvAppendFileNoFollow(kJournal, "E\n"); }
+
 void ArchiveJournalEnd() { QvRemoveFile(kJournal); }
 
-bool ArchiveJournalRecover(bool* allDone) {
+bool ArchiveJournalRecover(bool* allDone, std::string* partial, std::string* server) {
+  partial->clear();
+  server->clear();
   std::string text;
   if (!QvReadSmallFileNoFollow(kJournal, kMaxJournalBytes, text)) {
     if (QvIsSymlink(kJournal)) QvRemoveFile(kJournal);
@@ -54,9 +60,12 @@ bool ArchiveJournalRecover(bool* allDone) {
     if (end == std::string::npos) break;
     const std::string line = text.substr(at, end - at);
     at = end + 1;
+    if (line == "E") partial->clear();
     if (line.size() < 2 || line[1] != ' ') continue;
     const std::string value = line.substr(2);
-    if (line[0] == 'W') workspace = value;
+    if (line[0] == 'S') *server = value;
+    else if (line[0] == 'U') *partial = value;
+    else if (line[0] == 'W') workspace = value;
     else if (line[0] == 'F') files.push_back(value);
     else if (line[0] == 'D') done.insert(value);
   }

@@ -20,6 +20,7 @@
 #include "core/CommandQueueMode.h"
 #include "services/ArchiveHandler.h"
 #include "services/ArchiveJournal.h"
+#include "services/FtpArchiveHandler.h"
 #include "services/ArchiveTimings.h"
 
 namespace {
@@ -227,7 +228,15 @@ int archivemrg_main() {
   // A run that a crash or a kill cut is reported as a run not completed,
   // with its list, once the process is back.
   bool allDone = false;
-  if (ArchiveJournalRecover(&allDone)) Report(allDone ? 5 : 3);
+  std::string partial, server;
+  if (ArchiveJournalRecover(&allDone, &partial, &server)) {
+    // The file it was uploading stays cut on the server: it goes, when the
+    // server is still the run's.
+    std::unique_ptr<IArchiveServerSetting> s(handler != nullptr ? handler->GetArchiveServer() : nullptr);
+    if (!partial.empty() && s && ServerText(*s) == server) DeleteOnServer(s.get(), partial.c_str());
+    if (s) memset(s->password, 0, sizeof(s->password));
+    Report(allDone ? 5 : 3);
+  }
   QvLowerPriority(9);
 
   bool isArchiving = false;

@@ -130,7 +130,7 @@ BOOL FtpArchiveHandler::StartArchive(cb_alert alert) {
   PreparePOSDataBase(start, end, workspace, cameras);
   std::vector<std::string> names;
   for (const UploadItem& item : files) names.push_back(RelativeRecordPath(item));
-  ArchiveJournalStart(workspace, names);
+  ArchiveJournalStart(ServerText(*m_ArchiveServerSetting), workspace, names);
   m_upfiles.swap(files);
   curr = m_upfiles.end();
   m_archiveTime1 = start;
@@ -253,6 +253,17 @@ int PrepareConnection(NetBuf** conn, IArchiveServerSetting* s, void* arg) {
   return 0;
 }
 
+std::string ServerText(const IArchiveServerSetting& s) {
+  return std::string(s.host) + ":" + std::to_string(s.port) + " " + s.username + " " + s.remote_path;
+}
+
+void DeleteOnServer(IArchiveServerSetting* s, const char* remote) {
+  NetBuf* conn = nullptr;
+  if (s == nullptr || PrepareConnection(&conn, s, nullptr) != 0) return;
+  if (FtpLogin(s->username, s->password, conn)) FtpDelete(remote, conn);
+  FtpQuit(conn);
+}
+
 int MkdirHelper(NetBuf* conn, const char* path) {
   if (conn == nullptr || path == nullptr) return -1;
   const std::string p = path;
@@ -285,6 +296,7 @@ int PutFileHelper(IArchiveHandler* h, IArchiveServerSetting* s, NetBuf** conn, c
                   int attempts) {
   if (h == nullptr || s == nullptr || conn == nullptr || local == nullptr || remote == nullptr) return -1;
   if (!HasContent(local)) return -1;
+  ArchiveJournalUpload(remote);
   int hasTries = 0, reconnectCount = 0;
   // leftOver: a failed attempt may have left part of the file on the server.
   bool uploadOk = false, hasConnection = true, cancelByOthers = false, leftOver = false;
@@ -306,6 +318,7 @@ int PutFileHelper(IArchiveHandler* h, IArchiveServerSetting* s, NetBuf** conn, c
         if (!HasContent(local)) break;
         if (FtpPut(local, remote, FTPLIB_IMAGE, *conn)) {
           h->SetArchiveErrorStatus(kARCHIVE_NONE);
+          ArchiveJournalUploadEnded();
           uploadOk = true;
           break;
         }
@@ -322,6 +335,7 @@ int PutFileHelper(IArchiveHandler* h, IArchiveServerSetting* s, NetBuf** conn, c
   }
   if (cancelByOthers || h->NeedStop()) return 1;
   if (leftOver) DeleteLeftOver(h, s, conn, remote);
+  if (!uploadOk) ArchiveJournalUploadEnded();
   return uploadOk ? 0 : -1;
 }
 

@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <list>
+#include <string>
 
 #include "base/QvSync_linux.h"
 #include "base/wxutil_linux.h"
@@ -93,6 +94,11 @@ void FtpArchiveThreadProc(FtpArchiveHandler* h);
 // Ends *conn (when there is one) and opens a new connection with the
 // handler's idle and progress callbacks; 0, or -1.
 int PrepareConnection(NetBuf** conn, IArchiveServerSetting* server, void* arg);
+// The server as the run's journal names it: host, port, user and remote
+// folder, no password.
+std::string ServerText(const IArchiveServerSetting& server);
+// Deletes remote on server over a connection of its own.
+void DeleteOnServer(IArchiveServerSetting* server, const char* remote);
 // Makes every folder of path, parents first; existing ones do no harm.
 int MkdirHelper(NetBuf* conn, const char* path);
 // Uploads local as remote: 0 uploaded, -1 failed, 1 stopped. attempts <= 0:

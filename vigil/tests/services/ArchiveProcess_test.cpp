@@ -237,7 +237,8 @@ TEST_F(ArchiveProcessTest, QueueCommandsAndAQuitDuringARun) {
 
 // A run cut by kill -9 in the middle of a record file is finished at the
 // next start: reported not completed with the files that did not go up, its
-// working folder removed; a clean run after it leaves no trace of it.
+// working folder removed, the cut file deleted on the server; the start
+// after that finds nothing to finish.
 TEST_F(ArchiveProcessTest, ARunCutByAKillIsReportedAtTheNextStart) {
   RecordStore();
   FtpPeer peer(m_serve, {"--stall-stor", "C00002A"});
@@ -253,6 +254,8 @@ TEST_F(ArchiveProcessTest, ARunCutByAKillIsReportedAtTheNextStart) {
   }
   ASSERT_FALSE(WorkspaceGone());
   EXPECT_EQ((std::vector<int>{1}), daemon.Reports());
+  const std::string cut = m_serve + "/backup/" + kFiles[2];
+  ASSERT_TRUE(vigiltest::FileExists(cut));
 
   // Outside the execution minute: nothing but the cut run's report.
   CArchiveProcess again(m_work, m_root.Path("/archive2.out"));
@@ -261,6 +264,9 @@ TEST_F(ArchiveProcessTest, ARunCutByAKillIsReportedAtTheNextStart) {
   EXPECT_EQ((std::vector<int>{1, 3}), daemon.Reports());
   EXPECT_EQ(std::string(kFiles[2]) + "\r\n", vigiltest::ReadFile(m_work + "/backup_unfinished.log"));
   EXPECT_TRUE(WorkspaceGone());
+  EXPECT_FALSE(vigiltest::FileExists(cut));
+  EXPECT_EQ(1u, peer.CountCommands("DELE /backup/" + std::string(kFiles[2]))) << peer.Script().All();
+  EXPECT_TRUE(vigiltest::FileExists(m_serve + "/backup/" + kFiles[1]));
   again.Signal(SIGINT);
   EXPECT_EQ(0, again.WaitExit(10000));
 
