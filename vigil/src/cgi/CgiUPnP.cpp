@@ -215,30 +215,33 @@ void DiscoverAction(CQvIGDMgr& mgr) {
 
 // Runs action with a manager of its own on a thread of its own and prints
 // its reply. A gateway that holds it past kRequestMs gets the error reply
-// -1, and the process ends with the thread still in its read.
+// -1, and the process ends there, the thread still in its read.
 void RunBounded(void (*action)(CQvIGDMgr&)) {
   struct Shared {
     std::mutex mutex;
     std::condition_variable cv;
     bool done = false;  // under mutex; g_body is the thread's until then
   };
-  auto shared = std::make_shared<Shared>();
-  std::thread([shared, action] {
+  Shared shared;
+  std::thread worker([&shared, action] {
     {
       std::unique_ptr<CQvIGDMgr> mgr(new CMiniUPnPCMgr);
       action(*mgr);
     }
-    std::lock_guard<std::mutex> lock(shared->mutex);
-    shared->done = true;
-    shared->cv.notify_all();
-  }).detach();
-  std::unique_lock<std::mutex> lock(shared->mutex);
-  if (!shared->cv.wait_for(lock, std::chrono::milliseconds(kRequestMs), [&] { return shared->done; })) {
-    CgiHeaderLines("application/xml; charset=utf-8");
-    printf("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Root>\n  <ErrorCode>-1</ErrorCode></Root>\n");
-    fflush(stdout);
-    _exit(0);
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    shared.done = true;
+    shared.cv.notify_all();
+  });
+  {
+    std::unique_lock<std::mutex> lock(shared.mutex);
+    if (!shared.cv.wait_for(lock, std::chrono::milliseconds(kRequestMs), [&] { return shared.done; })) {
+      CgiHeaderLines("application/xml; charset=utf-8");
+      printf("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Root>\n  <ErrorCode>-1</ErrorCode></Root>\n");
+      fflush(stdout);
+      _exit(0);
+    }
   }
+  worker.join();
   CgiHeaderLines("application/xml; charset=utf-8");
   fwrite(g_body.data(), 1, g_body.size(), stdout);
 }
