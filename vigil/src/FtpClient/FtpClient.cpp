@@ -1,7 +1,5 @@
 #include "FtpClient/FtpClient.h"
 
-#include <sys/socket.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -238,7 +236,7 @@ int ReadReplyLine(netbuf* nControl, uint64_t until, int* left) {
 int ReplyFailed(netbuf* nControl, int got, const char* text) {
   if (got < 0) perror("Control socket read failed");
   SetResponse(nControl, text);
-  shutdown(nControl->handle, SHUT_RDWR);
+  TcpConnShutdown(nControl->handle);
   return 0;
 }
 

@@ -129,6 +129,10 @@ int TcpConnAccept(int fd) {
   return conn;
 }
 
+void TcpConnShutdown(int fd) {
+  if (fd >= 0) shutdown(fd, SHUT_RDWR);
+}
+
 void TcpConnShutdownClose(int fd) {
   if (fd < 0) return;
   shutdown(fd, SHUT_RDWR);

@@ -62,6 +62,8 @@ int TcpConnAccept(int fd);
 // Turns lingering off on fd (a close never waits for unsent data).
 BOOL TcpConnNoLinger(int fd);
 
+// Shuts both directions down, the descriptor stays open; -1 is left alone.
+void TcpConnShutdown(int fd);
 // Shuts both directions down, then closes; -1 is left alone.
 void TcpConnShutdownClose(int fd);
 // Closes without a shutdown; -1 is left alone.
