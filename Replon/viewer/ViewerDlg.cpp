@@ -253,6 +253,9 @@ void CViewerDlg::BuildWindow() {
     timeline = QRect(QPoint(m_rect[0], bottom - bottom / 20), QPoint(m_rect[2] - 1, bottom - 1));
     client.setBottom(client.bottom() - bottom / 20);
   }
+  // The embedded viewer keeps the control's origin and size: here it is the
+  // window itself, and the template's 800 x 600 would cut off a grid laid
+  // out for a larger control.
   m_pWindow->setGeometry(0, 0, std::max(1, m_rect[2] - m_rect[0]), std::max(1, m_rect[3] - m_rect[1]));
   m_pGrid = MakeViewerGrid(m_pWindow.get(), "Screen Window");
   if (m_pGrid != nullptr) {
@@ -288,8 +291,6 @@ void CViewerDlg::BuildWindow() {
     QObject::connect(s, &QSlider::sliderReleased, m_pWindow.get(),
                      [this, name, s] { OnSliderRequest(name, 4, s->sliderPosition()); });
   }
-  // The embedded viewer keeps the control's origin with the template's size.
-  m_pWindow->setGeometry(0, 0, 800, 600);
   m_pPostProc = new CPostProcDlg(m_pWindow.get());
   m_pPostProc->SetInstance(m_nInstance);
   m_pPostProc->SetEngineSink([](int instance, const int* values, int count) {
