@@ -237,6 +237,18 @@ StatusTexts CPageButtons::BuildStatus(IViewerEngine* e, const ck::CDateTime& now
   return t;
 }
 
+std::string CPageButtons::RangeNotice(IViewerEngine& e, const ck::CDateTime& rangeEnd, const ck::CDateTime& now) {
+  // A file is cut every five minutes: one minute more for its closing and
+  // for the two clocks.
+  const bool newest = rangeEnd > now - CDateTimeSpan(0, 0, 6, 0);
+  if (e.OpenChannelCount() == 0) return EscapeForPage(ViewerText(newest ? kViewerTextStillRecording : kViewerTextNoRecording));
+  const int listed = e.ListedEndTime();
+  // Less than a second or two short is the last picture's own length.
+  if (newest && e.EndTime() - listed > 2000 && e.PlayTime() >= listed)
+    return EscapeForPage(ViewerText(kViewerTextStillRecording));
+  return std::string();
+}
+
 bool CPageButtons::InitVolume(IVolume* controller) {
   if (m_pVolume != nullptr) m_pVolume->SetChangeCallback(nullptr, nullptr);
   m_pVolume = controller;

@@ -409,6 +409,7 @@ void CViewerDlg::EndOpenWaitCursor() {
 }
 
 void CViewerDlg::ArmPlaybackOpened() {
+  m_bRangeOpened = false;
   m_bOpenPhase[0] = false;
   m_bOpenPhase[1] = true;
   // No POS search of its own: the last one's records are not this one's.
@@ -490,7 +491,9 @@ void CViewerDlg::OnTick() {
 }
 
 void CViewerDlg::FireStatusWndChanged() {
-  const StatusTexts t = CPageButtons::BuildStatus(Engine(), ck::CDateTime::GetPresentTime());
+  const ck::CDateTime now = ck::CDateTime::GetPresentTime();
+  StatusTexts t = CPageButtons::BuildStatus(Engine(), now);
+  if (m_bRangeOpened && Engine() != nullptr) t.elapse = CPageButtons::RangeNotice(*Engine(), m_rangeEnd, now);
   ReportStatus(t.date.c_str(), t.time.c_str(), t.elapse.c_str(), t.speed.c_str(), t.cueIn.c_str(), t.cueOut.c_str(),
                t.state.c_str());
 }
@@ -537,6 +540,7 @@ void CViewerDlg::OnPlaybackOpened(int phase) {
   if (!m_bOpenPhase[0] || !m_bOpenPhase[1]) return;
   IViewerEngine* e = Engine();
   if (e == nullptr) return;
+  m_bRangeOpened = m_bRangeAsked;
   const int open = e->OpenChannelCount();
   if (open > 0 && e->PlayMode() == 0) {
     m_nBrowseLayout = LayoutForChannels(open);
@@ -569,6 +573,7 @@ void CViewerDlg::OnEngineEnded(ck::WPARAM, ck::LPARAM endOfData) {
 }
 
 void CViewerDlg::OnConnectionLost() {
+  m_bRangeOpened = m_bRangeAsked = false;
   // A recording that failed to open ends here, not with its notice.
   EndOpenWaitCursor();
   if (IViewerEngine* e = Engine()) e->CloseChannel(-1);
