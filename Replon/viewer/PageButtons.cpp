@@ -232,7 +232,9 @@ StatusTexts CPageButtons::BuildStatus(IViewerEngine* e, const ck::CDateTime& now
     if (in >= 0) t.cueIn = Clock("IN :", begin + CDateTimeSpan(0, 0, 0, 0, in));
     if (out >= 0) t.cueOut = Clock("OUT:", begin + CDateTimeSpan(0, 0, 0, 0, out));
   }
-  const int state = e != nullptr ? e->PlayState() : 0;
+  // With no channel open nothing plays, whatever state the engine kept
+  // from before its channels were closed (a lost recorder).
+  const int state = open ? e->PlayState() : 0;
   t.state = EscapeForPage(ViewerText(state == 2 ? kViewerTextPlay : state == 0 ? kViewerTextStop : kViewerTextPause));
   return t;
 }

@@ -254,6 +254,9 @@ TEST_F(PageButtonsTest, StatusTexts) {
   EXPECT_EQ(t.time + t.speed + t.cueIn + t.cueOut, "");
   EXPECT_EQ(t.state, "STOP");
   EXPECT_EQ(CPageButtons::BuildStatus(nullptr, now).state, "STOP");
+  // Every channel closed under a playing engine (the recorder was lost).
+  engine.playState = 2;
+  EXPECT_EQ(CPageButtons::BuildStatus(&engine, now).state, "STOP");
 }
 
 TEST_F(PageButtonsTest, WhyARecordersRangeShowsNoPicture) {
