@@ -168,7 +168,7 @@ int CDateTimeSearch::SelectServer(int index) {
     m_diagram.SetCameraLogFlag(i, true);
   }
   if (fetched && logs) m_dayList = CopyDayList(logs->m_vDayLog, present);
-  m_caption = SearchText(kSearchTextCaption) + "[" + e->name + "]";
+  m_caption = SearchText(kSearchTextCaption) + " [" + e->name + "]";
   m_nCameraRows = logs && fetched ? logs->CameraCount() : 0;
   const int limit = m_svc.channelLimit ? m_svc.channelLimit() : 8;
   m_bEventLogShown = !(e->serverKind == 1 && limit == 1);

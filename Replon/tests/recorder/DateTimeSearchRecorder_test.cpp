@@ -148,7 +148,7 @@ TEST(DateTimeSearchRecorder, PicksTheDayCamerasAndRangeThatTheViewerPlays) {
   ASSERT_EQ(dlg->DayTree()->topLevelItemCount(), 1);
   EXPECT_EQ(dlg->DayTree()->topLevelItem(0)->childCount(), 1);
   EXPECT_FALSE(dlg->Action(CDateTimeSearchDlg::kCmdPosSearch)->isVisible());
-  EXPECT_EQ(dlg->windowTitle().toStdString(), "DateTime Search Dialog [Store]");
+  EXPECT_EQ(dlg->windowTitle().toStdString(), "DateTime Search Dialog  [Store]");
   // One day: previous and next stay; the tree's root selects nothing.
   dlg->OnCommand(CDateTimeSearchDlg::kCmdPreviousDay);
   dlg->OnCommand(CDateTimeSearchDlg::kCmdNextDay);

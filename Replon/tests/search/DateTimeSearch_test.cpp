@@ -234,7 +234,7 @@ TEST_F(DateSearch, ARecorderThatDoesNotAnswerIsLoggedOutThenLoggedInAgain) {
                                                "login again or change the server."}));
   EXPECT_EQ(servers[1]->loggedIn, 0);
   EXPECT_TRUE(dlg->DayList().empty());
-  EXPECT_EQ(dlg->Caption(), "DateTime Search Dialog [Site]");
+  EXPECT_EQ(dlg->Caption(), "DateTime Search Dialog  [Site]");
   // The timer's reconnection asks for a login; a cancelled login keeps the
   // views as they were.
   dlg->OnTimer(CDateTime(2026, 5, 1, 10, 0, 0));
