@@ -199,6 +199,7 @@ TEST(DateTimeSearchRecorder, PicksTheDayCamerasAndRangeThatTheViewerPlays) {
   EXPECT_EQ(tl.m_selStart, first);
   EXPECT_EQ(dlg->GetRangeStart(), first);
   EXPECT_EQ(dlg->GetRangeEnd(), tl.m_selEnd);
+  EXPECT_LT(dlg->GetRangeStart(), dlg->GetRangeEnd()) << "the drag's end, not the range's old one";
   EXPECT_TRUE(dlg->Search().CameraChecked(0));
   EXPECT_FALSE(dlg->Search().CameraChecked(1));
   for (int i = 0; i < 750 && dlg->PreviewEngine().GetOpenChannelCount() != 1; ++i) Pump(20);
