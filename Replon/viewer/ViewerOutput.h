@@ -65,7 +65,7 @@ void OnExportFormatError();
 
 // "saveimage" by CaptureType: 0 the clipboard, 1 a file the user picks
 // (playback paused meanwhile), 2 "C<channel><yyyymmddhhmmssmmm>.<format>"
-// in CaptureDirectory (the current directory when empty). The engine
+// in CaptureDirectory (the control's data folder when empty). The engine
 // writes and stamps the file. Nothing for a channel without data.
 void SaveImageCommand(const ViewerOutputs& out);
 // The automatic file's name (without the folder).
