@@ -360,9 +360,10 @@ int cgi_ipcam_event() {
     devices.push_back({ch, list[ch].di, list[ch].dout});
   }
   const std::vector<Contactor> contacts = ReadContacts();
-  std::unique_ptr<CIniFile> rules = CgiOpenSettings("eventaction.ini", false);
+  bool busy = false;
+  std::unique_ptr<CIniFile> rules = CgiOpenSettings("eventaction.ini", false, &busy);
   if (!rules) {
-    CgiErrorPage("Can't open <em>eventaction.ini</em>");
+    CgiErrorPage(CgiCantOpenText("eventaction.ini", busy).c_str());
     return 0;
   }
   EventReply reply(*rules, contacts, devices);
