@@ -93,6 +93,11 @@ int cgi_ipcam_liveserver_xml() {
     CantOpen(kLiveIni, busy);
     return 0;
   }
+  std::unique_ptr<CIniFile> cms = CgiOpenSettings(kCmsIni, false, &busy);
+  if (busy) {
+    CantOpen(kCmsIni, true);
+    return 0;
+  }
   XmlHead();
   printf("  <LiveServer>");
   printf("    <Port>%s</Port>", Stored(*live, "Port", "LiveServer").c_str());
@@ -104,7 +109,6 @@ int cgi_ipcam_liveserver_xml() {
   printf("    <MaxUser>%s</MaxUser>", Stored(*live, "MaxUser", "PlaybackServer").c_str());
   printf("    <LogAccess>%d</LogAccess>", live->GetIntValue("LogAccess", "PlaybackServer", 1));
   printf("  </PlaybackServer>");
-  std::unique_ptr<CIniFile> cms = CgiOpenSettings(kCmsIni, false);
   if (cms) PrintCmsBlock(*cms);
   printf("  <WhiteEnable>%s</WhiteEnable>", Stored(*live, "WhiteEnable", "BlackWhite").c_str());
   printf("  <BlackEnable>%s</BlackEnable>", Stored(*live, "BlackEnable", "BlackWhite").c_str());
@@ -194,9 +198,15 @@ int cgi_ipcam_liveserver_update() {
 
   // The lock of "liveserver.ini" is held while "cmsserver.ini" is written:
   // the daemon, told afterwards, finds both changed together.
+  // A settings change must not be answered as stored while its CMS half
+  // waits on another writer: then nothing is stored.
   bool cmsWritten = false;
   if (updateCms) {
-    std::unique_ptr<CIniFile> cms = CgiOpenSettings(kCmsIni, true);
+    std::unique_ptr<CIniFile> cms = CgiOpenSettings(kCmsIni, true, &busy);
+    if (busy) {
+      CantOpen(kCmsIni, true);
+      return 0;
+    }
     if (cms) cmsWritten = WriteCms(*cms, cmsEnable, cmsPort, cmsMaxConn);
   }
   const bool liveWritten = live->FlushToFile();

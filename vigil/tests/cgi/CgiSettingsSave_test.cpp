@@ -2,6 +2,7 @@
 // writer holds is waited for as long as a save can take, and a page is told
 // "busy" when it stays held; a save that fails is answered as failed, and
 // the daemon is not told of a change that was not stored.
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -103,8 +104,9 @@ const std::string kHeldSchedule =
 
 // Every page that gives up on a settings lock another writer keeps, in its
 // own reply form. A handler may read other files before the one it is
-// refused, so the rows of one round run together holding only the locks
-// of their round, and those other files stay free.
+// refused, or keep one locked while it waits: the rows of one round run
+// together holding only the locks of their round, and no row of a round
+// needs a file that another row of it keeps.
 struct BusyReply {
   int round;
   const char* file;
@@ -121,6 +123,7 @@ const BusyReply kBusyReplies[] = {
          "<html><head><title>Error</title></head><body><h1>Get IPCam Lens Settings busy</h1></body></html>\n"},
     {1, "email.ini", "cmd=email_xml", ErrorPage("<em>email.ini</em> busy")},
     {1, "email.ini", "cmd=email_update&UpdateSection=SMTP&Address=new.test", ErrorPage("<em>email.ini</em> busy")},
+    {1, "email.ini", "cmd=event", ErrorPage("<em>email.ini</em> busy")},
     {1, "recordingmode.ini", "cmd=recordingmode_xml", ErrorPage("<em>recordingmode.ini</em> busy")},
     {1, "recordingmode.ini", "cmd=recordingmode_update&Mode=Always", ErrorPage("<em>recordingmode.ini</em> busy")},
     {1, "recordingmode.ini", "cmd=manual_recording", ErrorPage("<em>recordingmode.ini</em> busy")},
@@ -159,6 +162,9 @@ const BusyReply kBusyReplies[] = {
     {3, "schedule.ini",
      "cmd=recordingmode_schedule_update&Mode=Schedule&schedule_data=" + cgitest::FormEncode(kHeldSchedule),
      ErrorPage("<em>schedule.ini</em> busy")},
+    {3, "cmsserver.ini", "cmd=liveserver_xml", ErrorPage("<em>cmsserver.ini</em> busy")},
+    {4, "iobox.ini", "cmd=event", ErrorPage("<em>iobox.ini</em> busy")},
+    {4, "cmsserver.ini", "cmd=liveserver_update&UpdateCMS=1&CMSEnable=1", ErrorPage("<em>cmsserver.ini</em> busy")},
 };
 
 TEST_F(CgiSettingsSaveTest, ALockHeldForASecondIsWaitedFor) {
@@ -178,7 +184,9 @@ TEST_F(CgiSettingsSaveTest, ALockThatStaysHeldIsBusy) {
   for (const BusyReply& c : kBusyReplies) WriteFile(Etc(c.file), kept);
   CFakeDaemon daemon;
   vigiltest::WriteShadow(root, cgitest::ApplianceAccounts());
-  for (int round = 1; round <= 3; ++round) {
+  int rounds = 0;
+  for (const BusyReply& c : kBusyReplies) rounds = std::max(rounds, c.round);
+  for (int round = 1; round <= rounds; ++round) {
     std::vector<std::unique_ptr<CHeldLock>> locks;
     std::vector<const BusyReply*> rows;
     for (const BusyReply& c : kBusyReplies) {
@@ -210,6 +218,8 @@ TEST_F(CgiSettingsSaveTest, ALockThatStaysHeldIsBusy) {
       EXPECT_EQ(kept, ReadFile(Etc(rows[i]->file)));
     }
   }
+  // The server settings that waited on "cmsserver.ini" were not stored either.
+  EXPECT_EQ(kept, ReadFile(Etc("liveserver.ini")));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_TRUE(daemon.Commands().empty());
 }
