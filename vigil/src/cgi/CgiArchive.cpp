@@ -41,7 +41,8 @@ void TextReply(const char* text) {
 }
 
 // The settings file opened; on failure the reply "Couldn't found <name>"
-// (missing, or it cannot be made) or "Couldn't open <name>" is written.
+// (missing, or it cannot be made), "<name> busy" (another owner kept its
+// lock) or "Couldn't open <name>" is written.
 std::unique_ptr<CIniFile> OpenOrSay(const char* name, bool write) {
   const std::string path = QvRootPath(PATH_SETTINGS_DIR) + "/" + name;
   struct stat st;
@@ -52,11 +53,14 @@ std::unique_ptr<CIniFile> OpenOrSay(const char* name, bool write) {
     free(made);
   }
   std::unique_ptr<CIniFile> ini;
+  bool busy = false;
   if (located) {
     ini.reset(new CIniFile(path.c_str(), write ? INI_MODE_RW : INI_MODE_RO));
+    busy = ini->LockBusy();
     if (!ini->IsOpened()) ini.reset();
   }
-  if (!ini) TextReply(((located ? "Couldn't open " : "Couldn't found ") + std::string(name) + "\r\n").c_str());
+  const std::string failed = (located ? "Couldn't open " : "Couldn't found ") + std::string(name);
+  if (!ini) TextReply((CgiBusyOr(name, busy, failed) + "\r\n").c_str());
   return ini;
 }
 

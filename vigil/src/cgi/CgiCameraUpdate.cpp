@@ -187,7 +187,7 @@ int cgi_ipcam_update_new() {
     CIniFile ini(location, INI_MODE_RW);
     free(location);
     if (!ini.IsOpened()) {
-      CgiErrorPage("Can't open <em>camera.ini</em>");
+      CgiErrorPage(CgiCantOpenText("camera.ini", ini.LockBusy()).c_str());
       return 0;
     }
     old.Brand = static_cast<LITE_BRAND>(ini.GetIntValue("Brand", section, 0));
@@ -288,7 +288,7 @@ int cgi_ipcam_update() {
     CIniFile ini(location, INI_MODE_RW);
     free(location);
     if (!ini.IsOpened()) {
-      CgiErrorPage("Can't open <em>camera.ini</em>");
+      CgiErrorPage(CgiCantOpenText("camera.ini", ini.LockBusy()).c_str());
       return 0;
     }
     const std::string section = CgiCameraSection(ch);

@@ -48,9 +48,10 @@ void XmlHead() {
 }
 
 void queryDDNSSettings() {
-  std::unique_ptr<CIniFile> ini = CgiOpenSettings(kDdnsIni, false);
+  bool busy = false;
+  std::unique_ptr<CIniFile> ini = CgiOpenSettings(kDdnsIni, false, &busy);
   if (!ini) {
-    iniNotFound();
+    busy ? iniBusy() : iniNotFound();
     return;
   }
   XmlHead();

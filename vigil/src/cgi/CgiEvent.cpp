@@ -273,9 +273,11 @@ class EventReply {
   int m_missing = 0;
 };
 
-std::vector<Contactor> ReadContacts() {
+// The contacts of "email.ini"; none when it is missing. *busy tells that its
+// lock stayed held.
+std::vector<Contactor> ReadContacts(bool* busy) {
   std::vector<Contactor> contacts;
-  std::unique_ptr<CIniFile> ini = CgiOpenSettings("email.ini", false);
+  std::unique_ptr<CIniFile> ini = CgiOpenSettings("email.ini", false, busy);
   if (!ini) return contacts;
   const int count = std::min(ini->GetIntValue("Count", "Contactors", -1), kMaxContacts);
   for (int j = 0; j < count; ++j)
@@ -359,14 +361,26 @@ int cgi_ipcam_event() {
     list[ch].dout = std::max(0, dout[ch]);
     devices.push_back({ch, list[ch].di, list[ch].dout});
   }
-  const std::vector<Contactor> contacts = ReadContacts();
-  std::unique_ptr<CIniFile> rules = CgiOpenSettings("eventaction.ini", false);
+  // A page drawn without the contacts or boxes would store the rules
+  // without them: a file that stays locked is answered busy instead.
+  bool busy = false;
+  const std::vector<Contactor> contacts = ReadContacts(&busy);
+  if (busy) {
+    CgiErrorPage(CgiCantOpenText("email.ini", true).c_str());
+    return 0;
+  }
+  std::unique_ptr<CIniFile> rules = CgiOpenSettings("eventaction.ini", false, &busy);
   if (!rules) {
-    CgiErrorPage("Can't open <em>eventaction.ini</em>");
+    CgiErrorPage(CgiCantOpenText("eventaction.ini", busy).c_str());
     return 0;
   }
   EventReply reply(*rules, contacts, devices);
-  if (std::unique_ptr<CIniFile> boxes = CgiOpenSettings("iobox.ini", false)) {
+  std::unique_ptr<CIniFile> boxes = CgiOpenSettings("iobox.ini", false, &busy);
+  if (busy) {
+    CgiErrorPage(CgiCantOpenText("iobox.ini", true).c_str());
+    return 0;
+  }
+  if (boxes) {
     const int n = boxes->GetIntValue("IOBOXCount", "INFORMATION", 0);
     for (int k = 0; k < n; ++k) {
       const std::string section = QvString().Format("IOBOX%02d", k + 1);

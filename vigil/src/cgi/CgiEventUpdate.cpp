@@ -172,8 +172,9 @@ int cgi_ipcam_event_update() {
     return 0;
   }
   const std::string lock = LockFileNameFor("eventaction.ini");
-  if (lockfile_create(lock.c_str(), kCgiLockRetries, LOCKFILE_FLAG_PID | LOCKFILE_FLAG_PPID) != LOCKFILE_OK) {
-    PlainLine("Can't open eventaction.ini");
+  const int locked = lockfile_create(lock.c_str(), kCgiLockRetries, LOCKFILE_FLAG_PID | LOCKFILE_FLAG_PPID);
+  if (locked != LOCKFILE_OK) {
+    PlainLine(locked == LOCKFILE_ERR_BUSY ? "eventaction.ini busy" : "Can't open eventaction.ini");
     return 0;
   }
   bool replaced = false;

@@ -106,7 +106,7 @@ int cgi_iobox_settings() {
   CIniFile ini(path, INI_MODE_RO);
   free(path);
   if (!ini.IsOpened()) {
-    CgiIOBoxError("open iobox.ini failed");
+    CgiIOBoxError(CgiBusyOr("iobox.ini", ini.LockBusy(), "open iobox.ini failed"));
     return 0;
   }
   auto text = [&ini](const char* key, const std::string& section) {
@@ -170,7 +170,7 @@ int cgi_iobox_settings_update() {
   CIniFile ini(path, INI_MODE_RW);
   free(path);
   if (!ini.IsOpened()) {
-    CgiIOBoxError("open iobox.ini failed");
+    CgiIOBoxError(CgiBusyOr("iobox.ini", ini.LockBusy(), "open iobox.ini failed"));
     return 0;
   }
   SerialGeneratorBase* boxIds = SerialGeneratorBase::CreateSerialGeneratorBase(kSerialGeneratorIOBox, &ini);

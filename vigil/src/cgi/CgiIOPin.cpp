@@ -57,7 +57,7 @@ std::unique_ptr<CIniFile> Open(const char* name, bool write, const char* openFai
   std::unique_ptr<CIniFile> ini(new CIniFile(path, write ? INI_MODE_RW : INI_MODE_RO));
   free(path);
   if (!ini->IsOpened()) {
-    CgiIOBoxError(openFailed);
+    CgiIOBoxError(CgiBusyOr(name, ini->LockBusy(), openFailed));
     return nullptr;
   }
   return ini;

@@ -47,7 +47,8 @@ bool Storable(const char* name) {
   return text != nullptr && strpbrk(text, "\r\n") == nullptr && !getvalhasnul(name);
 }
 
-// The whole listing; 1 when a file is missing, 2 when one does not load.
+// The whole listing; 1 when a file is missing, 2 when one does not load,
+// 3 when another owner kept one's lock.
 int GetLensSetting() {
   char* lensPath = GetIniLocation(kLensFile, INI_PERM_RO);
   char* cameraPath = GetIniLocation("camera.ini", INI_PERM_RO);
@@ -55,8 +56,11 @@ int GetLensSetting() {
   std::unique_ptr<CIniFile> lens, cameras;
   if (result == 0) {
     lens.reset(new CIniFile(lensPath, INI_MODE_RO));
-    cameras.reset(new CIniFile(cameraPath, INI_MODE_RO));
-    if (!lens->IsOpened() || !cameras->IsOpened()) result = 2;
+    if (!lens->LockBusy()) cameras.reset(new CIniFile(cameraPath, INI_MODE_RO));
+    if (!cameras || cameras->LockBusy())
+      result = 3;
+    else if (!lens->IsOpened() || !cameras->IsOpened())
+      result = 2;
   }
   free(lensPath);
   free(cameraPath);
@@ -81,7 +85,10 @@ int GetLensSetting() {
 
 int cgi_ipcam_lens_setting() {
   const int result = GetLensSetting();
-  if (result != 0) {
+  if (result == 3) {
+    CgiHeaderLines("text/html");
+    printf("<html><head><title>Error</title></head><body><h1>Get IPCam Lens Settings busy</h1></body></html>\n");
+  } else if (result != 0) {
     CgiHeaderLines("text/html");
     printf("<html><head><title>Error</title></head><body><h1>Get IPCam Lens Settings failed(%d)</h1></body></html>\n",
            result);

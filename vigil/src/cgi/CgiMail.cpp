@@ -68,9 +68,10 @@ void ReplaceLFtoBsN(const char* in, QvString& out) {
 }
 
 int cgi_email_xml() {
-  std::unique_ptr<CIniFile> ini = CgiOpenSettings("email.ini", false);
+  bool busy = false;
+  std::unique_ptr<CIniFile> ini = CgiOpenSettings("email.ini", false, &busy);
   if (!ini) {
-    CgiErrorPage(kCantOpen);
+    CgiErrorPage(busy ? CgiCantOpenText("email.ini", true).c_str() : kCantOpen);
     return 0;
   }
   auto text = [&](const char* key) { return Xml(ini->GetValue(key, "SMTP")); };
@@ -138,9 +139,10 @@ int cgi_email_update() {
     return 0;
   }
 
-  std::unique_ptr<CIniFile> ini = CgiOpenSettings("email.ini", true);
+  bool busy = false;
+  std::unique_ptr<CIniFile> ini = CgiOpenSettings("email.ini", true, &busy);
   if (!ini) {
-    CgiErrorPage(kCantOpen);
+    CgiErrorPage(busy ? CgiCantOpenText("email.ini", true).c_str() : kCantOpen);
     return 0;
   }
   if (contactors) {

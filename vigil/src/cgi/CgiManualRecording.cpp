@@ -22,8 +22,8 @@ namespace {
 
 const char* const kSection = "RecordingMode";
 
-int response404() {
-  CgiErrorPage("Can't open <em>recordingmode.ini</em>");
+int response404(bool busy = false) {
+  CgiErrorPage(CgiCantOpenText("recordingmode.ini", busy).c_str());
   return 0;
 }
 
@@ -37,16 +37,18 @@ void RecordAlways(CIniFile& ini) {
 }  // namespace
 
 int cgi_manual_recording() {
-  std::unique_ptr<CIniFile> ini = CgiOpenSettings("recordingmode.ini", false);
-  if (!ini) return response404();
+  bool busy = false;
+  std::unique_ptr<CIniFile> ini = CgiOpenSettings("recordingmode.ini", false, &busy);
+  if (!ini) return response404(busy);
   CgiHeaderLines("text/plain");
   printf("%s manual recording\n", ini->GetValue("Mode", kSection) == "Always" ? "start" : "stop");
   return 0;
 }
 
 int cgi_manual_recording_update() {
-  std::unique_ptr<CIniFile> ini = CgiOpenSettings("recordingmode.ini", true);
-  if (!ini) return response404();
+  bool busy = false;
+  std::unique_ptr<CIniFile> ini = CgiOpenSettings("recordingmode.ini", true, &busy);
+  if (!ini) return response404(busy);
   const bool start = CgiIntParam("enableManual", 0) > 0;
   if (start)
     RecordAlways(*ini);
@@ -60,13 +62,14 @@ int cgi_manual_recording_update() {
 
 int cgi_start_always_recording() {
   // No daemon command: the daemon takes the mode at its next reload.
-  std::unique_ptr<CIniFile> ini = CgiOpenSettings("recordingmode.ini", true);
+  bool busy = false;
+  std::unique_ptr<CIniFile> ini = CgiOpenSettings("recordingmode.ini", true, &busy);
   bool ok = false;
   if (ini) {
     RecordAlways(*ini);
     ok = ini->FlushToFile();
   }
   CgiHeaderLines("text/plain");
-  printf("%s\n", ok ? "ok" : "failed");
+  printf("%s\n", ok ? "ok" : busy ? "busy" : "failed");
   return 0;
 }

@@ -31,6 +31,7 @@ int cgi_ipcam_ptzsetting() {
   if (path == nullptr) return Status("404 Not Found");
   std::unique_ptr<CIniFile> ini(new CIniFile(path, INI_MODE_RO));
   free(path);
+  if (ini->LockBusy()) return Status("camera.ini busy");
   const LITE_CONNECT_PARAM p = CgiReadCameraRecord(*ini, ch, kCgiCameraDefaults);
   ini.reset();
   if (p.Manufacturer != LITE_MANUFACTORER_ACTi) return Status("400 Bad Request");

@@ -81,9 +81,10 @@ bool Differs(CIniFile& ini, const char* key, int value) {
 }  // namespace
 
 int cgi_ipcam_recordingmode_xml() {
-  std::unique_ptr<CIniFile> ini = CgiOpenSettings("recordingmode.ini", false);
+  bool busy = false;
+  std::unique_ptr<CIniFile> ini = CgiOpenSettings("recordingmode.ini", false, &busy);
   if (!ini) {
-    CgiErrorPage(kCantOpen);
+    CgiErrorPage(busy ? CgiCantOpenText("recordingmode.ini", true).c_str() : kCantOpen);
     return 0;
   }
   // The stored texts are the pages' own words, but the file is editable.
@@ -111,9 +112,10 @@ int cgi_ipcam_recordingmode_update() {
   setlocale(LC_CTYPE, "");
   ModeForm form;
   form.Read("", -1);
-  std::unique_ptr<CIniFile> ini = CgiOpenSettings("recordingmode.ini", true);
+  bool busy = false;
+  std::unique_ptr<CIniFile> ini = CgiOpenSettings("recordingmode.ini", true, &busy);
   if (!ini) {
-    CgiErrorPage(kCantOpen);
+    CgiErrorPage(busy ? CgiCantOpenText("recordingmode.ini", true).c_str() : kCantOpen);
     return 0;
   }
   ini->SetValue("Mode", form.mode, kSection);
@@ -144,9 +146,10 @@ int cgi_ipcam_recordingmode_schedule_update() {
   setlocale(LC_CTYPE, "");
   ModeForm form;
   form.Read("Schedule", 7);
-  std::unique_ptr<CIniFile> ini = CgiOpenSettings("recordingmode.ini", true);
+  bool busy = false;
+  std::unique_ptr<CIniFile> ini = CgiOpenSettings("recordingmode.ini", true, &busy);
   if (!ini) {
-    CgiErrorPage(kCantOpen);
+    CgiErrorPage(busy ? CgiCantOpenText("recordingmode.ini", true).c_str() : kCantOpen);
     return 0;
   }
   ini->SetValue("Mode2", form.mode, kSection);

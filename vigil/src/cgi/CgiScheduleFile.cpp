@@ -67,8 +67,9 @@ CgiScheduleResult CgiReplaceSchedule() {
   if (!Loads(replacement.TempPath())) return CgiScheduleResult::kNotLoadable;
 
   const std::string lock = LockFileNameFor("schedule.ini");
-  if (lockfile_create(lock.c_str(), kCgiLockRetries, LOCKFILE_FLAG_PID | LOCKFILE_FLAG_PPID) != LOCKFILE_OK) {
-    CgiErrorPage(kCgiScheduleNotReplaced);
+  const int locked = lockfile_create(lock.c_str(), kCgiLockRetries, LOCKFILE_FLAG_PID | LOCKFILE_FLAG_PPID);
+  if (locked != LOCKFILE_OK) {
+    CgiErrorPage(locked == LOCKFILE_ERR_BUSY ? CgiCantOpenText("schedule.ini", true).c_str() : kCgiScheduleNotReplaced);
     return CgiScheduleResult::kFailed;
   }
   const bool replaced = replacement.Commit();

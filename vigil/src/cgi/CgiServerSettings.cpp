@@ -32,16 +32,7 @@ struct BlackWhite {
   bool Access;
 };
 
-std::unique_ptr<CIniFile> OpenIni(const char* name, bool write) {
-  char* path = GetIniLocation(name, write ? INI_PERM_RW : INI_PERM_RO);
-  if (path == nullptr) return nullptr;
-  std::unique_ptr<CIniFile> ini(new CIniFile(path, write ? INI_MODE_RW : INI_MODE_RO));
-  free(path);
-  if (!ini->IsOpened()) ini.reset();
-  return ini;
-}
-
-void CantOpen(const char* name) { CgiErrorPage((std::string("Can't open <em>") + name + "</em>").c_str()); }
+void CantOpen(const char* name, bool busy = false) { CgiErrorPage(CgiCantOpenText(name, busy).c_str()); }
 
 std::string Xml(const std::string& text) {
   return CgiEscaped(text, text.size(), static_cast<int>(text.size()) * 6 + 1);
@@ -96,9 +87,15 @@ void RedirectTo(const char* page) {
 }  // namespace
 
 int cgi_ipcam_liveserver_xml() {
-  std::unique_ptr<CIniFile> live = OpenIni(kLiveIni, false);
+  bool busy = false;
+  std::unique_ptr<CIniFile> live = CgiOpenSettings(kLiveIni, false, &busy);
   if (!live) {
-    CantOpen(kLiveIni);
+    CantOpen(kLiveIni, busy);
+    return 0;
+  }
+  std::unique_ptr<CIniFile> cms = CgiOpenSettings(kCmsIni, false, &busy);
+  if (busy) {
+    CantOpen(kCmsIni, true);
     return 0;
   }
   XmlHead();
@@ -112,7 +109,6 @@ int cgi_ipcam_liveserver_xml() {
   printf("    <MaxUser>%s</MaxUser>", Stored(*live, "MaxUser", "PlaybackServer").c_str());
   printf("    <LogAccess>%d</LogAccess>", live->GetIntValue("LogAccess", "PlaybackServer", 1));
   printf("  </PlaybackServer>");
-  std::unique_ptr<CIniFile> cms = OpenIni(kCmsIni, false);
   if (cms) PrintCmsBlock(*cms);
   printf("  <WhiteEnable>%s</WhiteEnable>", Stored(*live, "WhiteEnable", "BlackWhite").c_str());
   printf("  <BlackEnable>%s</BlackEnable>", Stored(*live, "BlackEnable", "BlackWhite").c_str());
@@ -169,9 +165,10 @@ int cgi_ipcam_liveserver_update() {
     }
   }
 
-  std::unique_ptr<CIniFile> live = OpenIni(kLiveIni, true);
+  bool busy = false;
+  std::unique_ptr<CIniFile> live = CgiOpenSettings(kLiveIni, true, &busy);
   if (!live) {
-    CantOpen(kLiveIni);
+    CantOpen(kLiveIni, busy);
     return 0;
   }
   const int oldCount = live->GetIntValue("Count", "BlackWhite", 0);
@@ -201,9 +198,15 @@ int cgi_ipcam_liveserver_update() {
 
   // The lock of "liveserver.ini" is held while "cmsserver.ini" is written:
   // the daemon, told afterwards, finds both changed together.
+  // A settings change must not be answered as stored while its CMS half
+  // waits on another writer: then nothing is stored.
   bool cmsWritten = false;
   if (updateCms) {
-    std::unique_ptr<CIniFile> cms = OpenIni(kCmsIni, true);
+    std::unique_ptr<CIniFile> cms = CgiOpenSettings(kCmsIni, true, &busy);
+    if (busy) {
+      CantOpen(kCmsIni, true);
+      return 0;
+    }
     if (cms) cmsWritten = WriteCms(*cms, cmsEnable, cmsPort, cmsMaxConn);
   }
   const bool liveWritten = live->FlushToFile();
@@ -219,9 +222,10 @@ int cgi_ipcam_liveserver_update() {
 }
 
 int cgi_ipcam_cmsserver_xml() {
-  std::unique_ptr<CIniFile> cms = OpenIni(kCmsIni, false);
+  bool busy = false;
+  std::unique_ptr<CIniFile> cms = CgiOpenSettings(kCmsIni, false, &busy);
   if (!cms) {
-    CantOpen(kCmsIni);
+    CantOpen(kCmsIni, busy);
     return 0;
   }
   XmlHead();
@@ -234,9 +238,10 @@ int cgi_ipcam_cmsserver_update() {
   const bool enable = CgiIntParam("CMSEnable", 0) == 1;
   const int port = CgiIntParam("CMSPort", 5170);
   const int maxConn = CgiIntParam("CMSMaxConn", 8);
-  std::unique_ptr<CIniFile> cms = OpenIni(kCmsIni, true);
+  bool busy = false;
+  std::unique_ptr<CIniFile> cms = CgiOpenSettings(kCmsIni, true, &busy);
   if (!cms || !WriteCms(*cms, enable, port, maxConn)) {
-    CantOpen(kCmsIni);
+    CantOpen(kCmsIni, busy);
     return 0;
   }
   NotifyBackupConfToFlash(kCmsIni);

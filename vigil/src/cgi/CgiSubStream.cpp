@@ -41,7 +41,7 @@ int cgi_ipcam_substreaming() {
   char* cameraPath = GetIniLocation("camera.ini", INI_PERM_RO);
   char* streamPath = GetIniLocation(kFile, INI_PERM_RO);
   std::unique_ptr<CIniFile> cameras, streams;
-  const char* failure = nullptr;
+  std::string failure;
   if (cameraPath == nullptr) {
     failure = "no camera.ini";
   } else if (streamPath == nullptr) {
@@ -49,15 +49,15 @@ int cgi_ipcam_substreaming() {
   } else {
     cameras.reset(new CIniFile(cameraPath, INI_MODE_RO));
     if (!cameras->IsOpened()) {
-      failure = "open camera.ini failed";
+      failure = CgiBusyOr("camera.ini", cameras->LockBusy(), "open camera.ini failed");
     } else {
       streams.reset(new CIniFile(streamPath, INI_MODE_RO));
-      if (!streams->IsOpened()) failure = "open dualstreaming.ini failed";
+      if (!streams->IsOpened()) failure = CgiBusyOr(kFile, streams->LockBusy(), "open dualstreaming.ini failed");
     }
   }
   free(cameraPath);
   free(streamPath);
-  if (failure != nullptr) {
+  if (!failure.empty()) {
     SubStreamError(failure);
     return 0;
   }
@@ -97,9 +97,10 @@ int cgi_ipcam_substreaming_update() {
     SubStreamError("channel is not correct.");
     return 0;
   }
-  std::unique_ptr<CIniFile> ini = CgiOpenSettings(kFile, true);
+  bool busy = false;
+  std::unique_ptr<CIniFile> ini = CgiOpenSettings(kFile, true, &busy);
   if (!ini) {
-    SubStreamError("open dualstreaming.ini failed");
+    SubStreamError(CgiBusyOr(kFile, busy, "open dualstreaming.ini failed"));
     return 0;
   }
   ini->SetValue("Enable", CgiAtoi(enable), CgiCameraSection(ch));

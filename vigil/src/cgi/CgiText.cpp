@@ -62,9 +62,18 @@ std::unique_ptr<CIniFile> CgiOpenCameraIni(bool mustOpen) {
   std::unique_ptr<CIniFile> ini;
   if (path != nullptr) ini.reset(new CIniFile(path, INI_MODE_RO));
   free(path);
-  if (ini && mustOpen && !ini->IsOpened()) ini.reset();
-  if (!ini) CgiErrorPage("Can't open <em>camera.ini</em>");
+  const bool busy = ini && ini->LockBusy();
+  if (ini && (busy || (mustOpen && !ini->IsOpened()))) ini.reset();
+  if (!ini) CgiErrorPage(CgiCantOpenText("camera.ini", busy).c_str());
   return ini;
+}
+
+std::string CgiCantOpenText(const std::string& name, bool busy) {
+  return busy ? "<em>" + name + "</em> busy" : "Can't open <em>" + name + "</em>";
+}
+
+std::string CgiBusyOr(const std::string& name, bool busy, const std::string& failure) {
+  return busy ? name + " busy" : failure;
 }
 
 std::unique_ptr<CIniFile> CgiOpenSettings(const char* name, bool write, bool* busy) {

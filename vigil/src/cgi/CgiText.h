@@ -15,8 +15,17 @@ std::string CgiEscaped(const std::string& text, size_t maxLen, int bufSize);
 std::string CgiXmlUnescaped(const std::string& text);
 
 // "camera.ini" opened read-only; null, after the error page "Can't open
-// <em>camera.ini</em>", when it cannot be located (or, with mustOpen, read).
+// <em>camera.ini</em>", when it cannot be located (or, with mustOpen, read),
+// and after "<em>camera.ini</em> busy" when another owner kept its lock.
 std::unique_ptr<CIniFile> CgiOpenCameraIni(bool mustOpen);
+
+// The error page text for a settings file that did not open: "Can't open
+// <em>name</em>", or "<em>name</em> busy" when its lock stayed held.
+std::string CgiCantOpenText(const std::string& name, bool busy);
+
+// A handler's own failure text for a file that did not open, or
+// "<name> busy" when its lock stayed held.
+std::string CgiBusyOr(const std::string& name, bool busy, const std::string& failure);
 
 // The "camera.ini" section of a channel index: "Camera%02d" with ch + 1.
 std::string CgiCameraSection(int ch);

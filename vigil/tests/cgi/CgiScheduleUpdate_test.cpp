@@ -104,8 +104,8 @@ TEST_F(CgiScheduleUpdateTest, FailuresLeaveTheFileAsItWas) {
        "Something error when loading <em>schedule.ini.tmp</em>", "week"},
       {"1 MiB slice", kNone, "schedule_mode=week&schedule_data=" + FormEncode(huge),
        "Something error when loading <em>schedule.ini.tmp</em>", "week"},
-      {"lock held", kHeldLock, "schedule_mode=week&schedule_data=" + FormEncode(kNew),
-       "Something error when replacing <em>schedule.ini</em>", "week"},
+      {"lock held", kHeldLock, "schedule_mode=week&schedule_data=" + FormEncode(kNew), "<em>schedule.ini</em> busy",
+       "week"},
       {"not locatable", kFolderInPlace, "schedule_mode=week&schedule_data=" + FormEncode(kNew),
        "Can't open <em>schedule.ini</em>", "day"},
   };
