@@ -33,6 +33,7 @@
 
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/script/JsonLine.h"
+#include "clientkit/ui/QtUiServices.h"
 
 namespace clientkit {
 
@@ -591,6 +592,17 @@ int RunScriptHost(const ScriptHostSpec& spec, int argc, char** argv) {
   static char* qtArgv[] = {qtName.data(), nullptr};
   static QApplication* app = new QApplication(qtArgc, qtArgv);
   (void)app;
+
+  const QString platform = QGuiApplication::platformName();
+  QtUiOptions options;
+  options.onScreen = platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+  options.fileDialogs = spec.offscreenFileDialogs;
+  options.colourDialog = options.onScreen || spec.offscreenFileDialogs;
+  static CQtUiServices* services = new CQtUiServices(options);
+  services->SetMessageBoxListener([](const std::string& caption, const std::string& text, UINT, int answer) {
+    OnEvent(0, "MessageBox", {CtlValue::String(caption), CtlValue::String(text), CtlValue::Long(answer)}, nullptr);
+  });
+  SetUiServices(services);
 
   clientkit::CMessageLoop loop;
   if (spec.beforeCreate) spec.beforeCreate();
