@@ -469,9 +469,12 @@ CViewerSession& CLiveViewerDlg::Session() {
     w.serverUnreachable = [this](int) {
       ck::Ui().MessageBox(m_hwnd, ck::GetServerErrorText(606), ModelString(123, "Error"), ck::MB_ICONERROR);
     };
-    w.askLogin = [this](int serverId, std::function<void(int)> answered) {
+    // The refusal is said before the dialog asks again, and stays in it.
+    w.askLogin = [this](int serverId, int code, std::function<void(int)> answered) {
+      const std::string reason = ck::GetServerErrorText(code);
+      ck::Ui().MessageBox(m_hwnd, reason, ModelString(123, "Error"), ck::MB_ICONERROR);
       if (QApplication::instance() == nullptr) return answered(ck::IDCANCEL);
-      OpenLoginDialog(serverId, m_nInstance, m_pDialog.get(), 0, std::move(answered), false);
+      OpenLoginDialog(serverId, m_nInstance, m_pDialog.get(), 0, std::move(answered), false, reason);
     };
     w.arrangement = m_model.m_arrangement;
     auto* dlg = new CConnectDlg(InstanceServerMgr(m_nInstance), InstanceTreeItemMgr(m_nInstance), std::move(w),

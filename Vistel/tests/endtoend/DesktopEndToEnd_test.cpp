@@ -1,7 +1,8 @@
 // vistel-host on a display of its own (Xvfb) against the real vigil daemon,
-// its windows worked through the channel as a user clicks them: the
-// snapshot window saves through the desktop's file dialog, and its copy is
-// pasted by another X client (xclip).
+// its windows worked through the channel as a user clicks them: a refused
+// login is said in a box on screen and on the channel, and asked again
+// with its reason; the snapshot window saves through the desktop's file
+// dialog, and its copy is pasted by another X client (xclip).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "EndToEndSupport.h"
 #include "recorder/RecorderRig.h"
 #include "support/ClientTestRoot.h"
+#include "clientkit/res/ServerErrorText.h"
 #include "support/VirtualDisplay.h"
 
 using e2etest::CLoggedHost;
@@ -132,6 +134,52 @@ TEST(DesktopEndToEnd, TheSnapshotIsSavedThroughTheFileDialogAndPastedElsewhere) 
 
   EXPECT_NE(Dialog(host, id++, R"("dialog":"click","control":"1055")", seen).find("\"ok\":true"), std::string::npos);
   EXPECT_EQ(host.ReadUntil(R"({"id":1,)", &seen), R"({"id":1,"ok":true,"result":null})");
+  ASSERT_TRUE(host.Send(R"({"id":2,"member":"LeavePage"})"));
+  EXPECT_EQ(host.ReadUntil(R"({"id":2,)", &seen), R"({"id":2,"ok":true,"result":null})");
+  int code = -1;
+  EXPECT_TRUE(host.WaitExit(60000, &code));
+  EXPECT_EQ(code, 0) << host.Errors();
+}
+
+TEST(DesktopEndToEnd, AWrongPasswordIsSaidInABoxAndAskedAgainWithItsReason) {
+  clienttest::CVirtualDisplay display;
+  if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
+  CRecorderRig rig(120);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  rig.AddCamera(1, Transport::kTcp, rig.AddServer());
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+
+  clienttest::CClientTestRoot folders;
+  ASSERT_TRUE(folders.Ok());
+  CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
+  ASSERT_TRUE(host.StartLogged({"--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(rig.daemon.livePort),
+                                "--param", "UserName=viewer", "--param", "Password=wrong", "--param",
+                                "ConnAllFromParam=1"},
+                               {"DISPLAY=" + display.Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
+  std::vector<std::string> seen;
+  const std::string reason = clientkit::GetServerErrorText(602);
+  int id = 10;
+  ASSERT_TRUE(WaitDialog(host, id, "QMessageBox|Error", seen)) << Joined(seen) << host.Errors();
+  const std::string text = Dialog(host, id++, R"("dialog":"show","control":"qt_msgbox_label")", seen);
+  EXPECT_NE(text.find(reason), std::string::npos) << text;
+  EXPECT_NE(Dialog(host, id++, R"("dialog":"click","control":"1")", seen).find("\"ok\":true"), std::string::npos);
+  EXPECT_FALSE(host.ReadUntil(R"({"event":"MessageBox","dispid":0,"args":["Error",")" + reason + R"(",1]})", &seen,
+                              30000)
+                   .empty())
+      << Joined(seen);
+
+  // The login dialog says why it asks; the right password logs in.
+  ASSERT_TRUE(WaitDialog(host, id, "vistel::CLoginDlg|Login", seen)) << Joined(seen) << host.Errors();
+  EXPECT_NE(Dialog(host, id++, R"("dialog":"show","control":"1023")", seen).find(reason), std::string::npos);
+  EXPECT_NE(Dialog(host, id++, R"("dialog":"set","control":"1016","value":"secret")", seen).find("\"ok\":true"),
+            std::string::npos);
+  EXPECT_NE(Dialog(host, id++, R"("dialog":"accept")", seen).find("\"ok\":true"), std::string::npos);
+  EXPECT_FALSE(host.ReadUntil(R"({"event":"LoginUserAccount","dispid":10,"args":["viewer","secret"]})", &seen, 60000)
+                   .empty())
+      << Joined(seen) << host.Errors();
+  EXPECT_EQ(host.Errors().find("wrong"), std::string::npos) << "no password in the log";
   ASSERT_TRUE(host.Send(R"({"id":2,"member":"LeavePage"})"));
   EXPECT_EQ(host.ReadUntil(R"({"id":2,)", &seen), R"({"id":2,"ok":true,"result":null})");
   int code = -1;
