@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
   spec.defaultProgId = replon::ReplonClasses()[0].progId;
   spec.members = &replon::ReplonMembers();
   spec.leavePageDispid = 11;
+  spec.stateEvents = {1};  // StatusWndChanged
   // Its file dialogs are answered on the channel even without a display.
   spec.offscreenFileDialogs = true;
   spec.create = [](const std::string& progId, std::string& error) {

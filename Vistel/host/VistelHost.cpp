@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
   spec.defaultProgId = "Vistel.VistelCtrl.1";
   spec.members = &vistel::VistelMembers();
   spec.leavePageDispid = 54;
+  spec.stateEvents = {8};  // StatusWndChanged
   // "--control pos": the POS-settings control and its members instead.
   std::vector<char*> args(argv, argv + argc);
   for (size_t i = 1; i + 1 < args.size(); ++i) {
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
       spec.defaultProgId = "Vistel860.WebPosSettingCtrl.1";
       spec.members = &vistel::WebPosSettingMembers();
       spec.leavePageDispid = 6;
+      spec.stateEvents.clear();
     } else if (std::string(args[i + 1]) != "live") {
       std::fprintf(stderr, "vistel-host: --control live or pos\n");
       return 2;

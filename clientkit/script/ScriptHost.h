@@ -21,7 +21,8 @@
 // caption, text and answer (IDOK 1, IDCANCEL 2, IDYES 6, IDNO 7).
 //
 // The channel is the page's script: it alone carries what the control's
-// events carry; nothing is logged. End of input leaves the page.
+// events carry; nothing is logged. End of input leaves the page. A state
+// event (the status line) comes only when it changed.
 #pragma once
 
 #include <functional>
@@ -46,6 +47,9 @@ struct ScriptHostSpec {
   // File and folder dialogs also without a display, for the channel to
   // answer; otherwise they are cancelled there.
   bool offscreenFileDialogs = false;
+  // Events that report a state (the status line): carried only when their
+  // arguments differ from the last ones carried.
+  std::vector<int> stateEvents;
 };
 
 // The program's main: 0 when the page was left, 2 for a command line or a
