@@ -133,6 +133,8 @@ TEST(DesktopEndToEnd, TheSnapshotIsSavedThroughTheFileDialogAndPastedElsewhere) 
   EXPECT_EQ(Be32(png, 20), height);
 
   EXPECT_NE(Dialog(host, id++, R"("dialog":"click","control":"1055")", seen).find("\"ok\":true"), std::string::npos);
+  // The build put the sound library beside the host, where it looks.
+  EXPECT_EQ(host.Errors().find("no sound library"), std::string::npos) << host.Errors();
   EXPECT_EQ(host.ReadUntil(R"({"id":1,)", &seen), R"({"id":1,"ok":true,"result":null})");
   ASSERT_TRUE(host.Send(R"({"id":2,"member":"LeavePage"})"));
   EXPECT_EQ(host.ReadUntil(R"({"id":2,)", &seen), R"({"id":2,"ok":true,"result":null})");
