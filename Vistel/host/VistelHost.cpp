@@ -10,6 +10,7 @@
 #include "Vistel/control/Dispatch.h"
 #include "Vistel/control/InstanceSettingsStore.h"
 #include "Vistel/control/VistelCtrl.h"
+#include "Vistel/host/PlaybackLauncher.h"
 #include "Vistel/viewer/LiveViewerModel.h"
 #include "clientkit/script/ScriptHost.h"
 
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
   spec.create = [](const std::string& progId, std::string&) { return vistel::CreateControlByProgId(progId); };
   spec.beforeCreate = [] {
     vistel::SetViewerSettingsFactory([](int instance) { return vistel::NewInstanceSettingsStore(instance); });
+    vistel::SetPlaybackLauncher(&vistel::LaunchPlaybackHost);
   };
   return clientkit::RunScriptHost(spec, argc, argv);
 }

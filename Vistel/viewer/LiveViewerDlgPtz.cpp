@@ -233,6 +233,20 @@ void CLiveViewerDlg::Playback() {
   std::string url;
   // Not a host's name or address: nothing that could reach the opener.
   if (!PlaybackPageUrl(m_strWebHost, m_nWebPort, url)) return;
+  if (const PlaybackLauncher& launch = GetPlaybackLauncher()) {
+    PlaybackRequest r;
+    r.page = url;
+    if (CRemoteServerMgr* servers = InstanceServerMgr(m_nInstance)) {
+      std::vector<int> ids;
+      servers->GetServerIds(ids);
+      if (!ids.empty()) {
+        servers->GetServerAddress(ids.front(), r.address, r.livePort);
+        if (servers->IsServerLogin(ids.front()) && servers->GetLoginUser(ids.front(), r.user))
+          servers->GetLoginPassword(ids.front(), r.password);
+      }
+    }
+    if (launch(r)) return;
+  }
   // An opener that does not start is not reported.
   ck::Ui().ShellOpen(url);
 }

@@ -2,15 +2,17 @@
 // channel against the real vigil daemon recording fake Vivotek cameras:
 // vistel-host fills a 3x3 view whose streams are the recorded frames byte
 // for byte, loses a camera whose stream stops and gets it back, hears the
-// recorder's pushes; the account and the playback page go over to
-// replon-host as a page hands them; a restarted recorder is reported and
-// logged in to again.
+// recorder's pushes; the Playback button starts replon-host on the
+// playback page with the view's account; a restarted recorder is reported
+// and logged in to again.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -181,11 +183,12 @@ TEST(LiveEndToEnd, NinePanesAsRecordedALostCameraReturnsAndPushesArrive) {
   EXPECT_GE(streamsOf[8], 2) << "the ninth camera's stream, before and after";
 }
 
-// The account as a page hands it over: vistel-host's LoginUserAccount goes
-// to replon-host's UserLoginServer; the live viewer's Playback command hands
-// the playback page's address to the opener, and replon-host started on
-// that page logs in.
-TEST(LiveEndToEnd, TheAccountAndThePlaybackPageGoToReplonHost) {
+// The account as a page hands it over: the live view's Playback button
+// starts replon-host on the playback page of the recorder's web server,
+// given the recorder and its playback port on the command line and the
+// account (vistel-host's LoginUserAccount) on its channel; it logs in.
+// Leaving the live page ends it too.
+TEST(LiveEndToEnd, ThePlaybackButtonStartsReplonHostLoggedIn) {
   CRecorderRig rig(120);
   if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
   rig.AddCamera(1, Transport::kTcp, rig.AddServer());
@@ -195,17 +198,22 @@ TEST(LiveEndToEnd, TheAccountAndThePlaybackPageGoToReplonHost) {
 
   clienttest::CClientTestRoot liveFolders;
   ASSERT_TRUE(liveFolders.Ok());
-  // The desktop's opener: keeps its arguments, one a line.
-  const std::string opened = liveFolders.Dir() + "/opened.txt";
-  const std::string opener = liveFolders.Dir() + "/opener.sh";
-  std::ofstream(opener) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" << opened << "'; done\n";
-  ASSERT_EQ(0, chmod(opener.c_str(), 0700));
-  CLoggedHost live(VISTEL_HOST, liveFolders.Dir() + "/vistel-root");
+  // replon-host as the button starts it, on a root of its own, its
+  // command line, process id and channel output kept.
+  const std::string dir = liveFolders.Dir();
+  const std::string launcher = dir + "/playback.sh";
+  std::ofstream(launcher) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << dir << "/args.txt'\necho $$ > '" << dir
+                          << "/pid.txt'\nmkdir -p '" << dir << "/replon-root'\nexec env VIGIL_ROOT='" << dir
+                          << "/replon-root' '" << REPLON_HOST << "' \"$@\" > '" << dir << "/out.txt' 2> '" << dir
+                          << "/err.txt'\n";
+  ASSERT_EQ(0, chmod(launcher.c_str(), 0700));
+  CLoggedHost live(VISTEL_HOST, dir + "/vistel-root");
   // The recorder's web server serves the page: its host is the recorder.
   std::vector<std::string> args = Account();
   args.insert(args.end(), {"--param", "Port=" + std::to_string(rig.daemon.livePort), "--page",
                            "http://127.0.0.1:8086/liveview.html"});
-  ASSERT_TRUE(live.StartLogged(args, {"VIGIL_CLIENT_OPENER=" + opener}));
+  ASSERT_TRUE(live.StartLogged(args, {"VIGIL_PLAYBACK_PROGRAM=" + launcher,
+                                      "VIGIL_PLAYBACK_PORT=" + std::to_string(rig.daemon.playbackPort)}));
   std::vector<std::string> seen;
   const std::string account = live.ReadUntil(R"("LoginUserAccount")", &seen, 120000);
   ASSERT_EQ(account.rfind(R"({"event":"LoginUserAccount","dispid":10,"args":[)", 0), 0u) << Joined(seen);
@@ -215,29 +223,34 @@ TEST(LiveEndToEnd, TheAccountAndThePlaybackPageGoToReplonHost) {
 
   ASSERT_TRUE(live.Send(R"({"id":1,"member":"Playback"})"));
   EXPECT_EQ(live.ReadUntil(R"({"id":1,)", &seen), R"({"id":1,"ok":true,"result":null})");
-  std::string page;
-  for (int i = 0; i < 200 && page.empty(); ++i) {
-    std::ifstream in(opened);
-    std::getline(in, page);
-    if (page.empty()) Sleep(50);
+  auto read = [](const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string loggedIn = R"({"event":"LoginUserAccount","dispid":6,"args":[)" + accountArgs + "]}";
+  std::string out;
+  for (int i = 0; i < 1200 && out.find(loggedIn) == std::string::npos; ++i) {
+    Sleep(100);
+    out = read(dir + "/out.txt");
   }
-  EXPECT_EQ(page, "http://127.0.0.1:8086/playback-htmlskin/playback.html") << Joined(seen) << live.Errors();
-
-  // The playback page on its own folders, its login waiting for the page.
-  clienttest::CClientTestRoot playFolders;
-  ASSERT_TRUE(playFolders.Ok());
-  CLoggedHost play(REPLON_HOST, playFolders.Dir() + "/replon-root");
-  ASSERT_TRUE(play.StartLogged({"--page", page.empty() ? "http://127.0.0.1/" : page, "--param",
-                                "Port=" + std::to_string(rig.daemon.playbackPort), "--param", "LoginFromParam=0"}));
-  std::vector<std::string> playSeen;
-  EXPECT_FALSE(play.ReadUntil(R"("CreateComplete")", &playSeen, 60000).empty()) << Joined(playSeen);
-  ASSERT_TRUE(play.Send(R"({"id":1,"member":"UserLoginServer","args":[)" + accountArgs + "]}"));
-  EXPECT_EQ(play.ReadUntil(R"({"id":1,)", &playSeen), R"({"id":1,"ok":true,"result":null})");
-  EXPECT_EQ(play.ReadUntil(R"("LoginUserAccount")", &playSeen, 120000),
-            R"({"event":"LoginUserAccount","dispid":6,"args":[)" + accountArgs + "]}")
-      << Joined(playSeen) << play.Errors() << rig.daemon.Output();
-  LeaveAndWait(play, 2);
+  EXPECT_NE(out.find(loggedIn), std::string::npos) << out << read(dir + "/err.txt") << rig.daemon.Output();
+  EXPECT_EQ(read(dir + "/args.txt"), "--page\nhttp://127.0.0.1:8086/playback-htmlskin/playback.html\n--param\n"
+                                     "IP=127.0.0.1\n--param\nPort=" +
+                                         std::to_string(rig.daemon.playbackPort) +
+                                         "\n--param\nLoginFromParam=0\n--param\nUserName=viewer\n")
+      << "the password stays off its command line";
   LeaveAndWait(live, 2);
+  // Its channel's input ended with vistel-host: it leaves its page.
+  const std::string pid = read(dir + "/pid.txt");
+  const std::string proc = "/proc/" + pid.substr(0, pid.find('\n'));
+  ASSERT_FALSE(pid.empty());
+  bool gone = false;
+  for (int i = 0; i < 600 && !gone; ++i) {
+    gone = access(proc.c_str(), F_OK) != 0;
+    if (!gone) Sleep(100);
+  }
+  EXPECT_TRUE(gone) << "replon-host still runs";
+  if (!gone) kill(atoi(pid.c_str()), SIGKILL);
 }
 
 // The recorder restarts under a logged-in page: vistel-host tells the lost
