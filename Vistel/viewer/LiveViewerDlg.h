@@ -138,14 +138,19 @@ class CLiveViewerDlg {
   void OpenEMap();
   // Destroys the recorder's map picture window (the page is left).
   void CloseServerEMap();
-  void CloseEMapWindow() { Record("CloseEMapWindow"); }
+  // Closes and deletes the e-map window.
+  void CloseEMapWindow();
   void SaveImage() {
     Record("SaveImage");
     TakeSnapshot();
   }
-  void ToggleDigitalPTZ() { Record("ToggleDigitalPTZ"); }
-  void ResetDigitalPTZ() { Record("ResetDigitalPTZ"); }
-  void TrackDragPoint(int x, int y) { Record("TrackDragPoint " + std::to_string(x) + " " + std::to_string(y)); }
+  // The active pane's digital PTZ ("DigitalPTZLock") on or off, as its
+  // menu's "Enable Digital PTZ" does; Reset: zoom 1, origin 0, lock off.
+  void ToggleDigitalPTZ();
+  void ResetDigitalPTZ();
+  // During a drag from the page's tree: the pane under (x, y) of the
+  // screen window is highlighted (none: -1), redrawn when it changed.
+  void TrackDragPoint(int x, int y);
   // The page's double-click and drop of a tree item.
   void ConnectTreeItem(int id);
   void DropTreeItem(int id);

@@ -228,6 +228,25 @@ void CLiveViewerDlg::StopEventSound() {
   if (m_pAlarm) m_pAlarm->Stop();
 }
 
+void CLiveViewerDlg::ToggleDigitalPTZ() {
+  Record("ToggleDigitalPTZ");
+  m_pCameras->OnDigitalPTZ();
+}
+
+void CLiveViewerDlg::ResetDigitalPTZ() {
+  Record("ResetDigitalPTZ");
+  m_pCameras->ResetSelectedZoom();
+}
+
+void CLiveViewerDlg::TrackDragPoint(int x, int y) {
+  Record("TrackDragPoint " + std::to_string(x) + " " + std::to_string(y));
+  CQvScreenWnd* pane = IsFullScreen() ? m_pFullPane : m_pScreen;
+  if (pane == nullptr) return;
+  const int before = pane->Model().GetDropTarget();
+  pane->Model().UpdateDropTarget(x, y);
+  if (pane->Model().GetDropTarget() != before) pane->update();
+}
+
 void CLiveViewerDlg::Playback() {
   Record("Playback");
   std::string url;
