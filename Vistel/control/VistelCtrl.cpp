@@ -447,6 +447,9 @@ void CVistelCtrl::ReleaseInstance() {
   SetInstanceServerMgr(m_nInstance, nullptr);
   SetInstanceTreeItemMgr(m_nInstance, nullptr);
   SetInstanceEngine(m_nInstance, nullptr);
+  // The viewer's login worker uses the server list and the items: it ends
+  // before they go.
+  if (m_pViewer != nullptr) m_pViewer->StopLoginWorker();
   delete m_pServerMgr;
   m_pServerMgr = nullptr;
   delete m_pViewer;

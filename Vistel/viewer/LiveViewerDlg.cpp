@@ -23,6 +23,7 @@
 #include "Vistel/viewer/ViewerJoystickActions.h"
 #include "Vistel/viewer/ViewerSession.h"
 #include "Vistel/viewer/ViewerTimers.h"
+#include "clientkit/platform/Clock.h"
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/platform/UiServices.h"
 #include "clientkit/res/QvConfig.h"
@@ -336,6 +337,7 @@ ck::LRESULT CLiveViewerDlg::OnMessage(unsigned msg, ck::WPARAM wParam, ck::LPARA
   } else if (msg == ck::WM_TIMER && wParam == kTickTimer) {
     RefreshOverlay();
     RefreshButtonStates();
+    m_pCameras->RetryLostCameras(ck::GetTickCount());
   } else if (msg == ck::WM_TIMER && wParam == kReconnectTimer) {
     m_pCameras->ReconnectLostCameras();
   } else if (msg == ck::WM_TIMER && wParam == kAutoScanTimer) {
@@ -411,6 +413,10 @@ void CLiveViewerDlg::RefreshButtonStates() {
                                              selected, m_pOwner->IsPtzAreaZoomAllowed());
   RefreshButtons(m_model, [this](const std::string& n, int status) { NotifyButtonStatus(n.c_str(), status); }, in,
                  [this](bool enabled, bool home, int capability) { UpdatePTZControlState(enabled, home, capability); });
+}
+
+void CLiveViewerDlg::StopLoginWorker() {
+  if (m_pSession) m_pSession->StopWorker();
 }
 
 CViewerSession& CLiveViewerDlg::Session() {

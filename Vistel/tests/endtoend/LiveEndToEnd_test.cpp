@@ -301,3 +301,89 @@ TEST(LiveEndToEnd, ARestartedRecorderIsReportedAndLoggedInToAgain) {
   EXPECT_NE(cameras.find("1,Camera"), std::string::npos) << Joined(seen);
   LeaveAndWait(host, 2);
 }
+
+// Camera states as the recorder knows them: a camera whose stream the
+// recorder ends shows the lost state within 5 s of that end, in words of
+// its own (not an empty channel's "CameraStop"), and plays again within 5 s
+// of the recorder having it back.
+TEST(LiveEndToEnd, ALostCameraIsShownLostAndPlaysAgainSoonAfterItIsBack) {
+  using Clock = std::chrono::steady_clock;
+  auto msSince = [](Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+  };
+  CRecorderRig rig(180);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  const int server = rig.AddServer();
+  rig.AddCamera(1, Transport::kTcp, server);
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+  CRelay relay(rig.daemon.livePort);
+
+  clienttest::CClientTestRoot folders;
+  ASSERT_TRUE(folders.Ok());
+  CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
+  std::vector<std::string> args = PageArgs(relay.Port());
+  args.insert(args.end(), {"--param", "ConnAllFromParam=1"});
+  ASSERT_TRUE(host.StartLogged(args));
+  std::vector<std::string> seen;
+  ASSERT_EQ(WaitPlaying(host, {1}, seen, 120000), std::set<int>{1}) << Joined(seen) << host.Errors();
+  Sleep(2000);
+
+  rig.StopServer(server);
+  seen.clear();
+  ASSERT_TRUE(WaitLine(host, Status(1, "CameraLost"), seen, 150000)) << Joined(seen) << host.Errors();
+  const Clock::time_point shown = Clock::now();
+  // When the recorder ended the camera's live stream.
+  Clock::time_point ended{};
+  for (const clienttest::Conversation& c : relay.Conversations()) {
+    const e2etest::LiveStream s = e2etest::ReadLiveStream(c);
+    if (!s.stream.empty() && atoi(s.stream.c_str()) % 10000 == 0 && c.endedBy == 2) ended = c.endedAt;
+  }
+  ASSERT_NE(ended, Clock::time_point{}) << "the recorder ended no stream of camera 1";
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(shown - ended).count(), 5000);
+  for (const std::string& line : seen) EXPECT_NE(line, Status(1, "CameraStop")) << "the lost camera is not stopped";
+
+  ASSERT_TRUE(rig.RestartServer(server));
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0}, 120000)) << rig.daemon.Output();
+  const Clock::time_point back = Clock::now();
+  seen.clear();
+  EXPECT_EQ(WaitPlaying(host, {1}, seen, 60000), std::set<int>{1}) << Joined(seen) << host.Errors();
+  EXPECT_LT(msSince(back), 5000) << "playing again after the recorder had the camera back";
+  LeaveAndWait(host, 1);
+}
+
+// The recorder restarts under a playing view and nobody touches the page:
+// the view logs in again with its account and its camera plays again
+// within 10 s of the recorder having the camera back.
+TEST(LiveEndToEnd, AfterARestartTheViewLogsInAndPlaysByItself) {
+  using Clock = std::chrono::steady_clock;
+  CRecorderRig rig(180);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  rig.AddCamera(1, Transport::kTcp, rig.AddServer());
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+
+  clienttest::CClientTestRoot folders;
+  ASSERT_TRUE(folders.Ok());
+  CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
+  std::vector<std::string> args = PageArgs(rig.daemon.livePort);
+  args.insert(args.end(), {"--param", "ConnAllFromParam=1"});
+  ASSERT_TRUE(host.StartLogged(args));
+  std::vector<std::string> seen;
+  ASSERT_EQ(WaitPlaying(host, {1}, seen, 120000), std::set<int>{1}) << Joined(seen) << host.Errors();
+
+  rig.daemon.Signal(SIGINT);
+  ASSERT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
+  seen.clear();
+  EXPECT_TRUE(WaitLine(host, Status(1, "CameraLost"), seen, 30000)) << Joined(seen);
+  rig.daemon.SetOutputAside();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0}, 60000)) << rig.daemon.Output();
+  const Clock::time_point back = Clock::now();
+  EXPECT_EQ(WaitPlaying(host, {1}, seen, 60000), std::set<int>{1}) << Joined(seen) << host.Errors();
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - back).count(), 10000);
+  EXPECT_TRUE(Seen(seen, R"({"event":"LoginUserAccount","dispid":10,"args":["viewer","secret"]})")) << Joined(seen);
+  LeaveAndWait(host, 1);
+}
