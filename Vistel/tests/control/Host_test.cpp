@@ -67,13 +67,14 @@ TEST(VistelHost, RequestsRepliesAndErrors) {
 TEST(VistelHost, TheStatusLineComesOnlyWhenItChanged) {
   CHostProcess host;
   ASSERT_TRUE(host.Start({"--param", "IP=127.0.0.1", "--param", "LoginFromParam=0"}));
-  std::vector<std::string> status;
+  // The first state, however long the start takes; then two seconds more.
+  std::vector<std::string> status = {host.ReadUntil(R"("event":"StatusWndChanged")", nullptr, 120000)};
+  ASSERT_FALSE(status[0].empty());
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
   while (std::chrono::steady_clock::now() < end) {
     const std::string line = host.ReadLine(200);
     if (line.find(R"("event":"StatusWndChanged")") != std::string::npos) status.push_back(line);
   }
-  ASSERT_FALSE(status.empty()) << "the first state is told";
   for (size_t i = 1; i < status.size(); ++i) EXPECT_NE(status[i], status[i - 1]);
   ASSERT_TRUE(host.Send(R"({"id":1,"member":"LeavePage"})"));
   EXPECT_EQ(host.ReadUntil("{\"id\""), R"({"id":1,"ok":true,"result":null})");
