@@ -196,7 +196,10 @@ bool CReplonCtrl::DoVerb(const std::string& verb, std::string& error) {
       error = "no control window";
       return false;
     }
-    m_pViewer->OnButtonClicked(verb);
+    if (!m_pViewer->OnButtonClicked(verb)) {
+      error = "unknown button";
+      return false;
+    }
     return true;
   }
   if (strcasecmp(verb.c_str(), "Properties") != 0) {
@@ -254,9 +257,8 @@ void CReplonCtrl::OnLoginAccount(const char* user, const char* password, void* c
   static_cast<CReplonCtrl*>(ctx)->Fire(6, {CtlValue::String(Text(user)), CtlValue::String(Text(password))});
 }
 
-void CReplonCtrl::SendWebCmd(const std::string& cmd) {
+bool CReplonCtrl::SendWebCmd(const std::string& cmd) {
   CViewerDlg* v = m_pViewer;
-  if (v == nullptr) return;
   static const std::map<std::string, std::function<void(CViewerDlg*)>> kWords = {
       {"play", [](CViewerDlg* d) { d->OnPlay(); }},
       {"stop", [](CViewerDlg* d) { d->OnStop(); }},
@@ -298,7 +300,9 @@ void CReplonCtrl::SendWebCmd(const std::string& cmd) {
       {"logviewer", [](CViewerDlg*) {}},
   };
   auto it = kWords.find(cmd);
-  if (it != kWords.end()) it->second(v);
+  if (it == kWords.end()) return false;
+  if (v != nullptr) it->second(v);
+  return true;
 }
 
 long CReplonCtrl::SeekToPosition(const std::string& controlName, short newPos) {
@@ -392,7 +396,12 @@ bool CReplonCtrl::Invoke(const DispMember& m, bool put, const std::vector<CtlVal
   if (!clientkit::CheckInvokeArgs(m, put, a, error)) return false;
   if (m.kind == MemberKind::kProperty) return Property(m, put, put ? &a[0] : nullptr, result, error);
   switch (m.dispid) {
-    case 7: SendWebCmd(a[0].s); break;
+    case 7:
+      if (!SendWebCmd(a[0].s)) {
+        error = "unknown command \"" + a[0].s + "\"";
+        return false;
+      }
+      break;
     case 8: result = CtlValue::Long(SeekToPosition(a[0].s, static_cast<short>(a[1].n))); break;
     case 9: result = CtlValue::Long(DragToPosition(a[0].s, static_cast<short>(a[1].n))); break;
     case 10: UserLoginServer(a[0].s, a[1].s); break;

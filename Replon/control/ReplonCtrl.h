@@ -69,7 +69,9 @@ class CReplonCtrl : public IScriptControl {
   void OnDraw();
 
   // Scripting methods.
-  void SendWebCmd(const std::string& cmd);
+  // false for a word it does not know; a known word without a viewer does
+  // nothing.
+  bool SendWebCmd(const std::string& cmd);
   long SeekToPosition(const std::string& controlName, short newPos);
   long DragToPosition(const std::string& controlName, short newPos);
   void UserLoginServer(const std::string& user, const std::string& password);

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "Replon/control/ReplonDispatch.h"
-#include "Replon/host/HostUiServices.h"
 #include "clientkit/script/ScriptHost.h"
 
 int main(int argc, char** argv) {
@@ -15,11 +14,9 @@ int main(int argc, char** argv) {
   spec.defaultProgId = replon::ReplonClasses()[0].progId;
   spec.members = &replon::ReplonMembers();
   spec.leavePageDispid = 11;
-  // Before the control: its viewer keeps desktop services already there.
-  spec.beforeCreate = [] {
-    static replon::CHostUiServices* services = new replon::CHostUiServices;
-    clientkit::SetUiServices(services);
-  };
+  spec.stateEvents = {1};  // StatusWndChanged
+  // Its file dialogs are answered on the channel even without a display.
+  spec.offscreenFileDialogs = true;
   spec.create = [](const std::string& progId, std::string& error) {
     return replon::CreateReplonControl(progId, error);
   };

@@ -470,7 +470,7 @@ void CViewerDlg::OnShowPostProcess() {
   if (m_pPostProc != nullptr) m_pPostProc->show();
 }
 
-void CViewerDlg::OnButtonClicked(const std::string& name) {
+bool CViewerDlg::OnButtonClicked(const std::string& name) {
   static const std::map<std::string, void (CViewerDlg::*)()> kButtons = {
       {"BUTTON_PLAY", &CViewerDlg::OnPlay},
       {"BUTTON_REVERSE_PLAY", &CViewerDlg::OnReversePlay},
@@ -505,7 +505,9 @@ void CViewerDlg::OnButtonClicked(const std::string& name) {
       {"BUTTON_POSTPROCESS", &CViewerDlg::OnShowPostProcess},
   };
   auto it = kButtons.find(name);
-  if (it != kButtons.end()) (this->*(it->second))();
+  if (it == kButtons.end()) return false;
+  (this->*(it->second))();
+  return true;
 }
 
 void CViewerDlg::OnFisheyeCommand(int id) {

@@ -150,7 +150,8 @@ class CViewerDlg {
   void OnReversePlay();
   void OnOpenFile();
   // The page's button names ("BUTTON_PLAY", ...); unknown names do nothing.
-  void OnButtonClicked(const std::string& name);
+  // false for a name that is no button of the page.
+  bool OnButtonClicked(const std::string& name);
   // The grid's context menu: its commands and its items' states.
   void OnToggleFullScreen();
   void OnFisheyeCommand(int id);

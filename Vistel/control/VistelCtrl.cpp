@@ -372,9 +372,8 @@ void CVistelCtrl::SetLivePort(long port) {
   entry = new CLiveViewerSettings(kVersionText, m_strHost, static_cast<int>(m_Port));
 }
 
-void CVistelCtrl::SendWebCmd(const std::string& cmd) {
+bool CVistelCtrl::SendWebCmd(const std::string& cmd) {
   CLiveViewerDlg* v = m_pViewer;
-  if (v == nullptr) return;
   static const std::map<std::string, std::function<void(CLiveViewerDlg*)>> kWords = {
       {"view1x1", [](CLiveViewerDlg* d) { d->View1x1(); }},
       {"view2x2", [](CLiveViewerDlg* d) { d->View2x2(); }},
@@ -412,7 +411,9 @@ void CVistelCtrl::SendWebCmd(const std::string& cmd) {
       {"resetdigitalptz", [](CLiveViewerDlg* d) { d->ResetDigitalPTZ(); }},
   };
   auto it = kWords.find(cmd);
-  if (it != kWords.end()) it->second(v);
+  if (it == kWords.end()) return false;
+  if (v != nullptr) it->second(v);
+  return true;
 }
 
 void CVistelCtrl::LeavePage() {
@@ -446,6 +447,9 @@ void CVistelCtrl::ReleaseInstance() {
   SetInstanceServerMgr(m_nInstance, nullptr);
   SetInstanceTreeItemMgr(m_nInstance, nullptr);
   SetInstanceEngine(m_nInstance, nullptr);
+  // The viewer's login worker uses the server list and the items: it ends
+  // before they go.
+  if (m_pViewer != nullptr) m_pViewer->StopLoginWorker();
   delete m_pServerMgr;
   m_pServerMgr = nullptr;
   delete m_pViewer;
@@ -496,17 +500,21 @@ bool CVistelCtrl::Invoke(const DispMember& m, bool put, const std::vector<CtlVal
   result = CtlValue();
   if (!clientkit::CheckInvokeArgs(m, put, args, error)) return false;
   if (m.kind == MemberKind::kProperty) return Property(m, put, put ? &args[0] : nullptr, result, error);
-  return CallMethod(m, args, result);
+  return CallMethod(m, args, result, error);
 }
 
-bool CVistelCtrl::CallMethod(const DispMember& m, const std::vector<CtlValue>& a, CtlValue& result) {
+bool CVistelCtrl::CallMethod(const DispMember& m, const std::vector<CtlValue>& a, CtlValue& result,
+                             std::string& error) {
   switch (m.dispid) {
     case 11: result = CtlValue::Long(GetCameraId(a[0].n)); return true;
     case 12: result = CtlValue::String(GetCameraName(a[0].n)); return true;
     case 13: result = CtlValue::String(GetCameraModel(a[0].n)); return true;
     case 60: result = CtlValue::String(VC2005Check(a[0].n)); return true;
     case 54: LeavePage(); return true;
-    case 45: SendWebCmd(a[0].s); return true;
+    case 45:
+      if (SendWebCmd(a[0].s)) return true;
+      error = "unknown command \"" + a[0].s + "\"";
+      return false;
     case 46: UserLoginServer(a[0].s, a[1].s); return true;
     case 62: SetLivePort(a[0].n); return true;
     default: break;

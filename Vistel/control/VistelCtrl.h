@@ -111,7 +111,9 @@ class CVistelCtrl : public IScriptControl {
   std::string GetCameraName(long treeItemId);
   std::string GetCameraModel(long view);
   std::string VC2005Check(long view);
-  void SendWebCmd(const std::string& cmd);
+  // false for a word it does not know (case counts); a known word without a
+  // viewer does nothing.
+  bool SendWebCmd(const std::string& cmd);
   void UserLoginServer(const std::string& user, const std::string& password);
   void SetLivePort(long port);
   void LeavePage();
@@ -128,7 +130,7 @@ class CVistelCtrl : public IScriptControl {
   long m_ConnAllFromParam = 0;
 
  private:
-  bool CallMethod(const DispMember& m, const std::vector<CtlValue>& args, CtlValue& result);
+  bool CallMethod(const DispMember& m, const std::vector<CtlValue>& args, CtlValue& result, std::string& error);
   bool Property(const DispMember& m, bool put, const CtlValue* value, CtlValue& result, std::string& error);
   void Fire(int dispid, const std::vector<CtlValue>& args);
   void ReleaseInstance();

@@ -10,6 +10,7 @@
 #include "Vistel/control/Dispatch.h"
 #include "Vistel/control/InstanceSettingsStore.h"
 #include "Vistel/control/VistelCtrl.h"
+#include "Vistel/host/PlaybackLauncher.h"
 #include "Vistel/viewer/LiveViewerModel.h"
 #include "clientkit/script/ScriptHost.h"
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
   spec.defaultProgId = "Vistel.VistelCtrl.1";
   spec.members = &vistel::VistelMembers();
   spec.leavePageDispid = 54;
+  spec.stateEvents = {8};  // StatusWndChanged
   // "--control pos": the POS-settings control and its members instead.
   std::vector<char*> args(argv, argv + argc);
   for (size_t i = 1; i + 1 < args.size(); ++i) {
@@ -27,6 +29,7 @@ int main(int argc, char** argv) {
       spec.defaultProgId = "Vistel860.WebPosSettingCtrl.1";
       spec.members = &vistel::WebPosSettingMembers();
       spec.leavePageDispid = 6;
+      spec.stateEvents.clear();
     } else if (std::string(args[i + 1]) != "live") {
       std::fprintf(stderr, "vistel-host: --control live or pos\n");
       return 2;
@@ -40,6 +43,7 @@ int main(int argc, char** argv) {
   spec.create = [](const std::string& progId, std::string&) { return vistel::CreateControlByProgId(progId); };
   spec.beforeCreate = [] {
     vistel::SetViewerSettingsFactory([](int instance) { return vistel::NewInstanceSettingsStore(instance); });
+    vistel::SetPlaybackLauncher(&vistel::LaunchPlaybackHost);
   };
   return clientkit::RunScriptHost(spec, argc, argv);
 }

@@ -292,13 +292,15 @@ bool CRemoteServerMgr::LogoutServer(int serverId) {
 }
 
 void CRemoteServerMgr::LoginAutoLoginServers(CQvEvent* stop, std::vector<int>& failed, ProgressFn progress,
-                                             void* worker) {
+                                             void* worker, std::vector<int>* codes) {
   failed.clear();
+  if (codes) codes->clear();
   std::vector<int> ids;
   GetServerIds(ids);
   for (int id : ids) {
     if (stop && stop->Check()) {
       failed.clear();
+      if (codes) codes->clear();
       return;
     }
     std::string user, password, name, address;
@@ -328,6 +330,7 @@ void CRemoteServerMgr::LoginAutoLoginServers(CQvEvent* stop, std::vector<int>& f
       if (progress) progress(id, 4, worker);
     } else {
       failed.push_back(id);
+      if (codes) codes->push_back(result);
     }
   }
 }

@@ -93,7 +93,9 @@ class CRemoteServerMgr {
   // ---- Login ----
   bool LoginServer(int serverId, const char* user, const char* password, int& result);
   bool LogoutServer(int serverId);
-  void LoginAutoLoginServers(CQvEvent* stop, std::vector<int>& failed, ProgressFn progress, void* worker);
+  // codes, when given, gets each failed server's refusal code beside it.
+  void LoginAutoLoginServers(CQvEvent* stop, std::vector<int>& failed, ProgressFn progress, void* worker,
+                             std::vector<int>* codes = nullptr);
   // Servers whose text session ended since the last call (each loss once).
   void GetServersLostTextSession(std::vector<int>& out);
 

@@ -90,20 +90,21 @@ void CLiveConnWorker::ArrangementPass() {
 
 void CLiveConnWorker::ThreadProc() {
   if (m_pServers == nullptr) return;
-  std::vector<int> refused;
-  m_pServers->LoginAutoLoginServers(&m_cancel, refused, &CLiveConnWorker::LoginProgress, this);
-  for (int server : refused) {
+  std::vector<int> refused, codes;
+  m_pServers->LoginAutoLoginServers(&m_cancel, refused, &CLiveConnWorker::LoginProgress, this, &codes);
+  for (size_t i = 0; i < refused.size(); ++i) {
     if (m_cancel.Check()) break;
+    const int server = refused[i], code = i < codes.size() ? codes[i] : 0;
     int answer = 0;
     m_request.Ask(
         m_seams.postToUi,
-        [this, server](std::function<void(int)> reply) {
+        [this, server, code](std::function<void(int)> reply) {
           if (!m_seams.askLogin) return reply(ck::IDCANCEL);
           // Still ours when the dialog closes: Cancel answers first, then
           // waits for the thread, and the dialog closes on this thread.
           auto loggedIn = m_seams.serverLoggedIn;
           CRemoteServerMgr* servers = m_pServers;
-          m_seams.askLogin(server, [reply, loggedIn, servers, server](int a) {
+          m_seams.askLogin(server, code, [reply, loggedIn, servers, server](int a) {
             if (servers->IsServerLogin(server) && loggedIn) loggedIn(server);
             reply(a);
           });

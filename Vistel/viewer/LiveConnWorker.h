@@ -34,7 +34,8 @@ struct ConnectWorkerSeams {
   std::function<void(int serverId)> serverUnreachable;
   // Kind 3: the login dialog for a server; done gets IDOK or IDCANCEL
   // when it closes.
-  std::function<void(int serverId, std::function<void(int answer)> done)> askLogin;
+  // code: the recorder's refusal (GetServerErrorText).
+  std::function<void(int serverId, int code, std::function<void(int answer)> done)> askLogin;
   // The end of the work (the dialog cancels itself).
   std::function<void()> finished;
   // Connects a tree item (on the worker's thread).

@@ -23,6 +23,7 @@
 #include "Vistel/viewer/ViewerJoystickActions.h"
 #include "Vistel/viewer/ViewerSession.h"
 #include "Vistel/viewer/ViewerTimers.h"
+#include "clientkit/platform/Clock.h"
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/platform/UiServices.h"
 #include "clientkit/res/QvConfig.h"
@@ -336,6 +337,7 @@ ck::LRESULT CLiveViewerDlg::OnMessage(unsigned msg, ck::WPARAM wParam, ck::LPARA
   } else if (msg == ck::WM_TIMER && wParam == kTickTimer) {
     RefreshOverlay();
     RefreshButtonStates();
+    m_pCameras->RetryLostCameras(ck::GetTickCount());
   } else if (msg == ck::WM_TIMER && wParam == kReconnectTimer) {
     m_pCameras->ReconnectLostCameras();
   } else if (msg == ck::WM_TIMER && wParam == kAutoScanTimer) {
@@ -413,6 +415,10 @@ void CLiveViewerDlg::RefreshButtonStates() {
                  [this](bool enabled, bool home, int capability) { UpdatePTZControlState(enabled, home, capability); });
 }
 
+void CLiveViewerDlg::StopLoginWorker() {
+  if (m_pSession) m_pSession->StopWorker();
+}
+
 CViewerSession& CLiveViewerDlg::Session() {
   if (m_pSession) return *m_pSession;
   ViewerSessionSeams s;
@@ -469,9 +475,12 @@ CViewerSession& CLiveViewerDlg::Session() {
     w.serverUnreachable = [this](int) {
       ck::Ui().MessageBox(m_hwnd, ck::GetServerErrorText(606), ModelString(123, "Error"), ck::MB_ICONERROR);
     };
-    w.askLogin = [this](int serverId, std::function<void(int)> answered) {
+    // The refusal is said before the dialog asks again, and stays in it.
+    w.askLogin = [this](int serverId, int code, std::function<void(int)> answered) {
+      const std::string reason = ck::GetServerErrorText(code);
+      ck::Ui().MessageBox(m_hwnd, reason, ModelString(123, "Error"), ck::MB_ICONERROR);
       if (QApplication::instance() == nullptr) return answered(ck::IDCANCEL);
-      OpenLoginDialog(serverId, m_nInstance, m_pDialog.get(), 0, std::move(answered), false);
+      OpenLoginDialog(serverId, m_nInstance, m_pDialog.get(), 0, std::move(answered), false, reason);
     };
     w.arrangement = m_model.m_arrangement;
     auto* dlg = new CConnectDlg(InstanceServerMgr(m_nInstance), InstanceTreeItemMgr(m_nInstance), std::move(w),

@@ -138,14 +138,19 @@ class CLiveViewerDlg {
   void OpenEMap();
   // Destroys the recorder's map picture window (the page is left).
   void CloseServerEMap();
-  void CloseEMapWindow() { Record("CloseEMapWindow"); }
+  // Closes and deletes the e-map window.
+  void CloseEMapWindow();
   void SaveImage() {
     Record("SaveImage");
     TakeSnapshot();
   }
-  void ToggleDigitalPTZ() { Record("ToggleDigitalPTZ"); }
-  void ResetDigitalPTZ() { Record("ResetDigitalPTZ"); }
-  void TrackDragPoint(int x, int y) { Record("TrackDragPoint " + std::to_string(x) + " " + std::to_string(y)); }
+  // The active pane's digital PTZ ("DigitalPTZLock") on or off, as its
+  // menu's "Enable Digital PTZ" does; Reset: zoom 1, origin 0, lock off.
+  void ToggleDigitalPTZ();
+  void ResetDigitalPTZ();
+  // During a drag from the page's tree: the pane under (x, y) of the
+  // screen window is highlighted (none: -1), redrawn when it changed.
+  void TrackDragPoint(int x, int y);
   // The page's double-click and drop of a tree item.
   void ConnectTreeItem(int id);
   void DropTreeItem(int id);
@@ -243,6 +248,9 @@ class CLiveViewerDlg {
   void SetModuleFolder(const std::string& folder) { m_strModuleFolder = folder; }
   // The login session of the instance (made on first use).
   CViewerSession& Session();
+  // Ends the session's login worker, if one runs (before the server list
+  // and the items it works on are deleted).
+  void StopLoginWorker();
   // The e-map files and windows (made on first use, windows with Create).
   CViewerEMap& EMapParts();
   // Timer 1's skin buttons of the selected pane.

@@ -24,6 +24,11 @@ void CLiveViewerDlg::OpenEMap() {
   EMapParts().OpenEMap();
 }
 
+void CLiveViewerDlg::CloseEMapWindow() {
+  Record("CloseEMapWindow");
+  EMapParts().CloseEMapWindow();
+}
+
 void CLiveViewerDlg::CloseServerEMap() {
   Record("CloseServerEMap");
   EMapParts().CloseServerEMap();

@@ -228,11 +228,44 @@ void CLiveViewerDlg::StopEventSound() {
   if (m_pAlarm) m_pAlarm->Stop();
 }
 
+void CLiveViewerDlg::ToggleDigitalPTZ() {
+  Record("ToggleDigitalPTZ");
+  m_pCameras->OnDigitalPTZ();
+}
+
+void CLiveViewerDlg::ResetDigitalPTZ() {
+  Record("ResetDigitalPTZ");
+  m_pCameras->ResetSelectedZoom();
+}
+
+void CLiveViewerDlg::TrackDragPoint(int x, int y) {
+  Record("TrackDragPoint " + std::to_string(x) + " " + std::to_string(y));
+  CQvScreenWnd* pane = IsFullScreen() ? m_pFullPane : m_pScreen;
+  if (pane == nullptr) return;
+  const int before = pane->Model().GetDropTarget();
+  pane->Model().UpdateDropTarget(x, y);
+  if (pane->Model().GetDropTarget() != before) pane->update();
+}
+
 void CLiveViewerDlg::Playback() {
   Record("Playback");
   std::string url;
   // Not a host's name or address: nothing that could reach the opener.
   if (!PlaybackPageUrl(m_strWebHost, m_nWebPort, url)) return;
+  if (const PlaybackLauncher& launch = GetPlaybackLauncher()) {
+    PlaybackRequest r;
+    r.page = url;
+    if (CRemoteServerMgr* servers = InstanceServerMgr(m_nInstance)) {
+      std::vector<int> ids;
+      servers->GetServerIds(ids);
+      if (!ids.empty()) {
+        servers->GetServerAddress(ids.front(), r.address, r.livePort);
+        if (servers->IsServerLogin(ids.front()) && servers->GetLoginUser(ids.front(), r.user))
+          servers->GetLoginPassword(ids.front(), r.password);
+      }
+    }
+    if (launch(r)) return;
+  }
   // An opener that does not start is not reported.
   ck::Ui().ShellOpen(url);
 }

@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -18,7 +19,9 @@ CLoginDlg::CLoginDlg(int serverId, QWidget* parent, ck::HWND parentHwnd)
     : CToolTipDialog(parent), m_model(serverId, parentHwnd) {
   setFont(QFont(QStringLiteral("Arial"), 9));
   auto* top = new QVBoxLayout(this);
-  top->addWidget(new QLabel(QStringLiteral("Please enter user name and password for live server"), this));
+  m_pPrompt = new QLabel(QStringLiteral("Please enter user name and password for live server"), this);
+  m_pPrompt->setObjectName(QStringLiteral("1023"));
+  top->addWidget(m_pPrompt);
   auto* group = new QGroupBox(QStringLiteral("Login"), this);
   auto* grid = new QGridLayout(group);
   grid->addWidget(new QLabel(QStringLiteral("Server:"), group), 0, 0);
@@ -47,6 +50,10 @@ CLoginDlg::CLoginDlg(int serverId, QWidget* parent, ck::HWND parentHwnd)
 }
 
 CLoginDlg::~CLoginDlg() = default;
+
+void CLoginDlg::ShowReason(const std::string& reason) {
+  if (!reason.empty()) m_pPrompt->setText(QString::fromStdString(reason));
+}
 
 void CLoginDlg::ResetFields() {
   m_model.ResetFields();
@@ -96,14 +103,26 @@ void CLoginDlg::reject() {
 }
 
 CLoginDlg* OpenLoginDialog(int serverId, int instance, QWidget* parent, ck::HWND parentHwnd,
-                           std::function<void(int answer)> done, bool notifyOnCancel) {
+                           std::function<void(int answer)> done, bool notifyOnCancel, const std::string& reason) {
   auto* dlg = new CLoginDlg(serverId, parent, parentHwnd);
   dlg->setAttribute(Qt::WA_DeleteOnClose);
   dlg->SetMgrIndex(instance);
   if (notifyOnCancel) dlg->SetNotifyOnCancel();
-  QObject::connect(dlg, &QDialog::finished, dlg, [done](int result) {
-    if (done) done(result == QDialog::Accepted ? ck::IDOK : ck::IDCANCEL);
-  });
+  dlg->ShowReason(reason);
+  QPointer<QWidget> owner(parent);
+  QObject::connect(dlg, &QDialog::finished, dlg,
+                   [dlg, done, serverId, instance, owner, hadOwner = parent != nullptr, parentHwnd,
+                    notifyOnCancel](int result) {
+                     // Three refusals close the dialog; a new one says why,
+                     // so the user is not left at an empty window. Only the
+                     // user's Cancel ends the asking.
+                     if (result != QDialog::Accepted && dlg->Model().Failures() > 2 && (owner || !hadOwner)) {
+                       OpenLoginDialog(serverId, instance, owner.data(), parentHwnd, done, notifyOnCancel,
+                                       dlg->Model().LastError());
+                       return;
+                     }
+                     if (done) done(result == QDialog::Accepted ? ck::IDOK : ck::IDCANCEL);
+                   });
   dlg->open();
   return dlg;
 }

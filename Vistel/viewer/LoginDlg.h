@@ -30,6 +30,9 @@ class CLoginDlg : public clientkit::CToolTipDialog {
   void SetMgrIndex(int index) { m_model.SetMgrIndex(index); }
   void SetNotifyOnCancel() { m_model.SetNotifyOnCancel(); }
   void ResetFields();
+  // Shows reason (a refused login's text) in place of the prompt; empty
+  // keeps the prompt.
+  void ShowReason(const std::string& reason);
   // Runs modally: IDOK after a login, IDCANCEL otherwise.
   int DoModal();
 
@@ -51,6 +54,7 @@ class CLoginDlg : public clientkit::CToolTipDialog {
 
  private:
   CLoginDlgModel m_model;
+  QLabel* m_pPrompt = nullptr;
   QLabel* m_pAddress = nullptr;
   QLineEdit* m_pUser = nullptr;
   QLineEdit* m_pPassword = nullptr;
@@ -61,8 +65,11 @@ class CLoginDlg : public clientkit::CToolTipDialog {
 // Opens a login dialog for the instance's server without waiting (the
 // caller's loop runs on); done gets IDOK or IDCANCEL when it closes. The
 // dialog deletes itself, or goes with parent before it closes (done is then
-// not called).
+// not called). reason, when there is one, stands in place of the prompt.
+// A dialog closed by its third refused login opens again with that refusal
+// as its reason: done comes once the user logs in or cancels.
 CLoginDlg* OpenLoginDialog(int serverId, int instance, QWidget* parent, clientkit::HWND parentHwnd,
-                           std::function<void(int answer)> done, bool notifyOnCancel = true);
+                           std::function<void(int answer)> done, bool notifyOnCancel = true,
+                           const std::string& reason = std::string());
 
 }  // namespace vistel

@@ -47,7 +47,8 @@ CLoginDlgModel::Outcome CLoginDlgModel::OnOK(const std::string& user, const std:
     return kStay;
   if (result == 0) return kOk;
   ++m_nFailures;
-  ck::Ui().MessageBox(m_hParent, ck::GetServerErrorText(result), ModelString(123, "Error"), ck::MB_ICONERROR);
+  m_strLastError = ck::GetServerErrorText(result);
+  ck::Ui().MessageBox(m_hParent, m_strLastError, ModelString(123, "Error"), ck::MB_ICONERROR);
   return m_nFailures > 2 ? kCancel : kStay;
 }
 

@@ -27,6 +27,8 @@ class CLoginDlgModel {
 
   int ServerId() const { return m_nServerId; }
   int Failures() const { return m_nFailures; }
+  // The text of the last refused login; empty before one.
+  const std::string& LastError() const { return m_strLastError; }
   // "Login - <name> <address>" and the address of control 1018.
   std::string Title() const;
   std::string Address() const;
@@ -46,6 +48,7 @@ class CLoginDlgModel {
   int m_nServerId;
   clientkit::HWND m_hParent;
   int m_nFailures = 0;
+  std::string m_strLastError;
   int m_nInstance = 0;
   int m_bNotifyOnCancel = 0;
 };

@@ -82,6 +82,13 @@ CSnapShotDlg::CSnapShotDlg(QWidget* parent, int) : QDialog(parent) {
   m_btnSave = new QPushButton(QString::fromStdString(Text("Save Image")), this);
   m_btnCopy = new QPushButton(QString::fromStdString(Text("Copy to Clipboard")), this);
   m_btnClose = new QPushButton(QString::fromStdString(Text("Close")), this);
+  // Named by their dialog ids, for a page script to work them.
+  m_chkOsd->setObjectName(QStringLiteral("1130"));
+  m_chkPos->setObjectName(QStringLiteral("1131"));
+  m_cboRegion->setObjectName(QStringLiteral("1132"));
+  m_btnSave->setObjectName(QStringLiteral("1054"));
+  m_btnCopy->setObjectName(QStringLiteral("1056"));
+  m_btnClose->setObjectName(QStringLiteral("1055"));
   auto* rows = new QVBoxLayout(this);
   rows->addWidget(m_lblInfo);
   rows->addWidget(m_preview, 0, Qt::AlignHCenter);

@@ -11,6 +11,7 @@
 #include "Vistel/viewer/LiveViewerModel.h"
 #include "Vistel/viewer/QvScreenModel.h"
 #include "Vistel/viewer/ViewerTimers.h"
+#include "clientkit/platform/Clock.h"
 #include "clientkit/res/QvTrans.h"
 
 namespace vistel {
@@ -501,14 +502,52 @@ void CViewerCameras::OnConnectionLost(int channel) {
   int s = -1, c = -1;
   m_pServers->FindCameraByChannel(channel, s, c);
   if (s < 0 || c < 0) return;
+  const bool played = m_pServers->GetCameraState(s, c) == 1;
   for (TreeItemInfo item : AllItems(m_pItems)) {
     if (item.nServerId != s || item.nCameraId != c || item.nKind != 0) continue;
+    // A camera that played is tried again soon; one that never did waits
+    // for the re-connection timer.
+    auto retry = m_lostRetry.find(item.nItemId);
+    if (played || retry != m_lostRetry.end()) {
+      const DWORD delay = retry == m_lostRetry.end() ? kLostFirstRetryMs : kLostRetryMs;
+      m_lostRetry[item.nItemId] = clientkit::GetTickCount() + delay;
+    }
     const int view = item.nDisplay3;
+    // Lost before the status goes out: the page hears "CameraLost".
+    item.nDisplay4 = 1;
+    m_pItems->SetItem(item.nItemId, item);
     DisconnectTreeItem(item, true);
     m_pServers->SetCameraReconnecting(s, c, false);
     item.nDisplay3 = view;
     item.nDisplay4 = 1;
     m_pItems->SetItem(item.nItemId, item);
+  }
+}
+
+bool CViewerCameras::IsCameraLost(int serverId, int cameraId) {
+  for (const TreeItemInfo& item : AllItems(m_pItems))
+    if (item.nServerId == serverId && item.nCameraId == cameraId && item.nKind == 0 && item.nDisplay4 != 0 &&
+        m_lostRetry.count(item.nItemId) != 0)
+      return true;
+  return false;
+}
+
+void CViewerCameras::RetryLostCameras(DWORD nowMs) {
+  if (m_lostRetry.empty() || m_pItems == nullptr || m_pServers == nullptr) return;
+  for (auto it = m_lostRetry.begin(); it != m_lostRetry.end();) {
+    TreeItemInfo item;
+    if (!m_pItems->GetItem(it->first, item) || item.nKind != 0 || item.nDisplay4 == 0) {
+      it = m_lostRetry.erase(it);
+      continue;
+    }
+    // While its recorder is logged out (a restart) it waits for the login.
+    // Wrap-safe: due when now is at or past the time.
+    if (m_pServers->IsServerLogin(item.nServerId) && static_cast<int32_t>(nowMs - it->second) >= 0 &&
+        m_pServers->GetCameraState(item.nServerId, item.nCameraId) == 0) {
+      it->second = nowMs + kLostRetryMs;
+      ConnectTreeItem(item);
+    }
+    ++it;
   }
 }
 
@@ -524,6 +563,7 @@ void CViewerCameras::OnFirstVideo(int channel) {
     m_pServers->SetCameraState(s, c, 1);
     if (CViewMgr* vm = CurrentViewMgr()) vm->ClearVirtualCameraSlot(item.nDisplay1);
     item.nDisplay4 = 0;
+    m_lostRetry.erase(item.nItemId);
     m_pItems->SetItem(item.nItemId, item);
     m_host.PostToViewer(kItemStatusMessage, item.nItemId);
   }
@@ -716,10 +756,11 @@ bool CViewerCameras::OnMessage(unsigned msg, uintptr_t wParam) {
   }
 }
 
-const char* CViewerCameras::ItemStatusWord(int stream, int kind, int cameraState) {
+const char* CViewerCameras::ItemStatusWord(int stream, int kind, int cameraState, bool lost) {
   const bool duplicate = stream >= 2;
   if (kind == 2) return duplicate ? "DuplicateDisConnect" : "CameraDisConnect";
   if (kind == 0 && cameraState == 1) return duplicate ? "DuplicatePlay" : "CameraPlay";
+  if (kind == 0 && lost) return duplicate ? "DuplicateLost" : "CameraLost";
   return duplicate ? "DuplicateStop" : "CameraStop";
 }
 
@@ -728,7 +769,8 @@ void CViewerCameras::OnItemStatus(int itemId) {
   TreeItemInfo item;
   if (!m_pItems->GetItem(itemId, item)) return;
   const int state = m_pServers->GetCameraState(item.nServerId, item.nCameraId);
-  m_host.TreeItemStatusChanged(itemId, ItemStatusWord(item.nStream, item.nKind, state));
+  const bool lost = item.nDisplay4 != 0 && m_lostRetry.count(itemId) != 0;
+  m_host.TreeItemStatusChanged(itemId, ItemStatusWord(item.nStream, item.nKind, state, lost));
 }
 
 // ------------------------------------------------------------ pane commands
@@ -742,7 +784,8 @@ void CViewerCameras::UpdateStatusWindow() {
     if (m_pServers->IsCameraExist(s, c) && channel >= 0) {
       m_pServers->GetServerName(s, server);
       m_pServers->GetCameraName(s, c, camera);
-      state = Translated(m_pServers->GetCameraState(s, c) == 1 ? "Playing" : "Stopped");
+      const int cs = m_pServers->GetCameraState(s, c);
+      state = Translated(cs == 1 ? "Playing" : IsCameraLost(s, c) ? "Lost" : "Stopped");
       if (m_channelBitrate) bitrate = BitrateText(m_pServers->GetCameraState(s, c) == 1 ? m_channelBitrate(channel) : 0);
     } else {
       bitrate = "0.0 kbps";

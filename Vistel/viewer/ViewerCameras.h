@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Vistel/model/ModelTypes.h"
+#include "base/Types.h"
 
 namespace vistel {
 
@@ -154,7 +155,16 @@ class CViewerCameras {
   void OnConnectionLost(int channel);
   void OnFirstVideo(int channel);
   void OnItemStatus(int itemId);
-  static const char* ItemStatusWord(int stream, int kind, int cameraState);
+  // lost: the recorder ended the item's stream after it played, and it has
+  // not played since ("CameraLost", never an empty channel's "CameraStop";
+  // a stream refused from the start stays "CameraStop").
+  static const char* ItemStatusWord(int stream, int kind, int cameraState, bool lost = false);
+  // Connects again, without waiting, every lost camera that played before it
+  // was lost and whose next try is due at nowMs: the first 1 s after the
+  // loss, then every 2 s until a picture comes. UI thread.
+  void RetryLostCameras(DWORD nowMs);
+  // Whether the camera's stream was lost and no picture came since.
+  bool IsCameraLost(int serverId, int cameraId);
 
   // --- Pane commands ---
   void UpdateStatusWindow();
@@ -235,6 +245,9 @@ class CViewerCameras {
   int m_nViewIndex = 0;
   int m_nCurrentItem = -1;
   int m_nReconnectDelayMs = 500;
+  // Lost cameras that played: item id -> tick of the next try. UI thread.
+  static constexpr DWORD kLostFirstRetryMs = 1000, kLostRetryMs = 2000;
+  std::map<int, DWORD> m_lostRetry;
   std::thread::id m_uiThread;
 };
 

@@ -119,6 +119,12 @@ void CViewerEMap::OnServerEMapPopup() {
 
 void CViewerEMap::CloseServerEMap() { m_pServerDlg.reset(); }
 
+void CViewerEMap::CloseEMapWindow() {
+  if (!m_pDlg) return;
+  m_pDlg->close();
+  m_pDlg.reset();
+}
+
 void CViewerEMap::AfterLogout() {
   if (!m_pDlg || m_pServers == nullptr || m_pDlg->m_nServer < 0) return;
   if (!m_pServers->IsServerLogin(m_pDlg->m_nServer)) m_pDlg->OnServerLogout(m_pDlg->m_nServer);

@@ -71,6 +71,8 @@ class CViewerEMap {
   // The recorder's push to show its map picture.
   void OnServerEMapPopup();
   void CloseServerEMap();
+  // Closes and deletes the e-map window: nothing opens it again.
+  void CloseEMapWindow();
   // A server was logged out: the window moves on from it.
   void AfterLogout();
 

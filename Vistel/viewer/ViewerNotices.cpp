@@ -88,6 +88,16 @@ bool IsHostNameOrAddress(const std::string& host) {
   return label > 0 && host.back() != '-';
 }
 
+namespace {
+PlaybackLauncher& Launcher() {
+  static PlaybackLauncher launcher;
+  return launcher;
+}
+}  // namespace
+
+void SetPlaybackLauncher(PlaybackLauncher launcher) { Launcher() = std::move(launcher); }
+const PlaybackLauncher& GetPlaybackLauncher() { return Launcher(); }
+
 bool PlaybackPageUrl(const std::string& host, int webPort, std::string& url) {
   if (!IsHostNameOrAddress(host)) return false;
   unsigned char buf[16];

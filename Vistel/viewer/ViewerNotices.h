@@ -4,6 +4,7 @@
 // UI thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace vistel {
@@ -32,5 +33,21 @@ bool IsHostNameOrAddress(const std::string& host);
 // The playback page of the recorder's web server; false (nothing to
 // open) for a host that is neither a name nor an address.
 bool PlaybackPageUrl(const std::string& host, int webPort, std::string& url);
+
+// What the Playback button hands on: the page, the recorder the view is
+// logged in to (address, live port) and its account; user and password
+// empty when it is not logged in.
+struct PlaybackRequest {
+  std::string page;
+  std::string address;
+  int livePort = 0;
+  std::string user, password;
+};
+// The program that opens the playback for the button (a host installs one:
+// vistel-host starts replon-host); false, or none installed, opens the page
+// with the desktop's opener.
+using PlaybackLauncher = std::function<bool(const PlaybackRequest&)>;
+void SetPlaybackLauncher(PlaybackLauncher launcher);
+const PlaybackLauncher& GetPlaybackLauncher();
 
 }  // namespace vistel

@@ -142,6 +142,12 @@ std::string CViewerSession::KickMessage(int serverId, int reason) const {
 
 void CViewerSession::OnServerKicked(int serverId, int reason) {
   if (m_pServers == nullptr) return;
+  // A recorder that went away (not one that sent the viewer off) takes the
+  // last account back without asking.
+  if (reason == kKeepAliveLost) {
+    std::lock_guard<std::mutex> lock(m_pendingLock);
+    m_silentRelogin.insert(serverId);
+  }
   // The text first: the logout may take the server's name with it.
   const std::string text = KickMessage(serverId, reason);
   QueueServerRelogin(serverId, reason == kKickedByRecorder || reason == kKeepAliveLost);
@@ -171,6 +177,7 @@ void CViewerSession::QueueServerRelogin(int serverId, bool relogin) {
 }
 
 void CViewerSession::ErasePendingLocked(size_t index, int serverId) {
+  m_silentRelogin.erase(serverId);
   if (index >= m_pending.size() || m_pending[index] != serverId) {
     auto it = std::find(m_pending.begin(), m_pending.end(), serverId);
     if (it == m_pending.end()) return;
@@ -226,6 +233,38 @@ void CViewerSession::WorkerProc() {
 }
 
 bool CViewerSession::LoginServerFromWorker(int serverId) {
+  // The account the server was last logged in with, again: a recorder that
+  // restarted takes it back without asking the user. Only a refusal of the
+  // account itself asks through the login dialog; an unreachable recorder
+  // is tried on the next pass.
+  bool silent;
+  {
+    std::lock_guard<std::mutex> lock(m_pendingLock);
+    silent = m_silentRelogin.count(serverId) != 0;
+  }
+  std::string user, password;
+  int result = -1;
+  if (silent && m_pServers->GetLoginUser(serverId, user) && m_pServers->GetLoginPassword(serverId, password) && !user.empty() &&
+      !password.empty() && m_pServers->LoginServer(serverId, user.c_str(), password.c_str(), result)) {
+    if (result == 0) {
+      int done = 0;
+      m_request->Ask(
+          m_seams.postToUi,
+          [this, serverId](std::function<void(int)> reply) {
+            {
+              std::lock_guard<std::mutex> lock(m_pendingLock);
+              ErasePendingLocked(m_pending.size(), serverId);
+            }
+            // The items stay as they were: their lost cameras connect again.
+            m_pServers->SetServerFlag(serverId, 0);
+            FinishLogin(serverId, ck::IDOK);
+            reply(1);
+          },
+          done);
+      return m_pServers->IsServerLogin(serverId);
+    }
+    if (result != 601 && result != 602) return false;
+  }
   int loggedIn = 0;
   m_request->Ask(
       m_seams.postToUi,
@@ -272,7 +311,8 @@ void CViewerSession::CheckTextSessions() {
   if (m_pServers == nullptr) return;
   std::vector<int> lost;
   m_pServers->GetServersLostTextSession(lost);
-  for (int id : lost) LogoutServer(id, false, false);
+  // As a lost keep-alive: told, and logged in again once it is back.
+  for (int id : lost) OnServerKicked(id, kKeepAliveLost);
 }
 
 void CViewerSession::RunStartup(bool connectAllFlag, int layout) {

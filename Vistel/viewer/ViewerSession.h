@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,7 +95,9 @@ class CViewerSession {
   void CancelServerReconnect(int serverId);
   // One pass of the login worker over the pending servers.
   void RetryPendingServers();
-  // Timer 7: logs out every logged-in server whose text session ended.
+  // Timer 7: every logged-in server whose text session ended is handled as
+  // a lost keep-alive (told, logged out keeping its items, and logged in
+  // again by the worker with its last account).
   void CheckTextSessions();
   // Timer 0 after it was killed: connect dialog, item states, layout
   // buttons, e-map, Connect All and the account, scan list.
@@ -133,6 +136,10 @@ class CViewerSession {
 
   std::mutex m_pendingLock;
   std::vector<int> m_pending;  // under m_pendingLock
+  // Pending after a lost keep-alive or text session: logged in again with
+  // the last account, the dialog only when that is refused. Under
+  // m_pendingLock.
+  std::set<int> m_silentRelogin;
   std::condition_variable m_wake;
 
   // The worker and its stop word; both are touched on the UI thread only,

@@ -23,6 +23,9 @@ PlatformSettings FromEnvironment() {
   s.ansiCodePage = static_cast<UINT>(strtoul(Env("VIGIL_CLIENT_CODEPAGE", "0").c_str(), nullptr, 10));
   s.soundBackend = Env("VIGIL_SOUND_BACKEND", "sdl");
   s.opener = Env("VIGIL_CLIENT_OPENER", "xdg-open");
+  s.playbackProgram = Env("VIGIL_PLAYBACK_PROGRAM", "");
+  const long port = strtol(Env("VIGIL_PLAYBACK_PORT", "0").c_str(), nullptr, 10);
+  s.playbackPort = port > 0 && port < 65536 ? static_cast<int>(port) : 0;
   return s;
 }
 

@@ -12,6 +12,12 @@
 //   VIGIL_SOUND_BACKEND     "sdl" (default) or "null"
 //   VIGIL_CLIENT_OPENER     program that opens documents and addresses
 //                           (default "xdg-open")
+//   VIGIL_PLAYBACK_PROGRAM  the playback host the live view's Playback
+//                           button starts (default: replon-host beside the
+//                           program, or in the build tree's Replon folder)
+//   VIGIL_PLAYBACK_PORT     the recorder's playback port it is given
+//                           (default: the live port + 10, the recorder's
+//                           own default spacing)
 //
 // Thread-safe.
 #pragma once
@@ -28,6 +34,8 @@ struct PlatformSettings {
   UINT ansiCodePage = 0;           // 0: from the locale
   std::string soundBackend;
   std::string opener;
+  std::string playbackProgram;  // empty: the default
+  int playbackPort = 0;         // 0: the default
 };
 
 // The settings in force (read from the environment on first use).

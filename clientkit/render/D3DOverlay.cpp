@@ -345,7 +345,11 @@ HRESULT CD3DOverlay::DrawTextLines(CSoftDevice* device, const char16_t* text, in
                                    POINT* pt, COLORREF colour, COLORREF background, COLORREF outline,
                                    int backgroundOpacity, BOOL outlined) {
   if (!text || !pt || count < 2 || pt->y >= rect.bottom) return S_OK;
-  const std::u16string s(text, static_cast<size_t>(count));
+  // Callers count a line's terminator: the text ends at it, never drawn
+  // as a glyph of its own.
+  std::u16string s(text, static_cast<size_t>(count));
+  s.resize(std::min(s.size(), s.find(u'\0')));
+  if (s.empty()) return S_OK;
   SIZE size = {0, 0};
   HRESULT hr = MeasureText(device, s, &size);
   if (hr != S_OK) return hr;

@@ -28,11 +28,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <deque>
 #include <functional>
+#include <map>
+#include <mutex>
 
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/script/JsonLine.h"
+#include "clientkit/ui/QtUiServices.h"
 
 namespace clientkit {
 
@@ -63,10 +67,30 @@ std::string ValueJson(const CtlValue& v) {
   }
 }
 
+// The state events (ScriptHostSpec::stateEvents) as last carried.
+std::mutex g_stateMu;
+std::vector<int> g_stateEvents;
+std::map<int, std::string> g_lastState;
+
 void OnEvent(int dispid, const char* name, const std::vector<CtlValue>& args, void*) {
   std::string line = "{\"event\":" + JsonString(name) + ",\"dispid\":" + std::to_string(dispid) + ",\"args\":[";
   for (size_t i = 0; i < args.size(); ++i) line += (i ? "," : "") + ValueJson(args[i]);
-  WriteLine(line + "]}");
+  line += "]}";
+  {
+    std::lock_guard<std::mutex> g(g_stateMu);
+    if (std::find(g_stateEvents.begin(), g_stateEvents.end(), dispid) != g_stateEvents.end()) {
+      std::string& last = g_lastState[dispid];
+      if (last == line) return;
+      last = line;
+    }
+  }
+  WriteLine(line);
+}
+
+// A new reader hears every state afresh.
+void ForgetStates() {
+  std::lock_guard<std::mutex> g(g_stateMu);
+  g_lastState.clear();
 }
 
 std::string IdJson(const JsonValue* id) {
@@ -592,6 +616,17 @@ int RunScriptHost(const ScriptHostSpec& spec, int argc, char** argv) {
   static QApplication* app = new QApplication(qtArgc, qtArgv);
   (void)app;
 
+  const QString platform = QGuiApplication::platformName();
+  QtUiOptions options;
+  options.onScreen = platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+  options.fileDialogs = spec.offscreenFileDialogs;
+  options.colourDialog = options.onScreen || spec.offscreenFileDialogs;
+  static CQtUiServices* services = new CQtUiServices(options);
+  services->SetMessageBoxListener([](const std::string& caption, const std::string& text, UINT, int answer) {
+    OnEvent(0, "MessageBox", {CtlValue::String(caption), CtlValue::String(text), CtlValue::Long(answer)}, nullptr);
+  });
+  SetUiServices(services);
+
   clientkit::CMessageLoop loop;
   if (spec.beforeCreate) spec.beforeCreate();
   std::string createError;
@@ -620,6 +655,10 @@ int RunScriptHost(const ScriptHostSpec& spec, int argc, char** argv) {
     WriteLine("{\"socket\":" + JsonString(socketPath) + "}");
     in = -1;
     g_out = -1;  // events wait for a client; before one, they are dropped
+  }
+  {
+    std::lock_guard<std::mutex> g(g_stateMu);
+    g_stateEvents = spec.stateEvents;
   }
   control->SetEventSink(&OnEvent, nullptr);
   if (control->CreateControlWindow(width, height) != 0) std::fprintf(stderr, "%s: no control window\n", program);
@@ -691,6 +730,7 @@ int RunScriptHost(const ScriptHostSpec& spec, int argc, char** argv) {
     if (listenFd >= 0 && in < 0 && (fds[0].revents & POLLIN)) {
       const int client = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
       if (client >= 0 && PeerIsOwner(client)) {
+        ForgetStates();
         in = client;
         g_out = client;
         watch(in);

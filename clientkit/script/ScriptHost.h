@@ -12,9 +12,17 @@
 //   reply:   {"id":1,"ok":true,"result":null}
 //            {"id":9,"ok":false,"error":"unknown member"}
 //   event:   {"event":"LoginUserAccount","dispid":6,"args":["viewer","..."]}
+//            {"event":"MessageBox","dispid":0,"args":["Error","text",1]}
+//
+// The host installs the desktop services (clientkit/ui/QtUiServices.h): on
+// a display message boxes, dialogs and the clipboard are the desktop's;
+// without one (or on the offscreen platform) boxes go to standard error
+// with their default answer. Every box, answered, is also an event: its
+// caption, text and answer (IDOK 1, IDCANCEL 2, IDYES 6, IDNO 7).
 //
 // The channel is the page's script: it alone carries what the control's
-// events carry; nothing is logged. End of input leaves the page.
+// events carry; nothing is logged. End of input leaves the page. A state
+// event (the status line) comes only when it changed.
 #pragma once
 
 #include <functional>
@@ -36,6 +44,12 @@ struct ScriptHostSpec {
   std::function<std::unique_ptr<IScriptControl>(const std::string& progId, std::string& error)> create;
   // Run once the message loop exists, before the control is made.
   std::function<void()> beforeCreate;
+  // File and folder dialogs also without a display, for the channel to
+  // answer; otherwise they are cancelled there.
+  bool offscreenFileDialogs = false;
+  // Events that report a state (the status line): carried only when their
+  // arguments differ from the last ones carried.
+  std::vector<int> stateEvents;
 };
 
 // The program's main: 0 when the page was left, 2 for a command line or a

@@ -1,7 +1,11 @@
 #include "clientkit/ui/QtUiServices.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QColorDialog>
+#include <QFileDialog>
+#include <QImage>
+#include <QMessageBox>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -93,9 +97,151 @@ QString CQtProgressWindow::LineText(int line) const {
 
 QString CQtProgressWindow::TimeText() const { return m_time->text(); }
 
-CQtUiServices::CQtUiServices() = default;
+std::string QtFileFilter(const std::string& filter) {
+  std::string out;
+  size_t at = 0;
+  for (int part = 0; at <= filter.size(); ++part) {
+    size_t bar = filter.find('|', at);
+    if (bar == std::string::npos) bar = filter.size();
+    if (part % 2 == 0 && bar > at) out += (out.empty() ? "" : ";;") + filter.substr(at, bar - at);
+    at = bar + 1;
+  }
+  return out;
+}
+
+namespace {
+
+// The box's buttons in their order, each named by its answer's number so a
+// channel can click it.
+QMessageBox* NewMessageBox(QWidget* parent, const std::string& text, const std::string& caption, UINT style) {
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  switch (style & 0xF0) {
+    case MB_ICONERROR: icon = QMessageBox::Critical; break;
+    case MB_ICONQUESTION: icon = QMessageBox::Question; break;
+    case MB_ICONWARNING: icon = QMessageBox::Warning; break;
+    case MB_ICONINFORMATION: icon = QMessageBox::Information; break;
+    default: break;
+  }
+  auto* box = new QMessageBox(icon, QString::fromStdString(caption), QString::fromStdString(text),
+                              QMessageBox::NoButton, parent);
+  const UINT buttons = style & 0xF;
+  std::vector<std::pair<int, QMessageBox::StandardButton>> order = {{IDOK, QMessageBox::Ok}};
+  if (buttons == MB_OKCANCEL) order = {{IDOK, QMessageBox::Ok}, {IDCANCEL, QMessageBox::Cancel}};
+  if (buttons == MB_YESNO) order = {{IDYES, QMessageBox::Yes}, {IDNO, QMessageBox::No}};
+  if (buttons == MB_YESNOCANCEL)
+    order = {{IDYES, QMessageBox::Yes}, {IDNO, QMessageBox::No}, {IDCANCEL, QMessageBox::Cancel}};
+  const int preset = DefaultMessageBoxAnswer(style);
+  for (const auto& b : order) {
+    QAbstractButton* button = box->addButton(b.second);
+    button->setObjectName(QString::number(b.first));
+    button->setProperty("answer", b.first);
+    if (b.first == preset) box->setDefaultButton(qobject_cast<QPushButton*>(button));
+  }
+  return box;
+}
+
+}  // namespace
+
+CQtUiServices::CQtUiServices(QtUiOptions options) : m_options(options) {}
 
 CQtUiServices::~CQtUiServices() { delete m_window.data(); }
+
+bool CQtUiServices::OnGuiThread() const { return QThread::currentThread() == m_gui.thread(); }
+
+QWidget* CQtUiServices::Owner(HWND hwnd) const {
+  const auto it = m_owners.find(hwnd);
+  return it != m_owners.end() ? it->second.data() : nullptr;
+}
+
+int CQtUiServices::MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT style) {
+  int answer = 0;
+  if (!m_options.onScreen) {
+    answer = CHeadlessUiServices::MessageBox(owner, text, caption, style);
+  } else if (!OnGuiThread()) {
+    answer = DefaultMessageBoxAnswer(style);
+    OnGui([this, text, caption, style] {
+      QMessageBox* box = NewMessageBox(nullptr, text, caption, style);
+      box->setAttribute(Qt::WA_DeleteOnClose);
+      box->show();
+    });
+  } else {
+    std::unique_ptr<QMessageBox> box(NewMessageBox(Owner(owner), text, caption, style));
+    box->exec();
+    // Closed by its close box: the toolkit's escape button (cancel, else
+    // no, else ok) is the one clicked.
+    const QAbstractButton* clicked = box->clickedButton();
+    answer = clicked != nullptr ? clicked->property("answer").toInt() : DefaultMessageBoxAnswer(style);
+  }
+  if (m_boxListener) m_boxListener(caption, text, style, answer);
+  return answer;
+}
+
+bool CQtUiServices::RunFileDialog(HWND owner, bool save, FileDialogSpec& spec, std::string& path) {
+  if (!(m_options.onScreen || m_options.fileDialogs) || !OnGuiThread()) return false;
+  QFileDialog dialog(Owner(owner), QString::fromStdString(spec.title), QString::fromStdString(spec.folder));
+  // The toolkit's own: the same window on every desktop, and one the
+  // channel can answer.
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  const QStringList filters = QString::fromStdString(QtFileFilter(spec.filter)).split(";;", Qt::SkipEmptyParts);
+  if (!filters.isEmpty()) {
+    dialog.setNameFilters(filters);
+    if (spec.filterIndex >= 0 && spec.filterIndex < filters.size()) dialog.selectNameFilter(filters[spec.filterIndex]);
+  }
+  if (!spec.defaultExt.empty()) dialog.setDefaultSuffix(QString::fromStdString(spec.defaultExt));
+  if (!spec.fileName.empty()) dialog.selectFile(QString::fromStdString(spec.fileName));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  path = dialog.selectedFiles().front().toStdString();
+  const int index = filters.indexOf(dialog.selectedNameFilter());
+  if (index >= 0) spec.filterIndex = index;
+  return true;
+}
+
+bool CQtUiServices::OpenFileDialog(HWND owner, FileDialogSpec& spec, std::string& path) {
+  return RunFileDialog(owner, false, spec, path);
+}
+
+bool CQtUiServices::SaveFileDialog(HWND owner, FileDialogSpec& spec, std::string& path) {
+  return RunFileDialog(owner, true, spec, path);
+}
+
+bool CQtUiServices::FolderDialog(HWND owner, const std::string& title, std::string& folder) {
+  if (!(m_options.onScreen || m_options.fileDialogs) || !OnGuiThread()) return false;
+  QFileDialog dialog(Owner(owner), QString::fromStdString(title), QString::fromStdString(folder));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  folder = dialog.selectedFiles().front().toStdString();
+  return true;
+}
+
+bool CQtUiServices::SetClipboardText(const std::string& text) {
+  if (!m_options.onScreen) return CHeadlessUiServices::SetClipboardText(text);
+  OnGui([text] { QGuiApplication::clipboard()->setText(QString::fromStdString(text)); });
+  return true;
+}
+
+bool CQtUiServices::GetClipboardText(std::string& text) {
+  if (!m_options.onScreen) return CHeadlessUiServices::GetClipboardText(text);
+  if (!OnGuiThread()) return false;
+  text = QGuiApplication::clipboard()->text().toStdString();
+  return true;
+}
+
+bool CQtUiServices::SetClipboardImage(const UiImage& image) {
+  if (!m_options.onScreen) return CHeadlessUiServices::SetClipboardImage(image);
+  if (image.width <= 0 || image.height <= 0 ||
+      image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height))
+    return false;
+  // A deep copy: the caller's pixels may go before the GUI thread runs.
+  QImage copy = QImage(reinterpret_cast<const uchar*>(image.pixels.data()), image.width, image.height,
+                       image.width * 4, QImage::Format_ARGB32)
+                    .copy();
+  OnGui([copy] { QGuiApplication::clipboard()->setImage(copy); });
+  return true;
+}
 
 void CQtUiServices::SetOwnerWidget(HWND hwnd, QWidget* widget) {
   if (widget)
@@ -105,8 +251,8 @@ void CQtUiServices::SetOwnerWidget(HWND hwnd, QWidget* widget) {
 }
 
 bool CQtUiServices::ColorDialog(HWND owner, uint32_t& colour) {
-  const auto it = m_owners.find(owner);
-  QWidget* parent = it != m_owners.end() ? it->second.data() : nullptr;
+  if (!(m_options.onScreen || m_options.colourDialog)) return false;
+  QWidget* parent = Owner(owner);
   const QColor chosen = QColorDialog::getColor(QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF), parent);
   if (!chosen.isValid()) return false;
   colour = static_cast<uint32_t>(chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16));
@@ -114,7 +260,7 @@ bool CQtUiServices::ColorDialog(HWND owner, uint32_t& colour) {
 }
 
 void CQtUiServices::OnGui(std::function<void()> f) {
-  if (QThread::currentThread() == m_gui.thread()) {
+  if (OnGuiThread()) {
     f();
     return;
   }
@@ -132,8 +278,7 @@ bool CQtUiServices::ProgressBegin(HWND owner, const ProgressSpec& spec) {
   m_position = 0;
   OnGui([this, owner, spec, cancelled] {
     delete m_window.data();
-    const auto it = m_owners.find(owner);
-    QWidget* parent = it != m_owners.end() ? it->second.data() : nullptr;
+    QWidget* parent = Owner(owner);
     m_window = new CQtProgressWindow(parent, spec, cancelled);
     m_window->SetPosition(m_position.load());
     m_window->show();

@@ -1,5 +1,16 @@
 // CQtUiServices: the desktop services of a client with windows. The progress
-// window is a Qt dialog; the other services are still the headless ones.
+// window and the colour picker are Qt dialogs; with a display (onScreen)
+// message boxes, file and folder dialogs and the clipboard are the
+// toolkit's too, else they stay the headless ones. File and folder dialogs
+// may also be asked for without a display (fileDialogs): a host's channel
+// answers them there.
+//
+// Message boxes and file dialogs are modal, on the GUI thread. A box asked
+// for from another thread is shown without waiting and answered with its
+// default button: an engine thread never waits on a user.
+//
+// Every message box is also told to the box listener with the answer it
+// got, so a host can carry it on its channel.
 //
 // The engines name an owner by its message-bus handle (HWND); the windows
 // tell the services which widget a handle stands for (SetOwnerWidget). A
@@ -68,11 +79,35 @@ class CQtProgressWindow : public QDialog {
   QPushButton* m_cancel = nullptr;
 };
 
+struct QtUiOptions {
+  bool onScreen = false;      // message boxes, dialogs and clipboard of the desktop
+  bool fileDialogs = false;   // file and folder dialogs without onScreen too
+  bool colourDialog = true;   // false: the picker is always cancelled
+};
+
+// "Name (*.a)|*.a|Other (*.b)|*.b" as the toolkit's "Name (*.a);;Other (*.b)".
+std::string QtFileFilter(const std::string& filter);
+
+// Told of every message box once it is answered: its caption, text, style
+// and the answer (IDOK...).
+using MessageBoxListener =
+    std::function<void(const std::string& caption, const std::string& text, UINT style, int answer)>;
+
 class CQtUiServices : public CHeadlessUiServices {
  public:
   // Made on the GUI thread, after the application.
-  CQtUiServices();
+  explicit CQtUiServices(QtUiOptions options = QtUiOptions());
   ~CQtUiServices() override;
+
+  void SetMessageBoxListener(MessageBoxListener listener) { m_boxListener = std::move(listener); }
+
+  int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT style) override;
+  bool OpenFileDialog(HWND owner, FileDialogSpec& spec, std::string& path) override;
+  bool SaveFileDialog(HWND owner, FileDialogSpec& spec, std::string& path) override;
+  bool FolderDialog(HWND owner, const std::string& title, std::string& folder) override;
+  bool SetClipboardText(const std::string& text) override;
+  bool GetClipboardText(std::string& text) override;
+  bool SetClipboardImage(const UiImage& image) override;
 
   // False without a Qt application with windows.
   bool ProgressBegin(HWND owner, const ProgressSpec& spec) override;
@@ -92,6 +127,12 @@ class CQtUiServices : public CHeadlessUiServices {
  private:
   // Runs f on the GUI thread: at once there, queued from other threads.
   void OnGui(std::function<void()> f);
+  bool OnGuiThread() const;
+  QWidget* Owner(HWND hwnd) const;
+  bool RunFileDialog(HWND owner, bool save, FileDialogSpec& spec, std::string& path);
+
+  const QtUiOptions m_options;
+  MessageBoxListener m_boxListener;
 
   QObject m_gui;
   QPointer<CQtProgressWindow> m_window;  // GUI thread

@@ -172,7 +172,14 @@ TEST_F(ControlFixture, WordsReachTheViewer) {
   };
   for (const auto& w : cases) {
     const size_t before = c->Viewer()->Calls().size();
-    ASSERT_TRUE(Call(*c, "SendWebCmd", {CtlValue::String(w.word)})) << lastError;
+    // A word it does not know is refused by name; a known one without a
+    // call of its own ("logviewer", the volume) is answered.
+    const bool known = w.call[0] != '\0' || w.word == std::string("logviewer") ||
+                       w.word == std::string("volumeup") || w.word == std::string("volumedown");
+    EXPECT_EQ(Call(*c, "SendWebCmd", {CtlValue::String(w.word)}), known) << w.word << ": " << lastError;
+    if (!known) {
+      EXPECT_EQ(lastError, "unknown command \"" + std::string(w.word) + "\"");
+    }
     const std::vector<std::string>& calls = c->Viewer()->Calls();
     if (w.call[0] == '\0') {
       EXPECT_EQ(calls.size(), before) << "\"" << w.word << "\"";

@@ -520,9 +520,10 @@ TEST(ReplonEndToEnd, GarbageLinesGetErrorsAndTheHostGoesOn) {
        R"({"id":2,"ok":false,"error":"arguments are strings, booleans or 32-bit integers"})"},
       {R"({"id":3,"dialog":"accept"})", R"({"id":3,"ok":false,"error":"no dialog open"})"},
       {R"({"id":4,"dialog":7})", R"({"id":4,"ok":false,"error":"\"dialog\" is a string"})"},
-      {R"({"id":5,"verb":"BUTTON_NOSUCH"})", R"({"id":5,"ok":true,"result":null})"},
+      {R"({"id":5,"verb":"BUTTON_NOSUCH"})", R"({"id":5,"ok":false,"error":"BUTTON_NOSUCH: unknown button"})"},
       {std::string("\xff\xfe{\"id\":", 7), R"("ok":false,"error":"not JSON)"},
-      {R"({"id":6,"member":"SendWebCmd","args":["no such word"]})", R"({"id":6,"ok":true,"result":null})"},
+      {R"({"id":6,"member":"SendWebCmd","args":["no such word"]})",
+       R"x({"id":6,"ok":false,"error":"SendWebCmd: unknown command \"no such word\""})x"},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(host.Send(c.line));

@@ -134,7 +134,7 @@ TEST_F(GridOverlayTest, PosTextFollowsItsEntry) {
   const struct {
     std::string text;
     int lines;
-  } entries[] = {{"", 0}, {"TOTAL 12.00", 1}, {"TOTAL 12.00\r\nCASH", 2}};
+  } entries[] = {{"", 0}, {"TOTAL 12.00", 1}, {"TOTAL 12.00\r\nTOTAL 12.00", 2}};  // rows as the glyphs have them
   int oneLine = 0;
   for (const auto& e : entries) {
     m_viewer.pos.text = e.text;

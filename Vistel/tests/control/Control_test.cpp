@@ -324,8 +324,14 @@ TEST(VistelControl, SendWebCmdWords) {
       {"", ""},                       {"Start", ""},
   };
   int known = 0;
+  const DispMember* send = FindVistelMember("SendWebCmd");
+  ASSERT_NE(send, nullptr);
   for (const auto& w : words) {
-    Call(*c, "SendWebCmd", {CtlValue::String(w.word)});
+    // A word it does not know is refused by name.
+    CtlValue result;
+    std::string error;
+    EXPECT_EQ(c->Invoke(*send, false, {CtlValue::String(w.word)}, result, error), *w.call != 0) << w.word;
+    EXPECT_EQ(error, *w.call ? std::string() : "unknown command \"" + std::string(w.word) + "\"");
     ui.loop.DispatchPending();  // "emap" is posted
     const auto calls = viewer->TakeCalls();
     if (*w.call) {

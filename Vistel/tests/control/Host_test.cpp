@@ -6,6 +6,10 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include <chrono>
+#include <string>
+#include <vector>
+
 #include "HostProcess.h"
 
 using controltest::CHostProcess;
@@ -24,7 +28,8 @@ TEST(VistelHost, RequestsRepliesAndErrors) {
       {R"({"id":4,"dispid":1})", R"({"id":4,"ok":true,"result":5151})"},
       {R"({"id":5,"member":"VC2005Check","args":[0]})", R"({"id":5,"ok":true,"result":"2005!"})"},
       {R"({"id":6,"member":"GetCameraName","args":[1]})", R"({"id":6,"ok":true,"result":"Error 2"})"},
-      {R"({"id":7,"member":"SendWebCmd","args":["View1x1"]})", R"({"id":7,"ok":true,"result":null})"},
+      {R"({"id":7,"member":"SendWebCmd","args":["View1x1"]})",
+       R"j({"id":7,"ok":false,"error":"SendWebCmd: unknown command \"View1x1\""})j"},
       {R"({"id":8,"member":"PTZUp","args":[true]})", R"({"id":8,"ok":true,"result":null})"},
       {"not json", R"({"id":null,"ok":false,"error":"not JSON: not JSON"})"},
       {R"({"id":9,"member":"nosuch"})", R"({"id":9,"ok":false,"error":"unknown member"})"},
@@ -55,6 +60,24 @@ TEST(VistelHost, RequestsRepliesAndErrors) {
   int code = -1;
   EXPECT_TRUE(host.WaitExit(30000, &code));
   EXPECT_EQ(code, 0);
+}
+
+// The status line is a state: the channel carries it when it changes, not
+// on every tick of the viewer (two seconds are four of them).
+TEST(VistelHost, TheStatusLineComesOnlyWhenItChanged) {
+  CHostProcess host;
+  ASSERT_TRUE(host.Start({"--param", "IP=127.0.0.1", "--param", "LoginFromParam=0"}));
+  // The first state, however long the start takes; then two seconds more.
+  std::vector<std::string> status = {host.ReadUntil(R"("event":"StatusWndChanged")", nullptr, 120000)};
+  ASSERT_FALSE(status[0].empty());
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
+  while (std::chrono::steady_clock::now() < end) {
+    const std::string line = host.ReadLine(200);
+    if (line.find(R"("event":"StatusWndChanged")") != std::string::npos) status.push_back(line);
+  }
+  for (size_t i = 1; i < status.size(); ++i) EXPECT_NE(status[i], status[i - 1]);
+  ASSERT_TRUE(host.Send(R"({"id":1,"member":"LeavePage"})"));
+  EXPECT_EQ(host.ReadUntil("{\"id\""), R"({"id":1,"ok":true,"result":null})");
 }
 
 TEST(VistelHost, EndOfInputLeavesThePage) {

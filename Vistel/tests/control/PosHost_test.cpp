@@ -2,6 +2,9 @@
 // channel, a run whose login fails, and the choices it refuses.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "HostProcess.h"
 
 using controltest::CHostProcess;
@@ -21,12 +24,24 @@ TEST(VistelHostPos, MembersOnTheChannel) {
       {R"({"id":5,"member":"ViewType"})", R"({"id":5,"ok":false,"error":"unknown member"})"},
       {R"({"id":6,"member":"LoadPosSettingPage"})", R"({"id":6,"ok":true,"result":null})"},
   };
+  // The failed login's box is told on the channel, among the replies.
+  std::vector<std::string> boxes;
+  auto reply = [&] {
+    std::string line = host.ReadLine();
+    while (line.rfind(R"({"event":"MessageBox",)", 0) == 0) {
+      boxes.push_back(line);
+      line = host.ReadLine();
+    }
+    return line;
+  };
   for (const auto& c : cases) {
     ASSERT_TRUE(host.Send(c.request));
-    EXPECT_EQ(host.ReadLine(), c.reply) << c.request;
+    EXPECT_EQ(reply(), c.reply) << c.request;
   }
   ASSERT_TRUE(host.Send(R"({"id":7,"member":"LeavePage"})"));
-  EXPECT_EQ(host.ReadLine(), R"({"id":7,"ok":true,"result":null})") << "no ReloadPage before it";
+  EXPECT_EQ(reply(), R"({"id":7,"ok":true,"result":null})") << "no ReloadPage before it";
+  EXPECT_EQ(boxes, std::vector<std::string>{
+                       R"({"event":"MessageBox","dispid":0,"args":["","Live streaming server can not be connected",1]})"});
   int code = -1;
   EXPECT_TRUE(host.WaitExit(30000, &code));
   EXPECT_EQ(code, 0);

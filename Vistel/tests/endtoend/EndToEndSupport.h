@@ -84,7 +84,9 @@ inline LiveStream ReadLiveStream(const clienttest::Conversation& c) {
 }
 
 // How many of the live packets are their recorded ones (status tags
-// cleared on both sides): the stream's first packets may be its header,
+// cleared on both sides), lined up where the run is longest (a looping
+// camera records equal packets more than once): the stream's first packets
+// may be its header,
 // which the store does not keep, so up to two of them are passed over (and
 // counted) before the first recorded one. 0: none is recorded.
 //
@@ -102,25 +104,36 @@ inline size_t MatchedRun(const LiveStream& s, std::vector<std::string> recorded,
   for (std::string& p : recorded)
     if (p.size() >= 2) p[1] = 0;
   for (size_t first = 0; first < live.size() && first < 3; ++first) {
-    const auto it = std::find(recorded.begin(), recorded.end(), live[first]);
-    if (it == recorded.end()) continue;
-    const size_t base = static_cast<size_t>(it - recorded.begin());
-    size_t i = first + 1, at = base + 1, packets = 1;
-    uint32_t last = numbered ? s.seqs[first] : 0;
-    for (; i < live.size(); ++i) {
-      if (numbered) {
-        if (s.types[i] == kPACKET_TYPE_HEADER) continue;
-        // The numbers only grow within a stream.
-        if (s.seqs[i] <= last) break;
-        at = base + (s.seqs[i] - s.seqs[first]);
+    // The cameras loop a clip, so a packet may be recorded more than once:
+    // every place it was recorded is tried, and the longest run counts.
+    size_t best = 0, bestSkipped = 0;
+    bool found = false;
+    for (auto it = std::find(recorded.begin(), recorded.end(), live[first]); it != recorded.end();
+         it = std::find(it + 1, recorded.end(), live[first])) {
+      found = true;
+      const size_t base = static_cast<size_t>(it - recorded.begin());
+      size_t i = first + 1, at = base + 1, packets = 1;
+      uint32_t last = numbered ? s.seqs[first] : 0;
+      for (; i < live.size(); ++i) {
+        if (numbered) {
+          if (s.types[i] == kPACKET_TYPE_HEADER) continue;
+          // The numbers only grow within a stream.
+          if (s.seqs[i] <= last) break;
+          at = base + (s.seqs[i] - s.seqs[first]);
+        }
+        if (at >= recorded.size() || live[i] != recorded[at]) break;
+        ++at;
+        ++packets;
+        if (numbered) last = s.seqs[i];
       }
-      if (at >= recorded.size() || live[i] != recorded[at]) break;
-      ++at;
-      ++packets;
-      if (numbered) last = s.seqs[i];
+      if (i > best) {
+        best = i;
+        bestSkipped = numbered ? last - s.seqs[first] + 1 - packets : 0;
+      }
     }
-    if (skipped && numbered) *skipped = last - s.seqs[first] + 1 - packets;
-    return i;
+    if (!found) continue;
+    if (skipped) *skipped = bestSkipped;
+    return best;
   }
   return 0;
 }

@@ -2,15 +2,17 @@
 // channel against the real vigil daemon recording fake Vivotek cameras:
 // vistel-host fills a 3x3 view whose streams are the recorded frames byte
 // for byte, loses a camera whose stream stops and gets it back, hears the
-// recorder's pushes; the account and the playback page go over to
-// replon-host as a page hands them; a restarted recorder is reported and
-// logged in to again.
+// recorder's pushes; the Playback button starts replon-host on the
+// playback page with the view's account; a restarted recorder is reported
+// and logged in to again.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -181,11 +183,12 @@ TEST(LiveEndToEnd, NinePanesAsRecordedALostCameraReturnsAndPushesArrive) {
   EXPECT_GE(streamsOf[8], 2) << "the ninth camera's stream, before and after";
 }
 
-// The account as a page hands it over: vistel-host's LoginUserAccount goes
-// to replon-host's UserLoginServer; the live viewer's Playback command hands
-// the playback page's address to the opener, and replon-host started on
-// that page logs in.
-TEST(LiveEndToEnd, TheAccountAndThePlaybackPageGoToReplonHost) {
+// The account as a page hands it over: the live view's Playback button
+// starts replon-host on the playback page of the recorder's web server,
+// given the recorder and its playback port on the command line and the
+// account (vistel-host's LoginUserAccount) on its channel; it logs in.
+// Leaving the live page ends it too.
+TEST(LiveEndToEnd, ThePlaybackButtonStartsReplonHostLoggedIn) {
   CRecorderRig rig(120);
   if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
   rig.AddCamera(1, Transport::kTcp, rig.AddServer());
@@ -195,17 +198,22 @@ TEST(LiveEndToEnd, TheAccountAndThePlaybackPageGoToReplonHost) {
 
   clienttest::CClientTestRoot liveFolders;
   ASSERT_TRUE(liveFolders.Ok());
-  // The desktop's opener: keeps its arguments, one a line.
-  const std::string opened = liveFolders.Dir() + "/opened.txt";
-  const std::string opener = liveFolders.Dir() + "/opener.sh";
-  std::ofstream(opener) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" << opened << "'; done\n";
-  ASSERT_EQ(0, chmod(opener.c_str(), 0700));
-  CLoggedHost live(VISTEL_HOST, liveFolders.Dir() + "/vistel-root");
+  // replon-host as the button starts it, on a root of its own, its
+  // command line, process id and channel output kept.
+  const std::string dir = liveFolders.Dir();
+  const std::string launcher = dir + "/playback.sh";
+  std::ofstream(launcher) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << dir << "/args.txt'\necho $$ > '" << dir
+                          << "/pid.txt'\nmkdir -p '" << dir << "/replon-root'\nexec env VIGIL_ROOT='" << dir
+                          << "/replon-root' '" << REPLON_HOST << "' \"$@\" > '" << dir << "/out.txt' 2> '" << dir
+                          << "/err.txt'\n";
+  ASSERT_EQ(0, chmod(launcher.c_str(), 0700));
+  CLoggedHost live(VISTEL_HOST, dir + "/vistel-root");
   // The recorder's web server serves the page: its host is the recorder.
   std::vector<std::string> args = Account();
   args.insert(args.end(), {"--param", "Port=" + std::to_string(rig.daemon.livePort), "--page",
                            "http://127.0.0.1:8086/liveview.html"});
-  ASSERT_TRUE(live.StartLogged(args, {"VIGIL_CLIENT_OPENER=" + opener}));
+  ASSERT_TRUE(live.StartLogged(args, {"VIGIL_PLAYBACK_PROGRAM=" + launcher,
+                                      "VIGIL_PLAYBACK_PORT=" + std::to_string(rig.daemon.playbackPort)}));
   std::vector<std::string> seen;
   const std::string account = live.ReadUntil(R"("LoginUserAccount")", &seen, 120000);
   ASSERT_EQ(account.rfind(R"({"event":"LoginUserAccount","dispid":10,"args":[)", 0), 0u) << Joined(seen);
@@ -215,29 +223,34 @@ TEST(LiveEndToEnd, TheAccountAndThePlaybackPageGoToReplonHost) {
 
   ASSERT_TRUE(live.Send(R"({"id":1,"member":"Playback"})"));
   EXPECT_EQ(live.ReadUntil(R"({"id":1,)", &seen), R"({"id":1,"ok":true,"result":null})");
-  std::string page;
-  for (int i = 0; i < 200 && page.empty(); ++i) {
-    std::ifstream in(opened);
-    std::getline(in, page);
-    if (page.empty()) Sleep(50);
+  auto read = [](const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string loggedIn = R"({"event":"LoginUserAccount","dispid":6,"args":[)" + accountArgs + "]}";
+  std::string out;
+  for (int i = 0; i < 1200 && out.find(loggedIn) == std::string::npos; ++i) {
+    Sleep(100);
+    out = read(dir + "/out.txt");
   }
-  EXPECT_EQ(page, "http://127.0.0.1:8086/playback-htmlskin/playback.html") << Joined(seen) << live.Errors();
-
-  // The playback page on its own folders, its login waiting for the page.
-  clienttest::CClientTestRoot playFolders;
-  ASSERT_TRUE(playFolders.Ok());
-  CLoggedHost play(REPLON_HOST, playFolders.Dir() + "/replon-root");
-  ASSERT_TRUE(play.StartLogged({"--page", page.empty() ? "http://127.0.0.1/" : page, "--param",
-                                "Port=" + std::to_string(rig.daemon.playbackPort), "--param", "LoginFromParam=0"}));
-  std::vector<std::string> playSeen;
-  EXPECT_FALSE(play.ReadUntil(R"("CreateComplete")", &playSeen, 60000).empty()) << Joined(playSeen);
-  ASSERT_TRUE(play.Send(R"({"id":1,"member":"UserLoginServer","args":[)" + accountArgs + "]}"));
-  EXPECT_EQ(play.ReadUntil(R"({"id":1,)", &playSeen), R"({"id":1,"ok":true,"result":null})");
-  EXPECT_EQ(play.ReadUntil(R"("LoginUserAccount")", &playSeen, 120000),
-            R"({"event":"LoginUserAccount","dispid":6,"args":[)" + accountArgs + "]}")
-      << Joined(playSeen) << play.Errors() << rig.daemon.Output();
-  LeaveAndWait(play, 2);
+  EXPECT_NE(out.find(loggedIn), std::string::npos) << out << read(dir + "/err.txt") << rig.daemon.Output();
+  EXPECT_EQ(read(dir + "/args.txt"), "--page\nhttp://127.0.0.1:8086/playback-htmlskin/playback.html\n--param\n"
+                                     "IP=127.0.0.1\n--param\nPort=" +
+                                         std::to_string(rig.daemon.playbackPort) +
+                                         "\n--param\nLoginFromParam=0\n--param\nUserName=viewer\n")
+      << "the password stays off its command line";
   LeaveAndWait(live, 2);
+  // Its channel's input ended with vistel-host: it leaves its page.
+  const std::string pid = read(dir + "/pid.txt");
+  const std::string proc = "/proc/" + pid.substr(0, pid.find('\n'));
+  ASSERT_FALSE(pid.empty());
+  bool gone = false;
+  for (int i = 0; i < 600 && !gone; ++i) {
+    gone = access(proc.c_str(), F_OK) != 0;
+    if (!gone) Sleep(100);
+  }
+  EXPECT_TRUE(gone) << "replon-host still runs";
+  if (!gone) kill(atoi(pid.c_str()), SIGKILL);
 }
 
 // The recorder restarts under a logged-in page: vistel-host tells the lost
@@ -287,4 +300,90 @@ TEST(LiveEndToEnd, ARestartedRecorderIsReportedAndLoggedInToAgain) {
   const std::string cameras = WaitPrefix(host, R"({"event":"CameraInfoChanged","dispid":6,"args":[)", seen, 60000);
   EXPECT_NE(cameras.find("1,Camera"), std::string::npos) << Joined(seen);
   LeaveAndWait(host, 2);
+}
+
+// Camera states as the recorder knows them: a camera whose stream the
+// recorder ends shows the lost state within 5 s of that end, in words of
+// its own (not an empty channel's "CameraStop"), and plays again within 5 s
+// of the recorder having it back.
+TEST(LiveEndToEnd, ALostCameraIsShownLostAndPlaysAgainSoonAfterItIsBack) {
+  using Clock = std::chrono::steady_clock;
+  auto msSince = [](Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+  };
+  CRecorderRig rig(180);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  const int server = rig.AddServer();
+  rig.AddCamera(1, Transport::kTcp, server);
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+  CRelay relay(rig.daemon.livePort);
+
+  clienttest::CClientTestRoot folders;
+  ASSERT_TRUE(folders.Ok());
+  CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
+  std::vector<std::string> args = PageArgs(relay.Port());
+  args.insert(args.end(), {"--param", "ConnAllFromParam=1"});
+  ASSERT_TRUE(host.StartLogged(args));
+  std::vector<std::string> seen;
+  ASSERT_EQ(WaitPlaying(host, {1}, seen, 120000), std::set<int>{1}) << Joined(seen) << host.Errors();
+  Sleep(2000);
+
+  rig.StopServer(server);
+  seen.clear();
+  ASSERT_TRUE(WaitLine(host, Status(1, "CameraLost"), seen, 150000)) << Joined(seen) << host.Errors();
+  const Clock::time_point shown = Clock::now();
+  // When the recorder ended the camera's live stream.
+  Clock::time_point ended{};
+  for (const clienttest::Conversation& c : relay.Conversations()) {
+    const e2etest::LiveStream s = e2etest::ReadLiveStream(c);
+    if (!s.stream.empty() && atoi(s.stream.c_str()) % 10000 == 0 && c.endedBy == 2) ended = c.endedAt;
+  }
+  ASSERT_NE(ended, Clock::time_point{}) << "the recorder ended no stream of camera 1";
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(shown - ended).count(), 5000);
+  for (const std::string& line : seen) EXPECT_NE(line, Status(1, "CameraStop")) << "the lost camera is not stopped";
+
+  ASSERT_TRUE(rig.RestartServer(server));
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0}, 120000)) << rig.daemon.Output();
+  const Clock::time_point back = Clock::now();
+  seen.clear();
+  EXPECT_EQ(WaitPlaying(host, {1}, seen, 60000), std::set<int>{1}) << Joined(seen) << host.Errors();
+  EXPECT_LT(msSince(back), 5000) << "playing again after the recorder had the camera back";
+  LeaveAndWait(host, 1);
+}
+
+// The recorder restarts under a playing view and nobody touches the page:
+// the view logs in again with its account and its camera plays again
+// within 10 s of the recorder having the camera back.
+TEST(LiveEndToEnd, AfterARestartTheViewLogsInAndPlaysByItself) {
+  using Clock = std::chrono::steady_clock;
+  CRecorderRig rig(180);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  rig.AddCamera(1, Transport::kTcp, rig.AddServer());
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+
+  clienttest::CClientTestRoot folders;
+  ASSERT_TRUE(folders.Ok());
+  CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
+  std::vector<std::string> args = PageArgs(rig.daemon.livePort);
+  args.insert(args.end(), {"--param", "ConnAllFromParam=1"});
+  ASSERT_TRUE(host.StartLogged(args));
+  std::vector<std::string> seen;
+  ASSERT_EQ(WaitPlaying(host, {1}, seen, 120000), std::set<int>{1}) << Joined(seen) << host.Errors();
+
+  rig.daemon.Signal(SIGINT);
+  ASSERT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
+  seen.clear();
+  EXPECT_TRUE(WaitLine(host, Status(1, "CameraLost"), seen, 30000)) << Joined(seen);
+  rig.daemon.SetOutputAside();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0}, 60000)) << rig.daemon.Output();
+  const Clock::time_point back = Clock::now();
+  EXPECT_EQ(WaitPlaying(host, {1}, seen, 60000), std::set<int>{1}) << Joined(seen) << host.Errors();
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - back).count(), 10000);
+  EXPECT_TRUE(Seen(seen, R"({"event":"LoginUserAccount","dispid":10,"args":["viewer","secret"]})")) << Joined(seen);
+  LeaveAndWait(host, 1);
 }

@@ -11,7 +11,10 @@
 
 #include <fcntl.h>
 #include <cstdint>
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -185,4 +188,47 @@ TEST_F(Alarm, TheViewersTimerPlaysWhileAnEventTextIsDrawn) {
     EXPECT_EQ(ck::NullWaveOut().OpenDevices(), 0) << "no tick plays it again";
   }
   SetViewerSettingsFactory(nullptr);
+}
+
+// The alarm as a user has it: sound on, the "Default" file, the viewer in
+// the build's folder of vistel-host; the tone the build wrote there plays
+// on the system's sound output (SDL on ALSA, whose default device here
+// writes what it plays into a file of the test's own).
+TEST(DefaultAlarm, TheBuiltToneSoundsOnTheSystemsOutput) {
+  clienttest::CTempFolder folder("vistel-alsa");
+  const std::string played = folder.Path() + "/played.raw";
+  const std::string conf = folder.Path() + "/asoundrc";
+  std::ofstream(conf) << "pcm.!default { type file slave { pcm { type null } } file \"" << played
+                      << "\" format \"raw\" }\n";
+  setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  ck::SetWaveOutBackend(&ck::SdlWaveOut());
+
+  ck::WAVEFORMATEX format{};
+  std::string samples;
+  ASSERT_TRUE(ReadWaveFile(std::string(VISTEL_HOST_FOLDER) + "/alarm.wav", format, samples));
+  EXPECT_GT(samples.size(), static_cast<size_t>(format.nAvgBytesPerSec) / 4) << "a tone, not a click";
+  EXPECT_LT(samples.size(), static_cast<size_t>(format.nAvgBytesPerSec) * 3) << "short";
+
+  CAlarmTicker ticker(VISTEL_HOST_FOLDER);
+  ticker.Tick(1, 0, "", true);
+  ASSERT_TRUE(ticker.IsPlaying()) << "no ALSA output opened";
+  // Played for longer than the file lasts: its loop goes round.
+  off_t size = 0;
+  for (int i = 0; i < 400 && size <= static_cast<off_t>(samples.size()); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(played, std::ios::binary | std::ios::ate);
+    if (in) size = static_cast<off_t>(in.tellg());
+  }
+  ticker.Tick(1, 0, "", false);
+  EXPECT_FALSE(ticker.IsPlaying());
+  EXPECT_GT(size, static_cast<off_t>(samples.size()));
+  // What ALSA wrote is the tone: its loudest sample is as loud as the file's.
+  std::ifstream in(played, std::ios::binary);
+  std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  int peak = 0;
+  for (size_t i = 0; i + 1 < out.size(); i += 2)
+    peak = std::max(peak, std::abs(static_cast<int16_t>(static_cast<uint8_t>(out[i]) | static_cast<uint8_t>(out[i + 1]) << 8)));
+  EXPECT_GT(peak, 8000);
+  ck::SetWaveOutBackend(nullptr);
 }

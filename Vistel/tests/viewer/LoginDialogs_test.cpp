@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -154,6 +156,37 @@ TEST_F(Dialogs, ThreeWrongPasswordsCloseTheLoginDialogAndNameTheServer) {
   EXPECT_EQ(posted, std::vector<std::string>{"3224 3"});
 }
 
+// The viewer's dialog does not leave the user at an empty window after the
+// third refusal: a new one opens with the refusal in place of its prompt,
+// and done comes once, when the user cancels that one.
+TEST_F(Dialogs, AfterThreeRefusalsTheDialogAsksAgainWithTheReason) {
+  Add(servers, 3, peer.Port(), false);
+  for (int i = 0; i < 3; ++i) peer.Push(QvspReplyHead("QVSP/1.0 602 Wrong Password", {"CSeq: 0"}));
+  std::vector<int> answers;
+  CLoginDlg* first = OpenLoginDialog(3, kInstance, nullptr, hwnd, [&](int a) { answers.push_back(a); });
+  ASSERT_NE(first, nullptr);
+  QPointer<CLoginDlg> gone(first);
+  EXPECT_EQ(first->findChild<QLabel*>("1023")->text().toStdString(),
+            "Please enter user name and password for live server");
+  for (int i = 0; i < 3; ++i) {
+    first->PasswordEdit()->setText("wrong");
+    QTest::mouseClick(first->OkButton(), Qt::LeftButton);
+  }
+  for (int i = 0; i < 2000 && !gone.isNull(); ++i) QTest::qWait(10);
+  ASSERT_TRUE(gone.isNull());
+  EXPECT_TRUE(answers.empty()) << "still asking";
+  CLoginDlg* again = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<CLoginDlg*>(w); d != nullptr && d->isVisible()) again = d;
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->findChild<QLabel*>("1023")->text().toStdString(), ck::GetServerErrorText(602));
+  EXPECT_EQ(again->Model().Failures(), 0) << "a fresh count";
+  for (QPushButton* b : again->findChildren<QPushButton*>())
+    if (b->text() == "Cancel") QTest::mouseClick(b, Qt::LeftButton);
+  EXPECT_EQ(answers, std::vector<int>{ck::IDCANCEL});
+  EXPECT_EQ(Boxes().size(), 3u);
+}
+
 TEST_F(Dialogs, OkDoesNothingOnceTheServerIsGone) {
   Add(servers, 3, peer.Port(), false);
   CLoginDlg dlg(3, nullptr, hwnd);
@@ -184,8 +217,8 @@ struct WorkerRig {
     s.progress = [this](const std::string& t) { Log("progress " + t); };
     s.serverLoggedIn = [this](int id) { Log("logged in " + std::to_string(id)); };
     s.serverUnreachable = [this](int id) { Log("606 " + std::to_string(id)); };
-    s.askLogin = [this](int id, std::function<void(int)> done) {
-      Log("login dialog " + std::to_string(id));
+    s.askLogin = [this](int id, int code, std::function<void(int)> done) {
+      Log("login dialog " + std::to_string(id) + " " + std::to_string(code));
       done(ck::IDCANCEL);
     };
     s.finished = [this] { Log("finished"); };
@@ -243,7 +276,7 @@ TEST_F(Dialogs, ConnectWorkerReportsUnreachableOnceAndAsksForRefusedLogins) {
   ASSERT_TRUE(rig.RunToEnd());
   EXPECT_EQ(rig.log, (std::vector<std::string>{"progress Login Server R1 (127.0.0.1)", "606 1",
                                                "progress Login Server R2 (127.0.0.1)", "606 2",
-                                               "progress Login Server R3 (127.0.0.1)", "login dialog 3", "connect 40",
+                                               "progress Login Server R3 (127.0.0.1)", "login dialog 3 601", "connect 40",
                                                "finished"}));
   EXPECT_EQ(servers.GetCameraState(4, 0), 0) << "connected cameras are connected afresh";
   TreeItemInfo item;

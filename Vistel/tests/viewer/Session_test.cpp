@@ -218,7 +218,9 @@ TEST_F(Session, TwoKicksQueueOnceAndTheWorkerAsksTheWindowForTheDialog) {
 TEST_F(Session, StoppingTheWorkerCancelsTheQuestionItWaitsOn) {
   peer.Push(QvspReplyHead("QVSP/1.0 200 OK", {}));
   Make();
-  session->OnServerKicked(1, kKeepAliveLost);
+  // A kick asks through the dialog (a lost keep-alive tries the last
+  // account first).
+  session->OnServerKicked(1, kKickedByRecorder);
   ASSERT_TRUE(viewertest::WaitUntil([&] { return ui.Size() == 1; }));
   // The window stops the worker while its question is still queued: the
   // join returns, and the question, run later, shows no dialog.

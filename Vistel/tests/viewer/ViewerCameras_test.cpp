@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "Vistel/tests/viewer/ViewerCamerasRig.h"
+#include "base/QvClock.h"
+#include "clientkit/platform/Clock.h"
 
 using namespace vistel;
 using viewertest::CCamRig;
@@ -161,6 +163,59 @@ TEST(ViewerCameras, ConnectsFromTwoWorkersGiveOneCameraOneChannelAndPostTheirPag
   EXPECT_EQ(std::count_if(posted.begin(), posted.end(), [](auto& m) { return m.first == kAfterConnectMessage; }), 2);
   for (auto& m : posted) rig.cams.OnMessage(m.first, static_cast<uintptr_t>(m.second));
   EXPECT_FALSE(rig.host.With("Status").empty());
+}
+
+// A camera that played and lost its stream is "CameraLost" to the page and
+// "Lost" in its pane and status line (never an empty channel's words); it
+// is tried again 1 s after the loss and then every 2 s on the window's clock
+// until a picture comes, also while its recorder was away; a camera refused
+// from the start keeps "CameraStop" and waits for the re-connection pass.
+TEST(ViewerCameras, ALostCameraIsToldAsLostAndTriedAgainOnTheWindowsClock) {
+  CQvManualClock clock;
+  QvSetClock(&clock);
+  CCamRig rig(2);
+  rig.cams.OnConnectAll();
+  rig.FirstVideo(0);
+  const int id = rig.ids[0];
+  rig.host.Take();
+  rig.cams.OnConnectionLost(rig.Channel(0));
+  rig.Pump();
+  const std::vector<std::string> told = rig.host.With("Tree " + std::to_string(id));
+  ASSERT_FALSE(told.empty());
+  for (const std::string& t : told) EXPECT_EQ(t, "Tree " + std::to_string(id) + " CameraLost");
+  EXPECT_TRUE(rig.cams.IsCameraLost(rig.Item(id).nServerId, rig.Item(id).nCameraId));
+  const OverlayScene scene = rig.main.BuildScene(0);
+  ASSERT_FALSE(scene.status.empty());
+  EXPECT_EQ(scene.status[0].text, "Lost");
+
+  const size_t before = rig.peer.Count("DESCRIBE");
+  rig.cams.RetryLostCameras(ck::GetTickCount() + 999);
+  EXPECT_EQ(rig.peer.Count("DESCRIBE"), before) << "not before 1 s";
+  clock.Advance(1000);
+  rig.cams.RetryLostCameras(ck::GetTickCount());
+  EXPECT_TRUE(rig.peer.WaitFor("DESCRIBE", before + 1));
+  rig.cams.OnConnectionLost(rig.Channel(0));
+  rig.Pump();
+  clock.Advance(1999);
+  rig.cams.RetryLostCameras(ck::GetTickCount());
+  EXPECT_EQ(rig.peer.Count("DESCRIBE"), before + 1) << "then every 2 s";
+  clock.Advance(1);
+  rig.cams.RetryLostCameras(ck::GetTickCount());
+  EXPECT_TRUE(rig.peer.WaitFor("DESCRIBE", before + 2));
+  rig.FirstVideo(0);
+  EXPECT_FALSE(rig.cams.IsCameraLost(rig.Item(id).nServerId, rig.Item(id).nCameraId));
+  clock.Advance(5000);
+  rig.cams.RetryLostCameras(ck::GetTickCount());
+  EXPECT_EQ(rig.peer.Count("DESCRIBE"), before + 2) << "no try after the picture";
+
+  // Camera 1 never played: its refusal is no loss to tell.
+  rig.host.Take();
+  rig.cams.OnConnectionLost(rig.Channel(1));
+  rig.Pump();
+  const std::vector<std::string> refused = rig.host.With("Tree " + std::to_string(rig.ids[1]));
+  ASSERT_FALSE(refused.empty());
+  for (const std::string& t : refused) EXPECT_EQ(t, "Tree " + std::to_string(rig.ids[1]) + " CameraStop");
+  QvSetClock(nullptr);
 }
 
 TEST(ViewerCameras, ALostCameraShowsConnectingAndEveryPassTriesItUntilItsFirstPicture) {

@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -182,6 +184,22 @@ TEST(ViewerEMap, OpenEMapWithAndWithoutLogin) {
     EXPECT_EQ(rig.emap.Files()->List().size(), 2u);
     dlg.hide();
   }
+}
+
+// Leaving the page closes the e-map window and deletes it; the commands
+// that would show it afterwards do nothing.
+TEST(ViewerEMap, ClosingTheWindowDeletesIt) {
+  CEMapRig rig(45, 0, true);
+  rig.emap.OpenEMap();
+  QPointer<CEMapDlg> shown(rig.emap.Dlg());
+  ASSERT_TRUE(shown && shown->isVisible());
+  rig.emap.CloseEMapWindow();
+  EXPECT_TRUE(shown.isNull());
+  EXPECT_EQ(rig.emap.Dlg(), nullptr);
+  rig.emap.OpenEMap();
+  rig.emap.OpenEMapAtCamera(1, kCamera);
+  rig.emap.CloseEMapWindow();  // twice: nothing more
+  EXPECT_EQ(rig.emap.Dlg(), nullptr);
 }
 
 // The recorder's push fetches its map picture (GETTOLMOEMAP) for the first

@@ -355,3 +355,42 @@ TEST(ViewerPtz, ViewerHoldsTheButtonOnItsTimerAndReportsSelections) {
   grid.SelectPane(0);
   EXPECT_EQ(raised, (std::vector<std::string>{"0000000"}));
 }
+
+// The page's web commands and drag: "digitalptz" turns the active pane's
+// digital PTZ on and off (its pane record's lock), "resetdigitalptz" takes
+// its zoom back to the whole picture and the lock off; the other panes keep
+// theirs. A drag from the page's tree highlights the pane under the point.
+TEST(ViewerPtz, WebCommandsWorkTheActivePanesDigitalPtzAndTheDragHighlights) {
+  viewertest::CViewerOnRig v(72, 4, 1);
+  ASSERT_TRUE(v.created);
+  CLiveViewerDlg& dlg = v.dlg;
+  viewertest::CRig& rig = v.rig;
+  PutRecorder(rig.servers, {{false, false, 0, 10}, {false, false, 0, 11}, {false, false, 0, 12}, {false, false, 0, 13}});
+  CQvScreenModel& grid = dlg.GetScreenWnd()->Model();
+  grid.SelectPane(1);
+  rig.vm->SetDigitalPTZLock(2, 1);
+  const int layout = 1;
+  for (int expected : {1, 0, 1}) {
+    dlg.ToggleDigitalPTZ();
+    EXPECT_EQ(rig.vm->GetDigitalPTZLock(1), expected);
+  }
+  GridInfo* g = rig.vm->GetPaneObject(layout, 1);
+  ASSERT_NE(g, nullptr);
+  g->ZoomRatio = 2.0f;
+  g->ZoomX = g->ZoomY = 40;
+  dlg.ResetDigitalPTZ();
+  EXPECT_EQ(rig.vm->GetDigitalPTZLock(1), 0);
+  EXPECT_EQ(g->ZoomRatio, 1.0f);
+  EXPECT_EQ(g->ZoomX, 0);
+  EXPECT_EQ(g->ZoomY, 0);
+  EXPECT_EQ(rig.vm->GetDigitalPTZLock(2), 1) << "another pane keeps its own";
+
+  // 2x2 in 320 x 240: pane 3 is the lower right one.
+  struct Case {
+    int x, y, pane;
+  } drags[] = {{240, 180, 3}, {10, 10, 0}, {-5, 10, -1}, {170, 20, 1}};
+  for (const Case& c : drags) {
+    dlg.TrackDragPoint(c.x, c.y);
+    EXPECT_EQ(grid.GetDropTarget(), c.pane) << c.x << "," << c.y;
+  }
+}

@@ -6,3 +6,6 @@ target_compile_definitions(${target} PRIVATE CHIMER_LIBRARY="$<TARGET_FILE:chime
 # The snapshot tests run the stamp checker.
 add_dependencies(${target} vistel-stampcheck)
 target_compile_definitions(${target} PRIVATE VISTEL_STAMPCHECK="$<TARGET_FILE:vistel-stampcheck>")
+# The default alarm sound as the build writes it beside vistel-host.
+add_dependencies(${target} vistel_alarm_wav)
+target_compile_definitions(${target} PRIVATE VISTEL_HOST_FOLDER="$<TARGET_FILE_DIR:vistel-host>")

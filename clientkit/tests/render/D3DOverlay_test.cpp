@@ -191,6 +191,28 @@ TEST_F(OverlayTest, DrawTextLinesStackLinesAndStopsAtTheBottom) {
   EXPECT_EQ(one.y, 5);  // fewer than two characters: nothing
 }
 
+// The viewer counts each line's terminator: the line ends where its text
+// does, with no box drawn for the terminator (nor for the rest after it).
+TEST_F(OverlayTest, ALineEndsAtItsTextNotAtItsTerminator) {
+  const std::u16string text = u"CAM1 Gate";
+  SIZE s;
+  ASSERT_EQ(overlay.MeasureText(device.get(), text, &s), S_OK);
+  const RECT rect = {0, 0, 200, 100};
+  const std::u16string padded = text + std::u16string(1, u'\0') + u"XYZ";
+  for (int count : {int(text.size()) + 1, int(padded.size())}) {
+    SCOPED_TRACE(count);
+    device->EndScene();
+    image.fill(0xFF000000);
+    ASSERT_EQ(device->BeginScene(), S_OK);
+    POINT pt = {5, 5};
+    ASSERT_EQ(overlay.DrawTextLines(device.get(), padded.c_str(), count, rect, &pt, RGB(255, 255, 255),
+                                    RGB(0, 0, 255), RGB(0, 0, 0), 255, FALSE),
+              S_OK);
+    EXPECT_EQ(Lit(Frame()), QRect(5, 5, s.cx, s.cy));
+    EXPECT_EQ(pt.y, 5 + s.cy);
+  }
+}
+
 TEST_F(OverlayTest, TextTexturesAreTintedAndNamed) {
   ASSERT_EQ(overlay.CreateTextTexture(device.get(), "title", "REC", 12, 0, TRUE), S_OK);
   SIZE s;

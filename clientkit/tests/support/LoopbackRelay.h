@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,6 +23,9 @@ namespace clienttest {
 // One connection through the relay: what the client sent, what it got.
 struct Conversation {
   std::string sent, received;
+  // Which side ended it first (0 none yet, 1 the client, 2 the server), and when.
+  int endedBy = 0;
+  std::chrono::steady_clock::time_point endedAt;
 };
 
 class CRelay {
@@ -83,6 +87,9 @@ class CRelay {
         const ssize_t n = read(p[i].fd, buf, sizeof buf);
         if (n <= 0) {
           ended = true;
+          std::lock_guard<std::mutex> lock(m_lock);
+          c->endedBy = i == 0 ? 1 : 2;
+          c->endedAt = std::chrono::steady_clock::now();
           break;
         }
         {

@@ -3,7 +3,9 @@
 // GUI's.
 #include <gtest/gtest.h>
 
+#include <QMessageBox>
 #include <QProgressBar>
+#include <QTimer>
 #include <QPushButton>
 #include <QWidget>
 #include <thread>
@@ -178,6 +180,94 @@ TEST_F(ProgressWindowTest, AnEngineThreadDrivesTheWindowWithoutWaitingForTheGui)
   again.join();
   EXPECT_FALSE(going);
   ASSERT_TRUE(uitest::WaitUntil([&] { return ui.ProgressWindow() == nullptr; }));
+}
+
+// The boxes on screen: each button named by its answer, the default the
+// preset one, the close box the cancel button (or "no"); the
+// listener hears every box with the answer it got, on screen or not.
+TEST(DesktopMessageBox, AnswersAsTheUserClicksAndTellsTheListener) {
+  clienttest::EnsureQtApp();
+  struct Case {
+    UINT style;
+    const char* click;  // a button's name; null: the close box
+    int answer;
+  } cases[] = {
+      {MB_OK | MB_ICONERROR, "1", IDOK},
+      {MB_OKCANCEL, "2", IDCANCEL},
+      {MB_OKCANCEL, nullptr, IDCANCEL},
+      {MB_YESNO | MB_ICONQUESTION, "7", IDNO},
+      {MB_YESNO, nullptr, IDNO},  // no cancel: closing it says no
+      {MB_YESNOCANCEL | MB_DEFBUTTON2, "6", IDYES},
+      {MB_YESNOCANCEL, nullptr, IDCANCEL},
+  };
+  QtUiOptions options;
+  options.onScreen = true;
+  CQtUiServices ui(options);
+  std::vector<std::string> heard;
+  ui.SetMessageBoxListener([&](const std::string& caption, const std::string& text, UINT, int answer) {
+    heard.push_back(caption + "|" + text + "|" + std::to_string(answer));
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.style) + " " + (c.click ? c.click : "close"));
+    int preset = 0;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(nullptr, box);
+      EXPECT_EQ("Caption", box->windowTitle());
+      if (box->defaultButton()) preset = box->defaultButton()->objectName().toInt();
+      if (c.click == nullptr) {
+        box->close();
+        return;
+      }
+      auto* button = box->findChild<QAbstractButton*>(QString::fromLatin1(c.click));
+      ASSERT_NE(nullptr, button);
+      button->click();
+    });
+    EXPECT_EQ(c.answer, ui.MessageBox(0, "Text", "Caption", c.style));
+    EXPECT_EQ(DefaultMessageBoxAnswer(c.style), preset);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ("Caption|Text|" + std::to_string(c.answer), heard.back());
+  }
+  EXPECT_EQ(std::size(cases), heard.size());
+  // Without a display: the default answer, and still heard.
+  CQtUiServices headless;
+  headless.SetMessageBoxListener([&](const std::string&, const std::string& text, UINT, int answer) {
+    heard.push_back(text + "|" + std::to_string(answer));
+  });
+  EXPECT_EQ(IDNO, headless.MessageBox(0, "Off", "Caption", MB_YESNO | MB_DEFBUTTON2));
+  EXPECT_EQ("Off|7", heard.back());
+}
+
+// A box asked for from an engine thread never waits for a user: the
+// default answer at once, the box shown on the GUI thread.
+TEST(DesktopMessageBox, FromAnotherThreadItIsShownWithoutWaiting) {
+  clienttest::EnsureQtApp();
+  QtUiOptions options;
+  options.onScreen = true;
+  CQtUiServices ui(options);
+  int answer = 0;
+  std::thread engine([&] { answer = ui.MessageBox(0, "Lost", "Error", MB_OKCANCEL | MB_DEFBUTTON2); });
+  engine.join();
+  EXPECT_EQ(IDCANCEL, answer);
+  QMessageBox* shown = nullptr;
+  ASSERT_TRUE(uitest::WaitUntil([&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible() && b->text() == "Lost") shown = b;
+    return shown != nullptr;
+  }));
+  shown->close();
+}
+
+TEST(FileDialogFilter, BarSeparatedPairsBecomeToolkitFilters) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"BMP Files (*.bmp)|*.bmp|JPEG Files (*.jpg)|*.jpg||", "BMP Files (*.bmp);;JPEG Files (*.jpg)"},
+      {"All (*.*)|*.*", "All (*.*)"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.out, QtFileFilter(c.in)) << c.in;
 }
 
 }  // namespace

@@ -1,0 +1,190 @@
+// vistel-host on a display of its own (Xvfb) against the real vigil daemon,
+// its windows worked through the channel as a user clicks them: a refused
+// login is said in a box on screen and on the channel, and asked again
+// with its reason; the snapshot window saves through the desktop's file
+// dialog, and its copy is pasted by another X client (xclip).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "EndToEndSupport.h"
+#include "recorder/RecorderRig.h"
+#include "support/ClientTestRoot.h"
+#include "clientkit/res/ServerErrorText.h"
+#include "support/VirtualDisplay.h"
+
+using e2etest::CLoggedHost;
+using e2etest::Joined;
+using rectest::CRecorderRig;
+using rectest::Transport;
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What another program pastes from the clipboard as type, on display.
+std::string Paste(const std::string& display, const std::string& type) {
+  const std::string command = "DISPLAY=" + display + " xclip -selection clipboard -t " + type + " -o 2>/dev/null";
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+uint32_t Le32(const std::string& s, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(s[at + static_cast<size_t>(i)]);
+  return v;
+}
+
+uint32_t Be32(const std::string& s, size_t at) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(s[at + static_cast<size_t>(i)]);
+  return v;
+}
+
+// The keymap library of the X platform reads a name with strndup past its
+// end's terminator-less buffer (within its length): the sanitizer's strict
+// string check takes it for an overflow. The rest of the options stand.
+std::string XcbAsanOptions() {
+  const char* options = getenv("ASAN_OPTIONS");
+  return std::string("ASAN_OPTIONS=") + (options != nullptr ? options : "") + ":strict_string_checks=0";
+}
+
+// A dialog request and its answer.
+std::string Dialog(CLoggedHost& host, int id, const std::string& body, std::vector<std::string>& seen) {
+  const std::string idText = std::to_string(id);
+  if (!host.Send(R"({"id":)" + idText + "," + body + "}")) return std::string();
+  return host.ReadUntil(R"({"id":)" + idText + ",", &seen, 60000);
+}
+
+// The modal window on top once it is the one named (class|title).
+bool WaitDialog(CLoggedHost& host, int& id, const std::string& want, std::vector<std::string>& seen) {
+  for (int i = 0; i < 200; ++i) {
+    const std::string r = Dialog(host, id++, R"("dialog":"show")", seen);
+    if (r.find("\"result\":\"" + want) != std::string::npos) return true;
+    usleep(50000);
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(DesktopEndToEnd, TheSnapshotIsSavedThroughTheFileDialogAndPastedElsewhere) {
+  if (system("command -v xclip >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xclip here";
+  clienttest::CVirtualDisplay display;
+  if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
+  CRecorderRig rig(180);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  rig.AddCamera(1, Transport::kTcp, rig.AddServer());
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+
+  clienttest::CClientTestRoot folders;
+  ASSERT_TRUE(folders.Ok());
+  CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
+  ASSERT_TRUE(host.StartLogged({"--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(rig.daemon.livePort),
+                                "--param", "UserName=viewer", "--param", "Password=secret", "--param",
+                                "ConnAllFromParam=1"},
+                               {"DISPLAY=" + display.Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
+  std::vector<std::string> seen;
+  ASSERT_FALSE(host.ReadUntil(R"("TreeItemStatusChanged","dispid":5,"args":[1,"CameraPlay"])", &seen, 120000).empty())
+      << Joined(seen) << host.Errors();
+
+  // The snapshot window is modal: SendWebCmd answers once it is closed.
+  ASSERT_TRUE(host.Send(R"({"id":1,"member":"SendWebCmd","args":["saveimage"]})"));
+  int id = 10;
+  ASSERT_TRUE(WaitDialog(host, id, "QDialog|Snapshot", seen)) << Joined(seen) << host.Errors();
+  EXPECT_NE(Dialog(host, id++, R"("dialog":"click","control":"1054")", seen).find("\"ok\":true"), std::string::npos);
+  ASSERT_TRUE(WaitDialog(host, id, "QFileDialog|", seen)) << Joined(seen) << host.Errors();
+  const std::string saved = folders.Dir() + "/shot.bmp";
+  EXPECT_NE(Dialog(host, id++, R"("dialog":"accept","value":")" + saved + "\"", seen).find("\"ok\":true"),
+            std::string::npos);
+  ASSERT_TRUE(WaitDialog(host, id, "QDialog|Snapshot", seen)) << Joined(seen);
+  const std::string bmp = ReadAll(saved);
+  ASSERT_GT(bmp.size(), 54u) << "nothing saved at " << saved;
+  EXPECT_EQ(bmp.substr(0, 2), "BM");
+  const uint32_t width = Le32(bmp, 18), height = Le32(bmp, 22) & 0x7FFFFFFF;
+
+  EXPECT_NE(Dialog(host, id++, R"("dialog":"click","control":"1056")", seen).find("\"ok\":true"), std::string::npos);
+  // Pasted by another program while the host still runs: the picture of
+  // the saved file's size.
+  std::string png;
+  for (int i = 0; i < 100 && png.size() < 24; ++i) {
+    png = Paste(display.Display(), "image/png");
+    if (png.size() < 24) usleep(100000);
+  }
+  ASSERT_GE(png.size(), 24u) << Paste(display.Display(), "TARGETS");
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  EXPECT_EQ(Be32(png, 16), width);
+  EXPECT_EQ(Be32(png, 20), height);
+
+  EXPECT_NE(Dialog(host, id++, R"("dialog":"click","control":"1055")", seen).find("\"ok\":true"), std::string::npos);
+  // The build put the sound library beside the host, where it looks.
+  EXPECT_EQ(host.Errors().find("no sound library"), std::string::npos) << host.Errors();
+  EXPECT_EQ(host.ReadUntil(R"({"id":1,)", &seen), R"({"id":1,"ok":true,"result":null})");
+  ASSERT_TRUE(host.Send(R"({"id":2,"member":"LeavePage"})"));
+  EXPECT_EQ(host.ReadUntil(R"({"id":2,)", &seen), R"({"id":2,"ok":true,"result":null})");
+  int code = -1;
+  EXPECT_TRUE(host.WaitExit(60000, &code));
+  EXPECT_EQ(code, 0) << host.Errors();
+}
+
+TEST(DesktopEndToEnd, AWrongPasswordIsSaidInABoxAndAskedAgainWithItsReason) {
+  clienttest::CVirtualDisplay display;
+  if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
+  CRecorderRig rig(120);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  rig.AddCamera(1, Transport::kTcp, rig.AddServer());
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+
+  clienttest::CClientTestRoot folders;
+  ASSERT_TRUE(folders.Ok());
+  CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
+  ASSERT_TRUE(host.StartLogged({"--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(rig.daemon.livePort),
+                                "--param", "UserName=viewer", "--param", "Password=wrong", "--param",
+                                "ConnAllFromParam=1"},
+                               {"DISPLAY=" + display.Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
+  std::vector<std::string> seen;
+  const std::string reason = clientkit::GetServerErrorText(602);
+  int id = 10;
+  ASSERT_TRUE(WaitDialog(host, id, "QMessageBox|Error", seen)) << Joined(seen) << host.Errors();
+  const std::string text = Dialog(host, id++, R"("dialog":"show","control":"qt_msgbox_label")", seen);
+  EXPECT_NE(text.find(reason), std::string::npos) << text;
+  EXPECT_NE(Dialog(host, id++, R"("dialog":"click","control":"1")", seen).find("\"ok\":true"), std::string::npos);
+  EXPECT_FALSE(host.ReadUntil(R"({"event":"MessageBox","dispid":0,"args":["Error",")" + reason + R"(",1]})", &seen,
+                              30000)
+                   .empty())
+      << Joined(seen);
+
+  // The login dialog says why it asks; the right password logs in.
+  ASSERT_TRUE(WaitDialog(host, id, "vistel::CLoginDlg|Login", seen)) << Joined(seen) << host.Errors();
+  EXPECT_NE(Dialog(host, id++, R"("dialog":"show","control":"1023")", seen).find(reason), std::string::npos);
+  EXPECT_NE(Dialog(host, id++, R"("dialog":"set","control":"1016","value":"secret")", seen).find("\"ok\":true"),
+            std::string::npos);
+  EXPECT_NE(Dialog(host, id++, R"("dialog":"accept")", seen).find("\"ok\":true"), std::string::npos);
+  EXPECT_FALSE(host.ReadUntil(R"({"event":"LoginUserAccount","dispid":10,"args":["viewer","secret"]})", &seen, 60000)
+                   .empty())
+      << Joined(seen) << host.Errors();
+  EXPECT_EQ(host.Errors().find("wrong"), std::string::npos) << "no password in the log";
+  ASSERT_TRUE(host.Send(R"({"id":2,"member":"LeavePage"})"));
+  EXPECT_EQ(host.ReadUntil(R"({"id":2,)", &seen), R"({"id":2,"ok":true,"result":null})");
+  int code = -1;
+  EXPECT_TRUE(host.WaitExit(60000, &code));
+  EXPECT_EQ(code, 0) << host.Errors();
+}
