@@ -94,6 +94,8 @@ bool ParseMfgAddress(const char* text, size_t maxLen, int parts[4]) {
   const char* p = text;
   for (int k = 0; k < 4; ++k) {
     if (k > 0 && *p++ != '.') return false;
+    // ifconfig reads a number with a leading zero as octal.
+    if (p[0] == '0' && p[1] >= '0' && p[1] <= '9') return false;
     int value = 0;
     int digits = 0;
     while (*p >= '0' && *p <= '9' && digits < 3) {

@@ -28,8 +28,8 @@ std::string DottedOf(in_addr addr);
 
 // ---- New address --------------------------------------------------------------
 
-// Reads text as four decimal numbers 0..255 (one to three digits each)
-// joined by dots and nothing else; the text must end with a NUL within
+// Reads text as four decimal numbers 0..255 (one to three digits each, no
+// leading zero) joined by dots and nothing else; the text must end with a NUL within
 // maxLen bytes. True with the numbers in parts.
 bool ParseMfgAddress(const char* text, size_t maxLen, int parts[4]);
 // The MAC the board takes with an address: "00" followed by the four numbers

@@ -148,13 +148,19 @@ int ReceiveFile(const Transfer& t, in_addr client, int32_t length, Buffer* data)
   return 0;
 }
 
-// Creates (or truncates) name with mode 0755 whatever the umask, and writes
-// len bytes. 0, or -1 with last_error set.
+// Writes len bytes as name with mode 0755 whatever the umask. The bytes go
+// to a fresh temporary name first, which is then renamed over name: a link
+// planted under either name is never written through. 0, or -1 with
+// last_error set.
 int WriteFile(const char* name, const unsigned char* bytes, size_t len) {
-  const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
+  std::string temp = std::string(name) + ".XXXXXX";
+  const int fd = mkostemp(&temp[0], O_CLOEXEC);
   if (fd < 0 || fchmod(fd, 0755) != 0) {
     printf("create file %s failed\n", name);
-    if (fd >= 0) close(fd);
+    if (fd >= 0) {
+      close(fd);
+      unlink(temp.c_str());
+    }
     return Fail(MFG_ERR_CREATE);
   }
   size_t done = 0;
@@ -169,7 +175,8 @@ int WriteFile(const char* name, const unsigned char* bytes, size_t len) {
     }
   }
   // A file cut short (full disk) must not pass for a received one.
-  if (close(fd) != 0 || done != len) {
+  if (close(fd) != 0 || done != len || rename(temp.c_str(), name) != 0) {
+    unlink(temp.c_str());
     printf("write file %s failed\n", name);
     return Fail(MFG_ERR_CREATE);
   }

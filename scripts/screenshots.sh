@@ -178,14 +178,30 @@ else
 fi
 send play '{"id":40,"member":"SendWebCmd","args":["backup"]}'
 if ask play 41 '"dialog":"show"' | grep -q '"ok":true'; then
-  # The backup dialog's OK starts the copy; its progress window follows.
-  ask play 42 '"dialog":"accept"' >/dev/null
-  shot backup-progress 3
-  ask play 43 '"dialog":"reject"' >/dev/null || true
+  # Today's recordings of every camera to a folder of the run's own; the
+  # backup dialog's OK button takes the choice and starts the copy, and its
+  # progress window stays open until it is closed.
+  mkdir -p "$work/backup"
+  today=$(date +%Y-%m-%d)
+  ask play 42 '"dialog":"click","control":"hardDisk"' >/dev/null
+  ask play 43 "\"dialog\":\"set\",\"control\":\"folder\",\"value\":\"$work/backup\"" >/dev/null
+  ask play 44 "\"dialog\":\"set\",\"control\":\"startDate\",\"value\":\"$today\"" >/dev/null
+  ask play 45 '"dialog":"set","control":"startTime","value":"00:00:00"' >/dev/null
+  ask play 46 "\"dialog\":\"set\",\"control\":\"endDate\",\"value\":\"$today\"" >/dev/null
+  ask play 47 '"dialog":"set","control":"endTime","value":"23:59:59"' >/dev/null
+  ask play 48 '"dialog":"click","control":"selectAll"' >/dev/null
+  ask play 49 '"dialog":"click","control":"ok"' >/dev/null
+  if ask play 50 '"dialog":"show"' | grep -q 'ProgressWindow'; then
+    shot backup-progress 3
+    ask play 51 '"dialog":"reject"' >/dev/null || true
+  else
+    skipped backup-progress "the backup did not start (see the host's errors)"
+    complain play "the backup did not start"
+  fi
 else
   skipped backup-progress '"backup" opens no backup dialog in this build'
 fi
-send play '{"id":50,"member":"LeavePage"}'
+send play '{"id":60,"member":"LeavePage"}'
 
 # The POS settings page: the recorder's web front end (VIGIL_WEB_PORT)
 # serves its rule files; the run command starts none.

@@ -56,14 +56,22 @@ bool WriteAutorun(const std::string& folder) {
   return fclose(f) == 0;
 }
 
-// An ISO image beside the staging folder, when the tool is installed.
+// An ISO image beside the staging folder, when the tool is installed. The
+// user is told where the files are when no image could be made: the
+// staged folder is the backup then.
 void MakeIso(const std::string& tool, const std::string& folder) {
   const std::string path = FindOnPath(tool);
-  if (path.empty()) return;
   const std::string image = folder + ".iso";
-  if (QvRunProgram(path, {"-as", "mkisofs", "-quiet", "-J", "-r", "-o", image, folder}) != 0) {
+  std::string why;
+  if (path.empty()) {
+    why = "\"" + tool + "\" is not installed";
+  } else if (QvRunProgram(path, {"-as", "mkisofs", "-quiet", "-J", "-r", "-o", image, folder}) != 0) {
     unlink(image.c_str());  // a cut image is no image
+    why = "\"" + tool + "\" failed";
   }
+  if (why.empty()) return;
+  ck::Ui().MessageBox(0, "No disc image was made (" + why + "). The backup is in " + folder + ".", BackupText(204),
+                      ck::MB_OK | ck::MB_ICONWARNING);
 }
 
 }  // namespace

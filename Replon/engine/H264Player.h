@@ -352,6 +352,11 @@ class CH264Player : public clientkit::CQvThread {
   // During a fast search the time of the picture analysed last.
   int GetPlayTime() const { return m_bFastSearch.load() ? m_nSavedTime.load() : m_nPlayTime.load(); }
   int GetEndTime() const { return m_nEndTime.load(); }
+  // Of the last playback request: ms from its begin to the end of the
+  // newest file the recorder listed (0 when it listed none). The recorder
+  // lists closed files only, so this falls short of the end time while the
+  // newest minutes are still being written.
+  int GetListedEndTime() const { return m_nListedEnd.load(); }
   int GetPlayState() const { return m_nPlayState.load(); }
   int GetEngineState() const { return m_nEngineState.load(); }
   int GetPlayMode() const { return m_nPlayMode.load(); }
@@ -572,6 +577,7 @@ class CH264Player : public clientkit::CQvThread {
   std::atomic<int> m_nServerMode{0};
   std::atomic<int> m_nAnimationId{0};
   std::atomic<int32_t> m_nEndTime{0};
+  std::atomic<int32_t> m_nListedEnd{0};
   std::atomic<int32_t> m_nCueIn{-1}, m_nCueOut{-1};
   // m_posLock guards the POS search's copies and results.
   mutable clientkit::CCriticalSection m_posLock;

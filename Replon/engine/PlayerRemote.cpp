@@ -1,6 +1,7 @@
 // The remote playback of a recorder's range: one channel per camera, each
 // fed by a remote file source over the playback protocol; and the server,
 // session and range values the playback control sets and reads.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -114,6 +115,8 @@ void CH264Player::OnCmdOpenPlayback(PlaybackRequest* heap) {
   }
   const DWORD share = cameras.empty() ? 0 : 1000 / static_cast<DWORD>(cameras.size());
   const int32_t rangeMs = static_cast<int32_t>((req.end - req.begin).GetTotalSeconds() * 1000);
+  int32_t listedEnd = 0;
+  m_nListedEnd = 0;
   bool cancelled = false;
   for (size_t i = 0; i < cameras.size() && i < static_cast<size_t>(kPlayerChannels) && !cancelled; ++i) {
     const int ch = static_cast<int>(i);
@@ -152,7 +155,14 @@ void CH264Player::OnCmdOpenPlayback(PlaybackRequest* heap) {
       PostToVideo(kMsgNoRecording, static_cast<clientkit::WPARAM>(camera), 1);
       continue;
     }
-    if (AttachChannel(ch, std::move(src), rangeMs)) m_pChannel[ch]->camera = camera;
+    const CDateTime newest = src->m_vH264File.back().endDateTime;
+    const int32_t listed = newest >= req.end ? rangeMs
+                           : newest <= req.begin ? 0
+                                                 : static_cast<int32_t>((newest - req.begin).GetTotalSeconds() * 1000);
+    if (AttachChannel(ch, std::move(src), rangeMs)) {
+      m_pChannel[ch]->camera = camera;
+      listedEnd = std::max(listedEnd, listed);
+    }
   }
   if (cancelled) {
     OnCmdCloseChannel(-1);
@@ -161,6 +171,7 @@ void CH264Player::OnCmdOpenPlayback(PlaybackRequest* heap) {
     return;
   }
   m_nEndTime = rangeMs;
+  m_nListedEnd = listedEnd;
   int first = 0;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if (IsChannelOpen(ch)) {

@@ -1,5 +1,5 @@
 // Whether a local folder holds recordings the control can play: a backup
-// (its "backup.log" reads, or "FileRecord.mdb" in the current directory
+// (its "backup.log" reads, or "FileRecord.mdb" in the control's data folder
 // lists the "##Backup##" path) or a recorder's day folder ("record.log").
 #pragma once
 

@@ -115,6 +115,11 @@ bool COdbcDsnManager::Lookup(const std::string& dataSourceName, Entry& entry) {
 
 // ---- CMdbConnection -----------------------------------------------------------------
 
+std::string ControlDataFolder() {
+  char folder[kPathMax + 2] = {};
+  return clientkit::GetAppDataFolder(folder) ? std::string(folder) : std::string();
+}
+
 int CMdbConnection::Open(int mode, const char* dataSourceName, const char* fileName, const char* description,
                          const char* directory) {
   if (IsOpen()) return 1;
@@ -125,10 +130,8 @@ int CMdbConnection::Open(int mode, const char* dataSourceName, const char* fileN
     if (len >= kPathMax || !EndsWithSeparator(directory)) return 0;
     dir = directory;
   } else {
-    char cwd[kPathMax + 2];
-    if (!getcwd(cwd, sizeof(cwd)) || strlen(cwd) > kPathMax) return 0;
-    dir = cwd;
-    if (!EndsWithSeparator(dir)) dir += "/";
+    dir = ControlDataFolder();
+    if (dir.empty()) return 0;
   }
   COdbcDsnManager dsn;
   if (!dsn.CreateDsn(mode, dataSourceName, dir.c_str(), fileName, description)) return 0;
@@ -241,7 +244,9 @@ void WriteDbErrorLog(const char* format, ...) {
   va_start(args, format);
   vsnprintf(message, sizeof(message), format, args);
   va_end(args);
-  FILE* f = fopen("dberr.log", "a");
+  const std::string folder = ControlDataFolder();
+  if (folder.empty()) return;
+  FILE* f = fopen((folder + "dberr.log").c_str(), "a");
   if (!f) return;
   const time_t now = time(nullptr);
   char when[64] = "";

@@ -5,7 +5,8 @@
 // and hands any other thread message to the derived class. Queries run on
 // the caller's thread.
 //
-// WriteDbErrorLog appends one line to "dberr.log" in the current directory.
+// WriteDbErrorLog appends one line to "dberr.log" in the control's data
+// folder (ControlDataFolder).
 //
 // Threads: Open, Close and Compact are called by the owner, which
 // serialises them with its queries; the compaction takes the owner's
@@ -61,7 +62,7 @@ class CMdbConnection {
   CMdbConnection& operator=(const CMdbConnection&) = delete;
 
   // 1 when open (also when it already was), 0 otherwise. directory, when
-  // given, ends in a separator; without it the current directory is used.
+  // given, ends in a separator; without it ControlDataFolder is used.
   virtual int Open(int mode, const char* dataSourceName, const char* fileName, const char* description,
                    const char* directory);
   // Returns when the worker has handled every message posted before.
@@ -99,8 +100,14 @@ class CMdbConnection {
   std::atomic<bool> m_bClosing{false};
 };
 
-// Appends "[<ctime text>] <message>\n" to "dberr.log" in the current
-// directory; the message is cut at 1,017 characters. Best effort.
+// The folder the control keeps its own files in, where the browser's
+// control had its module folder as the current directory: the user's XDG
+// data folder of the product, with a trailing "/" ("" when it cannot be
+// made). Never the process's current directory, which is the user's.
+std::string ControlDataFolder();
+
+// Appends "[<ctime text>] <message>\n" to "dberr.log" in ControlDataFolder;
+// the message is cut at 1,017 characters. Best effort.
 void WriteDbErrorLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace replon

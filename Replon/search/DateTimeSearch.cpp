@@ -168,7 +168,7 @@ int CDateTimeSearch::SelectServer(int index) {
     m_diagram.SetCameraLogFlag(i, true);
   }
   if (fetched && logs) m_dayList = CopyDayList(logs->m_vDayLog, present);
-  m_caption = SearchText(kSearchTextCaption) + "[" + e->name + "]";
+  m_caption = SearchText(kSearchTextCaption) + " [" + e->name + "]";
   m_nCameraRows = logs && fetched ? logs->CameraCount() : 0;
   const int limit = m_svc.channelLimit ? m_svc.channelLimit() : 8;
   m_bEventLogShown = !(e->serverKind == 1 && limit == 1);
@@ -347,7 +347,11 @@ LRESULT CDateTimeSearch::OnTimelineMessage(UINT msg, WPARAM w, LPARAM l) {
     case kTlRangeStart:
       m_prevStart = m_startTime;
       m_startTime = *reinterpret_cast<const CDateTime*>(l);
-      ResetTimelineRange();
+      // The new end follows in the next message, read from the timeline's
+      // own selection: copying the range back now would overwrite it with
+      // the old end.
+      m_diagram.m_selStart = m_startTime;
+      if (m_rangeListener) m_rangeListener();
       return 0;
     case kTlRangeEnd:
       m_endTime = *reinterpret_cast<const CDateTime*>(l);

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QStyle>
 #include <QTextCharFormat>
 #include <QTimeEdit>
 #include <QTimer>
@@ -219,7 +220,10 @@ void CDateTimeSearchDlg::BuildWindow() {
 
   auto* right = new QVBoxLayout;
   m_pDiagram = new CRecordDiagram(m_search.Timeline(), this);
-  m_pDiagram->setMinimumSize(520, 200);
+  // Tall enough for a nine-channel recorder's rows above the bottom strip
+  // with the zoom slider: no camera name under the slider.
+  m_pDiagram->setMinimumSize(520, CRecordTimeline::kHeader + 9 * CRecordTimeline::kRowHeight +
+                                      style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 1);
   right->addWidget(m_pDiagram, 1);
   auto* group = new QGroupBox(QString::fromStdString(Tr("Video Preview")), this);
   group->setObjectName("1091");

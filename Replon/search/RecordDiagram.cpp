@@ -27,6 +27,9 @@ CRecordDiagram::CRecordDiagram(CRecordTimeline& model, QWidget* parent)
   m_pHBar->setObjectName("185");
   m_pSlider->setRange(0, 23);
   m_pSlider->setTickPosition(QSlider::NoTicks);
+  for (QWidget* child : {static_cast<QWidget*>(m_pHBar), static_cast<QWidget*>(m_pVBar),
+                         static_cast<QWidget*>(m_pSlider)})
+    child->installEventFilter(this);
   CRecordTimeline::Owner owner = m_model.GetOwner();
   owner.timer = [this](int id, bool run) {
     if (run) {
@@ -108,10 +111,23 @@ void CRecordDiagram::mouseReleaseEvent(QMouseEvent* e) {
   Sync();
 }
 
-void CRecordDiagram::leaveEvent(QEvent*) {
+void CRecordDiagram::PointerGone() {
   if (m_model.Dragging()) return;
   m_model.MouseMove(-1000, -1000);
   Sync();
+}
+
+void CRecordDiagram::leaveEvent(QEvent*) { PointerGone(); }
+
+void CRecordDiagram::hideEvent(QHideEvent*) {
+  // The tip is a window of its own: it would outlive a closed dialog.
+  PointerGone();
+  m_pTip->Show(false);
+}
+
+bool CRecordDiagram::eventFilter(QObject*, QEvent* event) {
+  if (event->type() == QEvent::Enter) PointerGone();
+  return false;
 }
 
 void CRecordDiagram::paintEvent(QPaintEvent*) {
@@ -151,6 +167,9 @@ void CRecordDiagram::paintEvent(QPaintEvent*) {
   const int rows = m_model.CameraCount();
   const int last = std::min(rows, m_model.FirstRow() + m_model.RowsPerPage() + 1);
   p.setFont(QFont("Tahoma", 9));
+  // A row cut by the bottom strip is drawn only above it: the slider and
+  // the scroll bar cover nothing.
+  p.setClipRect(0, CRecordTimeline::kHeader, cx, std::max(cy - t - CRecordTimeline::kHeader, 0));
   for (int row = m_model.FirstRow(); row < last; ++row) {
     const int y = CRecordTimeline::kHeader + (row - m_model.FirstRow()) * CRecordTimeline::kRowHeight;
     if (y >= cy - t) break;
@@ -163,7 +182,7 @@ void CRecordDiagram::paintEvent(QPaintEvent*) {
     p.drawText(cell.adjusted(20 + (marked ? 1 : 0), marked ? 1 : 0, 0, 0), Qt::AlignVCenter | Qt::TextSingleLine,
                QString::fromStdString(m_model.CameraName(row)));
     p.save();
-    p.setClipRect(QRect(plot.left, y, plot.right - plot.left, CRecordTimeline::kRowHeight));
+    p.setClipRect(QRect(plot.left, y, plot.right - plot.left, CRecordTimeline::kRowHeight), Qt::IntersectClip);
     p.translate(plot.left, y);
     PaintRow(p, row, plot);
     p.restore();

@@ -36,9 +36,13 @@ class CRecordDiagram : public QWidget {
   void mouseMoveEvent(QMouseEvent*) override;
   void mouseReleaseEvent(QMouseEvent*) override;
   void leaveEvent(QEvent*) override;
+  void hideEvent(QHideEvent*) override;
+  // The pointer on a scroll bar or the slider has left the plot too.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void PaintRow(class QPainter& p, int row, const RECT& plot);
+  void PointerGone();
 
   CRecordTimeline& m_model;
   QScrollBar* m_pHBar;

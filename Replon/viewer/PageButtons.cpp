@@ -232,9 +232,23 @@ StatusTexts CPageButtons::BuildStatus(IViewerEngine* e, const ck::CDateTime& now
     if (in >= 0) t.cueIn = Clock("IN :", begin + CDateTimeSpan(0, 0, 0, 0, in));
     if (out >= 0) t.cueOut = Clock("OUT:", begin + CDateTimeSpan(0, 0, 0, 0, out));
   }
-  const int state = e != nullptr ? e->PlayState() : 0;
+  // With no channel open nothing plays, whatever state the engine kept
+  // from before its channels were closed (a lost recorder).
+  const int state = open ? e->PlayState() : 0;
   t.state = EscapeForPage(ViewerText(state == 2 ? kViewerTextPlay : state == 0 ? kViewerTextStop : kViewerTextPause));
   return t;
+}
+
+std::string CPageButtons::RangeNotice(IViewerEngine& e, const ck::CDateTime& rangeEnd, const ck::CDateTime& now) {
+  // A file is cut every five minutes: one minute more for its closing and
+  // for the two clocks.
+  const bool newest = rangeEnd > now - CDateTimeSpan(0, 0, 6, 0);
+  if (e.OpenChannelCount() == 0) return EscapeForPage(ViewerText(newest ? kViewerTextStillRecording : kViewerTextNoRecording));
+  const int listed = e.ListedEndTime();
+  // Less than a second or two short is the last picture's own length.
+  if (newest && e.EndTime() - listed > 2000 && e.PlayTime() >= listed)
+    return EscapeForPage(ViewerText(kViewerTextStillRecording));
+  return std::string();
 }
 
 bool CPageButtons::InitVolume(IVolume* controller) {

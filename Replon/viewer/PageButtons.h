@@ -104,6 +104,13 @@ class CPageButtons {
 
   // The status strip; now stands for today with no open channel.
   static StatusTexts BuildStatus(IViewerEngine* engine, const clientkit::CDateTime& now);
+  // The status strip's third text for a recorder's range whose end is
+  // rangeEnd, once it has opened: "No recording" when no channel opened,
+  // "Still being recorded" when the range reaches into the newest minutes
+  // (whose file the recorder lists only once it is closed) and nothing, or
+  // nothing more, is listed there; empty otherwise.
+  static std::string RangeNotice(IViewerEngine& engine, const clientkit::CDateTime& rangeEnd,
+                                 const clientkit::CDateTime& now);
 
   // ---- master volume
   // Takes the controller (not owned; null: none): range, start volume,

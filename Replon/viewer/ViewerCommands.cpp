@@ -322,6 +322,8 @@ void CViewerDlg::OnOpenRecord() {
     }
     if (Dialogs().resetSearchDetectors) Dialogs().resetSearchDetectors(*this);
     ArmPlaybackOpened();
+    m_bRangeAsked = true;
+    m_rangeEnd = choice.end;
     // Until the playback-opened notice.
     if (QApplication::instance() != nullptr && !m_bOpenWaitCursor) {
       QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -338,6 +340,7 @@ void CViewerDlg::OnOpenRecord() {
 
 void CViewerDlg::OnOpenFile() {
   Record("OnOpenFile");
+  m_bRangeAsked = m_bRangeOpened = false;
   IViewerEngine* e = Engine();
   if (e == nullptr) return;
   for (int i = 0; i < kMaxOpenFiles; ++i) {

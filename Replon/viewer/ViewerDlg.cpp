@@ -253,6 +253,9 @@ void CViewerDlg::BuildWindow() {
     timeline = QRect(QPoint(m_rect[0], bottom - bottom / 20), QPoint(m_rect[2] - 1, bottom - 1));
     client.setBottom(client.bottom() - bottom / 20);
   }
+  // The embedded viewer keeps the control's origin and size: here it is the
+  // window itself, and the template's 800 x 600 would cut off a grid laid
+  // out for a larger control.
   m_pWindow->setGeometry(0, 0, std::max(1, m_rect[2] - m_rect[0]), std::max(1, m_rect[3] - m_rect[1]));
   m_pGrid = MakeViewerGrid(m_pWindow.get(), "Screen Window");
   if (m_pGrid != nullptr) {
@@ -288,8 +291,6 @@ void CViewerDlg::BuildWindow() {
     QObject::connect(s, &QSlider::sliderReleased, m_pWindow.get(),
                      [this, name, s] { OnSliderRequest(name, 4, s->sliderPosition()); });
   }
-  // The embedded viewer keeps the control's origin with the template's size.
-  m_pWindow->setGeometry(0, 0, 800, 600);
   m_pPostProc = new CPostProcDlg(m_pWindow.get());
   m_pPostProc->SetInstance(m_nInstance);
   m_pPostProc->SetEngineSink([](int instance, const int* values, int count) {
@@ -408,6 +409,7 @@ void CViewerDlg::EndOpenWaitCursor() {
 }
 
 void CViewerDlg::ArmPlaybackOpened() {
+  m_bRangeOpened = false;
   m_bOpenPhase[0] = false;
   m_bOpenPhase[1] = true;
   // No POS search of its own: the last one's records are not this one's.
@@ -489,7 +491,9 @@ void CViewerDlg::OnTick() {
 }
 
 void CViewerDlg::FireStatusWndChanged() {
-  const StatusTexts t = CPageButtons::BuildStatus(Engine(), ck::CDateTime::GetPresentTime());
+  const ck::CDateTime now = ck::CDateTime::GetPresentTime();
+  StatusTexts t = CPageButtons::BuildStatus(Engine(), now);
+  if (m_bRangeOpened && Engine() != nullptr) t.elapse = CPageButtons::RangeNotice(*Engine(), m_rangeEnd, now);
   ReportStatus(t.date.c_str(), t.time.c_str(), t.elapse.c_str(), t.speed.c_str(), t.cueIn.c_str(), t.cueOut.c_str(),
                t.state.c_str());
 }
@@ -536,6 +540,7 @@ void CViewerDlg::OnPlaybackOpened(int phase) {
   if (!m_bOpenPhase[0] || !m_bOpenPhase[1]) return;
   IViewerEngine* e = Engine();
   if (e == nullptr) return;
+  m_bRangeOpened = m_bRangeAsked;
   const int open = e->OpenChannelCount();
   if (open > 0 && e->PlayMode() == 0) {
     m_nBrowseLayout = LayoutForChannels(open);
@@ -568,6 +573,7 @@ void CViewerDlg::OnEngineEnded(ck::WPARAM, ck::LPARAM endOfData) {
 }
 
 void CViewerDlg::OnConnectionLost() {
+  m_bRangeOpened = m_bRangeAsked = false;
   // A recording that failed to open ends here, not with its notice.
   EndOpenWaitCursor();
   if (IViewerEngine* e = Engine()) e->CloseChannel(-1);

@@ -256,6 +256,10 @@ class CViewerDlg {
   // Set from a recording's request until its playback-opened notice.
   bool m_bOpenWaitCursor = false;
   bool m_bOpenPhase[2] = {false, false};
+  // A recorder's range that has opened: the status strip says why it shows
+  // no picture (CPageButtons::RangeNotice).
+  bool m_bRangeAsked = false, m_bRangeOpened = false;
+  clientkit::CDateTime m_rangeEnd;
   int m_fisheye[kViewerFisheyeFlags] = {};
   int m_showEvent[7] = {};
   DWORD m_eventColour[7] = {255, 255, 255, 255, 255, 255, 255};

@@ -25,6 +25,9 @@ class IViewerEngine {
   // The loaded range's length and the play position in it, in ms.
   virtual int EndTime() = 0;
   virtual int PlayTime() = 0;
+  // Of a recorder's range: ms from its begin to the end of the newest file
+  // the recorder listed; the end time where nothing is missing.
+  virtual int ListedEndTime() { return EndTime(); }
   virtual clientkit::CDateTime BeginDateTime() = 0;
   // Offsets in ms; -1 when not set.
   virtual void CuePoints(int& in, int& out) = 0;

@@ -8,6 +8,7 @@
 #include "Replon/control/ViewerSettings.h"
 #include "Replon/engine/H264Player.h"
 #include "Replon/export/OverlayStamp.h"
+#include "Replon/recorddb/MdbConnection.h"
 #include "Replon/viewer/OsdStatistics.h"
 #include "Replon/viewer/OutputTexts.h"
 #include "Replon/viewer/VideoExportDlg.h"
@@ -191,7 +192,7 @@ void SaveImageCommand(const ViewerOutputs& out) {
     case 2: {
       std::string name = AutoSnapshotName(channel, AddMs(engine.GetBeginDateTime(), engine.GetPlayTime()),
                                           s.imageFormat);
-      if (!s.captureDirectory.empty()) name = s.captureDirectory + "/" + name;
+      name = (s.captureDirectory.empty() ? ControlDataFolder() : s.captureDirectory + "/") + name;
       engine.SaveSnapshot(name, -1);
       break;
     }

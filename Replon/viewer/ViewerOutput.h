@@ -74,7 +74,7 @@ void OnExportFormatError();
 // the channel's last picture, labelled "CAM%02d (%s)" with the camera's
 // name, its digital-zoom region and the time of its last frame (playback
 // paused meanwhile), 2 "C<channel><yyyymmddhhmmssmmm>.<format>"
-// in CaptureDirectory (the current directory when empty). The engine
+// in CaptureDirectory (the control's data folder when empty). The engine
 // writes and stamps the file. Nothing for a channel without data.
 void SaveImageCommand(const ViewerOutputs& out);
 // The automatic file's name (without the folder).

@@ -23,6 +23,8 @@ std::string ViewerText(UINT id) {
       {kViewerTextFisheyePtzOn, "Enable ImmerVision PTZ"},
       {kViewerTextFisheyePtzOff, "Disable ImmerVision PTZ"},
       {kViewerTextFisheyeFailed, "ImmerVision image detects fail!"},
+      {kViewerTextNoRecording, "No recording"},
+      {kViewerTextStillRecording, "Still being recorded"},
   };
   for (const auto& t : kTexts) {
     if (t.id != id) continue;

@@ -20,6 +20,9 @@ enum ViewerTextId : UINT {
   kViewerTextFisheyePtzOn = 33149,
   kViewerTextFisheyePtzOff = 33150,
   kViewerTextFisheyeFailed = 33151,
+  // This port's own: why a recorder's range shows no picture.
+  kViewerTextNoRecording = 40001,
+  kViewerTextStillRecording = 40002,
 };
 
 // Empty for an id the viewer does not have.

@@ -55,6 +55,11 @@ TEST(MfgNet, OnlyFourDecimalNumbersAreAnAddress) {
       {"-1.2.3.4", 32, false},
       {"+1.2.3.4", 32, false},
       {"0001.2.3.4", 32, false},
+      // ifconfig reads a leading zero as octal: 077 would be 63.
+      {"192.168.077.010", 32, false},
+      {"01.2.3.4", 32, false},
+      {"1.2.3.00", 32, false},
+      {"10.0.100.0", 32, true},
       {"1.2.3.0x4", 32, false},
       {"", 32, false},
       {"1.2.3.4", 7, false},  // its NUL lies past the field

@@ -281,17 +281,18 @@ TEST_F(MfgServerTest, Command1WithATextThatIsNoAddressRunsNothing) {
   EXPECT_EQ(board_->Ip("route show default"), "default via 192.168.1.20 dev egiga0 \n");
 }
 
-TEST_F(MfgServerTest, Command1LogsAnAddressThatDidNotTake) {
+// ifconfig would read "010" as octal and give the board .8: the text is
+// refused before anything runs.
+TEST_F(MfgServerTest, Command1RefusesAnAddressWithLeadingZeros) {
   StartServer(10);
-  // ifconfig reads "010" as octal: the board ends up with .8, not the text.
   ASSERT_TRUE(station_->Send(1, 0, "192.168.1.010"));
   ExpectAck(1, kGroup);
   ExpectOk(1, kGroup);
-  ASSERT_TRUE(board_->WaitLog("mfg_svr Receive command...\n", 5000));
+  ASSERT_TRUE(board_->WaitLog("set_ip of egiga0 failed!\n", 3000));
   const std::string log = board_->Log();
-  EXPECT_NE(log.find("local ip c0a80108 (192.168.1.8)\nnetmask  ffffff00 (255.255.255.0)\nset ip failed\n"),
-            std::string::npos);
-  EXPECT_NE(log.find("route add default gw 192.168.1.8\n"), std::string::npos);
+  EXPECT_EQ(log.find("ifconfig egiga0 "), std::string::npos);
+  EXPECT_EQ(log.find("192.168.1.8"), std::string::npos);
+  EXPECT_NE(board_->Ip("-o -4 addr show dev egiga0").find("inet 192.168.1.10/24 "), std::string::npos);
 }
 
 std::string TestImage() { return vigiltest::ReadFile(MFG_TEST_IMAGE); }
@@ -417,6 +418,47 @@ TEST_F(MfgServerTest, Command3WritesTheDriverFile) {
     // Failures leave the last good file alone; start each case from none.
     if (c.code == 0) std::filesystem::remove(driver);
   }
+}
+
+// A link planted under a file's name is replaced, never written through:
+// the driver file and the image (which is written before its checks).
+TEST_F(MfgServerTest, PlantedLinksAreReplacedNotFollowed) {
+  StartServer(20);
+  const std::string victim = board_->Root().Path("/victim");
+  vigiltest::WriteFile(victim, "precious");
+  const struct {
+    const char* name;
+    int command;
+    std::string sent;
+    int code;  // 0: "OK"
+  } cases[] = {
+      {"usb_driver", 3, "driver-bytes", 0},
+      {"mfg_VRB_640_tmp", 2, "#!/bin/sh\n# mfg_VRB_640\n", 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string planted = board_->WorkDir() + "/" + c.name;
+    std::filesystem::remove(planted);
+    std::filesystem::create_symlink(victim, planted);
+    ASSERT_TRUE(station_->Send(c.command, static_cast<int32_t>(c.sent.size())));
+    ExpectAck(c.command);
+    ASSERT_TRUE(station_->SendFile(kStationIp, c.sent));
+    if (c.code == 0) {
+      ExpectOk(c.command);
+      EXPECT_FALSE(std::filesystem::is_symlink(planted));
+      EXPECT_EQ(vigiltest::ReadFile(planted), c.sent);
+    } else {
+      ExpectErr(c.command, c.code);
+    }
+    EXPECT_EQ(vigiltest::ReadFile(victim), "precious");
+  }
+  // No temporary file stays behind.
+  size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(board_->WorkDir())) {
+    const std::string name = e.path().filename().string();
+    files += name.find("usb_driver.") == 0 || name.find("mfg_VRB_640_tmp.") == 0;
+  }
+  EXPECT_EQ(files, 0u);
 }
 
 TEST_F(MfgServerTest, TransfersOnlyFromTheSenderInTheSubnet) {

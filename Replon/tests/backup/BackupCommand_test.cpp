@@ -174,6 +174,23 @@ TEST(BackupCommand, CdStagesWithAutorunAsData) {
   }
 }
 
+TEST(BackupCommand, ADiscStagedWithoutItsImageToolSaysWhereTheFilesAre) {
+  clienttest::CClientTestRoot root;
+  clienttest::CRecordingUiServices ui;
+  CBackupPeer peer;
+  peer.Add("20120406/C00001.rcd", "index");
+  replon::ViewerSettings settings;
+  settings.mediaType = 0;
+  Command cmd(peer, settings);
+  cmd.env.isoTool = "no-such-image-tool";
+  EXPECT_EQ(BackupOutcome::kSucceeded, replon::RunBackup(cmd.env));
+  EXPECT_FALSE(Exists(replon::DiscStagingFolder() + ".iso"));
+  ASSERT_FALSE(ui.Calls().empty());
+  const std::string box = ui.Calls().back();
+  EXPECT_NE(std::string::npos, box.find("\"no-such-image-tool\" is not installed")) << box;
+  EXPECT_NE(std::string::npos, box.find(replon::DiscStagingFolder())) << box;
+}
+
 TEST(BackupCommand, DiscStagingGetsAnImageWhenTheToolIsInstalled) {
   if (system("command -v xorriso >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xorriso here";
   clienttest::CClientTestRoot root;

@@ -235,7 +235,7 @@ int OpenSearch(CHostSession& host, int& id) {
   const int openRecord = id++;
   EXPECT_TRUE(host.Send("{\"id\":" + std::to_string(openRecord) + R"(,"member":"SendWebCmd","args":["openrecord"]})"));
   const std::string title = Dialog(host, id, R"("show")");
-  EXPECT_NE(std::string::npos, title.find("DateTime Search Dialog [127.0.0.1]")) << title << host.Stderr();
+  EXPECT_NE(std::string::npos, title.find("DateTime Search Dialog  [127.0.0.1]")) << title << host.Stderr();
   return openRecord;
 }
 

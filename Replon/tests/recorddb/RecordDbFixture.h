@@ -1,5 +1,6 @@
-// A test of the record database runs in a temporary current directory:
-// "FileRecord.mdb" and "dberr.log" live there, as in the control's process.
+// A test of the record database has a data folder of its own, which is
+// also its current directory: "FileRecord.mdb" and "dberr.log" live there,
+// in the control's data folder.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "Replon/recorddb/FileRecordQuery.h"
+#include "Replon/recorddb/MdbConnection.h"
 #include "clientkit/tests/support/TempFolder.h"
 #include "support/TestRoot.h"
 
@@ -21,11 +23,20 @@ class InTempDir : public ::testing::Test {
     ASSERT_NE(nullptr, getcwd(cwd, sizeof(cwd)));
     m_oldCwd = cwd;
     ASSERT_FALSE(m_dir.Path().empty());
-    ASSERT_EQ(0, chdir(m_dir.Path().c_str()));
+    const char* data = getenv("XDG_DATA_HOME");
+    m_oldData = data != nullptr ? data : "";
+    setenv("XDG_DATA_HOME", m_dir.Path().c_str(), 1);
+    m_data = replon::ControlDataFolder();
+    ASSERT_FALSE(m_data.empty());
+    ASSERT_EQ(0, chdir(m_data.c_str()));
   }
-  void TearDown() override { EXPECT_EQ(0, chdir(m_oldCwd.c_str())); }
+  void TearDown() override {
+    EXPECT_EQ(0, chdir(m_oldCwd.c_str()));
+    setenv("XDG_DATA_HOME", m_oldData.c_str(), 1);
+  }
 
-  std::string Dir() const { return m_dir.Path(); }
+  // The control's data folder (no trailing "/").
+  std::string Dir() const { return m_data.substr(0, m_data.size() - 1); }
 
   // Runs statements through the sqlite3 tool on file (relative to the
   // temporary directory); its output.
@@ -66,7 +77,7 @@ class InTempDir : public ::testing::Test {
 
  private:
   clienttest::CTempFolder m_dir{"recorddb"};
-  std::string m_oldCwd;
+  std::string m_oldCwd, m_oldData, m_data;
 };
 
 }  // namespace recorddbtest

@@ -42,8 +42,8 @@ TEST_F(SqlAccess, OpenTakesItsDirectoryAndNamesByTheRules) {
   } cases[] = {
       {"directory with separator", "Dsn1", "FileRecord.mdb", nullptr, 1, dir + "/FileRecord.mdb"},
       {"directory without separator", "Dsn2", "FileRecord.mdb", nullptr, 0, ""},
-      {"no directory: the current one", "Dsn3", "FileRecord.mdb", nullptr, 1, Dir() + "/FileRecord.mdb"},
-      {"empty directory: the current one", "Dsn4", "FileRecord.mdb", "", 1, Dir() + "/FileRecord.mdb"},
+      {"no directory: the data folder", "Dsn3", "FileRecord.mdb", nullptr, 1, Dir() + "/FileRecord.mdb"},
+      {"empty directory: the data folder", "Dsn4", "FileRecord.mdb", "", 1, Dir() + "/FileRecord.mdb"},
       {"absent directory", "Dsn5", "FileRecord.mdb", "/nonexistent/folder/", 0, ""},
       {"missing file", "Dsn6", "Missing.mdb", nullptr, 0, ""},
       {"name of 64", name64, "FileRecord.mdb", nullptr, 1, Dir() + "/FileRecord.mdb"},
@@ -186,6 +186,26 @@ TEST_F(SqlAccess, TheLogWritesMessagesAsTheyAre) {
   EXPECT_EQ("] Trace 100% of %s and %d", log[0].substr(log[0].size() - 25));
   EXPECT_EQ(25u, log[0].find("] "));
   EXPECT_EQ(std::string(1017, 'm'), log[1].substr(27));
+}
+
+// The user's current folder is never where the control keeps its files:
+// another "FileRecord.mdb" there is not opened, and the log is not written
+// there.
+TEST_F(SqlAccess, TheUsersCurrentFolderIsNotTheControls) {
+  clienttest::CTempFolder user("recorddb-user");
+  ASSERT_EQ(0, chdir(user.Path().c_str()));
+  MakeRecordDb("CREATE TABLE Other(v TEXT);");
+  FileRecordQuery q;
+  ASSERT_EQ(1, q.Open("Mine", "FileRecord.mdb", "test", nullptr));
+  COdbcDsnManager::Entry e;
+  ASSERT_TRUE(COdbcDsnManager::Lookup("Mine", e));
+  EXPECT_EQ(e.path, Dir() + "/FileRecord.mdb");
+  replon::WriteDbErrorLog("%s", "a line");
+  struct stat st;
+  EXPECT_NE(0, stat((user.Path() + "/dberr.log").c_str(), &st));
+  EXPECT_EQ(0, stat((Dir() + "/dberr.log").c_str(), &st));
+  ASSERT_EQ(0, chdir(Dir().c_str()));
+  EXPECT_NE(LogLines().back().find("a line"), std::string::npos);
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ TEST(DateTimeSearchRecorder, PicksTheDayCamerasAndRangeThatTheViewerPlays) {
   ASSERT_EQ(dlg->DayTree()->topLevelItemCount(), 1);
   EXPECT_EQ(dlg->DayTree()->topLevelItem(0)->childCount(), 1);
   EXPECT_FALSE(dlg->Action(CDateTimeSearchDlg::kCmdPosSearch)->isVisible());
-  EXPECT_EQ(dlg->windowTitle().toStdString(), "DateTime Search Dialog [Store]");
+  EXPECT_EQ(dlg->windowTitle().toStdString(), "DateTime Search Dialog  [Store]");
   // One day: previous and next stay; the tree's root selects nothing.
   dlg->OnCommand(CDateTimeSearchDlg::kCmdPreviousDay);
   dlg->OnCommand(CDateTimeSearchDlg::kCmdNextDay);
@@ -199,6 +199,7 @@ TEST(DateTimeSearchRecorder, PicksTheDayCamerasAndRangeThatTheViewerPlays) {
   EXPECT_EQ(tl.m_selStart, first);
   EXPECT_EQ(dlg->GetRangeStart(), first);
   EXPECT_EQ(dlg->GetRangeEnd(), tl.m_selEnd);
+  EXPECT_LT(dlg->GetRangeStart(), dlg->GetRangeEnd()) << "the drag's end, not the range's old one";
   EXPECT_TRUE(dlg->Search().CameraChecked(0));
   EXPECT_FALSE(dlg->Search().CameraChecked(1));
   for (int i = 0; i < 750 && dlg->PreviewEngine().GetOpenChannelCount() != 1; ++i) Pump(20);

@@ -8,11 +8,15 @@
 #include <QAction>
 #include <QCalendarWidget>
 #include <QTextCharFormat>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
 #include <QTreeWidget>
 #include <memory>
 #include <vector>
 
 #include "Replon/recorddb/QvDb.h"
+#include "Replon/search/RecordDiagram.h"
 #include "clientkit/tests/support/QtApp.h"
 #include "clientkit/tests/support/RecordingUiServices.h"
 
@@ -64,6 +68,43 @@ TEST_F(SearchWindow, TheLocalMachineFailsWith218AndTheFolderItemsDoNothing) {
   // OK without a choice stays open.
   dlg->accept();
   EXPECT_NE(dlg->result(), QDialog::Accepted);
+}
+
+// The pointer's tip is not left on screen: not when the pointer goes on to
+// the timeline's own scroll bars or zoom slider, nor when the dialog closes.
+TEST_F(SearchWindow, TheTimelinesTipGoesWithThePointer) {
+  dlg->show();
+  replon::CRecordDiagram* diagram = dlg->Diagram();
+  const QPoint plot(diagram->width() / 2, 10);  // the hour ruler: no day is shown
+  QTest::mouseMove(diagram, plot);
+  QMouseEvent move(QEvent::MouseMove, plot, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(diagram, &move);
+  ASSERT_TRUE(diagram->Tip().Shown()) << "over the plot";
+  for (QWidget* child : std::vector<QWidget*>{&diagram->HBar(), &diagram->ZoomSlider(), &diagram->VBar()}) {
+    QApplication::sendEvent(diagram, &move);
+    ASSERT_TRUE(diagram->Tip().Shown());
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(child, &enter);
+    EXPECT_FALSE(diagram->Tip().Shown()) << child->objectName().toStdString();
+    EXPECT_FALSE(diagram->Tip().isVisible()) << child->objectName().toStdString();
+  }
+  QApplication::sendEvent(diagram, &move);
+  ASSERT_TRUE(diagram->Tip().Shown());
+  dlg->reject();
+  EXPECT_FALSE(diagram->Tip().isVisible()) << "the dialog closed";
+}
+
+// At its smallest the dialog still shows a nine-channel recorder's rows
+// above the timeline's bottom strip, where the zoom slider sits.
+TEST_F(SearchWindow, NoCameraRowUnderTheZoomSlider) {
+  dlg->resize(dlg->minimumSizeHint());
+  dlg->show();
+  QCoreApplication::processEvents();
+  replon::CRecordDiagram* diagram = dlg->Diagram();
+  const int rowsEnd = replon::CRecordTimeline::kHeader + 9 * replon::CRecordTimeline::kRowHeight;
+  EXPECT_GE(diagram->ZoomSlider().geometry().top(), rowsEnd) << diagram->height();
+  EXPECT_GE(diagram->HBar().geometry().top(), rowsEnd);
+  dlg->reject();
 }
 
 }  // namespace

@@ -114,6 +114,21 @@ TEST_F(DateSearch, LongRangesAreCorrectedOrRestored) {
             std::string::npos);
 }
 
+// The timeline reports a drag's selection as two messages that carry the
+// addresses of its own start and end: taking the start must not overwrite
+// the end that the second message reads.
+TEST_F(DateSearch, ADragsRangeArrivesWholeInTwoMessages) {
+  dlg->SetRange(CDateTime(2026, 5, 1, 0, 0, 0), CDateTime(2026, 5, 1, 0, 0, 0));
+  replon::CRecordTimeline& tl = dlg->Timeline();
+  tl.m_selStart = CDateTime(2026, 5, 1, 16, 57, 23);
+  tl.m_selEnd = CDateTime(2026, 5, 1, 17, 7, 0);
+  dlg->OnTimelineMessage(replon::kTlRangeStart, 0, reinterpret_cast<replon::LPARAM>(&tl.m_selStart));
+  dlg->OnTimelineMessage(replon::kTlRangeEnd, 0, reinterpret_cast<replon::LPARAM>(&tl.m_selEnd));
+  EXPECT_EQ(Text(dlg->RangeStart()), "2026/05/01 16:57:23");
+  EXPECT_EQ(Text(dlg->RangeEnd()), "2026/05/01 17:07:00");
+  EXPECT_EQ(Text(tl.m_selEnd), "2026/05/01 17:07:00");
+}
+
 TEST_F(DateSearch, TheChannelLimitRefusesCamerasAndWarnsOncePerBatch) {
   limit = 1;
   dlg->OnTimelineMessage(replon::kTlBatch, 0, 0);
@@ -234,7 +249,7 @@ TEST_F(DateSearch, ARecorderThatDoesNotAnswerIsLoggedOutThenLoggedInAgain) {
                                                "login again or change the server."}));
   EXPECT_EQ(servers[1]->loggedIn, 0);
   EXPECT_TRUE(dlg->DayList().empty());
-  EXPECT_EQ(dlg->Caption(), "DateTime Search Dialog [Site]");
+  EXPECT_EQ(dlg->Caption(), "DateTime Search Dialog  [Site]");
   // The timer's reconnection asks for a login; a cancelled login keeps the
   // views as they were.
   dlg->OnTimer(CDateTime(2026, 5, 1, 10, 0, 0));

@@ -254,6 +254,38 @@ TEST_F(PageButtonsTest, StatusTexts) {
   EXPECT_EQ(t.time + t.speed + t.cueIn + t.cueOut, "");
   EXPECT_EQ(t.state, "STOP");
   EXPECT_EQ(CPageButtons::BuildStatus(nullptr, now).state, "STOP");
+  // Every channel closed under a playing engine (the recorder was lost).
+  engine.playState = 2;
+  EXPECT_EQ(CPageButtons::BuildStatus(&engine, now).state, "STOP");
+}
+
+TEST_F(PageButtonsTest, WhyARecordersRangeShowsNoPicture) {
+  // Range 10:00-10:10; the newest minutes are those within six minutes
+  // of now.
+  const clientkit::CDateTime end(2026, 12, 18, 10, 10, 0);
+  const struct {
+    const char* what;
+    int open, listedEnd, playTime;
+    int minutesAfterEnd;  // now
+    const char* notice;
+  } cases[] = {
+      {"nothing listed, long ago", 0, 0, 0, 60, "No recording"},
+      {"nothing listed, the newest minutes", 0, 0, 0, 3, "Still being recorded"},
+      {"nothing listed, the range ends ahead", 0, 0, 0, -30, "Still being recorded"},
+      {"all listed", 1, 600000, 600000, 3, ""},
+      {"a second short: the last picture", 1, 599000, 599000, 3, ""},
+      {"listed to 10:07, playing before it", 1, 420000, 300000, 3, ""},
+      {"listed to 10:07, played to it", 1, 420000, 420000, 3, "Still being recorded"},
+      {"listed to 10:07 long ago: a gap", 1, 420000, 420000, 60, ""},
+  };
+  engine.endTime = 600000;
+  for (const auto& c : cases) {
+    engine.open = c.open;
+    engine.listedEnd = c.listedEnd;
+    engine.playTime = c.playTime;
+    const clientkit::CDateTime now = end + CDateTimeSpan(0, 0, c.minutesAfterEnd, 0);
+    EXPECT_EQ(CPageButtons::RangeNotice(engine, end, now), c.notice) << c.what;
+  }
 }
 
 TEST(SpeedText, EngineSpeeds) {

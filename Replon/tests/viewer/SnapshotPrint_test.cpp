@@ -18,6 +18,7 @@
 
 #include "Replon/control/ViewerSettings.h"
 #include "Replon/export/ExportStamp.h"
+#include "Replon/recorddb/MdbConnection.h"
 #include "Replon/tests/engine/PlayerFixture.h"
 #include "Replon/viewer/PrintOutput.h"
 #include "clientkit/res/ImageStamp.h"
@@ -144,7 +145,7 @@ TEST(AutoSnapshotName, ChannelTimeAndFormat) {
 }
 
 // CaptureType 2 writes a stamped picture named by channel and time into
-// the folder, or the current directory; 0 copies to the clipboard; 1 saves
+// the folder, or the control's data folder; 0 copies to the clipboard; 1 saves
 // where the user says.
 TEST_F(SnapshotPrintTest, SaveImageByCaptureType) {
   OpenChannels({90});
@@ -166,7 +167,7 @@ TEST_F(SnapshotPrintTest, SaveImageByCaptureType) {
     std::string expected;
     const char* codec;
   } cases[] = {
-      {"", "bmp", here + "/" + name + "bmp", "bmp"},
+      {"", "bmp", replon::ControlDataFolder() + name + "bmp", "bmp"},
       {shots.c_str(), "jpg", shots + "/" + name + "jpg", "mjpeg"},
   };
   for (const auto& c : cases) {
@@ -181,6 +182,7 @@ TEST_F(SnapshotPrintTest, SaveImageByCaptureType) {
     EXPECT_TRUE(check.found);
     EXPECT_TRUE(check.valid);
   }
+  EXPECT_FALSE(Exists(here + "/" + name + "bmp")) << "the user's current folder is not the control's";
   ASSERT_EQ(chdir(cwd), 0);
 
   m_settings.captureType = 0;

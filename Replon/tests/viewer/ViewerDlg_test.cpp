@@ -305,6 +305,24 @@ TEST_F(ViewerTest, EscapeAndEnterNeverClose) {
   }
 }
 
+TEST_F(ViewerTest, TheWindowTakesTheControlsSizeAndItsGridFitsIt) {
+  const struct {
+    int width, height;
+    bool trackbar;
+  } cases[] = {{1500, 950, false}, {1500, 950, true}, {320, 240, true}, {800, 600, false}};
+  for (const auto& c : cases) {
+    auto v = Make(c.trackbar);
+    v->SetClientRect(0, 0, c.width, c.height);
+    ASSERT_TRUE(v->Create(CViewerDlg::kTemplateId, nullptr));
+    QDialog* w = v->Window();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->size(), QSize(c.width, c.height)) << c.width << "x" << c.height;
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(w->rect().contains(grid->placed)) << c.width << "x" << c.height;
+    EXPECT_EQ(grid->placed.width(), c.width);
+  }
+}
+
 TEST_F(ViewerTest, StartsOnlyEmbedded) {
   clienttest::CRecordingUiServices ui;
   auto v = Make();

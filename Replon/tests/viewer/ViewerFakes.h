@@ -24,7 +24,7 @@ class CScriptedEngine : public replon::IViewerEngine {
  public:
   int playState = 0;
   bool reverse = false, fastSearch = false, exporting = false, gap = false, fisheye = false;
-  int endTime = 0, playTime = 0, open = 0, selected = 0, playMode = 0, cueIn = -1, cueOut = -1;
+  int endTime = 0, playTime = 0, listedEnd = -1, open = 0, selected = 0, playMode = 0, cueIn = -1, cueOut = -1;
   int layout = 3, viewType = -1;
   bool detects = false;  // DetectFisheyeImage's answer
   std::vector<std::string> files;  // OpenFile's paths, by channel
@@ -38,6 +38,7 @@ class CScriptedEngine : public replon::IViewerEngine {
   bool Exporting() override { return exporting; }
   int EndTime() override { return endTime; }
   int PlayTime() override { return playTime; }
+  int ListedEndTime() override { return listedEnd < 0 ? endTime : listedEnd; }
   clientkit::CDateTime BeginDateTime() override { return begin; }
   void CuePoints(int& in, int& out) override {
     in = cueIn;

@@ -20,6 +20,11 @@ std::atomic<int> g_ioRoundMs{10000};
 std::atomic<int> g_acceptWaitMs{30000};
 std::atomic<int> g_stallLimitMs{120000};
 std::atomic<int> g_idleRoundMinMs{100};
+std::atomic<int> g_replyLimitMs{30000};
+
+// What one reply may take, however its server trickles or repeats it.
+constexpr int kReplyMaxBytes = 64 * 1024;
+constexpr int kReplyMaxLines = 1000;
 
 // Deadlines are real time even where a test moved the recorder's clock.
 uint64_t NowMs() {
@@ -58,16 +63,27 @@ int PollException(netbuf* n) {
   return 1;
 }
 
+// A wait of at most roundMs that ends by deadline.
+int RoundUntil(int roundMs, uint64_t deadline) {
+  const uint64_t now = NowMs();
+  const uint64_t left = deadline > now ? deadline - now : 0;
+  return left < static_cast<uint64_t>(roundMs) ? static_cast<int>(left) : roundMs;
+}
+
 // 1 when n is ready for its direction, 0 when not (see the header: bounded,
-// and an idle callback that answers 0 ends it).
-int socket_wait(netbuf* n) {
+// and an idle callback that answers 0 ends it). A control connection waits
+// for reading only: it is always writable, so asking for both returned at
+// once and left the wait to the byte read's far longer limit. until (0:
+// none) ends the wait sooner.
+int socket_wait(netbuf* n, uint64_t until = 0) {
   if (PollException(n)) return 0;
   const BOOL rd = n->dir != FTPLIB_WRITE;
-  const BOOL wr = n->dir != FTPLIB_READ;
-  const uint64_t deadline = NowMs() + static_cast<uint64_t>(g_stallLimitMs.load());
+  const BOOL wr = n->dir == FTPLIB_WRITE;
+  uint64_t deadline = NowMs() + static_cast<uint64_t>(g_stallLimitMs.load());
+  if (until != 0 && until < deadline) deadline = until;
   if (n->idlecb != nullptr) {
     for (;;) {
-      const TcpWaitResult r = TcpConnWait(n->handle, rd, wr, IdleRoundMs(n));
+      const TcpWaitResult r = TcpConnWait(n->handle, rd, wr, RoundUntil(IdleRoundMs(n), deadline));
       if (r == TCP_WAIT_READY) return 1;
       if (r == TCP_WAIT_ERROR) {
         SetResponse(n, strerror(errno));
@@ -81,7 +97,7 @@ int socket_wait(netbuf* n) {
     }
   }
   for (int rounds = 0; rounds < 3 && NowMs() < deadline;) {
-    const TcpWaitResult r = TcpConnWait(n->handle, rd, wr, g_controlRoundMs.load());
+    const TcpWaitResult r = TcpConnWait(n->handle, rd, wr, RoundUntil(g_controlRoundMs.load(), deadline));
     if (r == TCP_WAIT_READY) return 1;
     if (r == TCP_WAIT_ERROR) return 0;
     if (r == TCP_WAIT_TIMEOUT) ++rounds;
@@ -140,8 +156,8 @@ int net_read(netbuf* n, char* buf, int len) {
 }
 
 // A line of at most max - 1 characters into buf, CR LF handed out as LF;
-// the count, or -1.
-int readline(char* buf, int max, netbuf* ctl) {
+// the count, or -1. until as socket_wait's.
+int readline(char* buf, int max, netbuf* ctl, uint64_t until = 0) {
   if (ctl->dir != FTPLIB_CONTROL && ctl->dir != FTPLIB_READ) return -1;
   if (max == 0) return 0;
   int retval = 0;
@@ -179,7 +195,7 @@ int readline(char* buf, int max, netbuf* ctl) {
       if (retval == 0) retval = -1;
       break;
     }
-    if (!socket_wait(ctl)) return retval;
+    if (!socket_wait(ctl, until)) return retval;
     const int x = net_read(ctl, ctl->cput, ctl->cleft);
     if (x == -1) {
       perror("read");
@@ -194,28 +210,45 @@ int readline(char* buf, int max, netbuf* ctl) {
   return retval;
 }
 
-// One reply line into the response: the count (> 0), or 0 / -1 as readline.
-int ReadReplyLine(netbuf* nControl) {
-  const int got = readline(nControl->response, FTPLIB_RESPONSE_SIZE, nControl);
-  if (got <= 0 || nControl->response[got - 1] == '\n') return got;
+// One reply line into the response: the count (> 0), or 0 / -1 as readline;
+// 0 too once the reply's bytes (*left) are spent.
+int ReadReplyLine(netbuf* nControl, uint64_t until, int* left) {
+  const int got = readline(nControl->response, FTPLIB_RESPONSE_SIZE, nControl, until);
+  if (got <= 0) return got;
+  *left -= got;
+  if (nControl->response[got - 1] == '\n') return *left < 0 ? 0 : got;
   // A line longer than the buffer (a server echoing a long path): keep its
   // start, drop the rest, so that the next reply is read in step.
   char rest[FTPLIB_RESPONSE_SIZE];
   int r;
   do {
-    r = readline(rest, sizeof(rest), nControl);
-  } while (r > 0 && rest[r - 1] != '\n');
-  if (r <= 0) return r;
+    r = readline(rest, sizeof(rest), nControl, until);
+    if (r > 0) *left -= r;
+  } while (r > 0 && *left >= 0 && rest[r - 1] != '\n');
+  if (r <= 0 || *left < 0) return r < 0 ? r : 0;
   nControl->response[got - 1] = '\n';
   return got;
 }
 
-// Reads a (multi-line) reply; 1 when its class is c.
+// A reply that did not come whole: the connection is out of step with its
+// server, so nothing more is read from it, and no fragment of it stays to
+// be taken for a reply.
+int ReplyFailed(netbuf* nControl, int got, const char* text) {
+  if (got < 0) perror("Control socket read failed");
+  SetResponse(nControl, text);
+  TcpConnShutdown(nControl->handle);
+  return 0;
+}
+
+// Reads a (multi-line) reply within one deadline and size; 1 when its class
+// is c.
 int readresp(char c, netbuf* nControl) {
-  int got = ReadReplyLine(nControl);
+  const uint64_t until = NowMs() + static_cast<uint64_t>(g_replyLimitMs.load());
+  int left = kReplyMaxBytes;
+  int got = ReadReplyLine(nControl, until, &left);
   if (got <= 0) {
-    if (got < 0) perror("Control socket read failed");
-    return 0;
+    return ReplyFailed(nControl, got,
+                       got < 0 ? "connection closed\n" : left < 0 ? "reply too long\n" : "no reply from the server\n");
   }
   if (ftplib_debug > 1) fprintf(stderr, "%s", nControl->response);
   if (nControl->response[3] == '-') {
@@ -223,11 +256,13 @@ int readresp(char c, netbuf* nControl) {
     memcpy(match, nControl->response, 3);
     match[3] = ' ';
     match[4] = '\0';
+    int lines = 1;
     do {
-      got = ReadReplyLine(nControl);
+      if (++lines > kReplyMaxLines) return ReplyFailed(nControl, 0, "reply too long\n");
+      got = ReadReplyLine(nControl, until, &left);
       if (got <= 0) {
-        if (got < 0) perror("Control socket read failed");
-        return 0;
+        return ReplyFailed(nControl, got,
+                           got < 0 ? "connection closed\n" : left < 0 ? "reply too long\n" : "no reply from the server\n");
       }
       if (ftplib_debug > 1) fprintf(stderr, "%s", nControl->response);
     } while (strncmp(nControl->response, match, 4) != 0);
@@ -247,6 +282,7 @@ int FtpSendCmd(const char* cmd, char expresp, netbuf* nControl) {
   }
   if (net_write(nControl, buf, static_cast<int>(strlen(buf))) <= 0) {
     perror("write");
+    SetResponse(nControl, "could not send the command\n");
     return 0;
   }
   return readresp(expresp, nControl);
@@ -288,9 +324,9 @@ netbuf* NewNetBuf(int handle, int dir, bool withBuffer) {
   return n;
 }
 
-// Waits (bounded) for a non-blocking connect; true when it succeeded.
-bool ConnectFinished(int s) {
-  const uint64_t deadline = NowMs() + static_cast<uint64_t>(g_stallLimitMs.load());
+// Waits up to limitMs for a non-blocking connect; true when it succeeded.
+bool ConnectFinished(int s, int limitMs) {
+  const uint64_t deadline = NowMs() + static_cast<uint64_t>(limitMs);
   for (;;) {
     const uint64_t now = NowMs();
     const TcpWaitResult r = TcpConnWait(s, FALSE, TRUE, now >= deadline ? 0 : static_cast<int>(deadline - now));
@@ -328,9 +364,12 @@ int FtpOpenPort(netbuf* nControl, netbuf** nData, int mode, int dir) {
     for (unsigned x : v) {
       if (x > 255) return -1;
     }
-    const unsigned char b[4] = {static_cast<unsigned char>(v[0]), static_cast<unsigned char>(v[1]),
-                                static_cast<unsigned char>(v[2]), static_cast<unsigned char>(v[3])};
-    memcpy(&addr, b, 4);
+    // The reply's address is not trusted: a server (or whoever speaks for
+    // it) could send the data connection anywhere. It goes to the server.
+    if (!TcpConnPeerAddr(nControl->handle, &addr, nullptr)) {
+      perror("getpeername");
+      return -1;
+    }
     port = static_cast<int>(v[4] * 256 + v[5]);
   } else if (!TcpConnLocalAddr(nControl->handle, &addr, nullptr)) {
     perror("getsockname");
@@ -352,7 +391,7 @@ int FtpOpenPort(netbuf* nControl, netbuf** nData, int mode, int dir) {
       return -1;
     }
     const int c = TcpConnConnect(sData, addr, port);
-    if (c < 0 || (c == 1 && !ConnectFinished(sData))) {
+    if (c < 0 || (c == 1 && !ConnectFinished(sData, g_stallLimitMs.load()))) {
       perror("connect");
       TcpConnClose(sData);
       return -1;
@@ -571,7 +610,7 @@ int FtpXfer2(const char* localfile, const char* path, netbuf* nControl, int typ,
 
 FtpTimings FtpGetTimings() {
   return FtpTimings{g_controlRoundMs.load(), g_ioRoundMs.load(), g_acceptWaitMs.load(), g_stallLimitMs.load(),
-                    g_idleRoundMinMs.load()};
+                    g_idleRoundMinMs.load(), g_replyLimitMs.load()};
 }
 
 void FtpSetTimings(const FtpTimings& t) {
@@ -580,6 +619,7 @@ void FtpSetTimings(const FtpTimings& t) {
   if (t.acceptWaitMs > 0) g_acceptWaitMs = t.acceptWaitMs;
   if (t.stallLimitMs > 0) g_stallLimitMs = t.stallLimitMs;
   if (t.idleRoundMinMs > 0) g_idleRoundMinMs = t.idleRoundMinMs;
+  if (t.replyLimitMs > 0) g_replyLimitMs = t.replyLimitMs;
 }
 
 void FtpInit() {}
@@ -614,7 +654,7 @@ int FtpConnect(const char* host, int port, netbuf** nControl) {
     TcpConnClose(s);
     return 0;
   }
-  if (c == 1 && !socket_wait(ctrl)) {
+  if (c == 1 && !ConnectFinished(s, 3 * g_controlRoundMs.load())) {
     TcpConnClose(s);
     FreeNetBuf(ctrl);
     return 0;

@@ -13,6 +13,11 @@
 // Every wait is bounded: a socket wait runs in rounds (FtpTimings) and
 // gives up when nothing moved for FtpTimings::stallLimitMs, so a server
 // that stops reading or never answers cannot hold the caller for ever.
+// A reply is read within one deadline (replyLimitMs) and 64 KiB / 1000
+// lines, whatever its server trickles; one that does not come whole leaves
+// an error text (never a stale or partial reply) and a connection that
+// fails every later command. A passive data connection goes to the
+// control connection's peer, whatever address the PASV reply names.
 // Waits on a connection with an idle callback (a data connection: that of
 // its control connection) ask it between rounds; its answer 0 ends the
 // wait, which is how a stop request reaches a blocked call.
@@ -99,6 +104,7 @@ struct FtpTimings {
   int acceptWaitMs;    // port mode: the server's data connection [30000]
   int stallLimitMs;    // a wait in which nothing moved ends after this [120000]
   int idleRoundMinMs;  // shortest idle-callback round, so an idle time of 0 never spins [100]
+  int replyLimitMs;    // a whole reply, all its lines [30000]
 };
 FtpTimings FtpGetTimings();
 // Values below 1 keep the current one.

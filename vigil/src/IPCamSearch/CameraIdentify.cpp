@@ -254,10 +254,55 @@ const char* ProtocolText(LITE_PROTOCOL p) {
   return kNames[i < 0 || i > 3 ? 0 : i];
 }
 
-// text cut to size - 1 bytes, then escaped within size bytes.
+// The length of the valid UTF-8 character (one XML may carry) at p, or 0.
+size_t Utf8CharLength(const unsigned char* p) {
+  const unsigned c = p[0];
+  size_t len;
+  unsigned cp;
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+    cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    cp = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    cp = c & 0x07;
+  } else {
+    return 0;
+  }
+  for (size_t i = 1; i < len; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+    cp = cp << 6 | (p[i] & 0x3F);
+  }
+  const bool overlong = (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
+  if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) return 0;
+  return len;
+}
+
+// A device's text without control characters (a line end would split its
+// record, the others spoil the poll's XML) and invalid UTF-8, in place.
+void DropUnsafe(char* text) {
+  unsigned char* in = reinterpret_cast<unsigned char*>(text);
+  char* out = text;
+  while (*in != '\0') {
+    if (*in < 0x80) {
+      if (*in >= 0x20 && *in != 0x7F) *out++ = static_cast<char>(*in);
+      ++in;
+      continue;
+    }
+    const size_t len = Utf8CharLength(in);
+    for (size_t i = 0; i < len; ++i) *out++ = static_cast<char>(in[i]);
+    in += len == 0 ? 1 : len;
+  }
+  *out = '\0';
+}
+
+// text cut to size - 1 bytes, cleaned, then escaped within size bytes.
 template <size_t N>
 void Escaped(char (&out)[N], const char* text) {
   Set(out, text ? text : "");
+  DropUnsafe(out);
   escapeXML(out, static_cast<int>(N));
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "POS/DataReceiver.h"
+#include "POS/PosRuleSet.h"
 #include "POS/TagFilter.h"
 #include "base/IniFile.h"
 #include "base/QvAssert.h"
@@ -56,6 +57,12 @@ BOOL CTagFilterBase::IsVaildRuleFile(const char* ruleFile, const char* ruleVersi
 }
 
 BOOL CTagFilterBase::BuildFilterRule(const char* ruleFile, const char* ruleVersion, BOOL) {
+  // A commit of the web pages switches the rule files as one set: none
+  // runs while the file is read, and one cut short is completed first.
+  char* folder = GetPosLocationInHardDisk();
+  const std::string pos = folder != nullptr ? folder : "";
+  free(folder);
+  CPosRuleSetLock lock(pos);
   if (!IsVaildRuleFile(ruleFile, ruleVersion)) return FALSE;
   m_aFilterTable.clear();
   m_OriginalData.clear();

@@ -1,6 +1,7 @@
 #include "base/IniFile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@ namespace {
 
 constexpr int kNameBufLen = 512;
 constexpr int kLockRetries = 9;
+int g_lockRetries = kLockRetries;
 constexpr int kLockFlags = LOCKFILE_FLAG_PID | LOCKFILE_FLAG_PPID;
 const char* const kBlanks = " \t\n\r";
 
@@ -33,13 +35,36 @@ CIniFile::CIniFile(const char* FileName, INI_MODE mode, INI_LINK links)
   const char* slash = strrchr(resolved, '/');
   if (slash == nullptr || slash[1] == '\0') return;
   m_lockFileName = LockFileNameFor(slash + 1);
-  if (lockfile_create(m_lockFileName.c_str(), kLockRetries, kLockFlags) != LOCKFILE_OK) return;
+  const int locked = lockfile_create(m_lockFileName.c_str(), g_lockRetries, kLockFlags);
+  if (locked != LOCKFILE_OK) {
+    m_lockBusy = locked == LOCKFILE_ERR_BUSY;
+    return;
+  }
   m_holdsLock = true;
   m_opened = Load(m_FileName);
   if (m_mode == INI_MODE_RO) ReleaseLock();
 }
 
 CIniFile::~CIniFile() { ReleaseLock(); }
+
+void CIniFile::SetLockWaitMs(int ms) { g_lockRetries = ms / 10 > 0 ? ms / 10 : 0; }
+
+int IniSectionIndexEnd(CIniFile& ini, const char* format) {
+  const char* conversion = strchr(format, '%');
+  if (conversion == nullptr) return 0;
+  const std::string prefix(format, static_cast<size_t>(conversion - format));
+  int end = 0;
+  for (const std::string& name : ini.GetSectionNames()) {
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const char* digits = name.c_str() + prefix.size();
+    if (!isdigit(static_cast<unsigned char>(*digits)) || strlen(digits) > 9) continue;
+    const int n = atoi(digits);
+    char again[64];
+    snprintf(again, sizeof(again), format, n);
+    if (name == again && n >= end) end = n + 1;
+  }
+  return end;
+}
 
 void CIniFile::ReleaseLock() {
   if (!m_holdsLock) return;

@@ -57,6 +57,13 @@ class CIniFile {
   CIniFile& operator=(const CIniFile&) = delete;
 
   bool IsOpened() const { return m_opened; }
+  // The object stayed closed because another owner held the file's lock
+  // for the whole wait.
+  bool LockBusy() const { return m_lockBusy; }
+  // How long every later object of this process waits for a held lock
+  // (about 100 ms unless set). A short request process that may meet a
+  // save in progress waits as long as a save can take.
+  static void SetLockWaitMs(int ms);
 
   // A writer saves the records and releases the lock; a reader only closes.
   // The object is closed afterwards either way. False when closed already or
@@ -143,4 +150,11 @@ class CIniFile {
   // Comment and blank lines after the last record.
   std::string m_trailer;
   bool m_holdsLock = false;
+  bool m_lockBusy = false;
 };
+
+// One past the highest n for which the file holds a section named
+// format with n (format holds one "%d"-style conversion, n from 0); 0 when
+// none. A loop up to a stored count stops here: sections beyond it are
+// missing anyway, and a count no writer made costs nothing.
+int IniSectionIndexEnd(CIniFile& ini, const char* format);

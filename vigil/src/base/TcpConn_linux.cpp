@@ -87,6 +87,15 @@ BOOL TcpConnLocalAddr(int fd, uint32_t* addr, int* port) {
   return TRUE;
 }
 
+BOOL TcpConnPeerAddr(int fd, uint32_t* addr, int* port) {
+  sockaddr_in sin;
+  socklen_t len = sizeof(sin);
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&sin), &len) != 0 || sin.sin_family != AF_INET) return FALSE;
+  if (addr) *addr = sin.sin_addr.s_addr;
+  if (port) *port = ntohs(sin.sin_port);
+  return TRUE;
+}
+
 BOOL TcpConnNoLinger(int fd) {
   linger l;
   l.l_onoff = 0;
@@ -118,6 +127,10 @@ int TcpConnAccept(int fd) {
     conn = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
   } while (conn < 0 && errno == EINTR);
   return conn;
+}
+
+void TcpConnShutdown(int fd) {
+  if (fd >= 0) shutdown(fd, SHUT_RDWR);
 }
 
 void TcpConnShutdownClose(int fd) {

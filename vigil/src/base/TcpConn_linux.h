@@ -50,6 +50,8 @@ long TcpConnWrite(int fd, const void* buf, size_t n);
 // The local (TcpConnLocalAddr) address of fd: addr in network byte order,
 // port in host order. FALSE on failure.
 BOOL TcpConnLocalAddr(int fd, uint32_t* addr, int* port);
+// The same of the connected peer.
+BOOL TcpConnPeerAddr(int fd, uint32_t* addr, int* port);
 
 // A listening socket on addr (network byte order) with a port the system
 // picks, address reuse on, lingering off. -1 on failure.
@@ -60,6 +62,8 @@ int TcpConnAccept(int fd);
 // Turns lingering off on fd (a close never waits for unsent data).
 BOOL TcpConnNoLinger(int fd);
 
+// Shuts both directions down, the descriptor stays open; -1 is left alone.
+void TcpConnShutdown(int fd);
 // Shuts both directions down, then closes; -1 is left alone.
 void TcpConnShutdownClose(int fd);
 // Closes without a shutdown; -1 is left alone.

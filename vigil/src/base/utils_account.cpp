@@ -44,7 +44,8 @@ BOOL IsApplianceAccount(const char* username) {
   int userLen = 0;
   if (!IsSafeString(username, 32, &userLen) || userLen == 0) return FALSE;
   std::string hash;
-  return FindHashField(username, static_cast<size_t>(userLen), &hash);
+  if (!FindHashField(username, static_cast<size_t>(userLen), &hash)) return FALSE;
+  return !hash.empty() && hash[0] != '!' && hash[0] != '*';
 }
 
 BOOL CheckUserPW(const char* username, const char* password) {

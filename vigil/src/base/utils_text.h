@@ -100,5 +100,6 @@ BOOL CheckUserPW(const char* username, const char* password);
 enum PasswordCheck { kPasswordMatches, kPasswordRefused, kPasswordStoreUnreadable };
 PasswordCheck CheckUserPassword(const char* username, const char* password);
 // TRUE when the shadow password file holds an account of exactly this name
-// (at most 31 characters), whatever its password.
+// (at most 31 characters) that can log in: an empty hash field and a locked
+// account ("!", "*") give FALSE, as they do for CheckUserPW.
 BOOL IsApplianceAccount(const char* username);

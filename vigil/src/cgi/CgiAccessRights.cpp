@@ -28,7 +28,6 @@ namespace {
 
 constexpr const char* kAccess = "access";
 constexpr size_t kMaxQueryBody = 1023;
-constexpr int kLockRetries = 9;
 constexpr int kLockFlags = LOCKFILE_FLAG_PID | LOCKFILE_FLAG_PPID;
 
 // The text before the first ';' (all of it when there is none).
@@ -87,7 +86,7 @@ std::string Rewritten(const QvStrings& lines, const std::string& line, const cha
 // empty or half written.
 std::string UpdateRights(const char* path) {
   const std::string lock = LockFileNameFor(kAccess);
-  if (lockfile_create(lock.c_str(), kLockRetries, kLockFlags) != LOCKFILE_OK) {
+  if (lockfile_create(lock.c_str(), kCgiLockRetries, kLockFlags) != LOCKFILE_OK) {
     return "3 can not open access for writing";
   }
   std::string status;

@@ -76,6 +76,24 @@ bool Storable(const char* name) {
   return v == nullptr || (strpbrk(v, "\r\n") == nullptr && !getvalhasnul(name));
 }
 
+// What the archive run can use: its connection record holds a host of 127
+// characters, a user name and a password of 31 and a folder of 255, and
+// connects to a port from 1 to 65535.
+bool FitsTheArchiveRun() {
+  const struct {
+    const char* name;
+    size_t most;
+  } texts[] = {{"serverIP", 127}, {"serverUsername", 31}, {"serverPassword", 31}, {"serverFolder", 255}};
+  for (const auto& t : texts) {
+    const char* v = getval(t.name);
+    if (v != nullptr && strlen(v) > t.most) return false;
+  }
+  const char* port = getval("serverPort");
+  if (port == nullptr) return true;
+  if (*port == '\0' || strlen(port) > 5 || strspn(port, "0123456789") != strlen(port)) return false;
+  return atoi(port) >= 1 && atoi(port) <= 65535;
+}
+
 const char* const kServerParams[][2] = {
     {"serverType", "ServerType"}, {"serverIP", "HostIP"},         {"serverPort", "Port"},
     {"serverUsername", "Username"}, {"serverPassword", "Password"}, {"serverFolder", "RemoteFolder"},
@@ -194,6 +212,10 @@ int cgi_autoarchive_update() {
       TextReply("bad parameters.\r\n");
       return 0;
     }
+  }
+  if (!FitsTheArchiveRun()) {
+    TextReply("bad parameters.\r\n");
+    return 0;
   }
   std::unique_ptr<CIniFile> ini = OpenOrSay(kArchiveIni, true);
   if (!ini) return 0;

@@ -17,6 +17,7 @@
 #include "base/QvAssert.h"
 #include "base/lockfile.h"
 #include "base/utils_files.h"
+#include "cgi/CgiText.h"
 #include "core/IPCamInfo.h"
 
 namespace {
@@ -25,8 +26,6 @@ constexpr int kMotionRuleType = 400;     // EVENT_ONEDGE_MOTION
 constexpr int kInputRuleType = 200;      // Digital_Input
 constexpr int kDigitalOutputAction = 1;  // Notify_DigitalOutput
 constexpr int kNotifyTotal = 5;
-// A settings lock is waited for this many further times, 10 ms apart.
-constexpr int kLockRetries = 9;
 
 struct Model {
   bool md = false;
@@ -250,7 +249,7 @@ bool handleScheduleCheck(int changedChannel, CIniFile* camIni, const char* iniSc
   // Held from the reading to the replacement, so that a schedule saved from
   // the schedule page meanwhile is never lost.
   const std::string lock = LockFileNameFor("schedule.ini");
-  if (lockfile_create(lock.c_str(), kLockRetries, LOCKFILE_FLAG_PID | LOCKFILE_FLAG_PPID) != LOCKFILE_OK) {
+  if (lockfile_create(lock.c_str(), kCgiLockRetries, LOCKFILE_FLAG_PID | LOCKFILE_FLAG_PPID) != LOCKFILE_OK) {
     QV_ASSERT_FAILF("schedule.ini locked; left unchanged");
     return false;
   }

@@ -211,7 +211,10 @@ int cgi_ipcam_update_new() {
     if (p.Protocol < LITE_PROTOCOL_TCP || p.Protocol > LITE_PROTOCOL_HTTP || !IPCamIsProtocolEnabled(&p, p.Protocol))
       p.Protocol = IPCamGetDefaultProtocol(&p);
     ini.SetValue("Protocol", static_cast<int>(p.Protocol), section);
-    ini.FlushToFile();
+    if (!ini.FlushToFile()) {
+      CgiErrorPage("Can't save <em>camera.ini</em>");
+      return 0;
+    }
   }
   CgiSendCommand(ch + 1, "DISCONN");
 
@@ -291,7 +294,10 @@ int cgi_ipcam_update() {
     const std::string section = CgiCameraSection(ch);
     WriteCommonKeys(ini, section, p);
     ini.SetValue("Protocol", static_cast<int>(p.Protocol), section);
-    ini.FlushToFile();
+    if (!ini.FlushToFile()) {
+      CgiErrorPage("Can't save <em>camera.ini</em>");
+      return 0;
+    }
   }
   CgiSendCommand(ch + 1, "RECONN");
 

@@ -1,9 +1,6 @@
 // "ddnssetting": the dynamic-DNS account of "ddns.ini", and the public
 // address beside the address the host name resolves to. The dynamic-DNS
 // process rereads the file when the flag file appears.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +10,7 @@
 #include "base/IniFile.h"
 #include "base/PathConst.h"
 #include "base/QvAssert.h"
+#include "base/SafeFile_linux.h"
 #include "cgi/CgiCommands.h"
 #include "cgi/CgiParams.h"
 #include "cgi/CgiReply.h"
@@ -32,6 +30,13 @@ void TextReply(const char* text) {
 }
 
 void iniNotFound() { TextReply("request error: ini file not found.\n"); }
+void iniBusy() { TextReply("request error: ini file busy.\n"); }
+
+// What the updater can send: a DNS name, and DynDns's "user:password" in
+// one Authorization line of at most 63 characters.
+constexpr size_t kMaxAccountText = 63;
+constexpr size_t kMaxHostname = 253;
+constexpr size_t kMaxDynDnsCredentials = 63;
 
 std::string Xml(const std::string& text) {
   return CgiEscaped(text, text.size(), static_cast<int>(text.size()) * 6 + 1);
@@ -70,10 +75,37 @@ void updateDDNSSettings() {
       return;
     }
   }
-  std::unique_ptr<CIniFile> ini = CgiOpenSettings(kDdnsIni, true);
+  for (const char* name : {"DDNSUsername", "DDNSPassword"}) {
+    const char* v = getval(name);
+    if (v != nullptr && strlen(v) > kMaxAccountText) {
+      TextReply("request error: bad parameter.\n");
+      return;
+    }
+  }
+  if (const char* v = getval("DDNSHostname")) {
+    if (strlen(v) > kMaxHostname) {
+      TextReply("request error: bad parameter.\n");
+      return;
+    }
+  }
+  bool busy = false;
+  std::unique_ptr<CIniFile> ini = CgiOpenSettings(kDdnsIni, true, &busy);
   if (!ini) {
-    iniNotFound();
+    busy ? iniBusy() : iniNotFound();
     return;
+  }
+  {
+    // The account as it will be stored: the new values over the old ones.
+    auto stored = [&](const char* name) {
+      const char* v = getval(name);
+      const bool keep = v == nullptr || (strcmp(name, "DDNSPassword") == 0 && v[0] == '\0');
+      return keep ? ini->GetValue(name, kSection) : std::string(v);
+    };
+    if (stored("DDNSServer") == "DynDns" &&
+        stored("DDNSUsername").size() + 1 + stored("DDNSPassword").size() > kMaxDynDnsCredentials) {
+      TextReply("request error: bad parameter.\n");
+      return;
+    }
   }
   for (const char* name : texts) {
     const char* v = getval(name);
@@ -89,13 +121,9 @@ void updateDDNSSettings() {
     iniNotFound();
     return;
   }
+  // Made afresh: a link planted at the name is removed, never followed.
   const std::string flag = QvRootPath(kFlagFile);
-  const int fd = open(flag.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    QV_ASSERT_FAILF("cannot create %s", flag.c_str());
-  } else {
-    close(fd);
-  }
+  if (!QvWriteFileNoFollow(flag.c_str(), std::string(), TRUE)) QV_ASSERT_FAILF("cannot create %s", flag.c_str());
   TextReply("ddns setting update ok.\n");
 }
 

@@ -6,6 +6,7 @@
 // converted file has replaced it: the text goes to a temporary file beside
 // it, is converted there and renamed over the file, so the event engine
 // never loads the page's numbers, and a failure leaves the old rules.
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -24,13 +25,11 @@
 #include "cgi/CgiEventRules.h"
 #include "cgi/CgiParams.h"
 #include "cgi/CgiReply.h"
+#include "cgi/CgiText.h"
 #include "core/CamMsg.h"
 #include "events/MailSettings.h"
 
 namespace {
-
-// A settings lock is waited for this many further times, 10 ms apart.
-constexpr int kLockRetries = 9;
 
 void PlainLine(const char* line) {
   CgiHeaderLines("text/plain");
@@ -43,7 +42,16 @@ bool RemappingActionType(CIniFile& ini, const std::string& section) {
   if (section.empty()) return false;
   const int count = ini.GetIntValue("ActionCount", section, -1);
   if (count == -1) return false;
-  for (int k = 0; k < count; ++k) {
+  // Up to the last action key the rule holds, whatever the count says.
+  int present = 0;
+  for (const CIniFile::Record& r : ini.GetSection(section)) {
+    int k = 0;
+    char rest = 0;
+    if (r.Key.compare(0, 10, "ActionType") == 0 && sscanf(r.Key.c_str() + 10, "%d%c", &k, &rest) == 1 && k >= present)
+      present = k + 1;
+  }
+  const int end = count < present ? count : present;
+  for (int k = 0; k < end; ++k) {
     const std::string typeKey = QvString().Format("ActionType%02d", k);
     const int web = ini.GetIntValue(typeKey, section, -1);
     const int stored = CgiStoredActionType(web);
@@ -92,7 +100,8 @@ void Convert(CIniFile& ini) {
     }
   }
   if (ini.SectionExists("DigitalInput")) {
-    const int count = ini.GetIntValue("EventCount", "DigitalInput", -1);
+    const int count = std::min(ini.GetIntValue("EventCount", "DigitalInput", -1),
+                               IniSectionIndexEnd(ini, "DigitalInputEvent%02d"));
     for (int m = 0; m < count; ++m) {
       const std::string s = QvString().Format("DigitalInputEvent%02d", m);
       if (!ini.SectionExists(s)) continue;
@@ -103,7 +112,7 @@ void Convert(CIniFile& ini) {
     }
   }
   if (ini.SectionExists("System")) {
-    const int count = ini.GetIntValue("EventCount", "System", -1);
+    const int count = std::min(ini.GetIntValue("EventCount", "System", -1), IniSectionIndexEnd(ini, "SystemEvent%02d"));
     for (int m = 0; m < count; ++m) {
       const std::string s = QvString().Format("SystemEvent%02d", m);
       if (ini.SectionExists(s)) ConvertRule(ini, s, {{1, 100}, {2, 104}, {3, 105}, {4, 106}, {5, 108}});
@@ -163,7 +172,7 @@ int cgi_ipcam_event_update() {
     return 0;
   }
   const std::string lock = LockFileNameFor("eventaction.ini");
-  if (lockfile_create(lock.c_str(), kLockRetries, LOCKFILE_FLAG_PID | LOCKFILE_FLAG_PPID) != LOCKFILE_OK) {
+  if (lockfile_create(lock.c_str(), kCgiLockRetries, LOCKFILE_FLAG_PID | LOCKFILE_FLAG_PPID) != LOCKFILE_OK) {
     PlainLine("Can't open eventaction.ini");
     return 0;
   }

@@ -15,15 +15,23 @@ namespace {
 constexpr const char* kIgdType = "urn:schemas-upnp-org:device:InternetGatewayDevice:1";
 constexpr int kDiscoverMs = 2000;
 constexpr size_t kMaxModelDesc = 127;
-// The device description is read once more for its model description: a
-// gateway's description is a few kilobytes; a longer or slower one gives none.
+// The device description is read here, bounded (miniupnpc's own fetch reads
+// whatever a device sends): a gateway's description is a few kilobytes; a
+// longer or slower one is no gateway's.
 constexpr int kDescriptionBytes = 64 * 1024;
 constexpr int kDescriptionMs = 3000;
 // Mapping walks end at the first error; this bounds a gateway that never
-// sends one.
-constexpr int kMaxMappings = 99999;
+// sends one (a home router holds a few dozen).
+constexpr int kMaxMappings = 256;
 
 bool KnownProto(const std::string& proto) { return proto == "TCP" || proto == "UDP"; }
+
+// A description that names a WAN connection service with a control URL.
+bool IsGateway(const MiniUPnPC& igd) {
+  const char* type = igd.Data.first.servicetype;
+  return igd.Urls.controlURL != nullptr && igd.Urls.controlURL[0] != '\0' &&
+         (strstr(type, ":WANIPConnection:") != nullptr || strstr(type, ":WANPPPConnection:") != nullptr);
+}
 
 // The device description at url ("http://host[:port]/path"), "" on failure.
 std::string FetchDescription(const char* url) {
@@ -92,21 +100,19 @@ int CMiniUPnPCMgr::Discover() {
   upnpc_devlist = upnpDiscover(kDiscoverMs, nullptr, nullptr, UPNP_LOCAL_PORT_ANY, 0, 2, &error);
   for (UPNPDev* dev = upnpc_devlist; dev != nullptr; dev = dev->pNext) {
     if (dev->st == nullptr || strcmp(dev->st, kIgdType) != 0) continue;
+    const std::string description = FetchDescription(dev->descURL);
+    if (description.empty()) continue;
     MiniUPnPC* igd = new MiniUPnPC;
     igd->Dev = dev;
-    char lanAddr[64] = {};
-    // The device alone, as a list of one.
-    UPNPDev* next = dev->pNext;
-    dev->pNext = nullptr;
-    const int valid = UPNP_GetValidIGD(dev, &igd->Urls, &igd->Data, lanAddr, sizeof(lanAddr));
-    dev->pNext = next;
-    if (valid != 1 && valid != 2) {
-      if (valid != 0) FreeUPNPUrls(&igd->Urls);
+    parserootdesc(description.data(), static_cast<int>(description.size()), &igd->Data);
+    GetUPNPUrls(&igd->Urls, &igd->Data, dev->descURL, dev->scope_id);
+    if (!IsGateway(*igd)) {
+      FreeUPNPUrls(&igd->Urls);
       delete igd;
       continue;
     }
     igd->MyAddr = GetIGDAddr(igd->Data.urlbase[0] != '\0' ? igd->Data.urlbase : dev->descURL);
-    igd->ModelDesc = RootModelDescription(FetchDescription(dev->descURL));
+    igd->ModelDesc = RootModelDescription(description);
     igd->CtrlUrl = igd->Urls.controlURL != nullptr ? igd->Urls.controlURL : "";
     igd->SrvType = igd->Data.first.servicetype;
     igd->CtrlUrl_CIF = igd->Urls.controlURL_CIF != nullptr ? igd->Urls.controlURL_CIF : "";
@@ -121,7 +127,7 @@ int CMiniUPnPCMgr::ListRedirect(const std::string& ctrlUrl, const std::string& s
   const int r = UPNP_GetExternalIPAddress(ctrlUrl.c_str(), srvType.c_str(), outAddr);
   if (r != 0) return r;
   maps.clear();
-  for (int i = 0; i <= kMaxMappings; ++i) {
+  for (int i = 0; i < kMaxMappings; ++i) {
     char index[8], outPort[8] = {}, inAddr[40] = {}, inPort[8] = {}, proto[8] = {}, desc[96] = {}, enabled[8] = {},
                    host[80] = {}, duration[24] = {};
     snprintf(index, sizeof(index), "%d", i);

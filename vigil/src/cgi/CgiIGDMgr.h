@@ -6,7 +6,8 @@
 // arguments, a positive value the UPnP error code the gateway answered.
 //
 // One request, one manager, one thread; calls block until the gateway
-// answers or miniupnpc's time-outs pass.
+// answers or miniupnpc's time-outs pass (the web command bounds the whole
+// request). A mapping list holds at most 256 entries.
 #pragma once
 
 #include <miniupnpc/igd_desc_parse.h>

@@ -254,7 +254,10 @@ int cgi_iobox_settings_update() {
     write("Output", outputs, old->out_pin_info);
   }
   ini.SetValue("IOBOXCount", count, kInfo);
-  ini.FlushToFile();
+  if (!ini.FlushToFile()) {
+    CgiIOBoxError("save iobox.ini failed");
+    return 0;
+  }
   NotifyBackupConfToFlash(nullptr);
   CgiSendCommand(CAMMSG_TYPE_ALL_CHANNELS, "IOBOXMOD");
   CgiHeaderLines("text/plain");

@@ -4,6 +4,7 @@
 // daemon reloads the pins on "IOPINMOD". Pin identifiers are the box
 // update's business.
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +37,15 @@ std::string Fmt(const char* format, int n) {
 }
 
 std::string PinKey(const char* kind, int pin, const char* what) { return kind + Fmt("%02d", pin) + what; }
+
+// The daemon reads a duration as an int of milliseconds: only digits (or
+// nothing, which it reads as 0) up to the int range mean what was posted.
+bool DaemonReadsDuration(const char* text) {
+  const size_t n = strlen(text);
+  if (n == 0) return true;
+  if (n > 10 || strspn(text, "0123456789") != n) return false;
+  return strtoll(text, nullptr, 10) <= INT_MAX;
+}
 
 // A settings file opened for the command: null after the error reply.
 std::unique_ptr<CIniFile> Open(const char* name, bool write, const char* openFailed) {
@@ -105,7 +115,8 @@ bool ReadDevice(int i, CIniFile& cameras, CIniFile& boxes) {
       const char* enable = param(PinKey(k.kind, p, "Enable"));
       const char* name = param(PinKey(k.kind, p, "Name"));
       const char* duration = k.duration ? param(PinKey(k.kind, p, "Duration")) : "";
-      if (enable == nullptr || name == nullptr || duration == nullptr || bad) return false;
+      if (enable == nullptr || name == nullptr || duration == nullptr || bad || !DaemonReadsDuration(duration))
+        return false;
       ini.SetValue(PinKey(k.kind, p, "Enable"), strcmp(enable, "true") == 0 ? 1 : 0, section);
       ini.SetValue(PinKey(k.kind, p, "Name"), name, section);
       if (k.duration) ini.SetValue(PinKey(k.kind, p, "Duration"), duration, section);
@@ -171,8 +182,14 @@ int cgi_iopin_settings_update() {
     CgiIOBoxError("parse data error");
     return 0;
   }
-  cameras->FlushToFile();
-  boxes->FlushToFile();
+  if (!cameras->FlushToFile()) {
+    CgiIOBoxError("save camera.ini failed");
+    return 0;
+  }
+  if (!boxes->FlushToFile()) {
+    CgiIOBoxError("save iobox.ini failed");
+    return 0;
+  }
   CgiSendCommand(CAMMSG_TYPE_ALL_CHANNELS, "IOPINMOD");
   CgiHeaderLines("text/plain");
   printf("IOPin Update OK\n");

@@ -109,13 +109,16 @@ int cgi_ipcam_lens_setting_update() {
   CIniFile ini(path, INI_MODE_RW);
   free(path);
   if (!ini.IsOpened()) {
-    PlainError("Ini file Open Fail!!");
+    PlainError(ini.LockBusy() ? "Ini file busy!!" : "Ini file Open Fail!!");
     return 0;
   }
   const std::string section = CgiCameraSection(ch);
   ini.SetValue("Enable", getval("Enable"), section);
   ini.SetValue("CameraPosition", Position(getval("CameraPosition")), section);
-  ini.FlushToFile();
+  if (!ini.FlushToFile()) {
+    PlainError("Ini file Save Fail!!");
+    return 0;
+  }
   NotifyBackupConfToFlash(kLensFile);
   CgiSendCommand(ch + 1, "LENSUPDATED");
   CgiHeaderLines("text/plain");
@@ -138,7 +141,7 @@ BOOL ClearLensSetting(int channel_index) {
   const std::string section = CgiCameraSection(channel_index);
   ini.SetValue("Enable", "0", section);
   ini.SetValue("CameraPosition", "Wall", section);
-  ini.FlushToFile();
+  if (!ini.FlushToFile()) return FALSE;
   NotifyBackupConfToFlash(kLensFile);
   return TRUE;
 }

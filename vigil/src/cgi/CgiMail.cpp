@@ -178,7 +178,10 @@ int cgi_email_update() {
     }
   }
   if (smtp || contactors) {
-    ini->FlushToFile();
+    if (!ini->FlushToFile()) {
+      CgiErrorPage("Can't save <em>email.ini</em>");
+      return 0;
+    }
     NotifyBackupConfToFlash(nullptr);
     CgiSendCommand(CAMMSG_TYPE_ALL_CHANNELS, "EMAIL");
   }

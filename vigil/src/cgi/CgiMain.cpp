@@ -10,10 +10,13 @@
 #include "IPCamNAS/CamKit/CamTiming.h"
 #include "base/Base64Utils.h"
 #include "base/Globals.h"
+#include "base/IniFile.h"
 #include "base/QvClock.h"
 #include "base/utils_text.h"
 #include "cgi/CgiCommands.h"
+#include "cgi/CgiPosLogin.h"
 #include "cgi/CgiReply.h"
+#include "cgi/CgiText.h"
 #include "core/UserList.h"
 
 namespace {
@@ -45,7 +48,7 @@ const CgiCommand DispatchMappings[] = {
     {"rec_setting", cgi_ipcam_rec, kRead},
     {"schedule", cgi_ipcam_schedule, kRead},
     {"schedule_update", cgi_ipcam_schedule_update, kAdmin},
-    {"videoparam", cgi_ipcam_videoparam, kRead},
+    {"videoparam", cgi_ipcam_videoparam, kAdmin},
     {"videoparam_update", cgi_ipcam_videoparam_update, kAdmin},
     {"cpumem", cgi_ipcam_cpumem, kRead},
     {"recordingmode_xml", cgi_ipcam_recordingmode_xml, kRead},
@@ -201,6 +204,7 @@ int cgi_main(int argc, char** argv) {
   const bool startedByWebServer = getenv("GATEWAY_INTERFACE") != nullptr || getenv("REQUEST_METHOD") != nullptr;
   setenv("LANG", "en_US.utf8", 1);
   setlocale(LC_CTYPE, "");
+  CIniFile::SetLockWaitMs(kCgiLockWaitMs);
 
   const char* command = nullptr;
   if (argc >= 2) {
@@ -219,7 +223,7 @@ int cgi_main(int argc, char** argv) {
 
   const CGI_ACCESS access = AccessOf(command);
   const bool granted =
-      access == CGI_ACCESS_POS ? CheckPosAuthorization() : CheckAccess(access, startedByWebServer);
+      access == CGI_ACCESS_POS ? CgiPosLoginChecked(CheckPosAuthorization) : CheckAccess(access, startedByWebServer);
   if (!granted) {
     Refuse();
     return 0;

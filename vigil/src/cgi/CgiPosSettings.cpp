@@ -7,17 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "base/AtomicFile.h"
+#include "POS/PosRuleSet.h"
 #include "base/IniFile.h"
 #include "base/SafeFile_linux.h"
 #include "base/utils_files.h"
@@ -148,42 +145,6 @@ bool ReadWhole(const std::string& path, std::string& content) {
   return n == 0;
 }
 
-// Makes the transaction's rule files the POS folder's. Every copy is made
-// first, beside its rule file; only when all of them exist are the old
-// backups removed, the rule files renamed to backups and the copies renamed
-// in. A copy that cannot be made leaves the rule files as they were.
-bool CommitTransaction(const std::string& pos, const std::string& transaction) {
-  if (mkdir(transaction.c_str(), 0777) != 0 && errno != EEXIST) return false;
-  if (!RealFolder(transaction)) return false;
-  std::vector<std::string> uploaded;
-  if (!ListFolder(transaction, uploaded)) return false;
-  std::vector<std::unique_ptr<CQvFileReplacement>> copies;
-  for (const std::string& name : uploaded) {
-    if (!EndsWith(name, ".ini")) continue;
-    std::string content;
-    std::unique_ptr<CQvFileReplacement> copy(new CQvFileReplacement);
-    if (!ReadWhole(transaction + "/" + name, content) || !copy->Prepare(pos + "/" + name, content, false)) return false;
-    copies.push_back(std::move(copy));
-  }
-  std::vector<std::string> names;
-  if (!ListFolder(pos, names)) return false;
-  for (const std::string& name : names) {
-    if (EndsWith(name, ".bak")) unlink((pos + "/" + name).c_str());
-  }
-  if (!ListFolder(pos, names)) return false;
-  for (const std::string& name : names) {
-    if (EndsWith(name, ".ini") && name.find(kDefaultIni) == std::string::npos) {
-      rename((pos + "/" + name).c_str(), (pos + "/" + name + ".bak").c_str());
-    }
-  }
-  bool renamed = true;
-  for (auto& copy : copies) renamed = copy->Commit() && renamed;
-  if (!renamed) return false;
-  std::error_code ec;
-  std::filesystem::remove_all(transaction, ec);
-  return true;
-}
-
 // The text behind tag from pos on: leading blanks skipped, up to the first
 // of stops or the line's end, cut at the closing tag.
 std::string ValueOf(const std::string& text, size_t from, const char* tag, const char* stops) {
@@ -212,6 +173,9 @@ int cgi_pos_download_setting() {
   CgiHeaderLines("text/html");
   const std::string pos = PosFolder();
   std::vector<std::string> names;
+  // The rule files are sent as one set: a commit cut short is completed
+  // first, and none runs meanwhile.
+  CPosRuleSetLock lock(pos);
   if (pos.empty() || !ListFolder(pos, names)) {
     printf("<html><head><title>Error</title></head><body><H1>Can't open <em>Pos_Files</em></H1></body></html>\n");
     return 0;
@@ -239,7 +203,7 @@ int cgi_pos_upload_setting() {
     return 0;
   }
   const std::string pos = PosFolder();
-  if (pos.empty() || !PlainName(name) || !PlainName(transaction)) {
+  if (pos.empty() || !PlainName(name) || !PlainName(transaction) || PosRuleSetReservedName(transaction)) {
     CgiErrorPage("Unable to locate the POS data directory");
     return 0;
   }
@@ -263,12 +227,16 @@ int cgi_pos_upload_setting() {
 int cgi_pos_commit_setting() {
   TransactionLocale();
   const char* transaction = getval("TransactionID");
-  if (!PlainName(transaction)) {
+  if (!PlainName(transaction) || PosRuleSetReservedName(transaction)) {
     CgiErrorPage(kCommitFail);
     return 0;
   }
   const std::string pos = PosFolder();
-  const bool done = pos.empty() || CommitTransaction(pos, pos + "/" + transaction);
+  bool done = pos.empty();
+  if (!done) {
+    CPosRuleSetLock lock(pos);
+    done = lock.Commit(transaction);
+  }
   CgiErrorPage(done ? kCommitDone : kCommitFail);
   return 0;
 }

@@ -20,8 +20,6 @@
 
 namespace {
 
-// A settings lock is waited for this many further times, 10 ms apart.
-constexpr int kLockRetries = 9;
 
 bool Loads(const std::string& path) {
   ScheduleIniFile file(path.c_str());
@@ -69,7 +67,7 @@ CgiScheduleResult CgiReplaceSchedule() {
   if (!Loads(replacement.TempPath())) return CgiScheduleResult::kNotLoadable;
 
   const std::string lock = LockFileNameFor("schedule.ini");
-  if (lockfile_create(lock.c_str(), kLockRetries, LOCKFILE_FLAG_PID | LOCKFILE_FLAG_PPID) != LOCKFILE_OK) {
+  if (lockfile_create(lock.c_str(), kCgiLockRetries, LOCKFILE_FLAG_PID | LOCKFILE_FLAG_PPID) != LOCKFILE_OK) {
     CgiErrorPage(kCgiScheduleNotReplaced);
     return CgiScheduleResult::kFailed;
   }

@@ -103,7 +103,10 @@ int cgi_ipcam_substreaming_update() {
     return 0;
   }
   ini->SetValue("Enable", CgiAtoi(enable), CgiCameraSection(ch));
-  ini->FlushToFile();
+  if (!ini->FlushToFile()) {
+    SubStreamError("save dualstreaming.ini failed");
+    return 0;
+  }
   NotifyBackupConfToFlash(kFile);
   CgiSendCommand(ch + 1, "SSUPDATED");
   CgiHeaderLines("text/plain");

@@ -67,11 +67,13 @@ std::unique_ptr<CIniFile> CgiOpenCameraIni(bool mustOpen) {
   return ini;
 }
 
-std::unique_ptr<CIniFile> CgiOpenSettings(const char* name, bool write) {
+std::unique_ptr<CIniFile> CgiOpenSettings(const char* name, bool write, bool* busy) {
+  if (busy != nullptr) *busy = false;
   char* path = GetIniLocation(name, write ? INI_PERM_RW : INI_PERM_RO);
   if (path == nullptr) return nullptr;
   std::unique_ptr<CIniFile> ini(new CIniFile(path, write ? INI_MODE_RW : INI_MODE_RO));
   free(path);
+  if (busy != nullptr) *busy = ini->LockBusy();
   if (!ini->IsOpened()) ini.reset();
   return ini;
 }

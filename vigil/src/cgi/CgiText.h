@@ -32,4 +32,11 @@ int CgiIntParam(const char* name, int def);
 // The settings file name under "/etc/nvr" opened as CIniFile: located with
 // perm (INI_PERM_RW creates it when missing), then opened in the matching
 // mode. Null when it cannot be located or opened; no reply is written.
-std::unique_ptr<CIniFile> CgiOpenSettings(const char* name, bool write);
+// *busy, when given, tells that another owner held the file's lock for the
+// whole wait (kCgiLockWaitMs).
+std::unique_ptr<CIniFile> CgiOpenSettings(const char* name, bool write, bool* busy = nullptr);
+
+// How long a web command waits for a settings lock another writer holds: as
+// long as a save can take. The lock file functions try every 10 ms.
+constexpr int kCgiLockWaitMs = 5000;
+constexpr int kCgiLockRetries = kCgiLockWaitMs / 10;

@@ -1,11 +1,19 @@
 // "upnp_igd": the home router's Internet gateways found with UPnP, their
 // port mappings, and the four mappings the recorder needs (web pages, live,
 // playback, event notification) added or mappings deleted.
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/IniFile.h"
@@ -19,19 +27,33 @@
 namespace {
 
 constexpr size_t kMaxMapping = 63;
+// The whole request: a gateway that trickles its answers or never ends its
+// list holds the page no longer than this.
+constexpr int kRequestMs = 6000;
+
+// The reply's body, built while the gateway is asked and printed after.
+std::string g_body;
+
+void Add(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Add(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  char* text = nullptr;
+  const int n = vasprintf(&text, format, args);
+  va_end(args);
+  if (n >= 0) g_body.append(text, static_cast<size_t>(n));
+  free(text);
+}
 
 std::string Xml(const std::string& text) {
   return CgiEscaped(text, text.size(), static_cast<int>(text.size()) * 6 + 1);
 }
 
-void xmlfmt_begin() {
-  CgiHeaderLines("application/xml; charset=utf-8");
-  printf("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Root>\n");
-}
+void xmlfmt_begin() { Add("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Root>\n"); }
 
-void xmlfmt_end() { printf("</Root>\n"); }
+void xmlfmt_end() { Add("</Root>\n"); }
 
-void xmlfmt_errcode_gen(int code) { printf("  <ErrorCode>%d</ErrorCode>", code); }
+void xmlfmt_errcode_gen(int code) { Add("  <ErrorCode>%d</ErrorCode>", code); }
 
 void ErrorReply(int code) {
   xmlfmt_begin();
@@ -40,35 +62,35 @@ void ErrorReply(int code) {
 }
 
 void xmlfmt_discover_gen(const std::vector<QvIGD*>& list) {
-  printf("  <ErrorCode>0</ErrorCode>");
-  printf("  <IgdListHeader>");
-  printf("    <Number>%d</Number>", static_cast<int>(list.size()));
-  printf("  </IgdListHeader>");
+  Add("  <ErrorCode>0</ErrorCode>");
+  Add("  <IgdListHeader>");
+  Add("    <Number>%d</Number>", static_cast<int>(list.size()));
+  Add("  </IgdListHeader>");
   for (const QvIGD* igd : list) {
-    printf("  <IGD>");
-    printf("    <IpAddr>%s</IpAddr>", Xml(igd->MyAddr).c_str());
-    printf("    <ModelDes>%s</ModelDes>", Xml(igd->ModelDesc).c_str());
-    printf("    <CtrlUrl>%s</CtrlUrl>", Xml(igd->CtrlUrl).c_str());
-    printf("    <SrvType>%s</SrvType>", Xml(igd->SrvType).c_str());
-    printf("    <CtrlUrlCIF>%s</CtrlUrlCIF>", Xml(igd->CtrlUrl_CIF).c_str());
-    printf("    <SrvTypeCIF>%s</SrvTypeCIF>", Xml(igd->SrvType_CIF).c_str());
-    printf("  </IGD>");
+    Add("  <IGD>");
+    Add("    <IpAddr>%s</IpAddr>", Xml(igd->MyAddr).c_str());
+    Add("    <ModelDes>%s</ModelDes>", Xml(igd->ModelDesc).c_str());
+    Add("    <CtrlUrl>%s</CtrlUrl>", Xml(igd->CtrlUrl).c_str());
+    Add("    <SrvType>%s</SrvType>", Xml(igd->SrvType).c_str());
+    Add("    <CtrlUrlCIF>%s</CtrlUrlCIF>", Xml(igd->CtrlUrl_CIF).c_str());
+    Add("    <SrvTypeCIF>%s</SrvTypeCIF>", Xml(igd->SrvType_CIF).c_str());
+    Add("  </IGD>");
   }
 }
 
 void xmlfmt_listredirect_gen(const std::vector<PortMap>& maps) {
-  printf("  <ErrorCode>0</ErrorCode>");
-  printf("  <PortMapListHeader>");
-  printf("    <Number>%d</Number>", static_cast<int>(maps.size()));
-  printf("  </PortMapListHeader>");
+  Add("  <ErrorCode>0</ErrorCode>");
+  Add("  <PortMapListHeader>");
+  Add("    <Number>%d</Number>", static_cast<int>(maps.size()));
+  Add("  </PortMapListHeader>");
   for (const PortMap& m : maps) {
-    printf("  <PortMap>");
-    printf("    <Protocol>%s</Protocol>", Xml(m.Proto).c_str());
-    printf("    <OutboundPort>%s</OutboundPort>", Xml(m.OutPort).c_str());
-    printf("    <InboundAddr>%s</InboundAddr>", Xml(m.InAddr).c_str());
-    printf("    <InboundPort>%s</InboundPort>", Xml(m.InPort).c_str());
-    printf("    <Description>%s</Description>", Xml(m.Desc).c_str());
-    printf("  </PortMap>");
+    Add("  <PortMap>");
+    Add("    <Protocol>%s</Protocol>", Xml(m.Proto).c_str());
+    Add("    <OutboundPort>%s</OutboundPort>", Xml(m.OutPort).c_str());
+    Add("    <InboundAddr>%s</InboundAddr>", Xml(m.InAddr).c_str());
+    Add("    <InboundPort>%s</InboundPort>", Xml(m.InPort).c_str());
+    Add("    <Description>%s</Description>", Xml(m.Desc).c_str());
+    Add("  </PortMap>");
   }
 }
 
@@ -184,23 +206,60 @@ void DelAction(CQvIGDMgr& mgr) {
   ErrorReply(0);
 }
 
+void DiscoverAction(CQvIGDMgr& mgr) {
+  mgr.Discover();
+  xmlfmt_begin();
+  xmlfmt_discover_gen(mgr.IgdList());
+  xmlfmt_end();
+}
+
+// Runs action with a manager of its own on a thread of its own and prints
+// its reply. A gateway that holds it past kRequestMs gets the error reply
+// -1, and the process ends there, the thread still in its read.
+void RunBounded(void (*action)(CQvIGDMgr&)) {
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;  // under mutex; g_body is the thread's until then
+  };
+  Shared shared;
+  std::thread worker([&shared, action] {
+    {
+      std::unique_ptr<CQvIGDMgr> mgr(new CMiniUPnPCMgr);
+      action(*mgr);
+    }
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    shared.done = true;
+    shared.cv.notify_all();
+  });
+  {
+    std::unique_lock<std::mutex> lock(shared.mutex);
+    if (!shared.cv.wait_for(lock, std::chrono::milliseconds(kRequestMs), [&] { return shared.done; })) {
+      CgiHeaderLines("application/xml; charset=utf-8");
+      printf("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Root>\n  <ErrorCode>-1</ErrorCode></Root>\n");
+      fflush(stdout);
+      _exit(0);
+    }
+  }
+  worker.join();
+  CgiHeaderLines("application/xml; charset=utf-8");
+  fwrite(g_body.data(), 1, g_body.size(), stdout);
+}
+
 }  // namespace
 
 int cgi_upnpc_igd() {
   const char* act = getval("upnpc_igd_act");
   if (act == nullptr) return 0;
-  std::unique_ptr<CQvIGDMgr> mgr(new CMiniUPnPCMgr);
+  g_body.clear();
   if (strcmp(act, "discover") == 0) {
-    mgr->Discover();
-    xmlfmt_begin();
-    xmlfmt_discover_gen(mgr->IgdList());
-    xmlfmt_end();
+    RunBounded(DiscoverAction);
   } else if (strcmp(act, "list_redirect") == 0) {
-    ListAction(*mgr);
+    RunBounded(ListAction);
   } else if (strcmp(act, "add_redirect") == 0) {
-    AddAction(*mgr);
+    RunBounded(AddAction);
   } else if (strcmp(act, "del_redirect") == 0) {
-    DelAction(*mgr);
+    RunBounded(DelAction);
   }
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "events/EventActionManager.h"
 
+#include <pthread.h>
+
 #include "base/Globals.h"
 #include "base/QvAssert.h"
 #include "base/utils_text.h"
@@ -99,6 +101,17 @@ namespace {
 // does not spin.
 constexpr DWORD kCheckMs = 799;
 constexpr DWORD kTurnMs = 20;
+// The camera and input passes sample their states: a change must be held
+// for a pass to see it, so this is a third of the shortest change (0.3 s)
+// that must fire its rule. Each pass reads flags the camera monitor keeps,
+// so ten a second cost next to nothing.
+constexpr DWORD kEdgeMs = 100;
+
+// Milliseconds until a pass of period ms, last run at last, is due (0: now).
+DWORD DueIn(DWORD now, DWORD last, DWORD period) {
+  const DWORD elapsed = now - last;
+  return elapsed >= period ? 0 : period - elapsed;
+}
 
 // Takes a reload flag the command loop set; true when it was set.
 bool TakeFlag(NotifyModifyIni& flag, const char* what) {
@@ -111,7 +124,10 @@ bool TakeFlag(NotifyModifyIni& flag, const char* what) {
 }  // namespace
 
 DWORD CEventActionManager::ThreadProc() {
+  // Named for profiles and for the tests that measure its load.
+  pthread_setname_np(pthread_self(), "event-engine");
   DWORD last = 0;
+  DWORD lastEdge = GetMsCount() - kEdgeMs;
   for (;;) {
     if (TakeFlag(g_EventActionNotifyModifyIni, "event actions")) LoadEventAction("eventaction.ini");
     if (TakeFlag(g_EmailNotifyModifyIni, "mail settings")) LoadSmtpEmail("email.ini");
@@ -136,11 +152,19 @@ DWORD CEventActionManager::ThreadProc() {
       HandleSystemEvent();
       last = now;
     }
-    // The thread sleeps until the next system check is due, a reload flag
-    // is set or a stop comes: an idle engine wakes about once per check
-    // rather than on a short turn (fifty times a second with a 20 ms turn).
-    const DWORD elapsed = GetMsCount() - last;
-    m_wake.TimedWait(elapsed >= kCheckMs - kTurnMs ? kTurnMs : kCheckMs - elapsed);
+    if (DueIn(now, lastEdge, kEdgeMs) == 0) {
+      HandleSignalLost();
+      HandleDigitalInput();
+      lastEdge = now;
+    }
+    // The thread sleeps until the next pass is due, a reload flag is set or
+    // a stop comes; a system check a little early waits a short turn rather
+    // than spinning.
+    now = GetMsCount();
+    DWORD check = DueIn(now, last, kCheckMs);
+    if (check < kTurnMs) check = kTurnMs;
+    const DWORD edge = DueIn(now, lastEdge, kEdgeMs);
+    m_wake.TimedWait(edge < check ? (edge == 0 ? 1 : edge) : check);
   }
 }
 

@@ -1,8 +1,9 @@
 // CEventActionManager, the daemon's event engine (g_pEventManager): it holds
 // the event rules of "eventaction.ini" and "poseventaction.ini", runs one
-// thread that reloads flagged settings files and checks the system
-// conditions (disk exhausted, disk abnormal, power-on, daily report) every
-// ~0.8 s, fires the exception rules other threads report, answers the live
+// thread that reloads flagged settings files, checks the system conditions
+// (disk exhausted, disk abnormal, power-on, daily report) every ~0.8 s and
+// the cameras' connection and motion and the devices' inputs every 0.1 s,
+// fires the exception rules other threads report, answers the live
 // server whether a rule is active now, and when a rule's event begins or
 // ends writes the event log, pushes the event to live viewers and runs the
 // rule's notify actions in order. It also keeps the mail settings and
@@ -10,8 +11,9 @@
 //
 // Threads: Initialize, Start, Stop and UnInitialize on the daemon's main
 // thread; IsEventEnabled on the live server's threads; HandleExceptionEvent
-// on any thread; the loaders and HandleSystemEvent on the engine's thread
-// (and Initialize). Everything else from any thread.
+// on any thread; the loaders, HandleSystemEvent (every ~0.8 s),
+// HandleSignalLost and HandleDigitalInput (every 0.1 s) on the engine's
+// thread (and Initialize). Everything else from any thread.
 // Locks: m_EventCritSec (rule lists, their run-time fields, the running
 // flag) before m_OptionCritSec (mail settings, address book, I/O devices);
 // neither is re-entrant. TriggerActions runs under m_EventCritSec and the

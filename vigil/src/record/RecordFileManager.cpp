@@ -391,6 +391,10 @@ BOOL CRecordFileManager::ProcessNewCapFile(RecordFile& rec, time_t now, WORD now
     m_storage_param.UpdateLocation();
     if (!CurrentRoot(root)) return FALSE;
     rec.bLocationChanged = TRUE;
+  } else {
+    // The disk tick may have just found this volume and not yet repaired
+    // it: whoever writes there first repairs it.
+    EnsureRootReady(root);
   }
   root = RootWithSlash(root.c_str());
   const QvString oldRoot = rec.file_path;

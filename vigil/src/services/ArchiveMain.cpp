@@ -19,6 +19,8 @@
 #include "core/CamMsg.h"
 #include "core/CommandQueueMode.h"
 #include "services/ArchiveHandler.h"
+#include "services/ArchiveJournal.h"
+#include "services/FtpArchiveHandler.h"
 #include "services/ArchiveTimings.h"
 
 namespace {
@@ -45,7 +47,7 @@ void InstallTestTimings() {
   a.turnMs = v[0];
   a.tickMs = v[1];
   SetArchiveTimings(a);
-  FtpTimings f{v[2], v[3], 0, v[4], 0};
+  FtpTimings f{v[2], v[3], 0, v[4], 0, 0};
   FtpSetTimings(f);
 }
 #else
@@ -223,6 +225,18 @@ int archivemrg_main() {
   if (handler == nullptr) QV_ASSERT_FAILF("no archive handler");
   updateSchedule(handler);
   updateServerSettings(handler);
+  // A run that a crash or a kill cut is reported as a run not completed,
+  // with its list, once the process is back.
+  bool allDone = false;
+  std::string partial, server;
+  if (ArchiveJournalRecover(&allDone, &partial, &server)) {
+    // The file it was uploading stays cut on the server: it goes, when the
+    // server is still the run's.
+    std::unique_ptr<IArchiveServerSetting> s(handler != nullptr ? handler->GetArchiveServer() : nullptr);
+    if (!partial.empty() && s && ServerText(*s) == server) DeleteOnServer(s.get(), partial.c_str());
+    if (s) memset(s->password, 0, sizeof(s->password));
+    Report(allDone ? 5 : 3);
+  }
   QvLowerPriority(9);
 
   bool isArchiving = false;

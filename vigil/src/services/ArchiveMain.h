@@ -8,6 +8,9 @@
 //   3 run not completed   4 cancelled because the settings changed
 //   5 run finished
 //
+// A run that a crash or a kill cut is reported at the next start: 3 with
+// its list of files left over (5 when every file had gone up).
+//
 // Settings: "autoarchive.ini" (sections AutoArchive, ArchiveServer,
 // ArchiveServer00). One main thread paced by a timed wait of one turn
 // (2 s), which SIGINT or SIGQUIT end; at most one upload worker.

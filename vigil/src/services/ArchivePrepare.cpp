@@ -10,6 +10,7 @@
 #include "base/QvClock.h"
 #include "base/SafeFile_linux.h"
 #include "base/Signals_linux.h"
+#include "base/StoreFileIO_linux.h"
 #include "base/fsusage.h"
 #include "base/utils_files.h"
 #include "record/RecordingHelper.h"
@@ -98,6 +99,20 @@ bool CheckTimeRange(CDateTime& start, CDateTime& end) {
   }
   if (span.IsNegative()) return false;
   return span.GetTotalSeconds() <= 86400;
+}
+
+void CleanWorkspace(const char* dir) {
+  std::vector<std::string> names;
+  if (dir == nullptr || *dir == '\0' || !QvListDir(dir, names)) return;
+  for (const std::string& n : names) {
+    const std::string path = std::string(dir) + "/" + n;
+    if (!QvIsSymlink(path.c_str()) && QvIsFile(path.c_str())) {
+      QvRemoveFile(path.c_str());
+    } else {
+      QV_ASSERT_FAILF("archive workspace holds %s", n.c_str());
+    }
+  }
+  PosixStoreIO().RemoveDir(dir);
 }
 
 BOOL PrepareWorkingSpace(char* buf, int size) {

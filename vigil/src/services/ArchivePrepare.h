@@ -48,6 +48,9 @@ bool sortRecordFile(const RecordFileItem& a, const RecordFileItem& b);
 // Makes the working folder on the first volume with 10 MB free and writes
 // its path into buf; TRUE when buf holds a path.
 BOOL PrepareWorkingSpace(char* buf, int size);
+// Removes a working folder's files, then the folder (anything else in it
+// stays, with an assertion line).
+void CleanWorkspace(const char* dir);
 
 // Writes "record.log" of the range into workdir: per selected camera the
 // operation in force at the range start, every change inside the range (the

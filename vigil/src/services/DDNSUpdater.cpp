@@ -135,6 +135,7 @@ DWORD CDDNSUpdater::Update() {
   if (!m_DDNSEnabled || m_refused) return 0;
   if (!SettingsFitRequest()) {
     m_refused = TRUE;
+    m_stopReason = "the settings make no request";
     return 0;
   }
   // A clock set back gives a negative difference: no check until the
@@ -219,9 +220,16 @@ void CDDNSUpdater::SendDynDns() {
     if (strlen(refusal) == word && strncmp(reply, refusal, word) == 0) {
       QV_ASSERT_FAILF("dynamic DNS: the provider answered %s; no update until the settings change", refusal);
       m_refused = TRUE;
+      m_stopReason = QvString("the provider answered ") + refusal;
       return;
     }
   }
+}
+
+QvString CDDNSUpdater::StatusText() const {
+  if (!m_DDNSEnabled) return "off";
+  if (!m_refused) return "on";
+  return "stopped: " + m_stopReason + "; no update until the settings change";
 }
 
 void CDDNSUpdater::SendDtDNS() {

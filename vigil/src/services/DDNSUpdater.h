@@ -17,7 +17,8 @@
 // and a DynDns answer after which the provider wants no repeat ("badauth",
 // "nohost", "notfqdn", "abuse", "badagent"), write one assertion line and
 // stop the updater until the settings are loaded again (ResetLastUpdateTime,
-// which every load ends with). Credentials are never logged.
+// which every load ends with): a provider blocks an account that keeps
+// failing. StatusText says so. Credentials are never logged.
 //
 // Threads: an object belongs to one thread (the worker process's main
 // thread, or the camera monitor's). The static lookups keep no state and
@@ -72,6 +73,12 @@ class CDDNSUpdater {
   // to 5000 ms for each HTTP exchange.
   DWORD Update();
 
+  // What the updater does, one line for the worker's status file: "off"
+  // (updates disabled), "on", or "stopped: " and why ("the provider
+  // answered badauth", "the settings make no request") followed by "; no
+  // update until the settings change".
+  QvString StatusText() const;
+
   // The public IPv4 address as the check service of "ddns.ini" (or the
   // default one) reports it; empty on any failure. The address is the last
   // run of digits and dots in the reply body, which must be status 200 and
@@ -113,6 +120,7 @@ class CDDNSUpdater {
   // The last check in which both addresses were valid.
   CDateTime m_lastUpdateTime;
   DDNSEndpoints m_endpoints;
-  // Stopped until the next ResetLastUpdateTime.
+  // Stopped until the next ResetLastUpdateTime, and why.
   BOOL m_refused;
+  QvString m_stopReason;
 };

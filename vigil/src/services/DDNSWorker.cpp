@@ -93,6 +93,20 @@ int keep_alive() {
   return 0;
 }
 
+void write_status(const CDDNSUpdater& updater) {
+  // The folder is world-writable, as for the heartbeat.
+  static QvString written;
+  static bool once = false;
+  const QvString text = updater.StatusText() + "\n";
+  if (once && text == written) return;
+  const std::string dir = QvRootPath(PATH_VAR_ZYLO_DIR);
+  if (!IsDir(dir.c_str())) QvMakeDir(dir.c_str(), 0777);
+  if (QvReplaceFileNoFollow((dir + "/ddns.status").c_str(), text)) {
+    written = text;
+    once = true;
+  }
+}
+
 int do_ddns_update_worker(int, char**) {
   const DWORD turnMs = InstallTestSettings();
   CDDNSUpdater updater;
@@ -103,6 +117,7 @@ int do_ddns_update_worker(int, char**) {
   while (bRunning) {
     check_ddns(&updater);
     keep_alive();
+    write_status(updater);
     // SIGINT cuts the sleep short; the loop test then ends the process.
     SleepMsUntilSignal(turnMs);
   }

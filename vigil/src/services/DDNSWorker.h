@@ -3,7 +3,9 @@
 // when the web command has dropped the flag file "/tmp/ddns_ini_updated"
 // (and at start, until a load succeeds), lets its CDDNSUpdater take one
 // step and rewrites its heartbeat "/var/zylo/ddns.alive" (the monotonic
-// clock in milliseconds, "%lu"). SIGINT ends it within the turn.
+// clock in milliseconds, "%lu") and its status "/var/zylo/ddns.status"
+// (CDDNSUpdater::StatusText and a line feed: whether a provider's refusal
+// stopped it). SIGINT ends it within the turn.
 //
 // Test builds take two settings from the environment: VIGIL_TEST_DDNS_TURN_MS
 // (the turn in milliseconds) and VIGIL_TEST_DDNS_MINUTE_MS (how many
@@ -23,3 +25,5 @@ int do_ddns_update_worker(int argc, char** argv);
 int check_ddns(CDDNSUpdater* updater);
 // Rewrites the heartbeat file, making "/var/zylo" when missing; 0.
 int keep_alive();
+// Rewrites the status file when its text changed (or was never written).
+void write_status(const CDDNSUpdater& updater);

@@ -1,5 +1,6 @@
 #include "services/EmapUpkeep.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -108,7 +109,9 @@ BOOL DeleteCameraFromEmap(int iChannelIndex) {
   CIniFile file(ini, INI_MODE_RW, INI_LINK_REFUSE);
   free(ini);
   if (!file.IsOpened()) return FALSE;
-  const int count = file.GetIntValue("IndicatorCount", "EMap", 0);
+  // A stored count past the last section the file holds is read as that
+  // section's end, as the viewers read the file.
+  const int count = std::min(file.GetIntValue("IndicatorCount", "EMap", 0), IniSectionIndexEnd(file, "Indicator%04d"));
   const int version = file.GetIntValue("EMapVersion", "EMap", 0);
   std::vector<EMapIndicator> list;
   for (int i = 0; i < count; ++i) list.push_back(ReadIndicator(file, IndicatorSection(i)));
@@ -157,7 +160,8 @@ BOOL DeleteUnusedEmapFiles() {
     CIniFile file(ini, INI_MODE_RO, INI_LINK_REFUSE);
     free(ini);
     if (!file.IsOpened()) return FALSE;
-    const int count = file.GetIntValue("IndicatorCount", "EMap", 0);
+    const int count =
+        std::min(file.GetIntValue("IndicatorCount", "EMap", 0), IniSectionIndexEnd(file, "Indicator%04d"));
     for (int i = 0; i < count; ++i) {
       char section[32];
       snprintf(section, sizeof(section), "Indicator%04d", i);

@@ -1,5 +1,6 @@
 #include "services/FtpArchiveHandler.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,6 +13,7 @@
 #include "base/SafeFile_linux.h"
 #include "base/StoreFileIO_linux.h"
 #include "base/utils_text.h"
+#include "services/ArchiveJournal.h"
 #include "services/ArchivePrepare.h"
 #include "services/ArchiveTimings.h"
 
@@ -19,8 +21,6 @@ namespace {
 
 std::atomic<int> g_turnMs{2000};
 std::atomic<int> g_tickMs{500};
-
-constexpr const char* kUnfinishedList = "backup_unfinished.log";
 
 // "YYYYMMDD/C%05d/hh/C%05dA<start>.dat" of an upload entry.
 std::string RelativeRecordPath(const UploadItem& item) {
@@ -40,21 +40,6 @@ bool HasContent(const char* path) { return QvIsFile(path) && QvFileSize(path) > 
 void Tick(int& reconnectCount) {
   SleepMs(static_cast<DWORD>(g_tickMs.load()));
   reconnectCount = (reconnectCount + 1) & RECONNECT_INTERVAL;
-}
-
-// Removes the working folder's files, then the folder.
-void CleanWorkspace(const char* dir) {
-  std::vector<std::string> names;
-  if (dir == nullptr || *dir == '\0' || !QvListDir(dir, names)) return;
-  for (const std::string& n : names) {
-    const std::string path = std::string(dir) + "/" + n;
-    if (!QvIsSymlink(path.c_str()) && QvIsFile(path.c_str())) {
-      QvRemoveFile(path.c_str());
-    } else {
-      QV_ASSERT_FAILF("archive workspace holds %s", n.c_str());
-    }
-  }
-  PosixStoreIO().RemoveDir(dir);
 }
 
 }  // namespace
@@ -143,6 +128,9 @@ BOOL FtpArchiveHandler::StartArchive(cb_alert alert) {
     return FALSE;
   }
   PreparePOSDataBase(start, end, workspace, cameras);
+  std::vector<std::string> names;
+  for (const UploadItem& item : files) names.push_back(RelativeRecordPath(item));
+  ArchiveJournalStart(ServerText(*m_ArchiveServerSetting), workspace, names);
   m_upfiles.swap(files);
   curr = m_upfiles.end();
   m_archiveTime1 = start;
@@ -162,6 +150,7 @@ BOOL FtpArchiveHandler::StartArchive(cb_alert alert) {
     delete m_worker;
     m_worker = nullptr;
     m_Status = kARCHIVE_NONE;
+    ArchiveJournalEnd();
     return FALSE;
   }
   return TRUE;
@@ -218,6 +207,7 @@ BOOL FtpArchiveHandler::GetNextItem(UploadItem& item) {
 BOOL FtpArchiveHandler::SetCurrItemFinished() {
   if (curr == m_upfiles.end()) return FALSE;
   curr->finished = true;
+  ArchiveJournalDone(RelativeRecordPath(*curr));
   return TRUE;
 }
 
@@ -263,6 +253,17 @@ int PrepareConnection(NetBuf** conn, IArchiveServerSetting* s, void* arg) {
   return 0;
 }
 
+std::string ServerText(const IArchiveServerSetting& s) {
+  return std::string(s.host) + ":" + std::to_string(s.port) + " " + s.username + " " + s.remote_path;
+}
+
+void DeleteOnServer(IArchiveServerSetting* s, const char* remote) {
+  NetBuf* conn = nullptr;
+  if (s == nullptr || PrepareConnection(&conn, s, nullptr) != 0) return;
+  if (FtpLogin(s->username, s->password, conn)) FtpDelete(remote, conn);
+  FtpQuit(conn);
+}
+
 int MkdirHelper(NetBuf* conn, const char* path) {
   if (conn == nullptr || path == nullptr) return -1;
   const std::string p = path;
@@ -273,12 +274,32 @@ int MkdirHelper(NetBuf* conn, const char* path) {
   return 0;
 }
 
+namespace {
+
+// Deletes what a failed upload left on the server under its final name: on
+// the run's connection while it answers, else on a new one.
+void DeleteLeftOver(IArchiveHandler* h, IArchiveServerSetting* s, NetBuf** conn, const char* remote) {
+  if (*conn != nullptr && (FtpDelete(remote, *conn) || isdigit(static_cast<unsigned char>(FtpLastResponse(*conn)[0])))) {
+    return;
+  }
+  if (PrepareConnection(conn, s, h) == 0 && FtpLogin(s->username, s->password, *conn)) {
+    FtpDelete(remote, *conn);
+    return;
+  }
+  if (*conn != nullptr) FtpQuit(*conn);
+  *conn = nullptr;
+}
+
+}  // namespace
+
 int PutFileHelper(IArchiveHandler* h, IArchiveServerSetting* s, NetBuf** conn, const char* local, const char* remote,
                   int attempts) {
   if (h == nullptr || s == nullptr || conn == nullptr || local == nullptr || remote == nullptr) return -1;
   if (!HasContent(local)) return -1;
+  ArchiveJournalUpload(remote);
   int hasTries = 0, reconnectCount = 0;
-  bool uploadOk = false, hasConnection = true, cancelByOthers = false;
+  // leftOver: a failed attempt may have left part of the file on the server.
+  bool uploadOk = false, hasConnection = true, cancelByOthers = false, leftOver = false;
   h->SetArchiveErrorStatus(kARCHIVE_UNABLEACCESS);
   for (;;) {
     if (reconnectCount == 0) {
@@ -292,12 +313,16 @@ int PutFileHelper(IArchiveHandler* h, IArchiveServerSetting* s, NetBuf** conn, c
         }
       }
       if (ready) {
+        if (leftOver) FtpDelete(remote, *conn);
+        leftOver = false;
         if (!HasContent(local)) break;
         if (FtpPut(local, remote, FTPLIB_IMAGE, *conn)) {
           h->SetArchiveErrorStatus(kARCHIVE_NONE);
+          ArchiveJournalUploadEnded();
           uploadOk = true;
           break;
         }
+        leftOver = true;
         hasConnection = false;
         if (attempts > 0 && ++hasTries >= attempts) break;
       }
@@ -309,6 +334,8 @@ int PutFileHelper(IArchiveHandler* h, IArchiveServerSetting* s, NetBuf** conn, c
     Tick(reconnectCount);
   }
   if (cancelByOthers || h->NeedStop()) return 1;
+  if (leftOver) DeleteLeftOver(h, s, conn, remote);
+  if (!uploadOk) ArchiveJournalUploadEnded();
   return uploadOk ? 0 : -1;
 }
 
@@ -414,9 +441,11 @@ void FtpArchiveThreadProc(FtpArchiveHandler* h) {
   // The loop reports the first final status it sees and the daemon mails
   // the list on it: the list is written before, and the status set once.
   if (listDone && uploadAllFiles) {
+    ArchiveJournalEnd();
     h->SetArchiveStatus(kARCHIVE_FINISH);
     return;
   }
   h->OutputUnfinishedFileList(kUnfinishedList);
+  ArchiveJournalEnd();
   h->SetArchiveStatus(listDone ? kARCHIVE_UNFINISHED : kARCHIVE_ERROR);
 }

@@ -8,7 +8,8 @@
 //
 // retrying and reconnecting every 256 ticks, and at the end lists the files
 // it could not upload in "backup_unfinished.log" (CR LF lines) in the
-// process's working folder and removes the run's working folder.
+// process's working folder and removes the run's working folder. The run
+// keeps its journal (services/ArchiveJournal.h) meanwhile.
 //
 // Threads: the main thread calls every public member; the worker reads the
 // stop request (m_csParam), walks and marks the upload list, and writes the
@@ -20,6 +21,7 @@
 
 #include <atomic>
 #include <list>
+#include <string>
 
 #include "base/QvSync_linux.h"
 #include "base/wxutil_linux.h"
@@ -92,11 +94,17 @@ void FtpArchiveThreadProc(FtpArchiveHandler* h);
 // Ends *conn (when there is one) and opens a new connection with the
 // handler's idle and progress callbacks; 0, or -1.
 int PrepareConnection(NetBuf** conn, IArchiveServerSetting* server, void* arg);
+// The server as the run's journal names it: host, port, user and remote
+// folder, no password.
+std::string ServerText(const IArchiveServerSetting& server);
+// Deletes remote on server over a connection of its own.
+void DeleteOnServer(IArchiveServerSetting* server, const char* remote);
 // Makes every folder of path, parents first; existing ones do no harm.
 int MkdirHelper(NetBuf* conn, const char* path);
 // Uploads local as remote: 0 uploaded, -1 failed, 1 stopped. attempts <= 0:
 // no limit. A failed attempt is retried on a new connection once the tick
-// counter comes round; that connection stays the run's.
+// counter comes round; that connection stays the run's. What a failed
+// attempt left under remote is deleted before the retry and before -1.
 int PutFileHelper(IArchiveHandler* h, IArchiveServerSetting* server, NetBuf** conn, const char* local,
                   const char* remote, int attempts);
 // Idle callback: 0 (abort the wait) when the handler is asked to stop.

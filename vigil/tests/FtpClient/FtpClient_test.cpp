@@ -5,7 +5,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -30,7 +33,7 @@ class FtpClientTest : public ::testing::Test {
     vigiltest::MakeDirs(m_local);
     m_saved = FtpGetTimings();
     // Short rounds and limits keep the stalled-server cases quick.
-    FtpSetTimings(FtpTimings{200, 300, 2000, 1500, 50});
+    FtpSetTimings(FtpTimings{200, 300, 2000, 1500, 50, 1500});
   }
   ~FtpClientTest() override {
     if (m_conn != nullptr) FtpQuit(m_conn);
@@ -112,6 +115,10 @@ TEST_F(FtpClientTest, ProtocolCornerCases) {
        {"--user-ok"},
        [](netbuf* c, const std::string&) { return FtpLogin(ftptest::kUser, "unused", c); }, 1, "230", "USER", "PASS",
        true},
+      {"a USER that gets no reply fails (the greeting's 220 is no answer to it)",
+       {"--silent", "USER"},
+       [](netbuf* c, const std::string&) { return FtpLogin(ftptest::kUser, ftptest::kPassword, c); }, 0,
+       "no reply", "USER", "PASS", true},
       {"a refused login fails",
        {"--refuse-login"},
        [](netbuf* c, const std::string&) { return FtpLogin(ftptest::kUser, ftptest::kPassword, c); }, 0, "530",
@@ -130,6 +137,8 @@ TEST_F(FtpClientTest, ProtocolCornerCases) {
        {}, [](netbuf* c, const std::string&) { return FtpChdir("/missing", c); }, 0, "550", "CWD", "", false},
       {"a PASV reply without \"(\" fails the upload before STOR",
        {"--pasv-no-paren"}, PutOneChunk, 0, "227", "PASV", "STOR", false},
+      {"a PASV reply naming another address: the data goes to the server itself",
+       {"--masquerade", "127.0.0.2"}, PutOneChunk, 1, "226", "STOR", "", false},
       {"a STOR refused with 550 fails", {"--refuse-stor", "up.bin"}, PutOneChunk, 0, "550", "STOR", "", false},
       {"a connection closed mid-STOR fails", {"--close-stor", "up.bin"}, PutOneChunk, 0, "", "STOR", "", false},
       {"a cancel after the first chunk closes the transfer and reads its reply",
@@ -207,20 +216,21 @@ int StopAtOnce(netbuf*, int, void*) {
   return 0;
 }
 
-// A server that never answers or stops reading holds no call past the stall
-// limit (1.5 s here); an idle callback that answers 0 ends the wait sooner.
+// A server that never answers or stops reading holds no call past its limit
+// (an unanswered command: three control rounds, 0.6 s here; an upload: the
+// stall limit, 1.5 s); an idle callback that answers 0 ends the wait sooner.
 TEST_F(FtpClientTest, StalledServersEndEveryWaitAtItsLimit) {
   struct StallCase {
     const char* name;
     std::vector<std::string> server;
     bool idleStop;
-    long maxMs;
+    long minMs, maxMs;
   };
   const std::vector<StallCase> cases = {
-      {"an unanswered command ends at the limit", {"--silent", "MKD"}, false, 4000},
-      {"an unanswered command ends when the idle callback says so", {"--silent", "MKD"}, true, 1000},
-      {"an upload the server stops reading ends at the limit", {"--stall-stor", "big"}, false, 6000},
-      {"an upload the server stops reading ends when the idle callback says so", {"--stall-stor", "big"}, true,
+      {"an unanswered command ends after three control rounds", {"--silent", "MKD"}, false, 550, 1400},
+      {"an unanswered command ends when the idle callback says so", {"--silent", "MKD"}, true, 0, 1000},
+      {"an upload the server stops reading ends at the limit", {"--stall-stor", "big"}, false, 1400, 6000},
+      {"an upload the server stops reading ends when the idle callback says so", {"--stall-stor", "big"}, true, 0,
        2500},
   };
   // Far more than the socket buffers hold.
@@ -238,13 +248,71 @@ TEST_F(FtpClientTest, StalledServersEndEveryWaitAtItsLimit) {
     const long took = ElapsedMs(t0);
     EXPECT_EQ(0, r);
     EXPECT_LT(took, sc.maxMs);
+    EXPECT_GE(took, sc.minMs);
     if (sc.idleStop) {
       EXPECT_GT(g_idleCalls, 0);
-    } else {
-      EXPECT_GE(took, 1400);
     }
     FtpClose(c);  // no QUIT: the server is not listening
   }
+}
+
+// A greeting that never ends, fast or one byte at a time, fails the connect
+// at the reply's size or its deadline (1.5 s here), and leaves no fragment
+// of itself to be taken for a reply.
+TEST_F(FtpClientTest, AReplyEndsAtItsSizeOrDeadline) {
+  const struct {
+    const char* name;
+    std::vector<std::string> server;
+    const char* response;
+  } cases[] = {
+      {"endless lines", {"--endless-banner"}, "reply too long"},
+      {"one byte every 0.3 s", {"--trickle-banner", "0.3"}, "no reply"},
+  };
+  for (const auto& rc : cases) {
+    SCOPED_TRACE(rc.name);
+    FtpPeer peer(m_serve, rc.server);
+    ASSERT_TRUE(peer.Ok());
+    netbuf* c = nullptr;
+    const Clock::time_point t0 = Clock::now();
+    EXPECT_EQ(0, FtpConnect("127.0.0.1", peer.Port(), &c));
+    EXPECT_LT(ElapsedMs(t0), 3000);
+    EXPECT_EQ(nullptr, c);
+  }
+  // After a command, the same: the connection fails from then on.
+  FtpPeer peer(m_serve, {"--silent", "MKD"});
+  ASSERT_TRUE(Open(peer));
+  EXPECT_EQ(0, FtpMkdir("/x", m_conn));
+  EXPECT_EQ(0u, std::string(FtpLastResponse(m_conn)).find("no reply")) << FtpLastResponse(m_conn);
+  EXPECT_EQ(0, FtpChdir("/", m_conn));
+  EXPECT_EQ('\n', std::string(FtpLastResponse(m_conn)).back());
+}
+
+// Soak, on request only (VIGIL_FTP_SOAK_S=600): a greeting trickled one byte
+// every 2 s, connected to again and again with the shipped timings; every
+// connect ends within the reply deadline, and an honest server still serves.
+TEST_F(FtpClientTest, TrickleSoak) {
+  const char* env = getenv("VIGIL_FTP_SOAK_S");
+  if (env == nullptr || atoi(env) <= 0) GTEST_SKIP() << "set VIGIL_FTP_SOAK_S to run";
+  FtpSetTimings(m_saved);
+  const long soakMs = atol(env) * 1000L;
+  FtpPeer peer(m_serve, {"--trickle-banner", "2"});
+  ASSERT_TRUE(peer.Ok());
+  const Clock::time_point start = Clock::now();
+  long longest = 0, shortest = 1L << 30;
+  int attempts = 0;
+  while (ElapsedMs(start) < soakMs) {
+    netbuf* c = nullptr;
+    const Clock::time_point t0 = Clock::now();
+    EXPECT_EQ(0, FtpConnect("127.0.0.1", peer.Port(), &c));
+    const long took = ElapsedMs(t0);
+    longest = std::max(longest, took);
+    shortest = std::min(shortest, took);
+    ++attempts;
+  }
+  printf("soak: %d connects in %ld ms, each %ld..%ld ms\n", attempts, ElapsedMs(start), shortest, longest);
+  EXPECT_LE(longest, m_saved.replyLimitMs + 2500);
+  FtpPeer honest(m_serve);
+  EXPECT_TRUE(Open(honest));
 }
 
 }  // namespace

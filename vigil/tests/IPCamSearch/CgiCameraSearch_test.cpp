@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "LanPeer.h"
+#include "base/XmlTree.h"
 #include "base/utils_text.h"
 #include "support/CgiServer.h"
 
@@ -165,6 +167,50 @@ TEST_F(CgiSearchTest, FindsTheCamerasBothWays) {
   EXPECT_EQ(0700u, st.st_mode & 0777);
   ASSERT_EQ(0, stat((Folder() + "/upnp." + session).c_str(), &st));
   EXPECT_EQ(0600u, st.st_mode & 0777);
+}
+
+// A device whose description carries control bytes, invalid UTF-8 or line
+// ends: its record is whole and well-formed without them, and the honest
+// camera beside it is listed.
+TEST_F(CgiSearchTest, AHostileDescriptionSpoilsNoRecord) {
+  const struct {
+    const char* name;
+    std::string presentation;
+  } cases[] = {
+      {"control bytes and invalid UTF-8", "http://10.77.0.3\x01\x1b\x07\xff\xfe\x7f/"},
+      {"line ends", "http://10.77.0.3\r\n\n/"},
+  };
+  std::string honest = kTolmoSsdpLine;
+  std::string hostile = honest;
+  hostile.replace(hostile.find("10.77.0.2"), 9, "10.77.0.3");
+  const std::string udn = "<UDN>uuid:Upnp-IPCamera-1_0-001122aabbcc</UDN>";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(StartPeer(
+        "{\"ssdp\": [{\"from\": \"10.77.0.3\", \"reply\": " + Js(SsdpAnswer("http://10.77.0.3:8080/bad.xml")) +
+        "}, {\"from\": \"10.77.0.2\", \"reply\": " + Js(SsdpAnswer("http://10.77.0.2:8080/tolmo.xml")) +
+        "}], \"http\": {\"/tolmo.xml\": " + Js(Description("Tolmo", "TC-127", "Cam", "http://10.77.0.2/", udn)) +
+        "}, \"http_hex\": {\"/bad.xml\": \"" +
+        searchtest::Hex(Description("Tolmo", "TC-127", "Cam", c.presentation, udn)) + "\"}}"));
+    StartServer();
+    HttpReply first = Get("cmd=search_camera");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(first.body, m, std::regex("<UPNPSESSION>([0-9]+)</UPNPSESSION>"))) << first.body;
+    std::string body;
+    std::vector<std::string> records;
+    for (int i = 0; i < 80 && records.size() < 2; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      body = Poll(m[1]);
+      records = Records(body);
+    }
+    std::sort(records.begin(), records.end());
+    EXPECT_EQ((std::vector<std::string>{honest, hostile}), records) << body;
+    CXmlTree tree;
+    EXPECT_EQ(CXmlTree::XML_LOAD_OK, tree.LoadString(body)) << body;
+    server.reset();
+    in.reset();
+    peer.reset();
+  }
 }
 
 TEST_F(CgiSearchTest, PollsAndStaleFiles) {

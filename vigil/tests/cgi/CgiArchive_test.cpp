@@ -252,6 +252,25 @@ TEST_F(CgiArchiveTest, UpdateWritesThenReloads) {
        HeaderLines("text/plain") + "bad parameters.\r\n", unchanged, {}},
       {"a NUL", "sectionCount=1&section1=archiveserver&serverIP=a%00b",
        HeaderLines("text/plain") + "bad parameters.\r\n", unchanged, {}},
+      // What the archive run could not use is not stored: it would fail
+      // every night.
+      {"a password of 31", "sectionCount=1&section1=archiveserver&serverPassword=" + std::string(31, 'p'), ok,
+       with({{"ArchiveServer00/Password", std::string(31, 'p')}, {"ArchiveServer/ServerCount", "1"}}),
+       {"RELOADSERVER"}},
+      {"a password of 40", "sectionCount=1&section1=archiveserver&serverPassword=" + std::string(40, 'p'),
+       HeaderLines("text/plain") + "bad parameters.\r\n", unchanged, {}},
+      {"a user name of 32", "sectionCount=1&section1=archiveserver&serverUsername=" + std::string(32, 'u'),
+       HeaderLines("text/plain") + "bad parameters.\r\n", unchanged, {}},
+      {"a host of 128", "sectionCount=1&section1=archiveserver&serverIP=" + std::string(128, 'h'),
+       HeaderLines("text/plain") + "bad parameters.\r\n", unchanged, {}},
+      {"a folder of 256", "sectionCount=1&section1=archiveserver&serverFolder=/" + std::string(255, 'f'),
+       HeaderLines("text/plain") + "bad parameters.\r\n", unchanged, {}},
+      {"port 70000", "sectionCount=1&section1=archiveserver&serverPort=70000",
+       HeaderLines("text/plain") + "bad parameters.\r\n", unchanged, {}},
+      {"port 0", "sectionCount=1&section1=archiveserver&serverPort=0",
+       HeaderLines("text/plain") + "bad parameters.\r\n", unchanged, {}},
+      {"port abc", "sectionCount=1&section1=archiveserver&serverPort=21abc",
+       HeaderLines("text/plain") + "bad parameters.\r\n", unchanged, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -186,6 +187,25 @@ TEST_F(CgiCameraUpdateTest, NewCameraOnAnEmptyChannel) {
     EXPECT_EQ(6, emap.GetIntValue("EMapVersion", "EMap", -1)) << c.brandModel;
   }
   EXPECT_TRUE(vigiltest::FileExists(root.Path("/tmp/nvr_backup_conf")));
+}
+
+// A count no viewer writes costs no more than the sections the file holds.
+TEST_F(CgiCameraUpdateTest, AHugeIndicatorCountWalksTheSectionsPresent) {
+  WriteFile(m_work.Dir() + "/EMap/EMap.ini",
+            "[EMap]\nIndicatorCount=10000000\nEMapVersion=5\n[Indicator0000]\nDeviceID=10001\n"
+            "[Indicator0001]\nDeviceID=10003\n");
+  CFakeDaemon daemon;
+  ASSERT_TRUE(daemon.Ok());
+  const auto start = std::chrono::steady_clock::now();
+  const std::string reply = Direct("cmd=update_new&ChannelIndex=1&Brand=5&ModelName=TC-131&HostIP=127.0.0.1&"
+                                   "Port=8080&Protocol=1&xml=1");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_NE(std::string::npos, reply.find("<AlertUserEventAndSchedule>")) << reply;
+  CIniFile emap((m_work.Dir() + "/EMap/EMap.ini").c_str(), INI_MODE_RO);
+  EXPECT_EQ(1, emap.GetIntValue("IndicatorCount", "EMap", -1));
+  EXPECT_EQ(6, emap.GetIntValue("EMapVersion", "EMap", -1));
+  EXPECT_EQ(10003, emap.GetIntValue("DeviceID", "Indicator0000", -1));
+  EXPECT_FALSE(emap.SectionExists("Indicator0001"));
 }
 
 // A model change with rules on the old camera tells the page and the daemon;

@@ -1,6 +1,7 @@
 // "ddnssetting" through lighttpd: the settings query and update of
 // "ddns.ini", the real dynamic-DNS worker taking an update, and the address
 // status against the dynamic-DNS tests' check service on 127.0.0.2.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -122,6 +123,12 @@ TEST_F(CgiDDNSTest, Update) {
       {"a line feed would add a key", "DDNSHostname=a%0ADDNSEnable=1", bad, stored},
       {"a carriage return", "DDNSPassword=a%0D", bad, stored},
       {"a NUL", "DDNSUsername=a%00b", bad, stored},
+      // What the worker could never send is not stored either.
+      {"an account of 5000 bytes", "DDNSUsername=" + std::string(5000, 'u'), bad, stored},
+      {"DynDns user, colon and password over 63", "DDNSPassword=" + std::string(59, 'p'), bad, stored},
+      {"DynDns user, colon and password of 63", "DDNSPassword=" + std::string(58, 'p'), kUpdated,
+       with({{"DDNSPassword", std::string(58, 'p')}})},
+      {"a long host name", "DDNSHostname=" + std::string(300, 'h'), bad, stored},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -143,6 +150,21 @@ TEST_F(CgiDDNSTest, Update) {
   vigiltest::MakeDirs(Ini());
   EXPECT_EQ(kNoIni, Reply(AsAdmin("cmd=ddnssetting&ddns_act=update&DDNSHostname=h")));
   EXPECT_FALSE(vigiltest::FileExists(Flag()));
+}
+
+// A link planted at the flag file's name: its target stays as it was, and
+// the flag is made in its place.
+TEST_F(CgiDDNSTest, APlantedLinkAtTheFlagIsNotFollowed) {
+  const std::string victim = root.Path("/etc/victim");
+  WriteFile(victim, "keep me\n");
+  unlink(Flag().c_str());
+  ASSERT_EQ(0, symlink(victim.c_str(), Flag().c_str()));
+  EXPECT_EQ(kUpdated, Reply(AsAdmin("cmd=ddnssetting&ddns_act=update&DDNSHostname=h")));
+  EXPECT_EQ("keep me\n", ReadFile(victim));
+  struct stat st;
+  ASSERT_EQ(0, lstat(Flag().c_str(), &st));
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_TRUE(vigiltest::FileExists(Flag()));
 }
 
 TEST_F(CgiDDNSTest, TheWorkerTakesAnUpdateAtOnce) {

@@ -3,6 +3,7 @@
 // page's new rules stored in the file's own numbering.
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,32 @@ TEST_F(CgiEventTest, UpdateStoresTheFileNumbering) {
   EXPECT_EQ("[{\"action\":1,\"option\":[[0,1],[51000,2]]},{\"action\":2,\"option\":[0,1,2]},{\"action\":3},"
             "{\"action\":4},{\"action\":5,\"option\":[1,2]}]",
             NodeEval(root, reply, "JSON.stringify(v[2][0].motion.action)"));
+}
+
+// Counts no page sends cost no more than the sections and keys the text
+// holds: the lock is held while the rules are converted.
+TEST_F(CgiEventTest, UpdateWalksTheSectionsPresent) {
+  const std::string page =
+      "[DigitalInput]\nEventCount=10000000\n[DigitalInputEvent00]\nType=2\n"
+      "[System]\nEventCount=10000000\n[SystemEvent00]\nType=1\nActionCount=10000000\nActionType00=2\n"
+      "[SystemEvent03]\nType=3\n"
+      "[Camera01]\nEventCount=10000000\n[Camera01Event00]\nType=1\n";
+  CFakeDaemon daemon;
+  const auto start = std::chrono::steady_clock::now();
+  HttpReply r = Update("submitData0=" + FormEncode(page));
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(kRedirect, r.body);
+  EXPECT_LT(took, std::chrono::seconds(3));
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"DigitalInputEvent00", "Type", "200"}, {"SystemEvent00", "Type", "100"}, {"SystemEvent00", "ActionType00", "0"},
+      {"SystemEvent03", "Type", "105"},       {"Camera01Event00", "Type", "400"}, {"Camera01Event99", "Type", "-1"},
+      {"Camera01Event100", "Type", "-"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.value, Key(c.section, c.key)) << c.section << " " << c.key;
 }
 
 TEST_F(CgiEventTest, UpdateWithoutDataOrWithOnePiece) {

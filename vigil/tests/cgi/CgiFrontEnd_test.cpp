@@ -3,6 +3,7 @@
 // directly for what a web server hides (the bytes, the body left unread,
 // the command line).
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -165,18 +166,34 @@ TEST_F(CgiFrontEndTest, EveryCommandReachesItsHandler) {
   EXPECT_EQ(1, std::count(sent.begin(), sent.end(), vigiltest::CFakeDaemon::Command{256, "STOPMANUREC"}));
 }
 
-TEST_F(CgiFrontEndTest, AccessByAccount) {
-  // "stranger" is known to the web server only, not an appliance account.
+// The same cells under both web servers.
+class CgiAccessTest : public cgitest::CgiTest,
+                      public ::testing::WithParamInterface<vigiltest::CCgiServer::Kind> {};
+
+TEST_P(CgiAccessTest, AccessByAccount) {
+  if (GetParam() == vigiltest::CCgiServer::kApache && !vigiltest::HaveTool("apache2"))
+    GTEST_SKIP() << "apache2 missing";
+  // "stranger" is known to the web server only, not an appliance account;
+  // the web server still takes "locked" and "disabled", whose shadow lines
+  // the recorder has locked.
   vigiltest::Accounts web = cgitest::ApplianceAccounts();
   web.push_back({"stranger", "str pw"});
-  server.reset(new vigiltest::CCgiServer(root, VIGIL_BINARY, web));
+  web.push_back({"locked", "lk pw"});
+  web.push_back({"disabled", "ds pw"});
+  server.reset(new vigiltest::CCgiServer(root, VIGIL_BINARY, web, GetParam()));
   ASSERT_TRUE(server->Ok()) << server->Log();
-  vigiltest::WriteShadow(root, cgitest::ApplianceAccounts());
+  vigiltest::Accounts appliance = cgitest::ApplianceAccounts();
+  appliance.push_back({"locked", "lk pw"});
+  std::string shadow = vigiltest::WriteShadow(root, appliance);
+  shadow.replace(shadow.find("locked:") + 7, 0, "!");
+  shadow += "disabled:*:19000:0:99999:7:::\n";
+  vigiltest::WriteFile(root.Path("/etc/shadow"), shadow);
   struct Who {
     const char* user;
     const char* password;
   } const none{"", ""}, admin{"admin", kAdminPassword}, viewer{"viewer", kViewerPassword},
-      stranger{"stranger", "str pw"}, wrong{"admin", "not it"};
+      stranger{"stranger", "str pw"}, wrong{"admin", "not it"}, locked{"locked", "lk pw"},
+      disabled{"disabled", "ds pw"};
   struct Case {
     const char* query;
     Who who;
@@ -195,6 +212,12 @@ TEST_F(CgiFrontEndTest, AccessByAccount) {
       {"cmd=nothing", viewer, 200, kWrongAction},
       {"cmd=nothing", stranger, 401, kTimeout},
       {"cmd=pos_query_setting", viewer, 200, "Get POS Settings failed(1)"},
+      // A read that makes the recorder ask a camera with its stored account.
+      {"cmd=videoparam", viewer, 401, kTimeout},
+      {"cmd=videoparam", admin, 200, "<VideoParam>Empty</VideoParam>"},
+      {"cmd=testcgi", locked, 401, kTimeout},
+      {"cmd=testcgi", disabled, 401, kTimeout},
+      {"cmd=lens_setting", locked, 401, kTimeout},
   };
   for (const Case& c : cases) {
     HttpReply r = server->Get(c.query, c.who.user, c.who.password);
@@ -243,13 +266,85 @@ TEST_F(CgiFrontEndTest, AccessByAccount) {
   EXPECT_EQ(0u, out.find("Status: 401\r\n")) << out;
 }
 
+// The POS transfers pass the web server's login: a wrong password costs
+// the caller a delay, is logged with its address, and each further one from
+// that address costs more; the right one is still answered.
+TEST_F(CgiFrontEndTest, WrongPosPasswordsAreSlowedAndLogged) {
+  setenv("VIGIL_TEST_AUTH_DELAY_DIVISOR", "10", 1);  // 200 ms, doubling
+  StartServer();
+  auto timed = [&](const std::string& password, int* status) {
+    const auto start = std::chrono::steady_clock::now();
+    HttpReply r = server->Post("cmd=pos_download_setting", "Authorization=" + Base64("admin:" + password));
+    *status = r.status;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  };
+  int status = 0;
+  std::vector<long long> took;
+  for (int i = 0; i < 5; ++i) {
+    took.push_back(timed("guess" + std::to_string(i), &status));
+    EXPECT_EQ(401, status) << i;
+  }
+  EXPECT_GE(took[0], 180);
+  EXPECT_GE(took[2], 700);
+  EXPECT_GE(took[4], 2800);
+  EXPECT_NE(std::string::npos, server->Log().find("POS transfer: wrong credentials from 127.0.0.1")) << server->Log();
+  timed(kAdminPassword, &status);
+  EXPECT_EQ(200, status);
+  // The right one ends the run of failures.
+  EXPECT_LT(timed("again", &status), 700);
+  EXPECT_EQ(401, status);
+}
+
+// A bounded soak of the same (minutes): VIGIL_POS_SOAK=1 asks for it. 1,000
+// wrong guesses, 50 at a time, at a tenth of the delays; then the right one.
+TEST_F(CgiFrontEndTest, PosGuessSoak) {
+  if (getenv("VIGIL_POS_SOAK") == nullptr) GTEST_SKIP() << "set VIGIL_POS_SOAK=1 for the soak";
+  setenv("VIGIL_TEST_AUTH_DELAY_DIVISOR", "10", 1);
+  StartServer();
+  const std::string url =
+      "http://127.0.0.1:" + std::to_string(server->Port()) + "/cgi-bin/cgi_main?cmd=pos_download_setting";
+  const std::string out = root.Path("/tmp/soak.txt");
+  const auto start = std::chrono::steady_clock::now();
+  vigiltest::RunCommand("seq 1000 | xargs -P 50 -I{} curl -s -o /dev/null -w '%{http_code}\\n' --max-time 60 "
+                        "--data-binary 'Authorization=" + Base64("admin:guess") + "' '" + url + "' > '" + out + "'");
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const std::string codes = vigiltest::ReadFile(out);
+  const std::string log = server->Log();
+  auto count = [](const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  const size_t refused = count(codes, "401"), checked = count(log, "wrong credentials from 127.0.0.1"),
+               unchecked = count(log, "refused unchecked from 127.0.0.1");
+  EXPECT_EQ(1000u, refused);
+  EXPECT_EQ(0u, count(codes, "200"));
+  const auto right = std::chrono::steady_clock::now();
+  HttpReply r =
+      server->Post("cmd=pos_download_setting", "Authorization=" + Base64(std::string("admin:") + kAdminPassword));
+  const double rightSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - right).count();
+  EXPECT_EQ(200, r.status);
+  printf("soak: 1000 guesses in %.1f s: %zu refused, %zu checked, %zu refused unchecked; "
+         "the right one %d after %.1f s\n",
+         seconds, refused, checked, unchecked, r.status, rightSeconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(WebServers, CgiAccessTest,
+                         ::testing::Values(vigiltest::CCgiServer::kLighttpd, vigiltest::CCgiServer::kApache));
+
 TEST_F(CgiFrontEndTest, ApacheArgumentFormNeedsAUser) {
   if (!vigiltest::HaveTool("apache2")) GTEST_SKIP() << "apache2 missing";
   StartServer(vigiltest::CCgiServer::kApache);
-  // Apache hands a query without '=' to the program as its argument.
+  // Apache hands a query without '=' to the program as its argument; the
+  // program checks the user Apache admitted for it.
   HttpReply r = server->Get("status");
   EXPECT_EQ(401, r.status) << r.headers << r.body << server->Log();
+  r = server->Get("ptzsetting", "viewer", kViewerPassword);
+  EXPECT_EQ(401, r.status) << r.headers << r.body << server->Log();
   EXPECT_NE(std::string::npos, r.body.find(kTimeout));
+  r = server->Get("testcgi", "admin", kAdminPassword);
+  EXPECT_EQ(200, r.status) << r.headers << r.body << server->Log();
+  EXPECT_EQ(kTestCgi, r.body);
   r = server->Get("cmd=testcgi");
   EXPECT_EQ(401, r.status);
 }

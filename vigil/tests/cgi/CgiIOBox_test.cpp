@@ -352,11 +352,11 @@ TEST_F(CgiIOBoxTest, PinUpdateWritesThePostedPinsOnly) {
        "&Camera02_Input00Name=Motion&Camera02_OutputCount=0"
        "&DeviceType01=IOBOX01&IOBOX01_InputCount=0&IOBOX01_OutputCount=2&IOBOX01_Output00Enable=1"
        "&IOBOX01_Output00Name=Horn&IOBOX01_Output00Duration=2000&IOBOX01_Output01Enable=TRUE"
-       "&IOBOX01_Output01Name=&IOBOX01_Output01Duration=abc",
+       "&IOBOX01_Output01Name=&IOBOX01_Output01Duration=",
        "",
        {"camera:Camera02.Input00Enable=1", "camera:Camera02.Input00Name=Motion", "camera:Camera03.Output00Duration=1500ms",
         "iobox:IOBOX01.Output00Enable=0", "iobox:IOBOX01.Output00Name=Horn", "iobox:IOBOX01.Output00Duration=2000",
-        "iobox:IOBOX01.Output01Enable=0", "iobox:IOBOX01.Output01Name=", "iobox:IOBOX01.Output01Duration=abc",
+        "iobox:IOBOX01.Output01Enable=0", "iobox:IOBOX01.Output01Name=", "iobox:IOBOX01.Output01Duration=",
         "iobox:IOBOX01.Output02Enable=-"}},
       {"Camera12 gets a section of its own",
        "DeviceCount=1&DeviceType00=Camera12&Camera12_InputCount=1&Camera12_Input00Enable=true"
@@ -383,6 +383,14 @@ TEST_F(CgiIOBoxTest, PinUpdateWritesThePostedPinsOnly) {
     all.push_back({"bad index",
                    "DeviceCount=1&DeviceType00=" + FormEncode(index) + "&" + FormEncode(index) + "_InputCount=0&" +
                        FormEncode(index) + "_OutputCount=0",
+                   "parse data error",
+                   {}});
+  // A duration the daemon would read as another number (or as none).
+  for (const char* duration : {"abc", "1500ms", "-1", "+5", "2147483648", "99999999999", "%205"})
+    all.push_back({"bad duration",
+                   std::string("DeviceCount=1&DeviceType00=IOBOX01&IOBOX01_InputCount=0&IOBOX01_OutputCount=1"
+                               "&IOBOX01_Output00Enable=true&IOBOX01_Output00Name=Horn&IOBOX01_Output00Duration=") +
+                       duration,
                    "parse data error",
                    {}});
   for (const char* name : {"a%0Db", "a%0Ab", "a%00b"})

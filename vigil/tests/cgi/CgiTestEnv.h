@@ -45,6 +45,9 @@ inline std::string ErrorPage(const std::string& message) {
 // A root whose accounts the web server knows as well.
 class CgiTest : public ::testing::Test {
  protected:
+  // A wrong POS password costs a delay; a hundredth of it keeps the tests
+  // that try several short.
+  CgiTest() { setenv("VIGIL_TEST_AUTH_DELAY_DIVISOR", "100", 1); }
   void StartServer(vigiltest::CCgiServer::Kind kind = vigiltest::CCgiServer::kLighttpd) {
     server.reset(new vigiltest::CCgiServer(root, VIGIL_BINARY, ApplianceAccounts(), kind));
     ASSERT_TRUE(server->Ok()) << server->Log();

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -311,6 +312,79 @@ TEST_F(CgiUPnPTest, WhatMiniupnpdWillNotDo) {
   // No address on "eth0".
   ASSERT_EQ(0, Ip("-n " + rec + " addr flush dev eth0"));
   EXPECT_EQ(Code(500), Reply(Igd("upnpc_igd_act=add_redirect&httpport=80&" + fakeGateway)));
+}
+
+const std::string kFakeGateway = "ctrlurl=http://" + std::string(kGatewayLan) +
+                                 ":5000/ctl/IPConn&srvtype=urn:schemas-upnp-org:service:WANIPConnection:1";
+
+long MsSince(std::chrono::steady_clock::time_point t0) {
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
+}
+
+// A gateway that answers a byte a second, or whose mapping list never ends,
+// holds no request past its deadline (6 s): the error -1, or the first 256
+// mappings.
+TEST_F(CgiUPnPTest, AGatewayHoldsNoRequestPastItsDeadline) {
+  const struct {
+    const char* name;
+    std::vector<std::string> fake;
+    std::string params;
+    std::string replyStart;
+  } cases[] = {
+      {"discover, trickled", {"--trickle", "1"}, "upnpc_igd_act=discover", Code(-1)},
+      {"list_redirect, trickled", {"--trickle", "1"}, "upnpc_igd_act=list_redirect&" + kFakeGateway, Code(-1)},
+      {"list_redirect, endless", {"--endless-list"}, "upnpc_igd_act=list_redirect&" + kFakeGateway,
+       kXmlHead + "  <ErrorCode>0</ErrorCode>  <PortMapListHeader>    <Number>256</Number>  </PortMapListHeader>"
+                  "  <PortMap>    <Protocol>TCP</Protocol>    <OutboundPort>1000</OutboundPort>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake.reset();
+    StartFake(c.fake);
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::string reply = Reply(Igd(c.params));
+    EXPECT_LT(MsSince(t0), 9000);
+    EXPECT_EQ(0u, reply.find(c.replyStart)) << reply.substr(0, 400);
+  }
+  EXPECT_EQ(256u, fake->Count("SOAP /ctl/IPConn GetGenericPortMappingEntry"));
+}
+
+// A 50 MB description is no gateway's: it is not read whole, and the
+// discovery lists no gateway for it.
+TEST_F(CgiUPnPTest, WhatIsReadFromAGatewayIsBounded) {
+  StartFake({"--huge-description", "50"});
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(kXmlHead + "  <ErrorCode>0</ErrorCode>  <IgdListHeader>    <Number>0</Number>  </IgdListHeader></Root>\n",
+            Reply(Igd("upnpc_igd_act=discover")));
+  EXPECT_LT(MsSince(t0), 9000);
+  for (int i = 0; i < 200 && fake->Count("DESC ") == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(0u, fake->Count("DESC SENT")) << fake->All();
+}
+
+// Soak, on request only (VIGIL_UPNP_SOAK_ROUNDS=n): discover and
+// list_redirect against a gateway trickling its answers, n rounds; every
+// reply within the deadline.
+TEST_F(CgiUPnPTest, TrickleSoak) {
+  const char* env = getenv("VIGIL_UPNP_SOAK_ROUNDS");
+  if (env == nullptr || atoi(env) <= 0) GTEST_SKIP() << "set VIGIL_UPNP_SOAK_ROUNDS to run";
+  StartFake({"--trickle", "1"});
+  long longest = 0, shortest = 1L << 30;
+  const auto start = std::chrono::steady_clock::now();
+  int requests = 0;
+  for (int round = 0; round < atoi(env); ++round) {
+    for (const std::string& params : {std::string("upnpc_igd_act=discover"),
+                                      "upnpc_igd_act=list_redirect&" + kFakeGateway}) {
+      const auto t0 = std::chrono::steady_clock::now();
+      EXPECT_EQ(Code(-1), Reply(Igd(params)));
+      const long took = MsSince(t0);
+      longest = std::max(longest, took);
+      shortest = std::min(shortest, took);
+      ++requests;
+    }
+  }
+  printf("soak: %d requests in %ld ms, each %ld..%ld ms\n", requests, MsSince(start), shortest, longest);
+  EXPECT_LT(longest, 9000);
 }
 
 TEST(CgiIGDMgrTest, GatewayAddressAndModel) {

@@ -1,7 +1,9 @@
 // The I/O device registry: records from "camera.ini" and "iobox.ini", pin
 // ids and names, switching outputs, input snapshots, the digital-input pass
 // and the on-screen re-send.
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "EventTestEnv.h"
 #include "core/IPCamInfo.h"
@@ -293,4 +295,65 @@ TEST_F(RegistryTest, CameraRulePassMotionBeginsOnlyInsideTheWindow) {
   EXPECT_EQ(GetRecordedTriggers()[1].desc.iChannel, 0);
   m_engine.HandleSignalLost();
   EXPECT_EQ(GetRecordedTriggers().size(), 2u);
+}
+
+// The engine's own thread samples the cameras and inputs every 100 ms of its
+// clock, only while started: a change held for 0.3 s fires its rule once,
+// its end once more.
+TEST_F(RegistryTest, TheEngineThreadFiresCameraAndInputRulesOncePerChange) {
+  WriteDevices(kCameras, kBoxes);
+  WriteRules("[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+             "ActionCount=1\nActionType00=4\nActionOption00=motion\n"
+             "[DigitalInput]\nEventCount=1\n[DigitalInputEvent00]\nType=200\nEnable=1\nModule=Camera 4\nPin=0\n"
+             "AlwaysActivate=1\nActionCount=1\nActionType00=4\nActionOption00=input\n");
+  m_status.UpdateDINum(3, 4);
+  // The thread's first turn takes this flag: after it, every pass is one
+  // the clock below makes due.
+  g_EmailNotifyModifyIni.SetValue(TRUE);
+  ASSERT_TRUE(m_engine.Initialize());
+  for (int waited = 0; g_EmailNotifyModifyIni.GetValue() && waited < 5000; waited += 5)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  auto hold = [&](int ms) {
+    for (int t = 0; t < ms; t += 100) {
+      m_clock.Advance(100);
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));  // a turn of the thread's 100 ms wait
+    }
+  };
+  struct Step {
+    const char* what;
+    bool started;
+    int motion;
+    DWORD inputs;
+    std::vector<std::string> fired;  // option and enable of each new firing, in order
+  };
+  const std::vector<Step> steps = {
+      {"stopped: nothing", false, 1, 0x1, {}},
+      {"started: both changes seen once", true, 1, 0x1, {"motion 1", "input 1"}},
+      {"held: nothing new", true, 1, 0x1, {}},
+      {"the ends", true, 0, 0x0, {"motion 0", "input 0"}},
+      {"the input alone", true, 0, 0x1, {"input 1"}},
+      {"stopped again: its end waits", false, 0, 0x0, {}},
+      {"restarted: the end fires", true, 0, 0x0, {"input 0"}},
+  };
+  bool running = false;
+  for (const Step& s : steps) {
+    ClearRecordedTriggers();
+    if (s.started && !running) {
+      ASSERT_TRUE(m_engine.Start());
+    } else if (!s.started && running) {
+      ASSERT_TRUE(m_engine.Stop());
+    }
+    running = s.started;
+    m_monitor.SetMotionValue(0, s.motion);
+    g_statInfo.g_dwDIAlert[3] = s.inputs;
+    hold(300);
+    std::vector<std::string> fired;
+    for (const RecordedTrigger& t : GetRecordedTriggers())
+      fired.push_back(std::string(t.desc.szParam.c_str()) + (t.desc.bEnable ? " 1" : " 0"));
+    EXPECT_EQ(fired, s.fired) << s.what;
+    if (!running) continue;
+    EXPECT_EQ(g_statInfo.g_bMotionOnEdgeHappened[0].load() ? 1 : 0, s.motion) << s.what;
+    EXPECT_EQ(g_statInfo.g_bDigitalInputHappened[3].load(), s.inputs) << s.what;
+  }
+  g_statInfo.g_dwDIAlert[3] = 0;
 }

@@ -315,6 +315,39 @@ TEST_F(RepairTest, AVolumeMountedAfterStartUpIsRepairedBeforeItIsWritten) {
   EXPECT_TRUE(findings.empty()) << findings.size() << " findings, first: " << findings[0];
 }
 
+// The disk tick has found the late volume (it is the current root now) and
+// a camera's first I-frame reaches the store before the tick's own repair:
+// the receiver must run that repair itself, or its start line follows the
+// start the crash left open and the repair then takes the channel for one
+// of its own.
+TEST_F(RepairTest, ARecordingThatBeatsTheDiskTickToALateVolumeRepairsItFirst) {
+  CrashLeftovers(LocalTime(2010, 3, 4, 13, 0, 0), 200);
+  const std::string log = Store() + "/20100304/record.log";
+  m_root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", "");
+  m_clock.SetWallSeconds(LocalTime(2010, 3, 4, 14, 0, 0));
+  CRecordFileManager m;
+  m.HandleConsistency();  // no disk yet
+  Feeder f(m, m_clock);
+  f.Start(0);
+  m_root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", m_root.VolumeDir());
+  ASSERT_TRUE(m.Storage().UpdateLocation());  // the tick's check, its repair still to come
+  f.Run(100, false);
+  m.HandleRecycle(QvWallSeconds());
+  f.Run(100, false);
+  f.Stop(0);
+  std::vector<RecordLogEntry> entries;
+  ReadRecordLog(log.c_str(), entries);
+  std::vector<int> ops;
+  for (const RecordLogEntry& e : entries) {
+    if (e.channel == 0) ops.push_back(e.operation);
+  }
+  EXPECT_TRUE((ops == std::vector<int>{1, 0, 1, 0})) << ops.size() << " lines for channel 0";
+  ASSERT_EQ(4u, entries.size());
+  EXPECT_TRUE(entries[1].time < entries[2].time);  // the crash's stop comes before the new start
+  const std::vector<std::string> findings = Findings();
+  EXPECT_TRUE(findings.empty()) << findings.size() << " findings, first: " << findings[0];
+}
+
 // A damaged packet header inside an orphan (a bad sector, blocks written out
 // of order) costs only that packet: the walk resynchronises at the next
 // header, and the bytes it cannot place are kept in a side file.

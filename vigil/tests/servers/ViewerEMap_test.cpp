@@ -79,6 +79,20 @@ TEST_F(EMapTest, FreshFolderAnswersVersionOne) {
   EXPECT_EQ("", File("EMap.ini"));
 }
 
+// The clean-up after an upload walks the sections the file holds, whatever
+// count it names.
+TEST_F(EMapTest, AHugeIndicatorCountCleansUpAtOnce) {
+  ASSERT_EQ(kOk, Upload("pic.jpg", "PIC"));
+  ASSERT_EQ(kOk, Upload("old.jpg", "OLD"));
+  const std::string ini =
+      "[EMap]\nEMapVersion=7\nIndicatorCount=10000000\n"
+      "[Indicator0000]\nbMap=1\nsMapImageFileName=C:\\maps\\pic.jpg\n";
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(kOk, Upload("EMap.ini", ini));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_EQ((std::vector<std::string>{"EMap.ini", "pic.jpg"}), Entries());
+}
+
 TEST_F(EMapTest, IniUploadRaisesVersionAndCleansUp) {
   ASSERT_EQ(kOk, Upload("pic.jpg", "PIC"));
   ASSERT_EQ(kOk, Upload("old.jpg", "OLD"));

@@ -235,6 +235,50 @@ TEST_F(ArchiveProcessTest, QueueCommandsAndAQuitDuringARun) {
   EXPECT_TRUE(WorkspaceGone());
 }
 
+// A run cut by kill -9 in the middle of a record file is finished at the
+// next start: reported not completed with the files that did not go up, its
+// working folder removed, the cut file deleted on the server; the start
+// after that finds nothing to finish.
+TEST_F(ArchiveProcessTest, ARunCutByAKillIsReportedAtTheNextStart) {
+  RecordStore();
+  FtpPeer peer(m_serve, {"--stall-stor", "C00002A"});
+  WriteSettings(peer.Port());
+  archivetest::CDaemonQueue daemon;
+  {
+    CArchiveProcess proc(m_work, m_root.Path("/archive.out"));
+    ASSERT_TRUE(proc.Start(ExecutionMinute()));
+    for (int i = 0; i < 2000 && peer.CountCommands("STOR /backup/" + std::string(kFiles[2])) == 0; ++i) SleepMs(10);
+    ASSERT_EQ(1u, peer.CountCommands("STOR /backup/" + std::string(kFiles[2]))) << peer.Script().All();
+    proc.Signal(SIGKILL);
+    EXPECT_EQ(-2, proc.WaitExit(5000));
+  }
+  ASSERT_FALSE(WorkspaceGone());
+  EXPECT_EQ((std::vector<int>{1}), daemon.Reports());
+  const std::string cut = m_serve + "/backup/" + kFiles[2];
+  ASSERT_TRUE(vigiltest::FileExists(cut));
+
+  // Outside the execution minute: nothing but the cut run's report.
+  CArchiveProcess again(m_work, m_root.Path("/archive2.out"));
+  ASSERT_TRUE(again.Start(ExecutionMinute() + 3600));
+  ASSERT_TRUE(daemon.WaitReports(2, 10000)) << again.Output();
+  EXPECT_EQ((std::vector<int>{1, 3}), daemon.Reports());
+  EXPECT_EQ(std::string(kFiles[2]) + "\r\n", vigiltest::ReadFile(m_work + "/backup_unfinished.log"));
+  EXPECT_TRUE(WorkspaceGone());
+  EXPECT_FALSE(vigiltest::FileExists(cut));
+  EXPECT_EQ(1u, peer.CountCommands("DELE /backup/" + std::string(kFiles[2]))) << peer.Script().All();
+  EXPECT_TRUE(vigiltest::FileExists(m_serve + "/backup/" + kFiles[1]));
+  again.Signal(SIGINT);
+  EXPECT_EQ(0, again.WaitExit(10000));
+
+  // The next start finds nothing to finish.
+  CArchiveProcess third(m_work, m_root.Path("/archive3.out"));
+  ASSERT_TRUE(third.Start(ExecutionMinute() + 3600));
+  SleepMs(1500);
+  third.Signal(SIGINT);
+  EXPECT_EQ(0, third.WaitExit(10000));
+  EXPECT_EQ((std::vector<int>{1, 3}), daemon.Reports());
+}
+
 // The daemon and the archive process share a working folder: a run with a
 // refused record file makes the daemon mail "backup_unfinished.log".
 TEST_F(ArchiveProcessTest, AnUnfinishedRunIsMailedWithItsListOfFiles) {

@@ -45,7 +45,7 @@ class ArchiveRunTest : public ::testing::Test {
     ArchiveTimings a;
     a.tickMs = 10;
     SetArchiveTimings(a);
-    FtpSetTimings(FtpTimings{100, 200, 2000, 3000, 20});
+    FtpSetTimings(FtpTimings{100, 200, 2000, 3000, 20, 0});
     WriteStore();
   }
   ~ArchiveRunTest() override {
@@ -154,6 +154,10 @@ TEST_F(ArchiveRunTest, EveryOutcomeIsReportedWithTheFilesLeftOver) {
        {"--refuse-stor", "C00002A", "--silent", "QUIT"}, {1, 3}, Crlf({kFiles[2]}), 3},
       {"a connection closed mid-upload: the file goes again on a new connection",
        {"--close-stor", "C00000A20260309100000000:1"}, {1, 5}, "old list\r\n", 2},
+      // The part that went up is deleted before each retry and before the
+      // report, the last time on a connection of its own.
+      {"a record file cut mid-upload every time (a full disk)", {"--close-stor", "C00002A"}, {1, 3},
+       Crlf({kFiles[2]}), 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -179,6 +183,10 @@ TEST_F(ArchiveRunTest, EveryOutcomeIsReportedWithTheFilesLeftOver) {
     for (const char* f : kFiles) {
       if (c.unfinished.find(f) == std::string::npos && c.server.empty()) {
         EXPECT_TRUE(Uploaded(f)) << f;
+      }
+      // No part of a file left over stays under its final name.
+      if (c.unfinished.find(f) != std::string::npos) {
+        EXPECT_FALSE(vigiltest::FileExists(m_serve + "/backup/" + f)) << f;
       }
     }
     m_handler.reset();

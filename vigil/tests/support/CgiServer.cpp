@@ -109,13 +109,23 @@ CCgiServer::CCgiServer(const CTestRoot& root, const std::string& vigilBinary, co
     conf += "Listen 127.0.0.1:" + std::to_string(m_port) + "\n";
     conf += "PidFile \"" + d + "/httpd.pid\"\nErrorLog \"" + d + "/error.log\"\nLogLevel warn\n";
     conf += "Mutex file:" + d + " default\nDefaultRuntimeDir \"" + d + "\"\n";
-    for (const char* m : {"mpm_prefork", "authz_core", "cgi", "env", "alias"}) {
+    for (const char* m : {"mpm_prefork", "authz_core", "authz_user", "authn_core", "authn_file", "auth_basic", "cgi",
+                          "env", "alias"}) {
       conf += std::string("LoadModule ") + m + "_module " + mods + "mod_" + m + ".so\n";
     }
-    if (geteuid() == 0) conf += "User nobody\nGroup nogroup\n";
+    if (geteuid() == 0) {
+      conf += "User nobody\nGroup nogroup\n";
+      // Apache runs the CGI as that account: it must read the accounts and
+      // settings of the root and take their locks.
+      RunCommand("chmod -R a+rwX " + Quote(root.Path("")));
+    }
     conf += "StartServers 1\nMinSpareServers 1\nMaxSpareServers 2\nTimeout 10\n";
     conf += "ScriptAlias /cgi-bin/ \"" + d + "/htdocs/cgi-bin/\"\n";
-    conf += "<Directory \"" + d + "/htdocs/cgi-bin\">\n  Require all granted\n</Directory>\n";
+    // The same Basic login as the lighttpd runs, the three POS transfers excepted.
+    conf += "<Directory \"" + d + "/htdocs/cgi-bin\">\n  AuthType Basic\n  AuthName \"nvr\"\n";
+    conf += "  AuthBasicProvider file\n  AuthUserFile \"" + d + "/htpasswd\"\n";
+    conf += "  <If \"%{QUERY_STRING} =~ /^cmd=pos_(upload|commit|download)_setting$/\">\n    Require all granted\n";
+    conf += "  </If>\n  <Else>\n    Require valid-user\n  </Else>\n</Directory>\n";
     for (const std::string& e : env) {
       const size_t eq = e.find('=');
       conf += "SetEnv " + e.substr(0, eq) + " \"" + e.substr(eq + 1) + "\"\n";

@@ -4,8 +4,8 @@
 // VIGIL_ROOT and VIGIL_IPC_KEY_BASE of the test's root passed to every CGI
 // process. lighttpd asks for Basic authentication from the accounts given
 // (their hashes also form the root's "/etc/shadow"), except for the three POS
-// transfers, whose control sends no credentials to the web server; Apache asks
-// for none. curl is the browser.
+// transfers, whose control sends no credentials to the web server; Apache
+// asks for the same. curl is the browser.
 //
 // Not thread-safe: one test thread.
 #pragma once

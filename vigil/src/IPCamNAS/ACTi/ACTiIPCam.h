@@ -53,6 +53,9 @@ constexpr DWORD kACTiPTZCommand = 54;
 // of a width x height picture: the farther from the centre, the faster.
 void ACTiDecideMovingDirectionAndSpeed(int width, int height, int x, int y, char* direction, BYTE& panSpeed,
                                        BYTE& tiltSpeed);
+// Kept with the PTZ operations for a preset position text; it reads
+// nothing, leaves its outputs as they are and answers TRUE.
+BOOL ACTiParsePresetPos(char* presetPos, char* name, char* type, int& no);
 // The length of the frame block at the end of an RTP frame: 44, 46 or 0.
 int ACTiTrailerLength(const BYTE* frame, int length);
 

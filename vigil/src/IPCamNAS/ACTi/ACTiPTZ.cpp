@@ -298,3 +298,5 @@ void CACTiIPCam::SetDOLevel(int pin, bool on) {
   tail.Format("&DIO_OUTPUT=0x%02x", static_cast<unsigned>(mask));
   dev.Send(dev.ChannelPath("/cgi-bin/mpeg4", tail.c_str()));
 }
+
+BOOL ACTiParsePresetPos(char*, char*, char*, int&) { return TRUE; }

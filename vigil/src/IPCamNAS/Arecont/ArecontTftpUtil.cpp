@@ -12,12 +12,13 @@ unsigned ArecontTftpUtil::RegisterGet(LPCTSTR addr, DWORD port, DWORD page, DWOR
   char command[80];
   snprintf(command, sizeof(command), "getreg?page=%u;reg=%u;", static_cast<unsigned>(page), static_cast<unsigned>(reg));
   tftp.TFTPOperationRead(command, kTftpTimeoutMs);
-  WORD value = 0;
-  if (tftp.GetTotalReadSize() != 2 || !tftp.GetWord(0, value)) {
-    QV_ASSERT_FAILF("register %u/%u: %d bytes", static_cast<unsigned>(page), static_cast<unsigned>(reg),
-                    tftp.GetTotalReadSize());
-    return 0;
+  const int got = tftp.GetTotalReadSize();
+  if (got != 2) {
+    QV_ASSERT_FAILF("register %u/%u: %d bytes", static_cast<unsigned>(page), static_cast<unsigned>(reg), got);
   }
+  // A longer answer still begins with the register; a shorter one holds none.
+  WORD value = 0;
+  if (got < 2 || !tftp.GetWord(0, value)) return 0;
   return value;
 }
 

@@ -43,7 +43,7 @@ class ArecontTftpUtil {
 
   // One 16-bit register (big-endian) read within kTftpTimeoutMs per
   // receive. An answer other than exactly two bytes logs an assertion line;
-  // the value is then 0.
+  // a longer one gives its first two bytes, a shorter one 0.
   static unsigned RegisterGet(LPCTSTR addr, DWORD port, DWORD page, DWORD reg);
   // One register write; the camera's answer is not examined.
   static void RegisterSet(LPCTSTR addr, DWORD port, DWORD page, DWORD reg, DWORD val);

@@ -422,3 +422,9 @@ void CCNBIPCam::SetDOLevel(int pin, bool on) {
   path.Format("/axis-cgi/io/output.cgi?action=%d:%c", output, on ? '/' : '\\');
   CamHttpSend(Target(), path.c_str(), CamTiming().recvMs);
 }
+
+BOOL CNBGetSampleRateFromSDP(const char* sdp, DWORD& ret) { return CamSdpAacSampleRate(sdp, ret); }
+
+BOOL CNBParsePresetPos(const char* presetPos, char* name, int nameSize, char* type, int typeSize, int& no) {
+  return CamParsePresetPos(presetPos, name, nameSize, type, typeSize, no, 9);
+}

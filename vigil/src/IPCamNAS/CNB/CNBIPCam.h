@@ -162,3 +162,9 @@ class CCNBIPCam : public CIPCamBaseLite {
   QvString m_rtspUrl;
   QvString m_rtspUrl2;
 };
+
+// The AAC sample rate of a session description (see CamSdpAacSampleRate).
+BOOL CNBGetSampleRateFromSDP(const char* sdp, DWORD& ret);
+// A preset position "name~type:12" (see CamParsePresetPos), of whose digits
+// at most 9 are read. No operation of the driver calls it.
+BOOL CNBParsePresetPos(const char* presetPos, char* name, int nameSize, char* type, int typeSize, int& no);

@@ -69,7 +69,8 @@ const char* CopyPresetPart(const char* text, char stop, char* out, int size) {
 
 }  // namespace
 
-BOOL CamParsePresetPos(const char* text, char* name, int nameSize, char* type, int typeSize, int& number) {
+BOOL CamParsePresetPos(const char* text, char* name, int nameSize, char* type, int typeSize, int& number,
+                       int maxDigits) {
   if (text == nullptr) return FALSE;
   const char* p = CopyPresetPart(text, '~', name, nameSize);
   const bool hadTilde = p != text && p[-1] == '~';
@@ -82,7 +83,7 @@ BOOL CamParsePresetPos(const char* text, char* name, int nameSize, char* type, i
   const char* q = CopyPresetPart(p, ':', type, typeSize);
   long long value = 0;
   if (q != p && q[-1] == ':') {
-    for (; *q >= '0' && *q <= '9'; ++q) {
+    for (int n = 0; *q >= '0' && *q <= '9' && (maxDigits <= 0 || n < maxDigits); ++q, ++n) {
       value = value * 10 + (*q - '0');
       if (value > INT_MAX) value = INT_MAX;
     }

@@ -22,8 +22,10 @@ QvString CamPercentDecode(const char* text);
 // the decimal digits as number (0 without any; the largest int when they
 // pass it). Each part also ends at CR, LF or the end of the text; a part
 // missing leaves its output empty. The outputs are cut to their sizes.
-// FALSE, outputs untouched, only for a null text.
-BOOL CamParsePresetPos(const char* text, char* name, int nameSize, char* type, int typeSize, int& number);
+// With maxDigits above 0 only that many digits are read. FALSE, outputs
+// untouched, only for a null text.
+BOOL CamParsePresetPos(const char* text, char* name, int nameSize, char* type, int typeSize, int& number,
+                       int maxDigits = 0);
 // The AAC sample rate of an SDP text: the number after
 // "a=rtpmap:97 mpeg4-generic/" (at most 20 characters, up to a blank, CR,
 // LF or '/'); FALSE, rate untouched, without the line or a number.

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "IPCamNAS/CamKit/CamHttp.h"
+#include "IPCamNAS/CamKit/CamOptionRule.h"
+#include "IPCamNAS/CamKit/CamText.h"
 #include "IPCamNAS/CamKit/CamTiming.h"
 #include "base/QvAssert.h"
 #include "base/utils_text.h"
@@ -279,4 +281,12 @@ void CIQeyeIPCam::GetMDinformation(const BYTE* frame, int length) {
     if (m_MotionFunc != nullptr) m_MotionFunc(GetID(), m_bHasMotion);
     m_bPreHasMotion = m_bHasMotion;
   }
+}
+
+BOOL IQeyeGetSampleRateFromSDP(const char* sdp, DWORD& rate) { return CamSdpAacSampleRate(sdp, rate); }
+
+BOOL IQeyeGetOptionsAsInt(const char* text, const char* key, int& value) {
+  static const CamOptionRule kIntRule{false, " \r\n", '=', "", " \r\n;"};
+  if (text == nullptr || key == nullptr) return FALSE;
+  return CamOptionInt(text, key, value, kIntRule);
 }

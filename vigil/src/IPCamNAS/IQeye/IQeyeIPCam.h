@@ -79,3 +79,10 @@ class CIQeyeIPCam : public CIPCamBaseLite {
   BOOL m_bHasMotion;
   BOOL m_bPreHasMotion;
 };
+
+// Text helpers of the driver module; no operation of the family calls them.
+// The AAC sample rate of a session description (see CamSdpAacSampleRate).
+BOOL IQeyeGetSampleRateFromSDP(const char* sdp, DWORD& rate);
+// "key = 12": blanks, CR and LF may stand before the '='; the number ends
+// at a blank, CR, LF, ';' or the end of the text.
+BOOL IQeyeGetOptionsAsInt(const char* text, const char* key, int& value);

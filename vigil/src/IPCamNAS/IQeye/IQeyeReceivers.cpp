@@ -6,6 +6,7 @@
 #include "IPCamNAS/CamKit/CamMultipart.h"
 #include "IPCamNAS/CamKit/CamText.h"
 #include "IPCamNAS/CamKit/CamTiming.h"
+#include "IPCamNAS/IQeye/IQeyeIPCam.h"
 #include "IPCamNAS/IQeye/IQeyeIPCamInfo.h"
 #include "base/HeaderOptions.h"
 #include "base/QvAssert.h"
@@ -97,7 +98,7 @@ BOOL CIQeyeIOHandler::Create(int inputNum, int outputNum) {
 
 DWORD CIQeyeIOHandler::PinMask(const char* reply, int count) {
   char value[32] = "";
-  if (!IQeyeGetOptionsAsString(reply, "<xmp>", value, sizeof(value))) return 0;
+  if (!IQeyeGetOptionsAsString1(reply, "<xmp>", value, sizeof(value))) return 0;
   if (strcmp(value, "Closed") != 0 && strcmp(value, "CLOSED") != 0) return 0;
   DWORD mask = 0;
   for (int i = 0; i < count && i < 32; ++i) mask |= 1u << i;
@@ -116,4 +117,12 @@ DWORD CIQeyeIOHandler::Poll() {
   const fnIOStatusCallBackProc fn = m_IOStatusFunc;
   if (fn != nullptr) fn(in, PinMask(reply, m_OutputNum), m_IOStatusContext, UPDATE_DI_DO);
   return CamTiming().ioPollMs;
+}
+
+BOOL IQeyeGetOptionsAsString1(const char* text, const char* key, char* value, int valueSize) {
+  return IQeyeGetOptionsAsString(text, key, value, valueSize);
+}
+
+BOOL IQeyeGetOptionsAsInt1(const char* text, const char* key, int& value) {
+  return IQeyeGetOptionsAsInt(text, key, value);
 }

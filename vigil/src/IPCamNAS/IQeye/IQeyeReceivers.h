@@ -82,3 +82,9 @@ class CIQeyeIOHandler : public CCamPoller {
   std::atomic<fnIOStatusCallBackProc> m_IOStatusFunc{nullptr};
   std::atomic<void*> m_IOStatusContext{nullptr};
 };
+
+// The I/O poller's own copies of the family's parsers: the value rule of
+// IQeyeGetOptionsAsString (the poller reads its pins with it) and that of
+// IQeyeGetOptionsAsInt (nothing calls it).
+BOOL IQeyeGetOptionsAsString1(const char* text, const char* key, char* value, int valueSize);
+BOOL IQeyeGetOptionsAsInt1(const char* text, const char* key, int& value);

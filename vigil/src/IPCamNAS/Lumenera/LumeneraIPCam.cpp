@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "IPCamNAS/CamKit/CamHttp.h"
+#include "IPCamNAS/CamKit/CamOptionRule.h"
+#include "IPCamNAS/CamKit/CamText.h"
 #include "IPCamNAS/CamKit/CamTiming.h"
 #include "IPCamNAS/Lumenera/LumeneraIPCamInfo.h"
 #include "base/QvAssert.h"
@@ -114,4 +116,12 @@ BOOL CLumeneraIPCam::GetAudioPacketType(PacketType* type) {
     *type = kPACKET_TYPE_NONE;
   }
   return *type != kPACKET_TYPE_NONE;
+}
+
+BOOL LumeneraGetSampleRateFromSDP(const char* sdp, DWORD& rate) { return CamSdpAacSampleRate(sdp, rate); }
+
+BOOL LumeneraGetOptionsAsInt(const char* text, const char* key, int& value) {
+  static const CamOptionRule kIntRule{false, " \r\n", '=', "", " \r\n;"};
+  if (text == nullptr || key == nullptr) return FALSE;
+  return CamOptionInt(text, key, value, kIntRule);
 }

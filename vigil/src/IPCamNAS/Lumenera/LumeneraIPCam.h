@@ -53,3 +53,10 @@ class CLumeneraIPCam : public CIPCamBaseLite {
   DWORD m_dwAudioCodec;
   DWORD m_dwAACSampleRate;
 };
+
+// Text helpers of the driver's source; nothing in the system calls them.
+// The AAC sample rate of a session description (see CamSdpAacSampleRate).
+BOOL LumeneraGetSampleRateFromSDP(const char* sdp, DWORD& rate);
+// "key = -12": blanks, CR and LF may stand before the '='; the number ends
+// at a blank, CR, LF, ';' or the end of the text (at most 127 characters).
+BOOL LumeneraGetOptionsAsInt(const char* text, const char* key, int& value);

@@ -1,5 +1,6 @@
 #include "IPCamNAS/Pixord/PixordIOHandler.h"
 
+#include "IPCamNAS/CamKit/CamOptionRule.h"
 #include "base/HeaderOptions.h"
 
 namespace {
@@ -28,4 +29,10 @@ DWORD CPixordIOHandler::Poll() {
   if (m_OutputNum > 0 && !Query("Output.O", m_OutputNum, &outputs)) return CamTiming().ioBackoffMs;
   if (!StopPending()) Report(inputs, outputs, UPDATE_DI_DO);
   return CamTiming().ioPollMs;
+}
+
+BOOL PixordGetOptionsAsInt1(const char* text, const char* key, int& value) {
+  static const CamOptionRule kIntRule{false, " \r\n", '=', "", " \r\n;"};
+  if (text == nullptr || key == nullptr) return FALSE;
+  return CamOptionInt(text, key, value, kIntRule);
 }

@@ -26,3 +26,9 @@ class CPixordIOHandler : public CCamIOPoller {
   // the page did not answer.
   bool Query(const char* prefix, int count, DWORD* bits);
 };
+
+// "key=12" as the poller's source reads it: blanks, CR and LF before the
+// '=', nothing skipped after it, the number ending at a blank, CR, LF or
+// ';'. The poller itself reads its pins with GetOptionAsString; nothing
+// calls this.
+BOOL PixordGetOptionsAsInt1(const char* text, const char* key, int& value);

@@ -6,6 +6,7 @@
 #include "IPCamNAS/CamKit/CamHttp.h"
 #include "IPCamNAS/CamKit/CamPacketTyping.h"
 #include "IPCamNAS/CamKit/CamRequest.h"
+#include "IPCamNAS/CamKit/CamText.h"
 #include "IPCamNAS/CamKit/CamTiming.h"
 #include "base/HeaderOptions.h"
 #include "base/QvAssert.h"
@@ -367,3 +368,9 @@ BOOL CPixordIPCam::GetAudioPacketType(PacketType* type) {
   *type = m_dwAudioCodec == qvACodecG711 ? kPACKET_TYPE_AG711 : kPACKET_TYPE_NONE;
   return *type != kPACKET_TYPE_NONE;
 }
+
+BOOL PixordParsePresetPos(const char* text, char* name, int nameSize, char* type, int typeSize, int& number) {
+  return CamParsePresetPos(text, name, nameSize, type, typeSize, number);
+}
+
+BOOL PixordGetSampleRateFromSDP(const char* sdp, DWORD& rate) { return CamSdpAacSampleRate(sdp, rate); }

@@ -125,3 +125,9 @@ class CPixordIPCam : public CIPCamBaseLite {
   bool m_bSubStreamRunning = false;
   char m_sDualStreamUrl[128];
 };
+
+// Text helpers of the driver's source; none of its operations calls them.
+// A preset position "name~type:12" (see CamParsePresetPos).
+BOOL PixordParsePresetPos(const char* text, char* name, int nameSize, char* type, int typeSize, int& number);
+// The AAC sample rate of a session description (see CamSdpAacSampleRate).
+BOOL PixordGetSampleRateFromSDP(const char* sdp, DWORD& rate);

@@ -26,8 +26,11 @@ bool SvnpLoadLoginKeys(SvnpLoginKeys* keys) {
   CIniFile ini(path, INI_MODE_RO);
   free(path);
   if (!ini.IsOpened()) return false;
-  const std::string id = ini.GetValue("IdKey", "SVNP");
-  const std::string pw = ini.GetValue("PwKey", "SVNP");
+  // The family's own key texts, unless the settings give others.
+  std::string id = ini.GetValue("IdKey", "SVNP");
+  std::string pw = ini.GetValue("PwKey", "SVNP");
+  if (id.empty()) id = kSvnpDefaultIdKey;
+  if (pw.empty()) pw = kSvnpDefaultPwKey;
   const std::string table = ini.GetValue("EncTable", "SVNP");
   if (id.size() != sizeof(keys->idKey) || pw.size() != sizeof(keys->pwKey) || table.size() != 2 * sizeof(keys->table))
     return false;

@@ -70,34 +70,89 @@ static_assert(kSvnpObjectNameOffset + kSvnpObjectNameSize <= kSvnpObjectRecordSi
 constexpr uint32_t kSvnpMaxLength = 0x80000;
 constexpr uint32_t kSvnpMaxAudioFrame = 0x4000;
 
+// The protocol's vocabulary, whole: the recorder itself sends and reads only
+// some of it. Three command names share the value 103.
 enum SvnpCommand : uint8_t {
   SVNP_CMD_NONE = 0,
   SVNP_CMD_LOGIN = 1,
   SVNP_CMD_LOGOUT = 2,
+  SVNP_CMD_GET_CAPACITY = 3,
+  SVNP_CMD_OBJECT_LIST = 4,
+  SVNP_CMD_EXOBJECT_LIST = 5,
+  SVNP_CMD_DATA_SEARCH = 6,
   SVNP_CMD_MEDIA_INFO = 7,  // the keep-alive
   SVNP_CMD_MEDIA_REQUEST = 8,
+  SVNP_CMD_REPLAY_CONTROL = 9,
+  SVNP_CMD_SEARCH_CONTROL = 10,
   SVNP_EVENT_DEVICE = 11,
+  SVNP_CMD_CAMERA_OSDMENU = 12,
+  SVNP_CMD_PTZ_DIR = 13,
+  SVNP_CMD_PRESET = 15,
+  SVNP_CMD_SENSOR_RESET = 34,
   SVNP_CMD_HEARTBEAT = 40,
+  SVNP_CMD_DOWNLOAD_DATA = 41,
+  SVNP_CMD_DEVICE_INFO = 42,
   SVNP_CMD_GET_OBJECTLIST_ADV = 43,
   SVNP_CMD_VIDEO_INFO = 44,
   SVNP_CMD_PAIR_CONNS = 45,
-  SVNP_CMD_VIDEO_INFO_CHANGED = 106
+  SVNP_CMD_PTZ_MOVE = 46,
+  SVNP_CMD_FW_VERSION = 100,
+  SVNP_CMD_ALARM_OUT = 103,
+  SVNP_CMD_DIGITAL_OUT = 103,
+  SVNP_EVENT_FW_UPDATE_STATUS = 103,
+  SVNP_CMD_OBJECT_CHANGED = 105,
+  SVNP_CMD_VIDEO_INFO_CHANGED = 106,
+  SVNP_CMD_GET_IV_RULE = 107,
+  SVNP_CMD_PTZ_POS = 109
 };
 
 enum SvnpObjectType : uint8_t {
   SVNP_OTYPE_NONE = 0,
+  SVNP_OTYPE_DVR = 1,
+  SVNP_OTYPE_ENCODER = 2,
+  SVNP_OTYPE_IPDOME = 3,
   SVNP_OTYPE_CAMERA = 4,
   SVNP_OTYPE_ALARM_IN = 5,
   SVNP_OTYPE_CHANNEL = 6,
+  SVNP_OTYPE_REPLAY = 7,
+  SVNP_OTYPE_LAYOUT = 8,
+  SVNP_OTYPE_SITE = 9,
+  SVNP_OTYPE_SITE_MAP = 10,
+  SVNP_OTYPE_LOGICAL = 11,
+  SVNP_OTYPE_PHYSICAL = 12,
+  SVNP_OTYPE_SYSTEM = 13,
+  SVNP_OTYPE_DEVICE = 14,
+  SVNP_OTYPE_ROOT = 15,
+  SVNP_OTYPE_ALL = 16,
+  SVNP_OTYPE_SCHEDULE = 17,
   SVNP_OTYPE_ALARM_OUT = 20
 };
 
 enum SvnpResult : int {
   SVNP_ERR_SUCCESS = 0,
+  SVNP_ERR_RES_INVALID_PACKET_LENGTH = 4097,
+  SVNP_ERR_RES_INVALID_CRC_HEADER = 4098,
+  SVNP_ERR_RES_INVALID_CRC_DATA = 4099,
+  SVNP_ERR_RES_INVALID_FORMAT = 4100,
+  SVNP_ERR_RES_INVALID_COMMAND = 4101,
+  SVNP_ERR_RES_VERSION_NOT_SUPPORTED = 4102,
+  SVNP_ERR_RES_CONTINUE = 4103,
+  SVNP_ERR_RES_BAD_REQUEST = 4104,
+  SVNP_ERR_RES_UNAUTHORIZED = 4105,
+  SVNP_ERR_RES_NOT_ALLOWED = 4106,
+  SVNP_ERR_RES_RESPONSE_TIMEOUT = 4107,
+  SVNP_ERR_RES_INVALID_RANGE = 4108,
+  SVNP_ERR_RES_INTERNAL_SERVER_ERROR = 4109,
+  SVNP_ERR_RES_SERVICE_UNAVAILABLE = 4110,
   SVNP_ERR_RES_LOGIN_INVAILID_ID = 4353,
   SVNP_ERR_RES_LOGIN_INVAILID_PASSWORD = 4354,
   SVNP_ERR_RES_LOGIN_USER_FULL = 4355,
-  SVNP_ERR_RES_LOGIN_USER_CONFLICT = 4356
+  SVNP_ERR_RES_LOGIN_USER_CONFLICT = 4356,
+  SVNP_ERR_RES_LOGIN_NEW_SESSION = 4357,
+  SVNP_ERR_RES_UNSUPPORTED_MEDIA_TYPE = 4433,
+  SVNP_ERR_RES_NOT_ENOUGH_BANDWIDTH = 4434,
+  SVNP_ERR_RES_UNKNOWN = 4609,
+  SVNP_ERR_RES_REQUEST_VLOSS = 4610
 };
 
 enum SvnpMediaType { SVNP_MEDIA_UNKNOW = 0, SVNP_MEDIA_VIDEO = 1, SVNP_MEDIA_AUDIO = 2 };
@@ -209,7 +264,10 @@ struct SVNP_TAG_DEVICE_INFO {
 };
 
 // The login scrambling's inputs: the device family's two key texts and its
-// 64-byte table. They are settings without built-in values.
+// 64-byte table. All three are settings; the key texts default to the
+// family's own, the table has no built-in value.
+constexpr const char* kSvnpDefaultIdKey = "QRT_KMW3.4";
+constexpr const char* kSvnpDefaultPwKey = "KMW7.1_QX_RTZ";
 struct SvnpLoginKeys {
   char idKey[10] = {};
   char pwKey[13] = {};
@@ -217,9 +275,10 @@ struct SvnpLoginKeys {
 };
 
 // The keys from "Samsung5Settings.ini" in the settings folder, section
-// "SVNP": "IdKey" (10 characters), "PwKey" (13 characters) and "EncTable"
-// (128 hexadecimal digits). False, keys untouched, when the file or a
-// valid value is missing.
+// "SVNP": "IdKey" (10 characters; empty or missing: kSvnpDefaultIdKey),
+// "PwKey" (13 characters; empty or missing: kSvnpDefaultPwKey) and
+// "EncTable" (128 hexadecimal digits). False, keys untouched, when the file
+// or the table is missing or a value is not valid.
 bool SvnpLoadLoginKeys(SvnpLoginKeys* keys);
 
 // Owner of one body buffer.

@@ -123,6 +123,10 @@ BOOL SanyoGetRtspPort(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* videoPa
 void SanyoSetBitrateValue(const char* sValueList, QvString& sValue, int bitRate);
 // The piece of the list at index sValue; the last piece when the list ends first.
 void SanyoParseBitRate(const char* sValueList, QvString sValue, QvString& fpsValue);
+// Copies ptr up to and with its first '>' into header (headerSize bytes)
+// from position ret on, terminated, and moves ret past it. FALSE, nothing
+// written, for a null ptr, one without '>' or a piece that does not fit.
+BOOL SanyoSetOptionsAsString(char* header, int headerSize, const char* ptr, int& ret);
 // A status page ("key:(value)" lines ending with the "end" line) of path,
 // asked with the credentials and the cookie (followed by ';' with
 // cookieSemicolon); FALSE when the camera cannot be reached or the end line

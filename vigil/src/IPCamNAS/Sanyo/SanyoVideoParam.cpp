@@ -330,3 +330,15 @@ BOOL SanyoGetRtspPort(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM*, int& r
   rtspPort = port;
   return TRUE;
 }
+
+BOOL SanyoSetOptionsAsString(char* header, int headerSize, const char* ptr, int& ret) {
+  if (header == nullptr || ptr == nullptr || ret < 0) return FALSE;
+  const char* mark = strchr(ptr, '>');
+  if (mark == nullptr) return FALSE;
+  const int n = static_cast<int>(mark - ptr) + 1;
+  if (ret + n >= headerSize) return FALSE;
+  memcpy(header + ret, ptr, static_cast<size_t>(n));
+  ret += n;
+  header[ret] = '\0';
+  return TRUE;
+}

@@ -63,6 +63,10 @@ def main():
     ap.add_argument("--pasv-no-paren", action="store_true")
     ap.add_argument("--split-replies", action="store_true",
                     help="send each reply in two pieces, 200 ms apart")
+    ap.add_argument("--masquerade", help="name this address in PASV replies")
+    ap.add_argument("--endless-banner", action="store_true", help="a greeting whose lines never end")
+    ap.add_argument("--trickle-banner", type=float, default=0,
+                    help="an endless greeting, one byte every this many seconds")
     args = ap.parse_args()
     logging.basicConfig(level=logging.WARNING)
 
@@ -94,9 +98,24 @@ def main():
 
         def handle(self):
             say("CONN")
+            if args.endless_banner or args.trickle_banner:
+                self.on_connect()
+                self._endless(0)
+                return
             if args.multiline_banner:
                 self.push("220-first line of the greeting\r\n220-second line\r\n")
             FTPHandler.handle(self)
+
+        def _endless(self, sent):
+            if self._closed or self._closing:
+                return
+            text = "220-the greeting goes on\r\n"
+            if args.trickle_banner:
+                FTPHandler.push(self, text[sent % len(text)])
+                self.ioloop.call_later(args.trickle_banner, self._endless, sent + 1)
+            else:
+                FTPHandler.push(self, text * 64)
+                self.ioloop.call_later(0.005, self._endless, sent + 1)
 
         def pre_process_command(self, line, cmd, arg):
             say("CMD " + ("PASS ****" if cmd == "PASS" else line))
@@ -141,6 +160,8 @@ def main():
         auth.add_anonymous(args.root, perm="elradfmwMT")
     Scripted.authorizer = auth
     Scripted.passive_ports = None
+    if args.masquerade:
+        Scripted.masquerade_address = args.masquerade
     server = FTPServer((args.host, args.port), Scripted)
     server.max_cons = 64
     say("READY %d" % server.address[1])

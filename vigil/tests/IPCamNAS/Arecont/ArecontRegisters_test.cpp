@@ -37,16 +37,13 @@ TEST(ArecontRegisters, ReadsOneBigEndianRegister) {
   EXPECT_EQ("", AssertLog());
 }
 
-TEST(ArecontRegisters, AnswersOtherThanTwoBytesGiveZeroWithAnAssertionLine) {
+TEST(ArecontRegisters, AShortAnswerGivesZeroWithAnAssertionLine) {
   vigiltest::CTestRoot root;
-  for (const vigiltest::TftpBytes& payload : {vigiltest::TftpBytes{0x20}, vigiltest::TftpBytes{0x20, 0xA8, 0x01}}) {
-    TftpPeer camera;
-    camera.Script(Answer(payload));
-    EXPECT_EQ(0u, ArecontTftpUtil::RegisterGet("127.0.0.1", camera.Port(), 3, 116));
-  }
+  TftpPeer camera;
+  camera.Script(Answer({0x20}));
+  EXPECT_EQ(0u, ArecontTftpUtil::RegisterGet("127.0.0.1", camera.Port(), 3, 116));
   const std::string log = AssertLog();
   EXPECT_NE(std::string::npos, log.find("register 3/116: 1 bytes")) << log;
-  EXPECT_NE(std::string::npos, log.find("register 3/116: 3 bytes")) << log;
 }
 
 TEST(ArecontRegisters, WritesARegisterByItsCommand) {

@@ -7,6 +7,7 @@ CONFIG:
   "ssdp":  [{"from": ip, "reply": text}]   answers to each M-SEARCH, sent
            unicast to the searcher from that address ("%LOC%" lines as given)
   "http":  {path: body}                    description server on port 8080
+  "http_hex": {path: hex bytes}             the same for bodies that are no UTF-8
   "udp":   [{"port": n, "prefix": hex, "replies": [{"from": ip, "to": ip,
             "port": n, "hex": bytes, "delay_ms": n}]}]
            datagrams to a port that start with prefix get those replies
@@ -130,8 +131,9 @@ def main():
 
         udp_listener(69, tftp)
 
-    if "http" in cfg:
-        pages = cfg["http"]
+    if "http" in cfg or "http_hex" in cfg:
+        pages = {k: v.encode() for k, v in cfg.get("http", {}).items()}
+        pages.update({k: bytes.fromhex(v) for k, v in cfg.get("http_hex", {}).items()})
 
         class Handler(BaseHTTPRequestHandler):
             def do_GET(self):
@@ -141,7 +143,6 @@ def main():
                     self.send_response(404)
                     self.end_headers()
                     return
-                body = body.encode()
                 self.send_response(200)
                 self.send_header("Content-Length", str(len(body)))
                 self.end_headers()

@@ -15,6 +15,7 @@ import socket
 import struct
 import sys
 import threading
+import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 GROUP = "239.255.255.250"
@@ -68,6 +69,10 @@ def main():
     ap.add_argument("--url-base", default="")
     ap.add_argument("--add-error", type=int, default=0, help="answer AddPortMapping with this UPnP error")
     ap.add_argument("--other-client", default="", help="report mappings for this internal client")
+    ap.add_argument("--trickle", type=float, default=0, help="send every HTTP reply one byte per this many seconds")
+    ap.add_argument("--endless-list", action="store_true", help="a mapping for every index asked")
+    ap.add_argument("--huge-description", type=int, default=0,
+                    help="pad the description to this many MB; prints DESC SENT or DESC CUT")
     args = ap.parse_args()
 
     mappings = {}
@@ -86,10 +91,42 @@ def main():
             self.send_header("Content-Length", str(len(data)))
             self.send_header("Connection", "close")
             self.end_headers()
+            if args.trickle:
+                for i in range(len(data)):
+                    self.wfile.write(data[i:i + 1])
+                    self.wfile.flush()
+                    time.sleep(args.trickle)
+                return
             self.wfile.write(data)
 
+        def send_response(self, code, message=None):
+            # A trickled reply trickles its head too.
+            BaseHTTPRequestHandler.send_response(self, code, message)
+            if args.trickle:
+                head = b"".join(self._headers_buffer)
+                self._headers_buffer = []
+                for i in range(len(head)):
+                    self.wfile.write(head[i:i + 1])
+                    self.wfile.flush()
+                    time.sleep(args.trickle)
+
         def do_GET(self):
-            if self.path == "/rootDesc.xml":
+            if self.path == "/rootDesc.xml" and args.huge_description:
+                text = description(args)
+                pad = b"<!--" + b"x" * (args.huge_description << 20) + b"-->"
+                data = text.encode().replace(b"</root>", pad + b"</root>")
+                self.send_response(200)
+                self.send_header("Content-Type", 'text/xml; charset="utf-8"')
+                self.send_header("Content-Length", str(len(data)))
+                self.send_header("Connection", "close")
+                self.end_headers()
+                try:
+                    for at in range(0, len(data), 65536):
+                        self.wfile.write(data[at:at + 65536])
+                    say("DESC SENT")
+                except OSError:
+                    say("DESC CUT")
+            elif self.path == "/rootDesc.xml":
                 self.reply(200, description(args))
             else:
                 self.reply(404, "")
@@ -139,6 +176,13 @@ def main():
                 ok("<NewInternalPort>%s</NewInternalPort><NewInternalClient>%s</NewInternalClient><NewEnabled>1"
                    "</NewEnabled><NewPortMappingDescription>%s</NewPortMappingDescription><NewLeaseDuration>0"
                    "</NewLeaseDuration>" % (m[1], client, m[2]))
+            elif action == "GetGenericPortMappingEntry" and args.endless_list:
+                index = int(arg("NewPortMappingIndex") or "0")
+                ok("<NewRemoteHost></NewRemoteHost><NewExternalPort>%d</NewExternalPort><NewProtocol>TCP"
+                   "</NewProtocol><NewInternalPort>%d</NewInternalPort><NewInternalClient>10.77.0.2"
+                   "</NewInternalClient><NewEnabled>1</NewEnabled><NewPortMappingDescription>m%d"
+                   "</NewPortMappingDescription><NewLeaseDuration>0</NewLeaseDuration>"
+                   % (1000 + index % 60000, 1000 + index % 60000, index))
             elif action == "GetGenericPortMappingEntry":
                 self.reply(500, fault(713))
             elif action == "DeletePortMapping":

@@ -1,0 +1,17 @@
+// The POS transfers' own login: their control sends no credentials to the
+// web server, so the guesses that the web server's login would slow reach
+// the program directly.
+//
+// Attempts from one client address (REMOTE_ADDR) take turns, across the
+// CGI processes, on a state file of that address in the lock folder. A
+// refused attempt is logged on standard error (the web server's error log)
+// with the address and costs a delay before its reply: 2 s, doubled for each
+// further refusal from that address within 15 minutes, up to 32 s. A granted
+// attempt clears the address's count. An attempt that does not get its turn
+// within a minute is refused without being checked.
+#pragma once
+
+#include <functional>
+
+// check decides; true when it granted access.
+bool CgiPosLoginChecked(const std::function<bool()>& check);
