@@ -149,7 +149,28 @@ id=10
 send play "{\"id\":$id,\"member\":\"SendWebCmd\",\"args\":[\"openrecord\"]}"
 if ask play 11 '"dialog":"show"' | grep -q '"ok":true'; then
   shot date-time-search
-  ask play 12 '"dialog":"reject"' >/dev/null
+  # Today's recordings of every camera opened, for the backup below: the
+  # range typed in (a box that corrects it answered OK), every camera
+  # chosen with the timeline's "*" button, then OK.
+  today=$(date +%Y-%m-%d)
+  n=100
+  for set in "1019:$today" "1021:00:00:00" "1020:$today" "1022:23:59:59"; do
+    ask play "$n" "\"dialog\":\"set\",\"control\":\"${set%%:*}\",\"value\":\"${set#*:}\"" >/dev/null
+    n=$((n + 1))
+    if ask play "$n" '"dialog":"show"' | grep -q 'QMessageBox'; then
+      ask play $((n + 1)) '"dialog":"accept"' >/dev/null
+      n=$((n + 1))
+    fi
+    n=$((n + 1))
+  done
+  ask play "$n" '"dialog":"press","control":"RecordDiagram","value":[8,10]' >/dev/null
+  ask play $((n + 1)) '"dialog":"release","control":"RecordDiagram","value":[8,10]' >/dev/null
+  ask play $((n + 2)) '"dialog":"accept"' >/dev/null
+  if ask play $((n + 3)) '"dialog":"show"' | grep -q '"ok":true'; then
+    # Refused (its box, then the dialog): nothing is opened.
+    ask play $((n + 4)) '"dialog":"accept"' >/dev/null || true
+    ask play $((n + 5)) '"dialog":"reject"' >/dev/null || true
+  fi
 else
   skipped date-time-search '"openrecord" opens no date and time search in this build'
 fi
@@ -191,7 +212,7 @@ if ask play 41 '"dialog":"show"' | grep -q '"ok":true'; then
   ask play 47 '"dialog":"set","control":"endTime","value":"23:59:59"' >/dev/null
   ask play 48 '"dialog":"click","control":"selectAll"' >/dev/null
   ask play 49 '"dialog":"click","control":"ok"' >/dev/null
-  if ask play 50 '"dialog":"show"' | grep -q 'ProgressWindow'; then
+  if ask play 50 '"dialog":"show"' | grep -qF '"QDialog|Backup"'; then
     shot backup-progress 3
     ask play 51 '"dialog":"reject"' >/dev/null || true
   else

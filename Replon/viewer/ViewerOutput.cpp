@@ -13,6 +13,7 @@
 #include "Replon/viewer/OutputTexts.h"
 #include "Replon/viewer/VideoExportDlg.h"
 #include "clientkit/platform/UiServices.h"
+#include "clientkit/ui/SnapShotDlg.h"
 
 namespace replon {
 
@@ -141,6 +142,36 @@ std::string AutoSnapshotName(int channel, const ck::CDateTime& t, const std::str
   return name + format;
 }
 
+namespace {
+
+// CaptureType 1: the clients' snapshot window over the channel's picture.
+void ShowSnapshotWindow(const ViewerOutputs& out, int channel) {
+  CH264Player& engine = *out.engine;
+  std::vector<BYTE> pixels;
+  int width = 0, height = 0;
+  if (!engine.GetFrameBitmap(channel, pixels, width, height)) return;
+  const ChannelSlot* slot = engine.GetChannelSlot(channel);
+  const int camera = slot != nullptr ? slot->camera : channel;
+  ChannelStatistics stats;
+  const bool known = out.osd != nullptr && camera < kOsdChannels && out.osd->Read(camera, stats);
+  const std::string name = known ? stats.description : std::string();
+  const ck::CDateTime when = known ? stats.frameTime : AddMs(engine.GetBeginDateTime(), engine.GetPlayTime());
+  char label[96];
+  snprintf(label, sizeof(label), "CAM%02d (%s)", camera + 1, name.c_str());
+  float zoom[3] = {0.0f, 0.0f, 1.0f};
+  engine.GetZoomPosition(channel, zoom);
+  ck::CSnapShotDlg dlg(out.parent, out.instance);
+  dlg.SetPicture(pixels.data(), width, height, false, camera, label, zoom[0], zoom[1], zoom[2], name, when, 0, -1,
+                 camera);
+  if (out.runSnapshot) {
+    out.runSnapshot(dlg);
+  } else {
+    dlg.DoModal();
+  }
+}
+
+}  // namespace
+
 void SaveImageCommand(const ViewerOutputs& out) {
   if (!out.engine || !out.settings) return;
   CH264Player& engine = *out.engine;
@@ -154,13 +185,7 @@ void SaveImageCommand(const ViewerOutputs& out) {
     case 1: {
       const bool resume = engine.GetPlayState() == 2;
       if (resume) engine.Pause(-1);
-      ck::FileDialogSpec spec;
-      spec.folder = s.captureDirectory;
-      spec.filter = "BMP Files (*.bmp)|*.bmp|JPEG Files (*.jpg)|*.jpg";
-      spec.defaultExt = s.imageFormat;
-      spec.filterIndex = s.imageFormat == "jpg" ? 1 : 0;
-      std::string path;
-      if (ck::Ui().SaveFileDialog(out.owner, spec, path)) engine.SaveSnapshot(path, -1);
+      ShowSnapshotWindow(out, channel);
       if (resume) engine.Play(-1);
       break;
     }

@@ -19,6 +19,10 @@
 
 class QWidget;
 
+namespace clientkit {
+class CSnapShotDlg;
+}
+
 namespace replon {
 
 class CH264Player;
@@ -33,6 +37,9 @@ struct ViewerOutputs {
   QWidget* parent = nullptr;           // dialogs' parent
   clientkit::HWND owner = 0;           // message boxes' owner
   int instance = 0;
+  // Runs the snapshot window of CaptureType 1 (tests put their own); null:
+  // modal, as the user has it.
+  std::function<void(clientkit::CSnapShotDlg&)> runSnapshot;
 };
 
 // The camera OSD and POS text of the viewer's settings drawn into a
@@ -63,8 +70,10 @@ bool SaveAviCommand(const ViewerOutputs& out, const ExportDialogRun& run = nullp
 void OnExportEnded(clientkit::WPARAM success, const std::string& path);
 void OnExportFormatError();
 
-// "saveimage" by CaptureType: 0 the clipboard, 1 a file the user picks
-// (playback paused meanwhile), 2 "C<channel><yyyymmddhhmmssmmm>.<format>"
+// "saveimage" by CaptureType: 0 the clipboard, 1 the snapshot window over
+// the channel's last picture, labelled "CAM%02d (%s)" with the camera's
+// name, its digital-zoom region and the time of its last frame (playback
+// paused meanwhile), 2 "C<channel><yyyymmddhhmmssmmm>.<format>"
 // in CaptureDirectory (the control's data folder when empty). The engine
 // writes and stamps the file. Nothing for a channel without data.
 void SaveImageCommand(const ViewerOutputs& out);

@@ -41,6 +41,10 @@
 
 class QWidget;
 
+namespace clientkit {
+class CSnapShotDlg;
+}
+
 namespace vistel {
 
 typedef void (*EnablePTZControlFn)(int pan, int tilt, int zoom, int focus, int preset, int home, int digitalPtz,
@@ -63,7 +67,6 @@ class CViewerSession;
 class CAlarmTicker;
 class CViewerEMap;
 class CBitrateMeter;
-class CSnapShotDlg;
 class CViewerPtz;
 class CViewerJoystick;
 class CIOStatusDlg;
@@ -204,7 +207,7 @@ class CLiveViewerDlg {
   // decoded picture.
   void TakeSnapshot();
   // Runs the snapshot window (tests put their own); unset: modally.
-  std::function<void(CSnapShotDlg&)> m_runSnapshot;
+  std::function<void(clientkit::CSnapShotDlg&)> m_runSnapshot;
   // The tree item menu as it would show for an item.
   std::vector<PaneMenuItem> TreeItemMenu(int itemId);
   // Shows the tree item menu at a point of the window and gives the

@@ -7,7 +7,6 @@
 #include "Vistel/model/TreeItemMgr.h"
 #include "Vistel/viewer/LiveViewerDlg.h"
 #include "Vistel/viewer/QvScreenWnd.h"
-#include "Vistel/viewer/SnapShotDlg.h"
 #include "Vistel/viewer/ViewerSnapshot.h"
 #include "Vistel/viewer/ViewerTimers.h"
 #include "Vistel/viewer/ViewerTreeMenu.h"
@@ -25,7 +24,7 @@ void CLiveViewerDlg::TakeSnapshot() {
                         InstanceServerMgr(m_nInstance), shot))
     return;
   SnapshotTexts texts;
-  texts.osd = m_model.m_osd;
+  texts.osd = SnapshotOsdOf(m_model.m_osd);
   texts.posText = m_pCameras->GetPosText(shot.server, shot.camera);
   CSnapShotDlg dlg(m_pDialog.get(), m_nInstance);
   PutSnapshot(dlg, shot, ck::CDateTime::GetPresentTime(), texts);

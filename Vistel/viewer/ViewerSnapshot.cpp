@@ -49,6 +49,17 @@ bool GrabPaneSnapshot(CLiveView* engine, CViewMgr* view, CQvScreenModel* grid, C
   return true;
 }
 
+SnapshotOsd SnapshotOsdOf(const ViewerOsd& osd) {
+  SnapshotOsd out;
+  out.enable = osd.enable;
+  out.showCameraName = osd.showCameraName;
+  out.showDate = osd.showDate;
+  out.dateFormat = osd.dateFormat;
+  out.showTime = osd.showTime;
+  out.timeFormat = osd.timeFormat;
+  return out;
+}
+
 void PutSnapshot(CSnapShotDlg& dlg, const PaneSnapshot& shot, const clientkit::CDateTime& when,
                  const SnapshotTexts& texts) {
   dlg.SetPicture(shot.pixels.empty() ? nullptr : shot.pixels.data(), shot.width, shot.height, false, shot.channel,

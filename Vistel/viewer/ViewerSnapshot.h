@@ -5,10 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "Vistel/viewer/SnapShotDlg.h"
+#include "Vistel/viewer/LiveViewerModel.h"
 #include "clientkit/res/DateTime.h"
+#include "clientkit/ui/SnapShotDlg.h"
 
 namespace vistel {
+
+// The snapshot window is the clients' own, shared with the playback control.
+using clientkit::CSnapshotModel;
+using clientkit::CSnapShotDlg;
+using clientkit::SnapRect;
+using clientkit::SnapshotOsd;
+using clientkit::SnapshotTexts;
 
 class CLiveView;
 class CViewMgr;
@@ -33,6 +41,9 @@ struct PaneSnapshot {
 // channel has no decoded picture yet.
 bool GrabPaneSnapshot(CLiveView* engine, CViewMgr* view, CQvScreenModel* grid, CRemoteServerMgr* servers,
                       PaneSnapshot& out);
+
+// The OSD lines of the viewer's settings, as the snapshot window draws them.
+SnapshotOsd SnapshotOsdOf(const ViewerOsd& osd);
 
 // Hands a grabbed picture to the window, taken at `when`.
 void PutSnapshot(CSnapShotDlg& dlg, const PaneSnapshot& shot, const clientkit::CDateTime& when,

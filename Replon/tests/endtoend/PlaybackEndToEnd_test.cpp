@@ -719,6 +719,10 @@ TEST(ReplonEndToEnd, ScreenshotsAreNotBlank) {
   }
   // The live view, the playback grid and the export dialog at least.
   EXPECT_GE(pictures, 3) << out;
+  // The backup's progress window over the grid, not the grid again.
+  const std::string progress = vigiltest::ReadFile(work.Path() + "/backup-progress.png");
+  EXPECT_FALSE(progress.empty()) << out;
+  EXPECT_NE(progress, vigiltest::ReadFile(work.Path() + "/playback-grid.png"));
 }
 
 // The recorder killed in the middle of a backup (the transfer slowed by a

@@ -3,6 +3,9 @@
 // printed into a PDF through the print seam, read back with pdftoppm.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QPushButton>
+
 #include <QImage>
 #include <QPrinter>
 
@@ -19,6 +22,7 @@
 #include "Replon/tests/engine/PlayerFixture.h"
 #include "Replon/viewer/PrintOutput.h"
 #include "clientkit/res/ImageStamp.h"
+#include "clientkit/ui/SnapShotDlg.h"
 #include "clientkit/tests/support/QtApp.h"
 #include "support/RecordingUiServices.h"
 #include "support/TestRoot.h"
@@ -186,11 +190,28 @@ TEST_F(SnapshotPrintTest, SaveImageByCaptureType) {
   m_player->RunCommands();
   EXPECT_EQ(m_ui.Calls().back(), "SetClipboardImage|160x120");
 
+  // The snapshot window shared with the live view: the camera's label, the
+  // whole picture at zoom 1, saved stamped where the user says and copied.
   m_settings.captureType = 1;
-  m_ui.AnswerFileDialog(Path("picked.jpg"));
-  replon::SaveImageCommand(Outputs());
+  replon::ViewerOutputs shown = Outputs();
+  std::string info;
+  std::vector<BYTE> copied;
+  shown.runSnapshot = [&](clientkit::CSnapShotDlg& dlg) {
+    dlg.InitDialog();
+    info = dlg.InfoLine()->text().toStdString();
+    m_ui.AnswerFileDialog(Path("picked.jpg"));
+    dlg.SaveButton()->click();
+    dlg.m_setClipboard = [&](const std::vector<BYTE>& dib) {
+      copied = dib;
+      return true;
+    };
+    dlg.CopyButton()->click();
+  };
+  replon::SaveImageCommand(shown);
   m_player->RunCommands();
+  EXPECT_EQ(info, "CAM01 () (160 x 120)");
   EXPECT_TRUE(clientkit::CheckImageStamp(ReadAll(Path("picked.jpg"))).valid);
+  EXPECT_GT(copied.size(), 160u * 120u * 3u) << "a device-independent bitmap of the picture";
 
   // A channel without data: nothing at all.
   const size_t calls = m_ui.Calls().size();

@@ -18,7 +18,7 @@
 #include "Vistel/model/RemoteServer.h"
 #include "Vistel/model/RemoteServerMgr.h"
 #include "Vistel/viewer/MapPictureWnd.h"
-#include "Vistel/viewer/SnapShotDlg.h"
+#include "clientkit/ui/SnapShotDlg.h"
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/res/BmpFileWriter.h"
 #include "clientkit/res/ImageEnc.h"
@@ -34,6 +34,10 @@ namespace ck = clientkit;
 using rectest::CRecorderRig;
 using rectest::Transport;
 using namespace vistel;
+using clientkit::CSnapshotModel;
+using clientkit::CSnapShotDlg;
+using clientkit::SnapRect;
+using clientkit::SnapshotTexts;
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "Vistel/tests/recorder/ViewerRecorderSupport.h"
 #include "Vistel/viewer/LiveViewerDlg.h"
 #include "Vistel/viewer/QvScreenWnd.h"
-#include "Vistel/viewer/SnapShotDlg.h"
+#include "clientkit/ui/SnapShotDlg.h"
 #include "clientkit/platform/MessageBus.h"
 #include "recorder/RecorderRig.h"
 #include "support/QtApp.h"
@@ -32,6 +32,10 @@ namespace ck = clientkit;
 using rectest::CRecorderRig;
 using rectest::Transport;
 using namespace vistel;
+using clientkit::CSnapshotModel;
+using clientkit::CSnapShotDlg;
+using clientkit::SnapRect;
+using clientkit::SnapshotTexts;
 using clienttest::CRelay;
 using viewerrectest::PumpUntil;
 using viewerrectest::SetupAnswered;

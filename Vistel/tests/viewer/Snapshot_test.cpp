@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "Vistel/viewer/SnapShotDlg.h"
-#include "Vistel/viewer/SnapshotModel.h"
+#include "clientkit/ui/SnapShotDlg.h"
+#include "clientkit/ui/SnapshotModel.h"
 #include "base/QvMD5.h"
 #include "clientkit/res/ImageEnc.h"
 #include "clientkit/res/ImageStamp.h"
@@ -28,6 +28,11 @@
 #include "support/TempFolder.h"
 
 using namespace vistel;
+using clientkit::CSnapshotModel;
+using clientkit::CSnapShotDlg;
+using clientkit::SnapRect;
+using clientkit::SnapshotTexts;
+using clientkit::SetClipboardDib;
 namespace ck = clientkit;
 
 namespace {

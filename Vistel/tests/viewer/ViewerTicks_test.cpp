@@ -18,6 +18,7 @@
 #include "clientkit/platform/MessageBus.h"
 
 using namespace vistel;
+using clientkit::CSnapShotDlg;
 namespace ck = clientkit;
 
 namespace {

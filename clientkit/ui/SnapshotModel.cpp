@@ -1,4 +1,4 @@
-#include "Vistel/viewer/SnapshotModel.h"
+#include "clientkit/ui/SnapshotModel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 
 namespace ck = clientkit;
 
-namespace vistel {
+namespace clientkit {
 
 namespace {
 
@@ -181,4 +181,4 @@ bool SetClipboardDib(const std::vector<BYTE>& dib) {
   return ck::Ui().SetClipboardImage(image);
 }
 
-}  // namespace vistel
+}  // namespace clientkit

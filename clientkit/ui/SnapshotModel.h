@@ -15,7 +15,7 @@
 #include "base/Types.h"
 #include "clientkit/res/DateTime.h"
 
-namespace vistel {
+namespace clientkit {
 
 struct SnapRect {
   int left = 0, top = 0, right = 0, bottom = 0;
@@ -82,4 +82,4 @@ class CSnapshotModel {
 // services' picture (false for a block that is no top-down 24-bit DIB).
 bool SetClipboardDib(const std::vector<BYTE>& dib);
 
-}  // namespace vistel
+}  // namespace clientkit

@@ -1,4 +1,4 @@
-#include "Vistel/viewer/SnapShotDlg.h"
+#include "clientkit/ui/SnapShotDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,7 +19,7 @@
 
 namespace ck = clientkit;
 
-namespace vistel {
+namespace clientkit {
 
 namespace {
 
@@ -277,4 +277,4 @@ void CSnapShotDlg::OnCopy() {
   if (!dib.empty() && m_setClipboard) m_setClipboard(dib);
 }
 
-}  // namespace vistel
+}  // namespace clientkit

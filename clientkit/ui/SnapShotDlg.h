@@ -15,15 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "Vistel/viewer/LiveViewerModel.h"
-#include "Vistel/viewer/SnapshotModel.h"
+#include "clientkit/ui/SnapshotModel.h"
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
 
-namespace vistel {
+namespace clientkit {
 
 class CSnapPreviewWnd : public QWidget {
  public:
@@ -38,11 +37,20 @@ class CSnapPreviewWnd : public QWidget {
   QImage m_image;
 };
 
+// Which OSD lines the viewer draws over its panes, in its formats.
+struct SnapshotOsd {
+  int enable = 0;
+  int showCameraName = 1;
+  int showDate = 1;
+  int dateFormat = 0;
+  int showTime = 1;
+  int timeFormat = 0;
+};
+
 // What the viewer knows of the texts over the pane: its OSD settings and
 // the camera's POS text (lines separated by "\r\n"). None by default.
 struct SnapshotTexts {
-  SnapshotTexts() { osd.enable = 0; }
-  ViewerOsd osd;
+  SnapshotOsd osd;
   std::string posText;
 };
 
@@ -114,4 +122,4 @@ class CSnapShotDlg : public QDialog {
   QPushButton* m_btnClose = nullptr;
 };
 
-}  // namespace vistel
+}  // namespace clientkit
