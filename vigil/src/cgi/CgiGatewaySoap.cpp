@@ -44,8 +44,8 @@ std::string Request(const GatewayUrl& url, const std::string& srvType, const cha
       "s:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"><s:Body><u:";
   body += std::string(action) + " xmlns:u=\"" + srvType + "\">";
   for (const SoapArg& a : args) {
-    body += std::string("<") + a.name + ">" + CgiEscaped(a.value, a.value.size(), static_cast<int>(a.value.size()) * 6 + 1) +
-            "</" + a.name + ">";
+    const std::string value = CgiEscaped(a.value, a.value.size(), static_cast<int>(a.value.size()) * 6 + 1);
+    body += std::string("<") + a.name + ">" + value + "</" + a.name + ">";
   }
   body += std::string("</u:") + action + "></s:Body></s:Envelope>\r\n";
   std::string host = url.host;
@@ -75,11 +75,13 @@ bool ReadChunks(CSocketHelper& sock, size_t room, std::string& body) {
   }
 }
 
-// The body of the answer on sock, at most kAnswerBytes with the head.
-bool ReadAnswer(CSocketHelper& sock, std::string& body) {
+// The body of the answer on sock, at most kAnswerBytes with the head;
+// ok200 tells its status.
+bool ReadAnswer(CSocketHelper& sock, std::string& body, bool& ok200) {
   try {
     QvString head;
     sock.ReadUntilLFLF(head, kAnswerBytes);
+    ok200 = HttpStatusIs(head, " 200");
     const size_t room = kAnswerBytes - head.size();
     if (IsChunked(head)) return ReadChunks(sock, room, body);
     long length = 0;
@@ -118,11 +120,12 @@ CSoapAnswer::~CSoapAnswer() {
   if (m_parsed) ClearNameValueList(&m_data);
 }
 
-void CSoapAnswer::Parse(const std::string& body) {
+void CSoapAnswer::Parse(bool ok200, const std::string& body) {
   if (m_parsed) ClearNameValueList(&m_data);
   m_data = NameValueParserData{};
   ParseNameValue(body.data(), static_cast<int>(body.size()), &m_data);
   m_parsed = true;
+  m_ok200 = ok200;
 }
 
 const char* CSoapAnswer::Value(const char* name) {
@@ -131,7 +134,8 @@ const char* CSoapAnswer::Value(const char* name) {
 
 int CSoapAnswer::Result(int ifNone) {
   const char* code = Value("errorCode");
-  if (code == nullptr) return ifNone;
+  // A refusal without a fault (a 404 page, say) is no success either.
+  if (code == nullptr) return m_ok200 ? ifNone : -1;
   int result = -1;
   sscanf(code, "%d", &result);
   return result;
@@ -154,9 +158,10 @@ int GatewaySoapCall(const std::string& ctrlUrl, const std::string& srvType, cons
     ok = false;
   }
   std::string body;
-  ok = ok && ReadAnswer(sock, body);
+  bool ok200 = false;
+  ok = ok && ReadAnswer(sock, body, ok200);
   sock.Close();
   if (!ok) return -1;
-  answer.Parse(body);
+  answer.Parse(ok200, body);
   return 0;
 }

@@ -40,15 +40,17 @@ class CSoapAnswer {
   // when the answer has none.
   const char* Value(const char* name);
   // The UPnP error code of the answer's fault ("errorCode"; -1 when it is
-  // no number), else ifNone.
+  // no number); else -1 for an HTTP status other than 200, ifNone for 200.
   int Result(int ifNone);
 
-  // Parses body into the elements; replaces what was held.
-  void Parse(const std::string& body);
+  // Parses body, of an answer with status 200 or not, into the elements;
+  // replaces what was held.
+  void Parse(bool ok200, const std::string& body);
 
  private:
   NameValueParserData m_data{};
   bool m_parsed = false;
+  bool m_ok200 = false;
 };
 
 // Sends action of the service srvType to ctrlUrl, the args as its

@@ -390,11 +390,20 @@ TEST_F(CgiUPnPTest, AnswersEndedByCloseOrInChunksAreRead) {
   }
 }
 
+// A gateway that refuses an action with a plain HTTP error, no UPnP fault
+// in it, has not done it.
+TEST_F(CgiUPnPTest, AnHttpErrorWithoutAFaultIsNoSuccess) {
+  StartFake({"--plain-refusal", "DeletePortMapping"});
+  EXPECT_EQ(Code(0), Reply(Igd("upnpc_igd_act=add_redirect&httpport=80&" + kFakeGateway)));
+  EXPECT_EQ(Code(-1), Reply(Igd("upnpc_igd_act=del_redirect&pmaps=TCP,80&" + kFakeGateway)));
+  EXPECT_EQ(1u, fake->Count("SOAP /ctl/IPConn DeletePortMapping 80")) << fake->All();
+}
+
 // A 50 MB SOAP answer, however it is framed, is no gateway's: it is not
 // read whole, the CGI stays near the size it has against a gateway that
 // answers normally, and the request answers -1.
 TEST_F(CgiUPnPTest, AHugeSoapAnswerIsNotReadWhole) {
-  if (!vigiltest::HaveTool("time")) GTEST_SKIP() << "needs GNU time";
+  if (access("/usr/bin/time", X_OK) != 0) GTEST_SKIP() << "needs GNU time";
   const std::string list = "cmd=upnp_igd&upnpc_igd_act=list_redirect&" + kFakeGateway;
   const std::string add = "cmd=upnp_igd&upnpc_igd_act=add_redirect&httpport=80&" + kFakeGateway;
   StartFake({});

@@ -73,6 +73,7 @@ def main():
     ap.add_argument("--endless-list", action="store_true", help="a mapping for every index asked")
     ap.add_argument("--huge-description", type=int, default=0,
                     help="pad the description to this many MB; prints DESC SENT or DESC CUT")
+    ap.add_argument("--plain-refusal", default="", help="answer this action with a 404 page, no UPnP fault")
     ap.add_argument("--huge-soap", type=int, default=0,
                     help="pad every SOAP answer to this many MB; prints SOAP SENT or SOAP CUT")
     ap.add_argument("--soap-framing", choices=("length", "close", "chunked"), default="length",
@@ -181,6 +182,9 @@ def main():
             say("SOAP %s %s %s" % (self.path, action, arg("NewExternalPort")))
             if args.huge_soap:
                 self.huge_soap(action)
+                return
+            if action == args.plain_refusal:
+                self.reply(404, "<html><body>Not Found</body></html>", "text/html")
                 return
 
             def ok(inner=""):
