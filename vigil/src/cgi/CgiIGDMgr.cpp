@@ -51,7 +51,8 @@ std::string FetchDescription(const char* url) {
 
 // The gateway's answers below are read as miniupnpc's calls of the same
 // names read them: the same elements, cut to the same lengths, the same
-// results. A failed exchange is -1.
+// results; but a failed exchange is -1, and an HTTP error without a UPnP
+// fault is no success.
 
 // The element's text, at most max characters; "" when absent.
 std::string Field(CSoapAnswer& answer, const char* name, size_t max) {
