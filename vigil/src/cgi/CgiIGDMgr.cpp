@@ -1,7 +1,5 @@
 #include "cgi/CgiIGDMgr.h"
 
-#include <miniupnpc/upnpcommands.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,6 +56,14 @@ std::string FetchDescription(const char* url) {
 std::string Field(CSoapAnswer& answer, const char* name, size_t max) {
   const char* value = answer.Value(name);
   return value != nullptr ? std::string(value).substr(0, max) : std::string();
+}
+
+// The element's unsigned number; 0 when absent or no number.
+unsigned int Number(CSoapAnswer& answer, const char* name) {
+  const char* value = answer.Value(name);
+  unsigned int n = 0;
+  if (value != nullptr) sscanf(value, "%u", &n);
+  return n;
 }
 
 int GetExternalIPAddress(const std::string& ctrlUrl, const std::string& srvType, std::string& outAddr) {
@@ -224,15 +230,20 @@ int CMiniUPnPCMgr::DelRedirect(const std::string& ctrlUrl, const std::string& sr
 
 int CMiniUPnPCMgr::GetConnStatus(const std::string& ctrlUrl, const std::string& srvType,
                                  const std::string& ctrlUrlCif, const std::string& srvTypeCif, ConnInfo& info) {
-  char type[72] = {}, status[72] = {}, lastError[72] = {}, outAddr[40] = {};
-  UPNP_GetConnectionTypeInfo(ctrlUrl.c_str(), srvType.c_str(), type);
-  info.ConnType = type;
-  UPNP_GetStatusInfo(ctrlUrl.c_str(), srvType.c_str(), status, &info.Uptime, lastError);
-  info.Status = status;
-  info.LastConnError = lastError;
-  UPNP_GetLinkLayerMaxBitRates(ctrlUrlCif.c_str(), srvTypeCif.c_str(), &info.Brdown, &info.Brup);
-  if (UPNP_GetExternalIPAddress(ctrlUrl.c_str(), srvType.c_str(), outAddr) == 0 && outAddr[0] != '\0') {
-    info.OutAddr = outAddr;
+  CSoapAnswer type, status, link;
+  if (GatewaySoapCall(ctrlUrl, srvType, "GetConnectionTypeInfo", {}, type) == 0) {
+    info.ConnType = Field(type, "NewConnectionType", 63);
   }
+  if (GatewaySoapCall(ctrlUrl, srvType, "GetStatusInfo", {}, status) == 0) {
+    info.Status = Field(status, "NewConnectionStatus", 63);
+    info.LastConnError = Field(status, "NewLastConnectionError", 63);
+    info.Uptime = Number(status, "NewUptime");
+  }
+  if (GatewaySoapCall(ctrlUrlCif, srvTypeCif, "GetCommonLinkProperties", {}, link) == 0) {
+    info.Brdown = Number(link, "NewLayer1DownstreamMaxBitRate");
+    info.Brup = Number(link, "NewLayer1UpstreamMaxBitRate");
+  }
+  std::string outAddr;
+  if (GetExternalIPAddress(ctrlUrl, srvType, outAddr) == 0 && !outAddr.empty()) info.OutAddr = outAddr;
   return 0;
 }

@@ -439,6 +439,47 @@ TEST_F(CgiUPnPTest, AHugeSoapAnswerIsNotReadWhole) {
   }
 }
 
+long HighWaterKiB() {
+  const std::string status = ReadFile("/proc/self/status");
+  const size_t at = status.find("VmHWM:");
+  return at == std::string::npos ? 0 : atol(status.c_str() + at + 6);
+}
+
+// No web command asks a gateway's connection status; the manager reads it
+// as it reads the rest, a 50 MB answer included (its fields then stay
+// empty, and the process does not grow by it).
+TEST_F(CgiUPnPTest, ConnectionStatus) {
+  const std::string ctrl = std::string("http://") + kGatewayLan + ":5000/ctl/IPConn";
+  const std::string cif = std::string("http://") + kGatewayLan + ":5000/ctl/CmnIfCfg";
+  const std::string wanIp = "urn:schemas-upnp-org:service:WANIPConnection:1";
+  const std::string cifType = "urn:schemas-upnp-org:service:WANCommonInterfaceConfig:1";
+  StartFake({});
+  {
+    CMiniUPnPCMgr mgr;
+    ConnInfo info;
+    EXPECT_EQ(0, mgr.GetConnStatus(ctrl, wanIp, cif, cifType, info));
+    EXPECT_EQ("IP_Routed", info.ConnType);
+    EXPECT_EQ("Connected", info.Status);
+    EXPECT_EQ("ERROR_NONE", info.LastConnError);
+    EXPECT_EQ(10u, info.Uptime);
+    EXPECT_EQ(1000u, info.Brdown);
+    EXPECT_EQ(1000u, info.Brup);
+    EXPECT_EQ("11.22.33.44", info.OutAddr);
+  }
+  fake.reset();
+  StartFake({"--huge-soap", "50", "--soap-framing", "close"});
+  // Writing 5 resets the process's high-water mark.
+  WriteFile("/proc/self/clear_refs", "5");
+  const long before = HighWaterKiB();
+  CMiniUPnPCMgr mgr;
+  ConnInfo info;
+  EXPECT_EQ(0, mgr.GetConnStatus(ctrl, wanIp, cif, cifType, info));
+  EXPECT_LT(HighWaterKiB(), before + 16 * 1024) << before;
+  EXPECT_EQ("", info.ConnType + info.Status + info.LastConnError + info.OutAddr);
+  EXPECT_EQ(0u, info.Uptime + info.Brdown + info.Brup);
+  EXPECT_EQ(1u, fake->Count("SOAP /ctl/CmnIfCfg GetCommonLinkProperties")) << fake->All();
+}
+
 // Soak, on request only (VIGIL_UPNP_SOAK_ROUNDS=n): discover and
 // list_redirect against a gateway trickling its answers, n rounds; every
 // reply within the deadline.
