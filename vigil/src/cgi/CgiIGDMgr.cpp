@@ -1,13 +1,12 @@
 #include "cgi/CgiIGDMgr.h"
 
-#include <miniupnpc/upnpcommands.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "base/HttpHelper.h"
+#include "cgi/CgiGatewaySoap.h"
 #include "cgi/CgiText.h"
 
 namespace {
@@ -35,23 +34,98 @@ bool IsGateway(const MiniUPnPC& igd) {
 
 // The device description at url ("http://host[:port]/path"), "" on failure.
 std::string FetchDescription(const char* url) {
-  if (url == nullptr || strncmp(url, "http://", 7) != 0) return "";
-  const std::string rest = url + 7;
-  const size_t slash = rest.find('/');
-  const std::string hostPort = rest.substr(0, slash);
-  const std::string path = slash == std::string::npos ? "/" : rest.substr(slash);
-  const size_t colon = hostPort.rfind(':');
-  const std::string host = hostPort.substr(0, colon);
-  const int port = colon == std::string::npos ? 80 : atoi(hostPort.c_str() + colon + 1);
-  if (host.empty() || port < 1 || port > 65535) return "";
-  CHttpHelper http(host.c_str(), static_cast<DWORD>(port));
+  GatewayUrl target;
+  if (!SplitGatewayUrl(url, target)) return "";
+  CHttpHelper http(target.host.c_str(), static_cast<DWORD>(target.port));
   http.SetResponseTimeout(kDescriptionMs);
   std::vector<char> buf(kDescriptionBytes + 1, '\0');
   int status = 0;
-  if (!http.HttpOperationRead(path.c_str(), buf.data(), kDescriptionBytes, kDescriptionMs, status) || status != 200) {
+  if (!http.HttpOperationRead(target.path.c_str(), buf.data(), kDescriptionBytes, kDescriptionMs, status) ||
+      status != 200) {
     return "";
   }
   return std::string(buf.data(), strnlen(buf.data(), kDescriptionBytes));
+}
+
+// The gateway's answers below are read as miniupnpc's calls of the same
+// names read them: the same elements, cut to the same lengths, the same
+// results; but a failed exchange is -1, and an HTTP error without a UPnP
+// fault is no success.
+
+// The element's text, at most max characters; "" when absent.
+std::string Field(CSoapAnswer& answer, const char* name, size_t max) {
+  const char* value = answer.Value(name);
+  return value != nullptr ? std::string(value).substr(0, max) : std::string();
+}
+
+// The element's unsigned number; 0 when absent or no number.
+unsigned int Number(CSoapAnswer& answer, const char* name) {
+  const char* value = answer.Value(name);
+  unsigned int n = 0;
+  if (value != nullptr) sscanf(value, "%u", &n);
+  return n;
+}
+
+int GetExternalIPAddress(const std::string& ctrlUrl, const std::string& srvType, std::string& outAddr) {
+  CSoapAnswer answer;
+  if (GatewaySoapCall(ctrlUrl, srvType, "GetExternalIPAddress", {}, answer) != 0) return -1;
+  outAddr = Field(answer, "NewExternalIPAddress", 15);
+  return answer.Result(answer.Value("NewExternalIPAddress") != nullptr ? 0 : -1);
+}
+
+int GetGenericPortMappingEntry(const std::string& ctrlUrl, const std::string& srvType, int index, PortMap& map) {
+  CSoapAnswer answer;
+  if (GatewaySoapCall(ctrlUrl, srvType, "GetGenericPortMappingEntry",
+                      {{"NewPortMappingIndex", std::to_string(index)}}, answer) != 0) {
+    return -1;
+  }
+  map.RedirectHost = Field(answer, "NewRemoteHost", 63);
+  map.OutPort = Field(answer, "NewExternalPort", 5);
+  map.Proto = Field(answer, "NewProtocol", 3);
+  map.InPort = Field(answer, "NewInternalPort", 5);
+  map.InAddr = Field(answer, "NewInternalClient", 15);
+  map.Desc = Field(answer, "NewPortMappingDescription", 79);
+  return answer.Result(answer.Value("NewExternalPort") != nullptr ? 0 : -1);
+}
+
+int AddPortMapping(const std::string& ctrlUrl, const std::string& srvType, const std::string& outPort,
+                   const std::string& inPort, const std::string& inAddr, const std::string& proto) {
+  CSoapAnswer answer;
+  if (GatewaySoapCall(ctrlUrl, srvType, "AddPortMapping",
+                      {{"NewRemoteHost", ""},
+                       {"NewExternalPort", outPort},
+                       {"NewProtocol", proto},
+                       {"NewInternalPort", inPort},
+                       {"NewInternalClient", inAddr},
+                       {"NewEnabled", "1"},
+                       {"NewPortMappingDescription", kPortMapDescription},
+                       {"NewLeaseDuration", "0"}},
+                      answer) != 0) {
+    return -1;
+  }
+  return answer.Result(0);
+}
+
+// The internal client the gateway holds for a mapping.
+int GetSpecificPortMappingEntry(const std::string& ctrlUrl, const std::string& srvType, const std::string& outPort,
+                                const std::string& proto, std::string& client) {
+  CSoapAnswer answer;
+  if (GatewaySoapCall(ctrlUrl, srvType, "GetSpecificPortMappingEntry",
+                      {{"NewRemoteHost", ""}, {"NewExternalPort", outPort}, {"NewProtocol", proto}}, answer) != 0) {
+    return -1;
+  }
+  client = Field(answer, "NewInternalClient", 15);
+  return answer.Result(answer.Value("NewInternalClient") != nullptr ? 0 : -1);
+}
+
+int DeletePortMapping(const std::string& ctrlUrl, const std::string& srvType, const std::string& outPort,
+                      const std::string& proto) {
+  CSoapAnswer answer;
+  if (GatewaySoapCall(ctrlUrl, srvType, "DeletePortMapping",
+                      {{"NewRemoteHost", ""}, {"NewExternalPort", outPort}, {"NewProtocol", proto}}, answer) != 0) {
+    return -1;
+  }
+  return answer.Result(0);
 }
 
 }  // namespace
@@ -123,19 +197,15 @@ int CMiniUPnPCMgr::Discover() {
 }
 
 int CMiniUPnPCMgr::ListRedirect(const std::string& ctrlUrl, const std::string& srvType, std::vector<PortMap>& maps) {
-  char outAddr[40] = {};
-  const int r = UPNP_GetExternalIPAddress(ctrlUrl.c_str(), srvType.c_str(), outAddr);
+  std::string outAddr;
+  const int r = GetExternalIPAddress(ctrlUrl, srvType, outAddr);
   if (r != 0) return r;
   maps.clear();
   for (int i = 0; i < kMaxMappings; ++i) {
-    char index[8], outPort[8] = {}, inAddr[40] = {}, inPort[8] = {}, proto[8] = {}, desc[96] = {}, enabled[8] = {},
-                   host[80] = {}, duration[24] = {};
-    snprintf(index, sizeof(index), "%d", i);
-    if (UPNP_GetGenericPortMappingEntry(ctrlUrl.c_str(), srvType.c_str(), index, outPort, inAddr, inPort, proto, desc,
-                                        enabled, host, duration) != 0) {
-      break;
-    }
-    maps.push_back({proto, inPort, inAddr, outPort, outAddr, host, desc});
+    PortMap map;
+    if (GetGenericPortMappingEntry(ctrlUrl, srvType, i, map) != 0) break;
+    map.OutAddr = outAddr;
+    maps.push_back(map);
   }
   return 0;
 }
@@ -143,34 +213,37 @@ int CMiniUPnPCMgr::ListRedirect(const std::string& ctrlUrl, const std::string& s
 int CMiniUPnPCMgr::AddRedirect(const std::string& ctrlUrl, const std::string& srvType, const std::string& inAddr,
                                const std::string& inPort, const std::string& outPort, const std::string& proto) {
   if (inAddr.empty() || inPort.empty() || outPort.empty() || proto.empty() || !KnownProto(proto)) return -1;
-  int r = UPNP_AddPortMapping(ctrlUrl.c_str(), srvType.c_str(), outPort.c_str(), inPort.c_str(), inAddr.c_str(),
-                              kPortMapDescription, proto.c_str(), nullptr, "0");
+  int r = AddPortMapping(ctrlUrl, srvType, outPort, inPort, inAddr, proto);
   if (r != 0) return r;
-  char client[40] = {}, port[8] = {}, desc[96] = {}, enabled[8] = {}, duration[24] = {};
-  r = UPNP_GetSpecificPortMappingEntry(ctrlUrl.c_str(), srvType.c_str(), outPort.c_str(), proto.c_str(), nullptr,
-                                       client, port, desc, enabled, duration);
+  std::string client;
+  r = GetSpecificPortMappingEntry(ctrlUrl, srvType, outPort, proto, client);
   if (r != 0) return r;
-  if (client[0] == '\0' || inAddr != client) return -2;
+  if (client.empty() || inAddr != client) return -2;
   return 0;
 }
 
 int CMiniUPnPCMgr::DelRedirect(const std::string& ctrlUrl, const std::string& srvType, const std::string& outPort,
                                const std::string& proto) {
   if (proto.empty() || outPort.empty() || !KnownProto(proto)) return -2;
-  return UPNP_DeletePortMapping(ctrlUrl.c_str(), srvType.c_str(), outPort.c_str(), proto.c_str(), nullptr);
+  return DeletePortMapping(ctrlUrl, srvType, outPort, proto);
 }
 
 int CMiniUPnPCMgr::GetConnStatus(const std::string& ctrlUrl, const std::string& srvType,
                                  const std::string& ctrlUrlCif, const std::string& srvTypeCif, ConnInfo& info) {
-  char type[72] = {}, status[72] = {}, lastError[72] = {}, outAddr[40] = {};
-  UPNP_GetConnectionTypeInfo(ctrlUrl.c_str(), srvType.c_str(), type);
-  info.ConnType = type;
-  UPNP_GetStatusInfo(ctrlUrl.c_str(), srvType.c_str(), status, &info.Uptime, lastError);
-  info.Status = status;
-  info.LastConnError = lastError;
-  UPNP_GetLinkLayerMaxBitRates(ctrlUrlCif.c_str(), srvTypeCif.c_str(), &info.Brdown, &info.Brup);
-  if (UPNP_GetExternalIPAddress(ctrlUrl.c_str(), srvType.c_str(), outAddr) == 0 && outAddr[0] != '\0') {
-    info.OutAddr = outAddr;
+  CSoapAnswer type, status, link;
+  if (GatewaySoapCall(ctrlUrl, srvType, "GetConnectionTypeInfo", {}, type) == 0) {
+    info.ConnType = Field(type, "NewConnectionType", 63);
   }
+  if (GatewaySoapCall(ctrlUrl, srvType, "GetStatusInfo", {}, status) == 0) {
+    info.Status = Field(status, "NewConnectionStatus", 63);
+    info.LastConnError = Field(status, "NewLastConnectionError", 63);
+    info.Uptime = Number(status, "NewUptime");
+  }
+  if (GatewaySoapCall(ctrlUrlCif, srvTypeCif, "GetCommonLinkProperties", {}, link) == 0) {
+    info.Brdown = Number(link, "NewLayer1DownstreamMaxBitRate");
+    info.Brup = Number(link, "NewLayer1UpstreamMaxBitRate");
+  }
+  std::string outAddr;
+  if (GetExternalIPAddress(ctrlUrl, srvType, outAddr) == 0 && !outAddr.empty()) info.OutAddr = outAddr;
   return 0;
 }

@@ -6,8 +6,10 @@
 // arguments, a positive value the UPnP error code the gateway answered.
 //
 // One request, one manager, one thread; calls block until the gateway
-// answers or miniupnpc's time-outs pass (the web command bounds the whole
-// request). A mapping list holds at most 256 entries.
+// answers or time-outs pass (the web command bounds the whole request).
+// What is read from a gateway is bounded: its description at 64 KiB, each
+// of its SOAP answers at 64 KiB within 3 s (an exchange that fails so is
+// -1). A mapping list holds at most 256 entries.
 #pragma once
 
 #include <miniupnpc/igd_desc_parse.h>

@@ -171,6 +171,18 @@ class CgiUPnPTest : public cgitest::CgiTest {
     return out;
   }
   HttpReply Igd(const std::string& params) { return AsAdmin("cmd=upnp_igd&" + params); }
+  // The CGI run directly for one request: its reply, and its peak resident
+  // size in KiB as GNU time counts it.
+  long PeakKiB(const std::string& query, std::string* reply) {
+    const std::string file = root.Path("/peak.txt");
+    unlink(file.c_str());
+    vigiltest::WriteShadow(root, cgitest::ApplianceAccounts());
+    *reply = vigiltest::RunCgi(VIGIL_BINARY,
+                               {"REQUEST_METHOD=GET", "GATEWAY_INTERFACE=CGI/1.1", "QUERY_STRING=" + query,
+                                "REMOTE_USER=admin"},
+                               "", {}, nullptr, {"time", "-o", file, "-f", "%M"});
+    return atol(ReadFile(file).c_str());
+  }
   static std::string Reply(const HttpReply& r) { return HeaderLines(r.Header("Content-Type")) + r.body; }
 
   std::string gw, rec, gatewayLog;
@@ -360,6 +372,112 @@ TEST_F(CgiUPnPTest, WhatIsReadFromAGatewayIsBounded) {
   EXPECT_LT(MsSince(t0), 9000);
   for (int i = 0; i < 200 && fake->Count("DESC ") == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(0u, fake->Count("DESC SENT")) << fake->All();
+}
+
+// A gateway may end its answers by closing, or send them in chunks: read
+// as one with a Content-Length is, their faults too.
+TEST_F(CgiUPnPTest, AnswersEndedByCloseOrInChunksAreRead) {
+  for (const char* framing : {"close", "chunked"}) {
+    SCOPED_TRACE(framing);
+    fake.reset();
+    StartFake({"--soap-framing", framing});
+    EXPECT_EQ(Code(0), Reply(Igd("upnpc_igd_act=add_redirect&httpport=80&" + kFakeGateway)));
+    EXPECT_EQ(4u, fake->Count("SOAP /ctl/IPConn GetSpecificPortMappingEntry")) << fake->All();
+    EXPECT_EQ(kXmlHead + "  <ErrorCode>0</ErrorCode>  <PortMapListHeader>    <Number>0</Number>  </PortMapListHeader>"
+                         "</Root>\n",
+              Reply(Igd("upnpc_igd_act=list_redirect&" + kFakeGateway)));
+    EXPECT_EQ(Code(714), Reply(Igd("upnpc_igd_act=del_redirect&pmaps=TCP,9999&" + kFakeGateway)));
+  }
+}
+
+// A gateway that refuses an action with a plain HTTP error, no UPnP fault
+// in it, has not done it.
+TEST_F(CgiUPnPTest, AnHttpErrorWithoutAFaultIsNoSuccess) {
+  StartFake({"--plain-refusal", "DeletePortMapping"});
+  EXPECT_EQ(Code(0), Reply(Igd("upnpc_igd_act=add_redirect&httpport=80&" + kFakeGateway)));
+  EXPECT_EQ(Code(-1), Reply(Igd("upnpc_igd_act=del_redirect&pmaps=TCP,80&" + kFakeGateway)));
+  EXPECT_EQ(1u, fake->Count("SOAP /ctl/IPConn DeletePortMapping 80")) << fake->All();
+}
+
+// A 50 MB SOAP answer, however it is framed, is no gateway's: it is not
+// read whole, the CGI stays near the size it has against a gateway that
+// answers normally, and the request answers -1.
+TEST_F(CgiUPnPTest, AHugeSoapAnswerIsNotReadWhole) {
+  if (access("/usr/bin/time", X_OK) != 0) GTEST_SKIP() << "needs GNU time";
+  const std::string list = "cmd=upnp_igd&upnpc_igd_act=list_redirect&" + kFakeGateway;
+  const std::string add = "cmd=upnp_igd&upnpc_igd_act=add_redirect&httpport=80&" + kFakeGateway;
+  StartFake({});
+  std::string reply;
+  const long normal = PeakKiB(list, &reply);
+  ASSERT_GT(normal, 0);
+  ASSERT_NE(std::string::npos, reply.find("<ErrorCode>0</ErrorCode>")) << reply;
+  const struct {
+    const char* framing;
+    std::string query;
+    const char* action;
+  } cases[] = {
+      {"length", list, "GetExternalIPAddress"},
+      {"close", list, "GetExternalIPAddress"},
+      {"chunked", list, "GetExternalIPAddress"},
+      {"close", add, "AddPortMapping"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.framing) + " " + c.action);
+    fake.reset();
+    StartFake({"--huge-soap", "50", "--soap-framing", c.framing});
+    const auto t0 = std::chrono::steady_clock::now();
+    const long peak = PeakKiB(c.query, &reply);
+    EXPECT_LT(MsSince(t0), 9000);
+    EXPECT_EQ(Code(-1), reply) << reply.substr(0, 400);
+    printf("%s %s: peak %ld KiB, normal %ld KiB\n", c.framing, c.action, peak, normal);
+    EXPECT_LT(peak, normal + 16 * 1024);
+    EXPECT_EQ(1u, fake->Count(std::string("SOAP /ctl/IPConn ") + c.action)) << fake->All();
+    for (int i = 0; i < 200 && fake->Count("SOAP CUT") + fake->Count("SOAP SENT") == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(0u, fake->Count("SOAP SENT")) << fake->All();
+  }
+}
+
+long HighWaterKiB() {
+  const std::string status = ReadFile("/proc/self/status");
+  const size_t at = status.find("VmHWM:");
+  return at == std::string::npos ? 0 : atol(status.c_str() + at + 6);
+}
+
+// No web command asks a gateway's connection status; the manager reads it
+// as it reads the rest, a 50 MB answer included (its fields then stay
+// empty, and the process does not grow by it).
+TEST_F(CgiUPnPTest, ConnectionStatus) {
+  const std::string ctrl = std::string("http://") + kGatewayLan + ":5000/ctl/IPConn";
+  const std::string cif = std::string("http://") + kGatewayLan + ":5000/ctl/CmnIfCfg";
+  const std::string wanIp = "urn:schemas-upnp-org:service:WANIPConnection:1";
+  const std::string cifType = "urn:schemas-upnp-org:service:WANCommonInterfaceConfig:1";
+  StartFake({});
+  {
+    CMiniUPnPCMgr mgr;
+    ConnInfo info;
+    EXPECT_EQ(0, mgr.GetConnStatus(ctrl, wanIp, cif, cifType, info));
+    EXPECT_EQ("IP_Routed", info.ConnType);
+    EXPECT_EQ("Connected", info.Status);
+    EXPECT_EQ("ERROR_NONE", info.LastConnError);
+    EXPECT_EQ(10u, info.Uptime);
+    EXPECT_EQ(1000u, info.Brdown);
+    EXPECT_EQ(1000u, info.Brup);
+    EXPECT_EQ("11.22.33.44", info.OutAddr);
+  }
+  fake.reset();
+  StartFake({"--huge-soap", "50", "--soap-framing", "close"});
+  // Writing 5 resets the process's high-water mark.
+  WriteFile("/proc/self/clear_refs", "5");
+  const long before = HighWaterKiB();
+  CMiniUPnPCMgr mgr;
+  ConnInfo info;
+  EXPECT_EQ(0, mgr.GetConnStatus(ctrl, wanIp, cif, cifType, info));
+  EXPECT_LT(HighWaterKiB(), before + 16 * 1024) << before;
+  EXPECT_EQ("", info.ConnType + info.Status + info.LastConnError + info.OutAddr);
+  EXPECT_EQ(0u, info.Uptime + info.Brdown + info.Brup);
+  EXPECT_EQ(1u, fake->Count("SOAP /ctl/CmnIfCfg GetCommonLinkProperties")) << fake->All();
 }
 
 // Soak, on request only (VIGIL_UPNP_SOAK_ROUNDS=n): discover and

@@ -73,6 +73,11 @@ def main():
     ap.add_argument("--endless-list", action="store_true", help="a mapping for every index asked")
     ap.add_argument("--huge-description", type=int, default=0,
                     help="pad the description to this many MB; prints DESC SENT or DESC CUT")
+    ap.add_argument("--plain-refusal", default="", help="answer this action with a 404 page, no UPnP fault")
+    ap.add_argument("--huge-soap", type=int, default=0,
+                    help="pad every SOAP answer to this many MB; prints SOAP SENT or SOAP CUT")
+    ap.add_argument("--soap-framing", choices=("length", "close", "chunked"), default="length",
+                    help="how SOAP answers end: their Content-Length, the connection's close, chunks")
     args = ap.parse_args()
 
     mappings = {}
@@ -86,9 +91,17 @@ def main():
 
         def reply(self, status, body, ctype='text/xml; charset="utf-8"'):
             data = body.encode()
+            framing = args.soap_framing if self.command == "POST" else "length"
+            if framing == "chunked":
+                # Two chunks, the second split off in the middle of the text.
+                half = len(data) // 2
+                data = b"%x\r\n%s\r\n%x\r\n%s\r\n0\r\n\r\n" % (half, data[:half], len(data) - half, data[half:])
             self.send_response(status)
             self.send_header("Content-Type", ctype)
-            self.send_header("Content-Length", str(len(data)))
+            if framing == "length":
+                self.send_header("Content-Length", str(len(data)))
+            elif framing == "chunked":
+                self.send_header("Transfer-Encoding", "chunked")
             self.send_header("Connection", "close")
             self.end_headers()
             if args.trickle:
@@ -131,6 +144,33 @@ def main():
             else:
                 self.reply(404, "")
 
+        def huge_soap(self, action):
+            pad = b"<Pad>" + b"x" * (args.huge_soap << 20) + b"</Pad>"
+            data = envelope('<u:%sResponse xmlns:u="%s"><NewExternalIPAddress>11.22.33.44</NewExternalIPAddress>'
+                            '</u:%sResponse>' % (action, WANIP, action)).encode().replace(b"</s:Body>",
+                                                                                         pad + b"</s:Body>")
+            self.send_response(200)
+            self.send_header("Content-Type", 'text/xml; charset="utf-8"')
+            if args.soap_framing == "length":
+                self.send_header("Content-Length", str(len(data)))
+            elif args.soap_framing == "chunked":
+                self.send_header("Transfer-Encoding", "chunked")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            try:
+                for at in range(0, len(data), 65536):
+                    piece = data[at:at + 65536]
+                    if args.soap_framing == "chunked":
+                        piece = b"%x\r\n%s\r\n" % (len(piece), piece)
+                    self.wfile.write(piece)
+                if args.soap_framing == "chunked":
+                    self.wfile.write(b"0\r\n\r\n")
+                self.wfile.flush()
+                say("SOAP SENT")
+            except OSError:
+                say("SOAP CUT")
+            self.close_connection = True
+
         def do_POST(self):
             body = self.rfile.read(int(self.headers.get("Content-Length", "0"))).decode("utf-8", "replace")
             action = self.headers.get("SOAPAction", "").strip('"').split("#")[-1]
@@ -140,6 +180,12 @@ def main():
                 return m.group(1) if m else ""
 
             say("SOAP %s %s %s" % (self.path, action, arg("NewExternalPort")))
+            if args.huge_soap:
+                self.huge_soap(action)
+                return
+            if action == args.plain_refusal:
+                self.reply(404, "<html><body>Not Found</body></html>", "text/html")
+                return
 
             def ok(inner=""):
                 service = CIF if self.path == "/ctl/CmnIfCfg" else WANIP
