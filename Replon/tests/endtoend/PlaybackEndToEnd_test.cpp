@@ -428,12 +428,17 @@ TEST(ReplonEndToEnd, RecordedRangePlaysExportsSnapshotsAndBacksUp) {
   std::string out = StampCheck(original, &code);
   EXPECT_EQ(0, code) << out;
 
-  // A snapshot the user names (CaptureType 1), stamped.
+  // A snapshot the user names (CaptureType 1) in the snapshot window,
+  // stamped.
   const std::string jpg = work.Path() + "/shot.jpg";
   const int shot = id++;
   ASSERT_TRUE(host.Send("{\"id\":" + std::to_string(shot) + R"(,"member":"SendWebCmd","args":["saveimage"]})"));
+  const int save = id++;
+  EXPECT_EQ(Ok(save), host.Call(save, R"("dialog":"click","control":"1054")"));
   const int name = id++;
   EXPECT_EQ(Ok(name), host.Call(name, R"("dialog":"accept","value":")" + jpg + "\""));
+  const int shut = id++;
+  EXPECT_EQ(Ok(shut), host.Call(shut, R"("dialog":"click","control":"1055")"));
   EXPECT_EQ(Ok(shot), host.Reply(shot));
   for (int waited = 0; waited < 10000 && !std::filesystem::exists(jpg); waited += 50)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -91,7 +91,8 @@ TEST(ReplonHost, RequestsRepliesAndBadInput) {
   const struct {
     std::string request, reply;
   } cases[] = {
-      {R"({"id":1,"member":"SendWebCmd","args":["Play"]})", R"({"id":1,"ok":true,"result":null})"},
+      {R"({"id":1,"member":"SendWebCmd","args":["Play"]})",
+       R"({"id":1,"ok":false,"error":"SendWebCmd: unknown command \"Play\""})"},
       {R"({"id":2,"dispid":7,"args":["view_actual"]})", R"({"id":2,"ok":true,"result":null})"},
       {R"({"id":3,"dispid":2})", R"({"id":3,"ok":true,"result":0})"},
       {R"({"id":4,"dispid":14})", R"({"id":4,"ok":true,"result":""})"},

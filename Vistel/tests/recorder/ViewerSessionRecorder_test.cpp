@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -175,8 +176,9 @@ TEST(ViewerSessionRecorder, LoginPushesLogoutAndTheDaemonGoingAndComingBack) {
     EXPECT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
     EXPECT_TRUE(PumpUntil(loop, [&] { return !mgr.IsServerLogin(1); }, 15000));
     EXPECT_TRUE(Seen("Cameras 0 \"\""));
-    // Its logout request reached nobody: said once.
-    EXPECT_EQ(boxes.Calls(), std::vector<std::string>{"MessageBox|Error|" + ck::GetServerErrorText(606) + "|16"});
+    // Its logout request reached nobody: said once, naming the recorder.
+    EXPECT_EQ(boxes.Calls(),
+              std::vector<std::string>{"MessageBox|Error|" + ck::GetServerErrorText(606) + "(Server: Rig)|16"});
     EXPECT_TRUE(PumpUntil(loop, [] { return Seen("Button BUTTON_LOGIN 1"); }, 5000));
 
     // Restarted: Login plays again.
@@ -187,13 +189,26 @@ TEST(ViewerSessionRecorder, LoginPushesLogoutAndTheDaemonGoingAndComingBack) {
     dlg.Login();
     EXPECT_TRUE(PumpUntil(loop, [] { return Seen("Account viewer/secret"); }, 20000)) << rig.daemon.Output();
 
-    // Three wrong passwords close the dialog; the page sees the login
+    // Three wrong passwords: each said in a box, then the dialog asks again
+    // with the reason until the user cancels it; the page sees the login
     // button released and pressed again.
     dlg.Logout();
     const size_t before = boxes.Calls().size();
     g_events.clear();
-    AnswerLoginDialog("wrong", 5);
+    AnswerLoginDialog("wrong", 3);
     dlg.Login();
+    CLoginDlg* again = nullptr;
+    EXPECT_TRUE(PumpUntil(loop, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<CLoginDlg*>(w); d != nullptr && d->isVisible() && d->Model().Failures() == 0 &&
+                                                   boxes.Calls().size() == before + 3)
+          again = d;
+      return again != nullptr;
+    }, 20000));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->findChild<QLabel*>("1023")->text().toStdString(), ck::GetServerErrorText(602));
+    for (QPushButton* b : again->findChildren<QPushButton*>())
+      if (b->text() == "Cancel") QTest::mouseClick(b, Qt::LeftButton);
     EXPECT_TRUE(PumpUntil(loop, [] { return Seen("Button BUTTON_LOGIN 1"); }, 20000));
     EXPECT_FALSE(mgr.IsServerLogin(1));
     const std::vector<std::string> calls = boxes.Calls();
