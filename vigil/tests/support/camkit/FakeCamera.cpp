@@ -113,6 +113,8 @@ bool MatchAt(const std::string& p, size_t pi, const std::string& t, size_t ti) {
 
 }  // namespace
 
+bool IsTunnel(const FakeRequest& r);
+
 bool RequestMatches(const std::string& pattern, const std::string& text) { return MatchAt(pattern, 0, text, 0); }
 
 bool EachPieceMatches(const std::string& text, char sep, const std::vector<std::string>& patterns) {
@@ -183,7 +185,9 @@ std::vector<std::string> CFakeCamera::TakeUnexpected() {
 
 bool CFakeCamera::Expected(const FakeRequest& request) const {
   // Called with m_mutex held.
-  if (!m_strict) return true;
+  // The RTSP client's tunnel (its own texts, whatever the family) is not
+  // the camera's to judge.
+  if (!m_strict || IsTunnel(request)) return true;
   const std::string line = request.method + " " + request.target;
   for (const FakeExpect& e : m_expects) {
     if (e.check) {
@@ -513,13 +517,13 @@ bool ParseRequest(const std::string& head, FakeRequest* r) {
   return true;
 }
 
+}  // namespace
+
 bool IsTunnel(const FakeRequest& r) {
   const char* kTunnelled = "application/x-rtsp-tunnelled";
   return r.Header("Accept").find(kTunnelled) != std::string::npos ||
          r.Header("Content-Type").find(kTunnelled) != std::string::npos;
 }
-
-}  // namespace
 
 void CFakeCamera::SendAnswer(CFakeConn& conn, std::string answer, const FakeFault& fault) {
   size_t headEnd = answer.find("\r\n\r\n");
