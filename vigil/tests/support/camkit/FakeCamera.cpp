@@ -176,6 +176,11 @@ std::vector<std::string> CFakeCamera::Unexpected() const {
   return m_unexpected;
 }
 
+void CFakeCamera::NoteUnexpected(const std::string& request) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_unexpected.push_back(request);
+}
+
 std::vector<std::string> CFakeCamera::TakeUnexpected() {
   std::lock_guard<std::mutex> lock(m_mutex);
   std::vector<std::string> out;

@@ -203,6 +203,9 @@ class CFakeCamera {
   bool WaitCount(const std::string& path, size_t count, int ms) const;
 
  protected:
+  // Keeps a request of the camera's other sides (a TFTP or command port)
+  // that it does not know, reported as the HTTP ones are.
+  void NoteUnexpected(const std::string& request);
   // Serves a path that has no answer: 404.
   virtual std::string Unknown(const FakeRequest& request);
 
