@@ -33,6 +33,8 @@ TEST(RequestPattern, NumbersWildcardsAndAlternatives) {
       {"GET /p.cgi?move={left|right}", "GET /p.cgi?move=rigth", false},
       {"GET /p.cgi?move={left|right}", "GET /p.cgi?move=rightx", false},
       {"GET /p.cgi?m={|a}x", "GET /p.cgi?m=x", true},
+      {"GET /p.cgi?{n=#|m=*}&z", "GET /p.cgi?n=12&z", true},
+      {"GET /p.cgi?{n=#|m=*}&z", "GET /p.cgi?n=x&z", false},
       {"POST /j \\{a\\}", "POST /j {a}", true},
       {"POST /j \\#", "POST /j 1", false},
       // Case, method and every character of the path count.

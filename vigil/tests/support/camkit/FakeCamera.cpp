@@ -97,8 +97,8 @@ bool MatchAt(const std::string& p, size_t pi, const std::string& t, size_t ti) {
       while (at <= close) {
         size_t bar = p.find('|', at);
         if (bar == std::string::npos || bar > close) bar = close;
-        const std::string alt = p.substr(at, bar - at);
-        if (t.compare(ti, alt.size(), alt) == 0 && MatchAt(p, close + 1, t, ti + alt.size())) return true;
+        // Each alternative is a pattern of its own, followed by the rest.
+        if (MatchAt(p.substr(at, bar - at) + p.substr(close + 1), 0, t, ti)) return true;
         at = bar + 1;
       }
       return false;

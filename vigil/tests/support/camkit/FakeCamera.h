@@ -70,7 +70,7 @@ struct FakeRequest {
 // Whether text matches pattern. In a pattern "#" stands for a number (an
 // optional "-" and one or more digits), "*" for any run of characters
 // without "&" ("**": any run at all), "{a|b|c}" for one of the
-// alternatives; "\\" makes the next character stand for itself, as
+// alternatives (each a pattern, without braces of its own); "\\" makes the next character stand for itself, as
 // everything else does.
 bool RequestMatches(const std::string& pattern, const std::string& text);
 // Whether text, cut at each sep, is a run of one or more pieces that each
