@@ -206,7 +206,10 @@ TEST_F(ACTiDriverTest, FrameBlockPieces) {
 }
 
 TEST_F(ACTiDriverTest, PtzBytesPresetsAndOutput) {
-  WriteScript(m_root, "Pelco-D.ptz", PelcoD());
+  // Pan right at the driver's speed 4 as well.
+  std::string script = PelcoD();
+  script.insert(script.find("PANTILTSTOP"), "PANRIGHT;4;0;0xFF,0x01,0x00,0x02,0x30,0x00,0x00\n");
+  WriteScript(m_root, "Pelco-D.ptz", script);
   PtzLine(PTZ_PROTOCOL_ACTI_PelcoD, 3, 1);
   DescribeDevice(m_cam, m_stream.Port(), m_control.Port(), "MJPEG");
   MjpegStream();
@@ -246,6 +249,10 @@ TEST_F(ACTiDriverTest, PtzBytesPresetsAndOutput) {
   driver.SetPreset(200, "far");
   EXPECT_EQ(5u, PtzBlocks().size());
   EXPECT_STREQ("", driver.GetPresetName(16));
+  driver.PanRight();
+  blocks = PtzBlocks();
+  ASSERT_EQ(6u, blocks.size());
+  EXPECT_EQ(std::string("\xFF\x01\x00\x02\x30\x00\x33", 7), blocks[5].data);
 
   driver.SetPreset(2, "Door");
   EXPECT_EQ("Door", CIniFile(m_root.Path("/etc/nvr/actiptzaparam.ini").c_str(), INI_MODE_RO)

@@ -4,7 +4,8 @@
 // only logged. Beside it a TCP 2.0 device: the streaming port takes the
 // 128-byte login and then sends media records, the control port takes the
 // control login and logs the command blocks that follow, and sends queued
-// messages (motion status).
+// messages (motion status). Strict: only the cameras' own request texts
+// are served.
 //
 // Thread-safe: the test configures and reads while connection threads serve.
 #pragma once
@@ -81,6 +82,32 @@ class CACTiFakeCamera : public camkittest::CFakeCamera {
                              "/cgi-bin/cmd/mpeg4", "/cgi-bin/cmd/encoder"}) {
       Answer(path, [this](const FakeRequest&) { return camkittest::HttpAnswer(200, "OK", Dump()); });
     }
+    // A query is the account (or the media number), the channel, then the
+    // keys asked for or set.
+    Strict();
+    ExpectWhen([](const FakeRequest& r) {
+      const std::string keys =
+          "{CONFIG_GET|DAY_NIGHT_STATE|DIO_OUTPUT|DIO_STATUS|NIGHT_FPS_NUM|NIGHT_MJPEG_QUALITY|NIGHT_BITRATE|"
+          "NIGHT_MAX_BITRATE|NIGHT_H264_QUALITY|NIGHT_MPEG4_QUALITY|PORT|RTP_B2|SAVE_REBOOT|"
+          "SERIAL_SETTING|SYSTEM_INFO|SYSTEM_PROPERTY|V2_AUDIO_ENABLED|V2_PORT_RTSP|V2_STREAMING_METHOD|"
+          "VARIABLE_FPS_NUM|VIDEO_BITRATE|VIDEO_ENCODER|VIDEO_FPS|VIDEO_FPS_CAP|VIDEO_FPS_NUM|VIDEO_FPS_RATIO|"
+          "VIDEO_H264_QUALITY|VIDEO_MAX_BITRATE|VIDEO_MJPEG_FPS|VIDEO_MJPEG_QUALITY|VIDEO_MPEG4_QUALITY|"
+          "VIDEO_RESOLUTION|VIDEO_RESOLUTION_CAP|VIDEO_STATUS|VIDEO_STREAM|VIDEO_TV}";
+      const bool path = r.path == "/cgi-bin/system" || r.path == "/cgi-bin/update" || r.path == "/cgi-bin/encoder" ||
+                        r.path == "/cgi-bin/mpeg4" || r.path == "/cgi-bin/cmd/mpeg4" || r.path == "/cgi-bin/cmd/encoder";
+      if (r.method != "GET" || !path) return false;
+      // The account, channel or media number lead, in this order.
+      std::string query = r.query;
+      for (const char* lead : {"USER=*&", "PWD=*&", "CHANNEL=#&", "MEDIA=#&"}) {
+        const size_t amp = query.find('&');
+        if (amp != std::string::npos && camkittest::RequestMatches(lead, query.substr(0, amp + 1))) {
+          query = query.substr(amp + 1);
+        }
+      }
+      // The MPEG-4 settings order goes out also without a key.
+      if (r.path == "/cgi-bin/mpeg4" && camkittest::RequestMatches("USER=*&PWD=*&CHANNEL=#", r.query)) return true;
+      return camkittest::EachPieceMatches(query, '&', {keys, keys + "=*"});
+    });
   }
   // Every key of the store as "KEY='value'" lines, in key order.
   std::string Dump() const {

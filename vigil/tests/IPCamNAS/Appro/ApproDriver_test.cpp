@@ -109,7 +109,9 @@ TEST_F(ApproDriverTest, PelcoFramesAndPresets) {
   real.GoToPreset(0);
   real.SetPreset(9, "Door");
   real.SetPreset(3, "");
-  EXPECT_EQ(Frames(), (std::vector<std::string>{"FF01000C0C0C25", "FF010000000001", "FF010007000109", "FF010003000A0E"}));
+  real.PanRight();
+  EXPECT_EQ(Frames(), (std::vector<std::string>{"FF01000C0C0C25", "FF010000000001", "FF010007000109", "FF010003000A0E",
+                                                "FF0100020C000F"}));
   ASSERT_EQ(move.size(), 2u);
   EXPECT_GE(move[1].atMs - move[0].atMs, 200u);
   EXPECT_EQ(move[0].query, "login=admin:secret&rs485write=FF01000C0C0C25");

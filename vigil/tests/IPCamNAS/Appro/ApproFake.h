@@ -5,6 +5,7 @@
 // ("OK login") and every other command with a text the test sets ("OK" by
 // default), logging each; "/version.htm" is a version page naming the
 // model; "/dms.jpg" is one picture. Streams are installed by the tests.
+// Strict: only the cameras' own request texts are served.
 #pragma once
 
 #include <string>
@@ -29,6 +30,29 @@ class CApproFakeCamera : public camkittest::CFakeCamera {
     Set("command", "OK\r\n");
     Answer("/vb.htm", [this](const FakeRequest& r) { return camkittest::HttpAnswer(200, "OK", VbHtm(r.query)); });
     Answer("/version.htm", [this](const FakeRequest&) { return camkittest::HttpAnswer(200, "OK", Get("version")); });
+    Strict();
+    Expect("GET /version.htm");
+    Expect("GET /dms.jpg");
+    Expect("GET /dms.jpg?ch=#");
+    Expect("GET /ipcam/sjpeg.cgi?{ch=#&|}audiostream=1");
+    Expect("GET /ipcam/mpeg4.cgi?audiostream=1");
+    Expect("GET /avc.cgi?audiostream=1");
+    // A command page request: the login, then the command's items.
+    ExpectWhen([](const FakeRequest& r) {
+      if (r.method != "GET" || r.path != "/vb.htm") return false;
+      std::string items = r.query;
+      if (camkittest::RequestMatches("login=*:*&**", items)) items = items.substr(items.find('&') + 1);
+      return camkittest::RequestMatches("login=*:*", r.query) ||
+             camkittest::EachPieceMatches(
+                 items, '&',
+                 {"paratest=*", "{getliveresolution|getlivequality}=#", "logout=1", "{audiostream|audioenable}=#",
+                  "rs485write={FF0100020C000F|FF0100040C0011|FF010008000C15|FF010010000C1D|FF01000A0C0C23|"
+                  "FF01000C0C0C25|FF0100120C0C2B|FF0100140C0C2D|FF010020000021|FF010040000041|FF010100000002|"
+                  "FF010080000081|FF010000000001}",
+                  "rs485write=FF0100{03|05|07}00*", "{imageformat|avccenable|mpeg4cenable}=#",
+                  "{avcresolution|avccvalue|avcframerate|avcquality|mpeg4resolution|mpeg4cvalue|mpeg4framerate|"
+                  "mpeg4quality|resolution|quality}=*"});
+    });
   }
   ~CApproFakeCamera() override { Stop(); }
 

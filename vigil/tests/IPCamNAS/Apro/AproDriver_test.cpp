@@ -289,11 +289,12 @@ TEST_F(AproDriverTest, MovePresetsAndOutputs) {
   d.GoToPreset(0);
   d.SetPreset(2, "Door\r\n1");
   d.ClearPreset(3);
+  d.PanRight();
   d.SetDOLevel(0, true);
   d.SetDOLevel(0, true);
   EXPECT_EQ(m_cam.Commands(),
             (std::vector<std::string>{"ipncptz=leftup", "ipncptz=ptzstop", "ipncptz=rightdown", "ipncptz=ptzstop",
-                                      "ipncptz=presgo010", "ipncptz=presgo001", "ipncptz=presse003",
+                                      "ipncptz=presgo010", "ipncptz=presgo001", "ipncptz=presse003", "ipncptz=right0",
                                       "setgioouttype=1&setgiooutenable=1", "setrelayonoff=1"}));
   ASSERT_EQ(moved.size(), 2u);
   EXPECT_GE(moved[1].atMs - moved[0].atMs, 190u);

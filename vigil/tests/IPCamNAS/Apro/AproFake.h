@@ -3,6 +3,7 @@
 // "getalarmstatus" and "getalarminstatus" likewise, and commands
 // ("/vb.htm?a=1&b=2") answer "OK" or the reply set by Reply. The "/ipcam/"
 // stream CGIs push parts with the boundary token as the camera writes it.
+// Strict: only the cameras' own request texts are served.
 //
 // Thread-safe as CFakeCamera.
 #pragma once
@@ -35,6 +36,24 @@ class CAproFakeCamera : public camkittest::CFakeCamera {
       if (!Has(name)) return camkittest::HttpAnswer(200, "OK", "OK\r\n");
       return camkittest::HttpAnswer(200, "OK", "OK " + name + "=" + Get(name) + "\r\n");
     });
+    Strict();
+    Expect("GET /vb.htm?paratest={rtsp_port|giooutstate|giooutstate2|rtspmode|nvrmode|devicename|imagesource|"
+           "videocodecmode|videocodecres|codecnumber|livequality|quality|jpegframerate|mpeg4cvalue|mpeg42cvalue|"
+           "supportaudio|twoway|mpeg4framerate|mpeg42framerate}");
+    Expect("GET /vb.htm?{getalarmstatus|getalarminstatus}");
+    Expect("GET /vb.htm?ipncptz={up0000|down00|left00|right0|leftup|rightup|leftdown|rightdown|zoomin|zoomout|"
+           "focnear|focfar|focstop|ptzstop}");
+    Expect("GET /vb.htm?ipncptz={presgo0|presgo00|presse0|presse00}#");
+    ExpectWhen([](const FakeRequest& r) {
+      return r.method == "GET" && r.path == "/vb.htm" &&
+             camkittest::EachPieceMatches(
+                 r.query, '&',
+                 {"{codecnumber|codecmenu|resmenu|videocodecmode|videocodecres|settwoway}=#",
+                  "{mpeg4cvalue|mpeg4framerate|mpeg42cvalue|mpeg42framerate|quality|jpegframerate}=*",
+                  "{setgioouttype|setgiooutenable|setrelayonoff}{|#}={0|1}"});
+    });
+    Expect("GET /ipcam/mjpeg.cgi?id=*&pass=*");
+    Expect("HEAD /ipcam/{mpeg4|mpeg4cif|avc|avccif}.cgi?id=*&pass=*&ifrmonly=0");
   }
   ~CAproFakeCamera() override { Stop(); }
 

@@ -124,6 +124,7 @@ TEST_F(AproCameraTest, RequestsParametersAndRefusals) {
   QvString text = "kept";
   EXPECT_TRUE(AproGetCameraParaAsString(&p, "livequality", text));
   EXPECT_EQ(std::string(text.c_str()), "Normal high");
+  m_cam.Expect("GET /vb.htm?a=1");
   EXPECT_TRUE(AproSendCGI(&p, "a=1"));
   for (const char* refusal : {"OK UA", "NS OK", "OK UW", "fine"}) {
     m_cam.Reply(refusal);

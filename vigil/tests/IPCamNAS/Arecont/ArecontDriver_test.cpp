@@ -389,6 +389,8 @@ TEST_F(ArecontMonitorTest, FourSensorsSharedOverTftpAndOneCameraOverHttp) {
     ASSERT_TRUE(WaitUntil([&] { return RecordedTypes(ch).size() >= 2; }, 15000)) << ch;
     EXPECT_EQ(RecordedTypes(ch)[0], kPACKET_TYPE_I);
     EXPECT_TRUE(camkittest::BecomesConnected(monitor, ch));
+    // The record store gets each channel's pictures too.
+    EXPECT_TRUE(WaitUntil([&] { return camkittest::g_recordCalls[ch].load() >= 2; }, 15000)) << ch;
   }
   // The four sensor channels share one record and one picture stream.
   EXPECT_EQ(CArecontIPCam::SharedReceiverMgr().RecordCount(), 1u);
@@ -398,8 +400,12 @@ TEST_F(ArecontMonitorTest, FourSensorsSharedOverTftpAndOneCameraOverHttp) {
   for (long ch = 0; ch < 5; ++ch) ASSERT_TRUE(monitor->DestroyIPCam(ch, TRUE));
   EXPECT_EQ(CArecontIPCam::SharedReceiverMgr().RecordCount(), 0u);
   const int pictures = m_cam->Pictures();
+  int recorded[5];
+  for (long ch = 0; ch < 5; ++ch) recorded[ch] = camkittest::g_recordCalls[ch].load();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_LE(m_cam->Pictures(), pictures + 1);
+  // Nothing reaches the store after the channels are gone.
+  for (long ch = 0; ch < 5; ++ch) EXPECT_EQ(camkittest::g_recordCalls[ch].load(), recorded[ch]) << ch;
 }
 
 }  // namespace

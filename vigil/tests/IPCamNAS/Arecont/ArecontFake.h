@@ -6,7 +6,8 @@
 // a register's two bytes, "setreg" stores the value, "image" and "h264"
 // answer the next picture with its last packet. Every transfer answers the
 // block-size option (or, with plain blocks, ignores it) and sends its last
-// block once more after the ACK, as the cameras do.
+// block once more after the ACK, as the cameras do. The HTTP side is
+// strict: only the cameras' own request texts are served.
 //
 // Thread-safe as CFakeCamera; the TFTP server answers on threads of its own.
 #pragma once
@@ -93,6 +94,26 @@ class CArecontFakeCamera : public camkittest::CFakeCamera {
       Answer(std::string("/set") + sensor, camkittest::HttpAnswer(200, "OK", "OK"));
     }
     Answer("/setreg", camkittest::HttpAnswer(200, "OK", "OK"));
+    Strict();
+    Expect("GET /get?auxout");
+    Expect("GET /get?auxin");
+    Expect("GET /mjpeg?res=half&x0=#&y0=#&x1=#&y1=#&fps=#&doublescan=0&quality=#&ssn=#");
+    Expect("GET /mjpeg?res=*&x0=#&y0=#&x1=#&y1=#&quality=#&doublescan=0&fps=#&ssn=#");
+    Expect("GET /mjpeg{1|2|3|4}?res=half&x0=#&y0=#&x1=#&y1=#&fps=#&doublescan=0&quality=#&ssn=#");
+    Expect("GET /mjpeg{1|2|3|4}?res=*&x0=#&y0=#&x1=#&y1=#&quality=#&doublescan=0&fps=#&ssn=#");
+    Expect("GET /h264stream?res=*&x0=#&y0=#&x1=#&y1=#&qp=#&doublescan=0&ssn=#&fps=#");
+    Expect("GET /h264f{|1|2|3|4}?res=*&x0=0&y0=0&x1=#&y1=#&qp=#&doublescan=0&ssn=#&iframe={0|1}");
+    Expect("GET /set?auxout=on");
+    Expect("GET /set?auxout=off");
+    Expect("GET /set{|1|2|3|4}?motiondetect=on");
+    Expect("GET /get?model=releasename");
+    Expect("GET /get?model");
+    Expect("GET /get{|1|2|3|4}?mdresult");
+    Expect("GET /get{|1|2|3|4}?imgwidth");
+    Expect("GET /get{|1|2|3|4}?imgtop");
+    Expect("GET /get{|1|2|3|4}?imgleft");
+    Expect("GET /get{|1|2|3|4}?imgheight");
+    Expect("GET /setreg?page=#&reg=#&val=#");
     m_tftp.Respond([this](const std::string& request) { return Transfer(request); });
   }
   ~CArecontFakeCamera() override { Stop(); }
@@ -159,10 +180,12 @@ class CArecontFakeCamera : public camkittest::CFakeCamera {
       std::lock_guard<std::mutex> g(m_lock);
       plain = m_plain;
       unsigned page = 0, reg = 0, val = 0;
-      if (sscanf(request.c_str(), "getreg?page=%u;reg=%u;", &page, &reg) == 2) {
+      if (camkittest::RequestMatches("getreg?page=#;reg=#;", request) &&
+          sscanf(request.c_str(), "getreg?page=%u;reg=%u;", &page, &reg) == 2) {
         const unsigned v = m_regs[page * 1000 + reg];
         last = {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
-      } else if (sscanf(request.c_str(), "setreg?page=%u;reg=%u;val=%u;", &page, &reg, &val) == 3) {
+      } else if (camkittest::RequestMatches("setreg?page=#;reg=#;val=#;", request) &&
+                 sscanf(request.c_str(), "setreg?page=%u;reg=%u;val=%u;", &page, &reg, &val) == 3) {
         m_regs[page * 1000 + reg] = val;
       } else if ((request.rfind("image?", 0) == 0 || request.rfind("h264?", 0) == 0) && m_picture) {
         ++m_pictures;
@@ -170,6 +193,7 @@ class CArecontFakeCamera : public camkittest::CFakeCamera {
         file = pic.data;
         last = pic.last;
       } else {
+        NoteUnexpected("TFTP " + request);
         return {{vigiltest::TftpError(1, "no such command"), false}};
       }
     }

@@ -3,7 +3,8 @@
 // (the fake's key/value store, keys "Group.Parameter"): a GetValue answers
 // "Return_<n>=<value>", a SetValue stores its "Parameter_<n>_0" and answers
 // "Return_<n>=0", one line each. A request naming a refused action is
-// answered 500. "/cgi-bin/mjpeg" pushes multipart JPEG pictures.
+// answered 500. "/cgi-bin/mjpeg" pushes multipart JPEG pictures. Strict:
+// only the cameras' own request texts are served.
 //
 // Thread-safe as CFakeCamera.
 #pragma once
@@ -45,6 +46,21 @@ class CBaslerFakeCamera : public camkittest::CFakeCamera {
       Set(kv.first, kv.second);
     }
     Answer("/cgi-bin/param_if.cgi", [this](const FakeRequest& r) { return Actions(r.query); });
+    Strict();
+    const std::string kActions = "GET /cgi-bin/param_if.cgi?NumActions=";
+    Expect(kActions + "1&Action_0=SysInfo.ModelName.GetValue");
+    Expect(kActions + "2&Action_0=IOPins.InputPin0.GetValue&Action_1=IOPins.OutputPin0.GetValue");
+    Expect(kActions + "12&Action_0=Stream.EncoderType.GetValue&Action_1=Stream.EncoderMode.GetValue&"
+           "Action_2=Stream.Quality.GetValue&Action_3=Stream.Bitrate.GetValue&Action_4=ImageControls.ExposureOffset.GetValue&"
+           "Action_5=Sensor.FrameRateMode.GetValue&Action_6=Streaming.RTSPPort.GetValue&"
+           "Action_7=Sensor.ImageRotation.GetValue&Action_8=Stream.AOIWidth.GetValue&Action_9=Stream.AOIHeight.GetValue&"
+           "Action_10=Stream.OutputScaling.GetValue&Action_11=Streaming.Enabled.GetValue");
+    Expect(kActions + "1&Action_0=Stream.StreamSelector.SetValue&Parameter_0_0=0");
+    Expect(kActions + "1&Action_0={Stream.Quality|Stream.OutputScaling|Stream.EncoderType|Stream.Bitrate|"
+           "Sensor.FrameRateMode}.SetValue&Parameter_0_0=*");
+    Expect(kActions + "1&Action_0=IOPins.OutputPin0.SetValue&Parameter_0_0={0|1}");
+    Expect(kActions + "1&Action_0=Global.OperationMode.SetValue&Parameter_0_0={Normal|Configure}");
+    Expect("GET /cgi-bin/mjpeg?", {"User-Agent: Mozilla/5.0"});
   }
   ~CBaslerFakeCamera() override { Stop(); }
 

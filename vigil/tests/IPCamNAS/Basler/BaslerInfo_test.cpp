@@ -307,6 +307,7 @@ TEST_F(BaslerSettingsTest, DetectionByModelName) {
 }
 
 TEST_F(BaslerSettingsTest, DormantUntilRegistered) {
+  m_cam.ExpectShippedProbes();
   m_cam.Set("SysInfo.ModelName", "BIP-1300c-dn");
   LITE_CONNECT_PARAM shipped = camkittest::LoopbackCamera("", m_cam.Port(), LITE_MANUFACTORER_NONE);
   IPCamAutoDetectModel(&shipped);

@@ -375,6 +375,8 @@ TEST_F(CNBTest, PtzMovesStopsAndPresets) {
   d.PanStop();  // before any move: 45
   d.PanLeft();
   d.PanStop();
+  d.PanRight();
+  d.PanStop();
   d.UpRight();
   d.TiltStop();
   d.TiltStop();
@@ -389,6 +391,8 @@ TEST_F(CNBTest, PtzMovesStopsAndPresets) {
                                    "/cnb-cgi/ptzCtl?cmd=45&ps=0&ts=0",
                                    "/cnb-cgi/ptzCtl?cmd=69&ps=-35&ts=0",
                                    "/cnb-cgi/ptzCtl?cmd=70&ps=0&ts=0",
+                                   "/cnb-cgi/ptzCtl?cmd=71&ps=35&ts=0",
+                                   "/cnb-cgi/ptzCtl?cmd=72&ps=0&ts=0",
                                    "/cnb-cgi/ptzCtl?cmd=75&ps=35&ts=35",
                                    "/cnb-cgi/ptzCtl?cmd=76&ps=0&ts=0",
                                    "/cnb-cgi/ptzCtl?cmd=76&ps=0&ts=0",

@@ -3,7 +3,8 @@
 // for those groups (one missing group: 404) and takes every other query as
 // an order, answered "OK"; "/cnb-cgi/ptzCtl" takes orders. The stream CGIs
 // push parts after the boundary "myboundary", and "/cnb-cgi/event.cgi"
-// serves the event blocks a test pushes.
+// serves the event blocks a test pushes. Strict: only the cameras' own
+// request texts are served.
 //
 // Thread-safe as CFakeCamera.
 #pragma once
@@ -48,6 +49,28 @@ class CCNBFakeCamera : public camkittest::CFakeCamera {
       return camkittest::HttpAnswer(200, "OK", text);
     });
     Answer("/cnb-cgi/ptzCtl", camkittest::HttpAnswer(200, "OK", "OK\r\n"));
+    Strict();
+    Expect("GET /cgi-bin/Param.cgi?action=update&video.resolution=*&video.framerate=*&video.bitrate=*");
+    Expect("GET /cgi-bin/Param.cgi?action=update&video.resolution=*&video.framerate=*");
+    Expect("GET /cgi-bin/Param.cgi?action=update&video.resolution=*&video.dualframerate=*&video.dualquality=*");
+    Expect("GET /cgi-bin/Param.cgi?action=update&video.dualresolution=1&video.dualframerate=8&video.dualquality=3&video.dualcodecflag=1");
+    Expect("GET /cgi-bin/Param.cgi?action=update&video.codec=3&video.bitrate=*");
+    Expect("GET /cgi-bin/Param.cgi?action=update&video.codec=2&video.bitrate=*");
+    Expect("GET /cgi-bin/Param.cgi?action=update&video.codec=1&video.quality=*");
+    Expect("GET /cgi-bin/Param.cgi?action=update&audio.audioflag=1");
+    Expect("GET /cgi-bin/Param.cgi?action=update&audio.audioflag=0");
+    Expect("GET /cgi-bin/Param.cgi?action=list&group={video|sysinfo|audio|rtp|users|ptzcfg|network|condition}");
+    Expect("GET /cgi-bin/Param.cgi?action=list&group=video&group=rtp");
+    Expect("GET /cnb-cgi/ptzCtl?cmd={65&ps=0&ts=35|67&ps=0&ts=-35|69&ps=-35&ts=0|71&ps=35&ts=0}");
+    Expect("GET /cnb-cgi/ptzCtl?cmd={73&ps=-35&ts=35|75&ps=35&ts=35|77&ps=-35&ts=-35|79&ps=35&ts=-35}");
+    Expect("GET /cnb-cgi/ptzCtl?cmd={53|55}&ps=#&ts=#");
+    Expect("GET /cnb-cgi/ptzCtl?cmd={45|54|56|66|68|70|72|74|76|78|80}&ps=0&ts=0");
+    Expect("GET /cnb-cgi/ptzCtl?cmd=44&id=#");
+    Expect("GET /cnb-cgi/ptzCtl?cmd={100|101}&&id=#&pr=#");
+    Expect("GET /cnb-cgi/ptzCtl?cmd=102&id=#&ps=36&ts=36&pr=#");
+    Expect("GET /axis-cgi/io/output.cgi?action=#:{/|\\}");
+    Expect("GET /cgi-bin/{mjpeg|mpeg4}.cgi");
+    Expect("GET /cnb-cgi/event.cgi");
     Stream("/cnb-cgi/event.cgi", [this](const FakeRequest&, camkittest::CFakeConn& conn) {
       m_events->Serve(conn, "HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace;boundary=myboundary\r\n\r\n"
                             "--myboundary\r\n");

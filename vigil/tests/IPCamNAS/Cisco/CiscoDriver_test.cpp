@@ -175,11 +175,14 @@ TEST_F(CiscoWorkerTest, CommandsPresetsAndTyping) {
   EXPECT_FALSE(index);
 
   cam.UpLeft();
+  cam.PanRight();
   cam.TiltPanStop();
   EXPECT_EQ(m_cam.Posts("/PTZData.xml"),
             (std::vector<std::string>{
                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DeviceInfo><version>0.0.1</version><PTZData><pan>-50</pan>"
                 "<tilt>50</tilt></PTZData></DeviceInfo>",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DeviceInfo><version>0.0.1</version><PTZData><pan>50</pan>"
+                "<tilt>0</tilt></PTZData></DeviceInfo>",
                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DeviceInfo><version>0.0.1</version><PTZData><pan>0</pan>"
                 "<tilt>0</tilt></PTZData></DeviceInfo>"}));
   cam.SetDOLevel(0, true);

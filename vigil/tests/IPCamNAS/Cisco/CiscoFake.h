@@ -1,7 +1,8 @@
 // The Cisco personality of the kit's fake camera: the login document
 // answers a "sessionID:" header line, GET documents are texts the test
 // sets per path, and every POSTed document is kept and answered with a
-// "Success" (or, when the test says so, "Error") response status.
+// "Success" (or, when the test says so, "Error") response status. Strict:
+// only the cameras' own request texts are served.
 #pragma once
 
 #include <string>
@@ -40,6 +41,33 @@ class CCiscoFakeCamera : public camkittest::CFakeCamera {
         return camkittest::HttpAnswer(200, "OK", Get(key));
       });
     }
+    Strict();
+    Expect("GET /System.xml?version=1.0&action=login&userName=*&password=*");
+    Expect("GET /System.xml?version=1.0&sessionID=#&action=logout");
+    Expect("GET /{DeviceBasicInfo|IOPortStatus|StreamingSetting}.xml?version=1.0&sessionID=#&action=get");
+    Expect("GET /PresetSetting.xml?version=1.0&sessionID=#");
+    // Posts carry the session and the order in header lines.
+    const std::string kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><DeviceInfo><version>0.0.1</version>";
+    const std::string kPresetHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DeviceInfo><version>0.0.1</version>";
+    auto post = [this](const std::string& path, const std::string& order, const std::string& body) {
+      Expect("POST " + path, {"Content-Type: application/xml  charset=\"UTF-8\"", "version: 1.0", "sessionID: #",
+                              "QueryString: " + order},
+             body);
+    };
+    post("/PTZData.xml", "action=continous",
+         kPresetHead + "<PTZData><pan>{-50|0|50}</pan><tilt>{-50|0|50}</tilt></PTZData></DeviceInfo>");
+    post("/IOPortData.xml", "action=triggerOutputPort",
+         kHead + "<IOPortData><ioPortID>#</ioPortID><outputStateType>{1|2}</outputStateType></IOPortData></DeviceInfo>");
+    post("/PresetSetting.xml", "action=goto",
+         kPresetHead + "<PresetSetting><PresetList><PresetEntry><presetName>**</presetName><presetID>#</presetID>"
+                       "<encoderPort></encoderPort></PresetEntry></PresetList></PresetSetting></DeviceInfo>");
+    post("/PresetSetting.xml", "action={set|delete}",
+         kPresetHead + "<PresetSetting><PresetList><PresetEntry><presetName>**</presetName><presetID>#</presetID>"
+                       "</PresetEntry></PresetList></PresetSetting></DeviceInfo>");
+    post("/AudioSetting.xml", "action=set",
+         kHead + "<AudioSetting><enabled>{0|1}</enabled><audioModeType>4</audioModeType></AudioSetting></DeviceInfo>");
+    post("/StreamingSetting.xml", "action=set",
+         kHead + "<StreamingSetting><StreamingChannelList><StreamingChannelEntry><channelID>{1|2}</channelID>**");
   }
   ~CCiscoFakeCamera() override { Stop(); }
 

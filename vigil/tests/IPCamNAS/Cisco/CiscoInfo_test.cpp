@@ -162,6 +162,7 @@ TEST_F(CiscoCameraTest, SessionAndPosts) {
   CiscoLogout(p.HostIP, p.Port, session);
   EXPECT_EQ(session, 77u);
 
+  m_cam.Expect("POST /PTZData.xml", {"QueryString: action=continous"}, "<x/>");
   ASSERT_TRUE(CiscoSendParaXML(p.HostIP, p.Port, 4711, "/PTZData.xml", "action=continous", "<x/>"));
   const FakeRequest post = m_cam.LogOf("/PTZData.xml").at(0);
   EXPECT_EQ(post.raw.substr(0, post.raw.find("<x/>")),
@@ -185,6 +186,7 @@ TEST_F(CiscoCameraTest, CodecChoiceAndDetection) {
   }
 
   InstallShippedFamilies();
+  m_cam.ExpectShippedProbes();
   camkittest::CFamilyRegistration cisco(kCiscoInfoRow, nullptr, {LITE_BRAND_CISCO});
   struct Case {
     const char* device;

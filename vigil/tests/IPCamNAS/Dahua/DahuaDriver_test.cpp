@@ -300,6 +300,7 @@ TEST_F(DahuaTest, PtzPresetsAndOutputs) {
   CDahuaProbe cam;
   cam.Ready(m_cam.Port(), 0);  // HF3300: one output
   cam.PanLeft();
+  cam.PanRight();
   cam.UpRight();
   cam.ZoomTele();
   cam.PanStop();
@@ -308,6 +309,7 @@ TEST_F(DahuaTest, PtzPresetsAndOutputs) {
   cam.SetPreset(31, "gate");
   cam.ClearPreset(2);
   EXPECT_EQ(Ptz(), (std::vector<std::string>{"action=start&channel=0&code=Left&arg1=8&arg2=0&arg3=0",
+                                             "action=start&channel=0&code=Right&arg1=8&arg2=0&arg3=0",
                                              "action=start&channel=0&code=RightUp&arg1=4&arg2=4&arg3=0",
                                              "action=start&channel=0&code=ZoomTele&arg1=0&arg2=2&arg3=0",
                                              "action=stop&channel=0&code=Right&arg1=0&arg2=0&arg3=0",

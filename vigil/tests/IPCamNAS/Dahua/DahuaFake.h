@@ -5,6 +5,7 @@
 // (the items taken into the store as "table.<item>", unless refused);
 // "/cgi-bin/alarm.cgi" answers "result=" of the input or output bits,
 // "/cgi-bin/eventManager.cgi" the motion lines, "/cgi-bin/ptz.cgi" "OK".
+// Strict: only the cameras' own request texts are served.
 //
 // Thread-safe as CFakeCamera.
 #pragma once
@@ -50,6 +51,26 @@ class CDahuaFakeCamera : public camkittest::CFakeCamera {
     });
     Answer("/cgi-bin/eventManager.cgi", [this](const FakeRequest&) { return Ok(LineOf("motion")); });
     Answer("/cgi-bin/ptz.cgi", Ok("OK\r\n"));
+    Strict();
+    Expect("GET /cgi-bin/magicBox.cgi?action=getDeviceType");
+    Expect("GET /cgi-bin/encode.cgi?action=getConfigCaps");
+    Expect("GET /cgi-bin/configManager.cgi?action=getConfig&name={VideoStandard|Encode}");
+    Expect("GET /cgi-bin/alarm.cgi?action={getInStates|getOutStates}");
+    Expect("GET /cgi-bin/eventManager.cgi?action=getEventIndexes&code=VideoMotion");
+    Expect("GET /cgi-bin/ptz.cgi?action=start&channel=#&code={Left|Right|Up|Down}&arg1=8&arg2=0&arg3=0");
+    Expect("GET /cgi-bin/ptz.cgi?action=start&channel=#&code={LeftUp|RightUp|LeftDown|RightDown}&arg1=4&arg2=4&arg3=0");
+    Expect("GET /cgi-bin/ptz.cgi?action=start&channel=#&code={ZoomTele|ZoomWide|FocusNear|FocusFar}&arg1=0&arg2=2&arg3=0");
+    Expect("GET /cgi-bin/ptz.cgi?action=stop&channel=#&code={Right|ZoomWide|FocusFar}&arg1=0&arg2=0&arg3=0");
+    Expect("GET /cgi-bin/ptz.cgi?action=start&channel=#&code={GotoPreset|SetPreset|ClearPreset}&arg1=#&arg2=0&arg3=0");
+    ExpectWhen([](const FakeRequest& r) {
+      const std::string kSet = "action=setConfig&";
+      return r.method == "GET" && r.path == "/cgi-bin/configManager.cgi" && r.query.compare(0, kSet.size(), kSet) == 0 &&
+             camkittest::EachPieceMatches(
+                 r.query.substr(kSet.size()), '&',
+                 {"AlarmOut[#].Mode={1|2}", "Encode[#].{Main|Extra}Format[0].Video.Compression={MJPG|MPEG4|H.264}",
+                  "Encode[#].{Main|Extra}Format[0].Video.{Width|Height|BitRate|Quality|FPS}=#",
+                  "Encode[#].{Main|Extra}Format[0].{VideoEnable|AudioEnable}={true|false}"});
+    });
   }
   ~CDahuaFakeCamera() override { Stop(); }
 

@@ -435,6 +435,7 @@ TEST_F(DahuaCameraTest, Hf3211AtD1IsWrittenToTheExtraStreamAndSaved) {
 
 TEST_F(DahuaCameraTest, DetectedOnlyOnceRegistered) {
   InstallShippedFamilies();
+  m_cam.ExpectShippedProbes();
   m_cam.Line("deviceType", "IPC-HF3300");
   LITE_CONNECT_PARAM p = camkittest::LoopbackCamera("", m_cam.Port(), LITE_MANUFACTORER_NONE);
   p.Brand = LITE_BRAND_NONE;

@@ -275,9 +275,11 @@ TEST_F(DynaColorDriverTest, PtzOrdersAndTenNamedPresets) {
   EXPECT_FALSE(cam.SupportHome());
   m_cam.ClearLog();
   cam.DownLeft();
+  cam.PanRight();
   cam.FocusFar();
   cam.ZoomStop();
   EXPECT_EQ(targets(), (std::vector<std::string>{"/cgi-bin/com/ptz.cgi?continuouspantiltmove=-30,-30",
+                                                 "/cgi-bin/com/ptz.cgi?continuouspantiltmove=40,0",
                                                  "/cgi-bin/com/ptz.cgi?autofocus=off",
                                                  "/cgi-bin/com/ptz.cgi?rfocus=-100",
                                                  "/cgi-bin/com/ptz.cgi?continuouszoommove=0"}));

@@ -3,7 +3,8 @@
 // pages "Input<i>=active" or "inactive" per pin, and the snapshot page a
 // JPEG picture; each answer carries "Content-length: <n>" as the cameras
 // write it. CDynaColorMotionPort is the camera's motion push on TCP 5656:
-// the test hands it the messages to send on the open connection.
+// the test hands it the messages to send on the open connection. The HTTP
+// side is strict: only the cameras' own request texts are served.
 #pragma once
 
 #include <chrono>
@@ -49,6 +50,37 @@ class CDynaColorFakeCamera : public camkittest::CFakeCamera {
 
  private:
   void Install() {
+    Strict();
+    Expect("GET /cgi-bin/com/ptz.cgi?continuouspantiltmove=0,0");
+    Expect("GET /cgi-bin/com/ptzconfig.cgi?setserverpresetno=#");
+    Expect("GET /cgi-bin/com/ptzconfig.cgi?removeserverpresetno=#");
+    Expect("GET /cgi-bin/com/ptz.cgi?gotoserverpresetno=#");
+    Expect("GET /cgi-bin/com/ptz.cgi?autofocus=off");
+    Expect("GET /cgi-bin/admin/param.cgi?action=list&group=Brand");
+    Expect("GET /cgi-bin/io/output.cgi?checkactive=#");
+    Expect("GET /cgi-bin/io/output.cgi?action=#:{/|\\}");
+    Expect("GET /cgi-bin/io/input.cgi?checkactive=#");
+    Expect("GET /cgi-bin/com/ptz.cgi?rfocus=100");
+    Expect("GET /cgi-bin/com/ptz.cgi?rfocus=-100");
+    Expect("GET /cgi-bin/com/ptz.cgi?continuouszoommove=40");
+    Expect("GET /cgi-bin/com/ptz.cgi?continuouszoommove=0");
+    Expect("GET /cgi-bin/com/ptz.cgi?continuouszoommove=-40");
+    Expect("GET /cgi-bin/com/ptz.cgi?continuouspantiltmove=40,0");
+    Expect("GET /cgi-bin/com/ptz.cgi?continuouspantiltmove=30,30");
+    Expect("GET /cgi-bin/com/ptz.cgi?continuouspantiltmove=30,-30");
+    Expect("GET /cgi-bin/com/ptz.cgi?continuouspantiltmove=0,40");
+    Expect("GET /cgi-bin/com/ptz.cgi?continuouspantiltmove=0,-40");
+    Expect("GET /cgi-bin/com/ptz.cgi?continuouspantiltmove=-40,0");
+    Expect("GET /cgi-bin/com/ptz.cgi?continuouspantiltmove=-30,30");
+    Expect("GET /cgi-bin/com/ptz.cgi?continuouspantiltmove=-30,-30");
+    Expect("GET /cgi-bin/com/ptz.cgi?continuousfocusmove=0");
+    Expect("GET /cgi-bin/com/ptz.cgi?autofocus=on");
+    Expect("GET /cgi-bin/admin/param.cgi?action=update&Image.I0.Appearance.Resolution=*");
+    Expect("GET /cgi-bin/admin/param.cgi?action=list&group=Properties&group=Network&group=Input&group=Output&group=Audio&group=AudioSource&group=Image.I0.Appearance");
+    Expect("GET /cgi-bin/admin/param.cgi?action=list&group=Image.I0.Appearance&group=AudioSource&group=Properties.Image.Rotation&group=Audio&group=ImageSource.I0.Video&group=Image.I0.RateControl");
+    Expect("GET /cgi-bin/com/ptz.cgi?continuouspantiltmove=#,#");
+    Expect("GET /cgi-bin/admin/param.cgi?action=update&**");
+    Expect("GET /cgi-bin/jpg/image.cgi?");
     Answer("/cgi-bin/admin/param.cgi", [this](const FakeRequest& r) {
       // Every "group=" of the query; a key of any of them is listed.
       std::vector<std::string> groups;

@@ -131,6 +131,8 @@ class DynaColorReaderTest : public ::testing::Test {
 };
 
 TEST_F(DynaColorReaderTest, StatusLengthCredentialsAndRefusal) {
+  // The reader's own paths, none of the camera's.
+  m_cam.Expect("GET /{len?a=1|open|denied|liar|long|longer}");
   char buf[64];
   BOOL timeout = TRUE;
   const std::string auth = camkittest::Base64("admin:secret");
@@ -173,6 +175,7 @@ TEST_F(DynaColorReaderTest, StatusLengthCredentialsAndRefusal) {
 }
 
 TEST_F(DynaColorReaderTest, DetectionAndDormancy) {
+  m_cam.ExpectShippedProbes();
   struct Case {
     const char* shortName;
     const char* model;

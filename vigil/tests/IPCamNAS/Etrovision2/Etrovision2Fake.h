@@ -3,7 +3,8 @@
 // any other "/config/video.cgi" order answers "OK"; "/config/io.cgi" answers
 // its stored text to a poll and "OK" to an output order; the PTZ, focus and
 // preset pages answer "OK"; "/config/notify_stream.cgi" sends the queued
-// chunks and then holds the connection until the client leaves.
+// chunks and then holds the connection until the client leaves. Strict:
+// only the cameras' own request texts are served.
 //
 // Also the test-only model row the family's driver is proven with.
 //
@@ -42,6 +43,32 @@ class CEtrovision2FakeCamera : public camkittest::CFakeCamera {
                              "/config/ptz_preset.cgi"}) {
       Answer(page, Ok("OK\r\n"));
     }
+    Strict();
+    // The switch to RTP sends the camera's own settings back, "format=RTP" in them.
+    Expect("GET /config/video.cgi?**format=RTP&**");
+    Expect("GET /config/video.cgi?profileid=1");
+    Expect("GET /config/notify_stream.cgi");
+    Expect("GET /config/io.cgi");
+    Expect("GET /config/video.cgi?profileid=#&resolution=*&bitrate=**&framerate=*&goplength=*&format=*&multicast=*&multicast_addr=*&multicast_port=*&port=**");
+    Expect("GET /config/ptz_preset.cgi?name=#&act=go");
+    Expect("GET /config/ptz_preset.cgi?name=#&act=del");
+    Expect("GET /config/ptz_preset.cgi?name=#&act=add");
+    Expect("GET /config/ptz_move_cont.cgi?p=30&t=30&z=0");
+    Expect("GET /config/ptz_move_cont.cgi?p=30&t=-30&z=0");
+    Expect("GET /config/ptz_move_cont.cgi?p=0&t=0&z=30");
+    Expect("GET /config/ptz_move_cont.cgi?p=0&t=0&z=0");
+    Expect("GET /config/ptz_move_cont.cgi?p=0&t=0&z=-30");
+    Expect("GET /config/ptz_move_cont.cgi?p=-30&t=30&z=0");
+    Expect("GET /config/ptz_move_cont.cgi?p=-30&t=-30&z=0");
+    Expect("GET /config/io.cgi?out#={on|off}");
+    Expect("GET /config/focus_cont.cgi?F=30");
+    Expect("GET /config/focus_cont.cgi?F=0");
+    Expect("GET /config/focus_cont.cgi?F=-30");
+    Expect("GET /config//ptz_move_cont.cgi?p=30&t=0&z=0");
+    Expect("GET /config//ptz_move_cont.cgi?p=0&t=30&z=0");
+    Expect("GET /config//ptz_move_cont.cgi?p=0&t=-30&z=0");
+    Expect("GET /config//ptz_move_cont.cgi?p=-30&t=0&z=0");
+    Expect("GET /common/info.cgi");
   }
   ~CEtrovision2FakeCamera() override { Stop(); }
 

@@ -3,7 +3,8 @@
 // transport (action=get, "CH2.transportType=") and takes posted updates;
 // "/cgi-bin/system.cgi", "/cgi-bin/capability.cgi", "/cgi-bin/rtsp.cgi"
 // and "/cgi-bin/gpio.cgi" answer the key=value lines set for them, and
-// "/channel2" can push multipart JPEG pictures.
+// "/channel2" can push multipart JPEG pictures. Strict: only the
+// cameras' own request texts are served.
 #pragma once
 
 #include <mutex>
@@ -48,6 +49,16 @@ class CGemtekFakeCamera : public camkittest::CFakeCamera {
         return camkittest::HttpAnswer(200, "OK", m_pages[p]);
       });
     }
+    Strict();
+    Expect("GET /cgi-bin/{system|rtsp|gpio|capability}.cgi?action=get");
+    Expect("GET /cgi-bin/channels.cgi?action=get");
+    Expect("GET /cgi-bin/channels.cgi?action=getChannel&index=#");
+    Expect("GET /channel2");
+    const std::string kUpdate =
+        "action=update&index={1|2}&video.format.codecType={H264|MJPEG|MPEG4}&video.format.resolutionWidth=*&"
+        "video.format.resolutionHeight=*&video.format.frameRate=*&";
+    Expect("POST /cgi-bin/channels.cgi", {}, kUpdate + "video.format.quality=*&audio.enabled={0|1}&video.format.constantBitrate=0");
+    Expect("POST /cgi-bin/channels.cgi", {}, kUpdate + "video.format.bitrateInKbps=*&audio.enabled={0|1}&video.format.constantBitrate=1");
   }
   ~CGemtekFakeCamera() override { Stop(); }
 

@@ -357,6 +357,7 @@ TEST_F(GemtekCameraTest, WritesTheSettings) {
 }
 
 TEST_F(GemtekCameraTest, DetectionAndDormancy) {
+  m_cam.ExpectShippedProbes();
   struct Case {
     const char* product;
     BOOL found;

@@ -187,13 +187,16 @@ TEST_F(HikvisionWorkerTest, PtzPresetsAndOutputs) {
   cam.Move(130, 100);
   cam.Move(190, 140);
   cam.ZoomTele();
+  cam.PanRight();
   EXPECT_EQ(m_cam.Puts("/PTZ/channels/1/PTZControl"),
             (std::vector<std::string>{"/PTZ/channels/1/PTZControl?command=UP_LEFT&mode=start",
                                       "/PTZ/channels/1/PTZControl?command=UP_LEFT&mode=stop",
                                       "/PTZ/channels/1/PTZControl?command=DOWN_RIGHT&mode=start",
                                       "/PTZ/channels/1/PTZControl?command=DOWN_RIGHT&mode=stop",
                                       "/PTZ/channels/1/PTZControl?command=ZOOM_IN&mode=start",
-                                      "/PTZ/channels/1/PTZControl?command=ZOOM_IN&mode=stop"}));
+                                      "/PTZ/channels/1/PTZControl?command=ZOOM_IN&mode=stop",
+                                      "/PTZ/channels/1/PTZControl?command=PAN_RIGHT&mode=start",
+                                      "/PTZ/channels/1/PTZControl?command=PAN_RIGHT&mode=stop"}));
   const std::vector<FakeRequest> pulses = m_cam.LogOf("/PTZ/channels/1/PTZControl");
   EXPECT_GE(pulses[1].atMs - pulses[0].atMs, 200u);
 

@@ -5,7 +5,8 @@
 // answered 200 and logged byte for byte, and it replaces the document); PTZ
 // and output orders answered 200; "/IO/status" from a text; and the alert
 // stream "/Event/notification/alertStream", which sends the test's event
-// texts gapMs apart and then holds the connection open.
+// texts gapMs apart and then holds the connection open. Strict: only the
+// cameras' own request texts are served.
 #pragma once
 
 #include <mutex>
@@ -90,6 +91,16 @@ class CHikvisionFakeCamera : public camkittest::CFakeCamera {
     for (int i = 1; i <= 4; ++i) {
       Answer("/IO/outputs/" + std::to_string(i) + "/trigger", camkittest::HttpAnswer(200, "OK", "<ResponseStatus/>"));
     }
+    Strict();
+    Expect("GET /{System/deviceInfo|Streaming/channels/1/capabilities|Streaming/channels/1|PTZ/channels/1|IO/status}");
+    Expect("GET /Event/notification/alertStream");
+    Expect("PUT /{Streaming/channels/1|PTZ/channels/1}", {"Content-Type: application/xml*"}, "<**");
+    Expect("PUT /PTZ/channels/1/PTZControl?command={PAN_LEFT|PAN_RIGHT|TILT_UP|TILT_DOWN|UP_LEFT|UP_RIGHT|DOWN_LEFT|"
+           "DOWN_RIGHT|ZOOM_IN|ZOOM_OUT|FOCUS_NEAR|FOCUS_FAR}&mode={start|stop}");
+    Expect("PUT /PTZ/channels/1/PTZControl?command={SET_PRESET|CLE_PRESET|GOTO_PRESET}&presetNo=#");
+    Expect("PUT /IO/outputs/#/trigger", {"Content-Type: application/xml*"},
+           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<IOPortData xmlns=\"**\">\n<outputState>{high|low}</outputState>\n"
+           "<pulseDuration>5000</pulseDuration>\n</IOPortData>");
     Stream("/Event/notification/alertStream", [this](const FakeRequest&, camkittest::CFakeConn& conn) {
       std::vector<std::string> events;
       int gap = 0;

@@ -3,6 +3,7 @@
 // "/vb.htm?paratest=<name>" answers "OK <name>=<value>" for a stored name
 // and "NG" else, and the settings pages "/admin/mpeg4.html" and
 // "/admin/sound.html" and the PTZ page "/admin/ptz.cgi" answer "OK".
+// Strict: only the cameras' own request texts are served.
 #pragma once
 
 #include <mutex>
@@ -44,6 +45,16 @@ class CHitronFakeCamera : public camkittest::CFakeCamera {
     for (const char* page : {"/admin/mpeg4.html", "/admin/sound.html", "/admin/ptz.cgi"}) {
       Answer(page, camkittest::HttpAnswer(200, "OK", "OK\r\n"));
     }
+    Strict();
+    Expect("GET /admin/paramlist.cgi");
+    Expect("GET /vb.htm?paratest=*");
+    Expect("GET /admin/mpeg4.html?{mpeg4_br|mpeg4_fps|size}=*");
+    Expect("GET /admin/sound.html?snd_enable={0|1}");
+    Expect("GET /admin/ptz.cgi?move={right|left|up|down|upright|upleft|downright|downleft}&continuous=1");
+    Expect("GET /admin/ptz.cgi?zoom={tele|wide}&continuous=1");
+    Expect("GET /admin/ptz.cgi?focus={near|far}&continuous=1");
+    Expect("GET /admin/ptz.cgi?{move|zoom|focus}=stop");
+    Expect("GET /admin/ptz.cgi?{presetsave|preset}=#");
   }
   ~CHitronFakeCamera() override { Stop(); }
 

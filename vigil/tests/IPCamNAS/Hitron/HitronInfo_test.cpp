@@ -194,6 +194,7 @@ TEST_F(HitronCameraTest, WritesTheSettingsInOrder) {
 }
 
 TEST_F(HitronCameraTest, ParametersAndRawOrders) {
+  m_cam.Expect("GET /cgi?x=1");
   LITE_CONNECT_PARAM p = Record();
   QvString text("before");
   EXPECT_TRUE(HitronGetCameraParaAsString(&p, "rtsp_port", text));
@@ -227,6 +228,7 @@ TEST_F(HitronCameraTest, ParametersAndRawOrders) {
 
 TEST_F(HitronCameraTest, DetectionAndDormancy) {
   InstallShippedFamilies();
+  m_cam.ExpectShippedProbes();
   LITE_CONNECT_PARAM p = camkittest::LoopbackCamera("", m_cam.Port(), LITE_MANUFACTORER_NONE);
   p.Brand = LITE_BRAND_NONE;
   IPCamAutoDetectModel(&p);

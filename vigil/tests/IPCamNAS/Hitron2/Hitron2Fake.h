@@ -5,6 +5,7 @@
 // answers 200, and "/stream/event_stream.php" is the camera's multipart
 // event stream: each event pushed goes out as one text part on every open
 // event connection, and a new connection first gets every event so far.
+// Strict: only the cameras' own request texts are served.
 #pragma once
 
 #include <chrono>
@@ -43,6 +44,42 @@ class CHitron2FakeCamera : public camkittest::CFakeCamera {
     });
     Answer("/ptz/control.php", camkittest::HttpAnswer(200, "OK", ""));
     Stream("/stream/event_stream.php", [this](const FakeRequest&, camkittest::CFakeConn& conn) { Events(conn); });
+    Strict();
+    Expect("GET /config.txt");
+    Expect("GET /video/video.php?app=get&ch=1&strm=2");
+    Expect("GET /stream/event_stream.php?ch=1");
+    Expect("GET /video/video.php?app=set&ch=1&strm=2&ch1_strm2_res=320x240&ch1_strm2_fps=15&ch1_strm2_bitrate=300&ch1_strm2_fps=8");
+    Expect("GET /video/video.php?app=get&strm=1");
+    Expect("GET /audio/audio.php?ch=1&app=set&snd1_enable=1&snd1_codec=G711U");
+    Expect("GET /audio/audio.php?ch=1&app=get");
+    Expect("GET /video/video.php?ch=1&app=set&strm=2&ch1_strm2_res=CIF&ch1_strm2_fps=5&ch1_strm2_quality=5");
+    Expect("GET /video/video.php?ch=1&app=set&ch1_strm1_codec=*&ch1_strm1_res=*&ch1_strm1_fps=*&ch1_strm1_bitrate=*");
+    Expect("GET /video/video.php?app=set&ch=1&ch1_strm1_res=*&ch1_strm1_fps=*&ch1_strm1_quality=#");
+    Expect("GET /video/video.php?app=set&ch=1&ch1_strm1_res=*&ch1_strm1_fps=*&ch1_strm1_bitrate=*");
+    Expect("GET /video/video.php?app=get&ch=1");
+    Expect("GET /video/roictrl.php?app=set&strm=2&roi_zoom_enable=1&roi_zoom=0");
+    Expect("GET /video/roictrl.php?app=get&strm=#");
+    Expect("GET /ptz/control.php?zoom=wide");
+    Expect("GET /ptz/control.php?zoom=tele");
+    Expect("GET /ptz/control.php?zoom=stop");
+    Expect("GET /ptz/control.php?presetsave=#");
+    Expect("GET /ptz/control.php?preset=#");
+    Expect("GET /ptz/control.php?move=upright");
+    Expect("GET /ptz/control.php?move=upleft");
+    Expect("GET /ptz/control.php?move=up");
+    Expect("GET /ptz/control.php?move=stop");
+    Expect("GET /ptz/control.php?move=right");
+    Expect("GET /ptz/control.php?move=left");
+    Expect("GET /ptz/control.php?move=home");
+    Expect("GET /ptz/control.php?move=downright");
+    Expect("GET /ptz/control.php?move=downleft");
+    Expect("GET /ptz/control.php?move=down");
+    Expect("GET /ptz/control.php?focus=stop");
+    Expect("GET /ptz/control.php?focus=near");
+    Expect("GET /ptz/control.php?focus=far");
+    Expect("GET /audio/audio.php?ch=1&app=set&snd1_enable=1&snd1_bitrate=16&snd1_out_mute=0");
+    Expect("GET /audio/audio.php?ch=1&app=set&snd1_enable=0");
+    Expect("GET /audio/audio.php?app=get");
   }
   ~CHitron2FakeCamera() override { Stop(); }
 

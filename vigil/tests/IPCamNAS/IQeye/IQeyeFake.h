@@ -4,7 +4,7 @@
 // after "<xmp>", as the cameras write their single answers) and
 // "/set.oid?Oid<TT><oid>=<value>&..." (each pair stored, the tag dropped),
 // and the server-push JPEG stream "/now.jpg" whose part heads carry the
-// motion trigger.
+// motion trigger. Strict: only the cameras' own request texts are served.
 #pragma once
 
 #include <sstream>
@@ -38,6 +38,30 @@ class CIQeyeFakeCamera : public camkittest::CFakeCamera {
       }
       return camkittest::HttpAnswer(200, "OK", "<html><body>OK</body></html>");
     });
+    Strict();
+    Expect("GET /now.jpg?snap=spush&pragma=trigger");
+    Expect("GET /set.oid?OidTR1.3.5.1=OPEN");
+    Expect("GET /set.oid?OidTR1.3.5.1=CLOSE");
+    Expect("GET /set.oid?OidTR1.2.2=#&OidSB1.2.10=*&OidTB1.2.31=#.00&OidTB1.17.1.1=*&OidTB1.17.7.1=*");
+    Expect("GET /set.oid?OidTR1.2.2=#&OidSB1.2.10=*&OidTB1.2.31=#.00");
+    Expect("GET /set.oid?OidTR1.2.2=#&OidSB1.2.10=*&OidTB1.17.2.4=#.00&OidTB1.17.1.1=*&OidTB1.17.7.1=*");
+    Expect("GET /set.oid?OidSB1.2.10=MEDIUM&OidTB1.2.31=15");
+    Expect("GET /set.oid?OidSB1.2.10=*&OidTB1.2.31=#");
+    Expect("GET /set.oid?OidSB1.17.2.6=mode9&OidSB1.2.10=MEDIUM&OidTB1.2.31=15");
+    Expect("GET /set.oid?OidSB1.17.2.6=mode9");
+    Expect("GET /set.oid?OidSB1.17.2.6=mode6&OidSB1.2.10=MEDIUM&OidTB1.2.31=15");
+    Expect("GET /set.oid?OidSB1.17.2.6=mode6");
+    Expect("GET /set.oid?OidSB1.17.2.6=*&OidSB1.2.10=*&OidTB1.2.31=#&OidSB1.17.2.4=30");
+    Expect("GET /set.oid?OidSB1.17.2.6=*&OidSB1.17.2.4=*&OidTB1.17.2.2=*&OidSB1.9.5=*&OidSB1.17.2.15=1");
+    Expect("GET /set.oid?OidSB1.17.2.4=15&OidTB1.17.2.2=2000&OidSB1.17.2.15=1");
+    Expect("GET /get.oid?2.8");
+    Expect("GET /get.oid?1.9.5");
+    Expect("GET /get.oid?1.3.5.1");
+    Expect("GET /get.oid?1.3.15");
+    Expect("GET /get.oid?1.2.2&1.2.10&1.2.31&1.9.5&1.17.2.2&1.17.2.4&1.17.2.6");
+    Expect("GET /get.oid?1.2.2&1.2.10&1.2.31&1.17.7.1&1.17.1.1&1.17.2.4");
+    Expect("GET /get.oid?1.17.7.1&1.17.3.1&1.17.1.1");
+    Expect("GET /get.oid?1.17.3.1&1.17.1.1");
   }
   ~CIQeyeFakeCamera() override { Stop(); }
 

@@ -341,6 +341,7 @@ TEST_F(IQeyeCameraTest, WritesBothDialects) {
 TEST_F(IQeyeCameraTest, DetectionAndDormancy) {
   m_cam.Set("2.8", "IQD31S");
   InstallShippedFamilies();
+  m_cam.ExpectShippedProbes();
   LITE_CONNECT_PARAM p = camkittest::LoopbackCamera("", m_cam.Port(), LITE_MANUFACTORER_NONE);
   p.Brand = LITE_BRAND_NONE;
   IPCamAutoDetectModel(&p);

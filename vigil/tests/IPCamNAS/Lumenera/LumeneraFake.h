@@ -2,7 +2,8 @@
 // answers the stored value on a line of its own inside "<pre>",
 // "/cgi-bin/set?<n>=<v>&..." stores each pair, "/version" names the model
 // and "/cgi-bin/nph-video" pushes parts with the camera's own head
-// spellings ("Content-type:", "Content-length:").
+// spellings ("Content-type:", "Content-length:"). Strict: only the
+// cameras' own request texts are served.
 #pragma once
 
 #include <sstream>
@@ -32,6 +33,14 @@ class CLumeneraFakeCamera : public camkittest::CFakeCamera {
       }
       return camkittest::HttpAnswer(200, "OK", "<html><body>OK</body></html>");
     });
+    Strict();
+    Expect("GET /version");
+    Expect("GET /cgi-bin/get?{subsampled|name|maximum_framerate|jpeg_quality|auto_jpeg_quality}");
+    Expect("GET /cgi-bin/set?width=#&height=#&subsampled=#");
+    Expect("GET /cgi-bin/set?output_select={on|off}");
+    Expect("GET /cgi-bin/set?{maximum_framerate|jpeg_quality}=#");
+    Expect("GET /cgi-bin/set?auto_jpeg_quality={0|1}");
+    Expect("GET /cgi-bin/nph-video");
   }
   ~CLumeneraFakeCamera() override { Stop(); }
 

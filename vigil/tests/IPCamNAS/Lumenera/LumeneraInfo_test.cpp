@@ -218,6 +218,7 @@ TEST_F(LumeneraCameraTest, WritesTheSettings) {
 
 TEST_F(LumeneraCameraTest, DetectionAndDormancy) {
   InstallShippedFamilies();
+  m_cam.ExpectShippedProbes();
   LITE_CONNECT_PARAM p = camkittest::LoopbackCamera("", m_cam.Port(), LITE_MANUFACTORER_NONE);
   p.Brand = LITE_BRAND_NONE;
   IPCamAutoDetectModel(&p);

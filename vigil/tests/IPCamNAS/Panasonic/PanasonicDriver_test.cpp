@@ -279,8 +279,17 @@ struct PtzCase {
 
 TEST_F(PanasonicDriverTest, PtzPresetAndOutputCommands) {
   const PtzCase cases[] = {
-      {"BB-HCM100", [](CPanasonicIPCam& d) { d.PanLeft(); d.TiltDown(); d.PanStop(); d.Home(); d.UpLeft(); },
-       {"/nphControlCamera?Direction=PanLeft", "/nphControlCamera?Direction=TiltDown",
+      {"BB-HCM100",
+       [](CPanasonicIPCam& d) {
+         d.PanLeft();
+         d.PanRight();
+         d.TiltDown();
+         d.PanStop();
+         d.Home();
+         d.UpLeft();
+       },
+       {"/nphControlCamera?Direction=PanLeft", "/nphControlCamera?Direction=PanRight",
+        "/nphControlCamera?Direction=TiltDown",
         "/nphControlCamera?Direction=HomePosition&RPeriod=0&PresetOperation=Move",
         "/nphControlCamera?Width=320&Height=240&Direction=Direct&NewPosition.x=80&NewPosition.y=60"}},
       // Zoom and focus by command only on their models.

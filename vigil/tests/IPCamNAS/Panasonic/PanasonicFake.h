@@ -2,7 +2,8 @@
 // by their query ("Func=Model&Kind=1" -> "ModelName=BB-HCM701\r\n..."),
 // every "/Set?Func=" order and camera control answered with an empty 200,
 // the session-id page, and the camera's push streams: MJPEG pictures after
-// the fixed separator (bare line feeds) and counted G.726 parts.
+// the fixed separator (bare line feeds) and counted G.726 parts. Strict:
+// only the cameras' own request texts are served.
 #pragma once
 
 #include <map>
@@ -33,6 +34,35 @@ class CPanasonicFakeCamera : public camkittest::CFakeCamera {
     }
     Page("Func=Model&Kind=1", "ModelName=BB-HCM100\r\n");
     SessionAnswer("UID=4321\r\naBitrate=32\r\niResolution=640\r\n");
+    Strict();
+    Expect("GET /Get?Func={Model|VDelivery|Doutput}&Kind=1");
+    Expect("GET /Get?Func={Sensor|PresetName}&Kind=#");
+    Expect("GET /cgi-bin/getuid");
+    Expect("GET /cgi-bin/getuid?FILE=2&vcodec=*&page=#{|&ch=#}");
+    Expect("GET /nphMotionJpeg?Resolution=*&Quality=**");
+    Expect("GET /nphAudio?Mode=Mixed");
+    Expect("GET /cgi-bin/keep_alive?mode=*&protocol=rtp&UID=#**");
+    Expect("GET /cgi-bin/h264?connect=start&protocol=rtp&UID=#&my_port=#**");
+    Expect("GET /cgi-bin/*?connect={start|stop}&protocol=rtp&UID=#&my_port=#**");
+    Expect("GET /nphControlCamera?Direction={PanLeft|PanRight|TiltUp|TiltDown|ZoomTele|ZoomWide}");
+    Expect("GET /nphControlCamera?Width=320&Height=240&Direction=Direct&NewPosition.x=#&NewPosition.y=#");
+    Expect("GET /nphControlCamera?Direction=Preset&PresetOperation=Move&Data=#{|&Type=Sensor|&Type=Alarm}");
+    Expect("GET /nphControlCamera?Direction=HomePosition&RPeriod=0&PresetOperation=Move");
+    Expect("GET /Set?Func=Zoom&Kind=1&ZoomMode=#");
+    Expect("GET /Set?Func=Focus&Kind=1&FocusMode={4|5|6}");
+    Expect("GET /Set?Func=Doutput&Kind=1&Data={0|1}");
+    Expect("GET /Set?Func=AudioSetup&Kind=1&OutputEnable=#&InputEnable=#");
+    Expect("GET /Set?Func=PresetName&Kind=#&Data=*");
+    Expect("GET /CgiStart?page=Setup");
+    ExpectWhen([](const FakeRequest& r) {
+      const std::string kSet = "Func=VDelivery&Kind=1";
+      if (r.method != "GET" || r.path != "/Set" || r.query.compare(0, kSet.size(), kSet) != 0) return false;
+      return r.query == kSet || (r.query[kSet.size()] == '&' &&
+                                 camkittest::EachPieceMatches(
+                                     r.query.substr(kSet.size() + 1), '&',
+                                     {"{1280|640|320|192}{|H264}{framerate|bitrateL|bitrateH}=*",
+                                      "Format={MJPEG|MPEG-4|H.264}", "MaxResolution=*", "Resolution=*"}));
+    });
   }
   ~CPanasonicFakeCamera() override { Stop(); }
 

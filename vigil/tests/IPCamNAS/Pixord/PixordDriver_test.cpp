@@ -186,7 +186,9 @@ TEST_F(PixordTest, PtzWordsPresetsAndOutput) {
   cam.ZoomTele();
   cam.ZoomWide();
   cam.TiltPanStop();
-  EXPECT_EQ(Commands(), (std::vector<std::string>{"down", "left", "up", "right", "zoomin", "zoomout", "stop"}));
+  cam.PanRight();
+  EXPECT_EQ(Commands(),
+            (std::vector<std::string>{"down", "left", "up", "right", "zoomin", "zoomout", "stop", "right"}));
   EXPECT_EQ(m_cam.Targets("/cgi-bin/admin/ptz.cgi").at(0), "/cgi-bin/admin/ptz.cgi?action=ptz_play&ch=0&cmd=down");
 
   m_cam.ClearLog();

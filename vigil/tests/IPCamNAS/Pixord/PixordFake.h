@@ -2,7 +2,8 @@
 // answers "list" and "listgroup" with the stored "key=value" lines under the
 // asked name and "update" with "OK"; "/cgi-bin/admin/ptz.cgi" answers "OK";
 // "/cgi-bin/admin/motioninfo" pushes the queued motion parts, each ended by
-// the camera's boundary.
+// the camera's boundary. Strict: only the cameras' own request texts are
+// served.
 //
 // Thread-safe as CFakeCamera.
 #pragma once
@@ -32,6 +33,18 @@ class CPixordFakeCamera : public camkittest::CFakeCamera {
       return camkittest::HttpAnswer(200, "OK", body);
     });
     Answer("/cgi-bin/admin/ptz.cgi", camkittest::HttpAnswer(200, "OK", "OK\r\n"));
+    Strict();
+    Expect("GET /cgi-bin/admin/param.cgi?actions=list&Brand.ProdModel");
+    Expect("GET /cgi-bin/admin/param.cgi?actions=listgroup&{Image.I#|Audio.A#|Image.I#.G00|Image.I#.G00.Stream.Format|Network}");
+    Expect("GET /cgi-bin/admin/param.cgi?actions=update&Image.I#.G00.Stream.Format=h264");
+    Expect("GET /cgi-bin/admin/param.cgi?actions=update&Image.I#.G00.Stream.Format={h264|mjpeg}&Image.I#.G00.Stream.FPS=*&"
+           "Image.I#.G00.Appearance.Resolution=*&{Image.I#.G00.RateControl.TargetBitrate=#&|"
+           "Image.I#.G00.Appearance.Compression=*&|}Audio.A#.Enabled={yes|no}");
+    Expect("GET /cgi-bin/admin/param.cgi?action=update&Output.O#.Status={high|low}");
+    Expect("GET /cgi-bin/admin/ptz.cgi?action=ptz_play&ch=#&cmd={up|down|left|right|zoomin|zoomout|stop|focusin|focusout}");
+    Expect("GET /cgi-bin/admin/ptz.cgi?action=ptz_play&ch=#&cmd={save_preset|go_preset|delete_preset}&point=#");
+    Expect("GET /cgi-bin/admin/motioninfo");
+    Expect("GET /cgi-bin/admin/gpiostatus.cgi");
   }
   ~CPixordFakeCamera() override { Stop(); }
 

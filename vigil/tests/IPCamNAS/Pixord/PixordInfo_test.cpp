@@ -237,6 +237,7 @@ TEST_F(PixordCameraTest, WritesOneUpdateWithClampedBitRateAndSavesTheFormat) {
 
 TEST_F(PixordCameraTest, DetectionAndDormancy) {
   InstallShippedFamilies();
+  m_cam.ExpectShippedProbes();
   m_cam.Param("Brand.ProdModel", "PL621F");
   LITE_CONNECT_PARAM p = camkittest::LoopbackCamera("", m_cam.Port(), LITE_MANUFACTORER_NONE);
   p.Brand = LITE_BRAND_NONE;

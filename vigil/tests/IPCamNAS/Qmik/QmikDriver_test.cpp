@@ -209,6 +209,8 @@ TEST_F(QmikTest, PtzPresetsAndOutputs) {
   cam.SetPreset(32, "x");
   EXPECT_EQ(m_cam.LogOf("/cgi-bin/operator/ptzset").back().query, "gotoserverpresetname=Door%201");
   EXPECT_EQ(m_cam.CountOf("/cgi-bin/operator/ptzconfig"), 0u);
+  cam.PanRight();
+  EXPECT_EQ(m_cam.LogOf("/cgi-bin/operator/ptzset").back().query, "move=right&move=repeat");
   cam.SetDOLevel(0, true);
   cam.SetDOLevel(0, true);
   cam.SetDOLevel(0, false);

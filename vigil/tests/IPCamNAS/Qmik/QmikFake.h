@@ -4,7 +4,8 @@
 // PTZ and output requests answer "OK", "/jpg/image.jpg" answers the stored
 // snapshot, and the viewer streams push parts with "Content-Type:" and
 // "Content-Length:". Motion events of VGA cameras come from a listener on
-// port 19999 of the camera's own loopback address.
+// port 19999 of the camera's own loopback address. The HTTP side is
+// strict: only the cameras' own request texts are served.
 //
 // Thread-safe as CFakeCamera.
 #pragma once
@@ -37,6 +38,22 @@ class CQmikFakeCamera : public camkittest::CFakeCamera {
     }
     for (const char* path : {"/cgi-bin/operator/ptzset", "/cgi-bin/operator/ptzconfig", "/cgi-bin/admin/output"})
       Answer(path, camkittest::HttpAnswer(200, "OK", "OK"));
+    Strict();
+    const std::string kSuffix = "{|&camera=#}";
+    Expect("GET /cgi-bin/operator/ptzset?move={right|left|up|down|upright|upleft|downright|downleft|stop}&move=repeat" +
+           kSuffix);
+    Expect("GET /cgi-bin/operator/ptzset?center=#,#&imagewidth=320&imageheight=240&move=repeat" + kSuffix);
+    Expect("GET /cgi-bin/operator/ptzset?{zoom=1|zoom=0|move=home}" + kSuffix);
+    Expect("GET /cgi-bin/operator/ptzset?focus={0|1}");
+    Expect("GET /cgi-bin/operator/ptzset?gotoserverpresetname=*");
+    Expect("GET /cgi-bin/operator/ptzconfig?{setserverpresetname|removeserverpresetname}=*");
+    Expect("GET /cgi-bin/admin/output?action=#:{/|\\}");
+    Expect("GET /cgi-bin/admin/{output|input}?check=*");
+    Expect("GET /jpg/image.jpg");
+    Expect("GET /cgi-bin/admin/detection?type=motion&group=0,1,2");
+    Expect("GET /video.{mp4|mjpg}");
+    Expect("GET /cgi-bin/{view|operator|admin}/param?action=list&**");
+    Expect("GET /cgi-bin/admin/param?action=update&**");
   }
   ~CQmikFakeCamera() override { Stop(); }
 

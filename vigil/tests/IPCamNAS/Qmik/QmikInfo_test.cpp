@@ -147,6 +147,7 @@ TEST_F(QmikCameraTest, AutoDetectByBrandAndProduct) {
 }
 
 TEST_F(QmikCameraTest, DormantUntilATestRegistersIt) {
+  m_cam.ExpectShippedProbes();
   m_cam.Answer("/cgi-bin/view/param",
                camkittest::HttpAnswer(200, "OK", "General.Brand.Brand=Zavio\r\nGeneral.Brand.ProdNbr=F3105\r\n"));
   EXPECT_EQ(LITE_MANUFACTORER_NONE, IPCamCheckManufacturer(LITE_BRAND_QMIK, "F3105"));

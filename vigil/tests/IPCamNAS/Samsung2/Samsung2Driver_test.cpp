@@ -212,10 +212,12 @@ TEST_F(Samsung2WorkerTest, OutputsPresetsAndTyping) {
   cam.ClearPreset(3);
   cam.GoToPreset(0);
   cam.UpLeft();
+  cam.PanRight();
   cam.Move(10, -4);
   EXPECT_EQ(m_cam.Authorised("/ptz.cgi"),
             (std::vector<std::string>{"/ptz.cgi?savepresetno=4", "/ptz.cgi?deletepresetno=4", "/ptz.cgi?movepresetno=1",
-                                      "/ptz.cgi?move=leftup&speed=50", "/ptz.cgi?move=powerptz&x=20&y=-8&zoom=0"}));
+                                      "/ptz.cgi?move=leftup&speed=50", "/ptz.cgi?move=right&speed=50",
+                                      "/ptz.cgi?move=powerptz&x=20&y=-8&zoom=0"}));
   // Cleared: the key stays, empty; names lose their line breaks.
   const std::string ini = vigiltest::ReadFile(m_root.Path("/etc/nvr/Samsung2PresetName.ini"));
   EXPECT_NE(ini.find("[Camera03]"), std::string::npos);

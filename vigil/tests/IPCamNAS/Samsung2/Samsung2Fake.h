@@ -4,7 +4,8 @@
 // "key:value" lines from texts the test sets, orders (action=apply, PTZ,
 // outputs) answer 200 and are logged, and the event pages
 // ("/cgi-bin/io?submenu=input&action=monitor", "/cgi-bin/motion") push
-// the chunks the test chose, each sent on its own after a gap.
+// the chunks the test chose, each sent on its own after a gap. Strict: only
+// the cameras' own request texts are served.
 #pragma once
 
 #include <map>
@@ -32,6 +33,50 @@ class CSamsung2FakeCamera : public camkittest::CFakeCamera {
                              "/cgi-bin/control.cgi"}) {
       Stream(path, [this](const FakeRequest& r, camkittest::CFakeConn& conn) { Serve(r, conn); });
     }
+    Strict();
+    Expect("GET /ptz.cgi?deletepresetno=#");
+    Expect("GET /cgi-bin/about.cgi?msubmenu=about&action=view");
+    Expect("GET /ptz.cgi?zoom=stop");
+    Expect("GET /ptz.cgi?zoom=out");
+    Expect("GET /ptz.cgi?zoom=in");
+    Expect("GET /ptz.cgi?savepresetno=#");
+    Expect("GET /ptz.cgi?movepresetno=#");
+    Expect("GET /ptz.cgi?move=up&speed=50");
+    Expect("GET /ptz.cgi?move=stop");
+    Expect("GET /ptz.cgi?move=rightup&speed=50");
+    Expect("GET /ptz.cgi?move=rightdown&speed=50");
+    Expect("GET /ptz.cgi?move=right&speed=50");
+    Expect("GET /ptz.cgi?move=powerptz&x=#&y=#&zoom=0");
+    Expect("GET /ptz.cgi?move=leftup&speed=50");
+    Expect("GET /ptz.cgi?move=leftdown&speed=50");
+    Expect("GET /ptz.cgi?move=left&speed=50");
+    Expect("GET /ptz.cgi?move=down&speed=50");
+    Expect("GET /ptz.cgi?move=absmove&pan=18000&tilt=9000&zoom=1");
+    Expect("GET /ptz.cgi?focus=stop");
+    Expect("GET /ptz.cgi?focus=near");
+    Expect("GET /ptz.cgi?focus=far");
+    Expect("GET /cgi-bin/motion?submenu=motion&action=monitor");
+    Expect("GET /cgi-bin/io?submenu=output&action=#:{/|\\}");
+    Expect("GET /cgi-bin/io?submenu=input&action=monitor");
+    Expect("GET /cgi-bin/control.cgi?msubmenu=analysis&action=monitor");
+    Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=view2");
+    Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=apply&mp_resolution=0&mp_frate=1&mjpeg_bitrate=*&audio_input_gain=10");
+    Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=apply&mp_resolution=0&mp_frate=1&mjpeg_bitrate=*");
+    Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=apply&mp_resolution=*&mp_frate=*&mjpeg_bitrate=*&audio_input_gain=10");
+    Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=apply&mp_resolution=*&mp_frate=*&mjpeg_bitrate=*");
+    Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=apply&mp_frate=2&mp_resolution=2&m4_resolution=1&m4_frate=1&mpeg4_bitrate=*&audio_input_gain=10");
+    Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=apply&mp_frate=2&mp_resolution=2&m4_resolution=1&m4_frate=1&mpeg4_bitrate=*");
+    Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=apply&mp_frate=2&m4_resolution=*&m4_frate=*&mpeg4_bitrate=*&audio_input_gain=10");
+    Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=apply&mp_frate=2&m4_resolution=*&m4_frate=*&mpeg4_bitrate=*");
+    Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=apply&m4_resolution=*&mp_frate=0&m4_frate=0&mpeg4_bitrate=*&audio_input_gain=10");
+    Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=apply&m4_resolution=*&mp_frate=0&m4_frate=0&mpeg4_bitrate=*");
+    Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=apply&m4_resolution=*&m4_frate=*&mpeg4_bitrate=*&audio_input_gain=10");
+    Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=apply&m4_resolution=*&m4_frate=*&mpeg4_bitrate=*");
+    Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=apply&h4_bit_control=0&h4_resolution=*&h4_frate=*&h264_bitrate=*&audio_input_gain=10");
+    Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=apply&h4_bit_control=0&h4_resolution=*&h4_frate=*&h264_bitrate=*");
+    Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=apply&codec_select=1");
+    Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=apply&codec_select=0");
+    Expect("GET /cgi-bin/basic.cgi?msubmenu=ip&action=view");
   }
   ~CSamsung2FakeCamera() override { Stop(); }
 

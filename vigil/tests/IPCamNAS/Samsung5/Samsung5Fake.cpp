@@ -45,6 +45,31 @@ CSamsung5FakeCamera::CSamsung5FakeCamera() {
     while (conn.Pause(100)) {
     }
   });
+  Strict();
+  Expect("GET /cgi-bin/ptz.cgi?savepresetno=#");
+  Expect("GET /cgi-bin/ptz.cgi?movepresetno=#");
+  Expect("GET /cgi-bin/ptz.cgi?move=absmove&pan=18000&tilt=9000");
+  Expect("GET /cgi-bin/ptz.cgi?focus=stop");
+  Expect("GET /cgi-bin/ptz.cgi?deletepresetno=#");
+  Expect("GET /cgi-bin/control.cgi?msubmenu=output&action=#:L");
+  Expect("GET /cgi-bin/control.cgi?msubmenu=output&action=#:H");
+  Expect("GET /cgi-bin/control.cgi?msubmenu=output&action=#:{/|\\}");
+  Expect("GET /cgi-bin/control.cgi?msubmenu=motion&action=monitor");
+  Expect("GET /cgi-bin/control.cgi?msubmenu=input&action=monitor");
+  Expect("GET /cgi-bin/control.cgi?msubmenu=analysis&action=monitor");
+  Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=view2");
+  Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=apply&profile_no=3&m4_resolution=*&m4_frate=*&mpeg4_bitrate=*");
+  Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=apply&profile_no=3&m4_resolution=*&m4_frate=*&m4_compression=*");
+  Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=apply&profile_no=3&m4_resolution=*&m4_frate=*&m4_bitrate=*");
+  Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=apply&profile_no=2&h4_resolution=*&h4_frate=*&h4_compression=*");
+  Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=apply&profile_no=2&h4_resolution=*&h4_frate=*&h4_bitrate=*");
+  Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=apply&profile_no=2&h4_resolution=*&h4_frate=*&h264_bitrate=*");
+  Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=apply&profile_no=1&mp_resolution=*&mp_frate=*&mp_compression=*");
+  Expect("GET /cgi-bin/basic.cgi?msubmenu=ip&action=view");
+  Expect("GET /cgi-bin/about.cgi?msubmenu=capability&action=view");
+  Expect("GET /cgi-bin/ptz.cgi?mode=ptz&move={up|rightup|right|rightdown|down|leftdown|left|leftup|stop}&speed=5");
+  Expect("GET /cgi-bin/ptz.cgi?zoom={in|out|stop}");
+  Expect("GET /cgi-bin/ptz.cgi?focus={near|far}");
 }
 
 void CSamsung5FakeCamera::Page(const std::string& submenu, const std::string& text) {

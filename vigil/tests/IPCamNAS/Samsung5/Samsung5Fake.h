@@ -1,6 +1,7 @@
 // The Samsung5 camera's web side for the tests: the kit's fake camera with
 // Digest authentication, its capability, network and video pages, and its
-// monitor pages pushing the reports a test queues.
+// monitor pages pushing the reports a test queues. Strict: only the
+// cameras' own request texts are served.
 #pragma once
 
 #include <map>

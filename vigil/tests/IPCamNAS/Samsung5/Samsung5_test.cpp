@@ -288,6 +288,13 @@ TEST_F(Samsung5Base, DriverDevicePortOutputsAndSubStreamReceivers) {
   for (const auto& r : m_cam.LogOf("/cgi-bin/control.cgi"))
     if (r.query == "msubmenu=output&action=1:H" && r.Header("Authorization").rfind("Digest ", 0) == 0) ++outputs;
   EXPECT_EQ(outputs, 1u);
+  driver.PanRight();
+  driver.ZoomTele();
+  driver.GoToPreset(0);
+  std::vector<std::string> ptz;
+  for (const auto& r : m_cam.LogOf("/cgi-bin/ptz.cgi"))
+    if (r.Header("Authorization").rfind("Digest ", 0) == 0) ptz.push_back(r.query);
+  EXPECT_EQ(ptz, (std::vector<std::string>{"mode=ptz&move=right&speed=5", "zoom=in", "movepresetno=1"}));
 
   // One start serves both sub-streams; ending one ends the pictures of both.
   EXPECT_TRUE(driver.OnDualStreamingConnectBase(kDUAL_STREAM_QCIF));

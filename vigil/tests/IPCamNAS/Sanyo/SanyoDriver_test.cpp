@@ -190,11 +190,12 @@ TEST_F(SanyoDriverTest, SubStreamsOutputsAndMoves) {
   d.Move(159, 119);
   d.Move(0, 239);
   d.PanLeft();
+  d.PanRight();
   EXPECT_EQ(Commands(), (std::vector<std::string>{"ope=53&num=1&port=1", "ope=53&num=1&port=5",
                                                   "ope=20&pan_dir=1&tilt_dir=2&pan_percent=0&tilt_percent=0",
                                                   "ope=20&pan_dir=2&tilt_dir=1&pan_percent=0&tilt_percent=0",
                                                   "ope=20&pan_dir=2&tilt_dir=2&pan_percent=100&tilt_percent=99",
-                                                  "ope=51&cmd=4"}));
+                                                  "ope=51&cmd=4", "ope=51&cmd=5"}));
   EXPECT_EQ(m_cam.LogOf("/cgi-bin/opecmd.cgi").at(0).Header("Cookie"), "NOBSESS=c" + std::to_string(m_cam.Sessions()));
   d.OnDisconnect();
   d.SetChStatus(qvCamConnecting);

@@ -3,7 +3,8 @@
 // status CGIs ("/cgi-bin/cam_set.cgi", "/cgi-bin/codec_stream.cgi",
 // "/cgi-bin/client.cgi") answer "?status=1" with "key:(value)" lines set by
 // the test, closed by the camera's "end" line. Other queries are orders,
-// answered "200 OK".
+// answered "200 OK". Strict: only the cameras' own request texts are
+// served.
 //
 // Thread-safe as CFakeCamera.
 #pragma once
@@ -36,6 +37,35 @@ class CSanyoFakeCamera : public camkittest::CFakeCamera {
         return camkittest::HttpAnswer(200, "OK", Get("status:" + path) + "end\r\n\r\n", "", "HTTP/1.1");
       });
     }
+    Strict();
+    Expect("GET /index.html");
+    Expect("GET /cgi-bin/{cam_set|codec_stream|client}.cgi?status=1");
+    Expect("GET /cgi-bin/opecmd.cgi?ope=51&cmd={1|2|3|4|5|6|7|8|9|10|11|12}");
+    Expect("GET /cgi-bin/opecmd.cgi?ope=51&cmd={4|5}&p_speed=#");
+    Expect("GET /cgi-bin/opecmd.cgi?ope=51&cmd={2|7}&t_speed=#");
+    Expect("GET /cgi-bin/opecmd.cgi?ope=49&action={0|1|3}");
+    Expect("GET /cgi-bin/opecmd.cgi?ope=20&pan_dir=#&tilt_dir=#&pan_percent=#&tilt_percent=#");
+    Expect("GET /cgi-bin/opecmd.cgi?ope=8&registration=#");
+    Expect("GET /cgi-bin/opecmd.cgi?ope=11&execution=#");
+    Expect("GET /cgi-bin/opecmd.cgi?ope=53&num={0|1}&port=#");
+    Expect("GET /cgi-bin/client.cgi?live_stream=0");
+    Expect("GET /cgi-bin/client.cgi?str_protocol={0|1|2}&livestream=0&snd_recv={0|1}&submit_flag=1");
+    Expect("GET /cgi-bin/client.cgi?live_stream=0&str_protocol={0|1|2}&submit_flag=1");
+    Expect("GET /cgi-bin/aspect.cgi?aspect_ratio={0|1|2|3}");
+    Expect("GET /cgi-bin/codec_stream.cgi?");
+    ExpectWhen([](const FakeRequest& r) {
+      return r.method == "GET" && r.path == "/cgi-bin/codec_stream.cgi" &&
+             camkittest::EachPieceMatches(
+                 r.query, '&',
+                 {"{stream_set|codec|resol|frame_rate|gop_interval|picture_bitrate|picture_quality|priority}=*",
+                  "{jpeg_resol|jpeg_quality|jframe_rate_admin|audio_sw|aspect_ratio|rtsp_rtp}=*",
+                  "{h264_resol|h264_priority_sw|h264_quality|h264_frame_rate|h264_bitrate|h264_protocol}=*",
+                  "name_stream=ZYLO", "{submit|submit_sw}=1"});
+    });
+    Expect("GET /liveimg.cgi?serverpush=1&stream=#&framerate=*");
+    Expect("GET /liveimg.cgi?serverpush=1&{rate|framerate}=*");
+    Expect("GET /liveimg.cgi?pol=1");
+    Expect("GET /cgi-bin/get_audio.cgi");
   }
   ~CSanyoFakeCamera() override { Stop(); }
 

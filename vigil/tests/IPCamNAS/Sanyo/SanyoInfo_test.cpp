@@ -223,6 +223,7 @@ TEST_F(SanyoInfoTest, CookieFileBehindALinkIsNeverUsed) {
 }
 
 TEST_F(SanyoInfoTest, CgiRequestCarriesCookieAndCredentials) {
+  m_cam.Expect("GET /cgi-bin/opecmd.cgi?ope=1");
   EXPECT_TRUE(SanyoSendCGI("127.0.0.1", m_cam.Port(), "/cgi-bin/opecmd.cgi?ope=1", kAuth, "abc"));
   const FakeRequest r = m_cam.LogOf("/cgi-bin/opecmd.cgi").at(0);
   EXPECT_EQ(r.Header("Cookie"), "NOBSESS=abc");

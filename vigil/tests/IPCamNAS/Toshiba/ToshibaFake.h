@@ -3,7 +3,8 @@
 // logged, the preset page, the status page with its title, and the stream
 // CGI "/api/getstream.cgi", which sends JPEG pictures (fifth field 0) or
 // WAV clips (fifth field 1) as the test set them, framed as the camera
-// frames them, then holds the connection.
+// frames them, then holds the connection. Strict: only the cameras' own
+// request texts are served.
 #pragma once
 
 #include <cstring>
@@ -67,6 +68,32 @@ class CToshibaFakeCamera : public camkittest::CFakeCamera {
                              "/api/directmoveapi.cgi", "/api/wbpresetapi.cgi"}) {
       Answer(path, camkittest::HttpAnswer(200, "OK", "OK"));
     }
+    Strict();
+    Expect("GET /api/getstream.cgi?#&#&&&5&0&0&0&9000");
+    Expect("GET /api/getstream.cgi?#&#&&&1&1000&1&0&9000");
+    Expect("GET /api/wbgetcamsound.cgi");
+    Expect("GET /api/wbgetcamframerate.cgi");
+    Expect("GET /api/wbgetcambasic.cgi");
+    Expect("GET /api/getstream.cgi?#&#&&&0&33&1&0&9000");
+    Expect("GET /api/wbsetzoom.cgi?type=Set&Zoom=Wide");
+    Expect("GET /api/wbsetzoom.cgi?type=Set&Zoom=Tele");
+    Expect("GET /api/wbsetfocus.cgi?type=Set&Focus=Near");
+    Expect("GET /api/wbsetfocus.cgi?type=Set&Focus=Far");
+    Expect("GET /api/wbsetfocus.cgi?type=Set&Focus=Auto");
+    Expect("GET /api/wbsetcamsound.cgi?type=Input&Mode=#");
+    Expect("GET /api/wbsetcamframerate.cgi?type=Set&Rate=*");
+    Expect("GET /api/wbsetcambasic.cgi?type=Set&Resolution=*&CompressionRatio=*");
+    Expect("GET /api/wbpresetapi.cgi?cont_4=#&presetname_#=&savesysvar");
+    Expect("GET /api/wbpresetapi.cgi?cont_4=#&presetname_#=*&savesysvar");
+    Expect("GET /api/wbpresetapi.cgi?cont_4=#");
+    Expect("GET /api/wbpantiltapi.cgi?cont_2=8");
+    Expect("GET /api/wbpantiltapi.cgi?cont_2=4");
+    Expect("GET /api/wbpantiltapi.cgi?cont_2=2");
+    Expect("GET /api/wbpantiltapi.cgi?cont_2=16");
+    Expect("GET /api/wbpantiltapi.cgi?cont_2=1");
+    Expect("GET /api/wbgetptpreset.cgi");
+    Expect("GET /api/directmoveapi.cgi?cont_3=#&ok=dummy.htm");
+    Expect("GET /admin/cgi-bin/view_S_a.thtml");
     Stream("/api/getstream.cgi", [this](const FakeRequest& r, camkittest::CFakeConn& conn) {
       const bool audio = r.query.find("&&&1&") != std::string::npos;
       std::vector<std::string> parts;

@@ -225,8 +225,10 @@ TEST_F(ToshibaCameraTest, PtzAndPresets) {
                                       "/api/directmoveapi.cgi?cont_3=0000&ok=dummy.htm",
                                       "/api/directmoveapi.cgi?cont_3=5120&ok=dummy.htm"}));
   cam.UpLeft();
+  cam.PanRight();
   EXPECT_EQ(m_cam.Targets("/api/wbpantiltapi.cgi"),
-            (std::vector<std::string>{"/api/wbpantiltapi.cgi?cont_2=4", "/api/wbpantiltapi.cgi?cont_2=1"}));
+            (std::vector<std::string>{"/api/wbpantiltapi.cgi?cont_2=4", "/api/wbpantiltapi.cgi?cont_2=1",
+                                      "/api/wbpantiltapi.cgi?cont_2=2"}));
 
   // Names read back from the camera; a page without the section empties them.
   m_cam.Set("presets", "[PanTilt-Preset]\r\n<PresetNumber-1>\r\nPresetName (Door)\r\n<PresetNumber-2>\r\nPresetName ()\r\n");

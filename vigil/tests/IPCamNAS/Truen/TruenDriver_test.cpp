@@ -434,10 +434,11 @@ TEST_F(TruenTest, OutputsAreSwitchedOnlyWhenTheirBitChanges) {
                                       "/httpapi/SetState?action=setoutput&OUT_ALARM2=1",
                                       "/httpapi/SetState?action=setoutput&OUT_ALARM1=0"}));
   cam.PanLeft();
+  cam.PanRight();
   cam.FocusFar();
   cam.TiltPanStop();
-  EXPECT_EQ(Ptz(), (std::vector<std::string>{"PTZ_MOVE=left,6&PTZ_TIMEOUT=5000", "PTZ_MOVE=focusfar,3&PTZ_TIMEOUT=30",
-                                             "PTZ_MOVE=stop"}));
+  EXPECT_EQ(Ptz(), (std::vector<std::string>{"PTZ_MOVE=left,6&PTZ_TIMEOUT=5000", "PTZ_MOVE=right,6&PTZ_TIMEOUT=5000",
+                                             "PTZ_MOVE=focusfar,3&PTZ_TIMEOUT=30", "PTZ_MOVE=stop"}));
 }
 
 TEST_F(TruenTest, H264SubStreamsShareOneReceiverThatTheCifSideStops) {

@@ -6,7 +6,8 @@
 // request takes the next scripted value, the last one stays);
 // "/httpapi/SendPTZ" and "/httpapi/SetState" answer "OK"; "/capture/ch1.mjpg"
 // pushes JPEG parts with the camera's spellings ("Content-type: ",
-// "Content-length: "), repeated or from a script the test feeds.
+// "Content-length: "), repeated or from a script the test feeds. Strict:
+// only the cameras' own request texts are served.
 //
 // Thread-safe as CFakeCamera.
 #pragma once
@@ -57,6 +58,59 @@ class CTruenFakeCamera : public camkittest::CFakeCamera {
     });
     Answer("/httpapi/SendPTZ", camkittest::HttpAnswer(200, "OK", "OK"));
     Answer("/httpapi/SetState", camkittest::HttpAnswer(200, "OK", "OK"));
+    Strict();
+    Expect("GET /httpapi/ReadParam?action=readparam&SYS_MODELNAME=");
+    Expect("GET /httpapi/ReadParam?action=readpage&page=video");
+    Expect("GET /httpapi/ReadParam?action=readpage&page=system");
+    Expect("GET /httpapi/ReadParam?action=readpage&page=audio");
+    Expect("GET /capture/ch1.mjpg");
+    Expect("GET /httpapi/WriteParam?action=writeparam&VID_USEDUAL=1&VID_DUALALGORITHM=1");
+    Expect("GET /httpapi/WriteParam?action=writeparam&VID_USEDUAL=1&&VID_DUALALGORITHM=1&VID_DUALRESOLUTION=3&VID_DUALFRAMERATE=7&VID_DUALQUALITY=7");
+    Expect("GET /httpapi/WriteParam?action=writeparam&VID_RESOLUTION=16");
+    Expect("GET /httpapi/WriteParam?action=writeparam&VID_RESOLUTION=#&VID_FRAMERATE=#&VID_QUALITY=#");
+    Expect("GET /httpapi/WriteParam?action=writeparam&VID_RESOLUTION=#&VID_FRAMERATE=#&VID_BANDWIDTH=#");
+    Expect("GET /httpapi/WriteParam?action=writeparam&VID_PREVIEWENABLE=0");
+    Expect("GET /httpapi/WriteParam?action=writeparam&VID_FRAMEENCODE=1");
+    Expect("GET /httpapi/WriteParam?action=writeparam&VID_DUALRESOLUTION=16");
+    Expect("GET /httpapi/WriteParam?action=writeparam&VID_DUALRESOLUTION=#&VID_DUALFRAMERATE=#&VID_DUALQUALITY=#");
+    Expect("GET /httpapi/WriteParam?action=writeparam&VID_DUALFRAMERATE=#&VID_DUALQUALITY=#");
+    Expect("GET /httpapi/WriteParam?action=writeparam&SYS_MODE=0");
+    Expect("GET /httpapi/WriteParam?action=writeparam&AUD_AUDIOMODE=1");
+    Expect("GET /httpapi/WriteParam?action=writeparam&AUD_AUDIOMODE=0");
+    Expect("GET /httpapi/WriteParam?action=writeparam&AUD_ALGORITHM=0");
+    Expect("GET /httpapi/SetState?action=setoutput&OUT_ALARM#=1");
+    Expect("GET /httpapi/SetState?action=setoutput&OUT_ALARM#=0");
+    Expect("GET /httpapi/SendPTZ?action=sendptz&PTZ_PRESETSET=#");
+    Expect("GET /httpapi/SendPTZ?action=sendptz&PTZ_PRESETGOTO=#");
+    Expect("GET /httpapi/SendPTZ?action=sendptz&PTZ_PRESETCLR=#");
+    Expect("GET /httpapi/SendPTZ?action=sendptz&PTZ_MOVE=zoomout");
+    Expect("GET /httpapi/SendPTZ?action=sendptz&PTZ_MOVE=zoomin");
+    Expect("GET /httpapi/SendPTZ?action=sendptz&PTZ_MOVE=up,6&PTZ_TIMEOUT=5000");
+    Expect("GET /httpapi/SendPTZ?action=sendptz&PTZ_MOVE=stop");
+    Expect("GET /httpapi/SendPTZ?action=sendptz&PTZ_MOVE=rightup,6&PTZ_TIMEOUT=5000");
+    Expect("GET /httpapi/SendPTZ?action=sendptz&PTZ_MOVE=rightdown,6&PTZ_TIMEOUT=5000");
+    Expect("GET /httpapi/SendPTZ?action=sendptz&PTZ_MOVE=right,6&PTZ_TIMEOUT=5000");
+    Expect("GET /httpapi/SendPTZ?action=sendptz&PTZ_MOVE=leftup,6&PTZ_TIMEOUT=5000");
+    Expect("GET /httpapi/SendPTZ?action=sendptz&PTZ_MOVE=leftdown,6&PTZ_TIMEOUT=5000");
+    Expect("GET /httpapi/SendPTZ?action=sendptz&PTZ_MOVE=left,6&PTZ_TIMEOUT=5000");
+    Expect("GET /httpapi/SendPTZ?action=sendptz&PTZ_MOVE=home");
+    Expect("GET /httpapi/SendPTZ?action=sendptz&PTZ_MOVE=focusnear,3&PTZ_TIMEOUT=30");
+    Expect("GET /httpapi/SendPTZ?action=sendptz&PTZ_MOVE=focusfar,3&PTZ_TIMEOUT=30");
+    Expect("GET /httpapi/SendPTZ?action=sendptz&PTZ_MOVE=down,6&PTZ_TIMEOUT=5000");
+    Expect("GET /httpapi/SendPTZ?action=sendptz&PTZ_FOCUSAUTO=1");
+    Expect("GET /httpapi/ReadParam?action=readpage&page=network");
+    Expect("GET /httpapi/GetState?action=getinput&GIS_SENSOR1=&GIS_SENSOR2=&GIS_SENSOR3=&GIS_SENSOR4=");
+    Expect("GET /httpapi/GetState?action=getinput&GIS_MOTION1=");
+    Expect("GET /httpapi/GetState?action=getinput&GIS_ALARM1=&GIS_ALARM2=&GIS_ALARM3=&GIS_ALARM4=");
+    ExpectWhen([](const FakeRequest& r) {
+      const std::string kWrite = "action=writeparam&";
+      return r.method == "GET" && r.path == "/httpapi/WriteParam" && r.query.compare(0, kWrite.size(), kWrite) == 0 &&
+             camkittest::EachPieceMatches(
+                 r.query.substr(kWrite.size()), '&',
+                 {"VID_{RESOLUTION|FRAMERATE|QUALITY|BANDWIDTH|PREFERENCE|USEDUAL|DUALALGORITHM}=#",
+                  "VID_{DUALRESOLUTION|DUALFRAMERATE|DUALQUALITY|PREVIEWENABLE|FRAMEENCODE}=#", "SYS_MODE=#",
+                  "AUD_{AUDIOMODE|ALGORITHM}=#"});
+    });
   }
   ~CTruenFakeCamera() override { Stop(); }
 

@@ -128,6 +128,7 @@ TEST_F(TruenCameraTest, DetectionTakesTheFirstWordAfterTheMaker) {
   }
   // Through the registry only once the family is listed.
   InstallShippedFamilies();
+  m_cam.ExpectShippedProbes();
   m_cam.ModelLine("SYS_MODELNAME=Truen TCS-300\r\n");
   LITE_CONNECT_PARAM p = camkittest::LoopbackCamera("", m_cam.Port(), LITE_MANUFACTORER_NONE);
   p.Brand = LITE_BRAND_NONE;

@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 
@@ -55,7 +56,161 @@ CFakeCamera::CFakeCamera() : m_address("127.0.0.1"), m_server([this](CFakeConn& 
 CFakeCamera::CFakeCamera(const std::string& address, int port)
     : m_address(address), m_server([this](CFakeConn& conn) { Serve(conn); }, address.c_str(), port) {}
 
-CFakeCamera::~CFakeCamera() { m_server.Stop(); }
+namespace {
+
+// Function statics, so that a hook set during static initialisation stays.
+std::mutex& HookMutex() {
+  static std::mutex mutex;  // guards Hook()
+  return mutex;
+}
+std::function<void(const std::string&)>& Hook() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
+
+bool MatchAt(const std::string& p, size_t pi, const std::string& t, size_t ti) {
+  while (pi < p.size()) {
+    const char c = p[pi];
+    if (c == '#') {
+      size_t end = ti < t.size() && t[ti] == '-' ? ti + 1 : ti;
+      const size_t digits = end;
+      while (end < t.size() && isdigit(static_cast<unsigned char>(t[end]))) ++end;
+      if (end == digits) return false;
+      // Digits are taken greedily, then given back one at a time.
+      for (size_t e = end; e > digits; --e) {
+        if (MatchAt(p, pi + 1, t, e)) return true;
+      }
+      return false;
+    }
+    if (c == '*') {
+      const bool any = pi + 1 < p.size() && p[pi + 1] == '*';
+      const size_t next = pi + (any ? 2 : 1);
+      for (size_t e = ti;; ++e) {
+        if (MatchAt(p, next, t, e)) return true;
+        if (e >= t.size() || (!any && t[e] == '&')) return false;
+      }
+    }
+    if (c == '{') {
+      const size_t close = p.find('}', pi);
+      if (close == std::string::npos) return false;
+      size_t at = pi + 1;
+      while (at <= close) {
+        size_t bar = p.find('|', at);
+        if (bar == std::string::npos || bar > close) bar = close;
+        // Each alternative is a pattern of its own, followed by the rest.
+        if (MatchAt(p.substr(at, bar - at) + p.substr(close + 1), 0, t, ti)) return true;
+        at = bar + 1;
+      }
+      return false;
+    }
+    if (c == '\\' && pi + 1 < p.size()) ++pi;
+    if (ti >= t.size() || t[ti] != p[pi]) return false;
+    ++pi;
+    ++ti;
+  }
+  return ti == t.size();
+}
+
+}  // namespace
+
+bool IsTunnel(const FakeRequest& r);
+
+bool RequestMatches(const std::string& pattern, const std::string& text) { return MatchAt(pattern, 0, text, 0); }
+
+bool EachPieceMatches(const std::string& text, char sep, const std::vector<std::string>& patterns) {
+  if (text.empty()) return false;
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t end = text.find(sep, at);
+    if (end == std::string::npos) end = text.size();
+    const std::string piece = text.substr(at, end - at);
+    bool any = false;
+    for (const std::string& p : patterns) any = any || RequestMatches(p, piece);
+    if (!any) return false;
+    at = end + 1;
+  }
+  return true;
+}
+
+std::function<void(const std::string&)> CFakeCamera::SetUnexpectedHook(std::function<void(const std::string&)> hook) {
+  std::lock_guard<std::mutex> lock(HookMutex());
+  std::swap(Hook(), hook);
+  return hook;
+}
+
+CFakeCamera::~CFakeCamera() {
+  m_server.Stop();
+  std::function<void(const std::string&)> hook;
+  {
+    std::lock_guard<std::mutex> lock(HookMutex());
+    hook = Hook();
+  }
+  if (!hook) return;
+  for (const std::string& request : Unexpected()) hook(request);
+}
+
+void CFakeCamera::Strict() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_strict = true;
+}
+
+void CFakeCamera::Expect(const std::string& request, std::vector<std::string> headers, const std::string& body) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_expects.push_back(FakeExpect{request, std::move(headers), body, nullptr});
+}
+
+void CFakeCamera::ExpectWhen(std::function<bool(const FakeRequest&)> check) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_expects.push_back(FakeExpect{"", {}, "", std::move(check)});
+}
+
+void CFakeCamera::ExpectShippedProbes() {
+  for (const char* probe : {"GET /cgi-bin/sysinfo.cgi", "GET /isystem.cgi", "GET /common/info.cgi",
+                            "GET /getDeviceInfo.asp", "GET /system.cgi", "GET /GetCameraMode.cgi"}) {
+    Expect(probe);
+  }
+}
+
+std::vector<std::string> CFakeCamera::Unexpected() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_unexpected;
+}
+
+void CFakeCamera::NoteUnexpected(const std::string& request) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_unexpected.push_back(request);
+}
+
+std::vector<std::string> CFakeCamera::TakeUnexpected() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  std::vector<std::string> out;
+  out.swap(m_unexpected);
+  return out;
+}
+
+bool CFakeCamera::Expected(const FakeRequest& request) const {
+  // Called with m_mutex held.
+  // The RTSP client's tunnel (its own texts, whatever the family) is not
+  // the camera's to judge.
+  if (!m_strict || IsTunnel(request)) return true;
+  const std::string line = request.method + " " + request.target;
+  for (const FakeExpect& e : m_expects) {
+    if (e.check) {
+      if (e.check(request)) return true;
+      continue;
+    }
+    if (!RequestMatches(e.request, line)) continue;
+    bool headers = true;
+    for (const std::string& h : e.headers) {
+      const size_t colon = h.find(':');
+      const std::string name = h.substr(0, colon);
+      const std::string value = colon == std::string::npos ? "" : h.substr(h.find_first_not_of(' ', colon + 1));
+      headers = headers && request.HasHeader(name) && RequestMatches(value, request.Header(name));
+    }
+    if (headers && (e.body.empty() || RequestMatches(e.body, request.body))) return true;
+  }
+  return false;
+}
 
 void CFakeCamera::RequireBasic(const std::string& user, const std::string& password) {
   std::lock_guard<std::mutex> lock(m_mutex);
@@ -367,13 +522,13 @@ bool ParseRequest(const std::string& head, FakeRequest* r) {
   return true;
 }
 
+}  // namespace
+
 bool IsTunnel(const FakeRequest& r) {
   const char* kTunnelled = "application/x-rtsp-tunnelled";
   return r.Header("Accept").find(kTunnelled) != std::string::npos ||
          r.Header("Content-Type").find(kTunnelled) != std::string::npos;
 }
-
-}  // namespace
 
 void CFakeCamera::SendAnswer(CFakeConn& conn, std::string answer, const FakeFault& fault) {
   size_t headEnd = answer.find("\r\n\r\n");
@@ -428,9 +583,9 @@ void CFakeCamera::Serve(CFakeConn& conn) {
     conn.RecvSome(&tail, 64, 20);
     request.raw += tail;
   }
-  bool faulty = TakeFault(request.path, &fault);
   AnswerFn answer;
   StreamFn stream;
+  bool expected = true;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_log.push_back(request);
@@ -439,7 +594,14 @@ void CFakeCamera::Serve(CFakeConn& conn) {
     if (a != m_answers.end()) answer = a->second;
     auto s = m_streams.find(request.path);
     if (s != m_streams.end()) stream = s->second;
+    expected = Expected(request);
+    if (!expected) m_unexpected.push_back(request.method + " " + request.target);
   }
+  if (!expected) {
+    conn.Send(answer || stream ? HttpAnswer(400, "Bad Request", "unexpected request\n") : Unknown(request));
+    return;
+  }
+  bool faulty = TakeFault(request.path, &fault);
   if (faulty && fault.refuse) return;
   if (faulty && fault.silenceMs >= 0) {
     conn.Pause(fault.silenceMs);

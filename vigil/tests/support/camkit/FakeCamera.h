@@ -29,6 +29,14 @@
 // oversized body, another status line, silence, or a refusal (the
 // connection closed at once).
 //
+// A strict camera (Strict) answers only the requests it expects: each
+// expected request is a pattern of its full text (method, path and query,
+// see RequestMatches), optionally with header fields and a body pattern.
+// Anything else is answered 400 (404 on a path without an answer) and kept
+// as unexpected; the camera reports those through the unexpected hook when
+// it is destroyed, so a test fails on a request text its camera does not
+// know without asserting it.
+//
 // Thread-safe: the test thread configures and reads while connection threads
 // answer. Handlers run on connection threads.
 #pragma once
@@ -57,6 +65,26 @@ struct FakeRequest {
   // The first header of that name (any case), "" when missing.
   std::string Header(const std::string& name) const;
   bool HasHeader(const std::string& name) const;
+};
+
+// Whether text matches pattern. In a pattern "#" stands for a number (an
+// optional "-" and one or more digits), "*" for any run of characters
+// without "&" ("**": any run at all), "{a|b|c}" for one of the
+// alternatives (each a pattern, without braces of its own); "\\" makes the next character stand for itself, as
+// everything else does.
+bool RequestMatches(const std::string& pattern, const std::string& text);
+// Whether text, cut at each sep, is a run of one or more pieces that each
+// match one of the patterns (settings lists whose items come in any
+// number).
+bool EachPieceMatches(const std::string& text, char sep, const std::vector<std::string>& patterns);
+
+struct FakeRequest;
+
+struct FakeExpect {
+  std::string request;               // "GET /path?query" pattern
+  std::vector<std::string> headers;  // "Name: value pattern", each needed
+  std::string body;                  // body pattern; "" takes any body
+  std::function<bool(const FakeRequest&)> check;  // when set, decides alone
 };
 
 struct FakeFault {
@@ -142,6 +170,25 @@ class CFakeCamera {
   void SetFault(const std::string& path, const FakeFault& fault);
   void ClearFault(const std::string& path);
 
+  // From now on only expected requests are served (see above).
+  void Strict();
+  // One more expected request: "GET /path?query" as a pattern.
+  void Expect(const std::string& request, std::vector<std::string> headers = {}, const std::string& body = "");
+  // One more expected request, as check decides (called with the camera's
+  // lock held: it must not call the camera).
+  void ExpectWhen(std::function<bool(const FakeRequest&)> check);
+  // Expects the detection probes of the families the registry ships, for a
+  // test that lets the registry detect a camera of a family added to it.
+  void ExpectShippedProbes();
+  // Requests not expected so far ("METHOD target"), in order.
+  std::vector<std::string> Unexpected() const;
+  // Takes the unexpected requests, for a test that sends them on purpose;
+  // they are not reported then.
+  std::vector<std::string> TakeUnexpected();
+  // Called with each unexpected request of a camera at its destruction (set
+  // by the test program, to fail the test). Returns the hook it replaces.
+  static std::function<void(const std::string&)> SetUnexpectedHook(std::function<void(const std::string&)> hook);
+
   // The key/value store that computed answers read.
   void Set(const std::string& key, const std::string& value);
   void Erase(const std::string& key);
@@ -156,11 +203,16 @@ class CFakeCamera {
   bool WaitCount(const std::string& path, size_t count, int ms) const;
 
  protected:
+  // Keeps a request of the camera's other sides (a TFTP or command port)
+  // that it does not know, reported as the HTTP ones are.
+  void NoteUnexpected(const std::string& request);
   // Serves a path that has no answer: 404.
   virtual std::string Unknown(const FakeRequest& request);
 
  private:
   void Serve(CFakeConn& conn);
+  // An expected request in a strict camera, or any in a lax one.
+  bool Expected(const FakeRequest& request) const;
   // The refusal for a request that lacks credentials, cookie or session;
   // empty when it may be served.
   std::string Refusal(const FakeRequest& request);
@@ -194,6 +246,9 @@ class CFakeCamera {
   std::map<std::string, FakeFault> m_faults;
   std::map<std::string, std::string> m_store;
   std::vector<FakeRequest> m_log;
+  bool m_strict = false;
+  std::vector<FakeExpect> m_expects;
+  std::vector<std::string> m_unexpected;
 
   CFakeTcpServer m_server;  // last: its threads use the members above
 };
