@@ -71,10 +71,25 @@ bool CLavVideo::Open(VideoCodec codec) {
   std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
   std::unique_ptr<AVPacket, PacketFree> pkt(av_packet_alloc());
   if (!ctx || !frame || !pkt) return false;
-  // Live video: a picture out for each packet in, on the caller's thread.
+  // Live video: a picture out as soon as its last part is in, on the
+  // caller's thread.
   ctx->thread_count = 1;
   ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
-  if (avcodec_open2(ctx.get(), dec, nullptr) < 0) return false;
+  // The recorder hands on one packet per H.264 slice: the decoder gathers a
+  // picture's slices and gives the picture out once its last macroblock row
+  // is decoded, so one picture comes out per picture whatever the slice
+  // count, without waiting for the next picture to begin.
+  AVDictionary* options = nullptr;
+  if (codec == VideoCodec::kH264) {
+    ctx->flags2 |= AV_CODEC_FLAG2_CHUNKS;
+    // Error concealment runs at the end of every packet: over a picture
+    // still missing its later slices it would paint their place from the
+    // last picture, work thrown away when they arrive.
+    av_dict_set(&options, "enable_er", "0", 0);
+  }
+  const int opened = avcodec_open2(ctx.get(), dec, &options);
+  av_dict_free(&options);
+  if (opened < 0) return false;
   m->ctx = std::move(ctx);
   m->frame = std::move(frame);
   m->pkt = std::move(pkt);

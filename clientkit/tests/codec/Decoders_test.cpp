@@ -125,6 +125,60 @@ TEST_F(DecoderTest, ClipsDecodeToYv12LikeFfmpeg) {
   }
 }
 
+// Frames as the recorder hands them on: one a slice, typed I for IDR
+// slices, the parameter sets in front of the slice that follows them.
+std::vector<Bytes> SliceFrames(const Bytes& annexB) {
+  std::vector<Bytes> out;
+  Bytes pending;
+  for (const Bytes& u : NalUnits(annexB)) {
+    const size_t at = u[2] == 1 ? 3 : 4;
+    const int type = u[at] & 0x1F;
+    pending.insert(pending.end(), u.begin(), u.end());
+    if (type < 1 || type > 5) continue;
+    out.push_back(Packet(static_cast<uint16_t>(type == 5 ? kPACKET_TYPE_I : kPACKET_TYPE_P), 100, pending));
+    pending.clear();
+  }
+  return out;
+}
+
+// Pictures of one, three and eight slices, a slice to a frame: each picture
+// comes out once, whole, the same pixels as ffmpeg's decode of the stream,
+// and libavcodec never conceals a missing part.
+TEST_F(DecoderTest, SlicedPicturesComeOutWholeLikeFfmpeg) {
+  const int w = 320, h = 240, n = 12;
+  for (int slices : {1, 3, 8}) {
+    SCOPED_TRACE(slices);
+    const std::string clip = MakeClip("h264", w, h, n, slices);
+    ASSERT_FALSE(clip.empty());
+    const std::vector<Bytes> frames = SliceFrames(ReadFile(clip));
+    ASSERT_EQ(frames.size(), static_cast<size_t>(n * slices));
+    const std::vector<Bytes> ref = ReferenceFrames(clip, w, h);
+    ASSERT_EQ(ref.size(), static_cast<size_t>(n));
+
+    LavConcealWatch watch;
+    Collector col;
+    auto d = Started("H264", w, h, col);
+    Feed(*d, frames);
+    EXPECT_EQ(d->CallWorker(kDecoderRequestDrain), 0u);
+    d->Stop();
+    d->Close();
+    EXPECT_EQ(watch.Concealed(), 0);
+    const std::vector<Delivery> got = col.Items();
+    ASSERT_EQ(got.size(), static_cast<size_t>(n));
+    const size_t luma = static_cast<size_t>(w) * h, c = luma / 4;
+    for (int i = 0; i < n; ++i) {
+      SCOPED_TRACE(i);
+      const Bytes& g = got[i].bytes;
+      ASSERT_EQ(g.size(), luma * 3 / 2);
+      // The time of the frame that completed the picture: its last slice.
+      EXPECT_EQ(got[i].time, static_cast<DWORD>(100 * (i * slices + slices - 1)));
+      EXPECT_TRUE(std::equal(g.begin(), g.begin() + luma, ref[i].begin())) << "luma";
+      EXPECT_TRUE(std::equal(g.begin() + luma, g.begin() + luma + c, ref[i].begin() + luma + c)) << "Cr";
+      EXPECT_TRUE(std::equal(g.begin() + luma + c, g.end(), ref[i].begin() + luma)) << "Cb";
+    }
+  }
+}
+
 TEST_F(DecoderTest, ThreePacketFrameStampsAndAudio) {
   const std::vector<ClipPacket> pkts = Packets(MakeClip("mjpeg", 160, 120, 2));
   ASSERT_EQ(pkts.size(), 2u);
