@@ -32,6 +32,19 @@ AVCodecID IdOf(VideoCodec c) {
   }
 }
 
+// Where an H.264 packet's first slice begins when it is a later slice of its
+// picture (first_mb_in_slice above 0: its coded value does not begin with a
+// 1 bit); -1 when it begins a picture or holds no slice.
+int LaterSliceAt(const BYTE* data, int length) {
+  for (int i = 0; i + 4 < length; ++i) {
+    if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1) continue;
+    const int type = data[i + 3] & 0x1F;
+    if (type == 1 || type == 5) return (data[i + 4] & 0x80) == 0 ? i : -1;
+    i += 2;
+  }
+  return -1;
+}
+
 }  // namespace
 
 VideoCodec ProbePayload(const BYTE* data, int length) {
@@ -57,6 +70,9 @@ struct CLavVideo::Impl {
   std::unique_ptr<AVPacket, PacketFree> pkt;
   SwsContext* sws = nullptr;
   int bad = 0;
+  // Since Open or Flush a picture has begun: the later slices of a picture
+  // whose first one was never given only make a picture with holes.
+  bool begun = false;
 };
 
 CLavVideo::CLavVideo() : m(new Impl) {}
@@ -95,6 +111,7 @@ bool CLavVideo::Open(VideoCodec codec) {
   m->pkt = std::move(pkt);
   m->codec = codec;
   m->bad = 0;
+  m->begun = false;
   return true;
 }
 
@@ -117,12 +134,20 @@ int CLavVideo::BadPackets() const { return m->bad; }
 
 void CLavVideo::Flush() {
   if (m->ctx) avcodec_flush_buffers(m->ctx.get());
+  m->begun = false;
 }
 
 DecodeResult CLavVideo::Decode(const BYTE* data, int length, bool key, BYTE* target, int capacity, int* width,
                                int* height) {
   if (!m->ctx) return kNotOpen;
   if (data == nullptr || length <= 0) return kNoPicture;
+  if (m->codec == VideoCodec::kH264 && !m->begun) {
+    // Only the parameter sets in front of such a slice are of use.
+    const int later = LaterSliceAt(data, length);
+    if (later == 0) return kNoPicture;
+    if (later > 0) length = later;
+    else m->begun = true;
+  }
   AVPacket* pkt = m->pkt.get();
   // Our own padded copy: the caller's bytes may be followed by the next packet.
   if (av_new_packet(pkt, length) < 0) return kBadPacket;
