@@ -13,6 +13,7 @@
 
 #include "Replon/engine/H264Player.h"
 #include "clientkit/codec/PictureSize.h"
+#include "clientkit/codec/lav/SliceStart.h"
 #include "clientkit/platform/Clock.h"
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/platform/UiServices.h"
@@ -585,7 +586,8 @@ int CH264Player::ExportFile(int ch, bool audio, const std::string& name, CShellP
     }
     WaitDecoder(ch);
     clientkit::CCritSecLock lock(m_decoded[ch].lock);
-    if (!rateKnown && m_decoded[ch].frames.size() > 2) {
+    // The rate over ten intervals: the recorder's arrival stamps jitter.
+    if (!rateKnown && m_decoded[ch].frames.size() > 10) {
       fps = MeasureFrameRate(ch);
       rateKnown = true;
     }
@@ -635,6 +637,16 @@ void CH264Player::QueuePackets(int ch, const BYTE* frame, int length, const std:
           m_nKeyWidth[ch] = w;
           m_nKeyHeight[ch] = h;
         }
+      }
+      // One chunk a picture: a later slice joins its picture's first,
+      // without the parameter sets the recorder put in front of it.
+      const int later = tag == "H264" ? clientkit::lav::LaterSliceAt(payload, static_cast<int>(size)) : -1;
+      if (later >= 0) {
+        clientkit::CCritSecLock lock(m_packets[ch].lock);
+        std::deque<FrameRecord>& list = m_packets[ch].frames;
+        if (!list.empty()) list.back().data.insert(list.back().data.end(), payload + later, payload + size);
+        at += 12 + size;
+        continue;
       }
       FrameRecord r;
       r.data.assign(payload, payload + size);
@@ -687,7 +699,8 @@ int CH264Player::ExportFileQuick(int ch, bool audio, const std::string& name, CS
     {
       clientkit::CCritSecLock lock(m_packets[ch].lock);
       std::deque<FrameRecord>& list = m_packets[ch].frames;
-      if (!list.empty()) {
+      // The newest frame may still take the later slices of its picture.
+      if (list.size() > 1 || (ended && !list.empty())) {
         have = true;
         FrameRecord& front = list.front();
         const int32_t u = front.time;

@@ -8,10 +8,14 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <sstream>
 #include <mutex>
 #include <thread>
 
 #include "Replon/engine/H264Player.h"
+#include "Replon/export/EncoderFactory.h"
+#include "Replon/tests/engine/PlayerFixture.h"
+#include "Replon/tests/export/ExportMedia.h"
 #include "base/QvClock.h"
 #include "Replon/tests/recorder/RecordedFrames.h"
 #include "Replon/tests/recorder/RecorderRun.h"
@@ -19,6 +23,7 @@
 #include "clientkit/tests/codec/CodecFixtures.h"
 #include "core/ZyloHeader.h"
 #include "recorder/RecorderRig.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -185,6 +190,114 @@ TEST_P(SlicedPictures, LiveAndPlaybackShowFfmpegsPicturesWithoutConcealment) {
     ExpectPicturesOf(played, ref, ref.size() * 3 / 4, "playback");
   }
   EXPECT_EQ(watch.Concealed(), 0);
+}
+
+// ffprobe's packet times of the video stream, in seconds: presentation
+// times, or decoding times where a file keeps no others (AVI).
+std::vector<double> PacketTimes(const std::string& path) {
+  std::string out;
+  vigiltest::RunCommand("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time,dts_time -of csv=p=0 '" +
+                            path + "'", &out);
+  std::vector<double> times;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t comma = line.find(',');
+    if (comma == std::string::npos) continue;
+    const std::string pts = line.substr(0, comma), dts = line.substr(comma + 1);
+    times.push_back(atof((pts == "N/A" ? dts : pts).c_str()));
+  }
+  return times;
+}
+
+double Duration(const std::string& path) {
+  std::string out;
+  vigiltest::RunCommand("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + path + "'", &out);
+  return atof(out.c_str());
+}
+
+double RateOf(const std::string& fraction) {
+  const size_t slash = fraction.find('/');
+  const double den = slash == std::string::npos ? 1 : atof(fraction.c_str() + slash + 1);
+  return den > 0 ? atof(fraction.c_str()) / den : 0;
+}
+
+// The whole recorded range of a sliced camera exported in the three forms:
+// a chunk or frame a picture at the camera's rate, times rising, the clip's
+// length within a frame, files ffmpeg reads without a word; the original
+// format holds the camera's pictures.
+TEST_P(SlicedPictures, ExportsHoldAPictureAFrameAtTheCamerasRate) {
+  const Case c = GetParam();
+  CRecorderRig rig(20, c.slices > 0 ? c.slices : 1);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  const int server = c.slices > 0 ? rig.AddServer() : rig.AddTestCameraServer();
+  std::vector<RecordedFile> files;
+  ASSERT_NO_FATAL_FAILURE(recorderrun::Record(rig, server, 1, 4, &files));
+  const std::vector<std::string> ref = FfmpegOfRecorded(rig.root.Dir(), files, c.width, c.height);
+  ASSERT_GT(ref.size(), 20u);
+  const double fps = c.slices > 0 ? 10.0 : 25.0;  // the clip's; the test camera's
+  const long long base = playertest::StartMs(files.front());
+  const int32_t end = static_cast<int32_t>(rectest::EpochMs(files.back().entry.end) - base);
+
+  playertest::CMessageLog log;
+  clienttest::CTempFolder out("slicedexport");
+  replon::CH264Player player;
+  player.SetWindows(log.Handle(), log.Handle());
+  player.SetEncoderFactory(replon::CreateVideoEncoder);
+  std::unique_ptr<replon::CIPM4FileDataSource> src(new replon::CIPM4FileDataSource);
+  for (const RecordedFile& f : files) {
+    src->AddFile(f.path, fopen(f.path.c_str(), "rb"), static_cast<int32_t>(playertest::StartMs(f) - base));
+  }
+  src->ReadHeader(0);
+  ASSERT_TRUE(player.AttachChannel(0, std::move(src), end));
+  player.Seek(0, TRUE);
+  player.SetCuePoint(true);
+  player.Seek(end + 1, TRUE);
+  player.SetCuePoint(false);
+  player.RunCommands();
+
+  const struct {
+    const char* name;
+    int mode;
+  } forms[] = {{"c.avi", 0}, {"c.asf", 0}, {"q.avi", 1}};
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.name);
+    const std::string path = out.Path() + "/" + form.name;
+    player.StartExport(path, FALSE, 0, nullptr, 0, 0, 0, 0, form.mode);
+    player.RunCommands();
+    int succeeded = 0;
+    for (const auto& m : log.Take()) succeeded += m.msg == replon::kMsgExportEnded && m.w == 1;
+    ASSERT_EQ(succeeded, 1);
+    auto v = exporttest::ProbeStream(path, "v:0");
+    // ASF passes over a picture stamped in the same ms as the one before
+    // (the recorder's stamps of a burst after a stall).
+    const size_t packets = static_cast<size_t>(atoi(v["nb_read_packets"].c_str()));
+    if (form.mode == 0 && std::string(form.name) == "c.asf") {
+      EXPECT_LE(packets, ref.size());
+      EXPECT_GE(packets, ref.size() - ref.size() / 20);
+    } else {
+      EXPECT_EQ(packets, ref.size());
+    }
+    EXPECT_NEAR(RateOf(v["r_frame_rate"]), fps, fps * 0.05) << v["r_frame_rate"];
+    EXPECT_NEAR(Duration(path), ref.size() / fps, 1.0 / fps);
+    const std::vector<double> times = PacketTimes(path);
+    for (size_t i = 1; i < times.size(); ++i) EXPECT_GT(times[i], times[i - 1]) << "packet " << i;
+    std::string said;
+    EXPECT_EQ(vigiltest::RunCommand("ffmpeg -nostdin -v warning -i '" + path + "' -f null - 2>&1", &said), 0);
+    EXPECT_EQ(said, "");
+    if (form.mode == 1) {
+      const std::string yuv = out.Path() + "/q.yuv";
+      ASSERT_EQ(vigiltest::RunCommand("ffmpeg -nostdin -v error -y -i '" + path +
+                                      "' -vsync passthrough -f rawvideo -pix_fmt yuv420p '" + yuv + "'"), 0);
+      const std::string all = vigiltest::ReadFile(yuv);
+      const size_t y = static_cast<size_t>(c.width) * c.height, ch = y / 4;
+      ASSERT_EQ(all.size(), ref.size() * (y + 2 * ch));
+      for (size_t i = 0; i < ref.size(); ++i) {
+        const std::string pic = all.substr(i * (y + 2 * ch), y + 2 * ch);
+        EXPECT_TRUE(pic.substr(0, y) + pic.substr(y + ch, ch) + pic.substr(y, ch) == ref[i]) << "picture " << i;
+      }
+    }
+  }
 }
 
 // The clip's pictures in one, three and eight slices; the test camera with

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "clientkit/codec/lav/SliceStart.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/imgutils.h>
@@ -30,19 +32,6 @@ AVCodecID IdOf(VideoCodec c) {
     case VideoCodec::kMjpeg: return AV_CODEC_ID_MJPEG;
     default: return AV_CODEC_ID_NONE;
   }
-}
-
-// Where an H.264 packet's first slice begins when it is a later slice of its
-// picture (first_mb_in_slice above 0: its coded value does not begin with a
-// 1 bit); -1 when it begins a picture or holds no slice.
-int LaterSliceAt(const BYTE* data, int length) {
-  for (int i = 0; i + 4 < length; ++i) {
-    if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1) continue;
-    const int type = data[i + 3] & 0x1F;
-    if (type == 1 || type == 5) return (data[i + 4] & 0x80) == 0 ? i : -1;
-    i += 2;
-  }
-  return -1;
 }
 
 }  // namespace
