@@ -240,10 +240,16 @@ int CH264Player::ExportPull(int ch) {
 }
 
 float CH264Player::MeasureFrameRate(int ch) {
-  // Caller holds the list lock. Pictures over the intervals between them.
+  // Caller holds the list lock. The median interval between the pictures:
+  // the recorder stamps them as they arrive, early, late and in bursts.
   const std::deque<FrameRecord>& list = m_decoded[ch].frames;
-  if (list.size() < 2 || list.back().time <= list.front().time) return 0.0f;
-  return static_cast<float>(list.size() - 1) * 1000.0f / static_cast<float>(list.back().time - list.front().time);
+  std::vector<int32_t> gaps;
+  for (size_t i = 1; i < list.size(); ++i) {
+    if (list[i].time > list[i - 1].time) gaps.push_back(list[i].time - list[i - 1].time);
+  }
+  if (gaps.empty()) return 0.0f;
+  std::nth_element(gaps.begin(), gaps.begin() + static_cast<ptrdiff_t>(gaps.size() / 2), gaps.end());
+  return 1000.0f / static_cast<float>(gaps[gaps.size() / 2]);
 }
 
 void CH264Player::ExportLog(int kind, int ch, int audio, int stamp1, int stamp2) {

@@ -212,9 +212,10 @@ bool CASFVideoEnc::EncodeAudio(AVFrame* frame) {
 int64_t CASFVideoEnc::PictureTime(uint32_t timeMs) {
   // The recorder stamps pictures as they arrive, a few ms early or late and
   // close together after a stall: each goes on the clip's frame grid (whole
-  // ms), after the one before, so the file plays at the camera's rate.
-  int64_t slot = llround(timeMs / m_step);
-  if (slot <= m_lastSlot) slot = m_lastSlot + 1;
+  // ms) so the file plays at the camera's rate; one that falls on the slot
+  // of the picture before is passed over, as one of the same time is.
+  const int64_t slot = llround(timeMs / m_step);
+  if (slot <= m_lastSlot) return -1;
   m_lastSlot = slot;
   return llround(static_cast<double>(slot) * m_step);
 }
@@ -223,12 +224,14 @@ bool CASFVideoEnc::AddVideoFrame(const BYTE* data, int width, int height, uint32
   if (!m_bWriting || !data || width != m_width || height != m_height) return false;
   if (static_cast<int64_t>(timeMs) == m_lastTime) return true;
   m_lastTime = timeMs;
+  const int64_t pts = PictureTime(timeMs);
+  if (pts < 0) return true;
   if (av_frame_make_writable(m_vframe) < 0) return false;
   const int stride = width * 3;
   const uint8_t* src[1] = {data + static_cast<size_t>(stride) * (height - 1)};  // bottom-up
   const int srcStride[1] = {-stride};
   sws_scale(m_sws, src, srcStride, 0, height, m_vframe->data, m_vframe->linesize);
-  m_vframe->pts = PictureTime(timeMs);
+  m_vframe->pts = pts;
   return EncodeVideo(m_vframe);
 }
 
@@ -236,6 +239,8 @@ bool CASFVideoEnc::AddPlanarFrame(const BYTE* picture, int width, int height, ui
   if (!m_bWriting || !picture || width != m_width || height != m_height) return false;
   if (static_cast<int64_t>(timeMs) == m_lastTime) return true;
   m_lastTime = timeMs;
+  const int64_t pts = PictureTime(timeMs);
+  if (pts < 0) return true;
   if (av_frame_make_writable(m_vframe) < 0) return false;
   // The coded size is the picture's rounded up to even: the last row and
   // column repeat.
@@ -259,7 +264,7 @@ bool CASFVideoEnc::AddPlanarFrame(const BYTE* picture, int width, int height, ui
       v[x] = v[cw - 1];
     }
   }
-  m_vframe->pts = PictureTime(timeMs);
+  m_vframe->pts = pts;
   return EncodeVideo(m_vframe);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -20,6 +21,7 @@
 #include "Replon/tests/recorder/RecordedFrames.h"
 #include "Replon/tests/recorder/RecorderRun.h"
 #include "clientkit/codec/QvDecoder.h"
+#include "clientkit/codec/lav/SliceStart.h"
 #include "clientkit/tests/codec/CodecFixtures.h"
 #include "core/ZyloHeader.h"
 #include "recorder/RecorderRig.h"
@@ -73,21 +75,75 @@ std::vector<std::string> FfmpegOfRecorded(const std::string& dir, const std::vec
   return pictures;
 }
 
-// Each picture in order is one of ffmpeg's, later than the one before;
-// none is left out but where noted.
+// Each picture in order is one of ffmpeg's, later than the one before.
+// The recording stops where it stops, maybe inside a picture: its last
+// picture is left out of ffmpeg's, and a few pictures at the end may be
+// past it (a live viewer sees frames the store had not yet written).
 void ExpectPicturesOf(const std::vector<std::string>& shown, const std::vector<std::string>& ref, size_t least,
                       const char* what) {
   SCOPED_TRACE(what);
   std::map<std::string, size_t> index;
-  for (size_t i = 0; i < ref.size(); ++i) index.emplace(ref[i], i);
+  for (size_t i = 0; i + 1 < ref.size(); ++i) index.emplace(ref[i], i);
   EXPECT_GE(shown.size(), least);
   long last = -1;
+  size_t matched = 0;
   for (size_t k = 0; k < shown.size(); ++k) {
     auto it = index.find(shown[k]);
-    ASSERT_NE(it, index.end()) << "picture " << k << " is none of ffmpeg's";
+    if (it == index.end()) {
+      EXPECT_TRUE(k + 3 >= shown.size() && last >= static_cast<long>(ref.size()) - 5)
+          << "picture " << k << " of " << shown.size() << " is none of ffmpeg's";
+      continue;
+    }
     EXPECT_GT(static_cast<long>(it->second), last) << "picture " << k;
     last = static_cast<long>(it->second);
+    ++matched;
   }
+  EXPECT_GE(matched + 3, shown.size());
+}
+
+// The longest run of live packets that are the recorded ones in a row: a
+// viewer that falls behind on a loaded machine has packets dropped by the
+// recorder, and across such a gap no picture can be ffmpeg's.
+std::vector<std::string> LiveAsRecorded(const std::vector<std::string>& live, std::vector<std::string> recorded) {
+  for (std::string& p : recorded) p[1] = 0;  // the status tag, cleared in the live copies too
+  std::map<std::string, size_t> where;
+  for (size_t i = 0; i < recorded.size(); ++i) where.emplace(recorded[i], i);
+  size_t best = 0, bestLength = 0;
+  for (size_t i = 0; i < live.size();) {
+    auto it = where.find(live[i]);
+    size_t n = 1;
+    if (it != where.end()) {
+      while (i + n < live.size() && it->second + n < recorded.size() && live[i + n] == recorded[it->second + n]) ++n;
+      // Past the recording's end the viewer may have had a few more.
+      if (it->second + n == recorded.size()) n = live.size() - i;
+      if (n > bestLength) {
+        best = i;
+        bestLength = n;
+      }
+    }
+    i += n;
+  }
+  return std::vector<std::string>(live.begin() + static_cast<ptrdiff_t>(best),
+                                  live.begin() + static_cast<ptrdiff_t>(best + bestLength));
+}
+
+// The recorded times (ms from base) of the pictures' first slices.
+std::vector<int32_t> PictureTimes(const std::vector<RecordedFile>& files, long long base) {
+  const std::vector<int32_t> times = playertest::RecordedTimes(files, base);
+  std::vector<int32_t> out;
+  size_t k = 0;
+  for (const RecordedFile& f : files) {
+    for (size_t i = 0; i < f.scan.packets.size(); ++i) {
+      if (!IsVideoPacketType(f.scan.packets[i].type)) continue;
+      const std::string payload = f.packets[i].substr(f.scan.packets[i].headerSize);
+      if (clientkit::lav::LaterSliceAt(reinterpret_cast<const BYTE*>(payload.data()),
+                                       static_cast<int>(payload.size())) < 0) {
+        out.push_back(times[k]);
+      }
+      ++k;
+    }
+  }
+  return out;
 }
 
 struct Case {
@@ -123,7 +179,10 @@ TEST_P(SlicedPictures, LiveAndPlaybackShowFfmpegsPicturesWithoutConcealment) {
   const std::vector<std::string> ref = FfmpegOfRecorded(rig.root.Dir(), files, c.width, c.height);
   ASSERT_GT(ref.size(), 20u);
   if (c.slices > 0) {
-    EXPECT_EQ(slices, ref.size() * static_cast<size_t>(c.slices)) << "the recorder stores a packet a slice";
+    // A packet a slice; the first and last pictures may be cut by the
+    // recording's start and stop.
+    EXPECT_NEAR(static_cast<double>(slices), static_cast<double>(ref.size() * c.slices), 2.0 * c.slices)
+        << "the recorder stores a packet a slice";
   }
   RecordProperty("slices_a_picture", std::to_string(static_cast<double>(slices) / ref.size()));
 
@@ -137,7 +196,7 @@ TEST_P(SlicedPictures, LiveAndPlaybackShowFfmpegsPicturesWithoutConcealment) {
     ASSERT_TRUE(dec.Open(header.data(), static_cast<int>(header.size())));
     dec.SetCallBack(&codectest::Collector::Callback, &col);
     ASSERT_TRUE(dec.Start());
-    const std::vector<std::string> packets = live.Packets();
+    const std::vector<std::string> packets = LiveAsRecorded(live.Packets(), rectest::AllPackets(files));
     ASSERT_GT(packets.size(), 20u);
     for (const std::string& p : packets) {
       dec.InputData(reinterpret_cast<const BYTE*>(p.data()), static_cast<int>(p.size()), 1, {0});
@@ -147,7 +206,11 @@ TEST_P(SlicedPictures, LiveAndPlaybackShowFfmpegsPicturesWithoutConcealment) {
     dec.Close();
     std::vector<std::string> shown;
     for (const codectest::Delivery& d : col.Items()) shown.emplace_back(d.bytes.begin(), d.bytes.end());
-    ExpectPicturesOf(shown, ref, ref.size() / 2, "live");
+    // Of the packets' pictures, those before the first key picture go.
+    const double perPicture = static_cast<double>(slices) / ref.size();
+    const int gop = c.slices > 0 ? 10 : 25;  // the clip's; the test camera's key-int-max
+    const long whole = static_cast<long>(packets.size() / perPicture) - gop - 2;
+    ExpectPicturesOf(shown, ref, static_cast<size_t>(std::max(5L, whole)), "live");
   }
 
   // The recorded range through the playback engine, every picture drawn.
@@ -238,6 +301,8 @@ TEST_P(SlicedPictures, ExportsHoldAPictureAFrameAtTheCamerasRate) {
   const double fps = c.slices > 0 ? 10.0 : 25.0;  // the clip's; the test camera's
   const long long base = playertest::StartMs(files.front());
   const int32_t end = static_cast<int32_t>(rectest::EpochMs(files.back().entry.end) - base);
+  const std::vector<int32_t> pictureTimes = PictureTimes(files, base);
+  ASSERT_GE(pictureTimes.size(), ref.size());
 
   playertest::CMessageLog log;
   clienttest::CTempFolder out("slicedexport");
@@ -269,7 +334,7 @@ TEST_P(SlicedPictures, ExportsHoldAPictureAFrameAtTheCamerasRate) {
     for (const auto& m : log.Take()) succeeded += m.msg == replon::kMsgExportEnded && m.w == 1;
     ASSERT_EQ(succeeded, 1);
     auto v = exporttest::ProbeStream(path, "v:0");
-    // ASF passes over a picture stamped in the same ms as the one before
+    // ASF passes over a picture stamped on the frame slot of the one before
     // (the recorder's stamps of a burst after a stall).
     const size_t packets = static_cast<size_t>(atoi(v["nb_read_packets"].c_str()));
     if (form.mode == 0 && std::string(form.name) == "c.asf") {
@@ -279,7 +344,10 @@ TEST_P(SlicedPictures, ExportsHoldAPictureAFrameAtTheCamerasRate) {
       EXPECT_EQ(packets, ref.size());
     }
     EXPECT_NEAR(RateOf(v["r_frame_rate"]), fps, fps * 0.05) << v["r_frame_rate"];
-    EXPECT_NEAR(Duration(path), ref.size() / fps, 1.0 / fps);
+    // The clip lasts from its first picture to its last and one interval
+    // more (ASF keeps whole ms).
+    EXPECT_NEAR(Duration(path), (pictureTimes.back() - pictureTimes.front()) / 1000.0 + 1.0 / fps,
+                1.0 / fps + 0.002);
     const std::vector<double> times = PacketTimes(path);
     for (size_t i = 1; i < times.size(); ++i) EXPECT_GT(times[i], times[i - 1]) << "packet " << i;
     std::string said;

@@ -34,6 +34,36 @@ AVCodecID IdOf(VideoCodec c) {
   }
 }
 
+// The format without its deprecated full-range name (that range is told to
+// libswscale separately); full is set for those.
+AVPixelFormat PlainFormat(AVPixelFormat f, bool* full) {
+  switch (f) {
+    case AV_PIX_FMT_YUVJ420P: *full = true; return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P: *full = true; return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P: *full = true; return AV_PIX_FMT_YUV444P;
+    case AV_PIX_FMT_YUVJ440P: *full = true; return AV_PIX_FMT_YUV440P;
+    case AV_PIX_FMT_YUVJ411P: *full = true; return AV_PIX_FMT_YUV411P;
+    default: return f;
+  }
+}
+
+// Full-range 4:2:0 planes (luma, then both chroma planes) to limited range:
+// luma 0-255 to 16-235, chroma to 16-240 around 128.
+void ToLimitedRange(BYTE* picture, int w, int h) {
+  static const struct Tables {
+    BYTE luma[256], chroma[256];
+    Tables() {
+      for (int i = 0; i < 256; ++i) {
+        luma[i] = static_cast<BYTE>(16 + (i * 219 + 127) / 255);
+        chroma[i] = static_cast<BYTE>(128 + ((i - 128) * 224 + (i >= 128 ? 127 : -127)) / 255);
+      }
+    }
+  } t;
+  const size_t luma = static_cast<size_t>(w) * h, chroma = luma / 2;
+  for (size_t i = 0; i < luma; ++i) picture[i] = t.luma[picture[i]];
+  for (size_t i = luma; i < luma + chroma; ++i) picture[i] = t.chroma[picture[i]];
+}
+
 }  // namespace
 
 VideoCodec ProbePayload(const BYTE* data, int length) {
@@ -59,8 +89,9 @@ struct CLavVideo::Impl {
   std::unique_ptr<AVPacket, PacketFree> pkt;
   SwsContext* sws = nullptr;
   int bad = 0;
-  // Since Open or Flush a picture has begun: the later slices of a picture
-  // whose first one was never given only make a picture with holes.
+  // Since Open or Flush a key picture has begun: the later slices of a
+  // picture whose first one was never given, and pictures that refer to
+  // none given, only make pictures with holes.
   bool begun = false;
 };
 
@@ -131,11 +162,15 @@ DecodeResult CLavVideo::Decode(const BYTE* data, int length, bool key, BYTE* tar
   if (!m->ctx) return kNotOpen;
   if (data == nullptr || length <= 0) return kNoPicture;
   if (m->codec == VideoCodec::kH264 && !m->begun) {
-    // Only the parameter sets in front of such a slice are of use.
-    const int later = LaterSliceAt(data, length);
-    if (later == 0) return kNoPicture;
-    if (later > 0) length = later;
-    else m->begun = true;
+    // Decoding starts at a key picture's first slice; of a packet before it
+    // only the parameter sets in front of its slice are of use.
+    if (BeginsKeyPicture(data, length)) {
+      m->begun = true;
+    } else {
+      const int slice = FirstSliceAt(data, length);
+      if (slice == 0) return kNoPicture;
+      if (slice > 0) length = slice;
+    }
   }
   AVPacket* pkt = m->pkt.get();
   // Our own padded copy: the caller's bytes may be followed by the next packet.
@@ -168,8 +203,9 @@ DecodeResult CLavVideo::Decode(const BYTE* data, int length, bool key, BYTE* tar
     BYTE* y = target;
     BYTE* cr = target + static_cast<size_t>(w) * h;
     BYTE* cb = cr + static_cast<size_t>(cw) * ch;
-    const AVPixelFormat fmt = static_cast<AVPixelFormat>(f->format);
-    if (fmt == AV_PIX_FMT_YUV420P || fmt == AV_PIX_FMT_YUVJ420P) {
+    bool full = f->color_range == AVCOL_RANGE_JPEG;
+    const AVPixelFormat fmt = PlainFormat(static_cast<AVPixelFormat>(f->format), &full);
+    if (fmt == AV_PIX_FMT_YUV420P) {
       av_image_copy_plane(y, w, f->data[0], f->linesize[0], w, h);
       av_image_copy_plane(cr, cw, f->data[2], f->linesize[2], cw, ch);
       av_image_copy_plane(cb, cw, f->data[1], f->linesize[1], cw, ch);
@@ -181,10 +217,14 @@ DecodeResult CLavVideo::Decode(const BYTE* data, int length, bool key, BYTE* tar
         av_frame_unref(f);
         continue;
       }
+
       uint8_t* dst[4] = {y, cb, cr, nullptr};
       int strides[4] = {w, cw, cw, 0};
       sws_scale(m->sws, f->data, f->linesize, 0, h, dst, strides);
     }
+    // Every picture leaves in the cameras' limited range, whatever range it
+    // was coded in (JPEG pictures are full range).
+    if (full) ToLimitedRange(target, w, h);
     *width = w;
     *height = h;
     result = kDecoded;

@@ -13,6 +13,12 @@ namespace lav {
 // holds no slice. What stands before it are the units in front (the
 // parameter sets the recorder puts before every key slice).
 int LaterSliceAt(const BYTE* data, int length);
+// Where an Annex B packet's first slice begins (as LaterSliceAt), whatever
+// its place in its picture; -1 without a slice.
+int FirstSliceAt(const BYTE* data, int length);
+// Whether an Annex B packet's first slice begins a key picture (an IDR
+// slice, or an I slice, at macroblock 0): where decoding can start.
+bool BeginsKeyPicture(const BYTE* data, int length);
 
 }  // namespace lav
 }  // namespace clientkit
