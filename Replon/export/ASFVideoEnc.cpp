@@ -212,10 +212,14 @@ bool CASFVideoEnc::EncodeAudio(AVFrame* frame) {
 int64_t CASFVideoEnc::PictureTime(uint32_t timeMs) {
   // The recorder stamps pictures as they arrive, a few ms early or late and
   // close together after a stall: each goes on the clip's frame grid (whole
-  // ms) so the file plays at the camera's rate; one that falls on the slot
-  // of the picture before is passed over, as one of the same time is.
-  const int64_t slot = llround(timeMs / m_step);
-  if (slot <= m_lastSlot) return -1;
+  // ms) so the file plays at the camera's rate, on the next free slot when
+  // its own is taken; one that would stand more than a frame later than
+  // its time is passed over, as one of the same time is.
+  int64_t slot = llround(timeMs / m_step);
+  if (slot <= m_lastSlot) {
+    if (m_lastSlot - slot >= 1) return -1;
+    slot = m_lastSlot + 1;
+  }
   m_lastSlot = slot;
   return llround(static_cast<double>(slot) * m_step);
 }

@@ -198,19 +198,27 @@ TEST_P(SlicedPictures, LiveAndPlaybackShowFfmpegsPicturesWithoutConcealment) {
     ASSERT_TRUE(dec.Start());
     const std::vector<std::string> packets = LiveAsRecorded(live.Packets(), rectest::AllPackets(files));
     ASSERT_GT(packets.size(), 20u);
-    for (const std::string& p : packets) {
-      dec.InputData(reinterpret_cast<const BYTE*>(p.data()), static_cast<int>(p.size()), 1, {0});
+    // A few at a time, as they come over the network: the decoder's queue
+    // draws on a pool of fixed size.
+    for (size_t k = 0; k < packets.size(); ++k) {
+      dec.InputData(reinterpret_cast<const BYTE*>(packets[k].data()), static_cast<int>(packets[k].size()), 1, {0});
+      if (k % 8 == 7) dec.CallWorker(clientkit::kDecoderRequestDrain);
     }
     EXPECT_EQ(dec.CallWorker(clientkit::kDecoderRequestDrain), 0u);
     dec.Stop();
     dec.Close();
     std::vector<std::string> shown;
     for (const codectest::Delivery& d : col.Items()) shown.emplace_back(d.bytes.begin(), d.bytes.end());
-    // Of the packets' pictures, those before the first key picture go.
-    const double perPicture = static_cast<double>(slices) / ref.size();
-    const int gop = c.slices > 0 ? 10 : 25;  // the clip's; the test camera's key-int-max
-    const long whole = static_cast<long>(packets.size() / perPicture) - gop - 2;
-    ExpectPicturesOf(shown, ref, static_cast<size_t>(std::max(5L, whole)), "live");
+    // The packets' pictures from the first key picture on.
+    size_t whole = 0;
+    bool key = false;
+    for (const std::string& p : packets) {
+      const BYTE* payload = reinterpret_cast<const BYTE*>(p.data()) + sizeof(ZyloPacketHeader);
+      const int n = static_cast<int>(p.size() - sizeof(ZyloPacketHeader));
+      key = key || clientkit::lav::BeginsKeyPicture(payload, n);
+      if (key && clientkit::lav::FirstSliceAt(payload, n) >= 0 && clientkit::lav::LaterSliceAt(payload, n) < 0) ++whole;
+    }
+    ExpectPicturesOf(shown, ref, whole > 3 ? whole - 3 : 0, "live");
   }
 
   // The recorded range through the playback engine, every picture drawn.
@@ -337,17 +345,23 @@ TEST_P(SlicedPictures, ExportsHoldAPictureAFrameAtTheCamerasRate) {
     // ASF passes over a picture stamped on the frame slot of the one before
     // (the recorder's stamps of a burst after a stall).
     const size_t packets = static_cast<size_t>(atoi(v["nb_read_packets"].c_str()));
+    // A last picture the recording's stop cut short never decodes whole.
     if (form.mode == 0 && std::string(form.name) == "c.asf") {
       EXPECT_LE(packets, ref.size());
       EXPECT_GE(packets, ref.size() - ref.size() / 20);
+    } else if (form.mode == 0) {
+      EXPECT_LE(packets, ref.size());
+      EXPECT_GE(packets + 1, ref.size());
     } else {
       EXPECT_EQ(packets, ref.size());
     }
     EXPECT_NEAR(RateOf(v["r_frame_rate"]), fps, fps * 0.05) << v["r_frame_rate"];
     // The clip lasts from its first picture to its last and one interval
-    // more (ASF keeps whole ms).
+    // more: within a frame, and for ASF, whose pictures sit on the frame
+    // grid, half a frame more at either end.
+    const bool asf = std::string(form.name) == "c.asf";
     EXPECT_NEAR(Duration(path), (pictureTimes.back() - pictureTimes.front()) / 1000.0 + 1.0 / fps,
-                1.0 / fps + 0.002);
+                (asf ? 1.5 : 1.0) / fps + 0.002);
     const std::vector<double> times = PacketTimes(path);
     for (size_t i = 1; i < times.size(); ++i) EXPECT_GT(times[i], times[i - 1]) << "packet " << i;
     std::string said;
