@@ -14,6 +14,7 @@
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/platform/UiServices.h"
 #include "clientkit/res/QvTrans.h"
+#include "record/RecordingHelper.h"
 
 namespace replon {
 
@@ -425,6 +426,21 @@ bool CH264Player::RecreateDecoder(int ch) {
   return m_pDecoder[ch]->Start() != FALSE;
 }
 
+void CH264Player::TakeRecordedTime(const std::string& path, int32_t lengthMs) {
+  // A file the recorder wrote names its channel and start time: the OSD,
+  // the export and its stamps show the recorded time, not the epoch.
+  int channel = 0;
+  RecordTime start;
+  const size_t slash = path.find_last_of('/');
+  if (!ParseRecordFileName(slash == std::string::npos ? path : path.substr(slash + 1), channel, start)) return;
+  const clientkit::CDateTime begin(start.year, start.month, start.day, start.hour, start.minute, start.second,
+                                   start.ms);
+  if (begin.GetStatus() != ::CDateTime::valid) return;
+  clientkit::CCritSecLock lock(m_infoLock);
+  m_tBegin = begin;
+  m_tEnd = begin + CDateTimeSpan(0, 0, 0, 0, lengthMs);
+}
+
 void CH264Player::OnCmdOpenFile(int ch, int indexFlag) {
   int result = 0;
   FILE* f = ch >= 0 && ch < kPlayerChannels ? fopen(m_strSource[ch].c_str(), "rb") : nullptr;
@@ -445,6 +461,7 @@ void CH264Player::OnCmdOpenFile(int ch, int indexFlag) {
       const int32_t lengthMs =
           info.fFrameRate > 0 ? static_cast<int32_t>(std::lround(1000.0 / info.fFrameRate * info.dwTotalFrame)) : 0;
       result = AttachChannel(ch, std::move(src), lengthMs) ? 1 : 0;
+      if (result == 1) TakeRecordedTime(m_strSource[ch], lengthMs);
     }
   }
   if (f) fclose(f);

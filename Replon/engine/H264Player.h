@@ -510,6 +510,9 @@ class CH264Player : public clientkit::CQvThread {
   // 1 a frame pulled, 0 the recording ended, -1 the source failed.
   int ExportPull(int ch);
   void QueuePackets(int ch, const BYTE* frame, int length, const std::vector<int32_t>& times);
+  // The begin and end times of a file opened by name, from a record file's
+  // name; left as they are for any other name.
+  void TakeRecordedTime(const std::string& path, int32_t lengthMs);
   // Filters and de-warping on a picture of its own.
   void PreparePicture(int ch, FrameRecord& frame);
   // The picture as 24-bit pixels after filters and de-warping.

@@ -13,6 +13,7 @@
 
 #include "Replon/engine/H264Player.h"
 #include "clientkit/codec/PictureSize.h"
+#include "clientkit/codec/lav/SliceStart.h"
 #include "clientkit/platform/Clock.h"
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/platform/UiServices.h"
@@ -239,10 +240,16 @@ int CH264Player::ExportPull(int ch) {
 }
 
 float CH264Player::MeasureFrameRate(int ch) {
-  // Caller holds the list lock. Pictures over the intervals between them.
+  // Caller holds the list lock. The median interval between the pictures:
+  // the recorder stamps them as they arrive, early, late and in bursts.
   const std::deque<FrameRecord>& list = m_decoded[ch].frames;
-  if (list.size() < 2 || list.back().time <= list.front().time) return 0.0f;
-  return static_cast<float>(list.size() - 1) * 1000.0f / static_cast<float>(list.back().time - list.front().time);
+  std::vector<int32_t> gaps;
+  for (size_t i = 1; i < list.size(); ++i) {
+    if (list[i].time > list[i - 1].time) gaps.push_back(list[i].time - list[i - 1].time);
+  }
+  if (gaps.empty()) return 0.0f;
+  std::nth_element(gaps.begin(), gaps.begin() + static_cast<ptrdiff_t>(gaps.size() / 2), gaps.end());
+  return 1000.0f / static_cast<float>(gaps[gaps.size() / 2]);
 }
 
 void CH264Player::ExportLog(int kind, int ch, int audio, int stamp1, int stamp2) {
@@ -585,7 +592,8 @@ int CH264Player::ExportFile(int ch, bool audio, const std::string& name, CShellP
     }
     WaitDecoder(ch);
     clientkit::CCritSecLock lock(m_decoded[ch].lock);
-    if (!rateKnown && m_decoded[ch].frames.size() > 2) {
+    // The rate over ten intervals: the recorder's arrival stamps jitter.
+    if (!rateKnown && m_decoded[ch].frames.size() > 10) {
       fps = MeasureFrameRate(ch);
       rateKnown = true;
     }
@@ -635,6 +643,16 @@ void CH264Player::QueuePackets(int ch, const BYTE* frame, int length, const std:
           m_nKeyWidth[ch] = w;
           m_nKeyHeight[ch] = h;
         }
+      }
+      // One chunk a picture: a later slice joins its picture's first,
+      // without the parameter sets the recorder put in front of it.
+      const int later = tag == "H264" ? clientkit::lav::LaterSliceAt(payload, static_cast<int>(size)) : -1;
+      if (later >= 0) {
+        clientkit::CCritSecLock lock(m_packets[ch].lock);
+        std::deque<FrameRecord>& list = m_packets[ch].frames;
+        if (!list.empty()) list.back().data.insert(list.back().data.end(), payload + later, payload + size);
+        at += 12 + size;
+        continue;
       }
       FrameRecord r;
       r.data.assign(payload, payload + size);
@@ -687,7 +705,8 @@ int CH264Player::ExportFileQuick(int ch, bool audio, const std::string& name, CS
     {
       clientkit::CCritSecLock lock(m_packets[ch].lock);
       std::deque<FrameRecord>& list = m_packets[ch].frames;
-      if (!list.empty()) {
+      // The newest frame may still take the later slices of its picture.
+      if (list.size() > 1 || (ended && !list.empty())) {
         have = true;
         FrameRecord& front = list.front();
         const int32_t u = front.time;

@@ -1,5 +1,7 @@
 #include "Replon/export/ASFVideoEnc.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -120,6 +122,8 @@ bool CASFVideoEnc::Open(clientkit::HWND, const std::string& path, int width, int
   m_height = height;
   m_format = format;
   m_lastTime = -1;
+  m_lastSlot = -1;
+  m_step = std::max(1.0, std::round(1000.0 / fps));
   m_audioPts = -1;
   if (avformat_alloc_output_context2(&m_oc, nullptr, "asf", path.c_str()) < 0 || !m_oc) return false;
   m_packet = av_packet_alloc();
@@ -186,6 +190,11 @@ bool CASFVideoEnc::Drain(AVCodecContext* ctx, AVStream* st) {
     const int rc = avcodec_receive_packet(ctx, m_packet);
     if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
     if (rc < 0) return false;
+    // Each picture lasts one interval of the clip's rate, so that the
+    // file's length takes in its last picture.
+    if (ctx == m_vctx && m_packet->duration <= 0 && ctx->framerate.num > 0) {
+      m_packet->duration = av_rescale_q(1, av_inv_q(ctx->framerate), ctx->time_base);
+    }
     av_packet_rescale_ts(m_packet, ctx->time_base, st->time_base);
     m_packet->stream_index = st->index;
     if (av_interleaved_write_frame(m_oc, m_packet) < 0) return false;
@@ -200,16 +209,33 @@ bool CASFVideoEnc::EncodeAudio(AVFrame* frame) {
   return avcodec_send_frame(m_actx, frame) >= 0 && Drain(m_actx, m_ast);
 }
 
+int64_t CASFVideoEnc::PictureTime(uint32_t timeMs) {
+  // The recorder stamps pictures as they arrive, a few ms early or late and
+  // close together after a stall: each goes on the clip's frame grid (whole
+  // ms) so the file plays at the camera's rate, on the next free slot when
+  // its own is taken; one that would stand more than a frame later than
+  // its time is passed over, as one of the same time is.
+  int64_t slot = llround(timeMs / m_step);
+  if (slot <= m_lastSlot) {
+    if (m_lastSlot - slot >= 1) return -1;
+    slot = m_lastSlot + 1;
+  }
+  m_lastSlot = slot;
+  return llround(static_cast<double>(slot) * m_step);
+}
+
 bool CASFVideoEnc::AddVideoFrame(const BYTE* data, int width, int height, uint32_t timeMs, int32_t&, int) {
   if (!m_bWriting || !data || width != m_width || height != m_height) return false;
   if (static_cast<int64_t>(timeMs) == m_lastTime) return true;
   m_lastTime = timeMs;
+  const int64_t pts = PictureTime(timeMs);
+  if (pts < 0) return true;
   if (av_frame_make_writable(m_vframe) < 0) return false;
   const int stride = width * 3;
   const uint8_t* src[1] = {data + static_cast<size_t>(stride) * (height - 1)};  // bottom-up
   const int srcStride[1] = {-stride};
   sws_scale(m_sws, src, srcStride, 0, height, m_vframe->data, m_vframe->linesize);
-  m_vframe->pts = timeMs;
+  m_vframe->pts = pts;
   return EncodeVideo(m_vframe);
 }
 
@@ -217,6 +243,8 @@ bool CASFVideoEnc::AddPlanarFrame(const BYTE* picture, int width, int height, ui
   if (!m_bWriting || !picture || width != m_width || height != m_height) return false;
   if (static_cast<int64_t>(timeMs) == m_lastTime) return true;
   m_lastTime = timeMs;
+  const int64_t pts = PictureTime(timeMs);
+  if (pts < 0) return true;
   if (av_frame_make_writable(m_vframe) < 0) return false;
   // The coded size is the picture's rounded up to even: the last row and
   // column repeat.
@@ -240,7 +268,7 @@ bool CASFVideoEnc::AddPlanarFrame(const BYTE* picture, int width, int height, ui
       v[x] = v[cw - 1];
     }
   }
-  m_vframe->pts = timeMs;
+  m_vframe->pts = pts;
   return EncodeVideo(m_vframe);
 }
 

@@ -44,11 +44,15 @@ class CASFVideoEnc : public IVideoEnc {
   bool Drain(AVCodecContext* ctx, AVStream* st);
   bool FlushAudio(bool last);
   void Free();
+  // The stream time of a picture stamped timeMs.
+  int64_t PictureTime(uint32_t timeMs);
 
   std::string m_path;
   bool m_bWriting = false;
   bool m_bClosed = false;  // not opened again after Close
   int64_t m_lastTime = -1;
+  int64_t m_lastSlot = -1;  // of the frame grid, of the last picture
+  double m_step = 1000.0 / 30;  // ms a frame at the rate Open was given
   int m_width = 0, m_height = 0;
   WaveFormat m_format;
   AVFormatContext* m_oc = nullptr;

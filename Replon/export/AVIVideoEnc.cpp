@@ -125,9 +125,10 @@ bool CAVIVideoEnc::AddPlanarFrame(const BYTE* picture, int width, int height, ui
     m_planar = sws_getContext(width, height, AV_PIX_FMT_YUV420P, m_frame->width, m_frame->height,
                               AV_PIX_FMT_RGB555LE, SWS_POINT, nullptr, nullptr, nullptr);
     if (!m_planar) return false;
-    // The player's pictures are full range, as its own conversion reads them.
+    // The player's pictures are limited range, as its own conversion reads
+    // them.
     const int* bt601 = sws_getCoefficients(SWS_CS_ITU601);
-    sws_setColorspaceDetails(m_planar, bt601, 1, bt601, 1, 0, 1 << 16, 1 << 16);
+    sws_setColorspaceDetails(m_planar, bt601, 0, bt601, 1, 0, 1 << 16, 1 << 16);
   }
   const size_t luma = static_cast<size_t>(width) * height, chroma = static_cast<size_t>(width / 2) * (height / 2);
   const uint8_t* planes[3] = {picture, picture + luma + chroma, picture + luma};  // Y, Cb, Cr

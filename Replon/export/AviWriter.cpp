@@ -204,9 +204,14 @@ bool CAviWriter::Close() {
 }
 
 void PatchAviFrameRate(const std::string& path, uint32_t videoCount, uint32_t lastTimeMs) {
-  const double seconds = static_cast<double>(lastTimeMs / 1000);
-  uint32_t rate = seconds > 0 ? static_cast<uint32_t>(static_cast<double>(videoCount) / seconds * 100.0) : 0;
-  if (rate == 0 || lastTimeMs < 1000) rate = 1;
+  // The mean interval between the frames, so that the count at this rate
+  // lasts as long as the clip: its last frame's time and one interval more.
+  // Whole seconds alone would make a clip of 5.9 s play in 5.
+  uint32_t rate = 1;
+  if (videoCount > 1 && lastTimeMs > 0) {
+    rate = static_cast<uint32_t>(static_cast<double>(videoCount - 1) * 100000.0 / lastTimeMs + 0.5);
+    if (rate == 0) rate = 1;
+  }
   FILE* f = fopen(path.c_str(), "r+b");
   if (!f) return;
   if (fseek(f, CAviWriter::kVideoRateAt, SEEK_SET) == 0) PutLE32(f, rate);

@@ -72,8 +72,9 @@ class CAviWriter {
 };
 
 // The export's patches of a closed AVI file (skipped when it cannot be
-// opened). Rate: trunc(frames / whole seconds of the last time x 100), 1
-// when that is 0 or the clip is under a second.
+// opened). Rate: the frames' mean rate x 100, (frames - 1) intervals over
+// the last frame's time (from the first at 0), rounded; 1 without two
+// frames apart.
 void PatchAviFrameRate(const std::string& path, uint32_t videoCount, uint32_t lastTimeMs);
 void PatchAviAudioHeader(const std::string& path, const WaveFormat& format);
 

@@ -1,8 +1,10 @@
 #include "Replon/net/DataSource.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/QvAssert.h"
+#include "clientkit/codec/lav/SliceStart.h"
 #include "clientkit/platform/CodePage.h"
 #include "core/IPCamConstLite.h"
 
@@ -275,6 +277,16 @@ int CFileDataSource::LeavePacketArea() {
   return kFrameNone;
 }
 
+bool CFileDataSource::IsLaterSlice(FILE* file, DWORD pos) {
+  const DWORD hs = PacketHeaderSize();
+  BYTE head[256 + 40];
+  if (fseeko(file, static_cast<off_t>(pos), SEEK_SET) != 0) return false;
+  const size_t got = fread(head, 1, sizeof head, file);
+  if (got <= hs + 8) return false;
+  const size_t payload = static_cast<size_t>(std::min<uint64_t>(got - hs, PayloadLength(head)));
+  return clientkit::lav::LaterSliceAt(head + hs, static_cast<int>(payload)) >= 0;
+}
+
 bool CFileDataSource::Seek(int32_t& time) {
   const DWORD n = static_cast<DWORD>(m_vH264File.size());
   if (n == 0) return false;
@@ -295,6 +307,10 @@ bool CFileDataSource::Seek(int32_t& time) {
       entry = j == 0 ? 0 : j - 1;
       break;
     }
+  }
+  // Every key slice of a picture is indexed: a seek lands on its first.
+  if (Tag() == "H264") {
+    while (entry > 0 && IsLaterSlice(file, f.IFilePointer[entry])) --entry;
   }
   m_bEndOfData = false;
   m_bNextFile = false;

@@ -137,6 +137,8 @@ class CFileDataSource : public C264DataSource {
   virtual bool IsAudio(WORD type) const { return IsUnknownPacketType(type); }
   // The file position where packets begin (after the stream header).
   virtual long FirstPacketPos(FILE* file);
+  // Whether the packet at pos is an H.264 slice after its picture's first.
+  bool IsLaterSlice(FILE* file, DWORD pos);
 
   FILE* File(DWORD i);
   // A damaged tag or cut packet: on at the next I-frame, or the end.

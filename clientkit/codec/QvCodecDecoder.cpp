@@ -81,6 +81,10 @@ bool CQvCodecDecoder::TakeProbedSize(int width, int height, int beginKind, const
   if ((w != 0 && w != width) || (h != 0 && h != height)) {
     m_dec->End();
     m_dec->Begin(width, height, beginKind);
+    // Taken as known at once: the next key slice of the same picture must
+    // not begin the codec again before the picture is out.
+    m_width = width;
+    m_height = height;
   }
   const int need = static_cast<int>(static_cast<int64_t>(width) * height * 3 / 2);
   if (m_outSize < need) {

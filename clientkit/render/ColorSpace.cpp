@@ -1,20 +1,28 @@
 #include "clientkit/render/ColorSpace.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace clientkit {
 
 CColorSpace::CColorSpace() {
+  // Limited range: luma 16 to 235 and chroma 16 to 240 stretched to the
+  // screen's 0 to 255 (in 1/256 steps, rounded once at the end).
   for (int i = 0; i < 256; ++i) {
     const double d = i - 128;
-    m_redFromCr[i] = static_cast<int>(1.403 * d);
-    m_greenFromCr[i] = static_cast<int>(-0.714 * d);
-    m_greenFromCb[i] = static_cast<int>(-0.344 * d);
-    m_blueFromCb[i] = static_cast<int>(1.773 * d);
+    m_fromY[i] = static_cast<int>(std::lround(255.0 / 219.0 * (i - 16) * 256));
+    m_redFromCr[i] = static_cast<int>(std::lround(1.402 * 255.0 / 224.0 * d * 256));
+    m_greenFromCr[i] = static_cast<int>(std::lround(-0.714136 * 255.0 / 224.0 * d * 256));
+    m_greenFromCb[i] = static_cast<int>(std::lround(-0.344136 * 255.0 / 224.0 * d * 256));
+    m_blueFromCb[i] = static_cast<int>(std::lround(1.772 * 255.0 / 224.0 * d * 256));
   }
 }
 
-static inline BYTE Clamp(int v) { return static_cast<BYTE>(v > 255 ? 255 : (v < 0 ? 0 : v)); }
+// A sum in 1/256 steps, rounded and clamped to a byte.
+static inline BYTE Clamp(int v) {
+  v = (v + 128) >> 8;
+  return static_cast<BYTE>(v > 255 ? 255 : (v < 0 ? 0 : v));
+}
 
 void CColorSpace::ConvertPlanes(const BYTE* luma, const BYTE* cb, const BYTE* cr, int width, int height,
                                 BYTE* target, int pitch, int bitsPerPixel, BOOL bottomUp, BOOL swapped) const {
@@ -33,7 +41,7 @@ void CColorSpace::ConvertPlanes(const BYTE* luma, const BYTE* cb, const BYTE* cr
     const size_t crow = static_cast<size_t>(cy) * cw;
     BYTE* out = target + static_cast<ptrdiff_t>(bottomUp ? height - 1 - y : y) * pitch;
     for (int x = 0; x < width; ++x, out += step) {
-      const int Y = yrow[x];
+      const int Y = m_fromY[yrow[x]];
       const bool none = cw == 0 || chromaRows == 0;
       const size_t at = none ? 0 : crow + std::min(x / 2, cw - 1);
       const int u = none ? 128 : cb[at];

@@ -1,5 +1,6 @@
-// CColorSpace: planar YUV 4:2:0 to packed RGB through integer tables
-// (full-range BT.601, the coefficients the clients always used).
+// CColorSpace: planar YUV 4:2:0 to packed RGB through integer tables:
+// BT.601 in limited range (black at luma 16, white at 235), as the cameras
+// code it and the decoders hand it on.
 #pragma once
 
 #include "base/Types.h"
@@ -28,6 +29,7 @@ class CColorSpace {
   void ConvertPacked(const BYTE* picture, int width, int height, BYTE* target, int pitch, int bitsPerPixel,
                      BOOL bottomUp, BOOL swapped) const;
 
+  int m_fromY[256];
   int m_redFromCr[256];
   int m_greenFromCr[256];
   int m_greenFromCb[256];

@@ -112,10 +112,12 @@ bool CStretcher::Blit(const SImageView& src, RECT s, const SImageView& dst, RECT
                            SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
     if (!m_ctx) return false;
     std::copy(key, key + 6, m_key);
-    // Full-range BT.601, the same conversion as CColorSpace, so both
-    // surface formats show the same colours.
+    // BT.601 with the pictures' limited range (black at 16, white at 235),
+    // the same conversion as CColorSpace, so both surface formats show the
+    // same colours; YV12 to YV12 keeps the range.
     const int* coef = sws_getCoefficients(SWS_CS_ITU601);
-    sws_setColorspaceDetails(m_ctx, coef, 1, coef, 1, 0, 1 << 16, 1 << 16);
+    sws_setColorspaceDetails(m_ctx, coef, src.format == SurfaceFormat::YV12 ? 0 : 1, coef,
+                             dst.format == SurfaceFormat::YV12 ? 0 : 1, 0, 1 << 16, 1 << 16);
   }
   // libswscale may write whole vector widths past the end of a row, so it
   // scales into a scratch picture of its own and the rows are copied into

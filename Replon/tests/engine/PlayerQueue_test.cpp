@@ -150,6 +150,23 @@ TEST_F(PlayerThreadTest, EveryWaitedCommandAnswersAndFailureGivesZero) {
   m_player.StopThread();
 }
 
+// A file opened by name keeps the time its record file's name gives (the
+// OSD, the export dialog and the stamps read it); any other name leaves
+// the times as they were.
+TEST_F(PlayerThreadTest, AnOpenedRecordFileKeepsItsRecordedTime) {
+  const std::string recorded = Write("C00001A20100601105830250.dat", "H264", 30);
+  const std::string other = Write("clip.dat", "H264", 30);
+  m_player.Start();
+  ASSERT_TRUE(m_player.OpenFile(0, recorded, FALSE));
+  const clientkit::CDateTime begin = m_player.GetBeginDateTime();
+  EXPECT_EQ((begin - clientkit::CDateTime(2010, 6, 1, 10, 58, 30)).GetTotalMilliSeconds(), 250);
+  EXPECT_EQ((m_player.GetEndDateTime() - begin).GetTotalMilliSeconds(), m_player.GetEndTime());
+  m_player.CloseChannel(-1);
+  ASSERT_TRUE(m_player.OpenFile(1, other, FALSE));
+  EXPECT_EQ(m_player.GetBeginDateTime().GetYear(), clientkit::CDateTime().GetYear());
+  m_player.StopThread();
+}
+
 // The engine's wait for its thread is on the real monotonic clock (the
 // thread handshake's), so this test takes ten seconds.
 TEST_F(PlayerThreadTest, AHungEngineThreadIsLeftRunningAfterTenSecondsNotKilled) {

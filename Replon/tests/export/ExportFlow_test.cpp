@@ -150,8 +150,9 @@ TEST_F(ExportTest, ThreeFormsOfOneCueRange) {
       const auto flags = exporttest::VideoIndexFlags(path);
       ASSERT_EQ(flags.size(), static_cast<size_t>(c.frames));
       for (uint32_t f : flags) EXPECT_EQ(f & 0x10, 0x10u);
-      // 50 pictures to 1.96 s (45 to 1.76 s): 1 whole second.
-      EXPECT_EQ(exporttest::Le32(exporttest::ReadFile(path), 132), c.mode == 1 ? 4500u : 5000u);
+      // 25 a second: 49 intervals to 1.96 s (44 to 1.76 s), so the file
+      // lasts as long as the range.
+      EXPECT_EQ(exporttest::Le32(exporttest::ReadFile(path), 132), 2500u);
     }
     ASSERT_EQ(m_videoStamps.size(), 1u);
     EXPECT_EQ(m_videoStamps[0].path, path);

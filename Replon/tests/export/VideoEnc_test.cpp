@@ -93,11 +93,13 @@ TEST(AviVideoEncTest, FrameRatePatch) {
   struct Case {
     uint32_t frames, lastMs, stored;
   } cases[] = {
-      {300, 10500, 3000},  // 30 a second over 10 whole seconds
-      {10, 900, 1},        // under a second
-      {0, 5000, 1},        // comes out 0
-      {25, 1000, 2500},
-      {7, 2999, 350},
+      {300, 10500, 2848},  // 299 intervals of 35.1 ms
+      {150, 5960, 2500},   // 25 a second, not 150 over 5 whole seconds
+      {10, 900, 1000},     // under a second
+      {0, 5000, 1},        // no frames
+      {1, 0, 1},           // one frame: no interval
+      {25, 1000, 2400},
+      {7, 2999, 200},
   };
   clienttest::CTempFolder dir("avirate");
   for (const Case& c : cases) {
@@ -121,7 +123,7 @@ TEST(AviVideoEncTest, FrameRatePatch) {
     ASSERT_TRUE(enc.AddVideoFrame(frame, 16, 16, static_cast<uint32_t>(i * 10500 / 299), written, 5));
   }
   enc.Close();
-  EXPECT_EQ(exporttest::Le32(exporttest::ReadFile(path), 132), 3000u);
+  EXPECT_EQ(exporttest::Le32(exporttest::ReadFile(path), 132), 2848u);
 }
 
 TEST(AviVideoEncTest, QuickTagMap) {

@@ -3,6 +3,8 @@
 // the selected pane's frame, the OSD and POS lines and the zoom indicator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QColor>
 #include <QTest>
 
@@ -200,7 +202,9 @@ TEST_F(GridOverlayTest, EveryLayoutShowsEachChannelInItsCell) {
         for (int x = inside.left(); x <= inside.right(); ++x) sum += qGreen(f.pixel(x, y));
       }
       const double mean = sum / (inside.width() * inside.height());
-      const double want = pane < c.channels ? luma[pane] : 0;  // grey: chroma 128
+      // Grey (chroma 128) in limited range: luma 16 shows black, 235 white.
+      const double want =
+          pane < c.channels ? std::min(255.0, std::max(0.0, (luma[pane] - 16) * 255.0 / 219.0)) : 0;
       EXPECT_NEAR(mean, want, 3) << "pane " << pane;
     }
   }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "clientkit/codec/lav/SliceStart.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/imgutils.h>
@@ -32,6 +34,36 @@ AVCodecID IdOf(VideoCodec c) {
   }
 }
 
+// The format without its deprecated full-range name (that range is told to
+// libswscale separately); full is set for those.
+AVPixelFormat PlainFormat(AVPixelFormat f, bool* full) {
+  switch (f) {
+    case AV_PIX_FMT_YUVJ420P: *full = true; return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P: *full = true; return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P: *full = true; return AV_PIX_FMT_YUV444P;
+    case AV_PIX_FMT_YUVJ440P: *full = true; return AV_PIX_FMT_YUV440P;
+    case AV_PIX_FMT_YUVJ411P: *full = true; return AV_PIX_FMT_YUV411P;
+    default: return f;
+  }
+}
+
+// Full-range 4:2:0 planes (luma, then both chroma planes) to limited range:
+// luma 0-255 to 16-235, chroma to 16-240 around 128.
+void ToLimitedRange(BYTE* picture, int w, int h) {
+  static const struct Tables {
+    BYTE luma[256], chroma[256];
+    Tables() {
+      for (int i = 0; i < 256; ++i) {
+        luma[i] = static_cast<BYTE>(16 + (i * 219 + 127) / 255);
+        chroma[i] = static_cast<BYTE>(128 + ((i - 128) * 224 + (i >= 128 ? 127 : -127)) / 255);
+      }
+    }
+  } t;
+  const size_t luma = static_cast<size_t>(w) * h, chroma = luma / 2;
+  for (size_t i = 0; i < luma; ++i) picture[i] = t.luma[picture[i]];
+  for (size_t i = luma; i < luma + chroma; ++i) picture[i] = t.chroma[picture[i]];
+}
+
 }  // namespace
 
 VideoCodec ProbePayload(const BYTE* data, int length) {
@@ -57,6 +89,10 @@ struct CLavVideo::Impl {
   std::unique_ptr<AVPacket, PacketFree> pkt;
   SwsContext* sws = nullptr;
   int bad = 0;
+  // Since Open or Flush a key picture has begun: the later slices of a
+  // picture whose first one was never given, and pictures that refer to
+  // none given, only make pictures with holes.
+  bool begun = false;
 };
 
 CLavVideo::CLavVideo() : m(new Impl) {}
@@ -71,15 +107,31 @@ bool CLavVideo::Open(VideoCodec codec) {
   std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
   std::unique_ptr<AVPacket, PacketFree> pkt(av_packet_alloc());
   if (!ctx || !frame || !pkt) return false;
-  // Live video: a picture out for each packet in, on the caller's thread.
+  // Live video: a picture out as soon as its last part is in, on the
+  // caller's thread.
   ctx->thread_count = 1;
   ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
-  if (avcodec_open2(ctx.get(), dec, nullptr) < 0) return false;
+  // The recorder hands on one packet per H.264 slice: the decoder gathers a
+  // picture's slices and gives the picture out once its last macroblock row
+  // is decoded, so one picture comes out per picture whatever the slice
+  // count, without waiting for the next picture to begin.
+  AVDictionary* options = nullptr;
+  if (codec == VideoCodec::kH264) {
+    ctx->flags2 |= AV_CODEC_FLAG2_CHUNKS;
+    // Error concealment runs at the end of every packet: over a picture
+    // still missing its later slices it would paint their place from the
+    // last picture, work thrown away when they arrive.
+    av_dict_set(&options, "enable_er", "0", 0);
+  }
+  const int opened = avcodec_open2(ctx.get(), dec, &options);
+  av_dict_free(&options);
+  if (opened < 0) return false;
   m->ctx = std::move(ctx);
   m->frame = std::move(frame);
   m->pkt = std::move(pkt);
   m->codec = codec;
   m->bad = 0;
+  m->begun = false;
   return true;
 }
 
@@ -102,12 +154,24 @@ int CLavVideo::BadPackets() const { return m->bad; }
 
 void CLavVideo::Flush() {
   if (m->ctx) avcodec_flush_buffers(m->ctx.get());
+  m->begun = false;
 }
 
 DecodeResult CLavVideo::Decode(const BYTE* data, int length, bool key, BYTE* target, int capacity, int* width,
                                int* height) {
   if (!m->ctx) return kNotOpen;
   if (data == nullptr || length <= 0) return kNoPicture;
+  if (m->codec == VideoCodec::kH264 && !m->begun) {
+    // Decoding starts at a key picture's first slice; of a packet before it
+    // only the parameter sets in front of its slice are of use.
+    if (BeginsKeyPicture(data, length)) {
+      m->begun = true;
+    } else {
+      const int slice = FirstSliceAt(data, length);
+      if (slice == 0) return kNoPicture;
+      if (slice > 0) length = slice;
+    }
+  }
   AVPacket* pkt = m->pkt.get();
   // Our own padded copy: the caller's bytes may be followed by the next packet.
   if (av_new_packet(pkt, length) < 0) return kBadPacket;
@@ -139,8 +203,9 @@ DecodeResult CLavVideo::Decode(const BYTE* data, int length, bool key, BYTE* tar
     BYTE* y = target;
     BYTE* cr = target + static_cast<size_t>(w) * h;
     BYTE* cb = cr + static_cast<size_t>(cw) * ch;
-    const AVPixelFormat fmt = static_cast<AVPixelFormat>(f->format);
-    if (fmt == AV_PIX_FMT_YUV420P || fmt == AV_PIX_FMT_YUVJ420P) {
+    bool full = f->color_range == AVCOL_RANGE_JPEG;
+    const AVPixelFormat fmt = PlainFormat(static_cast<AVPixelFormat>(f->format), &full);
+    if (fmt == AV_PIX_FMT_YUV420P) {
       av_image_copy_plane(y, w, f->data[0], f->linesize[0], w, h);
       av_image_copy_plane(cr, cw, f->data[2], f->linesize[2], cw, ch);
       av_image_copy_plane(cb, cw, f->data[1], f->linesize[1], cw, ch);
@@ -152,10 +217,14 @@ DecodeResult CLavVideo::Decode(const BYTE* data, int length, bool key, BYTE* tar
         av_frame_unref(f);
         continue;
       }
+
       uint8_t* dst[4] = {y, cb, cr, nullptr};
       int strides[4] = {w, cw, cw, 0};
       sws_scale(m->sws, f->data, f->linesize, 0, h, dst, strides);
     }
+    // Every picture leaves in the cameras' limited range, whatever range it
+    // was coded in (JPEG pictures are full range).
+    if (full) ToLimitedRange(target, w, h);
     *width = w;
     *height = h;
     result = kDecoded;

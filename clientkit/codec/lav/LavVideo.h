@@ -39,7 +39,9 @@ class CLavVideo {
   VideoCodec Codec() const;
   // Drops what the decoder holds (a seek, a size change).
   void Flush();
-  // capacity: bytes available at target.
+  // capacity: bytes available at target. An H.264 packet may hold a whole
+  // picture or some of its slices in order; kDecoded comes with the packet
+  // that completes a picture, kNoPicture with the others.
   DecodeResult Decode(const BYTE* data, int length, bool key, BYTE* target, int capacity, int* width, int* height);
   // Corrupt packets seen since Open.
   int BadPackets() const;

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdarg>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -99,13 +101,14 @@ inline std::string TempDir() {
 }
 
 // A clip of frames of the ffmpeg test picture, made once per process.
-// codec: "h264", "mpeg4" or "mjpeg".
-inline std::string MakeClip(const std::string& codec, int w, int h, int frames) {
+// codec: "h264", "mpeg4" or "mjpeg"; H.264 pictures in `slices` slices.
+inline std::string MakeClip(const std::string& codec, int w, int h, int frames, int slices = 1) {
   static std::mutex mu;
   static std::map<std::string, std::string> made;
   std::lock_guard<std::mutex> g(mu);
   std::ostringstream key;
   key << codec << "_" << w << "x" << h << "_" << frames;
+  if (slices != 1) key << "_s" << slices;
   auto it = made.find(key.str());
   if (it != made.end()) return it->second;
   const std::string ext = codec == "h264" ? "h264" : (codec == "mpeg4" ? "m4v" : "mjpeg");
@@ -116,8 +119,11 @@ inline std::string MakeClip(const std::string& codec, int w, int h, int frames) 
                                    std::to_string(frames)};
   if (codec == "h264") {
     for (const char* a : {"-c:v", "libx264", "-preset", "ultrafast", "-bf", "0", "-g", "5", "-pix_fmt", "yuv420p",
-                          "-x264-params", "repeat-headers=1", "-f", "h264"})
+                          "-x264-params"})
       args.push_back(a);
+    args.push_back("repeat-headers=1:threads=1:slices=" + std::to_string(slices));
+    args.push_back("-f");
+    args.push_back("h264");
   } else if (codec == "mpeg4") {
     for (const char* a : {"-c:v", "mpeg4", "-bf", "0", "-g", "5", "-q:v", "3", "-f", "m4v"}) args.push_back(a);
   } else {
@@ -206,6 +212,43 @@ class Collector {
   std::mutex m_mu;
   std::condition_variable m_cv;
   std::vector<Delivery> m_items;
+};
+
+// The NAL units of an Annex B stream, each with its start code.
+inline std::vector<Bytes> NalUnits(const Bytes& b) {
+  std::vector<size_t> starts;
+  for (size_t i = 0; i + 3 <= b.size(); ++i) {
+    if (b[i] == 0 && b[i + 1] == 0 && b[i + 2] == 1) {
+      starts.push_back(i > 0 && b[i - 1] == 0 ? i - 1 : i);
+      i += 2;
+    }
+  }
+  std::vector<Bytes> out;
+  for (size_t k = 0; k < starts.size(); ++k)
+    out.emplace_back(b.begin() + starts[k], k + 1 < starts.size() ? b.begin() + starts[k + 1] : b.end());
+  return out;
+}
+
+// libavcodec's messages while it lives: how many told of concealed errors
+// (a picture decoded from part of its slices).
+class LavConcealWatch {
+ public:
+  LavConcealWatch() {
+    Count() = 0;
+    av_log_set_callback(&LavConcealWatch::Log);
+  }
+  ~LavConcealWatch() { av_log_set_callback(av_log_default_callback); }
+  int Concealed() const { return Count().load(); }
+
+ private:
+  static std::atomic<int>& Count() {
+    static std::atomic<int> n{0};
+    return n;
+  }
+  static void Log(void* avcl, int level, const char* fmt, va_list vl) {
+    if (fmt != nullptr && strstr(fmt, "concealing") != nullptr) ++Count();
+    av_log_default_callback(avcl, level, fmt, vl);
+  }
 };
 
 // Mean absolute difference of two planes.

@@ -25,14 +25,12 @@ std::vector<Bytes> Frames(const std::vector<ClipPacket>& pkts) {
   return out;
 }
 
-// ffmpeg's decode of a clip: whole 4:2:0 frames in the clip's own range
-// (full range for JPEG).
+// ffmpeg's decode of a clip: whole 4:2:0 frames in limited range, JPEG's
+// full range converted, as our decoders hand every picture on.
 std::vector<Bytes> ReferenceFrames(const std::string& clip, int w, int h) {
   const std::string out = clip + ".yuv";
-  const bool jpeg = clip.size() > 6 && clip.compare(clip.size() - 6, 6, ".mjpeg") == 0;
   std::vector<Bytes> frames;
-  if (!Run({"ffmpeg", "-nostdin", "-y", "-i", clip, "-f", "rawvideo", "-pix_fmt", jpeg ? "yuvj420p" : "yuv420p", out}))
-    return frames;
+  if (!Run({"ffmpeg", "-nostdin", "-y", "-i", clip, "-f", "rawvideo", "-pix_fmt", "yuv420p", out})) return frames;
   const Bytes all = ReadFile(out);
   const size_t n = static_cast<size_t>(w) * h * 3 / 2;
   for (size_t off = 0; off + n <= all.size(); off += n) frames.emplace_back(all.begin() + off, all.begin() + off + n);
@@ -122,6 +120,102 @@ TEST_F(DecoderTest, ClipsDecodeToYv12LikeFfmpeg) {
       EXPECT_LT(MeanDiff(g.bytes.data() + luma, ref[i].data() + luma * 5 / 4, luma / 4), 1.0);
       EXPECT_LT(MeanDiff(g.bytes.data() + luma * 5 / 4, ref[i].data() + luma, luma / 4), 1.0);
     }
+  }
+}
+
+// Frames as the recorder hands them on: one a slice, typed I for IDR
+// slices, the parameter sets in front of the slice that follows them.
+std::vector<Bytes> SliceFrames(const Bytes& annexB) {
+  std::vector<Bytes> out;
+  Bytes pending;
+  for (const Bytes& u : NalUnits(annexB)) {
+    const size_t at = u[2] == 1 ? 3 : 4;
+    const int type = u[at] & 0x1F;
+    pending.insert(pending.end(), u.begin(), u.end());
+    if (type < 1 || type > 5) continue;
+    out.push_back(Packet(static_cast<uint16_t>(type == 5 ? kPACKET_TYPE_I : kPACKET_TYPE_P), 100, pending));
+    pending.clear();
+  }
+  return out;
+}
+
+// Pictures of one, three and eight slices, a slice to a frame: each picture
+// comes out once, whole, the same pixels as ffmpeg's decode of the stream,
+// and libavcodec never conceals a missing part.
+TEST_F(DecoderTest, SlicedPicturesComeOutWholeLikeFfmpeg) {
+  const int w = 320, h = 240, n = 12;
+  for (int slices : {1, 3, 8}) {
+    SCOPED_TRACE(slices);
+    const std::string clip = MakeClip("h264", w, h, n, slices);
+    ASSERT_FALSE(clip.empty());
+    const std::vector<Bytes> frames = SliceFrames(ReadFile(clip));
+    ASSERT_EQ(frames.size(), static_cast<size_t>(n * slices));
+    const std::vector<Bytes> ref = ReferenceFrames(clip, w, h);
+    ASSERT_EQ(ref.size(), static_cast<size_t>(n));
+
+    LavConcealWatch watch;
+    Collector col;
+    auto d = Started("H264", w, h, col);
+    Feed(*d, frames);
+    EXPECT_EQ(d->CallWorker(kDecoderRequestDrain), 0u);
+    d->Stop();
+    d->Close();
+    EXPECT_EQ(watch.Concealed(), 0);
+    const std::vector<Delivery> got = col.Items();
+    ASSERT_EQ(got.size(), static_cast<size_t>(n));
+    const size_t luma = static_cast<size_t>(w) * h, c = luma / 4;
+    for (int i = 0; i < n; ++i) {
+      SCOPED_TRACE(i);
+      const Bytes& g = got[i].bytes;
+      ASSERT_EQ(g.size(), luma * 3 / 2);
+      // The time of the frame that completed the picture: its last slice.
+      EXPECT_EQ(got[i].time, static_cast<DWORD>(100 * (i * slices + slices - 1)));
+      EXPECT_TRUE(std::equal(g.begin(), g.begin() + luma, ref[i].begin())) << "luma";
+      EXPECT_TRUE(std::equal(g.begin() + luma, g.begin() + luma + c, ref[i].begin() + luma + c)) << "Cr";
+      EXPECT_TRUE(std::equal(g.begin() + luma + c, g.end(), ref[i].begin() + luma)) << "Cb";
+    }
+  }
+}
+
+// A test card, black on the left half and white on the right, coded in
+// each codec's own range (H.264 limited, motion JPEG full): every decoder
+// hands it on in the limited range the colour conversion reads.
+TEST_F(DecoderTest, PicturesLeaveInLimitedRangeWhateverTheirCodedRange) {
+  const struct {
+    const char* tag;
+    std::vector<std::string> codec;
+  } cases[] = {
+      {"H264", {"-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv420p", "-f", "h264"}},
+      {"QVMJ", {"-c:v", "mjpeg", "-q:v", "1", "-pix_fmt", "yuvj420p", "-f", "mjpeg"}},
+      {"MXPG", {"-c:v", "mjpeg", "-q:v", "1", "-pix_fmt", "yuvj420p", "-f", "mjpeg"}},
+  };
+  const int w = 64, h = 32;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tag);
+    const std::string card = m_dir + "/card-" + c.tag;
+    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-y", "-f", "lavfi", "-i",
+                                     "nullsrc=s=64x32:d=0.2:r=10,format=yuv420p,"
+                                     "geq=lum='if(lt(X,32),16,235)':cb=128:cr=128"};
+    args.insert(args.end(), c.codec.begin(), c.codec.end());
+    args.push_back(card);
+    ASSERT_TRUE(codectest::Run(args));
+    const std::vector<ClipPacket> pkts = Packets(card);
+    ASSERT_FALSE(pkts.empty());
+    Collector col;
+    auto d = Started(c.tag, w, h, col);
+    Feed(*d, Frames(pkts));
+    EXPECT_EQ(d->CallWorker(kDecoderRequestDrain), 0u);
+    d->Stop();
+    d->Close();
+    ASSERT_FALSE(col.Items().empty());
+    const Bytes pic = col.Items().front().bytes;
+    ASSERT_EQ(pic.size(), static_cast<size_t>(w * h * 3 / 2));
+    for (int y : {2, h / 2, h - 3}) {
+      EXPECT_NEAR(pic[y * w + 4], 16, 1) << "black, row " << y;
+      EXPECT_NEAR(pic[y * w + w - 5], 235, 1) << "white, row " << y;
+    }
+    EXPECT_NEAR(pic[w * h + 4], 128, 1) << "Cr";
+    EXPECT_NEAR(pic[w * h * 5 / 4 + 4], 128, 1) << "Cb";
   }
 }
 

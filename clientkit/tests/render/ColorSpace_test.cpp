@@ -18,10 +18,11 @@ TEST(ColorSpace, TableCasesInBothDepthsAndOrders) {
     BYTE y, cb, cr;
     BYTE r, g, b;
   } cases[] = {
-      {16, 128, 128, 16, 16, 16},
-      {255, 128, 255, 255, 165, 255},  // red clamped from 433, green 255 - 90
-      {0, 0, 128, 0, 44, 0},           // blue clamped from -226
-      {76, 85, 255, 254, 0, 0},
+      {16, 128, 128, 0, 0, 0},          // limited-range black
+      {235, 128, 128, 255, 255, 255},   // and white
+      {255, 128, 255, 255, 175, 255},  // red and blue clamped, green 255 - 106
+      {0, 0, 128, 0, 32, 0},           // blue clamped from below
+      {81, 90, 240, 254, 0, 0},        // BT.601 red
   };
   const CColorSpace cs;
   for (const Case& c : cases) {
@@ -51,16 +52,16 @@ TEST(ColorSpace, TableCasesInBothDepthsAndOrders) {
 }
 
 TEST(ColorSpace, BottomUpWritesTheFirstRowLastAndChromaIsShared) {
-  // 4 x 2: rows of luma 10 and 200; Cb/Cr neutral for the left pair,
+  // 4 x 2: rows of luma 60 and 200; Cb/Cr neutral for the left pair,
   // strong Cr for the right pair.
-  const std::vector<BYTE> pic = {10, 10, 10, 10, 200, 200, 200, 200, 128, 128, 128, 228};
+  const std::vector<BYTE> pic = {60, 60, 60, 60, 200, 200, 200, 200, 128, 128, 128, 228};
   const CColorSpace cs;
   std::vector<BYTE> out(4 * 2 * 3, 0);
   cs.ConvertToRGB24(pic.data(), 4, 2, out.data(), 4 * 3, 24, TRUE);
-  EXPECT_EQ(out[0], 200);            // first target row holds the last luma row
-  EXPECT_EQ(out[4 * 3 + 0], 10);     // and the last holds the first
-  EXPECT_EQ(out[4 * 3 + 2 * 3], 10 + 140);  // Cr 228 on the right pair: red + 140
-  EXPECT_EQ(out[4 * 3 + 2 * 3 + 2], 10);    // Cb neutral
+  EXPECT_EQ(out[0], 214);            // first target row holds the last luma row
+  EXPECT_EQ(out[4 * 3 + 0], 51);     // and the last holds the first
+  EXPECT_EQ(out[4 * 3 + 2 * 3], 211);     // Cr 228 on the right pair: red up
+  EXPECT_EQ(out[4 * 3 + 2 * 3 + 2], 51);  // Cb neutral
 }
 
 TEST(ColorSpace, OddSizesReadOnlyInsideTheirPlanes) {
@@ -69,13 +70,13 @@ TEST(ColorSpace, OddSizesReadOnlyInsideTheirPlanes) {
   const struct {
     int w, h;
     BYTE lastRed;  // red of the bottom-right pixel, luma 100
-  } cases[] = {{3, 3, 100 + 140}, {5, 2, 100 + 140}, {2, 1, 100}, {1, 1, 100}, {1, 4, 100}};
+  } cases[] = {{3, 3, 178}, {5, 2, 178}, {2, 1, 98}, {1, 1, 98}, {1, 4, 98}};
   const CColorSpace cs;
   for (const auto& c : cases) {
     const size_t luma = size_t(c.w) * c.h, chroma = size_t(c.w / 2) * (c.h / 2);
     std::vector<BYTE> pic(luma, 100);
     pic.insert(pic.end(), chroma, 128);  // Cb
-    pic.insert(pic.end(), chroma, 228);  // Cr: red + 140
+    pic.insert(pic.end(), chroma, 178);  // Cr: red 178 where it reaches
     std::vector<BYTE> out(luma * 3, 0);
     cs.ConvertToRGB24(pic.data(), c.w, c.h, out.data(), c.w * 3, 24, FALSE);
     EXPECT_EQ(out[luma * 3 - 3], c.lastRed) << c.w << "x" << c.h;

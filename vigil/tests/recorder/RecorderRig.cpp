@@ -16,7 +16,7 @@
 namespace rectest {
 
 
-bool MakeClip(const std::string& dir, int seconds, int fps, Clip& clip) {
+bool MakeClip(const std::string& dir, int seconds, int fps, Clip& clip, int slices) {
   clip.mp4 = dir + "/clip.mp4";
   clip.fps = fps;
   const std::string annexB = dir + "/clip.h264";
@@ -26,7 +26,7 @@ bool MakeClip(const std::string& dir, int seconds, int fps, Clip& clip) {
   const std::string make =
       "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x120:rate=" + rate + ",noise=alls=20:allf=t -t " +
       std::to_string(seconds) + " -c:v libx264 -preset ultrafast -profile:v baseline -pix_fmt yuv420p -qp 18 -g " +
-      rate + " -x264-params slices=1:threads=1 '" + clip.mp4 + "' && ffmpeg -nostdin -v error -y -i '" + clip.mp4 +
+      rate + " -x264-params slices=" + std::to_string(slices) + ":threads=1 '" + clip.mp4 + "' && ffmpeg -nostdin -v error -y -i '" + clip.mp4 +
       "' -c copy -bsf:v h264_mp4toannexb -f h264 '" + annexB + "'";
   if (vigiltest::RunCommand(make) != 0) return false;
   const std::string stream = vigiltest::ReadFile(annexB);
@@ -35,7 +35,7 @@ bool MakeClip(const std::string& dir, int seconds, int fps, Clip& clip) {
     if ((u[0] & 0x1F) == 7 && clip.sps.empty()) clip.sps = u;
     if ((u[0] & 0x1F) == 8 && clip.pps.empty()) clip.pps = u;
   }
-  return static_cast<int>(clip.frames.size()) == seconds * fps;
+  return static_cast<int>(clip.frames.size()) == seconds * fps * slices;
 }
 
 std::vector<std::string> PictureUnits(const std::string& annexB) {
@@ -240,9 +240,9 @@ std::vector<std::string> CLiveViewer::Packets() {
   return m_packets;
 }
 
-CRecorderRig::CRecorderRig(int clipSeconds) {
+CRecorderRig::CRecorderRig(int clipSeconds, int slices) {
   if (!rtspgst::Available() || !vigiltest::HaveTool("ffmpeg")) return;
-  m_ready = MakeClip(root.Dir(), clipSeconds, 10, m_clip);
+  m_ready = MakeClip(root.Dir(), clipSeconds, 10, m_clip, slices);
 }
 
 CRecorderRig::~CRecorderRig() {
@@ -256,6 +256,15 @@ int CRecorderRig::AddServer(int port) {
   m_servers.emplace_back(new rtspgst::GstServer("basic", 60, "/file", vivotest::kUser, "secret",
                                                 {"--file", m_clip.mp4}, port));
   m_serverPorts.push_back(m_servers.back()->Port());
+  m_serverPaths.push_back("file");
+  m_servers.back()->WaitReady();
+  return static_cast<int>(m_servers.size()) - 1;
+}
+
+int CRecorderRig::AddTestCameraServer() {
+  m_servers.emplace_back(new rtspgst::GstServer("basic", 60, "/h264", vivotest::kUser, "secret"));
+  m_serverPorts.push_back(m_servers.back()->Port());
+  m_serverPaths.push_back("h264");
   m_servers.back()->WaitReady();
   return static_cast<int>(m_servers.size()) - 1;
 }
@@ -272,7 +281,7 @@ bool CRecorderRig::RestartServer(int i) {
 vivotest::CVivoFakeCamera& CRecorderRig::AddCamera(int channel, Transport transport, int server, int rtspPort) {
   Camera c{channel, transport, std::unique_ptr<vivotest::CVivoFakeCamera>(new vivotest::CVivoFakeCamera("", false))};
   const int port = server >= 0 ? m_serverPorts[server] : rtspPort;
-  c.fake->UseRtspServer("IP8161-VVTK-0100a", port, "file");
+  c.fake->UseRtspServer("IP8161-VVTK-0100a", port, server >= 0 ? m_serverPaths[server] : "file");
   c.fake->Set("videoin_c0_s0_codectype", "h264");
   m_cameras.push_back(std::move(c));
   return *m_cameras.back().fake;

@@ -39,9 +39,9 @@ struct Clip {
   std::string sps, pps;  // its parameter sets
 };
 // Makes a clip of seconds at fps in dir (160x120 with noise, an I-frame each
-// second, no B-frames, one slice a picture) with ffmpeg; false when that
-// fails.
-bool MakeClip(const std::string& dir, int seconds, int fps, Clip& clip);
+// second, no B-frames, `slices` slices a picture) with ffmpeg; false when
+// that fails. With several slices, frames holds each slice.
+bool MakeClip(const std::string& dir, int seconds, int fps, Clip& clip, int slices = 1);
 
 // The picture NAL units (types 1-5) of an Annex B buffer, start codes and
 // trailing zero bytes removed.
@@ -122,9 +122,9 @@ enum class Transport { kUdp, kTcp, kTunnel };
 
 class CRecorderRig {
  public:
-  // Makes the clip (seconds long: longer than any session of the test) in
-  // the sandbox.
-  explicit CRecorderRig(int clipSeconds = 60);
+  // Makes the clip (seconds long: longer than any session of the test, its
+  // pictures of `slices` slices) in the sandbox.
+  explicit CRecorderRig(int clipSeconds = 60, int slices = 1);
   ~CRecorderRig();
 
   bool Ready() const { return m_ready; }
@@ -133,6 +133,10 @@ class CRecorderRig {
 
   // A GStreamer server playing the clip (port 0: a free one); its index.
   int AddServer(int port = 0);
+  // A server of the test camera that scripts/run.sh starts: the live test
+  // picture encoded for low latency (as many slices a picture as the
+  // encoder takes threads); its index.
+  int AddTestCameraServer();
   rtspgst::GstServer& Server(int i) { return *m_servers[i]; }
   // Ends a server (the camera's stream goes away) / starts it again on its
   // old port.
@@ -158,6 +162,7 @@ class CRecorderRig {
   Clip m_clip;
   std::vector<std::unique_ptr<rtspgst::GstServer>> m_servers;
   std::vector<int> m_serverPorts;
+  std::vector<std::string> m_serverPaths;
   std::vector<Camera> m_cameras;
 };
 

@@ -1,0 +1,392 @@
+// Pictures of cameras whose encoders send several slices a picture, which
+// the recorder stores and serves one packet a slice: the live stream's
+// decoder and the playback engine show the pictures ffmpeg decodes from the
+// camera's own stream, pixel for pixel, and the decoder never conceals.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <sstream>
+#include <mutex>
+#include <thread>
+
+#include "Replon/engine/H264Player.h"
+#include "Replon/export/EncoderFactory.h"
+#include "Replon/tests/engine/PlayerFixture.h"
+#include "Replon/tests/export/ExportMedia.h"
+#include "base/QvClock.h"
+#include "Replon/tests/recorder/RecordedFrames.h"
+#include "Replon/tests/recorder/RecorderRun.h"
+#include "clientkit/codec/QvDecoder.h"
+#include "clientkit/codec/lav/SliceStart.h"
+#include "clientkit/tests/codec/CodecFixtures.h"
+#include "core/ZyloHeader.h"
+#include "recorder/RecorderRig.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+using rectest::CRecorderRig;
+using rectest::RecordedFile;
+using rectest::Transport;
+
+// The camera's own stream from a channel's recorded video packets: the
+// recorder puts the parameter sets in front of every key slice, which in
+// front of a picture's later slices would begin a new picture.
+std::string CameraStream(const std::vector<RecordedFile>& files) {
+  const std::string sc("\0\0\0\1", 4);
+  std::string annexB;
+  for (const RecordedFile& f : files) {
+    for (size_t i = 0; i < f.scan.packets.size(); ++i) {
+      if (!IsVideoPacketType(f.scan.packets[i].type)) continue;
+      const std::vector<std::string> units = rectest::NalUnits(f.packets[i].substr(f.scan.packets[i].headerSize));
+      bool later = false;  // a slice after a picture's first
+      for (const std::string& u : units) {
+        const int type = u[0] & 0x1F;
+        if ((type == 1 || type == 5) && u.size() > 1) later = (static_cast<unsigned char>(u[1]) & 0x80) == 0;
+      }
+      for (const std::string& u : units) {
+        const int type = u[0] & 0x1F;
+        if (!later || (type != 7 && type != 8)) annexB += sc + u;
+      }
+    }
+  }
+  return annexB;
+}
+
+// ffmpeg's decode of the camera's stream, each picture in our decoders'
+// order: luma, Cr, Cb.
+std::vector<std::string> FfmpegOfRecorded(const std::string& dir, const std::vector<RecordedFile>& files, int w,
+                                          int h) {
+  const std::string annexB = CameraStream(files);
+  const std::string in = dir + "/recorded.h264", out = dir + "/recorded.yuv";
+  EXPECT_TRUE(vigiltest::WriteFile(in, annexB));
+  EXPECT_EQ(vigiltest::RunCommand("ffmpeg -v error -y -f h264 -i " + in + " -vsync passthrough -f rawvideo -pix_fmt "
+                                  "yuv420p " + out), 0);
+  const std::string yuv = vigiltest::ReadFile(out);
+  const size_t y = static_cast<size_t>(w) * h, c = y / 4;
+  std::vector<std::string> pictures;
+  for (size_t at = 0; at + y + 2 * c <= yuv.size(); at += y + 2 * c) {
+    pictures.push_back(yuv.substr(at, y) + yuv.substr(at + y + c, c) + yuv.substr(at + y, c));
+  }
+  return pictures;
+}
+
+// Each picture in order is one of ffmpeg's, later than the one before.
+// The recording stops where it stops, maybe inside a picture: its last
+// picture is left out of ffmpeg's, and a few pictures at the end may be
+// past it (a live viewer sees frames the store had not yet written).
+void ExpectPicturesOf(const std::vector<std::string>& shown, const std::vector<std::string>& ref, size_t least,
+                      const char* what) {
+  SCOPED_TRACE(what);
+  std::map<std::string, size_t> index;
+  for (size_t i = 0; i + 1 < ref.size(); ++i) index.emplace(ref[i], i);
+  EXPECT_GE(shown.size(), least);
+  long last = -1;
+  size_t matched = 0;
+  for (size_t k = 0; k < shown.size(); ++k) {
+    auto it = index.find(shown[k]);
+    if (it == index.end()) {
+      EXPECT_TRUE(k + 3 >= shown.size() && last >= static_cast<long>(ref.size()) - 5)
+          << "picture " << k << " of " << shown.size() << " is none of ffmpeg's";
+      continue;
+    }
+    EXPECT_GT(static_cast<long>(it->second), last) << "picture " << k;
+    last = static_cast<long>(it->second);
+    ++matched;
+  }
+  EXPECT_GE(matched + 3, shown.size());
+}
+
+// The longest run of live packets that are the recorded ones in a row: a
+// viewer that falls behind on a loaded machine has packets dropped by the
+// recorder, and across such a gap no picture can be ffmpeg's.
+std::vector<std::string> LiveAsRecorded(const std::vector<std::string>& live, std::vector<std::string> recorded) {
+  for (std::string& p : recorded) p[1] = 0;  // the status tag, cleared in the live copies too
+  std::map<std::string, size_t> where;
+  for (size_t i = 0; i < recorded.size(); ++i) where.emplace(recorded[i], i);
+  size_t best = 0, bestLength = 0;
+  for (size_t i = 0; i < live.size();) {
+    auto it = where.find(live[i]);
+    size_t n = 1;
+    if (it != where.end()) {
+      while (i + n < live.size() && it->second + n < recorded.size() && live[i + n] == recorded[it->second + n]) ++n;
+      // Past the recording's end the viewer may have had a few more.
+      if (it->second + n == recorded.size()) n = live.size() - i;
+      if (n > bestLength) {
+        best = i;
+        bestLength = n;
+      }
+    }
+    i += n;
+  }
+  return std::vector<std::string>(live.begin() + static_cast<ptrdiff_t>(best),
+                                  live.begin() + static_cast<ptrdiff_t>(best + bestLength));
+}
+
+// The recorded times (ms from base) of the pictures' first slices.
+std::vector<int32_t> PictureTimes(const std::vector<RecordedFile>& files, long long base) {
+  const std::vector<int32_t> times = playertest::RecordedTimes(files, base);
+  std::vector<int32_t> out;
+  size_t k = 0;
+  for (const RecordedFile& f : files) {
+    for (size_t i = 0; i < f.scan.packets.size(); ++i) {
+      if (!IsVideoPacketType(f.scan.packets[i].type)) continue;
+      const std::string payload = f.packets[i].substr(f.scan.packets[i].headerSize);
+      if (clientkit::lav::LaterSliceAt(reinterpret_cast<const BYTE*>(payload.data()),
+                                       static_cast<int>(payload.size())) < 0) {
+        out.push_back(times[k]);
+      }
+      ++k;
+    }
+  }
+  return out;
+}
+
+struct Case {
+  const char* name;
+  int slices;  // of the clip; 0: the test camera of scripts/run.sh
+  int width, height;
+};
+
+class SlicedPictures : public testing::TestWithParam<Case> {};
+
+TEST_P(SlicedPictures, LiveAndPlaybackShowFfmpegsPicturesWithoutConcealment) {
+  const Case c = GetParam();
+  CRecorderRig rig(20, c.slices > 0 ? c.slices : 1);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  const int server = c.slices > 0 ? rig.AddServer() : rig.AddTestCameraServer();
+  rig.AddCamera(1, Transport::kTcp, server);
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+  const unsigned long session = rectest::LiveLogin(rig.daemon.livePort);
+  ASSERT_NE(session, 0u);
+  rectest::CLiveViewer live(rig.daemon.livePort, session, 0);
+  ASSERT_TRUE(live.Opened());
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  live.Stop();
+  rig.daemon.Signal(SIGINT);
+  ASSERT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
+
+  const std::vector<RecordedFile> files = rectest::ChannelFiles(rig.Store(), 0, false);
+  ASSERT_FALSE(files.empty());
+  size_t slices = 0;
+  for (const RecordedFile& f : files) slices += f.Pictures().size();
+  const std::vector<std::string> ref = FfmpegOfRecorded(rig.root.Dir(), files, c.width, c.height);
+  ASSERT_GT(ref.size(), 20u);
+  if (c.slices > 0) {
+    // A packet a slice; the first and last pictures may be cut by the
+    // recording's start and stop.
+    EXPECT_NEAR(static_cast<double>(slices), static_cast<double>(ref.size() * c.slices), 2.0 * c.slices)
+        << "the recorder stores a packet a slice";
+  }
+  RecordProperty("slices_a_picture", std::to_string(static_cast<double>(slices) / ref.size()));
+
+  codectest::LavConcealWatch watch;
+  // The live stream through the decoder of the live view, a packet a frame
+  // as the stream client queues them.
+  {
+    codectest::Collector col;
+    clientkit::CQvDecoder dec(nullptr);
+    const codectest::Bytes header = codectest::StreamHeader("H264", c.width, c.height);
+    ASSERT_TRUE(dec.Open(header.data(), static_cast<int>(header.size())));
+    dec.SetCallBack(&codectest::Collector::Callback, &col);
+    ASSERT_TRUE(dec.Start());
+    const std::vector<std::string> packets = LiveAsRecorded(live.Packets(), rectest::AllPackets(files));
+    ASSERT_GT(packets.size(), 20u);
+    // A few at a time, as they come over the network: the decoder's queue
+    // draws on a pool of fixed size.
+    for (size_t k = 0; k < packets.size(); ++k) {
+      dec.InputData(reinterpret_cast<const BYTE*>(packets[k].data()), static_cast<int>(packets[k].size()), 1, {0});
+      if (k % 8 == 7) dec.CallWorker(clientkit::kDecoderRequestDrain);
+    }
+    EXPECT_EQ(dec.CallWorker(clientkit::kDecoderRequestDrain), 0u);
+    dec.Stop();
+    dec.Close();
+    std::vector<std::string> shown;
+    for (const codectest::Delivery& d : col.Items()) shown.emplace_back(d.bytes.begin(), d.bytes.end());
+    // The packets' pictures from the first key picture on.
+    size_t whole = 0;
+    bool key = false;
+    for (const std::string& p : packets) {
+      const BYTE* payload = reinterpret_cast<const BYTE*>(p.data()) + sizeof(ZyloPacketHeader);
+      const int n = static_cast<int>(p.size() - sizeof(ZyloPacketHeader));
+      key = key || clientkit::lav::BeginsKeyPicture(payload, n);
+      if (key && clientkit::lav::FirstSliceAt(payload, n) >= 0 && clientkit::lav::LaterSliceAt(payload, n) < 0) ++whole;
+    }
+    ExpectPicturesOf(shown, ref, whole > 3 ? whole - 3 : 0, "live");
+  }
+
+  // The recorded range through the playback engine, every picture drawn.
+  const long long base = playertest::StartMs(files.front());
+  const int32_t end = static_cast<int32_t>(rectest::EpochMs(files.back().entry.end) - base);
+  CQvManualClock clock;
+  CQvClockOverride over(&clock);
+  replon::CH264Player player;
+  std::mutex mu;
+  std::vector<std::string> played;
+  player.SetShowHook([&](int, const BYTE* pic, int pw, int ph, int32_t) {
+    std::lock_guard<std::mutex> lock(mu);
+    played.emplace_back(reinterpret_cast<const char*>(pic), static_cast<size_t>(pw) * ph * 3 / 2);
+  });
+  // The engine's own decoder, kept to let it finish what the tick gave it:
+  // every picture is due on the moved clock, whatever the machine's pace.
+  std::atomic<clientkit::CAVDecoder*> decoder{nullptr};
+  player.SetDecoderFactory([&decoder](int ch, const std::string& tag) {
+    std::unique_ptr<clientkit::CAVDecoder> d = replon::CH264Player::CreateDecoder(ch, tag);
+    decoder = d.get();
+    return d;
+  });
+  std::unique_ptr<replon::CIPM4FileDataSource> src(new replon::CIPM4FileDataSource);
+  for (const RecordedFile& f : files) {
+    src->AddFile(f.path, fopen(f.path.c_str(), "rb"), static_cast<int32_t>(playertest::StartMs(f) - base));
+  }
+  src->ReadHeader(0);
+  ASSERT_TRUE(player.AttachChannel(0, std::move(src), end));
+  player.Play();
+  player.RunCommands();
+  for (int i = 0; i < 3000 && player.GetEngineState() == 2; ++i) {
+    clock.Advance(10);
+    player.OnTick();
+    player.RunCommands();
+    if (decoder.load() != nullptr) decoder.load()->CallWorker(clientkit::kDecoderRequestDrain);
+  }
+  EXPECT_EQ(player.GetEngineState(), 0) << "the run did not end";
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    ExpectPicturesOf(played, ref, ref.size() * 3 / 4, "playback");
+  }
+  EXPECT_EQ(watch.Concealed(), 0);
+}
+
+// ffprobe's packet times of the video stream, in seconds: presentation
+// times, or decoding times where a file keeps no others (AVI).
+std::vector<double> PacketTimes(const std::string& path) {
+  std::string out;
+  vigiltest::RunCommand("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time,dts_time -of csv=p=0 '" +
+                            path + "'", &out);
+  std::vector<double> times;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t comma = line.find(',');
+    if (comma == std::string::npos) continue;
+    const std::string pts = line.substr(0, comma), dts = line.substr(comma + 1);
+    times.push_back(atof((pts == "N/A" ? dts : pts).c_str()));
+  }
+  return times;
+}
+
+double Duration(const std::string& path) {
+  std::string out;
+  vigiltest::RunCommand("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + path + "'", &out);
+  return atof(out.c_str());
+}
+
+double RateOf(const std::string& fraction) {
+  const size_t slash = fraction.find('/');
+  const double den = slash == std::string::npos ? 1 : atof(fraction.c_str() + slash + 1);
+  return den > 0 ? atof(fraction.c_str()) / den : 0;
+}
+
+// The whole recorded range of a sliced camera exported in the three forms:
+// a chunk or frame a picture at the camera's rate, times rising, the clip's
+// length within a frame, files ffmpeg reads without a word; the original
+// format holds the camera's pictures.
+TEST_P(SlicedPictures, ExportsHoldAPictureAFrameAtTheCamerasRate) {
+  const Case c = GetParam();
+  CRecorderRig rig(20, c.slices > 0 ? c.slices : 1);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  const int server = c.slices > 0 ? rig.AddServer() : rig.AddTestCameraServer();
+  std::vector<RecordedFile> files;
+  ASSERT_NO_FATAL_FAILURE(recorderrun::Record(rig, server, 1, 4, &files));
+  const std::vector<std::string> ref = FfmpegOfRecorded(rig.root.Dir(), files, c.width, c.height);
+  ASSERT_GT(ref.size(), 20u);
+  const double fps = c.slices > 0 ? 10.0 : 25.0;  // the clip's; the test camera's
+  const long long base = playertest::StartMs(files.front());
+  const int32_t end = static_cast<int32_t>(rectest::EpochMs(files.back().entry.end) - base);
+  const std::vector<int32_t> pictureTimes = PictureTimes(files, base);
+  ASSERT_GE(pictureTimes.size(), ref.size());
+
+  playertest::CMessageLog log;
+  clienttest::CTempFolder out("slicedexport");
+  replon::CH264Player player;
+  player.SetWindows(log.Handle(), log.Handle());
+  player.SetEncoderFactory(replon::CreateVideoEncoder);
+  std::unique_ptr<replon::CIPM4FileDataSource> src(new replon::CIPM4FileDataSource);
+  for (const RecordedFile& f : files) {
+    src->AddFile(f.path, fopen(f.path.c_str(), "rb"), static_cast<int32_t>(playertest::StartMs(f) - base));
+  }
+  src->ReadHeader(0);
+  ASSERT_TRUE(player.AttachChannel(0, std::move(src), end));
+  player.Seek(0, TRUE);
+  player.SetCuePoint(true);
+  player.Seek(end + 1, TRUE);
+  player.SetCuePoint(false);
+  player.RunCommands();
+
+  const struct {
+    const char* name;
+    int mode;
+  } forms[] = {{"c.avi", 0}, {"c.asf", 0}, {"q.avi", 1}};
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.name);
+    const std::string path = out.Path() + "/" + form.name;
+    player.StartExport(path, FALSE, 0, nullptr, 0, 0, 0, 0, form.mode);
+    player.RunCommands();
+    int succeeded = 0;
+    for (const auto& m : log.Take()) succeeded += m.msg == replon::kMsgExportEnded && m.w == 1;
+    ASSERT_EQ(succeeded, 1);
+    auto v = exporttest::ProbeStream(path, "v:0");
+    // ASF passes over a picture stamped on the frame slot of the one before
+    // (the recorder's stamps of a burst after a stall).
+    const size_t packets = static_cast<size_t>(atoi(v["nb_read_packets"].c_str()));
+    // A last picture the recording's stop cut short never decodes whole.
+    if (form.mode == 0 && std::string(form.name) == "c.asf") {
+      EXPECT_LE(packets, ref.size());
+      EXPECT_GE(packets, ref.size() - ref.size() / 20);
+    } else if (form.mode == 0) {
+      EXPECT_LE(packets, ref.size());
+      EXPECT_GE(packets + 1, ref.size());
+    } else {
+      EXPECT_EQ(packets, ref.size());
+    }
+    EXPECT_NEAR(RateOf(v["r_frame_rate"]), fps, fps * 0.05) << v["r_frame_rate"];
+    // The clip lasts from its first picture to its last and one interval
+    // more: within a frame, and for ASF, whose pictures sit on the frame
+    // grid, half a frame more at either end.
+    const bool asf = std::string(form.name) == "c.asf";
+    EXPECT_NEAR(Duration(path), (pictureTimes.back() - pictureTimes.front()) / 1000.0 + 1.0 / fps,
+                (asf ? 1.5 : 1.0) / fps + 0.002);
+    const std::vector<double> times = PacketTimes(path);
+    for (size_t i = 1; i < times.size(); ++i) EXPECT_GT(times[i], times[i - 1]) << "packet " << i;
+    std::string said;
+    EXPECT_EQ(vigiltest::RunCommand("ffmpeg -nostdin -v warning -i '" + path + "' -f null - 2>&1", &said), 0);
+    EXPECT_EQ(said, "");
+    if (form.mode == 1) {
+      const std::string yuv = out.Path() + "/q.yuv";
+      ASSERT_EQ(vigiltest::RunCommand("ffmpeg -nostdin -v error -y -i '" + path +
+                                      "' -vsync passthrough -f rawvideo -pix_fmt yuv420p '" + yuv + "'"), 0);
+      const std::string all = vigiltest::ReadFile(yuv);
+      const size_t y = static_cast<size_t>(c.width) * c.height, ch = y / 4;
+      ASSERT_EQ(all.size(), ref.size() * (y + 2 * ch));
+      for (size_t i = 0; i < ref.size(); ++i) {
+        const std::string pic = all.substr(i * (y + 2 * ch), y + 2 * ch);
+        EXPECT_TRUE(pic.substr(0, y) + pic.substr(y + ch, ch) + pic.substr(y, ch) == ref[i]) << "picture " << i;
+      }
+    }
+  }
+}
+
+// The clip's pictures in one, three and eight slices; the test camera with
+// as many as its encoder's threads give on this machine.
+INSTANTIATE_TEST_SUITE_P(Slices, SlicedPictures,
+                         testing::Values(Case{"one", 1, 160, 120}, Case{"three", 3, 160, 120},
+                                         Case{"eight", 8, 160, 120}, Case{"testcamera", 0, 320, 240}),
+                         [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+}  // namespace
