@@ -240,11 +240,13 @@ TEST(MessageQueue, FullRingMakesThePosterWaitAndWritesTheOverflowFile) {
     EXPECT_TRUE(q.PostMsg(LITE_MSG_CONNECT, Block(999), sizeof(int), nullptr));
     posted = true;
   });
+  // The file exists a moment before its line is in it: wait for the line.
+  const std::string line = "[2024-02-29 12:34:56] MESSAGE QUEUE FULL\n";
   Clock::time_point start = Clock::now();
-  while (!vigiltest::FileExists(overflow) && Clock::now() - start < std::chrono::seconds(5)) SleepMs(5);
+  while (vigiltest::ReadFile(overflow) != line && Clock::now() - start < std::chrono::seconds(10)) SleepMs(5);
   SleepMs(120);  // a few more attempts
   EXPECT_FALSE(posted);
-  EXPECT_EQ(vigiltest::ReadFile(overflow), "[2024-02-29 12:34:56] MESSAGE QUEUE FULL\n");
+  EXPECT_EQ(vigiltest::ReadFile(overflow), line);
 
   rec.Release();
   poster.join();
