@@ -240,13 +240,21 @@ TEST(MessageQueue, FullRingMakesThePosterWaitAndWritesTheOverflowFile) {
     EXPECT_TRUE(q.PostMsg(LITE_MSG_CONNECT, Block(999), sizeof(int), nullptr));
     posted = true;
   });
-  // The file exists a moment before its line is in it: wait for the line.
+  // Each attempt writes the file anew: between its emptying and its line a
+  // reader finds it empty, so the line is waited for.
   const std::string line = "[2024-02-29 12:34:56] MESSAGE QUEUE FULL\n";
-  Clock::time_point start = Clock::now();
-  while (vigiltest::ReadFile(overflow) != line && Clock::now() - start < std::chrono::seconds(10)) SleepMs(5);
-  SleepMs(120);  // a few more attempts
+  auto lineWritten = [&] {
+    Clock::time_point start = Clock::now();
+    std::string text;
+    while ((text = vigiltest::ReadFile(overflow)) != line && Clock::now() - start < std::chrono::seconds(10)) {
+      SleepMs(5);
+    }
+    return text;
+  };
+  EXPECT_EQ(lineWritten(), line);
+  SleepMs(120);  // a few more attempts: still the one line
   EXPECT_FALSE(posted);
-  EXPECT_EQ(vigiltest::ReadFile(overflow), line);
+  EXPECT_EQ(lineWritten(), line);
 
   rec.Release();
   poster.join();
