@@ -26,8 +26,8 @@ bash scripts/check-layers.sh
 
 jobs=$(nproc)
 # Most tests spend their time waiting on peers and clocks: on a small machine
-# several at a time per core finish sooner than one per core, and still pass.
-test_jobs=${VIGIL_TEST_JOBS:-$(( jobs * 4 < 8 ? 8 : (jobs < 8 ? jobs * 4 : jobs) ))}
+# eight at a time finish sooner than one per core, and still pass.
+test_jobs=${VIGIL_TEST_JOBS:-$(( jobs < 8 ? 8 : jobs ))}
 # Object files are shared by every checkout of the project on this machine
 # (paths taken relative to the checkout); debug info then names no folder.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top}
