@@ -97,7 +97,8 @@ function(client_tests prefix)
     string(TOLOWER "${prefix}_${sub}" lib)
     set(target ${lib}_tests)
     add_executable(${target} ${tests})
-    vigil_test_headers(${target})
+    # Qt's targets compile everything that links them position independent.
+    vigil_test_headers(${target} PIC)
     if(TARGET ${lib})
       target_link_libraries(${target} PRIVATE ${lib})
     endif()
@@ -111,5 +112,6 @@ function(client_tests prefix)
     # headless environment is set by the test programs' main.
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120
       PROPERTIES TIMEOUT 300 LABELS client ENVIRONMENT_MODIFICATION "${VIGIL_CLIENT_SUPP_ENV}")
+    vigil_whole_program_test(${target} ENVIRONMENT_MODIFICATION "${VIGIL_CLIENT_SUPP_ENV}")
   endforeach()
 endfunction()

@@ -10,7 +10,12 @@
 # once its tests have passed (CI: two sanitizer builds of some 13 GB each
 # need not lie on the disk at once). A test that fails is run once more before it
 # counts: some tests bound real time, and CI shares its cores; the output still
-# shows the first failure.
+# shows the first failure, and each pass ends by naming every test that
+# passed only on its repeat (also kept in build/retries.txt, which .ci/run
+# prints again last). Such a test is a fault to mend, not noise.
+#
+# The first pass also runs each test program once whole (ctest label
+# "whole"), so a test that leaves state behind for the next fails there.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -21,8 +26,8 @@ bash scripts/check-layers.sh
 
 jobs=$(nproc)
 # Most tests spend their time waiting on peers and clocks: on a small machine
-# four at a time finish sooner than one per core, and still pass.
-test_jobs=$(( jobs < 4 ? 4 : jobs ))
+# eight at a time finish sooner than one per core, and still pass.
+test_jobs=${VIGIL_TEST_JOBS:-$(( jobs < 8 ? 8 : jobs ))}
 # Object files are shared by every checkout of the project on this machine
 # (paths taken relative to the checkout); debug info then names no folder.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top}
@@ -42,9 +47,44 @@ cmake $(generator "$build") -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug "${debug_f
   -DVIGIL_TESTS=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 
+# The retries of each pass, kept outside the build folders (pruned).
+retries=${VIGIL_TEST_RETRIES:-$top/build/retries.txt}
+mkdir -p "$(dirname "$retries")"
+: >"$retries"
+# run_pass NAME FOLDER CTEST-ARGS...: ctest with one repeat of a failure;
+# then the tests that failed first and passed on their repeat, and the pass's
+# counts, are appended to $retries and printed.
+run_pass() {
+  local name=$1 dir=$2 log status
+  shift 2
+  log=$(mktemp)
+  set +e
+  (cd "$dir" && ctest --output-on-failure --repeat until-pass:2 -j "$test_jobs" "$@") 2>&1 | tee "$log"
+  status=${PIPESTATUS[0]}
+  set -e
+  # "Test #12: Name ....***Failed" for a try that failed, "   Passed" for one
+  # that passed; a name with both passed on its repeat.
+  local repeated
+  repeated=$(sed -nE 's/^.*Test +#[0-9]+: ([^ ]+) [ .]*(\*\*\*|Passed)(.*)$/\1 \2/p' "$log" |
+    awk '$2 == "***" { failed[$1] = 1; next } $1 in failed && !($1 in shown) { print $1; shown[$1] = 1 }')
+  local summary
+  summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
+  {
+    if [ -n "$repeated" ]; then
+      echo "$name: passed only on their repeat:"
+      sed 's/^/  /' <<<"$repeated"
+    else
+      echo "$name: no test needed its repeat"
+    fi
+    [ -n "$summary" ] && echo "$name: $summary"
+  } | tee -a "$retries"
+  rm -f "$log"
+  return "$status"
+}
+
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-(cd "$build" && ctest --output-on-failure --repeat until-pass:2 -j "$test_jobs" "$@")
+run_pass "ASan+UBSan" "$build" "$@"
 prune() {
   if [ "${VIGIL_TEST_PRUNE:-0}" = "1" ]; then
     rm -rf "$1"
@@ -60,5 +100,5 @@ cmake $(generator "$tsan") -S . -B "$tsan" -DCMAKE_BUILD_TYPE=Debug "${debug_fla
   -DVIGIL_TESTS=ON -DVIGIL_BENCH=OFF >/dev/null
 cmake --build "$tsan" -j "$jobs"
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$top/vigil/tests/tsan.supp}
-(cd "$tsan" && ctest --output-on-failure --repeat until-pass:2 -j "$test_jobs" "$@")
+run_pass "ThreadSanitizer" "$tsan" -LE whole "$@"
 prune "$tsan"

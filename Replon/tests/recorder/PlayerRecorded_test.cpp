@@ -168,7 +168,16 @@ TEST(PlayerRecorderRig, SixteenChannelsOfRecordedH264KeepToTheClock) {
 
   CQvManualClock clock;
   CQvClockOverride over(&clock);
+  // Each channel's decoder, kept to let it work off what it was fed
+  // before the next tick, as it does in the 33 ms between two real ticks:
+  // the tick shows what is decoded by then and does not wait for the rest.
+  clientkit::CAVDecoder* decoders[16] = {};
   replon::CH264Player player;
+  player.SetDecoderFactory([&](int ch, const std::string& tag) {
+    std::unique_ptr<clientkit::CAVDecoder> d = replon::CH264Player::CreateDecoder(ch, tag);
+    decoders[ch] = d.get();
+    return d;
+  });
   std::mutex mu;
   std::vector<std::string> shown[16];
   std::vector<int32_t> shownTimes[16];
@@ -193,6 +202,9 @@ TEST(PlayerRecorderRig, SixteenChannelsOfRecordedH264KeepToTheClock) {
   int worst = 0;
   for (int i = 0; i < 2000 && player.GetEngineState() == 2; ++i) {
     clock.Advance(33);
+    for (clientkit::CAVDecoder* d : decoders) {
+      if (d) d->CallWorker(clientkit::kDecoderRequestDrain);
+    }
     player.OnTick();
     player.RunCommands();
     if (player.GetEngineState() != 2) break;  // ended and rewound

@@ -24,6 +24,7 @@
 #include "Vistel/model/RemoteServerMgr.h"
 #include "Vistel/model/TreeItemMgr.h"
 #include "Vistel/viewer/LiveViewerDlg.h"
+#include "Vistel/viewer/ViewerCameras.h"
 #include "Vistel/viewer/LoginDlg.h"
 #include "Vistel/viewer/ViewerSession.h"
 #include "clientkit/platform/MessageBus.h"
@@ -138,7 +139,9 @@ TEST(ViewerSessionRecorder, LoginPushesLogoutAndTheDaemonGoingAndComingBack) {
       ~StopEngine() { engine.Uninitialize(); }
     } stopEngine{engine};
 
-    // Login: the dialog answered with the rig's password.
+    // Login: the dialog answered with the rig's password. Item numbers are
+    // the process's: the daemon's cameras take the next ones.
+    const int firstItem = NextPaneRecordId() + 1;
     AnswerLoginDialog("secret", 1);
     dlg.Login();
     ASSERT_TRUE(PumpUntil(loop, [&] { return mgr.IsServerLogin(1); }, 20000)) << rig.daemon.Output();
@@ -147,7 +150,8 @@ TEST(ViewerSessionRecorder, LoginPushesLogoutAndTheDaemonGoingAndComingBack) {
     bool listed = false;
     for (const std::string& e : g_events)
       listed = listed || (e.rfind("Cameras ", 0) == 0 &&
-                          e.find("\"1,CameraDisConnect;2,CameraDisConnect;") != std::string::npos);
+                          e.find("\"" + std::to_string(firstItem) + ",CameraDisConnect;" +
+                                 std::to_string(firstItem + 1) + ",CameraDisConnect;") != std::string::npos);
     EXPECT_TRUE(listed) << testing::PrintToString(g_events);
     EXPECT_TRUE(PumpUntil(loop, [] { return Seen("Button BUTTON_LOGIN 0") && Seen("Button BUTTON_LOGOUT 1"); }, 5000));
 

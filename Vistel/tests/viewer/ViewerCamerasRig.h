@@ -142,9 +142,12 @@ struct CCamRig {
     }
     host.Take();
   }
+  // The channel numbers are the process's: those its cameras still hold
+  // go back, for the next test of the program.
   ~CCamRig() {
     engine.Uninitialize();
     SetSoundDeviceForTest(nullptr);
+    CLiveViewerModel::ResetChannelSlots();
   }
   std::vector<TreeItemInfo*> All() {
     std::vector<TreeItemInfo*> v;

@@ -79,6 +79,7 @@ bool PumpUntil(ck::CMessageLoop& loop, F f, int ms = 10000) {
 }  // namespace
 
 TEST(Viewer, The129thChannelGetsMinusOne) {
+  CLiveViewerModel::ResetChannelSlots();  // the numbers are the process's
   std::vector<int> got;
   for (int i = 0; i < 128; ++i) got.push_back(CLiveViewerModel::AllocChannel());
   for (int i = 0; i < 128; ++i) EXPECT_EQ(got[static_cast<size_t>(i)], i);

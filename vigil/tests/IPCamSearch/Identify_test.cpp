@@ -120,7 +120,11 @@ TEST_F(IdentifyTest, UnusableLocationsAreNotFetched) {
   // The header is found in any case; the fetch is an HTTP/1.1 GET of the path.
   EXPECT_EQ(Line("10.77.0.2", 80, "TC-126 Bx", "00-11-22-aa-bb-cc"),
             Answer("HTTP/1.1 200 OK\r\nlocation:http://10.77.0.2:8080/tolmo.xml"));
+  // The peer's line of a fetch it served may come a moment later; it comes
+  // after the lines of any fetch before it, so none of the above was made.
+  EXPECT_TRUE(peer->WaitFor("FETCH /tolmo.xml 10.77.0.1", 5000));
   EXPECT_EQ(1u, peer->Count("FETCH /tolmo.xml 10.77.0.1"));
+  EXPECT_EQ(fetched + 1, peer->Count("FETCH "));
 }
 
 LITE_MANUFACTURER KnowsNothing(LITE_BRAND, const char*) { return LITE_MANUFACTORER_NONE; }

@@ -240,11 +240,21 @@ TEST(MessageQueue, FullRingMakesThePosterWaitAndWritesTheOverflowFile) {
     EXPECT_TRUE(q.PostMsg(LITE_MSG_CONNECT, Block(999), sizeof(int), nullptr));
     posted = true;
   });
-  Clock::time_point start = Clock::now();
-  while (!vigiltest::FileExists(overflow) && Clock::now() - start < std::chrono::seconds(5)) SleepMs(5);
-  SleepMs(120);  // a few more attempts
+  // Each attempt writes the file anew: between its emptying and its line a
+  // reader finds it empty, so the line is waited for.
+  const std::string line = "[2024-02-29 12:34:56] MESSAGE QUEUE FULL\n";
+  auto lineWritten = [&] {
+    Clock::time_point start = Clock::now();
+    std::string text;
+    while ((text = vigiltest::ReadFile(overflow)) != line && Clock::now() - start < std::chrono::seconds(10)) {
+      SleepMs(5);
+    }
+    return text;
+  };
+  EXPECT_EQ(lineWritten(), line);
+  SleepMs(120);  // a few more attempts: still the one line
   EXPECT_FALSE(posted);
-  EXPECT_EQ(vigiltest::ReadFile(overflow), "[2024-02-29 12:34:56] MESSAGE QUEUE FULL\n");
+  EXPECT_EQ(lineWritten(), line);
 
   rec.Release();
   poster.join();

@@ -76,6 +76,9 @@ TEST_F(MonitorTest, ConnectedStreamReachesTheSinksAndStatusTable) {
   CReplayIPCam* cam = CreateCamera(4, source, TRUE);
   ASSERT_NE(nullptr, cam);
   ASSERT_TRUE(cam->WaitPlayed(10000));
+  // The camera may have played its frames before the monitor's thread, back
+  // from the connect, marks the channel in the table.
+  for (int i = 0; i < 1000 && m_monitor->GetIPCamChStatus(4) != qvCamConnected; ++i) usleep(10 * 1000);
   EXPECT_EQ(qvCamConnected, m_monitor->GetIPCamChStatus(4));
   EXPECT_EQ(10u, VideoPackets(4).size());
   EXPECT_EQ(qvReconnectOK, cam->GetReconnectStatus());  // the table shows it only for a first creation

@@ -91,7 +91,14 @@ class CgiCameraPagesDirectTest : public ::testing::Test {
     m_registry.reset(new CIPCamInfoListOverride(m_rows.data(), static_cast<int>(m_rows.size())));
     g_written = &m_written;
   }
-  ~CgiCameraPagesDirectTest() override { g_written = nullptr; }
+  // The request's variables go with the test: a later test of the same
+  // program would otherwise take itself for a CGI run.
+  ~CgiCameraPagesDirectTest() override {
+    g_written = nullptr;
+    unsetenv("REQUEST_METHOD");
+    unsetenv("QUERY_STRING");
+    CgiResetParamsForTest();
+  }
 
   // The handler's reply to the query, from the end of its header lines on.
   std::string Run(int (*handler)(), const std::string& query) {

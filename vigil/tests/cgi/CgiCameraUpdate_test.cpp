@@ -361,22 +361,33 @@ TEST_F(CgiCameraUpdateTest, BadRequestsChangeNothing) {
 }
 
 // Two requests for different channels at once, repeated: both sections whole.
+// The file's lock is waited for only briefly; a request that could not
+// have it in time says so and changed nothing, and is sent again.
 TEST_F(CgiCameraUpdateTest, ConcurrentUpdatesKeepBothSections) {
+  const std::string busy = ErrorPage("Can't open <em>camera.ini</em>");
   for (int round = 0; round < 5; ++round) {
-    std::thread a([&] {
-      Direct(
-          "cmd=update_new&ChannelIndex=0&Brand=5&ModelName=TC-131&"
-          "CameraName=A" +
-          std::to_string(round));
-    });
-    std::thread b([&] {
-      Direct(
-          "cmd=update_new&ChannelIndex=7&Brand=5&ModelName=TC-154&"
-          "CameraName=B" +
-          std::to_string(round));
-    });
+    const std::string queryA = "cmd=update_new&ChannelIndex=0&Brand=5&ModelName=TC-131&CameraName=A" +
+                               std::to_string(round);
+    const std::string queryB = "cmd=update_new&ChannelIndex=7&Brand=5&ModelName=TC-154&CameraName=B" +
+                               std::to_string(round);
+    std::string replyA, replyB;
+    std::thread a([&] { replyA = Direct(queryA); });
+    std::thread b([&] { replyB = Direct(queryB); });
     a.join();
     b.join();
+    {
+      CIniFile cams(root.Path("/etc/nvr/camera.ini").c_str(), INI_MODE_RO);
+      if (replyA == busy) {
+        EXPECT_NE("A" + std::to_string(round), cams.GetValue("CameraName", "Camera01"));
+      }
+      if (replyB == busy) {
+        EXPECT_NE("B" + std::to_string(round), cams.GetValue("CameraName", "Camera08"));
+      }
+    }
+    if (replyA == busy) replyA = Direct(queryA);
+    if (replyB == busy) replyB = Direct(queryB);
+    EXPECT_NE(busy, replyA);
+    EXPECT_NE(busy, replyB);
     CIniFile cams(root.Path("/etc/nvr/camera.ini").c_str(), INI_MODE_RO);
     EXPECT_EQ("A" + std::to_string(round), cams.GetValue("CameraName", "Camera01"));
     EXPECT_EQ("B" + std::to_string(round), cams.GetValue("CameraName", "Camera08"));

@@ -266,6 +266,8 @@ TEST_F(PanasonicProDriverTest, RtspStreamOnTheAnnouncedPort) {
   ASSERT_TRUE(driver.OnConnect(&p));
   EXPECT_TRUE(driver.RtspRunning());
   EXPECT_EQ(COMPRESS_MPEG4, driver.m_CompressType);
+  // The server's line for a request it answered may come a moment later.
+  EXPECT_TRUE(server.WaitFor("REQUEST DESCRIBE", 5000));
   EXPECT_EQ(1u, server.Count("REQUEST DESCRIBE"));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   // Audio comes with the session: no receiver of its own, no stream by CGI.
