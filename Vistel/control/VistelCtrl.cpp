@@ -431,6 +431,10 @@ void CVistelCtrl::LeavePage() {
 }
 
 void CVistelCtrl::ReleaseInstance() {
+  // The viewer's login worker uses the server list, the items and the
+  // engine (a reconnect after a lost recorder): it ends before any of them
+  // is taken down.
+  if (m_pViewer != nullptr) m_pViewer->StopLoginWorker();
   // While the managers and the engine it saves from still exist.
   if (m_pViewer != nullptr) m_pViewer->OnDestroy();
   if (m_pFilter != nullptr && QCoreApplication::instance() != nullptr)
@@ -447,9 +451,6 @@ void CVistelCtrl::ReleaseInstance() {
   SetInstanceServerMgr(m_nInstance, nullptr);
   SetInstanceTreeItemMgr(m_nInstance, nullptr);
   SetInstanceEngine(m_nInstance, nullptr);
-  // The viewer's login worker uses the server list and the items: it ends
-  // before they go.
-  if (m_pViewer != nullptr) m_pViewer->StopLoginWorker();
   delete m_pServerMgr;
   m_pServerMgr = nullptr;
   delete m_pViewer;

@@ -156,21 +156,36 @@ int CRemoteServer::Login(const char* user, const char* password, ck::CCriticalSe
     session->SetIODeviceCallBack(&CRemoteServer::OnIODevicePush, this);
     session->SetNotifyWindow(InstanceViewer(m_nInstance));
   }
-  m_Client.SetPort(m_nPort);
-  ck::SQvspLoginInfo info;
-  m_nLoginResult = m_Client.UserLogin(m_strUrl.c_str(), user, password, info, session, 0);
-  if (m_nLoginResult != 0) {
-    delete session;
-    return m_nLoginResult;
-  }
-  if (m_bOnWorker && !LockOrStop(lock)) {
-    // The server is being destroyed by the holder of the lock: the login
-    // is not kept.
-    m_Client.UserLogout(m_strUrl.c_str(), info.dwUserSession, session);
+  // The exchange runs on a copy of the client, read and written back under
+  // the list's lock: the lock's holder may copy this record meanwhile (a
+  // page's own login while the worker logs in again).
+  const auto takeLock = [&] {
+    if (m_bOnWorker) return LockOrStop(lock);
+    if (lock) lock->Lock();
+    return true;
+  };
+  if (!takeLock()) {
     delete session;
     return m_nLoginResult = 606;
   }
-  if (!m_bOnWorker && lock) lock->Lock();
+  ck::CQVSPClient client = m_Client;
+  if (lock) lock->Unlock();
+  client.SetPort(m_nPort);
+  ck::SQvspLoginInfo info;
+  m_nLoginResult = client.UserLogin(m_strUrl.c_str(), user, password, info, session, 0);
+  if (!takeLock()) {
+    // The server is being destroyed by the holder of the lock: the login
+    // is not kept.
+    if (m_nLoginResult == 0) client.UserLogout(m_strUrl.c_str(), info.dwUserSession, session);
+    delete session;
+    return m_nLoginResult = 606;
+  }
+  m_Client = client;
+  if (m_nLoginResult != 0) {
+    if (lock) lock->Unlock();
+    delete session;
+    return m_nLoginResult;
+  }
   struct Unlock {  // the lock taken above, left on every return
     ck::CCriticalSection* cs;
     ~Unlock() {

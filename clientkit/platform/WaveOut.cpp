@@ -231,8 +231,10 @@ void CNullWaveOut::Clear() {
 }
 
 CNullWaveOut& NullWaveOut() {
-  static CNullWaveOut backend;
-  return backend;
+  // Never destroyed: a sound library's player thread may still close its
+  // device while the process exits.
+  static CNullWaveOut* backend = new CNullWaveOut;
+  return *backend;
 }
 
 }  // namespace clientkit

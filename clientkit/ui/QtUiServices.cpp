@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -142,7 +143,22 @@ QMessageBox* NewMessageBox(QWidget* parent, const std::string& text, const std::
 
 }  // namespace
 
-CQtUiServices::CQtUiServices(QtUiOptions options) : m_options(options) {}
+CQtUiServices::CQtUiServices(QtUiOptions options) : m_options(options) {
+  if (QCoreApplication::instance() != nullptr && m_wake.ReadFd() >= 0) {
+    m_wakeNotifier = new QSocketNotifier(m_wake.ReadFd(), QSocketNotifier::Read, &m_gui);
+    QObject::connect(m_wakeNotifier, &QSocketNotifier::activated, &m_gui, [this] { RunQueuedCalls(); });
+  }
+}
+
+void CQtUiServices::RunQueuedCalls() {
+  m_wake.Drain();
+  std::deque<std::function<void()>> calls;
+  {
+    std::lock_guard<std::mutex> g(m_callsMu);
+    calls.swap(m_calls);
+  }
+  for (auto& f : calls) f();
+}
 
 CQtUiServices::~CQtUiServices() { delete m_window.data(); }
 
@@ -262,6 +278,15 @@ bool CQtUiServices::ColorDialog(HWND owner, uint32_t& colour) {
 void CQtUiServices::OnGui(std::function<void()> f) {
   if (OnGuiThread()) {
     f();
+    return;
+  }
+  if (m_wakeNotifier != nullptr) {
+    // Calls still queued when the services go are dropped with them.
+    {
+      std::lock_guard<std::mutex> g(m_callsMu);
+      m_calls.push_back(std::move(f));
+    }
+    m_wake.Signal();
     return;
   }
   // Calls posted to m_gui are dropped with it, so none outlives the services.

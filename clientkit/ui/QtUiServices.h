@@ -27,6 +27,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,10 +35,13 @@
 #include <string>
 
 #include "clientkit/platform/UiServices.h"
+#include "clientkit/platform/WakePipe.h"
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
+
+class QSocketNotifier;
 
 namespace clientkit {
 
@@ -134,7 +138,16 @@ class CQtUiServices : public CHeadlessUiServices {
   const QtUiOptions m_options;
   MessageBoxListener m_boxListener;
 
+  // Calls from other threads wait in m_calls for the GUI thread, woken
+  // through m_wake: a hand-over through our own lock, not a toolkit event
+  // made on the calling thread. The pipe outlives m_gui, which owns its
+  // notifier.
+  void RunQueuedCalls();
+  CWakePipe m_wake;
   QObject m_gui;
+  std::mutex m_callsMu;
+  std::deque<std::function<void()>> m_calls;  // m_callsMu
+  QSocketNotifier* m_wakeNotifier = nullptr;  // child of m_gui
   QPointer<CQtProgressWindow> m_window;  // GUI thread
   std::map<HWND, QPointer<QWidget>> m_owners;  // GUI thread
   std::mutex m_mu;
