@@ -25,7 +25,9 @@
 // Usage: clients_e2e_bench [--cameras 9] [--playback 4] [--warmup 10]
 //          [--window 20] [--perf 5] [--live 1] [--host-size 1920x1080]
 //          [--live-pane 640x360] [--play-pane 960x540] [--clip-seconds 180]
-//          [--work DIR]
+//          [--test-camera 0] [--work DIR]
+// --test-camera 1 feeds the cameras the test camera scripts/run.sh records
+// (the server's 320x240 /h264 stream at 25 a second) in place of the clip.
 // Build without the sanitizers (-DVIGIL_CLIENT_BENCH=ON, Release) for
 // figures that mean something.
 #include <signal.h>
@@ -61,13 +63,15 @@ struct Options {
   int perf = 5;
   int live = 1;  // 0: replon-host alone beside the daemon
   int clipSeconds = 180;
+  int testCamera = 0;
   std::string hostSize = "1920x1080";
   std::string livePane = "640x360";
   std::string playPane = "960x540";
   std::string work = ".";
 };
 
-constexpr int kFps = 30;
+// Frames a second the cameras send: the clip's, or the test stream's.
+int g_fps = 30;
 constexpr const char* kProbe = "probe_libavcodec:avcodec_send_packet";
 
 void SleepSeconds(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
@@ -227,7 +231,7 @@ void PrintRow(const char* who, int panes, const Sample& s, double seconds, const
   if (basePane > 0) std::printf(" | %5.2fx", perPane / basePane);
   else std::printf(" |      -");
   if (s.packets >= 0) {
-    const long long owed = static_cast<long long>(panes * kFps * seconds + 0.5);
+    const long long owed = static_cast<long long>(panes * g_fps * seconds + 0.5);
     std::printf(" | %5lld / %5lld = %5.1f%% | %5.2f", s.packets, owed, owed > 0 ? 100.0 * s.packets / owed : 0.0,
                 MsPerFrame(s));
     if (base && MsPerFrame(*base) > 0) std::printf(" %5.2fx", MsPerFrame(s) / MsPerFrame(*base));
@@ -255,6 +259,7 @@ int main(int argc, char** argv) {
     else if (k == "--host-size") o.hostSize = v;
     else if (k == "--live-pane") o.livePane = v;
     else if (k == "--play-pane") o.playPane = v;
+    else if (k == "--test-camera") o.testCamera = std::stoi(v);
     else if (k == "--work") o.work = v;
     else {
       std::fprintf(stderr, "unknown option %s\n", k.c_str());
@@ -269,11 +274,17 @@ int main(int argc, char** argv) {
   o.work = fs::canonical(o.work).string();
 
   BenchClipSpec spec;
-  spec.fps = kFps;
+  spec.fps = g_fps;
   spec.seconds = o.clipSeconds;
-  const std::string clip = spec.PathIn(o.work);
-  if (!MakeBenchClip(spec, clip)) return 1;
-  std::printf("clip %s\n", clip.c_str());
+  std::string clip;
+  if (o.testCamera) {
+    g_fps = 25;
+    std::printf("the test camera's stream, 320x240 H.264 %d fps\n", g_fps);
+  } else {
+    clip = spec.PathIn(o.work);
+    if (!MakeBenchClip(spec, clip)) return 1;
+    std::printf("clip %s\n", clip.c_str());
+  }
 
   CBenchCameras feed;
   if (!feed.Start(VIGIL_SOURCE_DIR, VIGIL_VIVOFAKE, clip, o.cameras, o.work)) return 1;
@@ -372,7 +383,8 @@ int main(int argc, char** argv) {
       failure += "vistel-host played " + std::to_string(LinesWith(vistel.out, "\"TreeItemStatusChanged\"", "CameraPlay")) +
                  " cameras; ";
     }
-    if (o.live) vistel.Call(R"("member":"SendWebCmd","args":["view3x3"])");
+    if (o.live) vistel.Call(o.cameras == 1 ? R"("member":"SendWebCmd","args":["view1x1"])"
+                                           : R"("member":"SendWebCmd","args":["view3x3"])");
     // "open file" as the page's button, its dialog answered once per file.
     if (!WaitLines(replon.out, 1, "\"LoginUserAccount\"", "", 90)) failure += "replon-host did not log in; ";
     const std::string open = "{\"id\":" + std::to_string(replon.nextId++);
@@ -485,8 +497,8 @@ int main(int argc, char** argv) {
   feed.Stop();
   if (g_probeMade) std::system((std::string("perf probe -q -d ") + kProbe + " >/dev/null 2>&1").c_str());
 
-  std::printf("\n%d cameras 1920x1080 H.264 %d fps; window %.1f s after %d s of warm-up; host window %s\n",
-              o.cameras, kFps, seconds, o.warmup, o.hostSize.c_str());
+  std::printf("\n%d cameras %s H.264 %d fps; window %.1f s after %d s of warm-up; host window %s\n",
+              o.cameras, o.testCamera ? "320x240" : "1920x1080", g_fps, seconds, o.warmup, o.hostSize.c_str());
   if (!failure.empty()) std::printf("NOT AS PLANNED: %s\n", failure.c_str());
   std::printf("%-11s | %5s | %-13s | %-6s | %-6s | %-6s | %-22s | %-11s | %s\n", "", "panes", "user s  sys s", "cores",
               "a pane", "vs ff", "frames decoded / owed", "ms/frame vs", "peak RSS MiB");
@@ -504,7 +516,7 @@ int main(int argc, char** argv) {
   std::printf("(cores: processor seconds per second of window; frames: avcodec_send_packet calls, owed %d a second a "
               "pane; ms/frame: processor time a decoded frame, against ffmpeg's; ffmpeg's peak RSS: its largest "
               "process)\n",
-              kFps);
+              g_fps);
   if (!liveProfile.empty()) std::printf("\nvistel-host, perf record -g %d s (self time, dso and symbol):\n%s", o.perf, liveProfile.c_str());
   if (!playProfile.empty()) std::printf("\nreplon-host, perf record -g %d s (self time, dso and symbol):\n%s", o.perf, playProfile.c_str());
   return failure.empty() ? 0 : 1;

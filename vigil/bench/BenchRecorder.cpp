@@ -15,15 +15,17 @@ bool CBenchCameras::Start(const std::string& sourceDir, const std::string& vivof
                           int count, const std::string& work) {
   const int port = FreeLoopbackPort();
   const std::string script = sourceDir + "/vigil/tests/RTSPClient/tools/rtsp_test_server.py";
-  if (!server.Start({"/usr/bin/python3", script, "--port", std::to_string(port), "--mounts", "/file", "--file", clip,
-                     "--timeout", "60"},
-                    true, "", work + "/bench_rtsp_server.log") ||
+  const std::string mount = clip.empty() ? "/h264" : "/file";
+  std::vector<std::string> args{"/usr/bin/python3", script, "--port", std::to_string(port), "--mounts", mount,
+                                "--timeout", "60"};
+  if (!clip.empty()) args.insert(args.end(), {"--file", clip});
+  if (!server.Start(args, true, "", work + "/bench_rtsp_server.log") ||
       !server.ReadLineStartingWith("READY", 15000)) {
     std::fprintf(stderr, "the GStreamer RTSP server did not start (python3-gi, gir1.2-gst-rtsp-server-1.0)\n");
     return false;
   }
-  url = "rtsp://127.0.0.1:" + std::to_string(port) + "/file";
-  if (cameras.Start({vivofake, "--rtsp-port", std::to_string(port), "--access", "file", "--count",
+  url = "rtsp://127.0.0.1:" + std::to_string(port) + mount;
+  if (cameras.Start({vivofake, "--rtsp-port", std::to_string(port), "--access", mount.substr(1), "--count",
                      std::to_string(count), "--user", kBenchCameraUser, "--password", kBenchCameraPassword},
                     false, "", work + "/bench_cameras.log")) {
     std::string line;

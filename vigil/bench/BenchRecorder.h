@@ -20,7 +20,9 @@ struct CBenchCameras {
   std::string url;         // the server's stream
   std::vector<int> ports;  // each camera's web port
   // Starts both (sourceDir: the checkout; logs in work); false, said on
-  // standard error, when either did not.
+  // standard error, when either did not. An empty clip serves the server's
+  // own /h264 test stream (320x240, 25 a second) instead, the test camera
+  // scripts/run.sh records.
   bool Start(const std::string& sourceDir, const std::string& vivofake, const std::string& clip, int count,
              const std::string& work);
   void Stop();
