@@ -156,20 +156,16 @@ int CRemoteServer::Login(const char* user, const char* password, ck::CCriticalSe
     session->SetIODeviceCallBack(&CRemoteServer::OnIODevicePush, this);
     session->SetNotifyWindow(InstanceViewer(m_nInstance));
   }
-  // The exchange runs on a copy of the client, read and written back under
-  // the list's lock: the lock's holder may copy this record meanwhile (a
-  // page's own login while the worker logs in again).
+  // The exchange runs on a copy of the client, put back under the list's
+  // lock: the lock's holder may copy this record meanwhile (a page's own
+  // login while the worker logs in again). The lock is not held during the
+  // exchange, which its holder may be waiting to end.
   const auto takeLock = [&] {
     if (m_bOnWorker) return LockOrStop(lock);
     if (lock) lock->Lock();
     return true;
   };
-  if (!takeLock()) {
-    delete session;
-    return m_nLoginResult = 606;
-  }
   ck::CQVSPClient client = m_Client;
-  if (lock) lock->Unlock();
   client.SetPort(m_nPort);
   ck::SQvspLoginInfo info;
   m_nLoginResult = client.UserLogin(m_strUrl.c_str(), user, password, info, session, 0);

@@ -58,6 +58,7 @@ CQVSPClient& CQVSPClient::operator=(const CQVSPClient& o) {
     m_nCSeq = o.m_nCSeq;
     m_szHost = o.m_szHost;
     m_szURL = o.m_szURL;
+    m_dwServerCodePageCap = o.m_dwServerCodePageCap;
   }
   return *this;
 }

@@ -82,7 +82,10 @@ class CQVSPClient {
  public:
   CQVSPClient() = default;
   virtual ~CQVSPClient() = default;
-  // Copies port, CSeq counter, host and URL.
+  // A whole copy, settings included (a login's own client).
+  CQVSPClient(const CQVSPClient&) = default;
+  // Copies port, CSeq counter, host, URL and the server's code-page
+  // capability of its last login.
   CQVSPClient& operator=(const CQVSPClient& o);
 
   void SetPort(int port) { m_nPort = port; }
