@@ -1,10 +1,16 @@
 // What the end-to-end tests of the viewing clients share: the live media
 // packets read back from a relayed connection's bytes, a host
 // started with its error output kept in a file, and the lines of a host's
-// channel.
+// channel, and a camera's link that the test can cut without closing it.
 #pragma once
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
@@ -168,6 +174,83 @@ class CLoggedHost : public clienttest::CHostProcess {
 
  private:
   std::string m_program, m_root;
+};
+
+// A camera's network in front of its stream server: every connection is
+// relayed while the link is up; cut, the bytes both ways are dropped and
+// the sockets stay open, so the far side hears nothing, as from a camera
+// whose cable was pulled. A connection that lived through a cut is closed
+// once the link is back (its peer's state is gone by then).
+class CCuttableLink {
+ public:
+  explicit CCuttableLink(int target) : m_target(target) {
+    m_listen = nettest::ListenLoopback(16, &m_port);
+    m_accept = std::thread([this] { AcceptLoop(); });
+  }
+  ~CCuttableLink() {
+    m_stop = true;
+    m_accept.join();
+    for (std::thread& t : m_pumps) t.join();
+    close(m_listen);
+  }
+  CCuttableLink(const CCuttableLink&) = delete;
+  CCuttableLink& operator=(const CCuttableLink&) = delete;
+
+  int Port() const { return m_port; }
+  void Cut(bool cut) { m_cut = cut; }
+
+ private:
+  void AcceptLoop() {
+    while (!m_stop) {
+      pollfd p{m_listen, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      const int in = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+      if (in < 0) continue;
+      const int out = nettest::ConnectLoopback(m_target);
+      if (out < 0) {
+        close(in);
+        continue;
+      }
+      m_pumps.emplace_back([this, in, out] { Pump(in, out); });
+    }
+  }
+  void Pump(int a, int b) {
+    char buf[16384];
+    bool wasCut = false;
+    while (!m_stop) {
+      const bool cut = m_cut.load();
+      if (wasCut && !cut) break;
+      wasCut = wasCut || cut;
+      pollfd p[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
+      if (poll(p, 2, 20) <= 0) continue;
+      bool ended = false;
+      for (int i = 0; i < 2 && !ended; ++i) {
+        if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        const ssize_t n = read(p[i].fd, buf, sizeof buf);
+        if (n <= 0) {
+          ended = true;
+          break;
+        }
+        if (cut) continue;
+        const int to = i == 0 ? b : a;
+        for (ssize_t done = 0; done < n && !ended;) {
+          const ssize_t w = send(to, buf + done, static_cast<size_t>(n - done), MSG_NOSIGNAL);
+          ended = w <= 0;
+          if (w > 0) done += w;
+        }
+      }
+      if (ended) break;
+    }
+    close(a);
+    close(b);
+  }
+
+  int m_target;
+  int m_listen = -1;
+  int m_port = 0;
+  std::atomic<bool> m_stop{false}, m_cut{false};
+  std::thread m_accept;
+  std::vector<std::thread> m_pumps;  // the accept thread's alone until it ends
 };
 
 inline std::string Joined(const std::vector<std::string>& lines) {

@@ -1,15 +1,17 @@
 // The live view as a person uses it, each host a child process on its
 // channel against the real vigil daemon recording fake Vivotek cameras:
 // vistel-host fills a 3x3 view whose streams are the recorded frames byte
-// for byte, loses a camera whose stream stops and gets it back, hears the
-// recorder's pushes; the Playback button starts replon-host on the
-// playback page with the view's account; a restarted recorder is reported
-// and logged in to again.
+// for byte, loses a camera whose stream stops or that goes silent and gets
+// it back, hears the recorder's pushes; the Playback button starts
+// replon-host on the playback page with the view's account; a restarted
+// recorder is reported and logged in to again.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "EndToEndSupport.h"
+#include "events/EventDaemonPeers.h"
 #include "recorder/RecorderRig.h"
 #include "support/ClientTestRoot.h"
 
@@ -385,5 +388,86 @@ TEST(LiveEndToEnd, AfterARestartTheViewLogsInAndPlaysByItself) {
   EXPECT_EQ(WaitPlaying(host, {1}, seen, 60000), std::set<int>{1}) << Joined(seen) << host.Errors();
   EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - back).count(), 10000);
   EXPECT_TRUE(Seen(seen, R"({"event":"LoginUserAccount","dispid":10,"args":["viewer","secret"]})")) << Joined(seen);
+  LeaveAndWait(host, 1);
+}
+
+// A camera that goes silent (its link cut, its connection left open) is
+// one the recorder finds lost itself: the view shows "CameraLost" within
+// 5 s of the recorder saying so (its STATUS or its push, whichever came
+// first), not as late as without the push (some 45 s on), and plays
+// again within 5 s of the recorder having the camera back. The recorder
+// pushes the loss only for a "Connection Lost" rule, set here as a user
+// sets it on the event page, without actions.
+TEST(LiveEndToEnd, ACameraTheRecorderFindsSilentIsShownLostSoonAfterItsReport) {
+  using Clock = std::chrono::steady_clock;
+  auto msBetween = [](Clock::time_point from, Clock::time_point to) {
+    return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count());
+  };
+  CRecorderRig rig(180);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  const int server = rig.AddServer();
+  e2etest::CCuttableLink link(rig.Server(server).Port());
+  rig.AddCamera(1, Transport::kTcp, -1, link.Port());
+  rig.WriteConfig();
+  vigiltest::WriteFile(rig.root.Path("/etc/nvr/eventaction.ini"),
+                       "[Camera01]\nEventCount=1\n[Camera01Event00]\nType=50\nEnable=1\nAlwaysActivate=1\n"
+                       "ActionCount=0\n");
+  // Supervision's time-outs a tenth as long: silent for 2 s is lost.
+  ASSERT_TRUE(rig.daemon.StartServing({"VIGIL_TEST_SUPERVISION_DIVISOR=10"})) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+
+  clienttest::CClientTestRoot folders;
+  ASSERT_TRUE(folders.Ok());
+  CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
+  std::vector<std::string> args = PageArgs(rig.daemon.livePort);
+  args.insert(args.end(), {"--param", "ConnAllFromParam=1"});
+  ASSERT_TRUE(host.StartLogged(args));
+  std::vector<std::string> seen;
+  ASSERT_EQ(WaitPlaying(host, {1}, seen, 120000), std::set<int>{1}) << Joined(seen) << host.Errors();
+  Sleep(2000);
+
+  // Another viewer's text session hears the recorder's push, on a thread
+  // of its own so that its reads hold up neither STATUS nor the view's lines.
+  eventdaemontest::Viewer pushes(rig.daemon.livePort);
+  ASSERT_TRUE(pushes.Ok());
+  std::atomic<long long> pushedAt{0};  // steady-clock ms; 0: not yet
+  std::thread listener([&] {
+    if (pushes.WaitEvent("DeviceID:10000\r\nEventType:50\r\nEventMsg:\r\nEventEnable:1\r\n", 60000))
+      pushedAt = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+  });
+
+  link.Cut(true);
+  const Clock::time_point cut = Clock::now();
+  seen.clear();
+  // The recorder's report (STATUS, asked every 50 ms, or its push, whichever
+  // came first) and the view's.
+  Clock::time_point reported{}, shown{};
+  while (shown == Clock::time_point{} && msBetween(cut, Clock::now()) < 60000) {
+    const std::string line = host.ReadLine(50);
+    if (!line.empty()) seen.push_back(line);
+    if (line == Status(1, "CameraLost")) shown = Clock::now();
+    if (reported == Clock::time_point{} && (rectest::Status(rig.daemon).status[0] & 3) != qvCamConnected)
+      reported = Clock::now();
+  }
+  listener.join();
+  ASSERT_NE(pushedAt.load(), 0) << "no connection-lost push\n" << rig.daemon.Output();
+  const Clock::time_point pushed{std::chrono::milliseconds(pushedAt.load())};
+  ASSERT_NE(reported, Clock::time_point{}) << "the recorder's STATUS never said lost\n" << rig.daemon.Output();
+  ASSERT_NE(shown, Clock::time_point{}) << Joined(seen) << host.Errors();
+  const Clock::time_point first = std::min(reported, pushed);
+  const long long afterReport = msBetween(first, shown);
+  std::printf("silent camera: STATUS lost %lld ms, pushed %lld ms, shown lost %lld ms after the cut\n",
+              msBetween(cut, reported), msBetween(cut, pushed), msBetween(cut, shown));
+  EXPECT_LT(afterReport, 5000) << Joined(seen);
+  for (const std::string& line : seen) EXPECT_NE(line, Status(1, "CameraStop")) << "the lost camera is not stopped";
+
+  link.Cut(false);
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0}, 120000)) << rig.daemon.Output();
+  const Clock::time_point back = Clock::now();
+  seen.clear();
+  EXPECT_EQ(WaitPlaying(host, {1}, seen, 60000), std::set<int>{1}) << Joined(seen) << host.Errors();
+  const long long playing = msBetween(back, Clock::now());
+  std::printf("silent camera: playing again %lld ms after the recorder had it back\n", playing);
+  EXPECT_LT(playing, 5000) << "playing again after the recorder had the camera back";
   LeaveAndWait(host, 1);
 }
