@@ -1,6 +1,5 @@
 #include "POS/PosRuleSet.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -14,6 +13,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/SafeFile_linux.h"
+#include "base/StoreFileIO_linux.h"
 
 namespace {
 
@@ -34,17 +34,6 @@ bool EndsWith(const std::string& s, const char* tail) {
 bool Plain(const std::string& name) {
   return !name.empty() && name.size() <= kMaxName && name.find('/') == std::string::npos && name != "." &&
          name != ".." && name.find('\0') == std::string::npos;
-}
-
-bool ListFolder(const std::string& folder, std::vector<std::string>& names) {
-  names.clear();
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return false;
-  while (struct dirent* e = readdir(dir)) {
-    if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
-  }
-  closedir(dir);
-  return true;
 }
 
 bool IsFolder(const std::string& path) {
@@ -95,7 +84,7 @@ void Apply(const std::string& pos, const std::string& transaction, const std::se
     if (IsRegular(from)) rename(from.c_str(), (pos + "/" + name).c_str());
   }
   std::vector<std::string> names;
-  if (ListFolder(pos, names)) {
+  if (QvListDir(pos.c_str(), names)) {
     for (const std::string& name : names) {
       if (!EndsWith(name, ".ini") && !EndsWith(name, ".bak")) continue;
       if (next.count(name) || IsFolder(pos + "/" + name)) continue;
@@ -157,7 +146,7 @@ void CPosRuleSetLock::Settle() {
   }
   // No decided switch: what a cut commit staged is not the set.
   std::vector<std::string> names;
-  if (!ListFolder(m_pos, names)) return;
+  if (!QvListDir(m_pos.c_str(), names)) return;
   for (const std::string& name : names) {
     if (PosRuleSetReservedName(name.c_str())) RemoveTree(m_pos + "/" + name);
   }
@@ -169,7 +158,7 @@ bool CPosRuleSetLock::Commit(const std::string& transaction) {
   if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return false;
   if (!IsFolder(folder)) return false;
   std::vector<std::string> uploaded, current;
-  if (!ListFolder(folder, uploaded) || !ListFolder(m_pos, current)) return false;
+  if (!QvListDir(folder.c_str(), uploaded) || !QvListDir(m_pos.c_str(), current)) return false;
   const std::string staging = m_pos + "/" + kStaging;
   RemoveTree(staging);
   if (mkdir(staging.c_str(), 0755) != 0) return false;

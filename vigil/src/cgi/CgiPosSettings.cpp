@@ -2,7 +2,6 @@
 // browser's POS-settings control moves the POS rule files as one
 // transaction (all files down, each file up into a transaction folder, then
 // the commit). "pos_query_setting": the active devices of "PosSetup.xml".
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include "POS/PosRuleSet.h"
 #include "base/IniFile.h"
 #include "base/SafeFile_linux.h"
+#include "base/StoreFileIO_linux.h"
 #include "base/utils_files.h"
 #include "cgi/CgiCommands.h"
 #include "cgi/CgiParams.h"
@@ -60,19 +60,6 @@ bool PlainName(const char* name) {
 bool EndsWith(const std::string& s, const char* tail) {
   const size_t n = strlen(tail);
   return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
-}
-
-// The entry names of folder in listing order, "." and ".." left out; false
-// when it cannot be listed.
-bool ListFolder(const std::string& folder, std::vector<std::string>& names) {
-  names.clear();
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return false;
-  while (struct dirent* e = readdir(dir)) {
-    if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
-  }
-  closedir(dir);
-  return true;
 }
 
 // The POS folder lies on the recording volume, which others can write to
@@ -176,7 +163,7 @@ int cgi_pos_download_setting() {
   // The rule files are sent as one set: a commit cut short is completed
   // first, and none runs meanwhile.
   CPosRuleSetLock lock(pos);
-  if (pos.empty() || !ListFolder(pos, names)) {
+  if (pos.empty() || !QvListDir(pos.c_str(), names)) {
     printf("<html><head><title>Error</title></head><body><H1>Can't open <em>Pos_Files</em></H1></body></html>\n");
     return 0;
   }
