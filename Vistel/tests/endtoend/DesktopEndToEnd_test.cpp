@@ -83,6 +83,11 @@ bool WaitDialog(CLoggedHost& host, int& id, const std::string& want, std::vector
 }  // namespace
 
 TEST(DesktopEndToEnd, TheSnapshotIsSavedThroughTheFileDialogAndPastedElsewhere) {
+#if defined(__SANITIZE_THREAD__)
+  // Under a real X server Qt starts its D-Bus thread, whose hand-overs go
+  // through uninstrumented Qt code: ThreadSanitizer reports them.
+  GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
+#endif
   if (system("command -v xclip >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xclip here";
   clienttest::CVirtualDisplay display;
   if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
@@ -144,6 +149,11 @@ TEST(DesktopEndToEnd, TheSnapshotIsSavedThroughTheFileDialogAndPastedElsewhere) 
 }
 
 TEST(DesktopEndToEnd, AWrongPasswordIsSaidInABoxAndAskedAgainWithItsReason) {
+#if defined(__SANITIZE_THREAD__)
+  // Under a real X server Qt starts its D-Bus thread, whose hand-overs go
+  // through uninstrumented Qt code: ThreadSanitizer reports them.
+  GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
+#endif
   clienttest::CVirtualDisplay display;
   if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
   CRecorderRig rig(120);
