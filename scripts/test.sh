@@ -132,7 +132,7 @@ for program in failed_wholes:
 passed = 100 * (tests - failed) // tests if tests else 0
 print(f"{name}: {passed}% tests passed, {failed} tests failed out of {tests} "
       f"(the tests of {programs} programs run whole counted one by one)")
-names = sorted(set(n for n in re.findall(r"^\[  FAILED  \] ([A-Za-z_][^ ,]*)", text, re.M)))
+names = sorted(set(n for n in re.findall(r"^\[  FAILED  \] ([A-Za-z_][^ ,\n]*)", text, re.M)))
 if names:
     print(f"{name}: failed in a try of a whole program:")
     for n in names:
