@@ -51,8 +51,6 @@ class CQvDirParser {
   virtual ~CQvDirParser() = default;
 
  private:
-  bool m_bDaysNeedUpdate = true;
-  bool m_bFilesNeedUpdate = true;
   std::vector<std::string> m_vDays, m_vFiles;
 };
 

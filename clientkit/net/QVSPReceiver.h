@@ -65,7 +65,6 @@ class CQVSPReceiver : public CSocketHelper, public CStrmReceiver {
   void ReceiveOne();
 
   std::atomic<DWORD> m_dwReceived{0};
-  DWORD m_dwUnused = 0;
   float m_fBitRate = 0;
   std::vector<uint8_t> m_frame;
   std::vector<uint8_t> m_payload;

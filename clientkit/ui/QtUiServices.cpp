@@ -175,7 +175,7 @@ int CQtUiServices::MessageBox(HWND owner, const std::string& text, const std::st
     answer = CHeadlessUiServices::MessageBox(owner, text, caption, style);
   } else if (!OnGuiThread()) {
     answer = DefaultMessageBoxAnswer(style);
-    OnGui([this, text, caption, style] {
+    OnGui([text, caption, style] {
       QMessageBox* box = NewMessageBox(nullptr, text, caption, style);
       box->setAttribute(Qt::WA_DeleteOnClose);
       box->show();

@@ -174,8 +174,11 @@ TEST(ViewerRecorder, TwoCamerasPlayWithTheirOverlayAndAMoveReachesTheRecorder) {
   // the recorder's server and camera names.
   EXPECT_TRUE(PumpUntil(loop, [&] { return status.Saw({serverName, cameraName, "Playing", ""}); }, 10000))
       << "server '" << serverName << "' camera '" << cameraName << "'";
-  EXPECT_EQ(mgr.GetCameraState(1, cameras[0]), 1);
-  EXPECT_EQ(mgr.GetCameraState(1, cameras[1]), 1);
+  // Each camera's first picture is handled on the window's loop, in turn: the
+  // other camera's may come a little after the selected one's status.
+  EXPECT_TRUE(PumpUntil(loop, [&] {
+    return mgr.GetCameraState(1, cameras[0]) == 1 && mgr.GetCameraState(1, cameras[1]) == 1;
+  }, 10000)) << "states " << mgr.GetCameraState(1, cameras[0]) << " and " << mgr.GetCameraState(1, cameras[1]);
 
   ck::RECT r[4];
   for (int p = 0; p < 4; ++p) v->GetLayoutPaneRect(1, p, &r[p]);

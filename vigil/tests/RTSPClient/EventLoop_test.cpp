@@ -78,7 +78,7 @@ TEST(EventLoop, WatchVariableSetByAnotherThreadEndsTheLoop) {
   char watch = 0;
   std::thread stopper([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    __atomic_store_n(&watch, 255, __ATOMIC_RELEASE);
+    __atomic_store_n(&watch, static_cast<char>(255), __ATOMIC_RELEASE);
   });
   uint64_t start = QvClock().MonotonicMs();
   loop.sched().doEventLoop(&watch);  // no task, no socket: the loop wakes each second

@@ -17,7 +17,7 @@ constexpr LITE_BRAND kBrands[] = {LITE_BRAND_ENEO, LITE_BRAND_APPRO};
 
 }  // namespace
 
-CApproIPCam::CApproIPCam() : m_dwPTZCaps(0), m_dwAudioCodec(0), m_bAudioEnable(FALSE), m_dwAACSampleRate(16000) {
+CApproIPCam::CApproIPCam() : m_dwPTZCaps(0), m_dwAudioCodec(0), m_bAudioEnable(FALSE) {
   m_bAudioPacketReady = TRUE;
   m_dwDIAlert = 0;
   m_dwDOStatus = 0;

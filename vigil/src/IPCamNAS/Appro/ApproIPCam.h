@@ -106,6 +106,5 @@ class CApproIPCam : public CIPCamBaseLite {
   std::atomic<DWORD> m_dwPTZCaps;
   DWORD m_dwAudioCodec;
   BOOL m_bAudioEnable;
-  DWORD m_dwAACSampleRate;
   CApproSubStreamReceiver m_ApproSubStreamReceiver;
 };

@@ -344,7 +344,7 @@ TEST_F(HikvisionCameraTest, ChannelDocumentsThatCannotBeEditedAreNotSent) {
   m_cam.Set("/Streaming/channels/1", Channel());
   m_cam.ClearLog();
   // Only the PUT is refused: the GETs before it go first.
-  m_cam.Answer("/Streaming/channels/1", [this](const FakeRequest& r) {
+  m_cam.Answer("/Streaming/channels/1", [](const FakeRequest& r) {
     return r.method == "PUT" ? camkittest::HttpAnswer(403, "Forbidden", "") : camkittest::HttpAnswer(200, "OK", Channel());
   });
   EXPECT_FALSE(HikvisionSetVideoParam(&p, &video));

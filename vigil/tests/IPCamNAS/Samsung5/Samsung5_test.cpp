@@ -181,7 +181,7 @@ TEST_F(Samsung5SettingsTest, WritingSendsTheProfileOfTheBitControlAndSavesTheFor
   v.FramerateValue = "15";
   v.QualityValue = "512";
   v.bQualityChanged = TRUE;
-  m_cam.Answer("/cgi-bin/basic.cgi", [this](const camkittest::FakeRequest& r) {
+  m_cam.Answer("/cgi-bin/basic.cgi", [](const camkittest::FakeRequest& r) {
     if (r.query.find("action=apply") != std::string::npos) return camkittest::HttpAnswer(200, "OK", "OK\r\n");
     return camkittest::HttpAnswer(200, "OK", "m4_bit_control:0\r\n");
   });
