@@ -1,10 +1,12 @@
 #include "Chimer/PlaySound.h"
 
-#include <pthread.h>
 #include <stdio.h>
 
 #include <cstring>
 #include <new>
+
+#include "base/ThreadName_linux.h"
+#include "clientkit/platform/ThreadPriority.h"
 
 namespace chimer {
 
@@ -56,15 +58,13 @@ BOOL CPlaySound::StartThread() {
   }
   t->started.Wait(INFINITE);
   // Highest priority where the system allows it; a plain thread otherwise.
-  sched_param p{};
-  p.sched_priority = sched_get_priority_min(SCHED_RR);
-  pthread_setschedparam(t->thread.native_handle(), SCHED_RR, &p);
+  RunRoundRobin(t->thread);
   m_thread = std::move(t);
   return TRUE;
 }
 
 void CPlaySound::Run(Thread* t) {
-  pthread_setname_np(pthread_self(), "chimer-player");
+  QvNameThisThread("chimer-player");
   {
     CMessageLoop loop;
     loop.SetThreadMessageProc([this](const MSG& msg) { OnMessage(msg); });

@@ -3,7 +3,7 @@
 #
 # One library per source folder, named after its path in lower case
 # (clientkit/net -> clientkit_net, Vistel/live -> vistel_live). Includes are
-# written from the top of the checkout ("clientkit/net/SocketHelper.h") or,
+# written from the top of the checkout ("clientkit/platform/SocketHelper.h") or,
 # for the recorder's foundation, from vigil/src ("base/QvString_linux.h").
 #
 # Tests of <Top>/<sub> are <Top>/tests/<sub>/*_test.cpp, built into one

@@ -1,5 +1,4 @@
 #include <alsa/asoundlib.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "Replon/control/Mixer.h"
+#include "clientkit/platform/DescriptorWait.h"
 
 namespace replon {
 
@@ -90,7 +90,7 @@ class CAlsaMixer : public IMixer {
         if (n > 0) snd_mixer_poll_descriptors(m_mixer, fds.data() + 1, static_cast<unsigned>(n));
       }
       fds[0] = pollfd{m_wake[0], POLLIN, 0};
-      if (poll(fds.data(), fds.size(), -1) < 0) continue;
+      if (clientkit::WaitDescriptors(fds.data(), fds.size(), -1) < 0) continue;
       if (fds[0].revents != 0) return;
       std::function<void()> notice;
       {

@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
-#include <fcntl.h>
 #include <netdb.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include <fstream>
 
 #include "Replon/net/QVPPClient.h"
+#include "clientkit/platform/FileOpen.h"
 #include "clientkit/res/InitialFile.h"
 #include "clientkit/res/QvTrans.h"
 
@@ -65,7 +65,7 @@ std::string Fill(std::string text, const char* marker, const std::string& value)
 }  // namespace
 
 ULONGLONG GetFileSize64(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = clientkit::OpenReadNoWait(path);
   if (fd < 0) return 0;
   struct stat st {};
   const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);

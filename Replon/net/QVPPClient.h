@@ -17,7 +17,7 @@
 #include "base/Types.h"
 #include "core/QvEventLog.h"
 #include "clientkit/net/PosSetting.h"
-#include "clientkit/net/SocketHelper.h"
+#include "clientkit/platform/SocketHelper.h"
 #include "services/BackupInfo.h"
 #include "servers/DataSource.h"
 #include "servers/QvDayLog.h"

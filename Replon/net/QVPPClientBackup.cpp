@@ -1,5 +1,4 @@
 // The backup, POS and system-log requests of the playback client.
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,7 +155,7 @@ void CQVPPClient::CancelBackup() {
   m_bCancel = true;
   // Only the running download touches the helper; a shutdown wakes its wait.
   const int fd = m_backupFd.load();
-  if (fd > 0) shutdown(fd, SHUT_RDWR);
+  if (fd > 0) clientkit::ShutdownSocket(fd);
 }
 
 bool CQVPPClient::BackupBegin(const std::string& url, DWORD session, CClientBackupInfo& info, size_t index,

@@ -1,6 +1,5 @@
 #include "Replon/net/RTSPClient.h"
 
-#include <sys/socket.h>
 
 #include <chrono>
 #include <cstdio>
@@ -18,15 +17,14 @@ CTCPReceiver::~CTCPReceiver() { Disconnect(); }
 
 void CTCPReceiver::Disconnect() {
   // A read blocked on the socket wakes with a failure before the stop.
-  if (_socket != 0) ::shutdown(_socket, SHUT_RDWR);
+  if (_socket != 0) clientkit::ShutdownSocket(_socket);
   Stop();
   CSocketHelper::Close();
 }
 
 DWORD CTCPReceiver::ThreadProc() {
   if (_socket != 0) {
-    int zero = 0;
-    setsockopt(_socket, SOL_SOCKET, SO_SNDBUF, &zero, sizeof zero);
+    clientkit::SetSocketSendBuffer(_socket, 0);
   }
   m_buf.assign(kInitialBuf, 0);
   for (;;) {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "base/Types.h"
-#include "clientkit/net/SocketHelper.h"
+#include "clientkit/platform/SocketHelper.h"
 #include "clientkit/net/StrmReceiver.h"
 #include "clientkit/platform/CriticalSection.h"
 

@@ -33,7 +33,7 @@
 #include "base/QvString_linux.h"
 #include "base/Types.h"
 #include "clientkit/net/QvThread.h"
-#include "clientkit/net/SocketHelper.h"
+#include "clientkit/platform/SocketHelper.h"
 #include "clientkit/net/TextSessionLink.h"
 #include "clientkit/platform/CriticalSection.h"
 #include "clientkit/platform/WinTypes.h"

@@ -1,7 +1,6 @@
 #include "Vistel/pos/PosTransfer.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 
 #include "base/Base64Utils.h"
 #include "clientkit/net/HeaderOptions.h"
+#include "clientkit/platform/FileOpen.h"
 
 namespace vistel {
 
@@ -37,7 +37,7 @@ bool EndsWithNoCase(const std::string& s, const char* tail) {
 // A whole regular file of the POS folder, never through a link; false when
 // it cannot be read or is larger than the cap.
 bool ReadLocalFile(const std::string& path, std::string& content) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = ck::OpenReadNoFollow(path);
   if (fd < 0) return false;
   struct stat st;
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= CPosSettingTransfer::kMaxFileLength;
@@ -80,7 +80,7 @@ bool FileLengthOf(const char* block, long long& length) {
 // One file block's bytes into the POS folder: created or truncated, never
 // through a link. A file cut short is removed again.
 bool ReceiveFile(ck::CSocketHelper& sock, const std::string& path, long long length, DWORD waitMs) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  const int fd = ck::CreateTruncNoFollow(path, 0644);
   if (fd < 0) return false;
   bool ok = true;
   try {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "base/Types.h"
-#include "clientkit/net/SocketHelper.h"
+#include "clientkit/platform/SocketHelper.h"
 
 namespace vistel {
 

@@ -16,7 +16,7 @@
 #include "clientkit/net/LoginScramble.h"
 #include "clientkit/net/PTZSettings.h"
 #include "clientkit/net/PosSetting.h"
-#include "clientkit/net/SocketHelper.h"
+#include "clientkit/platform/SocketHelper.h"
 #include "clientkit/net/TextSessionLink.h"
 
 namespace clientkit {

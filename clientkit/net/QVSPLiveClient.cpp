@@ -1,8 +1,5 @@
 #include "clientkit/net/QVSPLiveClient.h"
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
 
 #include <cstring>
 
@@ -130,8 +127,7 @@ int CQVSPLiveClient::Setup() {
     m_dwTotalTime = total;
     SOCKET s = 0;
     sock.Delegate(s);
-    const int on = 1;
-    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    SetSocketNoDelay(s);
     m_pReceiver->Assign(s);
     m_pReceiver->SetCallBack(&CQVSPLiveClient::ReceiverCallBackProc, this);
     return 0;

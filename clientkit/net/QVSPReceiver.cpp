@@ -1,6 +1,5 @@
 #include "clientkit/net/QVSPReceiver.h"
 
-#include <sys/socket.h>
 
 #include <chrono>
 #include <cstring>
@@ -13,7 +12,7 @@ CQVSPReceiver::~CQVSPReceiver() { Disconnect(); }
 void CQVSPReceiver::Disconnect() {
   // A read blocked on the socket wakes with a failure; the thread then
   // idles until the stop request.
-  if (_socket != 0) ::shutdown(_socket, SHUT_RDWR);
+  if (_socket != 0) ShutdownSocket(_socket);
   Stop();
   CSocketHelper::Close();
 }

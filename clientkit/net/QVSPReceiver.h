@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "clientkit/net/SocketHelper.h"
+#include "clientkit/platform/SocketHelper.h"
 #include "clientkit/net/StrmReceiver.h"
 
 namespace clientkit {

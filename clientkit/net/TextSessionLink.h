@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/Types.h"
-#include "clientkit/net/SocketHelper.h"
+#include "clientkit/platform/SocketHelper.h"
 
 namespace clientkit {
 

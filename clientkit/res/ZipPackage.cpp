@@ -1,6 +1,5 @@
 #include "clientkit/res/ZipPackage.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unzip.h>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "ResPackagePassword.h"
+#include "clientkit/platform/FileOpen.h"
 
 namespace clientkit {
 
@@ -308,7 +308,7 @@ class CZipPackage {
     // An existing file is replaced: a link or read-only file of that name goes first.
     struct stat st;
     if (lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) unlink(path.c_str());
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = CreateNewNoFollow(path, 0644);
     if (fd < 0) return ZIP_ERR_FILE;
     err = CopyItem(fd, info);
     if (err == ZIP_OK) {

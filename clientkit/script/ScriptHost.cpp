@@ -1,9 +1,6 @@
 #include "clientkit/script/ScriptHost.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -34,7 +31,9 @@
 #include <map>
 #include <mutex>
 
+#include "clientkit/platform/DescriptorWait.h"
 #include "clientkit/platform/MessageBus.h"
+#include "clientkit/platform/OwnerSocket.h"
 #include "clientkit/script/JsonLine.h"
 #include "clientkit/ui/QtUiServices.h"
 
@@ -474,8 +473,9 @@ struct ChannelInput {
   // both read.
   void ReadNow() {
     if (fd < 0 || ended) return;
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0) return;
+    WaitSlot slot;
+    slot.fd = fd;
+    if (WaitForInput(&slot, 1, 0) <= 0) return;
     char chunk[65536];
     const ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
@@ -538,26 +538,7 @@ int OpenSocket(const char* program, std::string& path) {
     std::fprintf(stderr, "%s: socket path too long\n", program);
     return -1;
   }
-  addr.sun_family = AF_UNIX;
-  std::strcpy(addr.sun_path, path.c_str());
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  ::unlink(path.c_str());
-  const mode_t old = ::umask(0177);  // owner-only from its first moment
-  const int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  ::umask(old);
-  if (bound != 0 || ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 1) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// Only the user who runs the host may drive it.
-bool PeerIsOwner(int fd) {
-  ucred cred{};
-  socklen_t len = sizeof cred;
-  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::getuid();
+  return ListenOwnerSocket(path);
 }
 
 void Usage(const char* program) {
@@ -720,26 +701,30 @@ int RunScriptHost(const ScriptHostSpec& spec, int argc, char** argv) {
     }
     int timeout = loop.NextTimerMs();
     if (timeout < 0 || timeout > 20) timeout = 20;
-    pollfd fds[2];
-    nfds_t count = 0;
-    if (in >= 0) fds[count++] = {in, POLLIN, 0};
-    if (listenFd >= 0 && in < 0) fds[count++] = {listenFd, POLLIN, 0};
-    const int ready = ::poll(fds, count, timeout);
+    WaitSlot slot;
+    int count = 0;
+    if (in >= 0) {
+      slot.fd = in;
+      count = 1;
+    } else if (listenFd >= 0) {
+      slot.fd = listenFd;
+      count = 1;
+    }
+    const int ready = WaitForInput(&slot, count, timeout);
     if (ready < 0 && errno != EINTR) break;
     if (ready <= 0) continue;
-    if (listenFd >= 0 && in < 0 && (fds[0].revents & POLLIN)) {
-      const int client = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-      if (client >= 0 && PeerIsOwner(client)) {
+    if (listenFd >= 0 && in < 0 && slot.readable) {
+      // Only the user who runs the host may drive it.
+      const int client = AcceptOwnerPeer(listenFd);
+      if (client >= 0) {
         ForgetStates();
         in = client;
         g_out = client;
         watch(in);
-      } else if (client >= 0) {
-        ::close(client);
       }
       continue;
     }
-    if (in >= 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) input.ReadNow();
+    if (in >= 0 && (slot.readable || slot.ended)) input.ReadNow();
   }
   notifier.reset();
   if (running) {

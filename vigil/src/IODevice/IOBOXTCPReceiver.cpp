@@ -1,12 +1,12 @@
 #include "IODevice/IOBOXTCPReceiver.h"
 
-#include <sys/socket.h>
 
 #include <cstdio>
 #include <cstring>
 
 #include "base/Globals.h"
 #include "base/QvAssert.h"
+#include "base/TcpConn_linux.h"
 #include "base/utils_text.h"
 #include "core/QvLogD.h"
 
@@ -43,7 +43,7 @@ CIOBOXTCPReceiver::~CIOBOXTCPReceiver() {
   m_stopping = true;
   {
     CQvAutoLock lock(&m_fdLock);
-    if (m_liveFd >= 0) shutdown(m_liveFd, SHUT_RDWR);
+    TcpConnShutdown(m_liveFd);
   }
   if (ThreadExists()) {
     CallWorker(IOBOX_CMD_STOP);

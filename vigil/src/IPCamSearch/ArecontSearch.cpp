@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "IPCamNAS/Arecont/ArecontTftpUtil.h"
+#include "core/IPCamFamilyLookup.h"
 
 namespace {
 
@@ -14,14 +14,22 @@ constexpr int kBufferSize = 4096;
 constexpr int kMinReply = 32;
 constexpr int kMacOffset = 22;
 
+// A register of the camera, read by its family; 0 when the family is not
+// there to read it.
+unsigned CameraRegister(const char* address, DWORD reg) {
+  const IPCamFamilyExtras* family = IPCamFindFamily(LITE_MANUFACTORER_ARECONT);
+  if (family == nullptr || family->readRegister == nullptr) return 0;
+  return family->readRegister(address, kPort, 3, reg);
+}
+
 }  // namespace
 
 BOOL GetArecontParameter(const char* address, const unsigned char* reply, int, CameraInfo& info) {
   info.vendor = "Arecont";
-  unsigned model = ArecontTftpUtil::RegisterGet(address, kPort, 3, 116);
+  unsigned model = CameraRegister(address, 116);
   if (model == 8360 || model == 8365) {
     // A panoramic camera whose sensor board tells the real model.
-    const unsigned board = ArecontTftpUtil::RegisterGet(address, kPort, 3, 98);
+    const unsigned board = CameraRegister(address, 98);
     if (board == 8180 || board == 8185) model = board;
   }
   char text[32];

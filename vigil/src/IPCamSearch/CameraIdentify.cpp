@@ -8,12 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "IPCamNAS/Panasonic/PanasonicIPCamInfo.h"
-#include "IPCamNAS/Pixord/PixordIPCamInfo.h"
 #include "base/HttpHelper.h"
 #include "base/IniFile.h"
 #include "base/utils_files.h"
 #include "base/utils_text.h"
+#include "core/IPCamFamilyLookup.h"
 #include "core/IPCamInfo.h"
 
 namespace {
@@ -40,6 +39,13 @@ void Set(char (&field)[N], const char* text) {
 }
 
 bool Has(const char* text, const char* part) { return strstr(text, part) != nullptr; }
+
+// The family's own form of a reported model name; left as reported when the
+// family gives none.
+void FamilyModelName(LITE_MANUFACTURER family, char* modelName) {
+  const IPCamFamilyExtras* row = IPCamFindFamily(family);
+  if (row != nullptr && row->normalizeModelName != nullptr) row->normalizeModelName(modelName);
+}
 bool Is(const char* text, const char* other) { return strcmp(text, other) == 0; }
 
 bool HasAny(const char* text, std::initializer_list<const char*> parts) {
@@ -498,7 +504,7 @@ void ApplyVendorRulesOld(SsdpFields& f) {
 void ApplyModelRules(LITE_BRAND brand, SsdpFields& f) {
   switch (brand) {
     case LITE_BRAND_PANASONIC:
-      PanasonicNormalizeModelName(f.modelNumber);
+      FamilyModelName(LITE_MANUFACTORER_PANASONIC, f.modelNumber);
       return;
     case LITE_BRAND_HIKVISION:
       if (Has(f.modelName, "DS2")) {
@@ -547,7 +553,7 @@ void ApplyModelRules(LITE_BRAND brand, SsdpFields& f) {
     else if (Has(f.modelNumber, "AM6221"))
       Set(f.modelNumber, "IS-240");
   } else if (brand == LITE_BRAND_PIXORD) {
-    PixordNormalizeModelName(f.modelNumber);
+    FamilyModelName(LITE_MANUFACTORER_PIXORD, f.modelNumber);
   } else if (brand == LITE_BRAND_TRUEN) {
     if (Is(f.modelName, "Truen TCAM-3xx")) Set(f.modelNumber, "TCAM-3xx");
   } else if (brand == LITE_BRAND_UDP) {
@@ -558,7 +564,7 @@ void ApplyModelRules(LITE_BRAND brand, SsdpFields& f) {
 void ApplyModelRulesOld(LITE_BRAND brand, SsdpFields& f) {
   switch (brand) {
     case LITE_BRAND_PANASONIC:
-      PanasonicNormalizeModelName(f.modelNumber);
+      FamilyModelName(LITE_MANUFACTORER_PANASONIC, f.modelNumber);
       return;
     case LITE_BRAND_BRICKCOM:
       if (Has(f.modelName, "WFB-100A"))

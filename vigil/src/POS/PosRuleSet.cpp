@@ -1,6 +1,5 @@
 #include "POS/PosRuleSet.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,21 +45,12 @@ bool IsRegular(const std::string& path) {
   return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-void SyncFolder(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
+void SyncFolder(const std::string& path) { PosixStoreIO().SyncDir(path.c_str()); }
 
 // A staged file: new, readable by the web server and the daemon alike, and
 // on disk before the marker can name it.
 bool Stage(const std::string& path, const std::string& content) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = QvWriteAll(fd, content.data(), content.size()) && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  return ok;
+  return QvWriteNewFileSynced(path.c_str(), content) == TRUE;
 }
 
 // The POS folder lies on a shared volume: a file of it is read only as the
@@ -106,7 +96,7 @@ bool PosRuleSetReservedName(const char* name) {
 }
 
 CPosRuleSetLock::CPosRuleSetLock(const std::string& posFolder) : m_pos(posFolder) {
-  m_fd = open(m_pos.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  m_fd = QvOpenFolder(m_pos.c_str());
   if (m_fd < 0) return;
   int rc;
   while ((rc = flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) {

@@ -216,3 +216,22 @@ BOOL QvWriteNewPrivateFile(const char* path, const std::string& content) {
   }
   return TRUE;
 }
+
+BOOL QvWriteNewFileSynced(const char* path, const std::string& content) {
+  if (path == nullptr) return FALSE;
+  const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return FALSE;
+  bool ok = QvWriteAll(fd, content.data(), content.size()) && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  return ok ? TRUE : FALSE;
+}
+
+int QvOpenPrivateNoFollow(const char* path) {
+  if (path == nullptr) return -1;
+  return open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+int QvOpenFolder(const char* path) {
+  if (path == nullptr) return -1;
+  return open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}

@@ -86,3 +86,17 @@ BOOL QvCreateNewFile(const char* path);
 // only (mode 0600): a note another process takes. TRUE only when this call
 // created it and every byte was written; a partly written file is removed.
 BOOL QvWriteNewPrivateFile(const char* path, const std::string& content);
+
+// Creates path holding content (mode 0644) only when nothing stands there
+// (O_CREAT | O_EXCL | O_NOFOLLOW), and has it on disk (fsync) before it
+// returns. TRUE only when every step succeeded; a partly written file stays.
+BOOL QvWriteNewFileSynced(const char* path, const std::string& content);
+
+// A descriptor for reading and writing path, created with mode 0600 when
+// missing, never opened through a link in its last component; -1 on
+// failure. The caller closes it.
+int QvOpenPrivateNoFollow(const char* path);
+
+// A read-only descriptor of the folder at path (to lock it or sync it); -1
+// when it cannot be opened or is no folder. The caller closes it.
+int QvOpenFolder(const char* path);

@@ -42,6 +42,10 @@ BOOL QvBlockTerminationSignals() {
   return pthread_sigmask(SIG_BLOCK, &set, nullptr) == 0;
 }
 
+QvThreadHandle QvThisThread() { return pthread_self(); }
+
+int QvWakeThread(QvThreadHandle thread) { return pthread_kill(thread, QvWakeSignal()); }
+
 BOOL QvLetWakeSignalIn() {
   static const bool installed = [] {
     struct sigaction old {};

@@ -25,6 +25,13 @@ typedef void (*QV_SIGNAL_FUNC)(int sig);
 // The signal that wakes the target thread (SIGUSR1).
 int QvWakeSignal();
 
+// A thread to wake: the calling one (QvThisThread), woken from another
+// thread with the wake signal (QvWakeThread: 0 or the error number). The
+// target lets the signal in around its blocking wait only.
+typedef pthread_t QvThreadHandle;
+QvThreadHandle QvThisThread();
+int QvWakeThread(QvThreadHandle thread);
+
 // Blocks SIGINT, SIGTERM and the wake signal in the calling thread and installs
 // the wake signal's empty handler (without SA_RESTART). FALSE when a system
 // call failed.

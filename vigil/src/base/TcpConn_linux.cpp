@@ -78,6 +78,15 @@ long TcpConnRead(int fd, void* buf, size_t n) { return static_cast<long>(recv(fd
 
 long TcpConnWrite(int fd, const void* buf, size_t n) { return static_cast<long>(send(fd, buf, n, MSG_NOSIGNAL)); }
 
+long TcpConnReadNoWait(int fd, void* buf, size_t n) { return static_cast<long>(recv(fd, buf, n, MSG_DONTWAIT)); }
+
+long TcpConnWriteVNoWait(int fd, const iovec* pieces, int count) {
+  msghdr msg{};
+  msg.msg_iov = const_cast<iovec*>(pieces);
+  msg.msg_iovlen = count > 0 ? static_cast<size_t>(count) : 0;
+  return static_cast<long>(sendmsg(fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT));
+}
+
 BOOL TcpConnLocalAddr(int fd, uint32_t* addr, int* port) {
   sockaddr_in sin;
   socklen_t len = sizeof(sin);

@@ -11,6 +11,8 @@
 // one thread at a time.
 #pragma once
 
+#include <sys/uio.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -46,6 +48,11 @@ int TcpConnException(int fd);
 // nothing).
 long TcpConnRead(int fd, void* buf, size_t n);
 long TcpConnWrite(int fd, const void* buf, size_t n);
+// The same without waiting, whatever the socket's mode: -1 with EAGAIN (or
+// EWOULDBLOCK) when nothing is queued to read or there is no room to write.
+// The write takes count pieces in order as one send.
+long TcpConnReadNoWait(int fd, void* buf, size_t n);
+long TcpConnWriteVNoWait(int fd, const iovec* pieces, int count);
 
 // The local (TcpConnLocalAddr) address of fd: addr in network byte order,
 // port in host order. FALSE on failure.

@@ -93,7 +93,7 @@ int Plain(char* buf, int size, int enc) {
   return 1;
 }
 
-int HexDigit(char c) {
+int KeyHexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -130,7 +130,7 @@ int our_set_key_hex(const char* hex) {
   if (hex == nullptr || strlen(hex) != 2 * kBlock) return 0;
   char bits[kKeyBits];
   for (int i = 0; i < 2 * kBlock; ++i) {
-    int nibble = HexDigit(hex[i]);
+    int nibble = KeyHexDigit(hex[i]);
     if (nibble < 0) return 0;
     for (int j = 0; j < 4; ++j) bits[i * 4 + j] = static_cast<char>((nibble >> (3 - j)) & 1);
   }

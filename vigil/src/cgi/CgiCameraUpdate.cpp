@@ -11,7 +11,6 @@
 #include <cstring>
 #include <string>
 
-#include "IPCamNAS/Vivotek/VivoIPCamInfo.h"
 #include "base/Globals.h"
 #include "base/IniFile.h"
 #include "base/utils_files.h"
@@ -23,6 +22,7 @@
 #include "cgi/CgiReply.h"
 #include "cgi/CgiStreamSettings.h"
 #include "cgi/CgiText.h"
+#include "core/IPCamFamilyLookup.h"
 #include "core/IPCamInfo.h"
 #include "services/EmapUpkeep.h"
 
@@ -164,8 +164,11 @@ int cgi_ipcam_update_new() {
     if (p.Brand == LITE_BRAND_LEVELONE &&
         (strcmp(p.ModelName, "WCS-2010") == 0 || strcmp(p.ModelName, "FCS-1030") == 0 ||
          strcmp(p.ModelName, "WCS-2030") == 0)) {
+      // These LevelOne models are Vivotek cameras: only that family's probe
+      // tells them apart.
+      const IPCamFamilyExtras* vivotek = IPCamFindFamily(LITE_MANUFACTORER_VIVOTEK);
       BOOL socketFailed = FALSE;
-      if (!VivoAutoDetectModule(&p, socketFailed)) {
+      if (vivotek == nullptr || vivotek->autoDetect == nullptr || !vivotek->autoDetect(&p, socketFailed)) {
         p.Brand = static_cast<LITE_BRAND>(0);
         p.ModelName[0] = '\0';
       }

@@ -1,6 +1,5 @@
 #include "cgi/CgiPosLogin.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <ctime>
 
 #include "base/QvClock.h"
+#include "base/SafeFile_linux.h"
 #include "base/lockfile.h"
 
 namespace {
@@ -81,7 +81,7 @@ bool CgiPosLoginChecked(const std::function<bool()>& check) {
   const char* remote = getenv("REMOTE_ADDR");
   const std::string address = remote ? remote : "unknown";
   const std::string path = LockFileNameFor("poslogin." + AddressName(remote));
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd = QvOpenPrivateNoFollow(path.c_str());
   if (fd < 0 || !TakeTurn(fd)) {
     fprintf(stderr, "POS transfer: refused unchecked from %s, too many attempts waiting\n", address.c_str());
     if (fd >= 0) close(fd);

@@ -2,7 +2,6 @@
 // browser's POS-settings control moves the POS rule files as one
 // transaction (all files down, each file up into a transaction folder, then
 // the commit). "pos_query_setting": the active devices of "PosSetup.xml".
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,32 +61,20 @@ bool EndsWith(const std::string& s, const char* tail) {
   return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
-// The POS folder lies on the recording volume, which others can write to
-// (it is shared): what stands in it is opened only as the regular file it
-// is, never through a link, so no request reads or writes a file elsewhere.
-int OpenOnVolume(const std::string& path, int flags, mode_t mode = 0) {
-  const int fd = open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
-  struct stat st;
-  if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 // A folder of the POS folder itself, not a link to one elsewhere.
 bool RealFolder(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// One file block of the download stream, or the unreadable-file block. A
-// file on the volume (onVolume) is opened as OpenOnVolume does.
+// One file block of the download stream, or the unreadable-file block. The
+// POS folder lies on the recording volume, which others can write to (it is
+// shared): a file on it (onVolume) is opened only as the regular file it is,
+// never through a link, so no request reads or writes a file elsewhere.
 int SendFileToClient(const std::string& path, const std::string& name, bool onVolume) {
   FILE* f = nullptr;
   if (onVolume) {
-    const int fd = OpenOnVolume(path, O_RDONLY);
-    if (fd >= 0 && (f = fdopen(fd, "rb")) == nullptr) close(fd);
+    f = QvOpenReadNoFollow(path.c_str());
   } else {
     f = fopen(path.c_str(), "rb");
   }
@@ -122,14 +109,15 @@ int SendFileToClient(const std::string& path, const std::string& name, bool onVo
 // What a file of the POS folder holds, read whole; false when it cannot be
 // read.
 bool ReadWhole(const std::string& path, std::string& content) {
-  const int fd = OpenOnVolume(path, O_RDONLY);
-  if (fd < 0) return false;
+  FILE* f = QvOpenReadNoFollow(path.c_str());
+  if (f == nullptr) return false;
   content.clear();
   char buf[8192];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof(buf))) > 0) content.append(buf, static_cast<size_t>(n));
-  close(fd);
-  return n == 0;
+  size_t n;
+  while ((n = fread(buf, 1, sizeof(buf), f)) > 0) content.append(buf, n);
+  const bool ok = ferror(f) == 0;
+  fclose(f);
+  return ok;
 }
 
 // The text behind tag from pos on: leading blanks skipped, up to the first
@@ -204,9 +192,8 @@ int cgi_pos_upload_setting() {
   std::string content(data, strnlen(data, static_cast<size_t>(length)));
   content.resize(static_cast<size_t>(length), '\0');
   const std::string path = (folder + "/" + name).substr(0, kMaxPath - 1);
-  const int fd = OpenOnVolume(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  bool written = fd >= 0 && QvWriteAll(fd, content.data(), content.size());
-  if (fd >= 0) written = close(fd) == 0 && written;
+  // Replaced in place as the regular file it is (see SendFileToClient).
+  const bool written = QvWriteFileNoFollow(path.c_str(), content, FALSE) == TRUE;
   CgiErrorPage(written ? "Upload Success!!" : "Upload Fail!!");
   return 0;
 }

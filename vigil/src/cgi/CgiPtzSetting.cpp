@@ -5,13 +5,13 @@
 #include <cstring>
 #include <memory>
 
-#include "IPCamNAS/ACTi/ACTiIPCamInfo.h"
 #include "base/IniFile.h"
 #include "base/utils_files.h"
 #include "cgi/CgiCameraRecord.h"
 #include "cgi/CgiCommands.h"
 #include "cgi/CgiReply.h"
 #include "cgi/CgiText.h"
+#include "core/IPCamFamilyLookup.h"
 
 namespace {
 
@@ -36,17 +36,15 @@ int cgi_ipcam_ptzsetting() {
   ini.reset();
   if (p.Manufacturer != LITE_MANUFACTORER_ACTi) return Status("400 Bad Request");
 
-  ACTi_PTZ_PARAM ptz;
-  memset(&ptz, 0, sizeof(ptz));
-  ptz.PTZTypeIndex = CgiIntParam("PTZTYPE", 0);
-  ptz.BaudRateIndex = CgiIntParam("PTZBAUDRATE", 0);
-  ptz.Address = static_cast<BYTE>(CgiIntParam("PTZADDRESS", 0) & 0xFF);
-  ACTi_PTZ_PARAM_INI flags;
-  memset(&flags, 0, sizeof(flags));
-  flags.PTZTypeInIni = flags.BaudRateInIni = flags.AddressIni = TRUE;
-  if (!ACTiSavePTZParamInIni(&p, &ptz, &flags)) return Status("400 Bad Request");
+  const IPCamFamilyExtras* family = IPCamFindFamily(p.Manufacturer);
+  if (family == nullptr || family->savePtzLine == nullptr) return Status("400 Bad Request");
+  CAM_PTZ_LINE line;
+  line.typeIndex = CgiIntParam("PTZTYPE", 0);
+  line.baudRateIndex = CgiIntParam("PTZBAUDRATE", 0);
+  line.address = static_cast<BYTE>(CgiIntParam("PTZADDRESS", 0) & 0xFF);
+  if (!family->savePtzLine(&p, &line)) return Status("400 Bad Request");
   // The restart brings the daemon's new connection, on which the driver
   // applies the line; a reconnect order now would only race the reboot.
-  ACTiRebootCamera(&p);
+  if (family->reboot != nullptr) family->reboot(&p);
   return Status("200 OK");
 }

@@ -11,10 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "IPCamNAS/ACTi/ACTiIPCamInfo.h"
-#include "IPCamNAS/Orvel2/Orvel2ModelTable.h"
-#include "IPCamNAS/Panasonic/PanasonicIPCamInfo.h"
-#include "IPCamNAS/Vivotek/VivoIPCamInfo.h"
 #include "base/Globals.h"
 #include "base/utils_text.h"
 #include "cgi/CgiCameraRecord.h"
@@ -23,6 +19,7 @@
 #include "cgi/CgiParams.h"
 #include "cgi/CgiReply.h"
 #include "cgi/CgiText.h"
+#include "core/IPCamFamilyLookup.h"
 #include "core/IPCamInfo.h"
 
 namespace {
@@ -65,20 +62,24 @@ CgiModelCodes Codes(int macode, int exccode) {
 
 const CgiModelCodes kNoMatch;
 
-CgiModelCodes ActiCodes(const LITE_CONNECT_PARAM& p) {
-  CgiModelCodes c = Codes(LITE_MANUFACTORER_ACTi, 0);
+// A family's answer to a question only some families answer; "no" when the
+// family does not answer it.
+template <typename Question, typename... Args>
+bool FamilySays(const LITE_CONNECT_PARAM& p, Question IPCamFamilyExtras::*question, Args... args) {
+  const IPCamFamilyExtras* family = IPCamFindFamily(p.Manufacturer);
+  return family != nullptr && family->*question != nullptr && (family->*question)(&p, args...);
+}
+
+CgiModelCodes PtzCodes(const LITE_CONNECT_PARAM& p) {
+  CgiModelCodes c = Codes(p.Manufacturer, 0);
   c.hasExccode = false;
-  if (ACTiGetPTZCapabilty(&p) == 0) return c;
-  ACTi_PTZ_PARAM ptz;
-  memset(&ptz, 0, sizeof(ptz));
-  ACTi_PTZ_PARAM_INI flags;
-  memset(&flags, 0, sizeof(flags));
-  flags.PTZTypeInIni = flags.BaudRateInIni = flags.AddressIni = TRUE;
-  ACTiLoadPTZParamFromIni(&p, &ptz, &flags);  // what it could not load stays 0
+  if (!FamilySays(p, &IPCamFamilyExtras::ptzCapability)) return c;
+  CAM_PTZ_LINE line = {0, 0, 0};
+  FamilySays(p, &IPCamFamilyExtras::loadPtzLine, &line);  // what it could not load stays 0
   c.hasExtra = true;
-  c.extra[0] = ptz.PTZTypeIndex;
-  c.extra[1] = ptz.BaudRateIndex;
-  c.extra[2] = ptz.Address;
+  c.extra[0] = line.typeIndex;
+  c.extra[1] = line.baudRateIndex;
+  c.extra[2] = line.address;
   return c;
 }
 
@@ -208,14 +209,14 @@ CgiModelCodes CgiCodesOf(const LITE_CONNECT_PARAM& p, const CAMERA_VIDEO_PARAM& 
       return Codes(family, 1);
     case LITE_MANUFACTORER_PANASONIC:
       if (Has(m, "BB-HCM515")) return Codes(family, 3);
-      if (PanasonicSupportBitRateModel(&p) == 1) return Codes(family, PanasonicSupportH264Model(&p) == 1 ? 2 : 1);
+      if (FamilySays(p, &IPCamFamilyExtras::hasBitRate))
+        return Codes(family, FamilySays(p, &IPCamFamilyExtras::hasH264) ? 2 : 1);
       return Codes(family, 0);
     case LITE_MANUFACTORER_VIVOTEK: {
       if (HasAny(m, {"IP7138", "IP7139", "TC-112"})) return Codes(family, 1);
       if (HasAny(m, {"TC-136", "IP7131", "TC5633"})) return Codes(family, 3);
       if (Has(m, "MD7560")) return Codes(family, 4);
-      const VIVO_SERIES series = VivoGetModelSeries(p);
-      return series == Series_7000_V2 || series == Series_8000 ? Codes(family, 2) : kNoMatch;
+      return FamilySays(p, &IPCamFamilyExtras::isNewEncoderModel) ? Codes(family, 2) : kNoMatch;
     }
     case LITE_MANUFACTORER_QMIK: return Codes(family, 1);
     case LITE_MANUFACTORER_MOBOTIX: return Codes(family, 0);
@@ -224,14 +225,14 @@ CgiModelCodes CgiCodesOf(const LITE_CONNECT_PARAM& p, const CAMERA_VIDEO_PARAM& 
       c.hasExccode = false;
       return c;
     }
-    case LITE_MANUFACTORER_ACTi: return ActiCodes(p);
+    case LITE_MANUFACTORER_ACTi: return PtzCodes(p);
     case LITE_MANUFACTORER_ORVEL2:
       if (HasAny(m, {"TC-108", "TC-105", "TC-129", "TC-130"})) return Codes(family, 2);
       if (Has(m, "TV-202-1")) return Codes(family, 3);
       if (Has(m, "TC-143")) return Codes(family, 4);
       if (HasAny(m, {"TC-151", "TC-148", "TC-149", "TC-150", "TC-145"})) return Codes(family, 5);
       if (Has(m, "TC-124")) return Codes(family, 7);
-      return Codes(family, Orvel2IsNewSupportModel(m) ? 6 : 1);
+      return Codes(family, FamilySays(p, &IPCamFamilyExtras::isNewEncoderModel) ? 6 : 1);
     case LITE_MANUFACTORER_IQEYE:
       if (Has(m, "IQA25S")) return Codes(family, 0);
       return HasAny(m, {"IQD30S", "IQD31S", "IQ732S"}) ? Codes(family, 1) : kNoMatch;

@@ -1,4 +1,5 @@
-// The family registry's shipped families (core/IPCamInfo.h): their rows, and
+// The family registry's shipped families (core/IPCamInfo.h): their rows, the
+// lookup rows of the families the web commands and the camera search ask, and
 // the registry functions answered on behalf of the Orvel, Orvel2 and Hunt
 // families: their model tables by brand, and the Orvel families' default
 // camera account (a setting, see DefaultCameraAccount.h).
@@ -7,13 +8,19 @@
 #pragma once
 
 #include "core/IPCamConstLite.h"
+#include "core/IPCamFamilyLookup.h"
 #include "core/IPCamInfo.h"
 
 // Vivotek, Orvel, Orvel2 and Hunt, in the order auto-detection asks them.
 extern const IPCamInfoItem sm_ipcam_info_list[];
 extern const int sm_ipcam_info_count;
 
-// Makes the registry answer from the shipped rows. Every role calls it at
+// The lookup rows (core/IPCamFamilyLookup.h) of the families the web
+// commands and the camera search ask by id.
+extern const IPCamFamilyExtras* const sm_family_extras_list[];
+extern const int sm_family_extras_count;
+
+// Makes the registry and its lookup answer from the shipped rows. Every role calls it at
 // its start, before any thread uses the registry.
 void InstallShippedFamilies();
 

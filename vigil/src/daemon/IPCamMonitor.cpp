@@ -1,13 +1,9 @@
-// The camera monitor's life cycle, factory table and request operations.
+// The camera monitor's life cycle and request operations.
 #include "daemon/IPCamMonitor.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "IPCamNAS/Hunt/HuntIPCam.h"
-#include "IPCamNAS/Orvel/OrvelIPCam.h"
-#include "IPCamNAS/Orvel2/Orvel2IPCam.h"
-#include "IPCamNAS/Vivotek/VivoIPCam.h"
 #include "base/Globals.h"
 #include "base/PathConst.h"
 #include "base/QvAssert.h"
@@ -16,18 +12,7 @@
 #include "core/IPCamBaseLite.h"
 #include "daemon/IPCamMonitorInternal.h"
 
-const ManufactorModuleItem CIPCamMonitor::sm_manufactor_list[] = {
-    {TRUE, LITE_MANUFACTORER_VIVOTEK, CVivoIPCam::Create, CVivoIPCam::GetBrandCount, CVivoIPCam::GetBrand,
-     CVivoIPCam::GetModelCount, CVivoIPCam::GetModelName, CVivoIPCam::GetModelBrand, nullptr},
-    {TRUE, LITE_MANUFACTORER_ORVEL, COrvelIPCam::Create, COrvelIPCam::GetBrandCount, COrvelIPCam::GetBrand,
-     COrvelIPCam::GetModelCount, COrvelIPCam::GetModelName, COrvelIPCam::GetModelBrand, nullptr},
-    {TRUE, LITE_MANUFACTORER_ORVEL2, COrvel2IPCam::Create, COrvel2IPCam::GetBrandCount, COrvel2IPCam::GetBrand,
-     COrvel2IPCam::GetModelCount, COrvel2IPCam::GetModelName, COrvel2IPCam::GetModelBrand, nullptr},
-    {TRUE, LITE_MANUFACTORER_HUNT, CHuntIPCam::Create, CHuntIPCam::GetBrandCount, CHuntIPCam::GetBrand,
-     CHuntIPCam::GetModelCount, CHuntIPCam::GetModelName, CHuntIPCam::GetModelBrand, nullptr},
-};
-const int CIPCamMonitor::sm_manufactor_count = 4;
-
+// The factory table is the daemon's family table (IPCamInfoFamily.cpp).
 namespace monitor_internal {
 const ManufactorModuleItem* g_manufactorList = CIPCamMonitor::sm_manufactor_list;
 int g_manufactorCount = CIPCamMonitor::sm_manufactor_count;

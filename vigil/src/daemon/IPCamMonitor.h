@@ -78,7 +78,8 @@ struct ManufactorModuleItem {
 
 class CIPCamMonitor : public ICameraControl {
  public:
-  // The shipped factory table: Vivotek, Orvel, Orvel2, Hunt.
+  // The shipped factory table: Vivotek, Orvel, Orvel2, Hunt (defined with
+  // the other family rows in IPCamInfoFamily.cpp).
   static const ManufactorModuleItem sm_manufactor_list[];
   static const int sm_manufactor_count;
 

@@ -1,9 +1,9 @@
 #include "events/EventActionManager.h"
 
-#include <pthread.h>
 
 #include "base/Globals.h"
 #include "base/QvAssert.h"
+#include "base/ThreadName_linux.h"
 #include "base/utils_text.h"
 #include "core/CameraControl.h"
 #include "core/DaemonTrace.h"
@@ -125,7 +125,7 @@ bool TakeFlag(NotifyModifyIni& flag, const char* what) {
 
 DWORD CEventActionManager::ThreadProc() {
   // Named for profiles and for the tests that measure its load.
-  pthread_setname_np(pthread_self(), "event-engine");
+  QvNameThisThread("event-engine");
   DWORD last = 0;
   DWORD lastEdge = GetMsCount() - kEdgeMs;
   for (;;) {

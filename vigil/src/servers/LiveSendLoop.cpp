@@ -1,14 +1,14 @@
 #include "servers/LiveSendLoop.h"
 
 #include <errno.h>
-#include <pthread.h>
-#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 
+#include "base/EventSet_linux.h"
+#include "base/ThreadName_linux.h"
 #include "base/utils.h"
 #include "servers/RTPSender.h"
 
@@ -35,24 +35,20 @@ struct CLiveSendLoops::Loop {
       Wake();
       thread.join();
     }
-    if (ep >= 0) close(ep);
     if (ev >= 0) close(ev);
   }
 
   bool Start() {
     if (thread.joinable()) return true;
-    ep = epoll_create1(EPOLL_CLOEXEC);
-    ev = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (ep < 0 || ev < 0) return false;
+    const bool opened = set.Open();
+    if (ev < 0) ev = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (!opened || ev < 0) return false;
     // Edge-triggered: every write wakes the loop once, so the counter is
     // never read (it cannot fill at one write per wake-up).
-    epoll_event e{};
-    e.events = EPOLLIN | EPOLLET;
-    e.data.ptr = nullptr;
-    if (epoll_ctl(ep, EPOLL_CTL_ADD, ev, &e) != 0) return false;
+    if (!set.Add(ev, kQvEventReadable | kQvEventEdge, nullptr)) return false;
     thread = std::thread([this] { Run(); });
     // Named for profiles and for the tests that count its wake-ups.
-    pthread_setname_np(thread.native_handle(), "live-send");
+    QvNameThread(thread, "live-send");
     return true;
   }
 
@@ -83,35 +79,32 @@ struct CLiveSendLoops::Loop {
   void Arm(CTCPLiveSender* s, uint32_t events) {
     if (events == s->m_loopArmed) return;
     const int fd = static_cast<int>(s->GetSocket());
-    epoll_event e{};
-    e.events = events;
-    e.data.ptr = s;
-    int rc = 0;
+    bool ok;
     if (events == 0) {
-      rc = epoll_ctl(ep, EPOLL_CTL_DEL, fd, nullptr);
+      ok = set.Remove(fd);
     } else if (s->m_loopArmed == 0) {
-      rc = epoll_ctl(ep, EPOLL_CTL_ADD, fd, &e);
+      ok = set.Add(fd, events, s);
     } else {
-      rc = epoll_ctl(ep, EPOLL_CTL_MOD, fd, &e);
+      ok = set.Modify(fd, events, s);
     }
     // A socket already shut or closed cannot be watched; its sender's own
     // waits end the stream.
-    s->m_loopArmed = rc == 0 ? events : 0;
+    s->m_loopArmed = ok ? events : 0;
   }
 
   void Run() {
     std::vector<CTCPLiveSender*> senders;
     std::vector<Command> taken;
-    epoll_event events[64];
+    void* ready[64];
     uint64_t nextTick = RealMs() + kIdleTickMs;
     int timeout = -1;
     while (!quit) {
-      const int n = epoll_wait(ep, events, 64, timeout);
+      const int n = set.Wait(ready, 64, timeout);
       LiveLoopNow now{RealMs(), GetMsCount()};
       // Events first: a sender they name is still attached, since only
       // the commands below detach one.
       for (int i = 0; i < n; ++i) {
-        auto* s = static_cast<CTCPLiveSender*>(events[i].data.ptr);
+        auto* s = static_cast<CTCPLiveSender*>(ready[i]);
         if (s != nullptr) Arm(s, s->ServeInLoop(now));
       }
       {
@@ -166,7 +159,7 @@ struct CLiveSendLoops::Loop {
     }
   }
 
-  int ep = -1;
+  CQvEventSet set;
   int ev = -1;
   std::thread thread;
   std::atomic<bool> quit{false};

@@ -1,16 +1,16 @@
 #include "servers/RTPSender.h"
 
 #include <errno.h>
-#include <sys/epoll.h>
-#include <sys/socket.h>
 #include <sys/uio.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "base/EventSet_linux.h"
 #include "base/Globals.h"
 #include "base/QvAssert.h"
+#include "base/TcpConn_linux.h"
 #include "base/utils.h"
 #include "core/IPCamStatus.h"
 #include "servers/RTSPServer.h"
@@ -354,10 +354,7 @@ int CTCPLiveSender::FlushOut() {
       iov[n].iov_len = bodyLen - bodySent;
       ++n;
     }
-    msghdr msg{};
-    msg.msg_iov = iov;
-    msg.msg_iovlen = static_cast<size_t>(n);
-    const ssize_t sent = sendmsg(fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+    const long sent = TcpConnWriteVNoWait(fd, iov, n);
     if (sent < 0) {
       if (errno == EINTR) continue;
       return errno == EAGAIN || errno == EWOULDBLOCK ? 1 : -1;
@@ -382,8 +379,8 @@ void CTCPLiveSender::EndOut(bool failed) {
 int CTCPLiveSender::TakeAnswer() {
   const int fd = static_cast<int>(GetSocket());
   while (m_answerGot < 4) {
-    const ssize_t n =
-        recv(fd, reinterpret_cast<BYTE*>(&m_answer) + m_answerGot, static_cast<size_t>(4 - m_answerGot), MSG_DONTWAIT);
+    const long n =
+        TcpConnReadNoWait(fd, reinterpret_cast<BYTE*>(&m_answer) + m_answerGot, static_cast<size_t>(4 - m_answerGot));
     if (n == 0) return -1;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -401,7 +398,7 @@ uint32_t CTCPLiveSender::ServeInLoop(const LiveLoopNow& now) {
   for (;;) {
     if (m_outPending) {
       const int r = FlushOut();
-      if (r > 0) return EPOLLOUT;
+      if (r > 0) return kQvEventWritable;
       EndOut(r < 0);
       if (r < 0) return 0;
       m_answerDue = now.realMs + m_timings.answerWaitMs;
@@ -412,7 +409,7 @@ uint32_t CTCPLiveSender::ServeInLoop(const LiveLoopNow& now) {
       // viewer that answers at once costs no wake-up of its own.
       if (!m_more && PutCount() == m_putGeneration) return 0;
       const int r = TakeAnswer();
-      if (r > 0) return EPOLLIN;
+      if (r > 0) return kQvEventReadable;
       if (r < 0) {
         // Every later read would fail at once as well.
         m_unanswered = m_timings.maxUnanswered;
@@ -477,7 +474,7 @@ uint32_t CTCPLiveSender::TickInLoop(const LiveLoopNow& now) {
       EndOut(true);
       return 0;
     }
-    return EPOLLOUT;
+    return kQvEventWritable;
   }
   if (m_state != State_Running || m_pool == nullptr) return 0;
   if (AwaitsAnswer()) {

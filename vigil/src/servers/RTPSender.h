@@ -188,7 +188,7 @@ class CTCPLiveSender : public CTCPSender {
   eLiveSourceType GetSourceType() const { return m_kSrcType; }
 
   // ---- The send loop's, from Attach to Detach -------------------------------
-  // What the socket must wait for next (EPOLLIN, EPOLLOUT or 0) after
+  // What the socket must wait for next (kQvEventReadable, kQvEventWritable or 0) after
   // serving the stream as far as it goes without blocking.
   uint32_t ServeInLoop(const LiveLoopNow& now);
   // The stream's waits, on the loop's tick.

@@ -1,6 +1,5 @@
 #include "servers/TextSession.h"
 
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include "POS/VideoTagger.h"
 #include "base/QvAssert.h"
 #include "base/QvSync_linux.h"
+#include "base/WaitReadable_linux.h"
 #include "base/utils.h"
 
 namespace {
@@ -117,11 +117,12 @@ void CTextSession::WaitForWork() {
       if (left.count() <= 0) return;
       timeout = static_cast<int>(left.count());
     }
-    pollfd fds[2] = {{backlog ? -1 : static_cast<int>(GetSocket()), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-    const int n = poll(fds, 2, timeout);
+    const int fds[2] = {backlog ? -1 : static_cast<int>(GetSocket()), m_wakeFd};
+    bool ready[2];
+    const int n = QvWaitReadable(fds, ready, 2, timeout);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
-    if ((fds[1].revents & POLLIN) != 0) {
+    if (ready[1]) {
       uint64_t count = 0;
       if (read(m_wakeFd, &count, sizeof(count)) < 0 && errno != EAGAIN) QV_ASSERT_ERRNO("text session: wake read", errno);
     }

@@ -90,4 +90,56 @@ TEST(SafeFile, WriteReplacesContent) {
   EXPECT_FALSE(QvWriteFileNoFollow(nullptr, "x", TRUE));
 }
 
+// The creating opens refuse whatever already stands at the name (a planted
+// link above all) and never touch what a link points at.
+TEST(SafeFile, NewFilesAndFoldersOpenOnlyWhatTheySay) {
+  CTestRoot root;
+  const std::string victim = root.Path("/etc/victim");
+  ASSERT_TRUE(WriteFile(victim, "precious"));
+  const std::string link = root.Path("/tmp/planted");
+  ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
+  const std::string folderLink = root.Path("/tmp/folderlink");
+  ASSERT_EQ(symlink(root.Path("/etc").c_str(), folderLink.c_str()), 0);
+  const std::string fresh = root.Path("/tmp/fresh");
+
+  // Synced new file: made once with its content, refused over a link or an
+  // existing file.
+  EXPECT_TRUE(QvWriteNewFileSynced(fresh.c_str(), "staged\n"));
+  EXPECT_EQ(ReadFile(fresh), "staged\n");
+  EXPECT_FALSE(QvWriteNewFileSynced(fresh.c_str(), "again"));
+  EXPECT_EQ(ReadFile(fresh), "staged\n");
+  EXPECT_FALSE(QvWriteNewFileSynced(link.c_str(), "x"));
+  EXPECT_FALSE(QvWriteNewFileSynced(nullptr, "x"));
+
+  // Private read-write descriptor: made 0600 when missing, an existing file
+  // kept as it is, never through a link.
+  const std::string count = root.Path("/tmp/count");
+  int fd = QvOpenPrivateNoFollow(count.c_str());
+  ASSERT_GE(fd, 0);
+  struct stat st;
+  ASSERT_EQ(fstat(fd, &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(write(fd, "3 1", 3), 3);
+  close(fd);
+  fd = QvOpenPrivateNoFollow(count.c_str());
+  ASSERT_GE(fd, 0);
+  close(fd);
+  EXPECT_EQ(ReadFile(count), "3 1");
+  EXPECT_LT(QvOpenPrivateNoFollow(link.c_str()), 0);
+  EXPECT_EQ(ReadFile(victim), "precious");
+
+  // Folder descriptor: folders only (a link to one is followed, as a lock on
+  // the folder it names); files and missing names give -1.
+  const struct {
+    std::string path;
+    bool opens;
+  } folders[] = {{root.Path("/tmp"), true}, {folderLink, true}, {fresh, false}, {root.Path("/no/such"), false}};
+  for (const auto& c : folders) {
+    fd = QvOpenFolder(c.path.c_str());
+    EXPECT_EQ(fd >= 0, c.opens) << c.path;
+    if (fd >= 0) close(fd);
+  }
+  EXPECT_LT(QvOpenFolder(nullptr), 0);
+}
+
 }  // namespace

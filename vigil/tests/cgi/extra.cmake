@@ -11,3 +11,8 @@ target_compile_definitions(${target} PRIVATE
 # "ARCHIVE" from vigilctl.
 target_compile_definitions(${target} PRIVATE VIGILCTL_BINARY="$<TARGET_FILE:vigilctl>")
 add_dependencies(${target} vigilctl)
+# The commands ask some families their own questions through the registry's
+# lookup: the test program installs the daemon's lookup rows, as every role
+# of the program does at its start.
+target_link_libraries(${target} PRIVATE daemon)
+target_sources(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/cgi/FamilyLookupRows.cpp)

@@ -1,13 +1,13 @@
 #include "IPCamNAS/CamKit/CamStreamReader.h"
 
-#include <sys/socket.h>
-
 #include <cerrno>
 #include <cstring>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
+
+#include "base/TcpConn_linux.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ int CCamStreamReader::Receive(char* at, size_t want) {
     // More is likely queued: ask without the wait. A passed read deadline
     // still ends the series as the socket's own wait would.
     if (m_sock.ReadDeadlinePassed()) throw SOCK_ERR_TIMEOUT;
-    const ssize_t n = recv(static_cast<int>(m_sock.GetSocket()), at, want, MSG_DONTWAIT);
+    const long n = TcpConnReadNoWait(static_cast<int>(m_sock.GetSocket()), at, want);
     if (n > 0) {
       m_drained = static_cast<size_t>(n) < want;
       return static_cast<int>(n);

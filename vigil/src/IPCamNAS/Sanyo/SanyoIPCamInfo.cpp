@@ -1,6 +1,5 @@
 #include "IPCamNAS/Sanyo/SanyoIPCamInfo.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include "IPCamNAS/CamKit/CamTiming.h"
 #include "base/IniFile.h"
 #include "base/PathConst.h"
+#include "base/SafeFile_linux.h"
 #include "base/utils_text.h"
 
 namespace {
@@ -63,9 +63,9 @@ bool CookieFileReady(bool create) {
   struct stat st;
   if (lstat(path.c_str(), &st) == 0) return S_ISREG(st.st_mode);
   if (!create) return false;
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-  close(fd);
+  FILE* f = QvCreatePrivateNoFollow(path.c_str());
+  if (f == nullptr) return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  fclose(f);
   return true;
 }
 

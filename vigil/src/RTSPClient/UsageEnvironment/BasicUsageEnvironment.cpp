@@ -24,7 +24,7 @@ constexpr int kMaxWakeSignals = 20;
 }  // namespace
 
 BasicTaskScheduler::BasicTaskScheduler()
-    : fNextToken(1), fDataFlowing(True), fWakeSignalIn(False), fInReceive(false), fLoopThread(pthread_t()) {}
+    : fNextToken(1), fDataFlowing(True), fWakeSignalIn(False), fInReceive(false), fLoopThread(QvThreadHandle()) {}
 
 BasicTaskScheduler::~BasicTaskScheduler() {}
 
@@ -72,7 +72,7 @@ void BasicTaskScheduler::postTask(TaskFunc* proc, void* clientData) {
   }
   fPoll.Wake();
   for (int sent = 0; sent < kMaxWakeSignals && fInReceive.load(); ++sent) {
-    pthread_kill(fLoopThread.load(), QvWakeSignal());
+    QvWakeThread(fLoopThread.load());
     SleepUs(kWakeSignalRepeatUs);
   }
 }
@@ -80,7 +80,7 @@ void BasicTaskScheduler::postTask(TaskFunc* proc, void* clientData) {
 Boolean BasicTaskScheduler::beginReceiveWait() {
   if (!fWakeSignalIn) {
     if (!QvLetWakeSignalIn()) return False;
-    fLoopThread.store(pthread_self());
+    fLoopThread.store(QvThisThread());
     fWakeSignalIn = True;
   }
   // Raised before the posted work is looked at: a poster either finds it

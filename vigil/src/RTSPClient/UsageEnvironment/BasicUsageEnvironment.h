@@ -8,14 +8,13 @@
 // reclaim().
 #pragma once
 
-#include <pthread.h>
-
 #include <atomic>
 #include <map>
 #include <vector>
 
 #include "RTSPClient/UsageEnvironment/UsageEnvironment.h"
 #include "base/EventPoll_linux.h"
+#include "base/Signals_linux.h"
 
 class BasicUsageEnvironment : public UsageEnvironment {
  public:
@@ -84,5 +83,5 @@ class BasicTaskScheduler : public TaskScheduler {
   // Set by the loop's thread around a wait inside a receive; posters end
   // that wait with the wake signal sent to fLoopThread.
   std::atomic<bool> fInReceive;
-  std::atomic<pthread_t> fLoopThread;
+  std::atomic<QvThreadHandle> fLoopThread;
 };

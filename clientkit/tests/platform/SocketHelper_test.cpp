@@ -1,4 +1,4 @@
-#include "clientkit/net/SocketHelper.h"
+#include "clientkit/platform/SocketHelper.h"
 
 #include <arpa/inet.h>
 #include <errno.h>

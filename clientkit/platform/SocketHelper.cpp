@@ -1,4 +1,4 @@
-#include "clientkit/net/SocketHelper.h"
+#include "clientkit/platform/SocketHelper.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -133,6 +133,15 @@ void CSocketHelper::Assign(SOCKET s) {
 void CSocketHelper::Shutdown() {
   if (_socket > 0) shutdown(_socket, SHUT_RDWR);
 }
+
+void ShutdownSocket(SOCKET s) { ::shutdown(s, SHUT_RDWR); }
+
+void SetSocketNoDelay(SOCKET s) {
+  const int on = 1;
+  ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+void SetSocketSendBuffer(SOCKET s, int bytes) { ::setsockopt(s, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes); }
 
 bool CSocketHelper::ReadSelect(DWORD timeoutMs) {
   // Closed or failed connections count as readable: the read then tells.
