@@ -6,13 +6,13 @@
 #include "base/QvAssert.h"
 #include "clientkit/codec/lav/SliceStart.h"
 #include "clientkit/platform/CodePage.h"
-#include "core/IPCamConstLite.h"
+#include "formats/PacketType.h"
+#include "formats/ZyloHeader.h"
 
 namespace replon {
 
 namespace {
 
-constexpr WORD kPacketTag = 0x01FF;
 constexpr WORD kEndOfPackets = 0xFFFF;
 
 DWORD Dword(const BYTE* p) {
@@ -222,7 +222,7 @@ void CFileDataSource::ParseH264File2(DWORD i) {
   DWORD frames = 0;
   uint64_t duration = 0;
   if (start >= 0 && fseek(f, start, SEEK_SET) == 0) {
-    while (ReadExactly(f, header, hs) && Word(header) == kPacketTag) {
+    while (ReadExactly(f, header, hs) && Word(header) == ZYLO_PACKET_TAG) {
       if (!IsAudio(Word(header + 2))) ++frames;
       duration += Dword(header + 4);
       const uint64_t skip = PayloadLength(header);
@@ -365,7 +365,7 @@ int CFileDataSource::ReadNextFrame(FrameDesc* desc, std::vector<int32_t>& times)
       m_bNextFile = true;
       continue;
     }
-    if (Word(header) != kPacketTag) return LeavePacketArea();
+    if (Word(header) != ZYLO_PACKET_TAG) return LeavePacketArea();
     const WORD type = Word(header + 2);
     const DWORD delta = Dword(header + 4);
     const bool audio = IsAudio(type);

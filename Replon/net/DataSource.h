@@ -3,7 +3,7 @@
 // source hands out one video frame per ReadNextFrame, with the audio
 // packets met before it, headers and payloads back to back at the start of
 // m_SourceBuf, the way the decoders take them. The record-file layout is
-// the recorder's (record/RecordFormat.h); the tail is read with the
+// the recorder's (formats/RecordFormat.h); the tail is read with the
 // recorder's CQvFileTail.
 //
 // The player thread drives a source; GetOSDInfo may come from the user
@@ -18,10 +18,10 @@
 
 #include "base/Types.h"
 #include "clientkit/platform/CriticalSection.h"
-#include "record/QvFileTail.h"
+#include "formats/QvFileTail.h"
 // FrameDesc, VivoPacketHeader, H264FileInfo and the drop modes: the record
 // files' and the playback stream's own types.
-#include "servers/DataSource.h"
+#include "formats/DataSource.h"
 
 namespace replon {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "servers/DataSource.h"
+#include "formats/DataSource.h"
 #include "servers/QvppTestSupport.h"
 
 namespace {

@@ -1,13 +1,13 @@
-#include "servers/DataSource.h"
+#include "formats/DataSource.h"
 
 #include <cstring>
 
 #include "base/QvAssert.h"
-#include "core/IPCamConstLite.h"
+#include "formats/PacketType.h"
+#include "formats/ZyloHeader.h"
 
 namespace {
 
-constexpr WORD kPacketTag = 0x01FF;
 constexpr WORD kEndOfPacketsTag = 0xFFFF;
 // Audio packets gather in front of their video frame; a damaged file must
 // not make that pile grow without bound.
@@ -194,7 +194,7 @@ void CFileDataSource::ScanPackets(DWORD index) {
   BYTE header[40];
   DWORD frames = 0;
   uint64_t duration = 0;
-  while (ReadExactly(f, header, hs) && Word(header) == kPacketTag) {
+  while (ReadExactly(f, header, hs) && Word(header) == ZYLO_PACKET_TAG) {
     if (IsVideoPacketType(PacketType(header))) {
       ++frames;
       duration += PacketTime(header);
@@ -351,7 +351,7 @@ bool CFileDataSource::ReadNextFrame(FrameDesc* desc, TimeQueue& queue) {
       continue;
     }
     pos += hs;
-    if (Word(header) != kPacketTag) {
+    if (Word(header) != ZYLO_PACKET_TAG) {
       if (AssertOnOtherTag()) QV_ASSERT_FAILF("packet tag %04x in %s", Word(header), f.H264FileName.c_str());
       return LeavePacketArea();
     }

@@ -22,7 +22,7 @@
 #include "base/QvString_linux.h"
 #include "base/Types.h"
 #include "base/wxutil_linux.h"
-#include "servers/TimeQueue.h"
+#include "formats/TimeQueue.h"
 
 enum _DS_DROPMODE { DS_Normal = 0, DS_DropB = 1, DS_DropBP = 2 };
 typedef _DS_DROPMODE DS_DropMode;

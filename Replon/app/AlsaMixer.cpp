@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "Replon/control/Mixer.h"
+#include "Replon/app/Mixer.h"
 
 namespace replon {
 
