@@ -1,5 +1,10 @@
-# Build rules of the viewing clients (clientkit, Chimer, Vistel, Replon),
-# included by the top CMakeLists.txt.
+# Build rules of the viewing clients, included by the top CMakeLists.txt.
+#
+# The clients in link order: each may use those listed before it and, of the
+# recorder's libraries, base and formats alone. Each client's CMakeLists.txt
+# lists its folders in the same way (CLIENT_FOLDERS); scripts/check-layers.sh
+# checks the includes against both lists.
+set(VIGIL_CLIENT_FOLDERS clientkit Chimer Vistel Replon)
 #
 # One library per source folder, named after its path in lower case
 # (clientkit/net -> clientkit_net, Vistel/live -> vistel_live). Includes are
@@ -27,7 +32,8 @@ endif()
 
 # Chimer and the codec libraries are shared libraries that take static
 # client libraries in: everything they may link is position independent.
-set_property(TARGET base PROPERTY POSITION_INDEPENDENT_CODE ON)
+# Of the recorder's libraries the clients link base and formats alone.
+set_property(TARGET base formats PROPERTY POSITION_INDEPENDENT_CODE ON)
 
 # client_library(<name> <folder> [SHARED] [QT] [LINKS <targets>...])
 # Builds the .cpp files of <folder> (relative to the calling CMakeLists.txt,

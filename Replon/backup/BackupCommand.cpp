@@ -9,9 +9,9 @@
 
 #include "Replon/backup/BackupText.h"
 #include "Replon/backup/BackupWindows.h"
-#include "Replon/control/FileUtil.h"
-#include "Replon/control/ReplonApp.h"
-#include "Replon/control/ViewerSettings.h"
+#include "Replon/app/FileUtil.h"
+#include "Replon/app/ReplonApp.h"
+#include "Replon/app/ViewerSettings.h"
 #include "base/RunProgram_linux.h"
 #include "clientkit/platform/UiServices.h"
 #include "clientkit/platform/UserFolders.h"

@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "Replon/backup/BackupText.h"
-#include "Replon/control/FileUtil.h"
-#include "Replon/control/InstanceTables.h"
-#include "Replon/control/ReplonApp.h"
+#include "Replon/app/FileUtil.h"
+#include "Replon/app/InstanceTables.h"
+#include "Replon/app/ReplonApp.h"
 #include "Replon/engine/H264Player.h"
 #include "Replon/recorddb/QvDb.h"
 #include "clientkit/platform/UiServices.h"

@@ -15,8 +15,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "core/IPCamConstLite.h"
-#include "core/ZyloHeader.h"
+#include "formats/PacketType.h"
+#include "formats/ZyloHeader.h"
 #include "record/RecordFileWriter.h"
 
 namespace benchsupport {

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "Replon/bench/BenchSupport.h"
-#include "Replon/control/InstanceTables.h"
+#include "Replon/app/InstanceTables.h"
 #include "Replon/engine/H264Player.h"
 #include "Replon/viewer/OsdStatistics.h"
 #include "Replon/viewer/QvScreenWnd.h"

@@ -36,8 +36,8 @@ extern "C" {
 #include "Replon/bench/BenchSupport.h"
 #include "Replon/engine/H264Player.h"
 #include "clientkit/render/D3DDevice.h"
-#include "core/IPCamConstLite.h"
-#include "core/ZyloHeader.h"
+#include "formats/PacketType.h"
+#include "formats/ZyloHeader.h"
 #include "record/RecordFileWriter.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <functional>
 #include <map>
 
-#include "Replon/control/InstanceTables.h"
-#include "Replon/control/ReplonApp.h"
+#include "Replon/app/InstanceTables.h"
+#include "Replon/app/ReplonApp.h"
 #include "Replon/control/ReplonPropPage.h"
-#include "Replon/control/VolumeOutMaster.h"
+#include "Replon/app/VolumeOutMaster.h"
 #include "Replon/engine/H264Player.h"
 #include "Replon/export/EncoderFactory.h"
 #include "Replon/export/ExportStamp.h"

@@ -1,7 +1,7 @@
 #include "Replon/control/ReplonDispatch.h"
 
-#include "Replon/control/InstanceTables.h"
-#include "Replon/control/ReplonApp.h"
+#include "Replon/app/InstanceTables.h"
+#include "Replon/app/ReplonApp.h"
 #include "Replon/control/ReplonCtrl.h"
 
 namespace replon {

@@ -14,7 +14,7 @@
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/platform/UiServices.h"
 #include "clientkit/res/QvTrans.h"
-#include "record/RecordingHelper.h"
+#include "formats/RecordNames.h"
 
 namespace replon {
 

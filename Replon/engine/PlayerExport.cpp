@@ -19,7 +19,7 @@
 #include "clientkit/platform/UiServices.h"
 #include "clientkit/render/ColorSpace.h"
 #include "clientkit/res/ImageEnc.h"
-#include "core/IPCamConstLite.h"
+#include "formats/PacketType.h"
 
 namespace replon {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "servers/QvDayLog.h"
+#include "formats/QvDayLog.h"
 
 namespace replon {
 

@@ -3,27 +3,18 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/QvAssert.h"
 #include "clientkit/codec/lav/SliceStart.h"
 #include "clientkit/platform/CodePage.h"
-#include "core/IPCamConstLite.h"
+#include "formats/PacketType.h"
+#include "formats/TimeQueue.h"
 
 namespace replon {
 
 namespace {
 
-constexpr WORD kPacketTag = 0x01FF;
-constexpr WORD kEndOfPackets = 0xFFFF;
-
 DWORD Dword(const BYTE* p) {
   DWORD v;
   memcpy(&v, p, 4);
-  return v;
-}
-
-WORD Word(const BYTE* p) {
-  WORD v;
-  memcpy(&v, p, 2);
   return v;
 }
 
@@ -103,13 +94,86 @@ std::string C264DataSource::Tag() {
 
 // ---- CFileDataSource ---------------------------------------------------------
 
-CFileDataSource::CFileDataSource() { m_bDropAudio = false; }
+// The recorder's file source of kind Reader with the player's hooks.
+template <class Reader>
+class CPlayerFileReader : public Reader {
+ public:
+  CPlayerFileReader(CFileDataSource* owner, bool vivoAudio) : m_owner(owner), m_vivoAudio(vivoAudio) {}
 
-CFileDataSource::~CFileDataSource() {
-  for (H264FileInfo& f : m_vH264File) {
-    if (f.pH264File) fclose(f.pH264File);
+ protected:
+  bool SkipUnopenableFile() const override { return true; }
+  bool AssertOnOtherTag() const override { return false; }
+  bool IsAudioPacket(WORD type) const override { return m_vivoAudio ? type == 8 : IsUnknownPacketType(type); }
+  // The flag makes the engine a new decoder: a new tag needs one, an OSD
+  // change alone does not.
+  bool FlagsOsdChange() const override { return false; }
+  void HeaderRead(FILE* file) override { m_owner->TakeTail(file); }
+  bool JumpOverBadFiles() const override { return true; }
+  uint64_t MaxFrameBytes() const override { return C264DataSource::kMaxPayload; }
+  DWORD SpareBytes() const override { return 0; }
+  // The player keeps no assertion log.
+  void Report(const char*, int, const char*) override {}
+
+  // Through the tail reader: its blocks well formed and the entries in order.
+  bool ReadIFrameIndex(FILE* f, std::vector<DWORD>& pointers, std::vector<DWORD>& times) override {
+    CQvFileTail tail;
+    std::vector<IFrameInfo> list;
+    if (!tail.PushFromFileEnd(f, TRUE) || !tail.GetIFrameInfo(list) || list.empty()) return false;
+    // The tail's last block ends with its mark right before the index.
+    BYTE mark[4];
+    const long long back = 8LL * static_cast<long long>(list.size()) + 8;
+    if (fseeko(f, -back, SEEK_END) != 0 || !ReadExactly(f, mark, 4) || Dword(mark) != 0xFFFFFFFF) return false;
+    for (const IFrameInfo& e : list) {
+      pointers.push_back(e.pos);
+      times.push_back(e.time_stamp);
+    }
+    return true;
   }
+
+  // Every key slice of a picture is indexed: a seek lands on its first.
+  size_t SeekEntry(DWORD index, size_t entry) override {
+    if (memcmp(this->m_HeaderBuf, "H264", 4) != 0) return entry;
+    const H264FileInfo& f = this->m_vH264File[index];
+    while (entry > 0 && IsLaterSlice(f.pH264File, f.IFilePointer[entry])) --entry;
+    return entry;
+  }
+
+ private:
+  // Whether the packet at pos is an H.264 slice after its picture's first.
+  bool IsLaterSlice(FILE* file, DWORD pos) {
+    const DWORD hs = this->PacketHeaderSize();
+    BYTE head[256 + 40];
+    if (!file || fseeko(file, static_cast<off_t>(pos), SEEK_SET) != 0) return false;
+    const size_t got = fread(head, 1, sizeof head, file);
+    if (got <= hs + 8) return false;
+    const size_t payload = std::min<size_t>(got - hs, this->PayloadLength(head));
+    return clientkit::lav::LaterSliceAt(head + hs, static_cast<int>(payload)) >= 0;
+  }
+
+  CFileDataSource* m_owner;
+  bool m_vivoAudio;
+};
+
+CFileDataSource::CFileDataSource()
+    : CFileDataSource(std::unique_ptr<::CFileDataSource>(new CPlayerFileReader<::CM4FileDataSource>(this, false))) {}
+
+CFileDataSource::CFileDataSource(std::unique_ptr<::CFileDataSource> reader)
+    : m_reader(std::move(reader)), m_vH264File(m_reader->m_vH264File) {
+  m_bDropAudio = false;
+  m_reader->SetDropAudio(false);
+  m_HeaderSize = m_reader->m_HeaderSize;
 }
+
+CFileDataSource::~CFileDataSource() = default;
+
+CM4FileDataSource::CM4FileDataSource()
+    : CFileDataSource(std::unique_ptr<::CFileDataSource>(new CPlayerFileReader<::CM4FileDataSource>(this, false))) {}
+
+CIPM4FileDataSource::CIPM4FileDataSource()
+    : CFileDataSource(std::unique_ptr<::CFileDataSource>(new CPlayerFileReader<::CIPM4FileDataSource>(this, false))) {}
+
+CVivoFileDataSource::CVivoFileDataSource()
+    : CFileDataSource(std::unique_ptr<::CFileDataSource>(new CPlayerFileReader<::CVivoFileDataSource>(this, true))) {}
 
 std::unique_ptr<CFileDataSource> CFileDataSource::CreateForTag(const std::string& tag) {
   if (tag == "ZYLO") return std::unique_ptr<CFileDataSource>(new CM4FileDataSource);
@@ -128,279 +192,70 @@ void CFileDataSource::AddFile(const std::string& name, FILE* handle, int32_t sta
   m_vH264File.push_back(info);
 }
 
-FILE* CFileDataSource::File(DWORD i) {
-  if (i >= m_vH264File.size()) return nullptr;
-  H264FileInfo& f = m_vH264File[i];
-  if (!f.pH264File) f.pH264File = fopen(f.H264FileName.c_str(), "rb");
-  return f.pH264File;
-}
-
-float CFileDataSource::GetFrameRate() {
-  return m_iCurrentFile < m_vH264File.size() ? m_vH264File[m_iCurrentFile].fFrameRate : 0.0f;
-}
-
-uint64_t CFileDataSource::PayloadLength(const BYTE* header) const { return Dword(header + 8); }
-
-uint64_t CVivoFileDataSource::PayloadLength(const BYTE* header) const {
-  return static_cast<uint64_t>(Dword(header + 8)) + Dword(header + 12);
-}
-
-long CFileDataSource::FirstPacketPos(FILE*) { return static_cast<long>(m_HeaderSize); }
-
-long CVivoFileDataSource::FirstPacketPos(FILE* file) {
-  BYTE h[12];
-  if (fseek(file, 0, SEEK_SET) != 0 || !ReadExactly(file, h, sizeof h)) return -1;
-  return Word(h + 4) == 2 ? 64 : 12;
-}
-
-bool CFileDataSource::ReadFileHeader(FILE* file, BYTE* header) {
-  if (!file) return false;
+void CFileDataSource::TakeTail(FILE* file) {
   clientkit::CCritSecLock lock(m_lock);
   m_tail.Clear();
   m_tail.PushFromFileEnd(file, FALSE);
-  const DWORD oldTag = Dword(header);
-  memset(header, 0, sizeof m_HeaderBuf);
-  if (fseek(file, 0, SEEK_SET) != 0) return false;
-  const bool whole = ReadExactly(file, header, m_HeaderSize);
-  if (Dword(header) != oldTag) m_wFlag = 1;
-  return whole;
 }
 
-bool CVivoFileDataSource::ReadFileHeader(FILE* file, BYTE* header) {
-  if (!file) return false;
+void CFileDataSource::TakeHeader() {
   clientkit::CCritSecLock lock(m_lock);
-  m_tail.Clear();
-  m_tail.PushFromFileEnd(file, FALSE);
-  const DWORD oldTag = Dword(header);
-  if (fseek(file, 0, SEEK_SET) != 0 || !ReadExactly(file, header, 12)) return false;
-  if (Word(header + 4) == 2 && !ReadExactly(file, header + 12, 52)) return false;
-  if (Dword(header) != oldTag) m_wFlag = 1;
-  return true;
+  memcpy(m_HeaderBuf, m_reader->m_HeaderBuf, sizeof m_HeaderBuf);
+  m_HeaderSize = m_reader->m_HeaderSize;
 }
 
-void CFileDataSource::ParseH264File(DWORD i) {
-  if (i >= m_vH264File.size()) return;
-  H264FileInfo& info = m_vH264File[i];
-  FILE* f = fopen(info.H264FileName.c_str(), "rb");
-  if (!f) return;
-  CQvFileTail tail;
-  std::vector<IFrameInfo> list;
-  bool ok = tail.PushFromFileEnd(f, TRUE) && tail.GetIFrameInfo(list) && !list.empty();
-  if (ok) {
-    // The tail's last block ends with its mark right before the index.
-    BYTE mark[4];
-    const long long back = 8LL * static_cast<long long>(list.size()) + 8;
-    ok = fseeko(f, -back, SEEK_END) == 0 && ReadExactly(f, mark, 4) && Dword(mark) == 0xFFFFFFFF;
-  }
-  fclose(f);
-  if (!ok) return;
-  info.IFilePointer.clear();
-  info.IFrameTimeStamp.clear();
-  for (const IFrameInfo& e : list) {
-    info.IFilePointer.push_back(e.pos);
-    info.IFrameTimeStamp.push_back(e.time_stamp);
-  }
-  const long long spanMs = (info.endDateTime - info.startDateTime).GetTotalMilliSeconds();
-  if (spanMs >= 1) info.fFrameRate = static_cast<float>(info.dwTotalFrame / (spanMs / 1000.0));
+bool CFileDataSource::ReadHeader(DWORD i) {
+  const bool ok = m_reader->ReadHeaderOf(i);
+  TakeHeader();
+  return ok;
 }
 
-bool CFileDataSource::LoadIndex(DWORD i) {
-  if (i >= m_vH264File.size()) return false;
-  if (m_vH264File[i].IFilePointer.empty()) ParseH264File(i);
-  return !m_vH264File[i].IFilePointer.empty();
+float CFileDataSource::GetFrameRate() { return m_reader->GetFrameRate(); }
+
+bool CFileDataSource::EndOfData() { return m_reader->EndOfData(); }
+
+void CFileDataSource::SetDropFrameMode(DS_DropMode mode) {
+  m_DropMode = mode;
+  m_reader->SetDropFrameMode(mode);
 }
 
-void CFileDataSource::ParseH264File2(DWORD i) {
-  if (i >= m_vH264File.size()) return;
-  LoadIndex(i);
-  H264FileInfo& info = m_vH264File[i];
-  FILE* f = fopen(info.H264FileName.c_str(), "rb");
-  if (!f) return;
-  const long start = FirstPacketPos(f);
-  const DWORD hs = PacketHeaderSize();
-  BYTE header[40];
-  DWORD frames = 0;
-  uint64_t duration = 0;
-  if (start >= 0 && fseek(f, start, SEEK_SET) == 0) {
-    while (ReadExactly(f, header, hs) && Word(header) == kPacketTag) {
-      if (!IsAudio(Word(header + 2))) ++frames;
-      duration += Dword(header + 4);
-      const uint64_t skip = PayloadLength(header);
-      if (skip > kMaxPayload || fseeko(f, static_cast<off_t>(skip), SEEK_CUR) != 0) break;
-    }
-  }
-  fclose(f);
-  info.dwTotalFrame = frames;
-  if (duration) info.fFrameRate = static_cast<float>(frames * 1000.0 / static_cast<double>(duration));
+void CFileDataSource::SetDropAudio(bool drop) {
+  m_bDropAudio = drop;
+  m_reader->SetDropAudio(drop);
 }
+
+void CFileDataSource::ParseH264File(DWORD i) { m_reader->ParseH264File(i); }
+
+void CFileDataSource::ParseH264File2(DWORD i) { m_reader->ParseH264File2(i); }
 
 bool CFileDataSource::JumpToNextIFrame() {
-  const DWORD n = static_cast<DWORD>(m_vH264File.size());
-  if (m_iCurrentFile >= n) return false;
-  size_t entry = 0;
-  bool found = false;
-  if (LoadIndex(m_iCurrentFile)) {
-    const H264FileInfo& f = m_vH264File[m_iCurrentFile];
-    for (size_t j = 0; j < f.IFrameTimeStamp.size(); ++j) {
-      if (f.IFrameTimeStamp[j] > m_dwRunTime) {
-        entry = j;
-        found = true;
-        break;
-      }
-    }
-  }
-  if (!found) {
-    // The next file with a header and an index.
-    for (;;) {
-      if (++m_iCurrentFile >= n) {
-        m_iCurrentFile = n - 1;
-        return false;
-      }
-      if (!ReadFileHeader(File(m_iCurrentFile), m_HeaderBuf)) continue;
-      if (LoadIndex(m_iCurrentFile)) break;
-      return false;
-    }
-    entry = 0;
-    m_nFrameCount = 0;
-  }
-  H264FileInfo& f = m_vH264File[m_iCurrentFile];
-  FILE* file = File(m_iCurrentFile);
-  if (!file) return false;
-  m_dwRunTime = f.IFrameTimeStamp[entry];
-  m_bFirstFrame = true;
-  m_bNextFile = false;
-  return fseeko(file, static_cast<off_t>(f.IFilePointer[entry]), SEEK_SET) == 0;
-}
-
-int CFileDataSource::LeavePacketArea() {
-  if (!JumpToNextIFrame()) m_bEndOfData = true;
-  return kFrameNone;
-}
-
-bool CFileDataSource::IsLaterSlice(FILE* file, DWORD pos) {
-  const DWORD hs = PacketHeaderSize();
-  BYTE head[256 + 40];
-  if (fseeko(file, static_cast<off_t>(pos), SEEK_SET) != 0) return false;
-  const size_t got = fread(head, 1, sizeof head, file);
-  if (got <= hs + 8) return false;
-  const size_t payload = static_cast<size_t>(std::min<uint64_t>(got - hs, PayloadLength(head)));
-  return clientkit::lav::LaterSliceAt(head + hs, static_cast<int>(payload)) >= 0;
+  const bool ok = m_reader->JumpToNextIFrame();
+  TakeHeader();
+  return ok;
 }
 
 bool CFileDataSource::Seek(int32_t& time) {
-  const DWORD n = static_cast<DWORD>(m_vH264File.size());
-  if (n == 0) return false;
-  DWORD target = n - 1;
-  for (DWORD i = 1; i < n; ++i) {
-    if (m_vH264File[i].lStartTimeOffset > time) {
-      target = i - 1;
-      break;
-    }
+  // A seek that finds no file to open leaves the data as it stood.
+  const bool endOfData = m_reader->m_bEndOfData, endOfFile = m_reader->m_bEndOfFile;
+  const int32_t result = m_reader->Seek(time);
+  if (result == -2) {
+    m_reader->m_bEndOfData = endOfData;
+    m_reader->m_bEndOfFile = endOfFile;
   }
-  FILE* file = File(target);
-  ReadFileHeader(file, m_HeaderBuf);
-  if (!file || !LoadIndex(target)) return false;
-  H264FileInfo& f = m_vH264File[target];
-  size_t entry = f.IFrameTimeStamp.size() - 1;
-  for (size_t j = 0; j < f.IFrameTimeStamp.size(); ++j) {
-    if (static_cast<int64_t>(f.IFrameTimeStamp[j]) + f.lStartTimeOffset > time) {
-      entry = j == 0 ? 0 : j - 1;
-      break;
-    }
-  }
-  // Every key slice of a picture is indexed: a seek lands on its first.
-  if (Tag() == "H264") {
-    while (entry > 0 && IsLaterSlice(file, f.IFilePointer[entry])) --entry;
-  }
-  m_bEndOfData = false;
-  m_bNextFile = false;
-  m_nFrameCount = 0;
-  m_iCurrentFile = target;
-  m_dwRunTime = f.IFrameTimeStamp[entry];
-  m_bFirstFrame = true;
-  if (fseeko(file, static_cast<off_t>(f.IFilePointer[entry]), SEEK_SET) != 0) return false;
-  time = static_cast<int32_t>(f.lStartTimeOffset + static_cast<int64_t>(m_dwRunTime));
-  return true;
+  TakeHeader();
+  return result == 0;
 }
 
 int CFileDataSource::ReadNextFrame(FrameDesc* desc, std::vector<int32_t>& times) {
-  memset(desc, 0, sizeof *desc);
-  const DWORD n = static_cast<DWORD>(m_vH264File.size());
-  const DWORD hs = PacketHeaderSize();
-  DWORD pos = 0;
-  while (!m_bEndOfData) {
-    if (m_bNextFile) {
-      if (++m_iCurrentFile >= n) {
-        m_iCurrentFile = n;
-        m_bEndOfData = true;
-        break;
-      }
-      FILE* next = File(m_iCurrentFile);
-      // A file whose header does not read is passed over.
-      if (!ReadFileHeader(next, m_HeaderBuf)) continue;
-      const long first = FirstPacketPos(next);
-      if (first < 0 || fseek(next, first, SEEK_SET) != 0) continue;
-      m_bNextFile = false;
-      m_dwRunTime = 0;
-      m_bFirstFrame = true;
-      m_nFrameCount = 0;
-    }
-    if (m_iCurrentFile >= n) {
-      m_bEndOfData = true;
-      break;
-    }
-    if (m_DropMode == DS_DropBP && !JumpToNextIFrame()) {
-      m_bEndOfData = true;
-      break;
-    }
-    desc->wFlag |= m_wFlag;
-    m_wFlag = 0;
-    FILE* file = File(m_iCurrentFile);
-    if (!file || !EnsureRoom(pos, hs)) {
-      m_bNextFile = true;
-      continue;
-    }
-    BYTE* header = m_SourceBuf.get() + pos;
-    if (!ReadExactly(file, header, hs) || Word(header) == kEndOfPackets) {
-      m_bNextFile = true;
-      continue;
-    }
-    if (Word(header) != kPacketTag) return LeavePacketArea();
-    const WORD type = Word(header + 2);
-    const DWORD delta = Dword(header + 4);
-    const bool audio = IsAudio(type);
-    if (audio) {
-      ++desc->nAudioFrame;
-    } else {
-      ++desc->nVideoFrame;
-    }
-    const uint64_t length = PayloadLength(header);
-    if (length > kMaxPayload || !EnsureRoom(pos + hs, static_cast<DWORD>(length)) ||
-        !ReadExactly(file, m_SourceBuf.get() + pos + hs, static_cast<size_t>(length))) {
-      return LeavePacketArea();
-    }
-    pos += hs + static_cast<DWORD>(length);
-    if (!audio) {
-      desc->lTimeStamp = static_cast<int32_t>(m_vH264File[m_iCurrentFile].lStartTimeOffset + static_cast<int64_t>(m_dwRunTime));
-      if (m_bFirstFrame) {
-        m_bFirstFrame = false;
-      } else {
-        m_dwRunTime += delta;
-        desc->lTimeStamp += static_cast<int32_t>(delta);
-      }
-      times.push_back(desc->lTimeStamp);
-      desc->lSize = static_cast<int32_t>(pos);
-      ++m_nFrameCount;
-      return kFrameRead;
-    }
-    if (m_bDropAudio) {
-      const WORD flag = desc->wFlag;
-      memset(desc, 0, sizeof *desc);
-      desc->wFlag = flag;
-      pos = 0;
-    }
-  }
-  return desc->lSize > 0 ? kFrameRead : kFrameNone;
+  TimeQueue queue;
+  m_reader->ReadNextFrame(desc, queue);
+  for (int32_t t : queue.Times()) times.push_back(t);
+  TakeHeader();
+  if (desc->lSize <= 0) return kFrameNone;
+  const DWORD size = static_cast<DWORD>(desc->lSize);
+  if (!EnsureRoom(0, size)) return kFrameNone;
+  memcpy(m_SourceBuf.get(), m_reader->m_SourceBuf, size);
+  return kFrameRead;
 }
 
 }  // namespace replon

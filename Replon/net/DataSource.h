@@ -2,8 +2,8 @@
 // record files from the PC's disk (backups and exported recordings). A
 // source hands out one video frame per ReadNextFrame, with the audio
 // packets met before it, headers and payloads back to back at the start of
-// m_SourceBuf, the way the decoders take them. The record-file layout is
-// the recorder's (record/RecordFormat.h); the tail is read with the
+// m_SourceBuf, the way the decoders take them. Record files are read by the
+// recorder's own file source (formats/DataSource.h); the tail with the
 // recorder's CQvFileTail.
 //
 // The player thread drives a source; GetOSDInfo may come from the user
@@ -18,10 +18,10 @@
 
 #include "base/Types.h"
 #include "clientkit/platform/CriticalSection.h"
-#include "record/QvFileTail.h"
-// FrameDesc, VivoPacketHeader, H264FileInfo and the drop modes: the record
-// files' and the playback stream's own types.
-#include "servers/DataSource.h"
+#include "formats/QvFileTail.h"
+// FrameDesc, VivoPacketHeader, H264FileInfo, the drop modes and the file
+// sources: the record files' and the playback stream's own.
+#include "formats/DataSource.h"
 
 namespace replon {
 
@@ -99,17 +99,30 @@ class C264DataSource {
   clientkit::CCriticalSection m_lock;
 };
 
+template <class Reader>
+class CPlayerFileReader;
+
 // A list of record files played as one sequence; the times continue from
-// each file's lStartTimeOffset. Seeks and the key-frames-only mode go
-// through each file's I-frame index, read when first needed; a file
-// without one plays from its start but cannot be sought into.
+// each file's lStartTimeOffset. The recorder's own file source reads them
+// (formats/DataSource.h, the playback server's), with the player's hooks:
+// no assertion log, the tail kept for the camera id, a seek onto a picture's
+// first key slice, files that do not open or whose header does not read
+// passed over, and at most 16 MiB a frame. Each frame is copied into this
+// source's buffer.
 class CFileDataSource : public C264DataSource {
+ protected:
+  // Declared first: m_vH264File refers into it.
+  std::unique_ptr<::CFileDataSource> m_reader;
+
  public:
   CFileDataSource();
   ~CFileDataSource() override;
 
   int ReadNextFrame(FrameDesc* desc, std::vector<int32_t>& times) override;
   float GetFrameRate() override;
+  bool EndOfData() override;
+  void SetDropFrameMode(DS_DropMode mode) override;
+  void SetDropAudio(bool drop) override;
   bool Seek(int32_t& time) override;
   bool JumpToNextIFrame() override;
 
@@ -118,53 +131,41 @@ class CFileDataSource : public C264DataSource {
   virtual void ParseH264File(DWORD i);
   // Counts file i's video packets and its frame rate by walking them.
   virtual void ParseH264File2(DWORD i);
-  // Reads the stream header of an open file into header (the tail into the
-  // tail reader); a new tag raises the header-changed flag.
-  virtual bool ReadFileHeader(FILE* file, BYTE* header);
 
   // The file source for a recording's tag; null for tags without one.
   static std::unique_ptr<CFileDataSource> CreateForTag(const std::string& tag);
   // Appends a file; the source owns the handle (may be null: opened by name).
   void AddFile(const std::string& name, FILE* handle, int32_t startOffsetMs = 0);
-  // ReadFileHeader of file i into the header area (the engine's open).
-  bool ReadHeader(DWORD i) { return ReadFileHeader(File(i), m_HeaderBuf); }
+  // The stream header of file i into the header area (the engine's open).
+  bool ReadHeader(DWORD i);
 
-  std::vector<H264FileInfo> m_vH264File;
+  // The reader's list of files.
+  std::vector<H264FileInfo>& m_vH264File;
 
  protected:
-  virtual DWORD PacketHeaderSize() const { return 12; }
-  virtual uint64_t PayloadLength(const BYTE* header) const;
-  virtual bool IsAudio(WORD type) const { return IsUnknownPacketType(type); }
-  // The file position where packets begin (after the stream header).
-  virtual long FirstPacketPos(FILE* file);
-  // Whether the packet at pos is an H.264 slice after its picture's first.
-  bool IsLaterSlice(FILE* file, DWORD pos);
+  explicit CFileDataSource(std::unique_ptr<::CFileDataSource> reader);
+  // The reader's stream header into the header area, after any call that
+  // may have read one.
+  void TakeHeader();
 
-  FILE* File(DWORD i);
-  // A damaged tag or cut packet: on at the next I-frame, or the end.
-  int LeavePacketArea();
-  bool LoadIndex(DWORD i);
-
-  DWORD m_iCurrentFile = 0;
-  DWORD m_dwRunTime = 0;
-  bool m_bNextFile = false;
-  // A file's first video frame keeps the running time (0 from the file's
-  // start, as its index counts), as does the frame reached by a seek.
-  bool m_bFirstFrame = true;
-  int m_nFrameCount = 0;
+ private:
+  template <class Reader>
+  friend class CPlayerFileReader;
+  // The tail of a file whose header the reader is about to read.
+  void TakeTail(FILE* file);
 };
 
 // Files of 12-byte packet headers after a 12-byte header ("ZYLO").
 class CM4FileDataSource : public CFileDataSource {
  public:
-  CM4FileDataSource() { m_HeaderSize = 12; }
+  CM4FileDataSource();
 };
 
 // Files of 12-byte packet headers after the 64-byte header of the IP
 // camera tags.
 class CIPM4FileDataSource : public CFileDataSource {
  public:
-  CIPM4FileDataSource() { m_HeaderSize = 64; }
+  CIPM4FileDataSource();
   bool IsIPCamera() override { return true; }
 };
 
@@ -172,15 +173,8 @@ class CIPM4FileDataSource : public CFileDataSource {
 // bitstream_size bytes; type 8 is audio.
 class CVivoFileDataSource : public CFileDataSource {
  public:
-  CVivoFileDataSource() { m_HeaderSize = 64; }
+  CVivoFileDataSource();
   bool IsIPCamera() override { return true; }
-  bool ReadFileHeader(FILE* file, BYTE* header) override;
-
- protected:
-  DWORD PacketHeaderSize() const override { return 40; }
-  uint64_t PayloadLength(const BYTE* header) const override;
-  bool IsAudio(WORD type) const override { return type == 8; }
-  long FirstPacketPos(FILE* file) override;
 };
 
 }  // namespace replon

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "base/Types.h"
-#include "core/QvEventLog.h"
+#include "formats/EventLogBasket.h"
 #include "clientkit/net/PosSetting.h"
 #include "clientkit/platform/SocketHelper.h"
-#include "services/BackupInfo.h"
-#include "servers/DataSource.h"
-#include "servers/QvDayLog.h"
+#include "formats/BackupInfo.h"
+#include "formats/DataSource.h"
+#include "formats/QvDayLog.h"
 
 namespace replon {
 

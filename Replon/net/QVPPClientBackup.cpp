@@ -7,7 +7,7 @@
 #include <cstring>
 #include <algorithm>
 
-#include "POS/PosSetting.h"
+#include "formats/PosSetting.h"
 #include "Replon/net/QVPPClient.h"
 #include "clientkit/net/HeaderOptions.h"
 

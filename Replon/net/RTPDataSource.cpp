@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/IPCamConstLite.h"
+#include "formats/PacketType.h"
 
 namespace replon {
 

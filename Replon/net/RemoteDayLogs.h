@@ -2,7 +2,7 @@
 // over the playback protocol on demand and kept: the day list with each
 // camera's recording operations, and per day its recorded intervals and its
 // event log. The collection is the recorder's own day-log collection
-// (servers/QvDayLog.h) filled from the network instead of the disk, so the
+// (formats/QvDayLog.h) filled from the network instead of the disk, so the
 // calendar and timeline code reads both alike.
 //
 // Not locked: the user-interface thread uses it (each query blocks while
@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "Replon/net/QVPPClient.h"
-#include "core/QvEventLog.h"
-#include "servers/QvDayLog.h"
+#include "formats/EventLogBasket.h"
+#include "formats/QvDayLog.h"
 
 namespace replon {
 

@@ -18,7 +18,7 @@
 #include "clientkit/platform/WinTypes.h"
 #include "clientkit/render/RenderTypes.h"
 #include "clientkit/res/DateTime.h"
-#include "servers/QvDayLog.h"
+#include "formats/QvDayLog.h"
 
 namespace replon {
 

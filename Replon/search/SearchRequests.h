@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Replon/engine/H264Player.h"
-#include "servers/QvDayLog.h"
+#include "formats/QvDayLog.h"
 
 namespace replon {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Replon/control/InstanceTables.h"
+#include "Replon/app/InstanceTables.h"
 #include "Replon/engine/H264Player.h"
 
 namespace replon {

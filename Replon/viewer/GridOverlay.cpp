@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "Replon/control/ReplonApp.h"
+#include "Replon/app/ReplonApp.h"
 #include "Replon/engine/H264Player.h"
 #include "Replon/export/OverlayStamp.h"
 #include "clientkit/platform/CodePage.h"

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "Replon/control/Privilege.h"
-#include "Replon/control/VolumeOutMaster.h"
+#include "Replon/app/Privilege.h"
+#include "Replon/app/VolumeOutMaster.h"
 #include "Replon/viewer/StatusWnd.h"
 #include "Replon/viewer/ViewerEngine.h"
 #include "Replon/viewer/ViewerText.h"

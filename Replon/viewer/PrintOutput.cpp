@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Replon/control/ViewerSettings.h"
+#include "Replon/app/ViewerSettings.h"
 #include "Replon/engine/H264Player.h"
 #include "Replon/viewer/OutputTexts.h"
 #include "Replon/viewer/PrintSetupDlg.h"

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "Replon/control/CameraList.h"
-#include "Replon/control/FileUtil.h"
-#include "Replon/control/InstanceTables.h"
-#include "Replon/control/ReplonApp.h"
+#include "Replon/app/CameraList.h"
+#include "Replon/app/FileUtil.h"
+#include "Replon/app/InstanceTables.h"
+#include "Replon/app/ReplonApp.h"
 #include "Replon/engine/H264Player.h"
 #include "Replon/net/QVPPClient.h"
 #include "clientkit/res/QvTrans.h"

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "Replon/control/ViewerSettings.h"
+#include "Replon/app/ViewerSettings.h"
 #include "clientkit/ui/TabPageEx.h"
 #include "clientkit/ui/ToolTipDialog.h"
 

@@ -1,6 +1,6 @@
 #include "Replon/viewer/StatusWnd.h"
 
-#include "Replon/control/InstanceTables.h"
+#include "Replon/app/InstanceTables.h"
 #include "Replon/engine/H264Player.h"
 
 namespace replon {

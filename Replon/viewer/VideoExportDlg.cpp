@@ -10,7 +10,7 @@
 
 #include <strings.h>
 
-#include "Replon/control/InstanceTables.h"
+#include "Replon/app/InstanceTables.h"
 #include "Replon/export/ExportProfiles.h"
 #include "Replon/viewer/DialogLayout.h"
 #include "Replon/viewer/OutputTexts.h"

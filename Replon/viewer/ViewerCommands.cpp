@@ -9,10 +9,10 @@
 #include <map>
 
 #include "Replon/backup/BackupCommand.h"
-#include "Replon/control/InstanceTables.h"
-#include "Replon/control/ReplonApp.h"
-#include "Replon/control/ViewerSettings.h"
-#include "Replon/control/VolumeOutMaster.h"
+#include "Replon/app/InstanceTables.h"
+#include "Replon/app/ReplonApp.h"
+#include "Replon/app/ViewerSettings.h"
+#include "Replon/app/VolumeOutMaster.h"
 #include "Replon/viewer/FullScreenWnd.h"
 #include "Replon/viewer/PostProcDlg.h"
 #include "Replon/viewer/SettingDlg.h"

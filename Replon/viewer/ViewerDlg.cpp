@@ -7,10 +7,10 @@
 #include <QScreen>
 #include <QSlider>
 
-#include "Replon/control/InstanceTables.h"
-#include "Replon/control/ReplonApp.h"
-#include "Replon/control/ViewerSettings.h"
-#include "Replon/control/VolumeOutMaster.h"
+#include "Replon/app/InstanceTables.h"
+#include "Replon/app/ReplonApp.h"
+#include "Replon/app/ViewerSettings.h"
+#include "Replon/app/VolumeOutMaster.h"
 #include "Replon/engine/H264Player.h"
 #include "Replon/net/QVPPClient.h"
 #include "Replon/search/InteSearchDlg.h"

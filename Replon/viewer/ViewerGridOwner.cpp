@@ -3,8 +3,8 @@
 #include <QDialog>
 #include <algorithm>
 
-#include "Replon/control/ReplonApp.h"
-#include "Replon/control/ViewerSettings.h"
+#include "Replon/app/ReplonApp.h"
+#include "Replon/app/ViewerSettings.h"
 #include "Replon/search/PosSearchRules.h"
 #include "Replon/viewer/FullScreenWnd.h"
 #include "Replon/viewer/OsdStatistics.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "Replon/control/ViewerSettings.h"
+#include "Replon/app/ViewerSettings.h"
 #include "Replon/engine/H264Player.h"
 #include "Replon/export/OverlayStamp.h"
 #include "Replon/recorddb/MdbConnection.h"

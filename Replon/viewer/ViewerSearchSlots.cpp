@@ -1,7 +1,7 @@
 #include "Replon/viewer/ViewerSearchSlots.h"
 
-#include "Replon/control/InstanceTables.h"
-#include "Replon/control/ReplonApp.h"
+#include "Replon/app/InstanceTables.h"
+#include "Replon/app/ReplonApp.h"
 #include "Replon/search/DateTimeSearchDlg.h"
 #include "Replon/viewer/LoginDlg.h"
 #include "Replon/viewer/QvScreenWnd.h"

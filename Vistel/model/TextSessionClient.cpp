@@ -11,7 +11,7 @@
 #include "clientkit/net/HeaderOptions.h"
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/res/DateTime.h"
-#include "core/EventKinds.h"
+#include "formats/EventKinds.h"
 
 namespace vistel {
 

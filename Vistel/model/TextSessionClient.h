@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "POS/TextDataForDraw.h"
+#include "formats/TextDataForDraw.h"
 #include "base/QvString_linux.h"
 #include "base/Types.h"
 #include "clientkit/net/QvThread.h"

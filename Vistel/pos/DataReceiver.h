@@ -26,7 +26,7 @@
 
 #include "base/Types.h"
 #include "clientkit/net/QvThread.h"
-#include "clientkit/net/SocketHelper.h"
+#include "clientkit/platform/SocketHelper.h"
 
 namespace vistel {
 

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "POS/TextDataForDraw.h"
+#include "formats/TextDataForDraw.h"
 #include "Vistel/pos/VideoTagger.h"
 #include "base/QvString_linux.h"
 #include "base/Types.h"

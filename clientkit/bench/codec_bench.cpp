@@ -22,8 +22,8 @@ extern "C" {
 
 #include "clientkit/codec/QvDecoder.h"
 #include "clientkit/codec/Swscale.h"
-#include "core/IPCamConstLite.h"
-#include "core/ZyloHeader.h"
+#include "formats/PacketType.h"
+#include "formats/ZyloHeader.h"
 
 using namespace clientkit;
 

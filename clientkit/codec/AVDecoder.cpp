@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "clientkit/codec/DecErrLog.h"
-#include "core/ZyloHeader.h"
+#include "formats/ZyloHeader.h"
 
 namespace clientkit {
 

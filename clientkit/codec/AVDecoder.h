@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/Types.h"
+#include "formats/ZyloHeader.h"
 #include "clientkit/codec/QvBufferPool.h"
 #include "clientkit/codec/qvaudio/QvAudioCodec.h"
 #include "clientkit/net/QvThread.h"
@@ -85,7 +86,7 @@ class CAVDecoder : public CQvThread {
   virtual int GetHeaderSize() = 0;
   virtual void GetQueueCount(int* audio, int* video);
   virtual void ClearQueue();
-  virtual WORD GetPacketTag() { return 0x01FF; }
+  virtual WORD GetPacketTag() { return ZYLO_PACKET_TAG; }
   virtual void SetUserData(uintptr_t value) { m_user = value; }
   virtual int GetQueueSize();
 

@@ -4,8 +4,8 @@
 
 #include "clientkit/codec/DecErrLog.h"
 #include "clientkit/codec/PictureSize.h"
-#include "core/IPCamConstLite.h"
-#include "core/ZyloHeader.h"
+#include "formats/PacketType.h"
+#include "formats/ZyloHeader.h"
 
 namespace clientkit {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "clientkit/codec/DecErrLog.h"
-#include "core/ZyloHeader.h"
+#include "formats/ZyloHeader.h"
 
 namespace clientkit {
 

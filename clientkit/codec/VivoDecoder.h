@@ -10,7 +10,7 @@
 #include "clientkit/codec/AVDecoder.h"
 #include "clientkit/codec/syncora/Syncora.h"
 // VivoPacketHeader, the packet header the record files share.
-#include "servers/DataSource.h"
+#include "formats/DataSource.h"
 
 namespace clientkit {
 

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "core/IPCamConstLite.h"
-#include "record/RecordFileReader.h"
+#include "formats/RecordFileReader.h"
 
 namespace fs = std::filesystem;
 

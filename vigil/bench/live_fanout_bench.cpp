@@ -58,7 +58,7 @@
 #include "base/Globals.h"
 #include "core/IPCamStatus.h"
 #include "core/UserList.h"
-#include "core/ZyloHeader.h"
+#include "formats/ZyloHeader.h"
 #include "daemon/DaemonWiring.h"
 #include "daemon/IPCamInfoFamily.h"
 #include "daemon/IPCamMonitor.h"

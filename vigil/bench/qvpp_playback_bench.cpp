@@ -33,7 +33,7 @@
 #include "base/utils.h"
 #include "core/IPCamConstLite.h"
 #include "core/UserList.h"
-#include "core/ZyloHeader.h"
+#include "formats/ZyloHeader.h"
 #include "record/RecordFileManager.h"
 #include "record/RecordingHelper.h"
 #include "servers/QVPPServer.h"

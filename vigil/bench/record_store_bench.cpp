@@ -28,7 +28,7 @@
 #include "BenchProcess.h"
 #include "base/QvClock.h"
 #include "core/IPCamConstLite.h"
-#include "core/ZyloHeader.h"
+#include "formats/ZyloHeader.h"
 #include "base/QvMD5.h"
 #include "record/RecordDigest.h"
 #include "record/RecordFileManager.h"

@@ -48,7 +48,7 @@
 #include "BenchProcess.h"
 #include "BenchRecorder.h"
 #include "core/IPCamConstLite.h"
-#include "record/RecordFileReader.h"
+#include "formats/RecordFileReader.h"
 #include "record/RecordStoreCheck.h"
 
 namespace fs = std::filesystem;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "record/QvFileTail.h"
-#include "record/RecordFileReader.h"
+#include "formats/QvFileTail.h"
+#include "formats/RecordFileReader.h"
 #include "record/RecordStoreCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

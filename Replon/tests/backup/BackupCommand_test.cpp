@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "Replon/control/FileUtil.h"
-#include "Replon/control/InstanceTables.h"
-#include "Replon/control/ReplonApp.h"
-#include "Replon/control/ViewerSettings.h"
+#include "Replon/app/FileUtil.h"
+#include "Replon/app/InstanceTables.h"
+#include "Replon/app/ReplonApp.h"
+#include "Replon/app/ViewerSettings.h"
 #include "Replon/tests/backup/BackupPeer.h"
 #include "Replon/tests/support/FastTimings.h"
 #include "clientkit/platform/UserFolders.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Replon/tests/support/QvppPeer.h"
-#include "services/BackupInfo.h"
+#include "formats/BackupInfo.h"
 
 namespace backuptest {
 

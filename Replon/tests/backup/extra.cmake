@@ -1,2 +1,2 @@
-# The command flow writes the viewer's marker files through control/.
-target_link_libraries(${target} PRIVATE replon_control)
+# The command flow writes the viewer's marker files through app/.
+target_link_libraries(${target} PRIVATE replon_app)

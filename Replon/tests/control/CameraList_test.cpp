@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Replon/control/CameraList.h"
+#include "Replon/app/CameraList.h"
 
 using namespace replon;
 

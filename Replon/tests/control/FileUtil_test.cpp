@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Replon/control/FileUtil.h"
+#include "Replon/app/FileUtil.h"
 #include "Replon/net/QVPPClient.h"
 #include "Replon/tests/support/FastTimings.h"
 #include "Replon/tests/support/QvppPeer.h"

@@ -8,8 +8,8 @@
 
 #include <QApplication>
 
-#include "Replon/control/Privilege.h"
-#include "Replon/control/ReplonApp.h"
+#include "Replon/app/Privilege.h"
+#include "Replon/app/ReplonApp.h"
 #include "Replon/tests/support/FastTimings.h"
 #include "support/QtApp.h"
 #include "support/ScriptedQvspPeer.h"

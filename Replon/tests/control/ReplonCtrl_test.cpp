@@ -10,13 +10,13 @@
 #include <memory>
 #include <thread>
 
-#include "Replon/control/InstanceTables.h"
-#include "Replon/control/ReplonApp.h"
+#include "Replon/app/InstanceTables.h"
+#include "Replon/app/ReplonApp.h"
 #include "Replon/control/ReplonCtrl.h"
 #include "Replon/engine/H264Player.h"
 #include "Replon/control/ReplonDispatch.h"
 #include "Replon/control/ReplonPropPage.h"
-#include "Replon/control/VolumeOutMaster.h"
+#include "Replon/app/VolumeOutMaster.h"
 #include "Replon/viewer/ViewerCommands.h"
 #include "Replon/viewer/ViewerDlg.h"
 #include "clientkit/platform/MessageBus.h"

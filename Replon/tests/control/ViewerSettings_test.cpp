@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Replon/control/ViewerSettings.h"
+#include "Replon/app/ViewerSettings.h"
 #include "base/XmlTree.h"
 #include "clientkit/platform/FileRegistry.h"
 #include "clientkit/platform/PlatformSettings.h"

@@ -17,9 +17,9 @@
 #include <memory>
 #include <thread>
 
-#include "Replon/control/InstanceTables.h"
+#include "Replon/app/InstanceTables.h"
 #include "Replon/control/ReplonCtrl.h"
-#include "Replon/control/ViewerSettings.h"
+#include "Replon/app/ViewerSettings.h"
 #include "Replon/engine/H264Player.h"
 #include "Replon/search/InteSearchDlg.h"
 #include "Replon/viewer/FullScreenWnd.h"

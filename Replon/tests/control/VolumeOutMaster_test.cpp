@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "Replon/control/VolumeOutMaster.h"
+#include "Replon/app/VolumeOutMaster.h"
 
 using namespace replon;
 using namespace clientkit;

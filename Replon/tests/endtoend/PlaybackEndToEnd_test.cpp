@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "Replon/backup/BackupCommand.h"
-#include "Replon/control/ViewerSettings.h"
+#include "Replon/app/ViewerSettings.h"
 #include "Replon/net/QVPPClient.h"
 #include "Replon/tests/endtoend/HostSession.h"
 #include "Replon/tests/export/ExportMedia.h"
@@ -28,7 +28,7 @@
 #include "Replon/tests/recorder/SlowRelay.h"
 #include "clientkit/tests/support/LoopbackRelay.h"
 #include "clientkit/tests/support/RecordingUiServices.h"
-#include "core/IPCamConstLite.h"
+#include "formats/PacketType.h"
 #include "recorder/RecorderRig.h"
 #include "support/TempFolder.h"
 

@@ -11,9 +11,9 @@
 
 #include "ExportMedia.h"
 #include "RecordedClip.h"
-#include "Replon/control/InstanceTables.h"
-#include "Replon/control/ViewerSettings.h"
-#include "Replon/control/VolumeOutMaster.h"
+#include "Replon/app/InstanceTables.h"
+#include "Replon/app/ViewerSettings.h"
+#include "Replon/app/VolumeOutMaster.h"
 #include "Replon/engine/H264Player.h"
 #include "Replon/export/EncoderFactory.h"
 #include "Replon/export/OverlayStamp.h"

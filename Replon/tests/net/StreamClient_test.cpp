@@ -18,7 +18,7 @@
 #include "Replon/tests/support/FastTimings.h"
 #include "clientkit/tests/support/ScriptedLivePeer.h"
 #include "clientkit/tests/support/ScriptedQvspPeer.h"
-#include "core/IPCamConstLite.h"
+#include "formats/PacketType.h"
 
 namespace {
 

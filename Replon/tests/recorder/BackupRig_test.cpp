@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "Replon/backup/BackupCommand.h"
-#include "Replon/control/ViewerSettings.h"
+#include "Replon/app/ViewerSettings.h"
 #include "Replon/net/QVPPClient.h"
 #include "Replon/tests/recorder/HardDiskBackup.h"
 #include "Replon/tests/recorder/RecorderRun.h"

@@ -19,7 +19,7 @@
 #include <cstring>
 #include <thread>
 
-#include "Replon/control/ReplonApp.h"
+#include "Replon/app/ReplonApp.h"
 #include "Replon/engine/H264Player.h"
 #include "Replon/search/DateTimeSearchDlg.h"
 #include "Replon/search/RecordDiagram.h"

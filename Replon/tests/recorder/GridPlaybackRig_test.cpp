@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "Replon/control/InstanceTables.h"
+#include "Replon/app/InstanceTables.h"
 #include "Replon/engine/H264Player.h"
 #include "Replon/net/QVPPClient.h"
 #include "Replon/tests/recorder/RecordedFrames.h"

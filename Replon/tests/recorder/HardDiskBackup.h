@@ -7,7 +7,7 @@
 
 #include "Replon/backup/BackupCommand.h"
 #include "Replon/backup/BackupDlg.h"
-#include "Replon/control/ViewerSettings.h"
+#include "Replon/app/ViewerSettings.h"
 
 namespace recorderrun {
 

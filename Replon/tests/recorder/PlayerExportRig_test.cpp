@@ -15,7 +15,7 @@
 #include "Replon/tests/export/ExportMedia.h"
 #include "Replon/tests/recorder/RecordedFrames.h"
 #include "clientkit/res/ImageStamp.h"
-#include "core/IPCamConstLite.h"
+#include "formats/PacketType.h"
 #include "Replon/tests/recorder/RecorderRun.h"
 #include "recorder/RecorderRig.h"
 #include "support/TempFolder.h"

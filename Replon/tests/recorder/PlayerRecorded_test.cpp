@@ -13,7 +13,7 @@
 #include "Replon/engine/H264Player.h"
 #include "Replon/tests/engine/PlayerFixture.h"
 #include "record/RecordFileManager.h"
-#include "record/RecordFileReader.h"
+#include "formats/RecordFileReader.h"
 #include "record/RecordTestSupport.h"
 #include "Replon/tests/recorder/RecordedFrames.h"
 #include "recorder/RecorderRig.h"

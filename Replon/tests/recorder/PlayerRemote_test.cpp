@@ -13,7 +13,7 @@
 #include "Replon/net/QVPPClient.h"
 #include "Replon/net/RmtFileDataSource.h"
 #include "Replon/tests/engine/PlayerFixture.h"
-#include "core/ZyloHeader.h"
+#include "formats/ZyloHeader.h"
 #include "Replon/tests/recorder/RecordedFrames.h"
 #include "recorder/RecorderRig.h"
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "record/QvFileTail.h"
-#include "record/RecordFileReader.h"
+#include "formats/QvFileTail.h"
+#include "formats/RecordFileReader.h"
 #include "recorder/RecorderRig.h"
 
 namespace playertest {

@@ -4,7 +4,7 @@
 // logged-in entry takes a new session; three wrong passwords cancel.
 #include <gtest/gtest.h>
 
-#include "Replon/control/ReplonApp.h"
+#include "Replon/app/ReplonApp.h"
 #include "Replon/viewer/ServerLogin.h"
 #include "recorder/RecorderRig.h"
 #include "support/QtApp.h"

@@ -23,7 +23,7 @@
 #include "clientkit/codec/QvDecoder.h"
 #include "clientkit/codec/lav/SliceStart.h"
 #include "clientkit/tests/codec/CodecFixtures.h"
-#include "core/ZyloHeader.h"
+#include "formats/ZyloHeader.h"
 #include "recorder/RecorderRig.h"
 #include "support/TempFolder.h"
 

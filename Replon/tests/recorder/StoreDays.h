@@ -10,7 +10,7 @@
 #include "record/RecordFileManager.h"
 #include "record/RecordTestSupport.h"
 #include "record/RecordingHelper.h"
-#include "servers/QvDayLog.h"
+#include "formats/QvDayLog.h"
 
 namespace storedays {
 

@@ -15,10 +15,10 @@
 
 #include "Replon/backup/BackupDlg.h"
 #include "Replon/backup/BackupProgressDlg.h"
-#include "Replon/control/ReplonApp.h"
+#include "Replon/app/ReplonApp.h"
 #include "Replon/control/ReplonCtrl.h"
 #include "Replon/control/ReplonDispatch.h"
-#include "Replon/control/ViewerSettings.h"
+#include "Replon/app/ViewerSettings.h"
 #include "Replon/engine/H264Player.h"
 #include "Replon/viewer/ViewerCommands.h"
 #include "Replon/viewer/ViewerDlg.h"

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "Replon/control/ReplonApp.h"
+#include "Replon/app/ReplonApp.h"
 #include "Replon/control/ReplonCtrl.h"
 #include "Replon/control/ReplonDispatch.h"
 #include "Replon/engine/H264Player.h"

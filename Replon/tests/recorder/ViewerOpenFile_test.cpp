@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "Replon/control/InstanceTables.h"
-#include "Replon/control/ViewerSettings.h"
+#include "Replon/app/InstanceTables.h"
+#include "Replon/app/ViewerSettings.h"
 #include "Replon/engine/H264Player.h"
 #include "Replon/tests/engine/PlayerFixture.h"
 #include "Replon/viewer/ViewerCommands.h"

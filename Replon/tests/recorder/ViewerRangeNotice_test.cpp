@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "Replon/control/ReplonApp.h"
+#include "Replon/app/ReplonApp.h"
 #include "Replon/control/ReplonCtrl.h"
 #include "Replon/engine/H264Player.h"
 #include "Replon/search/DateTimeSearchDlg.h"

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "Replon/control/InstanceTables.h"
+#include "Replon/app/InstanceTables.h"
 #include "Replon/export/ExportProfiles.h"
 #include "Replon/viewer/SmallControls.h"
 #include "Replon/viewer/VideoExportDlg.h"

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "Replon/control/InstanceTables.h"
+#include "Replon/app/InstanceTables.h"
 #include "Replon/engine/H264Player.h"
 #include "Replon/viewer/FullScreenWnd.h"
 #include "support/QtApp.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Replon/control/InstanceTables.h"
+#include "Replon/app/InstanceTables.h"
 #include "Replon/tests/engine/PlayerFixture.h"
 #include "Replon/viewer/QvScreenWnd.h"
 #include "support/QtApp.h"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "Replon/control/VolumeOutMaster.h"
+#include "Replon/app/VolumeOutMaster.h"
 #include "Replon/viewer/PageButtons.h"
 #include "Replon/viewer/StatusWnd.h"
 #include "ViewerFakes.h"

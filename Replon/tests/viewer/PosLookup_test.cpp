@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "POS/PosRecordTable.h"
-#include "Replon/control/InstanceTables.h"
-#include "Replon/control/ReplonApp.h"
+#include "Replon/app/InstanceTables.h"
+#include "Replon/app/ReplonApp.h"
 #include "Replon/engine/H264Player.h"
 #include "Replon/viewer/ViewerDlg.h"
 #include "Replon/viewer/ViewerGridOwner.h"

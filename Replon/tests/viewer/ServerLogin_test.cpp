@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <mutex>
 
-#include "Replon/control/InstanceTables.h"
-#include "Replon/control/ReplonApp.h"
+#include "Replon/app/InstanceTables.h"
+#include "Replon/app/ReplonApp.h"
 #include "Replon/tests/support/FastTimings.h"
 #include "Replon/tests/support/QvppPeer.h"
 #include "Replon/viewer/LoginDlg.h"

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "Replon/control/ViewerSettings.h"
+#include "Replon/app/ViewerSettings.h"
 #include "Replon/viewer/DialogLayout.h"
 #include "Replon/viewer/SettingDlg.h"
 #include "clientkit/platform/UiServices.h"

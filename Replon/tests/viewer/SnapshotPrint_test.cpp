@@ -16,7 +16,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "Replon/control/ViewerSettings.h"
+#include "Replon/app/ViewerSettings.h"
 #include "Replon/export/ExportStamp.h"
 #include "Replon/recorddb/MdbConnection.h"
 #include "Replon/tests/engine/PlayerFixture.h"

@@ -16,12 +16,12 @@
 #include <utility>
 #include <vector>
 
-#include "Replon/control/InstanceTables.h"
-#include "Replon/control/ReplonApp.h"
+#include "Replon/app/InstanceTables.h"
+#include "Replon/app/ReplonApp.h"
 #include "Replon/control/ReplonCtrl.h"
 #include "Replon/control/ReplonDispatch.h"
-#include "Replon/control/ViewerSettings.h"
-#include "Replon/control/VolumeOutMaster.h"
+#include "Replon/app/ViewerSettings.h"
+#include "Replon/app/VolumeOutMaster.h"
 #include "Replon/viewer/ViewerDlg.h"
 #include "Replon/viewer/ViewerGridSeam.h"
 #include "ViewerFakes.h"

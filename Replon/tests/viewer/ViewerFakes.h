@@ -14,7 +14,7 @@
 #include <QRect>
 #include <QWidget>
 
-#include "Replon/control/Mixer.h"
+#include "Replon/app/Mixer.h"
 #include "Replon/viewer/ViewerGridSeam.h"
 #include "Replon/viewer/ViewerEngine.h"
 

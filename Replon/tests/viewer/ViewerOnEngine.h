@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "Replon/control/InstanceTables.h"
-#include "Replon/control/VolumeOutMaster.h"
+#include "Replon/app/InstanceTables.h"
+#include "Replon/app/VolumeOutMaster.h"
 #include "Replon/tests/engine/PlayerFixture.h"
 #include "Replon/tests/viewer/ViewerFakes.h"
 #include "Replon/viewer/ViewerCommands.h"

@@ -13,10 +13,10 @@
 
 #include <memory>
 
-#include "Replon/control/InstanceTables.h"
-#include "Replon/control/ReplonApp.h"
-#include "Replon/control/ViewerSettings.h"
-#include "Replon/control/VolumeOutMaster.h"
+#include "Replon/app/InstanceTables.h"
+#include "Replon/app/ReplonApp.h"
+#include "Replon/app/ViewerSettings.h"
+#include "Replon/app/VolumeOutMaster.h"
 #include "Replon/export/ExportStamp.h"
 #include "Replon/tests/engine/PlayerFixture.h"
 #include "Replon/viewer/DialogLayout.h"

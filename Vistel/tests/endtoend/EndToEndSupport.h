@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "core/IPCamConstLite.h"
+#include "formats/PacketType.h"
 #include "support/HostProcess.h"
 #include "support/LoopbackRelay.h"
 

@@ -16,7 +16,7 @@
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/platform/WaveOut.h"
 #include "codec/CodecFixtures.h"
-#include "core/IPCamConstLite.h"
+#include "formats/PacketType.h"
 #include "render/RenderTestSupport.h"
 #include "support/QtApp.h"
 #include "support/ScriptedLivePeer.h"

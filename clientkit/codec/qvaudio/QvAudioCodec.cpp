@@ -5,7 +5,7 @@
 #include <new>
 #include <string>
 
-#include "core/IPCamConstLite.h"
+#include "formats/PacketType.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

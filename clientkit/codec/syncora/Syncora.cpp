@@ -5,7 +5,7 @@
 
 #include "clientkit/codec/lav/LavVideo.h"
 #include "clientkit/codec/qvaudio/QvAudioCodec.h"
-#include "core/IPCamConstLite.h"
+#include "formats/PacketType.h"
 
 namespace clientkit {
 

@@ -7,7 +7,7 @@
 
 #include "clientkit/codec/QvDecoder.h"
 #include "codec/CodecFixtures.h"
-#include "core/IPCamConstLite.h"
+#include "formats/PacketType.h"
 
 using namespace clientkit;
 using namespace codectest;

@@ -28,7 +28,7 @@ extern "C" {
 }
 
 #include "clientkit/codec/AVDecoder.h"
-#include "core/ZyloHeader.h"
+#include "formats/ZyloHeader.h"
 
 extern char** environ;
 

@@ -10,7 +10,7 @@
 #include "clientkit/codec/QvDecoder.h"
 #include "clientkit/codec/QvMJPGDecoder.h"
 #include "codec/CodecFixtures.h"
-#include "core/IPCamConstLite.h"
+#include "formats/PacketType.h"
 
 using namespace clientkit;
 using namespace codectest;

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/IPCamConstLite.h"
-#include "core/ZyloHeader.h"
+#include "formats/ZyloHeader.h"
 #include "record/RecordFileWriter.h"
 #include "record/RecordingHelper.h"
 

@@ -21,7 +21,7 @@
 
 #include <atomic>
 
-#include "POS/PosSetting.h"
+#include "formats/PosSetting.h"
 #include "POS/TagFilter.h"
 #include "base/QvString_linux.h"
 #include "base/Types.h"

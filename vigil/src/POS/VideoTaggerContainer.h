@@ -21,8 +21,8 @@
 
 #include <vector>
 
-#include "POS/PosSetting.h"
-#include "POS/TextDataForDraw.h"
+#include "formats/PosSetting.h"
+#include "formats/TextDataForDraw.h"
 #include "POS/VideoTagger.h"
 #include "base/DateTime_linux.h"
 #include "base/QvString_linux.h"

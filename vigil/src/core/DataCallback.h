@@ -3,7 +3,7 @@
 // DataCallback takes each main-stream video or audio frame on the receiver
 // thread that read it: it classifies the frame, keeps each camera's codec
 // configuration, updates the frame and bit-rate statistics (g_statInfo),
-// builds the packet header (core/ZyloHeader.h) and hands the packet to the
+// builds the packet header (formats/ZyloHeader.h) and hands the packet to the
 // live server's packet pool and then to the record store, the receivers the
 // daemon registered (core/FrameSinks.h). Nothing is queued or copied here:
 // the pool and the record store copy what they keep.
@@ -42,7 +42,7 @@
 
 #include "base/Types.h"
 #include "core/IPCamConstLite.h"
-#include "core/ZyloHeader.h"
+#include "formats/ZyloHeader.h"
 
 typedef void (*fnDataCallback)(BYTE* frame, int length, BOOL isAudio, DWORD msTime, LPVOID camera);
 typedef void (*fnMotionCallback)(long cameraID, BOOL on);

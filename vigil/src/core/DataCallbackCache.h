@@ -9,7 +9,7 @@
 
 #include "base/Types.h"
 #include "core/IPCamConstLite.h"
-#include "core/ZyloHeader.h"
+#include "formats/ZyloHeader.h"
 
 // Appends the camera's cached SPS then PPS (h264) or MPEG-4 configuration to
 // dst, which has room for 2 * ZYLO_CODEC_CONFIG_MAX bytes. Returns the bytes

@@ -36,7 +36,7 @@
 #include "base/wxutil_linux.h"
 #include "core/IPCamConstLite.h"
 #include "core/PTZSettings.h"
-#include "core/ZyloHeader.h"
+#include "formats/ZyloHeader.h"
 
 class CIPCamBaseLite {
  public:

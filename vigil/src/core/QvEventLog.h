@@ -12,15 +12,7 @@
 #include "base/DateTime_linux.h"
 #include "base/QvString_linux.h"
 #include "base/Types.h"
-
-// One event entry of the text event log.
-struct EventLogBasket {
-  CDateTime logTime;
-  LONG channelIndex = 0;  // 0-based camera channel
-  LONG cameraId = 0;      // 10000 + channel for the daemon's cameras
-  LONG eventNumber = 0;   // an event type of the event engine
-  QvString description;
-};
+#include "formats/EventLogBasket.h"
 
 // One insert request on its way to the handler, which frees it.
 struct EVENT_LOG_INSERT_PARAM {

@@ -11,8 +11,7 @@
 
 #include "base/QvString_linux.h"
 #include "base/Types.h"
-
-typedef uint64_t DWORD64;
+#include "formats/CameraMask.h"
 
 class CUserAccount {
  public:

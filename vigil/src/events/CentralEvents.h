@@ -10,7 +10,7 @@
 #include "base/DateTime_linux.h"
 #include "base/QvString_linux.h"
 #include "base/Types.h"
-#include "core/EventKinds.h"
+#include "formats/EventKinds.h"
 
 enum _CentralEventType : int32_t {
   Central_Event_Begin = 0,

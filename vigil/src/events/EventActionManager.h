@@ -34,7 +34,7 @@
 #include "base/QvString_linux.h"
 #include "base/Types.h"
 #include "base/wxutil_linux.h"
-#include "core/EventKinds.h"
+#include "formats/EventKinds.h"
 #include "core/QvLogD.h"
 #include "events/EventHandler.h"
 #include "events/EventRule.h"

@@ -13,7 +13,7 @@
 #include "base/DateTime_linux.h"
 #include "base/QvString_linux.h"
 #include "base/Types.h"
-#include "core/EventKinds.h"
+#include "formats/EventKinds.h"
 
 class INotifyAction;
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/wxutil_linux.h"
-#include "core/EventKinds.h"
+#include "formats/EventKinds.h"
 #include "events/EventRule.h"
 
 class INotifyAction {

@@ -18,8 +18,8 @@
 #include "base/QvString_linux.h"
 #include "base/Types.h"
 #include "base/wxutil_linux.h"
-#include "core/EventKinds.h"
-#include "record/ScheduleTypes.h"
+#include "formats/EventKinds.h"
+#include "formats/ScheduleTypes.h"
 
 enum DaySchedType {
   kDaySched_None = -1,

@@ -37,8 +37,8 @@
 #include "core/IPCamConstLite.h"
 #include "record/DaySchedule.h"
 #include "record/RecordFileWriter.h"
-#include "record/RecordFormat.h"
-#include "record/ScheduleTypes.h"
+#include "formats/RecordFormat.h"
+#include "formats/ScheduleTypes.h"
 #include "record/StorageParam.h"
 #include "record/TempChannelFileMgr.h"
 

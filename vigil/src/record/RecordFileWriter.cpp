@@ -6,7 +6,7 @@
 
 #include "base/QvAssert.h"
 #include "base/StoreFileIO_linux.h"
-#include "record/QvFileTail.h"
+#include "formats/QvFileTail.h"
 
 bool CRecordFileWriter::s_digest = true;
 

@@ -19,7 +19,7 @@
 #include "base/QvMD5.h"
 #include "base/Types.h"
 #include "record/RecordDigest.h"
-#include "record/RecordFormat.h"
+#include "formats/RecordFormat.h"
 
 class CRecordFileWriter {
  public:

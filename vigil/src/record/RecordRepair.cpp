@@ -17,7 +17,7 @@
 #include "core/IPCamConstLite.h"
 #include "record/RecordFileManager.h"
 #include "record/RecordFileWriter.h"
-#include "record/RecordFileReader.h"
+#include "formats/RecordFileReader.h"
 #include "record/RecordStoreCheck.h"
 #include "record/RecordingHelper.h"
 

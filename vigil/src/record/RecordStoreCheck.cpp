@@ -12,7 +12,7 @@
 
 #include "base/StoreFileIO_linux.h"
 #include "core/IPCamConstLite.h"
-#include "record/RecordFileReader.h"
+#include "formats/RecordFileReader.h"
 #include "record/RecordingHelper.h"
 
 namespace {

@@ -1,4 +1,5 @@
-// The recording store's tree, names and text lines (see README.md):
+// The recording store's tree and its writes (see README.md); the names and
+// text lines themselves are in formats/RecordNames.h:
 //
 //   <root>/YYYYMMDD/                       day folder (local date)
 //          C%05d.rcd                       day index of a channel
@@ -21,70 +22,8 @@
 
 #include "base/QvString_linux.h"
 #include "base/Types.h"
-#include "record/ScheduleTypes.h"
-
-// ---- Names -------------------------------------------------------------------
-
-// A local wall-clock time with milliseconds, as names and lines carry it.
-struct RecordTime {
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
-  static RecordTime FromTimeT(time_t t, int ms);
-  // YYYYMMDD as a number, the day number of day folders.
-  long DayNumber() const { return year * 10000L + month * 100L + day; }
-  // Milliseconds since the day's start.
-  long MsOfDay() const { return ((hour * 60L + minute) * 60L + second) * 1000L + ms; }
-  bool operator<(const RecordTime& o) const;
-  bool operator==(const RecordTime& o) const;
-};
-
-QvString DayFolderName(const RecordTime& t);                        // "YYYYMMDD"
-QvString ChannelFolderName(int channel);                            // "C%05d"
-QvString RecordFileName(int channel, const RecordTime& start);      // "C%05dA...ms.dat"
-// "<root>/" with exactly one slash.
-QvString RootWithSlash(const char* root);
-
-// ---- Day index lines ---------------------------------------------------------
-
-struct RcdEntry {
-  int channel = -1;
-  RecordTime start;
-  RecordTime end;
-  int hour = 0;          // the hour folder
-  std::string fileName;  // the record file's name
-  // The file's path below the day folder: "C%05d/%02d/<name>".
-  std::string RelativePath() const;
-};
-
-// "%d,YYYY/MM/DD,hh:mm:ss.mmm,YYYY/MM/DD,hh:mm:ss.mmm,%02d/%s\n"
-QvString FormatRcdLine(const RcdEntry& e);
-// One line without its line feed. False for anything that is not exactly
-// that form with a channel 0-8, an hour 0-23 and a file name of at most 63
-// characters made like RecordFileName.
-bool ParseRcdLine(const std::string& line, RcdEntry& e);
-// Lines of a day index in file order; unparsable lines and a last line
-// without a line feed (a torn append) are skipped and counted in *bad.
-bool ReadDayIndex(const char* path, std::vector<RcdEntry>& entries, int* bad = nullptr);
-
-// ---- Operation log lines -----------------------------------------------------
-
-struct RecordLogEntry {
-  RecordTime time;  // ms always 0
-  int channel = -1;
-  int operation = 0;
-};
-
-// "YYYY/MM/DD,hh:mm:ss,%d,%d\n": 24 bytes for one-digit values.
-QvString FormatRecordLogLine(const RecordLogEntry& e);
-bool ParseRecordLogLine(const std::string& line, RecordLogEntry& e);
-// Lines in file order, resynchronising after garbage at the next line feed;
-// a torn last line is skipped. Counts skipped pieces in *bad.
-bool ReadRecordLog(const char* path, std::vector<RecordLogEntry>& entries, int* bad = nullptr);
-
-// The start-up repair's reader: 24-character records read one character at
-// a time; a character that cannot stand in a line abandons the record and
-// the next begins after it. Calls found for each record that parses with a
-// channel 0-8. False when the file does not open.
-bool ScanRecordLogRecords(const char* path, void (*found)(const RecordLogEntry&, void*), void* context);
+#include "formats/RecordNames.h"
+#include "formats/ScheduleTypes.h"
 
 // Appends one operation line for t under root (trailing "/" or not) into the
 // day folder of t's date, making the folder. Nothing happens for a null or
@@ -155,12 +94,6 @@ BOOL FindNewestFolder(const char* path, QvString& fold);
 BOOL FindOldestFolder(const char* path, QvString& fold);
 // Full paths of the newest day folders over all record roots.
 BOOL GetLastRecordFolder(QvStrings& dirs);
-
-// Local wall-clock time arithmetic on RecordTime values (mktime rules).
-time_t RecordTimeToTimeT(const RecordTime& t);
-RecordTime AddMilliseconds(const RecordTime& t, long long ms);
-// Channel and start time of a record file name; false for any other name.
-bool ParseRecordFileName(const std::string& name, int& channel, RecordTime& start);
 
 // ---- Walking the store -------------------------------------------------------
 

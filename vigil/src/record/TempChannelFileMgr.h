@@ -20,7 +20,7 @@
 #include "base/QvString_linux.h"
 #include "base/Types.h"
 #include "base/wxutil_linux.h"
-#include "record/RecordFormat.h"
+#include "formats/RecordFormat.h"
 #include "record/RecordingHelper.h"
 
 class CRecordFileManager;

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "base/Types.h"
-#include "core/EventKinds.h"
+#include "formats/EventKinds.h"
 
 class ILiveEventRules {
  public:

@@ -13,8 +13,8 @@
 #include "base/SafeFile_linux.h"
 #include "base/utils_files.h"
 #include "core/UserList.h"
-#include "services/BackupInfo.h"
-#include "servers/DataSource.h"
+#include "services/BackupPrepare.h"
+#include "formats/DataSource.h"
 #include "servers/QVPPResponder.h"
 
 CQvCritSec CQVPPResponder::m_CritSecBackup;

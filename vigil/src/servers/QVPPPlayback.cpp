@@ -9,7 +9,7 @@
 #include "core/QvLogD.h"
 #include "core/UserAccount.h"
 #include "core/UserList.h"
-#include "servers/DataSource.h"
+#include "formats/DataSource.h"
 #include "servers/QVPPResponder.h"
 #include "servers/QVPPStrmSender.h"
 

@@ -13,7 +13,7 @@
 #include "core/QvLogD.h"
 #include "core/UserAccount.h"
 #include "core/UserList.h"
-#include "servers/DataSource.h"
+#include "formats/DataSource.h"
 #include "servers/RequestReader.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "base/TCPService.h"
 #include "core/QvEventLog.h"
 #include "core/UserAccount.h"
-#include "record/ScheduleTypes.h"
+#include "formats/ScheduleTypes.h"
 #include "servers/QVPPServer.h"
 
 class CFileDataSource;

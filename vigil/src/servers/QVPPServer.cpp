@@ -13,7 +13,7 @@
 #include "base/QvRandom_linux.h"
 #include "base/utils.h"
 #include "record/RecordFileManager.h"
-#include "servers/DataSource.h"
+#include "formats/DataSource.h"
 #include "servers/QVPPResponder.h"
 #include "servers/QVPPStrmSender.h"
 

@@ -27,7 +27,7 @@
 #include "base/QvString_linux.h"
 #include "base/TCPService.h"
 #include "servers/QVSPServer.h"
-#include "servers/QvDayLog.h"
+#include "servers/QvLocalDayLogs.h"
 
 constexpr int QVPP_DEFAULT_PORT = 5160;
 

@@ -15,7 +15,7 @@
 
 #include "base/SocketHelper_linux.h"
 #include "base/wxutil_linux.h"
-#include "servers/DataSource.h"
+#include "formats/DataSource.h"
 #include "servers/QVPPServer.h"
 
 class CQVPPStrmSender : public CSocketHelper, public CQvThread {

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "base/QvString_linux.h"
-#include "core/EventKinds.h"
+#include "formats/EventKinds.h"
 #include "core/FrameSinks.h"
 #include "servers/LiveEventRules.h"
 #include "servers/RTSPServer.h"

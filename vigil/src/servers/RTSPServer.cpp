@@ -6,7 +6,7 @@
 
 #include "base/QvRandom_linux.h"
 #include "base/utils.h"
-#include "core/ZyloHeader.h"
+#include "formats/ZyloHeader.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include <atomic>
 #include <deque>
 
-#include "POS/TextDataForDraw.h"
+#include "formats/TextDataForDraw.h"
 #include "base/DateTime_linux.h"
 #include "base/QvString_linux.h"
 #include "base/SocketHelper_linux.h"

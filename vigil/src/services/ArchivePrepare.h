@@ -22,7 +22,7 @@
 
 #include "base/DateTime_linux.h"
 #include "base/Types.h"
-#include "record/ScheduleTypes.h"
+#include "formats/ScheduleTypes.h"
 #include "services/ArchiveHandler.h"
 
 // One record-log entry.

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "POS/PosRecord.h"
-#include "POS/PosSetting.h"
+#include "formats/PosSetting.h"
 #include "core/DaemonProcess.h"
 #include "core/DbTestSupport.h"
 #include "core/UserAccount.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "POS/PosSetting.h"
+#include "formats/PosSetting.h"
 #include "POS/PosTestSupport.h"
 #include "POS/VideoTaggerContainer.h"
 #include "support/FakeSerialBox.h"

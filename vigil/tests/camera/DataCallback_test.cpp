@@ -8,7 +8,7 @@
 
 #include "camera/support/CameraTestEnv.h"
 #include "core/CoreTestUtil.h"
-#include "core/ZyloHeader.h"
+#include "formats/ZyloHeader.h"
 
 namespace cameratest {
 namespace {

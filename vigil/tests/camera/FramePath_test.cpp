@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "camera/support/CameraTestEnv.h"
-#include "core/ZyloHeader.h"
-#include "record/RecordFileReader.h"
+#include "formats/ZyloHeader.h"
+#include "formats/RecordFileReader.h"
 #include "record/RecordStoreCheck.h"
 #include "record/RecordingHelper.h"
 #include "support/TestRoot.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "POS/PosSetting.h"
+#include "formats/PosSetting.h"
 #include "POS/TagFilter.h"
 #include "cgi/CgiTestEnv.h"
 

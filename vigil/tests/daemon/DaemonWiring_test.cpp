@@ -8,7 +8,7 @@
 
 #include "base/Globals.h"
 #include "core/DataCallback.h"
-#include "core/ZyloHeader.h"
+#include "formats/ZyloHeader.h"
 #include "daemon/DaemonWiring.h"
 #include "daemon/IPCamMonitor.h"
 #include "events/EventActionManager.h"

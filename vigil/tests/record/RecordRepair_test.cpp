@@ -9,7 +9,7 @@
 #include "base/Globals.h"
 #include "base/QvClock.h"
 #include "record/RecordFileManager.h"
-#include "record/RecordFileReader.h"
+#include "formats/RecordFileReader.h"
 #include "record/RecordStoreCheck.h"
 #include "record/RecordTestSupport.h"
 #include "support/TestRoot.h"

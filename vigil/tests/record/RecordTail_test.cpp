@@ -10,10 +10,10 @@
 #include <thread>
 
 #include "base/QvMD5.h"
-#include "record/QvFileStream.h"
-#include "record/QvFileTail.h"
+#include "formats/QvFileStream.h"
+#include "formats/QvFileTail.h"
 #include "record/RecordDigest.h"
-#include "record/RecordFileReader.h"
+#include "formats/RecordFileReader.h"
 #include "record/RecordFileWriter.h"
 #include "record/RecordStoreCheck.h"
 #include "record/RecordTestSupport.h"

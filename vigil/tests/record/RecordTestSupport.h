@@ -20,9 +20,9 @@
 #include "base/StoreFileIO_linux.h"
 #include "core/IPCamConstLite.h"
 #include "core/IPCamInfo.h"
-#include "core/ZyloHeader.h"
+#include "formats/ZyloHeader.h"
 #include "record/RecordFileManager.h"
-#include "record/RecordFileReader.h"
+#include "formats/RecordFileReader.h"
 #include "record/RecordingHelper.h"
 #include "support/TestRoot.h"
 

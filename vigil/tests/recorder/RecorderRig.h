@@ -23,7 +23,7 @@
 #include "core/CamMsg.h"
 #include "core/DaemonProcess.h"
 #include "core/IPCamConstLite.h"
-#include "record/RecordFileReader.h"
+#include "formats/RecordFileReader.h"
 #include "record/RecordingHelper.h"
 #include "support/QvspTestClient.h"
 #include "support/TestRoot.h"

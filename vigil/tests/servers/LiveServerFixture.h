@@ -20,7 +20,7 @@
 #include "core/IPCamStatus.h"
 #include "core/UserAccount.h"
 #include "core/UserList.h"
-#include "core/ZyloHeader.h"
+#include "formats/ZyloHeader.h"
 #include "daemon/DaemonWiring.h"
 #include "daemon/IPCamMonitor.h"
 #include "servers/QVSPServer.h"

@@ -11,7 +11,7 @@
 #include "base/MemStream.h"
 #include "record/RecordFileManager.h"
 #include "record/RecordTestSupport.h"
-#include "services/BackupInfo.h"
+#include "formats/BackupInfo.h"
 #include "servers/QvppTestSupport.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "servers/DataSource.h"
+#include "formats/DataSource.h"
 #include "servers/QvppTestSupport.h"
 
 namespace {
@@ -279,6 +279,33 @@ TEST_F(FrameSourceTest, NameOfFortyEightCharactersIsCut) {
   s->GetOSDInfo(name, osd);
   EXPECT_EQ(std::string(47, 'N'), std::string(name));
   EXPECT_EQ(0u, osd);
+}
+
+// The index's frame rate comes from the file's span; a span that ends at or
+// before its start (a clock set back while recording) gives none.
+TEST_F(FrameSourceTest, FrameRateFromTheSpanOnlyWhenItEndsAfterItStarts) {
+  struct Case {
+    const char* name;
+    int endSecond;  // the span starts at 10 s
+    float want;
+  };
+  const Case cases[] = {
+      {"two seconds", 12, 5.0f},
+      {"none", 10, 30.0f},
+      {"ends before it starts", 8, 30.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<FixtureFile> files = {File(Gop(2, 1, 0))};
+    std::unique_ptr<CFileDataSource> s = Source(files, {0});
+    H264FileInfo& f = s->m_vH264File[0];
+    f.dwTotalFrame = 10;
+    f.startDateTime = CDateTime(2024, 3, 1, 12, 0, 10);
+    f.endDateTime = CDateTime(2024, 3, 1, 12, 0, c.endSecond);
+    s->ParseH264File(0);
+    ASSERT_FALSE(f.IFilePointer.empty());
+    EXPECT_FLOAT_EQ(c.want, s->GetFrameRate());
+  }
 }
 
 }  // namespace

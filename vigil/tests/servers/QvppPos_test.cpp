@@ -9,7 +9,7 @@
 #include "POS/VideoTaggerContainer.h"
 #include "base/Globals.h"
 #include "base/MemStream.h"
-#include "services/BackupInfo.h"
+#include "formats/BackupInfo.h"
 #include "servers/QvppTestSupport.h"
 
 namespace {

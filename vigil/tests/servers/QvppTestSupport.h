@@ -18,7 +18,7 @@
 #include "core/UserAccount.h"
 #include "core/UserList.h"
 #include "record/RecordFileManager.h"
-#include "record/RecordFormat.h"
+#include "formats/RecordFormat.h"
 #include "servers/QVPPServer.h"
 #include "support/QvspTestClient.h"
 #include "support/TestRoot.h"

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "POS/PosRecord.h"
-#include "POS/PosSetting.h"
+#include "formats/PosSetting.h"
 #include "POS/VideoTagger.h"
 #include "POS/VideoTaggerContainer.h"
 #include "base/Globals.h"
 #include "base/QvAssert.h"
 #include "core/DbTestSupport.h"
-#include "services/BackupInfo.h"
+#include "services/BackupPrepare.h"
 #include "support/TestRoot.h"
 
 namespace {

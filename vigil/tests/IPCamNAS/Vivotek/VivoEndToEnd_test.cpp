@@ -18,7 +18,7 @@
 #include "core/DataCallback.h"
 #include "daemon/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
-#include "core/ZyloHeader.h"
+#include "formats/ZyloHeader.h"
 #include "record/RecordFileManager.h"
 #include "servers/QVSPServer.h"
 #include "support/TestRoot.h"

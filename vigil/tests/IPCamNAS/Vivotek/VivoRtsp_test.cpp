@@ -19,7 +19,7 @@
 #include "base/Globals.h"
 #include "core/DataCallback.h"
 #include "core/IPCamStatus.h"
-#include "core/ZyloHeader.h"
+#include "formats/ZyloHeader.h"
 #include "daemon/DaemonWiring.h"
 #include "daemon/IPCamMonitor.h"
 #include "record/RecordFileManager.h"

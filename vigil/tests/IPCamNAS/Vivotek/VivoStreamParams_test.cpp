@@ -9,7 +9,7 @@
 
 #include "IPCamNAS/Vivotek/VivoProbe.h"
 #include "base/QvAssert.h"
-#include "core/ZyloHeader.h"
+#include "formats/ZyloHeader.h"
 #include "support/TestRoot.h"
 #include "support/camkit/ShortTimings.h"
 

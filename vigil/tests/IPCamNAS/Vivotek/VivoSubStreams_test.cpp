@@ -15,7 +15,7 @@
 #include "base/QvAssert.h"
 #include "core/DataCallback.h"
 #include "core/IPCamStatus.h"
-#include "core/ZyloHeader.h"
+#include "formats/ZyloHeader.h"
 #include "daemon/DaemonWiring.h"
 #include "servers/QVSPServer.h"
 #include "support/TestRoot.h"

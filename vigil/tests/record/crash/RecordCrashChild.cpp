@@ -25,7 +25,7 @@
 #include "base/QvClock.h"
 #include "base/StoreFileIO_linux.h"
 #include "core/IPCamStatus.h"
-#include "core/ZyloHeader.h"
+#include "formats/ZyloHeader.h"
 #include "record/RecordFileManager.h"
 #include "record/crash/CrashScenario.h"
 #include "record/RecordTestSupport.h"

@@ -1,4 +1,4 @@
-#include "POS/PosSetting.h"
+#include "formats/PosSetting.h"
 
 #include <cstdio>
 #include <cstdlib>

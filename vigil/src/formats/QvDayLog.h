@@ -1,4 +1,4 @@
-// Day logs of the playback server: which days hold recordings, each
+// Day logs of the playback protocol: which days hold recordings, each
 // camera's changes of recording operation per day ("record.log") and the
 // spans of its record files ("C%05d.rcd"), as the playback client asks for
 // them. Every table has 64 camera slots; the playback mask (bit n = camera
@@ -22,8 +22,8 @@
 #include "base/MemStream.h"
 #include "base/Types.h"
 #include "base/wxutil_linux.h"
-#include "core/UserAccount.h"
-#include "record/ScheduleTypes.h"
+#include "formats/CameraMask.h"
+#include "formats/ScheduleTypes.h"
 
 constexpr int kDayLogSlots = 64;
 
@@ -87,14 +87,6 @@ class CQvDayLogs : public DayLogOperation {
   int m_nChannelCount = 0;  // one above the highest camera seen; only grows
   // Held by a request for a whole rebuild or read of this collection.
   CQvCritSec m_csDayLog;
-};
-
-// The collection built from the local recording store (every volume).
-class CQvLocalDayLogs : public CQvDayLogs {
- public:
-  BOOL QueryDBStructure(DWORD64 mask, BOOL bCalledForBackup) override;
-  BOOL QueryEventLog(int nEntry) override;
-  BOOL QueryRecordLog(int nEntry, DWORD64 mask) override;
 };
 
 BOOL SameDate(const CDateTime& a, const CDateTime& b);

@@ -24,7 +24,7 @@
 #include <cstdint>
 
 #include "base/Types.h"
-#include "core/ZyloHeader.h"
+#include "formats/ZyloHeader.h"
 
 constexpr int kRecordHeaderSize = 64;
 constexpr int kPacketHeaderSize = 12;

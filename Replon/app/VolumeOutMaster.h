@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "Replon/control/Mixer.h"
+#include "Replon/app/Mixer.h"
 #include "base/Types.h"
 #include "clientkit/platform/MessageBus.h"
 

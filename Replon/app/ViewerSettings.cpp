@@ -1,4 +1,4 @@
-#include "Replon/control/ViewerSettings.h"
+#include "Replon/app/ViewerSettings.h"
 
 #include <cstdio>
 

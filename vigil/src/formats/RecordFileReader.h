@@ -15,8 +15,8 @@
 
 #include "base/QvMD5.h"
 #include "base/Types.h"
-#include "record/QvFileTail.h"
-#include "record/RecordFormat.h"
+#include "formats/QvFileTail.h"
+#include "formats/RecordFormat.h"
 
 // One packet as the walk found it.
 struct RecordPacketInfo {

@@ -1,4 +1,4 @@
-#include "record/RecordFormat.h"
+#include "formats/RecordFormat.h"
 
 #include <cstring>
 #include <initializer_list>

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "Replon/control/CameraList.h"
+#include "Replon/app/CameraList.h"
 #include "Replon/net/RemoteDayLogs.h"
 #include "Replon/recorddb/QvDb.h"
 #include "base/Types.h"

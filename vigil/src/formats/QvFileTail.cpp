@@ -1,9 +1,9 @@
-#include "record/QvFileTail.h"
+#include "formats/QvFileTail.h"
 
 #include <cstring>
 
 #include "base/QvAssert.h"
-#include "record/QvFileStream.h"
+#include "formats/QvFileStream.h"
 
 namespace {
 

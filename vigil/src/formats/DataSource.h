@@ -1,16 +1,18 @@
-// Frame sources of the playback server: one continuous sequence of frames
-// over an ordered list of record files (the store's layout is in
-// record/RecordFormat.h). A call to ReadNextFrame hands out one video frame
-// with the audio packets met before it, all contiguous at the start of
-// m_SourceBuf with at least kSpareBytes free behind them (the stream puts
-// the descriptor and time stamps there and sends everything in one write).
+// Frame sources over record files, for the playback server and the playback
+// client's file sources: one continuous sequence of frames over an ordered
+// list of record files (the layout is in formats/RecordFormat.h). A call to
+// ReadNextFrame hands out one video frame with the audio packets met before
+// it, all contiguous at the start of m_SourceBuf with at least SpareBytes()
+// free behind them (the playback stream puts the descriptor and time stamps
+// there and sends everything in one write).
 // Seeks and the I-frames-only mode use the I-frame index of each file's
 // tail, read the first time a file needs it; a file without a tail plays
 // from its start but cannot be sought into.
 //
-// One source belongs to one playback stream: only its sender thread uses it
-// (GetOSDInfo copies under m_csOSD). The source owns its file handles and
-// its buffer.
+// One source belongs to one playback stream or player channel: only its
+// sender or player thread uses it (GetOSDInfo copies under m_csOSD). The
+// source owns its file handles and its buffer. The protected hooks are each
+// side's own needs; their defaults are the playback server's.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +24,7 @@
 #include "base/QvString_linux.h"
 #include "base/Types.h"
 #include "base/wxutil_linux.h"
-#include "servers/TimeQueue.h"
+#include "formats/TimeQueue.h"
 
 enum _DS_DROPMODE { DS_Normal = 0, DS_DropB = 1, DS_DropBP = 2 };
 typedef _DS_DROPMODE DS_DropMode;
@@ -146,8 +148,9 @@ class CFileDataSource : public C264DataSource {
 
   // Reads file index's I-frame index from its tail.
   virtual void ParseH264File(DWORD index);
-  // The same by walking the packets (for players; the server never scans).
-  virtual void ParseH264File2(DWORD index) = 0;
+  // Counts file index's video packets and its frame rate by walking them
+  // (for players; the server never scans).
+  virtual void ParseH264File2(DWORD index);
   // Reads the stream header of an open file into header (m_HeaderBuf) and
   // raises m_wFlag when its tag or OSD flag changed.
   virtual bool ReadFileHeader(FILE* file, BYTE* header);
@@ -155,6 +158,8 @@ class CFileDataSource : public C264DataSource {
   // The source class a list needs, chosen by the first file's first 4
   // bytes. Owned by the caller.
   static std::unique_ptr<CFileDataSource> CreateForTag(const BYTE tag[4]);
+  // Opens file index and reads its stream header into m_HeaderBuf.
+  bool ReadHeaderOf(DWORD index);
 
   std::vector<H264FileInfo> m_vH264File;
   DWORD m_iCurrentFile;
@@ -171,13 +176,41 @@ class CFileDataSource : public C264DataSource {
   // the data there.
   virtual bool SkipUnopenableFile() const { return false; }
   virtual bool AssertOnOtherTag() const { return false; }
+  // Which packets are audio (gathered in front of the next video frame).
+  virtual bool IsAudioPacket(WORD type) const;
+  // Whether a changed OSD flag raises m_wFlag as a changed tag does.
+  virtual bool FlagsOsdChange() const { return true; }
+  // After a stream header was read from file.
+  virtual void HeaderRead(FILE* file) { (void)file; }
+  // The I-frame index of an open file's tail (positions and times in file
+  // order); false without one.
+  virtual bool ReadIFrameIndex(FILE* file, std::vector<DWORD>& pointers, std::vector<DWORD>& times);
+  // The index entry a seek lands on, given the one its time chose.
+  virtual size_t SeekEntry(DWORD index, size_t entry) {
+    (void)index;
+    return entry;
+  }
+  // Whether a jump passes over a next file that cannot be opened or whose
+  // header does not read, and stays on the last file at the end.
+  virtual bool JumpOverBadFiles() const { return false; }
+  // The most bytes one call may gather, and the bytes kept free behind them.
+  virtual uint64_t MaxFrameBytes() const;
+  virtual DWORD SpareBytes() const { return kSpareBytes; }
+  // Where the packets of an open file begin.
+  virtual long FirstPacketPos(FILE* file) {
+    (void)file;
+    return static_cast<long>(m_HeaderSize);
+  }
+  // An internal check that failed, for the side's diagnostics (the
+  // recorder's assertion log).
+  virtual void Report(const char* file, int line, const char* text);
 
   bool OpenFile(DWORD index);
   void CloseFile(DWORD index);
   // Grows the buffer until room bytes fit behind used.
   bool EnsureRoom(DWORD used, DWORD room);
-  // ParseH264File2's shared walk.
-  void ScanPackets(DWORD index);
+  // Report with a printf-style text.
+  void ReportF(const char* file, int line, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
   // Steps over the current packet's trouble: the next I-frame or the end.
   bool LeavePacketArea();
 
@@ -188,7 +221,6 @@ class CVivoFileDataSource : public CFileDataSource {
  public:
   CVivoFileDataSource() { m_HeaderSize = 64; }
   bool IsIPCamera() override { return true; }
-  void ParseH264File2(DWORD index) override { ScanPackets(index); }
   bool ReadFileHeader(FILE* file, BYTE* header) override;
 
  protected:
@@ -196,12 +228,13 @@ class CVivoFileDataSource : public CFileDataSource {
   DWORD PayloadLength(const BYTE* header) const override;
   bool SkipUnopenableFile() const override { return true; }
   bool AssertOnOtherTag() const override { return true; }
+  // 12 bytes, or 64 for file type 2.
+  long FirstPacketPos(FILE* file) override;
 };
 
 class CM4FileDataSource : public CFileDataSource {
  public:
   CM4FileDataSource() { m_HeaderSize = 12; }
-  void ParseH264File2(DWORD index) override { ScanPackets(index); }
 
  protected:
   DWORD PacketHeaderSize() const override { return 12; }

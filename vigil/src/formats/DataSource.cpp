@@ -1,13 +1,15 @@
-#include "servers/DataSource.h"
+#include "formats/DataSource.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "base/QvAssert.h"
-#include "core/IPCamConstLite.h"
+#include "formats/PacketType.h"
+#include "formats/ZyloHeader.h"
 
 namespace {
 
-constexpr WORD kPacketTag = 0x01FF;
 constexpr WORD kEndOfPacketsTag = 0xFFFF;
 // Audio packets gather in front of their video frame; a damaged file must
 // not make that pile grow without bound.
@@ -96,6 +98,31 @@ WORD CFileDataSource::PacketType(const BYTE* header) const { return Word(header 
 
 DWORD CFileDataSource::PacketTime(const BYTE* header) const { return Dword(header + 4); }
 
+bool CFileDataSource::IsAudioPacket(WORD type) const { return !IsVideoPacketType(type); }
+
+uint64_t CFileDataSource::MaxFrameBytes() const { return static_cast<uint64_t>(kMaxFrameBytes) + kMaxPayload; }
+
+void CFileDataSource::Report(const char* file, int line, const char* text) { QvAssertFail(file, line, text); }
+
+void CFileDataSource::ReportF(const char* file, int line, const char* fmt, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, fmt);
+  vsnprintf(text, sizeof(text), fmt, args);
+  va_end(args);
+  Report(file, line, text);
+}
+
+long CVivoFileDataSource::FirstPacketPos(FILE* file) {
+  BYTE h[12];
+  if (fseek(file, 0, SEEK_SET) != 0 || !ReadExactly(file, h, sizeof h)) return -1;
+  return Word(h + 4) == 2 ? 64 : 12;
+}
+
+bool CFileDataSource::ReadHeaderOf(DWORD index) {
+  return index < m_vH264File.size() && OpenFile(index) && ReadFileHeader(m_vH264File[index].pH264File, m_HeaderBuf);
+}
+
 DWORD CVivoFileDataSource::PayloadLength(const BYTE* header) const {
   const uint64_t n = static_cast<uint64_t>(Dword(header + 12)) + Dword(header + 8);
   return n > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(n);
@@ -114,96 +141,96 @@ void CFileDataSource::GetOSDInfo(char* name, DWORD& osdFlag) {
 
 bool CFileDataSource::ReadFileHeader(FILE* file, BYTE* header) {
   if (!file) return false;
+  HeaderRead(file);
   CQvAutoLock lock(&m_csOSD);
   const DWORD oldTag = Dword(header), oldOsd = Dword(header + 12);
   memset(header, 0, sizeof(m_HeaderBuf));
   if (fseek(file, 0, SEEK_SET) != 0) return false;
   const bool whole = ReadExactly(file, header, m_HeaderSize);
-  if (Dword(header) != oldTag || Dword(header + 12) != oldOsd) m_wFlag = 1;
+  if (Dword(header) != oldTag || (FlagsOsdChange() && Dword(header + 12) != oldOsd)) m_wFlag = 1;
   return whole;
 }
 
 bool CVivoFileDataSource::ReadFileHeader(FILE* file, BYTE* header) {
   if (!file) return false;
+  HeaderRead(file);
   CQvAutoLock lock(&m_csOSD);
   const DWORD oldTag = Dword(header), oldOsd = Dword(header + 12);
   if (fseek(file, 0, SEEK_SET) != 0 || !ReadExactly(file, header, 12)) return false;
   // Only file type 2 carries the OSD flag and name; other files keep the
   // previous file's.
   if (Word(header + 4) == 2 && !ReadExactly(file, header + 12, 52)) return false;
-  if (Dword(header) != oldTag || Dword(header + 12) != oldOsd) m_wFlag = 1;
+  if (Dword(header) != oldTag || (FlagsOsdChange() && Dword(header + 12) != oldOsd)) m_wFlag = 1;
+  return true;
+}
+
+bool CFileDataSource::ReadIFrameIndex(FILE* f, std::vector<DWORD>& pointers, std::vector<DWORD>& times) {
+  DWORD count = 0, mark = 0;
+  if (fseeko(f, 0, SEEK_END) != 0) return false;
+  const off_t size = ftello(f);
+  if (size < 4 || fseeko(f, size - 4, SEEK_SET) != 0 || !ReadExactly(f, &count, 4)) return false;
+  // The count must leave room in the file for its entries and the mark.
+  const uint64_t back = (static_cast<uint64_t>(count) + 1) * 8;
+  if (back > static_cast<uint64_t>(size) || fseeko(f, size - static_cast<off_t>(back), SEEK_SET) != 0 ||
+      !ReadExactly(f, &mark, 4) || mark != 0xFFFFFFFF) {
+    return false;
+  }
+  std::vector<DWORD> raw(static_cast<size_t>(count) * 2);
+  if (!ReadExactly(f, raw.data(), raw.size() * 4)) return false;
+  for (DWORD i = 0; i < count; ++i) {
+    pointers.push_back(raw[2 * i]);
+    times.push_back(raw[2 * i + 1]);
+  }
   return true;
 }
 
 void CFileDataSource::ParseH264File(DWORD index) {
   if (index >= m_vH264File.size()) {
-    QV_ASSERT_FAILF("index of file %u of %zu", index, m_vH264File.size());
+    ReportF(__FILE__, __LINE__, "index of file %u of %zu", index, m_vH264File.size());
     return;
   }
   H264FileInfo& info = m_vH264File[index];
   FILE* f = fopen(info.H264FileName.c_str(), "rb");
   if (!f) return;
   std::vector<DWORD> pointers, times;
-  bool ok = false;
-  DWORD count = 0, mark = 0;
-  if (fseeko(f, 0, SEEK_END) == 0) {
-    const off_t size = ftello(f);
-    if (size >= 4 && fseeko(f, size - 4, SEEK_SET) == 0 && ReadExactly(f, &count, 4)) {
-      // The count must leave room in the file for its entries and the mark.
-      const uint64_t back = (static_cast<uint64_t>(count) + 1) * 8;
-      if (back <= static_cast<uint64_t>(size) && fseeko(f, size - static_cast<off_t>(back), SEEK_SET) == 0 &&
-          ReadExactly(f, &mark, 4) && mark == 0xFFFFFFFF) {
-        std::vector<DWORD> raw(static_cast<size_t>(count) * 2);
-        if (ReadExactly(f, raw.data(), raw.size() * 4)) {
-          for (DWORD i = 0; i < count; ++i) {
-            pointers.push_back(raw[2 * i]);
-            times.push_back(raw[2 * i + 1]);
-          }
-          ok = true;
-        }
-      }
-    }
-  }
-  if (!ok) QV_ASSERT_FAILF("no readable index in %s", info.H264FileName.c_str());
+  const bool ok = ReadIFrameIndex(f, pointers, times);
+  if (!ok) ReportF(__FILE__, __LINE__, "no readable index in %s", info.H264FileName.c_str());
   fclose(f);
   if (!ok) return;
-  info.IFilePointer.insert(info.IFilePointer.end(), pointers.begin(), pointers.end());
-  info.IFrameTimeStamp.insert(info.IFrameTimeStamp.end(), times.begin(), times.end());
+  info.IFilePointer = pointers;
+  info.IFrameTimeStamp = times;
+  // A span that ends before it starts gives no rate.
   const long long spanMs = (info.endDateTime - info.startDateTime).GetTotalMilliSeconds();
-  if (spanMs != 0) info.fFrameRate = static_cast<float>(info.dwTotalFrame / (spanMs / 1000.0));
+  if (spanMs >= 1) info.fFrameRate = static_cast<float>(info.dwTotalFrame / (spanMs / 1000.0));
 }
 
-void CFileDataSource::ScanPackets(DWORD index) {
+void CFileDataSource::ParseH264File2(DWORD index) {
   if (index >= m_vH264File.size()) {
-    QV_ASSERT_FAILF("index of file %u of %zu", index, m_vH264File.size());
+    ReportF(__FILE__, __LINE__, "index of file %u of %zu", index, m_vH264File.size());
     return;
   }
-  ParseH264File(index);
+  if (m_vH264File[index].IFilePointer.empty()) ParseH264File(index);
   H264FileInfo& info = m_vH264File[index];
   FILE* f = fopen(info.H264FileName.c_str(), "rb");
   if (!f) return;
-  BYTE scratch[sizeof(m_HeaderBuf)] = {0};
-  const WORD flag = m_wFlag;
-  ReadFileHeader(f, scratch);
-  m_wFlag = flag;
-  if (fseek(f, static_cast<long>(m_HeaderSize), SEEK_SET) != 0) {
-    fclose(f);
-    return;
-  }
+  const long start = FirstPacketPos(f);
   const DWORD hs = PacketHeaderSize();
   BYTE header[40];
   DWORD frames = 0;
   uint64_t duration = 0;
-  while (ReadExactly(f, header, hs) && Word(header) == kPacketTag) {
-    if (IsVideoPacketType(PacketType(header))) {
-      ++frames;
+  if (start >= 0 && fseek(f, start, SEEK_SET) == 0) {
+    while (ReadExactly(f, header, hs) && Word(header) == ZYLO_PACKET_TAG) {
+      if (!IsAudioPacket(PacketType(header))) ++frames;
+      // Audio packets carry no time of their own (0) in the recorder's files.
       duration += PacketTime(header);
+      // A length past any real packet ends the walk rather than a seek.
+      const DWORD skip = PayloadLength(header);
+      if (skip > kMaxPayload || fseeko(f, static_cast<off_t>(skip), SEEK_CUR) != 0) break;
     }
-    if (fseeko(f, static_cast<off_t>(PayloadLength(header)), SEEK_CUR) != 0) break;
   }
   fclose(f);
   info.dwTotalFrame = frames;
-  info.fFrameRate = duration ? static_cast<float>(frames * 1000.0 / duration) : 0.0f;
+  if (duration) info.fFrameRate = static_cast<float>(frames * 1000.0 / static_cast<double>(duration));
 }
 
 int32_t CFileDataSource::Seek(int32_t& time) {
@@ -221,14 +248,14 @@ int32_t CFileDataSource::Seek(int32_t& time) {
   }
   H264FileInfo& f = m_vH264File[target];
   if (!OpenFile(target)) {
-    QV_ASSERT_FAILF("seek: %s does not open", f.H264FileName.c_str());
+    ReportF(__FILE__, __LINE__, "seek: %s does not open", f.H264FileName.c_str());
     m_bEndOfData = m_bEndOfFile = true;
     return -2;
   }
   ReadFileHeader(f.pH264File, m_HeaderBuf);
   if (f.IFilePointer.empty()) ParseH264File(target);
   if (f.IFilePointer.empty()) {
-    QV_ASSERT_FAILF("seek: %s has no index", f.H264FileName.c_str());
+    ReportF(__FILE__, __LINE__, "seek: %s has no index", f.H264FileName.c_str());
     return -1;
   }
   size_t entry = f.IFrameTimeStamp.size() - 1;
@@ -238,6 +265,7 @@ int32_t CFileDataSource::Seek(int32_t& time) {
       break;
     }
   }
+  entry = SeekEntry(target, entry);
   if (m_iCurrentFile != target) CloseFile(m_iCurrentFile);
   m_bEndOfData = m_bEndOfFile = false;
   m_iCurrentFile = target;
@@ -264,35 +292,51 @@ bool CFileDataSource::JumpToNextIFrame() {
       }
     }
   }
-  if (!found) {
+  if (!found && JumpOverBadFiles()) {
+    // The next file with a header and an index; at the end the last file
+    // stays the current one.
+    for (;;) {
+      if (m_iCurrentFile + 1 >= n) {
+        m_iCurrentFile = n - 1;
+        return false;
+      }
+      CloseFile(m_iCurrentFile);
+      ++m_iCurrentFile;
+      if (!OpenFile(m_iCurrentFile) || !ReadFileHeader(m_vH264File[m_iCurrentFile].pH264File, m_HeaderBuf)) continue;
+      if (m_vH264File[m_iCurrentFile].IFilePointer.empty()) ParseH264File(m_iCurrentFile);
+      if (!m_vH264File[m_iCurrentFile].IFilePointer.empty()) break;
+      return false;
+    }
+    entry = 0;
+  } else if (!found) {
     CloseFile(m_iCurrentFile);
     if (++m_iCurrentFile >= n) return false;
     CloseFile(m_iCurrentFile);
     if (!OpenFile(m_iCurrentFile)) {
-      QV_ASSERT_FAILF("jump: %s does not open", m_vH264File[m_iCurrentFile].H264FileName.c_str());
+      ReportF(__FILE__, __LINE__, "jump: %s does not open", m_vH264File[m_iCurrentFile].H264FileName.c_str());
       return false;
     }
-    if (!ReadFileHeader(m_vH264File[m_iCurrentFile].pH264File, m_HeaderBuf)) QV_ASSERT_FAIL();
+    if (!ReadFileHeader(m_vH264File[m_iCurrentFile].pH264File, m_HeaderBuf)) Report(__FILE__, __LINE__, nullptr);
     entry = 0;
   }
   H264FileInfo& f = m_vH264File[m_iCurrentFile];
   if (!OpenFile(m_iCurrentFile)) {
-    QV_ASSERT_FAILF("jump: %s does not open", f.H264FileName.c_str());
+    ReportF(__FILE__, __LINE__, "jump: %s does not open", f.H264FileName.c_str());
     return false;
   }
   if (f.IFilePointer.empty()) ParseH264File(m_iCurrentFile);
   if (f.IFilePointer.empty() || entry >= f.IFilePointer.size()) {
-    QV_ASSERT_FAILF("jump: %s has no index", f.H264FileName.c_str());
+    ReportF(__FILE__, __LINE__, "jump: %s has no index", f.H264FileName.c_str());
     return false;
   }
   m_dwTimeStamp = f.IFrameTimeStamp[entry];
   m_frameIndex = 0;
-  fseeko(f.pH264File, static_cast<off_t>(f.IFilePointer[entry]), SEEK_SET);
-  return true;
+  m_bEndOfFile = false;
+  return fseeko(f.pH264File, static_cast<off_t>(f.IFilePointer[entry]), SEEK_SET) == 0;
 }
 
 bool CFileDataSource::EnsureRoom(DWORD used, DWORD room) {
-  if (static_cast<uint64_t>(used) + room > kMaxFrameBytes + kMaxPayload) return false;
+  if (static_cast<uint64_t>(used) + room > MaxFrameBytes()) return false;
   while (m_BufSize - used < room) EnlargeSourceBuf();
   return true;
 }
@@ -315,7 +359,7 @@ bool CFileDataSource::ReadNextFrame(FrameDesc* desc, TimeQueue& queue) {
         break;
       }
       if (!OpenFile(m_iCurrentFile)) {
-        QV_ASSERT_FAILF("%s does not open", m_vH264File[m_iCurrentFile].H264FileName.c_str());
+        ReportF(__FILE__, __LINE__, "%s does not open", m_vH264File[m_iCurrentFile].H264FileName.c_str());
         if (SkipUnopenableFile()) continue;
         m_bEndOfData = true;
         break;
@@ -339,24 +383,27 @@ bool CFileDataSource::ReadNextFrame(FrameDesc* desc, TimeQueue& queue) {
     m_wFlag = 0;
     H264FileInfo& f = m_vH264File[m_iCurrentFile];
     if (!OpenFile(m_iCurrentFile)) {
-      QV_ASSERT_FAILF("%s does not open", f.H264FileName.c_str());
+      ReportF(__FILE__, __LINE__, "%s does not open", f.H264FileName.c_str());
       m_bEndOfFile = true;
       continue;
     }
     const DWORD hs = PacketHeaderSize();
-    EnsureRoom(pos, hs);
+    if (!EnsureRoom(pos, hs)) {
+      m_bEndOfFile = true;
+      continue;
+    }
     BYTE* header = m_SourceBuf + pos;
     if (!ReadExactly(f.pH264File, header, hs) || Word(header) == kEndOfPacketsTag) {
       m_bEndOfFile = true;
       continue;
     }
     pos += hs;
-    if (Word(header) != kPacketTag) {
-      if (AssertOnOtherTag()) QV_ASSERT_FAILF("packet tag %04x in %s", Word(header), f.H264FileName.c_str());
+    if (Word(header) != ZYLO_PACKET_TAG) {
+      if (AssertOnOtherTag()) ReportF(__FILE__, __LINE__, "packet tag %04x in %s", Word(header), f.H264FileName.c_str());
       return LeavePacketArea();
     }
     const WORD type = PacketType(header);
-    const bool video = IsVideoPacketType(type);
+    const bool video = !IsAudioPacket(type);
     if (video) {
       ++desc->nVideoFrame;
     } else {
@@ -365,9 +412,9 @@ bool CFileDataSource::ReadNextFrame(FrameDesc* desc, TimeQueue& queue) {
     const DWORD length = PayloadLength(header);
     const DWORD delta = PacketTime(header);
     // A length beyond any real packet counts as a cut packet.
-    if (length > kMaxPayload || !EnsureRoom(pos, length + kSpareBytes) ||
+    if (length > kMaxPayload || !EnsureRoom(pos, length + SpareBytes()) ||
         !ReadExactly(f.pH264File, m_SourceBuf + pos, length)) {
-      QV_ASSERT_FAILF("cut packet in %s", f.H264FileName.c_str());
+      ReportF(__FILE__, __LINE__, "cut packet in %s", f.H264FileName.c_str());
       return LeavePacketArea();
     }
     pos += length;
@@ -378,7 +425,7 @@ bool CFileDataSource::ReadNextFrame(FrameDesc* desc, TimeQueue& queue) {
       desc->lTimeStamp = static_cast<int32_t>(f.lStartTimeOffset + static_cast<int64_t>(m_dwTimeStamp));
       queue.push_back(desc->lTimeStamp);
       desc->lSize = static_cast<int32_t>(pos);
-      if (pos > m_BufSize) QV_ASSERT_FAIL();
+      if (pos > m_BufSize) Report(__FILE__, __LINE__, nullptr);
       ++m_frameIndex;
       break;
     }

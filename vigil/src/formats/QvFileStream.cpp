@@ -1,4 +1,4 @@
-#include "record/QvFileStream.h"
+#include "formats/QvFileStream.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "Replon/control/CameraList.h"
+#include "Replon/app/CameraList.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "Replon/control/VolumeOutMaster.h"
+#include "Replon/app/VolumeOutMaster.h"
 
 #include <climits>
 

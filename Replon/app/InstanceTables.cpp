@@ -1,4 +1,4 @@
-#include "Replon/control/InstanceTables.h"
+#include "Replon/app/InstanceTables.h"
 
 namespace replon {
 

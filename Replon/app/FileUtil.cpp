@@ -1,4 +1,4 @@
-#include "Replon/control/FileUtil.h"
+#include "Replon/app/FileUtil.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>

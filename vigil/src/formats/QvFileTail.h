@@ -18,7 +18,7 @@
 
 #include "base/QvBuffer.h"
 #include "base/QvMD5.h"
-#include "record/RecordFormat.h"
+#include "formats/RecordFormat.h"
 
 class CQvFileStream;
 

@@ -1,4 +1,4 @@
-#include "Replon/control/ReplonApp.h"
+#include "Replon/app/ReplonApp.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "Replon/control/FileUtil.h"
+#include "Replon/app/FileUtil.h"
 #include "Replon/recorddb/LocalFolderCheck.h"
 #include "clientkit/platform/UserFolders.h"
 #include "clientkit/res/QvConfig.h"

@@ -1,12 +1,12 @@
-#include "record/RecordFileReader.h"
+#include "formats/RecordFileReader.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "base/StoreFileIO_linux.h"
-#include "core/IPCamConstLite.h"
-#include "record/QvFileStream.h"
+#include "formats/PacketType.h"
+#include "formats/QvFileStream.h"
 
 namespace {
 

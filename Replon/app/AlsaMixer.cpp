@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "Replon/control/Mixer.h"
+#include "Replon/app/Mixer.h"
 #include "clientkit/platform/DescriptorWait.h"
 
 namespace replon {

@@ -1,4 +1,4 @@
-#include "Replon/control/Privilege.h"
+#include "Replon/app/Privilege.h"
 
 namespace replon {
 

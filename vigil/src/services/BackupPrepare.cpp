@@ -1,4 +1,4 @@
-#include "services/BackupInfo.h"
+#include "services/BackupPrepare.h"
 
 #include <algorithm>
 
@@ -21,33 +21,6 @@ namespace {
 constexpr int kBatchRows = 1000;
 
 }  // namespace
-
-void CBackupInfo::SerializeTo(CMemOutStream& out) const {
-  out.Put(static_cast<unsigned int>(m_uTotalSize));
-  out.Put(static_cast<unsigned int>(m_vFileList.size()));
-  for (const QvString& name : m_vFileList) out.PutString(name);
-}
-
-void CBackupInfo::SerializeFrom(CMemInStream& in) {
-  unsigned int total = 0, count = 0;
-  if (in.Get(total)) m_uTotalSize = total;
-  in.Get(count);
-  m_vFileList.clear();
-  for (unsigned int i = 0; i < count; ++i) {
-    QvString name;
-    if (!in.GetString(name)) break;
-    m_vFileList.push_back(name);
-  }
-}
-
-void CBackupInfo::Add(const QvString& name) {
-  m_vFileList.push_back(name);
-  m_uTotalSize += static_cast<UINT>(name.size());
-}
-
-bool CBackupInfo::Contains(const QvString& name) const {
-  return std::find(m_vFileList.begin(), m_vFileList.end(), name) != m_vFileList.end();
-}
 
 BOOL PrepareEventLog(const QvString&, const QvString& bkPath, CDateTime start, CDateTime end, DWORD64 SelectCamera) {
   if (end < start) QV_ASSERT_FAILF("event log of a backup: the range ends before it starts");

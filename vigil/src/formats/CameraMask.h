@@ -1,0 +1,7 @@
+// The 64-bit camera sets (bit n = camera n) of the users' playback rights,
+// the day logs and the backups.
+#pragma once
+
+#include <cstdint>
+
+typedef uint64_t DWORD64;

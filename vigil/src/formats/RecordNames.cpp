@@ -1,0 +1,289 @@
+#include "formats/RecordNames.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/ChannelConst.h"
+#include "formats/ScheduleTypes.h"
+
+namespace {
+
+bool Digits(const char* s, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+  }
+  return true;
+}
+
+int Number(const char* s, int n) {
+  int v = 0;
+  for (int i = 0; i < n; ++i) v = v * 10 + (s[i] - '0');
+  return v;
+}
+
+// Splits a text file into complete lines (a last piece without a line feed
+// is left out and counted as bad).
+bool ReadLines(const char* path, std::vector<std::string>& lines, int* bad) {
+  lines.clear();
+  FILE* f = path ? fopen(path, "rb") : nullptr;
+  if (f == nullptr) return false;
+  std::string cur;
+  for (int c; (c = fgetc(f)) != EOF;) {
+    if (c == '\n') {
+      lines.push_back(cur);
+      cur.clear();
+    } else if (cur.size() < 4096) {
+      cur.push_back(static_cast<char>(c));
+    }
+  }
+  fclose(f);
+  if (!cur.empty() && bad) ++*bad;
+  return true;
+}
+
+bool ValidCalendar(const RecordTime& t) {
+  return t.year >= 1900 && t.year <= 2200 && t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 &&
+         t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 && t.second >= 0 && t.second <= 60 &&
+         t.ms >= 0 && t.ms <= 999;
+}
+
+// "YYYY/MM/DD" at s.
+bool ParseDate(const char* s, RecordTime& t) {
+  if (!Digits(s, 4) || s[4] != '/' || !Digits(s + 5, 2) || s[7] != '/' || !Digits(s + 8, 2)) return false;
+  t.year = Number(s, 4);
+  t.month = Number(s + 5, 2);
+  t.day = Number(s + 8, 2);
+  return true;
+}
+
+// "hh:mm:ss" at s.
+bool ParseTime(const char* s, RecordTime& t) {
+  if (!Digits(s, 2) || s[2] != ':' || !Digits(s + 3, 2) || s[5] != ':' || !Digits(s + 6, 2)) return false;
+  t.hour = Number(s, 2);
+  t.minute = Number(s + 3, 2);
+  t.second = Number(s + 6, 2);
+  return true;
+}
+
+// A small decimal 0-99 up to the next comma or the end; advances s.
+bool ParseSmall(const char*& s, int& v) {
+  if (!Digits(s, 1)) return false;
+  v = 0;
+  int n = 0;
+  while (*s >= '0' && *s <= '9') {
+    if (++n > 2) return false;
+    v = v * 10 + (*s++ - '0');
+  }
+  return true;
+}
+
+}  // namespace
+
+RecordTime RecordTime::FromTimeT(time_t t, int ms) {
+  tm local{};
+  localtime_r(&t, &local);
+  RecordTime r;
+  r.year = local.tm_year + 1900;
+  r.month = local.tm_mon + 1;
+  r.day = local.tm_mday;
+  r.hour = local.tm_hour;
+  r.minute = local.tm_min;
+  r.second = local.tm_sec;
+  r.ms = ms;
+  return r;
+}
+
+bool RecordTime::operator<(const RecordTime& o) const {
+  if (DayNumber() != o.DayNumber()) return DayNumber() < o.DayNumber();
+  return MsOfDay() < o.MsOfDay();
+}
+
+bool RecordTime::operator==(const RecordTime& o) const {
+  return DayNumber() == o.DayNumber() && MsOfDay() == o.MsOfDay();
+}
+
+QvString DayFolderName(const RecordTime& t) {
+  QvString s;
+  s.Format("%04d%02d%02d", t.year, t.month, t.day);
+  return s;
+}
+
+QvString ChannelFolderName(int channel) {
+  QvString s;
+  s.Format("C%05d", channel);
+  return s;
+}
+
+QvString RecordFileName(int channel, const RecordTime& t) {
+  QvString s;
+  s.Format("C%05dA%04d%02d%02d%02d%02d%02d%03d.dat", channel, t.year, t.month, t.day, t.hour, t.minute, t.second,
+           t.ms);
+  return s;
+}
+
+QvString RootWithSlash(const char* root) {
+  QvString s = root ? root : "";
+  if (s.empty() || s[s.size() - 1] != '/') s += "/";
+  return s;
+}
+
+std::string RcdEntry::RelativePath() const {
+  char buf[128];
+  snprintf(buf, sizeof(buf), "C%05d/%02d/%s", channel, hour, fileName.c_str());
+  return buf;
+}
+
+QvString FormatRcdLine(const RcdEntry& e) {
+  QvString s;
+  s.Format("%d,%04d/%02d/%02d,%02d:%02d:%02d.%03d,%04d/%02d/%02d,%02d:%02d:%02d.%03d,%02d/%s\n", e.channel,
+           e.start.year, e.start.month, e.start.day, e.start.hour, e.start.minute, e.start.second, e.start.ms,
+           e.end.year, e.end.month, e.end.day, e.end.hour, e.end.minute, e.end.second, e.end.ms, e.hour,
+           e.fileName.c_str());
+  return s;
+}
+
+bool ParseRcdLine(const std::string& line, RcdEntry& e) {
+  const char* s = line.c_str();
+  RcdEntry r;
+  if (!ParseSmall(s, r.channel) || !IsCameraChannel(r.channel) || *s++ != ',') return false;
+  // Two "YYYY/MM/DD,hh:mm:ss.mmm," groups of 24 characters each.
+  for (RecordTime* t : {&r.start, &r.end}) {
+    if (strlen(s) < 24 || !ParseDate(s, *t) || s[10] != ',' || !ParseTime(s + 11, *t) || s[19] != '.' ||
+        !Digits(s + 20, 3) || s[23] != ',') {
+      return false;
+    }
+    t->ms = Number(s + 20, 3);
+    if (!ValidCalendar(*t)) return false;
+    s += 24;
+  }
+  if (!Digits(s, 2) || s[2] != '/') return false;
+  r.hour = Number(s, 2);
+  s += 3;
+  const size_t nameLen = strlen(s);
+  if (r.hour > 23 || nameLen == 0 || nameLen > 63) return false;
+  r.fileName = s;
+  // The name must be the one a writer makes for that channel and start.
+  if (r.fileName != RecordFileName(r.channel, r.start).c_str() || r.hour != r.start.hour) return false;
+  e = r;
+  return true;
+}
+
+bool ReadDayIndex(const char* path, std::vector<RcdEntry>& entries, int* bad) {
+  entries.clear();
+  std::vector<std::string> lines;
+  if (!ReadLines(path, lines, bad)) return false;
+  for (const std::string& line : lines) {
+    RcdEntry e;
+    if (ParseRcdLine(line, e)) entries.push_back(e);
+    else if (bad) ++*bad;
+  }
+  return true;
+}
+
+QvString FormatRecordLogLine(const RecordLogEntry& e) {
+  QvString s;
+  s.Format("%04d/%02d/%02d,%02d:%02d:%02d,%d,%d\n", e.time.year, e.time.month, e.time.day, e.time.hour,
+           e.time.minute, e.time.second, e.channel, static_cast<int>(e.operation));
+  return s;
+}
+
+bool ParseRecordLogLine(const std::string& line, RecordLogEntry& e) {
+  const char* s = line.c_str();
+  RecordLogEntry r;
+  if (line.size() < 23 || !ParseDate(s, r.time) || s[10] != ',' || !ParseTime(s + 11, r.time) || s[19] != ',') {
+    return false;
+  }
+  s += 20;
+  if (!ParseSmall(s, r.channel) || !IsCameraChannel(r.channel) || *s++ != ',') return false;
+  if (!ParseSmall(s, r.operation) || r.operation >= kSCHEDULE_OPERATION_UNDEFINED || *s != '\0') return false;
+  if (!ValidCalendar(r.time)) return false;
+  e = r;
+  return true;
+}
+
+bool ReadRecordLog(const char* path, std::vector<RecordLogEntry>& entries, int* bad) {
+  entries.clear();
+  std::vector<std::string> lines;
+  if (!ReadLines(path, lines, bad)) return false;
+  for (const std::string& line : lines) {
+    RecordLogEntry e;
+    // A torn append leaves its piece in front of the next line: take the
+    // line's last 23 characters when the whole does not parse.
+    if (ParseRecordLogLine(line, e) || (line.size() > 23 && ParseRecordLogLine(line.substr(line.size() - 23), e))) {
+      entries.push_back(e);
+      if (line.size() > 23 && bad) ++*bad;
+    } else if (bad) {
+      ++*bad;
+    }
+  }
+  return true;
+}
+
+bool ScanRecordLogRecords(const char* path, void (*found)(const RecordLogEntry&, void*), void* context) {
+  FILE* f = path ? fopen(path, "rb") : nullptr;
+  if (f == nullptr) return false;
+  std::string held;
+  for (int c; (c = fgetc(f)) != EOF;) {
+    const bool digit = c >= '0' && c <= '9';
+    if (!digit && c != '/' && c != ':' && c != ',' && c != '\n') {
+      held.clear();
+      continue;
+    }
+    // Of a longer run of digits at the start only the last four make the year.
+    if (held.size() == 4 && digit) held.erase(0, 1);
+    held.push_back(static_cast<char>(c));
+    if (held.size() < 24) continue;
+    RecordLogEntry e;
+    int op = 0;
+    if (sscanf(held.c_str(), "%d/%d/%d,%d:%d:%d,%d,%d", &e.time.year, &e.time.month, &e.time.day, &e.time.hour,
+               &e.time.minute, &e.time.second, &e.channel, &op) == 8 &&
+        IsCameraChannel(e.channel)) {
+      e.operation = op;
+      found(e, context);
+    }
+    held.clear();
+  }
+  fclose(f);
+  return true;
+}
+
+time_t RecordTimeToTimeT(const RecordTime& t) {
+  tm local{};
+  local.tm_year = t.year - 1900;
+  local.tm_mon = t.month - 1;
+  local.tm_mday = t.day;
+  local.tm_hour = t.hour;
+  local.tm_min = t.minute;
+  local.tm_sec = t.second;
+  local.tm_isdst = -1;
+  return mktime(&local);
+}
+
+RecordTime AddMilliseconds(const RecordTime& t, long long ms) {
+  const long long total = static_cast<long long>(t.ms) + ms;
+  long long seconds = total / 1000;
+  long long rest = total % 1000;
+  if (rest < 0) {
+    rest += 1000;
+    --seconds;
+  }
+  return RecordTime::FromTimeT(RecordTimeToTimeT(t) + static_cast<time_t>(seconds), static_cast<int>(rest));
+}
+
+bool ParseRecordFileName(const std::string& name, int& channel, RecordTime& start) {
+  if (name.size() != 28 || name[0] != 'C' || name[6] != 'A' || name.compare(24, 4, ".dat") != 0) return false;
+  if (!Digits(name.c_str() + 1, 5) || !Digits(name.c_str() + 7, 17)) return false;
+  const char* s = name.c_str();
+  channel = Number(s + 1, 5);
+  RecordTime t;
+  t.year = Number(s + 7, 4);
+  t.month = Number(s + 11, 2);
+  t.day = Number(s + 13, 2);
+  t.hour = Number(s + 15, 2);
+  t.minute = Number(s + 17, 2);
+  t.second = Number(s + 19, 2);
+  t.ms = Number(s + 21, 3);
+  if (!IsCameraChannel(channel) || !ValidCalendar(t)) return false;
+  start = t;
+  return true;
+}
