@@ -178,6 +178,7 @@ void CD3DSystem::UploadPicture(int channel, const BYTE* picture, int byteCount) 
 void CD3DSystem::Render(int paneCount, const int* channels, const RECT* paneRects, const RECT* srcRects,
                         const RECT* aspectRects, const BOOL* aspectFlags, BOOL waitVerticalBlank) {
   if (!m_bInitialized || !m_target) return;
+  m_target->BeginFrame();
   CSoftDevice* device = m_target->Device();
   device->Clear();
   if (paneCount > 0 && static_cast<int>(m_paneStretchers.size()) < paneCount) m_paneStretchers.resize(paneCount);
@@ -219,6 +220,12 @@ void CD3DSystem::Render(int paneCount, const int* channels, const RECT* paneRect
     return;
   }
   ShowFrame(waitVerticalBlank);
+}
+
+bool CD3DSystem::FrameWanted() {
+  if (!m_bInitialized || !m_target) return false;
+  const bool asked = m_window != nullptr && m_window->TakeRedrawRequest();
+  return m_bFirstFrame || asked;
 }
 
 HRESULT CD3DSystem::ShowFrame(BOOL waitVerticalBlank) {

@@ -445,3 +445,49 @@ TEST_F(D3DSystemTest, DISABLED_BenchmarkRenderAgainstBareScaling) {
            panes, renderMs / frames, bareRenderMs / frames, floorMs / frames, renderMs / floorMs);
   }
 }
+
+namespace {
+
+// A window that keeps what it is given by sharing, as the live screen
+// window does, and every frame it was given.
+class SharingWindow : public IRenderWindow {
+ public:
+  QSize ClientSize() const override { return QSize(64, 48); }
+  void Present(const QImage& frame) override { frames.push_back(frame); }
+  std::vector<QImage> frames;
+};
+
+}  // namespace
+
+TEST_F(D3DSystemTest, AFrameKeptBySharingIsNeverDrawnOverAndTwoBuffersServeASteadyWindow) {
+  CD3DSystem sys(1);
+  SharingWindow win;
+  ASSERT_TRUE(sys.Initialize(&win, 0));
+  ASSERT_TRUE(sys.CreatePictureSurface(0, 64, 48));
+  const int ch = 0;
+  const RECT pane{0, 0, 64, 48}, source{0, 0, 64, 48};
+  const Yuv colours[4] = {kRed, kGreen, kBlue, kGrey};
+  for (const Yuv& c : colours) {
+    const auto pic = Picture(64, 48, c);
+    sys.UploadPicture(0, pic.data(), static_cast<int>(pic.size()));
+    sys.Render(1, &ch, &pane, &source, nullptr, nullptr, FALSE);
+  }
+  ASSERT_EQ(win.frames.size(), 4u);
+  for (size_t i = 0; i < 4; ++i)
+    EXPECT_TRUE(Near(win.frames[i].pixel(32, 24), colours[i].rgb)) << i << " " << Hex(win.frames[i].pixel(32, 24));
+  EXPECT_TRUE(Near(sys.BackBuffer()->pixel(32, 24), kGrey.rgb)) << "the back buffer holds the last frame";
+
+  // A window that lets go of the frame before last (it keeps only the
+  // newest) is served by two buffers turn about.
+  win.frames.erase(win.frames.begin(), win.frames.end() - 1);
+  const uchar* buffers[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    sys.Render(1, &ch, &pane, &source, nullptr, nullptr, FALSE);
+    win.frames.erase(win.frames.begin());
+    ASSERT_EQ(win.frames.size(), 1u);
+    buffers[i] = win.frames.back().constBits();
+  }
+  EXPECT_EQ(buffers[0], buffers[2]);
+  EXPECT_EQ(buffers[1], buffers[3]);
+  EXPECT_NE(buffers[0], buffers[1]);
+}
