@@ -329,7 +329,7 @@ const void* CQvPreview::RegisteredUser(int output) {
 }
 
 DWORD CQvPreview::ThreadProc() {
-  m_timer.Start(33, &m_timerEvent);
+  m_timer.Start(kTickMs, &m_timerEvent);
   bool paused = false;
   for (;;) {
     DWORD request = 0;
@@ -341,7 +341,9 @@ DWORD CQvPreview::ThreadProc() {
       Reply(0);
       continue;
     }
-    if (m_timerEvent.TimedWait(1) && !paused) Render();
+    // Requests wait for the next tick at most: a shorter wait would wake an
+    // idle preview a thousand times a second.
+    if (m_timerEvent.TimedWait(kTickMs * 2) && !paused) Render();
   }
   Reply(0);
   m_timer.Stop();

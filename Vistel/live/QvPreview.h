@@ -122,6 +122,8 @@ class CQvPreview : public clientkit::CQvThread {
     clientkit::CIMVPostProcess fisheye;
   };
 
+  static constexpr DWORD kTickMs = 33;
+
   bool ValidChannel(int channel) const { return channel >= 0 && channel < m_nAllocated.load(); }
   // REQUIRES: the channel's lock.
   bool EnsureBuffer(Channel& c, unsigned w, unsigned h);
