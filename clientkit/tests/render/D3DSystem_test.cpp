@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <chrono>
 #include <cstring>
+#include <functional>
 
 #include "render/RenderTestSupport.h"
 #include "support/QtApp.h"
@@ -490,4 +491,43 @@ TEST_F(D3DSystemTest, AFrameKeptBySharingIsNeverDrawnOverAndTwoBuffersServeAStea
   EXPECT_EQ(buffers[0], buffers[2]);
   EXPECT_EQ(buffers[1], buffers[3]);
   EXPECT_NE(buffers[0], buffers[1]);
+}
+
+// Frames go into buffers that held earlier frames: what no picture covers
+// this time (a gap, a pane whose channel lost its surface, a pane whose
+// blit failed) is black, never an older frame's pixels.
+TEST_F(D3DSystemTest, WhatNoPictureCoversIsBlackInABufferThatHeldAnOlderFrame) {
+  CD3DSystem sys(2);
+  SharingWindow win;
+  ASSERT_TRUE(sys.Initialize(&win, 0));
+  const int chans[2] = {0, 1};
+  const RECT halves[2] = {{0, 0, 30, 48}, {34, 0, 64, 48}};  // a 4-pixel gap between
+  const RECT src[2] = {{0, 0, 16, 16}, {0, 0, 16, 16}};
+  const Yuv colours[2] = {kRed, kGreen};
+  for (int ch = 0; ch < 2; ++ch) {
+    ASSERT_TRUE(sys.CreatePictureSurface(ch, 16, 16));
+    const auto pic = Picture(16, 16, colours[ch]);
+    sys.UploadPicture(ch, pic.data(), static_cast<int>(pic.size()));
+  }
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    QRgb left, right;
+  } cases[] = {
+      {"both pictures", [] {}, kRed.rgb, kGreen.rgb},
+      {"the right channel's surface gone", [&] { sys.ReleasePictureSurface(1); }, kRed.rgb, 0xFF000000},
+      {"again, into the first frame's buffer", [] {}, kRed.rgb, 0xFF000000},
+      {"the left blit refused", [&] { sys.Device()->InjectFault(DDERR_UNSUPPORTED, 1); }, 0xFF000000, 0xFF000000},
+      {"the left picture back", [] {}, kRed.rgb, 0xFF000000},
+  };
+  for (const auto& c : cases) {
+    c.change();
+    sys.Render(2, chans, halves, src, nullptr, nullptr, FALSE);
+    ASSERT_FALSE(win.frames.empty());
+    if (win.frames.size() > 1) win.frames.erase(win.frames.begin());  // the window keeps only the newest
+    const QImage& f = win.frames.back();
+    EXPECT_TRUE(Near(f.pixel(15, 24), c.left)) << c.what << " " << Hex(f.pixel(15, 24));
+    EXPECT_TRUE(Near(f.pixel(48, 24), c.right)) << c.what << " " << Hex(f.pixel(48, 24));
+    for (int x = 30; x < 34; ++x) EXPECT_EQ(f.pixel(x, 10), 0xFF000000u) << c.what << " gap at " << x;
+  }
 }
