@@ -79,7 +79,8 @@ void CQvScreenWnd::RepaintIfNewFrame() {
 }
 
 QImage CQvScreenWnd::LastFrame() const {
-  // A deep copy: the frame's pixels never have owners on two threads.
+  // A deep copy: a share kept by the caller would hold one of the render
+  // target's two buffers and make it allocate a third.
   std::lock_guard<std::mutex> lock(m_lock);
   return m_frame.copy();
 }
