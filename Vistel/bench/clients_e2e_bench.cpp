@@ -25,9 +25,12 @@
 // Usage: clients_e2e_bench [--cameras 9] [--playback 4] [--warmup 10]
 //          [--window 20] [--perf 5] [--live 1] [--host-size 1920x1080]
 //          [--live-pane 640x360] [--play-pane 960x540] [--clip-seconds 180]
-//          [--test-camera 0] [--work DIR]
+//          [--test-camera 0] [--idle 0] [--work DIR]
 // --test-camera 1 feeds the cameras the test camera scripts/run.sh records
 // (the server's 320x240 /h264 stream at 25 a second) in place of the clip.
+// --idle N runs only the idle case: vistel-host logged in to the recorder
+// with no camera shown, its processor time over N seconds after the
+// warm-up (a render loop that draws when nothing changed shows here).
 // Build without the sanitizers (-DVIGIL_CLIENT_BENCH=ON, Release) for
 // figures that mean something.
 #include <signal.h>
@@ -64,6 +67,7 @@ struct Options {
   int live = 1;  // 0: replon-host alone beside the daemon
   int clipSeconds = 180;
   int testCamera = 0;
+  int idle = 0;
   std::string hostSize = "1920x1080";
   std::string livePane = "640x360";
   std::string playPane = "960x540";
@@ -260,6 +264,7 @@ int main(int argc, char** argv) {
     else if (k == "--live-pane") o.livePane = v;
     else if (k == "--play-pane") o.playPane = v;
     else if (k == "--test-camera") o.testCamera = std::stoi(v);
+    else if (k == "--idle") o.idle = std::stoi(v);
     else if (k == "--work") o.work = v;
     else {
       std::fprintf(stderr, "unknown option %s\n", k.c_str());
@@ -322,6 +327,31 @@ int main(int argc, char** argv) {
       d.Wait(5000);
     }
   };
+
+  if (o.idle > 0) {
+    CBenchProcess daemon;
+    if (!startDaemon(daemon, "idle")) return 1;
+    SleepSeconds(8);
+    Host vistel("vistel-host");
+    vistel.Start(VISTEL_HOST,
+                 {"--size", o.hostSize, "--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(livePort),
+                  "--param", "UserName=viewer", "--param", "Password=secret"},
+                 o.work);
+    const bool in = WaitLines(vistel.out, 1, "\"LoginUserAccount\"", "", 90);
+    SleepSeconds(o.warmup);
+    const CpuTimes c0 = ProcessCpuTimes(vistel.proc.Pid());
+    const auto t0 = std::chrono::steady_clock::now();
+    SleepSeconds(o.idle);
+    const CpuTimes c = ProcessCpuTimes(vistel.proc.Pid()) - c0;
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("idle vistel-host (%s, no camera shown, window %s): %.2f user s + %.2f sys s over %.1f s = %.2f%% "
+                "of a core (target below 1%%)\n",
+                in ? "logged in" : "NOT logged in", o.hostSize.c_str(), c.user, c.sys, s, 100.0 * c.Total() / s);
+    vistel.Stop();
+    stopDaemon(daemon);
+    feed.Stop();
+    return in ? 0 : 1;
+  }
 
   // 1. The daemon alone.
   std::printf("daemon alone: %d s to connect and warm up, %d s window...\n", 8 + o.warmup, o.window);

@@ -75,8 +75,9 @@ DWORD CConnWorker::ThreadProc() {
       }
     }
     if (r) Run(*r);
-    // Woken by a queued request; otherwise one turn per millisecond.
-    m_queued.TimedWait(1);
+    // Woken by a queued request or the stop; the timeout only bounds a
+    // lost wake.
+    m_queued.TimedWait(1000);
   }
   return 0;
 }

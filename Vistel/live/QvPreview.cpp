@@ -1,6 +1,7 @@
 #include "Vistel/live/QvPreview.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "Vistel/live/SoundDevice.h"
 
@@ -142,10 +143,18 @@ int CQvPreview::PlayAudio(const BYTE* pcm, int length, int channels, int bits, i
 void CQvPreview::ClearChannel(int channel) {
   CCritSecLock lock(m_lock);
   if (channel < 0 || channel >= m_nChannels) return;
-  for (Output& o : m_outputs) o.render->ReleasePictureSurface(channel);
+  for (Output& o : m_outputs) {
+    o.render->ReleasePictureSurface(channel);
+    o.redraw = true;
+  }
   Channel& c = *m_channels[static_cast<size_t>(channel)];
   CCritSecLock clock(c.lock);
   c.width = c.height = 0;
+}
+
+void CQvPreview::Redraw(int output) {
+  for (int i = 0; i < OutputCount(); ++i)
+    if (output < 0 || i == output) m_outputs[static_cast<size_t>(i)].redraw = true;
 }
 
 void CQvPreview::SetVerticalSync(int on) {
@@ -159,6 +168,7 @@ void CQvPreview::SetDrawCallback(CD3DSystem::DrawCallback callback, void* user, 
     if (output >= 0 && i != output) continue;
     m_outputs[static_cast<size_t>(i)].render->m_pfnDraw = callback;
     m_outputs[static_cast<size_t>(i)].render->m_pDrawContext = user;
+    m_outputs[static_cast<size_t>(i)].redraw = true;
   }
 }
 
@@ -319,7 +329,7 @@ const void* CQvPreview::RegisteredUser(int output) {
 }
 
 DWORD CQvPreview::ThreadProc() {
-  m_timer.Start(33, &m_timerEvent);
+  m_timer.Start(kTickMs, &m_timerEvent);
   bool paused = false;
   for (;;) {
     DWORD request = 0;
@@ -331,7 +341,9 @@ DWORD CQvPreview::ThreadProc() {
       Reply(0);
       continue;
     }
-    if (m_timerEvent.TimedWait(1) && !paused) Render();
+    // Requests wait for the next tick at most: a shorter wait would wake an
+    // idle preview a thousand times a second.
+    if (m_timerEvent.TimedWait(kTickMs * 2) && !paused) Render();
   }
   Reply(0);
   m_timer.Stop();
@@ -354,14 +366,28 @@ void CQvPreview::Render() {
     Output& o = m_outputs[oi];
     if (!o.render->IsInitialized() || o.callback == nullptr) continue;
     LayoutSnapshot scratch = o.snapshot;
+    bool changed = false;
     if (o.callback(&scratch, widths.data(), heights.data(), m_bForceSnapshot ? 1 : 0, static_cast<int>(oi),
                    o.user)) {
+      // A forced snapshot often comes back as it was: nothing to draw then.
+      static_assert(std::is_trivially_copyable<LayoutSnapshot>::value, "compared bytewise");
+      changed = std::memcmp(&scratch, &o.snapshot, sizeof scratch) != 0;
       o.snapshot = scratch;
       m_bForceSnapshot = false;
     }
     const LayoutSnapshot& s = o.snapshot;
-    if (s.layoutIndex < 0 || s.layoutIndex >= kLayoutCount) return;
+    if (s.layoutIndex < 0 || s.layoutIndex >= kLayoutCount) continue;
     const int panes = s.PaneCount();
+    // Drawn only when something shown changed: an idle window costs a
+    // snapshot a tick, not a frame.
+    bool draw = changed;
+    draw = o.render->FrameWanted() || draw;
+    draw = o.redraw.exchange(false) || draw;
+    for (int p = 0; p < panes && !draw; ++p) {
+      const int ch = s.channel[p];
+      draw = ch >= 0 && ch < allocated && o.pending[ch];
+    }
+    if (!draw) continue;
     RECT src[kMaxLayoutPanes] = {};
     for (int p = 0; p < panes; ++p) {
       const int ch = s.channel[p];
@@ -387,6 +413,7 @@ void CQvPreview::Render() {
                     s.origin[p].y + static_cast<int>(static_cast<float>(h) / z)};
     }
     o.render->Render(panes, s.channel, s.paneRects, src, nullptr, nullptr, m_bVerticalSync ? TRUE : FALSE);
+    ++m_presented;
   }
 }
 

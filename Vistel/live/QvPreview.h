@@ -1,7 +1,8 @@
 // CQvPreview: the renderer of the live view. It keeps the newest decoded
 // picture of every engine channel and, on a 33 ms tick, draws for each
 // output (one per view manager) the panes of the output's current layout,
-// each cut to its zoom window; it plays the audio channel's PCM through the
+// each cut to its zoom window, when something it shows changed (a new
+// picture in a pane, the layout, the window's overlay, Redraw); it plays the audio channel's PCM through the
 // sound library and de-warps fisheye channels.
 //
 // Threads: decoder threads call PutVideoFrame and PlayAudio; the preview
@@ -57,6 +58,9 @@ class CQvPreview : public clientkit::CQvThread {
   void PutVideoFrame(int channel, const BYTE* picture, int width, int height, int swapUV);
   int PlayAudio(const BYTE* pcm, int length, int channels, int bits, int rate, int reset);
   void ClearChannel(int channel);
+  // The next tick draws output (negative: every output) even with no new
+  // picture: for changes the preview cannot see. Any thread, no lock.
+  void Redraw(int output);
   void SetVerticalSync(int on);
   void SetDrawCallback(clientkit::CD3DSystem::DrawCallback callback, void* user, int output);
   void SetReleaseCallback(clientkit::CD3DSystem::ResetCallback callback, void* user, int output);
@@ -91,6 +95,8 @@ class CQvPreview : public clientkit::CQvThread {
   // The user value a view manager registered for output (null: none).
   const void* RegisteredUser(int output);
   uint64_t RenderedTicks() const { return m_ticks.load(); }
+  // Frames drawn and presented, over all outputs.
+  uint64_t PresentedFrames() const { return m_presented.load(); }
   bool SoundOpened() const { return m_bDeviceOpened.load(); }
   // The fisheye object of a channel, for tests (null outside the tables).
   clientkit::CIMVPostProcess* PostProcess(int channel);
@@ -105,6 +111,7 @@ class CQvPreview : public clientkit::CQvThread {
     void* user = nullptr;
     LayoutSnapshot snapshot;
     std::unique_ptr<std::atomic<bool>[]> pending;
+    std::atomic<bool> redraw{true};
   };
   struct Channel {
     clientkit::CCriticalSection lock;
@@ -114,6 +121,8 @@ class CQvPreview : public clientkit::CQvThread {
     std::unique_ptr<clientkit::Cswscale> scaler;
     clientkit::CIMVPostProcess fisheye;
   };
+
+  static constexpr DWORD kTickMs = 33;
 
   bool ValidChannel(int channel) const { return channel >= 0 && channel < m_nAllocated.load(); }
   // REQUIRES: the channel's lock.
@@ -135,6 +144,7 @@ class CQvPreview : public clientkit::CQvThread {
   std::atomic<bool> m_bForceSnapshot{false};
   std::atomic<bool> m_bThreadStarted{false};
   std::atomic<uint64_t> m_ticks{0};
+  std::atomic<uint64_t> m_presented{0};
   // The first output's widest surface, read by decoder threads without the
   // preview lock.
   std::atomic<int> m_nMaxWidth{2048};

@@ -59,4 +59,8 @@ struct OverlayScene {
   clientkit::RECT areaZoom{0, 0, 0, 0};
 };
 
+// Field by field: two equal scenes draw the same pixels.
+bool operator==(const OverlayScene& a, const OverlayScene& b);
+inline bool operator!=(const OverlayScene& a, const OverlayScene& b) { return !(a == b); }
+
 }  // namespace vistel

@@ -63,8 +63,9 @@ void CQvScreenWnd::Place(const QRect& rect) {
 
 void CQvScreenWnd::Present(const QImage& frame) {
   {
+    // Shared, not copied: the target draws its next frame elsewhere.
     std::lock_guard<std::mutex> lock(m_lock);
-    m_frame = frame.copy();
+    m_frame = frame;
   }
   // No Qt call from this thread: the UI thread's tick repaints.
   ++m_nPresented;
@@ -78,7 +79,8 @@ void CQvScreenWnd::RepaintIfNewFrame() {
 }
 
 QImage CQvScreenWnd::LastFrame() const {
-  // A deep copy: the frame's pixels never have owners on two threads.
+  // A deep copy: a share kept by the caller would hold one of the render
+  // target's two buffers and make it allocate a third.
   std::lock_guard<std::mutex> lock(m_lock);
   return m_frame.copy();
 }
@@ -86,8 +88,12 @@ QImage CQvScreenWnd::LastFrame() const {
 void CQvScreenWnd::RefreshScene() {
   OverlayScene scene = m_model.BuildScene(QvClock().MonotonicMs());
   std::lock_guard<std::mutex> lock(m_lock);
+  if (scene == m_scene) return;
   m_scene = std::move(scene);
+  m_bRedraw = true;
 }
+
+bool CQvScreenWnd::TakeRedrawRequest() { return m_bRedraw.exchange(false); }
 
 void CQvScreenWnd::OverlayCallback(int, clientkit::CSoftDevice* device, BOOL, void* window) {
   auto* w = static_cast<CQvScreenWnd*>(window);
@@ -107,16 +113,18 @@ void CQvScreenWnd::DeviceResetCallback(int, void* window) {
 
 void CQvScreenWnd::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  const QImage frame = LastFrame();
-  if (frame.isNull())
+  // Drawn under the lock: the frame is shared with the render target.
+  std::lock_guard<std::mutex> lock(m_lock);
+  if (m_frame.isNull())
     p.fillRect(rect(), Qt::black);
   else
-    p.drawImage(0, 0, frame);
+    p.drawImage(0, 0, m_frame);
 }
 
 void CQvScreenWnd::resizeEvent(QResizeEvent* event) {
   m_nWidth = width();
   m_nHeight = height();
+  m_bRedraw = true;
   QWidget::resizeEvent(event);
 }
 

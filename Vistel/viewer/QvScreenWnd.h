@@ -1,5 +1,6 @@
 // CQvScreenWnd: the window the live engine renders the panes of a layout
-// into; the viewer's tick repaints it when a new frame came. It forwards mouse and keyboard input to its CQvScreenModel and
+// into; the viewer's tick repaints it when a new frame came. It keeps the
+// presented frame by sharing it with the render target. It forwards mouse and keyboard input to its CQvScreenModel and
 // repaints; on the render thread it draws the model's overlay (gathered on
 // the UI thread by RefreshScene) over each frame before it is presented.
 //
@@ -38,10 +39,12 @@ class CQvScreenWnd : public QWidget, public clientkit::IRenderWindow {
   // IRenderWindow (render thread).
   QSize ClientSize() const override;
   void Present(const QImage& frame) override;
+  bool TakeRedrawRequest() override;
   int PresentedFrames() const { return m_nPresented.load(); }
   QImage LastFrame() const;
 
-  // Gathers the overlay the next frames draw (UI thread).
+  // Gathers the overlay the next frames draw (UI thread); a changed one
+  // asks the renderer for a frame.
   void RefreshScene();
   // Repaints when a frame came since the last call (UI thread's tick).
   void RepaintIfNewFrame();
@@ -73,6 +76,7 @@ class CQvScreenWnd : public QWidget, public clientkit::IRenderWindow {
   std::atomic<int> m_nPresented{0};
   std::atomic<int> m_nWidth{0}, m_nHeight{0};
   std::atomic<bool> m_bResetPending{false};
+  std::atomic<bool> m_bRedraw{true};
   int m_nCursor = -1;
   int m_nPainted = 0;
 };

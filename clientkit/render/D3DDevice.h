@@ -133,7 +133,12 @@ class IRenderWindow {
   virtual QSize ClientSize() const = 0;
   // Drawing coordinates run left to right whatever the window's language.
   virtual void ClearRightToLeft() {}
+  // The window may keep frame by sharing it (a QImage assignment): the
+  // target never draws into a buffer someone else still holds.
   virtual void Present(const QImage& frame) = 0;
+  // True once after what the window draws over the pictures changed, so a
+  // renderer that draws only on change draws the next turn. Render thread.
+  virtual bool TakeRedrawRequest() { return false; }
 };
 
 }  // namespace clientkit

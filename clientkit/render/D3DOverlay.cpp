@@ -113,10 +113,16 @@ HRESULT CD3DOverlay::DrawLineList(CSoftDevice* device, const POINT* points, int 
 HRESULT CD3DOverlay::DrawRect(CSoftDevice* device, const RECT& r, COLORREF colour) {
   QPainter* p = ScenePainter(device);
   if (!p) return E_FAIL;
-  p->setPen(QPen(Opaque(colour), 0));
-  const QPoint strip[5] = {{r.left, r.top}, {r.right - 1, r.top}, {r.right - 1, r.bottom - 1},
-                           {r.left, r.bottom - 1}, {r.left, r.top}};
-  p->drawPolyline(strip, 5);
+  // Four one-pixel fills, not a polyline: the raster engine strokes a
+  // cosmetic outline a pixel at a time, which around a full-window pane
+  // cost more than the picture under it.
+  const QColor c = Opaque(colour);
+  // Corners given either way round (a band dragged up and left).
+  const QRect outline = QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)).normalized();
+  p->fillRect(QRect(outline.left(), outline.top(), outline.width(), 1), c);
+  p->fillRect(QRect(outline.left(), outline.bottom(), outline.width(), 1), c);
+  p->fillRect(QRect(outline.left(), outline.top(), 1, outline.height()), c);
+  p->fillRect(QRect(outline.right(), outline.top(), 1, outline.height()), c);
   return S_OK;
 }
 

@@ -1,5 +1,7 @@
 #include "clientkit/render/D3DRenderTarget.h"
 
+#include <utility>
+
 namespace clientkit {
 
 HRESULT CD3DRenderTarget::Initialize(IRenderWindow* window, const D3DDeviceEntry* device, QPoint monitorOrigin) {
@@ -22,6 +24,15 @@ HRESULT CD3DRenderTarget::Initialize(IRenderWindow* window, const D3DDeviceEntry
 void CD3DRenderTarget::Destroy() {
   m_device.reset();
   m_back = QImage();
+  m_spare = QImage();
+}
+
+void CD3DRenderTarget::BeginFrame() {
+  if (m_back.isNull() || m_back.isDetached()) return;
+  if (!m_spare.isNull() && m_spare.isDetached() && m_spare.size() == m_back.size())
+    m_back.swap(m_spare);
+  else
+    m_spare = std::exchange(m_back, QImage(m_back.size(), m_back.format()));
 }
 
 HRESULT CD3DRenderTarget::Present(BOOL) {

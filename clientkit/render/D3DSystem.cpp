@@ -2,9 +2,24 @@
 
 #include <string.h>
 
+#include <QRegion>
+#include <algorithm>
+
 #include "clientkit/platform/UiServices.h"
 
 namespace clientkit {
+
+namespace {
+
+void FillBlack(QImage* image, const QRect& area) {
+  const QRect r = area.intersected(image->rect());
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    QRgb* row = reinterpret_cast<QRgb*>(image->scanLine(y));
+    std::fill(row + r.left(), row + r.right() + 1, 0xFF000000u);
+  }
+}
+
+}  // namespace
 
 CD3DSystem::CD3DSystem(int channels) : m_channels(channels > 0 ? channels : 0) {}
 
@@ -178,9 +193,20 @@ void CD3DSystem::UploadPicture(int channel, const BYTE* picture, int byteCount) 
 void CD3DSystem::Render(int paneCount, const int* channels, const RECT* paneRects, const RECT* srcRects,
                         const RECT* aspectRects, const BOOL* aspectFlags, BOOL waitVerticalBlank) {
   if (!m_bInitialized || !m_target) return;
+  m_target->BeginFrame();
   CSoftDevice* device = m_target->Device();
-  device->Clear();
   if (paneCount > 0 && static_cast<int>(m_paneStretchers.size()) < paneCount) m_paneStretchers.resize(paneCount);
+  // Only what no picture will cover is cleared: a full-window pane would
+  // otherwise cost a second pass over the whole frame. A pane whose picture
+  // does not come is cleared after.
+  QRegion uncovered(0, 0, device->Width(), device->Height());
+  for (int i = 0; i < paneCount; ++i) {
+    const int ch = channels[i];
+    if (!ValidChannel(ch) || !m_channels[ch].picture.Exists()) continue;
+    const RECT& r = paneRects[i];
+    uncovered -= QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+  }
+  for (const QRect& r : uncovered) FillBlack(device->BackBuffer(), r);
   SImageView back;
   back.format = SurfaceFormat::XRGB32;
   back.bits = device->BackBuffer()->bits();
@@ -192,10 +218,14 @@ void CD3DSystem::Render(int paneCount, const int* channels, const RECT* paneRect
     if (!ValidChannel(ch)) continue;
     Channel& c = m_channels[ch];
     if (!c.picture.Exists()) continue;
+    const RECT& r = paneRects[i];
+    const QRect pane(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
     const CVideoSurface* from = &c.picture;
     if (aspectFlags && aspectFlags[i]) {
-      if (c.width == 0 || c.height == 0) continue;
-      if (!c.aspect.Exists() && !CreateAspectSurface(ch, c.width, c.height)) continue;
+      if (c.width == 0 || c.height == 0 || (!c.aspect.Exists() && !CreateAspectSurface(ch, c.width, c.height))) {
+        FillBlack(device->BackBuffer(), pane);
+        continue;
+      }
       c.toAspect.Blit(c.picture.View(), RECT{0, 0, c.picture.Width(), c.picture.Height()}, c.aspect.View(),
                       aspectRects[i]);
       from = &c.aspect;
@@ -206,7 +236,8 @@ void CD3DSystem::Render(int paneCount, const int* channels, const RECT* paneRect
       Initialize(m_window, m_monitor);
       return;
     }
-    if (hr == S_OK) m_paneStretchers[i].Blit(from->View(), srcRects[i], back, paneRects[i]);
+    if (hr != S_OK || !m_paneStretchers[i].Blit(from->View(), srcRects[i], back, paneRects[i]))
+      FillBlack(device->BackBuffer(), pane);
   }
   const HRESULT hr = device->BeginScene();
   if (hr == S_OK) {
@@ -219,6 +250,12 @@ void CD3DSystem::Render(int paneCount, const int* channels, const RECT* paneRect
     return;
   }
   ShowFrame(waitVerticalBlank);
+}
+
+bool CD3DSystem::FrameWanted() {
+  if (!m_bInitialized || !m_target) return false;
+  const bool asked = m_window != nullptr && m_window->TakeRedrawRequest();
+  return m_bFirstFrame || asked;
 }
 
 HRESULT CD3DSystem::ShowFrame(BOOL waitVerticalBlank) {

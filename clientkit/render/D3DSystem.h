@@ -55,6 +55,10 @@ class CD3DSystem {
   void Render(int paneCount, const int* channels, const RECT* paneRects, const RECT* srcRects,
               const RECT* aspectRects, const BOOL* aspectFlags, BOOL waitVerticalBlank);
   HRESULT ShowFrame(BOOL waitVerticalBlank);
+  // For an owner that draws only on change: true when the target shows
+  // nothing yet (new, or made again) or its window asked for a frame (the
+  // request is taken).
+  bool FrameWanted();
 
   HRESULT LastError() const { return m_lastError; }
   bool IsInitialized() const { return m_bInitialized; }

@@ -1,7 +1,9 @@
 // Pictures of cameras whose encoders send several slices a picture, which
 // the recorder stores and serves one packet a slice: the live stream's
 // decoder and the playback engine show the pictures ffmpeg decodes from the
-// camera's own stream, pixel for pixel, and the decoder never conceals.
+// camera's own stream, pixel for pixel, and the decoder never conceals; the
+// engine's snapshots and exports hold those pictures too, as near as their
+// colour conversion and codec allow.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -23,6 +25,7 @@
 #include "clientkit/codec/QvDecoder.h"
 #include "clientkit/codec/lav/SliceStart.h"
 #include "clientkit/tests/codec/CodecFixtures.h"
+#include "clientkit/tests/codec/PictureCompare.h"
 #include "formats/ZyloHeader.h"
 #include "recorder/RecorderRig.h"
 #include "support/TempFolder.h"
@@ -380,6 +383,165 @@ TEST_P(SlicedPictures, ExportsHoldAPictureAFrameAtTheCamerasRate) {
       }
     }
   }
+}
+
+// ffmpeg's decode of a file as whole pictures of `bytes` each, in pix_fmt.
+std::vector<codectest::Bytes> FfmpegDecoded(const std::string& path, const char* pixFmt, size_t bytes) {
+  const std::string raw = path + ".raw";
+  EXPECT_EQ(vigiltest::RunCommand("ffmpeg -nostdin -v error -y -i '" + path + "' -vsync passthrough -f rawvideo "
+                                  "-pix_fmt " + pixFmt + " '" + raw + "'"), 0);
+  const std::string all = vigiltest::ReadFile(raw);
+  std::remove(raw.c_str());
+  std::vector<codectest::Bytes> out;
+  for (size_t at = 0; at + bytes <= all.size(); at += bytes) out.emplace_back(all.begin() + at, all.begin() + at + bytes);
+  return out;
+}
+
+// Pictures in luma, Cr, Cb order put back in luma, Cb, Cr.
+std::vector<codectest::Bytes> CbFirst(const std::vector<std::string>& pictures, int w, int h) {
+  const size_t y = static_cast<size_t>(w) * h, c = y / 4;
+  std::vector<codectest::Bytes> out;
+  for (const std::string& p : pictures) {
+    const std::string q = p.substr(0, y) + p.substr(y + c, c) + p.substr(y, c);
+    out.emplace_back(q.begin(), q.end());
+  }
+  return out;
+}
+
+// Each picture of shown nearest one of refs at `bound` dB or better, the
+// nearest no earlier than the one before's and at most `reach` pictures
+// after it (the stream runs forward; a lossy picture may lie nearer one of
+// its neighbours than to no picture at all only by chance).
+void ExpectNearPictures(const std::vector<codectest::Bytes>& shown, const std::vector<codectest::Bytes>& refs,
+                        double bound, size_t least, size_t reach, const char* what) {
+  SCOPED_TRACE(what);
+  EXPECT_GE(shown.size(), least);
+  size_t last = 0;
+  double worst = 1000;
+  for (size_t k = 0; k < shown.size(); ++k) {
+    const std::vector<codectest::Bytes> window(refs.begin() + static_cast<ptrdiff_t>(std::min(last, refs.size())),
+                                               refs.begin() + static_cast<ptrdiff_t>(std::min(last + reach + 1, refs.size())));
+    const std::pair<size_t, double> best = codectest::Nearest(window, shown[k].data(), shown[k].size());
+    ASSERT_LT(best.first, window.size()) << "picture " << k << " has no reference of its size";
+    EXPECT_GE(best.second, bound) << "picture " << k << " nearest " << last + best.first;
+    worst = std::min(worst, best.second);
+    last += best.first;
+  }
+  testing::Test::RecordProperty(std::string(what) + "_worst_psnr", std::to_string(worst));
+}
+
+// The playback engine's frame bitmap and saved snapshot while it plays the
+// recorded range, and the range exported in the re-encoded forms: each picture
+// ffmpeg's decode of the camera's stream, through the clients' colour
+// conversion (45 dB against a floating-point one) or a codec (decoded by
+// ffmpeg: Microsoft Video 1 keeps 15-bit colour in 4 x 4 blocks of two
+// colours, WMV2 is held to the profile's bit rate), and nothing concealed.
+TEST_P(SlicedPictures, SnapshotsAndExportsHoldFfmpegsPictures) {
+  const Case c = GetParam();
+  CRecorderRig rig(20, c.slices > 0 ? c.slices : 1);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  const int server = c.slices > 0 ? rig.AddServer() : rig.AddTestCameraServer();
+  std::vector<RecordedFile> files;
+  ASSERT_NO_FATAL_FAILURE(recorderrun::Record(rig, server, 1, 4, &files));
+  const std::vector<codectest::Bytes> ref = CbFirst(FfmpegOfRecorded(rig.root.Dir(), files, c.width, c.height),
+                                                    c.width, c.height);
+  ASSERT_GT(ref.size(), 20u);
+  std::vector<codectest::Bytes> refBgr;
+  for (const codectest::Bytes& p : ref) refBgr.push_back(codectest::ReferenceBgr(p, c.width, c.height));
+  const size_t bgrBytes = static_cast<size_t>(c.width) * c.height * 3;
+  const long long base = playertest::StartMs(files.front());
+  const int32_t end = static_cast<int32_t>(rectest::EpochMs(files.back().entry.end) - base);
+  auto attach = [&](replon::CH264Player& player) {
+    std::unique_ptr<replon::CIPM4FileDataSource> src(new replon::CIPM4FileDataSource);
+    for (const RecordedFile& f : files)
+      src->AddFile(f.path, fopen(f.path.c_str(), "rb"), static_cast<int32_t>(playertest::StartMs(f) - base));
+    src->ReadHeader(0);
+    return player.AttachChannel(0, std::move(src), end);
+  };
+  clienttest::CTempFolder out("slicedsnap");
+  codectest::LavConcealWatch watch;
+
+  // Playing: the frame bitmap after every new picture, and one snapshot
+  // saved as a bitmap file while the engine holds that picture.
+  {
+    CQvManualClock clock;
+    CQvClockOverride over(&clock);
+    replon::CH264Player player;
+    std::atomic<int> shown{0};
+    player.SetShowHook([&](int, const BYTE*, int, int, int32_t) { ++shown; });
+    std::atomic<clientkit::CAVDecoder*> decoder{nullptr};
+    player.SetDecoderFactory([&decoder](int ch, const std::string& tag) {
+      std::unique_ptr<clientkit::CAVDecoder> d = replon::CH264Player::CreateDecoder(ch, tag);
+      decoder = d.get();
+      return d;
+    });
+    ASSERT_TRUE(attach(player));
+    player.Play();
+    player.RunCommands();
+    std::vector<codectest::Bytes> bitmaps;
+    codectest::Bytes saved, bitmapOfSaved;
+    int seen = 0;
+    for (int i = 0; i < 3000 && player.GetEngineState() == 2; ++i) {
+      clock.Advance(10);
+      player.OnTick();
+      player.RunCommands();
+      if (decoder.load() != nullptr) decoder.load()->CallWorker(clientkit::kDecoderRequestDrain);
+      if (shown.load() == seen) continue;
+      seen = shown.load();
+      std::vector<BYTE> px;
+      int w = 0, h = 0;
+      ASSERT_TRUE(player.GetFrameBitmap(0, px, w, h));
+      ASSERT_EQ(w, c.width);
+      ASSERT_EQ(h, c.height);
+      bitmaps.emplace_back(px.begin(), px.end());
+      if (seen == 10) {
+        const std::string bmp = out.Path() + "/snap.bmp";
+        player.SaveSnapshot(bmp, 0);
+        player.RunCommands();
+        const std::vector<codectest::Bytes> file = FfmpegDecoded(bmp, "bgr24", bgrBytes);
+        ASSERT_EQ(file.size(), 1u) << "the snapshot file";
+        saved = file[0];
+        bitmapOfSaved = bitmaps.back();
+      }
+    }
+    EXPECT_EQ(player.GetEngineState(), 0) << "the run did not end";
+    ExpectNearPictures(bitmaps, refBgr, 45.0, ref.size() * 3 / 4, 4, "frame bitmap");
+    EXPECT_TRUE(saved == bitmapOfSaved) << "the saved snapshot is the picture shown";
+  }
+
+  // Exported in the re-encoded forms (the original format's pictures are
+  // the camera's exactly: ExportsHoldAPictureAFrameAtTheCamerasRate).
+  playertest::CMessageLog log;
+  replon::CH264Player player;
+  player.SetWindows(log.Handle(), log.Handle());
+  player.SetEncoderFactory(replon::CreateVideoEncoder);
+  ASSERT_TRUE(attach(player));
+  player.Seek(0, TRUE);
+  player.SetCuePoint(true);
+  player.Seek(end + 1, TRUE);
+  player.SetCuePoint(false);
+  player.RunCommands();
+  // Both codecs keep the noisy clip at 27-29 dB and the test camera's
+  // picture above 40.
+  const struct {
+    const char* name;
+    int mode;
+    bool rgb;      // compared in RGB (the codec's colours) or in YUV
+    double bound;  // dB
+  } forms[] = {{"c.avi", 0, true, 25.0}, {"c.asf", 0, false, 25.0}};
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.name);
+    const std::string path = out.Path() + "/" + form.name;
+    player.StartExport(path, FALSE, 0, nullptr, 0, 0, 0, 0, form.mode);
+    player.RunCommands();
+    int succeeded = 0;
+    for (const auto& m : log.Take()) succeeded += m.msg == replon::kMsgExportEnded && m.w == 1;
+    ASSERT_EQ(succeeded, 1);
+    const size_t bytes = form.rgb ? bgrBytes : ref[0].size();
+    const std::vector<codectest::Bytes> pictures = FfmpegDecoded(path, form.rgb ? "bgr24" : "yuv420p", bytes);
+    ExpectNearPictures(pictures, form.rgb ? refBgr : ref, form.bound, ref.size() - ref.size() / 20, 3, form.name);
+  }
+  EXPECT_EQ(watch.Concealed(), 0);
 }
 
 // The clip's pictures in one, three and eight slices; the test camera with

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
+#include <utility>
 
 #include "Vistel/live/SoundDevice.h"
 #include "Vistel/live/ViewMgr.h"
@@ -222,4 +224,57 @@ TEST_F(Preview, PauseHoldsDrawingAndResumeShowsTheNewestPicture) {
     CQvPreview q(1, kMaxChannels);
   }
   EXPECT_EQ(sound.closes, closesAfter + 1);
+}
+
+namespace {
+
+// A counting window that can ask for a frame, as the screen window does
+// when its overlay changes.
+class AskingWindow : public CCountingWindow {
+ public:
+  using CCountingWindow::CCountingWindow;
+  bool TakeRedrawRequest() override { return std::exchange(ask, false); }
+  bool ask = false;
+};
+
+}  // namespace
+
+TEST_F(Preview, IdleTicksPresentNothingAndEachChangePresentsOnce) {
+  AskingWindow win(160, 120);
+  CQvPreview p(1, kMaxChannels);
+  CViewMgr v;
+  Bind(p, v, win, 2);
+  const auto red = Picture(64, 48, kRed, true);
+  const auto blue = Picture(64, 48, kBlue, true);
+  p.PutVideoFrame(2, red.data(), 64, 48, 1);
+  p.Render();
+  ASSERT_EQ(win.presents, 1);
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    QRgb centre;
+  } cases[] = {
+      {"nothing", [] {}, kRed.rgb},
+      {"a new picture in the pane", [&] { p.PutVideoFrame(2, blue.data(), 64, 48, 1); }, kBlue.rgb},
+      {"a picture of a channel no pane shows", [&] { p.PutVideoFrame(5, red.data(), 64, 48, 1); }, kBlue.rgb},
+      {"the window's overlay", [&] { win.ask = true; }, kBlue.rgb},
+      {"an asked redraw", [&] { p.Redraw(0); }, kBlue.rgb},
+      {"an asked redraw of every output", [&] { p.Redraw(-1); }, kBlue.rgb},
+      {"a redraw of another output", [&] { p.Redraw(1); }, kBlue.rgb},
+      {"the layout", [&] { v.SetLayoutIndex(1); }, 0xFF000000},
+      {"a cleared channel", [&] { p.ClearChannel(2); }, 0xFF000000},
+  };
+  const int expected[] = {0, 1, 0, 1, 1, 1, 0, 1, 1};
+  static_assert(sizeof expected / sizeof *expected == sizeof cases / sizeof *cases, "one count a case");
+  for (size_t i = 0; i < sizeof cases / sizeof *cases; ++i) {
+    const int before = win.presents;
+    cases[i].change();
+    for (int tick = 0; tick < 10; ++tick) p.Render();
+    EXPECT_EQ(win.presents - before, expected[i]) << cases[i].what;
+    if (expected[i] != 0) {
+      EXPECT_TRUE(Near(Centre(win), cases[i].centre)) << cases[i].what << " " << Hex(Centre(win));
+    }
+  }
+  EXPECT_EQ(p.RenderedTicks(), 1u + 10u * (sizeof cases / sizeof *cases)) << "every tick looked";
+  EXPECT_EQ(p.PresentedFrames(), static_cast<uint64_t>(win.presents));
 }

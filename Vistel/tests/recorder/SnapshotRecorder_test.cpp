@@ -91,11 +91,12 @@ TEST(SnapshotRecorder, LivePictureSnapshotAndTheRecorderMapPicture) {
 
   ck::CMessageLoop loop;
   SetSoundDeviceForTest(nullptr);
+  // The window outlives the engine, whose preview thread presents to it.
+  rendertest::CCountingWindow display(320, 240);
   CLiveView engine;
   engine.Initialize(1);
   engine.Start();
   // The camera plays in the one pane of a 1x1 layout.
-  rendertest::CCountingWindow display(320, 240);
   ASSERT_EQ(engine.SetDisplayWindow(&display, 0, 0, 0), 1);
   CRemoteServerMgr mgr;
   {

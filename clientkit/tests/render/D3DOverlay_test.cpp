@@ -67,6 +67,30 @@ TEST_F(OverlayTest, DrawRectTouchesLeftToRightMinusOne) {
   EXPECT_EQ(f.pixel(15, 15), 0xFF000000u);  // an outline only
 }
 
+TEST_F(OverlayTest, DrawRectOutlinesTheSamePixelsWhicheverWayRoundItsCornersCome) {
+  const struct {
+    RECT r;
+    QRect lit;
+  } cases[] = {
+      {{10, 10, 20, 20}, QRect(QPoint(10, 10), QPoint(19, 19))},
+      {{20, 20, 10, 10}, QRect(QPoint(9, 9), QPoint(20, 20))},  // a band dragged up and left
+      {{10, 20, 20, 10}, QRect(QPoint(10, 9), QPoint(19, 20))},
+      {{10, 10, 11, 11}, QRect(QPoint(10, 10), QPoint(10, 10))},  // one pixel
+      {{10, 10, 40, 12}, QRect(QPoint(10, 10), QPoint(39, 11))},  // two rows, no inside
+  };
+  for (const auto& c : cases) {
+    device->Clear();
+    ASSERT_EQ(overlay.DrawRect(device.get(), c.r, RGB(0, 255, 0)), S_OK);
+    const QImage f = Frame();
+    EXPECT_EQ(Lit(f), c.lit) << c.r.left << "," << c.r.top << " " << c.r.right << "," << c.r.bottom;
+    for (const QPoint& p : {c.lit.topLeft(), c.lit.topRight(), c.lit.bottomLeft(), c.lit.bottomRight()})
+      EXPECT_EQ(f.pixel(p), 0xFF00FF00u) << c.r.left << "," << c.r.top << " at " << p.x() << "," << p.y();
+    if (c.lit.width() > 2 && c.lit.height() > 2) {
+      EXPECT_EQ(f.pixel(c.lit.center()), 0xFF000000u);
+    }
+  }
+}
+
 TEST_F(OverlayTest, FillRectBlendsByOpacity) {
   const struct {
     int opacity;

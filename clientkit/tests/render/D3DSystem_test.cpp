@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <chrono>
 #include <cstring>
+#include <functional>
 
 #include "render/RenderTestSupport.h"
 #include "support/QtApp.h"
@@ -443,5 +444,90 @@ TEST_F(D3DSystemTest, DISABLED_BenchmarkRenderAgainstBareScaling) {
     printf("BENCH panes=%d render=%.2f ms/frame (without overlay %.2f) floor=%.2f ms/frame ratio=%.2f "
            "(budget at 30 fps: 33.3 ms)\n",
            panes, renderMs / frames, bareRenderMs / frames, floorMs / frames, renderMs / floorMs);
+  }
+}
+
+namespace {
+
+// A window that keeps what it is given by sharing, as the live screen
+// window does, and every frame it was given.
+class SharingWindow : public IRenderWindow {
+ public:
+  QSize ClientSize() const override { return QSize(64, 48); }
+  void Present(const QImage& frame) override { frames.push_back(frame); }
+  std::vector<QImage> frames;
+};
+
+}  // namespace
+
+TEST_F(D3DSystemTest, AFrameKeptBySharingIsNeverDrawnOverAndTwoBuffersServeASteadyWindow) {
+  CD3DSystem sys(1);
+  SharingWindow win;
+  ASSERT_TRUE(sys.Initialize(&win, 0));
+  ASSERT_TRUE(sys.CreatePictureSurface(0, 64, 48));
+  const int ch = 0;
+  const RECT pane{0, 0, 64, 48}, source{0, 0, 64, 48};
+  const Yuv colours[4] = {kRed, kGreen, kBlue, kGrey};
+  for (const Yuv& c : colours) {
+    const auto pic = Picture(64, 48, c);
+    sys.UploadPicture(0, pic.data(), static_cast<int>(pic.size()));
+    sys.Render(1, &ch, &pane, &source, nullptr, nullptr, FALSE);
+  }
+  ASSERT_EQ(win.frames.size(), 4u);
+  for (size_t i = 0; i < 4; ++i)
+    EXPECT_TRUE(Near(win.frames[i].pixel(32, 24), colours[i].rgb)) << i << " " << Hex(win.frames[i].pixel(32, 24));
+  EXPECT_TRUE(Near(sys.BackBuffer()->pixel(32, 24), kGrey.rgb)) << "the back buffer holds the last frame";
+
+  // A window that lets go of the frame before last (it keeps only the
+  // newest) is served by two buffers turn about.
+  win.frames.erase(win.frames.begin(), win.frames.end() - 1);
+  const uchar* buffers[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    sys.Render(1, &ch, &pane, &source, nullptr, nullptr, FALSE);
+    win.frames.erase(win.frames.begin());
+    ASSERT_EQ(win.frames.size(), 1u);
+    buffers[i] = win.frames.back().constBits();
+  }
+  EXPECT_EQ(buffers[0], buffers[2]);
+  EXPECT_EQ(buffers[1], buffers[3]);
+  EXPECT_NE(buffers[0], buffers[1]);
+}
+
+// Frames go into buffers that held earlier frames: what no picture covers
+// this time (a gap, a pane whose channel lost its surface, a pane whose
+// blit failed) is black, never an older frame's pixels.
+TEST_F(D3DSystemTest, WhatNoPictureCoversIsBlackInABufferThatHeldAnOlderFrame) {
+  CD3DSystem sys(2);
+  SharingWindow win;
+  ASSERT_TRUE(sys.Initialize(&win, 0));
+  const int chans[2] = {0, 1};
+  const RECT halves[2] = {{0, 0, 30, 48}, {34, 0, 64, 48}};  // a 4-pixel gap between
+  const RECT src[2] = {{0, 0, 16, 16}, {0, 0, 16, 16}};
+  const Yuv colours[2] = {kRed, kGreen};
+  for (int ch = 0; ch < 2; ++ch) {
+    ASSERT_TRUE(sys.CreatePictureSurface(ch, 16, 16));
+    const auto pic = Picture(16, 16, colours[ch]);
+    sys.UploadPicture(ch, pic.data(), static_cast<int>(pic.size()));
+  }
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    QRgb left, right;
+  } cases[] = {
+      {"both pictures", [] {}, kRed.rgb, kGreen.rgb},
+      {"the right channel's surface gone", [&] { sys.ReleasePictureSurface(1); }, kRed.rgb, 0xFF000000},
+      {"again, into the first frame's buffer", [] {}, kRed.rgb, 0xFF000000},
+      {"the left blit refused", [&] { sys.Device()->InjectFault(DDERR_UNSUPPORTED, 1); }, 0xFF000000, 0xFF000000},
+      {"the left picture back", [] {}, kRed.rgb, 0xFF000000},
+  };
+  for (const auto& c : cases) {
+    c.change();
+    sys.Render(2, chans, halves, src, nullptr, nullptr, FALSE);
+    ASSERT_FALSE(win.frames.empty());
+    if (win.frames.size() > 1) win.frames.erase(win.frames.begin());  // the window keeps only the newest
+    const QImage& f = win.frames.back();
+    EXPECT_TRUE(Near(f.pixel(15, 24), c.left)) << c.what << " " << Hex(f.pixel(15, 24));
+    EXPECT_TRUE(Near(f.pixel(48, 24), c.right)) << c.what << " " << Hex(f.pixel(48, 24));
+    for (int x = 30; x < 34; ++x) EXPECT_EQ(f.pixel(x, 10), 0xFF000000u) << c.what << " gap at " << x;
   }
 }
