@@ -81,7 +81,8 @@ CVivoFakeCamera::CVivoFakeCamera(const std::string& modelId, bool requireAuth) {
   Expect("{GET|POST} /cgi-bin/dido/setdo.cgi{|?do#=#}");
   Expect("GET /cgi-bin/video.jpg?{cam=#&quality=#&size=#|size=#&quality=#}");
   Expect("GET /cgi-bin/viewer/video.jpg?channel=#&quality=1");
-  Expect("GET /video{|1|2|3}.mjpg?cam=#&camera=#&size=*&quality=*");
+  // The stream's path is the access name the camera reports, empty too.
+  Expect("GET /*?cam=#&camera=#&size=*&quality=#", {"Cookie: streamsource=#"});
   if (requireAuth) RequireBasic(kUser, kPassword);
   if (!modelId.empty()) {
     Answer("/cgi-bin/sysinfo.cgi",
