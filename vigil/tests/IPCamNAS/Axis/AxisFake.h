@@ -2,7 +2,8 @@
 // the parameter program ("/axis-cgi/admin/param.cgi" and its "view" twin).
 // "action=list&group=A,B" lists every parameter whose name begins with one
 // of the groups as "root.<name>=<value>" lines; "action=update&n=v&..."
-// sets each (decoded) parameter and answers "OK".
+// sets each (decoded) parameter and answers "OK". Strict: only the cameras'
+// own request texts are served (parameter groups and updates item by item).
 #pragma once
 
 #include <map>
@@ -24,6 +25,44 @@ class CAxisFakeCamera : public camkittest::CFakeCamera {
     for (const char* path : {"/axis-cgi/admin/param.cgi", "/axis-cgi/view/param.cgi"}) {
       Answer(path, [this](const FakeRequest& r) { return ParamProgram(r); });
     }
+    Strict();
+    ExpectWhen([](const FakeRequest& r) {
+      const std::string kList = "action=list&group=", kUpdate = "action=update&";
+      if (r.method != "GET" || !camkittest::RequestMatches("/axis-cgi/{admin|view|operator}/param.cgi", r.path)) {
+        return false;
+      }
+      if (r.query.compare(0, kList.size(), kList) == 0) {
+        return camkittest::EachPieceMatches(
+            r.query.substr(kList.size()), ',',
+            {"Brand.{Brand|ProdNbr|ProdShortName}", "Image.I#.Appearance{|.Resolution|.Compression}",
+             "Image.I#.Stream.FPS", "Image.I#.RateControl.{Mode|TargetBitrate}", "Properties.{Image|Audio|Audio.Format}",
+             "Layout.DefaultVideoFormat", "Audio{|.A#|.A#.Enabled}", "Properties.PTZ.PTZ", "PTZ.{CamPorts|PresetPos}",
+             "PTZ.Preset.P0", "AudioSource", "Network.RTSP.Port", "Motion", "ExternalVideo"});
+      }
+      // Settings texts that end in "&" leave empty items between them.
+      return r.query.compare(0, kUpdate.size(), kUpdate) == 0 &&
+             camkittest::EachPieceMatches(
+                 r.query.substr(kUpdate.size()), '&',
+                 {"", "Layout.DefaultVideoFormat={mjpeg|mpeg4|h264}", "Image.I#.Appearance.Resolution=*",
+                  "Image.I#.Appearance.Compression=#", "Image.I#.Stream.FPS=#", "Image.I#.RateControl.TargetBitrate=#",
+                  "Image.I#.RateControl.Mode={cbr|vbr}", "Image.I#.Appearance#.Compression=95", "Image.I#.Stream#.FPS=5",
+                  "Audio.A#.Enabled={yes|no}", "AudioSource.A#.AudioEncoding=g711"});
+    });
+    const std::string kCamera = "{|&camera=#}";
+    Expect("GET /axis-cgi/com/ptz.cgi?continuouspantiltmove=#,#" + kCamera);
+    Expect("GET /axis-cgi/com/ptz.cgi?continuouszoommove=#" + kCamera);
+    Expect("GET /axis-cgi/com/ptz.cgi?areazoom=#,#,#&imagewidth=320&imageheight=240" + kCamera);
+    Expect("GET /axis-cgi/com/ptz.cgi?gotoserverpresetno=#" + kCamera);
+    Expect("GET /axis-cgi/com/ptz.cgi?{autofocus=on|rfocus=2500|rfocus=-2500}");
+    Expect("GET /axis-cgi/com/ptz.cgi?move=home" + kCamera);
+    Expect("GET /axis-cgi/com/ptzconfig.cgi?{setserverpresetname=*|removeserverpresetno=#}" + kCamera);
+    Expect("GET /axis-cgi/io/output.cgi?action=#:{/|\\\\}");
+    Expect("GET /axis-cgi/io/{input|output}.cgi?check=*");
+    Expect("GET /axis-cgi/mjpg/video.cgi?camera=#&resolution=*&compression=50&fps=5");
+    Expect("GET /mjpg/#/video.mjpg");
+    Expect("GET /mpeg4/#/video.sdp");
+    Expect("GET /axis-cgi/audio/receive.cgi?httptype=singlepart");
+    Expect("GET /axis-cgi/motion/motiondata.cgi");
   }
   ~CAxisFakeCamera() override { Stop(); }
 

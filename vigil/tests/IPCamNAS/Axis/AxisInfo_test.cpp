@@ -150,6 +150,7 @@ class AxisDormancyTest : public ::testing::Test {
 };
 
 TEST_F(AxisDormancyTest, ShippedTablesLeaveAxisOutAndARegistrationBringsItIn) {
+  m_cam.ExpectShippedProbes();
   m_cam.SetParam("Brand.ProdNbr", "P1344");
   m_cam.SetParam("Brand.Brand", "AXIS");
   InstallShippedFamilies();

@@ -89,6 +89,7 @@ TEST_F(HuntDriverTest, ConnectReadsThePagesThenStartsTheStreamOfTheMode) {
     EXPECT_TRUE(driver.OnDisconnectBase());
     EXPECT_EQ(qvCamDisconnect, driver.GetChStatus());
     m_cam.videoScript.Drop();
+    ASSERT_TRUE(m_cam.videoScript.WaitIdle(5000));
   }
 }
 
@@ -174,6 +175,7 @@ TEST_F(HuntDriverTest, FrameTypesByCodec) {
     EXPECT_EQ(c.type, type);
     driver.OnDisconnectBase();
     m_cam.videoScript.Drop();
+    ASSERT_TRUE(m_cam.videoScript.WaitIdle(5000));
   }
   CHuntIPCam unconnected;
   PacketType type = kPACKET_TYPE_P;

@@ -1,7 +1,8 @@
 // The Hunt personality of the kit's fake camera: the state pages with
 // quoted values, the framed "/GetStream.cgi" stream on a separate video
 // port (frames the test pushes, "HUNT"/"3297"/"HTAD" framing), the GPIO,
-// PTZ and image pages, and builders of the stream's frames.
+// PTZ and image pages, and builders of the stream's frames. Both ports are
+// strict: only the cameras' own request texts are served.
 #pragma once
 
 #include <condition_variable>
@@ -96,6 +97,25 @@ class CHuntFakeCamera {
       (r.query.find("Audio") == 0 ? audioScript : videoScript).Serve(conn, kStreamHead);
     });
     web.Set("videoPort", std::to_string(video.Port()));
+    for (CFakeCamera* port : {&web, &video}) {
+      port->Strict();
+      port->Expect("GET /GetStream.cgi?{Video|Audio}=#");
+    }
+    web.Expect("GET /{GetCameraMode|GetGPIO|GetMultimedia|GetNetwork|GetStatus}.cgi");
+    web.Expect("GET /{GetMultimedia|GetPTZ|GetImage}.cgi?CH=#");
+    web.Expect("GET /SetGPIO.cgi?Out#STA={0|1}");
+    web.Expect("GET /SetMultimedia.cgi?Audio_Type=2");
+    web.ExpectWhen([](const FakeRequest& r) {
+      const std::string kCh = "CH=";
+      return r.method == "GET" && r.path == "/SetMultimedia.cgi" && r.query.compare(0, kCh.size(), kCh) == 0 &&
+             EachPieceMatches(r.query, '&',
+                              {"CH=#", "{Resolution|Jpeg_Quality|Video_Size|VBR|Bitrate|Fps|Mode|Audio}=*"});
+    });
+    web.Expect("GET /SetPTZ.cgi?CH=#&Dir=Right");
+    web.Expect("GET /SetPTZ.cgi?Dir={Down|Left|Up|Home|FocusFar|FocusNear|ZoomIn|ZoomOut|Point#}&CH=#");
+    web.Expect("GET /SetPTZ.cgi?{Up860|Down860}=#&{Left860|Right860}=#&Dir=Go{Up|Down}{Left|Right}");
+    web.Expect("GET /SetPTZ.cgi?PointName=#:*&Dir=Preset#&CH=#");
+    web.Expect("GET /SetPTZ.cgi?RemoveName=#&Dir=Remove#&CH=#");
   }
   ~CHuntFakeCamera() {
     videoScript.Drop();

@@ -86,6 +86,7 @@ TEST(HuntModel, ReadersTakeQuotedValuesAndStopAtTheirEnds) {
 class HuntDetectTest : public HuntTest {};
 
 TEST_F(HuntDetectTest, RegistryDetectionFindsTheModelPage) {
+  m_cam.web.ExpectShippedProbes();
   struct Case {
     const char* answer;  // null: 404
     BOOL found;

@@ -80,7 +80,9 @@ TEST_F(HuntReceiverTest, FrameTypesGoToTheirReceiver) {
               m_cam.video.LogOf("/GetStream.cgi")[0].raw);
     EXPECT_TRUE(r.Disconnect());
     EXPECT_TRUE(r.Disconnect());
+    // The next case's connection must not meet this one's stream.
     m_cam.videoScript.Drop();
+    ASSERT_TRUE(m_cam.videoScript.WaitIdle(5000));
     m_rec.Clear();
   }
 }

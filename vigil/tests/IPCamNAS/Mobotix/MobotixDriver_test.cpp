@@ -16,6 +16,7 @@
 #include "IPCamNAS/Mobotix/MobotixSubStreamReceiver.h"
 #include "support/TestRoot.h"
 #include "support/camkit/CameraRecord.h"
+#include "IPCamNAS/Mobotix/MobotixFake.h"
 #include "support/camkit/FakeCamera.h"
 #include "support/camkit/FakeNet.h"
 #include "support/camkit/ShortTimings.h"
@@ -82,7 +83,7 @@ class MobotixDriverTest : public ::testing::Test {
   }
   vigiltest::CTestRoot m_root;
   CCamTimingOverride m_timing{camkittest::ShortTimings()};
-  camkittest::CFakeCamera m_cam;
+  mobotixtest::CMobotixFakeCamera m_cam;
 };
 
 TEST_F(MobotixDriverTest, ConnectTakesTheCameraFormat) {

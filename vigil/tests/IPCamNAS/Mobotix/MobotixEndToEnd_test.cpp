@@ -14,6 +14,7 @@
 #include "IPCamNAS/Mobotix/MobotixIPCamInfo.h"
 #include "support/TestRoot.h"
 #include "support/camkit/CameraRecord.h"
+#include "IPCamNAS/Mobotix/MobotixFake.h"
 #include "support/camkit/FakeCamera.h"
 #include "support/camkit/FamilyRegistration.h"
 #include "support/camkit/MediaBuilders.h"
@@ -72,7 +73,7 @@ class MobotixCameraBase : public ::testing::Test {
 
   vigiltest::CTestRoot m_root;
   CCamTimingOverride m_timing{camkittest::ShortTimings()};
-  camkittest::CFakeCamera m_cam;
+  mobotixtest::CMobotixFakeCamera m_cam;
 };
 
 class MobotixRegisteredTest : public camkittest::MonitorTestOn<MobotixCameraBase> {

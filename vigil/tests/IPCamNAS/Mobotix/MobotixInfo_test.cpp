@@ -9,6 +9,7 @@
 #include "IPCamNAS/Mobotix/MobotixIPCamInfo.h"
 #include "support/TestRoot.h"
 #include "support/camkit/CameraRecord.h"
+#include "IPCamNAS/Mobotix/MobotixFake.h"
 #include "support/camkit/FakeCamera.h"
 #include "support/camkit/ShortTimings.h"
 
@@ -83,7 +84,7 @@ class MobotixDetectTest : public ::testing::Test {
   }
   vigiltest::CTestRoot m_root;
   CCamTimingOverride m_timing{camkittest::ShortTimings()};
-  camkittest::CFakeCamera m_cam;
+  mobotixtest::CMobotixFakeCamera m_cam;
 };
 
 TEST_F(MobotixDetectTest, ModelFromTheInformationPage) {

@@ -10,6 +10,7 @@
 #include "IPCamNAS/CamKit/CamTiming.h"
 #include "IPCamNAS/Mobotix/MobotixMjpegReceiver.h"
 #include "support/TestRoot.h"
+#include "IPCamNAS/Mobotix/MobotixFake.h"
 #include "support/camkit/FakeCamera.h"
 #include "support/camkit/FakeNet.h"
 #include "support/camkit/ShortTimings.h"
@@ -91,7 +92,7 @@ class MobotixStreamTest : public ::testing::Test {
   }
   vigiltest::CTestRoot m_root;
   CCamTimingOverride m_timing{camkittest::ShortTimings()};
-  camkittest::CFakeCamera m_cam;
+  mobotixtest::CMobotixFakeCamera m_cam;
   Sink m_sink;
 };
 

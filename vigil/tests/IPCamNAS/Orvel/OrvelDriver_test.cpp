@@ -63,7 +63,7 @@ class OrvelDriverTest : public ::testing::Test {
   CCamTimingOverride m_timing{ShortTimings()};
   std::shared_ptr<CStreamScript> m_video = std::make_shared<CStreamScript>();
   std::shared_ptr<CStreamScript> m_audio = std::make_shared<CStreamScript>();
-  CFakeCamera m_cam;
+  orveltest::COrvelCamera m_cam;
 };
 
 TEST_F(OrvelDriverTest, PortsReceiversAndTypesByModel) {

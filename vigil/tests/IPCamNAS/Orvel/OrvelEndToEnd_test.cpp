@@ -69,7 +69,7 @@ class OrvelMpeg4CameraTest : public ::testing::Test {
     return t;
   }()};
   CKestranFake m_kestran;
-  CFakeCamera m_cam;
+  COrvelCamera m_cam;
 };
 
 TEST_F(OrvelMpeg4CameraTest, DisconnectMeetingTheFirstFrameLeavesNoAudio) {

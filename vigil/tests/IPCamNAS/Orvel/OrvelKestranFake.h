@@ -5,7 +5,9 @@
 // stream port takes the stream request (cookie), streams the frames the test
 // pushes and counts keep-alives; a UDP socket on the stream port's number
 // takes audio requests and sends audio, and a second one on 127.0.0.2 plays
-// a stranger.
+// a stranger. The command port is strict: a block that is not one of the
+// recorder's three commands (motion start "1", a resolution, the resolution
+// query) is answered with the failure code and fails the test.
 #pragma once
 
 #include <atomic>
@@ -19,6 +21,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "IPCamNAS/Orvel/OrvelKestran.h"
 #include "support/camkit/FakeNet.h"
@@ -101,7 +105,30 @@ class CKestranFake {
     }
     m_udpThread = std::thread([this] { ServeUdp(); });
   }
-  ~CKestranFake() { Stop(); }
+  ~CKestranFake() {
+    Stop();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const std::string& block : m_unexpected) ADD_FAILURE() << "the fake camera did not expect: " << block;
+  }
+  // Takes the command blocks of no known command, for a test that sends
+  // them on purpose; they are not reported then.
+  std::vector<std::string> TakeUnexpected() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<std::string> out;
+    out.swap(m_unexpected);
+    return out;
+  }
+  // Whether block is one of the recorder's commands: "Cellvision" padded
+  // to 16 bytes, the code, its value text, zeros after it.
+  static bool KnownCommand(const std::string& block) {
+    if (block.size() != 128 || block.compare(0, 16, std::string("Cellvision\0\0\0\0\0\0", 16)) != 0) return false;
+    const uint32_t code = static_cast<unsigned char>(block[16]) | static_cast<unsigned char>(block[17]) << 8 |
+                          static_cast<unsigned char>(block[18]) << 16 | static_cast<uint32_t>(static_cast<unsigned char>(block[19])) << 24;
+    const std::string value(block.c_str() + 20);
+    if (value.size() > 63 || block.find_first_not_of('\0', 20 + value.size()) != std::string::npos) return false;
+    return (code == 0 && value == "1") || (code == 3 && (value == "VGA" || value == "QVGA" || value == "QQVGA")) ||
+           (code == 125 && value.empty());
+  }
 
   int CommandPort() const { return m_command.Port(); }
   int ControlPort() const { return m_control.Port(); }
@@ -195,6 +222,12 @@ class CKestranFake {
     std::string data;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
+      if (!KnownCommand(block)) {
+        m_unexpected.push_back("command block " + std::to_string(static_cast<unsigned char>(block[16])) + " \"" +
+                               std::string(block.c_str() + 20) + "\"");
+        reply[16] = 82;  // the status-fail code
+        reply[17] = reply[18] = reply[19] = 0;
+      }
       m_commands.push_back(block);
       m_sequence.push_back("command:" + std::to_string(static_cast<unsigned char>(block[16])) + ":" +
                            std::string(block.c_str() + 20));
@@ -309,6 +342,7 @@ class CKestranFake {
   std::vector<KestranLogin> m_logins;
   std::vector<std::string> m_requests;
   std::vector<std::string> m_sequence;
+  std::vector<std::string> m_unexpected;  // command blocks of no known command
   std::vector<AudioRequest> m_audioRequests;
   std::string m_stray;
   std::string m_expectedLogin;

@@ -69,6 +69,9 @@ TEST(OrvelCommandTest, BlockBytesReplyAndClosedPort) {
   EXPECT_EQ(Le32(0), sent.substr(16, 4));
   EXPECT_EQ(std::string(63, 'v') + '\0', sent.substr(20, 64));
   EXPECT_EQ(std::string(44, '\0'), sent.substr(84));
+  // Not a command the recorder sends: the camera answers with the failure code.
+  EXPECT_EQ(82u, block.reply.Command2);
+  EXPECT_EQ(1u, cam.TakeUnexpected().size());
 
   // A closed port: the preset block, code 82.
   const int closed = cam.CommandPort();

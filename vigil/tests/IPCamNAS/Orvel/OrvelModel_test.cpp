@@ -8,6 +8,7 @@
 #include <string>
 
 #include "IPCamNAS/Orvel/OrvelIPCamInfo.h"
+#include "IPCamNAS/Orvel/OrvelTestUtil.h"
 #include "core/IPCamInfo.h"
 #include "support/TestRoot.h"
 #include "support/camkit/CameraRecord.h"
@@ -57,7 +58,7 @@ class OrvelDetectTest : public ::testing::Test {
  protected:
   vigiltest::CTestRoot m_root;
   CCamTimingOverride m_timing{ShortTimings()};
-  CFakeCamera m_cam;
+  orveltest::COrvelCamera m_cam;
 };
 
 TEST_F(OrvelDetectTest, ProbesInTurnAndTakesTheTablesSpelling) {
@@ -78,7 +79,7 @@ TEST_F(OrvelDetectTest, ProbesInTurnAndTakesTheTablesSpelling) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CFakeCamera cam;
+    orveltest::COrvelCamera cam;
     cam.Answer(c.page, HttpAnswer(200, "OK", c.body));
     LITE_CONNECT_PARAM p = Record("keep", cam.Port());
     p.Brand = LITE_BRAND_NONE;
@@ -97,6 +98,7 @@ TEST_F(OrvelDetectTest, ProbesInTurnAndTakesTheTablesSpelling) {
   }
 
   // Through the registry: Vivotek finds nothing on this camera, Orvel does.
+  m_cam.ExpectShippedProbes();
   m_cam.Answer("/isystem.cgi", HttpAnswer(200, "OK", "Model=tc-163\r\n"));
   LITE_CONNECT_PARAM p = Record("", m_cam.Port());
   p.Brand = LITE_BRAND_NONE;

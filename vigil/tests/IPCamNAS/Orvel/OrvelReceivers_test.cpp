@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "IPCamNAS/Orvel/OrvelHttpReceivers.h"
+#include "IPCamNAS/Orvel/OrvelTestUtil.h"
 #include "base/QvClock.h"
 #include "base/utils_text.h"
 #include "support/TestRoot.h"
@@ -55,7 +56,7 @@ class OrvelReceiverTest : public ::testing::Test {
   CQvClockOverride m_useClock;
   std::shared_ptr<CStreamScript> m_video = std::make_shared<CStreamScript>();
   std::shared_ptr<CStreamScript> m_audio = std::make_shared<CStreamScript>();
-  CFakeCamera m_cam;
+  orveltest::COrvelCamera m_cam;
   CRecorder m_rec;
 };
 

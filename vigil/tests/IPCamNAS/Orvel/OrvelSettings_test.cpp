@@ -9,6 +9,7 @@
 
 #include "IPCamNAS/Orvel/OrvelIPCamInfo.h"
 #include "IPCamNAS/Orvel/OrvelKestranFake.h"
+#include "IPCamNAS/Orvel/OrvelTestUtil.h"
 #include "support/TestRoot.h"
 #include "support/camkit/FakeCamera.h"
 #include "support/camkit/ShortTimings.h"
@@ -40,7 +41,7 @@ class OrvelSettingsTest : public ::testing::Test {
   }
   vigiltest::CTestRoot m_root;
   CCamTimingOverride m_timing{ShortTimings()};
-  CFakeCamera m_cam;
+  orveltest::COrvelCamera m_cam;
 };
 
 TEST_F(OrvelSettingsTest, ReaderByModelGroup) {

@@ -3,7 +3,8 @@
 // "fail:<target>" or "fail:<path>", 404; any other page or order 200 with an
 // empty body), and the camera's HTTP streams (ACVS video, ACVS-H264, MJPEG,
 // ACAS audio, the event text) as scripts the test pushes. Builders of the
-// streams' frames are here too.
+// streams' frames are here too. Strict: only the cameras' own request
+// texts are served.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -76,6 +77,27 @@ class COrvel2FakeCamera : public CFakeCamera {
       const std::string p = path;
       Stream(path, [this, script, p](const FakeRequest&, CFakeConn& conn) { script->Serve(conn, Head(p)); });
     }
+    Strict();
+    Expect("GET /common/info.cgi");
+    Expect("GET /config/{io|mic|network|notify_stream|ptz_preset_list|rs485|stream_info}.cgi");
+    Expect("GET /config/{audio|video|rtspurl}.cgi?profileid=#");
+    Expect("GET /config/video.cgi?profileid=#&codec={JPEG|MJPEG|MPEG4|H264}");
+    Expect("GET /config/video.cgi?profileid=#&codec={JPEG|MJPEG|MPEG4|H264}&resolution=*&framerate=*&{bitrate|quality}=*");
+    Expect("GET /video/{ACVS|ACVS-H264|mjpg}.cgi?profileid=#");
+    Expect("GET /audio/ACAS.cgi");
+    Expect("GET /config/io.cgi?out#={on|off}");
+    Expect("GET /config/mic.cgi?enable={yes|no}&volume=*");
+    Expect("GET /config/ptz_move_rel.cgi?p=#&t=#{|&z=0|&z=1|&z=-1}");
+    Expect("GET /config/ptz_direction.cgi?direction={up|down|left|right|upleft|upright|downleft|downright|zoomtele|"
+           "zoomwide}&speed=2");
+    Expect("GET /config/ptz_direction.cgi?direction={stop|zoomstop}");
+    Expect("GET /config/rs485_do.cgi?direction=#{|&speed=2|&speed=5}");
+    Expect("GET /cgi/ptz485dc.cgi?command=move&dirX={-1|0|1}&dirY={-1|0|1}&speedX=2&speedY=2");
+    Expect("GET /cgi/ptz485dc.cgi?command=go_home");
+    Expect("GET /config/ptz_home.cgi?act=go");
+    Expect("GET /config/focus_type.cgi?act=set&type={0|1}");
+    Expect("GET /config/manual_focus.cgi?step={-10|10}");
+    Expect("GET /config/ptz_preset.cgi?name=*&act={add|del|go}");
   }
   ~COrvel2FakeCamera() override {
     for (auto& s : scripts) s.second->Drop();

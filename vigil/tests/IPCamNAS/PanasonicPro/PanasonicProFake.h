@@ -2,7 +2,8 @@
 // and "/cgi-bin/getinfo" pages, "/cgi-bin/getdata" answers by their query
 // ("req=RTSPPORT" -> "RTSPPORT,554"), the session-id page, every order
 // answered with an empty 200, and the camera's push streams: MJPEG parts on
-// "/cgi-bin/jpeg" and G.726 parts on "/cgi-bin/audio".
+// "/cgi-bin/jpeg" and G.726 parts on "/cgi-bin/audio". Strict: only the
+// cameras' own request texts are served.
 #pragma once
 
 #include <map>
@@ -15,6 +16,63 @@
 namespace panasonicprotest {
 
 using camkittest::FakeRequest;
+
+// Serves only the request texts of the PanasonicPro cameras; a test that
+// answers on a camera of its own makes it strict with this too.
+inline void ExpectCameraTexts(camkittest::CFakeCamera& cam) {
+  cam.Strict();
+  const std::string kCh = "{|&ch=#}";
+  cam.Expect("GET /{admin/set_mode.html|live/title.html|cgi-bin/setdata|cgi-bin/getuid}");
+  cam.Expect("GET /cgi-bin/getinfo?{FILE=1|FILE=caminfo.html&PAGE=#}");
+  cam.Expect("GET /cgi-bin/getuid?FILE=uid.html&PAGE=#");
+  cam.Expect("GET /cgi-bin/getuid?FILE=2&vcodec={jpeg|mpeg4|mpeg-4|h264}&page=#" + kCh);
+  cam.Expect("GET /cgi-bin/getdata?req={RTSPPORT|RTSPMODE|H264RTSPMODE|RTSPMODE&RTSPPORT}");
+  cam.Expect("GET /cgi-bin/camera?session=0&PAGE=#");
+  cam.Expect("GET /cgi-bin/syssetup?LIVEMODE=PUSH&UID=#");
+  cam.Expect("GET /cgi-bin/push?UID=#&MODE=START&FRAMERATE=*&PAGE=#");
+  cam.Expect("GET /cgi-bin/push?UID=#&MODE=STOP&PAGE=#");
+  cam.Expect("GET /cgi-bin/jpeg?connect=start&framerate=*&resolution=*&UID=#&ch=#");
+  cam.Expect("GET /cgi-bin/jpeg?connect=stop&UID=#&ch=#");
+  cam.Expect("GET /cgi-bin/{mpeg4|h264}?connect={start|stop}&protocol=rtp&UID=#&my_port=#" + kCh);
+  cam.Expect("GET /cgi-bin/mpeg4_conn?my_port=#&connect={PLAY|STOP}");
+  cam.Expect("GET /cgi-bin/audio?connect={start|stop}&protocol={http|rtp}&mode=*&UID=#{|&my_port=#}" + kCh);
+  cam.Expect("GET /cgi-bin/keep_alive?mode={mpeg4|h264}&protocol=rtp&UID=#" + kCh);
+  cam.Expect("GET /cgi-bin/keep_alive?mode=audio&protocol={http|rtp}&UID=#");
+  cam.Expect("GET /cgi-bin/keep_alive?mode=jpeg&protocol=http&UID=#&ch=#");
+  cam.Expect("GET /cgi-bin/keep_alive?Port=#");
+  cam.Expect("GET /cgi-bin/set_jpeg?jpeg_interval=*&jpeg_resolution=*&jpeg_quality=#&set_kind=1");
+  cam.Expect("GET /cgi-bin/set_jpeg?jpeg_interval_ch#=*&jpeg_resolution_ch#=*&jpeg_quality_ch#=#&set_kind=1");
+  cam.Expect("GET /cgi-bin/set_mpeg?mpeg_transmit=1&mpeg_bandwidth=*&mpeg_resolution=*&mpeg_quality=*&set_kind=2");
+  cam.Expect("GET /cgi-bin/set_mpeg?mpeg_transmit=1&rtsp_mode=#&mpeg_bandwidth=*&mpeg_resolution=*&mpeg_quality=*");
+  cam.Expect("GET /cgi-bin/set_h264?h264_transmit=1&h264_bandwidth=*&h264_resolution=*&h264_quality=*"
+             "{|&f_priority=1&nr_framerate=*}&set_kind=2");
+  cam.Expect("GET /cgi-bin/set_h264?h264_transmit=1&h264_rtsp_mode=#&h264_bandwidth=*&h264_resolution=*&h264_quality=*"
+             "{|&f_priority=1&nr_framerate=*}");
+  cam.Expect("GET /cgi-bin/set_audio?audio=*");
+  cam.Expect("GET /cgi-bin/set_stream?stream_mode={0|1}");
+  cam.Expect("GET /cgi-bin/set_imagemode?scanmode={full|partial}");
+  cam.Expect("GET /cgi-bin/mode?opmode={jpeg|mpeg}&jpeg_refresh=#&mpeg_bandwidth=*&{jpeg|mpeg}_size=*&{jpeg|mpeg}_quality=*");
+  cam.Expect("GET /cgi-bin/camctrl?{pan=#&tilt=#|PAN=#&TILT=#}" + kCh);
+  cam.Expect("GET /cgi-bin/camctrl?{AF=ON|af=on|focus=#|times=up|times=down|preset=#}" + kCh);
+  cam.Expect("GET /cgi-bin/camctrlid?UID=#&{PAN=#&TILT=#|FOCUS=#|PRESET=#}" + kCh);
+  cam.Expect("GET /cgi-bin/directctrl?UID=#&{PAN=#&TILT=#|ZOOM=#}" + kCh);
+  cam.Expect("GET /cgi-bin/camposiset?{presetset=#|presetdel=#|UID=#&PRESETSET=#}" + kCh);
+  cam.Expect("GET /cgi-bin/back_focus?{auto=on|manual=*}");
+  cam.Expect("GET /cgi-bin/get_camdetail?picture=preset&presetno=0");
+  cam.Expect("GET /cgi-bin/reg_preset?number=#&name=*");
+  cam.Expect("GET /cgi-bin/set_preposi?preno=#&preposiid_display=1&preposiid=*&stoptime=#");
+  cam.Expect("GET /cgi-bin/preset_on?onoff1=1&onoff2=2&onoff3=3&onoff4=4&onoff5=5&onoff6=6&onoff7=7&onoff8=8");
+  cam.Expect("GET /cgi-bin/alarm_out?initial={open|close}{|&alarm_outnum=#}");
+  cam.Expect("GET /Set?Func=Doutput&Kind=1&Data={0|1}");
+  cam.Expect("POST /cgi-bin/camctrlid", {}, "UID=#&PRESET=#\r\n");
+}
+
+// The kit's camera, strict on the cameras' texts, answering what a test sets.
+class CStrictCamera : public camkittest::CFakeCamera {
+ public:
+  CStrictCamera() { ExpectCameraTexts(*this); }
+  ~CStrictCamera() override { Stop(); }
+};
 
 class CPanasonicProFakeCamera : public camkittest::CFakeCamera {
  public:
@@ -31,6 +89,7 @@ class CPanasonicProFakeCamera : public camkittest::CFakeCamera {
     Page("/cgi-bin/getinfo", "ratio=4_3\r\n");
     Page("/cgi-bin/setdata", "LIVESIZE, \"640\"\nLIVEQUAL, \"Fine\"\nLIVEINT, \"5\"\nAUDIO, \"inout\"\n");
     SessionAnswer("UID=4321\r\naBitrate=32\r\n");
+    ExpectCameraTexts(*this);
   }
   ~CPanasonicProFakeCamera() override { Stop(); }
 

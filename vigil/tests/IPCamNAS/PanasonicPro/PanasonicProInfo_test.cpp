@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "IPCamNAS/PanasonicPro/PanasonicProFake.h"
 #include "IPCamNAS/PanasonicPro/PanasonicProIPCamInfo.h"
 #include "support/camkit/CameraRecord.h"
 #include "support/camkit/FakeCamera.h"
@@ -156,7 +157,7 @@ class PanasonicProDetectTest : public ::testing::Test {
  protected:
   LITE_CONNECT_PARAM Record() { return ::Record("", m_cam.Port()); }
   CCamTimingOverride m_timing{camkittest::ShortTimings()};
-  camkittest::CFakeCamera m_cam;
+  panasonicprotest::CStrictCamera m_cam;
 };
 
 TEST_F(PanasonicProDetectTest, InfoPagesInTurn) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "IPCamNAS/PanasonicPro/PanasonicProAudioReceiver.h"
+#include "IPCamNAS/PanasonicPro/PanasonicProFake.h"
 #include "IPCamNAS/PanasonicPro/PanasonicProReceivers.h"
 #include "IPCamNAS/PanasonicPro/PanasonicProVMD.h"
 #include "base/QvClock.h"
@@ -189,7 +190,7 @@ class PanasonicProMjpgTest : public ::testing::Test {
 
   vigiltest::CTestRoot m_root;
   CCamTimingOverride m_timing{camkittest::ShortTimings()};
-  camkittest::CFakeCamera m_cam;
+  panasonicprotest::CStrictCamera m_cam;
   CCallbackRecorder m_rec;
   PanasonicProVMDArea m_areas[4] = {{TRUE, 0.0f, 1.0f, 0.0f, 1.0f}, {}, {}, {}};
 };
@@ -418,7 +419,7 @@ class PanasonicProAudioTest : public ::testing::Test {
   CCamTimingOverride m_useTiming{m_timing};
   CQvManualClock m_clock{camkittest::MonotonicForMsCount(10000)};
   CQvClockOverride m_useClock{&m_clock};
-  camkittest::CFakeCamera m_cam;
+  panasonicprotest::CStrictCamera m_cam;
   CCallbackRecorder m_rec;
 };
 

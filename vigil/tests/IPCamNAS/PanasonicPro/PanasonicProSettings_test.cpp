@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "IPCamNAS/PanasonicPro/PanasonicProFake.h"
 #include "IPCamNAS/PanasonicPro/PanasonicProIPCamInfo.h"
 #include "core/IPCamInfo.h"
 #include "support/TestRoot.h"
@@ -44,7 +45,7 @@ class PanasonicProSettingsTest : public ::testing::Test {
 
   vigiltest::CTestRoot m_root;
   CCamTimingOverride m_timing{camkittest::ShortTimings()};
-  camkittest::CFakeCamera m_cam;
+  panasonicprotest::CStrictCamera m_cam;
 };
 
 struct Case {

@@ -50,7 +50,7 @@ class SercommReceiversTest : public ::testing::Test {
  protected:
   vigiltest::CTestRoot m_root;
   CCamTimingOverride m_timing{camkittest::ShortTimings()};
-  camkittest::CFakeCamera m_cam;
+  sercommtest::CSercommFakeCamera m_cam;
   CCallbackRecorder m_rec;
 };
 
@@ -251,7 +251,7 @@ class SercommDriverTest : public ::testing::Test {
 
   vigiltest::CTestRoot m_root;
   CCamTimingOverride m_timing{camkittest::ShortTimings()};
-  camkittest::CFakeCamera m_cam;
+  sercommtest::CSercommFakeCamera m_cam;
 };
 
 TEST_F(SercommDriverTest, FamilyQueriesAndHelpers) {

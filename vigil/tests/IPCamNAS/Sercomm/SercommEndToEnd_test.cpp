@@ -86,7 +86,7 @@ class SercommRegisteredTest : public camkittest::MonitorTestOn<SercommBase> {
 };
 
 TEST_F(SercommRegisteredTest, MjpegWithInputsAndSupervision) {
-  camkittest::CFakeCamera cam;
+  sercommtest::CSercommFakeCamera cam;
   Configure(cam, false);
   cam.Answer("/io/query_io.cgi", camkittest::HttpAnswer(200, "OK", "input_1=0\r\ninput_2=1\r\noutput_1=1\r\n"));
   // Each stream connection carries a few pictures, then falls silent.

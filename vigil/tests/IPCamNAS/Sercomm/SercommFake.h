@@ -18,6 +18,8 @@
 
 namespace sercommtest {
 
+using camkittest::FakeRequest;
+
 // The tests' own symbol order: the standard symbols turned round, pad last.
 inline const char kKeys[] = "/+9876543210zyxwvutsrqponmlkjihgfedcbaZYXWVUTSRQPONMLKJIHGFEDCBA=";
 
@@ -61,6 +63,40 @@ inline void ServeMjpeg(camkittest::CFakeCamera& cam, const std::vector<std::stri
   });
 }
 
+// A Sercomm camera's web side, strict: only the cameras' own request texts
+// are served.
+class CSercommFakeCamera : public camkittest::CFakeCamera {
+ public:
+  CSercommFakeCamera() { ExpectTexts(); }
+  CSercommFakeCamera(const std::string& address, int port) : camkittest::CFakeCamera(address, port) { ExpectTexts(); }
+  ~CSercommFakeCamera() override { Stop(); }
+
+ private:
+  void ExpectTexts() {
+    Strict();
+    Expect("GET /System.xml?version=1.0&action=login&userName=*&password=*");
+    Expect("GET /DeviceBasicInfo.xml?version=1.0&sessionID=*&action=get");
+    Expect("GET /{adm/admcfg.cfg|util/query.cgi|img/video.mjpeg|io/query_io.cgi}");
+    Expect("GET /io/ioctrl.cgi?output_#=#");
+    Expect("GET /adm/set_group.cgi?group=PTZ&Preset#Name=*");
+    Expect("GET /adm/set_group.cgi?group=AUDIO&audio_mode={0|1&audio_in=1|1&audio_in=1&operation_mode=3}");
+    ExpectWhen([](const FakeRequest& r) {
+      const size_t amp = r.query.find('&');
+      return r.method == "GET" && r.path == "/adm/set_group.cgi" && amp != std::string::npos &&
+             camkittest::RequestMatches("group={MPEG4|JPEG}", r.query.substr(0, amp)) &&
+             camkittest::EachPieceMatches(r.query.substr(amp + 1), '&',
+                                          {"resolution=#", "frame_rate=#", "quality_level=#", "quality_type=1"});
+    });
+    Expect("GET /pt/ptctrl.cgi?cmd={R|L|D|U},5,5");
+    Expect("GET /pt/ptctrl.cgi?mv={R|L|D|U|UR|UL|DR|DL},5,5");
+    Expect("GET /pt/ptctrl.cgi?{cmd=goto_home|mv=H|cmd=zoom_tele&ts=6|cmd=zoom_wide&ts=31}");
+    Expect("GET /pt/ptctrl.cgi?position=#,#,10");
+    Expect("GET /pt/ptctrl.cgi?preset={move|set|del},#");
+    Expect("GET /pt/ptctrl.cgi?{preset=all|cmd=get_preset_list}");
+    Expect("GET /pt/ptctrl.cgi?cmd={goto_preset|set_preset},*");
+  }
+};
+
 // A camera on a loopback address of its own: its web pages, and its RTSP
 // port 554 (the driver's address has no port), each connection's first
 // line kept. A connection goes on in session (given the request head read
@@ -95,7 +131,7 @@ class CRtspCameraSite {
     return Make([relayPort](camkittest::CFakeConn& conn, const std::string& head) { conn.Relay(relayPort, head); });
   }
   bool Listening() const { return m_cam.Listening() && m_rtsp.Port() == 554; }
-  camkittest::CFakeCamera& Cam() { return m_cam; }
+  CSercommFakeCamera& Cam() { return m_cam; }
   std::vector<std::string> Lines() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_lines;
@@ -106,7 +142,7 @@ class CRtspCameraSite {
   }
 
  private:
-  camkittest::CFakeCamera m_cam;
+  CSercommFakeCamera m_cam;
   std::mutex m_mutex;
   std::vector<std::string> m_lines;
   camkittest::CFakeTcpServer m_rtsp;  // last: its threads use the members above

@@ -253,7 +253,7 @@ class SercommCameraTest : public ::testing::Test {
 
   vigiltest::CTestRoot m_root;
   CCamTimingOverride m_timing{camkittest::ShortTimings()};
-  camkittest::CFakeCamera m_cam;
+  sercommtest::CSercommFakeCamera m_cam;
 };
 
 TEST_F(SercommCameraTest, SettingsFromTheCodedConfiguration) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "IPCamNAS/Sony/SonyFake.h"
 #include "IPCamNAS/Sony/SonyIPCamInfo.h"
 #include "core/IPCamInfo.h"
 #include "support/TestRoot.h"
@@ -147,7 +148,7 @@ class SonyDetectTest : public ::testing::Test {
   CCamTimingOverride m_timing{camkittest::ShortTimings()};
   std::mutex m_mutex;  // guards m_pages
   std::map<std::string, std::string> m_pages;
-  camkittest::CFakeCamera m_cam;
+  sonytest::CStrictCamera m_cam;
 };
 
 TEST_F(SonyDetectTest, ModelNamesAsTheTableHasThem) {
@@ -192,6 +193,7 @@ TEST_F(SonyDetectTest, ModelNamesAsTheTableHasThem) {
 }
 
 TEST_F(SonyDetectTest, DormantUntilRegistered) {
+  m_cam.ExpectShippedProbes();
   Page("inq=sysinfo", "ModelName=SNC-CH220");
   InstallShippedFamilies();
   LITE_CONNECT_PARAM p = camkittest::LoopbackCamera("", m_cam.Port(), LITE_MANUFACTORER_NONE);

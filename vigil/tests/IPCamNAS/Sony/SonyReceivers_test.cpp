@@ -14,10 +14,12 @@
 #include "IPCamNAS/Sony/SonyFake.h"
 #include "IPCamNAS/Sony/SonyReceivers.h"
 #include "base/QvAssert.h"
+#include "base/QvClock.h"
 #include "support/TestRoot.h"
 #include "support/camkit/CallbackRecorder.h"
 #include "support/camkit/FakeNet.h"
 #include "support/camkit/MediaBuilders.h"
+#include "support/camkit/RecorderClock.h"
 #include "support/camkit/ShortTimings.h"
 
 namespace sonytest {
@@ -419,32 +421,43 @@ TEST_F(SonyReceiverTest, IoPollerKeysAndReports) {
 }
 
 TEST_F(SonyReceiverTest, FailedOutputInquiryBacksOff) {
+  // On a moved clock: the count starts past the first interval, so the first
+  // poll comes at once.
+  CQvManualClock clock(camkittest::MonotonicForMsCount(10000));
+  CQvClockOverride useClock(&clock);
   CamTimings t = camkittest::ShortTimings();
-  t.ioPollMs = 50;
-  t.ioBackoffMs = 1000;
+  t.ioPollMs = 2000;
+  t.ioBackoffMs = 30000;
   CCamTimingOverride timing(t);
   m_cam.Page("inq=sensor", "Sensor1=1");
   // The alarm-output page is missing at first: no report, the next poll
   // after the back-off; once it answers, the interval is back.
   m_cam.ErasePage("inq=alarmoutstatus");
+  auto asked = [this](const std::string& query) {
+    size_t n = 0;
+    for (const FakeRequest& r : m_cam.LogOf("/command/inquiry.cgi")) n += r.query == query;
+    return n;
+  };
   CSonyIOHandler io;
   io.m_bOutputEnable = TRUE;
   io.RegisterIOStatusCallBack(CCallbackRecorder::IO, &m_events);
   io.SetAddress("127.0.0.1");
   io.SetPort(static_cast<DWORD>(m_cam.Port()));
   ASSERT_TRUE(io.Create(1, 1, 5));
-  ASSERT_TRUE(WaitUntil([&] { return m_cam.CountOf("/command/inquiry.cgi") >= 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return asked("inq=alarmoutstatus") == 1; }));
   m_cam.Page("inq=alarmoutstatus", "Ao1Status=1");
-  ASSERT_TRUE(WaitUntil([&] { return m_events.Count() >= 2; }));
+  clock.Advance(t.ioPollMs + 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_EQ(1u, asked("inq=sensor")) << "not at the interval after a failure";
+  EXPECT_EQ(0u, m_events.Count()) << "a failed poll reports nothing";
+  clock.Advance(t.ioBackoffMs - t.ioPollMs);
+  ASSERT_TRUE(WaitUntil([&] { return m_events.Count() >= 1; }));
+  EXPECT_EQ(2u, asked("inq=sensor"));
+  clock.Advance(t.ioPollMs + 1);
+  ASSERT_TRUE(WaitUntil([&] { return m_events.Count() >= 2; })) << "back to the interval";
   io.Release();
-  std::vector<uint64_t> sensorTimes;
-  for (const FakeRequest& r : m_cam.LogOf("/command/inquiry.cgi")) {
-    if (r.query == "inq=sensor") sensorTimes.push_back(r.atMs);
-  }
-  ASSERT_GE(sensorTimes.size(), 3u);
-  EXPECT_GE(sensorTimes[1] - sensorTimes[0], 800u);
-  EXPECT_LT(sensorTimes[2] - sensorTimes[1], 700u);
-  EXPECT_EQ(m_events.Events()[0], "dio:1/1");
+  EXPECT_EQ(3u, asked("inq=sensor"));
+  EXPECT_EQ(m_events.Events(), (std::vector<std::string>{"dio:1/1", "dio:1/1"}));
 }
 
 TEST_F(SonyReceiverTest, ReleaseEndsAPollInProgress) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "IPCamNAS/Sony/SonyFake.h"
 #include "IPCamNAS/Sony/SonyIPCamInfo.h"
 #include "IPCamNAS/Sony/SonyLimits.h"
 #include "support/TestRoot.h"
@@ -57,7 +58,7 @@ class SonySettingsTest : public ::testing::Test {
   CCamTimingOverride m_timing{camkittest::ShortTimings()};
   std::mutex m_mutex;  // guards m_pages
   std::map<std::string, std::string> m_pages;
-  camkittest::CFakeCamera m_cam;
+  sonytest::CStrictCamera m_cam;
 };
 
 std::string Pairs(const QvStringPairs& pairs) {

@@ -3,7 +3,8 @@
 // "resolutions&api=2"), "/admin.cgi" the stored image settings (a query
 // with "&quality=" or "&h264_quality=" is an order: answered empty, and
 // logged), "/io.cgi" the stored input text. Streams: JPEG parts with their
-// length, H.264 parts cut only by their "--H264_" boundaries.
+// length, H.264 parts cut only by their "--H264_" boundaries. Strict: only
+// the cameras' own request texts are served.
 //
 // Thread-safe as CFakeCamera.
 #pragma once
@@ -29,6 +30,14 @@ class CStarDotFakeCamera : public camkittest::CFakeCamera {
       return camkittest::HttpAnswer(200, "OK", Text("admin"));
     });
     Answer("/io.cgi", [this](const FakeRequest&) { return camkittest::HttpAnswer(200, "OK", Text("io")); });
+    Strict();
+    Expect("GET /info.cgi{|?resolutions|?resolutions&api=2}");
+    Expect("GET /admin.cgi?image&_&camera=#");
+    Expect("GET /admin.cgi?image&_&camera=#&h264_quality=#&resolution=#&h264_framerate=#");
+    Expect("GET /admin.cgi?image&_&camera=#&quality=*&resolution=#");
+    Expect("GET /nph-mjpeg.cgi?{#|#&fps=#|thumb&fps=#}");
+    Expect("GET /nph-h264.cgi?multipart=1");
+    Expect("GET /io.cgi");
   }
   ~CStarDotFakeCamera() override { Stop(); }
 

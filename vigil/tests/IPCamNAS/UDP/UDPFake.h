@@ -4,7 +4,8 @@
 // "/nvc-cgi/ptz/ptz2.fcgi" answers "OK"; "/nvc-cgi/viewer/avstream.cgi"
 // pushes the queued metadata lines (binary frames cut into CR LF lines);
 // "/nvc-cgi/operator/snapshot.fcgi" answers JPEG pictures of a set size,
-// with or without their length.
+// with or without their length. Strict: only the cameras' own request
+// texts are served.
 //
 // Thread-safe as CFakeCamera.
 #pragma once
@@ -56,6 +57,23 @@ class CUDPFakeCamera : public camkittest::CFakeCamera {
     Answer("/nvc-cgi/admin/param.fcgi", answer);
     Answer("/nvc-cgi/ptz/ptz2.fcgi", camkittest::HttpAnswer(200, "OK", "OK\r\n"));
     Snapshots(1000, true);
+    Strict();
+    Expect("GET /nvc-cgi/admin/param.cgi?action=list&group={Brand|VideoIn.Ch0.resolution}");
+    Expect("GET /nvc-cgi/admin/param.fcgi?action=list&group={AudioIn|DIDO|Server|VideoCodec|system.status.videoin.ch0."
+           "standard|VideoCodec.Ch0.St0.h264.bitratectrl|VideoCodec.Ch0.St0.mpeg4.bitratectrl}");
+    Expect("GET /nvc-cgi/admin/param.cgi?action=update&group=dido.do.ch#&trig={on|off}");
+    Expect("GET /nvc-cgi/admin/param.cgi?action=update&group=videocodec.ch0.st0&standard={mpeg4|mjpeg|h264}");
+    // Without a bit-rate control answer the quality item is left out.
+    Expect("GET /nvc-cgi/admin/param.cgi?action=update&group=videocodec.ch0.st0.{mpeg4|mjpeg|h264}&resolution=*&"
+           "maxfps=#{|&bitrate=#|&qvalue=#|&quality=#}");
+    Expect("GET /nvc-cgi/admin/param.cgi?action=update&group=videocodec.ch0.st1.mjpeg&resolution=qvga&maxfps=6");
+    Expect("GET /nvc-cgi/ptz/ptz2.fcgi?ptzid=1&cpantiltmove={0,50|30,30|50,0|30,-30|0,-50|-30,-30|-50,0|-30,30|0,0}");
+    Expect("GET /nvc-cgi/ptz/ptz2.fcgi?ptzid=1&czoommove={-50|50|0}");
+    Expect("GET /nvc-cgi/ptz/ptz2.fcgi?ptzid=1&cfocusmove={100|-100|0}");
+    Expect("GET /nvc-cgi/ptz/ptz2.fcgi?ptzid=1&{gotodevicepreset|storedevicepreset|removedevicepreset}=#");
+    Expect("GET /nvc-cgi/ptz/ptz2.fcgi?ptzid=1&autofocus={0|1}");
+    Expect("GET /nvc-cgi/operator/snapshot.fcgi?&resolution=vga");
+    Expect("POST /nvc-cgi/viewer/avstream.cgi", {"User-Agent: CLIENT_NVC"}, "streamno=first&streamreq=meta");
   }
   ~CUDPFakeCamera() override { Stop(); }
 

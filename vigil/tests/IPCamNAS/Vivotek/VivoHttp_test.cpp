@@ -16,6 +16,10 @@ namespace {
 
 class VivoHttpTest : public ::testing::Test {
  protected:
+  // The access layer's own texts, no camera's: the camera serves them all.
+  VivoHttpTest() {
+    m_cam.ExpectWhen([](const FakeRequest&) { return true; });
+  }
   void Aim(CVivoHttpHelper& http, bool credentials = true) {
     http.SetAddressPort("127.0.0.1", static_cast<DWORD>(m_cam.Port()));
     if (credentials) http.SetUserPassword(kUser, kPassword);

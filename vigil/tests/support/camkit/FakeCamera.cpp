@@ -306,15 +306,28 @@ void CFakeCamera::SetEventHold(const std::string& path, int holdMs) {
 void CFakeCamera::SendRtpToAnnouncedPort(const std::string& path, const std::string& key,
                                          std::vector<std::string> datagrams, int gapMs) {
   const std::string address = m_address;
-  Stream(path, [address, key, datagrams, gapMs](const FakeRequest& r, CFakeConn& conn) {
+  Stream(path, [this, address, path, key, datagrams, gapMs](const FakeRequest& r, CFakeConn& conn) {
     const std::string tag = key + "=";
     size_t at = ("&" + r.query).find("&" + tag);
     const int port = at == std::string::npos ? 0 : atoi(r.query.c_str() + at + tag.size());
     if (!conn.Send(HttpAnswer(200, "OK", "OK\r\n")) || port <= 0 || port > 65535) return;
     conn.ShutdownSend();
+    // A later request for the port ends these datagrams: they must not reach
+    // whoever binds the port after its receiver stopped.
+    const std::string stream = path + " " + std::to_string(port);
+    uint64_t mine = 0;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      mine = ++m_rtpStreams[stream];
+    }
+    if (("&" + r.query).find("&connect=stop") != std::string::npos) return;
+    auto current = [this, &stream, mine] {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      return m_rtpStreams[stream] == mine;
+    };
     CFakeUdp udp(address.c_str());
     for (const std::string& d : datagrams) {
-      if (!udp.SendTo("127.0.0.1", port, d) || !conn.Pause(gapMs)) return;
+      if (!current() || !udp.SendTo("127.0.0.1", port, d) || !conn.Pause(gapMs)) return;
     }
   });
 }

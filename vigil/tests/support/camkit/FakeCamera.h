@@ -156,7 +156,8 @@ class CFakeCamera {
 
   // path answers 200 and then sends the datagrams, gapMs apart, from its own
   // address to 127.0.0.1:<port>, the port being the number after "<key>="
-  // in the request's query.
+  // in the request's query. A later request of path for the same port ends
+  // them; one whose query has "connect=stop" sends none.
   void SendRtpToAnnouncedPort(const std::string& path, const std::string& key, std::vector<std::string> datagrams,
                               int gapMs);
 
@@ -241,6 +242,7 @@ class CFakeCamera {
   std::map<std::string, std::vector<EventAnswer>> m_events;
   std::map<std::string, int> m_eventHold;
   int m_tunnelPort = 0;
+  std::map<std::string, uint64_t> m_rtpStreams;  // "path port": the latest request's number
   std::map<std::string, AnswerFn> m_answers;
   std::map<std::string, StreamFn> m_streams;
   std::map<std::string, FakeFault> m_faults;
