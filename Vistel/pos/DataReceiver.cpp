@@ -26,7 +26,7 @@ PosReceiverOptions LiveViewOptions() {
 
 }  // namespace
 
-CTrpReceiver::CTrpReceiver() : m_loop(*this, LiveViewOptions()) { memset(m_sAddr, 0, sizeof(m_sAddr)); }
+CTrpReceiver::CTrpReceiver() : CPosReceiverSide(LiveViewOptions()) { memset(m_sAddr, 0, sizeof(m_sAddr)); }
 
 CTrpReceiver::~CTrpReceiver() {
   Disconnect();
@@ -72,25 +72,16 @@ void CTrpReceiver::CloseBoth() {
 }
 
 bool CTrpReceiver::Open(Connection c) {
-  Socket(c).Open(m_sAddr, c == kData ? m_Port : kPosHeartbeatPort, true);
-  return Socket(c).GetSocket() != 0;
+  SocketOf(c).Open(m_sAddr, c == kData ? m_Port : kPosHeartbeatPort, true);
+  return SocketOf(c).GetSocket() != 0;
 }
-
-bool CTrpReceiver::WaitReadable(Connection c, DWORD ms) { return Socket(c).ReadSelect(ms); }
 
 bool CTrpReceiver::Receive(Connection c, BYTE* buf, int max, int* got) {
   try {
-    Socket(c)._Recv(buf, max, *got, kReceiveMs);
+    SocketOf(c)._Recv(buf, max, *got, kReceiveMs);
   } catch (int) {
     return false;
   }
-  return true;
-}
-
-bool CTrpReceiver::StopAsked() {
-  DWORD request = 1;
-  if (!CheckRequest(&request) || request != 0) return false;
-  Reply(0);
   return true;
 }
 
@@ -104,11 +95,5 @@ void CTrpReceiver::Pause(DWORD ms) {
 }
 
 DWORD CTrpReceiver::NowMs() { return GetTickCount(); }
-
-void CTrpReceiver::Hand(BYTE* buf, int length) {
-  if (m_DataCallback) m_DataCallback(buf, length, m_DataContext);
-}
-
-DWORD CTrpReceiver::ThreadProc() { return m_loop.Run(); }
 
 }  // namespace vistel

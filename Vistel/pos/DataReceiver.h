@@ -71,7 +71,7 @@ class CDataReceiverBase : public clientkit::CQvThread, public CDataReceiverInter
   std::atomic<Status> m_Status{Disconnected};
 };
 
-class CTrpReceiver : public CDataReceiverBase, public clientkit::CSocketHelper, private IPosReceiverLink {
+class CTrpReceiver : public CPosReceiverSide<CDataReceiverBase, clientkit::CSocketHelper> {
  public:
   static constexpr int kReadMax = CPosReceiverLoop::kReadMax;
   static constexpr size_t kAddressMax = 31;
@@ -89,7 +89,6 @@ class CTrpReceiver : public CDataReceiverBase, public clientkit::CSocketHelper, 
   // leaves none: the receiver then never connects.
   BOOL SetAddress(const char* address);
   void SetPort(int port) { m_Port = port; }
-  void SetMaxWaitTime(DWORD ms) { m_loop.SetMaxWaitMs(ms); }
 
   // Starts the worker when Disconnected; 1 always (the outcome shows in the
   // status and the markers).
@@ -102,28 +101,17 @@ class CTrpReceiver : public CDataReceiverBase, public clientkit::CSocketHelper, 
   // receiver is destroyed.
   int TestConnection() override;
 
- protected:
-  DWORD ThreadProc() override;
-
  private:
   void CloseBoth() override;
   bool HasAddress() override { return m_sAddr[0] != '\0'; }
   bool Open(Connection c) override;
-  bool WaitReadable(Connection c, DWORD ms) override;
   bool Receive(Connection c, BYTE* buf, int max, int* got) override;
-  bool StopAsked() override;
   // Waits ms on the clock seam, ending early when a request came.
   void Pause(DWORD ms) override;
   DWORD NowMs() override;
-  PosLinkState LinkStatus() override { return static_cast<PosLinkState>(m_Status.load()); }
-  void SetLinkStatus(PosLinkState s) override { m_Status = static_cast<CDataReceiverBase::Status>(s); }
-  void Hand(BYTE* buf, int length) override;
-  clientkit::CSocketHelper& Socket(Connection c) { return c == kData ? *this : m_HeartbeatSocket; }
 
   char m_sAddr[kAddressMax + 1];
   int m_Port = 0;
-  clientkit::CSocketHelper m_HeartbeatSocket;
-  CPosReceiverLoop m_loop;
 };
 
 }  // namespace vistel

@@ -38,8 +38,10 @@ PosReceiverOptions RecorderOptions(const PosTimings& t) {
 
 }  // namespace
 
-CTrpReceiver::CTrpReceiver()
-    : CSocketHelper(false), m_timings(GetPosTimings()), m_loop(*this, RecorderOptions(m_timings)) {
+CTrpReceiver::CTrpReceiver() : CTrpReceiver(GetPosTimings()) {}
+
+CTrpReceiver::CTrpReceiver(const PosTimings& timings)
+    : CPosReceiverSide(RecorderOptions(timings), false), m_timings(timings) {
   memset(m_sAddr, 0, sizeof(m_sAddr));
 }
 
@@ -83,34 +85,19 @@ void CTrpReceiver::CloseBoth() {
 
 bool CTrpReceiver::Open(Connection c) {
   const int port = c == kData ? static_cast<int>(m_Port) : POS_HEARTBEAT_PORT;
-  Socket(c).Open(m_sAddr, port, m_timings.connectMs);
-  return Socket(c).IsOk();
+  SocketOf(c).Open(m_sAddr, port, m_timings.connectMs);
+  return SocketOf(c).IsOk();
 }
-
-bool CTrpReceiver::WaitReadable(Connection c, DWORD ms) { return Socket(c).ReadSelect(ms); }
 
 bool CTrpReceiver::Receive(Connection c, BYTE* buf, int max, int* got) {
   try {
-    Socket(c).Recv(buf, max, got, true);
+    SocketOf(c).Recv(buf, max, got, true);
   } catch (int) {
     return false;
   }
   return true;
 }
 
-bool CTrpReceiver::StopAsked() {
-  DWORD request = 1;
-  if (!CheckRequest(&request) || request != 0) return false;
-  Reply(0);
-  return true;
-}
-
 void CTrpReceiver::Pause(DWORD ms) { SleepMs(ms); }
 
 DWORD CTrpReceiver::NowMs() { return GetMsCount(); }
-
-void CTrpReceiver::Hand(BYTE* buf, int length) {
-  if (m_DataCallback) m_DataCallback(buf, length, m_DataContext);
-}
-
-DWORD CTrpReceiver::ThreadProc() { return m_loop.Run(); }

@@ -62,7 +62,7 @@ class CDataReceiverBase : public CQvThread, public CDataReceiverInterface {
   std::atomic<Status> m_Status{Disconnected};
 };
 
-class CTrpReceiver : public CDataReceiverBase, public CSocketHelper, private IPosReceiverLink {
+class CTrpReceiver : public CPosReceiverSide<CDataReceiverBase, CSocketHelper> {
  public:
   static constexpr int kReadMax = CPosReceiverLoop::kReadMax;
 
@@ -73,7 +73,6 @@ class CTrpReceiver : public CDataReceiverBase, public CSocketHelper, private IPo
   // At most 31 characters are kept.
   void SetAddress(const char* addr);
   void SetPort(DWORD port) { m_Port = port; }
-  void SetMaxWaitTime(DWORD ms) { m_loop.SetMaxWaitMs(ms); }
 
   // Starts the worker when the status is Disconnected; TRUE always (the
   // outcome shows in the status and the markers).
@@ -85,26 +84,16 @@ class CTrpReceiver : public CDataReceiverBase, public CSocketHelper, private IPo
   // connection stays open until the receiver is destroyed.
   BOOL TestConnection() override;
 
- protected:
-  DWORD ThreadProc() override;
-
  private:
+  explicit CTrpReceiver(const PosTimings& timings);
   void CloseBoth() override;
   bool HasAddress() override { return m_sAddr[0] != '\0'; }
   bool Open(Connection c) override;
-  bool WaitReadable(Connection c, DWORD ms) override;
   bool Receive(Connection c, BYTE* buf, int max, int* got) override;
-  bool StopAsked() override;
   void Pause(DWORD ms) override;
   DWORD NowMs() override;
-  PosLinkState LinkStatus() override { return static_cast<PosLinkState>(m_Status.load()); }
-  void SetLinkStatus(PosLinkState s) override { m_Status = static_cast<CDataReceiverBase::Status>(s); }
-  void Hand(BYTE* buf, int length) override;
-  CSocketHelper& Socket(Connection c) { return c == kData ? *this : m_HeartbeatSocket; }
 
   const PosTimings m_timings;
   char m_sAddr[32];
   DWORD m_Port = 0;
-  CSocketHelper m_HeartbeatSocket{false};
-  CPosReceiverLoop m_loop;
 };

@@ -93,3 +93,38 @@ class CPosReceiverLoop {
   DWORD m_waitDataMs = 0;  // worker only
   BYTE m_buffer[kReadMax + 1];  // worker only
 };
+
+// The hooks both sides answer alike, over the side's receiver base (its
+// worker thread with m_Status and the data callback) and its socket type:
+// the side's receiver is the data connection, m_HeartbeatSocket the other.
+// The worker runs the loop.
+template <class ReceiverBase, class Socket>
+class CPosReceiverSide : public ReceiverBase, public Socket, protected IPosReceiverLink {
+ public:
+  void SetMaxWaitTime(DWORD ms) { m_loop.SetMaxWaitMs(ms); }
+
+ protected:
+  template <class... SocketArgs>
+  explicit CPosReceiverSide(const PosReceiverOptions& options, SocketArgs... args)
+      : Socket(args...), m_HeartbeatSocket(args...), m_loop(*this, options) {}
+
+  DWORD ThreadProc() override { return m_loop.Run(); }
+
+  Socket& SocketOf(Connection c) { return c == kData ? *this : m_HeartbeatSocket; }
+  bool WaitReadable(Connection c, DWORD ms) override { return SocketOf(c).ReadSelect(ms); }
+  bool StopAsked() override {
+    DWORD request = 1;
+    if (!this->CheckRequest(&request) || request != 0) return false;
+    this->Reply(0);
+    return true;
+  }
+  PosLinkState LinkStatus() override { return static_cast<PosLinkState>(this->m_Status.load()); }
+  void SetLinkStatus(PosLinkState s) override { this->m_Status = static_cast<typename ReceiverBase::Status>(s); }
+  void Hand(BYTE* buf, int length) override {
+    if (this->m_DataCallback) this->m_DataCallback(buf, length, this->m_DataContext);
+  }
+
+  Socket m_HeartbeatSocket;
+  CPosReceiverLoop m_loop;
+};
+
