@@ -26,7 +26,7 @@ PosReceiverOptions LiveViewOptions() {
 
 }  // namespace
 
-CTrpReceiver::CTrpReceiver() : CPosReceiverSide(LiveViewOptions()) { memset(m_sAddr, 0, sizeof(m_sAddr)); }
+CTrpReceiver::CTrpReceiver() : CPosReceiverSide(LiveViewOptions()) {}
 
 CTrpReceiver::~CTrpReceiver() {
   Disconnect();

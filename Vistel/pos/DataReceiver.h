@@ -74,7 +74,7 @@ class CDataReceiverBase : public clientkit::CQvThread, public CDataReceiverInter
 class CTrpReceiver : public CPosReceiverSide<CDataReceiverBase, clientkit::CSocketHelper> {
  public:
   static constexpr int kReadMax = CPosReceiverLoop::kReadMax;
-  static constexpr size_t kAddressMax = 31;
+  static constexpr size_t kAddressMax = kPosAddressSize - 1;
   static constexpr DWORD kReadWaitMs = 500;
   static constexpr DWORD kReceiveMs = 5000;
   static constexpr DWORD kHeartbeatLimitMs = 10000;
@@ -103,14 +103,12 @@ class CTrpReceiver : public CPosReceiverSide<CDataReceiverBase, clientkit::CSock
 
  private:
   void CloseBoth() override;
-  bool HasAddress() override { return m_sAddr[0] != '\0'; }
   bool Open(Connection c) override;
   bool Receive(Connection c, BYTE* buf, int max, int* got) override;
   // Waits ms on the clock seam, ending early when a request came.
   void Pause(DWORD ms) override;
   DWORD NowMs() override;
 
-  char m_sAddr[kAddressMax + 1];
   int m_Port = 0;
 };
 

@@ -41,9 +41,7 @@ PosReceiverOptions RecorderOptions(const PosTimings& t) {
 CTrpReceiver::CTrpReceiver() : CTrpReceiver(GetPosTimings()) {}
 
 CTrpReceiver::CTrpReceiver(const PosTimings& timings)
-    : CPosReceiverSide(RecorderOptions(timings), false), m_timings(timings) {
-  memset(m_sAddr, 0, sizeof(m_sAddr));
-}
+    : CPosReceiverSide(RecorderOptions(timings), false), m_timings(timings) {}
 
 CTrpReceiver::~CTrpReceiver() { Disconnect(); }
 

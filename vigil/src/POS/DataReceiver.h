@@ -87,13 +87,11 @@ class CTrpReceiver : public CPosReceiverSide<CDataReceiverBase, CSocketHelper> {
  private:
   explicit CTrpReceiver(const PosTimings& timings);
   void CloseBoth() override;
-  bool HasAddress() override { return m_sAddr[0] != '\0'; }
   bool Open(Connection c) override;
   bool Receive(Connection c, BYTE* buf, int max, int* got) override;
   void Pause(DWORD ms) override;
   DWORD NowMs() override;
 
   const PosTimings m_timings;
-  char m_sAddr[32];
   DWORD m_Port = 0;
 };

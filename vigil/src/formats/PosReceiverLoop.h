@@ -14,6 +14,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 
 #include "base/Types.h"
 
@@ -63,6 +64,9 @@ struct PosReceiverOptions {
   DWORD retryMs = 10000;
   DWORD maxWaitMs = 10000;  // data silence before the no-data marker
 };
+
+// Room for a box's host name: 31 characters and the terminating zero.
+constexpr size_t kPosAddressSize = 32;
 
 constexpr const char* POS_MARKER_ESTABLISHED = "### CONNECTION ESTABLISHED ###";
 constexpr const char* POS_MARKER_LOST = "### CONNECTION LOST ###";
@@ -124,6 +128,9 @@ class CPosReceiverSide : public ReceiverBase, public Socket, protected IPosRecei
     if (this->m_DataCallback) this->m_DataCallback(buf, length, this->m_DataContext);
   }
 
+  bool HasAddress() override { return m_sAddr[0] != '\0'; }
+
+  char m_sAddr[kPosAddressSize] = {0};  // the box's host, zero-terminated
   Socket m_HeartbeatSocket;
   CPosReceiverLoop m_loop;
 };
