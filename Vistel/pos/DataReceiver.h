@@ -7,6 +7,10 @@
 // kPosMarkerNoData after a silence of the data connection that followed
 // data. It never sends anything to the box and reconnects on its own.
 //
+// The loop itself is formats/PosReceiverLoop.h; this side skips the
+// heartbeat after a failed data read, drops what a broken read got, and
+// pauses kRetryPauseMs after each failed attempt.
+//
 // Time: the silences and the pause between attempts are counted on the
 // clock seam (clientkit/platform/Clock.h); the readability and receive waits
 // are socket waits.
@@ -27,11 +31,12 @@
 #include "base/Types.h"
 #include "clientkit/net/QvThread.h"
 #include "clientkit/platform/SocketHelper.h"
+#include "formats/PosReceiverLoop.h"
 
 namespace vistel {
 
-constexpr const char* kPosMarkerEstablished = "### CONNECTION ESTABLISHED ###";
-constexpr const char* kPosMarkerLost = "### CONNECTION LOST ###";
+constexpr const char* kPosMarkerEstablished = POS_MARKER_ESTABLISHED;
+constexpr const char* kPosMarkerLost = POS_MARKER_LOST;
 constexpr const char* kPosMarkerNoData = "### NO DATA RECEIVED ###\n";
 constexpr int kPosMarkerNoDataLen = 25;
 // TCP port of a serial box's heartbeat connection, on the data port's host.
@@ -66,10 +71,10 @@ class CDataReceiverBase : public clientkit::CQvThread, public CDataReceiverInter
   std::atomic<Status> m_Status{Disconnected};
 };
 
-class CTrpReceiver : public CDataReceiverBase, public clientkit::CSocketHelper {
+class CTrpReceiver : public CPosReceiverSide<CDataReceiverBase, clientkit::CSocketHelper> {
  public:
-  static constexpr int kReadMax = 1024;
-  static constexpr size_t kAddressMax = 31;
+  static constexpr int kReadMax = CPosReceiverLoop::kReadMax;
+  static constexpr size_t kAddressMax = kPosAddressSize - 1;
   static constexpr DWORD kReadWaitMs = 500;
   static constexpr DWORD kReceiveMs = 5000;
   static constexpr DWORD kHeartbeatLimitMs = 10000;
@@ -84,7 +89,6 @@ class CTrpReceiver : public CDataReceiverBase, public clientkit::CSocketHelper {
   // leaves none: the receiver then never connects.
   BOOL SetAddress(const char* address);
   void SetPort(int port) { m_Port = port; }
-  void SetMaxWaitTime(DWORD ms) { m_dwMaxWaitTime = ms; }
 
   // Starts the worker when Disconnected; 1 always (the outcome shows in the
   // status and the markers).
@@ -97,29 +101,15 @@ class CTrpReceiver : public CDataReceiverBase, public clientkit::CSocketHelper {
   // receiver is destroyed.
   int TestConnection() override;
 
- protected:
-  DWORD ThreadProc() override;
-
  private:
-  // Opens both connections; TRUE when connected.
-  BOOL ConnectToPOS();
-  void CloseBoth();
-  void Deliver(const char* marker);
-  // One wait and one read on a connection: the count, 0 when nothing came,
-  // -1 when the read failed.
-  int ReadOnce(clientkit::CSocketHelper& s);
-  // Waits ms on the clock seam; TRUE when a request came meanwhile.
-  BOOL PauseForRequest(DWORD ms);
+  void CloseBoth() override;
+  bool Open(Connection c) override;
+  bool Receive(Connection c, BYTE* buf, int max, int* got) override;
+  // Waits ms on the clock seam, ending early when a request came.
+  void Pause(DWORD ms) override;
+  DWORD NowMs() override;
 
-  char m_sAddr[kAddressMax + 1];
   int m_Port = 0;
-  clientkit::CSocketHelper m_HeartbeatSocket;
-  // Clock-seam milliseconds; the worker's alone while it runs, but Connect
-  // clears the heartbeat's even then.
-  std::atomic<DWORD> m_dwHeartbeatTimer{0};
-  DWORD m_dwWaitDataTimer = 0;
-  DWORD m_dwMaxWaitTime = 10000;
-  unsigned char m_buffer[kReadMax + 1];  // the worker's
 };
 
 }  // namespace vistel

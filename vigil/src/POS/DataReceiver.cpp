@@ -22,10 +22,26 @@ void SetPosTimings(const PosTimings& timings) {
   g_timings = timings;
 }
 
-CTrpReceiver::CTrpReceiver() : CSocketHelper(false), m_timings(GetPosTimings()) {
-  memset(m_sAddr, 0, sizeof(m_sAddr));
-  memset(m_buffer, 0, sizeof(m_buffer));
+namespace {
+
+PosReceiverOptions RecorderOptions(const PosTimings& t) {
+  PosReceiverOptions o;
+  o.noDataMarker = POS_MARKER_NO_DATA;
+  o.keepPartialRead = true;
+  o.heartbeatAfterFailedRead = true;
+  o.retry = PosReceiverOptions::Retry::kGapBetweenAttempts;
+  o.readWaitMs = t.readWaitMs;
+  o.heartbeatLimitMs = t.heartbeatLimitMs;
+  o.retryMs = t.retryMs;
+  return o;
 }
+
+}  // namespace
+
+CTrpReceiver::CTrpReceiver() : CTrpReceiver(GetPosTimings()) {}
+
+CTrpReceiver::CTrpReceiver(const PosTimings& timings)
+    : CPosReceiverSide(RecorderOptions(timings), false), m_timings(timings) {}
 
 CTrpReceiver::~CTrpReceiver() { Disconnect(); }
 
@@ -36,7 +52,7 @@ void CTrpReceiver::SetAddress(const char* addr) {
 
 BOOL CTrpReceiver::Connect() {
   if (m_Status != Disconnected) return TRUE;
-  m_dwHeartbeatTimer = 0;
+  m_loop.ClearHeartbeat();
   if (!ThreadExists()) Create();
   return TRUE;
 }
@@ -65,93 +81,21 @@ void CTrpReceiver::CloseBoth() {
   if (m_HeartbeatSocket.IsOk()) m_HeartbeatSocket.Close();
 }
 
-BOOL CTrpReceiver::ConnectToPOS() {
-  if (m_sAddr[0] == '\0') {
-    m_Status = Disconnected;
-  } else if (m_Status != Connected) {
-    m_Status = Connecting;
-    m_dwHeartbeatTimer = 0;
-    m_dwWaitDataTimer = GetMsCount();
-    CloseBoth();
-    CSocketHelper::Open(m_sAddr, static_cast<int>(m_Port), m_timings.connectMs);
-    if (CSocketHelper::IsOk()) m_HeartbeatSocket.Open(m_sAddr, POS_HEARTBEAT_PORT, m_timings.connectMs);
-    m_Status = CSocketHelper::IsOk() && m_HeartbeatSocket.IsOk() ? Connected : Disconnected;
-  }
-  if (m_Status == Disconnected) {
-    CloseBoth();
-    return FALSE;
-  }
-  m_dwHeartbeatTimer = GetMsCount();
-  return TRUE;
+bool CTrpReceiver::Open(Connection c) {
+  const int port = c == kData ? static_cast<int>(m_Port) : POS_HEARTBEAT_PORT;
+  SocketOf(c).Open(m_sAddr, port, m_timings.connectMs);
+  return SocketOf(c).IsOk();
 }
 
-void CTrpReceiver::Deliver(const char* marker) {
-  // The callee may rewrite the buffer, so a marker travels in it too.
-  memset(m_buffer, 0, sizeof(m_buffer));
-  const size_t n = strlen(marker);
-  memcpy(m_buffer, marker, n);
-  if (m_DataCallback) m_DataCallback(m_buffer, static_cast<int>(n), m_DataContext);
-}
-
-int CTrpReceiver::ReadOnce(CSocketHelper& s) {
-  memset(m_buffer, 0, sizeof(m_buffer));
-  if (!s.ReadSelect(m_timings.readWaitMs)) return 0;
-  int got = 0;
+bool CTrpReceiver::Receive(Connection c, BYTE* buf, int max, int* got) {
   try {
-    s.Recv(m_buffer, kReadMax, &got, true);
+    SocketOf(c).Recv(buf, max, got, true);
   } catch (int) {
-    return got > 0 ? got : -1;
+    return false;
   }
-  return got;
+  return true;
 }
 
-DWORD CTrpReceiver::ThreadProc() {
-  if (ConnectToPOS()) {
-    m_Status = Connected;
-    Deliver(POS_MARKER_ESTABLISHED);
-  } else {
-    Deliver(POS_MARKER_LOST);
-    m_Status = Disconnected;
-    CloseBoth();
-  }
-  // No marker before the first data of the thread's life.
-  bool noDataSent = true;
-  DWORD lastAttempt = 0;
-  bool attempted = false;
-  for (;;) {
-    DWORD request = 1;
-    if (CheckRequest(&request) && request == 0) {
-      Reply(0);
-      return 1;
-    }
-    if (m_Status != Connected) {
-      const DWORD now = GetMsCount();
-      if (attempted && now - lastAttempt <= m_timings.retryMs) {
-        SleepMs(1);
-        continue;
-      }
-      attempted = true;
-      lastAttempt = now;
-      if (ConnectToPOS()) Deliver(POS_MARKER_ESTABLISHED);
-      continue;
-    }
-    const int data = ReadOnce(*this);
-    if (data > 0) {
-      if (m_DataCallback) m_DataCallback(m_buffer, data, m_DataContext);
-      m_dwWaitDataTimer = GetMsCount();
-      noDataSent = false;
-    } else if (data == 0 && !noDataSent && GetMsCount() - m_dwWaitDataTimer > m_dwMaxWaitTime) {
-      Deliver(POS_MARKER_NO_DATA);
-      noDataSent = true;
-    }
-    if (data < 0) m_Status = Disconnected;
-    const int beat = ReadOnce(m_HeartbeatSocket);
-    if (beat > 0) m_dwHeartbeatTimer = GetMsCount();
-    if (beat < 0) m_Status = Disconnected;
-    if (GetMsCount() - m_dwHeartbeatTimer > m_timings.heartbeatLimitMs) m_Status = Disconnected;
-    if (m_Status == Disconnected) {
-      Deliver(POS_MARKER_LOST);
-      CloseBoth();
-    }
-  }
-}
+void CTrpReceiver::Pause(DWORD ms) { SleepMs(ms); }
+
+DWORD CTrpReceiver::NowMs() { return GetMsCount(); }

@@ -4,7 +4,10 @@
 // in-band markers: POS_MARKER_ESTABLISHED once both connections are open,
 // POS_MARKER_LOST when a connection fails or the heartbeat stays silent, and
 // POS_MARKER_NO_DATA after a silence of the data connection. It never sends
-// anything to the box, and reconnects on its own.
+// anything to the box, and reconnects on its own. The loop itself is
+// formats/PosReceiverLoop.h; this side reads the heartbeat after a failed
+// data read too, hands what a broken read got, and takes its waits from
+// PosTimings.
 //
 // Threads: the owner calls Connect, Disconnect, TestConnection and the
 // destructor from one thread; Connect starts the worker, which alone runs
@@ -21,11 +24,10 @@
 
 #include "POS/PosTimings.h"
 #include "base/SocketHelper_linux.h"
+#include "formats/PosReceiverLoop.h"
 #include "base/Types.h"
 #include "base/wxutil_linux.h"
 
-constexpr const char* POS_MARKER_ESTABLISHED = "### CONNECTION ESTABLISHED ###";
-constexpr const char* POS_MARKER_LOST = "### CONNECTION LOST ###";
 constexpr const char* POS_MARKER_NO_DATA = "### NO DATA RECEVIED ###\n";
 constexpr int POS_MARKER_NO_DATA_LEN = 25;
 
@@ -60,9 +62,9 @@ class CDataReceiverBase : public CQvThread, public CDataReceiverInterface {
   std::atomic<Status> m_Status{Disconnected};
 };
 
-class CTrpReceiver : public CDataReceiverBase, public CSocketHelper {
+class CTrpReceiver : public CPosReceiverSide<CDataReceiverBase, CSocketHelper> {
  public:
-  static constexpr int kReadMax = 1024;
+  static constexpr int kReadMax = CPosReceiverLoop::kReadMax;
 
   CTrpReceiver();
   // Disconnects first.
@@ -71,7 +73,6 @@ class CTrpReceiver : public CDataReceiverBase, public CSocketHelper {
   // At most 31 characters are kept.
   void SetAddress(const char* addr);
   void SetPort(DWORD port) { m_Port = port; }
-  void SetMaxWaitTime(DWORD ms) { m_dwMaxWaitTime = ms; }
 
   // Starts the worker when the status is Disconnected; TRUE always (the
   // outcome shows in the status and the markers).
@@ -83,25 +84,14 @@ class CTrpReceiver : public CDataReceiverBase, public CSocketHelper {
   // connection stays open until the receiver is destroyed.
   BOOL TestConnection() override;
 
- protected:
-  DWORD ThreadProc() override;
-
  private:
-  // Opens both connections; TRUE when connected.
-  BOOL ConnectToPOS();
-  void CloseBoth();
-  void Deliver(const char* marker);
-  // One wait and read on a connection: the count, 0 when nothing came,
-  // -1 when the read failed.
-  int ReadOnce(CSocketHelper& s);
+  explicit CTrpReceiver(const PosTimings& timings);
+  void CloseBoth() override;
+  bool Open(Connection c) override;
+  bool Receive(Connection c, BYTE* buf, int max, int* got) override;
+  void Pause(DWORD ms) override;
+  DWORD NowMs() override;
 
   const PosTimings m_timings;
-  char m_sAddr[32];
   DWORD m_Port = 0;
-  CSocketHelper m_HeartbeatSocket{false};
-  // Millisecond counts (GetMsCount), worker only.
-  DWORD m_dwHeartbeatTimer = 0;
-  DWORD m_dwWaitDataTimer = 0;
-  DWORD m_dwMaxWaitTime = 10000;
-  BYTE m_buffer[kReadMax + 1];  // worker only
 };

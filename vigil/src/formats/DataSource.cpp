@@ -6,6 +6,7 @@
 
 #include "base/QvAssert.h"
 #include "formats/PacketType.h"
+#include "formats/RecordFileReader.h"
 #include "formats/ZyloHeader.h"
 
 namespace {
@@ -94,9 +95,18 @@ void CFileDataSource::CloseFile(DWORD index) {
   f.pH264File = nullptr;
 }
 
-WORD CFileDataSource::PacketType(const BYTE* header) const { return Word(header + 2); }
+// The one packet-header reading of the record files, the store checker's too.
+WORD CFileDataSource::PacketType(const BYTE* header) const {
+  return DecodeRecordPacketHeader(header, PacketHeaderSize(), 0).type;
+}
 
-DWORD CFileDataSource::PacketTime(const BYTE* header) const { return Dword(header + 4); }
+DWORD CFileDataSource::PacketTime(const BYTE* header) const {
+  return DecodeRecordPacketHeader(header, PacketHeaderSize(), 0).time_stamp;
+}
+
+DWORD CFileDataSource::PayloadLength(const BYTE* header) const {
+  return DecodeRecordPacketHeader(header, PacketHeaderSize(), 0).size;
+}
 
 bool CFileDataSource::IsAudioPacket(WORD type) const { return !IsVideoPacketType(type); }
 
@@ -122,13 +132,6 @@ long CVivoFileDataSource::FirstPacketPos(FILE* file) {
 bool CFileDataSource::ReadHeaderOf(DWORD index) {
   return index < m_vH264File.size() && OpenFile(index) && ReadFileHeader(m_vH264File[index].pH264File, m_HeaderBuf);
 }
-
-DWORD CVivoFileDataSource::PayloadLength(const BYTE* header) const {
-  const uint64_t n = static_cast<uint64_t>(Dword(header + 12)) + Dword(header + 8);
-  return n > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(n);
-}
-
-DWORD CM4FileDataSource::PayloadLength(const BYTE* header) const { return Dword(header + 8); }
 
 float CFileDataSource::GetFrameRate() {
   return m_iCurrentFile < m_vH264File.size() ? m_vH264File[m_iCurrentFile].fFrameRate : 0.0f;

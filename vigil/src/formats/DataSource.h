@@ -167,9 +167,10 @@ class CFileDataSource : public C264DataSource {
   bool m_bEndOfFile;
 
  protected:
-  // Packet header size and payload length of this source's packets.
+  // Packet header size of this source's packets; their fields are read as
+  // the record-file reader reads them (formats/RecordFileReader.h).
   virtual DWORD PacketHeaderSize() const = 0;
-  virtual DWORD PayloadLength(const BYTE* header) const = 0;
+  virtual DWORD PayloadLength(const BYTE* header) const;
   virtual WORD PacketType(const BYTE* header) const;
   virtual DWORD PacketTime(const BYTE* header) const;
   // Whether the loop skips a next file that cannot be opened (VIVO) or ends
@@ -225,7 +226,6 @@ class CVivoFileDataSource : public CFileDataSource {
 
  protected:
   DWORD PacketHeaderSize() const override { return 40; }
-  DWORD PayloadLength(const BYTE* header) const override;
   bool SkipUnopenableFile() const override { return true; }
   bool AssertOnOtherTag() const override { return true; }
   // 12 bytes, or 64 for file type 2.
@@ -238,7 +238,6 @@ class CM4FileDataSource : public CFileDataSource {
 
  protected:
   DWORD PacketHeaderSize() const override { return 12; }
-  DWORD PayloadLength(const BYTE* header) const override;
 };
 
 class CIPM4FileDataSource : public CM4FileDataSource {

@@ -10,9 +10,25 @@
 
 namespace {
 
-constexpr DWORD kVivoHeaderSize = 40;
+constexpr DWORD kVivoHeaderSize = kVivoPacketHeaderSize;
 
 }  // namespace
+
+RecordPacketInfo DecodeRecordPacketHeader(const BYTE* head, DWORD headerSize, DWORD pos) {
+  RecordPacketInfo p;
+  p.pos = pos;
+  p.type = RecordReadWord(head + 2);
+  p.time_stamp = RecordReadDword(head + 4);
+  if (headerSize == kVivoHeaderSize) {
+    // The size is the payload's offset in the packet plus its length.
+    const uint64_t n = static_cast<uint64_t>(RecordReadDword(head + 12)) + RecordReadDword(head + 8);
+    p.size = n > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(n);
+  } else {
+    p.size = RecordReadDword(head + 8);
+  }
+  p.headerSize = headerSize;
+  return p;
+}
 
 BOOL ScanRecordFile(const char* path, RecordFileScan& scan, qv::MD5_CTX* ctx) {
   scan = RecordFileScan();
@@ -36,12 +52,7 @@ BOOL ScanRecordFile(const char* path, RecordFileScan& scan, qv::MD5_CTX* ctx) {
       scan.marker = RecordReadDword(head) == kTailEndMark;
       break;
     }
-    RecordPacketInfo p;
-    p.pos = pos;
-    p.type = RecordReadWord(head + 2);
-    p.time_stamp = RecordReadDword(head + 4);
-    p.size = vivo ? RecordReadDword(head + 8) + RecordReadDword(head + 12) : RecordReadDword(head + 8);
-    p.headerSize = headerSize;
+    const RecordPacketInfo p = DecodeRecordPacketHeader(head, headerSize, pos);
     if (static_cast<unsigned long long>(p.size) > scan.fileSize - pos - headerSize) break;  // cut off
     if (ctx) {
       qv::MD5::MD5Update(ctx, head, headerSize);
@@ -137,7 +148,6 @@ struct Walk {
   CFileReader& file;
   DWORD fileSize;
   DWORD headerSize;
-  bool vivo;
 
   // The packet whose header stands at pos, when its tag is right and its
   // data lies inside the file.
@@ -145,11 +155,7 @@ struct Walk {
     BYTE head[kVivoHeaderSize];
     if (pos > fileSize || fileSize - pos < headerSize || !file.Read(pos, head, headerSize)) return false;
     if (RecordReadWord(head) != ZYLO_PACKET_TAG) return false;
-    p.pos = pos;
-    p.type = RecordReadWord(head + 2);
-    p.time_stamp = RecordReadDword(head + 4);
-    p.size = vivo ? RecordReadDword(head + 8) + RecordReadDword(head + 12) : RecordReadDword(head + 8);
-    p.headerSize = headerSize;
+    p = DecodeRecordPacketHeader(head, headerSize, pos);
     return static_cast<unsigned long long>(p.size) <= fileSize - pos - headerSize;
   }
   bool MarkerAt(DWORD pos) {
@@ -209,7 +215,7 @@ BOOL ScanRecordFileResync(const char* path, RecordFileScan& scan, std::vector<Re
   scan.headerWhole = true;
   scan.knownTag = IsRecordFileTag(scan.header);
   const bool vivo = memcmp(scan.header, "VIVO", 4) == 0;
-  Walk walk{file, scan.fileSize, vivo ? kVivoHeaderSize : static_cast<DWORD>(kPacketHeaderSize), vivo};
+  Walk walk{file, scan.fileSize, vivo ? kVivoHeaderSize : static_cast<DWORD>(kPacketHeaderSize)};
   DWORD pos = kRecordHeaderSize;
   for (;;) {
     RecordPacketInfo p;

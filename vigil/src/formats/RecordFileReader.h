@@ -27,6 +27,12 @@ struct RecordPacketInfo {
   DWORD headerSize;   // 12, or 40 in "VIVO" files
 };
 
+// The packet header at head (headerSize bytes: 12, or 40 in "VIVO" files)
+// read as a packet at pos; the tag is not looked at. A VIVO size beyond 32
+// bits reads as 0xFFFFFFFF, past any file, so it never wraps to a small one.
+RecordPacketInfo DecodeRecordPacketHeader(const BYTE* head, DWORD headerSize, DWORD pos);
+constexpr DWORD kVivoPacketHeaderSize = 40;
+
 struct RecordFileScan {
   BYTE header[kRecordHeaderSize] = {0};
   bool headerWhole = false;   // the file holds 64 header bytes
