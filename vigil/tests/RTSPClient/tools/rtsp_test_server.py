@@ -321,7 +321,8 @@ def serve(args, workdir):
 
     GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT,
                       GLib.IOCondition.HUP | GLib.IOCondition.IN | GLib.IOCondition.ERR, on_input)
-    say(f"READY {args.port}")
+    # Port 0 binds a free port: the line names the one bound.
+    say(f"READY {server.get_bound_port()}")
     loop.run()
     return 0
 
