@@ -291,19 +291,24 @@ TEST_F(TextSessionTest, PlayPushesThePlayedCamerasStates) {
   g_InputPinEnable[1] = 1;
   g_statInfo.g_dwDIAlert[1] = 1;
   // The engine's own thread samples the input through the monitor every
-  // pass: the monitor stays for the engine's whole life (declared first, so
-  // gone last), or a pass reads the input off before PLAY.
-  struct MonitorScope {
+  // pass and sends through the live server: both stay for the engine's
+  // whole life (declared first, so gone last), or a pass reads the input
+  // off before PLAY.
+  struct DaemonParts {
     CIPCamMonitor monitor;
-    MonitorScope() {
+    explicit DaemonParts(CQVSPServer* server) {
       g_pIPCamMonitor = &monitor;
+      g_pQvspServer = server;
       ConnectCameraMonitor();
+      ConnectFramePath();
     }
-    ~MonitorScope() {
+    ~DaemonParts() {
       g_pIPCamMonitor = nullptr;
+      g_pQvspServer = nullptr;
       ConnectCameraMonitor();
+      ConnectFramePath();
     }
-  } cameras;
+  } daemon(m_server);
   CEventActionManager engine;
   ASSERT_TRUE(engine.Initialize());
   ASSERT_TRUE(engine.Start());
@@ -312,10 +317,8 @@ TEST_F(TextSessionTest, PlayPushesThePlayedCamerasStates) {
   camera2.cam_id = 1;
   camera2.inputNum = 1;
   engine.AddIODevice(camera2);
-  engine.HandleDigitalInput();
+  engine.HandleDigitalInput();  // no viewer yet: nobody sees this notice
   g_pEventManager = &engine;
-  g_pQvspServer = m_server;
-  ConnectFramePath();
   m_server->SetEventRules(&engine);
   LoginResult v = Viewer();
   Put(Pool(), 1, kPACKET_TYPE_I, 0, Payload(0));
@@ -328,8 +331,6 @@ TEST_F(TextSessionTest, PlayPushesThePlayedCamerasStates) {
   }
   m_server->SetEventRules(nullptr);
   g_pEventManager = nullptr;
-  g_pQvspServer = nullptr;
-  ConnectFramePath();
   ASSERT_EQ(12u, events.size());
   EXPECT_NE(std::string::npos, lens[0].find("CameraID:10001\r\n"));
   // After the nine recording states: signal lost (off) and the camera's inputs.
