@@ -423,7 +423,9 @@ TEST_F(MfgServerTest, Command3WritesTheDriverFile) {
 // A link planted under a file's name is replaced, never written through:
 // the driver file and the image (which is written before its checks).
 TEST_F(MfgServerTest, PlantedLinksAreReplacedNotFollowed) {
-  StartServer(20);
+  // Two whole transfers: the limit (9 s here) must not end the server
+  // between them on a loaded machine; no case waits for it.
+  StartServer(10);
   const std::string victim = board_->Root().Path("/victim");
   vigiltest::WriteFile(victim, "precious");
   const struct {

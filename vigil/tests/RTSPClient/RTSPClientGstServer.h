@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -38,7 +39,7 @@ class GstServer {
   // the port of an earlier server that went away (a camera coming back).
   GstServer(const std::string& auth, int timeoutSec, const std::string& mounts = "", const std::string& user = "user",
             const std::string& password = "secret", const std::vector<std::string>& extraArgs = {}, int port = 0)
-      : m_port(port > 0 ? port : vigiltest::FreeTcpPort()) {
+      : m_port(port > 0 ? port : 0) {
 #ifdef VIGIL_RTSP_TEST_SERVER
     std::string script = VIGIL_RTSP_TEST_SERVER;
 #else
@@ -81,6 +82,7 @@ class GstServer {
   // Stops the server and starts it again on its port (a camera going away
   // and coming back); the earlier lines stay. True once it is ready again.
   bool Restart(int timeoutMs = 15000) {
+    m_args[3] = std::to_string(Port());  // back on the port it had
     const size_t ready = Count("READY ");
     Stop();
     m_ended = false;
@@ -100,8 +102,22 @@ class GstServer {
 
   // Waits for the "READY" line.
   bool WaitReady(int timeoutMs = 15000) { return WaitFor("READY ", timeoutMs); }
-  int Port() const { return m_port; }
-  std::string Url(const std::string& mount) const { return "rtsp://127.0.0.1:" + std::to_string(m_port) + mount; }
+  // The server binds a free port itself (a port picked beforehand may be
+  // taken by another test before the script binds it) and names it in its
+  // "READY" line: the first call waits for that line; -1 when none came.
+  int Port() {
+    if (m_port == 0 && WaitReady()) {
+      std::lock_guard<std::mutex> g(m_lock);
+      for (const std::string& l : m_lines) {
+        if (l.compare(0, 6, "READY ") == 0) {
+          m_port = atoi(l.c_str() + 6);
+          break;
+        }
+      }
+    }
+    return m_port > 0 ? m_port : -1;
+  }
+  std::string Url(const std::string& mount) { return "rtsp://127.0.0.1:" + std::to_string(Port()) + mount; }
 
   // True once a line starting with prefix has come, within timeoutMs
   // (false at once when the server has ended).

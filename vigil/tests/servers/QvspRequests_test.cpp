@@ -73,7 +73,10 @@ TEST_F(QvspRequestsTest, RepliesToRawRequests) {
        "QVSP/1.0 404\r\nCSeq: 5\r\n\r\n"},
       {"no CSeq counts as 0", Line("PLAY", uri, "QVSP/1.0") + "X: 1\r\n\r\n", "QVSP/1.0 404\r\nCSeq: 0\r\n\r\n"},
   };
-  // Each connection closes on the accept thread's next turn: ask them all at once.
+  // Each connection closes on the accept thread's next turn: ask them all at
+  // once, with room for all of them from this one peer (past the cap a
+  // connection is closed unanswered).
+  m_server->SetMaxConnectionsPerPeer(static_cast<int>(cases.size()));
   std::vector<std::string> got(cases.size());
   std::vector<char> closed(cases.size(), 0);
   std::vector<std::thread> viewers;

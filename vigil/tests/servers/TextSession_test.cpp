@@ -282,13 +282,33 @@ TEST_F(TextSessionTest, RecordingStatesPushedOnChange) {
 
 TEST_F(TextSessionTest, PlayPushesThePlayedCamerasStates) {
   // Camera 2 watches its connection and its first input; that input is on
-  // before the viewer comes, so PLAY re-sends the rule's on-screen notice
-  // (shown with camera 2's id).
+  // before the viewer comes and stays on, so PLAY sends the input's state
+  // and re-sends the rule's on-screen notice (shown with camera 2's id).
   vigiltest::WriteFile(m_root.Path("/etc/nvr/eventaction.ini"),
                        "[Camera02]\nEventCount=1\n[Camera02Event00]\nType=50\nEnable=1\nAlwaysActivate=1\n"
                        "[DigitalInput]\nEventCount=1\n[DigitalInputEvent00]\nType=200\nEnable=1\nModule=Camera 2\n"
                        "Pin=0\nAlwaysActivate=1\nActionCount=1\nActionType00=4\nActionOption00=1\n");
   g_InputPinEnable[1] = 1;
+  g_statInfo.g_dwDIAlert[1] = 1;
+  // The engine's own thread samples the input through the monitor every
+  // pass and sends through the live server: both stay for the engine's
+  // whole life (declared first, so gone last), or a pass reads the input
+  // off before PLAY.
+  struct DaemonParts {
+    CIPCamMonitor monitor;
+    explicit DaemonParts(CQVSPServer* server) {
+      g_pIPCamMonitor = &monitor;
+      g_pQvspServer = server;
+      ConnectCameraMonitor();
+      ConnectFramePath();
+    }
+    ~DaemonParts() {
+      g_pIPCamMonitor = nullptr;
+      g_pQvspServer = nullptr;
+      ConnectCameraMonitor();
+      ConnectFramePath();
+    }
+  } daemon(m_server);
   CEventActionManager engine;
   ASSERT_TRUE(engine.Initialize());
   ASSERT_TRUE(engine.Start());
@@ -297,18 +317,8 @@ TEST_F(TextSessionTest, PlayPushesThePlayedCamerasStates) {
   camera2.cam_id = 1;
   camera2.inputNum = 1;
   engine.AddIODevice(camera2);
-  g_statInfo.g_dwDIAlert[1] = 1;
-  {
-    CIPCamMonitor monitor;  // the engine reads the input through it
-    g_pIPCamMonitor = &monitor;
-    ConnectCameraMonitor();
-    engine.HandleDigitalInput();
-    g_pIPCamMonitor = nullptr;
-    ConnectCameraMonitor();
-  }
+  engine.HandleDigitalInput();  // no viewer yet: nobody sees this notice
   g_pEventManager = &engine;
-  g_pQvspServer = m_server;
-  ConnectFramePath();
   m_server->SetEventRules(&engine);
   LoginResult v = Viewer();
   Put(Pool(), 1, kPACKET_TYPE_I, 0, Payload(0));
@@ -321,15 +331,14 @@ TEST_F(TextSessionTest, PlayPushesThePlayedCamerasStates) {
   }
   m_server->SetEventRules(nullptr);
   g_pEventManager = nullptr;
-  g_pQvspServer = nullptr;
-  ConnectFramePath();
   ASSERT_EQ(12u, events.size());
   EXPECT_NE(std::string::npos, lens[0].find("CameraID:10001\r\n"));
   // After the nine recording states: signal lost (off) and the camera's inputs.
   EXPECT_EQ(Message("EVENTACTIONINFO", "DeviceID:10001\r\nEventType:50\r\nEventMsg:\r\nEventEnable:0\r\n"), events[9]);
-  EXPECT_EQ(Message("EVENTACTIONINFO", "DeviceID:10001\r\nEventType:200\r\nEventMsg:\r\nEventEnable:0\r\n"), events[10]);
+  EXPECT_EQ(Message("EVENTACTIONINFO", "DeviceID:10001\r\nEventType:200\r\nEventMsg:\r\nEventEnable:1\r\n"), events[10]);
   EXPECT_EQ(Message("EVENTACTIONINFO", "DeviceID:10001\r\nEventType:200\r\nEventMsg:Camera2 Input0\r\nEventEnable:1\r\n"),
             events[11]);
+  EXPECT_EQ("", Next(*v.conn, 300));  // the input held: no pass sent it again
   engine.UnInitialize();
   g_statInfo.g_dwDIAlert[1] = 0;
   g_statInfo.ClearEdgeFlags();

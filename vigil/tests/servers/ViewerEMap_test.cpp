@@ -319,7 +319,12 @@ TEST_F(EMapTest, TrickledUploadsHoldNeitherMemoryNorTheResponder) {
   const auto begin = std::chrono::steady_clock::now();
   bool closed = false;
   while (!closed && std::chrono::steady_clock::now() - begin < std::chrono::seconds(10)) {
-    if (!uploads[0]->Send("x")) break;
+    // A send the server's close refused is the end too (its reset may come
+    // before the next wait sees the close).
+    if (!uploads[0]->Send("x")) {
+      closed = true;
+      break;
+    }
     std::string got;
     closed = uploads[0]->WaitClosed(300, &got);
   }

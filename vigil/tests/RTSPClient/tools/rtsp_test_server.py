@@ -19,7 +19,8 @@ Vivotek cameras (profile 0x5282: zero padding, then a status element with the
 input bits and one motion window); a line "STATUS <inputs> <motion>" on the
 standard input sets what the following packets report.
 
-Prints "READY <port>" once it listens, then one line per event the tests
+Prints "READY <port>" once it listens (--port 0: a free port, the one
+bound named there), then one line per event the tests
 look at: "REQUEST <method> <session or ->", "SESSION-NEW <id>",
 "SESSION-REMOVED <id>", "STATUS <inputs> <motion>" once a status line is
 taken. Ends on SIGTERM or when its standard input closes.
@@ -321,7 +322,8 @@ def serve(args, workdir):
 
     GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT,
                       GLib.IOCondition.HUP | GLib.IOCondition.IN | GLib.IOCondition.ERR, on_input)
-    say(f"READY {args.port}")
+    # Port 0 binds a free port: the line names the one bound.
+    say(f"READY {server.get_bound_port()}")
     loop.run()
     return 0
 
