@@ -227,7 +227,9 @@ void CTextSessionClient::WaitForWork(bool textsToExpire) {
   // the wake pipe), the keep-alive or a draw text's end.
   const uint64_t sinceKeepAlive = NowMs() - m_tKeepAliveMs;
   const uint64_t keepAliveMs = (static_cast<uint64_t>(kKeepAliveSeconds) + 1) * 1000;
-  int timeout = sinceKeepAlive >= keepAliveMs ? 0 : static_cast<int>(std::min<uint64_t>(keepAliveMs - sinceKeepAlive, kIdleWaitMs));
+  int timeout = sinceKeepAlive >= keepAliveMs
+                    ? 0
+                    : static_cast<int>(std::min<uint64_t>(keepAliveMs - sinceKeepAlive, kIdleWaitMs));
   if (textsToExpire) timeout = std::min(timeout, static_cast<int>(kLoopSleepMs));
   ck::WaitSlot slots[2];
   slots[0].fd = _socket != 0 ? static_cast<int>(_socket) : -1;

@@ -38,8 +38,8 @@ Bytes SliceBytes(const Slice& s, int n) {
 void PutSlices(CLivePacketPool& pool, int cam, const std::vector<Slice>& slices) {
   for (size_t i = 0; i < slices.size(); ++i) {
     const bool audio = slices[i].firstMb < 0;
-    Put(&pool, cam, audio ? static_cast<WORD>(kPACKET_TYPE_AUDIO) : slices[i].type, 40, SliceBytes(slices[i], static_cast<int>(i)),
-        audio ? TRUE : FALSE);
+    const WORD type = audio ? static_cast<WORD>(kPACKET_TYPE_AUDIO) : slices[i].type;
+    Put(&pool, cam, type, 40, SliceBytes(slices[i], static_cast<int>(i)), audio ? TRUE : FALSE);
   }
 }
 
