@@ -61,8 +61,11 @@ int CLiveView::SetDisplayWindow(clientkit::IRenderWindow* display, clientkit::HW
 }
 
 void CLiveView::SetNotifyWindow(clientkit::HWND window) {
-  CCritSecLock lock(m_channelLock);
-  m_hNotifyWnd = window;
+  {
+    CCritSecLock lock(m_channelLock);
+    m_hNotifyWnd = window;
+  }
+  Wake();
 }
 
 void CLiveView::KeepSoundDeviceOpen() {
@@ -91,20 +94,24 @@ DWORD CLiveView::ThreadProc() {
       Reply(0);
       if (request == 0) break;
     }
-    PollConnections();
-    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    // With no channel open there is nothing to watch until one opens.
+    WaitWork(PollConnections() ? kPollMs : INFINITE);
   }
   return 0;
 }
 
-void CLiveView::PollConnections() {
+bool CLiveView::PollConnections() {
   CCritSecLock lock(m_channelLock);
-  if (m_hNotifyWnd == 0) return;
+  if (m_hNotifyWnd == 0) return false;
+  bool open = false;
   for (int ch = 0; ch < kMaxChannels; ++ch) {
     LiveChannel& c = m_channels[ch];
-    if (c.inUse && c.client != nullptr && c.client->IsConnectionLost())
+    if (!c.inUse || c.client == nullptr) continue;
+    open = true;
+    if (c.client->IsConnectionLost())
       clientkit::PostMessage(m_hNotifyWnd, WM_LIVE_CONNECTION_LOST, static_cast<clientkit::WPARAM>(ch), 0);
   }
+  return open;
 }
 
 void CLiveView::Post(UINT msg, int channel) {
@@ -271,6 +278,7 @@ int CLiveView::OpenChannel(int userSessionNo, int channel, const char* server, i
   c.server = server != nullptr ? server : "";
   c.port = port;
   c.inUse = 1;
+  Wake();
   return 0;
 }
 

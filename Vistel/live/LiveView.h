@@ -149,7 +149,8 @@ class CLiveView : public clientkit::CQvThread {
   DWORD ThreadProc() override;
 
  private:
-  void PollConnections();
+  // Posts the lost connections; true while some channel is open.
+  bool PollConnections();
   void OnVideoFrame(int channel, BYTE* picture, int width, int height);
   void OnAudioFrame(int channel, BYTE* pcm, int length, int channels, int bits, int rate);
   // REQUIRES: the channel lock.

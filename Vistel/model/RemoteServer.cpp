@@ -99,9 +99,12 @@ DWORD CRemoteServer::ThreadProc() {
           }
         }
         if (r.done) r.done->Set();
+        continue;
       }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Until a request is queued or the stop comes; the bound only covers a
+    // request other than the stop, which stays pending unanswered.
+    WaitWork(1000);
   }
   Reply(0);
   return 0;
@@ -114,8 +117,11 @@ void CRemoteServer::QueueLogin(const char* user, const char* password, CQvEvent*
   r.lock = lock;
   r.user = user ? user : "";
   r.password = password ? password : "";
-  ck::CCritSecLock hold(m_RequestLock);
-  m_Requests.push_back(std::move(r));
+  {
+    ck::CCritSecLock hold(m_RequestLock);
+    m_Requests.push_back(std::move(r));
+  }
+  Wake();
 }
 
 // ------------------------------------------------------------------ login
@@ -131,8 +137,11 @@ void CRemoteServer::OnProfilePush(const QvString& body, void* user) {
   r.kind = kProfiles;
   r.lock = self->m_pModelLock;
   r.text = body;
-  ck::CCritSecLock hold(self->m_RequestLock);
-  self->m_Requests.push_back(std::move(r));
+  {
+    ck::CCritSecLock hold(self->m_RequestLock);
+    self->m_Requests.push_back(std::move(r));
+  }
+  self->Wake();
 }
 
 void CRemoteServer::OnIODevicePush(const QvString& body, void* user) {

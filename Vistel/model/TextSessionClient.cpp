@@ -1,5 +1,6 @@
 #include "Vistel/model/TextSessionClient.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include "Vistel/model/ModelText.h"
 #include "base/QvClock.h"
 #include "clientkit/net/HeaderOptions.h"
+#include "clientkit/platform/DescriptorWait.h"
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/res/DateTime.h"
 #include "formats/EventKinds.h"
@@ -19,8 +21,12 @@ namespace ck = clientkit;
 
 namespace {
 
+// While a draw text waits to expire, the loop looks at it this often.
 constexpr DWORD kLoopSleepMs = 10;
 constexpr DWORD kReadSliceMs = 10;
+// The longest idle wait: the keep-alive and the draw texts go by the clock
+// seam, which a test may move without waking anybody.
+constexpr int kIdleWaitMs = 200;
 
 uint64_t NowMs() { return QvClock().MonotonicMs(); }
 
@@ -185,6 +191,7 @@ void CTextSessionClient::Close() {
   // Shut first: a reader in the middle of a message returns at once, and
   // the handle is closed only once no thread uses it.
   ShutdownConnection();
+  m_wake.Signal();
   CallWorker(0);
   ck::CQvThread::Close(10000, FALSE);
   {
@@ -201,21 +208,34 @@ DWORD CTextSessionClient::ThreadProc() {
   for (;;) {
     DWORD request = 1;
     if (CheckRequest(&request) && request == 0) break;
-    ExpireDrawTexts();
+    const bool textsToExpire = ExpireDrawTexts();
     if ((NowMs() - m_tKeepAliveMs) / 1000 > static_cast<uint64_t>(kKeepAliveSeconds)) SendKeepAlive();
     if (m_bBroken || !ReceiveMessage()) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(kLoopSleepMs));
+    WaitForWork(textsToExpire);
   }
   m_nState = kEnded;
   for (;;) {
-    DWORD request = 1;
-    if (CheckRequest(&request)) {
-      Reply(0);
-      if (request == 0) break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(kLoopSleepMs));
+    const DWORD request = GetRequest();
+    Reply(0);
+    if (request == 0) break;
   }
   return 0;
+}
+
+void CTextSessionClient::WaitForWork(bool textsToExpire) {
+  // Until a pushed message, the stop (Close shuts the socket and signals
+  // the wake pipe), the keep-alive or a draw text's end.
+  const uint64_t sinceKeepAlive = NowMs() - m_tKeepAliveMs;
+  const uint64_t keepAliveMs = (static_cast<uint64_t>(kKeepAliveSeconds) + 1) * 1000;
+  int timeout = sinceKeepAlive >= keepAliveMs
+                    ? 0
+                    : static_cast<int>(std::min<uint64_t>(keepAliveMs - sinceKeepAlive, kIdleWaitMs));
+  if (textsToExpire) timeout = std::min(timeout, static_cast<int>(kLoopSleepMs));
+  ck::WaitSlot slots[2];
+  slots[0].fd = _socket != 0 ? static_cast<int>(_socket) : -1;
+  slots[1].fd = m_wake.ReadFd();
+  ck::WaitForInput(slots, 2, timeout);
+  if (slots[1].readable) m_wake.Drain();
 }
 
 // ------------------------------------------------------------------ reads
@@ -384,14 +404,19 @@ void CTextSessionClient::OnTransaction() {
   }
 }
 
-void CTextSessionClient::ExpireDrawTexts() {
+bool CTextSessionClient::ExpireDrawTexts() {
   const ck::CDateTime now = ck::CDateTime::GetPresentTime();
   ck::CCritSecLock lock(m_csLines);
+  bool waiting = false;
   for (ETextDataForDraw& d : m_DrawTexts) {
-    if (!d.bComplete || d.iDisplayTimeout <= 0) continue;
+    if (!d.bComplete || d.iDisplayTimeout <= 0 || d.sData.empty()) continue;
     const CDateTimeSpan age = now - d.tTimeReceiveEnd;
-    if (age.GetStatus() == CDateTimeSpan::valid && age.GetTotalSeconds() > d.iDisplayTimeout) d.sData.clear();
+    if (age.GetStatus() == CDateTimeSpan::valid && age.GetTotalSeconds() > d.iDisplayTimeout)
+      d.sData.clear();
+    else
+      waiting = true;
   }
+  return waiting;
 }
 
 ETextDataForDraw CTextSessionClient::GetDrawText(DWORD cameraId) {

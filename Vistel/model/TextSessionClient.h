@@ -34,6 +34,7 @@
 #include "base/Types.h"
 #include "clientkit/net/QvThread.h"
 #include "clientkit/platform/SocketHelper.h"
+#include "clientkit/platform/WakePipe.h"
 #include "clientkit/net/TextSessionLink.h"
 #include "clientkit/platform/CriticalSection.h"
 #include "clientkit/platform/WinTypes.h"
@@ -157,7 +158,11 @@ class CTextSessionClient : public clientkit::CNetHelper,
   BOOL SendText(const std::string& text);
   void SendAck(bool accepted, const char* method);
   void SendKeepAlive();
-  void ExpireDrawTexts();
+  // Clears the draw texts whose time is up; true while others still wait
+  // for theirs.
+  bool ExpireDrawTexts();
+  // The session thread's wait between turns.
+  void WaitForWork(bool textsToExpire);
   // One message if one is waiting; false when the connection is lost.
   bool ReceiveMessage();
   // Reads up to and including the terminator (or, with allowEmpty, a lone
@@ -196,6 +201,8 @@ class CTextSessionClient : public clientkit::CNetHelper,
   std::unique_ptr<char[]> m_pBody;
   long long m_nContentLength = -1;
   uint64_t m_tKeepAliveMs = 0;
+  // Wakes the session thread's wait for the stop.
+  clientkit::CWakePipe m_wake;
 
   clientkit::CCriticalSection m_csSend;  // one whole message at a time
   clientkit::CCriticalSection m_csLines;

@@ -47,6 +47,7 @@ DWORD CQvThread::CallWorker(DWORD request) {
   if (h == nullptr || h->ended.Check()) return static_cast<DWORD>(E_FAIL);
   m_dwParam = request;
   m_EventSend.Set();
+  m_EventWake.Set();
   for (;;) {
     if (m_EventComplete.TimedWait(kReplyCheckMs)) return m_dwReturnVal;
     if (h->ended.Check()) {

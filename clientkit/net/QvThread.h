@@ -1,7 +1,9 @@
 // CQvThread: the clients' worker thread with its request/reply handshake.
 // Any thread calls CallWorker(code) and blocks until the worker answers
 // with Reply(value); request 0 asks the worker to stop. A worker's
-// ThreadProc polls CheckRequest in its loop (or blocks in GetRequest).
+// ThreadProc polls CheckRequest in its loop (or blocks in GetRequest); one
+// with work of its own besides sleeps in WaitWork, which a request or Wake
+// ends.
 //
 // It differs from the recorder's CQvThread (base) in how it ends: there is
 // no forced end. Close waits for the worker; one that does not end in time
@@ -36,6 +38,8 @@ class CQvThread {
   // waits up to timeoutMs for it to end. terminate cannot be honoured: a
   // late worker is detached and logged.
   void Close(DWORD timeoutMs, BOOL terminate);
+  // Any thread: ends the worker's WaitWork (now, or its next one).
+  void Wake() { m_EventWake.Set(); }
 
  protected:
   // The worker's body; its result is the thread's exit code.
@@ -49,6 +53,9 @@ class CQvThread {
   BOOL CheckRequest(DWORD* request);
   // Worker side: answers the pending request.
   void Reply(DWORD value);
+  // Worker side: waits up to timeoutMs (INFINITE: no bound) for a request
+  // or a Wake since the last WaitWork; TRUE when one came.
+  BOOL WaitWork(DWORD timeoutMs) { return m_EventWake.TimedWait(timeoutMs); }
 
   // For derived classes; the base never takes it.
   CCriticalSection m_WorkerLock;
@@ -59,6 +66,7 @@ class CQvThread {
 
   CQvEvent m_EventSend{TRUE};       // a request is pending
   CQvEvent m_EventComplete{FALSE};  // the worker has replied
+  CQvEvent m_EventWake{FALSE};      // a request or a Wake for WaitWork
   DWORD m_dwParam = 0;
   DWORD m_dwReturnVal = 0;
   std::atomic<Handle*> m_hThread{nullptr};

@@ -42,11 +42,6 @@ class SlicedSnapshot : public testing::TestWithParam<int> {};
 TEST_P(SlicedSnapshot, EachLiveSnapshotIsOneOfFfmpegsPicturesInOrder) {
   clienttest::EnsureQtApp();
   const int slices = GetParam();
-  // Open fault: through the live client, two of the eight slices of every
-  // picture (its third and fourth macroblock rows) never reach the picture
-  // shown, which holds stale memory there; the decoder fed the recorder's
-  // packets directly shows them whole (SlicedPictures).
-  if (slices == 8) GTEST_SKIP() << "two of eight slices a picture are lost on the live client's way";
   CRecorderRig rig(30, slices);
   if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
   const int w = 160, h = 120;

@@ -12,6 +12,7 @@
 #include "base/wxutil_linux.h"
 #include "core/DataCallbackCache.h"
 #include "core/FrameSinks.h"
+#include "core/H264SliceStart.h"
 #include "core/IPCamBaseLite.h"
 #include "core/IPCamStatus.h"
 
@@ -60,23 +61,12 @@ void AddToPacketSize(BYTE* header, int delta) {
   memcpy(header, &h, sizeof(h));
 }
 
-// Whether an H.264 frame begins a new picture. Cameras that code a picture
-// as several slices hand each slice over on its own; only the one with
-// first_mb_in_slice 0 starts the picture, the others continue it. A frame
-// without a slice (parameter sets, SEI) starts none; a frame without start
-// codes is taken as a whole picture.
+// Whether an H.264 frame begins a new picture. A frame without a slice
+// (parameter sets, SEI) starts none; a frame without start codes is taken as
+// a whole picture.
 bool StartsH264Picture(const BYTE* frame, int length) {
-  bool sawStartCode = false;
-  for (int i = 0; i + 4 < length; ++i) {
-    if (frame[i] != 0 || frame[i + 1] != 0 || frame[i + 2] != 1) continue;
-    sawStartCode = true;
-    const int nal = frame[i + 3] & 0x1F;
-    // first_mb_in_slice leads the slice header in Exp-Golomb code: 0 is a
-    // single 1 bit.
-    if (nal == 1 || nal == 2 || nal == 5) return (frame[i + 4] & 0x80) != 0;
-    i += 3;
-  }
-  return !sawStartCode;
+  const H264SliceStart s = H264FirstSliceStart(frame, length);
+  return s == H264SliceStart::kFirstSlice || s == H264SliceStart::kNoStartCode;
 }
 
 // Counts pictures, not callbacks: the frame rate is what the camera films.

@@ -5,6 +5,7 @@
 
 #include "base/QvAssert.h"
 #include "base/utils.h"
+#include "core/H264SliceStart.h"
 
 H264Packet::H264Packet()
     : nLength(0),
@@ -113,6 +114,7 @@ CLivePacketPool::CLivePacketPool()
   memset(m_Header, 0, sizeof(m_Header));
   memset(m_HeaderSize, 0, sizeof(m_HeaderSize));
   memset(m_currSeq, 0, sizeof(m_currSeq));
+  memset(m_lastVideoKey, 0, sizeof(m_lastVideoKey));
   memset(m_putGeneration, 0, sizeof(m_putGeneration));
   for (auto& t : m_lastAccessTime) t = 0;
 }
@@ -150,6 +152,8 @@ void CLivePacketPool::PutPacket(int port, BYTE* pPacketHeader, int nPacketHeader
   packet.bSyncPoint = isAudio || IsKeyFramePacketType(type);
   packet.packetType = type;
   packet.eRecordingStatus = eRecordingStatus;
+  const bool key = !isAudio && IsKeyFramePacketType(type);
+  const bool laterSlice = key && H264FirstSliceStart(lpBuffer, nLength) == H264SliceStart::kLaterSlice;
   // Dropped packets let go of their bytes after the lock.
   std::vector<H264Packet> dropped;
   {
@@ -162,7 +166,10 @@ void CLivePacketPool::PutPacket(int port, BYTE* pPacketHeader, int nPacketHeader
       dropped.push_back(std::move(queue.front()));
       queue.pop_front();
     };
-    if (IsKeyFramePacketType(type)) {
+    // A picture's later slices must not trim away its first ones.
+    packet.m_startsKey = key && !(laterSlice && m_lastVideoKey[port]);
+    if (!isAudio) m_lastVideoKey[port] = key;
+    if (packet.m_startsKey) {
       while (queue.size() > kKeepBeforeKeyFrame) drop();
     }
     if (static_cast<int>(queue.size()) >= m_maxPacketQueueLength) drop();
@@ -209,14 +216,15 @@ int CLivePacketPool::ChoosePacketLocked(int port, bool firstRead, DWORD dwSeq) {
   const std::deque<H264Packet>& q = m_LiveQueue[port];
   const int size = static_cast<int>(q.size());
   if (firstRead) {
-    // A new reader starts at a key frame among the two newest packets.
-    if (IsKeyFramePacketType(q[size - 1].packetType)) return size - 1;
-    if (size >= 2 && IsKeyFramePacketType(q[size - 2].packetType)) return size - 2;
+    // A new reader starts at a key picture among the two newest packets.
+    if (q[size - 1].m_startsKey) return size - 1;
+    if (size >= 2 && q[size - 2].m_startsKey) return size - 2;
   } else {
-    // A reader that fell behind jumps to the newest key frame it has not
-    // had that has at least three packets after it.
+    // A reader that fell behind jumps to the newest key picture it has not
+    // had that has at least three packets after it; never into a picture,
+    // whose slices before the jump would be lost.
     for (int i = size - 4; i >= 0; --i) {
-      if (IsKeyFramePacketType(q[i].packetType) && q[i].seq > dwSeq) return i;
+      if (q[i].m_startsKey && q[i].seq > dwSeq) return i;
     }
   }
   for (int i = 0; i < size; ++i) {
@@ -242,6 +250,7 @@ BOOL CLivePacketPool::GetPacket(int port, DWORD64 dwTimestamp, DWORD dwSeq, H264
     old = std::move(pPacket->m_bytes);
     pPacket->SetBytes(m_Header[port], headerSize, nullptr, 0);
     pPacket->packetType = kPACKET_TYPE_HEADER;
+    pPacket->m_startsKey = false;
     pPacket->seq = 0;
     pPacket->dwTimestamp = 0;
     pPacket->eRecordingStatus = kRECORDING_STATUS_NONE;

@@ -52,6 +52,10 @@ class H264Packet {
   // dst gets every field and the bytes; this packet keeps none.
   void Delegate(H264Packet* dst);
   BOOL DropBFrame(DWORD) { return TRUE; }
+  // A key frame, or the first slice of a key picture sent as several: where
+  // a reader may start. The later slices of that picture are key frames by
+  // their type but continue it.
+  bool StartsKeyPicture() const { return m_startsKey; }
 
   // Sets the bytes (copied) and nLength.
   void SetBytes(const BYTE* header, int headerLength, const BYTE* payload, int payloadLength);
@@ -67,6 +71,7 @@ class H264Packet {
  private:
   friend class CLivePacketPool;
   std::shared_ptr<const std::vector<BYTE>> m_bytes;
+  bool m_startsKey = false;
 };
 
 // Told of every packet and header put for a camera, on the putting thread
@@ -86,7 +91,7 @@ class CLivePacketPool {
  public:
   static constexpr int kHeaderSlot = 100;
   static constexpr int kDefaultQueueLength = 25;
-  // A key frame trims the queue to this many older packets.
+  // A key picture's start trims the queue to this many older packets.
   static constexpr size_t kKeepBeforeKeyFrame = 6;
   // Packet buffers kept for reuse, per camera.
   static constexpr int kSpareBuffers = 4;
@@ -104,7 +109,9 @@ class CLivePacketPool {
   BOOL SetMaxPacketQueueLength(int length);
 
   // Queues a copy of one packet (header bytes, then payload) with the
-  // camera's next sequence number. A port outside 0-8 writes an assertion
+  // camera's next sequence number. A key frame that follows a key frame and
+  // whose payload is an H.264 slice of a later macroblock continues that
+  // picture: it neither trims the queue nor is a place to start or jump to. A port outside 0-8 writes an assertion
   // line and does nothing.
   void PutPacket(int port, BYTE* pPacketHeader, int nPacketHeaderSize, BYTE* lpBuffer, int nLength, BOOL isAudio,
                  RECORDING_STATUS eRecordingStatus);
@@ -116,7 +123,9 @@ class CLivePacketPool {
   // not a camera.
   BOOL GetHeader(int port, BYTE* lpHeader, int& nLength);
   // The reader's next packet after the one it took last (time and number).
-  // A first read starts at a key frame among the two newest packets; it is
+  // A first read starts at a key picture's start among the two newest
+  // packets; a reader left behind by three packets or more jumps to the
+  // newest key picture's start it has not had; it is
   // told by firstRead, or when that is -1 by a time of 0 (which a camera's
   // first packets also carry, so readers that know should say). With
   // pHeader (the reader's 100-byte copy of the header it sent) a changed
@@ -168,6 +177,8 @@ class CLivePacketPool {
   BYTE m_Header[MAX_NUM_OF_IPCAM][kHeaderSlot];
   int m_HeaderSize[MAX_NUM_OF_IPCAM];
   DWORD m_currSeq[MAX_NUM_OF_IPCAM];
+  // The camera's last video packet was a key frame (a slice may follow it).
+  bool m_lastVideoKey[MAX_NUM_OF_IPCAM];
   int m_maxPacketQueueLength;
   PutProbe m_probe;
   void* m_probeContext;

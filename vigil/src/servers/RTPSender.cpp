@@ -439,7 +439,8 @@ uint32_t CTCPLiveSender::ServeInLoop(const LiveLoopNow& now) {
       continue;
     }
 
-    const bool key = IsKeyFramePacketType(packet.packetType);
+    // A viewer's stream begins at a whole key picture, not a later slice.
+    const bool key = packet.StartsKeyPicture();
     if (m_bIsFirstIFrameSent || key) {
       bool send = true;
       if (IsVersionV2()) send = (m_audioOn && !IsVideoOrControlType(packet.packetType)) || m_videoOn;
