@@ -2,7 +2,10 @@
 # Builds the fuzz targets with clang's libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer (build/fuzz), and fuzzes each for a fixed time.
 #
-#   bash scripts/fuzz.sh [-t SECONDS] [-j PARALLEL] [TARGET...]
+#   bash scripts/fuzz.sh [-t SECONDS] [-j PARALLEL] [-b] [TARGET...]
+#
+# -b builds the targets and stops. VIGIL_FUZZ_SKIP_DEPS=1: the packages are
+# known to be there (no package manager run).
 #
 # TARGET is a name like "rtp" (vigil/fuzz/rtp_fuzz.cpp); none means all.
 # Seeds are read from vigil/fuzz/corpus/<target> and never written; the inputs
@@ -17,16 +20,18 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 seconds=60
 parallel=2
-while getopts "t:j:" opt; do
+build_only=0
+while getopts "t:j:b" opt; do
   case $opt in
     t) seconds=$OPTARG ;;
     j) parallel=$OPTARG ;;
+    b) build_only=1 ;;
     *) exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
 
-bash scripts/install-deps.sh test
+[ "${VIGIL_FUZZ_SKIP_DEPS:-0}" = 1 ] || bash scripts/install-deps.sh test
 build=${VIGIL_FUZZ_BUILD_DIR:-build/fuzz}
 # -O1 with line tables: quick to build, fast enough, and stack traces that
 # name the lines.
@@ -34,6 +39,7 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE= -DCMAKE_C_
   -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" -DVIGIL_SANITIZE=ON -DVIGIL_FUZZ=ON -DVIGIL_TESTS=OFF >/dev/null
 # VIGIL_FUZZ_BUILD_JOBS: fewer build jobs on a shared machine.
 cmake --build "$build" -j "${VIGIL_FUZZ_BUILD_JOBS:-$(nproc)}" --target fuzz_targets >/dev/null
+[ "$build_only" = 1 ] && exit 0
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
