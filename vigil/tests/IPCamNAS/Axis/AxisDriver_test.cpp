@@ -252,7 +252,9 @@ TEST_F(AxisDriverTest, PtzPresetsAndOutputs) {
   driver.SetDOLevel(1, true);  // P1344 has one output
   driver.SetDOLevel(0, false);
   std::vector<std::string> sent;
-  for (const FakeRequest& r : m_cam.Log()) sent.push_back(r.target);
+  // The input poll keeps its own turn and may fall between these.
+  for (const FakeRequest& r : m_cam.Log())
+    if (r.target.rfind("/axis-cgi/io/input.cgi", 0) != 0) sent.push_back(r.target);
   EXPECT_EQ(sent, (std::vector<std::string>{
                       "/axis-cgi/com/ptz.cgi?gotoserverpresetno=1",
                       "/axis-cgi/com/ptzconfig.cgi?setserverpresetname=a%20b%2f%c3%a9",

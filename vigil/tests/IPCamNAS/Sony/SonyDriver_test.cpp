@@ -86,7 +86,8 @@ TEST_F(SonyDriverTest, ConnectFollowsTheCameraState) {
     LITE_CONNECT_PARAM p = camkittest::LoopbackCamera(c.model, cam.Port(), LITE_MANUFACTORER_SONY);
     p.Brand = LITE_BRAND_SONY;
     ASSERT_TRUE(driver.OnConnectBase(&p));
-    EXPECT_EQ(driver.GetChStatus(), qvCamConnecting);
+    // Connecting, or connected already: the stream's first picture may be in.
+    EXPECT_NE(driver.GetChStatus(), qvCamDisconnect);
     EXPECT_TRUE(cam.WaitCount(c.stream, 1, 5000));
     EXPECT_EQ(driver.GetCompressType(), c.compress);
     PacketType audio = kPACKET_TYPE_NONE;

@@ -144,7 +144,8 @@ TEST_F(VivoConnectTest, SecondConnectSendsNothingAndDestroyStopsReceivers) {
   LITE_CONNECT_PARAM p = CamRecord("VS2403", m_cam.Port());
   ASSERT_TRUE(cam->OnConnect(&p));
   EXPECT_TRUE(cam->HasMjpeg());
-  EXPECT_EQ(cam->GetChStatus(), qvCamConnecting);
+  // Connecting, or connected already: the receivers' first picture may be in.
+  EXPECT_NE(cam->GetChStatus(), qvCamDisconnect);
   EXPECT_EQ(cam->GetCompressType(), COMPRESS_MJPEG);
   EXPECT_TRUE(cam->IsCompressTypeChanged());
   m_cam.ClearLog();
