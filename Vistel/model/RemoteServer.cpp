@@ -89,7 +89,7 @@ DWORD CRemoteServer::ThreadProc() {
       if (have) {
         if (r.kind == kLogin) {
           m_bOnWorker = true;
-          Login(r.user.c_str(), r.password.c_str(), r.lock, 1);
+          LoginTo(r.user.c_str(), r.password.c_str(), r.lock, 1, r.url, r.port, r.client);
           m_bOnWorker = false;
         } else if (r.kind == kProfiles) {
           ck::ProfileList profiles;
@@ -117,6 +117,9 @@ void CRemoteServer::QueueLogin(const char* user, const char* password, CQvEvent*
   r.lock = lock;
   r.user = user ? user : "";
   r.password = password ? password : "";
+  r.url = m_strUrl.c_str();
+  r.port = m_nPort;
+  r.client = m_Client;
   {
     ck::CCritSecLock hold(m_RequestLock);
     m_Requests.push_back(std::move(r));
@@ -156,6 +159,11 @@ bool CRemoteServer::RegisterTextSessionHandlers() {
 }
 
 int CRemoteServer::Login(const char* user, const char* password, ck::CCriticalSection* lock, int withCallbacks) {
+  return LoginTo(user, password, lock, withCallbacks, m_strUrl.c_str(), m_nPort, m_Client);
+}
+
+int CRemoteServer::LoginTo(const char* user, const char* password, ck::CCriticalSection* lock, int withCallbacks,
+                           const std::string& url, int port, const ck::CQVSPClient& from) {
   if (m_bLoggedIn) return 0;
   auto* session = new CTextSessionClient;
   session->SetServerKey(m_nServerId);
@@ -174,14 +182,14 @@ int CRemoteServer::Login(const char* user, const char* password, ck::CCriticalSe
     if (lock) lock->Lock();
     return true;
   };
-  ck::CQVSPClient client = m_Client;
-  client.SetPort(m_nPort);
+  ck::CQVSPClient client = from;
+  client.SetPort(port);
   ck::SQvspLoginInfo info;
-  m_nLoginResult = client.UserLogin(m_strUrl.c_str(), user, password, info, session, 0);
+  m_nLoginResult = client.UserLogin(url.c_str(), user, password, info, session, 0);
   if (!takeLock()) {
     // The server is being destroyed by the holder of the lock: the login
     // is not kept.
-    if (m_nLoginResult == 0) client.UserLogout(m_strUrl.c_str(), info.dwUserSession, session);
+    if (m_nLoginResult == 0) client.UserLogout(url.c_str(), info.dwUserSession, session);
     delete session;
     return m_nLoginResult = 606;
   }

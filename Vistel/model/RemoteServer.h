@@ -55,7 +55,9 @@ class CRemoteServer : public clientkit::CQvThread {
   // of the QVSP login (601, 602, 606, ...). Runs on the caller's thread;
   // lock, when given, is held while the model is updated.
   int Login(const char* user, const char* password, clientkit::CCriticalSection* lock, int withCallbacks);
-  // Runs a login on the worker; done (when given) is signalled after it.
+  // Runs a login on the worker; done (when given) is signalled after it. The
+  // caller holds lock (when given): the address, port and client are taken
+  // as they are now.
   void QueueLogin(const char* user, const char* password, CQvEvent* done, clientkit::CCriticalSection* lock);
   bool Logout();
   void ApplyProfiles(const clientkit::ProfileList& profiles);
@@ -121,8 +123,16 @@ class CRemoteServer : public clientkit::CQvThread {
     CQvEvent* done = nullptr;
     clientkit::CCriticalSection* lock = nullptr;
     std::string user, password;  // kLogin
-    std::string text;            // kProfiles: the pushed list
+    // kLogin: the record's address and client when queued; the record may be
+    // written under the lock while the worker's exchange runs without it.
+    std::string url;
+    int port = 0;
+    clientkit::CQVSPClient client;
+    std::string text;  // kProfiles: the pushed list
   };
+
+  int LoginTo(const char* user, const char* password, clientkit::CCriticalSection* lock, int withCallbacks,
+              const std::string& url, int port, const clientkit::CQVSPClient& from);
 
   // On the worker: takes lock (none: nothing) unless the owner asks the
   // worker to stop meanwhile, as one does who destroys the server while
