@@ -375,7 +375,8 @@ TEST_F(DynaColorMonitorTest, StreamsTheSecondH264StreamWithMotionInputSubStreams
   const std::vector<int> types = RecordedTypes(0);
   EXPECT_NE(std::find(types.begin(), types.end(), kPACKET_TYPE_I), types.end());
   EXPECT_TRUE(WaitUntil([&] { return monitor->GetIPCamChStatus(0) == qvCamConnected; }, 15000));
-  EXPECT_GT(server.Count("REQUEST PLAY"), 0u);
+  // The server's log line is read on its own and may come after the pictures.
+  EXPECT_TRUE(WaitUntil([&] { return server.Count("REQUEST PLAY") != 0; }, 5000));
 
   // Motion pushed on 5656: the first level sets the threshold, a later one
   // above it is motion.

@@ -114,7 +114,8 @@ TEST_F(Etrovision2MonitorTest, Mpeg4OverUdp) {
       },
       20000));
   EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
-  EXPECT_NE(server.Count("REQUEST PLAY"), 0u);
+  // The server's log line is read on its own and may come after the pictures.
+  EXPECT_TRUE(WaitUntil([&] { return server.Count("REQUEST PLAY") != 0; }, 5000));
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
   ASSERT_TRUE(m_harness.Barrier(0));
 }
