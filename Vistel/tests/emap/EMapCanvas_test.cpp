@@ -155,7 +155,11 @@ TEST(EMapCanvas, PinStatesFollowThePolledRecorder) {
   const size_t rounds = peer.Wait(1, 0).size();
   peer.Wait(rounds + 5, 5000);
   QTest::qWait(50);
-  EXPECT_EQ(door->state, 1);
+  {
+    // The poller writes the pins under the window's lock.
+    std::lock_guard<std::recursive_mutex> lock(f.dlg->IndicatorLock());
+    EXPECT_EQ(door->state, 1);
+  }
   EXPECT_TRUE(shown());
   f.dlg->SetServer(-1, -1);
 }
