@@ -6,6 +6,7 @@
 #include "clientkit/codec/lav/SliceStart.h"
 #include "clientkit/platform/CodePage.h"
 #include "formats/PacketType.h"
+#include "formats/RecordFileReader.h"
 #include "formats/TimeQueue.h"
 
 namespace replon {
@@ -146,7 +147,7 @@ class CPlayerFileReader : public Reader {
     if (!file || fseeko(file, static_cast<off_t>(pos), SEEK_SET) != 0) return false;
     const size_t got = fread(head, 1, sizeof head, file);
     if (got <= hs + 8) return false;
-    const size_t payload = std::min<size_t>(got - hs, this->PayloadLength(head));
+    const size_t payload = std::min<size_t>(got - hs, DecodeRecordPacketHeader(head, hs, pos).size);
     return clientkit::lav::LaterSliceAt(head + hs, static_cast<int>(payload)) >= 0;
   }
 

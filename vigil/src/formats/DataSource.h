@@ -24,6 +24,7 @@
 #include "base/QvString_linux.h"
 #include "base/Types.h"
 #include "base/wxutil_linux.h"
+#include "formats/RecordPacketWalker.h"
 #include "formats/TimeQueue.h"
 
 enum _DS_DROPMODE { DS_Normal = 0, DS_DropB = 1, DS_DropBP = 2 };
@@ -167,12 +168,11 @@ class CFileDataSource : public C264DataSource {
   bool m_bEndOfFile;
 
  protected:
-  // Packet header size of this source's packets; their fields are read as
-  // the record-file reader reads them (formats/RecordFileReader.h).
+  // Packet header size of this source's packets; the packets are walked
+  // by formats/RecordPacketWalker.h, with these rules: packets after the
+  // stream header, at most kMaxPayload bytes, a cut last one handed out.
   virtual DWORD PacketHeaderSize() const = 0;
-  virtual DWORD PayloadLength(const BYTE* header) const;
-  virtual WORD PacketType(const BYTE* header) const;
-  virtual DWORD PacketTime(const BYTE* header) const;
+  virtual RecordWalkRules WalkRules() const;
   // Whether the loop skips a next file that cannot be opened (VIVO) or ends
   // the data there.
   virtual bool SkipUnopenableFile() const { return false; }
@@ -197,11 +197,6 @@ class CFileDataSource : public C264DataSource {
   // The most bytes one call may gather, and the bytes kept free behind them.
   virtual uint64_t MaxFrameBytes() const;
   virtual DWORD SpareBytes() const { return kSpareBytes; }
-  // Where the packets of an open file begin.
-  virtual long FirstPacketPos(FILE* file) {
-    (void)file;
-    return static_cast<long>(m_HeaderSize);
-  }
   // An internal check that failed, for the side's diagnostics (the
   // recorder's assertion log).
   virtual void Report(const char* file, int line, const char* text);
@@ -225,11 +220,11 @@ class CVivoFileDataSource : public CFileDataSource {
   bool ReadFileHeader(FILE* file, BYTE* header) override;
 
  protected:
-  DWORD PacketHeaderSize() const override { return 40; }
+  DWORD PacketHeaderSize() const override { return kVivoPacketHeaderSize; }
   bool SkipUnopenableFile() const override { return true; }
   bool AssertOnOtherTag() const override { return true; }
-  // 12 bytes, or 64 for file type 2.
-  long FirstPacketPos(FILE* file) override;
+  // A 12-byte stream header, or 64 for file type 2.
+  RecordWalkRules WalkRules() const override;
 };
 
 class CM4FileDataSource : public CFileDataSource {
