@@ -16,35 +16,16 @@ namespace {
 // not make that pile grow without bound.
 constexpr DWORD kMaxFrameBytes = 64u * 1024 * 1024;
 
-DWORD Dword(const BYTE* p) {
-  DWORD v;
-  memcpy(&v, p, 4);
-  return v;
-}
-
-WORD Word(const BYTE* p) {
-  WORD v;
-  memcpy(&v, p, 2);
-  return v;
-}
-
 bool ReadExactly(FILE* f, void* buf, size_t n) { return n == 0 || fread(buf, 1, n, f) == n; }
 
 }  // namespace
 
 // ---- C264DataSource ------------------------------------------------------------
 
+CFrameSourceBase::CFrameSourceBase() { memset(m_HeaderBuf, 0, sizeof(m_HeaderBuf)); }
+
 C264DataSource::C264DataSource()
-    : m_SourceBuf(new BYTE[kInitialBufSize]),
-      m_BufSize(kInitialBufSize),
-      m_HeaderSize(0),
-      m_wFlag(0),
-      m_frameIndex(0),
-      m_bEndOfData(false),
-      m_bDropAudio(false),
-      m_DropMode(DS_Normal) {
-  memset(m_HeaderBuf, 0, sizeof(m_HeaderBuf));
-}
+    : m_SourceBuf(new BYTE[kInitialBufSize]), m_BufSize(kInitialBufSize), m_frameIndex(0) {}
 
 C264DataSource::~C264DataSource() { delete[] m_SourceBuf; }
 
@@ -53,7 +34,7 @@ void C264DataSource::GetOSDInfo(char* name, DWORD& osdFlag) {
   // last character to the terminator.
   memcpy(name, m_HeaderBuf + 16, 47);
   name[47] = '\0';
-  osdFlag = Dword(m_HeaderBuf + 12);
+  osdFlag = RecordReadDword(m_HeaderBuf + 12);
 }
 
 void C264DataSource::EnlargeSourceBuf() {
@@ -135,11 +116,11 @@ bool CFileDataSource::ReadFileHeader(FILE* file, BYTE* header) {
   if (!file) return false;
   HeaderRead(file);
   CQvAutoLock lock(&m_csOSD);
-  const DWORD oldTag = Dword(header), oldOsd = Dword(header + 12);
+  const DWORD oldTag = RecordReadDword(header), oldOsd = RecordReadDword(header + 12);
   memset(header, 0, sizeof(m_HeaderBuf));
   if (fseek(file, 0, SEEK_SET) != 0) return false;
   const bool whole = ReadExactly(file, header, m_HeaderSize);
-  if (Dword(header) != oldTag || (FlagsOsdChange() && Dword(header + 12) != oldOsd)) m_wFlag = 1;
+  if (RecordReadDword(header) != oldTag || (FlagsOsdChange() && RecordReadDword(header + 12) != oldOsd)) m_wFlag = 1;
   return whole;
 }
 
@@ -147,13 +128,13 @@ bool CVivoFileDataSource::ReadFileHeader(FILE* file, BYTE* header) {
   if (!file) return false;
   HeaderRead(file);
   CQvAutoLock lock(&m_csOSD);
-  const DWORD oldTag = Dword(header), oldOsd = Dword(header + 12);
+  const DWORD oldTag = RecordReadDword(header), oldOsd = RecordReadDword(header + 12);
   if (fseek(file, 0, SEEK_SET) != 0 || !ReadExactly(file, header, 12)) return false;
   // Only file type 2 carries the OSD flag and name; other files keep the
   // previous file's.
   const DWORD more = CRecordPacketWalker::FirstPacketPos(header, WalkRules()) - 12;
   if (more > 0 && !ReadExactly(file, header + 12, more)) return false;
-  if (Dword(header) != oldTag || (FlagsOsdChange() && Dword(header + 12) != oldOsd)) m_wFlag = 1;
+  if (RecordReadDword(header) != oldTag || (FlagsOsdChange() && RecordReadDword(header + 12) != oldOsd)) m_wFlag = 1;
   return true;
 }
 
@@ -398,7 +379,9 @@ bool CFileDataSource::ReadNextFrame(FrameDesc* desc, TimeQueue& queue) {
     }
     pos += hs;
     if (step == RecordStep::kOtherTag) {
-      if (AssertOnOtherTag()) ReportF(__FILE__, __LINE__, "packet tag %04x in %s", Word(header), f.H264FileName.c_str());
+      if (AssertOnOtherTag()) {
+        ReportF(__FILE__, __LINE__, "packet tag %04x in %s", RecordReadWord(header), f.H264FileName.c_str());
+      }
       return LeavePacketArea();
     }
     const bool video = !IsAudioPacket(p.type);

@@ -77,28 +77,53 @@ struct H264FileInfo {
   bool operator<(const H264FileInfo& o) const { return startDateTime < o.startDateTime; }
 };
 
-class C264DataSource {
+// What the frame sources of both sides (this one and the playback
+// client's, Replon/net/DataSource.h) hold and do alike: the current stream
+// header, the end and drop settings, and the transport calls a source takes
+// no action on. Each side's C264DataSource adds its buffer and its own
+// frame, seek and caption calls, whose forms differ.
+class CFrameSourceBase {
  public:
   static constexpr DWORD kInitialBufSize = 0x40000;
-  // Kept free behind a frame for the descriptor and time stamps.
-  static constexpr DWORD kSpareBytes = 128;
   // A payload longer than this is treated as a cut packet: no buffer grows
   // to follow a damaged length.
   static constexpr DWORD kMaxPayload = 16u * 1024 * 1024;
 
-  C264DataSource();
-  virtual ~C264DataSource();
-  C264DataSource(const C264DataSource&) = delete;
-  C264DataSource& operator=(const C264DataSource&) = delete;
+  CFrameSourceBase();
+  virtual ~CFrameSourceBase() = default;
+  CFrameSourceBase(const CFrameSourceBase&) = delete;
+  CFrameSourceBase& operator=(const CFrameSourceBase&) = delete;
 
   virtual bool IsIPCamera() { return false; }
   virtual bool EndOfData() { return m_bEndOfData; }
+  virtual void SetDropFrameMode(DS_DropMode mode) { m_DropMode = mode; }
+  virtual void SetDropAudio(bool drop) { m_bDropAudio = drop; }
+  virtual void Play() {}
+  virtual void Pause() {}
+  virtual void Stop() {}
+  virtual bool JumpToNextIFrame() { return false; }
+
+ protected:
+  BYTE m_HeaderBuf[128];
+  DWORD m_HeaderSize = 0;
+  WORD m_wFlag = 0;  // 1: the stream header changed since the last frame
+  bool m_bEndOfData = false;
+  bool m_bDropAudio = false;
+  DS_DropMode m_DropMode = DS_Normal;
+};
+
+class C264DataSource : public CFrameSourceBase {
+ public:
+  // Kept free behind a frame for the descriptor and time stamps.
+  static constexpr DWORD kSpareBytes = 128;
+
+  C264DataSource();
+  ~C264DataSource() override;
+
   // Produces one frame into m_SourceBuf and desc; the time of each video
   // frame goes to queue. Returns true when no frame came (desc->lSize 0).
   virtual bool ReadNextFrame(FrameDesc* desc, TimeQueue& queue) = 0;
   virtual float GetFrameRate() = 0;
-  virtual void SetDropFrameMode(DS_DropMode mode) { m_DropMode = mode; }
-  virtual void SetDropAudio(bool drop) { m_bDropAudio = drop; }
   virtual bool CanSeek() { return false; }
   // time: ms from the range start, moved to where the stream now stands.
   // 0 success, -1 no index (nothing moved), -2 the file cannot be opened
@@ -107,9 +132,6 @@ class C264DataSource {
     (void)time;
     return 0;
   }
-  virtual void Play() {}
-  virtual void Pause() {}
-  virtual void Stop() {}
   // The camera name of the current header into name (48 bytes, always
   // terminated) and its OSD flag.
   virtual void GetOSDInfo(char* name, DWORD& osdFlag);
@@ -119,20 +141,20 @@ class C264DataSource {
     (void)len;
     return true;
   }
-  virtual bool JumpToNextIFrame() { return false; }
 
   // Doubles the buffer, keeping its contents at the start.
   void EnlargeSourceBuf();
 
+  // The playback stream reads these straight.
+  using CFrameSourceBase::m_bDropAudio;
+  using CFrameSourceBase::m_bEndOfData;
+  using CFrameSourceBase::m_DropMode;
+  using CFrameSourceBase::m_HeaderBuf;
+  using CFrameSourceBase::m_HeaderSize;
+  using CFrameSourceBase::m_wFlag;
   BYTE* m_SourceBuf;
   DWORD m_BufSize;
-  BYTE m_HeaderBuf[128];
-  DWORD m_HeaderSize;
-  WORD m_wFlag;
   int m_frameIndex;
-  bool m_bEndOfData;
-  bool m_bDropAudio;
-  DS_DropMode m_DropMode;
 };
 
 class CFileDataSource : public C264DataSource {

@@ -43,7 +43,7 @@ BOOL ScanRecordFile(const char* path, RecordFileScan& scan, qv::MD5_CTX* ctx) {
   const bool vivo = memcmp(scan.header, "VIVO", 4) == 0;
   const DWORD headerSize = vivo ? kVivoHeaderSize : static_cast<DWORD>(kPacketHeaderSize);
   if (ctx) qv::MD5::MD5Update(ctx, scan.header, kRecordHeaderSize);
-  CRecordPacketWalker walk(file, kRecordHeaderSize, headerSize, kCheckerWalk);
+  CRecordPacketWalker walk(file, kRecordHeaderSize, headerSize, kCheckerWalk, scan.fileSize);
   std::vector<BYTE> data;
   BYTE head[kVivoHeaderSize];
   RecordPacketInfo p;
@@ -134,9 +134,9 @@ class CFileReader {
     if (m_file) fclose(m_file);
   }
   bool IsOpen() const { return m_file != nullptr; }
-  bool Read(DWORD pos, void* data, size_t n) {
-    return fseeko(m_file, static_cast<off_t>(pos), SEEK_SET) == 0 && fread(data, 1, n, m_file) == n;
-  }
+  bool Read(DWORD pos, void* data, size_t n) { return Seek(pos) && fread(data, 1, n, m_file) == n; }
+  bool Seek(DWORD pos) { return fseeko(m_file, static_cast<off_t>(pos), SEEK_SET) == 0; }
+  FILE* File() const { return m_file; }
 
  private:
   FILE* m_file;
@@ -147,14 +147,13 @@ struct Walk {
   DWORD fileSize;
   DWORD headerSize;
 
-  // The packet whose header stands at pos, when its tag is right and its
-  // data lies inside the file.
+  // The packet whose header stands at pos, when the checker's walk would
+  // take it there.
   bool PacketAt(DWORD pos, RecordPacketInfo& p) {
     BYTE head[kVivoHeaderSize];
-    if (pos > fileSize || fileSize - pos < headerSize || !file.Read(pos, head, headerSize)) return false;
-    if (RecordReadWord(head) != ZYLO_PACKET_TAG) return false;
-    p = DecodeRecordPacketHeader(head, headerSize, pos);
-    return static_cast<unsigned long long>(p.size) <= fileSize - pos - headerSize;
+    if (pos > fileSize || !file.Seek(pos)) return false;
+    CRecordPacketWalker walk(file.File(), pos, headerSize, kCheckerWalk, fileSize);
+    return walk.Next(head, p) == RecordStep::kPacket;
   }
   bool MarkerAt(DWORD pos) {
     BYTE m[4];

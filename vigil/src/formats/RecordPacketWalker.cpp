@@ -1,7 +1,5 @@
 #include "formats/RecordPacketWalker.h"
 
-#include <sys/stat.h>
-
 #include "formats/RecordFormat.h"
 #include "formats/ZyloHeader.h"
 
@@ -11,15 +9,9 @@ constexpr WORD kTailMarkWord = 0xFFFF;
 
 }  // namespace
 
-CRecordPacketWalker::CRecordPacketWalker(FILE* file, DWORD pos, DWORD headerSize, const RecordWalkRules& rules)
-    : m_file(file), m_pos(pos), m_headerSize(headerSize), m_rules(rules), m_fileSize(0), m_size(0) {
-  struct stat st;
-  // Sizes past 32 bits read as the most a DWORD offset reaches.
-  if (!rules.passCutPacket && fstat(fileno(file), &st) == 0 && st.st_size > 0) {
-    m_fileSize = static_cast<unsigned long long>(st.st_size) > 0xFFFFFFFFull ? 0xFFFFFFFFull
-                                                                             : static_cast<unsigned long long>(st.st_size);
-  }
-}
+CRecordPacketWalker::CRecordPacketWalker(FILE* file, DWORD pos, DWORD headerSize, const RecordWalkRules& rules,
+                                         DWORD fileSize)
+    : m_file(file), m_pos(pos), m_headerSize(headerSize), m_rules(rules), m_fileSize(fileSize), m_size(0) {}
 
 DWORD CRecordPacketWalker::FirstPacketPos(const BYTE* header, const RecordWalkRules& rules) {
   if (rules.shortUnlessType2 && RecordReadWord(header + 4) != 2) return kPacketHeaderSize;
@@ -35,7 +27,7 @@ RecordStep CRecordPacketWalker::Next(BYTE* head, RecordPacketInfo& p) {
   p = DecodeRecordPacketHeader(head, m_headerSize, m_pos);
   if (p.size > m_rules.maxPacketSize) return RecordStep::kOverCap;
   if (!m_rules.passCutPacket) {
-    const unsigned long long dataEnd = static_cast<unsigned long long>(m_pos) + m_headerSize + p.size;
+    const uint64_t dataEnd = static_cast<uint64_t>(m_pos) + m_headerSize + p.size;
     if (dataEnd > m_fileSize) return RecordStep::kCut;
   }
   m_size = p.size;

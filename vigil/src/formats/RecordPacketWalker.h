@@ -20,6 +20,7 @@
 // One walker belongs to one thread; it neither opens nor closes the file.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 #include "base/Types.h"
@@ -56,7 +57,9 @@ class CRecordPacketWalker {
  public:
   // Walks file (open for reading) from its current position, at offset pos
   // of the file, with packet headers of headerSize bytes (12, or 40).
-  CRecordPacketWalker(FILE* file, DWORD pos, DWORD headerSize, const RecordWalkRules& rules);
+  // fileSize is where the file ends, for rules that end at a cut packet.
+  CRecordPacketWalker(FILE* file, DWORD pos, DWORD headerSize, const RecordWalkRules& rules,
+                      DWORD fileSize = 0xFFFFFFFF);
   CRecordPacketWalker(const CRecordPacketWalker&) = delete;
   CRecordPacketWalker& operator=(const CRecordPacketWalker&) = delete;
 
@@ -83,6 +86,6 @@ class CRecordPacketWalker {
   DWORD m_pos;
   DWORD m_headerSize;
   RecordWalkRules m_rules;
-  unsigned long long m_fileSize;  // for the cut rule alone
-  DWORD m_size;                   // data of the packet handed out
+  DWORD m_fileSize;  // for the cut rule alone
+  DWORD m_size;      // data of the packet handed out
 };
