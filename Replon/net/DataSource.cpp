@@ -6,17 +6,12 @@
 #include "clientkit/codec/lav/SliceStart.h"
 #include "clientkit/platform/CodePage.h"
 #include "formats/PacketType.h"
+#include "formats/RecordFileReader.h"
 #include "formats/TimeQueue.h"
 
 namespace replon {
 
 namespace {
-
-DWORD Dword(const BYTE* p) {
-  DWORD v;
-  memcpy(&v, p, 4);
-  return v;
-}
 
 bool ReadExactly(FILE* f, void* buf, size_t n) { return n == 0 || fread(buf, 1, n, f) == n; }
 
@@ -26,7 +21,7 @@ bool IsUnknownPacketType(WORD type) { return !IsVideoPacketType(type); }
 
 // ---- C264DataSource ----------------------------------------------------------
 
-C264DataSource::C264DataSource() : m_SourceBuf(new BYTE[kInitialBufSize]) { memset(m_HeaderBuf, 0, sizeof m_HeaderBuf); }
+C264DataSource::C264DataSource() : m_SourceBuf(new BYTE[kInitialBufSize]) { m_bDropAudio = true; }
 
 C264DataSource::~C264DataSource() = default;
 
@@ -52,7 +47,7 @@ void C264DataSource::GetOSDInfo(std::string& name, DWORD& osdFlag) {
   clientkit::CCritSecLock lock(m_lock);
   const char* field = reinterpret_cast<const char*>(m_HeaderBuf + 16);
   name.assign(field, strnlen(field, 48));
-  osdFlag = Dword(m_HeaderBuf + 12);
+  osdFlag = RecordReadDword(m_HeaderBuf + 12);
   // A name marked 'N' after its terminator is UTF-8.
   if (field[47] == 'N' && field[46] == 0) {
     std::string ansi;
@@ -122,7 +117,9 @@ class CPlayerFileReader : public Reader {
     // The tail's last block ends with its mark right before the index.
     BYTE mark[4];
     const long long back = 8LL * static_cast<long long>(list.size()) + 8;
-    if (fseeko(f, -back, SEEK_END) != 0 || !ReadExactly(f, mark, 4) || Dword(mark) != 0xFFFFFFFF) return false;
+    if (fseeko(f, -back, SEEK_END) != 0 || !ReadExactly(f, mark, 4) || RecordReadDword(mark) != kTailEndMark) {
+      return false;
+    }
     for (const IFrameInfo& e : list) {
       pointers.push_back(e.pos);
       times.push_back(e.time_stamp);
@@ -146,7 +143,7 @@ class CPlayerFileReader : public Reader {
     if (!file || fseeko(file, static_cast<off_t>(pos), SEEK_SET) != 0) return false;
     const size_t got = fread(head, 1, sizeof head, file);
     if (got <= hs + 8) return false;
-    const size_t payload = std::min<size_t>(got - hs, this->PayloadLength(head));
+    const size_t payload = std::min<size_t>(got - hs, DecodeRecordPacketHeader(head, hs, pos).size);
     return clientkit::lav::LaterSliceAt(head + hs, static_cast<int>(payload)) >= 0;
   }
 

@@ -19,8 +19,9 @@
 #include "base/Types.h"
 #include "clientkit/platform/CriticalSection.h"
 #include "formats/QvFileTail.h"
-// FrameDesc, VivoPacketHeader, H264FileInfo, the drop modes and the file
-// sources: the record files' and the playback stream's own.
+// FrameDesc, VivoPacketHeader, H264FileInfo, the drop modes, the sources'
+// common part (CFrameSourceBase) and the file sources: the record files'
+// and the playback stream's own.
 #include "formats/DataSource.h"
 
 namespace replon {
@@ -35,40 +36,29 @@ enum : int { kFrameRead = 0, kFrameNone = 1, kFrameEnd = 2 };
 // Audio and the codec-specific audio types are "unknown" to the video path.
 bool IsUnknownPacketType(WORD type);
 
-class C264DataSource {
+// The recorder's common part (header area, end and drop settings, the
+// transport calls) with the player's frame, seek and caption calls; the
+// buffer never grows past kMaxPayload, so a damaged length allocates
+// nothing. Audio is dropped until a source says otherwise.
+class C264DataSource : public ::CFrameSourceBase {
  public:
-  static constexpr DWORD kInitialBufSize = 262144;
-  // A payload announced longer than this is a cut packet, and the buffer
-  // never grows past it: a damaged length allocates nothing.
-  static constexpr DWORD kMaxPayload = 16u * 1024 * 1024;
-
   C264DataSource();
-  virtual ~C264DataSource();
-  C264DataSource(const C264DataSource&) = delete;
-  C264DataSource& operator=(const C264DataSource&) = delete;
+  ~C264DataSource() override;
 
-  virtual bool IsIPCamera() { return false; }
-  virtual bool EndOfData() { return m_bEndOfData; }
   // 0 a frame is in m_SourceBuf (desc->lSize bytes), 1 none this time,
   // 2 no more data. Each video frame's time is appended to times.
   virtual int ReadNextFrame(FrameDesc* desc, std::vector<int32_t>& times) = 0;
   virtual float GetFrameRate() { return 0.0f; }
-  virtual void SetDropFrameMode(DS_DropMode mode) { m_DropMode = mode; }
-  virtual void SetDropAudio(bool drop) { m_bDropAudio = drop; }
   virtual bool CanSeek() { return true; }
   // time: ms from the range start in, the time reached out.
   virtual bool Seek(int32_t& time) {
     (void)time;
     return false;
   }
-  virtual void Play() {}
-  virtual void Pause() {}
-  virtual void Stop() {}
   // The camera name (ANSI) and the OSD flag word of the current header.
   virtual void GetOSDInfo(std::string& name, DWORD& osdFlag);
   // The tail's camera id; -2 without a well-formed camera-id block.
   virtual void GetCameraID(int& id);
-  virtual bool JumpToNextIFrame() { return false; }
 
   bool IsInterlaced();
   // Fisheye mount: 0 wall, 1 ceiling, 2 ground; false without a fisheye lens.
@@ -89,12 +79,6 @@ class C264DataSource {
 
   std::unique_ptr<BYTE[]> m_SourceBuf;
   DWORD m_BufSize = kInitialBufSize;
-  BYTE m_HeaderBuf[128];
-  DWORD m_HeaderSize = 0;
-  WORD m_wFlag = 0;
-  bool m_bEndOfData = false;
-  bool m_bDropAudio = true;
-  DS_DropMode m_DropMode = DS_Normal;
   CQvFileTail m_tail;
   clientkit::CCriticalSection m_lock;
 };

@@ -7,26 +7,14 @@
 #include "base/QvAssert.h"
 #include "formats/PacketType.h"
 #include "formats/RecordFileReader.h"
+#include "formats/RecordPacketWalker.h"
 #include "formats/ZyloHeader.h"
 
 namespace {
 
-constexpr WORD kEndOfPacketsTag = 0xFFFF;
 // Audio packets gather in front of their video frame; a damaged file must
 // not make that pile grow without bound.
 constexpr DWORD kMaxFrameBytes = 64u * 1024 * 1024;
-
-DWORD Dword(const BYTE* p) {
-  DWORD v;
-  memcpy(&v, p, 4);
-  return v;
-}
-
-WORD Word(const BYTE* p) {
-  WORD v;
-  memcpy(&v, p, 2);
-  return v;
-}
 
 bool ReadExactly(FILE* f, void* buf, size_t n) { return n == 0 || fread(buf, 1, n, f) == n; }
 
@@ -34,17 +22,10 @@ bool ReadExactly(FILE* f, void* buf, size_t n) { return n == 0 || fread(buf, 1, 
 
 // ---- C264DataSource ------------------------------------------------------------
 
+CFrameSourceBase::CFrameSourceBase() { memset(m_HeaderBuf, 0, sizeof(m_HeaderBuf)); }
+
 C264DataSource::C264DataSource()
-    : m_SourceBuf(new BYTE[kInitialBufSize]),
-      m_BufSize(kInitialBufSize),
-      m_HeaderSize(0),
-      m_wFlag(0),
-      m_frameIndex(0),
-      m_bEndOfData(false),
-      m_bDropAudio(false),
-      m_DropMode(DS_Normal) {
-  memset(m_HeaderBuf, 0, sizeof(m_HeaderBuf));
-}
+    : m_SourceBuf(new BYTE[kInitialBufSize]), m_BufSize(kInitialBufSize), m_frameIndex(0) {}
 
 C264DataSource::~C264DataSource() { delete[] m_SourceBuf; }
 
@@ -53,7 +34,7 @@ void C264DataSource::GetOSDInfo(char* name, DWORD& osdFlag) {
   // last character to the terminator.
   memcpy(name, m_HeaderBuf + 16, 47);
   name[47] = '\0';
-  osdFlag = Dword(m_HeaderBuf + 12);
+  osdFlag = RecordReadDword(m_HeaderBuf + 12);
 }
 
 void C264DataSource::EnlargeSourceBuf() {
@@ -95,17 +76,12 @@ void CFileDataSource::CloseFile(DWORD index) {
   f.pH264File = nullptr;
 }
 
-// The one packet-header reading of the record files, the store checker's too.
-WORD CFileDataSource::PacketType(const BYTE* header) const {
-  return DecodeRecordPacketHeader(header, PacketHeaderSize(), 0).type;
-}
+RecordWalkRules CFileDataSource::WalkRules() const { return RecordWalkRules{m_HeaderSize, false, kMaxPayload, true}; }
 
-DWORD CFileDataSource::PacketTime(const BYTE* header) const {
-  return DecodeRecordPacketHeader(header, PacketHeaderSize(), 0).time_stamp;
-}
-
-DWORD CFileDataSource::PayloadLength(const BYTE* header) const {
-  return DecodeRecordPacketHeader(header, PacketHeaderSize(), 0).size;
+RecordWalkRules CVivoFileDataSource::WalkRules() const {
+  RecordWalkRules rules = CFileDataSource::WalkRules();
+  rules.shortUnlessType2 = true;
+  return rules;
 }
 
 bool CFileDataSource::IsAudioPacket(WORD type) const { return !IsVideoPacketType(type); }
@@ -121,12 +97,6 @@ void CFileDataSource::ReportF(const char* file, int line, const char* fmt, ...) 
   vsnprintf(text, sizeof(text), fmt, args);
   va_end(args);
   Report(file, line, text);
-}
-
-long CVivoFileDataSource::FirstPacketPos(FILE* file) {
-  BYTE h[12];
-  if (fseek(file, 0, SEEK_SET) != 0 || !ReadExactly(file, h, sizeof h)) return -1;
-  return Word(h + 4) == 2 ? 64 : 12;
 }
 
 bool CFileDataSource::ReadHeaderOf(DWORD index) {
@@ -146,11 +116,11 @@ bool CFileDataSource::ReadFileHeader(FILE* file, BYTE* header) {
   if (!file) return false;
   HeaderRead(file);
   CQvAutoLock lock(&m_csOSD);
-  const DWORD oldTag = Dword(header), oldOsd = Dword(header + 12);
+  const DWORD oldTag = RecordReadDword(header), oldOsd = RecordReadDword(header + 12);
   memset(header, 0, sizeof(m_HeaderBuf));
   if (fseek(file, 0, SEEK_SET) != 0) return false;
   const bool whole = ReadExactly(file, header, m_HeaderSize);
-  if (Dword(header) != oldTag || (FlagsOsdChange() && Dword(header + 12) != oldOsd)) m_wFlag = 1;
+  if (RecordReadDword(header) != oldTag || (FlagsOsdChange() && RecordReadDword(header + 12) != oldOsd)) m_wFlag = 1;
   return whole;
 }
 
@@ -158,12 +128,13 @@ bool CVivoFileDataSource::ReadFileHeader(FILE* file, BYTE* header) {
   if (!file) return false;
   HeaderRead(file);
   CQvAutoLock lock(&m_csOSD);
-  const DWORD oldTag = Dword(header), oldOsd = Dword(header + 12);
+  const DWORD oldTag = RecordReadDword(header), oldOsd = RecordReadDword(header + 12);
   if (fseek(file, 0, SEEK_SET) != 0 || !ReadExactly(file, header, 12)) return false;
   // Only file type 2 carries the OSD flag and name; other files keep the
   // previous file's.
-  if (Word(header + 4) == 2 && !ReadExactly(file, header + 12, 52)) return false;
-  if (Dword(header) != oldTag || (FlagsOsdChange() && Dword(header + 12) != oldOsd)) m_wFlag = 1;
+  const DWORD more = CRecordPacketWalker::FirstPacketPos(header, WalkRules()) - 12;
+  if (more > 0 && !ReadExactly(file, header + 12, more)) return false;
+  if (RecordReadDword(header) != oldTag || (FlagsOsdChange() && RecordReadDword(header + 12) != oldOsd)) m_wFlag = 1;
   return true;
 }
 
@@ -216,19 +187,20 @@ void CFileDataSource::ParseH264File2(DWORD index) {
   H264FileInfo& info = m_vH264File[index];
   FILE* f = fopen(info.H264FileName.c_str(), "rb");
   if (!f) return;
-  const long start = FirstPacketPos(f);
-  const DWORD hs = PacketHeaderSize();
-  BYTE header[40];
+  const RecordWalkRules rules = WalkRules();
+  BYTE header[kVivoPacketHeaderSize];
   DWORD frames = 0;
   uint64_t duration = 0;
-  if (start >= 0 && fseek(f, start, SEEK_SET) == 0) {
-    while (ReadExactly(f, header, hs) && Word(header) == ZYLO_PACKET_TAG) {
-      if (!IsAudioPacket(PacketType(header))) ++frames;
+  const DWORD start = ReadExactly(f, header, 12) ? CRecordPacketWalker::FirstPacketPos(header, rules) : 0;
+  if (start > 0 && fseeko(f, start, SEEK_SET) == 0) {
+    CRecordPacketWalker walk(f, start, PacketHeaderSize(), rules);
+    RecordPacketInfo p;
+    for (RecordStep step; (step = walk.Next(header, p)) == RecordStep::kPacket || step == RecordStep::kOverCap;) {
+      if (!IsAudioPacket(p.type)) ++frames;
       // Audio packets carry no time of their own (0) in the recorder's files.
-      duration += PacketTime(header);
-      // A length past any real packet ends the walk rather than a seek.
-      const DWORD skip = PayloadLength(header);
-      if (skip > kMaxPayload || fseeko(f, static_cast<off_t>(skip), SEEK_CUR) != 0) break;
+      duration += p.time_stamp;
+      // A length past any real packet is counted, but not sought past.
+      if (step == RecordStep::kOverCap || !walk.SkipData()) break;
     }
   }
   fclose(f);
@@ -396,31 +368,35 @@ bool CFileDataSource::ReadNextFrame(FrameDesc* desc, TimeQueue& queue) {
       continue;
     }
     BYTE* header = m_SourceBuf + pos;
-    if (!ReadExactly(f.pH264File, header, hs) || Word(header) == kEndOfPacketsTag) {
+    // Seeks and jumps move the file between calls: each packet is a walk of
+    // its own from where the file stands.
+    CRecordPacketWalker walk(f.pH264File, static_cast<DWORD>(ftello(f.pH264File)), hs, WalkRules());
+    RecordPacketInfo p;
+    const RecordStep step = walk.Next(header, p);
+    if (step == RecordStep::kEnd || step == RecordStep::kTailMark) {
       m_bEndOfFile = true;
       continue;
     }
     pos += hs;
-    if (Word(header) != ZYLO_PACKET_TAG) {
-      if (AssertOnOtherTag()) ReportF(__FILE__, __LINE__, "packet tag %04x in %s", Word(header), f.H264FileName.c_str());
+    if (step == RecordStep::kOtherTag) {
+      if (AssertOnOtherTag()) {
+        ReportF(__FILE__, __LINE__, "packet tag %04x in %s", RecordReadWord(header), f.H264FileName.c_str());
+      }
       return LeavePacketArea();
     }
-    const WORD type = PacketType(header);
-    const bool video = !IsAudioPacket(type);
+    const bool video = !IsAudioPacket(p.type);
     if (video) {
       ++desc->nVideoFrame;
     } else {
       ++desc->nAudioFrame;
     }
-    const DWORD length = PayloadLength(header);
-    const DWORD delta = PacketTime(header);
     // A length beyond any real packet counts as a cut packet.
-    if (length > kMaxPayload || !EnsureRoom(pos, length + SpareBytes()) ||
-        !ReadExactly(f.pH264File, m_SourceBuf + pos, length)) {
+    if (step == RecordStep::kOverCap || !EnsureRoom(pos, p.size + SpareBytes()) || !walk.ReadData(m_SourceBuf + pos)) {
       ReportF(__FILE__, __LINE__, "cut packet in %s", f.H264FileName.c_str());
       return LeavePacketArea();
     }
-    pos += length;
+    pos += p.size;
+    const DWORD delta = p.time_stamp;
     if (video) {
       // A packet's delta is the time since the video packet before it; the
       // first frame of a file, a seek or a jump keeps the index's time.

@@ -24,6 +24,7 @@
 #include "base/QvString_linux.h"
 #include "base/Types.h"
 #include "base/wxutil_linux.h"
+#include "formats/RecordPacketWalker.h"
 #include "formats/TimeQueue.h"
 
 enum _DS_DROPMODE { DS_Normal = 0, DS_DropB = 1, DS_DropBP = 2 };
@@ -76,28 +77,53 @@ struct H264FileInfo {
   bool operator<(const H264FileInfo& o) const { return startDateTime < o.startDateTime; }
 };
 
-class C264DataSource {
+// What the frame sources of both sides (this one and the playback
+// client's, Replon/net/DataSource.h) hold and do alike: the current stream
+// header, the end and drop settings, and the transport calls a source takes
+// no action on. Each side's C264DataSource adds its buffer and its own
+// frame, seek and caption calls, whose forms differ.
+class CFrameSourceBase {
  public:
   static constexpr DWORD kInitialBufSize = 0x40000;
-  // Kept free behind a frame for the descriptor and time stamps.
-  static constexpr DWORD kSpareBytes = 128;
   // A payload longer than this is treated as a cut packet: no buffer grows
   // to follow a damaged length.
   static constexpr DWORD kMaxPayload = 16u * 1024 * 1024;
 
-  C264DataSource();
-  virtual ~C264DataSource();
-  C264DataSource(const C264DataSource&) = delete;
-  C264DataSource& operator=(const C264DataSource&) = delete;
+  CFrameSourceBase();
+  virtual ~CFrameSourceBase() = default;
+  CFrameSourceBase(const CFrameSourceBase&) = delete;
+  CFrameSourceBase& operator=(const CFrameSourceBase&) = delete;
 
   virtual bool IsIPCamera() { return false; }
   virtual bool EndOfData() { return m_bEndOfData; }
+  virtual void SetDropFrameMode(DS_DropMode mode) { m_DropMode = mode; }
+  virtual void SetDropAudio(bool drop) { m_bDropAudio = drop; }
+  virtual void Play() {}
+  virtual void Pause() {}
+  virtual void Stop() {}
+  virtual bool JumpToNextIFrame() { return false; }
+
+ protected:
+  BYTE m_HeaderBuf[128];
+  DWORD m_HeaderSize = 0;
+  WORD m_wFlag = 0;  // 1: the stream header changed since the last frame
+  bool m_bEndOfData = false;
+  bool m_bDropAudio = false;
+  DS_DropMode m_DropMode = DS_Normal;
+};
+
+class C264DataSource : public CFrameSourceBase {
+ public:
+  // Kept free behind a frame for the descriptor and time stamps.
+  static constexpr DWORD kSpareBytes = 128;
+
+  C264DataSource();
+  ~C264DataSource() override;
+
   // Produces one frame into m_SourceBuf and desc; the time of each video
   // frame goes to queue. Returns true when no frame came (desc->lSize 0).
   virtual bool ReadNextFrame(FrameDesc* desc, TimeQueue& queue) = 0;
   virtual float GetFrameRate() = 0;
-  virtual void SetDropFrameMode(DS_DropMode mode) { m_DropMode = mode; }
-  virtual void SetDropAudio(bool drop) { m_bDropAudio = drop; }
   virtual bool CanSeek() { return false; }
   // time: ms from the range start, moved to where the stream now stands.
   // 0 success, -1 no index (nothing moved), -2 the file cannot be opened
@@ -106,9 +132,6 @@ class C264DataSource {
     (void)time;
     return 0;
   }
-  virtual void Play() {}
-  virtual void Pause() {}
-  virtual void Stop() {}
   // The camera name of the current header into name (48 bytes, always
   // terminated) and its OSD flag.
   virtual void GetOSDInfo(char* name, DWORD& osdFlag);
@@ -118,20 +141,20 @@ class C264DataSource {
     (void)len;
     return true;
   }
-  virtual bool JumpToNextIFrame() { return false; }
 
   // Doubles the buffer, keeping its contents at the start.
   void EnlargeSourceBuf();
 
+  // The playback stream reads these straight.
+  using CFrameSourceBase::m_bDropAudio;
+  using CFrameSourceBase::m_bEndOfData;
+  using CFrameSourceBase::m_DropMode;
+  using CFrameSourceBase::m_HeaderBuf;
+  using CFrameSourceBase::m_HeaderSize;
+  using CFrameSourceBase::m_wFlag;
   BYTE* m_SourceBuf;
   DWORD m_BufSize;
-  BYTE m_HeaderBuf[128];
-  DWORD m_HeaderSize;
-  WORD m_wFlag;
   int m_frameIndex;
-  bool m_bEndOfData;
-  bool m_bDropAudio;
-  DS_DropMode m_DropMode;
 };
 
 class CFileDataSource : public C264DataSource {
@@ -167,12 +190,11 @@ class CFileDataSource : public C264DataSource {
   bool m_bEndOfFile;
 
  protected:
-  // Packet header size of this source's packets; their fields are read as
-  // the record-file reader reads them (formats/RecordFileReader.h).
+  // Packet header size of this source's packets; the packets are walked
+  // by formats/RecordPacketWalker.h, with these rules: packets after the
+  // stream header, at most kMaxPayload bytes, a cut last one handed out.
   virtual DWORD PacketHeaderSize() const = 0;
-  virtual DWORD PayloadLength(const BYTE* header) const;
-  virtual WORD PacketType(const BYTE* header) const;
-  virtual DWORD PacketTime(const BYTE* header) const;
+  virtual RecordWalkRules WalkRules() const;
   // Whether the loop skips a next file that cannot be opened (VIVO) or ends
   // the data there.
   virtual bool SkipUnopenableFile() const { return false; }
@@ -197,11 +219,6 @@ class CFileDataSource : public C264DataSource {
   // The most bytes one call may gather, and the bytes kept free behind them.
   virtual uint64_t MaxFrameBytes() const;
   virtual DWORD SpareBytes() const { return kSpareBytes; }
-  // Where the packets of an open file begin.
-  virtual long FirstPacketPos(FILE* file) {
-    (void)file;
-    return static_cast<long>(m_HeaderSize);
-  }
   // An internal check that failed, for the side's diagnostics (the
   // recorder's assertion log).
   virtual void Report(const char* file, int line, const char* text);
@@ -225,11 +242,11 @@ class CVivoFileDataSource : public CFileDataSource {
   bool ReadFileHeader(FILE* file, BYTE* header) override;
 
  protected:
-  DWORD PacketHeaderSize() const override { return 40; }
+  DWORD PacketHeaderSize() const override { return kVivoPacketHeaderSize; }
   bool SkipUnopenableFile() const override { return true; }
   bool AssertOnOtherTag() const override { return true; }
-  // 12 bytes, or 64 for file type 2.
-  long FirstPacketPos(FILE* file) override;
+  // A 12-byte stream header, or 64 for file type 2.
+  RecordWalkRules WalkRules() const override;
 };
 
 class CM4FileDataSource : public CFileDataSource {

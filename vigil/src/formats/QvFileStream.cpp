@@ -12,20 +12,26 @@ CQvFileStream::CQvFileStream() : m_file(nullptr), m_pos(kBufferSize), m_size(0),
 
 CQvFileStream::~CQvFileStream() { Close(); }
 
+FILE* QvOpenForReading(const char* filename, DWORD& size) {
+  size = 0;
+  if (filename == nullptr) return nullptr;
+  const size_t len = strnlen(filename, 261);
+  if (len < 1 || len > 259) return nullptr;
+  const long long bytes = QvFileSize(filename);
+  if (bytes < 0) {
+    QV_ASSERT_FAILF("no status for %s", filename);
+    return nullptr;
+  }
+  FILE* file = fopen(filename, "rb");
+  if (file != nullptr) size = bytes > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<DWORD>(bytes);
+  return file;
+}
+
 BOOL CQvFileStream::Open(const char* filename) {
   Close();
-  if (filename == nullptr) return FALSE;
-  const size_t len = strnlen(filename, 261);
-  if (len < 1 || len > 259) return FALSE;
-  const long long size = QvFileSize(filename);
-  if (size < 0) {
-    QV_ASSERT_FAILF("no status for %s", filename);
-    return FALSE;
-  }
-  m_file = fopen(filename, "rb");
+  m_file = QvOpenForReading(filename, m_file_size);
   if (m_file == nullptr) return FALSE;
-  m_file_size = size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<DWORD>(size);
-  memcpy(m_filename, filename, len + 1);
+  memcpy(m_filename, filename, strlen(filename) + 1);
   return TRUE;
 }
 

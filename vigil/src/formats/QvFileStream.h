@@ -8,6 +8,11 @@
 
 #include "base/Types.h"
 
+// Opens filename for binary reading as CQvFileStream::Open does, with its
+// size (a size past 32 bits reads as 0xFFFFFFFF) into size; null when it
+// does not open.
+FILE* QvOpenForReading(const char* filename, DWORD& size);
+
 class CQvFileStream {
  public:
   static constexpr int kBufferSize = 4096;

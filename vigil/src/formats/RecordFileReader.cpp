@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "base/StoreFileIO_linux.h"
 #include "formats/PacketType.h"
 #include "formats/QvFileStream.h"
+#include "formats/RecordPacketWalker.h"
 
 namespace {
 
@@ -32,40 +34,36 @@ RecordPacketInfo DecodeRecordPacketHeader(const BYTE* head, DWORD headerSize, DW
 
 BOOL ScanRecordFile(const char* path, RecordFileScan& scan, qv::MD5_CTX* ctx) {
   scan = RecordFileScan();
-  CQvFileStream stream;
-  if (!stream.Open(path)) return FALSE;
-  scan.fileSize = stream.GetFileSize();
-  int got = 0;
-  if (!stream.Read(scan.header, kRecordHeaderSize, got)) return FALSE;
+  FILE* file = QvOpenForReading(path, scan.fileSize);
+  if (file == nullptr) return FALSE;
+  std::unique_ptr<FILE, int (*)(FILE*)> closer(file, fclose);
+  if (fread(scan.header, 1, kRecordHeaderSize, file) != static_cast<size_t>(kRecordHeaderSize)) return FALSE;
   scan.headerWhole = true;
   scan.knownTag = IsRecordFileTag(scan.header);
   const bool vivo = memcmp(scan.header, "VIVO", 4) == 0;
   const DWORD headerSize = vivo ? kVivoHeaderSize : static_cast<DWORD>(kPacketHeaderSize);
   if (ctx) qv::MD5::MD5Update(ctx, scan.header, kRecordHeaderSize);
-  DWORD pos = kRecordHeaderSize;
+  CRecordPacketWalker walk(file, kRecordHeaderSize, headerSize, kCheckerWalk, scan.fileSize);
   std::vector<BYTE> data;
+  BYTE head[kVivoHeaderSize];
+  RecordPacketInfo p;
   for (;;) {
-    BYTE head[kVivoHeaderSize];
-    if (scan.fileSize - pos < headerSize) break;
-    if (!stream.Read(head, static_cast<int>(headerSize), got)) break;
-    if (RecordReadWord(head) != ZYLO_PACKET_TAG) {
+    const RecordStep step = walk.Next(head, p);
+    if (step == RecordStep::kTailMark || step == RecordStep::kOtherTag) {
       scan.marker = RecordReadDword(head) == kTailEndMark;
-      break;
     }
-    const RecordPacketInfo p = DecodeRecordPacketHeader(head, headerSize, pos);
-    if (static_cast<unsigned long long>(p.size) > scan.fileSize - pos - headerSize) break;  // cut off
+    if (step != RecordStep::kPacket) break;
     if (ctx) {
       qv::MD5::MD5Update(ctx, head, headerSize);
       data.resize(p.size);
-      if (p.size > 0 && !stream.Read(data.data(), static_cast<int>(p.size), got)) break;
+      if (!walk.ReadData(data.data())) break;
       qv::MD5::MD5Update(ctx, data.data(), p.size);
-    } else if (p.size > 0 && !stream.Bypass(static_cast<int>(p.size), got)) {
+    } else if (!walk.SkipData()) {
       break;
     }
     scan.packets.push_back(p);
-    pos += headerSize + p.size;
   }
-  scan.packetsEnd = pos;
+  scan.packetsEnd = walk.Pos();
   return TRUE;
 }
 
@@ -136,9 +134,9 @@ class CFileReader {
     if (m_file) fclose(m_file);
   }
   bool IsOpen() const { return m_file != nullptr; }
-  bool Read(DWORD pos, void* data, size_t n) {
-    return fseeko(m_file, static_cast<off_t>(pos), SEEK_SET) == 0 && fread(data, 1, n, m_file) == n;
-  }
+  bool Read(DWORD pos, void* data, size_t n) { return Seek(pos) && fread(data, 1, n, m_file) == n; }
+  bool Seek(DWORD pos) { return fseeko(m_file, static_cast<off_t>(pos), SEEK_SET) == 0; }
+  FILE* File() const { return m_file; }
 
  private:
   FILE* m_file;
@@ -149,14 +147,13 @@ struct Walk {
   DWORD fileSize;
   DWORD headerSize;
 
-  // The packet whose header stands at pos, when its tag is right and its
-  // data lies inside the file.
+  // The packet whose header stands at pos, when the checker's walk would
+  // take it there.
   bool PacketAt(DWORD pos, RecordPacketInfo& p) {
     BYTE head[kVivoHeaderSize];
-    if (pos > fileSize || fileSize - pos < headerSize || !file.Read(pos, head, headerSize)) return false;
-    if (RecordReadWord(head) != ZYLO_PACKET_TAG) return false;
-    p = DecodeRecordPacketHeader(head, headerSize, pos);
-    return static_cast<unsigned long long>(p.size) <= fileSize - pos - headerSize;
+    if (pos > fileSize || !file.Seek(pos)) return false;
+    CRecordPacketWalker walk(file.File(), pos, headerSize, kCheckerWalk, fileSize);
+    return walk.Next(head, p) == RecordStep::kPacket;
   }
   bool MarkerAt(DWORD pos) {
     BYTE m[4];

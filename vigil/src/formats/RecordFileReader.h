@@ -1,11 +1,12 @@
 // Readers of record files for whoever plays, checks or repairs them: the
 // packet walk from the front and the tail loaded both ways.
 //
-// A file's packets are walked from offset 64: a 12-byte ZyloPacketHeader
-// (40-byte for "VIVO" files, whose size is their offset + bitstream_size
-// fields), then its data; the walk ends where fewer bytes than a header
-// remain, the tag is not FF 01 (the tail's marker reads as FF FF), or a
-// packet's data runs past the end of the file (a file cut off).
+// A file's packets are walked from offset 64 by the checker's rules of
+// formats/RecordPacketWalker.h: a 12-byte ZyloPacketHeader (40-byte for
+// "VIVO" files, whose size is their offset + bitstream_size fields), then
+// its data; the walk ends where fewer bytes than a header remain, the tag
+// is not FF 01 (the tail's marker reads as FF FF), or a packet's data runs
+// past the end of the file (a file cut off).
 //
 // No state: any thread may call these. Files are opened read-only.
 #pragma once
