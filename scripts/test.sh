@@ -17,10 +17,11 @@
 # skips the ThreadSanitizer run. VIGIL_TEST_PRUNE=1 removes each build folder
 # once its tests have passed (CI: two sanitizer builds of some 13 GB each
 # need not lie on the disk at once). A test that fails is run once more before it
-# counts: some tests bound real time, and CI shares its cores; the output still
-# shows the first failure, and each pass ends by naming every test that
-# passed only on its repeat (also kept in build/retries.txt, which .ci/run
-# prints again last). Such a test is a fault to mend, not noise.
+# counts, on its own (a whole program's failed tests one by one, not the
+# program again): some tests bound real time, and CI shares its cores; the
+# output still shows the first failure, and each pass ends by naming every
+# test that passed only on its repeat (also kept in build/retries.txt, which
+# .ci/run prints again last). Such a test is a fault to mend, not noise.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -63,80 +64,132 @@ cmake --build "$build" -j "$jobs"
 retries=${VIGIL_TEST_RETRIES:-$top/build/retries.txt}
 mkdir -p "$(dirname "$retries")"
 : >"$retries"
-# run_pass NAME FOLDER CTEST-ARGS...: ctest with one repeat of a failure;
-# then the tests that failed first and passed on their repeat, and the pass's
+# run_pass NAME FOLDER CTEST-ARGS...: ctest, then one repeat of each test
+# that failed: a whole program's failed tests are repeated one by one, not
+# the whole program (one that ended before its report is repeated whole).
+# The tests that failed first and passed on their repeat, and the pass's
 # counts, are appended to $retries and printed.
 run_pass() {
-  local name=$1 dir=$2 log status
+  local name=$1 dir=$2 first again status
   shift 2
-  log=$(mktemp)
+  first=$(mktemp)
+  again=$(mktemp)
   rm -rf "$dir/whole"
   set +e
-  (cd "$dir" && ctest --output-on-failure --repeat until-pass:2 -j "$test_jobs" "$@") 2>&1 | tee "$log"
+  (cd "$dir" && ctest --output-on-failure -j "$test_jobs" "$@") 2>&1 | tee "$first"
   status=${PIPESTATUS[0]}
   set -e
-  # "Test #12: Name ....***Failed" for a try that failed, "   Passed" for one
-  # that passed; a name with both passed on its repeat.
-  local repeated
-  repeated=$(sed -nE 's/^.*Test +#[0-9]+: ([^ ]+) [ .]*(\*\*\*|Passed)(.*)$/\1 \2/p' "$log" |
-    awk '$2 == "***" { failed[$1] = 1; next } $1 in failed && !($1 in shown) { print $1; shown[$1] = 1 }')
-  local summary
-  summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
-  {
-    if [ -n "$repeated" ]; then
-      echo "$name: passed only on their repeat:"
-      sed 's/^/  /' <<<"$repeated"
-    else
-      echo "$name: no test needed its repeat"
+  if [ "$status" -ne 0 ]; then
+    local pattern
+    pattern=$(repeat_pattern "$dir/whole" "$first")
+    if [ -n "$pattern" ]; then
+      echo "$name: repeating what failed: $pattern"
+      set +e
+      (cd "$dir" && ctest --output-on-failure --no-tests=error -j "$test_jobs" -R "$pattern") 2>&1 | tee "$again"
+      status=${PIPESTATUS[0]}
+      set -e
     fi
-    if [ -d "$dir/whole" ]; then
-      whole_count "$name" "$dir/whole" "$log"
-    elif [ -n "$summary" ]; then
-      echo "$name: $summary"
-    fi
-  } | tee -a "$retries"
-  rm -f "$log"
+  fi
+  # The count decides too: a test that failed and was not repeated fails the pass.
+  set +e
+  pass_summary "$name" "$dir/whole" "$first" "$again" | tee -a "$retries"
+  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+  set -e
+  rm -f "$first" "$again"
   return "$status"
 }
 
-# whole_count NAME FOLDER LOG: ctest's count line with the whole programs
-# counted by their tests (gtest's reports, of each program's last try), and
-# the tests that failed in a try of a whole program (from the log).
-whole_count() {
+# repeat_pattern FOLDER LOG: the ctest names to repeat, as one anchored
+# pattern: each failed test, a whole program's failed tests by their own
+# names (from its report), a whole program without a report whole.
+repeat_pattern() {
   python3 - "$@" <<'PY'
 import json, pathlib, re, sys
-name, folder, log = sys.argv[1], pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3])
+folder, log = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
 text = log.read_text(errors="replace")
-entries = failed_entries = 0
-m = re.findall(r"^\d+% tests passed, (\d+) tests failed out of (\d+)", text, re.M)
-if m:
-    failed_entries, entries = map(int, m[-1])
-# ctest's closing list: "  123 - Name (Failed)"; the whole programs' own
-# tests are counted from their reports instead.
 closing = text.split("The following tests FAILED:")[-1] if "The following tests FAILED:" in text else ""
-failed_wholes = set(re.findall(r"^\s+\d+ - (\S+)_whole ", closing, re.M))
-wholes = set(re.findall(r"Test +#\d+: (\S+)_whole ", text))
-tests = entries - len(wholes)
-failed = failed_entries - len(failed_wholes)
-programs = 0
-for report in sorted(folder.glob("*.json")):
+names = []
+for entry in re.findall(r"^\s+\d+ - (\S+) \(", closing, re.M):
+    report = folder / (entry[:-len("_whole")] + ".json") if entry.endswith("_whole") else None
+    if report is None or not report.exists():
+        names.append(entry)
+        continue
     data = json.loads(report.read_text())
-    programs += 1
+    failed = [f"{suite['name']}.{test['name']}"
+              for suite in data.get("testsuites", []) for test in suite.get("testsuite", [])
+              if test.get("failures")]
+    # A report that names no failed test (the program failed after its
+    # tests, a leak for one): the program again, whole.
+    names.extend(failed or [entry])
+if names:
+    print("^(" + "|".join(re.escape(n) for n in names) + ")$")
+PY
+}
+
+# pass_summary NAME FOLDER FIRST AGAIN: the tests that passed only on their
+# repeat, and the count: whole programs counted by their tests (gtest's
+# reports), each repeated test by its repeat; the tests that failed in a try
+# of a whole program.
+pass_summary() {
+  python3 - "$@" <<'PY'
+import json, pathlib, re, sys
+name, folder = sys.argv[1], pathlib.Path(sys.argv[2])
+first = pathlib.Path(sys.argv[3]).read_text(errors="replace")
+again = pathlib.Path(sys.argv[4]).read_text(errors="replace")
+count = re.compile(r"^\d+% tests passed, (\d+) tests failed out of (\d+)", re.M)
+def failed_entries(text):
+    closing = text.split("The following tests FAILED:")[-1] if "The following tests FAILED:" in text else ""
+    return set(re.findall(r"^\s+\d+ - (\S+) \(", closing, re.M))
+def ran(text):
+    return set(re.findall(r"Test +#\d+: (\S+) ", text))
+repeated = ran(again)
+still = failed_entries(again)
+if repeated:
+    print(f"{name}: passed only on their repeat:")
+    for n in sorted(repeated - still) or ["(none)"]:
+        print(f"  {n}")
+else:
+    print(f"{name}: no test needed its repeat")
+m = count.findall(first)
+entries = int(m[-1][1]) if m else 0
+wholes = set(n for n in ran(first) if n.endswith("_whole"))
+def failed_at_last(test):
+    # A failed test counts unless its repeat passed.
+    return test not in repeated or test in still
+tests = entries - len(wholes)
+failed = sum(failed_at_last(n) for n in failed_entries(first) - wholes)
+reports = sorted(folder.glob("*.json")) if folder.is_dir() else []
+for report in reports:
+    data = json.loads(report.read_text())
     tests += data.get("tests", 0) - data.get("disabled", 0)
-    failed += data.get("failures", 0) + data.get("errors", 0)
-# A program that ended before its report: one failure at least.
-for program in failed_wholes:
-    if not (folder / f"{program}.json").exists():
+    program = report.stem + "_whole"
+    if program in repeated:
+        # Repeated whole: the report is the repeat's.
+        failed += (data.get("failures", 0) + data.get("errors", 0)) or int(program in still)
+        continue
+    for suite in data.get("testsuites", []):
+        for test in suite.get("testsuite", []):
+            if test.get("failures"):
+                failed += failed_at_last(f"{suite['name']}.{test['name']}")
+# A program without a report (it ended before writing it): one test, failed
+# unless its repeat passed.
+for program in wholes & failed_entries(first):
+    if not (folder / f"{program[:-len('_whole')]}.json").exists():
         tests += 1
-        failed += 1
-passed = 100 * (tests - failed) // tests if tests else 0
-print(f"{name}: {passed}% tests passed, {failed} tests failed out of {tests} "
-      f"(the tests of {programs} programs run whole counted one by one)")
-names = sorted(set(n for n in re.findall(r"^\[  FAILED  \] ([A-Za-z_][^ ,\n]*)", text, re.M)))
+        failed += failed_at_last(program)
+if wholes:
+    passed = 100 * (tests - failed) // tests if tests else 0
+    print(f"{name}: {passed}% tests passed, {failed} tests failed out of {tests} "
+          f"(the tests of {len(reports)} programs run whole counted one by one)")
+else:
+    passed = 100 * (entries - failed) // entries if entries else 0
+    print(f"{name}: {passed}% tests passed, {failed} tests failed out of {entries}")
+names = sorted(set(re.findall(r"^\[  FAILED  \] ([A-Za-z_][^ ,\n]*)", first + again, re.M)))
 if names:
     print(f"{name}: failed in a try of a whole program:")
     for n in names:
         print(f"  {n}")
+sys.exit(1 if failed else 0)
 PY
 }
 
