@@ -27,7 +27,8 @@
 #include "IPCamNAS/PanasonicPro/PanasonicProMpeg4Receiver.h"
 #include "IPCamNAS/PanasonicPro/PanasonicProReceivers.h"
 #include "RTSPClient/RTSPSourceImp.h"
-#include "core/IPCamBaseLite.h"
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 
 enum ePanasonicProPTZOperaion {
   PanasonicProPtzOp_PANTILT = 0,
@@ -62,18 +63,15 @@ struct PanasonicPro_PRESET_PARAM {
   BYTE btPresetNum = 0;
 };
 
-class CPanasonicProIPCam : public CIPCamBaseLite {
+class CPanasonicProIPCam : public CCamDriver, public CamDriverFactory<CPanasonicProIPCam> {
  public:
   CPanasonicProIPCam();
   ~CPanasonicProIPCam() override;
 
-  // The factory row's functions.
-  static CIPCamBaseLite* Create();
-  static int GetBrandCount();
-  static LITE_BRAND GetBrand(int index);
-  static int GetModelCount();
-  static const char* GetModelName(int index);
-  static LITE_BRAND GetModelBrand(int index);
+  // Read by CamDriverFactory for the factory row.
+  static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_PANASONIC}, 1, "PanasonicPro brand"};
+  static constexpr const auto& kModels = kPanasonicProModels;
+
   static int GetModelIndex(const char* modelName);
 
   int GetDINum() override;
@@ -114,7 +112,6 @@ class CPanasonicProIPCam : public CIPCamBaseLite {
   DWORD AdditionalPresetNameRule() override;
 
   BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
-  BOOL OnDisconnect() override;
   DWORD EstimateVideoBufferSize() override { return 0x1E0000; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   // The start-code variant never decides; the data variant does.
@@ -159,7 +156,7 @@ class CPanasonicProIPCam : public CIPCamBaseLite {
   BOOL StartRtsp(DWORD rtspPort, const CAMERA_VIDEO_PARAM& video);
   void StartRtp();
   void StartAudio(int compressType);
-  void StopStreams();
+  void StopStreams() override;
   BOOL FailConnect();
 
   bool Connected() const { return GetChStatus() == qvCamConnected; }
@@ -187,7 +184,6 @@ class CPanasonicProIPCam : public CIPCamBaseLite {
   CPanasonicProMpeg4Receiver m_Mpeg4Receiver;
   CPanasonicProH264Receiver m_H264Receiver;
   CPanasonicProAudioReceiver m_AudioReceiver;
-  DWORD m_dwPTZCaps;
   int m_iPanSpeed;
   int m_iTiltSpeed;
   // Set by OnConnect before any stream starts.
