@@ -33,8 +33,6 @@ int CApproIPCam::GetModelIndex(const char* modelName) { return ApproGetModelInde
 int CApproIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CApproIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
 
-DWORD CApproIPCam::GetPTZCapabilty() { return Active() ? m_dwPTZCaps.load() : 0; }
-
 QvString CApproIPCam::PelcoFrame(BYTE command1, BYTE command2, BYTE data1, BYTE data2) {
   const BYTE sum = static_cast<BYTE>(0x01 + command1 + command2 + data1 + data2);
   return QvString().Format("FF01%02X%02X%02X%02X%02X", command1, command2, data1, data2, sum);

@@ -80,7 +80,6 @@ class CPanasonicProIPCam : public CCamDriver, public CamDriverFactory<CPanasonic
   // PTZ, presets and the output (PanasonicProPTZ.cpp): one request each,
   // its answer not used, in the dialect of the model's series and type.
   void SetDOLevel(int pin, bool on) override;
-  DWORD GetPTZCapabilty() override;
   void PanRight() override;
   void PanLeft() override;
   void TiltDown() override;
@@ -147,6 +146,7 @@ class CPanasonicProIPCam : public CCamDriver, public CamDriverFactory<CPanasonic
   const CPanasonicProH264Receiver& H264Receiver() const { return m_H264Receiver; }
 
  private:
+  DWORD PTZCaps() const override { return Row() != nullptr ? Row()->PTZCaps : 0; }
   const PANAPRO_LITE_MODEL_PARAM* Row() const { return kPanasonicProModels.At(m_ModelIndex); }
   CamHttpTarget Camera() const { return CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}; }
   bool TypeIn(std::initializer_list<PanasonicProModleTypeEnum> types) const;

@@ -97,7 +97,6 @@ class CVivoIPCam : public CCamDriver, public CamDriverFactory<CVivoIPCam> {
   // PTZ, presets and outputs (VivoPtz.cpp): nothing is sent unless the
   // channel is connected. Preset numbers are 0 to 15; others are refused.
   void SetDOLevel(int pin, bool on) override;
-  DWORD GetPTZCapabilty() override;
   void PanRight() override;
   void PanLeft() override;
   void TiltDown() override;
@@ -194,6 +193,8 @@ class CVivoIPCam : public CCamDriver, public CamDriverFactory<CVivoIPCam> {
   BOOL CheckIf7000V2ModelSupportJoystick();
 
  protected:
+  // The model's PTZ word in IPCamPTZCapability bits.
+  DWORD PTZCaps() const override;
   VIVO_SERIES m_ModelSeries;
   char m_FirmwareVersion[8];
   LITE_PROTOCOL m_Protocol;
