@@ -54,10 +54,6 @@ CBaslerIPCam::~CBaslerIPCam() {
   m_MjpegReceiver.Disconnect();
 }
 
-int CBaslerIPCam::GetModelIndex(const char* modelName) {
-  return IsSafeString(modelName, 32, nullptr) ? kBaslerModels.Exact(modelName) : -1;
-}
-
 int CBaslerIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CBaslerIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
 

@@ -31,9 +31,6 @@ class CBaslerIPCam : public CCamDriver, public CamDriverFactory<CBaslerIPCam> {
   static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_BASLER}, 1, "Basler brand"};
   static constexpr const auto& kModels = kBaslerModels;
 
-  // The row named exactly modelName; -1 when none or when the name is not
-  // terminated within 32 bytes.
-  static int GetModelIndex(const char* modelName);
 
   int GetDINum() override;
   int GetDONum() override;
@@ -63,6 +60,8 @@ class CBaslerIPCam : public CCamDriver, public CamDriverFactory<CBaslerIPCam> {
   BOOL SyncPresetPoint() override;
 
   BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
+  // FALSE for a channel that is not active or has an unknown compression
+  // (written down); otherwise the kit's steps without the key-picture reset.
   BOOL OnDisconnect() override;
   DWORD EstimateVideoBufferSize() override { return 2048000; }
   DWORD EstimateAudioBufferSize() override { return 0; }

@@ -3,8 +3,9 @@
 // derives from CamDriverFactory<itself> and names, in its public part,
 //   static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_...}, 1, "X brand"};
 //   static constexpr const CamModelRows<Row>& kModels = kXModels;
-// A family whose model lookup differs (a name check first, its own rule)
-// declares its own GetModelIndex, which hides the kit's.
+// GetModelIndex gives the row named exactly modelName, -1 when none or when
+// the name is not 1 to 30 characters. A family whose lookup differs (its own
+// rule, a table swapped at run time) declares its own, which hides the kit's.
 //
 // Stateless; any thread.
 #pragma once

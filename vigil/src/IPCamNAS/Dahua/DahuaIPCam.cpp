@@ -51,10 +51,6 @@ CDahuaIPCam::~CDahuaIPCam() {
   m_rtspClient.Stop();
 }
 
-int CDahuaIPCam::GetModelIndex(const char* modelName) {
-  return IsSafeString(modelName, 32, nullptr) ? kDahuaModels.Exact(modelName) : -1;
-}
-
 int CDahuaIPCam::GetDINum() {
   if (Row() == nullptr) {
     QV_ASSERT_FAILF("Dahua model index %d", m_ModelIndex);

@@ -43,8 +43,6 @@ class CDahuaIPCam : public CCamDriver, public CamDriverFactory<CDahuaIPCam> {
   static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_DAHUA}, 1, "Dahua brand"};
   static constexpr const auto& kModels = kDahuaModels;
 
-  // The row named exactly modelName; -1 when none.
-  static int GetModelIndex(const char* modelName);
 
   int GetDINum() override;
   int GetDONum() override;

@@ -51,10 +51,6 @@ CDynaColorIPCam::~CDynaColorIPCam() {
   m_MDReceiver.Disconnect();
 }
 
-int CDynaColorIPCam::GetModelIndex(const char* modelName) {
-  return IsSafeString(modelName, 32, nullptr) ? kDynaColorModels.Exact(modelName) : -1;
-}
-
 int CDynaColorIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CDynaColorIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
 

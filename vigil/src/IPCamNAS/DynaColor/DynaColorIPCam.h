@@ -33,12 +33,10 @@ class CDynaColorIPCam : public CCamDriver, public CamDriverFactory<CDynaColorIPC
   ~CDynaColorIPCam() override;
 
   // Read by CamDriverFactory for the factory row.
-  static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_ARM, LITE_BRAND_DYNACOLOR, LITE_BRAND_VIDEOSEC, LITE_BRAND_GRUNDIG}, 4, "DynaColor brand"};
+  static constexpr CamFamilyBrands kBrands = {
+      {LITE_BRAND_ARM, LITE_BRAND_DYNACOLOR, LITE_BRAND_VIDEOSEC, LITE_BRAND_GRUNDIG}, 4, "DynaColor brand"};
   static constexpr const auto& kModels = kDynaColorModels;
 
-  // The row named exactly modelName; -1 when none or when the name is not
-  // terminated within 32 bytes.
-  static int GetModelIndex(const char* modelName);
 
   // The camera's stream list after the connect's correction: the entries
   // and, when the camera's list must change, the new one (empty when it

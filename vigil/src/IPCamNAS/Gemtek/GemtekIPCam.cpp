@@ -44,10 +44,6 @@ CGemtekIPCam::~CGemtekIPCam() {
   m_rtspClient.Stop();
 }
 
-int CGemtekIPCam::GetModelIndex(const char* modelName) {
-  return IsSafeString(modelName, 32, nullptr) ? kGemtekModels.Exact(modelName) : -1;
-}
-
 int CGemtekIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CGemtekIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
 

@@ -33,9 +33,6 @@ class CGemtekIPCam : public CCamDriver, public CamDriverFactory<CGemtekIPCam> {
   static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_BRICKCOM, LITE_BRAND_NETWORKCAMERA}, 2, "Gemtek brand"};
   static constexpr const auto& kModels = kGemtekModels;
 
-  // The row named exactly modelName; -1 when none or when the name is not
-  // terminated within 32 bytes.
-  static int GetModelIndex(const char* modelName);
 
   int GetDINum() override;
   int GetDONum() override;

@@ -33,10 +33,6 @@ CHitronIPCam::CHitronIPCam() : m_dwAudioCodec(0), m_iAudioSamplerate(0), m_iAudi
 
 CHitronIPCam::~CHitronIPCam() { m_rtspClient.Stop(); }
 
-int CHitronIPCam::GetModelIndex(const char* modelName) {
-  return IsSafeString(modelName, 32, nullptr) ? kHitronModels.Exact(modelName) : -1;
-}
-
 int CHitronIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CHitronIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
 

@@ -36,9 +36,6 @@ class CHitronIPCam : public CCamDriver, public CamDriverFactory<CHitronIPCam> {
   static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_ENEO}, 1, "Hitron brand"};
   static constexpr const auto& kModels = kHitronModels;
 
-  // The row named exactly modelName; -1 when none or when the name is not
-  // terminated within 32 bytes.
-  static int GetModelIndex(const char* modelName);
 
   int GetDINum() override;
   int GetDONum() override;

@@ -41,10 +41,6 @@ CHitron2IPCam::~CHitron2IPCam() {
   m_cif_rtspClient.Stop();
 }
 
-int CHitron2IPCam::GetModelIndex(const char* modelName) {
-  return IsSafeString(modelName, 32, nullptr) ? kHitron2Models.Exact(modelName) : -1;
-}
-
 int CHitron2IPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CHitron2IPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
 

@@ -41,9 +41,6 @@ class CHitron2IPCam : public CCamDriver, public CamDriverFactory<CHitron2IPCam> 
   static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_ENEO}, 1, "Hitron2 brand"};
   static constexpr const auto& kModels = kHitron2Models;
 
-  // The row named exactly modelName; -1 when none or when the name is not
-  // terminated within 32 bytes.
-  static int GetModelIndex(const char* modelName);
   // The QCIF client's frames, paced, on to QCIFDataCallback.
   static void Hitron2QCIFDataCallback(BYTE* frame, int length, BOOL isAudio, DWORD msTime, LPVOID context);
 

@@ -36,10 +36,6 @@ CHoneywellIPCam::~CHoneywellIPCam() {
   m_rtspClient.Stop();
 }
 
-int CHoneywellIPCam::GetModelIndex(const char* modelName) {
-  return IsSafeString(modelName, 32, nullptr) ? kHoneywellModels.Exact(modelName) : -1;
-}
-
 int CHoneywellIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CHoneywellIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
 

@@ -42,9 +42,6 @@ class CHoneywellIPCam : public CCamDriver, public CamDriverFactory<CHoneywellIPC
   static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_HONEYWELL}, 1, "Honeywell brand"};
   static constexpr const auto& kModels = kHoneywellModels;
 
-  // The row named exactly modelName; -1 when none or when the name is not
-  // terminated within 32 bytes.
-  static int GetModelIndex(const char* modelName);
   // The sub-stream client's frames: all to CIF, every third to QCIF.
   static void DualStreamDataCallback(BYTE* frame, int length, BOOL isAudio, DWORD msTime, LPVOID context);
   // The sum of the five hexadecimal texts (each read as at most three

@@ -56,10 +56,6 @@ CPixordIPCam::~CPixordIPCam() {
   m_MDReceiver.Disconnect();
 }
 
-int CPixordIPCam::GetModelIndex(const char* modelName) {
-  return IsSafeString(modelName, 32, nullptr) ? kPixordModels.Exact(modelName) : -1;
-}
-
 int CPixordIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CPixordIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
 

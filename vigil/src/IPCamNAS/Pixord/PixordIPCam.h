@@ -43,8 +43,6 @@ class CPixordIPCam : public CCamDriver, public CamDriverFactory<CPixordIPCam> {
   static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_PIXORD}, 1, "Pixord brand"};
   static constexpr const auto& kModels = kPixordModels;
 
-  // The row named exactly modelName; -1 when none.
-  static int GetModelIndex(const char* modelName);
 
   int GetDINum() override;
   int GetDONum() override;

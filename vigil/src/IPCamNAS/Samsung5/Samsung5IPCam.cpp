@@ -85,10 +85,6 @@ CSamsung5IPCam::~CSamsung5IPCam() {
   m_MDReceiver.Disconnect();
 }
 
-int CSamsung5IPCam::GetModelIndex(const char* modelName) {
-  return IsSafeString(modelName, 32, nullptr) ? kSamsung5Models.Exact(modelName) : -1;
-}
-
 int CSamsung5IPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CSamsung5IPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
 

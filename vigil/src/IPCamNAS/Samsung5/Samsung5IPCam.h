@@ -42,7 +42,6 @@ class CSamsung5IPCam : public CCamDriver, public CamDriverFactory<CSamsung5IPCam
   // Read by CamDriverFactory for the factory row.
   static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_SAMSUNG}, 1, "Samsung5 brand"};
   static constexpr const auto& kModels = kSamsung5Models;
-  static int GetModelIndex(const char* modelName);
 
   // Model lists: -1 for a name that is not 1 to 30 characters; the list's
   // answer for the ten row names; the last answer for any other name.

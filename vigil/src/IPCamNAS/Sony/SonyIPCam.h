@@ -52,6 +52,7 @@ class CSonyIPCam : public CCamDriver, public CamDriverFactory<CSonyIPCam> {
   // Output pin (from 0) of a connected or connecting camera; a state already
   // set is not sent again.
   void SetDOLevel(int pin, bool on) override;
+  // The model's bits whatever the channel's state, as the family always answered.
   DWORD GetPTZCapabilty() override;
   void PanRight() override;
   void PanLeft() override;

@@ -44,10 +44,6 @@ CTruenIPCam::~CTruenIPCam() {
   m_rtspClient.Stop();
 }
 
-int CTruenIPCam::GetModelIndex(const char* modelName) {
-  return IsSafeString(modelName, 32, nullptr) ? kTruenModels.Exact(modelName) : -1;
-}
-
 int CTruenIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CTruenIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
 

@@ -49,8 +49,6 @@ class CTruenIPCam : public CCamDriver, public CamDriverFactory<CTruenIPCam> {
   static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_TRUEN}, 1, "Truen brand"};
   static constexpr const auto& kModels = kTruenModels;
 
-  // The row named exactly modelName; -1 when none.
-  static int GetModelIndex(const char* modelName);
 
   int GetDINum() override;
   int GetDONum() override;

@@ -64,10 +64,6 @@ CUDPIPCam::~CUDPIPCam() {
   m_MDReceiver.Disconnect();
 }
 
-int CUDPIPCam::GetModelIndex(const char* modelName) {
-  return IsSafeString(modelName, 32, nullptr) ? kUDPModels.Exact(modelName) : -1;
-}
-
 int CUDPIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CUDPIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
 

@@ -53,8 +53,6 @@ class CUDPIPCam : public CCamDriver, public CamDriverFactory<CUDPIPCam> {
   static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_UDP}, 1, "UDP brand"};
   static constexpr const auto& kModels = kUDPModels;
 
-  // The row named exactly modelName; -1 when none.
-  static int GetModelIndex(const char* modelName);
 
   int GetDINum() override;
   int GetDONum() override;

@@ -74,11 +74,10 @@ class CVivoIPCam : public CCamDriver, public CamDriverFactory<CVivoIPCam> {
   ~CVivoIPCam() override;
 
   // Read by CamDriverFactory for the factory row.
-  static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_VIVOTEK, LITE_BRAND_TOLMO, LITE_BRAND_LEVELONE}, 3, "brand index"};
+  static constexpr CamFamilyBrands kBrands = {
+      {LITE_BRAND_VIVOTEK, LITE_BRAND_TOLMO, LITE_BRAND_LEVELONE}, 3, "brand index"};
   static constexpr const auto& kModels = kVivoModels;
 
-  // The factory row: a new driver owned by the caller; the brands and
-  // models of the family's table.
   // The table row of a model name; -1 when unknown.
   static int GetModelIndex(const char* modelName) { return vivoGetModelIndex(modelName); }
 

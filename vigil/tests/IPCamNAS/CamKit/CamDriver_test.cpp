@@ -136,7 +136,9 @@ TEST(CamDriverFactory, AnswersTheMonitorsRowFromTheFamilysTables) {
     int index;
   };
   const IndexCase names[] = {{"PR-200", 1}, {"PR-100", 0}, {"PR-1", -1}, {"PR-2000", -1}, {"", -1}, {nullptr, -1}};
-  for (const IndexCase& c : names) EXPECT_EQ(CProbeDriver::GetModelIndex(c.name), c.index) << (c.name ? c.name : "null");
+  for (const IndexCase& c : names) {
+    EXPECT_EQ(CProbeDriver::GetModelIndex(c.name), c.index) << (c.name ? c.name : "null");
+  }
 }
 
 }  // namespace
