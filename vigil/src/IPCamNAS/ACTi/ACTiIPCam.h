@@ -34,10 +34,10 @@
 #include "IPCamNAS/ACTi/ACTiMDReceiver.h"
 #include "IPCamNAS/ACTi/PTZHelperImp.h"
 #include "IPCamNAS/ACTi/TCPReceiver.h"
-#include "RTSPClient/RTSPSourceImp.h"
-#include "base/SocketHelper_linux.h"
 #include "IPCamNAS/CamKit/CamDriver.h"
 #include "IPCamNAS/CamKit/CamDriverFactory.h"
+#include "RTSPClient/RTSPSourceImp.h"
+#include "base/SocketHelper_linux.h"
 
 enum ACTi_PTZ_CONTROL_STATUS {
   ACTi_PTZ_Idle = 0,

@@ -18,9 +18,9 @@
 #include "IPCamNAS/Apro/AproHTTPReceiver.h"
 #include "IPCamNAS/Apro/AproIOHandler.h"
 #include "IPCamNAS/Apro/AproIPCamInfo.h"
-#include "RTSPClient/RTSPSourceImp.h"
 #include "IPCamNAS/CamKit/CamDriver.h"
 #include "IPCamNAS/CamKit/CamDriverFactory.h"
+#include "RTSPClient/RTSPSourceImp.h"
 
 // "/vb.htm?paratest=<name>" of the record's camera as a number.
 BOOL AproGetCameraParaAsInt2(LITE_CONNECT_PARAM* connParam, const char* paraName, int& iValue);

@@ -19,10 +19,10 @@
 
 #include "IPCamNAS/Arecont/ArecontH264Receiver.h"
 #include "IPCamNAS/Arecont/ArecontIOHandler.h"
+#include "IPCamNAS/Arecont/ArecontIPCamInfo.h"
 #include "IPCamNAS/Arecont/ArecontMDReceiver.h"
 #include "IPCamNAS/Arecont/ArecontMjpegReceiver.h"
 #include "IPCamNAS/Arecont/SharedReceiverMgr.h"
-#include "IPCamNAS/Arecont/ArecontIPCamInfo.h"
 #include "IPCamNAS/CamKit/CamDriver.h"
 #include "IPCamNAS/CamKit/CamDriverFactory.h"
 

@@ -22,12 +22,12 @@
 #include <atomic>
 
 #include "IPCamNAS/Axis/AxisEvents.h"
-#include "IPCamNAS/Axis/AxisReceivers.h"
-#include "IPCamNAS/CamKit/CamHttp.h"
-#include "RTSPClient/RTSPSourceImp.h"
 #include "IPCamNAS/Axis/AxisIPCamInfo.h"
+#include "IPCamNAS/Axis/AxisReceivers.h"
 #include "IPCamNAS/CamKit/CamDriver.h"
 #include "IPCamNAS/CamKit/CamDriverFactory.h"
+#include "IPCamNAS/CamKit/CamHttp.h"
+#include "RTSPClient/RTSPSourceImp.h"
 
 enum eAxisPTZOperaion { AXIS_PTZ_Z = 0, AXIS_PTZ_PANTILT = 1, AXIS_PTZ_BY_JOYSTICK = 2 };
 

@@ -18,9 +18,9 @@
 
 #include "IPCamNAS/Basler/BaslerIPCamInfo.h"
 #include "IPCamNAS/Basler/BaslerReceivers.h"
-#include "RTSPClient/RTSPSourceImp.h"
 #include "IPCamNAS/CamKit/CamDriver.h"
 #include "IPCamNAS/CamKit/CamDriverFactory.h"
+#include "RTSPClient/RTSPSourceImp.h"
 
 class CBaslerIPCam : public CCamDriver, public CamDriverFactory<CBaslerIPCam> {
  public:

@@ -23,13 +23,13 @@
 
 #include "IPCamNAS/CNB/CNBIPCamInfo.h"
 #include "IPCamNAS/CNB/CNBReceivers.h"
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/CamKit/CamHttp.h"
 #include "IPCamNAS/CamKit/CamPacer.h"
 #include "IPCamNAS/CamKit/CamPresetStore.h"
 #include "RTSPClient/RTSPSourceImp.h"
 #include "base/wxutil_linux.h"
-#include "IPCamNAS/CamKit/CamDriver.h"
-#include "IPCamNAS/CamKit/CamDriverFactory.h"
 
 // The main stream's pictures that also go to the sub-streams: each
 // sub-stream takes a picture once more than its interval passed since its

@@ -19,11 +19,11 @@
 
 #include <atomic>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/Cisco/CiscoIOHandler.h"
 #include "IPCamNAS/Cisco/CiscoIPCamInfo.h"
 #include "RTSPClient/RTSPSourceImp.h"
-#include "IPCamNAS/CamKit/CamDriver.h"
-#include "IPCamNAS/CamKit/CamDriverFactory.h"
 
 class CCiscoIPCam : public CCamDriver, public CamDriverFactory<CCiscoIPCam> {
  public:

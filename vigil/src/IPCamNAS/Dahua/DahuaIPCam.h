@@ -21,14 +21,14 @@
 // members go.
 #pragma once
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/CamKit/CamPacer.h"
 #include "IPCamNAS/CamKit/CamPresetStore.h"
 #include "IPCamNAS/CamKit/CamTiles.h"
 #include "IPCamNAS/Dahua/DahuaEventHandler.h"
 #include "IPCamNAS/Dahua/DahuaIPCamInfo.h"
 #include "RTSPClient/RTSPSourceImp.h"
-#include "IPCamNAS/CamKit/CamDriver.h"
-#include "IPCamNAS/CamKit/CamDriverFactory.h"
 
 class CDahuaIPCam : public CCamDriver, public CamDriverFactory<CDahuaIPCam> {
  public:

@@ -17,12 +17,12 @@
 
 #include <atomic>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/CamKit/CamPresetStore.h"
 #include "IPCamNAS/DynaColor/DynaColorIPCamInfo.h"
 #include "IPCamNAS/DynaColor/DynaColorReceivers.h"
 #include "RTSPClient/RTSPSourceImp.h"
-#include "IPCamNAS/CamKit/CamDriver.h"
-#include "IPCamNAS/CamKit/CamDriverFactory.h"
 
 class CDynaColorIPCam : public CCamDriver, public CamDriverFactory<CDynaColorIPCam> {
  public:

@@ -23,12 +23,12 @@
 
 #include <atomic>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/Etrovision2/Etrovision2IOHandler.h"
 #include "IPCamNAS/Etrovision2/Etrovision2IPCamInfo.h"
 #include "IPCamNAS/Etrovision2/Etrovision2MDReceiver.h"
 #include "RTSPClient/RTSPSourceImp.h"
-#include "IPCamNAS/CamKit/CamDriver.h"
-#include "IPCamNAS/CamKit/CamDriverFactory.h"
 
 class CEtrovision2IPCam : public CCamDriver, public CamDriverFactory<CEtrovision2IPCam> {
  public:

@@ -18,11 +18,11 @@
 // The destructor stops every receiver before the members go.
 #pragma once
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/Gemtek/GemtekIPCamInfo.h"
 #include "IPCamNAS/Gemtek/GemtekReceivers.h"
 #include "RTSPClient/RTSPSourceImp.h"
-#include "IPCamNAS/CamKit/CamDriver.h"
-#include "IPCamNAS/CamKit/CamDriverFactory.h"
 
 class CGemtekIPCam : public CCamDriver, public CamDriverFactory<CGemtekIPCam> {
  public:

@@ -19,12 +19,12 @@
 
 #include <atomic>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/CamKit/CamPresetStore.h"
 #include "IPCamNAS/Hikvision/HikvisionIPCamInfo.h"
 #include "IPCamNAS/Hikvision/HikvisionMonitors.h"
 #include "RTSPClient/RTSPSourceImp.h"
-#include "IPCamNAS/CamKit/CamDriver.h"
-#include "IPCamNAS/CamKit/CamDriverFactory.h"
 
 class CHikvisionIPCam : public CCamDriver, public CamDriverFactory<CHikvisionIPCam> {
  public:

@@ -21,12 +21,12 @@
 
 #include <atomic>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/CamKit/CamPresetStore.h"
 #include "IPCamNAS/Hitron2/Hitron2IPCamInfo.h"
 #include "IPCamNAS/Hitron2/Hitron2MDReceiver.h"
 #include "IPCamNAS/Hitron2/Hitron2RTSPClient.h"
-#include "IPCamNAS/CamKit/CamDriver.h"
-#include "IPCamNAS/CamKit/CamDriverFactory.h"
 
 class CHitron2IPCam : public CCamDriver, public CamDriverFactory<CHitron2IPCam> {
  public:

@@ -23,12 +23,12 @@
 
 #include <atomic>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/CamKit/CamPresetStore.h"
 #include "IPCamNAS/Honeywell/HoneywellIOHandler.h"
 #include "IPCamNAS/Honeywell/HoneywellIPCamInfo.h"
 #include "RTSPClient/RTSPSourceImp.h"
-#include "IPCamNAS/CamKit/CamDriver.h"
-#include "IPCamNAS/CamKit/CamDriverFactory.h"
 
 class CHoneywellIPCam : public CCamDriver, public CamDriverFactory<CHoneywellIPCam> {
  public:

@@ -18,14 +18,14 @@
 
 #include <atomic>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/Hunt/HuntAudioReceiver.h"
 #include "IPCamNAS/Hunt/HuntHttp.h"
 #include "IPCamNAS/Hunt/HuntIOHandler.h"
+#include "IPCamNAS/Hunt/HuntModelTable.h"
 #include "IPCamNAS/Hunt/HuntSubStreamReceiver.h"
 #include "IPCamNAS/Hunt/HuntVideoReceiver.h"
-#include "IPCamNAS/Hunt/HuntModelTable.h"
-#include "IPCamNAS/CamKit/CamDriver.h"
-#include "IPCamNAS/CamKit/CamDriverFactory.h"
 
 class CHuntIPCam : public CCamDriver, public CamDriverFactory<CHuntIPCam> {
  public:

@@ -18,11 +18,11 @@
 
 #include <atomic>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/IQeye/IQeyeIPCamInfo.h"
 #include "IPCamNAS/IQeye/IQeyeReceivers.h"
 #include "RTSPClient/RTSPSourceImp.h"
-#include "IPCamNAS/CamKit/CamDriver.h"
-#include "IPCamNAS/CamKit/CamDriverFactory.h"
 
 class CIQeyeIPCam : public CCamDriver, public CamDriverFactory<CIQeyeIPCam> {
  public:

@@ -12,10 +12,10 @@
 // The destructor stops the receiver before the members go.
 #pragma once
 
-#include "IPCamNAS/Lumenera/LumeneraMjpegReceiver.h"
-#include "IPCamNAS/Lumenera/LumeneraIPCamInfo.h"
 #include "IPCamNAS/CamKit/CamDriver.h"
 #include "IPCamNAS/CamKit/CamDriverFactory.h"
+#include "IPCamNAS/Lumenera/LumeneraIPCamInfo.h"
+#include "IPCamNAS/Lumenera/LumeneraMjpegReceiver.h"
 
 class CLumeneraIPCam : public CCamDriver, public CamDriverFactory<CLumeneraIPCam> {
  public:

@@ -15,13 +15,13 @@
 // the receivers stop in their destructors.
 #pragma once
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/CamKit/CamHttp.h"
+#include "IPCamNAS/Mobotix/MobotixIPCamInfo.h"
 #include "IPCamNAS/Mobotix/MobotixMDReceiver.h"
 #include "IPCamNAS/Mobotix/MobotixMjpegReceiver.h"
 #include "IPCamNAS/Mobotix/MobotixSubStreamReceiver.h"
-#include "IPCamNAS/Mobotix/MobotixIPCamInfo.h"
-#include "IPCamNAS/CamKit/CamDriver.h"
-#include "IPCamNAS/CamKit/CamDriverFactory.h"
 
 // The type of an MxPEG frame: I when the "M1IMG" tag stands before the
 // first quantisation table or start of scan, else P.

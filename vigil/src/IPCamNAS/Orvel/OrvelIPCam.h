@@ -15,13 +15,13 @@
 // Ownership: created by the factory row, owned and deleted by the monitor.
 #pragma once
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/Orvel/OrvelAudioReceiver.h"
 #include "IPCamNAS/Orvel/OrvelCommandPort.h"
 #include "IPCamNAS/Orvel/OrvelHttpReceivers.h"
-#include "IPCamNAS/Orvel/OrvelMpeg4Receiver.h"
 #include "IPCamNAS/Orvel/OrvelIPCamInfo.h"
-#include "IPCamNAS/CamKit/CamDriver.h"
-#include "IPCamNAS/CamKit/CamDriverFactory.h"
+#include "IPCamNAS/Orvel/OrvelMpeg4Receiver.h"
 
 class COrvelIPCam : public CCamDriver, public CamDriverFactory<COrvelIPCam> {
  public:

@@ -19,16 +19,16 @@
 
 #include <atomic>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/CamKit/CamHttp.h"
 #include "IPCamNAS/Orvel2/Orvel2AcvsReceiver.h"
 #include "IPCamNAS/Orvel2/Orvel2AudioReceiver.h"
 #include "IPCamNAS/Orvel2/Orvel2EventReceiver.h"
 #include "IPCamNAS/Orvel2/Orvel2IOHandler.h"
 #include "IPCamNAS/Orvel2/Orvel2MjpgReceiver.h"
-#include "RTSPClient/RTSPSourceImp.h"
 #include "IPCamNAS/Orvel2/Orvel2ModelTable.h"
-#include "IPCamNAS/CamKit/CamDriver.h"
-#include "IPCamNAS/CamKit/CamDriverFactory.h"
+#include "RTSPClient/RTSPSourceImp.h"
 
 // RS-485 direction codes of "/config/rs485_do.cgi?direction=".
 enum eOrvel2_RS485Command {

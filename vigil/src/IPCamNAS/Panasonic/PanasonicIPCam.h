@@ -21,6 +21,8 @@
 
 #include <atomic>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/CamKit/CamHttp.h"
 #include "IPCamNAS/CamKit/CamSupportThread.h"
 #include "IPCamNAS/Panasonic/PanasonicH264Receiver.h"
@@ -28,8 +30,6 @@
 #include "IPCamNAS/Panasonic/PanasonicIOMDHandler.h"
 #include "IPCamNAS/Panasonic/PanasonicIPCamInfo.h"
 #include "RTSPClient/RTSPSourceImp.h"
-#include "IPCamNAS/CamKit/CamDriver.h"
-#include "IPCamNAS/CamKit/CamDriverFactory.h"
 
 class CPanasonicIPCam : public CCamDriver, public CamDriverFactory<CPanasonicIPCam> {
  public:

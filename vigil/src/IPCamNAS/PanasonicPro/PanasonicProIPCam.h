@@ -20,6 +20,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/CamKit/CamHttp.h"
 #include "IPCamNAS/PanasonicPro/PanasonicProAudioReceiver.h"
 #include "IPCamNAS/PanasonicPro/PanasonicProH264Receiver.h"
@@ -27,8 +29,6 @@
 #include "IPCamNAS/PanasonicPro/PanasonicProMpeg4Receiver.h"
 #include "IPCamNAS/PanasonicPro/PanasonicProReceivers.h"
 #include "RTSPClient/RTSPSourceImp.h"
-#include "IPCamNAS/CamKit/CamDriver.h"
-#include "IPCamNAS/CamKit/CamDriverFactory.h"
 
 enum ePanasonicProPTZOperaion {
   PanasonicProPtzOp_PANTILT = 0,

@@ -21,6 +21,8 @@
 
 #include <atomic>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/CamKit/CamPacer.h"
 #include "IPCamNAS/CamKit/CamPresetStore.h"
 #include "IPCamNAS/CamKit/CamTiles.h"
@@ -28,8 +30,6 @@
 #include "IPCamNAS/Pixord/PixordIPCamInfo.h"
 #include "IPCamNAS/Pixord/PixordMDReceiver.h"
 #include "RTSPClient/RTSPSourceImp.h"
-#include "IPCamNAS/CamKit/CamDriver.h"
-#include "IPCamNAS/CamKit/CamDriverFactory.h"
 
 class CPixordIPCam : public CCamDriver, public CamDriverFactory<CPixordIPCam> {
  public:

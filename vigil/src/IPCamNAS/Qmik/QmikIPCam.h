@@ -15,14 +15,14 @@
 // The destructor stops every receiver before the members go.
 #pragma once
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/Qmik/QmikIOHandler.h"
 #include "IPCamNAS/Qmik/QmikIPCamInfo.h"
 #include "IPCamNAS/Qmik/QmikMDReceiver.h"
 #include "IPCamNAS/Qmik/QmikMpeg4Receiver.h"
 #include "IPCamNAS/Qmik/QmikSubStreamReceiver.h"
 #include "RTSPClient/RTSPSourceImp.h"
-#include "IPCamNAS/CamKit/CamDriver.h"
-#include "IPCamNAS/CamKit/CamDriverFactory.h"
 
 // The number after "opt" and '=' up to a blank, CR, LF, ';' or the end (at
 // most 127 characters), read as unsigned; FALSE, ret untouched, without one.

@@ -18,12 +18,12 @@
 
 #include <atomic>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/CamKit/CamPresetStore.h"
 #include "IPCamNAS/Samsung2/Samsung2IPCamInfo.h"
 #include "IPCamNAS/Samsung2/Samsung2Monitors.h"
 #include "RTSPClient/RTSPSourceImp.h"
-#include "IPCamNAS/CamKit/CamDriver.h"
-#include "IPCamNAS/CamKit/CamDriverFactory.h"
 
 class CSamsung2IPCam : public CCamDriver, public CamDriverFactory<CSamsung2IPCam> {
  public:

@@ -21,14 +21,14 @@
 #include <memory>
 #include <mutex>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/CamKit/CamPacer.h"
 #include "IPCamNAS/CamKit/CamPresetStore.h"
 #include "IPCamNAS/Samsung5/SVNPReceiver.h"
 #include "IPCamNAS/Samsung5/Samsung5IOHandler.h"
 #include "IPCamNAS/Samsung5/Samsung5IPCamInfo.h"
 #include "IPCamNAS/Samsung5/Samsung5MDReceiver.h"
-#include "IPCamNAS/CamKit/CamDriver.h"
-#include "IPCamNAS/CamKit/CamDriverFactory.h"
 
 class CSamsung5IPCam : public CCamDriver, public CamDriverFactory<CSamsung5IPCam> {
  public:

@@ -19,13 +19,13 @@
 
 #include <atomic>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/Sanyo/SanyoHTTPReceiver.h"
 #include "IPCamNAS/Sanyo/SanyoIOHandler.h"
 #include "IPCamNAS/Sanyo/SanyoIPCamInfo.h"
 #include "RTSPClient/RTSPSourceImp.h"
 #include "base/wxutil_linux.h"
-#include "IPCamNAS/CamKit/CamDriver.h"
-#include "IPCamNAS/CamKit/CamDriverFactory.h"
 
 // The family's capability row.
 extern const IPCamInfoItem kSanyoInfoRow;

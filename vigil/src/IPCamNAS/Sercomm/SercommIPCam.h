@@ -19,12 +19,12 @@
 
 #include <atomic>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/CamKit/CamHttp.h"
 #include "IPCamNAS/Sercomm/SercommIPCamInfo.h"
 #include "IPCamNAS/Sercomm/SercommReceivers.h"
 #include "RTSPClient/RTSPSourceImp.h"
-#include "IPCamNAS/CamKit/CamDriver.h"
-#include "IPCamNAS/CamKit/CamDriverFactory.h"
 
 class CSercommIPCam : public CCamDriver, public CamDriverFactory<CSercommIPCam> {
  public:

@@ -21,12 +21,12 @@
 
 #include <atomic>
 
-#include "IPCamNAS/CamKit/CamHttp.h"
-#include "IPCamNAS/Sony/SonyEvents.h"
-#include "IPCamNAS/Sony/SonyReceivers.h"
-#include "IPCamNAS/Sony/SonyIPCamInfo.h"
 #include "IPCamNAS/CamKit/CamDriver.h"
 #include "IPCamNAS/CamKit/CamDriverFactory.h"
+#include "IPCamNAS/CamKit/CamHttp.h"
+#include "IPCamNAS/Sony/SonyEvents.h"
+#include "IPCamNAS/Sony/SonyIPCamInfo.h"
+#include "IPCamNAS/Sony/SonyReceivers.h"
 
 // The driver's own facts of a model row (same order as the model table).
 struct SONY_ONLY_MODEL_PARAM {

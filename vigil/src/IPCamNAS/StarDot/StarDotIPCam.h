@@ -12,12 +12,12 @@
 // Ownership: created by the factory row, owned and deleted by the monitor.
 #pragma once
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/StarDot/StarDotIOHandler.h"
 #include "IPCamNAS/StarDot/StarDotIPCamInfo.h"
 #include "IPCamNAS/StarDot/StarDotReceivers.h"
 #include "IPCamNAS/StarDot/StarDotSubStreamReceiver.h"
-#include "IPCamNAS/CamKit/CamDriver.h"
-#include "IPCamNAS/CamKit/CamDriverFactory.h"
 
 class CStarDotIPCam : public CCamDriver, public CamDriverFactory<CStarDotIPCam> {
  public:

@@ -12,10 +12,10 @@
 
 #include <atomic>
 
-#include "IPCamNAS/Toshiba/ToshibaIPCamInfo.h"
-#include "IPCamNAS/Toshiba/ToshibaReceivers.h"
 #include "IPCamNAS/CamKit/CamDriver.h"
 #include "IPCamNAS/CamKit/CamDriverFactory.h"
+#include "IPCamNAS/Toshiba/ToshibaIPCamInfo.h"
+#include "IPCamNAS/Toshiba/ToshibaReceivers.h"
 
 // The read of the camera's preset page: HTTP/1.0 with Basic credentials;
 // a status line of 200 counts as success; a body of 10240 bytes or more

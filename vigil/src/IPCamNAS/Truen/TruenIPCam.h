@@ -27,6 +27,8 @@
 
 #include <atomic>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/CamKit/CamHttp.h"
 #include "IPCamNAS/CamKit/CamPresetStore.h"
 #include "IPCamNAS/Truen/TruenIOHandler.h"
@@ -34,8 +36,6 @@
 #include "IPCamNAS/Truen/TruenMDReceiver.h"
 #include "IPCamNAS/Truen/TruenMjpegReceiver.h"
 #include "RTSPClient/RTSPSourceImp.h"
-#include "IPCamNAS/CamKit/CamDriver.h"
-#include "IPCamNAS/CamKit/CamDriverFactory.h"
 
 class CTruenIPCam : public CCamDriver, public CamDriverFactory<CTruenIPCam> {
  public:

@@ -29,6 +29,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/CamKit/CamPacer.h"
 #include "IPCamNAS/CamKit/CamPresetStore.h"
 #include "IPCamNAS/CamKit/CamTiles.h"
@@ -37,8 +39,6 @@
 #include "IPCamNAS/UDP/UDPMDReceiver.h"
 #include "IPCamNAS/UDP/UDPSubStreamReceiver.h"
 #include "RTSPClient/RTSPSourceImp.h"
-#include "IPCamNAS/CamKit/CamDriver.h"
-#include "IPCamNAS/CamKit/CamDriverFactory.h"
 
 class CUDPIPCam : public CCamDriver, public CamDriverFactory<CUDPIPCam> {
  public:

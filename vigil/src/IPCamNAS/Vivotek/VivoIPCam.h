@@ -14,13 +14,13 @@
 
 #include <string>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/Vivotek/VivoEmbeddedInfo.h"
 #include "IPCamNAS/Vivotek/VivoEncoderQuery.h"
 #include "IPCamNAS/Vivotek/VivoMjpgReceiver.h"
 #include "IPCamNAS/Vivotek/VivoModelTable.h"
 #include "IPCamNAS/Vivotek/VivoSubStreamReceiver.h"
-#include "IPCamNAS/CamKit/CamDriver.h"
-#include "IPCamNAS/CamKit/CamDriverFactory.h"
 
 class CVivo6000Client;
 class CVivo3000Client;
