@@ -42,16 +42,23 @@ const IPCamInfoItem sm_ipcam_info_list[] = {
 };
 const int sm_ipcam_info_count = sizeof(sm_ipcam_info_list) / sizeof(sm_ipcam_info_list[0]);
 
+namespace {
+
+// A family's factory row: the driver's kit factory (CamDriverFactory).
+template <class Driver>
+constexpr ManufactorModuleItem FactoryRow(LITE_MANUFACTURER family) {
+  return {TRUE, family, Driver::Create, Driver::GetBrandCount, Driver::GetBrand, Driver::GetModelCount,
+          Driver::GetModelName, Driver::GetModelBrand, nullptr};
+}
+
+}  // namespace
+
 // The driver factories of the same families, in the same order.
 const ManufactorModuleItem CIPCamMonitor::sm_manufactor_list[] = {
-    {TRUE, LITE_MANUFACTORER_VIVOTEK, CVivoIPCam::Create, CVivoIPCam::GetBrandCount, CVivoIPCam::GetBrand,
-     CVivoIPCam::GetModelCount, CVivoIPCam::GetModelName, CVivoIPCam::GetModelBrand, nullptr},
-    {TRUE, LITE_MANUFACTORER_ORVEL, COrvelIPCam::Create, COrvelIPCam::GetBrandCount, COrvelIPCam::GetBrand,
-     COrvelIPCam::GetModelCount, COrvelIPCam::GetModelName, COrvelIPCam::GetModelBrand, nullptr},
-    {TRUE, LITE_MANUFACTORER_ORVEL2, COrvel2IPCam::Create, COrvel2IPCam::GetBrandCount, COrvel2IPCam::GetBrand,
-     COrvel2IPCam::GetModelCount, COrvel2IPCam::GetModelName, COrvel2IPCam::GetModelBrand, nullptr},
-    {TRUE, LITE_MANUFACTORER_HUNT, CHuntIPCam::Create, CHuntIPCam::GetBrandCount, CHuntIPCam::GetBrand,
-     CHuntIPCam::GetModelCount, CHuntIPCam::GetModelName, CHuntIPCam::GetModelBrand, nullptr},
+    FactoryRow<CVivoIPCam>(LITE_MANUFACTORER_VIVOTEK),
+    FactoryRow<COrvelIPCam>(LITE_MANUFACTORER_ORVEL),
+    FactoryRow<COrvel2IPCam>(LITE_MANUFACTORER_ORVEL2),
+    FactoryRow<CHuntIPCam>(LITE_MANUFACTORER_HUNT),
 };
 const int CIPCamMonitor::sm_manufactor_count = 4;
 

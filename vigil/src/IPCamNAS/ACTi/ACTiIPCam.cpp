@@ -85,16 +85,9 @@ CACTiIPCam::CACTiIPCam()
 }
 
 CACTiIPCam::~CACTiIPCam() {
-  StopAll();
+  StopStreams();
   m_rtspClient2.Stop();
 }
-
-CIPCamBaseLite* CACTiIPCam::Create() { return new CACTiIPCam; }
-int CACTiIPCam::GetBrandCount() { return 1; }
-LITE_BRAND CACTiIPCam::GetBrand(int index) { return CamBrandAt(LITE_BRAND_ACTi, index, "ACTi brand"); }
-int CACTiIPCam::GetModelCount() { return sm_ACTiModelCount; }
-const char* CACTiIPCam::GetModelName(int index) { return kACTiModels.NameAt(index); }
-LITE_BRAND CACTiIPCam::GetModelBrand(int index) { return kACTiModels.BrandAt(index); }
 
 int CACTiIPCam::GetModelIndex(const char* modelName) {
   if (modelName == nullptr || !IsSafeString(modelName, 32, nullptr)) return -1;
@@ -121,7 +114,7 @@ bool CACTiIPCam::StreamMotion() const {
          (m_CompressType == COMPRESS_H264 || m_CompressType == COMPRESS_MPEG4);
 }
 
-void CACTiIPCam::StopAll() {
+void CACTiIPCam::StopStreams() {
   m_IOHandler.Release();
   m_MDReceiver.Disconnect();
   m_rtspClient.Stop();
@@ -136,7 +129,7 @@ void CACTiIPCam::StopAll() {
 
 BOOL CACTiIPCam::FailConnect() {
   SetChStatus(qvCamDisconnect);
-  StopAll();
+  StopStreams();
   return FALSE;
 }
 
@@ -427,15 +420,6 @@ BOOL CACTiIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     m_IOHandler.SetChannelIdx(static_cast<int>(m_Channel));
     m_IOHandler.Create(GetDINum(), GetDONum());
   }
-  return TRUE;
-}
-
-BOOL CACTiIPCam::OnDisconnect() {
-  const IPCamStatus status = GetChStatus();
-  if (status != qvCamConnecting && status != qvCamConnected) return TRUE;
-  StopAll();
-  SetChStatus(qvCamDisconnect);
-  m_isFirstI = FALSE;
   return TRUE;
 }
 

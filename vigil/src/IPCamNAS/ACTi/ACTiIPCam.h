@@ -34,9 +34,10 @@
 #include "IPCamNAS/ACTi/ACTiMDReceiver.h"
 #include "IPCamNAS/ACTi/PTZHelperImp.h"
 #include "IPCamNAS/ACTi/TCPReceiver.h"
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "RTSPClient/RTSPSourceImp.h"
 #include "base/SocketHelper_linux.h"
-#include "core/IPCamBaseLite.h"
 
 enum ACTi_PTZ_CONTROL_STATUS {
   ACTi_PTZ_Idle = 0,
@@ -59,17 +60,15 @@ BOOL ACTiParsePresetPos(char* presetPos, char* name, char* type, int& no);
 // The length of the frame block at the end of an RTP frame: 44, 46 or 0.
 int ACTiTrailerLength(const BYTE* frame, int length);
 
-class CACTiIPCam : public CIPCamBaseLite {
+class CACTiIPCam : public CCamDriver, public CamDriverFactory<CACTiIPCam> {
  public:
   CACTiIPCam();
   ~CACTiIPCam() override;
 
-  static CIPCamBaseLite* Create();
-  static int GetBrandCount();
-  static LITE_BRAND GetBrand(int index);
-  static int GetModelCount();
-  static const char* GetModelName(int index);
-  static LITE_BRAND GetModelBrand(int index);
+  // Read by CamDriverFactory for the factory row.
+  static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_ACTi}, 1, "ACTi brand"};
+  static constexpr const auto& kModels = kACTiModels;
+
   static int GetModelIndex(const char* modelName);
 
   // Stream callbacks (cam is the driver).
@@ -80,7 +79,6 @@ class CACTiIPCam : public CIPCamBaseLite {
   int GetDINum() override;
   int GetDONum() override;
   void SetDOLevel(int pin, bool on) override;
-  DWORD GetPTZCapabilty() override;
   void PanRight() override;
   void PanLeft() override;
   void TiltDown() override;
@@ -111,7 +109,6 @@ class CACTiIPCam : public CIPCamBaseLite {
   BOOL SupportHome() override;
 
   BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
-  BOOL OnDisconnect() override;
   DWORD EstimateVideoBufferSize() override { return 0x140000; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType* type, DWORD startCode) override;
@@ -128,6 +125,9 @@ class CACTiIPCam : public CIPCamBaseLite {
   // One PTZ exchange: the script's bytes of command (after "ZOOMSPEED" on
   // Pelco-D heads), on a connection of its own to the control port.
   void OnPtz(const char* command, BYTE param1, BYTE param2);
+
+ protected:
+  DWORD PTZCaps() const override { return Row() != nullptr ? Row()->PTZCaps : 0; }
 
  private:
   const LITE_MODEL_PARAM* Row() const { return kACTiModels.At(m_ModelIndex); }
@@ -149,7 +149,7 @@ class CACTiIPCam : public CIPCamBaseLite {
   void ReadPorts(class CACTiDevice& dev, const LITE_MODEL_PARAM& row, int ports[4]);
   void SetupPtz(class CACTiDevice& dev, const LITE_CONNECT_PARAM& param, const LITE_MODEL_PARAM& row);
   BOOL StartMainStream(class CACTiDevice& dev, const LITE_MODEL_PARAM& row, const int ports[4], int rtspPort);
-  void StopAll();
+  void StopStreams() override;
   BOOL FailConnect();
   void TrackMotion(BOOL on);
 

@@ -143,11 +143,6 @@ void CACTiIPCam::OnPtz(const char* command, BYTE param1, BYTE param2) {
   SleepMs(kAfterExchangeMs);
 }
 
-DWORD CACTiIPCam::GetPTZCapabilty() {
-  const IPCamStatus s = GetChStatus();
-  return (s == qvCamConnecting || s == qvCamConnected) && Row() != nullptr ? Row()->PTZCaps : 0;
-}
-
 void CACTiIPCam::PanRight() { OnPtz("PANRIGHT", static_cast<BYTE>(m_iPanSpeed), 0); }
 void CACTiIPCam::PanLeft() { OnPtz("PANLEFT", static_cast<BYTE>(m_iPanSpeed), 0); }
 void CACTiIPCam::TiltDown() { OnPtz("TILTDOWN", static_cast<BYTE>(m_iTiltSpeed), 0); }

@@ -13,11 +13,10 @@
 namespace {
 
 constexpr int kTypedLimit = 504;
-constexpr LITE_BRAND kBrands[] = {LITE_BRAND_ENEO, LITE_BRAND_APPRO};
 
 }  // namespace
 
-CApproIPCam::CApproIPCam() : m_dwPTZCaps(0), m_dwAudioCodec(0), m_bAudioEnable(FALSE) {
+CApproIPCam::CApproIPCam() : m_dwAudioCodec(0), m_bAudioEnable(FALSE) {
   m_bAudioPacketReady = TRUE;
   m_dwDIAlert = 0;
   m_dwDOStatus = 0;
@@ -29,18 +28,10 @@ CApproIPCam::~CApproIPCam() {
   m_HttpReceiver.Disconnect();
 }
 
-CIPCamBaseLite* CApproIPCam::Create() { return new CApproIPCam; }
-int CApproIPCam::GetBrandCount() { return 2; }
-LITE_BRAND CApproIPCam::GetBrand(int index) { return CamBrandAt(kBrands, 2, index, "Appro brand"); }
-int CApproIPCam::GetModelCount() { return sm_ApproModelCount; }
-const char* CApproIPCam::GetModelName(int index) { return kApproModels.NameAt(index); }
-LITE_BRAND CApproIPCam::GetModelBrand(int index) { return kApproModels.BrandAt(index); }
 int CApproIPCam::GetModelIndex(const char* modelName) { return ApproGetModelIndex(modelName); }
 
 int CApproIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CApproIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
-
-DWORD CApproIPCam::GetPTZCapabilty() { return Active() ? m_dwPTZCaps.load() : 0; }
 
 QvString CApproIPCam::PelcoFrame(BYTE command1, BYTE command2, BYTE data1, BYTE data2) {
   const BYTE sum = static_cast<BYTE>(0x01 + command1 + command2 + data1 + data2);
@@ -200,15 +191,9 @@ BOOL CApproIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   return TRUE;
 }
 
-BOOL CApproIPCam::OnDisconnect() {
-  const IPCamStatus status = GetChStatus();
-  if (status != qvCamConnected && status != qvCamConnecting) return TRUE;
+void CApproIPCam::StopStreams() {
   m_HttpReceiver.Disconnect();
   SendCGI("logout=1");
-  SetChStatus(qvCamDisconnect);
-  CQvAutoLock data(&m_csData);
-  m_isFirstI = FALSE;
-  return TRUE;
 }
 
 BOOL CApproIPCam::GetVideoPacketType(PacketType* type, const BYTE* frame, int length) {

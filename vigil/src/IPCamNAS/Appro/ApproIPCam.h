@@ -24,21 +24,20 @@
 #include "IPCamNAS/Appro/ApproHTTPReceiver.h"
 #include "IPCamNAS/Appro/ApproIPCamInfo.h"
 #include "IPCamNAS/Appro/ApproSubStreamReceiver.h"
-#include "core/IPCamBaseLite.h"
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 
-class CApproIPCam : public CIPCamBaseLite {
+class CApproIPCam : public CCamDriver, public CamDriverFactory<CApproIPCam> {
  public:
   static constexpr int kPresets = 10;
 
   CApproIPCam();
   ~CApproIPCam() override;
 
-  static CIPCamBaseLite* Create();
-  static int GetBrandCount();
-  static LITE_BRAND GetBrand(int index);
-  static int GetModelCount();
-  static const char* GetModelName(int index);
-  static LITE_BRAND GetModelBrand(int index);
+  // Read by CamDriverFactory for the factory row.
+  static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_ENEO, LITE_BRAND_APPRO}, 2, "Appro brand"};
+  static constexpr const auto& kModels = kApproModels;
+
   static int GetModelIndex(const char* modelName);
 
   // The Pelco-D frame (address 1) as its 14 upper-case hexadecimal digits.
@@ -47,7 +46,6 @@ class CApproIPCam : public CIPCamBaseLite {
   int GetDINum() override;
   int GetDONum() override;
   void SetDOLevel(int, bool) override {}
-  DWORD GetPTZCapabilty() override;
   void PanRight() override { Pelco(0x00, 0x02, 0x0C, 0x00); }
   void PanLeft() override { Pelco(0x00, 0x04, 0x0C, 0x00); }
   void TiltDown() override { Pelco(0x00, 0x10, 0x00, 0x0C); }
@@ -77,7 +75,6 @@ class CApproIPCam : public CIPCamBaseLite {
   BOOL SupportMove() override { return FALSE; }
 
   BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
-  BOOL OnDisconnect() override;
   DWORD EstimateVideoBufferSize() override { return 0x140000; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType*, DWORD) override { return FALSE; }
@@ -93,6 +90,7 @@ class CApproIPCam : public CIPCamBaseLite {
   BOOL GetCameraParaAsInt(const char* name, int& value);
 
  private:
+  void StopStreams() override;
   const LITE_MODEL_PARAM* Row() const { return kApproModels.At(m_ModelIndex); }
   bool Active() const { return GetChStatus() != qvCamDisconnect; }
   bool PresetsOffered() const { return (m_dwPTZCaps & (qvPTZEnable | qvPTZPreset)) != 0; }
@@ -103,7 +101,6 @@ class CApproIPCam : public CIPCamBaseLite {
   BOOL FailConnect();
 
   CApproHTTPReceiver m_HttpReceiver;
-  std::atomic<DWORD> m_dwPTZCaps;
   DWORD m_dwAudioCodec;
   BOOL m_bAudioEnable;
   CApproSubStreamReceiver m_ApproSubStreamReceiver;

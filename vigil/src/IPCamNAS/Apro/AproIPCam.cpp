@@ -47,21 +47,8 @@ CAproIPCam::~CAproIPCam() {
   StopStreams();
 }
 
-CIPCamBaseLite* CAproIPCam::Create() { return new CAproIPCam; }
-int CAproIPCam::GetBrandCount() { return 1; }
-LITE_BRAND CAproIPCam::GetBrand(int brandIndex) { return CamBrandAt(LITE_BRAND_SANTEC, brandIndex, "Apro brand"); }
-int CAproIPCam::GetModelCount() { return sm_AproModelCount; }
-const char* CAproIPCam::GetModelName(int modelIndex) { return kAproModels.NameAt(modelIndex); }
-LITE_BRAND CAproIPCam::GetModelBrand(int modelIndex) { return kAproModels.BrandAt(modelIndex); }
-int CAproIPCam::GetModelIndex(const char* modelName) { return kAproModels.Exact(modelName); }
-
 int CAproIPCam::GetDINum() { return Row() != nullptr ? Row()->DINum : 0; }
 int CAproIPCam::GetDONum() { return Row() != nullptr ? Row()->DONum : 0; }
-
-DWORD CAproIPCam::GetPTZCapabilty() {
-  const IPCamStatus s = GetChStatus();
-  return s == qvCamConnecting || s == qvCamConnected ? m_dwPTZCaps : 0;
-}
 
 BOOL CAproIPCam::SupportMove() { return (m_dwPTZCaps & (qvPTZPane | qvPTZTilt)) != 0; }
 
@@ -224,16 +211,6 @@ BOOL CAproIPCam::OnConnect(const LITE_CONNECT_PARAM* connectParam) {
     QV_ASSERT_FAILF("Apro I/O poller did not start");
     return FailConnect();
   }
-  return TRUE;
-}
-
-BOOL CAproIPCam::OnDisconnect() {
-  const IPCamStatus status = GetChStatus();
-  if (status != qvCamConnecting && status != qvCamConnected) return TRUE;
-  StopStreams();
-  SetChStatus(qvCamDisconnect);
-  CQvAutoLock data(&m_csData);
-  m_isFirstI = FALSE;
   return TRUE;
 }
 

@@ -18,29 +18,26 @@
 #include "IPCamNAS/Apro/AproHTTPReceiver.h"
 #include "IPCamNAS/Apro/AproIOHandler.h"
 #include "IPCamNAS/Apro/AproIPCamInfo.h"
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "RTSPClient/RTSPSourceImp.h"
-#include "core/IPCamBaseLite.h"
 
 // "/vb.htm?paratest=<name>" of the record's camera as a number.
 BOOL AproGetCameraParaAsInt2(LITE_CONNECT_PARAM* connParam, const char* paraName, int& iValue);
 
-class CAproIPCam : public CIPCamBaseLite {
+class CAproIPCam : public CCamDriver, public CamDriverFactory<CAproIPCam> {
  public:
   CAproIPCam();
   ~CAproIPCam() override;
 
-  static CIPCamBaseLite* Create();
-  static int GetBrandCount();
-  static LITE_BRAND GetBrand(int brandIndex);
-  static int GetModelCount();
-  static const char* GetModelName(int modelIndex);
-  static LITE_BRAND GetModelBrand(int modelIndex);
-  static int GetModelIndex(const char* modelName);
+  // Read by CamDriverFactory for the factory row.
+  static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_SANTEC}, 1, "Apro brand"};
+  static constexpr const auto& kModels = kAproModels;
+
 
   int GetDINum() override;
   int GetDONum() override;
   void SetDOLevel(int pin, bool on) override;
-  DWORD GetPTZCapabilty() override;
   void PanRight() override;
   void PanLeft() override;
   void TiltDown() override;
@@ -72,7 +69,6 @@ class CAproIPCam : public CIPCamBaseLite {
   BOOL SupportMove() override;
 
   BOOL OnConnect(const LITE_CONNECT_PARAM* connectParam) override;
-  BOOL OnDisconnect() override;
   DWORD EstimateVideoBufferSize() override { return 1310720; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType* packetType, DWORD startCode) override;
@@ -93,7 +89,7 @@ class CAproIPCam : public CIPCamBaseLite {
  private:
   const APRO_MODEL_PARAM* Row() const { return kAproModels.At(m_ModelIndex); }
   BOOL FailConnect();
-  void StopStreams();
+  void StopStreams() override;
   // The RTSP address for the format and resolution; false when a camera
   // query failed.
   bool BuildRtspUrl(const LITE_CONNECT_PARAM& param, int resolution, QvString* url);
@@ -104,7 +100,6 @@ class CAproIPCam : public CIPCamBaseLite {
   CAproIOHandler m_IOHandler;
   CRTSPSourceImp m_rtspClient;
   LITE_PROTOCOL m_Protocol = LITE_PROTOCOL_NONE;
-  DWORD m_dwPTZCaps = 0;
   DWORD m_dwAudioCodec = 0;
   BOOL m_bAudioEnable = FALSE;
   BOOL m_SupportDualStreamResolution = FALSE;

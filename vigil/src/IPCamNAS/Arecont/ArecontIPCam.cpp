@@ -32,14 +32,6 @@ CSharedReceiverMgr& CArecontIPCam::SharedReceiverMgr() {
   return s_manager;
 }
 
-CIPCamBaseLite* CArecontIPCam::Create() { return new CArecontIPCam; }
-int CArecontIPCam::GetBrandCount() { return 1; }
-LITE_BRAND CArecontIPCam::GetBrand(int index) { return CamBrandAt(LITE_BRAND_ARECONT, index, "Arecont brand"); }
-int CArecontIPCam::GetModelCount() { return sm_ArecontModelCount; }
-const char* CArecontIPCam::GetModelName(int index) { return kArecontModels.NameAt(index); }
-LITE_BRAND CArecontIPCam::GetModelBrand(int index) { return kArecontModels.BrandAt(index); }
-int CArecontIPCam::GetModelIndex(const char* modelName) { return kArecontModels.Exact(modelName); }
-
 const LITE_MODEL_PARAM* CArecontIPCam::Row() const { return kArecontModels.At(m_ModelIndex); }
 
 int CArecontIPCam::GetDINum() { return Row() != nullptr ? Row()->DINum : 0; }
@@ -189,15 +181,9 @@ BOOL CArecontIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   return TRUE;
 }
 
-BOOL CArecontIPCam::OnDisconnect() {
-  const IPCamStatus status = GetChStatus();
-  if (status != qvCamConnecting && status != qvCamConnected) return TRUE;
+void CArecontIPCam::StopStreams() {
   if (m_bUnderSharedMode) SharedReceiverMgr().Disconnect(m_SharedReceiverID, static_cast<int>(m_Channel));
   StopMainStreams();
-  SetChStatus(qvCamDisconnect);
-  CQvAutoLock data(&m_csData);
-  m_isFirstI = FALSE;
-  return TRUE;
 }
 
 BOOL CArecontIPCam::GetVideoPacketType(PacketType* type, DWORD) {

@@ -19,25 +19,22 @@
 
 #include "IPCamNAS/Arecont/ArecontH264Receiver.h"
 #include "IPCamNAS/Arecont/ArecontIOHandler.h"
+#include "IPCamNAS/Arecont/ArecontIPCamInfo.h"
 #include "IPCamNAS/Arecont/ArecontMDReceiver.h"
 #include "IPCamNAS/Arecont/ArecontMjpegReceiver.h"
 #include "IPCamNAS/Arecont/SharedReceiverMgr.h"
-#include "core/IPCamBaseLite.h"
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 
-class CArecontIPCam : public CIPCamBaseLite {
+class CArecontIPCam : public CCamDriver, public CamDriverFactory<CArecontIPCam> {
  public:
   CArecontIPCam();
   ~CArecontIPCam() override;
 
-  // The factory row's functions.
-  static CIPCamBaseLite* Create();
-  static int GetBrandCount();
-  static LITE_BRAND GetBrand(int index);
-  static int GetModelCount();
-  static const char* GetModelName(int index);
-  static LITE_BRAND GetModelBrand(int index);
-  // The row named exactly modelName; -1 when none.
-  static int GetModelIndex(const char* modelName);
+  // Read by CamDriverFactory for the factory row.
+  static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_ARECONT}, 1, "Arecont brand"};
+  static constexpr const auto& kModels = kArecontModels;
+
 
   int GetDINum() override;
   int GetDONum() override;
@@ -47,7 +44,6 @@ class CArecontIPCam : public CIPCamBaseLite {
   BOOL SyncPresetPoint() override { return TRUE; }
 
   BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
-  BOOL OnDisconnect() override;
   DWORD EstimateVideoBufferSize() override { return 1048576; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType* type, DWORD firstFourBytes) override;
@@ -62,6 +58,7 @@ class CArecontIPCam : public CIPCamBaseLite {
   BOOL IsUnderSharedMode() const { return m_bUnderSharedMode; }
 
  private:
+  void StopStreams() override;
   const LITE_MODEL_PARAM* Row() const;
   void StopMainStreams();
 

@@ -33,8 +33,7 @@ bool NameIn(const char* name, std::initializer_list<const char*> names) {
 }  // namespace
 
 CAxisIPCam::CAxisIPCam()
-    : m_dwPTZCaps(0),
-      m_dwAudioCodec(0),
+    : m_dwAudioCodec(0),
       m_bAudioEnable(FALSE),
       m_bUsingMjpegQVGA(FALSE),
       m_bUsingMjpegQQVGA(FALSE),
@@ -52,13 +51,6 @@ CAxisIPCam::~CAxisIPCam() {
   m_qcif_MjpegReceiver.Disconnect();
 }
 
-CIPCamBaseLite* CAxisIPCam::Create() { return new CAxisIPCam; }
-int CAxisIPCam::GetBrandCount() { return 1; }
-LITE_BRAND CAxisIPCam::GetBrand(int index) { return CamBrandAt(LITE_BRAND_AXIS, index, "Axis brand"); }
-int CAxisIPCam::GetModelCount() { return sm_AxisModelCount; }
-const char* CAxisIPCam::GetModelName(int index) { return kAxisModels.NameAt(index); }
-LITE_BRAND CAxisIPCam::GetModelBrand(int index) { return kAxisModels.BrandAt(index); }
-int CAxisIPCam::GetModelIndex(const char* modelName) { return kAxisModels.Exact(modelName); }
 const LITE_MODEL_PARAM* CAxisIPCam::Row() const { return kAxisModels.At(m_ModelIndex); }
 
 int CAxisIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
@@ -251,15 +243,6 @@ BOOL CAxisIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     m_IOHandler.SetBase64Auth(m_Base64Auth);
     m_IOHandler.Create(GetDINum(), GetDONum());
   }
-  return TRUE;
-}
-
-BOOL CAxisIPCam::OnDisconnect() {
-  const IPCamStatus status = GetChStatus();
-  if (status != qvCamConnected && status != qvCamConnecting) return TRUE;
-  StopStreams();
-  SetChStatus(qvCamDisconnect);
-  m_isFirstI = FALSE;
   return TRUE;
 }
 

@@ -22,10 +22,12 @@
 #include <atomic>
 
 #include "IPCamNAS/Axis/AxisEvents.h"
+#include "IPCamNAS/Axis/AxisIPCamInfo.h"
 #include "IPCamNAS/Axis/AxisReceivers.h"
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/CamKit/CamHttp.h"
 #include "RTSPClient/RTSPSourceImp.h"
-#include "core/IPCamBaseLite.h"
 
 enum eAxisPTZOperaion { AXIS_PTZ_Z = 0, AXIS_PTZ_PANTILT = 1, AXIS_PTZ_BY_JOYSTICK = 2 };
 
@@ -39,28 +41,21 @@ struct AXIS_PTZ_PARAM {
   int z;
 };
 
-class CAxisIPCam : public CIPCamBaseLite {
+class CAxisIPCam : public CCamDriver, public CamDriverFactory<CAxisIPCam> {
  public:
   CAxisIPCam();
   ~CAxisIPCam() override;
 
-  // The factory row's functions.
-  static CIPCamBaseLite* Create();
-  static int GetBrandCount();
-  static LITE_BRAND GetBrand(int index);
-  static int GetModelCount();
-  static const char* GetModelName(int index);
-  static LITE_BRAND GetModelBrand(int index);
-  // The row named exactly modelName; -1 when none or when the name is not
-  // terminated within 32 bytes.
-  static int GetModelIndex(const char* modelName);
+  // Read by CamDriverFactory for the factory row.
+  static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_AXIS}, 1, "Axis brand"};
+  static constexpr const auto& kModels = kAxisModels;
+
 
   int GetDINum() override;
   int GetDONum() override;
   // Output pin (from 0) of a connected or connecting camera; a state already
   // set is not sent again.
   void SetDOLevel(int pin, bool on) override;
-  DWORD GetPTZCapabilty() override;
   void PanRight() override;
   void PanLeft() override;
   void TiltDown() override;
@@ -96,7 +91,6 @@ class CAxisIPCam : public CIPCamBaseLite {
   BOOL SyncPresetPoint() override;
 
   BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
-  BOOL OnDisconnect() override;
   DWORD EstimateVideoBufferSize() override { return 1048576; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType* type, DWORD firstFourBytes) override;
@@ -120,7 +114,7 @@ class CAxisIPCam : public CIPCamBaseLite {
   // The models whose server presets count from 0, like the slots.
   bool OldPresetNumbering() const;
   void Send(const QvString& path);
-  void StopStreams();
+  void StopStreams() override;
   BOOL FailConnect();
 
   CAxisMjpgReceiver m_MjpegReceiver;
@@ -130,7 +124,6 @@ class CAxisIPCam : public CIPCamBaseLite {
   CAxisIOHandler m_IOHandler;
   // Set by OnConnect before any stream starts.
   char m_DefaultVideoFormat[32];
-  std::atomic<DWORD> m_dwPTZCaps;  // also read by the monitor's queries
   DWORD m_dwAudioCodec;
   BOOL m_bAudioEnable;
   BOOL m_bUsingMjpegQVGA;

@@ -53,11 +53,6 @@ bool CAxisIPCam::OldPresetNumbering() const {
          (strcmp(row->Name, "212") == 0 || strcmp(row->Name, "209MFD") == 0 || strcmp(row->Name, "209MFD-R") == 0);
 }
 
-DWORD CAxisIPCam::GetPTZCapabilty() {
-  const IPCamStatus status = GetChStatus();
-  return status == qvCamConnected || status == qvCamConnecting ? m_dwPTZCaps.load() : 0;
-}
-
 void CAxisIPCam::OnContinuousPTZ(const AXIS_PTZ_PARAM* param) {
   if (param == nullptr || GetChStatus() == qvCamDisconnect) return;
   if (param->op == AXIS_PTZ_Z) {

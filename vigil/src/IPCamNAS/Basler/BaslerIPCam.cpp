@@ -41,7 +41,7 @@ const char* Find(const char* from, const char* to, const char* text) {
 }  // namespace
 
 CBaslerIPCam::CBaslerIPCam()
-    : m_MotionFunc(nullptr), m_dwPTZCaps(0), m_dwAudioCodec(0), m_bHasMotion(FALSE) {
+    : m_MotionFunc(nullptr), m_dwAudioCodec(0), m_bHasMotion(FALSE) {
   m_bAudioPacketReady = TRUE;
   m_CompressType = COMPRESS_MPEG4;
   m_dwDIAlert = 0;
@@ -54,16 +54,6 @@ CBaslerIPCam::~CBaslerIPCam() {
   m_MjpegReceiver.Disconnect();
 }
 
-CIPCamBaseLite* CBaslerIPCam::Create() { return new CBaslerIPCam; }
-int CBaslerIPCam::GetBrandCount() { return 1; }
-LITE_BRAND CBaslerIPCam::GetBrand(int index) { return CamBrandAt(LITE_BRAND_BASLER, index, "Basler brand"); }
-int CBaslerIPCam::GetModelCount() { return sm_BaslerModelCount; }
-const char* CBaslerIPCam::GetModelName(int index) { return kBaslerModels.NameAt(index); }
-LITE_BRAND CBaslerIPCam::GetModelBrand(int index) { return kBaslerModels.BrandAt(index); }
-int CBaslerIPCam::GetModelIndex(const char* modelName) {
-  return IsSafeString(modelName, 32, nullptr) ? kBaslerModels.Exact(modelName) : -1;
-}
-
 int CBaslerIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CBaslerIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
 
@@ -72,11 +62,6 @@ void CBaslerIPCam::SetDOLevel(int, bool on) {
   char path[128];
   snprintf(path, sizeof(path), "%s=%d", kOutputOrder, on ? 1 : 0);
   CamHttpSend(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}, path, CamTiming().recvMs);
-}
-
-DWORD CBaslerIPCam::GetPTZCapabilty() {
-  const IPCamStatus status = GetChStatus();
-  return (status == qvCamConnecting || status == qvCamConnected) && Row() ? Row()->PTZCaps : 0;
 }
 
 void CBaslerIPCam::GetPresetParam(int& maxPresetNum, BOOL& hasIndex) {
@@ -217,11 +202,15 @@ BOOL CBaslerIPCam::OnDisconnect() {
     QV_ASSERT_FAILF("Basler compression %d", static_cast<int>(m_CompressType));
     return FALSE;
   }
+  StopStreams();
+  SetChStatus(qvCamDisconnect);
+  return TRUE;
+}
+
+void CBaslerIPCam::StopStreams() {
   m_MjpegReceiver.Disconnect();
   m_IOHandler.Release();
   m_rtspClient.Stop();
-  SetChStatus(qvCamDisconnect);
-  return TRUE;
 }
 
 BOOL CBaslerIPCam::GetVideoPacketType(PacketType* type, DWORD) {

@@ -18,30 +18,24 @@
 
 #include "IPCamNAS/Basler/BaslerIPCamInfo.h"
 #include "IPCamNAS/Basler/BaslerReceivers.h"
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "RTSPClient/RTSPSourceImp.h"
-#include "core/IPCamBaseLite.h"
 
-class CBaslerIPCam : public CIPCamBaseLite {
+class CBaslerIPCam : public CCamDriver, public CamDriverFactory<CBaslerIPCam> {
  public:
   CBaslerIPCam();
   ~CBaslerIPCam() override;
 
-  // The factory row's functions.
-  static CIPCamBaseLite* Create();
-  static int GetBrandCount();
-  static LITE_BRAND GetBrand(int index);
-  static int GetModelCount();
-  static const char* GetModelName(int index);
-  static LITE_BRAND GetModelBrand(int index);
-  // The row named exactly modelName; -1 when none or when the name is not
-  // terminated within 32 bytes.
-  static int GetModelIndex(const char* modelName);
+  // Read by CamDriverFactory for the factory row.
+  static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_BASLER}, 1, "Basler brand"};
+  static constexpr const auto& kModels = kBaslerModels;
+
 
   int GetDINum() override;
   int GetDONum() override;
   // Sets the camera's output 0 whatever the pin (the camera has one).
   void SetDOLevel(int pin, bool on) override;
-  DWORD GetPTZCapabilty() override;
   void PanRight() override { OnPTZ(50, 0); }
   void PanLeft() override { OnPTZ(-50, 0); }
   void TiltDown() override { OnPTZ(0, -50); }
@@ -66,6 +60,8 @@ class CBaslerIPCam : public CIPCamBaseLite {
   BOOL SyncPresetPoint() override;
 
   BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
+  // FALSE for a channel that is not active or has an unknown compression
+  // (written down); otherwise the kit's steps without the key-picture reset.
   BOOL OnDisconnect() override;
   DWORD EstimateVideoBufferSize() override { return 2048000; }
   DWORD EstimateAudioBufferSize() override { return 0; }
@@ -81,6 +77,8 @@ class CBaslerIPCam : public CIPCamBaseLite {
   void OnPTZ(int, int) {}
 
  protected:
+  DWORD PTZCaps() const override { return Row() != nullptr ? Row()->PTZCaps : 0; }
+  void StopStreams() override;
   bool ValidModel() const { return m_ModelIndex >= 0 && m_ModelIndex < sm_BaslerModelCount; }
   const LITE_MODEL_PARAM* Row() const { return kBaslerModels.At(m_ModelIndex); }
   // The RTSP port the camera names; 554 when it does not take the stream
@@ -95,7 +93,6 @@ class CBaslerIPCam : public CIPCamBaseLite {
   CBaslerIOHandler m_IOHandler;
   // Set on connect before any stream starts; read by the frame typing.
   fnMotionCallback m_MotionFunc;
-  DWORD m_dwPTZCaps;
   DWORD m_dwAudioCodec;
   // Receiving thread only (under the data lock).
   BOOL m_bHasMotion;

@@ -79,21 +79,8 @@ CCNBIPCam::~CCNBIPCam() {
   m_MjpegReceiver.Disconnect();
 }
 
-CIPCamBaseLite* CCNBIPCam::Create() { return new CCNBIPCam; }
-int CCNBIPCam::GetBrandCount() { return 1; }
-LITE_BRAND CCNBIPCam::GetBrand(int brandIndex) { return CamBrandAt(LITE_BRAND_CNB, brandIndex, "CNB brand"); }
-int CCNBIPCam::GetModelCount() { return sm_CNBModelCount; }
-const char* CCNBIPCam::GetModelName(int modelIndex) { return kCNBModels.NameAt(modelIndex); }
-LITE_BRAND CCNBIPCam::GetModelBrand(int modelIndex) { return kCNBModels.BrandAt(modelIndex); }
-int CCNBIPCam::GetModelIndex(const char* modelName) { return kCNBModels.Exact(modelName); }
-
 int CCNBIPCam::GetDINum() { return Row() != nullptr ? Row()->DINum : 0; }
 int CCNBIPCam::GetDONum() { return Row() != nullptr ? Row()->DONum : 0; }
-
-DWORD CCNBIPCam::GetPTZCapabilty() {
-  const IPCamStatus s = GetChStatus();
-  return s == qvCamConnecting || s == qvCamConnected ? m_dwPTZCaps : 0;
-}
 
 BOOL CCNBIPCam::GetSubStreamParam(LITE_CONNECT_PARAM* connParam, SUB_STREAM_PARAM* pParam) {
   return CNBGetSubStreamParam(connParam, pParam);
@@ -272,16 +259,10 @@ BOOL CCNBIPCam::OnConnect(const LITE_CONNECT_PARAM* connectParam) {
   return TRUE;
 }
 
-BOOL CCNBIPCam::OnDisconnect() {
-  const IPCamStatus status = GetChStatus();
-  if (status != qvCamConnecting && status != qvCamConnected) return TRUE;
+void CCNBIPCam::StopStreams() {
   m_MjpegReceiver.Disconnect();
   m_Mpeg4Receiver.Disconnect();
   m_rtspClient.Stop();
-  SetChStatus(qvCamDisconnect);
-  CQvAutoLock data(&m_csData);
-  m_isFirstI = FALSE;
-  return TRUE;
 }
 
 BOOL CCNBIPCam::FailSubStream() {

@@ -23,12 +23,13 @@
 
 #include "IPCamNAS/CNB/CNBIPCamInfo.h"
 #include "IPCamNAS/CNB/CNBReceivers.h"
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/CamKit/CamHttp.h"
 #include "IPCamNAS/CamKit/CamPacer.h"
 #include "IPCamNAS/CamKit/CamPresetStore.h"
 #include "RTSPClient/RTSPSourceImp.h"
 #include "base/wxutil_linux.h"
-#include "core/IPCamBaseLite.h"
 
 // The main stream's pictures that also go to the sub-streams: each
 // sub-stream takes a picture once more than its interval passed since its
@@ -55,23 +56,19 @@ inline constexpr CamPresetFile kCNBPresetFile{"CNBPresetName.ini", 16, 16};
 // others); kPACKET_TYPE_NONE without a slice.
 PacketType CNBH264FrameType(const BYTE* pBuffer, int iBufferLen);
 
-class CCNBIPCam : public CIPCamBaseLite {
+class CCNBIPCam : public CCamDriver, public CamDriverFactory<CCNBIPCam> {
  public:
   CCNBIPCam();
   ~CCNBIPCam() override;
 
-  static CIPCamBaseLite* Create();
-  static int GetBrandCount();
-  static LITE_BRAND GetBrand(int brandIndex);
-  static int GetModelCount();
-  static const char* GetModelName(int modelIndex);
-  static LITE_BRAND GetModelBrand(int modelIndex);
-  static int GetModelIndex(const char* modelName);
+  // Read by CamDriverFactory for the factory row.
+  static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_CNB}, 1, "CNB brand"};
+  static constexpr const auto& kModels = kCNBModels;
+
 
   int GetDINum() override;
   int GetDONum() override;
   void SetDOLevel(int pin, bool on) override;
-  DWORD GetPTZCapabilty() override;
   void PanRight() override;
   void PanLeft() override;
   void TiltDown() override;
@@ -98,7 +95,6 @@ class CCNBIPCam : public CIPCamBaseLite {
   BOOL SupportMove() override { return FALSE; }
 
   BOOL OnConnect(const LITE_CONNECT_PARAM* connectParam) override;
-  BOOL OnDisconnect() override;
   DWORD EstimateVideoBufferSize() override { return 1048576; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType*, DWORD) override { return FALSE; }
@@ -124,6 +120,7 @@ class CCNBIPCam : public CIPCamBaseLite {
   BOOL IsTModel() const { return m_bTmodel; }
 
  private:
+  void StopStreams() override;
   const LITE_MODEL_PARAM* Row() const { return kCNBModels.At(m_ModelIndex); }
   CamHttpTarget Target() const { return CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}; }
   BOOL FailConnect();
@@ -138,7 +135,6 @@ class CCNBIPCam : public CIPCamBaseLite {
   CCNBMDReceiver m_MDReceiver;
   CRTSPSourceImp m_rtspClient;
   CRTSPSourceImp m_rtspClient2;
-  DWORD m_dwPTZCaps = 0;
   std::atomic<DWORD> m_dwAudioCodec{0};
   BOOL m_bAudioEnable = FALSE;
   BOOL m_bH264Support = FALSE;

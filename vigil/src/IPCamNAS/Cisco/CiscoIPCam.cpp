@@ -74,21 +74,8 @@ CCiscoIPCam::~CCiscoIPCam() {
   m_rtspClient.Stop();
 }
 
-CIPCamBaseLite* CCiscoIPCam::Create() { return new CCiscoIPCam; }
-int CCiscoIPCam::GetBrandCount() { return 1; }
-LITE_BRAND CCiscoIPCam::GetBrand(int index) { return CamBrandAt(LITE_BRAND_CISCO, index, "Cisco brand"); }
-int CCiscoIPCam::GetModelCount() { return sm_CiscoModelCount; }
-const char* CCiscoIPCam::GetModelName(int index) { return kCiscoModels.NameAt(index); }
-LITE_BRAND CCiscoIPCam::GetModelBrand(int index) { return kCiscoModels.BrandAt(index); }
-int CCiscoIPCam::GetModelIndex(const char* modelName) { return kCiscoModels.Exact(modelName); }
-
 int CCiscoIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CCiscoIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
-
-DWORD CCiscoIPCam::GetPTZCapabilty() {
-  const IPCamStatus status = GetChStatus();
-  return Row() && (status == qvCamConnecting || status == qvCamConnected) ? Row()->PTZCaps : 0;
-}
 
 bool CCiscoIPCam::HasPresets() const { return Row() && (Row()->PTZCaps & (qvPTZEnable | qvPTZPreset)) != 0; }
 
@@ -320,18 +307,12 @@ BOOL CCiscoIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   return TRUE;
 }
 
-BOOL CCiscoIPCam::OnDisconnect() {
-  const IPCamStatus status = GetChStatus();
-  if (status != qvCamConnected && status != qvCamConnecting) return TRUE;
+void CCiscoIPCam::StopStreams() {
   m_IOHandler.Release();
   m_rtspClient.Stop();
   DWORD session = m_SessionID;
   CiscoLogout(m_HostIP, m_Port, session);
   m_SessionID = session;
-  SetChStatus(qvCamDisconnect);
-  CQvAutoLock data(&m_csData);
-  m_isFirstI = FALSE;
-  return TRUE;
 }
 
 BOOL CCiscoIPCam::GetVideoPacketType(PacketType* type, DWORD firstFourBytes) {

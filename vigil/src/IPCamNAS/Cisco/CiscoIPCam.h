@@ -19,35 +19,29 @@
 
 #include <atomic>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/Cisco/CiscoIOHandler.h"
 #include "IPCamNAS/Cisco/CiscoIPCamInfo.h"
 #include "RTSPClient/RTSPSourceImp.h"
-#include "core/IPCamBaseLite.h"
 
-class CCiscoIPCam : public CIPCamBaseLite {
+class CCiscoIPCam : public CCamDriver, public CamDriverFactory<CCiscoIPCam> {
  public:
   static constexpr int kPresetSlots = 8;
 
   CCiscoIPCam();
   ~CCiscoIPCam() override;
 
-  // The factory row's functions.
-  static CIPCamBaseLite* Create();
-  static int GetBrandCount();
-  static LITE_BRAND GetBrand(int index);
-  static int GetModelCount();
-  static const char* GetModelName(int index);
-  static LITE_BRAND GetModelBrand(int index);
-  // The row named exactly modelName; -1 when none or when the name is not
-  // terminated within 32 bytes.
-  static int GetModelIndex(const char* modelName);
+  // Read by CamDriverFactory for the factory row.
+  static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_CISCO}, 1, "Cisco brand"};
+  static constexpr const auto& kModels = kCiscoModels;
+
 
   int GetDINum() override;
   int GetDONum() override;
   // Output pin (from 0); a listed output's state already set is not sent
   // again.
   void SetDOLevel(int pin, bool on) override;
-  DWORD GetPTZCapabilty() override;
   void PanRight() override { OnPTZ(50, 0, 0); }
   void PanLeft() override { OnPTZ(-50, 0, 0); }
   void TiltDown() override { OnPTZ(0, -50, 0); }
@@ -73,7 +67,6 @@ class CCiscoIPCam : public CIPCamBaseLite {
   BOOL SyncPresetPoint() override;
 
   BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
-  BOOL OnDisconnect() override;
   DWORD EstimateVideoBufferSize() override { return 1920 * 1080; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType* type, DWORD firstFourBytes) override;
@@ -86,7 +79,11 @@ class CCiscoIPCam : public CIPCamBaseLite {
   BOOL GetPresetFromCam();
   BOOL SendParaXML(const QvString& path, const QvString& query, const QvString& content);
 
+ protected:
+  DWORD PTZCaps() const override { return Row() != nullptr ? Row()->PTZCaps : 0; }
+
  private:
+  void StopStreams() override;
   const LITE_MODEL_PARAM* Row() const { return kCiscoModels.At(m_ModelIndex); }
   BOOL FailConnect();
   bool HasPresets() const;

@@ -51,16 +51,6 @@ CDahuaIPCam::~CDahuaIPCam() {
   m_rtspClient.Stop();
 }
 
-CIPCamBaseLite* CDahuaIPCam::Create() { return new CDahuaIPCam; }
-int CDahuaIPCam::GetBrandCount() { return 1; }
-LITE_BRAND CDahuaIPCam::GetBrand(int index) { return CamBrandAt(LITE_BRAND_DAHUA, index, "Dahua brand"); }
-int CDahuaIPCam::GetModelCount() { return sm_DahuaModelCount; }
-const char* CDahuaIPCam::GetModelName(int index) { return kDahuaModels.NameAt(index); }
-LITE_BRAND CDahuaIPCam::GetModelBrand(int index) { return kDahuaModels.BrandAt(index); }
-int CDahuaIPCam::GetModelIndex(const char* modelName) {
-  return IsSafeString(modelName, 32, nullptr) ? kDahuaModels.Exact(modelName) : -1;
-}
-
 int CDahuaIPCam::GetDINum() {
   if (Row() == nullptr) {
     QV_ASSERT_FAILF("Dahua model index %d", m_ModelIndex);
@@ -75,12 +65,6 @@ int CDahuaIPCam::GetDONum() {
     return 0;
   }
   return Row()->DONum;
-}
-
-DWORD CDahuaIPCam::GetPTZCapabilty() {
-  const IPCamStatus status = GetChStatus();
-  if (Row() == nullptr || (status != qvCamConnecting && status != qvCamConnected)) return 0;
-  return Row()->PTZCaps;
 }
 
 QvString CDahuaIPCam::StreamUrl(int subType) const {
@@ -284,15 +268,9 @@ BOOL CDahuaIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   return TRUE;
 }
 
-BOOL CDahuaIPCam::OnDisconnect() {
-  const IPCamStatus status = GetChStatus();
-  if (status != qvCamConnected && status != qvCamConnecting) return TRUE;
+void CDahuaIPCam::StopStreams() {
   m_EventHandler.Release();
   m_rtspClient.Stop();
-  SetChStatus(qvCamDisconnect);
-  CQvAutoLock data(&m_csData);
-  m_isFirstI = FALSE;
-  return TRUE;
 }
 
 BOOL CDahuaIPCam::GetSubStreamParam(LITE_CONNECT_PARAM* param, SUB_STREAM_PARAM* sub) {

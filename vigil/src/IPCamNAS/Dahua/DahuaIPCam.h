@@ -21,15 +21,16 @@
 // members go.
 #pragma once
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/CamKit/CamPacer.h"
 #include "IPCamNAS/CamKit/CamPresetStore.h"
 #include "IPCamNAS/CamKit/CamTiles.h"
 #include "IPCamNAS/Dahua/DahuaEventHandler.h"
 #include "IPCamNAS/Dahua/DahuaIPCamInfo.h"
 #include "RTSPClient/RTSPSourceImp.h"
-#include "core/IPCamBaseLite.h"
 
-class CDahuaIPCam : public CIPCamBaseLite {
+class CDahuaIPCam : public CCamDriver, public CamDriverFactory<CDahuaIPCam> {
  public:
   static constexpr int kPresets = 32;
   static constexpr long kRtspPort = 554;
@@ -38,22 +39,16 @@ class CDahuaIPCam : public CIPCamBaseLite {
   CDahuaIPCam();
   ~CDahuaIPCam() override;
 
-  // The factory row's functions.
-  static CIPCamBaseLite* Create();
-  static int GetBrandCount();
-  static LITE_BRAND GetBrand(int index);
-  static int GetModelCount();
-  static const char* GetModelName(int index);
-  static LITE_BRAND GetModelBrand(int index);
-  // The row named exactly modelName; -1 when none.
-  static int GetModelIndex(const char* modelName);
+  // Read by CamDriverFactory for the factory row.
+  static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_DAHUA}, 1, "Dahua brand"};
+  static constexpr const auto& kModels = kDahuaModels;
+
 
   int GetDINum() override;
   int GetDONum() override;
   // "AlarmOut[pin].Mode" 1 (on) or 2 (off) when the pin's known state
   // differs; the state is taken as switched whatever the camera says.
   void SetDOLevel(int pin, bool level) override;
-  DWORD GetPTZCapabilty() override;
   void PanRight() override { OnPTZF("start", "Right", 8, 0, 0); }
   void PanLeft() override { OnPTZF("start", "Left", 8, 0, 0); }
   void TiltDown() override { OnPTZF("start", "Down", 8, 0, 0); }
@@ -86,7 +81,6 @@ class CDahuaIPCam : public CIPCamBaseLite {
   BOOL SupportMove() override { return FALSE; }
 
   BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
-  BOOL OnDisconnect() override;
   DWORD EstimateVideoBufferSize() override { return 1048576; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   // FALSE: frames are typed from their data.
@@ -102,6 +96,8 @@ class CDahuaIPCam : public CIPCamBaseLite {
   static void DahuaDualStreamDataCallback(BYTE* data, int length, BOOL isAudio, DWORD time, LPVOID context);
 
  protected:
+  DWORD PTZCaps() const override { return Row() != nullptr ? Row()->PTZCaps : 0; }
+  void StopStreams() override;
   const LITE_MODEL_PARAM* Row() const { return kDahuaModels.At(m_ModelIndex); }
   long CameraChannel() const { return m_Channel - 1; }
   CamHttpTarget Camera() const { return CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}; }

@@ -38,7 +38,7 @@ const CamPresetFile CDynaColorIPCam::kPresetFile = {"DynaColorPresetName.ini", C
                                                     CDynaColorIPCam::kPresets};
 
 CDynaColorIPCam::CDynaColorIPCam()
-    : m_dwPTZCaps(0), m_dwAudioCodec(0), m_bAudioEnable(FALSE), m_bDynacolorMergeNALWorkAround(FALSE) {
+    : m_dwAudioCodec(0), m_bAudioEnable(FALSE), m_bDynacolorMergeNALWorkAround(FALSE) {
   m_bAudioPacketReady = TRUE;
   m_dwDIAlert = 0;
   m_dwDOStatus = 0;
@@ -51,26 +51,8 @@ CDynaColorIPCam::~CDynaColorIPCam() {
   m_MDReceiver.Disconnect();
 }
 
-CIPCamBaseLite* CDynaColorIPCam::Create() { return new CDynaColorIPCam; }
-int CDynaColorIPCam::GetBrandCount() { return 4; }
-LITE_BRAND CDynaColorIPCam::GetBrand(int index) {
-  static const LITE_BRAND kBrands[] = {LITE_BRAND_ARM, LITE_BRAND_DYNACOLOR, LITE_BRAND_VIDEOSEC, LITE_BRAND_GRUNDIG};
-  return CamBrandAt(kBrands, 4, index, "DynaColor brand");
-}
-int CDynaColorIPCam::GetModelCount() { return sm_DynaColorModelCount; }
-const char* CDynaColorIPCam::GetModelName(int index) { return kDynaColorModels.NameAt(index); }
-LITE_BRAND CDynaColorIPCam::GetModelBrand(int index) { return kDynaColorModels.BrandAt(index); }
-int CDynaColorIPCam::GetModelIndex(const char* modelName) {
-  return IsSafeString(modelName, 32, nullptr) ? kDynaColorModels.Exact(modelName) : -1;
-}
-
 int CDynaColorIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CDynaColorIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
-
-DWORD CDynaColorIPCam::GetPTZCapabilty() {
-  const IPCamStatus status = GetChStatus();
-  return status == qvCamConnecting || status == qvCamConnected ? m_dwPTZCaps.load() : 0;
-}
 
 BOOL CDynaColorIPCam::GetSubStreamParam(LITE_CONNECT_PARAM* param, SUB_STREAM_PARAM* sub) {
   return DynaColorGetSubStreamParam(param, sub);
@@ -298,16 +280,10 @@ BOOL CDynaColorIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   return TRUE;
 }
 
-BOOL CDynaColorIPCam::OnDisconnect() {
-  const IPCamStatus status = GetChStatus();
-  if (status != qvCamConnected && status != qvCamConnecting) return TRUE;
+void CDynaColorIPCam::StopStreams() {
   m_IOHandler.Release();
   m_MDReceiver.Disconnect();
   m_rtspClient.Stop();
-  SetChStatus(qvCamDisconnect);
-  CQvAutoLock data(&m_csData);
-  m_isFirstI = FALSE;
-  return TRUE;
 }
 
 BOOL CDynaColorIPCam::GetVideoPacketType(PacketType* type, const BYTE* frame, int length) {

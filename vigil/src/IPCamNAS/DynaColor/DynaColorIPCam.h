@@ -17,13 +17,14 @@
 
 #include <atomic>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/CamKit/CamPresetStore.h"
 #include "IPCamNAS/DynaColor/DynaColorIPCamInfo.h"
 #include "IPCamNAS/DynaColor/DynaColorReceivers.h"
 #include "RTSPClient/RTSPSourceImp.h"
-#include "core/IPCamBaseLite.h"
 
-class CDynaColorIPCam : public CIPCamBaseLite {
+class CDynaColorIPCam : public CCamDriver, public CamDriverFactory<CDynaColorIPCam> {
  public:
   static constexpr int kPresets = 10;
   static const CamPresetFile kPresetFile;
@@ -31,16 +32,11 @@ class CDynaColorIPCam : public CIPCamBaseLite {
   CDynaColorIPCam();
   ~CDynaColorIPCam() override;
 
-  // The factory row's functions.
-  static CIPCamBaseLite* Create();
-  static int GetBrandCount();
-  static LITE_BRAND GetBrand(int index);
-  static int GetModelCount();
-  static const char* GetModelName(int index);
-  static LITE_BRAND GetModelBrand(int index);
-  // The row named exactly modelName; -1 when none or when the name is not
-  // terminated within 32 bytes.
-  static int GetModelIndex(const char* modelName);
+  // Read by CamDriverFactory for the factory row.
+  static constexpr CamFamilyBrands kBrands = {
+      {LITE_BRAND_ARM, LITE_BRAND_DYNACOLOR, LITE_BRAND_VIDEOSEC, LITE_BRAND_GRUNDIG}, 4, "DynaColor brand"};
+  static constexpr const auto& kModels = kDynaColorModels;
+
 
   // The camera's stream list after the connect's correction: the entries
   // and, when the camera's list must change, the new one (empty when it
@@ -55,7 +51,6 @@ class CDynaColorIPCam : public CIPCamBaseLite {
   // "/cgi-bin/io/output.cgi?action=<pin+1>:/" (on) or ":\" (off), only on
   // a change; the bit follows the order whatever the camera answers.
   void SetDOLevel(int pin, bool on) override;
-  DWORD GetPTZCapabilty() override;
   // PTZ through "/cgi-bin/com/ptz.cgi?"; nothing while disconnected.
   void PanRight() override { Ptz("continuouspantiltmove=40,0"); }
   void PanLeft() override { Ptz("continuouspantiltmove=-40,0"); }
@@ -90,7 +85,6 @@ class CDynaColorIPCam : public CIPCamBaseLite {
   BOOL SupportMove() override;
 
   BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
-  BOOL OnDisconnect() override;
   DWORD EstimateVideoBufferSize() override { return 1310720; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   // FALSE: frames are typed from their data.
@@ -102,6 +96,7 @@ class CDynaColorIPCam : public CIPCamBaseLite {
   BOOL OnDualStreamingDisconnect(DUAL_STREAM_TYPE kind) override;
 
  protected:
+  void StopStreams() override;
   bool ValidModel() const { return m_ModelIndex >= 0 && m_ModelIndex < sm_DynaColorModelCount; }
   const LITE_MODEL_PARAM* Row() const { return kDynaColorModels.At(m_ModelIndex); }
   BOOL RollBack();
@@ -121,7 +116,6 @@ class CDynaColorIPCam : public CIPCamBaseLite {
   CRTSPSourceImp m_rtspClient;
   CDynaColorIOHandler m_IOHandler;
   CDynaColorSubStreamReceiver m_subStream_MjpegReceiver;
-  std::atomic<DWORD> m_dwPTZCaps;
   DWORD m_dwAudioCodec;  // written by OnConnect before the stream starts
   BOOL m_bAudioEnable;
   BOOL m_bDynacolorMergeNALWorkAround;

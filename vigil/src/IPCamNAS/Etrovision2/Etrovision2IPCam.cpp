@@ -63,7 +63,7 @@ BOOL Etrovision2GetOptionsAsInt2(const char* text, const char* key, int& value) 
   return CamOptionInt(text, key, value, kIntRuleOnKey);
 }
 
-CEtrovision2IPCam::CEtrovision2IPCam() : m_dwPTZCaps(0), m_dwAudioCodec(0), m_bAudioEnable(FALSE) {
+CEtrovision2IPCam::CEtrovision2IPCam() : m_dwAudioCodec(0), m_bAudioEnable(FALSE) {
   m_bAudioPacketReady = TRUE;
   m_dwDIAlert = 0;
   m_dwDOStatus = 0;
@@ -77,9 +77,6 @@ CEtrovision2IPCam::~CEtrovision2IPCam() {
   m_MDReceiver.Disconnect();
 }
 
-CIPCamBaseLite* CEtrovision2IPCam::Create() { return new CEtrovision2IPCam; }
-int CEtrovision2IPCam::GetBrandCount() { return 1; }
-LITE_BRAND CEtrovision2IPCam::GetBrand(int index) { return CamBrandAt(LITE_BRAND_TOLMO, index, "Etrovision2 brand"); }
 int CEtrovision2IPCam::GetModelCount() { return Etrovision2Models().count; }
 const char* CEtrovision2IPCam::GetModelName(int index) { return Etrovision2Models().NameAt(index); }
 LITE_BRAND CEtrovision2IPCam::GetModelBrand(int index) { return Etrovision2Models().BrandAt(index); }
@@ -91,11 +88,6 @@ const LITE_MODEL_PARAM* CEtrovision2IPCam::Row() const { return Etrovision2Model
 
 int CEtrovision2IPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CEtrovision2IPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
-
-DWORD CEtrovision2IPCam::GetPTZCapabilty() {
-  const IPCamStatus status = GetChStatus();
-  return status == qvCamConnecting || status == qvCamConnected ? m_dwPTZCaps.load() : 0;
-}
 
 void CEtrovision2IPCam::Order(const char* path) {
   CamHttpSend(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}, path, CamTiming().recvMs);
@@ -286,16 +278,10 @@ BOOL CEtrovision2IPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   return TRUE;
 }
 
-BOOL CEtrovision2IPCam::OnDisconnect() {
-  const IPCamStatus status = GetChStatus();
-  if (status != qvCamConnected && status != qvCamConnecting) return TRUE;
+void CEtrovision2IPCam::StopStreams() {
   m_IOHandler.Release();
   m_MDReceiver.Disconnect();
   m_rtspClient.Stop();
-  SetChStatus(qvCamDisconnect);
-  CQvAutoLock data(&m_csData);
-  m_isFirstI = FALSE;
-  return TRUE;
 }
 
 BOOL CEtrovision2IPCam::GetVideoPacketType(PacketType* type, const BYTE* frame, int length) {

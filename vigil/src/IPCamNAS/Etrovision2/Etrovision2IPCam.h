@@ -23,23 +23,23 @@
 
 #include <atomic>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/Etrovision2/Etrovision2IOHandler.h"
 #include "IPCamNAS/Etrovision2/Etrovision2IPCamInfo.h"
 #include "IPCamNAS/Etrovision2/Etrovision2MDReceiver.h"
 #include "RTSPClient/RTSPSourceImp.h"
-#include "core/IPCamBaseLite.h"
 
-class CEtrovision2IPCam : public CIPCamBaseLite {
+class CEtrovision2IPCam : public CCamDriver, public CamDriverFactory<CEtrovision2IPCam> {
  public:
   static constexpr int kPresets = 16;
 
   CEtrovision2IPCam();
   ~CEtrovision2IPCam() override;
 
-  // The factory row's functions.
-  static CIPCamBaseLite* Create();
-  static int GetBrandCount();
-  static LITE_BRAND GetBrand(int index);
+  // Read by CamDriverFactory for the factory row; the model lookups are the
+  // family's own, as its model table can be swapped at run time.
+  static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_TOLMO}, 1, "Etrovision2 brand"};
   static int GetModelCount();
   static const char* GetModelName(int index);
   static LITE_BRAND GetModelBrand(int index);
@@ -50,7 +50,6 @@ class CEtrovision2IPCam : public CIPCamBaseLite {
   int GetDONum() override;
   // "out<n>=on|off" for output pin + 1, only when its bit changes.
   void SetDOLevel(int pin, bool level) override;
-  DWORD GetPTZCapabilty() override;
   void PanRight() override;
   void PanLeft() override;
   void TiltDown() override;
@@ -80,7 +79,6 @@ class CEtrovision2IPCam : public CIPCamBaseLite {
   BOOL SyncPresetPoint() override;
 
   BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
-  BOOL OnDisconnect() override;
   DWORD EstimateVideoBufferSize() override { return 1310720; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   // FALSE: frames are typed from their data.
@@ -90,6 +88,7 @@ class CEtrovision2IPCam : public CIPCamBaseLite {
   BOOL GetVideoPacketType(PacketType* type, const BYTE* frame, int length) override;
 
  protected:
+  void StopStreams() override;
   const LITE_MODEL_PARAM* Row() const;
   // The record the PTZ settings file is addressed with.
   LITE_CONNECT_PARAM PtzRecord() const;
@@ -105,7 +104,6 @@ class CEtrovision2IPCam : public CIPCamBaseLite {
   CRTSPSourceImp m_rtspClient;
   CEtrovision2IOHandler m_IOHandler;
   char m_DefaultVideoFormat[32];
-  std::atomic<DWORD> m_dwPTZCaps;  // also read by the monitor's queries
   DWORD m_dwAudioCodec;            // read by the frame path; set before the stream starts
   BOOL m_bAudioEnable;
   ETROVISION2_PTZ_PARAM m_ptzParam;  // under the monitor's channel lock

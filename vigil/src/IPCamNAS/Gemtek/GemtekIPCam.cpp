@@ -44,19 +44,6 @@ CGemtekIPCam::~CGemtekIPCam() {
   m_rtspClient.Stop();
 }
 
-CIPCamBaseLite* CGemtekIPCam::Create() { return new CGemtekIPCam; }
-int CGemtekIPCam::GetBrandCount() { return 2; }
-LITE_BRAND CGemtekIPCam::GetBrand(int index) {
-  static const LITE_BRAND kBrands[] = {LITE_BRAND_BRICKCOM, LITE_BRAND_NETWORKCAMERA};
-  return CamBrandAt(kBrands, 2, index, "Gemtek brand");
-}
-int CGemtekIPCam::GetModelCount() { return sm_GemtekModelCount; }
-const char* CGemtekIPCam::GetModelName(int index) { return kGemtekModels.NameAt(index); }
-LITE_BRAND CGemtekIPCam::GetModelBrand(int index) { return kGemtekModels.BrandAt(index); }
-int CGemtekIPCam::GetModelIndex(const char* modelName) {
-  return IsSafeString(modelName, 32, nullptr) ? kGemtekModels.Exact(modelName) : -1;
-}
-
 int CGemtekIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CGemtekIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
 
@@ -68,11 +55,6 @@ void CGemtekIPCam::SetDOLevel(int pin, bool on) {
   } else {
     m_dwDOStatus &= ~bit;
   }
-}
-
-DWORD CGemtekIPCam::GetPTZCapabilty() {
-  const IPCamStatus status = GetChStatus();
-  return (status == qvCamConnecting || status == qvCamConnected) && Row() ? Row()->PTZCaps : 0;
 }
 
 void CGemtekIPCam::GetPresetParam(int& maxPresetNum, BOOL& hasIndex) {
@@ -197,15 +179,9 @@ BOOL CGemtekIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   return TRUE;
 }
 
-BOOL CGemtekIPCam::OnDisconnect() {
-  const IPCamStatus status = GetChStatus();
-  if (status != qvCamConnected && status != qvCamConnecting) return TRUE;
+void CGemtekIPCam::StopStreams() {
   m_IOHandler.Release();
   m_rtspClient.Stop();
-  SetChStatus(qvCamDisconnect);
-  CQvAutoLock data(&m_csData);
-  m_isFirstI = FALSE;
-  return TRUE;
 }
 
 void CGemtekIPCam::GemTekRTSPCallback(BYTE* data, int length, BOOL isAudio, DWORD msTime, LPVOID context) {

@@ -18,32 +18,26 @@
 // The destructor stops every receiver before the members go.
 #pragma once
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/Gemtek/GemtekIPCamInfo.h"
 #include "IPCamNAS/Gemtek/GemtekReceivers.h"
 #include "RTSPClient/RTSPSourceImp.h"
-#include "core/IPCamBaseLite.h"
 
-class CGemtekIPCam : public CIPCamBaseLite {
+class CGemtekIPCam : public CCamDriver, public CamDriverFactory<CGemtekIPCam> {
  public:
   CGemtekIPCam();
   ~CGemtekIPCam() override;
 
-  // The factory row's functions.
-  static CIPCamBaseLite* Create();
-  static int GetBrandCount();
-  static LITE_BRAND GetBrand(int index);
-  static int GetModelCount();
-  static const char* GetModelName(int index);
-  static LITE_BRAND GetModelBrand(int index);
-  // The row named exactly modelName; -1 when none or when the name is not
-  // terminated within 32 bytes.
-  static int GetModelIndex(const char* modelName);
+  // Read by CamDriverFactory for the factory row.
+  static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_BRICKCOM, LITE_BRAND_NETWORKCAMERA}, 2, "Gemtek brand"};
+  static constexpr const auto& kModels = kGemtekModels;
+
 
   int GetDINum() override;
   int GetDONum() override;
   // Bookkeeping only: the camera has no output order.
   void SetDOLevel(int pin, bool on) override;
-  DWORD GetPTZCapabilty() override;
   void PanRight() override { OnPTZ(50, 0, 0); }
   void PanLeft() override { OnPTZ(-50, 0, 0); }
   void TiltDown() override { OnPTZ(0, -50, 0); }
@@ -68,7 +62,6 @@ class CGemtekIPCam : public CIPCamBaseLite {
   BOOL SyncPresetPoint() override;
 
   BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
-  BOOL OnDisconnect() override;
   DWORD EstimateVideoBufferSize() override { return 2073600; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType* type, DWORD) override;
@@ -87,6 +80,8 @@ class CGemtekIPCam : public CIPCamBaseLite {
   void OnPTZ(int, int, int) {}
 
  protected:
+  DWORD PTZCaps() const override { return Row() != nullptr ? Row()->PTZCaps : 0; }
+  void StopStreams() override;
   bool ValidModel() const { return m_ModelIndex >= 0 && m_ModelIndex < sm_GemtekModelCount; }
   const LITE_MODEL_PARAM* Row() const { return kGemtekModels.At(m_ModelIndex); }
   BOOL FailSubStream();

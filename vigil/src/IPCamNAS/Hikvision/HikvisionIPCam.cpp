@@ -44,7 +44,7 @@ const CamPresetFile CHikvisionIPCam::kPresetFile = {"HikvisionPresetName.ini", C
                                                     CHikvisionIPCam::kPresets};
 
 CHikvisionIPCam::CHikvisionIPCam()
-    : m_dwPTZCaps(0), m_dwAudioPacketType(0), m_bIsNewFirmware(FALSE), m_bIsVideoServer(FALSE) {
+    : m_dwAudioPacketType(0), m_bIsNewFirmware(FALSE), m_bIsVideoServer(FALSE) {
   strcpy(m_DefaultVideoFormat, "mpeg4");
   m_bAudioPacketReady = TRUE;
   m_dwDIAlert = 0;
@@ -53,21 +53,8 @@ CHikvisionIPCam::CHikvisionIPCam()
 
 CHikvisionIPCam::~CHikvisionIPCam() { StopStreams(); }
 
-CIPCamBaseLite* CHikvisionIPCam::Create() { return new CHikvisionIPCam; }
-int CHikvisionIPCam::GetBrandCount() { return 1; }
-LITE_BRAND CHikvisionIPCam::GetBrand(int index) { return CamBrandAt(LITE_BRAND_HIKVISION, index, "Hikvision brand"); }
-int CHikvisionIPCam::GetModelCount() { return sm_HikvisionModelCount; }
-const char* CHikvisionIPCam::GetModelName(int index) { return kHikvisionModels.NameAt(index); }
-LITE_BRAND CHikvisionIPCam::GetModelBrand(int index) { return kHikvisionModels.BrandAt(index); }
-int CHikvisionIPCam::GetModelIndex(const char* modelName) { return kHikvisionModels.Exact(modelName); }
-
 int CHikvisionIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CHikvisionIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
-
-DWORD CHikvisionIPCam::GetPTZCapabilty() {
-  const IPCamStatus status = GetChStatus();
-  return status == qvCamConnecting || status == qvCamConnected ? m_dwPTZCaps.load() : 0;
-}
 
 void CHikvisionIPCam::Put(const QvString& path, const char* document) {
   HikvisionPut(Camera(), path.c_str(), document, CamTiming().recvMs);
@@ -293,16 +280,6 @@ BOOL CHikvisionIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     m_IOHandler.SetDOStatus(m_dwDOStatus);
     m_IOHandler.Create(GetDINum(), GetDONum(), m_bIsNewFirmware, m_bIsVideoServer);
   }
-  return TRUE;
-}
-
-BOOL CHikvisionIPCam::OnDisconnect() {
-  const IPCamStatus status = GetChStatus();
-  if (status != qvCamConnected && status != qvCamConnecting) return TRUE;
-  StopStreams();
-  SetChStatus(qvCamDisconnect);
-  CQvAutoLock data(&m_csData);
-  m_isFirstI = FALSE;
   return TRUE;
 }
 

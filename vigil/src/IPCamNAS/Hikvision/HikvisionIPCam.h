@@ -19,13 +19,14 @@
 
 #include <atomic>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/CamKit/CamPresetStore.h"
 #include "IPCamNAS/Hikvision/HikvisionIPCamInfo.h"
 #include "IPCamNAS/Hikvision/HikvisionMonitors.h"
 #include "RTSPClient/RTSPSourceImp.h"
-#include "core/IPCamBaseLite.h"
 
-class CHikvisionIPCam : public CIPCamBaseLite {
+class CHikvisionIPCam : public CCamDriver, public CamDriverFactory<CHikvisionIPCam> {
  public:
   static constexpr int kPresets = 16;
   static const CamPresetFile kPresetFile;
@@ -33,22 +34,15 @@ class CHikvisionIPCam : public CIPCamBaseLite {
   CHikvisionIPCam();
   ~CHikvisionIPCam() override;
 
-  // The factory row's functions.
-  static CIPCamBaseLite* Create();
-  static int GetBrandCount();
-  static LITE_BRAND GetBrand(int index);
-  static int GetModelCount();
-  static const char* GetModelName(int index);
-  static LITE_BRAND GetModelBrand(int index);
-  // The row named exactly modelName; -1 when none or when the name is not
-  // terminated within 32 bytes.
-  static int GetModelIndex(const char* modelName);
+  // Read by CamDriverFactory for the factory row.
+  static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_HIKVISION}, 1, "Hikvision brand"};
+  static constexpr const auto& kModels = kHikvisionModels;
+
 
   int GetDINum() override;
   int GetDONum() override;
   // Output pin (from 0); a state already set is not sent again.
   void SetDOLevel(int pin, bool on) override;
-  DWORD GetPTZCapabilty() override;
   void PanRight() override { OnPtz(101); }
   void PanLeft() override { OnPtz(100); }
   void TiltDown() override { OnPtz(103); }
@@ -79,7 +73,6 @@ class CHikvisionIPCam : public CIPCamBaseLite {
   BOOL SupportHome() override { return FALSE; }
 
   BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
-  BOOL OnDisconnect() override;
   DWORD EstimateVideoBufferSize() override { return 1048576; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType* type, DWORD startCode) override;
@@ -97,14 +90,13 @@ class CHikvisionIPCam : public CIPCamBaseLite {
   bool MarkPreset(int number, BOOL enable);
   void Put(const QvString& path, const char* document = nullptr);
   BOOL FailConnect();
-  void StopStreams();
+  void StopStreams() override;
 
  protected:
   CRTSPSourceImp m_rtspClient;
   CHikvisionIOHandler m_IOHandler;
   CHikvisionMDReceiver m_MDRecever;
   char m_DefaultVideoFormat[32];
-  std::atomic<DWORD> m_dwPTZCaps;  // also read by the monitor's queries
   DWORD m_dwAudioPacketType;
   BOOL m_bIsNewFirmware;
   BOOL m_bIsVideoServer;

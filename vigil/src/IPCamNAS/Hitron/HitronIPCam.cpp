@@ -25,7 +25,7 @@ constexpr DWORD kFocusStepMs = 200;
 const CamPresetFile CHitronIPCam::kPresetFile = {"HitronPresetName.ini", CHitronIPCam::kPresets,
                                                  CHitronIPCam::kPresets};
 
-CHitronIPCam::CHitronIPCam() : m_dwPTZCaps(0), m_dwAudioCodec(0), m_iAudioSamplerate(0), m_iAudioCompress(0) {
+CHitronIPCam::CHitronIPCam() : m_dwAudioCodec(0), m_iAudioSamplerate(0), m_iAudioCompress(0) {
   m_bAudioPacketReady = TRUE;
   m_dwDIAlert = 0;
   m_dwDOStatus = 0;
@@ -33,23 +33,8 @@ CHitronIPCam::CHitronIPCam() : m_dwPTZCaps(0), m_dwAudioCodec(0), m_iAudioSample
 
 CHitronIPCam::~CHitronIPCam() { m_rtspClient.Stop(); }
 
-CIPCamBaseLite* CHitronIPCam::Create() { return new CHitronIPCam; }
-int CHitronIPCam::GetBrandCount() { return 1; }
-LITE_BRAND CHitronIPCam::GetBrand(int index) { return CamBrandAt(LITE_BRAND_ENEO, index, "Hitron brand"); }
-int CHitronIPCam::GetModelCount() { return sm_HitronModelCount; }
-const char* CHitronIPCam::GetModelName(int index) { return kHitronModels.NameAt(index); }
-LITE_BRAND CHitronIPCam::GetModelBrand(int index) { return kHitronModels.BrandAt(index); }
-int CHitronIPCam::GetModelIndex(const char* modelName) {
-  return IsSafeString(modelName, 32, nullptr) ? kHitronModels.Exact(modelName) : -1;
-}
-
 int CHitronIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CHitronIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
-
-DWORD CHitronIPCam::GetPTZCapabilty() {
-  const IPCamStatus status = GetChStatus();
-  return status == qvCamConnecting || status == qvCamConnected ? m_dwPTZCaps.load() : 0;
-}
 
 BOOL CHitronIPCam::SendCGI(const QvString& path) {
   char reply[kReplySize] = "";
@@ -191,14 +176,8 @@ BOOL CHitronIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   return TRUE;
 }
 
-BOOL CHitronIPCam::OnDisconnect() {
-  const IPCamStatus status = GetChStatus();
-  if (status != qvCamConnected && status != qvCamConnecting) return TRUE;
+void CHitronIPCam::StopStreams() {
   m_rtspClient.Stop();
-  SetChStatus(qvCamDisconnect);
-  CQvAutoLock data(&m_csData);
-  m_isFirstI = FALSE;
-  return TRUE;
 }
 
 BOOL CHitronIPCam::GetVideoPacketType(PacketType* type, const BYTE* frame, int length) {

@@ -18,12 +18,13 @@
 
 #include <atomic>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/CamKit/CamPresetStore.h"
 #include "IPCamNAS/Hitron/HitronIPCamInfo.h"
 #include "RTSPClient/RTSPSourceImp.h"
-#include "core/IPCamBaseLite.h"
 
-class CHitronIPCam : public CIPCamBaseLite {
+class CHitronIPCam : public CCamDriver, public CamDriverFactory<CHitronIPCam> {
  public:
   static constexpr int kPresets = 16;
   static const CamPresetFile kPresetFile;
@@ -31,21 +32,14 @@ class CHitronIPCam : public CIPCamBaseLite {
   CHitronIPCam();
   ~CHitronIPCam() override;
 
-  // The factory row's functions.
-  static CIPCamBaseLite* Create();
-  static int GetBrandCount();
-  static LITE_BRAND GetBrand(int index);
-  static int GetModelCount();
-  static const char* GetModelName(int index);
-  static LITE_BRAND GetModelBrand(int index);
-  // The row named exactly modelName; -1 when none or when the name is not
-  // terminated within 32 bytes.
-  static int GetModelIndex(const char* modelName);
+  // Read by CamDriverFactory for the factory row.
+  static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_ENEO}, 1, "Hitron brand"};
+  static constexpr const auto& kModels = kHitronModels;
+
 
   int GetDINum() override;
   int GetDONum() override;
   void SetDOLevel(int, bool) override {}
-  DWORD GetPTZCapabilty() override;
   void PanRight() override;
   void PanLeft() override;
   void TiltDown() override;
@@ -78,7 +72,6 @@ class CHitronIPCam : public CIPCamBaseLite {
   BOOL SupportMove() override { return FALSE; }
 
   BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
-  BOOL OnDisconnect() override;
   DWORD EstimateVideoBufferSize() override { return 1310720; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   // FALSE: frames are typed from their data.
@@ -91,6 +84,7 @@ class CHitronIPCam : public CIPCamBaseLite {
   BOOL SendCGI(const QvString& path);
 
  protected:
+  void StopStreams() override;
   const HITRON_MODEL_PARAM* Row() const { return kHitronModels.At(m_ModelIndex); }
   // The PTZ order "/admin/ptz.cgi?<command>" unless disconnected.
   void Ptz(const char* command);
@@ -98,7 +92,6 @@ class CHitronIPCam : public CIPCamBaseLite {
   BOOL FailConnect();
 
   CRTSPSourceImp m_rtspClient;
-  std::atomic<DWORD> m_dwPTZCaps;  // also read by the monitor's queries
   DWORD m_dwAudioCodec;
   // Read by the frame path; written by OnConnect before the stream starts.
   int m_iAudioSamplerate;

@@ -41,23 +41,8 @@ CHitron2IPCam::~CHitron2IPCam() {
   m_cif_rtspClient.Stop();
 }
 
-CIPCamBaseLite* CHitron2IPCam::Create() { return new CHitron2IPCam; }
-int CHitron2IPCam::GetBrandCount() { return 1; }
-LITE_BRAND CHitron2IPCam::GetBrand(int index) { return CamBrandAt(LITE_BRAND_ENEO, index, "Hitron2 brand"); }
-int CHitron2IPCam::GetModelCount() { return sm_Hitron2ModelCount; }
-const char* CHitron2IPCam::GetModelName(int index) { return kHitron2Models.NameAt(index); }
-LITE_BRAND CHitron2IPCam::GetModelBrand(int index) { return kHitron2Models.BrandAt(index); }
-int CHitron2IPCam::GetModelIndex(const char* modelName) {
-  return IsSafeString(modelName, 32, nullptr) ? kHitron2Models.Exact(modelName) : -1;
-}
-
 int CHitron2IPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CHitron2IPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
-
-DWORD CHitron2IPCam::GetPTZCapabilty() {
-  const IPCamStatus status = GetChStatus();
-  return status == qvCamConnecting || status == qvCamConnected ? m_dwPTZCaps.load() : 0;
-}
 
 void CHitron2IPCam::Ptz(const char* command) {
   if (GetChStatus() == qvCamDisconnect) return;
@@ -231,15 +216,9 @@ BOOL CHitron2IPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   return TRUE;
 }
 
-BOOL CHitron2IPCam::OnDisconnect() {
-  const IPCamStatus status = GetChStatus();
-  if (status != qvCamConnected && status != qvCamConnecting) return TRUE;
+void CHitron2IPCam::StopStreams() {
   m_MDReceiver.Disconnect();
   m_rtspClient.Stop();
-  SetChStatus(qvCamDisconnect);
-  CQvAutoLock data(&m_csData);
-  m_isFirstI = FALSE;
-  return TRUE;
 }
 
 BOOL CHitron2IPCam::GetVideoPacketType(PacketType* type, const BYTE* frame, int length) {

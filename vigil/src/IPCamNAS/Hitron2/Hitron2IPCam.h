@@ -21,13 +21,14 @@
 
 #include <atomic>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/CamKit/CamPresetStore.h"
 #include "IPCamNAS/Hitron2/Hitron2IPCamInfo.h"
 #include "IPCamNAS/Hitron2/Hitron2MDReceiver.h"
 #include "IPCamNAS/Hitron2/Hitron2RTSPClient.h"
-#include "core/IPCamBaseLite.h"
 
-class CHitron2IPCam : public CIPCamBaseLite {
+class CHitron2IPCam : public CCamDriver, public CamDriverFactory<CHitron2IPCam> {
  public:
   static constexpr int kPresets = 32;
   static constexpr DWORD kReplyIntervalMs = 58000;
@@ -36,23 +37,16 @@ class CHitron2IPCam : public CIPCamBaseLite {
   CHitron2IPCam();
   ~CHitron2IPCam() override;
 
-  // The factory row's functions.
-  static CIPCamBaseLite* Create();
-  static int GetBrandCount();
-  static LITE_BRAND GetBrand(int index);
-  static int GetModelCount();
-  static const char* GetModelName(int index);
-  static LITE_BRAND GetModelBrand(int index);
-  // The row named exactly modelName; -1 when none or when the name is not
-  // terminated within 32 bytes.
-  static int GetModelIndex(const char* modelName);
+  // Read by CamDriverFactory for the factory row.
+  static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_ENEO}, 1, "Hitron2 brand"};
+  static constexpr const auto& kModels = kHitron2Models;
+
   // The QCIF client's frames, paced, on to QCIFDataCallback.
   static void Hitron2QCIFDataCallback(BYTE* frame, int length, BOOL isAudio, DWORD msTime, LPVOID context);
 
   int GetDINum() override;
   int GetDONum() override;
   void SetDOLevel(int, bool) override {}
-  DWORD GetPTZCapabilty() override;
   void PanRight() override;
   void PanLeft() override;
   void TiltDown() override;
@@ -83,7 +77,6 @@ class CHitron2IPCam : public CIPCamBaseLite {
   BOOL SupportMove() override { return FALSE; }
 
   BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
-  BOOL OnDisconnect() override;
   DWORD EstimateVideoBufferSize() override { return 0x100000; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   // FALSE: frames are typed from their data.
@@ -96,6 +89,7 @@ class CHitron2IPCam : public CIPCamBaseLite {
   BOOL OnDualStreamingDisconnect(DUAL_STREAM_TYPE kind) override;
 
  protected:
+  void StopStreams() override;
   const LITE_MODEL_PARAM* Row() const { return kHitron2Models.At(m_ModelIndex); }
   // "/ptz/control.php?<command>" unless disconnected; the answer not judged.
   void Ptz(const char* command);
@@ -103,7 +97,6 @@ class CHitron2IPCam : public CIPCamBaseLite {
 
   CHitron2MDReceiver m_MDReceiver;
   CHitron2RTSPClient m_rtspClient;
-  std::atomic<DWORD> m_dwPTZCaps{0};  // also read by the monitor's queries
   // Read by the frame path; written by OnConnect before the stream starts.
   DWORD m_dwAudioCodec = 0;
   BOOL m_bAudioEnable = FALSE;

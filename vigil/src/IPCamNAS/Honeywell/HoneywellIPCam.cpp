@@ -36,23 +36,8 @@ CHoneywellIPCam::~CHoneywellIPCam() {
   m_rtspClient.Stop();
 }
 
-CIPCamBaseLite* CHoneywellIPCam::Create() { return new CHoneywellIPCam; }
-int CHoneywellIPCam::GetBrandCount() { return 1; }
-LITE_BRAND CHoneywellIPCam::GetBrand(int index) { return CamBrandAt(LITE_BRAND_HONEYWELL, index, "Honeywell brand"); }
-int CHoneywellIPCam::GetModelCount() { return sm_HoneywellModelCount; }
-const char* CHoneywellIPCam::GetModelName(int index) { return kHoneywellModels.NameAt(index); }
-LITE_BRAND CHoneywellIPCam::GetModelBrand(int index) { return kHoneywellModels.BrandAt(index); }
-int CHoneywellIPCam::GetModelIndex(const char* modelName) {
-  return IsSafeString(modelName, 32, nullptr) ? kHoneywellModels.Exact(modelName) : -1;
-}
-
 int CHoneywellIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CHoneywellIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
-
-DWORD CHoneywellIPCam::GetPTZCapabilty() {
-  const IPCamStatus status = GetChStatus();
-  return status == qvCamConnecting || status == qvCamConnected ? m_dwPTZCaps.load() : 0;
-}
 
 int CHoneywellIPCam::PelcoD_checksum(const char* address, const char* command1, const char* command2,
                                      const char* data1, const char* data2) {
@@ -236,15 +221,9 @@ BOOL CHoneywellIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   return TRUE;
 }
 
-BOOL CHoneywellIPCam::OnDisconnect() {
-  const IPCamStatus status = GetChStatus();
-  if (status != qvCamConnected && status != qvCamConnecting) return TRUE;
+void CHoneywellIPCam::StopStreams() {
   m_IOHandler.Release();
   m_rtspClient.Stop();
-  SetChStatus(qvCamDisconnect);
-  CQvAutoLock data(&m_csData);
-  m_isFirstI = FALSE;
-  return TRUE;
 }
 
 BOOL CHoneywellIPCam::GetVideoPacketType(PacketType* type, const BYTE* frame, int length) {

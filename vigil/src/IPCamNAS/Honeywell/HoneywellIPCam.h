@@ -23,13 +23,14 @@
 
 #include <atomic>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/CamKit/CamPresetStore.h"
 #include "IPCamNAS/Honeywell/HoneywellIOHandler.h"
 #include "IPCamNAS/Honeywell/HoneywellIPCamInfo.h"
 #include "RTSPClient/RTSPSourceImp.h"
-#include "core/IPCamBaseLite.h"
 
-class CHoneywellIPCam : public CIPCamBaseLite {
+class CHoneywellIPCam : public CCamDriver, public CamDriverFactory<CHoneywellIPCam> {
  public:
   static constexpr int kPresets = 4;
   static const CamPresetFile kPresetFile;
@@ -37,16 +38,10 @@ class CHoneywellIPCam : public CIPCamBaseLite {
   CHoneywellIPCam();
   ~CHoneywellIPCam() override;
 
-  // The factory row's functions.
-  static CIPCamBaseLite* Create();
-  static int GetBrandCount();
-  static LITE_BRAND GetBrand(int index);
-  static int GetModelCount();
-  static const char* GetModelName(int index);
-  static LITE_BRAND GetModelBrand(int index);
-  // The row named exactly modelName; -1 when none or when the name is not
-  // terminated within 32 bytes.
-  static int GetModelIndex(const char* modelName);
+  // Read by CamDriverFactory for the factory row.
+  static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_HONEYWELL}, 1, "Honeywell brand"};
+  static constexpr const auto& kModels = kHoneywellModels;
+
   // The sub-stream client's frames: all to CIF, every third to QCIF.
   static void DualStreamDataCallback(BYTE* frame, int length, BOOL isAudio, DWORD msTime, LPVOID context);
   // The sum of the five hexadecimal texts (each read as at most three
@@ -57,7 +52,6 @@ class CHoneywellIPCam : public CIPCamBaseLite {
   int GetDINum() override;
   int GetDONum() override;
   void SetDOLevel(int pin, bool on) override;
-  DWORD GetPTZCapabilty() override;
   void PanRight() override;
   void PanLeft() override;
   void TiltDown() override;
@@ -89,7 +83,6 @@ class CHoneywellIPCam : public CIPCamBaseLite {
   BOOL SupportMove() override { return FALSE; }
 
   BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
-  BOOL OnDisconnect() override;
   DWORD EstimateVideoBufferSize() override { return 1048576; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   // FALSE: frames are typed from their data.
@@ -108,6 +101,7 @@ class CHoneywellIPCam : public CIPCamBaseLite {
   BOOL GetPTZStatus();
 
  protected:
+  void StopStreams() override;
   const LITE_MODEL_PARAM* Row() const { return kHoneywellModels.At(m_ModelIndex); }
   // The frame of the four Pelco-D bytes (the speed where "ss" is given).
   void Command(const char* command1, const char* command2, const char* data1, const char* data2);
@@ -117,7 +111,6 @@ class CHoneywellIPCam : public CIPCamBaseLite {
   CRTSPSourceImp m_rtspClient;
   CRTSPSourceImp m_rtspClient_dual;
   CHoneywellIOHandler m_IOHandler;
-  std::atomic<DWORD> m_dwPTZCaps{0};  // also read by the monitor's queries
   DWORD m_dwAudioCodec = 0;
   long m_RTSPPort = 554;
   unsigned m_iSendMinFrame = 0;  // the sub-stream client's thread only

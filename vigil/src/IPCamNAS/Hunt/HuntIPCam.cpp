@@ -14,7 +14,7 @@ constexpr int kAudioBufferSize = 1024;
 constexpr long kSecondStream = 2;
 }  // namespace
 
-CHuntIPCam::CHuntIPCam() : m_dwPTZCaps(0), m_dwAudioCodec(0), m_bAudioEnable(FALSE) {
+CHuntIPCam::CHuntIPCam() : m_dwAudioCodec(0), m_bAudioEnable(FALSE) {
   strcpy(m_DefaultVideoFormat, "MPEG4");
   m_bAudioPacketReady = TRUE;
   m_dwDIAlert = 0;
@@ -23,30 +23,15 @@ CHuntIPCam::CHuntIPCam() : m_dwPTZCaps(0), m_dwAudioCodec(0), m_bAudioEnable(FAL
 
 CHuntIPCam::~CHuntIPCam() {
   m_SubStreamReceiver.Disconnect();
-  StopReceivers();
+  StopStreams();
 }
 
-CIPCamBaseLite* CHuntIPCam::Create() { return new CHuntIPCam; }
-int CHuntIPCam::GetBrandCount() { return 1; }
-
-LITE_BRAND CHuntIPCam::GetBrand(int index) { return CamBrandAt(LITE_BRAND_TOLMO, index, "Hunt brand"); }
-
-int CHuntIPCam::GetModelCount() { return kHuntModelCount; }
-
-const char* CHuntIPCam::GetModelName(int index) { return kHuntModels.NameAt(index); }
-LITE_BRAND CHuntIPCam::GetModelBrand(int index) { return kHuntModels.BrandAt(index); }
-int CHuntIPCam::GetModelIndex(const char* modelName) { return kHuntModels.Exact(modelName); }
 const LITE_MODEL_PARAM* CHuntIPCam::Row() const { return kHuntModels.At(m_ModelIndex); }
 
 int CHuntIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CHuntIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
 
-DWORD CHuntIPCam::GetPTZCapabilty() {
-  const IPCamStatus s = GetChStatus();
-  return s == qvCamConnected || s == qvCamConnecting ? m_dwPTZCaps.load() : 0;
-}
-
-void CHuntIPCam::StopReceivers() {
+void CHuntIPCam::StopStreams() {
   m_IOHandler.Release();
   m_MjpegReceiver.Disconnect();
   m_Mpeg4Receiver.Disconnect();
@@ -140,15 +125,6 @@ BOOL CHuntIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     m_IOHandler.SetBase64Auth(m_Base64Auth);
     m_IOHandler.Create(GetDINum(), GetDONum());
   }
-  return TRUE;
-}
-
-BOOL CHuntIPCam::OnDisconnect() {
-  const IPCamStatus status = GetChStatus();
-  if (status != qvCamConnected && status != qvCamConnecting) return TRUE;
-  StopReceivers();
-  SetChStatus(qvCamDisconnect);
-  m_isFirstI = FALSE;
   return TRUE;
 }
 

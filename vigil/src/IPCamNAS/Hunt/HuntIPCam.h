@@ -18,35 +18,30 @@
 
 #include <atomic>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/Hunt/HuntAudioReceiver.h"
 #include "IPCamNAS/Hunt/HuntHttp.h"
 #include "IPCamNAS/Hunt/HuntIOHandler.h"
+#include "IPCamNAS/Hunt/HuntModelTable.h"
 #include "IPCamNAS/Hunt/HuntSubStreamReceiver.h"
 #include "IPCamNAS/Hunt/HuntVideoReceiver.h"
-#include "core/IPCamBaseLite.h"
 
-class CHuntIPCam : public CIPCamBaseLite {
+class CHuntIPCam : public CCamDriver, public CamDriverFactory<CHuntIPCam> {
  public:
   CHuntIPCam();
   ~CHuntIPCam() override;
 
-  // The factory row's functions.
-  static CIPCamBaseLite* Create();
-  static int GetBrandCount();
-  static LITE_BRAND GetBrand(int index);
-  static int GetModelCount();
-  static const char* GetModelName(int index);
-  static LITE_BRAND GetModelBrand(int index);
-  // The row whose name equals modelName; -1 when none or when the name is
-  // not terminated within 32 bytes.
-  static int GetModelIndex(const char* modelName);
+  // Read by CamDriverFactory for the factory row.
+  static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_TOLMO}, 1, "Hunt brand"};
+  static constexpr const auto& kModels = kHuntModels;
+
 
   int GetDINum() override;
   int GetDONum() override;
   // Switches output pin (from 0) of a connected or connecting camera; a
   // state already set is not sent again.
   void SetDOLevel(int pin, bool on) override;
-  DWORD GetPTZCapabilty() override;
   void PanRight() override;
   void PanLeft() override;
   void TiltDown() override;
@@ -74,7 +69,6 @@ class CHuntIPCam : public CIPCamBaseLite {
   BOOL SupportMove() override { return FALSE; }
 
   BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
-  BOOL OnDisconnect() override;
   DWORD EstimateVideoBufferSize() override { return 1310720; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType* type, DWORD firstFourBytes) override;
@@ -93,7 +87,7 @@ class CHuntIPCam : public CIPCamBaseLite {
   void Step(const char* format);
   // The failure exit of OnConnect.
   BOOL FailConnect();
-  void StopReceivers();
+  void StopStreams() override;
 
   CHuntMjpgReceiver m_MjpegReceiver;
   CHuntMpeg4Receiver m_Mpeg4Receiver;
@@ -102,7 +96,6 @@ class CHuntIPCam : public CIPCamBaseLite {
   CHuntIOHandler m_IOHandler;
   // Set by OnConnect under the connection lock.
   char m_DefaultVideoFormat[32];
-  std::atomic<DWORD> m_dwPTZCaps;  // also read by the monitor's queries
   DWORD m_dwAudioCodec;
   BOOL m_bAudioEnable;
   CHuntSubStreamReceiver m_SubStreamReceiver;

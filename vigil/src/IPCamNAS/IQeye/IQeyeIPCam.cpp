@@ -34,7 +34,6 @@ void ReadRtspPort(const char* reply, long& port) {
 
 CIQeyeIPCam::CIQeyeIPCam()
     : m_MotionFunc(nullptr),
-      m_dwPTZCaps(0),
       m_dwAudioCodec(0),
       m_dwAACSampleRate(kDefaultAacRate),
       m_dPreMotiontime(0),
@@ -49,21 +48,8 @@ CIQeyeIPCam::CIQeyeIPCam()
 
 CIQeyeIPCam::~CIQeyeIPCam() { StopStreams(); }
 
-CIPCamBaseLite* CIQeyeIPCam::Create() { return new CIQeyeIPCam; }
-int CIQeyeIPCam::GetBrandCount() { return 1; }
-LITE_BRAND CIQeyeIPCam::GetBrand(int index) { return CamBrandAt(LITE_BRAND_IQEYE, index, "IQeye brand"); }
-int CIQeyeIPCam::GetModelCount() { return sm_IQeyeModelCount; }
-const char* CIQeyeIPCam::GetModelName(int index) { return kIQeyeModels.NameAt(index); }
-LITE_BRAND CIQeyeIPCam::GetModelBrand(int index) { return kIQeyeModels.BrandAt(index); }
-int CIQeyeIPCam::GetModelIndex(const char* modelName) { return kIQeyeModels.Exact(modelName); }
-
 int CIQeyeIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CIQeyeIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
-
-DWORD CIQeyeIPCam::GetPTZCapabilty() {
-  const IPCamStatus status = GetChStatus();
-  return status == qvCamConnecting || status == qvCamConnected ? m_dwPTZCaps.load() : 0;
-}
 
 void CIQeyeIPCam::SetDOLevel(int pin, bool on) {
   if (GetChStatus() == qvCamDisconnect || pin < 0 || pin + 1 > GetDONum() || pin >= 32) return;
@@ -197,16 +183,6 @@ BOOL CIQeyeIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     m_IOHandler.SetBase64Auth(m_Base64Auth);
     m_IOHandler.Create(GetDINum(), GetDONum());
   }
-  return TRUE;
-}
-
-BOOL CIQeyeIPCam::OnDisconnect() {
-  const IPCamStatus status = GetChStatus();
-  if (status != qvCamConnected && status != qvCamConnecting) return TRUE;
-  StopStreams();
-  SetChStatus(qvCamDisconnect);
-  CQvAutoLock data(&m_csData);
-  m_isFirstI = FALSE;
   return TRUE;
 }
 

@@ -18,36 +18,29 @@
 
 #include <atomic>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/IQeye/IQeyeIPCamInfo.h"
 #include "IPCamNAS/IQeye/IQeyeReceivers.h"
 #include "RTSPClient/RTSPSourceImp.h"
-#include "core/IPCamBaseLite.h"
 
-class CIQeyeIPCam : public CIPCamBaseLite {
+class CIQeyeIPCam : public CCamDriver, public CamDriverFactory<CIQeyeIPCam> {
  public:
   CIQeyeIPCam();
   ~CIQeyeIPCam() override;
 
-  // The factory row's functions.
-  static CIPCamBaseLite* Create();
-  static int GetBrandCount();
-  static LITE_BRAND GetBrand(int index);
-  static int GetModelCount();
-  static const char* GetModelName(int index);
-  static LITE_BRAND GetModelBrand(int index);
-  // The row named exactly modelName; -1 when none or when the name is not
-  // terminated within 32 bytes.
-  static int GetModelIndex(const char* modelName);
+  // Read by CamDriverFactory for the factory row.
+  static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_IQEYE}, 1, "IQeye brand"};
+  static constexpr const auto& kModels = kIQeyeModels;
+
 
   int GetDINum() override;
   int GetDONum() override;
   // Every pin drives the one relay; a state already set is not sent again.
   void SetDOLevel(int pin, bool on) override;
-  DWORD GetPTZCapabilty() override;
   BOOL SyncPresetPoint() override { return FALSE; }
 
   BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
-  BOOL OnDisconnect() override;
   DWORD EstimateVideoBufferSize() override { return 1048576; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType* type, DWORD firstFourBytes) override;
@@ -61,7 +54,7 @@ class CIQeyeIPCam : public CIPCamBaseLite {
 
  private:
   const IQeye_MODEL_PARAM* Row() const { return kIQeyeModels.At(m_ModelIndex); }
-  void StopStreams();
+  void StopStreams() override;
   BOOL FailConnect();
 
   CIQeyeMjpgReceiver m_MjpegReceiver;
@@ -69,7 +62,6 @@ class CIQeyeIPCam : public CIPCamBaseLite {
   CIQeyeIOHandler m_IOHandler;
   fnMotionCallback m_MotionFunc;
   char m_DefaultVideoFormat[32];
-  std::atomic<DWORD> m_dwPTZCaps;  // also read by the monitor's queries
   DWORD m_dwAudioCodec;
   DWORD m_dwAACSampleRate;
   // Motion of the H.264 stream; touched only by the frame path (data lock)

@@ -23,14 +23,6 @@ CLumeneraIPCam::CLumeneraIPCam() : m_dwAudioCodec(0), m_dwAACSampleRate(kDefault
 
 CLumeneraIPCam::~CLumeneraIPCam() { StopStreams(); }
 
-CIPCamBaseLite* CLumeneraIPCam::Create() { return new CLumeneraIPCam; }
-int CLumeneraIPCam::GetBrandCount() { return 1; }
-LITE_BRAND CLumeneraIPCam::GetBrand(int index) { return CamBrandAt(LITE_BRAND_LUMENERA, index, "Lumenera brand"); }
-int CLumeneraIPCam::GetModelCount() { return sm_LumeneraModelCount; }
-const char* CLumeneraIPCam::GetModelName(int index) { return kLumeneraModels.NameAt(index); }
-LITE_BRAND CLumeneraIPCam::GetModelBrand(int index) { return kLumeneraModels.BrandAt(index); }
-int CLumeneraIPCam::GetModelIndex(const char* modelName) { return kLumeneraModels.Exact(modelName); }
-
 void CLumeneraIPCam::SetDOLevel(int pin, bool on) {
   if (GetChStatus() == qvCamDisconnect || pin < 0 || pin + 1 > GetDONum()) return;
   const DWORD bit = 1u << pin;
@@ -67,17 +59,6 @@ BOOL CLumeneraIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     SetChStatus(qvCamDisconnect);
     StopStreams();
     return FALSE;
-  }
-  return TRUE;
-}
-
-BOOL CLumeneraIPCam::OnDisconnect() {
-  const IPCamStatus status = GetChStatus();
-  if (status == qvCamConnecting || status == qvCamConnected) {
-    StopStreams();
-    SetChStatus(qvCamDisconnect);
-    CQvAutoLock data(&m_csData);
-    m_isFirstI = FALSE;
   }
   return TRUE;
 }

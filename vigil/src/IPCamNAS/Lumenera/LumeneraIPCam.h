@@ -12,24 +12,20 @@
 // The destructor stops the receiver before the members go.
 #pragma once
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
+#include "IPCamNAS/Lumenera/LumeneraIPCamInfo.h"
 #include "IPCamNAS/Lumenera/LumeneraMjpegReceiver.h"
-#include "core/IPCamBaseLite.h"
 
-class CLumeneraIPCam : public CIPCamBaseLite {
+class CLumeneraIPCam : public CCamDriver, public CamDriverFactory<CLumeneraIPCam> {
  public:
   CLumeneraIPCam();
   ~CLumeneraIPCam() override;
 
-  // The factory row's functions.
-  static CIPCamBaseLite* Create();
-  static int GetBrandCount();
-  static LITE_BRAND GetBrand(int index);
-  static int GetModelCount();
-  static const char* GetModelName(int index);
-  static LITE_BRAND GetModelBrand(int index);
-  // The row named exactly modelName; -1 when none or when the name is not
-  // terminated within 32 bytes.
-  static int GetModelIndex(const char* modelName);
+  // Read by CamDriverFactory for the factory row.
+  static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_LUMENERA}, 1, "Lumenera brand"};
+  static constexpr const auto& kModels = kLumeneraModels;
+
 
   int GetDINum() override { return 0; }
   int GetDONum() override { return 0; }
@@ -39,14 +35,13 @@ class CLumeneraIPCam : public CIPCamBaseLite {
   BOOL SyncPresetPoint() override { return FALSE; }
 
   BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
-  BOOL OnDisconnect() override;
   DWORD EstimateVideoBufferSize() override { return 1048576; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType* type, DWORD firstFourBytes) override;
   BOOL GetAudioPacketType(PacketType* type) override;
 
  private:
-  void StopStreams();
+  void StopStreams() override;
 
   CLumeneraMjpgReceiver m_MjpegReceiver;
   char m_DefaultVideoFormat[32];

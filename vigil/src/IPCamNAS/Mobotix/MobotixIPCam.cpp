@@ -35,7 +35,7 @@ PacketType MobotixMxpegFrameType(const BYTE* data, int length) {
   return type;
 }
 
-CMobotixIPCam::CMobotixIPCam() : m_dwPTZCaps(0), m_dwAudioCodec(0), m_bAudioEnable(FALSE) {
+CMobotixIPCam::CMobotixIPCam() : m_dwAudioCodec(0), m_bAudioEnable(FALSE) {
   strcpy(m_DefaultVideoFormat, "mjpeg");
   m_bAudioPacketReady = TRUE;
 }
@@ -46,13 +46,6 @@ CMobotixIPCam::~CMobotixIPCam() {
   m_qcif_MjpegReceiver.Disconnect();
   m_cif_MjpegReceiver.Disconnect();
 }
-
-CIPCamBaseLite* CMobotixIPCam::Create() { return new CMobotixIPCam; }
-int CMobotixIPCam::GetBrandCount() { return 1; }
-LITE_BRAND CMobotixIPCam::GetBrand(int index) { return CamBrandAt(LITE_BRAND_MOBOTIX, index, "Mobotix brand"); }
-int CMobotixIPCam::GetModelCount() { return sm_MobotixModelCount; }
-const char* CMobotixIPCam::GetModelName(int index) { return kMobotixModels.NameAt(index); }
-LITE_BRAND CMobotixIPCam::GetModelBrand(int index) { return kMobotixModels.BrandAt(index); }
 
 int CMobotixIPCam::GetModelIndex(const char* modelName) {
   if (modelName == nullptr || !IsSafeString(modelName, 32, nullptr)) return -1;
@@ -65,11 +58,6 @@ int CMobotixIPCam::GetModelIndex(const char* modelName) {
 const LITE_MODEL_PARAM* CMobotixIPCam::Row() const { return kMobotixModels.At(m_ModelIndex); }
 int CMobotixIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CMobotixIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
-
-DWORD CMobotixIPCam::GetPTZCapabilty() {
-  const IPCamStatus s = GetChStatus();
-  return s == qvCamConnecting || s == qvCamConnected ? m_dwPTZCaps : 0;
-}
 
 BOOL CMobotixIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   const IPCamStatus status = GetChStatus();
@@ -116,15 +104,9 @@ BOOL CMobotixIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   return TRUE;
 }
 
-BOOL CMobotixIPCam::OnDisconnect() {
-  const IPCamStatus status = GetChStatus();
-  if (status == qvCamConnecting || status == qvCamConnected) {
-    m_MjpegReceiver.Disconnect();
-    m_MDReceiver.Disconnect();
-    SetChStatus(qvCamDisconnect);
-    m_isFirstI = FALSE;
-  }
-  return TRUE;
+void CMobotixIPCam::StopStreams() {
+  m_MjpegReceiver.Disconnect();
+  m_MDReceiver.Disconnect();
 }
 
 BOOL CMobotixIPCam::GetVideoPacketType(PacketType*, DWORD) { return FALSE; }

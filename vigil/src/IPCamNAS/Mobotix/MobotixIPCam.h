@@ -15,33 +15,32 @@
 // the receivers stop in their destructors.
 #pragma once
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/CamKit/CamHttp.h"
+#include "IPCamNAS/Mobotix/MobotixIPCamInfo.h"
 #include "IPCamNAS/Mobotix/MobotixMDReceiver.h"
 #include "IPCamNAS/Mobotix/MobotixMjpegReceiver.h"
 #include "IPCamNAS/Mobotix/MobotixSubStreamReceiver.h"
-#include "core/IPCamBaseLite.h"
 
 // The type of an MxPEG frame: I when the "M1IMG" tag stands before the
 // first quantisation table or start of scan, else P.
 PacketType MobotixMxpegFrameType(const BYTE* data, int length);
 
-class CMobotixIPCam : public CIPCamBaseLite {
+class CMobotixIPCam : public CCamDriver, public CamDriverFactory<CMobotixIPCam> {
  public:
   CMobotixIPCam();
   ~CMobotixIPCam() override;
 
-  static CIPCamBaseLite* Create();
-  static int GetBrandCount();
-  static LITE_BRAND GetBrand(int index);
-  static int GetModelCount();
-  static const char* GetModelName(int index);
-  static LITE_BRAND GetModelBrand(int index);
+  // Read by CamDriverFactory for the factory row.
+  static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_MOBOTIX}, 1, "Mobotix brand"};
+  static constexpr const auto& kModels = kMobotixModels;
+
   static int GetModelIndex(const char* modelName);
 
   int GetDINum() override;
   int GetDONum() override;
   void SetDOLevel(int pin, bool on) override;
-  DWORD GetPTZCapabilty() override;
   void PanRight() override;
   void PanLeft() override;
   void TiltDown() override;
@@ -68,7 +67,6 @@ class CMobotixIPCam : public CIPCamBaseLite {
   BOOL SyncPresetPoint() override;
 
   BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
-  BOOL OnDisconnect() override;
   DWORD EstimateVideoBufferSize() override { return 1048576; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType* type, DWORD startCode) override;
@@ -79,6 +77,7 @@ class CMobotixIPCam : public CIPCamBaseLite {
   BOOL OnDualStreamingDisconnect(DUAL_STREAM_TYPE kind) override;
 
  private:
+  void StopStreams() override;
   const LITE_MODEL_PARAM* Row() const;
   CamHttpTarget Camera() const { return CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}; }
   void Send(const QvString& path);
@@ -87,7 +86,6 @@ class CMobotixIPCam : public CIPCamBaseLite {
   CMobotixMjpegReceiver m_MjpegReceiver;
   CMobotixMDReceiver m_MDReceiver;
   char m_DefaultVideoFormat[8];
-  DWORD m_dwPTZCaps;
   DWORD m_dwAudioCodec;
   BOOL m_bAudioEnable;
   CMobotixSubStreamReceiver m_qcif_MjpegReceiver;

@@ -22,7 +22,7 @@ void ReadPort(const char* page, const char* key, int* port) {
 }  // namespace
 
 COrvelIPCam::COrvelIPCam()
-    : m_dwPTZCaps(0), m_dwAudioCodec(0), m_bAudioEnable(FALSE), m_iIPViewPort(5100), m_iAVControlPort(5000),
+    : m_dwAudioCodec(0), m_bAudioEnable(FALSE), m_iIPViewPort(5100), m_iAVControlPort(5000),
       m_iAVStreamingPort(5001) {
   strcpy(m_DefaultVideoFormat, "jpeg");
   m_bAudioPacketReady = TRUE;
@@ -36,24 +36,8 @@ COrvelIPCam::~COrvelIPCam() {
   m_MjpegReceiver.Disconnect();
 }
 
-CIPCamBaseLite* COrvelIPCam::Create() { return new COrvelIPCam; }
-int COrvelIPCam::GetBrandCount() { return 1; }
-
-LITE_BRAND COrvelIPCam::GetBrand(int index) { return CamBrandAt(LITE_BRAND_TOLMO, index, "Orvel brand"); }
-
-int COrvelIPCam::GetModelCount() { return kOrvelModelCount; }
-
-const char* COrvelIPCam::GetModelName(int index) { return kOrvelModels.NameAt(index); }
-LITE_BRAND COrvelIPCam::GetModelBrand(int index) { return kOrvelModels.BrandAt(index); }
-int COrvelIPCam::GetModelIndex(const char* modelName) { return kOrvelModels.Exact(modelName); }
-
 const char* COrvelIPCam::Model() const {
   return m_ModelIndex >= 0 && m_ModelIndex < kOrvelModelCount ? sm_OrvelModelParam[m_ModelIndex].Name : "";
-}
-
-DWORD COrvelIPCam::GetPTZCapabilty() {
-  const IPCamStatus s = GetChStatus();
-  return s == qvCamConnected || s == qvCamConnecting ? m_dwPTZCaps : 0;
 }
 
 void COrvelIPCam::GetPresetParam(int& maxPresetNum, BOOL& hasIndex) {
@@ -145,18 +129,13 @@ BOOL COrvelIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   return TRUE;
 }
 
-BOOL COrvelIPCam::OnDisconnect() {
-  const IPCamStatus status = GetChStatus();
-  if (status != qvCamConnected && status != qvCamConnecting) return TRUE;
+void COrvelIPCam::StopStreams() {
   m_AudioReceiver2.Disconnect();
   // The MPEG-4 receiver starts the UDP audio from its own thread: stopped
   // first, it cannot start one after the audio receiver was stopped.
   m_Mpeg4Receiver.Disconnect();
   m_AudioReceiver.Disconnect();
   m_MjpegReceiver.Disconnect();
-  SetChStatus(qvCamDisconnect);
-  m_isFirstI = FALSE;
-  return TRUE;
 }
 
 BOOL COrvelIPCam::GetVideoPacketType(PacketType* type, DWORD firstFourBytes) {

@@ -15,35 +15,29 @@
 // Ownership: created by the factory row, owned and deleted by the monitor.
 #pragma once
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/Orvel/OrvelAudioReceiver.h"
 #include "IPCamNAS/Orvel/OrvelCommandPort.h"
 #include "IPCamNAS/Orvel/OrvelHttpReceivers.h"
+#include "IPCamNAS/Orvel/OrvelIPCamInfo.h"
 #include "IPCamNAS/Orvel/OrvelMpeg4Receiver.h"
-#include "core/IPCamBaseLite.h"
 
-class COrvelIPCam : public CIPCamBaseLite {
+class COrvelIPCam : public CCamDriver, public CamDriverFactory<COrvelIPCam> {
  public:
   COrvelIPCam();
   ~COrvelIPCam() override;
 
-  // The factory row's functions.
-  static CIPCamBaseLite* Create();
-  static int GetBrandCount();
-  static LITE_BRAND GetBrand(int index);
-  static int GetModelCount();
-  static const char* GetModelName(int index);
-  static LITE_BRAND GetModelBrand(int index);
-  // The row named exactly modelName; -1 when none or when the name is not
-  // terminated within 32 bytes.
-  static int GetModelIndex(const char* modelName);
+  // Read by CamDriverFactory for the factory row.
+  static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_TOLMO}, 1, "Orvel brand"};
+  static constexpr const auto& kModels = kOrvelModels;
 
-  DWORD GetPTZCapabilty() override;
+
   void GetPresetParam(int& maxPresetNum, BOOL& hasIndex) override;
   const TCHAR* GetPresetName(int) override { return ""; }
   BOOL SyncPresetPoint() override { return TRUE; }
 
   BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
-  BOOL OnDisconnect() override;
   DWORD EstimateVideoBufferSize() override { return 1048576; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType* type, DWORD firstFourBytes) override;
@@ -62,6 +56,7 @@ class COrvelIPCam : public CIPCamBaseLite {
   int CommandPort() const { return m_iIPViewPort; }
 
  private:
+  void StopStreams() override;
   const char* Model() const;
   BOOL FailConnect();
 
@@ -71,7 +66,6 @@ class COrvelIPCam : public CIPCamBaseLite {
   COrvelAudioReceiver2 m_AudioReceiver2;
   // Set by OnConnect under the connection lock, before any receiver starts.
   char m_DefaultVideoFormat[8];
-  DWORD m_dwPTZCaps;
   DWORD m_dwAudioCodec;
   BOOL m_bAudioEnable;
   int m_iIPViewPort;

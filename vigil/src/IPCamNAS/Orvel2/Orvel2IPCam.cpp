@@ -50,8 +50,7 @@ int HeightOf(const std::string& size) { return Orvel2GetResolutionHeight(size.c_
 }  // namespace
 
 COrvel2IPCam::COrvel2IPCam()
-    : m_dwPTZCaps(0),
-      m_dwAudioCodec(0),
+    : m_dwAudioCodec(0),
       m_dwAudioSampleRate(0),
       m_dwAudioBitrate(0),
       m_iAudioChannel(0),
@@ -78,28 +77,12 @@ COrvel2IPCam::~COrvel2IPCam() {
   StopStreams();
 }
 
-CIPCamBaseLite* COrvel2IPCam::Create() { return new COrvel2IPCam; }
-int COrvel2IPCam::GetBrandCount() { return 1; }
-
-LITE_BRAND COrvel2IPCam::GetBrand(int index) { return CamBrandAt(LITE_BRAND_TOLMO, index, "Orvel2 brand"); }
-
-int COrvel2IPCam::GetModelCount() { return kOrvel2ModelCount; }
-
-const char* COrvel2IPCam::GetModelName(int index) { return kOrvel2Models.NameAt(index); }
-LITE_BRAND COrvel2IPCam::GetModelBrand(int index) { return kOrvel2Models.BrandAt(index); }
-int COrvel2IPCam::GetModelIndex(const char* modelName) { return kOrvel2Models.Exact(modelName); }
-
 const char* COrvel2IPCam::Model() const {
   return m_ModelIndex >= 0 && m_ModelIndex < kOrvel2ModelCount ? sm_Orvel2ModelParam[m_ModelIndex].Name : "";
 }
 
 int COrvel2IPCam::GetDINum() { return m_ModelIndex >= 0 && m_ModelIndex < kOrvel2ModelCount ? m_iDINum : 0; }
 int COrvel2IPCam::GetDONum() { return m_ModelIndex >= 0 && m_ModelIndex < kOrvel2ModelCount ? m_iDONum : 0; }
-
-DWORD COrvel2IPCam::GetPTZCapabilty() {
-  const IPCamStatus s = GetChStatus();
-  return s == qvCamConnected || s == qvCamConnecting ? m_dwPTZCaps.load() : 0;
-}
 
 BOOL COrvel2IPCam::Read(const char* path, char* body, int size, DWORD recvMs) {
   return CamHttpRead(Camera(), path, body, size, recvMs);
@@ -413,15 +396,6 @@ BOOL COrvel2IPCam::FailConnect() {
   StopStreams();
   SetChStatus(qvCamDisconnect);
   return FALSE;
-}
-
-BOOL COrvel2IPCam::OnDisconnect() {
-  const IPCamStatus status = GetChStatus();
-  if (status != qvCamConnected && status != qvCamConnecting) return TRUE;
-  StopStreams();
-  SetChStatus(qvCamDisconnect);
-  m_isFirstI = FALSE;
-  return TRUE;
 }
 
 BOOL COrvel2IPCam::GetVideoPacketType(PacketType*, DWORD) { return FALSE; }

@@ -19,14 +19,16 @@
 
 #include <atomic>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/CamKit/CamHttp.h"
 #include "IPCamNAS/Orvel2/Orvel2AcvsReceiver.h"
 #include "IPCamNAS/Orvel2/Orvel2AudioReceiver.h"
 #include "IPCamNAS/Orvel2/Orvel2EventReceiver.h"
 #include "IPCamNAS/Orvel2/Orvel2IOHandler.h"
 #include "IPCamNAS/Orvel2/Orvel2MjpgReceiver.h"
+#include "IPCamNAS/Orvel2/Orvel2ModelTable.h"
 #include "RTSPClient/RTSPSourceImp.h"
-#include "core/IPCamBaseLite.h"
 
 // RS-485 direction codes of "/config/rs485_do.cgi?direction=".
 enum eOrvel2_RS485Command {
@@ -46,28 +48,21 @@ enum eOrvel2_RS485Command {
   ORVEL2_RS485_CUSTOM_COMMAND4 = 13
 };
 
-class COrvel2IPCam : public CIPCamBaseLite {
+class COrvel2IPCam : public CCamDriver, public CamDriverFactory<COrvel2IPCam> {
  public:
   COrvel2IPCam();
   ~COrvel2IPCam() override;
 
-  // The factory row's functions.
-  static CIPCamBaseLite* Create();
-  static int GetBrandCount();
-  static LITE_BRAND GetBrand(int index);
-  static int GetModelCount();
-  static const char* GetModelName(int index);
-  static LITE_BRAND GetModelBrand(int index);
-  // The row named exactly modelName; -1 when none or when the name is not
-  // terminated within 32 bytes.
-  static int GetModelIndex(const char* modelName);
+  // Read by CamDriverFactory for the factory row.
+  static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_TOLMO}, 1, "Orvel2 brand"};
+  static constexpr const auto& kModels = kOrvel2Models;
+
 
   int GetDINum() override;
   int GetDONum() override;
   // Switches output pin (from 0) of a camera that is not disconnected; a
   // state already set is not sent again.
   void SetDOLevel(int pin, bool on) override;
-  DWORD GetPTZCapabilty() override;
   void PanRight() override;
   void PanLeft() override;
   void TiltDown() override;
@@ -102,7 +97,6 @@ class COrvel2IPCam : public CIPCamBaseLite {
   BOOL AllowContinuePatrol() override;
 
   BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
-  BOOL OnDisconnect() override;
   DWORD EstimateVideoBufferSize() override { return 0x140000; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType* type, DWORD firstFourBytes) override;
@@ -131,7 +125,7 @@ class COrvel2IPCam : public CIPCamBaseLite {
   void StartSignals();
   void StopSignals();
   // Stops every stream and signal reader of the main connection.
-  void StopStreams();
+  void StopStreams() override;
   BOOL FailConnect();
   // Zoom in (tele) or out: the step of the dialect, RS-485 code 2 or 0.
   void Zoom(bool tele);
@@ -155,7 +149,6 @@ class COrvel2IPCam : public CIPCamBaseLite {
   COrvel2H264Receiver m_H264Receiver;
   // Set by OnConnect under the connection lock, before any receiver starts.
   char m_DefaultVideoFormat[32];
-  std::atomic<DWORD> m_dwPTZCaps;  // also read by the monitor's queries
   DWORD m_dwAudioCodec;
   DWORD m_dwAudioSampleRate;
   DWORD m_dwAudioBitrate;

@@ -117,8 +117,7 @@ BOOL CPanasonicIPCam::ParseQuality(const char* buf) {
 }
 
 CPanasonicIPCam::CPanasonicIPCam()
-    : m_dwPTZCaps(0),
-      m_dwAudioCodec(0),
+    : m_dwAudioCodec(0),
       m_bAudioEnable(FALSE),
       m_bMpeg4Support(FALSE),
       m_bH264Support(FALSE),
@@ -140,12 +139,6 @@ CPanasonicIPCam::~CPanasonicIPCam() {
   m_cif_MjpegReceiver.Disconnect();
 }
 
-CIPCamBaseLite* CPanasonicIPCam::Create() { return new CPanasonicIPCam; }
-int CPanasonicIPCam::GetBrandCount() { return 1; }
-LITE_BRAND CPanasonicIPCam::GetBrand(int index) { return CamBrandAt(LITE_BRAND_PANASONIC, index, "Panasonic brand"); }
-int CPanasonicIPCam::GetModelCount() { return sm_PanasonicModelCount; }
-const char* CPanasonicIPCam::GetModelName(int index) { return kPanasonicModels.NameAt(index); }
-LITE_BRAND CPanasonicIPCam::GetModelBrand(int index) { return kPanasonicModels.BrandAt(index); }
 int CPanasonicIPCam::GetModelIndex(const char* modelName) { return PanasonicGetModelIndex(modelName); }
 
 int CPanasonicIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
@@ -357,16 +350,6 @@ BOOL CPanasonicIPCam::GetUID(const char* HostIP, DWORD port, const char* vcodec,
 void CPanasonicIPCam::SupportThreadCallbackProc(void* lpParam) {
   auto* self = static_cast<CPanasonicIPCam*>(lpParam);
   if (self != nullptr) self->m_rtspClient.SendOptions();
-}
-
-BOOL CPanasonicIPCam::OnDisconnect() {
-  const IPCamStatus status = GetChStatus();
-  if (status != qvCamConnected && status != qvCamConnecting) return TRUE;
-  StopStreams();
-  SetChStatus(qvCamDisconnect);
-  CQvAutoLock data(&m_csData);
-  m_isFirstI = FALSE;
-  return TRUE;
 }
 
 BOOL CPanasonicIPCam::GetVideoPacketType(PacketType*, DWORD) { return FALSE; }

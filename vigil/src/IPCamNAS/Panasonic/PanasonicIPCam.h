@@ -21,6 +21,8 @@
 
 #include <atomic>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/CamKit/CamHttp.h"
 #include "IPCamNAS/CamKit/CamSupportThread.h"
 #include "IPCamNAS/Panasonic/PanasonicH264Receiver.h"
@@ -28,20 +30,16 @@
 #include "IPCamNAS/Panasonic/PanasonicIOMDHandler.h"
 #include "IPCamNAS/Panasonic/PanasonicIPCamInfo.h"
 #include "RTSPClient/RTSPSourceImp.h"
-#include "core/IPCamBaseLite.h"
 
-class CPanasonicIPCam : public CIPCamBaseLite {
+class CPanasonicIPCam : public CCamDriver, public CamDriverFactory<CPanasonicIPCam> {
  public:
   CPanasonicIPCam();
   ~CPanasonicIPCam() override;
 
-  // The factory row's functions.
-  static CIPCamBaseLite* Create();
-  static int GetBrandCount();
-  static LITE_BRAND GetBrand(int index);
-  static int GetModelCount();
-  static const char* GetModelName(int index);
-  static LITE_BRAND GetModelBrand(int index);
+  // Read by CamDriverFactory for the factory row.
+  static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_PANASONIC}, 1, "Panasonic brand"};
+  static constexpr const auto& kModels = kPanasonicModels;
+
   static int GetModelIndex(const char* modelName);
   // The RTSP keep-alive; lpParam is the driver.
   static void SupportThreadCallbackProc(void* lpParam);
@@ -50,7 +48,6 @@ class CPanasonicIPCam : public CIPCamBaseLite {
   int GetDONum() override;
   // The one output (pin 0); a state already set is not sent again.
   void SetDOLevel(int pin, bool on) override;
-  DWORD GetPTZCapabilty() override;
   void PanRight() override;
   void PanLeft() override;
   void TiltDown() override;
@@ -84,7 +81,6 @@ class CPanasonicIPCam : public CIPCamBaseLite {
   BOOL AllowPresetClearAll() override;
 
   BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
-  BOOL OnDisconnect() override;
   DWORD EstimateVideoBufferSize() override { return 0x100000; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType* type, DWORD firstFourBytes) override;
@@ -130,7 +126,7 @@ class CPanasonicIPCam : public CIPCamBaseLite {
   BOOL StartH264(const CAMERA_VIDEO_PARAM& video);
   BOOL StartMjpeg(const CAMERA_VIDEO_PARAM& video, const LITE_CONNECT_PARAM& param);
   void StartAudio();
-  void StopStreams();
+  void StopStreams() override;
   BOOL FailConnect();
   CPanasonicMjpgReceiver* SubReceiver(DUAL_STREAM_TYPE kind);
 
@@ -141,7 +137,6 @@ class CPanasonicIPCam : public CIPCamBaseLite {
   CPanasonicIOMDHandler m_IOMDHandler;
   CPanasonicSupportThread m_SupportThread;
   // Set by OnConnect before any stream starts.
-  std::atomic<DWORD> m_dwPTZCaps;  // also read by the monitor's queries
   DWORD m_dwAudioCodec;
   BOOL m_bAudioEnable;
   BOOL m_bMpeg4Support;

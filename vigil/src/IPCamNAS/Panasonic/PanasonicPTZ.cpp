@@ -14,11 +14,6 @@ constexpr size_t kPresetNameLimit = 15;
 
 }  // namespace
 
-DWORD CPanasonicIPCam::GetPTZCapabilty() {
-  const IPCamStatus status = GetChStatus();
-  return status == qvCamConnected || status == qvCamConnecting ? m_dwPTZCaps.load() : 0;
-}
-
 void CPanasonicIPCam::PanLeft() {
   if (Connected()) Send("/nphControlCamera?Direction=PanLeft");
 }

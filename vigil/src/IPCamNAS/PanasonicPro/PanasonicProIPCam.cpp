@@ -47,8 +47,7 @@ BOOL PanasonicProGetOptionsAsLong(const char* header, const char* opt, DWORD& va
 }
 
 CPanasonicProIPCam::CPanasonicProIPCam()
-    : m_dwPTZCaps(0),
-      m_iPanSpeed(6),
+    : m_iPanSpeed(6),
       m_iTiltSpeed(6),
       m_dwAudioCodec(0),
       m_dwCameraIndex(1),
@@ -67,14 +66,6 @@ CPanasonicProIPCam::~CPanasonicProIPCam() {
   StopStreams();
 }
 
-CIPCamBaseLite* CPanasonicProIPCam::Create() { return new CPanasonicProIPCam; }
-int CPanasonicProIPCam::GetBrandCount() { return 1; }
-LITE_BRAND CPanasonicProIPCam::GetBrand(int index) {
-  return CamBrandAt(LITE_BRAND_PANASONIC, index, "PanasonicPro brand");
-}
-int CPanasonicProIPCam::GetModelCount() { return sm_PanasonicProModelCount; }
-const char* CPanasonicProIPCam::GetModelName(int index) { return kPanasonicProModels.NameAt(index); }
-LITE_BRAND CPanasonicProIPCam::GetModelBrand(int index) { return kPanasonicProModels.BrandAt(index); }
 int CPanasonicProIPCam::GetModelIndex(const char* modelName) { return PanasonicProGetModelIndex(modelName); }
 
 int CPanasonicProIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
@@ -363,16 +354,6 @@ void CPanasonicProIPCam::GetVMDAreaInfo() {
     area.top = static_cast<float>(uly) / height;
     area.bottom = static_cast<float>(bry) / height;
   }
-}
-
-BOOL CPanasonicProIPCam::OnDisconnect() {
-  const IPCamStatus status = GetChStatus();
-  if (status != qvCamConnected && status != qvCamConnecting) return TRUE;
-  StopStreams();
-  SetChStatus(qvCamDisconnect);
-  CQvAutoLock data(&m_csData);
-  m_isFirstI = FALSE;
-  return TRUE;
 }
 
 BOOL CPanasonicProIPCam::GetVideoPacketType(PacketType*, DWORD) { return FALSE; }

@@ -20,6 +20,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/CamKit/CamHttp.h"
 #include "IPCamNAS/PanasonicPro/PanasonicProAudioReceiver.h"
 #include "IPCamNAS/PanasonicPro/PanasonicProH264Receiver.h"
@@ -27,7 +29,6 @@
 #include "IPCamNAS/PanasonicPro/PanasonicProMpeg4Receiver.h"
 #include "IPCamNAS/PanasonicPro/PanasonicProReceivers.h"
 #include "RTSPClient/RTSPSourceImp.h"
-#include "core/IPCamBaseLite.h"
 
 enum ePanasonicProPTZOperaion {
   PanasonicProPtzOp_PANTILT = 0,
@@ -62,18 +63,15 @@ struct PanasonicPro_PRESET_PARAM {
   BYTE btPresetNum = 0;
 };
 
-class CPanasonicProIPCam : public CIPCamBaseLite {
+class CPanasonicProIPCam : public CCamDriver, public CamDriverFactory<CPanasonicProIPCam> {
  public:
   CPanasonicProIPCam();
   ~CPanasonicProIPCam() override;
 
-  // The factory row's functions.
-  static CIPCamBaseLite* Create();
-  static int GetBrandCount();
-  static LITE_BRAND GetBrand(int index);
-  static int GetModelCount();
-  static const char* GetModelName(int index);
-  static LITE_BRAND GetModelBrand(int index);
+  // Read by CamDriverFactory for the factory row.
+  static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_PANASONIC}, 1, "PanasonicPro brand"};
+  static constexpr const auto& kModels = kPanasonicProModels;
+
   static int GetModelIndex(const char* modelName);
 
   int GetDINum() override;
@@ -82,7 +80,6 @@ class CPanasonicProIPCam : public CIPCamBaseLite {
   // PTZ, presets and the output (PanasonicProPTZ.cpp): one request each,
   // its answer not used, in the dialect of the model's series and type.
   void SetDOLevel(int pin, bool on) override;
-  DWORD GetPTZCapabilty() override;
   void PanRight() override;
   void PanLeft() override;
   void TiltDown() override;
@@ -114,7 +111,6 @@ class CPanasonicProIPCam : public CIPCamBaseLite {
   DWORD AdditionalPresetNameRule() override;
 
   BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
-  BOOL OnDisconnect() override;
   DWORD EstimateVideoBufferSize() override { return 0x1E0000; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   // The start-code variant never decides; the data variant does.
@@ -150,6 +146,7 @@ class CPanasonicProIPCam : public CIPCamBaseLite {
   const CPanasonicProH264Receiver& H264Receiver() const { return m_H264Receiver; }
 
  private:
+  DWORD PTZCaps() const override { return Row() != nullptr ? Row()->PTZCaps : 0; }
   const PANAPRO_LITE_MODEL_PARAM* Row() const { return kPanasonicProModels.At(m_ModelIndex); }
   CamHttpTarget Camera() const { return CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}; }
   bool TypeIn(std::initializer_list<PanasonicProModleTypeEnum> types) const;
@@ -159,7 +156,7 @@ class CPanasonicProIPCam : public CIPCamBaseLite {
   BOOL StartRtsp(DWORD rtspPort, const CAMERA_VIDEO_PARAM& video);
   void StartRtp();
   void StartAudio(int compressType);
-  void StopStreams();
+  void StopStreams() override;
   BOOL FailConnect();
 
   bool Connected() const { return GetChStatus() == qvCamConnected; }
@@ -187,7 +184,6 @@ class CPanasonicProIPCam : public CIPCamBaseLite {
   CPanasonicProMpeg4Receiver m_Mpeg4Receiver;
   CPanasonicProH264Receiver m_H264Receiver;
   CPanasonicProAudioReceiver m_AudioReceiver;
-  DWORD m_dwPTZCaps;
   int m_iPanSpeed;
   int m_iTiltSpeed;
   // Set by OnConnect before any stream starts.

@@ -77,13 +77,6 @@ QvString CPanasonicProIPCam::ChannelSuffix() const {
 
 void CPanasonicProIPCam::SendPtz(const QvString& path) { CamHttpSend(Camera(), path.c_str(), CamTiming().recvMs); }
 
-DWORD CPanasonicProIPCam::GetPTZCapabilty() {
-  const IPCamStatus status = GetChStatus();
-  if ((status != qvCamConnected && status != qvCamConnecting) || Row() == nullptr) return 0;
-  m_dwPTZCaps = Row()->PTZCaps;
-  return m_dwPTZCaps;
-}
-
 void CPanasonicProIPCam::Step(int pan, int tilt) {
   if (!Connected()) return;
   PanasonicPro_PTZ_PARAM p;

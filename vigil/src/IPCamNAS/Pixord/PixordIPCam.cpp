@@ -42,7 +42,7 @@ bool AnswerOk(CSocketHelper& sock) {
 const CamPresetFile CPixordIPCam::kPresetFile = {"PixordPresetName.ini", CPixordIPCam::kPresets,
                                                  CPixordIPCam::kPresets};
 
-CPixordIPCam::CPixordIPCam() : m_dwPTZCaps(0), m_dwAudioCodec(0), m_bAudioEnable(FALSE), m_RTSPPort(kDefaultRtspPort) {
+CPixordIPCam::CPixordIPCam() : m_dwAudioCodec(0), m_bAudioEnable(FALSE), m_RTSPPort(kDefaultRtspPort) {
   m_bAudioPacketReady = TRUE;
   m_dwDIAlert = 0;
   m_dwDOStatus = 0;
@@ -56,23 +56,8 @@ CPixordIPCam::~CPixordIPCam() {
   m_MDReceiver.Disconnect();
 }
 
-CIPCamBaseLite* CPixordIPCam::Create() { return new CPixordIPCam; }
-int CPixordIPCam::GetBrandCount() { return 1; }
-LITE_BRAND CPixordIPCam::GetBrand(int index) { return CamBrandAt(LITE_BRAND_PIXORD, index, "Pixord brand"); }
-int CPixordIPCam::GetModelCount() { return sm_PixordModelCount; }
-const char* CPixordIPCam::GetModelName(int index) { return kPixordModels.NameAt(index); }
-LITE_BRAND CPixordIPCam::GetModelBrand(int index) { return kPixordModels.BrandAt(index); }
-int CPixordIPCam::GetModelIndex(const char* modelName) {
-  return IsSafeString(modelName, 32, nullptr) ? kPixordModels.Exact(modelName) : -1;
-}
-
 int CPixordIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CPixordIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
-
-DWORD CPixordIPCam::GetPTZCapabilty() {
-  const IPCamStatus status = GetChStatus();
-  return status == qvCamConnecting || status == qvCamConnected ? m_dwPTZCaps.load() : 0;
-}
 
 bool CPixordIPCam::ListGroup(const QvString& group, char* reply, int size) {
   const QvString path = QvString(kParamPage) + "?actions=listgroup&" + group.c_str();
@@ -281,15 +266,9 @@ BOOL CPixordIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   return TRUE;
 }
 
-BOOL CPixordIPCam::OnDisconnect() {
-  const IPCamStatus status = GetChStatus();
-  if (status != qvCamConnected && status != qvCamConnecting) return TRUE;
+void CPixordIPCam::StopStreams() {
   m_IOHandler.Release();
   m_rtspClient.Stop();
-  SetChStatus(qvCamDisconnect);
-  CQvAutoLock data(&m_csData);
-  m_isFirstI = FALSE;
-  return TRUE;
 }
 
 BOOL CPixordIPCam::GetSubStreamParam(LITE_CONNECT_PARAM* param, SUB_STREAM_PARAM* sub) {

@@ -21,6 +21,8 @@
 
 #include <atomic>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/CamKit/CamPacer.h"
 #include "IPCamNAS/CamKit/CamPresetStore.h"
 #include "IPCamNAS/CamKit/CamTiles.h"
@@ -28,9 +30,8 @@
 #include "IPCamNAS/Pixord/PixordIPCamInfo.h"
 #include "IPCamNAS/Pixord/PixordMDReceiver.h"
 #include "RTSPClient/RTSPSourceImp.h"
-#include "core/IPCamBaseLite.h"
 
-class CPixordIPCam : public CIPCamBaseLite {
+class CPixordIPCam : public CCamDriver, public CamDriverFactory<CPixordIPCam> {
  public:
   static constexpr int kPresets = 16;
   static const CamPresetFile kPresetFile;
@@ -38,21 +39,15 @@ class CPixordIPCam : public CIPCamBaseLite {
   CPixordIPCam();
   ~CPixordIPCam() override;
 
-  // The factory row's functions.
-  static CIPCamBaseLite* Create();
-  static int GetBrandCount();
-  static LITE_BRAND GetBrand(int index);
-  static int GetModelCount();
-  static const char* GetModelName(int index);
-  static LITE_BRAND GetModelBrand(int index);
-  // The row named exactly modelName; -1 when none.
-  static int GetModelIndex(const char* modelName);
+  // Read by CamDriverFactory for the factory row.
+  static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_PIXORD}, 1, "Pixord brand"};
+  static constexpr const auto& kModels = kPixordModels;
+
 
   int GetDINum() override;
   int GetDONum() override;
   // "Output.ONN.Status=high" or "low" for pin NN of a model with outputs.
   void SetDOLevel(int pin, bool level) override;
-  DWORD GetPTZCapabilty() override;
   void PanRight() override { OnPtz("right"); }
   void PanLeft() override { OnPtz("left"); }
   void TiltDown() override { OnPtz("down"); }
@@ -86,7 +81,6 @@ class CPixordIPCam : public CIPCamBaseLite {
   BOOL SupportMove() override { return FALSE; }
 
   BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
-  BOOL OnDisconnect() override;
   DWORD EstimateVideoBufferSize() override { return 1048576; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   // FALSE: frames are typed from their data.
@@ -102,6 +96,7 @@ class CPixordIPCam : public CIPCamBaseLite {
   static void DualStreamDataCallback(BYTE* data, int length, BOOL isAudio, DWORD time, LPVOID context);
 
  protected:
+  void StopStreams() override;
   const LITE_MODEL_PARAM* Row() const { return kPixordModels.At(m_ModelIndex); }
   int ChannelIndex() const { return PixordChannelIndex(m_Channel); }
   // "/cgi-bin/admin/ptz.cgi?action=ptz_play&ch=N&cmd=<word>" while connected.
@@ -116,7 +111,6 @@ class CPixordIPCam : public CIPCamBaseLite {
   CRTSPSourceImp m_rtspClient;
   CRTSPSourceImp m_rtspClient2;
   CPixordIOHandler m_IOHandler;
-  std::atomic<DWORD> m_dwPTZCaps;  // also read by the monitor's queries
   DWORD m_dwAudioCodec;            // read by the frame path; set before the stream starts
   BOOL m_bAudioEnable;
   int m_RTSPPort;

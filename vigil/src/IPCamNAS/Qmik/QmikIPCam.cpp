@@ -84,24 +84,8 @@ CQmikIPCam::~CQmikIPCam() {
   StopStreams();
 }
 
-CIPCamBaseLite* CQmikIPCam::Create() { return new CQmikIPCam; }
-int CQmikIPCam::GetBrandCount() { return 2; }
-LITE_BRAND CQmikIPCam::GetBrand(int index) {
-  static const LITE_BRAND kBrands[2] = {LITE_BRAND_QMIK, LITE_BRAND_LEVELONE};
-  return CamBrandAt(kBrands, 2, index, "Qmik brand");
-}
-int CQmikIPCam::GetModelCount() { return sm_QmikModelCount; }
-const char* CQmikIPCam::GetModelName(int index) { return kQmikModels.NameAt(index); }
-LITE_BRAND CQmikIPCam::GetModelBrand(int index) { return kQmikModels.BrandAt(index); }
-int CQmikIPCam::GetModelIndex(const char* modelName) { return kQmikModels.Exact(modelName); }
-
 int CQmikIPCam::GetDINum() { return Row() != nullptr ? Row()->DINum : 0; }
 int CQmikIPCam::GetDONum() { return Row() != nullptr ? Row()->DONum : 0; }
-
-DWORD CQmikIPCam::GetPTZCapabilty() {
-  const IPCamStatus s = GetChStatus();
-  return s == qvCamConnecting || s == qvCamConnected ? m_dwPTZCaps : 0;
-}
 
 BOOL CQmikIPCam::GetSubStreamParam(LITE_CONNECT_PARAM* param, SUB_STREAM_PARAM* sub) {
   return QmikGetSubStreamParam(param, sub);
@@ -252,17 +236,6 @@ BOOL CQmikIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     m_IOHandler.SetPort(static_cast<DWORD>(m_Port));
     m_IOHandler.SetBase64Auth(m_Base64Auth);
     m_IOHandler.Create(GetDINum(), GetDONum());
-  }
-  return TRUE;
-}
-
-BOOL CQmikIPCam::OnDisconnect() {
-  const IPCamStatus status = GetChStatus();
-  if (status == qvCamConnecting || status == qvCamConnected) {
-    StopStreams();
-    SetChStatus(qvCamDisconnect);
-    CQvAutoLock data(&m_csData);
-    m_isFirstI = FALSE;
   }
   return TRUE;
 }

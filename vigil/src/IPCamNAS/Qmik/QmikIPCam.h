@@ -15,13 +15,14 @@
 // The destructor stops every receiver before the members go.
 #pragma once
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/Qmik/QmikIOHandler.h"
 #include "IPCamNAS/Qmik/QmikIPCamInfo.h"
 #include "IPCamNAS/Qmik/QmikMDReceiver.h"
 #include "IPCamNAS/Qmik/QmikMpeg4Receiver.h"
 #include "IPCamNAS/Qmik/QmikSubStreamReceiver.h"
 #include "RTSPClient/RTSPSourceImp.h"
-#include "core/IPCamBaseLite.h"
 
 // The number after "opt" and '=' up to a blank, CR, LF, ';' or the end (at
 // most 127 characters), read as unsigned; FALSE, ret untouched, without one.
@@ -30,24 +31,19 @@ BOOL QmikGetOptionsAsDWORD(LPCTSTR header, LPCTSTR opt, DWORD& ret);
 // number is the run of digits after ':' (at most 9). FALSE for null or "None".
 BOOL QmikParsePresetPos(const char* presetPos, char* name, int nameSize, char* type, int typeSize, int& no);
 
-class CQmikIPCam : public CIPCamBaseLite {
+class CQmikIPCam : public CCamDriver, public CamDriverFactory<CQmikIPCam> {
  public:
   CQmikIPCam();
   ~CQmikIPCam() override;
 
-  // The factory row's functions.
-  static CIPCamBaseLite* Create();
-  static int GetBrandCount();
-  static LITE_BRAND GetBrand(int index);
-  static int GetModelCount();
-  static const char* GetModelName(int index);
-  static LITE_BRAND GetModelBrand(int index);
-  static int GetModelIndex(const char* modelName);
+  // Read by CamDriverFactory for the factory row.
+  static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_QMIK, LITE_BRAND_LEVELONE}, 2, "Qmik brand"};
+  static constexpr const auto& kModels = kQmikModels;
+
 
   int GetDINum() override;
   int GetDONum() override;
   void SetDOLevel(int pin, bool on) override;
-  DWORD GetPTZCapabilty() override;
   void PanRight() override;
   void PanLeft() override;
   void TiltDown() override;
@@ -78,7 +74,6 @@ class CQmikIPCam : public CIPCamBaseLite {
   BOOL SyncPresetPoint() override;
 
   BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
-  BOOL OnDisconnect() override;
   DWORD EstimateVideoBufferSize() override { return 1048576; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType* type, DWORD firstFourBytes) override;
@@ -94,7 +89,7 @@ class CQmikIPCam : public CIPCamBaseLite {
  private:
   const LITE_MODEL_PARAM* Row() const { return kQmikModels.At(m_ModelIndex); }
   BOOL FailConnect();
-  void StopStreams();
+  void StopStreams() override;
   // Reads the settings of the series; FALSE when the camera did not answer.
   bool ReadMegaSettings(const LITE_CONNECT_PARAM& param, bool& rtsp, long& rtspPort);
   bool ReadVgaSettings(const LITE_CONNECT_PARAM& param, bool& rtsp, long& rtspPort, DWORD& viewer, DWORD& viewer2);
@@ -110,7 +105,6 @@ class CQmikIPCam : public CIPCamBaseLite {
   CRTSPSourceImp m_rtspClient;
   CQmikIOHandler m_IOHandler;
   char m_DefaultVideoFormat[32];
-  DWORD m_dwPTZCaps = 0;
   DWORD m_dwAudioPacketType = 0;
   int m_DINum = 0, m_DONum = 0;
   eQmikSeries m_eModelSeries = QMIK_SERIES_UNKNOWN;

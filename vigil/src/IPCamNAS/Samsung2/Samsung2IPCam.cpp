@@ -20,7 +20,7 @@ const char* const kAnalyticsModels[] = {"SNC-B5399", "SNC-B2335", "SNV-3080", "S
 const CamPresetFile CSamsung2IPCam::kPresetFile = {"Samsung2PresetName.ini", CSamsung2IPCam::kPresets,
                                                    CSamsung2IPCam::kPresets};
 
-CSamsung2IPCam::CSamsung2IPCam() : m_dwPTZCaps(0), m_dwAudioCodec(0) {
+CSamsung2IPCam::CSamsung2IPCam() : m_dwAudioCodec(0) {
   m_bAudioPacketReady = TRUE;
   m_dwDIAlert = 0;
   m_dwDOStatus = 0;
@@ -28,21 +28,8 @@ CSamsung2IPCam::CSamsung2IPCam() : m_dwPTZCaps(0), m_dwAudioCodec(0) {
 
 CSamsung2IPCam::~CSamsung2IPCam() { StopStreams(); }
 
-CIPCamBaseLite* CSamsung2IPCam::Create() { return new CSamsung2IPCam; }
-int CSamsung2IPCam::GetBrandCount() { return 1; }
-LITE_BRAND CSamsung2IPCam::GetBrand(int index) { return CamBrandAt(LITE_BRAND_SAMSUNG, index, "Samsung2 brand"); }
-int CSamsung2IPCam::GetModelCount() { return sm_Samsung2ModelCount; }
-const char* CSamsung2IPCam::GetModelName(int index) { return kSamsung2Models.NameAt(index); }
-LITE_BRAND CSamsung2IPCam::GetModelBrand(int index) { return kSamsung2Models.BrandAt(index); }
-int CSamsung2IPCam::GetModelIndex(const char* modelName) { return kSamsung2Models.Exact(modelName); }
-
 int CSamsung2IPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CSamsung2IPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
-
-DWORD CSamsung2IPCam::GetPTZCapabilty() {
-  const IPCamStatus status = GetChStatus();
-  return status == qvCamConnecting || status == qvCamConnected ? m_dwPTZCaps.load() : 0;
-}
 
 void CSamsung2IPCam::Send(const QvString& path) {
   Samsung2Digest(m_HostIP, m_Port, m_UserName, m_Password, path.c_str(), nullptr, 0, CamTiming().recvMs);
@@ -210,16 +197,6 @@ BOOL CSamsung2IPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     m_IOHandler.SetDOStatus(m_dwDOStatus);
     m_IOHandler.Create(GetDINum(), GetDONum());
   }
-  return TRUE;
-}
-
-BOOL CSamsung2IPCam::OnDisconnect() {
-  const IPCamStatus status = GetChStatus();
-  if (status != qvCamConnected && status != qvCamConnecting) return TRUE;
-  StopStreams();
-  SetChStatus(qvCamDisconnect);
-  CQvAutoLock data(&m_csData);
-  m_isFirstI = FALSE;
   return TRUE;
 }
 

@@ -18,13 +18,14 @@
 
 #include <atomic>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/CamKit/CamPresetStore.h"
 #include "IPCamNAS/Samsung2/Samsung2IPCamInfo.h"
 #include "IPCamNAS/Samsung2/Samsung2Monitors.h"
 #include "RTSPClient/RTSPSourceImp.h"
-#include "core/IPCamBaseLite.h"
 
-class CSamsung2IPCam : public CIPCamBaseLite {
+class CSamsung2IPCam : public CCamDriver, public CamDriverFactory<CSamsung2IPCam> {
  public:
   static constexpr int kPresets = 16;
   static const CamPresetFile kPresetFile;
@@ -32,22 +33,15 @@ class CSamsung2IPCam : public CIPCamBaseLite {
   CSamsung2IPCam();
   ~CSamsung2IPCam() override;
 
-  // The factory row's functions.
-  static CIPCamBaseLite* Create();
-  static int GetBrandCount();
-  static LITE_BRAND GetBrand(int index);
-  static int GetModelCount();
-  static const char* GetModelName(int index);
-  static LITE_BRAND GetModelBrand(int index);
-  // The row named exactly modelName; -1 when none or when the name is not
-  // terminated within 32 bytes.
-  static int GetModelIndex(const char* modelName);
+  // Read by CamDriverFactory for the factory row.
+  static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_SAMSUNG}, 1, "Samsung2 brand"};
+  static constexpr const auto& kModels = kSamsung2Models;
+
 
   int GetDINum() override;
   int GetDONum() override;
   // Output pin (from 0); a state already set is not sent again.
   void SetDOLevel(int pin, bool on) override;
-  DWORD GetPTZCapabilty() override;
   void PanRight() override { Ptz("/ptz.cgi?move=right&speed=50"); }
   void PanLeft() override { Ptz("/ptz.cgi?move=left&speed=50"); }
   void TiltDown() override { Ptz("/ptz.cgi?move=down&speed=50"); }
@@ -75,7 +69,6 @@ class CSamsung2IPCam : public CIPCamBaseLite {
   BOOL SyncPresetPoint() override;
 
   BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
-  BOOL OnDisconnect() override;
   DWORD EstimateVideoBufferSize() override { return 1310720; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   // Typed from the frame data only.
@@ -88,11 +81,10 @@ class CSamsung2IPCam : public CIPCamBaseLite {
   void Ptz(const char* path);
   void Send(const QvString& path);
   BOOL FailConnect();
-  void StopStreams();
+  void StopStreams() override;
 
   CSamsung2MDReceiver m_MDReceiver;
   CRTSPSourceImp m_rtspClient;
   CSamsung2IOHandler m_IOHandler;
-  std::atomic<DWORD> m_dwPTZCaps;  // also read by the monitor's queries
   DWORD m_dwAudioCodec;
 };

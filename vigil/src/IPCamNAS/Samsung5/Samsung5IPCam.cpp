@@ -85,19 +85,8 @@ CSamsung5IPCam::~CSamsung5IPCam() {
   m_MDReceiver.Disconnect();
 }
 
-CIPCamBaseLite* CSamsung5IPCam::Create() { return new CSamsung5IPCam; }
-LITE_BRAND CSamsung5IPCam::GetBrand(int index) { return CamBrandAt(LITE_BRAND_SAMSUNG, index, "Samsung5 brand"); }
-int CSamsung5IPCam::GetModelIndex(const char* modelName) {
-  return IsSafeString(modelName, 32, nullptr) ? kSamsung5Models.Exact(modelName) : -1;
-}
-
 int CSamsung5IPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CSamsung5IPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
-
-DWORD CSamsung5IPCam::GetPTZCapabilty() {
-  const IPCamStatus status = GetChStatus();
-  return status == qvCamConnecting || status == qvCamConnected ? m_dwPTZCaps.load() : 0;
-}
 
 bool CSamsung5IPCam::PtzTypeTwo() const { return Row() && Samsung5GetPTZType(Row()->Name) == 2; }
 
@@ -262,16 +251,10 @@ BOOL CSamsung5IPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   return TRUE;
 }
 
-BOOL CSamsung5IPCam::OnDisconnect() {
-  const IPCamStatus status = GetChStatus();
-  if (status != qvCamConnected && status != qvCamConnecting) return TRUE;
+void CSamsung5IPCam::StopStreams() {
   m_IOHandler.Release();
   m_MDReceiver.Disconnect();
   StopMain();
-  SetChStatus(qvCamDisconnect);
-  CQvAutoLock data(&m_csData);
-  m_isFirstI = FALSE;
-  return TRUE;
 }
 
 BOOL CSamsung5IPCam::OnDualStreamingConnect(DUAL_STREAM_TYPE kind) {

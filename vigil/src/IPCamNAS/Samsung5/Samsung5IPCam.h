@@ -21,15 +21,16 @@
 #include <memory>
 #include <mutex>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/CamKit/CamPacer.h"
 #include "IPCamNAS/CamKit/CamPresetStore.h"
 #include "IPCamNAS/Samsung5/SVNPReceiver.h"
 #include "IPCamNAS/Samsung5/Samsung5IOHandler.h"
 #include "IPCamNAS/Samsung5/Samsung5IPCamInfo.h"
 #include "IPCamNAS/Samsung5/Samsung5MDReceiver.h"
-#include "core/IPCamBaseLite.h"
 
-class CSamsung5IPCam : public CIPCamBaseLite {
+class CSamsung5IPCam : public CCamDriver, public CamDriverFactory<CSamsung5IPCam> {
  public:
   static constexpr int kPresets = 16;
   static constexpr int kDefaultDevicePort = 4520;
@@ -38,14 +39,9 @@ class CSamsung5IPCam : public CIPCamBaseLite {
   CSamsung5IPCam();
   ~CSamsung5IPCam() override;
 
-  // The factory row's functions.
-  static CIPCamBaseLite* Create();
-  static int GetBrandCount() { return 1; }
-  static LITE_BRAND GetBrand(int index);
-  static int GetModelCount() { return sm_Samsung5ModelCount; }
-  static const char* GetModelName(int index) { return kSamsung5Models.NameAt(index); }
-  static LITE_BRAND GetModelBrand(int index) { return kSamsung5Models.BrandAt(index); }
-  static int GetModelIndex(const char* modelName);
+  // Read by CamDriverFactory for the factory row.
+  static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_SAMSUNG}, 1, "Samsung5 brand"};
+  static constexpr const auto& kModels = kSamsung5Models;
 
   // Model lists: -1 for a name that is not 1 to 30 characters; the list's
   // answer for the ten row names; the last answer for any other name.
@@ -60,7 +56,6 @@ class CSamsung5IPCam : public CIPCamBaseLite {
   int GetDINum() override;
   int GetDONum() override;
   void SetDOLevel(int pin, bool on) override;
-  DWORD GetPTZCapabilty() override;
   void PanRight() override { Move("right"); }
   void PanLeft() override { Move("left"); }
   void TiltDown() override { Move("down"); }
@@ -94,7 +89,6 @@ class CSamsung5IPCam : public CIPCamBaseLite {
   BOOL SupportMove() override { return FALSE; }
 
   BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
-  BOOL OnDisconnect() override;
   DWORD EstimateVideoBufferSize() override { return 1310720; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType*, DWORD) override { return FALSE; }
@@ -116,6 +110,7 @@ class CSamsung5IPCam : public CIPCamBaseLite {
   bool FeedsFromMainStream() const { return m_bIsUseOriSubStreamEnable.load(); }
 
  private:
+  void StopStreams() override;
   const LITE_MODEL_PARAM* Row() const { return kSamsung5Models.At(m_ModelIndex); }
   BOOL FailConnect();
   void StopMain();
@@ -132,7 +127,6 @@ class CSamsung5IPCam : public CIPCamBaseLite {
   CSamsung5IOHandler m_IOHandler;
   std::unique_ptr<CSVNPReceiver2> m_pVNPReceiver;
   std::unique_ptr<CSVNPReceiver2> m_pVNPReceiverDual;
-  std::atomic<DWORD> m_dwPTZCaps{0};
   // Read by the frame path; written by OnConnect before the stream starts.
   DWORD m_dwAudioCodec = 0;
   BOOL m_bAudioEnable = FALSE;

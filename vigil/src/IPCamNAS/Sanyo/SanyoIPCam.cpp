@@ -55,21 +55,8 @@ CSanyoIPCam::~CSanyoIPCam() {
   m_rtspClient.Stop();
 }
 
-CIPCamBaseLite* CSanyoIPCam::Create() { return new CSanyoIPCam; }
-int CSanyoIPCam::GetBrandCount() { return 1; }
-LITE_BRAND CSanyoIPCam::GetBrand(int brandIndex) { return CamBrandAt(LITE_BRAND_SANYO, brandIndex, "Sanyo brand"); }
-int CSanyoIPCam::GetModelCount() { return sm_SanyoModelCount; }
-const char* CSanyoIPCam::GetModelName(int modelIndex) { return kSanyoModels.NameAt(modelIndex); }
-LITE_BRAND CSanyoIPCam::GetModelBrand(int modelIndex) { return kSanyoModels.BrandAt(modelIndex); }
-int CSanyoIPCam::GetModelIndex(const char* modelName) { return kSanyoModels.Exact(modelName); }
-
 int CSanyoIPCam::GetDINum() { return Row() != nullptr ? Row()->DINum : 0; }
 int CSanyoIPCam::GetDONum() { return Row() != nullptr ? Row()->DONum : 0; }
-
-DWORD CSanyoIPCam::GetPTZCapabilty() {
-  const IPCamStatus s = GetChStatus();
-  return s == qvCamConnecting || s == qvCamConnected ? m_dwPTZCaps.load() : 0;
-}
 
 BOOL CSanyoIPCam::GetSubStreamParam(LITE_CONNECT_PARAM* connParam, SUB_STREAM_PARAM* pParam) {
   return SanyoGetSubStreamParam(connParam, pParam);
@@ -217,19 +204,13 @@ BOOL CSanyoIPCam::OnConnect(const LITE_CONNECT_PARAM* connectParam) {
   return TRUE;
 }
 
-BOOL CSanyoIPCam::OnDisconnect() {
-  const IPCamStatus status = GetChStatus();
-  if (status != qvCamConnecting && status != qvCamConnected) return TRUE;
+void CSanyoIPCam::StopStreams() {
   m_HttpReceiver.Disconnect();
   m_IOHandler.Release();
   m_AudioReceiver.Disconnect();
   m_rtspClient.Stop();
   // The camera closes its sessions before a new connect comes.
   CamSleepMs(CamTiming().failurePauseMs);
-  SetChStatus(qvCamDisconnect);
-  CQvAutoLock data(&m_csData);
-  m_isFirstI = FALSE;
-  return TRUE;
 }
 
 BOOL CSanyoIPCam::ConnectSubStreamReceiver(const SANYO_MODEL_PARAM& row) {

@@ -19,33 +19,30 @@
 
 #include <atomic>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/Sanyo/SanyoHTTPReceiver.h"
 #include "IPCamNAS/Sanyo/SanyoIOHandler.h"
 #include "IPCamNAS/Sanyo/SanyoIPCamInfo.h"
 #include "RTSPClient/RTSPSourceImp.h"
 #include "base/wxutil_linux.h"
-#include "core/IPCamBaseLite.h"
 
 // The family's capability row.
 extern const IPCamInfoItem kSanyoInfoRow;
 
-class CSanyoIPCam : public CIPCamBaseLite {
+class CSanyoIPCam : public CCamDriver, public CamDriverFactory<CSanyoIPCam> {
  public:
   CSanyoIPCam();
   ~CSanyoIPCam() override;
 
-  static CIPCamBaseLite* Create();
-  static int GetBrandCount();
-  static LITE_BRAND GetBrand(int brandIndex);
-  static int GetModelCount();
-  static const char* GetModelName(int modelIndex);
-  static LITE_BRAND GetModelBrand(int modelIndex);
-  static int GetModelIndex(const char* modelName);
+  // Read by CamDriverFactory for the factory row.
+  static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_SANYO}, 1, "Sanyo brand"};
+  static constexpr const auto& kModels = kSanyoModels;
+
 
   int GetDINum() override;
   int GetDONum() override;
   void SetDOLevel(int pin, bool on) override;
-  DWORD GetPTZCapabilty() override;
   void PanRight() override { OnPtz(101); }
   void PanLeft() override { OnPtz(100); }
   void TiltDown() override { OnPtz(103); }
@@ -76,7 +73,6 @@ class CSanyoIPCam : public CIPCamBaseLite {
   BOOL SupportMove() override;
 
   BOOL OnConnect(const LITE_CONNECT_PARAM* connectParam) override;
-  BOOL OnDisconnect() override;
   DWORD EstimateVideoBufferSize() override { return 2097152; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType* packetType, DWORD startCode) override;
@@ -90,6 +86,7 @@ class CSanyoIPCam : public CIPCamBaseLite {
   QvString RtspUrl() const;
 
  private:
+  void StopStreams() override;
   const SANYO_MODEL_PARAM* Row() const { return kSanyoModels.At(m_ModelIndex); }
   // The session's host, port, credentials and cookie, copied whole.
   void Session(QvString* host, int* port, QvString* cookie, QvString* auth = nullptr) const;
@@ -107,7 +104,6 @@ class CSanyoIPCam : public CIPCamBaseLite {
   CSanyoAudioReceiver m_AudioReceiver;
   CSanyoIOHandler m_IOHandler;
   char m_DefaultVideoFormat[32] = "h264";
-  std::atomic<DWORD> m_dwPTZCaps{0};
   std::atomic<DWORD> m_dwAudioPacketType{0};
   int m_rtspPort = 554;
   // The session, guarded by m_csSession.

@@ -72,10 +72,9 @@ CSercommIPCam::CSercommIPCam()
 
 CSercommIPCam::~CSercommIPCam() {
   if (m_pRTSPClient != nullptr) QV_ASSERT_FAILF("Sercomm driver deleted while connected");
-  TearDown();
+  StopStreams();
 }
 
-CIPCamBaseLite* CSercommIPCam::Create() { return new CSercommIPCam; }
 // Two, as the family has always answered; GetBrand knows the third.
 int CSercommIPCam::GetBrandCount() { return 2; }
 LITE_BRAND CSercommIPCam::GetBrand(int index) {
@@ -83,9 +82,6 @@ LITE_BRAND CSercommIPCam::GetBrand(int index) {
                                         sm_SercommBrandList[2].Brand};
   return CamBrandAt(kBrands, 3, index, "Sercomm brand");
 }
-int CSercommIPCam::GetModelCount() { return sm_SercommModelCount; }
-const char* CSercommIPCam::GetModelName(int index) { return kSercommModels.NameAt(index); }
-LITE_BRAND CSercommIPCam::GetModelBrand(int index) { return kSercommModels.BrandAt(index); }
 int CSercommIPCam::GetModelIndex(const char* modelName) { return SercommGetModelIndexByName(modelName); }
 
 void CSercommIPCam::FnWrap_DataCallback(BYTE* buf, int len, BOOL isAudio, void* cam) {
@@ -159,7 +155,7 @@ BOOL CSercommIPCam::GetParameter(SERCOMM_GENERAL_PARAM* param) {
   return TRUE;
 }
 
-void CSercommIPCam::TearDown() {
+void CSercommIPCam::StopStreams() {
   if (m_pRTSPClient != nullptr) {
     m_pRTSPClient->Stop();
     delete m_pRTSPClient;
@@ -179,7 +175,7 @@ void CSercommIPCam::TearDown() {
 
 BOOL CSercommIPCam::FailConnect() {
   SetChStatus(qvCamDisconnect);
-  TearDown();
+  StopStreams();
   return FALSE;
 }
 
@@ -283,12 +279,3 @@ BOOL CSercommIPCam::StartRtsp(bool audioOn) {
   return TRUE;
 }
 
-BOOL CSercommIPCam::OnDisconnect() {
-  const IPCamStatus status = GetChStatus();
-  if (status != qvCamConnected && status != qvCamConnecting) return TRUE;
-  TearDown();
-  SetChStatus(qvCamDisconnect);
-  CQvAutoLock data(&m_csData);
-  m_isFirstI = FALSE;
-  return TRUE;
-}

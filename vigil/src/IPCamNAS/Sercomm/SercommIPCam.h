@@ -19,24 +19,23 @@
 
 #include <atomic>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/CamKit/CamHttp.h"
 #include "IPCamNAS/Sercomm/SercommIPCamInfo.h"
 #include "IPCamNAS/Sercomm/SercommReceivers.h"
 #include "RTSPClient/RTSPSourceImp.h"
-#include "core/IPCamBaseLite.h"
 
-class CSercommIPCam : public CIPCamBaseLite {
+class CSercommIPCam : public CCamDriver, public CamDriverFactory<CSercommIPCam> {
  public:
   CSercommIPCam();
   ~CSercommIPCam() override;
 
-  // The factory row's functions.
-  static CIPCamBaseLite* Create();
+  // Read by CamDriverFactory for the factory row; the brands (a list the
+  // setup reads at run time) and the model lookup are the family's own.
+  static constexpr const auto& kModels = kSercommModels;
   static int GetBrandCount();
   static LITE_BRAND GetBrand(int index);
-  static int GetModelCount();
-  static const char* GetModelName(int index);
-  static LITE_BRAND GetModelBrand(int index);
   static int GetModelIndex(const char* modelName);
   // The MJPEG receiver's pictures, stamped now; cam is the driver.
   static void FnWrap_DataCallback(BYTE* buf, int len, BOOL isAudio, void* cam);
@@ -45,7 +44,6 @@ class CSercommIPCam : public CIPCamBaseLite {
   int GetDINum() override;
   int GetDONum() override;
   void SetDOLevel(int pin, bool on) override;
-  DWORD GetPTZCapabilty() override;
   void PanRight() override;
   void PanLeft() override;
   void TiltDown() override;
@@ -72,7 +70,6 @@ class CSercommIPCam : public CIPCamBaseLite {
   BOOL SupportMove() override { return SupportHome(); }
 
   BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
-  BOOL OnDisconnect() override;
   DWORD EstimateVideoBufferSize() override;
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType* type, DWORD startCode) override;
@@ -89,6 +86,7 @@ class CSercommIPCam : public CIPCamBaseLite {
   const CSercommMjpgReceiver* MjpgReceiver() const { return m_pMjpgReceiver; }
 
  private:
+  DWORD PTZCaps() const override { return Row() != nullptr ? Row()->PTZCaps : 0; }
   const SERCOMM_MODEL_PARAM* Row() const { return kSercommModels.At(m_ModelIndex); }
   CamHttpTarget Camera() const { return CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}; }
   bool Connected() const { return GetChStatus() == qvCamConnected; }
@@ -103,7 +101,7 @@ class CSercommIPCam : public CIPCamBaseLite {
   void OnPanTilt(const char* code);
   void OnZoom(const char* code);
   BOOL StartRtsp(bool audioOn);
-  void TearDown();
+  void StopStreams() override;
   BOOL FailConnect();
 
   CRTSPSourceImp* m_pRTSPClient;

@@ -68,12 +68,6 @@ BOOL CSercommIPCam::SendRaw(const QvString& request) {
   return result.error != CAM_EX_NO_CONNECT && result.error != CAM_EX_UNSAFE_TEXT;
 }
 
-DWORD CSercommIPCam::GetPTZCapabilty() {
-  const IPCamStatus status = GetChStatus();
-  const SERCOMM_MODEL_PARAM* row = Row();
-  return row != nullptr && (status == qvCamConnected || status == qvCamConnecting) ? row->PTZCaps : 0;
-}
-
 void CSercommIPCam::OnPanTilt(const char* code) {
   Send(QvString().Format("/pt/ptctrl.cgi?%s=%s,%d,%d", CmdModel() ? "cmd" : "mv", code, kSpeed, kSpeed));
 }

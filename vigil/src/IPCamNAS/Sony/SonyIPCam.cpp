@@ -49,8 +49,7 @@ const SONY_ONLY_MODEL_PARAM sm_SonyOnlyModelParam[sm_SonyOnlyModelCount] = {
 };
 
 CSonyIPCam::CSonyIPCam()
-    : m_dwPTZCaps(0),
-      m_dwAudioCodec(0),
+    : m_dwAudioCodec(0),
       m_bAudioEnable(FALSE),
       m_dwTimeAfterSendCgi(0),
       m_bZoomStop(TRUE),
@@ -66,13 +65,6 @@ CSonyIPCam::~CSonyIPCam() {
   m_subStream_MjpegReceiver2.Disconnect();
 }
 
-CIPCamBaseLite* CSonyIPCam::Create() { return new CSonyIPCam; }
-int CSonyIPCam::GetBrandCount() { return 1; }
-LITE_BRAND CSonyIPCam::GetBrand(int index) { return CamBrandAt(LITE_BRAND_SONY, index, "Sony brand"); }
-int CSonyIPCam::GetModelCount() { return sm_SonyModelCount; }
-const char* CSonyIPCam::GetModelName(int index) { return kSonyModels.NameAt(index); }
-LITE_BRAND CSonyIPCam::GetModelBrand(int index) { return kSonyModels.BrandAt(index); }
-int CSonyIPCam::GetModelIndex(const char* modelName) { return kSonyModels.Exact(modelName); }
 const LITE_MODEL_PARAM* CSonyIPCam::Row() const { return kSonyModels.At(m_ModelIndex); }
 
 bool CSonyIPCam::Mpeg4Model() const { return Row() != nullptr && strstr(Row()->VideoCodecDesc, "MPEG4") != nullptr; }
@@ -234,16 +226,6 @@ BOOL CSonyIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     m_IOHandler.SetBase64Auth(m_Base64Auth);
     m_IOHandler.Create(GetDINum(), GetDONum(), m_iGeneration);
   }
-  return TRUE;
-}
-
-BOOL CSonyIPCam::OnDisconnect() {
-  const IPCamStatus status = GetChStatus();
-  if (status != qvCamConnected && status != qvCamConnecting) return TRUE;
-  StopStreams();
-  SetChStatus(qvCamDisconnect);
-  CQvAutoLock data(&m_csData);
-  m_isFirstI = FALSE;
   return TRUE;
 }
 

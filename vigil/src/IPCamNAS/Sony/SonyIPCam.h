@@ -21,10 +21,12 @@
 
 #include <atomic>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/CamKit/CamHttp.h"
 #include "IPCamNAS/Sony/SonyEvents.h"
+#include "IPCamNAS/Sony/SonyIPCamInfo.h"
 #include "IPCamNAS/Sony/SonyReceivers.h"
-#include "core/IPCamBaseLite.h"
 
 // The driver's own facts of a model row (same order as the model table).
 struct SONY_ONLY_MODEL_PARAM {
@@ -35,27 +37,22 @@ struct SONY_ONLY_MODEL_PARAM {
 constexpr int sm_SonyOnlyModelCount = 63;
 extern const SONY_ONLY_MODEL_PARAM sm_SonyOnlyModelParam[sm_SonyOnlyModelCount];
 
-class CSonyIPCam : public CIPCamBaseLite {
+class CSonyIPCam : public CCamDriver, public CamDriverFactory<CSonyIPCam> {
  public:
   CSonyIPCam();
   ~CSonyIPCam() override;
 
-  // The factory row's functions.
-  static CIPCamBaseLite* Create();
-  static int GetBrandCount();
-  static LITE_BRAND GetBrand(int index);
-  static int GetModelCount();
-  static const char* GetModelName(int index);
-  static LITE_BRAND GetModelBrand(int index);
-  // The row named exactly modelName; -1 when none or when the name is not
-  // terminated within 32 bytes.
-  static int GetModelIndex(const char* modelName);
+  // Read by CamDriverFactory for the factory row.
+  static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_SONY}, 1, "Sony brand"};
+  static constexpr const auto& kModels = kSonyModels;
+
 
   int GetDINum() override;
   int GetDONum() override;
   // Output pin (from 0) of a connected or connecting camera; a state already
   // set is not sent again.
   void SetDOLevel(int pin, bool on) override;
+  // The model's bits whatever the channel's state, as the family always answered.
   DWORD GetPTZCapabilty() override;
   void PanRight() override;
   void PanLeft() override;
@@ -95,7 +92,6 @@ class CSonyIPCam : public CIPCamBaseLite {
   BOOL SupportMove() override;
 
   BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
-  BOOL OnDisconnect() override;
   DWORD EstimateVideoBufferSize() override { return 1228800; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType* type, DWORD firstFourBytes) override;
@@ -117,7 +113,7 @@ class CSonyIPCam : public CIPCamBaseLite {
   BOOL Read(const char* path, char* body, int bodySize);
   // A generation-0 joystick order: at least 500 ms after the previous one.
   void SendPaced(const QvString& path);
-  void StopStreams();
+  void StopStreams() override;
   BOOL FailConnect();
   // The width of the picture named by a resolution text; 0 when none fits.
   static int WidthOfPrefix(const char* resolution);
@@ -132,7 +128,6 @@ class CSonyIPCam : public CIPCamBaseLite {
   CSonyIOHandler m_IOHandler;
   // Set by OnConnect before any stream starts.
   char m_DefaultVideoFormat[8];
-  std::atomic<DWORD> m_dwPTZCaps;  // also read by the monitor's queries
   DWORD m_dwAudioCodec;
   BOOL m_bAudioEnable;
   DWORD m_dwTimeAfterSendCgi;

@@ -28,15 +28,6 @@ CStarDotIPCam::~CStarDotIPCam() {
   m_MjpegReceiver.Disconnect();
 }
 
-CIPCamBaseLite* CStarDotIPCam::Create() { return new CStarDotIPCam; }
-int CStarDotIPCam::GetBrandCount() { return 1; }
-LITE_BRAND CStarDotIPCam::GetBrand(int brandIndex) {
-  return CamBrandAt(LITE_BRAND_STARDOT, brandIndex, "StarDot brand");
-}
-int CStarDotIPCam::GetModelCount() { return sm_StarDotModelCount; }
-const char* CStarDotIPCam::GetModelName(int modelIndex) { return kStarDotModels.NameAt(modelIndex); }
-LITE_BRAND CStarDotIPCam::GetModelBrand(int modelIndex) { return kStarDotModels.BrandAt(modelIndex); }
-int CStarDotIPCam::GetModelIndex(const char* modelName) { return kStarDotModels.Exact(modelName); }
 int CStarDotIPCam::GetDINum() { return Row() != nullptr ? Row()->DINum : 0; }
 int CStarDotIPCam::GetDONum() { return Row() != nullptr ? Row()->DONum : 0; }
 
@@ -135,16 +126,10 @@ BOOL CStarDotIPCam::OnConnect(const LITE_CONNECT_PARAM* connectParam) {
   return TRUE;
 }
 
-BOOL CStarDotIPCam::OnDisconnect() {
-  const IPCamStatus status = GetChStatus();
-  if (status != qvCamConnecting && status != qvCamConnected) return TRUE;
+void CStarDotIPCam::StopStreams() {
   m_MjpegReceiver.Disconnect();
   m_H264Receiver.Disconnect();
   m_IOHandler.Release();
-  SetChStatus(qvCamDisconnect);
-  CQvAutoLock data(&m_csData);
-  m_isFirstI = FALSE;
-  return TRUE;
 }
 
 BOOL CStarDotIPCam::GetVideoPacketType(PacketType* packetType, const BYTE* pData, int dataLen) {

@@ -12,24 +12,22 @@
 // Ownership: created by the factory row, owned and deleted by the monitor.
 #pragma once
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/StarDot/StarDotIOHandler.h"
 #include "IPCamNAS/StarDot/StarDotIPCamInfo.h"
 #include "IPCamNAS/StarDot/StarDotReceivers.h"
 #include "IPCamNAS/StarDot/StarDotSubStreamReceiver.h"
-#include "core/IPCamBaseLite.h"
 
-class CStarDotIPCam : public CIPCamBaseLite {
+class CStarDotIPCam : public CCamDriver, public CamDriverFactory<CStarDotIPCam> {
  public:
   CStarDotIPCam();
   ~CStarDotIPCam() override;
 
-  static CIPCamBaseLite* Create();
-  static int GetBrandCount();
-  static LITE_BRAND GetBrand(int brandIndex);
-  static int GetModelCount();
-  static const char* GetModelName(int modelIndex);
-  static LITE_BRAND GetModelBrand(int modelIndex);
-  static int GetModelIndex(const char* modelName);
+  // Read by CamDriverFactory for the factory row.
+  static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_STARDOT}, 1, "StarDot brand"};
+  static constexpr const auto& kModels = kStarDotModels;
+
 
   int GetDINum() override;
   int GetDONum() override;
@@ -60,7 +58,6 @@ class CStarDotIPCam : public CIPCamBaseLite {
   BOOL SyncPresetPoint() override { return TRUE; }
 
   BOOL OnConnect(const LITE_CONNECT_PARAM* connectParam) override;
-  BOOL OnDisconnect() override;
   DWORD EstimateVideoBufferSize() override { return 1048576; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType*, DWORD) override { return FALSE; }
@@ -75,6 +72,7 @@ class CStarDotIPCam : public CIPCamBaseLite {
   const char* DefaultVideoFormat() const { return m_DefaultVideoFormat; }
 
  private:
+  void StopStreams() override;
   const LITE_MODEL_PARAM* Row() const { return kStarDotModels.At(m_ModelIndex); }
   BOOL FailConnect();
 

@@ -43,24 +43,11 @@ BOOL CToshibaHttpHelper::HttpOperationRead(const char* url, char* buffer, int le
   return TRUE;
 }
 
-CToshibaIPCam::CToshibaIPCam() : m_AudioReceiver(IK_WB21A), m_dwPTZCaps(0) { m_bAudioPacketReady = TRUE; }
+CToshibaIPCam::CToshibaIPCam() : m_AudioReceiver(IK_WB21A) { m_bAudioPacketReady = TRUE; }
 
 CToshibaIPCam::~CToshibaIPCam() {
   m_AudioReceiver.Disconnect();
   m_MjpegReceiver.Disconnect();
-}
-
-CIPCamBaseLite* CToshibaIPCam::Create() { return new CToshibaIPCam; }
-int CToshibaIPCam::GetBrandCount() { return 1; }
-LITE_BRAND CToshibaIPCam::GetBrand(int index) { return CamBrandAt(LITE_BRAND_TOSHIBA, index, "Toshiba brand"); }
-int CToshibaIPCam::GetModelCount() { return sm_ToshibaModelCount; }
-const char* CToshibaIPCam::GetModelName(int index) { return kToshibaModels.NameAt(index); }
-LITE_BRAND CToshibaIPCam::GetModelBrand(int index) { return kToshibaModels.BrandAt(index); }
-int CToshibaIPCam::GetModelIndex(const char* modelName) { return kToshibaModels.Exact(modelName); }
-
-DWORD CToshibaIPCam::GetPTZCapabilty() {
-  const IPCamStatus status = GetChStatus();
-  return status == qvCamConnecting || status == qvCamConnected ? m_dwPTZCaps.load() : 0;
 }
 
 void CToshibaIPCam::SendCGI(const QvString& url) {
@@ -202,15 +189,9 @@ BOOL CToshibaIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   return FALSE;
 }
 
-BOOL CToshibaIPCam::OnDisconnect() {
-  const IPCamStatus status = GetChStatus();
-  if (status != qvCamConnected && status != qvCamConnecting) return TRUE;
+void CToshibaIPCam::StopStreams() {
   m_MjpegReceiver.Disconnect();
   m_AudioReceiver.Disconnect();
-  SetChStatus(qvCamDisconnect);
-  CQvAutoLock data(&m_csData);
-  m_isFirstI = FALSE;
-  return TRUE;
 }
 
 BOOL CToshibaIPCam::GetVideoPacketType(PacketType* type, DWORD) {

@@ -12,9 +12,10 @@
 
 #include <atomic>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/Toshiba/ToshibaIPCamInfo.h"
 #include "IPCamNAS/Toshiba/ToshibaReceivers.h"
-#include "core/IPCamBaseLite.h"
 
 // The read of the camera's preset page: HTTP/1.0 with Basic credentials;
 // a status line of 200 counts as success; a body of 10240 bytes or more
@@ -34,7 +35,7 @@ class CToshibaHttpHelper {
   const char* m_auth = "";
 };
 
-class CToshibaIPCam : public CIPCamBaseLite {
+class CToshibaIPCam : public CCamDriver, public CamDriverFactory<CToshibaIPCam> {
  public:
   static constexpr int kPresets = 16;
   static constexpr size_t kPresetNameLimit = 11;
@@ -42,15 +43,11 @@ class CToshibaIPCam : public CIPCamBaseLite {
   CToshibaIPCam();
   ~CToshibaIPCam() override;
 
-  static CIPCamBaseLite* Create();
-  static int GetBrandCount();
-  static LITE_BRAND GetBrand(int index);
-  static int GetModelCount();
-  static const char* GetModelName(int index);
-  static LITE_BRAND GetModelBrand(int index);
-  static int GetModelIndex(const char* modelName);
+  // Read by CamDriverFactory for the factory row.
+  static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_TOSHIBA}, 1, "Toshiba brand"};
+  static constexpr const auto& kModels = kToshibaModels;
 
-  DWORD GetPTZCapabilty() override;
+
   void PanRight() override { Command("/api/wbpantiltapi.cgi?cont_2=2"); }
   void PanLeft() override { Command("/api/wbpantiltapi.cgi?cont_2=1"); }
   void TiltDown() override { Command("/api/wbpantiltapi.cgi?cont_2=8"); }
@@ -86,7 +83,6 @@ class CToshibaIPCam : public CIPCamBaseLite {
   BOOL SyncPresetPoint() override;
 
   BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
-  BOOL OnDisconnect() override;
   DWORD EstimateVideoBufferSize() override { return 307200; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType* type, DWORD startCode) override;
@@ -98,11 +94,11 @@ class CToshibaIPCam : public CIPCamBaseLite {
   static QvString EncodePresetName(const char* name);
 
  private:
+  void StopStreams() override;
   // One request while connected; its answer is not examined.
   void Command(const QvString& url);
   void SendCGI(const QvString& url);
 
   CToshibaMjpgReceiver m_MjpegReceiver;
   CToshibaAudioReceiver m_AudioReceiver;
-  std::atomic<DWORD> m_dwPTZCaps;
 };

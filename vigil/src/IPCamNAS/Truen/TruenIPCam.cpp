@@ -33,7 +33,7 @@ bool Has(const char* page, const char* key) { return strstr(page, key) != nullpt
 const CamPresetFile CTruenIPCam::kPresetFile = {"TruenPresetName.ini", 16, CTruenIPCam::kPresets};
 
 CTruenIPCam::CTruenIPCam()
-    : m_dwPTZCaps(0), m_dwAudioCodec(0), m_bAudioEnable(FALSE), m_RTSPPort(kDefaultRtspPort), m_iStreamID(0) {
+    : m_dwAudioCodec(0), m_bAudioEnable(FALSE), m_RTSPPort(kDefaultRtspPort), m_iStreamID(0) {
   m_bAudioPacketReady = TRUE;
 }
 
@@ -44,23 +44,8 @@ CTruenIPCam::~CTruenIPCam() {
   m_rtspClient.Stop();
 }
 
-CIPCamBaseLite* CTruenIPCam::Create() { return new CTruenIPCam; }
-int CTruenIPCam::GetBrandCount() { return 1; }
-LITE_BRAND CTruenIPCam::GetBrand(int index) { return CamBrandAt(LITE_BRAND_TRUEN, index, "Truen brand"); }
-int CTruenIPCam::GetModelCount() { return sm_TruenModelCount; }
-const char* CTruenIPCam::GetModelName(int index) { return kTruenModels.NameAt(index); }
-LITE_BRAND CTruenIPCam::GetModelBrand(int index) { return kTruenModels.BrandAt(index); }
-int CTruenIPCam::GetModelIndex(const char* modelName) {
-  return IsSafeString(modelName, 32, nullptr) ? kTruenModels.Exact(modelName) : -1;
-}
-
 int CTruenIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CTruenIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
-
-DWORD CTruenIPCam::GetPTZCapabilty() {
-  const IPCamStatus status = GetChStatus();
-  return status == qvCamConnecting || status == qvCamConnected ? m_dwPTZCaps.load() : 0;
-}
 
 BOOL CTruenIPCam::Read(const char* path, char* reply, DWORD recvMs) {
   return CamHttpRead(Camera(), path, reply, kReplySize, recvMs);
@@ -236,17 +221,11 @@ BOOL CTruenIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   return TRUE;
 }
 
-BOOL CTruenIPCam::OnDisconnect() {
-  const IPCamStatus status = GetChStatus();
-  if (status != qvCamConnected && status != qvCamConnecting) return TRUE;
+void CTruenIPCam::StopStreams() {
   m_MDReceiver.Disconnect();
   m_rtspClient.Stop();
   m_TruenMjpegReceiver.Disconnect();
   m_TruenIOHandler.Release();
-  SetChStatus(qvCamDisconnect);
-  CQvAutoLock data(&m_csData);
-  m_isFirstI = FALSE;
-  return TRUE;
 }
 
 BOOL CTruenIPCam::GetSubStreamParam(LITE_CONNECT_PARAM* param, SUB_STREAM_PARAM* sub) {

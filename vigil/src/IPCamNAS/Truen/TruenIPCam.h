@@ -27,6 +27,8 @@
 
 #include <atomic>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/CamKit/CamHttp.h"
 #include "IPCamNAS/CamKit/CamPresetStore.h"
 #include "IPCamNAS/Truen/TruenIOHandler.h"
@@ -34,9 +36,8 @@
 #include "IPCamNAS/Truen/TruenMDReceiver.h"
 #include "IPCamNAS/Truen/TruenMjpegReceiver.h"
 #include "RTSPClient/RTSPSourceImp.h"
-#include "core/IPCamBaseLite.h"
 
-class CTruenIPCam : public CIPCamBaseLite {
+class CTruenIPCam : public CCamDriver, public CamDriverFactory<CTruenIPCam> {
  public:
   static constexpr int kPresets = 32;
   static const CamPresetFile kPresetFile;
@@ -44,21 +45,15 @@ class CTruenIPCam : public CIPCamBaseLite {
   CTruenIPCam();
   ~CTruenIPCam() override;
 
-  // The factory row's functions.
-  static CIPCamBaseLite* Create();
-  static int GetBrandCount();
-  static LITE_BRAND GetBrand(int index);
-  static int GetModelCount();
-  static const char* GetModelName(int index);
-  static LITE_BRAND GetModelBrand(int index);
-  // The row named exactly modelName; -1 when none.
-  static int GetModelIndex(const char* modelName);
+  // Read by CamDriverFactory for the factory row.
+  static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_TRUEN}, 1, "Truen brand"};
+  static constexpr const auto& kModels = kTruenModels;
+
 
   int GetDINum() override;
   int GetDONum() override;
   // "OUT_ALARM<pin + 1>=1" or "=0", sent only when the bit changes.
   void SetDOLevel(int pin, bool level) override;
-  DWORD GetPTZCapabilty() override;
   void PanRight() override { Ptz("PTZ_MOVE=right,6&PTZ_TIMEOUT=5000"); }
   void PanLeft() override { Ptz("PTZ_MOVE=left,6&PTZ_TIMEOUT=5000"); }
   void TiltDown() override { Ptz("PTZ_MOVE=down,6&PTZ_TIMEOUT=5000"); }
@@ -90,7 +85,6 @@ class CTruenIPCam : public CIPCamBaseLite {
   BOOL SupportMove() override { return FALSE; }
 
   BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
-  BOOL OnDisconnect() override;
   DWORD EstimateVideoBufferSize() override { return 1048576; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   // FALSE: frames are typed from their data.
@@ -104,6 +98,7 @@ class CTruenIPCam : public CIPCamBaseLite {
   BOOL OnDualStreamingDisconnect(DUAL_STREAM_TYPE kind) override;
 
  protected:
+  void StopStreams() override;
   const LITE_MODEL_PARAM* Row() const { return kTruenModels.At(m_ModelIndex); }
   CamHttpTarget Camera() const { return CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}; }
   // "/httpapi/SendPTZ?action=sendptz&<items>" unless disconnected; TRUE
@@ -118,7 +113,6 @@ class CTruenIPCam : public CIPCamBaseLite {
   CTruenMDReceiver m_MDReceiver;
   CTruenMjpegReceiver m_TruenMjpegReceiver;
   CTruenIOHandler m_TruenIOHandler;
-  std::atomic<DWORD> m_dwPTZCaps;  // also read by the monitor's queries
   DWORD m_dwAudioCodec;            // read by the frame path; set before the streams start
   BOOL m_bAudioEnable;
   long m_RTSPPort;

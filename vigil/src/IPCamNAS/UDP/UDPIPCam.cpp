@@ -49,7 +49,7 @@ const CamPresetFile CUDPIPCam::kPresetFile = {"UDPPresetName.ini", CUDPIPCam::kS
                                               CUDPIPCam::kStoredPresets};
 
 CUDPIPCam::CUDPIPCam()
-    : m_dwPTZCaps(0), m_dwAudioCodec(0), m_bAudioEnable(FALSE), m_RTSPPort(kDefaultRtspPort),
+    : m_dwAudioCodec(0), m_bAudioEnable(FALSE), m_RTSPPort(kDefaultRtspPort),
       m_bUseOriStreamAsDual(false) {
   m_bAudioPacketReady = TRUE;
   m_dwDIAlert = 0;
@@ -64,23 +64,8 @@ CUDPIPCam::~CUDPIPCam() {
   m_MDReceiver.Disconnect();
 }
 
-CIPCamBaseLite* CUDPIPCam::Create() { return new CUDPIPCam; }
-int CUDPIPCam::GetBrandCount() { return 1; }
-LITE_BRAND CUDPIPCam::GetBrand(int index) { return CamBrandAt(LITE_BRAND_UDP, index, "UDP brand"); }
-int CUDPIPCam::GetModelCount() { return sm_UDPModelCount; }
-const char* CUDPIPCam::GetModelName(int index) { return kUDPModels.NameAt(index); }
-LITE_BRAND CUDPIPCam::GetModelBrand(int index) { return kUDPModels.BrandAt(index); }
-int CUDPIPCam::GetModelIndex(const char* modelName) {
-  return IsSafeString(modelName, 32, nullptr) ? kUDPModels.Exact(modelName) : -1;
-}
-
 int CUDPIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CUDPIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
-
-DWORD CUDPIPCam::GetPTZCapabilty() {
-  const IPCamStatus status = GetChStatus();
-  return status == qvCamConnecting || status == qvCamConnected ? m_dwPTZCaps.load() : 0;
-}
 
 int CUDPIPCam::SupportAutoFocus(const char* modelName) {
   if (!CamIsValidModelName(modelName)) return -1;
@@ -260,19 +245,13 @@ BOOL CUDPIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   return TRUE;
 }
 
-BOOL CUDPIPCam::OnDisconnect() {
-  const IPCamStatus status = GetChStatus();
-  if (status != qvCamConnected && status != qvCamConnecting) return TRUE;
+void CUDPIPCam::StopStreams() {
   m_IOHandler.Release();
   m_MDReceiver.Disconnect();
   m_rtspClient.Stop();
   // Snapshots would outlive the camera, and the main stream's pictures are
   // gone with it; the second session is left to its tiles.
   if (m_tileSource == kTilesFromSnapshots || m_tileSource == kTilesFromMainStream) StopTiles();
-  SetChStatus(qvCamDisconnect);
-  CQvAutoLock data(&m_csData);
-  m_isFirstI = FALSE;
-  return TRUE;
 }
 
 BOOL CUDPIPCam::GetSubStreamParam(LITE_CONNECT_PARAM* param, SUB_STREAM_PARAM* sub) {

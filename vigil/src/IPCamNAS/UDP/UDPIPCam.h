@@ -29,6 +29,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/CamKit/CamPacer.h"
 #include "IPCamNAS/CamKit/CamPresetStore.h"
 #include "IPCamNAS/CamKit/CamTiles.h"
@@ -37,9 +39,8 @@
 #include "IPCamNAS/UDP/UDPMDReceiver.h"
 #include "IPCamNAS/UDP/UDPSubStreamReceiver.h"
 #include "RTSPClient/RTSPSourceImp.h"
-#include "core/IPCamBaseLite.h"
 
-class CUDPIPCam : public CIPCamBaseLite {
+class CUDPIPCam : public CCamDriver, public CamDriverFactory<CUDPIPCam> {
  public:
   static constexpr int kPresets = 32;
   static constexpr int kStoredPresets = 16;
@@ -48,21 +49,15 @@ class CUDPIPCam : public CIPCamBaseLite {
   CUDPIPCam();
   ~CUDPIPCam() override;
 
-  // The factory row's functions.
-  static CIPCamBaseLite* Create();
-  static int GetBrandCount();
-  static LITE_BRAND GetBrand(int index);
-  static int GetModelCount();
-  static const char* GetModelName(int index);
-  static LITE_BRAND GetModelBrand(int index);
-  // The row named exactly modelName; -1 when none.
-  static int GetModelIndex(const char* modelName);
+  // Read by CamDriverFactory for the factory row.
+  static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_UDP}, 1, "UDP brand"};
+  static constexpr const auto& kModels = kUDPModels;
+
 
   int GetDINum() override;
   int GetDONum() override;
   // "dido.do.ch<pin>&trig=on" or "off" for an output of the model.
   void SetDOLevel(int pin, bool level) override;
-  DWORD GetPTZCapabilty() override;
   void TiltUp() override { OnPanTilt(1); }
   void UpRight() override { OnPanTilt(2); }
   void PanRight() override { OnPanTilt(3); }
@@ -94,7 +89,6 @@ class CUDPIPCam : public CIPCamBaseLite {
   BOOL SupportMove() override { return FALSE; }
 
   BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
-  BOOL OnDisconnect() override;
   DWORD EstimateVideoBufferSize() override { return 0x140000; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   // FALSE: frames are typed from their data.
@@ -117,6 +111,7 @@ class CUDPIPCam : public CIPCamBaseLite {
   static void DualStreamDataCallback(BYTE* data, int length, BOOL isAudio, DWORD time, LPVOID context);
 
  protected:
+  void StopStreams() override;
   const LITE_MODEL_PARAM* Row() const { return kUDPModels.At(m_ModelIndex); }
   // A GET order while not disconnected; the answer is not looked at.
   void Order(const QvString& path);
@@ -147,7 +142,6 @@ class CUDPIPCam : public CIPCamBaseLite {
   CRTSPSourceImp m_rtspDual;
   CUDPIOHandler m_IOHandler;
   CUDPSubStreamReceiver m_SubStreamReceiver;
-  std::atomic<DWORD> m_dwPTZCaps;  // also read by the monitor's queries
   DWORD m_dwAudioCodec;            // read by the frame path; set before the stream starts
   BOOL m_bAudioEnable;
   int m_RTSPPort;

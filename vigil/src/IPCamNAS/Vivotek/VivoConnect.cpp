@@ -237,7 +237,7 @@ BOOL CVivoIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   m_bCompressTypeChanged = TRUE;
   if (!StartReceiver()) {
     SetChStatus(qvCamDisconnect);
-    ReleaseReceivers();
+    StopStreams();
     return FALSE;
   }
   if (m_pIOHandler != nullptr) {
@@ -316,7 +316,7 @@ BOOL CVivoIPCam::StartReceiver() {
   }
 }
 
-void CVivoIPCam::ReleaseReceivers() {
+void CVivoIPCam::StopStreams() {
   if (m_p6000Client != nullptr) {
     m_p6000Client->Disconnect();
     delete m_p6000Client;
@@ -344,12 +344,3 @@ void CVivoIPCam::ReleaseReceivers() {
   }
 }
 
-BOOL CVivoIPCam::OnDisconnect() {
-  const IPCamStatus st = GetChStatus();
-  if (st != qvCamConnected && st != qvCamConnecting) return TRUE;
-  ReleaseReceivers();
-  SetChStatus(qvCamDisconnect);
-  CQvAutoLock lock(GetCsData());
-  m_isFirstI = FALSE;
-  return TRUE;
-}

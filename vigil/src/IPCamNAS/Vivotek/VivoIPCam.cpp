@@ -9,7 +9,6 @@
 namespace {
 
 // The brands the factory row lists.
-const LITE_BRAND kBrands[] = {LITE_BRAND_VIVOTEK, LITE_BRAND_TOLMO, LITE_BRAND_LEVELONE};
 
 }  // namespace
 
@@ -47,22 +46,11 @@ CVivoIPCam::~CVivoIPCam() {
   if (m_p3000Client != nullptr) QV_ASSERT_FAILF("3000-series client still held");
   if (m_pRTSPClient != nullptr) QV_ASSERT_FAILF("RTSP source still held");
   if (m_pMjpgReceiver != nullptr) QV_ASSERT_FAILF("MJPEG receiver still held");
-  ReleaseReceivers();
+  StopStreams();
   m_sub_MjpegReceiver.Disconnect();
   m_qcif_MjpegReceiver.Disconnect();
   m_cif_MjpegReceiver.Disconnect();
 }
-
-CIPCamBaseLite* CVivoIPCam::Create() { return new CVivoIPCam; }
-
-int CVivoIPCam::GetBrandCount() { return static_cast<int>(sizeof(kBrands) / sizeof(kBrands[0])); }
-
-LITE_BRAND CVivoIPCam::GetBrand(int index) { return CamBrandAt(kBrands, GetBrandCount(), index, "brand index"); }
-
-int CVivoIPCam::GetModelCount() { return kVivoModelCount; }
-
-const char* CVivoIPCam::GetModelName(int index) { return kVivoModels.NameAt(index); }
-LITE_BRAND CVivoIPCam::GetModelBrand(int index) { return kVivoModels.BrandAt(index); }
 
 BOOL CVivoIPCam::GetSubStreamParam(LITE_CONNECT_PARAM* param, SUB_STREAM_PARAM* sub) {
   return VivoGetSubStreamParam(param, sub);

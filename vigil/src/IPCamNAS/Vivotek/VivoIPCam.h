@@ -14,12 +14,13 @@
 
 #include <string>
 
+#include "IPCamNAS/CamKit/CamDriver.h"
+#include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "IPCamNAS/Vivotek/VivoEmbeddedInfo.h"
 #include "IPCamNAS/Vivotek/VivoEncoderQuery.h"
 #include "IPCamNAS/Vivotek/VivoMjpgReceiver.h"
 #include "IPCamNAS/Vivotek/VivoModelTable.h"
 #include "IPCamNAS/Vivotek/VivoSubStreamReceiver.h"
-#include "core/IPCamBaseLite.h"
 
 class CVivo6000Client;
 class CVivo3000Client;
@@ -67,19 +68,16 @@ union VIVO_AUDIO_INFO {
   VIVO_6000_AUDIO_INFO audio_6000;
 };
 
-class CVivoIPCam : public CIPCamBaseLite {
+class CVivoIPCam : public CCamDriver, public CamDriverFactory<CVivoIPCam> {
  public:
   CVivoIPCam();
   ~CVivoIPCam() override;
 
-  // The factory row: a new driver owned by the caller; the brands and
-  // models of the family's table.
-  static CIPCamBaseLite* Create();
-  static int GetBrandCount();
-  static LITE_BRAND GetBrand(int index);
-  static int GetModelCount();
-  static const char* GetModelName(int index);
-  static LITE_BRAND GetModelBrand(int index);
+  // Read by CamDriverFactory for the factory row.
+  static constexpr CamFamilyBrands kBrands = {
+      {LITE_BRAND_VIVOTEK, LITE_BRAND_TOLMO, LITE_BRAND_LEVELONE}, 3, "brand index"};
+  static constexpr const auto& kModels = kVivoModels;
+
   // The table row of a model name; -1 when unknown.
   static int GetModelIndex(const char* modelName) { return vivoGetModelIndex(modelName); }
 
@@ -89,7 +87,6 @@ class CVivoIPCam : public CIPCamBaseLite {
   int GetDINum() override;
   int GetDONum() override;
   BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
-  BOOL OnDisconnect() override;
   DWORD EstimateVideoBufferSize() override;
   DWORD EstimateAudioBufferSize() override;
   BOOL GetVideoPacketType(PacketType* type, DWORD firstFourBytes) override;
@@ -99,7 +96,6 @@ class CVivoIPCam : public CIPCamBaseLite {
   // PTZ, presets and outputs (VivoPtz.cpp): nothing is sent unless the
   // channel is connected. Preset numbers are 0 to 15; others are refused.
   void SetDOLevel(int pin, bool on) override;
-  DWORD GetPTZCapabilty() override;
   void PanRight() override;
   void PanLeft() override;
   void TiltDown() override;
@@ -196,6 +192,8 @@ class CVivoIPCam : public CIPCamBaseLite {
   BOOL CheckIf7000V2ModelSupportJoystick();
 
  protected:
+  // The model's PTZ word in IPCamPTZCapability bits.
+  DWORD PTZCaps() const override;
   VIVO_SERIES m_ModelSeries;
   char m_FirmwareVersion[8];
   LITE_PROTOCOL m_Protocol;
@@ -226,7 +224,7 @@ class CVivoIPCam : public CIPCamBaseLite {
  private:
   // Stops and deletes every receiver the driver made, in the fixed order
   // (6000, 3000, RTSP, MJPEG, I/O poller).
-  void ReleaseReceivers();
+  void StopStreams() override;
   // The receiver of the model's series; FALSE when one of its kind is still
   // held or it did not start.
   BOOL StartReceiver();

@@ -90,9 +90,7 @@ BOOL CVivoIPCam::SendOrder(const std::string& url, BOOL post) {
   return ok;
 }
 
-DWORD CVivoIPCam::GetPTZCapabilty() {
-  const IPCamStatus st = GetChStatus();
-  if (st != qvCamConnecting && st != qvCamConnected) return 0;
+DWORD CVivoIPCam::PTZCaps() const {
   const DWORD w = m_currParam.m_dwPTZCaps;
   DWORD caps = 0;
   if (w & 0x01) caps |= qvPTZEnable;
