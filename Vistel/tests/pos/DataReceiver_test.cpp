@@ -163,6 +163,8 @@ TEST(PosReceiver, ConnectAndDisconnectRules) {
   Rig rig(r, box, got);
   EXPECT_EQ(r.Connect(), 1);
   ASSERT_TRUE(WaitUntil([&] { return got.Count(kEst) == 1; }));
+  // The box reports its accept after the receiver's connect has completed.
+  ASSERT_TRUE(box.WaitAccepted("DATA", 1));
   EXPECT_EQ(r.Connect(), 1);
   SleepMs(300);
   EXPECT_EQ(box.Accepted("DATA"), 1u) << "Connect on a connected source changes nothing";

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <cstring>
 #include <ctime>
 
@@ -60,13 +61,16 @@ TEST_F(DaemonCommandTest, StatusRepliesCarryChannelBytesAndRates) {
   StartDaemon();
 
   // The scheduler's first pass (every 2 s) applies the mode: the selected
-  // camera (channel index 2) records; the others carry no mode bits.
+  // camera (channel index 2) records; the others carry no mode bits. The
+  // pass starts the channel before it takes the mode, so a reply in between
+  // shows the recording bit alone: the pass is awaited whole.
+  const uint8_t always = CAMSTATUS_MODE_ALWAYS | CAMSTATUS_ACTIVE | CAMSTATUS_RECORDING;
   CamStatusReply all = Status(CAMMSG_TYPE_ALL_CHANNELS);
-  for (int i = 0; i < 100 && all.status[2] == 0; ++i) {
+  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+       all.status[2] != always && std::chrono::steady_clock::now() < end;) {
     coretest::SleepFor(50);
     all = Status(CAMMSG_TYPE_ALL_CHANNELS);
   }
-  const uint8_t always = CAMSTATUS_MODE_ALWAYS | CAMSTATUS_ACTIVE | CAMSTATUS_RECORDING;
   for (int ch = 0; ch < 9; ++ch) EXPECT_EQ(ch == 2 ? always : 0, all.status[ch]) << ch;
   for (int b = 9; b < 16; ++b) EXPECT_EQ(0, all.status[b]) << b;
   for (int ch = 0; ch < 9; ++ch) {

@@ -348,7 +348,8 @@ TEST_F(QvppStream, StreamsAreCappedPerSessionAndInAll) {
       open.push_back(std::move(r));
     }
   }
-  EXPECT_EQ(3, m_server->GetStreamCount());
+  // A stream is listed just after its flag went out.
+  EXPECT_TRUE(WaitFor([&] { return m_server->GetStreamCount() == 3; }));
   open.front().conn->Close();
   ASSERT_TRUE(WaitFor([&] {
     m_server->RemoveExceptionSessions();

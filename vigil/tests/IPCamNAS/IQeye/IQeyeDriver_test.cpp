@@ -251,7 +251,7 @@ class IQeyeMonitorTest : public camkittest::MonitorTestOn<IQeyeWorkerTest> {
 TEST_F(IQeyeMonitorTest, JpegFramesMotionInputsAndOutputs) {
   const std::string jpeg = camkittest::AsString(camkittest::MakeJpeg(64, 48, 5));
   m_cam.Push({{30, CIQeyeFakeCamera::Part(jpeg, "motion")}}, true);
-  m_cam.Set("1.3.15", "CLOSED");
+  m_cam.Set("1.3.15", "OPEN");
   m_cam.Set("1.3.5.1", "OPEN");
   CIPCamMonitor* monitor = m_harness.Monitor();
   Create(0, Record("IQeye301"));
@@ -260,9 +260,17 @@ TEST_F(IQeyeMonitorTest, JpegFramesMotionInputsAndOutputs) {
   EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
   EXPECT_TRUE(WaitUntil([] { return camkittest::g_recordCalls[0].load() >= 2; }));
   EXPECT_TRUE(WaitUntil([&] { return monitor->GetMotionValue(0) != FALSE; }));
-  // Inputs come on the poll interval.
+  // Inputs come on the poll interval. Where the tick count stands decides
+  // whether a first poll came at the start: it is over before the input
+  // closes, so only the interval's poll reports it; and that poll is over
+  // before the output is set, as its report rewrites the driver's output bits.
+  const auto requests = [&] { return m_cam.Log().size(); };
+  camkittest::SettledCount(requests);
+  EXPECT_EQ(monitor->GetDIStatus(0), 0u);
+  m_cam.Set("1.3.15", "CLOSED");
   m_clock.Advance(2001);
   EXPECT_TRUE(WaitUntil([&] { return monitor->GetDIStatus(0) == 1; }));
+  camkittest::SettledCount(requests);
 
   monitor->SetDOLevel(0, 0, true);
   monitor->SetDOLevel(0, 0, true);

@@ -213,9 +213,13 @@ TEST_F(Orvel2ReceiverTest, SelfReconnectingReadersWaitTwentySecondsAndStopAtOnce
   ASSERT_TRUE(motion.Connect(0, "127.0.0.1", "", m_cam.Port(), 1, CRecorder::Motion, 7));
   ASSERT_TRUE(m_cam.WaitCount(kAcas, 1, 5000));
   ASSERT_TRUE(m_cam.WaitCount(kNotify, 1, 5000));
+  ASSERT_TRUE(m_cam.Script(kAcas).WaitServing(5000));
+  ASSERT_TRUE(m_cam.Script(kNotify).WaitServing(5000));
   // The camera drops both streams: no new connection before 20 s passed.
   m_cam.Script(kAcas).Drop();
   m_cam.Script(kNotify).Drop();
+  ASSERT_TRUE(m_cam.Script(kAcas).WaitIdle(5000));
+  ASSERT_TRUE(m_cam.Script(kNotify).WaitIdle(5000));
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   clock.Advance(20000);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -77,6 +77,13 @@ class CMonitorHarness {
       g_pRecordFileManager->Start(ch, kSCHEDULE_OPERATION_RECORD_ONLY, TRUE);
       g_recordCalls[ch] = 0;
     }
+    // The I/O bits are the process's: an earlier test's report must not
+    // pass for this one's.
+    for (int slot = 0; slot < NUM_OF_IO_SLOTS; ++slot) {
+      g_statInfo.g_dwDIAlert[slot] = 0;
+      g_statInfo.g_dwDOStatus[slot] = 0;
+      g_statInfo.g_dwInputMask[slot] = 0;
+    }
     g_pRecordFileManager->SetPacketProbe(CountRecordCall, nullptr);
     DataCallbackInitial();
     m_monitor = new CIPCamMonitor;

@@ -63,6 +63,13 @@ class CStreamScript {
       }
     }
   }
+  // Waits until a connection is being served: a request the camera logged
+  // may not have reached Serve yet, and a drop pushed before it would find
+  // nothing to end. False after ms.
+  bool WaitServing(int ms) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_serving > 0; });
+  }
   // Waits until no connection is being served (a client that closed its
   // connection is let go within a few tens of ms); false after ms.
   bool WaitIdle(int ms) {
@@ -82,6 +89,7 @@ class CStreamScript {
     explicit CServing(CStreamScript& script) : m_script(script) {
       std::lock_guard<std::mutex> lock(m_script.m_mutex);
       ++m_script.m_serving;
+      m_script.m_cv.notify_all();
     }
     ~CServing() {
       std::lock_guard<std::mutex> lock(m_script.m_mutex);

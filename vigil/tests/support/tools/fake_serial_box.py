@@ -49,12 +49,18 @@ class Side:
         threading.Thread(target=self.accept, daemon=True).start()
 
     def accept(self):
+        mine = self.listener
         while True:
             try:
-                conn, _ = self.listener.accept()
+                conn, _ = mine.accept()
             except OSError:
                 return
             with self.cond:
+                # A stop that came while this connection was being taken
+                # has already closed the others: this one must not outlive it.
+                if mine is not self.listener:
+                    shut(conn)
+                    return
                 self.count += 1
                 n = self.count
                 self.conns.append(conn)
@@ -88,15 +94,18 @@ class Side:
             shut(conn)
 
     def start(self):
-        self.listener = listener()
-        self.listener.bind(self.where)
-        self.listener.listen(8)
+        sock = listener()
+        sock.bind(self.where)
+        sock.listen(8)
+        with self.cond:
+            self.listener = sock
         threading.Thread(target=self.accept, daemon=True).start()
 
     def stop(self):
-        shut(self.listener)
         with self.cond:
+            old, self.listener = self.listener, None
             conns, self.conns = self.conns, []
+        shut(old)
         for c in conns:
             shut(c)
 
