@@ -5,6 +5,8 @@
 #include <QScreen>
 #include <algorithm>
 #include <QCloseEvent>
+#include <QHideEvent>
+#include <QShowEvent>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QHBoxLayout>
@@ -130,16 +132,17 @@ CEMapDlg::CEMapDlg(CEMapFiles& viewer, QWidget* parent)
   connect(&m_Timer2, &QTimer::timeout, this, [this] {
     if (isVisible()) UpdatePreview();
   });
-  m_Timer2.start(33);
-  m_Timer1.start(1000);
-  m_Timer3.start(1000);
+  m_Timer2.setInterval(33);
+  m_Timer1.setInterval(1000);
+  m_Timer3.setInterval(1000);
 }
 
 CEMapDlg::~CEMapDlg() { m_IOStatus.Stop(); }
 
 void CEMapDlg::SetPeriods(int pollMs, int redrawMs) {
   m_IOStatus.m_nPeriodMs = pollMs;
-  m_Timer1.start(redrawMs);
+  m_Timer1.setInterval(redrawMs);
+  if (m_Timer1.isActive()) m_Timer1.start();
 }
 
 QPushButton* CEMapDlg::Button(const char* name) const { return findChild<QPushButton*>(name); }
@@ -639,6 +642,19 @@ void CEMapDlg::contextMenuEvent(QContextMenuEvent* e) {
   if (over != m_pCanvas && over != m_pTree->viewport() && over->parentWidget() == m_pTree) over = m_pTree;
   std::unique_ptr<QMenu> menu = ContextMenu(over, over->mapFrom(this, e->pos()));
   if (menu) menu->exec(e->globalPos());
+}
+
+void CEMapDlg::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  for (QTimer* t : {&m_Timer1, &m_Timer2, &m_Timer3})
+    if (!t->isActive()) t->start();
+}
+
+void CEMapDlg::hideEvent(QHideEvent* e) {
+  QWidget::hideEvent(e);
+  // Minimised it still counts as shown, and keeps its timers.
+  if (isVisible()) return;
+  for (QTimer* t : {&m_Timer1, &m_Timer2, &m_Timer3}) t->stop();
 }
 
 void CEMapDlg::closeEvent(QCloseEvent* e) {

@@ -145,6 +145,9 @@ class CEMapDlg : public QWidget {
  protected:
   void closeEvent(QCloseEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
+  // The timers run while the window shows: hidden, their work is nothing.
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
 
  private:
   static void PinStatesCallback(void* user);

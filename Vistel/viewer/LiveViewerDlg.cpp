@@ -174,8 +174,8 @@ bool CLiveViewerDlg::Create(int templateId, ck::HWND) {
   m_pAlarm = std::make_unique<CAlarmTicker>(m_strModuleFolder.empty() ? ck::ProgramFolder() : m_strModuleFolder);
   ck::SetTimer(m_hwnd, kAlarmTimer, m_timings.alarmMs);
   StartViewerTicks();
-  OpenJoystick(1);
   ck::SetTimer(m_hwnd, kJoystickTimer, m_timings.joystickMs);
+  OpenJoystick(1);
   return m_hwnd != 0;
 }
 
@@ -350,6 +350,7 @@ ck::LRESULT CLiveViewerDlg::OnMessage(unsigned msg, ck::WPARAM wParam, ck::LPARA
                      m_model.m_bAlarmText.load() != 0);
   } else if (msg == ck::WM_TIMER && wParam == kJoystickTimer) {
     if (m_pJoystick) m_pJoystick->Poll();
+    ParkJoystickTimer();
   } else if (msg == ck::WM_TIMER && (wParam == 4 || wParam == 8)) {
     OnViewerTick(static_cast<int>(wParam));
   } else if (msg == kRunOnViewerMessage) {
@@ -375,6 +376,12 @@ ck::LRESULT CLiveViewerDlg::OnMessage(unsigned msg, ck::WPARAM wParam, ck::LPARA
     m_pCameras->OnMessage(msg, wParam);
   }
   return 0;
+}
+
+void CLiveViewerDlg::ParkJoystickTimer() {
+  // Without a controller the poll has nothing to read: its timer keeps its
+  // steps without waking the thread until one is opened.
+  if (m_hwnd != 0) ck::ParkTimer(m_hwnd, kJoystickTimer, !IsJoystickActive());
 }
 
 void CLiveViewerDlg::RunStartupSequence() {

@@ -332,6 +332,8 @@ class CLiveViewerDlg {
   // Timer 0: the start-up sequence (connect dialog, then the page's
   // states, Connect All and the account).
   void RunStartupSequence();
+  // Timer 3 sleeps while no controller is open.
+  void ParkJoystickTimer();
   // Timers 4 (blink) and 8 (bit rates and the status event).
   void StartViewerTicks();
   void OnViewerTick(int id);

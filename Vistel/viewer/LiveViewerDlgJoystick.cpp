@@ -34,6 +34,7 @@ void CLiveViewerDlg::OpenJoystick(int fromMapping) {
   j.SetSettingsStore(m_pSettings.get());
   j.SetInstance(m_nInstance);
   j.OpenJoystick(fromMapping != 0);
+  ParkJoystickTimer();
 }
 
 bool CLiveViewerDlg::IsJoystickActive() const { return m_pJoystick != nullptr && m_pJoystick->IsOpen(); }

@@ -37,6 +37,7 @@ struct Timer {
   UINT_PTR id;
   uint64_t periodMs;
   uint64_t dueMs;
+  bool parked = false;
 };
 
 }  // namespace
@@ -159,6 +160,7 @@ bool NextMessage(LoopState& s, MSG& out, bool wait, bool remove, bool stopAtQuit
     Timer* due = nullptr;
     uint64_t earliest = UINT64_MAX;
     for (Timer& t : s.timers) {
+      if (t.parked) continue;
       if (t.dueMs <= now && (due == nullptr || t.dueMs < due->dueMs)) due = &t;
       earliest = std::min(earliest, t.dueMs);
     }
@@ -168,7 +170,7 @@ bool NextMessage(LoopState& s, MSG& out, bool wait, bool remove, bool stopAtQuit
       return true;
     }
     if (!wait) return false;
-    if (s.timers.empty()) {
+    if (earliest == UINT64_MAX) {
       s.cv.wait(lk);
     } else {
       const uint64_t ms = std::min(earliest - now, kTimerSliceMs);
@@ -233,9 +235,10 @@ void CMessageLoop::SetWakeHandler(std::function<void()> wake) {
 
 int CMessageLoop::NextTimerMs() {
   std::lock_guard<std::mutex> g(m_state->mu);
-  if (m_state->timers.empty()) return -1;
   uint64_t earliest = UINT64_MAX;
-  for (const Timer& t : m_state->timers) earliest = std::min(earliest, t.dueMs);
+  for (const Timer& t : m_state->timers)
+    if (!t.parked) earliest = std::min(earliest, t.dueMs);
+  if (earliest == UINT64_MAX) return -1;
   const uint64_t now = QvClock().MonotonicMs();
   return earliest <= now ? 0 : static_cast<int>(std::min<uint64_t>(earliest - now, INT32_MAX));
 }
@@ -390,6 +393,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs) {
     if (it != t.end()) {
       it->periodMs = period;
       it->dueMs = due;
+      it->parked = false;
     } else {
       t.push_back(Timer{hwnd, id, period, due});
     }
@@ -407,6 +411,26 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id) {
   auto it = std::find_if(t.begin(), t.end(), [&](const Timer& x) { return x.hwnd == hwnd && x.id == id; });
   if (it == t.end()) return FALSE;
   t.erase(it);
+  return TRUE;
+}
+
+BOOL ParkTimer(HWND hwnd, UINT_PTR id, bool parked) {
+  std::shared_ptr<LoopState> loop;
+  if (!FindWindow(hwnd, &loop, nullptr) || !loop) return FALSE;
+  {
+    std::lock_guard<std::mutex> g(loop->mu);
+    auto& t = loop->timers;
+    auto it = std::find_if(t.begin(), t.end(), [&](const Timer& x) { return x.hwnd == hwnd && x.id == id; });
+    if (it == t.end()) return FALSE;
+    if (it->parked == parked) return TRUE;
+    it->parked = parked;
+    if (parked) return TRUE;
+    // The steps it slept through are skipped, not run late.
+    const uint64_t now = QvClock().MonotonicMs();
+    if (it->dueMs <= now) it->dueMs += ((now - it->dueMs) / it->periodMs + 1) * it->periodMs;
+  }
+  loop->cv.notify_all();
+  Wake(*loop);
   return TRUE;
 }
 

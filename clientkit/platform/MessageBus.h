@@ -104,5 +104,11 @@ void PostQuitMessage(int code);
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs);
 // FALSE when the window has no such timer.
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
+// A parked timer keeps its period and its steps but neither fires nor
+// wakes its loop; unparked, it fires on its next step after now, as if it
+// had run all along. For a timer whose job is nothing for a while (no
+// device to poll). Setting the timer again unparks it. FALSE when the
+// window has no such timer.
+BOOL ParkTimer(HWND hwnd, UINT_PTR id, bool parked);
 
 }  // namespace clientkit

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
@@ -457,6 +458,25 @@ bool HandleLine(const ScriptHostSpec& spec, IScriptControl& control, const std::
 // kLongLine (no line holds a newline).
 const char* const kLongLine = "\n";
 
+// Calls back, once the event is through, whenever a modal window shows or
+// hides: that changes who takes the next queued line.
+class CModalWatch : public QObject {
+ public:
+  explicit CModalWatch(std::function<void()> changed) : m_changed(std::move(changed)) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && object->isWidgetType()) {
+      const QWidget* w = static_cast<QWidget*>(object);
+      if (w->isWindow() && w->isModal()) QTimer::singleShot(0, this, m_changed);
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> m_changed;
+};
+
 struct ChannelInput {
   int fd = -1;
   std::string buffer;
@@ -646,7 +666,7 @@ int RunScriptHost(const ScriptHostSpec& spec, int argc, char** argv) {
 
   ChannelInput input;
   bool running = true;
-  std::unique_ptr<QSocketNotifier> notifier;
+  std::unique_ptr<QSocketNotifier> notifier, listener;
   // While a dialog is modal its own loop runs: the channel is read and the
   // bus dispatched from there, so the channel's user can answer it.
   auto pumpInDialog = [&] {
@@ -663,6 +683,31 @@ int RunScriptHost(const ScriptHostSpec& spec, int argc, char** argv) {
       }
     }
   };
+  // The loop sleeps in the toolkit's wait until there is work: a line, a
+  // client at the socket, a message on the bus or the bus's next timer.
+  // Nothing wakes it on a period of its own.
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  QTimer busTimer;
+  busTimer.setSingleShot(true);
+  busTimer.setTimerType(Qt::PreciseTimer);
+  auto armBusTimer = [&] {
+    const int ms = loop.NextTimerMs();
+    if (ms < 0) {
+      busTimer.stop();
+    } else if (!busTimer.isActive() || busTimer.remainingTime() > ms) {
+      busTimer.start(ms);
+    }
+  };
+  auto pumpModal = [&] {
+    if (QApplication::activeModalWidget() == nullptr) return;
+    loop.DispatchPending();
+    pumpInDialog();
+    armBusTimer();
+  };
+  loop.SetWakeHandler([dispatcher] { dispatcher->wakeUp(); });
+  const QMetaObject::Connection onAwake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, pumpModal);
+  QObject::connect(&busTimer, &QTimer::timeout, pumpModal);
+  auto modalWatch = std::make_unique<CModalWatch>(pumpModal);
   auto watch = [&](int fd) {
     input.Reset(fd);
     notifier.reset();
@@ -674,13 +719,20 @@ int RunScriptHost(const ScriptHostSpec& spec, int argc, char** argv) {
       pumpInDialog();
     });
   };
-  QTimer modalBus;
-  QObject::connect(&modalBus, &QTimer::timeout, [&] {
-    if (QApplication::activeModalWidget() == nullptr) return;
-    loop.DispatchPending();
-    pumpInDialog();
-  });
-  modalBus.start(10);
+  if (listenFd >= 0) {
+    listener = std::make_unique<QSocketNotifier>(listenFd, QSocketNotifier::Read);
+    QObject::connect(listener.get(), &QSocketNotifier::activated, [&] {
+      if (in >= 0) return;
+      // Only the user who runs the host may drive it.
+      const int client = AcceptOwnerPeer(listenFd);
+      if (client < 0) return;
+      ForgetStates();
+      in = client;
+      g_out = client;
+      listener->setEnabled(false);
+      watch(in);
+    });
+  }
   watch(in);
   while (running) {
     loop.DispatchPending();
@@ -697,35 +749,19 @@ int RunScriptHost(const ScriptHostSpec& spec, int argc, char** argv) {
       in = -1;
       g_out = -1;
       watch(-1);
+      listener->setEnabled(true);
       continue;
     }
-    int timeout = loop.NextTimerMs();
-    if (timeout < 0 || timeout > 20) timeout = 20;
-    WaitSlot slot;
-    int count = 0;
-    if (in >= 0) {
-      slot.fd = in;
-      count = 1;
-    } else if (listenFd >= 0) {
-      slot.fd = listenFd;
-      count = 1;
-    }
-    const int ready = WaitForInput(&slot, count, timeout);
-    if (ready < 0 && errno != EINTR) break;
-    if (ready <= 0) continue;
-    if (listenFd >= 0 && in < 0 && slot.readable) {
-      // Only the user who runs the host may drive it.
-      const int client = AcceptOwnerPeer(listenFd);
-      if (client >= 0) {
-        ForgetStates();
-        in = client;
-        g_out = client;
-        watch(in);
-      }
-      continue;
-    }
-    if (in >= 0 && (slot.readable || slot.ended)) input.ReadNow();
+    armBusTimer();
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
+  // Nothing of the loop runs while the control goes.
+  QObject::disconnect(onAwake);
+  busTimer.stop();
+  busTimer.disconnect();
+  modalWatch.reset();
+  loop.SetWakeHandler(nullptr);
+  listener.reset();
   notifier.reset();
   if (running) {
     std::string error;

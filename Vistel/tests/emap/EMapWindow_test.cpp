@@ -6,11 +6,15 @@
 
 #include <algorithm>
 
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QEventLoop>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <filesystem>
@@ -468,5 +472,46 @@ TEST(EMapWindow, PreviewShowsTheSelectedCameraFromItsSource) {
   f.dlg->UpdatePreview();
   EXPECT_EQ(preview->SurfaceWidth(), CEMapPreviewFeed::kBlankWidth);
   EXPECT_EQ(preview->Surface().pixel(10, 10) & 0xFFFFFF, 0u) << "a map shows black";
+  f.dlg->SetPreviewSource(nullptr);
+}
+
+namespace {
+
+// Wake-ups of the thread's event loop over ms: each return from its wait.
+int EventLoopWakes(int ms) {
+  QEventLoop loop;
+  int wakes = 0;
+  const QMetaObject::Connection c =
+      QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&] { ++wakes; });
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+  QObject::disconnect(c);
+  return wakes;
+}
+
+}  // namespace
+
+// Hidden, the window's timers have nothing to do and do not wake the
+// thread; shown, timer 2 feeds the preview every 33 ms again.
+TEST(EMapWindow, HiddenItsTimersLeaveTheThreadAsleep) {
+  CEMapWindowFixture f(nullptr, {10001});
+  AddMap(f.List(), "Map", "", WritePicture(f.folder + "root.jpg", 400, 300));
+  EMapIndicator* cam = AddRecord(f.List(), 10001, "Map", 0.5f, 0.5f);
+  COneCamera source;
+  f.dlg->SetPreviewSource(&source);
+  QApplication::processEvents();
+  // A 33 ms timer alone would wake it fifteen times in half a second.
+  EXPECT_LT(EventLoopWakes(500), 5) << "hidden";
+
+  f.Open();
+  f.dlg->SelectIndicator(cam);
+  CEMapVideoPreviewWnd* preview = f.dlg->PreviewWindow();
+  ASSERT_NE(preview, nullptr);
+  EXPECT_GE(EventLoopWakes(500), 8) << "shown";
+  EXPECT_EQ(preview->SurfaceWidth(), 640) << "fed by timer 2 alone";
+
+  f.dlg->hide();
+  QApplication::processEvents();
+  EXPECT_LT(EventLoopWakes(500), 5) << "hidden again";
   f.dlg->SetPreviewSource(nullptr);
 }

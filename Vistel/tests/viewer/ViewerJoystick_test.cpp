@@ -10,8 +10,10 @@
 #include <QApplication>
 #include <QTest>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "Vistel/tests/viewer/ViewerCamerasRig.h"
 #include "Vistel/tests/viewer/ViewerOnRig.h"
 #include "Vistel/viewer/LiveViewerDlg.h"
+#include "base/QvClock.h"
 #include "clientkit/platform/FileRegistry.h"
 #include "clientkit/platform/MessageBus.h"
 #include "support/ScriptedQvspPeer.h"
@@ -405,6 +408,55 @@ TEST(ViewerJoystick, TheWindowPollsItsControllerOnTimer3) {
   // Unplugged: the next poll closes it, and it stays closed.
   pad.Unplug();
   EXPECT_TRUE(viewertest::PumpUntil(loop, [&] { return !dlg.IsJoystickActive(); }, 20000));
+}
+
+// Wake-ups of a loop driven from outside over one second of the clock: it
+// is woken once each time its next timer comes due.
+int WakesOverASecond(clientkit::CMessageLoop& loop, CQvManualClock& clock) {
+  int wakes = 0;
+  for (int elapsed = 0, guard = 0; guard < 10000; ++guard) {
+    const int next = loop.NextTimerMs();
+    if (next < 0 || elapsed + next > 1000) break;
+    clock.Advance(static_cast<uint64_t>(next));
+    elapsed += next;
+    loop.DispatchPending();
+    ++wakes;
+  }
+  return wakes;
+}
+
+TEST(ViewerJoystick, WithoutAControllerTimer3DoesNotWakeTheWindowsThread) {
+  constexpr unsigned kPollMs = 5;  // 200 polls a second, far above the other timers
+  CQvManualClock clock;
+  CQvClockOverride use(&clock);
+  clienttest::EnsureQtApp();
+  clientkit::CMessageLoop loop;
+  CLiveViewerDlg dlg;
+  dlg.SetMgrIndex(62);
+  dlg.m_nDeferLogin = 1;
+  dlg.m_timings.joystickMs = kPollMs;
+  ASSERT_TRUE(dlg.Create(183, 0));
+  // The first poll finds no device and closes the input.
+  WakesOverASecond(loop, clock);
+  ASSERT_FALSE(dlg.IsJoystickActive());
+  EXPECT_LT(WakesOverASecond(loop, clock), static_cast<int>(1000 / kPollMs / 2));
+
+  // A controller opened from its setup page is polled on every step again.
+  CVirtualJoystick pad("Pad", 12);
+  dlg.OpenJoystick(0);
+  ASSERT_TRUE(dlg.IsJoystickActive());
+  EXPECT_GE(WakesOverASecond(loop, clock), static_cast<int>(1000 / kPollMs) - 1);
+
+  // Unplugged, the poll that finds it gone is the last.
+  pad.Unplug();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (dlg.IsJoystickActive() && std::chrono::steady_clock::now() < end) {
+    clock.Advance(kPollMs);
+    loop.DispatchPending();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_FALSE(dlg.IsJoystickActive());
+  EXPECT_LT(WakesOverASecond(loop, clock), static_cast<int>(1000 / kPollMs / 2));
 }
 
 TEST(ViewerJoystick, SingleViewAndFullScreenToggle) {

@@ -202,6 +202,65 @@ TEST(MessageBus, ALoopDrivenFromOutsideIsWokenAndToldItsNextTimer) {
   DestroyMessageWindow(h);
 }
 
+TEST(MessageBus, AParkedTimerNeitherFiresNorWakesAndResumesOnItsSteps) {
+  CQvManualClock clock;
+  CQvClockOverride use(&clock);
+  CMessageLoop loop;
+  std::atomic<int> wakes{0};
+  loop.SetWakeHandler([&] { ++wakes; });
+  std::vector<WPARAM> fired;
+  HWND h = CreateMessageWindow(loop, [&](HWND, UINT msg, WPARAM w, LPARAM) -> LRESULT {
+    if (msg == WM_TIMER) fired.push_back(w);
+    return 0;
+  });
+  ASSERT_EQ(SetTimer(h, 1, 100), 1u);
+  ASSERT_EQ(SetTimer(h, 2, 1000), 2u);
+  EXPECT_TRUE(ParkTimer(h, 1, true));
+  EXPECT_TRUE(ParkTimer(h, 1, true)) << "parking twice is no error";
+  EXPECT_EQ(loop.NextTimerMs(), 1000) << "a parked timer is no reason to wake";
+  clock.Advance(950);
+  EXPECT_EQ(loop.DispatchPending(), 0);
+  // Unparked at 950 ms: its next step is 1000 ms, not 950 + 100.
+  const int before = wakes.load();
+  EXPECT_TRUE(ParkTimer(h, 1, false));
+  EXPECT_EQ(wakes.load(), before + 1) << "a loop asleep learns of its new deadline";
+  EXPECT_EQ(loop.NextTimerMs(), 50);
+  clock.Advance(50);
+  EXPECT_EQ(loop.DispatchPending(), 2);
+  EXPECT_EQ(fired, (std::vector<WPARAM>{1, 2}));
+  // With every timer parked the loop has no deadline at all.
+  EXPECT_TRUE(ParkTimer(h, 1, true));
+  EXPECT_TRUE(ParkTimer(h, 2, true));
+  EXPECT_EQ(loop.NextTimerMs(), -1);
+  clock.Advance(5000);
+  EXPECT_EQ(loop.DispatchPending(), 0);
+  // Setting it again starts it afresh, unparked.
+  ASSERT_EQ(SetTimer(h, 2, 300), 2u);
+  EXPECT_EQ(loop.NextTimerMs(), 300);
+  EXPECT_TRUE(KillTimer(h, 1)) << "a parked timer is still the window's";
+  EXPECT_FALSE(ParkTimer(h, 1, false));
+  EXPECT_FALSE(ParkTimer(0x7FFFFFF0, 2, true)) << "no such window";
+  DestroyMessageWindow(h);
+}
+
+TEST(MessageBus, AThreadWaitingOnlyOnParkedTimersSleepsUntilOneIsUnparked) {
+  std::atomic<int> ticks{0};
+  LoopThread t([&](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {
+    if (msg == WM_TIMER) ++ticks;
+    return 0;
+  });
+  const HWND hwnd = t.Hwnd();
+  ASSERT_EQ(SetTimer(hwnd, 1, 10), 1u);
+  ASSERT_TRUE(ParkTimer(hwnd, 1, true));
+  const int parkedAt = ticks.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_LE(ticks.load(), parkedAt + 1) << "at most a tick already on its way";
+  ASSERT_TRUE(ParkTimer(hwnd, 1, false));
+  for (int i = 0; i < 500 && ticks.load() < parkedAt + 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_GE(ticks.load(), parkedAt + 3);
+  KillTimer(hwnd, 1);
+}
+
 TEST(MessageBus, PostedRecordsAreFreedWhenTheyCannotBeDelivered) {
   static std::atomic<int> freed{0};
   auto free = [](void* p) {
