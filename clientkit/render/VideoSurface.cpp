@@ -131,13 +131,16 @@ bool CStretcher::Blit(const SImageView& src, RECT s, const SImageView& dst, RECT
   // the row has room for that, an RGB picture is scaled straight into the
   // rectangle and the bytes past its right edge are put back after.
   if (dst.format == SurfaceFormat::XRGB32 && static_cast<size_t>(d.right) * 4 + kRowOverrun <= size_t(dst.pitch)) {
-    const size_t need = static_cast<size_t>(dh) * kRowOverrun;
-    if (m_guard.size() < need) m_guard.resize(need);
+    // At the picture's right edge they are row padding, no one's pixels.
+    const int guarded = d.right < dst.width ? dh : 0;
+    if (m_guard.size() < size_t(guarded) * kRowOverrun) m_guard.resize(size_t(guarded) * kRowOverrun);
     BYTE* edge = dst.bits + static_cast<size_t>(d.top) * dst.pitch + static_cast<size_t>(d.right) * 4;
-    for (int y = 0; y < dh; ++y) memcpy(&m_guard[size_t(y) * kRowOverrun], edge + size_t(y) * dst.pitch, kRowOverrun);
+    for (int y = 0; y < guarded; ++y)
+      memcpy(&m_guard[size_t(y) * kRowOverrun], edge + size_t(y) * dst.pitch, kRowOverrun);
     Planes(dst, d.left, d.top, dd, ds);
     const bool ok = sws_scale(m_ctx, sd, ss, 0, sh, dd, ds) > 0;
-    for (int y = 0; y < dh; ++y) memcpy(edge + size_t(y) * dst.pitch, &m_guard[size_t(y) * kRowOverrun], kRowOverrun);
+    for (int y = 0; y < guarded; ++y)
+      memcpy(edge + size_t(y) * dst.pitch, &m_guard[size_t(y) * kRowOverrun], kRowOverrun);
     return ok;
   }
   // Elsewhere it scales into a scratch picture of its own and the rows are

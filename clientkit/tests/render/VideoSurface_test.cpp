@@ -32,9 +32,9 @@ CVideoSurface Source(int w, int h, const Yuv& colour) {
 // libswscale writes whole vector widths past a row's end (up to six pixels
 // for even widths that are not a multiple of eight); whether the blit
 // scales in place (room past the rectangle) or through its scratch picture
-// (a rectangle at the edge of rows without padding), only the rectangle
-// changes. The destination is exactly pitch x height bytes, so a write past
-// its end is a heap overflow under the address sanitizer.
+// (a rectangle at the edge of rows without padding), no pixel outside the
+// rectangle changes. The destination is exactly pitch x height bytes, so a
+// write past its end is a heap overflow under the address sanitizer.
 TEST(StretcherTest, ABlitChangesOnlyItsDestinationRectangle) {
   const struct {
     int srcW, srcH, width, height, padPixels;
@@ -71,7 +71,7 @@ TEST(StretcherTest, ABlitChangesOnlyItsDestinationRectangle) {
         for (int x = 0; x < pitchPixels; ++x) {
           const uint32_t p = back[static_cast<size_t>(y) * pitchPixels + x];
           const bool in = x >= c.dst.left && x < c.dst.right && y >= c.dst.top && y < c.dst.bottom && x < c.width;
-          if (!in && p != kUntouched) ++outside;
+          if (!in && x < c.width && p != kUntouched) ++outside;
           if (in && !Near(p, kRed.rgb)) ++wrong;
         }
       }
