@@ -25,12 +25,14 @@
 // Usage: clients_e2e_bench [--cameras 9] [--playback 4] [--warmup 10]
 //          [--window 20] [--perf 5] [--live 1] [--host-size 1920x1080]
 //          [--live-pane 640x360] [--play-pane 960x540] [--clip-seconds 180]
-//          [--test-camera 0] [--idle 0] [--work DIR]
+//          [--test-camera 0] [--idle 0] [--work DIR] [--vistel-host PATH]
 // --test-camera 1 feeds the cameras the test camera scripts/run.sh records
 // (the server's 320x240 /h264 stream at 25 a second) in place of the clip.
 // --idle N runs only the idle case: vistel-host logged in to the recorder
 // with no camera shown, its processor time over N seconds after the
 // warm-up (a render loop that draws when nothing changed shows here).
+// --vistel-host runs another build of the live host (a saved copy from
+// before a change, beside this build's), to compare the two in one sitting.
 // Build without the sanitizers (-DVIGIL_CLIENT_BENCH=ON, Release) for
 // figures that mean something.
 #include <signal.h>
@@ -72,6 +74,7 @@ struct Options {
   std::string livePane = "640x360";
   std::string playPane = "960x540";
   std::string work = ".";
+  std::string vistelHost = VISTEL_HOST;
 };
 
 // Frames a second the cameras send: the clip's, or the test stream's.
@@ -266,6 +269,7 @@ int main(int argc, char** argv) {
     else if (k == "--test-camera") o.testCamera = std::stoi(v);
     else if (k == "--idle") o.idle = std::stoi(v);
     else if (k == "--work") o.work = v;
+    else if (k == "--vistel-host") o.vistelHost = v;
     else {
       std::fprintf(stderr, "unknown option %s\n", k.c_str());
       return 2;
@@ -333,7 +337,7 @@ int main(int argc, char** argv) {
     if (!startDaemon(daemon, "idle")) return 1;
     SleepSeconds(8);
     Host vistel("vistel-host");
-    vistel.Start(VISTEL_HOST,
+    vistel.Start(o.vistelHost,
                  {"--size", o.hostSize, "--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(livePort),
                   "--param", "UserName=viewer", "--param", "Password=secret"},
                  o.work);
@@ -400,7 +404,7 @@ int main(int argc, char** argv) {
     if (!startDaemon(daemon, "viewers")) return 1;
     SleepSeconds(8);
     Host vistel("vistel-host"), replon("replon-host");
-    if (o.live) vistel.Start(VISTEL_HOST,
+    if (o.live) vistel.Start(o.vistelHost,
                  {"--size", o.hostSize, "--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(livePort),
                   "--param", "UserName=viewer", "--param", "Password=secret", "--param", "ConnAllFromParam=1",
                   "--param", "ViewType=4"},

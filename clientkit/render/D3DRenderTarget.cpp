@@ -1,8 +1,25 @@
 #include "clientkit/render/D3DRenderTarget.h"
 
+#include <new>
 #include <utility>
 
 namespace clientkit {
+
+namespace {
+
+void FreeBackBuffer(void* bits) { ::operator delete(bits, std::align_val_t(64)); }
+
+}  // namespace
+
+QImage CD3DRenderTarget::MakeBackBuffer(QSize size) {
+  const qsizetype pitch = ((static_cast<qsizetype>(size.width()) * 4 + kBackBufferRowSlack) + 63) & ~qsizetype(63);
+  void* bits = ::operator new(static_cast<size_t>(pitch) * size.height(), std::align_val_t(64), std::nothrow);
+  if (!bits) return QImage();
+  QImage image(static_cast<uchar*>(bits), size.width(), size.height(), pitch, QImage::Format_RGB32, FreeBackBuffer,
+               bits);
+  if (image.isNull()) FreeBackBuffer(bits);
+  return image;
+}
 
 HRESULT CD3DRenderTarget::Initialize(IRenderWindow* window, const D3DDeviceEntry* device, QPoint monitorOrigin) {
   if (!window || !device) return E_INVALIDARG;
@@ -14,7 +31,7 @@ HRESULT CD3DRenderTarget::Initialize(IRenderWindow* window, const D3DDeviceEntry
   const int w = (client.width() + 1) & ~1;
   const int h = (client.height() + 1) & ~1;
   if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return D3DERR_CREATE_BACK_BUFFER;
-  m_back = QImage(w, h, QImage::Format_RGB32);
+  m_back = MakeBackBuffer(QSize(w, h));
   if (m_back.isNull()) return D3DERR_CREATE_BACK_BUFFER;
   m_back.fill(0xFF000000);
   m_device.reset(new CSoftDevice(&m_back, *device));
@@ -32,7 +49,7 @@ void CD3DRenderTarget::BeginFrame() {
   if (!m_spare.isNull() && m_spare.isDetached() && m_spare.size() == m_back.size())
     m_back.swap(m_spare);
   else
-    m_spare = std::exchange(m_back, QImage(m_back.size(), m_back.format()));
+    m_spare = std::exchange(m_back, MakeBackBuffer(m_back.size()));
 }
 
 HRESULT CD3DRenderTarget::Present(BOOL) {

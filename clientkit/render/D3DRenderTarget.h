@@ -1,6 +1,8 @@
 // CD3DRenderTarget: the windowed rendering target of one window: a back
 // buffer of the window's client size (rounded up to even sides) and the
 // device drawing into it. Presenting hands the back buffer to the window.
+// The back buffer's rows end in at least kBackBufferRowSlack unshown bytes,
+// so a blit may scale straight into a pane at the window's right edge.
 #pragma once
 
 #include <QImage>
@@ -13,8 +15,13 @@ namespace clientkit {
 
 constexpr HRESULT D3DERR_CREATE_BACK_BUFFER = static_cast<HRESULT>(0x8200000Bu);
 
+constexpr int kBackBufferRowSlack = 64;
+
 class CD3DRenderTarget {
  public:
+  // An XRGB32 image of size with padded rows, or null when it cannot be had.
+  static QImage MakeBackBuffer(QSize size);
+
   // E_INVALIDARG without a window or device; D3DERR_DISPLAY_TOO_FEW_COLOURS
   // for a display of fewer than 9 bits per pixel; D3DERR_CREATE_BACK_BUFFER
   // for an empty or huge window.

@@ -13,6 +13,8 @@ namespace clientkit {
 namespace {
 
 constexpr int kMaxSide = 16384;
+// Bytes libswscale may write past a row's end (24 were seen; SIMD blocks).
+constexpr size_t kRowOverrun = 64;
 
 AVPixelFormat PixelFormat(SurfaceFormat f, bool source) {
   if (f == SurfaceFormat::YV12) return AV_PIX_FMT_YUV420P;
@@ -75,7 +77,8 @@ void CVideoSurface::Clear() {
   if (m_view.format == SurfaceFormat::YV12) memset(m_view.bits + luma, 128, m_bits.size() - luma);
 }
 
-CStretcher::CStretcher(CStretcher&& other) noexcept : m_ctx(other.m_ctx), m_scratch(std::move(other.m_scratch)) {
+CStretcher::CStretcher(CStretcher&& other) noexcept
+    : m_ctx(other.m_ctx), m_scratch(std::move(other.m_scratch)), m_guard(std::move(other.m_guard)) {
   std::copy(other.m_key, other.m_key + 6, m_key);
   other.m_ctx = nullptr;
 }
@@ -119,9 +122,29 @@ bool CStretcher::Blit(const SImageView& src, RECT s, const SImageView& dst, RECT
     sws_setColorspaceDetails(m_ctx, coef, src.format == SurfaceFormat::YV12 ? 0 : 1, coef,
                              dst.format == SurfaceFormat::YV12 ? 0 : 1, 0, 1 << 16, 1 << 16);
   }
-  // libswscale may write whole vector widths past the end of a row, so it
-  // scales into a scratch picture of its own and the rows are copied into
-  // the rectangle from there.
+  uint8_t* sd[4];
+  int ss[4];
+  uint8_t* dd[4];
+  int ds[4];
+  Planes(src, s.left, s.top, sd, ss);
+  // libswscale may write whole vector widths past the end of a row. Where
+  // the row has room for that, an RGB picture is scaled straight into the
+  // rectangle and the bytes past its right edge are put back after.
+  if (dst.format == SurfaceFormat::XRGB32 && static_cast<size_t>(d.right) * 4 + kRowOverrun <= size_t(dst.pitch)) {
+    // At the picture's right edge they are row padding, no one's pixels.
+    const int guarded = d.right < dst.width ? dh : 0;
+    if (m_guard.size() < size_t(guarded) * kRowOverrun) m_guard.resize(size_t(guarded) * kRowOverrun);
+    BYTE* edge = dst.bits + static_cast<size_t>(d.top) * dst.pitch + static_cast<size_t>(d.right) * 4;
+    for (int y = 0; y < guarded; ++y)
+      memcpy(&m_guard[size_t(y) * kRowOverrun], edge + size_t(y) * dst.pitch, kRowOverrun);
+    Planes(dst, d.left, d.top, dd, ds);
+    const bool ok = sws_scale(m_ctx, sd, ss, 0, sh, dd, ds) > 0;
+    for (int y = 0; y < guarded; ++y)
+      memcpy(edge + size_t(y) * dst.pitch, &m_guard[size_t(y) * kRowOverrun], kRowOverrun);
+    return ok;
+  }
+  // Elsewhere it scales into a scratch picture of its own and the rows are
+  // copied into the rectangle from there.
   SImageView tmp;
   tmp.format = dst.format;
   tmp.width = dw;
@@ -130,11 +153,6 @@ bool CStretcher::Blit(const SImageView& src, RECT s, const SImageView& dst, RECT
   const size_t need = static_cast<size_t>(tmp.pitch) * (dh + 2) * (dst.format == SurfaceFormat::YV12 ? 2 : 1) + 64;
   if (m_scratch.size() < need) m_scratch.assign(need, 0);
   tmp.bits = m_scratch.data();
-  uint8_t* sd[4];
-  int ss[4];
-  uint8_t* dd[4];
-  int ds[4];
-  Planes(src, s.left, s.top, sd, ss);
   Planes(tmp, 0, 0, dd, ds);
   if (sws_scale(m_ctx, sd, ss, 0, sh, dd, ds) <= 0) return false;
   if (dst.format == SurfaceFormat::XRGB32) {

@@ -62,12 +62,17 @@ class CStretcher {
 
   // Stretches src's srcRect into dst's dstRect. Both rectangles are
   // clipped to their pictures (the source part shrinks with a clipped
-  // destination); false when nothing is left to draw.
+  // destination); false when nothing is left to draw. No pixel outside the
+  // destination rectangle changes (row padding past the picture's width
+  // may). An RGB destination whose rows have 64 bytes past the rectangle's
+  // right edge is scaled into in place; others go through a scratch
+  // picture and a copy.
   bool Blit(const SImageView& src, RECT srcRect, const SImageView& dst, RECT dstRect);
 
  private:
   SwsContext* m_ctx = nullptr;
   std::vector<BYTE> m_scratch;
+  std::vector<BYTE> m_guard;  // the bytes past each row of a straight blit
   int m_key[6] = {0, 0, 0, 0, 0, 0};
 };
 

@@ -93,6 +93,8 @@ struct CLavVideo::Impl {
   // picture whose first one was never given, and pictures that refer to
   // none given, only make pictures with holes.
   bool begun = false;
+  // A picture's slices were given since the last picture came out.
+  bool unfinished = false;
 };
 
 CLavVideo::CLavVideo() : m(new Impl) {}
@@ -132,6 +134,7 @@ bool CLavVideo::Open(VideoCodec codec) {
   m->codec = codec;
   m->bad = 0;
   m->begun = false;
+  m->unfinished = false;
   return true;
 }
 
@@ -155,13 +158,23 @@ int CLavVideo::BadPackets() const { return m->bad; }
 void CLavVideo::Flush() {
   if (m->ctx) avcodec_flush_buffers(m->ctx.get());
   m->begun = false;
+  m->unfinished = false;
 }
 
 DecodeResult CLavVideo::Decode(const BYTE* data, int length, bool key, BYTE* target, int capacity, int* width,
                                int* height) {
   if (!m->ctx) return kNotOpen;
   if (data == nullptr || length <= 0) return kNoPicture;
-  if (m->codec == VideoCodec::kH264 && !m->begun) {
+  const bool h264 = m->codec == VideoCodec::kH264;
+  // The decoder closes a picture only at its last macroblock row: with a
+  // later slice lost it takes every slice after for that one picture and
+  // refuses them all, for good. A picture beginning while the one before
+  // never came out starts decoding again at the next key picture. Not with
+  // a reorder delay, where a whole picture may come out later.
+  if (h264 && m->begun && m->unfinished && m->ctx->has_b_frames == 0 && FirstSliceAt(data, length) >= 0 &&
+      LaterSliceAt(data, length) < 0)
+    Flush();
+  if (h264 && !m->begun) {
     // Decoding starts at a key picture's first slice; of a packet before it
     // only the parameter sets in front of its slice are of use.
     if (BeginsKeyPicture(data, length)) {
@@ -183,12 +196,14 @@ DecodeResult CLavVideo::Decode(const BYTE* data, int length, bool key, BYTE* tar
     ++m->bad;
     return kBadPacket;
   }
+  if (h264 && FirstSliceAt(data, length) >= 0) m->unfinished = true;
   AVFrame* f = m->frame.get();
   DecodeResult result = kNoPicture;
   // Keep the newest picture the packet gave.
   while (true) {
     rc = avcodec_receive_frame(m->ctx.get(), f);
     if (rc < 0) break;
+    m->unfinished = false;
     // YV12 planes of a quarter each: an odd last row or column is left out.
     const int w = f->width & ~1;
     const int h = f->height & ~1;

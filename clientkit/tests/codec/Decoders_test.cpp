@@ -177,6 +177,48 @@ TEST_F(DecoderTest, SlicedPicturesComeOutWholeLikeFfmpeg) {
   }
 }
 
+// A picture whose later slice never comes (lost on the way): the pictures
+// that refer to it are lost too, and from the next key picture on every
+// picture comes out again as ffmpeg decodes it; the decoder does not stay
+// on the unfinished picture refusing every slice after it.
+TEST_F(DecoderTest, APictureMissingALaterSliceCostsPicturesOnlyUntilTheNextKeyPicture) {
+  const int w = 320, h = 240, n = 12, slices = 3;  // a key picture every 5
+  const std::string clip = MakeClip("h264", w, h, n, slices);
+  ASSERT_FALSE(clip.empty());
+  std::vector<Bytes> frames = SliceFrames(ReadFile(clip));
+  ASSERT_EQ(frames.size(), static_cast<size_t>(n * slices));
+  const std::vector<Bytes> ref = ReferenceFrames(clip, w, h);
+  ASSERT_EQ(ref.size(), static_cast<size_t>(n));
+  const struct {
+    int picture, slice;  // the one lost
+    std::vector<int> shown;
+  } cases[] = {
+      {1, 2, {0, 5, 6, 7, 8, 9, 10, 11}},  // the last slice of a P picture
+      {5, 2, {0, 1, 2, 3, 4, 10, 11}},     // the last slice of a key picture
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.picture);
+    std::vector<Bytes> fed = frames;
+    fed.erase(fed.begin() + c.picture * slices + c.slice);
+    Collector col;
+    auto d = Started("H264", w, h, col);
+    Feed(*d, fed);
+    EXPECT_EQ(d->CallWorker(kDecoderRequestDrain), 0u);
+    d->Stop();
+    d->Close();
+    const std::vector<Delivery> got = col.Items();
+    ASSERT_EQ(got.size(), c.shown.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      SCOPED_TRACE(i);
+      const Bytes& g = got[i].bytes;
+      const Bytes& r = ref[static_cast<size_t>(c.shown[i])];
+      ASSERT_EQ(g.size(), r.size());
+      const size_t luma = static_cast<size_t>(w) * h;
+      EXPECT_TRUE(std::equal(g.begin(), g.begin() + luma, r.begin())) << "luma of picture " << c.shown[i];
+    }
+  }
+}
+
 // A test card, black on the left half and white on the right, coded in
 // each codec's own range (H.264 limited, motion JPEG full): every decoder
 // hands it on in the limited range the colour conversion reads.
