@@ -673,7 +673,7 @@ std::vector<std::u16string> BuildPosLines(const std::string& text, unsigned code
     std::string utf8;
     if (codePage == 0 || !ck::CodePageToUtf8(codePage, line, utf8)) utf8 = line;
     std::u16string u = ToUtf16(utf8, 256);
-    if (u.empty()) u = u" ";
+    if (u.empty()) u.assign(1, u' ');
     ck::ReverseRtlRuns(u.data(), static_cast<int>(u.size()) + 1, language);
     out.push_back(u);
   }

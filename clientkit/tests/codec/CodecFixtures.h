@@ -159,6 +159,7 @@ inline Bytes Packet(uint16_t type, uint32_t ms, const Bytes& payload) {
   ZyloPacketHeader h{ZYLO_PACKET_TAG, type, ms, static_cast<DWORD>(payload.size())};
   Bytes out(sizeof h);
   memcpy(out.data(), &h, sizeof h);
+  out.reserve(out.size() + payload.size());
   out.insert(out.end(), payload.begin(), payload.end());
   return out;
 }

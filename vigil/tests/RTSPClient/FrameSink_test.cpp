@@ -355,6 +355,7 @@ TEST(FrameSinkRtp, H264SinkOnTheRtpSourceGetsWholeUnits) {
     size_t n = std::min<size_t>(1000, idr.size() - off);
     Bytes fu{static_cast<unsigned char>((idr[0] & 0xE0) | 28),
              static_cast<unsigned char>((off == 1 ? 0x80 : 0) | (off + n == idr.size() ? 0x40 : 0) | (idr[0] & 0x1F))};
+    fu.reserve(fu.size() + n);
     fu.insert(fu.end(), idr.begin() + off, idr.begin() + off + n);
     send(fu, off + n == idr.size());
   }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -27,7 +28,7 @@ class CRtspTestCam : public CIPCamBaseLite {
 
   BOOL OnConnect(const LITE_CONNECT_PARAM* param) override {
     m_ID = param->ID;
-    strncpy(m_HostIP, param->HostIP, sizeof m_HostIP - 1);
+    snprintf(m_HostIP, sizeof m_HostIP, "%s", param->HostIP);
     m_Port = param->Port;
     {
       CQvAutoLock lock(GetCsData());

@@ -110,6 +110,7 @@ struct Receiver {
 // unit behind the start code 00 00 00 01.
 inline Bytes Prefixed(const Bytes& unit) {
   Bytes b{0, 0, 0, 1};
+  b.reserve(b.size() + unit.size());
   b.insert(b.end(), unit.begin(), unit.end());
   return b;
 }

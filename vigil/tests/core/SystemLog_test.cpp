@@ -119,23 +119,27 @@ TEST_F(SystemLogDay, TypedQueriesBindTheirValues) {
     SystemLogFilter filter;
     std::vector<std::string> texts;
   };
-  std::vector<Case> cases(6);
-  cases[0] = {"time range", {}, {"cam 2 export 100%", "cam 3 backup's copy"}};
-  cases[0].filter.pStartTime = &from;
-  cases[0].filter.pEndTime = &to;
-  cases[1] = {"event number", {}, {"cam 1 backup", "cam 3 backup's copy"}};
-  cases[1].filter.pEventNumber = &backup;
-  cases[2] = {"keyword", {}, {"cam 3 backup's copy"}};
-  cases[2].filter.sKeyWord = "'s c";
-  cases[3] = {"wildcard taken literally", {}, {"cam 2 export 100%"}};
-  cases[3].filter.sKeyWord = "0%";
-  cases[4] = {"injection matches nothing", {}, {}};
-  cases[4].filter.sKeyWord = "' OR '1'='1";
-  cases[5] = {"all conditions", {}, {"cam 3 backup's copy"}};
-  cases[5].filter.pStartTime = &from;
-  cases[5].filter.pEventNumber = &backup;
-  cases[5].filter.sKeyWord = "backup";
-  cases[5].filter.bOrderByTime = TRUE;
+  // Each case built in place: GCC 12 at -O2 misreads a filter copied from a
+  // braced temporary as uninitialised.
+  std::vector<Case> cases;
+  auto add = [&cases](const char* name, std::vector<std::string> texts) -> SystemLogFilter& {
+    cases.emplace_back();
+    cases.back().name = name;
+    cases.back().texts = std::move(texts);
+    return cases.back().filter;
+  };
+  SystemLogFilter& range = add("time range", {"cam 2 export 100%", "cam 3 backup's copy"});
+  range.pStartTime = &from;
+  range.pEndTime = &to;
+  add("event number", {"cam 1 backup", "cam 3 backup's copy"}).pEventNumber = &backup;
+  add("keyword", {"cam 3 backup's copy"}).sKeyWord = "'s c";
+  add("wildcard taken literally", {"cam 2 export 100%"}).sKeyWord = "0%";
+  add("injection matches nothing", {}).sKeyWord = "' OR '1'='1";
+  SystemLogFilter& all = add("all conditions", {"cam 3 backup's copy"});
+  all.pStartTime = &from;
+  all.pEventNumber = &backup;
+  all.sKeyWord = "backup";
+  all.bOrderByTime = TRUE;
   for (const Case& c : cases) {
     std::vector<std::string> texts;
     for (const SystemLogBasket& row : ReadAll(c.filter)) texts.push_back(row.eventString);

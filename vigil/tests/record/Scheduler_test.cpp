@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <thread>
@@ -333,7 +334,7 @@ TEST_F(SchedulerTest, ManualRecordingThroughTheCommandQueue) {
   ASSERT_TRUE(CreateCommandQueue(0600, &queue));
   auto send = [queue](const char* word, long type) {
     char text[CAMMSG_TEXT_SIZE] = {};
-    strncpy(text, word, sizeof(text));
+    snprintf(text, sizeof(text), "%s", word);
     ASSERT_EQ(0, QvSysVQueueSend(queue, type, text, sizeof(text), TRUE));
   };
   auto serve = [&]() {

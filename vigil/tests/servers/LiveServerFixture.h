@@ -49,6 +49,7 @@ constexpr const char* kPassword = "secret";
 inline Bytes Packet(WORD type, DWORD delta, const Bytes& payload) {
   ZyloPacketHeader h{ZYLO_PACKET_TAG, type, delta, static_cast<DWORD>(payload.size())};
   Bytes out(reinterpret_cast<BYTE*>(&h), reinterpret_cast<BYTE*>(&h) + sizeof(h));
+  out.reserve(out.size() + payload.size());
   out.insert(out.end(), payload.begin(), payload.end());
   return out;
 }

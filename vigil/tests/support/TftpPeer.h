@@ -31,18 +31,21 @@ inline TftpBytes TftpWord(uint16_t op, uint16_t n) {
 }
 inline TftpBytes TftpData(uint16_t block, const TftpBytes& payload) {
   TftpBytes p = TftpWord(3, block);
+  p.reserve(p.size() + payload.size());
   p.insert(p.end(), payload.begin(), payload.end());
   return p;
 }
 inline TftpBytes TftpAck(uint16_t block) { return TftpWord(4, block); }
 inline TftpBytes TftpError(uint16_t code, const std::string& msg) {
   TftpBytes p = TftpWord(5, code);
+  p.reserve(p.size() + msg.size() + 1);
   p.insert(p.end(), msg.begin(), msg.end());
   p.push_back(0);
   return p;
 }
 inline TftpBytes TftpOack(const std::string& name, const std::string& value) {
   TftpBytes p = {0, 6};
+  p.reserve(p.size() + name.size() + value.size() + 2);
   p.insert(p.end(), name.begin(), name.end());
   p.push_back(0);
   p.insert(p.end(), value.begin(), value.end());

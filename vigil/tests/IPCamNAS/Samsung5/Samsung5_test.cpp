@@ -296,6 +296,11 @@ TEST_F(Samsung5Base, DriverDevicePortOutputsAndSubStreamReceivers) {
     if (r.Header("Authorization").rfind("Digest ", 0) == 0) ptz.push_back(r.query);
   EXPECT_EQ(ptz, (std::vector<std::string>{"mode=ptz&move=right&speed=5", "zoom=in", "movepresetno=1"}));
 
+  // The main receiver asks on a thread of its own: its request is awaited
+  // before the sub-stream starts, which would otherwise race it.
+  ASSERT_TRUE(m_device.WaitMediaRequests(1, 10000));
+  EXPECT_EQ(m_device.MediaRequests()[0].substr(2, 10), std::string("OBJ-MPEG4\0", 10));
+
   // One start serves both sub-streams; ending one ends the pictures of both.
   EXPECT_TRUE(driver.OnDualStreamingConnectBase(kDUAL_STREAM_QCIF));
   EXPECT_TRUE(driver.OnDualStreamingConnectBase(kDUAL_STREAM_CIF));

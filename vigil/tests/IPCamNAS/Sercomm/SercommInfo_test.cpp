@@ -150,6 +150,7 @@ TEST(SercommInfoTest, ConfigurationSections) {
 
 std::vector<BYTE> UserData(std::vector<BYTE> items) {
   std::vector<BYTE> block(4);
+  block.reserve(block.size() + items.size() + 2);
   block.insert(block.end(), items.begin(), items.end());
   block.push_back(0xBF);
   block.push_back(0x00);

@@ -201,6 +201,7 @@ TEST_F(Vivo3000StreamTest, TransportsTcpAndUdp) {
   Bytes i1 = Picture(true, 1, 80), p2 = Picture(false, 2, 80), p3 = Picture(false, 3, 80);
   auto framed = [](const Bytes& b) {
     Bytes out = {static_cast<uint8_t>((b.size() + 2) >> 8), static_cast<uint8_t>(b.size() + 2)};
+    out.reserve(out.size() + b.size());
     out.insert(out.end(), b.begin(), b.end());
     return out;
   };

@@ -87,8 +87,10 @@ Bytes StatusElement(uint8_t b8, uint8_t b10, uint8_t b11, const Bytes& user, int
   value[10] = b10;
   value[11] = b11;
   value[19] = static_cast<uint8_t>(user.size() / 4);
+  value.reserve(value.size() + user.size());
   value.insert(value.end(), user.begin(), user.end());
   Bytes e = {1, static_cast<uint8_t>(value.size() + lengthFix)};
+  e.reserve(e.size() + value.size());
   e.insert(e.end(), value.begin(), value.end());
   return e;
 }
@@ -96,11 +98,13 @@ Bytes StatusElement(uint8_t b8, uint8_t b10, uint8_t b11, const Bytes& user, int
 // An RTP header extension: profile, word count, zero bytes, then body.
 Bytes Extension(unsigned profile, const Bytes& body, int wordFix = 0, size_t zeros = 2) {
   Bytes data(zeros, 0);
+  data.reserve(data.size() + body.size() + 3);
   data.insert(data.end(), body.begin(), body.end());
   while (data.size() % 4 != 0) data.insert(data.begin(), 0);
   int words = static_cast<int>(data.size() / 4) + wordFix;
   Bytes ext = {static_cast<uint8_t>(profile >> 8), static_cast<uint8_t>(profile), static_cast<uint8_t>(words >> 8),
                static_cast<uint8_t>(words)};
+  ext.reserve(ext.size() + data.size());
   ext.insert(ext.end(), data.begin(), data.end());
   return ext;
 }

@@ -1,5 +1,6 @@
 #include "camera/support/ReplayCam.h"
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -159,7 +160,7 @@ BOOL CReplayIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   if (found != m_source) m_source = found;
   if (!m_source) return FALSE;
   if (m_source->connectGate) m_source->connectGate->Wait(INFINITE);
-  strncpy(m_HostIP, param->HostIP, sizeof(m_HostIP) - 1);
+  snprintf(m_HostIP, sizeof(m_HostIP), "%s", param->HostIP);
   m_Port = param->Port;
   m_Channel = param->Channel;
   SetChStatus(qvCamConnecting);
