@@ -240,6 +240,7 @@ TEST_F(Vivo6000ClientTest, BadArgumentsAndIdleDisconnect) {
   EXPECT_TRUE(client.UploadCtrl(QvString(std::string(49149, 'x').c_str())));  // 65532 characters
   ASSERT_TRUE(fake.WaitCount("xxx", 1));
   EXPECT_EQ(fake.Requests().size(), sent + 1);
+  EXPECT_EQ(fake.TakeUnexpected().size(), 1u);  // no request the camera knows
   EXPECT_TRUE(client.Disconnect());
 }
 
