@@ -182,7 +182,9 @@ TEST_F(Vivo3000ClientTest, FakeCameraRefusesMessagesItDoesNotKnow) {
     EXPECT_EQ(!answer.empty(), c.known) << c.name;
     const std::vector<std::string> refused = camera.TakeUnexpected();
     ASSERT_EQ(refused.size(), c.known ? 0u : 1u) << c.name;
-    if (!c.known) EXPECT_NE(refused[0].find(Hex(c.bytes)), std::string::npos) << c.name << ": " << refused[0];
+    if (!c.known) {
+      EXPECT_NE(refused[0].find(Hex(c.bytes)), std::string::npos) << c.name << ": " << refused[0];
+    }
   }
 }
 

@@ -272,7 +272,9 @@ TEST_F(Vivo6000ClientTest, FakeCameraRefusesRequestsItDoesNotKnow) {
     ASSERT_TRUE(fake.WaitCount(c.text, 1)) << c.name;
     const std::vector<std::string> refused = fake.TakeUnexpected();
     ASSERT_EQ(refused.size(), c.known ? 0u : 1u) << c.name;
-    if (!c.known) EXPECT_EQ(refused[0].compare(0, 8, "request "), 0) << c.name << ": " << refused[0];
+    if (!c.known) {
+      EXPECT_EQ(refused[0].compare(0, 8, "request "), 0) << c.name << ": " << refused[0];
+    }
     EXPECT_TRUE(client.Disconnect());
   }
 }
