@@ -5,15 +5,22 @@
 // stream port takes the stream request (cookie), streams the frames the test
 // pushes and counts keep-alives; a UDP socket on the stream port's number
 // takes audio requests and sends audio, and a second one on 127.0.0.2 plays
-// a stranger. The command port is strict: a block that is not one of the
+// a stranger. Every port is strict: a command block that is not one of the
 // recorder's three commands (motion start "1", a resolution, the resolution
-// query) is answered with the failure code and fails the test.
+// query) is answered with the failure code; a login that is not
+// "KESTRAN_INIT#<length>#<text>" with its true length (and, once
+// RequireLogin was called, those credentials), a stream request that is not
+// "KESTRAN_START#<15 digits>#1#1#1", stream bytes other than keep-alives and
+// an audio request that is not "KESTRAN_AUDIO_INIT#" with the last stream
+// request's cookie (any 15 digits before the first) go unanswered. Each
+// fails the test with its text.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -108,10 +115,11 @@ class CKestranFake {
   ~CKestranFake() {
     Stop();
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_stray.empty()) m_unexpected.push_back("stream bytes " + Printable(m_stray));
     for (const std::string& block : m_unexpected) ADD_FAILURE() << "the fake camera did not expect: " << block;
   }
-  // Takes the command blocks of no known command, for a test that sends
-  // them on purpose; they are not reported then.
+  // Takes the messages the camera did not know, for a test that sends them
+  // on purpose; they are not reported then.
   std::vector<std::string> TakeUnexpected() {
     std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<std::string> out;
@@ -128,6 +136,20 @@ class CKestranFake {
     if (value.size() > 63 || block.find_first_not_of('\0', 20 + value.size()) != std::string::npos) return false;
     return (code == 0 && value == "1") || (code == 3 && (value == "VGA" || value == "QVGA" || value == "QQVGA")) ||
            (code == 125 && value.empty());
+  }
+
+  // "KESTRAN_START#<cookie>#1#1#1" with a cookie of 15 digits.
+  static bool KnownStreamRequest(const std::string& request) {
+    static const std::string head = "KESTRAN_START#", tail = "#1#1#1";
+    return request.size() == head.size() + 15 + tail.size() && request.compare(0, head.size(), head) == 0 &&
+           Digits(request.substr(head.size(), 15)) && request.compare(head.size() + 15, tail.size(), tail) == 0;
+  }
+  // "KESTRAN_AUDIO_INIT#<cookie>"; cookie empty: any 15 digits.
+  static bool KnownAudioRequest(const std::string& datagram, const std::string& cookie) {
+    static const std::string head = "KESTRAN_AUDIO_INIT#";
+    if (datagram.size() != head.size() + 15 || datagram.compare(0, head.size(), head) != 0) return false;
+    const std::string sent = datagram.substr(head.size());
+    return cookie.empty() ? Digits(sent) : sent == cookie;
   }
 
   int CommandPort() const { return m_command.Port(); }
@@ -213,6 +235,24 @@ class CKestranFake {
  private:
   static constexpr const char* kDrop = "\x01" "DROP";
 
+  static bool Digits(const std::string& s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+  }
+  // Text with its other bytes as \xNN, for a failure message.
+  static std::string Printable(const std::string& bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+      if (c >= 0x20 && c < 0x7F) {
+        out += static_cast<char>(c);
+      } else {
+        char hex[5];
+        snprintf(hex, sizeof(hex), "\\x%02X", c);
+        out += hex;
+      }
+    }
+    return out;
+  }
+
   void ServeCommand(CFakeConn& conn) {
     std::string block;
     if (!conn.RecvExact(&block, 128, 5000)) return;
@@ -252,7 +292,7 @@ class CKestranFake {
     }
     if (in.compare(0, head.size(), head) == 0) {
       const size_t hash = in.find('#', head.size());
-      if (hash != std::string::npos) {
+      if (hash != std::string::npos && Digits(in.substr(head.size(), hash - head.size()))) {
         login.declared = atoi(in.substr(head.size(), hash - head.size()).c_str());
         const std::string scrambled = in.substr(hash + 1);
         login.text = Unscramble(scrambled);
@@ -264,6 +304,11 @@ class CKestranFake {
       m_logins.push_back(login);
       m_sequence.push_back("login");
       m_loginAccepted = login.lengthOk && (m_expectedLogin.empty() || login.text == m_expectedLogin);
+      // The camera has no failure answer: it stays silent and will not stream.
+      if (!m_loginAccepted) {
+        m_unexpected.push_back("login " + Printable(in));
+        return;
+      }
     }
     conn.Send("KESTRAN_INIT_OK");
   }
@@ -271,11 +316,20 @@ class CKestranFake {
   void ServeStream(CFakeConn& conn) {
     std::string request;
     // "KESTRAN_START#" + 15 digits + "#1#1#1"
-    if (!conn.RecvExact(&request, 35, 5000)) return;
+    if (!conn.RecvExact(&request, 35, 5000)) {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (!request.empty()) m_unexpected.push_back("stream request " + Printable(request));
+      return;
+    }
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_requests.push_back(request);
       m_sequence.push_back("stream");
+      if (!KnownStreamRequest(request)) {
+        m_unexpected.push_back("stream request " + Printable(request));
+        return;
+      }
+      m_cookie = request.substr(14, 15);
       if (!m_loginAccepted) return;
     }
     std::string pending;
@@ -310,7 +364,8 @@ class CKestranFake {
       ++m_keepAlives;
       pending->erase(0, at + keepAlive.size());
     }
-    if (pending->size() >= keepAlive.size()) {
+    // What can no longer become a keep-alive is stray.
+    if (keepAlive.compare(0, pending->size(), *pending) != 0) {
       m_stray += *pending;
       pending->clear();
     }
@@ -327,6 +382,10 @@ class CKestranFake {
       std::lock_guard<std::mutex> lock(m_mutex);
       ++m_udpTurns;
       m_audioRequests.push_back(AudioRequest{datagram, from, NowMs()});
+      if (!KnownAudioRequest(datagram, m_cookie)) {
+        m_unexpected.push_back("audio request " + Printable(datagram));
+        continue;
+      }
       // A bare header: enough to answer, nothing to deliver. Sent under the
       // lock, before anyone sees the request: a test that sees it may send
       // audio at once, and the receiver takes whatever comes first as the
@@ -346,6 +405,7 @@ class CKestranFake {
   std::vector<AudioRequest> m_audioRequests;
   std::string m_stray;
   std::string m_expectedLogin;
+  std::string m_cookie;  // of the last stream request
   std::string m_resolution = "QVGA";
   int m_keepAlives = 0;
   bool m_loginAccepted = false;

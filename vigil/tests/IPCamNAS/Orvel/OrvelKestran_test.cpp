@@ -81,6 +81,58 @@ TEST(OrvelCommandTest, BlockBytesReplyAndClosedPort) {
   EXPECT_EQ(ORVEL_COMMAND_NO_CONNECT, OrvelReadResolution("127.0.0.1", closed, &name));
 }
 
+// The fake camera answers only the recorder's messages on its control,
+// stream and audio ports, so a driver that sends another byte fails its
+// test; the camera reports the message.
+TEST(OrvelFakeTest, RefusesMessagesItDoesNotKnow) {
+  CKestranFake cam;
+  enum Port { kControl, kStream, kAudio };
+  const struct Case {
+    const char* name;
+    Port port;
+    std::string bytes;
+    bool known;
+  } cases[] = {
+      {"login", kControl, "KESTRAN_INIT#3#abc", true},
+      {"login of a wrong length", kControl, "KESTRAN_INIT#5#abc", false},
+      {"login without its length", kControl, "KESTRAN_INIT#abc", false},
+      {"audio request", kAudio, "KESTRAN_AUDIO_INIT#123456789012345", true},
+      {"audio request with a short cookie", kAudio, "KESTRAN_AUDIO_INIT#12345", false},
+      {"audio request of another word", kAudio, "KESTRAN_AUDIO_START#12345678901234", false},
+      {"stream request with a letter in the cookie", kStream, "KESTRAN_START#12345678901234x#1#1#1", false},
+      {"stream request of other flags", kStream, "KESTRAN_START#123456789012345#1#1#0", false},
+      {"short stream request", kStream, "KESTRAN_START#1#1#1", false},
+  };
+  for (const Case& c : cases) {
+    std::string answer;
+    if (c.port == kAudio) {
+      CFakeUdp peer("127.0.0.1", 0);
+      ASSERT_TRUE(peer.SendTo("127.0.0.1", cam.StreamPort(), c.bytes)) << c.name;
+      int from = 0;
+      peer.Recv(&answer, 300, &from);
+    } else {
+      const int fd = nettest::ConnectLoopback(c.port == kControl ? cam.ControlPort() : cam.StreamPort());
+      ASSERT_GE(fd, 0) << c.name;
+      nettest::SendAll(fd, c.bytes);
+      answer = nettest::ReadIdle(fd, 300);
+      close(fd);
+    }
+    if (c.known) {
+      EXPECT_FALSE(answer.empty()) << c.name;
+      EXPECT_TRUE(cam.TakeUnexpected().empty()) << c.name;
+      continue;
+    }
+    EXPECT_EQ("", answer) << c.name;
+    std::vector<std::string> refused;
+    ASSERT_TRUE(WaitUntil([&] {
+      for (const std::string& r : cam.TakeUnexpected()) refused.push_back(r);
+      return !refused.empty();
+    })) << c.name;
+    EXPECT_EQ(1u, refused.size()) << c.name;
+    EXPECT_NE(std::string::npos, refused[0].find(c.bytes)) << c.name << ": " << refused[0];
+  }
+}
+
 TEST(OrvelLoginTest, ScrambledWithTheFirmwareOffsets) {
   char out[16];
   ASSERT_TRUE(OrvelScrambleLogin("admin:", out, sizeof(out)));

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <unistd.h>
 
 #include "IPCamNAS/Vivotek/Vivo3000Client.h"
 #include "IPCamNAS/Vivotek/VivoFakeCamera.h"
 #include "support/TestRoot.h"
+#include "../../base/NetTestPeer.h"
 #include "support/camkit/FakeNet.h"
 #include "support/camkit/MediaBuilders.h"
 #include "support/camkit/ShortTimings.h"
@@ -150,6 +152,40 @@ TEST_F(Vivo3000ClientTest, HttpVideoOnlyWithoutControlTraffic) {
   auto vam = camera.cam.LogOf("/cgi-bin/video.vam");
   ASSERT_EQ(vam.size(), 1u);
   EXPECT_EQ(vam[0].Header("User-Agent"), "Mozilla/3.0 (compatible)");
+}
+
+// The fake camera answers only the recorder's messages, so a driver that
+// sends another byte fails its test: the camera closes the connection and
+// reports the message.
+TEST_F(Vivo3000ClientTest, FakeCameraRefusesMessagesItDoesNotKnow) {
+  Fake3000 camera;
+  const std::string zeros(5, '\0');
+  struct Case {
+    const char* name;
+    CFakeTcpServer& port;
+    std::string bytes;
+    bool known;
+  } cases[] = {
+      {"UDP asked of a TCP session", camera.control, Fake3000::Message(1, std::string{'P', 0, 0, 0x11, 0}), false},
+      {"byte 8 changed", camera.control, Fake3000::Message(1, std::string{'Q', 0, 0, 0x12, 0}), false},
+      {"another session id", camera.control, std::string{1, 3, 1, 0, 0, 'Q', 0, 0, 0x11, 0}, false},
+      {"a keep-alive for a session", camera.control, Fake3000::Message(0x0A, zeros), false},
+      {"a start on the audio port", camera.audio, Fake3000::Message(6, zeros), false},
+      {"the video bind", camera.video, Fake3000::Message(8, zeros), true},
+  };
+  for (const Case& c : cases) {
+    const int fd = nettest::ConnectLoopback(c.port.Port());
+    ASSERT_GE(fd, 0) << c.name;
+    nettest::SendAll(fd, c.bytes);
+    const std::string answer = nettest::ReadIdle(fd, 300);
+    close(fd);
+    EXPECT_EQ(!answer.empty(), c.known) << c.name;
+    const std::vector<std::string> refused = camera.TakeUnexpected();
+    ASSERT_EQ(refused.size(), c.known ? 0u : 1u) << c.name;
+    if (!c.known) {
+      EXPECT_NE(refused[0].find(Hex(c.bytes)), std::string::npos) << c.name << ": " << refused[0];
+    }
+  }
 }
 
 }  // namespace

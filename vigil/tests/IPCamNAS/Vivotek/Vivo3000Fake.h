@@ -5,14 +5,23 @@
 // paceMs set before the connect, the video goes on with a picture every
 // paceMs (a key picture every 25th) until the camera stops.
 //
+// The camera is strict: a message that is not the session request for TCP,
+// a bind, the start, an I-picture request or a keep-alive, each with the
+// session id of the home page, is not answered: the camera closes that
+// connection and fails the test with the message's bytes when it is
+// destroyed.
+//
 // Thread-safe: connection threads serve while the test reads the log.
 #pragma once
 
 #include <atomic>
 #include <cstdio>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "IPCamNAS/Vivotek/Vivo3000TestMedia.h"
 #include "IPCamNAS/Vivotek/VivoFakeCamera.h"
@@ -56,12 +65,43 @@ struct Fake3000 {
       : video([this](CFakeConn& c) { ServeVideo(c); }),
         audio([this](CFakeConn& c) { ServeAudio(c); }),
         control([this, flags](CFakeConn& c) { ServeControl(c, flags); }) {
-    cam.Answer("/main.html", HomePage(std::to_string(control.Port()), "258"));
+    cam.Answer("/main.html", HomePage(std::to_string(control.Port()), std::to_string(kSessionId)));
+  }
+  ~Fake3000() {
+    control.Stop();
+    audio.Stop();
+    video.Stop();
+    for (const std::string& message : TakeUnexpected()) ADD_FAILURE() << "the fake camera did not expect: " << message;
+  }
+  // The messages the camera did not know, taken for a test that sends them
+  // on purpose; they are not reported then.
+  std::vector<std::string> TakeUnexpected() {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<std::string> out;
+    out.swap(unexpected);
+    return out;
+  }
+  static constexpr int kSessionId = 258;
+  // A 10-byte message: code, the session id least significant byte first,
+  // then the five bytes given.
+  static std::string Message(char code, const std::string& tail) {
+    return std::string{code, kSessionId & 0xFF, (kSessionId >> 8) & 0xFF, 0, 0} + tail;
+  }
+  // Whether message is what the camera expects here; else it is kept as
+  // unexpected under the name given.
+  bool Known(const std::string& name, const std::string& message, std::initializer_list<std::string> expected) {
+    for (const std::string& e : expected) {
+      if (message == e) return true;
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    unexpected.push_back(name + " " + Hex(message));
+    return false;
   }
   void ServeControl(CFakeConn& c, BYTE flags) {
     std::string request;
     if (!c.RecvExact(&request, 10, 5000)) return;
     Log("session " + Hex(request));
+    if (!Known("session", request, {Message(1, std::string{'Q', 0, 0, 0x11, 0})})) return;
     std::string reply = {2, 0, 0, 0, 0, static_cast<char>(audio.Port() & 0xFF), static_cast<char>(audio.Port() >> 8),
                          static_cast<char>(video.Port() & 0xFF), static_cast<char>(video.Port() >> 8),
                          static_cast<char>(flags)};
@@ -72,12 +112,18 @@ struct Fake3000 {
       std::string msg;
       if (!c.RecvExact(&msg, 10, 30000)) return;
       Log("control " + Hex(msg));
+      if (!Known("control", msg,
+                 {Message(6, std::string(5, '\0')), Message(0x0A, std::string{9, 0, 0, 0, 0}),
+                  Message(0x0A, std::string(5, '\0'))})) {
+        return;
+      }
     }
   }
   void ServeVideo(CFakeConn& c) {
     std::string bind;
     if (!c.RecvExact(&bind, 10, 5000)) return;
     Log("video bind " + Hex(bind));
+    if (!Known("video bind", bind, {Message(8, std::string(5, '\0'))})) return;
     binds++;
     std::string out;
     WORD seq = 1;
@@ -96,6 +142,7 @@ struct Fake3000 {
     std::string bind;
     if (!c.RecvExact(&bind, 10, 5000)) return;
     Log("audio bind " + Hex(bind));
+    if (!Known("audio bind", bind, {Message(8, std::string(5, '\0'))})) return;
     binds++;
     std::string out;
     for (WORD s = 0; s < 4; ++s) out += Framed(Media(s) + std::string(60, 'a'));
@@ -121,6 +168,7 @@ struct Fake3000 {
   std::atomic<int> paceMs{0};
   std::mutex mutex;
   std::vector<std::string> log;
+  std::vector<std::string> unexpected;  // guarded by mutex
   CFakeTcpServer video, audio, control;
 };
 

@@ -240,7 +240,43 @@ TEST_F(Vivo6000ClientTest, BadArgumentsAndIdleDisconnect) {
   EXPECT_TRUE(client.UploadCtrl(QvString(std::string(49149, 'x').c_str())));  // 65532 characters
   ASSERT_TRUE(fake.WaitCount("xxx", 1));
   EXPECT_EQ(fake.Requests().size(), sent + 1);
+  EXPECT_EQ(fake.TakeUnexpected().size(), 1u);  // no request the camera knows
   EXPECT_TRUE(client.Disconnect());
+}
+
+// The fake camera answers only the recorder's requests, so a driver that
+// words one otherwise fails its test: the camera closes the upward channel
+// and reports the text.
+TEST_F(Vivo6000ClientTest, FakeCameraRefusesRequestsItDoesNotKnow) {
+  const struct Case {
+    const char* name;
+    const char* text;
+    bool known;
+  } cases[] = {
+      {"keep-alive", "KEEP_ALIVE VCM/1.0 \r\n\r\n", true},
+      {"keep-alive without the trailing blank", "KEEP_ALIVE VCM/1.0\r\n\r\n", false},
+      {"another protocol", "FORCE_INTRA VCM/1.1 \r\n\r\n", false},
+      {"a request of no name", "PAUSE VCM/1.0 \r\n\r\n", false},
+      {"a start of another session", "START_STREAM VCM/1.0 \r\nSession: 4322\r\nCSeq: 3\r\nChDir: downstream\r\n\r\n",
+       false},
+      {"a stop of the wrong sequence number",
+       "STOP_STREAM VCM/1.0 \r\nSession: 4321\r\nCSeq: 9\r\nChDir: downstream\r\n\r\n", false},
+  };
+  for (const Case& c : cases) {
+    CVivo6000Fake fake;
+    CVivo6000Client client;
+    IPCamAudioCodec codec = qvACodecNone;
+    ASSERT_TRUE(Connect(client, fake, codec)) << c.name;
+    ASSERT_TRUE(fake.WaitCount("FORCE_INTRA", 1)) << c.name;
+    EXPECT_TRUE(client.UploadCtrl(QvString(c.text))) << c.name;
+    ASSERT_TRUE(fake.WaitCount(c.text, 1)) << c.name;
+    const std::vector<std::string> refused = fake.TakeUnexpected();
+    ASSERT_EQ(refused.size(), c.known ? 0u : 1u) << c.name;
+    if (!c.known) {
+      EXPECT_EQ(refused[0].compare(0, 8, "request "), 0) << c.name << ": " << refused[0];
+    }
+    EXPECT_TRUE(client.Disconnect());
+  }
 }
 
 TEST_F(Vivo6000ClientTest, FramesInputsAndMotion) {

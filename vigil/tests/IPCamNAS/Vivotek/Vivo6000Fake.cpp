@@ -3,7 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <gtest/gtest.h>
+
 #include "base/Base64Utils.h"
+#include "support/camkit/FakeCamera.h"
 
 using camkittest::CFakeConn;
 using camkittest::NowMs;
@@ -25,6 +28,41 @@ void Put32(std::string* s, size_t v) {
 int NumberAfter(const std::string& text, const std::string& key) {
   size_t at = text.find(key);
   return at == std::string::npos ? -1 : atoi(text.c_str() + at + key.size());
+}
+
+std::string LineValue(const std::string& text, const std::string& key) {
+  const size_t at = text.find("\r\n" + key);
+  if (at == std::string::npos) return "";
+  const size_t from = at + 2 + key.size();
+  return text.substr(from, text.find("\r\n", from) - from);
+}
+
+// The recorder's heads of the three channels ("*": the cookie, host and
+// credentials it fills in).
+const char* const kDownHead =
+    "GET /cgi-bin/control.cgi HTTP/1.1\r\nx-sessioncookie: *\r\nAccept: application/x-vvtk-tunnelled\r\n"
+    "User-Agent: asynchttp\r\nHost: *\r\nCache-Control: no-cache\r\nAuthorization: Basic *\r\n\r\n";
+const char* const kUpHead =
+    "POST /cgi-bin/control.cgi HTTP/1.1\r\nx-sessioncookie: *\r\nContent-Type: application/x-vvtk-tunnelled\r\n"
+    "User-Agent: asynchttp\r\nHost: *\r\nContent-Length: 32767\r\nCache-Control: no-cache\r\n"
+    "Authorization: Basic *\r\n\r\n";
+const char* const kMediaHead =
+    "GET /cgi-bin/downstream.cgi?SID=# HTTP/1.1\r\nAccept: \\*/\\*\r\nHost: *\r\nUser-Agent: asynchttp\r\n"
+    "Cache-Control: no-cache\r\nAuthorization: Basic *\r\n\r\n";
+
+// CR and LF spelled out, cut to 300 characters.
+std::string Printable(const std::string& text) {
+  std::string out;
+  for (char c : text.substr(0, 300)) {
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else {
+      out += c;
+    }
+  }
+  return text.size() > 300 ? out + "..." : out;
 }
 
 }  // namespace
@@ -65,7 +103,38 @@ CVivo6000Fake::CVivo6000Fake(const Vivo6000Script& script)
   m_media.push_back(script.media);
 }
 
-CVivo6000Fake::~CVivo6000Fake() { m_server.Stop(); }
+CVivo6000Fake::~CVivo6000Fake() {
+  m_server.Stop();
+  for (const std::string& what : TakeUnexpected()) ADD_FAILURE() << "the fake camera did not expect: " << what;
+}
+
+std::vector<std::string> CVivo6000Fake::TakeUnexpected() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  std::vector<std::string> out;
+  out.swap(m_unexpected);
+  return out;
+}
+
+bool CVivo6000Fake::KnownRequest(const std::string& request) const {
+  const std::string session = std::to_string(m_script.session);
+  for (const char* fixed : {"GET_LOCATION", "KEEP_ALIVE", "FORCE_INTRA", "CLOSE"}) {
+    if (request == std::string(fixed) + " VCM/1.0 \r\n\r\n") return true;
+  }
+  const std::string setup = "SETUP VCM/1.0 \r\nCSeq: 1\r\nChDir: downstream\r\n";
+  const std::string transport = "Transport: HTTP\r\n\r\n";
+  if (request == setup + "ChNo: avboth\r\nAccept: audio/g7221,audio/g729,audio/aac,audio/gamr,video/jpeg,video/mp4v,\r\n" +
+                     transport ||
+      request == setup + "ChNo: vonly\r\nAccept: video/jpeg,video/mp4v,\r\n" + transport) {
+    return true;
+  }
+  // START_STREAM after the media acknowledgement, STOP_STREAM after GET_LOCATION.
+  auto stream = [&](const char* name, int cseq) {
+    return std::string(name) + " VCM/1.0 \r\nSession: " + session + "\r\nCSeq: " + std::to_string(cseq) +
+           "\r\nChDir: downstream\r\n\r\n";
+  };
+  return request == stream("START_STREAM", m_setupCSeq + 2) ||
+         (m_startCSeq > 0 && request == stream("STOP_STREAM", m_startCSeq + 1));
+}
 
 std::vector<std::string> CVivo6000Fake::Requests() const {
   std::lock_guard<std::mutex> lock(m_mutex);
@@ -140,6 +209,18 @@ void CVivo6000Fake::Serve(CFakeConn& c) {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_heads.emplace_back(channel, head);
+    bool known = camkittest::RequestMatches(control ? (post ? kUpHead : kDownHead) : kMediaHead, head);
+    if (known && control) {
+      // Both control channels carry the cookie of one session.
+      const std::string cookie = LineValue(head, "x-sessioncookie: ");
+      if (!post) m_cookie = cookie;
+      known = !cookie.empty() && cookie == m_cookie;
+    }
+    if (known && !control) known = target == "/cgi-bin/downstream.cgi?SID=" + std::to_string(m_script.sid);
+    if (!known) {
+      m_unexpected.push_back(channel + std::string(" head ") + Printable(head));
+      return;
+    }
   }
   if (!control) {
     ServeMedia(c);
@@ -191,7 +272,12 @@ void CVivo6000Fake::ServeUp(CFakeConn& c) {
       m_requests.push_back(request);
       m_raw.push_back(text);
       m_times.push_back(NowMs());
+      if (!KnownRequest(request)) {
+        m_unexpected.push_back("request " + Printable(request));
+        return;
+      }
       if (request.compare(0, 6, "SETUP ") == 0) m_setupCSeq = cseq;
+      if (request.compare(0, 13, "START_STREAM ") == 0) m_startCSeq = cseq;
     }
     const std::string session = "Session: " + std::to_string(m_script.session) + "\r\n";
     if (request.compare(0, 6, "SETUP ") == 0) {

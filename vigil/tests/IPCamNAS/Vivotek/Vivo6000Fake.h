@@ -5,6 +5,14 @@
 // every decoded request with its arrival time, and streams the script's
 // media after START_STREAM, then whatever the test pushes.
 //
+// The camera is strict: a channel head that is not the recorder's (the two
+// control heads with one session cookie, the media head with the SID the
+// control answer gave) and a request that is not one of SETUP (CSeq 1),
+// START_STREAM and STOP_STREAM (the script's session, the CSeq that follows),
+// GET_LOCATION, KEEP_ALIVE, FORCE_INTRA and CLOSE, each as the recorder
+// words it, is not answered: the camera closes that connection and fails
+// the test with the text when it is destroyed.
+//
 // Thread-safe: the test thread configures (before the client connects),
 // pushes and reads the log while connection threads serve.
 #pragma once
@@ -49,6 +57,10 @@ class CVivo6000Fake {
   explicit CVivo6000Fake(const Vivo6000Script& script = Vivo6000Script());
   ~CVivo6000Fake();
 
+  // The heads and requests the camera did not know, taken for a test that
+  // sends them on purpose; they are not reported then.
+  std::vector<std::string> TakeUnexpected();
+
   int Port() const { return m_server.Port(); }
   // Decoded control requests in order.
   std::vector<std::string> Requests() const;
@@ -72,6 +84,8 @@ class CVivo6000Fake {
   void ServeUp(camkittest::CFakeConn& c);
   void ServeMedia(camkittest::CFakeConn& c);
   void Reply(const std::string& text);
+  // Whether request is one the recorder sends now; called with m_mutex held.
+  bool KnownRequest(const std::string& request) const;
 
   const Vivo6000Script m_script;
   mutable std::mutex m_mutex;  // guards everything below
@@ -84,6 +98,9 @@ class CVivo6000Fake {
   std::vector<std::pair<std::string, std::string>> m_pages;
   bool m_started = false;
   int m_setupCSeq = 0;
+  int m_startCSeq = 0;   // of the last START_STREAM, 0 before one
+  std::string m_cookie;  // x-sessioncookie of the first control head
+  std::vector<std::string> m_unexpected;
   camkittest::CFakeTcpServer m_server;  // last: its threads use the members above
 };
 
