@@ -150,9 +150,12 @@ TEST_F(DahuaTest, HandlerBacksOffAfterAFailureAndReturns) {
   CQvManualClock clock(QvClock().MonotonicMs());
   CQvClockOverride use(&clock);
   GetMsCount();
+  // The first poll alone fails: a fault cleared once the request is logged
+  // could still miss it, as the fake logs a request before it answers.
   m_cam.SetFault("/cgi-bin/alarm.cgi", [] {
     camkittest::FakeFault f;
     f.statusLine = "HTTP/1.0 404 Not Found";
+    f.times = 1;
     return f;
   }());
   m_cam.InStates("result=2\r\n");
@@ -160,7 +163,6 @@ TEST_F(DahuaTest, HandlerBacksOffAfterAFailureAndReturns) {
   Handler(h, 1, 0, false);
   ASSERT_TRUE(h.Create());
   ASSERT_TRUE(m_cam.WaitCount("/cgi-bin/alarm.cgi", 1, 10000));  // the first poll comes at once
-  m_cam.ClearFault("/cgi-bin/alarm.cgi");
   clock.Advance(29999);
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   EXPECT_EQ(m_cam.CountOf("/cgi-bin/alarm.cgi"), 1u);
