@@ -75,13 +75,21 @@ TEST_F(PixordMonitorTest, H264WithInputsSupervisionAndJpegSubStreams) {
   EXPECT_TRUE(camkittest::SupervisionReconnects(m_harness, m_clock, 0,
                                                 [&] { return server.Count("REQUEST PLAY") > plays; }));
 
+  // The server's PLAY line comes through its output after it has started
+  // sending, so packets can come first: wait for the line, then for the
+  // count to hold still.
+  auto playsOnceLogged = [&](size_t earlier) {
+    WaitUntil([&] { return server.Count("REQUEST PLAY") > earlier; }, 10000);
+    return camkittest::SettledCount([&] { return server.Count("REQUEST PLAY"); });
+  };
+
   // A CIF tile alone: QCIF gets nothing, and the session ends with CIF.
   const size_t alone = server.Count("REQUEST PLAY");
   const size_t teardowns = server.Count("REQUEST TEARDOWN");
   ASSERT_TRUE(monitor->ConnectDualStreamingIPCam(kDUAL_STREAM_CIF, 0));
   ASSERT_TRUE(m_harness.Barrier(0));
   EXPECT_TRUE(WaitUntil([] { return LivePackets(kLiveSourceCIF, 0) > 0; }, 20000));
-  EXPECT_EQ(server.Count("REQUEST PLAY"), alone + 1);
+  EXPECT_EQ(playsOnceLogged(alone), alone + 1);
   EXPECT_EQ(LivePackets(kLiveSourceQCIF, 0), 0u);
   ASSERT_TRUE(monitor->DisconnectDualStreamingIPCam(kDUAL_STREAM_CIF, 0));
   ASSERT_TRUE(m_harness.Barrier(0));
@@ -94,7 +102,7 @@ TEST_F(PixordMonitorTest, H264WithInputsSupervisionAndJpegSubStreams) {
   ASSERT_TRUE(m_harness.Barrier(0));
   EXPECT_TRUE(WaitUntil([] { return LivePackets(kLiveSourceCIF, 0) > 3 && LivePackets(kLiveSourceQCIF, 0) > 0; },
                         20000));
-  EXPECT_EQ(server.Count("REQUEST PLAY"), before + 1);
+  EXPECT_EQ(playsOnceLogged(before), before + 1);
   // The QCIF tile keeps its pictures when the CIF tile goes.
   ASSERT_TRUE(monitor->DisconnectDualStreamingIPCam(kDUAL_STREAM_CIF, 0));
   ASSERT_TRUE(m_harness.Barrier(0));

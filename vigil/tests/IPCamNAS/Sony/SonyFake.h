@@ -81,6 +81,7 @@ class CSonyFakeCamera : public camkittest::CFakeCamera {
   CSonyFakeCamera() {
     Answer("/command/inquiry.cgi", [this](const FakeRequest& r) {
       std::lock_guard<std::mutex> lock(m_mutex);
+      ++m_answered[r.query];
       auto it = m_pages.find(r.query);
       if (it == m_pages.end()) return camkittest::HttpAnswer(404, "Not Found", "");
       return camkittest::HttpAnswer(200, "OK", it->second);
@@ -105,6 +106,13 @@ class CSonyFakeCamera : public camkittest::CFakeCamera {
   void ErasePage(const std::string& query) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_pages.erase(query);
+  }
+  // Inquiries of query whose answer is settled: a page changed after that no
+  // longer reaches them (a request is logged before its page is looked up).
+  size_t Answered(const std::string& query) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_answered.find(query);
+    return it == m_answered.end() ? 0 : it->second;
   }
   // Answers path with head and then the pieces, gapMs apart (each a read of
   // its own on the client), then holds the connection.
@@ -159,8 +167,9 @@ class CSonyFakeCamera : public camkittest::CFakeCamera {
   }
 
  private:
-  mutable std::mutex m_mutex;  // guards m_pages
+  mutable std::mutex m_mutex;  // guards m_pages and m_answered
   std::map<std::string, std::string> m_pages;
+  std::map<std::string, size_t> m_answered;  // inquiry query -> answers looked up
 };
 
 }  // namespace sonytest

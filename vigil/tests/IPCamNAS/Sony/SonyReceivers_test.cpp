@@ -430,6 +430,11 @@ TEST_F(SonyReceiverTest, FailedOutputInquiryBacksOff) {
   t.ioBackoffMs = 30000;
   CCamTimingOverride timing(t);
   m_cam.Page("inq=sensor", "Sensor1=1");
+  // A camera slow to answer, as under load: the page must not come back
+  // before the first inquiry of it has had its answer.
+  camkittest::FakeFault slow;
+  slow.delayMs = 30;
+  m_cam.SetFault("/command/inquiry.cgi", slow);
   // The alarm-output page is missing at first: no report, the next poll
   // after the back-off; once it answers, the interval is back.
   m_cam.ErasePage("inq=alarmoutstatus");
@@ -444,7 +449,8 @@ TEST_F(SonyReceiverTest, FailedOutputInquiryBacksOff) {
   io.SetAddress("127.0.0.1");
   io.SetPort(static_cast<DWORD>(m_cam.Port()));
   ASSERT_TRUE(io.Create(1, 1, 5));
-  ASSERT_TRUE(WaitUntil([&] { return asked("inq=alarmoutstatus") == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return m_cam.Answered("inq=alarmoutstatus") == 1; }));
+  EXPECT_EQ(1u, asked("inq=alarmoutstatus"));
   m_cam.Page("inq=alarmoutstatus", "Ao1Status=1");
   clock.Advance(t.ioPollMs + 1);
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
