@@ -186,7 +186,7 @@ else:
     print(f"{name}: {passed}% tests passed, {failed} tests failed out of {entries}")
 names = sorted(set(re.findall(r"^\[  FAILED  \] ([A-Za-z_][^ ,\n]*)", first + again, re.M)))
 if names:
-    print(f"{name}: failed in a try of a whole program:")
+    print(f"{name}: failed in a try of a whole program:" if wholes else f"{name}: failed in their first try:")
     for n in names:
         print(f"  {n}")
 sys.exit(1 if failed else 0)
