@@ -121,8 +121,9 @@ for entry in re.findall(r"^\s+\d+ - (\S+) \(", closing, re.M):
     # A report that names no failed test (the program failed after its
     # tests, a leak for one): the program again, whole.
     names.extend(failed or [entry])
+# A parameterised test's ctest name goes on with "  # GetParam() = ...".
 if names:
-    print("^(" + "|".join(re.escape(n) for n in names) + ")$")
+    print("^(" + "|".join(re.escape(n) for n in names) + ")( |$)")
 PY
 }
 
