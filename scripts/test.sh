@@ -121,8 +121,9 @@ for entry in re.findall(r"^\s+\d+ - (\S+) \(", closing, re.M):
     # A report that names no failed test (the program failed after its
     # tests, a leak for one): the program again, whole.
     names.extend(failed or [entry])
+# A parameterised test's ctest name goes on with "  # GetParam() = ...".
 if names:
-    print("^(" + "|".join(re.escape(n) for n in names) + ")$")
+    print("^(" + "|".join(re.escape(n) for n in names) + ")( |$)")
 PY
 }
 
@@ -186,7 +187,7 @@ else:
     print(f"{name}: {passed}% tests passed, {failed} tests failed out of {entries}")
 names = sorted(set(re.findall(r"^\[  FAILED  \] ([A-Za-z_][^ ,\n]*)", first + again, re.M)))
 if names:
-    print(f"{name}: failed in a try of a whole program:")
+    print(f"{name}: failed in a try of a whole program:" if wholes else f"{name}: failed in their first try:")
     for n in names:
         print(f"  {n}")
 sys.exit(1 if failed else 0)

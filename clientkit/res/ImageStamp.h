@@ -79,6 +79,12 @@ struct StampCheck {
 };
 StampCheck CheckImageStamp(const std::string& content);
 
+// Where a JPEG's stamp (its APP1 marker) begins, or npos when content is not
+// a JPEG ending in one. Readers decode the picture before it: the snapshots'
+// APP1 length (16) leaves most of the block outside any segment, where a
+// decoder may take a digest byte of FF for a marker.
+size_t JpegStampAt(const std::string& content);
+
 // Lower-case hex of the bytes (the checker's digests).
 std::string StampHex(const BYTE* data, size_t size);
 

@@ -4,11 +4,15 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <fstream>
+#include <iterator>
 #include <new>
+#include <string>
 
 #include <jpeglib.h>
 
 #include "clientkit/platform/UiServices.h"
+#include "clientkit/res/ImageStamp.h"
 
 namespace clientkit {
 
@@ -64,7 +68,7 @@ int CompressRows(FILE* file, const BYTE* rows, UINT width, UINT height, int comp
 
 enum DecodeResult { kDecoded, kJpegError, kTooLarge, kNoMemory };
 
-DecodeResult DecompressFile(FILE* file, BYTE** out, UINT* width, UINT* height) {
+DecodeResult Decompress(const BYTE* data, size_t size, BYTE** out, UINT* width, UINT* height) {
   jpeg_decompress_struct cinfo;
   JpegError jerr;
   BYTE* volatile buffer = nullptr;
@@ -77,7 +81,7 @@ DecodeResult DecompressFile(FILE* file, BYTE** out, UINT* width, UINT* height) {
     return kJpegError;
   }
   jpeg_create_decompress(&cinfo);
-  jpeg_stdio_src(&cinfo, file);
+  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
   if (cinfo.image_width > JpegFile::kMaxReadSide || cinfo.image_height > JpegFile::kMaxReadSide) {
     jpeg_destroy_decompress(&cinfo);
@@ -143,14 +147,19 @@ BYTE* JpegFile::ReadJpegFile(const std::string& fileName, UINT* width, UINT* hei
   UINT w = 0, h = 0;
   if (width) *width = 0;
   if (height) *height = 0;
-  FILE* file = fopen(fileName.c_str(), "rb");
-  if (!file) {
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) {
     Ui().MessageBox(0, "JPEG :\nCan't open " + fileName + "\n", "", MB_OK);
     return nullptr;
   }
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  // A stamped picture is decoded without its stamp, as it was encoded.
+  const size_t stamp = JpegStampAt(content);
+  if (stamp != std::string::npos) content.replace(stamp, std::string::npos, "\xFF\xD9");
   BYTE* buffer = nullptr;
-  const DecodeResult result = DecompressFile(file, &buffer, &w, &h);
-  fclose(file);
+  const DecodeResult result =
+      Decompress(reinterpret_cast<const BYTE*>(content.data()), content.size(), &buffer, &w, &h);
   if (result == kNoMemory) Ui().MessageBox(0, "JpegFile :\nOut of memory", "", MB_OK | MB_ICONERROR);
   if (result != kDecoded) return nullptr;
   if (width) *width = w;

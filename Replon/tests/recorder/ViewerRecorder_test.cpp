@@ -205,7 +205,12 @@ TEST_F(ViewerRig, LogsInPlaysToTheEndAndLosesTheRecorder) {
   req.end = end;
   req.cameraMask = 1;
   ASSERT_EQ(engine->OpenPlayback(req), 1) << rig.daemon.Output();
-  ASSERT_TRUE(PumpUntil(loop, [&] { return page->Heard("BUTTON_PLAY", 1); }, 30000));
+  // The opened range's buttons and the cleared grid come in turn on the
+  // window's loop, the play button first.
+  ASSERT_TRUE(PumpUntil(loop, [&] {
+    return page->Heard("BUTTON_PLAY", 1) && page->Heard("BUTTON_VIEW1x1", 3) && page->Heard("BUTTON_SEEK", 1) &&
+           grid->cleared >= 1;
+  }, 30000));
   EXPECT_TRUE(page->Heard("BUTTON_VIEW1x1", 3));
   EXPECT_TRUE(page->Heard("BUTTON_SEEK", 1));
   const int cleared = grid->cleared;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -442,9 +443,11 @@ class COneCamera : public IPreviewSource {
   int VideoWidth(int) override { return 640; }
   int VideoHeight(int) override { return 480; }
   bool Snapshot(int, BYTE* buffer, int& width, int& height) override {
+    ++snapshots;
     std::fill(buffer, buffer + width * height * 3, BYTE{0x80});
     return true;
   }
+  std::atomic<int> snapshots{0};  // pictures the preview took
 };
 
 }  // namespace
@@ -502,16 +505,22 @@ TEST(EMapWindow, HiddenItsTimersLeaveTheThreadAsleep) {
   QApplication::processEvents();
   // A 33 ms timer alone would wake it fifteen times in half a second.
   EXPECT_LT(EventLoopWakes(500), 5) << "hidden";
+  EXPECT_EQ(source.snapshots.load(), 0) << "hidden";
 
+  // Shown, timer 2 feeds the preview again: pictures keep coming (how many
+  // a second depends on the machine's load, so they are waited for).
   f.Open();
   f.dlg->SelectIndicator(cam);
   CEMapVideoPreviewWnd* preview = f.dlg->PreviewWindow();
   ASSERT_NE(preview, nullptr);
-  EXPECT_GE(EventLoopWakes(500), 8) << "shown";
+  for (int waited = 0; source.snapshots.load() < 8 && waited < 10000; waited += 100) EventLoopWakes(100);
+  EXPECT_GE(source.snapshots.load(), 8) << "shown";
   EXPECT_EQ(preview->SurfaceWidth(), 640) << "fed by timer 2 alone";
 
   f.dlg->hide();
   QApplication::processEvents();
+  const int taken = source.snapshots.load();
   EXPECT_LT(EventLoopWakes(500), 5) << "hidden again";
+  EXPECT_EQ(source.snapshots.load(), taken) << "hidden again";
   f.dlg->SetPreviewSource(nullptr);
 }

@@ -174,6 +174,10 @@ DecodeResult CLavVideo::Decode(const BYTE* data, int length, bool key, BYTE* tar
   if (h264 && m->begun && m->unfinished && m->ctx->has_b_frames == 0 && FirstSliceAt(data, length) >= 0 &&
       LaterSliceAt(data, length) < 0)
     Flush();
+  // A later slice with no picture begun since the last came out: its
+  // picture's first slice was lost (a packet dropped on the way), and the
+  // pictures after would refer to one with holes.
+  if (h264 && m->begun && !m->unfinished && m->ctx->has_b_frames == 0 && LaterSliceAt(data, length) >= 0) Flush();
   if (h264 && !m->begun) {
     // Decoding starts at a key picture's first slice; of a packet before it
     // only the parameter sets in front of its slice are of use.
@@ -194,6 +198,9 @@ DecodeResult CLavVideo::Decode(const BYTE* data, int length, bool key, BYTE* tar
   av_packet_unref(pkt);
   if (rc < 0 && rc != AVERROR(EAGAIN)) {
     ++m->bad;
+    // A refused slice (of another picture than the unfinished one, its
+    // first slice lost too): the picture held would come out with holes.
+    if (h264) Flush();
     return kBadPacket;
   }
   if (h264 && FirstSliceAt(data, length) >= 0) m->unfinished = true;

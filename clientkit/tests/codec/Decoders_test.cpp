@@ -181,7 +181,7 @@ TEST_F(DecoderTest, SlicedPicturesComeOutWholeLikeFfmpeg) {
 // that refer to it are lost too, and from the next key picture on every
 // picture comes out again as ffmpeg decodes it; the decoder does not stay
 // on the unfinished picture refusing every slice after it.
-TEST_F(DecoderTest, APictureMissingALaterSliceCostsPicturesOnlyUntilTheNextKeyPicture) {
+TEST_F(DecoderTest, APictureMissingASliceCostsPicturesOnlyUntilTheNextKeyPicture) {
   const int w = 320, h = 240, n = 12, slices = 3;  // a key picture every 5
   const std::string clip = MakeClip("h264", w, h, n, slices);
   ASSERT_FALSE(clip.empty());
@@ -190,16 +190,19 @@ TEST_F(DecoderTest, APictureMissingALaterSliceCostsPicturesOnlyUntilTheNextKeyPi
   const std::vector<Bytes> ref = ReferenceFrames(clip, w, h);
   ASSERT_EQ(ref.size(), static_cast<size_t>(n));
   const struct {
-    int picture, slice;  // the one lost
+    int picture, slice, count;  // the slices lost: count from this one on
     std::vector<int> shown;
   } cases[] = {
-      {1, 2, {0, 5, 6, 7, 8, 9, 10, 11}},  // the last slice of a P picture
-      {5, 2, {0, 1, 2, 3, 4, 10, 11}},     // the last slice of a key picture
+      {1, 2, 1, {0, 5, 6, 7, 8, 9, 10, 11}},  // the last slice of a P picture
+      {5, 2, 1, {0, 1, 2, 3, 4, 10, 11}},     // the last slice of a key picture
+      {2, 0, 1, {0, 1, 5, 6, 7, 8, 9, 10, 11}},  // the first slice of a P picture
+      {1, 2, 2, {0, 5, 6, 7, 8, 9, 10, 11}},  // the last of one and the first of the next
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.picture);
+    SCOPED_TRACE(testing::Message() << c.picture << "." << c.slice << " x" << c.count);
     std::vector<Bytes> fed = frames;
-    fed.erase(fed.begin() + c.picture * slices + c.slice);
+    const auto lost = fed.begin() + c.picture * slices + c.slice;
+    fed.erase(lost, lost + c.count);
     Collector col;
     auto d = Started("H264", w, h, col);
     Feed(*d, fed);

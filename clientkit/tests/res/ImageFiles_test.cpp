@@ -2,6 +2,7 @@
 #include <stdlib.h>
 
 #include <QImage>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "clientkit/res/BmpFileWriter.h"
+#include "clientkit/res/ImageStamp.h"
 #include "clientkit/res/JpegFile.h"
 #include "support/QtApp.h"
 #include "support/RecordingUiServices.h"
@@ -130,6 +132,40 @@ TEST(JpegFile, ColourAndGreyRoundTrips) {
   }
   EXPECT_EQ(g[(8 * 32 + 4) * 3], 76);  // pure red greys to 76
   EXPECT_NEAR(g[(8 * 32 + 28) * 3], 29, 1);
+}
+
+// A stamped picture decodes as it was encoded, whatever its digest holds:
+// a snapshot's APP1 segment (length 16) ends inside the digest, so a digest
+// byte of FF before the time text reads as a marker no decoder knows.
+TEST(JpegFile, StampedPicturesDecodeWhateverTheirDigest) {
+  const std::vector<BYTE> pic = Solid(32, 16, 200, 100, 50);
+  const std::string plainPath = TempPath("plain.jpg");
+  ASSERT_TRUE(JpegFile::WriteJpegFile(plainPath, pic.data(), 32, 16, TRUE, 90));
+  const std::vector<BYTE> plainBytes = ReadAll(plainPath);
+  const std::string plain(plainBytes.begin(), plainBytes.end());
+  UINT w = 0, h = 0;
+  std::unique_ptr<BYTE[]> expected(JpegFile::ReadJpegFile(plainPath, &w, &h));
+  ASSERT_TRUE(expected);
+  const struct {
+    uint16_t app1Length;
+    size_t ffAt;  // digest byte set to FF
+  } cases[] = {{kSnapshotApp1Length, 15}, {kSnapshotApp1Length, 14}, {kExportApp1Length, 15}};
+  for (const auto& c : cases) {
+    std::string stamped;
+    ASSERT_TRUE(StampImage(plain, StampKind::kJpeg, "20261219235959", StampLabel("Camera 1"), c.app1Length, stamped));
+    const size_t stamp = JpegStampAt(stamped);
+    ASSERT_EQ(stamp, plain.size() - 2);
+    stamped[stamp + 4 + c.ffAt] = '\xFF';
+    const std::string path = TempPath("stamped.jpg");
+    WriteAll(path, std::vector<BYTE>(stamped.begin(), stamped.end()));
+    UINT sw = 0, sh = 0;
+    std::unique_ptr<BYTE[]> got(JpegFile::ReadJpegFile(path, &sw, &sh));
+    ASSERT_TRUE(got) << c.app1Length << " " << c.ffAt;
+    ASSERT_EQ(sw, w);
+    ASSERT_EQ(sh, h);
+    EXPECT_TRUE(std::equal(got.get(), got.get() + w * h * 3, expected.get()));
+  }
+  EXPECT_EQ(JpegStampAt(plain), std::string::npos);
 }
 
 TEST(JpegFile, BadArgumentsAndFilesFailWithoutOverrun) {
