@@ -175,9 +175,15 @@ TEST_F(PanasonicProDriverTest, MjpegConnectWithMotionAreasAndAudio) {
     EXPECT_EQ("/cgi-bin/audio?connect=start&protocol=http&mode=in&UID=4321", Targets("/cgi-bin/audio")[0]);
     EXPECT_TRUE(WaitUntil([&] { return driver.AudioReceiver().BufferSize() > 0; }));
 
-    const size_t asked = m_cam.Log().size();
-    EXPECT_TRUE(driver.OnConnect(&p));  // connecting already: nothing asked
-    EXPECT_EQ(asked, m_cam.Log().size());
+    // Connecting already: the connect asks nothing (the running receivers'
+    // own requests go on beside it, so only the connect's pages count).
+    const auto connectAsks = [&] {
+      return m_cam.CountOf("/cgi-bin/getuid") + m_cam.CountOf("/cgi-bin/getdata") +
+             m_cam.CountOf("/cgi-bin/setdata") + m_cam.CountOf("/cgi-bin/getinfo");
+    };
+    const size_t asked = connectAsks();
+    EXPECT_TRUE(driver.OnConnect(&p));
+    EXPECT_EQ(asked, connectAsks());
     EXPECT_TRUE(driver.OnDisconnect());
     EXPECT_EQ(qvCamDisconnect, driver.GetChStatus());
     ASSERT_TRUE(m_cam.WaitCount("/cgi-bin/jpeg", 2, 5000));
