@@ -19,3 +19,29 @@ BOOL CCamDriver::OnDisconnect() {
   m_isFirstI = FALSE;
   return TRUE;
 }
+
+BOOL CCamDriver::OnConnect(const LITE_CONNECT_PARAM* param) {
+  if (IsActive()) return TRUE;
+  if (param == nullptr || !FindModel(*param) || !TakeConnectSettings(*param)) return FALSE;
+  using Step = ConnectStep (CCamDriver::*)(const LITE_CONNECT_PARAM&);
+  for (Step step : {&CCamDriver::LogIn, &CCamDriver::ReadCamera, &CCamDriver::StartReceivers}) {
+    switch ((this->*step)(*param)) {
+      case ConnectStep::kNext: break;
+      case ConnectStep::kDone: return TRUE;
+      case ConnectStep::kFailed: return FailConnect();
+      case ConnectStep::kRefused: return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+bool CCamDriver::FindModel(const LITE_CONNECT_PARAM&) { return true; }
+CCamDriver::ConnectStep CCamDriver::LogIn(const LITE_CONNECT_PARAM&) { return ConnectStep::kNext; }
+CCamDriver::ConnectStep CCamDriver::ReadCamera(const LITE_CONNECT_PARAM&) { return ConnectStep::kNext; }
+CCamDriver::ConnectStep CCamDriver::StartReceivers(const LITE_CONNECT_PARAM&) { return ConnectStep::kNext; }
+
+BOOL CCamDriver::FailConnect() {
+  StopStreams();
+  SetChStatus(qvCamDisconnect);
+  return FALSE;
+}

@@ -7,7 +7,9 @@
 // - the disconnect: a channel neither connecting nor connected gives TRUE at
 //   once; otherwise the family's StopStreams stops and joins its receivers
 //   (and ends what it keeps open with the camera), then the channel is
-//   marked disconnected and waits for a new first key picture.
+//   marked disconnected and waits for a new first key picture;
+// - the connect, as a sequence whose steps the family fills in: see
+//   OnConnect below.
 //
 // Threads: as CIPCamBaseLite. m_dwPTZCaps is written by the connect and read
 // by the monitor's queries on other threads, hence atomic.
@@ -21,8 +23,34 @@ class CCamDriver : public CIPCamBaseLite {
  public:
   DWORD GetPTZCapabilty() override;
   BOOL OnDisconnect() override;
+  // The connect every family follows (the monitor calls it through
+  // OnConnectBase). Connecting or connected already: TRUE, nothing done. A
+  // null param: FALSE. Then, in order:
+  //   FindModel        the model and what the family checks before it takes
+  //                    anything; false refuses, the state unchanged;
+  //   TakeConnectSettings  host, account, port; the channel reads connecting;
+  //   LogIn            a session or token the camera wants first;
+  //   ReadCamera       the settings pages: codec, audio, ports, model bits;
+  //   StartReceivers   the streams, pollers and long polls.
+  // A step's kFailed ends the connect through FailConnect; kRefused gives
+  // FALSE with the state as the step left it (the camera answered, but no:
+  // the monitor's supervision decides what comes next); kDone gives TRUE
+  // without the steps after it.
+  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
 
  protected:
+  enum class ConnectStep { kNext, kDone, kFailed, kRefused };
+
+  // Steps of OnConnect; the defaults go on to the next step.
+  virtual bool FindModel(const LITE_CONNECT_PARAM& param);
+  virtual ConnectStep LogIn(const LITE_CONNECT_PARAM& param);
+  virtual ConnectStep ReadCamera(const LITE_CONNECT_PARAM& param);
+  virtual ConnectStep StartReceivers(const LITE_CONNECT_PARAM& param);
+  // The failure exit of a connect: the family's streams stopped
+  // (StopStreams), then the channel disconnected, in the disconnect's order
+  // so that no receiver reports the channel connected after it. FALSE.
+  BOOL FailConnect();
+
   // Connecting or connected.
   bool IsActive() const;
   // The bits answered while active; the default: m_dwPTZCaps.

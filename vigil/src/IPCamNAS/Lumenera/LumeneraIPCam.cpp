@@ -36,31 +36,29 @@ void CLumeneraIPCam::SetDOLevel(int pin, bool on) {
 
 void CLumeneraIPCam::StopStreams() { m_MjpegReceiver.Disconnect(); }
 
-BOOL CLumeneraIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
-  const IPCamStatus status = GetChStatus();
-  if (status == qvCamConnected || status == qvCamConnecting) return TRUE;
-  if (param == nullptr) return FALSE;
-  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param->ModelName);
-  if (kLumeneraModels.At(m_ModelIndex) == nullptr || !TakeConnectSettings(*param)) return FALSE;
+bool CLumeneraIPCam::FindModel(const LITE_CONNECT_PARAM& param) {
+  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param.ModelName);
+  return kLumeneraModels.At(m_ModelIndex) != nullptr;
+}
 
+CCamDriver::ConnectStep CLumeneraIPCam::ReadCamera(const LITE_CONNECT_PARAM&) {
   char reply[2048] = "";
-  if (!CamHttpRead(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}, "/cgi-bin/get?name", reply, sizeof(reply),
-                   CamTiming().recvMs)) {
-    SetChStatus(qvCamDisconnect);
-    StopStreams();
-    return FALSE;
-  }
+  return CamHttpRead(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}, "/cgi-bin/get?name", reply, sizeof(reply),
+                     CamTiming().recvMs)
+             ? ConnectStep::kNext
+             : ConnectStep::kFailed;
+}
+
+CCamDriver::ConnectStep CLumeneraIPCam::StartReceivers(const LITE_CONNECT_PARAM&) {
   m_PrevCompressType = m_CompressType;
   if (strcmp(m_DefaultVideoFormat, "mjpeg") == 0) m_CompressType = COMPRESS_MJPEG;
   m_bCompressTypeChanged = TRUE;
   if (m_CompressType != COMPRESS_MPEG4 &&
       !m_MjpegReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel,
                                static_cast<long>(EstimateVideoBufferSize()), DataCallback, this)) {
-    SetChStatus(qvCamDisconnect);
-    StopStreams();
-    return FALSE;
+    return ConnectStep::kFailed;
   }
-  return TRUE;
+  return ConnectStep::kNext;
 }
 
 BOOL CLumeneraIPCam::GetVideoPacketType(PacketType* type, DWORD firstFourBytes) {

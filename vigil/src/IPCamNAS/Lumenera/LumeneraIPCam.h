@@ -34,13 +34,16 @@ class CLumeneraIPCam : public CCamDriver, public CamDriverFactory<CLumeneraIPCam
   DWORD GetPTZCapabilty() override { return 0; }
   BOOL SyncPresetPoint() override { return FALSE; }
 
-  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
   DWORD EstimateVideoBufferSize() override { return 1048576; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType* type, DWORD firstFourBytes) override;
   BOOL GetAudioPacketType(PacketType* type) override;
 
  private:
+  bool FindModel(const LITE_CONNECT_PARAM& param) override;
+  // The camera must answer its name page before the stream starts.
+  ConnectStep ReadCamera(const LITE_CONNECT_PARAM& param) override;
+  ConnectStep StartReceivers(const LITE_CONNECT_PARAM& param) override;
   void StopStreams() override;
 
   CLumeneraMjpgReceiver m_MjpegReceiver;

@@ -1,10 +1,13 @@
 // The kit's driver base and factory: the PTZ capabilities follow the
 // channel's state, the disconnect stops a family's streams only for an
 // active channel and before the channel reads disconnected, and the factory
-// answers the monitor's row from a family's brands and model table.
+// answers the monitor's row from a family's brands and model table; the
+// connect runs a family's steps in order and ends a failed one as the
+// disconnect does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,6 +142,97 @@ TEST(CamDriverFactory, AnswersTheMonitorsRowFromTheFamilysTables) {
   for (const IndexCase& c : names) {
     EXPECT_EQ(CProbeDriver::GetModelIndex(c.name), c.index) << (c.name ? c.name : "null");
   }
+}
+
+// A family that fills in the connect's steps: each says what it was told to
+// and records the channel's state when it ran.
+class CStepProbe : public CCamDriver {
+ public:
+  using Step = CCamDriver::ConnectStep;
+  ~CStepProbe() override { StopStreams(); }
+  DWORD EstimateVideoBufferSize() override { return 0; }
+  DWORD EstimateAudioBufferSize() override { return 0; }
+  BOOL GetVideoPacketType(PacketType*, DWORD) override { return FALSE; }
+  BOOL GetAudioPacketType(PacketType*) override { return FALSE; }
+
+  bool modelFound = true;
+  Step login = Step::kNext, read = Step::kNext, start = Step::kNext;
+  std::string ran;  // the steps in the order they ran: M, L, R, S; X a stop
+  std::vector<IPCamStatus> seen;
+
+ protected:
+  bool FindModel(const LITE_CONNECT_PARAM&) override { return Note('M'), modelFound; }
+  Step LogIn(const LITE_CONNECT_PARAM&) override { return Note('L'), login; }
+  Step ReadCamera(const LITE_CONNECT_PARAM&) override { return Note('R'), read; }
+  Step StartReceivers(const LITE_CONNECT_PARAM&) override { return Note('S'), start; }
+  void StopStreams() override { Note('X'); }
+
+ private:
+  void Note(char step) {
+    ran += step;
+    seen.push_back(GetChStatus());
+  }
+};
+
+TEST(CamDriver, ConnectRunsTheFamilysStepsAndEndsAFailedOneAsTheDisconnectDoes) {
+  vigiltest::CTestRoot root;
+  using Step = CStepProbe::Step;
+  struct Case {
+    const char* what;
+    bool model;
+    Step login, read, start;
+    BOOL result;
+    const char* ran;
+    IPCamStatus after;
+  };
+  const Step N = Step::kNext, D = Step::kDone, F = Step::kFailed, R = Step::kRefused;
+  const Case cases[] = {
+      {"all steps", true, N, N, N, TRUE, "MLRS", qvCamConnecting},
+      {"no such model", false, N, N, N, FALSE, "M", qvCamDisconnect},
+      {"login failed", true, F, N, N, FALSE, "MLX", qvCamDisconnect},
+      {"settings page failed", true, N, F, N, FALSE, "MLRX", qvCamDisconnect},
+      {"receiver failed", true, N, N, F, FALSE, "MLRSX", qvCamDisconnect},
+      {"camera said no", true, N, R, N, FALSE, "MLR", qvCamConnecting},
+      {"nothing to stream", true, N, D, F, TRUE, "MLR", qvCamConnecting},
+  };
+  for (const Case& c : cases) {
+    CStepProbe cam;
+    cam.modelFound = c.model;
+    cam.login = c.login;
+    cam.read = c.read;
+    cam.start = c.start;
+    LITE_CONNECT_PARAM param;
+    memset(&param, 0, sizeof(param));
+    strcpy(param.HostIP, "127.0.0.1");
+    EXPECT_EQ(cam.OnConnect(&param), c.result) << c.what;
+    EXPECT_EQ(cam.ran, c.ran) << c.what;
+    EXPECT_EQ(cam.GetChStatus(), c.after) << c.what;
+    // The model is found before anything is taken; every later step, and a
+    // failure's stop, sees the channel connecting.
+    ASSERT_FALSE(cam.seen.empty()) << c.what;
+    EXPECT_EQ(cam.seen[0], qvCamDisconnect) << c.what;
+    for (size_t i = 1; i < cam.seen.size(); ++i) EXPECT_EQ(cam.seen[i], qvCamConnecting) << c.what << " step " << i;
+    cam.ran.clear();
+    cam.seen.clear();
+  }
+
+  // An active channel is not connected again; a null or hostless connect
+  // takes nothing.
+  CStepProbe cam;
+  LITE_CONNECT_PARAM param;
+  memset(&param, 0, sizeof(param));
+  EXPECT_EQ(cam.OnConnect(nullptr), FALSE);
+  EXPECT_EQ(cam.OnConnect(&param), FALSE);
+  EXPECT_EQ(cam.ran, "M");
+  EXPECT_EQ(cam.GetChStatus(), qvCamDisconnect);
+  for (IPCamStatus state : {qvCamConnecting, qvCamConnected}) {
+    cam.ran.clear();
+    cam.SetChStatus(state);
+    EXPECT_EQ(cam.OnConnect(&param), TRUE);
+    EXPECT_EQ(cam.ran, "") << state;
+    EXPECT_EQ(cam.GetChStatus(), state);
+  }
+  cam.SetChStatus(qvCamDisconnect);
 }
 
 }  // namespace
