@@ -68,6 +68,8 @@ CACTiIPCam::CACTiIPCam()
       m_iTiltSpeed(4),
       m_Protocol(LITE_PROTOCOL_UDP),
       m_RTSPPort(7070),
+      m_Ports{0, 0, 0, 0},
+      m_MainRtspPort(0),
       m_iSendMinFrame(0),
       m_bSubStreamRunning(false) {
   strcpy(m_DefaultVideoFormat, "mpeg4");
@@ -125,12 +127,6 @@ void CACTiIPCam::StopStreams() {
     PTZCloseInterface(m_hPTZ);
     m_hPTZ = nullptr;
   }
-}
-
-BOOL CACTiIPCam::FailConnect() {
-  SetChStatus(qvCamDisconnect);
-  StopStreams();
-  return FALSE;
 }
 
 void CACTiIPCam::SetupDualStream(CACTiDevice& dev) {
@@ -312,35 +308,29 @@ BOOL CACTiIPCam::StartMainStream(CACTiDevice& dev, const LITE_MODEL_PARAM& row, 
   return m_rtspClient.Start();
 }
 
-BOOL CACTiIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
-  const IPCamStatus status = GetChStatus();
-  if (status == qvCamConnecting || status == qvCamConnected) return TRUE;
-  if (param == nullptr) return FALSE;
-  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param->ModelName);
-  const LITE_MODEL_PARAM* row = Row();
-  if (row == nullptr || param->HostIP[0] == '\0') return FALSE;
-  if (!TakeConnectSettings(*param)) return FALSE;
-  m_Protocol = param->Protocol;
-  int rtspPort = m_Channel > 0 ? 7068 + 2 * static_cast<int>(m_Channel) : 0;
-  int ports[4] = {0, 0, 0, 0};
-  m_bFormatChanged = FALSE;
-  m_isFirstI = FALSE;
-  CACTiDevice dev(m_HostIP, m_Port, m_UserName, m_Password, m_Channel);
+bool CACTiIPCam::FindModel(const LITE_CONNECT_PARAM& param) {
+  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param.ModelName);
+  return Row() != nullptr;
+}
 
-  if (ACTiGetModelProductLine(param->ModelName) == PL_Acti_TCM) SetupDualStream(dev);
-  ReadPorts(dev, *row, ports);
-
-  if (!dev.Read(dev.Path("/cgi-bin/system", "&SYSTEM_PROPERTY"), CamTiming().longRecvMs)) return FailConnect();
+// Audio and the RTSP port; only a missing system page or a port below 1
+// fails the connect.
+bool CACTiIPCam::ReadSystem(CACTiDevice& dev) {
+  if (!dev.Read(dev.Path("/cgi-bin/system", "&SYSTEM_PROPERTY"), CamTiming().longRecvMs)) return false;
   char audio[64] = "";
   if (ACTiGetOptionsAsString(dev.Reply(), "AUDIO_TYPE", audio, sizeof(audio))) {
     m_dwAudioCodec = strcmp(audio, "PCM") == 0 || strcmp(audio, "pcm") == 0 ? qvACodecAAC : 0;
   }
   if (dev.Read(dev.ChannelPath("/cgi-bin/system", "&V2_PORT_RTSP"))) {
-    ACTiGetOptionsAsInt(dev.Reply(), "V2_PORT_RTSP", rtspPort);
-    if (rtspPort < 1) return FailConnect();
-    m_RTSPPort = rtspPort;
+    ACTiGetOptionsAsInt(dev.Reply(), "V2_PORT_RTSP", m_MainRtspPort);
+    if (m_MainRtspPort < 1) return false;
+    m_RTSPPort = m_MainRtspPort;
   }
-  const bool server = row->IsVideoServer == 1;
+  return true;
+}
+
+void CACTiIPCam::SetStreamingMethod(CACTiDevice& dev, const LITE_MODEL_PARAM& row) {
+  const bool server = row.IsVideoServer == 1;
   int method = 0;
   if (!(server ? dev.Read(dev.ChannelPath("/cgi-bin/system", "&V2_STREAMING_METHOD"))
                : dev.Read(dev.Path("/cgi-bin/system", "&V2_STREAMING_METHOD"))) ||
@@ -353,8 +343,9 @@ BOOL CACTiIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     tail.Format("&V2_STREAMING_METHOD=%d", wanted);
     dev.Send(server ? dev.ChannelPath("/cgi-bin/system", tail.c_str()) : dev.Path("/cgi-bin/system", tail.c_str()));
   }
-  SetupPtz(dev, *param, *row);
+}
 
+void CACTiIPCam::SetupEncoder(CACTiDevice& dev) {
   if (dev.Read(dev.ChannelPath("/cgi-bin/encoder", "&VIDEO_ENCODER"))) {
     char encoder[128];
     if (ACTiGetOptionsAsString_byChannel(dev.Reply(), "VIDEO_ENCODER", static_cast<int>(m_Channel), encoder)) {
@@ -369,58 +360,89 @@ BOOL CACTiIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   m_PrevCompressType = m_CompressType;
   if (strcmp(m_DefaultVideoFormat, "h264") == 0 || strcmp(m_DefaultVideoFormat, "H264") == 0) {
     m_CompressType = COMPRESS_H264;
-    char resolution[128] = "";
-    if (dev.Read(dev.ChannelPath("/cgi-bin/encoder", "&VIDEO_RESOLUTION")) &&
-        ACTiGetOptionsAsString(dev.Reply(), "VIDEO_RESOLUTION", resolution, sizeof(resolution)) &&
-        resolution[0] != '\0') {
-      int width = 0;
-      int height = 0;
-      if (sscanf(resolution + 1, "%dx%d", &width, &height) == 2 && width > 0 && width <= 1920 && height > 0 &&
-          height <= 1080) {
-        m_ZyloFileHeaderExt.width = static_cast<WORD>(width);
-        m_ZyloFileHeaderExt.height = static_cast<WORD>(height);
-      } else {
-        QV_ASSERT_FAILF("ACTi camera %ld: resolution %.32s", GetID(), resolution);
-      }
-    }
+    ReadH264Resolution(dev);
   } else if (strcmp(m_DefaultVideoFormat, "mpeg4") == 0 || strcmp(m_DefaultVideoFormat, "MPEG4") == 0) {
     m_CompressType = COMPRESS_MPEG4;
   } else {
     m_CompressType = COMPRESS_MJPEG;
   }
   m_bCompressTypeChanged = TRUE;
+}
 
-  if (!StartMainStream(dev, *row, ports, rtspPort)) return FailConnect();
+void CACTiIPCam::ReadH264Resolution(CACTiDevice& dev) {
+  char resolution[128] = "";
+  if (!dev.Read(dev.ChannelPath("/cgi-bin/encoder", "&VIDEO_RESOLUTION")) ||
+      !ACTiGetOptionsAsString(dev.Reply(), "VIDEO_RESOLUTION", resolution, sizeof(resolution)) ||
+      resolution[0] == '\0') {
+    return;
+  }
+  int width = 0;
+  int height = 0;
+  if (sscanf(resolution + 1, "%dx%d", &width, &height) == 2 && width > 0 && width <= 1920 && height > 0 &&
+      height <= 1080) {
+    m_ZyloFileHeaderExt.width = static_cast<WORD>(width);
+    m_ZyloFileHeaderExt.height = static_cast<WORD>(height);
+  } else {
+    QV_ASSERT_FAILF("ACTi camera %ld: resolution %.32s", GetID(), resolution);
+  }
+}
+
+CCamDriver::ConnectStep CACTiIPCam::ReadCamera(const LITE_CONNECT_PARAM& param) {
+  const LITE_MODEL_PARAM& row = *Row();
+  m_Protocol = param.Protocol;
+  m_MainRtspPort = m_Channel > 0 ? 7068 + 2 * static_cast<int>(m_Channel) : 0;
+  for (int& port : m_Ports) port = 0;
+  m_bFormatChanged = FALSE;
+  CACTiDevice dev(m_HostIP, m_Port, m_UserName, m_Password, m_Channel);
+
+  if (ACTiGetModelProductLine(param.ModelName) == PL_Acti_TCM) SetupDualStream(dev);
+  ReadPorts(dev, row, m_Ports);
+  if (!ReadSystem(dev)) return ConnectStep::kFailed;
+  SetStreamingMethod(dev, row);
+  SetupPtz(dev, param, row);
+  SetupEncoder(dev);
+  return ConnectStep::kNext;
+}
+
+// The firmware number of "Firmware Version" (its third part, "V1.02.03"),
+// 0 when the page or the text does not give one.
+int CACTiIPCam::ReadFirmware(CACTiDevice& dev) {
+  char version[64] = "";
+  if (!dev.Read(dev.Path("/cgi-bin/system", "&SYSTEM_INFO")) ||
+      !ACTiGetOptionsAsString(dev.Reply(), "Firmware Version", version, sizeof(version))) {
+    return 0;
+  }
+  char* parts[8];
+  int count = 0;
+  for (char* p = strtok(version, "-"); p != nullptr && count < 8; p = strtok(nullptr, "-")) parts[count++] = p;
+  int a = 0;
+  int b = 0;
+  int c = 0;
+  if (count < 4 || sscanf(parts[2], "V%d.%02d.%02d", &a, &b, &c) != 3) return 0;
+  const long number = a * 10000L + b * 100L + c;
+  return number >= 0 && number <= 99999 ? static_cast<int>(number) : 0;
+}
+
+CCamDriver::ConnectStep CACTiIPCam::StartReceivers(const LITE_CONNECT_PARAM&) {
+  const LITE_MODEL_PARAM& row = *Row();
+  CACTiDevice dev(m_HostIP, m_Port, m_UserName, m_Password, m_Channel);
+  if (!StartMainStream(dev, row, m_Ports, m_MainRtspPort)) return ConnectStep::kFailed;
 
   if (!StreamMotion()) {
     m_MDReceiver.Connect(m_ModelIndex, m_HostIP, m_UserName, m_Password, m_ControlPort, m_Channel, MotionCallback,
                          GetID());
   }
-  int firmware = 0;
-  char version[64] = "";
-  if (dev.Read(dev.Path("/cgi-bin/system", "&SYSTEM_INFO")) &&
-      ACTiGetOptionsAsString(dev.Reply(), "Firmware Version", version, sizeof(version))) {
-    char* parts[8];
-    int count = 0;
-    for (char* p = strtok(version, "-"); p != nullptr && count < 8; p = strtok(nullptr, "-")) parts[count++] = p;
-    int a = 0;
-    int b = 0;
-    int c = 0;
-    if (count >= 4 && sscanf(parts[2], "V%d.%02d.%02d", &a, &b, &c) == 3) {
-      const long number = a * 10000L + b * 100L + c;
-      firmware = number >= 0 && number <= 99999 ? static_cast<int>(number) : 0;
-    }
-  }
+  const int firmware = ReadFirmware(dev);
   if (GetDINum() > 0 || GetDONum() >= 1) {
     m_IOHandler.RegisterIOStatusCallBack(IOStatusCallback, this);
     m_IOHandler.SetAddress(m_HostIP);
     m_IOHandler.SetPort(static_cast<DWORD>(m_Port));
     m_IOHandler.SetBase64Auth(m_Base64Auth);
-    m_IOHandler.SetWorkaround(strcasecmp(row->Name, "ACD2000Q") == 0 && firmware == 30204 ? TRUE : FALSE);
+    m_IOHandler.SetWorkaround(strcasecmp(row.Name, "ACD2000Q") == 0 && firmware == 30204 ? TRUE : FALSE);
     m_IOHandler.SetChannelIdx(static_cast<int>(m_Channel));
     m_IOHandler.Create(GetDINum(), GetDONum());
   }
-  return TRUE;
+  return ConnectStep::kNext;
 }
 
 BOOL CACTiIPCam::GetVideoPacketType(PacketType* type, DWORD startCode) {

@@ -108,7 +108,6 @@ class CACTiIPCam : public CCamDriver, public CamDriverFactory<CACTiIPCam> {
   BOOL SyncPresetPoint() override;
   BOOL SupportHome() override;
 
-  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
   DWORD EstimateVideoBufferSize() override { return 0x140000; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType* type, DWORD startCode) override;
@@ -149,8 +148,18 @@ class CACTiIPCam : public CCamDriver, public CamDriverFactory<CACTiIPCam> {
   void ReadPorts(class CACTiDevice& dev, const LITE_MODEL_PARAM& row, int ports[4]);
   void SetupPtz(class CACTiDevice& dev, const LITE_CONNECT_PARAM& param, const LITE_MODEL_PARAM& row);
   BOOL StartMainStream(class CACTiDevice& dev, const LITE_MODEL_PARAM& row, const int ports[4], int rtspPort);
+  bool FindModel(const LITE_CONNECT_PARAM& param) override;
+  // The CGI pages: second stream, ports, system, streaming method, serial
+  // line, encoder.
+  ConnectStep ReadCamera(const LITE_CONNECT_PARAM& param) override;
+  // The main stream, the motion session, the input and output poller.
+  ConnectStep StartReceivers(const LITE_CONNECT_PARAM& param) override;
+  bool ReadSystem(class CACTiDevice& dev);
+  void SetStreamingMethod(class CACTiDevice& dev, const LITE_MODEL_PARAM& row);
+  void SetupEncoder(class CACTiDevice& dev);
+  void ReadH264Resolution(class CACTiDevice& dev);
+  int ReadFirmware(class CACTiDevice& dev);
   void StopStreams() override;
-  BOOL FailConnect();
   void TrackMotion(BOOL on);
 
   CACTiMDReceiver m_MDReceiver;
@@ -180,6 +189,9 @@ class CACTiIPCam : public CCamDriver, public CamDriverFactory<CACTiIPCam> {
   LITE_PROTOCOL m_Protocol;
   ACTi_PTZ_PARAM m_ptzParam;
   int m_RTSPPort;
+  // The connect's: the ports read and the main stream's RTSP port.
+  int m_Ports[4];
+  int m_MainRtspPort;
   int m_iSendMinFrame;  // sub-stream thread only
   bool m_bSubStreamRunning;
 };

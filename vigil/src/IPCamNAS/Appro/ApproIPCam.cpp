@@ -107,10 +107,12 @@ const TCHAR* CApproIPCam::GetPresetName(int number) {
   return number >= 0 && number < kPresets ? m_PresetName[number] : kNone;
 }
 
-BOOL CApproIPCam::FailConnect() {
-  SetChStatus(qvCamDisconnect);
+// The kit's failure exit would send StopStreams' logout, which a failed
+// connect never sent: only the receiver stops.
+CCamDriver::ConnectStep CApproIPCam::FailWithoutLogout() {
   m_HttpReceiver.Disconnect();
-  return FALSE;
+  SetChStatus(qvCamDisconnect);
+  return ConnectStep::kRefused;
 }
 
 bool CApproIPCam::SettleFormat(const LITE_CONNECT_PARAM& param, int* formatOut) {
@@ -161,34 +163,36 @@ bool CApproIPCam::SettleFormat(const LITE_CONNECT_PARAM& param, int* formatOut) 
   return true;
 }
 
-BOOL CApproIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
-  const IPCamStatus status = GetChStatus();
-  if (status == qvCamConnected || status == qvCamConnecting) return TRUE;
-  if (param == nullptr) return FALSE;
-  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param->ModelName);
+bool CApproIPCam::FindModel(const LITE_CONNECT_PARAM& param) {
+  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param.ModelName);
+  return Row() != nullptr;
+}
+
+CCamDriver::ConnectStep CApproIPCam::ReadCamera(const LITE_CONNECT_PARAM& param) {
   const LITE_MODEL_PARAM* row = Row();
-  if (row == nullptr || !TakeConnectSettings(*param)) return FALSE;
   SetVideoInterlace(FALSE);
   m_dwAudioCodec = row->AudioCodec;
   m_dwPTZCaps = row->PTZCaps;
 
   int format = 0;
-  if (!SettleFormat(*param, &format)) return FailConnect();
-  {
-    CQvAutoLock data(&m_csData);
-    m_PrevCompressType = m_CompressType;
-    m_CompressType = static_cast<eCompressType>(format);
-    m_bCompressTypeChanged = TRUE;
-    if (m_CompressType == COMPRESS_MPEG4) m_bIFrameNoHeaderB6 = m_bIFrameNoHeaderB0 = TRUE;
-  }
+  if (!SettleFormat(param, &format)) return FailWithoutLogout();
+  CQvAutoLock data(&m_csData);
+  m_PrevCompressType = m_CompressType;
+  m_CompressType = static_cast<eCompressType>(format);
+  m_bCompressTypeChanged = TRUE;
+  if (m_CompressType == COMPRESS_MPEG4) m_bIFrameNoHeaderB6 = m_bIFrameNoHeaderB0 = TRUE;
+  return ConnectStep::kNext;
+}
+
+CCamDriver::ConnectStep CApproIPCam::StartReceivers(const LITE_CONNECT_PARAM&) {
   m_HttpReceiver.RegisterIOStatusCallBack(IOStatusCallback, this);
   m_HttpReceiver.RegisterMDStatusCallBack(MotionCallback, GetID());
-  if (row->CamNum > 1) m_HttpReceiver.SetMultiChannel(TRUE);
+  if (Row()->CamNum > 1) m_HttpReceiver.SetMultiChannel(TRUE);
   if (!m_HttpReceiver.Connect(m_HostIP, m_Port, m_Channel, static_cast<long>(EstimateVideoBufferSize()), m_CompressType,
                               DataCallback, this)) {
-    return FailConnect();
+    return FailWithoutLogout();
   }
-  return TRUE;
+  return ConnectStep::kNext;
 }
 
 void CApproIPCam::StopStreams() {

@@ -74,7 +74,6 @@ class CApproIPCam : public CCamDriver, public CamDriverFactory<CApproIPCam> {
   BOOL SupportHome() override { return FALSE; }
   BOOL SupportMove() override { return FALSE; }
 
-  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
   DWORD EstimateVideoBufferSize() override { return 0x140000; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType*, DWORD) override { return FALSE; }
@@ -96,9 +95,13 @@ class CApproIPCam : public CCamDriver, public CamDriverFactory<CApproIPCam> {
   bool PresetsOffered() const { return (m_dwPTZCaps & (qvPTZEnable | qvPTZPreset)) != 0; }
   void Pelco(BYTE command1, BYTE command2, BYTE data1, BYTE data2);
   BOOL SendPelco(const QvString& frame);
+  bool FindModel(const LITE_CONNECT_PARAM& param) override;
+  // The codec settled from the camera's "paratest" answers.
+  ConnectStep ReadCamera(const LITE_CONNECT_PARAM& param) override;
+  ConnectStep StartReceivers(const LITE_CONNECT_PARAM& param) override;
   // Steps of the connect that read the camera; false fails it.
   bool SettleFormat(const LITE_CONNECT_PARAM& param, int* format);
-  BOOL FailConnect();
+  ConnectStep FailWithoutLogout();
 
   CApproHTTPReceiver m_HttpReceiver;
   DWORD m_dwAudioCodec;

@@ -62,12 +62,6 @@ void CAproIPCam::StopStreams() {
   m_IOHandler.Release();
 }
 
-BOOL CAproIPCam::FailConnect() {
-  SetChStatus(qvCamDisconnect);
-  StopStreams();
-  return FALSE;
-}
-
 bool CAproIPCam::BuildRtspUrl(const LITE_CONNECT_PARAM& param, int resolution, QvString* url) {
   const SANTEC_SERIES series = Row()->Series;
   const bool h264 = m_CompressType == COMPRESS_H264;
@@ -113,14 +107,14 @@ bool CAproIPCam::BuildRtspUrl(const LITE_CONNECT_PARAM& param, int resolution, Q
   return true;
 }
 
-BOOL CAproIPCam::OnConnect(const LITE_CONNECT_PARAM* connectParam) {
-  const IPCamStatus status = GetChStatus();
-  if (status == qvCamConnected || status == qvCamConnecting) return TRUE;
-  if (connectParam == nullptr) return FALSE;
-  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(connectParam->ModelName);
+bool CAproIPCam::FindModel(const LITE_CONNECT_PARAM& param) {
+  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param.ModelName);
+  return Row() != nullptr;
+}
+
+CCamDriver::ConnectStep CAproIPCam::ReadCamera(const LITE_CONNECT_PARAM& param) {
   const APRO_MODEL_PARAM* row = Row();
-  if (row == nullptr || !TakeConnectSettings(*connectParam)) return FALSE;
-  m_Protocol = connectParam->Protocol;
+  m_Protocol = param.Protocol;
   m_rtspUrl.clear();
   {
     CQvAutoLock data(&m_csData);
@@ -133,13 +127,18 @@ BOOL CAproIPCam::OnConnect(const LITE_CONNECT_PARAM* connectParam) {
   m_dwAudioCodec = row->AudioCodec;
   m_dwPTZCaps = row->PTZCaps;
 
-  LITE_CONNECT_PARAM record = *connectParam;
+  LITE_CONNECT_PARAM record = param;
   CAMERA_VIDEO_PARAM video;
-  if (!AproGetVideoParam(&record, &video)) return FailConnect();
-  const SANTEC_SERIES series = row->Series;
+  if (!AproGetVideoParam(&record, &video)) return ConnectStep::kFailed;
+  SettleCodec(video);
+  return ConnectStep::kNext;
+}
+
+void CAproIPCam::SettleCodec(const CAMERA_VIDEO_PARAM& video) {
+  const SANTEC_SERIES series = Row()->Series;
   const int resolution = atoi(video.ResolutionValue.c_str());
-  const bool needAudio = video.bEnableAudio == 1;
-  m_bAudioEnable = needAudio ? TRUE : FALSE;
+  m_StreamResolution = resolution;
+  m_bAudioEnable = video.bEnableAudio == 1 ? TRUE : FALSE;
   bool useRtsp = false;
   const bool mega = series == Series_Mega13 || series == Series_Mega3 || series == Series_VS;
   {
@@ -176,31 +175,40 @@ BOOL CAproIPCam::OnConnect(const LITE_CONNECT_PARAM* connectParam) {
         break;
     }
   }
+  m_bStreamRtsp = useRtsp;
+  m_bRtspBigBuffer = mega && atoi(video.QualityValue.c_str()) >= 2000;
   if (m_CompressType == COMPRESS_H264 && useRtsp && series != Series_Mega3 && series != Series_VS)
     m_rtspClient.setSantecH264Sink(TRUE);
   SetVideoInterlace(TRUE);
+}
 
-  if (useRtsp) {
-    QvString url;
-    if (!BuildRtspUrl(record, resolution, &url)) return FailConnect();
-    m_rtspUrl = url;
-    m_rtspClient.SetCallbackFunction(DataCallback, this);
-    m_rtspClient.setUrl(url.c_str());
-    if (m_Protocol == LITE_PROTOCOL_TCP) m_rtspClient.setStreamUseTCP(TRUE);
-    if (m_Protocol == LITE_PROTOCOL_UDP) m_rtspClient.setStreamUseTCP(FALSE);
-    m_rtspClient.setVideoOnly(needAudio ? FALSE : TRUE);
-    m_rtspClient.setUserName(m_UserName);
-    m_rtspClient.setPassword(m_Password);
-    if (mega && atoi(video.QualityValue.c_str()) >= 2000) {
-      m_rtspClient.SetNullSinkVideoBufferSize(kRtspBuffer);
-      m_rtspClient.setSocketBuffer(static_cast<int>(kRtspBuffer));
-    }
-    if (!m_rtspClient.Start()) return FailConnect();
+bool CAproIPCam::StartRtsp(const LITE_CONNECT_PARAM& param) {
+  QvString url;
+  if (!BuildRtspUrl(param, m_StreamResolution, &url)) return false;
+  m_rtspUrl = url;
+  m_rtspClient.SetCallbackFunction(DataCallback, this);
+  m_rtspClient.setUrl(url.c_str());
+  if (m_Protocol == LITE_PROTOCOL_TCP) m_rtspClient.setStreamUseTCP(TRUE);
+  if (m_Protocol == LITE_PROTOCOL_UDP) m_rtspClient.setStreamUseTCP(FALSE);
+  m_rtspClient.setVideoOnly(m_bAudioEnable ? FALSE : TRUE);
+  m_rtspClient.setUserName(m_UserName);
+  m_rtspClient.setPassword(m_Password);
+  if (m_bRtspBigBuffer) {
+    m_rtspClient.SetNullSinkVideoBufferSize(kRtspBuffer);
+    m_rtspClient.setSocketBuffer(static_cast<int>(kRtspBuffer));
+  }
+  return m_rtspClient.Start() != FALSE;
+}
+
+CCamDriver::ConnectStep CAproIPCam::StartReceivers(const LITE_CONNECT_PARAM& param) {
+  const SANTEC_SERIES series = Row()->Series;
+  if (m_bStreamRtsp) {
+    if (!StartRtsp(param)) return ConnectStep::kFailed;
   } else if (!m_HttpReceiver.Connect(m_HostIP, m_Port, m_UserName, m_Password, m_Channel,
-                                     static_cast<long>(EstimateVideoBufferSize()), m_CompressType, resolution,
-                                     series, DataCallback, this, "NONE")) {
+                                     static_cast<long>(EstimateVideoBufferSize()), m_CompressType,
+                                     m_StreamResolution, series, DataCallback, this, "NONE")) {
     QV_ASSERT_FAILF("Apro stream receiver did not start");
-    return FailConnect();
+    return ConnectStep::kFailed;
   }
 
   m_IOHandler.RegisterIOStatusCallBack(IOStatusCallback, this, series == Series_VS ? TRUE : FALSE);
@@ -209,9 +217,9 @@ BOOL CAproIPCam::OnConnect(const LITE_CONNECT_PARAM* connectParam) {
   m_IOHandler.SetPort(static_cast<DWORD>(m_Port));
   if (!m_IOHandler.Create(GetDINum(), GetDONum())) {
     QV_ASSERT_FAILF("Apro I/O poller did not start");
-    return FailConnect();
+    return ConnectStep::kFailed;
   }
-  return TRUE;
+  return ConnectStep::kNext;
 }
 
 BOOL CAproIPCam::OnDualStreamingConnect(DUAL_STREAM_TYPE t) {

@@ -68,7 +68,6 @@ class CAproIPCam : public CCamDriver, public CamDriverFactory<CAproIPCam> {
   BOOL SupportHome() override { return FALSE; }
   BOOL SupportMove() override;
 
-  BOOL OnConnect(const LITE_CONNECT_PARAM* connectParam) override;
   DWORD EstimateVideoBufferSize() override { return 1310720; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType* packetType, DWORD startCode) override;
@@ -88,7 +87,13 @@ class CAproIPCam : public CCamDriver, public CamDriverFactory<CAproIPCam> {
 
  private:
   const APRO_MODEL_PARAM* Row() const { return kAproModels.At(m_ModelIndex); }
-  BOOL FailConnect();
+  bool FindModel(const LITE_CONNECT_PARAM& param) override;
+  // The stored video settings against the camera's; the codec and the
+  // stream's way (RTSP or HTTP) settled from them.
+  ConnectStep ReadCamera(const LITE_CONNECT_PARAM& param) override;
+  void SettleCodec(const CAMERA_VIDEO_PARAM& video);
+  ConnectStep StartReceivers(const LITE_CONNECT_PARAM& param) override;
+  bool StartRtsp(const LITE_CONNECT_PARAM& param);
   void StopStreams() override;
   // The RTSP address for the format and resolution; false when a camera
   // query failed.
@@ -104,6 +109,10 @@ class CAproIPCam : public CCamDriver, public CamDriverFactory<CAproIPCam> {
   BOOL m_bAudioEnable = FALSE;
   BOOL m_SupportDualStreamResolution = FALSE;
   QvString m_rtspUrl;
+  // Settled by the connect's camera read for its stream start.
+  int m_StreamResolution = 0;
+  bool m_bStreamRtsp = false;
+  bool m_bRtspBigBuffer = false;
   CAproHTTPReceiver m_cif_MjpegReceiver;
   CAproHTTPReceiver m_qcif_MjpegReceiver;
 };

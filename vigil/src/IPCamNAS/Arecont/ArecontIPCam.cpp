@@ -51,19 +51,16 @@ void CArecontIPCam::StopMainStreams() {
   m_MDReceiver.Disconnect();
 }
 
-BOOL CArecontIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
-  const IPCamStatus status = GetChStatus();
-  if (status == qvCamConnected || status == qvCamConnecting) return TRUE;
-  if (param == nullptr) return FALSE;
-  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param->ModelName);
-  const LITE_MODEL_PARAM* row = Row();
-  if (row == nullptr || !TakeConnectSettings(*param)) return FALSE;
-  m_MjpegReceiver.SetDwordModel(row->Name);
-  m_cif_MjpegReceiver.SetDwordModel(row->Name);
+bool CArecontIPCam::FindModel(const LITE_CONNECT_PARAM& param) {
+  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param.ModelName);
+  return Row() != nullptr;
+}
 
-  // The sensor's window; a camera that does not answer gives the model's size.
+// The sensor's window; a camera that does not answer gives the model's size.
+void CArecontIPCam::ReadWindow(const LITE_CONNECT_PARAM& param) {
+  const LITE_MODEL_PARAM* row = Row();
   const CamHttpTarget cam{m_HostIP, m_Port, m_Base64Auth};
-  const QvString sensor = row->CamNum > 1 ? QvString().Format("%d", static_cast<int>(param->Channel)) : QvString();
+  const QvString sensor = row->CamNum > 1 ? QvString().Format("%d", static_cast<int>(param.Channel)) : QvString();
   int window[4] = {0, 0, 1600, 1200};
   const char* const keys[4] = {"imgleft", "imgtop", "imgwidth", "imgheight"};
   const int fallback[4] = {0, 0, row->MaxWidth, row->MaxHeight};
@@ -79,10 +76,19 @@ BOOL CArecontIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   }
   m_iLeft = window[0];
   m_iTop = window[1];
-  const int left = window[0], top = window[1], right = window[0] + window[2], bottom = window[1] + window[3];
+  m_iRight = window[0] + window[2];
+  m_iBottom = window[1] + window[3];
+}
 
-  LITE_CONNECT_PARAM record = *param;
-  CAMERA_VIDEO_PARAM video;
+CCamDriver::ConnectStep CArecontIPCam::ReadCamera(const LITE_CONNECT_PARAM& param) {
+  const LITE_MODEL_PARAM* row = Row();
+  m_MjpegReceiver.SetDwordModel(row->Name);
+  m_cif_MjpegReceiver.SetDwordModel(row->Name);
+  ReadWindow(param);
+
+  LITE_CONNECT_PARAM record = param;
+  CAMERA_VIDEO_PARAM& video = m_ConnectVideo;
+  video = CAMERA_VIDEO_PARAM();
   if (!ArecontGetVideoParam(&record, &video)) {
     QV_ASSERT_FAILF("Arecont settings of %s unread", row->Name);
     video.VideoFormatValue = COMPRESS_MJPEG;
@@ -90,86 +96,98 @@ BOOL CArecontIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     video.FramerateValue = "5";
     video.QualityValue = "10";
   }
-  if (video.VideoFormatValue == COMPRESS_H264) CamHttpSend(cam, "/setreg?page=3&reg=21&val=10", kPageMs);
+  if (video.VideoFormatValue == COMPRESS_H264) {
+    CamHttpSend(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}, "/setreg?page=3&reg=21&val=10", kPageMs);
+  }
+  return ConnectStep::kNext;
+}
 
-  m_bUnderSharedMode = ArecontUseSharedReceiver(param);
-  if (m_bUnderSharedMode) {
-    CSharedReceiverMgr& manager = SharedReceiverMgr();
-    char format[16] = "MJPG";
-    if (video.VideoFormatValue == COMPRESS_H264) {
-      strcpy(format, "H264");
-    } else if (video.VideoFormatValue != COMPRESS_MJPEG) {
-      QV_ASSERT_FAILF("Arecont format %d", static_cast<int>(video.VideoFormatValue));
-    }
-    int fps = atoi(video.FramerateValue.c_str());
-    int quality = atoi(video.QualityValue.c_str());
-    if (fps < 1) {
-      QV_ASSERT_FAILF("Arecont frame rate %d", fps);
-      fps = 5;
-    }
-    if (quality < 1) {
-      QV_ASSERT_FAILF("Arecont quality %d", quality);
-      quality = 10;
-    }
-    int half = video.ResolutionValue == "half" ? 1 : 0;
-    int dx0 = left, dy0 = top, dx1 = right, dy1 = bottom;
-    m_wReceiverID = manager.RegistryConnectParam(m_HostIP, static_cast<DWORD>(m_Port), m_UserName, m_Password);
-    if (manager.InitialReceiver(m_wReceiverID, static_cast<int>(m_Channel), fps, quality, half, format, dx0, dy0, dx1,
-                                dy1)) {
-      video.VideoFormatValue = strcmp(format, "H264") == 0 ? COMPRESS_H264 : COMPRESS_MJPEG;
-    }
-    {
-      CQvAutoLock data(&m_csData);
-      m_PrevCompressType = m_CompressType;
-      m_CompressType = video.VideoFormatValue;
-      m_bCompressTypeChanged = TRUE;
-    }
-    m_wDataCallBackID = manager.RegistryDataCallBack(m_wReceiverID, DataCallback, static_cast<DWORD>(m_Channel),
-                                                      this, this, MotionCallback, GetID());
-    m_SharedReceiverID = m_wReceiverID | (static_cast<DWORD>(m_wDataCallBackID) << 16);
-    manager.Connect(m_SharedReceiverID, static_cast<int>(m_Channel));
-    // The settings the shared receiver really uses.
-    video.FramerateValue.Format("%d", fps);
-    video.QualityValue.Format("%d", quality);
-    video.ResolutionValue = half ? "half" : "full";
-    if (ArecontSetVideoParam2(&record, &video) != 1) QV_ASSERT_FAILF("Arecont shared settings unsaved");
-  } else if (video.VideoFormatValue == COMPRESS_MJPEG || video.VideoFormatValue == COMPRESS_H264) {
-    const bool h264 = video.VideoFormatValue == COMPRESS_H264;
-    CArecontReceiver& receiver = h264 ? static_cast<CArecontReceiver&>(m_H264Receiver) : m_MjpegReceiver;
-    receiver.m_dx0 = left;
-    receiver.m_dy0 = top;
-    receiver.m_dx1 = right;
-    receiver.m_dy1 = bottom;
-    receiver.m_Resolution = video.ResolutionValue == "half" ? 1 : 0;
-    receiver.m_Quality = atoi(video.QualityValue.c_str());
-    receiver.m_Framerate = atoi(video.FramerateValue.c_str());
-    receiver.m_Protocol = param->Protocol;
-    {
-      CQvAutoLock data(&m_csData);
-      m_PrevCompressType = m_CompressType;
-      m_CompressType = video.VideoFormatValue;
-      m_bCompressTypeChanged = TRUE;
-    }
-    if (param->Protocol == LITE_PROTOCOL_UDP)
-      receiver.RegisterMotionCallBack(MotionCallback, GetID());
-    else
-      receiver.RegisterMotionCallBack(nullptr, -1);
-    const long buffer = static_cast<long>(EstimateVideoBufferSize());
-    const BOOL started =
-        h264 ? m_H264Receiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, row->CamNum, m_Channel, buffer,
-                                      DataCallback, this)
-             : m_MjpegReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, row->CamNum, m_Channel, buffer,
-                                       DataCallback, this);
-    if (!started) {
-      SetChStatus(qvCamDisconnect);
-      StopMainStreams();
-      return FALSE;
-    }
-  } else {
+void CArecontIPCam::TakeCompressType(eCompressType type) {
+  CQvAutoLock data(&m_csData);
+  m_PrevCompressType = m_CompressType;
+  m_CompressType = type;
+  m_bCompressTypeChanged = TRUE;
+}
+
+// The shared receiver of the camera's sensors; the settings it really uses
+// are stored back.
+void CArecontIPCam::StartShared(const LITE_CONNECT_PARAM& param) {
+  CAMERA_VIDEO_PARAM& video = m_ConnectVideo;
+  CSharedReceiverMgr& manager = SharedReceiverMgr();
+  char format[16] = "MJPG";
+  if (video.VideoFormatValue == COMPRESS_H264) {
+    strcpy(format, "H264");
+  } else if (video.VideoFormatValue != COMPRESS_MJPEG) {
     QV_ASSERT_FAILF("Arecont format %d", static_cast<int>(video.VideoFormatValue));
   }
+  int fps = atoi(video.FramerateValue.c_str());
+  int quality = atoi(video.QualityValue.c_str());
+  if (fps < 1) {
+    QV_ASSERT_FAILF("Arecont frame rate %d", fps);
+    fps = 5;
+  }
+  if (quality < 1) {
+    QV_ASSERT_FAILF("Arecont quality %d", quality);
+    quality = 10;
+  }
+  int half = video.ResolutionValue == "half" ? 1 : 0;
+  int dx0 = m_iLeft, dy0 = m_iTop, dx1 = m_iRight, dy1 = m_iBottom;
+  m_wReceiverID = manager.RegistryConnectParam(m_HostIP, static_cast<DWORD>(m_Port), m_UserName, m_Password);
+  if (manager.InitialReceiver(m_wReceiverID, static_cast<int>(m_Channel), fps, quality, half, format, dx0, dy0, dx1,
+                              dy1)) {
+    video.VideoFormatValue = strcmp(format, "H264") == 0 ? COMPRESS_H264 : COMPRESS_MJPEG;
+  }
+  TakeCompressType(video.VideoFormatValue);
+  m_wDataCallBackID = manager.RegistryDataCallBack(m_wReceiverID, DataCallback, static_cast<DWORD>(m_Channel), this,
+                                                    this, MotionCallback, GetID());
+  m_SharedReceiverID = m_wReceiverID | (static_cast<DWORD>(m_wDataCallBackID) << 16);
+  manager.Connect(m_SharedReceiverID, static_cast<int>(m_Channel));
+  video.FramerateValue.Format("%d", fps);
+  video.QualityValue.Format("%d", quality);
+  video.ResolutionValue = half ? "half" : "full";
+  LITE_CONNECT_PARAM record = param;
+  if (ArecontSetVideoParam2(&record, &video) != 1) QV_ASSERT_FAILF("Arecont shared settings unsaved");
+}
 
-  if (param->Protocol == LITE_PROTOCOL_HTTP)
+bool CArecontIPCam::StartOwnReceiver(const LITE_CONNECT_PARAM& param) {
+  const CAMERA_VIDEO_PARAM& video = m_ConnectVideo;
+  const LITE_MODEL_PARAM* row = Row();
+  const bool h264 = video.VideoFormatValue == COMPRESS_H264;
+  CArecontReceiver& receiver = h264 ? static_cast<CArecontReceiver&>(m_H264Receiver) : m_MjpegReceiver;
+  receiver.m_dx0 = m_iLeft;
+  receiver.m_dy0 = m_iTop;
+  receiver.m_dx1 = m_iRight;
+  receiver.m_dy1 = m_iBottom;
+  receiver.m_Resolution = video.ResolutionValue == "half" ? 1 : 0;
+  receiver.m_Quality = atoi(video.QualityValue.c_str());
+  receiver.m_Framerate = atoi(video.FramerateValue.c_str());
+  receiver.m_Protocol = param.Protocol;
+  TakeCompressType(video.VideoFormatValue);
+  if (param.Protocol == LITE_PROTOCOL_UDP)
+    receiver.RegisterMotionCallBack(MotionCallback, GetID());
+  else
+    receiver.RegisterMotionCallBack(nullptr, -1);
+  const long buffer = static_cast<long>(EstimateVideoBufferSize());
+  return (h264 ? m_H264Receiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, row->CamNum, m_Channel, buffer,
+                                        DataCallback, this)
+               : m_MjpegReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, row->CamNum, m_Channel, buffer,
+                                         DataCallback, this)) != FALSE;
+}
+
+CCamDriver::ConnectStep CArecontIPCam::StartReceivers(const LITE_CONNECT_PARAM& param) {
+  const LITE_MODEL_PARAM* row = Row();
+  const eCompressType format = m_ConnectVideo.VideoFormatValue;
+  m_bUnderSharedMode = ArecontUseSharedReceiver(&param);
+  if (m_bUnderSharedMode) {
+    StartShared(param);
+  } else if (format == COMPRESS_MJPEG || format == COMPRESS_H264) {
+    // Not shared: StopStreams stops only this channel's receivers.
+    if (!StartOwnReceiver(param)) return ConnectStep::kFailed;
+  } else {
+    QV_ASSERT_FAILF("Arecont format %d", static_cast<int>(format));
+  }
+
+  if (param.Protocol == LITE_PROTOCOL_HTTP)
     m_MDReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, row->CamNum, m_Channel, MotionCallback, GetID());
   if (GetDINum() > 0 || GetDONum() > 0) {
     m_IOHandler.RegisterIOStatusCallBack(IOStatusCallback, this);
@@ -178,7 +196,7 @@ BOOL CArecontIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     m_IOHandler.SetBase64Auth(m_Base64Auth);
     m_IOHandler.Create();
   }
-  return TRUE;
+  return ConnectStep::kNext;
 }
 
 void CArecontIPCam::StopStreams() {

@@ -43,7 +43,6 @@ class CArecontIPCam : public CCamDriver, public CamDriverFactory<CArecontIPCam> 
   DWORD GetPTZCapabilty() override { return 0; }
   BOOL SyncPresetPoint() override { return TRUE; }
 
-  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
   DWORD EstimateVideoBufferSize() override { return 1048576; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType* type, DWORD firstFourBytes) override;
@@ -58,6 +57,15 @@ class CArecontIPCam : public CCamDriver, public CamDriverFactory<CArecontIPCam> 
   BOOL IsUnderSharedMode() const { return m_bUnderSharedMode; }
 
  private:
+  bool FindModel(const LITE_CONNECT_PARAM& param) override;
+  // The sensor's window and the stored settings (H.264 sets a register).
+  ConnectStep ReadCamera(const LITE_CONNECT_PARAM& param) override;
+  void ReadWindow(const LITE_CONNECT_PARAM& param);
+  // The shared or the channel's own receiver, motion, inputs and outputs.
+  ConnectStep StartReceivers(const LITE_CONNECT_PARAM& param) override;
+  void StartShared(const LITE_CONNECT_PARAM& param);
+  bool StartOwnReceiver(const LITE_CONNECT_PARAM& param);
+  void TakeCompressType(eCompressType type);
   void StopStreams() override;
   const LITE_MODEL_PARAM* Row() const;
   void StopMainStreams();
@@ -72,5 +80,9 @@ class CArecontIPCam : public CCamDriver, public CamDriverFactory<CArecontIPCam> 
   BOOL m_bUnderSharedMode = FALSE;
   int m_iLeft = -1;
   int m_iTop = -1;
+  int m_iRight = -1;
+  int m_iBottom = -1;
+  // The settings the connect read, for its receivers.
+  CAMERA_VIDEO_PARAM m_ConnectVideo;
   CArecontMjpegReceiver m_cif_MjpegReceiver;
 };

@@ -66,44 +66,101 @@ void CAxisIPCam::StopStreams() {
   m_rtspClient.Stop();
 }
 
-BOOL CAxisIPCam::FailConnect() {
-  SetChStatus(qvCamDisconnect);
-  StopStreams();
-  return FALSE;
+bool CAxisIPCam::FindModel(const LITE_CONNECT_PARAM& param) {
+  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param.ModelName);
+  return Row() != nullptr;
 }
 
-BOOL CAxisIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
-  const IPCamStatus status = GetChStatus();
-  if (status == qvCamConnected || status == qvCamConnecting) return TRUE;
-  if (param == nullptr) return FALSE;
-  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param->ModelName);
-  const LITE_MODEL_PARAM* row = Row();
-  if (row == nullptr || !TakeConnectSettings(*param)) return FALSE;
-  m_Protocol = param->Protocol;
-  m_dwPTZCaps = 0;
-  m_dwAudioCodec = 0;
-  m_bAudioEnable = FALSE;
-  m_dwDIAlert = 0;
-  m_dwDOStatus = 0;
-  m_dwAACSampleRate = kDefaultAacRate;
-  const int cam = m_Channel > 0 ? static_cast<int>(m_Channel) - 1 : 0;
-  const bool videosec = param->Brand == LITE_BRAND_VIDEOSEC;
-  const bool audioDevice = !videosec && strcmp(row->Name, "P8221") == 0;
-
+bool CAxisIPCam::ReadListing(bool videosec, int cam, char* listing, int size) {
   QvString request;
   if (videosec) {
     request.Format("%sLayout.DefaultVideoFormat,Properties.PTZ.PTZ,PTZ.CamPorts,AudioSource,Properties.Audio,Audio,"
                    "Network.RTSP.Port,Image.I%d.Appearance.Resolution",
                    kList, cam);
-  } else if (audioDevice) {
+  } else if (m_bAudioDevice) {
     request.Format("%sExternalVideo,AudioSource,Properties.Audio,Audio,Network.RTSP.Port", kList);
   } else {
     request.Format("%sLayout.DefaultVideoFormat,Properties.PTZ.PTZ,PTZ.CamPorts,AudioSource,Properties.Audio,Audio,"
                    "Network.RTSP.Port",
                    kList);
   }
+  return CamHttpRead(Camera(), request.c_str(), listing, size, CamTiming().recvMs) != FALSE;
+}
+
+void CAxisIPCam::TakePtz(const char* listing) {
+  char value[128] = "";
+  if (!AxisGetOptionsAsString(listing, "Properties.PTZ.PTZ", value, sizeof(value)) || strcmp(value, "yes") != 0) {
+    return;
+  }
+  const LITE_MODEL_PARAM* row = Row();
+  int camPort = -1;
+  AxisGetOptionsAsInt(listing, QvString().Format("PTZ.CamPorts.Cam%ldPort", m_Channel).c_str(), camPort);
+  // A video server's channel has PTZ only with a port for its camera.
+  DWORD caps = row->IsVideoServer && camPort < 1 ? 0 : 0x7F;
+  if (caps != 0 && NameIn(row->Name, {"231D", "232D", "233D", "Q6032-E", "Q6034"})) caps |= qvPTZAreaZoom;
+  m_dwPTZCaps = caps;
+}
+
+void CAxisIPCam::TakeAudio(const char* listing, int cam) {
+  char audio[8] = "no";
+  char formats[64] = "";
+  char encoding[16] = "";
+  char enabled[8] = "";
+  AxisGetOptionsAsString(listing, "Properties.Audio.Audio", audio, sizeof(audio));
+  AxisGetOptionsAsString(listing, "Properties.Audio.Format", formats, sizeof(formats));
+  const QvString encodingName = QvString().Format("AudioSource.A%d.AudioEncoding", cam);
+  AxisGetOptionsAsString(listing, encodingName.c_str(), encoding, sizeof(encoding));
+  AxisGetOptionsAsString(listing, QvString().Format("Audio.A%d.Enabled", cam).c_str(), enabled, sizeof(enabled));
+  if (strcmp(audio, "yes") != 0) return;
+  if (strstr(formats, "g711") != nullptr) {
+    m_dwAudioCodec = qvACodecG711;
+  } else if (strstr(formats, "aac") != nullptr) {
+    m_dwAudioCodec = qvACodecAAC;
+  }
+  m_bAudioEnable = strcmp(enabled, "yes") == 0;
+  if (m_dwAudioCodec == qvACodecG711 && strcmp(encoding, "g711") != 0) {
+    Send(QvString().Format("/axis-cgi/admin/param.cgi?action=update&%s=g711", encodingName.c_str()));
+  }
+}
+
+// The audio device's external camera (its stream's address and account)
+// and its ports' directions.
+void CAxisIPCam::TakeExternalVideo(const char* listing, int cam) {
+  char value[128] = "";
+  if (AxisGetOptionsAsString(listing, QvString().Format("ExternalVideo.E%d.Enabled", cam).c_str(), value,
+                             sizeof(value)) &&
+      strcmp(value, "yes") == 0) {
+    const QvString base = QvString().Format("ExternalVideo.E%d.", cam);
+    AxisGetOptionsAsString(listing, (base + "ImagePath").c_str(), m_ExternalPath, sizeof(m_ExternalPath));
+    AxisGetOptionsAsString(listing, (base + "UserName").c_str(), m_ExternalUser, sizeof(m_ExternalUser));
+    AxisGetOptionsAsString(listing, (base + "Password").c_str(), m_ExternalPassword, sizeof(m_ExternalPassword));
+    char format[8] = "";
+    if (AxisGetOptionsAsString(listing, (base + "VideoFormat").c_str(), format, sizeof(format))) {
+      snprintf(m_DefaultVideoFormat, sizeof(m_DefaultVideoFormat), "%s", format);
+    }
+  }
+  QvString directions("/axis-cgi/admin/param.cgi?action=update");
+  for (int i = 0; i < kAudioDevicePorts; ++i) {
+    directions += QvString().Format("&IOPort.I%d.Direction=%s", i, i < kAudioDevicePorts / 2 ? "input" : "output");
+  }
+  Send(directions);
+}
+
+CCamDriver::ConnectStep CAxisIPCam::ReadCamera(const LITE_CONNECT_PARAM& param) {
+  m_Protocol = param.Protocol;
+  m_dwPTZCaps = 0;
+  m_dwAudioCodec = 0;
+  m_bAudioEnable = FALSE;
+  m_dwDIAlert = 0;
+  m_dwDOStatus = 0;
+  m_dwAACSampleRate = kDefaultAacRate;
+  m_ExternalPath[0] = m_ExternalUser[0] = m_ExternalPassword[0] = '\0';
+  const int cam = m_Channel > 0 ? static_cast<int>(m_Channel) - 1 : 0;
+  const bool videosec = param.Brand == LITE_BRAND_VIDEOSEC;
+  m_bAudioDevice = !videosec && strcmp(Row()->Name, "P8221") == 0;
+
   char listing[4096] = "";
-  if (!CamHttpRead(Camera(), request.c_str(), listing, sizeof(listing), CamTiming().recvMs)) return FailConnect();
+  if (!ReadListing(videosec, cam, listing, sizeof(listing))) return ConnectStep::kFailed;
 
   char resolution[32] = "";
   if (videosec) {
@@ -114,64 +171,13 @@ BOOL CAxisIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   m_bUsingMjpegQQVGA = strcmp(resolution, "qqvga") == 0;
 
   AxisGetOptionsAsString(listing, "Layout.DefaultVideoFormat", m_DefaultVideoFormat, sizeof(m_DefaultVideoFormat));
-  int rtspPort = kDefaultRtspPort;
-  if (!AxisGetOptionsAsInt(listing, "Network.RTSP.Port", rtspPort) || rtspPort <= 0 || rtspPort > 65535) {
-    rtspPort = kDefaultRtspPort;
+  m_RtspPort = kDefaultRtspPort;
+  if (!AxisGetOptionsAsInt(listing, "Network.RTSP.Port", m_RtspPort) || m_RtspPort <= 0 || m_RtspPort > 65535) {
+    m_RtspPort = kDefaultRtspPort;
   }
-
-  char value[128] = "";
-  if (AxisGetOptionsAsString(listing, "Properties.PTZ.PTZ", value, sizeof(value)) && strcmp(value, "yes") == 0) {
-    int camPort = -1;
-    AxisGetOptionsAsInt(listing, QvString().Format("PTZ.CamPorts.Cam%ldPort", m_Channel).c_str(), camPort);
-    // A video server's channel has PTZ only with a port for its camera.
-    DWORD caps = row->IsVideoServer && camPort < 1 ? 0 : 0x7F;
-    if (caps != 0 && NameIn(row->Name, {"231D", "232D", "233D", "Q6032-E", "Q6034"})) caps |= qvPTZAreaZoom;
-    m_dwPTZCaps = caps;
-  }
-
-  char audio[8] = "no";
-  char formats[64] = "";
-  char encoding[16] = "";
-  char enabled[8] = "";
-  AxisGetOptionsAsString(listing, "Properties.Audio.Audio", audio, sizeof(audio));
-  AxisGetOptionsAsString(listing, "Properties.Audio.Format", formats, sizeof(formats));
-  const QvString encodingName = QvString().Format("AudioSource.A%d.AudioEncoding", cam);
-  AxisGetOptionsAsString(listing, encodingName.c_str(), encoding, sizeof(encoding));
-  AxisGetOptionsAsString(listing, QvString().Format("Audio.A%d.Enabled", cam).c_str(), enabled, sizeof(enabled));
-  if (strcmp(audio, "yes") == 0) {
-    if (strstr(formats, "g711") != nullptr) {
-      m_dwAudioCodec = qvACodecG711;
-    } else if (strstr(formats, "aac") != nullptr) {
-      m_dwAudioCodec = qvACodecAAC;
-    }
-    m_bAudioEnable = strcmp(enabled, "yes") == 0;
-    if (m_dwAudioCodec == qvACodecG711 && strcmp(encoding, "g711") != 0) {
-      Send(QvString().Format("/axis-cgi/admin/param.cgi?action=update&%s=g711", encodingName.c_str()));
-    }
-  }
-
-  char externalPath[128] = "";
-  char externalUser[128] = "";
-  char externalPassword[128] = "";
-  if (audioDevice) {
-    if (AxisGetOptionsAsString(listing, QvString().Format("ExternalVideo.E%d.Enabled", cam).c_str(), value,
-                               sizeof(value)) &&
-        strcmp(value, "yes") == 0) {
-      const QvString base = QvString().Format("ExternalVideo.E%d.", cam);
-      AxisGetOptionsAsString(listing, (base + "ImagePath").c_str(), externalPath, sizeof(externalPath));
-      AxisGetOptionsAsString(listing, (base + "UserName").c_str(), externalUser, sizeof(externalUser));
-      AxisGetOptionsAsString(listing, (base + "Password").c_str(), externalPassword, sizeof(externalPassword));
-      char format[8] = "";
-      if (AxisGetOptionsAsString(listing, (base + "VideoFormat").c_str(), format, sizeof(format))) {
-        snprintf(m_DefaultVideoFormat, sizeof(m_DefaultVideoFormat), "%s", format);
-      }
-    }
-    QvString directions("/axis-cgi/admin/param.cgi?action=update");
-    for (int i = 0; i < kAudioDevicePorts; ++i) {
-      directions += QvString().Format("&IOPort.I%d.Direction=%s", i, i < kAudioDevicePorts / 2 ? "input" : "output");
-    }
-    Send(directions);
-  }
+  TakePtz(listing);
+  TakeAudio(listing, cam);
+  if (m_bAudioDevice) TakeExternalVideo(listing, cam);
 
   m_bIFrameNoHeaderB2 = TRUE;
   m_PrevCompressType = m_CompressType;
@@ -184,56 +190,63 @@ BOOL CAxisIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   }
   m_bCompressTypeChanged = TRUE;
   if (videosec) m_bH264IFrameNoHeader = m_CompressType == COMPRESS_H264 ? TRUE : FALSE;
+  return ConnectStep::kNext;
+}
 
+bool CAxisIPCam::StartRtsp() {
+  if (m_dwAudioCodec == qvACodecAAC) {
+    char sdp[2048] = "";
+    DWORD rate = kDefaultAacRate;
+    if (CamHttpRead(Camera(), QvString().Format("/mpeg4/%ld/video.sdp", m_Channel).c_str(), sdp, sizeof(sdp),
+                    CamTiming().recvMs)) {
+      AxisGetSampleRateFromSDP(sdp, rate);
+    }
+    m_dwAACSampleRate = rate;
+  }
+  QvString url;
+  if (m_bAudioDevice) {
+    // The device's own text goes into the request line.
+    if (!HttpTextIsClean(m_ExternalPath, strlen(m_ExternalPath)) || strchr(m_ExternalPath, ' ') != nullptr) {
+      QV_ASSERT_FAILF("Axis camera %ld: unusable external stream address", GetID());
+      return false;
+    }
+    url = m_ExternalPath;
+    m_rtspClient.setUserName(m_ExternalUser);
+    m_rtspClient.setPassword(m_ExternalPassword);
+  } else {
+    if (m_CompressType == COMPRESS_H264) {
+      url.Format("rtsp://%s:%d/axis-media/media.amp?videocodec=h264", m_HostIP, m_RtspPort);
+    } else {
+      url.Format("rtsp://%s:%d/mpeg4/%ld/media.amp", m_HostIP, m_RtspPort, m_Channel);
+    }
+    m_rtspClient.setUserName(m_UserName);
+    m_rtspClient.setPassword(m_Password);
+  }
+  m_rtspClient.setUrl(url.c_str());
+  if (m_bAudioDevice && m_Protocol == LITE_PROTOCOL_HTTP) {
+    m_rtspClient.setStreamUseTCP(TRUE);
+  } else {
+    CamRtspTransport(m_rtspClient, m_Protocol, m_Port);
+  }
+  m_rtspClient.setVideoOnly(m_dwAudioCodec == qvACodecAAC ? FALSE : TRUE);
+  if (Row()->MaxWidth > 1600) m_rtspClient.SetNullSinkVideoBufferSize(kWideNullSinkBuffer);
+  m_rtspClient.SetCallbackFunction(DataCallback, this);
+  return m_rtspClient.Start() != FALSE;
+}
+
+CCamDriver::ConnectStep CAxisIPCam::StartReceivers(const LITE_CONNECT_PARAM&) {
   if (m_CompressType == COMPRESS_MPEG4 || m_CompressType == COMPRESS_H264) {
-    if (m_dwAudioCodec == qvACodecAAC) {
-      char sdp[2048] = "";
-      DWORD rate = kDefaultAacRate;
-      if (CamHttpRead(Camera(), QvString().Format("/mpeg4/%ld/video.sdp", m_Channel).c_str(), sdp, sizeof(sdp),
-                      CamTiming().recvMs)) {
-        AxisGetSampleRateFromSDP(sdp, rate);
-      }
-      m_dwAACSampleRate = rate;
-    }
-    QvString url;
-    if (audioDevice) {
-      // The device's own text goes into the request line.
-      if (!HttpTextIsClean(externalPath, strlen(externalPath)) || strchr(externalPath, ' ') != nullptr) {
-        QV_ASSERT_FAILF("Axis camera %ld: unusable external stream address", GetID());
-        return FailConnect();
-      }
-      url = externalPath;
-      m_rtspClient.setUserName(externalUser);
-      m_rtspClient.setPassword(externalPassword);
-    } else {
-      if (m_CompressType == COMPRESS_H264) {
-        url.Format("rtsp://%s:%d/axis-media/media.amp?videocodec=h264", m_HostIP, rtspPort);
-      } else {
-        url.Format("rtsp://%s:%d/mpeg4/%ld/media.amp", m_HostIP, rtspPort, m_Channel);
-      }
-      m_rtspClient.setUserName(m_UserName);
-      m_rtspClient.setPassword(m_Password);
-    }
-    m_rtspClient.setUrl(url.c_str());
-    if (audioDevice && m_Protocol == LITE_PROTOCOL_HTTP) {
-      m_rtspClient.setStreamUseTCP(TRUE);
-    } else {
-      CamRtspTransport(m_rtspClient, m_Protocol, m_Port);
-    }
-    m_rtspClient.setVideoOnly(m_dwAudioCodec == qvACodecAAC ? FALSE : TRUE);
-    if (row->MaxWidth > 1600) m_rtspClient.SetNullSinkVideoBufferSize(kWideNullSinkBuffer);
-    m_rtspClient.SetCallbackFunction(DataCallback, this);
-    if (!m_rtspClient.Start()) return FailConnect();
+    if (!StartRtsp()) return ConnectStep::kFailed;
   } else if (!m_MjpegReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel,
                                       static_cast<long>(EstimateVideoBufferSize()), DataCallback, this)) {
-    return FailConnect();
+    return ConnectStep::kFailed;
   }
 
   if (m_bAudioEnable && m_dwAudioCodec == qvACodecG711) {
     m_AudioReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel, kAudioBuffer, DataCallback,
                             this);
   }
-  if (!audioDevice) {
+  if (!m_bAudioDevice) {
     m_MDReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel, MotionCallback, GetID());
   }
   if (GetDINum() > 0 || GetDONum() > 0) {
@@ -243,7 +256,7 @@ BOOL CAxisIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     m_IOHandler.SetBase64Auth(m_Base64Auth);
     m_IOHandler.Create(GetDINum(), GetDONum());
   }
-  return TRUE;
+  return ConnectStep::kNext;
 }
 
 BOOL CAxisIPCam::GetVideoPacketType(PacketType* type, DWORD firstFourBytes) {

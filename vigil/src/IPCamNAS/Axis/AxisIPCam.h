@@ -90,7 +90,6 @@ class CAxisIPCam : public CCamDriver, public CamDriverFactory<CAxisIPCam> {
   const TCHAR* GetPresetName(int number) override;
   BOOL SyncPresetPoint() override;
 
-  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
   DWORD EstimateVideoBufferSize() override { return 1048576; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType* type, DWORD firstFourBytes) override;
@@ -114,8 +113,17 @@ class CAxisIPCam : public CCamDriver, public CamDriverFactory<CAxisIPCam> {
   // The models whose server presets count from 0, like the slots.
   bool OldPresetNumbering() const;
   void Send(const QvString& path);
+  bool FindModel(const LITE_CONNECT_PARAM& param) override;
+  // One parameter listing: codec, PTZ, audio, RTSP port (and the external
+  // camera of the audio device).
+  ConnectStep ReadCamera(const LITE_CONNECT_PARAM& param) override;
+  bool ReadListing(bool videosec, int cam, char* listing, int size);
+  void TakePtz(const char* listing);
+  void TakeAudio(const char* listing, int cam);
+  void TakeExternalVideo(const char* listing, int cam);
+  ConnectStep StartReceivers(const LITE_CONNECT_PARAM& param) override;
+  bool StartRtsp();
   void StopStreams() override;
-  BOOL FailConnect();
 
   CAxisMjpgReceiver m_MjpegReceiver;
   CAxisAudioReceiver m_AudioReceiver;
@@ -130,6 +138,11 @@ class CAxisIPCam : public CCamDriver, public CamDriverFactory<CAxisIPCam> {
   BOOL m_bUsingMjpegQQVGA;
   DWORD m_dwAACSampleRate;
   LITE_PROTOCOL m_Protocol;
+  int m_RtspPort = 0;
+  bool m_bAudioDevice = false;
+  char m_ExternalPath[128] = "";
+  char m_ExternalUser[128] = "";
+  char m_ExternalPassword[128] = "";
   CAxisMjpgReceiver m_qcif_MjpegReceiver;
   CAxisMjpgReceiver m_cif_MjpegReceiver;
 };

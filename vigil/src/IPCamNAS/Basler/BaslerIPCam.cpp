@@ -95,13 +95,6 @@ BOOL CBaslerIPCam::ReadRtspPort(int* port) {
   return TRUE;
 }
 
-BOOL CBaslerIPCam::FailConnect() {
-  m_MjpegReceiver.Disconnect();
-  m_IOHandler.Release();
-  SetChStatus(qvCamDisconnect);
-  return FALSE;
-}
-
 BOOL CBaslerIPCam::StartRtsp(LITE_PROTOCOL protocol, int rtspPort) {
   QvString url;
   url.Format(m_CompressType == COMPRESS_MPEG4 ? "rtsp://%s:%d/mpeg4" : "rtsp://%s:%d/h264?metainfo=sei", m_HostIP,
@@ -119,20 +112,15 @@ BOOL CBaslerIPCam::StartRtsp(LITE_PROTOCOL protocol, int rtspPort) {
   m_rtspClient.SetCallbackFunction(DataCallback, this);
   m_rtspClient.SetNullSinkVideoBufferSize(kStreamBuffer);
   m_rtspClient.setNotAppendSPSPPSinH264NullSink(TRUE);
-  if (m_rtspClient.Start()) return TRUE;
-  SetChStatus(qvCamDisconnect);
-  m_IOHandler.Release();
-  m_rtspClient.Stop();
-  return FALSE;
+  return m_rtspClient.Start();
 }
 
-BOOL CBaslerIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
-  if (param == nullptr) return FALSE;
-  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param->ModelName);
-  if (m_ModelIndex < 0) return FALSE;
-  const IPCamStatus status = GetChStatus();
-  if (status == qvCamConnected || status == qvCamConnecting) return TRUE;
-  if (!ValidModel() || !TakeConnectSettings(*param)) return FALSE;
+bool CBaslerIPCam::FindModel(const LITE_CONNECT_PARAM& param) {
+  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param.ModelName);
+  return ValidModel();
+}
+
+CCamDriver::ConnectStep CBaslerIPCam::ReadCamera(const LITE_CONNECT_PARAM& param) {
   m_dwPTZCaps = Row()->PTZCaps;
   m_dwAudioCodec = static_cast<DWORD>(Row()->AudioCodec);
   m_dwDIAlert = 0;
@@ -142,8 +130,8 @@ BOOL CBaslerIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   // decide.
   CAMERA_VIDEO_PARAM video;
   CAMERA_PARAM_INI asked{TRUE, TRUE, TRUE, FALSE, FALSE};
-  IPCamLoadVideoParamFromIni(param, &video, &asked);
-  LITE_CONNECT_PARAM record = *param;
+  IPCamLoadVideoParamFromIni(&param, &video, &asked);
+  LITE_CONNECT_PARAM record = param;
   BaslerGetVideoParam(&record, &video);
   eCompressType codec = m_CompressType;
   if (video.VideoFormatValue == COMPRESS_MJPEG || video.VideoFormatValue == COMPRESS_MPEG4 ||
@@ -151,35 +139,38 @@ BOOL CBaslerIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     codec = video.VideoFormatValue;
   }
 
-  int rtspPort = kDefaultRtspPort;
-  if (!ReadRtspPort(&rtspPort)) return FailConnect();
-  {
-    CQvAutoLock data(&m_csData);
-    m_PrevCompressType = m_CompressType;
-    m_CompressType = codec;
-    m_bCompressTypeChanged = TRUE;
-    // A camera switched between MPEG-4 and H.264 since the last connect
-    // must not keep the other codec's header rules.
-    m_bIFrameHeaderInFirstFrame = m_bMpeg4IFrameNoHeader = m_bIFrameNoHeaderB6 = FALSE;
-    m_bH264IFrameNoHeader = FALSE;
-    if (codec == COMPRESS_MPEG4) {
-      m_bIFrameHeaderInFirstFrame = m_bMpeg4IFrameNoHeader = m_bIFrameNoHeaderB6 = TRUE;
-    } else if (codec == COMPRESS_H264) {
-      m_bH264IFrameNoHeader = TRUE;
-    }
+  m_RtspPort = kDefaultRtspPort;
+  if (!ReadRtspPort(&m_RtspPort)) return ConnectStep::kFailed;
+  CQvAutoLock data(&m_csData);
+  m_PrevCompressType = m_CompressType;
+  m_CompressType = codec;
+  m_bCompressTypeChanged = TRUE;
+  // A camera switched between MPEG-4 and H.264 since the last connect
+  // must not keep the other codec's header rules.
+  m_bIFrameHeaderInFirstFrame = m_bMpeg4IFrameNoHeader = m_bIFrameNoHeaderB6 = FALSE;
+  m_bH264IFrameNoHeader = FALSE;
+  if (codec == COMPRESS_MPEG4) {
+    m_bIFrameHeaderInFirstFrame = m_bMpeg4IFrameNoHeader = m_bIFrameNoHeaderB6 = TRUE;
+  } else if (codec == COMPRESS_H264) {
+    m_bH264IFrameNoHeader = TRUE;
   }
+  return ConnectStep::kNext;
+}
+
+CCamDriver::ConnectStep CBaslerIPCam::StartReceivers(const LITE_CONNECT_PARAM& param) {
+  const eCompressType codec = m_CompressType;
   // Registered before the stream starts: the first pictures may carry it.
   if (Row()->SupportMotionDetect == TRUE && (codec == COMPRESS_H264 || codec == COMPRESS_MJPEG)) {
     RegisterMDStatusCallBack(MotionCallback, m_ID);
   }
 
   if (codec == COMPRESS_MPEG4 || codec == COMPRESS_H264) {
-    if (!StartRtsp(param->Protocol, rtspPort)) return FALSE;
+    if (!StartRtsp(param.Protocol, m_RtspPort)) return ConnectStep::kFailed;
   } else if (codec == COMPRESS_MJPEG) {
     if (!m_MjpegReceiver.Connect(m_HostIP, m_Base64Auth, m_Port, m_Channel,
                                  static_cast<long>(EstimateVideoBufferSize()), DataCallback, this, MotionCallback,
                                  m_ID, FALSE)) {
-      return FailConnect();
+      return ConnectStep::kFailed;
     }
   } else {
     QV_ASSERT_FAILF("Basler compression %d", static_cast<int>(codec));
@@ -192,7 +183,7 @@ BOOL CBaslerIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     m_IOHandler.SetBase64Auth(m_Base64Auth);
     m_IOHandler.Create(GetDINum(), GetDONum());
   }
-  return TRUE;
+  return ConnectStep::kNext;
 }
 
 BOOL CBaslerIPCam::OnDisconnect() {

@@ -59,7 +59,6 @@ class CBaslerIPCam : public CCamDriver, public CamDriverFactory<CBaslerIPCam> {
   const TCHAR* GetPresetName(int number) override;
   BOOL SyncPresetPoint() override;
 
-  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
   // FALSE for a channel that is not active or has an unknown compression
   // (written down); otherwise the kit's steps without the key-picture reset.
   BOOL OnDisconnect() override;
@@ -86,7 +85,11 @@ class CBaslerIPCam : public CCamDriver, public CamDriverFactory<CBaslerIPCam> {
   // read.
   BOOL ReadRtspPort(int* port);
   BOOL StartRtsp(LITE_PROTOCOL protocol, int rtspPort);
-  BOOL FailConnect();
+  bool FindModel(const LITE_CONNECT_PARAM& param) override;
+  // The stored and the camera's video settings, the RTSP port: the codec.
+  ConnectStep ReadCamera(const LITE_CONNECT_PARAM& param) override;
+  // Motion first, then the stream of the codec, the input and output poller.
+  ConnectStep StartReceivers(const LITE_CONNECT_PARAM& param) override;
 
   CBaslerMjpegReceiver m_MjpegReceiver;
   CRTSPSourceImp m_rtspClient;
@@ -94,6 +97,7 @@ class CBaslerIPCam : public CCamDriver, public CamDriverFactory<CBaslerIPCam> {
   // Set on connect before any stream starts; read by the frame typing.
   fnMotionCallback m_MotionFunc;
   DWORD m_dwAudioCodec;
+  int m_RtspPort = 0;  // the connect's
   // Receiving thread only (under the data lock).
   BOOL m_bHasMotion;
 };

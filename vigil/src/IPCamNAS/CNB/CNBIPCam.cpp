@@ -96,14 +96,6 @@ QvString CCNBIPCam::SecondRtspUrl() const {
   return m_rtspUrl2;
 }
 
-BOOL CCNBIPCam::FailConnect() {
-  SetChStatus(qvCamDisconnect);
-  m_MjpegReceiver.Disconnect();
-  m_Mpeg4Receiver.Disconnect();
-  m_rtspClient.Stop();
-  return FALSE;
-}
-
 BOOL CCNBIPCam::IsOperatorAuthority() {
   char users[kListSize] = "";
   if (!CamHttpRead(Target(), "/cgi-bin/Param.cgi?action=list&group=users", users, sizeof(users),
@@ -132,43 +124,39 @@ BOOL CCNBIPCam::IsOperatorAuthority() {
   return result;
 }
 
-BOOL CCNBIPCam::OnConnect(const LITE_CONNECT_PARAM* connectParam) {
-  const IPCamStatus status = GetChStatus();
-  if (status == qvCamConnecting || status == qvCamConnected) return TRUE;
-  if (connectParam == nullptr) return FALSE;
-  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(connectParam->ModelName);
-  const LITE_MODEL_PARAM* row = Row();
-  if (row == nullptr || !TakeConnectSettings(*connectParam)) return FALSE;
-  const LITE_PROTOCOL protocol = connectParam->Protocol;
-  {
-    CQvAutoLock lock(&m_csUrl);
-    m_rtspUrl.clear();
-  }
-  const CamHttpTarget cam = Target();
-  const DWORD listWait = CamTiming().detectMs;
-  char list[kListSize];
-  char portText[32] = "554";
-  m_bH264Support = TRUE;
+bool CCNBIPCam::FindModel(const LITE_CONNECT_PARAM& param) {
+  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param.ModelName);
+  return Row() != nullptr;
+}
 
+// One parameter list into list (emptied first).
+bool CCNBIPCam::ReadList(const char* path, char* list, DWORD waitMs) {
   list[0] = '\0';
-  if (CamHttpRead(cam, "/cgi-bin/Param.cgi?action=list&group=rtp", list, sizeof(list), listWait))
-    CNBGetOptionsAsString(list, "rtspport", portText, sizeof(portText));
+  return CamHttpRead(Target(), path, list, kListSize, waitMs) != FALSE;
+}
+
+void CCNBIPCam::ReadPortAndAudio(char* list) {
+  const LITE_MODEL_PARAM* row = Row();
+  const DWORD listWait = CamTiming().detectMs;
+  snprintf(m_RtspPortText, sizeof(m_RtspPortText), "%s", "554");
+  if (ReadList("/cgi-bin/Param.cgi?action=list&group=rtp", list, listWait))
+    CNBGetOptionsAsString(list, "rtspport", m_RtspPortText, sizeof(m_RtspPortText));
 
   m_dwAudioCodec = row->AudioCodec;
   m_bAudioEnable = row->AudioCodec != 0 ? TRUE : FALSE;
   if (!m_bTmodel) m_bTalkSupport = TRUE;
-  list[0] = '\0';
-  if (CamHttpRead(cam, "/cgi-bin/Param.cgi?action=list&group=audio", list, sizeof(list), listWait)) {
+  if (ReadList("/cgi-bin/Param.cgi?action=list&group=audio", list, listWait)) {
     int value = 0;
     if (CNBGetOptionsAsInt(list, "audioflag", value) && value == 1) m_bAudioEnable = TRUE;
     if (CNBGetOptionsAsInt(list, "encoding", value))
       m_dwAudioCodec = value == 2 ? qvACodecPCM : value == 3 ? qvACodecG711 : qvACodecG726_16;
   }
+}
 
-  m_dwPTZCaps = row->PTZCaps;
-  if (m_dwPTZCaps != 0) CamLoadPresetNames(kCNBPresetFile, GetID(), m_PresetName);
-
-  LITE_CONNECT_PARAM record = *connectParam;
+// The stored format; a channel without one stores MPEG-4.
+eCompressType CCNBIPCam::StoredFormat(const LITE_CONNECT_PARAM& param) {
+  const LITE_MODEL_PARAM* row = Row();
+  LITE_CONNECT_PARAM record = param;
   CAMERA_VIDEO_PARAM video;
   CAMERA_PARAM_INI formatOnly{TRUE, FALSE, FALSE, FALSE, FALSE};
   if (!IPCamLoadVideoParamFromIni(&record, &video, &formatOnly)) {
@@ -178,66 +166,76 @@ BOOL CCNBIPCam::OnConnect(const LITE_CONNECT_PARAM* connectParam) {
     video.bHasAudio = video.bEnableAudio = row->AudioCodec != 0 ? TRUE : FALSE;
     IPCamSaveVideoParamInIni(&record, &video, &formatOnly);
   }
+  return video.VideoFormatValue;
+}
 
-  list[0] = '\0';
-  if (!CamHttpRead(cam, "/cgi-bin/Param.cgi?action=list&group=sysinfo", list, sizeof(list), listWait))
-    return FailConnect();
+// The platform, the image controls offered and the PTZ camera id; false
+// when the system or the condition list is not read.
+bool CCNBIPCam::ReadSystem(char* list) {
+  const DWORD listWait = CamTiming().detectMs;
+  if (!ReadList("/cgi-bin/Param.cgi?action=list&group=sysinfo", list, listWait)) return false;
   QvString platform;
   if (GetOptionAsString(list, "platform =", platform) && strstr(platform.c_str(), "T1") != nullptr) m_bTmodel = TRUE;
 
-  list[0] = '\0';
-  if (!CamHttpRead(cam, "/cgi-bin/Param.cgi?action=list&group=condition", list, sizeof(list), listWait))
-    return FailConnect();
+  if (!ReadList("/cgi-bin/Param.cgi?action=list&group=condition", list, listWait)) return false;
   int value = 0;
   if (!CNBGetOptionsAsInt(list, "brightness", value)) m_bBrightnessSupport = FALSE;
   if (!CNBGetOptionsAsInt(list, "saturation", value)) m_bSaturationSupport = FALSE;
   if (CNBGetOptionsAsInt(list, "contrast", value)) m_bContrastSupport = TRUE;
 
-  list[0] = '\0';
-  if (CamHttpRead(cam, "/cgi-bin/Param.cgi?action=list&group=ptzcfg", list, sizeof(list), listWait) &&
+  if (ReadList("/cgi-bin/Param.cgi?action=list&group=ptzcfg", list, listWait) &&
       CNBGetOptionsAsInt(list, "cameraid", value)) {
     if (value < 0 || value > 128) QV_ASSERT_FAILF("CNB camera id %d", value);
     m_CameraID = value;
   }
+  return true;
+}
+
+CCamDriver::ConnectStep CCNBIPCam::ReadCamera(const LITE_CONNECT_PARAM& param) {
+  const LITE_MODEL_PARAM* row = Row();
+  {
+    CQvAutoLock lock(&m_csUrl);
+    m_rtspUrl.clear();
+  }
+  char list[kListSize];
+  m_bH264Support = TRUE;
+  ReadPortAndAudio(list);
+
+  m_dwPTZCaps = row->PTZCaps;
+  if (m_dwPTZCaps != 0) CamLoadPresetNames(kCNBPresetFile, GetID(), m_PresetName);
+  const eCompressType stored = StoredFormat(param);
+  if (!ReadSystem(list)) return ConnectStep::kFailed;
 
   m_bOperatorAuth = IsOperatorAuthority();
   if (!m_bTmodel) m_bTalkSupport = TRUE;
 
-  list[0] = '\0';
-  if (!CamHttpRead(cam, "/cgi-bin/Param.cgi?action=list&group=video", list, sizeof(list), CamTiming().recvMs)) {
+  if (!ReadList("/cgi-bin/Param.cgi?action=list&group=video", list, CamTiming().recvMs)) {
     QV_ASSERT_FAILF("CNB video list not read");
-    return FailConnect();
+    return ConnectStep::kFailed;
   }
   int codec = 0;
   CNBGetOptionsAsInt(list, "codec", codec);
   eCompressType compress = codec == 1   ? COMPRESS_MJPEG
                            : codec == 2 ? COMPRESS_MPEG4
                            : codec == 3 ? COMPRESS_H264
-                           : m_bTmodel  ? video.VideoFormatValue
+                           : m_bTmodel  ? stored
                                         : COMPRESS_MJPEG;
-  {
-    CQvAutoLock data(&m_csData);
-    m_PrevCompressType = m_CompressType;
-    m_CompressType = compress;
-    m_bCompressTypeChanged = TRUE;
-    m_bH264IFrameNoHeader = !m_bTmodel && compress == COMPRESS_H264 ? TRUE : FALSE;
-  }
+  CQvAutoLock data(&m_csData);
+  m_PrevCompressType = m_CompressType;
+  m_CompressType = compress;
+  m_bCompressTypeChanged = TRUE;
+  m_bH264IFrameNoHeader = !m_bTmodel && compress == COMPRESS_H264 ? TRUE : FALSE;
+  return ConnectStep::kNext;
+}
 
-  if (m_bTmodel) {
-    m_bH264Support = FALSE;
-    const long size = static_cast<long>(EstimateVideoBufferSize());
-    CCNBStreamReceiver& receiver =
-        compress == COMPRESS_MJPEG ? static_cast<CCNBStreamReceiver&>(m_MjpegReceiver) : m_Mpeg4Receiver;
-    if (!receiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel, size, DataCallback, this))
-      return FailConnect();
-    return TRUE;
-  }
-
+bool CCNBIPCam::StartRtsp(LITE_PROTOCOL protocol) {
+  const LITE_MODEL_PARAM* row = Row();
+  const eCompressType compress = m_CompressType;
   if (compress == COMPRESS_MJPEG && row->MaxWidth > 1000) {
     m_rtspClient.SetNullSinkVideoBufferSize(kBigStreamBuffer);
     m_rtspClient.setSocketBuffer(static_cast<int>(kBigStreamBuffer));
   }
-  const QvString url = LiveUrl(m_UserName, m_Password, m_HostIP, portText);
+  const QvString url = LiveUrl(m_UserName, m_Password, m_HostIP, m_RtspPortText);
   m_rtspClient.setSDPDoNotTellUsItIsH264(compress == COMPRESS_H264 ? TRUE : FALSE);
   m_rtspClient.setUrl(url.c_str());
   m_rtspClient.setUserName(m_UserName);
@@ -255,8 +253,18 @@ BOOL CCNBIPCam::OnConnect(const LITE_CONNECT_PARAM* connectParam) {
     CQvAutoLock lock(&m_csUrl);
     m_rtspUrl = url;
   }
-  if (!m_rtspClient.Start()) return FailConnect();
-  return TRUE;
+  return m_rtspClient.Start() != FALSE;
+}
+
+CCamDriver::ConnectStep CCNBIPCam::StartReceivers(const LITE_CONNECT_PARAM& param) {
+  if (!m_bTmodel) return StartRtsp(param.Protocol) ? ConnectStep::kNext : ConnectStep::kFailed;
+  m_bH264Support = FALSE;
+  const long size = static_cast<long>(EstimateVideoBufferSize());
+  CCNBStreamReceiver& receiver =
+      m_CompressType == COMPRESS_MJPEG ? static_cast<CCNBStreamReceiver&>(m_MjpegReceiver) : m_Mpeg4Receiver;
+  return receiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel, size, DataCallback, this)
+             ? ConnectStep::kNext
+             : ConnectStep::kFailed;
 }
 
 void CCNBIPCam::StopStreams() {

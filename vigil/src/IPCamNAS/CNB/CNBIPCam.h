@@ -94,7 +94,6 @@ class CCNBIPCam : public CCamDriver, public CamDriverFactory<CCNBIPCam> {
   BOOL SupportHome() override { return FALSE; }
   BOOL SupportMove() override { return FALSE; }
 
-  BOOL OnConnect(const LITE_CONNECT_PARAM* connectParam) override;
   DWORD EstimateVideoBufferSize() override { return 1048576; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType*, DWORD) override { return FALSE; }
@@ -123,7 +122,17 @@ class CCNBIPCam : public CCamDriver, public CamDriverFactory<CCNBIPCam> {
   void StopStreams() override;
   const LITE_MODEL_PARAM* Row() const { return kCNBModels.At(m_ModelIndex); }
   CamHttpTarget Target() const { return CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}; }
-  BOOL FailConnect();
+  bool FindModel(const LITE_CONNECT_PARAM& param) override;
+  // The parameter lists: RTSP port, audio, system, controls, PTZ id, the
+  // account's group, the codec.
+  ConnectStep ReadCamera(const LITE_CONNECT_PARAM& param) override;
+  bool ReadList(const char* path, char* list, DWORD waitMs);
+  void ReadPortAndAudio(char* list);
+  eCompressType StoredFormat(const LITE_CONNECT_PARAM& param);
+  bool ReadSystem(char* list);
+  // RTSP, or the T models' own HTTP receivers.
+  ConnectStep StartReceivers(const LITE_CONNECT_PARAM& param) override;
+  bool StartRtsp(LITE_PROTOCOL protocol);
   BOOL FailSubStream();
   BOOL IsOperatorAuthority();
   void ContinuousPTZ(int cmd, int x, int y);
@@ -139,6 +148,7 @@ class CCNBIPCam : public CCamDriver, public CamDriverFactory<CCNBIPCam> {
   BOOL m_bAudioEnable = FALSE;
   BOOL m_bH264Support = FALSE;
   BOOL m_bTalkSupport = FALSE;
+  char m_RtspPortText[32] = "554";  // the connect's, for its stream
   BOOL m_bOperatorAuth = TRUE;
   BOOL m_bTmodel = FALSE;
   BOOL m_bBrightnessSupport = TRUE;

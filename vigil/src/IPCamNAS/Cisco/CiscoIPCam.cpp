@@ -194,57 +194,34 @@ void CCiscoIPCam::GoToPreset(BYTE slot) {
                                 kPresetDeclaration, CiscoXmlText(m_CamPresetName[slot]).c_str(), m_PresetID[slot]));
 }
 
-BOOL CCiscoIPCam::FailConnect() {
-  SetChStatus(qvCamDisconnect);
-  m_IOHandler.Release();
-  m_rtspClient.Stop();
-  DWORD session = m_SessionID;
-  CiscoLogout(m_HostIP, m_Port, session);
-  m_SessionID = session;
-  return FALSE;
+bool CCiscoIPCam::FindModel(const LITE_CONNECT_PARAM& param) {
+  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param.ModelName);
+  return Row() != nullptr;
 }
 
-BOOL CCiscoIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
-  const IPCamStatus status = GetChStatus();
-  if (status == qvCamConnected || status == qvCamConnecting) return TRUE;
-  if (param == nullptr) return FALSE;
-  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param->ModelName);
-  if (Row() == nullptr || !TakeConnectSettings(*param)) return FALSE;
+// A session kept from an earlier connect is used again.
+CCamDriver::ConnectStep CCiscoIPCam::LogIn(const LITE_CONNECT_PARAM&) {
   m_dwAudioCodec = 0;
   m_bAudioEnable = FALSE;
   m_dwDIAlert = 0;
   m_dwDOStatus = 0;
   m_dwAACSampleRate = kAacRate;
-  long rtspPort = kDefaultRtspPort;
-  DWORD audioCode = kDefaultAudioCode;
-  std::string channelNames[2] = {"Channel1", "Channel2"};
-  const CamHttpTarget cam{m_HostIP, m_Port, m_Base64Auth};
-
-  if (m_SessionID == 0 || !m_bValidSessionID) {
-    DWORD session = m_SessionID;
-    bool found = false;
-    if (!CiscoLogin(cam, m_UserName, m_Password, &session, &found)) {
-      m_bValidSessionID = FALSE;
-      return FailConnect();
-    }
-    if (!found) QV_ASSERT_FAILF("Cisco login without a session id");
-    m_SessionID = session;
-    m_bValidSessionID = TRUE;
-  }
-  std::string reply(kReplySize, '\0');
-  const QvString path =
-      QvString().Format("/StreamingSetting.xml?version=1.0&sessionID=%u&action=get", m_SessionID.load());
-  if (!CamHttpRead(cam, path.c_str(), &reply[0], kReplySize, CamTiming().recvMs)) {
-    QV_ASSERT_FAILF("Cisco camera %ld: streaming settings not read", GetID());
-    return FailConnect();
-  }
-  if (reply.find("Error") != std::string::npos && reply.find("illegal") != std::string::npos) {
-    // The camera dropped the session: the next connect logs in again.
+  if (m_SessionID != 0 && m_bValidSessionID) return ConnectStep::kNext;
+  DWORD session = m_SessionID;
+  bool found = false;
+  if (!CiscoLogin(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}, m_UserName, m_Password, &session, &found)) {
     m_bValidSessionID = FALSE;
-    m_SessionID = 0;
-    return FALSE;
+    return ConnectStep::kFailed;
   }
-  const char* text = reply.c_str();
+  if (!found) QV_ASSERT_FAILF("Cisco login without a session id");
+  m_SessionID = session;
+  m_bValidSessionID = TRUE;
+  return ConnectStep::kNext;
+}
+
+// Audio, the channels' names and the RTSP port of the streaming settings.
+void CCiscoIPCam::TakeStreamingSettings(const char* text) {
+  DWORD audioCode = kDefaultAudioCode;
   std::string value;
   const bool audioOn = FirstOf(text, "enabled", "AudioSetting", &value) && strtol(value.c_str(), nullptr, 10) == 1;
   if (FirstOf(text, "audioCompressionType", "AudioSetting", &value)) {
@@ -256,37 +233,60 @@ BOOL CCiscoIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
                                       "StreamingChannelEntry")) {
       char names[kCiscoListMax][20];
       const int count = CiscoParseStringAsString(list, names);
-      for (int i = 0; i < count && i < 2; ++i) channelNames[i] = names[i];
+      for (int i = 0; i < count && i < 2; ++i) m_ChannelNames[i] = names[i];
     }
   }
   if (FirstOf(text, "rtspPortNo", "TransportSetting", &value)) {
     const long port = strtol(value.c_str(), nullptr, 10);
-    if (port > 0 && port <= 65535) rtspPort = port;
+    if (port > 0 && port <= 65535) m_RtspPort = port;
   }
   m_AudioCodec = audioCode;
-  if (audioOn) {
-    switch (audioCode) {
-      case 1: m_dwAudioCodec = kPACKET_TYPE_AG711_ALAW; break;
-      case 2: m_dwAudioCodec = kPACKET_TYPE_AG711_MULAW; break;
-      case 3: m_dwAudioCodec = 4097; break;
-      case 5: m_dwAudioCodec = qvACodecG729A; break;
-      case 7: m_dwAudioCodec = qvACodecPCM; break;
-      case 10: m_dwAudioCodec = qvACodecAAC; break;
-      default: QV_ASSERT_FAILF("Cisco camera: audio code %u", audioCode); break;
-    }
-    m_bAudioEnable = TRUE;
+  if (!audioOn) return;
+  switch (audioCode) {
+    case 1: m_dwAudioCodec = kPACKET_TYPE_AG711_ALAW; break;
+    case 2: m_dwAudioCodec = kPACKET_TYPE_AG711_MULAW; break;
+    case 3: m_dwAudioCodec = 4097; break;
+    case 5: m_dwAudioCodec = qvACodecG729A; break;
+    case 7: m_dwAudioCodec = qvACodecPCM; break;
+    case 10: m_dwAudioCodec = qvACodecAAC; break;
+    default: QV_ASSERT_FAILF("Cisco camera: audio code %u", audioCode); break;
   }
+  m_bAudioEnable = TRUE;
+}
 
-  CiscoGetCustomParam(param, m_CustomParam);
+CCamDriver::ConnectStep CCiscoIPCam::ReadCamera(const LITE_CONNECT_PARAM& param) {
+  m_RtspPort = kDefaultRtspPort;
+  m_ChannelNames[0] = "Channel1";
+  m_ChannelNames[1] = "Channel2";
+  std::string reply(kReplySize, '\0');
+  const QvString path =
+      QvString().Format("/StreamingSetting.xml?version=1.0&sessionID=%u&action=get", m_SessionID.load());
+  if (!CamHttpRead(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}, path.c_str(), &reply[0], kReplySize,
+                   CamTiming().recvMs)) {
+    QV_ASSERT_FAILF("Cisco camera %ld: streaming settings not read", GetID());
+    return ConnectStep::kFailed;
+  }
+  if (reply.find("Error") != std::string::npos && reply.find("illegal") != std::string::npos) {
+    // The camera dropped the session: the next connect logs in again.
+    m_bValidSessionID = FALSE;
+    m_SessionID = 0;
+    return ConnectStep::kRefused;
+  }
+  TakeStreamingSettings(reply.c_str());
+
+  CiscoGetCustomParam(&param, m_CustomParam);
   m_PrevCompressType = m_CompressType;
   m_CompressType = m_CustomParam.m_eVideoCompressType == COMPRESS_MJPEG ? COMPRESS_MJPEG : COMPRESS_H264;
   m_bCompressTypeChanged = TRUE;
+  return ConnectStep::kNext;
+}
 
+CCamDriver::ConnectStep CCiscoIPCam::StartReceivers(const LITE_CONNECT_PARAM&) {
   const bool mjpeg = m_CompressType == COMPRESS_MJPEG;
   QvString url;
   url.Format("rtsp://%s:%ld/StreamingSetting?version=1.0&sessionID=%u&action=getRTSPStream&ChannelID=%d&ChannelName=%s",
-             m_HostIP, rtspPort, m_SessionID.load(), mjpeg ? 2 : 1,
-             CamPercentEncode(channelNames[mjpeg ? 1 : 0].c_str(), "-._~").c_str());
+             m_HostIP, m_RtspPort, m_SessionID.load(), mjpeg ? 2 : 1,
+             CamPercentEncode(m_ChannelNames[mjpeg ? 1 : 0].c_str(), "-._~").c_str());
   m_rtspClient.setSocketBuffer(kRtspSocketBuffer);
   m_rtspClient.setUrl(url.c_str());
   m_rtspClient.setUserName(m_UserName);
@@ -295,7 +295,7 @@ BOOL CCiscoIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   m_rtspClient.setVideoOnly(FALSE);
   m_rtspClient.SetCallbackFunction(DataCallback, this);
   m_rtspClient.SetNullSinkVideoBufferSize(kRtspFrameBuffer);
-  if (!m_rtspClient.Start()) return FailConnect();
+  if (!m_rtspClient.Start()) return ConnectStep::kFailed;
 
   if (GetDINum() > 0 || GetDONum() > 0) {
     m_IOHandler.RegisterIOStatusCallBack(IOStatusCallback, this);
@@ -304,7 +304,7 @@ BOOL CCiscoIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     m_IOHandler.SetSessionID(m_SessionID);
     m_IOHandler.Create(GetDINum(), GetDONum());
   }
-  return TRUE;
+  return ConnectStep::kNext;
 }
 
 void CCiscoIPCam::StopStreams() {

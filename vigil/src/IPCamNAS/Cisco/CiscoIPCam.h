@@ -18,6 +18,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 #include "IPCamNAS/CamKit/CamDriver.h"
 #include "IPCamNAS/CamKit/CamDriverFactory.h"
@@ -66,7 +67,6 @@ class CCiscoIPCam : public CCamDriver, public CamDriverFactory<CCiscoIPCam> {
   const TCHAR* GetPresetName(int slot) override;
   BOOL SyncPresetPoint() override;
 
-  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
   DWORD EstimateVideoBufferSize() override { return 1920 * 1080; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType* type, DWORD firstFourBytes) override;
@@ -85,7 +85,12 @@ class CCiscoIPCam : public CCamDriver, public CamDriverFactory<CCiscoIPCam> {
  private:
   void StopStreams() override;
   const LITE_MODEL_PARAM* Row() const { return kCiscoModels.At(m_ModelIndex); }
-  BOOL FailConnect();
+  bool FindModel(const LITE_CONNECT_PARAM& param) override;
+  ConnectStep LogIn(const LITE_CONNECT_PARAM& param) override;
+  // The streaming settings; a session the camera calls illegal refuses.
+  ConnectStep ReadCamera(const LITE_CONNECT_PARAM& param) override;
+  void TakeStreamingSettings(const char* text);
+  ConnectStep StartReceivers(const LITE_CONNECT_PARAM& param) override;
   bool HasPresets() const;
 
   CRTSPSourceImp m_rtspClient;
@@ -96,6 +101,9 @@ class CCiscoIPCam : public CCamDriver, public CamDriverFactory<CCiscoIPCam> {
   std::atomic<DWORD> m_SessionID;
   BOOL m_bValidSessionID;
   DWORD m_AudioCodec;
+  // The connect's, for its stream.
+  long m_RtspPort = 0;
+  std::string m_ChannelNames[2];
   // The camera's presets; guarded by the monitor's channel lock.
   char m_CamPresetName[kPresetSlots][32];
   int m_PresetID[kPresetSlots];

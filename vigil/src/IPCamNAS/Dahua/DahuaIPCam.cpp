@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "IPCamNAS/CamKit/CamHttp.h"
 #include "IPCamNAS/CamKit/CamText.h"
@@ -148,115 +149,115 @@ void CDahuaIPCam::SetDOLevel(int pin, bool level) {
   if (strstr(reply, "OK") == nullptr) QV_ASSERT_FAILF("Dahua output %d not OK", pin);
 }
 
-BOOL CDahuaIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
-  const IPCamStatus status = GetChStatus();
-  if (status == qvCamConnected || status == qvCamConnecting) return TRUE;
-  if (param == nullptr) return FALSE;
-  if (m_ModelIndex == -1) {
-    m_ModelIndex = GetModelIndex(param->ModelName);
-    if (m_ModelIndex == -1) return FALSE;
+bool CDahuaIPCam::FindModel(const LITE_CONNECT_PARAM& param) {
+  if (m_ModelIndex == -1) m_ModelIndex = GetModelIndex(param.ModelName);
+  return Row() != nullptr;
+}
+
+// The Extra stream when the stored resolution is the standard's D1 on the
+// models that offer it; else Main.
+void CDahuaIPCam::ChooseStream(const LITE_CONNECT_PARAM& param) {
+  m_pConnectStream = "Main";
+  m_iConnectSubType = 0;
+  if (!DahuaNeedMultiStreamCheck(param.ModelName, nullptr)) return;
+  CAMERA_VIDEO_PARAM saved;
+  CAMERA_PARAM_INI wanted{};
+  wanted.ResolutionInIni = TRUE;
+  if (IPCamLoadVideoParamFromIni(&param, &saved, &wanted) &&
+      saved.ResolutionValue == DahuaConvertResNameToResSize("D1", m_sConnectStandard)) {
+    m_pConnectStream = "Extra";
+    m_iConnectSubType = 1;
   }
-  if (Row() == nullptr || !TakeConnectSettings(*param)) return FALSE;
-  {
-    CQvAutoLock data(&m_csData);
-    m_bCompressTypeChanged = TRUE;
-  }
-  auto fail = [this] {
-    SetChStatus(qvCamDisconnect);
-    m_EventHandler.Release();
-    m_rtspClient.Stop();
-    return FALSE;
-  };
+}
+
+// Codec, picture size and audio of the chosen stream's encode settings.
+void CDahuaIPCam::TakeEncode(const char* reply) {
   const long c = CameraChannel();
-
-  char reply[kEncodeReplySize] = "";
-  if (!CamHttpRead(Camera(), "/cgi-bin/configManager.cgi?action=getConfig&name=VideoStandard", reply,
-                   kStandardReplySize, kDahuaRecvMs)) {
-    return fail();
-  }
-  char standard[kValueSize] = "";
-  if (!DahuaGetOptionsAsString(reply, "table.VideoStandard", standard, sizeof(standard))) {
-    QV_ASSERT_FAILF("Dahua key table.VideoStandard");
-  }
-  reply[0] = '\0';
-  if (!CamHttpRead(Camera(), "/cgi-bin/configManager.cgi?action=getConfig&name=Encode", reply, sizeof(reply),
-                   kDahuaRecvMs)) {
-    return fail();
-  }
-
-  const char* stream = "Main";
-  int subType = 0;
-  if (DahuaNeedMultiStreamCheck(param->ModelName, nullptr)) {
-    CAMERA_VIDEO_PARAM saved;
-    CAMERA_PARAM_INI wanted{};
-    wanted.ResolutionInIni = TRUE;
-    if (IPCamLoadVideoParamFromIni(param, &saved, &wanted) &&
-        saved.ResolutionValue == DahuaConvertResNameToResSize("D1", standard)) {
-      stream = "Extra";
-      subType = 1;
-    }
-  }
   auto value = [&](const char* format, char (&out)[kValueSize]) {
-    const QvString key = QvString().Format(format, c, stream);
+    const QvString key = QvString().Format(format, c, m_pConnectStream);
     out[0] = '\0';
     if (DahuaGetOptionsAsString(reply, key.c_str(), out, kValueSize)) return true;
     QV_ASSERT_FAILF("Dahua key %s", key.c_str());
     return false;
   };
   char text[kValueSize];
-  {
-    CQvAutoLock data(&m_csData);
-    if (value("table.Encode[%ld].%sFormat[0].Video.Compression", text)) {
-      eCompressType type = m_CompressType;
-      if (strcmp(text, "MJPG") == 0) {
-        type = COMPRESS_MJPEG;
-      } else if (strcmp(text, "MPEG4") == 0) {
-        type = COMPRESS_MPEG4;
-      } else if (strcmp(text, "H.264") == 0) {
-        type = COMPRESS_H264;
-      } else {
-        QV_ASSERT_FAILF("Dahua compression %s", text);
-      }
-      m_PrevCompressType = m_CompressType;
-      m_CompressType = type;
+  CQvAutoLock data(&m_csData);
+  if (value("table.Encode[%ld].%sFormat[0].Video.Compression", text)) {
+    eCompressType type = m_CompressType;
+    if (strcmp(text, "MJPG") == 0) {
+      type = COMPRESS_MJPEG;
+    } else if (strcmp(text, "MPEG4") == 0) {
+      type = COMPRESS_MPEG4;
+    } else if (strcmp(text, "H.264") == 0) {
+      type = COMPRESS_H264;
+    } else {
+      QV_ASSERT_FAILF("Dahua compression %s", text);
     }
-    value("table.Encode[%ld].%sFormat[0].Video.Width", text);
-    m_ZyloFileHeaderExt.width = static_cast<WORD>(atoi(text));
-    value("table.Encode[%ld].%sFormat[0].Video.Height", text);
-    m_ZyloFileHeaderExt.height = static_cast<WORD>(atoi(text));
-    value("table.Encode[%ld].%sFormat[0].AudioEnable", text);
-    m_bEnableAudio = strcmp(text, "true") == 0 ? TRUE : FALSE;
-    m_dwAudioPacketType = 0;
-    if (value("table.Encode[%ld].%sFormat[0].Audio.Compression", text)) {
-      if (strcmp(text, "G.711A") == 0) {
-        m_dwAudioPacketType = kPACKET_TYPE_AG711_ALAW_LOUD;
-      } else if (strcmp(text, "G.711Mu") == 0) {
-        m_dwAudioPacketType = kPACKET_TYPE_AG711_MULAW_LOUD;
-      } else if (strcmp(text, "PCM") == 0) {
-        m_dwAudioPacketType = kPACKET_TYPE_8KPCM_16_1CH_B;
-      } else {
-        QV_ASSERT_FAILF("Dahua audio %s", text);
-      }
+    m_PrevCompressType = m_CompressType;
+    m_CompressType = type;
+  }
+  value("table.Encode[%ld].%sFormat[0].Video.Width", text);
+  m_ZyloFileHeaderExt.width = static_cast<WORD>(atoi(text));
+  value("table.Encode[%ld].%sFormat[0].Video.Height", text);
+  m_ZyloFileHeaderExt.height = static_cast<WORD>(atoi(text));
+  value("table.Encode[%ld].%sFormat[0].AudioEnable", text);
+  m_bEnableAudio = strcmp(text, "true") == 0 ? TRUE : FALSE;
+  m_dwAudioPacketType = 0;
+  if (value("table.Encode[%ld].%sFormat[0].Audio.Compression", text)) {
+    if (strcmp(text, "G.711A") == 0) {
+      m_dwAudioPacketType = kPACKET_TYPE_AG711_ALAW_LOUD;
+    } else if (strcmp(text, "G.711Mu") == 0) {
+      m_dwAudioPacketType = kPACKET_TYPE_AG711_MULAW_LOUD;
+    } else if (strcmp(text, "PCM") == 0) {
+      m_dwAudioPacketType = kPACKET_TYPE_8KPCM_16_1CH_B;
+    } else {
+      QV_ASSERT_FAILF("Dahua audio %s", text);
     }
   }
+}
 
+CCamDriver::ConnectStep CDahuaIPCam::ReadCamera(const LITE_CONNECT_PARAM& param) {
+  {
+    CQvAutoLock data(&m_csData);
+    m_bCompressTypeChanged = TRUE;
+  }
+  std::vector<char> reply(kEncodeReplySize, '\0');
+  if (!CamHttpRead(Camera(), "/cgi-bin/configManager.cgi?action=getConfig&name=VideoStandard", reply.data(),
+                   kStandardReplySize, kDahuaRecvMs)) {
+    return ConnectStep::kFailed;
+  }
+  m_sConnectStandard[0] = '\0';
+  if (!DahuaGetOptionsAsString(reply.data(), "table.VideoStandard", m_sConnectStandard, sizeof(m_sConnectStandard))) {
+    QV_ASSERT_FAILF("Dahua key table.VideoStandard");
+  }
+  reply[0] = '\0';
+  if (!CamHttpRead(Camera(), "/cgi-bin/configManager.cgi?action=getConfig&name=Encode", reply.data(), kEncodeReplySize,
+                   kDahuaRecvMs)) {
+    return ConnectStep::kFailed;
+  }
+  ChooseStream(param);
+  TakeEncode(reply.data());
+  return ConnectStep::kNext;
+}
+
+CCamDriver::ConnectStep CDahuaIPCam::StartReceivers(const LITE_CONNECT_PARAM& param) {
   m_rtspClient.SetNullSinkVideoBufferSize(kStreamBufferSize);
   m_rtspClient.setSocketBuffer(static_cast<int>(kStreamBufferSize));
   m_rtspClient.SetCallbackFunction(DataCallback, this);
-  m_rtspClient.setUrl(StreamUrl(subType).c_str());
-  Transport(m_rtspClient, param->Protocol);
+  m_rtspClient.setUrl(StreamUrl(m_iConnectSubType).c_str());
+  Transport(m_rtspClient, param.Protocol);
   m_rtspClient.setVideoOnly(FALSE);
   m_rtspClient.setUserName(m_UserName);
   m_rtspClient.setPassword(m_Password);
-  if (!m_rtspClient.Start()) return fail();
+  if (!m_rtspClient.Start()) return ConnectStep::kFailed;
 
-  snprintf(m_sMultiStreamName, sizeof(m_sMultiStreamName), "%s", stream);
-  snprintf(m_sRateControl, sizeof(m_sRateControl), "%s", standard);
-  m_iSubType = subType;
-  m_Protocol = param->Protocol;
+  snprintf(m_sMultiStreamName, sizeof(m_sMultiStreamName), "%s", m_pConnectStream);
+  snprintf(m_sRateControl, sizeof(m_sRateControl), "%s", m_sConnectStandard);
+  m_iSubType = m_iConnectSubType;
+  m_Protocol = param.Protocol;
 
   const bool io = GetDINum() > 0 || GetDONum() > 0;
-  const bool motion = DahuaIsSupportMD(param->ModelName) != FALSE;
+  const bool motion = DahuaIsSupportMD(param.ModelName) != FALSE;
   if (io) m_EventHandler.RegisterDahuaIOStatusCallBack(IOStatusCallback, this, GetDINum(), GetDONum());
   if (motion) m_EventHandler.RegisterDahuaMDStatusCallBack(MotionCallback, GetID(), m_Channel);
   if (io || motion) {
@@ -265,7 +266,7 @@ BOOL CDahuaIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     m_EventHandler.SetBase64Auth(m_Base64Auth);
     m_EventHandler.Create();
   }
-  return TRUE;
+  return ConnectStep::kNext;
 }
 
 void CDahuaIPCam::StopStreams() {

@@ -80,7 +80,6 @@ class CDahuaIPCam : public CCamDriver, public CamDriverFactory<CDahuaIPCam> {
   BOOL SupportHome() override { return FALSE; }
   BOOL SupportMove() override { return FALSE; }
 
-  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
   DWORD EstimateVideoBufferSize() override { return 1048576; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   // FALSE: frames are typed from their data.
@@ -97,6 +96,13 @@ class CDahuaIPCam : public CCamDriver, public CamDriverFactory<CDahuaIPCam> {
 
  protected:
   DWORD PTZCaps() const override { return Row() != nullptr ? Row()->PTZCaps : 0; }
+  bool FindModel(const LITE_CONNECT_PARAM& param) override;
+  // The video standard and the encode settings of the chosen stream.
+  ConnectStep ReadCamera(const LITE_CONNECT_PARAM& param) override;
+  void ChooseStream(const LITE_CONNECT_PARAM& param);
+  void TakeEncode(const char* reply);
+  // The stream, then the stream names it used and the event long poll.
+  ConnectStep StartReceivers(const LITE_CONNECT_PARAM& param) override;
   void StopStreams() override;
   const LITE_MODEL_PARAM* Row() const { return kDahuaModels.At(m_ModelIndex); }
   long CameraChannel() const { return m_Channel - 1; }
@@ -126,6 +132,10 @@ class CDahuaIPCam : public CCamDriver, public CamDriverFactory<CDahuaIPCam> {
   char m_sRateControl[8];
   LITE_PROTOCOL m_Protocol;
   long m_RTSPPort;
+  // The connect's choice, taken into the four above once its stream runs.
+  const char* m_pConnectStream = "Main";
+  char m_sConnectStandard[8] = "";
+  int m_iConnectSubType = 0;
   // The sub-stream feeder's state: the second client's thread only, reset
   // before that client starts.
   BOOL m_bIsNeedToCountBitrate;

@@ -159,31 +159,14 @@ BOOL CDynaColorIPCam::SetUpAudio(const char* settings, QvString* update) {
   return TRUE;
 }
 
-BOOL CDynaColorIPCam::RollBack() {
-  SetChStatus(qvCamDisconnect);
-  m_IOHandler.Release();
-  m_MDReceiver.Disconnect();
-  m_rtspClient.Stop();
-  return FALSE;
+bool CDynaColorIPCam::FindModel(const LITE_CONNECT_PARAM& param) {
+  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param.ModelName);
+  return ValidModel();
 }
 
-BOOL CDynaColorIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
-  const IPCamStatus status = GetChStatus();
-  if (status == qvCamConnected || status == qvCamConnecting) return TRUE;
-  if (param == nullptr) return FALSE;
-  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param->ModelName);
-  if (!ValidModel() || !TakeConnectSettings(*param)) return FALSE;
-  const LITE_PROTOCOL protocol = param->Protocol;
-  DynaColorGetBase64Auth(m_Base64Auth, sizeof(m_Base64Auth), m_UserName, m_Password);
-
-  std::vector<char> settings(kSettingsSize, '\0');
-  if (!Read(kSettingsList, settings.data(), kSettingsSize, CamTiming().longRecvMs)) return FALSE;
-  char list[48] = "";
-  if (!DynaColorGetOptionsAsString(settings.data(), "root.Image.I0.Appearance.Resolution", list, sizeof(list))) {
-    return FALSE;
-  }
-
-  LITE_CONNECT_PARAM record = *param;
+// The stored format; a channel without one stores MJPEG.
+int CDynaColorIPCam::StoredFormat(const LITE_CONNECT_PARAM& param) {
+  LITE_CONNECT_PARAM record = param;
   CAMERA_VIDEO_PARAM video;
   CAMERA_PARAM_INI formatOnly{TRUE, FALSE, FALSE, FALSE, FALSE};
   if (!IPCamLoadVideoParamFromIni(&record, &video, &formatOnly)) {
@@ -193,64 +176,92 @@ BOOL CDynaColorIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     video.bHasAudio = video.bEnableAudio = Row()->AudioCodec != 0 ? TRUE : FALSE;
     IPCamSaveVideoParamInIni(&record, &video, &formatOnly);
   }
-  const int codec = video.VideoFormatValue;
-  const DynacolorModleTypeEnum type = DynaColorGetModelType(param->ModelName);
-  if (type == DynaColor_ModelTypeError) return FALSE;
+  return video.VideoFormatValue;
+}
+
+// The resolution and audio the camera must change, in one update.
+bool CDynaColorIPCam::UpdateCamera(const QvString& resolution, const QvString& audio) {
+  if (resolution.empty() && audio.empty()) return true;
+  QvString command("/cgi-bin/admin/param.cgi?action=update");
+  if (!resolution.empty()) command += QvString("&Image.I0.Appearance.Resolution=") + resolution.c_str();
+  command += audio;
+  std::vector<char> reply(kSettingsSize, '\0');
+  return Read(command.c_str(), reply.data(), kSettingsSize, CamTiming().slowInquiryMs) != FALSE;
+}
+
+// False for a codec the family has no stream for.
+bool CDynaColorIPCam::TakeCodec(int codec, DynacolorModleTypeEnum type, const QvString& corrected) {
+  const QvStrings entries = Entries(corrected.c_str());
+  CQvAutoLock data(&m_csData);
+  m_bH264IFrameNoHeader = FALSE;
+  m_bIFrameNoHeaderB6 = FALSE;
+  m_bDynacolorMergeNALWorkAround = FALSE;
+  m_PrevCompressType = m_CompressType;
+  switch (codec) {
+    case COMPRESS_MJPEG:
+      m_CompressType = COMPRESS_MJPEG;
+      break;
+    case COMPRESS_MPEG4:
+      m_CompressType = COMPRESS_MPEG4;
+      m_bIFrameNoHeaderB6 = TRUE;
+      break;
+    case COMPRESS_H264:
+      m_CompressType = COMPRESS_H264;
+      m_bH264IFrameNoHeader = TRUE;
+      if ((type == Dynacolor_NH221 || type == Dynacolor_NH061 || type == Dynacolor_HWWDR) && Is(entries, 2, "720p")) {
+        m_bDynacolorMergeNALWorkAround = TRUE;
+      }
+      break;
+    default:
+      QV_ASSERT_FAILF("DynaColor codec %d", codec);
+      return false;
+  }
+  m_bCompressTypeChanged = TRUE;
+  return true;
+}
+
+// A settings page that does not answer as the family expects refuses,
+// the channel left connecting as it always was; only an unknown codec
+// fails.
+CCamDriver::ConnectStep CDynaColorIPCam::ReadCamera(const LITE_CONNECT_PARAM& param) {
+  DynaColorGetBase64Auth(m_Base64Auth, sizeof(m_Base64Auth), m_UserName, m_Password);
+  std::vector<char> settings(kSettingsSize, '\0');
+  if (!Read(kSettingsList, settings.data(), kSettingsSize, CamTiming().longRecvMs)) return ConnectStep::kRefused;
+  char list[48] = "";
+  if (!DynaColorGetOptionsAsString(settings.data(), "root.Image.I0.Appearance.Resolution", list, sizeof(list))) {
+    return ConnectStep::kRefused;
+  }
+  const int codec = StoredFormat(param);
+  const DynacolorModleTypeEnum type = DynaColorGetModelType(param.ModelName);
+  if (type == DynaColor_ModelTypeError) return ConnectStep::kRefused;
 
   QvString resolution, corrected, audio;
-  if (!CorrectResolution(type, codec, list, &resolution, &corrected)) return FALSE;
-  if (!SetUpAudio(settings.data(), &audio)) return FALSE;
-  if (!resolution.empty() || !audio.empty()) {
-    QvString command("/cgi-bin/admin/param.cgi?action=update");
-    if (!resolution.empty()) command += QvString("&Image.I0.Appearance.Resolution=") + resolution.c_str();
-    command += audio;
-    char reply[kSettingsSize] = "";
-    if (!Read(command.c_str(), reply, sizeof(reply), CamTiming().slowInquiryMs)) return FALSE;
-  }
+  if (!CorrectResolution(type, codec, list, &resolution, &corrected)) return ConnectStep::kRefused;
+  if (!SetUpAudio(settings.data(), &audio)) return ConnectStep::kRefused;
+  if (!UpdateCamera(resolution, audio)) return ConnectStep::kRefused;
   m_dwPTZCaps = Row()->PTZCaps;
-  char port[32] = "554";
-  if (!DynaColorGetOptionsAsString(settings.data(), "root.Network.RTSP.Port", port, sizeof(port))) return FALSE;
-
-  const QvStrings entries = Entries(corrected.c_str());
-  {
-    CQvAutoLock data(&m_csData);
-    m_bH264IFrameNoHeader = FALSE;
-    m_bIFrameNoHeaderB6 = FALSE;
-    m_bDynacolorMergeNALWorkAround = FALSE;
-    m_PrevCompressType = m_CompressType;
-    switch (codec) {
-      case COMPRESS_MJPEG:
-        m_CompressType = COMPRESS_MJPEG;
-        break;
-      case COMPRESS_MPEG4:
-        m_CompressType = COMPRESS_MPEG4;
-        m_bIFrameNoHeaderB6 = TRUE;
-        break;
-      case COMPRESS_H264:
-        m_CompressType = COMPRESS_H264;
-        m_bH264IFrameNoHeader = TRUE;
-        if ((type == Dynacolor_NH221 || type == Dynacolor_NH061 || type == Dynacolor_HWWDR) && Is(entries, 2, "720p")) {
-          m_bDynacolorMergeNALWorkAround = TRUE;
-        }
-        break;
-      default:
-        QV_ASSERT_FAILF("DynaColor codec %d", codec);
-        return RollBack();
-    }
-    m_bCompressTypeChanged = TRUE;
+  snprintf(m_RtspPortText, sizeof(m_RtspPortText), "%s", "554");
+  if (!DynaColorGetOptionsAsString(settings.data(), "root.Network.RTSP.Port", m_RtspPortText,
+                                   sizeof(m_RtspPortText))) {
+    return ConnectStep::kRefused;
   }
+  if (!TakeCodec(codec, type, corrected)) return ConnectStep::kFailed;
+  m_pStreamName = codec == COMPRESS_MJPEG          ? "jpeg"
+                  : codec == COMPRESS_MPEG4        ? "mpeg4"
+                  : SecondH264Stream(type, list) ? "h264_2"
+                                                 : "h264";
+  return ConnectStep::kNext;
+}
 
-  const char* stream = codec == COMPRESS_MJPEG   ? "jpeg"
-                       : codec == COMPRESS_MPEG4 ? "mpeg4"
-                       : SecondH264Stream(type, list) ? "h264_2"
-                                                       : "h264";
+bool CDynaColorIPCam::StartRtsp(LITE_PROTOCOL protocol) {
+  const char* port = m_RtspPortText;
   QvString url;
   if (strcmp(port, "554") == 0) {
-    url.Format("rtsp://%s/%s", m_HostIP, stream);
+    url.Format("rtsp://%s/%s", m_HostIP, m_pStreamName);
   } else {
-    url.Format("rtsp://%s:%s/%s", m_HostIP, port, stream);
+    url.Format("rtsp://%s:%s/%s", m_HostIP, port, m_pStreamName);
   }
-  if (codec == COMPRESS_MJPEG) m_rtspClient.setVivo7KV2MultiCastWorkAround(TRUE);
+  if (m_CompressType == COMPRESS_MJPEG) m_rtspClient.setVivo7KV2MultiCastWorkAround(TRUE);
   m_rtspClient.setUrl(url.c_str());
   m_rtspClient.setUserName(m_UserName);
   m_rtspClient.setPassword(m_Password);
@@ -267,8 +278,11 @@ BOOL CDynaColorIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   m_rtspClient.SetCallbackFunction(DataCallback, this);
   m_rtspClient.SetNullSinkVideoBufferSize(kRtspBuffer);
   m_rtspClient.setSocketBuffer(kRtspBuffer);
-  if (!m_rtspClient.Start()) return RollBack();
+  return m_rtspClient.Start() != FALSE;
+}
 
+CCamDriver::ConnectStep CDynaColorIPCam::StartReceivers(const LITE_CONNECT_PARAM& param) {
+  if (!StartRtsp(param.Protocol)) return ConnectStep::kFailed;
   m_MDReceiver.Connect(m_HostIP, MotionCallback, m_ID);
   if (GetDINum() > 0 || GetDONum() > 0) {
     m_IOHandler.RegisterIOStatusCallBack(IOStatusCallback, this);
@@ -277,7 +291,7 @@ BOOL CDynaColorIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     m_IOHandler.SetBase64Auth(m_Base64Auth);
     m_IOHandler.Create(GetDINum(), GetDONum());
   }
-  return TRUE;
+  return ConnectStep::kNext;
 }
 
 void CDynaColorIPCam::StopStreams() {

@@ -84,7 +84,6 @@ class CDynaColorIPCam : public CCamDriver, public CamDriverFactory<CDynaColorIPC
   BOOL SupportHome() override { return FALSE; }
   BOOL SupportMove() override;
 
-  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
   DWORD EstimateVideoBufferSize() override { return 1310720; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   // FALSE: frames are typed from their data.
@@ -99,7 +98,15 @@ class CDynaColorIPCam : public CCamDriver, public CamDriverFactory<CDynaColorIPC
   void StopStreams() override;
   bool ValidModel() const { return m_ModelIndex >= 0 && m_ModelIndex < sm_DynaColorModelCount; }
   const LITE_MODEL_PARAM* Row() const { return kDynaColorModels.At(m_ModelIndex); }
-  BOOL RollBack();
+  bool FindModel(const LITE_CONNECT_PARAM& param) override;
+  // One settings listing: resolution, audio, RTSP port; what the camera
+  // must change is updated; the codec and the stream's name settled.
+  ConnectStep ReadCamera(const LITE_CONNECT_PARAM& param) override;
+  int StoredFormat(const LITE_CONNECT_PARAM& param);
+  bool UpdateCamera(const QvString& resolution, const QvString& audio);
+  bool TakeCodec(int codec, DynacolorModleTypeEnum type, const QvString& corrected);
+  ConnectStep StartReceivers(const LITE_CONNECT_PARAM& param) override;
+  bool StartRtsp(LITE_PROTOCOL protocol);
   // One GET to the camera, status 200 or 204; the answer is not kept.
   BOOL Send(const QvString& path);
   // The PTZ orders "/cgi-bin/com/ptz.cgi?<first>" (and <second>) unless
@@ -119,4 +126,7 @@ class CDynaColorIPCam : public CCamDriver, public CamDriverFactory<CDynaColorIPC
   DWORD m_dwAudioCodec;  // written by OnConnect before the stream starts
   BOOL m_bAudioEnable;
   BOOL m_bDynacolorMergeNALWorkAround;
+  // The connect's, for its stream.
+  char m_RtspPortText[32] = "554";
+  const char* m_pStreamName = "jpeg";
 };

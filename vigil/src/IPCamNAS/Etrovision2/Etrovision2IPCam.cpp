@@ -189,54 +189,40 @@ BOOL CEtrovision2IPCam::SyncPresetPoint() {
   return TRUE;
 }
 
-BOOL CEtrovision2IPCam::FailConnect() {
-  SetChStatus(qvCamDisconnect);
-  m_IOHandler.Release();
-  m_MDReceiver.Disconnect();
-  m_rtspClient.Stop();
-  return FALSE;
+bool CEtrovision2IPCam::FindModel(const LITE_CONNECT_PARAM& param) {
+  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param.ModelName);
+  return m_ModelIndex >= 0 && Row() != nullptr;
 }
 
-BOOL CEtrovision2IPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
-  const IPCamStatus status = GetChStatus();
-  if (status == qvCamConnected || status == qvCamConnecting) return TRUE;
-  if (param == nullptr) return FALSE;
-  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param->ModelName);
-  if (m_ModelIndex < 0) return FALSE;
-  const LITE_MODEL_PARAM* row = Row();
-  if (row == nullptr || !TakeConnectSettings(*param)) return FALSE;
-  const LITE_PROTOCOL protocol = param->Protocol;
-
+// The stream page: the device must stream RTP (it is told to, for a later
+// connect) and name its RTSP port.
+bool CEtrovision2IPCam::ReadStreamPage() {
   char reply[kSettingsReplySize] = "";
   const CamHttpTarget cam{m_HostIP, m_Port, m_Base64Auth};
   if (!CamHttpRead(cam, kVideoPage, reply, sizeof(reply), CamTiming().longRecvMs)) {
     QV_ASSERT_FAILF("Etrovision2 settings of %s not read", m_HostIP);
-    return FailConnect();
+    return false;
   }
   QvString format;
   if (!GetOptionAsString(reply, "format=", format)) {
     QV_ASSERT_FAILF("Etrovision2 stream format missing");
-    return FailConnect();
+    return false;
   }
   if (format != "RTP") {
     // Accepted on a later connect, once the device streams RTP.
     CamHttpSend(cam, RtpOrder(reply, format).c_str(), CamTiming().longRecvMs);
-    return FailConnect();
+    return false;
   }
-  DWORD rtspPort = kDefaultRtspPort;
-  if (!GetOptionAsDWORD(reply, "\r\nport=", rtspPort) || rtspPort == 0 || rtspPort > 65535) {
+  m_RtspPort = kDefaultRtspPort;
+  if (!GetOptionAsDWORD(reply, "\r\nport=", m_RtspPort) || m_RtspPort == 0 || m_RtspPort > 65535) {
     QV_ASSERT_FAILF("Etrovision2 RTSP port missing");
-    return FailConnect();
+    return false;
   }
-  LITE_CONNECT_PARAM record = *param;
-  CAMERA_VIDEO_PARAM video;
-  if (!Etrovision2GetVideoParam(&record, &video)) {
-    QV_ASSERT_FAILF("Etrovision2 video settings not read");
-    return FailConnect();
-  }
-  m_dwAudioCodec = row->AudioCodec;
-  m_bAudioEnable = video.bEnableAudio;
-  m_dwPTZCaps = row->PTZCaps;
+  return true;
+}
+
+// The stored format as the codec; false for one the family has no name for.
+bool CEtrovision2IPCam::TakeCodec(const CAMERA_VIDEO_PARAM& video) {
   static const char* const kFormats[] = {"MJPEG", "MPEG4", "H264"};
   if (video.VideoFormatValue >= COMPRESS_MJPEG && video.VideoFormatValue <= COMPRESS_H264) {
     snprintf(m_DefaultVideoFormat, sizeof(m_DefaultVideoFormat), "%s", kFormats[video.VideoFormatValue]);
@@ -247,23 +233,40 @@ BOOL CEtrovision2IPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   }
   if (compress == COMPRESS_NONE) {
     QV_ASSERT_FAILF("Etrovision2 format %s", m_DefaultVideoFormat);
-    return FailConnect();
+    return false;
   }
-  {
-    CQvAutoLock data(&m_csData);
-    m_PrevCompressType = m_CompressType;
-    m_CompressType = compress;
-    m_bCompressTypeChanged = TRUE;
-  }
+  CQvAutoLock data(&m_csData);
+  m_PrevCompressType = m_CompressType;
+  m_CompressType = compress;
+  m_bCompressTypeChanged = TRUE;
+  return true;
+}
 
+CCamDriver::ConnectStep CEtrovision2IPCam::ReadCamera(const LITE_CONNECT_PARAM& param) {
+  const LITE_MODEL_PARAM* row = Row();
+  if (!ReadStreamPage()) return ConnectStep::kFailed;
+  LITE_CONNECT_PARAM record = param;
+  CAMERA_VIDEO_PARAM video;
+  if (!Etrovision2GetVideoParam(&record, &video)) {
+    QV_ASSERT_FAILF("Etrovision2 video settings not read");
+    return ConnectStep::kFailed;
+  }
+  m_dwAudioCodec = row->AudioCodec;
+  m_bAudioEnable = video.bEnableAudio;
+  m_dwPTZCaps = row->PTZCaps;
+  return TakeCodec(video) ? ConnectStep::kNext : ConnectStep::kFailed;
+}
+
+CCamDriver::ConnectStep CEtrovision2IPCam::StartReceivers(const LITE_CONNECT_PARAM& param) {
+  const LITE_PROTOCOL protocol = param.Protocol;
   m_rtspClient.SetCallbackFunction(DataCallback, this);
-  m_rtspClient.setUrl(QvString().Format("rtsp://%s:%lu/", m_HostIP, static_cast<unsigned long>(rtspPort)).c_str());
+  m_rtspClient.setUrl(QvString().Format("rtsp://%s:%lu/", m_HostIP, static_cast<unsigned long>(m_RtspPort)).c_str());
   CamRtspTransport(m_rtspClient, protocol, m_Port);
   if (protocol == LITE_PROTOCOL_HTTP) m_rtspClient.setStreamUseTCP(TRUE);
   m_rtspClient.setVideoOnly(m_bAudioEnable ? FALSE : TRUE);
   m_rtspClient.setUserName(m_UserName);
   m_rtspClient.setPassword(m_Password);
-  if (!m_rtspClient.Start()) return FailConnect();
+  if (!m_rtspClient.Start()) return ConnectStep::kFailed;
 
   if (GetDINum() > 0 || GetDONum() > 0) {
     m_IOHandler.RegisterIOStatusCallBack(IOStatusCallback, this);
@@ -272,10 +275,10 @@ BOOL CEtrovision2IPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     m_IOHandler.SetBase64Auth(m_Base64Auth);
     m_IOHandler.Create(GetDINum(), GetDONum());
   }
-  if (row->SupportMotionDetect) {
+  if (Row()->SupportMotionDetect) {
     m_MDReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel, MotionCallback, GetID());
   }
-  return TRUE;
+  return ConnectStep::kNext;
 }
 
 void CEtrovision2IPCam::StopStreams() {

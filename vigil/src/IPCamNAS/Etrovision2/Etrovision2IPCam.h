@@ -78,7 +78,6 @@ class CEtrovision2IPCam : public CCamDriver, public CamDriverFactory<CEtrovision
   const TCHAR* GetPresetName(int number) override;
   BOOL SyncPresetPoint() override;
 
-  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
   DWORD EstimateVideoBufferSize() override { return 1310720; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   // FALSE: frames are typed from their data.
@@ -97,8 +96,13 @@ class CEtrovision2IPCam : public CCamDriver, public CamDriverFactory<CEtrovision
   void MoveStop() { Order("/config/ptz_move_cont.cgi?p=0&t=0&z=0"); }
   // Saves the name of preset number as m_ptzParam holds it.
   void SavePresetName(BYTE number);
-  // The end of a failed connect.
-  BOOL FailConnect();
+  bool FindModel(const LITE_CONNECT_PARAM& param) override;
+  // The stream page, the stored video settings: the codec.
+  ConnectStep ReadCamera(const LITE_CONNECT_PARAM& param) override;
+  bool ReadStreamPage();
+  bool TakeCodec(const CAMERA_VIDEO_PARAM& video);
+  // The stream, the input and output poller, the motion session.
+  ConnectStep StartReceivers(const LITE_CONNECT_PARAM& param) override;
 
   CEtrovision2MDReceiver m_MDReceiver;
   CRTSPSourceImp m_rtspClient;
@@ -106,6 +110,7 @@ class CEtrovision2IPCam : public CCamDriver, public CamDriverFactory<CEtrovision
   char m_DefaultVideoFormat[32];
   DWORD m_dwAudioCodec;            // read by the frame path; set before the stream starts
   BOOL m_bAudioEnable;
+  DWORD m_RtspPort = 0;  // the connect's, for its stream
   ETROVISION2_PTZ_PARAM m_ptzParam;  // under the monitor's channel lock
 };
 
