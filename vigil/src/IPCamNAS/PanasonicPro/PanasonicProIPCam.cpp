@@ -97,12 +97,6 @@ void CPanasonicProIPCam::StopStreams() {
   m_H264Receiver.Disconnect();
 }
 
-BOOL CPanasonicProIPCam::FailConnect() {
-  SetChStatus(qvCamDisconnect);
-  StopStreams();
-  return FALSE;
-}
-
 void CPanasonicProIPCam::LineUpStreamMode(const LITE_CONNECT_PARAM& param, CAMERA_VIDEO_PARAM& video) {
   std::vector<char> page;
   if (!ReadPage("/cgi-bin/setdata", page)) return;
@@ -124,31 +118,39 @@ void CPanasonicProIPCam::LineUpStreamMode(const LITE_CONNECT_PARAM& param, CAMER
   IPCamSaveVideoParamInIni(&record, &video, &flags);
 }
 
-BOOL CPanasonicProIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
-  const IPCamStatus status = GetChStatus();
-  if (status == qvCamConnected || status == qvCamConnecting) return TRUE;
-  if (param == nullptr) return FALSE;
+bool CPanasonicProIPCam::FindModel(const LITE_CONNECT_PARAM& param) {
   if (m_ModelIndex < 0) {
-    m_ModelIndex = GetModelIndex(param->ModelName);
-    if (m_ModelIndex < 0) return FALSE;
+    m_ModelIndex = GetModelIndex(param.ModelName);
+    if (m_ModelIndex < 0) return false;
   }
-  const PANAPRO_LITE_MODEL_PARAM* row = Row();
-  if (row == nullptr || param->HostIP[0] == '\0' || !TakeConnectSettings(*param)) return FALSE;
-  m_dwCameraIndex = static_cast<DWORD>(param->Channel);
-  m_Protocol = param->Protocol;
+  return Row() != nullptr && param.HostIP[0] != '\0';
+}
 
-  LITE_CONNECT_PARAM record = *param;
-  CAMERA_VIDEO_PARAM video;
-  if (!PanasonicProGetVideoParam(&record, &video)) return FailConnect();
-  LineUpStreamMode(record, video);
+CCamDriver::ConnectStep CPanasonicProIPCam::ReadCamera(const LITE_CONNECT_PARAM& param) {
+  m_dwCameraIndex = static_cast<DWORD>(param.Channel);
+  m_Protocol = param.Protocol;
+  LITE_CONNECT_PARAM record = param;
+  m_ConnectVideo = CAMERA_VIDEO_PARAM();
+  if (!PanasonicProGetVideoParam(&record, &m_ConnectVideo)) return ConnectStep::kFailed;
+  LineUpStreamMode(record, m_ConnectVideo);
   GetVMDAreaInfo();
+  const char* vcodec = ChooseCodec();
+  int supportRtsp = 0;
+  GetRTSPInfo(supportRtsp, m_RtspPort);
+  m_bSupportRtsp = supportRtsp;
+  m_bCompressTypeChanged = TRUE;
+  m_dwAudioCodec = Row()->AudioCodec;
+  return GetUID(m_HostIP, static_cast<DWORD>(m_Port), vcodec, UID) ? ConnectStep::kNext : ConnectStep::kFailed;
+}
+
+const char* CPanasonicProIPCam::ChooseCodec() {
   int newFirmware = 0;
   CheckFirmware(newFirmware);
-
+  CAMERA_VIDEO_PARAM& video = m_ConnectVideo;
   const char* vcodec = "jpeg";
   if (video.VideoFormatValue == COMPRESS_MPEG4) {
     snprintf(m_DefaultVideoFormat, sizeof(m_DefaultVideoFormat), "mpeg4");
-    vcodec = newFirmware && row->series != PanasonicPro_Series_WV_NewEx ? "mpeg4" : "mpeg-4";
+    vcodec = newFirmware && Row()->series != PanasonicPro_Series_WV_NewEx ? "mpeg4" : "mpeg-4";
   } else if (video.VideoFormatValue == COMPRESS_H264) {
     snprintf(m_DefaultVideoFormat, sizeof(m_DefaultVideoFormat), "h264");
     vcodec = "h264";
@@ -159,38 +161,33 @@ BOOL CPanasonicProIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   m_PrevCompressType = m_CompressType;
   m_CompressType = video.VideoFormatValue;
   m_bEnableAudio = video.bEnableAudio;
+  return vcodec;
+}
 
-  int supportRtsp = 0;
-  DWORD rtspPort = 0;
-  GetRTSPInfo(supportRtsp, rtspPort);
-  m_bSupportRtsp = supportRtsp;
-  m_bCompressTypeChanged = TRUE;
-  m_dwAudioCodec = row->AudioCodec;
-
-  if (!GetUID(m_HostIP, static_cast<DWORD>(m_Port), vcodec, UID)) return FailConnect();
+CCamDriver::ConnectStep CPanasonicProIPCam::StartReceivers(const LITE_CONNECT_PARAM&) {
   SetChStatus(qvCamConnecting);
   {
     CQvAutoLock data(&m_csData);
     m_isFirstI = FALSE;
   }
-
+  const CAMERA_VIDEO_PARAM& video = m_ConnectVideo;
   if (m_CompressType == COMPRESS_MPEG4 || m_CompressType == COMPRESS_H264) {
-    if (m_bSupportRtsp) return StartRtsp(rtspPort, video) ? TRUE : FailConnect();
+    if (m_bSupportRtsp) return StartRtsp(m_RtspPort, video) ? ConnectStep::kNext : ConnectStep::kFailed;
     // A receiver that does not start leaves the camera silent: the
     // monitor's supervision reconnects it.
     StartRtp();
     StartAudio(m_CompressType);
-    return TRUE;
+    return ConnectStep::kNext;
   }
   m_MjpgReceiver.SetParameters(video.FramerateValue, video.ResolutionValue.c_str(), video.QualityValue.c_str(), UID);
   m_MjpgReceiver.SetVMDArea(m_VMDArea);
   if (!m_MjpgReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel,
                               static_cast<long>(EstimateVideoBufferSize()), DataCallback, this, MotionCallback, GetID(),
                               nullptr, nullptr)) {
-    return FailConnect();
+    return ConnectStep::kFailed;
   }
   StartAudio(COMPRESS_MJPEG);
-  return TRUE;
+  return ConnectStep::kNext;
 }
 
 BOOL CPanasonicProIPCam::StartRtsp(DWORD rtspPort, const CAMERA_VIDEO_PARAM& video) {

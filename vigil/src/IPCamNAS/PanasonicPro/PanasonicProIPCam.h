@@ -110,7 +110,6 @@ class CPanasonicProIPCam : public CCamDriver, public CamDriverFactory<CPanasonic
   BOOL UsingUTF8PresetName() override;
   DWORD AdditionalPresetNameRule() override;
 
-  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
   DWORD EstimateVideoBufferSize() override { return 0x1E0000; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   // The start-code variant never decides; the data variant does.
@@ -152,12 +151,17 @@ class CPanasonicProIPCam : public CCamDriver, public CamDriverFactory<CPanasonic
   bool TypeIn(std::initializer_list<PanasonicProModleTypeEnum> types) const;
   // A page of the camera as text; false without one.
   bool ReadPage(const char* path, std::vector<char>& page) const;
+  bool FindModel(const LITE_CONNECT_PARAM& param) override;
+  // The stream pages, the motion areas, the codec and the session id.
+  ConnectStep ReadCamera(const LITE_CONNECT_PARAM& param) override;
+  ConnectStep StartReceivers(const LITE_CONNECT_PARAM& param) override;
+  // The stream name and the codec word the session id is asked for.
+  const char* ChooseCodec();
   void LineUpStreamMode(const LITE_CONNECT_PARAM& param, CAMERA_VIDEO_PARAM& video);
   BOOL StartRtsp(DWORD rtspPort, const CAMERA_VIDEO_PARAM& video);
   void StartRtp();
   void StartAudio(int compressType);
   void StopStreams() override;
-  BOOL FailConnect();
 
   bool Connected() const { return GetChStatus() == qvCamConnected; }
   bool NotDisconnected() const { return GetChStatus() != qvCamDisconnect; }
@@ -196,6 +200,9 @@ class CPanasonicProIPCam : public CCamDriver, public CamDriverFactory<CPanasonic
   BOOL m_bSupportRtsp;
   LITE_PROTOCOL m_Protocol;
   BOOL m_bEnableAudio;
+  // What the camera's pages said, for the receivers the connect starts.
+  CAMERA_VIDEO_PARAM m_ConnectVideo;
+  DWORD m_RtspPort = 0;
   CPanasonicProMjpgReceiver m_subStream_MjpegReceiver;
 };
 

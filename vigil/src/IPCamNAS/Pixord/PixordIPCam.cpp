@@ -176,36 +176,35 @@ void CPixordIPCam::SetDOLevel(int pin, bool level) {
               CamTiming().recvMs);
 }
 
-BOOL CPixordIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
-  const IPCamStatus status = GetChStatus();
-  if (status == qvCamConnected || status == qvCamConnecting) return TRUE;
-  if (param == nullptr) return FALSE;
-  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param->ModelName);
-  const LITE_MODEL_PARAM* row = Row();
-  if (row == nullptr || !TakeConnectSettings(*param)) return FALSE;
-  const int ch = ChannelIndex();
+bool CPixordIPCam::FindModel(const LITE_CONNECT_PARAM& param) {
+  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param.ModelName);
+  return Row() != nullptr;
+}
 
+void CPixordIPCam::ReadAudioAndPort(int ch) {
   char reply[kGroupReplySize] = "";
   QvString value;
   if (ListGroup(QvString().Format("Audio.A%02d", ch), reply, sizeof(reply))) {
     m_bAudioEnable = GetOptionAsString(reply, "Enabled=", value) && value == "yes" ? TRUE : FALSE;
   }
-  m_dwAudioCodec = row->AudioCodec;
+  m_dwAudioCodec = Row()->AudioCodec;
   m_RTSPPort = kDefaultRtspPort;
   reply[0] = '\0';
   if (ListGroup("Network", reply, sizeof(reply))) {
     int port = 0;
     if (GetOptionAsInt(reply, "RTSP.Port=", port) && port > 0 && port <= 65535) m_RTSPPort = port;
   }
-  QvString mainPath, subPath;
+}
+
+eCompressType CPixordIPCam::ReadStreamPaths(int ch, QvString& mainPath, QvString& subPath) {
+  char reply[kGroupReplySize] = "";
+  QvString value;
   eCompressType compress = m_CompressType;
-  reply[0] = '\0';
   if (ListGroup(QvString().Format("Image.I%02d.G00", ch), reply, sizeof(reply))) {
     compress = GetOptionAsString(reply, "Stream.Format=", value) && value == "h264" ? COMPRESS_H264 : COMPRESS_MJPEG;
     GetOptionAsString(reply, "Stream.SessionPath=", mainPath);
   }
-  const bool pd636 = strcmp(row->Name, "PD636") == 0;
-  if (pd636) {
+  if (strcmp(Row()->Name, "PD636") == 0) {
     CamHttpSend(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth},
                 QvString().Format("%s?actions=update&Image.I%02d.G00.Stream.Format=h264", kParamPage, ch).c_str(),
                 CamTiming().recvMs);
@@ -216,6 +215,14 @@ BOOL CPixordIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
       GetOptionAsString(reply, "Stream.SessionPath=", subPath);
     }
   }
+  return compress;
+}
+
+CCamDriver::ConnectStep CPixordIPCam::ReadCamera(const LITE_CONNECT_PARAM&) {
+  const int ch = ChannelIndex();
+  ReadAudioAndPort(ch);
+  QvString mainPath, subPath;
+  const eCompressType compress = ReadStreamPaths(ch, mainPath, subPath);
   {
     CQvAutoLock data(&m_csData);
     m_PrevCompressType = m_CompressType;
@@ -223,38 +230,37 @@ BOOL CPixordIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     m_bCompressTypeChanged = TRUE;
     m_bH264IFrameNoHeader = compress == COMPRESS_H264 ? TRUE : FALSE;
   }
+  // The camera's paths are cut to the URL's field, as the sub-stream's.
+  mainPath = mainPath.substr(0, kPathSize - 1).c_str();
+  m_MainStreamUrl = QvString().Format("rtsp://%s:%d/%s", m_HostIP, m_RTSPPort, mainPath.c_str());
+  const QvString subUrl = QvString().Format("rtsp://%s:%d/%s", m_HostIP, m_RTSPPort, subPath.c_str());
+  snprintf(m_sDualStreamUrl, sizeof(m_sDualStreamUrl), "%s", subUrl.substr(0, sizeof(m_sDualStreamUrl) - 1).c_str());
+  return ConnectStep::kNext;
+}
+
+CCamDriver::ConnectStep CPixordIPCam::StartReceivers(const LITE_CONNECT_PARAM& param) {
+  const LITE_MODEL_PARAM* row = Row();
   if (row->MaxWidth > 1000 || row->MaxHeight > 1000) {
     const DWORD size = static_cast<DWORD>(row->MaxWidth) * static_cast<DWORD>(row->MaxHeight) * 3;
     m_rtspClient.SetNullSinkVideoBufferSize(size);
     m_rtspClient.setSocketBuffer(static_cast<int>(size));
   }
-  // The camera's paths are cut to the URL's field, as the sub-stream's.
-  mainPath = mainPath.substr(0, kPathSize - 1).c_str();
-  const QvString url = QvString().Format("rtsp://%s:%d/%s", m_HostIP, m_RTSPPort, mainPath.c_str());
-  const QvString subUrl = QvString().Format("rtsp://%s:%d/%s", m_HostIP, m_RTSPPort, subPath.c_str());
-  snprintf(m_sDualStreamUrl, sizeof(m_sDualStreamUrl), "%s", subUrl.substr(0, sizeof(m_sDualStreamUrl) - 1).c_str());
-
-  m_rtspClient.setUrl(url.c_str());
+  m_rtspClient.setUrl(m_MainStreamUrl.c_str());
   m_rtspClient.setUserName(m_UserName);
   m_rtspClient.setPassword(m_Password);
-  m_rtspClient.setStreamUseTCP(param->Protocol == LITE_PROTOCOL_TCP ? 1 : 0);
+  m_rtspClient.setStreamUseTCP(param.Protocol == LITE_PROTOCOL_TCP ? 1 : 0);
   m_rtspClient.setVideoOnly(m_bAudioEnable ? FALSE : TRUE);
   m_rtspClient.SetCallbackFunction(DataCallback, this);
-  if (!m_rtspClient.Start()) {
-    SetChStatus(qvCamDisconnect);
-    m_IOHandler.Release();
-    m_rtspClient.Stop();
-    return FALSE;
-  }
+  if (!m_rtspClient.Start()) return ConnectStep::kFailed;
   m_dwPTZCaps = row->PTZCaps;
   if (m_dwPTZCaps != 0) CamLoadPresetNames(kPresetFile, GetID(), m_PresetName);
 
   CAMERA_VIDEO_PARAM saved;
   CAMERA_PARAM_INI wanted{};
   wanted.VideoFormatInIni = TRUE;
-  if (!IPCamLoadVideoParamFromIni(param, &saved, &wanted)) {
+  if (!IPCamLoadVideoParamFromIni(&param, &saved, &wanted)) {
     saved.VideoFormatValue = COMPRESS_MJPEG;
-    IPCamSaveVideoParamInIni(param, &saved, &wanted);
+    IPCamSaveVideoParamInIni(&param, &saved, &wanted);
   }
   if (GetDINum() > 0 || GetDONum() > 0) {
     m_IOHandler.RegisterIOStatusCallBack(IOStatusCallback, this);
@@ -263,7 +269,7 @@ BOOL CPixordIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     m_IOHandler.SetBase64Auth(m_Base64Auth);
     m_IOHandler.Create(GetDINum(), GetDONum());
   }
-  return TRUE;
+  return ConnectStep::kNext;
 }
 
 void CPixordIPCam::StopStreams() {

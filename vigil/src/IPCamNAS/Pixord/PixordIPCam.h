@@ -80,7 +80,6 @@ class CPixordIPCam : public CCamDriver, public CamDriverFactory<CPixordIPCam> {
   BOOL SupportHome() override { return FALSE; }
   BOOL SupportMove() override { return FALSE; }
 
-  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
   DWORD EstimateVideoBufferSize() override { return 1048576; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   // FALSE: frames are typed from their data.
@@ -96,6 +95,14 @@ class CPixordIPCam : public CCamDriver, public CamDriverFactory<CPixordIPCam> {
   static void DualStreamDataCallback(BYTE* data, int length, BOOL isAudio, DWORD time, LPVOID context);
 
  protected:
+  bool FindModel(const LITE_CONNECT_PARAM& param) override;
+  // The audio, network and image groups; the stream paths into the URLs.
+  ConnectStep ReadCamera(const LITE_CONNECT_PARAM& param) override;
+  ConnectStep StartReceivers(const LITE_CONNECT_PARAM& param) override;
+  void ReadAudioAndPort(int ch);
+  // The main stream's format; the PD636 is told to stream H.264 instead of
+  // being asked its second channel's path.
+  eCompressType ReadStreamPaths(int ch, QvString& mainPath, QvString& subPath);
   void StopStreams() override;
   const LITE_MODEL_PARAM* Row() const { return kPixordModels.At(m_ModelIndex); }
   int ChannelIndex() const { return PixordChannelIndex(m_Channel); }
@@ -118,6 +125,7 @@ class CPixordIPCam : public CCamDriver, public CamDriverFactory<CPixordIPCam> {
   CCamTiles m_tiles;
   bool m_bSubStreamRunning = false;
   char m_sDualStreamUrl[128];
+  QvString m_MainStreamUrl;  // the connect's thread only
 };
 
 // Text helpers of the driver's source; none of its operations calls them.

@@ -98,12 +98,6 @@ void CQmikIPCam::StopStreams() {
   m_rtspClient.Stop();
 }
 
-BOOL CQmikIPCam::FailConnect() {
-  SetChStatus(qvCamDisconnect);
-  StopStreams();
-  return FALSE;
-}
-
 void CQmikIPCam::SetCompress(eCompressType type) {
   CQvAutoLock data(&m_csData);
   m_PrevCompressType = m_PrevCompressType == COMPRESS_NONE ? type : m_CompressType;
@@ -170,61 +164,69 @@ bool CQmikIPCam::ReadVgaSettings(const LITE_CONNECT_PARAM& param, bool& rtsp, lo
   return true;
 }
 
-BOOL CQmikIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
-  const IPCamStatus status = GetChStatus();
-  if (status == qvCamConnected || status == qvCamConnecting) return TRUE;
-  if (param == nullptr) return FALSE;
-  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param->ModelName);
-  const LITE_MODEL_PARAM* row = Row();
-  if (row == nullptr || !TakeConnectSettings(*param)) return FALSE;
-  m_dwPTZCaps = row->PTZCaps;
-  LITE_CONNECT_PARAM record = *param;
-  m_eModelSeries = QmikGetSeries(&record);
-  bool rtsp = true;
-  long rtspPort = kDefaultRtspPort;
-  DWORD viewer = 8090, viewer2 = 8070;
-  if (m_eModelSeries == QMIK_SERIES_MEGA) {
-    if (!ReadMegaSettings(*param, rtsp, rtspPort)) return FailConnect();
-  } else if (m_eModelSeries == QMIK_SERIES_VGA) {
-    if (!ReadVgaSettings(*param, rtsp, rtspPort, viewer, viewer2)) return FailConnect();
-  } else {
-    return FailConnect();
-  }
+bool CQmikIPCam::FindModel(const LITE_CONNECT_PARAM& param) {
+  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param.ModelName);
+  return Row() != nullptr;
+}
 
-  if (rtsp) {
-    QvString url;
-    eCompressType type;
-    if (strcmp(m_DefaultVideoFormat, "mjpeg") == 0) {
-      type = COMPRESS_MJPEG;
-      url.Format("rtsp://%s:%ld/video.mjpg", m_HostIP, rtspPort);
-    } else if (strcmp(m_DefaultVideoFormat, "h264") == 0) {
-      type = COMPRESS_H264;
-      url.Format("rtsp://%s:%ld/video.h264", m_HostIP, rtspPort);
-    } else {
-      type = COMPRESS_MPEG4;
-      url.Format("rtsp://%s:%ld/video.mp4", m_HostIP, rtspPort);
-    }
-    SetCompress(type);
-    m_rtspClient.SetCallbackFunction(DataCallback, this);
-    m_rtspClient.setUrl(url.c_str());
-    CamRtspTransport(m_rtspClient, param->Protocol, m_Port);
-    if (param->Protocol == LITE_PROTOCOL_HTTP) m_rtspClient.setStreamUseTCP(TRUE);
-    m_rtspClient.setVideoOnly(FALSE);
-    m_rtspClient.setUserName(m_UserName);
-    m_rtspClient.setPassword(m_Password);
-    if (m_eModelSeries == QMIK_SERIES_MEGA) {
-      m_rtspClient.SetNullSinkVideoBufferSize(kMegaSinkBuffer);
-      m_rtspClient.setSocketBuffer(static_cast<int>(kMegaSinkBuffer));
-    }
-    if (!m_rtspClient.Start()) return FailConnect();
+CCamDriver::ConnectStep CQmikIPCam::ReadCamera(const LITE_CONNECT_PARAM& param) {
+  m_dwPTZCaps = Row()->PTZCaps;
+  LITE_CONNECT_PARAM record = param;
+  m_eModelSeries = QmikGetSeries(&record);
+  m_ConnectRtsp = true;
+  m_ConnectRtspPort = kDefaultRtspPort;
+  m_ConnectViewer = 8090;
+  m_ConnectViewer2 = 8070;
+  if (m_eModelSeries == QMIK_SERIES_MEGA) {
+    if (!ReadMegaSettings(param, m_ConnectRtsp, m_ConnectRtspPort)) return ConnectStep::kFailed;
+  } else if (m_eModelSeries == QMIK_SERIES_VGA) {
+    if (!ReadVgaSettings(param, m_ConnectRtsp, m_ConnectRtspPort, m_ConnectViewer, m_ConnectViewer2))
+      return ConnectStep::kFailed;
+  } else {
+    return ConnectStep::kFailed;
+  }
+  return ConnectStep::kNext;
+}
+
+bool CQmikIPCam::StartRtsp(LITE_PROTOCOL protocol) {
+  QvString url;
+  eCompressType type;
+  if (strcmp(m_DefaultVideoFormat, "mjpeg") == 0) {
+    type = COMPRESS_MJPEG;
+    url.Format("rtsp://%s:%ld/video.mjpg", m_HostIP, m_ConnectRtspPort);
+  } else if (strcmp(m_DefaultVideoFormat, "h264") == 0) {
+    type = COMPRESS_H264;
+    url.Format("rtsp://%s:%ld/video.h264", m_HostIP, m_ConnectRtspPort);
+  } else {
+    type = COMPRESS_MPEG4;
+    url.Format("rtsp://%s:%ld/video.mp4", m_HostIP, m_ConnectRtspPort);
+  }
+  SetCompress(type);
+  m_rtspClient.SetCallbackFunction(DataCallback, this);
+  m_rtspClient.setUrl(url.c_str());
+  CamRtspTransport(m_rtspClient, protocol, m_Port);
+  if (protocol == LITE_PROTOCOL_HTTP) m_rtspClient.setStreamUseTCP(TRUE);
+  m_rtspClient.setVideoOnly(FALSE);
+  m_rtspClient.setUserName(m_UserName);
+  m_rtspClient.setPassword(m_Password);
+  if (m_eModelSeries == QMIK_SERIES_MEGA) {
+    m_rtspClient.SetNullSinkVideoBufferSize(kMegaSinkBuffer);
+    m_rtspClient.setSocketBuffer(static_cast<int>(kMegaSinkBuffer));
+  }
+  return m_rtspClient.Start() != FALSE;
+}
+
+CCamDriver::ConnectStep CQmikIPCam::StartReceivers(const LITE_CONNECT_PARAM& param) {
+  if (m_ConnectRtsp) {
+    if (!StartRtsp(param.Protocol)) return ConnectStep::kFailed;
   } else {
     SetCompress(strcmp(m_DefaultVideoFormat, "mjpeg") == 0 ? COMPRESS_MJPEG : COMPRESS_MPEG4);
-    m_dwHttpViewerPort = viewer;
-    m_dwHttpViewerPort2 = viewer2;
+    m_dwHttpViewerPort = m_ConnectViewer;
+    m_dwHttpViewerPort2 = m_ConnectViewer2;
     if (!m_Mpeg4Receiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel,
                                  static_cast<long>(EstimateVideoBufferSize()), m_CompressType, m_dwHttpViewerPort,
                                  m_dwHttpViewerPort2, DataCallback, this, nullptr, nullptr, nullptr)) {
-      return FailConnect();
+      return ConnectStep::kFailed;
     }
   }
 
@@ -237,7 +239,7 @@ BOOL CQmikIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     m_IOHandler.SetBase64Auth(m_Base64Auth);
     m_IOHandler.Create(GetDINum(), GetDONum());
   }
-  return TRUE;
+  return ConnectStep::kNext;
 }
 
 BOOL CQmikIPCam::GetVideoPacketType(PacketType* type, DWORD firstFourBytes) {

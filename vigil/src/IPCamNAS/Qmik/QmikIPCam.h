@@ -73,7 +73,6 @@ class CQmikIPCam : public CCamDriver, public CamDriverFactory<CQmikIPCam> {
   // camera did not answer (the names then stay).
   BOOL SyncPresetPoint() override;
 
-  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
   DWORD EstimateVideoBufferSize() override { return 1048576; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType* type, DWORD firstFourBytes) override;
@@ -88,7 +87,11 @@ class CQmikIPCam : public CCamDriver, public CamDriverFactory<CQmikIPCam> {
 
  private:
   const LITE_MODEL_PARAM* Row() const { return kQmikModels.At(m_ModelIndex); }
-  BOOL FailConnect();
+  bool FindModel(const LITE_CONNECT_PARAM& param) override;
+  // The series' settings pages: how and where the camera streams.
+  ConnectStep ReadCamera(const LITE_CONNECT_PARAM& param) override;
+  ConnectStep StartReceivers(const LITE_CONNECT_PARAM& param) override;
+  bool StartRtsp(LITE_PROTOCOL protocol);
   void StopStreams() override;
   // Reads the settings of the series; FALSE when the camera did not answer.
   bool ReadMegaSettings(const LITE_CONNECT_PARAM& param, bool& rtsp, long& rtspPort);
@@ -110,6 +113,10 @@ class CQmikIPCam : public CCamDriver, public CamDriverFactory<CQmikIPCam> {
   eQmikSeries m_eModelSeries = QMIK_SERIES_UNKNOWN;
   DWORD m_dwHttpViewerPort = 8090;
   DWORD m_dwHttpViewerPort2 = 8070;
+  // What the settings pages said, for the receivers the connect starts.
+  bool m_ConnectRtsp = true;
+  long m_ConnectRtspPort = 0;
+  DWORD m_ConnectViewer = 8090, m_ConnectViewer2 = 8070;
   CQmikSubStreamReceiver m_subStream1_MjpegReceiver;
   CQmikMpeg4Receiver m_subStream2_MjpegReceiver;
 };

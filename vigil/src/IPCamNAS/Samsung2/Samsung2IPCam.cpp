@@ -92,21 +92,12 @@ void CSamsung2IPCam::StopStreams() {
   m_rtspClient.Stop();
 }
 
-BOOL CSamsung2IPCam::FailConnect() {
-  SetChStatus(qvCamDisconnect);
-  StopStreams();
-  return FALSE;
+bool CSamsung2IPCam::FindModel(const LITE_CONNECT_PARAM& param) {
+  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param.ModelName);
+  return Row() != nullptr;
 }
 
-BOOL CSamsung2IPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
-  const IPCamStatus status = GetChStatus();
-  if (status == qvCamConnected || status == qvCamConnecting) return TRUE;
-  if (param == nullptr) return FALSE;
-  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param->ModelName);
-  const LITE_MODEL_PARAM* row = Row();
-  if (row == nullptr || !TakeConnectSettings(*param)) return FALSE;
-  const LITE_PROTOCOL protocol = param->Protocol;
-
+long CSamsung2IPCam::ReadRtspPort() {
   char reply[2048] = "";
   char port[32] = "554";
   if (Samsung2Digest(m_HostIP, m_Port, m_UserName, m_Password, "/cgi-bin/basic.cgi?msubmenu=ip&action=view", reply,
@@ -115,13 +106,45 @@ BOOL CSamsung2IPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   }
   long rtspPort = strtol(port, nullptr, 10);
   if (rtspPort <= 0 || rtspPort > 65535) rtspPort = 554;
+  return rtspPort;
+}
+
+bool CSamsung2IPCam::ChooseStream(eCompressType format, const char*& codecOrder) {
+  codecOrder = nullptr;
+  switch (format) {
+    case COMPRESS_MJPEG:
+      m_CompressType = COMPRESS_MJPEG;
+      m_ConnectMedia = "mjpeg";
+      return true;
+    case COMPRESS_MPEG4:
+      m_CompressType = COMPRESS_MPEG4;
+      codecOrder = "/cgi-bin/basic.cgi?msubmenu=video&action=apply&codec_select=0";
+      m_ConnectMedia = "mpeg4";
+      return true;
+    case COMPRESS_H264: {
+      m_CompressType = COMPRESS_H264;
+      CQvAutoLock data(&m_csData);
+      m_bH264IFrameNoHeader = TRUE;
+      codecOrder = "/cgi-bin/basic.cgi?msubmenu=video&action=apply&codec_select=1";
+      m_ConnectMedia = "h264";
+      return true;
+    }
+    default:
+      QV_ASSERT_FAILF("Samsung2 camera %ld: stored format %d", GetID(), format);
+      return false;
+  }
+}
+
+CCamDriver::ConnectStep CSamsung2IPCam::ReadCamera(const LITE_CONNECT_PARAM& param) {
+  const LITE_MODEL_PARAM* row = Row();
+  m_ConnectRtspPort = ReadRtspPort();
   m_dwAudioCodec = row->AudioCodec;
   m_dwPTZCaps = row->PTZCaps;
   if (m_dwPTZCaps != 0) CamLoadPresetNames(kPresetFile, GetID(), m_PresetName);
 
   CAMERA_VIDEO_PARAM stored;
   CAMERA_PARAM_INI flags{TRUE, FALSE, FALSE, FALSE, TRUE};
-  LITE_CONNECT_PARAM record = *param;
+  LITE_CONNECT_PARAM record = param;
   if (!IPCamLoadVideoParamFromIni(&record, &stored, &flags)) {
     stored.VideoFormatValue = COMPRESS_MPEG4;
     stored.ResolutionValue = "0";
@@ -135,38 +158,23 @@ BOOL CSamsung2IPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   }
   m_PrevCompressType = m_CompressType;
   const char* codecOrder = nullptr;
-  const char* media = nullptr;
-  switch (stored.VideoFormatValue) {
-    case COMPRESS_MJPEG:
-      m_CompressType = COMPRESS_MJPEG;
-      media = "mjpeg";
-      break;
-    case COMPRESS_MPEG4:
-      m_CompressType = COMPRESS_MPEG4;
-      codecOrder = "/cgi-bin/basic.cgi?msubmenu=video&action=apply&codec_select=0";
-      media = "mpeg4";
-      break;
-    case COMPRESS_H264: {
-      m_CompressType = COMPRESS_H264;
-      CQvAutoLock data(&m_csData);
-      m_bH264IFrameNoHeader = TRUE;
-      codecOrder = "/cgi-bin/basic.cgi?msubmenu=video&action=apply&codec_select=1";
-      media = "h264";
-      break;
-    }
-    default:
-      QV_ASSERT_FAILF("Samsung2 camera %ld: stored format %d", GetID(), stored.VideoFormatValue);
-      return FailConnect();
-  }
+  if (!ChooseStream(stored.VideoFormatValue, codecOrder)) return ConnectStep::kFailed;
   m_bCompressTypeChanged = TRUE;
   if (codecOrder != nullptr) {
     char ignored[2048];
     Samsung2Digest(m_HostIP, m_Port, m_UserName, m_Password, codecOrder, ignored, sizeof(ignored),
                    CamTiming().detectMs);
   }
+  m_ConnectAudio = stored.bEnableAudio == TRUE;
+  return ConnectStep::kNext;
+}
+
+CCamDriver::ConnectStep CSamsung2IPCam::StartReceivers(const LITE_CONNECT_PARAM& param) {
+  const LITE_MODEL_PARAM* row = Row();
+  const LITE_PROTOCOL protocol = param.Protocol;
   QvString url;
   url.Format("rtsp://%s:%s@%s:%ld/%s/media.smp", CamPercentEncode(m_UserName, "-._~").c_str(),
-             CamPercentEncode(m_Password, "-._~").c_str(), m_HostIP, rtspPort, media);
+             CamPercentEncode(m_Password, "-._~").c_str(), m_HostIP, m_ConnectRtspPort, m_ConnectMedia);
   if (m_CompressType == COMPRESS_MJPEG && row->MaxWidth > 1000) {
     m_rtspClient.SetNullSinkVideoBufferSize(kMegaBuffer);
     m_rtspClient.setSocketBuffer(kMegaBuffer);
@@ -181,9 +189,9 @@ BOOL CSamsung2IPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     // Detection stores TCP; these cameras stream over UDP all the same.
     QV_ASSERT_FAILF("Samsung2 camera %ld: protocol %d streams over UDP", GetID(), protocol);
   }
-  m_rtspClient.setVideoOnly(stored.bEnableAudio == TRUE ? FALSE : TRUE);
+  m_rtspClient.setVideoOnly(m_ConnectAudio ? FALSE : TRUE);
   m_rtspClient.SetCallbackFunction(DataCallback, this);
-  if (!m_rtspClient.Start()) return FailConnect();
+  if (!m_rtspClient.Start()) return ConnectStep::kFailed;
 
   bool analytics = false;
   for (const char* name : kAnalyticsModels) analytics = analytics || strstr(row->Name, name) != nullptr;
@@ -197,7 +205,7 @@ BOOL CSamsung2IPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     m_IOHandler.SetDOStatus(m_dwDOStatus);
     m_IOHandler.Create(GetDINum(), GetDONum());
   }
-  return TRUE;
+  return ConnectStep::kNext;
 }
 
 BOOL CSamsung2IPCam::GetVideoPacketType(PacketType* type, const BYTE* frame, int length) {

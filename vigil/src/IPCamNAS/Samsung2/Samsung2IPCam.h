@@ -68,7 +68,6 @@ class CSamsung2IPCam : public CCamDriver, public CamDriverFactory<CSamsung2IPCam
   const TCHAR* GetPresetName(int number) override;
   BOOL SyncPresetPoint() override;
 
-  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
   DWORD EstimateVideoBufferSize() override { return 1310720; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   // Typed from the frame data only.
@@ -80,11 +79,23 @@ class CSamsung2IPCam : public CCamDriver, public CamDriverFactory<CSamsung2IPCam
   const LITE_MODEL_PARAM* Row() const { return kSamsung2Models.At(m_ModelIndex); }
   void Ptz(const char* path);
   void Send(const QvString& path);
-  BOOL FailConnect();
+  bool FindModel(const LITE_CONNECT_PARAM& param) override;
+  // The RTSP port, the stored format and the codec order it asks for.
+  ConnectStep ReadCamera(const LITE_CONNECT_PARAM& param) override;
+  ConnectStep StartReceivers(const LITE_CONNECT_PARAM& param) override;
+  // 554 when the camera does not say, or says nonsense.
+  long ReadRtspPort();
+  // The compression and stream name of a stored format; false for one the
+  // camera has no stream of.
+  bool ChooseStream(eCompressType format, const char*& codecOrder);
   void StopStreams() override;
 
   CSamsung2MDReceiver m_MDReceiver;
   CRTSPSourceImp m_rtspClient;
   CSamsung2IOHandler m_IOHandler;
   DWORD m_dwAudioCodec;
+  // What the camera and the stored settings said, for the stream.
+  long m_ConnectRtspPort = 554;
+  const char* m_ConnectMedia = "";
+  bool m_ConnectAudio = false;
 };

@@ -180,23 +180,29 @@ void CSamsung5IPCam::StopMain() {
   m_pVNPReceiver.reset();
 }
 
-BOOL CSamsung5IPCam::FailConnect() {
-  SetChStatus(qvCamDisconnect);
-  m_IOHandler.Release();
-  m_MDReceiver.Disconnect();
-  StopMain();
-  return FALSE;
+bool CSamsung5IPCam::FindModel(const LITE_CONNECT_PARAM& param) {
+  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param.ModelName);
+  return Row() != nullptr && param.HostIP[0] != '\0';
 }
 
-BOOL CSamsung5IPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
-  const IPCamStatus status = GetChStatus();
-  if (status == qvCamConnected || status == qvCamConnecting) return TRUE;
-  if (param == nullptr) return FALSE;
-  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param->ModelName);
+eCompressType CSamsung5IPCam::StoredFormat(const LITE_CONNECT_PARAM& param) {
   const LITE_MODEL_PARAM* row = Row();
-  if (row == nullptr || param->HostIP[0] == '\0' || !TakeConnectSettings(*param)) return FALSE;
-  const LITE_PROTOCOL protocol = param->Protocol;
+  CAMERA_VIDEO_PARAM video;
+  CAMERA_PARAM_INI wanted{};
+  wanted.VideoFormatInIni = TRUE;
+  wanted.EnableAudioInIni = TRUE;
+  if (!IPCamLoadVideoParamFromIni(&param, &video, &wanted)) {
+    video.VideoFormatValue = COMPRESS_MPEG4;
+    video.ResolutionValue = "0";
+    video.QualityValue = "0";
+    video.bHasAudio = video.bEnableAudio = row->AudioCodec != 0 ? TRUE : FALSE;
+    IPCamSaveVideoParamInIni(&param, &video, &wanted);
+  }
+  return video.VideoFormatValue;
+}
 
+CCamDriver::ConnectStep CSamsung5IPCam::ReadCamera(const LITE_CONNECT_PARAM& param) {
+  const LITE_MODEL_PARAM* row = Row();
   char page[2048] = "";
   if (Samsung5HttpGet(m_HostIP, m_Port, m_UserName, m_Password, "/cgi-bin/basic.cgi?msubmenu=ip&action=view", page,
                       sizeof(page))) {
@@ -209,18 +215,7 @@ BOOL CSamsung5IPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   m_dwPTZCaps = row->PTZCaps;
   if (row->PTZCaps != 0) CamLoadPresetNames(kPresetFile, GetID(), m_PresetName);
 
-  CAMERA_VIDEO_PARAM video;
-  CAMERA_PARAM_INI wanted{};
-  wanted.VideoFormatInIni = TRUE;
-  wanted.EnableAudioInIni = TRUE;
-  if (!IPCamLoadVideoParamFromIni(param, &video, &wanted)) {
-    video.VideoFormatValue = COMPRESS_MPEG4;
-    video.ResolutionValue = "0";
-    video.QualityValue = "0";
-    video.bHasAudio = video.bEnableAudio = row->AudioCodec != 0 ? TRUE : FALSE;
-    IPCamSaveVideoParamInIni(param, &video, &wanted);
-  }
-  const eCompressType format = video.VideoFormatValue;
+  const eCompressType format = StoredFormat(param);
   {
     CQvAutoLock data(&m_csData);
     m_bH264IFrameNoHeader = FALSE;
@@ -231,12 +226,17 @@ BOOL CSamsung5IPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   }
   if (format != COMPRESS_MJPEG && format != COMPRESS_MPEG4 && format != COMPRESS_H264) {
     QV_ASSERT_FAILF("Samsung5 saved stream format %d", static_cast<int>(format));
-    return FailConnect();
+    return ConnectStep::kFailed;
   }
-  if (protocol != LITE_PROTOCOL_TCP) return FailConnect();
+  m_ConnectFormat = format;
+  return param.Protocol == LITE_PROTOCOL_TCP ? ConnectStep::kNext : ConnectStep::kFailed;
+}
 
+CCamDriver::ConnectStep CSamsung5IPCam::StartReceivers(const LITE_CONNECT_PARAM& param) {
+  const LITE_MODEL_PARAM* row = Row();
+  const eCompressType format = m_ConnectFormat;
   m_pVNPReceiver = MakeReceiver(format == COMPRESS_MJPEG ? OriCallback : DataCallback, format);
-  if (!m_pVNPReceiver->Start()) return FailConnect();
+  if (!m_pVNPReceiver->Start()) return ConnectStep::kFailed;
   if (Samsung5NotSupportMDBySVNP(row->Name) == 1) {
     m_MDReceiver.Connect(Samsung5SupportIV(row->Name), Samsung5SupportMD(row->Name), m_HostIP, m_Port, m_UserName,
                          m_Password, m_Channel, MotionCallback, GetID());
@@ -246,9 +246,9 @@ BOOL CSamsung5IPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     m_IOHandler.SetAddress(m_HostIP);
     m_IOHandler.SetPort(static_cast<DWORD>(m_Port));
     m_IOHandler.SetUsernamePassword(m_UserName, m_Password);
-    m_IOHandler.Create(GetDINum(), GetDONum(), Samsung5GetDIType(param->ModelName));
+    m_IOHandler.Create(GetDINum(), GetDONum(), Samsung5GetDIType(param.ModelName));
   }
-  return TRUE;
+  return ConnectStep::kNext;
 }
 
 void CSamsung5IPCam::StopStreams() {

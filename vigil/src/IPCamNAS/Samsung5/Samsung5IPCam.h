@@ -88,7 +88,6 @@ class CSamsung5IPCam : public CCamDriver, public CamDriverFactory<CSamsung5IPCam
   BOOL SupportHome() override { return FALSE; }
   BOOL SupportMove() override { return FALSE; }
 
-  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
   DWORD EstimateVideoBufferSize() override { return 1310720; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType*, DWORD) override { return FALSE; }
@@ -112,7 +111,12 @@ class CSamsung5IPCam : public CCamDriver, public CamDriverFactory<CSamsung5IPCam
  private:
   void StopStreams() override;
   const LITE_MODEL_PARAM* Row() const { return kSamsung5Models.At(m_ModelIndex); }
-  BOOL FailConnect();
+  bool FindModel(const LITE_CONNECT_PARAM& param) override;
+  // The device port and the stored format; only TCP streams.
+  ConnectStep ReadCamera(const LITE_CONNECT_PARAM& param) override;
+  ConnectStep StartReceivers(const LITE_CONNECT_PARAM& param) override;
+  // The stored format, MPEG-4 stored first when none is.
+  eCompressType StoredFormat(const LITE_CONNECT_PARAM& param);
   void StopMain();
   void Feed(BYTE* data, int length, BOOL isAudio, DWORD time);
   // Sends path with Digest (5000 ms) unless disconnected; with typeTwo a
@@ -131,6 +135,7 @@ class CSamsung5IPCam : public CCamDriver, public CamDriverFactory<CSamsung5IPCam
   DWORD m_dwAudioCodec = 0;
   BOOL m_bAudioEnable = FALSE;
   int m_DevicePort = 0;
+  eCompressType m_ConnectFormat = COMPRESS_MPEG4;  // the connect's thread only
   std::atomic<bool> m_bIsUseOriSubStreamEnable{false};
   std::mutex m_csFeeder;  // guards the pacers
   CCamRatePacer m_low{37500.0};

@@ -82,46 +82,40 @@ BOOL CSanyoIPCam::Send(const QvString& path) const {
   return SanyoSendCGI(host.c_str(), port, path, auth.c_str(), cookie);
 }
 
-BOOL CSanyoIPCam::FailConnect() {
-  SetChStatus(qvCamDisconnect);
-  m_rtspClient.Stop();
-  m_HttpReceiver.Disconnect();
-  m_AudioReceiver.Disconnect();
-  m_IOHandler.Release();
-  return FALSE;
-}
-
-BOOL CSanyoIPCam::OnConnect(const LITE_CONNECT_PARAM* connectParam) {
-  const IPCamStatus status = GetChStatus();
-  if (status == qvCamConnecting || status == qvCamConnected) return TRUE;
-  if (connectParam == nullptr) return FALSE;
-  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(connectParam->ModelName);
+bool CSanyoIPCam::FindModel(const LITE_CONNECT_PARAM& param) {
+  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param.ModelName);
   const SANYO_MODEL_PARAM* row = Row();
-  if (row == nullptr || connectParam->HostIP[0] == '\0') return FALSE;
-  LITE_CONNECT_PARAM record = *connectParam;
+  if (row == nullptr || param.HostIP[0] == '\0') return false;
   m_dwPTZCaps = row->PTZCaps;
-  if (row->PTZCaps != 0) LoadPresetNameFromIni(static_cast<int>(record.ID), m_PresetName);
+  if (row->PTZCaps != 0) LoadPresetNameFromIni(static_cast<int>(param.ID), m_PresetName);
+  // The camera gives its cookie before the channel reads connecting: a
+  // camera that refuses it leaves the channel as it was.
   char base64[128] = "";
-  if (!Build64Auth(record.UserName, record.Password, base64, sizeof(base64))) return FALSE;
-  QvString cookie;
-  if (!SanyoGetCookie(&record, cookie, base64, TRUE)) {
+  if (!Build64Auth(param.UserName, param.Password, base64, sizeof(base64))) return false;
+  if (!SanyoGetCookie(&param, m_ConnectCookie, base64, TRUE)) {
     CQvAutoLock lock(&m_csSession);
     m_cookie.clear();
-    return FALSE;
+    return false;
   }
-  if (!TakeConnectSettings(record)) return FALSE;
-  {
-    CQvAutoLock lock(&m_csSession);
-    strcpy(m_HTTP_Host, m_HostIP);
-    strcpy(m_HTTP_Auth, m_Base64Auth);
-    m_HTTP_Port = static_cast<int>(m_Port);
-    m_cookie = cookie;
-    m_rtspUrl.clear();
-  }
+  return true;
+}
 
-  CAMERA_VIDEO_PARAM video;
-  if (!SanyoGetVideoParam(&record, &video)) return FailConnect();
-  bool useRtsp = false;
+CCamDriver::ConnectStep CSanyoIPCam::LogIn(const LITE_CONNECT_PARAM&) {
+  CQvAutoLock lock(&m_csSession);
+  strcpy(m_HTTP_Host, m_HostIP);
+  strcpy(m_HTTP_Auth, m_Base64Auth);
+  m_HTTP_Port = static_cast<int>(m_Port);
+  m_cookie = m_ConnectCookie;
+  m_rtspUrl.clear();
+  return ConnectStep::kNext;
+}
+
+CCamDriver::ConnectStep CSanyoIPCam::ReadCamera(const LITE_CONNECT_PARAM& param) {
+  LITE_CONNECT_PARAM record = param;
+  CAMERA_VIDEO_PARAM& video = m_ConnectVideo;
+  video = CAMERA_VIDEO_PARAM();
+  if (!SanyoGetVideoParam(&record, &video)) return ConnectStep::kFailed;
+  m_ConnectRtsp = false;
   {
     CQvAutoLock data(&m_csData);
     if (video.VideoFormatValue == COMPRESS_MJPEG || video.VideoFormatValue == COMPRESS_H264) {
@@ -130,78 +124,87 @@ BOOL CSanyoIPCam::OnConnect(const LITE_CONNECT_PARAM* connectParam) {
       m_PrevCompressType = m_PrevCompressType == COMPRESS_NONE ? video.VideoFormatValue : m_CompressType;
       m_CompressType = video.VideoFormatValue;
       m_bCompressTypeChanged = TRUE;
-      useRtsp = h264;
+      m_ConnectRtsp = h264;
     }
   }
-  if (useRtsp) {
-    if (!SanyoSetH264Protocol(&record, &video, cookie)) return FailConnect();
+  if (m_ConnectRtsp) {
+    if (!SanyoSetH264Protocol(&record, &video, m_ConnectCookie)) return ConnectStep::kFailed;
     int port = 0;
-    if (!SanyoGetRtspPort(&record, &video, port, cookie)) return FailConnect();
+    if (!SanyoGetRtspPort(&record, &video, port, m_ConnectCookie)) return ConnectStep::kFailed;
     m_rtspPort = port;
   }
-  const bool needAudio = video.bEnableAudio != FALSE;
-  if (needAudio) m_dwAudioPacketType = kPACKET_TYPE_AG711_ALAW;
+  if (video.bEnableAudio != FALSE) m_dwAudioPacketType = kPACKET_TYPE_AG711_ALAW;
+  return ConnectStep::kNext;
+}
 
-  if (useRtsp) {
-    QvString url;
-    url.Format("rtsp://%s:%s@%s:%d/VideoInput/1/h264/1", CamPercentEncode(m_UserName, "-._~").c_str(),
-               CamPercentEncode(m_Password, "-._~").c_str(), m_HostIP, m_rtspPort);
-    {
-      CQvAutoLock lock(&m_csSession);
-      m_rtspUrl = url;
-    }
-    m_rtspClient.SetCallbackFunction(DataCallback, this);
-    m_rtspClient.setUrl(url.c_str());
-    if (record.Protocol == LITE_PROTOCOL_TCP) {
-      m_rtspClient.setStreamUseTCP(TRUE);
-    } else if (record.Protocol == LITE_PROTOCOL_UDP) {
-      m_rtspClient.setStreamUseTCP(FALSE);
-    } else if (record.Protocol == LITE_PROTOCOL_HTTP) {
-      if (row->Series != Series_HD_5) {
-        m_rtspClient.setTunnelOverHTTPPortNum(static_cast<DWORD>(m_Port));
-        m_rtspClient.setStreamUseTCP(TRUE);
-      } else {
-        m_rtspClient.setStreamUseTCP(FALSE);
-      }
-    }
-    m_rtspClient.setVideoOnly(needAudio ? FALSE : TRUE);
-    m_rtspClient.setUserName(m_UserName);
-    m_rtspClient.setPassword(m_Password);
-    m_rtspClient.SetNullSinkVideoBufferSize(kRtspBuffer);
-    m_rtspClient.setSocketBuffer(static_cast<int>(kRtspBuffer));
-    CamSleepMs(kRtspStartPauseMs);
-    if (!m_rtspClient.Start()) return FailConnect();
+bool CSanyoIPCam::StartRtsp(LITE_PROTOCOL protocol, bool needAudio) {
+  QvString url;
+  url.Format("rtsp://%s:%s@%s:%d/VideoInput/1/h264/1", CamPercentEncode(m_UserName, "-._~").c_str(),
+             CamPercentEncode(m_Password, "-._~").c_str(), m_HostIP, m_rtspPort);
+  {
+    CQvAutoLock lock(&m_csSession);
+    m_rtspUrl = url;
   }
+  m_rtspClient.SetCallbackFunction(DataCallback, this);
+  m_rtspClient.setUrl(url.c_str());
+  if (protocol == LITE_PROTOCOL_TCP) {
+    m_rtspClient.setStreamUseTCP(TRUE);
+  } else if (protocol == LITE_PROTOCOL_UDP) {
+    m_rtspClient.setStreamUseTCP(FALSE);
+  } else if (protocol == LITE_PROTOCOL_HTTP) {
+    if (Row()->Series != Series_HD_5) {
+      m_rtspClient.setTunnelOverHTTPPortNum(static_cast<DWORD>(m_Port));
+      m_rtspClient.setStreamUseTCP(TRUE);
+    } else {
+      m_rtspClient.setStreamUseTCP(FALSE);
+    }
+  }
+  m_rtspClient.setVideoOnly(needAudio ? FALSE : TRUE);
+  m_rtspClient.setUserName(m_UserName);
+  m_rtspClient.setPassword(m_Password);
+  m_rtspClient.SetNullSinkVideoBufferSize(kRtspBuffer);
+  m_rtspClient.setSocketBuffer(static_cast<int>(kRtspBuffer));
+  CamSleepMs(kRtspStartPauseMs);
+  return m_rtspClient.Start() != FALSE;
+}
 
+bool CSanyoIPCam::StartMjpeg(bool needAudio) {
+  const SANYO_MODEL_PARAM* row = Row();
+  const QvString& cookie = m_ConnectCookie;
+  m_HttpReceiver.Set_FrameRate(atoi(m_ConnectVideo.FramerateValue.c_str()), row->Series, row->tvFormat);
+  if (!m_HttpReceiver.Connect(GetID(), row->Series, m_Base64Auth, cookie, m_HostIP, m_Port, m_Channel,
+                              static_cast<long>(EstimateVideoBufferSize()), COMPRESS_MJPEG, DataCallback, nullptr,
+                              nullptr, this)) {
+    QV_ASSERT_FAILF("Sanyo stream receiver did not start");
+    return false;
+  }
+  if (needAudio && row->Series != Series_HD_2 &&
+      !m_AudioReceiver.Connect(m_HostIP, cookie, m_Base64Auth, m_Port, m_Channel, kAudioBuffer, DataCallback, this)) {
+    QV_ASSERT_FAILF("Sanyo audio receiver did not start");
+    return false;
+  }
+  return true;
+}
+
+CCamDriver::ConnectStep CSanyoIPCam::StartReceivers(const LITE_CONNECT_PARAM& param) {
+  const SANYO_MODEL_PARAM* row = Row();
+  const bool needAudio = m_ConnectVideo.bEnableAudio != FALSE;
+  if (m_ConnectRtsp && !StartRtsp(param.Protocol, needAudio)) return ConnectStep::kFailed;
   {
     CQvAutoLock data(&m_csData);
-    m_CompressType = video.VideoFormatValue;
+    m_CompressType = m_ConnectVideo.VideoFormatValue;
   }
-  if (video.VideoFormatValue == COMPRESS_MJPEG) {
-    m_HttpReceiver.Set_FrameRate(atoi(video.FramerateValue.c_str()), row->Series, row->tvFormat);
-    if (!m_HttpReceiver.Connect(GetID(), row->Series, m_Base64Auth, cookie, m_HostIP, m_Port, m_Channel,
-                                static_cast<long>(EstimateVideoBufferSize()), COMPRESS_MJPEG, DataCallback, nullptr,
-                                nullptr, this)) {
-      QV_ASSERT_FAILF("Sanyo stream receiver did not start");
-      return FailConnect();
-    }
-    if (needAudio && row->Series != Series_HD_2 &&
-        !m_AudioReceiver.Connect(m_HostIP, cookie, m_Base64Auth, m_Port, m_Channel, kAudioBuffer, DataCallback,
-                                 this)) {
-      QV_ASSERT_FAILF("Sanyo audio receiver did not start");
-      return FailConnect();
-    }
-  }
+  if (m_ConnectVideo.VideoFormatValue == COMPRESS_MJPEG && !StartMjpeg(needAudio)) return ConnectStep::kFailed;
   if (GetDINum() > 0 || GetDONum() > 0) {
     m_IOHandler.RegisterIOStatusCallBack(IOStatusCallback, this);
     m_IOHandler.SetAddress(m_HostIP);
     m_IOHandler.SetPort(static_cast<DWORD>(m_Port));
-    m_IOHandler.SetCamID(record.ID);
-    m_IOHandler.SetCookieSeries(cookie, row->Series);
+    m_IOHandler.SetCamID(param.ID);
+    m_IOHandler.SetCookieSeries(m_ConnectCookie, row->Series);
     if (row->SupportMotionDetect) m_IOHandler.RegisterMDStatusCallBack(MotionCallback, GetID());
     m_IOHandler.Create(GetDINum(), GetDONum(), m_Base64Auth);
   }
-  return TRUE;
+  return ConnectStep::kNext;
 }
 
 void CSanyoIPCam::StopStreams() {

@@ -72,7 +72,6 @@ class CSanyoIPCam : public CCamDriver, public CamDriverFactory<CSanyoIPCam> {
   BOOL SupportHome() override { return FALSE; }
   BOOL SupportMove() override;
 
-  BOOL OnConnect(const LITE_CONNECT_PARAM* connectParam) override;
   DWORD EstimateVideoBufferSize() override { return 2097152; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType* packetType, DWORD startCode) override;
@@ -96,7 +95,16 @@ class CSanyoIPCam : public CCamDriver, public CamDriverFactory<CSanyoIPCam> {
   int PresetLimit() const;
   BOOL LoadPresetNameFromIni(int iID, char sPresetName[][64]);
   BOOL SavePresetNameInIni(int iID, int iPresetNumber, const char* sPresetName);
-  BOOL FailConnect();
+  // The model and the camera's cookie.
+  bool FindModel(const LITE_CONNECT_PARAM& param) override;
+  // The session the cookie opened, for PTZ, I/O and the sub-stream.
+  ConnectStep LogIn(const LITE_CONNECT_PARAM& param) override;
+  // The video settings; for H.264 the RTSP protocol set and its port read.
+  ConnectStep ReadCamera(const LITE_CONNECT_PARAM& param) override;
+  ConnectStep StartReceivers(const LITE_CONNECT_PARAM& param) override;
+  bool StartRtsp(LITE_PROTOCOL protocol, bool needAudio);
+  // The MJPEG stream and, where the series has one, its audio.
+  bool StartMjpeg(bool needAudio);
   BOOL ConnectSubStreamReceiver(const SANYO_MODEL_PARAM& row);
 
   CRTSPSourceImp m_rtspClient;
@@ -106,6 +114,10 @@ class CSanyoIPCam : public CCamDriver, public CamDriverFactory<CSanyoIPCam> {
   char m_DefaultVideoFormat[32] = "h264";
   std::atomic<DWORD> m_dwAudioPacketType{0};
   int m_rtspPort = 554;
+  // What the connect learnt, for its later steps (the connect's thread only).
+  QvString m_ConnectCookie;
+  CAMERA_VIDEO_PARAM m_ConnectVideo;
+  bool m_ConnectRtsp = false;
   // The session, guarded by m_csSession.
   mutable CQvCritSec m_csSession;
   int m_HTTP_Port = 0;

@@ -173,62 +173,45 @@ void CSercommIPCam::StopStreams() {
   }
 }
 
-BOOL CSercommIPCam::FailConnect() {
-  SetChStatus(qvCamDisconnect);
-  StopStreams();
-  return FALSE;
+bool CSercommIPCam::FindModel(const LITE_CONNECT_PARAM& param) {
+  if (param.HostIP[0] == '\0') return false;
+  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param.ModelName);
+  return m_ModelIndex >= 0;
 }
 
-BOOL CSercommIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
-  const IPCamStatus status = GetChStatus();
-  if (status == qvCamConnected || status == qvCamConnecting) return TRUE;
-  if (param == nullptr || param->HostIP[0] == '\0') return FALSE;
-  if (m_ModelIndex < 0) {
-    m_ModelIndex = GetModelIndex(param->ModelName);
-    if (m_ModelIndex < 0) return FALSE;
-  }
-  if (!TakeConnectSettings(*param) || m_Base64Auth[0] == '\0') {
-    SetChStatus(qvCamDisconnect);
-    return FALSE;
-  }
-  m_Protocol = param->Protocol;
+CCamDriver::ConnectStep CSercommIPCam::ReadCamera(const LITE_CONNECT_PARAM& param) {
+  if (m_Base64Auth[0] == '\0') return ConnectStep::kFailed;
+  m_Protocol = param.Protocol;
   if (m_Protocol == LITE_PROTOCOL_HTTP &&
-      (strstr(param->ModelName, "PVC2300") != nullptr || strstr(param->ModelName, "WVC2300") != nullptr)) {
+      (strstr(param.ModelName, "PVC2300") != nullptr || strstr(param.ModelName, "WVC2300") != nullptr)) {
     m_Protocol = LITE_PROTOCOL_TCP;
   }
   const eCompressType before = m_CompressType;
-
-  SercommGetCustomParam(param, &m_currParam.CUSTOM);
+  SercommGetCustomParam(&param, &m_currParam.CUSTOM);
   BOOL read = FALSE;
   for (int i = 0; i < kParameterTries && !read; ++i) read = GetParameter(&m_currParam);
-  if (!read) {
-    SetChStatus(qvCamDisconnect);
-    return FALSE;
-  }
-  const int di = GetDINum();
-  const int dout = GetDONum();
+  if (!read) return ConnectStep::kFailed;
   m_PrevCompressType = before;
   m_bCompressTypeChanged = TRUE;
+  return ConnectStep::kNext;
+}
 
-  const bool audioOn = m_currParam.AUDIO.audio_in == 1 && m_currParam.AUDIO.audio_mode == 1;
-  const eCompressType format = m_currParam.CUSTOM.m_eVideoCompressType;
-  if ((format == COMPRESS_MPEG4 || audioOn) && !StartRtsp(audioOn)) return FailConnect();
-
-  if (format == COMPRESS_MJPEG) {
-    if (m_pMjpgReceiver != nullptr) {
-      QV_ASSERT_FAILF("Sercomm MJPEG receiver left from the last connection");
-      m_pMjpgReceiver->Disconnect();
-      delete m_pMjpgReceiver;
-    }
-    m_pMjpgReceiver = new CSercommMjpgReceiver;
-    m_pMjpgReceiver->RegisterVideoDataCallBack(FnWrap_DataCallback, this);
-    m_pMjpgReceiver->RegisterMDCallBack(MotionCallback, GetID());
-    m_pMjpgReceiver->SetAddress(m_HostIP);
-    m_pMjpgReceiver->SetPort(static_cast<DWORD>(m_Port));
-    m_pMjpgReceiver->SetBase64Auth(m_Base64Auth);
-    m_pMjpgReceiver->Connect(m_Channel);
+void CSercommIPCam::StartMjpeg() {
+  if (m_pMjpgReceiver != nullptr) {
+    QV_ASSERT_FAILF("Sercomm MJPEG receiver left from the last connection");
+    m_pMjpgReceiver->Disconnect();
+    delete m_pMjpgReceiver;
   }
+  m_pMjpgReceiver = new CSercommMjpgReceiver;
+  m_pMjpgReceiver->RegisterVideoDataCallBack(FnWrap_DataCallback, this);
+  m_pMjpgReceiver->RegisterMDCallBack(MotionCallback, GetID());
+  m_pMjpgReceiver->SetAddress(m_HostIP);
+  m_pMjpgReceiver->SetPort(static_cast<DWORD>(m_Port));
+  m_pMjpgReceiver->SetBase64Auth(m_Base64Auth);
+  m_pMjpgReceiver->Connect(m_Channel);
+}
 
+void CSercommIPCam::StartIOPoller(int di, int dout) {
   if (m_pIOHandler != nullptr) {
     QV_ASSERT_FAILF("Sercomm I/O poller left from the last connection");
     m_pIOHandler->Release();
@@ -243,7 +226,17 @@ BOOL CSercommIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     m_pIOHandler->SetBase64Auth(m_Base64Auth);
     m_pIOHandler->Create(di, dout);
   }
-  return TRUE;
+}
+
+CCamDriver::ConnectStep CSercommIPCam::StartReceivers(const LITE_CONNECT_PARAM&) {
+  const int di = GetDINum();
+  const int dout = GetDONum();
+  const bool audioOn = m_currParam.AUDIO.audio_in == 1 && m_currParam.AUDIO.audio_mode == 1;
+  const eCompressType format = m_currParam.CUSTOM.m_eVideoCompressType;
+  if ((format == COMPRESS_MPEG4 || audioOn) && !StartRtsp(audioOn)) return ConnectStep::kFailed;
+  if (format == COMPRESS_MJPEG) StartMjpeg();
+  StartIOPoller(di, dout);
+  return ConnectStep::kNext;
 }
 
 BOOL CSercommIPCam::StartRtsp(bool audioOn) {

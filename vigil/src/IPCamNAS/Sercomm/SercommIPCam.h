@@ -69,7 +69,6 @@ class CSercommIPCam : public CCamDriver, public CamDriverFactory<CSercommIPCam> 
   BOOL SupportHome() override;
   BOOL SupportMove() override { return SupportHome(); }
 
-  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
   DWORD EstimateVideoBufferSize() override;
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType* type, DWORD startCode) override;
@@ -100,9 +99,14 @@ class CSercommIPCam : public CCamDriver, public CamDriverFactory<CSercommIPCam> 
   QvString RawRequest(const QvString& target) const;
   void OnPanTilt(const char* code);
   void OnZoom(const char* code);
+  bool FindModel(const LITE_CONNECT_PARAM& param) override;
+  // The camera's configuration; a camera without an account is not asked.
+  ConnectStep ReadCamera(const LITE_CONNECT_PARAM& param) override;
+  ConnectStep StartReceivers(const LITE_CONNECT_PARAM& param) override;
   BOOL StartRtsp(bool audioOn);
+  void StartMjpeg();
+  void StartIOPoller(int di, int dout);
   void StopStreams() override;
-  BOOL FailConnect();
 
   CRTSPSourceImp* m_pRTSPClient;
   CSercommIOHandler* m_pIOHandler;

@@ -94,117 +94,116 @@ void CSonyIPCam::StopStreams() {
   m_MjpegReceiver.Disconnect();
 }
 
-BOOL CSonyIPCam::FailConnect() {
-  SetChStatus(qvCamDisconnect);
-  StopStreams();
-  return FALSE;
+bool CSonyIPCam::FindModel(const LITE_CONNECT_PARAM& param) {
+  if (m_ModelIndex < 0) {
+    m_ModelIndex = GetModelIndex(param.ModelName);
+    if (m_ModelIndex < 0) return false;
+  }
+  return Row() != nullptr;
 }
 
-BOOL CSonyIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
-  const IPCamStatus status = GetChStatus();
-  if (status == qvCamConnected || status == qvCamConnecting) return TRUE;
-  if (param == nullptr) return FALSE;
-  if (m_ModelIndex < 0) {
-    m_ModelIndex = GetModelIndex(param->ModelName);
-    if (m_ModelIndex < 0) return FALSE;
+void CSonyIPCam::ReadCameraInquiry(bool mpeg4Model) {
+  char camera[kCameraInquirySize] = "";
+  Read("/command/inquiry.cgi?inq=camera", camera, sizeof(camera));
+  if (m_iGeneration == 1) {
+    strcpy(m_DefaultVideoFormat, "jpeg");
+  } else if (mpeg4Model) {
+    // A missing (or over-long) value keeps the format of the last connect.
+    SonyGetOptionsAsString2(camera, m_iGeneration == 5 ? "ImageCodec1" : "ImageCodec", m_DefaultVideoFormat,
+                            sizeof(m_DefaultVideoFormat));
   }
-  const LITE_MODEL_PARAM* row = Row();
-  if (row == nullptr || !TakeConnectSettings(*param)) return FALSE;
+  char codec[16] = "";
+  if (SonyGetOptionsAsString2(camera, "AudInCodec", codec, sizeof(codec))) {
+    if (strcmp(codec, "g711_64") == 0) {
+      m_dwAudioCodec = qvACodecG711;
+    } else if (strcmp(codec, "g726_40") == 0) {
+      if (m_iGeneration == 5) {
+        m_dwAudioCodec = qvACodecG726_40;
+      } else {
+        // The older cameras' 40 kbit/s stream is not read: ask for 32.
+        Send("/command/camera.cgi?AudInCodec=g726_32");
+        m_dwAudioCodec = qvACodecG726_32;
+      }
+    } else if (strcmp(codec, "g726_32") == 0) {
+      m_dwAudioCodec = qvACodecG726_32;
+    } else if (strcmp(codec, "g726_24") == 0) {
+      m_dwAudioCodec = qvACodecG726_24;
+    } else if (strcmp(codec, "g726_16") == 0) {
+      m_dwAudioCodec = qvACodecG726_16;
+    }
+  }
+  char audioIn[8] = "";
+  if (SonyGetOptionsAsString2(camera, "AudioIn", audioIn, sizeof(audioIn)) && strcmp(audioIn, "on") == 0) {
+    m_bAudioEnable = TRUE;
+  }
+}
+
+void CSonyIPCam::ReadServerInquiry() {
+  char format[kServerInquirySize] = "";
+  Read("/command/inquiry.cgi?inq=imageformat", format, sizeof(format));
+  char value[16] = "";
+  const bool jpeg = SonyGetOptionsAsString2(format, QvString().Format("Vi%ldImageCodec", m_Channel).c_str(), value,
+                                            sizeof(value)) &&
+                    strcmp(value, "0") == 0;
+  strcpy(m_DefaultVideoFormat, jpeg ? "jpeg" : "mpeg4");
+  m_dwAudioCodec = qvACodecG711;
+  char sound[kServerInquirySize] = "";
+  Read("/command/inquiry.cgi?inq=sound", sound, sizeof(sound));
+  char audioIn[8] = "";
+  if (SonyGetOptionsAsString2(sound, "AudioIn", audioIn, sizeof(audioIn)) && strcmp(audioIn, "1") == 0) {
+    m_bAudioEnable = TRUE;
+  }
+}
+
+CCamDriver::ConnectStep CSonyIPCam::ReadCamera(const LITE_CONNECT_PARAM&) {
   m_iGeneration = SonyGeneration(m_ModelIndex);
   const bool mpeg4Model = Mpeg4Model();
-
   char reply[kInquirySize] = "";
   if (!Read(mpeg4Model ? "/command/inquiry.cgi?inq=system" : "/command/inquiry.cgi?inq=sysinfo", reply,
             sizeof(reply))) {
-    return FailConnect();
+    return ConnectStep::kFailed;
   }
-  const BOOL isVideoServer = row->IsVideoServer;
-
   if (m_iGeneration != 0) {
-    char camera[kCameraInquirySize] = "";
-    Read("/command/inquiry.cgi?inq=camera", camera, sizeof(camera));
-    if (m_iGeneration == 1) {
-      strcpy(m_DefaultVideoFormat, "jpeg");
-    } else if (mpeg4Model) {
-      // A missing (or over-long) value keeps the format of the last connect.
-      SonyGetOptionsAsString2(camera, m_iGeneration == 5 ? "ImageCodec1" : "ImageCodec", m_DefaultVideoFormat,
-                              sizeof(m_DefaultVideoFormat));
-    }
-    char codec[16] = "";
-    if (SonyGetOptionsAsString2(camera, "AudInCodec", codec, sizeof(codec))) {
-      if (strcmp(codec, "g711_64") == 0) {
-        m_dwAudioCodec = qvACodecG711;
-      } else if (strcmp(codec, "g726_40") == 0) {
-        if (m_iGeneration == 5) {
-          m_dwAudioCodec = qvACodecG726_40;
-        } else {
-          // The older cameras' 40 kbit/s stream is not read: ask for 32.
-          Send("/command/camera.cgi?AudInCodec=g726_32");
-          m_dwAudioCodec = qvACodecG726_32;
-        }
-      } else if (strcmp(codec, "g726_32") == 0) {
-        m_dwAudioCodec = qvACodecG726_32;
-      } else if (strcmp(codec, "g726_24") == 0) {
-        m_dwAudioCodec = qvACodecG726_24;
-      } else if (strcmp(codec, "g726_16") == 0) {
-        m_dwAudioCodec = qvACodecG726_16;
-      }
-    }
-    char audioIn[8] = "";
-    if (SonyGetOptionsAsString2(camera, "AudioIn", audioIn, sizeof(audioIn)) && strcmp(audioIn, "on") == 0) {
-      m_bAudioEnable = TRUE;
-    }
+    ReadCameraInquiry(mpeg4Model);
   } else {
-    char format[kServerInquirySize] = "";
-    Read("/command/inquiry.cgi?inq=imageformat", format, sizeof(format));
-    char value[16] = "";
-    const bool jpeg = SonyGetOptionsAsString2(format, QvString().Format("Vi%ldImageCodec", m_Channel).c_str(), value,
-                                              sizeof(value)) &&
-                      strcmp(value, "0") == 0;
-    strcpy(m_DefaultVideoFormat, jpeg ? "jpeg" : "mpeg4");
-    m_dwAudioCodec = qvACodecG711;
-    char sound[kServerInquirySize] = "";
-    Read("/command/inquiry.cgi?inq=sound", sound, sizeof(sound));
-    char audioIn[8] = "";
-    if (SonyGetOptionsAsString2(sound, "AudioIn", audioIn, sizeof(audioIn)) && strcmp(audioIn, "1") == 0) {
-      m_bAudioEnable = TRUE;
-    }
+    ReadServerInquiry();
   }
+  m_dwPTZCaps = Row()->PTZCaps;
+  return ConnectStep::kNext;
+}
 
-  m_dwPTZCaps = row->PTZCaps;
-
+bool CSonyIPCam::StartVideo(const LITE_CONNECT_PARAM& param) {
+  const BOOL isVideoServer = Row()->IsVideoServer;
   const long bufferSize = static_cast<long>(EstimateVideoBufferSize());
   const bool h264 = HasPrefix(m_DefaultVideoFormat, "h264");
   const bool mpeg4 = HasPrefix(m_DefaultVideoFormat, "mpeg4");
-  if (h264 || mpeg4 || HasPrefix(m_DefaultVideoFormat, "jpeg")) {
-    m_PrevCompressType = m_CompressType;
-    m_CompressType = h264 ? COMPRESS_H264 : mpeg4 ? COMPRESS_MPEG4 : COMPRESS_MJPEG;
-    m_bCompressTypeChanged = TRUE;
-    if (h264 || mpeg4) {
-      if (!m_Mpeg4Receiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel, isVideoServer, bufferSize,
-                                   DataCallback, this, h264 ? TRUE : FALSE)) {
-        return FailConnect();
-      }
-    } else {
-      if (m_iGeneration == 1) {
-        CAMERA_VIDEO_PARAM video;
-        video.bHasAudio = FALSE;
-        video.bEnableAudio = FALSE;
-        CAMERA_PARAM_INI flags{};
-        flags.FramerateInIni = TRUE;
-        IPCamLoadVideoParamFromIni(param, &video, &flags);
-        int rate = atoi(video.FramerateValue.c_str());
-        if (rate < 0 || rate > 30) rate = kStoredRateDefault;
-        m_MjpegReceiver.m_iFrameRate = rate;
-        m_MjpegReceiver.m_bMjpegOnly = TRUE;
-      }
-      if (!m_MjpegReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel, isVideoServer,
-                                   bufferSize, DataCallback, this)) {
-        return FailConnect();
-      }
-    }
+  if (!h264 && !mpeg4 && !HasPrefix(m_DefaultVideoFormat, "jpeg")) return true;
+  m_PrevCompressType = m_CompressType;
+  m_CompressType = h264 ? COMPRESS_H264 : mpeg4 ? COMPRESS_MPEG4 : COMPRESS_MJPEG;
+  m_bCompressTypeChanged = TRUE;
+  if (h264 || mpeg4) {
+    return m_Mpeg4Receiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel, isVideoServer, bufferSize,
+                                   DataCallback, this, h264 ? TRUE : FALSE) != FALSE;
   }
+  if (m_iGeneration == 1) {
+    CAMERA_VIDEO_PARAM video;
+    video.bHasAudio = FALSE;
+    video.bEnableAudio = FALSE;
+    CAMERA_PARAM_INI flags{};
+    flags.FramerateInIni = TRUE;
+    IPCamLoadVideoParamFromIni(&param, &video, &flags);
+    int rate = atoi(video.FramerateValue.c_str());
+    if (rate < 0 || rate > 30) rate = kStoredRateDefault;
+    m_MjpegReceiver.m_iFrameRate = rate;
+    m_MjpegReceiver.m_bMjpegOnly = TRUE;
+  }
+  return m_MjpegReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel, isVideoServer, bufferSize,
+                                 DataCallback, this) != FALSE;
+}
 
+CCamDriver::ConnectStep CSonyIPCam::StartReceivers(const LITE_CONNECT_PARAM& param) {
+  const LITE_MODEL_PARAM* row = Row();
+  if (!StartVideo(param)) return ConnectStep::kFailed;
   if (m_bAudioEnable) {
     m_AudioReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel, kAudioBuffer, DataCallback,
                             this);
@@ -226,7 +225,7 @@ BOOL CSonyIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     m_IOHandler.SetBase64Auth(m_Base64Auth);
     m_IOHandler.Create(GetDINum(), GetDONum(), m_iGeneration);
   }
-  return TRUE;
+  return ConnectStep::kNext;
 }
 
 BOOL CSonyIPCam::GetVideoPacketType(PacketType*, DWORD) { return FALSE; }

@@ -91,7 +91,6 @@ class CSonyIPCam : public CCamDriver, public CamDriverFactory<CSonyIPCam> {
   BOOL SupportHome() override;
   BOOL SupportMove() override;
 
-  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
   DWORD EstimateVideoBufferSize() override { return 1228800; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType* type, DWORD firstFourBytes) override;
@@ -113,8 +112,15 @@ class CSonyIPCam : public CCamDriver, public CamDriverFactory<CSonyIPCam> {
   BOOL Read(const char* path, char* body, int bodySize);
   // A generation-0 joystick order: at least 500 ms after the previous one.
   void SendPaced(const QvString& path);
+  bool FindModel(const LITE_CONNECT_PARAM& param) override;
+  // The system inquiry, then the format and audio of a camera or a server.
+  ConnectStep ReadCamera(const LITE_CONNECT_PARAM& param) override;
+  ConnectStep StartReceivers(const LITE_CONNECT_PARAM& param) override;
+  void ReadCameraInquiry(bool mpeg4Model);
+  void ReadServerInquiry();
+  // The video receiver of the format; true when the format has none.
+  bool StartVideo(const LITE_CONNECT_PARAM& param);
   void StopStreams() override;
-  BOOL FailConnect();
   // The width of the picture named by a resolution text; 0 when none fits.
   static int WidthOfPrefix(const char* resolution);
   // The picture's width and height for the click and zoom commands.

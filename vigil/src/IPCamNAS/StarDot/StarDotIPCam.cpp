@@ -36,36 +36,52 @@ const TCHAR* CStarDotIPCam::GetPresetName(int preset_no) {
   return m_PresetName[preset_no];
 }
 
-BOOL CStarDotIPCam::FailConnect() {
-  SetChStatus(qvCamDisconnect);
-  m_MjpegReceiver.Disconnect();
-  m_H264Receiver.Disconnect();
-  m_IOHandler.Release();
-  return FALSE;
+bool CStarDotIPCam::FindModel(const LITE_CONNECT_PARAM& param) {
+  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param.ModelName);
+  return Row() != nullptr;
 }
 
-BOOL CStarDotIPCam::OnConnect(const LITE_CONNECT_PARAM* connectParam) {
-  const IPCamStatus status = GetChStatus();
-  if (status == qvCamConnected || status == qvCamConnecting) return TRUE;
-  if (connectParam == nullptr) return FALSE;
-  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(connectParam->ModelName);
-  if (Row() == nullptr || !TakeConnectSettings(*connectParam)) return FALSE;
-  LITE_CONNECT_PARAM record = *connectParam;
-  const CamHttpTarget cam{m_HostIP, m_Port, m_Base64Auth};
+void CStarDotIPCam::LoadStored(const LITE_CONNECT_PARAM& param, eCompressType& format, long& rate,
+                               CAMERA_VIDEO_PARAM& video) {
+  format = COMPRESS_MJPEG;
+  rate = -1;
+  const bool server = strcmp(param.ModelName, "SD-EXP4") == 0 || strcmp(param.ModelName, "SD-EXP2") == 0;
+  if (server) return;
+  rate = 30;
+  CAMERA_VIDEO_PARAM saved;
+  CAMERA_PARAM_INI flags{TRUE, FALSE, TRUE, FALSE, FALSE};
+  if (IPCamLoadVideoParamFromIni(&param, &saved, &flags) && !(saved.FramerateValue == "-1")) {
+    rate = atoi(saved.FramerateValue.c_str());
+    format = saved.VideoFormatValue;
+    video.FramerateValue = saved.FramerateValue;
+  }
+}
+
+bool CStarDotIPCam::ReadResolution(const LITE_CONNECT_PARAM& param, const char* admin, CAMERA_VIDEO_PARAM& video) {
+  const bool sdh = strstr(param.ModelName, "SDH") != nullptr;
+  std::string resolutions(kPageSize, '\0');
+  if (!CamHttpRead(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth},
+                   sdh ? "/info.cgi?resolutions&api=2" : "/info.cgi?resolutions", &resolutions[0], kPageSize,
+                   2 * CamTiming().longRecvMs))
+    return false;
+  std::unique_ptr<StarDotList> list(new StarDotList[1]);
+  memset(list.get(), 0, sizeof(StarDotList));
+  int count = 0;
+  StarDotSaveResolutionListFromIni(GetID(), resolutions.c_str(), *list, count, sdh);
+  video.ResolutionValue = (*list)[0];
+  char value[128] = "";
+  if (StarDotGetOptionsAsString2(admin, "resolution=", value, sizeof(value))) {
+    const int r = atoi(value);
+    if (r >= 0 && r < count) video.ResolutionValue = (*list)[r];
+  }
+  return true;
+}
+
+CCamDriver::ConnectStep CStarDotIPCam::ReadCamera(const LITE_CONNECT_PARAM& param) {
   eCompressType format = COMPRESS_MJPEG;
   long rate = -1;
   CAMERA_VIDEO_PARAM video;
-  const bool server = strcmp(record.ModelName, "SD-EXP4") == 0 || strcmp(record.ModelName, "SD-EXP2") == 0;
-  if (!server) {
-    rate = 30;
-    CAMERA_VIDEO_PARAM saved;
-    CAMERA_PARAM_INI flags{TRUE, FALSE, TRUE, FALSE, FALSE};
-    if (IPCamLoadVideoParamFromIni(&record, &saved, &flags) && !(saved.FramerateValue == "-1")) {
-      rate = atoi(saved.FramerateValue.c_str());
-      format = saved.VideoFormatValue;
-      video.FramerateValue = saved.FramerateValue;
-    }
-  }
+  LoadStored(param, format, rate, video);
   {
     CQvAutoLock data(&m_csData);
     m_PrevCompressType = m_PrevCompressType == COMPRESS_NONE ? format : m_CompressType;
@@ -75,7 +91,9 @@ BOOL CStarDotIPCam::OnConnect(const LITE_CONNECT_PARAM* connectParam) {
   std::string admin(kPageSize, '\0');
   char path[64];
   snprintf(path, sizeof(path), "/admin.cgi?image&_&camera=%ld", m_Channel - 1);
-  if (!CamHttpRead(cam, path, &admin[0], kPageSize, 2 * CamTiming().longRecvMs)) return FailConnect();
+  if (!CamHttpRead(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}, path, &admin[0], kPageSize,
+                   2 * CamTiming().longRecvMs))
+    return ConnectStep::kFailed;
   char value[128] = "";
   if (format == COMPRESS_MJPEG) {
     int q = 90;
@@ -87,34 +105,27 @@ BOOL CStarDotIPCam::OnConnect(const LITE_CONNECT_PARAM* connectParam) {
     if (StarDotGetOptionsAsString2(admin.c_str(), "h264_framerate=", value, sizeof(value)))
       video.FramerateValue = QvString(2 * atoi(value));
   }
-  const bool sdh = strstr(record.ModelName, "SDH") != nullptr;
-  std::string resolutions(kPageSize, '\0');
-  if (!CamHttpRead(cam, sdh ? "/info.cgi?resolutions&api=2" : "/info.cgi?resolutions", &resolutions[0], kPageSize,
-                   2 * CamTiming().longRecvMs))
-    return FailConnect();
-  std::unique_ptr<StarDotList> list(new StarDotList[1]);
-  memset(list.get(), 0, sizeof(StarDotList));
-  int count = 0;
-  StarDotSaveResolutionListFromIni(GetID(), resolutions.c_str(), *list, count, sdh);
-  video.ResolutionValue = (*list)[0];
-  if (StarDotGetOptionsAsString2(admin.c_str(), "resolution=", value, sizeof(value))) {
-    const int r = atoi(value);
-    if (r >= 0 && r < count) video.ResolutionValue = (*list)[r];
-  }
+  if (!ReadResolution(param, admin.c_str(), video)) return ConnectStep::kFailed;
   video.VideoFormatValue = format;
   CAMERA_PARAM_INI save{TRUE, TRUE, TRUE, TRUE, FALSE};
-  IPCamSaveVideoParamInIni(&record, &video, &save);
+  IPCamSaveVideoParamInIni(&param, &video, &save);
+  m_ConnectFormat = format;
+  m_ConnectRate = rate;
+  return ConnectStep::kNext;
+}
+
+CCamDriver::ConnectStep CStarDotIPCam::StartReceivers(const LITE_CONNECT_PARAM&) {
   const long buffer = static_cast<long>(EstimateVideoBufferSize());
-  if (format == COMPRESS_MJPEG) {
+  if (m_ConnectFormat == COMPRESS_MJPEG) {
     strcpy(m_DefaultVideoFormat, "mjpeg");
     if (!m_MjpegReceiver.Connect(m_HostIP, m_Base64Auth, m_Port, m_Channel, buffer, DataCallback, this,
-                                 MotionCallback, GetID(), rate, FALSE))
-      return FailConnect();
-  } else if (format == COMPRESS_H264) {
+                                 MotionCallback, GetID(), m_ConnectRate, FALSE))
+      return ConnectStep::kFailed;
+  } else if (m_ConnectFormat == COMPRESS_H264) {
     strcpy(m_DefaultVideoFormat, "h264");
     if (!m_H264Receiver.Connect(m_HostIP, m_Base64Auth, m_Port, m_Channel, buffer, DataCallback, this,
                                 MotionCallback, GetID(), FALSE))
-      return FailConnect();
+      return ConnectStep::kFailed;
   }
   if (GetDINum() > 0 || GetDONum() > 0) {
     m_IOHandler.RegisterIOStatusCallBack(IOStatusCallback, this);
@@ -123,7 +134,7 @@ BOOL CStarDotIPCam::OnConnect(const LITE_CONNECT_PARAM* connectParam) {
     m_IOHandler.SetBase64Auth(m_Base64Auth);
     m_IOHandler.Create(GetDINum(), GetDONum());
   }
-  return TRUE;
+  return ConnectStep::kNext;
 }
 
 void CStarDotIPCam::StopStreams() {

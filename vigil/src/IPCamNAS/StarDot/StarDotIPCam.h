@@ -57,7 +57,6 @@ class CStarDotIPCam : public CCamDriver, public CamDriverFactory<CStarDotIPCam> 
   const TCHAR* GetPresetName(int preset_no) override;
   BOOL SyncPresetPoint() override { return TRUE; }
 
-  BOOL OnConnect(const LITE_CONNECT_PARAM* connectParam) override;
   DWORD EstimateVideoBufferSize() override { return 1048576; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType*, DWORD) override { return FALSE; }
@@ -74,11 +73,22 @@ class CStarDotIPCam : public CCamDriver, public CamDriverFactory<CStarDotIPCam> 
  private:
   void StopStreams() override;
   const LITE_MODEL_PARAM* Row() const { return kStarDotModels.At(m_ModelIndex); }
-  BOOL FailConnect();
+  bool FindModel(const LITE_CONNECT_PARAM& param) override;
+  // The stored format and rate, the image and resolution pages; what they
+  // say is stored back.
+  ConnectStep ReadCamera(const LITE_CONNECT_PARAM& param) override;
+  ConnectStep StartReceivers(const LITE_CONNECT_PARAM& param) override;
+  // The stored format and rate; a video server streams MJPEG at its own.
+  void LoadStored(const LITE_CONNECT_PARAM& param, eCompressType& format, long& rate, CAMERA_VIDEO_PARAM& video);
+  // The camera's resolution list and the admin page's choice in it.
+  bool ReadResolution(const LITE_CONNECT_PARAM& param, const char* admin, CAMERA_VIDEO_PARAM& video);
 
   CStarDotMjpegReceiver m_MjpegReceiver;
   CStarDotH264Receiver m_H264Receiver;
   CStarDotIOHandler m_IOHandler;
   char m_DefaultVideoFormat[8];
+  // What the connect read, for its receivers (the connect's thread only).
+  eCompressType m_ConnectFormat = COMPRESS_MJPEG;
+  long m_ConnectRate = -1;
   CStarDotSubStreamReceiver m_SubStreamReceiver;
 };

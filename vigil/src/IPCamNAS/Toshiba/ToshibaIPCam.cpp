@@ -157,17 +157,21 @@ BOOL CToshibaIPCam::SyncPresetPoint() {
   return TRUE;
 }
 
-BOOL CToshibaIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
-  const IPCamStatus status = GetChStatus();
-  if (status == qvCamConnected || status == qvCamConnecting) return TRUE;
-  if (param == nullptr) return FALSE;
-  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param->ModelName);
-  const LITE_MODEL_PARAM* row = kToshibaModels.At(m_ModelIndex);
+bool CToshibaIPCam::FindModel(const LITE_CONNECT_PARAM& param) {
+  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param.ModelName);
   char auth[128];
-  if (row == nullptr || !Build64Auth(param->UserName, param->Password, auth, sizeof(auth))) return FALSE;
-  if (!TakeConnectSettings(*param)) return FALSE;
-  m_dwPTZCaps = row->PTZCaps;
-  if (m_ModelIndex != IK_WB21A) return TRUE;
+  return kToshibaModels.At(m_ModelIndex) != nullptr &&
+         Build64Auth(param.UserName, param.Password, auth, sizeof(auth));
+}
+
+CCamDriver::ConnectStep CToshibaIPCam::ReadCamera(const LITE_CONNECT_PARAM&) {
+  m_dwPTZCaps = kToshibaModels.At(m_ModelIndex)->PTZCaps;
+  // Only the IK-WB21A streams; the others are answered connecting.
+  return m_ModelIndex == IK_WB21A ? ConnectStep::kNext : ConnectStep::kDone;
+}
+
+CCamDriver::ConnectStep CToshibaIPCam::StartReceivers(const LITE_CONNECT_PARAM&) {
+  const LITE_MODEL_PARAM* row = kToshibaModels.At(m_ModelIndex);
   if (row->VideoCodec != qvVideoCodecMJPEG) QV_ASSERT_FAILF("Toshiba model %d: codec %d", m_ModelIndex, row->VideoCodec);
   {
     CQvAutoLock data(&m_csData);
@@ -175,18 +179,15 @@ BOOL CToshibaIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     m_CompressType = COMPRESS_MJPEG;
     m_bCompressTypeChanged = TRUE;
   }
-  if (m_MjpegReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel,
-                              static_cast<long>(EstimateVideoBufferSize()), DataCallback, this)) {
-    m_AudioReceiver.SetAddress(m_HostIP);
-    m_AudioReceiver.SetPort(static_cast<DWORD>(m_Port));
-    m_AudioReceiver.SetBase64Auth(m_Base64Auth);
-    m_AudioReceiver.RegisterAVDataCallBack(DataCallback, this);
-    if (m_AudioReceiver.Connect(m_ModelIndex)) return TRUE;
+  if (!m_MjpegReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel,
+                               static_cast<long>(EstimateVideoBufferSize()), DataCallback, this)) {
+    return ConnectStep::kFailed;
   }
-  SetChStatus(qvCamDisconnect);
-  m_MjpegReceiver.Disconnect();
-  m_AudioReceiver.Disconnect();
-  return FALSE;
+  m_AudioReceiver.SetAddress(m_HostIP);
+  m_AudioReceiver.SetPort(static_cast<DWORD>(m_Port));
+  m_AudioReceiver.SetBase64Auth(m_Base64Auth);
+  m_AudioReceiver.RegisterAVDataCallBack(DataCallback, this);
+  return m_AudioReceiver.Connect(m_ModelIndex) ? ConnectStep::kNext : ConnectStep::kFailed;
 }
 
 void CToshibaIPCam::StopStreams() {

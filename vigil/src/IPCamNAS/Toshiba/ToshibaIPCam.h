@@ -82,7 +82,6 @@ class CToshibaIPCam : public CCamDriver, public CamDriverFactory<CToshibaIPCam> 
   const TCHAR* GetPresetName(int number) override;
   BOOL SyncPresetPoint() override;
 
-  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
   DWORD EstimateVideoBufferSize() override { return 307200; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType* type, DWORD startCode) override;
@@ -94,6 +93,10 @@ class CToshibaIPCam : public CCamDriver, public CamDriverFactory<CToshibaIPCam> 
   static QvString EncodePresetName(const char* name);
 
  private:
+  // The model, and credentials that fit the camera's header.
+  bool FindModel(const LITE_CONNECT_PARAM& param) override;
+  ConnectStep ReadCamera(const LITE_CONNECT_PARAM& param) override;
+  ConnectStep StartReceivers(const LITE_CONNECT_PARAM& param) override;
   void StopStreams() override;
   // One request while connected; its answer is not examined.
   void Command(const QvString& url);

@@ -102,32 +102,24 @@ void CTruenIPCam::SetDOLevel(int pin, bool level) {
               CamTiming().recvMs);
 }
 
-BOOL CTruenIPCam::FailConnect() {
-  SetChStatus(qvCamDisconnect);
-  m_rtspClient.Stop();
-  m_MDReceiver.Disconnect();
-  m_TruenMjpegReceiver.Disconnect();
-  m_TruenIOHandler.Release();
-  return FALSE;
-}
-
 BOOL CTruenIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
+  // The saved format is read on every call, before the kit's opening.
   if (param == nullptr) return FALSE;
   CAMERA_VIDEO_PARAM saved;
   CAMERA_PARAM_INI wanted{};
   wanted.VideoFormatInIni = TRUE;
   if (!IPCamLoadVideoParamFromIni(param, &saved, &wanted)) saved.VideoFormatValue = COMPRESS_H264;
-  const IPCamStatus status = GetChStatus();
-  if (status == qvCamConnected || status == qvCamConnecting) return TRUE;
-  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param->ModelName);
-  const LITE_MODEL_PARAM* row = Row();
-  if (row == nullptr || !TakeConnectSettings(*param)) return FALSE;
-  m_dwPTZCaps = 0;
-  m_RTSPPort = kDefaultRtspPort;
-  m_bAudioEnable = FALSE;
+  m_SavedFormat = saved.VideoFormatValue;
+  return CCamDriver::OnConnect(param);
+}
 
-  char reply[kReplySize] = "";
-  const QvString model = row->Name;
+bool CTruenIPCam::FindModel(const LITE_CONNECT_PARAM& param) {
+  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param.ModelName);
+  return Row() != nullptr;
+}
+
+void CTruenIPCam::LineUpModes(char* reply) {
+  const QvString model = Row()->Name;
   if (model == "TCS-200" || model == "TCS-2000" || model == "TCS-300") {
     if (Read((QvString(kRead) + "system").c_str(), reply, CamTiming().recvMs) && Has(reply, "SYS_MODE=") &&
         atoi(Value(reply, "SYS_MODE=").c_str()) != 0) {
@@ -141,38 +133,53 @@ BOOL CTruenIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
       Read((QvString(kWrite) + "VID_FRAMEENCODE=1").c_str(), reply, CamTiming().recvMs);
     }
   }
+}
+
+bool CTruenIPCam::ReadAudio(char* reply) {
   reply[0] = '\0';
-  if (!Read((QvString(kRead) + "network").c_str(), reply, CamTiming().longRecvMs)) return FailConnect();
+  if (!Read((QvString(kRead) + "audio").c_str(), reply, CamTiming().recvMs)) return false;
+  // Each key is read afresh: a missing one is no value, never the last one.
+  const int mode = Has(reply, "AUD_AUDIOMODE=") ? atoi(Value(reply, "AUD_AUDIOMODE=").c_str()) : -1;
+  if (mode != 1 && mode != 3) return true;
+  m_bAudioEnable = TRUE;
+  if (Has(reply, "AUD_ALGORITHM=") && atoi(Value(reply, "AUD_ALGORITHM=").c_str()) == 1) {
+    Read((QvString(kWrite) + "AUD_ALGORITHM=0").c_str(), reply, CamTiming().recvMs);
+    reply[0] = '\0';
+    if (Read((QvString(kRead) + "audio").c_str(), reply, CamTiming().recvMs) && Has(reply, "AUD_ALGORITHM=")) {
+      const int algorithm = atoi(Value(reply, "AUD_ALGORITHM=").c_str());
+      if (algorithm == 0) m_dwAudioCodec = qvACodecG711;
+      if (algorithm == 1) m_dwAudioCodec = qvACodecAAC;
+    }
+  } else {
+    m_dwAudioCodec = qvACodecG711;
+  }
+  return true;
+}
+
+CCamDriver::ConnectStep CTruenIPCam::ReadCamera(const LITE_CONNECT_PARAM&) {
+  m_dwPTZCaps = 0;
+  m_RTSPPort = kDefaultRtspPort;
+  m_bAudioEnable = FALSE;
+  char reply[kReplySize] = "";
+  LineUpModes(reply);
+  reply[0] = '\0';
+  if (!Read((QvString(kRead) + "network").c_str(), reply, CamTiming().longRecvMs)) return ConnectStep::kFailed;
   if (Has(reply, "NET_RTSPPORT=")) {
     const long port = atol(Value(reply, "NET_RTSPPORT=").c_str());
     if (port > 0 && port <= 65535) m_RTSPPort = port;
   }
-  reply[0] = '\0';
-  if (!Read((QvString(kRead) + "audio").c_str(), reply, CamTiming().recvMs)) return FailConnect();
-  // Each key is read afresh: a missing one is no value, never the last one.
-  const int mode = Has(reply, "AUD_AUDIOMODE=") ? atoi(Value(reply, "AUD_AUDIOMODE=").c_str()) : -1;
-  if (mode == 1 || mode == 3) {
-    m_bAudioEnable = TRUE;
-    if (Has(reply, "AUD_ALGORITHM=") && atoi(Value(reply, "AUD_ALGORITHM=").c_str()) == 1) {
-      Read((QvString(kWrite) + "AUD_ALGORITHM=0").c_str(), reply, CamTiming().recvMs);
-      reply[0] = '\0';
-      if (Read((QvString(kRead) + "audio").c_str(), reply, CamTiming().recvMs) && Has(reply, "AUD_ALGORITHM=")) {
-        const int algorithm = atoi(Value(reply, "AUD_ALGORITHM=").c_str());
-        if (algorithm == 0) m_dwAudioCodec = qvACodecG711;
-        if (algorithm == 1) m_dwAudioCodec = qvACodecAAC;
-      }
-    } else {
-      m_dwAudioCodec = qvACodecG711;
-    }
-  }
+  if (!ReadAudio(reply)) return ConnectStep::kFailed;
   {
     CQvAutoLock data(&m_csData);
     m_PrevCompressType = m_CompressType;
     m_bCompressTypeChanged = TRUE;
   }
   SetVideoInterlace(TRUE);
+  return ConnectStep::kNext;
+}
 
-  if (saved.VideoFormatValue == COMPRESS_H264) {
+bool CTruenIPCam::StartVideo(LITE_PROTOCOL protocol) {
+  if (m_SavedFormat == COMPRESS_H264) {
     {
       CQvAutoLock data(&m_csData);
       m_CompressType = COMPRESS_H264;
@@ -183,30 +190,32 @@ BOOL CTruenIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     m_rtspClient.setUserName(m_UserName);
     m_rtspClient.setPassword(m_Password);
     m_rtspClient.SetNullSinkVideoBufferSize(0x100000);
-    if (param->Protocol == LITE_PROTOCOL_TCP || param->Protocol == LITE_PROTOCOL_HTTP) m_rtspClient.setStreamUseTCP(TRUE);
-    if (param->Protocol == LITE_PROTOCOL_UDP) m_rtspClient.setStreamUseTCP(FALSE);
+    if (protocol == LITE_PROTOCOL_TCP || protocol == LITE_PROTOCOL_HTTP) m_rtspClient.setStreamUseTCP(TRUE);
+    if (protocol == LITE_PROTOCOL_UDP) m_rtspClient.setStreamUseTCP(FALSE);
     m_rtspClient.SetCallbackFunction(DataCallback, this);
-    if (!m_rtspClient.Start()) return FailConnect();
-  } else if (saved.VideoFormatValue == COMPRESS_MJPEG) {
-    reply[0] = '\0';
-    if (Read((QvString(kRead) + "video").c_str(), reply, CamTiming().recvMs) && Has(reply, "VID_PREVIEWENABLE=") &&
-        atoi(Value(reply, "VID_PREVIEWENABLE=").c_str()) != 0) {
-      Read((QvString(kWrite) + "VID_PREVIEWENABLE=0").c_str(), reply, CamTiming().recvMs);
-    }
-    {
-      CQvAutoLock data(&m_csData);
-      m_CompressType = COMPRESS_MJPEG;
-    }
-    m_TruenMjpegReceiver.UseOriginalMainStream();
-    m_TruenMjpegReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, 0, FALSE,
-                                 static_cast<long>(EstimateVideoBufferSize()), DataCallback, this);
-  } else {
-    return FailConnect();
+    return m_rtspClient.Start() != FALSE;
   }
+  if (m_SavedFormat != COMPRESS_MJPEG) return false;
+  char reply[kReplySize] = "";
+  if (Read((QvString(kRead) + "video").c_str(), reply, CamTiming().recvMs) && Has(reply, "VID_PREVIEWENABLE=") &&
+      atoi(Value(reply, "VID_PREVIEWENABLE=").c_str()) != 0) {
+    Read((QvString(kWrite) + "VID_PREVIEWENABLE=0").c_str(), reply, CamTiming().recvMs);
+  }
+  {
+    CQvAutoLock data(&m_csData);
+    m_CompressType = COMPRESS_MJPEG;
+  }
+  m_TruenMjpegReceiver.UseOriginalMainStream();
+  m_TruenMjpegReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, 0, FALSE,
+                               static_cast<long>(EstimateVideoBufferSize()), DataCallback, this);
+  return true;
+}
 
+CCamDriver::ConnectStep CTruenIPCam::StartReceivers(const LITE_CONNECT_PARAM& param) {
+  if (!StartVideo(param.Protocol)) return ConnectStep::kFailed;
   m_MDReceiver.RegisterMotionDetectCallBack(MotionCallback, GetID());
   if (!m_MDReceiver.Connect(m_HostIP, m_Base64Auth, m_Port, m_Channel, m_iStreamID, GetDINum(), GetDONum())) {
-    return FailConnect();
+    return ConnectStep::kFailed;
   }
   if (GetDINum() > 0 || GetDONum() > 0) {
     m_TruenIOHandler.m_bOutputEnable = TRUE;
@@ -214,11 +223,11 @@ BOOL CTruenIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     m_TruenIOHandler.SetAddress(m_HostIP);
     m_TruenIOHandler.SetPort(static_cast<DWORD>(m_Port));
     m_TruenIOHandler.SetBase64Auth(m_Base64Auth);
-    if (!m_TruenIOHandler.Create(GetDINum(), GetDONum())) return FailConnect();
+    if (!m_TruenIOHandler.Create(GetDINum(), GetDONum())) return ConnectStep::kFailed;
   }
-  m_dwPTZCaps = row->PTZCaps;
+  m_dwPTZCaps = Row()->PTZCaps;
   if (m_dwPTZCaps != 0) CamLoadPresetNames(kPresetFile, GetID(), m_PresetName);
-  return TRUE;
+  return ConnectStep::kNext;
 }
 
 void CTruenIPCam::StopStreams() {

@@ -84,6 +84,7 @@ class CTruenIPCam : public CCamDriver, public CamDriverFactory<CTruenIPCam> {
   BOOL SupportHome() override { return FALSE; }
   BOOL SupportMove() override { return FALSE; }
 
+  // The saved format read first, on every call; then the kit's connect.
   BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
   DWORD EstimateVideoBufferSize() override { return 1048576; }
   DWORD EstimateAudioBufferSize() override { return 0; }
@@ -106,8 +107,17 @@ class CTruenIPCam : public CCamDriver, public CamDriverFactory<CTruenIPCam> {
   BOOL Ptz(const char* items);
   // A page or a write into reply (8,192 bytes); FALSE when unanswered.
   BOOL Read(const char* path, char* reply, DWORD recvMs);
-  // The failure path of the connect: everything stopped, FALSE.
-  BOOL FailConnect();
+  bool FindModel(const LITE_CONNECT_PARAM& param) override;
+  // The mode fixes of the TCS models, the network and audio pages.
+  ConnectStep ReadCamera(const LITE_CONNECT_PARAM& param) override;
+  ConnectStep StartReceivers(const LITE_CONNECT_PARAM& param) override;
+  // The TCS models' system mode (and the TCS-200's frame encoding) set to
+  // what the stream needs; reply is the page buffer.
+  void LineUpModes(char* reply);
+  // The audio page (G.711 asked for where AAC is set); false unanswered.
+  bool ReadAudio(char* reply);
+  // The stream of the saved format; false for a format without one.
+  bool StartVideo(LITE_PROTOCOL protocol);
 
   CRTSPSourceImp m_rtspClient;
   CTruenMDReceiver m_MDReceiver;
@@ -117,4 +127,5 @@ class CTruenIPCam : public CCamDriver, public CamDriverFactory<CTruenIPCam> {
   BOOL m_bAudioEnable;
   long m_RTSPPort;
   long m_iStreamID;
+  eCompressType m_SavedFormat = COMPRESS_H264;  // the connect's thread only
 };

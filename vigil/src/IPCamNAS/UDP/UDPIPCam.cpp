@@ -195,23 +195,20 @@ bool CUDPIPCam::ReadAudio() {
   return true;
 }
 
-BOOL CUDPIPCam::FailConnect() {
-  SetChStatus(qvCamDisconnect);
-  m_IOHandler.Release();
-  m_MDReceiver.Disconnect();
-  m_rtspClient.Stop();
-  return FALSE;
+bool CUDPIPCam::FindModel(const LITE_CONNECT_PARAM& param) {
+  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param.ModelName);
+  return Row() != nullptr;
 }
 
-BOOL CUDPIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
-  const IPCamStatus status = GetChStatus();
-  if (status == qvCamConnected || status == qvCamConnecting) return TRUE;
-  if (param == nullptr) return FALSE;
-  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param->ModelName);
-  const LITE_MODEL_PARAM* row = Row();
-  if (row == nullptr || !TakeConnectSettings(*param)) return FALSE;
+CCamDriver::ConnectStep CUDPIPCam::FailMain() {
+  StopMainStreams();
+  SetChStatus(qvCamDisconnect);
+  return ConnectStep::kRefused;
+}
 
-  if (!ReadServer()) return FailConnect();
+CCamDriver::ConnectStep CUDPIPCam::ReadCamera(const LITE_CONNECT_PARAM&) {
+  const LITE_MODEL_PARAM* row = Row();
+  if (!ReadServer()) return FailMain();
   m_dwAudioCodec = row->AudioCodec;
   m_bAudioEnable = row->AudioCodec != 0 ? TRUE : FALSE;
   m_dwPTZCaps = row->PTZCaps;
@@ -221,18 +218,22 @@ BOOL CUDPIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     CamHttpSend(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}, (QvString(kPtz) + "autofocus=0").c_str(),
                 CamTiming().detectMs);
   }
-  if (!ReadCodec() || !ReadAudio()) return FailConnect();
+  if (!ReadCodec() || !ReadAudio()) return FailMain();
+  return ConnectStep::kNext;
+}
 
+CCamDriver::ConnectStep CUDPIPCam::StartReceivers(const LITE_CONNECT_PARAM& param) {
+  const LITE_MODEL_PARAM* row = Row();
   const QvString url =
       QvString().Format("rtsp://%s:%d/ch0_unicast_%s", m_HostIP, m_RTSPPort, m_FirstSessionName.c_str());
   m_rtspClient.setUrl(url.c_str());
   m_rtspClient.setUserName(m_UserName);
   m_rtspClient.setPassword(m_Password);
-  if (param->Protocol == LITE_PROTOCOL_TCP) m_rtspClient.setStreamUseTCP(TRUE);
-  if (param->Protocol == LITE_PROTOCOL_UDP) m_rtspClient.setStreamUseTCP(FALSE);
+  if (param.Protocol == LITE_PROTOCOL_TCP) m_rtspClient.setStreamUseTCP(TRUE);
+  if (param.Protocol == LITE_PROTOCOL_UDP) m_rtspClient.setStreamUseTCP(FALSE);
   if (row->MaxWidth > 1599) m_rtspClient.SetNullSinkVideoBufferSize(kLargeNullSink);
   m_rtspClient.SetCallbackFunction(OriRTSPCallback, this);
-  if (!m_rtspClient.Start()) return FailConnect();
+  if (!m_rtspClient.Start()) return FailMain();
 
   m_MDReceiver.Connect(m_HostIP, m_Port, m_Channel, MotionCallback, GetID(), row->MaxWidth, row->MaxHeight);
   if (GetDINum() > 0 || GetDONum() > 0) {
@@ -242,13 +243,17 @@ BOOL CUDPIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     m_IOHandler.SetBase64Auth(m_Base64Auth);
     m_IOHandler.Create(GetDINum(), GetDONum());
   }
-  return TRUE;
+  return ConnectStep::kNext;
 }
 
-void CUDPIPCam::StopStreams() {
+void CUDPIPCam::StopMainStreams() {
   m_IOHandler.Release();
   m_MDReceiver.Disconnect();
   m_rtspClient.Stop();
+}
+
+void CUDPIPCam::StopStreams() {
+  StopMainStreams();
   // Snapshots would outlive the camera, and the main stream's pictures are
   // gone with it; the second session is left to its tiles.
   if (m_tileSource == kTilesFromSnapshots || m_tileSource == kTilesFromMainStream) StopTiles();

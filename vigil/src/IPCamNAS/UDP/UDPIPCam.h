@@ -88,7 +88,6 @@ class CUDPIPCam : public CCamDriver, public CamDriverFactory<CUDPIPCam> {
   BOOL SupportHome() override { return FALSE; }
   BOOL SupportMove() override { return FALSE; }
 
-  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
   DWORD EstimateVideoBufferSize() override { return 0x140000; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   // FALSE: frames are typed from their data.
@@ -112,7 +111,17 @@ class CUDPIPCam : public CCamDriver, public CamDriverFactory<CUDPIPCam> {
 
  protected:
   void StopStreams() override;
+  // The main stream, the motion receiver and the I/O poller; not the tiles.
+  void StopMainStreams();
   const LITE_MODEL_PARAM* Row() const { return kUDPModels.At(m_ModelIndex); }
+  bool FindModel(const LITE_CONNECT_PARAM& param) override;
+  // The server, codec and audio groups; the autofocus turned off.
+  ConnectStep ReadCamera(const LITE_CONNECT_PARAM& param) override;
+  ConnectStep StartReceivers(const LITE_CONNECT_PARAM& param) override;
+  // The connect's failure exit: the main streams stopped, disconnected.
+  // Tiles a sub-stream connect started go on (the kit's exit would stop
+  // them), so the exit is the family's and the step answers kRefused.
+  ConnectStep FailMain();
   // A GET order while not disconnected; the answer is not looked at.
   void Order(const QvString& path);
   void OnPanTilt(int code);
@@ -122,7 +131,6 @@ class CUDPIPCam : public CCamDriver, public CamDriverFactory<CUDPIPCam> {
   bool ReadServer();
   bool ReadCodec();
   bool ReadAudio();
-  BOOL FailConnect();
   // The second stream set to MJPEG QVGA at 6 fps (or found so).
   bool SecondStreamReady();
   void Feed(BYTE* data, int length, BOOL isAudio, DWORD time);
