@@ -83,13 +83,12 @@ int CGemtekIPCam::RtspPort(int replySize) {
   return port;
 }
 
-BOOL CGemtekIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
-  const IPCamStatus status = GetChStatus();
-  if (status == qvCamConnected || status == qvCamConnecting) return TRUE;
-  if (param == nullptr) return FALSE;
-  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param->ModelName);
-  if (!ValidModel() || !TakeConnectSettings(*param)) return FALSE;
-  const LITE_PROTOCOL protocol = param->Protocol;
+bool CGemtekIPCam::FindModel(const LITE_CONNECT_PARAM& param) {
+  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param.ModelName);
+  return ValidModel();
+}
+
+CCamDriver::ConnectStep CGemtekIPCam::ReadCamera(const LITE_CONNECT_PARAM&) {
   m_dwAudioCodec = 0;
   m_dwDIAlert = 0;
   m_dwDOStatus = 0;
@@ -99,11 +98,16 @@ BOOL CGemtekIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   path.Format("/cgi-bin/channels.cgi?action=getChannel&index=%ld", m_Channel);
   if (!CamHttpRead(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}, path.c_str(), reply.data(), kChannelReplySize,
                    CamTiming().recvMs)) {
-    SetChStatus(qvCamDisconnect);
-    return FALSE;
+    return ConnectStep::kFailed;
   }
+  TakeChannelCodecs(reply.data());
+  m_RtspPort = RtspPort(kChannelReplySize);
+  return ConnectStep::kNext;
+}
+
+void CGemtekIPCam::TakeChannelCodecs(const char* reply) {
   char value[64] = "";
-  if (GemtekGetOptionsAsString(reply.data(), "audio.format.codecType", value, sizeof(value)) &&
+  if (GemtekGetOptionsAsString(reply, "audio.format.codecType", value, sizeof(value)) &&
       strcmp(value, "G711") == 0) {
     m_dwAudioCodec = kPACKET_TYPE_AG711;
   } else if (strcmp(value, "AMR") == 0) {
@@ -113,7 +117,7 @@ BOOL CGemtekIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   }
   value[0] = '\0';
   eCompressType codec = COMPRESS_MPEG4;
-  GemtekGetOptionsAsString(reply.data(), "video.format.codecType", value, sizeof(value));
+  GemtekGetOptionsAsString(reply, "video.format.codecType", value, sizeof(value));
   if (strcmp(value, "MJPEG") == 0) {
     codec = COMPRESS_MJPEG;
   } else if (strcmp(value, "H264") == 0) {
@@ -121,33 +125,37 @@ BOOL CGemtekIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   } else if (strcmp(value, "MPEG4") != 0) {
     QV_ASSERT_FAILF("Gemtek video codec %s", value);
   }
-  {
-    CQvAutoLock data(&m_csData);
-    m_PrevCompressType = m_CompressType;
-    m_CompressType = codec;
-    m_bCompressTypeChanged = TRUE;
-  }
+  CQvAutoLock data(&m_csData);
+  m_PrevCompressType = m_CompressType;
+  m_CompressType = codec;
+  m_bCompressTypeChanged = TRUE;
+}
 
-  const int rtspPort = RtspPort(kChannelReplySize);
+QvString CGemtekIPCam::MainStreamUrl(const LITE_CONNECT_PARAM& param) const {
+  const LITE_PROTOCOL protocol = param.Protocol;
   QvString url;
-  if (protocol == LITE_PROTOCOL_HTTP && GemtekIsHttpModel(param->ModelName)) {
-    if (rtspPort == kDefaultRtspPort) {
+  if (protocol == LITE_PROTOCOL_HTTP && GemtekIsHttpModel(param.ModelName)) {
+    if (m_RtspPort == kDefaultRtspPort) {
       url.Format("rtsp://%s/stream/bidirect/channel%ld", m_HostIP, m_Channel);
     } else {
-      url.Format("rtsp://%s:%d/stream/bidirect/channel%ld", m_HostIP, rtspPort, m_Channel);
+      url.Format("rtsp://%s:%d/stream/bidirect/channel%ld", m_HostIP, m_RtspPort, m_Channel);
     }
   } else if (protocol == LITE_PROTOCOL_TCP || protocol == LITE_PROTOCOL_UDP) {
-    if (rtspPort == kDefaultRtspPort) {
+    if (m_RtspPort == kDefaultRtspPort) {
       url.Format("rtsp://%s/channel%ld", m_HostIP, m_Channel);
     } else {
-      url.Format("rtsp://%s:%d/channel%ld", m_HostIP, rtspPort, m_Channel);
+      url.Format("rtsp://%s:%d/channel%ld", m_HostIP, m_RtspPort, m_Channel);
     }
   } else {
-    QV_ASSERT_FAILF("Gemtek transport %d for %s", static_cast<int>(protocol), param->ModelName);
+    QV_ASSERT_FAILF("Gemtek transport %d for %s", static_cast<int>(protocol), param.ModelName);
   }
+  return url;
+}
 
+CCamDriver::ConnectStep CGemtekIPCam::StartReceivers(const LITE_CONNECT_PARAM& param) {
+  const LITE_PROTOCOL protocol = param.Protocol;
   m_rtspClient.setSocketBuffer(kSocketBuffer);
-  m_rtspClient.setUrl(url.c_str());
+  m_rtspClient.setUrl(MainStreamUrl(param).c_str());
   m_rtspClient.setUserName(m_UserName);
   m_rtspClient.setPassword(m_Password);
   if (protocol == LITE_PROTOCOL_TCP) {
@@ -162,12 +170,7 @@ BOOL CGemtekIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   m_rtspClient.setUserAgent("BRICKCOM_MEDIA_PLAYER");
   m_rtspClient.SetCallbackFunction(GemTekRTSPCallback, this);
   m_rtspClient.SetNullSinkVideoBufferSize(kSocketBuffer);
-  if (!m_rtspClient.Start()) {
-    SetChStatus(qvCamDisconnect);
-    m_IOHandler.Release();
-    m_rtspClient.Stop();
-    return FALSE;
-  }
+  if (!m_rtspClient.Start()) return ConnectStep::kFailed;
 
   if (GetDINum() > 0 || GetDONum() >= 1) {
     m_IOHandler.RegisterIOStatusCallBack(IOStatusCallback, this);
@@ -176,7 +179,7 @@ BOOL CGemtekIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     m_IOHandler.SetBase64Auth(m_Base64Auth);
     m_IOHandler.Create(GetDINum(), GetDONum());
   }
-  return TRUE;
+  return ConnectStep::kNext;
 }
 
 void CGemtekIPCam::StopStreams() {

@@ -61,7 +61,6 @@ class CGemtekIPCam : public CCamDriver, public CamDriverFactory<CGemtekIPCam> {
   const TCHAR* GetPresetName(int number) override;
   BOOL SyncPresetPoint() override;
 
-  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
   DWORD EstimateVideoBufferSize() override { return 2073600; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType* type, DWORD) override;
@@ -87,12 +86,20 @@ class CGemtekIPCam : public CCamDriver, public CamDriverFactory<CGemtekIPCam> {
   BOOL FailSubStream();
   // The camera's RTSP port from its rtsp page; 554 when it does not say.
   int RtspPort(int replySize);
+  bool FindModel(const LITE_CONNECT_PARAM& param) override;
+  // The channel page (codecs) and the RTSP port.
+  ConnectStep ReadCamera(const LITE_CONNECT_PARAM& param) override;
+  ConnectStep StartReceivers(const LITE_CONNECT_PARAM& param) override;
+  void TakeChannelCodecs(const char* reply);
+  // Tunnelled through the web port on the models that offer it.
+  QvString MainStreamUrl(const LITE_CONNECT_PARAM& param) const;
 
   CRTSPSourceImp m_rtspClient;
   CRTSPSourceImp m_rtspClient2;
   CGemtekIOHandler m_IOHandler;
   int m_iSendMinFrame;
-  DWORD m_dwAudioCodec;  // written by OnConnect before the stream starts
+  DWORD m_dwAudioCodec;  // written by the connect before the stream starts
+  int m_RtspPort = 554;  // the connect's, read from the camera
   DWORD m_dMotionStartTime;
   BOOL m_bLastMotionStatus;
   CGemtekMjpegReceiver m_qcif_MjpegReceiver;

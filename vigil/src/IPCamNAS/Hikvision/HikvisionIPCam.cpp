@@ -182,29 +182,25 @@ void CHikvisionIPCam::StopStreams() {
   m_rtspClient.Stop();
 }
 
-BOOL CHikvisionIPCam::FailConnect() {
-  SetChStatus(qvCamDisconnect);
-  StopStreams();
-  return FALSE;
-}
-
-BOOL CHikvisionIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
-  const IPCamStatus status = GetChStatus();
-  if (status == qvCamConnected || status == qvCamConnecting) return TRUE;
-  if (param == nullptr) return FALSE;
-  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param->ModelName);
+bool CHikvisionIPCam::FindModel(const LITE_CONNECT_PARAM& param) {
+  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param.ModelName);
   const LITE_MODEL_PARAM* row = Row();
-  if (row == nullptr || param->HostIP[0] == '\0' || !IsSafeString(param->HostIP, LITE_HOST_SIZE, nullptr) ||
-      !IsSafeString(param->UserName, LITE_USER_SIZE, nullptr) ||
-      !IsSafeString(param->Password, LITE_PASSWORD_SIZE, nullptr)) {
-    return FALSE;
+  if (row == nullptr || param.HostIP[0] == '\0' || !IsSafeString(param.HostIP, LITE_HOST_SIZE, nullptr) ||
+      !IsSafeString(param.UserName, LITE_USER_SIZE, nullptr) ||
+      !IsSafeString(param.Password, LITE_PASSWORD_SIZE, nullptr)) {
+    return false;
   }
   m_dwPTZCaps = row->PTZCaps;
   // The record's channel names the section: a new driver has no id yet.
-  if (m_dwPTZCaps != 0) CamLoadPresetNames(kPresetFile, param->ID, m_PresetName);
-  const LITE_PROTOCOL protocol = param->Protocol;
-  const HikvisionCamera cam{param->HostIP, param->Port, param->UserName, param->Password};
+  if (m_dwPTZCaps != 0) CamLoadPresetNames(kPresetFile, param.ID, m_PresetName);
+  const HikvisionCamera cam{param.HostIP, param.Port, param.UserName, param.Password};
+  m_RtspPort = ReadRtspPort(cam);
+  m_bIsVideoServer = row->IsVideoServer;
+  ProbeFirmware(cam, param.ID);
+  return true;
+}
 
+QvString CHikvisionIPCam::ReadRtspPort(const HikvisionCamera& cam) {
   char doc[kHikvisionDocSize] = "";
   QvString rtspPort = "554";
   if (HikvisionRead(cam, "/Streaming/channels/1/capabilities", doc, sizeof(doc), CamTiming().recvMs) &&
@@ -216,11 +212,15 @@ BOOL CHikvisionIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
       rtspPort = port;
     }
   }
-  m_bIsVideoServer = row->IsVideoServer;
+  return rtspPort;
+}
+
+void CHikvisionIPCam::ProbeFirmware(const HikvisionCamera& cam, long id) {
+  char doc[kHikvisionDocSize] = "";
   for (int attempt = 0; attempt < kFirmwareProbes; ++attempt) {
     doc[0] = '\0';
     if (!HikvisionRead(cam, "/System/deviceInfo", doc, sizeof(doc), CamTiming().recvMs)) {
-      QV_ASSERT_FAILF("Hikvision camera %ld: no device information", static_cast<long>(param->ID));
+      QV_ASSERT_FAILF("Hikvision camera %ld: no device information", id);
       CamSleepMs(CamTiming().failurePauseMs);
       continue;
     }
@@ -228,26 +228,34 @@ BOOL CHikvisionIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     if (HikvisionIsNewFirmware(doc)) m_bIsNewFirmware = TRUE;
     break;
   }
-  if (!TakeConnectSettings(*param) || m_Base64Auth[0] == '\0') return FailConnect();
+}
 
+CCamDriver::ConnectStep CHikvisionIPCam::LogIn(const LITE_CONNECT_PARAM&) {
+  return m_Base64Auth[0] == '\0' ? ConnectStep::kFailed : ConnectStep::kNext;
+}
+
+CCamDriver::ConnectStep CHikvisionIPCam::ReadCamera(const LITE_CONNECT_PARAM& param) {
   CAMERA_VIDEO_PARAM video;
-  LITE_CONNECT_PARAM record = *param;
-  if (!HikvisionGetVideoParam(&record, &video)) return FailConnect();
+  LITE_CONNECT_PARAM record = param;
+  if (!HikvisionGetVideoParam(&record, &video)) return ConnectStep::kFailed;
   if (video.VideoFormatValue == COMPRESS_MPEG4) strcpy(m_DefaultVideoFormat, "mpeg4");
   if (video.VideoFormatValue == COMPRESS_H264) strcpy(m_DefaultVideoFormat, "h264");
   const bool mpeg4 = strcmp(m_DefaultVideoFormat, "mpeg4") == 0;
-  {
-    CQvAutoLock data(&m_csData);
-    m_bH264IFrameNoHeader = mpeg4 ? FALSE : TRUE;
-    const eCompressType type = mpeg4 ? COMPRESS_MPEG4 : COMPRESS_H264;
-    m_PrevCompressType = m_PrevCompressType == COMPRESS_NONE ? type : m_CompressType;
-    m_CompressType = type;
-    m_bCompressTypeChanged = TRUE;
-  }
+  CQvAutoLock data(&m_csData);
+  m_bH264IFrameNoHeader = mpeg4 ? FALSE : TRUE;
+  const eCompressType type = mpeg4 ? COMPRESS_MPEG4 : COMPRESS_H264;
+  m_PrevCompressType = m_PrevCompressType == COMPRESS_NONE ? type : m_CompressType;
+  m_CompressType = type;
+  m_bCompressTypeChanged = TRUE;
+  return ConnectStep::kNext;
+}
+
+bool CHikvisionIPCam::StartStream(LITE_PROTOCOL protocol) {
+  const bool mpeg4 = strcmp(m_DefaultVideoFormat, "mpeg4") == 0;
   m_dwAudioPacketType = kPACKET_TYPE_AG711_MULAW;
   QvString url;
   url.Format("rtsp://%s:%s@%s:%s/%s/ch1/main/av_stream", CamPercentEncode(m_UserName, "-._~").c_str(),
-             CamPercentEncode(m_Password, "-._~").c_str(), m_HostIP, rtspPort.c_str(), mpeg4 ? "mpeg4" : "h264");
+             CamPercentEncode(m_Password, "-._~").c_str(), m_HostIP, m_RtspPort.c_str(), mpeg4 ? "mpeg4" : "h264");
 
   m_rtspClient.SetCallbackFunction(DataCallback, this);
   m_rtspClient.setUrl(url.c_str());
@@ -256,7 +264,7 @@ BOOL CHikvisionIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   m_rtspClient.setVideoOnly(FALSE);
   m_rtspClient.setUserName(m_UserName);
   m_rtspClient.setPassword(m_Password);
-  if (strcmp(row->Name, kVideoServer) == 0) {
+  if (strcmp(Row()->Name, kVideoServer) == 0) {
     m_rtspClient.setNotAppendSPSPPSinH264NullSink(TRUE);
     m_rtspClient.setVideoOnly(TRUE);
     m_dwAudioPacketType = 0;
@@ -264,13 +272,16 @@ BOOL CHikvisionIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   if (m_bIsNewFirmware) m_rtspClient.setNotAppendSDP(TRUE);
   m_rtspClient.SetNullSinkVideoBufferSize(kStreamBuffer);
   m_rtspClient.setSocketBuffer(kStreamBuffer);
-  if (!m_rtspClient.Start()) return FailConnect();
+  return m_rtspClient.Start() != FALSE;
+}
 
-  if (row->SupportMotionDetect &&
+CCamDriver::ConnectStep CHikvisionIPCam::StartReceivers(const LITE_CONNECT_PARAM& param) {
+  if (!StartStream(param.Protocol)) return ConnectStep::kFailed;
+  if (Row()->SupportMotionDetect &&
       !m_MDRecever.Connect(m_ModelIndex, m_HostIP, m_UserName, m_Password, m_Port, m_Channel, MotionCallback, GetID(),
                            m_Base64Auth)) {
     QV_ASSERT_FAILF("Hikvision camera %ld: motion receiver refused", GetID());
-    return FailConnect();
+    return ConnectStep::kFailed;
   }
   if (GetDINum() > 0 || GetDONum() > 0) {
     m_IOHandler.RegisterIOStatusCallBack(IOStatusCallback, this);
@@ -280,7 +291,7 @@ BOOL CHikvisionIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     m_IOHandler.SetDOStatus(m_dwDOStatus);
     m_IOHandler.Create(GetDINum(), GetDONum(), m_bIsNewFirmware, m_bIsVideoServer);
   }
-  return TRUE;
+  return ConnectStep::kNext;
 }
 
 BOOL CHikvisionIPCam::GetVideoPacketType(PacketType* type, DWORD startCode) {

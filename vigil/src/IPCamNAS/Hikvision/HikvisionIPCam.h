@@ -72,7 +72,6 @@ class CHikvisionIPCam : public CCamDriver, public CamDriverFactory<CHikvisionIPC
   BOOL SyncPresetPoint() override;
   BOOL SupportHome() override { return FALSE; }
 
-  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
   DWORD EstimateVideoBufferSize() override { return 1048576; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType* type, DWORD startCode) override;
@@ -89,7 +88,17 @@ class CHikvisionIPCam : public CCamDriver, public CamDriverFactory<CHikvisionIPC
   // The camera's PTZ document with preset number + 1 marked, PUT back.
   bool MarkPreset(int number, BOOL enable);
   void Put(const QvString& path, const char* document = nullptr);
-  BOOL FailConnect();
+  // Checks the record, then asks the camera's RTSP port and firmware with
+  // the record's account: the channel reads disconnected until they answer.
+  bool FindModel(const LITE_CONNECT_PARAM& param) override;
+  QvString ReadRtspPort(const HikvisionCamera& cam);
+  // Up to five asks for the device page; new firmware is only ever set.
+  void ProbeFirmware(const HikvisionCamera& cam, long id);
+  ConnectStep LogIn(const LITE_CONNECT_PARAM& param) override;
+  // The encoder page: the stream's codec.
+  ConnectStep ReadCamera(const LITE_CONNECT_PARAM& param) override;
+  ConnectStep StartReceivers(const LITE_CONNECT_PARAM& param) override;
+  bool StartStream(LITE_PROTOCOL protocol);
   void StopStreams() override;
 
  protected:
@@ -100,4 +109,5 @@ class CHikvisionIPCam : public CCamDriver, public CamDriverFactory<CHikvisionIPC
   DWORD m_dwAudioPacketType;
   BOOL m_bIsNewFirmware;
   BOOL m_bIsVideoServer;
+  QvString m_RtspPort = "554";  // the connect's, from the capabilities page
 };

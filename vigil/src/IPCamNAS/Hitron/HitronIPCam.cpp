@@ -114,66 +114,65 @@ BOOL CHitronIPCam::SyncPresetPoint() {
   return TRUE;
 }
 
-BOOL CHitronIPCam::FailConnect() {
-  SetChStatus(qvCamDisconnect);
-  m_rtspClient.Stop();
-  return FALSE;
+bool CHitronIPCam::FindModel(const LITE_CONNECT_PARAM& param) {
+  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param.ModelName);
+  return Row() != nullptr && m_ModelIndex == 0;
 }
 
-BOOL CHitronIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
-  const IPCamStatus status = GetChStatus();
-  if (status == qvCamConnected || status == qvCamConnecting) return TRUE;
-  if (param == nullptr) return FALSE;
-  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param->ModelName);
-  const HITRON_MODEL_PARAM* row = Row();
-  if (row == nullptr || m_ModelIndex != 0 || !TakeConnectSettings(*param)) return FALSE;
-  const LITE_PROTOCOL protocol = param->Protocol;
+CCamDriver::ConnectStep CHitronIPCam::ReadCamera(const LITE_CONNECT_PARAM& param) {
   {
     CQvAutoLock data(&m_csData);
     m_bIFrameNoHeaderB6 = FALSE;
     m_bIFrameNoHeaderB0 = FALSE;
   }
-  m_dwAudioCodec = row->AudioCodec;
-  m_dwPTZCaps = row->PTZCaps;
-
-  int rtspPort = kDefaultRtspPort;
-  char reply[kParamListSize] = "";
-  if (CamHttpRead(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}, "/admin/paramlist.cgi", reply, sizeof(reply),
-                  CamTiming().recvMs)) {
-    QvString compress;
-    int rate = m_iAudioSamplerate;
-    if (!GetOptionAsInt(reply, "rtsp_port=", rtspPort) || !GetOptionAsString(reply, "snd_compress=", compress) ||
-        !GetOptionAsInt(reply, "snd_sr=", rate)) {
-      return FailConnect();
-    }
-    if (rtspPort <= 0 || rtspPort > 65535) return FailConnect();
-    if (compress == "3") m_iAudioCompress = 16;
-    if (compress == "4") m_iAudioCompress = 8;
-    m_iAudioSamplerate = rate;
-  }
+  m_dwAudioCodec = Row()->AudioCodec;
+  m_dwPTZCaps = Row()->PTZCaps;
+  if (!ReadParamList()) return ConnectStep::kFailed;
 
   CAMERA_VIDEO_PARAM video;
-  LITE_CONNECT_PARAM record = *param;
-  if (!HitronGetVideoParam(&record, &video)) return FailConnect();
-  {
-    CQvAutoLock data(&m_csData);
-    m_PrevCompressType = m_CompressType;
-    m_CompressType = video.VideoFormatValue;
-    m_bCompressTypeChanged = TRUE;
-  }
+  LITE_CONNECT_PARAM record = param;
+  if (!HitronGetVideoParam(&record, &video)) return ConnectStep::kFailed;
+  m_bStreamAudio = video.bEnableAudio;
+  CQvAutoLock data(&m_csData);
+  m_PrevCompressType = m_CompressType;
+  m_CompressType = video.VideoFormatValue;
+  m_bCompressTypeChanged = TRUE;
+  return ConnectStep::kNext;
+}
 
+bool CHitronIPCam::ReadParamList() {
+  m_RtspPort = kDefaultRtspPort;
+  char reply[kParamListSize] = "";
+  if (!CamHttpRead(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}, "/admin/paramlist.cgi", reply, sizeof(reply),
+                   CamTiming().recvMs)) {
+    return true;
+  }
+  QvString compress;
+  int rate = m_iAudioSamplerate;
+  if (!GetOptionAsInt(reply, "rtsp_port=", m_RtspPort) || !GetOptionAsString(reply, "snd_compress=", compress) ||
+      !GetOptionAsInt(reply, "snd_sr=", rate)) {
+    return false;
+  }
+  if (m_RtspPort <= 0 || m_RtspPort > 65535) return false;
+  if (compress == "3") m_iAudioCompress = 16;
+  if (compress == "4") m_iAudioCompress = 8;
+  m_iAudioSamplerate = rate;
+  return true;
+}
+
+CCamDriver::ConnectStep CHitronIPCam::StartReceivers(const LITE_CONNECT_PARAM& param) {
+  const LITE_PROTOCOL protocol = param.Protocol;
   QvString url;
-  url.Format("rtsp://%s:%d", m_HostIP, rtspPort);
+  url.Format("rtsp://%s:%d", m_HostIP, m_RtspPort);
   m_rtspClient.setUrl(url.c_str());
   m_rtspClient.SetCallbackFunction(DataCallback, this);
   CamRtspTransport(m_rtspClient, protocol, m_Port);
   // Through the tunnel the media rides on the tunnelled connection too.
   if (protocol == LITE_PROTOCOL_HTTP) m_rtspClient.setStreamUseTCP(TRUE);
-  m_rtspClient.setVideoOnly(video.bEnableAudio ? FALSE : TRUE);
+  m_rtspClient.setVideoOnly(m_bStreamAudio ? FALSE : TRUE);
   m_rtspClient.setUserName(m_UserName);
   m_rtspClient.setPassword(m_Password);
-  if (!m_rtspClient.Start()) return FailConnect();
-  return TRUE;
+  return m_rtspClient.Start() ? ConnectStep::kNext : ConnectStep::kFailed;
 }
 
 void CHitronIPCam::StopStreams() {

@@ -71,7 +71,6 @@ class CHitronIPCam : public CCamDriver, public CamDriverFactory<CHitronIPCam> {
   BOOL SupportHome() override { return FALSE; }
   BOOL SupportMove() override { return FALSE; }
 
-  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
   DWORD EstimateVideoBufferSize() override { return 1310720; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   // FALSE: frames are typed from their data.
@@ -89,11 +88,20 @@ class CHitronIPCam : public CCamDriver, public CamDriverFactory<CHitronIPCam> {
   // The PTZ order "/admin/ptz.cgi?<command>" unless disconnected.
   void Ptz(const char* command);
   bool PresetsOffered() const { return (m_dwPTZCaps & qvPTZPreset) != 0; }
-  BOOL FailConnect();
+  bool FindModel(const LITE_CONNECT_PARAM& param) override;
+  // The parameter list (RTSP port, sound) and the encoder settings.
+  ConnectStep ReadCamera(const LITE_CONNECT_PARAM& param) override;
+  // No answer keeps the defaults; an answer without the port or the sound,
+  // or with a port out of range, fails the connect.
+  bool ReadParamList();
+  ConnectStep StartReceivers(const LITE_CONNECT_PARAM& param) override;
 
   CRTSPSourceImp m_rtspClient;
   DWORD m_dwAudioCodec;
   // Read by the frame path; written by OnConnect before the stream starts.
   int m_iAudioSamplerate;
   int m_iAudioCompress;
+  // The connect's, read before the stream starts.
+  int m_RtspPort = 0;
+  BOOL m_bStreamAudio = FALSE;
 };

@@ -103,117 +103,122 @@ BOOL CHitron2IPCam::SyncPresetPoint() {
   return CamLoadPresetNames(kPresetFile, GetID(), m_PresetName);
 }
 
-BOOL CHitron2IPCam::FailConnect() {
-  SetChStatus(qvCamDisconnect);
-  m_rtspClient.Stop();
-  m_MDReceiver.Disconnect();
-  return FALSE;
+bool CHitron2IPCam::FindModel(const LITE_CONNECT_PARAM& param) {
+  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param.ModelName);
+  return Row() != nullptr;
 }
 
-BOOL CHitron2IPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
-  const IPCamStatus status = GetChStatus();
-  if (status == qvCamConnected || status == qvCamConnecting) return TRUE;
-  if (param == nullptr) return FALSE;
-  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param->ModelName);
-  if (Row() == nullptr || !TakeConnectSettings(*param)) return FALSE;
-  const LITE_PROTOCOL protocol = param->Protocol;
-  if (Hitron2IsNX(param->ModelName)) m_bIsModelA = FALSE;
+CCamDriver::ConnectStep CHitron2IPCam::ReadCamera(const LITE_CONNECT_PARAM& param) {
+  if (Hitron2IsNX(param.ModelName)) m_bIsModelA = FALSE;
   m_dwPTZCaps = 0;
   m_RTSPPort = 554;
   m_bAudioEnable = FALSE;
 
   const CamHttpTarget cam{m_HostIP, m_Port, m_Base64Auth};
   std::vector<char> page(kConfigSize, '\0');
-  if (!CamHttpRead(cam, "/config.txt", page.data(), kConfigSize, CamTiming().longRecvMs)) return FailConnect();
+  if (!CamHttpRead(cam, "/config.txt", page.data(), kConfigSize, CamTiming().longRecvMs)) return ConnectStep::kFailed;
+  const bool h264 = TakeConfig(cam, page.data());
+  if (m_bIsModelA) {
+    if (!ReadModelAAudio(cam)) return ConnectStep::kFailed;
+  } else {
+    PrepareNXSecondStream(cam);
+  }
+  m_bAudioEnable = m_bIsModelA;
+  CQvAutoLock data(&m_csData);
+  m_bCompressTypeChanged = TRUE;
+  m_PrevCompressType = m_CompressType;
+  m_CompressType = h264 ? COMPRESS_H264 : COMPRESS_MPEG4;
+  m_bH264IFrameNoHeader = h264 ? TRUE : FALSE;
+  return ConnectStep::kNext;
+}
+
+bool CHitron2IPCam::TakeConfig(const CamHttpTarget& cam, const char* page) {
   char value[kValueSize];
-  if (Hitron2GetOptionsAsString2(page.data(), "rtsp_port=", value, sizeof(value))) {
+  if (Hitron2GetOptionsAsString2(page, "rtsp_port=", value, sizeof(value))) {
     const long port = atol(value);
     // A port no socket can have leaves the camera's default.
     if (port > 0 && port <= 65535) m_RTSPPort = port;
   }
   if (!m_bIsModelA) {
     char codec[kValueSize];
-    if (Hitron2GetOptionsAsString2(page.data(), "snd1_enable=", value, sizeof(value)) && atoi(value) != 0 &&
-        Hitron2GetOptionsAsString2(page.data(), "snd1_codec=", codec, sizeof(codec)) && strcmp(codec, "g711u") != 0) {
+    if (Hitron2GetOptionsAsString2(page, "snd1_enable=", value, sizeof(value)) && atoi(value) != 0 &&
+        Hitron2GetOptionsAsString2(page, "snd1_codec=", codec, sizeof(codec)) && strcmp(codec, "g711u") != 0) {
       char reply[1024] = "";
       CamHttpRead(cam, "/audio/audio.php?ch=1&app=set&snd1_enable=1&snd1_codec=G711U", reply, sizeof(reply),
                   CamTiming().recvMs);
     }
-  } else if (LineValue(page.data(), "options=", value, sizeof(value)) && strstr(value, "PTZ") != nullptr) {
+  } else if (LineValue(page, "options=", value, sizeof(value)) && strstr(value, "PTZ") != nullptr) {
     m_dwPTZCaps = qvPTZEnable | qvPTZBuiltin | qvPTZPane | qvPTZTilt | qvPTZZoom | qvPTZFocus | qvPTZPreset;
   }
-  const bool h264 = Hitron2GetOptionsAsString2(page.data(), "ch1_strm1_codec=", value, sizeof(value)) &&
-                    strstr(value, "H264") != nullptr;
+  return Hitron2GetOptionsAsString2(page, "ch1_strm1_codec=", value, sizeof(value)) &&
+         strstr(value, "H264") != nullptr;
+}
 
+bool CHitron2IPCam::ReadModelAAudio(const CamHttpTarget& cam) {
+  m_iStreamID = 1;
+  m_dwAudioCodec = qvACodecG726_16;
+  std::vector<char> page(kConfigSize, '\0');
+  if (!CamHttpRead(cam, "/audio/audio.php?ch=1&app=get", page.data(), kConfigSize, CamTiming().longRecvMs)) {
+    return false;
+  }
+  char value[kValueSize];
+  if (Hitron2GetOptionsAsString2(page.data(), "snd1_bitrate=", value, sizeof(value))) {
+    static const struct {
+      const char* rate;
+      DWORD codec;
+    } kRates[] = {{"16", qvACodecG726_16}, {"24", qvACodecG726_24}, {"32", qvACodecG726_32}, {"40", qvACodecG726_40}};
+    for (const auto& r : kRates) {
+      if (strcmp(value, r.rate) == 0) m_dwAudioCodec = r.codec;
+    }
+  }
+  CamHttpSend(cam, "/video/video.php?ch=1&app=set&strm=2&ch1_strm2_res=CIF&ch1_strm2_fps=5&ch1_strm2_quality=5",
+              CamTiming().recvMs);
+  return true;
+}
+
+void CHitron2IPCam::PrepareNXSecondStream(const CamHttpTarget& cam) {
+  m_iStreamID = 0;
+  m_dwAudioCodec = qvACodecG711;
+  char second[kSecondStreamSize] = "";
+  if (CamHttpRead(cam, kSecondStreamGet, second, sizeof(second), CamTiming().longRecvMs)) {
+    char res[128] = "", fps[128] = "", rate[kValueSize] = "";
+    Hitron2GetOptionsAsString2(second, "ch1_strm2_res=", res, sizeof(res));
+    Hitron2GetOptionsAsString2(second, "ch1_strm2_fps=", fps, sizeof(fps));
+    Hitron2GetOptionsAsString2(second, "ch1_strm2_bitrate=", rate, sizeof(rate));
+    if (strcmp(res, "320x240") != 0 || strcmp(fps, "8") != 0 || strcmp(rate, "300") != 0) {
+      CamHttpSend(cam,
+                  "/video/video.php?app=set&ch=1&strm=2&ch1_strm2_res=320x240&ch1_strm2_fps=15"
+                  "&ch1_strm2_bitrate=300&ch1_strm2_fps=8",
+                  CamTiming().recvMs);
+      CamSleepMs(CamTiming().subStreamOrderMs);
+    }
+  }
+  char again[kSecondStreamSize] = "";
+  CamHttpRead(cam, kSecondStreamGet, again, sizeof(again), CamTiming().detectMs);
+}
+
+CCamDriver::ConnectStep CHitron2IPCam::StartReceivers(const LITE_CONNECT_PARAM& param) {
   QvString url;
-  if (m_bIsModelA) {
-    m_iStreamID = 1;
-    m_dwAudioCodec = qvACodecG726_16;
-    std::fill(page.begin(), page.end(), '\0');
-    if (!CamHttpRead(cam, "/audio/audio.php?ch=1&app=get", page.data(), kConfigSize, CamTiming().longRecvMs)) {
-      return FailConnect();
-    }
-    if (Hitron2GetOptionsAsString2(page.data(), "snd1_bitrate=", value, sizeof(value))) {
-      static const struct {
-        const char* rate;
-        DWORD codec;
-      } kRates[] = {{"16", qvACodecG726_16}, {"24", qvACodecG726_24}, {"32", qvACodecG726_32}, {"40", qvACodecG726_40}};
-      for (const auto& r : kRates) {
-        if (strcmp(value, r.rate) == 0) m_dwAudioCodec = r.codec;
-      }
-    }
-    url.Format("rtsp://%s:%ld/1/stream1", m_HostIP, m_RTSPPort);
-    CamHttpSend(cam, "/video/video.php?ch=1&app=set&strm=2&ch1_strm2_res=CIF&ch1_strm2_fps=5&ch1_strm2_quality=5",
-                CamTiming().recvMs);
-  } else {
-    m_iStreamID = 0;
-    m_dwAudioCodec = qvACodecG711;
-    char second[kSecondStreamSize] = "";
-    if (CamHttpRead(cam, kSecondStreamGet, second, sizeof(second), CamTiming().longRecvMs)) {
-      char res[128] = "", fps[128] = "", rate[kValueSize] = "";
-      Hitron2GetOptionsAsString2(second, "ch1_strm2_res=", res, sizeof(res));
-      Hitron2GetOptionsAsString2(second, "ch1_strm2_fps=", fps, sizeof(fps));
-      Hitron2GetOptionsAsString2(second, "ch1_strm2_bitrate=", rate, sizeof(rate));
-      if (strcmp(res, "320x240") != 0 || strcmp(fps, "8") != 0 || strcmp(rate, "300") != 0) {
-        CamHttpSend(cam,
-                    "/video/video.php?app=set&ch=1&strm=2&ch1_strm2_res=320x240&ch1_strm2_fps=15"
-                    "&ch1_strm2_bitrate=300&ch1_strm2_fps=8",
-                    CamTiming().recvMs);
-        CamSleepMs(CamTiming().subStreamOrderMs);
-      }
-    }
-    char again[kSecondStreamSize] = "";
-    CamHttpRead(cam, kSecondStreamGet, again, sizeof(again), CamTiming().detectMs);
-    url.Format("rtsp://%s:%ld/1/stream0", m_HostIP, m_RTSPPort);
-  }
-  m_bAudioEnable = m_bIsModelA;
-  {
-    CQvAutoLock data(&m_csData);
-    m_bCompressTypeChanged = TRUE;
-    m_PrevCompressType = m_CompressType;
-    m_CompressType = h264 ? COMPRESS_H264 : COMPRESS_MPEG4;
-    m_bH264IFrameNoHeader = h264 ? TRUE : FALSE;
-  }
-
+  url.Format("rtsp://%s:%ld/1/stream%d", m_HostIP, m_RTSPPort, m_bIsModelA ? 1 : 0);
   m_rtspClient.setUrl(url.c_str());
   m_rtspClient.setUserName(m_UserName);
   m_rtspClient.setPassword(m_Password);
   m_rtspClient.setNullSinkVideoBufferSize(0x100000);
-  if (protocol == LITE_PROTOCOL_UDP) m_rtspClient.setStreamUseTCP(FALSE);
+  if (param.Protocol == LITE_PROTOCOL_UDP) m_rtspClient.setStreamUseTCP(FALSE);
   m_rtspClient.setVideoOnly(m_bAudioEnable ? FALSE : TRUE);
   if (m_bIsModelA) {
     m_rtspClient.setModelType(TRUE);
     m_rtspClient.setReplyTimeInterval(kReplyIntervalMs);
   }
   m_rtspClient.SetCallbackFunction(DataCallback, this);
-  if (!m_rtspClient.Start()) return FailConnect();
+  if (!m_rtspClient.Start()) return ConnectStep::kFailed;
 
   m_MDReceiver.RegisterIOStatusCallBack(IOStatusCallback, this);
   m_MDReceiver.RegisterMotionDetectCallBack(MotionCallback, GetID());
   if (!m_MDReceiver.Connect(m_HostIP, m_Base64Auth, m_Port, m_Channel, m_iStreamID, GetDINum(), GetDONum())) {
-    return FailConnect();
+    return ConnectStep::kFailed;
   }
-  return TRUE;
+  return ConnectStep::kNext;
 }
 
 void CHitron2IPCam::StopStreams() {

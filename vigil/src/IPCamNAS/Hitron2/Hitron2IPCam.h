@@ -23,6 +23,7 @@
 
 #include "IPCamNAS/CamKit/CamDriver.h"
 #include "IPCamNAS/CamKit/CamDriverFactory.h"
+#include "IPCamNAS/CamKit/CamHttp.h"
 #include "IPCamNAS/CamKit/CamPresetStore.h"
 #include "IPCamNAS/Hitron2/Hitron2IPCamInfo.h"
 #include "IPCamNAS/Hitron2/Hitron2MDReceiver.h"
@@ -76,7 +77,6 @@ class CHitron2IPCam : public CCamDriver, public CamDriverFactory<CHitron2IPCam> 
   BOOL SupportHome() override { return FALSE; }
   BOOL SupportMove() override { return FALSE; }
 
-  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
   DWORD EstimateVideoBufferSize() override { return 0x100000; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   // FALSE: frames are typed from their data.
@@ -93,7 +93,16 @@ class CHitron2IPCam : public CCamDriver, public CamDriverFactory<CHitron2IPCam> 
   const LITE_MODEL_PARAM* Row() const { return kHitron2Models.At(m_ModelIndex); }
   // "/ptz/control.php?<command>" unless disconnected; the answer not judged.
   void Ptz(const char* command);
-  BOOL FailConnect();
+  bool FindModel(const LITE_CONNECT_PARAM& param) override;
+  // The configuration page, then the audio (model A) or the second stream
+  // set to what the sub-stream expects (NX).
+  ConnectStep ReadCamera(const LITE_CONNECT_PARAM& param) override;
+  // The RTSP port, the NX sound switched to G.711 and model A's PTZ from
+  // the configuration page; true when the main stream is H.264.
+  bool TakeConfig(const CamHttpTarget& cam, const char* page);
+  bool ReadModelAAudio(const CamHttpTarget& cam);
+  void PrepareNXSecondStream(const CamHttpTarget& cam);
+  ConnectStep StartReceivers(const LITE_CONNECT_PARAM& param) override;
 
   CHitron2MDReceiver m_MDReceiver;
   CHitron2RTSPClient m_rtspClient;

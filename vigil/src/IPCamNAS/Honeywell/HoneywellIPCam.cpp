@@ -153,28 +153,22 @@ BOOL CHoneywellIPCam::GetPTZStatus() {
   return answered ? TRUE : FALSE;
 }
 
-void CHoneywellIPCam::FailConnect() {
-  SetChStatus(qvCamDisconnect);
-  m_IOHandler.Release();
-  m_rtspClient.Stop();
+bool CHoneywellIPCam::FindModel(const LITE_CONNECT_PARAM& param) {
+  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param.ModelName);
+  return Row() != nullptr;
 }
 
-BOOL CHoneywellIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
-  const IPCamStatus status = GetChStatus();
-  if (status == qvCamConnected || status == qvCamConnecting) return TRUE;
-  if (param == nullptr) return FALSE;
-  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param->ModelName);
-  const LITE_MODEL_PARAM* row = Row();
-  if (row == nullptr || !TakeConnectSettings(*param)) return FALSE;
-  m_dwPTZCaps = row->PTZCaps;
+CCamDriver::ConnectStep CHoneywellIPCam::LogIn(const LITE_CONNECT_PARAM& param) {
+  m_dwPTZCaps = Row()->PTZCaps;
   m_RTSPPort = 554;
-  const bool mdip = HoneywellIsMDIP(param->ModelName) != FALSE;
+  m_ConnectSession = std::make_unique<CHoneywellSession>(m_HostIP, m_Port, m_UserName, m_Password,
+                                                         HoneywellIsMDIP(param.ModelName) != FALSE);
+  if (m_ConnectSession->Login()) return ConnectStep::kNext;
+  m_ConnectSession.reset();
+  return ConnectStep::kFailed;
+}
 
-  CHoneywellSession session(m_HostIP, m_Port, m_UserName, m_Password, mdip);
-  if (!session.Login()) {
-    SetChStatus(qvCamDisconnect);
-    return FALSE;
-  }
+CCamDriver::ConnectStep CHoneywellIPCam::ReadCamera(const LITE_CONNECT_PARAM& param) {
   {
     CQvAutoLock data(&m_csData);
     m_bCompressTypeChanged = TRUE;
@@ -182,7 +176,23 @@ BOOL CHoneywellIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     m_CompressType = COMPRESS_MPEG4;
   }
   m_dwAudioCodec = qvACodecG711;
+  bool audio = false;
+  CXmlParser xml;
+  if (HoneywellIsMDIP(param.ModelName)) {
+    if (m_ConnectSession->Read("<AudioConfiguration/>", "AudioConfiguration", xml)) {
+      audio = HoneywellValue(xml, "AudioUpStream") == "Enable";
+    }
+  } else if (m_ConnectSession->Read("<AudioSettings/>", "AudioSettings", xml)) {
+    audio = atoi(HoneywellValue(xml, "AudioUpStream").c_str()) == 1;
+  }
+  m_ConnectSession.reset();
+  if (strcmp(param.ModelName, "ACUIX") == 0) audio = false;
+  m_bStreamAudio = audio;
+  return ConnectStep::kNext;
+}
 
+CCamDriver::ConnectStep CHoneywellIPCam::StartReceivers(const LITE_CONNECT_PARAM& param) {
+  const bool mdip = HoneywellIsMDIP(param.ModelName) != FALSE;
   QvString url;
   url.Format("rtsp://%s:%ld/%s", m_HostIP, m_RTSPPort, mdip ? "mpeg4" : "PRES");
   m_rtspClient.setUrl(url.c_str());
@@ -191,34 +201,20 @@ BOOL CHoneywellIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   m_rtspClient.setPassword(m_Password);
   m_rtspClient.setStreamUseTCP(FALSE);
   m_rtspClient.SetCallbackFunction(DataCallback, this);
-
-  bool audio = false;
-  CXmlParser xml;
-  if (mdip) {
-    if (session.Read("<AudioConfiguration/>", "AudioConfiguration", xml)) {
-      audio = HoneywellValue(xml, "AudioUpStream") == "Enable";
-    }
-  } else if (session.Read("<AudioSettings/>", "AudioSettings", xml)) {
-    audio = atoi(HoneywellValue(xml, "AudioUpStream").c_str()) == 1;
-  }
-  if (strcmp(param->ModelName, "ACUIX") == 0) audio = false;
-  m_rtspClient.setVideoOnly(audio ? FALSE : TRUE);
-  if (!m_rtspClient.Start()) {
-    FailConnect();
-    return FALSE;
-  }
+  m_rtspClient.setVideoOnly(m_bStreamAudio ? FALSE : TRUE);
+  if (!m_rtspClient.Start()) return ConnectStep::kFailed;
 
   m_IOHandler.RegisterIOStatusCallBack(IOStatusCallback, this);
   m_IOHandler.SetIniData(m_UserName, m_Password);
   m_IOHandler.SetAddress(m_HostIP);
   m_IOHandler.SetPort(static_cast<DWORD>(m_Port));
   m_IOHandler.SetBase64Auth(m_Base64Auth);
-  m_IOHandler.SetModelName(param->ModelName);
+  m_IOHandler.SetModelName(param.ModelName);
   m_IOHandler.RegisterMotionDetectCallBack(MotionCallback, GetID());
   m_IOHandler.SetMDChannel(m_Channel);
   m_IOHandler.Create(GetDINum(), GetDONum(), mdip ? 1 : 0);
-  if (strcmp(row->Name, "ACUIX") == 0) GetPTZStatus();
-  return TRUE;
+  if (strcmp(Row()->Name, "ACUIX") == 0) GetPTZStatus();
+  return ConnectStep::kNext;
 }
 
 void CHoneywellIPCam::StopStreams() {

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "IPCamNAS/CamKit/CamDriver.h"
 #include "IPCamNAS/CamKit/CamDriverFactory.h"
@@ -82,7 +83,6 @@ class CHoneywellIPCam : public CCamDriver, public CamDriverFactory<CHoneywellIPC
   BOOL SupportHome() override { return FALSE; }
   BOOL SupportMove() override { return FALSE; }
 
-  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
   DWORD EstimateVideoBufferSize() override { return 1048576; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   // FALSE: frames are typed from their data.
@@ -106,13 +106,21 @@ class CHoneywellIPCam : public CCamDriver, public CamDriverFactory<CHoneywellIPC
   // The frame of the four Pelco-D bytes (the speed where "ss" is given).
   void Command(const char* command1, const char* command2, const char* data1, const char* data2);
   void FocusStep(const char* command1, const char* command2);
-  void FailConnect();
+  bool FindModel(const LITE_CONNECT_PARAM& param) override;
+  // The form login; its session stays open for ReadCamera.
+  ConnectStep LogIn(const LITE_CONNECT_PARAM& param) override;
+  // Whether the camera sends sound up, over the login's session.
+  ConnectStep ReadCamera(const LITE_CONNECT_PARAM& param) override;
+  ConnectStep StartReceivers(const LITE_CONNECT_PARAM& param) override;
 
   CRTSPSourceImp m_rtspClient;
   CRTSPSourceImp m_rtspClient_dual;
   CHoneywellIOHandler m_IOHandler;
   DWORD m_dwAudioCodec = 0;
   long m_RTSPPort = 554;
+  // The connect's: its login session and whether the stream takes sound.
+  std::unique_ptr<CHoneywellSession> m_ConnectSession;
+  bool m_bStreamAudio = false;
   unsigned m_iSendMinFrame = 0;  // the sub-stream client's thread only
   // Written on connect (the channel thread), read by PTZ callers.
   char m_CameraAddress[3] = "01";

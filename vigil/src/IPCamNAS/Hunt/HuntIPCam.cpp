@@ -39,44 +39,42 @@ void CHuntIPCam::StopStreams() {
   m_AudioReceiver.Disconnect();
 }
 
-BOOL CHuntIPCam::FailConnect() {
-  SetChStatus(qvCamDisconnect);
-  m_IOHandler.Release();
-  m_AudioReceiver.Disconnect();
-  m_MjpegReceiver.Disconnect();
-  m_Mpeg4Receiver.Disconnect();
-  m_H264Receiver.Disconnect();
-  return FALSE;
+bool CHuntIPCam::FindModel(const LITE_CONNECT_PARAM& param) {
+  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param.ModelName);
+  return m_ModelIndex >= 0 && m_ModelIndex < kHuntModelCount;
 }
 
-BOOL CHuntIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
-  const IPCamStatus status = GetChStatus();
-  if (status == qvCamConnected || status == qvCamConnecting) return TRUE;
-  if (param == nullptr) return FALSE;
-  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param->ModelName);
-  if (m_ModelIndex < 0 || m_ModelIndex >= kHuntModelCount) return FALSE;
-  if (!TakeConnectSettings(*param)) return FALSE;
+CCamDriver::ConnectStep CHuntIPCam::ReadCamera(const LITE_CONNECT_PARAM&) {
   const LITE_MODEL_PARAM& row = sm_HuntModelParam[m_ModelIndex];
-
   const HuntCamera cam = Camera();
   char settingsPage[48];
   snprintf(settingsPage, sizeof(settingsPage), "/GetMultimedia.cgi?CH=%ld", ChannelIndex());
-  char answer[2048] = "";
   m_dwAudioCodec = static_cast<DWORD>(row.AudioCodec);
   m_bAudioEnable = FALSE;
-  if (m_dwAudioCodec != 0) {
-    if (!HuntHttpRead(cam, settingsPage, answer, sizeof(answer))) return FailConnect();
-    const char* audioAt = strstr(answer, "Audio=");
-    char audio[32] = "";
-    HuntGetParameterAsString(audioAt ? audioAt : answer, "Audio", audio, sizeof(audio));
-    m_bAudioEnable = strcmp(audio, "1") == 0 ? TRUE : FALSE;
-  }
+  if (m_dwAudioCodec != 0 && !ReadAudioEnabled(cam, settingsPage)) return ConnectStep::kFailed;
   m_dwPTZCaps = row.PTZCaps;
   if (row.AudioCodec == qvACodecG711) HuntHttpSend(cam, "/SetMultimedia.cgi?Audio_Type=2");
+  if (!ReadVideoMode(cam, settingsPage)) return ConnectStep::kFailed;
+  m_VideoPort = ReadVideoPort(cam);
+  m_bCompressTypeChanged = TRUE;
+  return ConnectStep::kNext;
+}
 
+bool CHuntIPCam::ReadAudioEnabled(const HuntCamera& cam, const char* settingsPage) {
+  char answer[2048] = "";
+  if (!HuntHttpRead(cam, settingsPage, answer, sizeof(answer))) return false;
+  const char* audioAt = strstr(answer, "Audio=");
+  char audio[32] = "";
+  HuntGetParameterAsString(audioAt ? audioAt : answer, "Audio", audio, sizeof(audio));
+  m_bAudioEnable = strcmp(audio, "1") == 0 ? TRUE : FALSE;
+  return true;
+}
+
+bool CHuntIPCam::ReadVideoMode(const HuntCamera& cam, const char* settingsPage) {
+  char answer[2048] = "";
   if (!HuntHttpRead(cam, "/GetStatus.cgi", answer, sizeof(answer), HUNT_WAIT_STATUS)) {
     QV_ASSERT_FAILF("Hunt camera %ld: no status page", GetID());
-    return FailConnect();
+    return false;
   }
   if (!HuntGetParameterAsString(answer, "mode=", m_DefaultVideoFormat, sizeof(m_DefaultVideoFormat))) {
     if (HuntHttpRead(cam, settingsPage, answer, sizeof(answer))) {
@@ -92,9 +90,13 @@ BOOL CHuntIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     m_CompressType = COMPRESS_H264;
   } else {
     QV_ASSERT_FAILF("Hunt camera %ld: video mode %s", GetID(), m_DefaultVideoFormat);
-    return FailConnect();
+    return false;
   }
+  return true;
+}
 
+long CHuntIPCam::ReadVideoPort(const HuntCamera& cam) {
+  char answer[2048] = "";
   long videoPort = m_Port;
   if (HuntHttpRead(cam, "/GetNetwork.cgi", answer, sizeof(answer))) {
     char port[32];
@@ -104,15 +106,17 @@ BOOL CHuntIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
       if (end != port && value > 0 && value <= 65535) videoPort = value;
     }
   }
-  m_bCompressTypeChanged = TRUE;
+  return videoPort;
+}
 
+CCamDriver::ConnectStep CHuntIPCam::StartReceivers(const LITE_CONNECT_PARAM&) {
   CHuntVideoReceiver* video = &m_MjpegReceiver;
   if (m_CompressType == COMPRESS_MPEG4) video = &m_Mpeg4Receiver;
   if (m_CompressType == COMPRESS_H264) video = &m_H264Receiver;
-  if (!video->Connect(m_ModelIndex, m_HostIP, m_Base64Auth, videoPort, m_Channel,
-                      static_cast<long>(EstimateVideoBufferSize()), row.IsVideoServer, GetID(), MotionCallback,
-                      IOStatusCallback, DataCallback, this)) {
-    return FailConnect();
+  if (!video->Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_VideoPort, m_Channel,
+                      static_cast<long>(EstimateVideoBufferSize()), sm_HuntModelParam[m_ModelIndex].IsVideoServer,
+                      GetID(), MotionCallback, IOStatusCallback, DataCallback, this)) {
+    return ConnectStep::kFailed;
   }
   if (m_bAudioEnable && (m_dwAudioCodec == qvACodecPCM || m_dwAudioCodec == qvACodecG711)) {
     m_AudioReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel, kAudioBufferSize, FALSE,
@@ -125,7 +129,7 @@ BOOL CHuntIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     m_IOHandler.SetBase64Auth(m_Base64Auth);
     m_IOHandler.Create(GetDINum(), GetDONum());
   }
-  return TRUE;
+  return ConnectStep::kNext;
 }
 
 BOOL CHuntIPCam::GetVideoPacketType(PacketType*, DWORD) { return FALSE; }

@@ -68,7 +68,6 @@ class CHuntIPCam : public CCamDriver, public CamDriverFactory<CHuntIPCam> {
   BOOL SupportHome() override { return FALSE; }
   BOOL SupportMove() override { return FALSE; }
 
-  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
   DWORD EstimateVideoBufferSize() override { return 1310720; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType* type, DWORD firstFourBytes) override;
@@ -85,8 +84,15 @@ class CHuntIPCam : public CCamDriver, public CamDriverFactory<CHuntIPCam> {
   const LITE_MODEL_PARAM* Row() const;
   // One step command with the channel index put into format.
   void Step(const char* format);
-  // The failure exit of OnConnect.
-  BOOL FailConnect();
+  bool FindModel(const LITE_CONNECT_PARAM& param) override;
+  // The sound switch, the video mode and the video port.
+  ConnectStep ReadCamera(const LITE_CONNECT_PARAM& param) override;
+  bool ReadAudioEnabled(const HuntCamera& cam, const char* settingsPage);
+  // The status page's mode, else the settings page's; an unknown mode fails.
+  bool ReadVideoMode(const HuntCamera& cam, const char* settingsPage);
+  // The network page's video port; the web port when it names none.
+  long ReadVideoPort(const HuntCamera& cam);
+  ConnectStep StartReceivers(const LITE_CONNECT_PARAM& param) override;
   void StopStreams() override;
 
   CHuntMjpgReceiver m_MjpegReceiver;
@@ -94,8 +100,9 @@ class CHuntIPCam : public CCamDriver, public CamDriverFactory<CHuntIPCam> {
   CHuntH264Receiver m_H264Receiver;
   CHuntAudioReceiver m_AudioReceiver;
   CHuntIOHandler m_IOHandler;
-  // Set by OnConnect under the connection lock.
+  // Set by the connect under the connection lock.
   char m_DefaultVideoFormat[32];
+  long m_VideoPort = 0;
   DWORD m_dwAudioCodec;
   BOOL m_bAudioEnable;
   CHuntSubStreamReceiver m_SubStreamReceiver;

@@ -68,22 +68,13 @@ void CIQeyeIPCam::StopStreams() {
   m_rtspClient.Stop();
 }
 
-BOOL CIQeyeIPCam::FailConnect() {
-  SetChStatus(qvCamDisconnect);
-  StopStreams();
-  return FALSE;
-}
-
 void CIQeyeIPCam::RegisterMDStatusCallBack(fnMotionCallback fn, long id) {
   CQvAutoLock data(&m_csData);
   m_MotionFunc = fn;
   m_ID = id;
 }
 
-BOOL CIQeyeIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
-  const IPCamStatus status = GetChStatus();
-  if (status == qvCamConnected || status == qvCamConnecting) return TRUE;
-  if (param == nullptr) return FALSE;
+bool CIQeyeIPCam::FindModel(const LITE_CONNECT_PARAM& param) {
   {
     // No stream runs: the frame path's members start afresh.
     CQvAutoLock data(&m_csData);
@@ -92,90 +83,102 @@ BOOL CIQeyeIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     m_bH264IFrameNoHeader = FALSE;
     m_MotionFunc = nullptr;
   }
-  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param->ModelName);
-  const IQeye_MODEL_PARAM* row = Row();
-  if (row == nullptr || !TakeConnectSettings(*param)) return FALSE;
-  const LITE_PROTOCOL protocol = param->Protocol;
-  m_dwPTZCaps = row->PTZCaps;
-  const CamHttpTarget cam{m_HostIP, m_Port, m_Base64Auth};
-  long rtspPort = kDefaultRtspPort;
-  bool audio = false;
-  m_bCompressTypeChanged = TRUE;
-  const bool old = row->Series == Series_IQeye_Old;
-  CAMERA_VIDEO_PARAM video;
-  char reply[kReplySize] = "";
+  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param.ModelName);
+  return Row() != nullptr;
+}
 
+CCamDriver::ConnectStep CIQeyeIPCam::ReadCamera(const LITE_CONNECT_PARAM& param) {
+  m_dwPTZCaps = Row()->PTZCaps;
+  m_RtspPort = kDefaultRtspPort;
+  m_bStreamAudio = false;
+  m_bLowResolution = false;
+  m_bLargeBitRate = false;
+  m_bCompressTypeChanged = TRUE;
   m_PrevCompressType = m_CompressType;
-  if (!old) {
-    LITE_CONNECT_PARAM record = *param;
-    if (!IQeyeGetVideoParam(&record, &video)) return FailConnect();
-    m_CompressType = video.VideoFormatValue;
-    if (m_CompressType == COMPRESS_H264 &&
-        CamHttpRead(cam, "/get.oid?1.17.3.1&1.17.1.1", reply, sizeof(reply), CamTiming().recvMs)) {
-      ReadRtspPort(reply, rtspPort);
-      if (video.bEnableAudio) {
-        audio = true;
-        m_dwAudioCodec = qvACodecG711;
-      }
+  if (Row()->Series != Series_IQeye_Old) return ReadNewSeries(param) ? ConnectStep::kNext : ConnectStep::kFailed;
+  m_CompressType = COMPRESS_MJPEG;
+  char reply[kReplySize] = "";
+  if (strcmp(Row()->Name, "IQA25S") == 0 &&
+      CamHttpRead(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}, "/get.oid?1.17.7.1&1.17.3.1&1.17.1.1", reply,
+                  sizeof(reply), CamTiming().recvMs)) {
+    char value[32] = "";
+    if (IQeyeGetOptionsAsString(reply, "1.17.7.1=", value, sizeof(value)) && strcmp(value, "Enabled") == 0) {
+      m_CompressType = COMPRESS_H264;
     }
-  } else {
-    m_CompressType = COMPRESS_MJPEG;
-    if (strcmp(row->Name, "IQA25S") == 0 &&
-        CamHttpRead(cam, "/get.oid?1.17.7.1&1.17.3.1&1.17.1.1", reply, sizeof(reply), CamTiming().recvMs)) {
-      char value[32] = "";
-      if (IQeyeGetOptionsAsString(reply, "1.17.7.1=", value, sizeof(value)) && strcmp(value, "Enabled") == 0) {
-        m_CompressType = COMPRESS_H264;
-      }
-      ReadRtspPort(reply, rtspPort);
+    ReadRtspPort(reply, m_RtspPort);
+  }
+  return ConnectStep::kNext;
+}
+
+bool CIQeyeIPCam::ReadNewSeries(const LITE_CONNECT_PARAM& param) {
+  CAMERA_VIDEO_PARAM video;
+  LITE_CONNECT_PARAM record = param;
+  if (!IQeyeGetVideoParam(&record, &video)) return false;
+  m_CompressType = video.VideoFormatValue;
+  char reply[kReplySize] = "";
+  if (m_CompressType == COMPRESS_H264 && CamHttpRead(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth},
+                                                     "/get.oid?1.17.3.1&1.17.1.1", reply, sizeof(reply),
+                                                     CamTiming().recvMs)) {
+    ReadRtspPort(reply, m_RtspPort);
+    if (video.bEnableAudio) {
+      m_bStreamAudio = true;
+      m_dwAudioCodec = qvACodecG711;
     }
   }
+  m_bLowResolution = video.ResolutionValue == "0";
+  m_bLargeBitRate = strtol(video.QualityValue.c_str(), nullptr, 10) > kLargeBitRate;
+  return true;
+}
 
-  if (m_CompressType == COMPRESS_H264) {
-    QvString url;
-    if (!old) {
-      const bool low = video.ResolutionValue == "0";
-      if (protocol == LITE_PROTOCOL_HTTP) {
-        url.Format(low ? "rtsp://%s/rtsp/now.mp4?res=low" : "rtsp://%s/rtsp/now.mp4", m_HostIP);
-      } else {
-        url.Format(low ? "rtsp://%s:%ld/now.mp4?res=low" : "rtsp://%s:%ld/now.mp4", m_HostIP, rtspPort);
-      }
-      if (low) {
-        CQvAutoLock data(&m_csData);
-        m_bH264IFrameNoHeader = TRUE;
-      }
+bool CIQeyeIPCam::StartRtsp(LITE_PROTOCOL protocol) {
+  const bool old = Row()->Series == Series_IQeye_Old;
+  QvString url;
+  if (!old) {
+    const bool low = m_bLowResolution;
+    if (protocol == LITE_PROTOCOL_HTTP) {
+      url.Format(low ? "rtsp://%s/rtsp/now.mp4?res=low" : "rtsp://%s/rtsp/now.mp4", m_HostIP);
     } else {
-      url.Format("rtsp://%s:%ld/now.mp4", m_HostIP, rtspPort);
+      url.Format(low ? "rtsp://%s:%ld/now.mp4?res=low" : "rtsp://%s:%ld/now.mp4", m_HostIP, m_RtspPort);
     }
-    m_rtspClient.setVideoOnly(!old && m_dwAudioCodec == qvACodecG711 && audio ? FALSE : TRUE);
-    m_rtspClient.setUrl(url.c_str());
-    m_rtspClient.setUserName(m_UserName);
-    m_rtspClient.setPassword(m_Password);
-    switch (protocol) {
-      case LITE_PROTOCOL_TCP:
-        m_rtspClient.setStreamUseTCP(TRUE);
-        break;
-      case LITE_PROTOCOL_UDP:
-        m_rtspClient.setStreamUseTCP(FALSE);
-        break;
-      case LITE_PROTOCOL_HTTP:
-        m_rtspClient.setTunnelOverHTTPPortNum(static_cast<DWORD>(m_Port));
-        m_rtspClient.setStreamUseTCP(TRUE);
-        break;
-      default:
-        return FailConnect();
+    if (low) {
+      CQvAutoLock data(&m_csData);
+      m_bH264IFrameNoHeader = TRUE;
     }
-    m_rtspClient.SetCallbackFunction(DataCallback, this);
-    if (strtol(video.QualityValue.c_str(), nullptr, 10) > kLargeBitRate) {
-      m_rtspClient.SetNullSinkVideoBufferSize(kLargeSinkBuffer);
-    }
-    if (row->SupportMotionDetect) RegisterMDStatusCallBack(MotionCallback, GetID());
-    if (!m_rtspClient.Start()) return FailConnect();
+  } else {
+    url.Format("rtsp://%s:%ld/now.mp4", m_HostIP, m_RtspPort);
+  }
+  m_rtspClient.setVideoOnly(!old && m_dwAudioCodec == qvACodecG711 && m_bStreamAudio ? FALSE : TRUE);
+  m_rtspClient.setUrl(url.c_str());
+  m_rtspClient.setUserName(m_UserName);
+  m_rtspClient.setPassword(m_Password);
+  switch (protocol) {
+    case LITE_PROTOCOL_TCP:
+      m_rtspClient.setStreamUseTCP(TRUE);
+      break;
+    case LITE_PROTOCOL_UDP:
+      m_rtspClient.setStreamUseTCP(FALSE);
+      break;
+    case LITE_PROTOCOL_HTTP:
+      m_rtspClient.setTunnelOverHTTPPortNum(static_cast<DWORD>(m_Port));
+      m_rtspClient.setStreamUseTCP(TRUE);
+      break;
+    default:
+      return false;
+  }
+  m_rtspClient.SetCallbackFunction(DataCallback, this);
+  if (m_bLargeBitRate) m_rtspClient.SetNullSinkVideoBufferSize(kLargeSinkBuffer);
+  if (Row()->SupportMotionDetect) RegisterMDStatusCallBack(MotionCallback, GetID());
+  return m_rtspClient.Start() != FALSE;
+}
+
+CCamDriver::ConnectStep CIQeyeIPCam::StartReceivers(const LITE_CONNECT_PARAM& param) {
+  if (m_CompressType == COMPRESS_H264) {
+    if (!StartRtsp(param.Protocol)) return ConnectStep::kFailed;
   } else if (!m_MjpegReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel,
                                       static_cast<long>(EstimateVideoBufferSize()), DataCallback, this, MotionCallback,
                                       GetID())) {
-    return FailConnect();
+    return ConnectStep::kFailed;
   }
-
   if (GetDINum() > 0 || GetDONum() >= 1) {
     m_IOHandler.RegisterIOStatusCallBack(IOStatusCallback, this);
     m_IOHandler.SetAddress(m_HostIP);
@@ -183,7 +186,7 @@ BOOL CIQeyeIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     m_IOHandler.SetBase64Auth(m_Base64Auth);
     m_IOHandler.Create(GetDINum(), GetDONum());
   }
-  return TRUE;
+  return ConnectStep::kNext;
 }
 
 BOOL CIQeyeIPCam::GetVideoPacketType(PacketType* type, DWORD firstFourBytes) {

@@ -40,7 +40,6 @@ class CIQeyeIPCam : public CCamDriver, public CamDriverFactory<CIQeyeIPCam> {
   void SetDOLevel(int pin, bool on) override;
   BOOL SyncPresetPoint() override { return FALSE; }
 
-  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
   DWORD EstimateVideoBufferSize() override { return 1048576; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType* type, DWORD firstFourBytes) override;
@@ -55,7 +54,14 @@ class CIQeyeIPCam : public CCamDriver, public CamDriverFactory<CIQeyeIPCam> {
  private:
   const IQeye_MODEL_PARAM* Row() const { return kIQeyeModels.At(m_ModelIndex); }
   void StopStreams() override;
-  BOOL FailConnect();
+  // The frame path's members cleared, then the model.
+  bool FindModel(const LITE_CONNECT_PARAM& param) override;
+  // The codec (and for H.264 the RTSP port and sound) by the model's series.
+  ConnectStep ReadCamera(const LITE_CONNECT_PARAM& param) override;
+  bool ReadNewSeries(const LITE_CONNECT_PARAM& param);
+  ConnectStep StartReceivers(const LITE_CONNECT_PARAM& param) override;
+  // The H.264 stream; false for a transport it has no address for.
+  bool StartRtsp(LITE_PROTOCOL protocol);
 
   CIQeyeMjpgReceiver m_MjpegReceiver;
   CRTSPSourceImp m_rtspClient;
@@ -65,11 +71,16 @@ class CIQeyeIPCam : public CCamDriver, public CamDriverFactory<CIQeyeIPCam> {
   DWORD m_dwAudioCodec;
   DWORD m_dwAACSampleRate;
   // Motion of the H.264 stream; touched only by the frame path (data lock)
-  // and by OnConnect before the stream starts.
+  // and by the connect before the stream starts.
   DWORD m_dPreMotiontime;
   DWORD m_dMotiontime;
   BOOL m_bHasMotion;
   BOOL m_bPreHasMotion;
+  // The connect's, read before the stream starts.
+  long m_RtspPort = 554;
+  bool m_bStreamAudio = false;
+  bool m_bLowResolution = false;
+  bool m_bLargeBitRate = false;
 };
 
 // Text helpers of the driver module; no operation of the family calls them.

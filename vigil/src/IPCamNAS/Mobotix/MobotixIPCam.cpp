@@ -59,20 +59,16 @@ const LITE_MODEL_PARAM* CMobotixIPCam::Row() const { return kMobotixModels.At(m_
 int CMobotixIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CMobotixIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
 
-BOOL CMobotixIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
-  const IPCamStatus status = GetChStatus();
-  if (status == qvCamConnecting || status == qvCamConnected) return TRUE;
-  if (param == nullptr) return FALSE;
-  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param->ModelName);
-  if (m_ModelIndex < 0 || Row() == nullptr || param->HostIP[0] == '\0') return FALSE;
-  if (!TakeConnectSettings(*param)) return FALSE;
+bool CMobotixIPCam::FindModel(const LITE_CONNECT_PARAM& param) {
+  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param.ModelName);
+  return m_ModelIndex >= 0 && Row() != nullptr && param.HostIP[0] != '\0';
+}
+
+CCamDriver::ConnectStep CMobotixIPCam::ReadCamera(const LITE_CONNECT_PARAM& param) {
   char page[kFormatPageLimit] = "";
   if (!CamHttpRead(Camera(), "/control/control?read&section=mxpegparam&motionjpeg", page, sizeof(page),
                    CamTiming().recvMs)) {
-    SetChStatus(qvCamDisconnect);
-    m_MjpegReceiver.Disconnect();
-    m_MDReceiver.Disconnect();
-    return FALSE;
+    return ConnectStep::kFailed;
   }
   char value[16] = "";
   MobotixGetOptionsAsString3(page, "motionjpeg=", value);
@@ -90,18 +86,20 @@ BOOL CMobotixIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   CAMERA_PARAM_INI flags;
   memset(&flags, 0, sizeof(flags));
   flags.EnableAudioInIni = TRUE;
-  IPCamLoadVideoParamFromIni(param, &stored, &flags);
+  IPCamLoadVideoParamFromIni(&param, &stored, &flags);
+  m_bStreamAudio = stored.bEnableAudio;
+  return ConnectStep::kNext;
+}
+
+CCamDriver::ConnectStep CMobotixIPCam::StartReceivers(const LITE_CONNECT_PARAM&) {
   m_MjpegReceiver.RegisterIOStatusCallBack(IOStatusCallback, this);
   if (!m_MjpegReceiver.Connect(m_HostIP, m_Base64Auth, m_Port, m_Channel,
                                static_cast<long>(EstimateVideoBufferSize()), DataCallback, this,
-                               m_CompressType == COMPRESS_MXPEG, stored.bEnableAudio, GetDINum(), GetDONum())) {
-    SetChStatus(qvCamDisconnect);
-    m_MjpegReceiver.Disconnect();
-    m_MDReceiver.Disconnect();
-    return FALSE;
+                               m_CompressType == COMPRESS_MXPEG, m_bStreamAudio, GetDINum(), GetDONum())) {
+    return ConnectStep::kFailed;
   }
   m_MDReceiver.Connect(m_HostIP, m_Base64Auth, m_Port, m_Channel, MotionCallback, GetID());
-  return TRUE;
+  return ConnectStep::kNext;
 }
 
 void CMobotixIPCam::StopStreams() {

@@ -66,7 +66,6 @@ class CMobotixIPCam : public CCamDriver, public CamDriverFactory<CMobotixIPCam> 
   const TCHAR* GetPresetName(int preset) override;
   BOOL SyncPresetPoint() override;
 
-  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
   DWORD EstimateVideoBufferSize() override { return 1048576; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType* type, DWORD startCode) override;
@@ -77,6 +76,11 @@ class CMobotixIPCam : public CCamDriver, public CamDriverFactory<CMobotixIPCam> 
   BOOL OnDualStreamingDisconnect(DUAL_STREAM_TYPE kind) override;
 
  private:
+  bool FindModel(const LITE_CONNECT_PARAM& param) override;
+  // The stream's format from the camera; its sound from the channel's
+  // stored settings.
+  ConnectStep ReadCamera(const LITE_CONNECT_PARAM& param) override;
+  ConnectStep StartReceivers(const LITE_CONNECT_PARAM& param) override;
   void StopStreams() override;
   const LITE_MODEL_PARAM* Row() const;
   CamHttpTarget Camera() const { return CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}; }
@@ -88,6 +92,7 @@ class CMobotixIPCam : public CCamDriver, public CamDriverFactory<CMobotixIPCam> 
   char m_DefaultVideoFormat[8];
   DWORD m_dwAudioCodec;
   BOOL m_bAudioEnable;
+  BOOL m_bStreamAudio = FALSE;  // the connect's, from the stored settings
   CMobotixSubStreamReceiver m_qcif_MjpegReceiver;
   CMobotixSubStreamReceiver m_cif_MjpegReceiver;
 };

@@ -45,33 +45,22 @@ void COrvelIPCam::GetPresetParam(int& maxPresetNum, BOOL& hasIndex) {
   hasIndex = FALSE;
 }
 
-BOOL COrvelIPCam::FailConnect() {
-  SetChStatus(qvCamDisconnect);
-  m_Mpeg4Receiver.Disconnect();
-  m_AudioReceiver.Disconnect();
-  m_AudioReceiver2.Disconnect();
-  m_MjpegReceiver.Disconnect();
-  return FALSE;
-}
-
 ORVEL_COMMAND_BLOCK COrvelIPCam::TCPCommand(int code, const QvString& value) {
   ORVEL_COMMAND_BLOCK block;
   OrvelCommandExchange(m_HostIP, m_iIPViewPort, static_cast<uint32_t>(code), value.c_str(), &block);
   return block;
 }
 
-BOOL COrvelIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
-  const IPCamStatus status = GetChStatus();
-  if (status == qvCamConnected || status == qvCamConnecting) return TRUE;
-  if (param == nullptr) return FALSE;
-  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param->ModelName);
-  if (m_ModelIndex < 0 || m_ModelIndex >= kOrvelModelCount) return FALSE;
-  if (!TakeConnectSettings(*param)) return FALSE;
+bool COrvelIPCam::FindModel(const LITE_CONNECT_PARAM& param) {
+  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param.ModelName);
+  return m_ModelIndex >= 0 && m_ModelIndex < kOrvelModelCount;
+}
 
+CCamDriver::ConnectStep COrvelIPCam::ReadCamera(const LITE_CONNECT_PARAM&) {
   const CamHttpTarget cam{m_HostIP, m_Port, m_Base64Auth};
   char page[2048] = "";
   if (!CamHttpRead(cam, "/system.cgi", page, sizeof(page), CamTiming().recvMs)) {
-    if (!CamHttpRead(cam, "/getDeviceInfo.asp", page, sizeof(page), CamTiming().recvMs)) return FailConnect();
+    if (!CamHttpRead(cam, "/getDeviceInfo.asp", page, sizeof(page), CamTiming().recvMs)) return ConnectStep::kFailed;
     ReadPort(page, "MD-CONTROL-PORT", &m_iAVControlPort);
     ReadPort(page, "MD-STREAM-PORT", &m_iAVStreamingPort);
     ReadPort(page, "IPV-SERVER-PORT", &m_iIPViewPort);
@@ -102,31 +91,34 @@ BOOL COrvelIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
 
   m_PrevCompressType = m_CompressType;
   m_bCompressTypeChanged = TRUE;
-  if (strcmp(m_DefaultVideoFormat, "mpeg4") == 0) {
-    m_CompressType = COMPRESS_MPEG4;
+  m_CompressType = strcmp(m_DefaultVideoFormat, "mpeg4") == 0 ? COMPRESS_MPEG4 : COMPRESS_MJPEG;
+  return ConnectStep::kNext;
+}
+
+CCamDriver::ConnectStep COrvelIPCam::StartReceivers(const LITE_CONNECT_PARAM&) {
+  if (m_CompressType == COMPRESS_MPEG4) {
     QvString login;
     login.Format("%s:%s", m_UserName, m_Password);
-    if (!m_Mpeg4Receiver.Connect(m_ModelIndex, m_HostIP, login.c_str(), m_iAVStreamingPort, m_Channel,
-                                 static_cast<long>(EstimateVideoBufferSize()), DataCallback, MotionCallback, GetID(),
-                                 this, m_iAVControlPort, &m_AudioReceiver)) {
-      return FailConnect();
-    }
-    return TRUE;
+    return m_Mpeg4Receiver.Connect(m_ModelIndex, m_HostIP, login.c_str(), m_iAVStreamingPort, m_Channel,
+                                   static_cast<long>(EstimateVideoBufferSize()), DataCallback, MotionCallback,
+                                   GetID(), this, m_iAVControlPort, &m_AudioReceiver)
+               ? ConnectStep::kNext
+               : ConnectStep::kFailed;
   }
-  m_CompressType = COMPRESS_MJPEG;
+  const LITE_MODEL_PARAM& row = sm_OrvelModelParam[m_ModelIndex];
   if (row.SupportMotionDetect) m_MjpegReceiver.SetMotionDataCallBack(MotionCallback, GetID());
   if (!m_MjpegReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel,
                                static_cast<long>(EstimateVideoBufferSize()), DataCallback, this)) {
-    return FailConnect();
+    return ConnectStep::kFailed;
   }
   if (m_bAudioEnable && OrvelIsHttpAudioModel(row.Name)) {
     m_dwAudioCodec = qvACodecPCM;
     if (!m_AudioReceiver2.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel, kAudioBlock, DataCallback,
                                   this)) {
-      return FailConnect();
+      return ConnectStep::kFailed;
     }
   }
-  return TRUE;
+  return ConnectStep::kNext;
 }
 
 void COrvelIPCam::StopStreams() {

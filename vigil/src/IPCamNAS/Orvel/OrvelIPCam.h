@@ -37,7 +37,6 @@ class COrvelIPCam : public CCamDriver, public CamDriverFactory<COrvelIPCam> {
   const TCHAR* GetPresetName(int) override { return ""; }
   BOOL SyncPresetPoint() override { return TRUE; }
 
-  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
   DWORD EstimateVideoBufferSize() override { return 1048576; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType* type, DWORD firstFourBytes) override;
@@ -58,13 +57,17 @@ class COrvelIPCam : public CCamDriver, public CamDriverFactory<COrvelIPCam> {
  private:
   void StopStreams() override;
   const char* Model() const;
-  BOOL FailConnect();
+  bool FindModel(const LITE_CONNECT_PARAM& param) override;
+  // The ports, the format and the sound by the model; MPEG-4 models get
+  // the camera's motion detection switched on.
+  ConnectStep ReadCamera(const LITE_CONNECT_PARAM& param) override;
+  ConnectStep StartReceivers(const LITE_CONNECT_PARAM& param) override;
 
   COrvelMpeg4Receiver m_Mpeg4Receiver;
   COrvelMjpegReceiver m_MjpegReceiver;
   COrvelAudioReceiver m_AudioReceiver;
   COrvelAudioReceiver2 m_AudioReceiver2;
-  // Set by OnConnect under the connection lock, before any receiver starts.
+  // Set by the connect under the connection lock, before any receiver starts.
   char m_DefaultVideoFormat[8];
   DWORD m_dwAudioCodec;
   BOOL m_bAudioEnable;

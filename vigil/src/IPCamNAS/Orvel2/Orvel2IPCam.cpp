@@ -183,14 +183,13 @@ void COrvel2IPCam::FixPTZCapability() {
   }
 }
 
-BOOL COrvel2IPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
-  const IPCamStatus status = GetChStatus();
-  if (status == qvCamConnected || status == qvCamConnecting) return TRUE;
-  if (param == nullptr) return FALSE;
-  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param->ModelName);
-  if (m_ModelIndex < 0 || m_ModelIndex >= kOrvel2ModelCount) return FALSE;
-  if (!TakeConnectSettings(*param)) return FALSE;
-  Protocol = param->Protocol;
+bool COrvel2IPCam::FindModel(const LITE_CONNECT_PARAM& param) {
+  if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param.ModelName);
+  return m_ModelIndex >= 0 && m_ModelIndex < kOrvel2ModelCount;
+}
+
+CCamDriver::ConnectStep COrvel2IPCam::ReadCamera(const LITE_CONNECT_PARAM& param) {
+  Protocol = param.Protocol;
   m_RtspPort = 554;
 
   const char* model = Model();
@@ -204,11 +203,19 @@ BOOL COrvel2IPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     rtsp = newer || Orvel2NameIn(model, kRtspModels);
     if (Orvel2NameIn(model, kG711Models) || Orvel2IsOrvelModels(model)) m_dwAudioCodec = qvACodecG711;
   }
+  if (!ReadVideoCodec()) return ConnectStep::kFailed;
+  if (Orvel2IsVivoModels(model) && (m_CompressType == COMPRESS_MPEG4 || m_CompressType == COMPRESS_H264)) rtsp = true;
+  if (Orvel2NameIn(model, kAlwaysRtspModels)) rtsp = true;
+  m_bUseRtsp = rtsp;
+  return ConnectStep::kNext;
+}
 
+bool COrvel2IPCam::ReadVideoCodec() {
   char profile[2048] = "";
   char target[64];
   snprintf(target, sizeof(target), "/config/video.cgi?profileid=%d", ProfileNumber());
-  if (!Read(target, profile, sizeof(profile), CamTiming().longRecvMs)) return FailConnect();
+  if (!Read(target, profile, sizeof(profile), CamTiming().longRecvMs)) return false;
+  m_ProfilePage = profile;
   m_DefaultVideoFormat[0] = '\0';
   Value(profile, "codec=", m_DefaultVideoFormat, sizeof(m_DefaultVideoFormat));
   m_PrevCompressType = m_CompressType;
@@ -220,20 +227,22 @@ BOOL COrvel2IPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
     m_CompressType = COMPRESS_H264;
   } else {
     QV_ASSERT_FAILF("Orvel2 camera %ld: video codec %s", GetID(), m_DefaultVideoFormat);
-    return FailConnect();
+    return false;
   }
   m_bCompressTypeChanged = TRUE;
-  if (Orvel2IsVivoModels(model) && (m_CompressType == COMPRESS_MPEG4 || m_CompressType == COMPRESS_H264)) rtsp = true;
-  if (Orvel2NameIn(model, kAlwaysRtspModels)) rtsp = true;
+  return true;
+}
 
-  if (!(rtsp ? StartRtsp(profile) : StartHttp(profile))) return FailConnect();
-
+CCamDriver::ConnectStep COrvel2IPCam::StartReceivers(const LITE_CONNECT_PARAM&) {
+  if (!(m_bUseRtsp ? StartRtsp(m_ProfilePage.c_str()) : StartHttp(m_ProfilePage.c_str()))) {
+    return ConnectStep::kFailed;
+  }
   char info[2048] = "";
   Read("/common/info.cgi", info, sizeof(info), CamTiming().recvMs);
   m_iDINum = sm_Orvel2ModelParam[m_ModelIndex].DINum;
   m_iDONum = sm_Orvel2ModelParam[m_ModelIndex].DONum;
   StartSignals();
-  return TRUE;
+  return ConnectStep::kNext;
 }
 
 BOOL COrvel2IPCam::StartRtsp(const char*) {
@@ -390,12 +399,6 @@ void COrvel2IPCam::StopStreams() {
   m_Mpeg4Receiver.Disconnect();
   m_H264Receiver.Disconnect();
   m_rtspClient.Stop();
-}
-
-BOOL COrvel2IPCam::FailConnect() {
-  StopStreams();
-  SetChStatus(qvCamDisconnect);
-  return FALSE;
 }
 
 BOOL COrvel2IPCam::GetVideoPacketType(PacketType*, DWORD) { return FALSE; }

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 #include "IPCamNAS/CamKit/CamDriver.h"
 #include "IPCamNAS/CamKit/CamDriverFactory.h"
@@ -96,7 +97,6 @@ class COrvel2IPCam : public CCamDriver, public CamDriverFactory<COrvel2IPCam> {
   BOOL SupportMove() override;
   BOOL AllowContinuePatrol() override;
 
-  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
   DWORD EstimateVideoBufferSize() override { return 0x140000; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType* type, DWORD firstFourBytes) override;
@@ -107,7 +107,7 @@ class COrvel2IPCam : public CCamDriver, public CamDriverFactory<COrvel2IPCam> {
   BOOL OnDualStreamingDisconnect(DUAL_STREAM_TYPE kind) override;
   virtual void OnFocus(char*) {}
 
-  // The PTZ capability probe of OnConnect.
+  // The PTZ capability probe of the connect.
   void FixPTZCapability();
   // A direction of the direction-group cameras.
   void OnPtz(const char* direction);
@@ -126,7 +126,12 @@ class COrvel2IPCam : public CCamDriver, public CamDriverFactory<COrvel2IPCam> {
   void StopSignals();
   // Stops every stream and signal reader of the main connection.
   void StopStreams() override;
-  BOOL FailConnect();
+  bool FindModel(const LITE_CONNECT_PARAM& param) override;
+  // The sound, the PTZ bits, the codec and whether the stream goes by RTSP.
+  ConnectStep ReadCamera(const LITE_CONNECT_PARAM& param) override;
+  // The main profile's page; an unknown codec fails.
+  bool ReadVideoCodec();
+  ConnectStep StartReceivers(const LITE_CONNECT_PARAM& param) override;
   // Zoom in (tele) or out: the step of the dialect, RS-485 code 2 or 0.
   void Zoom(bool tele);
   // Sends a stop of the direction group, no sooner than the hold after the start.
@@ -147,8 +152,10 @@ class COrvel2IPCam : public CCamDriver, public CamDriverFactory<COrvel2IPCam> {
   COrvel2IOHandler m_IOHandler;
   COrvel2IOHandler2 m_IOHandler2;
   COrvel2H264Receiver m_H264Receiver;
-  // Set by OnConnect under the connection lock, before any receiver starts.
+  // Set by the connect under the connection lock, before any receiver starts.
   char m_DefaultVideoFormat[32];
+  std::string m_ProfilePage;
+  bool m_bUseRtsp = false;
   DWORD m_dwAudioCodec;
   DWORD m_dwAudioSampleRate;
   DWORD m_dwAudioBitrate;

@@ -159,12 +159,6 @@ void CPanasonicIPCam::StopStreams() {
   m_rtspClient.Stop();
 }
 
-BOOL CPanasonicIPCam::FailConnect() {
-  SetChStatus(qvCamDisconnect);
-  StopStreams();
-  return FALSE;
-}
-
 void CPanasonicIPCam::ReadPresetNames() {
   const bool ten = ModelIn({pmt_BB_HCM100, pmt_BB_HCM110, pmt_BB_HCM311, pmt_BB_HCM331, pmt_BB_HCM381, pmt_BB_HCE481,
                             pmt_BB_HCM511, pmt_BB_HCM515, pmt_BB_HCM527, pmt_BB_HCM547, pmt_BB_HCM531, pmt_BB_HCM580,
@@ -183,54 +177,61 @@ void CPanasonicIPCam::ReadPresetNames() {
   }
 }
 
-BOOL CPanasonicIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
-  const IPCamStatus status = GetChStatus();
-  if (status == qvCamConnected || status == qvCamConnecting) return TRUE;
-  if (param == nullptr) return FALSE;
+bool CPanasonicIPCam::FindModel(const LITE_CONNECT_PARAM& param) {
   if (m_ModelIndex < 0) {
-    m_ModelIndex = GetModelIndex(param->ModelName);
-    if (m_ModelIndex < 0) return FALSE;
+    m_ModelIndex = GetModelIndex(param.ModelName);
+    if (m_ModelIndex < 0) return false;
   }
-  const PANA_LITE_MODEL_PARAM* row = Row();
-  if (row == nullptr || !TakeConnectSettings(*param)) return FALSE;
-  m_Protocol = param->Protocol;
+  return Row() != nullptr;
+}
 
-  char reply[kReplySize] = "";
-  if (!Read("/Get?Func=Model&Kind=1", reply, sizeof(reply))) return FailConnect();
-  char function[10] = "";
-  PanasonicGetOptionsAsString(reply, "Function", function, sizeof(function));
-  if (function[0] != '\0') {
-    m_dwPTZCaps = ModelIn({pmt_BB_HCM705}) ? 0 : PtzCapsOf(function[1]);
-    if (strlen(function) >= 6 && function[5] == '1') m_dwAudioCodec = qvACodecG726_32;
-  } else {
-    m_dwPTZCaps = row->PTZCaps;
-    m_dwAudioCodec = row->AudioCodec;
-  }
+CCamDriver::ConnectStep CPanasonicIPCam::ReadCamera(const LITE_CONNECT_PARAM& param) {
+  m_Protocol = param.Protocol;
+  if (!ReadModelFunctions()) return ConnectStep::kFailed;
   ReadPresetNames();
   m_bH264Support = ModelIn({pmt_BB_HCM701, pmt_BB_HCM705, pmt_BB_HCM715, pmt_BB_HCM735, pmt_BL_C210, pmt_BL_C230});
   m_bMpeg4Support = m_bH264Support || ModelIn({pmt_BB_HCM511, pmt_BB_HCM515, pmt_BB_HCM527, pmt_BB_HCM547,
                                                pmt_BB_HCM531, pmt_BB_HCM580, pmt_BB_HCM581, pmt_BL_C111, pmt_BL_C131,
                                                pmt_BL_C140, pmt_BL_C160, pmt_BL_C101, pmt_BL_C121});
 
-  LITE_CONNECT_PARAM record = *param;
-  CAMERA_VIDEO_PARAM video;
-  PanasonicGetVideoParam(&record, &video);
-  m_bAudioEnable = video.bHasAudio && video.bEnableAudio ? TRUE : FALSE;
+  LITE_CONNECT_PARAM record = param;
+  m_ConnectVideo = std::make_unique<CAMERA_VIDEO_PARAM>();
+  PanasonicGetVideoParam(&record, m_ConnectVideo.get());
+  m_bAudioEnable = m_ConnectVideo->bHasAudio && m_ConnectVideo->bEnableAudio ? TRUE : FALSE;
   Send(QvString().Format("/Set?Func=AudioSetup&Kind=1&OutputEnable=%d&InputEnable=%d", m_bAudioEnable ? 1 : 0,
                          m_bAudioEnable ? 1 : 0));
   m_PrevCompressType = m_CompressType;
-  m_CompressType = video.VideoFormatValue;
+  m_CompressType = m_ConnectVideo->VideoFormatValue;
   m_bCompressTypeChanged = TRUE;
+  return ConnectStep::kNext;
+}
 
+bool CPanasonicIPCam::ReadModelFunctions() {
+  char reply[kReplySize] = "";
+  if (!Read("/Get?Func=Model&Kind=1", reply, sizeof(reply))) return false;
+  char function[10] = "";
+  PanasonicGetOptionsAsString(reply, "Function", function, sizeof(function));
+  if (function[0] != '\0') {
+    m_dwPTZCaps = ModelIn({pmt_BB_HCM705}) ? 0 : PtzCapsOf(function[1]);
+    if (strlen(function) >= 6 && function[5] == '1') m_dwAudioCodec = qvACodecG726_32;
+  } else {
+    m_dwPTZCaps = Row()->PTZCaps;
+    m_dwAudioCodec = Row()->AudioCodec;
+  }
+  return true;
+}
+
+CCamDriver::ConnectStep CPanasonicIPCam::StartReceivers(const LITE_CONNECT_PARAM& param) {
+  const std::unique_ptr<CAMERA_VIDEO_PARAM> video = std::move(m_ConnectVideo);
   BOOL started = FALSE;
   if (m_CompressType == COMPRESS_MPEG4) {
-    started = StartRtsp(video);
+    started = StartRtsp(*video);
   } else if (m_CompressType == COMPRESS_H264) {
-    started = StartH264(video);
+    started = StartH264(*video);
   } else {
-    started = StartMjpeg(video, record);
+    started = StartMjpeg(*video, param);
   }
-  if (!started) return FailConnect();
+  if (!started) return ConnectStep::kFailed;
 
   m_IOMDHandler.RegisterIOStatusCallBack(IOStatusCallback, this);
   m_IOMDHandler.RegisterMotionCallBack(MotionCallback, GetID());
@@ -238,7 +239,7 @@ BOOL CPanasonicIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   m_IOMDHandler.SetPort(static_cast<DWORD>(m_Port));
   m_IOMDHandler.SetBase64Auth(m_Base64Auth);
   m_IOMDHandler.Create(GetDINum(), GetDONum());
-  return TRUE;
+  return ConnectStep::kNext;
 }
 
 BOOL CPanasonicIPCam::StartRtsp(const CAMERA_VIDEO_PARAM& video) {

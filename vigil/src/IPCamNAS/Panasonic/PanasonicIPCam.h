@@ -20,6 +20,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "IPCamNAS/CamKit/CamDriver.h"
 #include "IPCamNAS/CamKit/CamDriverFactory.h"
@@ -80,7 +81,6 @@ class CPanasonicIPCam : public CCamDriver, public CamDriverFactory<CPanasonicIPC
   BOOL SupportMove() override { return TRUE; }
   BOOL AllowPresetClearAll() override;
 
-  BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
   DWORD EstimateVideoBufferSize() override { return 0x100000; }
   DWORD EstimateAudioBufferSize() override { return 0; }
   BOOL GetVideoPacketType(PacketType* type, DWORD firstFourBytes) override;
@@ -127,7 +127,12 @@ class CPanasonicIPCam : public CCamDriver, public CamDriverFactory<CPanasonicIPC
   BOOL StartMjpeg(const CAMERA_VIDEO_PARAM& video, const LITE_CONNECT_PARAM& param);
   void StartAudio();
   void StopStreams() override;
-  BOOL FailConnect();
+  bool FindModel(const LITE_CONNECT_PARAM& param) override;
+  // The model's functions (PTZ, sound), the preset names and the encoder
+  // settings; the camera's sound switched to match them.
+  ConnectStep ReadCamera(const LITE_CONNECT_PARAM& param) override;
+  bool ReadModelFunctions();
+  ConnectStep StartReceivers(const LITE_CONNECT_PARAM& param) override;
   CPanasonicMjpgReceiver* SubReceiver(DUAL_STREAM_TYPE kind);
 
   CPanasonicMjpgReceiver m_MjpegReceiver;
@@ -136,7 +141,8 @@ class CPanasonicIPCam : public CCamDriver, public CamDriverFactory<CPanasonicIPC
   CRTSPSourceImp m_rtspClient;
   CPanasonicIOMDHandler m_IOMDHandler;
   CPanasonicSupportThread m_SupportThread;
-  // Set by OnConnect before any stream starts.
+  // Set by the connect before any stream starts.
+  std::unique_ptr<CAMERA_VIDEO_PARAM> m_ConnectVideo;  // ReadCamera to StartReceivers
   DWORD m_dwAudioCodec;
   BOOL m_bAudioEnable;
   BOOL m_bMpeg4Support;

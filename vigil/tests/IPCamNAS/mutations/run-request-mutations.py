@@ -49,7 +49,9 @@ def tests_fail(build_dir, test_filter):
 
 
 def main():
-    if len(sys.argv) < 2:
+    # Anything but a build folder would change every row's source only to
+    # report each build failed.
+    if len(sys.argv) < 2 or not os.path.isfile(os.path.join(sys.argv[1], "build.ninja")):
         sys.exit(__doc__)
     build_dir = os.path.abspath(sys.argv[1])
     table = []
