@@ -86,6 +86,9 @@ class CVivoIPCam : public CCamDriver, public CamDriverFactory<CVivoIPCam> {
   int GetPacketOffset() const override;
   int GetDINum() override;
   int GetDONum() override;
+  // Its own connect, not the kit's steps: a reconnect rewrites only the
+  // settings that changed, as the live server's PTZ threads read them
+  // meanwhile, where the kit's takes them all anew.
   BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
   DWORD EstimateVideoBufferSize() override;
   DWORD EstimateAudioBufferSize() override;
