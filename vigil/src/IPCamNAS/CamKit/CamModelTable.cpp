@@ -40,6 +40,13 @@ BOOL CamFillSubStreamParam(SUB_STREAM_PARAM* sub, const char* lowRate, const cha
   return TRUE;
 }
 
+const LITE_MODEL_PARAM* CamTableOfBrand(LITE_BRAND asked, LITE_BRAND own, const LITE_MODEL_PARAM* table, int rows,
+                                        int* rowCount) {
+  const bool ours = asked == own;
+  if (rowCount) *rowCount = ours ? rows : -1;
+  return ours ? table : nullptr;
+}
+
 LITE_BRAND CamBrandAt(const LITE_BRAND* brands, int count, int index, const char* what) {
   if (index >= 0 && index < count) return brands[index];
   QV_ASSERT_FAILF("%s %d", what, index);

@@ -64,6 +64,12 @@ BOOL CamWebInterfaceUrl(const LITE_CONNECT_PARAM& param, QvString& url, const ch
 LITE_BRAND CamBrandAt(const LITE_BRAND* brands, int count, int index, const char* what);
 inline LITE_BRAND CamBrandAt(LITE_BRAND only, int index, const char* what) { return CamBrandAt(&only, 1, index, what); }
 
+// The registry's model table of a family whose rows are all of one brand:
+// table and its rows in *rowCount (when given) for that brand; null and -1
+// for any other.
+const LITE_MODEL_PARAM* CamTableOfBrand(LITE_BRAND asked, LITE_BRAND own, const LITE_MODEL_PARAM* table, int rows,
+                                        int* rowCount);
+
 // A family's model table as the registry reads it: its rows and their
 // count. Row is LITE_MODEL_PARAM or a family's own row type with the same
 // Brand, Name, CamNum, DINum and DONum fields.

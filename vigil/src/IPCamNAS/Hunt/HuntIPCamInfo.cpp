@@ -117,3 +117,7 @@ BOOL HuntGetOptionsAsString1(const char* text, const char* key, char* out, int o
 BOOL HuntGetOptionsAsString(const char* text, const char* key, char* out, int outSize) {
   return CamKvLine(text, key, out, outSize);
 }
+
+const LITE_MODEL_PARAM* HuntGetModelParam(LITE_BRAND brand, int* rowCount) {
+  return CamTableOfBrand(brand, LITE_BRAND_TOLMO, sm_HuntModelParam, kHuntModelCount, rowCount);
+}

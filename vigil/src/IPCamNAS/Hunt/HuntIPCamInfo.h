@@ -78,3 +78,14 @@ void PutDefaultFrameListExt(BOOL bNtsc, CAMERA_VIDEO_PARAM* video);
 // "StreamIndex"); FALSE when the file cannot be found or opened.
 BOOL LoadConnectStreamFromIni(int& index);
 BOOL SaveConnectStreamToIni(int index);
+
+// The model table and its row count (26) in *rowCount (when given) for
+// LITE_BRAND_TOLMO; null and -1 for any other brand.
+const LITE_MODEL_PARAM* HuntGetModelParam(LITE_BRAND brand, int* rowCount);
+
+// The family's capability row, which the daemon's shipped list names.
+inline constexpr IPCamInfoItem kHuntInfoRow = {
+    TRUE, LITE_MANUFACTORER_HUNT, HuntAutoDetectModule, HuntGetVideoParam, HuntSetVideoParam, HuntCheckManufacturer,
+    HuntGetModelParam, HuntGetIOInfo, HuntIsSupportMD, HuntSupportedProtocols, HuntGetDefaultProtocol,
+    HuntIsProtocolEnabled, HuntGetWebInterfaceUrl, HuntGetCamNumInfo, nullptr, HuntIsSupportDualStreaming,
+    HuntGetSubStreamParam, nullptr};

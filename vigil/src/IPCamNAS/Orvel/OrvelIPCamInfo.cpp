@@ -8,6 +8,7 @@
 #include "IPCamNAS/CamKit/CamModelTable.h"
 #include "IPCamNAS/CamKit/CamTiming.h"
 #include "base/utils_text.h"
+#include "core/DefaultCameraAccount.h"
 
 namespace {
 
@@ -144,4 +145,12 @@ BOOL OrvelAutoDetectModule(LITE_CONNECT_PARAM* param, BOOL& socketFailed) {
     }
   }
   return FALSE;
+}
+
+const LITE_MODEL_PARAM* OrvelGetModelParam(LITE_BRAND brand, int* rowCount) {
+  return CamTableOfBrand(brand, LITE_BRAND_TOLMO, sm_OrvelModelParam, kOrvelModelCount, rowCount);
+}
+
+BOOL OrvelGetDefaultUserNamePassword(LITE_CONNECT_PARAM*, char* userName, char* password) {
+  return GetDefaultCameraAccount(LITE_MANUFACTORER_ORVEL, LITE_BRAND_NONE, userName, password);
 }

@@ -65,3 +65,17 @@ BOOL OrvelIsSupportDualStreamModel(const char* name);
 BOOL OrvelGetOptionsAsString2(const char* text, const char* key, char* out, int outSize);
 // Blanks, CR and LF may stand before the '='; the value ends at CR or LF.
 BOOL OrvelGetOptionsAsString(const char* text, const char* key, char* out, int outSize);
+
+// The model table and its row count (10) in *rowCount (when given) for
+// LITE_BRAND_TOLMO; null and -1 for any other brand.
+const LITE_MODEL_PARAM* OrvelGetModelParam(LITE_BRAND brand, int* rowCount);
+// The family's default camera account, whatever the record says; TRUE.
+// REQUIRES: userName and password hold LITE_USER_SIZE / LITE_PASSWORD_SIZE bytes.
+BOOL OrvelGetDefaultUserNamePassword(LITE_CONNECT_PARAM* param, char* userName, char* password);
+
+// The family's capability row, which the daemon's shipped list names.
+inline constexpr IPCamInfoItem kOrvelInfoRow = {
+    TRUE, LITE_MANUFACTORER_ORVEL, OrvelAutoDetectModule, OrvelGetVideoParam, OrvelSetVideoParam,
+    OrvelCheckManufacturer, OrvelGetModelParam, OrvelGetIOInfo, OrvelIsSupportMD, OrvelSupportedProtocols,
+    OrvelGetDefaultProtocol, OrvelIsProtocolEnabled, OrvelGetWebInterfaceUrl, OrvelGetCamNumInfo,
+    OrvelGetDefaultUserNamePassword, OrvelIsSupportDualStreaming, OrvelGetSubStreamParam, nullptr};

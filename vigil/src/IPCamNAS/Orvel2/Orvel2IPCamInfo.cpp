@@ -9,6 +9,7 @@
 #include "IPCamNAS/CamKit/CamModelTable.h"
 #include "IPCamNAS/CamKit/CamTiming.h"
 #include "base/utils_text.h"
+#include "core/DefaultCameraAccount.h"
 
 namespace {
 
@@ -130,3 +131,11 @@ BOOL Orvel2GetOptionsAsString2(const char* text, const char* key, char* out, int
 
 int Orvel2GetResolutionWidth(const QvString& text) { return ResolutionPart(text, false); }
 int Orvel2GetResolutionHeight(const QvString& text) { return ResolutionPart(text, true); }
+
+const LITE_MODEL_PARAM* Orvel2GetModelParam(LITE_BRAND brand, int* rowCount) {
+  return CamTableOfBrand(brand, LITE_BRAND_TOLMO, sm_Orvel2ModelParam, kOrvel2ModelCount, rowCount);
+}
+
+BOOL Orvel2GetDefaultUserNamePassword(LITE_CONNECT_PARAM*, char* userName, char* password) {
+  return GetDefaultCameraAccount(LITE_MANUFACTORER_ORVEL2, LITE_BRAND_NONE, userName, password);
+}

@@ -57,3 +57,17 @@ int Orvel2GetResolutionHeight(const QvString& text);
 void Orvel2_TC129_FramerateList(CAMERA_VIDEO_PARAM* video);
 void Orvel2_TC136_FramerateList(CAMERA_VIDEO_PARAM* video);
 void Orvel2_Ratio_FramerateList(CAMERA_VIDEO_PARAM* video, const char* modelName);
+
+// The model table and its row count (42) in *rowCount (when given) for
+// LITE_BRAND_TOLMO; null and -1 for any other brand.
+const LITE_MODEL_PARAM* Orvel2GetModelParam(LITE_BRAND brand, int* rowCount);
+// The family's default camera account, whatever the record says; TRUE.
+// REQUIRES: userName and password hold LITE_USER_SIZE / LITE_PASSWORD_SIZE bytes.
+BOOL Orvel2GetDefaultUserNamePassword(LITE_CONNECT_PARAM* param, char* userName, char* password);
+
+// The family's capability row, which the daemon's shipped list names.
+inline constexpr IPCamInfoItem kOrvel2InfoRow = {
+    TRUE, LITE_MANUFACTORER_ORVEL2, Orvel2AutoDetectModule, Orvel2GetVideoParam, Orvel2SetVideoParam,
+    Orvel2CheckManufacturer, Orvel2GetModelParam, Orvel2GetIOInfo, Orvel2IsSupportMD, Orvel2SupportedProtocols,
+    Orvel2GetDefaultProtocol, Orvel2IsProtocolEnabled, Orvel2GetWebInterfaceUrl, Orvel2GetCamNumInfo,
+    Orvel2GetDefaultUserNamePassword, Orvel2IsSupportDualStreaming, Orvel2GetSubStreamParam, nullptr};

@@ -42,3 +42,10 @@ DUAL_STREAM_SUPPORT VivoIsSupportDualStreaming(LITE_CONNECT_PARAM* param);
 BOOL VivoGetSubStreamParam(LITE_CONNECT_PARAM* param, SUB_STREAM_PARAM* sub);
 // The series of the record's model; Series_Unknown for an unknown one.
 VIVO_SERIES VivoGetModelSeries(LITE_CONNECT_PARAM param);
+
+// The family's capability row, which the daemon's shipped list names.
+inline constexpr IPCamInfoItem kVivoInfoRow = {
+    TRUE, LITE_MANUFACTORER_VIVOTEK, VivoAutoDetectModule, VivoGetVideoParam, VivoSetVideoParam,
+    VivoCheckManufacturer, VivoGetModelParam, VivoGetIOInfo, VivoIsSupportMD, VivoSupportedProtocols,
+    VivoGetDefaultProtocol, VivoIsProtocolEnabled, VivoGetWebInterfaceUrl, VivoGetCamNumInfo,
+    VivoGetDefaultUserNamePassword, VivoIsSupportDualStreaming, VivoGetSubStreamParam, nullptr};
