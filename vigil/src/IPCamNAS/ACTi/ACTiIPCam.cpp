@@ -434,10 +434,7 @@ CCamDriver::ConnectStep CACTiIPCam::StartReceivers(const LITE_CONNECT_PARAM&) {
   }
   const int firmware = ReadFirmware(dev);
   if (GetDINum() > 0 || GetDONum() >= 1) {
-    m_IOHandler.RegisterIOStatusCallBack(IOStatusCallback, this);
-    m_IOHandler.SetAddress(m_HostIP);
-    m_IOHandler.SetPort(static_cast<DWORD>(m_Port));
-    m_IOHandler.SetBase64Auth(m_Base64Auth);
+    AimIOPoller(m_IOHandler, IOStatusCallback);
     m_IOHandler.SetWorkaround(strcasecmp(row.Name, "ACD2000Q") == 0 && firmware == 30204 ? TRUE : FALSE);
     m_IOHandler.SetChannelIdx(static_cast<int>(m_Channel));
     m_IOHandler.Create(GetDINum(), GetDONum());

@@ -190,10 +190,7 @@ CCamDriver::ConnectStep CArecontIPCam::StartReceivers(const LITE_CONNECT_PARAM& 
   if (param.Protocol == LITE_PROTOCOL_HTTP)
     m_MDReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, row->CamNum, m_Channel, MotionCallback, GetID());
   if (GetDINum() > 0 || GetDONum() > 0) {
-    m_IOHandler.RegisterIOStatusCallBack(IOStatusCallback, this);
-    m_IOHandler.SetAddress(m_HostIP);
-    m_IOHandler.SetPort(static_cast<DWORD>(m_Port));
-    m_IOHandler.SetBase64Auth(m_Base64Auth);
+    AimIOPoller(m_IOHandler, IOStatusCallback);
     m_IOHandler.Create();
   }
   return ConnectStep::kNext;

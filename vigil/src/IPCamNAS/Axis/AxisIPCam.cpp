@@ -249,13 +249,7 @@ CCamDriver::ConnectStep CAxisIPCam::StartReceivers(const LITE_CONNECT_PARAM&) {
   if (!m_bAudioDevice) {
     m_MDReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel, MotionCallback, GetID());
   }
-  if (GetDINum() > 0 || GetDONum() > 0) {
-    m_IOHandler.RegisterIOStatusCallBack(IOStatusCallback, this);
-    m_IOHandler.SetAddress(m_HostIP);
-    m_IOHandler.SetPort(static_cast<DWORD>(m_Port));
-    m_IOHandler.SetBase64Auth(m_Base64Auth);
-    m_IOHandler.Create(GetDINum(), GetDONum());
-  }
+  StartIOPoller(m_IOHandler, IOStatusCallback);
   return ConnectStep::kNext;
 }
 

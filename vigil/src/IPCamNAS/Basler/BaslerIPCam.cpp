@@ -176,13 +176,7 @@ CCamDriver::ConnectStep CBaslerIPCam::StartReceivers(const LITE_CONNECT_PARAM& p
     QV_ASSERT_FAILF("Basler compression %d", static_cast<int>(codec));
   }
 
-  if (GetDINum() > 0 || GetDONum() > 0) {
-    m_IOHandler.RegisterIOStatusCallBack(IOStatusCallback, this);
-    m_IOHandler.SetAddress(m_HostIP);
-    m_IOHandler.SetPort(static_cast<DWORD>(m_Port));
-    m_IOHandler.SetBase64Auth(m_Base64Auth);
-    m_IOHandler.Create(GetDINum(), GetDONum());
-  }
+  StartIOPoller(m_IOHandler, IOStatusCallback);
   return ConnectStep::kNext;
 }
 

@@ -17,6 +17,7 @@
 
 #include <atomic>
 
+#include "core/DataCallback.h"
 #include "core/IPCamBaseLite.h"
 
 class CCamDriver : public CIPCamBaseLite {
@@ -50,6 +51,26 @@ class CCamDriver : public CIPCamBaseLite {
   // (StopStreams), then the channel disconnected, in the disconnect's order
   // so that no receiver reports the channel connected after it. FALSE.
   BOOL FailConnect();
+
+  // Gives a family's I/O poller (the kit's CCamIOPoller or one with its
+  // setters) the camera the connect took (host, port, credentials) and the
+  // family's I/O callback, with this driver as its context; the family then
+  // creates it.
+  template <class Poller>
+  void AimIOPoller(Poller& poller, fnIOStatusCallBackProc report) {
+    poller.RegisterIOStatusCallBack(report, this);
+    poller.SetAddress(m_HostIP);
+    poller.SetPort(static_cast<DWORD>(m_Port));
+    poller.SetBase64Auth(m_Base64Auth);
+  }
+  // The common case: aimed and created for the model's inputs and outputs,
+  // when it has any.
+  template <class Poller>
+  void StartIOPoller(Poller& poller, fnIOStatusCallBackProc report) {
+    if (GetDINum() <= 0 && GetDONum() <= 0) return;
+    AimIOPoller(poller, report);
+    poller.Create(GetDINum(), GetDONum());
+  }
 
   // Connecting or connected.
   bool IsActive() const;

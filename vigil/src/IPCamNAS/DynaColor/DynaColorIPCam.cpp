@@ -284,13 +284,7 @@ bool CDynaColorIPCam::StartRtsp(LITE_PROTOCOL protocol) {
 CCamDriver::ConnectStep CDynaColorIPCam::StartReceivers(const LITE_CONNECT_PARAM& param) {
   if (!StartRtsp(param.Protocol)) return ConnectStep::kFailed;
   m_MDReceiver.Connect(m_HostIP, MotionCallback, m_ID);
-  if (GetDINum() > 0 || GetDONum() > 0) {
-    m_IOHandler.RegisterIOStatusCallBack(IOStatusCallback, this);
-    m_IOHandler.SetAddress(m_HostIP);
-    m_IOHandler.SetPort(static_cast<DWORD>(m_Port));
-    m_IOHandler.SetBase64Auth(m_Base64Auth);
-    m_IOHandler.Create(GetDINum(), GetDONum());
-  }
+  StartIOPoller(m_IOHandler, IOStatusCallback);
   return ConnectStep::kNext;
 }
 

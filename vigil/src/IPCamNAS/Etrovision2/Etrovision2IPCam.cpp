@@ -268,13 +268,7 @@ CCamDriver::ConnectStep CEtrovision2IPCam::StartReceivers(const LITE_CONNECT_PAR
   m_rtspClient.setPassword(m_Password);
   if (!m_rtspClient.Start()) return ConnectStep::kFailed;
 
-  if (GetDINum() > 0 || GetDONum() > 0) {
-    m_IOHandler.RegisterIOStatusCallBack(IOStatusCallback, this);
-    m_IOHandler.SetAddress(m_HostIP);
-    m_IOHandler.SetPort(static_cast<DWORD>(m_Port));
-    m_IOHandler.SetBase64Auth(m_Base64Auth);
-    m_IOHandler.Create(GetDINum(), GetDONum());
-  }
+  StartIOPoller(m_IOHandler, IOStatusCallback);
   if (Row()->SupportMotionDetect) {
     m_MDReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel, MotionCallback, GetID());
   }

@@ -173,10 +173,7 @@ CCamDriver::ConnectStep CGemtekIPCam::StartReceivers(const LITE_CONNECT_PARAM& p
   if (!m_rtspClient.Start()) return ConnectStep::kFailed;
 
   if (GetDINum() > 0 || GetDONum() >= 1) {
-    m_IOHandler.RegisterIOStatusCallBack(IOStatusCallback, this);
-    m_IOHandler.SetAddress(m_HostIP);
-    m_IOHandler.SetPort(static_cast<DWORD>(m_Port));
-    m_IOHandler.SetBase64Auth(m_Base64Auth);
+    AimIOPoller(m_IOHandler, IOStatusCallback);
     m_IOHandler.Create(GetDINum(), GetDONum());
   }
   return ConnectStep::kNext;

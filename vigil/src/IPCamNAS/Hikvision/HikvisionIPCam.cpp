@@ -284,10 +284,7 @@ CCamDriver::ConnectStep CHikvisionIPCam::StartReceivers(const LITE_CONNECT_PARAM
     return ConnectStep::kFailed;
   }
   if (GetDINum() > 0 || GetDONum() > 0) {
-    m_IOHandler.RegisterIOStatusCallBack(IOStatusCallback, this);
-    m_IOHandler.SetAddress(m_HostIP);
-    m_IOHandler.SetPort(static_cast<DWORD>(m_Port));
-    m_IOHandler.SetBase64Auth(m_Base64Auth);
+    AimIOPoller(m_IOHandler, IOStatusCallback);
     m_IOHandler.SetDOStatus(m_dwDOStatus);
     m_IOHandler.Create(GetDINum(), GetDONum(), m_bIsNewFirmware, m_bIsVideoServer);
   }

@@ -123,10 +123,7 @@ CCamDriver::ConnectStep CHuntIPCam::StartReceivers(const LITE_CONNECT_PARAM&) {
                             DataCallback, this);
   }
   if (GetDINum() > 0 || GetDONum() >= 1) {
-    m_IOHandler.RegisterIOStatusCallBack(IOStatusCallback, this);
-    m_IOHandler.SetAddress(m_HostIP);
-    m_IOHandler.SetPort(static_cast<DWORD>(m_Port));
-    m_IOHandler.SetBase64Auth(m_Base64Auth);
+    AimIOPoller(m_IOHandler, IOStatusCallback);
     m_IOHandler.Create(GetDINum(), GetDONum());
   }
   return ConnectStep::kNext;

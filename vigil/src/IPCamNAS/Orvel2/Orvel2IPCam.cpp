@@ -378,10 +378,7 @@ void COrvel2IPCam::StartSignals() {
   if (Orvel2IsNewSupportModel(Model())) m_MDReceiver.RegisterVivoMDReceiver();
   m_MDReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel, MotionCallback, GetID());
   if (m_iDINum > 0 || m_iDONum > 0) {
-    m_IOHandler.RegisterIOStatusCallBack(IOStatusCallback, this);
-    m_IOHandler.SetAddress(m_HostIP);
-    m_IOHandler.SetPort(static_cast<DWORD>(m_Port));
-    m_IOHandler.SetBase64Auth(m_Base64Auth);
+    AimIOPoller(m_IOHandler, IOStatusCallback);
     m_IOHandler.Create(m_iDINum, m_iDONum);
   }
 }

@@ -262,13 +262,7 @@ CCamDriver::ConnectStep CPixordIPCam::StartReceivers(const LITE_CONNECT_PARAM& p
     saved.VideoFormatValue = COMPRESS_MJPEG;
     IPCamSaveVideoParamInIni(&param, &saved, &wanted);
   }
-  if (GetDINum() > 0 || GetDONum() > 0) {
-    m_IOHandler.RegisterIOStatusCallBack(IOStatusCallback, this);
-    m_IOHandler.SetAddress(m_HostIP);
-    m_IOHandler.SetPort(static_cast<DWORD>(m_Port));
-    m_IOHandler.SetBase64Auth(m_Base64Auth);
-    m_IOHandler.Create(GetDINum(), GetDONum());
-  }
+  StartIOPoller(m_IOHandler, IOStatusCallback);
   return ConnectStep::kNext;
 }
 

@@ -233,10 +233,7 @@ CCamDriver::ConnectStep CQmikIPCam::StartReceivers(const LITE_CONNECT_PARAM& par
   m_MDReceiver.m_ModelSeries = m_eModelSeries;
   m_MDReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel, MotionCallback, GetID());
   if (GetDINum() > 0 || GetDONum() >= 1) {
-    m_IOHandler.RegisterIOStatusCallBack(IOStatusCallback, this);
-    m_IOHandler.SetAddress(m_HostIP);
-    m_IOHandler.SetPort(static_cast<DWORD>(m_Port));
-    m_IOHandler.SetBase64Auth(m_Base64Auth);
+    AimIOPoller(m_IOHandler, IOStatusCallback);
     m_IOHandler.Create(GetDINum(), GetDONum());
   }
   return ConnectStep::kNext;

@@ -219,10 +219,7 @@ CCamDriver::ConnectStep CSonyIPCam::StartReceivers(const LITE_CONNECT_PARAM& par
   if (GetDINum() > 0 || GetDONum() >= 1) {
     m_IOHandler.m_bOutputEnable = sm_SonyOnlyModelParam[m_ModelIndex].HasDoInq;
     m_IOHandler.m_bMjpegOnly = m_iGeneration == 1 ? TRUE : FALSE;
-    m_IOHandler.RegisterIOStatusCallBack(IOStatusCallback, this);
-    m_IOHandler.SetAddress(m_HostIP);
-    m_IOHandler.SetPort(static_cast<DWORD>(m_Port));
-    m_IOHandler.SetBase64Auth(m_Base64Auth);
+    AimIOPoller(m_IOHandler, IOStatusCallback);
     m_IOHandler.Create(GetDINum(), GetDONum(), m_iGeneration);
   }
   return ConnectStep::kNext;

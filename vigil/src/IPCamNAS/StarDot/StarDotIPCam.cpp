@@ -127,13 +127,7 @@ CCamDriver::ConnectStep CStarDotIPCam::StartReceivers(const LITE_CONNECT_PARAM&)
                                 MotionCallback, GetID(), FALSE))
       return ConnectStep::kFailed;
   }
-  if (GetDINum() > 0 || GetDONum() > 0) {
-    m_IOHandler.RegisterIOStatusCallBack(IOStatusCallback, this);
-    m_IOHandler.SetAddress(m_HostIP);
-    m_IOHandler.SetPort(static_cast<DWORD>(m_Port));
-    m_IOHandler.SetBase64Auth(m_Base64Auth);
-    m_IOHandler.Create(GetDINum(), GetDONum());
-  }
+  StartIOPoller(m_IOHandler, IOStatusCallback);
   return ConnectStep::kNext;
 }
 

@@ -236,13 +236,7 @@ CCamDriver::ConnectStep CUDPIPCam::StartReceivers(const LITE_CONNECT_PARAM& para
   if (!m_rtspClient.Start()) return FailMain();
 
   m_MDReceiver.Connect(m_HostIP, m_Port, m_Channel, MotionCallback, GetID(), row->MaxWidth, row->MaxHeight);
-  if (GetDINum() > 0 || GetDONum() > 0) {
-    m_IOHandler.RegisterIOStatusCallBack(IOStatusCallback, this);
-    m_IOHandler.SetAddress(m_HostIP);
-    m_IOHandler.SetPort(static_cast<DWORD>(m_Port));
-    m_IOHandler.SetBase64Auth(m_Base64Auth);
-    m_IOHandler.Create(GetDINum(), GetDONum());
-  }
+  StartIOPoller(m_IOHandler, IOStatusCallback);
   return ConnectStep::kNext;
 }
 
