@@ -290,62 +290,47 @@ BOOL DahuaAutoDetectModule(LITE_CONNECT_PARAM* param, BOOL& socketFailed) {
   return FALSE;
 }
 
-BOOL DahuaGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
-  CamRecordTarget target;
-  if (video == nullptr || !CamTargetOfRecord(param, &target)) return FALSE;
-  const long c = param->Channel - 1;
-  char caps[kCapsReplySize] = "";
-  if (!CamHttpRead(target.cam, "/cgi-bin/encode.cgi?action=getConfigCaps", caps, sizeof(caps), kDahuaRecvMs)) {
-    return FALSE;
-  }
-  char reply[kEncodeReplySize] = "";
-  if (!CamHttpRead(target.cam, "/cgi-bin/configManager.cgi?action=getConfig&name=VideoStandard", reply,
-                   kStandardReplySize, kDahuaRecvMs)) {
-    return FALSE;
-  }
-  char standard[8] = "";
-  ReadKey(reply, "table.VideoStandard", standard, sizeof(standard));
+namespace {
 
-  const bool multi = DahuaNeedMultiStreamCheck(param->ModelName, nullptr) != FALSE;
-  const char* s = "Main";
-  if (multi) {
-    CAMERA_PARAM_INI wanted{};
-    wanted.ResolutionInIni = TRUE;
-    if (IPCamLoadVideoParamFromIni(param, video, &wanted) &&
-        video->ResolutionValue == DahuaConvertResNameToResSize("D1", standard)) {
-      s = "Extra";
-    }
-  }
-  auto key = [&](const char* format) { return QvString().Format(format, c, s); };
+// The keys of one channel's stream ("Main" or "Extra").
+struct StreamKeys {
+  long c;
+  const char* s;
+  QvString operator()(const char* format) const { return QvString().Format(format, c, s); }
+};
 
+// The compression names the camera and the recorder share.
+const struct {
+  const char* name;
+  eCompressType type;
+} kCompressions[] = {{"MJPG", COMPRESS_MJPEG}, {"MPEG4", COMPRESS_MPEG4}, {"H.264", COMPRESS_H264}};
+
+void ReadFormatList(const char* caps, const StreamKeys& key, CAMERA_VIDEO_PARAM* video) {
   char types[32] = "";
   video->VideoFormatList = 0;
-  if (ReadKey(caps, key("caps[%ld].%sFormat[0].Video.CompressionTypes"), types, sizeof(types))) {
-    if (strstr(types, "MJPG") != nullptr) video->VideoFormatList |= 1u << COMPRESS_MJPEG;
-    if (strstr(types, "MPEG4") != nullptr) video->VideoFormatList |= 1u << COMPRESS_MPEG4;
-    if (strstr(types, "H.264") != nullptr) video->VideoFormatList |= 1u << COMPRESS_H264;
+  if (!ReadKey(caps, key("caps[%ld].%sFormat[0].Video.CompressionTypes"), types, sizeof(types))) return;
+  for (const auto& k : kCompressions) {
+    if (strstr(types, k.name) != nullptr) video->VideoFormatList |= 1u << k.type;
   }
+}
 
-  reply[0] = '\0';
-  if (!CamHttpRead(target.cam, "/cgi-bin/configManager.cgi?action=getConfig&name=Encode", reply, sizeof(reply),
-                   kDahuaRecvMs)) {
-    return FALSE;
-  }
+void ReadCompression(const char* reply, const StreamKeys& key, CAMERA_VIDEO_PARAM* video) {
   char compression[8] = "";
-  if (ReadKey(reply, key("table.Encode[%ld].%sFormat[0].Video.Compression"), compression, sizeof(compression))) {
-    if (strcmp(compression, "MJPG") == 0) {
-      video->VideoFormatValue = COMPRESS_MJPEG;
-    } else if (strcmp(compression, "MPEG4") == 0) {
-      video->VideoFormatValue = COMPRESS_MPEG4;
-    } else if (strcmp(compression, "H.264") == 0) {
-      video->VideoFormatValue = COMPRESS_H264;
-    } else {
-      QV_ASSERT_FAILF("Dahua compression %s", compression);
+  if (!ReadKey(reply, key("table.Encode[%ld].%sFormat[0].Video.Compression"), compression, sizeof(compression))) {
+    return;
+  }
+  for (const auto& k : kCompressions) {
+    if (strcmp(compression, k.name) == 0) {
+      video->VideoFormatValue = k.type;
+      return;
     }
   }
-  char control[8] = "";
-  ReadKey(reply, key("table.Encode[%ld].%sFormat[0].Video.BitRateControl"), control, sizeof(control));
+  QV_ASSERT_FAILF("Dahua compression %s", compression);
+}
 
+// The main stream's sizes, and the extra stream's smallest after them when
+// the model records either; the largest size (the first) comes back.
+QvString ReadResolutions(const char* caps, long c, bool multi, const char* standard, CAMERA_VIDEO_PARAM* video) {
   char names[64] = "";
   QvString largest;
   video->ResolutionNameList.clear();
@@ -364,76 +349,83 @@ BOOL DahuaGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
       video->ResolutionValueList += size;
     }
   }
-  if (multi) {
-    char extra[64] = "";
-    if (ReadKey(caps, QvString().Format("caps[%ld].ExtraFormat[0].Video.ResolutionTypes", c), extra, sizeof(extra))) {
-      QvStrings list;
-      QvString(extra).Token(list, ",");
-      if (!list.empty()) {
-        video->ResolutionNameList += ";";
-        video->ResolutionNameList += list.back();
-        video->ResolutionValueList += ";";
-        video->ResolutionValueList += DahuaConvertResNameToResSize(list.back().c_str(), standard);
-      }
+  if (!multi) return largest;
+  char extra[64] = "";
+  if (ReadKey(caps, QvString().Format("caps[%ld].ExtraFormat[0].Video.ResolutionTypes", c), extra, sizeof(extra))) {
+    QvStrings list;
+    QvString(extra).Token(list, ",");
+    if (!list.empty()) {
+      video->ResolutionNameList += ";";
+      video->ResolutionNameList += list.back();
+      video->ResolutionValueList += ";";
+      video->ResolutionValueList += DahuaConvertResNameToResSize(list.back().c_str(), standard);
     }
   }
+  return largest;
+}
 
+void FrameRates(const char* caps, const StreamKeys& key, const char* model, const char* standard,
+                const QvString& largest, CAMERA_VIDEO_PARAM* video) {
   char fpsText[8] = "";
   ReadKey(caps, key("caps[%ld].%sFormat[0].Video.FPSMax"), fpsText, sizeof(fpsText));
   int fpsMax = Number(fpsText);
   if (video->VideoFormatValue == COMPRESS_MJPEG) fpsMax = 25;
   int maxResFps = fpsMax / 2;
-  DahuaGetMaxResolutionFPS_MaxFPS(param->ModelName, &maxResFps, &fpsMax, standard);
+  DahuaGetMaxResolutionFPS_MaxFPS(model, &maxResFps, &fpsMax, standard);
   for (QvStringPairs* list : {&video->FramerateNameListExt, &video->FramerateValueListExt}) {
     list->emplace_back(largest, CountDown(maxResFps));
     list->emplace_back(QvString("xdefx"), CountDown(fpsMax));
   }
   video->bFramerateExt = TRUE;
+}
 
-  char options[16] = "";
+struct BitRateBounds {
   int min = 0, max = 1024;
+};
+
+BitRateBounds ReadBitRateBounds(const char* caps, const StreamKeys& key) {
+  BitRateBounds b;
+  char options[16] = "";
   if (ReadKey(caps, key("caps[%ld].%sFormat[0].Video.BitRateOptions"), options, sizeof(options))) {
     QvStrings parts;
     QvString(options).Token(parts, ",");
     if (parts.size() >= 2) {
-      min = Number(parts[0].c_str());
-      max = Number(parts[1].c_str());
+      b.min = Number(parts[0].c_str());
+      b.max = Number(parts[1].c_str());
     }
   }
+  return b;
+}
 
-  if (strcmp(control, "VBR") == 0 && video->VideoFormatValue != COMPRESS_MJPEG) {
-    char quality[8] = "";
-    ReadKey(reply, key("table.Encode[%ld].%sFormat[0].Video.Quality"), quality, sizeof(quality));
-    video->QualityNameList = "Highest;Higher;High;Low;Lower;Lowest";
-    video->QualityValueList = "6;5;4;3;2;1";
-    video->QualityValue = quality;
-  } else if (strcmp(control, "CBR") == 0 || video->VideoFormatValue == COMPRESS_MJPEG) {
-    const std::vector<int> rates = DahuaBitRateList(min, max);
-    QvString list;
-    for (int r : rates) {
-      if (!list.empty()) list += ";";
-      list += QvString(r);
-    }
-    video->QualityNameList = list;
-    video->QualityValueList = list;
-    char rateText[8] = "";
-    ReadKey(reply, key("table.Encode[%ld].%sFormat[0].Video.BitRate"), rateText, sizeof(rateText));
-    const int current = Number(rateText);
-    const int chosen = DahuaChooseBitRate(rates, min, max, current);
-    if (chosen != current) {
-      char path[kWriteReplySize];
-      snprintf(path, sizeof(path), "/cgi-bin/configManager.cgi?action=setConfig&Encode[%ld].%sFormat[0].Video.BitRate=%d",
-               c, s, chosen);
-      char answer[kWriteReplySize] = "";
-      if (!CamHttpRead(target.cam, path, answer, sizeof(answer), kDahuaRecvMs) || strstr(answer, "OK") == nullptr) {
-        QV_ASSERT_FAILF("Dahua bit rate %d not written", chosen);
-      }
-    }
-    video->QualityValue = QvString(chosen);
-  } else {
-    QV_ASSERT_FAILF("Dahua bit-rate control %s", control);
+// A bit rate off the camera's list is written back as the nearest entry.
+void BitRateQuality(const CamHttpTarget& cam, const char* reply, const StreamKeys& key, const BitRateBounds& b,
+                    CAMERA_VIDEO_PARAM* video) {
+  const int min = b.min, max = b.max;
+  const std::vector<int> rates = DahuaBitRateList(min, max);
+  QvString list;
+  for (int r : rates) {
+    if (!list.empty()) list += ";";
+    list += QvString(r);
   }
+  video->QualityNameList = list;
+  video->QualityValueList = list;
+  char rateText[8] = "";
+  ReadKey(reply, key("table.Encode[%ld].%sFormat[0].Video.BitRate"), rateText, sizeof(rateText));
+  const int current = Number(rateText);
+  const int chosen = DahuaChooseBitRate(rates, min, max, current);
+  if (chosen != current) {
+    char path[kWriteReplySize];
+    snprintf(path, sizeof(path), "/cgi-bin/configManager.cgi?action=setConfig&Encode[%ld].%sFormat[0].Video.BitRate=%d",
+             key.c, key.s, chosen);
+    char answer[kWriteReplySize] = "";
+    if (!CamHttpRead(cam, path, answer, sizeof(answer), kDahuaRecvMs) || strstr(answer, "OK") == nullptr) {
+      QV_ASSERT_FAILF("Dahua bit rate %d not written", chosen);
+    }
+  }
+  video->QualityValue = QvString(chosen);
+}
 
+void ReadCurrent(const char* reply, const StreamKeys& key, CAMERA_VIDEO_PARAM* video) {
   char width[8] = "", height[8] = "", fps[4] = "", audio[8] = "";
   ReadKey(reply, key("table.Encode[%ld].%sFormat[0].Video.Width"), width, sizeof(width));
   ReadKey(reply, key("table.Encode[%ld].%sFormat[0].Video.Height"), height, sizeof(height));
@@ -447,9 +439,66 @@ BOOL DahuaGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
     video->bHasAudio = FALSE;
     video->bEnableAudio = FALSE;
   }
+}
+
+}  // namespace
+
+// Code, not a table: the saved size picks the stream read, and an off-list bit rate is written back.
+BOOL DahuaGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
+  CamRecordTarget target;
+  if (video == nullptr || !CamTargetOfRecord(param, &target)) return FALSE;
+  const long c = param->Channel - 1;
+  char caps[kCapsReplySize] = "";
+  if (!CamHttpRead(target.cam, "/cgi-bin/encode.cgi?action=getConfigCaps", caps, sizeof(caps), kDahuaRecvMs)) {
+    return FALSE;
+  }
+  char reply[kEncodeReplySize] = "";
+  if (!CamHttpRead(target.cam, "/cgi-bin/configManager.cgi?action=getConfig&name=VideoStandard", reply,
+                   kStandardReplySize, kDahuaRecvMs)) {
+    return FALSE;
+  }
+  char standard[8] = "";
+  ReadKey(reply, "table.VideoStandard", standard, sizeof(standard));
+
+  const bool multi = DahuaNeedMultiStreamCheck(param->ModelName, nullptr) != FALSE;
+  StreamKeys key{c, "Main"};
+  if (multi) {
+    CAMERA_PARAM_INI wanted{};
+    wanted.ResolutionInIni = TRUE;
+    if (IPCamLoadVideoParamFromIni(param, video, &wanted) &&
+        video->ResolutionValue == DahuaConvertResNameToResSize("D1", standard)) {
+      key.s = "Extra";
+    }
+  }
+  ReadFormatList(caps, key, video);
+  reply[0] = '\0';
+  if (!CamHttpRead(target.cam, "/cgi-bin/configManager.cgi?action=getConfig&name=Encode", reply, sizeof(reply),
+                   kDahuaRecvMs)) {
+    return FALSE;
+  }
+  ReadCompression(reply, key, video);
+  char control[8] = "";
+  ReadKey(reply, key("table.Encode[%ld].%sFormat[0].Video.BitRateControl"), control, sizeof(control));
+  const QvString largest = ReadResolutions(caps, c, multi, standard, video);
+  FrameRates(caps, key, param->ModelName, standard, largest, video);
+  const BitRateBounds bounds = ReadBitRateBounds(caps, key);
+
+  if (strcmp(control, "VBR") == 0 && video->VideoFormatValue != COMPRESS_MJPEG) {
+    char quality[8] = "";
+    ReadKey(reply, key("table.Encode[%ld].%sFormat[0].Video.Quality"), quality, sizeof(quality));
+    video->QualityNameList = "Highest;Higher;High;Low;Lower;Lowest";
+    video->QualityValueList = "6;5;4;3;2;1";
+    video->QualityValue = quality;
+  } else if (strcmp(control, "CBR") == 0 || video->VideoFormatValue == COMPRESS_MJPEG) {
+    BitRateQuality(target.cam, reply, key, bounds, video);
+  } else {
+    QV_ASSERT_FAILF("Dahua bit-rate control %s", control);
+  }
+  ReadCurrent(reply, key, video);
   return TRUE;
 }
 
+// Code, not a table: the order of the two writes depends on the frame rate asked.
 BOOL DahuaSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   CamRecordTarget target;
   if (video == nullptr || !CamTargetOfRecord(param, &target)) return FALSE;
