@@ -498,6 +498,101 @@ BOOL DahuaGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   return TRUE;
 }
 
+namespace {
+
+// The stream's running values, read by their keys in this order.
+struct Running {
+  QvString compression, width, height, fps, quality, bitRate, audio;
+};
+
+Running ReadRunning(const char* reply, const StreamKeys& key) {
+  Running now;
+  const struct {
+    const char* key;
+    QvString Running::*field;
+  } kKeys[] = {
+      {"table.Encode[%ld].%sFormat[0].Video.Compression", &Running::compression},
+      {"table.Encode[%ld].%sFormat[0].Video.Width", &Running::width},
+      {"table.Encode[%ld].%sFormat[0].Video.Height", &Running::height},
+      {"table.Encode[%ld].%sFormat[0].Video.FPS", &Running::fps},
+      {"table.Encode[%ld].%sFormat[0].Video.Quality", &Running::quality},
+      {"table.Encode[%ld].%sFormat[0].Video.BitRate", &Running::bitRate},
+      {"table.Encode[%ld].%sFormat[0].AudioEnable", &Running::audio},
+  };
+  for (const auto& k : kKeys) {
+    char value[32] = "";
+    ReadKey(reply, key(k.key), value, sizeof(value));
+    now.*k.field = value;
+  }
+  return now;
+}
+
+// The "setConfig" items of the values that differ from the running ones.
+struct Items {
+  QvString format, height, width, quality, rate, audio;
+  bool audioWish = false;
+};
+
+Items ChangedItems(const Running& now, const StreamKeys& key, const char* format, const char* mainControl,
+                   CAMERA_VIDEO_PARAM* video) {
+  const long c = key.c;
+  const char* s = key.s;
+  const int wantWidth = DahuaGetResolutionWidth(video->ResolutionValue);
+  const int wantHeight = DahuaGetResolutionHeight(video->ResolutionValue);
+  const char* audioText = video->bEnableAudio == 1 ? "true" : "false";
+  if (now.compression == format) video->bFormatChanged = FALSE;
+  if (QvString(wantWidth) == now.width && QvString(wantHeight) == now.height) video->bResolutionChanged = FALSE;
+  if (video->FramerateValue == now.fps) video->bFramerateChanged = FALSE;
+  if (video->QualityValue == now.quality || video->QualityValue == now.bitRate) video->bQualityChanged = FALSE;
+  if (now.audio == audioText) video->bAudioChanged = FALSE;
+  Items items;
+  items.audioWish = video->bAudioChanged && video->bHasAudio;
+  if (video->bFormatChanged) items.format = Item("&Encode[%ld].%sFormat[0].Video.Compression=%s", c, s, format);
+  if (video->bResolutionChanged) {
+    items.height = Item("&Encode[%ld].%sFormat[0].Video.Height=%d", c, s, wantHeight);
+    items.width = Item("&Encode[%ld].%sFormat[0].Video.Width=%d", c, s, wantWidth);
+  }
+  if (video->bQualityChanged) {
+    const bool byLevel = strcmp(mainControl, "VBR") == 0 && video->VideoFormatValue != COMPRESS_MJPEG;
+    items.quality = Item(byLevel ? "&Encode[%ld].%sFormat[0].Video.Quality=%s"
+                                 : "&Encode[%ld].%sFormat[0].Video.BitRate=%s",
+                         c, s, video->QualityValue.c_str());
+  }
+  if (video->bFramerateChanged) {
+    items.rate = Item("&Encode[%ld].%sFormat[0].Video.FPS=%s", c, s, video->FramerateValue.c_str());
+  }
+  if (items.audioWish) items.audio = Item("&Encode[%ld].%sFormat[0].AudioEnable=%s", c, s, audioText);
+  return items;
+}
+
+// Two requests at most; a rate above the largest size's goes after the
+// size, any other before it.
+bool SendItems(const CamHttpTarget& cam, const char* model, const char* standard, const Items& i,
+               const QvString& enable, const CAMERA_VIDEO_PARAM* video) {
+  int maxResFps = 12, fpsMax = 25;
+  DahuaGetMaxResolutionFPS_MaxFPS(model, &maxResFps, &fpsMax, standard);
+  const QvString none;  // the bit-rate slot: the quality item carries it
+  bool ok = true;
+  if (Number(video->FramerateValue.c_str()) <= maxResFps) {
+    if (video->bFormatChanged || video->bFramerateChanged || i.audioWish) {
+      ok = SendConfig(cam, i.format, i.rate, i.audio, enable);
+    }
+    if (ok && (video->bResolutionChanged || video->bQualityChanged)) {
+      ok = SendConfig(cam, i.quality, none, i.height, i.width);
+    }
+  } else {
+    if (video->bFormatChanged || video->bResolutionChanged) {
+      ok = SendConfig(cam, i.format, i.height, i.width, enable);
+    }
+    if (ok && (video->bFramerateChanged || video->bQualityChanged || i.audioWish)) {
+      ok = SendConfig(cam, i.quality, none, i.rate, i.audio);
+    }
+  }
+  return ok;
+}
+
+}  // namespace
+
 // Code, not a table: the order of the two writes depends on the frame rate asked.
 BOOL DahuaSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   CamRecordTarget target;
@@ -525,76 +620,20 @@ BOOL DahuaSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   ReadKey(standardReply, "table.VideoStandard", standard, sizeof(standard));
 
   const bool multi = DahuaNeedMultiStreamCheck(param->ModelName, nullptr) != FALSE;
-  const char* s = "Main";
+  StreamKeys key{c, "Main"};
   QvString enable;
   if (multi && video->ResolutionValue == DahuaConvertResNameToResSize("D1", standard)) {
-    s = "Extra";
+    key.s = "Extra";
     char enabled[32] = "";
-    ReadKey(reply, QvString().Format("table.Encode[%ld].%sFormat[0].VideoEnable", c, s), enabled, sizeof(enabled));
-    if (strcmp(enabled, "false") == 0) enable = Item("&Encode[%ld].%sFormat[0].VideoEnable=%s", c, s, "true");
+    ReadKey(reply, key("table.Encode[%ld].%sFormat[0].VideoEnable"), enabled, sizeof(enabled));
+    if (strcmp(enabled, "false") == 0) enable = Item("&Encode[%ld].%sFormat[0].VideoEnable=%s", c, key.s, "true");
   }
-  auto current = [&](const char* format) {
-    char value[32] = "";
-    ReadKey(reply, QvString().Format(format, c, s), value, sizeof(value));
-    return QvString(value);
-  };
-  const QvString compression = current("table.Encode[%ld].%sFormat[0].Video.Compression");
-  const QvString width = current("table.Encode[%ld].%sFormat[0].Video.Width");
-  const QvString height = current("table.Encode[%ld].%sFormat[0].Video.Height");
-  const QvString fps = current("table.Encode[%ld].%sFormat[0].Video.FPS");
-  const QvString quality = current("table.Encode[%ld].%sFormat[0].Video.Quality");
-  const QvString bitRate = current("table.Encode[%ld].%sFormat[0].Video.BitRate");
-  const QvString audio = current("table.Encode[%ld].%sFormat[0].AudioEnable");
-
-  const int wantWidth = DahuaGetResolutionWidth(video->ResolutionValue);
-  const int wantHeight = DahuaGetResolutionHeight(video->ResolutionValue);
-  const char* audioText = video->bEnableAudio == 1 ? "true" : "false";
-  if (compression == format) video->bFormatChanged = FALSE;
-  if (QvString(wantWidth) == width && QvString(wantHeight) == height) video->bResolutionChanged = FALSE;
-  if (video->FramerateValue == fps) video->bFramerateChanged = FALSE;
-  if (video->QualityValue == quality || video->QualityValue == bitRate) video->bQualityChanged = FALSE;
-  if (audio == audioText) video->bAudioChanged = FALSE;
-  const bool audioWish = video->bAudioChanged && video->bHasAudio;
-
-  QvString formatItem, heightItem, widthItem, qualityItem, rateItem, audioItem;
-  if (video->bFormatChanged) formatItem = Item("&Encode[%ld].%sFormat[0].Video.Compression=%s", c, s, format);
-  if (video->bResolutionChanged) {
-    heightItem = Item("&Encode[%ld].%sFormat[0].Video.Height=%d", c, s, wantHeight);
-    widthItem = Item("&Encode[%ld].%sFormat[0].Video.Width=%d", c, s, wantWidth);
-  }
-  if (video->bQualityChanged) {
-    const bool byLevel = strcmp(mainControl, "VBR") == 0 && video->VideoFormatValue != COMPRESS_MJPEG;
-    qualityItem = Item(byLevel ? "&Encode[%ld].%sFormat[0].Video.Quality=%s" : "&Encode[%ld].%sFormat[0].Video.BitRate=%s",
-                       c, s, video->QualityValue.c_str());
-  }
-  if (video->bFramerateChanged) rateItem = Item("&Encode[%ld].%sFormat[0].Video.FPS=%s", c, s, video->FramerateValue.c_str());
-  if (audioWish) audioItem = Item("&Encode[%ld].%sFormat[0].AudioEnable=%s", c, s, audioText);
-
-  if (video->bFormatChanged || video->bResolutionChanged || video->bFramerateChanged || video->bQualityChanged ||
-      audioWish) {
-    int maxResFps = 12, fpsMax = 25;
-    DahuaGetMaxResolutionFPS_MaxFPS(param->ModelName, &maxResFps, &fpsMax, standard);
-    const QvString none;  // the bit-rate slot: the quality item carries it
-    bool ok = true;
-    if (Number(video->FramerateValue.c_str()) <= maxResFps) {
-      if (video->bFormatChanged || video->bFramerateChanged || audioWish) {
-        ok = SendConfig(target.cam, formatItem, rateItem, audioItem, enable);
-      }
-      if (ok && (video->bResolutionChanged || video->bQualityChanged)) {
-        ok = SendConfig(target.cam, qualityItem, none, heightItem, widthItem);
-      }
-    } else {
-      if (video->bFormatChanged || video->bResolutionChanged) {
-        ok = SendConfig(target.cam, formatItem, heightItem, widthItem, enable);
-      }
-      if (ok && (video->bFramerateChanged || video->bQualityChanged || audioWish)) {
-        ok = SendConfig(target.cam, qualityItem, none, rateItem, audioItem);
-      }
-    }
-    if (!ok) {
-      QV_ASSERT_FAILF("Dahua settings refused");
-      return FALSE;
-    }
+  const Items items = ChangedItems(ReadRunning(reply, key), key, format, mainControl, video);
+  if ((video->bFormatChanged || video->bResolutionChanged || video->bFramerateChanged || video->bQualityChanged ||
+       items.audioWish) &&
+      !SendItems(target.cam, param->ModelName, standard, items, enable, video)) {
+    QV_ASSERT_FAILF("Dahua settings refused");
+    return FALSE;
   }
   CAMERA_PARAM_INI wanted{};
   wanted.ResolutionInIni = multi ? TRUE : FALSE;
