@@ -287,6 +287,83 @@ BOOL AxisGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   return TRUE;
 }
 
+namespace {
+
+// A Videosec write: the rate mode wanted and the fixed MJPEG profiles that
+// feed the sub-streams (-1 for none).
+struct VideosecPlan {
+  bool bitrate = false;
+  bool mainQvga = false;
+  bool mainQqvga = false;
+  int qvgaProfile = -1;
+  int qqvgaProfile = -1;
+};
+
+// MJPEG runs at a variable bit rate, its rate held to the limit of its
+// quality at the two largest sizes.
+VideosecPlan PlanVideosec(const AxisCamera& cam, LITE_CONNECT_PARAM* param, const QvString& modeName,
+                          CAMERA_VIDEO_PARAM* video) {
+  VideosecPlan plan;
+  const int c = cam.c;
+  const int q = atoi(video->QualityValue.c_str());
+  int f = atoi(video->FramerateValue.c_str());
+  plan.bitrate = q > 100;
+  plan.qvgaProfile = GetProfileNumber(param, "mjpeg", "qvga", c);
+  plan.qqvgaProfile = GetProfileNumber(param, "mjpeg", "qqvga", c);
+  if (video->VideoFormatValue != COMPRESS_MJPEG) return plan;
+  plan.mainQvga = video->ResolutionValue == "qvga";
+  plan.mainQqvga = !plan.mainQvga && video->ResolutionValue == "qqvga";
+  plan.bitrate = false;
+  CamHttpSend(cam.cam, QvString().Format("%s&%s=vbr", kUpdate, modeName.c_str()).c_str(), CamTiming().recvMs);
+  if ((video->ResolutionValue == "sxga" || video->ResolutionValue == "vga") && q > 1) {
+    const int limit = VideosecRateLimit(q);
+    if (f > limit) f = limit;
+    video->FramerateValue.Format("%d", f);
+  }
+  return plan;
+}
+
+// The camera's rate mode switched to the one the quality asks; a bit rate
+// goes as the target bit rate.
+void VideosecRateMode(const AxisCamera& cam, const QvString& modeName, const VideosecPlan& plan,
+                      const CAMERA_VIDEO_PARAM* video, QvString* qualityPart) {
+  const DWORD waitMs = CamTiming().recvMs;
+  char listing[2048] = "";
+  char mode[8] = "";
+  if (CamHttpRead(cam.cam, QvString().Format("%s%s", kList, modeName.c_str()).c_str(), listing, sizeof(listing),
+                  waitMs)) {
+    AxisGetOptionsAsString(listing, modeName.c_str(), mode, sizeof(mode));
+  }
+  const bool wasVbr = strcmp(mode, "vbr") == 0;
+  if (plan.bitrate) {
+    if (wasVbr) CamHttpSend(cam.cam, QvString().Format("%s&%s=cbr", kUpdate, modeName.c_str()).c_str(), waitMs);
+    if ((wasVbr || strcmp(mode, "cbr") == 0) && !video->QualityValue.empty()) {
+      qualityPart->Format("Image.I%d.RateControl.TargetBitrate=%s&", cam.c, Q(video->QualityValue).c_str());
+    }
+  } else if (strcmp(mode, "cbr") == 0) {
+    CamHttpSend(cam.cam, QvString().Format("%s&%s=vbr", kUpdate, modeName.c_str()).c_str(), waitMs);
+  }
+}
+
+// The sub-stream profiles stay at compression 95 and 5 fps, except the
+// one that is the main stream itself.
+void SubStreamProfiles(const AxisCamera& cam, const VideosecPlan& plan) {
+  if (plan.qvgaProfile < 0) return;
+  const int c = cam.c;
+  QvString profiles;
+  if (!plan.mainQvga) {
+    profiles += QvString().Format("&Image.I%d.Appearance%d.Compression=95&Image.I%d.Stream%d.FPS=5", c,
+                                  plan.qvgaProfile, c, plan.qvgaProfile);
+  }
+  if (!plan.mainQqvga && plan.qqvgaProfile >= 0) {
+    profiles += QvString().Format("&Image.I%d.Appearance%d.Compression=95&Image.I%d.Stream%d.FPS=5", c,
+                                  plan.qqvgaProfile, c, plan.qqvgaProfile);
+  }
+  CamHttpSend(cam.cam, QvString().Format("%s%s", kUpdate, profiles.c_str()).c_str(), CamTiming().recvMs);
+}
+
+}  // namespace
+
 // Code, not a table: the Videosec write switches the rate mode and the sub-stream profiles between orders.
 BOOL AxisSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   AxisCamera cam;
@@ -299,31 +376,8 @@ BOOL AxisSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
                        : video->VideoFormatValue == COMPRESS_H264 ? "h264"
                                                                   : "mpeg4";
   const QvString modeName = QvString().Format("Image.I%d.RateControl.Mode", c);
-
   const bool videosec = IsVideosec(param);
-  bool bitrate = false;
-  bool mainQvga = false;
-  bool mainQqvga = false;
-  int qvgaProfile = -1;
-  int qqvgaProfile = -1;
-  if (videosec) {
-    const int q = atoi(video->QualityValue.c_str());
-    int f = atoi(video->FramerateValue.c_str());
-    bitrate = q > 100;
-    qvgaProfile = GetProfileNumber(param, "mjpeg", "qvga", c);
-    qqvgaProfile = GetProfileNumber(param, "mjpeg", "qqvga", c);
-    if (video->VideoFormatValue == COMPRESS_MJPEG) {
-      mainQvga = video->ResolutionValue == "qvga";
-      mainQqvga = !mainQvga && video->ResolutionValue == "qqvga";
-      bitrate = false;
-      CamHttpSend(cam.cam, QvString().Format("%s&%s=vbr", kUpdate, modeName.c_str()).c_str(), waitMs);
-      if ((video->ResolutionValue == "sxga" || video->ResolutionValue == "vga") && q > 1) {
-        const int limit = VideosecRateLimit(q);
-        if (f > limit) f = limit;
-        video->FramerateValue.Format("%d", f);
-      }
-    }
-  }
+  const VideosecPlan plan = videosec ? PlanVideosec(cam, param, modeName, video) : VideosecPlan();
 
   QvString resolutionPart, qualityPart, ratePart;
   if (!video->ResolutionValue.empty()) {
@@ -345,38 +399,8 @@ BOOL AxisSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   ratePart.clear();
   if (!video->QualityValue.empty()) qualityPart.Format("Image.I%d.Appearance.Compression=%s", c, Q(video->QualityValue).c_str());
   if (!video->FramerateValue.empty()) ratePart.Format("Image.I%d.Stream.FPS=%s", c, Q(video->FramerateValue).c_str());
-
-  char listing[2048] = "";
-  char mode[8] = "";
-  if (CamHttpRead(cam.cam, QvString().Format("%s%s", kList, modeName.c_str()).c_str(), listing, sizeof(listing),
-                  waitMs)) {
-    AxisGetOptionsAsString(listing, modeName.c_str(), mode, sizeof(mode));
-  }
-  const bool wasVbr = strcmp(mode, "vbr") == 0;
-  if (bitrate) {
-    if (wasVbr) CamHttpSend(cam.cam, QvString().Format("%s&%s=cbr", kUpdate, modeName.c_str()).c_str(), waitMs);
-    if ((wasVbr || strcmp(mode, "cbr") == 0) && !video->QualityValue.empty()) {
-      qualityPart.Format("Image.I%d.RateControl.TargetBitrate=%s&", c, Q(video->QualityValue).c_str());
-    }
-  } else if (strcmp(mode, "cbr") == 0) {
-    CamHttpSend(cam.cam, QvString().Format("%s&%s=vbr", kUpdate, modeName.c_str()).c_str(), waitMs);
-  }
-
-  // The sub-stream profiles stay at compression 95 and 5 fps, except the
-  // one that is the main stream itself.
-  if (qvgaProfile >= 0) {
-    QvString profiles;
-    if (!mainQvga) {
-      profiles += QvString().Format("&Image.I%d.Appearance%d.Compression=95&Image.I%d.Stream%d.FPS=5", c,
-                                    qvgaProfile, c, qvgaProfile);
-    }
-    if (!mainQqvga && qqvgaProfile >= 0) {
-      profiles += QvString().Format("&Image.I%d.Appearance%d.Compression=95&Image.I%d.Stream%d.FPS=5", c,
-                                    qqvgaProfile, c, qqvgaProfile);
-    }
-    CamHttpSend(cam.cam, QvString().Format("%s%s", kUpdate, profiles.c_str()).c_str(), waitMs);
-  }
-
+  VideosecRateMode(cam, modeName, plan, video, &qualityPart);
+  SubStreamProfiles(cam, plan);
   CamHttpSend(cam.cam,
               QvString()
                   .Format("%s&Layout.DefaultVideoFormat=%s%s&%s%s&%s", kUpdate, format, audio.c_str(),
