@@ -270,27 +270,25 @@ BOOL DynaColorGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video
   return TRUE;
 }
 
-// Code, not a table: the stream list written is built from the size, codec and rate together.
-BOOL DynaColorSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
-  char auth[256];
-  if (video == nullptr || !Target(param, auth, sizeof(auth))) return FALSE;
-  const DynacolorModleTypeEnum type = DynaColorGetModelType(param->ModelName);
-  const Layout layout = LayoutOf(type);
-  if (layout == kNoLayout) return FALSE;
-  const int codec = video->VideoFormatValue;
-  // Values from the web pages go into the request line: encoded.
-  const QvString r = CamPercentEncode(video->ResolutionValue.c_str(), "-._~");
-  const QvString& rate = video->FramerateValue;
+namespace {
+
+// The stream list a camera keeps while the size is not changed, by layout
+// (and for four streams, by codec).
+QvString DefaultStreamList(Layout layout, DynacolorModleTypeEnum type, int codec) {
+  if (layout == kTwo) return "quadvga,vga";
+  if (layout == kThree) return type == Dynacolor_IPPTZ ? "d1,d1,disable" : "720p,720p,disable";
+  if (layout != kFour) return QvString();
+  if (codec == COMPRESS_MJPEG) return "quadvga,disable,disable,disable";
+  if (codec == COMPRESS_MPEG4) return "quadvga,quadvga,disable,disable";
+  if (codec == COMPRESS_H264) return "quadvga,disable,quadvga,disable";
+  return QvString();
+}
+
+// Code, not a table: the size asked lands in the codec's stream, some sizes moving the other streams.
+QvString ChangedStreamList(Layout layout, DynacolorModleTypeEnum type, int codec, const QvString& r,
+                           const QvString& rate) {
   QvString list;
-  if (!video->bResolutionChanged) {
-    if (layout == kTwo) list = "quadvga,vga";
-    if (layout == kThree) list = type == Dynacolor_IPPTZ ? "d1,d1,disable" : "720p,720p,disable";
-    if (layout == kFour) {
-      if (codec == COMPRESS_MJPEG) list = "quadvga,disable,disable,disable";
-      if (codec == COMPRESS_MPEG4) list = "quadvga,quadvga,disable,disable";
-      if (codec == COMPRESS_H264) list = "quadvga,disable,quadvga,disable";
-    }
-  } else if (layout == kTwo) {
+  if (layout == kTwo) {
     if (codec == COMPRESS_MJPEG) {
       list = r == "vga" && rate == "15fps" ? QvString("vga15,vga15") : QvString().Format("%s,vga", r.c_str());
     } else if (codec == COMPRESS_MPEG4) {
@@ -323,6 +321,23 @@ BOOL DynaColorSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video
                                                                                          r.c_str());
     }
   }
+  return list;
+}
+
+}  // namespace
+
+// Code, not a table: the stream list written is built from the size, codec and rate together.
+BOOL DynaColorSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
+  char auth[256];
+  if (video == nullptr || !Target(param, auth, sizeof(auth))) return FALSE;
+  const DynacolorModleTypeEnum type = DynaColorGetModelType(param->ModelName);
+  const Layout layout = LayoutOf(type);
+  if (layout == kNoLayout) return FALSE;
+  const int codec = video->VideoFormatValue;
+  // Values from the web pages go into the request line: encoded.
+  const QvString r = CamPercentEncode(video->ResolutionValue.c_str(), "-._~");
+  const QvString list = video->bResolutionChanged ? ChangedStreamList(layout, type, codec, r, video->FramerateValue)
+                                                  : DefaultStreamList(layout, type, codec);
   // The camera's list holds 63 characters.
   if (list.empty() || list.size() > 63) return FALSE;
   QvString command = QvString("/cgi-bin/admin/param.cgi?action=update&Image.I0.Appearance.Resolution=") + list.c_str();
