@@ -290,62 +290,47 @@ BOOL DahuaAutoDetectModule(LITE_CONNECT_PARAM* param, BOOL& socketFailed) {
   return FALSE;
 }
 
-BOOL DahuaGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
-  CamRecordTarget target;
-  if (video == nullptr || !CamTargetOfRecord(param, &target)) return FALSE;
-  const long c = param->Channel - 1;
-  char caps[kCapsReplySize] = "";
-  if (!CamHttpRead(target.cam, "/cgi-bin/encode.cgi?action=getConfigCaps", caps, sizeof(caps), kDahuaRecvMs)) {
-    return FALSE;
-  }
-  char reply[kEncodeReplySize] = "";
-  if (!CamHttpRead(target.cam, "/cgi-bin/configManager.cgi?action=getConfig&name=VideoStandard", reply,
-                   kStandardReplySize, kDahuaRecvMs)) {
-    return FALSE;
-  }
-  char standard[8] = "";
-  ReadKey(reply, "table.VideoStandard", standard, sizeof(standard));
+namespace {
 
-  const bool multi = DahuaNeedMultiStreamCheck(param->ModelName, nullptr) != FALSE;
-  const char* s = "Main";
-  if (multi) {
-    CAMERA_PARAM_INI wanted{};
-    wanted.ResolutionInIni = TRUE;
-    if (IPCamLoadVideoParamFromIni(param, video, &wanted) &&
-        video->ResolutionValue == DahuaConvertResNameToResSize("D1", standard)) {
-      s = "Extra";
-    }
-  }
-  auto key = [&](const char* format) { return QvString().Format(format, c, s); };
+// The keys of one channel's stream ("Main" or "Extra").
+struct StreamKeys {
+  long c;
+  const char* s;
+  QvString operator()(const char* format) const { return QvString().Format(format, c, s); }
+};
 
+// The compression names the camera and the recorder share.
+const struct {
+  const char* name;
+  eCompressType type;
+} kCompressions[] = {{"MJPG", COMPRESS_MJPEG}, {"MPEG4", COMPRESS_MPEG4}, {"H.264", COMPRESS_H264}};
+
+void ReadFormatList(const char* caps, const StreamKeys& key, CAMERA_VIDEO_PARAM* video) {
   char types[32] = "";
   video->VideoFormatList = 0;
-  if (ReadKey(caps, key("caps[%ld].%sFormat[0].Video.CompressionTypes"), types, sizeof(types))) {
-    if (strstr(types, "MJPG") != nullptr) video->VideoFormatList |= 1u << COMPRESS_MJPEG;
-    if (strstr(types, "MPEG4") != nullptr) video->VideoFormatList |= 1u << COMPRESS_MPEG4;
-    if (strstr(types, "H.264") != nullptr) video->VideoFormatList |= 1u << COMPRESS_H264;
+  if (!ReadKey(caps, key("caps[%ld].%sFormat[0].Video.CompressionTypes"), types, sizeof(types))) return;
+  for (const auto& k : kCompressions) {
+    if (strstr(types, k.name) != nullptr) video->VideoFormatList |= 1u << k.type;
   }
+}
 
-  reply[0] = '\0';
-  if (!CamHttpRead(target.cam, "/cgi-bin/configManager.cgi?action=getConfig&name=Encode", reply, sizeof(reply),
-                   kDahuaRecvMs)) {
-    return FALSE;
-  }
+void ReadCompression(const char* reply, const StreamKeys& key, CAMERA_VIDEO_PARAM* video) {
   char compression[8] = "";
-  if (ReadKey(reply, key("table.Encode[%ld].%sFormat[0].Video.Compression"), compression, sizeof(compression))) {
-    if (strcmp(compression, "MJPG") == 0) {
-      video->VideoFormatValue = COMPRESS_MJPEG;
-    } else if (strcmp(compression, "MPEG4") == 0) {
-      video->VideoFormatValue = COMPRESS_MPEG4;
-    } else if (strcmp(compression, "H.264") == 0) {
-      video->VideoFormatValue = COMPRESS_H264;
-    } else {
-      QV_ASSERT_FAILF("Dahua compression %s", compression);
+  if (!ReadKey(reply, key("table.Encode[%ld].%sFormat[0].Video.Compression"), compression, sizeof(compression))) {
+    return;
+  }
+  for (const auto& k : kCompressions) {
+    if (strcmp(compression, k.name) == 0) {
+      video->VideoFormatValue = k.type;
+      return;
     }
   }
-  char control[8] = "";
-  ReadKey(reply, key("table.Encode[%ld].%sFormat[0].Video.BitRateControl"), control, sizeof(control));
+  QV_ASSERT_FAILF("Dahua compression %s", compression);
+}
 
+// The main stream's sizes, and the extra stream's smallest after them when
+// the model records either; the largest size (the first) comes back.
+QvString ReadResolutions(const char* caps, long c, bool multi, const char* standard, CAMERA_VIDEO_PARAM* video) {
   char names[64] = "";
   QvString largest;
   video->ResolutionNameList.clear();
@@ -364,76 +349,83 @@ BOOL DahuaGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
       video->ResolutionValueList += size;
     }
   }
-  if (multi) {
-    char extra[64] = "";
-    if (ReadKey(caps, QvString().Format("caps[%ld].ExtraFormat[0].Video.ResolutionTypes", c), extra, sizeof(extra))) {
-      QvStrings list;
-      QvString(extra).Token(list, ",");
-      if (!list.empty()) {
-        video->ResolutionNameList += ";";
-        video->ResolutionNameList += list.back();
-        video->ResolutionValueList += ";";
-        video->ResolutionValueList += DahuaConvertResNameToResSize(list.back().c_str(), standard);
-      }
+  if (!multi) return largest;
+  char extra[64] = "";
+  if (ReadKey(caps, QvString().Format("caps[%ld].ExtraFormat[0].Video.ResolutionTypes", c), extra, sizeof(extra))) {
+    QvStrings list;
+    QvString(extra).Token(list, ",");
+    if (!list.empty()) {
+      video->ResolutionNameList += ";";
+      video->ResolutionNameList += list.back();
+      video->ResolutionValueList += ";";
+      video->ResolutionValueList += DahuaConvertResNameToResSize(list.back().c_str(), standard);
     }
   }
+  return largest;
+}
 
+void FrameRates(const char* caps, const StreamKeys& key, const char* model, const char* standard,
+                const QvString& largest, CAMERA_VIDEO_PARAM* video) {
   char fpsText[8] = "";
   ReadKey(caps, key("caps[%ld].%sFormat[0].Video.FPSMax"), fpsText, sizeof(fpsText));
   int fpsMax = Number(fpsText);
   if (video->VideoFormatValue == COMPRESS_MJPEG) fpsMax = 25;
   int maxResFps = fpsMax / 2;
-  DahuaGetMaxResolutionFPS_MaxFPS(param->ModelName, &maxResFps, &fpsMax, standard);
+  DahuaGetMaxResolutionFPS_MaxFPS(model, &maxResFps, &fpsMax, standard);
   for (QvStringPairs* list : {&video->FramerateNameListExt, &video->FramerateValueListExt}) {
     list->emplace_back(largest, CountDown(maxResFps));
     list->emplace_back(QvString("xdefx"), CountDown(fpsMax));
   }
   video->bFramerateExt = TRUE;
+}
 
-  char options[16] = "";
+struct BitRateBounds {
   int min = 0, max = 1024;
+};
+
+BitRateBounds ReadBitRateBounds(const char* caps, const StreamKeys& key) {
+  BitRateBounds b;
+  char options[16] = "";
   if (ReadKey(caps, key("caps[%ld].%sFormat[0].Video.BitRateOptions"), options, sizeof(options))) {
     QvStrings parts;
     QvString(options).Token(parts, ",");
     if (parts.size() >= 2) {
-      min = Number(parts[0].c_str());
-      max = Number(parts[1].c_str());
+      b.min = Number(parts[0].c_str());
+      b.max = Number(parts[1].c_str());
     }
   }
+  return b;
+}
 
-  if (strcmp(control, "VBR") == 0 && video->VideoFormatValue != COMPRESS_MJPEG) {
-    char quality[8] = "";
-    ReadKey(reply, key("table.Encode[%ld].%sFormat[0].Video.Quality"), quality, sizeof(quality));
-    video->QualityNameList = "Highest;Higher;High;Low;Lower;Lowest";
-    video->QualityValueList = "6;5;4;3;2;1";
-    video->QualityValue = quality;
-  } else if (strcmp(control, "CBR") == 0 || video->VideoFormatValue == COMPRESS_MJPEG) {
-    const std::vector<int> rates = DahuaBitRateList(min, max);
-    QvString list;
-    for (int r : rates) {
-      if (!list.empty()) list += ";";
-      list += QvString(r);
-    }
-    video->QualityNameList = list;
-    video->QualityValueList = list;
-    char rateText[8] = "";
-    ReadKey(reply, key("table.Encode[%ld].%sFormat[0].Video.BitRate"), rateText, sizeof(rateText));
-    const int current = Number(rateText);
-    const int chosen = DahuaChooseBitRate(rates, min, max, current);
-    if (chosen != current) {
-      char path[kWriteReplySize];
-      snprintf(path, sizeof(path), "/cgi-bin/configManager.cgi?action=setConfig&Encode[%ld].%sFormat[0].Video.BitRate=%d",
-               c, s, chosen);
-      char answer[kWriteReplySize] = "";
-      if (!CamHttpRead(target.cam, path, answer, sizeof(answer), kDahuaRecvMs) || strstr(answer, "OK") == nullptr) {
-        QV_ASSERT_FAILF("Dahua bit rate %d not written", chosen);
-      }
-    }
-    video->QualityValue = QvString(chosen);
-  } else {
-    QV_ASSERT_FAILF("Dahua bit-rate control %s", control);
+// A bit rate off the camera's list is written back as the nearest entry.
+void BitRateQuality(const CamHttpTarget& cam, const char* reply, const StreamKeys& key, const BitRateBounds& b,
+                    CAMERA_VIDEO_PARAM* video) {
+  const int min = b.min, max = b.max;
+  const std::vector<int> rates = DahuaBitRateList(min, max);
+  QvString list;
+  for (int r : rates) {
+    if (!list.empty()) list += ";";
+    list += QvString(r);
   }
+  video->QualityNameList = list;
+  video->QualityValueList = list;
+  char rateText[8] = "";
+  ReadKey(reply, key("table.Encode[%ld].%sFormat[0].Video.BitRate"), rateText, sizeof(rateText));
+  const int current = Number(rateText);
+  const int chosen = DahuaChooseBitRate(rates, min, max, current);
+  if (chosen != current) {
+    char path[kWriteReplySize];
+    snprintf(path, sizeof(path), "/cgi-bin/configManager.cgi?action=setConfig&Encode[%ld].%sFormat[0].Video.BitRate=%d",
+             key.c, key.s, chosen);
+    char answer[kWriteReplySize] = "";
+    if (!CamHttpRead(cam, path, answer, sizeof(answer), kDahuaRecvMs) || strstr(answer, "OK") == nullptr) {
+      QV_ASSERT_FAILF("Dahua bit rate %d not written", chosen);
+    }
+  }
+  video->QualityValue = QvString(chosen);
+}
 
+void ReadCurrent(const char* reply, const StreamKeys& key, CAMERA_VIDEO_PARAM* video) {
   char width[8] = "", height[8] = "", fps[4] = "", audio[8] = "";
   ReadKey(reply, key("table.Encode[%ld].%sFormat[0].Video.Width"), width, sizeof(width));
   ReadKey(reply, key("table.Encode[%ld].%sFormat[0].Video.Height"), height, sizeof(height));
@@ -447,9 +439,161 @@ BOOL DahuaGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
     video->bHasAudio = FALSE;
     video->bEnableAudio = FALSE;
   }
+}
+
+}  // namespace
+
+// Code, not a table: the saved size picks the stream read, and an off-list bit rate is written back.
+BOOL DahuaGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
+  CamRecordTarget target;
+  if (video == nullptr || !CamTargetOfRecord(param, &target)) return FALSE;
+  const long c = param->Channel - 1;
+  char caps[kCapsReplySize] = "";
+  if (!CamHttpRead(target.cam, "/cgi-bin/encode.cgi?action=getConfigCaps", caps, sizeof(caps), kDahuaRecvMs)) {
+    return FALSE;
+  }
+  char reply[kEncodeReplySize] = "";
+  if (!CamHttpRead(target.cam, "/cgi-bin/configManager.cgi?action=getConfig&name=VideoStandard", reply,
+                   kStandardReplySize, kDahuaRecvMs)) {
+    return FALSE;
+  }
+  char standard[8] = "";
+  ReadKey(reply, "table.VideoStandard", standard, sizeof(standard));
+
+  const bool multi = DahuaNeedMultiStreamCheck(param->ModelName, nullptr) != FALSE;
+  StreamKeys key{c, "Main"};
+  if (multi) {
+    CAMERA_PARAM_INI wanted{};
+    wanted.ResolutionInIni = TRUE;
+    if (IPCamLoadVideoParamFromIni(param, video, &wanted) &&
+        video->ResolutionValue == DahuaConvertResNameToResSize("D1", standard)) {
+      key.s = "Extra";
+    }
+  }
+  ReadFormatList(caps, key, video);
+  reply[0] = '\0';
+  if (!CamHttpRead(target.cam, "/cgi-bin/configManager.cgi?action=getConfig&name=Encode", reply, sizeof(reply),
+                   kDahuaRecvMs)) {
+    return FALSE;
+  }
+  ReadCompression(reply, key, video);
+  char control[8] = "";
+  ReadKey(reply, key("table.Encode[%ld].%sFormat[0].Video.BitRateControl"), control, sizeof(control));
+  const QvString largest = ReadResolutions(caps, c, multi, standard, video);
+  FrameRates(caps, key, param->ModelName, standard, largest, video);
+  const BitRateBounds bounds = ReadBitRateBounds(caps, key);
+
+  if (strcmp(control, "VBR") == 0 && video->VideoFormatValue != COMPRESS_MJPEG) {
+    char quality[8] = "";
+    ReadKey(reply, key("table.Encode[%ld].%sFormat[0].Video.Quality"), quality, sizeof(quality));
+    video->QualityNameList = "Highest;Higher;High;Low;Lower;Lowest";
+    video->QualityValueList = "6;5;4;3;2;1";
+    video->QualityValue = quality;
+  } else if (strcmp(control, "CBR") == 0 || video->VideoFormatValue == COMPRESS_MJPEG) {
+    BitRateQuality(target.cam, reply, key, bounds, video);
+  } else {
+    QV_ASSERT_FAILF("Dahua bit-rate control %s", control);
+  }
+  ReadCurrent(reply, key, video);
   return TRUE;
 }
 
+namespace {
+
+// The stream's running values, read by their keys in this order.
+struct Running {
+  QvString compression, width, height, fps, quality, bitRate, audio;
+};
+
+Running ReadRunning(const char* reply, const StreamKeys& key) {
+  Running now;
+  const struct {
+    const char* key;
+    QvString Running::*field;
+  } kKeys[] = {
+      {"table.Encode[%ld].%sFormat[0].Video.Compression", &Running::compression},
+      {"table.Encode[%ld].%sFormat[0].Video.Width", &Running::width},
+      {"table.Encode[%ld].%sFormat[0].Video.Height", &Running::height},
+      {"table.Encode[%ld].%sFormat[0].Video.FPS", &Running::fps},
+      {"table.Encode[%ld].%sFormat[0].Video.Quality", &Running::quality},
+      {"table.Encode[%ld].%sFormat[0].Video.BitRate", &Running::bitRate},
+      {"table.Encode[%ld].%sFormat[0].AudioEnable", &Running::audio},
+  };
+  for (const auto& k : kKeys) {
+    char value[32] = "";
+    ReadKey(reply, key(k.key), value, sizeof(value));
+    now.*k.field = value;
+  }
+  return now;
+}
+
+// The "setConfig" items of the values that differ from the running ones.
+struct Items {
+  QvString format, height, width, quality, rate, audio;
+  bool audioWish = false;
+};
+
+Items ChangedItems(const Running& now, const StreamKeys& key, const char* format, const char* mainControl,
+                   CAMERA_VIDEO_PARAM* video) {
+  const long c = key.c;
+  const char* s = key.s;
+  const int wantWidth = DahuaGetResolutionWidth(video->ResolutionValue);
+  const int wantHeight = DahuaGetResolutionHeight(video->ResolutionValue);
+  const char* audioText = video->bEnableAudio == 1 ? "true" : "false";
+  if (now.compression == format) video->bFormatChanged = FALSE;
+  if (QvString(wantWidth) == now.width && QvString(wantHeight) == now.height) video->bResolutionChanged = FALSE;
+  if (video->FramerateValue == now.fps) video->bFramerateChanged = FALSE;
+  if (video->QualityValue == now.quality || video->QualityValue == now.bitRate) video->bQualityChanged = FALSE;
+  if (now.audio == audioText) video->bAudioChanged = FALSE;
+  Items items;
+  items.audioWish = video->bAudioChanged && video->bHasAudio;
+  if (video->bFormatChanged) items.format = Item("&Encode[%ld].%sFormat[0].Video.Compression=%s", c, s, format);
+  if (video->bResolutionChanged) {
+    items.height = Item("&Encode[%ld].%sFormat[0].Video.Height=%d", c, s, wantHeight);
+    items.width = Item("&Encode[%ld].%sFormat[0].Video.Width=%d", c, s, wantWidth);
+  }
+  if (video->bQualityChanged) {
+    const bool byLevel = strcmp(mainControl, "VBR") == 0 && video->VideoFormatValue != COMPRESS_MJPEG;
+    items.quality = Item(byLevel ? "&Encode[%ld].%sFormat[0].Video.Quality=%s"
+                                 : "&Encode[%ld].%sFormat[0].Video.BitRate=%s",
+                         c, s, video->QualityValue.c_str());
+  }
+  if (video->bFramerateChanged) {
+    items.rate = Item("&Encode[%ld].%sFormat[0].Video.FPS=%s", c, s, video->FramerateValue.c_str());
+  }
+  if (items.audioWish) items.audio = Item("&Encode[%ld].%sFormat[0].AudioEnable=%s", c, s, audioText);
+  return items;
+}
+
+// Two requests at most; a rate above the largest size's goes after the
+// size, any other before it.
+bool SendItems(const CamHttpTarget& cam, const char* model, const char* standard, const Items& i,
+               const QvString& enable, const CAMERA_VIDEO_PARAM* video) {
+  int maxResFps = 12, fpsMax = 25;
+  DahuaGetMaxResolutionFPS_MaxFPS(model, &maxResFps, &fpsMax, standard);
+  const QvString none;  // the bit-rate slot: the quality item carries it
+  bool ok = true;
+  if (Number(video->FramerateValue.c_str()) <= maxResFps) {
+    if (video->bFormatChanged || video->bFramerateChanged || i.audioWish) {
+      ok = SendConfig(cam, i.format, i.rate, i.audio, enable);
+    }
+    if (ok && (video->bResolutionChanged || video->bQualityChanged)) {
+      ok = SendConfig(cam, i.quality, none, i.height, i.width);
+    }
+  } else {
+    if (video->bFormatChanged || video->bResolutionChanged) {
+      ok = SendConfig(cam, i.format, i.height, i.width, enable);
+    }
+    if (ok && (video->bFramerateChanged || video->bQualityChanged || i.audioWish)) {
+      ok = SendConfig(cam, i.quality, none, i.rate, i.audio);
+    }
+  }
+  return ok;
+}
+
+}  // namespace
+
+// Code, not a table: the order of the two writes depends on the frame rate asked.
 BOOL DahuaSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   CamRecordTarget target;
   if (video == nullptr || !CamTargetOfRecord(param, &target)) return FALSE;
@@ -476,76 +620,20 @@ BOOL DahuaSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   ReadKey(standardReply, "table.VideoStandard", standard, sizeof(standard));
 
   const bool multi = DahuaNeedMultiStreamCheck(param->ModelName, nullptr) != FALSE;
-  const char* s = "Main";
+  StreamKeys key{c, "Main"};
   QvString enable;
   if (multi && video->ResolutionValue == DahuaConvertResNameToResSize("D1", standard)) {
-    s = "Extra";
+    key.s = "Extra";
     char enabled[32] = "";
-    ReadKey(reply, QvString().Format("table.Encode[%ld].%sFormat[0].VideoEnable", c, s), enabled, sizeof(enabled));
-    if (strcmp(enabled, "false") == 0) enable = Item("&Encode[%ld].%sFormat[0].VideoEnable=%s", c, s, "true");
+    ReadKey(reply, key("table.Encode[%ld].%sFormat[0].VideoEnable"), enabled, sizeof(enabled));
+    if (strcmp(enabled, "false") == 0) enable = Item("&Encode[%ld].%sFormat[0].VideoEnable=%s", c, key.s, "true");
   }
-  auto current = [&](const char* format) {
-    char value[32] = "";
-    ReadKey(reply, QvString().Format(format, c, s), value, sizeof(value));
-    return QvString(value);
-  };
-  const QvString compression = current("table.Encode[%ld].%sFormat[0].Video.Compression");
-  const QvString width = current("table.Encode[%ld].%sFormat[0].Video.Width");
-  const QvString height = current("table.Encode[%ld].%sFormat[0].Video.Height");
-  const QvString fps = current("table.Encode[%ld].%sFormat[0].Video.FPS");
-  const QvString quality = current("table.Encode[%ld].%sFormat[0].Video.Quality");
-  const QvString bitRate = current("table.Encode[%ld].%sFormat[0].Video.BitRate");
-  const QvString audio = current("table.Encode[%ld].%sFormat[0].AudioEnable");
-
-  const int wantWidth = DahuaGetResolutionWidth(video->ResolutionValue);
-  const int wantHeight = DahuaGetResolutionHeight(video->ResolutionValue);
-  const char* audioText = video->bEnableAudio == 1 ? "true" : "false";
-  if (compression == format) video->bFormatChanged = FALSE;
-  if (QvString(wantWidth) == width && QvString(wantHeight) == height) video->bResolutionChanged = FALSE;
-  if (video->FramerateValue == fps) video->bFramerateChanged = FALSE;
-  if (video->QualityValue == quality || video->QualityValue == bitRate) video->bQualityChanged = FALSE;
-  if (audio == audioText) video->bAudioChanged = FALSE;
-  const bool audioWish = video->bAudioChanged && video->bHasAudio;
-
-  QvString formatItem, heightItem, widthItem, qualityItem, rateItem, audioItem;
-  if (video->bFormatChanged) formatItem = Item("&Encode[%ld].%sFormat[0].Video.Compression=%s", c, s, format);
-  if (video->bResolutionChanged) {
-    heightItem = Item("&Encode[%ld].%sFormat[0].Video.Height=%d", c, s, wantHeight);
-    widthItem = Item("&Encode[%ld].%sFormat[0].Video.Width=%d", c, s, wantWidth);
-  }
-  if (video->bQualityChanged) {
-    const bool byLevel = strcmp(mainControl, "VBR") == 0 && video->VideoFormatValue != COMPRESS_MJPEG;
-    qualityItem = Item(byLevel ? "&Encode[%ld].%sFormat[0].Video.Quality=%s" : "&Encode[%ld].%sFormat[0].Video.BitRate=%s",
-                       c, s, video->QualityValue.c_str());
-  }
-  if (video->bFramerateChanged) rateItem = Item("&Encode[%ld].%sFormat[0].Video.FPS=%s", c, s, video->FramerateValue.c_str());
-  if (audioWish) audioItem = Item("&Encode[%ld].%sFormat[0].AudioEnable=%s", c, s, audioText);
-
-  if (video->bFormatChanged || video->bResolutionChanged || video->bFramerateChanged || video->bQualityChanged ||
-      audioWish) {
-    int maxResFps = 12, fpsMax = 25;
-    DahuaGetMaxResolutionFPS_MaxFPS(param->ModelName, &maxResFps, &fpsMax, standard);
-    const QvString none;  // the bit-rate slot: the quality item carries it
-    bool ok = true;
-    if (Number(video->FramerateValue.c_str()) <= maxResFps) {
-      if (video->bFormatChanged || video->bFramerateChanged || audioWish) {
-        ok = SendConfig(target.cam, formatItem, rateItem, audioItem, enable);
-      }
-      if (ok && (video->bResolutionChanged || video->bQualityChanged)) {
-        ok = SendConfig(target.cam, qualityItem, none, heightItem, widthItem);
-      }
-    } else {
-      if (video->bFormatChanged || video->bResolutionChanged) {
-        ok = SendConfig(target.cam, formatItem, heightItem, widthItem, enable);
-      }
-      if (ok && (video->bFramerateChanged || video->bQualityChanged || audioWish)) {
-        ok = SendConfig(target.cam, qualityItem, none, rateItem, audioItem);
-      }
-    }
-    if (!ok) {
-      QV_ASSERT_FAILF("Dahua settings refused");
-      return FALSE;
-    }
+  const Items items = ChangedItems(ReadRunning(reply, key), key, format, mainControl, video);
+  if ((video->bFormatChanged || video->bResolutionChanged || video->bFramerateChanged || video->bQualityChanged ||
+       items.audioWish) &&
+      !SendItems(target.cam, param->ModelName, standard, items, enable, video)) {
+    QV_ASSERT_FAILF("Dahua settings refused");
+    return FALSE;
   }
   CAMERA_PARAM_INI wanted{};
   wanted.ResolutionInIni = multi ? TRUE : FALSE;

@@ -47,6 +47,185 @@ QvString V(const QvString& value) { return CamPercentEncode(value.c_str()); }
 
 }  // namespace
 
+namespace {
+
+// One write: the series, what the status page said and the values asked.
+struct Order {
+  const Writer& w;
+  SANYO_SERIES series;
+  bool stream1;  // HD_1, HD_3 and HD_4 name their stream in the order
+  const char* submit;
+  int qtyMode;
+  int aspect;
+  const CAMERA_VIDEO_PARAM* video;
+  bool mjpeg, h264;
+  int r;  // the resolution's number
+  QvString res, rate, quality;
+  LITE_PROTOCOL protocol;
+};
+
+// The status keys of a series: the priority (quality or bit rate) when it
+// has one, and the picture shape. False for a series without an order.
+bool ReadStatus(const std::string& status, SANYO_SERIES series, bool stream1, int* qtyMode, int* aspect) {
+  const char* priority = stream1 ? "stream1_priority:(" : series == Series_HD_2 ? "h264_priority_sw:(" : nullptr;
+  if (priority == nullptr && series != Series_HD_5) return series == Series_SanyoUnknown;
+  if (priority != nullptr && !SanyoGetOptionsAsInt(status.c_str(), priority, *qtyMode)) return false;
+  return SanyoGetOptionsAsInt(status.c_str(), "aspect_ratio:(", *aspect) != FALSE;
+}
+
+// A stream-1 series asked for a size of the other picture shape switches
+// the shape first.
+bool SwitchesRatio(const Order& o) {
+  if (!o.stream1) return false;
+  if (o.aspect == 0) return o.r == 4 && (o.mjpeg || o.h264);
+  if (o.series == Series_HD_3) return (o.mjpeg && o.r == 6) || (o.h264 && o.r == 5);
+  return (o.mjpeg && o.r == 7) || (o.h264 && o.r == 5);
+}
+
+// Stream-1 series: the codec order, the transport and audio order, and the
+// submit that the caller sends.
+bool Stream1Orders(const Order& o, QvString* path) {
+  if (o.mjpeg) {
+    *path += QvString().Format("stream_set=0&codec=0&resol=%s&frame_rate=%s", o.res.c_str(), o.rate.c_str());
+  } else if (o.h264 && o.aspect != 0) {
+    *path += QvString().Format("stream_set=0&codec=1&gop_interval=30&resol=%s&frame_rate=%s", o.res.c_str(),
+                               o.rate.c_str());
+  } else if (o.h264) {
+    *path += QvString().Format("stream_set=0&codec=1&resol=%s&frame_rate=%s", o.res.c_str(), o.rate.c_str());
+  } else {
+    return false;
+  }
+  *path += QvString().Format(o.qtyMode == 0 ? "&picture_quality=%s" : "&picture_bitrate=%s", o.quality.c_str());
+  if (!o.w.Send(*path)) return false;
+  CamSleepMs(CamTiming().orderGapMs);
+  const QvString transport = TransportWord(o.protocol, "str_protocol", 0);
+  const int audio = o.video->bEnableAudio ? 1 : 0;
+  if (transport.empty() ||
+      !o.w.Send(QvString().Format("/cgi-bin/client.cgi?%s&livestream=0&snd_recv=%d&submit_flag=1", transport.c_str(),
+                                  audio))) {
+    return false;
+  }
+  CamSleepMs(CamTiming().orderGapMs);
+  *path = "/cgi-bin/codec_stream.cgi?";
+  if (o.series == Series_HD_1) {
+    *path += QvString().Format("%s=1", o.submit);
+  } else {
+    *path += QvString().Format("audio_sw=%d&%s=1", audio, o.submit);
+  }
+  return true;
+}
+
+// HD_2: the shape travels in the order, the wide sizes numbered from 4.
+bool Hd2Order(const Order& o, QvString* path) {
+  const int wide = o.r < 4 ? 0 : 1;
+  const QvString shown = o.r < 4 ? o.res : QvString().Format("%d", o.r - 4);
+  if (o.mjpeg) {
+    *path += QvString().Format("aspect_ratio=%d&jpeg_resol=%s&jpeg_quality=%s&jframe_rate_admin=%s", wide,
+                               shown.c_str(), o.quality.c_str(), o.rate.c_str());
+    return true;
+  }
+  if (!o.h264) return false;
+  const QvString transport = TransportWord(o.protocol, "h264_protocol", 0);
+  if (transport.empty()) return false;
+  *path += QvString().Format("aspect_ratio=%d&h264_resol=%s", wide, shown.c_str());
+  *path += QvString().Format(o.qtyMode == 0 ? "&h264_priority_sw=0&h264_quality=%s&h264_frame_rate=%s"
+                                            : "&h264_priority_sw=1&h264_bitrate=%s&h264_frame_rate=%s",
+                             o.quality.c_str(), o.rate.c_str());
+  *path += "&";
+  *path += transport;
+  return true;
+}
+
+// HD_5 MJPEG: the shape is its own order first; the rates are codes.
+bool Hd5MjpegOrder(const Order& o, QvString* path) {
+  static const struct {
+    const char* value;
+    int code;
+  } kFps[] = {{"1", 6}, {"2", 7}, {"3", 8}, {"4", 9}, {"5", 12}};
+  int matchFPS = -1;
+  for (const auto& f : kFps) {
+    if (o.video->FramerateValue == f.value) matchFPS = f.code;
+  }
+  if (matchFPS < 0) return false;
+  int shown = o.r;
+  if (o.r < 3) {
+    if (o.aspect != 0 && !o.w.Aspect(0)) return false;
+  } else if (o.r <= 6) {
+    if (o.aspect == 0 && !o.w.Aspect(1)) return false;
+    shown = o.r - 3;
+  } else {
+    if (o.aspect != 2 && !o.w.Aspect(2)) return false;
+    shown = o.r - 3;
+  }
+  *path += QvString().Format("jpeg_resol=%d&jpeg_quality=%s&jframe_rate_admin=%d", shown, o.quality.c_str(), matchFPS);
+  return true;
+}
+
+bool Hd5H264Order(const Order& o, QvString* path) {
+  const QvString transport = TransportWord(o.protocol, "rtsp_rtp", 1);
+  if (transport.empty()) return false;
+  int shown = o.r;
+  if (o.r < 5) {
+    if (o.r == 4 && o.aspect != 3 && !o.w.Aspect(3)) return false;
+    if (o.aspect == 1 && !o.w.Aspect(0)) return false;
+  } else {
+    if (o.aspect != 1 && !o.w.Aspect(1)) return false;
+    shown = o.r - 5;
+  }
+  *path += QvString().Format("h264_resol=%d&h264_quality=%s&h264_frame_rate=%s", shown, o.quality.c_str(),
+                             o.rate.c_str());
+  *path += "&";
+  *path += transport;
+  return true;
+}
+
+// A codec change first runs the new codec at a small size; the values asked
+// follow on the next write. The shape to reset first, -1 for none.
+struct CodecSwitch {
+  const char* mjpeg;
+  int mjpegShapeFrom;
+  const char* h264;
+  int h264ShapeFrom;
+};
+const CodecSwitch kStream1Switch{"stream_set=0&codec=0&resol=1&frame_rate=7", -1,
+                                 "stream_set=0&codec=1&resol=1&gop_interval=30&frame_rate=2", -1};
+const CodecSwitch kHd2Switch{"jpeg_resol=1&jpeg_quality=1&jframe_rate_admin=7", -1,
+                             "h264_resol=1&h264_priority_sw=0&h264_quality=1&h264_frame_rate=1", -1};
+const CodecSwitch kHd5Switch{"jpeg_resol=1&jpeg_quality=1&jframe_rate_admin=11", 3,
+                             "h264_resol=1&h264_quality=1&h264_frame_rate=1", 2};
+
+bool CodecSwitchOrder(const Order& o, eCompressType format, QvString* path) {
+  const CodecSwitch& row = o.stream1 ? kStream1Switch : o.series == Series_HD_2 ? kHd2Switch : kHd5Switch;
+  if (!o.mjpeg && !o.h264) {
+    QV_ASSERT_FAILF("Sanyo format %d", format);
+    return false;
+  }
+  const int shapeFrom = o.mjpeg ? row.mjpegShapeFrom : row.h264ShapeFrom;
+  if (shapeFrom >= 0 && o.aspect == shapeFrom && !o.w.Aspect(0)) return false;
+  *path += o.mjpeg ? row.mjpeg : row.h264;
+  if (!o.stream1) return true;
+  if (!o.w.Send(*path)) return false;
+  CamSleepMs(CamTiming().orderGapMs);
+  *path = QvString().Format("/cgi-bin/codec_stream.cgi?%s=1", o.submit);
+  return true;
+}
+
+// The seconds the camera takes to restart its encoder after the write.
+DWORD SettleSeconds(SANYO_SERIES series, bool switchRatio) {
+  switch (series) {
+    case Series_HD_1:
+    case Series_HD_4:
+      return 20;
+    case Series_HD_3:
+      return switchRatio ? 60 : 40;
+    default:
+      return 15;
+  }
+}
+
+}  // namespace
+
+// Code, not a table: each series spells its orders its own way, with shape switches between them.
 BOOL SanyoSetVideoParam(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* videoParam) {
   if (connParam == nullptr || videoParam == nullptr) return FALSE;
   const SANYO_MODEL_PARAM* row = kSanyoModels.At(SanyoGetCamIndex(connParam->ModelName));
@@ -63,19 +242,7 @@ BOOL SanyoSetVideoParam(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* video
                        &status))
     return FALSE;
   int qtyMode = 0, aspect = 0;
-  bool read = true;
-  if (stream1) {
-    read = SanyoGetOptionsAsInt(status.c_str(), "stream1_priority:(", qtyMode) &&
-           SanyoGetOptionsAsInt(status.c_str(), "aspect_ratio:(", aspect);
-  } else if (series == Series_HD_2) {
-    read = SanyoGetOptionsAsInt(status.c_str(), "h264_priority_sw:(", qtyMode) &&
-           SanyoGetOptionsAsInt(status.c_str(), "aspect_ratio:(", aspect);
-  } else if (series == Series_HD_5) {
-    read = SanyoGetOptionsAsInt(status.c_str(), "aspect_ratio:(", aspect) != FALSE;
-  } else if (series != Series_SanyoUnknown) {
-    return FALSE;
-  }
-  if (!read) return FALSE;
+  if (!ReadStatus(status, series, stream1, &qtyMode, &aspect)) return FALSE;
 
   CAMERA_VIDEO_PARAM old;
   CAMERA_PARAM_INI formatOnly{TRUE, FALSE, FALSE, FALSE, FALSE};
@@ -83,163 +250,39 @@ BOOL SanyoSetVideoParam(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* video
   if (series < Series_HD_1 || series > Series_HD_5) return FALSE;
 
   const eCompressType format = videoParam->VideoFormatValue;
-  const bool mjpeg = format == COMPRESS_MJPEG, h264 = format == COMPRESS_H264;
-  const int r = atoi(videoParam->ResolutionValue.c_str());
-  bool switchRatio = false;
-  if (stream1) {
-    if (aspect == 0)
-      switchRatio = r == 4 && (mjpeg || h264);
-    else if (series == Series_HD_3)
-      switchRatio = (mjpeg && r == 6) || (h264 && r == 5);
-    else
-      switchRatio = (mjpeg && r == 7) || (h264 && r == 5);
-  }
-  const QvString res = V(videoParam->ResolutionValue), rate = V(videoParam->FramerateValue),
-                 quality = V(videoParam->QualityValue);
-  const LITE_PROTOCOL protocol = connParam->Protocol;
+  const Order o{w,
+                series,
+                stream1,
+                submit,
+                qtyMode,
+                aspect,
+                videoParam,
+                format == COMPRESS_MJPEG,
+                format == COMPRESS_H264,
+                atoi(videoParam->ResolutionValue.c_str()),
+                V(videoParam->ResolutionValue),
+                V(videoParam->FramerateValue),
+                V(videoParam->QualityValue),
+                connParam->Protocol};
+  const bool switchRatio = SwitchesRatio(o);
   QvString path = "/cgi-bin/codec_stream.cgi?";
-
-  if (old.VideoFormatValue == format || switchRatio) {
-    if (stream1) {
-      if (switchRatio) {
-        path += QvString().Format("aspect_ratio=%d&%s=1", aspect != 0 ? 0 : 1, submit);
-      } else {
-        if (mjpeg)
-          path += QvString().Format("stream_set=0&codec=0&resol=%s&frame_rate=%s", res.c_str(), rate.c_str());
-        else if (h264 && aspect != 0)
-          path += QvString().Format("stream_set=0&codec=1&gop_interval=30&resol=%s&frame_rate=%s", res.c_str(),
-                                    rate.c_str());
-        else if (h264)
-          path += QvString().Format("stream_set=0&codec=1&resol=%s&frame_rate=%s", res.c_str(), rate.c_str());
-        else
-          return FALSE;
-        path += QvString().Format(qtyMode == 0 ? "&picture_quality=%s" : "&picture_bitrate=%s", quality.c_str());
-        if (!w.Send(path)) return FALSE;
-        CamSleepMs(CamTiming().orderGapMs);
-        const QvString transport = TransportWord(protocol, "str_protocol", 0);
-        if (transport.empty() ||
-            !w.Send(QvString().Format("/cgi-bin/client.cgi?%s&livestream=0&snd_recv=%d&submit_flag=1",
-                                      transport.c_str(), videoParam->bEnableAudio ? 1 : 0)))
-          return FALSE;
-        CamSleepMs(CamTiming().orderGapMs);
-        path = "/cgi-bin/codec_stream.cgi?";
-        if (series == Series_HD_1)
-          path += QvString().Format("%s=1", submit);
-        else
-          path += QvString().Format("audio_sw=%d&%s=1", videoParam->bEnableAudio ? 1 : 0, submit);
-      }
-    } else if (series == Series_HD_2) {
-      if (mjpeg) {
-        if (r < 4)
-          path += QvString().Format("aspect_ratio=0&jpeg_resol=%s&jpeg_quality=%s&jframe_rate_admin=%s", res.c_str(),
-                                    quality.c_str(), rate.c_str());
-        else
-          path += QvString().Format("aspect_ratio=1&jpeg_resol=%d&jpeg_quality=%s&jframe_rate_admin=%s", r - 4,
-                                    quality.c_str(), rate.c_str());
-      } else if (h264) {
-        const QvString transport = TransportWord(protocol, "h264_protocol", 0);
-        if (transport.empty()) return FALSE;
-        if (r < 4)
-          path += QvString().Format("aspect_ratio=0&h264_resol=%s", res.c_str());
-        else
-          path += QvString().Format("aspect_ratio=1&h264_resol=%d", r - 4);
-        path += QvString().Format(qtyMode == 0 ? "&h264_priority_sw=0&h264_quality=%s&h264_frame_rate=%s"
-                                               : "&h264_priority_sw=1&h264_bitrate=%s&h264_frame_rate=%s",
-                                  quality.c_str(), rate.c_str());
-        path += "&";
-        path += transport;
-      } else {
-        return FALSE;
-      }
-    } else {  // Series_HD_5
-      if (mjpeg) {
-        static const struct {
-          const char* value;
-          int code;
-        } kFps[] = {{"1", 6}, {"2", 7}, {"3", 8}, {"4", 9}, {"5", 12}};
-        int matchFPS = -1;
-        for (const auto& f : kFps)
-          if (videoParam->FramerateValue == f.value) matchFPS = f.code;
-        if (matchFPS < 0) return FALSE;
-        int shown = r;
-        if (r < 3) {
-          if (aspect != 0 && !w.Aspect(0)) return FALSE;
-        } else if (r <= 6) {
-          if (aspect == 0 && !w.Aspect(1)) return FALSE;
-          shown = r - 3;
-        } else {
-          if (aspect != 2 && !w.Aspect(2)) return FALSE;
-          shown = r - 3;
-        }
-        path += QvString().Format("jpeg_resol=%d&jpeg_quality=%s&jframe_rate_admin=%d", shown, quality.c_str(),
-                                  matchFPS);
-      } else if (h264) {
-        const QvString transport = TransportWord(protocol, "rtsp_rtp", 1);
-        if (transport.empty()) return FALSE;
-        int shown = r;
-        if (r < 5) {
-          if (r == 4 && aspect != 3 && !w.Aspect(3)) return FALSE;
-          if (aspect == 1 && !w.Aspect(0)) return FALSE;
-        } else {
-          if (aspect != 1 && !w.Aspect(1)) return FALSE;
-          shown = r - 5;
-        }
-        path += QvString().Format("h264_resol=%d&h264_quality=%s&h264_frame_rate=%s", shown, quality.c_str(),
-                                  rate.c_str());
-        path += "&";
-        path += transport;
-      } else {
-        return FALSE;
-      }
-    }
+  bool ok = true;
+  if (old.VideoFormatValue != format && !switchRatio) {
+    ok = CodecSwitchOrder(o, format, &path);
+  } else if (switchRatio) {
+    path += QvString().Format("aspect_ratio=%d&%s=1", aspect != 0 ? 0 : 1, submit);
   } else if (stream1) {
-    if (mjpeg) {
-      path += "stream_set=0&codec=0&resol=1&frame_rate=7";
-    } else if (h264) {
-      path += "stream_set=0&codec=1&resol=1&gop_interval=30&frame_rate=2";
-    } else {
-      QV_ASSERT_FAILF("Sanyo format %d", format);
-      return FALSE;
-    }
-    if (!w.Send(path)) return FALSE;
-    CamSleepMs(CamTiming().orderGapMs);
-    path = QvString().Format("/cgi-bin/codec_stream.cgi?%s=1", submit);
+    ok = Stream1Orders(o, &path);
   } else if (series == Series_HD_2) {
-    if (mjpeg) {
-      path += "jpeg_resol=1&jpeg_quality=1&jframe_rate_admin=7";
-    } else if (h264) {
-      path += "h264_resol=1&h264_priority_sw=0&h264_quality=1&h264_frame_rate=1";
-    } else {
-      QV_ASSERT_FAILF("Sanyo format %d", format);
-      return FALSE;
-    }
+    ok = Hd2Order(o, &path);
   } else {
-    if (mjpeg) {
-      if (aspect == 3 && !w.Aspect(0)) return FALSE;
-      path += "jpeg_resol=1&jpeg_quality=1&jframe_rate_admin=11";
-    } else if (h264) {
-      if (aspect == 2 && !w.Aspect(0)) return FALSE;
-      path += "h264_resol=1&h264_quality=1&h264_frame_rate=1";
-    } else {
-      QV_ASSERT_FAILF("Sanyo format %d", format);
-      return FALSE;
-    }
+    ok = o.mjpeg ? Hd5MjpegOrder(o, &path) : o.h264 && Hd5H264Order(o, &path);
   }
+  if (!ok) return FALSE;
 
   BOOL result = w.Send(path) ? TRUE : FALSE;
   if (!IPCamSaveVideoParamInIni(connParam, videoParam, &formatOnly)) result = FALSE;
-  switch (series) {
-    case Series_HD_1:
-    case Series_HD_4:
-      videoParam->dwSleepInSec = 20;
-      break;
-    case Series_HD_3:
-      videoParam->dwSleepInSec = switchRatio ? 60 : 40;
-      break;
-    default:
-      videoParam->dwSleepInSec = 15;
-      break;
-  }
+  videoParam->dwSleepInSec = SettleSeconds(series, switchRatio);
   return result;
 }
 
