@@ -181,8 +181,13 @@ TEST_F(TruenClockTest, IOPollerReadsTheCountedSensorsAndOutputsWhenEnabled) {
     io.SetAddress("127.0.0.1");
     io.SetPort(static_cast<DWORD>(m_cam.Port()));
     EXPECT_FALSE(io.Create(0, 2));
+    // Past the first interval before the start, however young the recorder:
+    // the first poll comes at once and, the clock standing still, no second
+    // one. Moved after the start, the clock would make a second poll due
+    // whenever the worker had read it before the move, and that poll's
+    // requests could reach the camera after the Release.
+    m_clock.Advance(2500);
     ASSERT_TRUE(io.Create(2, 2));
-    m_clock.Advance(2500);  // past the first interval, however young the recorder
     ASSERT_TRUE(WaitUntil([&] { return m_events.Count() >= 1; }, 10000));
     io.Release();
     EXPECT_EQ(m_events.Events().at(0), outputs ? "dio:3/2" : "dio:3/0");
