@@ -70,7 +70,10 @@ class CStretcher {
   bool Blit(const SImageView& src, RECT srcRect, const SImageView& dst, RECT dstRect);
 
  private:
-  SwsContext* m_ctx = nullptr;
+  SwsContext* m_ctx = nullptr;    // into the destination's format and size
+  SwsContext* m_toYuv = nullptr;  // YV12 to YV12 at the destination's size first, or none
+  std::vector<BYTE> m_midBits;
+  SImageView m_mid;  // m_toYuv's picture
   std::vector<BYTE> m_scratch;
   std::vector<BYTE> m_guard;  // the bytes past each row of a straight blit
   int m_key[6] = {0, 0, 0, 0, 0, 0};
