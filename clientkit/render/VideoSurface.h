@@ -66,7 +66,9 @@ class CStretcher {
   // destination rectangle changes (row padding past the picture's width
   // may). An RGB destination whose rows have 64 bytes past the rectangle's
   // right edge is scaled into in place; others go through a scratch
-  // picture and a copy.
+  // picture and a copy. A YV12 source scaled into RGB is scaled into a
+  // YV12 picture of the rectangle's size the stretcher keeps, then
+  // converted.
   bool Blit(const SImageView& src, RECT srcRect, const SImageView& dst, RECT dstRect);
 
  private:
