@@ -41,6 +41,19 @@ void Planes(const SImageView& v, int x, int y, uint8_t* data[4], int stride[4]) 
   stride[3] = 0;
 }
 
+SwsContext* Context(int sw, int sh, SurfaceFormat from, int dw, int dh, SurfaceFormat to, int flags) {
+  SwsContext* ctx =
+      sws_getContext(sw, sh, PixelFormat(from, true), dw, dh, PixelFormat(to, false), flags, nullptr, nullptr, nullptr);
+  if (!ctx) return nullptr;
+  // BT.601 with the pictures' limited range (black at 16, white at 235),
+  // the same conversion as CColorSpace, so both surface formats show the
+  // same colours; YV12 to YV12 keeps the range.
+  const int* coef = sws_getCoefficients(SWS_CS_ITU601);
+  sws_setColorspaceDetails(ctx, coef, from == SurfaceFormat::YV12 ? 0 : 1, coef, to == SurfaceFormat::YV12 ? 0 : 1, 0,
+                           1 << 16, 1 << 16);
+  return ctx;
+}
+
 }  // namespace
 
 bool CVideoSurface::Create(int width, int height, SurfaceFormat format) {
@@ -78,12 +91,23 @@ void CVideoSurface::Clear() {
 }
 
 CStretcher::CStretcher(CStretcher&& other) noexcept
-    : m_ctx(other.m_ctx), m_scratch(std::move(other.m_scratch)), m_guard(std::move(other.m_guard)) {
+    : m_ctx(other.m_ctx),
+      m_toYuv(other.m_toYuv),
+      m_midBits(std::move(other.m_midBits)),
+      m_mid(other.m_mid),
+      m_scratch(std::move(other.m_scratch)),
+      m_guard(std::move(other.m_guard)) {
   std::copy(other.m_key, other.m_key + 6, m_key);
   other.m_ctx = nullptr;
+  other.m_toYuv = nullptr;
+  other.m_mid = SImageView();
+  other.m_key[0] = 0;
 }
 
-CStretcher::~CStretcher() { sws_freeContext(m_ctx); }
+CStretcher::~CStretcher() {
+  sws_freeContext(m_ctx);
+  sws_freeContext(m_toYuv);
+}
 
 bool CStretcher::Blit(const SImageView& src, RECT s, const SImageView& dst, RECT d) {
   if (!src.bits || !dst.bits) return false;
@@ -108,25 +132,51 @@ bool CStretcher::Blit(const SImageView& src, RECT s, const SImageView& dst, RECT
     d = c;
   }
   const int sw = s.right - s.left, sh = s.bottom - s.top, dw = d.right - d.left, dh = d.bottom - d.top;
+  // A YV12 picture stretched to RGB is scaled in YV12 first and converted
+  // at the destination's size after: libswscale's unscaled conversion is so
+  // much faster than its scaling one that the two passes cost about two
+  // thirds of one (an upscaled test picture comes out 47-51 dB from the one
+  // pass's: rounding and where chroma is sampled).
+  const bool inYuv = src.format == SurfaceFormat::YV12 && dst.format == SurfaceFormat::XRGB32 && (sw != dw || sh != dh);
   const int key[6] = {sw, sh, int(src.format), dw, dh, int(dst.format)};
   if (!m_ctx || !std::equal(key, key + 6, m_key)) {
     sws_freeContext(m_ctx);
-    m_ctx = sws_getContext(sw, sh, PixelFormat(src.format, true), dw, dh, PixelFormat(dst.format, false),
-                           SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+    sws_freeContext(m_toYuv);
+    m_toYuv = nullptr;
+    m_ctx = nullptr;
+    m_key[0] = 0;
+    if (inYuv) {
+      m_toYuv = Context(sw, sh, src.format, dw, dh, src.format, SWS_FAST_BILINEAR);
+      if (!m_toYuv) return false;
+      m_mid.format = SurfaceFormat::YV12;
+      m_mid.width = dw;
+      m_mid.height = dh;
+      // Each plane's rows on 64-byte lines, with 64 bytes past them for the
+      // scaler's whole vector widths.
+      m_mid.pitch = ((dw + 127) & ~127) + 128;
+      m_midBits.assign(static_cast<size_t>(m_mid.pitch) * (dh + 1) * 3 / 2 + kRowOverrun, 128);
+      m_mid.bits = m_midBits.data();
+      m_ctx = Context(dw, dh, src.format, dw, dh, dst.format, SWS_POINT);
+    } else {
+      m_ctx = Context(sw, sh, src.format, dw, dh, dst.format, SWS_FAST_BILINEAR);
+    }
     if (!m_ctx) return false;
     std::copy(key, key + 6, m_key);
-    // BT.601 with the pictures' limited range (black at 16, white at 235),
-    // the same conversion as CColorSpace, so both surface formats show the
-    // same colours; YV12 to YV12 keeps the range.
-    const int* coef = sws_getCoefficients(SWS_CS_ITU601);
-    sws_setColorspaceDetails(m_ctx, coef, src.format == SurfaceFormat::YV12 ? 0 : 1, coef,
-                             dst.format == SurfaceFormat::YV12 ? 0 : 1, 0, 1 << 16, 1 << 16);
   }
   uint8_t* sd[4];
   int ss[4];
   uint8_t* dd[4];
   int ds[4];
   Planes(src, s.left, s.top, sd, ss);
+  int srcRows = sh;
+  if (m_toYuv) {
+    uint8_t* md[4];
+    int ms[4];
+    Planes(m_mid, 0, 0, md, ms);
+    if (sws_scale(m_toYuv, sd, ss, 0, sh, md, ms) <= 0) return false;
+    Planes(m_mid, 0, 0, sd, ss);
+    srcRows = dh;
+  }
   // libswscale may write whole vector widths past the end of a row. Where
   // the row has room for that, an RGB picture is scaled straight into the
   // rectangle and the bytes past its right edge are put back after.
@@ -138,7 +188,7 @@ bool CStretcher::Blit(const SImageView& src, RECT s, const SImageView& dst, RECT
     for (int y = 0; y < guarded; ++y)
       memcpy(&m_guard[size_t(y) * kRowOverrun], edge + size_t(y) * dst.pitch, kRowOverrun);
     Planes(dst, d.left, d.top, dd, ds);
-    const bool ok = sws_scale(m_ctx, sd, ss, 0, sh, dd, ds) > 0;
+    const bool ok = sws_scale(m_ctx, sd, ss, 0, srcRows, dd, ds) > 0;
     for (int y = 0; y < guarded; ++y)
       memcpy(edge + size_t(y) * dst.pitch, &m_guard[size_t(y) * kRowOverrun], kRowOverrun);
     return ok;
@@ -154,7 +204,7 @@ bool CStretcher::Blit(const SImageView& src, RECT s, const SImageView& dst, RECT
   if (m_scratch.size() < need) m_scratch.assign(need, 0);
   tmp.bits = m_scratch.data();
   Planes(tmp, 0, 0, dd, ds);
-  if (sws_scale(m_ctx, sd, ss, 0, sh, dd, ds) <= 0) return false;
+  if (sws_scale(m_ctx, sd, ss, 0, srcRows, dd, ds) <= 0) return false;
   if (dst.format == SurfaceFormat::XRGB32) {
     for (int y = 0; y < dh; ++y)
       memcpy(dst.bits + static_cast<size_t>(d.top + y) * dst.pitch + static_cast<size_t>(d.left) * 4,

@@ -82,3 +82,32 @@ TEST(StretcherTest, ABlitChangesOnlyItsDestinationRectangle) {
     }
   }
 }
+
+// Limited range is shown as full range (black 0, white 255) whether the
+// blit enlarges (scaled as YV12, then converted), shrinks or only converts,
+// at even and odd sizes.
+TEST(StretcherTest, LimitedRangeBlackAndWhiteComeOutFullRangeAtAnyScale) {
+  const Yuv black = {16, 128, 128, 0xFF000000}, white = {235, 128, 128, 0xFFFFFFFF};
+  const struct {
+    int srcW, srcH, dstW, dstH;
+  } sizes[] = {{320, 240, 1920, 1080}, {1920, 1080, 640, 360}, {320, 240, 320, 240}, {64, 48, 203, 77}};
+  for (const auto& z : sizes) {
+    for (const Yuv& colour : {black, white}) {
+      const CVideoSurface src = Source(z.srcW, z.srcH, colour);
+      std::vector<uint32_t> back(static_cast<size_t>(z.dstW + 16) * z.dstH, kUntouched);
+      SImageView dst;
+      dst.format = SurfaceFormat::XRGB32;
+      dst.bits = reinterpret_cast<BYTE*>(back.data());
+      dst.pitch = (z.dstW + 16) * 4;
+      dst.width = z.dstW;
+      dst.height = z.dstH;
+      CStretcher stretcher;
+      ASSERT_TRUE(stretcher.Blit(src.View(), RECT{0, 0, z.srcW, z.srcH}, dst, RECT{0, 0, z.dstW, z.dstH}));
+      int wrong = 0;
+      for (int y = 0; y < z.dstH; ++y)
+        for (int x = 0; x < z.dstW; ++x) wrong += (back[static_cast<size_t>(y) * (z.dstW + 16) + x] | 0xFF000000u) != colour.rgb;
+      EXPECT_EQ(wrong, 0) << "Y " << int(colour.y) << " from " << z.srcW << "x" << z.srcH << " to " << z.dstW << "x"
+                          << z.dstH;
+    }
+  }
+}
