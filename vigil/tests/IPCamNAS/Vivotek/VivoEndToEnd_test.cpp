@@ -49,6 +49,15 @@ std::vector<Recorded> RecordedPackets(long ch, bool audio = false) {
   return out;
 }
 
+// The kit's short table with a receive wait that a loaded machine keeps
+// to: the fake starts a thread for each connection, and two busy cores
+// hold a new thread back for more than a second now and then.
+CamTimings MonitorTimings() {
+  CamTimings t = ShortTimings();
+  t.recvMs = 5000;
+  return t;
+}
+
 class VivoMonitorTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -66,7 +75,7 @@ class VivoMonitorTest : public ::testing::Test {
   }
 
   vigiltest::CTestRoot m_root;
-  CCamTimingOverride m_timing{ShortTimings()};
+  CCamTimingOverride m_timing{MonitorTimings()};
   camkittest::CMonitorHarness m_harness;
   CIPCamMonitor* m_monitor = nullptr;
 };
@@ -125,9 +134,6 @@ TEST_F(VivoMonitorTest, Series6000FramesInputsAndMotion) {
 // by the supervision or by a RECONN, ends that exchange at once instead of
 // waiting behind it.
 TEST_F(VivoMonitorTest, DisconnectEndsAStalledExchangeAtOnce) {
-  CamTimings timings = ShortTimings();
-  timings.recvMs = 5000;
-  CCamTimingOverride slow(timings);
   Fake3000 camera;
   CTrickleAnswer trickle("HTTP/1.0 200 OK\r\n", std::string(400, 'x'), 200);
   // The first two connects stall, the third gets through. Which connect
