@@ -5,7 +5,6 @@
 // cameras' inputs and motion in the monitor and the status table.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -50,6 +49,15 @@ std::vector<Recorded> RecordedPackets(long ch, bool audio = false) {
   return out;
 }
 
+// The kit's short table with a receive wait that a loaded machine keeps
+// to: the fake starts a thread for each connection, and two busy cores
+// hold a new thread back for more than a second now and then.
+CamTimings MonitorTimings() {
+  CamTimings t = ShortTimings();
+  t.recvMs = 5000;
+  return t;
+}
+
 class VivoMonitorTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -67,7 +75,7 @@ class VivoMonitorTest : public ::testing::Test {
   }
 
   vigiltest::CTestRoot m_root;
-  CCamTimingOverride m_timing{ShortTimings()};
+  CCamTimingOverride m_timing{MonitorTimings()};
   camkittest::CMonitorHarness m_harness;
   CIPCamMonitor* m_monitor = nullptr;
 };
@@ -126,16 +134,18 @@ TEST_F(VivoMonitorTest, Series6000FramesInputsAndMotion) {
 // by the supervision or by a RECONN, ends that exchange at once instead of
 // waiting behind it.
 TEST_F(VivoMonitorTest, DisconnectEndsAStalledExchangeAtOnce) {
-  CamTimings timings = ShortTimings();
-  timings.recvMs = 5000;
-  CCamTimingOverride slow(timings);
   Fake3000 camera;
   CTrickleAnswer trickle("HTTP/1.0 200 OK\r\n", std::string(400, 'x'), 200);
-  // The first two connects stall, the third gets through.
-  std::atomic<int> stalls{2};
+  // The first two connects stall, the third gets through. Which connect
+  // asked is the request's place in the log: each connection has a thread,
+  // and a dropped connect's handler may run after the next connect's.
   const CFakeCamera::StreamFn stalled = trickle.Fn();
-  camera.cam.Stream("/cgi-bin/sysinfo.cgi", [&stalls, stalled](const FakeRequest& r, CFakeConn& c) {
-    if (stalls-- > 0) {
+  CVivoFakeCamera& cam = camera.cam;
+  cam.Stream("/cgi-bin/sysinfo.cgi", [&cam, stalled](const FakeRequest& r, CFakeConn& c) {
+    const std::vector<FakeRequest> asked = cam.LogOf("/cgi-bin/sysinfo.cgi");
+    size_t place = 0;
+    while (place < asked.size() && asked[place].connection != r.connection) ++place;
+    if (place < 2) {
       stalled(r, c);
     } else {
       c.Send(SysInfo("VS3102-VVTK-0300a"));
@@ -167,6 +177,7 @@ TEST_F(VivoMonitorTest, DisconnectEndsAStalledExchangeAtOnce) {
             3000);
   EXPECT_TRUE(trickle.WaitDropped(2, 2000));
   EXPECT_TRUE(camkittest::BecomesConnected(m_monitor, 2));
+  EXPECT_EQ(camera.cam.CountOf("/cgi-bin/sysinfo.cgi"), 3u);
   m_monitor->DestroyIPCam(2, TRUE);
 }
 
