@@ -1,0 +1,181 @@
+// The kit's video-settings engine against a fake camera's settings pages:
+// what a table's keys, conversions, parser and lists give, how a missing
+// key or a failed page ends the read, and the requests a write sends.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "IPCamNAS/CamKit/CamVideoTable.h"
+#include "support/camkit/FakeCamera.h"
+#include "support/camkit/ShortTimings.h"
+
+using namespace camkittest;
+
+namespace {
+
+const char* const kPages[] = {"/video.cgi", "/audio.cgi"};
+
+bool HalfRate(const char* text, QvString& value) {
+  if (strcmp(text, "x") == 0) return false;
+  value = QvString().Format("%d", atoi(text) / 2);
+  return true;
+}
+
+BOOL ParseNothing(const char* const*, CAMERA_VIDEO_PARAM*) { return TRUE; }
+BOOL ParseRefuses(const char* const*, CAMERA_VIDEO_PARAM*) { return FALSE; }
+
+CamVideoLists Lists() {
+  CamVideoLists lists;
+  lists.formatList = 1;
+  lists.format = COMPRESS_MJPEG;
+  lists.qualityNames = "High;Low";
+  lists.qualityValues = "1;2";
+  lists.hasAudio = TRUE;
+  return lists;
+}
+
+class CamVideoTableTest : public ::testing::Test {
+ protected:
+  CamHttpTarget Target() { return CamHttpTarget{"127.0.0.1", m_cam.Port(), ""}; }
+
+  CCamTimingOverride m_timing{ShortTimings()};
+  CFakeCamera m_cam;
+};
+
+TEST_F(CamVideoTableTest, ReadsKeysConversionsAndLists) {
+  const CamVideoKey keys[] = {
+      {CAM_VIDEO_RESOLUTION, 0, "size", true, nullptr},
+      {CAM_VIDEO_FRAMERATE, 0, "fps", true, HalfRate},
+      {CAM_VIDEO_QUALITY, 0, "quality", false, nullptr},
+      {CAM_VIDEO_AUDIO, 1, "audio", true, nullptr},
+  };
+  struct Case {
+    const char* name;
+    const char* video;  // nullptr: no such page
+    const char* audio;
+    BOOL (*parse)(const char* const*, CAMERA_VIDEO_PARAM*);
+    BOOL ok;
+    const char* resolution, *framerate, *quality;
+    BOOL audioOn;
+    bool lists;  // the lists were written
+  };
+  const Case cases[] = {
+      {"all keys", "size=640x480\r\nfps=30\r\nquality=2\r\n", "audio=1\r\n", ParseNothing, TRUE, "640x480", "15", "2",
+       TRUE, true},
+      {"optional key missing", "size=640x480\r\nfps=30\r\n", "audio=0\r\n", ParseNothing, TRUE, "640x480", "15",
+       "old", FALSE, true},
+      {"required key missing", "fps=30\r\nquality=2\r\n", "audio=1\r\n", ParseNothing, FALSE, "old", "old", "old",
+       FALSE, false},
+      {"conversion refuses", "size=320x240\r\nfps=x\r\n", "audio=1\r\n", ParseNothing, FALSE, "320x240", "old", "old",
+       FALSE, false},
+      {"second page missing", "size=640x480\r\nfps=30\r\n", nullptr, ParseNothing, FALSE, "old", "old", "old", FALSE,
+       false},
+      {"parser refuses", "size=640x480\r\nfps=30\r\n", "audio=1\r\n", ParseRefuses, FALSE, "640x480", "15", "old",
+       TRUE, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CFakeCamera cam;
+    cam.Answer("/video.cgi", HttpAnswer(200, "OK", c.video));
+    if (c.audio != nullptr) cam.Answer("/audio.cgi", HttpAnswer(200, "OK", c.audio));
+    const CamVideoReadTable table = {kPages, 2, 512, CamVideoHttpPage, CamOptionRule(), keys, 4, c.parse, Lists()};
+    CAMERA_VIDEO_PARAM video;
+    video.ResolutionValue = video.FramerateValue = video.QualityValue = "old";
+    video.bEnableAudio = FALSE;
+    video.bHasAudio = FALSE;
+    EXPECT_EQ(CamVideoRead(table, CamHttpTarget{"127.0.0.1", cam.Port(), ""}, &video), c.ok);
+    EXPECT_STREQ(video.ResolutionValue.c_str(), c.resolution);
+    EXPECT_STREQ(video.FramerateValue.c_str(), c.framerate);
+    EXPECT_STREQ(video.QualityValue.c_str(), c.quality);
+    EXPECT_EQ(video.bEnableAudio, c.audioOn);
+    EXPECT_EQ(video.QualityNameList == "High;Low", c.lists);
+    EXPECT_EQ(video.bHasAudio, c.lists ? TRUE : FALSE);
+  }
+}
+
+TEST_F(CamVideoTableTest, FailedPageStopsBeforeTheNextPage) {
+  FakeFault fault;
+  fault.statusLine = "HTTP/1.0 500 Internal Server Error";
+  m_cam.Answer("/video.cgi", HttpAnswer(200, "OK", "size=640x480\r\n"));
+  m_cam.SetFault("/video.cgi", fault);
+  m_cam.Answer("/audio.cgi", HttpAnswer(200, "OK", "audio=1\r\n"));
+  const CamVideoReadTable table = {kPages, 2, 512, CamVideoHttpPage, CamOptionRule(), nullptr, 0, nullptr, Lists()};
+  CAMERA_VIDEO_PARAM video;
+  EXPECT_FALSE(CamVideoRead(table, Target(), &video));
+  EXPECT_TRUE(m_cam.LogOf("/audio.cgi").empty());
+  EXPECT_EQ(m_cam.LogOf("/video.cgi").size(), 1u);
+}
+
+const CamVideoOrder kOrders[] = {
+    {"/set.cgi?res=%s&q=%s", {CAM_VIDEO_RESOLUTION, CAM_VIDEO_QUALITY, CAM_VIDEO_NONE}, 0, 0},
+    {"/rate.cgi?fps=%s", {CAM_VIDEO_FRAMERATE, CAM_VIDEO_NONE, CAM_VIDEO_NONE}, 0, 0},
+    {"/sound.cgi?mode=%d", {CAM_VIDEO_AUDIO, CAM_VIDEO_NONE, CAM_VIDEO_NONE}, 1, 2},
+};
+
+CAMERA_VIDEO_PARAM Values() {
+  CAMERA_VIDEO_PARAM video;
+  video.ResolutionValue = "640 x 480";
+  video.QualityValue = "a&b";
+  video.FramerateValue = "7.5";
+  video.bEnableAudio = TRUE;
+  return video;
+}
+
+std::vector<std::string> Targets(const CFakeCamera& cam) {
+  std::vector<std::string> out;
+  for (const FakeRequest& r : cam.Log()) out.push_back(r.target);
+  return out;
+}
+
+TEST_F(CamVideoTableTest, WriteSendsTheRequestsBuiltFromTheValues) {
+  const CamVideoWriteTable table = {kOrders, 3, "-._~", 0, false};
+  CAMERA_VIDEO_PARAM video = Values();
+  const std::vector<QvString> built = CamVideoRequests(table, video);
+  ASSERT_EQ(built.size(), 3u);
+  EXPECT_STREQ(built[0].c_str(), "/set.cgi?res=640%20x%20480&q=a%26b");
+  EXPECT_STREQ(built[1].c_str(), "/rate.cgi?fps=7.5");
+  EXPECT_STREQ(built[2].c_str(), "/sound.cgi?mode=2");
+  video.bEnableAudio = FALSE;
+  EXPECT_STREQ(CamVideoRequests(table, video)[2].c_str(), "/sound.cgi?mode=1");
+  // A negative audioOn sends the flag as it stands.
+  const CamVideoOrder flag[] = {{"/sound.cgi?on=%d", {CAM_VIDEO_AUDIO, CAM_VIDEO_NONE, CAM_VIDEO_NONE}, 0, -1}};
+  video.bEnableAudio = TRUE;
+  EXPECT_STREQ(CamVideoRequests(CamVideoWriteTable{flag, 1, "", 0, false}, video)[0].c_str(), "/sound.cgi?on=1");
+
+  m_cam.Answer("/set.cgi", HttpAnswer(200, "OK", ""));
+  m_cam.Answer("/rate.cgi", HttpAnswer(200, "OK", ""));
+  m_cam.Answer("/sound.cgi", HttpAnswer(200, "OK", ""));
+  EXPECT_TRUE(CamVideoWrite(table, Target(), Values()));
+  EXPECT_EQ(Targets(m_cam), (std::vector<std::string>{"/set.cgi?res=640%20x%20480&q=a%26b", "/rate.cgi?fps=7.5",
+                                                      "/sound.cgi?mode=2"}));
+}
+
+TEST_F(CamVideoTableTest, RefusedRequestsAndTooLongRequests) {
+  m_cam.Answer("/set.cgi", HttpAnswer(200, "OK", ""));
+  m_cam.Answer("/sound.cgi", HttpAnswer(200, "OK", ""));  // "/rate.cgi" is refused (404)
+  struct Case {
+    const char* name;
+    bool stop;
+    int maxPath;
+    BOOL ok;
+    size_t sent;
+  };
+  const Case cases[] = {
+      {"all go out", false, 0, FALSE, 3},
+      {"stop at the refused", true, 0, FALSE, 2},
+      {"too long: none sent", false, 20, FALSE, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = m_cam.Log().size();
+    EXPECT_EQ(CamVideoWrite(CamVideoWriteTable{kOrders, 3, "-._~", c.maxPath, c.stop}, Target(), Values()), c.ok);
+    EXPECT_EQ(m_cam.Log().size() - before, c.sent);
+  }
+  // Within the bound all go out and the answer is the camera's.
+  m_cam.Answer("/rate.cgi", HttpAnswer(200, "OK", ""));
+  EXPECT_TRUE(CamVideoWrite(CamVideoWriteTable{kOrders, 3, "-._~", 64, true}, Target(), Values()));
+}
+
+}  // namespace
