@@ -80,41 +80,46 @@ BOOL CamVideoRead(const CamVideoReadTable& table, const CamHttpTarget& cam, CAME
   return TRUE;
 }
 
-std::vector<QvString> CamVideoRequests(const CamVideoWriteTable& table, const CAMERA_VIDEO_PARAM& video) {
-  std::vector<QvString> requests;
+std::vector<CamVideoRequest> CamVideoRequests(const CamVideoWriteTable& table, const char* model,
+                                              const CAMERA_VIDEO_PARAM& video) {
+  std::vector<CamVideoRequest> requests;
   for (int i = 0; i < table.orderCount; ++i) {
     const CamVideoOrder& order = table.orders[i];
-    QvString request;
+    if (order.when != nullptr && !order.when(model, video)) continue;
+    QvString path;
     if (order.fields[0] == CAM_VIDEO_AUDIO) {
       const int value = order.audioOn < 0 ? static_cast<int>(video.bEnableAudio)
                         : video.bEnableAudio ? order.audioOn
                                              : order.audioOff;
-      request.Format(order.format, value);
+      path.Format(order.format, value);
     } else {
       QvString text[3];
       for (int k = 0; k < 3; ++k) {
         const QvString* value = FieldOf(order.fields[k], video);
         if (value != nullptr) text[k] = CamPercentEncode(value->c_str(), table.keep);
       }
-      request.Format(order.format, text[0].c_str(), text[1].c_str(), text[2].c_str());
+      path.Format(order.format, text[0].c_str(), text[1].c_str(), text[2].c_str());
     }
-    requests.push_back(request);
+    requests.push_back(CamVideoRequest{&order, path});
   }
   return requests;
 }
 
-BOOL CamVideoWrite(const CamVideoWriteTable& table, const CamHttpTarget& cam, const CAMERA_VIDEO_PARAM& video) {
-  const std::vector<QvString> requests = CamVideoRequests(table, video);
+BOOL CamVideoWrite(const CamVideoWriteTable& table, const CamHttpTarget& cam, const char* model,
+                   const CAMERA_VIDEO_PARAM& video) {
+  const std::vector<CamVideoRequest> requests = CamVideoRequests(table, model, video);
   if (table.maxPath > 0) {
-    for (const QvString& request : requests) {
-      if (request.size() >= static_cast<size_t>(table.maxPath)) return FALSE;
+    for (const CamVideoRequest& request : requests) {
+      if (request.path.size() >= static_cast<size_t>(table.maxPath)) return FALSE;
     }
   }
-  bool all = true;
-  for (const QvString& request : requests) {
-    if (CamHttpSend(cam, request.c_str(), CamTiming().recvMs)) continue;
-    all = false;
-    if (table.stopAtRefusal) break;
+  bool taken = true;
+  for (const CamVideoRequest& request : requests) {
+    const bool sent = CamHttpSend(cam, request.path.c_str(), CamTiming().recvMs) != FALSE;
+    if (request.order->gapAfter) CamSleepMs(CamTiming().orderGapMs);
+    if (sent || request.order->refusal == CAM_VIDEO_REFUSAL_IGNORED) continue;
+    taken = false;
+    if (request.order->refusal == CAM_VIDEO_REFUSAL_STOPS) break;
   }
-  return all ? TRUE : FALSE;
+  return taken ? TRUE : FALSE;
 }

@@ -80,6 +80,13 @@ struct CamVideoReadTable {
 // the fields filled so far left filled.
 BOOL CamVideoRead(const CamVideoReadTable& table, const CamHttpTarget& cam, CAMERA_VIDEO_PARAM* video);
 
+// What a refused write request does to the write.
+enum CamVideoRefusal {
+  CAM_VIDEO_REFUSAL_FAILS,    // the write fails; the later requests still go out
+  CAM_VIDEO_REFUSAL_STOPS,    // the write fails at once
+  CAM_VIDEO_REFUSAL_IGNORED,  // the write goes on as if taken
+};
+
 // One write request: format is the path with one conversion per value.
 // Resolution, frame rate and quality go in as text ("%s", up to three, in
 // the order of fields, the rest CAM_VIDEO_NONE), percent-encoded with the
@@ -91,19 +98,31 @@ struct CamVideoOrder {
   CamVideoField fields[3];
   int audioOff;
   int audioOn;
+  CamVideoRefusal refusal = CAM_VIDEO_REFUSAL_FAILS;
+  // null: always sent; else sent only when it holds for the camera's model
+  // and the values.
+  bool (*when)(const char* model, const CAMERA_VIDEO_PARAM& video) = nullptr;
+  bool gapAfter = false;  // the timing table's order gap after it is sent
 };
 
 struct CamVideoWriteTable {
   const CamVideoOrder* orders;
   int orderCount;
-  const char* keep;    // characters left as they are by the encoding
-  int maxPath;         // > 0: a request this long or longer fails the write before any is sent
-  bool stopAtRefusal;  // stop at the first refused; else all go out and any refused fails
+  const char* keep;  // characters left as they are by the encoding
+  int maxPath;       // > 0: a request this long or longer fails the write before any is sent
 };
 
-// The request texts the table builds from video, in order.
-std::vector<QvString> CamVideoRequests(const CamVideoWriteTable& table, const CAMERA_VIDEO_PARAM& video);
+// The requests the table builds from video for model, in order, with the
+// orders they come from (orders whose when does not hold are left out).
+struct CamVideoRequest {
+  const CamVideoOrder* order;
+  QvString path;
+};
+std::vector<CamVideoRequest> CamVideoRequests(const CamVideoWriteTable& table, const char* model,
+                                              const CAMERA_VIDEO_PARAM& video);
 
 // Sends the requests (CamHttpSend, the timing table's receive wait). TRUE
-// when every request sent was taken.
-BOOL CamVideoWrite(const CamVideoWriteTable& table, const CamHttpTarget& cam, const CAMERA_VIDEO_PARAM& video);
+// unless a refusal failed the write (see CamVideoRefusal) or a request was
+// too long.
+BOOL CamVideoWrite(const CamVideoWriteTable& table, const CamHttpTarget& cam, const char* model,
+                   const CAMERA_VIDEO_PARAM& video);

@@ -46,12 +46,12 @@ constexpr HITRON_MODEL_PARAM Row(const char* name) {
 // encoded, and a command that would not fit the camera's command length
 // fails the write before any is sent.
 const CamVideoOrder kSettingsOrders[] = {
-    {"/admin/mpeg4.html?mpeg4_br=%s", {CAM_VIDEO_QUALITY, CAM_VIDEO_NONE, CAM_VIDEO_NONE}, 0, 0},
-    {"/admin/mpeg4.html?mpeg4_fps=%s", {CAM_VIDEO_FRAMERATE, CAM_VIDEO_NONE, CAM_VIDEO_NONE}, 0, 0},
-    {"/admin/mpeg4.html?size=%s", {CAM_VIDEO_RESOLUTION, CAM_VIDEO_NONE, CAM_VIDEO_NONE}, 0, 0},
-    {"/admin/sound.html?snd_enable=%d", {CAM_VIDEO_AUDIO, CAM_VIDEO_NONE, CAM_VIDEO_NONE}, 0, -1},
+    {"/admin/mpeg4.html?mpeg4_br=%s", {CAM_VIDEO_QUALITY, CAM_VIDEO_NONE, CAM_VIDEO_NONE}, 0, 0, CAM_VIDEO_REFUSAL_STOPS},
+    {"/admin/mpeg4.html?mpeg4_fps=%s", {CAM_VIDEO_FRAMERATE, CAM_VIDEO_NONE, CAM_VIDEO_NONE}, 0, 0, CAM_VIDEO_REFUSAL_STOPS},
+    {"/admin/mpeg4.html?size=%s", {CAM_VIDEO_RESOLUTION, CAM_VIDEO_NONE, CAM_VIDEO_NONE}, 0, 0, CAM_VIDEO_REFUSAL_STOPS},
+    {"/admin/sound.html?snd_enable=%d", {CAM_VIDEO_AUDIO, CAM_VIDEO_NONE, CAM_VIDEO_NONE}, 0, -1, CAM_VIDEO_REFUSAL_STOPS},
 };
-const CamVideoWriteTable kSettingsWrite = {kSettingsOrders, 4, "-._~", kCommandSize, true};
+const CamVideoWriteTable kSettingsWrite = {kSettingsOrders, 4, "-._~", kCommandSize};
 
 bool Target(const LITE_CONNECT_PARAM* param, CamHttpTarget& cam) {
   if (param == nullptr || !IsSafeString(param->HostIP, LITE_HOST_SIZE, nullptr)) return false;
@@ -204,7 +204,7 @@ BOOL HitronGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
 BOOL HitronSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   CamHttpTarget cam;
   if (video == nullptr || !Target(param, cam) || HitronGetCamIndex(param->ModelName) < 0) return FALSE;
-  return CamVideoWrite(kSettingsWrite, cam, *video);
+  return CamVideoWrite(kSettingsWrite, cam, param->ModelName, *video);
 }
 
 BOOL HitronGetCameraParaAsString(LITE_CONNECT_PARAM* param, const char* name, QvString& value) {

@@ -217,7 +217,7 @@ const CamVideoOrder kSettingsOrders[] = {
     {"/api/wbsetcamsound.cgi?type=Input&Mode=%d", {CAM_VIDEO_AUDIO, CAM_VIDEO_NONE, CAM_VIDEO_NONE}, 1, 2},
 };
 // All three go out; any one refused fails the write.
-const CamVideoWriteTable kSettingsWrite = {kSettingsOrders, 3, "-._~", 0, false};
+const CamVideoWriteTable kSettingsWrite = {kSettingsOrders, 3, "-._~", 0};
 
 }  // namespace
 
@@ -265,5 +265,5 @@ BOOL ToshibaSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) 
   if (param == nullptr || video == nullptr || !IsSafeString(param->HostIP, LITE_HOST_SIZE, nullptr)) return FALSE;
   char auth[128];
   if (!Credentials(param, auth)) return FALSE;
-  return CamVideoWrite(kSettingsWrite, CamHttpTarget{param->HostIP, param->Port, auth}, *video);
+  return CamVideoWrite(kSettingsWrite, CamHttpTarget{param->HostIP, param->Port, auth}, param->ModelName, *video);
 }

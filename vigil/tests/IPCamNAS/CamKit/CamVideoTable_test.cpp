@@ -114,6 +114,14 @@ const CamVideoOrder kOrders[] = {
     {"/sound.cgi?mode=%d", {CAM_VIDEO_AUDIO, CAM_VIDEO_NONE, CAM_VIDEO_NONE}, 1, 2},
 };
 
+bool OnlyModelA(const char* model, const CAMERA_VIDEO_PARAM&) { return strcmp(model, "A") == 0; }
+
+std::vector<std::string> Paths(const std::vector<CamVideoRequest>& requests) {
+  std::vector<std::string> out;
+  for (const CamVideoRequest& r : requests) out.push_back(r.path.c_str());
+  return out;
+}
+
 CAMERA_VIDEO_PARAM Values() {
   CAMERA_VIDEO_PARAM video;
   video.ResolutionValue = "640 x 480";
@@ -130,24 +138,28 @@ std::vector<std::string> Targets(const CFakeCamera& cam) {
 }
 
 TEST_F(CamVideoTableTest, WriteSendsTheRequestsBuiltFromTheValues) {
-  const CamVideoWriteTable table = {kOrders, 3, "-._~", 0, false};
+  const CamVideoWriteTable table = {kOrders, 3, "-._~", 0};
   CAMERA_VIDEO_PARAM video = Values();
-  const std::vector<QvString> built = CamVideoRequests(table, video);
-  ASSERT_EQ(built.size(), 3u);
-  EXPECT_STREQ(built[0].c_str(), "/set.cgi?res=640%20x%20480&q=a%26b");
-  EXPECT_STREQ(built[1].c_str(), "/rate.cgi?fps=7.5");
-  EXPECT_STREQ(built[2].c_str(), "/sound.cgi?mode=2");
+  EXPECT_EQ(Paths(CamVideoRequests(table, "M", video)),
+            (std::vector<std::string>{"/set.cgi?res=640%20x%20480&q=a%26b", "/rate.cgi?fps=7.5", "/sound.cgi?mode=2"}));
   video.bEnableAudio = FALSE;
-  EXPECT_STREQ(CamVideoRequests(table, video)[2].c_str(), "/sound.cgi?mode=1");
-  // A negative audioOn sends the flag as it stands.
-  const CamVideoOrder flag[] = {{"/sound.cgi?on=%d", {CAM_VIDEO_AUDIO, CAM_VIDEO_NONE, CAM_VIDEO_NONE}, 0, -1}};
+  EXPECT_EQ(Paths(CamVideoRequests(table, "M", video))[2], "/sound.cgi?mode=1");
+  // A negative audioOn sends the flag as it stands; when picks by model.
+  const CamVideoOrder picked[] = {
+      {"/sound.cgi?on=%d", {CAM_VIDEO_AUDIO, CAM_VIDEO_NONE, CAM_VIDEO_NONE}, 0, -1},
+      {"/a.cgi?fps=%s", {CAM_VIDEO_FRAMERATE, CAM_VIDEO_NONE, CAM_VIDEO_NONE}, 0, 0, CAM_VIDEO_REFUSAL_FAILS,
+       OnlyModelA},
+  };
   video.bEnableAudio = TRUE;
-  EXPECT_STREQ(CamVideoRequests(CamVideoWriteTable{flag, 1, "", 0, false}, video)[0].c_str(), "/sound.cgi?on=1");
+  EXPECT_EQ(Paths(CamVideoRequests(CamVideoWriteTable{picked, 2, "", 0}, "A", video)),
+            (std::vector<std::string>{"/sound.cgi?on=1", "/a.cgi?fps=7%2e5"}));  // no keep: "." encoded
+  EXPECT_EQ(Paths(CamVideoRequests(CamVideoWriteTable{picked, 2, "", 0}, "B", video)),
+            (std::vector<std::string>{"/sound.cgi?on=1"}));
 
   m_cam.Answer("/set.cgi", HttpAnswer(200, "OK", ""));
   m_cam.Answer("/rate.cgi", HttpAnswer(200, "OK", ""));
   m_cam.Answer("/sound.cgi", HttpAnswer(200, "OK", ""));
-  EXPECT_TRUE(CamVideoWrite(table, Target(), Values()));
+  EXPECT_TRUE(CamVideoWrite(table, Target(), "M", Values()));
   EXPECT_EQ(Targets(m_cam), (std::vector<std::string>{"/set.cgi?res=640%20x%20480&q=a%26b", "/rate.cgi?fps=7.5",
                                                       "/sound.cgi?mode=2"}));
 }
@@ -157,25 +169,26 @@ TEST_F(CamVideoTableTest, RefusedRequestsAndTooLongRequests) {
   m_cam.Answer("/sound.cgi", HttpAnswer(200, "OK", ""));  // "/rate.cgi" is refused (404)
   struct Case {
     const char* name;
-    bool stop;
+    CamVideoRefusal refusal;  // of the frame-rate order
     int maxPath;
     BOOL ok;
     size_t sent;
   };
   const Case cases[] = {
-      {"all go out", false, 0, FALSE, 3},
-      {"stop at the refused", true, 0, FALSE, 2},
-      {"too long: none sent", false, 20, FALSE, 0},
+      {"fails, all go out", CAM_VIDEO_REFUSAL_FAILS, 0, FALSE, 3},
+      {"stops at the refused", CAM_VIDEO_REFUSAL_STOPS, 0, FALSE, 2},
+      {"ignored", CAM_VIDEO_REFUSAL_IGNORED, 0, TRUE, 3},
+      {"too long: none sent", CAM_VIDEO_REFUSAL_IGNORED, 20, FALSE, 0},
+      {"within the bound", CAM_VIDEO_REFUSAL_IGNORED, 64, TRUE, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    CamVideoOrder orders[3] = {kOrders[0], kOrders[1], kOrders[2]};
+    orders[1].refusal = c.refusal;
     const size_t before = m_cam.Log().size();
-    EXPECT_EQ(CamVideoWrite(CamVideoWriteTable{kOrders, 3, "-._~", c.maxPath, c.stop}, Target(), Values()), c.ok);
+    EXPECT_EQ(CamVideoWrite(CamVideoWriteTable{orders, 3, "-._~", c.maxPath}, Target(), "M", Values()), c.ok);
     EXPECT_EQ(m_cam.Log().size() - before, c.sent);
   }
-  // Within the bound all go out and the answer is the camera's.
-  m_cam.Answer("/rate.cgi", HttpAnswer(200, "OK", ""));
-  EXPECT_TRUE(CamVideoWrite(CamVideoWriteTable{kOrders, 3, "-._~", 64, true}, Target(), Values()));
 }
 
 }  // namespace
