@@ -87,7 +87,9 @@ std::vector<CamVideoRequest> CamVideoRequests(const CamVideoWriteTable& table, c
     const CamVideoOrder& order = table.orders[i];
     if (order.when != nullptr && !order.when(model, video)) continue;
     QvString path;
-    if (order.fields[0] == CAM_VIDEO_AUDIO) {
+    if (order.text != nullptr) {
+      path.Format(order.format, order.text(model, video).c_str());
+    } else if (order.fields[0] == CAM_VIDEO_AUDIO) {
       const int value = order.audioOn < 0 ? static_cast<int>(video.bEnableAudio)
                         : video.bEnableAudio ? order.audioOn
                                              : order.audioOff;

@@ -92,7 +92,9 @@ enum CamVideoRefusal {
 // the order of fields, the rest CAM_VIDEO_NONE), percent-encoded with the
 // table's keep characters. Audio stands alone as a number ("%d"): audioOn
 // or audioOff by bEnableAudio, or, when audioOn is negative, the flag as it
-// stands.
+// stands. An order with a text function takes its text ("%s", not encoded
+// by the engine) in place of the fields.
+typedef QvString (*CamVideoText)(const char* model, const CAMERA_VIDEO_PARAM& video);
 struct CamVideoOrder {
   const char* format;
   CamVideoField fields[3];
@@ -103,6 +105,7 @@ struct CamVideoOrder {
   // and the values.
   bool (*when)(const char* model, const CAMERA_VIDEO_PARAM& video) = nullptr;
   bool gapAfter = false;  // the timing table's order gap after it is sent
+  CamVideoText text = nullptr;
 };
 
 struct CamVideoWriteTable {

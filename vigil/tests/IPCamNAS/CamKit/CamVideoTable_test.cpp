@@ -115,6 +115,9 @@ const CamVideoOrder kOrders[] = {
 };
 
 bool OnlyModelA(const char* model, const CAMERA_VIDEO_PARAM&) { return strcmp(model, "A") == 0; }
+QvString RateTimes100(const char*, const CAMERA_VIDEO_PARAM& v) {
+  return QvString().Format("%d", atoi(v.FramerateValue.c_str()) * 100);
+}
 
 std::vector<std::string> Paths(const std::vector<CamVideoRequest>& requests) {
   std::vector<std::string> out;
@@ -144,17 +147,21 @@ TEST_F(CamVideoTableTest, WriteSendsTheRequestsBuiltFromTheValues) {
             (std::vector<std::string>{"/set.cgi?res=640%20x%20480&q=a%26b", "/rate.cgi?fps=7.5", "/sound.cgi?mode=2"}));
   video.bEnableAudio = FALSE;
   EXPECT_EQ(Paths(CamVideoRequests(table, "M", video))[2], "/sound.cgi?mode=1");
-  // A negative audioOn sends the flag as it stands; when picks by model.
+  // A negative audioOn sends the flag as it stands; when picks by model; a
+  // text function gives its own text, not encoded.
   const CamVideoOrder picked[] = {
       {"/sound.cgi?on=%d", {CAM_VIDEO_AUDIO, CAM_VIDEO_NONE, CAM_VIDEO_NONE}, 0, -1},
       {"/a.cgi?fps=%s", {CAM_VIDEO_FRAMERATE, CAM_VIDEO_NONE, CAM_VIDEO_NONE}, 0, 0, CAM_VIDEO_REFUSAL_FAILS,
        OnlyModelA},
+      {"/r.cgi?fps100=%s&x", {CAM_VIDEO_NONE, CAM_VIDEO_NONE, CAM_VIDEO_NONE}, 0, 0, CAM_VIDEO_REFUSAL_FAILS, nullptr,
+       false, RateTimes100},
   };
   video.bEnableAudio = TRUE;
-  EXPECT_EQ(Paths(CamVideoRequests(CamVideoWriteTable{picked, 2, "", 0}, "A", video)),
-            (std::vector<std::string>{"/sound.cgi?on=1", "/a.cgi?fps=7%2e5"}));  // no keep: "." encoded
-  EXPECT_EQ(Paths(CamVideoRequests(CamVideoWriteTable{picked, 2, "", 0}, "B", video)),
-            (std::vector<std::string>{"/sound.cgi?on=1"}));
+  video.FramerateValue = "7 &";
+  EXPECT_EQ(Paths(CamVideoRequests(CamVideoWriteTable{picked, 3, "", 0}, "A", video)),
+            (std::vector<std::string>{"/sound.cgi?on=1", "/a.cgi?fps=7%20%26", "/r.cgi?fps100=700&x"}));
+  EXPECT_EQ(Paths(CamVideoRequests(CamVideoWriteTable{picked, 3, "", 0}, "B", video)),
+            (std::vector<std::string>{"/sound.cgi?on=1", "/r.cgi?fps100=700&x"}));
 
   m_cam.Answer("/set.cgi", HttpAnswer(200, "OK", ""));
   m_cam.Answer("/rate.cgi", HttpAnswer(200, "OK", ""));
