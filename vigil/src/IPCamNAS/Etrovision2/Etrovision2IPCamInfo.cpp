@@ -162,6 +162,7 @@ BOOL Etrovision2AutoDetectModule(LITE_CONNECT_PARAM* param, BOOL& socketFailed) 
   return FALSE;
 }
 
+// Kept as code, not a table: the lists follow the TV standard of the read size and whether the camera gives a quality.
 BOOL Etrovision2GetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   CamRecordTarget target;
   if (video == nullptr || !CamTargetOfRecord(param, &target)) return FALSE;
@@ -214,6 +215,7 @@ BOOL Etrovision2GetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* vid
   return TRUE;
 }
 
+// Kept as code, not a table: the order carries the camera's own multicast and GOP values read back from it.
 BOOL Etrovision2SetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   CamRecordTarget target;
   if (video == nullptr || !CamTargetOfRecord(param, &target)) return FALSE;

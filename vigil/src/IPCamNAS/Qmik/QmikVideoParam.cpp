@@ -352,6 +352,7 @@ BOOL SetMega(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* v, const QmikCamera&
 
 }  // namespace
 
+// Kept as code, not a table: the series picks one of two readers.
 BOOL QmikGetVideoParam(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* videoParam) {
   QmikCamera cam;
   if (videoParam == nullptr || !Open(connParam, &cam)) return FALSE;
@@ -359,6 +360,7 @@ BOOL QmikGetVideoParam(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* videoP
                                                         : GetVga(connParam, videoParam, cam);
 }
 
+// Kept as code, not a table: the series picks one of two writers.
 BOOL QmikSetVideoParam(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* videoParam) {
   QmikCamera cam;
   if (videoParam == nullptr || !Open(connParam, &cam)) return FALSE;
