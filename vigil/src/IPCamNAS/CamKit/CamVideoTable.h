@@ -47,9 +47,11 @@ bool CamVideoHttpPage(const CamHttpTarget& cam, const char* path, char* text, in
 // The value of a field from the camera's text; false fails the read.
 typedef bool (*CamVideoConvert)(const char* text, QvString& value);
 
-// One reply key: the field it fills and the page (index into the table's
-// pages) it is read from. For CAM_VIDEO_AUDIO the value "1" enables audio
-// and any other disables it (a convert gives "1" or "0" for other texts).
+// One reply key: the field it fills and the page it is read from (an index
+// into the table's pages; a key naming no page fails the read), by the
+// table's rule. A value of 256 characters or more counts as missing. For
+// CAM_VIDEO_AUDIO the value "1" enables audio and any other disables it (a
+// convert gives "1" or "0" for other texts).
 struct CamVideoKey {
   CamVideoField field;
   int page;
