@@ -27,11 +27,17 @@ auto FieldOf(CamVideoField field, Video& video) -> decltype(&video.ResolutionVal
   return nullptr;
 }
 
-bool ReadKey(const CamVideoKey& key, const char* page, const CamOptionRule& rule, CAMERA_VIDEO_PARAM* video) {
-  char text[kValueSize];
-  if (!CamOptionString(page, key.key, text, sizeof(text), rule)) return !key.required;
+bool ReadKey(const CamVideoKey& key, const char* page, const CamVideoReadTable& table, CAMERA_VIDEO_PARAM* video) {
+  QvString text;
+  if (table.keyRead != nullptr) {
+    if (!table.keyRead(page, key.key, text)) return !key.required;
+  } else {
+    char found[kValueSize];
+    if (!CamOptionString(page, key.key, found, sizeof(found), table.rule)) return !key.required;
+    text = found;
+  }
   QvString value(text);
-  if (key.convert != nullptr && !key.convert(text, value)) return false;
+  if (key.convert != nullptr && !key.convert(text.c_str(), value)) return false;
   QvString* field = FieldOf(key.field, *video);
   if (field != nullptr) {
     *field = value;
@@ -73,7 +79,7 @@ BOOL CamVideoRead(const CamVideoReadTable& table, const CamHttpTarget& cam, CAME
   for (int i = 0; i < table.keyCount; ++i) {
     const CamVideoKey& key = table.keys[i];
     if (key.page < 0 || key.page >= table.pageCount) return FALSE;
-    if (!ReadKey(key, texts[static_cast<size_t>(key.page)], table.rule, video)) return FALSE;
+    if (!ReadKey(key, texts[static_cast<size_t>(key.page)], table, video)) return FALSE;
   }
   if (table.parse != nullptr && !table.parse(texts.data(), video)) return FALSE;
   CamVideoApplyLists(table.lists, video);

@@ -49,9 +49,9 @@ typedef bool (*CamVideoConvert)(const char* text, QvString& value);
 
 // One reply key: the field it fills and the page it is read from (an index
 // into the table's pages; a key naming no page fails the read), by the
-// table's rule. A value of 256 characters or more counts as missing. For
-// CAM_VIDEO_AUDIO the value "1" enables audio and any other disables it (a
-// convert gives "1" or "0" for other texts).
+// table's rule (or its key reader). By rule, a value of 256 characters or
+// more counts as missing. For CAM_VIDEO_AUDIO the value "1" enables audio
+// and any other disables it (a convert gives "1" or "0" for other texts).
 struct CamVideoKey {
   CamVideoField field;
   int page;
@@ -64,6 +64,11 @@ struct CamVideoKey {
 // table's order), after the keys; FALSE fails the read.
 typedef BOOL (*CamVideoParser)(const char* const* pages, CAMERA_VIDEO_PARAM* video);
 
+// A family's own way to find a key's value in a page text, in place of the
+// table's rule and without the engine's length limit; false counts as a
+// missing key.
+typedef bool (*CamVideoKeyReader)(const char* text, const char* key, QvString& value);
+
 struct CamVideoReadTable {
   const char* const* pages;
   int pageCount;
@@ -74,6 +79,7 @@ struct CamVideoReadTable {
   int keyCount;
   CamVideoParser parse;  // may be null
   CamVideoLists lists;
+  CamVideoKeyReader keyRead = nullptr;  // null: the keys are found by rule
 };
 
 // Reads the pages in order (the first failed page fails the read, no later

@@ -95,6 +95,36 @@ TEST_F(CamVideoTableTest, ReadsKeysConversionsAndLists) {
   }
 }
 
+// Values after "key:" up to a comma, of any length; a missing key refused.
+bool ColonValue(const char* text, const char* key, QvString& value) {
+  const std::string at = std::string(key) + ":";
+  const char* p = strstr(text, at.c_str());
+  if (p == nullptr) return false;
+  p += at.size();
+  value = std::string(p, strcspn(p, ","));
+  return true;
+}
+
+TEST_F(CamVideoTableTest, KeyReaderTakesThePlaceOfTheRule) {
+  const CamVideoKey keys[] = {
+      {CAM_VIDEO_RESOLUTION, 0, "size", false, nullptr},
+      {CAM_VIDEO_FRAMERATE, 0, "fps", true, HalfRate},
+  };
+  const std::string longSize(300, 'x');
+  m_cam.Answer("/video.cgi", HttpAnswer(200, "OK", "size=1x1,size:" + longSize + ",fps:30,"));
+  CamVideoReadTable table = {kPages, 1, 1024, CamVideoHttpPage, CamOptionRule(), keys, 2, nullptr, Lists()};
+  table.keyRead = ColonValue;
+  CAMERA_VIDEO_PARAM video;
+  ASSERT_TRUE(CamVideoRead(table, Target(), &video));
+  // Neither the rule's '=' nor its length limit applies.
+  EXPECT_EQ(video.ResolutionValue, longSize);
+  EXPECT_EQ(video.FramerateValue, "15");
+  // A reader's refusal is a missing key: required ones fail the read.
+  m_cam.Answer("/video.cgi", HttpAnswer(200, "OK", "size:2x2,"));
+  EXPECT_FALSE(CamVideoRead(table, Target(), &video));
+  EXPECT_EQ(video.ResolutionValue, "2x2");
+}
+
 TEST_F(CamVideoTableTest, FailedPageStopsBeforeTheNextPage) {
   FakeFault fault;
   fault.statusLine = "HTTP/1.0 500 Internal Server Error";
