@@ -202,7 +202,7 @@ BOOL HuntGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   return TRUE;
 }
 
-// Kept as code, not a table: one order assembled from the changed values, with the camera's own names for sizes.
+// Kept as code, not a table: the order asks the camera for its compression and picture size while it is built.
 BOOL HuntSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   static const char* const kModes[] = {"mjpeg", "mpeg4", "h264"};
   if (!SafeRecord(param) || video == nullptr) return FALSE;

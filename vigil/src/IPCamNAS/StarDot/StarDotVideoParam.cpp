@@ -234,7 +234,7 @@ BOOL StarDotGetVideoParam(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* vid
   return TRUE;
 }
 
-// Kept as code, not a table: the order takes the size's index in the stored list and rates by the stored format.
+// Kept as code, not a table: the order takes the size's index in the stored list, its values follow the stored format, and the settings are stored whatever the answer.
 BOOL StarDotSetVideoParam(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* videoParam) {
   if (connParam == nullptr || videoParam == nullptr) return FALSE;
   CAMERA_VIDEO_PARAM& v = *videoParam;
