@@ -195,6 +195,7 @@ BOOL OtherLines(CACTiDevice& dev, const LITE_CONNECT_PARAM* param, CAMERA_VIDEO_
 
 }  // namespace
 
+// Kept as code, not a table: one call writes picture or else format and audio changes, per product line.
 BOOL ACTiSetVideoParam(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* videoParam) {
   if (connParam == nullptr || videoParam == nullptr) return FALSE;
   CAMERA_VIDEO_PARAM* v = videoParam;

@@ -353,6 +353,7 @@ BOOL ClassicPath(CACTiDevice& dev, const char* model, int modelIndex, CAMERA_VID
 
 }  // namespace
 
+// Kept as code, not a table: the pages asked for and the lists follow the product line and the camera's own answers.
 BOOL ACTiGetVideoParam(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* videoParam) {
   if (connParam == nullptr || videoParam == nullptr) return FALSE;
   const char* model = connParam->ModelName;

@@ -193,6 +193,7 @@ QvString NoSubstream(const QvString& names) {
 
 }  // namespace
 
+// Kept as code, not a table: it logs in and reads in rounds until the camera's answers settle.
 BOOL ApproGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   if (param == nullptr || video == nullptr || !IsSafeString(param->HostIP, LITE_HOST_SIZE, nullptr)) return FALSE;
   // The table's codec, channel and audio columns are needed: an unknown model is refused.
@@ -211,6 +212,7 @@ BOOL ApproGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   return TRUE;
 }
 
+// Kept as code, not a table: the orders follow the codecs the camera reports enabled and the model's file format.
 BOOL ApproSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   if (param == nullptr || video == nullptr || !IsSafeString(param->HostIP, LITE_HOST_SIZE, nullptr)) return FALSE;
   const LITE_MODEL_PARAM* row = kApproModels.At(ApproGetModelIndex(param->ModelName));

@@ -438,6 +438,7 @@ BOOL AproForceChangeMPEG4Codec(LITE_CONNECT_PARAM* connParam, int ResolutionValu
   return ForceCodec(connParam, ResolutionValue, false);
 }
 
+// Kept as code, not a table: the lists and keys follow the series, the TV standard and the stored format.
 BOOL AproGetVideoParam(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* videoParam) {
   const APRO_MODEL_PARAM* row = RowOf(connParam);
   if (row == nullptr || videoParam == nullptr) return FALSE;
@@ -655,6 +656,7 @@ const char* ResolutionOrder(SANTEC_SERIES series, eCompressType format, int valu
 
 }  // namespace
 
+// Kept as code, not a table: the orders follow what changed against the stored settings, per series.
 BOOL AproSetVideoParam(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* videoParam) {
   const APRO_MODEL_PARAM* row = RowOf(connParam);
   if (row == nullptr || videoParam == nullptr) return FALSE;

@@ -125,6 +125,7 @@ const IPCamInfoItem kArecontInfoRow = {
     nullptr,
 };
 
+// Kept as code, not a table: the settings are the recorder's own (stored), not read from the camera.
 BOOL ArecontGetVideoParam(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* videoParam) {
   if (connParam == nullptr || videoParam == nullptr || !Reachable(connParam)) return FALSE;
   videoParam->VideoFormatList = 1u << COMPRESS_MJPEG;
@@ -150,11 +151,13 @@ BOOL ArecontGetVideoParam(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* vid
   return TRUE;
 }
 
+// Kept as code, not a table: it only stores the settings.
 BOOL ArecontSetVideoParam2(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* videoParam) {
   CAMERA_PARAM_INI flags = StreamFlags();
   return IPCamSaveVideoParamInIni(connParam, videoParam, &flags);
 }
 
+// Kept as code, not a table: the settings are stored for every channel sharing the camera, which then reconnect.
 BOOL ArecontSetVideoParam(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* videoParam) {
   if (connParam == nullptr || videoParam == nullptr) return FALSE;
   if (!ArecontUseSharedReceiver(connParam)) return ArecontSetVideoParam2(connParam, videoParam);

@@ -251,6 +251,7 @@ BOOL ParseBasler_query_cgi(const char* buf1, CAMERA_VIDEO_PARAM* param) {
   return TRUE;
 }
 
+// Kept as code, not a table: the family's order channel; the quality is snapped to the camera's steps and written back.
 BOOL BaslerGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   Camera camera;
   if (video == nullptr || !CamTargetOfRecord(param, &camera.target)) return FALSE;
@@ -284,6 +285,7 @@ BOOL BaslerGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   return TRUE;
 }
 
+// Kept as code, not a table: the family's order channel; the quality key follows the camera's rate mode.
 BOOL BaslerSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   Camera camera;
   if (video == nullptr || !CamTargetOfRecord(param, &camera.target)) return FALSE;

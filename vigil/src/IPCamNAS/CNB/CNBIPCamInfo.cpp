@@ -7,6 +7,7 @@
 #include "IPCamNAS/CamKit/CamKeyValue.h"
 #include "IPCamNAS/CamKit/CamText.h"
 #include "IPCamNAS/CamKit/CamTiming.h"
+#include "IPCamNAS/CamKit/CamVideoTable.h"
 #include "core/IPCamInfo.h"
 
 namespace {
@@ -43,6 +44,53 @@ void TakeText(const char* reply, const char* key, QvString& field) {
   char value[128];
   if (CNBGetOptionsAsString(reply, key, value, sizeof(value))) field = value;
 }
+
+// The settings orders. A refused audio order fails the write; the video
+// orders are sent as they go. The values go into the query encoded, so none
+// can add an order of its own.
+bool HasAudio(const char*, const CAMERA_VIDEO_PARAM& v) { return v.bHasAudio != FALSE; }
+// The two models that take one video order (these names exactly).
+bool OneOrder(const char* m) { return strcmp(m, "IDC4000T") == 0 || strcmp(m, "IVC4000T") == 0; }
+bool OneOrderMpeg4(const char* m, const CAMERA_VIDEO_PARAM& v) {
+  return OneOrder(m) && v.VideoFormatValue == COMPRESS_MPEG4;
+}
+bool OneOrderOther(const char* m, const CAMERA_VIDEO_PARAM& v) {
+  return OneOrder(m) && v.VideoFormatValue != COMPRESS_MPEG4;
+}
+bool TwoOrders(const char* m, const CAMERA_VIDEO_PARAM&) { return !OneOrder(m); }
+bool TwoOrdersMpeg4(const char* m, const CAMERA_VIDEO_PARAM& v) {
+  return !OneOrder(m) && v.VideoFormatValue == COMPRESS_MPEG4;
+}
+bool TwoOrdersH264(const char* m, const CAMERA_VIDEO_PARAM& v) {
+  return !OneOrder(m) && v.VideoFormatValue == COMPRESS_H264;
+}
+bool TwoOrdersMjpeg(const char* m, const CAMERA_VIDEO_PARAM& v) {
+  return !OneOrder(m) && v.VideoFormatValue != COMPRESS_MPEG4 && v.VideoFormatValue != COMPRESS_H264;
+}
+
+constexpr CamVideoField kNone = CAM_VIDEO_NONE;
+constexpr CamVideoField kRes = CAM_VIDEO_RESOLUTION;
+constexpr CamVideoField kRate = CAM_VIDEO_FRAMERATE;
+constexpr CamVideoField kQuality = CAM_VIDEO_QUALITY;
+constexpr CamVideoRefusal kIgnored = CAM_VIDEO_REFUSAL_IGNORED;
+
+const CamVideoOrder kSettingsOrders[] = {
+    {"/cgi-bin/Param.cgi?action=update&audio.audioflag=%d", {CAM_VIDEO_AUDIO, kNone, kNone}, 0, 1,
+     CAM_VIDEO_REFUSAL_STOPS, HasAudio},
+    {"/cgi-bin/Param.cgi?action=update&video.resolution=%s&video.framerate=%s&video.bitrate=%s",
+     {kRes, kRate, kQuality}, 0, 0, kIgnored, OneOrderMpeg4},
+    {"/cgi-bin/Param.cgi?action=update&video.resolution=%s&video.dualframerate=%s&video.dualquality=%s",
+     {kRes, kRate, kQuality}, 0, 0, kIgnored, OneOrderOther},
+    {"/cgi-bin/Param.cgi?action=update&video.resolution=%s&video.framerate=%s", {kRes, kRate, kNone}, 0, 0, kIgnored,
+     TwoOrders, true},
+    {"/cgi-bin/Param.cgi?action=update&video.codec=2&video.bitrate=%s", {kQuality, kNone, kNone}, 0, 0, kIgnored,
+     TwoOrdersMpeg4, true},
+    {"/cgi-bin/Param.cgi?action=update&video.codec=3&video.bitrate=%s", {kQuality, kNone, kNone}, 0, 0, kIgnored,
+     TwoOrdersH264, true},
+    {"/cgi-bin/Param.cgi?action=update&video.codec=1&video.quality=%s", {kQuality, kNone, kNone}, 0, 0, kIgnored,
+     TwoOrdersMjpeg, true},
+};
+const CamVideoWriteTable kSettingsWrite = {kSettingsOrders, 7, "", 0};
 
 }  // namespace
 
@@ -201,6 +249,8 @@ BOOL CNBAutoDetectModule(LITE_CONNECT_PARAM* param, BOOL& bOpenSocketFail) {
   return TRUE;
 }
 
+// Kept as code, not a table: the keys read depend on the model and the stored format, and a failed audio page
+// is read from the video page left in the buffer.
 BOOL CNBGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   CamRecordTarget target;
   if (video == nullptr || !CamTargetOfRecord(param, &target)) return FALSE;
@@ -266,42 +316,7 @@ BOOL CNBGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
 BOOL CNBSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   CamRecordTarget target;
   if (video == nullptr || !CamTargetOfRecord(param, &target)) return FALSE;
-  const DWORD wait = CamTiming().recvMs;
-  if (video->bHasAudio) {
-    const char* path = video->bEnableAudio ? "/cgi-bin/Param.cgi?action=update&audio.audioflag=1"
-                                           : "/cgi-bin/Param.cgi?action=update&audio.audioflag=0";
-    if (!CamHttpSend(target.cam, path, wait)) return FALSE;
-  }
-  // The values go into the query encoded, so none can add an order of its own.
-  const QvString resText = CamPercentEncode(video->ResolutionValue.c_str());
-  const QvString rateText = CamPercentEncode(video->FramerateValue.c_str());
-  const QvString qualityText = CamPercentEncode(video->QualityValue.c_str());
-  const char* res = resText.c_str();
-  const char* rate = rateText.c_str();
-  const char* quality = qualityText.c_str();
-  QvString path;
-  if (strcmp(param->ModelName, "IDC4000T") == 0 || strcmp(param->ModelName, "IVC4000T") == 0) {
-    if (video->VideoFormatValue == COMPRESS_MPEG4)
-      path.Format("/cgi-bin/Param.cgi?action=update&video.resolution=%s&video.framerate=%s&video.bitrate=%s", res,
-                  rate, quality);
-    else
-      path.Format(
-          "/cgi-bin/Param.cgi?action=update&video.resolution=%s&video.dualframerate=%s&video.dualquality=%s", res,
-          rate, quality);
-    CamHttpSend(target.cam, path.c_str(), wait);
-  } else {
-    path.Format("/cgi-bin/Param.cgi?action=update&video.resolution=%s&video.framerate=%s", res, rate);
-    CamHttpSend(target.cam, path.c_str(), wait);
-    CamSleepMs(CamTiming().orderGapMs);
-    if (video->VideoFormatValue == COMPRESS_MPEG4)
-      path.Format("/cgi-bin/Param.cgi?action=update&video.codec=2&video.bitrate=%s", quality);
-    else if (video->VideoFormatValue == COMPRESS_H264)
-      path.Format("/cgi-bin/Param.cgi?action=update&video.codec=3&video.bitrate=%s", quality);
-    else
-      path.Format("/cgi-bin/Param.cgi?action=update&video.codec=1&video.quality=%s", quality);
-    CamHttpSend(target.cam, path.c_str(), wait);
-    CamSleepMs(CamTiming().orderGapMs);
-  }
+  if (!CamVideoWrite(kSettingsWrite, target.cam, param->ModelName, *video)) return FALSE;
   CAMERA_PARAM_INI formatOnly{TRUE, FALSE, FALSE, FALSE, FALSE};
   IPCamSaveVideoParamInIni(param, video, &formatOnly);
   return TRUE;

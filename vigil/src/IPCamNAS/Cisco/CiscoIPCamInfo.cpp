@@ -170,6 +170,7 @@ BOOL CiscoAutoDetectModule(LITE_CONNECT_PARAM* param, BOOL& socketFailed) {
   return TRUE;
 }
 
+// Kept as code, not a table: a login session and XML documents, not key/value pages.
 BOOL CiscoGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   if (param == nullptr || video == nullptr || !IsSafeString(param->HostIP, LITE_HOST_SIZE, nullptr)) return FALSE;
   CISCO_CUSTOM_PARAM custom;
@@ -290,6 +291,7 @@ BOOL CiscoGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   return TRUE;
 }
 
+// Kept as code, not a table: a login session and XML documents, not key/value pages.
 BOOL CiscoSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   if (param == nullptr || video == nullptr || !IsSafeString(param->HostIP, LITE_HOST_SIZE, nullptr)) return FALSE;
   CAMERA_PARAM_INI flags{TRUE, FALSE, FALSE, FALSE, FALSE};

@@ -12,6 +12,7 @@
 #include "IPCamNAS/CamKit/CamPresetStore.h"
 #include "IPCamNAS/CamKit/CamText.h"
 #include "IPCamNAS/CamKit/CamTiming.h"
+#include "IPCamNAS/CamKit/CamVideoTable.h"
 #include "base/IniFile.h"
 #include "base/QvAssert.h"
 #include "base/utils_files.h"
@@ -162,28 +163,28 @@ BOOL Etrovision2AutoDetectModule(LITE_CONNECT_PARAM* param, BOOL& socketFailed) 
   return FALSE;
 }
 
-BOOL Etrovision2GetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
-  CamRecordTarget target;
-  if (video == nullptr || !CamTargetOfRecord(param, &target)) return FALSE;
-  char reply[kVideoReplySize] = "";
-  if (!CamHttpRead(target.cam, kVideoPage, reply, sizeof(reply), CamTiming().longRecvMs)) return FALSE;
+namespace {
 
+bool ReadVideoPage(const CamHttpTarget& cam, const char* path, char* text, int size) {
+  return CamHttpRead(cam, path, text, size, CamTiming().longRecvMs) != FALSE;
+}
+
+// The family's values have no length limit, and a missing key empties its
+// field.
+bool KeyOrEmpty(const char* text, const char* key, QvString& value) {
+  Etrovision2GetOptionsAsQvString(text, key, value);
+  return true;
+}
+
+// The codec, then the quality or the bit rate with their lists, and the size
+// and rate lists of the read size's TV standard.
+BOOL ParseVideoPage(const char* const* pages, CAMERA_VIDEO_PARAM* video) {
+  const char* reply = pages[0];
   QvString bitrate, quality;
-  Etrovision2GetOptionsAsQvString(reply, "resolution", video->ResolutionValue);
   Etrovision2GetOptionsAsQvString(reply, "bitrate", bitrate);
   const bool hasQuality = Etrovision2GetOptionsAsQvString(reply, "quality", quality) != FALSE;
   const std::string codec = Value(reply, "codec", kCodecSize);
-  Etrovision2GetOptionsAsQvString(reply, "framerate", video->FramerateValue);
-
   const bool ntsc = strstr(kNtscSizes, video->ResolutionValue.c_str()) != nullptr;
-  const int nameSize = static_cast<int>(sizeof(param->ModelName));
-  if (strncmp(param->ModelName, "TV-201-1", nameSize) == 0) {
-    video->VideoFormatList = 3;
-  } else if (strncmp(param->ModelName, "TV-202-1", nameSize) == 0) {
-    video->VideoFormatList = 7;
-  } else {
-    QV_ASSERT_FAILF("Etrovision2 formats of model %.*s", nameSize, param->ModelName);
-  }
   if (codec == "MPEG4") {
     video->VideoFormatValue = COMPRESS_MPEG4;
   } else if (codec == "MJPEG") {
@@ -206,14 +207,46 @@ BOOL Etrovision2GetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* vid
     video->QualityValueList = "4000;3000;2000;1500;1000;750;500;384;256;128;64";
     video->QualityValue = bitrate;
   }
-  video->bHasAudio = TRUE;
   video->bEnableAudio = TRUE;
+  return TRUE;
+}
+
+const char* const kVideoPages[] = {kVideoPage};
+const CamVideoKey kVideoKeys[] = {
+    {CAM_VIDEO_RESOLUTION, 0, "resolution", false, nullptr},
+    {CAM_VIDEO_FRAMERATE, 0, "framerate", false, nullptr},
+};
+
+CamVideoLists VideoLists() {
+  CamVideoLists lists;
+  lists.hasAudio = TRUE;
+  return lists;
+}
+
+const CamVideoReadTable kVideoRead = {kVideoPages, 1,  kVideoReplySize, ReadVideoPage, CamOptionRule(), kVideoKeys,
+                                      2,           ParseVideoPage, VideoLists(), KeyOrEmpty};
+
+}  // namespace
+
+BOOL Etrovision2GetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
+  CamRecordTarget target;
+  if (video == nullptr || !CamTargetOfRecord(param, &target)) return FALSE;
+  if (!CamVideoRead(kVideoRead, target.cam, video)) return FALSE;
+  const int nameSize = static_cast<int>(sizeof(param->ModelName));
+  if (strncmp(param->ModelName, "TV-201-1", nameSize) == 0) {
+    video->VideoFormatList = 3;
+  } else if (strncmp(param->ModelName, "TV-202-1", nameSize) == 0) {
+    video->VideoFormatList = 7;
+  } else {
+    QV_ASSERT_FAILF("Etrovision2 formats of model %.*s", nameSize, param->ModelName);
+  }
   CAMERA_PARAM_INI wanted{};
   wanted.EnableAudioInIni = TRUE;
   IPCamLoadVideoParamFromIni(param, video, &wanted);
   return TRUE;
 }
 
+// Kept as code, not a table: the order carries the camera's own multicast and GOP values read back from it.
 BOOL Etrovision2SetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   CamRecordTarget target;
   if (video == nullptr || !CamTargetOfRecord(param, &target)) return FALSE;

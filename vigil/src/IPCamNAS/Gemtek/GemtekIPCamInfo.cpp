@@ -368,6 +368,7 @@ BOOL GemtekAutoDetectModule(LITE_CONNECT_PARAM* param, BOOL&) {
   return TRUE;
 }
 
+// Kept as code, not a table: the keys follow the camera's rate mode; the rate lists come from a second page per brand.
 BOOL GemtekGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   CamRecordTarget target;
   if (video == nullptr || !Target(param, &target)) return FALSE;
@@ -438,6 +439,7 @@ BOOL GemtekGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   return TRUE;
 }
 
+// Kept as code, not a table: one POST form whose fields follow the quality form; MJPEG reads the camera's quality back.
 BOOL GemtekSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   CamRecordTarget target;
   if (video == nullptr || !Target(param, &target)) return FALSE;

@@ -176,6 +176,7 @@ bool EditChannel(CChannelEditor& editor, const char* channel, bool newFirmware, 
 
 }  // namespace
 
+// Kept as code, not a table: XML capability documents, not key/value pages.
 BOOL HikvisionGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   if (param == nullptr || video == nullptr || !IsSafeString(param->HostIP, LITE_HOST_SIZE, nullptr)) return FALSE;
   const HikvisionCamera cam = Camera(*param);
@@ -223,6 +224,7 @@ BOOL HikvisionGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video
   return TRUE;
 }
 
+// Kept as code, not a table: the write edits and puts back the camera's own channel document.
 BOOL HikvisionSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   if (param == nullptr || video == nullptr || !IsSafeString(param->HostIP, LITE_HOST_SIZE, nullptr)) return FALSE;
   const HikvisionCamera cam = Camera(*param);

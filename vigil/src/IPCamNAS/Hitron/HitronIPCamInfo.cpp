@@ -7,6 +7,7 @@
 #include "IPCamNAS/CamKit/CamHttp.h"
 #include "IPCamNAS/CamKit/CamText.h"
 #include "IPCamNAS/CamKit/CamTiming.h"
+#include "IPCamNAS/CamKit/CamVideoTable.h"
 #include "base/HeaderOptions.h"
 #include "base/utils_text.h"
 
@@ -41,6 +42,17 @@ constexpr HITRON_MODEL_PARAM Row(const char* name) {
 }
 
 // The record's camera without credentials: the module's pages need none.
+// The settings orders, one value each: the values go into request lines
+// encoded, and a command that would not fit the camera's command length
+// fails the write before any is sent.
+const CamVideoOrder kSettingsOrders[] = {
+    {"/admin/mpeg4.html?mpeg4_br=%s", {CAM_VIDEO_QUALITY, CAM_VIDEO_NONE, CAM_VIDEO_NONE}, 0, 0, CAM_VIDEO_REFUSAL_STOPS},
+    {"/admin/mpeg4.html?mpeg4_fps=%s", {CAM_VIDEO_FRAMERATE, CAM_VIDEO_NONE, CAM_VIDEO_NONE}, 0, 0, CAM_VIDEO_REFUSAL_STOPS},
+    {"/admin/mpeg4.html?size=%s", {CAM_VIDEO_RESOLUTION, CAM_VIDEO_NONE, CAM_VIDEO_NONE}, 0, 0, CAM_VIDEO_REFUSAL_STOPS},
+    {"/admin/sound.html?snd_enable=%d", {CAM_VIDEO_AUDIO, CAM_VIDEO_NONE, CAM_VIDEO_NONE}, 0, -1, CAM_VIDEO_REFUSAL_STOPS},
+};
+const CamVideoWriteTable kSettingsWrite = {kSettingsOrders, 4, "-._~", kCommandSize};
+
 bool Target(const LITE_CONNECT_PARAM* param, CamHttpTarget& cam) {
   if (param == nullptr || !IsSafeString(param->HostIP, LITE_HOST_SIZE, nullptr)) return false;
   cam = CamHttpTarget{param->HostIP, param->Port, ""};
@@ -138,6 +150,7 @@ BOOL HitronAutoDetectModule(LITE_CONNECT_PARAM* param, BOOL& socketFailed) {
   return TRUE;
 }
 
+// Kept as code, not a table: only E-series models answer, and a width outside the size list fails the read.
 BOOL HitronGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   CamHttpTarget cam;
   if (video == nullptr || !Target(param, cam)) return FALSE;
@@ -191,21 +204,7 @@ BOOL HitronGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
 BOOL HitronSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   CamHttpTarget cam;
   if (video == nullptr || !Target(param, cam) || HitronGetCamIndex(param->ModelName) < 0) return FALSE;
-  // The values go into request lines: encoded, and refused when a command
-  // would not fit the camera's command length.
-  const QvString commands[] = {
-      QvString().Format("/admin/mpeg4.html?mpeg4_br=%s", CamPercentEncode(video->QualityValue.c_str(), "-._~").c_str()),
-      QvString().Format("/admin/mpeg4.html?mpeg4_fps=%s",
-                        CamPercentEncode(video->FramerateValue.c_str(), "-._~").c_str()),
-      QvString().Format("/admin/mpeg4.html?size=%s", CamPercentEncode(video->ResolutionValue.c_str(), "-._~").c_str()),
-      QvString().Format("/admin/sound.html?snd_enable=%d", video->bEnableAudio)};
-  for (const QvString& command : commands) {
-    if (command.size() >= static_cast<size_t>(kCommandSize)) return FALSE;
-  }
-  for (const QvString& command : commands) {
-    if (!CamHttpSend(cam, command.c_str(), CamTiming().recvMs)) return FALSE;
-  }
-  return TRUE;
+  return CamVideoWrite(kSettingsWrite, cam, param->ModelName, *video);
 }
 
 BOOL HitronGetCameraParaAsString(LITE_CONNECT_PARAM* param, const char* name, QvString& value) {

@@ -217,6 +217,7 @@ BOOL Hitron2AutoDetectModule(LITE_CONNECT_PARAM* param, BOOL&) {
   return FALSE;
 }
 
+// Kept as code, not a table: a failed audio page keeps the video values read before it, and the keys use the family's own value syntax.
 BOOL Hitron2GetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   CamRecordTarget target;
   if (video == nullptr || !CamTargetOfRecord(param, &target)) return FALSE;
@@ -310,6 +311,7 @@ BOOL Hitron2GetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) 
   return TRUE;
 }
 
+// Kept as code, not a table: the order follows the series and the camera's rate control; the audio answer is checked.
 BOOL Hitron2SetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   CamRecordTarget target;
   if (video == nullptr || !CamTargetOfRecord(param, &target)) return FALSE;

@@ -252,6 +252,7 @@ bool HoneywellParse(const char* reply, const char* title, CXmlParser& xml, int d
 
 std::string HoneywellValue(CXmlParser& xml, const char* name) { return xml.Find(name, "", nullptr, true); }
 
+// Kept as code, not a table: XML posts in a login session.
 BOOL HoneywellGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   if (video == nullptr || !Usable(param)) return FALSE;
   const bool mdip = HoneywellIsMDIP(param->ModelName);
@@ -331,6 +332,7 @@ BOOL HoneywellGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video
   return TRUE;
 }
 
+// Kept as code, not a table: XML posts in a login session.
 BOOL HoneywellSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   if (video == nullptr || !Usable(param)) return TRUE;
   const bool mdip = HoneywellIsMDIP(param->ModelName);

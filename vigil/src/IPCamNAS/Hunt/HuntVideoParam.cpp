@@ -128,6 +128,7 @@ void PutDefaultFrameListExt(BOOL bNtsc, CAMERA_VIDEO_PARAM* video) {
   video->FramerateValueListExt.emplace_back(QvString("xdefx"), QvString(list));
 }
 
+// Kept as code, not a table: the values are translated per model and the lists follow the compression mode.
 BOOL HuntGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   if (!SafeRecord(param) || video == nullptr) return FALSE;
   CameraOf camera(param);
@@ -201,6 +202,7 @@ BOOL HuntGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   return TRUE;
 }
 
+// Kept as code, not a table: the order asks the camera for its compression and picture size while it is built.
 BOOL HuntSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   static const char* const kModes[] = {"mjpeg", "mpeg4", "h264"};
   if (!SafeRecord(param) || video == nullptr) return FALSE;

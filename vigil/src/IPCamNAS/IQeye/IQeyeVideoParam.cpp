@@ -238,6 +238,7 @@ void IQeyeFindNearBitRate(QvString& value, const QvString& list, const char* tar
   value = entry.c_str();
 }
 
+// Kept as code, not a table: the pages and values follow the series and, on dual-codec models, the stored format.
 BOOL IQeyeGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   if (param == nullptr || video == nullptr) return FALSE;
   const IQeye_MODEL_PARAM* row = kIQeyeModels.At(IQeyeGetCamIndex(param->ModelName));
@@ -294,6 +295,7 @@ BOOL IQeyeGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   return IPCamSaveVideoParamInIni(param, video, &flags);
 }
 
+// Kept as code, not a table: the orders follow the series and, on dual-codec models, the stored format.
 BOOL IQeyeSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   if (param == nullptr || video == nullptr) return FALSE;
   const IQeye_MODEL_PARAM* row = kIQeyeModels.At(IQeyeGetCamIndex(param->ModelName));

@@ -142,6 +142,7 @@ BOOL LumeneraAutoDetectModule(LITE_CONNECT_PARAM* param, BOOL& socketFailed) {
   return TRUE;
 }
 
+// Kept as code, not a table: a failed automatic-quality read is ignored where the others fail the read, and the quality key asked for follows its answer.
 BOOL LumeneraGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   if (param == nullptr || video == nullptr) return FALSE;
   const bool resolution = LumeneraIsSupportResolution(param->ModelName);
@@ -183,6 +184,7 @@ BOOL LumeneraGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video)
   return TRUE;
 }
 
+// Kept as code, not a table: a size outside the list fails the write though no request is sent for it.
 BOOL LumeneraSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   if (param == nullptr || video == nullptr) return FALSE;
   char auth[128];

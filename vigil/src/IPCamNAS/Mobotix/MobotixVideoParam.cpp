@@ -8,6 +8,7 @@
 #include "IPCamNAS/CamKit/CamHttp.h"
 #include "IPCamNAS/CamKit/CamText.h"
 #include "IPCamNAS/CamKit/CamTiming.h"
+#include "IPCamNAS/CamKit/CamVideoTable.h"
 #include "IPCamNAS/Mobotix/MobotixIPCamInfo.h"
 #include "base/QvAssert.h"
 #include "base/utils_text.h"
@@ -51,8 +52,39 @@ bool HasAny(const char* name, std::initializer_list<const char*> fragments) {
   return false;
 }
 
+bool IsMjpeg(const char*, const CAMERA_VIDEO_PARAM& v) { return v.VideoFormatValue == COMPRESS_MJPEG; }
+bool IsMxpeg(const char*, const CAMERA_VIDEO_PARAM& v) { return v.VideoFormatValue == COMPRESS_MXPEG; }
+
+// The first cameras take rate and quality twice, "%20" between.
+QvString ForModel(const char* model, const QvString& value) {
+  return kMobotixModels.Exact(model) <= 5 ? QvString().Format("%s%%20%s", value.c_str(), value.c_str()) : value;
+}
+QvString RateText100(const char* model, const CAMERA_VIDEO_PARAM& v) {
+  return ForModel(model, QvString().Format("%d", atoi(v.FramerateValue.c_str()) * 100));
+}
+QvString QualityText(const char* model, const CAMERA_VIDEO_PARAM& v) {
+  return ForModel(model, CamPercentEncode(v.QualityValue.c_str()));
+}
+
+// Every order goes out; any refused fails the write.
+constexpr CamVideoField kNone = CAM_VIDEO_NONE;
+const CamVideoOrder kSettingsOrders[] = {
+    {"/control/control?set&section=mxpegparam&motionjpeg=disable", {kNone, kNone, kNone}, 0, 0,
+     CAM_VIDEO_REFUSAL_FAILS, IsMjpeg},
+    {"/control/control?set&section=mxpegparam&motionjpeg=enable", {kNone, kNone, kNone}, 0, 0,
+     CAM_VIDEO_REFUSAL_FAILS, IsMxpeg},
+    {"/control/control?set&section=imagecontrol&framerate100=%s", {kNone, kNone, kNone}, 0, 0,
+     CAM_VIDEO_REFUSAL_FAILS, nullptr, false, RateText100},
+    {"/control/control?set&section=imagecontrol&quality=%s", {kNone, kNone, kNone}, 0, 0, CAM_VIDEO_REFUSAL_FAILS,
+     nullptr, false, QualityText},
+    {"/control/control?set&section=imagecontrol&size=%s", {CAM_VIDEO_RESOLUTION, kNone, kNone}, 0, 0},
+};
+const CamVideoWriteTable kSettingsWrite = {kSettingsOrders, 5, "", 0};
+
 }  // namespace
 
+// Kept as code, not a table: each page read is followed by its own default, assertion and conversion, and
+// the lists follow the model.
 BOOL MobotixGetVideoParam(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* videoParam) {
   if (connParam == nullptr || videoParam == nullptr) return FALSE;
   Camera cam(*connParam);
@@ -122,39 +154,12 @@ BOOL MobotixGetVideoParam(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* vid
 BOOL MobotixSetVideoParam(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* videoParam) {
   if (connParam == nullptr || videoParam == nullptr) return FALSE;
   Camera cam(*connParam);
-  const CAMERA_VIDEO_PARAM* v = videoParam;
-  bool ok = true;
-  if (v->VideoFormatValue == COMPRESS_MJPEG) {
-    ok = cam.Send("/control/control?set&section=mxpegparam&motionjpeg=disable") && ok;
-  } else if (v->VideoFormatValue == COMPRESS_MXPEG) {
-    ok = cam.Send("/control/control?set&section=mxpegparam&motionjpeg=enable") && ok;
-  } else {
-    // No request names another format.
-    ok = false;
-  }
+  // No request names another format.
+  const bool known = IsMjpeg(nullptr, *videoParam) || IsMxpeg(nullptr, *videoParam);
+  const BOOL sent = CamVideoWrite(kSettingsWrite, cam.target, connParam->ModelName, *videoParam);
   CAMERA_PARAM_INI flags;
   memset(&flags, 0, sizeof(flags));
   flags.EnableAudioInIni = TRUE;
-  ok = IPCamSaveVideoParamInIni(connParam, videoParam, &flags) && ok;
-  const int index = kMobotixModels.Exact(connParam->ModelName);
-  // The first cameras take rate and quality twice, "%20" between.
-  const bool dual = index <= 5;
-  const int rate = atoi(v->FramerateValue.c_str()) * 100;
-  QvString path;
-  if (dual) {
-    path.Format("/control/control?set&section=imagecontrol&framerate100=%d%%20%d", rate, rate);
-  } else {
-    path.Format("/control/control?set&section=imagecontrol&framerate100=%d", rate);
-  }
-  ok = cam.Send(path) && ok;
-  const QvString quality = CamPercentEncode(v->QualityValue.c_str());
-  if (dual) {
-    path.Format("/control/control?set&section=imagecontrol&quality=%s%%20%s", quality.c_str(), quality.c_str());
-  } else {
-    path.Format("/control/control?set&section=imagecontrol&quality=%s", quality.c_str());
-  }
-  ok = cam.Send(path) && ok;
-  path.Format("/control/control?set&section=imagecontrol&size=%s", CamPercentEncode(v->ResolutionValue.c_str()).c_str());
-  ok = cam.Send(path) && ok;
-  return ok ? TRUE : FALSE;
+  const BOOL saved = IPCamSaveVideoParamInIni(connParam, videoParam, &flags);
+  return known && sent && saved ? TRUE : FALSE;
 }

@@ -49,6 +49,7 @@ QvString Cut(const QvString& text) { return QvString(text.c_str()).substr(0, 31)
 
 }  // namespace
 
+// Kept as code, not a table: the page and keys follow the codec and the audio model.
 BOOL OrvelGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* v) {
   if (param == nullptr || v == nullptr) return FALSE;
   const int index = OrvelFindModelExact(param->ModelName);
@@ -118,6 +119,7 @@ BOOL OrvelGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* v) {
   return result;
 }
 
+// Kept as code, not a table: a POST form for MJPEG, a command-port write for the other codecs.
 BOOL OrvelSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* v) {
   if (param == nullptr || v == nullptr) return FALSE;
   char auth[128] = "";

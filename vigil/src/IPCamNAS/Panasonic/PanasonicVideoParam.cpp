@@ -190,6 +190,7 @@ BOOL SetBitrateValue(const LITE_CONNECT_PARAM* param, const char* sFrameRate, co
   return TRUE;
 }
 
+// Kept as code, not a table: the orders follow the model's capabilities and the camera's current format.
 BOOL PanasonicSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   if (param == nullptr || video == nullptr || PanasonicGetModelIndex(param->ModelName) < 0) return FALSE;
   if (video->VideoFormatValue == COMPRESS_MPEG4 && video->ResolutionValue == "1280x1024") {
@@ -232,6 +233,7 @@ BOOL PanasonicSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video
   return IPCamSaveVideoParamInIni(param, video, &flags);
 }
 
+// Kept as code, not a table: the lists follow the model's capabilities (H.264, bit-rate and frame-rate models).
 BOOL PanasonicGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   if (param == nullptr || video == nullptr) return FALSE;
   const int index = PanasonicGetModelIndex(param->ModelName);

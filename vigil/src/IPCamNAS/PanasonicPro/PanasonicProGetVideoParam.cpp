@@ -252,6 +252,7 @@ void NewSeriesLists(const PANAPRO_LITE_MODEL_PARAM& row, const char* aspect, con
 
 }  // namespace
 
+// Kept as code, not a table: the pages follow the series, with the camera's aspect and image mode read first.
 BOOL PanasonicProGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   if (param == nullptr || video == nullptr) return FALSE;
   const PANAPRO_LITE_MODEL_PARAM* found = kPanasonicProModels.At(PanasonicProGetModelIndex(param->ModelName));

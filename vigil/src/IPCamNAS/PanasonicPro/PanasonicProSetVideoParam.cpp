@@ -223,6 +223,7 @@ bool SendNewSeries(const CamHttpTarget& cam, const PANAPRO_LITE_MODEL_PARAM& row
 
 }  // namespace
 
+// Kept as code, not a table: the orders follow the series.
 BOOL PanasonicProSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   if (param == nullptr || video == nullptr) return FALSE;
   const PANAPRO_LITE_MODEL_PARAM* row = kPanasonicProModels.At(PanasonicProGetModelIndex(param->ModelName));

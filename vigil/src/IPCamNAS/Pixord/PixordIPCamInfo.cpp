@@ -169,6 +169,7 @@ BOOL PixordAutoDetectModule(LITE_CONNECT_PARAM* param, BOOL& socketFailed) {
   return FALSE;
 }
 
+// Kept as code, not a table: the channel-numbered keys and the lists follow the model and the stored format.
 BOOL PixordGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   CamRecordTarget target;
   if (video == nullptr || !CamTargetOfRecord(param, &target)) return FALSE;
@@ -258,6 +259,7 @@ BOOL PixordGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   return audio;
 }
 
+// Kept as code, not a table: one order assembled with channel-numbered keys and a quality word or bit rate by codec.
 BOOL PixordSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   if (param == nullptr || video == nullptr) return TRUE;
   if (strcmp(param->ModelName, "PD636") == 0) return TRUE;

@@ -352,6 +352,7 @@ BOOL SetMega(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* v, const QmikCamera&
 
 }  // namespace
 
+// Kept as code, not a table: the keys carry the channel's encoder and the codec read from the camera; three MEGA models ask a second page, with a stored format only.
 BOOL QmikGetVideoParam(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* videoParam) {
   QmikCamera cam;
   if (videoParam == nullptr || !Open(connParam, &cam)) return FALSE;
@@ -359,6 +360,7 @@ BOOL QmikGetVideoParam(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* videoP
                                                         : GetVga(connParam, videoParam, cam);
 }
 
+// Kept as code, not a table: the camera's format is read first and a change sent alone; the order's parts follow the quality's kind and the camera's audio answer.
 BOOL QmikSetVideoParam(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* videoParam) {
   QmikCamera cam;
   if (videoParam == nullptr || !Open(connParam, &cam)) return FALSE;

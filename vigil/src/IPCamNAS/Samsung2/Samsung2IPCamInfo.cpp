@@ -169,6 +169,7 @@ BOOL Samsung2AutoDetectModule(LITE_CONNECT_PARAM* param, BOOL& socketFailed) {
   return TRUE;
 }
 
+// Kept as code, not a table: Digest requests, and the keys follow the broadcast standard and the stored format.
 BOOL Samsung2GetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   if (param == nullptr || video == nullptr || !IsSafeString(param->HostIP, LITE_HOST_SIZE, nullptr)) return FALSE;
   const DWORD wait = CamTiming().detectMs;
@@ -245,6 +246,7 @@ BOOL Samsung2GetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video)
   return TRUE;
 }
 
+// Kept as code, not a table: Digest requests, and the order follows the format, the changed values and the model.
 BOOL Samsung2SetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   if (param == nullptr || video == nullptr || !IsSafeString(param->HostIP, LITE_HOST_SIZE, nullptr)) return FALSE;
   const bool audio = video->bEnableAudio == TRUE && video->bHasAudio == TRUE;

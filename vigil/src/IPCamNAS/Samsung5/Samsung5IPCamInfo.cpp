@@ -222,6 +222,7 @@ bool Need(const char* page, const char* key, char* value, int line) {
 
 }  // namespace
 
+// Kept as code, not a table: the keys follow the camera's standard and the stored format.
 BOOL Samsung5GetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   if (param == nullptr || video == nullptr) return FALSE;
   char page[4096] = "";
@@ -319,6 +320,7 @@ BOOL Samsung5GetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video)
   return TRUE;
 }
 
+// Kept as code, not a table: the profile keys follow the camera's rate control, read first.
 BOOL Samsung5SetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   if (param == nullptr || video == nullptr) return FALSE;
   BOOL camera = TRUE;

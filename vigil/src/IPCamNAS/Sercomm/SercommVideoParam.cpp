@@ -80,6 +80,7 @@ void SercommGetCustomParam(const LITE_CONNECT_PARAM* param, SERCOMM_CUSTOM_PARAM
   customParam->m_eVideoCompressType = saved.VideoFormatValue;
 }
 
+// Kept as code, not a table: one configuration parse into the family's record, with lists by model.
 BOOL SercommGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   if (param == nullptr || video == nullptr) return FALSE;
   std::unique_ptr<SERCOMM_GENERAL_PARAM> general(new SERCOMM_GENERAL_PARAM());
@@ -112,6 +113,7 @@ BOOL SercommGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) 
   return TRUE;
 }
 
+// Kept as code, not a table: the values are grouped per stream and the audio order follows the model.
 BOOL SercommSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   if (param == nullptr || video == nullptr) return FALSE;
   CAMERA_PARAM_INI flags{};

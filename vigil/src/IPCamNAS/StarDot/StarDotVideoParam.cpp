@@ -134,6 +134,7 @@ BOOL StarDotSaveResolutionListFromIni(int id, const char* reply, StarDotList lis
   return TRUE;
 }
 
+// Kept as code, not a table: the size list comes from the camera or the stored list.
 BOOL StarDotGetVideoParam(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* videoParam) {
   if (connParam == nullptr || videoParam == nullptr) return FALSE;
   CAMERA_VIDEO_PARAM& v = *videoParam;
@@ -233,6 +234,7 @@ BOOL StarDotGetVideoParam(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* vid
   return TRUE;
 }
 
+// Kept as code, not a table: the order takes the size's index in the stored list, its values follow the stored format, and the settings are stored whatever the answer.
 BOOL StarDotSetVideoParam(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* videoParam) {
   if (connParam == nullptr || videoParam == nullptr) return FALSE;
   CAMERA_VIDEO_PARAM& v = *videoParam;

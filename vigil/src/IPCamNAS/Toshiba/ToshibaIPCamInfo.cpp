@@ -8,6 +8,7 @@
 #include "IPCamNAS/CamKit/CamRequest.h"
 #include "IPCamNAS/CamKit/CamText.h"
 #include "IPCamNAS/CamKit/CamTiming.h"
+#include "IPCamNAS/CamKit/CamVideoTable.h"
 #include "base/QvAssert.h"
 #include "base/utils_text.h"
 
@@ -34,17 +35,17 @@ bool Credentials(const LITE_CONNECT_PARAM* param, char* auth) {
 }
 
 // One settings page: the whole answer, head included (below 2048 bytes).
-bool ReadPage(const LITE_CONNECT_PARAM* param, const char* auth, const char* path, char* page) {
+bool ReadPage(const CamHttpTarget& cam, const char* path, char* page, int) {
   CSocketHelper sock;
   CamExchangeSpec spec;
-  spec.host = param->HostIP;
-  spec.port = static_cast<DWORD>(param->Port);
+  spec.host = cam.host;
+  spec.port = static_cast<DWORD>(cam.port);
   spec.connectMs = static_cast<int>(CamTiming().connectMs);
   spec.recvMs = CamTiming().recvMs;
   spec.body = page;
   spec.bodySize = kPageSize;
   const QvString request = QvString().Format(
-      "GET %s HTTP/1.1\r\nConnection: Keep-Alive\r\nAuthorization: Basic %s\r\n\r\n", path, auth);
+      "GET %s HTTP/1.1\r\nConnection: Keep-Alive\r\nAuthorization: Basic %s\r\n\r\n", path, cam.base64Auth);
   const CamExchangeResult result = CamHttpExchange(sock, spec, request);
   if (result.error != CAM_EX_OK || result.bodyLength < 0) return false;
   // The settings lines follow the head: keep the page as the camera sent it.
@@ -182,6 +183,44 @@ BOOL ParseToshibaWB21AParam(const char* general, const char* frameRate, const ch
   return TRUE;
 }
 
+namespace {
+
+// The settings: three sections parsed as the camera writes them.
+const char* const kSettingsPages[] = {"/api/wbgetcambasic.cgi", "/api/wbgetcamframerate.cgi",
+                                      "/api/wbgetcamsound.cgi"};
+
+BOOL ParseSettingsPages(const char* const* pages, CAMERA_VIDEO_PARAM* video) {
+  return ParseToshibaWB21AParam(pages[0], pages[1], pages[2], video);
+}
+
+CamVideoLists SettingsLists() {
+  CamVideoLists lists;
+  lists.formatList = 1;
+  lists.format = COMPRESS_MJPEG;
+  lists.resolutionNames = "1280x960;640x480;320x240;160x120";
+  lists.resolutionValues = "5;3;2;1";
+  lists.qualityNames = "High;mid-High;Standard;mid-Low;Low";
+  lists.qualityValues = "1;2;3;4;5";
+  lists.framerateNames = "30;15;7.5;3;2;1";
+  lists.framerateValues = "1;2;3;4;5;6";
+  lists.hasAudio = TRUE;
+  return lists;
+}
+
+const CamVideoReadTable kSettingsRead = {kSettingsPages, 3,       kPageSize,          ReadPage, CamOptionRule(),
+                                         nullptr,        0,       ParseSettingsPages, SettingsLists()};
+
+const CamVideoOrder kSettingsOrders[] = {
+    {"/api/wbsetcambasic.cgi?type=Set&Resolution=%s&CompressionRatio=%s",
+     {CAM_VIDEO_RESOLUTION, CAM_VIDEO_QUALITY, CAM_VIDEO_NONE}, 0, 0},
+    {"/api/wbsetcamframerate.cgi?type=Set&Rate=%s", {CAM_VIDEO_FRAMERATE, CAM_VIDEO_NONE, CAM_VIDEO_NONE}, 0, 0},
+    {"/api/wbsetcamsound.cgi?type=Input&Mode=%d", {CAM_VIDEO_AUDIO, CAM_VIDEO_NONE, CAM_VIDEO_NONE}, 1, 2},
+};
+// All three go out; any one refused fails the write.
+const CamVideoWriteTable kSettingsWrite = {kSettingsOrders, 3, "-._~", 0};
+
+}  // namespace
+
 BOOL ToshibaAutoDetectModule(LITE_CONNECT_PARAM* param, BOOL&) {
   if (param == nullptr || !IsSafeString(param->HostIP, LITE_HOST_SIZE, nullptr)) return FALSE;
   char auth[128];
@@ -219,38 +258,12 @@ BOOL ToshibaGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) 
   if (param == nullptr || video == nullptr || !IsSafeString(param->HostIP, LITE_HOST_SIZE, nullptr)) return FALSE;
   char auth[128];
   if (!Credentials(param, auth)) return FALSE;
-  std::vector<char> general(kPageSize, '\0'), rate(kPageSize, '\0'), sound(kPageSize, '\0');
-  if (!ReadPage(param, auth, "/api/wbgetcambasic.cgi", general.data()) ||
-      !ReadPage(param, auth, "/api/wbgetcamframerate.cgi", rate.data()) ||
-      !ReadPage(param, auth, "/api/wbgetcamsound.cgi", sound.data())) {
-    return FALSE;
-  }
-  if (!ParseToshibaWB21AParam(general.data(), rate.data(), sound.data(), video)) return FALSE;
-  video->VideoFormatList = 1;
-  video->VideoFormatValue = COMPRESS_MJPEG;
-  video->ResolutionNameList = "1280x960;640x480;320x240;160x120";
-  video->ResolutionValueList = "5;3;2;1";
-  video->QualityNameList = "High;mid-High;Standard;mid-Low;Low";
-  video->QualityValueList = "1;2;3;4;5";
-  video->FramerateNameList = "30;15;7.5;3;2;1";
-  video->FramerateValueList = "1;2;3;4;5;6";
-  video->bHasAudio = TRUE;
-  return TRUE;
+  return CamVideoRead(kSettingsRead, CamHttpTarget{param->HostIP, param->Port, auth}, video);
 }
 
 BOOL ToshibaSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   if (param == nullptr || video == nullptr || !IsSafeString(param->HostIP, LITE_HOST_SIZE, nullptr)) return FALSE;
   char auth[128];
   if (!Credentials(param, auth)) return FALSE;
-  const CamHttpTarget cam{param->HostIP, param->Port, auth};
-  auto q = [](const QvString& v) { return CamPercentEncode(v.c_str(), "-._~"); };
-  const QvString basic = QvString().Format("/api/wbsetcambasic.cgi?type=Set&Resolution=%s&CompressionRatio=%s",
-                                           q(video->ResolutionValue).c_str(), q(video->QualityValue).c_str());
-  const QvString rate = QvString().Format("/api/wbsetcamframerate.cgi?type=Set&Rate=%s", q(video->FramerateValue).c_str());
-  const QvString audio = QvString().Format("/api/wbsetcamsound.cgi?type=Input&Mode=%d", video->bEnableAudio ? 2 : 1);
-  // All three go out; any one refused fails the call.
-  const BOOL a = CamHttpSend(cam, basic.c_str(), CamTiming().recvMs);
-  const BOOL b = CamHttpSend(cam, rate.c_str(), CamTiming().recvMs);
-  const BOOL c = CamHttpSend(cam, audio.c_str(), CamTiming().recvMs);
-  return a && b && c ? TRUE : FALSE;
+  return CamVideoWrite(kSettingsWrite, CamHttpTarget{param->HostIP, param->Port, auth}, param->ModelName, *video);
 }

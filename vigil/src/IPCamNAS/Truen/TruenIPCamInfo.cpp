@@ -328,6 +328,7 @@ BOOL TruenAutoDetectModule(LITE_CONNECT_PARAM* param, BOOL&) {
   return TRUE;
 }
 
+// Kept as code, not a table: the keys and lists follow the model and the camera's dual-stream state.
 BOOL TruenGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   CamRecordTarget target;
   if (video == nullptr || !CamTargetOfRecord(param, &target)) return TRUE;
@@ -384,6 +385,7 @@ BOOL TruenGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   return TRUE;
 }
 
+// Kept as code, not a table: the orders follow the camera's preference and dual-stream state, read first.
 BOOL TruenSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   CamRecordTarget target;
   if (video == nullptr || !CamTargetOfRecord(param, &target)) return TRUE;

@@ -178,6 +178,7 @@ bool Need(const char* reply, const char* key, QvString& value) {
 
 }  // namespace
 
+// Kept as code, not a table: the keys follow the camera's standard and codec.
 BOOL UDPGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   CamRecordTarget target;
   if (video == nullptr || !CamTargetOfRecord(param, &target)) return FALSE;
@@ -287,6 +288,7 @@ BOOL UDPGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   return audio;
 }
 
+// Kept as code, not a table: the quality key follows the codec's rate control, read from the camera.
 BOOL UDPSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   CamRecordTarget target;
   if (video == nullptr || !CamTargetOfRecord(param, &target)) return FALSE;

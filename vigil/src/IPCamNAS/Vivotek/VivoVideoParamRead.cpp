@@ -238,6 +238,7 @@ bool Qualities(const LITE_CONNECT_PARAM* p, int index, VIVO_SERIES series, CAMER
 
 }  // namespace
 
+// Kept as code, not a table: per series readers.
 BOOL VivoGetVideoParam(LITE_CONNECT_PARAM* p, CAMERA_VIDEO_PARAM* v) {
   if (p == nullptr || v == nullptr) return FALSE;
   int index = vivoGetModelIndex(p->ModelName);

@@ -292,6 +292,7 @@ BOOL WriteNewer(Ctx& x) {
 
 }  // namespace
 
+// Kept as code, not a table: per series writers.
 BOOL VivoSetVideoParam(LITE_CONNECT_PARAM* p, CAMERA_VIDEO_PARAM* v) {
   if (p == nullptr || v == nullptr) return FALSE;
   int index = vivoGetModelIndex(p->ModelName);
