@@ -49,9 +49,7 @@ CBaslerIPCam::CBaslerIPCam()
 }
 
 CBaslerIPCam::~CBaslerIPCam() {
-  m_IOHandler.Release();
-  m_rtspClient.Stop();
-  m_MjpegReceiver.Disconnect();
+  StopStreams();
 }
 
 int CBaslerIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }

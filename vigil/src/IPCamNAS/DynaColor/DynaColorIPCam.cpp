@@ -46,9 +46,7 @@ CDynaColorIPCam::CDynaColorIPCam()
 
 CDynaColorIPCam::~CDynaColorIPCam() {
   m_subStream_MjpegReceiver.Disconnect();
-  m_IOHandler.Release();
-  m_rtspClient.Stop();
-  m_MDReceiver.Disconnect();
+  StopStreams();
 }
 
 int CDynaColorIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }

@@ -72,9 +72,7 @@ CEtrovision2IPCam::CEtrovision2IPCam() : m_dwAudioCodec(0), m_bAudioEnable(FALSE
 }
 
 CEtrovision2IPCam::~CEtrovision2IPCam() {
-  m_IOHandler.Release();
-  m_rtspClient.Stop();
-  m_MDReceiver.Disconnect();
+  StopStreams();
 }
 
 int CEtrovision2IPCam::GetModelCount() { return Etrovision2Models().count; }

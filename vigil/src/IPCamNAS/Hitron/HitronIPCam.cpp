@@ -31,7 +31,9 @@ CHitronIPCam::CHitronIPCam() : m_dwAudioCodec(0), m_iAudioSamplerate(0), m_iAudi
   m_dwDOStatus = 0;
 }
 
-CHitronIPCam::~CHitronIPCam() { m_rtspClient.Stop(); }
+CHitronIPCam::~CHitronIPCam() {
+  StopStreams();
+}
 
 int CHitronIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CHitronIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }

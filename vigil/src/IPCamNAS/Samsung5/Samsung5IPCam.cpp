@@ -80,9 +80,7 @@ CSamsung5IPCam::CSamsung5IPCam() {
 
 CSamsung5IPCam::~CSamsung5IPCam() {
   if (m_pVNPReceiverDual) m_pVNPReceiverDual->Stop();
-  StopMain();
-  m_IOHandler.Release();
-  m_MDReceiver.Disconnect();
+  StopStreams();
 }
 
 int CSamsung5IPCam::GetDINum() { return Row() ? Row()->DINum : 0; }

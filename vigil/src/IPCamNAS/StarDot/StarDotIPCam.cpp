@@ -23,9 +23,7 @@ CStarDotIPCam::CStarDotIPCam() {
 
 CStarDotIPCam::~CStarDotIPCam() {
   m_SubStreamReceiver.Disconnect();
-  m_IOHandler.Release();
-  m_H264Receiver.Disconnect();
-  m_MjpegReceiver.Disconnect();
+  StopStreams();
 }
 
 int CStarDotIPCam::GetDINum() { return Row() != nullptr ? Row()->DINum : 0; }

@@ -46,8 +46,7 @@ BOOL CToshibaHttpHelper::HttpOperationRead(const char* url, char* buffer, int le
 CToshibaIPCam::CToshibaIPCam() : m_AudioReceiver(IK_WB21A) { m_bAudioPacketReady = TRUE; }
 
 CToshibaIPCam::~CToshibaIPCam() {
-  m_AudioReceiver.Disconnect();
-  m_MjpegReceiver.Disconnect();
+  StopStreams();
 }
 
 void CToshibaIPCam::SendCGI(const QvString& url) {

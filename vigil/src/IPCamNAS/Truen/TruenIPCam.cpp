@@ -38,10 +38,7 @@ CTruenIPCam::CTruenIPCam()
 }
 
 CTruenIPCam::~CTruenIPCam() {
-  m_TruenIOHandler.Release();
-  m_TruenMjpegReceiver.Disconnect();
-  m_MDReceiver.Disconnect();
-  m_rtspClient.Stop();
+  StopStreams();
 }
 
 int CTruenIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
