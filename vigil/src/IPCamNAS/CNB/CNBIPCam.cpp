@@ -7,6 +7,7 @@
 #include "IPCamNAS/CamKit/CamPacketTyping.h"
 #include "IPCamNAS/CamKit/CamText.h"
 #include "IPCamNAS/CamKit/CamTiming.h"
+#include "IPCamNAS/CamKit/CamStoredFormat.h"
 #include "base/HeaderOptions.h"
 #include "base/QvAssert.h"
 #include "base/utils_text.h"
@@ -155,18 +156,8 @@ void CCNBIPCam::ReadPortAndAudio(char* list) {
 
 // The stored format; a channel without one stores MPEG-4.
 eCompressType CCNBIPCam::StoredFormat(const LITE_CONNECT_PARAM& param) {
-  const LITE_MODEL_PARAM* row = Row();
-  LITE_CONNECT_PARAM record = param;
-  CAMERA_VIDEO_PARAM video;
-  CAMERA_PARAM_INI formatOnly{TRUE, FALSE, FALSE, FALSE, FALSE};
-  if (!IPCamLoadVideoParamFromIni(&record, &video, &formatOnly)) {
-    video.VideoFormatValue = COMPRESS_MPEG4;
-    video.ResolutionValue = "0";
-    video.QualityValue = "0";
-    video.bHasAudio = video.bEnableAudio = row->AudioCodec != 0 ? TRUE : FALSE;
-    IPCamSaveVideoParamInIni(&record, &video, &formatOnly);
-  }
-  return video.VideoFormatValue;
+  return CamStoredFormat(param, CAMERA_PARAM_INI{TRUE, FALSE, FALSE, FALSE, FALSE}, COMPRESS_MPEG4,
+                         Row()->AudioCodec != 0);
 }
 
 // The platform, the image controls offered and the PTZ camera id; false

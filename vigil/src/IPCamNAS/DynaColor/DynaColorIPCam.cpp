@@ -7,6 +7,7 @@
 
 #include "IPCamNAS/CamKit/CamHttp.h"
 #include "IPCamNAS/CamKit/CamTiming.h"
+#include "IPCamNAS/CamKit/CamStoredFormat.h"
 #include "base/QvAssert.h"
 #include "base/utils_text.h"
 #include "core/DataCallback.h"
@@ -164,17 +165,8 @@ bool CDynaColorIPCam::FindModel(const LITE_CONNECT_PARAM& param) {
 
 // The stored format; a channel without one stores MJPEG.
 int CDynaColorIPCam::StoredFormat(const LITE_CONNECT_PARAM& param) {
-  LITE_CONNECT_PARAM record = param;
-  CAMERA_VIDEO_PARAM video;
-  CAMERA_PARAM_INI formatOnly{TRUE, FALSE, FALSE, FALSE, FALSE};
-  if (!IPCamLoadVideoParamFromIni(&record, &video, &formatOnly)) {
-    video.VideoFormatValue = COMPRESS_MJPEG;
-    video.ResolutionValue = "0";
-    video.QualityValue = "0";
-    video.bHasAudio = video.bEnableAudio = Row()->AudioCodec != 0 ? TRUE : FALSE;
-    IPCamSaveVideoParamInIni(&record, &video, &formatOnly);
-  }
-  return video.VideoFormatValue;
+  return CamStoredFormat(param, CAMERA_PARAM_INI{TRUE, FALSE, FALSE, FALSE, FALSE}, COMPRESS_MJPEG,
+                         Row()->AudioCodec != 0);
 }
 
 // The resolution and audio the camera must change, in one update.

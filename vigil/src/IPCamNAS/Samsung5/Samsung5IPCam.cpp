@@ -6,6 +6,7 @@
 
 #include "IPCamNAS/CamKit/CamPacketTyping.h"
 #include "IPCamNAS/CamKit/CamTiming.h"
+#include "IPCamNAS/CamKit/CamStoredFormat.h"
 #include "base/QvAssert.h"
 #include "base/utils_text.h"
 #include "core/DataCallback.h"
@@ -184,19 +185,10 @@ bool CSamsung5IPCam::FindModel(const LITE_CONNECT_PARAM& param) {
 }
 
 eCompressType CSamsung5IPCam::StoredFormat(const LITE_CONNECT_PARAM& param) {
-  const LITE_MODEL_PARAM* row = Row();
-  CAMERA_VIDEO_PARAM video;
   CAMERA_PARAM_INI wanted{};
   wanted.VideoFormatInIni = TRUE;
   wanted.EnableAudioInIni = TRUE;
-  if (!IPCamLoadVideoParamFromIni(&param, &video, &wanted)) {
-    video.VideoFormatValue = COMPRESS_MPEG4;
-    video.ResolutionValue = "0";
-    video.QualityValue = "0";
-    video.bHasAudio = video.bEnableAudio = row->AudioCodec != 0 ? TRUE : FALSE;
-    IPCamSaveVideoParamInIni(&param, &video, &wanted);
-  }
-  return video.VideoFormatValue;
+  return CamStoredFormat(param, wanted, COMPRESS_MPEG4, Row()->AudioCodec != 0);
 }
 
 CCamDriver::ConnectStep CSamsung5IPCam::ReadCamera(const LITE_CONNECT_PARAM& param) {
