@@ -54,11 +54,11 @@ class CCamDriver : public CIPCamBaseLite {
 
   // Gives a family's I/O poller (the kit's CCamIOPoller or one with its
   // setters) the camera the connect took (host, port, credentials) and the
-  // family's I/O callback, with this driver as its context; the family then
-  // creates it.
+  // family's I/O callback, with this driver as its context (as the driver
+  // base: the recorder's callbacks read it so); the family then creates it.
   template <class Poller>
   void AimIOPoller(Poller& poller, fnIOStatusCallBackProc report) {
-    poller.RegisterIOStatusCallBack(report, this);
+    poller.RegisterIOStatusCallBack(report, static_cast<CIPCamBaseLite*>(this));
     poller.SetAddress(m_HostIP);
     poller.SetPort(static_cast<DWORD>(m_Port));
     poller.SetBase64Auth(m_Base64Auth);
