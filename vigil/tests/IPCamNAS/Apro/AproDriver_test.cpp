@@ -2,6 +2,7 @@
 // camera.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -238,9 +239,18 @@ TEST_F(AproDriverTest, TransportFollowsSeriesFormatAndProtocol) {
   ASSERT_TRUE(d1.OnConnect(&p));
   EXPECT_TRUE(d1.RtspUrl().empty());
   EXPECT_TRUE(m_cam.WaitCount("/ipcam/mpeg4.cgi", 1, 5000));
-  const size_t asked = m_cam.Log().size();
-  EXPECT_TRUE(d1.OnConnect(&p));  // connecting: nothing asked
-  EXPECT_EQ(m_cam.Log().size(), asked);
+  // Connecting: the connect asks nothing (the running receiver and I/O
+  // poller go on asking beside it, so only the other requests count).
+  const auto connectAsks = [&] {
+    const std::vector<camkittest::FakeRequest> log = m_cam.Log();
+    return std::count_if(log.begin(), log.end(), [](const camkittest::FakeRequest& r) {
+      return r.path != "/ipcam/mpeg4.cgi" && r.query != "getalarmstatus" && r.query != "getalarminstatus" &&
+             r.query != "paratest=giooutstate" && r.query != "paratest=giooutstate2";
+    });
+  };
+  const auto asked = connectAsks();
+  EXPECT_TRUE(d1.OnConnect(&p));
+  EXPECT_EQ(connectAsks(), asked);
   d1.OnDisconnect();
 
   // A model known only by prefix is refused before anything is asked.
