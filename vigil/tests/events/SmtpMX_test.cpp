@@ -142,6 +142,8 @@ TEST_F(MailTest, MxLookupTriesTheExchangersInOrder) {
   EXPECT_EQ(m.response(), "250 via mx\r\n");
   unsigned char query[512];
   int n = smtpkit::BuildMXQuery("example.test", query, sizeof(query));
+  // The server's line reaches us through its output pipe, after its answer.
+  EXPECT_TRUE(dns.WaitFor("QUERY ", 5000));
   EXPECT_EQ(dns.Lines("QUERY "), std::vector<std::string>{"QUERY " + HexBytes(Bytes(query, query + n))});
 }
 

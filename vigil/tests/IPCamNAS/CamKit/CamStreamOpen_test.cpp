@@ -71,7 +71,10 @@ TEST_F(CamStreamOpenTest, TrickledHeadsEndWithinTheExchangeBound) {
     m_rec.Clear();
     ASSERT_TRUE(c.start(cam.Port()));
     EXPECT_TRUE(trickle.WaitDropped(1, static_cast<int>(2 * wait) + 2000));
-    EXPECT_LT(trickle.HeldMs(), 2 * wait + 700);
+    // The fake sees the drop at its next byte (a gap later), and a loaded
+    // machine adds its own delay; a receiver that let each byte renew its
+    // wait would hold on for the whole trickle, many seconds more.
+    EXPECT_LT(trickle.HeldMs(), 2 * wait + gap + 1000);
     c.stop();
     EXPECT_EQ(0u, m_rec.Count());
   }
