@@ -240,15 +240,22 @@ TEST(PlayerRecorderRig, SixteenChannelsOfRecordedH264KeepToTheClock) {
     // A tick shows the latest picture due, so of two pictures the recorder
     // stamped less than a tick apart (a loaded recorder receives in bursts)
     // the first may never be drawn; every other one is shown, the last too.
+    // Of frames stamped alike the stamp does not say which one was drawn:
+    // the tick does not wait for the frames it fed itself, so it may draw
+    // the first of them and the next tick the second.
     const auto& frames = taps[ch]->frames;
     ASSERT_EQ(frames.size(), ref.size());
     const size_t y = static_cast<size_t>(w) * h, c = y / 4;
+    const auto isPicture = [&](const std::string& ours, size_t i) {
+      return ours.compare(0, y, ref[i], 0, y) == 0 && ours.compare(y, c, ref[i], y + c, c) == 0 &&
+             ours.compare(y + c, c, ref[i], y, c) == 0;
+    };
     size_t next = 0;
     for (size_t k = 0; k < shown[ch].size() && next < ref.size(); ++k) {
       size_t i = next;
       while (i < frames.size() && frames[i].time != shownTimes[ch][k]) ++i;
       ASSERT_LT(i, frames.size()) << "picture " << k << " shown at " << shownTimes[ch][k] << " was never read";
-      while (i + 1 < frames.size() && frames[i + 1].time == frames[i].time) ++i;
+      while (i + 1 < frames.size() && frames[i + 1].time == frames[i].time && !isPicture(shown[ch][k], i)) ++i;
       for (size_t skipped = next; skipped < i; ++skipped) {
         EXPECT_LT(frames[skipped + 1].time - frames[skipped].time, 33) << "picture " << skipped << " was never shown";
       }
