@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -249,14 +250,17 @@ unsigned short FreeLoopbackPort() {
 
 namespace {
 
-int ConnectLoopback(unsigned short port) {
-  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+// A connection to the server on loopback. One that need not wait (a nudge)
+// is left to finish on its own: while the server's accept queue is full a
+// waiting connect sits out the kernel's SYN retries, seconds at a time.
+int ConnectLoopback(unsigned short port, bool wait = true) {
+  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (wait ? 0 : SOCK_NONBLOCK), 0);
   if (s < 0) return -1;
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
   sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   sa.sin_port = htons(port);
-  if (connect(s, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0) {
+  if (connect(s, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0 && (wait || errno != EINPROGRESS)) {
     close(s);
     return -1;
   }
@@ -271,7 +275,7 @@ int g_heldNudge = -1;
 
 void Nudge(unsigned short port) {
   if (g_heldNudge >= 0) close(g_heldNudge);
-  g_heldNudge = ConnectLoopback(port);
+  g_heldNudge = ConnectLoopback(port, false);
 }
 
 }  // namespace
