@@ -76,9 +76,11 @@ TEST_F(AxisDriverTest, MjpegCameraWithAudioMotionAndIo) {
   PacketType video = kPACKET_TYPE_NONE;
   EXPECT_TRUE(driver.GetVideoPacketType(&video, 0xB6010000u));
   EXPECT_EQ(video, kPACKET_TYPE_I);  // every MJPEG picture is a key picture
-  const size_t asked = m_cam.Log().size();
-  EXPECT_TRUE(driver.OnConnectBase(&p));  // connected: nothing asked again
-  EXPECT_EQ(m_cam.Log().size(), asked);
+  // Connected: the connect asks nothing again. Its own pages are counted:
+  // the receivers and the I/O poller go on asking beside it.
+  const size_t asked = m_cam.CountOf("/axis-cgi/admin/param.cgi");
+  EXPECT_TRUE(driver.OnConnectBase(&p));
+  EXPECT_EQ(m_cam.CountOf("/axis-cgi/admin/param.cgi"), asked);
   EXPECT_TRUE(driver.OnDisconnectBase());
   EXPECT_EQ(driver.GetChStatus(), qvCamDisconnect);
   EXPECT_EQ(driver.GetPTZCapabilty(), 0u);

@@ -300,9 +300,11 @@ TEST_F(CNBTest, TPlatformsStreamOverHttpByTheirCodec) {
     PacketType t = kPACKET_TYPE_NONE;
     d.GetVideoPacketType(&t, c.frame, c.frameLength);
     EXPECT_EQ(t, c.type);
-    const size_t asked = m_cam.Log().size();
-    EXPECT_TRUE(d.OnConnect(&p));  // connecting: nothing asked
-    EXPECT_EQ(m_cam.Log().size(), asked);
+    // Connecting: the connect asks nothing. Its own pages are counted: the
+    // stream and event receivers go on asking beside it.
+    const size_t asked = m_cam.CountOf("/cgi-bin/Param.cgi");
+    EXPECT_TRUE(d.OnConnect(&p));
+    EXPECT_EQ(m_cam.CountOf("/cgi-bin/Param.cgi"), asked);
     d.OnDisconnect();
   }
   // Audio typed by the camera's encoding; AAC is not recorded.

@@ -108,9 +108,18 @@ TEST_F(SonyDriverTest, ConnectFollowsTheCameraState) {
     }
     EXPECT_EQ(cam.Commands(), c.commands);
     EXPECT_EQ(cam.LogOf(c.stream).at(0).Header("Authorization"), "Basic " + camkittest::Base64("admin:secret"));
-    const size_t asked = cam.Log().size();
-    EXPECT_TRUE(driver.OnConnectBase(&p));  // connecting: nothing asked again
-    EXPECT_EQ(cam.Log().size(), asked);
+    // Connecting: the connect asks nothing again. Its own inquiries are
+    // counted: the receivers and the I/O poller (its own inquiries) go on
+    // asking beside it.
+    const auto connectInquiries = [&] {
+      size_t n = 0;
+      for (const camkittest::FakeRequest& r : cam.LogOf("/command/inquiry.cgi"))
+        n += r.query == "inq=camera" || r.query == "inq=imageformat" || r.query == "inq=sound" ? 1 : 0;
+      return n;
+    };
+    const size_t asked = connectInquiries();
+    EXPECT_TRUE(driver.OnConnectBase(&p));
+    EXPECT_EQ(connectInquiries(), asked);
     EXPECT_TRUE(driver.OnDisconnectBase());
     EXPECT_EQ(driver.GetChStatus(), qvCamDisconnect);
   }

@@ -185,9 +185,12 @@ TEST_F(StarDotTest, DriverConnectsByTheSavedFormat) {
   ASSERT_TRUE(d.OnConnect(&server));
   ASSERT_TRUE(m_cam.WaitCount("/nph-mjpeg.cgi", 1, 5000));
   EXPECT_EQ(m_cam.LogOf("/nph-mjpeg.cgi").at(0).target, "/nph-mjpeg.cgi?0");
-  const size_t asked = m_cam.Log().size();
+  // Connecting: the connect asks nothing. Its own pages are counted: the
+  // stream receiver and the I/O poller go on asking beside it.
+  const auto connectPages = [&] { return m_cam.CountOf("/info.cgi") + m_cam.CountOf("/admin.cgi"); };
+  const size_t asked = connectPages();
   EXPECT_TRUE(d.OnConnect(&server));
-  EXPECT_EQ(m_cam.Log().size(), asked);
+  EXPECT_EQ(connectPages(), asked);
   d.OnDisconnect();
 
   LITE_CONNECT_PARAM h = camkittest::LoopbackCamera("SDH-300", m_cam.Port(), LITE_MANUFACTORER_STARDOT);
