@@ -7,12 +7,14 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <string>
 #include <thread>
 
 #include <dirent.h>
+#include <sys/syscall.h>
 
 #include "base/Signals_linux.h"
 #include "base/SysVQueue_linux.h"
@@ -74,6 +76,14 @@ std::set<std::string> Tasks() {
   return tasks;
 }
 
+// The system call the thread is blocked in; -1 while it runs.
+long BlockedSyscall(const std::string& tid) {
+  std::ifstream in("/proc/self/task/" + tid + "/syscall");
+  std::string first;
+  if (!(in >> first) || first == "running") return -1;
+  return std::strtol(first.c_str(), nullptr, 10);
+}
+
 long VoluntarySwitches(const std::string& tid) {
   std::ifstream in("/proc/self/task/" + tid + "/status");
   std::string line;
@@ -98,7 +108,15 @@ TEST(SignalsTest, AnIdleWatcherSleepsAndStopsAtOnce) {
     if (tid.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_FALSE(tid.empty());
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Counted from when it sleeps in its signal wait: a new thread on a loaded
+  // machine may still be starting long after it shows, and its start-up
+  // blocks too.
+  bool waiting = false;
+  for (int i = 0; i < 1000 && !waiting; ++i) {
+    waiting = BlockedSyscall(tid) == SYS_rt_sigtimedwait;
+    if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(waiting) << "the watcher never waited for a signal";
   const long first = VoluntarySwitches(tid);
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   const long last = VoluntarySwitches(tid);
