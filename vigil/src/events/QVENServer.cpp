@@ -11,9 +11,12 @@ CQVENServer::CQVENServer()
   SetPort(QVEN_DEFAULT_PORT);
 }
 
+// The listener and its responders go first: a login lists its session
+// before it starts the session's thread, so sessions removed while a
+// responder runs could be deleted under it, or listed again after.
 CQVENServer::~CQVENServer() {
-  RemoveAllSession();
   SayBye();
+  RemoveAllSession();
 }
 
 BOOL CQVENServer::LoadSetting(char* iniFilename) {
@@ -40,8 +43,8 @@ BOOL CQVENServer::StartService() {
 
 BOOL CQVENServer::StopService() {
   m_bStart = FALSE;
-  RemoveAllSession();
   SayBye();
+  RemoveAllSession();
   return TRUE;
 }
 

@@ -42,7 +42,8 @@ class CQVENServer : public CTCPService {
   BOOL LoadSetting(char* iniFilename);
   // Listens when enabled; FALSE when disabled or listening fails.
   BOOL StartService();
-  // Ends every session and stops listening. TRUE.
+  // Stops listening, waits out the logins in progress, then ends every
+  // session. TRUE.
   BOOL StopService();
   BOOL ServiceStarted() override { return m_bStart.load(); }
 

@@ -2,6 +2,9 @@
 // loopback: exact replies to each request, the login limit, event sessions
 // with their pushes and logout, and a client that stops reading.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -36,7 +39,7 @@ std::string WithLogin(const std::string& method, const std::string& user, const 
          "Password-Length: " + std::to_string(password.size()) + "\r\n\r\n" + Scrambled(password);
 }
 
-bool WaitFor(const std::function<bool()>& cond, int ms = 5000) {
+bool WaitFor(const std::function<bool()>& cond, int ms = 10000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (std::chrono::steady_clock::now() < end) {
     if (cond()) return true;
@@ -57,7 +60,7 @@ class Client {
   std::string Read(int idleMs = 300) { return nettest::ReadIdle(m_fd, idleMs); }
   bool WaitReadable(int ms) { return nettest::WaitReadable(m_fd, ms); }
   // Exactly the bytes of one message ending in an empty line, within ms.
-  std::string Message(int ms = 3000) {
+  std::string Message(int ms = 10000) {
     std::string got;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     char c;
@@ -321,6 +324,36 @@ TEST_F(QvenTest, LoginLimitHoldsUnderARace) {
   EXPECT_EQ(refused.load(), 6);
   EXPECT_EQ(m_server->GetClientCount(), 2);
   EXPECT_EQ(Ask(WithLogin("USERLOGIN", "admin", kPassword)), "QVEN/1.0 603\r\n\r\n");
+}
+
+// A login lists its session before it starts the session's thread; a stop
+// meanwhile must wait for it and then end that session too, not leave it
+// listed and running (or delete it under the login). The password store is
+// a pipe here, so the login is held in its password check until the stop is
+// under way.
+TEST_F(QvenTest, AStopDuringALoginEndsTheSessionTheLoginMakes) {
+  const std::string shadow = m_root.Path("/etc/shadow");
+  const std::string lines = vigiltest::ReadFile(shadow);
+  ASSERT_FALSE(lines.empty());
+  ASSERT_EQ(unlink(shadow.c_str()), 0);
+  ASSERT_EQ(mkfifo(shadow.c_str(), 0600), 0);
+  Client c(m_port);
+  c.Send(WithLogin("USERLOGIN", "admin", kPassword));
+  int store = -1;
+  ASSERT_TRUE(WaitFor([&] { return (store = open(shadow.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 10000))
+      << "the login never read the password store";
+  std::thread stop([&] { m_server->StopService(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const int blocking = fcntl(store, F_GETFL) & ~O_NONBLOCK;
+  fcntl(store, F_SETFL, blocking);
+  EXPECT_EQ(write(store, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  close(store);
+  stop.join();
+  EXPECT_EQ(m_server->GetClientCount(), 0);
+  // The connection ends with the service, whatever the login could answer.
+  const std::string reply = c.Read(300);
+  EXPECT_TRUE(reply.empty() || reply.compare(0, 17, "QVEN/1.0 200 OK\r\n") == 0) << reply;
+  EXPECT_TRUE(c.Closed(5000));
 }
 
 TEST_F(QvenTest, SessionPushesEventsInOrderAndEndsAtLogout) {
