@@ -22,8 +22,6 @@ constexpr DWORD kRtspBuffer = 0x100000;
 
 // Models whose motion, inputs and outputs come from one event stream.
 const char* const kEventStreamModels[] = {"TC-143", "TC-144", "TV-202-1", nullptr};
-// Models that stream their main picture on profile 2.
-const char* const kProfile2Models[] = {"TC-117", "TC-120", "TC-133", "TC-135", nullptr};
 // Models that ask the camera whether audio is on.
 const char* const kMicModels[] = {"TC-143", "TC-144", "TV-202-1", "TV-201-1", "TC-129", "TC-130", nullptr};
 // Older models that use RTSP over UDP or TCP.
@@ -90,7 +88,7 @@ BOOL COrvel2IPCam::Read(const char* path, char* body, int size, DWORD recvMs) {
 
 BOOL COrvel2IPCam::Send(const char* path, DWORD recvMs) { return CamHttpSend(Camera(), path, recvMs); }
 
-int COrvel2IPCam::ProfileNumber() const { return Orvel2NameIn(Model(), kProfile2Models) ? 2 : 1; }
+int COrvel2IPCam::ProfileNumber() const { return Orvel2NameIn(Model(), kOrvel2Profile2Models) ? 2 : 1; }
 
 void COrvel2IPCam::LearnAudio() {
   const char* model = Model();

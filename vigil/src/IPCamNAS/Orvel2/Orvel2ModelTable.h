@@ -35,3 +35,7 @@ BOOL Orvel2IsSupportDualStreamModel(const char* name);
 
 // TRUE when name is one of the listed names (null-terminated list).
 BOOL Orvel2NameIn(const char* name, const char* const* names);
+
+// Models that stream their main picture on profile 2 (the connect and the
+// video settings both ask for it).
+inline constexpr const char* kOrvel2Profile2Models[] = {"TC-117", "TC-120", "TC-133", "TC-135", nullptr};

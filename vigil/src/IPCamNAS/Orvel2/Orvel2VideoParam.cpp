@@ -24,7 +24,6 @@ namespace {
 const char* const kFixedResolutionModels[] = {"TC-108", "TC-105", "TC-129", "TC-130", nullptr};
 const char* const kTC129RateModels[] = {"TC-129", "TC-130", "TC-105", nullptr};
 const char* const kTC136RateModels[] = {"TC-138", "TC-140", "TC-139", "TC-141", nullptr};
-const char* const kProfile2Models[] = {"TC-117", "TC-120", "TC-133", "TC-135", nullptr};
 const char* const k2MModels[] = {"TC-143", "TC-144", "TV-202-1", "TV-201-1", nullptr};
 const char* const kDotH264Models[] = {"TC-143", "TC-144", "TV-202-1", "TC-149", "TC-148", "TC-150", "TC-145",
                                       nullptr};
@@ -317,7 +316,7 @@ BOOL Orvel2GetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* v) {
     ReadAudio(cam, page, v);
   }
   char target[64];
-  if (Orvel2NameIn(model.name.c_str(), kProfile2Models)) {
+  if (Orvel2NameIn(model.name.c_str(), kOrvel2Profile2Models)) {
     snprintf(target, sizeof(target), "/config/video.cgi?profileid=2");
   } else {
     snprintf(target, sizeof(target), "/config/video.cgi?profileid=%ld", static_cast<long>(param->Channel));
@@ -474,7 +473,7 @@ BOOL Orvel2SetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* v) {
   const QvString sizePart =
       !v->bResolutionChanged && newer ? QvString() : "&resolution=" + Enc(v->ResolutionValue);
   BOOL result = WriteMic(cam, v);
-  const int profile = Orvel2NameIn(m, kProfile2Models) ? 2 : 1;
+  const int profile = Orvel2NameIn(m, kOrvel2Profile2Models) ? 2 : 1;
   const Running now = ReadProfile(cam, profile, cameraQualities, v);
 
   const eCompressType codec = v->VideoFormatValue;
