@@ -256,8 +256,20 @@ TEST(PlayerRecorderRig, SixteenChannelsOfRecordedH264KeepToTheClock) {
       while (i < frames.size() && frames[i].time != shownTimes[ch][k]) ++i;
       ASSERT_LT(i, frames.size()) << "picture " << k << " shown at " << shownTimes[ch][k] << " was never read";
       while (i + 1 < frames.size() && frames[i + 1].time == frames[i].time && !isPicture(shown[ch][k], i)) ++i;
+      // What was read and shown around a miss: the next failure says which
+      // stamps the tick saw.
+      const auto around = [&](size_t at) {
+        std::string text = "read stamps";
+        for (size_t j = at > 2 ? at - 2 : 0; j < std::min(frames.size(), at + 3); ++j)
+          text += " " + std::to_string(frames[j].time);
+        text += "; shown stamps";
+        for (size_t j = k > 2 ? k - 2 : 0; j < std::min(shown[ch].size(), k + 3); ++j)
+          text += " " + std::to_string(shownTimes[ch][j]);
+        return text;
+      };
       for (size_t skipped = next; skipped < i; ++skipped) {
-        EXPECT_LT(frames[skipped + 1].time - frames[skipped].time, 33) << "picture " << skipped << " was never shown";
+        EXPECT_LT(frames[skipped + 1].time - frames[skipped].time, 33)
+            << "picture " << skipped << " was never shown (" << around(skipped) << ")";
       }
       const std::string& ours = shown[ch][k];
       EXPECT_TRUE(ours.compare(0, y, ref[i], 0, y) == 0) << "luma of picture " << i;
