@@ -112,14 +112,21 @@ TEST(ViewerOpenFile, PlaysTheStoresFilesUpToSixteen) {
     EXPECT_EQ(DialogsAsked(ui), 22);
     EXPECT_EQ(player.GetOpenChannelCount(), 4);
 
-    // A lens mode on a channel with no picture of its own yet is refused
-    // with the error box.
+    // A lens mode on a channel with no picture of its own is refused with
+    // the error box. A closed channel has none for certain; an open one,
+    // though not playing, may have shown its first picture by now.
+    const int chosen = player.GetSelectedChannel();
+    const int closed = kPlayerChannels - 1;
+    player.SelectChannel(closed);
+    ASSERT_TRUE(WaitFor([&] { return player.GetSelectedChannel() == closed; }, 10000));
     const int before = static_cast<int>(ui.Calls().size());
     viewer.OnFisheyeCommand(kCmdFisheyeQuadMode);
     const std::vector<std::string> calls = ui.Calls();
     ASSERT_EQ(static_cast<int>(calls.size()), before + 1);
     EXPECT_EQ(calls.back(), "MessageBox|Error|ImmerVision image detects fail!|16");
-    EXPECT_EQ(viewer.FisheyeFlag(player.GetSelectedChannel()), 0);
+    EXPECT_EQ(viewer.FisheyeFlag(closed), 0);
+    player.SelectChannel(chosen);
+    ASSERT_TRUE(WaitFor([&] { return player.GetSelectedChannel() == chosen; }, 10000));
 
     // The page's words on the real engine, each waited for by its effect.
     InstanceSwitches* switches = GetInstanceSwitches(instance);
