@@ -29,7 +29,9 @@ TEST(CamStoredFormat, NothingStoredStoresTheFallbackAndAStoredFormatStands) {
     CAMERA_PARAM_INI read = all;
     ASSERT_TRUE(IPCamLoadVideoParamFromIni(&record, &stored, &read)) << c.fallback;
     EXPECT_EQ(stored.VideoFormatValue, c.fallback);
-    if (c.keepsAudio) EXPECT_EQ(stored.bEnableAudio != FALSE, c.modelHasAudio) << c.fallback;
+    if (c.keepsAudio) {
+      EXPECT_EQ(stored.bEnableAudio != FALSE, c.modelHasAudio) << c.fallback;
+    }
 
     // What the recorder was set to wins over the fallback, and is not rewritten.
     CAMERA_VIDEO_PARAM h264;
