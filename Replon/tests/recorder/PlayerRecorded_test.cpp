@@ -31,16 +31,19 @@ class CTapSource : public replon::CIPM4FileDataSource {
   struct Frame {
     std::string bytes;
     int32_t time;
+    int32_t readAt;  // the play time of the tick that read it
   };
   int ReadNextFrame(FrameDesc* desc, std::vector<int32_t>& times) override {
     const int rc = CIPM4FileDataSource::ReadNextFrame(desc, times);
     if (!m_ended && rc == replon::kFrameRead) {
-      frames.push_back({std::string(reinterpret_cast<const char*>(SourceBuf()), desc->lSize), desc->lTimeStamp});
+      frames.push_back({std::string(reinterpret_cast<const char*>(SourceBuf()), desc->lSize), desc->lTimeStamp,
+                        player ? player->GetPlayTime() : 0});
     }
     if (EndOfData()) m_ended = true;
     return rc;
   }
   std::vector<Frame> frames;
+  const replon::CH264Player* player = nullptr;
 
  private:
   bool m_ended = false;
@@ -140,7 +143,15 @@ TEST(PlayerRecorderRig, SixteenChannelsOfRecordedH264KeepToTheClock) {
   rig.WriteConfig();
   ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
   ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0, 1, 2})) << rig.daemon.Output();
-  std::this_thread::sleep_for(std::chrono::seconds(7));
+  // A recorder held up for a while stamps what waited for it in one burst,
+  // as a loaded one does now and then: the player reads a few frames a
+  // tick, so after the burst it runs behind the clock until it catches up.
+  // Three seconds' frames outnumber what the player holds decoded ahead.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  rig.daemon.Signal(SIGSTOP);
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  rig.daemon.Signal(SIGCONT);
+  std::this_thread::sleep_for(std::chrono::seconds(4));
   rig.daemon.Signal(SIGINT);
   ASSERT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
   ExpectRecordCheckPasses(rig.Store());
@@ -192,14 +203,19 @@ TEST(PlayerRecorderRig, SixteenChannelsOfRecordedH264KeepToTheClock) {
   for (int ch = 0; ch < 16; ++ch) {
     std::unique_ptr<CTapSource> src = SourceOf(files[ch % 3], base);
     taps[ch] = src.get();
+    taps[ch]->player = &player;
     ASSERT_TRUE(player.AttachChannel(ch, std::move(src), end)) << ch;
   }
   player.Play();
   player.RunCommands();
   // After every tick each channel shows the latest of its frames not after
-  // the clock: so within one frame interval of the clock (about 100 ms;
-  // the recorder stamps frames as they arrive, so a late one stretches it).
+  // the clock that an earlier tick read, or a later one this tick fed (the
+  // tick does not wait for those, nor keep them back once decoded): so
+  // within one frame interval of the clock (about 100 ms; the recorder
+  // stamps frames as they arrive, so a late one stretches it) but while it
+  // catches up after a burst.
   int worst = 0;
+  std::vector<int32_t> ticks;  // the play time of every tick
   for (int i = 0; i < 2000 && player.GetEngineState() == 2; ++i) {
     clock.Advance(33);
     for (clientkit::CAVDecoder* d : decoders) {
@@ -209,21 +225,27 @@ TEST(PlayerRecorderRig, SixteenChannelsOfRecordedH264KeepToTheClock) {
     player.RunCommands();
     if (player.GetEngineState() != 2) break;  // ended and rewound
     const int now = player.GetPlayTime();
+    ticks.push_back(now);
     for (int ch = 0; ch < 16; ++ch) {
       const auto& frames = taps[ch]->frames;
       std::lock_guard<std::mutex> lock(mu);
       if (shown[ch].empty() || frames.empty() || now > frames.back().time) continue;
-      int32_t due = frames.front().time;
-      int32_t next = due;
+      int32_t due = frames.front().time, latest = due;
+      int32_t next = -1;  // none read yet
       for (const auto& f : frames) {
         if (f.time > now) {
           next = f.time;
           break;
         }
-        due = f.time;
+        if (f.readAt < now) due = f.time;
+        latest = f.time;
       }
-      EXPECT_EQ(player.GetShownTime(ch), due) << "channel " << ch << " at " << now;
-      EXPECT_LT(now - player.GetShownTime(ch), std::max(next - due, 1)) << "channel " << ch << " at " << now;
+      const int32_t shownAt = player.GetShownTime(ch);
+      EXPECT_TRUE(shownAt >= due && shownAt <= latest)
+          << "channel " << ch << " at " << now << " shows " << shownAt << ", due " << due << " to " << latest;
+      if (next >= 0) {
+        EXPECT_LT(now - shownAt, std::max(next - due, 1)) << "channel " << ch << " at " << now;
+      }
       worst = std::max(worst, now - player.GetShownTime(ch));
     }
   }
@@ -237,13 +259,21 @@ TEST(PlayerRecorderRig, SixteenChannelsOfRecordedH264KeepToTheClock) {
     const std::vector<std::string>& ref = reference[ch % 3];
     EXPECT_GE(ref.size(), 40u);  // seven seconds at 10 a second, less the connect
     std::lock_guard<std::mutex> lock(mu);
-    // A tick shows the latest picture due, so of two pictures the recorder
-    // stamped less than a tick apart (a loaded recorder receives in bursts)
-    // the first may never be drawn; every other one is shown, the last too.
-    // Of frames stamped alike the stamp does not say which one was drawn:
-    // the tick does not wait for the frames it fed itself, so it may draw
-    // the first of them and the next tick the second.
+    // A tick shows the latest picture decoded and due, so a picture is
+    // never drawn only when a later one is ready at the first tick it could
+    // be: both due by then (stamped less than a tick apart), or read while
+    // the player ran behind the clock. Every other one is shown, the last
+    // too. Of frames stamped alike the stamp does not say which one was
+    // drawn: the tick does not wait for the frames it fed itself, so it may
+    // draw the first of them and the next tick the second.
     const auto& frames = taps[ch]->frames;
+    // The first tick from which frame j can be drawn: due, and decoded
+    // (fed on an earlier tick; a later frame is given the tick that read
+    // it, as at the end, where the tick waits for what it fed).
+    const auto readyAt = [&](size_t j, bool fedEarlier) {
+      const int32_t from = std::max(frames[j].time, frames[j].readAt + (fedEarlier ? 1 : 0));
+      return std::lower_bound(ticks.begin(), ticks.end(), from) - ticks.begin();
+    };
     ASSERT_EQ(frames.size(), ref.size());
     const size_t y = static_cast<size_t>(w) * h, c = y / 4;
     const auto isPicture = [&](const std::string& ours, size_t i) {
@@ -262,14 +292,19 @@ TEST(PlayerRecorderRig, SixteenChannelsOfRecordedH264KeepToTheClock) {
         std::string text = "read stamps";
         for (size_t j = at > 2 ? at - 2 : 0; j < std::min(frames.size(), at + 3); ++j)
           text += " " + std::to_string(frames[j].time);
+        text += "; read at";
+        for (size_t j = at > 2 ? at - 2 : 0; j < std::min(frames.size(), at + 3); ++j)
+          text += " " + std::to_string(frames[j].readAt);
         text += "; shown stamps";
         for (size_t j = k > 2 ? k - 2 : 0; j < std::min(shown[ch].size(), k + 3); ++j)
           text += " " + std::to_string(shownTimes[ch][j]);
         return text;
       };
       for (size_t skipped = next; skipped < i; ++skipped) {
-        EXPECT_LT(frames[skipped + 1].time - frames[skipped].time, 33)
-            << "picture " << skipped << " was never shown (" << around(skipped) << ")";
+        bool overtaken = false;
+        for (size_t later = skipped + 1; later <= i && !overtaken; ++later)
+          overtaken = readyAt(later, false) <= readyAt(skipped, true);
+        EXPECT_TRUE(overtaken) << "picture " << skipped << " was never shown (" << around(skipped) << ")";
       }
       const std::string& ours = shown[ch][k];
       EXPECT_TRUE(ours.compare(0, y, ref[i], 0, y) == 0) << "luma of picture " << i;
