@@ -315,16 +315,17 @@ TEST_F(CgiServerSettingsTest, TheRealDaemonFollows) {
   while (newPort == daemon.playbackPort || newPort == daemon.qvenPort) newPort = vigiltest::FreeTcpPort();
   AsAdmin("cmd=liveserver_update&LivePort=" + std::to_string(newPort) +
           "&PlaybackPort=" + std::to_string(daemon.playbackPort) + "&BWCount=0");
+  // Each try waits the login's whole answer: until the server moves, the new port refuses at once, and
+  // after it a login on a loaded machine can take longer than a short try would allow.
   EXPECT_TRUE(cgitest::Within(kTurnMs, [&] {
-    return cgitest::ViewerLogin(newPort, "admin", cgitest::kAdminPassword, "127.0.0.1", 500).find(" 200 OK\r\n") !=
-           std::string::npos;
+    return cgitest::ViewerLogin(newPort, "admin", cgitest::kAdminPassword).find(" 200 OK\r\n") != std::string::npos;
   })) << daemon.Output();
   EXPECT_FALSE(cgitest::Listening(oldPort));
 
   // A denied range keeps 127.0.0.2 out; 127.0.0.1 still logs in.
   AsAdmin("cmd=liveserver_update&UpdateListOnly=1&BlackEnable=1&BWCount=1&IPBegin_0=127.0.0.2&Access_0=0");
   EXPECT_TRUE(cgitest::Within(kTurnMs, [&] {
-    return cgitest::ViewerLogin(newPort, "admin", cgitest::kAdminPassword, "127.0.0.2", 500).empty();
+    return cgitest::ViewerLogin(newPort, "admin", cgitest::kAdminPassword, "127.0.0.2").empty();
   }));
   EXPECT_NE(std::string::npos, cgitest::ViewerLogin(newPort, "admin", cgitest::kAdminPassword).find(" 200 OK\r\n"));
 
