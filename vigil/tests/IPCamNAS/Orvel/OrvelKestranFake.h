@@ -92,7 +92,7 @@ struct KestranLogin {
 struct AudioRequest {
   std::string text;
   int fromPort = 0;
-  uint64_t atMs = 0;
+  uint64_t atMs = 0;  // when it arrived, on NowMs()'s clock
 };
 
 class CKestranFake {
@@ -375,13 +375,14 @@ class CKestranFake {
     while (!m_stopping) {
       std::string datagram;
       int from = 0;
-      if (!m_udp->Recv(&datagram, 20, &from)) {
+      uint64_t arrived = 0;
+      if (!m_udp->Recv(&datagram, 20, &from, &arrived)) {
         ++m_udpTurns;
         continue;
       }
       std::lock_guard<std::mutex> lock(m_mutex);
       ++m_udpTurns;
-      m_audioRequests.push_back(AudioRequest{datagram, from, NowMs()});
+      m_audioRequests.push_back(AudioRequest{datagram, from, arrived});
       if (!KnownAudioRequest(datagram, m_cookie)) {
         m_unexpected.push_back("audio request " + Printable(datagram));
         continue;

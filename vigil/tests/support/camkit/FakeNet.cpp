@@ -6,11 +6,13 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 
 namespace camkittest {
 
@@ -279,6 +281,7 @@ CFakeUdp::CFakeUdp(const char* address, int port) {
   m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   int one = 1;
   setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+  setsockopt(m_fd, SOL_SOCKET, SO_TIMESTAMPNS, &one, sizeof(one));
   if (!Bind(m_fd, address, port)) {
     close(m_fd);
     m_fd = -1;
@@ -300,16 +303,38 @@ bool CFakeUdp::SendTo(const std::string& address, int port, const std::string& d
          static_cast<ssize_t>(datagram.size());
 }
 
-bool CFakeUdp::Recv(std::string* datagram, int ms, int* fromPort) {
+bool CFakeUdp::Recv(std::string* datagram, int ms, int* fromPort, uint64_t* arrivedMs) {
   pollfd p{m_fd, POLLIN, 0};
   if (poll(&p, 1, ms) <= 0) return false;
   char buf[65536];
   sockaddr_in sa{};
-  socklen_t len = sizeof(sa);
-  ssize_t n = recvfrom(m_fd, buf, sizeof(buf), 0, reinterpret_cast<sockaddr*>(&sa), &len);
+  iovec io{buf, sizeof(buf)};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+  msghdr msg{};
+  msg.msg_name = &sa;
+  msg.msg_namelen = sizeof(sa);
+  msg.msg_iov = &io;
+  msg.msg_iovlen = 1;
+  msg.msg_control = control;
+  msg.msg_controllen = sizeof(control);
+  ssize_t n = recvmsg(m_fd, &msg, 0);
   if (n < 0) return false;
+  const uint64_t now = NowMs();
   datagram->assign(buf, static_cast<size_t>(n));
   if (fromPort != nullptr) *fromPort = ntohs(sa.sin_port);
+  if (arrivedMs != nullptr) {
+    *arrivedMs = now;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+      if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
+      timespec stamp{}, real{};
+      memcpy(&stamp, CMSG_DATA(c), sizeof(stamp));
+      clock_gettime(CLOCK_REALTIME, &real);
+      // The stamp is on the wall clock: its age, taken off now.
+      const int64_t ageMs = (static_cast<int64_t>(real.tv_sec) - stamp.tv_sec) * 1000 +
+                            (static_cast<int64_t>(real.tv_nsec) - stamp.tv_nsec) / 1000000;
+      if (ageMs > 0 && static_cast<uint64_t>(ageMs) < now) *arrivedMs = now - static_cast<uint64_t>(ageMs);
+    }
+  }
   return true;
 }
 

@@ -115,8 +115,10 @@ class CFakeUdp {
 
   int Port() const { return m_port; }
   bool SendTo(const std::string& address, int port, const std::string& datagram);
-  // One datagram within ms; *fromPort (may be null) gets the sender's port.
-  bool Recv(std::string* datagram, int ms, int* fromPort = nullptr);
+  // One datagram within ms; *fromPort (may be null) gets the sender's port,
+  // *arrivedMs (may be null) when the kernel took it in, on NowMs()'s clock:
+  // a loaded machine may read it much later.
+  bool Recv(std::string* datagram, int ms, int* fromPort = nullptr, uint64_t* arrivedMs = nullptr);
 
  private:
   int m_fd = -1;
