@@ -139,9 +139,10 @@ void CIPCamMonitor::OnConnect(long ch, void* param, int size) {
   DWORD caps = 0;
   int diNum = 0;
   int doNum = 0;
+  BOOL connected = FALSE;
   if (cam) {
     if (g_systemInfo) g_systemInfo->UpdateConnectionStatus(ch, qvCamConnecting);
-    const BOOL connected = record ? cam->OnConnectBase(record) : FALSE;
+    connected = record ? cam->OnConnectBase(record) : FALSE;
     if (record) record->Result = connected;
     ReconnectStatus next;
     if (NextReconnectState(cam->GetReconnectStatus(), connected, &next)) SetReconnectState(ch, cam, next);
@@ -162,6 +163,15 @@ void CIPCamMonitor::OnConnect(long ch, void* param, int size) {
     if (record) record->Result = FALSE;
   }
   PublishState(ch, status, caps, diNum, doNum);
+  // A receiver may have moved the driver's status on since it was read, and
+  // published that before the old value went out: the table ends as the
+  // driver stands.
+  if (connected && g_systemInfo) {
+    for (IPCamStatus now = cam->GetChStatus(); now != status; now = cam->GetChStatus()) {
+      status = now;
+      g_systemInfo->UpdateConnectionStatus(ch, status);
+    }
+  }
 }
 
 void CIPCamMonitor::OnDisconnect(long ch, void* param, int size) {
