@@ -251,6 +251,9 @@ TEST_F(SupervisionTest, StatusAndHeartbeatFiles) {
 }
 
 TEST_F(SupervisionTest, AccessFlagReloadsTheUserList) {
+  // The process's list starts without the account, whatever ran before.
+  coretest::WriteSetting(m_root, "access", "");
+  ASSERT_TRUE(g_UserList.LoadSetting("access"));
   coretest::WriteSetting(m_root, "access", "viewer;1,2;1;0;0;1;0\n");
   CUserAccount account;
   m_monitor->CheckAccess();
