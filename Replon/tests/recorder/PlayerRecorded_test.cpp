@@ -257,7 +257,7 @@ TEST(PlayerRecorderRig, SixteenChannelsOfRecordedH264KeepToTheClock) {
     // Every picture, in order, is FFmpeg's, plane for plane (ours come
     // luma, Cr, Cb; FFmpeg's yuv420p luma, Cb, Cr).
     const std::vector<std::string>& ref = reference[ch % 3];
-    EXPECT_GE(ref.size(), 40u);  // seven seconds at 10 a second, less the connect
+    EXPECT_GE(ref.size(), 40u);  // ten seconds at 10 a second, less the connect
     std::lock_guard<std::mutex> lock(mu);
     // A tick shows the latest picture decoded and due, so a picture is
     // never drawn only when a later one is ready at the first tick it could
