@@ -185,6 +185,10 @@ CQvThread::~CQvThread() {
 
 void* CQvThread::InitialThreadProc(void* pv) {
   CQvThread* self = static_cast<CQvThread*>(pv);
+  // The worker exists before it runs, not only once Create has stored its
+  // id: what it does may be seen first (a session that ended at once, and
+  // whose owner then asks ThreadExists before stopping it).
+  self->m_hThread = pthread_self();
   DWORD result = 0;
   try {
     result = self->ThreadProc();
