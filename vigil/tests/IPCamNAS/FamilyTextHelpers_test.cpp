@@ -36,6 +36,22 @@ TEST(FamilyTextHelpers, PresetPositionsSplitIntoNameTypeAndNumber) {
       {"~:7", "", "", 7, 7},
       {"Door~pos:1234567890", "Door", "pos", 1234567890, 123456789},  // the CNB reads 9 digits
   };
+  // The CNB also takes a line end for either separator.
+  const Case kCnbOnly[] = {
+      {"Door\rpos:12", "Door", "pos", 0, 12},
+      {"Door\npos\n7", "Door", "pos", 0, 7},
+      {"Door~pos\r\n", "Door", "pos", 0, 0},
+      {"\r", "", "", 0, 0},
+  };
+  for (const Case& c : kCnbOnly) {
+    SCOPED_TRACE(c.text);
+    char name[16] = "x", type[16] = "x";
+    int number = -1;
+    ASSERT_TRUE(CNBParsePresetPos(c.text, name, sizeof(name), type, sizeof(type), number));
+    EXPECT_STREQ(c.name, name);
+    EXPECT_STREQ(c.type, type);
+    EXPECT_EQ(c.cnb, number);
+  }
   for (const Case& c : cases) {
     for (int which = 0; which < 2; ++which) {
       SCOPED_TRACE(std::string(c.text) + (which ? " (CNB)" : " (Pixord)"));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "IPCamNAS/CamKit/CamHttp.h"
+#include "IPCamNAS/CamKit/CamOptionRule.h"
 #include "IPCamNAS/CamKit/CamTiming.h"
 #include "base/QvAssert.h"
 #include "base/utils_text.h"
@@ -280,4 +281,19 @@ void CBaslerIPCam::GetMDinformation(const BYTE* pData, int dataLen) {
     QV_ASSERT_FAILF("Basler motion text without a state");
   }
   if (m_MotionFunc != nullptr) m_MotionFunc(m_ID, m_bHasMotion);
+}
+
+namespace {
+
+constexpr CamOptionRule kBaslerString{false, " \r\n", '=', "", "\r\n"};
+constexpr CamOptionRule kBaslerInt{false, " \r\n", '=', "", " \r\n;"};
+
+}  // namespace
+
+BOOL BaslerGetOptionsAsString(const char* header, const char* opt, char* ret, int retSize) {
+  return CamOptionString(header, opt, ret, retSize, kBaslerString);
+}
+
+BOOL BaslerGetOptionsAsInt(const char* header, const char* opt, int& ret) {
+  return CamOptionInt(header, opt, ret, kBaslerInt);
 }

@@ -22,6 +22,46 @@
 #include "IPCamNAS/CamKit/CamDriverFactory.h"
 #include "RTSPClient/RTSPSourceImp.h"
 
+// The family's PTZ order, as the other families keep theirs; the cameras
+// have no PTZ, so none is ever sent.
+enum eBaslerPTZOperaion {
+  BASLER_PTZ_PANTILT = 0,
+  BASLER_PTZ_Z = 1,
+  BASLER_PTZ_MOVE = 2,
+  BASLER_PTZ_FOCUS = 3,
+  BASLER_PTZ_AUTOFOCUS = 4,
+  BASLER_PTZ_AUTOPAN = 5,
+  BASLER_PTZ_GOTOPRESET = 6,
+  BASLER_PTZ_CLEARPRESET = 7,
+  BASLER_PTZ_SETPRESET = 8,
+  BASLER_PTZ_HOME = 9,
+};
+
+struct BASLER_PTZ_PARAM {
+  eBaslerPTZOperaion op;
+  union {
+    BYTE direction;
+    BYTE zizo;
+    BYTE focus;
+    struct {
+      int16_t x;
+      int16_t y;
+    } move;
+    struct {
+      BYTE presetNumber;
+      char presetName[17];
+    } preset;
+  };
+};
+
+// "opt" found anywhere in header, blanks, CR and LF skipped, then '=': the
+// value up to CR, LF or the end into ret (retSize bytes; a longer value is
+// refused). FALSE, ret untouched, without the key or its '='.
+BOOL BaslerGetOptionsAsString(const char* header, const char* opt, char* ret, int retSize);
+// The same start; the value ends at a blank, CR, LF or ';' and is read as one
+// decimal number. FALSE, ret untouched, without one.
+BOOL BaslerGetOptionsAsInt(const char* header, const char* opt, int& ret);
+
 class CBaslerIPCam : public CCamDriver, public CamDriverFactory<CBaslerIPCam> {
  public:
   CBaslerIPCam();

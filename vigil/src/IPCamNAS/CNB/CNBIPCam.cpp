@@ -406,5 +406,5 @@ void CCNBIPCam::SetDOLevel(int pin, bool on) {
 BOOL CNBGetSampleRateFromSDP(const char* sdp, DWORD& ret) { return CamSdpAacSampleRate(sdp, ret); }
 
 BOOL CNBParsePresetPos(const char* presetPos, char* name, int nameSize, char* type, int typeSize, int& no) {
-  return CamParsePresetPos(presetPos, name, nameSize, type, typeSize, no, 9);
+  return CamParsePresetPosByLine(presetPos, name, nameSize, type, typeSize, no, 9);
 }

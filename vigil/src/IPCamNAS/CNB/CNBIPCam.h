@@ -51,6 +51,22 @@ class CCNBSubStreamThrottle {
 // The preset names of every channel: presets 0-15.
 inline constexpr CamPresetFile kCNBPresetFile{"CNBPresetName.ini", 16, 16};
 
+// What a PTZ order is, kept with it for the log; only cmd, x and y are
+// sent.
+enum eCNBPTZOperaion { CNB_PTZ_Z = 0, CNB_PTZ_PANTILT = 1, CNB_PTZ_BY_JOYSTICK = 2 };
+
+// One continuous PTZ order: the camera's command code with the pan ("ps")
+// and tilt ("ts") speeds, signed.
+struct CNB_PTZ_PARAM {
+  eCNBPTZOperaion op = CNB_PTZ_PANTILT;
+  int cmd = 0;
+  int direction = 0;  // zoom: +55 tele, -55 wide, 0 stop
+  int preset = 0;
+  int x = 0;
+  int y = 0;
+  int z = 0;
+};
+
 // A frame's type by its H.264 units: the first slice within the first 1024
 // bytes decides (I for an IDR unit and the key slice headers, P for the
 // others); kPACKET_TYPE_NONE without a slice.
@@ -93,6 +109,9 @@ class CCNBIPCam : public CCamDriver, public CamDriverFactory<CCNBIPCam> {
   BOOL SyncPresetPoint() override;
   BOOL SupportHome() override { return FALSE; }
   BOOL SupportMove() override { return FALSE; }
+  // Sends the order cmd (with the camera's PTZ address) while connected. No
+  // operation of the driver uses it.
+  void OnPtz(int param);
 
   DWORD EstimateVideoBufferSize() override { return 1048576; }
   DWORD EstimateAudioBufferSize() override { return 0; }
@@ -135,8 +154,9 @@ class CCNBIPCam : public CCamDriver, public CamDriverFactory<CCNBIPCam> {
   bool StartRtsp(LITE_PROTOCOL protocol);
   BOOL FailSubStream();
   BOOL IsOperatorAuthority();
-  void ContinuousPTZ(int cmd, int x, int y);
-  void Stop(int expected1, int expected2, int expected3 = -1, int expected4 = -1);
+  void OnContinuousPTZ(const CNB_PTZ_PARAM* pParam);
+  void ContinuousMove(eCNBPTZOperaion op, int cmd, int x, int y, int direction = 0);
+  void Stop(eCNBPTZOperaion op, int expected1, int expected2, int expected3 = -1, int expected4 = -1);
   void PresetOrder(const char* format, int number);
 
   CCNBMjpgReceiver m_MjpegReceiver;
@@ -171,6 +191,7 @@ class CCNBIPCam : public CCamDriver, public CamDriverFactory<CCNBIPCam> {
 
 // The AAC sample rate of a session description (see CamSdpAacSampleRate).
 BOOL CNBGetSampleRateFromSDP(const char* sdp, DWORD& ret);
-// A preset position "name~type:12" (see CamParsePresetPos), of whose digits
-// at most 9 are read. No operation of the driver calls it.
+// A preset position "name~type:12": as CamParsePresetPosByLine, so a CR or
+// LF may stand for either separator ("Door\rpos:12"), and at most 9 digits
+// are read. No operation of the driver calls it.
 BOOL CNBParsePresetPos(const char* presetPos, char* name, int nameSize, char* type, int typeSize, int& no);

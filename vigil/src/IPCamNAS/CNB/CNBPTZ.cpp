@@ -14,38 +14,60 @@ constexpr int kPresets = 16;
 // Numbers past the name slots are refused before they reach them.
 constexpr int kPresetSlots = 32;
 constexpr int kSpeed = 35;
+constexpr int kZoomSpeed = 55;
 
 }  // namespace
 
-void CCNBIPCam::ContinuousPTZ(int cmd, int x, int y) {
+void CCNBIPCam::OnContinuousPTZ(const CNB_PTZ_PARAM* pParam) {
   if (GetChStatus() == qvCamDisconnect) return;
   QvString path;
-  path.Format("/cnb-cgi/ptzCtl?cmd=%d&ps=%d&ts=%d", cmd, x, y);
+  path.Format("/cnb-cgi/ptzCtl?cmd=%d&ps=%d&ts=%d", pParam->cmd, pParam->x, pParam->y);
   CamHttpSend(Target(), path.c_str(), CamTiming().recvMs);
 }
 
-void CCNBIPCam::TiltUp() { ContinuousPTZ(m_LastCmd = 65, 0, kSpeed); }
-void CCNBIPCam::TiltDown() { ContinuousPTZ(m_LastCmd = 67, 0, -kSpeed); }
-void CCNBIPCam::PanLeft() { ContinuousPTZ(m_LastCmd = 69, -kSpeed, 0); }
-void CCNBIPCam::PanRight() { ContinuousPTZ(m_LastCmd = 71, kSpeed, 0); }
-void CCNBIPCam::UpLeft() { ContinuousPTZ(m_LastCmd = 73, -kSpeed, kSpeed); }
-void CCNBIPCam::UpRight() { ContinuousPTZ(m_LastCmd = 75, kSpeed, kSpeed); }
-void CCNBIPCam::DownLeft() { ContinuousPTZ(m_LastCmd = 77, -kSpeed, -kSpeed); }
-void CCNBIPCam::DownRight() { ContinuousPTZ(m_LastCmd = 79, kSpeed, -kSpeed); }
-void CCNBIPCam::ZoomWide() { ContinuousPTZ(m_LastCmd = 53, 0, 0); }
-void CCNBIPCam::ZoomTele() { ContinuousPTZ(m_LastCmd = 55, 0, 0); }
+void CCNBIPCam::ContinuousMove(eCNBPTZOperaion op, int cmd, int x, int y, int direction) {
+  m_LastCmd = cmd;
+  CNB_PTZ_PARAM param;
+  param.op = op;
+  param.cmd = cmd;
+  param.x = x;
+  param.y = y;
+  param.direction = direction;
+  OnContinuousPTZ(&param);
+}
 
-void CCNBIPCam::Stop(int expected1, int expected2, int expected3, int expected4) {
+void CCNBIPCam::TiltUp() { ContinuousMove(CNB_PTZ_PANTILT, 65, 0, kSpeed); }
+void CCNBIPCam::TiltDown() { ContinuousMove(CNB_PTZ_PANTILT, 67, 0, -kSpeed); }
+void CCNBIPCam::PanLeft() { ContinuousMove(CNB_PTZ_PANTILT, 69, -kSpeed, 0); }
+void CCNBIPCam::PanRight() { ContinuousMove(CNB_PTZ_PANTILT, 71, kSpeed, 0); }
+void CCNBIPCam::UpLeft() { ContinuousMove(CNB_PTZ_PANTILT, 73, -kSpeed, kSpeed); }
+void CCNBIPCam::UpRight() { ContinuousMove(CNB_PTZ_PANTILT, 75, kSpeed, kSpeed); }
+void CCNBIPCam::DownLeft() { ContinuousMove(CNB_PTZ_PANTILT, 77, -kSpeed, -kSpeed); }
+void CCNBIPCam::DownRight() { ContinuousMove(CNB_PTZ_PANTILT, 79, kSpeed, -kSpeed); }
+void CCNBIPCam::ZoomWide() { ContinuousMove(CNB_PTZ_Z, 53, 0, 0, -kZoomSpeed); }
+void CCNBIPCam::ZoomTele() { ContinuousMove(CNB_PTZ_Z, 55, 0, 0, kZoomSpeed); }
+
+void CCNBIPCam::Stop(eCNBPTZOperaion op, int expected1, int expected2, int expected3, int expected4) {
   const int last = m_LastCmd;
   if (last != expected1 && last != expected2 && last != expected3 && last != expected4)
     QV_ASSERT_FAILF("CNB stop after move %d", last);
-  ContinuousPTZ(last + 1, 0, 0);
+  CNB_PTZ_PARAM param;
+  param.op = op;
+  param.cmd = last + 1;
+  OnContinuousPTZ(&param);
 }
 
-void CCNBIPCam::PanStop() { Stop(69, 71); }
-void CCNBIPCam::TiltStop() { Stop(65, 67); }
-void CCNBIPCam::TiltPanStop() { Stop(73, 75, 77, 79); }
-void CCNBIPCam::ZoomStop() { Stop(53, 55); }
+void CCNBIPCam::PanStop() { Stop(CNB_PTZ_PANTILT, 69, 71); }
+void CCNBIPCam::TiltStop() { Stop(CNB_PTZ_PANTILT, 65, 67); }
+void CCNBIPCam::TiltPanStop() { Stop(CNB_PTZ_PANTILT, 73, 75, 77, 79); }
+void CCNBIPCam::ZoomStop() { Stop(CNB_PTZ_Z, 53, 55); }
+
+void CCNBIPCam::OnPtz(int param) {
+  if (GetChStatus() != qvCamConnected) return;
+  QvString path;
+  path.Format("/cnb-cgi/ptzCtl?cmd=%d&id=%d", param, m_CameraID);
+  CamHttpSend(Target(), path.c_str(), CamTiming().recvMs);
+}
 
 void CCNBIPCam::Home() {
   QvString path;

@@ -67,6 +67,17 @@ const char* CopyPresetPart(const char* text, char stop, char* out, int size) {
   return *text == stop ? text + 1 : text;
 }
 
+// Reads the digits at text as a number, at most maxDigits of them (all with
+// 0), held at the largest int.
+int PresetNumber(const char* text, int maxDigits) {
+  long long value = 0;
+  for (int n = 0; *text >= '0' && *text <= '9' && (maxDigits <= 0 || n < maxDigits); ++text, ++n) {
+    value = value * 10 + (*text - '0');
+    if (value > INT_MAX) value = INT_MAX;
+  }
+  return static_cast<int>(value);
+}
+
 }  // namespace
 
 BOOL CamParsePresetPos(const char* text, char* name, int nameSize, char* type, int typeSize, int& number,
@@ -81,14 +92,20 @@ BOOL CamParsePresetPos(const char* text, char* name, int nameSize, char* type, i
     return TRUE;
   }
   const char* q = CopyPresetPart(p, ':', type, typeSize);
-  long long value = 0;
-  if (q != p && q[-1] == ':') {
-    for (int n = 0; *q >= '0' && *q <= '9' && (maxDigits <= 0 || n < maxDigits); ++q, ++n) {
-      value = value * 10 + (*q - '0');
-      if (value > INT_MAX) value = INT_MAX;
-    }
-  }
-  number = static_cast<int>(value);
+  number = q != p && q[-1] == ':' ? PresetNumber(q, maxDigits) : 0;
+  return TRUE;
+}
+
+BOOL CamParsePresetPosByLine(const char* text, char* name, int nameSize, char* type, int typeSize, int& number,
+                             int maxDigits) {
+  if (text == nullptr) return FALSE;
+  const char* p = CopyPresetPart(text, '~', name, nameSize);
+  // The separator that ended the name, whichever it was; the text's end is
+  // not stepped over.
+  if (p[0] != '\0' && (p == text || p[-1] != '~')) ++p;
+  const char* q = CopyPresetPart(p, ':', type, typeSize);
+  if (q[0] != '\0' && (q == p || q[-1] != ':')) ++q;
+  number = PresetNumber(q, maxDigits);
   return TRUE;
 }
 

@@ -26,6 +26,12 @@ QvString CamPercentDecode(const char* text);
 // untouched, only for a null text.
 BOOL CamParsePresetPos(const char* text, char* name, int nameSize, char* type, int typeSize, int& number,
                        int maxDigits = 0);
+// As CamParsePresetPos, but whatever ends the name (a '~', CR or LF) is
+// skipped and the type follows it, and whatever ends the type (a ':', CR
+// or LF) is skipped and the digits follow: "Door\rpos:12" gives "Door",
+// "pos" and 12.
+BOOL CamParsePresetPosByLine(const char* text, char* name, int nameSize, char* type, int typeSize, int& number,
+                             int maxDigits = 0);
 // The AAC sample rate of an SDP text: the number after
 // "a=rtpmap:97 mpeg4-generic/" (at most 20 characters, up to a blank, CR,
 // LF or '/'); FALSE, rate untouched, without the line or a number.

@@ -405,3 +405,45 @@ TEST_F(BaslerDriverTest, OutputOrderPtzAndPresets) {
 
 }  // namespace
 }  // namespace baslertest
+
+namespace baslertest {
+namespace {
+
+TEST(BaslerOptions, ValuesAfterTheKeyAndItsEquals) {
+  const char reply[] = "Encoder.Type\r\n =JPEG stream\r\nRTSPPort=8554;x\r\nGap= 5\r\nNone 7\r\n";
+  struct Case {
+    const char* key;
+    bool found;
+    const char* text;
+    bool number;
+    int value;
+  } cases[] = {
+      {"Encoder.Type", true, "JPEG stream", false, 0},  // blanks and line ends before '=' skipped
+      {"RTSPPort", true, "8554;x", true, 8554},         // the number stops at ';'
+      {"Gap", true, " 5", false, 0},                    // a blank after '=' ends the number at once
+      {"None", false, "", false, 0},                    // no '='
+      {"Missing", false, "", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    char text[32] = "kept";
+    EXPECT_EQ(c.found, BaslerGetOptionsAsString(reply, c.key, text, sizeof(text)) != FALSE);
+    EXPECT_STREQ(c.found ? c.text : "kept", text);
+    int value = -1;
+    EXPECT_EQ(c.number, BaslerGetOptionsAsInt(reply, c.key, value) != FALSE);
+    EXPECT_EQ(c.number ? c.value : -1, value);
+  }
+  // A value longer than the caller's field is refused, not cut.
+  char small[4] = "abc";
+  EXPECT_FALSE(BaslerGetOptionsAsString(reply, "Encoder.Type", small, sizeof(small)));
+  EXPECT_STREQ("abc", small);
+  // The order record holds one of its operands at a time.
+  BASLER_PTZ_PARAM order{};
+  order.op = BASLER_PTZ_SETPRESET;
+  order.preset.presetNumber = 3;
+  snprintf(order.preset.presetName, sizeof(order.preset.presetName), "%s", "Door");
+  EXPECT_STREQ(order.preset.presetName, "Door");
+}
+
+}  // namespace
+}  // namespace baslertest

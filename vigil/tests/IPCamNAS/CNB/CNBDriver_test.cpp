@@ -369,6 +369,7 @@ TEST_F(CNBTest, PtzMovesStopsAndPresets) {
   m_cam.PushParts("/cgi-bin/mjpeg.cgi", {{"image/jpeg", "j"}}, 50, true);
   CCNBIPCam d;
   d.TiltPanStop();  // disconnected: nothing sent
+  d.OnPtz(44);
   EXPECT_TRUE(m_cam.PtzOrders().empty());
   LITE_CONNECT_PARAM p = Record("IGP1030", LITE_PROTOCOL_HTTP);
   p.ID = 0;
@@ -406,6 +407,11 @@ TEST_F(CNBTest, PtzMovesStopsAndPresets) {
                                    "/cnb-cgi/ptzCtl?cmd=101&&id=1&pr=4",
                                    "/cnb-cgi/ptzCtl?cmd=102&id=1&ps=36&ts=36&pr=3",
                                }));
+  // The bare order goes only to a camera that streams.
+  ASSERT_TRUE(WaitUntil([&] { return d.GetChStatus() == qvCamConnected; }, 10000));
+  m_cam.ClearLog();
+  d.OnPtz(44);
+  EXPECT_EQ(m_cam.PtzOrders(), (std::vector<std::string>{"/cnb-cgi/ptzCtl?cmd=44&id=1"}));
   EXPECT_STREQ(d.GetPresetName(0), "Door");
   EXPECT_STREQ(d.GetPresetName(3), "");
   EXPECT_STREQ(d.GetPresetName(16), "");  // past the presets the monitor sees
