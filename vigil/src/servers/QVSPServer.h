@@ -234,6 +234,10 @@ class CQVSPResponder : public CRTSPResponder {
   void QVSPSetEMapFile();
   void QVSPGetTolmoEMap();
 
+  // The point-of-sale devices' settings, read and replaced whole. Both ask
+  // for the POS-settings right besides a known session, as the playback
+  // server's pair does: the settings name the devices' addresses, and a
+  // set rewrites "PosSetup.xml" and restarts every device.
   void QVSPQueryPosSetting();
   void QVSPSetPosSetting();
 

@@ -4,7 +4,8 @@
 
 namespace {
 
-// Text and attribute values as markup cannot mistake them.
+// Text and attribute values as markup cannot mistake them, so what is
+// written parses back to the same values.
 void AppendEscaped(std::string& out, const char* text) {
   for (const char* c = text; *c != '\0'; ++c) {
     switch (*c) {

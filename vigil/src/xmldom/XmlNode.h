@@ -68,7 +68,10 @@ class CXmlNode {
   bool SetAttrVal(const char* node, const char* attr, const std::string& val,
                   const std::vector<XmlAttr*>* pCondition);
   // Appends the element as text: no declaration, no indentation, a line
-  // end after each tag; text and attribute values as stored. Always true.
+  // end after each tag. Text and attribute values are written with '&',
+  // '<', '>' and '"' as entities: written as stored, a value holding one
+  // would make a document the parser refuses, or one that reads back
+  // otherwise. Always true.
   bool WriteToBuffer(std::string& buffer) const;
 
   std::string name;

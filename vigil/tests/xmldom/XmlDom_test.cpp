@@ -123,6 +123,12 @@ TEST(XmlNode, WriterAndEditing) {
   text.clear();
   v.WriteToBuffer(text);
   EXPECT_EQ(text, "<v q=\"&quot;1&quot; &amp; &lt;2&gt;\">\na&lt;b&gt;&amp;c</v>\n");
+  // ... and what is written parses back to the same value.
+  {
+    CXmlParser back;
+    ASSERT_TRUE(ParseText(back, text));
+    EXPECT_EQ(back.Find("v", "q", nullptr, false), "\"1\" & <2>");
+  }
 
   // Text stops at a NUL; edits by index stay inside the children.
   v.SetData("ab\0cd", 5);
