@@ -1,7 +1,9 @@
 #include "core/IPCamConstLite.h"
 
-// Disabled rows stay so that stored brand values keep their names.
-const BrandList sm_brand_list[LITE_BRAND_LAST] = {
+// Disabled rows stay so that stored brand values keep their names. The
+// bound comes from the rows, so a brand added to LITE_BRAND without its row
+// here (or a row too many) does not compile against the header's bound.
+const BrandList sm_brand_list[] = {
     {"None", TRUE},        {"Axis", FALSE},      {"Sony", FALSE},          {"Panasonic", FALSE},
     {"Vivotek", FALSE},    {"Tolmo", TRUE},      {"LevelOne", FALSE},      {"Zavio", FALSE},
     {"Linksys", FALSE},    {"Arecont", FALSE},   {"Mobotix", FALSE},       {"ACTi", FALSE},

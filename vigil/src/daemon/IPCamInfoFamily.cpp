@@ -4,6 +4,7 @@
 #include "daemon/IPCamInfoFamily.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "IPCamNAS/ACTi/ACTiIPCamInfo.h"
 #include "IPCamNAS/Arecont/ArecontTftpUtil.h"
@@ -27,7 +28,7 @@ const IPCamInfoItem sm_ipcam_info_list[] = {
     kOrvel2InfoRow,
     kHuntInfoRow,
 };
-const int sm_ipcam_info_count = sizeof(sm_ipcam_info_list) / sizeof(sm_ipcam_info_list[0]);
+const int sm_ipcam_info_count = static_cast<int>(std::size(sm_ipcam_info_list));
 
 namespace {
 
@@ -47,7 +48,10 @@ const ManufactorModuleItem CIPCamMonitor::sm_manufactor_list[] = {
     FactoryRow<COrvel2IPCam>(LITE_MANUFACTORER_ORVEL2),
     FactoryRow<CHuntIPCam>(LITE_MANUFACTORER_HUNT),
 };
-const int CIPCamMonitor::sm_manufactor_count = 4;
+const int CIPCamMonitor::sm_manufactor_count =
+    static_cast<int>(std::size(CIPCamMonitor::sm_manufactor_list));
+static_assert(std::size(sm_ipcam_info_list) == std::size(CIPCamMonitor::sm_manufactor_list),
+              "a shipped family has a registry row and a factory row");
 
 // The lookup rows: what the web commands and the camera search ask of a
 // family by its id. Besides shipped families they serve dormant ones those

@@ -4,11 +4,14 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/QvClock.h"
+#include "core/IPCamBaseLite.h"
 #include "daemon/IPCamInfoFamily.h"
+#include "daemon/IPCamMonitor.h"
 #include "support/TestRoot.h"
 
 namespace {
@@ -45,6 +48,22 @@ TEST(Registry, ShippedRowsInOrder) {
   }
   EXPECT_EQ(sm_ipcam_info_list[1].getModelParamFunc, &OrvelGetModelParam);
   EXPECT_EQ(sm_ipcam_info_list[3].getModelParamFunc, &HuntGetModelParam);
+}
+
+// The monitor creates a driver for every shipped family: its factory row
+// stands at the family's place in the factory table, and the table's count
+// reaches it.
+TEST(Registry, EveryShippedFamilyHasItsFactory) {
+  ASSERT_EQ(CIPCamMonitor::sm_manufactor_count, sm_ipcam_info_count);
+  for (int i = 0; i < sm_ipcam_info_count; ++i) {
+    const ManufactorModuleItem& row = CIPCamMonitor::sm_manufactor_list[i];
+    EXPECT_EQ(row.manufactor, sm_ipcam_info_list[i].manufactor) << i;
+    EXPECT_TRUE(row.enabled) << i;
+    ASSERT_NE(row.createFunc, nullptr) << i;
+    std::unique_ptr<CIPCamBaseLite> driver(row.createFunc());
+    EXPECT_NE(driver, nullptr) << i;
+    EXPECT_GT(row.getModelCountFunc(), 0) << i;
+  }
 }
 
 TEST(Registry, DefaultAccountsOfTheFamilies) {
