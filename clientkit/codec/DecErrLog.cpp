@@ -6,12 +6,17 @@
 #include <time.h>
 
 #include <mutex>
+#include <string>
+
+#include "clientkit/platform/UserFolders.h"
 
 namespace clientkit {
 
 namespace {
 std::mutex g_logLock;
-}
+// GetAppDataFolder's path and its NUL.
+constexpr size_t kDataFolderSize = 260;
+}  // namespace
 
 void WriteDecErrLog(const BYTE* data, int length, const char* format, ...) {
   char stamp[32] = "";
@@ -30,8 +35,11 @@ void WriteDecErrLog(const BYTE* data, int length, const char* format, ...) {
     va_end(ap);
   }
 
+  char folder[kDataFolderSize] = "";
+  if (!GetAppDataFolder(folder)) return;
+  const std::string path = std::string(folder) + "decerr.log";
   std::lock_guard<std::mutex> g(g_logLock);
-  FILE* f = fopen("decerr.log", "a+");
+  FILE* f = fopen(path.c_str(), "a");
   if (f == nullptr) return;
   fputs(line, f);
   if (data != nullptr) {

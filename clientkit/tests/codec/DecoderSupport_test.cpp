@@ -7,6 +7,7 @@
 #include "clientkit/codec/DecErrLog.h"
 #include "clientkit/codec/PictureSize.h"
 #include "clientkit/codec/QvBufferPool.h"
+#include "clientkit/platform/UserFolders.h"
 #include "codec/CodecFixtures.h"
 
 using namespace clientkit;
@@ -265,6 +266,7 @@ TEST(BufferPoolTest, FullPoolAndUnusablePools) {
   EXPECT_EQ(inverted.Alloc(1), nullptr);
 }
 
+// The log lands in the data folder, whatever the current folder.
 class DecErrLogTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -272,11 +274,15 @@ class DecErrLogTest : public testing::Test {
     m_dir = codectest::TempDir() + "/decerr-" + std::to_string(getpid());
     mkdir(m_dir.c_str(), 0700);
     ASSERT_EQ(chdir(m_dir.c_str()), 0);
-    unlink("decerr.log");
+    char data[260];
+    ASSERT_TRUE(clientkit::GetAppDataFolder(data));
+    m_log = std::string(data) + "decerr.log";
+    unlink(m_log.c_str());
   }
   void TearDown() override { ASSERT_EQ(chdir(m_old), 0); }
   char m_old[4096];
   std::string m_dir;
+  std::string m_log;
 };
 
 TEST_F(DecErrLogTest, TextLineThenHexOfTheFirst64Bytes) {
@@ -285,7 +291,8 @@ TEST_F(DecErrLogTest, TextLineThenHexOfTheFirst64Bytes) {
   WriteDecErrLog(data.data(), static_cast<int>(data.size()), "QvD:p_sz=%d,p_type=%u\n", 100, 1u);
   WriteDecErrLog(nullptr, 0, "no data %s\n", "here");
   WriteDecErrLog(data.data(), 2, "short\n");
-  const Bytes raw = codectest::ReadFile("decerr.log");
+  EXPECT_NE(access("decerr.log", F_OK), 0);  // nothing in the current folder
+  const Bytes raw = codectest::ReadFile(m_log);
   const std::string text(raw.begin(), raw.end());
   std::string hex;
   for (int i = 0; i < 64; ++i) {

@@ -9,6 +9,7 @@
 
 #include "clientkit/codec/QvDecoder.h"
 #include "clientkit/codec/QvMJPGDecoder.h"
+#include "clientkit/platform/UserFolders.h"
 #include "codec/CodecFixtures.h"
 #include "formats/PacketType.h"
 
@@ -61,7 +62,7 @@ void Feed(CAVDecoder& d, const std::vector<Bytes>& frames, DWORD firstTime = 0) 
   }
 }
 
-// Runs the test in a folder of its own, so "decerr.log" lands there.
+// Runs the test in a folder of its own; "decerr.log" is the data folder's.
 class DecoderTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -69,15 +70,19 @@ class DecoderTest : public testing::Test {
     m_dir = TempDir() + "/dec-" + testing::UnitTest::GetInstance()->current_test_info()->name();
     mkdir(m_dir.c_str(), 0700);
     ASSERT_EQ(chdir(m_dir.c_str()), 0);
-    unlink("decerr.log");
+    char data[260];
+    ASSERT_TRUE(clientkit::GetAppDataFolder(data));
+    m_log = std::string(data) + "decerr.log";
+    unlink(m_log.c_str());
   }
   void TearDown() override { ASSERT_EQ(chdir(m_old), 0); }
   std::string DecErr() {
-    const Bytes b = ReadFile(m_dir + "/decerr.log");
+    const Bytes b = ReadFile(m_log);
     return std::string(b.begin(), b.end());
   }
   char m_old[4096];
   std::string m_dir;
+  std::string m_log;
 };
 
 TEST_F(DecoderTest, ClipsDecodeToYv12LikeFfmpeg) {
