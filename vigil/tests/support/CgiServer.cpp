@@ -62,6 +62,20 @@ std::string WriteShadow(const CTestRoot& root, const Accounts& accounts) {
   return text;
 }
 
+namespace {
+
+// A hard link when the build lies on the same file system, else a copy;
+// readable and runnable by every account.
+void PlaceProgram(const std::string& program, const std::string& at) {
+  if (link(program.c_str(), at.c_str()) != 0) {
+    std::error_code ec;
+    std::filesystem::copy_file(program, at, ec);
+  }
+  chmod(at.c_str(), 0755);
+}
+
+}  // namespace
+
 CCgiServer::CCgiServer(const CTestRoot& root, const std::string& vigilBinary, const Accounts& accounts, Kind kind) {
   char templ[] = "/tmp/vigil-cgi-XXXXXX";
   m_dir = mkdtemp(templ);
@@ -69,7 +83,9 @@ CCgiServer::CCgiServer(const CTestRoot& root, const std::string& vigilBinary, co
   const std::string d = m_dir;
   MakeDirs(d + "/htdocs/cgi-bin");
   chmod(d.c_str(), 0755);
-  symlink(vigilBinary.c_str(), (d + "/htdocs/cgi-bin/cgi_main").c_str());
+  // The program itself, not a link into the build: the server's account
+  // (Apache's "nobody") may not reach a checkout in a private folder.
+  PlaceProgram(vigilBinary, d + "/htdocs/cgi-bin/cgi_main");
   const std::string shadow = WriteShadow(root, accounts);
   std::string passwords;
   size_t pos = 0;
