@@ -16,7 +16,7 @@ build=build/release
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIGIL_TESTS=OFF >/dev/null
 # The viewing clients' hosts too, so both can be started against this
 # recorder (README, "Viewing clients").
-cmake --build "$build" -j "$(nproc)" --target vigil vigilctl recordcheck vivofake vistel-host replon-host
+cmake --build "$build" -j "$(nproc)" --target vigil vigilctl recordcheck vivofake vistel-host replon-host vistel-stampcheck
 
 root="$top/run/root"
 if [ ! -d "$root" ]; then

@@ -14,6 +14,7 @@
 #include "core/UserAccount.h"
 #include "core/UserList.h"
 #include "formats/DataSource.h"
+#include "servers/LoginRefusal.h"
 #include "servers/RequestReader.h"
 
 namespace {
@@ -167,22 +168,27 @@ void CQVPPResponder::QVPPUserLogin() {
   }
   const QvString password(buffer);
 
+  QvString peer;
+  GetPeerAddress(peer);
   CUserAccount account;
   if (!g_UserList.GetUserAccount(user.c_str(), &account)) {
+    SayLoginRefused(kServiceName, user, peer, LoginRefusal::kNoAccount);
     ReturnError(QVPP_ERROR_INVALID_USER);
     return;
   }
   const PasswordCheck check = CheckUserPassword(user.c_str(), password.c_str());
   if (check != kPasswordMatches) {
-    ReturnError(check == kPasswordStoreUnreadable ? 500 : QVPP_ERROR_PASSWORD_INCORRECT);
+    const bool unreadable = check == kPasswordStoreUnreadable;
+    SayLoginRefused(kServiceName, user, peer,
+                    unreadable ? LoginRefusal::kPasswordStoreUnreadable : LoginRefusal::kWrongPassword);
+    ReturnError(unreadable ? 500 : QVPP_ERROR_PASSWORD_INCORRECT);
     return;
   }
   if (!account.HasPrivilege(CUserAccount::PRIVILEGE_REMOTE_PLAYBACK)) {
+    SayLoginRefused(kServiceName, user, peer, LoginRefusal::kNoRight);
     ReturnError(QVPP_ERROR_NO_PRIVILEGE);
     return;
   }
-  QvString peer;
-  GetPeerAddress(peer);
   const DWORD no = m_pServer->CreateUserSession(user, peer, version);
   QvString reply;
   reply.Format(

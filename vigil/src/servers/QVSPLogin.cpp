@@ -12,6 +12,7 @@
 #include "core/UserAccount.h"
 #include "core/UserList.h"
 #include "record/RecordFileManager.h"
+#include "servers/LoginRefusal.h"
 #include "servers/QVSPServer.h"
 
 namespace {
@@ -109,19 +110,26 @@ void CQVSPResponder::Login(bool v2) {
   }
   const QvString password(buffer);
 
+  QvString peer;
+  GetPeerAddress(peer);
   CUserAccount account;
   if (!g_UserList.GetUserAccount(user.c_str(), &account)) {
+    SayLoginRefused(kServiceName, user, peer, LoginRefusal::kNoAccount);
     ReturnError(601, word);
     return;
   }
   const PasswordCheck check = CheckUserPassword(user.c_str(), password.c_str());
   if (check != kPasswordMatches) {
-    ReturnError(check == kPasswordStoreUnreadable ? 500 : 602, word);
+    const bool unreadable = check == kPasswordStoreUnreadable;
+    SayLoginRefused(kServiceName, user, peer,
+                    unreadable ? LoginRefusal::kPasswordStoreUnreadable : LoginRefusal::kWrongPassword);
+    ReturnError(unreadable ? 500 : 602, word);
     return;
   }
   // Refused before a session exists: the viewer is told, nothing is left.
   if (hasText == 1 && !Server()->TextSessionRoom(user)) {
     QV_ASSERT_FAILF("login refused: text sessions at their cap");
+    SayLoginRefused(kServiceName, user, peer, LoginRefusal::kTooManyViewers);
     ReturnError(603, word);
     return;
   }
@@ -175,8 +183,6 @@ void CQVSPResponder::Login(bool v2) {
   }
 
   if (CQvLogD* log = g_pSystemLogd) {
-    QvString peer;
-    GetPeerAddress(peer);
     if (peer != "255.255.255.255") log->WriteServiceLogin(kServiceName, user.c_str(), peer.c_str());
   }
   if (hasText != 1) return;

@@ -129,6 +129,16 @@ TEST_F(LiveLoginTest, RefusedLogins) {
       EXPECT_EQ(c.reply, r.reply.raw);
     }
   }
+  // The person at the recorder reads why, with the name made harmless to
+  // the terminal.
+  testing::internal::CaptureStderr();
+  LoginAs("no\x1b[2Jbody", kPassword, 0, "QVSP/1.0", "2.0");
+  LoginAs("viewer", "wrong", 0, "QVSP/1.0", "");
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(std::string::npos, said.find("vigil: Live Streaming Service login of \"no?[2Jbody\" from 127.0.0.1 "
+                                         "refused: no account of that name"))
+      << said;
+  EXPECT_NE(std::string::npos, said.find("login of \"viewer\" from 127.0.0.1 refused: wrong password")) << said;
   // Lengths the buffer cannot hold: refused before any byte is read; an
   // absent length is an empty password.
   for (const char* length : {"-1", "256", "100000"}) {

@@ -1,0 +1,20 @@
+// Why a viewer's login was refused, said in words on the daemon's terminal:
+// the reply carries only a number, which tells the person at the recorder
+// nothing (an account written into "access" while the recorder runs, for
+// one, is read only when the access flag appears).
+#pragma once
+
+#include "base/QvString_linux.h"
+
+enum class LoginRefusal {
+  kNoAccount,
+  kWrongPassword,
+  kPasswordStoreUnreadable,
+  kNoRight,
+  kTooManyViewers,
+};
+
+// The line "vigil: <service> login of "<user>" from <peer> refused: <why>",
+// with anything but printable ASCII in the user name shown as '?' and the
+// name cut to 64 characters. Any thread.
+void SayLoginRefused(const char* service, const QvString& user, const QvString& peer, LoginRefusal why);
