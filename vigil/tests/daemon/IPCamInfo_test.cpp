@@ -51,8 +51,8 @@ TEST(Registry, ShippedRowsInOrder) {
 }
 
 // The monitor creates a driver for every shipped family: its factory row
-// stands at the family's place in the factory table, and the table's count
-// reaches it.
+// stands at the family's place in the factory table, the table's count
+// reaches it, and no two families share a manufacturer id.
 TEST(Registry, EveryShippedFamilyHasItsFactory) {
   ASSERT_EQ(CIPCamMonitor::sm_manufactor_count, sm_ipcam_info_count);
   for (int i = 0; i < sm_ipcam_info_count; ++i) {
@@ -63,6 +63,7 @@ TEST(Registry, EveryShippedFamilyHasItsFactory) {
     std::unique_ptr<CIPCamBaseLite> driver(row.createFunc());
     EXPECT_NE(driver, nullptr) << i;
     EXPECT_GT(row.getModelCountFunc(), 0) << i;
+    for (int j = 0; j < i; ++j) EXPECT_NE(row.manufactor, CIPCamMonitor::sm_manufactor_list[j].manufactor) << i;
   }
 }
 
