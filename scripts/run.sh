@@ -23,6 +23,10 @@ if [ ! -d "$root" ]; then
   mkdir -p "$root"
   cp -a "$top/sandbox/." "$root/"
 fi
+# The recorder's default e-map pictures also reach a root made before the
+# sandbox held them; files already there are kept.
+mkdir -p "$root/mnt/HD/HD_a2/EMap"
+cp -an "$top/sandbox/mnt/HD/HD_a2/EMap/." "$root/mnt/HD/HD_a2/EMap/"
 export VIGIL_ROOT="$root"
 export VIGIL_IPC_KEY_BASE=${VIGIL_IPC_KEY_BASE:-4040}
 # The store records only on a volume that is a disk of its own, never on a

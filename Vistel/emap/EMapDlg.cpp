@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
+#include <cstdio>
 #include <QCloseEvent>
 #include <QHideEvent>
 #include <QShowEvent>
@@ -222,14 +223,15 @@ void CEMapDlg::LoadIndicatorIcons() {
   for (QImage& icon : m_Icons) icon = QImage();
   if (m_nServer < 0) return;
   const std::string folder = StoreFolder();
-  for (int i = 1; i <= kEMapIconCount; ++i) {
-    const std::string path = folder + "indicator" + std::to_string(i) + ".tif";
-    m_Icons[i].load(Q(path));
-    if (m_Icons[i].width() == 0 || m_Icons[i].height() == 0)
-      clientkit::Ui().MessageBox(0, path + " not found!", ModelString(34005, "E-Map"), clientkit::MB_OK);
-  }
-  if (m_Icons[8].isNull() && m_viewer.Download(m_nServer, folder, "indicator8.tif"))
-    m_Icons[8].load(Q(folder + "indicator8.tif"));
+  auto name = [](int i) { return "indicator" + std::to_string(i) + ".tif"; };
+  for (int i = 1; i <= kEMapIconCount; ++i) m_Icons[i].load(Q(folder + name(i)));
+  if (m_Icons[8].isNull() && m_viewer.Download(m_nServer, folder, name(8))) m_Icons[8].load(Q(folder + name(8)));
+  // A missing icon is simply not drawn: one line says so, where a box per
+  // file would hold the window (and the page waiting on it) at every open.
+  std::string missing;
+  for (int i = 1; i <= kEMapIconCount; ++i)
+    if (m_Icons[i].width() == 0 || m_Icons[i].height() == 0) missing += (missing.empty() ? "" : ", ") + name(i);
+  if (!missing.empty()) std::fprintf(stderr, "e-map: %s not found in %s; not drawn\n", missing.c_str(), folder.c_str());
 }
 
 void CEMapDlg::ShowMap(EMapIndicator* record) {
@@ -481,8 +483,8 @@ void CEMapDlg::AddMapItems(EMapIndicator* parent, QTreeWidgetItem* parentItem) {
     auto* item = new QTreeWidgetItem(m_pTree, QStringList(Q(ModelString(34008, "Map"))));
     item->setData(0, kTreeDeviceRole, -1);
     item->setIcon(0, EMapTreeIcon(2));
-    EMapIndicator* root =
-        AddIndicator(m_pCanvas->mapToGlobal(QPoint(0, 0)), "", true, "Map", StoreFolder() + "emap.jpg", item, true);
+    EMapIndicator* root = AddIndicator(m_pCanvas->mapToGlobal(QPoint(0, 0)), "", true, "Map",
+                                       StoreFolder() + kEMapDefaultPicture, item, true);
     item->setData(0, kTreeRecordRole, QVariant::fromValue<qulonglong>(reinterpret_cast<qulonglong>(root)));
     ShowMap(root);
     m_pTree->SetCurrentItem(item);

@@ -110,7 +110,6 @@ bool CEMapFiles::SyncEMap(int server) {
     file.reset(new clientkit::CInitialFile(ini));
     downloaded = true;
   }
-  if (!file->IsOpened()) return false;
   if (downloaded) {
     EMapIndicatorList records;
     ReadEMapIndicators(*file, records);
@@ -118,10 +117,20 @@ bool CEMapFiles::SyncEMap(int server) {
       std::string name;
       if (r->bMap && EMapPictureName(r->sMapImageFileName, name)) Download(server, folder, name);
     }
-    if (localVersion == 0)
-      for (int i = 1; i <= kEMapIconCount; ++i) Download(server, folder, "indicator" + Int(i) + ".tif");
   }
-  return true;
+  // The first synchronisation brings the recorder's default pictures. A
+  // recorder whose e-map nobody has made yet holds an empty "EMap.ini",
+  // which no download brings: its pictures still come, or the window could
+  // neither draw nor edit the first map.
+  if (localVersion == 0 && (downloaded || !file->IsOpened())) {
+    for (int i = 1; i <= kEMapIconCount; ++i) {
+      const std::string icon = "indicator" + Int(i) + ".tif";
+      if (downloaded || !Exists(folder + icon)) Download(server, folder, icon);
+    }
+    // The root map that the window makes for an empty e-map shows it.
+    if (!Exists(folder + kEMapDefaultPicture)) Download(server, folder, kEMapDefaultPicture);
+  }
+  return file->IsOpened();
 }
 
 void CEMapFiles::ReadEMapIndicators(clientkit::CInitialFile& file, EMapIndicatorList& list) {

@@ -5,7 +5,8 @@
 //
 // The store folder is "<data folder>Emap/<address>.<port>/"; it holds
 // "EMap.ini", its backup "EMap.ini.bak", the map pictures and the icons
-// "indicator1.tif" to "indicator10.tif".
+// "indicator1.tif" to "indicator10.tif"; the icons and the default map
+// picture "emap.jpg" come with the first synchronisation.
 //
 // Threads: the window thread; whoever shares List() with other threads
 // guards it with its own lock.
@@ -25,6 +26,8 @@ class CRemoteServerMgr;
 
 constexpr const char* kEMapIniName = "EMap.ini";
 constexpr int kEMapIconCount = 10;
+// The recorder's default map picture, the picture of a new root map.
+constexpr const char* kEMapDefaultPicture = "emap.jpg";
 
 class CEMapFiles {
  public:

@@ -257,8 +257,10 @@ void CLiveViewerDlg::SetMoveEnabled(int on) {
 
 void CLiveViewerDlg::ViewFullScreen() {
   Record("ViewFullScreen");
-  SetFullScreenFlag(1);
-  ShowFullScreen(1);
+  // The page's one word both enters and leaves.
+  const int on = IsFullScreen() ? 0 : 1;
+  SetFullScreenFlag(on);
+  ShowFullScreen(on);
 }
 
 void CLiveViewerDlg::ShowFullScreen(int on) {

@@ -115,7 +115,7 @@ class CLiveViewerDlg {
   void View12_1() { SwitchLayout("View12_1", 11); }
   void View16_1() { SwitchLayout("View16_1", 12); }
   void AutoScan();
-  // Enters full screen (never leaves it).
+  // Enters full screen, or leaves it when on.
   void ViewFullScreen();
   void DigitalZoomIn();
   void DigitalZoomOut();

@@ -251,6 +251,8 @@ void CQvScreenModel::LButtonDown(int x, int y) {
   if (vm == nullptr || !ReadPane(pane, pc) || !pc.hasItem) return;
   if (vm->GetAutoScanMgr() != nullptr && vm->GetAutoScanSettings()->EnableAutoScan == 2) m_pOwner->StopAutoScan();
   const int layout = vm->GetLayoutIndex();
+  // The large pane shows the clicked pane's camera; copying marks the layout
+  // changed, so the preview draws it from the next frame on.
   const int large = (layout == 11 || layout == 12) ? vm->GetLargePane() : -1;
   const bool imv = m_pServers != nullptr && m_pServers->IsCameraIMV(pc.record.ServerKey, pc.record.CameraKey);
   if (m_bMoveMode) {
@@ -276,11 +278,11 @@ void CQvScreenModel::LButtonDown(int x, int y) {
       SetCursor(kDragging);
     }
     m_bCaptured = true;
-    if (large >= 0) vm->SetPaneObject(layout, large, pc.recordPtr);
+    if (large >= 0) vm->CopyPane(large, pane);
   } else if (pc.item.nKind != 2) {
     const int sel = m_nSelected;
     if (sel >= 0 && vm->HitTestPaneIcon(sel, x, y)) vm->SetShowDPTZOSD(pane, vm->GetShowDPTZOSD(pane) ? 0 : 1);
-    if (large >= 0) vm->SetPaneObject(layout, large, pc.recordPtr);
+    if (large >= 0) vm->CopyPane(large, pane);
     SelectWithEffects(pane, pc);
     m_bCameraDrag = true;
   }

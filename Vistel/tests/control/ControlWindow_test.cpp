@@ -96,6 +96,13 @@ TEST(VistelControlWindow, KeysPassTheControlToTheViewer) {
   EXPECT_FALSE(viewer->IsFullScreen());
   EXPECT_FALSE(viewer->GetFullScreenWnd()->isVisible());
   EXPECT_TRUE(viewer->GetWindow()->isVisible());
+  // The word toggles.
+  c->SendWebCmd("fullscreen");
+  ASSERT_TRUE(viewer->IsFullScreen());
+  c->SendWebCmd("fullscreen");
+  EXPECT_FALSE(viewer->IsFullScreen());
+  EXPECT_FALSE(viewer->GetFullScreenWnd()->isVisible());
+  EXPECT_TRUE(viewer->GetWindow()->isVisible());
   c->LeavePage();
   // The control is out of the event path once the page is left.
   QWidget other2;

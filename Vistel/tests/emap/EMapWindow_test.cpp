@@ -54,7 +54,7 @@ TEST(EMapWindow, EmptyEMapCreatesTheRootMap) {
   EXPECT_EQ(f.dlg->m_pCurMap, f.List()[0].get());
 }
 
-TEST(EMapWindow, MissingIconsAreReportedOnceEachAndUpIsFetched) {
+TEST(EMapWindow, MissingIconsCostOneLogLineAndUpIsFetched) {
   CScriptedQvspPeer peer;
   CEMapWindowFixture f(&peer);
   const std::string up = ReadBytes(f.folder + "indicator8.tif");
@@ -62,12 +62,16 @@ TEST(EMapWindow, MissingIconsAreReportedOnceEachAndUpIsFetched) {
   std::filesystem::remove(f.folder + "indicator8.tif");
   std::filesystem::remove(f.folder + "indicator10.tif");
   peer.Push(QvspReplyHead("QVSP/1.0 200 OK", {"Content-Length: " + std::to_string(up.size())}) + up);
+  testing::internal::CaptureStderr();
   f.Open();
-  int reports = 0;
-  for (const std::string& c : f.ui.Calls())
-    if (c.find(" not found!") != std::string::npos) ++reports;
-  EXPECT_EQ(reports, 3);
-  EXPECT_TRUE(Called(f.ui, f.folder + "indicator8.tif not found!"));
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(f.ui.Calls().empty()) << "no box: " << testing::PrintToString(f.ui.Calls());
+  size_t lines = 0;
+  for (size_t at = log.find("e-map:"); at != std::string::npos; at = log.find("e-map:", at + 1)) ++lines;
+  EXPECT_EQ(lines, 1u) << log;
+  EXPECT_NE(log.find("e-map: indicator3.tif, indicator10.tif not found in " + f.folder + "; not drawn\n"),
+            std::string::npos)
+      << log;
   const auto sent = peer.Wait(1);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_NE(sent[0].bytes.find("EMap-FileName: indicator8.tif\r\n"), std::string::npos);

@@ -1,7 +1,9 @@
 // The e-map against the real vigil daemon, whose working folder lies on a
 // second file system so that its e-map folder "./EMap" exists: the local
 // store is synchronised, a new e-map is uploaded and reaches a second host
-// byte for byte, and a recorder that went away leaves the store as it was.
+// byte for byte, a recorder that went away leaves the store as it was, and
+// a recorder with only the sandbox's default pictures gives a first e-map
+// that opens without a box and takes a map and a camera.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -30,9 +32,14 @@ namespace {
 std::string Icon(int i) { return "indicator" + std::to_string(i) + ".tif"; }
 
 // The recorder with one camera, "viewer" allowed to edit the e-map, and an
-// e-map folder holding version 1 and the ten icons.
+// e-map folder holding version 1 and the ten icons (FillEMap).
 class EMapRecorder : public testing::Test {
  protected:
+  virtual void FillEMap() {
+    emaptest::WriteBytes(emap + "EMap.ini", "[EMap]\nEMapVersion=1\nIndicatorCount=0\n");
+    emaptest::WriteIcons(emap);
+  }
+
   void SetUp() override {
     if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
     rig.AddCamera(1, Transport::kTcp, rig.AddServer());
@@ -44,8 +51,7 @@ class EMapRecorder : public testing::Test {
     rig.daemon.workDir = work;
     emap = work + "/EMap/";
     ASSERT_TRUE(std::filesystem::create_directory(emap));
-    emaptest::WriteBytes(emap + "EMap.ini", "[EMap]\nEMapVersion=1\nIndicatorCount=0\n");
-    emaptest::WriteIcons(emap);
+    FillEMap();
     ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
     ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
   }
@@ -224,4 +230,121 @@ TEST_F(EMapRecorder, WindowUploadsAndReportsTheLostRecorder) {
     dlg.SetServer(-1, -1);
   }
   SetInstanceServerMgr(43, nullptr);
+}
+
+namespace {
+
+// A recorder as the sandbox ships it: its e-map folder holds the default
+// pictures and nothing else; the recorder makes "EMap.ini" itself.
+class EMapSandboxRecorder : public EMapRecorder {
+ protected:
+  void FillEMap() override {
+    const std::filesystem::path shipped = std::string(VIGIL_SANDBOX_DIR) + "/mnt/HD/HD_a2/EMap";
+    for (const auto& entry : std::filesystem::directory_iterator(shipped))
+      std::filesystem::copy_file(entry.path(), emap + entry.path().filename().string());
+  }
+};
+
+}  // namespace
+
+TEST_F(EMapSandboxRecorder, FirstOpenShowsTheDefaultMapAndTakesAMapAndACamera) {
+  clienttest::EnsureQtApp();
+  clienttest::CRecordingUiServices ui;
+  CRemoteServerMgr mgr;
+  Login(mgr, "127.0.0.1");
+  mgr.SetInstance(44);
+  SetInstanceServerMgr(44, &mgr);
+  CEMapFiles files(mgr);
+  const std::string store = files.StoreFolder(1);
+  // Nobody made an e-map yet: the recorder's "EMap.ini" is empty and no
+  // description comes, but the default pictures do.
+  EXPECT_FALSE(files.SyncEMap(1));
+  for (const char* name : {"emap.jpg", "indicator1.tif", "indicator9.tif", "indicator10.tif"})
+    EXPECT_EQ(emaptest::ReadBytes(store + name), emaptest::ReadBytes(emap + name)) << name;
+  EXPECT_FALSE(files.LoadEMap(1));
+  std::vector<int> cameras;
+  ASSERT_TRUE(mgr.GetCameraIds(1, cameras));
+  ASSERT_FALSE(cameras.empty());
+  clienttest::CTempFolder fixtures("emap-sandbox");
+  const std::string picture = emaptest::WritePicture(fixtures.Path() + "/hall.jpg", 400, 300, 0xFF30A050);
+  {
+    CEMapDlg dlg(files);
+    dlg.SetInstance(44);
+    testing::internal::CaptureStderr();
+    dlg.SetServer(1, -1);
+    const std::string log = testing::internal::GetCapturedStderr();
+    dlg.show();
+    dlg.Canvas()->setFixedSize(kEMapRefWidth, kEMapRefHeight);
+    QApplication::processEvents();
+    EXPECT_TRUE(ui.Calls().empty()) << testing::PrintToString(ui.Calls());
+    EXPECT_EQ(log.find("e-map:"), std::string::npos) << log;
+    for (int i = 1; i <= kEMapIconCount; ++i) EXPECT_FALSE(dlg.Icon(i).isNull()) << Icon(i);
+    // The default root map shows the recorder's floor plan.
+    ASSERT_EQ(files.List().size(), 1u);
+    EXPECT_EQ(files.List()[0]->sMapImageFileName, store + "emap.jpg");
+    EXPECT_FALSE(dlg.MapPicture().isNull());
+
+    // Edit mode through the mode icon, then "Add Map" with a picture of
+    // the user's; the new map is shown at once.
+    const EMapRect mode = dlg.Canvas()->ModeRect();
+    ASSERT_GT(mode.Width(), 0) << "the mode icon is drawn";
+    QTest::mouseClick(dlg.Canvas(), Qt::LeftButton, Qt::NoModifier, QPoint(mode.left + 2, mode.top + 2));
+    ASSERT_TRUE(dlg.m_bEditMode);
+    QTest::mouseClick(dlg.Canvas(), Qt::LeftButton, Qt::NoModifier, QPoint(150, 150));
+    ASSERT_EQ(dlg.m_pSelected, files.List()[0].get());
+    ASSERT_TRUE(dlg.Button("AddMap")->isEnabled());
+    emaptest::OnMapDialog([&](CEMapAddMap& d) {
+      d.m_pImageEdit->setText(QString::fromStdString(picture));
+      d.m_pNameEdit->setText("Hall");
+      QTest::mouseClick(d.findChild<QPushButton*>("OK"), Qt::LeftButton);
+    });
+    QTest::mouseClick(dlg.Button("AddMap"), Qt::LeftButton);
+    ASSERT_EQ(files.List().size(), 2u);
+    EMapIndicator* hall = files.List()[1].get();
+    EXPECT_EQ(hall->sMapName, "Hall");
+    EXPECT_EQ(dlg.m_pCurMap, hall);
+    EXPECT_EQ(emaptest::ReadBytes(emap + "hall.jpg"), emaptest::ReadBytes(picture)) << "the picture went up";
+
+    // A camera dragged onto it with the mouse, drawn with the camera icon
+    // where it was dropped.
+    QApplication::processEvents();  // the new map shown
+    emaptest::DragDevice(dlg, cameras[0], QPoint(200, 140));
+    ASSERT_EQ(files.List().size(), 3u);
+    EMapIndicator* camera = files.List()[2].get();
+    EXPECT_EQ(camera->DeviceID, cameras[0]);
+    EXPECT_EQ(camera->sParentMapName, "Hall");
+    const QImage shown = dlg.Canvas()->grab().toImage();
+    int x = static_cast<int>(camera->x), y = static_cast<int>(camera->y);
+    dlg.Canvas()->MapToCanvas(x, y);
+    EXPECT_NEAR(x, 200 - dlg.Icon(1).width() / 2, 1);
+    EXPECT_NEAR(y, 140 - dlg.Icon(1).height() / 2, 1);
+    const QImage icon = dlg.Icon(1).convertToFormat(QImage::Format_ARGB32);
+    const QPoint body(9, 11);  // inside the camera's body
+    ASSERT_EQ(qAlpha(icon.pixel(body)), 255);
+    EXPECT_TRUE(emaptest::Near(shown.pixel(x + body.x(), y + body.y()), icon.pixel(body)))
+        << std::hex << shown.pixel(x + body.x(), y + body.y()) << " for " << icon.pixel(body);
+
+    QTest::mouseClick(dlg.Button("Upload"), Qt::LeftButton);
+    EXPECT_FALSE(dlg.m_bEditMode);
+    EXPECT_TRUE(ui.Calls().empty()) << testing::PrintToString(ui.Calls());
+    dlg.SetServer(-1, -1);
+  }
+  SetInstanceServerMgr(44, nullptr);
+
+  // Another viewer finds both maps and the camera; the default pictures
+  // stay on the recorder.
+  CRemoteServerMgr other;
+  Login(other, "localhost");
+  CEMapFiles second(other);
+  ASSERT_TRUE(second.SyncEMap(1));
+  ASSERT_TRUE(second.LoadEMap(1));
+  ASSERT_EQ(second.List().size(), 3u);
+  EXPECT_EQ(second.List()[0]->sMapImageFileName, second.StoreFolder(1) + "emap.jpg");
+  EXPECT_EQ(second.List()[2]->DeviceID, cameras[0]);
+  EXPECT_EQ(second.List()[2]->sParentMapName, "Hall");
+  EXPECT_EQ(emaptest::ReadBytes(second.StoreFolder(1) + "hall.jpg"), emaptest::ReadBytes(picture));
+  for (int i = 1; i <= kEMapIconCount; ++i) EXPECT_TRUE(std::filesystem::exists(emap + Icon(i))) << Icon(i);
+  std::error_code ec;
+  std::filesystem::remove_all(store, ec);
+  std::filesystem::remove_all(second.StoreFolder(1), ec);
 }

@@ -1,9 +1,12 @@
 // vistel-host against the real vigil daemon on loopback: the page's
 // parameters log the fixture account in, the channel shows the account and
-// the camera list, and a layout command and a camera name come back.
+// the camera list, and a layout command and a camera name come back; a
+// first e-map on a recorder as the sandbox ships it opens without a box.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 
 #include "../control/HostProcess.h"
@@ -106,4 +109,46 @@ TEST(VistelHostRecorder, ConnectAllFromTheParametersThenLogout) {
   int code = -1;
   EXPECT_TRUE(host.WaitExit(60000, &code));
   EXPECT_EQ(code, 0);
+}
+
+// The recorder's e-map folder holds only the sandbox's default pictures:
+// the login brings them into the host's store and "EMap" opens the window
+// at once, no box on the channel.
+TEST(VistelHostRecorder, FirstEMapOpensWithoutABox) {
+  CRecorderRig rig(90);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  rig.AddCamera(1, Transport::kTcp, rig.AddServer());
+  rig.WriteConfig();
+  ASSERT_TRUE(vigiltest::WriteFile(rig.root.Path("/etc/nvr/access"),
+                                   "viewer;1,2,3,4,5,6,7,8,9;1,2,3,4,5,6,7,8,9;0;0;1;0;1\n"));
+  const std::string work = rig.root.MakeVolume();
+  ASSERT_FALSE(work.empty()) << "no second file system";
+  rig.daemon.workDir = work;
+  namespace fs = std::filesystem;
+  fs::copy(fs::path(VIGIL_SANDBOX_DIR) / "mnt/HD/HD_a2/EMap", work + "/EMap");
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  const char* data = std::getenv("XDG_DATA_HOME");
+  ASSERT_NE(data, nullptr);
+  const fs::path store = fs::path(data) / "Vigil/Emap" / ("127.0.0.1." + std::to_string(rig.daemon.livePort));
+
+  CHostProcess host;
+  ASSERT_TRUE(host.Start({"--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(rig.daemon.livePort),
+                          "--param", "UserName=viewer", "--param", "Password=secret"}));
+  std::vector<std::string> seen;
+  ASSERT_NE(host.ReadUntil("\"LoginUserAccount\"", &seen, 120000), "") << rig.daemon.Output();
+  ASSERT_TRUE(host.Send(R"({"id":1,"member":"EMap"})"));
+  EXPECT_EQ(host.ReadUntil(R"({"id":1,)", &seen), R"({"id":1,"ok":true,"result":null})");
+  // Anything the window's opening said comes before the next reply.
+  ASSERT_TRUE(host.Send(R"({"id":2,"member":"GetCameraName","args":[1]})"));
+  EXPECT_NE(host.ReadUntil(R"({"id":2,)", &seen), "");
+  for (const std::string& line : seen) EXPECT_EQ(line.find("MessageBox"), std::string::npos) << line;
+  for (const char* name : {"emap.jpg", "indicator1.tif", "indicator10.tif"})
+    EXPECT_TRUE(fs::exists(store / name)) << store / name;
+  ASSERT_TRUE(host.Send(R"({"id":3,"member":"LeavePage"})"));
+  EXPECT_EQ(host.ReadUntil(R"({"id":3,)"), R"({"id":3,"ok":true,"result":null})");
+  int code = -1;
+  EXPECT_TRUE(host.WaitExit(60000, &code));
+  EXPECT_EQ(code, 0);
+  std::error_code ec;
+  fs::remove_all(store, ec);
 }

@@ -26,3 +26,5 @@ target_compile_definitions(${target} PRIVATE VIGILCTL_BINARY="$<TARGET_FILE:vigi
 # The scripted recorder CGI of the POS-settings control's run.
 target_compile_definitions(${target} PRIVATE VISTEL_FAKE_POS_CGI="${PROJECT_SOURCE_DIR}/Vistel/tests/pos/data/fake_pos_cgi.py")
 target_link_libraries(${target} PRIVATE vistel_control)
+# The appliance's default files that the run command copies to its root.
+target_compile_definitions(${target} PRIVATE VIGIL_SANDBOX_DIR="${PROJECT_SOURCE_DIR}/sandbox")

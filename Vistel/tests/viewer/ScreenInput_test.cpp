@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "Vistel/live/LayoutSnapshot.h"
 #include "Vistel/tests/viewer/ViewerTestSupport.h"
 #include "Vistel/viewer/QvScreenWnd.h"
 
@@ -97,6 +98,27 @@ TEST(ScreenInput, DragOntoAnOccupiedPaneSwapsCameras) {
   t.Drag(QPoint(40, 40), QPoint(240, 180));
   EXPECT_EQ(CameraIn(three.vm, 3), 0);
   EXPECT_EQ(CameraIn(three.vm, 0), -1);
+}
+
+// The large pane of 12+1 and 16+1 takes no camera of its own: it stays
+// black until a click on a small pane shows that pane's camera there too.
+TEST(ScreenInput, AClickOnASmallPaneShowsItsCameraInTheLargePane) {
+  for (int layout : {11, 12}) {
+    CRig rig(2, layout);
+    Screen s(rig);
+    const int large = layout == 11 ? 12 : 16;
+    EXPECT_EQ(rig.vm->GetPaneObject(layout, large), nullptr) << layout;
+    for (int pane : {1, 0}) {
+      LayoutSnapshot shown;  // as the preview keeps it between frames
+      rig.vm->TakeSnapshot(&shown, nullptr, nullptr, 0);
+      const RECT r = rig.Pane(pane);
+      s.Click(QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+      ASSERT_NE(rig.vm->GetPaneObject(layout, pane), nullptr);
+      EXPECT_EQ(rig.vm->GetPaneObject(layout, large), rig.vm->GetPaneObject(layout, pane)) << layout << " " << pane;
+      EXPECT_EQ(s.wnd.Model().GetSelectedPane(), pane);
+      EXPECT_TRUE(rig.vm->LayoutChanged()) << "the preview draws the large pane anew";
+    }
+  }
 }
 
 TEST(ScreenInput, TheLargePaneIgnoresClicksAndRightClickClearsTheSelection) {

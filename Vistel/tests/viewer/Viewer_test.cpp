@@ -257,6 +257,15 @@ TEST(Viewer, FullScreenMovesRenderingToTheSecondPaneWindowAndBack) {
     dlg.ViewFullScreen();
     QTest::mouseDClick(dlg.GetFullScreenWnd(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
     EXPECT_FALSE(dlg.IsFullScreen());
+    // And the page's word a second time, the docked window drawing again.
+    dlg.ViewFullScreen();
+    ASSERT_TRUE(dlg.IsFullScreen());
+    dlg.ViewFullScreen();
+    EXPECT_FALSE(dlg.IsFullScreen());
+    EXPECT_FALSE(dlg.GetFullScreenWnd()->isVisible());
+    EXPECT_TRUE(dlg.GetWindow()->isVisible());
+    const int docked = main->PresentedFrames();
+    EXPECT_TRUE(PumpUntil(loop, [&] { return main->PresentedFrames() > docked + 2; }));
     // As the control does: the engine stops drawing before its viewer goes.
     rig.engine.Uninitialize();
   }
