@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "clientkit/codec/lav/SliceStart.h"
 
@@ -67,8 +68,13 @@ void ToLimitedRange(BYTE* picture, int w, int h) {
 
 // Offset of the next start code's 00 00 01 at or after from; length when none.
 int NextStartCode(const BYTE* data, int from, int length) {
-  for (int i = from; i + 2 < length; ++i)
-    if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) return i;
+  for (int i = from; i + 2 < length;) {
+    const void* zero = memchr(data + i, 0, static_cast<size_t>(length - 2 - i));
+    if (zero == nullptr) break;
+    i = static_cast<int>(static_cast<const BYTE*>(zero) - data);
+    if (data[i + 1] == 0 && data[i + 2] == 1) return i;
+    ++i;
+  }
   return length;
 }
 
@@ -120,8 +126,8 @@ struct CLavVideo::Impl {
   void Track(Verdict v, const SliceHeader& s);
   void Reset();
   bool OpenContext();
-  DecodeResult DecodeSlice(const BYTE* data, int length, bool key, BYTE* target, int capacity, int* width,
-                           int* height);
+  DecodeResult DecodeSlice(const BYTE* data, int length, int sliceEnd, bool key, BYTE* target, int capacity,
+                           int* width, int* height);
   DecodeResult Send(const BYTE* data, int length, bool key, BYTE* target, int capacity, int* width, int* height);
   // libavcodec's report of each macroblock row it finished (a band of
   // lines of the picture).
@@ -147,9 +153,16 @@ void CLavVideo::Impl::OnBand(AVCodecContext* c, const AVFrame*, int*, int y, int
 void CLavVideo::Impl::Reset() {
   // An H.264 context flushed over a picture left half decoded (a slice cut
   // short) decodes the next key picture a little wrong: a new one starts
-  // clean.
+  // clean, with the parameter sets the old one had.
   if (codec == VideoCodec::kH264 && ctx) {
-    OpenContext();
+    if (OpenContext() && pkt) {
+      const std::vector<BYTE> sets = headers.Sets();
+      if (!sets.empty() && av_new_packet(pkt.get(), static_cast<int>(sets.size())) == 0) {
+        memcpy(pkt->data, sets.data(), sets.size());
+        avcodec_send_packet(ctx.get(), pkt.get());
+        av_packet_unref(pkt.get());
+      }
+    }
   } else if (ctx) {
     avcodec_flush_buffers(ctx.get());
   }
@@ -295,22 +308,24 @@ DecodeResult CLavVideo::Decode(const BYTE* data, int length, bool key, BYTE* tar
   // against what the decoder made of the ones before.
   DecodeResult result = kNoPicture;
   for (int from = 0; from < length;) {
-    int end = length;
+    int end = length, sliceEnd = length;
     const int at = FirstSliceAt(data + from, length - from);
     if (at >= 0) {
-      end = NextStartCode(data, from + at + 3, length);
+      end = sliceEnd = NextStartCode(data, from + at + 3, length);
       if (FirstSliceAt(data + end, length - end) < 0) end = length;
     }
-    const DecodeResult r = m->DecodeSlice(data + from, end - from, key, target, capacity, width, height);
+    const DecodeResult r =
+        m->DecodeSlice(data + from, end - from, sliceEnd - from, key, target, capacity, width, height);
     if (r != kNoPicture && result != kDecoded) result = r;
     from = end;
   }
   return result;
 }
 
-// A slice (or units without one) with what stands in front of it.
-DecodeResult CLavVideo::Impl::DecodeSlice(const BYTE* data, int length, bool key, BYTE* target, int capacity,
-                                          int* width, int* height) {
+// A slice (or units without one) with what stands in front of it and
+// any units after it; the slice ends at sliceEnd.
+DecodeResult CLavVideo::Impl::DecodeSlice(const BYTE* data, int length, int sliceEnd, bool key, BYTE* target,
+                                          int capacity, int* width, int* height) {
   const int at = FirstSliceAt(data, length);
   for (int u = NextStartCode(data, 0, length); u < (at >= 0 ? at : length);) {
     const int next = NextStartCode(data, u + 3, length);
@@ -319,7 +334,7 @@ DecodeResult CLavVideo::Impl::DecodeSlice(const BYTE* data, int length, bool key
   }
   if (at < 0) return Send(data, length, key, target, capacity, width, height);
   SliceHeader s;
-  const bool read = headers.Read(data + at + 3, NextStartCode(data, at + 3, length) - at - 3, &s);
+  const bool read = headers.Read(data + at + 3, sliceEnd - at - 3, &s);
   Verdict v = kUnread;
   if (begun) {
     v = Judge(read, s);

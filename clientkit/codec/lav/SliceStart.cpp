@@ -127,6 +127,20 @@ bool SamePicture(const SliceHeader& a, const SliceHeader& b) {
 void CH264Headers::Clear() {
   m_sps.fill(Sps());
   m_pps.fill(Pps());
+  for (auto& u : m_spsUnit) u.clear();
+  for (auto& u : m_ppsUnit) u.clear();
+}
+
+std::vector<BYTE> CH264Headers::Sets() const {
+  std::vector<BYTE> out;
+  auto add = [&out](const std::vector<BYTE>& unit) {
+    if (unit.empty()) return;
+    out.insert(out.end(), {0, 0, 0, 1});
+    out.insert(out.end(), unit.begin(), unit.end());
+  };
+  for (const auto& u : m_spsUnit) add(u);
+  for (const auto& u : m_ppsUnit) add(u);
+  return out;
 }
 
 void CH264Headers::Take(const BYTE* unit, int length) {
@@ -139,6 +153,8 @@ void CH264Headers::Take(const BYTE* unit, int length) {
     b.Bits(16);  // constraint flags, level
     const unsigned id = b.UE();
     if (!b.ok || id >= m_sps.size()) return;
+    m_spsUnit[id].assign(unit, unit + length);
+    m_sps[id].valid = false;
     unsigned chroma = 1;
     if (ProfileHasChromaFormat(profile)) {
       chroma = b.Count(3);
@@ -175,8 +191,11 @@ void CH264Headers::Take(const BYTE* unit, int length) {
   } else if (type == 8) {
     Pps p;
     const unsigned id = b.UE();
+    if (!b.ok || id >= m_pps.size()) return;
+    m_ppsUnit[id].assign(unit, unit + length);
+    m_pps[id].valid = false;
     const unsigned sps = b.UE();
-    if (!b.ok || id >= m_pps.size() || sps >= m_sps.size()) return;
+    if (!b.ok || sps >= m_sps.size()) return;
     p.spsId = static_cast<int>(sps);
     b.Bit();  // entropy_coding_mode_flag
     p.bottomFieldPoc = b.Bit() != 0;

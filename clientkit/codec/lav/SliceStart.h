@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "base/Types.h"
 
@@ -60,6 +61,9 @@ class CH264Headers {
   // False when the slice refers to parameter sets not seen, uses slice
   // groups, or its header is cut or damaged.
   bool Read(const BYTE* unit, int length, SliceHeader* out) const;
+  // The parameter sets kept, each behind a start code, to give a decoder
+  // started afresh.
+  std::vector<BYTE> Sets() const;
   void Clear();
 
  private:
@@ -88,6 +92,9 @@ class CH264Headers {
   };
   std::array<Sps, 32> m_sps;
   std::array<Pps, 256> m_pps;
+  // The units as they came, whether or not all of them could be read.
+  std::array<std::vector<BYTE>, 32> m_spsUnit;
+  std::array<std::vector<BYTE>, 256> m_ppsUnit;
 };
 
 }  // namespace lav

@@ -345,6 +345,43 @@ TEST_F(DecoderTest, APictureMissingAPartIsHeldAndDecodingTakesUpAtTheNextKeyPict
   }
 }
 
+// A stream that sends its parameter sets only once, before its first
+// picture: after a picture lost its last slice decoding still takes up
+// again at the next key picture, every picture from there on ffmpeg's.
+TEST_F(DecoderTest, ParameterSetsSentOnceStillServeAfterALoss) {
+  const int w = 160, h = 128, n = 15, slices = 3;
+  const std::string clip = MakeClip("h264", w, h, n, slices);
+  ASSERT_FALSE(clip.empty());
+  std::vector<Slice> fed = Slices(ReadFile(clip));
+  ASSERT_EQ(fed.size(), static_cast<size_t>(n * slices));
+  const std::vector<Bytes> ref = ReferenceFrames(clip, w, h);
+  ASSERT_EQ(ref.size(), static_cast<size_t>(n));
+  for (size_t i = 1; i < fed.size(); ++i) {
+    Bytes slice;
+    for (const Bytes& u : NalUnits(fed[i].bytes)) {
+      const int type = u[u[2] == 1 ? 3 : 4] & 0x1F;
+      if (type != 7 && type != 8) slice.insert(slice.end(), u.begin(), u.end());
+    }
+    fed[i].bytes = slice;
+  }
+  fed.erase(fed.begin() + 6 * slices + 2);  // the last slice of picture 6
+  Collector col;
+  auto d = Started("H264", w, h, col);
+  Feed(*d, Framed(fed));
+  EXPECT_EQ(d->CallWorker(kDecoderRequestDrain), 0u);
+  d->Stop();
+  d->Close();
+  const std::vector<Delivery> got = col.Items();
+  ASSERT_EQ(got.size(), 11u);  // 0 to 5, 10 to 14
+  const size_t luma = static_cast<size_t>(w) * h;
+  for (size_t i = 0; i < got.size(); ++i) {
+    const size_t k = i < 6 ? i : i + 4;
+    SCOPED_TRACE(k);
+    ASSERT_EQ(got[i].bytes.size(), luma * 3 / 2);
+    EXPECT_TRUE(std::equal(got[i].bytes.begin(), got[i].bytes.begin() + luma, ref[k].begin()));
+  }
+}
+
 // A test card, black on the left half and white on the right, coded in
 // each codec's own range (H.264 limited, motion JPEG full): every decoder
 // hands it on in the limited range the colour conversion reads.
