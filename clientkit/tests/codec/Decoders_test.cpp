@@ -64,6 +64,17 @@ void Feed(CAVDecoder& d, const std::vector<Bytes>& frames, DWORD firstTime = 0) 
   }
 }
 
+// What a started decoder delivers for the frames, once it has taken them all.
+std::vector<Delivery> DecodeAll(const char* tag, int w, int h, const std::vector<Bytes>& frames) {
+  Collector col;
+  auto d = Started(tag, w, h, col);
+  Feed(*d, frames);
+  EXPECT_EQ(d->CallWorker(kDecoderRequestDrain), 0u);
+  d->Stop();
+  d->Close();
+  return col.Items();
+}
+
 // Runs the test in a folder of its own, so "decerr.log" lands there.
 class DecoderTest : public testing::Test {
  protected:
@@ -176,14 +187,8 @@ TEST_F(DecoderTest, SlicedPicturesComeOutWholeLikeFfmpeg) {
     ASSERT_EQ(ref.size(), static_cast<size_t>(n));
 
     LavConcealWatch watch;
-    Collector col;
-    auto d = Started("H264", w, h, col);
-    Feed(*d, frames);
-    EXPECT_EQ(d->CallWorker(kDecoderRequestDrain), 0u);
-    d->Stop();
-    d->Close();
+    const std::vector<Delivery> got = DecodeAll("H264", w, h, frames);
     EXPECT_EQ(watch.Concealed(), 0);
-    const std::vector<Delivery> got = col.Items();
     ASSERT_EQ(got.size(), static_cast<size_t>(n));
     const size_t luma = static_cast<size_t>(w) * h, c = luma / 4;
     for (int i = 0; i < n; ++i) {
@@ -225,13 +230,7 @@ TEST_F(DecoderTest, APictureMissingASliceCostsPicturesOnlyUntilTheNextKeyPicture
     std::vector<Bytes> fed = frames;
     const auto lost = fed.begin() + c.picture * slices + c.slice;
     fed.erase(lost, lost + c.count);
-    Collector col;
-    auto d = Started("H264", w, h, col);
-    Feed(*d, fed);
-    EXPECT_EQ(d->CallWorker(kDecoderRequestDrain), 0u);
-    d->Stop();
-    d->Close();
-    const std::vector<Delivery> got = col.Items();
+    const std::vector<Delivery> got = DecodeAll("H264", w, h, fed);
     ASSERT_EQ(got.size(), c.shown.size());
     for (size_t i = 0; i < got.size(); ++i) {
       SCOPED_TRACE(i);
@@ -295,15 +294,9 @@ TEST_F(DecoderTest, APictureMissingAPartIsHeldAndDecodingTakesUpAtTheNextKeyPict
       // The pictures shown, as indexes of ffmpeg's pictures (display
       // order); -1 for one that is none of them or out of order.
       auto shown = [&](const std::vector<Slice>& fed) {
-        Collector col;
-        auto d = Started("H264", w, h, col);
-        Feed(*d, Framed(fed));
-        EXPECT_EQ(d->CallWorker(kDecoderRequestDrain), 0u);
-        d->Stop();
-        d->Close();
         std::vector<int> out;
         int last = 0;
-        for (const Delivery& g : col.Items()) {
+        for (const Delivery& g : DecodeAll("H264", w, h, Framed(fed))) {
           EXPECT_EQ(g.bytes.size(), luma * 3 / 2);
           if (g.bytes.size() != luma * 3 / 2) return out;
           const Bytes pic = asI420(g.bytes);
@@ -365,13 +358,7 @@ TEST_F(DecoderTest, ParameterSetsSentOnceStillServeAfterALoss) {
     fed[i].bytes = slice;
   }
   fed.erase(fed.begin() + 6 * slices + 2);  // the last slice of picture 6
-  Collector col;
-  auto d = Started("H264", w, h, col);
-  Feed(*d, Framed(fed));
-  EXPECT_EQ(d->CallWorker(kDecoderRequestDrain), 0u);
-  d->Stop();
-  d->Close();
-  const std::vector<Delivery> got = col.Items();
+  const std::vector<Delivery> got = DecodeAll("H264", w, h, Framed(fed));
   ASSERT_EQ(got.size(), 11u);  // 0 to 5, 10 to 14
   const size_t luma = static_cast<size_t>(w) * h;
   for (size_t i = 0; i < got.size(); ++i) {
