@@ -1,6 +1,8 @@
 #include "clientkit/codec/lav/LavVideo.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "clientkit/codec/lav/SliceStart.h"
 
@@ -64,6 +66,18 @@ void ToLimitedRange(BYTE* picture, int w, int h) {
   for (size_t i = luma; i < luma + chroma; ++i) picture[i] = t.chroma[picture[i]];
 }
 
+// Offset of the next start code's 00 00 01 at or after from; length when none.
+int NextStartCode(const BYTE* data, int from, int length) {
+  for (int i = from; i + 2 < length;) {
+    const void* zero = memchr(data + i, 0, static_cast<size_t>(length - 2 - i));
+    if (zero == nullptr) break;
+    i = static_cast<int>(static_cast<const BYTE*>(zero) - data);
+    if (data[i + 1] == 0 && data[i + 2] == 1) return i;
+    ++i;
+  }
+  return length;
+}
+
 }  // namespace
 
 VideoCodec ProbePayload(const BYTE* data, int length) {
@@ -93,48 +107,176 @@ struct CLavVideo::Impl {
   // picture whose first one was never given, and pictures that refer to
   // none given, only make pictures with holes.
   bool begun = false;
-  // A picture's slices were given since the last picture came out.
-  bool unfinished = false;
+  CH264Headers headers;
+  // The H.264 picture being decoded, as its slice headers and the decoder's
+  // finished macroblock rows tell.
+  struct Picture {
+    bool known = false;  // its first slice was read
+    bool open = false;   // its last macroblock row is not decoded yet
+    SliceHeader first;
+    int lastFirstMb = 0;
+    int rowsDone = 0;
+    bool checkRows = false;  // a frame of single macroblock rows
+  } pic;
+  bool refKnown = false;
+  int prevRefFrameNum = 0;
+
+  enum Verdict { kNewPicture, kNextSlice, kDuplicate, kBroken, kUnread };
+  Verdict Judge(bool read, const SliceHeader& s) const;
+  void Track(Verdict v, const SliceHeader& s);
+  void Reset();
+  bool OpenContext();
+  DecodeResult DecodeSlice(const BYTE* data, int length, int sliceEnd, bool key, BYTE* target, int capacity,
+                           int* width, int* height);
+  DecodeResult Send(const BYTE* data, int length, bool key, BYTE* target, int capacity, int* width, int* height);
+  // libavcodec's report of each macroblock row it finished (a band of
+  // lines of the picture).
+  static void OnBand(AVCodecContext* c, const AVFrame* f, int offset[AV_NUM_DATA_POINTERS], int y, int type,
+                     int height);
 };
+
+void CLavVideo::Impl::OnBand(AVCodecContext* c, const AVFrame*, int*, int y, int, int height) {
+  Picture& p = static_cast<Impl*>(c->opaque)->pic;
+  const int bottom = y + height;
+  if (bottom >= c->height) {
+    p.open = false;
+    return;
+  }
+  // A deblocked row's band stops 4 lines short of its end (the filter of
+  // the row below still to run over them); an unfiltered one ends with it.
+  int rows = -1;
+  if (bottom % 16 == 12) rows = (bottom + 4) / 16 + 1;
+  if (bottom % 16 == 0) rows = bottom / 16;
+  if (rows > p.rowsDone) p.rowsDone = rows;
+}
+
+void CLavVideo::Impl::Reset() {
+  // An H.264 context flushed over a picture left half decoded (a slice cut
+  // short) decodes the next key picture a little wrong: a new one starts
+  // clean, with the parameter sets the old one had.
+  if (codec == VideoCodec::kH264 && ctx) {
+    if (OpenContext() && pkt) {
+      const std::vector<BYTE> sets = headers.Sets();
+      if (!sets.empty() && av_new_packet(pkt.get(), static_cast<int>(sets.size())) == 0) {
+        memcpy(pkt->data, sets.data(), sets.size());
+        avcodec_send_packet(ctx.get(), pkt.get());
+        av_packet_unref(pkt.get());
+      }
+    }
+  } else if (ctx) {
+    avcodec_flush_buffers(ctx.get());
+  }
+  begun = false;
+  pic = Picture();
+  refKnown = false;
+}
+
+// Where a slice stands against the picture in hand. What cannot be read
+// is left to the decoder, as are redundant slices (it passes them by).
+CLavVideo::Impl::Verdict CLavVideo::Impl::Judge(bool read, const SliceHeader& s) const {
+  if (!read || s.redundantPicCnt > 0) return kUnread;
+  if (!pic.known) return s.firstMb == 0 ? kNewPicture : kUnread;
+  // Only key pictures may follow each other with the same headers (an
+  // encoder that never changes idr_pic_id); any other picture of the same
+  // headers as the one before is that one again.
+  if (SamePicture(pic.first, s) && (pic.open || s.firstMb > 0 || s.nalType != 5)) {
+    // Slices come in macroblock order: one at or before the last given is
+    // a repeat. A key picture's first slice again may as well begin the
+    // next key picture: decoding starts again with it.
+    if (!pic.open) return kDuplicate;
+    if (s.firstMb <= pic.lastFirstMb) return s.firstMb == 0 && s.nalType == 5 ? kBroken : kDuplicate;
+    // The slice must begin in the row the last one ended in, or the next.
+    // A deblocked first row is never reported on its own.
+    if (pic.checkRows && s.firstMb / s.mbWidth > std::max(pic.rowsDone, 1)) return kBroken;
+    return kNextSlice;
+  }
+  // A new picture: the one in hand must have been finished, this one must
+  // begin at its first macroblock, and no reference picture may be missing
+  // between them.
+  if (pic.open || s.firstMb != 0) return kBroken;
+  if (refKnown && s.nalType != 5 && !s.gapsAllowed && s.frameNum != prevRefFrameNum &&
+      s.frameNum != (prevRefFrameNum + 1) % s.maxFrameNum)
+    return kBroken;
+  return kNewPicture;
+}
+
+void CLavVideo::Impl::Track(Verdict v, const SliceHeader& s) {
+  if (v == kUnread) {
+    // A slice that cannot be read leaves the picture's state unknown; a
+    // redundant one changes nothing.
+    if (s.redundantPicCnt == 0) pic.known = false;
+    return;
+  }
+  if (v == kNextSlice) {
+    pic.lastFirstMb = s.firstMb;
+    return;
+  }
+  pic.known = true;
+  pic.open = true;
+  pic.first = s;
+  pic.lastFirstMb = s.firstMb;
+  pic.rowsDone = 0;
+  pic.checkRows = !s.fieldPic && !s.mbaff;
+  if (s.refIdc != 0) {
+    refKnown = true;
+    prevRefFrameNum = s.resetsFrameNum ? 0 : s.frameNum;
+  }
+}
 
 CLavVideo::CLavVideo() : m(new Impl) {}
 
 CLavVideo::~CLavVideo() { Close(); }
 
-bool CLavVideo::Open(VideoCodec codec) {
-  Close();
+bool CLavVideo::Impl::OpenContext() {
+  ctx.reset();
   const AVCodec* dec = avcodec_find_decoder(IdOf(codec));
   if (dec == nullptr) return false;
-  std::unique_ptr<AVCodecContext, CtxFree> ctx(avcodec_alloc_context3(dec));
-  std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
-  std::unique_ptr<AVPacket, PacketFree> pkt(av_packet_alloc());
-  if (!ctx || !frame || !pkt) return false;
+  std::unique_ptr<AVCodecContext, CtxFree> c(avcodec_alloc_context3(dec));
+  if (!c) return false;
   // Live video: a picture out as soon as its last part is in, on the
   // caller's thread.
-  ctx->thread_count = 1;
-  ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
+  c->thread_count = 1;
+  c->flags |= AV_CODEC_FLAG_LOW_DELAY;
   // The recorder hands on one packet per H.264 slice: the decoder gathers a
   // picture's slices and gives the picture out once its last macroblock row
   // is decoded, so one picture comes out per picture whatever the slice
   // count, without waiting for the next picture to begin.
   AVDictionary* options = nullptr;
   if (codec == VideoCodec::kH264) {
-    ctx->flags2 |= AV_CODEC_FLAG2_CHUNKS;
+    c->flags2 |= AV_CODEC_FLAG2_CHUNKS;
     // Error concealment runs at the end of every packet: over a picture
     // still missing its later slices it would paint their place from the
     // last picture, work thrown away when they arrive.
     av_dict_set(&options, "enable_er", "0", 0);
+    // The finished macroblock rows tell where a picture is missing a part.
+    c->opaque = this;
+    c->draw_horiz_band = &Impl::OnBand;
+    c->slice_flags = SLICE_FLAG_ALLOW_FIELD;
   }
-  const int opened = avcodec_open2(ctx.get(), dec, &options);
+  const int opened = avcodec_open2(c.get(), dec, &options);
   av_dict_free(&options);
   if (opened < 0) return false;
-  m->ctx = std::move(ctx);
+  ctx = std::move(c);
+  return true;
+}
+
+bool CLavVideo::Open(VideoCodec codec) {
+  Close();
+  std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
+  std::unique_ptr<AVPacket, PacketFree> pkt(av_packet_alloc());
+  if (!frame || !pkt) return false;
+  m->codec = codec;
+  if (!m->OpenContext()) {
+    m->codec = VideoCodec::kNone;
+    return false;
+  }
   m->frame = std::move(frame);
   m->pkt = std::move(pkt);
-  m->codec = codec;
   m->bad = 0;
+  m->headers.Clear();
   m->begun = false;
-  m->unfinished = false;
+  m->pic = Impl::Picture();
+  m->refKnown = false;
   return true;
 }
 
@@ -155,62 +297,85 @@ VideoCodec CLavVideo::Codec() const { return m->codec; }
 
 int CLavVideo::BadPackets() const { return m->bad; }
 
-void CLavVideo::Flush() {
-  if (m->ctx) avcodec_flush_buffers(m->ctx.get());
-  m->begun = false;
-  m->unfinished = false;
-}
+void CLavVideo::Flush() { m->Reset(); }
 
 DecodeResult CLavVideo::Decode(const BYTE* data, int length, bool key, BYTE* target, int capacity, int* width,
                                int* height) {
   if (!m->ctx) return kNotOpen;
   if (data == nullptr || length <= 0) return kNoPicture;
-  const bool h264 = m->codec == VideoCodec::kH264;
-  // The decoder closes a picture only at its last macroblock row: with a
-  // later slice lost it takes every slice after for that one picture and
-  // refuses them all, for good. A picture beginning while the one before
-  // never came out starts decoding again at the next key picture. Not with
-  // a reorder delay, where a whole picture may come out later.
-  if (h264 && m->begun && m->unfinished && m->ctx->has_b_frames == 0 && FirstSliceAt(data, length) >= 0 &&
-      LaterSliceAt(data, length) < 0)
-    Flush();
-  // A later slice with no picture begun since the last came out: its
-  // picture's first slice was lost (a packet dropped on the way), and the
-  // pictures after would refer to one with holes.
-  if (h264 && m->begun && !m->unfinished && m->ctx->has_b_frames == 0 && LaterSliceAt(data, length) >= 0) Flush();
-  if (h264 && !m->begun) {
+  if (m->codec != VideoCodec::kH264) return m->Send(data, length, key, target, capacity, width, height);
+  // One slice at a time, with the units in front of it: each is judged
+  // against what the decoder made of the ones before.
+  DecodeResult result = kNoPicture;
+  for (int from = 0; from < length;) {
+    int end = length, sliceEnd = length;
+    const int at = FirstSliceAt(data + from, length - from);
+    if (at >= 0) {
+      end = sliceEnd = NextStartCode(data, from + at + 3, length);
+      if (FirstSliceAt(data + end, length - end) < 0) end = length;
+    }
+    const DecodeResult r =
+        m->DecodeSlice(data + from, end - from, sliceEnd - from, key, target, capacity, width, height);
+    if (r != kNoPicture && result != kDecoded) result = r;
+    from = end;
+  }
+  return result;
+}
+
+// A slice (or units without one) with what stands in front of it and
+// any units after it; the slice ends at sliceEnd.
+DecodeResult CLavVideo::Impl::DecodeSlice(const BYTE* data, int length, int sliceEnd, bool key, BYTE* target,
+                                          int capacity, int* width, int* height) {
+  const int at = FirstSliceAt(data, length);
+  for (int u = NextStartCode(data, 0, length); u < (at >= 0 ? at : length);) {
+    const int next = NextStartCode(data, u + 3, length);
+    headers.Take(data + u + 3, next - u - 3);
+    u = next;
+  }
+  if (at < 0) return Send(data, length, key, target, capacity, width, height);
+  SliceHeader s;
+  const bool read = headers.Read(data + at + 3, sliceEnd - at - 3, &s);
+  Verdict v = kUnread;
+  if (begun) {
+    v = Judge(read, s);
+    // A repeat changes nothing; a picture with a part missing is not
+    // shown, nor the pictures that refer to it: decoding starts again at
+    // the next key picture.
+    if (v == kDuplicate) return at > 0 ? Send(data, at, key, target, capacity, width, height) : kNoPicture;
+    if (v == kBroken) Reset();
+  }
+  if (!begun) {
     // Decoding starts at a key picture's first slice; of a packet before it
     // only the parameter sets in front of its slice are of use.
-    if (BeginsKeyPicture(data, length)) {
-      m->begun = true;
-    } else {
-      const int slice = FirstSliceAt(data, length);
-      if (slice == 0) return kNoPicture;
-      if (slice > 0) length = slice;
-    }
+    if (!BeginsKeyPicture(data, length)) return at > 0 ? Send(data, at, key, target, capacity, width, height) : kNoPicture;
+    begun = true;
+    v = read ? kNewPicture : kUnread;
   }
-  AVPacket* pkt = m->pkt.get();
+  Track(v, s);
+  return Send(data, length, key, target, capacity, width, height);
+}
+
+DecodeResult CLavVideo::Impl::Send(const BYTE* data, int length, bool key, BYTE* target, int capacity, int* width,
+                                   int* height) {
+  AVPacket* p = pkt.get();
   // Our own padded copy: the caller's bytes may be followed by the next packet.
-  if (av_new_packet(pkt, length) < 0) return kBadPacket;
-  memcpy(pkt->data, data, static_cast<size_t>(length));
-  if (key) pkt->flags |= AV_PKT_FLAG_KEY;
-  int rc = avcodec_send_packet(m->ctx.get(), pkt);
-  av_packet_unref(pkt);
+  if (av_new_packet(p, length) < 0) return kBadPacket;
+  memcpy(p->data, data, static_cast<size_t>(length));
+  if (key) p->flags |= AV_PKT_FLAG_KEY;
+  int rc = avcodec_send_packet(ctx.get(), p);
+  av_packet_unref(p);
   if (rc < 0 && rc != AVERROR(EAGAIN)) {
-    ++m->bad;
-    // A refused slice (of another picture than the unfinished one, its
-    // first slice lost too): the picture held would come out with holes.
-    if (h264) Flush();
+    ++bad;
+    // A refused slice: the picture it belongs to would come out with holes.
+    if (codec == VideoCodec::kH264) Reset();
     return kBadPacket;
   }
-  if (h264 && FirstSliceAt(data, length) >= 0) m->unfinished = true;
-  AVFrame* f = m->frame.get();
+  AVFrame* f = frame.get();
   DecodeResult result = kNoPicture;
   // Keep the newest picture the packet gave.
   while (true) {
-    rc = avcodec_receive_frame(m->ctx.get(), f);
+    rc = avcodec_receive_frame(ctx.get(), f);
     if (rc < 0) break;
-    m->unfinished = false;
     // YV12 planes of a quarter each: an odd last row or column is left out.
     const int w = f->width & ~1;
     const int h = f->height & ~1;
@@ -232,9 +397,9 @@ DecodeResult CLavVideo::Decode(const BYTE* data, int length, bool key, BYTE* tar
       av_image_copy_plane(cr, cw, f->data[2], f->linesize[2], cw, ch);
       av_image_copy_plane(cb, cw, f->data[1], f->linesize[1], cw, ch);
     } else {
-      m->sws = sws_getCachedContext(m->sws, w, h, fmt, w, h, AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr,
+      sws = sws_getCachedContext(sws, w, h, fmt, w, h, AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr,
                                     nullptr);
-      if (m->sws == nullptr) {
+      if (sws == nullptr) {
         result = kBadPacket;
         av_frame_unref(f);
         continue;
@@ -242,7 +407,7 @@ DecodeResult CLavVideo::Decode(const BYTE* data, int length, bool key, BYTE* tar
 
       uint8_t* dst[4] = {y, cb, cr, nullptr};
       int strides[4] = {w, cw, cw, 0};
-      sws_scale(m->sws, f->data, f->linesize, 0, h, dst, strides);
+      sws_scale(sws, f->data, f->linesize, 0, h, dst, strides);
     }
     // Every picture leaves in the cameras' limited range, whatever range it
     // was coded in (JPEG pictures are full range).

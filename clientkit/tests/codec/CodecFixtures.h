@@ -101,14 +101,17 @@ inline std::string TempDir() {
 }
 
 // A clip of frames of the ffmpeg test picture, made once per process.
-// codec: "h264", "mpeg4" or "mjpeg"; H.264 pictures in `slices` slices.
-inline std::string MakeClip(const std::string& codec, int w, int h, int frames, int slices = 1) {
+// codec: "h264", "mpeg4" or "mjpeg"; H.264 pictures in `slices` slices,
+// with up to `bframes` B pictures in a row (then CABAC and deblocking, as
+// a main-profile camera codes).
+inline std::string MakeClip(const std::string& codec, int w, int h, int frames, int slices = 1, int bframes = 0) {
   static std::mutex mu;
   static std::map<std::string, std::string> made;
   std::lock_guard<std::mutex> g(mu);
   std::ostringstream key;
   key << codec << "_" << w << "x" << h << "_" << frames;
   if (slices != 1) key << "_s" << slices;
+  if (bframes != 0) key << "_b" << bframes;
   auto it = made.find(key.str());
   if (it != made.end()) return it->second;
   const std::string ext = codec == "h264" ? "h264" : (codec == "mpeg4" ? "m4v" : "mjpeg");
@@ -118,10 +121,11 @@ inline std::string MakeClip(const std::string& codec, int w, int h, int frames, 
   std::vector<std::string> args = {"ffmpeg", "-nostdin", "-y", "-f", "lavfi", "-i", src.str(), "-frames:v",
                                    std::to_string(frames)};
   if (codec == "h264") {
-    for (const char* a : {"-c:v", "libx264", "-preset", "ultrafast", "-bf", "0", "-g", "5", "-pix_fmt", "yuv420p",
-                          "-x264-params"})
-      args.push_back(a);
-    args.push_back("repeat-headers=1:threads=1:slices=" + std::to_string(slices));
+    for (const char* a : {"-c:v", "libx264", "-preset", "ultrafast", "-bf"}) args.push_back(a);
+    args.push_back(std::to_string(bframes));
+    for (const char* a : {"-g", "5", "-pix_fmt", "yuv420p", "-x264-params"}) args.push_back(a);
+    args.push_back("repeat-headers=1:threads=1:slices=" + std::to_string(slices) +
+                   (bframes != 0 ? ":cabac=1:deblock=1" : ""));
     args.push_back("-f");
     args.push_back("h264");
   } else if (codec == "mpeg4") {

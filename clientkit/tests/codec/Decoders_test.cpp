@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 
 #include "clientkit/codec/QvDecoder.h"
 #include "clientkit/codec/QvMJPGDecoder.h"
+#include "clientkit/codec/lav/SliceStart.h"
 #include "clientkit/platform/UserFolders.h"
 #include "codec/CodecFixtures.h"
+#include "codec/PictureCompare.h"
 #include "formats/PacketType.h"
 
 using namespace clientkit;
@@ -60,6 +63,17 @@ void Feed(CAVDecoder& d, const std::vector<Bytes>& frames, DWORD firstTime = 0) 
     d.InputData(f.data(), static_cast<int>(f.size()), 1, {t});
     t += 100;
   }
+}
+
+// What a started decoder delivers for the frames, once it has taken them all.
+std::vector<Delivery> DecodeAll(const char* tag, int w, int h, const std::vector<Bytes>& frames) {
+  Collector col;
+  auto d = Started(tag, w, h, col);
+  Feed(*d, frames);
+  EXPECT_EQ(d->CallWorker(kDecoderRequestDrain), 0u);
+  d->Stop();
+  d->Close();
+  return col.Items();
 }
 
 // Runs the test in a folder of its own; "decerr.log" is the data folder's.
@@ -128,21 +142,40 @@ TEST_F(DecoderTest, ClipsDecodeToYv12LikeFfmpeg) {
   }
 }
 
-// Frames as the recorder hands them on: one a slice, typed I for IDR
-// slices, the parameter sets in front of the slice that follows them.
-std::vector<Bytes> SliceFrames(const Bytes& annexB) {
-  std::vector<Bytes> out;
+// Slices as the recorder hands them on, before their framing: one a frame,
+// the parameter sets in front of the slice that follows them, each with
+// its picture's number in coding order.
+struct Slice {
+  Bytes bytes;
+  bool key;
+  int picture;
+};
+
+std::vector<Slice> Slices(const Bytes& annexB) {
+  std::vector<Slice> out;
   Bytes pending;
+  int picture = -1;
   for (const Bytes& u : NalUnits(annexB)) {
     const size_t at = u[2] == 1 ? 3 : 4;
     const int type = u[at] & 0x1F;
     pending.insert(pending.end(), u.begin(), u.end());
     if (type < 1 || type > 5) continue;
-    out.push_back(Packet(static_cast<uint16_t>(type == 5 ? kPACKET_TYPE_I : kPACKET_TYPE_P), 100, pending));
+    if (clientkit::lav::LaterSliceAt(u.data(), static_cast<int>(u.size())) < 0) ++picture;
+    out.push_back({pending, type == 5, picture});
     pending.clear();
   }
   return out;
 }
+
+// Frames of slices: typed I for IDR slices.
+std::vector<Bytes> Framed(const std::vector<Slice>& slices) {
+  std::vector<Bytes> out;
+  for (const Slice& s : slices)
+    out.push_back(Packet(static_cast<uint16_t>(s.key ? kPACKET_TYPE_I : kPACKET_TYPE_P), 100, s.bytes));
+  return out;
+}
+
+std::vector<Bytes> SliceFrames(const Bytes& annexB) { return Framed(Slices(annexB)); }
 
 // Pictures of one, three and eight slices, a slice to a frame: each picture
 // comes out once, whole, the same pixels as ffmpeg's decode of the stream,
@@ -159,14 +192,8 @@ TEST_F(DecoderTest, SlicedPicturesComeOutWholeLikeFfmpeg) {
     ASSERT_EQ(ref.size(), static_cast<size_t>(n));
 
     LavConcealWatch watch;
-    Collector col;
-    auto d = Started("H264", w, h, col);
-    Feed(*d, frames);
-    EXPECT_EQ(d->CallWorker(kDecoderRequestDrain), 0u);
-    d->Stop();
-    d->Close();
+    const std::vector<Delivery> got = DecodeAll("H264", w, h, frames);
     EXPECT_EQ(watch.Concealed(), 0);
-    const std::vector<Delivery> got = col.Items();
     ASSERT_EQ(got.size(), static_cast<size_t>(n));
     const size_t luma = static_cast<size_t>(w) * h, c = luma / 4;
     for (int i = 0; i < n; ++i) {
@@ -208,13 +235,7 @@ TEST_F(DecoderTest, APictureMissingASliceCostsPicturesOnlyUntilTheNextKeyPicture
     std::vector<Bytes> fed = frames;
     const auto lost = fed.begin() + c.picture * slices + c.slice;
     fed.erase(lost, lost + c.count);
-    Collector col;
-    auto d = Started("H264", w, h, col);
-    Feed(*d, fed);
-    EXPECT_EQ(d->CallWorker(kDecoderRequestDrain), 0u);
-    d->Stop();
-    d->Close();
-    const std::vector<Delivery> got = col.Items();
+    const std::vector<Delivery> got = DecodeAll("H264", w, h, fed);
     ASSERT_EQ(got.size(), c.shown.size());
     for (size_t i = 0; i < got.size(); ++i) {
       SCOPED_TRACE(i);
@@ -224,6 +245,132 @@ TEST_F(DecoderTest, APictureMissingASliceCostsPicturesOnlyUntilTheNextKeyPicture
       const size_t luma = static_cast<size_t>(w) * h;
       EXPECT_TRUE(std::equal(g.begin(), g.begin() + luma, r.begin())) << "luma of picture " << c.shown[i];
     }
+  }
+}
+
+// Slices lost, cut or repeated on the way, in pictures of one, three and
+// eight slices, with and without B pictures (a reorder delay): every
+// picture shown is exactly one of ffmpeg's pictures of the intact stream,
+// in their order, so a picture with a part missing, and every picture
+// that refers to it, is held; and from the next key picture on every
+// picture comes out again.
+TEST_F(DecoderTest, APictureMissingAPartIsHeldAndDecodingTakesUpAtTheNextKeyPicture) {
+  const int w = 160, h = 128, n = 15;  // key pictures at 0, 5 and 10
+  // The picture damaged, in coding order: a P picture the later pictures
+  // of its group refer to.
+  const int hit = 6, nextKey = 10;
+  enum Kind { kLose, kCut, kRepeat };
+  enum Place { kFirst, kMiddle, kLast };
+  const struct {
+    const char* name;
+    Kind kind;
+    Place place;
+    int count;  // slices lost; 0: all of the picture; -1: on to the next key picture
+    bool lossless;
+  } cases[] = {
+      {"first slice lost", kLose, kFirst, 1, false},
+      {"middle slice lost", kLose, kMiddle, 1, false},
+      {"last slice lost", kLose, kLast, 1, false},
+      {"middle slice cut", kCut, kMiddle, 0, false},
+      {"last slice cut", kCut, kLast, 0, false},
+      {"whole picture lost (its frame number missing)", kLose, kFirst, 0, false},
+      {"a slow viewer moved on to the next key picture", kLose, kMiddle, -1, false},
+      {"first slice repeated", kRepeat, kFirst, 0, true},
+      {"middle slice repeated", kRepeat, kMiddle, 0, true},
+      {"last slice repeated", kRepeat, kLast, 0, true},
+  };
+  const size_t luma = static_cast<size_t>(w) * h, quarter = luma / 4;
+  // Our YV12 (Cr before Cb) as ffmpeg's 4:2:0 (Cb first).
+  auto asI420 = [&](const Bytes& yv12) {
+    Bytes out(yv12.begin(), yv12.begin() + luma);
+    out.insert(out.end(), yv12.begin() + luma + quarter, yv12.end());
+    out.insert(out.end(), yv12.begin() + luma, yv12.begin() + luma + quarter);
+    return out;
+  };
+  for (int bframes : {0, 2}) {
+    for (int slices : {1, 3, 8}) {
+      SCOPED_TRACE(testing::Message() << slices << " slices, " << bframes << " B pictures");
+      const std::string clip = MakeClip("h264", w, h, n, slices, bframes);
+      ASSERT_FALSE(clip.empty());
+      const std::vector<Slice> all = Slices(ReadFile(clip));
+      ASSERT_EQ(all.size(), static_cast<size_t>(n * slices));
+      const std::vector<Bytes> ref = FfmpegPictures(clip, w, h);
+      ASSERT_EQ(ref.size(), static_cast<size_t>(n));
+      // The pictures shown, as indexes of ffmpeg's pictures (display
+      // order); -1 for one that is none of them or out of order.
+      auto shown = [&](const std::vector<Slice>& fed) {
+        std::vector<int> out;
+        int last = 0;
+        for (const Delivery& g : DecodeAll("H264", w, h, Framed(fed))) {
+          EXPECT_EQ(g.bytes.size(), luma * 3 / 2);
+          if (g.bytes.size() != luma * 3 / 2) return out;
+          const Bytes pic = asI420(g.bytes);
+          int at = -1;
+          for (int k = last; k < n && at < 0; ++k)
+            if (pic == ref[static_cast<size_t>(k)]) at = k;
+          out.push_back(at);
+          if (at >= 0) last = at;
+        }
+        return out;
+      };
+      // Whole, the stream shows every picture but those the reorder delay
+      // still holds at its end.
+      const std::vector<int> whole = shown(all);
+      ASSERT_GE(whole.size(), static_cast<size_t>(n - bframes));
+      for (size_t i = 0; i < whole.size(); ++i) EXPECT_EQ(whole[i], static_cast<int>(i));
+
+      const int first = hit * slices;
+      std::set<std::vector<int>> tried;  // with one slice, several cases are one
+      for (const auto& c : cases) {
+        const int place = c.place == kFirst ? 0 : (c.place == kMiddle ? slices / 2 : slices - 1);
+        const int count = c.count == 0 ? slices : (c.count < 0 ? nextKey * slices - first - place : c.count);
+        if (!tried.insert({c.kind, place, c.kind == kLose ? count : 0}).second) continue;
+        SCOPED_TRACE(c.name);
+        std::vector<Slice> fed = all;
+        const auto at = fed.begin() + first + place;
+        ASSERT_EQ(at->picture, hit);
+        if (c.kind == kLose) fed.erase(at, at + count);
+        if (c.kind == kCut) at->bytes.resize(at->bytes.size() / 2);
+        if (c.kind == kRepeat) fed.insert(at + 1, *at);
+        const std::vector<int> got = shown(fed);
+        for (size_t i = 0; i < got.size(); ++i) EXPECT_GE(got[i], 0) << "picture " << i << " shown is not ffmpeg's";
+        for (int k : whole) {
+          if (k >= nextKey || c.lossless)
+            EXPECT_NE(std::find(got.begin(), got.end(), k), got.end()) << "picture " << k << " not shown";
+        }
+      }
+    }
+  }
+}
+
+// A stream that sends its parameter sets only once, before its first
+// picture: after a picture lost its last slice decoding still takes up
+// again at the next key picture, every picture from there on ffmpeg's.
+TEST_F(DecoderTest, ParameterSetsSentOnceStillServeAfterALoss) {
+  const int w = 160, h = 128, n = 15, slices = 3;
+  const std::string clip = MakeClip("h264", w, h, n, slices);
+  ASSERT_FALSE(clip.empty());
+  std::vector<Slice> fed = Slices(ReadFile(clip));
+  ASSERT_EQ(fed.size(), static_cast<size_t>(n * slices));
+  const std::vector<Bytes> ref = ReferenceFrames(clip, w, h);
+  ASSERT_EQ(ref.size(), static_cast<size_t>(n));
+  for (size_t i = 1; i < fed.size(); ++i) {
+    Bytes slice;
+    for (const Bytes& u : NalUnits(fed[i].bytes)) {
+      const int type = u[u[2] == 1 ? 3 : 4] & 0x1F;
+      if (type != 7 && type != 8) slice.insert(slice.end(), u.begin(), u.end());
+    }
+    fed[i].bytes = slice;
+  }
+  fed.erase(fed.begin() + 6 * slices + 2);  // the last slice of picture 6
+  const std::vector<Delivery> got = DecodeAll("H264", w, h, Framed(fed));
+  ASSERT_EQ(got.size(), 11u);  // 0 to 5, 10 to 14
+  const size_t luma = static_cast<size_t>(w) * h;
+  for (size_t i = 0; i < got.size(); ++i) {
+    const size_t k = i < 6 ? i : i + 4;
+    SCOPED_TRACE(k);
+    ASSERT_EQ(got[i].bytes.size(), luma * 3 / 2);
+    EXPECT_TRUE(std::equal(got[i].bytes.begin(), got[i].bytes.begin() + luma, ref[k].begin()));
   }
 }
 
@@ -470,7 +617,9 @@ TEST_F(DecoderTest, DamagedFramesDropTheirRestAndDecodingGoesOn) {
   const Bytes stub = {0xFF, 0x01, 0x01};
 
   for (const Bytes* f : std::vector<const Bytes*>{&past, &cutAudio, &huge, &stub}) d->InputData(f->data(), static_cast<int>(f->size()), 1, {});
-  Feed(*d, std::vector<Bytes>(good.begin() + 2, good.begin() + 5));
+  // Decoding goes on at the next key picture (the pictures before it refer
+  // to the one lost with the damaged frame).
+  Feed(*d, std::vector<Bytes>(good.begin() + 5, good.begin() + 8));
   EXPECT_EQ(d->CallWorker(kDecoderRequestDrain), 0u);
   EXPECT_EQ(d->DroppedFrames(), 4);
   // The first picture of the damaged frame and the three good frames.

@@ -41,3 +41,59 @@ TEST(SliceStart, FirstLaterAndKeySlicesOfATable) {
   EXPECT_EQ(LaterSliceAt(nullptr, 10), -1);
   EXPECT_FALSE(BeginsKeyPicture(nullptr, 10));
 }
+
+// The slice headers of a clip of three slices a picture with B pictures,
+// read with the parameter sets that pass before them: each picture's
+// slices begin at its first macroblock and go on in order, they read as
+// one picture and the next picture as another, and the frame numbers of
+// reference pictures count up from each key picture. A slice cut inside
+// its header or of parameter sets never seen reads as nothing.
+TEST(SliceStart, SliceHeadersTellPicturesApart) {
+  const std::string clip = codectest::MakeClip("h264", 160, 128, 10, 3, 2);
+  ASSERT_FALSE(clip.empty());
+  CH264Headers headers;
+  std::vector<std::vector<SliceHeader>> pictures;
+  for (const Bytes& u : codectest::NalUnits(codectest::ReadFile(clip))) {
+    const int at = u[2] == 1 ? 3 : 4;
+    const BYTE* unit = u.data() + at;
+    const int n = static_cast<int>(u.size()) - at;
+    const int type = unit[0] & 0x1F;
+    headers.Take(unit, n);
+    if (type != 1 && type != 5) continue;
+    SliceHeader s;
+    ASSERT_TRUE(headers.Read(unit, n, &s));
+    if (s.firstMb == 0) pictures.emplace_back();
+    ASSERT_FALSE(pictures.empty());
+    pictures.back().push_back(s);
+    EXPECT_FALSE(headers.Read(unit, 2, &s)) << "cut in its header";
+  }
+  ASSERT_EQ(pictures.size(), 10u);
+  int refs = 0, prevRef = 0;
+  for (size_t p = 0; p < pictures.size(); ++p) {
+    SCOPED_TRACE(p);
+    const std::vector<SliceHeader>& slices = pictures[p];
+    ASSERT_EQ(slices.size(), 3u);
+    EXPECT_EQ(slices[0].mbWidth, 10);
+    EXPECT_EQ(slices[1].firstMb, 30);  // 8 rows of 10 macroblocks in three
+    EXPECT_EQ(slices[2].firstMb, 50);
+    for (const SliceHeader& s : slices) EXPECT_TRUE(SamePicture(slices[0], s));
+    if (p > 0) EXPECT_FALSE(SamePicture(pictures[p - 1][0], slices[0]));
+    const SliceHeader& s = slices[0];
+    if (s.nalType == 5) {
+      EXPECT_EQ(s.frameNum, 0);
+    } else {
+      EXPECT_EQ(s.frameNum, (prevRef + 1) % s.maxFrameNum);
+    }
+    if (s.refIdc != 0) {
+      prevRef = s.frameNum;
+      ++refs;
+    }
+  }
+  EXPECT_LT(refs, 10) << "the B pictures between are not all references";
+
+  CH264Headers none;
+  SliceHeader s;
+  const Bytes idr = {0x65, 0x88, 0x84, 0x00, 0x10};
+  EXPECT_FALSE(none.Read(idr.data(), static_cast<int>(idr.size()), &s));
+  EXPECT_FALSE(none.Read(nullptr, 10, &s));
+}
