@@ -13,6 +13,7 @@
 #include "Replon/app/VolumeOutMaster.h"
 #include "Replon/engine/H264Player.h"
 #include "Replon/net/QVPPClient.h"
+#include "Replon/search/DateTimeSearch.h"
 #include "Replon/search/InteSearchDlg.h"
 #include "Replon/viewer/DialogLayout.h"
 #include "Replon/viewer/FullScreenWnd.h"
@@ -117,6 +118,11 @@ CViewerDlg::CViewerDlg()
 }
 
 CViewerDlg::~CViewerDlg() { DestroyWindow(); }
+
+DateTimeSearchMemory& CViewerDlg::SearchMemory() {
+  if (!m_pSearchMemory) m_pSearchMemory = std::make_unique<DateTimeSearchMemory>();
+  return *m_pSearchMemory;
+}
 
 void CViewerDlg::SetClientRect(int left, int top, int right, int bottom) {
   m_rect[0] = left;
