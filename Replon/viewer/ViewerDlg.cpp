@@ -500,6 +500,11 @@ void CViewerDlg::FireStatusWndChanged() {
   const ck::CDateTime now = ck::CDateTime::GetPresentTime();
   StatusTexts t = CPageButtons::BuildStatus(Engine(), now);
   if (m_bRangeOpened && Engine() != nullptr) t.elapse = CPageButtons::RangeNotice(*Engine(), m_rangeEnd, now);
+  // Said in the pane too, where the user looks for the picture.
+  if (t.elapse != m_paneNotice) {
+    m_paneNotice = t.elapse;
+    if (m_pGrid != nullptr) m_pGrid->SetNotice(m_paneNotice);
+  }
   ReportStatus(t.date.c_str(), t.time.c_str(), t.elapse.c_str(), t.speed.c_str(), t.cueIn.c_str(), t.cueOut.c_str(),
                t.state.c_str());
 }

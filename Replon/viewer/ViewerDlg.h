@@ -301,6 +301,7 @@ class CViewerDlg {
   CPostProcDlg* m_pPostProc = nullptr;  // a child of the window
   CInteSearchDlg* m_pSearchTool = nullptr;  // a child of the window
   std::unique_ptr<DateTimeSearchMemory> m_pSearchMemory;
+  std::string m_paneNotice;  // what the grid's first pane says
   std::unique_ptr<CGridSearchCanvas> m_pSearchCanvas;
   std::map<std::string, QSlider*> m_trackbars;
   clientkit::HWND m_hwnd = 0;
