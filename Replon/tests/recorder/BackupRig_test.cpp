@@ -31,22 +31,27 @@ using rectest::Transport;
 
 CDateTime TimeOf(const RecordTime& t) { return CDateTime(t.year, t.month, t.day, t.hour, t.minute, t.second); }
 
+// One camera recorded for seconds, then served again without its camera
+// (the store holds still), the "viewer" account logged in.
+void RecordAndLogIn(CRecorderRig& rig, int seconds, std::vector<RecordedFile>& files, replon::CQVPPClient& login,
+                    replon::QvppLoginInfo& info) {
+  const int server = rig.AddServer();
+  ASSERT_NO_FATAL_FAILURE(recorderrun::Record(rig, server, 1, seconds, &files));
+  rig.StopServer(server);
+  ASSERT_NO_FATAL_FAILURE(recorderrun::ServeAgain(rig));
+  login.SetPort(rig.daemon.playbackPort);
+  ASSERT_EQ(0, login.Login("qvpp://127.0.0.1/", "viewer", "secret", info));
+}
+
 }  // namespace
 
 TEST(BackupRig, HardDiskBackupOfARecordedRange) {
   CRecorderRig rig(30);
   if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
-  const int server = rig.AddServer();
   std::vector<RecordedFile> files;
-  ASSERT_NO_FATAL_FAILURE(recorderrun::Record(rig, server, 1, 5, &files));
-
-  // Served again without its camera, so the store holds still.
-  rig.StopServer(server);
-  ASSERT_NO_FATAL_FAILURE(recorderrun::ServeAgain(rig));
   replon::CQVPPClient login;
-  login.SetPort(rig.daemon.playbackPort);
   replon::QvppLoginInfo info;
-  ASSERT_EQ(0, login.Login("qvpp://127.0.0.1/", "viewer", "secret", info));
+  ASSERT_NO_FATAL_FAILURE(RecordAndLogIn(rig, 5, files, login, info));
 
   clienttest::CRecordingUiServices ui;
   clienttest::CTempFolder out("rigbackup");
@@ -170,15 +175,10 @@ TEST(BackupRig, HardDiskBackupOfARecordedRange) {
 TEST(BackupRig, ARangeInsideAFileIsCutToIt) {
   CRecorderRig rig(30);
   if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
-  const int server = rig.AddServer();
   std::vector<RecordedFile> files;
-  ASSERT_NO_FATAL_FAILURE(recorderrun::Record(rig, server, 1, 7, &files));
-  rig.StopServer(server);
-  ASSERT_NO_FATAL_FAILURE(recorderrun::ServeAgain(rig));
   replon::CQVPPClient login;
-  login.SetPort(rig.daemon.playbackPort);
   replon::QvppLoginInfo info;
-  ASSERT_EQ(0, login.Login("qvpp://127.0.0.1/", "viewer", "secret", info));
+  ASSERT_NO_FATAL_FAILURE(RecordAndLogIn(rig, 7, files, login, info));
 
   const RecordedFile& original = files.front();
   const long long base = playertest::StartMs(original);

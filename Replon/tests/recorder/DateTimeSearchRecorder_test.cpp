@@ -73,6 +73,25 @@ void ReadAll(replon::C264DataSource* src, std::vector<std::string>& bytes, std::
   }
 }
 
+// The search over the application's server list, the "viewer" account's
+// login, eight channels, no time-out, browse mode, the viewer's engine.
+replon::DateTimeSearchServices AppServices(replon::CReplonApp& app, replon::CH264Player& viewer) {
+  replon::DateTimeSearchServices s;
+  s.serverCount = [&app] { return app.GetServerCount(); };
+  s.server = [&app](int i) { return app.GetServer(i); };
+  s.currentIndex = [&app] { return app.GetCurrentServerIndex(); };
+  s.setCurrentIndex = [&app](int i) { app.SetCurrentServerIndex(i); };
+  s.login = [](int i) {
+    replon::CServerLoginModel login(i);
+    return login.OnOK("viewer", "secret") == replon::CServerLoginModel::kLoggedIn;
+  };
+  s.channelLimit = [] { return 8; };
+  s.loginTimeout = [] { return 0; };
+  s.viewerBrowseMode = [] { return true; };
+  s.viewerEngine = &viewer;
+  return s;
+}
+
 }  // namespace
 
 TEST(DateTimeSearchRecorder, PicksTheDayCamerasAndRangeThatTheViewerPlays) {
@@ -109,11 +128,7 @@ TEST(DateTimeSearchRecorder, PicksTheDayCamerasAndRangeThatTheViewerPlays) {
     return std::unique_ptr<clientkit::CAVDecoder>(
         new playertest::CInstantDecoder(replon::CH264Player::ChannelOwner(c), 16, 16));
   });
-  replon::DateTimeSearchServices s;
-  s.serverCount = [&] { return app.GetServerCount(); };
-  s.server = [&](int i) { return app.GetServer(i); };
-  s.currentIndex = [&] { return app.GetCurrentServerIndex(); };
-  s.setCurrentIndex = [&](int i) { app.SetCurrentServerIndex(i); };
+  replon::DateTimeSearchServices s = AppServices(app, viewer);
   s.login = [&](int i) {
     ++logins;
     replon::CServerLoginModel login(i);
@@ -122,9 +137,6 @@ TEST(DateTimeSearchRecorder, PicksTheDayCamerasAndRangeThatTheViewerPlays) {
     return ok;
   };
   s.channelLimit = [&] { return limit; };
-  s.loginTimeout = [] { return 0; };
-  s.viewerBrowseMode = [] { return true; };
-  s.viewerEngine = &viewer;
 
   auto dlg = std::make_unique<CDateTimeSearchDlg>(s);
   dlg->OnInitDialog();
@@ -312,19 +324,7 @@ TEST(DateTimeSearchTyped, TypedRangeIsKeptAndOnlyRecordedChannelsHaveBars) {
   const int index = app.AddServer(entry);
   clienttest::CRecordingUiServices ui;
   replon::CH264Player viewer;
-  replon::DateTimeSearchServices s;
-  s.serverCount = [&] { return app.GetServerCount(); };
-  s.server = [&](int i) { return app.GetServer(i); };
-  s.currentIndex = [&] { return app.GetCurrentServerIndex(); };
-  s.setCurrentIndex = [&](int i) { app.SetCurrentServerIndex(i); };
-  s.login = [&](int i) {
-    replon::CServerLoginModel login(i);
-    return login.OnOK("viewer", "secret") == replon::CServerLoginModel::kLoggedIn;
-  };
-  s.channelLimit = [] { return 8; };
-  s.loginTimeout = [] { return 0; };
-  s.viewerBrowseMode = [] { return true; };
-  s.viewerEngine = &viewer;
+  replon::DateTimeSearchServices s = AppServices(app, viewer);
   replon::DateTimeSearchMemory memory;  // the viewer's
   s.memory = &memory;
 

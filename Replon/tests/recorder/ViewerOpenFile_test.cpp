@@ -42,6 +42,28 @@ bool WaitFor(const std::function<bool()>& done, int ms) {
   return true;
 }
 
+// Channels 0 to channels - 1 recorded for a while on 2010/06/01 by the
+// store's own writer, into the root's store.
+void FeedStore(int channels) {
+  CQvManualClock clock;
+  CQvClockOverride over(&clock);
+  clock.SetWallNs(static_cast<int64_t>(recordtest::LocalTime(2010, 6, 1, 10, 0, 0)) * 1000000000LL);
+  CRecordFileManager m;
+  recordtest::Feeder f(m, clock);
+  for (int ch = 0; ch < channels; ++ch) f.Start(ch);
+  f.Run(500);
+  for (int ch = 0; ch < channels; ++ch) f.Stop(ch);
+}
+
+// Its thread started, each frame "decoded" at once.
+void StartPlayer(CH264Player& player) {
+  player.SetDecoderFactory([](int c, const std::string&) -> std::unique_ptr<clientkit::CAVDecoder> {
+    return std::unique_ptr<clientkit::CAVDecoder>(
+        new playertest::CInstantDecoder(CH264Player::ChannelOwner(c), 16, 16));
+  });
+  player.Start();
+}
+
 int DialogsAsked(clienttest::CRecordingUiServices& ui) {
   int n = 0;
   for (const std::string& c : ui.Calls()) n += c.rfind("OpenFileDialog|", 0) == 0 ? 1 : 0;
@@ -55,16 +77,7 @@ TEST(ViewerOpenFile, PlaysTheStoresFilesUpToSixteen) {
   vigiltest::CTestRoot root;
   ASSERT_FALSE(root.VolumeDir().empty());
   const std::string store = root.Path("/mnt/HD/HD_a2/VIDEODATA");
-  {
-    CQvManualClock clock;
-    CQvClockOverride over(&clock);
-    clock.SetWallNs(static_cast<int64_t>(recordtest::LocalTime(2010, 6, 1, 10, 0, 0)) * 1000000000LL);
-    CRecordFileManager m;
-    recordtest::Feeder f(m, clock);
-    for (int ch = 0; ch < 9; ++ch) f.Start(ch);
-    f.Run(500);
-    for (int ch = 0; ch < 9; ++ch) f.Stop(ch);
-  }
+  FeedStore(9);
   std::vector<std::string> paths;
   for (int ch = 0; ch < 9; ++ch) {
     for (const rectest::RecordedFile& file : rectest::ChannelFiles(store, ch, false)) paths.push_back(file.path);
@@ -74,11 +87,7 @@ TEST(ViewerOpenFile, PlaysTheStoresFilesUpToSixteen) {
 
   clienttest::EnsureQtApp();
   CH264Player player;
-  player.SetDecoderFactory([](int c, const std::string&) -> std::unique_ptr<clientkit::CAVDecoder> {
-    return std::unique_ptr<clientkit::CAVDecoder>(
-        new playertest::CInstantDecoder(CH264Player::ChannelOwner(c), 16, 16));
-  });
-  player.Start();
+  StartPlayer(player);
   // An instance no control takes, its engine given as the control's is
   // seen.
   const int instance = kMaxInstances - 1;
@@ -179,16 +188,7 @@ TEST(ViewerOpenFile, OpensABackupByItsFilesOrItsIndex) {
   // A store's day folder has a backup's layout: the day's "record.log",
   // a ".rcd" a camera, the files in camera and hour folders.
   const std::string store = root.Path("/mnt/HD/HD_a2/VIDEODATA");
-  {
-    CQvManualClock clock;
-    CQvClockOverride over(&clock);
-    clock.SetWallNs(static_cast<int64_t>(recordtest::LocalTime(2010, 6, 1, 10, 0, 0)) * 1000000000LL);
-    CRecordFileManager m;
-    recordtest::Feeder f(m, clock);
-    for (int ch = 0; ch < 3; ++ch) f.Start(ch);
-    f.Run(500);
-    for (int ch = 0; ch < 3; ++ch) f.Stop(ch);
-  }
+  FeedStore(3);
   std::vector<std::string> camera[3];
   for (int ch = 0; ch < 3; ++ch) {
     for (const rectest::RecordedFile& file : rectest::ChannelFiles(store, ch, false)) camera[ch].push_back(file.path);
@@ -202,11 +202,7 @@ TEST(ViewerOpenFile, OpensABackupByItsFilesOrItsIndex) {
 
   clienttest::EnsureQtApp();
   CH264Player player;
-  player.SetDecoderFactory([](int c, const std::string&) -> std::unique_ptr<clientkit::CAVDecoder> {
-    return std::unique_ptr<clientkit::CAVDecoder>(
-        new playertest::CInstantDecoder(CH264Player::ChannelOwner(c), 16, 16));
-  });
-  player.Start();
+  StartPlayer(player);
   {
     CViewerDlg viewer;
     viewer.SetInstanceIndex(kMaxInstances - 1);
