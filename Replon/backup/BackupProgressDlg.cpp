@@ -1,5 +1,7 @@
 #include "Replon/backup/BackupProgressDlg.h"
 
+#include "Replon/backup/BackupCut.h"
+
 #include <chrono>
 #include <cstdio>
 
@@ -205,10 +207,26 @@ void CBackupProgressDlg::OnTimer(int id) {
       if (m_toDisc) {
         OnCancel();
       } else {
+        // The recorder sends whole files: they are cut to the range here.
+        std::vector<std::string> local;
+        {
+          std::lock_guard<std::mutex> rows(m_rowMu);
+          for (const BackupRow& r : m_rows) local.push_back(r.name);
+        }
+        const BackupCutResult cut = CutBackupToRange(local, m_start, m_end);
+        m_total = cut.bytes;
         const uint64_t mb = m_total / 1048576 ? m_total / 1048576 : 1;
-        char text[256];
+        char text[512];
         snprintf(text, sizeof(text), BackupText(33026).c_str(), static_cast<unsigned>(mb));
-        ck::Ui().MessageBox(0, text, BackupText(201), ck::MB_OK | ck::MB_ICONINFORMATION);
+        std::string said = text;
+        if (cut.keptWhole > 0) {
+          snprintf(text, sizeof(text), BackupText(kBackupTextKeptWhole).c_str(), cut.keptWhole);
+          said += "\n";
+          said += text;
+        }
+        ck::Ui().MessageBox(0, said, BackupText(201), ck::MB_OK | ck::MB_ICONINFORMATION);
+        // All is done: the window goes with the box.
+        OnCancel();
       }
     } else if (m_nResult != 0) {
       SetRowStatus(current, m_nResult == 3 ? BackupText(33019) : std::string("Failed"));

@@ -8,6 +8,9 @@
 
 namespace replon {
 
+// The done box's note on files not cut to the range (%d: how many).
+constexpr UINT kBackupTextKeptWhole = 40101;
+
 // Empty for an id the backup does not use.
 std::string BackupText(UINT id);
 

@@ -240,16 +240,23 @@ int CH264Player::ExportPull(int ch) {
 }
 
 float CH264Player::MeasureFrameRate(int ch) {
-  // Caller holds the list lock. The median interval between the pictures:
-  // the recorder stamps them as they arrive, early, late and in bursts.
+  // Caller holds the list lock. The recorder stamps the pictures as they
+  // arrive: in bursts after a stall, and on a loaded machine early and late
+  // by turns, where the median interval lands on one side (38 ms for a
+  // 40 ms camera). The mean over the span is true to both; the median
+  // stands in where they part (pictures missing, a stall at the span's end).
   const std::deque<FrameRecord>& list = m_decoded[ch].frames;
   std::vector<int32_t> gaps;
   for (size_t i = 1; i < list.size(); ++i) {
     if (list[i].time > list[i - 1].time) gaps.push_back(list[i].time - list[i - 1].time);
   }
   if (gaps.empty()) return 0.0f;
+  double mean = 0;
+  for (int32_t g : gaps) mean += g;
+  mean /= static_cast<double>(gaps.size());
   std::nth_element(gaps.begin(), gaps.begin() + static_cast<ptrdiff_t>(gaps.size() / 2), gaps.end());
-  return 1000.0f / static_cast<float>(gaps[gaps.size() / 2]);
+  const double median = gaps[gaps.size() / 2];
+  return static_cast<float>(1000.0 / (std::abs(mean - median) <= median / 4 ? mean : median));
 }
 
 void CH264Player::ExportLog(int kind, int ch, int audio, int stamp1, int stamp2) {
@@ -571,8 +578,11 @@ int CH264Player::ExportFile(int ch, bool audio, const std::string& name, CShellP
     }
     if (done || fatal || worked) continue;
     if (ended) {
-      // Nothing more comes: a file still to open takes 30 frames a second.
+      // Nothing more comes: a file still to open takes the rate of what
+      // there is, or 30 frames a second.
       if (!rateKnown) {
+        clientkit::CCritSecLock lock(m_decoded[ch].lock);
+        fps = MeasureFrameRate(ch);
         rateKnown = true;
         continue;
       }
@@ -592,8 +602,8 @@ int CH264Player::ExportFile(int ch, bool audio, const std::string& name, CShellP
     }
     WaitDecoder(ch);
     clientkit::CCritSecLock lock(m_decoded[ch].lock);
-    // The rate over ten intervals: the recorder's arrival stamps jitter.
-    if (!rateKnown && m_decoded[ch].frames.size() > 10) {
+    // The rate over twenty intervals: the recorder's arrival stamps jitter.
+    if (!rateKnown && m_decoded[ch].frames.size() > 20) {
       fps = MeasureFrameRate(ch);
       rateKnown = true;
     }

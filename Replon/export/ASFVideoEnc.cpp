@@ -123,7 +123,11 @@ bool CASFVideoEnc::Open(clientkit::HWND, const std::string& path, int width, int
   m_format = format;
   m_lastTime = -1;
   m_lastSlot = -1;
-  m_step = std::max(1.0, std::round(1000.0 / fps));
+  // Cameras run at whole rates: a measured 25.3 is 25, so the grid is
+  // 40 ms and not 40 ms one clip and 39 the next.
+  const double whole = std::round(fps);
+  const double rate = whole >= 1 && std::abs(fps - whole) <= whole * 0.02 ? whole : fps;
+  m_step = std::max(1.0, std::round(1000.0 / rate));
   m_audioPts = -1;
   if (avformat_alloc_output_context2(&m_oc, nullptr, "asf", path.c_str()) < 0 || !m_oc) return false;
   m_packet = av_packet_alloc();

@@ -95,7 +95,19 @@ void CDateTimeSearch::Error(const std::string& text) {
 
 void CDateTimeSearch::Init() {
   ServerEntry* e = Server();
-  if (e && e->loggedIn) SelectServer(m_svc.currentIndex());
+  if (!e || !e->loggedIn || !SelectServer(m_svc.currentIndex())) return;
+  const DateTimeSearchMemory* m = m_svc.memory;
+  if (!m || m->serverIndex != m_svc.currentIndex() || !(m->start < m->end)) return;
+  for (size_t i = 0; i < m_dayList.size(); ++i) {
+    if (!OnSameDate(m_dayList[i].m_Date, m->start)) continue;
+    ShowDay(static_cast<int>(i));
+    m_startTime = m_prevStart = m->start;
+    m_endTime = m_prevEnd = m->end;
+    m_cameraCheck = m->cameras;
+    for (int r = 0; r < 64; ++r) m_diagram.SetMark(r, m->cameras[r] != 0);
+    ResetTimelineRange();
+    return;
+  }
 }
 
 std::vector<std::pair<int, std::string>> CDateTimeSearch::ServerMenu() const {
@@ -193,6 +205,11 @@ void CDateTimeSearch::ShowDay(int index) {
   if (index < 0 || index >= static_cast<int>(m_dayList.size())) return;
   m_nDayIndex = index;
   m_diagram.SelectDay(index);
+  // The day's record files: only a channel that has some gets bars.
+  ServerEntry* e = Server();
+  CQvRemoteDayLogs* logs = e && e->remotePlayback ? e->GetRemoteDayLogs() : nullptr;
+  if (logs && index < static_cast<int>(logs->m_vDayLog.size())) logs->QueryRecordLog(index);
+  m_diagram.ShowFirstRecording();
 }
 
 void CDateTimeSearch::OnLocalMachine() {
@@ -472,6 +489,12 @@ int CDateTimeSearch::OnOK() {
   if (e && m_svc.setLocalRecord) {
     const bool check = !e->remotePlayback && m_svc.checkLocalRecordFolder;
     m_svc.setLocalRecord(check ? m_svc.checkLocalRecordFolder(e->address) : 0);
+  }
+  if (m_svc.memory) {
+    m_svc.memory->serverIndex = m_svc.currentIndex();
+    m_svc.memory->start = m_startTime;
+    m_svc.memory->end = m_endTime;
+    m_svc.memory->cameras = m_cameraCheck;
   }
   ClosePreview();
   return ck::IDOK;

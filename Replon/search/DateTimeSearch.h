@@ -41,6 +41,14 @@ enum SearchTextId : UINT {
 std::string SearchText(UINT id);
 
 // What the application and the viewer give the search.
+// The range and cameras last confirmed, offered again when the dialog
+// opens on a source that has that day.
+struct DateTimeSearchMemory {
+  int serverIndex = -1;
+  clientkit::CDateTime start, end;
+  std::array<int, 64> cameras{};
+};
+
 struct DateTimeSearchServices {
   // The application's server list; entry 0 is the local machine.
   std::function<int()> serverCount;
@@ -69,6 +77,8 @@ struct DateTimeSearchServices {
   CQvDb* localIndex = nullptr;
   // The viewer's engine of this instance, given the source on OK.
   CH264Player* viewerEngine = nullptr;
+  // Kept by the viewer from one opening to the next; may be null.
+  DateTimeSearchMemory* memory = nullptr;
 };
 
 class CDateTimeSearch {

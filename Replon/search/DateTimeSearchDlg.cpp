@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -76,6 +77,47 @@ class CNotationWnd : public QWidget {
       p.drawText(65, r.y - 8, 200, 16, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(Tr(r.text)));
     }
   }
+};
+
+// A range field as the user types into it: a section filled by its
+// digits moves on by itself, so the separator typed after them ("21:11")
+// does not skip the next section; Return ends the field and goes on to
+// the next one rather than closing the dialog on a half-typed range.
+template <class Base>
+class CTypedEdit : public Base {
+ public:
+  using Base::Base;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+      m_bMovedOn = false;
+      this->interpretText();
+      emit this->editingFinished();
+      // The field's own next is its next section: the next field here.
+      this->QWidget::focusNextPrevChild(true);
+      e->accept();
+      return;
+    }
+    const QString t = e->text();
+    const bool digit = t.size() == 1 && t[0].isDigit();
+    const bool separator = t.size() == 1 && !t[0].isLetterOrNumber() && this->displayFormat().contains(t);
+    if (separator && m_bMovedOn) {
+      m_bMovedOn = false;
+      e->accept();
+      return;
+    }
+    const typename Base::Section before = this->currentSection();
+    Base::keyPressEvent(e);
+    m_bMovedOn = digit && this->currentSection() != before;
+  }
+  void focusInEvent(QFocusEvent* e) override {
+    m_bMovedOn = false;
+    Base::focusInEvent(e);
+  }
+
+ private:
+  bool m_bMovedOn = false;
 };
 
 }  // namespace
@@ -180,14 +222,17 @@ void CDateTimeSearchDlg::BuildWindow() {
     ShowDay();
   });
   auto* range = new QGridLayout;
-  m_pStartDate = new QDateEdit(this);
+  m_pStartDate = new CTypedEdit<QDateEdit>(this);
   m_pStartDate->setObjectName("1019");
-  m_pEndDate = new QDateEdit(this);
+  m_pEndDate = new CTypedEdit<QDateEdit>(this);
   m_pEndDate->setObjectName("1020");
-  m_pStartTime = new QTimeEdit(this);
+  m_pStartTime = new CTypedEdit<QTimeEdit>(this);
   m_pStartTime->setObjectName("1021");
-  m_pEndTime = new QTimeEdit(this);
+  m_pEndTime = new CTypedEdit<QTimeEdit>(this);
   m_pEndTime->setObjectName("1022");
+  setTabOrder(m_pStartDate, m_pStartTime);
+  setTabOrder(m_pStartTime, m_pEndDate);
+  setTabOrder(m_pEndDate, m_pEndTime);
   for (QTimeEdit* t : {m_pStartTime, m_pEndTime}) t->setDisplayFormat("HH:mm:ss");
   range->addWidget(m_pStartDate, 0, 0);
   range->addWidget(m_pStartTime, 0, 1);

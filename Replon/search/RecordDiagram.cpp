@@ -1,6 +1,8 @@
 #include "Replon/search/RecordDiagram.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
+#include <algorithm>
 #include <QPainter>
 #include <QStyle>
 
@@ -64,7 +66,28 @@ CRecordDiagram::CRecordDiagram(CRecordTimeline& model, QWidget* parent)
   });
 }
 
+void CRecordDiagram::FitNames() {
+  const QFontMetrics fm(font());
+  int widest = 0;
+  for (int row = 0; row < m_model.CameraCount(); ++row)
+    widest = std::max(widest, fm.horizontalAdvance(QString::fromStdString(m_model.CameraName(row))));
+  // The name sits 20 pixels in, past the mark's box.
+  const int w = std::max(int{CRecordTimeline::kNameWidth}, 20 + widest + 8);
+  if (w == m_model.NameWidth()) return;
+  m_model.SetNameWidth(w);
+  PlaceBars();
+}
+
+void CRecordDiagram::PlaceBars() {
+  const int t = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const int cx = width(), cy = height();
+  m_pVBar->setGeometry(cx - t, CRecordTimeline::kHeader, t, std::max(cy - t - CRecordTimeline::kHeader, 0));
+  m_pHBar->setGeometry(m_model.NameWidth(), cy - t, std::max(cx - m_model.NameWidth() - t, 0), t);
+  m_pSlider->setGeometry(18, cy - t + 1, 64, std::max(t - 2, 1));
+}
+
 void CRecordDiagram::Sync() {
+  FitNames();
   m_bSyncing = true;
   const ScrollBarState& h = m_model.HBar();
   m_pHBar->setRange(h.min, std::max(h.min, h.max - h.page + 1));
@@ -88,9 +111,7 @@ void CRecordDiagram::resizeEvent(QResizeEvent*) {
   const int t = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   const int cx = width(), cy = height();
   m_model.Resize(cx, cy, t);
-  m_pVBar->setGeometry(cx - t, CRecordTimeline::kHeader, t, std::max(cy - t - CRecordTimeline::kHeader, 0));
-  m_pHBar->setGeometry(CRecordTimeline::kNameWidth, cy - t, std::max(cx - CRecordTimeline::kNameWidth - t, 0), t);
-  m_pSlider->setGeometry(18, cy - t + 1, 64, std::max(t - 2, 1));
+  PlaceBars();
   Sync();
 }
 
@@ -139,10 +160,10 @@ void CRecordDiagram::paintEvent(QPaintEvent*) {
   // The hour ruler.
   const int off = m_model.ScrollOffset();
   p.save();
-  p.setClipRect(CRecordTimeline::kNameWidth, 0, cx - t - CRecordTimeline::kNameWidth, CRecordTimeline::kHeader);
+  p.setClipRect(m_model.NameWidth(), 0, cx - t - m_model.NameWidth(), CRecordTimeline::kHeader);
   p.setFont(QFont("Arial", 7));
   const auto& q = m_model.QuarterX();
-  const int x0 = CRecordTimeline::kNameWidth + CRecordTimeline::kMargin - off;
+  const int x0 = m_model.NameWidth() + CRecordTimeline::kMargin - off;
   for (int i = 0; i <= 96; ++i) {
     const int x = x0 + q[i];
     p.setPen(Qt::black);
@@ -153,7 +174,7 @@ void CRecordDiagram::paintEvent(QPaintEvent*) {
   p.restore();
   // The day's label.
   p.setFont(QFont("Arial", 10));
-  p.drawText(QRect(0, 0, CRecordTimeline::kNameWidth - 5, CRecordTimeline::kHeader), Qt::AlignRight | Qt::AlignVCenter,
+  p.drawText(QRect(0, 0, m_model.NameWidth() - 5, CRecordTimeline::kHeader), Qt::AlignRight | Qt::AlignVCenter,
              QString::fromStdString(m_model.Label()));
   static const char* const kGlyphs[4] = {"+", "-", "*", "0"};  // zoom in, out, all cameras, none
   for (int n = 0; n < 4; ++n) {
@@ -174,7 +195,7 @@ void CRecordDiagram::paintEvent(QPaintEvent*) {
     const int y = CRecordTimeline::kHeader + (row - m_model.FirstRow()) * CRecordTimeline::kRowHeight;
     if (y >= cy - t) break;
     const bool marked = m_model.Marked(row);
-    QRect cell(0, y, CRecordTimeline::kNameWidth, CRecordTimeline::kRowHeight);
+    QRect cell(0, y, m_model.NameWidth(), CRecordTimeline::kRowHeight);
     p.fillRect(cell, face);
     p.setPen(marked ? Qt::darkGray : Qt::white);
     p.drawRect(cell.adjusted(marked ? 2 : 0, marked ? 2 : 0, marked ? -3 : -1, marked ? -3 : -1));

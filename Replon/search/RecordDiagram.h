@@ -41,6 +41,9 @@ class CRecordDiagram : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Widens the camera column to the longest name; the bars follow it.
+  void FitNames();
+  void PlaceBars();
   void PaintRow(class QPainter& p, int row, const RECT& plot);
   void PointerGone();
 

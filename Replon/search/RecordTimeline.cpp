@@ -58,6 +58,26 @@ void CRecordTimeline::ScrollTo(int row) {
   Repaint();
 }
 
+void CRecordTimeline::SetNameWidth(int width) {
+  if (width == m_nNameWidth) return;
+  m_nNameWidth = width;
+  Scale();
+}
+
+void CRecordTimeline::ShowFirstRecording() {
+  int hour = 24;
+  for (int row = 0; row < CameraCount(); ++row) {
+    for (const Bar& b : RecordBars(row)) {
+      const int h = b.start < m_date ? 0 : b.start.GetHour();
+      hour = std::min(hour, h);
+    }
+  }
+  if (hour == 24) return;
+  m_nHPos = hour * m_nUnits;
+  ClampH();
+  Repaint();
+}
+
 void CRecordTimeline::SelectDay(int index) {
   if (!m_pDays || m_pDays->empty() || index < 0 || index >= static_cast<int>(m_pDays->size())) return;
   m_nDay = index;
@@ -92,7 +112,7 @@ void CRecordTimeline::RefreshVBar() {
 }
 
 void CRecordTimeline::Scale() {
-  const int w = m_cx - m_t - kNameWidth;
+  const int w = m_cx - m_t - m_nNameWidth;
   const int oldUnits = m_nUnits;
   if (w > 0) {
     const double m = m_nHours * 60.0 / w;
@@ -110,7 +130,7 @@ void CRecordTimeline::Scale() {
 }
 
 void CRecordTimeline::Ruler() {
-  const int strip = m_cx - m_t - kNameWidth;
+  const int strip = m_cx - m_t - m_nNameWidth;
   m_fPph = std::max(strip - 2 * kMargin, 0) / static_cast<double>(m_nHours);
   for (int h = 0; h <= 24; ++h) {
     const int xh = Round(kMargin + h * m_fPph);
@@ -132,10 +152,10 @@ int CRecordTimeline::ScrollOffset() const {
 
 RECT CRecordTimeline::PlotRect() const {
   const LONG bottom = std::min(m_cy - m_t, kHeader + CameraCount() * kRowHeight);
-  return RECT{kNameWidth + kMargin, kHeader, m_cx - m_t - kMargin, bottom};
+  return RECT{m_nNameWidth + kMargin, kHeader, m_cx - m_t - kMargin, bottom};
 }
 
-RECT CRecordTimeline::NameRect() const { return RECT{0, kHeader, kNameWidth, PlotRect().bottom}; }
+RECT CRecordTimeline::NameRect() const { return RECT{0, kHeader, m_nNameWidth, PlotRect().bottom}; }
 
 RECT CRecordTimeline::CornerButton(int n) const {
   const int y = m_cy - m_t + (m_t - 15) / 2;
@@ -152,7 +172,7 @@ RECT CRecordTimeline::CornerButton(int n) const {
 }
 
 CDateTime CRecordTimeline::PointToTime(int x) const {
-  const int xp = std::clamp(x - (kNameWidth + kMargin), 0, Round(m_nHours * m_fPph));
+  const int xp = std::clamp(x - (m_nNameWidth + kMargin), 0, Round(m_nHours * m_fPph));
   long long t = m_fPph > 0 ? static_cast<long long>((xp + ScrollOffset()) / m_fPph * 3600) : 0;
   const long long minutes = t / 60;
   long long s = t % 60;
@@ -196,10 +216,20 @@ const std::vector<SystemLogItem>* CRecordTimeline::Segments(int row) const {
   return &day->m_SysLog[row];
 }
 
+bool CRecordTimeline::NoRecordFiles(int row) const {
+  CQvRemoteDayLogs* logs = m_pServer ? m_pServer->GetRemoteDayLogs() : nullptr;
+  if (!logs || m_nDay < 0 || m_nDay >= static_cast<int>(logs->m_vDayLog.size()) || row < 0 || row >= kDayLogSlots)
+    return false;
+  const DayLogEntry& day = logs->m_vDayLog[m_nDay];
+  return day.m_bRecInit && day.m_RecLog[row].empty();
+}
+
 std::vector<CRecordTimeline::Bar> CRecordTimeline::RecordBars(int row) const {
   std::vector<Bar> bars;
   const std::vector<SystemLogItem>* segs = Segments(row);
-  if (!segs) return bars;
+  // A channel set to record whose camera never sent a picture has its
+  // operations logged but no file.
+  if (!segs || NoRecordFiles(row)) return bars;
   const size_t n = segs->size();
   for (size_t i = 0; i < n; ++i) {
     const SystemLogItem& seg = (*segs)[i];
@@ -250,7 +280,7 @@ std::vector<CRecordTimeline::Mark> CRecordTimeline::EventMarks(int row) const {
 
 bool CRecordTimeline::HasRecording(int row) const {
   const std::vector<SystemLogItem>* segs = Segments(row);
-  if (!segs) return false;
+  if (!segs || NoRecordFiles(row)) return false;
   int state = 0;
   for (const SystemLogItem& seg : *segs) {
     if (seg.logTime < m_selStart) {
@@ -347,7 +377,7 @@ void CRecordTimeline::LButtonDown(int x, int y) {
 }
 
 void CRecordTimeline::AutoScroll(int x, int y) {
-  if (x < kNameWidth + kMargin) {
+  if (x < m_nNameWidth + kMargin) {
     SetTimer(1, false);
     if (!m_timers[0]) {
       if (m_nHPos > 0) HScroll(kScrollLineUp);
@@ -391,7 +421,7 @@ void CRecordTimeline::Timer(int id) {
 void CRecordTimeline::Hover(int x, int y) {
   const int bottom = std::min(m_cy - m_t + 1, kHeader + CameraCount() * kRowHeight);
   const bool inArea = x >= kMargin && x <= m_cx - kMargin - m_t + 1 && y >= 0 && y <= bottom &&
-                      !(x < kNameWidth && y < kHeader);
+                      !(x < m_nNameWidth && y < kHeader);
   if (!inArea) {
     m_bTipShown = false;
     if (!m_bDragging) Capture(false);
@@ -402,7 +432,7 @@ void CRecordTimeline::Hover(int x, int y) {
     Capture(true);
   }
   const int row = PointToRow(y);
-  if (x < kNameWidth && y >= kHeader && row >= 0) {
+  if (x < m_nNameWidth && y >= kHeader && row >= 0) {
     m_tipText = CameraName(row);
     return;
   }

@@ -101,6 +101,12 @@ class CRecordTimeline {
 
   // Geometry.
   int HoursShown() const { return m_nHours; }
+  // The first hour shown, and the camera column's width (names are not cut).
+  int FirstHourShown() const { return m_nUnits > 0 ? m_nHPos / m_nUnits : 0; }
+  int NameWidth() const { return m_nNameWidth; }
+  void SetNameWidth(int width);
+  // Scrolls to the hour of the day's first recording.
+  void ShowFirstRecording();
   int SliderPos() const { return 24 - m_nHours; }
   int UnitsPerHour() const { return m_nUnits; }
   int SnapStep() const { return m_nSnap; }
@@ -134,6 +140,8 @@ class CRecordTimeline {
     int type;
   };
   std::vector<Bar> RecordBars(int row) const;
+  // The day's record files are known and the row has none.
+  bool NoRecordFiles(int row) const;
   std::vector<Bar> RecordPeriods(int row) const;  // type 1 colour
   struct Mark {
     clientkit::CDateTime time;
@@ -176,6 +184,7 @@ class CRecordTimeline {
   double m_fPph = 0;
   int m_nUnits = 10;
   int m_nHPos = 0;
+  int m_nNameWidth = kNameWidth;
   int m_nSnap = 60;
   int m_nFirstRow = 0, m_nRowsPerPage = 0;
   std::array<int, 97> m_quarter{};

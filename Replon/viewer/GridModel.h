@@ -145,6 +145,16 @@ class CQvGridModel {
   int GetRegionRectsInPicture(std::vector<RECT>& out) const;
   void ClearDrawRect();
   void ClearRegion();
+  // Why the grid shows no picture ("No recording"), drawn in its first
+  // pane; empty: nothing to say. Any thread.
+  void SetNotice(const std::string& text) {
+    std::lock_guard<std::mutex> lock(m_shapeLock);
+    m_notice = text;
+  }
+  std::string Notice() const {
+    std::lock_guard<std::mutex> lock(m_shapeLock);
+    return m_notice;
+  }
 
   // ---- the engine's messages (1124, 1125); true when handled
   bool OnPaneStateMessage(UINT msg, int channel, int state);
@@ -204,8 +214,9 @@ class CQvGridModel {
   int m_nCursor = kArrow;
   RECT m_rcDraw{0, 0, 0, 0};
   RECT m_rcClip{0, 0, 0, 0};
-  mutable std::mutex m_shapeLock;  // the rectangle and region
+  mutable std::mutex m_shapeLock;  // the rectangle, region and notice
   QRegion m_region;
+  std::string m_notice;
   POINT m_ptOffset{0, 0};
   int m_nSavedLayout = 2;
 };

@@ -120,6 +120,20 @@ void CGridOverlay::Draw(ck::CSoftDevice* device, BOOL reset, CQvGridModel& grid)
     const int ch = n == 1 ? selected : pane;
     if (engine->IsChannelOpen(ch)) DrawPane(device, grid, *engine, pane, ch, n);
   }
+  if (layout != 0) DrawNotice(device, grid, n);
+}
+
+void CGridOverlay::DrawNotice(ck::CSoftDevice* device, CQvGridModel& grid, int n) {
+  const std::string notice = grid.Notice();
+  if (notice.empty()) return;
+  const RECT area = PaneInnerRect(n, 0, grid.Width(), grid.Height());
+  const std::u16string text = Utf16(notice);
+  m_main.SetTextFont("Tahoma", 14, TRUE, FALSE);
+  SIZE size{0, 0};
+  if (m_main.MeasureText(device, text, &size) != S_OK) return;
+  const POINT at{area.left + std::max<LONG>((area.right - area.left - size.cx) / 2, 2),
+                 area.top + std::max<LONG>((area.bottom - area.top - size.cy) / 2, 2)};
+  m_main.DrawTextOutlined(device, at, text, kYellow, RGB(0, 0, 0), area.right - at.x, 1);
 }
 
 void CGridOverlay::DrawSearch(ck::CSoftDevice* device, CQvGridModel& grid) {

@@ -29,6 +29,12 @@ std::string OutputText(UINT id) {
        "The exported (ASF with audio) files may unable to be played by Windows Media Player. Do you want to "
        "continue?"},
       {kOutTextEmptyName, "File name cannot be empty."},
+      {kOutTextPrintFailedWhy, "Printing failed: %s"},
+      {kOutTextPrinterNotStarted, "the printer did not start the document."},
+      {kOutTextPrinterNotFinished, "the printer did not finish the document."},
+      {kOutTextPdfNotWritten, "the PDF file %s cannot be written."},
+      {kOutTextNoPrinter, "no printer is set up; choose \"Print to File (PDF)\"."},
+      {kOutTextPrinterRefused, "the printer %s did not take the document."},
   };
   std::string s;
   clientkit::QvTrans().LoadString(s, id);

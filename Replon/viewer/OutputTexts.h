@@ -26,6 +26,13 @@ enum OutputTextId : UINT {
   kOutTextOsd = 33091,
   kOutTextAsfAudio = 33152,
   kOutTextEmptyName = 33153,
+  // Why printing failed: "Printing failed: %s" with one of the reasons.
+  kOutTextPrintFailedWhy = 40201,
+  kOutTextPrinterNotStarted = 40202,
+  kOutTextPrinterNotFinished = 40203,
+  kOutTextPdfNotWritten = 40204,
+  kOutTextNoPrinter = 40205,
+  kOutTextPrinterRefused = 40206,
 };
 
 std::string OutputText(UINT id);

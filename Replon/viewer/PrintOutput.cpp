@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "Replon/app/ViewerSettings.h"
@@ -44,6 +45,18 @@ class CQtPrintDevice : public IPrintDevice {
   }
   bool EndPage() override { return m_painter.isActive(); }
   bool EndDoc() override { return m_painter.end(); }
+  std::string Failure() override {
+    char text[1200];
+    if (m_printer->outputFormat() == QPrinter::PdfFormat) {
+      snprintf(text, sizeof text, OutputText(kOutTextPdfNotWritten).c_str(),
+               m_printer->outputFileName().toStdString().c_str());
+      return text;
+    }
+    if (m_printer->printerName().isEmpty()) return OutputText(kOutTextNoPrinter);
+    snprintf(text, sizeof text, OutputText(kOutTextPrinterRefused).c_str(),
+             m_printer->printerName().toStdString().c_str());
+    return text;
+  }
 
  private:
   QPrinter* m_printer;
@@ -53,9 +66,8 @@ class CQtPrintDevice : public IPrintDevice {
 
 std::unique_ptr<IPrintDevice> AskPrinter(QWidget* parent) {
   auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-  QPrintDialog dialog(printer.get(), parent);
-  dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize);
-  if (dialog.exec() != QDialog::Accepted) return nullptr;
+  std::unique_ptr<QPrintDialog> dialog = MakePrintDialog(printer.get(), parent);
+  if (dialog->exec() != QDialog::Accepted) return nullptr;
   QPrinter* p = printer.get();
   return std::make_unique<CQtPrintDevice>(p, std::move(printer));
 }
@@ -69,11 +81,30 @@ void FlipRows(std::vector<BYTE>& pixels, int width, int height) {
   }
 }
 
-void Error(const ViewerOutputs& out, UINT id) {
-  ck::Ui().MessageBox(out.owner, OutputText(id), OutputText(kOutTextError), ck::MB_OK);
+void Error(const ViewerOutputs& out, const std::string& text) {
+  ck::Ui().MessageBox(out.owner, text, OutputText(kOutTextError), ck::MB_OK | ck::MB_ICONERROR);
+}
+
+void Error(const ViewerOutputs& out, UINT id) { Error(out, OutputText(id)); }
+
+// "Printing failed: " and what the device says, or the step's own words.
+void PrintFailed(const ViewerOutputs& out, IPrintDevice& device, UINT step) {
+  std::string why = device.Failure();
+  if (why.empty()) why = OutputText(step);
+  char text[1400];
+  snprintf(text, sizeof text, OutputText(kOutTextPrintFailedWhy).c_str(), why.c_str());
+  Error(out, std::string(text));
 }
 
 }  // namespace
+
+std::unique_ptr<QPrintDialog> MakePrintDialog(QPrinter* printer, QWidget* parent) {
+  auto dialog = std::make_unique<QPrintDialog>(printer, parent);
+  // One option more: setting the options would drop Qt's defaults, the
+  // file output among them, and with no printer set up nothing is left.
+  dialog->setOption(QAbstractPrintDialog::PrintShowPageSize, true);
+  return dialog;
+}
 
 std::unique_ptr<IPrintDevice> PrinterDevice(QPrinter* printer) {
   return std::make_unique<CQtPrintDevice>(printer, nullptr);
@@ -138,7 +169,7 @@ bool PrintCommand(const ViewerOutputs& out, const CExportOverlay& overlay, const
     return false;
   }
   if (!device->StartDoc("Bitmap Printing") || !device->StartPage()) {
-    Error(out, kOutTextPrintFailed);
+    PrintFailed(out, *device, kOutTextPrinterNotStarted);
     return false;
   }
   int screenX = hooks.screenDpiX, screenY = hooks.screenDpiY;
@@ -198,7 +229,7 @@ bool PrintCommand(const ViewerOutputs& out, const CExportOverlay& overlay, const
   }
   const bool pageEnded = device->EndPage();
   if (!device->EndDoc() || !pageEnded) {
-    Error(out, kOutTextPrintFailed);
+    PrintFailed(out, *device, kOutTextPrinterNotFinished);
     return false;
   }
   return true;

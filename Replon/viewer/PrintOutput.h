@@ -15,7 +15,9 @@
 
 #include "Replon/viewer/ViewerOutput.h"
 
+class QPrintDialog;
 class QPrinter;
+class QWidget;
 
 namespace replon {
 
@@ -35,10 +37,15 @@ class IPrintDevice {
   virtual bool Draw(const QRect& target, const QImage& picture) = 0;
   virtual bool EndPage() = 0;
   virtual bool EndDoc() = 0;
+  // Why the last step failed, in the words of a box; empty: not known.
+  virtual std::string Failure() { return std::string(); }
 };
 
 // A QPrinter behind the seam (not owned).
 std::unique_ptr<IPrintDevice> PrinterDevice(QPrinter* printer);
+// The printer dialog as "print" shows it: Qt's own options (print to a PDF
+// file among them) and the page size.
+std::unique_ptr<QPrintDialog> MakePrintDialog(QPrinter* printer, QWidget* parent);
 
 struct PrintChoice {
   int content = 0;    // 0 the active channel, 1 every channel of the view

@@ -82,6 +82,12 @@ void CQvScreenWnd::Present(const QImage& frame) {
   if (!m_bFramePending.exchange(true) && m_hwnd != 0) ck::PostMessage(m_hwnd, kMsgFramePresented, 0, 0);
 }
 
+void CQvScreenWnd::SetNotice(const std::string& text) {
+  m_model.SetNotice(text);
+  // With no channel open the engine draws only when asked.
+  if (CH264Player* engine = m_model.Engine()) engine->Repaint();
+}
+
 QImage CQvScreenWnd::LastFrame() const {
   std::lock_guard<std::mutex> lock(m_frameLock);
   return m_frame;

@@ -56,6 +56,7 @@ class CQvScreenWnd : public QWidget, public clientkit::IRenderWindow, public IVi
   // The pane states go with the recording they were reported for.
   void ClearDrawingCaches() override { ResetPaneStates(); }
   void Repaint() override { update(); }
+  void SetNotice(const std::string& text) override;
 
   // IRenderWindow (render thread)
   QSize ClientSize() const override;

@@ -5,7 +5,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QWidget>
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 
 #include "Replon/backup/BackupCommand.h"
@@ -13,6 +16,8 @@
 #include "Replon/app/ReplonApp.h"
 #include "Replon/app/ViewerSettings.h"
 #include "Replon/app/VolumeOutMaster.h"
+#include "Replon/net/DataSource.h"
+#include "Replon/recorddb/BackupFiles.h"
 #include "Replon/viewer/FullScreenWnd.h"
 #include "Replon/viewer/PostProcDlg.h"
 #include "Replon/viewer/SettingDlg.h"
@@ -338,17 +343,60 @@ void CViewerDlg::OnOpenRecord() {
   m_pSettings->SaveSettingsXml();
 }
 
+namespace {
+
+// The record files a choice stands for: itself, or the ".dat" files of a
+// backup whose index was chosen; otherwise why it does not open.
+std::vector<std::string> RecordFilesOf(const std::string& path, std::string& why) {
+  std::vector<std::string> files;
+  UINT text = kViewerTextNotRecordFile;
+  if (IsBackupIndex(path)) {
+    files = BackupRecordFiles(path);
+    text = kViewerTextNoBackupFiles;
+  } else {
+    files.push_back(path);
+  }
+  // Only a file whose tag names a source of the engine opens.
+  files.erase(std::remove_if(files.begin(), files.end(),
+                             [](const std::string& f) {
+                               char tag[4] = {0, 0, 0, 0};
+                               FILE* in = fopen(f.c_str(), "rb");
+                               const bool read = in != nullptr && fread(tag, 1, 4, in) == 4;
+                               if (in != nullptr) fclose(in);
+                               return !read || !CFileDataSource::CreateForTag(std::string(tag, 4));
+                             }),
+              files.end());
+  if (files.empty()) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    char buf[1024];
+    snprintf(buf, sizeof buf, ViewerText(text).c_str(), name.c_str());
+    why = buf;
+  }
+  return files;
+}
+
+}  // namespace
+
 void CViewerDlg::OnOpenFile() {
   Record("OnOpenFile");
-  m_bRangeAsked = m_bRangeOpened = false;
   IViewerEngine* e = Engine();
   if (e == nullptr) return;
-  for (int i = 0; i < kMaxOpenFiles; ++i) {
+  int channel = 0;
+  for (int i = 0; i < kMaxOpenFiles && channel < kMaxOpenFiles; ++i) {
     ck::FileDialogSpec spec;
-    spec.filter = "H.264 Files (*.264)|*.264|All Files (*.*)|*.*";
+    spec.filter = "Record Files (*.264 *.dat record.log *.rcd)|*.264;*.dat;record.log;*.rcd|"
+                  "H.264 Files (*.264)|*.264|All Files (*.*)|*.*";
     std::string path;
     if (!ck::Ui().OpenFileDialog(m_hwnd, spec, path)) break;
-    if (i == 0) {
+    std::string why;
+    const std::vector<std::string> files = RecordFilesOf(path, why);
+    // What plays stays until something that opens was chosen.
+    if (files.empty()) {
+      ck::Ui().MessageBox(m_hwnd, why, ViewerText(kViewerTextError), ck::MB_OK | ck::MB_ICONERROR);
+      continue;
+    }
+    if (channel == 0) {
+      m_bRangeAsked = m_bRangeOpened = false;
       e->Stop(-1);
       e->CloseChannel(-1);
       m_pGridOwner->SetPosRecords({});
@@ -357,7 +405,17 @@ void CViewerDlg::OnOpenFile() {
         m_pGrid->Repaint();
       }
     }
-    e->OpenFile(i, path);
+    for (const std::string& f : files) {
+      if (channel >= kMaxOpenFiles) break;
+      if (e->OpenFile(channel, f)) {
+        ++channel;
+        continue;
+      }
+      char buf[1024];
+      snprintf(buf, sizeof buf, ViewerText(kViewerTextNotRecordFile).c_str(),
+               std::filesystem::path(f).filename().string().c_str());
+      ck::Ui().MessageBox(m_hwnd, buf, ViewerText(kViewerTextError), ck::MB_OK | ck::MB_ICONERROR);
+    }
   }
   const int open = e->OpenChannelCount();
   if (open > 0) {

@@ -13,6 +13,7 @@
 #include "Replon/app/VolumeOutMaster.h"
 #include "Replon/engine/H264Player.h"
 #include "Replon/net/QVPPClient.h"
+#include "Replon/search/DateTimeSearch.h"
 #include "Replon/search/InteSearchDlg.h"
 #include "Replon/viewer/DialogLayout.h"
 #include "Replon/viewer/FullScreenWnd.h"
@@ -117,6 +118,11 @@ CViewerDlg::CViewerDlg()
 }
 
 CViewerDlg::~CViewerDlg() { DestroyWindow(); }
+
+DateTimeSearchMemory& CViewerDlg::SearchMemory() {
+  if (!m_pSearchMemory) m_pSearchMemory = std::make_unique<DateTimeSearchMemory>();
+  return *m_pSearchMemory;
+}
 
 void CViewerDlg::SetClientRect(int left, int top, int right, int bottom) {
   m_rect[0] = left;
@@ -494,6 +500,11 @@ void CViewerDlg::FireStatusWndChanged() {
   const ck::CDateTime now = ck::CDateTime::GetPresentTime();
   StatusTexts t = CPageButtons::BuildStatus(Engine(), now);
   if (m_bRangeOpened && Engine() != nullptr) t.elapse = CPageButtons::RangeNotice(*Engine(), m_rangeEnd, now);
+  // Said in the pane too, where the user looks for the picture.
+  if (t.elapse != m_paneNotice) {
+    m_paneNotice = t.elapse;
+    if (m_pGrid != nullptr) m_pGrid->SetNotice(m_paneNotice);
+  }
   ReportStatus(t.date.c_str(), t.time.c_str(), t.elapse.c_str(), t.speed.c_str(), t.cueIn.c_str(), t.cueOut.c_str(),
                t.state.c_str());
 }

@@ -35,6 +35,7 @@ class CGridSearchCanvas;
 class CExportOverlay;
 class CH264Player;
 class CInteSearchDlg;
+struct DateTimeSearchMemory;
 class CPostProcDlg;
 class CQvOSD;
 class CViewerFullScreen;
@@ -199,6 +200,8 @@ class CViewerDlg {
   // The intelligent search tool, drawing on the viewer's own grid (null
   // before the window exists).
   CInteSearchDlg* SearchTool() const { return m_pSearchTool; }
+  // The date and time search's last confirmed range, for its next opening.
+  DateTimeSearchMemory& SearchMemory();
   // The one overlay that stamps this viewer's exports and prints; null
   // until the window exists over an engine.
   CExportOverlay* ExportOverlay() const { return m_pOverlay.get(); }
@@ -297,6 +300,8 @@ class CViewerDlg {
   bool m_bEngineConnected = false;
   CPostProcDlg* m_pPostProc = nullptr;  // a child of the window
   CInteSearchDlg* m_pSearchTool = nullptr;  // a child of the window
+  std::unique_ptr<DateTimeSearchMemory> m_pSearchMemory;
+  std::string m_paneNotice;  // what the grid's first pane says
   std::unique_ptr<CGridSearchCanvas> m_pSearchCanvas;
   std::map<std::string, QSlider*> m_trackbars;
   clientkit::HWND m_hwnd = 0;

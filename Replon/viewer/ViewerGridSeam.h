@@ -34,6 +34,9 @@ class IViewerGrid {
   // Forgets what the overlay pass keeps between frames.
   virtual void ClearDrawingCaches() = 0;
   virtual void Repaint() = 0;
+  // Why nothing plays, said in the pane (empty: nothing said); grids
+  // without an overlay ignore it.
+  virtual void SetNotice(const std::string& /*text*/) {}
   // The engine's pictures on the full-screen window's grid (on) or back on
   // this one; grids without a full-screen window ignore it.
   virtual void SetFullScreen(bool /*on*/) {}

@@ -66,6 +66,7 @@ DateTimeSearchServices ServicesFor(CViewerDlg& viewer, int instance) {
   s.localRecord = [&app] { return app.m_bLocalRecord != 0; };
   s.localIndex = &app.RecordDb();
   s.viewerEngine = InstanceEngine(instance);
+  s.memory = &viewer.SearchMemory();
   return s;
 }
 

@@ -25,6 +25,8 @@ std::string ViewerText(UINT id) {
       {kViewerTextFisheyeFailed, "ImmerVision image detects fail!"},
       {kViewerTextNoRecording, "No recording"},
       {kViewerTextStillRecording, "Still being recorded"},
+      {kViewerTextNotRecordFile, "%s does not open: it is not a record file."},
+      {kViewerTextNoBackupFiles, "%s does not open: no record file of the backup is beside it."},
   };
   for (const auto& t : kTexts) {
     if (t.id != id) continue;

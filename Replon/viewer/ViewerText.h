@@ -23,6 +23,8 @@ enum ViewerTextId : UINT {
   // This port's own: why a recorder's range shows no picture.
   kViewerTextNoRecording = 40001,
   kViewerTextStillRecording = 40002,
+  kViewerTextNotRecordFile = 40003,
+  kViewerTextNoBackupFiles = 40004,
 };
 
 // Empty for an id the viewer does not have.

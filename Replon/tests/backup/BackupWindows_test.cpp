@@ -74,22 +74,32 @@ TEST(BackupWindows, TransferWindowFollowsTheModelToDone) {
   model.SetTimings(playertest::FastQvppTimings(), replon::BackupProgressTimings());
   ASSERT_TRUE(model.Setup("127.0.0.1", static_cast<DWORD>(peer.Port()), 77, tmp.Path(), CDateTime(2012, 4, 6, 0, 0, 0),
                           CDateTime(2012, 4, 6, 1, 0, 0), 1, 0, 0, 0, 0, 0, FALSE, nullptr));
-  std::function<void(QWidget*)> pressDone = [&](QWidget* w) {
-    auto* cancel = w->findChild<QPushButton*>("cancel");
-    if (cancel->text() != "Done") {
-      QTimer::singleShot(20, [&, w] { pressDone(w); });
-      return;
-    }
-    auto* list = w->findChild<QTableWidget*>("files");
-    ASSERT_EQ(2, list->rowCount());
-    EXPECT_EQ("2", list->item(1, 0)->text());
-    EXPECT_EQ("Done", list->item(1, 2)->text());
-    EXPECT_FALSE(w->findChild<QPushButton*>("pause")->isEnabled());
-    cancel->click();
-  };
-  WhenShown(pressDone);
+  // The window goes with the done box, nobody pressing "Done".
+  bool shown = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] { shown = shown || Modal() != nullptr; });
+  watch.start(5);
+  QTimer guard;  // a window that stays is closed as a user would
+  bool stayed = false;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    stayed = true;
+    if (QWidget* w = Modal()) w->close();
+  });
+  guard.start(10000);
   EXPECT_EQ(0, replon::ShowBackupProgress(model));
+  watch.stop();
+  guard.stop();
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(stayed);
   EXPECT_TRUE(model.Closed());
+  EXPECT_EQ(clientkit::IDCANCEL, model.ClosedWith());
+  EXPECT_EQ(nullptr, Modal());
+  ASSERT_EQ(1u, ui.Calls().size());
+  EXPECT_EQ(0u, ui.Calls()[0].find("MessageBox|Backup|Backup recorded video/audio done (1 MB)")) << ui.Calls()[0];
+  const std::vector<replon::BackupRow> rows = model.Rows();
+  ASSERT_EQ(2u, rows.size());
+  EXPECT_EQ("Done", rows[1].status);
   EXPECT_EQ("second", backuptest::ReadAll(tmp.Path() + "/20120406/b.log"));
 }
 

@@ -164,6 +164,23 @@ TEST_F(ExportTest, ThreeFormsOfOneCueRange) {
   EXPECT_FALSE(m_player->IsExporting());
 }
 
+// A camera of 25 a second stamped as a loaded recorder stamps it, early
+// and late by turns (36 and 44 ms): the clips run at the camera's rate, the
+// ASF one on its 40 ms grid, not at the rate of either interval.
+TEST_F(ExportTest, StampsEarlyAndLateByTurnsKeepTheCamerasRate) {
+  std::vector<FixturePacket> clip = exporttest::RecordedClip(m_root.Dir(), SCENE("320x240"), 3);
+  ASSERT_EQ(clip.size(), 75u);
+  for (size_t i = 1; i < clip.size(); ++i) clip[i].delta = i % 2 ? 36 : 44;
+  OpenRecording(clip, 3000);
+  Cue(0, 3000);
+  for (const char* name : {"turns.asf", "turns.avi"}) {
+    SCOPED_TRACE(name);
+    const std::string path = Path(name);
+    EXPECT_EQ(Ended(Export(path, 0)), 1);
+    EXPECT_EQ(exporttest::ProbeStream(path, "v:0")["r_frame_rate"], "25/1");
+  }
+}
+
 TEST_F(ExportTest, G711AudioGoesIntoAviAndAsf) {
   OpenRecording(WithG711(exporttest::RecordedClip(m_root.Dir(), SCENE("320x240"), 3)), 3000);
   Cue(500, 2500);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -13,6 +14,8 @@
 #include "Replon/app/ViewerSettings.h"
 #include "Replon/net/QVPPClient.h"
 #include "Replon/tests/recorder/HardDiskBackup.h"
+#include "Replon/tests/recorder/RecordedFrames.h"
+#include "Replon/tests/recorder/StoreDays.h"
 #include "Replon/tests/recorder/RecorderRun.h"
 #include "Replon/tests/recorder/SlowRelay.h"
 #include "clientkit/tests/support/RecordingUiServices.h"
@@ -28,22 +31,27 @@ using rectest::Transport;
 
 CDateTime TimeOf(const RecordTime& t) { return CDateTime(t.year, t.month, t.day, t.hour, t.minute, t.second); }
 
+// One camera recorded for seconds, then served again without its camera
+// (the store holds still), the "viewer" account logged in.
+void RecordAndLogIn(CRecorderRig& rig, int seconds, std::vector<RecordedFile>& files, replon::CQVPPClient& login,
+                    replon::QvppLoginInfo& info) {
+  const int server = rig.AddServer();
+  ASSERT_NO_FATAL_FAILURE(recorderrun::Record(rig, server, 1, seconds, &files));
+  rig.StopServer(server);
+  ASSERT_NO_FATAL_FAILURE(recorderrun::ServeAgain(rig));
+  login.SetPort(rig.daemon.playbackPort);
+  ASSERT_EQ(0, login.Login("qvpp://127.0.0.1/", "viewer", "secret", info));
+}
+
 }  // namespace
 
 TEST(BackupRig, HardDiskBackupOfARecordedRange) {
   CRecorderRig rig(30);
   if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
-  const int server = rig.AddServer();
   std::vector<RecordedFile> files;
-  ASSERT_NO_FATAL_FAILURE(recorderrun::Record(rig, server, 1, 5, &files));
-
-  // Served again without its camera, so the store holds still.
-  rig.StopServer(server);
-  ASSERT_NO_FATAL_FAILURE(recorderrun::ServeAgain(rig));
   replon::CQVPPClient login;
-  login.SetPort(rig.daemon.playbackPort);
   replon::QvppLoginInfo info;
-  ASSERT_EQ(0, login.Login("qvpp://127.0.0.1/", "viewer", "secret", info));
+  ASSERT_NO_FATAL_FAILURE(RecordAndLogIn(rig, 5, files, login, info));
 
   clienttest::CRecordingUiServices ui;
   clienttest::CTempFolder out("rigbackup");
@@ -158,4 +166,80 @@ TEST(BackupRig, HardDiskBackupOfARecordedRange) {
   ASSERT_EQ(1u, after.Calls().size());
   EXPECT_NE(std::string::npos, after.Calls()[0].find("Remote backup failed due to network errors."));
   EXPECT_TRUE(std::filesystem::is_empty(none.Path()));
+}
+
+// A range inside one recorded file: the backup holds the span asked, from
+// the key picture at or before its start to its last picture by its end,
+// a contiguous run of the recorded packets in a file the store's checker
+// passes, with its index, digest, name and day index line to match.
+TEST(BackupRig, ARangeInsideAFileIsCutToIt) {
+  CRecorderRig rig(30);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  std::vector<RecordedFile> files;
+  replon::CQVPPClient login;
+  replon::QvppLoginInfo info;
+  ASSERT_NO_FATAL_FAILURE(RecordAndLogIn(rig, 7, files, login, info));
+
+  const RecordedFile& original = files.front();
+  const long long base = playertest::StartMs(original);
+  const std::vector<int32_t> times = playertest::RecordedTimes({original}, base);
+  ASSERT_GT(times.back(), 5000) << "a file of five seconds and more";
+  // Whole seconds, as the backup dialog holds them: about two seconds
+  // from the file's third on.
+  RecordTime second = original.entry.start;
+  second.ms = 0;
+  const CDateTime start = storedays::TimeOf(second) + CDateTimeSpan(0, 0, 0, 3);
+  const CDateTime end = storedays::TimeOf(second) + CDateTimeSpan(0, 0, 0, 5);
+  const int32_t from = static_cast<int32_t>(rectest::EpochMs(second) + 3000 - base);
+  const int32_t to = static_cast<int32_t>(rectest::EpochMs(second) + 5000 - base);
+
+  clienttest::CRecordingUiServices ui;
+  clienttest::CTempFolder out("rigbackup-cut");
+  replon::ViewerSettings settings;
+  replon::BackupCommandEnv env =
+      recorderrun::HardDiskBackup(settings, out.Path(), rig.daemon.playbackPort, info.sessionNo, 1, start, end);
+  EXPECT_EQ(replon::BackupOutcome::kSucceeded, replon::RunBackup(env));
+
+  const std::vector<RecordedFile> copied = rectest::ChannelFiles(out.Path(), 0, true);
+  ASSERT_EQ(1u, copied.size());
+  const RecordedFile& cut = copied.front();
+  EXPECT_TRUE(cut.indexed) << "the day index names the cut file";
+  EXPECT_TRUE(CheckRecordDigest(cut.path.c_str()));
+  std::string checked;
+  EXPECT_EQ(0, vigiltest::RunCommand(std::string("'") + RECORDCHECK_BINARY + "' '" + out.Path() + "'", &checked))
+      << checked;
+  EXPECT_LT(vigiltest::ReadFile(cut.path).size(), vigiltest::ReadFile(original.path).size() * 3 / 4);
+
+  // Its packets are the recorded ones from a key picture on, in a row.
+  ASSERT_FALSE(cut.packets.empty());
+  const auto at = std::find(original.packets.begin(), original.packets.end(), cut.packets.front());
+  ASSERT_NE(at, original.packets.end());
+  const size_t k = static_cast<size_t>(at - original.packets.begin());
+  ASSERT_LE(k + cut.packets.size(), original.packets.size());
+  for (size_t i = 0; i < cut.packets.size(); ++i) ASSERT_EQ(original.packets[k + i], cut.packets[i]) << i;
+  EXPECT_TRUE(IsIFramePacketType(cut.scan.packets.front().type));
+  // Its pictures at their recorded times (the index agrees), the first the
+  // key picture the range's start needs, the last the range's end's.
+  const std::vector<int32_t> cutTimes = playertest::RecordedTimes(copied, base);
+  size_t v = 0;  // the original's video packets before k
+  for (size_t i = 0; i < k; ++i) v += IsVideoPacketType(original.scan.packets[i].type) ? 1 : 0;
+  ASSERT_LE(v + cutTimes.size(), times.size());
+  for (size_t i = 0; i < cutTimes.size(); ++i) ASSERT_EQ(times[v + i], cutTimes[i]) << "picture " << i;
+  EXPECT_LE(cutTimes.front(), from);
+  for (size_t i = k + 1; i < original.scan.packets.size(); ++i) {
+    if (!IsIFramePacketType(original.scan.packets[i].type)) continue;
+    size_t pictures = 0;
+    for (size_t j = 0; j < i; ++j) pictures += IsVideoPacketType(original.scan.packets[j].type) ? 1 : 0;
+    EXPECT_GT(times[pictures], from) << "a later key picture would have done";
+    break;
+  }
+  EXPECT_LE(cutTimes.back(), to);
+  ASSERT_LT(v + cutTimes.size(), times.size());
+  EXPECT_GT(times[v + cutTimes.size()], to) << "the range's last picture is in";
+  EXPECT_EQ(base + cutTimes.front(), rectest::EpochMs(cut.entry.start));
+  EXPECT_EQ(base + cutTimes.back(), rectest::EpochMs(cut.entry.end));
+
+  ASSERT_TRUE(login.Logout("qvpp://127.0.0.1/", info.sessionNo));
+  rig.daemon.Signal(SIGINT);
+  ASSERT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
 }

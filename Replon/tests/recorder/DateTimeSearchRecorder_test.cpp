@@ -73,6 +73,25 @@ void ReadAll(replon::C264DataSource* src, std::vector<std::string>& bytes, std::
   }
 }
 
+// The search over the application's server list, the "viewer" account's
+// login, eight channels, no time-out, browse mode, the viewer's engine.
+replon::DateTimeSearchServices AppServices(replon::CReplonApp& app, replon::CH264Player& viewer) {
+  replon::DateTimeSearchServices s;
+  s.serverCount = [&app] { return app.GetServerCount(); };
+  s.server = [&app](int i) { return app.GetServer(i); };
+  s.currentIndex = [&app] { return app.GetCurrentServerIndex(); };
+  s.setCurrentIndex = [&app](int i) { app.SetCurrentServerIndex(i); };
+  s.login = [](int i) {
+    replon::CServerLoginModel login(i);
+    return login.OnOK("viewer", "secret") == replon::CServerLoginModel::kLoggedIn;
+  };
+  s.channelLimit = [] { return 8; };
+  s.loginTimeout = [] { return 0; };
+  s.viewerBrowseMode = [] { return true; };
+  s.viewerEngine = &viewer;
+  return s;
+}
+
 }  // namespace
 
 TEST(DateTimeSearchRecorder, PicksTheDayCamerasAndRangeThatTheViewerPlays) {
@@ -109,11 +128,7 @@ TEST(DateTimeSearchRecorder, PicksTheDayCamerasAndRangeThatTheViewerPlays) {
     return std::unique_ptr<clientkit::CAVDecoder>(
         new playertest::CInstantDecoder(replon::CH264Player::ChannelOwner(c), 16, 16));
   });
-  replon::DateTimeSearchServices s;
-  s.serverCount = [&] { return app.GetServerCount(); };
-  s.server = [&](int i) { return app.GetServer(i); };
-  s.currentIndex = [&] { return app.GetCurrentServerIndex(); };
-  s.setCurrentIndex = [&](int i) { app.SetCurrentServerIndex(i); };
+  replon::DateTimeSearchServices s = AppServices(app, viewer);
   s.login = [&](int i) {
     ++logins;
     replon::CServerLoginModel login(i);
@@ -122,9 +137,6 @@ TEST(DateTimeSearchRecorder, PicksTheDayCamerasAndRangeThatTheViewerPlays) {
     return ok;
   };
   s.channelLimit = [&] { return limit; };
-  s.loginTimeout = [] { return 0; };
-  s.viewerBrowseMode = [] { return true; };
-  s.viewerEngine = &viewer;
 
   auto dlg = std::make_unique<CDateTimeSearchDlg>(s);
   dlg->OnInitDialog();
@@ -277,3 +289,121 @@ TEST(DateTimeSearchRecorder, PicksTheDayCamerasAndRangeThatTheViewerPlays) {
   EXPECT_TRUE(told);
   dlg.reset();
 }
+
+namespace {
+
+TEST(DateTimeSearchTyped, TypedRangeIsKeptAndOnlyRecordedChannelsHaveBars) {
+  CRecorderRig rig(20);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  const int server = rig.AddServer();
+  // Channel 1 records; channels 2 and 3 are set to record always from a
+  // camera that never answers, so they record nothing.
+  rig.AddCamera(1, rectest::Transport::kTcp, server);
+  for (int ch = 2; ch <= 3; ++ch) rig.AddCamera(ch, rectest::Transport::kTcp, -1, 1);
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  rig.daemon.Signal(SIGINT);
+  ASSERT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
+  const std::vector<RecordedFile> files = rectest::ChannelFiles(rig.Store(), 0, false);
+  ASSERT_FALSE(files.empty());
+  const RecordTime today = storedays::DayBefore(0);
+  if (files.front().entry.start.day != today.day) GTEST_SKIP() << "recorded across midnight";
+  ASSERT_TRUE(rectest::ChannelFiles(rig.Store(), 1).empty());
+  ASSERT_NO_FATAL_FAILURE(recorderrun::ServeAgain(rig));
+
+  clienttest::EnsureQtApp();
+  clienttest::CTempFolder module("replon-datesearch-typed");
+  replon::CReplonApp& app = replon::ReplonApp();
+  app.InitInstance(module.Path());
+  auto* entry = new replon::ServerEntry;
+  entry->name = "Store";
+  entry->address = "127.0.0.1";
+  entry->port = static_cast<DWORD>(rig.daemon.playbackPort);
+  const int index = app.AddServer(entry);
+  clienttest::CRecordingUiServices ui;
+  replon::CH264Player viewer;
+  replon::DateTimeSearchServices s = AppServices(app, viewer);
+  replon::DateTimeSearchMemory memory;  // the viewer's
+  s.memory = &memory;
+
+  auto dlg = std::make_unique<CDateTimeSearchDlg>(s);
+  dlg->OnInitDialog();
+  dlg->resize(1000, 600);
+  dlg->show();
+  QCoreApplication::processEvents();
+  dlg->OnCommand(CDateTimeSearchDlg::kCmdServerFirst + index);
+  ASSERT_EQ(entry->loggedIn, 1) << rig.daemon.Output();
+  ASSERT_EQ(dlg->Search().DayList().size(), 1u);
+  replon::CRecordTimeline& tl = dlg->Search().Timeline();
+  ASSERT_EQ(tl.CameraCount(), 3);
+  EXPECT_FALSE(tl.RecordBars(0).empty());
+  for (int row = 1; row < 3; ++row) EXPECT_TRUE(tl.RecordBars(row).empty()) << "channel " << row + 1;
+  // The view opens on the recording's hour (as far as 16 hours of 24
+  // shown can go).
+  const int hour = files.front().entry.start.hour;
+  EXPECT_LE(tl.FirstHourShown(), hour);
+  EXPECT_GT(tl.FirstHourShown() + tl.HoursShown(), hour);
+  EXPECT_EQ(tl.FirstHourShown(), std::min(hour, 24 - tl.HoursShown()));
+  // The camera column holds the whole of a long name, past the row's mark.
+  const std::string shortName = entry->cameraNames[0];
+  entry->cameraNames[0] = "Bundled test camera";
+  dlg->Diagram()->Sync();
+  EXPECT_GE(tl.NameWidth(), 20 + dlg->Diagram()->fontMetrics().horizontalAdvance("Bundled test camera"));
+  EXPECT_EQ(dlg->Diagram()->HBar().geometry().left(), tl.NameWidth());
+  entry->cameraNames[0] = shortName;
+  dlg->Diagram()->Sync();
+  EXPECT_EQ(tl.NameWidth(), replon::CRecordTimeline::kNameWidth) << "short names keep the column's width";
+
+  // The range typed with the keyboard: the start time, Return, the end
+  // date as it is, Return, the end time, Return.
+  QApplication::setActiveWindow(dlg.get());
+  auto* startTime = dlg->findChild<QTimeEdit*>("1021");
+  auto* endDate = dlg->findChild<QDateEdit*>("1020");
+  auto* endTime = dlg->findChild<QTimeEdit*>("1022");
+  ASSERT_TRUE(startTime && endDate && endTime);
+  const RecordTime from = files.front().entry.start;
+  char typed[2][16];
+  snprintf(typed[0], sizeof typed[0], "%02d:%02d", from.hour, from.minute);
+  snprintf(typed[1], sizeof typed[1], "%02d:%02d:%02d", from.hour, from.minute + 1 < 60 ? from.minute + 1 : 59, 30);
+  startTime->setFocus();
+  QTest::mouseClick(startTime, Qt::LeftButton, Qt::NoModifier, QPoint(6, startTime->height() / 2));
+  QTest::keyClicks(startTime, typed[0]);
+  QTest::keyClick(startTime, Qt::Key_Return);
+  ASSERT_TRUE(dlg->isVisible()) << "Return in a field is no OK";
+  EXPECT_TRUE(endDate->hasFocus()) << "Return goes on to the next field";
+  QTest::keyClick(endDate, Qt::Key_Return);
+  EXPECT_TRUE(endTime->hasFocus());
+  QTest::keyClicks(endTime, typed[1]);
+  QTest::keyClick(endTime, Qt::Key_Return);
+  EXPECT_TRUE(dlg->isVisible());
+  EXPECT_EQ(startTime->time(), QTime(from.hour, from.minute, 0)) << startTime->text().toStdString();
+  EXPECT_EQ(endTime->time(), QTime::fromString(typed[1], "HH:mm:ss")) << endTime->text().toStdString();
+  const CDateTime begin(from.year, from.month, from.day, from.hour, from.minute, 0);
+  const CDateTime end = CDateTime(from.year, from.month, from.day, from.hour, 0, 0) +
+                        CDateTimeSpan(0, 0, from.minute + 1 < 60 ? from.minute + 1 : 59, 30);
+  EXPECT_EQ(dlg->GetRangeStart(), begin);
+  EXPECT_EQ(dlg->GetRangeEnd(), end);
+  EXPECT_EQ(tl.m_selStart, begin);
+
+  // Camera 1 chosen by its name, OK; the next opening offers the same.
+  QTest::mouseClick(dlg->Diagram(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 32));
+  ASSERT_TRUE(dlg->Search().CameraChecked(0));
+  dlg->accept();
+  ASSERT_EQ(dlg->result(), QDialog::Accepted) << (ui.Calls().empty() ? "" : ui.Calls().back());
+  const CDateTime chosenStart = dlg->GetRangeStart(), chosenEnd = dlg->GetRangeEnd();
+  dlg.reset();
+  dlg = std::make_unique<CDateTimeSearchDlg>(s);
+  dlg->OnInitDialog();
+  EXPECT_EQ(dlg->GetRangeStart(), chosenStart);
+  EXPECT_EQ(dlg->GetRangeEnd(), chosenEnd);
+  EXPECT_EQ(dlg->findChild<QTimeEdit*>("1021")->time(),
+            QTime(chosenStart.GetHour(), chosenStart.GetMinute(), chosenStart.GetSecond()));
+  EXPECT_TRUE(dlg->Search().CameraChecked(0));
+  dlg->accept();
+  EXPECT_EQ(dlg->result(), QDialog::Accepted) << "the kept choice is good for OK as it stands";
+  dlg.reset();
+}
+
+}  // namespace

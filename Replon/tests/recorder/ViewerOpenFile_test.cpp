@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,11 +21,13 @@
 #include "Replon/viewer/ViewerCommands.h"
 #include "Replon/viewer/ViewerDlg.h"
 #include "Replon/viewer/ViewerEngine.h"
+#include "clientkit/ui/QtUiServices.h"
 #include "record/RecordFileManager.h"
 #include "record/RecordTestSupport.h"
 #include "recorder/RecorderRig.h"
 #include "support/QtApp.h"
 #include "support/RecordingUiServices.h"
+#include "support/TempFolder.h"
 
 using namespace replon;
 
@@ -36,6 +40,28 @@ bool WaitFor(const std::function<bool()>& done, int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return true;
+}
+
+// Channels 0 to channels - 1 recorded for a while on 2010/06/01 by the
+// store's own writer, into the root's store.
+void FeedStore(int channels) {
+  CQvManualClock clock;
+  CQvClockOverride over(&clock);
+  clock.SetWallNs(static_cast<int64_t>(recordtest::LocalTime(2010, 6, 1, 10, 0, 0)) * 1000000000LL);
+  CRecordFileManager m;
+  recordtest::Feeder f(m, clock);
+  for (int ch = 0; ch < channels; ++ch) f.Start(ch);
+  f.Run(500);
+  for (int ch = 0; ch < channels; ++ch) f.Stop(ch);
+}
+
+// Its thread started, each frame "decoded" at once.
+void StartPlayer(CH264Player& player) {
+  player.SetDecoderFactory([](int c, const std::string&) -> std::unique_ptr<clientkit::CAVDecoder> {
+    return std::unique_ptr<clientkit::CAVDecoder>(
+        new playertest::CInstantDecoder(CH264Player::ChannelOwner(c), 16, 16));
+  });
+  player.Start();
 }
 
 int DialogsAsked(clienttest::CRecordingUiServices& ui) {
@@ -51,16 +77,7 @@ TEST(ViewerOpenFile, PlaysTheStoresFilesUpToSixteen) {
   vigiltest::CTestRoot root;
   ASSERT_FALSE(root.VolumeDir().empty());
   const std::string store = root.Path("/mnt/HD/HD_a2/VIDEODATA");
-  {
-    CQvManualClock clock;
-    CQvClockOverride over(&clock);
-    clock.SetWallNs(static_cast<int64_t>(recordtest::LocalTime(2010, 6, 1, 10, 0, 0)) * 1000000000LL);
-    CRecordFileManager m;
-    recordtest::Feeder f(m, clock);
-    for (int ch = 0; ch < 9; ++ch) f.Start(ch);
-    f.Run(500);
-    for (int ch = 0; ch < 9; ++ch) f.Stop(ch);
-  }
+  FeedStore(9);
   std::vector<std::string> paths;
   for (int ch = 0; ch < 9; ++ch) {
     for (const rectest::RecordedFile& file : rectest::ChannelFiles(store, ch, false)) paths.push_back(file.path);
@@ -70,11 +87,7 @@ TEST(ViewerOpenFile, PlaysTheStoresFilesUpToSixteen) {
 
   clienttest::EnsureQtApp();
   CH264Player player;
-  player.SetDecoderFactory([](int c, const std::string&) -> std::unique_ptr<clientkit::CAVDecoder> {
-    return std::unique_ptr<clientkit::CAVDecoder>(
-        new playertest::CInstantDecoder(CH264Player::ChannelOwner(c), 16, 16));
-  });
-  player.Start();
+  StartPlayer(player);
   // An instance no control takes, its engine given as the control's is
   // seen.
   const int instance = kMaxInstances - 1;
@@ -160,6 +173,97 @@ TEST(ViewerOpenFile, PlaysTheStoresFilesUpToSixteen) {
       EXPECT_TRUE(WaitFor(w.done, 10000)) << w.word;
     }
     *switches = saved;
+  }
+  player.StopThread();
+}
+
+// A backup opened again as the user finds it: the open dialog offers its
+// ".dat" files and its indexes; a day's "record.log" opens every camera's
+// files, a camera's ".rcd" that camera's; a file that is no recording says
+// so in a box and leaves what plays as it was.
+TEST(ViewerOpenFile, OpensABackupByItsFilesOrItsIndex) {
+  recordtest::CScopedTimeZone tz(recordtest::kZoneWithDst);
+  vigiltest::CTestRoot root;
+  ASSERT_FALSE(root.VolumeDir().empty());
+  // A store's day folder has a backup's layout: the day's "record.log",
+  // a ".rcd" a camera, the files in camera and hour folders.
+  const std::string store = root.Path("/mnt/HD/HD_a2/VIDEODATA");
+  FeedStore(3);
+  std::vector<std::string> camera[3];
+  for (int ch = 0; ch < 3; ++ch) {
+    for (const rectest::RecordedFile& file : rectest::ChannelFiles(store, ch, false)) camera[ch].push_back(file.path);
+    ASSERT_FALSE(camera[ch].empty());
+  }
+  const std::string day = store + "/20100601";
+  ASSERT_TRUE(std::filesystem::exists(day + "/record.log"));
+  ASSERT_TRUE(std::filesystem::exists(day + "/C00002.rcd"));
+  const std::string notes = day + "/backup.log";
+  ASSERT_TRUE(vigiltest::WriteFile(notes, "a backup's own notes\n"));
+
+  clienttest::EnsureQtApp();
+  CH264Player player;
+  StartPlayer(player);
+  {
+    CViewerDlg viewer;
+    viewer.SetInstanceIndex(kMaxInstances - 1);
+    viewer.SetEngine(EngineView(&player));
+    viewer.Settings()->Values().openWhenPlay = 1;
+    clienttest::CRecordingUiServices ui;
+
+    // The dialog's first filter shows the backup's files.
+    ui.AnswerFileDialog(camera[0][0]);
+    ui.AnswerFileDialog("");
+    viewer.OnOpenFile();
+    const std::string asked = ui.Calls().at(0);
+    EXPECT_EQ(asked.rfind("OpenFileDialog||Record Files (*.264 *.dat record.log *.rcd)|", 0), 0u) << asked;
+    EXPECT_NE(clientkit::QtFileFilter(asked.substr(strlen("OpenFileDialog||"))).find(";;All Files (*.*)"),
+              std::string::npos);
+    ASSERT_EQ(player.GetOpenChannelCount(), 1);
+    ASSERT_TRUE(WaitFor([&] { return player.GetPlayState() == 2 && player.GetPlayTime() > 0; }, 30000));
+
+    // Not a recording: a box says which file, the file plays on, and the
+    // dialog is asked again.
+    const size_t before = ui.Calls().size();
+    ui.AnswerFileDialog(notes);
+    ui.AnswerFileDialog("");
+    viewer.OnOpenFile();
+    const std::vector<std::string> seen = ui.Calls();
+    const std::vector<std::string> calls(seen.begin() + static_cast<long>(before), seen.end());
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[1], "MessageBox|Error|backup.log does not open: it is not a record file.|16");
+    EXPECT_EQ(calls[2].rfind("OpenFileDialog|", 0), 0u);
+    EXPECT_EQ(player.GetOpenChannelCount(), 1);
+    EXPECT_TRUE(player.IsChannelOpen(0));
+    EXPECT_EQ(player.GetPlayState(), 2) << "what played plays on";
+
+    // The day's index: every camera's files, a channel each.
+    const size_t all = camera[0].size() + camera[1].size() + camera[2].size();
+    ASSERT_LE(all, 16u);
+    ui.AnswerFileDialog(day + "/record.log");
+    ui.AnswerFileDialog("");
+    viewer.OnOpenFile();
+    EXPECT_EQ(player.GetOpenChannelCount(), static_cast<int>(all));
+    EXPECT_TRUE(WaitFor([&] { return player.GetPlayState() == 2 && player.ShownPictures() > 0; }, 30000));
+
+    // A camera's index: its files alone.
+    ui.AnswerFileDialog(day + "/C00002.rcd");
+    ui.AnswerFileDialog("");
+    viewer.OnOpenFile();
+    EXPECT_EQ(player.GetOpenChannelCount(), static_cast<int>(camera[1].size()));
+
+    // An index with no files beside it says so, and what plays stays.
+    clienttest::CTempFolder empty("replon-empty-backup");
+    const std::string lone = empty.Path() + "/record.log";
+    ASSERT_TRUE(vigiltest::WriteFile(lone, ""));
+    const size_t mark = ui.Calls().size();
+    ui.AnswerFileDialog(lone);
+    ui.AnswerFileDialog("");
+    viewer.OnOpenFile();
+    const std::vector<std::string> last = ui.Calls();
+    ASSERT_GT(last.size(), mark + 1);
+    EXPECT_EQ(last[mark + 1],
+              "MessageBox|Error|record.log does not open: no record file of the backup is beside it.|16");
+    EXPECT_EQ(player.GetOpenChannelCount(), static_cast<int>(camera[1].size()));
   }
   player.StopThread();
 }

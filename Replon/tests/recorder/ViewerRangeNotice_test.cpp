@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QDateEdit>
 #include <QTimeEdit>
 #include <QTimer>
@@ -21,6 +22,7 @@
 #include "Replon/search/RecordTimeline.h"
 #include "Replon/tests/recorder/RecorderRun.h"
 #include "Replon/viewer/ViewerCommands.h"
+#include "Replon/viewer/QvScreenWnd.h"
 #include "Replon/viewer/ViewerDlg.h"
 #include "clientkit/platform/MessageBus.h"
 #include "recorder/RecorderRig.h"
@@ -131,6 +133,26 @@ TEST(ViewerRangeNotice, TheNewestMinutesAndAChannelWithoutCameraSayWhyNothingPla
                                    << (seen.strips.empty() || seen.strips.back().size() < 3 ? std::string("no status")
                                                                                            : seen.strips.back()[2]);
     EXPECT_EQ(c->Engine()->GetOpenChannelCount(), 0) << k.what;
+    // And in the pane: the notice's letters in its first pane, the grid's
+    // dividers drawn, not a black window.
+    auto* grid = dynamic_cast<CQvScreenWnd*>(c->Viewer()->Grid());
+    ASSERT_NE(grid, nullptr);
+    int letters = 0, dividers = 0;
+    const auto look = [&] {
+      const QImage frame = grid->LastFrame();
+      letters = dividers = 0;
+      for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+          const QColor px = frame.pixelColor(x, y);
+          const bool first = x < frame.width() / 2 && y < frame.height() / 2;
+          if (first && px.red() > 200 && px.green() > 200 && px.blue() < 80) ++letters;
+          if (px == QColor(56, 52, 49)) ++dividers;
+        }
+      }
+      return letters > 30 && dividers > 100;
+    };
+    EXPECT_TRUE(PumpUntil(loop, look, 10000)) << k.what << ": " << letters << " notice pixels, " << dividers
+                                              << " divider pixels";
   }
   c->LeavePage();
   c.reset();

@@ -7,12 +7,17 @@
 #include <QPushButton>
 
 #include <QImage>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QPageLayout>
+#include <QPrintDialog>
 #include <QPrinter>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -21,6 +26,7 @@
 #include "Replon/recorddb/MdbConnection.h"
 #include "Replon/tests/engine/PlayerFixture.h"
 #include "Replon/viewer/PrintOutput.h"
+#include "clientkit/ui/QtUiServices.h"
 #include "clientkit/res/ImageStamp.h"
 #include "clientkit/ui/SnapShotDlg.h"
 #include "clientkit/tests/support/QtApp.h"
@@ -352,9 +358,10 @@ TEST_F(SnapshotPrintTest, PrinterFailures) {
   OpenChannels({40, 120, 160, 200});
   m_player->SetLayout(3);
   m_player->RunCommands();
-  const std::string k307 = "MessageBox|Error|Printer does not support StretchDIBits.|0";
-  const std::string k308 = "MessageBox|Error|Unknown error occurred when printing|0";
-  const std::string k309 = "MessageBox|Error|StretchDIBits Failed|0";
+  const std::string k307 = "MessageBox|Error|Printer does not support StretchDIBits.|16";
+  const std::string k308 = "MessageBox|Error|Printing failed: the printer did not start the document.|16";
+  const std::string k308end = "MessageBox|Error|Printing failed: the printer did not finish the document.|16";
+  const std::string k309 = "MessageBox|Error|StretchDIBits Failed|16";
   const struct {
     const char* failAt;
     bool printed;
@@ -367,7 +374,7 @@ TEST_F(SnapshotPrintTest, PrinterFailures) {
       {"draw", true,
        {"stretch", "doc Bitmap Printing", "page", "draw", "draw", "draw", "draw", "endpage", "enddoc"},
        {k309, k309, k309, k309}},
-      {"enddoc", false, {"stretch", "doc Bitmap Printing", "page", "draw", "draw", "draw", "draw", "endpage", "enddoc"}, {k308}},
+      {"enddoc", false, {"stretch", "doc Bitmap Printing", "page", "draw", "draw", "draw", "draw", "endpage", "enddoc"}, {k308end}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.failAt);
@@ -385,6 +392,81 @@ TEST_F(SnapshotPrintTest, PrinterFailures) {
     const auto calls = m_ui.Calls();
     EXPECT_EQ(std::vector<std::string>(calls.begin() + static_cast<long>(before), calls.end()), c.messages);
   }
+}
+
+// The printer dialog keeps Qt's own options: with no printer set up it
+// still offers "Print to File (PDF)", and what it prints there is a PDF of
+// the picture on one page of the printer's size.
+TEST_F(SnapshotPrintTest, ThePrinterDialogOffersAPdfFileAndPrintsThePicture) {
+  OpenChannels({120});
+  QPrinter printer(QPrinter::HighResolution);
+  std::unique_ptr<QPrintDialog> dialog = replon::MakePrintDialog(&printer, nullptr);
+  for (auto option : {QAbstractPrintDialog::PrintToFile, QAbstractPrintDialog::PrintPageRange,
+                      QAbstractPrintDialog::PrintShowPageSize, QAbstractPrintDialog::PrintCollateCopies})
+    EXPECT_TRUE(dialog->testOption(option)) << option;
+  dialog->show();
+  QCoreApplication::processEvents();
+  bool offered = false;
+  for (QComboBox* box : dialog->findChildren<QComboBox*>())
+    offered = offered || box->findText("Print to File (PDF)") >= 0;
+  EXPECT_TRUE(offered) << "the printer list has the PDF file";
+  dialog->hide();
+
+  // What the dialog's PDF choice sets, then "print".
+  const std::string pdf = Path("printed.pdf");
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(pdf));
+  replon::PrintHooks hooks;
+  hooks.setup = [](replon::PrintChoice& c) {
+    c.pageMode = 1;  // fit to page
+    return true;
+  };
+  hooks.printer = [&] { return replon::PrinterDevice(&printer); };
+  replon::CExportOverlay overlay(Outputs());
+  ASSERT_TRUE(replon::PrintCommand(Outputs(), overlay, hooks));
+  EXPECT_EQ(ReadAll(pdf).compare(0, 5, "%PDF-"), 0);
+  std::string info;
+  ASSERT_EQ(vigiltest::RunCommand("pdfinfo '" + pdf + "'", &info), 0);
+  const QSizeF points = printer.pageLayout().fullRect(QPageLayout::Point).size();
+  char size[64];
+  snprintf(size, sizeof size, " %g x %g pts", std::round(points.width()), std::round(points.height()));
+  const size_t sizeLine = info.find("Page size:"), pagesLine = info.find("Pages:");
+  ASSERT_NE(sizeLine, std::string::npos) << info;
+  ASSERT_NE(pagesLine, std::string::npos) << info;
+  const std::string sizeText = info.substr(sizeLine, info.find('\n', sizeLine) - sizeLine);
+  EXPECT_NE(sizeText.find(size), std::string::npos) << sizeText;
+  EXPECT_EQ(atoi(info.c_str() + pagesLine + 6), 1) << info;
+  const std::string base = Path("printed");
+  ASSERT_EQ(vigiltest::RunCommand("pdftoppm -r 20 -singlefile -png '" + pdf + "' '" + base + "'"), 0);
+  const QImage page = QImage(QString::fromStdString(base + ".png")).convertToFormat(QImage::Format_RGB32);
+  const QRect inked = Inked(page);
+  ASSERT_FALSE(inked.isEmpty());
+  EXPECT_GT(inked.width(), page.width() * 3 / 4) << "fit to the page's width";
+  ExpectNear(QColor(page.pixel(inked.center())), Decoded(0));
+}
+
+// A printer that does not start says what failed, and the box reaches the
+// page's channel as every box does.
+TEST_F(SnapshotPrintTest, APrintFailureSaysWhatFailedOnTheChannel) {
+  OpenChannels({120});
+  clientkit::CQtUiServices qt(clientkit::QtUiOptions{});
+  std::vector<std::string> heard;
+  qt.SetMessageBoxListener([&](const std::string& caption, const std::string& text, UINT, int) {
+    heard.push_back(caption + "|" + text);
+  });
+  clientkit::SetUiServices(&qt);
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName("/nonexistent-folder/printed.pdf");
+  replon::PrintHooks hooks;
+  hooks.setup = [](replon::PrintChoice&) { return true; };
+  hooks.printer = [&] { return replon::PrinterDevice(&printer); };
+  replon::CExportOverlay overlay(Outputs());
+  const bool printed = replon::PrintCommand(Outputs(), overlay, hooks);
+  clientkit::SetUiServices(&m_ui);
+  EXPECT_FALSE(printed);
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0], "Error|Printing failed: the PDF file /nonexistent-folder/printed.pdf cannot be written.");
 }
 
 }  // namespace

@@ -1,0 +1,220 @@
+#include "Replon/backup/BackupCut.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <system_error>
+
+#include "base/QvMD5.h"
+#include "formats/PacketType.h"
+#include "formats/QvFileTail.h"
+#include "formats/RecordFileReader.h"
+#include "formats/RecordNames.h"
+
+namespace replon {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+long long EpochMs(const RecordTime& t) { return static_cast<long long>(RecordTimeToTimeT(t)) * 1000 + t.ms; }
+
+long long EpochMs(const clientkit::CDateTime& t) {
+  RecordTime r;
+  r.year = t.GetYear();
+  r.month = t.GetMonth();
+  r.day = t.GetDay();
+  r.hour = t.GetHour();
+  r.minute = t.GetMinute();
+  r.second = t.GetSecond();
+  r.ms = t.GetMilliSecond();
+  return EpochMs(r);
+}
+
+bool EndsWith(const std::string& s, const char* tail) {
+  const size_t n = strlen(tail);
+  if (s.size() < n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    if (tolower(static_cast<unsigned char>(s[s.size() - n + i])) != tail[i]) return false;
+  }
+  return true;
+}
+
+uint64_t SizeOf(const std::string& path) {
+  std::error_code ec;
+  const auto n = fs::file_size(path, ec);
+  return ec ? 0 : static_cast<uint64_t>(n);
+}
+
+enum class Cut { kUnchanged, kCut, kDropped, kWhole };
+
+// Rewrites one file of an index line to [from, to] (epoch ms); the line
+// follows the file.
+Cut CutFile(const std::string& dayFolder, RcdEntry& line, long long from, long long to, std::string& newPath) {
+  const std::string path = dayFolder + "/" + line.RelativePath();
+  newPath = path;
+  RecordFileScan scan;
+  CQvFileTail oldTail;
+  if (!ScanRecordFile(path.c_str(), scan) || !scan.knownTag || memcmp(scan.header, "VIVO", 4) == 0 ||
+      scan.packets.empty() || !IsIFramePacketType(scan.packets[0].type) ||
+      !LoadTailForward(path.c_str(), scan, oldTail)) {
+    return Cut::kWhole;
+  }
+  // Each packet's time: the file's start and the video intervals after its
+  // first key picture, as the index counts them.
+  const long long base = EpochMs(line.start);
+  std::vector<long long> at(scan.packets.size());
+  long long t = 0;
+  for (size_t i = 0; i < scan.packets.size(); ++i) {
+    if (i > 0 && IsVideoPacketType(scan.packets[i].type)) t += scan.packets[i].time_stamp;
+    at[i] = base + t;
+  }
+  size_t first = 0;
+  for (size_t i = 0; i < scan.packets.size(); ++i) {
+    if (at[i] > from) break;
+    if (IsIFramePacketType(scan.packets[i].type)) first = i;
+  }
+  size_t last = first;  // one past the last packet kept
+  long long lastPicture = -1;
+  for (size_t i = first; i < scan.packets.size(); ++i) {
+    if (IsVideoPacketType(scan.packets[i].type)) {
+      if (at[i] > to) break;
+      lastPicture = at[i];
+    }
+    last = i + 1;
+  }
+  if (lastPicture < 0 || at[first] > to) {
+    std::error_code ec;
+    fs::remove(path, ec);
+    return Cut::kDropped;
+  }
+  if (first == 0 && last == scan.packets.size()) return Cut::kUnchanged;
+
+  QvFileTail_Status status;
+  QvFileTail_CameraID camera;
+  if (oldTail.StatusExisted()) oldTail.GetStatus(&status);
+  if (oldTail.CameraIDExisted()) oldTail.GetCameraID(&camera);
+  line.start = RecordTime::FromTimeT(static_cast<time_t>(at[first] / 1000), static_cast<int>(at[first] % 1000));
+  line.end = RecordTime::FromTimeT(static_cast<time_t>(lastPicture / 1000), static_cast<int>(lastPicture % 1000));
+  line.hour = line.start.hour;
+  line.fileName = RecordFileName(line.channel, line.start).c_str();
+  newPath = dayFolder + "/" + line.RelativePath();
+  const std::string temp = newPath + ".cut";
+  std::error_code ec;
+  fs::create_directories(fs::path(newPath).parent_path(), ec);
+
+  std::unique_ptr<FILE, int (*)(FILE*)> in(fopen(path.c_str(), "rb"), fclose);
+  qv::MD5_CTX ctx;
+  std::unique_ptr<FILE, int (*)(FILE*)> out(qv::MD5::fopen(temp.c_str(), "wb", &ctx), fclose);
+  if (!in || !out) return Cut::kWhole;
+  bool ok = qv::MD5::fwrite(scan.header, 1, kRecordHeaderSize, out.get(), &ctx) == static_cast<size_t>(kRecordHeaderSize);
+  RecordFileScan kept;
+  std::vector<BYTE> bytes;
+  DWORD pos = kRecordHeaderSize;
+  for (size_t i = first; ok && i < last; ++i) {
+    RecordPacketInfo p = scan.packets[i];
+    ok = ReadRecordPacket(in.get(), p, bytes) &&
+         qv::MD5::fwrite(bytes.data(), 1, bytes.size(), out.get(), &ctx) == bytes.size();
+    p.pos = pos;
+    pos += static_cast<DWORD>(bytes.size());
+    kept.packets.push_back(p);
+  }
+  CQvFileTail tail;
+  QvFileTail_Encryption digest;
+  ok = ok && tail.Push(&digest, sizeof digest) && tail.Push(&status, sizeof status) &&
+       tail.Push(&camera, sizeof camera) && tail.PushIFrameInfo(BuildIFrameIndex(kept)) && tail.Encrypt(&ctx);
+  ok = ok && fwrite(tail.GetBuf(), 1, static_cast<size_t>(tail.GetLen()), out.get()) ==
+                 static_cast<size_t>(tail.GetLen());
+  ok = fflush(out.get()) == 0 && ok;
+  out.reset();
+  in.reset();
+  if (!ok) {
+    fs::remove(temp, ec);
+    newPath = path;
+    return Cut::kWhole;
+  }
+  fs::rename(temp, newPath, ec);
+  if (ec) {
+    fs::remove(temp, ec);
+    newPath = path;
+    return Cut::kWhole;
+  }
+  if (newPath != path) fs::remove(path, ec);
+  return Cut::kCut;
+}
+
+}  // namespace
+
+BackupCutResult CutBackupToRange(const std::vector<std::string>& localPaths, const clientkit::CDateTime& start,
+                                 const clientkit::CDateTime& end) {
+  BackupCutResult result;
+  const long long from = EpochMs(start), to = EpochMs(end);
+  std::set<std::string> records;
+  for (const std::string& p : localPaths) {
+    if (EndsWith(p, ".dat") || EndsWith(p, ".264")) records.insert(fs::path(p).lexically_normal().string());
+  }
+  std::map<std::string, std::string> renamed;  // old path, new path ("" when dropped)
+  std::set<std::string> handled;
+  for (const std::string& index : localPaths) {
+    if (!EndsWith(index, ".rcd")) continue;
+    std::vector<RcdEntry> lines;
+    if (!ReadDayIndex(index.c_str(), lines)) continue;
+    const std::string day = fs::path(index).parent_path().string();
+    std::vector<RcdEntry> out;
+    bool changed = false;
+    for (RcdEntry& line : lines) {
+      const std::string path = fs::path(day + "/" + line.RelativePath()).lexically_normal().string();
+      if (!records.count(path) || handled.count(path)) {
+        out.push_back(line);
+        continue;
+      }
+      handled.insert(path);
+      std::string now;
+      const Cut c = CutFile(day, line, from, to, now);
+      if (c == Cut::kWhole) ++result.keptWhole;
+      if (c == Cut::kCut || c == Cut::kDropped) ++result.cut;
+      if (c == Cut::kDropped) {
+        renamed[path] = "";
+        changed = true;
+        continue;
+      }
+      if (c == Cut::kCut) {
+        renamed[path] = fs::path(now).lexically_normal().string();
+        changed = true;
+      }
+      out.push_back(line);
+    }
+    if (!changed) continue;
+    std::string text;
+    for (const RcdEntry& line : out) text += FormatRcdLine(line).c_str();
+    const std::string temp = index + ".cut";
+    FILE* f = fopen(temp.c_str(), "wb");
+    bool ok = f != nullptr && fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f != nullptr) ok = fclose(f) == 0 && ok;
+    std::error_code ec;
+    if (ok) fs::rename(temp, index, ec);
+    if (!ok || ec) fs::remove(temp, ec);
+  }
+  for (const std::string& p : records) {
+    if (!handled.count(p)) ++result.keptWhole;
+  }
+  for (const std::string& p : localPaths) {
+    std::string now = fs::path(p).lexically_normal().string();
+    auto it = renamed.find(now);
+    if (it != renamed.end()) {
+      if (it->second.empty()) continue;
+      now = it->second;
+    } else {
+      now = p;
+    }
+    result.paths.push_back(now);
+    result.bytes += SizeOf(now);
+  }
+  return result;
+}
+
+}  // namespace replon
