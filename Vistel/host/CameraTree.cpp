@@ -23,8 +23,9 @@ CCameraTree::CCameraTree(clientkit::CPageControl& control, QWidget* window, QWid
   setColumnCount(2);
   setHeaderLabels({"Camera", "State"});
   setRootIsDecorated(false);
-  header()->setSectionResizeMode(0, QHeaderView::Stretch);
-  header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+  // The whole name shows; the state takes what is left.
+  header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  header()->setStretchLastSection(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
 }
 
@@ -89,8 +90,10 @@ void CCameraTree::mousePressEvent(QMouseEvent* event) {
   m_pressed = -1;
   if (id < 0) return;
   if (event->button() == Qt::RightButton) {
-    const QPoint global = event->globalPos();
-    m_control.Call("TreeItemRClick", {CtlValue::Long(global.x()), CtlValue::Long(global.y()), CtlValue::Long(id)});
+    // The menu opens at the pointer: the point in the control's window, as
+    // the page's script hands it over.
+    const QPoint at = m_window != nullptr ? m_window->mapFromGlobal(event->globalPos()) : event->globalPos();
+    m_control.Call("TreeItemRClick", {CtlValue::Long(at.x()), CtlValue::Long(at.y()), CtlValue::Long(id)});
     return;
   }
   if (event->button() != Qt::LeftButton) return;

@@ -96,7 +96,7 @@ class CLivePage : public QWidget {
     auto* top = new QHBoxLayout(this);
     auto* side = new QVBoxLayout;
     m_tree = new CCameraTree(control, window, this);
-    m_tree->setMinimumWidth(200);
+    m_tree->setMinimumWidth(300);
     side->addWidget(m_tree, 1);
     auto* pad = new QGridLayout;
     for (const PtzButton& b : kPtzButtons) {

@@ -5,6 +5,9 @@
 // the tree connect cameras, and its logout empties the tree again.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -184,6 +187,29 @@ TEST(LivePage, LayoutButtonsArePressedAsTheControlSays) {
   CSkinButton* nxn = page.Button("BUTTON_VIEWNxN");
   nxn->setEnabled(true);
   EXPECT_FALSE(nxn->isChecked());
+}
+
+// Closing the window leaves the page as the end of the channel does: the
+// host's standard input reads as ended from then on.
+TEST(LivePage, ClosingTheWindowEndsTheChannelsInput) {
+  const int saved = dup(STDIN_FILENO);
+  ASSERT_GE(saved, 0);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_GE(dup2(fds[0], STDIN_FILENO), 0);
+  close(fds[0]);
+  {
+    Page page(Offline());
+    page.control->Page()->close();
+    // The channel's writer still holds the pipe, yet the input ended.
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 2000), 1);
+    char c;
+    EXPECT_EQ(read(STDIN_FILENO, &c, 1), 0);
+  }
+  close(fds[1]);
+  dup2(saved, STDIN_FILENO);
+  close(saved);
 }
 
 // Against the recorder: the page's parameters log in; the login and logout
