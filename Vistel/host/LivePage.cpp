@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <cstdlib>
 #include <map>
 
 #include "Vistel/host/CameraTree.h"
@@ -177,8 +178,24 @@ class CLivePage : public QWidget {
 
   void OnEvent(const std::string& name, const std::vector<CtlValue>& args) {
     if (name == "ButtonStatusChanged") {
-      auto it = m_buttons.find(ArgText(args, 0));
-      if (it != m_buttons.end()) it->second->SetStatus(static_cast<int>(ArgLong(args, 1)));
+      const std::string button = ArgText(args, 0);
+      const int status = static_cast<int>(ArgLong(args, 1));
+      auto it = m_buttons.find(button);
+      if (it != m_buttons.end()) it->second->SetStatus(status);
+      // The preview-window buttons 1 to 10 stand for the layouts in the
+      // layout row's order: the row shows which one is on.
+      const std::string preview = "BUTTON_PREVIEW_WINDOW_";
+      if (button.rfind(preview, 0) == 0 && (status == 2 || status == 3)) {
+        const size_t n = static_cast<size_t>(std::atoi(button.c_str() + preview.size()));
+        const size_t count = sizeof kLayoutButtons / sizeof kLayoutButtons[0];
+        for (size_t i = 0; n >= 1 && n <= count && i < count; ++i) {
+          CSkinButton* layout = m_buttons[kLayoutButtons[i].name];
+          if (i == n - 1)
+            layout->SetStatus(status);
+          else if (status == 3)
+            layout->SetStatus(2);
+        }
+      }
     } else if (name == "EnablePTZControl") {
       // pan, tilt, zoom, focus, preset, home, digital PTZ
       bool flags[7];

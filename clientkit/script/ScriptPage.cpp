@@ -28,10 +28,21 @@ void CPageControl::SetEventSink(EventSink sink, void* ctx) {
 }
 
 int CPageControl::CreateControlWindow(int width, int height) {
+  m_makingWindow = static_cast<bool>(m_makePage);
   const int made = m_inner->CreateControlWindow(width, height);
-  if (made != 0 || !m_makePage) return made;
+  if (made != 0 || !m_makePage) {
+    m_makingWindow = false;
+    m_early.clear();
+    return made;
+  }
   QWidget* window = m_window ? m_window(*m_inner) : nullptr;
   m_page = m_makePage(*this, window);
+  m_makingWindow = false;
+  // What the control said while its window was being made (its first
+  // button states) reaches the page now.
+  std::vector<std::pair<std::string, std::vector<CtlValue>>> early;
+  early.swap(m_early);
+  for (const auto& e : early) Tell(e.first, e.second);
   if (m_page != nullptr) m_page->show();
   return made;
 }
@@ -53,7 +64,10 @@ void CPageControl::OnEvent(int dispid, const char* name, const std::vector<CtlVa
   auto* self = static_cast<CPageControl*>(ctx);
   if (self->m_sink != nullptr) self->m_sink(dispid, name, args, self->m_sinkCtx);
   if (QThread::currentThread() == qApp->thread()) {
-    self->Tell(name, args);
+    if (self->m_makingWindow)
+      self->m_early.emplace_back(name, args);
+    else
+      self->Tell(name, args);
     return;
   }
   // The page's widgets are the GUI thread's; the page outlives the events

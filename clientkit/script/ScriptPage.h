@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "clientkit/script/ScriptControl.h"
@@ -69,6 +70,8 @@ class CPageControl : public IScriptControl {
   PageFactory m_makePage;
   std::unique_ptr<QWidget> m_page;
   std::vector<EventListener> m_listeners;
+  bool m_makingWindow = false;
+  std::vector<std::pair<std::string, std::vector<CtlValue>>> m_early;
   EventSink m_sink = nullptr;
   void* m_sinkCtx = nullptr;
 };

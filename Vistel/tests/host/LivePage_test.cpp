@@ -183,6 +183,10 @@ TEST(LivePage, LayoutButtonsArePressedAsTheControlSays) {
   ASSERT_TRUE(page.control->Invoke(*send, false, {CtlValue::String("view3x3")}, result, error)) << error;
   EXPECT_TRUE(three->isChecked());
   EXPECT_FALSE(two->isChecked());
+  // The layout a start restores comes as its preview-window button.
+  page.Viewer().SetButtonStatus("BUTTON_PREVIEW_WINDOW_2", 1);
+  EXPECT_TRUE(two->isChecked());
+  EXPECT_FALSE(three->isChecked());
   // A click alone does not press a button: the control's answer does.
   CSkinButton* nxn = page.Button("BUTTON_VIEWNxN");
   nxn->setEnabled(true);
