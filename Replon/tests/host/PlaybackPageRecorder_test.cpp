@@ -144,9 +144,9 @@ TEST(PlaybackPageRecorder, TheRangeChosenWithTheMousePlaysPausesAndTakesItsCues)
   ASSERT_TRUE(chosen);
   ASSERT_TRUE(PumpUntil(loop, [&] { return button("BUTTON_PLAY")->isEnabled(); }, 60000))
       << strip("STATUS_ELAPSE") << rig.daemon.Output();
-  EXPECT_TRUE(button("BUTTON_VIEW1x1")->isChecked());
+  // The opened range's grid and its timeline, as the control reports them.
   QSlider* timeline = page->findChild<QSlider*>("TRACKBAR_TIMELINE");
-  EXPECT_TRUE(timeline->isEnabled());
+  EXPECT_TRUE(PumpUntil(loop, [&] { return button("BUTTON_VIEW1x1")->isChecked() && timeline->isEnabled(); }));
 
   QTest::mouseClick(button("BUTTON_PLAY"), Qt::LeftButton);
   EXPECT_TRUE(PumpUntil(loop, [&] { return strip("STATUS_STATE") == "PLAY"; }, 30000));
