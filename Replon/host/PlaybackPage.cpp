@@ -1,31 +1,24 @@
 #include "Replon/host/PlaybackPage.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <map>
 
 namespace replon {
 
 using clientkit::ArgLong;
 using clientkit::ArgText;
-using clientkit::CSkinButton;
 using clientkit::CtlValue;
 
 namespace {
 
-struct PageButton {
-  const char* name;
-  const char* text;
-  const char* word;  // SendWebCmd's
-  bool enabled;      // before the control reports it: the enable pass
-                     // sends only changes from "disabled"
-};
+using clientkit::PageWord;
 
-const PageButton kTransport[] = {
+// Before the control reports them: the enable pass sends only changes
+// from "disabled".
+const PageWord kTransport[] = {
     {"BUTTON_PLAY", "Play", "play", false},
     {"BUTTON_PAUSE", "Pause", "pause", false},
     {"BUTTON_STOP", "Stop", "stop", false},
@@ -41,7 +34,7 @@ const PageButton kTransport[] = {
     {"BUTTON_ZOOMOUT", "Zoom out", "zoomout", false},
 };
 
-const PageButton kTools[] = {
+const PageWord kTools[] = {
     {"BUTTON_DATETIME_SEARCH", "Date/time search", "openrecord", true},
     {"BUTTON_SAVEAVI", "Export", "saveavi", false},
     {"BUTTON_SAVEIMAGE", "Snapshot", "saveimage", false},
@@ -53,7 +46,7 @@ const PageButton kTools[] = {
     {"BUTTON_SETTING", "Settings", "setting", true},
 };
 
-const PageButton kViews[] = {
+const PageWord kViews[] = {
     {"BUTTON_VIEW1x1", "1x1", "view1x1", true},
     {"BUTTON_VIEW2x2", "2x2", "view2x2", true},
     {"BUTTON_VIEW3x3", "3x3", "view3x3", true},
@@ -66,23 +59,13 @@ const PageButton kViews[] = {
 constexpr const char* kTimeline = "TRACKBAR_TIMELINE";
 constexpr const char* kVolume = "TRACKBAR_VOLUME";
 
-class CPlaybackPage : public QWidget {
+class CPlaybackPage : public clientkit::CPageWindow {
  public:
-  CPlaybackPage(clientkit::CPageControl& control, QWidget* window) : m_control(control) {
-    setWindowTitle("Replon playback");
-    setObjectName("PlaybackPage");
+  CPlaybackPage(clientkit::CPageControl& control, QWidget* window)
+      : CPageWindow(control, "Replon playback", "PlaybackPage") {
     auto* top = new QVBoxLayout(this);
-    top->addLayout(Row(kViews));
-    if (window != nullptr) {
-      // The control draws to the size it was made with, as the page's
-      // object element keeps it.
-      window->setParent(this, Qt::Widget);
-      window->setFixedSize(window->size());
-      top->addWidget(window, 1, Qt::AlignLeft | Qt::AlignTop);
-      window->show();
-    } else {
-      top->addStretch(1);
-    }
+    top->addLayout(WordRow(kViews));
+    AddControlWindow(top, window);
     auto* sliders = new QHBoxLayout;
     m_timeline = Slider(kTimeline, 1000);
     sliders->addWidget(m_timeline, 4);
@@ -90,46 +73,15 @@ class CPlaybackPage : public QWidget {
     m_volume = Slider(kVolume, 100);
     sliders->addWidget(m_volume, 1);
     top->addLayout(sliders);
-    top->addLayout(Row(kTransport));
-    top->addLayout(Row(kTools));
-    auto* strip = new QHBoxLayout;
-    for (const char* name : {"STATUS_DATE", "STATUS_TIME", "STATUS_ELAPSE", "STATUS_SPEED", "STATUS_CUEIN",
-                             "STATUS_CUEOUT", "STATUS_STATE"}) {
-      auto* label = new QLabel(this);
-      label->setObjectName(name);
-      label->setFrameShape(QFrame::StyledPanel);
-      strip->addWidget(label, 1);
-      m_status.push_back(label);
-    }
-    top->addLayout(strip);
+    top->addLayout(WordRow(kTransport));
+    top->addLayout(WordRow(kTools));
+    top->addLayout(StatusStrip({"STATUS_DATE", "STATUS_TIME", "STATUS_ELAPSE", "STATUS_SPEED", "STATUS_CUEIN",
+                                "STATUS_CUEOUT", "STATUS_STATE"}));
     resize(1000, 760);
     control.Listen([this](const std::string& name, const std::vector<CtlValue>& args) { OnEvent(name, args); });
   }
 
- protected:
-  // Closing the window leaves the page, as the end of the channel does.
-  void closeEvent(QCloseEvent* event) override {
-    clientkit::EndPageInput();
-    event->accept();
-  }
-
  private:
-  template <size_t N>
-  QHBoxLayout* Row(const PageButton (&buttons)[N]) {
-    auto* row = new QHBoxLayout;
-    for (const PageButton& b : buttons) {
-      auto* button = new CSkinButton(b.name, QString::fromUtf8(b.text), this);
-      button->setEnabled(b.enabled);
-      m_buttons[b.name] = button;
-      const std::string word = b.word;
-      QObject::connect(button, &QPushButton::clicked, this,
-                       [this, word] { m_control.Call("SendWebCmd", {CtlValue::String(word)}); });
-      row->addWidget(button);
-    }
-    row->addStretch(1);
-    return row;
-  }
-
   QSlider* Slider(const char* name, int maximum) {
     auto* slider = new QSlider(Qt::Horizontal, this);
     slider->setObjectName(name);
@@ -161,24 +113,19 @@ class CPlaybackPage : public QWidget {
       const int status = static_cast<int>(ArgLong(args, 1));
       QSlider* slider = button == "BUTTON_SEEK" ? m_timeline : button == "BUTTON_VOLUME" ? m_volume : nullptr;
       if (slider != nullptr && (status == 0 || status == 1)) slider->setEnabled(status == 1);
-      auto it = m_buttons.find(button);
-      if (it != m_buttons.end()) it->second->SetStatus(status);
+      ApplyButtonStatus(button, status);
     } else if (name == "UpdateSliderPos") {
       const std::string slider = ArgText(args, 0);
       QSlider* s = slider == kTimeline ? m_timeline : slider == kVolume ? m_volume : nullptr;
       // The user's hand wins over the control's report.
       if (s != nullptr && !s->isSliderDown()) s->setValue(static_cast<int>(ArgLong(args, 1)));
     } else if (name == "StatusWndChanged") {
-      for (size_t i = 0; i < m_status.size(); ++i)
-        m_status[i]->setText(QString::fromStdString(clientkit::PageText(ArgText(args, i))));
+      ShowStatus(args);
     }
   }
 
-  clientkit::CPageControl& m_control;
-  std::map<std::string, CSkinButton*> m_buttons;
   QSlider* m_timeline = nullptr;
   QSlider* m_volume = nullptr;
-  std::vector<QLabel*> m_status;
 };
 
 }  // namespace

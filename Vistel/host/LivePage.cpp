@@ -1,9 +1,7 @@
 #include "Vistel/host/LivePage.h"
 
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QVBoxLayout>
 #include <cstdlib>
 #include <map>
@@ -19,16 +17,11 @@ using clientkit::CtlValue;
 
 namespace {
 
-struct PageButton {
-  const char* name;
-  const char* text;
-  const char* word;   // SendWebCmd's
-  bool enabled;       // before the control reports it
-};
+using clientkit::PageWord;
 
 // The viewer keeps the states of the first eight and reports only their
 // changes: they start as it starts them.
-const PageButton kToolButtons[] = {
+const PageWord kToolButtons[] = {
     {"BUTTON_LOGIN", "Login", "login", true},
     {"BUTTON_LOGOUT", "Logout", "logout", false},
     {"BUTTON_PLAY", "Play", "play", false},
@@ -42,7 +35,7 @@ const PageButton kToolButtons[] = {
     {"BUTTON_FULLSCREEN", "Full screen", "fullscreen", true},
 };
 
-const PageButton kLayoutButtons[] = {
+const PageWord kLayoutButtons[] = {
     {"BUTTON_VIEW1x1", "1x1", "view1x1", true},     {"BUTTON_VIEW2x2", "2x2", "view2x2", true},
     {"BUTTON_VIEW6", "6", "view6", true},           {"BUTTON_VIEW3x3", "3x3", "view3x3", true},
     {"BUTTON_VIEW10", "10", "view10", true},        {"BUTTON_VIEW13", "13", "view13", true},
@@ -89,11 +82,10 @@ const struct {
     {"BUTTON_PTZ_PRESET_GO", "Go", "ptzpresetgo", 5, 2, 4},
 };
 
-class CLivePage : public QWidget {
+class CLivePage : public clientkit::CPageWindow {
  public:
-  CLivePage(clientkit::CPageControl& control, QWidget* window) : m_control(control) {
-    setWindowTitle("Vistel live view");
-    setObjectName("LivePage");
+  CLivePage(clientkit::CPageControl& control, QWidget* window)
+      : CPageWindow(control, "Vistel live view", "LivePage") {
     auto* top = new QHBoxLayout(this);
     auto* side = new QVBoxLayout;
     m_tree = new CCameraTree(control, window, this);
@@ -101,7 +93,7 @@ class CLivePage : public QWidget {
     side->addWidget(m_tree, 1);
     auto* pad = new QGridLayout;
     for (const PtzButton& b : kPtzButtons) {
-      CSkinButton* button = Add(b.name, b.text, false);
+      CSkinButton* button = AddButton(b.name, b.text, false);
       pad->addWidget(button, b.row, b.column);
       m_ptzFlags[button] = b.flag;
       const std::string method = b.method;
@@ -109,79 +101,35 @@ class CLivePage : public QWidget {
       QObject::connect(button, &QPushButton::released, this, [this, method] { Hold(method, 0); });
     }
     for (const auto& w : kPtzWords) {
-      CSkinButton* button = Add(w.name, w.text, false);
+      CSkinButton* button = AddButton(w.name, w.text, false);
       pad->addWidget(button, w.row, w.column);
       m_ptzFlags[button] = w.flag;
-      Send(button, w.word);
+      const std::string word = w.word;
+      QObject::connect(button, &QPushButton::clicked, this,
+                       [this, word] { m_control.Call("SendWebCmd", {CtlValue::String(word)}); });
     }
     side->addLayout(pad);
     top->addLayout(side);
 
     auto* main = new QVBoxLayout;
-    main->addLayout(Row(kToolButtons));
-    main->addLayout(Row(kLayoutButtons));
-    if (window != nullptr) {
-      // The control draws to the size it was made with, as the page's
-      // object element keeps it.
-      window->setParent(this, Qt::Widget);
-      window->setFixedSize(window->size());
-      main->addWidget(window, 1, Qt::AlignLeft | Qt::AlignTop);
-      window->show();
-    } else {
-      main->addStretch(1);
-    }
-    auto* strip = new QHBoxLayout;
-    for (const char* name : {"STATUS_SERVER", "STATUS_CAMERA", "STATUS_CONNECTION", "STATUS_BITRATE"}) {
-      auto* label = new QLabel(this);
-      label->setObjectName(name);
-      label->setFrameShape(QFrame::StyledPanel);
-      strip->addWidget(label, 1);
-      m_status.push_back(label);
-    }
-    main->addLayout(strip);
+    main->addLayout(WordRow(kToolButtons));
+    main->addLayout(WordRow(kLayoutButtons));
+    AddControlWindow(main, window);
+    main->addLayout(StatusStrip({"STATUS_SERVER", "STATUS_CAMERA", "STATUS_CONNECTION", "STATUS_BITRATE"}));
     top->addLayout(main, 1);
     resize(1100, 720);
 
     control.Listen([this](const std::string& name, const std::vector<CtlValue>& args) { OnEvent(name, args); });
   }
 
- protected:
-  // Closing the window leaves the page, as the end of the channel does.
-  void closeEvent(QCloseEvent* event) override {
-    clientkit::EndPageInput();
-    event->accept();
-  }
-
  private:
-  CSkinButton* Add(const char* name, const char* text, bool enabled) {
-    auto* button = new CSkinButton(name, QString::fromUtf8(text), this);
-    button->setEnabled(enabled);
-    m_buttons[name] = button;
-    return button;
-  }
-  void Send(CSkinButton* button, const std::string& word) {
-    QObject::connect(button, &QPushButton::clicked, this,
-                     [this, word] { m_control.Call("SendWebCmd", {CtlValue::String(word)}); });
-  }
   void Hold(const std::string& method, long down) { m_control.Call(method, {CtlValue::Long(down)}); }
-  template <size_t N>
-  QHBoxLayout* Row(const PageButton (&buttons)[N]) {
-    auto* row = new QHBoxLayout;
-    for (const PageButton& b : buttons) {
-      CSkinButton* button = Add(b.name, b.text, b.enabled);
-      Send(button, b.word);
-      row->addWidget(button);
-    }
-    row->addStretch(1);
-    return row;
-  }
 
   void OnEvent(const std::string& name, const std::vector<CtlValue>& args) {
     if (name == "ButtonStatusChanged") {
       const std::string button = ArgText(args, 0);
       const int status = static_cast<int>(ArgLong(args, 1));
-      auto it = m_buttons.find(button);
-      if (it != m_buttons.end()) it->second->SetStatus(status);
+      ApplyButtonStatus(button, status);
       // The preview-window buttons 1 to 10 stand for the layouts in the
       // layout row's order: the row shows which one is on.
       const std::string preview = "BUTTON_PREVIEW_WINDOW_";
@@ -189,11 +137,10 @@ class CLivePage : public QWidget {
         const size_t n = static_cast<size_t>(std::atoi(button.c_str() + preview.size()));
         const size_t count = sizeof kLayoutButtons / sizeof kLayoutButtons[0];
         for (size_t i = 0; n >= 1 && n <= count && i < count; ++i) {
-          CSkinButton* layout = m_buttons[kLayoutButtons[i].name];
           if (i == n - 1)
-            layout->SetStatus(status);
+            ApplyButtonStatus(kLayoutButtons[i].name, status);
           else if (status == 3)
-            layout->SetStatus(2);
+            ApplyButtonStatus(kLayoutButtons[i].name, 2);
         }
       }
     } else if (name == "EnablePTZControl") {
@@ -207,18 +154,14 @@ class CLivePage : public QWidget {
         button->setEnabled(on);
       }
     } else if (name == "StatusWndChanged") {
-      for (size_t i = 0; i < m_status.size(); ++i)
-        m_status[i]->setText(QString::fromStdString(clientkit::PageText(ArgText(args, i))));
+      ShowStatus(args);
     } else {
       m_tree->OnEvent(name, args);
     }
   }
 
-  clientkit::CPageControl& m_control;
   CCameraTree* m_tree = nullptr;
-  std::map<std::string, CSkinButton*> m_buttons;
   std::map<CSkinButton*, int> m_ptzFlags;
-  std::vector<QLabel*> m_status;
 };
 
 }  // namespace

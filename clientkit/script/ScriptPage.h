@@ -11,8 +11,10 @@
 #pragma once
 
 #include <QPushButton>
+#include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -20,7 +22,9 @@
 
 #include "clientkit/script/ScriptControl.h"
 
-class QWidget;
+class QBoxLayout;
+class QHBoxLayout;
+class QLabel;
 
 namespace clientkit {
 
@@ -90,6 +94,49 @@ class CSkinButton : public QPushButton {
 
  private:
   std::string m_name;
+};
+
+// A button of the page that sends a command word (SendWebCmd), and how it
+// stands before the control first reports it.
+struct PageWord {
+  const char* name;
+  const char* text;
+  const char* word;
+  bool enabled;
+};
+
+// What both hosts' pages share: the control's window placed in the page at
+// the size it was made with (as the page's object element keeps it), rows
+// of word buttons, the status strip, the buttons following
+// ButtonStatusChanged, and the window's close leaving the page.
+class CPageWindow : public QWidget {
+ public:
+  CPageWindow(CPageControl& control, const char* title, const char* name);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+  CSkinButton* AddButton(const char* name, const char* text, bool enabled);
+  // The buttons in a row, each sending its word.
+  QHBoxLayout* WordRow(const PageWord* words, size_t count);
+  template <size_t N>
+  QHBoxLayout* WordRow(const PageWord (&words)[N]) {
+    return WordRow(words, N);
+  }
+  void AddControlWindow(QBoxLayout* layout, QWidget* window);
+  // The strip's labels, named.
+  QHBoxLayout* StatusStrip(const std::vector<const char*>& names);
+  // StatusWndChanged's texts, in the strip's order.
+  void ShowStatus(const std::vector<CtlValue>& args);
+  // ButtonStatusChanged for a button of the page: true when it was one.
+  bool ApplyButtonStatus(const std::string& name, int status);
+  CSkinButton* Button(const std::string& name) const;
+
+  CPageControl& m_control;
+
+ private:
+  std::map<std::string, CSkinButton*> m_buttons;
+  std::vector<QLabel*> m_status;
 };
 
 // A page text as the control escapes it ("&amp;", "&lt;", "&gt;",

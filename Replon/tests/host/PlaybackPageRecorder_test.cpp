@@ -27,6 +27,7 @@
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/script/ScriptPage.h"
 #include "recorder/RecorderRig.h"
+#include "support/PageTestSupport.h"
 #include "support/QtApp.h"
 
 using clientkit::CPageControl;
@@ -37,17 +38,7 @@ using rectest::Transport;
 
 namespace {
 
-template <typename F>
-bool PumpUntil(clientkit::CMessageLoop& loop, F done, int ms = 10000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    loop.DispatchPending();
-    QApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using clienttest::PumpUntil;
 
 QDateTime When(const RecordTime& t) {
   return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second));
@@ -75,19 +66,13 @@ TEST(PlaybackPageRecorder, TheRangeChosenWithTheMousePlaysPausesAndTakesItsCues)
 
   clienttest::EnsureQtApp();
   clientkit::CMessageLoop loop;
-  std::vector<std::string> channel;
+  clienttest::ChannelLog channel;
   std::string error;
   auto control = std::make_unique<CPageControl>(
       replon::CreateReplonControl("REPLON.ReplonCtrl.1", error), replon::ReplonMembers(),
       [](clientkit::IScriptControl& c) -> QWidget* { return static_cast<replon::CReplonCtrl&>(c).Viewer()->Window(); },
       &replon::MakePlaybackPage);
-  control->SetEventSink(
-      [](int, const char* name, const std::vector<CtlValue>& args, void* ctx) {
-        std::string line = name;
-        for (const CtlValue& a : args) line += " " + (a.type == CtlValue::kString ? a.s : std::to_string(a.n));
-        static_cast<std::vector<std::string>*>(ctx)->push_back(line);
-      },
-      &channel);
+  control->SetEventSink(&clienttest::ChannelLog::Sink, &channel);
   for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
            {"IP", "127.0.0.1"},
            {"Port", std::to_string(rig.daemon.playbackPort)},
@@ -98,12 +83,7 @@ TEST(PlaybackPageRecorder, TheRangeChosenWithTheMousePlaysPausesAndTakesItsCues)
   QWidget* page = control->Page();
   const auto button = [&](const char* name) { return page->findChild<CSkinButton*>(name); };
   const auto strip = [&](const char* name) { return page->findChild<QLabel*>(name)->text().toStdString(); };
-  const auto saw = [&](const std::string& start) {
-    for (const std::string& l : channel)
-      if (l.rfind(start, 0) == 0) return true;
-    return false;
-  };
-  ASSERT_TRUE(PumpUntil(loop, [&] { return saw("LoginUserAccount viewer"); }, 60000)) << rig.daemon.Output();
+  ASSERT_TRUE(PumpUntil(loop, [&] { return channel.SawStart("LoginUserAccount viewer"); }, 60000)) << rig.daemon.Output();
   EXPECT_TRUE(PumpUntil(loop, [&] { return button("BUTTON_DATETIME_SEARCH")->isEnabled(); }));
   EXPECT_FALSE(button("BUTTON_PLAY")->isEnabled()) << "nothing open yet";
 

@@ -22,6 +22,7 @@
 #include "Replon/viewer/ViewerDlg.h"
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/script/ScriptPage.h"
+#include "support/PageTestSupport.h"
 #include "support/QtApp.h"
 
 using clientkit::CPageControl;
@@ -31,15 +32,7 @@ using replon::CReplonCtrl;
 
 namespace {
 
-struct Channel {
-  std::vector<std::string> lines;
-  static void Sink(int, const char* name, const std::vector<CtlValue>& args, void* ctx) {
-    std::string line = name;
-    for (const CtlValue& a : args) line += " " + (a.type == CtlValue::kString ? a.s : std::to_string(a.n));
-    static_cast<Channel*>(ctx)->lines.push_back(line);
-  }
-  bool Saw(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
-};
+using Channel = clienttest::ChannelLog;
 
 // The page around a control made as replon-host makes it; its login waits
 // for the page, so nothing here reaches a recorder.

@@ -27,6 +27,7 @@
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/script/ScriptPage.h"
 #include "recorder/RecorderRig.h"
+#include "support/PageTestSupport.h"
 #include "support/QtApp.h"
 
 using clientkit::CPageControl;
@@ -38,33 +39,8 @@ using vistel::CVistelCtrl;
 
 namespace {
 
-template <typename F>
-bool PumpUntil(clientkit::CMessageLoop& loop, F done, int ms = 10000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    loop.DispatchPending();
-    QApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
-// The channel's side: what the control fired, as the host carries it.
-struct Channel {
-  std::vector<std::string> lines;
-  static void Sink(int, const char* name, const std::vector<CtlValue>& args, void* ctx) {
-    std::string line = name;
-    for (const CtlValue& a : args) line += " " + (a.type == CtlValue::kString ? a.s : std::to_string(a.n));
-    static_cast<Channel*>(ctx)->lines.push_back(line);
-  }
-  bool Saw(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
-  std::string Joined() const {
-    std::string all;
-    for (const std::string& l : lines) all += l + "\n";
-    return all;
-  }
-};
+using clienttest::PumpUntil;
+using Channel = clienttest::ChannelLog;
 
 // The page around a control made as vistel-host makes it.
 struct Page {
