@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cerrno>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -29,7 +33,49 @@ std::string PlaybackProgram() {
 std::mutex g_mu;
 std::vector<int> g_channels;
 
+// The output of a started host, read on the GUI thread as it comes and
+// written to the log a line at a time; it goes at the host's end.
+class COutputLog {
+ public:
+  explicit COutputLog(int fd) : m_fd(fd), m_notifier(fd, QSocketNotifier::Read) {
+    QObject::connect(&m_notifier, &QSocketNotifier::activated, [this] { Read(); });
+  }
+  ~COutputLog() { ::close(m_fd); }
+
+ private:
+  void Read() {
+    char chunk[4096];
+    const ssize_t n = ::read(m_fd, chunk, sizeof chunk);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (n <= 0) {
+      if (!m_buffer.empty()) Write(m_buffer);
+      // Deleted after the notifier's signal is through.
+      m_notifier.setEnabled(false);
+      QTimer::singleShot(0, [this] { delete this; });
+      return;
+    }
+    m_buffer.append(chunk, static_cast<size_t>(n));
+    size_t nl;
+    while ((nl = m_buffer.find('\n')) != std::string::npos) {
+      Write(m_buffer.substr(0, nl));
+      m_buffer.erase(0, nl + 1);
+    }
+  }
+  static void Write(const std::string& line) { std::fprintf(stderr, "%s\n", PlaybackLogLine(line).c_str()); }
+
+  int m_fd;
+  QSocketNotifier m_notifier;
+  std::string m_buffer;
+};
+
 }  // namespace
+
+std::string PlaybackLogLine(const std::string& line) {
+  // The account is the page's alone, never the log's.
+  if (line.find("\"LoginUserAccount\"") != std::string::npos)
+    return "replon-host: {\"event\":\"LoginUserAccount\"}";
+  return "replon-host: " + line;
+}
 
 bool LaunchPlaybackHost(const PlaybackRequest& r) {
   const std::string program = PlaybackProgram();
@@ -39,8 +85,10 @@ bool LaunchPlaybackHost(const PlaybackRequest& r) {
   std::vector<std::string> args = {"--page", r.page, "--param", "IP=" + r.address, "--param",
                                    "Port=" + std::to_string(port), "--param", "LoginFromParam=0"};
   if (!r.user.empty()) args.insert(args.end(), {"--param", "UserName=" + r.user});
-  const int channel = clientkit::StartProgramWithInput(program, args);
+  int output = -1;
+  const int channel = clientkit::StartProgramWithInput(program, args, output);
   if (channel < 0) return false;
+  new COutputLog(output);
   if (!r.user.empty()) {
     const std::string line = "{\"id\":1,\"member\":\"UserLoginServer\",\"args\":[" + clientkit::JsonString(r.user) +
                              "," + clientkit::JsonString(r.password) + "]}\n";

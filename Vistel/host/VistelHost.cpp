@@ -1,7 +1,8 @@
 // vistel-host: the page and the container of the live-view control, on
 // the JSON-lines channel of clientkit/script/ScriptHost.h. The channel is
 // the page's script: it alone carries the account of LoginUserAccount;
-// nothing is logged.
+// nothing is logged. Its window is the page (LivePage.h): the page's
+// buttons and the channel drive the same members.
 
 #include <cstdio>
 #include <string>
@@ -10,9 +11,12 @@
 #include "Vistel/control/Dispatch.h"
 #include "Vistel/control/InstanceSettingsStore.h"
 #include "Vistel/control/VistelCtrl.h"
+#include "Vistel/host/LivePage.h"
 #include "Vistel/host/PlaybackLauncher.h"
+#include "Vistel/viewer/LiveViewerDlg.h"
 #include "Vistel/viewer/LiveViewerModel.h"
 #include "clientkit/script/ScriptHost.h"
+#include "clientkit/script/ScriptPage.h"
 
 int main(int argc, char** argv) {
   clientkit::ScriptHostSpec spec;
@@ -40,7 +44,17 @@ int main(int argc, char** argv) {
   argc = static_cast<int>(args.size());
   args.push_back(nullptr);
   argv = args.data();
-  spec.create = [](const std::string& progId, std::string&) { return vistel::CreateControlByProgId(progId); };
+  spec.create = [](const std::string& progId, std::string&) -> std::unique_ptr<clientkit::IScriptControl> {
+    std::unique_ptr<clientkit::IScriptControl> control = vistel::CreateControlByProgId(progId);
+    if (dynamic_cast<vistel::CVistelCtrl*>(control.get()) == nullptr) return control;
+    return std::make_unique<clientkit::CPageControl>(
+        std::move(control), vistel::VistelMembers(),
+        [](clientkit::IScriptControl& c) -> QWidget* {
+          vistel::CLiveViewerDlg* viewer = static_cast<vistel::CVistelCtrl&>(c).Viewer();
+          return viewer != nullptr ? viewer->GetWindow() : nullptr;
+        },
+        &vistel::MakeLivePage);
+  };
   spec.beforeCreate = [] {
     vistel::SetViewerSettingsFactory([](int instance) { return vistel::NewInstanceSettingsStore(instance); });
     vistel::SetPlaybackLauncher(&vistel::LaunchPlaybackHost);

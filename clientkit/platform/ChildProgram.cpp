@@ -7,7 +7,8 @@
 
 namespace clientkit {
 
-bool StartProgram(const std::string& program, const std::vector<std::string>& args, int input, bool quietOutput) {
+bool StartProgram(const std::string& program, const std::vector<std::string>& args, int input, bool quietOutput,
+                  int output) {
   if (program.empty()) return false;
   // Built before the fork: the child only calls what is safe there.
   std::vector<char*> argv;
@@ -29,7 +30,9 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
     if (grandchild == 0) {
       setsid();
       if (input >= 0) dup2(input, STDIN_FILENO);
-      if (quietOutput) {
+      if (output >= 0) {
+        dup2(output, STDOUT_FILENO);
+      } else if (quietOutput) {
         const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (null >= 0) dup2(null, STDOUT_FILENO);
       }
@@ -62,6 +65,27 @@ int StartProgramWithInput(const std::string& program, const std::vector<std::str
     return -1;
   }
   return fds[1];
+}
+
+int StartProgramWithInput(const std::string& program, const std::vector<std::string>& args, int& output) {
+  output = -1;
+  int in[2], out[2];
+  if (pipe2(in, O_CLOEXEC) != 0) return -1;
+  if (pipe2(out, O_CLOEXEC) != 0) {
+    close(in[0]);
+    close(in[1]);
+    return -1;
+  }
+  const bool started = StartProgram(program, args, in[0], true, out[1]);
+  close(in[0]);
+  close(out[1]);
+  if (!started) {
+    close(in[1]);
+    close(out[0]);
+    return -1;
+  }
+  output = out[0];
+  return in[1];
 }
 
 }  // namespace clientkit

@@ -1,0 +1,137 @@
+#include "Replon/host/PlaybackPage.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSlider>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace replon {
+
+using clientkit::ArgLong;
+using clientkit::ArgText;
+using clientkit::CtlValue;
+
+namespace {
+
+using clientkit::PageWord;
+
+// Before the control reports them: the enable pass sends only changes
+// from "disabled".
+const PageWord kTransport[] = {
+    {"BUTTON_PLAY", "Play", "play", false},
+    {"BUTTON_PAUSE", "Pause", "pause", false},
+    {"BUTTON_STOP", "Stop", "stop", false},
+    {"BUTTON_STEPBACKWARD", "Step back", "stepbackward", false},
+    {"BUTTON_STEPFORWARD", "Step", "stepforward", false},
+    {"BUTTON_PREVIOUS", "Previous", "previous", false},
+    {"BUTTON_NEXT", "Next", "next", false},
+    {"BUTTON_SPEEDDOWN", "Slower", "speeddown", false},
+    {"BUTTON_SPEEDUP", "Faster", "speedup", false},
+    {"BUTTON_CUEIN", "Cue in", "cuein", false},
+    {"BUTTON_CUEOUT", "Cue out", "cueout", false},
+    {"BUTTON_ZOOMIN", "Zoom in", "zoomin", false},
+    {"BUTTON_ZOOMOUT", "Zoom out", "zoomout", false},
+};
+
+const PageWord kTools[] = {
+    {"BUTTON_DATETIME_SEARCH", "Date/time search", "openrecord", true},
+    {"BUTTON_SAVEAVI", "Export", "saveavi", false},
+    {"BUTTON_SAVEIMAGE", "Snapshot", "saveimage", false},
+    {"BUTTON_PRINT", "Print", "print", false},
+    {"BUTTON_BACKUP", "Backup", "backup", false},
+    {"BUTTON_POSTPROCESS", "Post-process", "postprocess", false},
+    {"BUTTON_BROWSE_MODE", "Browse", "browse_mode", false},
+    {"BUTTON_SEARCH_MODE", "Smart search", "search_mode", false},
+    {"BUTTON_SETTING", "Settings", "setting", true},
+};
+
+const PageWord kViews[] = {
+    {"BUTTON_VIEW1x1", "1x1", "view1x1", true},
+    {"BUTTON_VIEW2x2", "2x2", "view2x2", true},
+    {"BUTTON_VIEW3x3", "3x3", "view3x3", true},
+    {"BUTTON_VIEW4x4", "4x4", "view4x4", true},
+    {"BUTTON_VIEW_ACTUAL", "Actual size", "view_actual", true},
+    {"BUTTON_FULLSCREEN", "Full screen", "fullscreen", true},
+    {"BUTTON_MUTE", "Mute", "mute", false},
+};
+
+constexpr const char* kTimeline = "TRACKBAR_TIMELINE";
+constexpr const char* kVolume = "TRACKBAR_VOLUME";
+
+class CPlaybackPage : public clientkit::CPageWindow {
+ public:
+  CPlaybackPage(clientkit::CPageControl& control, QWidget* window)
+      : CPageWindow(control, "Replon playback", "PlaybackPage") {
+    auto* top = new QVBoxLayout(this);
+    top->addLayout(WordRow(kViews));
+    AddControlWindow(top, window);
+    auto* sliders = new QHBoxLayout;
+    m_timeline = Slider(kTimeline, 1000);
+    sliders->addWidget(m_timeline, 4);
+    sliders->addWidget(new QLabel("Volume", this));
+    m_volume = Slider(kVolume, 100);
+    sliders->addWidget(m_volume, 1);
+    top->addLayout(sliders);
+    top->addLayout(WordRow(kTransport));
+    top->addLayout(WordRow(kTools));
+    top->addLayout(StatusStrip({"STATUS_DATE", "STATUS_TIME", "STATUS_ELAPSE", "STATUS_SPEED", "STATUS_CUEIN",
+                                "STATUS_CUEOUT", "STATUS_STATE"}));
+    resize(1000, 760);
+    control.Listen([this](const std::string& name, const std::vector<CtlValue>& args) { OnEvent(name, args); });
+  }
+
+ private:
+  QSlider* Slider(const char* name, int maximum) {
+    auto* slider = new QSlider(Qt::Horizontal, this);
+    slider->setObjectName(name);
+    slider->setRange(0, maximum);
+    slider->setEnabled(false);
+    slider->setFocusPolicy(Qt::NoFocus);
+    const std::string n = name;
+    // A drag seeks as it goes; its drop, a click on the groove or a key
+    // seeks where the slider stands then.
+    QObject::connect(slider, &QSlider::sliderMoved, this,
+                     [this, n](int position) { Request("DragToPosition", n, position); });
+    QObject::connect(slider, &QSlider::sliderReleased, this,
+                     [this, n, slider] { Request("SeekToPosition", n, slider->value()); });
+    QObject::connect(slider, &QSlider::actionTriggered, this, [this, n, slider](int action) {
+      if (action == QAbstractSlider::SliderMove || slider->isSliderDown()) return;
+      // The value moves once the action is through.
+      QTimer::singleShot(0, this, [this, n, slider] { Request("SeekToPosition", n, slider->value()); });
+    });
+    return slider;
+  }
+
+  void Request(const char* method, const std::string& name, int position) {
+    m_control.Call(method, {CtlValue::String(name), CtlValue::Long(position)});
+  }
+
+  void OnEvent(const std::string& name, const std::vector<CtlValue>& args) {
+    if (name == "ButtonStatusChanged") {
+      const std::string button = ArgText(args, 0);
+      const int status = static_cast<int>(ArgLong(args, 1));
+      QSlider* slider = button == "BUTTON_SEEK" ? m_timeline : button == "BUTTON_VOLUME" ? m_volume : nullptr;
+      if (slider != nullptr && (status == 0 || status == 1)) slider->setEnabled(status == 1);
+      ApplyButtonStatus(button, status);
+    } else if (name == "UpdateSliderPos") {
+      const std::string slider = ArgText(args, 0);
+      QSlider* s = slider == kTimeline ? m_timeline : slider == kVolume ? m_volume : nullptr;
+      // The user's hand wins over the control's report.
+      if (s != nullptr && !s->isSliderDown()) s->setValue(static_cast<int>(ArgLong(args, 1)));
+    } else if (name == "StatusWndChanged") {
+      ShowStatus(args);
+    }
+  }
+
+  QSlider* m_timeline = nullptr;
+  QSlider* m_volume = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<QWidget> MakePlaybackPage(clientkit::CPageControl& control, QWidget* window) {
+  return std::make_unique<CPlaybackPage>(control, window);
+}
+
+}  // namespace replon

@@ -1,0 +1,21 @@
+// replon-host's window: the playback page as the recorder's web page draws
+// it around the control, which shows no buttons of its own. The transport,
+// tool and layout buttons send the page's command words through
+// SendWebCmd; the timeline and volume sliders send their drags
+// (DragToPosition) and drops (SeekToPosition) and follow UpdateSliderPos
+// unless the user holds them; the status strip shows StatusWndChanged's
+// seven texts. Every button is named as the control names it and follows
+// its ButtonStatusChanged ("BUTTON_SEEK" and "BUTTON_VOLUME" the sliders).
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+#include "clientkit/script/ScriptPage.h"
+
+namespace replon {
+
+// The page around the control's window (null: none).
+std::unique_ptr<QWidget> MakePlaybackPage(clientkit::CPageControl& control, QWidget* window);
+
+}  // namespace replon

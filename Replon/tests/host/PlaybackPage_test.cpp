@@ -1,0 +1,200 @@
+// replon-host's page around the real playback control: its buttons send
+// the page's command words (the viewer records each call), its timeline
+// sends a drag as DragToPosition and its drop as SeekToPosition, and its
+// buttons and sliders follow what the control reports.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "Replon/control/ReplonCtrl.h"
+#include "Replon/control/ReplonDispatch.h"
+#include "Replon/host/PlaybackPage.h"
+#include "Replon/viewer/ViewerDlg.h"
+#include "clientkit/platform/MessageBus.h"
+#include "clientkit/script/ScriptPage.h"
+#include "support/PageTestSupport.h"
+#include "support/QtApp.h"
+
+using clientkit::CPageControl;
+using clientkit::CSkinButton;
+using clientkit::CtlValue;
+using replon::CReplonCtrl;
+
+namespace {
+
+using Channel = clienttest::ChannelLog;
+
+// The page around a control made as replon-host makes it; its login waits
+// for the page, so nothing here reaches a recorder.
+struct Page {
+  clientkit::CMessageLoop loop;
+  Channel channel;
+  std::unique_ptr<CPageControl> control;
+
+  Page() {
+    clienttest::EnsureQtApp();
+    std::string error;
+    std::unique_ptr<clientkit::IScriptControl> inner = replon::CreateReplonControl("REPLON.ReplonCtrl.1", error);
+    EXPECT_TRUE(inner) << error;
+    control = std::make_unique<CPageControl>(
+        std::move(inner), replon::ReplonMembers(),
+        [](clientkit::IScriptControl& c) -> QWidget* { return static_cast<CReplonCtrl&>(c).Viewer()->Window(); },
+        &replon::MakePlaybackPage);
+    control->SetEventSink(&Channel::Sink, &channel);
+    EXPECT_TRUE(control->SetObjectParam("IP", "127.0.0.1"));
+    EXPECT_TRUE(control->SetObjectParam("LoginFromParam", "0"));
+    EXPECT_EQ(control->CreateControlWindow(640, 480), 0);
+  }
+  ~Page() {
+    control->Call("LeavePage", {});
+    control.reset();
+  }
+  replon::CViewerDlg& Viewer() { return *static_cast<CReplonCtrl&>(control->Inner()).Viewer(); }
+  CSkinButton* Button(const char* name) { return control->Page()->findChild<CSkinButton*>(name); }
+  QSlider* Slider(const char* name) { return control->Page()->findChild<QSlider*>(name); }
+  const std::string& LastCall() {
+    static const std::string none;
+    return Viewer().Calls().empty() ? none : Viewer().Calls().back();
+  }
+};
+
+// A left-button event on a slider, as the window system gives it.
+void SliderMouse(QSlider* slider, QEvent::Type type, const QPoint& at) {
+  const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent event(type, at, slider->mapTo(slider->window(), at), slider->mapToGlobal(at),
+                    type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+  QApplication::sendEvent(slider, &event);
+}
+
+}  // namespace
+
+// Each transport, tool and layout button sends its word; one the control
+// has not enabled sends nothing. (The buttons that open a dialog are the
+// desktop run's.)
+TEST(PlaybackPage, ButtonsSendThePagesCommandWords) {
+  Page page;
+  ASSERT_NE(page.control->Page(), nullptr);
+  CSkinButton* play = page.Button("BUTTON_PLAY");
+  ASSERT_NE(play, nullptr);
+  EXPECT_FALSE(play->isEnabled()) << "nothing is open yet";
+  EXPECT_TRUE(page.Button("BUTTON_DATETIME_SEARCH")->isEnabled());
+  const size_t before = page.Viewer().Calls().size();
+  QTest::mouseClick(play, Qt::LeftButton);
+  EXPECT_EQ(page.Viewer().Calls().size(), before);
+
+  const struct {
+    const char* button;
+    const char* call;
+  } kCases[] = {
+      {"BUTTON_PLAY", "OnPlay"},           {"BUTTON_PAUSE", "OnPause"},
+      {"BUTTON_STOP", "OnStop"},           {"BUTTON_STEPFORWARD", "OnStepForward"},
+      {"BUTTON_STEPBACKWARD", "OnStepBackward"}, {"BUTTON_PREVIOUS", "OnPrevious"},
+      {"BUTTON_NEXT", "OnNext"},           {"BUTTON_SPEEDUP", "OnSpeedUp"},
+      {"BUTTON_SPEEDDOWN", "OnSpeedDown"}, {"BUTTON_CUEIN", "OnCueIn"},
+      {"BUTTON_CUEOUT", "OnCueOut"},       {"BUTTON_ZOOMIN", "OnZoomIn"},
+      {"BUTTON_ZOOMOUT", "OnZoomOut"},     {"BUTTON_VIEW1x1", "OnView1x1"},
+      {"BUTTON_VIEW3x3", "OnView3x3"},     {"BUTTON_VIEW4x4", "OnView4x4"},
+      {"BUTTON_VIEW_ACTUAL", "OnViewActual"}, {"BUTTON_MUTE", "OnMute"},
+      {"BUTTON_BROWSE_MODE", "OnBrowseMode"}, {"BUTTON_SEARCH_MODE", "OnSearchMode"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.button);
+    CSkinButton* b = page.Button(c.button);
+    ASSERT_NE(b, nullptr);
+    b->setEnabled(true);
+    QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_EQ(page.LastCall(), c.call);
+  }
+}
+
+// The layout buttons are pressed as the control reports the grid's layout
+// (the channel hears the same); a click alone presses nothing.
+TEST(PlaybackPage, LayoutButtonsArePressedAsTheControlSays) {
+  Page page;
+  CSkinButton* two = page.Button("BUTTON_VIEW2x2");
+  CSkinButton* four = page.Button("BUTTON_VIEW4x4");
+  QTest::mouseClick(two, Qt::LeftButton);
+  EXPECT_TRUE(page.channel.Saw("ButtonStatusChanged BUTTON_VIEW2x2 3"));
+  EXPECT_TRUE(two->isChecked());
+  const clientkit::DispMember* send = clientkit::FindMember(replon::ReplonMembers(), "SendWebCmd");
+  CtlValue result;
+  std::string error;
+  ASSERT_TRUE(page.control->Invoke(*send, false, {CtlValue::String("view4x4")}, result, error)) << error;
+  EXPECT_TRUE(four->isChecked());
+  EXPECT_FALSE(two->isChecked());
+}
+
+// The timeline is the seek's: disabled until the control enables
+// "BUTTON_SEEK"; a drag of its handle goes as DragToPosition while it
+// moves and as SeekToPosition where it is dropped; the control's moves of
+// the slider show unless the user holds it.
+TEST(PlaybackPage, TheTimelineSeeksAsItIsDraggedAndDropped) {
+  Page page;
+  QSlider* timeline = page.Slider("TRACKBAR_TIMELINE");
+  ASSERT_NE(timeline, nullptr);
+  EXPECT_FALSE(timeline->isEnabled());
+  EXPECT_EQ(timeline->maximum(), 1000);
+  timeline->setEnabled(true);
+  page.control->Page()->resize(1000, 760);
+  QStyleOptionSlider option;
+  option.initFrom(timeline);
+  option.orientation = Qt::Horizontal;
+  option.minimum = timeline->minimum();
+  option.maximum = timeline->maximum();
+  option.sliderPosition = timeline->value();
+  option.sliderValue = timeline->value();
+  const QRect handle = timeline->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, timeline);
+  const QPoint from = handle.center(), to(timeline->width() / 2, handle.center().y());
+  SliderMouse(timeline, QEvent::MouseButtonPress, from);
+  SliderMouse(timeline, QEvent::MouseMove, to);
+  ASSERT_TRUE(timeline->isSliderDown());
+  const int dropped = timeline->value();
+  EXPECT_GT(dropped, 300);
+  EXPECT_LT(dropped, 700);
+  EXPECT_EQ(page.LastCall(), "OnSliderRequest TRACKBAR_TIMELINE 5 " + std::to_string(dropped));
+  // Held by the user: the control's report does not move it.
+  page.Viewer().Buttons().SetSliderPos("TRACKBAR_TIMELINE", 100);
+  EXPECT_TRUE(page.channel.Saw("UpdateSliderPos TRACKBAR_TIMELINE 100"));
+  EXPECT_EQ(timeline->value(), dropped);
+  SliderMouse(timeline, QEvent::MouseButtonRelease, to);
+  EXPECT_EQ(page.LastCall(), "OnSliderRequest TRACKBAR_TIMELINE 4 " + std::to_string(dropped));
+  // Let go, it follows the control.
+  page.Viewer().Buttons().SetSliderPos("TRACKBAR_TIMELINE", 250);
+  EXPECT_EQ(timeline->value(), 250);
+  // The seek's state enables and disables it.
+  page.Viewer().Buttons().EnableSlider("TRACKBAR_TIMELINE", 0);
+  EXPECT_TRUE(page.channel.Saw("ButtonStatusChanged BUTTON_SEEK 0"));
+  EXPECT_FALSE(timeline->isEnabled());
+  page.Viewer().Buttons().EnableSlider("TRACKBAR_TIMELINE", 1);
+  EXPECT_TRUE(timeline->isEnabled());
+}
+
+// The status strip shows the control's seven texts, unescaped.
+TEST(PlaybackPage, TheStatusStripShowsTheControlsTexts) {
+  EXPECT_EQ(clientkit::PageText("a &amp; b &lt;&gt; &apos;&quot; &#x00e9;&#x4e2d; &bogus; &#xzz;"),
+            "a & b <> '\" \xc3\xa9\xe4\xb8\xad &bogus; &#xzz;");
+  Page page;
+  QLabel* state = page.control->Page()->findChild<QLabel*>("STATUS_STATE");
+  QLabel* date = page.control->Page()->findChild<QLabel*>("STATUS_DATE");
+  ASSERT_NE(state, nullptr);
+  ASSERT_NE(date, nullptr);
+  clientkit::CMessageLoop& loop = page.loop;
+  // Timer 0 of the viewer sends it every tick.
+  for (int i = 0; i < 5000 && date->text().isEmpty(); ++i) {
+    loop.DispatchPending();
+    QApplication::processEvents();
+    QTest::qWait(2);
+  }
+  EXPECT_FALSE(date->text().isEmpty());
+  EXPECT_EQ(state->text().toStdString(), "STOP");
+}

@@ -1,0 +1,173 @@
+#include "Vistel/host/LivePage.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <cstdlib>
+#include <map>
+
+#include "Vistel/host/CameraTree.h"
+
+namespace vistel {
+
+using clientkit::ArgLong;
+using clientkit::ArgText;
+using clientkit::CSkinButton;
+using clientkit::CtlValue;
+
+namespace {
+
+using clientkit::PageWord;
+
+// The viewer keeps the states of the first eight and reports only their
+// changes: they start as it starts them.
+const PageWord kToolButtons[] = {
+    {"BUTTON_LOGIN", "Login", "login", true},
+    {"BUTTON_LOGOUT", "Logout", "logout", false},
+    {"BUTTON_PLAY", "Play", "play", false},
+    {"BUTTON_STOP", "Stop", "stop", false},
+    {"BUTTON_DROP", "Drop", "drop", false},
+    {"BUTTON_ZOOMIN", "Zoom in", "digitalzoomin", false},
+    {"BUTTON_ZOOMOUT", "Zoom out", "digitalzoomout", false},
+    {"BUTTON_SNAPSHOT", "Snapshot", "saveimage", false},
+    {"BUTTON_AUTOSCAN", "Auto scan", "autoscan", true},
+    {"BUTTON_PLAYBACK", "Playback", "playback", true},
+    {"BUTTON_FULLSCREEN", "Full screen", "fullscreen", true},
+};
+
+const PageWord kLayoutButtons[] = {
+    {"BUTTON_VIEW1x1", "1x1", "view1x1", true},     {"BUTTON_VIEW2x2", "2x2", "view2x2", true},
+    {"BUTTON_VIEW6", "6", "view6", true},           {"BUTTON_VIEW3x3", "3x3", "view3x3", true},
+    {"BUTTON_VIEW10", "10", "view10", true},        {"BUTTON_VIEW13", "13", "view13", true},
+    {"BUTTON_VIEW4x4", "4x4", "view4x4", true},     {"BUTTON_VIEWNxN", "NxN", "viewnxn", true},
+    {"BUTTON_VIEW12_1", "12+1", "view12_1", true},  {"BUTTON_VIEW16_1", "16+1", "view16_1", true},
+};
+
+// The pad's held buttons: the method that moves while it is down, its place
+// in the pad, and which of EnablePTZControl's flags enables it (0 pan or
+// tilt, 2 zoom, 5 home).
+struct PtzButton {
+  const char* name;
+  const char* text;
+  const char* method;
+  int row, column, flag;
+};
+
+const PtzButton kPtzButtons[] = {
+    {"BUTTON_PTZ_UPLEFT", "\u2196", "PTZUpLeft", 0, 0, 0},
+    {"BUTTON_PTZ_UP", "\u2191", "PTZUp", 0, 1, 0},
+    {"BUTTON_PTZ_UPRIGHT", "\u2197", "PTZUpRight", 0, 2, 0},
+    {"BUTTON_PTZ_LEFT", "\u2190", "PTZLeft", 1, 0, 0},
+    {"BUTTON_PTZ_HOME", "Home", "PTZHome", 1, 1, 5},
+    {"BUTTON_PTZ_RIGHT", "\u2192", "PTZRight", 1, 2, 0},
+    {"BUTTON_PTZ_DOWNLEFT", "\u2199", "PTZDownLeft", 2, 0, 0},
+    {"BUTTON_PTZ_DOWN", "\u2193", "PTZDown", 2, 1, 0},
+    {"BUTTON_PTZ_DOWNRIGHT", "\u2198", "PTZDownRight", 2, 2, 0},
+    {"BUTTON_PTZ_ZOOM_WIDE", "Wide", "PTZZoomWide", 3, 0, 2},
+    {"BUTTON_PTZ_ZOOM_TELE", "Tele", "PTZZoomTele", 3, 2, 2},
+};
+
+// Clicked words of the pad, with the flag that enables them (3 focus,
+// 4 preset).
+const struct {
+  const char* name;
+  const char* text;
+  const char* word;
+  int row, column, flag;
+} kPtzWords[] = {
+    {"BUTTON_PTZ_FOCUS_NEAR", "Near", "ptzfocusnear", 4, 0, 3},
+    {"BUTTON_PTZ_AUTO_FOCUS", "Auto", "ptzautofocus", 4, 1, 3},
+    {"BUTTON_PTZ_FOCUS_FAR", "Far", "ptzfocusfar", 4, 2, 3},
+    {"BUTTON_PTZ_PRESET_SET", "Set", "ptzpresetset", 5, 0, 4},
+    {"BUTTON_PTZ_PRESET_GO", "Go", "ptzpresetgo", 5, 2, 4},
+};
+
+class CLivePage : public clientkit::CPageWindow {
+ public:
+  CLivePage(clientkit::CPageControl& control, QWidget* window)
+      : CPageWindow(control, "Vistel live view", "LivePage") {
+    auto* top = new QHBoxLayout(this);
+    auto* side = new QVBoxLayout;
+    m_tree = new CCameraTree(control, window, this);
+    m_tree->setMinimumWidth(300);
+    side->addWidget(m_tree, 1);
+    auto* pad = new QGridLayout;
+    for (const PtzButton& b : kPtzButtons) {
+      CSkinButton* button = AddButton(b.name, b.text, false);
+      pad->addWidget(button, b.row, b.column);
+      m_ptzFlags[button] = b.flag;
+      const std::string method = b.method;
+      QObject::connect(button, &QPushButton::pressed, this, [this, method] { Hold(method, 1); });
+      QObject::connect(button, &QPushButton::released, this, [this, method] { Hold(method, 0); });
+    }
+    for (const auto& w : kPtzWords) {
+      CSkinButton* button = AddButton(w.name, w.text, false);
+      pad->addWidget(button, w.row, w.column);
+      m_ptzFlags[button] = w.flag;
+      const std::string word = w.word;
+      QObject::connect(button, &QPushButton::clicked, this,
+                       [this, word] { m_control.Call("SendWebCmd", {CtlValue::String(word)}); });
+    }
+    side->addLayout(pad);
+    top->addLayout(side);
+
+    auto* main = new QVBoxLayout;
+    main->addLayout(WordRow(kToolButtons));
+    main->addLayout(WordRow(kLayoutButtons));
+    AddControlWindow(main, window);
+    main->addLayout(StatusStrip({"STATUS_SERVER", "STATUS_CAMERA", "STATUS_CONNECTION", "STATUS_BITRATE"}));
+    top->addLayout(main, 1);
+    resize(1100, 720);
+
+    control.Listen([this](const std::string& name, const std::vector<CtlValue>& args) { OnEvent(name, args); });
+  }
+
+ private:
+  void Hold(const std::string& method, long down) { m_control.Call(method, {CtlValue::Long(down)}); }
+
+  void OnEvent(const std::string& name, const std::vector<CtlValue>& args) {
+    if (name == "ButtonStatusChanged") {
+      const std::string button = ArgText(args, 0);
+      const int status = static_cast<int>(ArgLong(args, 1));
+      ApplyButtonStatus(button, status);
+      // The preview-window buttons 1 to 10 stand for the layouts in the
+      // layout row's order: the row shows which one is on.
+      const std::string preview = "BUTTON_PREVIEW_WINDOW_";
+      if (button.rfind(preview, 0) == 0 && (status == 2 || status == 3)) {
+        const size_t n = static_cast<size_t>(std::atoi(button.c_str() + preview.size()));
+        const size_t count = sizeof kLayoutButtons / sizeof kLayoutButtons[0];
+        for (size_t i = 0; n >= 1 && n <= count && i < count; ++i) {
+          if (i == n - 1)
+            ApplyButtonStatus(kLayoutButtons[i].name, status);
+          else if (status == 3)
+            ApplyButtonStatus(kLayoutButtons[i].name, 2);
+        }
+      }
+    } else if (name == "EnablePTZControl") {
+      // pan, tilt, zoom, focus, preset, home, digital PTZ
+      bool flags[7];
+      for (size_t i = 0; i < 7; ++i) flags[i] = ArgLong(args, i) != 0;
+      for (auto& [button, flag] : m_ptzFlags) {
+        bool on = flags[flag];
+        if (flag == 0) on = flags[0] || flags[1] || flags[6];
+        if (flag == 2) on = flags[2] || flags[6];
+        button->setEnabled(on);
+      }
+    } else if (name == "StatusWndChanged") {
+      ShowStatus(args);
+    } else {
+      m_tree->OnEvent(name, args);
+    }
+  }
+
+  CCameraTree* m_tree = nullptr;
+  std::map<CSkinButton*, int> m_ptzFlags;
+};
+
+}  // namespace
+
+std::unique_ptr<QWidget> MakeLivePage(clientkit::CPageControl& control, QWidget* window) {
+  return std::make_unique<CLivePage>(control, window);
+}
+
+}  // namespace vistel

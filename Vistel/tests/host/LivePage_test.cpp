@@ -1,0 +1,259 @@
+// vistel-host's page around the real live-view control: its buttons and
+// its PTZ pad drive the control's methods (the viewer records each call),
+// and follow the control's button states; against the real vigil daemon
+// the page's login fills the camera tree (one row per channel), a double click and a drop from
+// the tree connect cameras, and its logout empties the tree again.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTreeWidget>
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "Vistel/control/Dispatch.h"
+#include "Vistel/control/VistelApp.h"
+#include "Vistel/control/VistelCtrl.h"
+#include "Vistel/host/LivePage.h"
+#include "Vistel/viewer/LiveViewerDlg.h"
+#include "clientkit/platform/MessageBus.h"
+#include "clientkit/script/ScriptPage.h"
+#include "recorder/RecorderRig.h"
+#include "support/PageTestSupport.h"
+#include "support/QtApp.h"
+
+using clientkit::CPageControl;
+using clientkit::CSkinButton;
+using clientkit::CtlValue;
+using rectest::CRecorderRig;
+using rectest::Transport;
+using vistel::CVistelCtrl;
+
+namespace {
+
+using clienttest::PumpUntil;
+using Channel = clienttest::ChannelLog;
+
+// The page around a control made as vistel-host makes it.
+struct Page {
+  clientkit::CMessageLoop loop;
+  Channel channel;
+  std::unique_ptr<CPageControl> control;
+
+  explicit Page(const std::vector<std::pair<std::string, std::string>>& params) {
+    clienttest::EnsureQtApp();
+    control = std::make_unique<CPageControl>(
+        vistel::CreateControlByProgId("Vistel.VistelCtrl.1"), vistel::VistelMembers(),
+        [](clientkit::IScriptControl& c) -> QWidget* { return Ctrl(c).Viewer()->GetWindow(); }, &vistel::MakeLivePage);
+    control->SetEventSink(&Channel::Sink, &channel);
+    for (const auto& p : params) EXPECT_TRUE(control->SetObjectParam(p.first, p.second)) << p.first;
+    EXPECT_EQ(control->CreateControlWindow(640, 480), 0);
+  }
+  ~Page() {
+    CtlValue result;
+    control->Call("LeavePage", {}, &result);
+    control.reset();
+  }
+  static CVistelCtrl& Ctrl(clientkit::IScriptControl& c) { return static_cast<CVistelCtrl&>(c); }
+  vistel::CLiveViewerDlg& Viewer() { return *Ctrl(control->Inner()).Viewer(); }
+  CSkinButton* Button(const char* name) { return control->Page()->findChild<CSkinButton*>(name); }
+  QTreeWidget* Tree() { return control->Page()->findChild<QTreeWidget*>("CameraTree"); }
+  bool Called(const std::string& call) {
+    const auto& calls = Viewer().Calls();
+    return std::find(calls.begin(), calls.end(), call) != calls.end();
+  }
+};
+
+std::vector<std::pair<std::string, std::string>> Offline() { return {{"IP", "127.0.0.1"}, {"LoginFromParam", "0"}}; }
+
+// A left-button event on the tree's rows, as the window system gives it.
+void TreeMouse(QTreeWidget* tree, QEvent::Type type, const QPoint& global) {
+  QWidget* view = tree->viewport();
+  const QPoint at = view->mapFromGlobal(global);
+  const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent event(type, at, view->mapTo(view->window(), at), global,
+                    type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+  QApplication::sendEvent(view, &event);
+}
+
+}  // namespace
+
+// Each button of the page sends its command word: the viewer hears the
+// call behind it (buttons the control has not enabled yet are enabled
+// here, as the control does once a camera plays). A disabled button sends
+// nothing.
+TEST(LivePage, ButtonsSendThePagesCommandWords) {
+  Page page(Offline());
+  ASSERT_NE(page.control->Page(), nullptr);
+  CSkinButton* play = page.Button("BUTTON_PLAY");
+  ASSERT_NE(play, nullptr);
+  EXPECT_FALSE(play->isEnabled()) << "the viewer starts the camera buttons disabled";
+  EXPECT_TRUE(page.Button("BUTTON_LOGIN")->isEnabled());
+  EXPECT_FALSE(page.Button("BUTTON_LOGOUT")->isEnabled());
+  QTest::mouseClick(play, Qt::LeftButton);
+  EXPECT_FALSE(page.Called("Play"));
+
+  const struct {
+    const char* button;
+    const char* call;
+  } kCases[] = {
+      {"BUTTON_PLAY", "Play"},
+      {"BUTTON_STOP", "Stop"},
+      {"BUTTON_DROP", "Drop"},
+      {"BUTTON_ZOOMIN", "DigitalZoomIn"},
+      {"BUTTON_ZOOMOUT", "DigitalZoomOut"},
+      {"BUTTON_LOGOUT", "Logout"},
+      {"BUTTON_AUTOSCAN", "AutoScan"},
+      {"BUTTON_PLAYBACK", "Playback"},
+      {"BUTTON_VIEWNxN", "ViewNxN"},
+      {"BUTTON_PTZ_AUTO_FOCUS", "OnFocusCommand 33942"},
+      {"BUTTON_PTZ_PRESET_SET", "ShowPresetSetMenu"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.button);
+    CSkinButton* b = page.Button(c.button);
+    ASSERT_NE(b, nullptr);
+    b->setEnabled(true);
+    QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_TRUE(page.Called(c.call));
+  }
+
+  // A PTZ direction moves while it is held.
+  CSkinButton* up = page.Button("BUTTON_PTZ_UP");
+  ASSERT_NE(up, nullptr);
+  EXPECT_FALSE(up->isEnabled()) << "no PTZ camera selected";
+  up->setEnabled(true);
+  QTest::mousePress(up, Qt::LeftButton);
+  EXPECT_TRUE(page.Called("OnButtonDown BUTTON_PTZ_UP"));
+  EXPECT_FALSE(page.Called("OnButtonUp BUTTON_PTZ_UP"));
+  QTest::mouseRelease(up, Qt::LeftButton);
+  EXPECT_TRUE(page.Called("OnButtonUp BUTTON_PTZ_UP"));
+}
+
+// The layout buttons are pressed as the control reports its layout, the
+// channel hearing the same reports; a layout chosen on the channel presses
+// the page's button too (both go through one Invoke).
+TEST(LivePage, LayoutButtonsArePressedAsTheControlSays) {
+  Page page(Offline());
+  CSkinButton* two = page.Button("BUTTON_VIEW2x2");
+  CSkinButton* three = page.Button("BUTTON_VIEW3x3");
+  ASSERT_NE(two, nullptr);
+  ASSERT_NE(three, nullptr);
+  QTest::mouseClick(two, Qt::LeftButton);
+  EXPECT_TRUE(page.channel.Saw("ButtonStatusChanged BUTTON_VIEW2x2 3"));
+  EXPECT_TRUE(two->isChecked());
+  EXPECT_FALSE(three->isChecked());
+
+  const clientkit::DispMember* send = vistel::FindVistelMember("SendWebCmd");
+  ASSERT_NE(send, nullptr);
+  CtlValue result;
+  std::string error;
+  ASSERT_TRUE(page.control->Invoke(*send, false, {CtlValue::String("view3x3")}, result, error)) << error;
+  EXPECT_TRUE(three->isChecked());
+  EXPECT_FALSE(two->isChecked());
+  // The layout a start restores comes as its preview-window button.
+  page.Viewer().SetButtonStatus("BUTTON_PREVIEW_WINDOW_2", 1);
+  EXPECT_TRUE(two->isChecked());
+  EXPECT_FALSE(three->isChecked());
+  // A click alone does not press a button: the control's answer does.
+  CSkinButton* nxn = page.Button("BUTTON_VIEWNxN");
+  nxn->setEnabled(true);
+  EXPECT_FALSE(nxn->isChecked());
+}
+
+// Closing the window leaves the page as the end of the channel does: the
+// host's standard input reads as ended from then on.
+TEST(LivePage, ClosingTheWindowEndsTheChannelsInput) {
+  const int saved = dup(STDIN_FILENO);
+  ASSERT_GE(saved, 0);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_GE(dup2(fds[0], STDIN_FILENO), 0);
+  close(fds[0]);
+  {
+    Page page(Offline());
+    page.control->Page()->close();
+    // The channel's writer still holds the pipe, yet the input ended.
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 2000), 1);
+    char c;
+    EXPECT_EQ(read(STDIN_FILENO, &c, 1), 0);
+  }
+  close(fds[1]);
+  dup2(saved, STDIN_FILENO);
+  close(saved);
+}
+
+// Against the recorder: the page's parameters log in; the login and logout
+// buttons follow; the tree lists the recorder's cameras by name; a double
+// click connects the first, a drop onto the second pane of 2x2 the second;
+// the logout button empties the tree and offers the login again.
+TEST(LivePage, TheTreeConnectsByDoubleClickAndDropAgainstTheRecorder) {
+  CRecorderRig rig(120);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  const int server = rig.AddServer();
+  rig.AddCamera(1, Transport::kTcp, server);
+  rig.AddCamera(2, Transport::kTcp, server);
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0, 1})) << rig.daemon.Output();
+
+  Page page({{"IP", "127.0.0.1"},
+             {"Port", std::to_string(rig.daemon.livePort)},
+             {"UserName", "viewer"},
+             {"Password", "secret"},
+             {"ViewType", "2"}});
+  QTreeWidget* tree = page.Tree();
+  ASSERT_NE(tree, nullptr);
+  ASSERT_TRUE(PumpUntil(page.loop, [&] { return tree->topLevelItemCount() >= 2; }, 60000))
+      << page.channel.Joined() << rig.daemon.Output();
+  EXPECT_TRUE(PumpUntil(page.loop, [&] { return page.Button("BUTTON_LOGOUT")->isEnabled(); }));
+  EXPECT_FALSE(page.Button("BUTTON_LOGIN")->isEnabled());
+  EXPECT_TRUE(tree->topLevelItem(0)->text(0).endsWith("_1")) << tree->topLevelItem(0)->text(0).toStdString();
+  EXPECT_EQ(tree->topLevelItem(0)->text(1).toStdString(), "CameraDisConnect");
+
+  // A double click on the first camera's row.
+  QTreeWidgetItem* first = tree->topLevelItem(0);
+  const QPoint firstAt = tree->visualItemRect(first).center();
+  QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, firstAt);
+  EXPECT_TRUE(page.Called("ConnectTreeItem 1"));
+  EXPECT_TRUE(PumpUntil(page.loop, [&] { return first->text(1) == "CameraPlay"; }, 60000))
+      << first->text(1).toStdString() << rig.daemon.Output();
+  // The selected pane's camera buttons as the control enables them.
+  EXPECT_TRUE(PumpUntil(page.loop, [&] {
+    return page.Button("BUTTON_DROP")->isEnabled() && page.Button("BUTTON_SNAPSHOT")->isEnabled();
+  })) << page.channel.Joined();
+  // The status strip shows the selected pane's recorder.
+  QLabel* strip = page.control->Page()->findChild<QLabel*>("STATUS_SERVER");
+  ASSERT_NE(strip, nullptr);
+  EXPECT_TRUE(PumpUntil(page.loop, [&] { return !strip->text().isEmpty(); })) << page.channel.Joined();
+
+  // The second dragged from the tree onto the top right pane.
+  QTreeWidgetItem* second = tree->topLevelItem(1);
+  QWidget* window = page.Viewer().GetWindow();
+  const QPoint drop(window->width() * 3 / 4, window->height() / 4);
+  const QPoint from = tree->viewport()->mapToGlobal(tree->visualItemRect(second).center());
+  const QPoint to = window->mapToGlobal(drop);
+  TreeMouse(tree, QEvent::MouseButtonPress, from);
+  TreeMouse(tree, QEvent::MouseMove, from + QPoint(30, 0));
+  TreeMouse(tree, QEvent::MouseMove, to);
+  TreeMouse(tree, QEvent::MouseButtonRelease, to);
+  const std::string drag = "TrackDragPoint " + std::to_string(drop.x()) + " " + std::to_string(drop.y());
+  EXPECT_TRUE(page.Called(drag)) << drag;
+  EXPECT_TRUE(page.Called("DropTreeItem 2"));
+  EXPECT_TRUE(PumpUntil(page.loop, [&] { return second->text(1) == "CameraPlay"; }, 60000))
+      << second->text(1).toStdString();
+
+  QTest::mouseClick(page.Button("BUTTON_LOGOUT"), Qt::LeftButton);
+  EXPECT_TRUE(PumpUntil(page.loop, [&] { return tree->topLevelItemCount() == 0; }, 30000));
+  EXPECT_TRUE(PumpUntil(page.loop, [&] { return page.Button("BUTTON_LOGIN")->isEnabled(); }));
+  EXPECT_FALSE(page.Button("BUTTON_LOGOUT")->isEnabled());
+}
