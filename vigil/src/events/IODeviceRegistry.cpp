@@ -461,6 +461,12 @@ void CEventActionManager::HandleDigitalInput() {
   }
 }
 
+int CEventActionManager::ChannelOf(const EventItem& rule) {
+  if (rule.category >= Category_Camera_First && rule.category <= Category_Camera_Last) return rule.category - 1;
+  if (rule.type == Digital_Input) return FiringChannel(rule.param_di.szName);
+  return -1;
+}
+
 BOOL CEventActionManager::TriggerIOBOXOnScreenNotify(EVENT_CATEGORY category, EVENT_TYPE type) {
   if (category != Category_Digital_Input) return FALSE;
   CQvAutoLock lock(&m_EventCritSec);
