@@ -156,6 +156,20 @@ TEST_F(RegistryTest, SixteenBoxesAtMost) {
   EXPECT_EQ(devices.size(), 18u);
 }
 
+// A box count of two thousand million and a box numbered 99999999: the
+// boxes the file holds are read at once, the far one past the sixteenth.
+TEST_F(RegistryTest, AFarNumberedBoxCostsWhatTheFileHolds) {
+  WriteDevices(kCameras, "[INFORMATION]\nIOBOXCount=2000000000\n[IOBOX01]\nDeviceID=51001\nDeviceType=c26\n"
+                         "[IOBOX99999999]\nDeviceID=51002\nDeviceType=c26\n");
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(m_engine.Initialize());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  std::vector<IODevInfo> devices;
+  m_engine.GetIODevice(devices);
+  EXPECT_EQ(devices.size(), 2u + 1u);
+  EXPECT_NE(ReadAssertLog().find("IOBOX99999999 past the 16th"), std::string::npos);
+}
+
 TEST_F(RegistryTest, OutputsBySlotAndPinId) {
   WriteDevices(kCameras, kBoxes);
   ASSERT_TRUE(m_engine.Initialize());
