@@ -526,4 +526,50 @@ TEST_F(EventDaemonTest, AFarNumberedRuleReloadsAtOnce) {
   EXPECT_LT(fired - start, std::chrono::seconds(1));
 }
 
+// Camera 1's output takes 10 s to answer the switch its motion asked for:
+// meanwhile an archive report and STATUS, a viewer's login and camera 2's
+// motion rule are each answered or fired at once.
+TEST_F(EventDaemonTest, ASlowCameraOutputKeepsNothingWaiting) {
+  FedCamera slow, other;
+  slow.SlowOutputs(10000);
+  WriteCameras(slow.Port(), "[Camera02]\nCameraName=Back\nHostIP=127.0.0.1\nPort=" + std::to_string(other.Port()) +
+                                "\nUserName=root\nPassword=pw\nBrand=4\nManufacturer=4\nModelName=IP6124\n"
+                                "Protocol=3\n");
+  WriteRules("[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+             "ActionCount=1\nActionType00=1\nActionOption00=(Camera 1)DO0 (Output 0)\n"
+             "[Camera02]\nEventCount=1\n[Camera02Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+             "[System]\nEventCount=1\n[SystemEvent00]\nType=105\nEnable=1\nAlwaysActivate=1\n");
+  ASSERT_TRUE(Start()) << m_daemon.Output();
+  ASSERT_TRUE(WaitUntil([&] { return Connected(0) && Connected(1); }, 30000)) << m_daemon.Output();
+  Viewer viewer(m_daemon.livePort);
+  ASSERT_TRUE(viewer.Ok());
+
+  slow.Motion(true);
+  ASSERT_TRUE(viewer.WaitEvent("DeviceID:10000\r\nEventType:400\r\nEventMsg:\r\nEventEnable:1\r\n", 10000))
+      << m_daemon.Output();
+  ASSERT_TRUE(WaitUntil([&] { return slow.OutputRequests() >= 1; }, 5000)) << "the output was asked for";
+  auto msSince = [](Clock::time_point t) {
+    return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
+  };
+  auto t = Clock::now();
+  ASSERT_EQ(0, m_daemon.Send(2, "ARCHIVE"));
+  EXPECT_TRUE(Connected(1));  // the STATUS after it
+  const long long status = msSince(t);
+  t = Clock::now();
+  Viewer another(m_daemon.livePort);
+  EXPECT_TRUE(another.Ok());
+  const long long login = msSince(t);
+  t = Clock::now();
+  other.Motion(true);
+  EXPECT_TRUE(viewer.WaitEvent("DeviceID:10001\r\nEventType:400\r\nEventMsg:\r\nEventEnable:1\r\n", 10000));
+  const long long motion = msSince(t);
+  printf("while camera 1 answers its output: archive report and STATUS %lld ms, a viewer's login %lld ms, "
+         "camera 2's motion pushed %lld ms after it began\n",
+         status, login, motion);
+  EXPECT_LT(status, 300);
+  EXPECT_LT(login, 300);
+  EXPECT_LT(motion, 1000) << "a frame (40 ms) and a pass (100 ms) at most, on a loaded machine more";
+  EXPECT_EQ(slow.OutputRequests(), 1u);
+}
+
 }  // namespace
