@@ -66,6 +66,29 @@ int IniSectionIndexEnd(CIniFile& ini, const char* format) {
   return end;
 }
 
+std::vector<int> IniNameIndices(const std::vector<std::string>& names, const char* format, long long limit) {
+  std::vector<int> found;
+  const char* conversion = strchr(format, '%');
+  if (conversion == nullptr) return found;
+  const std::string prefix(format, static_cast<size_t>(conversion - format));
+  for (const std::string& name : names) {
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const char* digits = name.c_str() + prefix.size();
+    if (!isdigit(static_cast<unsigned char>(*digits)) || strlen(digits) > 9) continue;
+    const int n = atoi(digits);
+    char again[64];
+    snprintf(again, sizeof(again), format, n);
+    if (name == again && n < limit) found.push_back(n);
+  }
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  return found;
+}
+
+std::vector<int> IniSectionIndices(CIniFile& ini, const char* format, long long limit) {
+  return IniNameIndices(ini.GetSectionNames(), format, limit);
+}
+
 void CIniFile::ReleaseLock() {
   if (!m_holdsLock) return;
   lockfile_remove(m_lockFileName.c_str());

@@ -158,3 +158,10 @@ class CIniFile {
 // none. A loop up to a stored count stops here: sections beyond it are
 // missing anyway, and a count no writer made costs nothing.
 int IniSectionIndexEnd(CIniFile& ini, const char* format);
+
+// The numbers n below limit, ascending, for which names holds format with n
+// exactly (format as above). A loop up to a stored count runs over these:
+// it costs what the file holds, however far a count or a number reaches.
+std::vector<int> IniNameIndices(const std::vector<std::string>& names, const char* format, long long limit);
+// The same for the file's section names.
+std::vector<int> IniSectionIndices(CIniFile& ini, const char* format, long long limit);

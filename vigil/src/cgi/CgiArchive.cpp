@@ -166,8 +166,8 @@ int cgi_autoarchive() {
     snprintf(key, sizeof(key), "Camera%02d", i + 1);
     if (ini->GetIntValue(key, "AutoArchive", 0) != 0) printf("<Channel id=\"%d\" enable=\"%d\"></Channel>", i, 1);
   }
-  const int count = events->GetIntValue("EventCount", "System", -1);
-  for (int j = 0; j < count; ++j) {
+  // The system rules the file holds: a missing one has no type.
+  for (int j : IniSectionIndices(*events, "SystemEvent%02d", events->GetIntValue("EventCount", "System", -1))) {
     char section[32];
     snprintf(section, sizeof(section), "SystemEvent%02d", j);
     const int type = events->GetIntValue("Type", section, kSystemEnd);

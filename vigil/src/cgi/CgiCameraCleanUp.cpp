@@ -76,14 +76,22 @@ void Range(int changedChannel, int& first, int& end) {
 bool RemoveMotionRule(CIniFile& evt, int ch, bool md, bool forceRemove) {
   const std::string camera = CameraSection(ch);
   const int count = evt.GetIntValue("EventCount", camera, -1);
-  for (int n = 0; n < count; ++n) {
+  // The rule sections the file holds (a missing one has no type), so a
+  // count no page writes costs nothing.
+  const std::vector<int> held = IniSectionIndices(evt, (camera + "Event%02d").c_str(), count);
+  for (size_t i = 0; i < held.size(); ++i) {
+    const int n = held[i];
     if (evt.GetIntValue("Type", Numbered(camera + "Event", n), 0) != kMotionRuleType) continue;
     if (!forceRemove && md) return false;
     evt.DeleteSection(Numbered(camera + "Event", n));
-    for (int m = n + 1; m < count; ++m) {
-      if (!evt.SectionExists(Numbered(camera + "Event", m)) ||
-          !evt.RenameSection(Numbered(camera + "Event", m), Numbered(camera + "Event", m - 1)))
+    // A gap in the numbers is told once, at its first missing rule.
+    int previous = n;
+    for (size_t j = i + 1; j < held.size(); ++j) {
+      const int m = held[j];
+      if (m > previous + 1) QV_ASSERT_FAILF("%sEvent%02d not renamed", camera.c_str(), previous + 1);
+      if (!evt.RenameSection(Numbered(camera + "Event", m), Numbered(camera + "Event", m - 1)))
         QV_ASSERT_FAILF("%sEvent%02d not renamed", camera.c_str(), m);
+      previous = m;
     }
     evt.SetValue("EventCount", count - 1, camera);
     return true;
@@ -95,8 +103,9 @@ bool RemoveMotionRule(CIniFile& evt, int ch, bool md, bool forceRemove) {
 // lacks) and numbers the rest without gaps.
 bool RemoveInputRules(CIniFile& evt, int ch, int di, bool forceRemove) {
   const int count = evt.GetIntValue("EventCount", "DigitalInput", -1);
+  const std::vector<int> held = IniSectionIndices(evt, "DigitalInputEvent%02d", count);
   int deleted = 0;
-  for (int n = 0; n < count; ++n) {
+  for (int n : held) {
     const std::string section = Numbered("DigitalInputEvent", n);
     if (evt.GetIntValue("Type", section, 0) != kInputRuleType) continue;
     int camera = 0;
@@ -117,7 +126,7 @@ bool RemoveInputRules(CIniFile& evt, int ch, int di, bool forceRemove) {
   }
   if (deleted == 0) return false;
   int next = 0;
-  for (int n = 0; n < count; ++n) {
+  for (int n : held) {
     const std::string section = Numbered("DigitalInputEvent", n);
     if (!evt.SectionExists(section)) continue;
     if (n != next && !evt.RenameSection(section, Numbered("DigitalInputEvent", next)))
@@ -133,10 +142,11 @@ bool RemoveInputRules(CIniFile& evt, int ch, int di, bool forceRemove) {
 bool CleanOptions(CIniFile& evt, const std::string& base, int dout, const std::string& key, bool forceRemove) {
   bool changed = false;
   const int count = evt.GetIntValue("EventCount", base, -1);
-  for (int n = 0; n < count; ++n) {
+  for (int n : IniSectionIndices(evt, (base + "Event%02d").c_str(), count)) {
     const std::string rule = Numbered(base + "Event", n);
-    const int actions = evt.GetIntValue("ActionCount", rule, -1);
-    for (int a = 0; a < actions; ++a) {
+    std::vector<std::string> keys;
+    for (const CIniFile::Record& r : evt.GetSection(rule)) keys.push_back(r.Key);
+    for (int a : IniNameIndices(keys, "ActionType%02d", evt.GetIntValue("ActionCount", rule, -1))) {
       if (evt.GetIntValue(Numbered("ActionType", a), rule, kNotifyTotal) != kDigitalOutputAction) continue;
       char option[1024];
       snprintf(option, sizeof(option), "%s", evt.GetValue(Numbered("ActionOption", a), rule).c_str());

@@ -75,7 +75,8 @@ std::vector<InputRule> ReadInputRules(CIniFile& ini, bool& any) {
   std::vector<InputRule> rules;
   const int count = ini.GetIntValue("EventCount", "DigitalInput", -1);
   any = count >= 1;
-  for (int m = 0; m < count; ++m) {
+  // The sections the file holds: a missing one has no module.
+  for (int m : IniSectionIndices(ini, "DigitalInputEvent%02d", count)) {
     const std::string section = QvString().Format("DigitalInputEvent%02d", m);
     const std::string module = ini.GetValue("Module", section);
     if (!module.empty()) rules.push_back({section, module, ini.GetIntValue("Pin", section, -1)});
@@ -148,7 +149,10 @@ class EventReply {
     const int count = m_ini.GetIntValue("ActionCount", s, -1);
     if (count < 1) return "";
     std::vector<std::string> entries;
-    for (int k = 0; k < count; ++k) {
+    std::vector<std::string> keys;
+    for (const CIniFile::Record& r : m_ini.GetSection(s)) keys.push_back(r.Key);
+    // The entries the rule holds; one it lacks has no type and gives nothing.
+    for (int k : IniNameIndices(keys, "ActionType%02d", count)) {
       const int type = m_ini.GetIntValue(QvString().Format("ActionType%02d", k), s, -1);
       const int web = CgiWebActionType(type);
       if (web == 0) {
@@ -182,15 +186,16 @@ class EventReply {
     std::string out = "{CameraFullName: '" + CgiScriptQuoted(cam.name) + "',\nCameraName:'" +
                       CgiScriptShortQuoted(cam.name) + "'\n";
     const int count = m_ini.GetIntValue("EventCount", CgiCameraSection(ch), 0);
-    for (int m = 0; m < count; ++m) {
+    const std::vector<int> held =
+        IniSectionIndices(m_ini, (CgiCameraSection(ch) + "Event%02d").c_str(), count);
+    if (count > 0) m_missing += count - static_cast<long long>(held.size());  // one line for them all
+    for (int m : held) {
       const std::string s = QvString().Format("Camera%02dEvent%02d", ch + 1, m);
       const int type = m_ini.GetIntValue("Type", s, -1);
       if (type == 50) {
         out += ",connlost:" + RuleBody(s) + "}";
       } else if (type == 400) {
         out += ",motion:" + RuleBody(s) + "}";
-      } else if (type == -1 && !m_ini.SectionExists(s)) {
-        ++m_missing;  // one line for them all, however large the count
       } else {
         QvAssertFailF(__FILE__, __LINE__, "%s: unknown type %d", s.c_str(), type);
       }
@@ -220,8 +225,7 @@ class EventReply {
     } kinds[] = {{100, "disk", 0}, {104, "report", 1}, {105, "badftpaccess", 2}, {106, "unfinishedbackup", 2},
                  {108, "poweron", 2}};
     std::vector<std::string> members;
-    const int count = m_ini.GetIntValue("EventCount", "System", -1);
-    for (int m = 0; m < count; ++m) {
+    for (int m : IniSectionIndices(m_ini, "SystemEvent%02d", m_ini.GetIntValue("EventCount", "System", -1))) {
       const std::string s = QvString().Format("SystemEvent%02d", m);
       const int type = m_ini.GetIntValue("Type", s, -1);
       if (type == -1) continue;
@@ -259,7 +263,7 @@ class EventReply {
   }
 
   void MissingSections() {
-    if (m_missing > 0) QvAssertFailF(__FILE__, __LINE__, "%d camera rule sections missing", m_missing);
+    if (m_missing > 0) QvAssertFailF(__FILE__, __LINE__, "%lld camera rule sections missing", m_missing);
   }
 
   IODeviceList m_boxes;  // every box of "iobox.ini", identifier -1 when it has none
@@ -270,7 +274,7 @@ class EventReply {
   const IODeviceList& m_devices;
   bool m_anyInputs = false;
   std::vector<InputRule> m_inputs;  // read once: every device looks through them
-  int m_missing = 0;
+  long long m_missing = 0;
 };
 
 // The contacts of "email.ini"; none when it is missing. *busy tells that its

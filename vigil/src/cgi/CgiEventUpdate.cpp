@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/AtomicFile.h"
 #include "base/Globals.h"
@@ -42,16 +43,11 @@ bool RemappingActionType(CIniFile& ini, const std::string& section) {
   if (section.empty()) return false;
   const int count = ini.GetIntValue("ActionCount", section, -1);
   if (count == -1) return false;
-  // Up to the last action key the rule holds, whatever the count says.
-  int present = 0;
-  for (const CIniFile::Record& r : ini.GetSection(section)) {
-    int k = 0;
-    char rest = 0;
-    if (r.Key.compare(0, 10, "ActionType") == 0 && sscanf(r.Key.c_str() + 10, "%d%c", &k, &rest) == 1 && k >= present)
-      present = k + 1;
-  }
-  const int end = count < present ? count : present;
-  for (int k = 0; k < end; ++k) {
+  // The action keys the rule holds, whatever the count says: a missing one
+  // would only be left as it is.
+  std::vector<std::string> keys;
+  for (const CIniFile::Record& r : ini.GetSection(section)) keys.push_back(r.Key);
+  for (int k : IniNameIndices(keys, "ActionType%02d", count)) {
     const std::string typeKey = QvString().Format("ActionType%02d", k);
     const int web = ini.GetIntValue(typeKey, section, -1);
     const int stored = CgiStoredActionType(web);
@@ -91,20 +87,19 @@ void Convert(CIniFile& ini) {
     const std::string camera = QvString().Format("Camera%02d", n);
     if (!ini.SectionExists(camera)) continue;
     const int count = ini.GetIntValue("EventCount", camera, -1);
-    // A missing rule is created with "Type" -1 (the engine skips it); a
-    // count no page sends stops at the sections the text has.
-    for (int m = 0; m < count; ++m) {
-      const std::string s = QvString().Format("Camera%02dEvent%02d", n, m);
-      if (!ini.SectionExists(s) && m >= 100) break;
-      ConvertRule(ini, s, {{1, 400}, {3, 50}});
+    // A missing rule is created with "Type" -1 (the engine skips it) among
+    // the first hundred; past them only the sections the text holds count,
+    // so a count no page sends costs nothing.
+    const int created = std::min(count, 100);
+    for (int m = 0; m < created; ++m) ConvertRule(ini, QvString().Format("Camera%02dEvent%02d", n, m), {{1, 400}, {3, 50}});
+    for (int m : IniSectionIndices(ini, (camera + "Event%02d").c_str(), count)) {
+      if (m >= created) ConvertRule(ini, QvString().Format("Camera%02dEvent%02d", n, m), {{1, 400}, {3, 50}});
     }
   }
   if (ini.SectionExists("DigitalInput")) {
-    const int count = std::min(ini.GetIntValue("EventCount", "DigitalInput", -1),
-                               IniSectionIndexEnd(ini, "DigitalInputEvent%02d"));
-    for (int m = 0; m < count; ++m) {
+    for (int m :
+         IniSectionIndices(ini, "DigitalInputEvent%02d", ini.GetIntValue("EventCount", "DigitalInput", -1))) {
       const std::string s = QvString().Format("DigitalInputEvent%02d", m);
-      if (!ini.SectionExists(s)) continue;
       if (ini.GetIntValue("DeviceID", s, -1) >= 1)
         ConvertRule(ini, s, {{1, 200}});
       else
@@ -112,11 +107,8 @@ void Convert(CIniFile& ini) {
     }
   }
   if (ini.SectionExists("System")) {
-    const int count = std::min(ini.GetIntValue("EventCount", "System", -1), IniSectionIndexEnd(ini, "SystemEvent%02d"));
-    for (int m = 0; m < count; ++m) {
-      const std::string s = QvString().Format("SystemEvent%02d", m);
-      if (ini.SectionExists(s)) ConvertRule(ini, s, {{1, 100}, {2, 104}, {3, 105}, {4, 106}, {5, 108}});
-    }
+    for (int m : IniSectionIndices(ini, "SystemEvent%02d", ini.GetIntValue("EventCount", "System", -1)))
+      ConvertRule(ini, QvString().Format("SystemEvent%02d", m), {{1, 100}, {2, 104}, {3, 105}, {4, 106}, {5, 108}});
   }
   ini.SetValue("VERSION", 2, "INI_INFO");
 }

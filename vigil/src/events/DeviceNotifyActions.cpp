@@ -36,7 +36,10 @@ void CDigitalOutputNotifyAction::Trigger(EventDesc& desc) {
     const int pin = output.second;
     if (pin < 0 || pin >= 32 || device.cam_id < 0 || device.cam_id >= NUM_OF_IO_SLOTS) continue;
     if (((g_OutputPinEnable[device.cam_id].load() >> pin) & 1) == 0) continue;
-    engine->SetOutput(output.first, pin, on);
+    // A camera may take seconds to answer: the switch goes out on the
+    // device's lane, after the ones this device was given before.
+    const QvString name = output.first;
+    engine->PostAction(name.c_str(), [engine, name, pin, on] { engine->SetOutput(name, pin, on); });
   }
 }
 
@@ -93,8 +96,16 @@ CCMSNotifyAction::CCMSNotifyAction() {
 }
 
 void CCMSNotifyAction::Trigger(EventDesc& desc) {
-  CQVENServer* server = g_pQvenServer;
-  if (server != nullptr) server->SendEventToCMS(desc);
+  auto send = [desc]() mutable {
+    CQVENServer* server = g_pQvenServer;
+    if (server != nullptr) server->SendEventToCMS(desc);
+  };
+  // The clients hear the events in the order they fired, off the event lock.
+  CEventActionManager* engine = g_pEventManager;
+  if (engine != nullptr)
+    engine->PostAction("central clients", send);
+  else
+    send();
 }
 
 void CPopupEMapNotifyAction::Trigger(EventDesc& desc) {

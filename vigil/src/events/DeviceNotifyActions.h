@@ -1,7 +1,9 @@
-// The four notify actions that act at once on the firing thread and keep no
-// state: digital outputs that follow their event, on-screen notices and
-// e-map pop-ups for live viewers, and the event forwarded to central
-// management clients.
+// The four notify actions that keep no state: digital outputs that follow
+// their event, on-screen notices and e-map pop-ups for live viewers, and the
+// event forwarded to central management clients. The outputs and the
+// central clients are reached on the engine's lanes (a lane per device, one
+// for the central clients), off the firing thread; the viewers' pushes go
+// out at once.
 //
 // Threads: any; no state of their own. They call the engine (its option
 // lock), the live server and the central server, never the event lock.
@@ -13,7 +15,8 @@
 
 // Option: "(<device>)DO<pin>" pieces. Each named device's output that is in
 // use (g_OutputPinEnable of its slot) goes on when the event starts
-// (bEnable exactly 1) and off otherwise; unknown devices are skipped.
+// (bEnable exactly 1) and off otherwise, on the device's lane; unknown
+// devices are skipped.
 class CDigitalOutputNotifyAction : public INotifyAction {
  public:
   CDigitalOutputNotifyAction();

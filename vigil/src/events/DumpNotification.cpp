@@ -64,8 +64,7 @@ int doNotification(const char* notify) {
 
   const std::string domain = ini.GetValue("ContactorsDomain", "DumpNotice");
   std::vector<ContactInfo> contacts;
-  const int count = Decimal(ini.GetValue("Count", "Contactors"), 0);
-  for (int i = 0; i < count; ++i) {
+  for (int i : ContactIndices(ini, Decimal(ini.GetValue("Count", "Contactors"), 0))) {
     ContactInfo c;
     c.EMail = ini.GetValue("Email" + std::to_string(i), "Contactors");
     if (!InDomain(c.EMail, domain)) continue;

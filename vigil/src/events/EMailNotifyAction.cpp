@@ -15,7 +15,10 @@ const char* const kBackupLog = "backup_unfinished.log";
 bool IsSystemEvent(EVENT_TYPE t) { return t >= System_Begin && t <= System_End; }
 
 bool Duplicate(const EventDesc& queued, const EventDesc& fresh) {
-  if (fresh.iChannel >= 0) return queued.iChannel == fresh.iChannel && queued.szParam == fresh.szParam;
+  // A camera's waiting mail stands for more of the same event, not for
+  // another: a motion mail must not swallow the camera's loss.
+  if (fresh.iChannel >= 0)
+    return queued.iChannel == fresh.iChannel && queued.eType == fresh.eType && queued.szParam == fresh.szParam;
   if (IsSystemEvent(fresh.eType)) return queued.eType == fresh.eType && queued.szParam == fresh.szParam;
   if (fresh.eType == Digital_Input) return queued.szEventDesc == fresh.szEventDesc;
   return false;

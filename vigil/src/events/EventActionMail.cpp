@@ -11,6 +11,9 @@
 
 namespace {
 
+// The entries the mail page keeps.
+const int kPageContacts = 256;
+
 int DecimalOr(const std::string& text, int fallback) {
   if (text.empty()) return fallback;
   char* end = nullptr;
@@ -37,8 +40,15 @@ BOOL CEventActionManager::LoadSmtpEmail(const char* iniFilename) {
   option.smtpPort = static_cast<DWORD>(DecimalOr(ini.GetValue("Port", "SMTP"), 25));
 
   std::vector<ContactInfo> contacts;
-  int count = DecimalOr(ini.GetValue("Count", "Contactors"), 0);
-  for (int i = 0; i < count; ++i) {
+  // Every entry up to the most the mail page keeps, a missing one empty;
+  // past them only the entries the book holds, so a count no page writes
+  // costs nothing.
+  const int count = DecimalOr(ini.GetValue("Count", "Contactors"), 0);
+  std::vector<int> entries;
+  for (int i = 0; i < count && i < kPageContacts; ++i) entries.push_back(i);
+  for (int i : ContactIndices(ini, count))
+    if (i >= kPageContacts) entries.push_back(i);
+  for (int i : entries) {
     ContactInfo c;
     c.Name = ini.GetValue("Name" + std::to_string(i), "Contactors");
     c.EMail = ini.GetValue("Email" + std::to_string(i), "Contactors");

@@ -27,6 +27,7 @@ CEventActionManager::CEventActionManager()
 CEventActionManager::~CEventActionManager() {
   if (m_bInitialize.load()) UnInitialize();
   StopThread();
+  m_lanes.Stop();
   delete[] m_ChannelEvent;
   delete[] m_PosEvent;
 }
@@ -36,6 +37,7 @@ BOOL CEventActionManager::Initialize() {
     CQvAutoLock lock(&m_EventCritSec);
     if (m_ChannelEvent == nullptr) m_ChannelEvent = new std::vector<EventItem>[MAX_NUM_OF_IPCAM];
   }
+  m_lanes.Restart();
   if (m_pNotifyAction == nullptr) {
     m_pNotifyAction = new INotifyAction*[Notify_Total];
     for (int i = 0; i < Notify_Total; ++i) m_pNotifyAction[i] = CreateNotifyAction(static_cast<ACTION_TYPE>(i));
@@ -56,6 +58,9 @@ BOOL CEventActionManager::UnInitialize() {
   }
   m_bInitialize.store(FALSE);
   StopThread();
+  // The lanes' work names devices and peers, not the actions, but ends here
+  // so none runs on after the engine is taken apart.
+  m_lanes.Stop();
   CQvAutoLock lock(&m_EventCritSec);
   delete[] m_ChannelEvent;
   m_ChannelEvent = nullptr;
@@ -87,6 +92,10 @@ void CEventActionManager::StopThread() {
   if (!ThreadExists()) return;
   CallWorker(EC_STOP);
   Close(10000, FALSE);
+}
+
+void CEventActionManager::PostAction(const std::string& target, std::function<void()> work) {
+  m_lanes.Post(target, std::move(work));
 }
 
 INotifyAction* CEventActionManager::GetNotifyAction(int index) {

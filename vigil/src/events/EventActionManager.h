@@ -17,7 +17,10 @@
 // Locks: m_EventCritSec (rule lists, their run-time fields, the running
 // flag) before m_OptionCritSec (mail settings, address book, I/O devices);
 // neither is re-entrant. TriggerActions runs under m_EventCritSec and the
-// actions it calls take their own locks (never m_EventCritSec).
+// actions it calls take their own locks (never m_EventCritSec); an action
+// that talks to a device or a peer posts that work to the engine's lanes
+// (PostAction), which carry it out off the lock, so no question to the
+// engine waits on a device.
 //
 // The I/O device registry (IODeviceRegistry.cpp) keeps the cameras with
 // inputs or outputs and the network I/O boxes.
@@ -34,6 +37,7 @@
 #include "base/QvString_linux.h"
 #include "base/Types.h"
 #include "base/wxutil_linux.h"
+#include "events/ActionLanes.h"
 #include "formats/EventKinds.h"
 #include "core/QvLogD.h"
 #include "events/EventHandler.h"
@@ -104,6 +108,12 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IIO
   void TriggerActions(EventItem& event, CDateTime now, int channel_index = -1, int width = 0, int height = 0,
                       BYTE* pYV12Buf = nullptr);
   INotifyAction* GetNotifyAction(int index);
+  // Carries out work for a device or a peer (target names it) off the event
+  // lock, after the work posted for that target before. Dropped after
+  // UnInitialize.
+  void PostAction(const std::string& target, std::function<void()> work);
+  // Tests: TRUE once the work posted so far has been carried out, within ms.
+  BOOL WaitActionsDone(DWORD ms) { return m_lanes.WaitIdle(ms); }
 
   // ---- Rule files (EventRuleFile.cpp) ------------------------------------
   // Replaces the camera, digital-input and system rules from the file under
@@ -204,7 +214,22 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IIO
 
  private:
   void StopThread();
+  // The camera, digital-input and system rules, moved out. REQUIRES: m_EventCritSec held.
+  struct RuleLists {
+    std::vector<EventItem> channel[MAX_NUM_OF_IPCAM];
+    std::vector<EventItem> system;
+    std::vector<EventItem> input;
+  };
+  RuleLists TakeRules();
   void ClearRules();  // REQUIRES: m_EventCritSec held
+  // After a reload: a rule still there keeps the state it had, and one that
+  // is gone while its event is on ends it. REQUIRES: m_EventCritSec held.
+  void CarryState(RuleLists& old);
+  // The statistics flags of a rule's event (motion, input bits).
+  void MarkHappened(const EventItem& event, int channel_index);
+  // The channel a rule fires with: the camera of a camera rule, the slot of
+  // an input rule, -1 for a system rule.
+  int ChannelOf(const EventItem& rule);
   void LoadCameraRules(CIniFile& ini);
   void LoadDigitalInputRules(CIniFile& ini);
   void LoadSystemRules(CIniFile& ini);
@@ -244,4 +269,6 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IIO
   CIOBOXManager m_vIOBOXManager;  // thread-safe on its own; one link thread per box address
 
   CQvEvent m_wake;  // automatic reset: a reload flag or a request
+
+  CActionLanes m_lanes;  // stopped before the actions are destroyed
 };

@@ -266,15 +266,7 @@ void CEventActionManager::PushEvent(EventItem& event, int channel_index) {
   }
 }
 
-void CEventActionManager::TriggerActions(EventItem& event, CDateTime now, int channel_index, int /*width*/,
-                                         int /*height*/, BYTE* /*pYV12Buf*/) {
-  EventDesc desc;
-  desc.eType = event.type;
-  desc.bEnable = event.bValue;
-  desc.iChannel = channel_index;
-  desc.szEventDesc = event.name;
-  desc.dtEventTime = now;
-
+void CEventActionManager::MarkHappened(const EventItem& event, int channel_index) {
   if (event.type == EVENT_ONEDGE_MOTION && channel_index >= 0 && channel_index < NUM_OF_IPCAM) {
     g_statInfo.g_bMotionOnEdgeHappened[channel_index] = event.bValue;
   } else if (event.type == Digital_Input) {
@@ -287,6 +279,18 @@ void CEventActionManager::TriggerActions(EventItem& event, CDateTime now, int ch
       SetPinBit(g_statInfo.g_bDigitalInputHappened[channel_index], event.param_di.iPin, event.bValue);
     }
   }
+}
+
+void CEventActionManager::TriggerActions(EventItem& event, CDateTime now, int channel_index, int /*width*/,
+                                         int /*height*/, BYTE* /*pYV12Buf*/) {
+  EventDesc desc;
+  desc.eType = event.type;
+  desc.bEnable = event.bValue;
+  desc.iChannel = channel_index;
+  desc.szEventDesc = event.name;
+  desc.dtEventTime = now;
+
+  MarkHappened(event, channel_index);
 
   if (g_pEventLogd != nullptr) {
     // Channels outside 0..8 (system events, boxes) have no camera identifier.

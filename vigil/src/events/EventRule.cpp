@@ -44,6 +44,7 @@ EventItem& EventItem::operator=(const EventItem& other) {
   param_di = other.param_di;
   action = other.action;
   posEventRule = other.posEventRule;
+  section = other.section;
   bValue = FALSE;
   dwEvent = 0;
   return *this;

@@ -74,4 +74,7 @@ struct EventItem {
   BOOL bValue;    // run-time: the event is on
   DWORD dwEvent;  // run-time: serial number of the occurrence, 0 when off
   CPosEventRule posEventRule;
+  // The rule file section it was read from ("" for a rule the reader adds
+  // of its own); with the type it tells a reloaded rule from a new one.
+  QvString section;
 };

@@ -42,32 +42,7 @@ int SlotOf(const QvString& module) {
   return -1;
 }
 
-// The largest n for which name is prefix followed by n in decimal (nothing
-// else), or -1.
-long long NumberAfter(const std::string& name, const std::string& prefix) {
-  if (name.size() <= prefix.size() || name.size() > prefix.size() + 9 || name.compare(0, prefix.size(), prefix) != 0)
-    return -1;
-  long long n = 0;
-  for (size_t i = prefix.size(); i < name.size(); ++i) {
-    if (name[i] < '0' || name[i] > '9') return -1;
-    n = n * 10 + (name[i] - '0');
-  }
-  return n;
-}
-
-// A count read from the rule file, clamped to the entries present: one more
-// than the largest number that follows prefix in a section name (sections)
-// or in a key of section (keys). A count of 2^31 then costs nothing.
-int Clamped(int count, const std::vector<std::string>& names, const std::string& prefix, const char* what) {
-  long long present = 0;
-  for (const std::string& name : names) present = std::max(present, NumberAfter(name, prefix) + 1);
-  if (count > present) {
-    QV_ASSERT_FAILF("%s count %d cut to %lld present", what, count, present);
-    return static_cast<int>(present);
-  }
-  return count;
-}
-
+// The keys of a section, for the numbered action keys it holds.
 std::vector<std::string> KeysOf(CIniFile& ini, const char* section) {
   std::vector<std::string> keys;
   for (const CIniFile::Record& r : ini.GetSection(section)) keys.push_back(r.Key);
@@ -87,7 +62,7 @@ BOOL FetchCommonSettings(CIniFile& iniEA, const char* eventSectionName, EventIte
   eventItem.endTime = eh < 0 || em < 0 ? TimeOfDay(17, 0) : TimeOfDay(eh, em);
   eventItem.always = iniEA.GetIntValue("AlwaysActivate", s, -1) > 0;
   eventItem.enable = iniEA.GetIntValue("Enable", s, -1) > 0;
-  eventItem.manual = FALSE;
+  eventItem.manual = iniEA.GetIntValue("ManualCancel", s, 0) > 0;
   return TRUE;
 }
 
@@ -107,8 +82,9 @@ BOOL WriteCommonSettings(CIniFile& iniEA, const char* eventSectionName, EventIte
 }
 
 void CEventActionManager::ReadActions(CIniFile& ini, const char* section, EventItem& rule) {
-  const int count = Clamped(ini.GetIntValue("ActionCount", section, -1), KeysOf(ini, section), "ActionType", "action");
-  for (int k = 0; k < count; ++k) {
+  // Entries the count names but the section lacks read as absent, so only
+  // the ones it holds are read.
+  for (int k : IniNameIndices(KeysOf(ini, section), "ActionType%02d", ini.GetIntValue("ActionCount", section, -1))) {
     int type = ini.GetIntValue(KeyName("ActionType%02d", k), section, -1);
     if (type < 0) continue;
     ActionParam entry;
@@ -139,13 +115,68 @@ void CEventActionManager::ClearRules() {
   m_DInputEvent.clear();
 }
 
+CEventActionManager::RuleLists CEventActionManager::TakeRules() {
+  RuleLists taken;
+  if (m_ChannelEvent != nullptr)
+    for (int c = 0; c < MAX_NUM_OF_IPCAM; ++c) taken.channel[c].swap(m_ChannelEvent[c]);
+  taken.system.swap(m_SystemEvent);
+  taken.input.swap(m_DInputEvent);
+  return taken;
+}
+
+namespace {
+
+// The same rule of the file: its section and its event (for an input, the
+// module and pin it watches).
+bool SameRule(const EventItem& a, const EventItem& b) {
+  return a.section == b.section && a.type == b.type && a.category == b.category && a.param_di == b.param_di;
+}
+
+}  // namespace
+
+void CEventActionManager::CarryState(RuleLists& old) {
+  const CDateTime now = CDateTime::GetPresentTime();
+  std::vector<const EventItem*> on;
+  auto carry = [&](std::vector<EventItem>& before, std::vector<EventItem>& after) {
+    std::vector<bool> taken(after.size(), false);
+    for (EventItem& o : before) {
+      EventItem* match = nullptr;
+      for (size_t i = 0; i < after.size() && match == nullptr; ++i) {
+        if (taken[i] || !SameRule(o, after[i])) continue;
+        taken[i] = true;
+        match = &after[i];
+      }
+      if (match != nullptr) {
+        // A lasting loss, motion or input is no new edge.
+        match->bValue = o.bValue;
+        match->dwEvent = o.dwEvent;
+        match->dailyExecuted = o.dailyExecuted;
+        match->lastExecTime = o.lastExecTime;
+        match->lastExecMs = o.lastExecMs;
+        if (match->bValue) on.push_back(match);
+      } else if (o.bValue && o.eventMode == EVENT_MODE_NORMAL) {
+        // Removed or switched off while its event is on: nothing would end
+        // it now, so it ends here as the event's end would (outputs off,
+        // end pushes; mail goes only with beginnings).
+        o.bValue = FALSE;
+        TriggerActions(o, now, ChannelOf(o));
+        o.dwEvent = 0;
+      }
+    }
+  };
+  if (m_ChannelEvent != nullptr)
+    for (int c = 0; c < MAX_NUM_OF_IPCAM; ++c) carry(old.channel[c], m_ChannelEvent[c]);
+  carry(old.input, m_DInputEvent);
+  carry(old.system, m_SystemEvent);
+  // After the ends: another rule's end must not clear a flag one still on holds.
+  for (const EventItem* rule : on) MarkHappened(*rule, ChannelOf(*rule));
+}
+
 void CEventActionManager::LoadCameraRules(CIniFile& ini) {
   for (int c = 0; c < NUM_OF_IPCAM; ++c) {
     BOOL motion = FALSE;
     const std::string camera = KeyName("Camera%02d", c + 1);
-    const int count =
-        Clamped(ini.GetIntValue("EventCount", camera, -1), ini.GetSectionNames(), camera + "Event", "camera rule");
-    for (int i = 0; i < count; ++i) {
+    for (int i : IniSectionIndices(ini, (camera + "Event%02d").c_str(), ini.GetIntValue("EventCount", camera, -1))) {
       const std::string section = KeyName("%sEvent%02d", camera.c_str(), i);
       int type = ini.GetIntValue("Type", section, -1);
       if (type < 0) continue;
@@ -158,6 +189,7 @@ void CEventActionManager::LoadCameraRules(CIniFile& ini) {
                                               : "Unkonwn Event";
       FetchCommonSettings(ini, section.c_str(), rule);
       if (!rule.enable) continue;
+      rule.section = section;
       ReadActions(ini, section.c_str(), rule);
       if (type == EVENT_ONEDGE_MOTION) motion = TRUE;
       if (m_ChannelEvent != nullptr) m_ChannelEvent[c].push_back(rule);
@@ -168,9 +200,8 @@ void CEventActionManager::LoadCameraRules(CIniFile& ini) {
 
 void CEventActionManager::LoadDigitalInputRules(CIniFile& ini) {
   BOOL started[kSlots] = {};
-  const int count = Clamped(ini.GetIntValue("EventCount", "DigitalInput", -1), ini.GetSectionNames(),
-                            "DigitalInputEvent", "input rule");
-  for (int i = 0; i < count; ++i) {
+  for (int i :
+       IniSectionIndices(ini, "DigitalInputEvent%02d", ini.GetIntValue("EventCount", "DigitalInput", -1))) {
     const std::string section = KeyName("DigitalInputEvent%02d", i);
     int type = ini.GetIntValue("Type", section, -1);
     if (type < 0) continue;
@@ -180,6 +211,7 @@ void CEventActionManager::LoadDigitalInputRules(CIniFile& ini) {
     }
     EventItem rule;
     FetchCommonSettings(ini, section.c_str(), rule);
+    rule.section = section;
     rule.type = Digital_Input;
     rule.category = Category_Digital_Input;
     rule.param_di.szName = ini.GetValue("Module", section);
@@ -224,9 +256,7 @@ void CEventActionManager::ApplyInputPolarity(const QvString& module, int slot, i
 
 void CEventActionManager::LoadSystemRules(CIniFile& ini) {
   BOOL powerOn = FALSE;
-  const int count =
-      Clamped(ini.GetIntValue("EventCount", "System", -1), ini.GetSectionNames(), "SystemEvent", "system rule");
-  for (int i = 0; i < count; ++i) {
+  for (int i : IniSectionIndices(ini, "SystemEvent%02d", ini.GetIntValue("EventCount", "System", -1))) {
     const std::string section = KeyName("SystemEvent%02d", i);
     int type = ini.GetIntValue("Type", section, -1);
     if (type < 0) continue;
@@ -236,6 +266,7 @@ void CEventActionManager::LoadSystemRules(CIniFile& ini) {
     rule.category = Category_System;
     FetchCommonSettings(ini, section.c_str(), rule);
     if (!rule.enable) continue;
+    rule.section = section;
     ReadActions(ini, section.c_str(), rule);
     switch (type) {
       case System_DailyReport: {
@@ -292,10 +323,12 @@ BOOL CEventActionManager::LoadEventAction(const char* iniFilename) {
   std::unique_ptr<CIniFile> ini = OpenSettingsFile(iniFilename);
   if (!ini) return FALSE;
   CQvAutoLock lock(&m_EventCritSec);
+  RuleLists old = TakeRules();
   ClearRules();
   LoadCameraRules(*ini);
   LoadDigitalInputRules(*ini);
   LoadSystemRules(*ini);
+  CarryState(old);
   return TRUE;
 }
 
@@ -356,10 +389,11 @@ BOOL CEventActionManager::LoadPosEventAction(const char* iniFilename) {
   for (int j = 0; j < kPosLists; ++j) m_PosEvent[j].clear();
   for (int j = 0; j < m_PosCount && j < kPosLists; ++j) {
     const std::string device = KeyName("POS%04d", j + 1);
-    const int count = Clamped(ini->GetIntValue("EventCount", device, -1), ini->GetSectionNames(), device + "Event",
-                              "POS rule");
-    for (int k = 0; k < count; ++k) {
-      const std::string section = KeyName("%sEvent%04d", device.c_str(), k + 1);
+    // Rules are numbered from 1.
+    const long long count = ini->GetIntValue("EventCount", device, -1);
+    for (int n : IniSectionIndices(*ini, (device + "Event%04d").c_str(), count + 1)) {
+      if (n < 1) continue;
+      const std::string section = KeyName("%sEvent%04d", device.c_str(), n);
       EventItem rule;
       rule.category = static_cast<EVENT_CATEGORY>(Category_POS_First + j);
       int type = ini->GetIntValue("Type", section, -1);

@@ -199,9 +199,13 @@ BOOL CEventActionManager::LoadIOBOXDevice(const char* iniFilename) {
   }
   m_vIOBOXManager.ReleaseAllIOBOX();
   std::vector<IODevInfo> boxes;
-  int count = ini->GetIntValue("IOBOXCount", "INFORMATION", 0);
-  for (int p = 0; p < count; ++p) {
-    const std::string section = KeyName("IOBOX%02d", p + 1);
+  // The box sections the file holds, numbered from 1: a count no page
+  // writes costs nothing.
+  const long long count = ini->GetIntValue("IOBOXCount", "INFORMATION", 0);
+  for (int n : IniSectionIndices(*ini, "IOBOX%02d", count + 1)) {
+    if (n < 1) continue;
+    const int p = n - 1;
+    const std::string section = KeyName("IOBOX%02d", n);
     if (p >= kBoxes) {
       QV_ASSERT_FAILF("I/O box section %s past the 16th", section.c_str());
       continue;
@@ -459,6 +463,12 @@ void CEventActionManager::HandleDigitalInput() {
     TriggerActions(rule, now, FiringChannel(rule.param_di.szName), 0, 0, nullptr);
     rule.dwEvent = on ? m_dwEvent++ : 0;
   }
+}
+
+int CEventActionManager::ChannelOf(const EventItem& rule) {
+  if (rule.category >= Category_Camera_First && rule.category <= Category_Camera_Last) return rule.category - 1;
+  if (rule.type == Digital_Input) return FiringChannel(rule.param_di.szName);
+  return -1;
 }
 
 BOOL CEventActionManager::TriggerIOBOXOnScreenNotify(EVENT_CATEGORY category, EVENT_TYPE type) {

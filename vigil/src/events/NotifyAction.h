@@ -5,8 +5,9 @@
 // thread of its own.
 //
 // Threads: Trigger runs on the thread that fires the rule, with the engine's
-// event lock held; an action never takes that lock. A queued action's queue
-// is guarded by its m_CritSec.
+// event lock held; an action never takes that lock, and work that waits on a
+// device or a peer goes to the engine's lanes (PostAction). A queued
+// action's queue is guarded by its m_CritSec.
 #pragma once
 
 #include <deque>

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/IniFile.h"
 
@@ -14,3 +15,7 @@ std::unique_ptr<CIniFile> OpenSettingsFile(const char* iniFilename);
 // number ("%sEvent%02d").
 std::string KeyName(const char* format, int n);
 std::string KeyName(const char* format, const char* text, int n);
+
+// The numbers below count, ascending, of the address book's entries
+// ("Name%d" or "Email%d" of [Contactors]) that the file holds.
+std::vector<int> ContactIndices(CIniFile& ini, int count);

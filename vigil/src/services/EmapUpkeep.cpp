@@ -109,12 +109,13 @@ BOOL DeleteCameraFromEmap(int iChannelIndex) {
   CIniFile file(ini, INI_MODE_RW, INI_LINK_REFUSE);
   free(ini);
   if (!file.IsOpened()) return FALSE;
-  // A stored count past the last section the file holds is read as that
-  // section's end, as the viewers read the file.
-  const int count = std::min(file.GetIntValue("IndicatorCount", "EMap", 0), IniSectionIndexEnd(file, "Indicator%04d"));
+  // The indicators the file holds below the stored count, in their order:
+  // a count or a section number far beyond the others costs nothing.
+  const std::vector<int> held =
+      IniSectionIndices(file, "Indicator%04d", file.GetIntValue("IndicatorCount", "EMap", 0));
   const int version = file.GetIntValue("EMapVersion", "EMap", 0);
   std::vector<EMapIndicator> list;
-  for (int i = 0; i < count; ++i) list.push_back(ReadIndicator(file, IndicatorSection(i)));
+  for (int i : held) list.push_back(ReadIndicator(file, IndicatorSection(i)));
 
   std::set<int> doomed{10000 + iChannelIndex};
   for (int j = 0; j < 32; ++j) doomed.insert(60000 + 32 * iChannelIndex + j);
@@ -130,7 +131,7 @@ BOOL DeleteCameraFromEmap(int iChannelIndex) {
   }
   if (!removed) return TRUE;
 
-  for (int i = 0; i < count; ++i) file.DeleteSection(IndicatorSection(i));
+  for (int i : held) file.DeleteSection(IndicatorSection(i));
   file.SetValue("EMapVersion", version + 1, "EMap");
   file.SetValue("IndicatorCount", static_cast<int>(list.size()), "EMap");
   for (size_t i = 0; i < list.size(); ++i) WriteIndicator(file, IndicatorSection(static_cast<int>(i)), list[i]);
@@ -160,9 +161,7 @@ BOOL DeleteUnusedEmapFiles() {
     CIniFile file(ini, INI_MODE_RO, INI_LINK_REFUSE);
     free(ini);
     if (!file.IsOpened()) return FALSE;
-    const int count =
-        std::min(file.GetIntValue("IndicatorCount", "EMap", 0), IniSectionIndexEnd(file, "Indicator%04d"));
-    for (int i = 0; i < count; ++i) {
+    for (int i : IniSectionIndices(file, "Indicator%04d", file.GetIntValue("IndicatorCount", "EMap", 0))) {
       char section[32];
       snprintf(section, sizeof(section), "Indicator%04d", i);
       if (file.GetIntValue("bMap", section, 0) != 1) continue;

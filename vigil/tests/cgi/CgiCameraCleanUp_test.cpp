@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -319,6 +320,27 @@ std::vector<std::string> AssertDetails() {
     details.push_back(detail == std::string::npos ? "" : line.substr(detail + 1));
   }
   return details;
+}
+
+// Counts of two thousand million over rules numbered 10^8: the clean-up
+// walks the rules the file holds, at once, and numbers them as before.
+TEST_F(CameraCleanUpTest, FarNumberedRulesCostWhatTheFileHolds) {
+  WriteFile(Path("eventaction.ini"),
+            "[Camera01]\nEventCount=2000000000\n[Camera01Event00]\nType=400\n[Camera01Event100000000]\nType=50\n"
+            "ActionCount=2000000000\nActionType100000000=1\nActionOption100000000=(Camera 1)DO0 (Output 0)\n"
+            "[DigitalInput]\nEventCount=2000000000\n[DigitalInputEvent100000000]\nType=200\nModule=Camera 1\n"
+            "Pin=0\n");
+  WriteFile(Path("schedule.ini"), "");
+  bool eventChanged = false, scheduleChanged = false;
+  const auto start = std::chrono::steady_clock::now();
+  CheckEventAndSchedule(0, eventChanged, scheduleChanged, true, true, true, true);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_TRUE(eventChanged);
+  CIniFile rules(Path("eventaction.ini").c_str(), INI_MODE_RO);
+  EXPECT_FALSE(rules.SectionExists("Camera01Event00")) << "the motion rule went";
+  EXPECT_EQ("50", rules.GetValue("Type", "Camera01Event99999999"));
+  EXPECT_EQ("", rules.GetValue("ActionOption100000000", "Camera01Event99999999"));
+  EXPECT_FALSE(rules.SectionExists("DigitalInputEvent100000000"));
 }
 
 // Entries that do not read stay where they are, each with an assertion line;

@@ -243,6 +243,37 @@ TEST_F(CgiEventTest, UpdateWalksTheSectionsPresent) {
   for (const Case& c : cases) EXPECT_EQ(c.value, Key(c.section, c.key)) << c.section << " " << c.key;
 }
 
+// One rule of each kind numbered 10^8 under counts of two thousand million:
+// the save and the page's query cost what the text holds, and each rule is
+// converted in its place.
+TEST_F(CgiEventTest, AFarNumberedRuleCostsWhatTheTextHolds) {
+  const std::string page =
+      "[DigitalInput]\nEventCount=2000000000\n[DigitalInputEvent100000000]\nModule=Camera 1\nPin=0\nType=2\n"
+      "ActionCount=2000000000\nActionType100000000=2\nActionOption100000000=Ann\n"
+      "[System]\nEventCount=2000000000\n[SystemEvent100000000]\nType=1\n"
+      "[Camera01]\nEventCount=2000000000\n[Camera01Event100000000]\nType=1\n";
+  CFakeDaemon daemon;
+  auto start = std::chrono::steady_clock::now();
+  HttpReply r = Update("submitData0=" + FormEncode(page));
+  const auto saved = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(kRedirect, r.body);
+  EXPECT_LT(saved, std::chrono::seconds(1));
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"DigitalInputEvent100000000", "Type", "200"}, {"DigitalInputEvent100000000", "ActionType100000000", "0"},
+      {"SystemEvent100000000", "Type", "100"},       {"Camera01Event100000000", "Type", "400"},
+      {"Camera01Event99", "Type", "-1"},             {"Camera01Event100", "Type", "-"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.value, Key(c.section, c.key)) << c.section << " " << c.key;
+  start = std::chrono::steady_clock::now();
+  const std::string reply = Event();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_NE(reply.find("disk: {enable: "), std::string::npos) << reply.substr(0, 400);
+}
+
 TEST_F(CgiEventTest, UpdateWithoutDataOrWithOnePiece) {
   const std::string before = ReadFile(Settings("eventaction.ini"));
   CFakeDaemon daemon;

@@ -79,6 +79,9 @@ class FedCamera {
     m_thread.join();
   }
   int Port() const { return m_camera.Port(); }
+  // Its output requests are answered after ms, as a camera slow on them.
+  void SlowOutputs(int ms) { m_camera.Page("/cgi-bin/setdo.cgi", camkittest::HttpAnswer(200, "OK", ""), ms); }
+  size_t OutputRequests() const { return m_camera.PageRequests("/cgi-bin/setdo.cgi"); }
   // Off: the camera goes silent, as one that lost its network does.
   void Feed(bool on) { m_feed = on; }
   void Motion(bool on) { m_motion = on; }

@@ -76,6 +76,21 @@ class EventDaemonTest : public ::testing::Test {
                          "[RecordingMode]\nMode=Always\nCamera1=1\nCamera2=1\n");
   }
   void WriteRules(const std::string& text) { vigiltest::WriteFile(m_root.Path("/etc/nvr/eventaction.ini"), text); }
+  // The rules saved as the event page's save does (or the I/O pin page's,
+  // with "IOPINMOD"), and the engine's reload of them done.
+  bool SaveRules(const std::string& text, const char* command = "EVTACT") {
+    const size_t before = m_daemon.Trace("event engine: reload event actions").size() +
+                          m_daemon.Trace("event engine: reload I/O pins").size();
+    WriteRules(text);
+    if (m_daemon.Send(CAMMSG_TYPE_ALL_CHANNELS, command) != 0) return false;
+    return WaitUntil(
+        [&] {
+          return m_daemon.Trace("event engine: reload event actions").size() +
+                     m_daemon.Trace("event engine: reload I/O pins").size() >
+                 before;
+        },
+        10000);
+  }
 
   // Supervision's time-outs a tenth as long: a silent camera is lost after
   // 2 s and retried 3 s later.
@@ -375,6 +390,186 @@ TEST_F(EventDaemonTest, AMotionStormKeepsMailRecordingAndTheEngineInBounds) {
   EXPECT_LE(static_cast<double>(mailsAtEnd), seconds / 0.5 + 1) << "faster than one mail per 500 ms";
   EXPECT_LE(mails, mailsAtEnd + 2) << "a backlog was queued";
   EXPECT_TRUE(m_daemon.Running());
+}
+
+// A loss held while the event page is saved three times (once as the I/O
+// pin page saves it) is one loss: one mail, one log line, one push to the
+// viewer and one to the central client.
+TEST_F(EventDaemonTest, ALossHeldThroughSavesIsMailedLoggedAndPushedOnce) {
+  FedCamera camera;
+  WriteCameras(camera.Port());
+  const std::string rules =
+      "[Camera01]\nEventCount=1\n[Camera01Event00]\nType=50\nEnable=1\nAlwaysActivate=1\n" + kMailPush;
+  WriteRules(rules);
+  ASSERT_TRUE(Start()) << m_daemon.Output();
+  Viewer viewer(m_daemon.livePort);
+  ASSERT_TRUE(viewer.Ok());
+  Central central(m_daemon.qvenPort);
+  ASSERT_TRUE(central.Ok());
+  ASSERT_TRUE(WaitUntil([&] { return Connected(0); }, 30000)) << m_daemon.Output();
+
+  camera.Feed(false);
+  const std::string lost = "DeviceID:10000\r\nEventType:50\r\nEventMsg:\r\nEventEnable:1\r\n";
+  ASSERT_TRUE(viewer.WaitEvent(lost, 20000)) << m_daemon.Output();
+  ASSERT_TRUE(m_smtp->WaitFor("MAIL 1", 15000)) << m_smtp->All();
+  for (const char* command : {"EVTACT", "EVTACT", "IOPINMOD"}) {
+    ASSERT_TRUE(SaveRules(rules, command)) << command << m_daemon.Output();
+    viewer.WaitEvent("none", 500);  // a pass or two after the reload
+  }
+  // The mail queue pauses 500 ms after each mail: a second one would be here.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  viewer.WaitEvent("none", 200);
+
+  EXPECT_EQ(Mails().size(), 1u) << m_smtp->All();
+  size_t pushes = 0;
+  for (const std::string& body : viewer.Events()) pushes += body == lost;
+  EXPECT_EQ(pushes, 1u) << testing::PrintToString(viewer.Events());
+  central.ReadUntil("none", 200);
+  EXPECT_EQ(Count(central.Got(), "EventDesc:Connection Lost"), 1u) << central.Got();
+  m_daemon.SendAndSync(1, "CPUMEM");
+  ASSERT_TRUE(WaitUntil([&] { return EventLog().find("Connection lost: Camera 1") != std::string::npos; }, 10000))
+      << EventLog();
+  EXPECT_EQ(Count(EventLog(), "Connection lost: Camera 1"), 1u) << EventLog();
+}
+
+// A motion held through three reloads begins and ends once, and its output
+// follows; a rule switched off while its motion lasts switches its output
+// off at the reload and pushes the end, and the motion's end then does
+// nothing more.
+TEST_F(EventDaemonTest, MotionHeldThroughReloadsBeginsAndEndsOnce) {
+  FedCamera camera;
+  WriteCameras(camera.Port());
+  auto rules = [](int enable) {
+    return "[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=" + std::to_string(enable) +
+           "\nAlwaysActivate=1\nActionCount=1\nActionType00=1\nActionOption00=(IOBox 51000)DO0 (Output 0)\n";
+  };
+  WriteRules(rules(1));
+  ASSERT_TRUE(Start()) << m_daemon.Output();
+  ASSERT_TRUE(WaitUntil([&] { return Connected(0); }, 30000)) << m_daemon.Output();
+  ASSERT_TRUE(m_box.WaitFor([&] { return m_box.Polls(1) >= 2; }, 20000)) << m_daemon.Output();
+  Viewer viewer(m_daemon.livePort);
+  ASSERT_TRUE(viewer.Ok());
+  const std::string began = "DeviceID:10000\r\nEventType:400\r\nEventMsg:\r\nEventEnable:1\r\n";
+  const std::string ended = "DeviceID:10000\r\nEventType:400\r\nEventMsg:\r\nEventEnable:0\r\n";
+  auto pushes = [&](const std::string& body) {
+    size_t n = 0;
+    for (const std::string& b : viewer.Events()) n += b == body;
+    return n;
+  };
+
+  camera.Motion(true);
+  ASSERT_TRUE(viewer.WaitEvent(began, 10000)) << m_daemon.Output();
+  ASSERT_TRUE(m_box.WaitFor([&] { return m_box.Outputs(1) == 0x1u; }, 5000));
+  for (int save = 0; save < 3; ++save) {
+    ASSERT_TRUE(SaveRules(rules(1))) << m_daemon.Output();
+    viewer.WaitEvent("none", 500);
+  }
+  EXPECT_EQ(pushes(began), 1u) << testing::PrintToString(viewer.Events());
+  EXPECT_EQ(m_box.OutputCommands().size(), 1u) << testing::PrintToString(m_box.OutputCommands());
+  camera.Motion(false);
+  ASSERT_TRUE(viewer.WaitEvent(ended, 10000)) << m_daemon.Output();
+  ASSERT_TRUE(m_box.WaitFor([&] { return m_box.Outputs(1) == 0u; }, 5000));
+
+  // Switched off mid-motion.
+  camera.Motion(true);
+  ASSERT_TRUE(viewer.WaitEvent(began, 10000)) << m_daemon.Output();
+  ASSERT_TRUE(m_box.WaitFor([&] { return m_box.Outputs(1) == 0x1u; }, 5000));
+  const auto saved = Clock::now();
+  ASSERT_TRUE(SaveRules(rules(0))) << m_daemon.Output();
+  ASSERT_TRUE(m_box.WaitFor([&] { return m_box.Outputs(1) == 0u; }, 5000)) << "the output stays on";
+  const auto off = Clock::now();
+  EXPECT_TRUE(viewer.WaitEvent(ended, 5000));
+  printf("switched off mid-motion: output off %lld ms after the reload\n",
+         static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(off - saved).count()));
+  camera.Motion(false);
+  viewer.WaitEvent("none", 1000);
+  EXPECT_EQ(pushes(began), 2u) << testing::PrintToString(viewer.Events());
+  EXPECT_EQ(pushes(ended), 2u) << testing::PrintToString(viewer.Events());
+  EXPECT_EQ(m_box.OutputCommands(), (std::vector<std::string>{"#011001", "#011000", "#011001", "#011000"}));
+  m_daemon.SendAndSync(1, "CPUMEM");
+  ASSERT_TRUE(WaitUntil([&] { return Count(EventLog(), "Camera 1 motion disappeared") >= 2; }, 10000)) << EventLog();
+  EXPECT_EQ(Count(EventLog(), "Camera 1 motion detected"), 2u) << EventLog();
+  EXPECT_EQ(Count(EventLog(), "Camera 1 motion disappeared"), 2u) << EventLog();
+}
+
+// A rule numbered 10^8 under a count of two thousand million: the reload
+// takes no time, keeps no viewer's login and no STATUS waiting, and the
+// rule fires on the motion that is already there.
+TEST_F(EventDaemonTest, AFarNumberedRuleReloadsAtOnce) {
+  FedCamera camera;
+  WriteCameras(camera.Port());
+  WriteRules("");
+  ASSERT_TRUE(Start()) << m_daemon.Output();
+  ASSERT_TRUE(WaitUntil([&] { return Connected(0); }, 30000)) << m_daemon.Output();
+  Viewer viewer(m_daemon.livePort);
+  ASSERT_TRUE(viewer.Ok());
+  camera.Motion(true);
+  viewer.WaitEvent("none", 500);
+  const auto start = Clock::now();
+  ASSERT_TRUE(SaveRules("[Camera01]\nEventCount=2000000000\n[Camera01Event100000000]\nType=400\nEnable=1\n"
+                        "AlwaysActivate=1\nActionCount=2000000000\nActionType100000000=2\nActionOption100000000=\n"
+                        "[DigitalInput]\nEventCount=2000000000\n[DigitalInputEvent100000000]\nType=200\nEnable=1\n"
+                        "Module=Camera 1\nPin=0\n[System]\nEventCount=2000000000\n"))
+      << m_daemon.Output();
+  Viewer another(m_daemon.livePort);
+  EXPECT_TRUE(another.Ok());
+  EXPECT_TRUE(Connected(0));
+  const auto answered = Clock::now();
+  ASSERT_TRUE(viewer.WaitEvent("DeviceID:10000\r\nEventType:400\r\nEventMsg:\r\nEventEnable:1\r\n", 10000))
+      << m_daemon.Output();
+  const auto fired = Clock::now();
+  auto ms = [&](Clock::time_point t) {
+    return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(t - start).count());
+  };
+  printf("far-numbered rules: login and STATUS answered %lld ms, the rule fired %lld ms after the save\n",
+         ms(answered), ms(fired));
+  EXPECT_LT(fired - start, std::chrono::seconds(1));
+}
+
+// Camera 1's output takes 10 s to answer the switch its motion asked for:
+// meanwhile an archive report and STATUS, a viewer's login and camera 2's
+// motion rule are each answered or fired at once.
+TEST_F(EventDaemonTest, ASlowCameraOutputKeepsNothingWaiting) {
+  FedCamera slow, other;
+  slow.SlowOutputs(10000);
+  WriteCameras(slow.Port(), "[Camera02]\nCameraName=Back\nHostIP=127.0.0.1\nPort=" + std::to_string(other.Port()) +
+                                "\nUserName=root\nPassword=pw\nBrand=4\nManufacturer=4\nModelName=IP6124\n"
+                                "Protocol=3\n");
+  WriteRules("[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+             "ActionCount=1\nActionType00=1\nActionOption00=(Camera 1)DO0 (Output 0)\n"
+             "[Camera02]\nEventCount=1\n[Camera02Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+             "[System]\nEventCount=1\n[SystemEvent00]\nType=105\nEnable=1\nAlwaysActivate=1\n");
+  ASSERT_TRUE(Start()) << m_daemon.Output();
+  ASSERT_TRUE(WaitUntil([&] { return Connected(0) && Connected(1); }, 30000)) << m_daemon.Output();
+  Viewer viewer(m_daemon.livePort);
+  ASSERT_TRUE(viewer.Ok());
+
+  slow.Motion(true);
+  ASSERT_TRUE(viewer.WaitEvent("DeviceID:10000\r\nEventType:400\r\nEventMsg:\r\nEventEnable:1\r\n", 10000))
+      << m_daemon.Output();
+  ASSERT_TRUE(WaitUntil([&] { return slow.OutputRequests() >= 1; }, 5000)) << "the output was asked for";
+  auto msSince = [](Clock::time_point t) {
+    return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
+  };
+  auto t = Clock::now();
+  ASSERT_EQ(0, m_daemon.Send(2, "ARCHIVE"));
+  EXPECT_TRUE(Connected(1));  // the STATUS after it
+  const long long status = msSince(t);
+  t = Clock::now();
+  Viewer another(m_daemon.livePort);
+  EXPECT_TRUE(another.Ok());
+  const long long login = msSince(t);
+  t = Clock::now();
+  other.Motion(true);
+  EXPECT_TRUE(viewer.WaitEvent("DeviceID:10001\r\nEventType:400\r\nEventMsg:\r\nEventEnable:1\r\n", 10000));
+  const long long motion = msSince(t);
+  printf("while camera 1 answers its output: archive report and STATUS %lld ms, a viewer's login %lld ms, "
+         "camera 2's motion pushed %lld ms after it began\n",
+         status, login, motion);
+  EXPECT_LT(status, 300);
+  EXPECT_LT(login, 300);
+  EXPECT_LT(motion, 1000) << "a frame (40 ms) and a pass (100 ms) at most, on a loaded machine more";
+  EXPECT_EQ(slow.OutputRequests(), 1u);
 }
 
 }  // namespace

@@ -140,6 +140,49 @@ TEST_F(EngineTest, HugeCountsAreClampedToWhatIsPresent) {
   EXPECT_EQ(Types(m_engine.GetChannelRules(0)), std::vector<int>{50});
 }
 
+// A section or an action numbered far beyond the others costs what the file
+// holds: it is read in its place, and nothing loops up to its number.
+TEST_F(EngineTest, FarNumberedSectionsCostWhatTheFileHolds) {
+  ASSERT_TRUE(m_engine.Initialize());
+  g_InputPinEnable[0] = 0x1;
+  WriteRules("[Camera01]\nEventCount=2000000000\n[Camera01Event00]\nType=400\nEnable=1\n"
+             "[Camera01Event100000000]\nType=50\nEnable=1\nActionCount=2000000000\nActionType00=4\n"
+             "ActionType100000000=0\nActionOption100000000=Ann\n"
+             "[DigitalInput]\nEventCount=2000000000\n"
+             "[DigitalInputEvent100000000]\nType=200\nEnable=1\nModule=Camera 1\nPin=0\n"
+             "[System]\nEventCount=2000000000\n[SystemEvent999999999]\nType=105\nEnable=1\n");
+  const auto begin = std::chrono::steady_clock::now();
+  ASSERT_TRUE(m_engine.LoadEventAction("eventaction.ini"));
+  const auto took = std::chrono::steady_clock::now() - begin;
+  EXPECT_LT(took, std::chrono::seconds(1));
+  const auto cam = m_engine.GetChannelRules(0);
+  EXPECT_EQ(Types(cam), (std::vector<int>{400, 50}));
+  ASSERT_EQ(cam.size(), 2u);
+  ASSERT_EQ(cam[1].action.size(), 2u);
+  EXPECT_EQ(cam[1].action[1].option, "Ann");
+  EXPECT_EQ(m_engine.GetDigitalInputRules().size(), 1u);
+  EXPECT_EQ(Types(m_engine.GetSystemRules()), (std::vector<int>{105, 108}));
+}
+
+// "ManualCancel" reads back as the writer writes it; missing, it is off.
+TEST_F(EngineTest, ManualCancelReadsBackAsWritten) {
+  ASSERT_TRUE(m_engine.Initialize());
+  WriteRules("[Camera01]\nEventCount=3\n[Camera01Event00]\nType=400\nEnable=1\nManualCancel=1\n"
+             "[Camera01Event01]\nType=50\nEnable=1\nManualCancel=0\n"
+             "[Camera01Event02]\nType=50\nEnable=1\n");
+  ASSERT_TRUE(m_engine.LoadEventAction("eventaction.ini"));
+  auto manuals = [&] {
+    std::vector<int> m;
+    for (const EventItem& r : m_engine.GetChannelRules(0)) m.push_back(r.manual ? 1 : 0);
+    return m;
+  };
+  EXPECT_EQ(manuals(), (std::vector<int>{1, 0, 0}));
+  const std::string path = m_root.Path("/etc/nvr/eventaction.ini");
+  ASSERT_TRUE(m_engine.SaveEventAction(path.c_str(), nullptr));
+  ASSERT_TRUE(m_engine.LoadEventAction("eventaction.ini"));
+  EXPECT_EQ(manuals(), (std::vector<int>{1, 0, 0}));
+}
+
 TEST_F(EngineTest, DigitalInputRulesGatedBySlotAndPin) {
   ASSERT_TRUE(m_engine.Initialize());
   g_statInfo.g_IOBOXDeviceID[2] = 51007;

@@ -1,14 +1,20 @@
 // The I/O device registry: records from "camera.ini" and "iobox.ini", pin
 // ids and names, switching outputs, input snapshots, the digital-input pass
-// and the on-screen re-send.
+// and the on-screen re-send; the camera rules' state across reloads, and
+// outputs that go out off the event lock.
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "EventTestEnv.h"
 #include "core/IPCamInfo.h"
 #include "daemon/DaemonWiring.h"
 #include "daemon/IPCamMonitor.h"
+#include "events/NotifyAction.h"
 
 using eventtest::EngineTest;
 
@@ -148,6 +154,20 @@ TEST_F(RegistryTest, SixteenBoxesAtMost) {
   EXPECT_FALSE(m_engine.LoadIODevice("camera.ini"));
   m_engine.GetIODevice(devices);
   EXPECT_EQ(devices.size(), 18u);
+}
+
+// A box count of two thousand million and a box numbered 99999999: the
+// boxes the file holds are read at once, the far one past the sixteenth.
+TEST_F(RegistryTest, AFarNumberedBoxCostsWhatTheFileHolds) {
+  WriteDevices(kCameras, "[INFORMATION]\nIOBOXCount=2000000000\n[IOBOX01]\nDeviceID=51001\nDeviceType=c26\n"
+                         "[IOBOX99999999]\nDeviceID=51002\nDeviceType=c26\n");
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(m_engine.Initialize());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  std::vector<IODevInfo> devices;
+  m_engine.GetIODevice(devices);
+  EXPECT_EQ(devices.size(), 2u + 1u);
+  EXPECT_NE(ReadAssertLog().find("IOBOX99999999 past the 16th"), std::string::npos);
 }
 
 TEST_F(RegistryTest, OutputsBySlotAndPinId) {
@@ -356,4 +376,180 @@ TEST_F(RegistryTest, TheEngineThreadFiresCameraAndInputRulesOncePerChange) {
     EXPECT_EQ(g_statInfo.g_bDigitalInputHappened[3].load(), s.inputs) << s.what;
   }
   g_statInfo.g_dwDIAlert[3] = 0;
+}
+
+namespace {
+
+// The option and enable flag of each recorded firing, in order, and the log
+// emptied.
+std::vector<std::string> TakeFired() {
+  std::vector<std::string> fired;
+  for (const RecordedTrigger& t : GetRecordedTriggers())
+    fired.push_back(std::string(t.desc.szParam.c_str()) + (t.desc.bEnable ? " 1" : " 0"));
+  ClearRecordedTriggers();
+  return fired;
+}
+
+std::string MotionRule(int camera, const std::string& option, const std::string& keys) {
+  const std::string c = "Camera0" + std::to_string(camera);
+  return "[" + c + "]\nEventCount=1\n[" + c + "Event00]\nType=400\nAlwaysActivate=1\n" + keys +
+         "ActionCount=1\nActionType00=4\nActionOption00=" + option + "\n";
+}
+
+}  // namespace
+
+// A save of the rules keeps the state of each rule still there and enabled:
+// a lasting motion is no new edge. A rule the save switches off or removes
+// while its motion lasts ends it there and then; one that comes back sees
+// the motion begin.
+TEST_F(RegistryTest, AReloadKeepsTheStateOfTheRulesStillThere) {
+  const std::string one = MotionRule(1, "one", "Enable=1\n");
+  const std::string two = MotionRule(2, "two", "Enable=1\n");
+  WriteRules(one + two);
+  StartEngine();
+  m_monitor.SetMotionValue(0, 1);
+  m_monitor.SetMotionValue(1, 1);
+  m_engine.HandleSignalLost();
+  EXPECT_EQ(TakeFired(), (std::vector<std::string>{"one 1", "two 1"}));
+
+  struct Step {
+    const char* what;
+    std::string rules;
+    std::vector<std::string> fired;  // at the reload and the pass after it
+    bool motionMarks[2];
+  };
+  const std::vector<Step> steps = {
+      {"saved as it was", one + two, {}, {true, true}},
+      {"saved with another window", MotionRule(1, "one", "Enable=1\nStartTimeHour=1\n") + two, {}, {true, true}},
+      {"saved again", one + two, {}, {true, true}},
+      {"camera 2's rule switched off", one + MotionRule(2, "two", "Enable=0\n"), {"two 0"}, {true, false}},
+      {"camera 1's rule removed", MotionRule(2, "two", "Enable=0\n"), {"one 0"}, {false, false}},
+      {"both back", one + two, {"one 1", "two 1"}, {true, true}},
+  };
+  for (const Step& s : steps) {
+    WriteRules(s.rules);
+    ASSERT_TRUE(m_engine.LoadEventAction("eventaction.ini"));
+    m_engine.HandleSignalLost();
+    EXPECT_EQ(TakeFired(), s.fired) << s.what;
+    for (int ch = 0; ch < 2; ++ch)
+      EXPECT_EQ(g_statInfo.g_bMotionOnEdgeHappened[ch].load() ? true : false, s.motionMarks[ch]) << s.what << ch;
+  }
+  m_monitor.SetMotionValue(0, 0);
+  m_monitor.SetMotionValue(1, 0);
+  m_engine.HandleSignalLost();
+  EXPECT_EQ(TakeFired(), (std::vector<std::string>{"one 0", "two 0"})) << "one end each";
+}
+
+// A rule whose "ManualCancel" is on keeps its event when the condition goes:
+// the end neither fires nor clears it, and a new motion is no new edge.
+TEST_F(RegistryTest, AManualRuleKeepsItsEventWhenTheConditionEnds) {
+  WriteRules(MotionRule(1, "manual", "Enable=1\nManualCancel=1\n") + MotionRule(2, "plain", "Enable=1\n"));
+  StartEngine();
+  for (int motion : {1, 0, 1, 0}) {
+    m_monitor.SetMotionValue(0, motion);
+    m_monitor.SetMotionValue(1, motion);
+    m_engine.HandleSignalLost();
+  }
+  EXPECT_EQ(TakeFired(), (std::vector<std::string>{"manual 1", "plain 1", "plain 0", "plain 1", "plain 0"}));
+  EXPECT_TRUE(g_statInfo.g_bMotionOnEdgeHappened[0].load()) << "still on";
+}
+
+namespace {
+
+// A camera monitor whose outputs take up to 10 s to answer, as a camera
+// slow on its HTTP request does; the test lets them go.
+class CSlowOutputMonitor : public CIPCamMonitor {
+ public:
+  void SetDOLevel(long ch, int pin, bool on) override {
+    {
+      std::lock_guard<std::mutex> g(m_mutex);
+      m_calls.push_back(std::to_string(ch) + ":" + std::to_string(pin) + (on ? " on" : " off"));
+    }
+    for (int waited = 0; !m_released.load() && waited < 10000; waited += 5)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::vector<std::string> Calls() {
+    std::lock_guard<std::mutex> g(m_mutex);
+    return m_calls;
+  }
+  void Release() { m_released = true; }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<std::string> m_calls;  // guarded by m_mutex
+  std::atomic<bool> m_released{false};
+};
+
+class SlowOutputTest : public RegistryTest {
+ protected:
+  SlowOutputTest() {
+    g_pIPCamMonitor = &m_slow;
+    ConnectCameraMonitor();
+    g_pEventManager = &m_engine;
+  }
+  ~SlowOutputTest() override {
+    m_slow.Release();
+    m_engine.UnInitialize();
+    g_pEventManager = nullptr;
+    g_pIPCamMonitor = &m_monitor;
+    ConnectCameraMonitor();
+    for (int s = 0; s < NUM_OF_IO_SLOTS; ++s) g_OutputPinEnable[s] = 0;
+  }
+  CSlowOutputMonitor m_slow;
+};
+
+template <typename Fn>
+long long MsOf(Fn fn) {
+  const auto begin = std::chrono::steady_clock::now();
+  fn();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
+}
+
+}  // namespace
+
+// While camera 4 takes its time over an output that camera 1's motion
+// switched, the engine answers at once: a viewer's login question, an
+// archive report's exception rule and camera 2's motion; camera 4 gets its
+// "on" and then its "off", in that order.
+TEST_F(SlowOutputTest, ASlowCameraOutputHoldsNoQuestionToTheEngine) {
+  // The real output action, not the fixture's recorder.
+  CNotifyActionFactoryOverride real([](ACTION_TYPE) -> INotifyAction* { return nullptr; });
+  WriteRules("[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+             "ActionCount=1\nActionType00=1\nActionOption00=(Camera 4)DO1 (Output 1)\n"
+             "[Camera02]\nEventCount=1\n[Camera02Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+             "[System]\nEventCount=1\n[SystemEvent00]\nType=105\nEnable=1\nAlwaysActivate=1\n");
+  StartEngine();
+  IODevInfo camera;
+  camera.szName = "Camera 4";
+  camera.cam_id = 3;
+  camera.DOs[1].dwPinID = 60113;
+  m_engine.AddIODevice(camera);
+  g_OutputPinEnable[3] = 0x2;
+
+  m_slow.SetMotionValue(0, 1);
+  const long long fire = MsOf([&] { m_engine.HandleSignalLost(); });
+  for (int waited = 0; m_slow.Calls().empty() && waited < 10000; waited += 5)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(m_slow.Calls(), std::vector<std::string>{"3:1 on"}) << "the camera is answering";
+  BOOL enabled = FALSE, fired = FALSE;
+  const long long login = MsOf([&] { enabled = m_engine.IsEventEnabled(Category_Camera_First, EVENT_ONEDGE_MOTION, nullptr, 0); });
+  const long long report = MsOf([&] { fired = m_engine.HandleExceptionEvent(System_UnableAccessFTP); });
+  m_slow.SetMotionValue(1, 1);
+  const long long other = MsOf([&] { m_engine.HandleSignalLost(); });
+  m_slow.SetMotionValue(0, 0);
+  const long long end = MsOf([&] { m_engine.HandleSignalLost(); });
+  printf("while the camera answers: motion fired in %lld ms, login question %lld ms, archive report %lld ms, "
+         "camera 2's motion %lld ms, the end %lld ms\n",
+         fire, login, report, other, end);
+  EXPECT_LT(fire, 300);
+  EXPECT_TRUE(enabled);
+  EXPECT_LT(login, 300);
+  EXPECT_TRUE(fired);
+  EXPECT_LT(report, 300);
+  EXPECT_TRUE(g_statInfo.g_bMotionOnEdgeHappened[1].load());
+  EXPECT_LT(other, 300);
+  EXPECT_LT(end, 300);
+  m_slow.Release();
+  ASSERT_TRUE(m_engine.WaitActionsDone(10000));
+  EXPECT_EQ(m_slow.Calls(), (std::vector<std::string>{"3:1 on", "3:1 off"}));
 }

@@ -133,8 +133,10 @@ TEST_F(MailActionTest, DuplicatesWhileWaiting) {
     size_t queued;
   };
   const Case cases[] = {
-      {"same camera and recipients, any type",
-       {Desc(Event_Motion, 0, "a@x"), Desc(Event_SignalLost, 0, "a@x")}, 1},
+      {"same camera, recipients and type", {Desc(EVENT_ONEDGE_MOTION, 0, "a@x"), Desc(EVENT_ONEDGE_MOTION, 0, "a@x")}, 1},
+      // A waiting motion mail does not stand for the camera's loss.
+      {"same camera and recipients, another type",
+       {Desc(EVENT_ONEDGE_MOTION, 0, "a@x"), Desc(Event_SignalLost, 0, "a@x"), Desc(EVENT_ONEDGE_MOTION, 0, "a@x")}, 2},
       {"other recipients or camera", {Desc(Event_Motion, 0, "a@x"), Desc(Event_Motion, 0, "b@x"),
                                       Desc(Event_Motion, 1, "a@x")}, 3},
       {"two system events of one type", {Desc(System_DiskExhausted, -1, "a@x"), Desc(System_DiskExhausted, -1, "a@x")}, 1},

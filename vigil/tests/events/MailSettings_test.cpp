@@ -1,6 +1,8 @@
 // "email.ini" and the address book as the event engine keeps them.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <functional>
 
 #include "base/QvAssert.h"
@@ -26,6 +28,20 @@ Loaded LoadText(const vigiltest::CTestRoot& root, const std::string& text) {
 }
 
 }  // namespace
+
+// A count of two thousand million with an entry numbered 999999999: the
+// book holds what the page keeps and that entry, read at once.
+TEST(MailSettings, AFarNumberedContactCostsWhatTheBookHolds) {
+  vigiltest::CTestRoot root;
+  const auto start = std::chrono::steady_clock::now();
+  Loaded l = LoadText(root, "[SMTP]\n[Contactors]\nCount=2000000000\nName0=Ann\nEmail0=ann@example.test\n"
+                            "Name999999999=Zed\nEmail999999999=zed@example.test\n");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  ASSERT_EQ(l.book.size(), 257u);
+  EXPECT_EQ(l.book[0].Name, "Ann");
+  EXPECT_EQ(l.book[1].Name, "");
+  EXPECT_EQ(l.book[256].EMail, "zed@example.test");
+}
 
 TEST(MailSettings, EmailIniTable) {
   struct Case {

@@ -111,8 +111,13 @@ TEST_F(ActionTest, DigitalOutputFollowsItsEventOnOutputsInUse) {
 
   EXPECT_TRUE(fake.WaitFor([&] { return fake.OutputCommands().size() == 2; }));
   EXPECT_EQ(fake.OutputCommands(), (std::vector<std::string>{"#011001", "#011000"}));
-  EXPECT_EQ(m_engine.GetOutputLog(), (std::vector<std::pair<DWORD, bool>>{
-                                         {61100, true}, {60113, true}, {61100, false}, {60113, false}}));
+  // Each device's switches in the order they were fired; the two devices
+  // go out on lanes of their own.
+  ASSERT_TRUE(m_engine.WaitActionsDone(10000));
+  std::vector<std::pair<DWORD, bool>> boxLog, cameraLog;
+  for (const auto& entry : m_engine.GetOutputLog()) (entry.first == 61100 ? boxLog : cameraLog).push_back(entry);
+  EXPECT_EQ(boxLog, (std::vector<std::pair<DWORD, bool>>{{61100, true}, {61100, false}}));
+  EXPECT_EQ(cameraLog, (std::vector<std::pair<DWORD, bool>>{{60113, true}, {60113, false}}));
   EXPECT_NE(ReadAssertLog().find("without a pin"), std::string::npos);
   std::vector<IODevInfo> devices;
   m_engine.GetIODevice(devices);

@@ -3,9 +3,13 @@
 #include "services/EmapUpkeep.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +19,18 @@
 #include "support/WorkFolder.h"
 
 namespace {
+
+// This process's resident memory now, in kB (0 when /proc cannot tell).
+long ResidentKb() {
+  long kb = 0;
+  FILE* f = fopen("/proc/self/status", "r");
+  if (f == nullptr) return 0;
+  char line[256];
+  while (fgets(line, sizeof(line), f) != nullptr)
+    if (sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
+  fclose(f);
+  return kb;
+}
 
 class EmapUpkeepTest : public ::testing::Test {
  protected:
@@ -129,6 +145,41 @@ TEST_F(EmapUpkeepTest, DeletedCameraLeavesTheMaps) {
       EXPECT_EQ(kv.second, ini.GetValue(kv.first, k.section)) << k.section << " " << kv.first;
   }
   for (const char* gone : {"Indicator0003", "Indicator0004", "Indicator0005"}) EXPECT_FALSE(ini.SectionExists(gone));
+}
+
+// A count and an indicator numbered far beyond the others: a camera's
+// change costs what the file holds, in time and in memory, and the far
+// indicator is kept in its place.
+TEST_F(EmapUpkeepTest, AFarNumberedIndicatorCostsWhatTheFileHolds) {
+  std::filesystem::create_directory(Dir());
+  Put("EMap.ini",
+      "[EMap]\nIndicatorCount=1000000000\nEMapVersion=1\n[Indicator0000]\nDeviceID=10002\nsParentMapName=hall\n"
+      "[Indicator999999999]\nDeviceID=10003\nsParentMapName=hall\n");
+  // In a child of its own, so its peak memory is its own; a loop up to the
+  // number would be cut short there.
+  const long before = ResidentKb();
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(10);
+    _exit(DeleteCameraFromEmap(2) ? 0 : 1);
+  }
+  int status = 0;
+  rusage usage{};
+  ASSERT_EQ(child, wait4(child, &status, 0, &usage));
+  const auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  printf("camera change: %lld ms, the child's peak %ld kB, the test's own %ld kB\n",
+         static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()), usage.ru_maxrss,
+         before);
+  EXPECT_LT(took, std::chrono::seconds(1));
+  EXPECT_LT(usage.ru_maxrss - before, 50 * 1024);
+
+  CIniFile ini((Dir() + "/EMap.ini").c_str(), INI_MODE_RO);
+  EXPECT_EQ("1", ini.GetValue("IndicatorCount", "EMap"));
+  EXPECT_EQ("10003", ini.GetValue("DeviceID", "Indicator0000"));
+  EXPECT_FALSE(ini.SectionExists("Indicator999999999"));
 }
 
 TEST_F(EmapUpkeepTest, CameraWithoutIndicatorsLeavesTheFileAlone) {

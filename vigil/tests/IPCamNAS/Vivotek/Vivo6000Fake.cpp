@@ -1,7 +1,9 @@
 #include "IPCamNAS/Vivotek/Vivo6000Fake.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +188,23 @@ void CVivo6000Fake::Page(const std::string& prefix, const std::string& answer) {
   m_pages.emplace_back(prefix, answer);
 }
 
+void CVivo6000Fake::Page(const std::string& prefix, const std::string& answer, int delayMs) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_pages.emplace_back(prefix, answer);
+  m_pageDelays[prefix] = delayMs;
+}
+
+size_t CVivo6000Fake::PageRequests(const std::string& prefix) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  size_t n = 0;
+  for (const auto& h : m_heads) {
+    if (h.first != "page") continue;
+    const size_t sp = h.second.find(' ');
+    n += sp != std::string::npos && h.second.compare(sp + 1, prefix.size(), prefix) == 0 ? 1 : 0;
+  }
+  return n;
+}
+
 void CVivo6000Fake::Serve(CFakeConn& c) {
   std::string head;
   if (!c.RecvHead(&head, 5000)) return;
@@ -193,13 +212,18 @@ void CVivo6000Fake::Serve(CFakeConn& c) {
   const std::string target = head.substr(sp + 1, head.find(' ', sp + 1) - sp - 1);
   if (target.compare(0, 20, "/cgi-bin/control.cgi") != 0 && target.compare(0, 23, "/cgi-bin/downstream.cgi") != 0) {
     std::string answer = "HTTP/1.0 404 Not Found\r\n\r\n";
+    int delayMs = 0;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_heads.emplace_back("page", head);
       for (const auto& p : m_pages) {
-        if (target.compare(0, p.first.size(), p.first) == 0) answer = p.second;
+        if (target.compare(0, p.first.size(), p.first) != 0) continue;
+        answer = p.second;
+        auto delay = m_pageDelays.find(p.first);
+        delayMs = delay == m_pageDelays.end() ? 0 : delay->second;
       }
     }
+    if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     c.Send(answer);
     return;
   }

@@ -19,6 +19,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -74,6 +75,10 @@ class CVivo6000Fake {
   // Any other request whose target starts with prefix gets answer (whole
   // answer text), then the connection closes.
   void Page(const std::string& prefix, const std::string& answer);
+  // The same, answered delayMs after the request (a camera slow to answer).
+  void Page(const std::string& prefix, const std::string& answer, int delayMs);
+  // The requests for pages whose target starts with prefix so far.
+  size_t PageRequests(const std::string& prefix) const;
   // More media on the open media channel.
   void Push(const std::string& bytes);
   void Stop() { m_server.Stop(); }
@@ -96,6 +101,7 @@ class CVivo6000Fake {
   std::deque<std::string> m_replies;
   std::deque<std::string> m_media;
   std::vector<std::pair<std::string, std::string>> m_pages;
+  std::map<std::string, int> m_pageDelays;  // by prefix, ms
   bool m_started = false;
   int m_setupCSeq = 0;
   int m_startCSeq = 0;   // of the last START_STREAM, 0 before one
