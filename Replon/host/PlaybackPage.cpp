@@ -10,6 +10,7 @@ namespace replon {
 
 using clientkit::ArgLong;
 using clientkit::ArgText;
+using clientkit::CSkinButton;
 using clientkit::CtlValue;
 
 namespace {
@@ -56,6 +57,21 @@ const PageWord kViews[] = {
     {"BUTTON_MUTE", "Mute", "mute", false},
 };
 
+// The viewer's buttons that have no command word: the page passes a click
+// on one by its name, as the viewer's own button bar does. Open file, like
+// the date and time search, needs no login.
+struct ViewerButton {
+  const char* name;
+  const char* text;
+  bool enabled;
+};
+const ViewerButton kReversePlay = {"BUTTON_REVERSE_PLAY", "Reverse", false};
+const ViewerButton kOpenFile = {"BUTTON_OPENFILE", "Open file", true};
+const ViewerButton kRemoteServer = {"BUTTON_REMOTE_SERVER", "Remote server", false};
+const ViewerButton kLogViewer = {"BUTTON_LOGVIEWER", "Log viewer", false};
+const ViewerButton kMinimize = {"BUTTON_MINIMIZE", "Minimize", false};
+const ViewerButton kPower = {"BUTTON_POWER", "Power", false};
+
 constexpr const char* kTimeline = "TRACKBAR_TIMELINE";
 constexpr const char* kVolume = "TRACKBAR_VOLUME";
 
@@ -64,7 +80,11 @@ class CPlaybackPage : public clientkit::CPageWindow {
   CPlaybackPage(clientkit::CPageControl& control, QWidget* window)
       : CPageWindow(control, "Replon playback", "PlaybackPage") {
     auto* top = new QVBoxLayout(this);
-    top->addLayout(WordRow(kViews));
+    QHBoxLayout* views = WordRow(kViews);
+    // At the row's end, past its stretch.
+    views->addWidget(NamedButton(kMinimize));
+    views->addWidget(NamedButton(kPower));
+    top->addLayout(views);
     AddControlWindow(top, window);
     auto* sliders = new QHBoxLayout;
     m_timeline = Slider(kTimeline, 1000);
@@ -73,8 +93,14 @@ class CPlaybackPage : public clientkit::CPageWindow {
     m_volume = Slider(kVolume, 100);
     sliders->addWidget(m_volume, 1);
     top->addLayout(sliders);
-    top->addLayout(WordRow(kTransport));
-    top->addLayout(WordRow(kTools));
+    QHBoxLayout* transport = WordRow(kTransport);
+    transport->insertWidget(1, NamedButton(kReversePlay));
+    top->addLayout(transport);
+    QHBoxLayout* tools = WordRow(kTools);
+    tools->insertWidget(1, NamedButton(kOpenFile));
+    tools->insertWidget(tools->count() - 1, NamedButton(kRemoteServer));
+    tools->insertWidget(tools->count() - 1, NamedButton(kLogViewer));
+    top->addLayout(tools);
     top->addLayout(StatusStrip({"STATUS_DATE", "STATUS_TIME", "STATUS_ELAPSE", "STATUS_SPEED", "STATUS_CUEIN",
                                 "STATUS_CUEOUT", "STATUS_STATE"}));
     resize(1000, 760);
@@ -82,6 +108,19 @@ class CPlaybackPage : public clientkit::CPageWindow {
   }
 
  private:
+  // Its click goes by name to the viewer's button handler, through the
+  // control's verb, as a channel's "verb" line goes.
+  CSkinButton* NamedButton(const ViewerButton& b) {
+    CSkinButton* button = AddButton(b.name, b.text, b.enabled);
+    const std::string name = b.name;
+    QObject::connect(button, &QPushButton::clicked, this, [this, name] {
+      // A name the viewer has no handler for does nothing.
+      std::string error;
+      m_control.DoVerb(name, error);
+    });
+    return button;
+  }
+
   QSlider* Slider(const char* name, int maximum) {
     auto* slider = new QSlider(Qt::Horizontal, this);
     slider->setObjectName(name);

@@ -3,7 +3,8 @@
 // button opens the search over the recorder, the recorded range is chosen
 // there, and the page's Play, Pause, Cue in and Cue out drive the playback:
 // the buttons, the timeline and the status strip follow what the control
-// reports.
+// reports. A record file the recorder wrote, opened with Open file, plays
+// backward from Reverse.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -29,6 +30,7 @@
 #include "recorder/RecorderRig.h"
 #include "support/PageTestSupport.h"
 #include "support/QtApp.h"
+#include "support/RecordingUiServices.h"
 
 using clientkit::CPageControl;
 using clientkit::CSkinButton;
@@ -140,6 +142,80 @@ TEST(PlaybackPageRecorder, TheRangeChosenWithTheMousePlaysPausesAndTakesItsCues)
   QTest::mouseClick(button("BUTTON_CUEOUT"), Qt::LeftButton);
   EXPECT_TRUE(PumpUntil(loop, [&] { return strip("STATUS_CUEOUT").rfind("OUT:", 0) == 0; }));
   EXPECT_TRUE(button("BUTTON_SAVEAVI")->isEnabled()) << "the export waits for its button";
+
+  control->Call("LeavePage", {});
+  control.reset();
+}
+
+// Open file and Reverse have no command word: the page's buttons reach the
+// viewer's own, which open the chosen record file and play it backward.
+TEST(PlaybackPageRecorder, ARecordFileOpenedFromThePagePlaysBackward) {
+  CRecorderRig rig(60);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  const int server = rig.AddServer();
+  rig.AddCamera(1, Transport::kTcp, server);
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+  std::this_thread::sleep_for(std::chrono::seconds(6));
+  // Stopped, its files are whole.
+  rig.daemon.Signal(SIGINT);
+  ASSERT_EQ(rig.daemon.WaitExit(), 0) << rig.daemon.Output();
+  const std::vector<rectest::RecordedFile> files = rectest::ChannelFiles(rig.Store(), 0, false);
+  ASSERT_FALSE(files.empty());
+
+  clienttest::EnsureQtApp();
+  clientkit::CMessageLoop loop;
+  clienttest::ChannelLog channel;
+  std::string error;
+  auto control = std::make_unique<CPageControl>(
+      replon::CreateReplonControl("REPLON.ReplonCtrl.1", error), replon::ReplonMembers(),
+      [](clientkit::IScriptControl& c) -> QWidget* { return static_cast<replon::CReplonCtrl&>(c).Viewer()->Window(); },
+      &replon::MakePlaybackPage);
+  control->SetEventSink(&clienttest::ChannelLog::Sink, &channel);
+  // No login: a local file needs none.
+  ASSERT_TRUE(control->SetObjectParam("IP", "127.0.0.1"));
+  ASSERT_TRUE(control->SetObjectParam("LoginFromParam", "0"));
+  ASSERT_EQ(control->CreateControlWindow(640, 480), 0);
+  QWidget* page = control->Page();
+  const auto button = [&](const char* name) { return page->findChild<CSkinButton*>(name); };
+  const auto strip = [&](const char* name) { return page->findChild<QLabel*>(name)->text().toStdString(); };
+  for (const char* name : {"BUTTON_OPENFILE", "BUTTON_REVERSE_PLAY"}) ASSERT_NE(button(name), nullptr) << name;
+  {
+    // The file dialog answered here; the viewer's desktop services again
+    // afterwards.
+    struct KeepUi {
+      clientkit::UiServices* services = &clientkit::Ui();
+      ~KeepUi() { clientkit::SetUiServices(services); }
+    } keep;
+    clienttest::CRecordingUiServices ui;
+    ui.AnswerFileDialog(files.front().path);
+    ui.AnswerFileDialog("");
+    ASSERT_TRUE(button("BUTTON_OPENFILE")->isEnabled());
+    QTest::mouseClick(button("BUTTON_OPENFILE"), Qt::LeftButton);
+    int dialogs = 0;
+    for (const std::string& call : ui.Calls()) dialogs += call.rfind("OpenFileDialog|", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(dialogs, 2) << "asked again until cancelled";
+  }
+  ASSERT_TRUE(PumpUntil(loop, [&] { return button("BUTTON_PLAY")->isEnabled(); })) << channel.Joined();
+  EXPECT_TRUE(button("BUTTON_REVERSE_PLAY")->isEnabled());
+
+  // Forward a while first, so that there is something to go back over.
+  QTest::mouseClick(button("BUTTON_PLAY"), Qt::LeftButton);
+  QSlider* timeline = page->findChild<QSlider*>("TRACKBAR_TIMELINE");
+  ASSERT_TRUE(PumpUntil(loop, [&] { return strip("STATUS_STATE") == "PLAY" && timeline->value() > 200; }, 30000))
+      << strip("STATUS_STATE") << " " << timeline->value();
+  // Playing forward: Reverse is offered, Play is not.
+  ASSERT_TRUE(PumpUntil(loop, [&] {
+    return button("BUTTON_REVERSE_PLAY")->isEnabled() && !button("BUTTON_PLAY")->isEnabled();
+  }));
+  QTest::mouseClick(button("BUTTON_REVERSE_PLAY"), Qt::LeftButton);
+  // Playing backward: the other way round, still playing.
+  EXPECT_TRUE(PumpUntil(loop, [&] {
+    return !button("BUTTON_REVERSE_PLAY")->isEnabled() && button("BUTTON_PLAY")->isEnabled() &&
+           button("BUTTON_PAUSE")->isEnabled();
+  })) << channel.Joined();
+  EXPECT_EQ(strip("STATUS_STATE"), "PLAY");
 
   control->Call("LeavePage", {});
   control.reset();

@@ -24,6 +24,7 @@
 #include "clientkit/script/ScriptPage.h"
 #include "support/PageTestSupport.h"
 #include "support/QtApp.h"
+#include "support/RecordingUiServices.h"
 
 using clientkit::CPageControl;
 using clientkit::CSkinButton;
@@ -115,6 +116,73 @@ TEST(PlaybackPage, ButtonsSendThePagesCommandWords) {
     QTest::mouseClick(b, Qt::LeftButton);
     EXPECT_EQ(page.LastCall(), c.call);
   }
+}
+
+// The buttons that have no command word reach the viewer's own button
+// handler by name, as its button bar does: Reverse plays backward, Open
+// file asks for files; for power, minimize, remote server and log viewer
+// the viewer does nothing, and the window stays as it is. Each is enabled
+// as the control's enable pass says.
+TEST(PlaybackPage, ButtonsWithoutAWordReachTheViewersButtonHandler) {
+  Page page;
+  // The file dialog answered here; the viewer's desktop services again
+  // afterwards.
+  struct KeepUi {
+    clientkit::UiServices* services = &clientkit::Ui();
+    ~KeepUi() { clientkit::SetUiServices(services); }
+  } keep;
+  clienttest::CRecordingUiServices ui;
+  QWidget* window = page.control->Page();
+  const char* const kNames[] = {"BUTTON_REVERSE_PLAY", "BUTTON_OPENFILE",      "BUTTON_POWER",
+                                "BUTTON_MINIMIZE",     "BUTTON_REMOTE_SERVER", "BUTTON_LOGVIEWER"};
+  for (const char* name : kNames) ASSERT_NE(page.Button(name), nullptr) << name;
+  EXPECT_TRUE(page.Button("BUTTON_OPENFILE")->isEnabled()) << "a local file needs no login";
+  // Each as the control's last word on it says (never said: disabled).
+  const auto follows = [&](const char* name) {
+    std::string said = "0";
+    for (const std::string& line : page.channel.lines) {
+      const std::string head = std::string("ButtonStatusChanged ") + name + " ";
+      if (line.rfind(head, 0) == 0) said = line.substr(head.size());
+    }
+    return page.Button(name)->isEnabled() == (said == "1");
+  };
+  for (const bool loaded : {false, true, false}) {
+    page.Viewer().UpdateButtons(loaded);
+    for (const char* name : kNames) EXPECT_TRUE(follows(name)) << name << " loaded " << loaded;
+    EXPECT_EQ(page.Button("BUTTON_REVERSE_PLAY")->isEnabled(), loaded);
+  }
+  for (const char* name : {"BUTTON_POWER", "BUTTON_OPENFILE"}) EXPECT_TRUE(page.Button(name)->isEnabled()) << name;
+
+  const struct {
+    const char* button;
+    const char* call;  // null: no handler
+  } kCases[] = {
+      {"BUTTON_REVERSE_PLAY", "OnReversePlay"}, {"BUTTON_OPENFILE", "OnOpenFile"},
+      {"BUTTON_POWER", nullptr},                {"BUTTON_MINIMIZE", nullptr},
+      {"BUTTON_REMOTE_SERVER", nullptr},        {"BUTTON_LOGVIEWER", nullptr},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.button);
+    CSkinButton* b = page.Button(c.button);
+    ASSERT_NE(b, nullptr);
+    b->setEnabled(true);
+    const size_t before = page.Viewer().Calls().size();
+    const size_t asked = ui.Calls().size();
+    QTest::mouseClick(b, Qt::LeftButton);
+    if (c.call != nullptr) {
+      EXPECT_EQ(page.LastCall(), c.call);
+    } else {
+      EXPECT_EQ(page.Viewer().Calls().size(), before);
+      EXPECT_EQ(ui.Calls().size(), asked);
+    }
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isMinimized());
+  }
+  // Open file asked once, was cancelled and left the buttons as they were.
+  int dialogs = 0;
+  for (const std::string& call : ui.Calls()) dialogs += call.rfind("OpenFileDialog|", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_FALSE(page.Button("BUTTON_PLAY")->isEnabled());
 }
 
 // The layout buttons are pressed as the control reports the grid's layout
