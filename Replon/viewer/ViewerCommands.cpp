@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "Replon/backup/BackupCommand.h"
 #include "Replon/app/InstanceTables.h"
@@ -562,8 +563,12 @@ bool CViewerDlg::OnButtonClicked(const std::string& name) {
       {"BUTTON_BACKUP", &CViewerDlg::OnBackup},
       {"BUTTON_POSTPROCESS", &CViewerDlg::OnShowPostProcess},
   };
+  // The page's buttons that the viewer takes and does nothing for: known,
+  // so a click on them is no error.
+  static const std::set<std::string> kIdle = {"BUTTON_POWER", "BUTTON_MINIMIZE", "BUTTON_REMOTE_SERVER",
+                                              "BUTTON_LOGVIEWER"};
   auto it = kButtons.find(name);
-  if (it == kButtons.end()) return false;
+  if (it == kButtons.end()) return kIdle.count(name) != 0;
   (this->*(it->second))();
   return true;
 }

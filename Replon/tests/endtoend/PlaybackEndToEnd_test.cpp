@@ -526,6 +526,8 @@ TEST(ReplonEndToEnd, GarbageLinesGetErrorsAndTheHostGoesOn) {
       {R"({"id":3,"dialog":"accept"})", R"({"id":3,"ok":false,"error":"no dialog open"})"},
       {R"({"id":4,"dialog":7})", R"({"id":4,"ok":false,"error":"\"dialog\" is a string"})"},
       {R"({"id":5,"verb":"BUTTON_NOSUCH"})", R"({"id":5,"ok":false,"error":"BUTTON_NOSUCH: unknown button"})"},
+      // A page button the viewer takes and does nothing for is no error.
+      {R"({"id":8,"verb":"BUTTON_POWER"})", R"({"id":8,"ok":true)"},
       {std::string("\xff\xfe{\"id\":", 7), R"("ok":false,"error":"not JSON)"},
       {R"({"id":6,"member":"SendWebCmd","args":["no such word"]})",
        R"x({"id":6,"ok":false,"error":"SendWebCmd: unknown command \"no such word\""})x"},
