@@ -21,12 +21,31 @@ std::string Quote(const std::string& s) {
   return q + "'";
 }
 
-// What every CGI process gets of the test's own environment.
-std::vector<std::string> PassedEnvironment() {
+// A sanitizer's options with the suppressions file they name copied into
+// dir: the server's account may not read the checkout's.
+std::string OwnSuppressions(const std::string& options, const std::string& dir, const char* name) {
+  const std::string key = "suppressions=";
+  size_t at = options.find(key);
+  if (at == std::string::npos || (at > 0 && options[at - 1] != ':')) return options;
+  const size_t start = at + key.size();
+  const size_t end = options.find(':', start);
+  const std::string from = options.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  const std::string to = dir + "/" + name + ".supp";
+  std::error_code ec;
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+  if (ec) return options;
+  chmod(to.c_str(), 0644);
+  return options.substr(0, start) + to + (end == std::string::npos ? "" : options.substr(end));
+}
+
+// What every CGI process gets of the test's own environment; with a dir,
+// the suppressions files are the copies there.
+std::vector<std::string> PassedEnvironment(const std::string& dir = "") {
   std::vector<std::string> env;
   for (const char* name : {"VIGIL_ROOT", "VIGIL_IPC_KEY_BASE", "ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS",
                            "LSAN_OPTIONS"}) {
-    if (const char* v = getenv(name)) env.push_back(std::string(name) + "=" + v);
+    if (const char* v = getenv(name))
+      env.push_back(std::string(name) + "=" + (dir.empty() ? std::string(v) : OwnSuppressions(v, dir, name)));
   }
   // The test builds' timing hooks.
   for (char** e = environ; *e != nullptr; ++e)
@@ -97,7 +116,7 @@ CCgiServer::CCgiServer(const CTestRoot& root, const std::string& vigilBinary, co
     pos = end + 1;
   }
   WriteFile(d + "/htpasswd", passwords);
-  std::vector<std::string> env = PassedEnvironment();
+  std::vector<std::string> env = PassedEnvironment(d);
 
   std::string conf;
   if (kind == kLighttpd) {
