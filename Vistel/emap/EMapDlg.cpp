@@ -159,6 +159,9 @@ void CEMapDlg::Preview() {
 }
 
 void CEMapDlg::SetServer(int server, int device) {
+  // The pin poller reads the server on its own thread: it stops before the
+  // server changes under it.
+  m_IOStatus.Stop();
   m_bOpened = true;
   m_nServer = server;
   m_nPendingDevice = device;
@@ -174,7 +177,6 @@ void CEMapDlg::SetServer(int server, int device) {
   LoadIndicatorIcons();
   BuildTree();
   UpdateButtons();
-  m_IOStatus.Stop();
   if (server >= 0) {
     m_IOStatus.m_nServer = server;
     m_IOStatus.m_nInstance = m_nInstance;
