@@ -15,6 +15,7 @@ void CH264Player::FlushChannel(int ch) {
   m_decoded[ch].Clear();
   m_audio.Clear();
   m_packets[ch].Clear();
+  DropHeldFrame(ch);
 }
 
 void CH264Player::SeekChannel(int ch, int time, bool precise, bool switchMode) {
@@ -23,6 +24,7 @@ void CH264Player::SeekChannel(int ch, int time, bool precise, bool switchMode) {
   m_nSeekTime[ch] = time;
   ++m_nChannelSeeks;
   int32_t reached = time;
+  DropHeldFrame(ch);  // read before the seek
   const bool ok = src->Seek(reached);
   m_nSeekTime[ch] = reached;
   if (!ok) {
@@ -33,7 +35,8 @@ void CH264Player::SeekChannel(int ch, int time, bool precise, bool switchMode) {
     DecodeUntil(ch, time, switchMode);
     m_nShowFrom = time;
   } else {
-    PullFrame(ch);
+    PullPicture(ch);
+    CompletePicture(ch);
     WaitDecoder(ch);
     m_nShowFrom = 0;
   }
@@ -47,12 +50,13 @@ void CH264Player::DecodeUntil(int ch, int time, bool switchMode) {
   if (thin) src->SetDropFrameMode(DS_DropB);
   int failures = 0;
   while (!m_pChannel[ch]->endOfData.load()) {
-    if (!PullFrame(ch)) {
+    if (!PullPicture(ch)) {
       if (++failures > 5) break;
       continue;
     }
     if (m_nLastPullTime >= time) break;
   }
+  CompletePicture(ch);
   if (thin) src->SetDropFrameMode(static_cast<DS_DropMode>(saved));
 }
 
