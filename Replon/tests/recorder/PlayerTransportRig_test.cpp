@@ -242,6 +242,7 @@ const SpeedCase kSpeedCases[] = {
       {4000, Action::kSpeed, 0.5f},
       {4500, Action::kSpeed, 1.0f}}},
     {"PauseAndPlayFromTheRecorder", true, {{2000, Action::kPause, 0}, {3000, Action::kPlay, 0}}},
+    {"SeekFromTheRecorder", true, {{3000, Action::kSeek, 1000}, {5000, Action::kSpeed, 2.0f}}},
     {"SeekInTheFiles", false, {{3000, Action::kSeek, 1000}}},
     {"ChangesFromTheFiles",
      false,
