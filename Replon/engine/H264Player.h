@@ -499,6 +499,14 @@ class CH264Player : public clientkit::CQvThread {
   void OnCmdPlayBackward();
   void OnCmdStepForward(int jump);
   void OnCmdStepBackward(int jump);
+  // The channel a one-frame step goes by: the selected one when open,
+  // else the first open one; -1 for none.
+  int StepChannel() const;
+  // The time of the decoded picture right after (before) `after` on the
+  // channel, decoding on (refilling backward) as far as needed; false
+  // when there is none.
+  bool NextPictureTime(int ch, int32_t after, int32_t& time);
+  bool PreviousPictureTime(int ch, int32_t before, int32_t& time);
   void OnCmdSeek(bool precise, int time);
   void OnCmdSetOption(int kind, intptr_t value);
   void OnCmdDropAudio(bool drop, int ch);

@@ -123,6 +123,10 @@ void CH264Player::OnTick() {
     bool drawn = false;
     for (int ch = 0; ch < kPlayerChannels; ++ch) {
       if (!IsChannelOpen(ch)) continue;
+      // The picture reached is on screen once one at or after it and due
+      // by the clock was drawn: the next one stays for the next step.
+      const FrameRecord& last = m_lastFrame[ch];
+      if (!last.Empty() && last.time >= m_nShowFrom && last.time <= m_nPlayTime.load()) continue;
       bool found = false;
       {
         clientkit::CCritSecLock lock(m_decoded[ch].lock);
@@ -226,7 +230,11 @@ void CH264Player::OnTick() {
       } else {
         // Backward: refill one key-frame group before the last reached.
         if (m_decoded[ch].Size() < kMaxDecoded && m_nSeekTime[ch] > 0) {
-          SeekChannel(ch, m_nSeekTime[ch] - 5, true, false);
+          const int32_t key = m_nSeekTime[ch].load();
+          SeekChannel(ch, key - 5, true, false);
+          // No key picture before the one reached (the recording begins
+          // after the range): nothing earlier to refill from.
+          if (m_nSeekTime[ch].load() >= key) m_nSeekTime[ch] = 0;
         }
         clientkit::CCritSecLock lock(m_decoded[ch].lock);
         std::deque<FrameRecord>& list = m_decoded[ch].frames;

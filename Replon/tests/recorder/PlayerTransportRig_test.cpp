@@ -253,4 +253,105 @@ const SpeedCase kSpeedCases[] = {
 INSTANTIATE_TEST_SUITE_P(Speeds, PlayerTransportSpeeds, testing::ValuesIn(kSpeedCases),
                          [](const testing::TestParamInfo<SpeedCase>& i) { return std::string(i.param.name); });
 
+
+class PlayerTransportSource : public PlayerTransportRig, public testing::WithParamInterface<bool> {};
+
+// Played a while and paused: the picture shown and its place among ffmpeg's.
+long PlayAndPause(Player& p, const std::vector<std::string>& ref, int ms) {
+  p.player.Play();
+  p.player.RunCommands();
+  for (int wall = 0; wall < ms; wall += replon::kTickMs) p.Tick();
+  p.player.Pause();
+  for (int i = 0; i < 4; ++i) p.Tick();
+  std::lock_guard<std::mutex> lock(p.mu);
+  if (p.shown.empty()) return -1;
+  return PlacesOf({p.shown.back()}, ref)[0];
+}
+
+// Backward from the middle: the pictures drawn are the recording's, each
+// before the one drawn before it, and the picture follows the clock down
+// to the range's begin.
+TEST_P(PlayerTransportSource, ReversePlayShowsTheRecordingBackward) {
+  const Recording& r = *s_;
+  Player p(GetParam());
+  const long from = PlayAndPause(p, r.ref, 5000);
+  ASSERT_GT(from, 50);
+  size_t before;
+  {
+    std::lock_guard<std::mutex> lock(p.mu);
+    before = p.shown.size();
+  }
+  p.player.PlayBackward();
+  p.player.RunCommands();
+  int worst = 0;
+  const int32_t firstPicture = r.pictureTimes.front();
+  for (int i = 0; i < 400 && p.player.GetEngineState() == 2; ++i) {
+    p.Tick();
+    const int clock = p.player.GetPlayTime(), shownAt = p.player.GetShownTime(0);
+    // Before the first key picture there is nothing to show.
+    if (p.player.GetEngineState() != 2 || clock < firstPicture + 1000) continue;
+    EXPECT_GE(shownAt, clock) << "tick " << i;
+    EXPECT_LT(shownAt - clock, 1000) << "tick " << i << ": the picture of " << shownAt << " at the clock's " << clock;
+    worst = std::max(worst, shownAt - clock);
+  }
+  EXPECT_NE(p.player.GetEngineState(), 2) << "backward play did not end at the begin";
+  RecordProperty("worst_lead_ms", worst);
+  std::lock_guard<std::mutex> lock(p.mu);
+  const std::vector<long> places =
+      PlacesOf(std::vector<std::string>(p.shown.begin() + static_cast<ptrdiff_t>(before), p.shown.end()), r.ref);
+  ASSERT_GT(places.size(), 20u);
+  long last = from;
+  for (size_t k = 0; k < places.size(); ++k) {
+    EXPECT_GE(places[k], 0) << "picture " << k << " backward is none of ffmpeg's";
+    if (places[k] < 0) continue;
+    EXPECT_LE(places[k], last) << "picture " << k << " backward goes forward";
+    last = places[k];
+  }
+  EXPECT_LT(last, 30) << "backward play ended far from the begin";
+}
+
+// Paused, each step shows the next (or the previous) picture of the
+// recording with the clock moved, never a broken one.
+TEST_P(PlayerTransportSource, StepsShowTheNextAndThePreviousPicture) {
+  const Recording& r = *s_;
+  Player p(GetParam());
+  long at = PlayAndPause(p, r.ref, 2000);
+  ASSERT_GT(at, 10);
+  const auto press = [&](bool forward, int n) {
+    size_t before;
+    {
+      std::lock_guard<std::mutex> lock(p.mu);
+      before = p.shown.size();
+    }
+    const int clock = p.player.GetPlayTime(), shownAt = p.player.GetShownTime(0);
+    if (forward) {
+      p.player.StepForward();
+    } else {
+      p.player.StepBackward();
+    }
+    for (int i = 0; i < 4; ++i) p.Tick();
+    EXPECT_EQ(p.player.GetPlayState(), 1);
+    EXPECT_NE(p.player.GetPlayTime(), clock) << (forward ? "forward " : "backward ") << n << ": the clock stood";
+    std::lock_guard<std::mutex> lock(p.mu);
+    ASSERT_GT(p.shown.size(), before) << (forward ? "forward " : "backward ") << n << ": nothing drawn";
+    const long now = PlacesOf({p.shown.back()}, r.ref)[0];
+    EXPECT_EQ(now, at + (forward ? 1 : -1)) << (forward ? "forward " : "backward ") << n << " from picture " << at;
+    // Every picture drawn for the press is the one before or after it.
+    for (size_t k = before; k < p.shown.size(); ++k) {
+      const long place = PlacesOf({p.shown[k]}, r.ref)[0];
+      EXPECT_TRUE(place == at || place == now) << "a press drew picture " << place << " between " << at << " and " << now;
+    }
+    EXPECT_NE(p.player.GetShownTime(0), shownAt) << (forward ? "forward " : "backward ") << n;
+    at = now;
+  };
+  for (int n = 0; n < 5; ++n) press(true, n);
+  for (int n = 0; n < 15; ++n) press(false, n);  // across a key picture
+  for (int n = 0; n < 3; ++n) press(true, n);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, PlayerTransportSource, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& i) {
+                           return std::string(i.param ? "FromTheRecorder" : "FromTheFiles");
+                         });
+
 }  // namespace
