@@ -548,7 +548,8 @@ class CH264Player : public clientkit::CQvThread {
   bool RecreateDecoder(int ch);
 
   // thread and commands
-  CQvEvent m_hTimerEvent{FALSE};
+  CQvEvent m_hTimerEvent{FALSE};  // a tick is due or a command was posted
+  std::atomic<bool> m_bTickDue{false};
   clientkit::CPeriodicTimer m_timer;
   CQvEvent m_hDoneEvent{FALSE};
   std::atomic<int> m_nResult{0};
