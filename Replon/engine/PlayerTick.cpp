@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "Replon/engine/H264Player.h"
-#include "clientkit/codec/lav/SliceStart.h"
 #include "clientkit/platform/Clock.h"
+#include "formats/H264SliceStart.h"
 #include "formats/PacketType.h"
 #include "formats/ZyloHeader.h"
 
@@ -19,13 +19,6 @@ std::atomic<unsigned> g_previewCalls{0};
 
 // Frames of one picture a pull takes at most (slices and what rides along).
 constexpr int kPictureFrames = 64;
-
-bool HasStartCode(const BYTE* p, int size) {
-  for (int i = 0; i + 2 < size; ++i) {
-    if (p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 1) return true;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -417,12 +410,8 @@ bool CH264Player::BeginsPicture(int ch, const BYTE* data, const FrameDesc& desc)
     pos += static_cast<int>(sizeof h);
     const int size = static_cast<int>(std::min<DWORD>(h.packet_size, static_cast<DWORD>(length - pos)));
     if (IsVideoPacketType(h.packet_type)) {
-      const BYTE* p = data + pos;
-      if (clientkit::lav::FirstSliceAt(p, size) >= 0) {
-        if (clientkit::lav::LaterSliceAt(p, size) < 0) return true;
-      } else if (!HasStartCode(p, size)) {
-        return true;
-      }
+      const H264SliceStart start = H264FirstSliceStart(data + pos, size);
+      if (start == H264SliceStart::kFirstSlice || start == H264SliceStart::kNoStartCode) return true;
     }
     pos += size;
   }
