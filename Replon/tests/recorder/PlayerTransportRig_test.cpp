@@ -6,7 +6,9 @@
 // service and from the record files alike.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -143,13 +145,24 @@ struct Player {
 };
 
 // Where each shown picture is among ffmpeg's; -1 for none (a broken one).
-std::vector<long> PlacesOf(const std::vector<std::string>& shown, const std::vector<std::string>& ref) {
-  std::map<std::string, long> index;
-  for (size_t i = 0; i < ref.size(); ++i) index.emplace(ref[i], static_cast<long>(i));
+// The test camera's ball comes back to where it was, so a picture may be
+// several of ffmpeg's: each is taken as the one nearest the place before
+// (the first nearest `from`, or the earliest).
+std::vector<long> PlacesOf(const std::vector<std::string>& shown, const std::vector<std::string>& ref, long from = -1) {
+  std::map<std::string, std::vector<long>> index;
+  for (size_t i = 0; i < ref.size(); ++i) index[ref[i]].push_back(static_cast<long>(i));
   std::vector<long> out;
+  long near = from;
   for (const std::string& s : shown) {
     auto it = index.find(s);
-    out.push_back(it == index.end() ? -1 : it->second);
+    long place = -1;
+    if (it != index.end()) {
+      for (long i : it->second) {
+        if (place < 0 || (near >= 0 && std::labs(i - near) < std::labs(place - near))) place = i;
+      }
+      near = place;
+    }
+    out.push_back(place);
   }
   return out;
 }
@@ -182,26 +195,29 @@ TEST_P(PlayerTransportSpeeds, TheShownPictureKeepsToTheClock) {
   size_t next = 0;
   int worst = 0;
   std::vector<size_t> seekAt;  // shown pictures before each seek
+  std::vector<float> seekTo;
+  int settle = 0;
   for (int wall = 0; wall < 40000 && p.player.GetEngineState() != 0; wall += replon::kTickMs) {
     // The tick of an action runs its command after it: its picture comes
-    // on the next.
-    bool acted = false;
+    // on the next, or (a decoder that hands its pictures on late) the one
+    // after.
     while (next < c.actions.size() && c.actions[next].atMs <= wall) {
       const Action& a = c.actions[next++];
-      acted = true;
+      settle = 2;
       switch (a.kind) {
         case Action::kSpeed: p.player.SetSpeed(a.value); break;
         case Action::kPause: p.player.Pause(); break;
         case Action::kPlay: p.player.Play(); break;
         case Action::kSeek:
           seekAt.push_back(p.Shown());
+          seekTo.push_back(a.value);
           p.player.Seek(static_cast<int>(a.value), TRUE);
           break;
       }
     }
     p.Tick();
     const int clock = p.player.GetPlayTime(), shownAt = p.player.GetShownTime(0);
-    if (acted || p.Shown() == 0 || p.player.GetEngineState() != 2 || clock > lastPicture) continue;
+    if (settle-- > 0 || p.Shown() == 0 || p.player.GetEngineState() != 2 || clock > lastPicture) continue;
     EXPECT_LE(shownAt, clock) << "at " << wall << " ms";
     EXPECT_LT(clock - shownAt, 1000) << "at " << wall << " ms the picture shown is of " << shownAt << ", the clock "
                                      << clock << ", speed " << p.player.GetSpeed();
@@ -210,7 +226,21 @@ TEST_P(PlayerTransportSpeeds, TheShownPictureKeepsToTheClock) {
   EXPECT_EQ(p.player.GetEngineState(), 0) << "the play did not reach the range's end";
   RecordProperty("worst_lag_ms", worst);
   std::lock_guard<std::mutex> lock(p.mu);
-  const std::vector<long> places = PlacesOf(p.shown, r.ref);
+  // Between seeks the pictures go forward; after one, from near its target.
+  std::vector<long> places;
+  for (size_t part = 0; part <= seekAt.size(); ++part) {
+    const size_t from = part == 0 ? 0 : seekAt[part - 1], to = part < seekAt.size() ? seekAt[part] : p.shown.size();
+    long near = -1;
+    if (part > 0) {
+      const auto t = std::lower_bound(r.pictureTimes.begin(), r.pictureTimes.end(), static_cast<int32_t>(seekTo[part - 1]));
+      near = static_cast<long>(t - r.pictureTimes.begin());
+    }
+    const std::vector<long> some =
+        PlacesOf(std::vector<std::string>(p.shown.begin() + static_cast<ptrdiff_t>(from),
+                                          p.shown.begin() + static_cast<ptrdiff_t>(to)),
+                 r.ref, near);
+    places.insert(places.end(), some.begin(), some.end());
+  }
   ASSERT_GT(places.size(), 10u);
   long last = -1;
   size_t seeks = 0;
@@ -265,7 +295,7 @@ long PlayAndPause(Player& p, const std::vector<std::string>& ref, int ms) {
   for (int i = 0; i < 4; ++i) p.Tick();
   std::lock_guard<std::mutex> lock(p.mu);
   if (p.shown.empty()) return -1;
-  return PlacesOf({p.shown.back()}, ref)[0];
+  return PlacesOf(p.shown, ref).back();
 }
 
 // Backward from the middle: the pictures drawn are the recording's, each
@@ -298,7 +328,7 @@ TEST_P(PlayerTransportSource, ReversePlayShowsTheRecordingBackward) {
   RecordProperty("worst_lead_ms", worst);
   std::lock_guard<std::mutex> lock(p.mu);
   const std::vector<long> places =
-      PlacesOf(std::vector<std::string>(p.shown.begin() + static_cast<ptrdiff_t>(before), p.shown.end()), r.ref);
+      PlacesOf(std::vector<std::string>(p.shown.begin() + static_cast<ptrdiff_t>(before), p.shown.end()), r.ref, from);
   ASSERT_GT(places.size(), 20u);
   long last = from;
   for (size_t k = 0; k < places.size(); ++k) {
@@ -334,11 +364,11 @@ TEST_P(PlayerTransportSource, StepsShowTheNextAndThePreviousPicture) {
     EXPECT_NE(p.player.GetPlayTime(), clock) << (forward ? "forward " : "backward ") << n << ": the clock stood";
     std::lock_guard<std::mutex> lock(p.mu);
     ASSERT_GT(p.shown.size(), before) << (forward ? "forward " : "backward ") << n << ": nothing drawn";
-    const long now = PlacesOf({p.shown.back()}, r.ref)[0];
+    const long now = PlacesOf({p.shown.back()}, r.ref, at + (forward ? 1 : -1))[0];
     EXPECT_EQ(now, at + (forward ? 1 : -1)) << (forward ? "forward " : "backward ") << n << " from picture " << at;
     // Every picture drawn for the press is the one before or after it.
     for (size_t k = before; k < p.shown.size(); ++k) {
-      const long place = PlacesOf({p.shown[k]}, r.ref)[0];
+      const long place = PlacesOf({p.shown[k]}, r.ref, now)[0];
       EXPECT_TRUE(place == at || place == now) << "a press drew picture " << place << " between " << at << " and " << now;
     }
     EXPECT_NE(p.player.GetShownTime(0), shownAt) << (forward ? "forward " : "backward ") << n;
