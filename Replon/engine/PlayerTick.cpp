@@ -125,8 +125,9 @@ void CH264Player::OnTick() {
         clientkit::CCritSecLock lock(m_decoded[ch].lock);
         for (const FrameRecord& f : m_decoded[ch].frames) {
           if (f.time >= m_nShowFrom) {
-            m_lastFrame[ch] = f;
-            found = true;
+            // Drawn already: a paused picture is not drawn again and again.
+            found = last.Empty() || f.time != last.time;
+            if (found) m_lastFrame[ch] = f;
             break;
           }
         }
