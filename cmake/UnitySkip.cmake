@@ -24,6 +24,7 @@ set(vigil_unity_skip
     Replon/tests/recorddb/RcdLoader_test.cpp
     Replon/tests/recorder/DayLogsRig_test.cpp
     Replon/tests/recorder/PlayerRemote_test.cpp
+    Replon/tests/recorder/PlayerTransportRig_test.cpp
     Replon/tests/recorder/ServerLoginRecorder_test.cpp
     Replon/tests/recorder/StampedExportRig_test.cpp
     Replon/tests/recorder/ViewerBackupRig_test.cpp

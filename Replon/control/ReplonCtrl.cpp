@@ -240,14 +240,23 @@ void CReplonCtrl::OnButtonStatus(const char* name, int status, void* ctx) {
 
 void CReplonCtrl::OnStatusWnd(const char* date, const char* time, const char* elapse, const char* speed,
                               const char* cueIn, const char* cueOut, const char* channelStatus, void* ctx) {
-  static_cast<CReplonCtrl*>(ctx)->Fire(
-      1, {CtlValue::String(Text(date)), CtlValue::String(Text(time)), CtlValue::String(Text(elapse)),
-          CtlValue::String(Text(speed)), CtlValue::String(Text(cueIn)), CtlValue::String(Text(cueOut)),
-          CtlValue::String(Text(channelStatus))});
+  auto* self = static_cast<CReplonCtrl*>(ctx);
+  std::vector<std::string> texts = {Text(date),  Text(time),   Text(elapse),       Text(speed),
+                                    Text(cueIn), Text(cueOut), Text(channelStatus)};
+  if (texts == self->m_lastStatus) return;
+  self->m_lastStatus = texts;
+  std::vector<CtlValue> args;
+  for (const std::string& t : texts) args.push_back(CtlValue::String(t));
+  self->Fire(1, args);
 }
 
 void CReplonCtrl::OnSliderPos(const char* name, int pos, void* ctx) {
-  static_cast<CReplonCtrl*>(ctx)->Fire(3, {CtlValue::String(Text(name)), CtlValue::Long(static_cast<short>(pos))});
+  auto* self = static_cast<CReplonCtrl*>(ctx);
+  const short value = static_cast<short>(pos);
+  auto it = self->m_lastSlider.find(Text(name));
+  if (it != self->m_lastSlider.end() && it->second == value) return;
+  self->m_lastSlider[Text(name)] = value;
+  self->Fire(3, {CtlValue::String(Text(name)), CtlValue::Long(value)});
 }
 
 // The page's language folder is not asked for: UpdateImgLanDir never fires.

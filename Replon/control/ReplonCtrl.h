@@ -13,6 +13,7 @@
 // (clientkit/platform/MessageBus.h) for the timers.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -98,6 +99,10 @@ class CReplonCtrl : public IScriptControl {
   static void OnStatusWnd(const char* date, const char* time, const char* elapse, const char* speed,
                           const char* cueIn, const char* cueOut, const char* channelStatus, void* ctx);
   static void OnSliderPos(const char* name, int pos, void* ctx);
+  // The viewer reports its status line and track bars every tick: the page
+  // hears only what changed.
+  std::vector<std::string> m_lastStatus;
+  std::map<std::string, int> m_lastSlider;
   static void OnLanguageFolder(const char* path, void* ctx);
   static void OnLoginAccount(const char* user, const char* password, void* ctx);
 

@@ -62,6 +62,7 @@ std::string PlayerText(int id) {
 }
 
 CH264Player::CH264Player() {
+  m_msgQueue.SetWake([this] { m_hTimerEvent.Set(); });
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     m_pChannel[ch].reset(new ChannelSlot);
     m_pChannel[ch]->displaySlot = ch;
@@ -116,21 +117,28 @@ void CH264Player::StopThread() {
   // never killed. The stop request stays, so that thread still ends at its
   // next pass instead of playing on unseen.
   m_bStopRequested = true;
+  m_hTimerEvent.Set();
   Close(10000, FALSE);
   m_bThreadRunning = false;
 }
 
 DWORD CH264Player::ThreadProc() {
-  m_timer.Start(kTickMs, &m_hTimerEvent);
+  // The thread sleeps until the timer's tick or a posted command wakes it
+  // (a stop at the latest by the next tick): an engine with nothing to
+  // do costs no polling.
+  m_timer.Start(kTickMs, [this] {
+    m_bTickDue = true;
+    m_hTimerEvent.Set();
+  });
   for (;;) {
     DWORD request = 1;
     if (m_bStopRequested.load() || (CheckRequest(&request) && request == 0)) break;
-    if (m_hTimerEvent.TimedWait(1)) {
+    m_hTimerEvent.TimedWait(kTickMs);
+    if (m_bTickDue.exchange(false)) {
       if (m_tickHook) m_tickHook();
       OnTick();
     }
     RunCommands();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   m_timer.Stop();
   DWORD request = 1;

@@ -463,7 +463,19 @@ class CH264Player : public clientkit::CQvThread {
   void RetreatClock(int ms);
   int FrameInterval() const;
   bool IsShown(int ch) const;
+  // One compressed frame of the source to the decoder (a frame held back
+  // by PullPicture first).
   bool PullFrame(int ch);
+  // One picture's worth of frames (the recorder stores an H.264 picture's
+  // slices as frames of their own): up to and with the next picture's
+  // first slice. True when a picture was begun.
+  bool PullPicture(int ch);
+  // The rest of the picture begun last, so that it decodes now.
+  void CompletePicture(int ch);
+  int ReadFrame(int ch, FrameDesc& desc);
+  bool FeedFrame(int ch, const BYTE* data, const FrameDesc& desc, const std::vector<int32_t>& times);
+  bool BeginsPicture(int ch, const BYTE* data, const FrameDesc& desc);
+  void DropHeldFrame(int ch) { m_held[ch].valid = false; }
   void ShowFrame(int ch, FrameRecord& frame);
   void CheckGap(int ch, const FrameRecord& frame);
   void ResetSound();
@@ -487,6 +499,14 @@ class CH264Player : public clientkit::CQvThread {
   void OnCmdPlayBackward();
   void OnCmdStepForward(int jump);
   void OnCmdStepBackward(int jump);
+  // The channel a one-frame step goes by: the selected one when open,
+  // else the first open one; -1 for none.
+  int StepChannel() const;
+  // The time of the decoded picture right after (before) `after` on the
+  // channel, decoding on (refilling backward) as far as needed; false
+  // when there is none.
+  bool NextPictureTime(int ch, int32_t after, int32_t& time);
+  bool PreviousPictureTime(int ch, int32_t before, int32_t& time);
   void OnCmdSeek(bool precise, int time);
   void OnCmdSetOption(int kind, intptr_t value);
   void OnCmdDropAudio(bool drop, int ch);
@@ -528,7 +548,8 @@ class CH264Player : public clientkit::CQvThread {
   bool RecreateDecoder(int ch);
 
   // thread and commands
-  CQvEvent m_hTimerEvent{FALSE};
+  CQvEvent m_hTimerEvent{FALSE};  // a tick is due or a command was posted
+  std::atomic<bool> m_bTickDue{false};
   clientkit::CPeriodicTimer m_timer;
   CQvEvent m_hDoneEvent{FALSE};
   std::atomic<int> m_nResult{0};
@@ -606,6 +627,15 @@ class CH264Player : public clientkit::CQvThread {
   FrameList m_packets[kPlayerChannels];
   FrameList m_audio;
   std::vector<int32_t> m_times;  // engine thread: the times of one pull
+  // Engine thread: the first frame of the next picture, read by
+  // CompletePicture.
+  struct HeldFrame {
+    bool valid = false;
+    std::vector<BYTE> data;
+    FrameDesc desc{};
+    std::vector<int32_t> times;
+  };
+  HeldFrame m_held[kPlayerChannels];
   int32_t m_nLastPullTime = 0;   // engine thread: the time of the last frame pulled
   DecoderFactory m_decoderFactory;
   ShowHook m_showHook;

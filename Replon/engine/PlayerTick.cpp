@@ -3,6 +3,9 @@
 
 #include "Replon/engine/H264Player.h"
 #include "clientkit/platform/Clock.h"
+#include "formats/H264SliceStart.h"
+#include "formats/PacketType.h"
+#include "formats/ZyloHeader.h"
 
 namespace replon {
 
@@ -13,6 +16,9 @@ constexpr size_t kMaxDecoded = 10;
 
 // The paused preview draws on every second tick of any engine.
 std::atomic<unsigned> g_previewCalls{0};
+
+// Frames of one picture a pull takes at most (slices and what rides along).
+constexpr int kPictureFrames = 64;
 
 }  // namespace
 
@@ -110,13 +116,18 @@ void CH264Player::OnTick() {
     bool drawn = false;
     for (int ch = 0; ch < kPlayerChannels; ++ch) {
       if (!IsChannelOpen(ch)) continue;
+      // The picture reached is on screen once one at or after it and due
+      // by the clock was drawn: the next one stays for the next step.
+      const FrameRecord& last = m_lastFrame[ch];
+      if (!last.Empty() && last.time >= m_nShowFrom && last.time <= m_nPlayTime.load()) continue;
       bool found = false;
       {
         clientkit::CCritSecLock lock(m_decoded[ch].lock);
         for (const FrameRecord& f : m_decoded[ch].frames) {
           if (f.time >= m_nShowFrom) {
-            m_lastFrame[ch] = f;
-            found = true;
+            // Drawn already: a paused picture is not drawn again and again.
+            found = last.Empty() || f.time != last.time;
+            if (found) m_lastFrame[ch] = f;
             break;
           }
         }
@@ -155,7 +166,7 @@ void CH264Player::OnTick() {
         // Frames still in the decoder's queue count as held: it may run
         // ahead of the tick (below), but never beyond the limit.
         if (Buffered(ch) >= kMaxDecoded || m_pChannel[ch]->endOfData.load()) continue;
-        for (int i = 0; i < pulls; ++i) PullFrame(ch);
+        for (int i = 0; i < pulls; ++i) PullPicture(ch);
       }
     }
 
@@ -213,7 +224,11 @@ void CH264Player::OnTick() {
       } else {
         // Backward: refill one key-frame group before the last reached.
         if (m_decoded[ch].Size() < kMaxDecoded && m_nSeekTime[ch] > 0) {
-          SeekChannel(ch, m_nSeekTime[ch] - 5, true, false);
+          const int32_t key = m_nSeekTime[ch].load();
+          SeekChannel(ch, key - 5, true, false);
+          // No key picture before the one reached (the recording begins
+          // after the range): nothing earlier to refill from.
+          if (m_nSeekTime[ch].load() >= key) m_nSeekTime[ch] = 0;
         }
         clientkit::CCritSecLock lock(m_decoded[ch].lock);
         std::deque<FrameRecord>& list = m_decoded[ch].frames;
@@ -345,39 +360,122 @@ void CH264Player::ShowFrame(int ch, FrameRecord& frame) {
   m_renderer.UploadFrame(slot.displaySlot, pic, static_cast<int>(length), FALSE);
 }
 
-bool CH264Player::PullFrame(int ch) {
+int CH264Player::ReadFrame(int ch, FrameDesc& desc) {
   ChannelSlot& slot = *m_pChannel[ch];
   C264DataSource* src = slot.source.get();
-  if (!src || !m_pDecoder[ch]) return false;
-  FrameDesc desc;
+  memset(&desc, 0, sizeof(desc));
   m_times.clear();
   const int rc = src->ReadNextFrame(&desc, m_times);
-  if (rc == kFrameRead && desc.lSize > 0) {
-    m_nLastPullTime = desc.lTimeStamp;
-    if (desc.wFlag & 1) {
-      int pos = -1;
-      if (!src->GetImmerVisionCameraPosition(pos)) pos = -1;
-      int* heap = new int(pos);
-      if (!clientkit::PostMessage(m_hNotifyWnd.load(), kMsgStreamHeader, ch, reinterpret_cast<clientkit::LPARAM>(heap))) {
-        delete heap;  // nobody to free it
-      }
-      if (!RecreateDecoder(ch)) return false;
-      m_bNewStreamHeader = true;
-    }
-    if (m_bQuickQueue) {
-      QueuePackets(ch, src->SourceBuf(), desc.lSize, m_times);
-      return true;
-    }
-    if (desc.nVideoFrame > 0) m_pDecoder[ch]->SetOption("Interlace", src->IsInterlaced() ? 1 : 0);
-    const std::vector<DWORD> times(m_times.begin(), m_times.end());
-    return m_pDecoder[ch]->InputData(src->SourceBuf(), desc.lSize, 1, times) != FALSE;
-  }
+  if (rc == kFrameRead && desc.lSize > 0) return kFrameRead;
   if (rc == kFrameEnd) {
     PostToNotify(kMsgEndOfData, ch, 1);
   } else if (src->EndOfData()) {
     slot.endOfData = true;
   }
+  return rc == kFrameRead ? kFrameNone : rc;
+}
+
+bool CH264Player::FeedFrame(int ch, const BYTE* data, const FrameDesc& desc, const std::vector<int32_t>& times) {
+  C264DataSource* src = m_pChannel[ch]->source.get();
+  m_nLastPullTime = desc.lTimeStamp;
+  if (desc.wFlag & 1) {
+    int pos = -1;
+    if (!src->GetImmerVisionCameraPosition(pos)) pos = -1;
+    int* heap = new int(pos);
+    if (!clientkit::PostMessage(m_hNotifyWnd.load(), kMsgStreamHeader, ch, reinterpret_cast<clientkit::LPARAM>(heap))) {
+      delete heap;  // nobody to free it
+    }
+    if (!RecreateDecoder(ch)) return false;
+    m_bNewStreamHeader = true;
+  }
+  if (m_bQuickQueue) {
+    QueuePackets(ch, data, desc.lSize, times);
+    return true;
+  }
+  if (desc.nVideoFrame > 0) m_pDecoder[ch]->SetOption("Interlace", src->IsInterlaced() ? 1 : 0);
+  const std::vector<DWORD> stamps(times.begin(), times.end());
+  return m_pDecoder[ch]->InputData(data, desc.lSize, 1, stamps) != FALSE;
+}
+
+bool CH264Player::BeginsPicture(int ch, const BYTE* data, const FrameDesc& desc) {
+  if (desc.nVideoFrame == 0) return false;
+  C264DataSource* src = m_pChannel[ch]->source.get();
+  if (!src || src->Tag() != "H264") return true;  // a picture a frame
+  // A frame is packets, each behind its header: a picture begins with a
+  // slice at macroblock 0, or with a packet that holds no Annex B unit.
+  int pos = 0;
+  const int length = desc.lSize;
+  while (length - pos >= static_cast<int>(sizeof(ZyloPacketHeader))) {
+    ZyloPacketHeader h;
+    memcpy(&h, data + pos, sizeof h);
+    pos += static_cast<int>(sizeof h);
+    const int size = static_cast<int>(std::min<DWORD>(h.packet_size, static_cast<DWORD>(length - pos)));
+    if (IsVideoPacketType(h.packet_type)) {
+      const H264SliceStart start = H264FirstSliceStart(data + pos, size);
+      if (start == H264SliceStart::kFirstSlice || start == H264SliceStart::kNoStartCode) return true;
+    }
+    pos += size;
+  }
   return false;
+}
+
+bool CH264Player::PullFrame(int ch) {
+  ChannelSlot& slot = *m_pChannel[ch];
+  if (!slot.source || !m_pDecoder[ch]) return false;
+  HeldFrame& held = m_held[ch];
+  if (held.valid) {
+    held.valid = false;
+    return FeedFrame(ch, held.data.data(), held.desc, held.times);
+  }
+  FrameDesc desc;
+  if (ReadFrame(ch, desc) != kFrameRead) return false;
+  return FeedFrame(ch, slot.source->SourceBuf(), desc, m_times);
+}
+
+bool CH264Player::PullPicture(int ch) {
+  ChannelSlot& slot = *m_pChannel[ch];
+  if (!slot.source || !m_pDecoder[ch]) return false;
+  HeldFrame& held = m_held[ch];
+  // What rides in front of a picture's first slice (the slices that end
+  // the picture before, audio, parameter sets), then that slice: its own
+  // later slices complete it on the next pull, or CompletePicture does.
+  for (int n = 0; n < kPictureFrames; ++n) {
+    bool starts;
+    if (held.valid) {
+      starts = BeginsPicture(ch, held.data.data(), held.desc);
+      held.valid = false;
+      if (!FeedFrame(ch, held.data.data(), held.desc, held.times)) return false;
+    } else {
+      FrameDesc desc;
+      if (ReadFrame(ch, desc) != kFrameRead) return false;
+      const BYTE* data = slot.source->SourceBuf();
+      starts = BeginsPicture(ch, data, desc);
+      if (!FeedFrame(ch, data, desc, m_times)) return false;
+    }
+    if (starts) return true;
+  }
+  return false;
+}
+
+void CH264Player::CompletePicture(int ch) {
+  ChannelSlot& slot = *m_pChannel[ch];
+  if (!slot.source || !m_pDecoder[ch] || m_held[ch].valid) return;
+  // The later slices of the picture begun last; the next picture's first
+  // slice is held back for the next pull.
+  for (int n = 0; n < kPictureFrames; ++n) {
+    FrameDesc desc;
+    if (ReadFrame(ch, desc) != kFrameRead) return;
+    const BYTE* data = slot.source->SourceBuf();
+    if (BeginsPicture(ch, data, desc)) {
+      HeldFrame& held = m_held[ch];
+      held.data.assign(data, data + desc.lSize);
+      held.desc = desc;
+      held.times = m_times;
+      held.valid = true;
+      return;
+    }
+    if (!FeedFrame(ch, data, desc, m_times)) return;
+  }
 }
 
 void CH264Player::OnFrameCallback(void* owner, BYTE* data, int size, clientkit::AVFrameInfo* info, int channels,
@@ -398,7 +496,7 @@ void CH264Player::OnFrame(int ch, const BYTE* data, int size, const clientkit::A
     const size_t need = static_cast<size_t>(w) * h * 3 / 2;
     if (static_cast<size_t>(size) < need) return;
     ++m_nDecodedPictures;
-    FrameRecord r;
+      FrameRecord r;
     r.time = static_cast<int32_t>(info->word[6]);
     r.rate = static_cast<int>(info->word[4]);
     const int maxW = m_nMaxSurfaceWidth.load();

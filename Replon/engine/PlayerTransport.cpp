@@ -15,6 +15,7 @@ void CH264Player::FlushChannel(int ch) {
   m_decoded[ch].Clear();
   m_audio.Clear();
   m_packets[ch].Clear();
+  DropHeldFrame(ch);
 }
 
 void CH264Player::SeekChannel(int ch, int time, bool precise, bool switchMode) {
@@ -23,6 +24,7 @@ void CH264Player::SeekChannel(int ch, int time, bool precise, bool switchMode) {
   m_nSeekTime[ch] = time;
   ++m_nChannelSeeks;
   int32_t reached = time;
+  DropHeldFrame(ch);  // read before the seek
   const bool ok = src->Seek(reached);
   m_nSeekTime[ch] = reached;
   if (!ok) {
@@ -33,7 +35,8 @@ void CH264Player::SeekChannel(int ch, int time, bool precise, bool switchMode) {
     DecodeUntil(ch, time, switchMode);
     m_nShowFrom = time;
   } else {
-    PullFrame(ch);
+    PullPicture(ch);
+    CompletePicture(ch);
     WaitDecoder(ch);
     m_nShowFrom = 0;
   }
@@ -47,12 +50,13 @@ void CH264Player::DecodeUntil(int ch, int time, bool switchMode) {
   if (thin) src->SetDropFrameMode(DS_DropB);
   int failures = 0;
   while (!m_pChannel[ch]->endOfData.load()) {
-    if (!PullFrame(ch)) {
+    if (!PullPicture(ch)) {
       if (++failures > 5) break;
       continue;
     }
     if (m_nLastPullTime >= time) break;
   }
+  CompletePicture(ch);
   if (thin) src->SetDropFrameMode(static_cast<DS_DropMode>(saved));
 }
 
@@ -108,7 +112,11 @@ void CH264Player::LowerDropModeWhenCalm() {
 }
 
 void CH264Player::OnCmdPlay(int channel) {
-  if (m_nEngineState.load() == 2 && m_bReverse.load()) {
+  // Backward (playing, or paused by a step back): forward again from the
+  // clock, with every frame.
+  const bool turning = m_bReverse.load();
+  if (turning) {
+    m_bReverse = false;
     const int clock = m_nPlayTime.load();
     for (int ch = 0; ch < kPlayerChannels; ++ch) {
       if (!IsChannelOpen(ch)) continue;
@@ -117,7 +125,9 @@ void CH264Player::OnCmdPlay(int channel) {
       SeekChannel(ch, clock, true, true);
     }
     m_nShowFrom = clock;
-  } else {
+  }
+  if (!turning || m_nEngineState.load() != 2) {
+    m_bReverse = false;
     for (int ch = 0; ch < kPlayerChannels; ++ch) {
       if ((channel >= 0 && ch != channel) || !IsChannelOpen(ch)) continue;
       m_pDecoder[ch]->SetCallBack(&CH264Player::OnFrameCallback, this);
@@ -179,6 +189,63 @@ void CH264Player::OnCmdPlayBackward() {
   m_nEngineState = 2;
 }
 
+int CH264Player::StepChannel() const {
+  const int sel = m_nSelChannel.load();
+  if (sel >= 0 && sel < kPlayerChannels && IsChannelOpen(sel)) return sel;
+  for (int ch = 0; ch < kPlayerChannels; ++ch) {
+    if (IsChannelOpen(ch)) return ch;
+  }
+  return -1;
+}
+
+namespace {
+
+// Steps look this many pictures ahead, or refill this many groups back.
+constexpr int kStepPictures = 64;
+constexpr int kStepGroups = 3;
+
+bool FindPicture(FrameList& list, int32_t from, bool after, int32_t& time) {
+  clientkit::CCritSecLock lock(list.lock);
+  bool found = false;
+  for (const FrameRecord& f : list.frames) {
+    if (after ? f.time > from && (!found || f.time < time) : f.time < from && (!found || f.time > time)) {
+      time = f.time;
+      found = true;
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+bool CH264Player::NextPictureTime(int ch, int32_t after, int32_t& time) {
+  for (int n = 0; n <= kStepPictures; ++n) {
+    WaitDecoder(ch);
+    if (FindPicture(m_decoded[ch], after, true, time)) return true;
+    if (m_pChannel[ch]->endOfData.load() || !PullPicture(ch)) {
+      // What was fed last decodes once its picture is whole.
+      CompletePicture(ch);
+      WaitDecoder(ch);
+      return FindPicture(m_decoded[ch], after, true, time);
+    }
+    CompletePicture(ch);
+  }
+  return false;
+}
+
+bool CH264Player::PreviousPictureTime(int ch, int32_t before, int32_t& time) {
+  for (int n = 0; n <= kStepGroups; ++n) {
+    WaitDecoder(ch);
+    if (FindPicture(m_decoded[ch], before, false, time)) return true;
+    // The group before the key picture reached last.
+    const int32_t key = m_nSeekTime[ch].load();
+    if (key <= 0) return false;
+    SeekChannel(ch, key - 5, true, false);
+    if (m_nSeekTime[ch].load() >= key) return false;  // nothing earlier
+  }
+  return false;
+}
+
 void CH264Player::OnCmdStepForward(int jump) {
   if (jump > 0) {
     if (m_nPlayTime.load() + jump > m_nEndTime.load()) {
@@ -192,17 +259,27 @@ void CH264Player::OnCmdStepForward(int jump) {
   m_nPlayState = 1;
   OnCmdPause(-1);
   const int interval = FrameInterval();
-  if (interval != 0) AdvanceClock(1000000 / interval);
+  const int ch = StepChannel();
+  const int32_t shown = ch >= 0 ? m_nShownTime[ch].load() : 0;
   if (m_bReverse.load()) {
     m_bReverse = false;
     const int clock = m_nPlayTime.load();
-    for (int ch = 0; ch < kPlayerChannels; ++ch) {
-      if (!IsChannelOpen(ch)) continue;
-      FlushDecoder(ch);
-      FlushChannel(ch);
-      SeekChannel(ch, clock, true, true);
+    for (int c = 0; c < kPlayerChannels; ++c) {
+      if (!IsChannelOpen(c)) continue;
+      FlushDecoder(c);
+      FlushChannel(c);
+      SeekChannel(c, clock, true, true);
     }
     m_nShowFrom = clock;
+  }
+  // The next picture itself: stamped as they came, pictures lie a frame
+  // interval apart only on average.
+  int32_t next = 0;
+  if (ch >= 0 && NextPictureTime(ch, shown, next)) {
+    SetClock(std::min(next, m_nEndTime.load()));
+    m_nShowFrom = m_nPlayTime.load();
+  } else if (interval != 0) {
+    AdvanceClock(1000000 / interval);
   }
 }
 
@@ -213,16 +290,24 @@ void CH264Player::OnCmdStepBackward(int jump) {
     m_nPlayState = 1;
     OnCmdPause(-1);
     const int interval = FrameInterval();
-    if (interval != 0) RetreatClock(1000000 / interval);
+    const int ch = StepChannel();
+    const int32_t shown = ch >= 0 ? m_nShownTime[ch].load() : m_nPlayTime.load();
     if (!m_bReverse.load()) {
       m_bReverse = true;
-      const int clock = m_nPlayTime.load();
-      for (int ch = 0; ch < kPlayerChannels; ++ch) {
-        if (!IsChannelOpen(ch)) continue;
-        FlushDecoder(ch);
-        FlushChannel(ch);
-        SeekChannel(ch, clock, true, false);
+      // Decoded from the key picture before it up to the picture shown.
+      const int target = std::max(0, std::min(m_nPlayTime.load(), shown));
+      for (int c = 0; c < kPlayerChannels; ++c) {
+        if (!IsChannelOpen(c)) continue;
+        FlushDecoder(c);
+        FlushChannel(c);
+        SeekChannel(c, target, true, false);
       }
+    }
+    int32_t previous = 0;
+    if (ch >= 0 && PreviousPictureTime(ch, shown, previous)) {
+      SetClock(std::max(previous, 0));
+    } else if (interval != 0) {
+      RetreatClock(1000000 / interval);
     }
   }
   m_bClockMoved = true;

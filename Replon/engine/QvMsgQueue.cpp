@@ -3,13 +3,16 @@
 namespace replon {
 
 void CQvMsgQueue::Post(int type, intptr_t param1, intptr_t param2, bool supersede) {
-  clientkit::CCritSecLock lock(m_lock);
-  if (supersede) {
-    for (QV_THREAD_MESSAGE& m : m_list) {
-      if (m.type == type) m.type = 0;
+  {
+    clientkit::CCritSecLock lock(m_lock);
+    if (supersede) {
+      for (QV_THREAD_MESSAGE& m : m_list) {
+        if (m.type == type) m.type = 0;
+      }
     }
+    m_list.push_back(QV_THREAD_MESSAGE{type, param1, param2});
   }
-  m_list.push_back(QV_THREAD_MESSAGE{type, param1, param2});
+  if (m_wake) m_wake();
 }
 
 bool CQvMsgQueue::Take(QV_THREAD_MESSAGE& msg) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
 
 #include "clientkit/platform/CriticalSection.h"
@@ -29,10 +30,14 @@ class CQvMsgQueue {
   // Takes the head record; false when the queue is empty.
   bool Take(QV_THREAD_MESSAGE& msg);
   int Count();
+  // Called after every Post, outside the lock: wakes the thread that runs
+  // the records. Set before any Post.
+  void SetWake(std::function<void()> wake) { m_wake = std::move(wake); }
 
  private:
   clientkit::CCriticalSection m_lock;
   std::list<QV_THREAD_MESSAGE> m_list;
+  std::function<void()> m_wake;
 };
 
 }  // namespace replon

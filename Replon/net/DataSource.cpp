@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "clientkit/codec/lav/SliceStart.h"
 #include "clientkit/platform/CodePage.h"
 #include "formats/PacketType.h"
 #include "formats/RecordFileReader.h"
@@ -127,26 +126,7 @@ class CPlayerFileReader : public Reader {
     return true;
   }
 
-  // Every key slice of a picture is indexed: a seek lands on its first.
-  size_t SeekEntry(DWORD index, size_t entry) override {
-    if (memcmp(this->m_HeaderBuf, "H264", 4) != 0) return entry;
-    const H264FileInfo& f = this->m_vH264File[index];
-    while (entry > 0 && IsLaterSlice(f.pH264File, f.IFilePointer[entry])) --entry;
-    return entry;
-  }
-
  private:
-  // Whether the packet at pos is an H.264 slice after its picture's first.
-  bool IsLaterSlice(FILE* file, DWORD pos) {
-    const DWORD hs = this->PacketHeaderSize();
-    BYTE head[256 + 40];
-    if (!file || fseeko(file, static_cast<off_t>(pos), SEEK_SET) != 0) return false;
-    const size_t got = fread(head, 1, sizeof head, file);
-    if (got <= hs + 8) return false;
-    const size_t payload = std::min<size_t>(got - hs, DecodeRecordPacketHeader(head, hs, pos).size);
-    return clientkit::lav::LaterSliceAt(head + hs, static_cast<int>(payload)) >= 0;
-  }
-
   CFileDataSource* m_owner;
   bool m_vivoAudio;
 };

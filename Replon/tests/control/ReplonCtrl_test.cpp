@@ -351,6 +351,24 @@ TEST_F(ControlFixture, LoginPathAndEvents) {
   EXPECT_EQ(events[1].args[6].s, "1");
   EXPECT_EQ(events[2].name, "UpdateSliderPos");
   EXPECT_EQ(events[2].args[1].n, 4464);
+
+  // Reported again unchanged, the status line and the track bar say
+  // nothing; a change of either, or another track bar, is heard once.
+  events.clear();
+  for (int i = 0; i < 3; ++i) {
+    v->ReportStatus("2026/12/18", "10:00:00", "00:01", "1x", "in", "out", "1");
+    v->ReportSlider("SLIDER_PLAY", 70000);
+  }
+  EXPECT_TRUE(events.empty());
+  v->ReportStatus("2026/12/18", "10:00:01", "00:01", "1x", "in", "out", "1");
+  v->ReportStatus("2026/12/18", "10:00:01", "00:01", "1x", "in", "out", "1");
+  v->ReportSlider("SLIDER_PLAY", 70001);
+  v->ReportSlider("TRACKBAR_VOLUME", 70001);
+  v->ReportSlider("SLIDER_PLAY", 70001);
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].args[1].s, "10:00:01");
+  EXPECT_EQ(events[1].args[0].s, "SLIDER_PLAY");
+  EXPECT_EQ(events[2].args[0].s, "TRACKBAR_VOLUME");
 }
 
 TEST_F(ControlFixture, TheTimerFollowsTheMonitor) {

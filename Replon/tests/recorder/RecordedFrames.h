@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "clientkit/codec/lav/SliceStart.h"
 #include "formats/QvFileTail.h"
 #include "formats/RecordFileReader.h"
 #include "recorder/RecorderRig.h"
@@ -85,6 +86,67 @@ inline std::vector<std::string> FfmpegPictures(const std::string& dir, const rec
   std::vector<std::string> frames;
   for (size_t at = 0; at + size <= yuv.size(); at += size) frames.push_back(yuv.substr(at, size));
   return frames;
+}
+
+// The camera's own stream from a channel's recorded video packets: the
+// recorder puts the parameter sets in front of every key slice, which in
+// front of a picture's later slices would begin a new picture.
+inline std::string CameraStream(const std::vector<rectest::RecordedFile>& files) {
+  const std::string sc("\0\0\0\1", 4);
+  std::string annexB;
+  for (const rectest::RecordedFile& f : files) {
+    for (size_t i = 0; i < f.scan.packets.size(); ++i) {
+      if (!IsVideoPacketType(f.scan.packets[i].type)) continue;
+      const std::vector<std::string> units = rectest::NalUnits(f.packets[i].substr(f.scan.packets[i].headerSize));
+      bool later = false;  // a slice after a picture's first
+      for (const std::string& u : units) {
+        const int type = u[0] & 0x1F;
+        if ((type == 1 || type == 5) && u.size() > 1) later = (static_cast<unsigned char>(u[1]) & 0x80) == 0;
+      }
+      for (const std::string& u : units) {
+        const int type = u[0] & 0x1F;
+        if (!later || (type != 7 && type != 8)) annexB += sc + u;
+      }
+    }
+  }
+  return annexB;
+}
+
+// ffmpeg's decode of the camera's stream, each picture in our decoders'
+// order: luma, Cr, Cb.
+inline std::vector<std::string> FfmpegOfRecorded(const std::string& dir,
+                                                 const std::vector<rectest::RecordedFile>& files, int w, int h) {
+  const std::string annexB = CameraStream(files);
+  const std::string in = dir + "/recorded.h264", out = dir + "/recorded.yuv";
+  EXPECT_TRUE(vigiltest::WriteFile(in, annexB));
+  EXPECT_EQ(vigiltest::RunCommand("ffmpeg -v error -y -f h264 -i " + in + " -vsync passthrough -f rawvideo -pix_fmt "
+                                  "yuv420p " + out), 0);
+  const std::string yuv = vigiltest::ReadFile(out);
+  const size_t y = static_cast<size_t>(w) * h, c = y / 4;
+  std::vector<std::string> pictures;
+  for (size_t at = 0; at + y + 2 * c <= yuv.size(); at += y + 2 * c) {
+    pictures.push_back(yuv.substr(at, y) + yuv.substr(at + y + c, c) + yuv.substr(at + y, c));
+  }
+  return pictures;
+}
+
+// The recorded times (ms from base) of the pictures' first slices.
+inline std::vector<int32_t> PictureTimes(const std::vector<rectest::RecordedFile>& files, long long base) {
+  const std::vector<int32_t> times = playertest::RecordedTimes(files, base);
+  std::vector<int32_t> out;
+  size_t k = 0;
+  for (const rectest::RecordedFile& f : files) {
+    for (size_t i = 0; i < f.scan.packets.size(); ++i) {
+      if (!IsVideoPacketType(f.scan.packets[i].type)) continue;
+      const std::string payload = f.packets[i].substr(f.scan.packets[i].headerSize);
+      if (clientkit::lav::LaterSliceAt(reinterpret_cast<const BYTE*>(payload.data()),
+                                       static_cast<int>(payload.size())) < 0) {
+        out.push_back(times[k]);
+      }
+      ++k;
+    }
+  }
+  return out;
 }
 
 // Mean colours of a shown picture and of a screenshot's region, to find a

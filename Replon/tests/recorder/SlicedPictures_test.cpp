@@ -36,48 +36,6 @@ using rectest::CRecorderRig;
 using rectest::RecordedFile;
 using rectest::Transport;
 
-// The camera's own stream from a channel's recorded video packets: the
-// recorder puts the parameter sets in front of every key slice, which in
-// front of a picture's later slices would begin a new picture.
-std::string CameraStream(const std::vector<RecordedFile>& files) {
-  const std::string sc("\0\0\0\1", 4);
-  std::string annexB;
-  for (const RecordedFile& f : files) {
-    for (size_t i = 0; i < f.scan.packets.size(); ++i) {
-      if (!IsVideoPacketType(f.scan.packets[i].type)) continue;
-      const std::vector<std::string> units = rectest::NalUnits(f.packets[i].substr(f.scan.packets[i].headerSize));
-      bool later = false;  // a slice after a picture's first
-      for (const std::string& u : units) {
-        const int type = u[0] & 0x1F;
-        if ((type == 1 || type == 5) && u.size() > 1) later = (static_cast<unsigned char>(u[1]) & 0x80) == 0;
-      }
-      for (const std::string& u : units) {
-        const int type = u[0] & 0x1F;
-        if (!later || (type != 7 && type != 8)) annexB += sc + u;
-      }
-    }
-  }
-  return annexB;
-}
-
-// ffmpeg's decode of the camera's stream, each picture in our decoders'
-// order: luma, Cr, Cb.
-std::vector<std::string> FfmpegOfRecorded(const std::string& dir, const std::vector<RecordedFile>& files, int w,
-                                          int h) {
-  const std::string annexB = CameraStream(files);
-  const std::string in = dir + "/recorded.h264", out = dir + "/recorded.yuv";
-  EXPECT_TRUE(vigiltest::WriteFile(in, annexB));
-  EXPECT_EQ(vigiltest::RunCommand("ffmpeg -v error -y -f h264 -i " + in + " -vsync passthrough -f rawvideo -pix_fmt "
-                                  "yuv420p " + out), 0);
-  const std::string yuv = vigiltest::ReadFile(out);
-  const size_t y = static_cast<size_t>(w) * h, c = y / 4;
-  std::vector<std::string> pictures;
-  for (size_t at = 0; at + y + 2 * c <= yuv.size(); at += y + 2 * c) {
-    pictures.push_back(yuv.substr(at, y) + yuv.substr(at + y + c, c) + yuv.substr(at + y, c));
-  }
-  return pictures;
-}
-
 // Each picture in order is one of ffmpeg's, later than the one before.
 // The recording stops where it stops, maybe inside a picture: its last
 // picture is left out of ffmpeg's, and a few pictures at the end may be
@@ -130,25 +88,6 @@ std::vector<std::string> LiveAsRecorded(const std::vector<std::string>& live, st
                                   live.begin() + static_cast<ptrdiff_t>(best + bestLength));
 }
 
-// The recorded times (ms from base) of the pictures' first slices.
-std::vector<int32_t> PictureTimes(const std::vector<RecordedFile>& files, long long base) {
-  const std::vector<int32_t> times = playertest::RecordedTimes(files, base);
-  std::vector<int32_t> out;
-  size_t k = 0;
-  for (const RecordedFile& f : files) {
-    for (size_t i = 0; i < f.scan.packets.size(); ++i) {
-      if (!IsVideoPacketType(f.scan.packets[i].type)) continue;
-      const std::string payload = f.packets[i].substr(f.scan.packets[i].headerSize);
-      if (clientkit::lav::LaterSliceAt(reinterpret_cast<const BYTE*>(payload.data()),
-                                       static_cast<int>(payload.size())) < 0) {
-        out.push_back(times[k]);
-      }
-      ++k;
-    }
-  }
-  return out;
-}
-
 struct Case {
   const char* name;
   int slices;  // of the clip; 0: the test camera of scripts/run.sh
@@ -179,7 +118,7 @@ TEST_P(SlicedPictures, LiveAndPlaybackShowFfmpegsPicturesWithoutConcealment) {
   ASSERT_FALSE(files.empty());
   size_t slices = 0;
   for (const RecordedFile& f : files) slices += f.Pictures().size();
-  const std::vector<std::string> ref = FfmpegOfRecorded(rig.root.Dir(), files, c.width, c.height);
+  const std::vector<std::string> ref = playertest::FfmpegOfRecorded(rig.root.Dir(), files, c.width, c.height);
   ASSERT_GT(ref.size(), 20u);
   if (c.slices > 0) {
     // A packet a slice; the first and last pictures may be cut by the
@@ -307,12 +246,12 @@ TEST_P(SlicedPictures, ExportsHoldAPictureAFrameAtTheCamerasRate) {
   const int server = c.slices > 0 ? rig.AddServer() : rig.AddTestCameraServer();
   std::vector<RecordedFile> files;
   ASSERT_NO_FATAL_FAILURE(recorderrun::Record(rig, server, 1, 4, &files));
-  const std::vector<std::string> ref = FfmpegOfRecorded(rig.root.Dir(), files, c.width, c.height);
+  const std::vector<std::string> ref = playertest::FfmpegOfRecorded(rig.root.Dir(), files, c.width, c.height);
   ASSERT_GT(ref.size(), 20u);
   const double fps = c.slices > 0 ? 10.0 : 25.0;  // the clip's; the test camera's
   const long long base = playertest::StartMs(files.front());
   const int32_t end = static_cast<int32_t>(rectest::EpochMs(files.back().entry.end) - base);
-  const std::vector<int32_t> pictureTimes = PictureTimes(files, base);
+  const std::vector<int32_t> pictureTimes = playertest::PictureTimes(files, base);
   ASSERT_GE(pictureTimes.size(), ref.size());
 
   playertest::CMessageLog log;
@@ -443,7 +382,7 @@ TEST_P(SlicedPictures, SnapshotsAndExportsHoldFfmpegsPictures) {
   const int server = c.slices > 0 ? rig.AddServer() : rig.AddTestCameraServer();
   std::vector<RecordedFile> files;
   ASSERT_NO_FATAL_FAILURE(recorderrun::Record(rig, server, 1, 4, &files));
-  const std::vector<codectest::Bytes> ref = CbFirst(FfmpegOfRecorded(rig.root.Dir(), files, c.width, c.height),
+  const std::vector<codectest::Bytes> ref = CbFirst(playertest::FfmpegOfRecorded(rig.root.Dir(), files, c.width, c.height),
                                                     c.width, c.height);
   ASSERT_GT(ref.size(), 20u);
   std::vector<codectest::Bytes> refBgr;

@@ -12,7 +12,7 @@
 #include "base/wxutil_linux.h"
 #include "core/DataCallbackCache.h"
 #include "core/FrameSinks.h"
-#include "core/H264SliceStart.h"
+#include "formats/H264SliceStart.h"
 #include "core/IPCamBaseLite.h"
 #include "core/IPCamStatus.h"
 

@@ -1,10 +1,12 @@
 #include "formats/DataSource.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "base/QvAssert.h"
+#include "formats/H264SliceStart.h"
 #include "formats/PacketType.h"
 #include "formats/RecordFileReader.h"
 #include "formats/RecordPacketWalker.h"
@@ -249,6 +251,23 @@ int32_t CFileDataSource::Seek(int32_t& time) {
   fseeko(f.pH264File, static_cast<off_t>(f.IFilePointer[entry]), SEEK_SET);
   time = static_cast<int32_t>(f.lStartTimeOffset + static_cast<int64_t>(m_dwTimeStamp));
   return 0;
+}
+
+size_t CFileDataSource::SeekEntry(DWORD index, size_t entry) {
+  if (memcmp(m_HeaderBuf, "H264", 4) != 0) return entry;
+  const H264FileInfo& f = m_vH264File[index];
+  while (entry > 0 && IsLaterSliceAt(f.pH264File, f.IFilePointer[entry])) --entry;
+  return entry;
+}
+
+bool CFileDataSource::IsLaterSliceAt(FILE* file, DWORD pos) {
+  const DWORD hs = PacketHeaderSize();
+  BYTE head[256 + 40];
+  if (!file || fseeko(file, static_cast<off_t>(pos), SEEK_SET) != 0) return false;
+  const size_t got = fread(head, 1, sizeof head, file);
+  if (got <= hs + 8) return false;
+  const size_t payload = std::min<size_t>(got - hs, DecodeRecordPacketHeader(head, hs, pos).size);
+  return H264FirstSliceStart(head + hs, static_cast<int>(payload)) == H264SliceStart::kLaterSlice;
 }
 
 bool CFileDataSource::JumpToNextIFrame() {

@@ -208,11 +208,12 @@ class CFileDataSource : public C264DataSource {
   // The I-frame index of an open file's tail (positions and times in file
   // order); false without one.
   virtual bool ReadIFrameIndex(FILE* file, std::vector<DWORD>& pointers, std::vector<DWORD>& times);
-  // The index entry a seek lands on, given the one its time chose.
-  virtual size_t SeekEntry(DWORD index, size_t entry) {
-    (void)index;
-    return entry;
-  }
+  // The index entry a seek lands on, given the one its time chose: every
+  // key slice of an H.264 picture is indexed, and a seek lands on its
+  // first (decoding can begin only there).
+  virtual size_t SeekEntry(DWORD index, size_t entry);
+  // Whether the packet at pos is an H.264 slice after its picture's first.
+  bool IsLaterSliceAt(FILE* file, DWORD pos);
   // Whether a jump passes over a next file that cannot be opened or whose
   // header does not read, and stays on the last file at the end.
   virtual bool JumpOverBadFiles() const { return false; }

@@ -5,7 +5,7 @@
 
 #include "base/QvAssert.h"
 #include "base/utils.h"
-#include "core/H264SliceStart.h"
+#include "formats/H264SliceStart.h"
 
 H264Packet::H264Packet()
     : nLength(0),

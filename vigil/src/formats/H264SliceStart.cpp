@@ -1,4 +1,4 @@
-#include "core/H264SliceStart.h"
+#include "formats/H264SliceStart.h"
 
 H264SliceStart H264FirstSliceStart(const BYTE* frame, int length) {
   if (frame == nullptr) return H264SliceStart::kNoStartCode;
