@@ -295,6 +295,44 @@ TEST_F(CgiFrontEndTest, WrongPosPasswordsAreSlowedAndLogged) {
   EXPECT_EQ(401, status);
 }
 
+// Guesses spread over 200 loopback addresses, the right password among
+// them (the 150th), are checked no faster than guesses from one address:
+// the account's own count spaces its checks, whatever address asks.
+TEST_F(CgiFrontEndTest, PosGuessesFromManyAddressesBuyNoMoreChecks) {
+  setenv("VIGIL_TEST_AUTH_DELAY_DIVISOR", "10", 1);  // 200 ms doubling to 3.2 s; a turn waits 6 s at most
+  StartServer();
+  const std::string url =
+      "http://127.0.0.1:" + std::to_string(server->Port()) + "/cgi-bin/cgi_main?cmd=pos_download_setting";
+  const std::string list = root.Path("/tmp/guesses.txt"), out = root.Path("/tmp/answers.txt");
+  std::string lines;
+  for (int i = 1; i <= 200; ++i)
+    lines += "127.0." + std::to_string(1 + i / 200) + "." + std::to_string(1 + i % 200) + " " +
+             Base64(i == 150 ? std::string("admin:") + kAdminPassword : "admin:guess" + std::to_string(i)) + "\n";
+  ASSERT_TRUE(vigiltest::WriteFile(list, lines));
+  const auto start = std::chrono::steady_clock::now();
+  vigiltest::RunCommand("xargs -P 200 -L 1 sh -c 'curl -s -o /dev/null -w \"%{http_code} %{time_total}\\n\" "
+                        "--max-time 60 --interface \"$0\" --data-binary \"Authorization=$1\" " + url + "' < '" +
+                        list + "' > '" + out + "'");
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const std::string answers = vigiltest::ReadFile(out), log = server->Log();
+  auto count = [](const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  const size_t granted = count(answers, "200 "), checked = count(log, "wrong credentials from") + granted,
+               unchecked = count(log, "refused unchecked from");
+  EXPECT_EQ(200u, count(answers, "401 ") + granted) << answers;
+  EXPECT_EQ(200u, checked + unchecked) << log;
+  // One address in the same time: its k-th answer comes after 0.2 * (2^k - 1)
+  // s for k up to 5, then every 3.2 s.
+  size_t oneAddress = 0;
+  for (double at = 0.2, step = 0.4; at <= seconds; at += step, step = step < 3.2 ? step * 2 : 3.2) ++oneAddress;
+  EXPECT_LE(checked, oneAddress) << seconds << " s";
+  printf("200 addresses in %.1f s: %zu checked (%zu granted), %zu refused unchecked; one address: %zu\n", seconds,
+         checked, granted, unchecked, oneAddress);
+}
+
 // A bounded soak of the same (minutes): VIGIL_POS_SOAK=1 asks for it. 1,000
 // wrong guesses, 50 at a time, at a tenth of the delays; then the right one.
 TEST_F(CgiFrontEndTest, PosGuessSoak) {
