@@ -61,6 +61,17 @@ bool CQvNoFollowDir::Open(const std::string& path) {
   return m_fd >= 0;
 }
 
+bool CQvNoFollowDir::OpenLast(const std::string& path) {
+  Close();
+  std::string parentPath, name;
+  if (!QvSplitFolderPath(path, parentPath, name)) return false;
+  const int parent = open(parentPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (parent < 0) return false;
+  m_fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  close(parent);
+  return m_fd >= 0;
+}
+
 bool CQvNoFollowDir::OpenOwn(const std::string& path, unsigned int mode) {
   Close();
   std::string parentPath, name;

@@ -26,6 +26,10 @@ class CQvNoFollowDir {
   // must then belong to this process's account and let no other account
   // write in it, else it is refused with an assert line.
   bool OpenOwn(const std::string& path, unsigned int mode);
+  // Opens the folder at path taking its parent as it stands: only the
+  // folder itself must not be a link (one made in a shared parent whose own
+  // path may lead through links, as a mounted volume's may).
+  bool OpenLast(const std::string& path);
   bool IsOpen() const { return m_fd >= 0; }
   int Fd() const { return m_fd; }
 
