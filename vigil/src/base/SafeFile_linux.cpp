@@ -20,15 +20,24 @@ bool QvWriteAll(int fd, const void* data, size_t size) {
 }
 
 BOOL QvReadSmallFileNoFollow(const char* path, size_t maxBytes, std::string& out, BOOL* tooLong) {
+  return QvReadSmallFileAt(AT_FDCWD, path, maxBytes, out, tooLong);
+}
+
+BOOL QvReadSmallFileAt(int dirFd, const char* path, size_t maxBytes, std::string& out, BOOL* tooLong) {
   out.clear();
   if (tooLong) *tooLong = FALSE;
   if (path == nullptr) return FALSE;
   // O_NONBLOCK keeps a FIFO planted under the name from stalling the caller.
-  int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  int fd = openat(dirFd, path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return FALSE;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
+    return FALSE;
+  }
+  if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
+    close(fd);
+    if (tooLong) *tooLong = TRUE;
     return FALSE;
   }
   std::string data;
@@ -141,9 +150,11 @@ BOOL QvCreateNewFile(const char* path) {
   return close(fd) == 0;
 }
 
-FILE* QvOpenReadNoFollow(const char* path) {
+FILE* QvOpenReadNoFollow(const char* path) { return QvOpenReadAt(AT_FDCWD, path); }
+
+FILE* QvOpenReadAt(int dirFd, const char* path) {
   if (path == nullptr) return nullptr;
-  int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  int fd = openat(dirFd, path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return nullptr;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -166,9 +177,11 @@ FILE* QvCreateWriteNoFollow(const char* path) {
   return f;
 }
 
-FILE* QvCreatePrivateNoFollow(const char* path) {
+FILE* QvCreatePrivateNoFollow(const char* path) { return QvCreatePrivateAt(AT_FDCWD, path); }
+
+FILE* QvCreatePrivateAt(int dirFd, const char* path) {
   if (path == nullptr) return nullptr;
-  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  int fd = openat(dirFd, path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return nullptr;
   FILE* f = fdopen(fd, "wb");
   if (f == nullptr) close(fd);

@@ -36,6 +36,12 @@ FILE* QvCreatePrivateNoFollow(const char* path);
 // file, or a step fails.
 BOOL QvCopyFileNoFollow(const char* from, const char* to);
 
+// The same three, path taken relative to the open folder dirFd (AT_FDCWD
+// for the current one): see CQvNoFollowDir.
+BOOL QvReadSmallFileAt(int dirFd, const char* path, size_t maxBytes, std::string& out, BOOL* tooLong = nullptr);
+FILE* QvOpenReadAt(int dirFd, const char* path);
+FILE* QvCreatePrivateAt(int dirFd, const char* path);
+
 // Creates one folder with the mode (less the process's umask). TRUE when it
 // was made or a folder already stands there; its parents must exist.
 BOOL QvMakeDir(const char* path, unsigned int mode);

@@ -9,13 +9,31 @@
 
 #include "base/PathConst.h"
 #include "base/QvAssert.h"
+#include "base/QvClock.h"
 #include "base/utils_text.h"
 
 namespace {
 
-// The hash field of username's line: after the first ':' up to the second.
-// FALSE when the file does not open (*unreadable, when given, then set), the
-// account is missing or its line has no second ':'.
+// True when the line's account expiry (its eighth field: the day, counted
+// from 1970-01-01, from which the account is disabled) has come.
+bool Expired(const char* fields) {
+  const char* p = fields;
+  for (int i = 0; i < 5 && p != nullptr; ++i) {
+    p = strchr(p, ':');
+    if (p != nullptr) ++p;
+  }
+  if (p == nullptr || *p < '0' || *p > '9') return false;  // empty: never
+  char* end = nullptr;
+  const long long day = strtoll(p, &end, 10);
+  if (*end != ':' && *end != '\n' && *end != '\r' && *end != '\0') return false;
+  const long long today = static_cast<long long>(QvWallSeconds()) / 86400;
+  return today >= day;
+}
+
+// The hash field of username's line: after the first ':' up to the second;
+// an account past its expiry day reads as locked ("!"). FALSE when the file
+// does not open (*unreadable, when given, then set), the account is missing
+// or its line has no second ':'.
 BOOL FindHashField(const char* username, size_t userLen, std::string* hash, bool* unreadable = nullptr) {
   FILE* file = fopen(QvRootPath(PATH_SHADOW_FILE).c_str(), "re");
   if (unreadable != nullptr) *unreadable = file == nullptr;
@@ -29,6 +47,7 @@ BOOL FindHashField(const char* username, size_t userLen, std::string* hash, bool
     const char* end = strchr(field, ':');
     if (end != nullptr) {
       hash->assign(field, static_cast<size_t>(end - field));
+      if (Expired(end + 1)) hash->insert(0, "!");
       found = TRUE;
     }
     break;

@@ -96,7 +96,8 @@ char* ResolvePath(char* path, int bufLen);
 typedef BOOL (*ChkIsDeleteFile)(const char*, void*);
 // Deletes the regular files of a folder (name under 256 characters) that
 // fnChk accepts (all when null); sub-folders and links stay. The count goes
-// to *dels when given.
+// to *dels when given. FALSE, and nothing deleted, when a part of the path
+// after the root prefix is a link.
 BOOL ClearDir(const char* dir, ChkIsDeleteFile fnChk, int* dels);
 // Deletes the camera search's session files ("upnp.<ms>") older than 40 s.
 BOOL ClearUPnPTMPFiles(const char* path, int* dels);

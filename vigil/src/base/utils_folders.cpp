@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/NoFollowDir_linux.h"
 #include "base/PathConst.h"
 #include "base/utils_files.h"
 #include "base/utils_text.h"
@@ -17,7 +18,6 @@
 namespace {
 
 constexpr int kDirNameLimit = 256;
-constexpr size_t kEntryNameLimit = 511;
 constexpr DWORD kUPnPFileMaxAgeMs = 40000;
 
 // The reference time of one ClearUPnPTMPFiles pass.
@@ -81,23 +81,16 @@ char* ResolvePath(char* path, int bufLen) {
 
 BOOL ClearDir(const char* dir, ChkIsDeleteFile fnChk, int* dels) {
   if (dir == nullptr || *dir == '\0' || strlen(dir) >= static_cast<size_t>(kDirNameLimit)) return FALSE;
-  char folder[kDirNameLimit];
-  snprintf(folder, sizeof(folder), "%s", dir);
-  if (ResolvePath(folder, kDirNameLimit) == nullptr) return FALSE;
-  std::string prefix = std::string(folder) + "/";
-  if (prefix.size() + 1 > static_cast<size_t>(kDirNameLimit)) return FALSE;
-
-  DIR* d = opendir(prefix.c_str());
-  if (d == nullptr) return FALSE;
+  // The folders cleared lie in "/tmp": a link planted at one of them or at a
+  // parent makes the call fail, so nothing outside the folder ever goes.
+  CQvNoFollowDir folder;
+  std::vector<std::string> names;
+  if (!folder.Open(dir) || !folder.List(names)) return FALSE;
   int count = 0;
-  while (dirent* entry = readdir(d)) {
-    if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
-    if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_REG) continue;
-    std::string full = (prefix + entry->d_name).substr(0, kEntryNameLimit);
-    if (fnChk != nullptr && !fnChk(entry->d_name, nullptr)) continue;
-    if (unlink(full.c_str()) == 0) count++;
+  for (const std::string& name : names) {
+    if (fnChk != nullptr && !fnChk(name.c_str(), nullptr)) continue;
+    if (folder.RemoveFile(name.c_str())) count++;
   }
-  closedir(d);
   if (dels) *dels = count;
   return TRUE;
 }

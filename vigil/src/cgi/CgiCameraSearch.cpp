@@ -14,6 +14,7 @@
 #include "IPCamSearch/UPnPDeviceFinder.h"
 #include "base/Globals.h"
 #include "base/IniFile.h"
+#include "base/NoFollowDir_linux.h"
 #include "base/PathConst.h"
 #include "base/QvAssert.h"
 #include "base/RunProgram_linux.h"
@@ -53,18 +54,19 @@ void TextError() {
   printf("Error");
 }
 
-std::string ResultPath(const std::string& session) {
-  return QvRootPath(kResultFolder) + "/upnp." + session;
-}
+std::string ResultName(const std::string& session) { return "upnp." + session; }
 
 // The background search; ends the process.
 [[noreturn]] void RunSearch(DWORD session, bool older) {
-  const std::string folder = QvRootPath(kResultFolder);
-  ClearUPnPTMPFiles(folder.c_str(), nullptr);
-  // Lines carry default camera accounts: the folder and files are ours alone.
+  // Lines carry default camera accounts, and the page shows them as they
+  // stand: the folder, in the world-writable "/tmp", is ours alone, or no
+  // search is run (a folder another account made beforehand is refused).
+  CQvNoFollowDir folder;
   FILE* file = nullptr;
-  if (!QvIsSymlink(folder.c_str()) && QvMakeDir(folder.c_str(), 0700))
-    file = QvCreatePrivateNoFollow(ResultPath(std::to_string(session)).c_str());
+  if (folder.OpenOwn(QvRootPath(kResultFolder), 0700)) {
+    ClearUPnPTMPFiles(QvRootPath(kResultFolder).c_str(), nullptr);
+    file = folder.CreatePrivate(ResultName(std::to_string(session)).c_str());
+  }
   if (file == nullptr) {
     QV_ASSERT_FAILF("cannot create the result file of search %lu", static_cast<unsigned long>(session));
     std::_Exit(0);
@@ -137,7 +139,10 @@ bool AllDigits(const char* text) {
 }
 
 void Poll(const char* session) {
-  FILE* file = AllDigits(session) ? QvOpenReadNoFollow(ResultPath(session).c_str()) : nullptr;
+  CQvNoFollowDir folder;
+  FILE* file = AllDigits(session) && folder.OpenOwn(QvRootPath(kResultFolder), 0700)
+                   ? folder.OpenRead(ResultName(session).c_str())
+                   : nullptr;
   if (file == nullptr) {
     QV_ASSERT_FAIL();
     TextError();

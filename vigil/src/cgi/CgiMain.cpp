@@ -156,7 +156,11 @@ bool CheckAccess(CGI_ACCESS access, bool startedByWebServer) {
   return access != CGI_ACCESS_ADMIN || strcmp(user, "admin") == 0;
 }
 
-bool CheckPosAuthorization() {
+namespace {
+
+// The user and password of the body's "Authorization" (Base64 of
+// "user:password"); false when there is none or it does not decode so.
+bool DecodePosAuthorization(std::string& user, std::string& password) {
   const char* text = getbodyval("Authorization");
   if (text == nullptr) return false;
   // The POS control sends the Base64 text unescaped, so its '+' arrives as a
@@ -169,21 +173,38 @@ bool CheckPosAuthorization() {
   int size = static_cast<int>(token.size());
   char* decoded = base64.Decode(&token[0], &size);
   if (decoded == nullptr) return false;
-  bool granted = false;
   char* colon = strchr(decoded, ':');
-  if (base64.ErrorCode == 0 && colon != nullptr && colon[1] != '\0') {
-    *colon = '\0';
-    const char* user = decoded;
-    if (CheckUserPW(user, colon + 1)) {
-      CUserList users;
-      CUserAccount account;
-      users.LoadSetting("access");
-      if (!users.GetUserAccount(user, &account)) account.m_szName = user;
-      granted = account.HasPrivilege(CUserAccount::PRIVILEGEOLD_POS_SETTING);
-    }
+  const bool ok = base64.ErrorCode == 0 && colon != nullptr && colon[1] != '\0';
+  if (ok) {
+    user.assign(decoded, static_cast<size_t>(colon - decoded));
+    password.assign(colon + 1);
   }
   explicit_bzero(decoded, static_cast<size_t>(size));
   free(decoded);
+  return ok;
+}
+
+}  // namespace
+
+std::string PosAuthorizationUser() {
+  std::string user, password;
+  const bool ok = DecodePosAuthorization(user, password);
+  explicit_bzero(&password[0], password.size());
+  return ok ? user : std::string();
+}
+
+bool CheckPosAuthorization() {
+  std::string user, password;
+  if (!DecodePosAuthorization(user, password)) return false;
+  bool granted = false;
+  if (CheckUserPW(user.c_str(), password.c_str())) {
+    CUserList users;
+    CUserAccount account;
+    users.LoadSetting("access");
+    if (!users.GetUserAccount(user.c_str(), &account)) account.m_szName = user.c_str();
+    granted = account.HasPrivilege(CUserAccount::PRIVILEGEOLD_POS_SETTING);
+  }
+  explicit_bzero(&password[0], password.size());
   return granted;
 }
 
@@ -223,7 +244,7 @@ int cgi_main(int argc, char** argv) {
 
   const CGI_ACCESS access = AccessOf(command);
   const bool granted =
-      access == CGI_ACCESS_POS ? CgiPosLoginChecked(CheckPosAuthorization) : CheckAccess(access, startedByWebServer);
+      access == CGI_ACCESS_POS ? CgiPosLoginChecked(PosAuthorizationUser(), CheckPosAuthorization) : CheckAccess(access, startedByWebServer);
   if (!granted) {
     Refuse();
     return 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <string>
 
 #include "cgi/CgiParams.h"
 
@@ -45,6 +46,8 @@ bool CheckAccess(CGI_ACCESS access, bool startedByWebServer);
 // of "user:password", names an account with that password and the
 // POS-settings right.
 bool CheckPosAuthorization();
+// The user that "Authorization" names; "" when it does not decode.
+std::string PosAuthorizationUser();
 
 // Records a web-session value; nothing is kept, so always false.
 bool UpdatePHPSession(const char* name, void* value);

@@ -9,9 +9,17 @@
 // further refusal from that address within 15 minutes, up to 32 s. A granted
 // attempt clears the address's count. An attempt that does not get its turn
 // within a minute is refused without being checked.
+//
+// The account the attempt names is counted the same way, on a state file of
+// its own (one shared by every name that is no appliance account), so that
+// guesses spread over many addresses buy no more checks than those of one:
+// an account's next check waits until its last refusal's delay has passed.
+// A right password is answered as soon as its check runs.
 #pragma once
 
 #include <functional>
+#include <string>
 
-// check decides; true when it granted access.
-bool CgiPosLoginChecked(const std::function<bool()>& check);
+// account is the name the attempt gives ("" for none); check decides; true
+// when it granted access.
+bool CgiPosLoginChecked(const std::string& account, const std::function<bool()>& check);

@@ -4,12 +4,14 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/DateTime_linux.h"
 #include "base/IniFile.h"
+#include "base/NoFollowDir_linux.h"
 #include "base/PathConst.h"
 #include "base/QvAssert.h"
 #include "base/SafeFile_linux.h"
@@ -40,30 +42,35 @@ const char* const kRecycleNA =
 const char* const kDeletedNA = "<font size=\"2\"><b>The deleted data when automatic recycle:</b> N/A</font><br>";
 
 // Reads every message file of folder (fields scanned by format, fields
-// values needed), appends its line or an assertion, deletes the file.
-void ConsumeDiskMessages(const char* folder, const char* format, int fields, QvString& out, int& messages) {
-  const std::string dir = QvRootPath(folder);
+// values needed), appends its line or an assertion, deletes the file, then
+// the folder's flag file. The folders lie in the world-writable "/tmp":
+// only regular files of the folder itself count as the storage daemon's
+// messages, and nothing is followed or removed outside it.
+void ConsumeDiskMessages(const char* folder, const char* flag, const char* format, int fields, QvString& out,
+                         int& messages) {
+  CQvNoFollowDir dir;
   std::vector<std::string> names;
-  if (!QvListDir(dir.c_str(), names)) return;
-  std::sort(names.begin(), names.end());
-  for (const std::string& name : names) {
-    const std::string path = dir + "/" + name;
-    std::string text;
-    if (!QvReadSmallFileNoFollow(path.c_str(), 4096, text)) continue;
-    int v[6] = {0, 0, 0, 0, 0, 0};
-    const int read = sscanf(text.c_str(), format, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
-    if (read == fields) {
-      QvString line;
-      out += line.Format(
-          "<font size=\"2\" color=\"#FF0000\">Error occurs on disk %d! Please check the disk status, and replace "
-          "the disk if needed.</font><br>",
-          v[1]);
-      ++messages;
-    } else {
-      QV_ASSERT_FAILF("disk message file %s unreadable", name.c_str());
+  if (dir.Open(QvRootPath(folder)) && dir.List(names)) {
+    for (const std::string& name : names) {
+      std::string text;
+      if (!dir.ReadSmallFile(name.c_str(), 4096, text)) continue;
+      int v[6] = {0, 0, 0, 0, 0, 0};
+      const int read = sscanf(text.c_str(), format, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
+      if (read == fields) {
+        QvString line;
+        out += line.Format(
+            "<font size=\"2\" color=\"#FF0000\">Error occurs on disk %d! Please check the disk status, and replace "
+            "the disk if needed.</font><br>",
+            v[1]);
+        ++messages;
+      } else {
+        QV_ASSERT_FAILF("disk message file %s unreadable", name.c_str());
+      }
+      dir.RemoveFile(name.c_str());
     }
-    QvRemoveFile(path.c_str());
   }
+  CQvNoFollowDir tmp;
+  if (tmp.Open(QvRootPath(PATH_TMP_DIR))) tmp.RemoveFile(flag + strlen(PATH_TMP_DIR) + 1);
 }
 
 }  // namespace
@@ -171,10 +178,8 @@ void BuildDiskStatus(QvString& out) {
 void Buildz2orizezMsg(QvString& out) {
   out.clear();
   int messages = 0;
-  ConsumeDiskMessages("/tmp/disk_timeout", "%d %d %d,%d %d", 5, out, messages);
-  QvRemoveFile(QvRootPath("/tmp/flag_disk_timeout").c_str());
-  ConsumeDiskMessages("/tmp/disk_error", "%d %d %d,%d %d %d", 6, out, messages);
-  QvRemoveFile(QvRootPath("/tmp/flag_disk_error").c_str());
+  ConsumeDiskMessages("/tmp/disk_timeout", "/tmp/flag_disk_timeout", "%d %d %d,%d %d", 5, out, messages);
+  ConsumeDiskMessages("/tmp/disk_error", "/tmp/flag_disk_error", "%d %d %d,%d %d %d", 6, out, messages);
   if (messages > 0) out.insert(0, "<br><font size=\"3\" color=\"#FF0000\"><b>[Error Message]</b></font><br>");
 }
 

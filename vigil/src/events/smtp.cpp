@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "base/NetResolve_linux.h"
+#include "base/SafeFile_linux.h"
 #include "base/UdpSocket_linux.h"
 
 namespace smtpkit {
@@ -31,11 +32,16 @@ bool HasControl(const std::string& s) {
 
 std::string Code(const std::string& reply) { return reply.substr(0, 3); }
 
+// Attachments and page files are regular files of bounded size, never
+// reached through a link in their last part: a list the archive leaves in
+// a shared folder can be swapped for a link to any file.
+constexpr size_t kMailFileLimit = 8u << 20;
+
 bool ReadFile(const std::string& filename, std::vector<char>& bytes) {
-  std::ifstream in(filename, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  std::string text;
+  if (!QvReadSmallFileNoFollow(filename.c_str(), kMailFileLimit, text)) return false;
+  bytes.assign(text.begin(), text.end());
+  return true;
 }
 
 std::string BaseName(const std::string& path) {

@@ -133,8 +133,11 @@ BOOL CRecordFileManager::SwitchOperation(DWORD channel_index, SchedSlice* pSlice
   // its stop line first, so no day's log shows two starts in a row.
   ChangeDayOfChannel(static_cast<int>(channel_index), now, ms);
   const ScheduleOperation cur = rec.eCurrOperation;
-  QvString root;
-  const bool haveRoot = m_storage_param.GetStorageLocation(root) == TRUE;
+  // The pair goes where the channel's run has its start line: a run not
+  // yet on a volume (one that appeared late and is still to be repaired)
+  // writes its start at its first file, with the operation of then.
+  const QvString root = rec.file_path;
+  const bool haveRoot = !root.empty();
   if (cur == kSCHEDULE_OPERATION_NONE && next == kSCHEDULE_OPERATION_RECORD_ONLY) {
     ResetRecordAttribs(rec, kSCHEDULE_OPERATION_NONE);
   } else if (cur == kSCHEDULE_OPERATION_NONE && next == kSCHEDULE_OPERATION_RECORD_ON_EVENT) {

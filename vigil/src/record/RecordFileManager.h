@@ -177,6 +177,9 @@ class CRecordFileManager : public IRecordPacketSink {
   // first when create is TRUE.
   QvString TodayFolder(BOOL create);
   STORAGE_PARAM& Storage() { return m_storage_param; }
+  // The current record root for a new write, repaired first when it has
+  // only just appeared (a late volume); FALSE without one.
+  BOOL ReadyRoot(QvString& root) { return CurrentRoot(root); }
 
   // ---- Day databases -----------------------------------------------------
   BOOL ConnectSystemLogDB();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/Globals.h"
+#include "base/NoFollowDir_linux.h"
 #include "base/PathConst.h"
 #include "base/QvClock.h"
 #include "base/SafeFile_linux.h"
@@ -244,22 +245,21 @@ void CRecordFileManager::HandleRecycle(time_t curr_time) {
 BOOL CRecordFileManager::GetDiskAbnormalStatusFromz2orizez() {
   // A flag file announces entries in its folder; a folder found empty
   // retires its flag so it is not listed again until the daemon writes one.
+  // Both lie in the world-writable "/tmp": the flag is a regular file, and
+  // a link at the flag, the folder or a parent is never followed.
   auto pending = [](const char* folder, const char* flag) {
-    const std::string flagPath = QvRootPath(flag);
-    if (!QvIsFile(flagPath.c_str())) return false;
+    CQvNoFollowDir tmp, dir;
+    if (!tmp.Open(QvRootPath(PATH_TMP_DIR)) || !tmp.IsRegularFile(flag)) return false;
     std::vector<std::string> names;
-    if (!QvListDir(QvRootPath(folder).c_str(), names)) return false;
-    if (names.empty()) {
-      QvRemoveFile(flagPath.c_str());
-      return false;
-    }
-    return true;
+    if (!dir.Open(QvRootPath(PATH_TMP_DIR) + "/" + folder) || !dir.List(names)) return false;
+    if (names.empty()) tmp.RemoveFile(flag);
+    return !names.empty();
   };
-  if (pending("/tmp/disk_timeout", "/tmp/flag_disk_timeout")) {
+  if (pending("disk_timeout", "flag_disk_timeout")) {
     if (g_pEventLogd) g_pEventLogd->WriteDiskTimeout();
     return TRUE;
   }
-  if (pending("/tmp/disk_error", "/tmp/flag_disk_error")) {
+  if (pending("disk_error", "flag_disk_error")) {
     if (g_pEventLogd) g_pEventLogd->WriteDiskError();
     return TRUE;
   }

@@ -198,7 +198,7 @@ void CTempChannelFileMgr::WriteIBlock(RecordFile* pCF) {
   TempChannelFile& cur = m_tempChannel[m_curr_temp_index];
   if (cur.fd < 0) {
     QvString root;
-    if (m_owner == nullptr || !m_owner->Storage().GetStorageLocation(root)) {
+    if (m_owner == nullptr || !m_owner->ReadyRoot(root)) {
       QV_ASSERT_FAILF("no record root for channel %u's pre-alarm file", m_channel_index);
       return;
     }
@@ -287,7 +287,7 @@ BOOL CTempChannelFileMgr::WriteOutRecordFile(RecordFile* pCF, DWORD span) {
   const RecordTime fileStart = AddMilliseconds(origin, useOther ? other_start_ts : start_ts);
   const RecordTime fileEnd = AddMilliseconds(curStart, cur.nTimeSpan);
   QvString root;
-  if (m_owner == nullptr || !m_owner->Storage().GetStorageLocation(root)) {
+  if (m_owner == nullptr || !m_owner->ReadyRoot(root)) {
     QV_ASSERT_FAILF("no record root for channel %u's pre-alarm copy", m_channel_index);
     return FALSE;
   }

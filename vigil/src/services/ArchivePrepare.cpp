@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/NoFollowDir_linux.h"
 #include "base/PathConst.h"
 #include "base/QvAssert.h"
 #include "base/QvClock.h"
@@ -102,15 +103,13 @@ bool CheckTimeRange(CDateTime& start, CDateTime& end) {
 }
 
 void CleanWorkspace(const char* dir) {
+  // The folder lies on a shared volume: swapped for a link, it is not
+  // emptied, and only its own regular files ever go.
+  CQvNoFollowDir folder;
   std::vector<std::string> names;
-  if (dir == nullptr || *dir == '\0' || !QvListDir(dir, names)) return;
+  if (dir == nullptr || *dir == '\0' || !folder.OpenLast(dir) || !folder.List(names)) return;
   for (const std::string& n : names) {
-    const std::string path = std::string(dir) + "/" + n;
-    if (!QvIsSymlink(path.c_str()) && QvIsFile(path.c_str())) {
-      QvRemoveFile(path.c_str());
-    } else {
-      QV_ASSERT_FAILF("archive workspace holds %s", n.c_str());
-    }
+    if (!folder.RemoveFile(n.c_str())) QV_ASSERT_FAILF("archive workspace holds %s", n.c_str());
   }
   PosixStoreIO().RemoveDir(dir);
 }

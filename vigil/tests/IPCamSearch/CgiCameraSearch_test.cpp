@@ -2,6 +2,7 @@
 // the namespace pair: the first answer, the background search and the polls.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -250,6 +251,69 @@ TEST_F(CgiSearchTest, PollsAndStaleFiles) {
   EXPECT_FALSE(vigiltest::FileExists(Folder() + "/upnp." + stale));
   EXPECT_TRUE(vigiltest::FileExists(Folder() + "/upnp." + fresh));
   EXPECT_TRUE(vigiltest::FileExists(Folder() + "/upnp." + std::string(m[1])));
+}
+
+// "/tmp" is everyone's: a result folder another account made beforehand,
+// a folder or a result file planted as a link, is never read and no search
+// writes there; the page shows no camera of theirs.
+TEST_F(CgiSearchTest, APlantedResultFolderOrFileIsNeverUsed) {
+  setenv("VIGIL_TEST_SEARCH_ROUNDS", "1", 1);
+  setenv("VIGIL_TEST_SEARCH_SLEEP_MS", "100", 1);
+  ASSERT_TRUE(StartPeer("{}"));
+  StartServer();
+  const std::string invented = "<IPCamera><ipaddr>10.66.6.6</ipaddr></IPCamera>\n";
+  const std::string theirs = root.Path("/theirs");
+  const struct {
+    const char* name;
+    bool foreignOwner;  // needs root to hand the folder to another account
+    bool folderOurs;    // then the next search runs in it
+    void (*plant)(const std::string& folder, const std::string& theirs, const std::string& line);
+  } cases[] = {
+      {"a folder of another account", true, false,
+       [](const std::string& folder, const std::string&, const std::string& line) {
+         vigiltest::MakeDirs(folder);
+         vigiltest::WriteFile(folder + "/upnp.77", line);
+         chmod(folder.c_str(), 0700);
+         chown((folder + "/upnp.77").c_str(), 65534, 65534);
+         chown(folder.c_str(), 65534, 65534);
+       }},
+      {"the folder", false, false,
+       [](const std::string& folder, const std::string& theirs, const std::string& line) {
+         vigiltest::MakeDirs(theirs);
+         vigiltest::WriteFile(theirs + "/upnp.77", line);
+         symlink(theirs.c_str(), folder.c_str());
+       }},
+      {"the result file", false, true,
+       [](const std::string& folder, const std::string& theirs, const std::string& line) {
+         vigiltest::MakeDirs(theirs);
+         vigiltest::WriteFile(theirs + "/camera", line);
+         vigiltest::MakeDirs(folder);
+         chmod(folder.c_str(), 0700);
+         symlink((theirs + "/camera").c_str(), (folder + "/upnp.77").c_str());
+       }},
+  };
+  for (const auto& c : cases) {
+    if (c.foreignOwner && geteuid() != 0) continue;
+    SCOPED_TRACE(c.name);
+    c.plant(Folder(), theirs, invented);
+    EXPECT_EQ("Error", Poll("77"));
+    HttpReply first = Get("cmd=search_camera");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(first.body, m, std::regex("<UPNPSESSION>([0-9]+)</UPNPSESSION>"))) << first.body;
+    const std::string session = m[1];
+    if (c.folderOurs) {
+      for (int i = 0; i < 100 && !vigiltest::FileExists(Folder() + "/upnp." + session); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      EXPECT_EQ(kDeclaration + std::string("</ROOT>\n"), Poll(session));
+    } else {
+      // The search refuses the folder at once and ends; its poll finds nothing.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      EXPECT_EQ("Error", Poll(session));
+      EXPECT_FALSE(vigiltest::FileExists(Folder() + "/upnp." + session));
+    }
+    EXPECT_FALSE(vigiltest::FileExists(theirs + "/upnp." + session));
+    vigiltest::RunCommand("rm -rf '" + Folder() + "' '" + theirs + "'");
+  }
 }
 
 TEST_F(CgiSearchTest, OlderHandlerRunsNoBrandSearcher) {

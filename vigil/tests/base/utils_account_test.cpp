@@ -9,6 +9,7 @@
 
 #include "base/PathConst.h"
 #include "base/QvAssert.h"
+#include "base/QvClock.h"
 #include "base/utils_text.h"
 #include "support/TestRoot.h"
 
@@ -155,6 +156,38 @@ TEST_F(CheckUserPWTest, EightThreadsAtOnceGetNoWrongAnswer) {
   for (auto& th : threads) th.join();
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(checked, static_cast<int>(8 * logins.size()));
+}
+
+
+// The eighth field, as "usermod -e" and "chage -E" write it: the day from
+// 1970-01-01 on which the account is disabled. Today is day 20000 here.
+TEST(AccountExpiry, AnExpiredAccountIsRefusedAsALockedOne) {
+  if (!vigiltest::HaveTool("openssl")) GTEST_SKIP() << "openssl is needed";
+  vigiltest::CTestRoot root;
+  CQvManualClock clock(100000, (20000LL * 86400 + 43200) * 1000000000LL);
+  CQvClockOverride use(&clock);
+  const std::string hash = HashOf("openssl passwd -6 'pw'");
+  ASSERT_FALSE(hash.empty());
+  const struct {
+    const char* expiry;
+    BOOL admitted;
+  } cases[] = {{"", TRUE}, {"20001", TRUE}, {"99999", TRUE}, {"20000", FALSE},
+               {"19999", FALSE}, {"1", FALSE}, {"0", FALSE}};
+  std::string shadow;
+  for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
+    shadow += "u" + std::to_string(i) + ":" + hash + ":19000:0:99999:7::" + cases[i].expiry + ":\n";
+  shadow += "last:" + hash + ":19000:0:99999:7::1\n";  // no reserved field after it
+  ASSERT_TRUE(vigiltest::WriteFile(root.Path(PATH_SHADOW_FILE), shadow));
+  for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+    const std::string user = "u" + std::to_string(i);
+    EXPECT_EQ(CheckUserPW(user.c_str(), "pw"), cases[i].admitted) << "expiry '" << cases[i].expiry << "'";
+    EXPECT_EQ(IsApplianceAccount(user.c_str()), cases[i].admitted) << "expiry '" << cases[i].expiry << "'";
+  }
+  EXPECT_EQ(CheckUserPassword("last", "pw"), kPasswordRefused);
+  EXPECT_FALSE(IsApplianceAccount("last"));
+  clock.SetWallSeconds(19990LL * 86400);  // before every expiry
+  EXPECT_TRUE(CheckUserPW("u4", "pw"));
+  EXPECT_TRUE(CheckUserPW("last", "pw") == FALSE);
 }
 
 }  // namespace

@@ -175,17 +175,21 @@ TEST_P(CgiAccessTest, AccessByAccount) {
     GTEST_SKIP() << "apache2 missing";
   // "stranger" is known to the web server only, not an appliance account;
   // the web server still takes "locked" and "disabled", whose shadow lines
-  // the recorder has locked.
+  // the recorder has locked, and "expired", whose line "usermod -e 1" has
+  // given an expiry day long past.
   vigiltest::Accounts web = cgitest::ApplianceAccounts();
   web.push_back({"stranger", "str pw"});
   web.push_back({"locked", "lk pw"});
   web.push_back({"disabled", "ds pw"});
+  web.push_back({"expired", "ex pw"});
   server.reset(new vigiltest::CCgiServer(root, VIGIL_BINARY, web, GetParam()));
   ASSERT_TRUE(server->Ok()) << server->Log();
   vigiltest::Accounts appliance = cgitest::ApplianceAccounts();
   appliance.push_back({"locked", "lk pw"});
+  appliance.push_back({"expired", "ex pw"});
   std::string shadow = vigiltest::WriteShadow(root, appliance);
   shadow.replace(shadow.find("locked:") + 7, 0, "!");
+  shadow.replace(shadow.find(":::\n", shadow.find("expired:")), 4, "::1:\n");
   shadow += "disabled:*:19000:0:99999:7:::\n";
   vigiltest::WriteFile(root.Path("/etc/shadow"), shadow);
   struct Who {
@@ -193,7 +197,7 @@ TEST_P(CgiAccessTest, AccessByAccount) {
     const char* password;
   } const none{"", ""}, admin{"admin", kAdminPassword}, viewer{"viewer", kViewerPassword},
       stranger{"stranger", "str pw"}, wrong{"admin", "not it"}, locked{"locked", "lk pw"},
-      disabled{"disabled", "ds pw"};
+      disabled{"disabled", "ds pw"}, expired{"expired", "ex pw"};
   struct Case {
     const char* query;
     Who who;
@@ -218,6 +222,8 @@ TEST_P(CgiAccessTest, AccessByAccount) {
       {"cmd=testcgi", locked, 401, kTimeout},
       {"cmd=testcgi", disabled, 401, kTimeout},
       {"cmd=lens_setting", locked, 401, kTimeout},
+      {"cmd=testcgi", expired, 401, kTimeout},
+      {"cmd=lens_setting", expired, 401, kTimeout},
   };
   for (const Case& c : cases) {
     HttpReply r = server->Get(c.query, c.who.user, c.who.password);
@@ -293,6 +299,44 @@ TEST_F(CgiFrontEndTest, WrongPosPasswordsAreSlowedAndLogged) {
   // The right one ends the run of failures.
   EXPECT_LT(timed("again", &status), 700);
   EXPECT_EQ(401, status);
+}
+
+// Guesses spread over 200 loopback addresses, the right password among
+// them (the 150th), are checked no faster than guesses from one address:
+// the account's own count spaces its checks, whatever address asks.
+TEST_F(CgiFrontEndTest, PosGuessesFromManyAddressesBuyNoMoreChecks) {
+  setenv("VIGIL_TEST_AUTH_DELAY_DIVISOR", "10", 1);  // 200 ms doubling to 3.2 s; a turn waits 6 s at most
+  StartServer();
+  const std::string url =
+      "http://127.0.0.1:" + std::to_string(server->Port()) + "/cgi-bin/cgi_main?cmd=pos_download_setting";
+  const std::string list = root.Path("/tmp/guesses.txt"), out = root.Path("/tmp/answers.txt");
+  std::string lines;
+  for (int i = 1; i <= 200; ++i)
+    lines += "127.0." + std::to_string(1 + i / 200) + "." + std::to_string(1 + i % 200) + " " +
+             Base64(i == 150 ? std::string("admin:") + kAdminPassword : "admin:guess" + std::to_string(i)) + "\n";
+  ASSERT_TRUE(vigiltest::WriteFile(list, lines));
+  const auto start = std::chrono::steady_clock::now();
+  vigiltest::RunCommand("xargs -P 200 -L 1 sh -c 'curl -s -o /dev/null -w \"%{http_code} %{time_total}\\n\" "
+                        "--max-time 60 --interface \"$0\" --data-binary \"Authorization=$1\" " + url + "' < '" +
+                        list + "' > '" + out + "'");
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const std::string answers = vigiltest::ReadFile(out), log = server->Log();
+  auto count = [](const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  const size_t granted = count(answers, "200 "), checked = count(log, "wrong credentials from") + granted,
+               unchecked = count(log, "refused unchecked from");
+  EXPECT_EQ(200u, count(answers, "401 ") + granted) << answers;
+  EXPECT_EQ(200u, checked + unchecked) << log;
+  // One address in the same time: its k-th answer comes after 0.2 * (2^k - 1)
+  // s for k up to 5, then every 3.2 s.
+  size_t oneAddress = 0;
+  for (double at = 0.2, step = 0.4; at <= seconds; at += step, step = step < 3.2 ? step * 2 : 3.2) ++oneAddress;
+  EXPECT_LE(checked, oneAddress) << seconds << " s";
+  printf("200 addresses in %.1f s: %zu checked (%zu granted), %zu refused unchecked; one address: %zu\n", seconds,
+         checked, granted, unchecked, oneAddress);
 }
 
 // A bounded soak of the same (minutes): VIGIL_POS_SOAK=1 asks for it. 1,000

@@ -278,6 +278,46 @@ TEST_F(MailActionTest, CapacityAndVolumeTable) {
   EXPECT_EQ(out.rfind("<br><br><font size=\"4\"><b>Sentrio Daily Report</b></font><br><br>", 0), 0u) << out;
 }
 
+// Links planted in "/tmp" at the flag folder, at a message or at the
+// folders' parent: no message is taken through them and nothing they lead
+// to is removed.
+TEST_F(MailActionTest, DiskMessagesAreNeverTakenThroughALink) {
+  const struct {
+    const char* name;
+    const char* kept;  // what must survive, under the root
+    void (*plant)(const vigiltest::CTestRoot& root);
+  } cases[] = {
+      {"the folder", "/etc/nvr/access",
+       [](const vigiltest::CTestRoot& root) {
+         vigiltest::WriteFile(root.Path("/etc/nvr/access"), "7 1 3,4 5\n");
+         symlink(root.Path("/etc/nvr").c_str(), root.Path("/tmp/disk_timeout").c_str());
+       }},
+      {"a message", "/etc/nvr/access",
+       [](const vigiltest::CTestRoot& root) {
+         vigiltest::WriteFile(root.Path("/etc/nvr/access"), "7 1 3,4 5\n");
+         vigiltest::MakeDirs(root.Path("/tmp/disk_timeout"));
+         symlink(root.Path("/etc/nvr/access").c_str(), root.Path("/tmp/disk_timeout/1").c_str());
+       }},
+      {"a parent", "/elsewhere/disk_timeout/1",
+       [](const vigiltest::CTestRoot& root) {
+         vigiltest::MakeDirs(root.Path("/elsewhere/disk_timeout"));
+         vigiltest::WriteFile(root.Path("/elsewhere/disk_timeout/1"), "7 1 3,4 5\n");
+         vigiltest::WriteFile(root.Path("/elsewhere/flag_disk_timeout"), "");
+         rename(root.Path("/tmp").c_str(), root.Path("/tmp.real").c_str());
+         symlink(root.Path("/elsewhere").c_str(), root.Path("/tmp").c_str());
+       }},
+  };
+  for (const auto& c : cases) {
+    vigiltest::CTestRoot root;
+    c.plant(root);
+    EventDesc abnormal = Desc(System_DiskAbnormal, -1, "a@x");
+    QvString out;
+    BuildDiskEventMsg(abnormal, out);
+    EXPECT_EQ(out.find("[Error Message]"), std::string::npos) << c.name << ": " << out;
+    EXPECT_TRUE(vigiltest::FileExists(root.Path(c.kept))) << c.name;
+  }
+}
+
 TEST_F(MailActionTest, DiskMessagesAreMailedOnce) {
   const std::string errors = m_root.Path("/tmp/disk_error");
   const std::string timeouts = m_root.Path("/tmp/disk_timeout");
@@ -391,6 +431,33 @@ TEST_F(MailActionTest, ExceptionRuleMailsTheAutoBackupReport) {
   EXPECT_EQ(One(f, "HTML"), Hex(body));
   EXPECT_EQ(One(f, "ATTACH").substr(0, 22), "backup_unfinished.log ");
   EXPECT_NE(One(f, "ATTACH").find(Hex("day 2010-05-02: 3 files left\n")), std::string::npos);
+}
+
+// The list swapped for a link to the account file: the report goes out as
+// it stands, without the linked file.
+TEST_F(MailActionTest, ALinkedUnfinishedListIsNotAttached) {
+  auto server = StartSmtp("plain");
+  WriteMailSettings();
+  vigiltest::WriteFile(m_root.Path("/etc/nvr/eventaction.ini"),
+                       "[System]\nEventCount=1\n[SystemEvent00]\nType=106\nEnable=1\nStartTimeHour=1\n"
+                       "EndTimeHour=2\nActionCount=1\nActionType00=0\nActionOption00=Ann\n");
+  vigiltest::WriteFile(m_root.Path("/etc/shadow"), "admin:$6$salt$hash:19000:0:99999:7:::\n");
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+  const std::string work = m_root.Dir() + "/work";
+  vigiltest::MakeDirs(work);
+  ASSERT_EQ(symlink(m_root.Path("/etc/shadow").c_str(), (work + "/backup_unfinished.log").c_str()), 0);
+  ASSERT_EQ(chdir(work.c_str()), 0);
+  ASSERT_TRUE(m_engine.Initialize());
+  ASSERT_TRUE(m_engine.Start());
+  EXPECT_TRUE(m_engine.HandleExceptionEvent(System_UnfinishedBackup));
+  const bool mailed = server->WaitFor("MAIL 1", 10000);
+  m_engine.UnInitialize();
+  ASSERT_EQ(chdir(cwd), 0);
+  ASSERT_TRUE(mailed) << server->All();
+  auto f = ParseMail(1);
+  EXPECT_EQ(f.count("ATTACH"), 0u);
+  EXPECT_NE(One(f, "HTML").find(Hex("Please refer to the attached files.")), std::string::npos);
 }
 
 TEST_F(MailActionTest, DumpNoticeListsBothDumpFolders) {

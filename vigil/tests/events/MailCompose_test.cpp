@@ -1,6 +1,8 @@
 // Composition of the mail client's message: Base64 lines, addresses, the
 // plain body's wire form, encoded header words and the header and MIME layout.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -131,6 +133,24 @@ TEST(MailAddress, RecipientsAndSenderRefusals) {
   EXPECT_FALSE(c.setmessage(std::string()));
   EXPECT_FALSE(c.attach(""));
   EXPECT_FALSE(c.attach("/no/such/file"));
+}
+
+// An attachment is a regular file of at most 8 MiB, never reached through a
+// link: a list left in a shared folder may have been swapped.
+TEST(MailLayout, AttachmentsAreBoundedRegularFilesNeverFollowed) {
+  vigiltest::CTestRoot root;
+  const std::string dir = root.Dir() + "/work";
+  vigiltest::MakeDirs(dir);
+  ASSERT_TRUE(vigiltest::WriteFile(root.Path("/etc/shadow"), "admin:$6$x$y:19000:0:99999:7:::\n"));
+  ASSERT_EQ(symlink(root.Path("/etc/shadow").c_str(), (dir + "/linked.log").c_str()), 0);
+  ASSERT_EQ(mkfifo((dir + "/fifo.log").c_str(), 0600), 0);
+  ASSERT_TRUE(vigiltest::WriteFile(dir + "/full.log", ""));
+  ASSERT_EQ(truncate((dir + "/full.log").c_str(), 8 << 20), 0);
+  ASSERT_TRUE(vigiltest::WriteFile(dir + "/over.log", ""));
+  ASSERT_EQ(truncate((dir + "/over.log").c_str(), (8 << 20) + 1), 0);
+  mailer m;
+  for (const char* name : {"/linked.log", "/fifo.log", "/over.log"}) EXPECT_FALSE(m.attach(dir + name)) << name;
+  EXPECT_TRUE(m.attach(dir + "/full.log"));
 }
 
 TEST(MailBody, WireFormTable) {

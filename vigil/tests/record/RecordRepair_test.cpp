@@ -348,6 +348,57 @@ TEST_F(RepairTest, ARecordingThatBeatsTheDiskTickToALateVolumeRepairsItFirst) {
   EXPECT_TRUE(findings.empty()) << findings.size() << " findings, first: " << findings[0];
 }
 
+// The late volume the other way round: the disk tick finds it before any
+// camera's file, and the run's first line there follows the crash's stop,
+// whether the recording was asked for while there was no disk or only once
+// the disk was there, and also when its schedule switches to event
+// recording before its first file (the switch's pair is the run's first
+// line) or while the disk is there but not yet repaired.
+TEST_F(RepairTest, ALateVolumeTheDiskTickFindsFirstIsRepairedBeforeTheRunWritesThere) {
+  enum Order { kAskedBeforeTheDisk, kAskedAfterTheDisk, kSwitchedBeforeTheTick };
+  for (const Order order : {kAskedBeforeTheDisk, kAskedAfterTheDisk, kSwitchedBeforeTheTick}) {
+    SCOPED_TRACE(order == kAskedBeforeTheDisk  ? "asked before the disk"
+                 : order == kAskedAfterTheDisk ? "asked after the disk"
+                                               : "switched to events before the tick");
+    for (const std::string& n : SortedNames(Store())) std::filesystem::remove_all(Store() + "/" + n);
+    CrashLeftovers(LocalTime(2010, 3, 4, 13, 0, 0), 200);
+    const std::string log = Store() + "/20100304/record.log";
+    m_root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", "");
+    m_clock.SetWallSeconds(LocalTime(2010, 3, 4, 14, 0, 0));
+    CRecordFileManager m;
+    m.HandleConsistency();  // no disk yet
+    Feeder f(m, m_clock);
+    if (order != kAskedAfterTheDisk) f.Start(0);
+    m_root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", m_root.VolumeDir());
+    if (order == kSwitchedBeforeTheTick) {
+      ASSERT_TRUE(m.Storage().UpdateLocation());  // the tick's check, its repair still to come
+      SchedSlice events;
+      events.Reset();
+      events.operation = kSCHEDULE_OPERATION_RECORD_ON_EVENT;
+      ASSERT_TRUE(m.SwitchOperation(0, &events));
+    }
+    m.HandleRecycle(QvWallSeconds());
+    if (order == kAskedAfterTheDisk) f.Start(0);
+    f.Run(100, false);
+    m_clock.Advance(2000);
+    m.HandleRecycle(QvWallSeconds());
+    f.Run(100, false);
+    f.Stop(0);
+    std::vector<RecordLogEntry> entries;
+    ReadRecordLog(log.c_str(), entries);
+    std::vector<int> ops;
+    for (const RecordLogEntry& e : entries) {
+      if (e.channel == 0) ops.push_back(e.operation);
+    }
+    ASSERT_GE(ops.size(), 4u) << ::testing::PrintToString(ops);
+    EXPECT_EQ(0, ops[1]) << "the crash's stop first: " << ::testing::PrintToString(ops);
+    for (size_t i = 0; i < ops.size(); ++i)
+      EXPECT_EQ(i % 2 == 1, ops[i] == 0) << "line " << i << " of " << ::testing::PrintToString(ops);
+    const std::vector<std::string> findings = Findings();
+    EXPECT_TRUE(findings.empty()) << findings.size() << " findings, first: " << findings[0];
+  }
+}
+
 // A damaged packet header inside an orphan (a bad sector, blocks written out
 // of order) costs only that packet: the walk resynchronises at the next
 // header, and the bytes it cannot place are kept in a side file.

@@ -1,6 +1,7 @@
 // Storage checks, recycling, keep-days, the disk flags, the unmounted volume
 // and the day databases.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -304,6 +305,46 @@ TEST_F(StorageTest, FlagFilesAnnouncePendingDiskEvents) {
   EXPECT_FALSE(m.GetDiskAbnormalStatus());
   events.Stop();
   g_pEventLogd = nullptr;
+}
+
+// The flag and its folder lie in the world-writable "/tmp": a link planted
+// at the flag, the folder or their parent announces nothing.
+TEST_F(StorageTest, ALinkedFlagOrFolderAnnouncesNothing) {
+  const struct {
+    const char* name;
+    void (*plant)(const vigiltest::CTestRoot& root);
+  } cases[] = {
+      {"the flag",
+       [](const vigiltest::CTestRoot& root) {
+         vigiltest::WriteFile(root.Path("/etc/nvr/camera.ini"), "x");
+         symlink(root.Path("/etc/nvr/camera.ini").c_str(), root.Path("/tmp/flag_disk_timeout").c_str());
+         vigiltest::MakeDirs(root.Path("/tmp/disk_timeout"));
+         vigiltest::WriteFile(root.Path("/tmp/disk_timeout/1"), "");
+       }},
+      {"the folder",
+       [](const vigiltest::CTestRoot& root) {
+         vigiltest::WriteFile(root.Path("/etc/nvr/camera.ini"), "x");
+         vigiltest::WriteFile(root.Path("/tmp/flag_disk_timeout"), "");
+         symlink(root.Path("/etc/nvr").c_str(), root.Path("/tmp/disk_timeout").c_str());
+       }},
+      {"a parent",
+       [](const vigiltest::CTestRoot& root) {
+         vigiltest::MakeDirs(root.Path("/elsewhere/disk_timeout"));
+         vigiltest::WriteFile(root.Path("/elsewhere/flag_disk_timeout"), "");
+         vigiltest::WriteFile(root.Path("/elsewhere/disk_timeout/1"), "");
+         rename(root.Path("/tmp").c_str(), root.Path("/tmp.real").c_str());
+         symlink(root.Path("/elsewhere").c_str(), root.Path("/tmp").c_str());
+       }},
+  };
+  for (const auto& c : cases) {
+    vigiltest::CTestRoot root;
+    c.plant(root);
+    CRecordFileManager m;
+    EXPECT_FALSE(m.GetDiskAbnormalStatusFromz2orizez()) << c.name;
+    EXPECT_TRUE(vigiltest::FileExists(root.Path("/etc/nvr/camera.ini")) ||
+                vigiltest::FileExists(root.Path("/elsewhere/flag_disk_timeout")))
+        << c.name;
+  }
 }
 
 // An unmounted volume is never written; when it returns, recording moves

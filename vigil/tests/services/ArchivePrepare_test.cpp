@@ -2,6 +2,7 @@
 // record log, the camera indexes and the upload list, the readers' handling
 // of garbage and torn lines, and the working folder.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -154,6 +155,23 @@ TEST_F(ArchivePrepareTest, EveryWorkingFolderIsNewAndPrivate) {
   EXPECT_EQ(0700u, st.st_mode & 0777);
   EXPECT_FALSE(PrepareWorkingSpace(buf, 8)) << "a path that does not fit";
   EXPECT_FALSE(PrepareWorkingSpace(nullptr, 10));
+}
+
+// The working folder lies on the shared volume: swapped for a link to the
+// settings, its cleaning removes nothing there.
+TEST_F(ArchivePrepareTest, ACleanedWorkingFolderSwappedForALinkLeavesItsTargetAlone) {
+  char buf[256];
+  ASSERT_TRUE(PrepareWorkingSpace(buf, sizeof(buf)));
+  vigiltest::WriteFile(std::string(buf) + "/record.log", "x");
+  ASSERT_EQ(0, rename(buf, (std::string(buf) + ".ours").c_str()));
+  vigiltest::WriteFile(m_root.Path("/etc/nvr/camera.ini"), "[Camera01]\n");
+  ASSERT_EQ(0, symlink(m_root.Path("/etc/nvr").c_str(), buf));
+  CleanWorkspace(buf);
+  EXPECT_TRUE(vigiltest::FileExists(m_root.Path("/etc/nvr/camera.ini")));
+  std::remove(buf);
+  ASSERT_EQ(0, rename((std::string(buf) + ".ours").c_str(), buf));
+  CleanWorkspace(buf);
+  EXPECT_FALSE(vigiltest::FileExists(buf)) << "its own folder goes whole";
 }
 
 // A volume with less than 10 MB free takes no working folder (a 4 MB tmpfs).

@@ -267,10 +267,11 @@ CCamDriver::ConnectStep CCiscoIPCam::ReadCamera(const LITE_CONNECT_PARAM& param)
     return ConnectStep::kFailed;
   }
   if (reply.find("Error") != std::string::npos && reply.find("illegal") != std::string::npos) {
-    // The camera dropped the session: the next connect logs in again.
+    // The camera dropped the session: the connect fails (nothing to log
+    // out of) and the next one logs in again.
     m_bValidSessionID = FALSE;
     m_SessionID = 0;
-    return ConnectStep::kRefused;
+    return ConnectStep::kFailed;
   }
   TakeStreamingSettings(reply.c_str());
 

@@ -210,30 +210,30 @@ bool CDynaColorIPCam::TakeCodec(int codec, DynacolorModleTypeEnum type, const Qv
   return true;
 }
 
-// A settings page that does not answer as the family expects refuses,
-// the channel left connecting as it always was; only an unknown codec
-// fails.
+// A settings page that does not answer as the family expects fails the
+// connect as any failure does: the channel disconnected, so that the
+// monitor's next retry connects anew.
 CCamDriver::ConnectStep CDynaColorIPCam::ReadCamera(const LITE_CONNECT_PARAM& param) {
   DynaColorGetBase64Auth(m_Base64Auth, sizeof(m_Base64Auth), m_UserName, m_Password);
   std::vector<char> settings(kSettingsSize, '\0');
-  if (!Read(kSettingsList, settings.data(), kSettingsSize, CamTiming().longRecvMs)) return ConnectStep::kRefused;
+  if (!Read(kSettingsList, settings.data(), kSettingsSize, CamTiming().longRecvMs)) return ConnectStep::kFailed;
   char list[48] = "";
   if (!DynaColorGetOptionsAsString(settings.data(), "root.Image.I0.Appearance.Resolution", list, sizeof(list))) {
-    return ConnectStep::kRefused;
+    return ConnectStep::kFailed;
   }
   const int codec = StoredFormat(param);
   const DynacolorModleTypeEnum type = DynaColorGetModelType(param.ModelName);
-  if (type == DynaColor_ModelTypeError) return ConnectStep::kRefused;
+  if (type == DynaColor_ModelTypeError) return ConnectStep::kFailed;
 
   QvString resolution, corrected, audio;
-  if (!CorrectResolution(type, codec, list, &resolution, &corrected)) return ConnectStep::kRefused;
-  if (!SetUpAudio(settings.data(), &audio)) return ConnectStep::kRefused;
-  if (!UpdateCamera(resolution, audio)) return ConnectStep::kRefused;
+  if (!CorrectResolution(type, codec, list, &resolution, &corrected)) return ConnectStep::kFailed;
+  if (!SetUpAudio(settings.data(), &audio)) return ConnectStep::kFailed;
+  if (!UpdateCamera(resolution, audio)) return ConnectStep::kFailed;
   m_dwPTZCaps = Row()->PTZCaps;
   snprintf(m_RtspPortText, sizeof(m_RtspPortText), "%s", "554");
   if (!DynaColorGetOptionsAsString(settings.data(), "root.Network.RTSP.Port", m_RtspPortText,
                                    sizeof(m_RtspPortText))) {
-    return ConnectStep::kRefused;
+    return ConnectStep::kFailed;
   }
   if (!TakeCodec(codec, type, corrected)) return ConnectStep::kFailed;
   m_pStreamName = codec == COMPRESS_MJPEG          ? "jpeg"

@@ -124,16 +124,15 @@ TEST_F(CiscoWorkerTest, ConnectChoosesTheChannelAndKeepsTheSession) {
   EXPECT_EQ(lines.front(), "DESCRIBE " + base + "ChannelID=1&ChannelName=Main RTSP/1.0");
   EXPECT_EQ(lines.back(), "DESCRIBE " + base + "ChannelID=2&ChannelName=Second%20view RTSP/1.0");
 
-  // A refused session: FALSE without a logout; the next connect logs in again.
+  // A refused session: FALSE without a logout, the channel disconnected;
+  // the next connect logs in again.
   CCiscoIPCam cam;
   m_cam.Set("/StreamingSetting.xml", "<ResponseStatus>Error: illegal session</ResponseStatus>");
   m_cam.ClearLog();
   EXPECT_FALSE(cam.OnConnect(&p));
-  EXPECT_EQ(cam.GetChStatus(), qvCamConnecting);
+  EXPECT_EQ(cam.GetChStatus(), qvCamDisconnect);
   EXPECT_EQ(m_cam.Logouts(), 0u);
-  EXPECT_TRUE(cam.OnConnect(&p));  // still connecting: nothing asked
   EXPECT_EQ(m_cam.Logins(), 1u);
-  EXPECT_TRUE(cam.OnDisconnect());
   EXPECT_FALSE(cam.OnConnect(&p));
   EXPECT_EQ(m_cam.Logins(), 2u);
 }
@@ -291,6 +290,34 @@ TEST_F(CiscoMonitorTest, SupervisionReconnectsWhenTheRtspServerComesBack) {
   const std::vector<std::string> lines = rtsp.Lines();
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines.back(), lines.front());
+  ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
+}
+
+// A camera that drops the session at the first connect and answers the
+// next: the refusal leaves the channel disconnected, and the monitor's
+// retry logs in again and connects it.
+TEST_F(CiscoMonitorTest, ACameraThatRefusedIsConnectedAtTheNextRetry) {
+  if (!rtspgst::Available()) GTEST_SKIP() << "no GStreamer RTSP server";
+  rtspgst::GstServer server("none", 60, "/h264", "user", "secret", {"--alias", "StreamingSetting=/h264"});
+  ASSERT_TRUE(server.WaitReady());
+  CRtspRecorder rtsp(server.Port());
+  m_cam.Set("/StreamingSetting.xml", "<ResponseStatus>Error: illegal session</ResponseStatus>");
+  CIPCamMonitor* monitor = m_harness.Monitor();
+  LITE_CONNECT_PARAM p = Record(0);
+  ASSERT_TRUE(monitor->CreateIPCam(&p, FALSE, FALSE));
+  ASSERT_TRUE(m_harness.Barrier(0));
+  EXPECT_EQ(monitor->GetIPCamChStatus(0), qvCamDisconnect);
+  EXPECT_EQ(m_cam.Logins(), 1u);
+
+  m_cam.Set("/StreamingSetting.xml",
+            CCiscoFakeCamera::Streaming(CCiscoFakeCamera::Video(1, 1280, 720, 1, 4000, 50, 25),
+                                        CCiscoFakeCamera::Video(1, 704, 480, 2, 0, 80, 10), "<enabled>0</enabled>",
+                                        std::to_string(rtsp.Port())));
+  m_clock.Advance(CIPCamMonitor::kRetryLostMs + 1);  // a first connect that failed: lost
+  monitor->CheckIPCam();
+  ASSERT_TRUE(m_harness.Barrier(0));
+  EXPECT_EQ(m_cam.Logins(), 2u) << "the retry logged in again";
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
 }
 

@@ -165,8 +165,8 @@ TEST_F(DynaColorDriverTest, ConnectTurnsOnTheStreamAndAudioThenAsksTheRightAddre
 }
 
 TEST_F(DynaColorDriverTest, ConnectFailuresStopBeforeTheStream) {
-  // Failures after the settings request leave the channel connecting and
-  // ask nothing more.
+  // Failures after the settings request leave the channel disconnected, as
+  // every failed connect does, and ask nothing more.
   struct Case {
     const char* what;
     const char* key;
@@ -187,7 +187,7 @@ TEST_F(DynaColorDriverTest, ConnectFailuresStopBeforeTheStream) {
     CDynaColorProbe cam;
     EXPECT_FALSE(cam.OnConnect(&p));
     EXPECT_EQ(m_cam.CountOf("/cgi-bin/admin/param.cgi"), 1u);
-    EXPECT_EQ(cam.GetChStatus(), qvCamConnecting);
+    EXPECT_EQ(cam.GetChStatus(), qvCamDisconnect);
     EXPECT_TRUE(m_rtsp.Lines().empty());
   }
   // A camera that names no RTSP port.
@@ -335,38 +335,54 @@ class DynaColorMonitorTest : public camkittest::MonitorTestOn<DynaColorMonitorBa
   camkittest::CFamilyRegistration m_reg{kDynaColorInfoRow, &kDynaColorFactoryRow, {LITE_BRAND_GRUNDIG}};
 };
 
+// A DynaColor camera on a loopback address of its own: web port, motion
+// port 5656 and an RTSP port that relays to the GStreamer server, showing
+// the second H.264 stream without audio.
+struct CDynaColorRig {
+  bool Start() {
+    if (!server.WaitReady()) return false;
+    motion = camkittest::OnOwnLoopback<CDynaColorMotionPort>(
+        [](const std::string& a) { return std::make_unique<CDynaColorMotionPort>(a); },
+        [](const CDynaColorMotionPort& p) { return p.Listening(); });
+    if (motion == nullptr) return false;
+    const std::string host = motion->Address();
+    cam = std::make_unique<CDynaColorFakeCamera>(host, 0);
+    if (!cam->Listening()) return false;
+    const int serverPort = server.Port();
+    rtsp = std::make_unique<camkittest::CFakeTcpServer>(
+        [serverPort](camkittest::CFakeConn& conn) {
+          std::string head;
+          if (conn.RecvHead(&head, 5000)) conn.Relay(serverPort, head);
+        },
+        host.c_str(), 0);
+    cam->Param("Image.I0.Appearance.Resolution", "disable,720p,disable");
+    cam->Param("Network.RTSP.Port", std::to_string(rtsp->Port()));
+    cam->Param("Properties.Audio.Audio", "no");
+    param = camkittest::LoopbackCamera("GCI-H0602B", cam->Port(), LITE_MANUFACTORER_DYNACOLOR, LITE_PROTOCOL_TCP);
+    strcpy(param.HostIP, host.c_str());
+    param.Brand = LITE_BRAND_GRUNDIG;
+    CAMERA_VIDEO_PARAM v;
+    v.VideoFormatValue = COMPRESS_H264;
+    CAMERA_PARAM_INI flags{TRUE, FALSE, FALSE, FALSE, FALSE};
+    return IPCamSaveVideoParamInIni(&param, &v, &flags) != FALSE;
+  }
+
+  rtspgst::GstServer server{"basic", 60, "/h264", "admin", "secret", {"--alias", "h264_2=/h264"}};
+  std::unique_ptr<CDynaColorMotionPort> motion;
+  std::unique_ptr<CDynaColorFakeCamera> cam;
+  std::unique_ptr<camkittest::CFakeTcpServer> rtsp;
+  LITE_CONNECT_PARAM param{};
+};
+
 TEST_F(DynaColorMonitorTest, StreamsTheSecondH264StreamWithMotionInputSubStreamsAndReconnects) {
   if (!rtspgst::Available()) GTEST_SKIP() << "no GStreamer RTSP server";
-  rtspgst::GstServer server("basic", 60, "/h264", "admin", "secret", {"--alias", "h264_2=/h264"});
-  ASSERT_TRUE(server.WaitReady());
-  // The camera on a loopback address of its own: web port, motion port 5656
-  // and an RTSP port that relays to the server.
-  auto motion = camkittest::OnOwnLoopback<CDynaColorMotionPort>(
-      [](const std::string& a) { return std::make_unique<CDynaColorMotionPort>(a); },
-      [](const CDynaColorMotionPort& p) { return p.Listening(); });
-  ASSERT_NE(motion, nullptr);
-  const std::string host = motion->Address();
-  CDynaColorFakeCamera cam(host, 0);
-  ASSERT_TRUE(cam.Listening());
-  const int serverPort = server.Port();
-  camkittest::CFakeTcpServer rtsp(
-      [serverPort](camkittest::CFakeConn& conn) {
-        std::string head;
-        if (conn.RecvHead(&head, 5000)) conn.Relay(serverPort, head);
-      },
-      host.c_str(), 0);
-  cam.Param("Image.I0.Appearance.Resolution", "disable,720p,disable");
-  cam.Param("Network.RTSP.Port", std::to_string(rtsp.Port()));
-  cam.Param("Properties.Audio.Audio", "no");
+  CDynaColorRig rig;
+  ASSERT_TRUE(rig.Start());
+  rtspgst::GstServer& server = rig.server;
+  CDynaColorMotionPort* motion = rig.motion.get();
+  CDynaColorFakeCamera& cam = *rig.cam;
   cam.Pin("input", 1, true);
-  LITE_CONNECT_PARAM p = camkittest::LoopbackCamera("GCI-H0602B", cam.Port(), LITE_MANUFACTORER_DYNACOLOR,
-                                                     LITE_PROTOCOL_TCP);
-  strcpy(p.HostIP, host.c_str());
-  p.Brand = LITE_BRAND_GRUNDIG;
-  CAMERA_VIDEO_PARAM v;
-  v.VideoFormatValue = COMPRESS_H264;
-  CAMERA_PARAM_INI flags{TRUE, FALSE, FALSE, FALSE, FALSE};
-  ASSERT_TRUE(IPCamSaveVideoParamInIni(&p, &v, &flags));
+  LITE_CONNECT_PARAM p = rig.param;
 
   CIPCamMonitor* monitor = m_harness.Monitor();
   ASSERT_TRUE(monitor->CreateIPCam(&p, FALSE, FALSE));
@@ -420,6 +436,30 @@ TEST_F(DynaColorMonitorTest, StreamsTheSecondH264StreamWithMotionInputSubStreams
   m_clock.Advance(60000);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(cam.Log().size(), asked);
+}
+
+// A camera whose settings page refuses the first connect (a stream layout
+// the family has no stream for) and answers the next: the refusal leaves
+// the channel disconnected, and the monitor's retry connects it for real.
+TEST_F(DynaColorMonitorTest, ACameraThatRefusedIsConnectedAtTheNextRetry) {
+  if (!rtspgst::Available()) GTEST_SKIP() << "no GStreamer RTSP server";
+  CDynaColorRig rig;
+  ASSERT_TRUE(rig.Start());
+  rig.cam->Param("Image.I0.Appearance.Resolution", "720p,720p");
+  CIPCamMonitor* monitor = m_harness.Monitor();
+  ASSERT_TRUE(monitor->CreateIPCam(&rig.param, FALSE, FALSE));
+  ASSERT_TRUE(m_harness.Barrier(0));
+  EXPECT_EQ(monitor->GetIPCamChStatus(0), qvCamDisconnect);
+  EXPECT_EQ(rig.cam->CountOf("/cgi-bin/admin/param.cgi"), 1u);
+
+  rig.cam->Param("Image.I0.Appearance.Resolution", "disable,720p,disable");
+  m_clock.Advance(CIPCamMonitor::kRetryLostMs + 1);  // a first connect that failed: lost
+  monitor->CheckIPCam();
+  ASSERT_TRUE(m_harness.Barrier(0));
+  EXPECT_GE(rig.cam->CountOf("/cgi-bin/admin/param.cgi"), 2u) << "the retry asked the camera again";
+  EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
+  EXPECT_TRUE(WaitUntil([&] { return rig.server.Count("REQUEST PLAY") != 0; }, 5000));
+  ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
 }
 
 }  // namespace

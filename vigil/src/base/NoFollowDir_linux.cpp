@@ -1,0 +1,145 @@
+#include "base/NoFollowDir_linux.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/PathConst.h"
+#include "base/QvAssert.h"
+#include "base/SafeFile_linux.h"
+
+namespace {
+
+// A descriptor of path's folder, each part after the root prefix opened
+// with O_NOFOLLOW; -1 when a part is missing, a link or no folder.
+int OpenWalk(const std::string& path) {
+  const std::string prefix = QvRootPrefix();
+  std::string rest = path;
+  int fd;
+  if (!prefix.empty() && path.compare(0, prefix.size(), prefix) == 0 &&
+      (path.size() == prefix.size() || path[prefix.size()] == '/')) {
+    fd = open(prefix.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    rest = path.substr(prefix.size());
+  } else {
+    fd = open(!path.empty() && path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  }
+  size_t pos = 0;
+  while (fd >= 0 && pos <= rest.size()) {
+    size_t end = rest.find('/', pos);
+    if (end == std::string::npos) end = rest.size();
+    const std::string part = rest.substr(pos, end - pos);
+    pos = end + 1;
+    if (part.empty() || part == ".") continue;
+    const int next = openat(fd, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    close(fd);
+    fd = next;
+  }
+  if (fd < 0) return -1;
+  // The walk's descriptor only names the folder; listing needs it readable.
+  const int readable = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  close(fd);
+  return readable;
+}
+
+}  // namespace
+
+CQvNoFollowDir::~CQvNoFollowDir() { Close(); }
+
+void CQvNoFollowDir::Close() {
+  if (m_fd >= 0) close(m_fd);
+  m_fd = -1;
+}
+
+bool CQvNoFollowDir::Open(const std::string& path) {
+  Close();
+  m_fd = OpenWalk(path);
+  return m_fd >= 0;
+}
+
+bool CQvNoFollowDir::OpenLast(const std::string& path) {
+  Close();
+  std::string parentPath, name;
+  if (!QvSplitFolderPath(path, parentPath, name)) return false;
+  const int parent = open(parentPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (parent < 0) return false;
+  m_fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  close(parent);
+  return m_fd >= 0;
+}
+
+bool CQvNoFollowDir::OpenOwn(const std::string& path, unsigned int mode) {
+  Close();
+  std::string parentPath, name;
+  CQvNoFollowDir parent;
+  if (!QvSplitFolderPath(path, parentPath, name) || !parent.Open(parentPath)) return false;
+  if (mkdirat(parent.m_fd, name.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) return false;
+  const int fd = openat(parent.m_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0 || st.st_uid != geteuid() || (st.st_mode & 022) != 0) {
+    QV_ASSERT_FAILF("folder %s is not this account's own", path.c_str());
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  m_fd = fd;
+  return true;
+}
+
+bool CQvNoFollowDir::List(std::vector<std::string>& names) const {
+  names.clear();
+  if (m_fd < 0) return false;
+  const int fd = dup(m_fd);
+  if (fd < 0) return false;
+  DIR* d = fdopendir(fd);
+  if (d == nullptr) {
+    close(fd);
+    return false;
+  }
+  // The copy shares the offset: every listing starts from the top.
+  rewinddir(d);
+  while (dirent* entry = readdir(d)) {
+    if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
+    names.emplace_back(entry->d_name);
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  return true;
+}
+
+bool CQvNoFollowDir::IsRegularFile(const char* name) const {
+  struct stat st;
+  return m_fd >= 0 && name != nullptr && fstatat(m_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+}
+
+bool CQvNoFollowDir::ReadSmallFile(const char* name, size_t maxBytes, std::string& out) const {
+  out.clear();
+  return m_fd >= 0 && QvReadSmallFileAt(m_fd, name, maxBytes, out);
+}
+
+FILE* CQvNoFollowDir::OpenRead(const char* name) const { return m_fd >= 0 ? QvOpenReadAt(m_fd, name) : nullptr; }
+
+FILE* CQvNoFollowDir::CreatePrivate(const char* name) const {
+  return m_fd >= 0 ? QvCreatePrivateAt(m_fd, name) : nullptr;
+}
+
+bool CQvNoFollowDir::RemoveFile(const char* name) const {
+  return IsRegularFile(name) && unlinkat(m_fd, name, 0) == 0;
+}
+
+bool QvSplitFolderPath(const std::string& path, std::string& folder, std::string& name) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  const size_t cut = trimmed.rfind('/');
+  if (cut == std::string::npos) {
+    folder = ".";
+    name = trimmed;
+  } else {
+    folder = cut == 0 ? "/" : trimmed.substr(0, cut);
+    name = trimmed.substr(cut + 1);
+  }
+  return !name.empty() && name != "." && name != ".." && name != "/";
+}

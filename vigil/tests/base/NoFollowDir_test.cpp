@@ -1,0 +1,181 @@
+#include "base/NoFollowDir_linux.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/PathConst.h"
+#include "base/QvAssert.h"
+#include "base/utils_files.h"
+#include "support/TestRoot.h"
+
+namespace {
+
+using vigiltest::CTestRoot;
+using vigiltest::FileExists;
+using vigiltest::MakeDirs;
+using vigiltest::ReadFile;
+using vigiltest::WriteFile;
+
+int NoFollowAssertLines() {
+  std::string text = ReadFile(QvAssertLogPath());
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// A folder "/tmp/work" whose path another account has bent with a link at
+// one part: the folder itself, or its parent "/tmp". The link leads to a
+// folder holding the settings, which must survive whatever is done through
+// the bent path.
+struct Bend {
+  const char* name;
+  void (*plant)(const CTestRoot& root);
+};
+
+void SettingsAt(const std::string& dir) {
+  MakeDirs(dir);
+  ASSERT_TRUE(WriteFile(dir + "/camera.ini", "[Camera1]\n"));
+  ASSERT_TRUE(WriteFile(dir + "/access", "admin\n"));
+}
+
+const Bend kBends[] = {
+    {"the folder",
+     [](const CTestRoot& root) {
+       SettingsAt(root.Path("/etc/nvr"));
+       ASSERT_EQ(symlink(root.Path("/etc/nvr").c_str(), root.Path("/tmp/work").c_str()), 0);
+     }},
+    {"a parent",
+     [](const CTestRoot& root) {
+       SettingsAt(root.Path("/elsewhere/work"));
+       ASSERT_EQ(rename(root.Path("/tmp").c_str(), root.Path("/tmp.real").c_str()), 0);
+       ASSERT_EQ(symlink(root.Path("/elsewhere").c_str(), root.Path("/tmp").c_str()), 0);
+     }},
+};
+
+std::string SettingsLeft(const CTestRoot& root) {
+  std::string left;
+  for (const char* dir : {"/etc/nvr", "/elsewhere/work"})
+    for (const char* name : {"/camera.ini", "/access"})
+      if (FileExists(root.Path(dir) + name)) left += std::string(dir) + name + " ";
+  return left;
+}
+
+TEST(NoFollowDir, ALinkAtAnyPartOfThePathIsRefused) {
+  for (const Bend& bend : kBends) {
+    CTestRoot root;
+    bend.plant(root);
+    const std::string before = SettingsLeft(root);
+    ASSERT_FALSE(before.empty()) << bend.name;
+    CQvNoFollowDir dir;
+    EXPECT_FALSE(dir.Open(root.Path("/tmp/work"))) << bend.name;
+    int dels = -1;
+    EXPECT_FALSE(ClearDir(root.Path("/tmp/work").c_str(), nullptr, &dels)) << bend.name;
+    EXPECT_FALSE(ClearUPnPTMPFiles(root.Path("/tmp/work").c_str(), &dels)) << bend.name;
+    EXPECT_EQ(SettingsLeft(root), before) << bend.name;
+  }
+}
+
+TEST(NoFollowDir, ReadsListsAndRemovesOnlyRegularFilesOfTheFolder) {
+  CTestRoot root;
+  const std::string work = root.Path("/tmp/work");
+  MakeDirs(work + "/sub");
+  SettingsAt(root.Path("/etc/nvr"));
+  ASSERT_TRUE(WriteFile(work + "/small", "12345"));
+  ASSERT_TRUE(WriteFile(work + "/large", std::string(5000, 'x')));
+  ASSERT_EQ(symlink(root.Path("/etc/nvr/access").c_str(), (work + "/link").c_str()), 0);
+  ASSERT_EQ(mkfifo((work + "/fifo").c_str(), 0600), 0);
+
+  CQvNoFollowDir dir;
+  ASSERT_TRUE(dir.Open(work));
+  std::vector<std::string> names;
+  ASSERT_TRUE(dir.List(names));
+  EXPECT_EQ(names, (std::vector<std::string>{"fifo", "large", "link", "small", "sub"}));
+  ASSERT_TRUE(dir.List(names)) << "a second listing starts from the top";
+  EXPECT_EQ(names.size(), 5u);
+  std::string text;
+  EXPECT_TRUE(dir.ReadSmallFile("small", 4096, text));
+  EXPECT_EQ(text, "12345");
+  for (const char* name : {"large", "link", "fifo", "sub", "none"}) {
+    EXPECT_FALSE(dir.ReadSmallFile(name, 4096, text)) << name;
+    EXPECT_EQ(text, "") << name;
+    EXPECT_EQ(dir.OpenRead(name == std::string("large") ? "link" : name), nullptr) << name;
+  }
+  for (const char* name : {"link", "fifo", "sub", "none"}) EXPECT_FALSE(dir.RemoveFile(name)) << name;
+  EXPECT_TRUE(dir.RemoveFile("small"));
+  EXPECT_FALSE(FileExists(work + "/small"));
+  EXPECT_EQ(ReadFile(root.Path("/etc/nvr/access")), "admin\n");
+
+  // Relative to the current folder, as the archive's lists are named.
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof(here)), nullptr);
+  ASSERT_EQ(chdir(root.Path("/tmp").c_str()), 0);
+  CQvNoFollowDir relative;
+  const bool opened = relative.Open("work");
+  ASSERT_EQ(chdir(here), 0);
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(relative.IsRegularFile("large"));
+}
+
+// A folder made in "/tmp" is this account's own, or it is not used.
+TEST(NoFollowDir, AFolderMadeForUsIsOursAlone) {
+  CTestRoot root;
+  const std::string own = root.Path("/tmp/own");
+  {
+    CQvNoFollowDir dir;
+    ASSERT_TRUE(dir.OpenOwn(own, 0700));
+    struct stat st;
+    ASSERT_EQ(lstat(own.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    FILE* f = dir.CreatePrivate("upnp.1");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    EXPECT_EQ(dir.CreatePrivate("upnp.1"), nullptr) << "never over what stands there";
+    CQvNoFollowDir again;
+    EXPECT_TRUE(again.OpenOwn(own, 0700)) << "our folder of before";
+  }
+  const int before = NoFollowAssertLines();
+  // Another account may read what it is let read, never write in it.
+  for (const auto& c : {std::make_pair(0777u, false), std::make_pair(0770u, false), std::make_pair(0702u, false),
+                        std::make_pair(0755u, true)}) {
+    ASSERT_EQ(chmod(own.c_str(), c.first), 0);
+    CQvNoFollowDir dir;
+    EXPECT_EQ(dir.OpenOwn(own, 0700), c.second) << std::oct << c.first;
+  }
+  ASSERT_EQ(chmod(own.c_str(), 0700), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(own.c_str(), 65534, 65534), 0);
+    CQvNoFollowDir theirs;
+    EXPECT_FALSE(theirs.OpenOwn(own, 0700)) << "a folder another account made";
+  }
+  MakeDirs(root.Path("/etc/nvr"));
+  ASSERT_EQ(symlink(root.Path("/etc/nvr").c_str(), root.Path("/tmp/linked").c_str()), 0);
+  CQvNoFollowDir linked;
+  EXPECT_FALSE(linked.OpenOwn(root.Path("/tmp/linked"), 0700));
+  EXPECT_EQ(NoFollowAssertLines() - before, geteuid() == 0 ? 5 : 4) << "each refusal is logged";
+}
+
+TEST(NoFollowDir, SplitsAPathIntoFolderAndName) {
+  const struct {
+    const char* path;
+    bool ok;
+    const char* folder;
+    const char* name;
+  } cases[] = {{"/tmp/upnp", true, "/tmp", "upnp"}, {"/tmp/upnp/", true, "/tmp", "upnp"}, {"/tmp", true, "/", "tmp"},
+               {"name", true, ".", "name"},         {"/", false, "", ""},                {"/tmp/..", false, "", ""},
+               {"", false, "", ""}};
+  for (const auto& c : cases) {
+    std::string folder, name;
+    EXPECT_EQ(QvSplitFolderPath(c.path, folder, name), c.ok) << c.path;
+    if (c.ok) {
+      EXPECT_EQ(folder, c.folder) << c.path;
+      EXPECT_EQ(name, c.name) << c.path;
+    }
+  }
+}
+
+}  // namespace
