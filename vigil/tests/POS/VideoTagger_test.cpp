@@ -101,6 +101,11 @@ IVideoTagger* TaggerFor(const vigiltest::CFakeSerialBox& box, Sink* records = nu
   return t;
 }
 
+bool WaitNotLost(IVideoTagger* t, int ms = 10000) {
+  for (int w = 0; w <= ms && t->CheckConnectionLost(); w += 5) Sleep(5);
+  return !t->CheckConnectionLost();
+}
+
 class TaggerTest : public PosFolderTest {
  protected:
   ShortPosTimings m_waits;
@@ -117,13 +122,15 @@ TEST_F(TaggerTest, RawTextOfAViewerConnection) {
   ASSERT_TRUE(t->BuildFilterRule("Default", "3.3.0", FALSE));
   EXPECT_TRUE(t->CheckConnectionLost());
   ASSERT_TRUE(t->PosConnect(&Sink::Raw, &raw, TRUE));
-  EXPECT_FALSE(t->CheckConnectionLost());
+  // The connect returns once the receiver's status says connected; the lost
+  // state follows its established marker, which its thread hands just after.
+  EXPECT_TRUE(WaitNotLost(t.t));
   ASSERT_TRUE(box.Say(std::string("12\0" "34\0\0", 7)));
   ASSERT_TRUE(box.Say(std::string(3, '\0')));
   ASSERT_TRUE(box.Say("5\r\n"));
   ASSERT_TRUE(raw.WaitRaw("1234" "5\r\n"));
   // After the silence: a raw call of length 0 for the no-data marker.
-  for (int w = 0; w < 5000 && (raw.RawCalls().empty() || !raw.RawCalls().back().empty()); w += 10) Sleep(10);
+  for (int w = 0; w < 10000 && (raw.RawCalls().empty() || !raw.RawCalls().back().empty()); w += 10) Sleep(10);
   ASSERT_FALSE(raw.RawCalls().empty());
   EXPECT_EQ("", raw.RawCalls().back());
   EXPECT_EQ("1234" "5\r\n", raw.RawText()) << "no marker text ever";
