@@ -553,3 +553,56 @@ TEST_F(SlowOutputTest, ASlowCameraOutputHoldsNoQuestionToTheEngine) {
   ASSERT_TRUE(m_engine.WaitActionsDone(10000));
   EXPECT_EQ(m_slow.Calls(), (std::vector<std::string>{"3:1 on", "3:1 off"}));
 }
+
+// A save that changes the outputs of a rule whose motion lasts: an output
+// only the rule before named goes off there and then (a siren does not stay
+// on), one only the new rule names goes on, one both name is left alone;
+// the motion's end switches off the new rule's outputs.
+TEST_F(SlowOutputTest, AReloadSwitchesTheOutputsASaveChangedUnderALastingEvent) {
+  CNotifyActionFactoryOverride real([](ACTION_TYPE) -> INotifyAction* { return nullptr; });
+  m_slow.Release();
+  auto rules = [](const std::string& option) {
+    return "[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+           "ActionCount=1\nActionType00=1\nActionOption00=" + option + "\n";
+  };
+  WriteRules(rules("(Camera 4)DO1 (Output 1);(Camera 4)DO2 (Output 2)"));
+  StartEngine();
+  IODevInfo camera;
+  camera.szName = "Camera 4";
+  camera.cam_id = 3;
+  for (int pin = 1; pin <= 3; ++pin) camera.DOs[pin].dwPinID = 60110 + pin;
+  m_engine.AddIODevice(camera);
+  g_OutputPinEnable[3] = 0xE;
+
+  struct Step {
+    const char* what;
+    std::string option;  // the rule's option after the save
+    std::vector<std::string> calls;
+  };
+  const std::vector<Step> steps = {
+      {"saved as it was", "(Camera 4)DO1 (Output 1);(Camera 4)DO2 (Output 2)", {}},
+      {"output 1 moved to 3", "(Camera 4)DO2 (Output 2);(Camera 4)DO3 (Output 3)", {"3:1 off", "3:3 on"}},
+      {"the outputs taken out", "", {"3:2 off", "3:3 off"}},
+      {"output 2 put back", "(Camera 4)DO2 (Output 2)", {"3:2 on"}},
+  };
+  m_slow.SetMotionValue(0, 1);
+  m_engine.HandleSignalLost();
+  ASSERT_TRUE(m_engine.WaitActionsDone(10000));
+  EXPECT_EQ(m_slow.Calls(), (std::vector<std::string>{"3:1 on", "3:2 on"}));
+  size_t seen = m_slow.Calls().size();
+  for (const Step& s : steps) {
+    WriteRules(rules(s.option));
+    ASSERT_TRUE(m_engine.LoadEventAction("eventaction.ini"));
+    m_engine.HandleSignalLost();
+    ASSERT_TRUE(m_engine.WaitActionsDone(10000));
+    const std::vector<std::string> calls = m_slow.Calls();
+    EXPECT_EQ(std::vector<std::string>(calls.begin() + seen, calls.end()), s.calls) << s.what;
+    seen = calls.size();
+  }
+  m_slow.SetMotionValue(0, 0);
+  m_engine.HandleSignalLost();
+  ASSERT_TRUE(m_engine.WaitActionsDone(10000));
+  const std::vector<std::string> calls = m_slow.Calls();
+  EXPECT_EQ(std::vector<std::string>(calls.begin() + seen, calls.end()), std::vector<std::string>{"3:2 off"})
+      << "the end switches the new rule's outputs";
+}
