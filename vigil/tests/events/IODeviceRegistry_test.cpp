@@ -2,6 +2,8 @@
 // ids and names, switching outputs, input snapshots, the digital-input pass
 // and the on-screen re-send; the camera rules' state across reloads, and
 // outputs that go out off the event lock.
+#include <dirent.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -605,4 +607,61 @@ TEST_F(SlowOutputTest, AReloadSwitchesTheOutputsASaveChangedUnderALastingEvent) 
   const std::vector<std::string> calls = m_slow.Calls();
   EXPECT_EQ(std::vector<std::string>(calls.begin() + seen, calls.end()), std::vector<std::string>{"3:2 off"})
       << "the end switches the new rule's outputs";
+}
+
+namespace {
+
+// The threads of this process that carry a name.
+int ThreadsNamed(const std::string& name) {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      std::string comm = vigiltest::ReadFile(std::string("/proc/self/task/") + e->d_name + "/comm");
+      if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+      if (comm == name) ++n;
+    }
+    closedir(d);
+  }
+  return n;
+}
+
+}  // namespace
+
+// The daemon's shut-down stops the engine: an output still answering and
+// the "off" queued behind it go out before the stop returns, and the
+// lanes' threads are gone; a start after it switches outputs again.
+TEST_F(SlowOutputTest, StopCarriesOutTheQueuedOutputsAndEndsTheLanes) {
+  CNotifyActionFactoryOverride real([](ACTION_TYPE) -> INotifyAction* { return nullptr; });
+  WriteRules("[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+             "ActionCount=1\nActionType00=1\nActionOption00=(Camera 4)DO1 (Output 1)\n");
+  StartEngine();
+  IODevInfo camera;
+  camera.szName = "Camera 4";
+  camera.cam_id = 3;
+  camera.DOs[1].dwPinID = 60113;
+  m_engine.AddIODevice(camera);
+  g_OutputPinEnable[3] = 0x2;
+
+  m_slow.SetMotionValue(0, 1);
+  m_engine.HandleSignalLost();
+  m_slow.SetMotionValue(0, 0);
+  m_engine.HandleSignalLost();
+  for (int waited = 0; m_slow.Calls().empty() && waited < 10000; waited += 5)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(ThreadsNamed("event-action"), 1) << "the camera's lane";
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    m_slow.Release();
+  });
+  EXPECT_TRUE(m_engine.Stop());
+  release.join();
+  EXPECT_EQ(m_slow.Calls(), (std::vector<std::string>{"3:1 on", "3:1 off"}));
+  EXPECT_EQ(ThreadsNamed("event-action"), 0);
+
+  ASSERT_TRUE(m_engine.Start());
+  m_slow.SetMotionValue(0, 1);
+  m_engine.HandleSignalLost();
+  ASSERT_TRUE(m_engine.WaitActionsDone(10000));
+  EXPECT_EQ(m_slow.Calls().back(), "3:1 on");
 }
