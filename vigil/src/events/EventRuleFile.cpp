@@ -42,13 +42,6 @@ int SlotOf(const QvString& module) {
   return -1;
 }
 
-// The keys of a section, for the numbered action keys it holds.
-std::vector<std::string> KeysOf(CIniFile& ini, const char* section) {
-  std::vector<std::string> keys;
-  for (const CIniFile::Record& r : ini.GetSection(section)) keys.push_back(r.Key);
-  return keys;
-}
-
 }  // namespace
 
 BOOL FetchCommonSettings(CIniFile& iniEA, const char* eventSectionName, EventItem& eventItem) {
@@ -84,7 +77,7 @@ BOOL WriteCommonSettings(CIniFile& iniEA, const char* eventSectionName, EventIte
 void CEventActionManager::ReadActions(CIniFile& ini, const char* section, EventItem& rule) {
   // Entries the count names but the section lacks read as absent, so only
   // the ones it holds are read.
-  for (int k : IniNameIndices(KeysOf(ini, section), "ActionType%02d", ini.GetIntValue("ActionCount", section, -1))) {
+  for (int k : IniKeyIndices(ini, section, {"ActionType%02d"}, ini.GetIntValue("ActionCount", section, -1))) {
     int type = ini.GetIntValue(KeyName("ActionType%02d", k), section, -1);
     if (type < 0) continue;
     ActionParam entry;
