@@ -89,6 +89,26 @@ std::vector<int> IniSectionIndices(CIniFile& ini, const char* format, long long 
   return IniNameIndices(ini.GetSectionNames(), format, limit);
 }
 
+std::vector<int> IniSectionNumbers(CIniFile& ini, const char* format, long long count) {
+  std::vector<int> found = IniSectionIndices(ini, format, count + 1);
+  if (!found.empty() && found.front() == 0) found.erase(found.begin());
+  return found;
+}
+
+std::vector<int> IniKeyIndices(CIniFile& ini, const std::string& section, std::initializer_list<const char*> formats,
+                               long long limit) {
+  std::vector<std::string> keys;
+  for (const CIniFile::Record& r : ini.GetSection(section)) keys.push_back(r.Key);
+  std::vector<int> found;
+  for (const char* format : formats) {
+    const std::vector<int> some = IniNameIndices(keys, format, limit);
+    found.insert(found.end(), some.begin(), some.end());
+  }
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  return found;
+}
+
 void CIniFile::ReleaseLock() {
   if (!m_holdsLock) return;
   lockfile_remove(m_lockFileName.c_str());

@@ -31,6 +31,7 @@
 // Ownership: every lookup returns copies.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -165,3 +166,10 @@ int IniSectionIndexEnd(CIniFile& ini, const char* format);
 std::vector<int> IniNameIndices(const std::vector<std::string>& names, const char* format, long long limit);
 // The same for the file's section names.
 std::vector<int> IniSectionIndices(CIniFile& ini, const char* format, long long limit);
+// The numbers 1..count, ascending, of the sections named format with n
+// that the file holds: entries numbered from 1 under a stored count.
+std::vector<int> IniSectionNumbers(CIniFile& ini, const char* format, long long count);
+// The same for the keys of a section, an entry being there when a key of
+// any of formats names it.
+std::vector<int> IniKeyIndices(CIniFile& ini, const std::string& section, std::initializer_list<const char*> formats,
+                               long long limit);

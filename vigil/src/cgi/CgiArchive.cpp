@@ -188,7 +188,8 @@ int cgi_archiveserver() {
   printf("<Version>%s</Version>", Xml(ini->GetValue("Version", "ArchiveServer")).c_str());
   const int count = ini->GetIntValue("ServerCount", "ArchiveServer", 0);
   printf("<ServerCount>%d</ServerCount>", count);
-  for (int k = 0; k < count; ++k) {
+  // The servers the file holds: a missing one has no type.
+  for (int k : IniSectionIndices(*ini, "ArchiveServer%02d", count)) {
     char section[32];
     snprintf(section, sizeof(section), "ArchiveServer%02d", k);
     if (ini->GetValue("ServerType", section) != "FTP") continue;

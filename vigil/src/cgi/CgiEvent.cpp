@@ -385,9 +385,8 @@ int cgi_ipcam_event() {
     return 0;
   }
   if (boxes) {
-    const int n = boxes->GetIntValue("IOBOXCount", "INFORMATION", 0);
-    for (int k = 0; k < n; ++k) {
-      const std::string section = QvString().Format("IOBOX%02d", k + 1);
+    for (int k : IniSectionNumbers(*boxes, "IOBOX%02d", boxes->GetIntValue("IOBOXCount", "INFORMATION", 0))) {
+      const std::string section = QvString().Format("IOBOX%02d", k);
       IODeviceInfo box;
       box.device_no = boxes->GetIntValue("DeviceID", section, -1);
       CgiIOBoxPinCounts(boxes->GetValue("DeviceType", section), box.number_of_di, box.number_of_do);

@@ -114,8 +114,7 @@ int cgi_iobox_settings() {
   };
   CgiHeaderLines("application/xml; charset=utf-8");
   printf("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Root>\n");
-  const int count = ini.GetIntValue("IOBOXCount", kInfo, 0);
-  for (int i = 1; i <= count; ++i) {
+  for (int i : IniSectionNumbers(ini, "IOBOX%02d", ini.GetIntValue("IOBOXCount", kInfo, 0))) {
     const std::string s = Fmt("IOBOX%02d", i);
     printf("<IOBox><DevNO>%u</DevNO><DevName>%s</DevName><DevType>%s</DevType><IPAddr>%s</IPAddr>"
            "<Port>%d</Port><ID>%d</ID></IOBox>\n",
@@ -183,8 +182,7 @@ int cgi_iobox_settings_update() {
   if (pinIds != nullptr) pinIds->LoadUsedSerials();
 
   std::vector<IOBoxDeviceInfo> snapshot;
-  const int oldCount = ini.GetIntValue("IOBOXCount", kInfo, 0);
-  for (int i = 1; i <= oldCount; ++i) {
+  for (int i : IniSectionNumbers(ini, "IOBOX%02d", ini.GetIntValue("IOBOXCount", kInfo, 0))) {
     const std::string s = Fmt("IOBOX%02d", i);
     int inputs, outputs;
     IOBoxTypePins(ini.GetValue("DeviceType", s), inputs, outputs);

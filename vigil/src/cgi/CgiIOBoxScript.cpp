@@ -50,8 +50,9 @@ std::string CgiScriptBoxList() {
   const int count = ini.IsOpened() ? ini.GetIntValue("IOBOXCount", "INFORMATION", 0) : 0;
   if (count <= 0) return ", []\n";
   std::string out = ", [";
-  for (int k = 0; k < count; ++k) {
-    const std::string section = QvString().Format("IOBOX%02d", k + 1);
+  const std::vector<int> boxes = IniSectionNumbers(ini, "IOBOX%02d", count);
+  for (int n : boxes) {
+    const std::string section = QvString().Format("IOBOX%02d", n);
     const std::string name = ini.GetValue("DeviceName", section);
     const std::string type = ini.GetValue("DeviceType", section);
     int ins = 0, outs = 0;
@@ -63,7 +64,7 @@ std::string CgiScriptBoxList() {
            CgiScriptShortQuoted(name) + "', devnamefull: '" + CgiScriptQuoted(name) + "', devtype: '" +
            CgiScriptQuoted(type) + "', " + QvString().Format("devinnum: %d, devoutnum: %d, ", ins, outs) +
            "in_enabled: [" + inEnabled + "], out_enabled: [" + outEnabled + "], in_names: {" + inNames +
-           "}, out_names: {" + outNames + "}}" + (k + 1 < count ? "," : "");
+           "}, out_names: {" + outNames + "}}" + (n != boxes.back() ? "," : "");
   }
   return out + "]\n";
 }

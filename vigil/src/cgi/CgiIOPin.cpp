@@ -149,8 +149,7 @@ int cgi_iopin_settings() {
     }
     if (inputs > 0 || outputs > 0) PrintDevice(*cameras, s, cameras->GetValue("CameraName", s), inputs, outputs);
   }
-  const int count = boxes->GetIntValue("IOBOXCount", "INFORMATION", 0);
-  for (int i = 1; i <= count; ++i) {
+  for (int i : IniSectionNumbers(*boxes, "IOBOX%02d", boxes->GetIntValue("IOBOXCount", "INFORMATION", 0))) {
     const std::string s = Fmt("IOBOX%02d", i);
     int inputs = boxes->GetIntValue("InputPinCount", s, -1);
     int outputs = boxes->GetIntValue("OutputPinCount", s, -1);

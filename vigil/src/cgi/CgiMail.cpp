@@ -41,9 +41,10 @@ std::string Param(const char* name, int limit) {
 
 bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
 
-int ContactCount(CIniFile& ini) {
-  const int n = atoi(ini.GetValue("Count", "Contactors").c_str());
-  return n > 0 ? n : 0;
+// The contacts below the stored count that the file holds: a huge count
+// costs no more than the file's size.
+std::vector<int> ContactIndices(CIniFile& ini) {
+  return IniKeyIndices(ini, "Contactors", {"Name%d", "Email%d"}, atoi(ini.GetValue("Count", "Contactors").c_str()));
 }
 
 struct Contact {
@@ -83,8 +84,7 @@ int cgi_email_xml() {
          text("Subject").c_str(), text("Body").c_str());
   printf("    <Authentication>%s</Authentication>    <UserName>%s</UserName>    <Password></Password>  </SMTP>",
          text("Authentication").c_str(), text("UserName").c_str());
-  const int count = ContactCount(*ini);
-  for (int i = 0; i < count; ++i) {
+  for (int i : ContactIndices(*ini)) {
     const std::string n = std::to_string(i);
     printf("  <Contactor>    <Index>%d</Index>    <Name>%s</Name>    <Email>%s</Email>  </Contactor>", i,
            Xml(ini->GetValue("Name" + n, "Contactors")).c_str(),
@@ -146,20 +146,11 @@ int cgi_email_update() {
     return 0;
   }
   if (contactors) {
-    // The old count's keys, found in the section itself: a huge stored
-    // count costs no more than the file's size.
-    const int old = ContactCount(*ini);
-    std::vector<std::string> gone;
-    for (const CIniFile::Record& r : ini->GetSection("Contactors")) {
-      for (const char* prefix : {"Name", "Email"}) {
-        const size_t len = strlen(prefix);
-        if (r.Key.compare(0, len, prefix) != 0 || r.Key.size() == len || r.Key.size() > len + 9) continue;
-        if (r.Key.find_first_not_of("0123456789", len) != std::string::npos) continue;
-        if (std::to_string(atoi(r.Key.c_str() + len)) == r.Key.substr(len) && atoi(r.Key.c_str() + len) < old)
-          gone.push_back(r.Key);
-      }
+    // The old count's keys.
+    for (int i : ContactIndices(*ini)) {
+      ini->DeleteRecord("Name" + std::to_string(i), "Contactors");
+      ini->DeleteRecord("Email" + std::to_string(i), "Contactors");
     }
-    for (const std::string& key : gone) ini->DeleteRecord(key, "Contactors");
   }
   if (smtp) {
     ini->SetValue("Address", address, "SMTP");

@@ -84,6 +84,13 @@ void RedirectTo(const char* page) {
   printf("<body onLoad=\"javescript:document.location.href='%s'\">\n</body>\n</html>\n", page);
 }
 
+// The filter ranges the stored count names that the file holds: a count no
+// writer made costs what the file holds.
+std::vector<int> RangeIndices(CIniFile& live) {
+  return IniKeyIndices(live, "BlackWhite", {"IPBegin%d", "IPEnd%d", "Access%d"},
+                       live.GetIntValue("Count", "BlackWhite", 0));
+}
+
 }  // namespace
 
 int cgi_ipcam_liveserver_xml() {
@@ -112,8 +119,7 @@ int cgi_ipcam_liveserver_xml() {
   if (cms) PrintCmsBlock(*cms);
   printf("  <WhiteEnable>%s</WhiteEnable>", Stored(*live, "WhiteEnable", "BlackWhite").c_str());
   printf("  <BlackEnable>%s</BlackEnable>", Stored(*live, "BlackEnable", "BlackWhite").c_str());
-  const int count = live->GetIntValue("Count", "BlackWhite", 0);
-  for (int i = 0; i < count; ++i) {
+  for (int i : RangeIndices(*live)) {
     const std::string n = std::to_string(i);
     printf("  <BlackWhite>");
     printf("    <Index>%d</Index>", i);
@@ -171,8 +177,7 @@ int cgi_ipcam_liveserver_update() {
     CantOpen(kLiveIni, busy);
     return 0;
   }
-  const int oldCount = live->GetIntValue("Count", "BlackWhite", 0);
-  for (int i = 0; i < oldCount; ++i) {
+  for (int i : RangeIndices(*live)) {
     const std::string n = std::to_string(i);
     live->DeleteRecord("IPBegin" + n, "BlackWhite");
     live->DeleteRecord("IPEnd" + n, "BlackWhite");

@@ -67,8 +67,7 @@ bool IniAccessHelper::NextSerial(long& serial, long minSerial, long maxSerial, c
 
 void IOBoxIniAccessHelper::LoadUsedSerials() {
   if (!BeginLoad()) return;
-  const int count = m_ini->GetIntValue("IOBOXCount", kInfo, 0);
-  for (int i = 1; i <= count; ++i) {
+  for (int i : IniSectionNumbers(*m_ini, "IOBOX%02d", m_ini->GetIntValue("IOBOXCount", kInfo, 0))) {
     const int id = m_ini->GetIntValue("DeviceID", BoxSection(i), -1);
     if (id > 0) m_used_serial.push_back(id);
   }
@@ -81,8 +80,7 @@ bool IOBoxIniAccessHelper::GetNextSerial(long& serial) {
 
 void IOPinIniAccessHelper::LoadUsedSerials() {
   if (!BeginLoad()) return;
-  const int count = m_ini->GetIntValue("IOBOXCount", kInfo, 0);
-  for (int i = 1; i <= count; ++i) {
+  for (int i : IniSectionNumbers(*m_ini, "IOBOX%02d", m_ini->GetIntValue("IOBOXCount", kInfo, 0))) {
     const std::string section = BoxSection(i);
     int inputs, outputs;
     IOBoxTypePins(m_ini->GetValue("DeviceType", section), inputs, outputs);

@@ -6,6 +6,12 @@
 
 #include "base/ThreadName_linux.h"
 
+namespace {
+
+constexpr int kFinishMs = 10000;
+
+}  // namespace
+
 CActionLanes::~CActionLanes() { Stop(); }
 
 void CActionLanes::Post(const std::string& target, std::function<void()> work) {
@@ -23,7 +29,13 @@ void CActionLanes::Stop() {
     m_stopped = TRUE;
     lanes.swap(m_lanes);
   }
-  // Ended outside the lock: a lane's last work may post again (and is dropped).
+  // What was posted before goes out, as it did when the engine switched
+  // outputs itself: the lanes go on at their own pace, 10 s in all. Ended
+  // outside the lock: a lane's last work may post again (and is dropped).
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFinishMs);
+  for (auto& entry : lanes)
+    while (!entry.second->Idle() && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
   for (auto& entry : lanes) entry.second->End();
 }
 

@@ -6,7 +6,8 @@
 //
 // Thread-safe: Post from any thread (the engine's, under its event lock);
 // work runs on the lane's thread with no lock of this object held. Stop and
-// the destructor wait for the work under way and drop what is still queued.
+// the destructor carry out what is queued, for 10 s at most, then end the
+// lanes' threads.
 #pragma once
 
 #include <deque>
@@ -28,8 +29,9 @@ class CActionLanes {
   // Queues work on target's lane, starting the lane on first use. Dropped
   // once stopped.
   void Post(const std::string& target, std::function<void()> work);
-  // Ends every lane: the work under way finishes (each lane waits up to
-  // 10 s), queued work is dropped. Later posts are dropped too.
+  // Ends every lane and its thread: the work posted before is carried out
+  // while the lanes take 10 s in all, then what is under way finishes (up
+  // to 10 s more) and the rest is dropped. Later posts are dropped.
   void Stop();
   // Lets posts in again after Stop.
   void Restart();

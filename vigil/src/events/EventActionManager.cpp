@@ -77,14 +77,20 @@ BOOL CEventActionManager::UnInitialize() {
 BOOL CEventActionManager::Start() {
   CQvAutoLock lock(&m_EventCritSec);
   if (!m_bInitialize.load() || m_bRunning.load()) return FALSE;
+  m_lanes.Restart();
   m_bRunning.store(TRUE);
   return TRUE;
 }
 
 BOOL CEventActionManager::Stop() {
-  CQvAutoLock lock(&m_EventCritSec);
-  if (!m_bInitialize.load() || !m_bRunning.load()) return FALSE;
-  m_bRunning.store(FALSE);
+  {
+    CQvAutoLock lock(&m_EventCritSec);
+    if (!m_bInitialize.load() || !m_bRunning.load()) return FALSE;
+    m_bRunning.store(FALSE);
+  }
+  // The daemon's shut-down: what the rules fired goes out (an output's
+  // "off" too), and no lane's thread outlives the engine's work.
+  m_lanes.Stop();
   return TRUE;
 }
 

@@ -225,6 +225,12 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IIO
   // After a reload: a rule still there keeps the state it had, and one that
   // is gone while its event is on ends it. REQUIRES: m_EventCritSec held.
   void CarryState(RuleLists& old);
+  // A rule kept on across a reload whose save changed its digital outputs:
+  // those only the rule before named go off as its end would, those only
+  // the rule after names go on. REQUIRES: m_EventCritSec held.
+  void SwitchChangedOutputs(const EventItem& before, const EventItem& after, const CDateTime& now);
+  // What the actions of a rule's event are given (all but the option).
+  static EventDesc DescribeEvent(const EventItem& event, const CDateTime& now, int channel_index);
   // The statistics flags of a rule's event (motion, input bits).
   void MarkHappened(const EventItem& event, int channel_index);
   // The channel a rule fires with: the camera of a camera rule, the slot of

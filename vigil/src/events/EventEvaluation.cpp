@@ -281,14 +281,19 @@ void CEventActionManager::MarkHappened(const EventItem& event, int channel_index
   }
 }
 
-void CEventActionManager::TriggerActions(EventItem& event, CDateTime now, int channel_index, int /*width*/,
-                                         int /*height*/, BYTE* /*pYV12Buf*/) {
+EventDesc CEventActionManager::DescribeEvent(const EventItem& event, const CDateTime& now, int channel_index) {
   EventDesc desc;
   desc.eType = event.type;
   desc.bEnable = event.bValue;
   desc.iChannel = channel_index;
   desc.szEventDesc = event.name;
   desc.dtEventTime = now;
+  return desc;
+}
+
+void CEventActionManager::TriggerActions(EventItem& event, CDateTime now, int channel_index, int /*width*/,
+                                         int /*height*/, BYTE* /*pYV12Buf*/) {
+  EventDesc desc = DescribeEvent(event, now, channel_index);
 
   MarkHappened(event, channel_index);
 

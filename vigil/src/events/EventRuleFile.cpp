@@ -42,13 +42,6 @@ int SlotOf(const QvString& module) {
   return -1;
 }
 
-// The keys of a section, for the numbered action keys it holds.
-std::vector<std::string> KeysOf(CIniFile& ini, const char* section) {
-  std::vector<std::string> keys;
-  for (const CIniFile::Record& r : ini.GetSection(section)) keys.push_back(r.Key);
-  return keys;
-}
-
 }  // namespace
 
 BOOL FetchCommonSettings(CIniFile& iniEA, const char* eventSectionName, EventItem& eventItem) {
@@ -84,7 +77,7 @@ BOOL WriteCommonSettings(CIniFile& iniEA, const char* eventSectionName, EventIte
 void CEventActionManager::ReadActions(CIniFile& ini, const char* section, EventItem& rule) {
   // Entries the count names but the section lacks read as absent, so only
   // the ones it holds are read.
-  for (int k : IniNameIndices(KeysOf(ini, section), "ActionType%02d", ini.GetIntValue("ActionCount", section, -1))) {
+  for (int k : IniKeyIndices(ini, section, {"ActionType%02d"}, ini.GetIntValue("ActionCount", section, -1))) {
     int type = ini.GetIntValue(KeyName("ActionType%02d", k), section, -1);
     if (type < 0) continue;
     ActionParam entry;
@@ -134,6 +127,56 @@ bool SameRule(const EventItem& a, const EventItem& b) {
 
 }  // namespace
 
+namespace {
+
+using Output = std::pair<QvString, int>;
+
+// The outputs a rule's digital-output actions name, in order; action gets
+// the action object that switches them (shared by every rule).
+std::vector<Output> OutputsOf(const EventItem& rule, INotifyAction*& action) {
+  std::vector<Output> outputs;
+  for (const ActionParam& entry : rule.action) {
+    if (entry.pAction == nullptr || entry.pAction->getType() != Notify_DigitalOutput) continue;
+    action = entry.pAction;
+    FormatDOOption(entry.option, outputs);
+  }
+  return outputs;
+}
+
+// The option naming those of outputs that others lacks.
+QvString OptionOfMissing(const std::vector<Output>& outputs, const std::vector<Output>& others) {
+  QvString option, piece;
+  for (const Output& output : outputs) {
+    if (std::find(others.begin(), others.end(), output) != others.end()) continue;
+    if (!option.empty()) option += ";";
+    option += piece.Format("(%s)DO%d", output.first.c_str(), output.second);
+  }
+  return option;
+}
+
+}  // namespace
+
+void CEventActionManager::SwitchChangedOutputs(const EventItem& before, const EventItem& after,
+                                               const CDateTime& now) {
+  INotifyAction* action = nullptr;
+  const std::vector<Output> was = OutputsOf(before, action);
+  const std::vector<Output> is = OutputsOf(after, action);
+  if (action == nullptr) return;
+  EventDesc desc = DescribeEvent(after, now, ChannelOf(after));
+  // Off first: an output moved to another pin of the same device is never
+  // on twice at once.
+  desc.szParam = OptionOfMissing(was, is);
+  if (!desc.szParam.empty()) {
+    desc.bEnable = FALSE;
+    action->Trigger(desc);
+  }
+  desc.szParam = OptionOfMissing(is, was);
+  if (!desc.szParam.empty()) {
+    desc.bEnable = after.bValue;
+    action->Trigger(desc);
+  }
+}
+
 void CEventActionManager::CarryState(RuleLists& old) {
   const CDateTime now = CDateTime::GetPresentTime();
   std::vector<const EventItem*> on;
@@ -153,7 +196,10 @@ void CEventActionManager::CarryState(RuleLists& old) {
         match->dailyExecuted = o.dailyExecuted;
         match->lastExecTime = o.lastExecTime;
         match->lastExecMs = o.lastExecMs;
-        if (match->bValue) on.push_back(match);
+        if (match->bValue) {
+          SwitchChangedOutputs(o, *match, now);
+          on.push_back(match);
+        }
       } else if (o.bValue && o.eventMode == EVENT_MODE_NORMAL) {
         // Removed or switched off while its event is on: nothing would end
         // it now, so it ends here as the event's end would (outputs off,

@@ -37,7 +37,8 @@ void ReadServerFilter(CIniFile& ini, CIPFilter& filter) {
   const BOOL black = ParseServerInt(ini.GetValue("BlackEnable", "BlackWhite"), one) && one == 1;
   const int count = atoi(ini.GetValue("Count", "BlackWhite").c_str());
   std::vector<IPFilterItem> items;
-  for (int i = 0; i < count; ++i) {
+  // An entry without its first address is no range.
+  for (int i : IniKeyIndices(ini, "BlackWhite", {"IPBegin%d"}, count)) {
     QvString key;
     const QvString begin = ini.GetValue(key.Format("IPBegin%d", i), "BlackWhite");
     const QvString end = ini.GetValue(key.Format("IPEnd%d", i), "BlackWhite");

@@ -359,3 +359,34 @@ TEST_F(IniFileTest, RefusedLinksAreNeverFollowed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The entries a stored count names that a file holds, by sections numbered
+// from 0 or 1 and by keys: a far number under a huge count is one entry.
+TEST_F(IniFileTest, NumberedEntriesAreThoseTheFileHolds) {
+  const std::string path = Settings("numbered.ini");
+  WriteFile(path,
+            "[Box01]\n[Box03]\n[Box99999999]\n[Box0]\n[Box00]\n[Box1x]\n[Box0000000001]\n"
+            "[List]\nName0=a\nEmail2=b\nName02=c\nName99999999=d\nEmail99999999=e\nNameX=f\n");
+  CIniFile ini(path.c_str(), INI_MODE_RO);
+  ASSERT_TRUE(ini.IsOpened());
+  struct Case {
+    const char* what;
+    std::vector<int> got;
+    std::vector<int> want;
+  } cases[] = {
+      {"from 1 under a huge count", IniSectionNumbers(ini, "Box%02d", 2000000000), {1, 3, 99999999}},
+      {"from 1 under a count of 3", IniSectionNumbers(ini, "Box%02d", 3), {1, 3}},
+      {"from 1 under no count", IniSectionNumbers(ini, "Box%02d", 0), {}},
+      {"from 0", IniSectionIndices(ini, "Box%02d", 2000000000), {0, 1, 3, 99999999}},
+      {"keys of either name, each once", IniKeyIndices(ini, "List", {"Name%d", "Email%d"}, 2000000000),
+       {0, 2, 99999999}},
+      {"keys under a count of 2", IniKeyIndices(ini, "List", {"Name%d", "Email%d"}, 2), {0}},
+      {"keys under a negative count", IniKeyIndices(ini, "List", {"Name%d"}, -1), {}},
+      {"keys of a missing section", IniKeyIndices(ini, "None", {"Name%d"}, 10), {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+}
+
+}  // namespace

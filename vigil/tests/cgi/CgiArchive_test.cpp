@@ -170,6 +170,12 @@ TEST_F(CgiArchiveTest, QueriesByteForByte) {
            "<Version>1.0</Version><ServerCount>2</ServerCount><Server type=\"FTP\"><HostIP>ftp.example&amp;co"
            "</HostIP><Port>21</Port><Username>nvr</Username><Password></Password><RemoteFolder>/arch"
            "</RemoteFolder></Server></Root>\n"},
+      {"a count of two thousand million: the servers the file holds", "archiveserver",
+       "[ArchiveServer]\nServerCount=2000000000\n[ArchiveServer99999999]\nServerType=FTP\nHostIP=h\n", "-",
+       HeaderLines("application/xml; charset=utf-8") + kXmlHead +
+           "<Version></Version><ServerCount>2000000000</ServerCount><Server type=\"FTP\"><HostIP>h</HostIP>"
+           "<Port>21</Port><Username></Username><Password></Password><RemoteFolder></RemoteFolder></Server>"
+           "</Root>\n"},
       {"no server count", "archiveserver", "[ArchiveServer00]\nServerType=FTP\n", "-",
        HeaderLines("application/xml; charset=utf-8") + kXmlHead +
            "<Version></Version><ServerCount>0</ServerCount></Root>\n"},

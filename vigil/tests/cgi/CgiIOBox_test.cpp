@@ -4,6 +4,7 @@
 // and the error replies with their lengths.
 #include <unistd.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -87,6 +88,13 @@ TEST(SerialGenerator, HandsOutFreeIdentifiersFromTheCounter) {
        "[INFORMATION]\nIOBOXCount=1\nNextPinID=61025\n[IOBOX01]\nDeviceType=c28\nInput00ID=61025\n"
        "Output03ID=61026\nOutput04ID=61027\n",
        kSerialGeneratorIOPin, {61027}, "61028"},
+      // A count of two thousand million costs the boxes the file holds.
+      {"a box numbered far beyond the count's others",
+       "[INFORMATION]\nIOBOXCount=2000000000\nNextDeviceID=51000\n[IOBOX99999999]\nDeviceID=51000\n",
+       kSerialGeneratorIOBox, {51001}, "51002"},
+      {"its pins",
+       "[INFORMATION]\nIOBOXCount=2000000000\nNextPinID=61025\n[IOBOX99999999]\nDeviceType=c28\nInput00ID=61025\n",
+       kSerialGeneratorIOPin, {61026}, "61027"},
   };
   const std::string path = root.Path("/etc/nvr/iobox.ini");
   for (const Case& c : cases) {
@@ -316,6 +324,37 @@ std::string Pin(const char* kind, int n, int enable, const std::string& name, co
 std::string Device(const std::string& index, const std::string& name, const std::string& pins) {
   return "    <Device>\n        <DeviceIndex>" + index + "</DeviceIndex>\n        <DeviceName>" + name +
          "</DeviceName>\n" + pins + "    </Device>\n";
+}
+
+// One box numbered far beyond the others under a count of two thousand
+// million: each page lists the boxes the file holds, at once, and a save
+// drops the far one with the others it replaces.
+TEST_F(CgiIOBoxTest, AFarNumberedBoxCostsWhatTheFileHolds) {
+  WriteFile(root.Path("/etc/nvr/camera.ini"), "[Camera01]\n");
+  WriteFile(Ini(), "[INFORMATION]\nIOBOXCount=2000000000\nNextDeviceID=51001\nNextPinID=61100\n"
+                   "[IOBOX99999999]\nDeviceID=51000\nDeviceName=Far\nDeviceType=c24\nInput00ID=61025\n");
+  CFakeDaemon daemon;
+  ASSERT_TRUE(daemon.Ok());
+  struct Case {
+    std::string command;
+    const char* shows;
+  } cases[] = {
+      {"cmd=iobox_setting", "<DevNO>51000</DevNO><DevName>Far</DevName>"},
+      {"cmd=iopin_setting", "I/O BOX 51000(Far)"},
+      {"cmd=iobox_setting_update&IOBoxCount=1" + Box(0, "", "Near", "c24"), "IOBox Update OK\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const auto start = std::chrono::steady_clock::now();
+    const std::string out = Direct(c.command);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_NE(std::string::npos, out.find(c.shows)) << out;
+  }
+  const std::vector<std::string> keys = Keys(Ini());
+  EXPECT_EQ(Key(keys, "INFORMATION.IOBOXCount"), "1");
+  EXPECT_EQ(Key(keys, "IOBOX01.DeviceName"), "Near");
+  EXPECT_EQ(Key(keys, "IOBOX01.DeviceID"), "51001");
+  EXPECT_EQ(Key(keys, "IOBOX99999999.DeviceName"), "-");
 }
 
 TEST_F(CgiIOBoxTest, PinQueryListsCamerasThenBoxes) {

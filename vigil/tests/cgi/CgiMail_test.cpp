@@ -168,6 +168,17 @@ TEST_F(CgiMailTest, XmlShowsTheSettingsWithoutThePassword) {
   EXPECT_EQ(std::string::npos, r.body.find("<Contactor>"));
   EXPECT_EQ(std::string::npos, r.body.find("secret"));
 
+  // A count of two thousand million: the contacts the book holds, at once.
+  WriteFile(EmailIni(), "[Contactors]\nCount=2000000000\nName0=Ann\nEmail99999999=z@z\n");
+  const auto start = std::chrono::steady_clock::now();
+  r = AsAdmin("cmd=email_xml");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_NE(std::string::npos,
+            r.body.find("  <Contactor>    <Index>0</Index>    <Name>Ann</Name>    <Email></Email>  </Contactor>"
+                        "  <Contactor>    <Index>99999999</Index>    <Name></Name>    <Email>z@z</Email>  </Contactor>"
+                        "</Root>\n"))
+      << r.body;
+
   unlink(EmailIni().c_str());
   EXPECT_EQ(cgitest::ErrorPage("Can't open <em>email.ini</em>"), Direct("cmd=email_xml"));
 }

@@ -82,6 +82,14 @@ TEST_F(CgiServerSettingsTest, QueriesByteForByte) {
            "  <LiveServer>    <Port></Port>    <MaxConn>10</MaxConn>  </LiveServer>  <PlaybackServer>"
            "    <Port></Port>    <MaxUser></MaxUser>    <LogAccess>1</LogAccess>  </PlaybackServer>"
            "  <WhiteEnable></WhiteEnable>  <BlackEnable></BlackEnable></Root>\n"},
+      {"a count of two thousand million: the ranges the file holds", "[LiveServer]\nMaxConn=8\n[BlackWhite]\n"
+       "Count=2000000000\nIPBegin99999999=10.0.0.1\nIPEnd99999999=10.0.0.2\nAccess99999999=1\n", "-",
+       std::string(kXmlHead) +
+           "  <LiveServer>    <Port></Port>    <MaxConn>8</MaxConn>  </LiveServer>  <PlaybackServer>"
+           "    <Port></Port>    <MaxUser></MaxUser>    <LogAccess>1</LogAccess>  </PlaybackServer>"
+           "  <WhiteEnable></WhiteEnable>  <BlackEnable></BlackEnable>"
+           "  <BlackWhite>    <Index>99999999</Index>    <IPBegin>10.0.0.1</IPBegin>    <IPEnd>10.0.0.2</IPEnd>"
+           "    <Access>1</Access>  </BlackWhite></Root>\n"},
       {"no liveserver.ini", "-", "-", ""},
   };
   for (const Case& c : cases) {

@@ -2,6 +2,8 @@
 // ids and names, switching outputs, input snapshots, the digital-input pass
 // and the on-screen re-send; the camera rules' state across reloads, and
 // outputs that go out off the event lock.
+#include <dirent.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -552,4 +554,114 @@ TEST_F(SlowOutputTest, ASlowCameraOutputHoldsNoQuestionToTheEngine) {
   m_slow.Release();
   ASSERT_TRUE(m_engine.WaitActionsDone(10000));
   EXPECT_EQ(m_slow.Calls(), (std::vector<std::string>{"3:1 on", "3:1 off"}));
+}
+
+// A save that changes the outputs of a rule whose motion lasts: an output
+// only the rule before named goes off there and then (a siren does not stay
+// on), one only the new rule names goes on, one both name is left alone;
+// the motion's end switches off the new rule's outputs.
+TEST_F(SlowOutputTest, AReloadSwitchesTheOutputsASaveChangedUnderALastingEvent) {
+  CNotifyActionFactoryOverride real([](ACTION_TYPE) -> INotifyAction* { return nullptr; });
+  m_slow.Release();
+  auto rules = [](const std::string& option) {
+    return "[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+           "ActionCount=1\nActionType00=1\nActionOption00=" + option + "\n";
+  };
+  WriteRules(rules("(Camera 4)DO1 (Output 1);(Camera 4)DO2 (Output 2)"));
+  StartEngine();
+  IODevInfo camera;
+  camera.szName = "Camera 4";
+  camera.cam_id = 3;
+  for (int pin = 1; pin <= 3; ++pin) camera.DOs[pin].dwPinID = 60110 + pin;
+  m_engine.AddIODevice(camera);
+  g_OutputPinEnable[3] = 0xE;
+
+  struct Step {
+    const char* what;
+    std::string option;  // the rule's option after the save
+    std::vector<std::string> calls;
+  };
+  const std::vector<Step> steps = {
+      {"saved as it was", "(Camera 4)DO1 (Output 1);(Camera 4)DO2 (Output 2)", {}},
+      {"output 1 moved to 3", "(Camera 4)DO2 (Output 2);(Camera 4)DO3 (Output 3)", {"3:1 off", "3:3 on"}},
+      {"the outputs taken out", "", {"3:2 off", "3:3 off"}},
+      {"output 2 put back", "(Camera 4)DO2 (Output 2)", {"3:2 on"}},
+  };
+  m_slow.SetMotionValue(0, 1);
+  m_engine.HandleSignalLost();
+  ASSERT_TRUE(m_engine.WaitActionsDone(10000));
+  EXPECT_EQ(m_slow.Calls(), (std::vector<std::string>{"3:1 on", "3:2 on"}));
+  size_t seen = m_slow.Calls().size();
+  for (const Step& s : steps) {
+    WriteRules(rules(s.option));
+    ASSERT_TRUE(m_engine.LoadEventAction("eventaction.ini"));
+    m_engine.HandleSignalLost();
+    ASSERT_TRUE(m_engine.WaitActionsDone(10000));
+    const std::vector<std::string> calls = m_slow.Calls();
+    EXPECT_EQ(std::vector<std::string>(calls.begin() + seen, calls.end()), s.calls) << s.what;
+    seen = calls.size();
+  }
+  m_slow.SetMotionValue(0, 0);
+  m_engine.HandleSignalLost();
+  ASSERT_TRUE(m_engine.WaitActionsDone(10000));
+  const std::vector<std::string> calls = m_slow.Calls();
+  EXPECT_EQ(std::vector<std::string>(calls.begin() + seen, calls.end()), std::vector<std::string>{"3:2 off"})
+      << "the end switches the new rule's outputs";
+}
+
+namespace {
+
+// The threads of this process that carry a name.
+int ThreadsNamed(const std::string& name) {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      std::string comm = vigiltest::ReadFile(std::string("/proc/self/task/") + e->d_name + "/comm");
+      if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+      if (comm == name) ++n;
+    }
+    closedir(d);
+  }
+  return n;
+}
+
+}  // namespace
+
+// The daemon's shut-down stops the engine: an output still answering and
+// the "off" queued behind it go out before the stop returns, and the
+// lanes' threads are gone; a start after it switches outputs again.
+TEST_F(SlowOutputTest, StopCarriesOutTheQueuedOutputsAndEndsTheLanes) {
+  CNotifyActionFactoryOverride real([](ACTION_TYPE) -> INotifyAction* { return nullptr; });
+  WriteRules("[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+             "ActionCount=1\nActionType00=1\nActionOption00=(Camera 4)DO1 (Output 1)\n");
+  StartEngine();
+  IODevInfo camera;
+  camera.szName = "Camera 4";
+  camera.cam_id = 3;
+  camera.DOs[1].dwPinID = 60113;
+  m_engine.AddIODevice(camera);
+  g_OutputPinEnable[3] = 0x2;
+
+  m_slow.SetMotionValue(0, 1);
+  m_engine.HandleSignalLost();
+  m_slow.SetMotionValue(0, 0);
+  m_engine.HandleSignalLost();
+  for (int waited = 0; m_slow.Calls().empty() && waited < 10000; waited += 5)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(ThreadsNamed("event-action"), 1) << "the camera's lane";
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    m_slow.Release();
+  });
+  EXPECT_TRUE(m_engine.Stop());
+  release.join();
+  EXPECT_EQ(m_slow.Calls(), (std::vector<std::string>{"3:1 on", "3:1 off"}));
+  EXPECT_EQ(ThreadsNamed("event-action"), 0);
+
+  ASSERT_TRUE(m_engine.Start());
+  m_slow.SetMotionValue(0, 1);
+  m_engine.HandleSignalLost();
+  ASSERT_TRUE(m_engine.WaitActionsDone(10000));
+  EXPECT_EQ(m_slow.Calls().back(), "3:1 on");
 }

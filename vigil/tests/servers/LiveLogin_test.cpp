@@ -366,6 +366,9 @@ TEST_F(LiveLoginTest, AddressFilterAppliesAtOnce) {
       {"entry over 31 characters skipped",
        "BlackEnable=1\nCount=1\nIPBegin0=127.0.0.1\nIPEnd0=127.0.0.1                         .\n", true},
       {"count beyond the entries", "WhiteEnable=1\nCount=5\nIPBegin0=127.0.0.1\nAccess0=1\n", true},
+      // Loaded at once: the entries the file holds, not the count's.
+      {"a far entry under a count of two thousand million",
+       "BlackEnable=1\nCount=2000000000\nIPBegin99999999=127.0.0.0\nIPEnd99999999=127.255.255.255\n", false},
       {"flag other than 1 is off", "WhiteEnable=2\nCount=0\n", true},
   };
   for (const Case& c : cases) {

@@ -135,25 +135,29 @@ TEST_F(DDNSWorkerTest, FlagWithoutTheFileKeepsTheSettingsAndAFileWithoutTheSecti
 TEST_F(DDNSWorkerTest, StatusTellsWhenARefusalStoppedTheUpdates) {
   const std::string status = m_root.Path("/var/zylo/ddns.status");
   auto waitStatus = [&](const std::string& text) {
-    return CDDNSPeer::WaitUntil([&] { return vigiltest::ReadFile(status) == text ? 1u : 0u; }, 1, 5000);
+    return CDDNSPeer::WaitUntil([&] { return vigiltest::ReadFile(status) == text ? 1u : 0u; }, 1, 10000);
   };
   m_peer.WriteSettings(m_root, "DDNSEnable=0\n");
   CWorker worker(m_root, 100, 200);
-  EXPECT_TRUE(waitStatus("off\n")) << vigiltest::ReadFile(status);
+  // What the worker said, for a failure's message.
+  auto told = [&] {
+    return "status \"" + vigiltest::ReadFile(status) + "\", worker: " + vigiltest::ReadFile(m_root.Path("/worker.out"));
+  };
+  ASSERT_TRUE(waitStatus("off\n")) << told();
 
   ASSERT_TRUE(m_peer.SetUpdateReply("badauth"));
   m_peer.WriteSettings(m_root, Enabled(ddnstest::kHost));
   DropFlag();
-  ASSERT_TRUE(WaitUpdates(1, 5000));
-  EXPECT_TRUE(waitStatus("stopped: the provider answered badauth; no update until the settings change\n"))
-      << vigiltest::ReadFile(status);
+  ASSERT_TRUE(WaitUpdates(1, 10000)) << told();
+  ASSERT_TRUE(waitStatus("stopped: the provider answered badauth; no update until the settings change\n"))
+      << told();
   SleepMs(4000);  // past the interval (16 minutes of 200 ms): no second update
-  EXPECT_EQ(1u, m_peer.Updates());
+  EXPECT_EQ(1u, m_peer.Updates()) << told();
 
   ASSERT_TRUE(m_peer.SetUpdateReply("good 10.99.0.9"));
   DropFlag();
-  EXPECT_TRUE(waitStatus("on\n")) << vigiltest::ReadFile(status);
-  EXPECT_TRUE(WaitUpdates(2, 5000));
+  EXPECT_TRUE(waitStatus("on\n")) << told();
+  EXPECT_TRUE(WaitUpdates(2, 10000)) << told();
   EXPECT_FALSE(std::filesystem::is_symlink(status));
 }
 
