@@ -126,7 +126,9 @@ CLiveViewerDlg::CLiveViewerDlg(void*)
 }
 
 CLiveViewerDlg::~CLiveViewerDlg() {
-  // The worker first: it may be waiting for this window's thread.
+  // The workers first: the login worker may be waiting for this window's
+  // thread, and a pass posts to the window.
+  m_pCameras->StopReconnectPasses();
   m_pSession.reset();
   m_pAlarm.reset();
   m_pJoystick.reset();
@@ -339,7 +341,7 @@ ck::LRESULT CLiveViewerDlg::OnMessage(unsigned msg, ck::WPARAM wParam, ck::LPARA
     RefreshButtonStates();
     m_pCameras->RetryLostCameras(ck::GetTickCount());
   } else if (msg == ck::WM_TIMER && wParam == kReconnectTimer) {
-    m_pCameras->ReconnectLostCameras();
+    m_pCameras->StartReconnectPass();
   } else if (msg == ck::WM_TIMER && wParam == kAutoScanTimer) {
     m_pCameras->AutoScanTick();
   } else if (msg == ck::WM_TIMER && wParam == kTextCheckTimer) {

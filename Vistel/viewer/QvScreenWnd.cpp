@@ -66,16 +66,26 @@ void CQvScreenWnd::Present(const QImage& frame) {
     // Shared, not copied: the target draws its next frame elsewhere.
     std::lock_guard<std::mutex> lock(m_lock);
     m_frame = frame;
+    m_nFrameNumber = ++m_nPresented;
   }
-  // No Qt call from this thread: the UI thread's tick repaints.
-  ++m_nPresented;
+  // The UI thread paints it as soon as it can: one call queued at a time,
+  // which paints the newest frame then; dropped with the window.
+  if (!m_bRepaintQueued.exchange(true))
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          m_bRepaintQueued = false;
+          RepaintIfNewFrame();
+        },
+        Qt::QueuedConnection);
 }
 
 void CQvScreenWnd::RepaintIfNewFrame() {
   const int presented = m_nPresented.load();
-  if (presented == m_nPainted) return;
+  if (presented == m_nPainted || !isVisible()) return;
   m_nPainted = presented;
-  update();
+  // Now, not at the toolkit's next update: the picture is due.
+  repaint();
 }
 
 QImage CQvScreenWnd::LastFrame() const {
@@ -115,10 +125,15 @@ void CQvScreenWnd::paintEvent(QPaintEvent*) {
   QPainter p(this);
   // Drawn under the lock: the frame is shared with the render target.
   std::lock_guard<std::mutex> lock(m_lock);
-  if (m_frame.isNull())
+  if (m_frame.isNull()) {
     p.fillRect(rect(), Qt::black);
-  else
-    p.drawImage(0, 0, m_frame);
+    return;
+  }
+  p.drawImage(0, 0, m_frame);
+  if (m_nFrameNumber != m_nPaintedNumber) {
+    m_nPaintedNumber = m_nFrameNumber;
+    ++m_nPaintedFrames;
+  }
 }
 
 void CQvScreenWnd::resizeEvent(QResizeEvent* event) {

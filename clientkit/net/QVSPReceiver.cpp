@@ -1,9 +1,10 @@
 #include "clientkit/net/QVSPReceiver.h"
 
-
 #include <chrono>
 #include <cstring>
 #include <thread>
+
+#include "clientkit/platform/Clock.h"
 
 namespace clientkit {
 
@@ -19,6 +20,7 @@ void CQVSPReceiver::Disconnect() {
 
 DWORD CQVSPReceiver::ThreadProc() {
   if (m_bVersion2) m_payload.assign(20480, 0);
+  DWORD heard = GetTickCount();
   for (;;) {
     DWORD request = 0;
     if (CheckRequest(&request)) {
@@ -30,8 +32,12 @@ DWORD CQVSPReceiver::ThreadProc() {
       continue;
     }
     try {
-      if (!ReadSelect(m_settings.selectMs)) continue;
+      if (!ReadSelect(m_settings.selectMs)) {
+        if (GetTickCount() - heard >= m_settings.silenceMs) MarkBroken();
+        continue;
+      }
       ReceiveOne();
+      heard = GetTickCount();
     } catch (int) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       MarkBroken();

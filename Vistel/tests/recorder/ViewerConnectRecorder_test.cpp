@@ -14,6 +14,7 @@
 #include <map>
 #include <thread>
 
+#include "Vistel/live/LayoutTypes.h"
 #include "Vistel/live/LiveView.h"
 #include "Vistel/live/SoundDevice.h"
 #include "Vistel/model/InstanceLinks.h"
@@ -351,4 +352,124 @@ TEST(ViewerConnectRecorder, SnapshotOfTheSelectedPaneAndItsBitRate) {
   v.dlg->SaveImage();
   ASSERT_EQ(windows, 2);
   EXPECT_FALSE(fullSizeOnly);
+}
+
+namespace {
+// The window's thread as a page sees it, watched while it runs its
+// messages: the longest time one turn of its loop took (a turn that waits
+// for the network holds every request of the page) and the longest time
+// the pane went without a new picture painted.
+struct CWindowWatch {
+  std::chrono::milliseconds held{0}, frozen{0};
+  int painted = 0;
+  // Runs the loop for ms, or until done.
+  void Run(CViewerOnRecorder& v, int ms, const std::function<bool()>& done = nullptr) {
+    using Clock = std::chrono::steady_clock;
+    CQvScreenWnd* pane = v.dlg->GetScreenWnd();
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    int frames = pane->PaintedFrames();
+    auto lastPicture = Clock::now();
+    while (Clock::now() < end && !(done && done())) {
+      const auto turn = Clock::now();
+      v.loop.DispatchPending();
+      QApplication::processEvents();
+      const auto now = Clock::now();
+      held = std::max(held, std::chrono::duration_cast<std::chrono::milliseconds>(now - turn));
+      if (pane->PaintedFrames() != frames) {
+        painted += pane->PaintedFrames() - frames;
+        frames = pane->PaintedFrames();
+        lastPicture = now;
+      }
+      frozen = std::max(frozen, std::chrono::duration_cast<std::chrono::milliseconds>(now - lastPicture));
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+};
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+}  // namespace
+
+// Connect All on a recorder with one camera among its channels: the empty
+// ones fail and wait for the re-connection pass, which runs every second
+// here (timer 2's 30 s) with its real wait before each camera. The
+// window's thread never waits on the network meanwhile, and the camera's
+// pictures keep coming.
+TEST(ViewerConnectRecorder, ConnectAllWithEmptyChannelsNeverHoldsTheWindow) {
+  CViewerOnRecorder v(1);
+  if (!v.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  v.timings.reconnectMs = 1000;
+  ASSERT_TRUE(v.Start(IndexOfViewType(4))) << v.rig.daemon.Output();
+  v.Cameras().SetReconnectDelay(500);
+  ASSERT_GE(v.ids.size(), 4u) << "the recorder lists channels without a camera";
+
+  const auto start = std::chrono::steady_clock::now();
+  v.Cameras().OnConnectAll();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+  CWindowWatch first;
+  first.Run(v, 60000, [&] { return v.page.status[v.ids[0]] == "CameraPlay"; });
+  ASSERT_EQ(v.page.status[v.ids[0]], "CameraPlay") << v.rig.daemon.Output();
+  EXPECT_LT(first.held.count(), 200);
+
+  // Long enough for several passes over the empty channels.
+  const size_t describes = Count(v.relay->Traffic(), "DESCRIBE ");
+  CWindowWatch w;
+  w.Run(v, 8000);
+  EXPECT_GE(Count(v.relay->Traffic(), "DESCRIBE "), describes + v.ids.size() - 1) << "a whole pass or more";
+  EXPECT_LT(w.held.count(), 200) << "the window's thread was held";
+  EXPECT_LT(w.frozen.count(), 500) << "the picture froze";
+  EXPECT_GT(w.painted, 8 * 5) << "a 10 fps camera";
+  EXPECT_EQ(v.page.status[v.ids[0]], "CameraPlay");
+}
+
+// The recorder stops answering (stopped, as a hung box or a dead link): the
+// camera is shown lost within 10 s and the window's thread is never held
+// meanwhile; once it goes on, the camera plays again within 10 s.
+TEST(ViewerConnectRecorder, AStoppedRecorderIsShownLostAndPlaysAgainWhenItGoesOn) {
+  CViewerOnRecorder v(1);
+  if (!v.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  v.timings.reconnectMs = 1000;
+  ASSERT_TRUE(v.Start(1)) << v.rig.daemon.Output();
+  v.Cameras().SetReconnectDelay(500);
+  v.Cameras().OnConnectAll();
+  ASSERT_TRUE(v.Pump([&] { return v.page.status[v.ids[0]] == "CameraPlay"; }, 60000)) << v.rig.daemon.Output();
+
+  v.rig.daemon.Signal(SIGSTOP);
+  CWindowWatch stopped;
+  const auto start = std::chrono::steady_clock::now();
+  stopped.Run(v, 10000, [&] { return v.StatusText(0) == "Lost"; });
+  const auto lostAfter = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(v.StatusText(0), "Lost");
+  EXPECT_NE(v.page.status[v.ids[0]], "CameraPlay");
+  // Stopped a while longer: the re-connections wait on a recorder that
+  // takes connections and answers none.
+  stopped.Run(v, 15000, [&] { return v.page.status[v.ids[0]] == "CameraPlay"; });
+  EXPECT_LT(stopped.held.count(), 200) << "the window's thread was held";
+  EXPECT_NE(v.page.status[v.ids[0]], "CameraPlay");
+  EXPECT_TRUE(v.StatusText(0) == "Lost" || v.StatusText(0) == "Connecting") << v.StatusText(0);
+
+  v.rig.daemon.Signal(SIGCONT);
+  // The recorder has its own camera to get back first.
+  CWindowWatch going;
+  auto asked = std::chrono::steady_clock::now();
+  going.Run(v, 60000, [&] {
+    if (std::chrono::steady_clock::now() - asked < std::chrono::milliseconds(100)) return false;
+    asked = std::chrono::steady_clock::now();
+    return (rectest::Status(v.rig.daemon).status[0] & 3) == qvCamConnected;
+  });
+  const auto back = std::chrono::steady_clock::now();
+  going.Run(v, 10000, [&] { return v.page.status[v.ids[0]] == "CameraPlay" && v.StatusText(0).empty(); });
+  const auto playing = std::chrono::steady_clock::now() - back;
+  EXPECT_EQ(v.page.status[v.ids[0]], "CameraPlay") << v.rig.daemon.Output();
+  EXPECT_LT(going.held.count(), 200);
+  const int painted = v.dlg->GetScreenWnd()->PaintedFrames();
+  EXPECT_TRUE(v.Pump([&] { return v.dlg->GetScreenWnd()->PaintedFrames() > painted + 10; }, 10000))
+      << "it plays: " << v.dlg->GetScreenWnd()->PaintedFrames() - painted << " painted, "
+      << v.engine.FrameCount(v.Channel(0)) << " frames";
+  std::printf("stopped recorder: shown lost %lld ms after the stop, playing %lld ms after it had its camera back\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(lostAfter).count()),
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(playing).count()));
 }

@@ -81,6 +81,7 @@ TEST(ViewerCameras, AConnectedCameraIsReusedAndTheLastViewClosesItsChannel) {
   rig.cams.SetCurrentItem(dup.nItemId);
   rig.cams.OnConnect();
   rig.Pump();
+  rig.Settle();
   EXPECT_EQ(rig.Channel(0), channel) << "no second channel";
   EXPECT_EQ(CCamRig::FreeSlots(), kChannelSlotCount - 1);
   EXPECT_EQ(rig.peer.Count("DESCRIBE"), 1u) << "no second request";
@@ -175,11 +176,13 @@ TEST(ViewerCameras, ALostCameraIsToldAsLostAndTriedAgainOnTheWindowsClock) {
   QvSetClock(&clock);
   CCamRig rig(2);
   rig.cams.OnConnectAll();
+  rig.Settle();
   rig.FirstVideo(0);
   const int id = rig.ids[0];
   rig.host.Take();
   rig.cams.OnConnectionLost(rig.Channel(0));
   rig.Pump();
+  rig.Settle();
   const std::vector<std::string> told = rig.host.With("Tree " + std::to_string(id));
   ASSERT_FALSE(told.empty());
   for (const std::string& t : told) EXPECT_EQ(t, "Tree " + std::to_string(id) + " CameraLost");
@@ -194,6 +197,7 @@ TEST(ViewerCameras, ALostCameraIsToldAsLostAndTriedAgainOnTheWindowsClock) {
   clock.Advance(1000);
   rig.cams.RetryLostCameras(ck::GetTickCount());
   EXPECT_TRUE(rig.peer.WaitFor("DESCRIBE", before + 1));
+  rig.Settle();
   rig.cams.OnConnectionLost(rig.Channel(0));
   rig.Pump();
   clock.Advance(1999);
@@ -253,6 +257,7 @@ TEST(ViewerCameras, ALostCameraShowsConnectingAndEveryPassTriesItUntilItsFirstPi
   rig.FirstVideo(0);
   EXPECT_EQ(rig.Item(id).nDisplay4, 0);
   rig.cams.ReconnectLostCameras();
+  rig.Settle();
   EXPECT_EQ(rig.peer.Count("DESCRIBE"), 5u) << "no pass after the picture";
 
   // A server no longer logged in (and not waiting for a re-login) drops the
