@@ -440,9 +440,18 @@ CViewerSession& CLiveViewerDlg::Session() {
     if (QApplication::instance() == nullptr) return done(ck::IDCANCEL);
     OpenLoginDialog(serverId, m_nInstance, m_pDialog.get(), m_hwnd, std::move(done));
   };
-  s.refreshServerCameras = [this](int serverId) { m_pCameras->RefreshServerCameras(serverId); };
-  s.disconnectServerCameras = [this](int serverId) { m_pCameras->DisconnectServerCameras(serverId); };
-  s.resetServerItems = [this](int serverId) { m_pCameras->ResetServerItems(serverId); };
+  s.refreshServerCameras = [this](int serverId) {
+    m_pCameras->RefreshServerCameras(serverId);
+    m_pCameras->RestoreShownCameras(serverId);
+  };
+  s.disconnectServerCameras = [this](int serverId) {
+    m_pCameras->RememberShownCameras(serverId);
+    m_pCameras->DisconnectServerCameras(serverId);
+  };
+  s.resetServerItems = [this](int serverId) {
+    m_pCameras->RememberShownCameras(serverId);
+    m_pCameras->ResetServerItems(serverId);
+  };
   // Also from the login worker: the pass posts its page work to this thread.
   s.reconnectLostCameras = [this] { m_pCameras->ReconnectLostCameras(); };
   s.connectAll = [this] { m_pCameras->OnConnectAll(); };

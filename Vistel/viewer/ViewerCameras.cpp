@@ -330,6 +330,29 @@ void CViewerCameras::DisconnectServerCameras(int serverId) {
   }
 }
 
+void CViewerCameras::RememberShownCameras(int serverId) {
+  std::vector<int> shown;
+  for (const TreeItemInfo& item : AllItems(m_pItems))
+    if (item.nServerId == serverId && item.nKind == 0) shown.push_back(item.nItemId);
+  // Reset twice on the way (the logout's and the login's): the first one,
+  // which still saw them, counts.
+  if (!shown.empty()) m_shownAtLogout[serverId] = std::move(shown);
+}
+
+void CViewerCameras::RestoreShownCameras(int serverId) {
+  auto it = m_shownAtLogout.find(serverId);
+  if (it == m_shownAtLogout.end() || m_pItems == nullptr || m_pServers == nullptr) return;
+  const std::vector<int> shown = std::move(it->second);
+  m_shownAtLogout.erase(it);
+  if (!m_pServers->IsServerLogin(serverId)) return;
+  for (int id : shown) {
+    TreeItemInfo item;
+    if (m_pItems->GetItem(id, item) && item.nServerId == serverId && item.nKind == 2 &&
+        m_pServers->IsCameraExist(serverId, item.nCameraId))
+      ConnectIntoLayouts(item);
+  }
+}
+
 void CViewerCameras::OnDeleteCamera() {
   if (m_pItems == nullptr) return;
   TreeItemInfo item;

@@ -132,6 +132,12 @@ class CViewerCameras {
   void OnConnectAll();
   void OnDisconnectAll();
   void DisconnectServerCameras(int serverId);
+  // Before a logout (or the reset of a login or logout): the server's items
+  // that play or wait for their lost camera, so that the next login brings
+  // them back as a re-login after a lost connection does; after the login's
+  // refresh, connects them again.
+  void RememberShownCameras(int serverId);
+  void RestoreShownCameras(int serverId);
   void OnDeleteCamera();
   void OnDuplicateCamera();
   void Play();
@@ -260,6 +266,8 @@ class CViewerCameras {
   // Lost cameras that played: item id -> tick of the next try. UI thread.
   static constexpr DWORD kLostFirstRetryMs = 1000, kLostRetryMs = 2000;
   std::map<int, DWORD> m_lostRetry;
+  // server id -> item ids shown at its logout, in table order. UI thread.
+  std::map<int, std::vector<int>> m_shownAtLogout;
   std::thread::id m_uiThread;
   // One pass at a time, the timer's or the login worker's.
   std::mutex m_passLock;

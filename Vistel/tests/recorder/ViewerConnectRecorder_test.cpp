@@ -8,6 +8,9 @@
 #include <signal.h>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -23,6 +26,7 @@
 #include "Vistel/model/TreeItemMgr.h"
 #include "Vistel/tests/recorder/ViewerRecorderSupport.h"
 #include "Vistel/viewer/LiveViewerDlg.h"
+#include "Vistel/viewer/LoginDlg.h"
 #include "Vistel/viewer/QvScreenWnd.h"
 #include "clientkit/ui/SnapShotDlg.h"
 #include "clientkit/platform/MessageBus.h"
@@ -472,4 +476,48 @@ TEST(ViewerConnectRecorder, AStoppedRecorderIsShownLostAndPlaysAgainWhenItGoesOn
   std::printf("stopped recorder: shown lost %lld ms after the stop, playing %lld ms after it had its camera back\n",
               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(lostAfter).count()),
               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(playing).count()));
+}
+
+// Logout, then Login with the right password: the camera the view showed
+// plays again in its pane by itself, as after a re-login of a lost
+// connection (the page's tree item the same).
+TEST(ViewerConnectRecorder, LoggingInAgainBringsBackTheCamerasTheViewShowed) {
+  CViewerOnRecorder v(1);
+  if (!v.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  ASSERT_TRUE(v.Start(1)) << v.rig.daemon.Output();
+  v.Cameras().SetCurrentItem(v.ids[0]);
+  v.Cameras().OnConnect();
+  ASSERT_TRUE(v.Pump([&] { return v.page.status[v.ids[0]] == "CameraPlay"; }, 60000)) << v.rig.daemon.Output();
+  TreeItemInfo before;
+  ASSERT_TRUE(v.items.GetItem(v.ids[0], before));
+
+  v.dlg->Logout();
+  ASSERT_FALSE(v.mgr.IsServerLogin(1));
+  EXPECT_TRUE(v.Pump([&] { return v.page.status[v.ids[0]] == "CameraDisConnect"; }, 10000));
+  EXPECT_EQ(v.Channel(0), -1);
+
+  v.dlg->Login();
+  CLoginDlg* dialog = nullptr;
+  ASSERT_TRUE(v.Pump([&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<CLoginDlg*>(w); d != nullptr && d->isVisible()) dialog = d;
+    return dialog != nullptr;
+  }, 10000));
+  dialog->UserEdit()->setText("viewer");
+  dialog->PasswordEdit()->setText("secret");
+  QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+  ASSERT_TRUE(v.Pump([&] { return v.mgr.IsServerLogin(1); }, 20000)) << v.rig.daemon.Output();
+  const auto in = std::chrono::steady_clock::now();
+  const int painted = v.dlg->GetScreenWnd()->PaintedFrames();
+  EXPECT_TRUE(v.Pump([&] {
+    return v.page.status[v.ids[0]] == "CameraPlay" && v.dlg->GetScreenWnd()->PaintedFrames() > painted + 2;
+  }, 10000)) << v.page.status[v.ids[0]];
+  const long long ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - in).count();
+  std::printf("logged in again: playing %lld ms after the login\n", ms);
+  TreeItemInfo after;
+  ASSERT_TRUE(v.items.GetItem(v.ids[0], after));
+  EXPECT_EQ(v.engine.GetViewMgr(0)->FindPaneOfCamera(after.nDisplay1),
+            v.engine.GetViewMgr(0)->FindPaneOfCamera(before.nDisplay1))
+      << "in its pane";
 }
