@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
@@ -469,6 +470,12 @@ CViewerSession& CLiveViewerDlg::Session() {
     RefillIOStatusServers();
   };
   s.updateLayoutButtons = [this](int layout) { UpdateLayoutButtons(layout); };
+  s.closeErrorBox = [](const std::string& text) {
+    if (QApplication::instance() == nullptr) return;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible() && box->text().toStdString() == text)
+        box->done(QMessageBox::Ok);
+  };
   s.buttonStatus = [this](const std::string& name, int status) { NotifyButtonStatus(name.c_str(), status); };
   s.setButtonState = [this](const std::string& name, int state) { SetButtonState(name, state); };
   s.cameraInfoChanged = [this](int count, const std::string& info) { NotifyCameraInfo(count, info.c_str()); };
