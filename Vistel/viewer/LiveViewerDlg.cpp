@@ -47,6 +47,8 @@ constexpr ck::UINT_PTR kJoystickTimer = 3;
 constexpr int kSnapshotCommand = 33993;
 // A function the login worker hands to the window's thread (wParam).
 constexpr unsigned kRunOnViewerMessage = ck::WM_USER + 2301;
+// A pane window has a new frame to paint (wParam 0 main, 1 full screen).
+constexpr unsigned kPaneFrameMessage = ck::WM_USER + 2302;
 void FreeViewerFunction(void* fn) { delete static_cast<std::function<void()>*>(fn); }
 }  // namespace
 
@@ -203,6 +205,9 @@ void CLiveViewerDlg::BuildWindows() {
   }
   CLiveView* engine = InstanceEngine(m_nInstance);
   for (CQvScreenWnd* pane : {m_pScreen, m_pFullPane}) {
+    // Our own queue, not a toolkit event made on the render thread.
+    const ck::WPARAM which = pane == m_pScreen ? 0 : 1;
+    pane->SetFrameNotify([hwnd = m_hwnd, which] { ck::PostMessage(hwnd, kPaneFrameMessage, which, 0); });
     pane->Model().Bind(engine, InstanceServerMgr(m_nInstance), InstanceTreeItemMgr(m_nInstance), m_pOwner.get());
     pane->Model().m_nLanguage = m_nLanguageId & 0x3FF;
     PushOverlaySettings(pane->Model());
@@ -341,6 +346,8 @@ ck::LRESULT CLiveViewerDlg::OnMessage(unsigned msg, ck::WPARAM wParam, ck::LPARA
     RefreshOverlay();
     RefreshButtonStates();
     m_pCameras->RetryLostCameras(ck::GetTickCount());
+  } else if (msg == kPaneFrameMessage) {
+    if (CQvScreenWnd* pane = wParam == 0 ? m_pScreen : m_pFullPane) pane->OnFrameNotice();
   } else if (msg == ck::WM_TIMER && wParam == kReconnectTimer) {
     m_pCameras->StartReconnectPass();
   } else if (msg == ck::WM_TIMER && wParam == kAutoScanTimer) {

@@ -68,22 +68,25 @@ void CQvScreenWnd::Present(const QImage& frame) {
     m_frame = frame;
     m_nFrameNumber = ++m_nPresented;
   }
-  // The UI thread paints it as soon as it can: one call queued at a time,
-  // which paints the newest frame then; dropped with the window.
-  if (!m_bRepaintQueued.exchange(true))
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          m_bRepaintQueued = false;
-          RepaintIfNewFrame();
-        },
-        Qt::QueuedConnection);
+  // The UI thread paints it as soon as it can: one call asked for at a
+  // time, which paints the newest frame then.
+  if (m_notifyFrame && !m_bRepaintQueued.exchange(true)) m_notifyFrame();
+}
+
+void CQvScreenWnd::OnFrameNotice() {
+  m_bRepaintQueued = false;
+  RepaintIfNewFrame();
 }
 
 void CQvScreenWnd::RepaintIfNewFrame() {
-  const int presented = m_nPresented.load();
-  if (presented == m_nPainted || !isVisible()) return;
-  m_nPainted = presented;
+  int number;
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    number = m_nFrameNumber;
+  }
+  if (number == m_nPaintedNumber || !isVisible()) return;
+  m_nPaintedNumber = number;
+  ++m_nPaintedFrames;
   // Now, not at the toolkit's next update: the picture is due.
   repaint();
 }
@@ -125,15 +128,10 @@ void CQvScreenWnd::paintEvent(QPaintEvent*) {
   QPainter p(this);
   // Drawn under the lock: the frame is shared with the render target.
   std::lock_guard<std::mutex> lock(m_lock);
-  if (m_frame.isNull()) {
+  if (m_frame.isNull())
     p.fillRect(rect(), Qt::black);
-    return;
-  }
-  p.drawImage(0, 0, m_frame);
-  if (m_nFrameNumber != m_nPaintedNumber) {
-    m_nPaintedNumber = m_nFrameNumber;
-    ++m_nPaintedFrames;
-  }
+  else
+    p.drawImage(0, 0, m_frame);
 }
 
 void CQvScreenWnd::resizeEvent(QResizeEvent* event) {

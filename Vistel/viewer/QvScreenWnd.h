@@ -41,8 +41,8 @@ class CQvScreenWnd : public QWidget, public clientkit::IRenderWindow {
   void Present(const QImage& frame) override;
   bool TakeRedrawRequest() override;
   int PresentedFrames() const { return m_nPresented.load(); }
-  // Frames painted, each counted once, and the number (in presenting
-  // order) of the last one (UI thread).
+  // Frames handed to the paint, each counted once, and the number (in
+  // presenting order) of the last one (UI thread).
   int PaintedFrames() const { return m_nPaintedFrames; }
   int LastPaintedNumber() const { return m_nPaintedNumber; }
   QImage LastFrame() const;
@@ -53,6 +53,10 @@ class CQvScreenWnd : public QWidget, public clientkit::IRenderWindow {
   // Repaints when a frame came since the last call (UI thread: a frame's
   // arrival and the viewer's tick).
   void RepaintIfNewFrame();
+  // How a presented frame asks the UI thread to paint it (any thread; set
+  // before the window is rendered into): notify hands OnFrameNotice over.
+  void SetFrameNotify(std::function<void()> notify) { m_notifyFrame = std::move(notify); }
+  void OnFrameNotice();
   static void OverlayCallback(int monitor, clientkit::CSoftDevice* device, BOOL firstFrame, void* window);
   static void DeviceResetCallback(int monitor, void* window);
 
@@ -80,13 +84,13 @@ class CQvScreenWnd : public QWidget, public clientkit::IRenderWindow {
   OverlayScene m_scene;
   std::atomic<int> m_nPresented{0};
   std::atomic<bool> m_bRepaintQueued{false};
+  std::function<void()> m_notifyFrame;
   int m_nFrameNumber = 0;  // of m_frame, guarded by m_lock
   int m_nPaintedNumber = 0, m_nPaintedFrames = 0;
   std::atomic<int> m_nWidth{0}, m_nHeight{0};
   std::atomic<bool> m_bResetPending{false};
   std::atomic<bool> m_bRedraw{true};
   int m_nCursor = -1;
-  int m_nPainted = 0;
 };
 
 }  // namespace vistel

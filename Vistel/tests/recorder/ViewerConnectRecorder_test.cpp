@@ -63,7 +63,8 @@ struct CPage {
 // in through a relay, and a viewer window on them.
 class CViewerOnRecorder {
  public:
-  explicit CViewerOnRecorder(int cameras, const std::string& dualStreaming = "") : m_count(cameras) {
+  explicit CViewerOnRecorder(int cameras, const std::string& dualStreaming = "", int fps = 10)
+      : rig(120, 1, fps), m_count(cameras) {
     clienttest::EnsureQtApp();
     if (!rig.Ready()) return;
     for (int i = 0; i < cameras; ++i) rig.AddCamera(i + 1, Transport::kTcp, rig.AddServer());
@@ -143,7 +144,7 @@ class CViewerOnRecorder {
   }
 
   static constexpr int kInstance = 62;
-  CRecorderRig rig{120};
+  CRecorderRig rig;
   ck::CMessageLoop loop;
   CLiveView engine;
   CRemoteServerMgr mgr;
@@ -364,15 +365,16 @@ namespace {
 // for the network holds every request of the page) and the longest time
 // the pane went without a new picture painted.
 struct CWindowWatch {
-  std::chrono::milliseconds held{0}, frozen{0};
+  // frozen: without a picture painted; silent: without one decoded.
+  std::chrono::milliseconds held{0}, frozen{0}, silent{0};
   int painted = 0;
   // Runs the loop for ms, or until done.
   void Run(CViewerOnRecorder& v, int ms, const std::function<bool()>& done = nullptr) {
     using Clock = std::chrono::steady_clock;
     CQvScreenWnd* pane = v.dlg->GetScreenWnd();
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    int frames = pane->PaintedFrames();
-    auto lastPicture = Clock::now();
+    int frames = pane->PaintedFrames(), decoded = -1;
+    auto lastPicture = Clock::now(), lastDecoded = Clock::now();
     while (Clock::now() < end && !(done && done())) {
       const auto turn = Clock::now();
       v.loop.DispatchPending();
@@ -385,6 +387,12 @@ struct CWindowWatch {
         lastPicture = now;
       }
       frozen = std::max(frozen, std::chrono::duration_cast<std::chrono::milliseconds>(now - lastPicture));
+      const int channel = v.Channel(0), count = channel >= 0 ? v.engine.FrameCount(channel) : -1;
+      if (count != decoded) {
+        decoded = count;
+        lastDecoded = now;
+      }
+      silent = std::max(silent, std::chrono::duration_cast<std::chrono::milliseconds>(now - lastDecoded));
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   }
@@ -427,6 +435,10 @@ TEST(ViewerConnectRecorder, ConnectAllWithEmptyChannelsNeverHoldsTheWindow) {
   EXPECT_LT(w.frozen.count(), 500) << "the picture froze";
   EXPECT_GT(w.painted, 8 * 5) << "a 10 fps camera";
   EXPECT_EQ(v.page.status[v.ids[0]], "CameraPlay");
+  std::printf("connect all, %zu channels: window held %lld ms at most, picture frozen %lld ms at most (none decoded "
+              "%lld ms at most), %d painted\n",
+              v.ids.size(), static_cast<long long>(w.held.count()), static_cast<long long>(w.frozen.count()),
+              static_cast<long long>(w.silent.count()), w.painted);
 }
 
 // The recorder stops answering (stopped, as a hung box or a dead link): the
@@ -520,4 +532,35 @@ TEST(ViewerConnectRecorder, LoggingInAgainBringsBackTheCamerasTheViewShowed) {
   EXPECT_EQ(v.engine.GetViewMgr(0)->FindPaneOfCamera(after.nDisplay1),
             v.engine.GetViewMgr(0)->FindPaneOfCamera(before.nDisplay1))
       << "in its pane";
+}
+
+// A 30 fps camera: every picture decoded reaches the pane's paint, one
+// after the other, as it comes (not at the next tick of a timer).
+TEST(ViewerConnectRecorder, EveryPictureOfA30FpsCameraIsPaintedInOrder) {
+  CViewerOnRecorder v(1, "", 30);
+  if (!v.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  ASSERT_TRUE(v.Start(1)) << v.rig.daemon.Output();
+  v.Cameras().SetCurrentItem(v.ids[0]);
+  v.Cameras().OnConnect();
+  CQvScreenWnd* pane = v.dlg->GetScreenWnd();
+  ASSERT_TRUE(v.Pump([&] { return v.page.status[v.ids[0]] == "CameraPlay" && pane->PaintedFrames() > 30; }, 60000))
+      << v.page.status[v.ids[0]] << " " << pane->PaintedFrames() << " painted, " << pane->PresentedFrames()
+      << " presented, " << v.engine.FrameCount(v.Channel(0)) << " decoded";
+  const int painted = pane->PaintedFrames(), decoded = v.engine.FrameCount(v.Channel(0));
+  int last = pane->LastPaintedNumber();
+  bool inOrder = true;
+  const auto start = std::chrono::steady_clock::now();
+  v.Pump([&] {
+    inOrder = inOrder && pane->LastPaintedNumber() >= last;
+    last = pane->LastPaintedNumber();
+    return std::chrono::steady_clock::now() - start > std::chrono::seconds(10);
+  }, 20000);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double paintedRate = (pane->PaintedFrames() - painted) / seconds;
+  const double decodedRate = (v.engine.FrameCount(v.Channel(0)) - decoded) / seconds;
+  std::printf("30 fps camera: %.2f pictures a second decoded, %.2f painted\n", decodedRate, paintedRate);
+  EXPECT_TRUE(inOrder);
+  // A tick of 33 ms threw away two to three pictures a second of thirty.
+  EXPECT_GE(paintedRate, decodedRate - 1.0) << "every picture decoded is painted";
+  EXPECT_GT(decodedRate, 20.0);
 }

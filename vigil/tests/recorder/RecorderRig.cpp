@@ -240,9 +240,9 @@ std::vector<std::string> CLiveViewer::Packets() {
   return m_packets;
 }
 
-CRecorderRig::CRecorderRig(int clipSeconds, int slices) {
+CRecorderRig::CRecorderRig(int clipSeconds, int slices, int fps) {
   if (!rtspgst::Available() || !vigiltest::HaveTool("ffmpeg")) return;
-  m_ready = MakeClip(root.Dir(), clipSeconds, 10, m_clip, slices);
+  m_ready = MakeClip(root.Dir(), clipSeconds, fps, m_clip, slices);
 }
 
 CRecorderRig::~CRecorderRig() {
