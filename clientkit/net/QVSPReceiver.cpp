@@ -4,8 +4,6 @@
 #include <cstring>
 #include <thread>
 
-#include "clientkit/platform/Clock.h"
-
 namespace clientkit {
 
 CQVSPReceiver::~CQVSPReceiver() { Disconnect(); }
@@ -20,7 +18,6 @@ void CQVSPReceiver::Disconnect() {
 
 DWORD CQVSPReceiver::ThreadProc() {
   if (m_bVersion2) m_payload.assign(20480, 0);
-  DWORD heard = GetTickCount();
   for (;;) {
     DWORD request = 0;
     if (CheckRequest(&request)) {
@@ -32,12 +29,8 @@ DWORD CQVSPReceiver::ThreadProc() {
       continue;
     }
     try {
-      if (!ReadSelect(m_settings.selectMs)) {
-        if (GetTickCount() - heard >= m_settings.silenceMs) MarkBroken();
-        continue;
-      }
+      if (!ReadSelect(m_settings.selectMs)) continue;
       ReceiveOne();
-      heard = GetTickCount();
     } catch (int) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       MarkBroken();

@@ -36,9 +36,6 @@ typedef void (*QvspFrameCallback)(const void* frame, int length, void* user);
 struct SQvspReceiverSettings {
   DWORD frameWaitMs = 5000;  // per read of a frame
   DWORD selectMs = 500;      // readability step of an idle stream
-  // A stream silent this long is lost: the recorder hands on every picture
-  // as it comes, so silence is a recorder or a link that stopped answering.
-  DWORD silenceMs = 6000;
 };
 
 class CQVSPReceiver : public CSocketHelper, public CStrmReceiver {

@@ -225,6 +225,7 @@ TEST(ViewerCameras, ALostCameraIsToldAsLostAndTriedAgainOnTheWindowsClock) {
 TEST(ViewerCameras, ALostCameraShowsConnectingAndEveryPassTriesItUntilItsFirstPicture) {
   CCamRig rig(2);
   rig.cams.OnConnectAll();
+  rig.Settle();
   for (int c = 0; c < 2; ++c) rig.FirstVideo(c);
   const int id = rig.ids[0];
   rig.cams.OnConnectionLost(rig.Channel(0));
@@ -324,6 +325,7 @@ TEST(ViewerCameras, DropsAndDoubleClicks) {
   EXPECT_EQ(rig.PaneCamera(3), 1);
   EXPECT_EQ(rig.main.GetSelectedPane(), 3);
   EXPECT_EQ(rig.State(1), 2);
+  rig.Settle();
   rig.host.Take();
   // A drop on a pane that shows a camera puts that one out.
   rig.cams.ConnectByTreeItemDrop(rig.ids[2]);
