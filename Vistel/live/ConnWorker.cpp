@@ -31,10 +31,15 @@ size_t CConnWorker::Pending() {
   return m_queue.size();
 }
 
-bool CConnWorker::QueueConnect(const ConnRequest& request) {
+bool CConnWorker::Idle() {
+  CCritSecLock lock(m_queueLock);
+  return m_queue.empty() && m_busy.empty();
+}
+
+bool CConnWorker::QueueConnect(const ConnRequest& request, bool bounded) {
   {
     CCritSecLock lock(m_queueLock);
-    if (!m_bStop && m_queue.size() < kMaxPendingConnects) {
+    if (!m_bStop && (!bounded || m_queue.size() < kMaxPendingConnects)) {
       auto copy = std::make_unique<ConnRequest>(request);
       copy->server[sizeof copy->server - 1] = '\0';
       m_queue.push_back(std::move(copy));
@@ -66,20 +71,52 @@ void CConnWorker::QueueDisconnect(const ConnRequest& request) {
 
 DWORD CConnWorker::ThreadProc() {
   while (!m_bStop) {
-    std::unique_ptr<ConnRequest> r;
-    {
-      CCritSecLock lock(m_queueLock);
-      if (!m_queue.empty()) {
-        r = std::move(m_queue.front());
-        m_queue.pop_front();
-      }
+    Reap(false);
+    if (std::unique_ptr<ConnRequest> r = TakeRunnable()) {
+      auto ended = std::make_shared<std::atomic<bool>>(false);
+      std::shared_ptr<ConnRequest> request(std::move(r));
+      m_running.push_back({std::thread([this, request, ended] {
+                             Run(*request);
+                             {
+                               CCritSecLock lock(m_queueLock);
+                               m_busy.erase(request->channel);
+                             }
+                             *ended = true;
+                             m_queued.Set();
+                           }),
+                           ended});
+      continue;
     }
-    if (r) Run(*r);
-    // Woken by a queued request or the stop; the timeout only bounds a
-    // lost wake.
+    // Woken by a queued or finished request or the stop; the timeout only
+    // bounds a lost wake.
     m_queued.TimedWait(1000);
   }
+  Reap(true);
   return 0;
+}
+
+std::unique_ptr<ConnRequest> CConnWorker::TakeRunnable() {
+  CCritSecLock lock(m_queueLock);
+  std::set<int> held = m_busy;
+  for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
+    if (!held.insert((*it)->channel).second) continue;
+    std::unique_ptr<ConnRequest> r = std::move(*it);
+    m_queue.erase(it);
+    m_busy.insert(r->channel);
+    return r;
+  }
+  return nullptr;
+}
+
+void CConnWorker::Reap(bool all) {
+  for (auto it = m_running.begin(); it != m_running.end();) {
+    if (all || it->ended->load()) {
+      it->thread.join();
+      it = m_running.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 void CConnWorker::Run(const ConnRequest& r) {

@@ -1,14 +1,20 @@
 // CConnWorker: opens and closes the engine's live channels off the
-// caller's thread, one queued request at a time, first in first out.
+// caller's thread, the requests of one channel one at a time, first in
+// first out; those of different channels side by side, so that a channel
+// whose recorder is slow to answer holds up no other.
 //
-// Threads: any thread queues; the worker thread runs requests with the
-// queue lock released. Destruction answers every request still queued
-// (connect 0, disconnect 1) and sets its event, so no caller stays blocked.
+// Threads: any thread queues; the worker thread hands each request to a
+// thread of its own, with the queue lock released. Destruction answers
+// every request still queued (connect 0, disconnect 1) and sets its event,
+// so no caller stays blocked, and waits for the requests that run.
 #pragma once
 
 #include <atomic>
 #include <deque>
+#include <list>
 #include <memory>
+#include <set>
+#include <thread>
 
 #include "base/Types.h"
 #include "base/wxutil_linux.h"
@@ -44,23 +50,39 @@ class CConnWorker : public clientkit::CQvThread {
 
   void SetOwner(CLiveView* owner) { m_pOwner = owner; }
   // false when refused (the result 0 is written and the event set).
-  bool QueueConnect(const ConnRequest& request);
+  // Unbounded: never refused for the queue's length (the window's own
+  // requests, at most one open a channel).
+  bool QueueConnect(const ConnRequest& request, bool bounded = true);
   void QueueDisconnect(const ConnRequest& request);
   // Answers every queued request and ends the thread (10000 ms wait).
   void Shutdown();
   size_t Pending();
+  // Nothing queued and nothing running.
+  bool Idle();
 
  protected:
   DWORD ThreadProc() override;
 
  private:
   void Run(const ConnRequest& request);
+  // The first queued request whose channel runs nothing and has no earlier
+  // request waiting, taken off the queue and its channel marked; null none.
+  std::unique_ptr<ConnRequest> TakeRunnable();
+  // Joins the request threads that ended (all of them when all is set).
+  void Reap(bool all);
+
+  struct Running {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> ended;
+  };
 
   CLiveView* m_pOwner = nullptr;
   std::atomic<bool> m_bStop{false};
   CQvEvent m_queued{FALSE};
   clientkit::CCriticalSection m_queueLock;
   std::deque<std::unique_ptr<ConnRequest>> m_queue;  // guarded by m_queueLock
+  std::set<int> m_busy;                              // channels with a request running; m_queueLock
+  std::list<Running> m_running;                      // the worker thread's
   std::atomic<bool> m_bStarted{false};
 
   friend class CLiveView;

@@ -169,6 +169,26 @@ int CLiveView::Connect(int userSessionNo, int channel, const char* server, int p
   return result;
 }
 
+void CLiveView::QueueOpen(int userSessionNo, int channel, const char* server, int port, BYTE enableAudio,
+                          BYTE enableVideo) {
+  ConnRequest r;
+  r.isConnect = 1;
+  r.userSessionNo = userSessionNo;
+  r.channel = channel;
+  if (server != nullptr) strncpy(r.server, server, sizeof r.server - 1);
+  r.port = port;
+  r.enableAudio = enableAudio;
+  r.enableVideo = enableVideo;
+  // Refused only once the engine stops.
+  m_worker.QueueConnect(r, false);
+}
+
+void CLiveView::QueueClose(int channel) {
+  ConnRequest r;
+  r.channel = channel;
+  m_worker.QueueDisconnect(r);
+}
+
 int CLiveView::Disconnect(int channel, int) {
   ConnRequest r;
   r.channel = channel;

@@ -73,6 +73,11 @@ class CLiveView : public clientkit::CQvThread {
   int Connect(int userSessionNo, int channel, const char* server, int port, int postResult, int closeArg,
               BYTE enableAudio, BYTE enableVideo);
   int Disconnect(int channel, int reserved);
+  // The same two queued for the worker without waiting for it: what the
+  // viewer uses, so that a recorder slow to answer never holds its window.
+  // A failed open is told as a lost connection (2124).
+  void QueueOpen(int userSessionNo, int channel, const char* server, int port, BYTE enableAudio, BYTE enableVideo);
+  void QueueClose(int channel);
   int CloseChannel(int channel, int clearPictures, int arg);
   int CloseAllChannels();
   bool SetServerInfo(int channel, const QvString& serverType, const int version[4]);

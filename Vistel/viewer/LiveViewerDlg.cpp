@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
@@ -46,6 +47,8 @@ constexpr ck::UINT_PTR kJoystickTimer = 3;
 constexpr int kSnapshotCommand = 33993;
 // A function the login worker hands to the window's thread (wParam).
 constexpr unsigned kRunOnViewerMessage = ck::WM_USER + 2301;
+// A pane window has a new frame to paint (wParam 0 main, 1 full screen).
+constexpr unsigned kPaneFrameMessage = ck::WM_USER + 2302;
 void FreeViewerFunction(void* fn) { delete static_cast<std::function<void()>*>(fn); }
 }  // namespace
 
@@ -126,7 +129,9 @@ CLiveViewerDlg::CLiveViewerDlg(void*)
 }
 
 CLiveViewerDlg::~CLiveViewerDlg() {
-  // The worker first: it may be waiting for this window's thread.
+  // The workers first: the login worker may be waiting for this window's
+  // thread, and a pass posts to the window.
+  m_pCameras->StopReconnectPasses();
   m_pSession.reset();
   m_pAlarm.reset();
   m_pJoystick.reset();
@@ -200,6 +205,9 @@ void CLiveViewerDlg::BuildWindows() {
   }
   CLiveView* engine = InstanceEngine(m_nInstance);
   for (CQvScreenWnd* pane : {m_pScreen, m_pFullPane}) {
+    // Our own queue, not a toolkit event made on the render thread.
+    const ck::WPARAM which = pane == m_pScreen ? 0 : 1;
+    pane->SetFrameNotify([hwnd = m_hwnd, which] { ck::PostMessage(hwnd, kPaneFrameMessage, which, 0); });
     pane->Model().Bind(engine, InstanceServerMgr(m_nInstance), InstanceTreeItemMgr(m_nInstance), m_pOwner.get());
     pane->Model().m_nLanguage = m_nLanguageId & 0x3FF;
     PushOverlaySettings(pane->Model());
@@ -340,8 +348,10 @@ ck::LRESULT CLiveViewerDlg::OnMessage(unsigned msg, ck::WPARAM wParam, ck::LPARA
     RefreshOverlay();
     RefreshButtonStates();
     m_pCameras->RetryLostCameras(ck::GetTickCount());
+  } else if (msg == kPaneFrameMessage) {
+    if (CQvScreenWnd* pane = wParam == 0 ? m_pScreen : m_pFullPane) pane->OnFrameNotice();
   } else if (msg == ck::WM_TIMER && wParam == kReconnectTimer) {
-    m_pCameras->ReconnectLostCameras();
+    m_pCameras->StartReconnectPass();
   } else if (msg == ck::WM_TIMER && wParam == kAutoScanTimer) {
     m_pCameras->AutoScanTick();
   } else if (msg == ck::WM_TIMER && wParam == kTextCheckTimer) {
@@ -440,9 +450,18 @@ CViewerSession& CLiveViewerDlg::Session() {
     if (QApplication::instance() == nullptr) return done(ck::IDCANCEL);
     OpenLoginDialog(serverId, m_nInstance, m_pDialog.get(), m_hwnd, std::move(done));
   };
-  s.refreshServerCameras = [this](int serverId) { m_pCameras->RefreshServerCameras(serverId); };
-  s.disconnectServerCameras = [this](int serverId) { m_pCameras->DisconnectServerCameras(serverId); };
-  s.resetServerItems = [this](int serverId) { m_pCameras->ResetServerItems(serverId); };
+  s.refreshServerCameras = [this](int serverId) {
+    m_pCameras->RefreshServerCameras(serverId);
+    m_pCameras->RestoreShownCameras(serverId);
+  };
+  s.disconnectServerCameras = [this](int serverId) {
+    m_pCameras->RememberShownCameras(serverId);
+    m_pCameras->DisconnectServerCameras(serverId);
+  };
+  s.resetServerItems = [this](int serverId) {
+    m_pCameras->RememberShownCameras(serverId);
+    m_pCameras->ResetServerItems(serverId);
+  };
   // Also from the login worker: the pass posts its page work to this thread.
   s.reconnectLostCameras = [this] { m_pCameras->ReconnectLostCameras(); };
   s.connectAll = [this] { m_pCameras->OnConnectAll(); };
@@ -460,6 +479,12 @@ CViewerSession& CLiveViewerDlg::Session() {
     RefillIOStatusServers();
   };
   s.updateLayoutButtons = [this](int layout) { UpdateLayoutButtons(layout); };
+  s.closeErrorBox = [](const std::string& text) {
+    if (QApplication::instance() == nullptr) return;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible() && box->text().toStdString() == text)
+        box->done(QMessageBox::Ok);
+  };
   s.buttonStatus = [this](const std::string& name, int status) { NotifyButtonStatus(name.c_str(), status); };
   s.setButtonState = [this](const std::string& name, int state) { SetButtonState(name, state); };
   s.cameraInfoChanged = [this](int count, const std::string& info) { NotifyCameraInfo(count, info.c_str()); };

@@ -66,16 +66,29 @@ void CQvScreenWnd::Present(const QImage& frame) {
     // Shared, not copied: the target draws its next frame elsewhere.
     std::lock_guard<std::mutex> lock(m_lock);
     m_frame = frame;
+    m_nFrameNumber = ++m_nPresented;
   }
-  // No Qt call from this thread: the UI thread's tick repaints.
-  ++m_nPresented;
+  // The UI thread paints it as soon as it can: one call asked for at a
+  // time, which paints the newest frame then.
+  if (m_notifyFrame && !m_bRepaintQueued.exchange(true)) m_notifyFrame();
+}
+
+void CQvScreenWnd::OnFrameNotice() {
+  m_bRepaintQueued = false;
+  RepaintIfNewFrame();
 }
 
 void CQvScreenWnd::RepaintIfNewFrame() {
-  const int presented = m_nPresented.load();
-  if (presented == m_nPainted) return;
-  m_nPainted = presented;
-  update();
+  int number;
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    number = m_nFrameNumber;
+  }
+  if (number == m_nPaintedNumber || !isVisible()) return;
+  m_nPaintedNumber = number;
+  ++m_nPaintedFrames;
+  // Now, not at the toolkit's next update: the picture is due.
+  repaint();
 }
 
 QImage CQvScreenWnd::LastFrame() const {

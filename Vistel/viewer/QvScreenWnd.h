@@ -1,5 +1,5 @@
 // CQvScreenWnd: the window the live engine renders the panes of a layout
-// into; the viewer's tick repaints it when a new frame came. It keeps the
+// into; it is repainted as each frame comes. It keeps the
 // presented frame by sharing it with the render target. It forwards mouse and keyboard input to its CQvScreenModel and
 // repaints; on the render thread it draws the model's overlay (gathered on
 // the UI thread by RefreshScene) over each frame before it is presented.
@@ -41,13 +41,22 @@ class CQvScreenWnd : public QWidget, public clientkit::IRenderWindow {
   void Present(const QImage& frame) override;
   bool TakeRedrawRequest() override;
   int PresentedFrames() const { return m_nPresented.load(); }
+  // Frames handed to the paint, each counted once, and the number (in
+  // presenting order) of the last one (UI thread).
+  int PaintedFrames() const { return m_nPaintedFrames; }
+  int LastPaintedNumber() const { return m_nPaintedNumber; }
   QImage LastFrame() const;
 
   // Gathers the overlay the next frames draw (UI thread); a changed one
   // asks the renderer for a frame.
   void RefreshScene();
-  // Repaints when a frame came since the last call (UI thread's tick).
+  // Repaints when a frame came since the last call (UI thread: a frame's
+  // arrival and the viewer's tick).
   void RepaintIfNewFrame();
+  // How a presented frame asks the UI thread to paint it (any thread; set
+  // before the window is rendered into): notify hands OnFrameNotice over.
+  void SetFrameNotify(std::function<void()> notify) { m_notifyFrame = std::move(notify); }
+  void OnFrameNotice();
   static void OverlayCallback(int monitor, clientkit::CSoftDevice* device, BOOL firstFrame, void* window);
   static void DeviceResetCallback(int monitor, void* window);
 
@@ -74,11 +83,14 @@ class CQvScreenWnd : public QWidget, public clientkit::IRenderWindow {
   QImage m_frame;
   OverlayScene m_scene;
   std::atomic<int> m_nPresented{0};
+  std::atomic<bool> m_bRepaintQueued{false};
+  std::function<void()> m_notifyFrame;
+  int m_nFrameNumber = 0;  // of m_frame, guarded by m_lock
+  int m_nPaintedNumber = 0, m_nPaintedFrames = 0;
   std::atomic<int> m_nWidth{0}, m_nHeight{0};
   std::atomic<bool> m_bResetPending{false};
   std::atomic<bool> m_bRedraw{true};
   int m_nCursor = -1;
-  int m_nPainted = 0;
 };
 
 }  // namespace vistel

@@ -1,5 +1,6 @@
 #include "Vistel/viewer/ViewerCameras.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -51,6 +52,8 @@ void NotePaneRecordId(int id) {
 
 CViewerCameras::CViewerCameras(CLiveViewerModel& viewer, IViewerHost& host)
     : m_viewer(viewer), m_host(host), m_uiThread(std::this_thread::get_id()) {}
+
+CViewerCameras::~CViewerCameras() { StopReconnectPasses(); }
 
 void CViewerCameras::Bind(CLiveView* engine, CRemoteServerMgr* servers, CTreeItemMgr* items) {
   m_pEngine = engine;
@@ -184,7 +187,7 @@ int CViewerCameras::ConnectTreeItem(TreeItemInfo& item) {
       m_pEngine->SetImmerVisionViewPosition(channel, values);
       DWORD session = 0;
       m_pServers->GetSessionNo(s, session);
-      m_pEngine->Connect(static_cast<int>(session), channel, uri.c_str(), port, 0, 0, audio, 1);
+      m_pEngine->QueueOpen(static_cast<int>(session), channel, uri.c_str(), port, audio, 1);
       vm0->SetCameraEntry(s, c, channel);
       m_pServers->SetCameraState(s, c, 2);
     }
@@ -229,7 +232,7 @@ void CViewerCameras::DisconnectTreeItem(TreeItemInfo& item, bool clearView) {
         m_pServers->SetCameraIMVPosition(s, c, position);
       }
       m_pEngine->ResetImmerVision(channel);
-      m_pEngine->Disconnect(channel, item.nDisplay3);
+      m_pEngine->QueueClose(channel);
       m_pEngine->RemoveCameraState(s, c);
       CLiveViewerModel::FreeChannel(channel);
       m_pServers->SetCameraState(s, c, 0);
@@ -324,6 +327,29 @@ void CViewerCameras::DisconnectServerCameras(int serverId) {
     RemoveFromLayouts(item);
     item.nKind = 2;
     DisconnectTreeItem(item, true);
+  }
+}
+
+void CViewerCameras::RememberShownCameras(int serverId) {
+  std::vector<int> shown;
+  for (const TreeItemInfo& item : AllItems(m_pItems))
+    if (item.nServerId == serverId && item.nKind == 0) shown.push_back(item.nItemId);
+  // Reset twice on the way (the logout's and the login's): the first one,
+  // which still saw them, counts.
+  if (!shown.empty()) m_shownAtLogout[serverId] = std::move(shown);
+}
+
+void CViewerCameras::RestoreShownCameras(int serverId) {
+  auto it = m_shownAtLogout.find(serverId);
+  if (it == m_shownAtLogout.end() || m_pItems == nullptr || m_pServers == nullptr) return;
+  const std::vector<int> shown = std::move(it->second);
+  m_shownAtLogout.erase(it);
+  if (!m_pServers->IsServerLogin(serverId)) return;
+  for (int id : shown) {
+    TreeItemInfo item;
+    if (m_pItems->GetItem(id, item) && item.nServerId == serverId && item.nKind == 2 &&
+        m_pServers->IsCameraExist(serverId, item.nCameraId))
+      ConnectIntoLayouts(item);
   }
 }
 
@@ -576,15 +602,39 @@ void CViewerCameras::ReleaseChannel(const TreeItemInfo& item) {
   const int channel = m_pServers->GetCameraChannel(s, c);
   m_pServers->SetCameraState(s, c, 0);
   if (channel < 0) return;
-  m_pEngine->Disconnect(channel, item.nDisplay3);
+  m_pEngine->QueueClose(channel);
   m_pEngine->RemoveCameraState(s, c);
   CLiveViewerModel::FreeChannel(channel);
   // A freed number another camera may take must not still name this one.
   m_pServers->SetCameraChannel(s, c, -1);
 }
 
+void CViewerCameras::StartReconnectPass() {
+  if (m_bPassRunning.load()) return;
+  {
+    std::lock_guard<std::mutex> lock(m_passStopLock);
+    if (m_bPassStop) return;
+  }
+  if (m_passThread.joinable()) m_passThread.join();
+  m_bPassRunning = true;
+  m_passThread = std::thread([this] {
+    ReconnectLostCameras();
+    m_bPassRunning = false;
+  });
+}
+
+void CViewerCameras::StopReconnectPasses() {
+  {
+    std::lock_guard<std::mutex> lock(m_passStopLock);
+    m_bPassStop = true;
+  }
+  m_passWake.notify_all();
+  if (m_passThread.joinable()) m_passThread.join();
+}
+
 void CViewerCameras::ReconnectLostCameras() {
   if (m_pServers == nullptr || m_pItems == nullptr) return;
+  std::lock_guard<std::mutex> one(m_passLock);
   const std::vector<TreeItemInfo> copies = AllItems(m_pItems);
   auto autoProfile = [this](const TreeItemInfo& it) {
     std::string name;
@@ -602,7 +652,14 @@ void CViewerCameras::ReconnectLostCameras() {
     }
     if (item.nDisplay4 == 0) continue;
     m_pServers->SetCameraReconnecting(s, c, true);
-    if (m_nReconnectDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_nReconnectDelayMs));
+    {
+      std::unique_lock<std::mutex> lock(m_passStopLock);
+      if (m_passWake.wait_for(lock, std::chrono::milliseconds(std::max(m_nReconnectDelayMs, 0)),
+                              [this] { return m_bPassStop; })) {
+        m_pServers->SetCameraReconnecting(s, c, false);
+        return;
+      }
+    }
     if (ConnectTreeItem(item) == 0 && autoProfile(item)) ReleaseChannel(item);
     m_pServers->SetCameraReconnecting(s, c, false);
   }

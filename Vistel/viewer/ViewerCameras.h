@@ -13,9 +13,12 @@
 // mode) is posted to the UI thread (kAfterConnectMessage).
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,6 +95,7 @@ struct MenuItemState {
 class CViewerCameras {
  public:
   CViewerCameras(CLiveViewerModel& viewer, IViewerHost& host);
+  ~CViewerCameras();
   CViewerCameras(const CViewerCameras&) = delete;
   CViewerCameras& operator=(const CViewerCameras&) = delete;
 
@@ -105,6 +109,14 @@ class CViewerCameras {
   void SetUiThreadNow();
   // The wait before a lost camera is connected again (500 ms).
   void SetReconnectDelay(int ms) { m_nReconnectDelayMs = ms; }
+  // The re-connection timer's pass, on a thread of its own so that its
+  // waits and connects never hold the window; a tick that finds the last
+  // pass still running lets it be (UI thread).
+  void StartReconnectPass();
+  // Ends a running pass at its next camera and waits for it; no pass runs
+  // afterwards (the window going).
+  void StopReconnectPasses();
+  bool IsReconnectPassRunning() const { return m_bPassRunning.load(); }
 
   // --- Connections ---
   // 0 connected or already connected, 700 refused (nothing changed).
@@ -120,6 +132,12 @@ class CViewerCameras {
   void OnConnectAll();
   void OnDisconnectAll();
   void DisconnectServerCameras(int serverId);
+  // Before a logout (or the reset of a login or logout): the server's items
+  // that play or wait for their lost camera, so that the next login brings
+  // them back as a re-login after a lost connection does; after the login's
+  // refresh, connects them again.
+  void RememberShownCameras(int serverId);
+  void RestoreShownCameras(int serverId);
   void OnDeleteCamera();
   void OnDuplicateCamera();
   void Play();
@@ -248,7 +266,16 @@ class CViewerCameras {
   // Lost cameras that played: item id -> tick of the next try. UI thread.
   static constexpr DWORD kLostFirstRetryMs = 1000, kLostRetryMs = 2000;
   std::map<int, DWORD> m_lostRetry;
+  // server id -> item ids shown at its logout, in table order. UI thread.
+  std::map<int, std::vector<int>> m_shownAtLogout;
   std::thread::id m_uiThread;
+  // One pass at a time, the timer's or the login worker's.
+  std::mutex m_passLock;
+  std::thread m_passThread;
+  std::atomic<bool> m_bPassRunning{false};
+  std::mutex m_passStopLock;
+  std::condition_variable m_passWake;
+  bool m_bPassStop = false;  // guarded by m_passStopLock
 };
 
 // The next id of the process-wide pane-record counter.

@@ -107,6 +107,13 @@ void CViewerSession::FinishLogin(int serverId, int answer) {
         !user.empty() && !password.empty())
       Call(m_seams.loginUserAccount, user, password);
     Call(m_seams.refreshServerCameras, serverId);
+    // Its recorder is back: the box that told of its loss goes.
+    auto box = m_lostBoxes.find(serverId);
+    if (box != m_lostBoxes.end()) {
+      const std::string text = box->second;
+      m_lostBoxes.erase(box);
+      Call(m_seams.closeErrorBox, text);
+    }
   }
   Call(m_seams.buttonStatus, "BUTTON_PREVIEW_AUTOSCAN", 2);
   Call(m_seams.refreshStatus);
@@ -151,6 +158,7 @@ void CViewerSession::OnServerKicked(int serverId, int reason) {
   // The text first: the logout may take the server's name with it.
   const std::string text = KickMessage(serverId, reason);
   QueueServerRelogin(serverId, reason == kKickedByRecorder || reason == kKeepAliveLost);
+  if (reason == kKeepAliveLost) m_lostBoxes[serverId] = text;
   ShowError(text);
 }
 

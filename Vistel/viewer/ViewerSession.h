@@ -15,6 +15,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -69,6 +70,9 @@ struct ViewerSessionSeams {
   std::function<void(const std::string& name, int state)> setButtonState;
   std::function<void(int count, const std::string& info)> cameraInfoChanged;
   std::function<void(const std::string& user, const std::string& password)> loginUserAccount;
+  // Closes an error box still open with this text (the recorder it told of
+  // is back).
+  std::function<void(const std::string& text)> closeErrorBox;
 };
 
 class CViewerSession {
@@ -149,6 +153,8 @@ class CViewerSession {
   std::shared_ptr<CUiRequest> m_request;
   // Servers whose login dialog is open: one at a time, as a modal one was.
   std::vector<int> m_dialogs;
+  // server id -> the box that told of its lost recorder; UI thread.
+  std::map<int, std::string> m_lostBoxes;
   // Dialogs still open when the session goes find it gone.
   std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -59,7 +59,7 @@ void CQVSPLiveClient::Sleep(DWORD ms) {
 
 bool CQVSPLiveClient::OpenControl(CNetHelper& sock) {
   try {
-    sock.Open(m_szHost.c_str(), m_nPort);
+    sock.Open(m_szHost.c_str(), m_nPort, m_settings.connectWaitMs, true);
   } catch (int) {
     return false;
   }

@@ -34,7 +34,8 @@ typedef void (*LiveAudioCallBack)(int channel, BYTE* pcm, int length, int channe
 constexpr int kStreamHeaderMax = 100;
 
 struct SQvspLiveSettings {
-  DWORD replyWaitMs = 5000;  // per byte of a reply and per body read
+  DWORD replyWaitMs = 5000;    // per byte of a reply and per body read
+  DWORD connectWaitMs = 5000;  // the connect of a request (a recorder whose queue is full)
 };
 
 class CQVSPLiveClient {

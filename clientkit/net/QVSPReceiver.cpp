@@ -1,6 +1,5 @@
 #include "clientkit/net/QVSPReceiver.h"
 
-
 #include <chrono>
 #include <cstring>
 #include <thread>

@@ -150,7 +150,7 @@ TEST(LiveEndToEnd, NinePanesAsRecordedALostCameraReturnsAndPushesArrive) {
   const std::string lost = WaitPrefix(host, kStatusPrefix + "9,", seen, 120000);
   EXPECT_NE(lost, Status(9, "CameraPlay")) << Joined(seen) << host.Errors();
   EXPECT_FALSE(lost.empty()) << Joined(seen) << rig.daemon.Output();
-  ASSERT_TRUE(rig.RestartServer(own));
+  ASSERT_TRUE(rig.RestartServer(own)) << rig.Server(own).Lines();
   seen.clear();
   EXPECT_EQ(WaitPlaying(host, {9}, seen, 180000), std::set<int>{9}) << Joined(seen) << host.Errors();
   for (const std::string& line : seen)

@@ -8,12 +8,16 @@
 #include <signal.h>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <map>
 #include <thread>
 
+#include "Vistel/live/LayoutTypes.h"
 #include "Vistel/live/LiveView.h"
 #include "Vistel/live/SoundDevice.h"
 #include "Vistel/model/InstanceLinks.h"
@@ -22,6 +26,7 @@
 #include "Vistel/model/TreeItemMgr.h"
 #include "Vistel/tests/recorder/ViewerRecorderSupport.h"
 #include "Vistel/viewer/LiveViewerDlg.h"
+#include "Vistel/viewer/LoginDlg.h"
 #include "Vistel/viewer/QvScreenWnd.h"
 #include "clientkit/ui/SnapShotDlg.h"
 #include "clientkit/platform/MessageBus.h"
@@ -58,7 +63,8 @@ struct CPage {
 // in through a relay, and a viewer window on them.
 class CViewerOnRecorder {
  public:
-  explicit CViewerOnRecorder(int cameras, const std::string& dualStreaming = "") : m_count(cameras) {
+  explicit CViewerOnRecorder(int cameras, const std::string& dualStreaming = "", int fps = 10)
+      : rig(120, 1, fps), m_count(cameras) {
     clienttest::EnsureQtApp();
     if (!rig.Ready()) return;
     for (int i = 0; i < cameras; ++i) rig.AddCamera(i + 1, Transport::kTcp, rig.AddServer());
@@ -138,7 +144,7 @@ class CViewerOnRecorder {
   }
 
   static constexpr int kInstance = 62;
-  CRecorderRig rig{120};
+  CRecorderRig rig;
   ck::CMessageLoop loop;
   CLiveView engine;
   CRemoteServerMgr mgr;
@@ -351,4 +357,193 @@ TEST(ViewerConnectRecorder, SnapshotOfTheSelectedPaneAndItsBitRate) {
   v.dlg->SaveImage();
   ASSERT_EQ(windows, 2);
   EXPECT_FALSE(fullSizeOnly);
+}
+
+namespace {
+// The window's thread as a page sees it, watched while it runs its
+// messages: the longest time one turn of its loop took (a turn that waits
+// for the network holds every request of the page) and the longest time
+// the pane went without a new picture painted.
+struct CWindowWatch {
+  std::chrono::milliseconds held{0}, frozen{0};
+  int painted = 0;
+  // Runs the loop for ms, or until done.
+  void Run(CViewerOnRecorder& v, int ms, const std::function<bool()>& done = nullptr) {
+    using Clock = std::chrono::steady_clock;
+    CQvScreenWnd* pane = v.dlg->GetScreenWnd();
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    int frames = pane->PaintedFrames();
+    auto lastPicture = Clock::now();
+    while (Clock::now() < end && !(done && done())) {
+      const auto turn = Clock::now();
+      v.loop.DispatchPending();
+      QApplication::processEvents();
+      const auto now = Clock::now();
+      held = std::max(held, std::chrono::duration_cast<std::chrono::milliseconds>(now - turn));
+      if (pane->PaintedFrames() != frames) {
+        painted += pane->PaintedFrames() - frames;
+        frames = pane->PaintedFrames();
+        lastPicture = now;
+      }
+      frozen = std::max(frozen, std::chrono::duration_cast<std::chrono::milliseconds>(now - lastPicture));
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+};
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+}  // namespace
+
+// Connect All on a recorder with one camera among its channels: the empty
+// ones fail and wait for the re-connection pass, which runs every second
+// here (timer 2's 30 s) with its real wait before each camera. The
+// window's thread never waits on the network meanwhile, and the camera's
+// pictures keep coming.
+TEST(ViewerConnectRecorder, ConnectAllWithEmptyChannelsNeverHoldsTheWindow) {
+  CViewerOnRecorder v(1);
+  if (!v.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  v.timings.reconnectMs = 1000;
+  ASSERT_TRUE(v.Start(IndexOfViewType(4))) << v.rig.daemon.Output();
+  v.Cameras().SetReconnectDelay(500);
+  ASSERT_GE(v.ids.size(), 4u) << "the recorder lists channels without a camera";
+
+  const auto start = std::chrono::steady_clock::now();
+  v.Cameras().OnConnectAll();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+  CWindowWatch first;
+  first.Run(v, 60000, [&] { return v.page.status[v.ids[0]] == "CameraPlay"; });
+  ASSERT_EQ(v.page.status[v.ids[0]], "CameraPlay") << v.rig.daemon.Output();
+  EXPECT_LT(first.held.count(), 200);
+
+  // Long enough for several passes over the empty channels.
+  const size_t describes = Count(v.relay->Traffic(), "DESCRIBE ");
+  CWindowWatch w;
+  w.Run(v, 8000);
+  EXPECT_GE(Count(v.relay->Traffic(), "DESCRIBE "), describes + v.ids.size() - 1) << "a whole pass or more";
+  EXPECT_LT(w.held.count(), 200) << "the window's thread was held";
+  EXPECT_LT(w.frozen.count(), 500) << "the picture froze";
+  EXPECT_GT(w.painted, 8 * 5) << "a 10 fps camera";
+  EXPECT_EQ(v.page.status[v.ids[0]], "CameraPlay");
+  std::printf("connect all, %zu channels: window held %lld ms at most, picture frozen %lld ms at most, %d painted\n",
+              v.ids.size(), static_cast<long long>(w.held.count()), static_cast<long long>(w.frozen.count()), w.painted);
+}
+
+// The recorder stops answering (stopped, as a hung box or a dead link)
+// under a view of a camera among empty channels, whose re-connections go on
+// every second here: the window's thread is never held meanwhile; once the
+// recorder goes on and has its camera back, the pane plays again.
+TEST(ViewerConnectRecorder, AStoppedRecorderNeverHoldsTheWindowAndPlaysAgainWhenItGoesOn) {
+  CViewerOnRecorder v(1);
+  if (!v.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  v.timings.reconnectMs = 1000;
+  ASSERT_TRUE(v.Start(1)) << v.rig.daemon.Output();
+  v.Cameras().SetReconnectDelay(500);
+  v.Cameras().OnConnectAll();
+  ASSERT_TRUE(v.Pump([&] { return v.page.status[v.ids[0]] == "CameraPlay"; }, 60000)) << v.rig.daemon.Output();
+
+  v.rig.daemon.Signal(SIGSTOP);
+  CWindowWatch stopped;
+  stopped.Run(v, 25000);
+  EXPECT_LT(stopped.held.count(), 200) << "the window's thread was held";
+
+  v.rig.daemon.Signal(SIGCONT);
+  // The recorder has its own camera to get back first.
+  CWindowWatch going;
+  auto asked = std::chrono::steady_clock::now();
+  going.Run(v, 60000, [&] {
+    if (std::chrono::steady_clock::now() - asked < std::chrono::milliseconds(100)) return false;
+    asked = std::chrono::steady_clock::now();
+    return (rectest::Status(v.rig.daemon).status[0] & 3) == qvCamConnected;
+  });
+  const auto back = std::chrono::steady_clock::now();
+  going.Run(v, 10000, [&] { return v.page.status[v.ids[0]] == "CameraPlay" && v.StatusText(0).empty(); });
+  const auto playing = std::chrono::steady_clock::now() - back;
+  EXPECT_EQ(v.page.status[v.ids[0]], "CameraPlay") << v.rig.daemon.Output();
+  EXPECT_LT(going.held.count(), 200);
+  const int painted = v.dlg->GetScreenWnd()->PaintedFrames();
+  EXPECT_TRUE(v.Pump([&] { return v.dlg->GetScreenWnd()->PaintedFrames() > painted + 10; }, 10000))
+      << "it plays: " << v.dlg->GetScreenWnd()->PaintedFrames() - painted << " painted, "
+      << v.engine.FrameCount(v.Channel(0)) << " frames";
+  std::printf("stopped recorder: window held %lld ms at most, playing %lld ms after it had its camera back\n",
+              static_cast<long long>(stopped.held.count()),
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(playing).count()));
+}
+
+// Logout, then Login with the right password: the camera the view showed
+// plays again in its pane by itself, as after a re-login of a lost
+// connection (the page's tree item the same).
+TEST(ViewerConnectRecorder, LoggingInAgainBringsBackTheCamerasTheViewShowed) {
+  CViewerOnRecorder v(1);
+  if (!v.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  ASSERT_TRUE(v.Start(1)) << v.rig.daemon.Output();
+  v.Cameras().SetCurrentItem(v.ids[0]);
+  v.Cameras().OnConnect();
+  ASSERT_TRUE(v.Pump([&] { return v.page.status[v.ids[0]] == "CameraPlay"; }, 60000)) << v.rig.daemon.Output();
+  TreeItemInfo before;
+  ASSERT_TRUE(v.items.GetItem(v.ids[0], before));
+
+  v.dlg->Logout();
+  ASSERT_FALSE(v.mgr.IsServerLogin(1));
+  EXPECT_TRUE(v.Pump([&] { return v.page.status[v.ids[0]] == "CameraDisConnect"; }, 10000));
+  EXPECT_EQ(v.Channel(0), -1);
+
+  v.dlg->Login();
+  CLoginDlg* dialog = nullptr;
+  ASSERT_TRUE(v.Pump([&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<CLoginDlg*>(w); d != nullptr && d->isVisible()) dialog = d;
+    return dialog != nullptr;
+  }, 10000));
+  dialog->UserEdit()->setText("viewer");
+  dialog->PasswordEdit()->setText("secret");
+  QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+  ASSERT_TRUE(v.Pump([&] { return v.mgr.IsServerLogin(1); }, 20000)) << v.rig.daemon.Output();
+  const auto in = std::chrono::steady_clock::now();
+  const int painted = v.dlg->GetScreenWnd()->PaintedFrames();
+  EXPECT_TRUE(v.Pump([&] {
+    return v.page.status[v.ids[0]] == "CameraPlay" && v.dlg->GetScreenWnd()->PaintedFrames() > painted + 2;
+  }, 10000)) << v.page.status[v.ids[0]];
+  const long long ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - in).count();
+  std::printf("logged in again: playing %lld ms after the login\n", ms);
+  TreeItemInfo after;
+  ASSERT_TRUE(v.items.GetItem(v.ids[0], after));
+  EXPECT_EQ(v.engine.GetViewMgr(0)->FindPaneOfCamera(after.nDisplay1),
+            v.engine.GetViewMgr(0)->FindPaneOfCamera(before.nDisplay1))
+      << "in its pane";
+}
+
+// A 30 fps camera: every picture decoded reaches the pane's paint, one
+// after the other, as it comes (not at the next tick of a timer).
+TEST(ViewerConnectRecorder, EveryPictureOfA30FpsCameraIsPaintedInOrder) {
+  CViewerOnRecorder v(1, "", 30);
+  if (!v.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  ASSERT_TRUE(v.Start(1)) << v.rig.daemon.Output();
+  v.Cameras().SetCurrentItem(v.ids[0]);
+  v.Cameras().OnConnect();
+  CQvScreenWnd* pane = v.dlg->GetScreenWnd();
+  ASSERT_TRUE(v.Pump([&] { return v.page.status[v.ids[0]] == "CameraPlay" && pane->PaintedFrames() > 30; }, 60000))
+      << v.page.status[v.ids[0]] << " " << pane->PaintedFrames() << " painted, " << pane->PresentedFrames()
+      << " presented, " << v.engine.FrameCount(v.Channel(0)) << " decoded";
+  const int painted = pane->PaintedFrames(), decoded = v.engine.FrameCount(v.Channel(0));
+  int last = pane->LastPaintedNumber();
+  bool inOrder = true;
+  const auto start = std::chrono::steady_clock::now();
+  v.Pump([&] {
+    inOrder = inOrder && pane->LastPaintedNumber() >= last;
+    last = pane->LastPaintedNumber();
+    return std::chrono::steady_clock::now() - start > std::chrono::seconds(10);
+  }, 20000);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double paintedRate = (pane->PaintedFrames() - painted) / seconds;
+  const double decodedRate = (v.engine.FrameCount(v.Channel(0)) - decoded) / seconds;
+  std::printf("30 fps camera: %.2f pictures a second decoded, %.2f painted\n", decodedRate, paintedRate);
+  EXPECT_TRUE(inOrder);
+  // A tick of 33 ms threw away two to three pictures a second of thirty.
+  EXPECT_GE(paintedRate, decodedRate - 1.0) << "every picture decoded is painted";
+  EXPECT_GT(decodedRate, 20.0);
 }

@@ -109,6 +109,7 @@ class Session : public testing::Test {
       Log("CameraInfoChanged " + std::to_string(n) + " \"" + info + "\"");
     };
     s.loginUserAccount = [this](const std::string& u, const std::string& p) { Log("account " + u + "/" + p); };
+    s.closeErrorBox = [this](const std::string& text) { Log("close box " + text); };
     ViewerTimings t;
     t.retrySleepMs = 5;
     session = std::make_unique<CViewerSession>(&servers, &items, s, t);
@@ -213,6 +214,28 @@ TEST_F(Session, TwoKicksQueueOnceAndTheWorkerAsksTheWindowForTheDialog) {
   const std::vector<std::string> got = TakeLog();
   EXPECT_EQ(got, (std::vector<std::string>{"reset items 1", "dialog 1", "account admin/pw", "refresh 1",
                                            "BUTTON_PREVIEW_AUTOSCAN 2", "reconnect"}));
+}
+
+// The box that told of a lost recorder closes once it is logged in to
+// again; a kick's box stays for the user.
+TEST_F(Session, TheBoxOfALostRecorderClosesWhenItIsBack) {
+  for (const int reason : {kKeepAliveLost, kKickedByRecorder}) {
+    SCOPED_TRACE(reason);
+    MarkLoggedIn(true);
+    peer.Push(QvspReplyHead("QVSP/1.0 200 OK", {}));
+    Make();
+    const size_t before = Boxes().size();
+    session->OnServerKicked(1, reason);
+    ASSERT_EQ(Boxes().size(), before + 1);
+    const std::string text = session->KickMessage(1, reason);
+    session->StopWorker();
+    TakeLog();
+    dialogLogsIn = true;
+    session->Login();
+    ASSERT_TRUE(servers.IsServerLogin(1));
+    EXPECT_EQ(Logged("close box " + text), reason == kKeepAliveLost) << testing::PrintToString(TakeLog());
+    session.reset();
+  }
 }
 
 TEST_F(Session, StoppingTheWorkerCancelsTheQuestionItWaitsOn) {

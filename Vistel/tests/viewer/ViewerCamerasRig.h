@@ -6,9 +6,11 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Vistel/live/LiveView.h"
@@ -166,6 +168,11 @@ struct CCamRig {
       if (posted.empty()) return;
       for (auto& m : posted) cams.OnMessage(m.first, static_cast<uintptr_t>(m.second));
     }
+  }
+  // Until the engine has carried out every open and close asked of it (the
+  // viewer does not wait for them).
+  void Settle() {
+    for (int i = 0; i < 1000 && !engine.Worker().Idle(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   // The camera's first picture arrives.
   void FirstVideo(int camera) {

@@ -81,6 +81,7 @@ TEST(ViewerCameras, AConnectedCameraIsReusedAndTheLastViewClosesItsChannel) {
   rig.cams.SetCurrentItem(dup.nItemId);
   rig.cams.OnConnect();
   rig.Pump();
+  rig.Settle();
   EXPECT_EQ(rig.Channel(0), channel) << "no second channel";
   EXPECT_EQ(CCamRig::FreeSlots(), kChannelSlotCount - 1);
   EXPECT_EQ(rig.peer.Count("DESCRIBE"), 1u) << "no second request";
@@ -175,11 +176,13 @@ TEST(ViewerCameras, ALostCameraIsToldAsLostAndTriedAgainOnTheWindowsClock) {
   QvSetClock(&clock);
   CCamRig rig(2);
   rig.cams.OnConnectAll();
+  rig.Settle();
   rig.FirstVideo(0);
   const int id = rig.ids[0];
   rig.host.Take();
   rig.cams.OnConnectionLost(rig.Channel(0));
   rig.Pump();
+  rig.Settle();
   const std::vector<std::string> told = rig.host.With("Tree " + std::to_string(id));
   ASSERT_FALSE(told.empty());
   for (const std::string& t : told) EXPECT_EQ(t, "Tree " + std::to_string(id) + " CameraLost");
@@ -194,6 +197,7 @@ TEST(ViewerCameras, ALostCameraIsToldAsLostAndTriedAgainOnTheWindowsClock) {
   clock.Advance(1000);
   rig.cams.RetryLostCameras(ck::GetTickCount());
   EXPECT_TRUE(rig.peer.WaitFor("DESCRIBE", before + 1));
+  rig.Settle();
   rig.cams.OnConnectionLost(rig.Channel(0));
   rig.Pump();
   clock.Advance(1999);
@@ -221,6 +225,7 @@ TEST(ViewerCameras, ALostCameraIsToldAsLostAndTriedAgainOnTheWindowsClock) {
 TEST(ViewerCameras, ALostCameraShowsConnectingAndEveryPassTriesItUntilItsFirstPicture) {
   CCamRig rig(2);
   rig.cams.OnConnectAll();
+  rig.Settle();
   for (int c = 0; c < 2; ++c) rig.FirstVideo(c);
   const int id = rig.ids[0];
   rig.cams.OnConnectionLost(rig.Channel(0));
@@ -253,6 +258,7 @@ TEST(ViewerCameras, ALostCameraShowsConnectingAndEveryPassTriesItUntilItsFirstPi
   rig.FirstVideo(0);
   EXPECT_EQ(rig.Item(id).nDisplay4, 0);
   rig.cams.ReconnectLostCameras();
+  rig.Settle();
   EXPECT_EQ(rig.peer.Count("DESCRIBE"), 5u) << "no pass after the picture";
 
   // A server no longer logged in (and not waiting for a re-login) drops the
@@ -319,6 +325,7 @@ TEST(ViewerCameras, DropsAndDoubleClicks) {
   EXPECT_EQ(rig.PaneCamera(3), 1);
   EXPECT_EQ(rig.main.GetSelectedPane(), 3);
   EXPECT_EQ(rig.State(1), 2);
+  rig.Settle();
   rig.host.Take();
   // A drop on a pane that shows a camera puts that one out.
   rig.cams.ConnectByTreeItemDrop(rig.ids[2]);

@@ -240,9 +240,9 @@ std::vector<std::string> CLiveViewer::Packets() {
   return m_packets;
 }
 
-CRecorderRig::CRecorderRig(int clipSeconds, int slices) {
+CRecorderRig::CRecorderRig(int clipSeconds, int slices, int fps) {
   if (!rtspgst::Available() || !vigiltest::HaveTool("ffmpeg")) return;
-  m_ready = MakeClip(root.Dir(), clipSeconds, 10, m_clip, slices);
+  m_ready = MakeClip(root.Dir(), clipSeconds, fps, m_clip, slices);
 }
 
 CRecorderRig::~CRecorderRig() {
@@ -272,10 +272,19 @@ int CRecorderRig::AddTestCameraServer() {
 void CRecorderRig::StopServer(int i) { m_servers[i]->Stop(); }
 
 bool CRecorderRig::RestartServer(int i) {
-  m_servers[i].reset();
-  m_servers[i].reset(new rtspgst::GstServer("basic", 60, "/file", vivotest::kUser, "secret", {"--file", m_clip.mp4},
-                                            m_serverPorts[i]));
-  return m_servers[i]->WaitReady();
+  // The freed port is free to any connect on the machine meanwhile (the
+  // recorder's own attempts to reach the camera among them), so a server
+  // that found it taken is started again until it binds; a loaded machine
+  // may take long to start one.
+  for (int attempt = 0; attempt < 30; ++attempt) {
+    m_servers[i].reset();
+    m_servers[i].reset(new rtspgst::GstServer("basic", 60, "/file", vivotest::kUser, "secret",
+                                              {"--file", m_clip.mp4}, m_serverPorts[i]));
+    if (m_servers[i]->WaitReady(60000)) return true;
+    if (m_servers[i]->Lines().find("FAILED attach") == std::string::npos) return false;
+    coretest::SleepFor(500);
+  }
+  return false;
 }
 
 vivotest::CVivoFakeCamera& CRecorderRig::AddCamera(int channel, Transport transport, int server, int rtspPort) {

@@ -123,8 +123,8 @@ enum class Transport { kUdp, kTcp, kTunnel };
 class CRecorderRig {
  public:
   // Makes the clip (seconds long: longer than any session of the test, its
-  // pictures of `slices` slices) in the sandbox.
-  explicit CRecorderRig(int clipSeconds = 60, int slices = 1);
+  // pictures of `slices` slices, fps pictures a second) in the sandbox.
+  explicit CRecorderRig(int clipSeconds = 60, int slices = 1, int fps = 10);
   ~CRecorderRig();
 
   bool Ready() const { return m_ready; }
