@@ -1,7 +1,6 @@
 #include "clientkit/codec/AVDecoder.h"
 
 #include <cstring>
-#include <thread>
 
 #include "clientkit/codec/DecErrLog.h"
 #include "formats/ZyloHeader.h"
@@ -87,7 +86,11 @@ void CAVDecoder::EndWorker() {
 BOOL CAVDecoder::InputData(const BYTE* data, int length, int key, const std::vector<DWORD>& times) {
   CCritSecLock lock(m_queueLock);
   m_queue.emplace_back();
-  if (!m_queue.back().SetData(data, length, key, times, &m_pool)) m_queue.pop_back();
+  if (!m_queue.back().SetData(data, length, key, times, &m_pool)) {
+    m_queue.pop_back();
+    return TRUE;
+  }
+  Wake();
   return TRUE;
 }
 
@@ -236,15 +239,12 @@ DWORD CAVDecoder::ThreadProc() {
       return 0;
     }
     m_queueLock.Lock();
-    if (m_queue.empty()) {
-      if (CheckRequest(&request) && request == kDecoderRequestDrain) Reply(0);
+    if (m_queue.empty() || !HasCodec()) {
+      if (m_queue.empty() && CheckRequest(&request) && request == kDecoderRequestDrain) Reply(0);
       m_queueLock.Unlock();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      continue;
-    }
-    if (!HasCodec()) {
-      m_queueLock.Unlock();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      // Sleeps until a frame, a request or a new codec; one that came since
+      // the checks above has already set the event, so none is missed.
+      WaitWork(INFINITE);
       continue;
     }
     SInputDataInfo local(std::move(m_queue.front()));
@@ -255,7 +255,6 @@ DWORD CAVDecoder::ThreadProc() {
     DecodeFrame(data, length, local.Key(), local.GetTimeStamps());
     local.Release();
     if (m_endSoon) return 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 

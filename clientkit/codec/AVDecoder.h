@@ -95,7 +95,8 @@ class CAVDecoder : public CQvThread {
 
  protected:
   DWORD ThreadProc() override;
-  // The codec objects exist (the worker waits otherwise).
+  // The codec objects exist (the worker waits otherwise; one made while
+  // the worker runs is followed by Wake).
   virtual bool HasCodec() = 0;
   // Decodes one frame taken from the queue; data is the decoder's own copy.
   virtual void DecodeFrame(BYTE* data, int length, int key, const std::vector<DWORD>& times) = 0;

@@ -35,6 +35,7 @@ void CQvCodecDecoder::OpenCodec(int width, int height) {
   m_dec.reset(new CQvDecompressor);
   m_dec->Open();
   m_hasCodec = true;
+  Wake();
 }
 
 BOOL CQvCodecDecoder::Stop() {

@@ -35,6 +35,7 @@ BOOL CVivoDecoder::Open(const BYTE* header, int) {
   m_width = h.width;
   m_height = h.height;
   m_hasChannel = true;
+  Wake();
   return TRUE;
 }
 

@@ -3,10 +3,13 @@
 // decode; the worker's queue, stamps and requests; damaged input.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <set>
+#include <thread>
 
 #include "clientkit/codec/QvDecoder.h"
 #include "clientkit/codec/QvMJPGDecoder.h"
@@ -478,6 +481,64 @@ TEST_F(DecoderTest, QueueCountsSizesAndDrain) {
   // A stopped decoder keeps its queue.
   Feed(*d, Frames(pkts));
   EXPECT_EQ(d->GetQueueSize(), 12);
+}
+
+// The worker's own thread id, taken from its first delivery.
+struct WorkerWatch {
+  static void Callback(void* owner, BYTE* data, int size, AVFrameInfo* info, int channels, int rate, void* ctx) {
+    auto* self = static_cast<WorkerWatch*>(ctx);
+    self->tid = static_cast<pid_t>(syscall(SYS_gettid));
+    Collector::Callback(owner, data, size, info, channels, rate, &self->col);
+  }
+  // How often the thread has given up the processor so far.
+  long Switches() const {
+    std::ifstream in("/proc/self/task/" + std::to_string(tid.load()) + "/status");
+    long total = 0;
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        total += std::stol(line.substr(line.find(':') + 1));
+    }
+    return total;
+  }
+  std::atomic<pid_t> tid{0};
+  Collector col;
+};
+
+TEST_F(DecoderTest, AnIdleWorkerSleepsUntilAFrameOrARequest) {
+  using Clock = std::chrono::steady_clock;
+  WorkerWatch w;
+  auto d = MakeDecoder("H264", nullptr);
+  const Bytes header = StreamHeader("H264", 320, 240);
+  ASSERT_TRUE(d->Open(header.data(), static_cast<int>(header.size())));
+  d->SetCallBack(&WorkerWatch::Callback, &w);
+  ASSERT_TRUE(d->Start());
+  const std::vector<Bytes> frames = Frames(Packets(MakeClip("h264", 320, 240, 3)));
+  ASSERT_EQ(frames.size(), 3u);
+  Feed(*d, {frames[0]});
+  ASSERT_TRUE(w.col.WaitFor(1, 10000));
+  ASSERT_EQ(d->CallWorker(kDecoderRequestDrain), 0u);
+
+  // An empty queue costs the worker no turns (it once slept 1 ms a turn).
+  const long before = w.Switches();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_LE(w.Switches() - before, 2) << "the idle worker woke";
+
+  // A frame queued to the sleeping worker is decoded at once, one after
+  // another, and a drain and a stop are answered at once.
+  for (size_t i = 1; i < frames.size(); ++i) {
+    const auto queued = Clock::now();
+    Feed(*d, {frames[i]}, static_cast<DWORD>(100 * i));
+    ASSERT_TRUE(w.col.WaitFor(i + 1, 10000)) << "frame " << i << " never decoded";
+    EXPECT_LT(Clock::now() - queued, std::chrono::seconds(1));
+  }
+  EXPECT_EQ(w.col.Items()[2].time, 200u);
+  auto asked = Clock::now();
+  EXPECT_EQ(d->CallWorker(kDecoderRequestDrain), 0u);
+  EXPECT_LT(Clock::now() - asked, std::chrono::seconds(1));
+  asked = Clock::now();
+  EXPECT_TRUE(d->Stop());
+  EXPECT_LT(Clock::now() - asked, std::chrono::seconds(1));
+  EXPECT_TRUE(d->Close());
 }
 
 TEST_F(DecoderTest, OptionsAndStateCalls) {
