@@ -338,8 +338,9 @@ TEST_F(DecoderTest, APictureMissingAPartIsHeldAndDecodingTakesUpAtTheNextKeyPict
         const std::vector<int> got = shown(fed);
         for (size_t i = 0; i < got.size(); ++i) EXPECT_GE(got[i], 0) << "picture " << i << " shown is not ffmpeg's";
         for (int k : whole) {
-          if (k >= nextKey || c.lossless)
+          if (k >= nextKey || c.lossless) {
             EXPECT_NE(std::find(got.begin(), got.end(), k), got.end()) << "picture " << k << " not shown";
+          }
         }
       }
     }
