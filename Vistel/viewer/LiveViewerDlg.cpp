@@ -104,9 +104,9 @@ class CLiveViewerDlg::ScreenOwner : public IScreenOwner {
   void RefreshPtzButtons(bool ptz, bool home, int capability) override {
     m_v->UpdatePTZControlState(ptz, home, capability);
   }
-  void SetButtonEnabled(const std::string& name, bool enabled) override {
-    m_v->m_model.SetButtonState(name, enabled ? 1 : 0);
-  }
+  // Reported as any state: stored unreported, the refresh would see no
+  // change and the page would never hear of it.
+  void SetButtonEnabled(const std::string& name, bool enabled) override { m_v->SetButtonState(name, enabled ? 1 : 0); }
   void OnMenuCommand(int id) override {
     if (id == kSnapshotCommand)
       m_v->TakeSnapshot();

@@ -257,3 +257,81 @@ TEST(LivePage, TheTreeConnectsByDoubleClickAndDropAgainstTheRecorder) {
   EXPECT_TRUE(PumpUntil(page.loop, [&] { return page.Button("BUTTON_LOGIN")->isEnabled(); }));
   EXPECT_FALSE(page.Button("BUTTON_LOGOUT")->isEnabled());
 }
+
+// However a camera comes to play (Connect All from the parameters, a double
+// click or a drop from the tree), once its pane is selected the page has
+// Stop, zoom, Drop and Snapshot and not Play; Stop pressed on the page
+// offers Play and Drop only (the stopped camera keeps its pane but shows no
+// picture to take), and Play brings them back.
+TEST(LivePage, CameraButtonsFollowThePlayingCameraHoweverItConnected) {
+  CRecorderRig rig(120);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  const int server = rig.AddServer();
+  rig.AddCamera(1, Transport::kTcp, server);
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+
+  enum class Way { kConnectAll, kDoubleClick, kDrop };
+  const struct {
+    const char* name;
+    Way way;
+  } cases[] = {{"connect all", Way::kConnectAll}, {"double click", Way::kDoubleClick}, {"drop", Way::kDrop}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::pair<std::string, std::string>> params = {{"IP", "127.0.0.1"},
+                                                               {"Port", std::to_string(rig.daemon.livePort)},
+                                                               {"UserName", "viewer"},
+                                                               {"Password", "secret"},
+                                                               {"ViewType", "2"}};
+    if (c.way == Way::kConnectAll) params.push_back({"ConnAllFromParam", "1"});
+    Page page(params);
+    QTreeWidget* tree = page.Tree();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(PumpUntil(page.loop, [&] { return tree->topLevelItemCount() >= 1; }, 60000))
+        << page.channel.Joined() << rig.daemon.Output();
+    QTreeWidgetItem* row = tree->topLevelItem(0);
+    QWidget* window = page.Viewer().GetWindow();
+    // The pane the camera plays in: the top left, or the top right it is dropped on.
+    QPoint pane(window->width() / 4, window->height() / 4);
+    if (c.way == Way::kDoubleClick) {
+      QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(row).center());
+    } else if (c.way == Way::kDrop) {
+      pane = QPoint(window->width() * 3 / 4, window->height() / 4);
+      const QPoint from = tree->viewport()->mapToGlobal(tree->visualItemRect(row).center());
+      const QPoint to = window->mapToGlobal(pane);
+      TreeMouse(tree, QEvent::MouseButtonPress, from);
+      TreeMouse(tree, QEvent::MouseMove, from + QPoint(30, 0));
+      TreeMouse(tree, QEvent::MouseMove, to);
+      TreeMouse(tree, QEvent::MouseButtonRelease, to);
+    }
+    ASSERT_TRUE(PumpUntil(page.loop, [&] { return row->text(1) == "CameraPlay"; }, 60000))
+        << row->text(1).toStdString() << page.channel.Joined() << rig.daemon.Output();
+
+    // The pane clicked, as a user selects it.
+    QWidget* at = window->childAt(pane);
+    if (at == nullptr) at = window;
+    QTest::mouseClick(at, Qt::LeftButton, Qt::NoModifier, at->mapFrom(window, pane));
+    const auto enabled = [&](std::initializer_list<const char*> on, std::initializer_list<const char*> off) {
+      return PumpUntil(page.loop, [&] {
+        for (const char* name : on)
+          if (!page.Button(name)->isEnabled()) return false;
+        for (const char* name : off)
+          if (page.Button(name)->isEnabled()) return false;
+        return true;
+      });
+    };
+    EXPECT_TRUE(enabled({"BUTTON_STOP", "BUTTON_ZOOMIN", "BUTTON_ZOOMOUT", "BUTTON_DROP", "BUTTON_SNAPSHOT"},
+                        {"BUTTON_PLAY"}))
+        << page.channel.Joined();
+
+    QTest::mouseClick(page.Button("BUTTON_STOP"), Qt::LeftButton);
+    EXPECT_TRUE(enabled({"BUTTON_PLAY", "BUTTON_DROP"},
+                        {"BUTTON_STOP", "BUTTON_ZOOMIN", "BUTTON_ZOOMOUT", "BUTTON_SNAPSHOT"}))
+        << page.channel.Joined();
+    QTest::mouseClick(page.Button("BUTTON_PLAY"), Qt::LeftButton);
+    EXPECT_TRUE(enabled({"BUTTON_STOP", "BUTTON_ZOOMIN", "BUTTON_ZOOMOUT", "BUTTON_DROP", "BUTTON_SNAPSHOT"},
+                        {"BUTTON_PLAY"}))
+        << page.channel.Joined();
+  }
+}

@@ -238,7 +238,8 @@ TEST(ViewerLayouts, TheScanListHoldsTheShownItemsOfViewZeroWithoutAnActiveGroup)
 }
 
 // The window carries the model's messages and events: a connect's item
-// status comes back through its loop, a layout through the page's buttons.
+// status comes back through its loop, while the selected pane's camera
+// buttons reach the page at once; a layout through the page's buttons.
 TEST(ViewerLayouts, TheWindowRaisesTheModelsEvents) {
   CCamRig rig(2, 1);
   clientkit::CMessageLoop loop;
@@ -246,7 +247,7 @@ TEST(ViewerLayouts, TheWindowRaisesTheModelsEvents) {
   SetInstanceEngine(instance, &rig.engine);
   SetInstanceServerMgr(instance, &rig.servers);
   SetInstanceTreeItemMgr(instance, &rig.items);
-  std::vector<std::string> events;
+  std::vector<std::string> events, buttons;
   {
     auto owned = std::make_unique<CLiveViewerDlg>();
     CLiveViewerDlg& dlg = *owned;
@@ -265,11 +266,12 @@ TEST(ViewerLayouts, TheWindowRaisesTheModelsEvents) {
         [](const char* name, int status, void* ctx) {
           static_cast<std::vector<std::string>*>(ctx)->push_back(std::string(name) + " " + std::to_string(status));
         },
-        &events);
+        &buttons);
     ASSERT_TRUE(dlg.Create(102, 0));
     dlg.Cameras().SetCurrentItem(rig.ids[1]);
     dlg.Cameras().OnConnect();
     EXPECT_TRUE(events.empty()) << "posted, not raised";
+    EXPECT_EQ(buttons, (std::vector<std::string>{"BUTTON_STOP 1", "BUTTON_ZOOMIN 1", "BUTTON_ZOOMOUT 1"}));
     // The peer refuses the stream: the engine's loss comes back through the
     // window too, and the camera waits for the re-connection pass.
     for (int i = 0; i < 400 && rig.Item(rig.ids[1]).nDisplay4 == 0; ++i) {
@@ -279,11 +281,11 @@ TEST(ViewerLayouts, TheWindowRaisesTheModelsEvents) {
     EXPECT_EQ(rig.Item(rig.ids[1]).nDisplay4, 1);
     ASSERT_FALSE(events.empty());
     for (const std::string& e : events) EXPECT_EQ(e, std::to_string(rig.ids[1]) + " CameraStop");
-    events.clear();
+    buttons.clear();
     dlg.View6();
-    ASSERT_GE(events.size(), 11u);
-    EXPECT_EQ(events[0], "BUTTON_VIEW1x1 2");
-    EXPECT_EQ(events[10], "BUTTON_VIEW6 3");
+    ASSERT_GE(buttons.size(), 11u);
+    EXPECT_EQ(buttons[0], "BUTTON_VIEW1x1 2");
+    EXPECT_EQ(buttons[10], "BUTTON_VIEW6 3");
     dlg.Cameras().OnDisconnectAll();
     loop.DispatchPending();
     // The engine stops drawing into the window before the window goes.
