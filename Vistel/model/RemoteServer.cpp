@@ -15,6 +15,9 @@ namespace ck = clientkit;
 
 namespace {
 
+// How long a quiet recorder may take to answer a keep-alive.
+constexpr DWORD kRecorderAnswerMs = 3000;
+
 // A comma-separated list of the 1.0 login; empty fields are skipped.
 std::vector<std::string> SplitCommas(const std::string& text) {
   std::vector<std::string> out;
@@ -172,6 +175,9 @@ int CRemoteServer::LoginTo(const char* user, const char* password, ck::CCritical
     session->SetProfileCallBack(&CRemoteServer::OnProfilePush, this);
     session->SetIODeviceCallBack(&CRemoteServer::OnIODevicePush, this);
     session->SetNotifyWindow(InstanceViewer(m_nInstance));
+    // The viewer tells a recorder that stopped answering as lost in
+    // seconds, not at the next minute's keep-alive.
+    session->SetAnswerWait(kRecorderAnswerMs);
   }
   // The exchange runs on a copy of the client, put back under the list's
   // lock: the lock's holder may copy this record meanwhile (a page's own
@@ -247,13 +253,20 @@ int CRemoteServer::LoginTo(const char* user, const char* password, ck::CCritical
 }
 
 bool CRemoteServer::Logout() {
-  if (!m_bLoggedIn) return false;
+  const std::function<bool()> send = TakeLogout();
+  return send && send();
+}
+
+std::function<bool()> CRemoteServer::TakeLogout() {
+  if (!m_bLoggedIn) return nullptr;
   m_Client.SetPort(m_nPort);
-  const bool ok = m_Client.UserLogout(m_strUrl.c_str(), m_dwSessionNo, m_pTextSession);
-  delete m_pTextSession;
+  auto client = std::make_shared<ck::CQVSPClient>(m_Client);
+  std::shared_ptr<CTextSessionClient> session(m_pTextSession);
   m_pTextSession = nullptr;
   m_bLoggedIn = 0;
-  return ok;
+  return [client, session, url = m_strUrl, number = m_dwSessionNo] {
+    return client->UserLogout(url.c_str(), number, session.get());
+  };
 }
 
 // ------------------------------------------------------------ camera list

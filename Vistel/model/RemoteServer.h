@@ -21,6 +21,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,9 @@ class CRemoteServer : public clientkit::CQvThread {
   // as they are now.
   void QueueLogin(const char* user, const char* password, CQvEvent* done, clientkit::CCriticalSection* lock);
   bool Logout();
+  // The server is logged out from now on; the returned request (empty when
+  // it was not logged in) tells the recorder, which may take its time.
+  std::function<bool()> TakeLogout();
   void ApplyProfiles(const clientkit::ProfileList& profiles);
   bool RegisterTextSessionHandlers();
   bool QueryPosSettings(std::vector<clientkit::EPOS_Setting>& list, DWORD& nextId);

@@ -24,7 +24,10 @@ size_t Utf16Units(const std::string& utf8) {
 
 }  // namespace
 
-CRemoteServerMgr::~CRemoteServerMgr() { RemoveAllServers(); }
+CRemoteServerMgr::~CRemoteServerMgr() {
+  ReapLogouts(true);
+  RemoveAllServers();
+}
 
 void CRemoteServerMgr::SetInstance(int index) {
   ck::CCritSecLock lock(m_Lock);
@@ -289,6 +292,42 @@ bool CRemoteServerMgr::LogoutServer(int serverId) {
   ck::CCritSecLock lock(m_Lock);
   CRemoteServer* s = FindServer(serverId);
   return s != nullptr && s->Logout();
+}
+
+bool CRemoteServerMgr::LogoutServerThen(int serverId, std::function<void(bool sent)> done) {
+  std::function<bool()> send;
+  {
+    ck::CCritSecLock lock(m_Lock);
+    CRemoteServer* s = FindServer(serverId);
+    if (s != nullptr) send = s->TakeLogout();
+  }
+  if (!send) return false;
+  ReapLogouts(false);
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  std::lock_guard<std::mutex> lock(m_logoutsLock);
+  m_logouts.push_back({std::thread([send, done, ended] {
+                         const bool sent = send();
+                         if (done) done(sent);
+                         *ended = true;
+                       }),
+                       ended});
+  return true;
+}
+
+void CRemoteServerMgr::ReapLogouts(bool wait) {
+  std::vector<SLogout> ending;
+  {
+    std::lock_guard<std::mutex> lock(m_logoutsLock);
+    for (auto it = m_logouts.begin(); it != m_logouts.end();) {
+      if (wait || it->ended->load()) {
+        ending.push_back(std::move(*it));
+        it = m_logouts.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (SLogout& l : ending) l.thread.join();
 }
 
 void CRemoteServerMgr::LoginAutoLoginServers(CQvEvent* stop, std::vector<int>& failed, ProgressFn progress,

@@ -16,7 +16,12 @@
 // an empty result.
 #pragma once
 
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -93,6 +98,10 @@ class CRemoteServerMgr {
   // ---- Login ----
   bool LoginServer(int serverId, const char* user, const char* password, int& result);
   bool LogoutServer(int serverId);
+  // As LogoutServer, but the server is logged out at once and the request
+  // to the recorder goes on a thread of its own, which calls done with its
+  // outcome; false (done not called) when the server was not logged in.
+  bool LogoutServerThen(int serverId, std::function<void(bool sent)> done);
   // codes, when given, gets each failed server's refusal code beside it.
   void LoginAutoLoginServers(CQvEvent* stop, std::vector<int>& failed, ProgressFn progress, void* worker,
                              std::vector<int>* codes = nullptr);
@@ -200,6 +209,16 @@ class CRemoteServerMgr {
                std::vector<std::string>& labels);
   // Waits for a queued login without m_Lock; false when the server went.
   bool RunQueuedLogin(int serverId, const std::string& user, const std::string& password, int& result);
+
+  // Joins the logouts that have ended (all of them with wait).
+  void ReapLogouts(bool wait);
+
+  struct SLogout {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> ended;
+  };
+  std::mutex m_logoutsLock;
+  std::vector<SLogout> m_logouts;  // guarded by m_logoutsLock
 
   clientkit::CCriticalSection m_Lock;
   std::vector<CRemoteServer*> m_Servers;  // guarded by m_Lock, owned

@@ -204,12 +204,19 @@ void CTextSessionClient::Close() {
 
 DWORD CTextSessionClient::ThreadProc() {
   m_nState = kRunning;
-  m_tKeepAliveMs = NowMs();
+  m_tKeepAliveMs = m_tHeardMs = NowMs();
+  m_tAskedMs = 0;
   for (;;) {
     DWORD request = 1;
     if (CheckRequest(&request) && request == 0) break;
     const bool textsToExpire = ExpireDrawTexts();
     if ((NowMs() - m_tKeepAliveMs) / 1000 > static_cast<uint64_t>(kKeepAliveSeconds)) SendKeepAlive();
+    if (!RecorderAnswers()) {
+      // A hung recorder or a dead link keeps the connection up: nothing
+      // sent on it would fail, nor would a reply ever come.
+      ShutdownConnection();
+      break;
+    }
     if (m_bBroken || !ReceiveMessage()) break;
     WaitForWork(textsToExpire);
   }
@@ -220,6 +227,18 @@ DWORD CTextSessionClient::ThreadProc() {
     if (request == 0) break;
   }
   return 0;
+}
+
+bool CTextSessionClient::RecorderAnswers() {
+  const uint64_t wait = m_dwAnswerWaitMs;
+  if (wait == 0) return true;
+  const uint64_t now = NowMs();
+  if (m_tAskedMs != 0) return now - m_tAskedMs < wait;
+  if (now - m_tHeardMs >= wait) {
+    m_tAskedMs = now;
+    SendKeepAlive();
+  }
+  return true;
 }
 
 void CTextSessionClient::WaitForWork(bool textsToExpire) {
@@ -279,6 +298,8 @@ bool CTextSessionClient::ReceiveMessage() {
   try {
     std::string line;
     ReadTo(line, "\r\n", kMaxHeader, false);
+    m_tHeardMs = NowMs();
+    m_tAskedMs = 0;
     std::string method, protocol;
     SplitFirstLine(line, method, protocol);
     m_nContentLength = -1;

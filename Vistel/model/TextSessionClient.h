@@ -108,6 +108,11 @@ class CTextSessionClient : public clientkit::CNetHelper,
   void SetProfileCallBack(TextCallBack cb, void* user);
   void SetIODeviceCallBack(TextCallBack cb, void* user);
   void SetRawDataCallBack(RawDataCallBack cb, void* user);
+  // A recorder that has said nothing for ms is sent a keep-alive at once,
+  // and one that leaves it unanswered for as long again is taken as lost:
+  // the session ends, as on a read's time-out. 0 (the default) waits for
+  // the 59 s keep-alive only.
+  void SetAnswerWait(DWORD ms) { m_dwAnswerWaitMs = ms; }
 
   // ---- Requests: TRUE when the whole text was sent ----
   BOOL SendTextConnect(const char* serialBoxType, const char* ip, int port);
@@ -158,6 +163,8 @@ class CTextSessionClient : public clientkit::CNetHelper,
   BOOL SendText(const std::string& text);
   void SendAck(bool accepted, const char* method);
   void SendKeepAlive();
+  // False once a recorder left the keep-alive of a quiet spell unanswered.
+  bool RecorderAnswers();
   // Clears the draw texts whose time is up; true while others still wait
   // for theirs.
   bool ExpireDrawTexts();
@@ -201,6 +208,9 @@ class CTextSessionClient : public clientkit::CNetHelper,
   std::unique_ptr<char[]> m_pBody;
   long long m_nContentLength = -1;
   uint64_t m_tKeepAliveMs = 0;
+  std::atomic<DWORD> m_dwAnswerWaitMs{0};
+  uint64_t m_tHeardMs = 0;  // the recorder's last message
+  uint64_t m_tAskedMs = 0;  // the unanswered keep-alive, 0 for none
   // Wakes the session thread's wait for the stop.
   clientkit::CWakePipe m_wake;
 

@@ -127,7 +127,21 @@ void CViewerSession::LogoutServer(int serverId, bool quiet, bool keepItems) {
     m_pServers->SetServerFlag(serverId, 1);
   else
     Call(m_seams.disconnectServerCameras, serverId);
-  if (!m_pServers->LogoutServer(serverId) && !quiet) ShowError(ck::GetServerErrorText(kUnreachable));
+  if (!m_seams.postToUi) {
+    if (!m_pServers->LogoutServer(serverId) && !quiet) ShowError(ck::GetServerErrorText(kUnreachable));
+  } else {
+    // The request may wait long on a recorder that stopped answering: it
+    // goes on its own thread, and only its failure comes back here.
+    std::function<void(bool)> told;
+    if (!quiet)
+      told = [this, alive = std::weak_ptr<int>(m_alive), post = m_seams.postToUi](bool sent) {
+        if (sent) return;
+        post([this, alive] {
+          if (!alive.expired()) ShowError(ck::GetServerErrorText(kUnreachable));
+        });
+      };
+    m_pServers->LogoutServerThen(serverId, std::move(told));
+  }
   if (m_seams.stopAutoScan && m_seams.stopAutoScan()) Call(m_seams.buttonStatus, "BUTTON_PREVIEW_AUTOSCAN", 2);
   Call(m_seams.cameraInfoChanged, 0, std::string());
   Call(m_seams.refreshStatus);

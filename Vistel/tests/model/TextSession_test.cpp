@@ -202,6 +202,30 @@ TEST_F(TextSession, KeepAliveAfterMoreThan59SecondsThenEvery60) {
   EXPECT_TRUE(TakePosts().empty());
 }
 
+// With an answer wait, a quiet recorder is asked at once; one that answers
+// keeps the session, one that stays silent as long again ends it.
+TEST_F(TextSession, AQuietRecorderIsAskedAndEndsWhenItLeavesTheKeepAliveUnanswered) {
+  session->SetAnswerWait(3000);
+  const std::string keepAlive = "KEEPALIVE QVTEXTSESSION/1.0 \r\nContent-Length:0\r\n\r\n";
+  clock.clock.Advance(2999);
+  EXPECT_EQ(Exchange(""), "") << "not quiet long enough";
+  clock.clock.Advance(2999);
+  EXPECT_EQ(Exchange(""), "") << "the sentinel was heard";
+  clock.clock.Advance(3000);
+  EXPECT_EQ(peer.ReadUntil(keepAlive), keepAlive);
+  EXPECT_EQ(Exchange(Ack(true, "KEEPALIVE")), "") << "answered";
+  EXPECT_TRUE(session->IsRunning());
+  clock.clock.Advance(3000);
+  EXPECT_EQ(peer.ReadUntil(keepAlive), keepAlive);
+  clock.clock.Advance(2999);
+  EXPECT_EQ(peer.ReadFor(200), "");
+  EXPECT_TRUE(session->IsRunning()) << "the answer may take 3 s";
+  clock.clock.Advance(1);
+  ASSERT_TRUE(WaitUntil([&] { return session->IsEnded(); }));
+  EXPECT_FALSE(session->SendTextDisconnect()) << "nothing more goes to a lost recorder";
+  EXPECT_TRUE(TakePosts().empty()) << "the owner tells the loss";
+}
+
 TEST_F(TextSession, FailedKeepAlivePostsAKickWithReason3AndEnds) {
   ASSERT_EQ(shutdown(peer.ClientEnd(), SHUT_WR), 0);  // the client's sends fail from now on
   clock.clock.Advance(60000);

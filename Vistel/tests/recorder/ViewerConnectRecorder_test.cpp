@@ -30,8 +30,10 @@
 #include "Vistel/viewer/QvScreenWnd.h"
 #include "clientkit/ui/SnapShotDlg.h"
 #include "clientkit/platform/MessageBus.h"
+#include "clientkit/res/ServerErrorText.h"
 #include "recorder/RecorderRig.h"
 #include "support/QtApp.h"
+#include "support/RecordingUiServices.h"
 
 namespace ck = clientkit;
 using rectest::CRecorderRig;
@@ -434,9 +436,11 @@ TEST(ViewerConnectRecorder, ConnectAllWithEmptyChannelsNeverHoldsTheWindow) {
 
 // The recorder stops answering (stopped, as a hung box or a dead link)
 // under a view of a camera among empty channels, whose re-connections go on
-// every second here: the window's thread is never held meanwhile; once the
+// every second here: it is told lost within seconds (its unanswered
+// keep-alive), the window's thread is never held meanwhile; once the
 // recorder goes on and has its camera back, the pane plays again.
 TEST(ViewerConnectRecorder, AStoppedRecorderNeverHoldsTheWindowAndPlaysAgainWhenItGoesOn) {
+  clienttest::CRecordingUiServices boxes;
   CViewerOnRecorder v(1);
   if (!v.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
   v.timings.reconnectMs = 1000;
@@ -446,9 +450,23 @@ TEST(ViewerConnectRecorder, AStoppedRecorderNeverHoldsTheWindowAndPlaysAgainWhen
   ASSERT_TRUE(v.Pump([&] { return v.page.status[v.ids[0]] == "CameraPlay"; }, 60000)) << v.rig.daemon.Output();
 
   v.rig.daemon.Signal(SIGSTOP);
+  const auto stop = std::chrono::steady_clock::now();
+  const std::string lostBox = "MessageBox|Error|" + ck::GetServerErrorText(606) + "(Server: 127.0.0.1)|16";
+  long long toldMs = -1;
+  std::string shown;
   CWindowWatch stopped;
-  stopped.Run(v, 25000);
+  stopped.Run(v, 25000, [&] {
+    if (toldMs < 0 && !boxes.Calls().empty() && boxes.Calls().back() == lostBox) {
+      toldMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stop).count();
+      shown = v.StatusText(0);
+    }
+    return false;
+  });
   EXPECT_LT(stopped.held.count(), 200) << "the window's thread was held";
+  EXPECT_GE(toldMs, 0) << testing::PrintToString(boxes.Calls());
+  EXPECT_LT(toldMs, 10000) << "told lost";
+  EXPECT_FALSE(v.mgr.IsServerLogin(1)) << "logged out, waiting for the re-login";
+  std::printf("stopped recorder: told lost after %lld ms, the pane showing \"%s\"\n", toldMs, shown.c_str());
 
   v.rig.daemon.Signal(SIGCONT);
   // The recorder has its own camera to get back first.

@@ -138,11 +138,12 @@ class Session : public testing::Test {
   }
 
   CScriptedQvspPeer peer;
+  // Outlives the servers, whose logouts still in flight post to it.
+  viewertest::CUiQueue ui;
   CRemoteServerMgr servers;
   CTreeItemMgr items;
   CLiveViewerModel model;
   clienttest::CRecordingUiServices boxes;
-  viewertest::CUiQueue ui;
   std::unique_ptr<CViewerSession> session;
   bool dialogLogsIn = false;
   bool holdDialog = false;           // the dialog stays open until held runs
@@ -308,6 +309,12 @@ TEST_F(Session, LogoutAndACancelledLogin) {
   MarkLoggedIn(true);
   peer.Push(clienttest::ScriptedReply{"", true, 100});
   session->LogoutServer(1, false, false);
+  EXPECT_FALSE(servers.IsServerLogin(1)) << "at once, the request still waiting";
+  EXPECT_TRUE(Boxes().empty()) << "the window's thread does not wait for the answer";
+  ASSERT_TRUE(viewertest::WaitUntil([&] {
+    ui.Pump();
+    return !Boxes().empty();
+  }));
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0], "MessageBox|Error|" + ck::GetServerErrorText(606) + "|16");
 }
