@@ -117,7 +117,11 @@ class CameraPageRecorder : public ::testing::Test {
     ASSERT_TRUE(PumpUntil(loop, [&] { return mgr.GetCameraState(1, first) == 1 && mgr.GetCameraState(1, second) == 1; },
                           60000))
         << rig.daemon.Output();
-    ASSERT_TRUE(SetupAnswered(relay->Traffic(), Stream(first), "Original")) << Setups(relay->Traffic());
+    // Opens are queued: a channel reads connecting before its stream is set
+    // up, and a set-up the recorder refuses while its camera connects is
+    // tried again.
+    ASSERT_TRUE(PumpUntil(loop, [&] { return SetupAnswered(relay->Conversations(), Stream(first), "Original"); }, 60000))
+        << Setups(relay->Conversations());
   }
   void TearDown() override {
     engine.Uninitialize();
@@ -134,7 +138,6 @@ class CameraPageRecorder : public ::testing::Test {
     mgr.GetCameraText(1, camera, uri);
     return uri.substr(0, uri.rfind('_'));
   }
-  std::string Traffic() { return relay->Traffic(); }
 
   CRecorderRig rig{120};
   bool started = false;
@@ -189,13 +192,13 @@ TEST_F(CameraPageRecorder, ListsTheRecordersProfilesAndOkReconnectsAPlayingCamer
   const ProfileRequest applied = page->GetAppliedChanges();
   EXPECT_EQ(applied, (ProfileRequest{{1, {{first, "Low"}}}}));
   ck::SendMessage(dlg->GetSafeHwnd(), kProfileChangeMessage, reinterpret_cast<ck::WPARAM>(&applied), 0);
-  EXPECT_TRUE(PumpUntil(loop, [&] { return SetupAnswered(Traffic(), Stream(first), "Low"); }, 30000))
-      << Setups(Traffic());
+  EXPECT_TRUE(PumpUntil(loop, [&] { return SetupAnswered(relay->Conversations(), Stream(first), "Low"); }, 30000))
+      << Setups(relay->Conversations());
   // The viewer holds a channel for it again (the fake cameras send no
   // sub-stream pictures, so it stays connecting).
   EXPECT_NE(mgr.GetCameraState(1, first), 0);
   EXPECT_GE(mgr.GetCameraChannel(1, first), 0);
-  EXPECT_FALSE(SetupAnswered(Traffic(), Stream(first), "Minimum")) << "the cancelled choice never went out";
+  EXPECT_FALSE(SetupAnswered(relay->Conversations(), Stream(first), "Minimum")) << "the cancelled choice never went out";
   mgr.GetActiveProfile(1, first, active, autoOn);
   EXPECT_EQ(active, "Low");
 
@@ -230,8 +233,8 @@ TEST_F(CameraPageRecorder, ConfigsCameraTabReconnectsAPlayingCameraOnOk) {
   QTest::mouseClick(setup->OkButton(), Qt::LeftButton);
   EXPECT_EQ(handed, (ProfileRequest{{1, {{first, "Minimum"}}}}));
   EXPECT_FALSE(dlg->IsSetupOpen());
-  EXPECT_TRUE(PumpUntil(loop, [&] { return SetupAnswered(Traffic(), Stream(first), "Minimum"); }, 30000))
-      << Setups(Traffic());
+  EXPECT_TRUE(PumpUntil(loop, [&] { return SetupAnswered(relay->Conversations(), Stream(first), "Minimum"); }, 30000))
+      << Setups(relay->Conversations());
   std::string active;
   bool autoOn = true;
   mgr.GetActiveProfile(1, first, active, autoOn);

@@ -252,8 +252,8 @@ TEST(ViewerConnectRecorder, ProfilesFollowThePushedListAndThePaneSize) {
   // their stream, their choice left to the viewer too.
   grid.SelectPane(0);
   v.Cameras().OnStreamProfile(kStreamProfileAuto);
-  EXPECT_TRUE(v.Pump([&] { return SetupAnswered(v.relay->Traffic(), v.Stream(0), "Minimum"); }, 20000))
-      << Setups(v.relay->Traffic());
+  EXPECT_TRUE(v.Pump([&] { return SetupAnswered(v.relay->Conversations(), v.Stream(0), "Minimum"); }, 20000))
+      << Setups(v.relay->Conversations());
   for (size_t i = 1; i < 3; ++i) {
     v.mgr.SetActiveProfile(1, v.cameras[i], "Original", true);
     EXPECT_EQ(v.mgr.GetCameraState(1, v.cameras[i]), 1);
@@ -262,7 +262,7 @@ TEST(ViewerConnectRecorder, ProfilesFollowThePushedListAndThePaneSize) {
   // To 1x1: the shown camera asks for the second profile, the others are
   // given up.
   v.dlg->View1x1();
-  EXPECT_TRUE(v.Pump([&] { return SetupAnswered(v.relay->Traffic(), v.Stream(0), "Low"); }, 20000));
+  EXPECT_TRUE(v.Pump([&] { return SetupAnswered(v.relay->Conversations(), v.Stream(0), "Low"); }, 20000));
   std::string active;
   bool autoOn = false;
   v.mgr.GetActiveProfile(1, v.cameras[0], active, autoOn);
@@ -270,7 +270,7 @@ TEST(ViewerConnectRecorder, ProfilesFollowThePushedListAndThePaneSize) {
   EXPECT_TRUE(autoOn);
   for (size_t i = 1; i < 3; ++i) {
     EXPECT_EQ(v.mgr.GetCameraState(1, v.cameras[i]), 0) << "not shown: given up";
-    EXPECT_FALSE(SetupAnswered(v.relay->Traffic(), v.Stream(i), "Low"));
+    EXPECT_FALSE(SetupAnswered(v.relay->Conversations(), v.Stream(i), "Low"));
   }
 }
 

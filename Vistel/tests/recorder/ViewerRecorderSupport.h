@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Vistel/live/LiveView.h"
 #include "Vistel/live/SoundDevice.h"
@@ -33,25 +34,55 @@ bool PumpUntil(clientkit::CMessageLoop& loop, F f, int ms) {
   return true;
 }
 
+// Where each request line of a connection's text begins ("WORD uri
+// QVSP/x.y"), and where each reply line begins ("QVSP/x.y NNN"), in order.
+inline std::vector<size_t> LineStarts(const std::string& text, bool replies) {
+  std::vector<size_t> out;
+  for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    const std::string line = text.substr(at, end - at);
+    const bool reply = line.compare(0, 5, "QVSP/") == 0 && line.size() >= 12 && line[8] == ' ';
+    const bool request = !reply && line.find(' ') != std::string::npos && line.find(" QVSP/") != std::string::npos &&
+                         isupper(static_cast<unsigned char>(line[0]));
+    if (replies ? reply : request) out.push_back(at);
+  }
+  return out;
+}
+
+// The status a connection's SETUP of stream_profile was answered with ("" when
+// it sent none, "-" while unanswered). Each connection is read apart: set-ups
+// made side by side interleave in the relay's whole traffic.
+inline std::string SetupStatus(const clienttest::Conversation& c, const std::string& stream,
+                               const std::string& profile) {
+  const std::string request = "SETUP " + stream + "_" + profile + " QVSP";
+  const std::vector<size_t> requests = LineStarts(c.sent, false);
+  for (size_t k = 0; k < requests.size(); ++k) {
+    if (c.sent.compare(requests[k], request.size(), request) != 0) continue;
+    const std::vector<size_t> replies = LineStarts(c.received, true);
+    return k < replies.size() ? c.received.substr(replies[k] + 9, 3) : "-";
+  }
+  return "";
+}
+
 // Whether the recorder answered a SETUP of the camera's stream (its
 // address without the profile) with that profile with 200.
-inline bool SetupAnswered(const std::string& traffic, const std::string& stream, const std::string& profile) {
-  const std::string request = stream + "_" + profile + " QVSP";
-  for (size_t at = traffic.find("SETUP "); at != std::string::npos; at = traffic.find("SETUP ", at + 1)) {
-    const size_t end = traffic.find("\r\n", at);
-    if (end == std::string::npos || traffic.substr(at, end - at).find(request) == std::string::npos) continue;
-    const size_t reply = traffic.find("QVSP/", end);
-    if (reply != std::string::npos && traffic.compare(reply + 9, 3, "200") == 0) return true;
-  }
+inline bool SetupAnswered(const std::vector<clienttest::Conversation>& conversations, const std::string& stream,
+                          const std::string& profile) {
+  for (const auto& c : conversations)
+    if (SetupStatus(c, stream, profile) == "200") return true;
   return false;
 }
-// The request lines of the stream set-ups, for failure messages.
-inline std::string Setups(const std::string& traffic) {
+// The request lines of the stream set-ups with their answers, for failure
+// messages.
+inline std::string Setups(const std::vector<clienttest::Conversation>& conversations) {
   std::string out;
-  for (size_t at = traffic.find("SETUP "); at != std::string::npos; at = traffic.find("SETUP ", at + 1)) {
-    const size_t end = traffic.find("\r\n", at);
-    const size_t reply = traffic.find("QVSP/", end);
-    out += traffic.substr(at, end - at) + " -> " + (reply != std::string::npos ? traffic.substr(reply, 15) : "") + "\n";
+  for (const auto& c : conversations) {
+    const std::vector<size_t> requests = LineStarts(c.sent, false);
+    const std::vector<size_t> replies = LineStarts(c.received, true);
+    for (size_t k = 0; k < requests.size(); ++k) {
+      if (c.sent.compare(requests[k], 6, "SETUP ") != 0) continue;
+      out += c.sent.substr(requests[k], c.sent.find("\r\n", requests[k]) - requests[k]) + " -> " +
+             (k < replies.size() ? c.received.substr(replies[k], 15) : "(no answer)") + "\n";
+    }
   }
   return out;
 }
