@@ -346,6 +346,37 @@ TEST_P(SlicedPictures, ExportsHoldAPictureAFrameAtTheCamerasRate) {
       }
     }
   }
+
+  // A range ending between two slices of a picture, the later stamped past
+  // the end (the recorder stamps slices as they come): the original format
+  // ends on that picture, whole.
+  const std::vector<int32_t> packetTimes = playertest::RecordedTimes(files, base);
+  long split = -1;
+  for (size_t p = slices.size() / 2, k = 0; p + 1 < slices.size() && split < 0; ++p) {
+    if (k == 0) {
+      for (size_t q = 0; q < p; ++q) k += static_cast<size_t>(slices[q]);
+    }
+    // A slice stamped after the first that is not the picture's last.
+    for (int j = 1; j + 1 < slices[p]; ++j) {
+      if (packetTimes[k + static_cast<size_t>(j)] > packetTimes[k]) split = static_cast<long>(p);
+    }
+    k += static_cast<size_t>(slices[p]);
+  }
+  RecordProperty("split_picture", static_cast<int>(split));
+  if (split < 0) return;  // every picture's slices stamped alike
+  player.Seek(0, TRUE);
+  player.SetCuePoint(true);
+  player.Seek(pictureTimes[static_cast<size_t>(split)] + 1, TRUE);
+  player.SetCuePoint(false);
+  player.RunCommands();
+  const std::string path = out.Path() + "/cut.avi";
+  player.StartExport(path, FALSE, 0, nullptr, 0, 0, 0, 0, 1);
+  player.RunCommands();
+  auto v = exporttest::ProbeStream(path, "v:0");
+  EXPECT_EQ(static_cast<size_t>(atoi(v["nb_read_packets"].c_str())), static_cast<size_t>(split) + 1);
+  std::string said;
+  EXPECT_EQ(vigiltest::RunCommand("ffmpeg -nostdin -v warning -i '" + path + "' -f null - 2>&1", &said), 0);
+  EXPECT_EQ(said, "") << "the clip ends inside picture " << split;
 }
 
 // ffmpeg's decode of a file as whole pictures of `bytes` each, in pix_fmt.
