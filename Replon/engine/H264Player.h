@@ -159,6 +159,7 @@ struct FrameRecord {
   int height = 0;         // or audio sample rate
   int rate = 0;           // thousandths of a frame per second, or audio bits
   DWORD packetType = 0;
+  int slices = 1;  // the packets an export chunk gathered
   bool Empty() const { return data.empty(); }
 };
 

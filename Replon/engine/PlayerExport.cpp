@@ -660,7 +660,10 @@ void CH264Player::QueuePackets(int ch, const BYTE* frame, int length, const std:
       if (later >= 0) {
         clientkit::CCritSecLock lock(m_packets[ch].lock);
         std::deque<FrameRecord>& list = m_packets[ch].frames;
-        if (!list.empty()) list.back().data.insert(list.back().data.end(), payload + later, payload + size);
+        if (!list.empty()) {
+          list.back().data.insert(list.back().data.end(), payload + later, payload + size);
+          ++list.back().slices;
+        }
         at += 12 + size;
         continue;
       }
@@ -698,10 +701,10 @@ int CH264Player::ExportFileQuick(int ch, bool audio, const std::string& name, CS
   }
   const std::string failText = InitFailText(name);
   const uint32_t fourcc = tag.size() == 4 ? FourCC(tag.c_str()) : 0;
-  bool opened = false, done = false, fatal = false, more = false, keySeen = false, ended = false;
+  bool opened = false, done = false, fatal = false, more = false, keySeen = false, ended = false, dataEnded = false;
   int fileW = 0, fileH = 0;
   uint64_t written = 0;
-  int frames = 0;
+  int frames = 0, prevSlices = 0;
   int32_t prevU = 0;
   bool firstPicture = true;
   ExportAudio sound;
@@ -730,7 +733,9 @@ int CH264Player::ExportFileQuick(int ch, bool audio, const std::string& name, CS
           list.pop_front();
           continue;
         }
-        if (u >= cueOut) {
+        // The recording stopped inside its last picture when that has
+        // fewer slices than the one before: no clip ends on a broken one.
+        if (u >= cueOut || (dataEnded && list.size() == 1 && front.slices < prevSlices)) {
           done = true;
           break;
         }
@@ -787,6 +792,7 @@ int CH264Player::ExportFileQuick(int ch, bool audio, const std::string& name, CS
       }
       written += static_cast<uint64_t>(std::max(0, bytes));
       ++frames;
+      prevSlices = f.slices;
       m_nLastExportTime = u;
       WriteExportAudio(*enc, sound, u, audio);
       if (cueOut > cueIn) progress.SetProgress(static_cast<DWORD>(static_cast<int64_t>(u - cueIn) * 100 / (cueOut - cueIn)));
@@ -802,6 +808,7 @@ int CH264Player::ExportFileQuick(int ch, bool audio, const std::string& name, CS
     // The end of the recording ends the range; a failed source the export.
     if (pulled == 0) {
       ended = true;
+      dataEnded = true;
       continue;
     }
     if (pulled < 0) {
@@ -815,7 +822,12 @@ int CH264Player::ExportFileQuick(int ch, bool audio, const std::string& name, CS
       done = true;
       break;
     }
-    if (m_nLastPullTime >= cueOut) ended = true;
+    // The range ends with a picture begun at or after its end: a later
+    // slice stamped past it still belongs to the picture before.
+    {
+      clientkit::CCritSecLock lock(m_packets[ch].lock);
+      if (!m_packets[ch].frames.empty() && m_packets[ch].frames.back().time >= cueOut) ended = true;
+    }
     {
       clientkit::CCritSecLock lock(m_audio.lock);
       if (m_audio.frames.size() > 10) m_audio.frames.resize(10);

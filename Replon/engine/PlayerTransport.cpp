@@ -178,6 +178,13 @@ void CH264Player::OnCmdStop(int channel) {
 
 void CH264Player::OnCmdPlayBackward() {
   ResetSound();
+  // From the picture shown, which may lie up to a frame interval (more
+  // while the decoder lags) before the clock: backward the tick shows the
+  // first picture at or after the clock, and from the clock itself that
+  // could be the one after the picture on the screen.
+  const int sel = StepChannel();
+  const int32_t shown = sel >= 0 ? m_nShownTime[sel].load() : 0;
+  if (shown > 0 && shown < m_nPlayTime.load()) SetClock(shown);
   const int clock = m_nPlayTime.load();
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if (!IsChannelOpen(ch)) continue;

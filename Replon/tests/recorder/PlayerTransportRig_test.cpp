@@ -340,6 +340,46 @@ TEST_P(PlayerTransportSource, ReversePlayShowsTheRecordingBackward) {
   EXPECT_LT(last, 30) << "backward play ended far from the begin";
 }
 
+// Paused with the clock just short of the next picture, more than a tick
+// after the one shown: backward play begins with the picture on the
+// screen, not the one after it.
+TEST_P(PlayerTransportSource, ReversePlayBeginsAtThePictureShown) {
+  const Recording& r = *s_;
+  // The clock stands at a whole number of ticks: the first past the middle
+  // that lies more than a tick after a picture and short of the next.
+  const int32_t tick = static_cast<int32_t>(replon::kTickMs);
+  long at = -1;
+  int32_t ticks = 0;
+  for (size_t k = r.pictureTimes.size() / 2; k + 1 < r.pictureTimes.size() && at < 0; ++k) {
+    const int32_t n = (r.pictureTimes[k] + tick + 2) / tick + 1;
+    if (n * tick < r.pictureTimes[k + 1] - 2) {
+      at = static_cast<long>(k);
+      ticks = n;
+    }
+  }
+  ASSERT_GE(at, 0) << "no two pictures more than a tick apart";
+  Player p(GetParam());
+  ASSERT_EQ(PlayAndPause(p, r.ref, ticks * tick), at) << "paused at " << p.player.GetPlayTime();
+  size_t before;
+  {
+    std::lock_guard<std::mutex> lock(p.mu);
+    before = p.shown.size();
+  }
+  p.player.PlayBackward();
+  p.player.RunCommands();
+  for (int i = 0; i < 10 && p.Shown() < before + 3; ++i) p.Tick();
+  std::lock_guard<std::mutex> lock(p.mu);
+  ASSERT_GT(p.shown.size(), before);
+  const std::vector<long> places =
+      PlacesOf(std::vector<std::string>(p.shown.begin() + static_cast<ptrdiff_t>(before), p.shown.end()), r.ref, at);
+  long last = at;
+  for (size_t k = 0; k < places.size(); ++k) {
+    EXPECT_GE(places[k], 0) << "picture " << k << " backward is none of ffmpeg's";
+    EXPECT_LE(places[k], last) << "picture " << k << " backward goes forward from picture " << at;
+    if (places[k] >= 0) last = places[k];
+  }
+}
+
 // Paused, each step shows the next (or the previous) picture of the
 // recording with the clock moved, never a broken one.
 TEST_P(PlayerTransportSource, StepsShowTheNextAndThePreviousPicture) {

@@ -235,6 +235,23 @@ double RateOf(const std::string& fraction) {
   return den > 0 ? atof(fraction.c_str()) / den : 0;
 }
 
+// The slices of each recorded picture, in order.
+std::vector<int> SlicesOfPictures(const std::vector<RecordedFile>& files) {
+  std::vector<int> counts;
+  for (const RecordedFile& f : files) {
+    for (size_t i = 0; i < f.scan.packets.size(); ++i) {
+      if (!IsVideoPacketType(f.scan.packets[i].type)) continue;
+      const std::string payload = f.packets[i].substr(f.scan.packets[i].headerSize);
+      if (clientkit::lav::LaterSliceAt(reinterpret_cast<const BYTE*>(payload.data()),
+                                       static_cast<int>(payload.size())) < 0) {
+        counts.push_back(0);
+      }
+      if (!counts.empty()) ++counts.back();
+    }
+  }
+  return counts;
+}
+
 // The whole recorded range of a sliced camera exported in the three forms:
 // a chunk or frame a picture at the camera's rate, times rising, the clip's
 // length within a frame, files ffmpeg reads without a word; the original
@@ -253,6 +270,12 @@ TEST_P(SlicedPictures, ExportsHoldAPictureAFrameAtTheCamerasRate) {
   const int32_t end = static_cast<int32_t>(rectest::EpochMs(files.back().entry.end) - base);
   const std::vector<int32_t> pictureTimes = playertest::PictureTimes(files, base);
   ASSERT_GE(pictureTimes.size(), ref.size());
+  // The recorder's stop may fall inside the last picture: the original
+  // format leaves it out rather than end on a broken picture.
+  const std::vector<int> slices = SlicesOfPictures(files);
+  ASSERT_EQ(slices.size(), pictureTimes.size());
+  const size_t whole = ref.size() - (slices.size() > 1 && slices.back() < slices[slices.size() - 2] ? 1 : 0);
+  RecordProperty("last_picture_cut", static_cast<int>(ref.size() - whole));
 
   playertest::CMessageLog log;
   clienttest::CTempFolder out("slicedexport");
@@ -295,14 +318,15 @@ TEST_P(SlicedPictures, ExportsHoldAPictureAFrameAtTheCamerasRate) {
       EXPECT_LE(packets, ref.size());
       EXPECT_GE(packets + 1, ref.size());
     } else {
-      EXPECT_EQ(packets, ref.size());
+      EXPECT_EQ(packets, whole);
     }
     EXPECT_NEAR(RateOf(v["r_frame_rate"]), fps, fps * 0.05) << v["r_frame_rate"];
     // The clip lasts from its first picture to its last and one interval
     // more: within a frame, and for ASF, whose pictures sit on the frame
     // grid, half a frame more at either end.
     const bool asf = std::string(form.name) == "c.asf";
-    EXPECT_NEAR(Duration(path), (pictureTimes.back() - pictureTimes.front()) / 1000.0 + 1.0 / fps,
+    const int32_t lastTime = pictureTimes[pictureTimes.size() - 1 - (form.mode == 1 ? ref.size() - whole : 0)];
+    EXPECT_NEAR(Duration(path), (lastTime - pictureTimes.front()) / 1000.0 + 1.0 / fps,
                 (asf ? 1.5 : 1.0) / fps + 0.002);
     const std::vector<double> times = PacketTimes(path);
     for (size_t i = 1; i < times.size(); ++i) EXPECT_GT(times[i], times[i - 1]) << "packet " << i;
@@ -315,13 +339,44 @@ TEST_P(SlicedPictures, ExportsHoldAPictureAFrameAtTheCamerasRate) {
                                       "' -vsync passthrough -f rawvideo -pix_fmt yuv420p '" + yuv + "'"), 0);
       const std::string all = vigiltest::ReadFile(yuv);
       const size_t y = static_cast<size_t>(c.width) * c.height, ch = y / 4;
-      ASSERT_EQ(all.size(), ref.size() * (y + 2 * ch));
-      for (size_t i = 0; i < ref.size(); ++i) {
+      ASSERT_EQ(all.size(), whole * (y + 2 * ch));
+      for (size_t i = 0; i < whole; ++i) {
         const std::string pic = all.substr(i * (y + 2 * ch), y + 2 * ch);
         EXPECT_TRUE(pic.substr(0, y) + pic.substr(y + ch, ch) + pic.substr(y, ch) == ref[i]) << "picture " << i;
       }
     }
   }
+
+  // A range ending between two slices of a picture, the later stamped past
+  // the end (the recorder stamps slices as they come): the original format
+  // ends on that picture, whole.
+  const std::vector<int32_t> packetTimes = playertest::RecordedTimes(files, base);
+  long split = -1;
+  for (size_t p = slices.size() / 2, k = 0; p + 1 < slices.size() && split < 0; ++p) {
+    if (k == 0) {
+      for (size_t q = 0; q < p; ++q) k += static_cast<size_t>(slices[q]);
+    }
+    // A slice stamped after the first that is not the picture's last.
+    for (int j = 1; j + 1 < slices[p]; ++j) {
+      if (packetTimes[k + static_cast<size_t>(j)] > packetTimes[k]) split = static_cast<long>(p);
+    }
+    k += static_cast<size_t>(slices[p]);
+  }
+  RecordProperty("split_picture", static_cast<int>(split));
+  if (split < 0) return;  // every picture's slices stamped alike
+  player.Seek(0, TRUE);
+  player.SetCuePoint(true);
+  player.Seek(pictureTimes[static_cast<size_t>(split)] + 1, TRUE);
+  player.SetCuePoint(false);
+  player.RunCommands();
+  const std::string path = out.Path() + "/cut.avi";
+  player.StartExport(path, FALSE, 0, nullptr, 0, 0, 0, 0, 1);
+  player.RunCommands();
+  auto v = exporttest::ProbeStream(path, "v:0");
+  EXPECT_EQ(static_cast<size_t>(atoi(v["nb_read_packets"].c_str())), static_cast<size_t>(split) + 1);
+  std::string said;
+  EXPECT_EQ(vigiltest::RunCommand("ffmpeg -nostdin -v warning -i '" + path + "' -f null - 2>&1", &said), 0);
+  EXPECT_EQ(said, "") << "the clip ends inside picture " << split;
 }
 
 // ffmpeg's decode of a file as whole pictures of `bytes` each, in pix_fmt.
