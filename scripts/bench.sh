@@ -23,7 +23,7 @@
 # defaults (for example `bash scripts/bench.sh rtsp --window 60`). Clips and
 # work files stay in build/bench/work and are reused; NAME.log there keeps
 # the whole output, traces of the recorder's libraries included. Installs
-# what is missing first (the test list: ffmpeg, GStreamer, Google Benchmark).
+# what is missing first (the test list: ffmpeg, GStreamer, mpv, Google Benchmark).
 # Latency and system-call columns need root (packet taps, perf tracing).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)

@@ -21,11 +21,21 @@
 //      (--cameras of the live pane's size, when the live host ran, and
 //      --playback of the playback pane's, all at once, as the hosts ran),
 //      over the same window.
+//   4. With --x11 1 only: the hosts ran as windows on an X server of the
+//      bench's own (Xvfb, Qt's xcb platform, not offscreen), and pictures
+//      handed to it are counted (a uprobe on xcb_shm_put_image). Then the
+//      cheapest real viewers, one a live pane, each alone over the same
+//      window: GStreamer (`rtspsrc ! rtph264depay ! avdec_h264 !
+//      videoconvert ! videoscale ! video/x-raw,width=W,height=H !
+//      ximagesink`) and, when installed, mpv --vo=x11, both at the live
+//      pane's size.
 //
 // Usage: clients_e2e_bench [--cameras 9] [--playback 4] [--warmup 10]
 //          [--window 20] [--perf 5] [--live 1] [--host-size 1920x1080]
 //          [--live-pane 640x360] [--play-pane 960x540] [--clip-seconds 180]
 //          [--test-camera 0] [--idle 0] [--work DIR] [--vistel-host PATH]
+//          [--slices 0] [--x11 0]
+// --slices N encodes the clip with N slices a picture.
 // --test-camera 1 feeds the cameras the test camera scripts/run.sh records
 // (the server's 320x240 /h264 stream at 25 a second) in place of the clip.
 // --idle N runs only the idle case: vistel-host logged in to the recorder
@@ -70,6 +80,8 @@ struct Options {
   int clipSeconds = 180;
   int testCamera = 0;
   int idle = 0;
+  int slices = 0;
+  int x11 = 0;
   std::string hostSize = "1920x1080";
   std::string livePane = "640x360";
   std::string playPane = "960x540";
@@ -80,6 +92,10 @@ struct Options {
 // Frames a second the cameras send: the clip's, or the test stream's.
 int g_fps = 30;
 constexpr const char* kProbe = "probe_libavcodec:avcodec_send_packet";
+// Pictures a Qt window hands the X server (its backing store's flush), and
+// an Xlib viewer (ximagesink, mpv's x11 output).
+constexpr const char* kPutProbe = "probe_libxcb:xcb_shm_put_image";
+constexpr const char* kXlibPutProbe = "probe_libXext:XShmPutImage";
 
 void SleepSeconds(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
 
@@ -157,15 +173,17 @@ std::string AvcodecOf(int pid) {
   return "";
 }
 
-// Counts avcodec_send_packet calls of pids over seconds, one `perf stat` a
-// pid, all at once; -1 where unknown.
+// Counts calls of a probe (avcodec_send_packet unless told) of pids over
+// seconds, one `perf stat` a pid, all at once; -1 where unknown.
 class PacketCounter {
  public:
+  explicit PacketCounter(const char* probe = kProbe) : m_probe(probe) {}
   void Start(const std::vector<int>& pids, int seconds, const std::string& work) {
     for (size_t i = 0; i < pids.size(); ++i) {
-      m_files.push_back(work + "/perf_stat_" + std::to_string(pids[i]) + ".csv");
+      m_files.push_back(work + "/perf_stat_" + std::to_string(pids[i]) + "_" + std::to_string(m_files.size()) +
+                        (m_probe == kProbe ? "" : "_put") + ".csv");
       m_runs.emplace_back(new CBenchProcess);
-      m_runs.back()->Start({"/usr/bin/perf", "stat", "-x", ",", "-e", kProbe, "-o", m_files.back(), "-p",
+      m_runs.back()->Start({"/usr/bin/perf", "stat", "-x", ",", "-e", m_probe, "-o", m_files.back(), "-p",
                             std::to_string(pids[i]), "--", "sleep", std::to_string(seconds)},
                            false, "/dev/null", "/dev/null");
     }
@@ -177,7 +195,7 @@ class PacketCounter {
       long long n = -1;
       std::ifstream in(m_files[i]);
       for (std::string line; std::getline(in, line);) {
-        if (line.find(kProbe) != std::string::npos && !line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
+        if (line.find(m_probe) != std::string::npos && !line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
           n = std::atoll(line.c_str());
       }
       counts.push_back(n);
@@ -188,10 +206,12 @@ class PacketCounter {
  private:
   std::vector<std::unique_ptr<CBenchProcess>> m_runs;
   std::vector<std::string> m_files;
+  const char* m_probe;
 };
 
 // The probe stays for the baseline; removed at the end when made here.
 bool g_probeMade = false;
+bool g_putProbeMade = false, g_xlibPutProbeMade = false;
 
 bool AddProbe(const std::string& avcodec) {
   if (avcodec.empty()) return false;
@@ -200,6 +220,48 @@ bool AddProbe(const std::string& avcodec) {
       std::system(("perf probe -q -x '" + avcodec + "' --add avcodec_send_packet >/dev/null 2>&1").c_str()) == 0;
   return g_probeMade;
 }
+
+// A put-image probe (event, function) on the library of that name a
+// process mapped; false when none.
+bool AddPutProbe(int pid, const char* library, const char* event, const char* function, bool& made) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::string lib;
+  for (std::string line; std::getline(maps, line) && lib.empty();) {
+    const size_t at = line.find('/');
+    if (at != std::string::npos && line.find(library, at) != std::string::npos) lib = line.substr(at);
+  }
+  if (lib.empty()) return false;
+  if (RunOutput("perf probe -l 2>/dev/null").find(event) != std::string::npos) return true;
+  made = std::system(("perf probe -q -x '" + lib + "' --add " + function + " >/dev/null 2>&1").c_str()) == 0;
+  return made;
+}
+
+// An X server of the bench's own, so no desktop's windows share it.
+struct VirtualDisplay {
+  CBenchProcess proc;
+  std::string name;
+  bool Start(const std::string& work) {
+    int n = 100 + getpid() % 800;
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) ++n;
+    name = ":" + std::to_string(n);
+    if (!proc.Start({"/usr/bin/Xvfb", name, "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-ac"}, false,
+                    "/dev/null", work + "/xvfb.err"))
+      return false;
+    for (int i = 0; i < 100; ++i) {
+      if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) return true;
+      SleepSeconds(0.1);
+    }
+    return false;
+  }
+  void Stop() {
+    if (!proc.Running()) return;
+    proc.Signal(SIGTERM);
+    if (!proc.Wait(5000)) {
+      proc.Signal(SIGKILL);
+      proc.Wait(2000);
+    }
+  }
+};
 
 // The largest record file of a channel ("C00000"... folders), "" when none.
 std::string LargestRecordFile(const std::string& store, int channel) {
@@ -270,6 +332,8 @@ int main(int argc, char** argv) {
     else if (k == "--idle") o.idle = std::stoi(v);
     else if (k == "--work") o.work = v;
     else if (k == "--vistel-host") o.vistelHost = v;
+    else if (k == "--slices") o.slices = std::stoi(v);
+    else if (k == "--x11") o.x11 = std::stoi(v);
     else {
       std::fprintf(stderr, "unknown option %s\n", k.c_str());
       return 2;
@@ -285,6 +349,7 @@ int main(int argc, char** argv) {
   BenchClipSpec spec;
   spec.fps = g_fps;
   spec.seconds = o.clipSeconds;
+  spec.slices = o.slices;
   std::string clip;
   if (o.testCamera) {
     g_fps = 25;
@@ -313,7 +378,16 @@ int main(int argc, char** argv) {
   setenv("VIGIL_ROOT", root.c_str(), 1);
   setenv("VIGIL_IPC_KEY_BASE", std::to_string(0x59000000 + (getpid() % 0x100000) * 16).c_str(), 1);
   setenv("VIGIL_SYSTEM_FS", "/proc", 1);
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  VirtualDisplay display;
+  if (o.x11) {
+    if (!display.Start(o.work)) {
+      std::fprintf(stderr, "Xvfb did not start; see %s/xvfb.err\n", o.work.c_str());
+      feed.Stop();
+      return 1;
+    }
+    setenv("DISPLAY", display.name.c_str(), 1);
+  }
+  setenv("QT_QPA_PLATFORM", o.x11 ? "xcb" : "offscreen", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   setenv("VIGIL_SOUND_BACKEND", "null", 1);
 
@@ -397,6 +471,8 @@ int main(int argc, char** argv) {
   std::printf("daemon with vistel-host (%d live) and replon-host (%d playing)...\n", o.cameras, o.playback);
   std::fflush(stdout);
   Sample withViewers, live, play;
+  long long livePuts = -1;
+  double liveXCores = 0;  // the X server's processor share meanwhile
   double seconds = 0;
   std::string liveProfile, playProfile, failure;
   {
@@ -437,19 +513,25 @@ int main(int argc, char** argv) {
     PacketCounter counter;
     // Pid 0 of a host not started counts nothing.
     if (probe) counter.Start({o.live ? vistel.proc.Pid() : replon.proc.Pid(), replon.proc.Pid()}, o.window, o.work);
+    PacketCounter puts(kPutProbe);
+    const bool putProbe = o.x11 && o.live && AddPutProbe(vistel.proc.Pid(), "libxcb-shm.so", kPutProbe, "xcb_shm_put_image", g_putProbeMade);
+    if (putProbe) puts.Start({vistel.proc.Pid()}, o.window, o.work);
     const CpuTimes d0 = ProcessCpuTimes(daemon.Pid()), v0 = ProcessCpuTimes(vistel.proc.Pid()),
                    r0 = ProcessCpuTimes(replon.proc.Pid());
+    const CpuTimes x0 = o.x11 ? ProcessCpuTimes(display.proc.Pid()) : CpuTimes{};
     const auto t0 = std::chrono::steady_clock::now();
     SleepSeconds(o.window);
     withViewers.cpu = ProcessCpuTimes(daemon.Pid()) - d0;
     live.cpu = ProcessCpuTimes(vistel.proc.Pid()) - v0;
     play.cpu = ProcessCpuTimes(replon.proc.Pid()) - r0;
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (o.x11) liveXCores = (ProcessCpuTimes(display.proc.Pid()) - x0).Total() / seconds;
     if (probe) {
       const std::vector<long long> counts = counter.Finish();
       live.packets = counts[0];
       play.packets = counts[1];
     }
+    if (putProbe) livePuts = puts.Finish()[0];
     // Where the time goes: a call-graph profile of each host, both at once.
     if (o.perf > 0) {
       CBenchProcess pv, pr;
@@ -528,17 +610,87 @@ int main(int argc, char** argv) {
       }
     }
   }
+  // 4. The real viewers on the same X server, one kind at a time.
+  struct Viewer {
+    std::string name;
+    Sample s;
+    double xCores = 0;
+    long long puts = -1;
+  };
+  std::vector<Viewer> viewers;
+  if (o.x11 && o.live) {
+    const std::string w = o.livePane.substr(0, o.livePane.find('x')), h = o.livePane.substr(o.livePane.find('x') + 1);
+    std::vector<std::pair<std::string, std::vector<std::string>>> kinds;
+    kinds.push_back({"gstreamer", {"/usr/bin/gst-launch-1.0", "-q", "rtspsrc", "location=" + feed.url, "protocols=tcp",
+                                   "!", "rtph264depay", "!", "avdec_h264", "!", "videoconvert", "!", "videoscale", "!",
+                                   "video/x-raw,width=" + w + ",height=" + h, "!", "ximagesink", "sync=false"}});
+    if (fs::exists("/usr/bin/mpv"))
+      kinds.push_back({"mpv", {"/usr/bin/mpv", "--no-config", "--really-quiet", "--vo=x11", "--hwdec=no", "--no-audio",
+                               "--osc=no", "--osd-level=0", "--untimed", "--cache=no", "--rtsp-transport=tcp",
+                               "--geometry=" + o.livePane, "--autofit=" + o.livePane, feed.url}});
+    for (auto& kind : kinds) {
+      std::printf("%s: %d at %s on the same X server, %d s warm-up, %d s window...\n", kind.first.c_str(), ffLivePanes,
+                  o.livePane.c_str(), o.warmup, o.window);
+      std::fflush(stdout);
+      Viewer v{kind.first, {}};
+      std::vector<std::unique_ptr<CBenchProcess>> runs;
+      for (int i = 0; i < ffLivePanes; ++i) {
+        runs.emplace_back(new CBenchProcess);
+        runs.back()->Start(kind.second, false, "/dev/null", o.work + "/" + kind.first + "_" + std::to_string(i) + ".log");
+      }
+      SleepSeconds(o.warmup);
+      std::vector<int> pids;
+      for (auto& r : runs) pids.push_back(r->Pid());
+      const bool probe = RunOutput("perf probe -l 2>/dev/null").find(kProbe) != std::string::npos;
+      PacketCounter counter, puts(kXlibPutProbe);
+      if (probe) counter.Start(pids, o.window, o.work);
+      const bool putProbe = !pids.empty() && AddPutProbe(pids[0], "libXext.so", kXlibPutProbe, "XShmPutImage",
+                                                         g_xlibPutProbeMade);
+      if (putProbe) puts.Start(pids, o.window, o.work);
+      std::vector<CpuTimes> c0;
+      for (int pid : pids) c0.push_back(ProcessCpuTimes(pid));
+      const CpuTimes x0 = ProcessCpuTimes(display.proc.Pid());
+      SleepSeconds(o.window);
+      v.xCores = (ProcessCpuTimes(display.proc.Pid()) - x0).Total() / o.window;
+      for (size_t i = 0; i < pids.size(); ++i) {
+        v.s.cpu = v.s.cpu + (ProcessCpuTimes(pids[i]) - c0[i]);
+        v.s.peakRssKb = std::max(v.s.peakRssKb, ProcessStatusKb(pids[i], "VmHWM"));
+      }
+      if (probe) {
+        v.s.packets = 0;
+        for (long long n : counter.Finish()) v.s.packets += n;
+      }
+      if (putProbe) {
+        v.puts = 0;
+        for (long long n : puts.Finish()) v.puts += n;
+      }
+      for (auto& r : runs) {
+        r->Signal(SIGINT);
+        if (!r->Wait(5000)) {
+          r->Signal(SIGKILL);
+          r->Wait(2000);
+        }
+      }
+      viewers.push_back(v);
+    }
+  }
+  display.Stop();
   feed.Stop();
   if (g_probeMade) std::system((std::string("perf probe -q -d ") + kProbe + " >/dev/null 2>&1").c_str());
+  if (g_putProbeMade) std::system((std::string("perf probe -q -d ") + kPutProbe + " >/dev/null 2>&1").c_str());
+  if (g_xlibPutProbeMade) std::system((std::string("perf probe -q -d ") + kXlibPutProbe + " >/dev/null 2>&1").c_str());
 
-  std::printf("\n%d cameras %s H.264 %d fps; window %.1f s after %d s of warm-up; host window %s\n",
-              o.cameras, o.testCamera ? "320x240" : "1920x1080", g_fps, seconds, o.warmup, o.hostSize.c_str());
+  std::printf("\n%d cameras %s H.264 %d fps%s; window %.1f s after %d s of warm-up; host window %s%s\n", o.cameras,
+              o.testCamera ? "320x240" : "1920x1080", g_fps,
+              o.slices > 0 ? (", " + std::to_string(o.slices) + " slices a picture").c_str() : "", seconds, o.warmup,
+              o.hostSize.c_str(), o.x11 ? " on Xvfb" : " offscreen");
   if (!failure.empty()) std::printf("NOT AS PLANNED: %s\n", failure.c_str());
   std::printf("%-11s | %5s | %-13s | %-6s | %-6s | %-6s | %-22s | %-11s | %s\n", "", "panes", "user s  sys s", "cores",
               "a pane", "vs ff", "frames decoded / owed", "ms/frame vs", "peak RSS MiB");
   if (o.live) {
     PrintRow("vistel-host", o.cameras, live, seconds, &ffLive, o.window);
     PrintRow("ffmpeg", o.cameras, ffLive, o.window, nullptr, 0);
+    for (const Viewer& v : viewers) PrintRow(v.name.c_str(), o.cameras, v.s, o.window, nullptr, 0);
   }
   PrintRow("replon-host", o.playback, play, seconds, &ffPlay, o.window);
   PrintRow("ffmpeg", o.playback, ffPlay, o.window, nullptr, 0);
@@ -551,6 +703,26 @@ int main(int argc, char** argv) {
               "pane; ms/frame: processor time a decoded frame, against ffmpeg's; ffmpeg's peak RSS: its largest "
               "process)\n",
               g_fps);
+  if (o.x11 && o.live) {
+    if (livePuts >= 0)
+      std::printf("vistel-host: %lld pictures handed to the X server over %.1f s = %.2f a second a pane (owed %d)\n",
+                  livePuts, seconds, livePuts / seconds / o.cameras, g_fps);
+    else
+      std::printf("vistel-host: pictures handed to the X server n/a (needs root and perf)\n");
+    for (const Viewer& v : viewers) {
+      if (v.puts >= 0)
+        std::printf("%s: %lld pictures handed to the X server over %d s = %.2f a second a pane\n", v.name.c_str(),
+                    v.puts, o.window, static_cast<double>(v.puts) / o.window / o.cameras);
+    }
+    const double vistelPane = live.cpu.Total() / seconds / o.cameras;
+    std::printf("the X server: %.3f cores beside vistel-host and replon-host", liveXCores);
+    for (const Viewer& v : viewers) std::printf(", %.3f beside %s", v.xCores, v.name.c_str());
+    std::printf("\n");
+    for (const Viewer& v : viewers) {
+      const double pane = v.s.cpu.Total() / o.window / o.cameras;
+      if (pane > 0) std::printf("vistel-host / %s: %.2fx a pane\n", v.name.c_str(), vistelPane / pane);
+    }
+  }
   if (!liveProfile.empty()) std::printf("\nvistel-host, perf record -g %d s (self time, dso and symbol):\n%s", o.perf, liveProfile.c_str());
   if (!playProfile.empty()) std::printf("\nreplon-host, perf record -g %d s (self time, dso and symbol):\n%s", o.perf, playProfile.c_str());
   return failure.empty() ? 0 : 1;

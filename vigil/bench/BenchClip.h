@@ -10,6 +10,8 @@ struct BenchClipSpec {
   std::string bitrate = "8M";
   int fps = 30;
   int seconds = 60;
+  // Slices a picture; 0 leaves it to the encoder (one at this size).
+  int slices = 0;
   // The file name in folder work that tells the clip's make.
   std::string PathIn(const std::string& work) const;
 };
