@@ -364,7 +364,7 @@ TEST(DateTimeSearchTyped, TypedRangeIsKeptAndOnlyRecordedChannelsHaveBars) {
   auto* endTime = dlg->findChild<QTimeEdit*>("1022");
   ASSERT_TRUE(startTime && endDate && endTime);
   const RecordTime from = files.front().entry.start;
-  char typed[2][16];
+  char typed[2][40];
   snprintf(typed[0], sizeof typed[0], "%02d:%02d", from.hour, from.minute);
   snprintf(typed[1], sizeof typed[1], "%02d:%02d:%02d", from.hour, from.minute + 1 < 60 ? from.minute + 1 : 59, 30);
   startTime->setFocus();
