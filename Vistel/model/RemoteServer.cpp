@@ -167,18 +167,6 @@ int CRemoteServer::Login(const char* user, const char* password, ck::CCriticalSe
 
 int CRemoteServer::LoginTo(const char* user, const char* password, ck::CCriticalSection* lock, int withCallbacks,
                            const std::string& url, int port, const ck::CQVSPClient& from) {
-  if (m_bLoggedIn) return 0;
-  auto* session = new CTextSessionClient;
-  session->SetServerKey(m_nServerId);
-  if (withCallbacks == 1) {
-    if (CLiveView* engine = InstanceEngine(m_nInstance)) session->SetEventCallBack(&CRemoteServer::OnCameraEvent, engine);
-    session->SetProfileCallBack(&CRemoteServer::OnProfilePush, this);
-    session->SetIODeviceCallBack(&CRemoteServer::OnIODevicePush, this);
-    session->SetNotifyWindow(InstanceViewer(m_nInstance));
-    // The viewer tells a recorder that stopped answering as lost in
-    // seconds, not at the next minute's keep-alive.
-    session->SetAnswerWait(kRecorderAnswerMs);
-  }
   // The exchange runs on a copy of the client, put back under the list's
   // lock: the lock's holder may copy this record meanwhile (a page's own
   // login while the worker logs in again). The lock is not held during the
@@ -188,6 +176,23 @@ int CRemoteServer::LoginTo(const char* user, const char* password, ck::CCritical
     if (lock) lock->Lock();
     return true;
   };
+  // What the record says before the exchange is read under the lock too.
+  if (!takeLock()) return m_nLoginResult = 606;
+  const bool loggedIn = m_bLoggedIn;
+  const int serverId = m_nServerId, instance = m_nInstance;
+  if (lock) lock->Unlock();
+  if (loggedIn) return 0;
+  auto* session = new CTextSessionClient;
+  session->SetServerKey(serverId);
+  if (withCallbacks == 1) {
+    if (CLiveView* engine = InstanceEngine(instance)) session->SetEventCallBack(&CRemoteServer::OnCameraEvent, engine);
+    session->SetProfileCallBack(&CRemoteServer::OnProfilePush, this);
+    session->SetIODeviceCallBack(&CRemoteServer::OnIODevicePush, this);
+    session->SetNotifyWindow(InstanceViewer(instance));
+    // The viewer tells a recorder that stopped answering as lost in
+    // seconds, not at the next minute's keep-alive.
+    session->SetAnswerWait(kRecorderAnswerMs);
+  }
   ck::CQVSPClient client = from;
   client.SetPort(port);
   ck::SQvspLoginInfo info;
