@@ -401,9 +401,13 @@ struct ViewerGridRig : ::testing::Test {
     return PumpUntil(loop, [&] { return page.Heard("BUTTON_PLAY", 1); }, 30000);
   }
 
-  // Waits until the grid presented another frame.
-  static bool NextFrame(ck::CMessageLoop& loop, CQvScreenWnd* grid, int ms = 10000) {
+  // Asks the engine for a repaint and waits until the grid presented it.
+  // The count is read before the request: the engine thread may present
+  // before this thread looks again, and a paused engine presents nothing
+  // more.
+  static bool Repainted(ck::CMessageLoop& loop, CH264Player* engine, CQvScreenWnd* grid, int ms = 10000) {
     const int seen = grid->PresentedFrames();
+    engine->Repaint();
     return PumpUntil(loop, [&] { return grid->PresentedFrames() > seen; }, ms);
   }
 
@@ -473,8 +477,7 @@ TEST_F(ViewerGridRig, PlaysARangeInItsGridWithOsdAndFullScreen) {
   // fell: the grid settles on them.
   QImage settled;
   for (int turn = 0; turn < 50; ++turn) {
-    engine->Repaint();
-    ASSERT_TRUE(NextFrame(loop, grid));
+    ASSERT_TRUE(Repainted(loop, engine, grid));
     if (grid->LastFrame() == settled) break;
     settled = grid->LastFrame();
     PumpUntil(loop, [] { return false; }, 100);
@@ -517,8 +520,7 @@ TEST_F(ViewerGridRig, PlaysARangeInItsGridWithOsdAndFullScreen) {
     viewer->GridOwner()->RefreshOsd(v);
     // Twice: a turn drawn before the refresh may still be presented first.
     for (int turn = 0; turn < 2; ++turn) {
-      engine->Repaint();
-      EXPECT_TRUE(NextFrame(loop, grid));
+      EXPECT_TRUE(Repainted(loop, engine, grid));
     }
     return grid->LastFrame();
   };
@@ -545,15 +547,13 @@ TEST_F(ViewerGridRig, PlaysARangeInItsGridWithOsdAndFullScreen) {
   fs->OnFullScreen();
   EXPECT_FALSE(viewer->Window()->isVisible());
   EXPECT_EQ(child->geometry(), QRect(240, 0, 1440, 1080));
-  engine->Repaint();
-  ASSERT_TRUE(NextFrame(loop, child));
+  ASSERT_TRUE(Repainted(loop, engine, child));
   const QImage big = child->LastFrame();
   EXPECT_EQ(big.pixel(2, 2), qRgb(255, 0, 255)) << "the overlay follows to the second grid";
   QTest::keyRelease(fs->Window(), Qt::Key_Escape);
   EXPECT_EQ(fs->m_bFullScreen, 0);
   EXPECT_TRUE(viewer->Window()->isVisible());
-  engine->Repaint();
-  ASSERT_TRUE(NextFrame(loop, grid));
+  ASSERT_TRUE(Repainted(loop, engine, grid));
 
   // 33119 from each grid's pane menu: there and back.
   const auto choose33119 = [](const std::vector<GridMenuItem>&, const QPoint&) { return 33119; };
@@ -566,8 +566,7 @@ TEST_F(ViewerGridRig, PlaysARangeInItsGridWithOsdAndFullScreen) {
   EXPECT_EQ(fs->m_bFullScreen, 0);
   EXPECT_TRUE(viewer->Window()->isVisible());
   EXPECT_FALSE(fs->Window()->isVisible());
-  engine->Repaint();
-  ASSERT_TRUE(NextFrame(loop, grid)) << "rendering is back in the viewer's grid";
+  ASSERT_TRUE(Repainted(loop, engine, grid)) << "rendering is back in the viewer's grid";
 
   // Played on to the end: state 0, the buttons follow.
   engine->Play(-1, TRUE);
