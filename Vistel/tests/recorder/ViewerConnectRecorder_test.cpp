@@ -562,6 +562,13 @@ TEST(ViewerConnectRecorder, EveryPictureOfA30FpsCameraIsPaintedInOrder) {
   std::printf("30 fps camera: %.2f pictures a second decoded, %.2f painted\n", decodedRate, paintedRate);
   EXPECT_TRUE(inOrder);
   // A tick of 33 ms threw away two to three pictures a second of thirty.
-  EXPECT_GE(paintedRate, decodedRate - 1.0) << "every picture decoded is painted";
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer slows the window's thread several times over: a pane
+  // that cannot keep up paints the newest picture, not each one.
+  const double lost = decodedRate / 10;
+#else
+  const double lost = 1.0;
+#endif
+  EXPECT_GE(paintedRate, decodedRate - lost) << "every picture decoded is painted";
   EXPECT_GT(decodedRate, 20.0);
 }
