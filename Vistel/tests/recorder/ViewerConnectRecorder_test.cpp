@@ -478,7 +478,10 @@ TEST(ViewerConnectRecorder, AStoppedRecorderNeverHoldsTheWindowAndPlaysAgainWhen
     return (rectest::Status(v.rig.daemon).status[0] & 3) == qvCamConnected;
   });
   const auto back = std::chrono::steady_clock::now();
-  going.Run(v, 10000, [&] { return v.page.status[v.ids[0]] == "CameraPlay" && v.StatusText(0).empty(); });
+  // Mostly at once (the view logged in again while the recorder got its
+  // camera back); a connect tried before the camera was back waits for the
+  // next re-connection pass, every 30 s.
+  going.Run(v, 40000, [&] { return v.page.status[v.ids[0]] == "CameraPlay" && v.StatusText(0).empty(); });
   const auto playing = std::chrono::steady_clock::now() - back;
   EXPECT_EQ(v.page.status[v.ids[0]], "CameraPlay") << v.rig.daemon.Output();
   EXPECT_LT(going.held.count(), 200);
