@@ -3,6 +3,9 @@
 // share the login, and the tree item table that follows the merge marks.
 #include <gtest/gtest.h>
 
+#include <future>
+#include <memory>
+
 #include "ModelTestSupport.h"
 #include "Vistel/model/InstanceLinks.h"
 #include "Vistel/model/RemoteServerMgr.h"
@@ -13,6 +16,7 @@ using namespace modeltest;
 using namespace vistel;
 using clienttest::CScriptedQvspPeer;
 using clienttest::QvspReplyHead;
+using clienttest::ScriptedReply;
 
 namespace {
 
@@ -292,26 +296,54 @@ TEST(TreeItems, LookupsCopiesAndMarkedRemoval) {
   SetInstanceServerMgr(3, nullptr);
 }
 
-// A queued login whose lock is held by one who destroys the server: the
-// worker gives the login up (logging it out) instead of waiting forever.
-TEST_F(RemoteServerTest, AQueuedLoginGivesWayToTheServersEnd) {
-  clientkit::CCriticalSection held;
-  CQvEvent done(TRUE);
-  peer.Push(Login20({"11:0:0:Front:x"}));
-  peer.Push(QvspReplyHead("QVSP/1.0 200 OK\r\nCSeq: 1", {}));  // the logout of the login given up
-  auto* s = new CRemoteServer("127.0.0.1");
-  s->m_nPort = peer.Port();
-  s->m_Client.SetSettings(clienttest::FastQvspSettings());
-  held.Lock();
-  s->QueueLogin("admin", "pw", &done, &held);
-  ASSERT_EQ(peer.Wait(1).size(), 1u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  delete s;  // with the lock held, as RemoveAllServers does
-  held.Unlock();
-  EXPECT_TRUE(done.Check());
-  const auto requests = peer.Wait(2);
-  ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[1].bytes.rfind("USERLOGOUT", 0), 0u) << requests[1].bytes;
+// A queued login whose lock is held by one who destroys the server, from
+// before the exchange or taken during it: the worker gives the login up
+// instead of waiting forever, and logs out a login it made.
+TEST(RemoteServerLogin, AQueuedLoginGivesWayToTheServersEnd) {
+  for (const bool takenDuringExchange : {false, true}) {
+    SCOPED_TRACE(takenDuringExchange ? "lock taken during the exchange" : "lock held before the exchange");
+    CScriptedQvspPeer peer;
+    clientkit::CCriticalSection held;
+    CQvEvent done(TRUE);
+    std::promise<void> asked, go;
+    std::shared_future<void> goNow = go.get_future().share();
+    bool goSet = false;
+    ScriptedReply login{Login20({"11:0:0:Front:x"})};
+    login.beforeReply = [&asked, goNow] {
+      asked.set_value();
+      goNow.wait();
+    };
+    peer.Push(login);
+    peer.Push(QvspReplyHead("QVSP/1.0 200 OK\r\nCSeq: 1", {}));  // the logout of the login given up
+    auto settings = clienttest::FastQvspSettings();
+    settings.loginWaitMs = 5000;  // the reply is held while the test takes the lock
+    auto s = std::make_unique<CRemoteServer>("127.0.0.1");
+    s->m_nPort = peer.Port();
+    s->m_Client.SetSettings(settings);
+    if (!takenDuringExchange) held.Lock();
+    s->QueueLogin("admin", "pw", &done, &held);
+    if (takenDuringExchange) {
+      const bool reached = asked.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+      EXPECT_TRUE(reached) << "the login never reached the peer";
+      held.Lock();
+      go.set_value();
+      goSet = true;
+      if (reached) EXPECT_EQ(peer.Wait(1, 10000).size(), 1u);
+    } else {
+      EXPECT_TRUE(peer.Wait(1, 300).empty()) << "nothing is read or sent while the record's lock is held";
+    }
+    s.reset();  // with the lock held, as RemoveAllServers does
+    held.Unlock();
+    if (!goSet) go.set_value();
+    EXPECT_TRUE(done.Check());
+    const auto requests = peer.Wait(takenDuringExchange ? 2 : 1, takenDuringExchange ? 10000 : 300);
+    if (takenDuringExchange) {
+      ASSERT_EQ(requests.size(), 2u);
+      EXPECT_EQ(requests[1].bytes.rfind("USERLOGOUT", 0), 0u) << requests[1].bytes;
+    } else {
+      EXPECT_TRUE(requests.empty()) << "a login given up before its exchange logs nothing out";
+    }
+  }
 }
 
 // The POS text of a camera is the session's draw text, read and changed in

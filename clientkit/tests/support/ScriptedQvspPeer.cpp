@@ -80,6 +80,7 @@ void CScriptedQvspPeer::Run() {
       rec.bytes.append(buf, static_cast<size_t>(n));
       if (!replied && rec.bytes.find("\r\n\r\n") != std::string::npos) {
         replied = true;
+        if (reply.beforeReply) reply.beforeReply();
         if (!reply.bytes.empty()) send(c, reply.bytes.data(), reply.bytes.size(), MSG_NOSIGNAL);
       }
     }

@@ -7,9 +7,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "clientkit/net/QVSPClient.h"
@@ -17,9 +19,13 @@
 namespace clienttest {
 
 struct ScriptedReply {
+  ScriptedReply(std::string b = {}, bool s = false, int hold = 0) : bytes(std::move(b)), stall(s), holdMs(hold) {}
   std::string bytes;   // sent once the request head has arrived
   bool stall = false;  // hold the connection open without closing
   int holdMs = 0;      // how long a stalled connection is held
+  // Run on the peer's thread once the request head has arrived, before the
+  // reply goes: a test holds the client mid-exchange by blocking in it.
+  std::function<void()> beforeReply;
 };
 
 struct RecordedRequest {
