@@ -104,31 +104,39 @@ void CQvPreview::PutVideoFrame(int channel, const BYTE* picture, int width, int 
   Channel& c = *m_channels[static_cast<size_t>(channel)];
   CCritSecLock lock(c.lock);
   const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
-  if (width > maxWidth) {
-    const int th = static_cast<int>(static_cast<long long>(maxWidth) * height / width);
-    if (!EnsureBuffer(c, static_cast<unsigned>(maxWidth), static_cast<unsigned>(th))) return;
+  const bool scaled = width > maxWidth;
+  const unsigned bw = scaled ? static_cast<unsigned>(maxWidth) : static_cast<unsigned>(width);
+  const unsigned bh =
+      scaled ? static_cast<unsigned>(static_cast<long long>(maxWidth) * height / width) : static_cast<unsigned>(height);
+  if (bw != c.width || bh != c.height) c.hasNext = c.undrawn = false;  // nothing of the old size is drawn late
+  if (!EnsureBuffer(c, bw, bh)) return;
+  const bool waiting = c.undrawn;
+  if (waiting && c.next.size() != c.buffer.size()) c.next.resize(c.buffer.size());
+  BYTE* dst = waiting ? c.next.data() : c.buffer.data();
+  if (scaled) {
     if (!c.scaler) c.scaler = std::make_unique<clientkit::Cswscale>(4096, swapUV != 0);
-    c.scaler->Scale(picture, width, height, c.buffer.data(), maxWidth, th);
+    c.scaler->Scale(picture, width, height, dst, maxWidth, static_cast<int>(bh));
+  } else if (swapUV) {
+    const size_t luma = w * h, chroma = luma / 4;
+    std::memcpy(dst, picture, luma);
+    std::memcpy(dst + luma, picture + luma * 5 / 4, chroma);
+    std::memcpy(dst + luma + chroma, picture + luma, chroma);
   } else {
-    if (!EnsureBuffer(c, static_cast<unsigned>(width), static_cast<unsigned>(height))) return;
-    BYTE* dst = c.buffer.data();
-    if (swapUV) {
-      const size_t luma = w * h, chroma = luma / 4;
-      std::memcpy(dst, picture, luma);
-      std::memcpy(dst + luma, picture + luma * 5 / 4, chroma);
-      std::memcpy(dst + luma + chroma, picture + luma, chroma);
-    } else {
-      std::memcpy(dst, picture, w * h * 3 / 2);
-    }
+    std::memcpy(dst, picture, w * h * 3 / 2);
   }
   if (c.fisheye.IsSetUp()) {
     if (c.fisheye.IsSizeChanged(static_cast<int>(c.width), static_cast<int>(c.height)))
       c.fisheye.Reset();
     else
-      c.fisheye.Process(c.buffer.data());
+      c.fisheye.Process(dst);
   } else if (c.fisheye.GetMode() == 1) {
-    c.fisheye.Setup(c.buffer.data(), static_cast<int>(c.width), static_cast<int>(c.height));
+    c.fisheye.Setup(dst, static_cast<int>(c.width), static_cast<int>(c.height));
   }
+  if (waiting) {
+    c.hasNext = true;
+    return;
+  }
+  c.undrawn = true;
   for (Output& o : m_outputs)
     if (o.pending) o.pending[channel] = true;
 }
@@ -150,6 +158,7 @@ void CQvPreview::ClearChannel(int channel) {
   Channel& c = *m_channels[static_cast<size_t>(channel)];
   CCritSecLock clock(c.lock);
   c.width = c.height = 0;
+  c.hasNext = c.undrawn = false;
 }
 
 void CQvPreview::Redraw(int output) {
@@ -194,7 +203,9 @@ int CQvPreview::GetSnapshot(int channel, int, BYTE* rgb, int* width, int* height
   if (*width < static_cast<int>(c.width) || *height < static_cast<int>(c.height)) return 0;
   *width = static_cast<int>(c.width);
   *height = static_cast<int>(c.height);
-  m_colorSpace.ConvertToRGB24Swapped(c.buffer.data(), *width, *height, rgb, *width * 3, 24, FALSE);
+  // The newest picture, drawn or not.
+  const BYTE* newest = c.hasNext ? c.next.data() : c.buffer.data();
+  m_colorSpace.ConvertToRGB24Swapped(newest, *width, *height, rgb, *width * 3, 24, FALSE);
   return 1;
 }
 
@@ -342,8 +353,11 @@ DWORD CQvPreview::ThreadProc() {
       continue;
     }
     // Requests wait for the next tick at most: a shorter wait would wake an
-    // idle preview a thousand times a second.
-    if (m_timerEvent.TimedWait(kTickMs * 2) && !paused) Render();
+    // idle preview a thousand times a second. A picture moved up is drawn
+    // half a tick on, leaving the window time to paint the one before.
+    const bool catchUp = m_bCatchUp.exchange(false);
+    const bool ticked = m_timerEvent.TimedWait(catchUp ? kTickMs / 2 : kTickMs * 2);
+    if ((ticked || catchUp) && !paused) Render();
   }
   Reply(0);
   m_timer.Stop();
@@ -404,6 +418,7 @@ void CQvPreview::Render() {
               other.render->CreatePictureSurface(ch, static_cast<int>(c.width), static_cast<int>(c.height));
           }
           o.render->UploadPicture(ch, c.buffer.data(), static_cast<int>(c.width * c.height * 3 / 2));
+          c.undrawn = false;
         }
         o.pending[ch] = false;
       }
@@ -414,6 +429,19 @@ void CQvPreview::Render() {
     }
     o.render->Render(panes, s.channel, s.paneRects, src, nullptr, nullptr, m_bVerticalSync ? TRUE : FALSE);
     ++m_presented;
+  }
+  // A queued picture moves up after the one before it was drawn (and is
+  // drawn half a tick later), or replaces it where no output drew it.
+  for (int ch = 0; ch < allocated; ++ch) {
+    Channel& c = *m_channels[static_cast<size_t>(ch)];
+    CCritSecLock clock(c.lock);
+    if (!c.hasNext) continue;
+    if (!c.undrawn) m_bCatchUp = true;
+    c.buffer.swap(c.next);
+    c.hasNext = false;
+    c.undrawn = true;
+    for (Output& o : m_outputs)
+      if (o.pending) o.pending[ch] = true;
   }
 }
 

@@ -1,5 +1,6 @@
 // CQvPreview: the renderer of the live view. It keeps the newest decoded
-// picture of every engine channel and, on a 33 ms tick, draws for each
+// picture of every engine channel (and one more that came before the last
+// was drawn) and, on a 33 ms tick, draws for each
 // output (one per view manager) the panes of the output's current layout,
 // each cut to its zoom window, when something it shows changed (a new
 // picture in a pane, the layout, the window's overlay, Redraw); it plays the audio channel's PCM through the
@@ -116,6 +117,12 @@ class CQvPreview : public clientkit::CQvThread {
   struct Channel {
     clientkit::CCriticalSection lock;
     std::vector<BYTE> buffer;
+    // A picture that came while buffer's was still waiting for a tick: it
+    // is drawn after, so a picture early or late by a few milliseconds is
+    // not passed over. A third one replaces it: live shows the newest.
+    std::vector<BYTE> next;
+    bool hasNext = false;
+    bool undrawn = false;  // buffer's picture has not been drawn yet
     unsigned width = 0;
     unsigned height = 0;
     std::unique_ptr<clientkit::Cswscale> scaler;
@@ -143,6 +150,8 @@ class CQvPreview : public clientkit::CQvThread {
   bool m_bVerticalSync = false;  // preview lock
   std::atomic<bool> m_bForceSnapshot{false};
   std::atomic<bool> m_bThreadStarted{false};
+  // A queued picture was moved up: the next draw comes half a tick early.
+  std::atomic<bool> m_bCatchUp{false};
   std::atomic<uint64_t> m_ticks{0};
   std::atomic<uint64_t> m_presented{0};
   // The first output's widest surface, read by decoder threads without the

@@ -278,3 +278,49 @@ TEST_F(Preview, IdleTicksPresentNothingAndEachChangePresentsOnce) {
   EXPECT_EQ(p.RenderedTicks(), 1u + 10u * (sizeof cases / sizeof *cases)) << "every tick looked";
   EXPECT_EQ(p.PresentedFrames(), static_cast<uint64_t>(win.presents));
 }
+
+// Pictures that come closer together than a tick are each drawn, in order;
+// a third before the tick replaces the second, as live shows the newest; a
+// picture of a new size is never followed by an older one; a snapshot
+// takes the newest, drawn or not.
+TEST_F(Preview, PicturesComingWithinOneTickAreDrawnInOrder) {
+  const auto red = Picture(64, 48, kRed, true), blue = Picture(64, 48, kBlue, true);
+  const auto green = Picture(64, 48, kGreen, true), bigGreen = Picture(128, 96, kGreen, true);
+  struct Put {
+    const std::vector<BYTE>* picture;
+    int w, h;
+  };
+  const struct {
+    const char* what;
+    std::vector<Put> puts;
+    std::vector<QRgb> drawn;
+  } cases[] = {
+      {"one", {{&red, 64, 48}}, {kRed.rgb}},
+      {"two", {{&red, 64, 48}, {&blue, 64, 48}}, {kRed.rgb, kBlue.rgb}},
+      {"three", {{&red, 64, 48}, {&blue, 64, 48}, {&green, 64, 48}}, {kRed.rgb, kGreen.rgb}},
+      {"a new size", {{&red, 64, 48}, {&bigGreen, 128, 96}}, {kGreen.rgb}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CCountingWindow win(160, 120);
+    CQvPreview p(1, kMaxChannels);
+    CViewMgr v;
+    Bind(p, v, win, 2);
+    for (const Put& put : c.puts) p.PutVideoFrame(2, put.picture->data(), put.w, put.h, 1);
+    std::vector<BYTE> rgb(128 * 96 * 3);
+    int w = c.puts.back().w, h = c.puts.back().h;
+    ASSERT_EQ(p.GetSnapshot(2, 0, rgb.data(), &w, &h), 1);
+    const size_t mid = (static_cast<size_t>(h / 2) * w + w / 2) * 3;
+    const QRgb newest = qRgb(rgb[mid + 2], rgb[mid + 1], rgb[mid]);
+    EXPECT_TRUE(Near(newest, c.drawn.back())) << "snapshot " << Hex(newest);
+    std::vector<QRgb> drawn;
+    for (int tick = 0; tick < 6; ++tick) {
+      const int before = win.presents;
+      p.Render();
+      if (win.presents != before) drawn.push_back(Centre(win));
+    }
+    ASSERT_EQ(drawn.size(), c.drawn.size());
+    for (size_t k = 0; k < drawn.size(); ++k)
+      EXPECT_TRUE(Near(drawn[k], c.drawn[k])) << "draw " << k << ": " << Hex(drawn[k]);
+  }
+}
