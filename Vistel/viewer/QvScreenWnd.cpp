@@ -65,11 +65,17 @@ void CQvScreenWnd::Present(const QImage& frame) {
   {
     // Shared, not copied: the target draws its next frame elsewhere.
     std::lock_guard<std::mutex> lock(m_lock);
-    m_frame = frame;
-    m_nFrameNumber = ++m_nPresented;
+    if (m_bFramePainted) {
+      m_frame = frame;
+      m_nFrameNumber = ++m_nPresented;
+      m_bFramePainted = false;
+    } else {
+      m_next = frame;
+      m_nNextNumber = ++m_nPresented;
+    }
   }
   // The UI thread paints it as soon as it can: one call asked for at a
-  // time, which paints the newest frame then.
+  // time, which paints what waits then.
   if (m_notifyFrame && !m_bRepaintQueued.exchange(true)) m_notifyFrame();
 }
 
@@ -79,23 +85,40 @@ void CQvScreenWnd::OnFrameNotice() {
 }
 
 void CQvScreenWnd::RepaintIfNewFrame() {
+  if (!isVisible()) return;
   int number;
   {
     std::lock_guard<std::mutex> lock(m_lock);
+    if (m_bFramePainted && m_nNextNumber != 0) {
+      m_frame = std::move(m_next);
+      m_next = QImage();
+      m_nFrameNumber = m_nNextNumber;
+      m_nNextNumber = 0;
+      m_bFramePainted = false;
+    }
     number = m_nFrameNumber;
   }
-  if (number == m_nPaintedNumber || !isVisible()) return;
+  if (number == m_nPaintedNumber) return;
   m_nPaintedNumber = number;
   ++m_nPaintedFrames;
   // Now, not at the toolkit's next update: the picture is due.
   repaint();
+  bool more;
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_bFramePainted = true;
+    more = m_nNextNumber != 0;
+  }
+  // The one that came meanwhile is painted on the loop's next turn, so
+  // input and other messages are not held behind a run of frames.
+  if (more && m_notifyFrame && !m_bRepaintQueued.exchange(true)) m_notifyFrame();
 }
 
 QImage CQvScreenWnd::LastFrame() const {
   // A deep copy: a share kept by the caller would hold one of the render
   // target's two buffers and make it allocate a third.
   std::lock_guard<std::mutex> lock(m_lock);
-  return m_frame.copy();
+  return m_nNextNumber != 0 ? m_next.copy() : m_frame.copy();
 }
 
 void CQvScreenWnd::RefreshScene() {

@@ -1,6 +1,7 @@
 // CQvScreenWnd: the window the live engine renders the panes of a layout
 // into; it is repainted as each frame comes. It keeps the
-// presented frame by sharing it with the render target. It forwards mouse and keyboard input to its CQvScreenModel and
+// presented frame by sharing it with the render target, and one more that
+// came before that one was painted, painted right after it. It forwards mouse and keyboard input to its CQvScreenModel and
 // repaints; on the render thread it draws the model's overlay (gathered on
 // the UI thread by RefreshScene) over each frame before it is presented.
 //
@@ -45,7 +46,7 @@ class CQvScreenWnd : public QWidget, public clientkit::IRenderWindow {
   // presenting order) of the last one (UI thread).
   int PaintedFrames() const { return m_nPaintedFrames; }
   int LastPaintedNumber() const { return m_nPaintedNumber; }
-  QImage LastFrame() const;
+  QImage LastFrame() const;  // the newest presented
 
   // Gathers the overlay the next frames draw (UI thread); a changed one
   // asks the renderer for a frame.
@@ -81,11 +82,13 @@ class CQvScreenWnd : public QWidget, public clientkit::IRenderWindow {
   CQvScreenOverlay m_overlay;  // render thread
   mutable std::mutex m_lock;   // the frame and the scene
   QImage m_frame;
+  QImage m_next;  // came while m_frame was unpainted; the newest wins
   OverlayScene m_scene;
   std::atomic<int> m_nPresented{0};
   std::atomic<bool> m_bRepaintQueued{false};
   std::function<void()> m_notifyFrame;
-  int m_nFrameNumber = 0;  // of m_frame, guarded by m_lock
+  int m_nFrameNumber = 0, m_nNextNumber = 0;  // of m_frame and m_next (0: none), guarded by m_lock
+  bool m_bFramePainted = true;                 // guarded by m_lock
   int m_nPaintedNumber = 0, m_nPaintedFrames = 0;
   std::atomic<int> m_nWidth{0}, m_nHeight{0};
   std::atomic<bool> m_bResetPending{false};

@@ -1,0 +1,60 @@
+// Frames presented to the video screen window from the render thread and
+// painted on the UI thread: each one painted once, in order, however the
+// two threads' turns fall.
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Vistel/viewer/QvScreenWnd.h"
+#include "support/QtApp.h"
+
+using namespace vistel;
+
+namespace {
+
+QImage Frame(QRgb colour) {
+  QImage f(32, 24, QImage::Format_RGB32);
+  f.fill(colour);
+  return f;
+}
+
+}  // namespace
+
+// Frames that come before the UI thread's turn: the one waiting and the
+// newest are both painted, in order; one in between gives way to the newest.
+TEST(ScreenFrames, AFrameThatComesBeforeThePaintIsPaintedAfterIt) {
+  clienttest::EnsureQtApp();
+  const struct {
+    const char* what;
+    std::vector<QRgb> presented;
+    std::vector<QRgb> painted;
+  } cases[] = {
+      {"one", {0xFFFF0000}, {0xFFFF0000}},
+      {"two", {0xFFFF0000, 0xFF0000FF}, {0xFFFF0000, 0xFF0000FF}},
+      {"three", {0xFFFF0000, 0xFF0000FF, 0xFF00FF00}, {0xFFFF0000, 0xFF00FF00}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CQvScreenWnd wnd;
+    wnd.Place(QRect(0, 0, 32, 24));
+    wnd.show();
+    int notices = 0;
+    wnd.SetFrameNotify([&notices] { ++notices; });
+    for (QRgb colour : c.presented) wnd.Present(Frame(colour));
+    EXPECT_EQ(notices, 1) << "one notice asked for at a time";
+    std::vector<QRgb> painted;
+    int last = 0;
+    for (int turn = 0; turn < 5 && notices > 0; ++turn) {
+      --notices;
+      wnd.OnFrameNotice();
+      if (wnd.LastPaintedNumber() == last) continue;
+      EXPECT_GT(wnd.LastPaintedNumber(), last) << "in order";
+      last = wnd.LastPaintedNumber();
+      painted.push_back(wnd.grab().toImage().pixel(16, 12));
+    }
+    EXPECT_EQ(painted, c.painted);
+    EXPECT_EQ(wnd.PaintedFrames(), static_cast<int>(c.painted.size()));
+    EXPECT_EQ(wnd.LastFrame().pixel(0, 0), c.presented.back()) << "the newest is what a snapshot takes";
+  }
+}
