@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "Vistel/live/LiveView.h"
 #include "Vistel/model/InstanceLinks.h"
@@ -47,8 +48,10 @@ CRemoteServer::~CRemoteServer() {
   if (m_bOwnsLogin && m_bLoggedIn) Logout();
   for (CRemoteCamera* c : m_Cameras) delete c;
   m_Cameras.clear();
-  for (Request& r : m_Requests)
+  for (Request& r : m_Requests) {
+    if (r.ended) r.ended(false, -1);
     if (r.done) r.done->Set();
+  }
 }
 
 bool CRemoteServer::LockOrStop(ck::CCriticalSection* lock) {
@@ -92,8 +95,13 @@ DWORD CRemoteServer::ThreadProc() {
       if (have) {
         if (r.kind == kLogin) {
           m_bOnWorker = true;
-          LoginTo(r.user.c_str(), r.password.c_str(), r.lock, 1, r.url, r.port, r.client);
+          const int result = LoginTo(r.user.c_str(), r.password.c_str(), r.lock, 1, r.url, r.port, r.client);
           m_bOnWorker = false;
+          if (r.ended) {
+            // A server whose owner is destroying it is gone for the caller.
+            DWORD stop = 0;
+            r.ended(!(CheckRequest(&stop) && stop == kServerWorkerStop), result);
+          }
         } else if (r.kind == kProfiles) {
           ck::ProfileList profiles;
           if (ck::CQVSPClient::ParseProfileInfo(r.text.c_str(), profiles) && LockOrStop(r.lock)) {
@@ -113,10 +121,12 @@ DWORD CRemoteServer::ThreadProc() {
   return 0;
 }
 
-void CRemoteServer::QueueLogin(const char* user, const char* password, CQvEvent* done, ck::CCriticalSection* lock) {
+void CRemoteServer::QueueLogin(const char* user, const char* password, CQvEvent* done, ck::CCriticalSection* lock,
+                               std::function<void(bool found, int result)> ended) {
   Request r;
   r.kind = kLogin;
   r.done = done;
+  r.ended = std::move(ended);
   r.lock = lock;
   r.user = user ? user : "";
   r.password = password ? password : "";

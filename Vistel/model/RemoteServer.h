@@ -56,10 +56,14 @@ class CRemoteServer : public clientkit::CQvThread {
   // of the QVSP login (601, 602, 606, ...). Runs on the caller's thread;
   // lock, when given, is held while the model is updated.
   int Login(const char* user, const char* password, clientkit::CCriticalSection* lock, int withCallbacks);
-  // Runs a login on the worker; done (when given) is signalled after it. The
+  // Runs a login on the worker; done (when given) is signalled after it and
+  // ended (when given) gets whether the server is still there and the
+  // result: on the worker, or for a login that never ran, on the thread
+  // destroying the server (which may hold lock): it only hands them on. The
   // caller holds lock (when given): the address, port and client are taken
   // as they are now.
-  void QueueLogin(const char* user, const char* password, CQvEvent* done, clientkit::CCriticalSection* lock);
+  void QueueLogin(const char* user, const char* password, CQvEvent* done, clientkit::CCriticalSection* lock,
+                  std::function<void(bool found, int result)> ended = nullptr);
   bool Logout();
   // The server is logged out from now on; the returned request (empty when
   // it was not logged in) tells the recorder, which may take its time.
@@ -125,6 +129,7 @@ class CRemoteServer : public clientkit::CQvThread {
   struct Request {
     int kind = kLogin;
     CQvEvent* done = nullptr;
+    std::function<void(bool found, int result)> ended;  // kLogin
     clientkit::CCriticalSection* lock = nullptr;
     std::string user, password;  // kLogin
     // kLogin: the record's address and client when queued; the record may be

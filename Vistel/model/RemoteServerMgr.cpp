@@ -1,6 +1,7 @@
 #include "Vistel/model/RemoteServerMgr.h"
 
 #include <cstring>
+#include <utility>
 
 #include "Vistel/model/ModelText.h"
 #include "clientkit/platform/CodePage.h"
@@ -286,6 +287,15 @@ bool CRemoteServerMgr::RunQueuedLogin(int serverId, const std::string& user, con
 
 bool CRemoteServerMgr::LoginServer(int serverId, const char* user, const char* password, int& result) {
   return RunQueuedLogin(serverId, user ? user : "", password ? password : "", result);
+}
+
+bool CRemoteServerMgr::LoginServerThen(int serverId, const std::string& user, const std::string& password,
+                                       std::function<void(bool found, int result)> done) {
+  ck::CCritSecLock lock(m_Lock);
+  CRemoteServer* s = FindServer(serverId);
+  if (s == nullptr) return false;
+  s->QueueLogin(user.c_str(), password.c_str(), nullptr, &m_Lock, std::move(done));
+  return true;
 }
 
 bool CRemoteServerMgr::LogoutServer(int serverId) {

@@ -8,7 +8,8 @@
 // Threads: any thread. m_Lock (re-entrant) is held for every operation and
 // across the requests an operation sends (PTZ, e-map, manual recording,
 // I/O polling); only LoginServer and LoginAutoLoginServers wait for a
-// recorder's worker without it (the worker takes it to update the model).
+// recorder's worker without it (the worker takes it to update the model),
+// and LoginServerThen does not wait at all.
 // Lock order: m_Lock before a recorder's m_IOLock and before a text
 // session's lines lock.
 //
@@ -97,6 +98,14 @@ class CRemoteServerMgr {
 
   // ---- Login ----
   bool LoginServer(int serverId, const char* user, const char* password, int& result);
+  // As LoginServer without waiting: the login goes on the server's worker,
+  // and done gets its end once: whether the server is still there, and the
+  // result code. done runs on that worker, or on the thread removing the
+  // server (with the manager's lock held) for a login that never ran: it
+  // only hands the end on to its own thread. false (done not called) when
+  // the server is not in the list.
+  bool LoginServerThen(int serverId, const std::string& user, const std::string& password,
+                       std::function<void(bool found, int result)> done);
   bool LogoutServer(int serverId);
   // As LogoutServer, but the server is logged out at once and the request
   // to the recorder goes on a thread of its own, which calls done with its

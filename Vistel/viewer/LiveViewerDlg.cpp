@@ -50,6 +50,13 @@ constexpr unsigned kRunOnViewerMessage = ck::WM_USER + 2301;
 // A pane window has a new frame to paint (wParam 0 main, 1 full screen).
 constexpr unsigned kPaneFrameMessage = ck::WM_USER + 2302;
 void FreeViewerFunction(void* fn) { delete static_cast<std::function<void()>*>(fn); }
+// Runs functions on the viewer's thread through its window; those still
+// queued when the window goes are dropped.
+UiPoster ViewerPoster(ck::HWND hwnd) {
+  return [hwnd](std::function<void()> fn) {
+    ck::PostMessageRecord(hwnd, kRunOnViewerMessage, new std::function<void()>(std::move(fn)), &FreeViewerFunction, 0);
+  };
+}
 }  // namespace
 
 // The pop-up that covers one monitor in full screen; Escape and a double
@@ -441,14 +448,12 @@ void CLiveViewerDlg::StopLoginWorker() {
 CViewerSession& CLiveViewerDlg::Session() {
   if (m_pSession) return *m_pSession;
   ViewerSessionSeams s;
-  const ck::HWND hwnd = m_hwnd;
-  s.postToUi = [hwnd](std::function<void()> fn) {
-    ck::PostMessageRecord(hwnd, kRunOnViewerMessage, new std::function<void()>(std::move(fn)), &FreeViewerFunction, 0);
-  };
+  s.postToUi = ViewerPoster(m_hwnd);
   // Without an application there are no windows: the dialogs answer Cancel.
   s.runLoginDialog = [this](int serverId, std::function<void(int)> done) {
     if (QApplication::instance() == nullptr) return done(ck::IDCANCEL);
-    OpenLoginDialog(serverId, m_nInstance, m_pDialog.get(), m_hwnd, std::move(done));
+    OpenLoginDialog(serverId, m_nInstance, m_pDialog.get(), m_hwnd, std::move(done), true, std::string(),
+                    ViewerPoster(m_hwnd));
   };
   s.refreshServerCameras = [this](int serverId) {
     m_pCameras->RefreshServerCameras(serverId);
@@ -494,12 +499,8 @@ CViewerSession& CLiveViewerDlg::Session() {
   s.runConnectDialog = [this](std::function<void()> done) {
     if (QApplication::instance() == nullptr) return done();
     ConnectWorkerSeams w;
-    const ck::HWND hwnd = m_hwnd;
     // Through the viewer's loop: it runs while the dialog is up.
-    w.postToUi = [hwnd](std::function<void()> fn) {
-      ck::PostMessageRecord(hwnd, kRunOnViewerMessage, new std::function<void()>(std::move(fn)), &FreeViewerFunction,
-                            0);
-    };
+    w.postToUi = ViewerPoster(m_hwnd);
     w.serverLoggedIn = [this](int serverId) { m_pCameras->RefreshServerCameras(serverId); };
     w.connectTreeItem = [this](int itemId) {
       CTreeItemMgr* items = InstanceTreeItemMgr(m_nInstance);
@@ -514,7 +515,8 @@ CViewerSession& CLiveViewerDlg::Session() {
       const std::string reason = ck::GetServerErrorText(code);
       ck::Ui().MessageBox(m_hwnd, reason, ModelString(123, "Error"), ck::MB_ICONERROR);
       if (QApplication::instance() == nullptr) return answered(ck::IDCANCEL);
-      OpenLoginDialog(serverId, m_nInstance, m_pDialog.get(), 0, std::move(answered), false, reason);
+      OpenLoginDialog(serverId, m_nInstance, m_pDialog.get(), 0, std::move(answered), false, reason,
+                      ViewerPoster(m_hwnd));
     };
     w.arrangement = m_model.m_arrangement;
     auto* dlg = new CConnectDlg(InstanceServerMgr(m_nInstance), InstanceTreeItemMgr(m_nInstance), std::move(w),

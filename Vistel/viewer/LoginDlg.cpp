@@ -1,5 +1,6 @@
 #include "Vistel/viewer/LoginDlg.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -8,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "clientkit/platform/UiServices.h"
 
@@ -77,14 +79,41 @@ BOOL CLoginDlg::OnInitDialog() {
 
 int CLoginDlg::DoModal() { return exec() == QDialog::Accepted ? ck::IDOK : ck::IDCANCEL; }
 
-CLoginDlgModel::Outcome CLoginDlg::HandleOK(const std::string& user, const std::string& password) {
-  return m_model.OnOK(user, password);
+bool CLoginDlg::HandleOK(const std::string& user, const std::string& password,
+                         std::function<void(CLoginDlgModel::Outcome)> ended) {
+  // The application's queue is there as long as a worker may post; the
+  // model drops what comes after it has gone.
+  UiPoster post = m_post;
+  if (!post)
+    post = [](std::function<void()> fn) {
+      if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+    };
+  return m_model.StartOK(user, password, post, std::move(ended));
 }
 
 void CLoginDlg::HandleCancel() { m_model.OnCancel(); }
 
+void CLoginDlg::SetLoggingIn(bool on) {
+  m_bLoggingIn = on;
+  // Not to Cancel, as a disabled button passes it on: Enter pressed again
+  // while the login runs would give the login up.
+  if (on && focusWidget() == m_pOk) m_pPassword->setFocus();
+  m_pOk->setEnabled(!on);
+}
+
 void CLoginDlg::accept() {
-  switch (HandleOK(m_pUser->text().toStdString(), m_pPassword->text().toStdString())) {
+  if (m_bLoggingIn) return;
+  SetLoggingIn(true);
+  // The model calls back only while it (and so this dialog) is alive.
+  if (!HandleOK(m_pUser->text().toStdString(), m_pPassword->text().toStdString(),
+                [this](CLoginDlgModel::Outcome outcome) { ApplyOutcome(outcome); }))
+    ApplyOutcome(CLoginDlgModel::kStay);
+}
+
+void CLoginDlg::ApplyOutcome(CLoginDlgModel::Outcome outcome) {
+  SetLoggingIn(false);
+  switch (outcome) {
     case CLoginDlgModel::kOk:
       QDialog::accept();
       break;
@@ -99,12 +128,15 @@ void CLoginDlg::accept() {
 
 void CLoginDlg::reject() {
   HandleCancel();
+  SetLoggingIn(false);
   QDialog::reject();
 }
 
 CLoginDlg* OpenLoginDialog(int serverId, int instance, QWidget* parent, ck::HWND parentHwnd,
-                           std::function<void(int answer)> done, bool notifyOnCancel, const std::string& reason) {
+                           std::function<void(int answer)> done, bool notifyOnCancel, const std::string& reason,
+                           UiPoster post) {
   auto* dlg = new CLoginDlg(serverId, parent, parentHwnd);
+  dlg->SetPoster(post);
   dlg->setAttribute(Qt::WA_DeleteOnClose);
   dlg->SetMgrIndex(instance);
   if (notifyOnCancel) dlg->SetNotifyOnCancel();
@@ -112,13 +144,13 @@ CLoginDlg* OpenLoginDialog(int serverId, int instance, QWidget* parent, ck::HWND
   QPointer<QWidget> owner(parent);
   QObject::connect(dlg, &QDialog::finished, dlg,
                    [dlg, done, serverId, instance, owner, hadOwner = parent != nullptr, parentHwnd,
-                    notifyOnCancel](int result) {
+                    notifyOnCancel, post](int result) {
                      // Three refusals close the dialog; a new one says why,
                      // so the user is not left at an empty window. Only the
                      // user's Cancel ends the asking.
                      if (result != QDialog::Accepted && dlg->Model().Failures() > 2 && (owner || !hadOwner)) {
                        OpenLoginDialog(serverId, instance, owner.data(), parentHwnd, done, notifyOnCancel,
-                                       dlg->Model().LastError());
+                                       dlg->Model().LastError(), post);
                        return;
                      }
                      if (done) done(result == QDialog::Accepted ? ck::IDOK : ck::IDCANCEL);

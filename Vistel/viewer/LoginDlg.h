@@ -1,7 +1,9 @@
 // CLoginDlg: the login dialog of a recorder (dialog 138). The window knows
 // only its fields and buttons; what OK and Cancel do is HandleOK and
 // HandleCancel, the live viewer's by default (CLoginDlgModel), so another
-// control can keep the window and log in its own way.
+// control can keep the window and log in its own way. OK starts the login
+// and the dialog waits for its end without holding the thread: OK is
+// disabled meanwhile, Cancel gives the login up.
 //
 // GUI thread.
 #pragma once
@@ -9,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "Vistel/viewer/LoginDlgModel.h"
 #include "clientkit/ui/ToolTipDialog.h"
@@ -29,6 +32,9 @@ class CLoginDlg : public clientkit::CToolTipDialog {
 
   void SetMgrIndex(int index) { m_model.SetMgrIndex(index); }
   void SetNotifyOnCancel() { m_model.SetNotifyOnCancel(); }
+  // Where the end of a login is handed to this thread (the owner's message
+  // queue); without one, the application's.
+  void SetPoster(UiPoster post) { m_post = std::move(post); }
   void ResetFields();
   // Shows reason (a refused login's text) in place of the prompt; empty
   // keeps the prompt.
@@ -47,12 +53,17 @@ class CLoginDlg : public clientkit::CToolTipDialog {
 
  protected:
   BOOL OnInitDialog() override;
-  // The login of OK: kOk closes with IDOK, kCancel cancels, kStay keeps
-  // the dialog open (focus on the password).
-  virtual CLoginDlgModel::Outcome HandleOK(const std::string& user, const std::string& password);
+  // Starts the login of OK; ended gets its outcome later on this thread:
+  // kOk closes with IDOK, kCancel cancels, kStay keeps the dialog open
+  // (focus on the password). false: nothing started, the dialog stays.
+  virtual bool HandleOK(const std::string& user, const std::string& password,
+                        std::function<void(CLoginDlgModel::Outcome)> ended);
   virtual void HandleCancel();
 
  private:
+  void ApplyOutcome(CLoginDlgModel::Outcome outcome);
+  void SetLoggingIn(bool on);
+
   CLoginDlgModel m_model;
   QLabel* m_pPrompt = nullptr;
   QLabel* m_pAddress = nullptr;
@@ -60,6 +71,8 @@ class CLoginDlg : public clientkit::CToolTipDialog {
   QLineEdit* m_pPassword = nullptr;
   QPushButton* m_pOk = nullptr;
   QPushButton* m_pCancel = nullptr;
+  bool m_bLoggingIn = false;
+  UiPoster m_post;
 };
 
 // Opens a login dialog for the instance's server without waiting (the
@@ -67,9 +80,10 @@ class CLoginDlg : public clientkit::CToolTipDialog {
 // dialog deletes itself, or goes with parent before it closes (done is then
 // not called). reason, when there is one, stands in place of the prompt.
 // A dialog closed by its third refused login opens again with that refusal
-// as its reason: done comes once the user logs in or cancels.
+// as its reason: done comes once the user logs in or cancels. post, when
+// given, is the dialog's poster (SetPoster).
 CLoginDlg* OpenLoginDialog(int serverId, int instance, QWidget* parent, clientkit::HWND parentHwnd,
                            std::function<void(int answer)> done, bool notifyOnCancel = true,
-                           const std::string& reason = std::string());
+                           const std::string& reason = std::string(), UiPoster post = nullptr);
 
 }  // namespace vistel

@@ -1,5 +1,7 @@
 #include "Vistel/viewer/LoginDlgModel.h"
 
+#include <utility>
+
 #include "Vistel/model/InstanceLinks.h"
 #include "Vistel/model/ModelText.h"
 #include "Vistel/model/RemoteServerMgr.h"
@@ -38,13 +40,36 @@ std::string CLoginDlgModel::StoredUser() const {
   return user.substr(0, kLoginFieldMax);
 }
 
-CLoginDlgModel::Outcome CLoginDlgModel::OnOK(const std::string& user, const std::string& password) {
+bool CLoginDlgModel::StartOK(const std::string& user, const std::string& password, const UiPoster& post,
+                             std::function<void(Outcome)> ended) {
+  if (m_pLogin != nullptr || !post) return false;
   m_strUser = user.substr(0, kLoginFieldMax);
   m_strPassword = password.substr(0, kLoginFieldMax);
   CRemoteServerMgr* mgr = InstanceServerMgr(m_nInstance);
-  int result = -1;
-  if (mgr == nullptr || !mgr->LoginServer(m_nServerId, m_strUser.c_str(), m_strPassword.c_str(), result))
-    return kStay;
+  if (mgr == nullptr) return false;
+  auto login = std::make_shared<SLogin>();
+  std::weak_ptr<int> alive = m_alive;
+  const int instance = m_nInstance, serverId = m_nServerId;
+  auto then = [this, alive, login, post, ended, instance, serverId](bool found, int result) {
+    post([this, alive, login, ended, instance, serverId, found, result] {
+      if (alive.expired() || login->givenUp) {
+        // The user said Cancel: a login that got in after all is undone.
+        if (found && result == 0)
+          if (CRemoteServerMgr* m = InstanceServerMgr(instance)) m->LogoutServerThen(serverId, nullptr);
+        return;
+      }
+      m_pLogin.reset();
+      const Outcome outcome = OnLoginEnded(found, result);
+      if (ended) ended(outcome);
+    });
+  };
+  if (!mgr->LoginServerThen(serverId, m_strUser, m_strPassword, std::move(then))) return false;
+  m_pLogin = std::move(login);
+  return true;
+}
+
+CLoginDlgModel::Outcome CLoginDlgModel::OnLoginEnded(bool found, int result) {
+  if (!found) return kStay;
   if (result == 0) return kOk;
   ++m_nFailures;
   m_strLastError = ck::GetServerErrorText(result);
@@ -53,6 +78,8 @@ CLoginDlgModel::Outcome CLoginDlgModel::OnOK(const std::string& user, const std:
 }
 
 void CLoginDlgModel::OnCancel() {
+  if (m_pLogin != nullptr) m_pLogin->givenUp = true;
+  m_pLogin.reset();
   if (m_bNotifyOnCancel && m_hParent != 0)
     ck::PostMessage(m_hParent, kLoginCancelledMessage, static_cast<ck::WPARAM>(m_nServerId), 0);
 }

@@ -2,11 +2,15 @@
 // field, the login on OK with the failure count (three failures cancel),
 // and the cancel notice WM_USER+2200 (3224) to the parent window.
 //
-// UI thread.
+// UI thread. The login of OK runs on the server's worker; its end is posted
+// back and applied here, so the window's thread never waits on a recorder.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 
+#include "Vistel/viewer/UiRequest.h"
 #include "clientkit/platform/WinTypes.h"
 
 namespace vistel {
@@ -19,6 +23,8 @@ class CLoginDlgModel {
   enum Outcome { kStay, kOk, kCancel };
 
   CLoginDlgModel(int serverId, clientkit::HWND parent) : m_nServerId(serverId), m_hParent(parent) {}
+  CLoginDlgModel(const CLoginDlgModel&) = delete;
+  CLoginDlgModel& operator=(const CLoginDlgModel&) = delete;
 
   void SetMgrIndex(int index) { m_nInstance = index; }
   void SetNotifyOnCancel() { m_bNotifyOnCancel = 1; }
@@ -36,10 +42,20 @@ class CLoginDlgModel {
   // there is one).
   std::string StoredUser() const;
 
-  // Logs in; an error shows its text and counts, the third cancels (the
-  // caller then runs OnCancel). kStay when the server is not in the list.
-  Outcome OnOK(const std::string& user, const std::string& password);
-  // Posts 3224 with the server id to the parent when asked to.
+  // Starts the login of OK; post hands its end to this thread, where it is
+  // applied (OnLoginEnded) and ended gets the outcome. false (nothing
+  // started, the dialog stays) when the server is not in the list or a
+  // login is under way. A login that ends after the model has gone or
+  // the user cancelled is not applied; one that got in is logged out.
+  bool StartOK(const std::string& user, const std::string& password, const UiPoster& post,
+               std::function<void(Outcome)> ended);
+  bool IsLoggingIn() const { return m_pLogin != nullptr; }
+  // A login's end: kOk for code 0; a refusal shows its text and counts,
+  // the third cancels (the caller then runs OnCancel); kStay when the
+  // server was gone.
+  Outcome OnLoginEnded(bool found, int result);
+  // Gives up a login under way; posts 3224 with the server id to the parent
+  // when asked to.
   void OnCancel();
 
   std::string m_strUser, m_strPassword;
@@ -51,6 +67,11 @@ class CLoginDlgModel {
   std::string m_strLastError;
   int m_nInstance = 0;
   int m_bNotifyOnCancel = 0;
+  struct SLogin {
+    bool givenUp = false;  // UI thread
+  };
+  std::shared_ptr<SLogin> m_pLogin;  // the login under way
+  std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 }  // namespace vistel

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -165,6 +166,26 @@ inline std::vector<std::string> ControlTexts(const std::vector<clienttest::Recor
     out.push_back(at == std::string::npos ? b.substr(0, b.find(' ')) : b.substr(at + 9, b.find("\r\n", at) - at - 9));
   }
   return out;
+}
+
+// A 2.0 login reply of a 2.8 recorder listing the cameras given as
+// "id:channel:type:name:position".
+inline std::string Login20(const std::vector<std::string>& cameras) {
+  std::vector<std::string> lines = {"Server-Type: HSX-860", "User-Valid: 1", "User-Session-No: 77", "Version: 2.8",
+                                    "Allow-Channels: 2", "Camera-Count: " + std::to_string(cameras.size())};
+  for (size_t i = 0; i < cameras.size(); ++i) {
+    char id[16], ch[16], type[16], name[64], pos[32];
+    std::sscanf(cameras[i].c_str(), "%15[^:]:%15[^:]:%15[^:]:%63[^:]:%31s", id, ch, type, name, pos);
+    const std::string n = std::to_string(i);
+    lines.push_back("Camera-ID_" + n + ": " + id);
+    lines.push_back("Channel-Numbers_" + n + ": " + ch);
+    lines.push_back("Camera-Type_" + n + ": " + type);
+    lines.push_back("Camera-Names_" + n + ": " + name);
+    lines.push_back("Camera-Models_" + n + ": M" + id);
+    lines.push_back("Camera-PTZs_" + n + ": 1");
+    lines.push_back("Camera-ImmerVisionCameraPosition_" + n + ": " + pos);
+  }
+  return clienttest::QvspReplyHead("QVSP/2.0 200 OK\r\nCSeq: 0", lines);
 }
 
 template <typename F>

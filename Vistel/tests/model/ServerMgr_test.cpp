@@ -3,6 +3,10 @@
 // and the PTZ preset menus and commands of the three camera kinds.
 #include <gtest/gtest.h>
 
+#include <future>
+#include <mutex>
+#include <thread>
+
 #include "ModelTestSupport.h"
 #include "Vistel/model/RemoteServerMgr.h"
 #include "clientkit/platform/PlatformSettings.h"
@@ -159,6 +163,80 @@ TEST(ServerMgr, AutoLoginNeedsASavedPasswordAndALoginRacingRemovalFails) {
   login.join();
   EXPECT_EQ(result, -1);
   EXPECT_EQ(mgr.GetServerCount(), 0);
+}
+
+// A login that does not wait: the caller goes on while the recorder holds
+// its reply, and hears its end once, from the server's worker; a server
+// removed meanwhile says it is gone, for the login under way and for one
+// still queued behind it.
+TEST(ServerMgr, ALoginWithoutWaitingEndsOnTheServersWorker) {
+  EnsureTranslator();
+  CScriptedQvspPeer peer;
+  CRemoteServerMgr mgr;
+  {
+    CRemoteServer r("127.0.0.1");
+    r.m_nServerId = 1;
+    r.m_nPort = peer.Port();
+    mgr.AddServer(r);
+  }
+  struct End {
+    bool found;
+    int result;
+    std::thread::id thread;
+  };
+  std::mutex mu;
+  std::vector<End> ends;
+  auto done = [&](bool found, int result) {
+    std::lock_guard<std::mutex> lock(mu);
+    ends.push_back({found, result, std::this_thread::get_id()});
+  };
+  auto ended = [&](size_t n) {
+    return WaitUntil([&] {
+      std::lock_guard<std::mutex> lock(mu);
+      return ends.size() >= n;
+    }, 10000);
+  };
+  EXPECT_FALSE(mgr.LoginServerThen(9, "admin", "pw", done)) << "no such server";
+
+  std::promise<void> asked, go;
+  std::shared_future<void> goNow = go.get_future().share();
+  clienttest::ScriptedReply refusal{QvspReplyHead("QVSP/1.0 602 Wrong Password\r\nCSeq: 0", {})};
+  refusal.beforeReply = [&asked, goNow] {
+    asked.set_value();
+    goNow.wait_for(std::chrono::seconds(10));
+  };
+  peer.Push(refusal);
+  ASSERT_TRUE(mgr.LoginServerThen(1, "admin", "wrong", done));
+  ASSERT_EQ(asked.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    EXPECT_TRUE(ends.empty()) << "the reply is still held";
+  }
+  go.set_value();
+  ASSERT_TRUE(ended(1));
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    EXPECT_TRUE(ends[0].found);
+    EXPECT_EQ(ends[0].result, 602);
+    EXPECT_NE(ends[0].thread, std::this_thread::get_id());
+  }
+  EXPECT_FALSE(mgr.IsServerLogin(1));
+
+  // The recorder stalls the next login; a second waits behind it when every
+  // server is removed.
+  std::promise<void> stalled;
+  clienttest::ScriptedReply stall{"", true, 1500};
+  stall.beforeReply = [&stalled] { stalled.set_value(); };
+  peer.Push(stall);
+  ASSERT_TRUE(mgr.LoginServerThen(1, "admin", "pw", done));
+  ASSERT_TRUE(mgr.LoginServerThen(1, "admin", "pw", done));
+  ASSERT_EQ(stalled.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  mgr.RemoveAllServers();  // returns once the server's worker has ended
+  std::lock_guard<std::mutex> lock(mu);
+  ASSERT_EQ(ends.size(), 3u) << "each login ends once";
+  EXPECT_FALSE(ends[1].found);
+  EXPECT_FALSE(ends[2].found);
+  EXPECT_EQ(peer.Wait(3, 300).size(), 2u) << "the queued one never reached the recorder";
 }
 
 // ------------------------------------------------------------------ PTZ

@@ -9,7 +9,9 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QTest>
 #include <algorithm>
 #include <chrono>
@@ -494,9 +496,10 @@ TEST(ViewerConnectRecorder, AStoppedRecorderNeverHoldsTheWindowAndPlaysAgainWhen
               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(playing).count()));
 }
 
-// Logout, then Login with the right password: the camera the view showed
-// plays again in its pane by itself, as after a re-login of a lost
-// connection (the page's tree item the same).
+// Logout, then Login with the right password, the recorder holding the
+// login's reply a while: the window's thread never waits on it, and the
+// camera the view showed plays again in its pane by itself, as after a
+// re-login of a lost connection (the page's tree item the same).
 TEST(ViewerConnectRecorder, LoggingInAgainBringsBackTheCamerasTheViewShowed) {
   CViewerOnRecorder v(1);
   if (!v.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
@@ -521,8 +524,26 @@ TEST(ViewerConnectRecorder, LoggingInAgainBringsBackTheCamerasTheViewShowed) {
   }, 10000));
   dialog->UserEdit()->setText("viewer");
   dialog->PasswordEdit()->setText("secret");
-  QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+  // The recorder holds the login's reply a while (stopped, as a slow box):
+  // the window's thread runs on, the dialog waiting with OK off.
+  v.rig.daemon.Signal(SIGSTOP);
+  std::thread resume([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    v.rig.daemon.Signal(SIGCONT);
+  });
+  QPointer<CLoginDlg> waiting(dialog);
+  QTimer::singleShot(0, dialog, [dialog] { QTest::mouseClick(dialog->OkButton(), Qt::LeftButton); });
+  bool okOff = false;
+  CWindowWatch held;
+  held.Run(v, 1200, [&] {
+    okOff = okOff || (!waiting.isNull() && waiting->isVisible() && !waiting->OkButton()->isEnabled());
+    return false;
+  });
+  resume.join();
+  EXPECT_LT(held.held.count(), 200) << "the window's thread waited on the login";
+  EXPECT_TRUE(okOff);
   ASSERT_TRUE(v.Pump([&] { return v.mgr.IsServerLogin(1); }, 20000)) << v.rig.daemon.Output();
+  EXPECT_TRUE(v.Pump([&] { return waiting.isNull() || !waiting->isVisible(); }, 10000)) << "closed with OK";
   const auto in = std::chrono::steady_clock::now();
   const int painted = v.dlg->GetScreenWnd()->PaintedFrames();
   EXPECT_TRUE(v.Pump([&] {

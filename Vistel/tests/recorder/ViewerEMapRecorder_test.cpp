@@ -51,6 +51,12 @@ bool PumpUntil(ck::CMessageLoop& loop, F f, int ms) {
   return true;
 }
 
+bool LoginDialogOpen() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<CLoginDlg*>(w); d != nullptr && d->isVisible()) return true;
+  return false;
+}
+
 // Answers the next login dialog with password.
 void AnswerLoginDialog(const std::string& password) {
   QTimer::singleShot(20, [password] {
@@ -122,7 +128,10 @@ TEST(ViewerEMapRecorder, LoginSyncsTheStoreOpenEMapShowsItLogoutClosesIt) {
 
     AnswerLoginDialog("secret");
     dlg.Login();
-    ASSERT_TRUE(PumpUntil(loop, [&] { return mgr.IsServerLogin(0); }, 20000)) << rig.daemon.Output();
+    // Logged in on the recorder's worker; the window then takes the login
+    // as the dialog closes.
+    ASSERT_TRUE(PumpUntil(loop, [&] { return mgr.IsServerLogin(0) && !LoginDialogOpen(); }, 20000))
+        << rig.daemon.Output();
     {
       ck::CInitialFile ini(store + kEMapIniName);
       EXPECT_EQ(ini.GetIntValue("EMapVersion", "EMap", 0), 1) << "synchronised after the login";

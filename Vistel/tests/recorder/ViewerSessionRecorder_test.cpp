@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -71,21 +72,22 @@ bool Seen(const std::string& event) {
   return false;
 }
 
-// Answers the next login dialogs with password, clicking OK clicks times
-// (or until the dialog closes).
-void AnswerLoginDialog(const std::string& password, int clicks) {
-  QTimer::singleShot(20, [password, clicks] {
-    CLoginDlg* dlg = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* d = qobject_cast<CLoginDlg*>(w); d != nullptr && d->isVisible()) dlg = d;
-    if (dlg == nullptr) {
-      AnswerLoginDialog(password, clicks);
-      return;
+// Answers the next login dialog with password, clicking OK clicks times
+// (or until the dialog closes), each once the last login has ended.
+void AnswerLoginDialog(const std::string& password, int clicks, bool found = false, QPointer<CLoginDlg> dlg = nullptr) {
+  QTimer::singleShot(20, [password, clicks, found, dlg] {
+    if (clicks == 0) return;
+    QPointer<CLoginDlg> d = dlg;
+    if (!found) {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* open = qobject_cast<CLoginDlg*>(w); open != nullptr && open->isVisible()) d = open;
+      if (d.isNull()) return AnswerLoginDialog(password, clicks);
     }
-    for (int i = 0; i < clicks && dlg->isVisible(); ++i) {
-      dlg->PasswordEdit()->setText(QString::fromStdString(password));
-      QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
-    }
+    if (d.isNull() || !d->isVisible()) return;
+    if (d->Model().IsLoggingIn()) return AnswerLoginDialog(password, clicks, true, d);
+    d->PasswordEdit()->setText(QString::fromStdString(password));
+    QTest::mouseClick(d->OkButton(), Qt::LeftButton);
+    AnswerLoginDialog(password, clicks - 1, true, d);
   });
 }
 
@@ -144,8 +146,9 @@ TEST(ViewerSessionRecorder, LoginPushesLogoutAndTheDaemonGoingAndComingBack) {
     const int firstItem = NextPaneRecordId() + 1;
     AnswerLoginDialog("secret", 1);
     dlg.Login();
-    ASSERT_TRUE(PumpUntil(loop, [&] { return mgr.IsServerLogin(1); }, 20000)) << rig.daemon.Output();
-    EXPECT_TRUE(Seen("Account viewer/secret"));
+    // Logged in on the recorder's worker; the window then takes the login.
+    ASSERT_TRUE(PumpUntil(loop, [&] { return mgr.IsServerLogin(1) && Seen("Account viewer/secret"); }, 20000))
+        << rig.daemon.Output();
     // One item per camera of the daemon, as the page's tree shows them.
     bool listed = false;
     for (const std::string& e : g_events)

@@ -1,6 +1,7 @@
 // The login dialog against a scripted QVSP peer (three wrong passwords
 // close it and tell the viewer the server id; a server removed under it
-// makes OK do nothing) and the connect worker (a recorder that cannot be
+// makes OK do nothing; a held reply never holds the window's thread) and
+// the connect worker (a recorder that cannot be
 // reached is reported once; a refused automatic login asks the dialog on
 // the window's thread; cancel during the automatic logins resets the items
 // and asks nothing).
@@ -18,6 +19,9 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -110,6 +114,23 @@ class Dialogs : public testing::Test {
       if (c.rfind("MessageBox", 0) == 0) out.push_back(c);
     return out;
   }
+  // Presses OK with password and waits until the login's end is applied
+  // (the dialog may go with it).
+  void PressOk(CLoginDlg* dlg, const char* password) {
+    QPointer<CLoginDlg> d(dlg);
+    d->PasswordEdit()->setText(password);
+    QTest::mouseClick(d->OkButton(), Qt::LeftButton);
+    EXPECT_TRUE(Pump([&] { return d.isNull() || !d->Model().IsLoggingIn(); }));
+  }
+  // Runs the window's thread (the test's loop and Qt) until f holds.
+  template <typename F>
+  bool Pump(F f, int ms = 10000) {
+    return viewertest::WaitUntil([&] {
+      loop.DispatchPending();
+      QApplication::processEvents();
+      return f();
+    }, ms);
+  }
   // Runs the dialog modally while act drives it; its DoModal answer.
   int RunDialog(CLoginDlg& dlg, std::function<void()> act) {
     QTimer::singleShot(0, &dlg, [&] {
@@ -142,8 +163,7 @@ TEST_F(Dialogs, ThreeWrongPasswordsCloseTheLoginDialogAndNameTheServer) {
     EXPECT_EQ(dlg.UserEdit()->text().toStdString(), "admin") << "the stored user name";
     EXPECT_EQ(dlg.focusWidget(), dlg.PasswordEdit());
     for (int i = 0; i < 3; ++i) {
-      dlg.PasswordEdit()->setText("wrong");
-      QTest::mouseClick(dlg.OkButton(), Qt::LeftButton);
+      PressOk(&dlg, "wrong");
       if (i == 1) shownAfterSecond = dlg.isVisible() ? 1 : 0;
     }
   });
@@ -168,10 +188,7 @@ TEST_F(Dialogs, AfterThreeRefusalsTheDialogAsksAgainWithTheReason) {
   QPointer<CLoginDlg> gone(first);
   EXPECT_EQ(first->findChild<QLabel*>("1023")->text().toStdString(),
             "Please enter user name and password for live server");
-  for (int i = 0; i < 3; ++i) {
-    first->PasswordEdit()->setText("wrong");
-    QTest::mouseClick(first->OkButton(), Qt::LeftButton);
-  }
+  for (int i = 0; i < 3; ++i) PressOk(first, "wrong");
   for (int i = 0; i < 2000 && !gone.isNull(); ++i) QTest::qWait(10);
   ASSERT_TRUE(gone.isNull());
   EXPECT_TRUE(answers.empty()) << "still asking";
@@ -205,6 +222,114 @@ TEST_F(Dialogs, OkDoesNothingOnceTheServerIsGone) {
   loop.DispatchPending();
   EXPECT_TRUE(posted.empty()) << "no notice without the flag";
   EXPECT_TRUE(peer.Wait(1, 200).empty());
+}
+
+// The recorder holds the login's reply: the window's thread runs on (a
+// message posted to it meanwhile is answered within 200 ms) and OK is off,
+// so pressing it again sends no second login. The end is applied when it
+// comes: a refusal as before; Cancel closes the dialog at once, and a login
+// that gets in after it is logged out; a server removed meanwhile leaves
+// the dialog as it was.
+TEST_F(Dialogs, TheWindowRunsWhileTheRecorderHoldsTheLoginsReply) {
+  using Clock = std::chrono::steady_clock;
+  enum Act { kRefused, kCancelled, kRemoved };
+  const struct Case {
+    const char* name;
+    Act act;
+  } cases[] = {{"refused", kRefused}, {"cancelled, then let in", kCancelled}, {"server removed", kRemoved}};
+  std::atomic<bool> answered{false};
+  const ck::HWND probe = ck::CreateMessageWindow(loop, [&](ck::HWND, UINT, ck::WPARAM, ck::LPARAM) -> ck::LRESULT {
+    answered = true;
+    return 0;
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CScriptedQvspPeer peer;
+    servers.RemoveAllServers();
+    {
+      CRemoteServer r("127.0.0.1");
+      Fill(r, 3, peer.Port(), false);
+      auto settings = clienttest::FastQvspSettings();
+      settings.loginWaitMs = 5000;  // the reply is held longer than the fast wait
+      r.m_Client.SetSettings(settings);
+      servers.AddServer(r);
+    }
+    std::promise<void> go;
+    std::shared_future<void> goNow = go.get_future().share();
+    std::atomic<long long> heldMs{-1};
+    clienttest::ScriptedReply login{c.act == kCancelled ? modeltest::Login20({"11:0:0:Front:x"})
+                                                         : QvspReplyHead("QVSP/1.0 602 Wrong Password", {"CSeq: 0"})};
+    if (c.act == kRemoved) login = clienttest::ScriptedReply{"", true, 1500};
+    const bool release = c.act != kRemoved;
+    login.beforeReply = [&answered, &heldMs, goNow, probe, release] {
+      const auto sent = Clock::now();
+      answered = false;
+      ck::PostMessage(probe, ck::WM_USER + 1, 0, 0);
+      viewertest::WaitUntil([&] { return answered.load(); }, 2000);
+      heldMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
+      if (release) goNow.wait_for(std::chrono::seconds(5));
+    };
+    peer.Push(login);
+    if (c.act == kCancelled)  // the rest of the login, and its logout
+      for (int i = 0; i < 3; ++i) peer.Push(QvspReplyHead("QVSP/2.0 200 OK", {"CSeq: " + std::to_string(i + 1)}));
+    const size_t boxes = Boxes().size();
+    posted.clear();
+    std::vector<int> answers;
+    QPointer<CLoginDlg> dlg(OpenLoginDialog(3, kInstance, nullptr, hwnd, [&](int a) { answers.push_back(a); }));
+    dlg->PasswordEdit()->setText("pw");
+    QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
+    ASSERT_TRUE(Pump([&] { return heldMs.load() >= 0; })) << "the login never reached the recorder";
+    EXPECT_LT(heldMs.load(), 200) << "the window's thread was held";
+    ASSERT_FALSE(dlg.isNull());
+    EXPECT_FALSE(dlg->OkButton()->isEnabled()) << "while the login runs";
+    QTest::keyClick(dlg->PasswordEdit(), Qt::Key_Return);
+    dlg->accept();
+
+    switch (c.act) {
+      case kRefused:
+        go.set_value();
+        ASSERT_TRUE(Pump([&] { return !dlg->Model().IsLoggingIn(); }));
+        EXPECT_EQ(Boxes().size(), boxes + 1);
+        EXPECT_EQ(Boxes().back(), "MessageBox|Error|" + ck::GetServerErrorText(602) + "|16");
+        EXPECT_EQ(dlg->Model().Failures(), 1);
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_TRUE(dlg->OkButton()->isEnabled());
+        EXPECT_EQ(dlg->focusWidget(), dlg->PasswordEdit());
+        EXPECT_TRUE(answers.empty());
+        EXPECT_EQ(peer.Wait(2, 300).size(), 1u) << "one login for all the presses";
+        break;
+      case kCancelled:
+        for (QPushButton* b : dlg->findChildren<QPushButton*>())
+          if (b->text() == "Cancel") QTest::mouseClick(b, Qt::LeftButton);
+        EXPECT_EQ(answers, std::vector<int>{ck::IDCANCEL}) << "at once";
+        go.set_value();
+        EXPECT_TRUE(Pump([&] {
+          for (const auto& r : peer.Wait(4, 0))  // login, profiles, devices, logout
+            if (r.bytes.rfind("USERLOGOUT", 0) == 0) return true;
+          return false;
+        })) << "the login that got in after Cancel is logged out";
+        EXPECT_FALSE(servers.IsServerLogin(3));
+        EXPECT_EQ(Boxes().size(), boxes);
+        EXPECT_EQ(answers.size(), 1u);
+        EXPECT_EQ(posted, std::vector<std::string>{"3224 3"});
+        break;
+      case kRemoved:
+        servers.RemoveAllServers();
+        ASSERT_TRUE(Pump([&] { return !dlg->Model().IsLoggingIn(); }));
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_TRUE(dlg->OkButton()->isEnabled());
+        EXPECT_EQ(Boxes().size(), boxes);
+        EXPECT_EQ(dlg->Model().Failures(), 0);
+        EXPECT_TRUE(answers.empty());
+        break;
+    }
+    if (!dlg.isNull() && dlg->isVisible()) dlg->reject();
+    EXPECT_TRUE(Pump([&] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      return dlg.isNull();
+    })) << "the dialog goes when closed";
+  }
+  ck::DestroyMessageWindow(probe);
 }
 
 namespace {
