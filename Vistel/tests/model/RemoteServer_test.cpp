@@ -308,7 +308,9 @@ TEST(RemoteServerLogin, AQueuedLoginGivesWayToTheServersEnd) {
       held.Lock();
       go.set_value();
       goSet = true;
-      if (reached) EXPECT_EQ(peer.Wait(1, 10000).size(), 1u);
+      if (reached) {
+        EXPECT_EQ(peer.Wait(1, 10000).size(), 1u);
+      }
     } else {
       EXPECT_TRUE(peer.Wait(1, 300).empty()) << "nothing is read or sent while the record's lock is held";
     }
