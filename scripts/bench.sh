@@ -17,6 +17,8 @@
 # soak         hardening_soak_bench  the recorder under misbehaving clients, against a quiet run
 # clients      clients_e2e_bench     vistel-host (9 live) and replon-host (4 playing) beside the
 #                                    recording daemon, against ffmpeg decoding each pane
+# stall        live_stall_bench      vistel-host on Xvfb under Connect All and a stopped
+#                                    recorder: frozen pictures, channel reply delays
 #
 # The runs are short (a few seconds of warm-up, a window of 15-20 s) so the
 # whole set fits in a coffee break; options given after NAME replace the
@@ -49,6 +51,7 @@ case "$name" in
   orvel) program=orvel_mjpeg_bench; defaults=() ;;
   soak) program=hardening_soak_bench; defaults=(--window 60) ;;
   clients) program=clients_e2e_bench; defaults=(--warmup 10 --window 20) ;;
+  stall) program=live_stall_bench; defaults=() ;;
   *) usage ;;
 esac
 
@@ -63,12 +66,12 @@ cmake --build "$build" -j "${VIGIL_BENCH_BUILD_JOBS:-$(nproc)}" --target "$progr
 work="$top/$build/work"
 mkdir -p "$work"
 bin="$top/$build/vigil/bench/$program"
-[ "$name" = clients ] && bin="$top/$build/Vistel/$program"
+case "$name" in clients | stall) bin="$top/$build/Vistel/$program" ;; esac
 
 # A name given twice takes the later value, so the user's options win.
 args=("${defaults[@]}" "$@")
 case "$name" in
-  recorder | rtsp | floor | live | vivotek | clients) args=(--work "$work" "${args[@]}") ;;
+  recorder | rtsp | floor | live | vivotek | clients | stall) args=(--work "$work" "${args[@]}") ;;
 esac
 log="$work/$name.log"
 # The recorder's libraries trace to standard output (RTSP set-up, requests

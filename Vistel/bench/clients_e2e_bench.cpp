@@ -47,7 +47,6 @@
 // figures that mean something.
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,6 +64,7 @@
 #include "BenchClip.h"
 #include "BenchProcess.h"
 #include "BenchRecorder.h"
+#include "HostBench.h"
 
 namespace fs = std::filesystem;
 
@@ -126,16 +126,7 @@ struct Host {
   int nextId = 1;
 
   bool Start(const std::string& program, const std::vector<std::string>& args, const std::string& work) {
-    const std::string home = work + "/" + name + "_home";
-    std::error_code ec;
-    fs::remove_all(home, ec);
-    for (const char* sub : {"/config", "/data", "/cache", "/run"}) fs::create_directories(home + sub, ec);
-    ::chmod((home + "/run").c_str(), 0700);
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (home + "/run").c_str(), 1);
+    UseFreshHostHome(work, name);
     out = work + "/" + name + ".out";
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -235,33 +226,6 @@ bool AddPutProbe(int pid, const char* library, const char* event, const char* fu
   made = std::system(("perf probe -q -x '" + lib + "' --add " + function + " >/dev/null 2>&1").c_str()) == 0;
   return made;
 }
-
-// An X server of the bench's own, so no desktop's windows share it.
-struct VirtualDisplay {
-  CBenchProcess proc;
-  std::string name;
-  bool Start(const std::string& work) {
-    int n = 100 + getpid() % 800;
-    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) ++n;
-    name = ":" + std::to_string(n);
-    if (!proc.Start({"/usr/bin/Xvfb", name, "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-ac"}, false,
-                    "/dev/null", work + "/xvfb.err"))
-      return false;
-    for (int i = 0; i < 100; ++i) {
-      if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) return true;
-      SleepSeconds(0.1);
-    }
-    return false;
-  }
-  void Stop() {
-    if (!proc.Running()) return;
-    proc.Signal(SIGTERM);
-    if (!proc.Wait(5000)) {
-      proc.Signal(SIGKILL);
-      proc.Wait(2000);
-    }
-  }
-};
 
 // The largest record file of a channel ("C00000"... folders), "" when none.
 std::string LargestRecordFile(const std::string& store, int channel) {
@@ -370,10 +334,7 @@ int main(int argc, char** argv) {
   WriteText(root + "/etc/nvr/liveserver.ini", "[LiveServer]\nPort=" + std::to_string(livePort) +
                                                   "\nMaxConn=128\nMaxConnPerPeer=128\n[PlaybackServer]\nPort=" +
                                                   std::to_string(playPort) + "\nMaxUser=4\n");
-  WriteText(root + "/etc/nvr/access", "viewer;1,2,3,4,5,6,7,8,9;1,2,3,4,5,6,7,8,9;0;0\n");
-  std::string hash = RunOutput("openssl passwd -6 -salt vigilsalt secret");
-  while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r')) hash.pop_back();
-  WriteText(root + "/etc/shadow", "viewer:" + hash + ":19000:0:99999:7:::\n");
+  AddViewerAccount(root);
   const std::string store = root + "/mnt/HD/HD_a2/VIDEODATA";
   setenv("VIGIL_ROOT", root.c_str(), 1);
   setenv("VIGIL_IPC_KEY_BASE", std::to_string(0x59000000 + (getpid() % 0x100000) * 16).c_str(), 1);
