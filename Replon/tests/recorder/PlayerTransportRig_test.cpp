@@ -384,8 +384,17 @@ TEST_P(PlayerTransportSource, ReversePlayBeginsAtThePictureShown) {
 // recording with the clock moved, never a broken one.
 TEST_P(PlayerTransportSource, StepsShowTheNextAndThePreviousPicture) {
   const Recording& r = *s_;
+  // Paused a little before two pictures stamped alike where the recording
+  // has them (a burst of the camera's), else after two seconds.
+  int ms = 2000;
+  for (size_t k = 20; k + 20 < r.pictureTimes.size(); ++k) {
+    if (r.pictureTimes[k] != r.pictureTimes[k - 1]) continue;
+    ms = r.pictureTimes[k - 2];
+    RecordProperty("stamped_alike", static_cast<int>(k));
+    break;
+  }
   Player p(GetParam());
-  long at = PlayAndPause(p, r.ref, 2000);
+  long at = PlayAndPause(p, r.ref, ms);
   ASSERT_GT(at, 10);
   const auto press = [&](bool forward, int n) {
     size_t before;
@@ -401,17 +410,24 @@ TEST_P(PlayerTransportSource, StepsShowTheNextAndThePreviousPicture) {
     }
     for (int i = 0; i < 4; ++i) p.Tick();
     EXPECT_EQ(p.player.GetPlayState(), 1);
-    EXPECT_NE(p.player.GetPlayTime(), clock) << (forward ? "forward " : "backward ") << n << ": the clock stood";
+    // The camera's bursts reach the recorder at once: pictures stamped
+    // alike are a step apart with the clock standing.
+    const long want = at + (forward ? 1 : -1);
+    const bool alike = want >= 0 && static_cast<size_t>(std::max(want, at)) < r.pictureTimes.size() &&
+                       r.pictureTimes[static_cast<size_t>(want)] == r.pictureTimes[static_cast<size_t>(at)];
+    if (!alike) {
+      EXPECT_NE(p.player.GetPlayTime(), clock) << (forward ? "forward " : "backward ") << n << ": the clock stood";
+    }
     std::lock_guard<std::mutex> lock(p.mu);
     ASSERT_GT(p.shown.size(), before) << (forward ? "forward " : "backward ") << n << ": nothing drawn";
-    const long now = PlacesOf({p.shown.back()}, r.ref, at + (forward ? 1 : -1))[0];
-    EXPECT_EQ(now, at + (forward ? 1 : -1)) << (forward ? "forward " : "backward ") << n << " from picture " << at;
+    const long now = PlacesOf({p.shown.back()}, r.ref, want)[0];
+    EXPECT_EQ(now, want) << (forward ? "forward " : "backward ") << n << " from picture " << at;
     // Every picture drawn for the press is the one before or after it.
     for (size_t k = before; k < p.shown.size(); ++k) {
       const long place = PlacesOf({p.shown[k]}, r.ref, now)[0];
       EXPECT_TRUE(place == at || place == now) << "a press drew picture " << place << " between " << at << " and " << now;
     }
-    EXPECT_NE(p.player.GetShownTime(0), shownAt) << (forward ? "forward " : "backward ") << n;
+    if (!alike) EXPECT_NE(p.player.GetShownTime(0), shownAt) << (forward ? "forward " : "backward ") << n;
     at = now;
   };
   for (int n = 0; n < 5; ++n) press(true, n);
