@@ -37,6 +37,7 @@ struct Recording {
   std::vector<RecordedFile> files;
   std::vector<std::string> ref;       // ffmpeg's pictures, in order
   std::vector<int32_t> pictureTimes;  // their times from base
+  std::vector<long> keyPictures;      // the places of the key ones
   long long base = 0;
   int32_t end = 0;
   CDateTime begin, until;
@@ -69,7 +70,7 @@ class PlayerTransportRig : public testing::Test {
     r.until = SecondOf(r.files.back().entry.end, 1);
     r.end = static_cast<int32_t>((r.until - r.begin).GetTotalSeconds() * 1000);
     r.ref = playertest::FfmpegOfRecorded(r.rig.root.Dir(), r.files, kWidth, kHeight);
-    r.pictureTimes = playertest::PictureTimes(r.files, r.base);
+    r.pictureTimes = playertest::PictureTimes(r.files, r.base, &r.keyPictures);
     replon::CQVPPClient client;
     client.SetPort(r.rig.daemon.playbackPort);
     replon::QvppLoginInfo login;
@@ -384,14 +385,20 @@ TEST_P(PlayerTransportSource, ReversePlayBeginsAtThePictureShown) {
 // recording with the clock moved, never a broken one.
 TEST_P(PlayerTransportSource, StepsShowTheNextAndThePreviousPicture) {
   const Recording& r = *s_;
-  // Paused a little before two pictures stamped alike where the recording
-  // has them (a burst of the camera's), else after two seconds.
+  // Paused a little before two pictures stamped alike (a burst of the
+  // camera's), where the recording has them with a key picture in reach of
+  // the presses back, else after two seconds. The pause may land a picture
+  // late.
   int ms = 2000;
-  for (size_t k = 20; k + 20 < r.pictureTimes.size(); ++k) {
+  for (size_t k = 20; k + 20 < r.pictureTimes.size() && ms == 2000; ++k) {
     if (r.pictureTimes[k] != r.pictureTimes[k - 1]) continue;
-    ms = r.pictureTimes[k - 2];
-    RecordProperty("stamped_alike", static_cast<int>(k));
-    break;
+    for (long a = static_cast<long>(k) - 2; a >= static_cast<long>(k) - 5; --a) {
+      if (std::any_of(r.keyPictures.begin(), r.keyPictures.end(), [a](long q) { return q >= a - 8 && q <= a + 5; })) {
+        ms = r.pictureTimes[static_cast<size_t>(a)];
+        RecordProperty("stamped_alike", static_cast<int>(k));
+        break;
+      }
+    }
   }
   Player p(GetParam());
   long at = PlayAndPause(p, r.ref, ms);
@@ -427,7 +434,9 @@ TEST_P(PlayerTransportSource, StepsShowTheNextAndThePreviousPicture) {
       const long place = PlacesOf({p.shown[k]}, r.ref, now)[0];
       EXPECT_TRUE(place == at || place == now) << "a press drew picture " << place << " between " << at << " and " << now;
     }
-    if (!alike) EXPECT_NE(p.player.GetShownTime(0), shownAt) << (forward ? "forward " : "backward ") << n;
+    if (!alike) {
+      EXPECT_NE(p.player.GetShownTime(0), shownAt) << (forward ? "forward " : "backward ") << n;
+    }
     at = now;
   };
   for (int n = 0; n < 5; ++n) press(true, n);
