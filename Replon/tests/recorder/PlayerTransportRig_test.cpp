@@ -332,7 +332,8 @@ TEST_P(PlayerTransportSource, ReversePlayShowsTheRecordingBackward) {
   RecordProperty("worst_lead_ms", worst);
   std::lock_guard<std::mutex> lock(p.mu);
   const std::vector<long> places =
-      PlacesOf(std::vector<std::string>(p.shown.begin() + static_cast<ptrdiff_t>(before), p.shown.end()), r.places, from);
+      PlacesOf(std::vector<std::string>(p.shown.begin() + static_cast<ptrdiff_t>(before), p.shown.end()), r.places,
+               from);
   ASSERT_GT(places.size(), 20u);
   long last = from;
   for (size_t k = 0; k < places.size(); ++k) {
@@ -423,7 +424,7 @@ TEST_P(PlayerTransportSource, StepsShowTheNextAndThePreviousPicture) {
     // The camera's bursts reach the recorder at once: pictures stamped
     // alike are a step apart with the clock standing.
     const long want = at + (forward ? 1 : -1);
-    const bool alike = want >= 0 && static_cast<size_t>(std::max(want, at)) < r.pictureTimes.size() &&
+    const bool alike = std::min(want, at) >= 0 && static_cast<size_t>(std::max(want, at)) < r.pictureTimes.size() &&
                        r.pictureTimes[static_cast<size_t>(want)] == r.pictureTimes[static_cast<size_t>(at)];
     if (!alike) {
       EXPECT_NE(p.player.GetPlayTime(), clock) << (forward ? "forward " : "backward ") << n << ": the clock stood";
