@@ -160,12 +160,14 @@ struct FrameRecord {
   int rate = 0;           // thousandths of a frame per second, or audio bits
   DWORD packetType = 0;
   int slices = 1;  // the packets an export chunk gathered
+  uint32_t order = 0;  // of the pictures decoded on its channel
   bool Empty() const { return data.empty(); }
 };
 
 struct FrameList {
   clientkit::CCriticalSection lock;
   std::deque<FrameRecord> frames;
+  uint32_t arrivals = 0;  // the order of the last picture put in
   void Clear() {
     clientkit::CCritSecLock l(lock);
     frames.clear();
@@ -503,11 +505,12 @@ class CH264Player : public clientkit::CQvThread {
   // The channel a one-frame step goes by: the selected one when open,
   // else the first open one; -1 for none.
   int StepChannel() const;
-  // The time of the decoded picture right after (before) `after` on the
-  // channel, decoding on (refilling backward) as far as needed; false
-  // when there is none.
-  bool NextPictureTime(int ch, int32_t after, int32_t& time);
-  bool PreviousPictureTime(int ch, int32_t before, int32_t& time);
+  // The decoded picture right after (before) the one shown on the
+  // channel, decoding on (refilling backward) as far as needed, left alone
+  // at the list's front (back) for the tick to show; false when there is
+  // none. Its time in `time`. `anew`: decoded again since it was shown.
+  bool NextPicture(int ch, bool anew, int32_t& time);
+  bool PreviousPicture(int ch, int32_t& time);
   void OnCmdSeek(bool precise, int time);
   void OnCmdSetOption(int kind, intptr_t value);
   void OnCmdDropAudio(bool drop, int ch);
@@ -585,6 +588,9 @@ class CH264Player : public clientkit::CQvThread {
   std::atomic<bool> m_bClockMoved{false};
   std::atomic<bool> m_bRedraw{false};
   int32_t m_nShowFrom = 0;
+  // Engine thread: the channel whose next tick shows one picture only, the
+  // one a step reached, though others are stamped alike.
+  int m_nStepShows = -1;
   std::atomic<int32_t> m_nSavedTime{0};
   DWORD m_dwLastSoundReset = 0;
 

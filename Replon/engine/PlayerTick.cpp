@@ -214,6 +214,7 @@ void CH264Player::OnTick() {
           m_lastFrame[ch] = std::move(f);
           list.pop_front();
           if (pastEnd && list.empty()) slot.endOfData = true;
+          if (fresh && ch == m_nStepShows) break;  // those stamped like it are steps of their own
           // A hit that stops the search leaves the later pictures waiting,
           // so the player pauses at the hit.
           if (m_bFastSearch && m_lastFrame[ch].time >= m_nShowFrom && ch == m_nSelChannel.load() &&
@@ -245,6 +246,7 @@ void CH264Player::OnTick() {
           m_lastFrame[ch] = std::move(f);
           list.pop_back();
           fresh = true;
+          if (ch == m_nStepShows) break;
         }
         // Nothing left and nothing earlier to refill from.
         if (list.empty() && m_nSeekTime[ch].load() <= 0) slot.endOfData = true;
@@ -263,6 +265,7 @@ void CH264Player::OnTick() {
         drawn = true;
       }
     }
+    m_nStepShows = -1;
     if (drawn && m_renderer.IsInitialised()) m_renderer.Render(m_nVSync);
     if (anyShown && allEnded && m_nEngineState.load() == 2) {
       if (m_bFastSearch) {
@@ -515,21 +518,32 @@ void CH264Player::OnFrame(int ch, const BYTE* data, int size, const clientkit::A
     }
     clientkit::CCritSecLock lock(m_decoded[ch].lock);
     std::deque<FrameRecord>& list = m_decoded[ch].frames;
+    const uint32_t before = m_decoded[ch].arrivals;
+    r.order = ++m_decoded[ch].arrivals;
     if (!m_bReverse.load()) {
       list.push_back(std::move(r));
       return;
     }
+    // In time order. A picture decoded again (a refill ends on the key
+    // picture after it) takes its own place; one stamped like others (a
+    // camera's burst) goes right after the one decoded before it, or
+    // else before them: they came of a later group, decoded first.
+    auto at = list.end();
+    bool placed = false;
     for (auto it = list.begin(); it != list.end(); ++it) {
-      if (it->time == r.time) {
+      if (it->time < r.time) continue;
+      if (it->time == r.time && it->data == r.data) {
         *it = std::move(r);
         return;
       }
-      if (it->time > r.time) {
-        list.insert(it, std::move(r));
-        return;
+      if (!placed && at == list.end()) at = it;
+      if (it->time > r.time) break;
+      if (it->order == before) {
+        at = std::next(it);
+        placed = true;
       }
     }
-    list.push_back(std::move(r));
+    list.insert(at, std::move(r));
     return;
   }
   if (ch != m_nSelChannel.load() || m_bReverse.load() || m_fSpeed.load() != 1.0f) return;

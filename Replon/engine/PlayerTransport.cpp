@@ -211,39 +211,85 @@ namespace {
 constexpr int kStepPictures = 64;
 constexpr int kStepGroups = 3;
 
-bool FindPicture(FrameList& list, int32_t from, bool after, int32_t& time) {
-  clientkit::CCritSecLock lock(list.lock);
-  bool found = false;
-  for (const FrameRecord& f : list.frames) {
-    if (after ? f.time > from && (!found || f.time < time) : f.time < from && (!found || f.time > time)) {
-      time = f.time;
-      found = true;
-    }
+// A camera's burst may stamp pictures alike: a picture is known by its
+// time and its bytes, and pictures stamped alike lie in the order decoded.
+bool SamePicture(const FrameRecord& a, const FrameRecord& b) { return a.time == b.time && a.data == b.data; }
+
+// Where in a forward list the picture after `shown` lies, -1 while it is
+// not decoded. With `known` the picture shown itself, else only its time.
+// Taken from this list, the pictures stamped like it are later ones; in
+// a list decoded `anew` they may be the picture itself and earlier ones.
+long NextIn(const std::deque<FrameRecord>& frames, const FrameRecord& shown, bool known, int32_t time, bool anew) {
+  long tied = -1;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const FrameRecord& f = frames[i];
+    if (f.time < time || (f.time == time && !known)) continue;
+    if (f.time > time) return tied >= 0 && !anew ? tied : static_cast<long>(i);
+    if (SamePicture(f, shown)) return i + 1 < frames.size() ? static_cast<long>(i + 1) : -1;
+    if (tied < 0) tied = static_cast<long>(i);
   }
-  return found;
+  return anew ? -1 : tied;
+}
+
+// Where in a backward list (in time order) the picture before `shown`
+// lies, -1 for none. Those stamped like it, but for itself, are earlier.
+long PreviousIn(const std::deque<FrameRecord>& frames, const FrameRecord& shown, bool known, int32_t time) {
+  long before = -1;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const FrameRecord& f = frames[i];
+    if (f.time > time || (f.time == time && !known)) break;
+    if (known && SamePicture(f, shown)) return static_cast<long>(i) - 1;
+    before = static_cast<long>(i);
+  }
+  return before;
 }
 
 }  // namespace
 
-bool CH264Player::NextPictureTime(int ch, int32_t after, int32_t& time) {
-  for (int n = 0; n <= kStepPictures; ++n) {
+bool CH264Player::NextPicture(int ch, bool anew, int32_t& time) {
+  const int32_t shown = m_nShownTime[ch].load();
+  const FrameRecord& last = m_lastFrame[ch];
+  const bool known = !last.Empty() && last.time == shown;
+  const auto take = [&]() {
     WaitDecoder(ch);
-    if (FindPicture(m_decoded[ch], after, true, time)) return true;
+    clientkit::CCritSecLock lock(m_decoded[ch].lock);
+    std::deque<FrameRecord>& frames = m_decoded[ch].frames;
+    const long at = NextIn(frames, last, known, shown, anew);
+    if (at < 0) return false;
+    // What lies before it is never shown forward.
+    frames.erase(frames.begin(), frames.begin() + at);
+    time = frames.front().time;
+    return true;
+  };
+  for (int n = 0; n <= kStepPictures; ++n) {
+    if (take()) return true;
     if (m_pChannel[ch]->endOfData.load() || !PullPicture(ch)) {
       // What was fed last decodes once its picture is whole.
       CompletePicture(ch);
-      WaitDecoder(ch);
-      return FindPicture(m_decoded[ch], after, true, time);
+      return take();
     }
     CompletePicture(ch);
   }
   return false;
 }
 
-bool CH264Player::PreviousPictureTime(int ch, int32_t before, int32_t& time) {
+bool CH264Player::PreviousPicture(int ch, int32_t& time) {
+  const int32_t shown = m_nShownTime[ch].load();
+  const FrameRecord& last = m_lastFrame[ch];
+  const bool known = !last.Empty() && last.time == shown;
   for (int n = 0; n <= kStepGroups; ++n) {
     WaitDecoder(ch);
-    if (FindPicture(m_decoded[ch], before, false, time)) return true;
+    {
+      clientkit::CCritSecLock lock(m_decoded[ch].lock);
+      std::deque<FrameRecord>& frames = m_decoded[ch].frames;
+      const long at = PreviousIn(frames, last, known, shown);
+      if (at >= 0) {
+        // What lies after it is never shown backward.
+        frames.erase(frames.begin() + at + 1, frames.end());
+        time = frames.back().time;
+        return true;
+      }
+    }
     // The group before the key picture reached last.
     const int32_t key = m_nSeekTime[ch].load();
     if (key <= 0) return false;
@@ -267,8 +313,8 @@ void CH264Player::OnCmdStepForward(int jump) {
   OnCmdPause(-1);
   const int interval = FrameInterval();
   const int ch = StepChannel();
-  const int32_t shown = ch >= 0 ? m_nShownTime[ch].load() : 0;
-  if (m_bReverse.load()) {
+  const bool turning = m_bReverse.load();
+  if (turning) {
     m_bReverse = false;
     const int clock = m_nPlayTime.load();
     for (int c = 0; c < kPlayerChannels; ++c) {
@@ -280,11 +326,12 @@ void CH264Player::OnCmdStepForward(int jump) {
     m_nShowFrom = clock;
   }
   // The next picture itself: stamped as they came, pictures lie a frame
-  // interval apart only on average.
+  // interval apart only on average, and a burst's alike.
   int32_t next = 0;
-  if (ch >= 0 && NextPictureTime(ch, shown, next)) {
+  if (ch >= 0 && NextPicture(ch, turning, next)) {
     SetClock(std::min(next, m_nEndTime.load()));
     m_nShowFrom = m_nPlayTime.load();
+    m_nStepShows = ch;
   } else if (interval != 0) {
     AdvanceClock(1000000 / interval);
   }
@@ -311,8 +358,9 @@ void CH264Player::OnCmdStepBackward(int jump) {
       }
     }
     int32_t previous = 0;
-    if (ch >= 0 && PreviousPictureTime(ch, shown, previous)) {
+    if (ch >= 0 && PreviousPicture(ch, previous)) {
       SetClock(std::max(previous, 0));
+      m_nStepShows = ch;
     } else if (interval != 0) {
       RetreatClock(1000000 / interval);
     }

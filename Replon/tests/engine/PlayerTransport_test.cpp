@@ -61,6 +61,59 @@ TEST_F(PlayerTransportTest, OneFrameStepMovesOneFrameIntervalOrNothingWithoutCha
   EXPECT_EQ(empty.GetPlayTime(), 500);
 }
 
+// Pictures stamped alike (the recorder stamps a camera's burst after a
+// stall as the pictures come) or a millisecond apart: each press shows the
+// next (previous) picture of the recording and no other, with the clock
+// at its time, going and turning across them and across key pictures.
+TEST_F(PlayerTransportTest, EachStepShowsOnePictureThoughPicturesAreStampedAlike) {
+  const struct {
+    const char* name;
+    std::vector<int> stamped;  // pictures stamped `gap` ms after the one before
+    DWORD gap;
+  } cases[] = {
+      {"two alike", {14}, 0},
+      {"three alike", {14, 15}, 0},
+      {"a key picture like the one before", {20}, 0},
+      {"a key picture and the one after like the one before", {20, 21}, 0},
+      {"a millisecond apart", {14, 20}, 1},
+  };
+  // From picture 0 to each in turn, a press at a time.
+  const int path[] = {30, 2, 21, 13, 22, 14, 16};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<FixturePacket> packets = Frames(40, 10, 0, 40);
+    for (int i : c.stamped) packets[static_cast<size_t>(i)].delta = c.gap;
+    std::vector<int32_t> times;
+    int32_t t = 0;
+    for (const FixturePacket& p : packets) times.push_back(t += static_cast<int32_t>(p.delta));
+    m_player.reset(new replon::CH264Player);
+    Wire(*m_player);
+    Attach(0, WriteFile(std::string("alike") + std::to_string(&c - cases), packets), 20000);
+    Tick();
+    std::vector<Shown> shown = TakeShown();
+    ASSERT_FALSE(shown.empty());
+    ASSERT_EQ(shown.back().luma, 0);
+    int at = 0;
+    for (int to : path) {
+      while (at != to) {
+        const int next = at + (to > at ? 1 : -1);
+        if (to > at) {
+          m_player->StepForward();
+        } else {
+          m_player->StepBackward();
+        }
+        Ticks(4);
+        shown = TakeShown();
+        ASSERT_FALSE(shown.empty()) << "from picture " << at << " to " << next << ": nothing drawn";
+        for (const Shown& s : shown) EXPECT_EQ(s.luma, next) << "from picture " << at;
+        EXPECT_EQ(m_player->GetPlayTime(), times[static_cast<size_t>(next)]) << "at picture " << next;
+        EXPECT_EQ(m_player->GetShownTime(0), times[static_cast<size_t>(next)]) << "at picture " << next;
+        at = next;
+      }
+    }
+  }
+}
+
 TEST_F(PlayerTransportTest, StepBackWhilePlayingForwardPausesInBackwardMode) {
   Open();
   m_player->Play();

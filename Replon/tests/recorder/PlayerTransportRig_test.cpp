@@ -31,12 +31,17 @@ using rectest::RecordedFile;
 
 constexpr int kWidth = 320, kHeight = 240;
 
+// ffmpeg's pictures and their places among them.
+using Places = std::map<std::string, std::vector<long>>;
+
 // One recording of the test camera, served again for the whole suite.
 struct Recording {
   CRecorderRig rig{5};
   std::vector<RecordedFile> files;
   std::vector<std::string> ref;       // ffmpeg's pictures, in order
+  Places places;                      // of ref
   std::vector<int32_t> pictureTimes;  // their times from base
+  std::vector<long> keyPictures;      // the places of the key ones
   long long base = 0;
   int32_t end = 0;
   CDateTime begin, until;
@@ -69,7 +74,8 @@ class PlayerTransportRig : public testing::Test {
     r.until = SecondOf(r.files.back().entry.end, 1);
     r.end = static_cast<int32_t>((r.until - r.begin).GetTotalSeconds() * 1000);
     r.ref = playertest::FfmpegOfRecorded(r.rig.root.Dir(), r.files, kWidth, kHeight);
-    r.pictureTimes = playertest::PictureTimes(r.files, r.base);
+    for (size_t i = 0; i < r.ref.size(); ++i) r.places[r.ref[i]].push_back(static_cast<long>(i));
+    r.pictureTimes = playertest::PictureTimes(r.files, r.base, &r.keyPictures);
     replon::CQVPPClient client;
     client.SetPort(r.rig.daemon.playbackPort);
     replon::QvppLoginInfo login;
@@ -148,9 +154,7 @@ struct Player {
 // The test camera's ball comes back to where it was, so a picture may be
 // several of ffmpeg's: each is taken as the one nearest the place before
 // (the first nearest `from`, or the earliest).
-std::vector<long> PlacesOf(const std::vector<std::string>& shown, const std::vector<std::string>& ref, long from = -1) {
-  std::map<std::string, std::vector<long>> index;
-  for (size_t i = 0; i < ref.size(); ++i) index[ref[i]].push_back(static_cast<long>(i));
+std::vector<long> PlacesOf(const std::vector<std::string>& shown, const Places& index, long from = -1) {
   std::vector<long> out;
   long near = from;
   for (const std::string& s : shown) {
@@ -238,7 +242,7 @@ TEST_P(PlayerTransportSpeeds, TheShownPictureKeepsToTheClock) {
     const std::vector<long> some =
         PlacesOf(std::vector<std::string>(p.shown.begin() + static_cast<ptrdiff_t>(from),
                                           p.shown.begin() + static_cast<ptrdiff_t>(to)),
-                 r.ref, near);
+                 r.places, near);
     places.insert(places.end(), some.begin(), some.end());
   }
   ASSERT_GT(places.size(), 10u);
@@ -287,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(Speeds, PlayerTransportSpeeds, testing::ValuesIn(kSpeed
 class PlayerTransportSource : public PlayerTransportRig, public testing::WithParamInterface<bool> {};
 
 // Played a while and paused: the picture shown and its place among ffmpeg's.
-long PlayAndPause(Player& p, const std::vector<std::string>& ref, int ms) {
+long PlayAndPause(Player& p, const Places& places, int ms) {
   p.player.Play();
   p.player.RunCommands();
   for (int wall = 0; wall < ms; wall += replon::kTickMs) p.Tick();
@@ -295,7 +299,7 @@ long PlayAndPause(Player& p, const std::vector<std::string>& ref, int ms) {
   for (int i = 0; i < 4; ++i) p.Tick();
   std::lock_guard<std::mutex> lock(p.mu);
   if (p.shown.empty()) return -1;
-  return PlacesOf(p.shown, ref).back();
+  return PlacesOf(p.shown, places).back();
 }
 
 // Backward from the middle: the pictures drawn are the recording's, each
@@ -304,7 +308,7 @@ long PlayAndPause(Player& p, const std::vector<std::string>& ref, int ms) {
 TEST_P(PlayerTransportSource, ReversePlayShowsTheRecordingBackward) {
   const Recording& r = *s_;
   Player p(GetParam());
-  const long from = PlayAndPause(p, r.ref, 5000);
+  const long from = PlayAndPause(p, r.places, 5000);
   ASSERT_GT(from, 50);
   size_t before;
   {
@@ -328,7 +332,8 @@ TEST_P(PlayerTransportSource, ReversePlayShowsTheRecordingBackward) {
   RecordProperty("worst_lead_ms", worst);
   std::lock_guard<std::mutex> lock(p.mu);
   const std::vector<long> places =
-      PlacesOf(std::vector<std::string>(p.shown.begin() + static_cast<ptrdiff_t>(before), p.shown.end()), r.ref, from);
+      PlacesOf(std::vector<std::string>(p.shown.begin() + static_cast<ptrdiff_t>(before), p.shown.end()), r.places,
+               from);
   ASSERT_GT(places.size(), 20u);
   long last = from;
   for (size_t k = 0; k < places.size(); ++k) {
@@ -359,7 +364,7 @@ TEST_P(PlayerTransportSource, ReversePlayBeginsAtThePictureShown) {
   }
   ASSERT_GE(at, 0) << "no two pictures more than a tick apart";
   Player p(GetParam());
-  ASSERT_EQ(PlayAndPause(p, r.ref, ticks * tick), at) << "paused at " << p.player.GetPlayTime();
+  ASSERT_EQ(PlayAndPause(p, r.places, ticks * tick), at) << "paused at " << p.player.GetPlayTime();
   size_t before;
   {
     std::lock_guard<std::mutex> lock(p.mu);
@@ -371,7 +376,7 @@ TEST_P(PlayerTransportSource, ReversePlayBeginsAtThePictureShown) {
   std::lock_guard<std::mutex> lock(p.mu);
   ASSERT_GT(p.shown.size(), before);
   const std::vector<long> places =
-      PlacesOf(std::vector<std::string>(p.shown.begin() + static_cast<ptrdiff_t>(before), p.shown.end()), r.ref, at);
+      PlacesOf(std::vector<std::string>(p.shown.begin() + static_cast<ptrdiff_t>(before), p.shown.end()), r.places, at);
   long last = at;
   for (size_t k = 0; k < places.size(); ++k) {
     EXPECT_GE(places[k], 0) << "picture " << k << " backward is none of ffmpeg's";
@@ -384,8 +389,23 @@ TEST_P(PlayerTransportSource, ReversePlayBeginsAtThePictureShown) {
 // recording with the clock moved, never a broken one.
 TEST_P(PlayerTransportSource, StepsShowTheNextAndThePreviousPicture) {
   const Recording& r = *s_;
+  // Paused a little before two pictures stamped alike (a burst of the
+  // camera's), where the recording has them with a key picture in reach of
+  // the presses back, else after two seconds. The pause may land a picture
+  // late.
+  int ms = 2000;
+  for (size_t k = 20; k + 20 < r.pictureTimes.size() && ms == 2000; ++k) {
+    if (r.pictureTimes[k] != r.pictureTimes[k - 1]) continue;
+    for (long a = static_cast<long>(k) - 2; a >= static_cast<long>(k) - 5; --a) {
+      if (std::any_of(r.keyPictures.begin(), r.keyPictures.end(), [a](long q) { return q >= a - 8 && q <= a + 5; })) {
+        ms = r.pictureTimes[static_cast<size_t>(a)];
+        RecordProperty("stamped_alike", static_cast<int>(k));
+        break;
+      }
+    }
+  }
   Player p(GetParam());
-  long at = PlayAndPause(p, r.ref, 2000);
+  long at = PlayAndPause(p, r.places, ms);
   ASSERT_GT(at, 10);
   const auto press = [&](bool forward, int n) {
     size_t before;
@@ -401,17 +421,26 @@ TEST_P(PlayerTransportSource, StepsShowTheNextAndThePreviousPicture) {
     }
     for (int i = 0; i < 4; ++i) p.Tick();
     EXPECT_EQ(p.player.GetPlayState(), 1);
-    EXPECT_NE(p.player.GetPlayTime(), clock) << (forward ? "forward " : "backward ") << n << ": the clock stood";
+    // The camera's bursts reach the recorder at once: pictures stamped
+    // alike are a step apart with the clock standing.
+    const long want = at + (forward ? 1 : -1);
+    const bool alike = std::min(want, at) >= 0 && static_cast<size_t>(std::max(want, at)) < r.pictureTimes.size() &&
+                       r.pictureTimes[static_cast<size_t>(want)] == r.pictureTimes[static_cast<size_t>(at)];
+    if (!alike) {
+      EXPECT_NE(p.player.GetPlayTime(), clock) << (forward ? "forward " : "backward ") << n << ": the clock stood";
+    }
     std::lock_guard<std::mutex> lock(p.mu);
     ASSERT_GT(p.shown.size(), before) << (forward ? "forward " : "backward ") << n << ": nothing drawn";
-    const long now = PlacesOf({p.shown.back()}, r.ref, at + (forward ? 1 : -1))[0];
-    EXPECT_EQ(now, at + (forward ? 1 : -1)) << (forward ? "forward " : "backward ") << n << " from picture " << at;
+    const long now = PlacesOf({p.shown.back()}, r.places, want)[0];
+    EXPECT_EQ(now, want) << (forward ? "forward " : "backward ") << n << " from picture " << at;
     // Every picture drawn for the press is the one before or after it.
     for (size_t k = before; k < p.shown.size(); ++k) {
-      const long place = PlacesOf({p.shown[k]}, r.ref, now)[0];
+      const long place = PlacesOf({p.shown[k]}, r.places, now)[0];
       EXPECT_TRUE(place == at || place == now) << "a press drew picture " << place << " between " << at << " and " << now;
     }
-    EXPECT_NE(p.player.GetShownTime(0), shownAt) << (forward ? "forward " : "backward ") << n;
+    if (!alike) {
+      EXPECT_NE(p.player.GetShownTime(0), shownAt) << (forward ? "forward " : "backward ") << n;
+    }
     at = now;
   };
   for (int n = 0; n < 5; ++n) press(true, n);

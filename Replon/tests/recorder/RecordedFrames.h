@@ -130,8 +130,10 @@ inline std::vector<std::string> FfmpegOfRecorded(const std::string& dir,
   return pictures;
 }
 
-// The recorded times (ms from base) of the pictures' first slices.
-inline std::vector<int32_t> PictureTimes(const std::vector<rectest::RecordedFile>& files, long long base) {
+// The recorded times (ms from base) of the pictures' first slices; in
+// `keys` the places of the key pictures among them.
+inline std::vector<int32_t> PictureTimes(const std::vector<rectest::RecordedFile>& files, long long base,
+                                         std::vector<long>* keys = nullptr) {
   const std::vector<int32_t> times = playertest::RecordedTimes(files, base);
   std::vector<int32_t> out;
   size_t k = 0;
@@ -141,6 +143,7 @@ inline std::vector<int32_t> PictureTimes(const std::vector<rectest::RecordedFile
       const std::string payload = f.packets[i].substr(f.scan.packets[i].headerSize);
       if (clientkit::lav::LaterSliceAt(reinterpret_cast<const BYTE*>(payload.data()),
                                        static_cast<int>(payload.size())) < 0) {
+        if (keys && IsIFramePacketType(f.scan.packets[i].type)) keys->push_back(static_cast<long>(out.size()));
         out.push_back(times[k]);
       }
       ++k;
