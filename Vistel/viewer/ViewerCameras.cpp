@@ -711,6 +711,11 @@ void CViewerCameras::RefreshServerCameras(int serverId) {
     info += entry;
   }
   m_host.CameraInfoChanged(static_cast<int>(all.size()), info);
+  // The list names every item disconnected; one that plays on (its stream
+  // lived through a re-login, so no first picture comes) or waits for its
+  // camera would stay so in the page's tree: its own status follows.
+  for (const TreeItemInfo& item : all)
+    if (item.nKind != 2) m_host.PostToViewer(kItemStatusMessage, item.nItemId);
 }
 
 void CViewerCameras::ResetServerItems(int serverId) {

@@ -52,15 +52,25 @@ using viewerrectest::Setups;
 
 namespace {
 
-// The page's view of the viewer: the last status word of every item and
-// the camera lists it was told.
+// The page's view of the viewer: the last status word of every item (a
+// camera list rebuilds the tree with the words it gives), the camera lists
+// it was told and the skin buttons' last states.
 struct CPage {
   std::map<int, std::string> status;
   std::vector<std::string> cameraInfo;
+  std::map<std::string, int> buttons;
   static void OnStatus(int id, const char* word, void* ctx) { static_cast<CPage*>(ctx)->status[id] = word; }
   static void OnInfo(int count, const char* info, void* ctx) {
-    static_cast<CPage*>(ctx)->cameraInfo.push_back(std::to_string(count) + " " + info);
+    auto* page = static_cast<CPage*>(ctx);
+    page->cameraInfo.push_back(std::to_string(count) + " " + info);
+    page->status.clear();
+    const std::string text = info;
+    for (size_t at = 0, end; (end = text.find(';', at)) != std::string::npos; at = end + 1) {
+      const size_t comma = text.find(',', at);
+      if (comma < end) page->status[std::stoi(text.substr(at, comma - at))] = text.substr(comma + 1, end - comma - 1);
+    }
   }
+  static void OnButton(const char* name, int state, void* ctx) { static_cast<CPage*>(ctx)->buttons[name] = state; }
 };
 
 // The daemon with its cameras, a live engine, the recorder model logged
@@ -106,6 +116,7 @@ class CViewerOnRecorder {
     dlg->SetClientRect(0, 0, 320, 240);
     dlg->SetTreeItemStatusCallback(&CPage::OnStatus, &page);
     dlg->SetCameraInfoCallback(&CPage::OnInfo, &page);
+    dlg->SetButtonStatusCallback(&CPage::OnButton, &page);
     if (!dlg->Create(102, 0)) return false;
     Cameras().SetReconnectDelay(100);
     Cameras().RefreshServerCameras(1);
@@ -494,6 +505,50 @@ TEST(ViewerConnectRecorder, AStoppedRecorderNeverHoldsTheWindowAndPlaysAgainWhen
   std::printf("stopped recorder: window held %lld ms at most, playing %lld ms after it had its camera back\n",
               static_cast<long long>(stopped.held.count()),
               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(playing).count()));
+}
+
+// A stop of the recorder shorter than its own bound for a camera's packets
+// but longer than the view's keep-alive: the view is told lost, logs out
+// keeping its items and in again when the recorder goes on, the camera's
+// stream having lived through it. The re-login's camera list tells every
+// item disconnected; right after it the page hears the true state of the
+// camera that plays on in its pane, and its buttons stay a playing pane's.
+TEST(ViewerConnectRecorder, AfterAShortStopTheTreeTellsTheCameraThatPlaysOnPlaying) {
+  clienttest::CRecordingUiServices boxes;
+  CViewerOnRecorder v(1);
+  if (!v.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  v.timings.reconnectMs = 1000;
+  ASSERT_TRUE(v.Start(1)) << v.rig.daemon.Output();
+  v.Cameras().SetReconnectDelay(500);
+  v.Cameras().OnConnectAll();
+  ASSERT_TRUE(v.Pump([&] { return v.page.status[v.ids[0]] == "CameraPlay"; }, 60000)) << v.rig.daemon.Output();
+  const int channel = v.Channel(0);
+
+  const std::string lostBox = "MessageBox|Error|" + ck::GetServerErrorText(606) + "(Server: 127.0.0.1)|16";
+  v.rig.daemon.Signal(SIGSTOP);
+  CWindowWatch stopped;
+  stopped.Run(v, 9000);
+  const size_t lists = v.page.cameraInfo.size();
+  v.rig.daemon.Signal(SIGCONT);
+  ASSERT_TRUE(std::find(boxes.Calls().begin(), boxes.Calls().end(), lostBox) != boxes.Calls().end())
+      << testing::PrintToString(boxes.Calls());
+  EXPECT_FALSE(v.mgr.IsServerLogin(1)) << "logged out, waiting for the re-login";
+
+  ASSERT_TRUE(v.Pump([&] { return v.mgr.IsServerLogin(1) && v.page.cameraInfo.size() > lists; }, 15000))
+      << v.rig.daemon.Output();
+  ASSERT_EQ(v.page.cameraInfo.size(), lists + 1);
+  const auto in = std::chrono::steady_clock::now();
+  EXPECT_TRUE(v.Pump([&] { return v.page.status[v.ids[0]] == "CameraPlay"; }, 5000)) << v.page.status[v.ids[0]];
+  std::printf("short stop: the tree told playing %lld ms after the re-login's camera list\n",
+              static_cast<long long>(
+                  std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - in).count()));
+  EXPECT_EQ(v.Channel(0), channel) << "the stream that lived through the stop";
+  const int painted = v.dlg->GetScreenWnd()->PaintedFrames();
+  EXPECT_TRUE(v.Pump([&] { return v.dlg->GetScreenWnd()->PaintedFrames() > painted + 10; }, 10000)) << "it plays";
+  EXPECT_EQ(v.page.status[v.ids[0]], "CameraPlay");
+  for (size_t i = 1; i < v.ids.size(); ++i) EXPECT_NE(v.page.status[v.ids[i]], "CameraPlay") << "an empty channel";
+  EXPECT_EQ(v.page.buttons["BUTTON_STOP"], 1);
+  EXPECT_EQ(v.page.buttons["BUTTON_PLAY"], 0);
 }
 
 // Logout, then Login with the right password, the recorder holding the
