@@ -116,7 +116,8 @@ TEST_F(DDNSUpdaterTest, GetIPTakesTheLastRunOfDigitsAndDots) {
     EXPECT_EQ(c.ip, std::string(CDDNSUpdater::GetIP(check))) << c.body.substr(0, 60);
   }
   // Nothing listening: empty.
-  EXPECT_EQ("", std::string(CDDNSUpdater::GetIP({"127.0.0.2", static_cast<DWORD>(vigiltest::FreeTcpPort())})));
+  const vigiltest::CRefusedPort refused;
+  EXPECT_EQ("", std::string(CDDNSUpdater::GetIP({"127.0.0.2", static_cast<DWORD>(refused.Port())})));
 }
 
 TEST_F(DDNSUpdaterTest, GetIPWithoutArgumentsAsksTheCheckServiceOfTheSettings) {
@@ -223,7 +224,8 @@ TEST_F(DDNSUpdaterTest, WithoutAnAddressEveryStepChecksAgain) {
   CDDNSUpdater down;
   Configure(down, "DynDns");
   DDNSEndpoints e;
-  e.check = {"127.0.0.2", static_cast<DWORD>(vigiltest::FreeTcpPort())};
+  const vigiltest::CRefusedPort refused;
+  e.check = {"127.0.0.2", static_cast<DWORD>(refused.Port())};
   e.dynDns = e.dtDns = {"127.0.0.2", static_cast<DWORD>(m_peer.Port())};
   down.SetDDNSEndpoints(e);
   down.Update();

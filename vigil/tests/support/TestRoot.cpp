@@ -165,4 +165,21 @@ int FreeTcpPort() {
   return port;
 }
 
+CRefusedPort::CRefusedPort() {
+  m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (m_fd < 0) return;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_ANY);
+  socklen_t len = sizeof(addr);
+  if (bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
+      getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+    m_port = ntohs(addr.sin_port);
+  }
+}
+
+CRefusedPort::~CRefusedPort() {
+  if (m_fd >= 0) close(m_fd);
+}
+
 }  // namespace vigiltest

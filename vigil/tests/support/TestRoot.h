@@ -77,4 +77,21 @@ long long LocalTimeOf(int y, int mo, int d, int h, int mi, int s, int isdst = -1
 // A free TCP port on 127.0.0.1 at the time of the call.
 int FreeTcpPort();
 
+// A TCP port where nothing listens for as long as the object lives: held
+// bound (every address) without listening, so a connect to it on any
+// loopback address is refused, and no other test's server can be given it
+// meanwhile, as may happen to a port FreeTcpPort has let go.
+class CRefusedPort {
+ public:
+  CRefusedPort();
+  ~CRefusedPort();
+  CRefusedPort(const CRefusedPort&) = delete;
+  CRefusedPort& operator=(const CRefusedPort&) = delete;
+  int Port() const { return m_port; }
+
+ private:
+  int m_fd = -1;
+  int m_port = -1;
+};
+
 }  // namespace vigiltest
