@@ -3,8 +3,8 @@
 # UndefinedBehaviorSanitizer (clang, which compiles it in little more than
 # half GCC's time) and runs every test, then builds the same suite with
 # ThreadSanitizer (GCC) in a build of its own and runs it again. Any report
-# fails the run; vigil/tests/tsan.supp lists the few reports of test code
-# that are accepted, each with its reason.
+# fails the run; vigil/tests/tsan.supp lists the few reports accepted (of
+# test code, or of a library's own waits it cannot see), each with its reason.
 #
 # Every test runs once under each: under AddressSanitizer each test program
 # runs whole, all its tests in one process as a developer runs it (so a test
