@@ -52,6 +52,15 @@ using viewerrectest::Setups;
 
 namespace {
 
+#if defined(__SANITIZE_THREAD__)
+// Under ThreadSanitizer on two loaded cores one turn of the window's thread
+// took up to 231 ms; the wait this guards against held it for the login's
+// whole exchange, 1.2 s and more.
+constexpr long kLoginHeldBoundMs = 600;
+#else
+constexpr long kLoginHeldBoundMs = 200;
+#endif
+
 // The page's view of the viewer: the last status word of every item (a
 // camera list rebuilds the tree with the words it gives), the camera lists
 // it was told and the skin buttons' last states.
@@ -595,7 +604,7 @@ TEST(ViewerConnectRecorder, LoggingInAgainBringsBackTheCamerasTheViewShowed) {
     return false;
   });
   resume.join();
-  EXPECT_LT(held.held.count(), 200) << "the window's thread waited on the login";
+  EXPECT_LT(held.held.count(), kLoginHeldBoundMs) << "the window's thread waited on the login";
   EXPECT_TRUE(okOff);
   ASSERT_TRUE(v.Pump([&] { return v.mgr.IsServerLogin(1); }, 20000)) << v.rig.daemon.Output();
   EXPECT_TRUE(v.Pump([&] { return waiting.isNull() || !waiting->isVisible(); }, 10000)) << "closed with OK";

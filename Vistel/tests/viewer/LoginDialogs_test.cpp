@@ -51,6 +51,15 @@ using namespace vistel;
 
 namespace {
 
+#if defined(__SANITIZE_THREAD__)
+// Under ThreadSanitizer on two loaded cores one turn of the window's thread
+// took up to 231 ms; the wait this guards against held it for the login's
+// whole exchange, 1.2 s and more.
+constexpr long kLoginHeldBoundMs = 600;
+#else
+constexpr long kLoginHeldBoundMs = 200;
+#endif
+
 constexpr int kInstance = 6;
 
 // A loopback port nothing listens on.
@@ -279,7 +288,7 @@ TEST_F(Dialogs, TheWindowRunsWhileTheRecorderHoldsTheLoginsReply) {
     dlg->PasswordEdit()->setText("pw");
     QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
     ASSERT_TRUE(Pump([&] { return heldMs.load() >= 0; })) << "the login never reached the recorder";
-    EXPECT_LT(heldMs.load(), 200) << "the window's thread was held";
+    EXPECT_LT(heldMs.load(), kLoginHeldBoundMs) << "the window's thread was held";
     ASSERT_FALSE(dlg.isNull());
     EXPECT_FALSE(dlg->OkButton()->isEnabled()) << "while the login runs";
     QTest::keyClick(dlg->PasswordEdit(), Qt::Key_Return);
