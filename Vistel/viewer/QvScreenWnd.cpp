@@ -85,11 +85,12 @@ void CQvScreenWnd::OnFrameNotice() {
 }
 
 void CQvScreenWnd::RepaintIfNewFrame() {
-  if (!isVisible()) return;
+  const bool visible = isVisible();
   int number;
   {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (m_bFramePainted && m_nNextNumber != 0) {
+    // Hidden, nothing is painted: only the newest is kept for the showing.
+    if ((m_bFramePainted || !visible) && m_nNextNumber != 0) {
       m_frame = std::move(m_next);
       m_next = QImage();
       m_nFrameNumber = m_nNextNumber;
@@ -98,7 +99,7 @@ void CQvScreenWnd::RepaintIfNewFrame() {
     }
     number = m_nFrameNumber;
   }
-  if (number == m_nPaintedNumber) return;
+  if (!visible || number == m_nPaintedNumber) return;
   m_nPaintedNumber = number;
   ++m_nPaintedFrames;
   // Now, not at the toolkit's next update: the picture is due.

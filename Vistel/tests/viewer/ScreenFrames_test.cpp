@@ -58,3 +58,23 @@ TEST(ScreenFrames, AFrameThatComesBeforeThePaintIsPaintedAfterIt) {
     EXPECT_EQ(wnd.LastFrame().pixel(0, 0), c.presented.back()) << "the newest is what a snapshot takes";
   }
 }
+
+// A hidden window paints nothing and keeps only the newest frame: shown, it
+// paints that one first, not the first that came while it was hidden.
+TEST(ScreenFrames, AHiddenWindowShowsTheNewestFrameFirst) {
+  clienttest::EnsureQtApp();
+  CQvScreenWnd wnd;
+  wnd.Place(QRect(0, 0, 32, 24));
+  wnd.SetFrameNotify([] {});
+  for (QRgb colour : {0xFFFF0000u, 0xFF0000FFu, 0xFF00FF00u}) {
+    wnd.Present(Frame(colour));
+    wnd.OnFrameNotice();
+  }
+  EXPECT_EQ(wnd.PaintedFrames(), 0);
+  wnd.show();
+  wnd.OnFrameNotice();
+  EXPECT_EQ(wnd.PaintedFrames(), 1);
+  EXPECT_EQ(wnd.grab().toImage().pixel(16, 12), 0xFF00FF00u);
+  wnd.OnFrameNotice();
+  EXPECT_EQ(wnd.PaintedFrames(), 1) << "nothing older follows";
+}
