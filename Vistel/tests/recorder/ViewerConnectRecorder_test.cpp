@@ -141,6 +141,15 @@ class CViewerOnRecorder {
   }
   CViewerCameras& Cameras() { return dlg->Cameras(); }
   bool Pump(const std::function<bool()>& f, int ms) { return PumpUntil(loop, f, ms); }
+  // Starts in 1x1 with Connect All and re-connection passes every second,
+  // until the first camera plays; false on failure.
+  bool StartConnectAll() {
+    timings.reconnectMs = 1000;
+    if (!Start(1)) return false;
+    Cameras().SetReconnectDelay(500);
+    Cameras().OnConnectAll();
+    return Pump([&] { return page.status[ids[0]] == "CameraPlay"; }, 60000);
+  }
   // Every camera of the rig plays.
   bool AllPlay() {
     for (int i = 0; i < m_count; ++i)
@@ -465,11 +474,7 @@ TEST(ViewerConnectRecorder, AStoppedRecorderNeverHoldsTheWindowAndPlaysAgainWhen
   clienttest::CRecordingUiServices boxes;
   CViewerOnRecorder v(1);
   if (!v.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
-  v.timings.reconnectMs = 1000;
-  ASSERT_TRUE(v.Start(1)) << v.rig.daemon.Output();
-  v.Cameras().SetReconnectDelay(500);
-  v.Cameras().OnConnectAll();
-  ASSERT_TRUE(v.Pump([&] { return v.page.status[v.ids[0]] == "CameraPlay"; }, 60000)) << v.rig.daemon.Output();
+  ASSERT_TRUE(v.StartConnectAll()) << v.rig.daemon.Output();
 
   v.rig.daemon.Signal(SIGSTOP);
   const auto stop = std::chrono::steady_clock::now();
@@ -526,11 +531,7 @@ TEST(ViewerConnectRecorder, AfterAShortStopTheTreeTellsTheCameraThatPlaysOnPlayi
   clienttest::CRecordingUiServices boxes;
   CViewerOnRecorder v(1);
   if (!v.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
-  v.timings.reconnectMs = 1000;
-  ASSERT_TRUE(v.Start(1)) << v.rig.daemon.Output();
-  v.Cameras().SetReconnectDelay(500);
-  v.Cameras().OnConnectAll();
-  ASSERT_TRUE(v.Pump([&] { return v.page.status[v.ids[0]] == "CameraPlay"; }, 60000)) << v.rig.daemon.Output();
+  ASSERT_TRUE(v.StartConnectAll()) << v.rig.daemon.Output();
   const int channel = v.Channel(0);
 
   const std::string lostBox = "MessageBox|Error|" + ck::GetServerErrorText(606) + "(Server: 127.0.0.1)|16";
