@@ -14,24 +14,50 @@
 
 namespace {
 
-// True when the line's account expiry (its eighth field: the day, counted
-// from 1970-01-01, from which the account is disabled) has come.
-bool Expired(const char* fields) {
+// The line's fields after the hash, as the system reads them: a number, or
+// -1 for an empty or unreadable field (no limit).
+struct Aging {
+  long long changed = -1;   // day of the last change (third field)
+  long long maxDays = -1;   // days a password stays valid (fifth)
+  long long inactive = -1;  // days an expired one is still taken (seventh)
+  long long expiry = -1;    // day the account is disabled from (eighth)
+};
+
+Aging ReadAging(const char* fields) {
+  long long values[6];  // third to eighth field
   const char* p = fields;
-  for (int i = 0; i < 5 && p != nullptr; ++i) {
+  for (long long& value : values) {
+    value = -1;
+    if (p == nullptr) continue;
+    if (*p >= '0' && *p <= '9') {
+      char* end = nullptr;
+      const long long v = strtoll(p, &end, 10);
+      if (*end == ':' || *end == '\n' || *end == '\r' || *end == '\0') value = v;
+    }
     p = strchr(p, ':');
     if (p != nullptr) ++p;
   }
-  if (p == nullptr || *p < '0' || *p > '9') return false;  // empty: never
-  char* end = nullptr;
-  const long long day = strtoll(p, &end, 10);
-  if (*end != ':' && *end != '\n' && *end != '\r' && *end != '\0') return false;
+  Aging aging;
+  aging.changed = values[0];
+  aging.maxDays = values[2];
+  aging.inactive = values[4];
+  aging.expiry = values[5];
+  return aging;
+}
+
+// True when the system's own login would refuse the account for its age:
+// its expiry day has come, or its password expired and the inactive period
+// after that has passed too. A last change of day 0 asks for a new password
+// at the next login and is left to the system.
+bool Expired(const char* fields) {
+  const Aging a = ReadAging(fields);
   const long long today = static_cast<long long>(QvWallSeconds()) / 86400;
-  return today >= day;
+  if (a.expiry >= 0 && today >= a.expiry) return true;
+  return a.changed > 0 && a.maxDays >= 0 && a.inactive >= 0 && today - a.changed > a.maxDays + a.inactive;
 }
 
 // The hash field of username's line: after the first ':' up to the second;
-// an account past its expiry day reads as locked ("!"). FALSE when the file
+// an account refused for its age reads as locked ("!"). FALSE when the file
 // does not open (*unreadable, when given, then set), the account is missing
 // or its line has no second ':'.
 BOOL FindHashField(const char* username, size_t userLen, std::string* hash, bool* unreadable = nullptr) {

@@ -92,7 +92,10 @@ int ClockAddMs(timespec* ts, DWORD dwMillisecond);
 // TRUE when password is that of the appliance account username in the shadow
 // password file (read afresh each call). User name and password are at most
 // 31 characters; an empty user name, an unknown account, an empty hash field
-// and a locked account ("!", "*") give FALSE. Gives no reason for a refusal.
+// and a locked account ("!", "*") give FALSE, and so does an account the
+// system's login refuses for its age (expiry day come, or password expired
+// and its inactive period passed; an empty field sets no limit). Gives no
+// reason for a refusal.
 BOOL CheckUserPW(const char* username, const char* password);
 // The same check, telling a refused password from a password file that
 // could not be read (out of descriptors, missing): a login answers the

@@ -190,4 +190,42 @@ TEST(AccountExpiry, AnExpiredAccountIsRefusedAsALockedOne) {
   EXPECT_TRUE(CheckUserPW("last", "pw") == FALSE);
 }
 
+// The third, fifth and seventh fields: the day of the last change, the days a
+// password stays valid and the days an expired one is still taken. Past both
+// periods the system's login refuses the account; an empty field sets no
+// limit. Today is day 20000 here.
+TEST(AccountExpiry, AnExpiredPasswordPastItsInactivePeriodIsRefused) {
+  if (!vigiltest::HaveTool("openssl")) GTEST_SKIP() << "openssl is needed";
+  vigiltest::CTestRoot root;
+  CQvManualClock clock(100000, (20000LL * 86400 + 43200) * 1000000000LL);
+  CQvClockOverride use(&clock);
+  const std::string hash = HashOf("openssl passwd -6 'pw'");
+  ASSERT_FALSE(hash.empty());
+  const struct {
+    const char* aging;  // the fields after the hash
+    BOOL admitted;
+  } cases[] = {
+      {"1:0:1:7:0::", FALSE},  // expired long ago, no grace
+      {"19000:0:99999:7:::", TRUE},
+      {"19990:0:5:7:4::", FALSE},  // valid to 19995, taken to 19999
+      {"19990:0:5:7:5::", TRUE},   // taken to 20000, today
+      {"19990:0:10:7:0::", TRUE},  // valid to 20000
+      {"1:0:1:7:::", TRUE},        // no inactive limit
+      {"1:0::7:0::", TRUE},        // no maximum age
+      {":0:1:7:0::", TRUE},        // no last change: aging off
+      {"0:0:1:7:0::", TRUE},       // a change asked for, left to the system
+      {"1:0:1:7:0:99999:", FALSE},
+      {"1:0:1:7:0", FALSE},        // no fields after the seventh
+  };
+  std::string shadow;
+  for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
+    shadow += "u" + std::to_string(i) + ":" + hash + ":" + cases[i].aging + "\n";
+  ASSERT_TRUE(vigiltest::WriteFile(root.Path(PATH_SHADOW_FILE), shadow));
+  for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+    const std::string user = "u" + std::to_string(i);
+    EXPECT_EQ(CheckUserPW(user.c_str(), "pw"), cases[i].admitted) << "aging '" << cases[i].aging << "'";
+    EXPECT_EQ(IsApplianceAccount(user.c_str()), cases[i].admitted) << "aging '" << cases[i].aging << "'";
+  }
+}
+
 }  // namespace

@@ -176,28 +176,32 @@ TEST_P(CgiAccessTest, AccessByAccount) {
   // "stranger" is known to the web server only, not an appliance account;
   // the web server still takes "locked" and "disabled", whose shadow lines
   // the recorder has locked, and "expired", whose line "usermod -e 1" has
-  // given an expiry day long past.
+  // given an expiry day long past, and "aged", whose password expired and
+  // whose inactive period has passed.
   vigiltest::Accounts web = cgitest::ApplianceAccounts();
   web.push_back({"stranger", "str pw"});
   web.push_back({"locked", "lk pw"});
   web.push_back({"disabled", "ds pw"});
   web.push_back({"expired", "ex pw"});
+  web.push_back({"aged", "ag pw"});
   server.reset(new vigiltest::CCgiServer(root, VIGIL_BINARY, web, GetParam()));
   ASSERT_TRUE(server->Ok()) << server->Log();
   vigiltest::Accounts appliance = cgitest::ApplianceAccounts();
   appliance.push_back({"locked", "lk pw"});
   appliance.push_back({"expired", "ex pw"});
+  appliance.push_back({"aged", "ag pw"});
   std::string shadow = vigiltest::WriteShadow(root, appliance);
   shadow.replace(shadow.find("locked:") + 7, 0, "!");
   shadow.replace(shadow.find(":::\n", shadow.find("expired:")), 4, "::1:\n");
   shadow += "disabled:*:19000:0:99999:7:::\n";
   vigiltest::WriteFile(root.Path("/etc/shadow"), shadow);
+  ASSERT_TRUE(vigiltest::SetShadowAging(root, "aged", "1:0:1:7:0::"));
   struct Who {
     const char* user;
     const char* password;
   } const none{"", ""}, admin{"admin", kAdminPassword}, viewer{"viewer", kViewerPassword},
       stranger{"stranger", "str pw"}, wrong{"admin", "not it"}, locked{"locked", "lk pw"},
-      disabled{"disabled", "ds pw"}, expired{"expired", "ex pw"};
+      disabled{"disabled", "ds pw"}, expired{"expired", "ex pw"}, aged{"aged", "ag pw"};
   struct Case {
     const char* query;
     Who who;
@@ -224,6 +228,8 @@ TEST_P(CgiAccessTest, AccessByAccount) {
       {"cmd=lens_setting", locked, 401, kTimeout},
       {"cmd=testcgi", expired, 401, kTimeout},
       {"cmd=lens_setting", expired, 401, kTimeout},
+      {"cmd=testcgi", aged, 401, kTimeout},
+      {"cmd=lens_setting", aged, 401, kTimeout},
   };
   for (const Case& c : cases) {
     HttpReply r = server->Get(c.query, c.who.user, c.who.password);

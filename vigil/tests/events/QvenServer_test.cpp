@@ -169,6 +169,9 @@ TEST_F(QvenTest, RequestsAndTheirExactReplies) {
        "RemoteDesktop-Port: 0\r\nRemoteDesktop-ServiceStarted: 0\r\n\r\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(Ask(c.request), c.reply) << c.name;
+  // A password expired whose inactive period has passed: refused as wrong.
+  ASSERT_TRUE(vigiltest::SetShadowAging(m_root, "admin", "1:0:1:7:0::"));
+  EXPECT_EQ(Ask(WithLogin("GETFUNCTIONABILITY", "admin", kPassword)), error(602));
 
   // Two CR LF pairs after the line: the header block is not over; the
   // request deadline ends the connection without a reply.

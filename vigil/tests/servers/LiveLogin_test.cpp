@@ -152,6 +152,11 @@ TEST_F(LiveLoginTest, RefusedLogins) {
             Request(QvspRequestText("USERLOGIN", "/", "QVSP/1.0", 6, "Username: viewer\r\n")).raw);
   EXPECT_EQ("QVSP/1.0 500\r\nCSeq: 6\r\n\r\n",
             Request(QvspRequestText("USERLOGIN", "noslash", "QVSP/1.0", 6, "Username: viewer\r\n")).raw);
+  // A password expired whose inactive period has passed: the system's login
+  // refuses it, so does this one.
+  ASSERT_TRUE(vigiltest::SetShadowAging(m_root, "viewer", "1:0:1:7:0::"));
+  EXPECT_EQ("QVSP/1.0 602\r\nCSeq: 1\r\n\r\n", LoginAs("viewer", kPassword, 0, "QVSP/1.0", "").reply.raw);
+  EXPECT_EQ(200, LoginAs("admin", kPassword, 0, "QVSP/1.0", "").reply.code);
 }
 
 // Text sessions hold a thread and a connection each: past the cap for the

@@ -52,6 +52,11 @@ TEST_F(QvppFramework, LoginRepliesAndRefusals) {
     EXPECT_EQ(602, r.code) << length;
   }
   EXPECT_EQ(1, m_server->GetUserCount());
+  // A password expired whose inactive period has passed.
+  ASSERT_TRUE(vigiltest::SetShadowAging(m_root, "viewer", "1:0:1:7:0::"));
+  EXPECT_EQ(602, LoginReply("viewer").code);
+  EXPECT_EQ(1, m_server->GetUserCount());
+  ASSERT_TRUE(vigiltest::SetShadowAging(m_root, "viewer", "19000:0:99999:7:::"));
 
   // At the limit: 603 before the password is read (none is sent).
   m_server->SetMaxUser(1);

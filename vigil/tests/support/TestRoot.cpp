@@ -132,6 +132,19 @@ bool WriteAdminAccount(const CTestRoot& root, const std::string& password) {
          WriteFile(root.Path("/etc/nvr/access"), "");
 }
 
+bool SetShadowAging(const CTestRoot& root, const std::string& user, const std::string& fields) {
+  const std::string path = root.Path("/etc/shadow");
+  std::string text = ReadFile(path);
+  // The first line of the account, as the recorder reads it.
+  const size_t line = ("\n" + text).find("\n" + user + ":");
+  if (line == std::string::npos) return false;
+  const size_t hashEnd = text.find(':', line + user.size() + 1);
+  const size_t end = text.find('\n', line);
+  if (hashEnd == std::string::npos || hashEnd > end) return false;
+  text.replace(hashEnd + 1, end == std::string::npos ? std::string::npos : end - hashEnd - 1, fields);
+  return WriteFile(path, text);
+}
+
 bool HaveTool(const std::string& program) {
   return RunCommand("command -v '" + program + "' >/dev/null 2>&1") == 0;
 }

@@ -67,6 +67,11 @@ int RunCommand(const std::string& command, std::string* output = nullptr);
 // the password could not be hashed.
 bool WriteAdminAccount(const CTestRoot& root, const std::string& password);
 
+// The line of user in the sandbox's "/etc/shadow" given these fields after
+// its hash (e.g. "1:0:1:7:0::", a password expired whose inactive period has
+// passed); false when the file holds no such line.
+bool SetShadowAging(const CTestRoot& root, const std::string& user, const std::string& fields);
+
 // True when the program is on PATH.
 bool HaveTool(const std::string& program);
 
