@@ -177,6 +177,9 @@ BOOL CRecordFileManager::Start(int channel_index, ScheduleOperation op, BOOL bRe
   if (CurrentRoot(root)) {
     rec.file_path = RootWithSlash(root.c_str());
     WriteLogLine(rec, now, op, rec.file_path);
+    // The start stands under the root of now: a move the disk tick
+    // announced before it needs no pair of its own.
+    rec.bLocationChanged = FALSE;
   }
   return TRUE;
 }

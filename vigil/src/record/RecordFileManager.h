@@ -296,7 +296,6 @@ class CRecordFileManager : public IRecordPacketSink {
   std::multiset<std::string> m_inUseDays;  // guarded by m_csInUse
   std::set<std::string> m_openFiles;       // guarded by m_csInUse
   std::set<std::string> m_readyRoots;      // repaired while usable; guarded by m_csInUse
-  std::set<std::string> m_waitingRoots;    // orphans to look for; guarded by m_csInUse
   std::set<std::string> m_waitingDays;     // guarded by m_csInUse
   CQvCritSec m_csRepair;
   // The last day-change check and disk tick (monitor threads): wall seconds

@@ -316,13 +316,20 @@ void CRecordFileManager::EnsureRootReady(const QvString& root) {
     CQvAutoLock lock(&m_csInUse);
     if (m_readyRoots.count(root.c_str())) return;
   }
-  // Before the first line goes there: operations a crash left open are
-  // closed, so the next start does not follow a start. Orphans wait for the
-  // disk tick (their scan is long, and this may be a receiver thread).
+  // Before the first line goes there, as at start-up: orphans completed and
+  // indexed first, so that the stop the repair gives an operation a crash
+  // left open is its last picture's, then those operations closed, so the
+  // next start does not follow a start. Days whose orphans could not all be
+  // completed are tried again at the disk ticks.
+  std::vector<std::string> left;
+  for (const std::string& d : DayFolders(root)) {
+    const std::string day = std::string(root.c_str()) + "/" + d;
+    if (!RepairOrphans(day)) left.push_back(day);
+  }
   RepairRootStopLines(root, QvWallSeconds(), false);
   CQvAutoLock lock(&m_csInUse);
   m_readyRoots.insert(root.c_str());
-  m_waitingRoots.insert(root.c_str());
+  m_waitingDays.insert(left.begin(), left.end());
   StoreNotice("Record store: %s repaired before recording on it", root.c_str());
 }
 
@@ -337,21 +344,14 @@ void CRecordFileManager::QueueDayRepair(const QvString& dayFolder) {
 }
 
 void CRecordFileManager::RunWaitingRepairs() {
-  std::set<std::string> roots, days;
+  std::set<std::string> days;
   {
     CQvAutoLock lock(&m_csInUse);
-    roots.swap(m_waitingRoots);
     days.swap(m_waitingDays);
   }
-  if (roots.empty() && days.empty()) return;
+  if (days.empty()) return;
   CQvAutoLock repair(&m_csRepair);
   std::set<std::string> left;
-  for (const std::string& root : roots) {
-    if (!IsOnRecordingDisk(root.c_str())) continue;  // repaired when it returns
-    for (const std::string& d : DayFolders(root.c_str())) {
-      if (!RepairOrphans(root + "/" + d)) left.insert(root + "/" + d);
-    }
-  }
   for (const std::string& day : days) {
     if (!IsOnRecordingDisk(day.c_str()) || !RepairOrphans(day)) left.insert(day);
   }
@@ -378,7 +378,6 @@ void CRecordFileManager::HandleConsistency() {
     }
     CQvAutoLock lock(&m_csInUse);
     m_readyRoots.insert(root.c_str());
-    m_waitingRoots.erase(root.c_str());
   }
   DaemonTrace("record store: consistency");
 }

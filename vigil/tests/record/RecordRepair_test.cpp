@@ -399,6 +399,88 @@ TEST_F(RepairTest, ALateVolumeTheDiskTickFindsFirstIsRepairedBeforeTheRunWritesT
   }
 }
 
+// The late volume after a crash in the second of two five-minute files
+// (the second left open, record.log ending in 1), with record.log whole or
+// torn, and the disk tick before the run's start, between its start and
+// its first file, or after its first file: record.log alternates and the
+// crashed run ends at its last picture, as when the volume is there at
+// start-up.
+TEST_F(RepairTest, ALateVolumeEndsTheCrashedRunAtItsLastPicture) {
+  enum Tick { kMountedAtStart, kBeforeTheStart, kAfterTheStart, kAfterTheFirstFile };
+  auto crash = [&](bool torn) {
+    for (const std::string& n : SortedNames(Store())) std::filesystem::remove_all(Store() + "/" + n);
+    // Six minutes on channel 0 from 10:00:00: two files, the second cut off
+    // by the power cut with its index line and the stop never written.
+    m_clock.SetWallSeconds(LocalTime(2010, 3, 4, 10, 0, 0));
+    {
+      CRecordFileManager m;
+      m.Start(0, kSCHEDULE_OPERATION_RECORD_ONLY, TRUE);
+      for (uint32_t i = 0; i < 6 * 60 * 25; ++i) {
+        const PacketType t = i % 25 == 0 ? kPACKET_TYPE_I : kPACKET_TYPE_P;
+        SyntheticPacket p = MakePacket(0, i, t, 40, 30);
+        m.HandlePacket(0, p.header, 12, p.payload.data(), static_cast<int>(p.payload.size()), t, FALSE, 0);
+        m_clock.Advance(40);
+      }
+      m.Stop(0);
+    }
+    const std::vector<std::string> files = ListChannelRecordFiles(Store().c_str(), 0, false);
+    ASSERT_EQ(2u, files.size());
+    const std::string second = Store() + "/" + files.back();
+    const std::string day = Store() + "/20100304";
+    RecordFileScan scan;
+    ASSERT_TRUE(ScanRecordFile(second.c_str(), scan));
+    WriteFile(second, ReadFile(second).substr(0, scan.packetsEnd));
+    const std::string rcd = ReadFile(day + "/C00000.rcd");
+    WriteFile(day + "/C00000.rcd", rcd.substr(0, rcd.find('\n') + 1));
+    ASSERT_EQ(0u, ReadFile(day + "/record.log").find("2010/03/04,10:00:00,0,1\n"));
+    WriteFile(day + "/record.log", std::string("2010/03/04,10:00:00,0,1\n") + (torn ? "2010/03/04,10:0" : ""));
+  };
+  for (const bool torn : {false, true}) {
+    for (const Tick tick : {kMountedAtStart, kBeforeTheStart, kAfterTheStart, kAfterTheFirstFile}) {
+      SCOPED_TRACE(std::string(torn ? "torn, " : "whole, ") +
+                   (tick == kMountedAtStart    ? "mounted at start-up"
+                    : tick == kBeforeTheStart ? "tick before the start"
+                    : tick == kAfterTheStart  ? "tick after the start"
+                                              : "tick after the first file"));
+      m_root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", m_root.VolumeDir());
+      crash(torn);
+      if (tick != kMountedAtStart) m_root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", "");
+      m_clock.SetWallSeconds(LocalTime(2010, 3, 4, 10, 8, 0));
+      CRecordFileManager m;
+      m.HandleConsistency();
+      m_root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", m_root.VolumeDir());
+      Feeder f(m, m_clock);
+      if (tick == kBeforeTheStart) m.HandleRecycle(QvWallSeconds());
+      f.Start(0);
+      if (tick == kAfterTheStart) m.HandleRecycle(QvWallSeconds());
+      f.Run(100, false);
+      if (tick == kAfterTheFirstFile) m.HandleRecycle(QvWallSeconds());
+      f.Run(100, false);
+      m_clock.Advance(2000);
+      m.HandleRecycle(QvWallSeconds());
+      f.Stop(0);
+
+      std::vector<RecordLogEntry> entries;
+      int bad = 0;
+      ReadRecordLog((Store() + "/20100304/record.log").c_str(), entries, &bad);
+      EXPECT_EQ(0, bad);
+      std::string lines;
+      for (const RecordLogEntry& e : entries) {
+        char text[32];
+        snprintf(text, sizeof(text), "%02d:%02d:%02d %d %d, ", e.time.hour, e.time.minute, e.time.second, e.channel,
+                 e.operation);
+        lines += text;
+      }
+      EXPECT_EQ(0u, lines.find("10:00:00 0 1, 10:06:00 0 0, 10:08:00 0 1, ")) << lines;
+      EXPECT_EQ(4u, entries.size()) << lines;
+      EXPECT_EQ(0, entries.back().operation) << lines;
+      EXPECT_EQ(6 * 60 * 25 + f.Expected(0).size(), RecordedSequence({Store()}, 0).size());
+      const std::vector<std::string> findings = Findings();
+      EXPECT_TRUE(findings.empty()) << findings.size() << " findings, first: " << findings[0];
+    }
+  }
+}
+
 // A damaged packet header inside an orphan (a bad sector, blocks written out
 // of order) costs only that packet: the walk resynchronises at the next
 // header, and the bytes it cannot place are kept in a side file.
