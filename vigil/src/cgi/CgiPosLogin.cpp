@@ -1,5 +1,6 @@
 #include "cgi/CgiPosLogin.h"
 
+#include <arpa/inet.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -7,8 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "base/QvClock.h"
 #include "base/SafeFile_linux.h"
@@ -21,6 +23,13 @@ constexpr long kFirstDelayMs = 2000;
 constexpr int kMaxDoublings = 4;
 constexpr long kTurnWaitMs = 60000;
 constexpr time_t kForgetAfterS = 15 * 60;
+// Addresses' state: this many slot files, a few tried per address, and one
+// file shared by every address that finds them all taken.
+constexpr unsigned kAddressSlots = 64;
+constexpr unsigned kSlotsTried = 8;
+// Addresses that logged in to an account, kept this long, at most this many.
+constexpr time_t kKnownForS = 30 * 86400;
+constexpr size_t kMaxKnown = 32;
 
 // Test builds divide the delays by VIGIL_TEST_AUTH_DELAY_DIVISOR.
 long Scaled(long ms) {
@@ -38,19 +47,34 @@ void SleepMs(long ms) {
   }
 }
 
-// The address as a file name part: digits, hex letters, '.' and ':' only.
-std::string AddressName(const char* address) {
-  std::string name;
-  for (const char* p = address; p != nullptr && *p != '\0' && name.size() < 45; ++p) {
-    if (isxdigit(static_cast<unsigned char>(*p)) || *p == '.' || *p == ':') name += *p;
+// The address as the throttle counts it: an IPv6 address by its /64 (one
+// site hands out the rest at will), an IPv4-mapped one as IPv4.
+std::string AddressKey(const char* address) {
+  char text[INET6_ADDRSTRLEN + 4] = {};
+  in_addr v4{};
+  in6_addr v6{};
+  if (address != nullptr && inet_pton(AF_INET, address, &v4) == 1) {
+    if (inet_ntop(AF_INET, &v4, text, sizeof(text)) != nullptr) return text;
+  } else if (address != nullptr && inet_pton(AF_INET6, address, &v6) == 1) {
+    if (IN6_IS_ADDR_V4MAPPED(&v6)) {
+      memcpy(&v4, &v6.s6_addr[12], sizeof(v4));
+      if (inet_ntop(AF_INET, &v4, text, sizeof(text)) != nullptr) return text;
+    } else {
+      memset(&v6.s6_addr[8], 0, 8);
+      if (inet_ntop(AF_INET6, &v6, text, sizeof(text)) != nullptr) return std::string(text) + "/64";
+    }
   }
-  return name.empty() ? "unknown" : name;
+  return "unknown";
 }
 
-bool TakeTurn(int fd) {
-  for (long waited = 0;; waited += 50) {
+// Delays run on the tick count, which the CGI processes share.
+long long MonotonicMs() { return static_cast<long long>(QvClock().MonotonicMs()); }
+
+// Both turns an attempt waits for share one minute.
+bool TakeTurn(int fd, long long deadlineMs) {
+  for (;;) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-    if (waited >= Scaled(kTurnWaitMs)) return false;
+    if (MonotonicMs() >= deadlineMs) return false;
     SleepMs(50);
   }
 }
@@ -73,9 +97,6 @@ std::string AccountName(const std::string& account) {
   return name;
 }
 
-// Delays run on the tick count, which the CGI processes share.
-long long MonotonicMs() { return static_cast<long long>(QvClock().MonotonicMs()); }
-
 long DelayMs(int count) {
   const int doublings = count - 1 < kMaxDoublings ? count - 1 : kMaxDoublings;
   return Scaled(kFirstDelayMs) << doublings;
@@ -85,24 +106,118 @@ struct Failures {
   int count = 0;
   long long last = 0;
   long long untilMs = 0;  // an account's: its next check not before this tick
+  std::string key;        // an address slot's: the address it counts
 };
 
-Failures Read(int fd) {
-  char text[96] = {};
+Failures Parse(const char* text) {
+  char key[64] = {};
   Failures f;
-  if (pread(fd, text, sizeof(text) - 1, 0) > 0 &&
-      sscanf(text, "%d %lld %lld", &f.count, &f.last, &f.untilMs) < 2)
-    f = Failures();
+  if (*text != '\0' && sscanf(text, "%d %lld %lld %63s", &f.count, &f.last, &f.untilMs, key) < 2) f = Failures();
   if (f.count < 0) f.count = 0;
+  f.key = key;
   return f;
 }
 
+Failures Read(int fd) {
+  char text[160] = {};
+  if (pread(fd, text, sizeof(text) - 1, 0) <= 0) text[0] = '\0';
+  return Parse(text);
+}
+
 void Write(int fd, const Failures& f) {
-  char text[96];
-  const int n = snprintf(text, sizeof(text), "%d %lld %lld\n", f.count, f.last, f.untilMs);
-  if (ftruncate(fd, 0) != 0 || pwrite(fd, text, static_cast<size_t>(n), 0) != n) {
+  char text[160];
+  const int n = snprintf(text, sizeof(text), "%d %lld %lld %s\n", f.count, f.last, f.untilMs, f.key.c_str());
+  if (n < 0 || static_cast<size_t>(n) >= sizeof(text) || ftruncate(fd, 0) != 0 ||
+      pwrite(fd, text, static_cast<size_t>(n), 0) != n) {
     fprintf(stderr, "POS transfer: failure count not kept\n");
   }
+}
+
+bool Forgotten(const Failures& f, long long now) {
+  return f.count == 0 || now - f.last > kForgetAfterS || now < f.last;
+}
+
+// The slot state file of an address: the one that counts it already, else
+// the first free one of those it may use, else the shared one.
+std::string AddressSlot(const std::string& key) {
+  unsigned hash = 2166136261u;
+  for (unsigned char c : key) hash = (hash ^ c) * 16777619u;
+  const long long now = static_cast<long long>(QvWallSeconds());
+  std::string freeSlot;
+  for (unsigned i = 0; i < kSlotsTried; ++i) {
+    const std::string path = LockFileNameFor("poslogin." + std::to_string((hash + i) % kAddressSlots));
+    std::string text;
+    const Failures f = QvReadSmallFileNoFollow(path.c_str(), 160, text) ? Parse(text.c_str()) : Failures();
+    if (f.key == key) return path;
+    if (freeSlot.empty() && Forgotten(f, now)) freeSlot = path;
+  }
+  return freeSlot.empty() ? LockFileNameFor("poslogin.crowd") : freeSlot;
+}
+
+// Addresses that logged in to an account with its password: one line each,
+// "<wall seconds> <account> <address>", newest last.
+struct Known {
+  long long at = 0;
+  std::string account, key;
+};
+
+std::vector<Known> ReadKnown(int fd) {
+  std::vector<Known> list;
+  std::string text;
+  char buffer[4096];
+  for (off_t at = 0;;) {
+    const ssize_t n = pread(fd, buffer, sizeof(buffer), at);
+    if (n <= 0 || text.size() > 64 * 1024) break;
+    text.append(buffer, static_cast<size_t>(n));
+    at += n;
+  }
+  const long long now = static_cast<long long>(QvWallSeconds());
+  for (size_t begin = 0; begin < text.size();) {
+    size_t end = text.find('\n', begin);
+    if (end == std::string::npos) end = text.size();
+    char account[128] = {}, key[64] = {};
+    Known k;
+    if (sscanf(text.substr(begin, end - begin).c_str(), "%lld %127s %63s", &k.at, account, key) == 3 &&
+        now - k.at <= kKnownForS && now >= k.at) {
+      k.account = account;
+      k.key = key;
+      list.push_back(k);
+    }
+    begin = end + 1;
+  }
+  return list;
+}
+
+// The position of the account and address in the list, or -1.
+int KnownIndex(const std::string& account, const std::string& key) {
+  const int fd = QvOpenPrivateNoFollow(LockFileNameFor("poslogin.known").c_str());
+  if (fd < 0) return -1;
+  flock(fd, LOCK_SH);
+  const std::vector<Known> list = ReadKnown(fd);
+  close(fd);
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i].account == account && list[i].key == key) return static_cast<int>(i);
+  return -1;
+}
+
+void RememberLogin(const std::string& account, const std::string& key) {
+  const int fd = QvOpenPrivateNoFollow(LockFileNameFor("poslogin.known").c_str());
+  if (fd < 0) return;
+  flock(fd, LOCK_EX);
+  std::vector<Known> list = ReadKnown(fd);
+  for (auto it = list.begin(); it != list.end();)
+    it = it->account == account && it->key == key ? list.erase(it) : it + 1;
+  if (list.size() >= kMaxKnown) list.erase(list.begin(), list.begin() + static_cast<long>(list.size() - kMaxKnown + 1));
+  Known k;
+  k.at = static_cast<long long>(QvWallSeconds());
+  k.account = account;
+  k.key = key;
+  list.push_back(k);
+  std::string text;
+  for (const Known& e : list) text += std::to_string(e.at) + " " + e.account + " " + e.key + "\n";
+  if (ftruncate(fd, 0) != 0 || pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
+    fprintf(stderr, "POS transfer: login not remembered\n");
+  close(fd);
 }
 
 }  // namespace
@@ -110,9 +225,15 @@ void Write(int fd, const Failures& f) {
 bool CgiPosLoginChecked(const std::string& account, const std::function<bool()>& check) {
   const char* remote = getenv("REMOTE_ADDR");
   const std::string address = remote ? remote : "unknown";
-  const std::string path = LockFileNameFor("poslogin." + AddressName(remote));
+  const std::string key = AddressKey(remote);
+  // An address that logged in to this account before has a slot of its own
+  // and is not held behind the account's refusals elsewhere.
+  const std::string accountName = account.empty() ? "" : AccountName(account);
+  const int known = accountName.empty() || accountName == "*" ? -1 : KnownIndex(accountName, key);
+  const std::string path = known >= 0 ? LockFileNameFor("poslogin.known." + std::to_string(known)) : AddressSlot(key);
+  const long long turnDeadline = MonotonicMs() + Scaled(kTurnWaitMs);
   const int fd = QvOpenPrivateNoFollow(path.c_str());
-  if (fd < 0 || !TakeTurn(fd)) {
+  if (fd < 0 || !TakeTurn(fd, turnDeadline)) {
     fprintf(stderr, "POS transfer: refused unchecked from %s, too many attempts waiting\n", address.c_str());
     if (fd >= 0) close(fd);
     return false;
@@ -120,9 +241,9 @@ bool CgiPosLoginChecked(const std::string& account, const std::function<bool()>&
   // The account's turn is taken after the address's and held only up to
   // its check.
   int accountFd = -1;
-  if (!account.empty()) {
-    accountFd = QvOpenPrivateNoFollow(LockFileNameFor("poslogin.user." + AccountName(account)).c_str());
-    if (accountFd < 0 || !TakeTurn(accountFd)) {
+  if (!account.empty() && known < 0) {
+    accountFd = QvOpenPrivateNoFollow(LockFileNameFor("poslogin.user." + accountName).c_str());
+    if (accountFd < 0 || !TakeTurn(accountFd, turnDeadline)) {
       fprintf(stderr, "POS transfer: refused unchecked from %s, too many attempts waiting\n", address.c_str());
       if (accountFd >= 0) close(accountFd);
       close(fd);
@@ -131,11 +252,14 @@ bool CgiPosLoginChecked(const std::string& account, const std::function<bool()>&
   }
   Failures f = Read(fd);
   long long now = static_cast<long long>(QvWallSeconds());
-  if (now - f.last > kForgetAfterS || now < f.last) f.count = 0;
+  // A slot another address counted, now forgotten, starts afresh; one it
+  // still counts is shared (the crowd's file always is).
+  if (Forgotten(f, now)) f = Failures();
+  if (f.count == 0) f.key = key;
   Failures a;
   if (accountFd >= 0) {
     a = Read(accountFd);
-    if (now - a.last > kForgetAfterS || now < a.last) a.count = 0;
+    if (Forgotten(a, now)) a.count = 0;
     // The last refusal's delay, from whatever address it came, runs out
     // before this account is checked again.
     const long long wait = a.count > 0 ? a.untilMs - MonotonicMs() : 0;
@@ -150,6 +274,7 @@ bool CgiPosLoginChecked(const std::string& account, const std::function<bool()>&
       close(accountFd);
     }
     close(fd);
+    if (!accountName.empty() && accountName != "*") RememberLogin(accountName, key);
     return true;
   }
   f.count = f.count < 1000000 ? f.count + 1 : f.count;
