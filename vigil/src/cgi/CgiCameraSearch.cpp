@@ -1,8 +1,9 @@
 // "search_camera" and "wizard_2": the search for cameras on the local
 // network. The first request forks a background search of about 20 s that
-// writes each camera it identifies as one line of "/tmp/upnp/upnp.<session>"
-// and answers at once with the session number and the configured cameras;
-// the page then polls with "upnp_session" for the lines written so far.
+// writes each camera it identifies as one line of
+// "/var/run/upnp/upnp.<session>" and answers at once with the session number
+// and the configured cameras; the page then polls with "upnp_session" for
+// the lines written so far.
 // cgi_ipcam_upnp_xml is the older form of the same command.
 #include <cctype>
 #include <cstdio>
@@ -29,7 +30,9 @@
 
 namespace {
 
-constexpr const char* kResultFolder = "/tmp/upnp";
+// Under the run folder, which only the recorder's account writes: a folder
+// of this name in the world-writable "/tmp" could be made first by anyone.
+constexpr const char* kResultFolder = "/var/run/upnp";
 constexpr DWORD kQuietStopMs = 20000;
 
 struct SearchTiming {
@@ -59,8 +62,8 @@ std::string ResultName(const std::string& session) { return "upnp." + session; }
 // The background search; ends the process.
 [[noreturn]] void RunSearch(DWORD session, bool older) {
   // Lines carry default camera accounts, and the page shows them as they
-  // stand: the folder, in the world-writable "/tmp", is ours alone, or no
-  // search is run (a folder another account made beforehand is refused).
+  // stand: the folder is ours alone, or no search is run (one another
+  // account made beforehand is refused).
   CQvNoFollowDir folder;
   FILE* file = nullptr;
   if (folder.OpenOwn(QvRootPath(kResultFolder), 0700)) {

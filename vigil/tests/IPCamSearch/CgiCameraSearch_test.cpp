@@ -87,7 +87,7 @@ class CgiSearchTest : public searchtest::LanTest {
     if (type) *type = r.Header("Content-Type");
     return r.body;
   }
-  std::string Folder() { return root.Path("/tmp/upnp"); }
+  std::string Folder() { return root.Path("/var/run/upnp"); }
 
   std::unique_ptr<vigiltest::CNetnsScope> in;
   std::unique_ptr<vigiltest::CCgiServer> server;
@@ -314,6 +314,40 @@ TEST_F(CgiSearchTest, APlantedResultFolderOrFileIsNeverUsed) {
     EXPECT_FALSE(vigiltest::FileExists(theirs + "/upnp." + session));
     vigiltest::RunCommand("rm -rf '" + Folder() + "' '" + theirs + "'");
   }
+}
+
+// Another account's "/tmp/upnp", open to all and made before the first
+// search, changes nothing: the search answers, the folder is never read.
+TEST_F(CgiSearchTest, AFolderPlantedInTmpChangesNothing) {
+  setenv("VIGIL_TEST_SEARCH_ROUNDS", "12", 1);
+  ASSERT_TRUE(StartPeer(
+      "{\"ssdp\": [{\"from\": \"10.77.0.2\", \"reply\": " + Js(SsdpAnswer("http://10.77.0.2:8080/tolmo.xml")) +
+      "}], \"http\": {\"/tolmo.xml\": " +
+      Js(Description("Tolmo", "TC-127", "Cam", "http://10.77.0.2/", "<UDN>uuid:Upnp-IPCamera-1_0-001122aabbcc</UDN>")) +
+      "}, \"udp\": [{\"port\": 62976, \"replies\": []}]}"));
+  StartServer();
+  const std::string planted = root.Path("/tmp/upnp");
+  const std::string invented = "<IPCamera><ipaddr>10.66.6.6</ipaddr></IPCamera>\n";
+  vigiltest::MakeDirs(planted);
+  for (const char* name : {"upnp.77", "upnp.1"}) vigiltest::WriteFile(planted + "/" + name, invented);
+  chmod(planted.c_str(), 0777);
+  if (geteuid() == 0) chown(planted.c_str(), 65534, 65534);
+  EXPECT_EQ("Error", Poll("77"));
+  HttpReply first = Get("cmd=search_camera");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(first.body, m, std::regex("<UPNPSESSION>([0-9]+)</UPNPSESSION>"))) << first.body;
+  const std::string session = m[1];
+  std::vector<std::string> seen;
+  for (int i = 0; i < 60 && seen.empty(); ++i) {
+    const std::string body = Poll(session);
+    EXPECT_EQ(std::string::npos, body.find("10.66.6.6")) << body;
+    if (body.find("Error") == std::string::npos) seen = Records(body);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(std::vector<std::string>{kTolmoSsdpLine}, seen);
+  EXPECT_EQ("Error", Poll("77"));
+  EXPECT_EQ(invented, vigiltest::ReadFile(planted + "/upnp.1"));
+  EXPECT_FALSE(vigiltest::FileExists(planted + "/upnp." + session));
 }
 
 TEST_F(CgiSearchTest, OlderHandlerRunsNoBrandSearcher) {
