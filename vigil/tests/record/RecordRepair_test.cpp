@@ -435,17 +435,23 @@ TEST_F(RepairTest, ALateVolumeEndsTheCrashedRunAtItsLastPicture) {
     ASSERT_EQ(0u, ReadFile(day + "/record.log").find("2010/03/04,10:00:00,0,1\n"));
     WriteFile(day + "/record.log", std::string("2010/03/04,10:00:00,0,1\n") + (torn ? "2010/03/04,10:0" : ""));
   };
-  for (const bool torn : {false, true}) {
+  // Down two minutes with record.log whole or torn, or an hour.
+  const struct {
+    bool torn;
+    int hour, minute;  // of the restart
+    const char* start;
+  } downs[] = {{false, 10, 8, "10:08:00"}, {true, 10, 8, "10:08:00"}, {true, 11, 6, "11:06:00"}};
+  for (const auto& down : downs) {
     for (const Tick tick : {kMountedAtStart, kBeforeTheStart, kAfterTheStart, kAfterTheFirstFile}) {
-      SCOPED_TRACE(std::string(torn ? "torn, " : "whole, ") +
+      SCOPED_TRACE(std::string(down.torn ? "torn, " : "whole, ") + "restart at " + down.start + ", " +
                    (tick == kMountedAtStart    ? "mounted at start-up"
                     : tick == kBeforeTheStart ? "tick before the start"
                     : tick == kAfterTheStart  ? "tick after the start"
                                               : "tick after the first file"));
       m_root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", m_root.VolumeDir());
-      crash(torn);
+      crash(down.torn);
       if (tick != kMountedAtStart) m_root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", "");
-      m_clock.SetWallSeconds(LocalTime(2010, 3, 4, 10, 8, 0));
+      m_clock.SetWallSeconds(LocalTime(2010, 3, 4, down.hour, down.minute, 0));
       CRecordFileManager m;
       m.HandleConsistency();
       m_root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", m_root.VolumeDir());
@@ -471,7 +477,7 @@ TEST_F(RepairTest, ALateVolumeEndsTheCrashedRunAtItsLastPicture) {
                  e.operation);
         lines += text;
       }
-      EXPECT_EQ(0u, lines.find("10:00:00 0 1, 10:06:00 0 0, 10:08:00 0 1, ")) << lines;
+      EXPECT_EQ(0u, lines.find(std::string("10:00:00 0 1, 10:06:00 0 0, ") + down.start + " 0 1, ")) << lines;
       EXPECT_EQ(4u, entries.size()) << lines;
       EXPECT_EQ(0, entries.back().operation) << lines;
       EXPECT_EQ(6 * 60 * 25 + f.Expected(0).size(), RecordedSequence({Store()}, 0).size());
