@@ -93,6 +93,14 @@ class CgiSearchTest : public searchtest::LanTest {
   std::unique_ptr<vigiltest::CCgiServer> server;
 };
 
+// A peer with one Tolmo camera that answers SSDP and no vendor probe.
+std::string OneSsdpCamera(const std::string& model, const std::string& presentation) {
+  return "{\"ssdp\": [{\"from\": \"10.77.0.2\", \"reply\": " + Js(SsdpAnswer("http://10.77.0.2:8080/tolmo.xml")) +
+         "}], \"http\": {\"/tolmo.xml\": " +
+         Js(Description("Tolmo", model, "Cam", presentation, "<UDN>uuid:Upnp-IPCamera-1_0-001122aabbcc</UDN>")) +
+         "}, \"udp\": [{\"port\": 62976, \"replies\": []}]}";
+}
+
 TEST_F(CgiSearchTest, FindsTheCamerasBothWays) {
   const std::string reply3 =
       searchtest::TolmoReply(std::string("\x00\x0D\x0A\x1B\x2C\xFF", 6), "TC-126", 80);
@@ -320,11 +328,7 @@ TEST_F(CgiSearchTest, APlantedResultFolderOrFileIsNeverUsed) {
 // search, changes nothing: the search answers, the folder is never read.
 TEST_F(CgiSearchTest, AFolderPlantedInTmpChangesNothing) {
   setenv("VIGIL_TEST_SEARCH_ROUNDS", "12", 1);
-  ASSERT_TRUE(StartPeer(
-      "{\"ssdp\": [{\"from\": \"10.77.0.2\", \"reply\": " + Js(SsdpAnswer("http://10.77.0.2:8080/tolmo.xml")) +
-      "}], \"http\": {\"/tolmo.xml\": " +
-      Js(Description("Tolmo", "TC-127", "Cam", "http://10.77.0.2/", "<UDN>uuid:Upnp-IPCamera-1_0-001122aabbcc</UDN>")) +
-      "}, \"udp\": [{\"port\": 62976, \"replies\": []}]}"));
+  ASSERT_TRUE(StartPeer(OneSsdpCamera("TC-127", "http://10.77.0.2/")));
   StartServer();
   const std::string planted = root.Path("/tmp/upnp");
   const std::string invented = "<IPCamera><ipaddr>10.66.6.6</ipaddr></IPCamera>\n";
@@ -352,11 +356,7 @@ TEST_F(CgiSearchTest, AFolderPlantedInTmpChangesNothing) {
 
 TEST_F(CgiSearchTest, OlderHandlerRunsNoBrandSearcher) {
   setenv("VIGIL_TEST_SEARCH_ROUNDS", "4", 1);
-  ASSERT_TRUE(StartPeer(
-      "{\"ssdp\": [{\"from\": \"10.77.0.2\", \"reply\": " + Js(SsdpAnswer("http://10.77.0.2:8080/tolmo.xml")) +
-      "}], \"http\": {\"/tolmo.xml\": " +
-      Js(Description("Tolmo", "TC-126", "Cam", "http://10.77.0.2:8081/", "<UDN>uuid:Upnp-IPCamera-1_0-001122aabbcc</UDN>")) +
-      "}, \"udp\": [{\"port\": 62976, \"replies\": []}]}"));
+  ASSERT_TRUE(StartPeer(OneSsdpCamera("TC-126", "http://10.77.0.2:8081/")));
   StartServer();
   HttpReply first = Get("cmd=upnp_xml");
   std::smatch m;

@@ -159,15 +159,24 @@ TEST_F(CheckUserPWTest, EightThreadsAtOnceGetNoWrongAnswer) {
 }
 
 
-// The eighth field, as "usermod -e" and "chage -E" write it: the day from
-// 1970-01-01 on which the account is disabled. Today is day 20000 here.
-TEST(AccountExpiry, AnExpiredAccountIsRefusedAsALockedOne) {
-  if (!vigiltest::HaveTool("openssl")) GTEST_SKIP() << "openssl is needed";
+// Accounts whose password is "pw" on a day 20000 (from 1970-01-01).
+class AccountExpiry : public ::testing::Test {
+ protected:
+  AccountExpiry() : clock(100000, (20000LL * 86400 + 43200) * 1000000000LL), use(&clock) {}
+  void SetUp() override {
+    if (!vigiltest::HaveTool("openssl")) GTEST_SKIP() << "openssl is needed";
+    hash = HashOf("openssl passwd -6 'pw'");
+    ASSERT_FALSE(hash.empty());
+  }
   vigiltest::CTestRoot root;
-  CQvManualClock clock(100000, (20000LL * 86400 + 43200) * 1000000000LL);
-  CQvClockOverride use(&clock);
-  const std::string hash = HashOf("openssl passwd -6 'pw'");
-  ASSERT_FALSE(hash.empty());
+  CQvManualClock clock;
+  CQvClockOverride use;
+  std::string hash;
+};
+
+// The eighth field, as "usermod -e" and "chage -E" write it: the day from
+// 1970-01-01 on which the account is disabled.
+TEST_F(AccountExpiry, AnExpiredAccountIsRefusedAsALockedOne) {
   const struct {
     const char* expiry;
     BOOL admitted;
@@ -193,14 +202,8 @@ TEST(AccountExpiry, AnExpiredAccountIsRefusedAsALockedOne) {
 // The third, fifth and seventh fields: the day of the last change, the days a
 // password stays valid and the days an expired one is still taken. Past both
 // periods the system's login refuses the account; an empty field sets no
-// limit. Today is day 20000 here.
-TEST(AccountExpiry, AnExpiredPasswordPastItsInactivePeriodIsRefused) {
-  if (!vigiltest::HaveTool("openssl")) GTEST_SKIP() << "openssl is needed";
-  vigiltest::CTestRoot root;
-  CQvManualClock clock(100000, (20000LL * 86400 + 43200) * 1000000000LL);
-  CQvClockOverride use(&clock);
-  const std::string hash = HashOf("openssl passwd -6 'pw'");
-  ASSERT_FALSE(hash.empty());
+// limit.
+TEST_F(AccountExpiry, AnExpiredPasswordPastItsInactivePeriodIsRefused) {
   const struct {
     const char* aging;  // the fields after the hash
     BOOL admitted;
