@@ -127,6 +127,10 @@ QvString RootWithSlash(const char* root) {
   return s;
 }
 
+std::string DayIndexPath(const std::string& dayFolder, int channel) {
+  return dayFolder + "/" + ChannelFolderName(channel).c_str() + ".rcd";
+}
+
 std::string RcdEntry::RelativePath() const {
   char buf[128];
   snprintf(buf, sizeof(buf), "C%05d/%02d/%s", channel, hour, fileName.c_str());

@@ -36,6 +36,8 @@ QvString ChannelFolderName(int channel);                            // "C%05d"
 QvString RecordFileName(int channel, const RecordTime& start);      // "C%05dA...ms.dat"
 // "<root>/" with exactly one slash.
 QvString RootWithSlash(const char* root);
+// "<dayFolder>/C%05d.rcd": the day index of a channel, its only spelling.
+std::string DayIndexPath(const std::string& dayFolder, int channel);
 
 // ---- Day index lines ---------------------------------------------------------
 

@@ -229,7 +229,7 @@ bool CRecordFileManager::RepairOrphans(const std::string& day) {
       CQvAutoLock lock(&m_csInUse);
       open = std::set<std::string>(m_openFiles.begin(), m_openFiles.end());
     }
-    const std::string rcd = day + "/" + chan + ".rcd";
+    const std::string rcd = DayIndexPath(day, ch);
     std::set<std::string> named;
     {
       CQvAutoLock lock(&StoreLineLock(rcd.c_str()));
@@ -259,7 +259,7 @@ void CRecordFileManager::RepairStopLines(const std::string& day, time_t now, boo
   const std::string log = day + "/record.log";
   // A torn last line would stay unreadable where nothing is appended again.
   for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
-    const std::string rcd = day + "/" + ChannelFolderName(ch).c_str() + ".rcd";
+    const std::string rcd = DayIndexPath(day, ch);
     if (QvIsFile(rcd.c_str())) CutTornStoreLine(rcd.c_str());
   }
   CQvAutoLock logLock(&RecordLogLock());
@@ -278,7 +278,7 @@ void CRecordFileManager::RepairStopLines(const std::string& day, time_t now, boo
     if (!atStart && RecordLogOpenedHere(log.c_str(), ch)) continue;  // recording now
     RecordTime last = tables.latest[ch];
     std::vector<RcdEntry> entries;
-    ReadDayIndex((day + "/" + ChannelFolderName(ch).c_str() + ".rcd").c_str(), entries);
+    ReadDayIndex(DayIndexPath(day, ch).c_str(), entries);
     for (const RcdEntry& e : entries) {
       if (e.channel == ch && last < e.end) last = e.end;
     }

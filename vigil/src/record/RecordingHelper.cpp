@@ -398,7 +398,7 @@ std::vector<std::string> ListChannelRecordFiles(const char* root, int channel, b
     if (!IsRecordDir(day.c_str(), root, FALSE)) continue;
     std::vector<RcdEntry> entries;
     const std::string dayDir = base + "/" + day;
-    ReadDayIndex((dayDir + "/" + ChannelFolderName(channel) + ".rcd").c_str(), entries);
+    ReadDayIndex(DayIndexPath(dayDir, channel).c_str(), entries);
     for (const RcdEntry& e : entries) {
       const std::string rel = day + "/" + e.RelativePath();
       if (named.insert(rel).second) out.push_back(rel);

@@ -130,7 +130,7 @@ void CQVPPResponder::DeleteFileBetweenPeriod(const QvString& dayFolder, int came
   char name[32];
   snprintf(name, sizeof(name), "C%05d", camera);
   const std::string cameraFolder = std::string(dayFolder) + "/" + name;
-  const std::string index = cameraFolder + ".rcd";
+  const std::string index = DayIndexPath(dayFolder, camera);
   CRecordFileManager* store = g_pRecordFileManager;
   CQvCritSec* lock = store ? store->ChannelLock(static_cast<DWORD>(camera)) : nullptr;
   if (lock) lock->Lock();

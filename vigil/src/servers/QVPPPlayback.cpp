@@ -10,6 +10,7 @@
 #include "core/UserAccount.h"
 #include "core/UserList.h"
 #include "formats/DataSource.h"
+#include "formats/RecordNames.h"
 #include "servers/QVPPResponder.h"
 #include "servers/QVPPStrmSender.h"
 
@@ -82,9 +83,7 @@ BOOL CQVPPResponder::SearchDatabase(const CDateTime& start, const CDateTime& end
     if (d == 2 && !SameDate(day, end)) continue;
     for (int v = 0; v < VOLUMES_COUNT; ++v) {
       const QvString folder = DayFolder(QvRootPath(VIDEODATA_PATH[v]), day);
-      QvString index;
-      index.Format("%s/C%05u.rcd", folder.c_str(), camera);
-      FILE* rcd = fopen(index.c_str(), "rb");
+      FILE* rcd = fopen(DayIndexPath(folder, static_cast<int>(camera)).c_str(), "rb");
       if (!rcd) continue;
       RcdScanLine line;
       while (ScanRcdLine(rcd, line)) {

@@ -103,9 +103,7 @@ BOOL CQvLocalDayLogs::QueryRecordLog(int nEntry, DWORD64 mask) {
   snprintf(day, sizeof(day), "%04d%02d%02d", entry.m_Date.GetYear(), entry.m_Date.GetMonth(), entry.m_Date.GetDay());
   for (const std::string& root : Volumes()) {
     for (int c = 0; c < cameras; ++c) {
-      char name[32];
-      snprintf(name, sizeof(name), "/C%05d.rcd", c);
-      FILE* f = fopen((root + "/" + day + name).c_str(), "rb");
+      FILE* f = fopen(DayIndexPath(root + "/" + day, c).c_str(), "rb");
       if (!f) continue;
       RcdScanLine line;
       while (ScanRcdLine(f, line)) {

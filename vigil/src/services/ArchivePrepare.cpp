@@ -282,10 +282,8 @@ BOOL PrepareRcd(CDateTime& start, CDateTime& end, std::vector<int> cameras, cons
     std::vector<RecordFileItem> files;
     for (const CDateTime& day : days) {
       for (int v = 0; v < VOLUMES_COUNT; ++v) {
-        char name[32];
-        snprintf(name, sizeof(name), "/C%05d.rcd", c);
         std::string text;
-        if (!ReadStoreText(DayFolder(v, day) + name, text)) continue;
+        if (!ReadStoreText(DayIndexPath(DayFolder(v, day), c), text)) continue;
         std::vector<RecordFileItem> found;
         FetchRecordFileItem(&text, found, c, start, end);
         for (RecordFileItem& f : found) {
@@ -306,9 +304,7 @@ BOOL PrepareRcd(CDateTime& start, CDateTime& end, std::vector<int> cameras, cons
       e.fileName = RecordFileName(c, e.start).c_str();
       lines += FormatRcdLine(e).c_str();
     }
-    char name[32];
-    snprintf(name, sizeof(name), "/C%05d.rcd", c);
-    if (!QvWriteFileNoFollow((std::string(workdir) + name).c_str(), lines, TRUE)) continue;
+    if (!QvWriteFileNoFollow(DayIndexPath(workdir, c).c_str(), lines, TRUE)) continue;
     for (const RecordFileItem& f : files) {
       upfiles.push_back(UploadItem{c, f.volumeID, false, static_cast<LARGE_INTEGER>(f.startTime).QuadPart});
     }
