@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/ChannelConst.h"
+#include "formats/DayIndexReader.h"
 #include "formats/ScheduleTypes.h"
 
 namespace {
@@ -174,13 +175,10 @@ bool ParseRcdLine(const std::string& line, RcdEntry& e) {
 
 bool ReadDayIndex(const char* path, std::vector<RcdEntry>& entries, int* bad) {
   entries.clear();
-  std::vector<std::string> lines;
-  if (!ReadLines(path, lines, bad)) return false;
-  for (const std::string& line : lines) {
-    RcdEntry e;
-    if (ParseRcdLine(line, e)) entries.push_back(e);
-    else if (bad) ++*bad;
-  }
+  std::string text;
+  if (!ReadDayIndexText(path, text)) return false;
+  RcdLine line;
+  for (size_t at = 0; ReadRcdLine(text, at, kRcdStrict, line, bad);) entries.push_back(line.entry);
   return true;
 }
 

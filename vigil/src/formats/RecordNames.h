@@ -57,8 +57,9 @@ QvString FormatRcdLine(const RcdEntry& e);
 // that form with a channel 0-8, an hour 0-23 and a file name of at most 63
 // characters made like RecordFileName.
 bool ParseRcdLine(const std::string& line, RcdEntry& e);
-// Lines of a day index in file order; unparsable lines and a last line
-// without a line feed (a torn append) are skipped and counted in *bad.
+// Lines of a day index in file order, read strictly (DayIndexReader.h):
+// unparsable lines and a last line without a line feed (a torn append) are
+// skipped and counted in *bad.
 bool ReadDayIndex(const char* path, std::vector<RcdEntry>& entries, int* bad = nullptr);
 
 // ---- Operation log lines -----------------------------------------------------
