@@ -18,6 +18,7 @@
 #include "record/RecordFileManager.h"
 #include "record/RecordFileWriter.h"
 #include "formats/RecordFileReader.h"
+#include "formats/RecordFileWrite.h"
 #include "record/RecordStoreCheck.h"
 #include "record/RecordingHelper.h"
 
@@ -115,22 +116,17 @@ OrphanResult RewriteDamaged(const std::string& path, int channel, const RecordFi
     return OrphanResult::kRemoved;
   }
   RecordFileScan placed;
-  placed.packets.assign(scan.packets.begin() + static_cast<long>(first), scan.packets.end());
   const std::string temp = path + kRepairSuffix;
   StoreIO().Unlink(temp.c_str());
   CRecordFileWriter out;
   if (!out.Create(temp.c_str())) return OrphanResult::kFailed;
   FILE* in = fopen(path.c_str(), "rb");
-  bool ok = in != nullptr && out.Write(scan.header, kRecordHeaderSize);
-  out.EndPacket();
-  std::vector<BYTE> bytes;
-  DWORD at = kRecordHeaderSize;
-  for (RecordPacketInfo& p : placed.packets) {
-    ok = ok && ReadRecordPacket(in, p, bytes) && out.Write(bytes.data(), bytes.size());
+  const auto put = [&out](const BYTE* data, size_t size) {
+    const bool wrote = out.Write(data, size);
     out.EndPacket();
-    p.pos = at;
-    at += p.headerSize + p.size;
-  }
+    return wrote;
+  };
+  bool ok = CopyRecordPackets(in, scan, first, scan.packets.size(), put, placed);
   if (in) fclose(in);
   ok = ok && out.Close(kRecordStatusLive, RecordCameraID(CameraIdText(channel).c_str()), BuildIFrameIndex(placed));
   ok = ok && StoreIO().Rename(temp.c_str(), path.c_str()) == 0;
@@ -176,8 +172,8 @@ OrphanResult CompleteOrphan(const std::string& path, int channel, RcdEntry& line
   if (!ScanRecordFile(path.c_str(), digest, &ctx) || digest.packetsEnd != scan.packetsEnd) {
     return OrphanResult::kFailed;
   }
-  const std::vector<BYTE> tail = CRecordFileWriter::BuildTail(
-      &ctx, kRecordStatusLive, RecordCameraID(CameraIdText(channel).c_str()), BuildIFrameIndex(scan));
+  const std::vector<BYTE> tail =
+      BuildRecordTail(&ctx, kRecordStatusLive, RecordCameraID(CameraIdText(channel).c_str()), BuildIFrameIndex(scan));
   IStoreFileIO& io = StoreIO();
   const int fd = io.Open(path.c_str(), kStoreAppend);
   if (fd < 0) return OrphanResult::kFailed;
