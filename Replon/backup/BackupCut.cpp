@@ -51,7 +51,7 @@ uint64_t SizeOf(const std::string& path) {
   return ec ? 0 : static_cast<uint64_t>(n);
 }
 
-enum class Cut { kUnchanged, kCut, kDropped, kWhole };
+enum class Cut { kUnchanged, kCut, kDropped, kWhole, kDigestFails };
 
 // Rewrites one file of an index line to [from, to] (epoch ms); the line
 // follows the file.
@@ -65,6 +65,9 @@ Cut CutFile(const std::string& dayFolder, RcdEntry& line, long long from, long l
       !LoadTailForward(path.c_str(), scan, oldTail)) {
     return Cut::kWhole;
   }
+  // A cut writes a new digest over what it copies: an altered file would
+  // come out certified.
+  if (!CheckRecordDigest(path.c_str())) return Cut::kDigestFails;
   // Each packet's time: the file's start and the video intervals after its
   // first key picture, as the index counts them.
   const long long base = EpochMs(line.start);
@@ -167,6 +170,7 @@ BackupCutResult CutBackupToRange(const std::vector<std::string>& localPaths, con
       std::string now;
       const Cut c = CutFile(day, line, from, to, now);
       if (c == Cut::kWhole) ++result.keptWhole;
+      if (c == Cut::kDigestFails) result.digestFails.push_back(line.fileName);
       if (c == Cut::kCut || c == Cut::kDropped) ++result.cut;
       if (c == Cut::kDropped) {
         renamed[path] = "";
