@@ -93,16 +93,6 @@ bool NextResync(const std::string& text, size_t& at, const RcdReadOptions& optio
 
 }  // namespace
 
-bool ReadDayIndexText(const char* path, std::string& text) {
-  text.clear();
-  FILE* f = path ? fopen(path, "rb") : nullptr;
-  if (f == nullptr) return false;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof(buf), f)) > 0;) text.append(buf, n);
-  fclose(f);
-  return true;
-}
-
 bool ReadRcdLine(const std::string& text, size_t& at, const RcdReadOptions& options, RcdLine& line, int* bad) {
   return options.resync ? NextResync(text, at, options, line) : NextStrict(text, at, line, bad);
 }

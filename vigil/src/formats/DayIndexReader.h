@@ -42,9 +42,6 @@ struct RcdLine {
   std::string token;  // the last field, "HH/name" as written
 };
 
-// The whole text of a day index; false when it does not open.
-bool ReadDayIndexText(const char* path, std::string& text);
-
 // Reads the next line of text from at, which it advances; false at the end
 // of the text. Lines skipped are counted in *bad (strict only).
 bool ReadRcdLine(const std::string& text, size_t& at, const RcdReadOptions& options, RcdLine& line,

@@ -128,6 +128,16 @@ QvString RootWithSlash(const char* root) {
   return s;
 }
 
+bool ReadStoreFileText(const char* path, std::string& text) {
+  text.clear();
+  FILE* f = path ? fopen(path, "rb") : nullptr;
+  if (f == nullptr) return false;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof(buf), f)) > 0;) text.append(buf, n);
+  fclose(f);
+  return true;
+}
+
 std::string DayIndexPath(const std::string& dayFolder, int channel) {
   return dayFolder + "/" + ChannelFolderName(channel).c_str() + ".rcd";
 }
@@ -176,7 +186,7 @@ bool ParseRcdLine(const std::string& line, RcdEntry& e) {
 bool ReadDayIndex(const char* path, std::vector<RcdEntry>& entries, int* bad) {
   entries.clear();
   std::string text;
-  if (!ReadDayIndexText(path, text)) return false;
+  if (!ReadStoreFileText(path, text)) return false;
   RcdLine line;
   for (size_t at = 0; ReadRcdLine(text, at, kRcdStrict, line, bad);) entries.push_back(line.entry);
   return true;

@@ -39,6 +39,10 @@ QvString RootWithSlash(const char* root);
 // "<dayFolder>/C%05d.rcd": the day index of a channel, its only spelling.
 std::string DayIndexPath(const std::string& dayFolder, int channel);
 
+// The whole text of a store file (a day index, record.log); false when it
+// does not open.
+bool ReadStoreFileText(const char* path, std::string& text);
+
 // ---- Day index lines ---------------------------------------------------------
 
 struct RcdEntry {

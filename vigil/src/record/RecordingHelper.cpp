@@ -172,11 +172,7 @@ std::string FolderOf(const std::string& path) {
 
 std::string ReadStoreText(const char* path) {
   std::string text;
-  FILE* f = path ? fopen(path, "rb") : nullptr;
-  if (f == nullptr) return text;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof(buf), f)) > 0;) text.append(buf, n);
-  fclose(f);
+  ReadStoreFileText(path, text);
   return text;
 }
 

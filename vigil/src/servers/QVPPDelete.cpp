@@ -140,7 +140,7 @@ void CQVPPResponder::DeleteFileBetweenPeriod(const QvString& dayFolder, int came
   CQvCritSec& appends = StoreLineLock(index.c_str());
   appends.Lock();
   std::string text;
-  if (ReadDayIndexText(index.c_str(), text)) {
+  if (ReadStoreFileText(index.c_str(), text)) {
     std::string kept;
     RcdScanLine line;
     for (size_t at = 0; ScanRcdLine(text, at, line);) {

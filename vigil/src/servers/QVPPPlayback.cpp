@@ -84,7 +84,7 @@ BOOL CQVPPResponder::SearchDatabase(const CDateTime& start, const CDateTime& end
     for (int v = 0; v < VOLUMES_COUNT; ++v) {
       const QvString folder = DayFolder(QvRootPath(VIDEODATA_PATH[v]), day);
       std::string rcd;
-      if (!ReadDayIndexText(DayIndexPath(folder, static_cast<int>(camera)).c_str(), rcd)) continue;
+      if (!ReadStoreFileText(DayIndexPath(folder, static_cast<int>(camera)).c_str(), rcd)) continue;
       RcdScanLine line;
       for (size_t at = 0; ScanRcdLine(rcd, at, line);) {
         if (line.camera != static_cast<int>(camera)) continue;

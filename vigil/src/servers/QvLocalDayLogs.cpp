@@ -105,7 +105,7 @@ BOOL CQvLocalDayLogs::QueryRecordLog(int nEntry, DWORD64 mask) {
   for (const std::string& root : Volumes()) {
     for (int c = 0; c < cameras; ++c) {
       std::string text;
-      if (!ReadDayIndexText(DayIndexPath(root + "/" + day, c).c_str(), text)) continue;
+      if (!ReadStoreFileText(DayIndexPath(root + "/" + day, c).c_str(), text)) continue;
       RcdScanLine line;
       for (size_t at = 0; ScanRcdLine(text, at, line);) {
         // A line counts for its own camera, whichever file holds it.
