@@ -13,6 +13,7 @@
 #include "formats/PacketType.h"
 #include "formats/QvFileTail.h"
 #include "formats/RecordFileReader.h"
+#include "formats/RecordFileWrite.h"
 #include "formats/RecordNames.h"
 
 namespace replon {
@@ -50,7 +51,7 @@ uint64_t SizeOf(const std::string& path) {
   return ec ? 0 : static_cast<uint64_t>(n);
 }
 
-enum class Cut { kUnchanged, kCut, kDropped, kWhole };
+enum class Cut { kUnchanged, kCut, kDropped, kWhole, kDigestFails };
 
 // Rewrites one file of an index line to [from, to] (epoch ms); the line
 // follows the file.
@@ -64,6 +65,9 @@ Cut CutFile(const std::string& dayFolder, RcdEntry& line, long long from, long l
       !LoadTailForward(path.c_str(), scan, oldTail)) {
     return Cut::kWhole;
   }
+  // A cut writes a new digest over what it copies: an altered file would
+  // come out certified.
+  if (!CheckRecordDigest(path.c_str())) return Cut::kDigestFails;
   // Each packet's time: the file's start and the video intervals after its
   // first key picture, as the index counts them.
   const long long base = EpochMs(line.start);
@@ -111,24 +115,14 @@ Cut CutFile(const std::string& dayFolder, RcdEntry& line, long long from, long l
   qv::MD5_CTX ctx;
   std::unique_ptr<FILE, int (*)(FILE*)> out(qv::MD5::fopen(temp.c_str(), "wb", &ctx), fclose);
   if (!in || !out) return Cut::kWhole;
-  bool ok = qv::MD5::fwrite(scan.header, 1, kRecordHeaderSize, out.get(), &ctx) == static_cast<size_t>(kRecordHeaderSize);
+  const auto put = [&out, &ctx](const BYTE* data, size_t size) {
+    return qv::MD5::fwrite(data, 1, size, out.get(), &ctx) == size;
+  };
   RecordFileScan kept;
-  std::vector<BYTE> bytes;
-  DWORD pos = kRecordHeaderSize;
-  for (size_t i = first; ok && i < last; ++i) {
-    RecordPacketInfo p = scan.packets[i];
-    ok = ReadRecordPacket(in.get(), p, bytes) &&
-         qv::MD5::fwrite(bytes.data(), 1, bytes.size(), out.get(), &ctx) == bytes.size();
-    p.pos = pos;
-    pos += static_cast<DWORD>(bytes.size());
-    kept.packets.push_back(p);
-  }
-  CQvFileTail tail;
-  QvFileTail_Encryption digest;
-  ok = ok && tail.Push(&digest, sizeof digest) && tail.Push(&status, sizeof status) &&
-       tail.Push(&camera, sizeof camera) && tail.PushIFrameInfo(BuildIFrameIndex(kept)) && tail.Encrypt(&ctx);
-  ok = ok && fwrite(tail.GetBuf(), 1, static_cast<size_t>(tail.GetLen()), out.get()) ==
-                 static_cast<size_t>(tail.GetLen());
+  bool ok = CopyRecordPackets(in.get(), scan, first, last, put, kept);
+  const std::vector<BYTE> tail =
+      ok ? BuildRecordTail(&ctx, status.dwStatus, camera.dwCamID, BuildIFrameIndex(kept)) : std::vector<BYTE>();
+  ok = ok && !tail.empty() && fwrite(tail.data(), 1, tail.size(), out.get()) == tail.size();
   ok = fflush(out.get()) == 0 && ok;
   out.reset();
   in.reset();
@@ -176,6 +170,7 @@ BackupCutResult CutBackupToRange(const std::vector<std::string>& localPaths, con
       std::string now;
       const Cut c = CutFile(day, line, from, to, now);
       if (c == Cut::kWhole) ++result.keptWhole;
+      if (c == Cut::kDigestFails) result.digestFails.push_back(line.fileName);
       if (c == Cut::kCut || c == Cut::kDropped) ++result.cut;
       if (c == Cut::kDropped) {
         renamed[path] = "";

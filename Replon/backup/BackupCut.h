@@ -4,7 +4,9 @@
 // key picture at or before the range's start to its last picture by the
 // range's end, with its stream header, a new I-frame index and digest, its
 // start time in its name and folder, and its index line following it.
-// A file whose format or index does not allow it stays whole.
+// A file whose format or index does not allow it stays whole, and so does
+// one whose digest does not check (an altered recording): it is left as it
+// came, its digest failing still, never given a new one that checks.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,9 @@ struct BackupCutResult {
   uint64_t bytes = 0;   // of the backup's files afterwards
   int cut = 0;          // files made shorter or dropped
   int keptWhole = 0;    // record files that could not be cut
+  // The names of the record files kept whole, unchanged, because their
+  // digest does not check.
+  std::vector<std::string> digestFails;
   // The local paths afterwards: a file's name follows its new start.
   std::vector<std::string> paths;
 };

@@ -224,6 +224,11 @@ void CBackupProgressDlg::OnTimer(int id) {
           said += "\n";
           said += text;
         }
+        for (const std::string& name : cut.digestFails) {
+          snprintf(text, sizeof(text), BackupText(kBackupTextDigestFails).c_str(), name.c_str());
+          said += "\n";
+          said += text;
+        }
         ck::Ui().MessageBox(0, said, BackupText(201), ck::MB_OK | ck::MB_ICONINFORMATION);
         // All is done: the window goes with the box.
         OnCancel();

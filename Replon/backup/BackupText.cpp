@@ -39,6 +39,7 @@ const Entry kTexts[] = {
     {33105, "Remote backup failed due to network errors. Please check your network connection."},
     {33139, "Selected video cannot span across more than one day"},
     {kBackupTextKeptWhole, "%d record files are kept whole: their format does not allow cutting them to the range."},
+    {kBackupTextDigestFails, "%s is kept whole, unchanged: its digest does not check."},
 };
 
 }  // namespace

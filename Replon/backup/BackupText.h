@@ -10,6 +10,9 @@ namespace replon {
 
 // The done box's note on files not cut to the range (%d: how many).
 constexpr UINT kBackupTextKeptWhole = 40101;
+// Its note on a record file kept as it came because its digest fails (%s:
+// the file's name).
+constexpr UINT kBackupTextDigestFails = 40102;
 
 // Empty for an id the backup does not use.
 std::string BackupText(UINT id);

@@ -3,6 +3,7 @@
 
 #include "Replon/engine/H264Player.h"
 #include "clientkit/platform/Clock.h"
+#include "formats/FramePacketWalker.h"
 #include "formats/H264SliceStart.h"
 #include "formats/PacketType.h"
 #include "formats/ZyloHeader.h"
@@ -404,20 +405,13 @@ bool CH264Player::BeginsPicture(int ch, const BYTE* data, const FrameDesc& desc)
   if (desc.nVideoFrame == 0) return false;
   C264DataSource* src = m_pChannel[ch]->source.get();
   if (!src || src->Tag() != "H264") return true;  // a picture a frame
-  // A frame is packets, each behind its header: a picture begins with a
-  // slice at macroblock 0, or with a packet that holds no Annex B unit.
-  int pos = 0;
-  const int length = desc.lSize;
-  while (length - pos >= static_cast<int>(sizeof(ZyloPacketHeader))) {
-    ZyloPacketHeader h;
-    memcpy(&h, data + pos, sizeof h);
-    pos += static_cast<int>(sizeof h);
-    const int size = static_cast<int>(std::min<DWORD>(h.packet_size, static_cast<DWORD>(length - pos)));
-    if (IsVideoPacketType(h.packet_type)) {
-      const H264SliceStart start = H264FirstSliceStart(data + pos, size);
-      if (start == H264SliceStart::kFirstSlice || start == H264SliceStart::kNoStartCode) return true;
-    }
-    pos += size;
+  // A picture begins with a slice at macroblock 0, or with a packet that
+  // holds no Annex B unit.
+  CFramePacketWalker walk(data, desc.lSize, sizeof(ZyloPacketHeader), kEngineFrameWalk);
+  for (RecordPacketInfo p; walk.Next(p);) {
+    if (!IsVideoPacketType(p.type)) continue;
+    const H264SliceStart start = H264FirstSliceStart(walk.Payload(p), static_cast<int>(p.size));
+    if (start == H264SliceStart::kFirstSlice || start == H264SliceStart::kNoStartCode) return true;
   }
   return false;
 }

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "formats/RecordNames.h"
+
 namespace replon {
 
 namespace {
@@ -20,10 +22,11 @@ bool CQvRcdLoader::Load(const std::string& rootFolder, const clientkit::CDateTim
   m_sRoot = rootFolder;
   m_nCamera = camera;
   m_day = clientkit::CDateTime(day.GetYear(), day.GetMonth(), day.GetDay(), 0, 0, 0);
-  char dayPart[64];
-  snprintf(dayPart, sizeof(dayPart), "/%04d%02d%02d/C%05d", day.GetYear(), day.GetMonth(), day.GetDay(), camera);
-  m_sIndexPath = rootFolder + dayPart + ".rcd";
-  const std::string prefix = fullPaths ? rootFolder + dayPart + "/" : std::string();
+  char dayName[16];
+  snprintf(dayName, sizeof(dayName), "/%04d%02d%02d", day.GetYear(), day.GetMonth(), day.GetDay());
+  m_sIndexPath = DayIndexPath(rootFolder + dayName, camera);
+  const std::string prefix =
+      fullPaths ? rootFolder + dayName + "/" + ChannelFolderName(camera).c_str() + "/" : std::string();
 
   struct stat st {};
   if (stat(m_sIndexPath.c_str(), &st) != 0 || st.st_size <= 0) return false;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "clientkit/codec/DecErrLog.h"
+#include "formats/FramePacketWalker.h"
 #include "formats/ZyloHeader.h"
 
 namespace clientkit {
@@ -193,41 +194,46 @@ void CAVDecoder::DecodeAudioPacket(WORD type, const BYTE* payload, int size, DWO
   Deliver(out, n, &fi, info.channels, info.sampleRate);
 }
 
+namespace {
+
+// Makes a packet's tag the packet tag in the frame.
+void MarkPacketTag(BYTE* header) {
+  const WORD tag = ZYLO_PACKET_TAG;
+  memcpy(header, &tag, sizeof tag);
+}
+
+}  // namespace
+
 void CAVDecoder::WalkZyloFrame(BYTE* data, int length, int key, const std::vector<DWORD>& times) {
   size_t index = 0;
-  int pos = 0;
-  while (length - pos > 0) {
-    if (length - pos < static_cast<int>(sizeof(ZyloPacketHeader))) {
-      WriteDecErrLog(data + pos, length - pos, "QvD:short packet header>>left=%d,bKey=%d\n", length - pos, key);
-      NoteDropped();
-      return;
-    }
-    ZyloPacketHeader h;
-    memcpy(&h, data + pos, sizeof h);
-    h.tag = ZYLO_PACKET_TAG;
-    memcpy(data + pos, &h.tag, sizeof h.tag);
-    pos += sizeof h;
-    if (h.packet_size > static_cast<DWORD>(length - pos)) {
-      WriteDecErrLog(data + pos, length - pos, "QvD:packet past frame end>>p_sz=%u,p_type=%u,left=%d,bKey=%d\n",
-                     h.packet_size, h.packet_type, length - pos, key);
-      NoteDropped();
-      return;
-    }
-    BYTE* payload = data + pos;
-    const int size = static_cast<int>(h.packet_size);
+  CFramePacketWalker walk(data, length, sizeof(ZyloPacketHeader), kDecoderFrameWalk);
+  for (RecordPacketInfo p; walk.Next(p);) {
+    MarkPacketTag(data + p.pos);
+    BYTE* payload = data + p.pos + p.headerSize;
+    const int size = static_cast<int>(p.size);
     const DWORD time = index < times.size() ? times[index] : 0;
-    if (IsAudioPacketType(h.packet_type)) {
+    if (IsAudioPacketType(p.type)) {
       int outSize = 0;
       BYTE* out = OutputBuffer(&outSize);
-      DecodeAudioPacket(h.packet_type, payload, size, time, out, outSize);
+      DecodeAudioPacket(p.type, payload, size, time, out, outSize);
     } else {
       ++index;
-      if (!DecodeVideoPacket(h.packet_type, h.time_stamp, payload, size, key, time)) {
+      if (!DecodeVideoPacket(p.type, p.time_stamp, payload, size, key, time)) {
         NoteDropped();
         return;
       }
     }
-    pos += size;
+  }
+  const int at = walk.DamageAt(), left = walk.Left();
+  if (walk.End() == FrameWalkEnd::kShortHeader) {
+    WriteDecErrLog(data + at, left, "QvD:short packet header>>left=%d,bKey=%d\n", left, key);
+    NoteDropped();
+  } else if (walk.End() == FrameWalkEnd::kPastEnd) {
+    const RecordPacketInfo& p = walk.Damaged();
+    MarkPacketTag(data + p.pos);
+    WriteDecErrLog(data + at, left, "QvD:packet past frame end>>p_sz=%u,p_type=%u,left=%d,bKey=%d\n", p.size, p.type,
+                   left, key);
+    NoteDropped();
   }
 }
 

@@ -113,7 +113,8 @@ class CAVDecoder : public CQvThread {
   void EndWorkerSoon() { m_endSoon = true; }
   // Walks a frame of 12-byte packet headers: video packets go to
   // DecodeVideoPacket (false drops the rest of the frame), audio packets to
-  // DecodeAudioPacket. A packet running past the frame drops the rest.
+  // DecodeAudioPacket. A packet running past the frame, or a rest too short
+  // for a header, drops the rest (kDecoderFrameWalk, formats/FramePacketWalker.h).
   void WalkZyloFrame(BYTE* data, int length, int key, const std::vector<DWORD>& times);
   virtual bool DecodeVideoPacket(WORD type, DWORD ms, BYTE* payload, int size, int key, DWORD time) = 0;
   // The output buffer pictures and PCM are written to.

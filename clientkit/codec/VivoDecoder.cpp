@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "clientkit/codec/DecErrLog.h"
+#include "formats/FramePacketWalker.h"
 #include "formats/ZyloHeader.h"
 
 namespace clientkit {
@@ -71,29 +72,26 @@ BYTE* CVivoDecoder::OutputBuffer(int* size) {
   return m_out;
 }
 
+namespace {
+
+// A packet's header, its tag made the packet tag in the frame as well.
+VivoPacketHeader TakeHeader(BYTE* at) {
+  VivoPacketHeader h;
+  memcpy(&h, at, sizeof h);
+  h.tag = ZYLO_PACKET_TAG;
+  memcpy(at, &h.tag, sizeof h.tag);
+  return h;
+}
+
+}  // namespace
+
 void CVivoDecoder::DecodeFrame(BYTE* data, int length, int key, const std::vector<DWORD>& times) {
   size_t index = 0;
-  int pos = 0;
-  while (length - pos > 0) {
-    if (length - pos < static_cast<int>(sizeof(VivoPacketHeader))) {
-      WriteDecErrLog(data + pos, length - pos, "VvD:short packet header>>left=%d,bKey=%d\n", length - pos, key);
-      NoteDropped();
-      return;
-    }
-    VivoPacketHeader h;
-    memcpy(&h, data + pos, sizeof h);
-    h.tag = ZYLO_PACKET_TAG;
-    memcpy(data + pos, &h.tag, sizeof h.tag);
-    pos += sizeof h;
-    const int left = length - pos;
-    if (h.offset > static_cast<DWORD>(left) || h.bitstream_size > static_cast<DWORD>(left) - h.offset) {
-      WriteDecErrLog(data + pos, left, "VvD:packet past frame end>>offset=%u,b_sz=%u,p_type=%u,left=%d,bKey=%d\n",
-                     h.offset, h.bitstream_size, h.packet_type, left, key);
-      NoteDropped();
-      return;
-    }
+  CFramePacketWalker walk(data, length, sizeof(VivoPacketHeader), kDecoderFrameWalk);
+  for (RecordPacketInfo p; walk.Next(p);) {
+    const VivoPacketHeader h = TakeHeader(data + p.pos);
     SyncoraInput in{};
-    in.data = data + pos;
+    in.data = data + p.pos + sizeof h;
     in.offset = h.offset;
     in.bitstreamSize = h.bitstream_size;
     in.streamType = h.stream_type;
@@ -138,7 +136,16 @@ void CVivoDecoder::DecodeFrame(BYTE* data, int length, int key, const std::vecto
       m_height = static_cast<int>(out.height);
       Deliver(m_out, static_cast<int>(static_cast<int64_t>(out.width) * out.height * 3 / 2), &fi, 0, 0);
     }
-    pos += static_cast<int>(h.offset + h.bitstream_size);
+  }
+  const int at = walk.DamageAt(), left = walk.Left();
+  if (walk.End() == FrameWalkEnd::kShortHeader) {
+    WriteDecErrLog(data + at, left, "VvD:short packet header>>left=%d,bKey=%d\n", left, key);
+    NoteDropped();
+  } else if (walk.End() == FrameWalkEnd::kPastEnd) {
+    const VivoPacketHeader h = TakeHeader(data + walk.Damaged().pos);
+    WriteDecErrLog(data + at, left, "VvD:packet past frame end>>offset=%u,b_sz=%u,p_type=%u,left=%d,bKey=%d\n", h.offset,
+                   h.bitstream_size, h.packet_type, left, key);
+    NoteDropped();
   }
 }
 

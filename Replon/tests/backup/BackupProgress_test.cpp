@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "Replon/backup/BackupProgressDlg.h"
@@ -13,6 +14,11 @@
 #include "Replon/tests/support/FastTimings.h"
 #include "clientkit/tests/support/RecordingUiServices.h"
 #include "clientkit/tests/support/TempFolder.h"
+#include "formats/PacketType.h"
+#include "formats/RecordFileReader.h"
+#include "formats/RecordFileWrite.h"
+#include "formats/RecordNames.h"
+#include "formats/ZyloHeader.h"
 
 namespace {
 
@@ -94,6 +100,67 @@ TEST(BackupProgress, CopiesTheRecorderLayoutAsDataAndReportsTheTotal) {
   const std::string init = peer.HeadsOf("BACKUPINIT")[0];
   EXPECT_NE(std::string::npos, init.find("Include-Exe-Files: YES\r\nSelected-Cameras: 5\r\n"));
   EXPECT_NE(std::string::npos, init.find("Include-EventLog: 1\r\nInclude-CounterLog: 0\r\nInclude-SystemLog: 1\r\n"));
+}
+
+// A record file of camera 0 as the recorder closes it: five minutes from
+// start, a picture every five seconds, a key picture every thirty, with
+// its tail and digest. entry is its day index line.
+std::string RecordFile(const RecordTime& start, RcdEntry& entry) {
+  std::string bytes(kRecordHeaderSize, '\0');
+  memcpy(&bytes[0], "H264", 4);
+  RecordFileScan scan;
+  for (int i = 0; i < 60; ++i) {
+    ZyloPacketHeader h{ZYLO_PACKET_TAG, static_cast<WORD>(i % 6 == 0 ? kPACKET_TYPE_I : kPACKET_TYPE_P),
+                       i == 0 ? 0u : 5000u, 100};
+    scan.packets.push_back(RecordPacketInfo{static_cast<DWORD>(bytes.size()), h.packet_type, h.time_stamp, 100, 12});
+    bytes.append(reinterpret_cast<const char*>(&h), sizeof h);
+    bytes.append(100, static_cast<char>('a' + i % 26));
+  }
+  qv::MD5_CTX ctx;
+  qv::MD5::MD5Init(&ctx);
+  qv::MD5::MD5Update(&ctx, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned>(bytes.size()));
+  const std::vector<BYTE> tail = BuildRecordTail(&ctx, kRecordStatusLive, 1, BuildIFrameIndex(scan));
+  bytes.append(tail.begin(), tail.end());
+  entry.channel = 0;
+  entry.start = start;
+  entry.end = AddMilliseconds(start, 59 * 5000);
+  entry.hour = start.hour;
+  entry.fileName = RecordFileName(0, start).c_str();
+  return bytes;
+}
+
+// The backup of 13:00-14:00 cuts a file running into its start and one
+// running past its end. One byte of the second's pictures changed after its
+// close: it comes as it was sent, its digest failing still, and the done
+// box names it; the intact one is cut and its new digest checks.
+TEST(BackupProgress, AnAlteredRecordFileIsKeptWholeAndNamed) {
+  clienttest::CRecordingUiServices ui;
+  clienttest::CTempFolder tmp("t128-cut");
+  CBackupPeer peer;
+  RcdEntry intact, altered;
+  const std::string first = RecordFile(RecordTime{2012, 4, 6, 12, 58, 0, 0}, intact);
+  std::string second = RecordFile(RecordTime{2012, 4, 6, 13, 58, 0, 0}, altered);
+  second[kRecordHeaderSize + 12 + 50] ^= 0x01;
+  peer.Add("/VIDEODATA/20120406/" + intact.RelativePath(), first);
+  peer.Add("/VIDEODATA/20120406/" + altered.RelativePath(), second);
+  peer.Add("20120406/C00000.rcd", std::string(FormatRcdLine(intact).c_str()) + FormatRcdLine(altered).c_str());
+  const std::string folder = tmp.Path() + "/Backup";
+  Transfer run(peer, folder);
+  ASSERT_TRUE(run.ok);
+  EXPECT_EQ(0, run.dlg.RunModal());
+
+  const std::string kept = folder + "/20120406/" + altered.RelativePath();
+  EXPECT_TRUE(second == ReadAll(kept)) << "the altered file as it came";
+  EXPECT_FALSE(CheckRecordDigest(kept.c_str()));
+  const std::string cut = folder + "/20120406/C00000/13/C00000A20120406130000000.dat";
+  EXPECT_TRUE(CheckRecordDigest(cut.c_str()));
+  EXPECT_LT(ReadAll(cut).size(), first.size());
+  EXPECT_FALSE(Exists(folder + "/20120406/" + intact.RelativePath()));
+  const std::vector<std::string> messages = Messages(ui);
+  ASSERT_EQ(1u, messages.size());
+  EXPECT_NE(std::string::npos,
+            messages[0].find(altered.fileName + " is kept whole, unchanged: its digest does not check."))
+      << messages[0];
 }
 
 TEST(BackupProgress, SizeTextsAndTotals) {

@@ -46,7 +46,7 @@ inline std::vector<SystemLogItem> Operations(const std::string& dayFolder, int c
 
 inline std::vector<RcdEntry> IndexLines(const std::string& dayFolder, int channel) {
   std::vector<RcdEntry> lines;
-  ReadDayIndex((dayFolder + "/" + ChannelFolderName(channel).c_str() + ".rcd").c_str(), lines);
+  ReadDayIndex(DayIndexPath(dayFolder, channel).c_str(), lines);
   return lines;
 }
 

@@ -1,18 +1,11 @@
 #include "clientkit/codec/lav/SliceStart.h"
 
+#include "formats/H264SliceStart.h"
+
 namespace clientkit {
 namespace lav {
 
-int FirstSliceAt(const BYTE* data, int length) {
-  if (data == nullptr) return -1;
-  for (int i = 0; i + 4 < length; ++i) {
-    if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1) continue;
-    const int type = data[i + 3] & 0x1F;
-    if (type == 1 || type == 5) return i;
-    i += 2;
-  }
-  return -1;
-}
+int FirstSliceAt(const BYTE* data, int length) { return H264FirstSliceAt(data, length); }
 
 int LaterSliceAt(const BYTE* data, int length) {
   const int at = FirstSliceAt(data, length);

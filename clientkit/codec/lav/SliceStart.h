@@ -17,7 +17,8 @@ namespace lav {
 // parameter sets the recorder puts before every key slice).
 int LaterSliceAt(const BYTE* data, int length);
 // Where an Annex B packet's first slice begins (as LaterSliceAt), whatever
-// its place in its picture; -1 without a slice.
+// its place in its picture; -1 without a slice. The recorder's own test
+// (formats/H264SliceStart.h), which says what counts as a slice.
 int FirstSliceAt(const BYTE* data, int length);
 // Whether an Annex B packet's first slice begins a key picture (an IDR
 // slice, or an I slice, at macroblock 0): where decoding can start.

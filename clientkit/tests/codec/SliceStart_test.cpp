@@ -26,6 +26,10 @@ TEST(SliceStart, FirstLaterAndKeySlicesOfATable) {
       {"I slice of type 2, first", {0, 0, 1, 0x21, 0xB8, 0x10}, 0, -1, true},
       {"P slice, first", {0, 0, 0, 1, 0x41, 0x9A, 0x10}, 1, -1, false},
       {"P slice, later", {0, 0, 0, 1, 0x41, 0x0F, 0x10}, 1, 1, false},
+      // Data partition A carries its slice's header; B and C do not.
+      {"partition A, first", {0, 0, 1, 0x22, 0x9A, 0x10}, 0, -1, false},
+      {"partition A, later", {0, 0, 1, 0x22, 0x0F, 0x10}, 0, 0, false},
+      {"partition B alone", {0, 0, 1, 0x23, 0x80, 0x10}, -1, -1, false},
       {"parameter sets only", sets, -1, -1, false},
       {"cut after the unit's header", {0, 0, 0, 1, 0x65}, -1, -1, false},
       {"no start code", {0x65, 0x88, 0x84, 0x00}, -1, -1, false},

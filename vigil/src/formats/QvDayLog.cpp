@@ -1,10 +1,9 @@
 #include "formats/QvDayLog.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
-#include "base/Globals.h"
+#include "formats/DayIndexReader.h"
 
 namespace {
 
@@ -27,55 +26,7 @@ void PutRec(CMemOutStream& out, const RecordLogItem& item) {
 // A bound on counts read from a body: no body holds more items than bytes.
 constexpr unsigned int kMaxItems = 1u << 24;
 
-// Reads one byte; true unless the end of the file.
-bool Next(FILE* f, int& c) {
-  c = fgetc(f);
-  return c != EOF;
-}
-
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
-
-// The seven-character prefix "c,YYYY/" of an index line, resynchronising
-// byte by byte. False at the end of the file.
-bool ScanPrefix(FILE* f, int& camera, int& year) {
-  const bool twoDigitCameras = NUM_OF_IPCAM.load() > 9;
-  int p = 0, c = 0;
-  camera = 0;
-  year = 0;
-  while (p < 7) {
-    if (!Next(f, c)) return false;
-    if (p == 0) {
-      if (IsDigit(c)) {
-        camera = c - '0';
-        year = 0;
-        p = 1;
-      }
-      continue;
-    }
-    if (p == 1) {
-      if (c == ',') {
-        p = 2;
-      } else if (IsDigit(c)) {
-        // A longer camera number slides through the field.
-        camera = twoDigitCameras ? (camera % 10) * 10 + (c - '0') : c - '0';
-      } else {
-        p = 0;
-      }
-      continue;
-    }
-    if (p == 6) {
-      p = c == '/' ? 7 : 0;
-      continue;
-    }
-    if (IsDigit(c)) {
-      year = year * 10 + (c - '0');
-      ++p;
-    } else {
-      p = 0;
-    }
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -152,32 +103,16 @@ void CQvDayLogs::CheckDayLog(DayLogEntry* entry) {
 
 // ---- Index line scan ----------------------------------------------------------------
 
-bool ScanRcdLine(FILE* f, RcdScanLine& line) {
-  for (;;) {
-    int camera = 0, year = 0;
-    if (!ScanPrefix(f, camera, year)) return false;
-    int v[13];
-    char token[88];
-    const int got = fscanf(f, "%d/%d,%d:%d:%d.%d,%d/%d/%d,%d:%d:%d.%d,%87s", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
-                           &v[6], &v[7], &v[8], &v[9], &v[10], &v[11], &v[12], token);
-    if (got == EOF) return false;
-    if (got != 14) continue;
-    // A token longer than the field leaves its rest behind: not a line.
-    const int after = fgetc(f);
-    if (after != EOF && !isspace(after)) {
-      ungetc(after, f);
-      continue;
-    }
-    int c;
-    while ((c = fgetc(f)) != EOF && isspace(c)) {
-    }
-    if (c != EOF) ungetc(c, f);
-    line.camera = camera;
-    line.start = CDateTime(year, v[0], v[1], v[2], v[3], v[4], v[5]);
-    line.end = CDateTime(v[6], v[7], v[8], v[9], v[10], v[11], v[12]);
-    line.token = token;
-    return true;
-  }
+bool ScanRcdLine(const std::string& text, size_t& at, RcdScanLine& line) {
+  RcdLine read;
+  if (!ReadRcdLine(text, at, kRcdPlayback, read)) return false;
+  const RecordTime& s = read.entry.start;
+  const RecordTime& e = read.entry.end;
+  line.camera = read.entry.channel;
+  line.start = CDateTime(s.year, s.month, s.day, s.hour, s.minute, s.second, s.ms);
+  line.end = CDateTime(e.year, e.month, e.day, e.hour, e.minute, e.second, e.ms);
+  line.token = read.token;
+  return true;
 }
 
 bool IsSafeRcdToken(const std::string& token) {

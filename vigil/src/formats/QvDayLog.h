@@ -14,7 +14,7 @@
 // The scanners are plain functions without state.
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -93,7 +93,7 @@ BOOL SameDate(const CDateTime& a, const CDateTime& b);
 
 // ---- Index line scan -------------------------------------------------------
 
-// One line of a camera's day index as the byte scan reads it.
+// One line of a camera's day index as the playback server reads it.
 struct RcdScanLine {
   int camera = 0;
   CDateTime start;
@@ -101,9 +101,10 @@ struct RcdScanLine {
   std::string token;  // "HH/name", at most 87 characters
 };
 
-// Reads the next line of a day index that gives all its values, skipping
-// and resynchronising over anything else; false at the end of the file.
-bool ScanRcdLine(FILE* f, RcdScanLine& line);
+// The next line of a day index's text from at (advanced) that gives all its
+// values, read resynchronising over anything else (kRcdPlayback of
+// DayIndexReader.h); false at the end of the text.
+bool ScanRcdLine(const std::string& text, size_t& at, RcdScanLine& line);
 
 // Whether an index token names a record file below its camera folder:
 // "HH/name" with two digits, and a name without "/" and other than "." and

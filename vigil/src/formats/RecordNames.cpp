@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/ChannelConst.h"
+#include "formats/DayIndexReader.h"
 #include "formats/ScheduleTypes.h"
 
 namespace {
@@ -127,6 +128,20 @@ QvString RootWithSlash(const char* root) {
   return s;
 }
 
+bool ReadStoreFileText(const char* path, std::string& text) {
+  text.clear();
+  FILE* f = path ? fopen(path, "rb") : nullptr;
+  if (f == nullptr) return false;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof(buf), f)) > 0;) text.append(buf, n);
+  fclose(f);
+  return true;
+}
+
+std::string DayIndexPath(const std::string& dayFolder, int channel) {
+  return dayFolder + "/" + ChannelFolderName(channel).c_str() + ".rcd";
+}
+
 std::string RcdEntry::RelativePath() const {
   char buf[128];
   snprintf(buf, sizeof(buf), "C%05d/%02d/%s", channel, hour, fileName.c_str());
@@ -170,13 +185,10 @@ bool ParseRcdLine(const std::string& line, RcdEntry& e) {
 
 bool ReadDayIndex(const char* path, std::vector<RcdEntry>& entries, int* bad) {
   entries.clear();
-  std::vector<std::string> lines;
-  if (!ReadLines(path, lines, bad)) return false;
-  for (const std::string& line : lines) {
-    RcdEntry e;
-    if (ParseRcdLine(line, e)) entries.push_back(e);
-    else if (bad) ++*bad;
-  }
+  std::string text;
+  if (!ReadStoreFileText(path, text)) return false;
+  RcdLine line;
+  for (size_t at = 0; ReadRcdLine(text, at, kRcdStrict, line, bad);) entries.push_back(line.entry);
   return true;
 }
 

@@ -36,6 +36,12 @@ QvString ChannelFolderName(int channel);                            // "C%05d"
 QvString RecordFileName(int channel, const RecordTime& start);      // "C%05dA...ms.dat"
 // "<root>/" with exactly one slash.
 QvString RootWithSlash(const char* root);
+// "<dayFolder>/C%05d.rcd": the day index of a channel, its only spelling.
+std::string DayIndexPath(const std::string& dayFolder, int channel);
+
+// The whole text of a store file (a day index, record.log); false when it
+// does not open.
+bool ReadStoreFileText(const char* path, std::string& text);
 
 // ---- Day index lines ---------------------------------------------------------
 
@@ -55,8 +61,9 @@ QvString FormatRcdLine(const RcdEntry& e);
 // that form with a channel 0-8, an hour 0-23 and a file name of at most 63
 // characters made like RecordFileName.
 bool ParseRcdLine(const std::string& line, RcdEntry& e);
-// Lines of a day index in file order; unparsable lines and a last line
-// without a line feed (a torn append) are skipped and counted in *bad.
+// Lines of a day index in file order, read strictly (DayIndexReader.h):
+// unparsable lines and a last line without a line feed (a torn append) are
+// skipped and counted in *bad.
 bool ReadDayIndex(const char* path, std::vector<RcdEntry>& entries, int* bad = nullptr);
 
 // ---- Operation log lines -----------------------------------------------------

@@ -152,7 +152,7 @@ void CRecordFileManager::FlushCapFile(RecordFile& rec, BOOL force, time_t end, W
   e.fileName = rec.out_filename.c_str();
   MakeStoreDir(day.c_str());
   RetryPendingStoreLines();
-  AppendStoreLineOrKeep((day + "/" + ChannelFolderName(ch).c_str() + ".rcd").c_str(), FormatRcdLine(e));
+  AppendStoreLineOrKeep(DayIndexPath(day, ch).c_str(), FormatRcdLine(e));
 }
 
 // ---- Start and stop -------------------------------------------------------------

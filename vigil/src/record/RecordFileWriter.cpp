@@ -6,7 +6,7 @@
 
 #include "base/QvAssert.h"
 #include "base/StoreFileIO_linux.h"
-#include "formats/QvFileTail.h"
+#include "formats/RecordFileWrite.h"
 
 bool CRecordFileWriter::s_digest = true;
 
@@ -118,22 +118,6 @@ void CRecordFileWriter::Abandon() {
   }
 }
 
-std::vector<BYTE> CRecordFileWriter::BuildTail(qv::MD5_CTX* ctx, DWORD status, DWORD cameraId,
-                                               const std::vector<IFrameInfo>& index) {
-  CQvFileTail tail;
-  QvFileTail_Encryption digest;
-  QvFileTail_Status st;
-  st.dwStatus = status;
-  QvFileTail_CameraID cam;
-  cam.dwCamID = cameraId;
-  tail.Push(&digest, sizeof(digest));
-  tail.Push(&st, sizeof(st));
-  tail.Push(&cam, sizeof(cam));
-  if (!index.empty()) tail.PushIFrameInfo(index);
-  tail.Encrypt(ctx);
-  return std::vector<BYTE>(tail.GetBuf(), tail.GetBuf() + tail.GetLen());
-}
-
 BOOL CRecordFileWriter::Close(DWORD status, DWORD cameraId, const std::vector<IFrameInfo>& index) {
   if (!IsOpen()) return FALSE;
   if (m_size != m_wholeEnd) {
@@ -143,7 +127,7 @@ BOOL CRecordFileWriter::Close(DWORD status, DWORD cameraId, const std::vector<IF
   }
   if (s_digest) m_digest.Update(m_buffer.data(), m_buffer.size());
   qv::MD5_CTX ctx = m_digest.Context();
-  const std::vector<BYTE> tail = BuildTail(&ctx, status, cameraId, index);
+  const std::vector<BYTE> tail = BuildRecordTail(&ctx, status, cameraId, index);
   IStoreFileIO& io = StoreIO();
   // The tail goes out with the last buffered packets in one write.
   m_buffer.insert(m_buffer.end(), tail.begin(), tail.end());

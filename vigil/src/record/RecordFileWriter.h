@@ -61,11 +61,6 @@ class CRecordFileWriter {
   // before any writer runs.
   static void SetDigestForBench(bool on) { s_digest = on; }
 
-  // The tail bytes a Close writes for the digest so far (for checkers and
-  // the repair of orphans). ctx is consumed.
-  static std::vector<BYTE> BuildTail(qv::MD5_CTX* ctx, DWORD status, DWORD cameraId,
-                                     const std::vector<IFrameInfo>& index);
-
  private:
   BOOL Flush();
   // Writes n bytes at the file's end, counting what got out even on failure.

@@ -18,6 +18,7 @@
 #include "record/RecordFileManager.h"
 #include "record/RecordFileWriter.h"
 #include "formats/RecordFileReader.h"
+#include "formats/RecordFileWrite.h"
 #include "record/RecordStoreCheck.h"
 #include "record/RecordingHelper.h"
 
@@ -115,22 +116,17 @@ OrphanResult RewriteDamaged(const std::string& path, int channel, const RecordFi
     return OrphanResult::kRemoved;
   }
   RecordFileScan placed;
-  placed.packets.assign(scan.packets.begin() + static_cast<long>(first), scan.packets.end());
   const std::string temp = path + kRepairSuffix;
   StoreIO().Unlink(temp.c_str());
   CRecordFileWriter out;
   if (!out.Create(temp.c_str())) return OrphanResult::kFailed;
   FILE* in = fopen(path.c_str(), "rb");
-  bool ok = in != nullptr && out.Write(scan.header, kRecordHeaderSize);
-  out.EndPacket();
-  std::vector<BYTE> bytes;
-  DWORD at = kRecordHeaderSize;
-  for (RecordPacketInfo& p : placed.packets) {
-    ok = ok && ReadRecordPacket(in, p, bytes) && out.Write(bytes.data(), bytes.size());
+  const auto put = [&out](const BYTE* data, size_t size) {
+    const bool wrote = out.Write(data, size);
     out.EndPacket();
-    p.pos = at;
-    at += p.headerSize + p.size;
-  }
+    return wrote;
+  };
+  bool ok = CopyRecordPackets(in, scan, first, scan.packets.size(), put, placed);
   if (in) fclose(in);
   ok = ok && out.Close(kRecordStatusLive, RecordCameraID(CameraIdText(channel).c_str()), BuildIFrameIndex(placed));
   ok = ok && StoreIO().Rename(temp.c_str(), path.c_str()) == 0;
@@ -176,8 +172,8 @@ OrphanResult CompleteOrphan(const std::string& path, int channel, RcdEntry& line
   if (!ScanRecordFile(path.c_str(), digest, &ctx) || digest.packetsEnd != scan.packetsEnd) {
     return OrphanResult::kFailed;
   }
-  const std::vector<BYTE> tail = CRecordFileWriter::BuildTail(
-      &ctx, kRecordStatusLive, RecordCameraID(CameraIdText(channel).c_str()), BuildIFrameIndex(scan));
+  const std::vector<BYTE> tail =
+      BuildRecordTail(&ctx, kRecordStatusLive, RecordCameraID(CameraIdText(channel).c_str()), BuildIFrameIndex(scan));
   IStoreFileIO& io = StoreIO();
   const int fd = io.Open(path.c_str(), kStoreAppend);
   if (fd < 0) return OrphanResult::kFailed;
@@ -229,7 +225,7 @@ bool CRecordFileManager::RepairOrphans(const std::string& day) {
       CQvAutoLock lock(&m_csInUse);
       open = std::set<std::string>(m_openFiles.begin(), m_openFiles.end());
     }
-    const std::string rcd = day + "/" + chan + ".rcd";
+    const std::string rcd = DayIndexPath(day, ch);
     std::set<std::string> named;
     {
       CQvAutoLock lock(&StoreLineLock(rcd.c_str()));
@@ -259,7 +255,7 @@ void CRecordFileManager::RepairStopLines(const std::string& day, time_t now, boo
   const std::string log = day + "/record.log";
   // A torn last line would stay unreadable where nothing is appended again.
   for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
-    const std::string rcd = day + "/" + ChannelFolderName(ch).c_str() + ".rcd";
+    const std::string rcd = DayIndexPath(day, ch);
     if (QvIsFile(rcd.c_str())) CutTornStoreLine(rcd.c_str());
   }
   CQvAutoLock logLock(&RecordLogLock());
@@ -278,7 +274,7 @@ void CRecordFileManager::RepairStopLines(const std::string& day, time_t now, boo
     if (!atStart && RecordLogOpenedHere(log.c_str(), ch)) continue;  // recording now
     RecordTime last = tables.latest[ch];
     std::vector<RcdEntry> entries;
-    ReadDayIndex((day + "/" + ChannelFolderName(ch).c_str() + ".rcd").c_str(), entries);
+    ReadDayIndex(DayIndexPath(day, ch).c_str(), entries);
     for (const RcdEntry& e : entries) {
       if (e.channel == ch && last < e.end) last = e.end;
     }

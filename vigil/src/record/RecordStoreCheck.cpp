@@ -209,7 +209,7 @@ BOOL CheckRecordStore(const char* root, const RecordCheckOptions& options, std::
     const std::string dayDir = base + "/" + day;
     std::set<std::string> named;
     for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
-      const std::string rcd = dayDir + "/" + ChannelFolderName(ch).c_str() + ".rcd";
+      const std::string rcd = DayIndexPath(dayDir, ch);
       std::vector<RcdEntry> entries;
       int bad = 0;
       if (!ReadDayIndex(rcd.c_str(), entries, &bad)) continue;

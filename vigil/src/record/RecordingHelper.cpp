@@ -172,11 +172,7 @@ std::string FolderOf(const std::string& path) {
 
 std::string ReadStoreText(const char* path) {
   std::string text;
-  FILE* f = path ? fopen(path, "rb") : nullptr;
-  if (f == nullptr) return text;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof(buf), f)) > 0;) text.append(buf, n);
-  fclose(f);
+  ReadStoreFileText(path, text);
   return text;
 }
 
@@ -398,7 +394,7 @@ std::vector<std::string> ListChannelRecordFiles(const char* root, int channel, b
     if (!IsRecordDir(day.c_str(), root, FALSE)) continue;
     std::vector<RcdEntry> entries;
     const std::string dayDir = base + "/" + day;
-    ReadDayIndex((dayDir + "/" + ChannelFolderName(channel) + ".rcd").c_str(), entries);
+    ReadDayIndex(DayIndexPath(dayDir, channel).c_str(), entries);
     for (const RcdEntry& e : entries) {
       const std::string rel = day + "/" + e.RelativePath();
       if (named.insert(rel).second) out.push_back(rel);

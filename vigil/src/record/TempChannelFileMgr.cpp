@@ -130,8 +130,7 @@ DWORD CCopyTempFileThread::ThreadProc() {
       e.end = job.end;
       e.hour = start.hour;
       e.fileName = name.c_str();
-      AppendStoreLineOrKeep((dayFolder + "/" + ChannelFolderName(job.channel).c_str() + ".rcd").c_str(),
-                            FormatRcdLine(e));
+      AppendStoreLineOrKeep(DayIndexPath(dayFolder, job.channel).c_str(), FormatRcdLine(e));
     } else {
       // A failed write or tail (a full disk) cut the file at its last whole
       // packet: it stays an orphan for the start-up repair, unless no

@@ -15,6 +15,7 @@
 #include "core/UserList.h"
 #include "services/BackupPrepare.h"
 #include "formats/DataSource.h"
+#include "formats/RecordNames.h"
 #include "servers/QVPPResponder.h"
 
 CQvCritSec CQVPPResponder::m_CritSecBackup;
@@ -230,7 +231,7 @@ BOOL CQVPPResponder::PrepareFileRecord(int channel, CBackupInfo& info, const CDa
     const QvString day = DayName(f.startDateTime);
     QvMakeDir((std::string(folder) + "/" + day).c_str(), kWorkspaceMode);
     QvString rcd, line;
-    rcd.Format("%s/C%05d.rcd", day.c_str(), channel);
+    rcd = DayIndexPath(day, channel).c_str();
     const size_t slash = f.H264FileName.rfind('/');
     const QvString token =
         slash != std::string::npos && slash >= 2 ? QvString(f.H264FileName.substr(slash - 2)) : f.H264FileName;

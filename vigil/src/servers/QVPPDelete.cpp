@@ -12,6 +12,7 @@
 #include "base/SafeFile_linux.h"
 #include "base/StoreFileIO_linux.h"
 #include "base/utils_files.h"
+#include "formats/DayIndexReader.h"
 #include "record/RecordFileManager.h"
 #include "record/RecordingHelper.h"
 #include "servers/QVPPResponder.h"
@@ -130,7 +131,7 @@ void CQVPPResponder::DeleteFileBetweenPeriod(const QvString& dayFolder, int came
   char name[32];
   snprintf(name, sizeof(name), "C%05d", camera);
   const std::string cameraFolder = std::string(dayFolder) + "/" + name;
-  const std::string index = cameraFolder + ".rcd";
+  const std::string index = DayIndexPath(dayFolder, camera);
   CRecordFileManager* store = g_pRecordFileManager;
   CQvCritSec* lock = store ? store->ChannelLock(static_cast<DWORD>(camera)) : nullptr;
   if (lock) lock->Lock();
@@ -138,10 +139,11 @@ void CQVPPResponder::DeleteFileBetweenPeriod(const QvString& dayFolder, int came
   // lines under the index's append lock, not the channel's.
   CQvCritSec& appends = StoreLineLock(index.c_str());
   appends.Lock();
-  if (FILE* f = fopen(index.c_str(), "rb")) {
+  std::string text;
+  if (ReadStoreFileText(index.c_str(), text)) {
     std::string kept;
     RcdScanLine line;
-    while (ScanRcdLine(f, line)) {
+    for (size_t at = 0; ScanRcdLine(text, at, line);) {
       if (line.camera == camera) {
         const bool startsIn = line.start >= start && line.start <= end;
         const bool endsIn = line.end >= start && line.end <= end;
@@ -155,7 +157,6 @@ void CQVPPResponder::DeleteFileBetweenPeriod(const QvString& dayFolder, int came
       }
       kept += FormatRcd(line);
     }
-    fclose(f);
     ReplaceFile(index, kept);
   }
   appends.Unlock();

@@ -10,6 +10,7 @@
 #include "core/UserAccount.h"
 #include "core/UserList.h"
 #include "formats/DataSource.h"
+#include "formats/DayIndexReader.h"
 #include "servers/QVPPResponder.h"
 #include "servers/QVPPStrmSender.h"
 
@@ -82,12 +83,10 @@ BOOL CQVPPResponder::SearchDatabase(const CDateTime& start, const CDateTime& end
     if (d == 2 && !SameDate(day, end)) continue;
     for (int v = 0; v < VOLUMES_COUNT; ++v) {
       const QvString folder = DayFolder(QvRootPath(VIDEODATA_PATH[v]), day);
-      QvString index;
-      index.Format("%s/C%05u.rcd", folder.c_str(), camera);
-      FILE* rcd = fopen(index.c_str(), "rb");
-      if (!rcd) continue;
+      std::string rcd;
+      if (!ReadStoreFileText(DayIndexPath(folder, static_cast<int>(camera)).c_str(), rcd)) continue;
       RcdScanLine line;
-      while (ScanRcdLine(rcd, line)) {
+      for (size_t at = 0; ScanRcdLine(rcd, at, line);) {
         if (line.camera != static_cast<int>(camera)) continue;
         const bool overlaps = (line.start >= start && line.start <= end) || (line.end >= start && line.end <= end) ||
                               (line.start <= start && line.end >= end);
@@ -110,7 +109,6 @@ BOOL CQVPPResponder::SearchDatabase(const CDateTime& start, const CDateTime& end
         info.lStartTimeOffset = static_cast<int32_t>((line.start - start).GetTotalMilliSeconds());
         files.push_back(info);
       }
-      fclose(rcd);
     }
   }
   m_HeaderSize = 0;

@@ -6,6 +6,7 @@
 #include "base/Globals.h"
 #include "base/PathConst.h"
 #include "base/StoreFileIO_linux.h"
+#include "formats/DayIndexReader.h"
 #include "record/RecordFileManager.h"
 #include "record/RecordingHelper.h"
 
@@ -103,17 +104,14 @@ BOOL CQvLocalDayLogs::QueryRecordLog(int nEntry, DWORD64 mask) {
   snprintf(day, sizeof(day), "%04d%02d%02d", entry.m_Date.GetYear(), entry.m_Date.GetMonth(), entry.m_Date.GetDay());
   for (const std::string& root : Volumes()) {
     for (int c = 0; c < cameras; ++c) {
-      char name[32];
-      snprintf(name, sizeof(name), "/C%05d.rcd", c);
-      FILE* f = fopen((root + "/" + day + name).c_str(), "rb");
-      if (!f) continue;
+      std::string text;
+      if (!ReadStoreFileText(DayIndexPath(root + "/" + day, c).c_str(), text)) continue;
       RcdScanLine line;
-      while (ScanRcdLine(f, line)) {
+      for (size_t at = 0; ScanRcdLine(text, at, line);) {
         // A line counts for its own camera, whichever file holds it.
         if (line.camera >= cameras || !Allowed(mask, line.camera)) continue;
         entry.m_RecLog[line.camera].push_back(RecordLogItem{line.start, line.end});
       }
-      fclose(f);
     }
   }
   entry.m_bRecInit = TRUE;

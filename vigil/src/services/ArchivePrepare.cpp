@@ -14,6 +14,7 @@
 #include "base/StoreFileIO_linux.h"
 #include "base/fsusage.h"
 #include "base/utils_files.h"
+#include "formats/DayIndexReader.h"
 #include "record/RecordingHelper.h"
 
 namespace {
@@ -176,42 +177,16 @@ int FetchRecordFileItem(const std::string* text, std::vector<RecordFileItem>& ou
                         const CDateTime& end) {
   if (text == nullptr) return -1;
   out.clear();
-  const std::string& t = *text;
-  // The prefix: a one-digit camera, a comma, a four-digit year and "/".
-  static const char kShape[] = "9,9999/";
-  std::string prefix;
-  for (size_t i = 0; i < t.size(); ++i) {
-    const char c = t[i];
-    const char want = kShape[prefix.size()];
-    const bool digit = isdigit(static_cast<unsigned char>(c)) != 0;
-    if (want == '9' ? !digit : c != want) {
-      // A digit where the comma belongs: a camera field of two digits; with
-      // nine cameras its second digit starts the prefix again.
-      if (prefix.size() == 1 && digit) prefix.assign(1, c);
-      else prefix.clear();
-      continue;
-    }
-    prefix.push_back(c);
-    if (prefix.size() < 7) continue;
-    const int camera = prefix[0] - '0';
-    const int year = atoi(prefix.c_str() + 2);
-    prefix.clear();
-    const size_t eol = t.find('\n', i + 1);
-    if (eol == std::string::npos) break;  // a torn last line
-    const std::string rest = t.substr(i + 1, eol - i - 1);
-    int mo, d, h, mi, s, ms, y2, mo2, d2, h2, mi2, s2, ms2;
-    char name[80];
-    if (sscanf(rest.c_str(), "%d/%d,%d:%d:%d.%d,%d/%d/%d,%d:%d:%d.%d,%79s", &mo, &d, &h, &mi, &s, &ms, &y2, &mo2, &d2,
-               &h2, &mi2, &s2, &ms2, name) < 14) {
-      continue;
-    }
-    i = eol;
-    if (camera != cam) continue;
-    const CDateTime fs(year, mo, d, h, mi, s, ms);
-    const CDateTime fe(y2, mo2, d2, h2, mi2, s2, ms2);
+  RcdLine line;
+  for (size_t at = 0; ReadRcdLine(*text, at, kRcdArchive, line);) {
+    const RcdEntry& e = line.entry;
+    if (e.channel != cam) continue;
+    const CDateTime fs(e.start.year, e.start.month, e.start.day, e.start.hour, e.start.minute, e.start.second,
+                       e.start.ms);
+    const CDateTime fe(e.end.year, e.end.month, e.end.day, e.end.hour, e.end.minute, e.end.second, e.end.ms);
     if (fs.GetStatus() != CDateTime::valid || fe.GetStatus() != CDateTime::valid) continue;
     const bool overlaps = (fs >= start && fs <= end) || (fe >= start && fe <= end) || (fs <= start && fe >= end);
-    if (overlaps) out.push_back(RecordFileItem{fs, fe, camera, 0});
+    if (overlaps) out.push_back(RecordFileItem{fs, fe, e.channel, 0});
   }
   return static_cast<int>(out.size());
 }
@@ -282,10 +257,8 @@ BOOL PrepareRcd(CDateTime& start, CDateTime& end, std::vector<int> cameras, cons
     std::vector<RecordFileItem> files;
     for (const CDateTime& day : days) {
       for (int v = 0; v < VOLUMES_COUNT; ++v) {
-        char name[32];
-        snprintf(name, sizeof(name), "/C%05d.rcd", c);
         std::string text;
-        if (!ReadStoreText(DayFolder(v, day) + name, text)) continue;
+        if (!ReadStoreText(DayIndexPath(DayFolder(v, day), c), text)) continue;
         std::vector<RecordFileItem> found;
         FetchRecordFileItem(&text, found, c, start, end);
         for (RecordFileItem& f : found) {
@@ -306,9 +279,7 @@ BOOL PrepareRcd(CDateTime& start, CDateTime& end, std::vector<int> cameras, cons
       e.fileName = RecordFileName(c, e.start).c_str();
       lines += FormatRcdLine(e).c_str();
     }
-    char name[32];
-    snprintf(name, sizeof(name), "/C%05d.rcd", c);
-    if (!QvWriteFileNoFollow((std::string(workdir) + name).c_str(), lines, TRUE)) continue;
+    if (!QvWriteFileNoFollow(DayIndexPath(workdir, c).c_str(), lines, TRUE)) continue;
     for (const RecordFileItem& f : files) {
       upfiles.push_back(UploadItem{c, f.volumeID, false, static_cast<LARGE_INTEGER>(f.startTime).QuadPart});
     }

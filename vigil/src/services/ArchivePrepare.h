@@ -75,7 +75,8 @@ BOOL PreparePOSDataBase(CDateTime& start, CDateTime& end, const char* workdir, s
 // resumes with the next line.
 int FetchRecordLogItem(const std::string* text, std::vector<RecLogItem>& out, int highest, DWORD64 mask);
 
-// Reads camera-index text: the entries of camera cam that overlap
+// Reads camera-index text (resynchronising, whole lines only: kRcdArchive of
+// formats/DayIndexReader.h): the entries of camera cam that overlap
 // [start, end]; the count (file order), or -1 without text.
 int FetchRecordFileItem(const std::string* text, std::vector<RecordFileItem>& out, int cam, const CDateTime& start,
                         const CDateTime& end);

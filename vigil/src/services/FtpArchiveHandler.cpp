@@ -13,6 +13,7 @@
 #include "base/SafeFile_linux.h"
 #include "base/StoreFileIO_linux.h"
 #include "base/utils_text.h"
+#include "formats/RecordNames.h"
 #include "services/ArchiveJournal.h"
 #include "services/ArchivePrepare.h"
 #include "services/ArchiveTimings.h"
@@ -366,10 +367,8 @@ void UploadRun(FtpArchiveHandler* h, IArchiveServerSetting* mys, NetBuf** conn, 
   }
   for (int i = 0; i < ARCHIVE_CAMERA_COUNT; ++i) {
     if (((mask >> i) & 1) == 0) continue;
-    char name[32];
-    snprintf(name, sizeof(name), "/C%05u.rcd", static_cast<unsigned>(i));
-    const std::string local = work + name;
-    const int r = PutFileHelper(h, mys, conn, local.c_str(), (dayFolder + name).c_str(), 3);
+    const std::string local = DayIndexPath(work, i);
+    const int r = PutFileHelper(h, mys, conn, local.c_str(), DayIndexPath(dayFolder, i).c_str(), 3);
     // A camera without record files has no index: it fails at once here.
     if (r < 0) QV_ASSERT_FAILF("archive: index of camera %d not uploaded", i);
     QvRemoveFile(local.c_str());

@@ -14,6 +14,7 @@
 #include "formats/QvFileTail.h"
 #include "record/RecordDigest.h"
 #include "formats/RecordFileReader.h"
+#include "formats/RecordFileWrite.h"
 #include "record/RecordFileWriter.h"
 #include "record/RecordStoreCheck.h"
 #include "record/RecordTestSupport.h"
@@ -35,7 +36,7 @@ void WriteAll(const std::string& path, const Bytes& b) {
 Bytes TailOf(const std::vector<IFrameInfo>& index, DWORD camId = 7) {
   qv::MD5_CTX ctx;
   qv::MD5::MD5Init(&ctx);
-  return CRecordFileWriter::BuildTail(&ctx, kRecordStatusLive, camId, index);
+  return BuildRecordTail(&ctx, kRecordStatusLive, camId, index);
 }
 
 // A record file of header, I, P, audio, P, I, P written by the writer.

@@ -78,7 +78,7 @@ std::vector<RecordedFile> ChannelFiles(const std::string& store, int channel, bo
     f.path = store + "/" + rel;
     const std::string day = rel.substr(0, rel.find('/'));
     std::vector<RcdEntry> entries;
-    ReadDayIndex((store + "/" + day + "/" + ChannelFolderName(channel).c_str() + ".rcd").c_str(), entries);
+    ReadDayIndex(DayIndexPath(store + "/" + day, channel).c_str(), entries);
     for (const RcdEntry& e : entries) {
       if (day + "/" + e.RelativePath() == rel) {
         f.indexed = true;
