@@ -35,6 +35,15 @@ class FtpClientTest : public ::testing::Test {
     // Short rounds and limits keep the stalled-server cases quick.
     FtpSetTimings(FtpTimings{200, 300, 2000, 1500, 50, 1500});
   }
+  // A server that must first take in a chunk of a MiB or more may answer
+  // after the short reply limit on a loaded machine, which would end the
+  // connection: the cases that are about the protocol, not its limits, wait
+  // longer for a reply.
+  static void PatientReplies() {
+    FtpTimings t = FtpGetTimings();
+    t.replyLimitMs = 15000;
+    FtpSetTimings(t);
+  }
   ~FtpClientTest() override {
     if (m_conn != nullptr) FtpQuit(m_conn);
     FtpSetTimings(m_saved);
@@ -64,6 +73,7 @@ class FtpClientTest : public ::testing::Test {
 // byte for byte, over passive and port-mode data connections, into folders
 // the client made.
 TEST_F(FtpClientTest, UploadsArriveIntactInBothConnectionModes) {
+  PatientReplies();
   FtpPeer peer(m_serve);
   ASSERT_TRUE(Open(peer));
   ASSERT_TRUE(FtpMkdir("/a", m_conn));
@@ -106,6 +116,7 @@ int PutOneChunk(netbuf* c, const std::string& local) { return FtpPut(local.c_str
 int CancelAfterFirstChunk(long, long, void*) { return 1; }
 
 TEST_F(FtpClientTest, ProtocolCornerCases) {
+  PatientReplies();
   const std::string long249(249, 'd'), long250(250, 'd');
   const std::vector<ProtocolCase> cases = {
       {"a greeting of several lines is read whole; the last line stays",
