@@ -200,7 +200,21 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # are not test programs, the names without a dot; a test program's own
 # tests are named Suite.Test.
 if [ $# -eq 0 ]; then
-  run_pass "ASan+UBSan" "$build" -E '[.]'
+  # Each product header compiled alone (the batched build hides a missing
+  # include), beside the pass at the lowest priority: the tests mostly wait.
+  headers_log=$(mktemp)
+  (nice -n 19 bash scripts/check-headers.sh "$build" "$jobs" >"$headers_log" 2>&1) &
+  headers=$!
+  headers_status=0
+  run_pass "ASan+UBSan" "$build" -E '[.]' || headers_status=$?
+  if wait "$headers"; then
+    tail -n 1 "$headers_log"
+  else
+    cat "$headers_log"
+    headers_status=1
+  fi
+  rm -f "$headers_log"
+  [ "$headers_status" -eq 0 ] || exit "$headers_status"
 else
   run_pass "ASan+UBSan" "$build" -LE whole "$@"
 fi
