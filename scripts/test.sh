@@ -13,7 +13,8 @@
 # runs it.
 #
 # Arguments go to both ctest runs (e.g. -R MessageQueue); with arguments each
-# chosen test runs alone under both. VIGIL_TEST_TSAN=0
+# chosen test runs alone under both. VIGIL_JOBS sets how many compiles run
+# at once (default: every core). VIGIL_TEST_TSAN=0
 # skips the ThreadSanitizer run. VIGIL_TEST_PRUNE=1 removes each build folder
 # once its tests have passed (CI: two sanitizer builds of some 13 GB each
 # need not lie on the disk at once). A test that fails is run once more before it
@@ -30,7 +31,8 @@ bash scripts/install-deps.sh test
 # before anything is built.
 bash scripts/check-layers.sh
 
-jobs=$(nproc)
+# Compiles at a time: every core unless VIGIL_JOBS says how many.
+jobs=${VIGIL_JOBS:-$(nproc)}
 # Most tests spend their time waiting on peers and clocks: on a small machine
 # eight at a time finish sooner than one per core, and still pass.
 test_jobs=${VIGIL_TEST_JOBS:-$(( jobs < 8 ? 8 : jobs ))}
