@@ -151,21 +151,32 @@ long long LocalTimeOf(int y, int mo, int d, int h, int mi, int s, int isdst) {
   return static_cast<long long>(mktime(&t));
 }
 
-CHeldPort::CHeldPort(int port) {
-  m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (m_fd < 0) return;
+namespace {
+
+// A TCP socket bound on every address to port (0: a free one), not
+// listening; the port bound, or -1 (fd then -1 too).
+int BindUnlistened(int port, bool reuse, int* fd) {
+  *fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (*fd < 0) return -1;
   int on = 1;
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_ANY);
   addr.sin_port = htons(static_cast<uint16_t>(port));
   socklen_t len = sizeof(addr);
-  if (setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)) == 0 &&
-      bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
-      getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-    m_port = ntohs(addr.sin_port);
+  if ((!reuse || setsockopt(*fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)) == 0) &&
+      bind(*fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
+      getsockname(*fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+    return ntohs(addr.sin_port);
   }
+  close(*fd);
+  *fd = -1;
+  return -1;
 }
+
+}  // namespace
+
+CHeldPort::CHeldPort(int port) { m_port = BindUnlistened(port, true, &m_fd); }
 
 CHeldPort::~CHeldPort() {
   if (m_fd >= 0) close(m_fd);
@@ -186,18 +197,7 @@ int FreeTcpPort() {
   return port;
 }
 
-CRefusedPort::CRefusedPort() {
-  m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (m_fd < 0) return;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_ANY);
-  socklen_t len = sizeof(addr);
-  if (bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
-      getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-    m_port = ntohs(addr.sin_port);
-  }
-}
+CRefusedPort::CRefusedPort() { m_port = BindUnlistened(0, false, &m_fd); }
 
 CRefusedPort::~CRefusedPort() {
   if (m_fd >= 0) close(m_fd);
