@@ -17,9 +17,11 @@ cd "$top"
 python3 - "$top" "$build" "$jobs" <<'PY'
 import concurrent.futures, json, os, pathlib, re, shlex, subprocess, sys
 top, build, jobs = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2]), int(sys.argv[3])
-headers = [h for h in subprocess.run(["git", "ls-files", "*.h"], cwd=top, capture_output=True, text=True,
-                                     check=True).stdout.split()
-           if not re.search(r"(^|/)(tests|bench|fuzz|sandbox)/", h)]
+listed = subprocess.run(["git", "ls-files", "*.h"], cwd=top, capture_output=True, text=True)
+# Outside a git checkout (an unpacked copy): the headers of the tree, build folders left out.
+names = listed.stdout.split() if listed.returncode == 0 else [
+    str(p.relative_to(top)) for p in top.rglob("*.h") if not re.match(r"(build|run)/", str(p.relative_to(top)))]
+headers = sorted(h for h in names if not re.search(r"(^|/)(tests|bench|fuzz|sandbox)/", h))
 
 # Each source file's compile command; a batch's sources share the batch's.
 commands = {}
