@@ -15,8 +15,9 @@ bash scripts/install-deps.sh run
 build=build/release
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIGIL_TESTS=OFF >/dev/null
 # The viewing clients' hosts too, so both can be started against this
-# recorder (README, "Viewing clients").
-cmake --build "$build" -j "$(nproc)" --target vigil vigilctl recordcheck vivofake vistel-host replon-host vistel-stampcheck
+# recorder (README, "A first live view and playback"). Every core unless
+# VIGIL_JOBS says how many compiles at a time.
+cmake --build "$build" -j "${VIGIL_JOBS:-$(nproc)}" --target vigil vigilctl recordcheck vivofake vistel-host replon-host vistel-stampcheck
 
 root="$top/run/root"
 if [ ! -d "$root" ]; then

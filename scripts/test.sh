@@ -13,7 +13,8 @@
 # runs it.
 #
 # Arguments go to both ctest runs (e.g. -R MessageQueue); with arguments each
-# chosen test runs alone under both. VIGIL_TEST_TSAN=0
+# chosen test runs alone under both. VIGIL_JOBS sets how many compiles run
+# at once (default: every core). VIGIL_TEST_TSAN=0
 # skips the ThreadSanitizer run. VIGIL_TEST_PRUNE=1 removes each build folder
 # once its tests have passed (CI: two sanitizer builds of some 13 GB each
 # need not lie on the disk at once). A test that fails is run once more before it
@@ -30,7 +31,8 @@ bash scripts/install-deps.sh test
 # before anything is built.
 bash scripts/check-layers.sh
 
-jobs=$(nproc)
+# Compiles at a time: every core unless VIGIL_JOBS says how many.
+jobs=${VIGIL_JOBS:-$(nproc)}
 # Most tests spend their time waiting on peers and clocks: on a small machine
 # eight at a time finish sooner than one per core, and still pass.
 test_jobs=${VIGIL_TEST_JOBS:-$(( jobs < 8 ? 8 : jobs ))}
@@ -200,7 +202,21 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # are not test programs, the names without a dot; a test program's own
 # tests are named Suite.Test.
 if [ $# -eq 0 ]; then
-  run_pass "ASan+UBSan" "$build" -E '[.]'
+  # Each product header compiled alone (the batched build hides a missing
+  # include), beside the pass at the lowest priority: the tests mostly wait.
+  headers_log=$(mktemp)
+  (nice -n 19 bash scripts/check-headers.sh "$build" "$jobs" >"$headers_log" 2>&1) &
+  headers=$!
+  headers_status=0
+  run_pass "ASan+UBSan" "$build" -E '[.]' || headers_status=$?
+  if wait "$headers"; then
+    tail -n 1 "$headers_log"
+  else
+    cat "$headers_log"
+    headers_status=1
+  fi
+  rm -f "$headers_log"
+  [ "$headers_status" -eq 0 ] || exit "$headers_status"
 else
   run_pass "ASan+UBSan" "$build" -LE whole "$@"
 fi

@@ -230,7 +230,9 @@ void CBackupProgressDlg::OnTimer(int id) {
           said += text;
         }
         ck::Ui().MessageBox(0, said, BackupText(201), ck::MB_OK | ck::MB_ICONINFORMATION);
-        // All is done: the window goes with the box.
+        // All is done: the window goes with the box rather than waiting for
+        // "Done", which would only ask a second press before the viewer
+        // writes the backup's description files.
         OnCancel();
       }
     } else if (m_nResult != 0) {

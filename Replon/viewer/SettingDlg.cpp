@@ -31,8 +31,6 @@ namespace ck = clientkit;
 namespace {
 
 constexpr int IDC_TABS = 1215;
-constexpr int IDC_NEXT_SPIN = 1044;
-constexpr int IDC_PREV_SPIN = 1046;
 
 // An interval text as the viewer stores it.
 DWORD Interval(const std::string& text) {

@@ -27,7 +27,6 @@
 #include "support/RecordingUiServices.h"
 #include "support/TempFolder.h"
 
-using namespace vistel;
 using clientkit::CSnapshotModel;
 using clientkit::CSnapShotDlg;
 using clientkit::SnapRect;

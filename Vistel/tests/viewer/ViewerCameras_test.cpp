@@ -10,6 +10,7 @@
 
 using namespace vistel;
 using viewertest::CCamRig;
+namespace ck = clientkit;
 
 TEST(ViewerCameras, TheCameraListBecomesItemsAndConnectAllPlaysThem) {
   CCamRig rig(4);

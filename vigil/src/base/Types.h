@@ -14,6 +14,7 @@ typedef uint32_t ULONG;
 typedef uint32_t UINT;
 typedef int64_t LONGLONG;
 typedef uint64_t ULONGLONG;
+typedef uint64_t DWORD64;  // also a set of cameras: bit i is camera index i
 typedef int32_t HRESULT;
 typedef char TCHAR;
 typedef const char* LPCTSTR;

@@ -55,6 +55,8 @@ BOOL FetchCommonSettings(CIniFile& iniEA, const char* eventSectionName, EventIte
   eventItem.endTime = eh < 0 || em < 0 ? TimeOfDay(17, 0) : TimeOfDay(eh, em);
   eventItem.always = iniEA.GetIntValue("AlwaysActivate", s, -1) > 0;
   eventItem.enable = iniEA.GetIntValue("Enable", s, -1) > 0;
+  // Read back, as written: the engine keeps a manual rule's event until it is
+  // cancelled, and a reload must not turn that setting off.
   eventItem.manual = iniEA.GetIntValue("ManualCancel", s, 0) > 0;
   return TRUE;
 }

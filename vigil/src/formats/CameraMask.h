@@ -4,4 +4,4 @@
 
 #include <cstdint>
 
-typedef uint64_t DWORD64;
+#include "base/Types.h"

@@ -36,8 +36,6 @@
 #include "base/wxutil_linux.h"
 #include "core/IPCamConstLite.h"
 
-typedef uint64_t DWORD64;
-
 // One queued packet: the 12-byte packet header (and whatever codec
 // configuration the driver put behind it) followed by the payload; for a
 // header packet, the stream header alone.

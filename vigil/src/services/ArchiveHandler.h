@@ -13,9 +13,6 @@
 #include "base/DateTime_linux.h"
 #include "base/Types.h"
 
-// A camera mask: bit i selects camera index i.
-typedef uint64_t DWORD64;
-
 enum ARCHIVE_TYPE { kARCHIVE_UNKNOWN = 0, kARCHIVE_FTP = 1 };
 
 // The status of a run; the error status takes kARCHIVE_UNABLEACCESS too.

@@ -240,26 +240,20 @@ TEST(Conversions, PortCheckSeesABusyPort) {
   EXPECT_FALSE(PortCheck(0));
   EXPECT_FALSE(PortCheck(65536));
   EXPECT_FALSE(PortCheck(-80));
-  // A free port read free, then taken here: a port let go may be given to
-  // a test running beside this one first, and another is tried then.
-  int port = -1, fd = -1;
-  for (int attempt = 0; attempt < 20 && fd < 0; ++attempt) {
-    port = vigiltest::FreeTcpPort();
-    ASSERT_GT(port, 0);
-    if (!PortCheck(port)) continue;
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(s, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_ANY);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    if (bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) {
-      fd = s;
-    } else {
-      close(s);
-    }
-  }
-  ASSERT_GE(fd, 0) << "no free port read free and then bound";
+  // A free port (held by the test, not listening) reads free, then taken
+  // here by a listener it reads busy.
+  const int port = vigiltest::FreeTcpPort();
+  ASSERT_GT(port, 0);
+  EXPECT_TRUE(PortCheck(port));
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  const int on = 1;
+  ASSERT_EQ(setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)), 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_ANY);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
   ASSERT_EQ(listen(fd, 1), 0);
   EXPECT_FALSE(PortCheck(port));
   close(fd);

@@ -362,9 +362,11 @@ TEST_F(CgiCameraUpdateTest, BadRequestsChangeNothing) {
 
 // Two requests for different channels at once, repeated: both sections whole.
 // The file's lock is waited for only briefly; a request that could not
-// have it in time says so and changed nothing, and is sent again.
+// have it in time says so ("busy") and changed nothing, and is sent again.
+// Any other answer is the done page, and what it did is on disk.
 TEST_F(CgiCameraUpdateTest, ConcurrentUpdatesKeepBothSections) {
-  const std::string busy = ErrorPage("Can't open <em>camera.ini</em>");
+  const std::string busy = ErrorPage("<em>camera.ini</em> busy");
+  const std::string done = HeaderLines("text/html") + kRedirect;
   for (int round = 0; round < 5; ++round) {
     const std::string queryA = "cmd=update_new&ChannelIndex=0&Brand=5&ModelName=TC-131&CameraName=A" +
                                std::to_string(round);
@@ -379,15 +381,21 @@ TEST_F(CgiCameraUpdateTest, ConcurrentUpdatesKeepBothSections) {
       CIniFile cams(root.Path("/etc/nvr/camera.ini").c_str(), INI_MODE_RO);
       if (replyA == busy) {
         EXPECT_NE("A" + std::to_string(round), cams.GetValue("CameraName", "Camera01"));
+      } else {
+        EXPECT_EQ(done, replyA);
+        EXPECT_EQ("A" + std::to_string(round), cams.GetValue("CameraName", "Camera01"));
       }
       if (replyB == busy) {
         EXPECT_NE("B" + std::to_string(round), cams.GetValue("CameraName", "Camera08"));
+      } else {
+        EXPECT_EQ(done, replyB);
+        EXPECT_EQ("B" + std::to_string(round), cams.GetValue("CameraName", "Camera08"));
       }
     }
     if (replyA == busy) replyA = Direct(queryA);
     if (replyB == busy) replyB = Direct(queryB);
-    EXPECT_NE(busy, replyA);
-    EXPECT_NE(busy, replyB);
+    EXPECT_EQ(done, replyA);
+    EXPECT_EQ(done, replyB);
     CIniFile cams(root.Path("/etc/nvr/camera.ini").c_str(), INI_MODE_RO);
     EXPECT_EQ("A" + std::to_string(round), cams.GetValue("CameraName", "Camera01"));
     EXPECT_EQ("B" + std::to_string(round), cams.GetValue("CameraName", "Camera08"));

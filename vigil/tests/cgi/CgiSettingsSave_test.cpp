@@ -14,6 +14,7 @@
 #include "cgi/CgiTestEnv.h"
 #include "support/FakeDaemon.h"
 
+using cgitest::ErrorPage;
 using cgitest::HeaderLines;
 using vigiltest::CFakeDaemon;
 using vigiltest::ReadFile;

@@ -105,6 +105,9 @@ TEST_F(CgiStatusQueriesTest, CpuMemOfTheRealDaemon) {
 int Listen(int port) {
   // Not inherited by the web server the test starts next.
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // As a server binds the port FreeTcpPort holds.
+  const int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
   sockaddr_in a = {};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(port));

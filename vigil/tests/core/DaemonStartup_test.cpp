@@ -176,6 +176,9 @@ TEST(DaemonStartupTest, AServiceThatCannotListenEndsStartUpWithStatusZero) {
     CDaemonProcess daemon(root);
     int port = which == 0 ? daemon.livePort : daemon.playbackPort;
     int fd = socket(AF_INET, SOCK_STREAM, 0);
+    // As a server binds the port the test holds for the daemon.
+    const int on = 1;
+    ASSERT_EQ(0, setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)));
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_ANY);

@@ -57,6 +57,12 @@ std::vector<std::string> Parse(const Bytes& b, bool* ok = nullptr) {
 
 std::string HexBytes(const Bytes& b) { return Hex(std::string(b.begin(), b.end())); }
 
+// The port the responder bound (it is given port 0 and says which it got).
+int ReadyPort(mailtest::ScriptPeer& peer) {
+  const std::vector<std::string> ready = peer.Lines("READY ");
+  return ready.empty() ? -1 : atoi(ready[0].c_str() + 6);
+}
+
 }  // namespace
 
 TEST(MailMX, QueryBytes) {
@@ -126,9 +132,9 @@ TEST_F(MailTest, MxLookupTriesTheExchangersInOrder) {
   AddMX(reply, 20, Label("127.0.0.1", false));
   std::string replies = m_root.Dir() + "/dns.txt";
   vigiltest::WriteFile(replies, HexBytes(reply) + "\n");
-  int dnsPort = vigiltest::FreeTcpPort();
-  mailtest::ScriptPeer dns("fake_dns_server.py", {"--port", std::to_string(dnsPort), "--replies", replies});
+  mailtest::ScriptPeer dns("fake_dns_server.py", {"--port", "0", "--replies", replies});
   ASSERT_TRUE(dns.WaitReady());
+  const int dnsPort = ReadyPort(dns);
 
   smtpkit::mailer m(true, static_cast<unsigned short>(m_port));
   m.setwaits(FastWaits());
@@ -150,9 +156,9 @@ TEST_F(MailTest, MxLookupTriesTheExchangersInOrder) {
 TEST_F(MailTest, MxLookupFailures) {
   std::string replies = m_root.Dir() + "/dns.txt";
   vigiltest::WriteFile(replies, HexBytes(Reply(2, 0)) + "\n");
-  int dnsPort = vigiltest::FreeTcpPort();
-  mailtest::ScriptPeer dns("fake_dns_server.py", {"--port", std::to_string(dnsPort), "--replies", replies});
+  mailtest::ScriptPeer dns("fake_dns_server.py", {"--port", "0", "--replies", replies});
   ASSERT_TRUE(dns.WaitReady());
+  const int dnsPort = ReadyPort(dns);
   struct Case {
     const char* recipient;
   } cases[] = {{"ops@example.test"}, {"nodomain"}};

@@ -32,7 +32,6 @@ namespace {
 
 using namespace recordtest;
 
-constexpr int kFramesPerRun = 1500;  // 300 s at 200 ms
 constexpr int kRunSeconds = 310;
 
 int EnvInt(const char* name, int fallback) {

@@ -269,18 +269,25 @@ int CRecorderRig::AddTestCameraServer() {
   return static_cast<int>(m_servers.size()) - 1;
 }
 
-void CRecorderRig::StopServer(int i) { m_servers[i]->Stop(); }
+void CRecorderRig::StopServer(int i) {
+  m_servers[i]->Stop();
+  // Let go, the port would be free to any program on the machine, and a
+  // connect of the recorder's to it may even be given it as its own end.
+  if (m_stoppedPorts.size() <= static_cast<size_t>(i)) m_stoppedPorts.resize(static_cast<size_t>(i) + 1);
+  m_stoppedPorts[i].reset(new vigiltest::CHeldPort(m_serverPorts[i]));
+}
 
 bool CRecorderRig::RestartServer(int i) {
-  // The freed port is free to any connect on the machine meanwhile (the
-  // recorder's own attempts to reach the camera among them), so a server
-  // that found it taken is started again until it binds; a loaded machine
-  // may take long to start one.
+  // A server that found the port taken all the same is started again until
+  // it binds; a loaded machine may take long to start one.
   for (int attempt = 0; attempt < 30; ++attempt) {
     m_servers[i].reset();
     m_servers[i].reset(new rtspgst::GstServer("basic", 60, "/file", vivotest::kUser, "secret",
                                               {"--file", m_clip.mp4}, m_serverPorts[i]));
-    if (m_servers[i]->WaitReady(60000)) return true;
+    if (m_servers[i]->WaitReady(60000)) {
+      if (static_cast<size_t>(i) < m_stoppedPorts.size()) m_stoppedPorts[i].reset();
+      return true;
+    }
     if (m_servers[i]->Lines().find("FAILED attach") == std::string::npos) return false;
     coretest::SleepFor(500);
   }

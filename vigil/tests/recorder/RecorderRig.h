@@ -139,7 +139,8 @@ class CRecorderRig {
   int AddTestCameraServer();
   rtspgst::GstServer& Server(int i) { return *m_servers[i]; }
   // Ends a server (the camera's stream goes away) / starts it again on its
-  // old port.
+  // old port, which is held meanwhile: connects to it are refused and no
+  // other program on the machine is given it.
   void StopServer(int i);
   bool RestartServer(int i);
 
@@ -162,6 +163,7 @@ class CRecorderRig {
   Clip m_clip;
   std::vector<std::unique_ptr<rtspgst::GstServer>> m_servers;
   std::vector<int> m_serverPorts;
+  std::vector<std::unique_ptr<vigiltest::CHeldPort>> m_stoppedPorts;  // by server, while stopped
   std::vector<std::string> m_serverPaths;
   std::vector<Camera> m_cameras;
 };

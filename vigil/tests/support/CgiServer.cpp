@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -77,7 +79,12 @@ std::string WriteShadow(const CTestRoot& root, const Accounts& accounts) {
     text += a.first + ":" + hash + ":19000:0:99999:7:::\n";
   }
   MakeDirs(root.Path("/etc"));
-  WriteFile(root.Path("/etc/shadow"), text);
+  // Whole or not at all: a request running beside this one reads the file
+  // meanwhile, and a half-written one fails its login.
+  static std::atomic<unsigned> s_writes{0};
+  const std::string path = root.Path("/etc/shadow");
+  const std::string tmp = path + ".new" + std::to_string(getpid()) + "-" + std::to_string(++s_writes);
+  if (!WriteFile(tmp, text) || rename(tmp.c_str(), path.c_str()) != 0) unlink(tmp.c_str());
   return text;
 }
 

@@ -31,7 +31,7 @@ struct HttpReply {
 typedef std::vector<std::pair<std::string, std::string>> Accounts;
 
 // The root's "/etc/shadow" with these accounts (SHA-512 crypt hashes made by
-// openssl); the hash lines also suit a web server's password file.
+// openssl), replaced whole; the hash lines also suit a web server's password file.
 std::string WriteShadow(const CTestRoot& root, const Accounts& accounts);
 
 class CCgiServer {

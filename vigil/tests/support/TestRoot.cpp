@@ -10,8 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <sstream>
 
 namespace vigiltest {
@@ -161,35 +164,53 @@ long long LocalTimeOf(int y, int mo, int d, int h, int mi, int s, int isdst) {
   return static_cast<long long>(mktime(&t));
 }
 
-int FreeTcpPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return -1;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  socklen_t len = sizeof(addr);
-  int port = -1;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-    port = ntohs(addr.sin_port);
-  }
-  close(fd);
-  return port;
-}
+namespace {
 
-CRefusedPort::CRefusedPort() {
-  m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (m_fd < 0) return;
+// A TCP socket bound on every address to port (0: a free one), not
+// listening; the port bound, or -1 (fd then -1 too).
+int BindUnlistened(int port, bool reuse, int* fd) {
+  *fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (*fd < 0) return -1;
+  int on = 1;
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_ANY);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
   socklen_t len = sizeof(addr);
-  if (bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
-      getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-    m_port = ntohs(addr.sin_port);
+  if ((!reuse || setsockopt(*fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)) == 0) &&
+      bind(*fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
+      getsockname(*fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+    return ntohs(addr.sin_port);
   }
+  close(*fd);
+  *fd = -1;
+  return -1;
 }
+
+}  // namespace
+
+CHeldPort::CHeldPort(int port) { m_port = BindUnlistened(port, true, &m_fd); }
+
+CHeldPort::~CHeldPort() {
+  if (m_fd >= 0) close(m_fd);
+}
+
+int FreeTcpPort() {
+  // The newest ports stay held: a test's server binds its port within
+  // moments of the choice, long before this many more are chosen.
+  constexpr size_t kHeld = 64;
+  static std::mutex s_mutex;
+  static std::deque<std::unique_ptr<CHeldPort>> s_held;
+  std::unique_ptr<CHeldPort> held(new CHeldPort);
+  const int port = held->Port();
+  if (port < 0) return -1;
+  std::lock_guard<std::mutex> lock(s_mutex);
+  s_held.push_back(std::move(held));
+  if (s_held.size() > kHeld) s_held.pop_front();
+  return port;
+}
+
+CRefusedPort::CRefusedPort() { m_port = BindUnlistened(0, false, &m_fd); }
 
 CRefusedPort::~CRefusedPort() {
   if (m_fd >= 0) close(m_fd);

@@ -79,13 +79,33 @@ bool HaveTool(const std::string& program);
 // 0 or 1 picks one side of a repeated hour.
 long long LocalTimeOf(int y, int mo, int d, int h, int mi, int s, int isdst = -1);
 
-// A free TCP port on 127.0.0.1 at the time of the call.
+// A TCP port held for as long as the object lives: bound on every address
+// with SO_REUSEADDR and not listening, so a connect to it is refused, no
+// bind to port 0 and no connect elsewhere on the machine is given it, and a
+// server that binds it with SO_REUSEADDR (as every server of the tests
+// does) gets it. port 0: a free one. Port() is -1 when it could not be held.
+class CHeldPort {
+ public:
+  explicit CHeldPort(int port = 0);
+  ~CHeldPort();
+  CHeldPort(const CHeldPort&) = delete;
+  CHeldPort& operator=(const CHeldPort&) = delete;
+  int Port() const { return m_port; }
+
+ private:
+  int m_fd = -1;
+  int m_port = -1;
+};
+
+// A free TCP port, held (as CHeldPort holds it) from the choice until the
+// test's server binds it and on: the newest 64 stay held for the rest of
+// the program.
 int FreeTcpPort();
 
 // A TCP port where nothing listens for as long as the object lives: held
 // bound (every address) without listening, so a connect to it on any
 // loopback address is refused, and no other test's server can be given it
-// meanwhile, as may happen to a port FreeTcpPort has let go.
+// meanwhile, even by a server binding with SO_REUSEADDR.
 class CRefusedPort {
  public:
   CRefusedPort();

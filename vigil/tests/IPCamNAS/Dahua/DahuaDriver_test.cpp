@@ -146,6 +146,33 @@ TEST_F(DahuaTest, HandlerWithoutIOAsksForMotionOnly) {
   CCallbackRecorder::s_current = nullptr;
 }
 
+// Motion is any of the camera's indexes 0 to 4 naming the channel, and no
+// later one; each row changes the answer and is reported.
+TEST_F(DahuaTest, HandlerReadsMotionFromIndexesZeroToFour) {
+  CCallbackRecorder::s_current = &m_events;
+  const struct {
+    const char* text;
+    bool motion;
+  } rows[] = {
+      {"channels[4]=0\r\n", true},
+      {"channels[5]=0\r\n", false},
+      {"channels[3]=0\r\nchannels[4]=1\r\n", true},
+      {"channels[0]=1\r\nchannels[4]=1\r\n", false},
+  };
+  CDahuaEventHandler h;
+  Handler(h, 0, 0, true);
+  m_cam.MotionText(rows[0].text);
+  ASSERT_TRUE(h.Create());
+  size_t on = 0, off = 0;
+  for (const auto& row : rows) {
+    m_cam.MotionText(row.text);
+    (row.motion ? on : off) += 1;
+    EXPECT_TRUE(WaitUntil([&] { return Count("motion:1") == on && Count("motion:0") == off; }, 10000)) << row.text;
+  }
+  h.Release();
+  CCallbackRecorder::s_current = nullptr;
+}
+
 TEST_F(DahuaTest, HandlerBacksOffAfterAFailureAndReturns) {
   CQvManualClock clock(QvClock().MonotonicMs());
   CQvClockOverride use(&clock);

@@ -162,25 +162,32 @@ TEST_F(OrvelMonitorTest, Tc157FramesAudioAndMotionReachTheRecorder) {
   m_cam.Answer("/system.cgi", HttpAnswer(200, "OK", "CameraName=TC-157\r\n"));
   CIPCamMonitor* monitor = m_harness.Monitor();
   LITE_CONNECT_PARAM p = Record("TC-157", m_cam.Port(), 0);
-  ASSERT_TRUE(monitor->CreateIPCam(&p, FALSE, FALSE));
-  ASSERT_TRUE(m_harness.Barrier(0));
+  // The streams' bytes wait in their scripts before the camera is asked:
+  // a stream silent for a receive timeout (a second here) ends, and a loaded
+  // machine may take that long between the request and a push after it.
   const std::string jpeg = AsString(MakeJpeg(64, 48, 5));
   m_video->Push(Part(jpeg, "IO_MD=1") + Part(jpeg, "IO_MD=1"));
+  m_audio->Push(std::string(44, 'h') + std::string(7956, 'a'));
+  ASSERT_TRUE(monitor->CreateIPCam(&p, FALSE, FALSE));
+  // Audio counts once the channel has video: it is fed until some is recorded.
+  for (int i = 0; i < 750 && RecordedTypes(0, true).empty(); ++i) {
+    m_audio->Push(std::string(8000, 'b'));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(m_harness.Barrier(0));
   ASSERT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 2; }, 10000));
   EXPECT_EQ((std::vector<int>{kPACKET_TYPE_I, kPACKET_TYPE_I}), RecordedTypes(0));
   EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
   EXPECT_TRUE(monitor->GetMotionValue(0));
-  // Audio once the channel has video.
-  m_audio->Push(std::string(44, 'h') + std::string(7956, 'a'));
-  for (int i = 0; i < 250 && RecordedTypes(0, true).empty(); ++i) {
-    m_audio->Push(std::string(8000, 'b'));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
   ASSERT_FALSE(RecordedTypes(0, true).empty());
   EXPECT_EQ(kPACKET_TYPE_16KPCM_16_1CH, RecordedTypes(0, true)[0]);
 
   // The camera drops the picture stream: supervision reconnects, frames resume.
+  // The pictures for the new stream wait behind the drop; the count starts
+  // once the audio already sent has come in.
+  const int before = static_cast<int>(SettledCount([] { return static_cast<size_t>(g_recordCalls[0].load()); }));
   m_video->Drop();
+  m_video->Push(Part(jpeg) + Part(jpeg));
   m_clock.Advance(20001);
   monitor->CheckIPCam();
   ASSERT_TRUE(m_harness.Barrier(0));
@@ -188,9 +195,7 @@ TEST_F(OrvelMonitorTest, Tc157FramesAudioAndMotionReachTheRecorder) {
   monitor->CheckIPCam();
   ASSERT_TRUE(m_harness.Barrier(0));
   ASSERT_TRUE(m_cam.WaitCount("/mjpeg.cgi", 2, 5000));
-  const int before = g_recordCalls[0].load();
-  m_video->Push(Part(jpeg) + Part(jpeg));
-  EXPECT_TRUE(WaitUntil([&] { return g_recordCalls[0].load() >= before + 2; }));
+  EXPECT_TRUE(WaitUntil([&] { return g_recordCalls[0].load() >= before + 2; }, 15000));
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
 }
 

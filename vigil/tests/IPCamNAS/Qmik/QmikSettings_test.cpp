@@ -189,4 +189,35 @@ TEST_F(QmikSettingsTest, MegaWritesOnlyWhatChanged) {
             Updates());
 }
 
+// A bit rate asked for: each codec's own encoder index and keys; the MJPEG
+// encoder takes the mode alone.
+TEST_F(QmikSettingsTest, MegaBitRateGoesToItsCodec) {
+  Series("GM8180");
+  m_mega = "Audio.AudioSource.A0.AudioEncoding=Off\r\n";
+  const struct {
+    eCompressType format;
+    const char* update;
+  } rows[] = {
+      {COMPRESS_H264, "&Image.I0.H264.Quality.Mode=cbr&Image.I0.H264.Quality.BitRate=2M"},
+      {COMPRESS_MPEG4, "&Image.I1.MPEG4.Quality.Mode=cbr&Image.I1.MPEG4.Quality.BitRate=2M"},
+      {COMPRESS_MJPEG, "&Image.I2.MJPEG.Quality.Mode=cbr"},
+  };
+  LITE_CONNECT_PARAM p = Record("F5110");
+  for (const auto& row : rows) {
+    m_cam.ClearLog();
+    CAMERA_VIDEO_PARAM v;
+    v.VideoFormatValue = row.format;
+    v.bQualityChanged = TRUE;
+    v.ResolutionValue = "1280x1024";
+    v.FramerateValue = "15";
+    v.QualityValue = "2M";
+    ASSERT_TRUE(QmikSetVideoParam(&p, &v));
+    const int k = row.format == COMPRESS_H264 ? 0 : row.format == COMPRESS_MPEG4 ? 1 : 2;
+    EXPECT_EQ((std::vector<std::string>{"action=update&Image.I" + std::to_string(k) + ".Resolution=1280x1024&Image.I" +
+                                        std::to_string(k) + ".FPS=15" + row.update}),
+              Updates())
+        << row.update;
+  }
+}
+
 }  // namespace

@@ -34,7 +34,6 @@ using camkittest::WaitUntil;
 // Model rows of each generation.
 constexpr int kGen1 = 0;    // SNC-CS3
 constexpr int kGen2 = 8;    // SNC-P5
-constexpr int kGen3 = 10;   // SNC-CS50
 constexpr int kGen0 = 18;   // SNT-V704
 constexpr int kGen5 = 40;   // SNC-CH140
 

@@ -3,7 +3,7 @@
 
 Answers the n-th query with the n-th line of --replies (hex bytes; the last
 line serves all later queries; an empty line means no answer). Prints
-"READY <port>", then "QUERY <hex>" per query. Ends when stdin closes.
+"READY <port>" (the one bound: --port 0 takes a free one), then "QUERY <hex>" per query. Ends when stdin closes.
 """
 import argparse
 import os
@@ -34,7 +34,7 @@ def main():
                 s.sendto(reply, peer)
 
     threading.Thread(target=serve, daemon=True).start()
-    print(f"READY {args.port}", flush=True)
+    print(f"READY {s.getsockname()[1]}", flush=True)
     sys.stdin.read()
     os._exit(0)
 
