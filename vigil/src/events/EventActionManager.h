@@ -112,6 +112,9 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IIO
   // lock, after the work posted for that target before. Dropped after
   // UnInitialize.
   void PostAction(const std::string& target, std::function<void()> work);
+  // Switches a device's output on the device's lane; a switch of the same
+  // output not yet sent gives way to this one.
+  void PostOutput(const QvString& device, int pin, bool on);
   // Tests: TRUE once the work posted so far has been carried out, within ms.
   BOOL WaitActionsDone(DWORD ms) { return m_lanes.WaitIdle(ms); }
 

@@ -466,20 +466,32 @@ class CSlowOutputMonitor : public CIPCamMonitor {
     {
       std::lock_guard<std::mutex> g(m_mutex);
       m_calls.push_back(std::to_string(ch) + ":" + std::to_string(pin) + (on ? " on" : " off"));
+      m_began.push_back(std::chrono::steady_clock::now());
     }
-    for (int waited = 0; !m_released.load() && waited < 10000; waited += 5)
+    for (int waited = 0; !m_released.load() && waited < m_requestMs.load(); waited += 5)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   std::vector<std::string> Calls() {
     std::lock_guard<std::mutex> g(m_mutex);
     return m_calls;
   }
+  // When the first request for what began.
+  std::chrono::steady_clock::time_point Began(const std::string& what) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    for (size_t i = 0; i < m_calls.size(); ++i)
+      if (m_calls[i] == what) return m_began[i];
+    return std::chrono::steady_clock::time_point::max();
+  }
   void Release() { m_released = true; }
+  // Each request takes this long, unless released.
+  void SetRequestMs(int ms) { m_requestMs = ms; }
 
  private:
   std::mutex m_mutex;
-  std::vector<std::string> m_calls;  // guarded by m_mutex
+  std::vector<std::string> m_calls;                         // guarded by m_mutex
+  std::vector<std::chrono::steady_clock::time_point> m_began;  // guarded by m_mutex
   std::atomic<bool> m_released{false};
+  std::atomic<int> m_requestMs{10000};
 };
 
 class SlowOutputTest : public RegistryTest {
@@ -645,10 +657,11 @@ TEST_F(SlowOutputTest, StopCarriesOutTheQueuedOutputsAndEndsTheLanes) {
 
   m_slow.SetMotionValue(0, 1);
   m_engine.HandleSignalLost();
-  m_slow.SetMotionValue(0, 0);
-  m_engine.HandleSignalLost();
+  // The "on" under way first: one not yet sent would give way to the "off".
   for (int waited = 0; m_slow.Calls().empty() && waited < 10000; waited += 5)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  m_slow.SetMotionValue(0, 0);
+  m_engine.HandleSignalLost();
   EXPECT_EQ(ThreadsNamed("event-action"), 1) << "the camera's lane";
   std::thread release([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -664,4 +677,90 @@ TEST_F(SlowOutputTest, StopCarriesOutTheQueuedOutputsAndEndsTheLanes) {
   m_engine.HandleSignalLost();
   ASSERT_TRUE(m_engine.WaitActionsDone(10000));
   EXPECT_EQ(m_slow.Calls().back(), "3:1 on");
+}
+
+// A 4 s motion storm (40 beginnings and ends) on camera 1, whose light is
+// an output of camera 4 taking 250 ms a request, then camera 2's alarm on
+// another output of camera 4: the alarm's "on" goes out within a second and
+// the light ends off.
+TEST_F(SlowOutputTest, AMotionStormDelaysTheNextAlarmByOneRequestAtMost) {
+  CNotifyActionFactoryOverride real([](ACTION_TYPE) -> INotifyAction* { return nullptr; });
+  m_slow.SetRequestMs(250);
+  WriteRules("[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+             "ActionCount=1\nActionType00=1\nActionOption00=(Camera 4)DO1 (Output 1)\n"
+             "[Camera02]\nEventCount=1\n[Camera02Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+             "ActionCount=1\nActionType00=1\nActionOption00=(Camera 4)DO2 (Output 2)\n");
+  StartEngine();
+  IODevInfo camera;
+  camera.szName = "Camera 4";
+  camera.cam_id = 3;
+  camera.DOs[1].dwPinID = 60113;
+  camera.DOs[2].dwPinID = 60114;
+  m_engine.AddIODevice(camera);
+  g_OutputPinEnable[3] = 0x6;
+
+  for (int n = 0; n < 40; ++n) {
+    m_slow.SetMotionValue(0, 1);
+    m_engine.HandleSignalLost();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    m_slow.SetMotionValue(0, 0);
+    m_engine.HandleSignalLost();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const auto alarm = std::chrono::steady_clock::now();
+  m_slow.SetMotionValue(1, 1);
+  m_engine.HandleSignalLost();
+  for (int waited = 0; m_slow.Began("3:2 on") == std::chrono::steady_clock::time_point::max() && waited < 30000;
+       waited += 5)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const long long late =
+      std::chrono::duration_cast<std::chrono::milliseconds>(m_slow.Began("3:2 on") - alarm).count();
+  ASSERT_TRUE(m_engine.WaitActionsDone(60000));
+  const std::vector<std::string> calls = m_slow.Calls();
+  printf("after a storm of 80 switches: %zu requests; the alarm's \"on\" %lld ms after it fired\n", calls.size(),
+         late);
+  EXPECT_LT(late, 1000);
+  std::vector<std::string> light;
+  for (const std::string& c : calls)
+    if (c.rfind("3:1 ", 0) == 0) light.push_back(c);
+  ASSERT_FALSE(light.empty());
+  EXPECT_EQ(light.back(), "3:1 off");
+  m_slow.SetMotionValue(1, 0);
+  m_engine.HandleSignalLost();
+}
+
+// The daemon's stop behind a camera of 4 s a request, just after a storm:
+// the light's last state, "off", goes out, and the stop keeps to its 20 s.
+TEST_F(SlowOutputTest, StopAfterAStormEndsWithTheLastStateWithinItsBound) {
+  CNotifyActionFactoryOverride real([](ACTION_TYPE) -> INotifyAction* { return nullptr; });
+  m_slow.SetRequestMs(4000);
+  WriteRules("[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+             "ActionCount=1\nActionType00=1\nActionOption00=(Camera 4)DO1 (Output 1)\n");
+  StartEngine();
+  IODevInfo camera;
+  camera.szName = "Camera 4";
+  camera.cam_id = 3;
+  camera.DOs[1].dwPinID = 60113;
+  m_engine.AddIODevice(camera);
+  g_OutputPinEnable[3] = 0x2;
+  m_slow.SetMotionValue(0, 1);
+  m_engine.HandleSignalLost();
+  for (int waited = 0; m_slow.Calls().empty() && waited < 10000; waited += 5)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int n = 0; n < 10; ++n) {
+    m_slow.SetMotionValue(0, 0);
+    m_engine.HandleSignalLost();
+    m_slow.SetMotionValue(0, 1);
+    m_engine.HandleSignalLost();
+  }
+  m_slow.SetMotionValue(0, 0);
+  m_engine.HandleSignalLost();
+  const auto begin = std::chrono::steady_clock::now();
+  EXPECT_TRUE(m_engine.Stop());
+  const long long took =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
+  const std::vector<std::string> calls = m_slow.Calls();
+  printf("stop took %lld ms after %zu requests\n", took, calls.size());
+  EXPECT_LT(took, 20500);
+  EXPECT_EQ(calls, (std::vector<std::string>{"3:1 on", "3:1 off"}));
 }
