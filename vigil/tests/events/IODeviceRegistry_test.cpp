@@ -511,6 +511,19 @@ class SlowOutputTest : public RegistryTest {
     ConnectCameraMonitor();
     for (int s = 0; s < NUM_OF_IO_SLOTS; ++s) g_OutputPinEnable[s] = 0;
   }
+  // The engine on camera 1's motion rule switching options of camera 4,
+  // whose outputs 1 and 2 are registered and in use.
+  void StartWithCamera4(const std::string& rules) {
+    WriteRules(rules);
+    StartEngine();
+    IODevInfo camera;
+    camera.szName = "Camera 4";
+    camera.cam_id = 3;
+    camera.DOs[1].dwPinID = 60113;
+    camera.DOs[2].dwPinID = 60114;
+    m_engine.AddIODevice(camera);
+    g_OutputPinEnable[3] = 0x6;
+  }
   CSlowOutputMonitor m_slow;
 };
 
@@ -688,18 +701,10 @@ TEST_F(SlowOutputTest, StopCarriesOutTheQueuedOutputsAndEndsTheLanes) {
 TEST_F(SlowOutputTest, AMotionStormDelaysTheNextAlarmByOneRequestAtMost) {
   CNotifyActionFactoryOverride real([](ACTION_TYPE) -> INotifyAction* { return nullptr; });
   m_slow.SetRequestMs(250);
-  WriteRules("[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
-             "ActionCount=1\nActionType00=1\nActionOption00=(Camera 4)DO1 (Output 1)\n"
-             "[Camera02]\nEventCount=1\n[Camera02Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
-             "ActionCount=1\nActionType00=1\nActionOption00=(Camera 4)DO2 (Output 2)\n");
-  StartEngine();
-  IODevInfo camera;
-  camera.szName = "Camera 4";
-  camera.cam_id = 3;
-  camera.DOs[1].dwPinID = 60113;
-  camera.DOs[2].dwPinID = 60114;
-  m_engine.AddIODevice(camera);
-  g_OutputPinEnable[3] = 0x6;
+  StartWithCamera4("[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+                   "ActionCount=1\nActionType00=1\nActionOption00=(Camera 4)DO1 (Output 1)\n"
+                   "[Camera02]\nEventCount=1\n[Camera02Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+                   "ActionCount=1\nActionType00=1\nActionOption00=(Camera 4)DO2 (Output 2)\n");
 
   for (int n = 0; n < 40; ++n) {
     m_slow.SetMotionValue(0, 1);
@@ -736,15 +741,8 @@ TEST_F(SlowOutputTest, AMotionStormDelaysTheNextAlarmByOneRequestAtMost) {
 TEST_F(SlowOutputTest, StopAfterAStormEndsWithTheLastStateWithinItsBound) {
   CNotifyActionFactoryOverride real([](ACTION_TYPE) -> INotifyAction* { return nullptr; });
   m_slow.SetRequestMs(4000);
-  WriteRules("[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
-             "ActionCount=1\nActionType00=1\nActionOption00=(Camera 4)DO1 (Output 1)\n");
-  StartEngine();
-  IODevInfo camera;
-  camera.szName = "Camera 4";
-  camera.cam_id = 3;
-  camera.DOs[1].dwPinID = 60113;
-  m_engine.AddIODevice(camera);
-  g_OutputPinEnable[3] = 0x2;
+  StartWithCamera4("[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+                   "ActionCount=1\nActionType00=1\nActionOption00=(Camera 4)DO1 (Output 1)\n");
   m_slow.SetMotionValue(0, 1);
   m_engine.HandleSignalLost();
   for (int waited = 0; m_slow.Calls().empty() && waited < 10000; waited += 5)
@@ -807,18 +805,10 @@ TEST_F(SlowOutputTest, AReloadKnowsARenumberedRuleByWhatItIs) {
        {"3:1 off", "3:2 off"}},
       {"the two swapped", {"DO1", "DO2"}, {"DO2", "DO1"}, {"", ""}, {"3:1 off", "3:2 off"}},
   };
-  IODevInfo camera;
-  camera.szName = "Camera 4";
-  camera.cam_id = 3;
-  for (int pin = 1; pin <= 2; ++pin) camera.DOs[pin].dwPinID = 60110 + pin;
-  g_OutputPinEnable[3] = 0x6;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (!m_engine.GetNotifyAction(1)) StartWithCamera4(MotionRulesOfCamera1(c.before));
     WriteRules(MotionRulesOfCamera1(c.before));
-    if (!m_engine.GetNotifyAction(1)) {
-      StartEngine();
-      m_engine.AddIODevice(camera);
-    }
     ASSERT_TRUE(m_engine.LoadEventAction("eventaction.ini"));
     m_slow.SetMotionValue(0, 1);
     m_engine.HandleSignalLost();
