@@ -109,6 +109,29 @@ std::vector<int> IniKeyIndices(CIniFile& ini, const std::string& section, std::i
   return found;
 }
 
+void CIniFile::IndexAppended(size_t at) {
+  const Record& rec = m_content[at];
+  m_first.emplace(std::make_pair(rec.Section, rec.Key), at);
+  m_bySection[rec.Section].push_back(at);
+  if (rec.Key.empty()) m_sectionLines.push_back(at);
+}
+
+void CIniFile::EnsureIndex() {
+  if (m_indexValid) return;
+  m_first.clear();
+  m_bySection.clear();
+  m_sectionLines.clear();
+  m_first.reserve(m_content.size());
+  for (size_t i = 0; i < m_content.size(); i++) IndexAppended(i);
+  m_indexValid = true;
+}
+
+const std::vector<size_t>* CIniFile::SectionRecords(const std::string& section) {
+  EnsureIndex();
+  auto it = m_bySection.find(section);
+  return it == m_bySection.end() ? nullptr : &it->second;
+}
+
 void CIniFile::ReleaseLock() {
   if (!m_holdsLock) return;
   lockfile_remove(m_lockFileName.c_str());
@@ -129,6 +152,7 @@ void CIniFile::Trim(std::string& str, const std::string& ChrsToTrim, int TrimDir
 bool CIniFile::Load(const std::string& fileName) {
   m_content.clear();
   m_trailer.clear();
+  m_indexValid = false;
   FILE* fp = m_links == INI_LINK_REFUSE ? QvOpenReadNoFollow(fileName.c_str()) : fopen(fileName.c_str(), "re");
   if (fp == nullptr) return false;
 
@@ -214,8 +238,9 @@ bool CIniFile::FlushToFile() {
 }
 
 CIniFile::Record* CIniFile::FindRecord(const std::string& key, const std::string& section) {
-  auto it = std::find_if(m_content.begin(), m_content.end(), RecordSectionKeyIs(section, key));
-  return it == m_content.end() ? nullptr : &*it;
+  EnsureIndex();
+  auto it = m_first.find(std::make_pair(section, key));
+  return it == m_first.end() ? nullptr : &m_content[it->second];
 }
 
 std::string CIniFile::GetValue(std::string KeyName, std::string SectionName) {
@@ -239,8 +264,10 @@ std::vector<CIniFile::Record> CIniFile::GetRecord(std::string KeyName, std::stri
 std::vector<CIniFile::Record> CIniFile::GetSection(std::string SectionName) {
   std::vector<Record> found;
   if (!m_opened) return found;
-  for (const Record& rec : m_content) {
-    if (rec.Section == SectionName && !rec.Key.empty()) found.push_back(rec);
+  if (const std::vector<size_t>* records = SectionRecords(SectionName)) {
+    for (size_t i : *records) {
+      if (!m_content[i].Key.empty()) found.push_back(m_content[i]);
+    }
   }
   return found;
 }
@@ -248,15 +275,17 @@ std::vector<CIniFile::Record> CIniFile::GetSection(std::string SectionName) {
 std::vector<CIniFile::Record> CIniFile::GetSections() {
   std::vector<Record> found;
   if (!m_opened) return found;
-  for (const Record& rec : m_content) {
-    if (rec.Key.empty()) found.push_back(rec);
-  }
+  EnsureIndex();
+  for (size_t i : m_sectionLines) found.push_back(m_content[i]);
   return found;
 }
 
 std::vector<std::string> CIniFile::GetSectionNames() {
   std::vector<std::string> names;
-  for (const Record& rec : GetSections()) names.push_back(rec.Section);
+  if (!m_opened) return names;
+  EnsureIndex();
+  names.reserve(m_sectionLines.size());
+  for (size_t i : m_sectionLines) names.push_back(m_content[i].Section);
   return names;
 }
 
@@ -267,7 +296,7 @@ bool CIniFile::RecordExists(std::string KeyName, std::string SectionName) {
 
 bool CIniFile::SectionExists(std::string SectionName) {
   if (!m_opened) return true;
-  return std::any_of(m_content.begin(), m_content.end(), RecordSectionIs(SectionName));
+  return SectionRecords(SectionName) != nullptr;
 }
 
 bool CIniFile::SetValue(std::string KeyName, std::string Value, std::string SectionName) {
@@ -280,19 +309,28 @@ bool CIniFile::SetValue(std::string KeyName, std::string Value, std::string Sect
   rec.Section = SectionName;
   rec.Key = KeyName;
   rec.Value = Value;
-  auto first = std::find_if(m_content.begin(), m_content.end(), RecordSectionIs(SectionName));
-  if (first == m_content.end()) {
+  const std::vector<size_t>* records = SectionRecords(SectionName);
+  if (records == nullptr) {
     Record sec;
     sec.Section = SectionName;
     m_content.push_back(sec);
+    IndexAppended(m_content.size() - 1);
     m_content.push_back(rec);
+    IndexAppended(m_content.size() - 1);
     return true;
   }
   // After the section's last record, so keys come out in the order they were
   // set; comments before the next section stay with it. A section named twice
   // grows where it is first named, as lookups find it there.
-  auto end = std::find_if_not(first + 1, m_content.end(), RecordSectionIs(SectionName));
-  m_content.insert(end, rec);
+  size_t end = records->front() + 1;
+  while (end < m_content.size() && m_content[end].Section == SectionName) end++;
+  const bool append = end == m_content.size();
+  m_content.insert(m_content.begin() + static_cast<std::ptrdiff_t>(end), rec);
+  if (append) {
+    IndexAppended(end);
+  } else {
+    m_indexValid = false;
+  }
   return true;
 }
 
@@ -307,29 +345,35 @@ bool CIniFile::AddSection(std::string SectionName) {
   Record sec;
   sec.Section = SectionName;
   m_content.push_back(sec);
+  if (m_indexValid) IndexAppended(m_content.size() - 1);
   return true;
 }
 
 bool CIniFile::DeleteSection(std::string SectionName) {
   if (!m_opened) return false;
+  if (SectionRecords(SectionName) == nullptr) return true;
   m_content.erase(std::remove_if(m_content.begin(), m_content.end(), RecordSectionIs(SectionName)),
                   m_content.end());
+  m_indexValid = false;
   return true;
 }
 
 bool CIniFile::RenameSection(std::string OldSectionName, std::string NewSectionName) {
   if (!CanEdit()) return false;
+  if (SectionRecords(OldSectionName) == nullptr || OldSectionName == NewSectionName) return true;
   for (Record& rec : m_content) {
     if (rec.Section == OldSectionName) rec.Section = NewSectionName;
   }
+  m_indexValid = false;
   return true;
 }
 
 bool CIniFile::DeleteRecord(std::string KeyName, std::string SectionName) {
   if (!CanEdit()) return false;
-  auto it = std::find_if(m_content.begin(), m_content.end(), RecordSectionKeyIs(SectionName, KeyName));
-  if (it == m_content.end()) return false;
-  m_content.erase(it);
+  Record* rec = FindRecord(KeyName, SectionName);
+  if (rec == nullptr) return false;
+  m_content.erase(m_content.begin() + (rec - m_content.data()));
+  m_indexValid = false;
   return true;
 }
 
@@ -351,8 +395,8 @@ bool CIniFile::UnCommentRecord(std::string KeyName, std::string SectionName) {
 
 bool CIniFile::CommentSection(char CommentChar, std::string SectionName) {
   if (!CanEdit()) return false;
-  for (Record& rec : m_content) {
-    if (rec.Section == SectionName) rec.Commented = CommentChar;
+  if (const std::vector<size_t>* records = SectionRecords(SectionName)) {
+    for (size_t i : *records) m_content[i].Commented = CommentChar;
   }
   return true;
 }
@@ -383,6 +427,7 @@ bool CIniFile::Sort(bool Descending) {
   }
   if (sections.empty()) {
     m_content.clear();
+    m_indexValid = false;
     return false;
   }
   if (Descending) {
@@ -390,15 +435,17 @@ bool CIniFile::Sort(bool Descending) {
   } else {
     std::stable_sort(sections.begin(), sections.end(), AscendingSectionSort());
   }
+  std::unordered_map<std::string, std::vector<Record>> keysOf;
+  for (const Record& rec : m_content) {
+    if (!rec.Key.empty()) keysOf[rec.Section].push_back(rec);
+  }
   std::vector<Record> sorted;
+  sorted.reserve(m_content.size());
   for (size_t i = 0; i < sections.size(); i++) {
     sorted.push_back(sections[i]);
     // A section named twice gets its keys once, after its first line.
     if (i > 0 && sections[i - 1].Section == sections[i].Section) continue;
-    std::vector<Record> keys;
-    for (const Record& rec : m_content) {
-      if (!rec.Key.empty() && rec.Section == sections[i].Section) keys.push_back(rec);
-    }
+    std::vector<Record>& keys = keysOf[sections[i].Section];
     if (Descending) {
       std::stable_sort(keys.begin(), keys.end(), DescendingRecordSort());
     } else {
@@ -407,5 +454,6 @@ bool CIniFile::Sort(bool Descending) {
     sorted.insert(sorted.end(), keys.begin(), keys.end());
   }
   m_content.swap(sorted);
+  m_indexValid = false;
   return true;
 }

@@ -26,13 +26,23 @@
 // anything but a regular file there is not loaded, and a save replaces
 // whatever stands at the name, never what a link points at.
 //
+// Cost: lookups go through an index from section and key to record, built
+// once after the load and kept up by appends and value edits, so reading a
+// file of N records costs about N. An edit that moves records (a key
+// inserted inside the file, a deletion, a rename, Sort) costs one pass over
+// the records.
+//
 // Threads: an object belongs to the one thread that made it. Objects in
 // different threads or processes coordinate through the lock file only.
 // Ownership: every lookup returns copies.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 enum INI_MODE { INI_MODE_RO = 0, INI_MODE_RW = 1 };
@@ -141,6 +151,17 @@ class CIniFile {
   bool CanEdit() const { return m_opened && m_mode == INI_MODE_RW; }
   Record* FindRecord(const std::string& key, const std::string& section);
   void ReleaseLock();
+  // The index over m_content, rebuilt on first use after an edit that moved
+  // records; an append adds to it.
+  void EnsureIndex();
+  void IndexAppended(size_t at);
+  const std::vector<size_t>* SectionRecords(const std::string& section);
+
+  struct SectionKeyHash {
+    size_t operator()(const std::pair<std::string, std::string>& sk) const {
+      return std::hash<std::string>()(sk.first) * 31 + std::hash<std::string>()(sk.second);
+    }
+  };
 
   bool m_opened = false;
   std::string m_FileName;
@@ -152,6 +173,13 @@ class CIniFile {
   std::string m_trailer;
   bool m_holdsLock = false;
   bool m_lockBusy = false;
+  bool m_indexValid = false;
+  // First record of each (section, key); the key is empty for a section line.
+  std::unordered_map<std::pair<std::string, std::string>, size_t, SectionKeyHash> m_first;
+  // Every record of each section, in file order.
+  std::unordered_map<std::string, std::vector<size_t>> m_bySection;
+  // The section lines, in file order.
+  std::vector<size_t> m_sectionLines;
 };
 
 // One past the highest n for which the file holds a section named

@@ -29,11 +29,31 @@ bool ContentLength(const char* text, long* length) {
   return true;
 }
 
-// One line of at most max bytes from standard input, read byte by byte so
-// nothing past it is taken from the web server's pipe. The line feed that
-// ends it is dropped. Returns the bytes stored.
+// The first line of the body, max bytes at most, without its line feed;
+// nothing past the line feed is taken from standard input. A body the web
+// server hands over as a file (lighttpd does for large ones) is read in
+// blocks and the file position set back to just past the line, as a body
+// of megabytes byte by byte costs seconds; a pipe is read byte by byte.
+// Returns the bytes stored.
 size_t ReadBodyLine(char* out, long max) {
   size_t n = 0;
+  const off_t start = lseek(0, 0, SEEK_CUR);
+  if (start >= 0) {
+    while (static_cast<long>(n) < max) {
+      ssize_t r = read(0, out + n, static_cast<size_t>(max) - n);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      char* feed = static_cast<char*>(memchr(out + n, '\n', static_cast<size_t>(r)));
+      if (feed != nullptr) {
+        n = static_cast<size_t>(feed - out);
+        lseek(0, start + static_cast<off_t>(n) + 1, SEEK_SET);
+        break;
+      }
+      n += static_cast<size_t>(r);
+    }
+    out[n] = '\0';
+    return n;
+  }
   while (static_cast<long>(n) < max) {
     char c;
     ssize_t r = read(0, &c, 1);

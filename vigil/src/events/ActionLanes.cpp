@@ -9,17 +9,28 @@
 namespace {
 
 constexpr int kFinishMs = 10000;
+constexpr int kUnderWayMs = 10000;
+
+DWORD MsUntil(std::chrono::steady_clock::time_point end) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+  return left.count() > 0 ? static_cast<DWORD>(left.count()) : 0;
+}
 
 }  // namespace
 
 CActionLanes::~CActionLanes() { Stop(); }
 
 void CActionLanes::Post(const std::string& target, std::function<void()> work) {
+  PostState(target, std::string(), 0, std::move(work));
+}
+
+void CActionLanes::PostState(const std::string& target, const std::string& output, int state,
+                             std::function<void()> work) {
   CQvAutoLock lock(&m_lock);
-  if (m_stopped) return;
+  if (m_stopped || !work) return;
   std::unique_ptr<CLane>& lane = m_lanes[target];
   if (!lane) lane.reset(new CLane);
-  lane->Post(std::move(work));
+  lane->Post(output, state, std::move(work));
 }
 
 void CActionLanes::Stop() {
@@ -29,14 +40,18 @@ void CActionLanes::Stop() {
     m_stopped = TRUE;
     lanes.swap(m_lanes);
   }
-  // What was posted before goes out, as it did when the engine switched
-  // outputs itself: the lanes go on at their own pace, 10 s in all. Ended
-  // outside the lock: a lane's last work may post again (and is dropped).
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFinishMs);
+  // What was posted before goes out, an output's last state too: the lanes
+  // go on at their own pace, 10 s in all, together. Ended outside the lock:
+  // a lane's last work may post again (and is dropped).
+  const auto start = std::chrono::steady_clock::now();
+  const auto drained = start + std::chrono::milliseconds(kFinishMs);
+  for (auto& entry : lanes) entry.second->Drain();
   for (auto& entry : lanes)
-    while (!entry.second->Idle() && std::chrono::steady_clock::now() < end)
+    while (!entry.second->Finished() && std::chrono::steady_clock::now() < drained)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  for (auto& entry : lanes) entry.second->End();
+  for (auto& entry : lanes) entry.second->Quit();
+  const auto end = drained + std::chrono::milliseconds(kUnderWayMs);
+  for (auto& entry : lanes) entry.second->Close(MsUntil(end), FALSE);
 }
 
 void CActionLanes::Restart() {
@@ -58,13 +73,30 @@ BOOL CActionLanes::WaitIdle(DWORD ms) {
   }
 }
 
-CActionLanes::CLane::~CLane() { End(); }
+CActionLanes::CLane::~CLane() {
+  Quit();
+  Close(kUnderWayMs, FALSE);
+}
 
-void CActionLanes::CLane::Post(std::function<void()> work) {
+void CActionLanes::CLane::Post(const std::string& output, int state, std::function<void()> work) {
   if (!ThreadExists()) Create();
   {
     CQvAutoLock lock(&m_lock);
-    m_queue.push_back(std::move(work));
+    Job job{output, state, std::move(work)};
+    bool queued = false;
+    if (!output.empty()) {
+      for (auto it = m_queue.begin(); it != m_queue.end() && !queued; ++it) {
+        if (it->output != output) continue;
+        queued = true;
+        auto given = m_given.find(output);
+        if (given != m_given.end() && given->second == state) {
+          m_queue.erase(it);
+          break;
+        }
+        *it = std::move(job);
+      }
+    }
+    if (!queued) m_queue.push_back(std::move(job));
   }
   m_wake.Set();
 }
@@ -74,35 +106,43 @@ BOOL CActionLanes::CLane::Idle() {
   return m_queue.empty() && !m_busy;
 }
 
-void CActionLanes::CLane::End() {
-  if (!ThreadExists()) return;
-  CallWorker(0);
-  Close(10000, FALSE);
-  CQvAutoLock lock(&m_lock);
-  m_queue.clear();
+void CActionLanes::CLane::Drain() {
+  {
+    CQvAutoLock lock(&m_lock);
+    m_draining = TRUE;
+  }
+  m_wake.Set();
+}
+
+void CActionLanes::CLane::Quit() {
+  {
+    CQvAutoLock lock(&m_lock);
+    m_quitting = TRUE;
+  }
+  m_wake.Set();
 }
 
 DWORD CActionLanes::CLane::ThreadProc() {
   QvNameThisThread("event-action");
   for (;;) {
-    if (CheckRequest(nullptr)) {
-      Reply(0);
-      return 0;
-    }
-    std::function<void()> work;
+    Job job;
     {
       CQvAutoLock lock(&m_lock);
+      if (m_quitting) return 0;
       if (!m_queue.empty()) {
-        work = std::move(m_queue.front());
+        job = std::move(m_queue.front());
         m_queue.pop_front();
+        if (!job.output.empty()) m_given[job.output] = job.state;
         m_busy = TRUE;
+      } else if (m_draining) {
+        return 0;
       }
     }
-    if (!work) {
+    if (!job.work) {
       m_wake.TimedWait(1000);
       continue;
     }
-    work();
+    job.work();
     CQvAutoLock lock(&m_lock);
     m_busy = FALSE;
   }

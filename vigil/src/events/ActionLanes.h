@@ -4,10 +4,16 @@
 // own, a queue and a thread, that carries out its work in the order it was
 // posted; a target that does not answer holds up only its own lane.
 //
+// An output's switches are states, not steps: a lane holds at most one
+// pending state an output, a newer one taking the place of one not yet sent,
+// so however long a storm lasts the newest state goes out within one
+// request's time of its posting.
+//
 // Thread-safe: Post from any thread (the engine's, under its event lock);
 // work runs on the lane's thread with no lock of this object held. Stop and
-// the destructor carry out what is queued, for 10 s at most, then end the
-// lanes' threads.
+// the destructor carry out what is queued while the lanes take 10 s in all;
+// then no more work starts, what is under way gets up to 10 s more and is
+// cancelled after that.
 #pragma once
 
 #include <deque>
@@ -29,9 +35,15 @@ class CActionLanes {
   // Queues work on target's lane, starting the lane on first use. Dropped
   // once stopped.
   void Post(const std::string& target, std::function<void()> work);
-  // Ends every lane and its thread: the work posted before is carried out
-  // while the lanes take 10 s in all, then what is under way finishes (up
-  // to 10 s more) and the rest is dropped. Later posts are dropped.
+  // Queues work that sets output (a name within target) to state. A state
+  // of the same output still queued is replaced, in its place; when state is
+  // the one the output was last given, the queued one is dropped instead and
+  // nothing is queued (an "on, off" not yet sent never goes out).
+  void PostState(const std::string& target, const std::string& output, int state, std::function<void()> work);
+  // Ends every lane and its thread, 20 s at most in all: the work posted
+  // before is carried out for 10 s, then what is under way finishes (up to
+  // 10 s more, then it is cancelled) and the rest is dropped. Later posts
+  // are dropped.
   void Stop();
   // Lets posts in again after Stop.
   void Restart();
@@ -42,19 +54,31 @@ class CActionLanes {
   class CLane : public CQvThread {
    public:
     ~CLane() override;
-    void Post(std::function<void()> work);
+    // output empty: plain work, always queued.
+    void Post(const std::string& output, int state, std::function<void()> work);
     BOOL Idle();
-    void End();
+    // Carry out what is queued, then end.
+    void Drain();
+    // Start no more work; end after what is under way.
+    void Quit();
+    BOOL Finished() const { return !ThreadExists() || IsThreadFinished(); }
 
    protected:
     DWORD ThreadProc() override;
-    void WakeWorker() override { m_wake.Set(); }
 
    private:
+    struct Job {
+      std::string output;
+      int state = 0;
+      std::function<void()> work;
+    };
     CQvCritSec m_lock;
-    std::deque<std::function<void()>> m_queue;  // guarded by m_lock
-    BOOL m_busy = FALSE;                        // guarded by m_lock
-    CQvEvent m_wake;                            // automatic reset: work or a request
+    std::deque<Job> m_queue;             // guarded by m_lock
+    std::map<std::string, int> m_given;  // guarded by m_lock: each output's state last taken
+    BOOL m_busy = FALSE;                 // guarded by m_lock
+    BOOL m_draining = FALSE;             // guarded by m_lock
+    BOOL m_quitting = FALSE;             // guarded by m_lock
+    CQvEvent m_wake;                     // automatic reset: work or an end
   };
 
   CQvCritSec m_lock;  // guards the two below; never held while work runs

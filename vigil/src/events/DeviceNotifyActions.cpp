@@ -37,9 +37,8 @@ void CDigitalOutputNotifyAction::Trigger(EventDesc& desc) {
     if (pin < 0 || pin >= 32 || device.cam_id < 0 || device.cam_id >= NUM_OF_IO_SLOTS) continue;
     if (((g_OutputPinEnable[device.cam_id].load() >> pin) & 1) == 0) continue;
     // A camera may take seconds to answer: the switch goes out on the
-    // device's lane, after the ones this device was given before.
-    const QvString name = output.first;
-    engine->PostAction(name.c_str(), [engine, name, pin, on] { engine->SetOutput(name, pin, on); });
+    // device's lane, its newest state in place of one not yet sent.
+    engine->PostOutput(output.first, pin, on);
   }
 }
 

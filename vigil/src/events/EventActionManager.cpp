@@ -1,5 +1,6 @@
 #include "events/EventActionManager.h"
 
+#include <string>
 
 #include "base/Globals.h"
 #include "base/QvAssert.h"
@@ -102,6 +103,11 @@ void CEventActionManager::StopThread() {
 
 void CEventActionManager::PostAction(const std::string& target, std::function<void()> work) {
   m_lanes.Post(target, std::move(work));
+}
+
+void CEventActionManager::PostOutput(const QvString& device, int pin, bool on) {
+  m_lanes.PostState(device.c_str(), std::to_string(pin), on ? 1 : 0,
+                    [this, device, pin, on] { SetOutput(device, pin, on); });
 }
 
 INotifyAction* CEventActionManager::GetNotifyAction(int index) {

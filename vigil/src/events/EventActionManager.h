@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "IODevice/IOBOXManager.h"
+#include "base/ChannelConst.h"
 #include "base/DateTime_linux.h"
 #include "base/IniFile.h"
 #include "base/QvString_linux.h"
@@ -112,6 +113,9 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IIO
   // lock, after the work posted for that target before. Dropped after
   // UnInitialize.
   void PostAction(const std::string& target, std::function<void()> work);
+  // Switches a device's output on the device's lane; a switch of the same
+  // output not yet sent gives way to this one.
+  void PostOutput(const QvString& device, int pin, bool on);
   // Tests: TRUE once the work posted so far has been carried out, within ms.
   BOOL WaitActionsDone(DWORD ms) { return m_lanes.WaitIdle(ms); }
 
@@ -219,16 +223,25 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IIO
     std::vector<EventItem> channel[MAX_NUM_OF_IPCAM];
     std::vector<EventItem> system;
     std::vector<EventItem> input;
+    // What a load found, for the statistics flags: cameras with a motion
+    // rule, input slots with a rule, and the input pins of enabled rules.
+    BOOL motionStarted[MAX_NUM_OF_IPCAM] = {};
+    BOOL inputStarted[NUM_OF_IO_SLOTS] = {};
+    DWORD inputPins[NUM_OF_IO_SLOTS] = {};
   };
   RuleLists TakeRules();
   void ClearRules();  // REQUIRES: m_EventCritSec held
-  // After a reload: a rule still there keeps the state it had, and one that
-  // is gone while its event is on ends it. REQUIRES: m_EventCritSec held.
+  // After a reload: a rule still there, known by what it is rather than by
+  // its section, keeps the state it had, and one that is gone while its
+  // event is on ends it, before any kept rule's outputs are switched.
+  // REQUIRES: m_EventCritSec held.
   void CarryState(RuleLists& old);
   // A rule kept on across a reload whose save changed its digital outputs:
   // those only the rule before named go off as its end would, those only
-  // the rule after names go on. REQUIRES: m_EventCritSec held.
-  void SwitchChangedOutputs(const EventItem& before, const EventItem& after, const CDateTime& now);
+  // the rule after names go on, and so do its outputs in ended (switched
+  // off by a gone rule's end). REQUIRES: m_EventCritSec held.
+  void SwitchChangedOutputs(const EventItem& before, const EventItem& after,
+                            const std::vector<std::pair<QvString, int>>& ended, const CDateTime& now);
   // What the actions of a rule's event are given (all but the option).
   static EventDesc DescribeEvent(const EventItem& event, const CDateTime& now, int channel_index);
   // The statistics flags of a rule's event (motion, input bits).
@@ -236,9 +249,10 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IIO
   // The channel a rule fires with: the camera of a camera rule, the slot of
   // an input rule, -1 for a system rule.
   int ChannelOf(const EventItem& rule);
-  void LoadCameraRules(CIniFile& ini);
-  void LoadDigitalInputRules(CIniFile& ini);
-  void LoadSystemRules(CIniFile& ini);
+  // The rules of the file into lists of their own, without the event lock.
+  void LoadCameraRules(CIniFile& ini, RuleLists& into);
+  void LoadDigitalInputRules(CIniFile& ini, RuleLists& into);
+  void LoadSystemRules(CIniFile& ini, RuleLists& into);
   void ApplyInputPolarity(const QvString& module, int slot, int pin, BOOL normallyClosed);
   void ReadActions(CIniFile& ini, const char* section, EventItem& rule);
   void WriteActions(CIniFile& ini, const char* section, EventItem& rule);

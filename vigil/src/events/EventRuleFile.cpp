@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/Globals.h"
@@ -19,6 +22,7 @@
 namespace {
 
 const int kSlots = 25;
+static_assert(kSlots == NUM_OF_IO_SLOTS, "the input slots of the statistics flags");
 const int kBoxes = 16;
 
 CDateTime TimeOfDay(int hour, int minute) {
@@ -121,15 +125,81 @@ CEventActionManager::RuleLists CEventActionManager::TakeRules() {
 
 namespace {
 
-// The same rule of the file: its section and its event (for an input, the
-// module and pin it watches).
-bool SameRule(const EventItem& a, const EventItem& b) {
-  return a.section == b.section && a.type == b.type && a.category == b.category && a.param_di == b.param_di;
+// The same event: its type, camera and, for an input, the module and pin.
+bool SameEvent(const EventItem& a, const EventItem& b) {
+  return a.type == b.type && a.category == b.category && a.param_di == b.param_di;
 }
 
-}  // namespace
+// What a rule is, whatever section holds it: its event, window, options and
+// actions (not its run-time state).
+bool SameRule(const EventItem& a, const EventItem& b) {
+  return SameEvent(a, b) && a.name == b.name && a.enable == b.enable && a.manual == b.manual &&
+         a.always == b.always && a.startTime == b.startTime && a.endTime == b.endTime &&
+         a.eventMode == b.eventMode && a.dailyEventTime == b.dailyEventTime && a.execInterval == b.execInterval &&
+         a.action == b.action;
+}
 
-namespace {
+std::string TimeKey(const CDateTime& t) {
+  return std::to_string(t.GetHour()) + ":" + std::to_string(t.GetMinute()) + ":" + std::to_string(t.GetSecond());
+}
+
+std::string EventKey(const EventItem& r) {
+  return std::to_string(r.type) + "|" + std::to_string(r.category) + "|" + r.param_di.szName.c_str() + "|" +
+         std::to_string(r.param_di.iPin);
+}
+
+std::string RuleKey(const EventItem& r) {
+  std::string key = EventKey(r) + "|" + r.name.c_str() + "|" + std::to_string(r.enable) + std::to_string(r.manual) +
+                    std::to_string(r.always) + "|" + TimeKey(r.startTime) + "|" + TimeKey(r.endTime) + "|" +
+                    std::to_string(r.eventMode) + "|" + TimeKey(r.dailyEventTime) + "|" + std::to_string(r.execInterval);
+  for (const ActionParam& a : r.action)
+    key += std::string("|") + std::to_string(a.pAction ? static_cast<int>(a.pAction->getType()) : -1) + ":" +
+           a.option.c_str();
+  return key;
+}
+
+// One pass of MatchRules: each unmatched rule before takes the first
+// untaken rule after of the same key for which same holds. Keys group the
+// candidates, so a file of thousands of rules costs about what it holds.
+void MatchPass(const std::vector<EventItem>& before, const std::vector<EventItem>& after, std::vector<int>& match,
+               std::vector<bool>& taken, const std::function<std::string(const EventItem&)>& key,
+               const std::function<bool(const EventItem&, const EventItem&)>& same) {
+  if (std::find(match.begin(), match.end(), -1) == match.end()) return;
+  std::unordered_map<std::string, std::pair<size_t, std::vector<size_t>>> byKey;  // first maybe free, candidates
+  for (size_t j = 0; j < after.size(); ++j)
+    if (!taken[j]) byKey[key(after[j])].second.push_back(j);
+  for (size_t i = 0; i < before.size(); ++i) {
+    if (match[i] >= 0) continue;
+    auto it = byKey.find(key(before[i]));
+    if (it == byKey.end()) continue;
+    size_t& head = it->second.first;
+    const std::vector<size_t>& candidates = it->second.second;
+    while (head < candidates.size() && taken[candidates[head]]) ++head;
+    for (size_t k = head; k < candidates.size(); ++k) {
+      const size_t j = candidates[k];
+      if (taken[j] || !same(before[i], after[j])) continue;
+      taken[j] = true;
+      match[i] = static_cast<int>(j);
+      break;
+    }
+  }
+}
+
+// For each rule before a reload, the rule after it that it is, or -1. A save
+// or the camera clean-up numbers rules afresh, so a section's number says
+// little: the closest match is taken first (the same rule in the same
+// section, then anywhere), then a rule of the same event that a save
+// changed in its section, then anywhere.
+std::vector<int> MatchRules(const std::vector<EventItem>& before, const std::vector<EventItem>& after) {
+  std::vector<int> match(before.size(), -1);
+  std::vector<bool> taken(after.size(), false);
+  auto section = [](const EventItem& r) { return std::string(r.section.c_str()); };
+  MatchPass(before, after, match, taken, section, SameRule);
+  MatchPass(before, after, match, taken, RuleKey, SameRule);
+  MatchPass(before, after, match, taken, section, SameEvent);
+  MatchPass(before, after, match, taken, EventKey, SameEvent);
+  return match;
+}
 
 using Output = std::pair<QvString, int>;
 
@@ -159,6 +229,7 @@ QvString OptionOfMissing(const std::vector<Output>& outputs, const std::vector<O
 }  // namespace
 
 void CEventActionManager::SwitchChangedOutputs(const EventItem& before, const EventItem& after,
+                                               const std::vector<std::pair<QvString, int>>& ended,
                                                const CDateTime& now) {
   INotifyAction* action = nullptr;
   const std::vector<Output> was = OutputsOf(before, action);
@@ -172,7 +243,12 @@ void CEventActionManager::SwitchChangedOutputs(const EventItem& before, const Ev
     desc.bEnable = FALSE;
     action->Trigger(desc);
   }
-  desc.szParam = OptionOfMissing(is, was);
+  // On: the new outputs, and the rule's own that a gone rule's end just
+  // switched off.
+  std::vector<Output> stillOn;
+  for (const Output& output : was)
+    if (std::find(ended.begin(), ended.end(), output) == ended.end()) stillOn.push_back(output);
+  desc.szParam = OptionOfMissing(is, stillOn);
   if (!desc.szParam.empty()) {
     desc.bEnable = after.bValue;
     action->Trigger(desc);
@@ -181,46 +257,59 @@ void CEventActionManager::SwitchChangedOutputs(const EventItem& before, const Ev
 
 void CEventActionManager::CarryState(RuleLists& old) {
   const CDateTime now = CDateTime::GetPresentTime();
+  struct Lists {
+    std::vector<EventItem>* before;
+    std::vector<EventItem>* after;
+    std::vector<int> match;
+  };
+  std::vector<Lists> lists;
+  if (m_ChannelEvent != nullptr)
+    for (int c = 0; c < MAX_NUM_OF_IPCAM; ++c) lists.push_back({&old.channel[c], &m_ChannelEvent[c], {}});
+  lists.push_back({&old.input, &m_DInputEvent, {}});
+  lists.push_back({&old.system, &m_SystemEvent, {}});
+  for (Lists& l : lists) l.match = MatchRules(*l.before, *l.after);
+
+  // A rule removed or switched off while its event is on: nothing would end
+  // it now, so it ends here as the event's end would (outputs off, end
+  // pushes; mail goes only with beginnings). All ends before any kept
+  // rule's switch, so an output both name is left to the kept rule.
+  std::vector<Output> ended;
+  for (Lists& l : lists) {
+    for (size_t i = 0; i < l.before->size(); ++i) {
+      EventItem& o = (*l.before)[i];
+      if (l.match[i] >= 0 || !o.bValue || o.eventMode != EVENT_MODE_NORMAL) continue;
+      INotifyAction* action = nullptr;
+      const std::vector<Output> outputs = OutputsOf(o, action);
+      ended.insert(ended.end(), outputs.begin(), outputs.end());
+      o.bValue = FALSE;
+      TriggerActions(o, now, ChannelOf(o));
+      o.dwEvent = 0;
+    }
+  }
   std::vector<const EventItem*> on;
-  auto carry = [&](std::vector<EventItem>& before, std::vector<EventItem>& after) {
-    std::vector<bool> taken(after.size(), false);
-    for (EventItem& o : before) {
-      EventItem* match = nullptr;
-      for (size_t i = 0; i < after.size() && match == nullptr; ++i) {
-        if (taken[i] || !SameRule(o, after[i])) continue;
-        taken[i] = true;
-        match = &after[i];
-      }
-      if (match != nullptr) {
-        // A lasting loss, motion or input is no new edge.
-        match->bValue = o.bValue;
-        match->dwEvent = o.dwEvent;
-        match->dailyExecuted = o.dailyExecuted;
-        match->lastExecTime = o.lastExecTime;
-        match->lastExecMs = o.lastExecMs;
-        if (match->bValue) {
-          SwitchChangedOutputs(o, *match, now);
-          on.push_back(match);
-        }
-      } else if (o.bValue && o.eventMode == EVENT_MODE_NORMAL) {
-        // Removed or switched off while its event is on: nothing would end
-        // it now, so it ends here as the event's end would (outputs off,
-        // end pushes; mail goes only with beginnings).
-        o.bValue = FALSE;
-        TriggerActions(o, now, ChannelOf(o));
-        o.dwEvent = 0;
+  for (Lists& l : lists) {
+    for (size_t i = 0; i < l.before->size(); ++i) {
+      if (l.match[i] < 0) continue;
+      const EventItem& o = (*l.before)[i];
+      EventItem& kept = (*l.after)[static_cast<size_t>(l.match[i])];
+      // A lasting loss, motion or input is no new edge; a daily report run
+      // today stays run.
+      kept.bValue = o.bValue;
+      kept.dwEvent = o.dwEvent;
+      kept.dailyExecuted = o.dailyExecuted;
+      kept.lastExecTime = o.lastExecTime;
+      kept.lastExecMs = o.lastExecMs;
+      if (kept.bValue) {
+        SwitchChangedOutputs(o, kept, ended, now);
+        on.push_back(&kept);
       }
     }
-  };
-  if (m_ChannelEvent != nullptr)
-    for (int c = 0; c < MAX_NUM_OF_IPCAM; ++c) carry(old.channel[c], m_ChannelEvent[c]);
-  carry(old.input, m_DInputEvent);
-  carry(old.system, m_SystemEvent);
+  }
   // After the ends: another rule's end must not clear a flag one still on holds.
   for (const EventItem* rule : on) MarkHappened(*rule, ChannelOf(*rule));
 }
 
-void CEventActionManager::LoadCameraRules(CIniFile& ini) {
+void CEventActionManager::LoadCameraRules(CIniFile& ini, RuleLists& into) {
   for (int c = 0; c < NUM_OF_IPCAM; ++c) {
     BOOL motion = FALSE;
     const std::string camera = KeyName("Camera%02d", c + 1);
@@ -240,14 +329,14 @@ void CEventActionManager::LoadCameraRules(CIniFile& ini) {
       rule.section = section;
       ReadActions(ini, section.c_str(), rule);
       if (type == EVENT_ONEDGE_MOTION) motion = TRUE;
-      if (m_ChannelEvent != nullptr) m_ChannelEvent[c].push_back(rule);
+      into.channel[c].push_back(rule);
     }
-    g_statInfo.g_bMotionOnEdgeStartedForEvent[c] = motion;
+    into.motionStarted[c] = motion;
   }
 }
 
-void CEventActionManager::LoadDigitalInputRules(CIniFile& ini) {
-  BOOL started[kSlots] = {};
+void CEventActionManager::LoadDigitalInputRules(CIniFile& ini, RuleLists& into) {
+  BOOL* started = into.inputStarted;
   for (int i :
        IniSectionIndices(ini, "DigitalInputEvent%02d", ini.GetIntValue("EventCount", "DigitalInput", -1))) {
     const std::string section = KeyName("DigitalInputEvent%02d", i);
@@ -274,10 +363,9 @@ void CEventActionManager::LoadDigitalInputRules(CIniFile& ini) {
     if (pin < 0 || pin > 31 || (g_InputPinEnable[slot].load() & (1u << pin)) == 0) continue;
     ApplyInputPolarity(rule.param_di.szName, slot, pin, normallyClosed);
     if (!rule.enable) continue;
-    m_DInputEvent.push_back(rule);
-    g_statInfo.g_bDigitalInputPinsEnableStatusForEvent[slot].fetch_or(static_cast<BOOL>(1u << pin));
+    into.input.push_back(rule);
+    into.inputPins[slot] |= 1u << pin;
   }
-  for (int s = 0; s < kSlots; ++s) g_statInfo.g_bDigitalInputStartedForEvent[s] = started[s];
 }
 
 // The polarity of a rule's input, set even when the rule is disabled: on the
@@ -302,7 +390,7 @@ void CEventActionManager::ApplyInputPolarity(const QvString& module, int slot, i
   }
 }
 
-void CEventActionManager::LoadSystemRules(CIniFile& ini) {
+void CEventActionManager::LoadSystemRules(CIniFile& ini, RuleLists& into) {
   BOOL powerOn = FALSE;
   for (int i : IniSectionIndices(ini, "SystemEvent%02d", ini.GetIntValue("EventCount", "System", -1))) {
     const std::string section = KeyName("SystemEvent%02d", i);
@@ -336,12 +424,12 @@ void CEventActionManager::LoadSystemRules(CIniFile& ini) {
         abnormal.type = System_DiskAbnormal;
         abnormal.name = "Disk Abnormal";
         abnormal.execInterval = 60000;
-        m_SystemEvent.push_back(abnormal);
+        into.system.push_back(abnormal);
         EventItem reported = rule;
         reported.eventMode = EVENT_MODE_EXCEPTION;
         reported.type = System_DiskAbnormal_z2orizez;
         reported.name = "Disk Abnormal";
-        m_SystemEvent.push_back(reported);
+        into.system.push_back(reported);
         rule.name = "Disk Space Exhausted";
         break;
       }
@@ -352,7 +440,7 @@ void CEventActionManager::LoadSystemRules(CIniFile& ini) {
       default:
         break;
     }
-    m_SystemEvent.push_back(rule);
+    into.system.push_back(rule);
   }
   if (!powerOn) {
     EventItem rule;
@@ -363,20 +451,34 @@ void CEventActionManager::LoadSystemRules(CIniFile& ini) {
     rule.startTime = TimeOfDay(0, 0);
     rule.endTime.SetTime(23, 59, 59);
     rule.name = "Power-on Notification";
-    m_SystemEvent.push_back(rule);
+    into.system.push_back(rule);
   }
 }
 
 BOOL CEventActionManager::LoadEventAction(const char* iniFilename) {
   std::unique_ptr<CIniFile> ini = OpenSettingsFile(iniFilename);
   if (!ini) return FALSE;
+  // Read before the event lock is taken: a file of thousands of rules keeps
+  // no question to the engine waiting.
+  std::unique_ptr<RuleLists> fresh(new RuleLists);
+  LoadCameraRules(*ini, *fresh);
+  LoadDigitalInputRules(*ini, *fresh);
+  LoadSystemRules(*ini, *fresh);
+  // The rules replaced are freed after the lock is let go.
+  std::unique_ptr<RuleLists> old(new RuleLists);
   CQvAutoLock lock(&m_EventCritSec);
-  RuleLists old = TakeRules();
+  *old = TakeRules();
   ClearRules();
-  LoadCameraRules(*ini);
-  LoadDigitalInputRules(*ini);
-  LoadSystemRules(*ini);
-  CarryState(old);
+  if (m_ChannelEvent != nullptr)
+    for (int c = 0; c < MAX_NUM_OF_IPCAM; ++c) m_ChannelEvent[c].swap(fresh->channel[c]);
+  m_DInputEvent.swap(fresh->input);
+  m_SystemEvent.swap(fresh->system);
+  for (int c = 0; c < NUM_OF_IPCAM; ++c) g_statInfo.g_bMotionOnEdgeStartedForEvent[c] = fresh->motionStarted[c];
+  for (int s = 0; s < kSlots; ++s) {
+    g_statInfo.g_bDigitalInputPinsEnableStatusForEvent[s].fetch_or(static_cast<BOOL>(fresh->inputPins[s]));
+    g_statInfo.g_bDigitalInputStartedForEvent[s] = fresh->inputStarted[s];
+  }
+  CarryState(*old);
   return TRUE;
 }
 

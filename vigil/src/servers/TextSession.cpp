@@ -12,6 +12,7 @@
 #include "POS/VideoTagger.h"
 #include "base/QvAssert.h"
 #include "base/QvSync_linux.h"
+#include "base/ThreadName_linux.h"
 #include "base/WaitReadable_linux.h"
 #include "base/utils.h"
 
@@ -80,6 +81,13 @@ CTextSession::~CTextSession() {
     CallWorker(0);
     CQvThread::Close(kJoinWaitMs, FALSE);
   }
+  {
+    std::lock_guard<std::mutex> g(m_boxMutex);
+    m_boxStop = true;
+  }
+  m_boxWake.notify_all();
+  // A box request under way ends within the box's own connect wait.
+  if (m_boxThread.joinable()) m_boxThread.join();
   ReleaseTagger();
   if (IsOk()) CSocketHelper::Close();
   if (m_wakeFd >= 0) close(m_wakeFd);
@@ -422,13 +430,23 @@ bool CTextSession::ReceivePacket() {
     ReturnACK(1, "USERLOGOUT");
     return false;
   }
-  if (method == "TEXTTESTCONNECT") {
-    TextConnect(true);
-  } else if (method == "TEXTCONNECT") {
-    TextConnect(false);
+  if (method == "TEXTTESTCONNECT" || method == "TEXTCONNECT") {
+    const bool test = method == "TEXTTESTCONNECT";
+    // The recorder would connect wherever the viewer names: only accounts
+    // that may set up point-of-sale devices get that.
+    if (!m_bPosRight) {
+      ReturnACK(0, method.c_str());
+      return true;
+    }
+    BoxRequest request;
+    request.kind = test ? BoxRequest::kTest : BoxRequest::kConnect;
+    GetOptionAsString(m_sReceiveHeader, "IP:", request.ip);
+    GetOptionAsInt(m_sReceiveHeader, "Port:", request.port);
+    GetOptionAsStringLine(m_sReceiveHeader, "SerialBox-Type:", request.type);
+    PostBoxRequest(request);
   } else if (method == "TEXTDISCONNECT") {
-    ReleaseTagger();
-    ReturnACK(1, "TEXTDISCONNECT");
+    // After the box requests before it, so it closes what they opened.
+    PostBoxRequest(BoxRequest());
   } else if (method == "ACK") {
     ACK(line, QvString(body.get()));
   } else if (method == "KEEPALIVE") {
@@ -447,28 +465,48 @@ void CTextSession::ACK(const QvString& startLine, const QvString& body) {
   QV_ASSERT_FAILF("text session: acknowledgement of %s", body.c_str());
 }
 
-void CTextSession::TextConnect(bool test) {
-  const char* name = test ? "TEXTTESTCONNECT" : "TEXTCONNECT";
-  // The recorder would connect wherever the viewer names: only accounts
-  // that may set up point-of-sale devices get that.
-  if (!m_bPosRight) {
-    ReturnACK(0, name);
-    return;
+void CTextSession::PostBoxRequest(const BoxRequest& request) {
+  {
+    std::lock_guard<std::mutex> g(m_boxMutex);
+    if (m_boxStop) return;
+    m_boxRequests.push_back(request);
   }
-  QvString ip, type;
-  int port = 0;
-  GetOptionAsString(m_sReceiveHeader, "IP:", ip);
-  GetOptionAsInt(m_sReceiveHeader, "Port:", port);
-  GetOptionAsStringLine(m_sReceiveHeader, "SerialBox-Type:", type);
+  if (!m_boxThread.joinable()) m_boxThread = std::thread(&CTextSession::BoxThread, this);
+  m_boxWake.notify_one();
+}
+
+void CTextSession::BoxThread() {
+  QvNameThisThread("text-box");
+  for (;;) {
+    BoxRequest request;
+    {
+      std::unique_lock<std::mutex> g(m_boxMutex);
+      m_boxWake.wait(g, [this] { return m_boxStop || !m_boxRequests.empty(); });
+      if (m_boxStop) return;
+      request = m_boxRequests.front();
+      m_boxRequests.pop_front();
+    }
+    if (request.kind == BoxRequest::kDisconnect) {
+      ReleaseTagger();
+      ReturnACK(1, "TEXTDISCONNECT");
+    } else {
+      TextConnect(request);
+    }
+  }
+}
+
+void CTextSession::TextConnect(const BoxRequest& request) {
+  const bool test = request.kind == BoxRequest::kTest;
+  const char* name = test ? "TEXTTESTCONNECT" : "TEXTCONNECT";
   IVideoTagger* tagger = VideoTagger_Create(nullptr, nullptr, nullptr, -1);
   if (!tagger) {
     QV_ASSERT_FAILF("text session: no tagger");
     return;
   }
   EPOS_Setting* s = tagger->GetSetting();
-  s->IP = ip;
-  s->Port = static_cast<DWORD>(port);
-  s->SerialBoxType = type;
+  s->IP = request.ip;
+  s->Port = static_cast<DWORD>(request.port);
+  s->SerialBoxType = request.type;
   if (test) {
     const int passed = tagger->TestConnection();
     VideoTagger_Release(tagger);

@@ -14,7 +14,10 @@
 // sleeps until the viewer sends, a notice is queued or the session stops
 // (with entries still queued, one cycle's pause). Any thread queues notices
 // (the event engine, the command loop, the live server) and wakes it. The box receiver of TEXTCONNECT relays raw text from
-// its own thread.
+// its own thread. The box requests (TEXTCONNECT, TEXTTESTCONNECT,
+// TEXTDISCONNECT) are carried out in order on a box thread of the session's
+// own, which writes their answers: a box that does not answer holds up
+// neither the keep-alive nor any other answer.
 //
 // Locks: m_CritSec guards the queues and m_IODeviceInfo and is never held
 // across a socket write: a push is taken off its queue under it and written
@@ -28,7 +31,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
+#include <thread>
 
 #include "formats/TextDataForDraw.h"
 #include "base/DateTime_linux.h"
@@ -142,7 +148,17 @@ class CTextSession : public CSocketHelper, public CQvThread {
   void HandleRequest(const QvString& method);
   void ReturnACK(int bSuccess, const char* sMethod);
   void ACK(const QvString& startLine, const QvString& body);
-  void TextConnect(bool test);
+  // A box request as read by the session thread.
+  struct BoxRequest {
+    enum Kind { kTest, kConnect, kDisconnect } kind = kDisconnect;
+    QvString ip;
+    int port = 0;
+    QvString type;
+  };
+  // Hands a box request to the box thread, starting it on first use.
+  void PostBoxRequest(const BoxRequest& request);
+  void BoxThread();
+  void TextConnect(const BoxRequest& request);
   void ReleaseTagger();
 
   // Set before the thread starts.
@@ -174,7 +190,14 @@ class CTextSession : public CSocketHelper, public CQvThread {
   QvString m_sReceiveHeader;
   int m_iContentLength;
   CDateTime m_tLastReceiveKeepAlive;
-  // Set and cleared by the session thread, read by the relay callback.
+  // Set and cleared by the box thread (by the destructor once that has
+  // ended), read by the relay callback.
   std::atomic<IVideoTagger*> m_pVideoTagger;
+
+  std::mutex m_boxMutex;
+  std::condition_variable m_boxWake;
+  std::deque<BoxRequest> m_boxRequests;  // guarded by m_boxMutex
+  bool m_boxStop = false;                // guarded by m_boxMutex
+  std::thread m_boxThread;               // started and joined by the session's owner threads
   const int m_wakeFd;  // eventfd; -1 when none could be made
 };

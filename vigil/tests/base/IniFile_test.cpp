@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -387,6 +388,77 @@ TEST_F(IniFileTest, NumberedEntriesAreThoseTheFileHolds) {
       {"keys of a missing section", IniKeyIndices(ini, "None", {"Name%d"}, 10), {}},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+}
+
+}  // namespace
+
+namespace {
+
+// Lookups stay true through edits that move records: each step's answers
+// as a fresh load of the same text would give them.
+TEST_F(IniFileTest, LookupsFollowEditsThatMoveRecords) {
+  const std::string path = Settings("moves.ini");
+  ASSERT_TRUE(WriteFile(path, " [A]\n x=1\n [B]\n y=2\n x=dup\n [A]\n x=second\n w=9\n [C]\n z=3\n"));
+  CIniFile ini(path.c_str(), INI_MODE_RW);
+  ASSERT_TRUE(ini.IsOpened());
+  EXPECT_EQ(ini.GetValue("x", "A"), "1");
+  EXPECT_EQ(ini.GetValue("w", "A"), "9");  // a section named twice: both runs count
+  ASSERT_TRUE(ini.SetValue("v", "4", "A"));  // inserted inside the file: the rest moves on
+  EXPECT_EQ(ini.GetValue("y", "B"), "2");
+  EXPECT_EQ(ini.GetValue("z", "C"), "3");
+  EXPECT_EQ(ini.GetValue("v", "A"), "4");
+  ASSERT_TRUE(ini.DeleteRecord("x", "A"));  // the first goes, the second is found now
+  EXPECT_EQ(ini.GetValue("x", "A"), "second");
+  ASSERT_TRUE(ini.DeleteSection("B"));
+  EXPECT_FALSE(ini.SectionExists("B"));
+  EXPECT_EQ(ini.GetValue("y", "B"), "");
+  EXPECT_EQ(ini.GetValue("z", "C"), "3");
+  ASSERT_TRUE(ini.RenameSection("C", "D"));
+  EXPECT_FALSE(ini.SectionExists("C"));
+  EXPECT_EQ(ini.GetValue("z", "D"), "3");
+  ASSERT_TRUE(ini.AddSection("E"));
+  ASSERT_TRUE(ini.SetValue("e", "5", "E"));  // appended at the end
+  EXPECT_EQ(ini.GetValue("e", "E"), "5");
+  EXPECT_EQ(ini.GetSectionNames(), (std::vector<std::string>{"A", "A", "D", "E"}));
+  std::vector<std::string> keys;
+  for (const CIniFile::Record& r : ini.GetSection("A")) keys.push_back(r.Key + "=" + r.Value);
+  EXPECT_EQ(keys, (std::vector<std::string>{"v=4", "x=second", "w=9"}));
+  ASSERT_TRUE(ini.Sort(false));
+  EXPECT_EQ(ini.GetValue("e", "E"), "5");
+  EXPECT_EQ(ini.GetSectionNames(), (std::vector<std::string>{"A", "A", "D", "E"}));
+}
+
+// A file of N records costs about N to read whole, key by key and section
+// by section: a search per lookup would take minutes here.
+TEST_F(IniFileTest, LargeFileReadsInLinearTime) {
+  constexpr int kSections = 96000;
+  const std::string path = Settings("eventaction.ini");
+  std::string text;
+  for (int i = 0; i < kSections; i++) {
+    text += " [Rule" + std::to_string(i) + "]\n Type=" + std::to_string(i) + "\n ActionCount=1\n";
+  }
+  ASSERT_TRUE(WriteFile(path, text));
+  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = start + std::chrono::seconds(20);
+  CIniFile ini(path.c_str(), INI_MODE_RW);
+  ASSERT_TRUE(ini.IsOpened());
+  EXPECT_EQ(IniSectionIndices(ini, "Rule%d", kSections).size(), static_cast<size_t>(kSections));
+  int checked = 0;
+  for (int i = 0; i < kSections && std::chrono::steady_clock::now() < deadline; i++) {
+    const std::string section = "Rule" + std::to_string(i);
+    ASSERT_TRUE(ini.SectionExists(section));
+    ASSERT_EQ(ini.GetIntValue("Type", section, -1), i);
+    ASSERT_EQ(ini.GetSection(section).size(), 2u);
+    ASSERT_TRUE(ini.SetValue("Type", i + 1, section));
+    checked++;
+  }
+  ASSERT_TRUE(ini.SetValue("VERSION", 2, "INI_INFO"));
+  ASSERT_TRUE(ini.FlushToFile());
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(checked, kSections) << "only " << checked << " sections in 20 s";
+  EXPECT_LT(seconds, 20.0);
+  RecordProperty("seconds", std::to_string(seconds));
+  printf("%d sections read, edited and saved in %.2f s\n", kSections, seconds);
 }
 
 }  // namespace

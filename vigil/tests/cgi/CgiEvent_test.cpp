@@ -274,6 +274,33 @@ TEST_F(CgiEventTest, AFarNumberedRuleCostsWhatTheTextHolds) {
   EXPECT_NE(reply.find("disk: {enable: "), std::string::npos) << reply.substr(0, 400);
 }
 
+// A posted text of tens of thousands of rule sections (a fifth of what the
+// body limit lets in and more) is converted in time that grows with the
+// text, every rule in its place.
+TEST_F(CgiEventTest, ThousandsOfPostedSectionsConvertInLinearTime) {
+  struct Case {
+    int sections;
+    int seconds;
+  } cases[] = {{16000, 3}, {32000, 6}};
+  for (const Case& c : cases) {
+    std::string page = "[System]\nEventCount=" + std::to_string(c.sections) + "\n";
+    for (int n = 0; n < c.sections; ++n)
+      page += "[SystemEvent" + std::string(n < 10 ? "0" : "") + std::to_string(n) +
+              "]\nType=3\nEnable=1\nActionCount=1\nActionType00=2\nActionOption00=Ann\n";
+    CFakeDaemon daemon;
+    const auto start = std::chrono::steady_clock::now();
+    HttpReply r = Update("submitData0=" + FormEncode(page));
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    printf("event_update of %d sections: %.2f s\n", c.sections, took);
+    EXPECT_EQ(kRedirect, r.body) << c.sections;
+    EXPECT_LT(took, c.seconds) << c.sections;
+    const std::string last = "SystemEvent" + std::to_string(c.sections - 1);
+    EXPECT_EQ("105", Key(last, "Type")) << c.sections;
+    EXPECT_EQ("0", Key(last, "ActionType00")) << c.sections;
+    EXPECT_EQ("105", Key("SystemEvent00", "Type")) << c.sections;
+  }
+}
+
 TEST_F(CgiEventTest, UpdateWithoutDataOrWithOnePiece) {
   const std::string before = ReadFile(Settings("eventaction.ini"));
   CFakeDaemon daemon;

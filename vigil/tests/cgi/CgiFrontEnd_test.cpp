@@ -2,6 +2,9 @@
 // the header lines, the command table, the access rules; and the CGI run
 // directly for what a web server hides (the bytes, the body left unread,
 // the command line).
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -432,6 +435,31 @@ TEST_F(CgiFrontEndTest, DirectRuns) {
   EXPECT_EQ(HeaderLines("text/plain") + "400 Bad Request\n", RunCgi(VIGIL_BINARY, {}, "", {"ptzsetting"}));
   EXPECT_EQ(0u, RunCgi(VIGIL_BINARY, {"GATEWAY_INTERFACE=CGI/1.1"}, "", {"ptzsetting"}).find("Status: 401\r\n"));
   EXPECT_EQ(HeaderLines("text/plain") + kTestCgi, RunCgi(VIGIL_BINARY, {}, "", {"testcgi", "cmd=nothing"}));
+}
+
+// A body handed over as a file, as lighttpd does with a large one: read in
+// blocks, the file left just past the first line as a pipe would be.
+TEST_F(CgiFrontEndTest, ABodyInAFileIsReadToItsFirstLineOnly) {
+  vigiltest::WriteShadow(root, cgitest::ApplianceAccounts());
+  const std::string path = root.Path("/tmp/body");
+  std::string big = "cmd=testcgi&pad=" + std::string(300000, 'a');
+  struct Case {
+    std::string body;
+    off_t left;  // the file position the program leaves
+  } cases[] = {{"cmd=testcgi\nREST", 12}, {big + "\nREST", static_cast<off_t>(big.size() + 1)},
+               {big, static_cast<off_t>(big.size())}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(vigiltest::WriteFile(path, c.body));
+    const int fd = open(path.c_str(), O_RDONLY);  // inherited: the program shares its position
+    ASSERT_GE(fd, 0);
+    const std::vector<std::string> env = {"REQUEST_METHOD=POST", "REMOTE_USER=admin",
+                                          "CONTENT_LENGTH=" + std::to_string(c.body.size())};
+    const std::string fromFile = "exec -a cgi_main \"$0\" <&" + std::to_string(fd);
+    EXPECT_EQ(HeaderLines("text/plain") + kTestCgi, RunCgi(VIGIL_BINARY, env, "", {}, nullptr, {"bash", "-c", fromFile}))
+        << c.body.size();
+    EXPECT_EQ(c.left, lseek(fd, 0, SEEK_CUR)) << c.body.size();
+    close(fd);
+  }
 }
 
 }  // namespace

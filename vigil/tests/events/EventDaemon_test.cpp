@@ -18,6 +18,7 @@
 
 #include "EventDaemonPeers.h"
 #include "MailFixture.h"
+#include "cgi/CgiCameraCleanUp.h"
 #include "core/CamMsg.h"
 #include "core/DaemonProcess.h"
 #include "core/IPCamStatus.h"
@@ -430,6 +431,63 @@ TEST_F(EventDaemonTest, ALossHeldThroughSavesIsMailedLoggedAndPushedOnce) {
   ASSERT_TRUE(WaitUntil([&] { return EventLog().find("Connection lost: Camera 1") != std::string::npos; }, 10000))
       << EventLog();
   EXPECT_EQ(Count(EventLog(), "Connection lost: Camera 1"), 1u) << EventLog();
+}
+
+// A door held open (camera 1's input) through the camera clean-up of a
+// model change on channel 2, which numbers the door's rule afresh: one
+// mail, one begin push, no end, and the closing is its one end.
+TEST_F(EventDaemonTest, AHeldInputThroughAnotherChannelsModelChangeFiresOnce) {
+  FedCamera camera;
+  vigiltest::CRefusedPort nobody;  // channel 2's camera, never there
+  WriteCameras(camera.Port(), "[Camera02]\nCameraName=Back\nHostIP=127.0.0.1\nPort=" + std::to_string(nobody.Port()) +
+                                  "\nUserName=root\nPassword=pw\nBrand=4\nManufacturer=4\nModelName=IP6124\n"
+                                  "Protocol=3\n");
+  WriteRules("[DigitalInput]\nEventCount=2\n"
+             "[DigitalInputEvent00]\nType=200\nEnable=1\nModule=Camera 2\nPin=0\nAlwaysActivate=1\n"
+             "ActionCount=1\nActionType00=2\nActionOption00=\n"
+             "[DigitalInputEvent01]\nType=200\nEnable=1\nModule=Camera 1\nPin=0\nAlwaysActivate=1\n" +
+             kMailPush);
+  ASSERT_TRUE(Start()) << m_daemon.Output();
+  ASSERT_TRUE(WaitUntil([&] { return Connected(0); }, 30000)) << m_daemon.Output();
+  Viewer viewer(m_daemon.livePort);
+  ASSERT_TRUE(viewer.Ok());
+  viewer.WaitEvent("none", 1000);
+  const size_t before = viewer.Events().size();
+  auto inputPushes = [&](const char* enable) {
+    size_t n = 0;
+    for (size_t i = before; i < viewer.Events().size(); ++i) {
+      const std::string& e = viewer.Events()[i];
+      n += e.find("DeviceID:10000\r\nEventType:200\r\n") != std::string::npos && e.find(enable) != std::string::npos;
+    }
+    return n;
+  };
+
+  camera.Inputs(1);
+  ASSERT_TRUE(viewer.WaitEvent("DeviceID:10000\r\nEventType:200\r\nEventMsg:\r\nEventEnable:1\r\n", 10000))
+      << m_daemon.Output();
+  ASSERT_TRUE(m_smtp->WaitFor("MAIL 1", 15000)) << m_smtp->All();
+  // Channel 2 takes another model: the clean-up drops its input rule and
+  // numbers the door's from 01 to 00, and the engine reloads.
+  const size_t reloads = m_daemon.Trace("event engine: reload event actions").size();
+  bool eventChanged = false, scheduleChanged = false;
+  CheckEventAndSchedule(1, eventChanged, scheduleChanged, true, true, true, true);
+  ASSERT_TRUE(eventChanged);
+  ASSERT_NE(vigiltest::ReadFile(m_root.Path("/etc/nvr/eventaction.ini")).find("Module=Camera 1"), std::string::npos);
+  ASSERT_EQ(0, m_daemon.Send(CAMMSG_TYPE_ALL_CHANNELS, "EVTACT"));
+  ASSERT_TRUE(WaitUntil([&] { return m_daemon.Trace("event engine: reload event actions").size() > reloads; },
+                        10000));
+  // The mail queue pauses 500 ms after each mail: a second one would be here.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  viewer.WaitEvent("none", 500);
+  EXPECT_EQ(Mails().size(), 1u) << m_smtp->All();
+  EXPECT_EQ(inputPushes("EventEnable:1"), 1u) << testing::PrintToString(viewer.Events());
+  EXPECT_EQ(inputPushes("EventEnable:0"), 0u) << testing::PrintToString(viewer.Events());
+
+  camera.Inputs(0);
+  ASSERT_TRUE(viewer.WaitEvent("DeviceID:10000\r\nEventType:200\r\nEventMsg:\r\nEventEnable:0\r\n", 10000));
+  viewer.WaitEvent("none", 500);
+  EXPECT_EQ(inputPushes("EventEnable:1"), 1u);
+  EXPECT_EQ(inputPushes("EventEnable:0"), 1u);
 }
 
 // A motion held through three reloads begins and ends once, and its output

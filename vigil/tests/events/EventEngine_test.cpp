@@ -338,6 +338,50 @@ TEST_F(EngineTest, DiskRulesFollowTheRecordStore) {
   g_pRecordFileManager = nullptr;
 }
 
+// A rule file of 8,000 sections, reloaded as saved and renumbered (its
+// first rule deleted): a viewer's login question, which waits for the
+// event lock, is answered within a second all along.
+TEST_F(EngineTest, AReloadOfThousandsOfRulesKeepsQuestionsWaitingBriefly) {
+  auto rules = [](int first) {
+    std::string text = "[Camera01]\nEventCount=" + std::to_string(8000 - first) + "\n";
+    for (int n = first; n < 8000; ++n)
+      text += "[Camera01Event" + std::string(n - first < 10 ? "0" : "") + std::to_string(n - first) +
+              "]\nType=400\nEnable=1\nAlwaysActivate=1\nActionCount=1\nActionType00=4\nActionOption00=" +
+              std::to_string(n) + "\n";
+    return text;
+  };
+  WriteRules(rules(0));
+  ASSERT_TRUE(m_engine.Initialize());
+  ASSERT_EQ(m_engine.GetChannelRules(0).size(), 8000u);
+  std::atomic<bool> done{false};
+  std::atomic<long long> longest{0};
+  std::thread asker([&] {
+    while (!done.load()) {
+      const auto begin = std::chrono::steady_clock::now();
+      m_engine.IsEventEnabled(static_cast<EVENT_CATEGORY>(1), EVENT_ONEDGE_MOTION, nullptr, 0);
+      const long long ms =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
+      if (ms > longest.load()) longest = ms;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  long long reloads = 0;
+  for (int first : {0, 1, 1}) {
+    WriteRules(rules(first));
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_TRUE(m_engine.LoadEventAction("eventaction.ini"));
+    reloads = std::max<long long>(
+        reloads,
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count());
+  }
+  done = true;
+  asker.join();
+  printf("8,000 sections: the longest reload %lld ms, the longest login question %lld ms\n", reloads,
+         longest.load());
+  EXPECT_EQ(m_engine.GetChannelRules(0).size(), 7999u);
+  EXPECT_LT(longest.load(), 1000);
+}
+
 TEST_F(EngineTest, ReloadsAreSeenWholeByConcurrentQuestions) {
   const std::string withRule = "[Camera01]\nEventCount=1\n[Camera01Event00]\nType=50\nEnable=1\nAlwaysActivate=1\n"
                                "[Camera02]\nEventCount=1\n[Camera02Event00]\nType=50\nEnable=1\nAlwaysActivate=1\n";

@@ -4,6 +4,7 @@
 // outputs that go out off the event lock.
 #include <dirent.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "EventTestEnv.h"
+#include "cgi/CgiCameraCleanUp.h"
 #include "core/IPCamInfo.h"
 #include "daemon/DaemonWiring.h"
 #include "daemon/IPCamMonitor.h"
@@ -466,20 +468,32 @@ class CSlowOutputMonitor : public CIPCamMonitor {
     {
       std::lock_guard<std::mutex> g(m_mutex);
       m_calls.push_back(std::to_string(ch) + ":" + std::to_string(pin) + (on ? " on" : " off"));
+      m_began.push_back(std::chrono::steady_clock::now());
     }
-    for (int waited = 0; !m_released.load() && waited < 10000; waited += 5)
+    for (int waited = 0; !m_released.load() && waited < m_requestMs.load(); waited += 5)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   std::vector<std::string> Calls() {
     std::lock_guard<std::mutex> g(m_mutex);
     return m_calls;
   }
+  // When the first request for what began.
+  std::chrono::steady_clock::time_point Began(const std::string& what) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    for (size_t i = 0; i < m_calls.size(); ++i)
+      if (m_calls[i] == what) return m_began[i];
+    return std::chrono::steady_clock::time_point::max();
+  }
   void Release() { m_released = true; }
+  // Each request takes this long, unless released.
+  void SetRequestMs(int ms) { m_requestMs = ms; }
 
  private:
   std::mutex m_mutex;
-  std::vector<std::string> m_calls;  // guarded by m_mutex
+  std::vector<std::string> m_calls;                         // guarded by m_mutex
+  std::vector<std::chrono::steady_clock::time_point> m_began;  // guarded by m_mutex
   std::atomic<bool> m_released{false};
+  std::atomic<int> m_requestMs{10000};
 };
 
 class SlowOutputTest : public RegistryTest {
@@ -496,6 +510,19 @@ class SlowOutputTest : public RegistryTest {
     g_pIPCamMonitor = &m_monitor;
     ConnectCameraMonitor();
     for (int s = 0; s < NUM_OF_IO_SLOTS; ++s) g_OutputPinEnable[s] = 0;
+  }
+  // The engine on camera 1's motion rule switching options of camera 4,
+  // whose outputs 1 and 2 are registered and in use.
+  void StartWithCamera4(const std::string& rules) {
+    WriteRules(rules);
+    StartEngine();
+    IODevInfo camera;
+    camera.szName = "Camera 4";
+    camera.cam_id = 3;
+    camera.DOs[1].dwPinID = 60113;
+    camera.DOs[2].dwPinID = 60114;
+    m_engine.AddIODevice(camera);
+    g_OutputPinEnable[3] = 0x6;
   }
   CSlowOutputMonitor m_slow;
 };
@@ -645,10 +672,11 @@ TEST_F(SlowOutputTest, StopCarriesOutTheQueuedOutputsAndEndsTheLanes) {
 
   m_slow.SetMotionValue(0, 1);
   m_engine.HandleSignalLost();
-  m_slow.SetMotionValue(0, 0);
-  m_engine.HandleSignalLost();
+  // The "on" under way first: one not yet sent would give way to the "off".
   for (int waited = 0; m_slow.Calls().empty() && waited < 10000; waited += 5)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  m_slow.SetMotionValue(0, 0);
+  m_engine.HandleSignalLost();
   EXPECT_EQ(ThreadsNamed("event-action"), 1) << "the camera's lane";
   std::thread release([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -664,4 +692,207 @@ TEST_F(SlowOutputTest, StopCarriesOutTheQueuedOutputsAndEndsTheLanes) {
   m_engine.HandleSignalLost();
   ASSERT_TRUE(m_engine.WaitActionsDone(10000));
   EXPECT_EQ(m_slow.Calls().back(), "3:1 on");
+}
+
+// A 4 s motion storm (40 beginnings and ends) on camera 1, whose light is
+// an output of camera 4 taking 250 ms a request, then camera 2's alarm on
+// another output of camera 4: the alarm's "on" goes out within a second and
+// the light ends off.
+TEST_F(SlowOutputTest, AMotionStormDelaysTheNextAlarmByOneRequestAtMost) {
+  CNotifyActionFactoryOverride real([](ACTION_TYPE) -> INotifyAction* { return nullptr; });
+  m_slow.SetRequestMs(250);
+  StartWithCamera4("[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+                   "ActionCount=1\nActionType00=1\nActionOption00=(Camera 4)DO1 (Output 1)\n"
+                   "[Camera02]\nEventCount=1\n[Camera02Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+                   "ActionCount=1\nActionType00=1\nActionOption00=(Camera 4)DO2 (Output 2)\n");
+
+  for (int n = 0; n < 40; ++n) {
+    m_slow.SetMotionValue(0, 1);
+    m_engine.HandleSignalLost();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    m_slow.SetMotionValue(0, 0);
+    m_engine.HandleSignalLost();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const auto alarm = std::chrono::steady_clock::now();
+  m_slow.SetMotionValue(1, 1);
+  m_engine.HandleSignalLost();
+  for (int waited = 0; m_slow.Began("3:2 on") == std::chrono::steady_clock::time_point::max() && waited < 30000;
+       waited += 5)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const long long late =
+      std::chrono::duration_cast<std::chrono::milliseconds>(m_slow.Began("3:2 on") - alarm).count();
+  ASSERT_TRUE(m_engine.WaitActionsDone(60000));
+  const std::vector<std::string> calls = m_slow.Calls();
+  printf("after a storm of 80 switches: %zu requests; the alarm's \"on\" %lld ms after it fired\n", calls.size(),
+         late);
+  EXPECT_LT(late, 1000);
+  std::vector<std::string> light;
+  for (const std::string& c : calls)
+    if (c.rfind("3:1 ", 0) == 0) light.push_back(c);
+  ASSERT_FALSE(light.empty());
+  EXPECT_EQ(light.back(), "3:1 off");
+  m_slow.SetMotionValue(1, 0);
+  m_engine.HandleSignalLost();
+}
+
+// The daemon's stop behind a camera of 4 s a request, just after a storm:
+// the light's last state, "off", goes out, and the stop keeps to its 20 s.
+TEST_F(SlowOutputTest, StopAfterAStormEndsWithTheLastStateWithinItsBound) {
+  CNotifyActionFactoryOverride real([](ACTION_TYPE) -> INotifyAction* { return nullptr; });
+  m_slow.SetRequestMs(4000);
+  StartWithCamera4("[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+                   "ActionCount=1\nActionType00=1\nActionOption00=(Camera 4)DO1 (Output 1)\n");
+  m_slow.SetMotionValue(0, 1);
+  m_engine.HandleSignalLost();
+  for (int waited = 0; m_slow.Calls().empty() && waited < 10000; waited += 5)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int n = 0; n < 10; ++n) {
+    m_slow.SetMotionValue(0, 0);
+    m_engine.HandleSignalLost();
+    m_slow.SetMotionValue(0, 1);
+    m_engine.HandleSignalLost();
+  }
+  m_slow.SetMotionValue(0, 0);
+  m_engine.HandleSignalLost();
+  const auto begin = std::chrono::steady_clock::now();
+  EXPECT_TRUE(m_engine.Stop());
+  const long long took =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
+  const std::vector<std::string> calls = m_slow.Calls();
+  printf("stop took %lld ms after %zu requests\n", took, calls.size());
+  EXPECT_LT(took, 20500);
+  EXPECT_EQ(calls, (std::vector<std::string>{"3:1 on", "3:1 off"}));
+}
+
+namespace {
+
+// Camera 1's motion rules, numbered from 0 in the order given: each an
+// output option for camera 4 ("DO1" or "DO1;DO2").
+std::string MotionRulesOfCamera1(const std::vector<std::string>& outputs) {
+  std::string text = "[Camera01]\nEventCount=" + std::to_string(outputs.size()) + "\n";
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    std::string option;
+    for (size_t at = 0; at <= outputs[i].size();) {
+      size_t end = outputs[i].find(';', at);
+      if (end == std::string::npos) end = outputs[i].size();
+      option += std::string(option.empty() ? "" : ";") + "(Camera 4)" + outputs[i].substr(at, end - at) + " (Output)";
+      at = end + 1;
+    }
+    text += "[Camera01Event0" + std::to_string(i) + "]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+            "ActionCount=1\nActionType00=1\nActionOption00=" + option + "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+// A save that numbers the rules afresh while camera 1's motion lasts: a
+// kept rule is known by what it is, keeps its state and its outputs; only
+// the rule truly gone ends, and an output it shares with a kept rule stays
+// on, the kept rule having the last word.
+TEST_F(SlowOutputTest, AReloadKnowsARenumberedRuleByWhatItIs) {
+  CNotifyActionFactoryOverride real([](ACTION_TYPE) -> INotifyAction* { return nullptr; });
+  m_slow.Release();
+  struct Case {
+    const char* what;
+    std::vector<std::string> before, after;
+    std::vector<std::string> last;  // each output's last word after the reload ("" untouched)
+    std::vector<std::string> atEnd;  // the motion's end
+  } cases[] = {
+      {"the first of two deleted", {"DO1", "DO2"}, {"DO2"}, {"3:1 off", ""}, {"3:2 off"}},
+      {"the first of two deleted, the light shared", {"DO1", "DO1;DO2"}, {"DO1;DO2"}, {"on", ""},
+       {"3:1 off", "3:2 off"}},
+      {"the two swapped", {"DO1", "DO2"}, {"DO2", "DO1"}, {"", ""}, {"3:1 off", "3:2 off"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!m_engine.GetNotifyAction(1)) StartWithCamera4(MotionRulesOfCamera1(c.before));
+    WriteRules(MotionRulesOfCamera1(c.before));
+    ASSERT_TRUE(m_engine.LoadEventAction("eventaction.ini"));
+    m_slow.SetMotionValue(0, 1);
+    m_engine.HandleSignalLost();
+    ASSERT_TRUE(m_engine.WaitActionsDone(10000));
+    size_t seen = m_slow.Calls().size();
+    WriteRules(MotionRulesOfCamera1(c.after));
+    ASSERT_TRUE(m_engine.LoadEventAction("eventaction.ini"));
+    m_engine.HandleSignalLost();
+    ASSERT_TRUE(m_engine.WaitActionsDone(10000));
+    std::vector<std::string> calls = m_slow.Calls();
+    calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(seen));
+    for (int pin = 1; pin <= 2; ++pin) {
+      std::string last;
+      for (const std::string& call : calls)
+        if (call.rfind("3:" + std::to_string(pin) + " ", 0) == 0) last = call;
+      const std::string& want = c.last[static_cast<size_t>(pin - 1)];
+      // "on": untouched or switched off and on again, ending on.
+      if (want == "on")
+        EXPECT_TRUE(last.empty() || last == "3:" + std::to_string(pin) + " on") << "output " << pin << ": " << last;
+      else
+        EXPECT_EQ(last, want) << "output " << pin;
+    }
+    seen = m_slow.Calls().size();
+    m_slow.SetMotionValue(0, 0);
+    m_engine.HandleSignalLost();
+    ASSERT_TRUE(m_engine.WaitActionsDone(10000));
+    calls = m_slow.Calls();
+    calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(seen));
+    std::sort(calls.begin(), calls.end());
+    EXPECT_EQ(calls, c.atEnd) << "the kept rule's end";
+  }
+}
+
+// The camera clean-up of channel 2's model change numbers camera 4's input
+// rule from 01 to 00 while its input is held (a door left open): the rule
+// keeps its event, nothing fires, and the door's closing is its one end.
+TEST_F(RegistryTest, TheCameraCleanUpUnderAHeldInputFiresNothing) {
+  WriteDevices(kCameras, kBoxes);
+  WriteRules("[DigitalInput]\nEventCount=2\n"
+             "[DigitalInputEvent00]\nType=200\nEnable=1\nModule=Camera 2\nPin=3\nAlwaysActivate=1\n"
+             "ActionCount=1\nActionType00=4\nActionOption00=hall\n"
+             "[DigitalInputEvent01]\nType=200\nEnable=1\nModule=Camera 4\nPin=2\nAlwaysActivate=1\n"
+             "ActionCount=1\nActionType00=4\nActionOption00=door\n");
+  m_status.UpdateDINum(3, 4);
+  ASSERT_TRUE(m_engine.Initialize());
+  ASSERT_TRUE(m_engine.Start());
+  ASSERT_EQ(m_engine.GetDigitalInputRules().size(), 2u);
+  g_statInfo.g_dwDIAlert[3] = 0x4;
+  m_engine.HandleDigitalInput();
+  EXPECT_EQ(TakeFired(), std::vector<std::string>{"door 1"});
+
+  bool eventChanged = false, scheduleChanged = false;
+  CheckEventAndSchedule(1, eventChanged, scheduleChanged, true, true, true, true);
+  ASSERT_TRUE(eventChanged);
+  const std::string rules = vigiltest::ReadFile(m_root.Path("/etc/nvr/eventaction.ini"));
+  ASSERT_NE(rules.find("DigitalInputEvent00]\n"), std::string::npos);
+  ASSERT_EQ(rules.find("Module=Camera 2"), std::string::npos) << rules;
+  ASSERT_TRUE(m_engine.LoadEventAction("eventaction.ini"));
+  m_engine.HandleDigitalInput();
+  EXPECT_EQ(TakeFired(), std::vector<std::string>{}) << "nothing ended or begun";
+  g_statInfo.g_dwDIAlert[3] = 0;
+  m_engine.HandleDigitalInput();
+  EXPECT_EQ(TakeFired(), std::vector<std::string>{"door 0"});
+}
+
+// A save inside the daily report's minute that moves the report to another
+// section: the day's report has gone, and does not go again.
+TEST_F(EngineTest, ARenumberingSaveInTheReportsMinuteSendsOneReport) {
+  const std::string report =
+      "Type=104\nEnable=1\nAlwaysActivate=1\nExecTimeHour=7\nExecTimeMinute=15\n"
+      "ActionCount=1\nActionType00=0\nActionOption00=Ann\n";
+  const std::string power = "Type=108\nEnable=1\n";  // no default power-on rule
+  vigiltest::WriteFile(m_root.Path("/tmp/nvr_poweron"), "");
+  WriteRules("[System]\nEventCount=3\n[SystemEvent00]\nType=106\nEnable=1\nAlwaysActivate=1\n"
+             "[SystemEvent01]\n" + report + "[SystemEvent02]\n" + power);
+  StartEngine();
+  SetTimeOfDay(7, 15, 10);
+  m_engine.HandleSystemEvent();
+  ASSERT_EQ(GetRecordedTriggers().size(), 1u);
+  WriteRules("[System]\nEventCount=2\n[SystemEvent00]\n" + report + "[SystemEvent01]\n" + power);
+  ASSERT_TRUE(m_engine.LoadEventAction("eventaction.ini"));
+  SetTimeOfDay(7, 15, 40);
+  m_engine.HandleSystemEvent();
+  SetTimeOfDay(7, 16, 10);
+  m_engine.HandleSystemEvent();
+  EXPECT_EQ(GetRecordedTriggers().size(), 1u) << "one report";
 }

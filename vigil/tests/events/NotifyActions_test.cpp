@@ -105,6 +105,9 @@ TEST_F(ActionTest, DigitalOutputFollowsItsEventOnOutputsInUse) {
                          "(IOBox 51000)DO40",
                          TRUE);
   action.Trigger(start);
+  // Sent before the end fires: a start not yet sent would give way to it.
+  ASSERT_TRUE(m_engine.WaitActionsDone(10000));
+  EXPECT_TRUE(fake.WaitFor([&] { return fake.OutputCommands().size() == 1; }));
   EventDesc end = start;
   end.bEnable = FALSE;
   action.Trigger(end);

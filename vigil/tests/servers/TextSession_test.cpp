@@ -501,6 +501,43 @@ TEST_F(TextSessionTest, SerialBoxRelay) {
   }
 }
 
+// A box connection to a box that does not answer takes the connect's whole
+// wait (5 s): the keep-alive sent behind it is answered at once, as the live
+// view's rule (3 s, then 3 s more) needs, and the connection's own answer
+// still comes, after it.
+TEST_F(TextSessionTest, ADeadBoxHoldsUpNoOtherAnswer) {
+  ShortBoxWaits waits;
+  PosTimings t = GetPosTimings();
+  t.syncConnectMs = 5000;
+  SetPosTimings(t);
+  LoginResult admin = LoginAs("admin");
+  ASSERT_EQ(200, admin.reply.code);
+  CQvspClient& c = *admin.conn;
+  vigiltest::CFakeSerialBox dead;
+  ASSERT_TRUE(dead.Ok());
+  ASSERT_TRUE(dead.Stop("DATA"));
+  ASSERT_TRUE(dead.Stop("BEAT"));
+
+  const auto begin = std::chrono::steady_clock::now();
+  ASSERT_TRUE(c.Send(BoxRequest("TEXTCONNECT", dead)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the box's connect under way
+  const auto asked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(c.Send("KEEPALIVE QVTEXTSESSION/1.0 \r\nContent-Length:0\r\n\r\n"));
+  const std::string first = Next(c, 10000);
+  const long long answered =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked).count();
+  m_clock.Advance(t.syncConnectMs + 1000);  // the connect's wait runs out
+  const std::string second = Next(c, 15000);
+  const long long connectEnded =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
+  printf("keep-alive answered %lld ms after it was sent; the dead box's answer %lld ms after the connect\n",
+         answered, connectEnded);
+  EXPECT_EQ(Ack(true, "KEEPALIVE"), first);
+  EXPECT_LT(answered, 1000);
+  EXPECT_EQ(Ack(false, "TEXTCONNECT"), second);
+  EXPECT_TRUE(m_server->CheckUserSession(admin.session));
+}
+
 TEST_F(TextSessionTest, ViewerThatStopsReadingStallsNoOne) {
   TextSessionTimings t;
   t.cycleMs = 1;
