@@ -321,6 +321,7 @@ class CH264Player : public clientkit::CQvThread {
   // The login's session, sent with every playback request.
   void SetSessionNo(DWORD no) { m_dwSessionNo = no; }
   void SetUserAccount(const std::string& user, const std::string& password);
+  void GetUserAccount(std::string& user, std::string& password) const;
   // The application's local record index, kept for the engine's owner;
   // playback does not consult it.
   void SetRecordDb(CQvDb* db) { m_pRecordDb = db; }

@@ -52,6 +52,12 @@ void CH264Player::SetUserAccount(const std::string& user, const std::string& pas
   m_strPassword = password;
 }
 
+void CH264Player::GetUserAccount(std::string& user, std::string& password) const {
+  clientkit::CCritSecLock lock(m_infoLock);
+  user = m_strUser;
+  password = m_strPassword;
+}
+
 clientkit::CDateTime CH264Player::GetBeginDateTime() const {
   clientkit::CCritSecLock lock(m_infoLock);
   return m_tBegin;
