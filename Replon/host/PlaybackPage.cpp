@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "clientkit/ui/SliderClick.h"
+
 namespace replon {
 
 using clientkit::ArgLong;
@@ -127,6 +129,7 @@ class CPlaybackPage : public clientkit::CPageWindow {
     slider->setRange(0, maximum);
     slider->setEnabled(false);
     slider->setFocusPolicy(Qt::NoFocus);
+    clientkit::GoToPointOnClick(slider);
     const std::string n = name;
     // A drag seeks as it goes; its drop, a click on the groove or a key
     // seeks where the slider stands then.

@@ -30,6 +30,7 @@
 #include "Replon/viewer/ViewerText.h"
 #include "clientkit/res/QvTrans.h"
 #include "clientkit/ui/QtUiServices.h"
+#include "clientkit/ui/SliderClick.h"
 
 namespace replon {
 
@@ -293,6 +294,7 @@ void CViewerDlg::BuildWindow() {
   for (const auto& t : m_trackbars) {
     const std::string name = t.first;
     QSlider* s = t.second;
+    ck::GoToPointOnClick(s);
     QObject::connect(s, &QSlider::sliderMoved, m_pWindow.get(), [this, name](int pos) { OnSliderRequest(name, 5, pos); });
     QObject::connect(s, &QSlider::sliderReleased, m_pWindow.get(),
                      [this, name, s] { OnSliderRequest(name, 4, s->sliderPosition()); });

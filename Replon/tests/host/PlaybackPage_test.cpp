@@ -247,6 +247,22 @@ TEST(PlaybackPage, TheTimelineSeeksAsItIsDraggedAndDropped) {
   EXPECT_TRUE(timeline->isEnabled());
 }
 
+// A click on the groove, away from the handle, seeks to the point clicked
+// (not a page step towards it).
+TEST(PlaybackPage, AClickOnTheTimelinesGrooveGoesToThatPoint) {
+  Page page;
+  QSlider* timeline = page.Slider("TRACKBAR_TIMELINE");
+  ASSERT_NE(timeline, nullptr);
+  timeline->setEnabled(true);
+  page.control->Page()->resize(1000, 760);
+  const QPoint at(timeline->width() * 3 / 4, timeline->height() / 2);
+  SliderMouse(timeline, QEvent::MouseButtonPress, at);
+  SliderMouse(timeline, QEvent::MouseButtonRelease, at);
+  EXPECT_GT(timeline->value(), 650);
+  EXPECT_LT(timeline->value(), 850);
+  EXPECT_EQ(page.LastCall(), "OnSliderRequest TRACKBAR_TIMELINE 4 " + std::to_string(timeline->value()));
+}
+
 // The status strip shows the control's seven texts, unescaped.
 TEST(PlaybackPage, TheStatusStripShowsTheControlsTexts) {
   EXPECT_EQ(clientkit::PageText("a &amp; b &lt;&gt; &apos;&quot; &#x00e9;&#x4e2d; &bogus; &#xzz;"),
