@@ -17,7 +17,9 @@ void CSessionRegain::Stop() {
     m_shared->stop = true;
   }
   if (m_shared) m_shared->wake.notify_all();
-  if (m_thread.joinable()) m_thread.join();
+  // An attempt under way may wait on a recorder that does not answer: it
+  // ends alone, touching only what it shares, and posts nothing now.
+  if (m_thread.joinable()) m_thread.detach();
   m_shared.reset();
 }
 
@@ -34,10 +36,15 @@ void CSessionRegain::Run(std::shared_ptr<Shared> shared, Account account, Poster
     client.SetTimings(account.timings);
     QvppLoginInfo info;
     const int result = client.Login(url, account.user, account.password, info);
-    // A refusal is the recorder's word on the account: the user logs in.
-    if (result > 0) return;
+    // The account refused (no such user, a wrong password, login denied)
+    // is the recorder's word: the user logs in. Anything else (no answer
+    // yet, 600; the recorder full) is tried again.
+    if (result == 601 || result == 602 || result == 605) return;
     if (result != 0) continue;
     const int kind = client.ServerKind();
+    // Posted under the lock: once Stop has set the flag nothing is posted.
+    std::lock_guard<std::mutex> lock(shared->mu);
+    if (shared->stop) return;
     post([shared, granted, info, kind] {
       {
         std::lock_guard<std::mutex> lock(shared->mu);

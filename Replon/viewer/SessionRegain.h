@@ -1,11 +1,14 @@
 // CSessionRegain: after a lost recorder closed the playback session, logs
 // the account it had in again on a worker, one attempt after another, until
-// the recorder answers. The granted login is handed to the user-interface
-// thread through the poster; nothing of the application is touched here.
+// the recorder answers or refuses the account. The granted login is handed
+// to the user-interface thread through the poster; nothing of the
+// application is touched here.
 //
 // Threads: Start, Stop and the destructor on the user-interface thread; the
-// attempts on the worker. The worker and what it posts share the state
-// they touch, and a stopped regain's late post does nothing.
+// attempts on the worker. Stop does not wait for an attempt under way (a
+// recorder that does not answer would freeze the window): the worker ends
+// alone with what it shares, and after Stop nothing is posted, and what
+// was posted before does nothing.
 #pragma once
 
 #include <condition_variable>
@@ -40,7 +43,7 @@ class CSessionRegain {
 
   // Starts the attempts (a running regain is stopped first).
   void Start(const Account& account, Granted granted);
-  // Ends the attempts; waits for the one under way.
+  // Ends the attempts (one under way finishes alone).
   void Stop();
   bool Running() const { return m_thread.joinable(); }
 
