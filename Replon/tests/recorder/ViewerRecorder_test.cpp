@@ -251,17 +251,9 @@ TEST_F(ViewerRig, LogsInPlaysToTheEndAndLosesTheRecorder) {
 TEST_F(ViewerRig, ARecorderStoppedAndGoingOnLogsInAgainAndPlaysOnByItself) {
   CRecorderRig rig(60);
   if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
-  rig.AddCamera(1, Transport::kTcp, rig.AddServer());
-  rig.WriteConfig();
-  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
-  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
-  std::this_thread::sleep_for(std::chrono::seconds(20));
-  rig.daemon.Signal(SIGINT);
-  ASSERT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
-  const std::vector<RecordedFile> files = rectest::ChannelFiles(rig.Store(), 0, false);
-  ASSERT_FALSE(files.empty());
-  rig.daemon.SetOutputAside();
-  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  std::vector<RecordedFile> files;
+  ASSERT_NO_FATAL_FAILURE(recorderrun::Record(rig, rig.AddServer(), 1, 20, &files));
+  ASSERT_NO_FATAL_FAILURE(recorderrun::ServeAgain(rig));
   const int port = rig.daemon.playbackPort;
 
   std::unique_ptr<Page> page = MakePage(port);
