@@ -8,6 +8,7 @@
 
 #include "Replon/app/ReplonApp.h"
 #include "Replon/engine/H264Player.h"
+#include "Replon/net/QVPPClient.h"
 #include "Replon/viewer/ServerLogin.h"
 #include "Replon/viewer/ViewerDlg.h"
 #include "Replon/viewer/ViewerEngine.h"
@@ -77,8 +78,16 @@ void CViewerDlg::OnRegained(const QvppLoginInfo& info, int serverKind, const std
                             const std::string& password, const LostRange& lost) {
   CReplonApp& app = ReplonApp();
   ServerEntry* entry = app.GetCurrentServer();
-  // Logged in by hand meanwhile: that session stands.
-  if (entry == nullptr || entry->loggedIn) return;
+  // Logged in by hand meanwhile: that session stands, this one goes.
+  if (entry == nullptr || entry->loggedIn) {
+    if (entry != nullptr) {
+      CQVPPClient client;
+      client.SetPort(static_cast<int>(entry->port));
+      client.SetTimings(entry->timings);
+      client.Logout("qvpp://" + entry->address + "/", info.sessionNo);
+    }
+    return;
+  }
   ApplyPlaybackLogin(m_nInstance, serverKind, info, user, password);
   if (m_bLostBoxOpen) {
     m_bRegained = true;
