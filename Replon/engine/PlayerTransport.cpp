@@ -301,7 +301,10 @@ bool CH264Player::PreviousPicture(int ch, int32_t& time) {
 
 void CH264Player::OnCmdStepForward(int jump) {
   if (jump > 0) {
-    if (m_nPlayTime.load() + jump > m_nEndTime.load()) {
+    if (m_nPlayTime.load() + jump > m_nEndTime.load() && ReachesUnlisted()) {
+      // Past a range still being recorded: its newest picture there is.
+      OnCmdSeek(true, m_nEndTime.load());
+    } else if (m_nPlayTime.load() + jump > m_nEndTime.load()) {
       m_nPlayState = 0;
       OnCmdStop(-1);
     } else {

@@ -1,6 +1,6 @@
 // A range reaching into the minutes the real recorder is still writing:
-// played up to its listed end, or a drop past it, holds at the last
-// picture there is; once the recorder has closed the next file, play goes
+// played up to its listed end, a drop past it or Next past its end holds
+// at the last picture there is; once the recorder has closed the next file, play goes
 // on into it. The recorder cuts a file when its camera goes silent, so the
 // test closes files by stopping the camera's stream.
 #include <gtest/gtest.h>
@@ -103,6 +103,12 @@ TEST(PlayerNewestMinutes, PlayedToTheListedEndItHoldsThenGoesOnIntoTheFileClosed
   EXPECT_EQ(1, player.GetPlayState());
   EXPECT_EQ(last, player.GetPlayTime());
   EXPECT_EQ(last, player.GetShownTime(0));
+  // So does Next past the range's end.
+  player.SkipForward(10 * 60000);
+  player.RunCommands();
+  TickUntil(player, clock, [] { return false; }, 10);
+  EXPECT_EQ(1, player.GetPlayState());
+  EXPECT_EQ(last, player.GetPlayTime());
 
   // The second file closes; play goes on into it.
   rig.StopServer(server);
