@@ -253,7 +253,9 @@ void CH264Player::OnPlayedOut() {
   const int ch = StepChannel();
   int32_t last = -1;
   if (ch >= 0) {
-    // Sought past the data, the last pictures decoded are not shown yet.
+    // Sought past the data, the last pictures decoded are not shown yet;
+    // the decoder may still be putting them out.
+    WaitDecoder(ch);
     clientkit::CCritSecLock lock(m_decoded[ch].lock);
     std::deque<FrameRecord>& list = m_decoded[ch].frames;
     if (!list.empty()) {
