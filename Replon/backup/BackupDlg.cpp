@@ -28,6 +28,49 @@ ck::CDateTime PlusMs(const ck::CDateTime& t, int ms) {
   return t + ck::CDateTimeSpan(0, 0, 0, ms / 1000, ms % 1000);
 }
 
+// Seconds of a span, at least 1.
+long long Seconds(const CDateTimeSpan& span) {
+  const long long s = static_cast<long long>(span.GetTotalSeconds());
+  return s > 0 ? s : 1;
+}
+
+// The bytes of the range's files that the backup's cut drops: each file
+// (an item of its camera's record log) is sent whole and cut to the range
+// afterwards, which keeps about its share inside the range. False when the
+// record logs cannot be read (the whole files are the estimate then).
+bool OutsideTheRange(CQVPPClient& client, const std::string& url, DWORD session, const CDateTime& start,
+                     const CDateTime& end, uint64_t mask, uint64_t& outside) {
+  outside = 0;
+  // The recorder answers a day's record log once the session has its days.
+  std::vector<DayLogEntry> days;
+  if (!client.GetDayLogs2(url, session, days)) return false;
+  const CDateTime first(start.GetYear(), start.GetMonth(), start.GetDay(), 0, 0, 0);
+  for (DayLogEntry& log : days) {
+    if (log.m_Date < first || !(log.m_Date < end)) continue;
+    if (!client.GetRecLog(url, session, log)) return false;
+    for (int c = 0; c < kDayLogSlots; ++c) {
+      if (!((mask >> c) & 1)) continue;
+      for (const RecordLogItem& file : log.m_RecLog[c]) {
+        if (!(file.startTime < end) || !(start < file.endTime)) continue;
+        const CDateTime from = file.startTime < start ? start : file.startTime;
+        const CDateTime to = end < file.endTime ? end : file.endTime;
+        const long long whole = Seconds(file.endTime - file.startTime), kept = Seconds(to - from);
+        if (kept >= whole) continue;
+        // The file's own size: asked for a second in its middle, away
+        // from the files before and after it.
+        const CDateTime middle = file.startTime + CDateTimeSpan(0, 0, 0, static_cast<int>(whole / 2));
+        uint64_t size = 0;
+        if (!client.QueryRecSize(url, session, middle, middle + CDateTimeSpan(0, 0, 0, 1), uint64_t{1} << c, false,
+                                 size)) {
+          return false;
+        }
+        outside += size - size * static_cast<uint64_t>(kept) / static_cast<uint64_t>(whole);
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 BackupDlgSource BackupSourceFromApp(int instance) {
@@ -179,9 +222,14 @@ long long CBackupDlg::OnCalculateSize() {
     CQVPPClient client;
     client.SetPort(static_cast<int>(m_src.port));
     client.SetTimings(m_src.timings);
+    const std::string url = "qvpp://" + m_src.address + "/";
     uint64_t size = 0;
-    if (client.QueryRecSize("qvpp://" + m_src.address + "/", m_src.session, m_start, m_end, m_cameraMask, true, size)) {
+    if (client.QueryRecSize(url, m_src.session, m_start, m_end, m_cameraMask, true, size)) {
       total = size;
+      // The backup cuts its files to the range: the estimate is the cut's.
+      uint64_t outside = 0;
+      if (OutsideTheRange(client, url, m_src.session, m_start, m_end, m_cameraMask, outside) && outside < total)
+        total -= outside;
     }
   } else {
     total = GetExecutableEnvironmentSize(m_src.languageCode);

@@ -20,6 +20,7 @@
 #include "Replon/backup/BackupText.h"
 #include "clientkit/platform/UiServices.h"
 #include "clientkit/res/QvTrans.h"
+#include "clientkit/ui/TypedEdit.h"
 
 namespace replon {
 
@@ -55,10 +56,10 @@ bool ShowBackupDialog(CBackupDlg& model, QWidget* parent) {
   dlg.setWindowTitle(Tr("Backup Dialog"));
   auto* top = new QVBoxLayout(&dlg);
   auto* range = new QGridLayout();
-  auto* startDate = Named(new QDateEdit(&dlg), "startDate");
-  auto* startTime = Named(new QTimeEdit(&dlg), "startTime");
-  auto* endDate = Named(new QDateEdit(&dlg), "endDate");
-  auto* endTime = Named(new QTimeEdit(&dlg), "endTime");
+  auto* startDate = Named(new clientkit::CTypedEdit<QDateEdit>(&dlg), "startDate");
+  auto* startTime = Named(new clientkit::CTypedEdit<QTimeEdit>(&dlg), "startTime");
+  auto* endDate = Named(new clientkit::CTypedEdit<QDateEdit>(&dlg), "endDate");
+  auto* endTime = Named(new clientkit::CTypedEdit<QTimeEdit>(&dlg), "endTime");
   startTime->setDisplayFormat(QStringLiteral("HH:mm:ss"));
   endTime->setDisplayFormat(QStringLiteral("HH:mm:ss"));
   const QDateTime s = ToQt(model.m_startPick), e = ToQt(model.m_endPick);

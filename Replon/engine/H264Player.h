@@ -321,6 +321,7 @@ class CH264Player : public clientkit::CQvThread {
   // The login's session, sent with every playback request.
   void SetSessionNo(DWORD no) { m_dwSessionNo = no; }
   void SetUserAccount(const std::string& user, const std::string& password);
+  void GetUserAccount(std::string& user, std::string& password) const;
   // The application's local record index, kept for the engine's owner;
   // playback does not consult it.
   void SetRecordDb(CQvDb* db) { m_pRecordDb = db; }
@@ -360,6 +361,8 @@ class CH264Player : public clientkit::CQvThread {
   // lists closed files only, so this falls short of the end time while the
   // newest minutes are still being written.
   int GetListedEndTime() const { return m_nListedEnd.load(); }
+  // Every open channel has played out what it was given (forward).
+  bool IsAtDataEnd() const;
   int GetPlayState() const { return m_nPlayState.load(); }
   int GetEngineState() const { return m_nEngineState.load(); }
   int GetPlayMode() const { return m_nPlayMode.load(); }
@@ -512,6 +515,17 @@ class CH264Player : public clientkit::CQvThread {
   bool NextPicture(int ch, bool anew, int32_t& time);
   bool PreviousPicture(int ch, int32_t& time);
   void OnCmdSeek(bool precise, int time);
+  // Forward play ran out of data: a recorder's range that reaches into the
+  // minutes still being written asks the recorder's listing again and plays
+  // on into what closed since, or holds at the last picture; anything else
+  // stops.
+  void OnPlayedOut();
+  // A recorder's range whose end lies in the newest minutes and whose
+  // listing fell short of it.
+  bool ReachesUnlisted() const;
+  // Each open channel listed again from the clock on; true when any of
+  // them now holds more than before (it plays on from there).
+  bool RelistRange();
   void OnCmdSetOption(int kind, intptr_t value);
   void OnCmdDropAudio(bool drop, int ch);
   void OnCmdCloseChannel(int ch);

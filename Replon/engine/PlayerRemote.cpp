@@ -11,6 +11,19 @@
 
 namespace replon {
 
+namespace {
+
+// ms from begin to the end of the newest file the source was listed.
+int32_t ListedMs(const CRmtFileDataSource& src, const CDateTime& begin, const CDateTime& end, int32_t rangeMs) {
+  if (src.m_vH264File.empty()) return 0;
+  const CDateTime newest = src.m_vH264File.back().endDateTime;
+  if (newest >= end) return rangeMs;
+  if (newest <= begin) return 0;
+  return static_cast<int32_t>((newest - begin).GetTotalSeconds() * 1000);
+}
+
+}  // namespace
+
 void CH264Player::SetServerInfo(bool remote, const std::string& address, int port) {
   clientkit::CCritSecLock lock(m_infoLock);
   m_bRemote = remote;
@@ -37,6 +50,12 @@ void CH264Player::SetUserAccount(const std::string& user, const std::string& pas
   clientkit::CCritSecLock lock(m_infoLock);
   m_strUser = user;
   m_strPassword = password;
+}
+
+void CH264Player::GetUserAccount(std::string& user, std::string& password) const {
+  clientkit::CCritSecLock lock(m_infoLock);
+  user = m_strUser;
+  password = m_strPassword;
 }
 
 clientkit::CDateTime CH264Player::GetBeginDateTime() const {
@@ -155,10 +174,7 @@ void CH264Player::OnCmdOpenPlayback(PlaybackRequest* heap) {
       PostToVideo(kMsgNoRecording, static_cast<clientkit::WPARAM>(camera), 1);
       continue;
     }
-    const CDateTime newest = src->m_vH264File.back().endDateTime;
-    const int32_t listed = newest >= req.end ? rangeMs
-                           : newest <= req.begin ? 0
-                                                 : static_cast<int32_t>((newest - req.begin).GetTotalSeconds() * 1000);
+    const int32_t listed = ListedMs(*src, req.begin, req.end, rangeMs);
     if (AttachChannel(ch, std::move(src), rangeMs)) {
       m_pChannel[ch]->camera = camera;
       listedEnd = std::max(listedEnd, listed);
@@ -197,6 +213,106 @@ void CH264Player::OnCmdOpenPlayback(PlaybackRequest* heap) {
   if (req.wait) Done(opened);
   progress.SetProgress(1000);
   PostToNotify(kMsgSearchDone, 0, 0);
+}
+
+bool CH264Player::IsAtDataEnd() const {
+  bool any = false;
+  for (int ch = 0; ch < kPlayerChannels; ++ch) {
+    if (!IsChannelOpen(ch)) continue;
+    if (!m_pChannel[ch]->endOfData.load()) return false;
+    any = true;
+  }
+  return any && !m_bReverse.load();
+}
+
+bool CH264Player::ReachesUnlisted() const {
+  clientkit::CDateTime end;
+  {
+    clientkit::CCritSecLock lock(m_infoLock);
+    if (!m_bRemote) return false;
+    end = m_tEnd;
+  }
+  // The recorder lists a file once it is closed, every five minutes: one
+  // minute more for the closing and for the two clocks.
+  const bool newest = end > clientkit::CDateTime::GetPresentTime() - CDateTimeSpan(0, 0, 6, 0);
+  // Less than a second or two short is the last picture's own length.
+  return newest && m_nEndTime.load() - m_nListedEnd.load() > 2000;
+}
+
+void CH264Player::OnPlayedOut() {
+  if (!ReachesUnlisted() || m_bReverse.load()) {
+    m_nPlayState = 0;
+    OnCmdStop(-1);
+    return;
+  }
+  if (RelistRange()) return;
+  // Nothing closed since: the last picture stays, the clock at it, until
+  // play is asked again (which asks the recorder again).
+  m_nPlayState = 1;
+  OnCmdPause(-1);
+  const int ch = StepChannel();
+  int32_t last = -1;
+  if (ch >= 0) {
+    // Sought past the data, the last pictures decoded are not shown yet;
+    // the decoder may still be putting them out.
+    WaitDecoder(ch);
+    clientkit::CCritSecLock lock(m_decoded[ch].lock);
+    std::deque<FrameRecord>& list = m_decoded[ch].frames;
+    if (!list.empty()) {
+      m_lastFrame[ch] = std::move(list.back());
+      list.clear();
+    }
+    if (!m_lastFrame[ch].Empty()) last = m_lastFrame[ch].time;
+  }
+  if (last >= 0) {
+    SetClock(last);
+    m_nShowFrom = last;
+    m_nShownTime[ch] = last;
+  }
+  m_bRedraw = true;
+}
+
+bool CH264Player::RelistRange() {
+  PlaybackRequest req;
+  std::string server;
+  int port = 0;
+  {
+    clientkit::CCritSecLock lock(m_infoLock);
+    req = m_lastRequest;
+    server = m_strServer;
+    port = m_nPlaybackPort;
+  }
+  const int32_t rangeMs = m_nEndTime.load();
+  const int32_t from = m_nPlayTime.load();
+  int32_t listedEnd = m_nListedEnd.load();
+  bool more = false;
+  for (int ch = 0; ch < kPlayerChannels; ++ch) {
+    if (!IsChannelOpen(ch)) continue;
+    auto* old = dynamic_cast<CRmtFileDataSource*>(m_pChannel[ch]->source.get());
+    if (old == nullptr) continue;
+    const int camera = m_pChannel[ch]->camera;
+    std::unique_ptr<CRmtFileDataSource> src(new CRmtFileDataSource);
+    src->SetSessionNo(m_dwSessionNo.load());
+    src->SetServerMode(m_nServerMode.load());
+    src->Client().SetPort(port);
+    if (!src->Setup(server, req.begin, req.end, static_cast<DWORD>(camera))) continue;
+    const int32_t listed = ListedMs(*src, req.begin, req.end, rangeMs);
+    if (listed <= ListedMs(*old, req.begin, req.end, rangeMs) || listed <= from) continue;
+    if (req.cameraIdOffset) src->SetCameraID(static_cast<DWORD>(camera + 10000));
+    if (old->DropMode() != DS_Normal) src->SetDropFrameMode(old->DropMode());
+    if (!old->DropsAudio()) src->SetDropAudio(false);
+    src->Play();
+    FlushDecoder(ch);
+    FlushChannel(ch);
+    // The old frame stream closes with its source.
+    m_pChannel[ch]->source = std::move(src);
+    m_pChannel[ch]->endOfData = false;
+    SeekChannel(ch, from, true, true);
+    listedEnd = std::max(listedEnd, listed);
+    more = true;
+  }
+  m_nListedEnd = listedEnd;
+  return more;
 }
 
 }  // namespace replon

@@ -272,8 +272,7 @@ void CH264Player::OnTick() {
       if (m_bFastSearch) {
         m_msgQueue.Post(kCmdFastSearch, 0, 0, false);
       } else {
-        m_nPlayState = 0;
-        OnCmdStop(-1);
+        OnPlayedOut();
       }
     }
   }

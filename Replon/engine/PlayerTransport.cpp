@@ -301,7 +301,10 @@ bool CH264Player::PreviousPicture(int ch, int32_t& time) {
 
 void CH264Player::OnCmdStepForward(int jump) {
   if (jump > 0) {
-    if (m_nPlayTime.load() + jump > m_nEndTime.load()) {
+    if (m_nPlayTime.load() + jump > m_nEndTime.load() && ReachesUnlisted()) {
+      // Past a range still being recorded: its newest picture there is.
+      OnCmdSeek(true, m_nEndTime.load());
+    } else if (m_nPlayTime.load() + jump > m_nEndTime.load()) {
       m_nPlayState = 0;
       OnCmdStop(-1);
     } else {
@@ -328,7 +331,13 @@ void CH264Player::OnCmdStepForward(int jump) {
   // The next picture itself: stamped as they came, pictures lie a frame
   // interval apart only on average, and a burst's alike.
   int32_t next = 0;
-  if (ch >= 0 && NextPicture(ch, turning, next)) {
+  bool found = ch >= 0 && NextPicture(ch, turning, next);
+  // Past the last picture listed: what the recorder closed since.
+  if (!found && ch >= 0 && m_pChannel[ch]->endOfData.load() && ReachesUnlisted()) {
+    found = RelistRange() && NextPicture(ch, true, next);
+    if (!found) return;  // the last picture stays
+  }
+  if (found) {
     SetClock(std::min(next, m_nEndTime.load()));
     m_nShowFrom = m_nPlayTime.load();
     m_nStepShows = ch;
@@ -381,6 +390,9 @@ void CH264Player::OnCmdSeek(bool precise, int time) {
     m_pChannel[ch]->endOfData = false;
   }
   m_bReverse = false;
+  // Into minutes the range's listing did not reach: what closed since, or
+  // the last picture there is.
+  if (time > m_nListedEnd.load() && ReachesUnlisted()) OnPlayedOut();
 }
 
 void CH264Player::OnCmdSetOption(int kind, intptr_t value) {

@@ -1,10 +1,16 @@
 #include "Replon/host/PlaybackPage.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QLabel>
 #include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include "clientkit/ui/SliderClick.h"
 
 namespace replon {
 
@@ -82,6 +88,7 @@ class CPlaybackPage : public clientkit::CPageWindow {
     auto* top = new QVBoxLayout(this);
     QHBoxLayout* views = WordRow(kViews);
     // At the row's end, past its stretch.
+    views->addWidget(LoginButton());
     views->addWidget(NamedButton(kMinimize));
     views->addWidget(NamedButton(kPower));
     top->addLayout(views);
@@ -121,12 +128,47 @@ class CPlaybackPage : public clientkit::CPageWindow {
     return button;
   }
 
+  // The host's own (the page has no login word): the account typed goes
+  // to the control's UserLoginServer, as the page's script passes it.
+  CSkinButton* LoginButton() {
+    CSkinButton* button = AddButton("LOGIN", "Login", true);
+    QObject::connect(button, &QPushButton::clicked, this, [this] {
+      std::string user, password;
+      if (AskAccount(user, password))
+        m_control.Call("UserLoginServer", {CtlValue::String(user), CtlValue::String(password)});
+    });
+    return button;
+  }
+
+  bool AskAccount(std::string& user, std::string& password) {
+    QDialog dialog(this);
+    dialog.setObjectName("LoginAccount");
+    dialog.setWindowTitle("Login");
+    auto* form = new QFormLayout(&dialog);
+    auto* name = new QLineEdit(&dialog);
+    name->setObjectName("LoginUser");
+    auto* secret = new QLineEdit(&dialog);
+    secret->setObjectName("LoginPassword");
+    secret->setEchoMode(QLineEdit::Password);
+    form->addRow("User name:", name);
+    form->addRow("Password:", secret);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    user = name->text().toStdString();
+    password = secret->text().toStdString();
+    return true;
+  }
+
   QSlider* Slider(const char* name, int maximum) {
     auto* slider = new QSlider(Qt::Horizontal, this);
     slider->setObjectName(name);
     slider->setRange(0, maximum);
     slider->setEnabled(false);
     slider->setFocusPolicy(Qt::NoFocus);
+    clientkit::GoToPointOnClick(slider);
     const std::string n = name;
     // A drag seeks as it goes; its drop, a click on the groove or a key
     // seeks where the slider stands then.

@@ -6,7 +6,8 @@
 // button handler through the control's verb; the timeline and volume
 // sliders send their drags (DragToPosition) and drops (SeekToPosition) and
 // follow UpdateSliderPos unless the user holds them; the status strip shows
-// StatusWndChanged's seven texts. Every button is named as the control
+// StatusWndChanged's seven texts. Its own Login button asks for an
+// account and passes it to UserLoginServer. Every button is named as the control
 // names it and follows its ButtonStatusChanged ("BUTTON_SEEK" and
 // "BUTTON_VOLUME" the sliders).
 #pragma once

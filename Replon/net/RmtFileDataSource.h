@@ -35,6 +35,9 @@ class CRmtFileDataSource : public CFileDataSource {
   void GetOSDInfo(std::string& name, DWORD& osdFlag) override;
   void GetCameraID(int& id) override { id = static_cast<int>(m_dwCameraID); }
   bool JumpToNextIFrame() override { return false; }
+  // What the frame stream was told last, for a source that takes its place.
+  bool DropsAudio() const { return m_bDropAudio; }
+  DS_DropMode DropMode() const { return m_DropMode; }
 
  private:
   CQVPPClient m_client;

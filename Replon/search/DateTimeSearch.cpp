@@ -95,19 +95,27 @@ void CDateTimeSearch::Error(const std::string& text) {
 
 void CDateTimeSearch::Init() {
   ServerEntry* e = Server();
-  if (!e || !e->loggedIn || !SelectServer(m_svc.currentIndex())) return;
+  if (!e || !e->loggedIn) return;
+  // The recorder lists files as it closes them: a new opening asks again.
+  if (CQvRemoteDayLogs* logs = e->remotePlayback ? e->GetRemoteDayLogs() : nullptr) logs->m_bStructInit = FALSE;
+  if (!SelectServer(m_svc.currentIndex())) return;
   const DateTimeSearchMemory* m = m_svc.memory;
   if (!m || m->serverIndex != m_svc.currentIndex() || !(m->start < m->end)) return;
+  ChooseAgain(m->start, m->end, m->cameras);
+}
+
+bool CDateTimeSearch::ChooseAgain(const CDateTime& start, const CDateTime& end, const std::array<int, 64>& cameras) {
   for (size_t i = 0; i < m_dayList.size(); ++i) {
-    if (!OnSameDate(m_dayList[i].m_Date, m->start)) continue;
+    if (!OnSameDate(m_dayList[i].m_Date, start)) continue;
     ShowDay(static_cast<int>(i));
-    m_startTime = m_prevStart = m->start;
-    m_endTime = m_prevEnd = m->end;
-    m_cameraCheck = m->cameras;
-    for (int r = 0; r < 64; ++r) m_diagram.SetMark(r, m->cameras[r] != 0);
+    m_startTime = m_prevStart = start;
+    m_endTime = m_prevEnd = end;
+    m_cameraCheck = cameras;
+    for (int r = 0; r < 64; ++r) m_diagram.SetMark(r, cameras[r] != 0);
     ResetTimelineRange();
-    return;
+    return true;
   }
+  return false;
 }
 
 std::vector<std::pair<int, std::string>> CDateTimeSearch::ServerMenu() const {
@@ -208,7 +216,11 @@ void CDateTimeSearch::ShowDay(int index) {
   // The day's record files: only a channel that has some gets bars.
   ServerEntry* e = Server();
   CQvRemoteDayLogs* logs = e && e->remotePlayback ? e->GetRemoteDayLogs() : nullptr;
-  if (logs && index < static_cast<int>(logs->m_vDayLog.size())) logs->QueryRecordLog(index);
+  if (logs && index < static_cast<int>(logs->m_vDayLog.size())) {
+    // Asked again each time: files closed since get their bars.
+    logs->m_vDayLog[static_cast<size_t>(index)].m_bRecInit = FALSE;
+    logs->QueryRecordLog(index);
+  }
   m_diagram.ShowFirstRecording();
 }
 
@@ -231,9 +243,16 @@ void CDateTimeSearch::OnRefresh() {
   if (!e) return;
   if (CQvRemoteDayLogs* logs = e->remotePlayback ? e->GetRemoteDayLogs() : nullptr) logs->m_bStructInit = FALSE;
   const int remembered = m_svc.currentIndex();
+  const CDateTime start = m_startTime, end = m_endTime;
+  const std::array<int, 64> cameras = m_cameraCheck;
   m_nServerIndex = -1;
   m_nPrevCurrent = remembered;
-  SelectServer(remembered);
+  // The choice stays when its day is still listed, else it is cleared
+  // where it shows.
+  if (SelectServer(remembered) && !ChooseAgain(start, end, cameras)) {
+    m_cameraCheck.fill(0);
+    for (int r = 0; r < 64; ++r) m_diagram.SetMark(r, false);
+  }
   m_lastCheck = CDateTime::GetPresentTime();
 }
 
@@ -337,7 +356,8 @@ LRESULT CDateTimeSearch::OnTimelineMessage(UINT msg, WPARAM w, LPARAM l) {
     case kTlSelectCamera: {
       const int row = static_cast<int>(w);
       if (row < 0 || row >= 64) return 0;
-      if (l == 1 && LimitReached()) {
+      // A camera chosen already is no channel more.
+      if (l == 1 && m_cameraCheck[row] == 0 && LimitReached()) {
         if (!m_bLimitWarned) {
           m_bLimitWarned = true;
           Error(SearchText(kSearchTextMaxChannels));

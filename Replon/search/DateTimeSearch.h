@@ -149,6 +149,10 @@ class CDateTimeSearch {
 
  private:
   bool LimitReached() const;
+  // The range and cameras chosen again on the day of start, when the day
+  // list holds it; false otherwise.
+  bool ChooseAgain(const clientkit::CDateTime& start, const clientkit::CDateTime& end,
+                   const std::array<int, 64>& cameras);
   void CheckRange(bool timeoutOnly);
   void ShowDay(int index);
   void FillDayList();

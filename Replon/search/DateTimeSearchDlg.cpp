@@ -28,6 +28,7 @@
 #include "clientkit/platform/UiServices.h"
 #include "clientkit/render/RenderWidget.h"
 #include "clientkit/res/QvTrans.h"
+#include "clientkit/ui/TypedEdit.h"
 
 namespace replon {
 
@@ -79,47 +80,6 @@ class CNotationWnd : public QWidget {
   }
 };
 
-// A range field as the user types into it: a section filled by its
-// digits moves on by itself, so the separator typed after them ("21:11")
-// does not skip the next section; Return ends the field and goes on to
-// the next one rather than closing the dialog on a half-typed range.
-template <class Base>
-class CTypedEdit : public Base {
- public:
-  using Base::Base;
-
- protected:
-  void keyPressEvent(QKeyEvent* e) override {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-      m_bMovedOn = false;
-      this->interpretText();
-      emit this->editingFinished();
-      // The field's own next is its next section: the next field here.
-      this->QWidget::focusNextPrevChild(true);
-      e->accept();
-      return;
-    }
-    const QString t = e->text();
-    const bool digit = t.size() == 1 && t[0].isDigit();
-    const bool separator = t.size() == 1 && !t[0].isLetterOrNumber() && this->displayFormat().contains(t);
-    if (separator && m_bMovedOn) {
-      m_bMovedOn = false;
-      e->accept();
-      return;
-    }
-    const typename Base::Section before = this->currentSection();
-    Base::keyPressEvent(e);
-    m_bMovedOn = digit && this->currentSection() != before;
-  }
-  void focusInEvent(QFocusEvent* e) override {
-    m_bMovedOn = false;
-    Base::focusInEvent(e);
-  }
-
- private:
-  bool m_bMovedOn = false;
-};
-
 }  // namespace
 
 CDateTimeSearchDlg::CDateTimeSearchDlg(DateTimeSearchServices services, QWidget* parent, ck::HWND viewerWindow)
@@ -131,6 +91,9 @@ CDateTimeSearchDlg::CDateTimeSearchDlg(DateTimeSearchServices services, QWidget*
 }
 
 CDateTimeSearchDlg::~CDateTimeSearchDlg() {
+  // Hidden while whole: a field that loses its focus then still ends its
+  // edit here, not in a dialog half destroyed.
+  hide();
   m_search.ClosePreview();
   m_pPreview->StopThread();
   if (m_hwnd) ck::DestroyMessageWindow(m_hwnd);
@@ -222,13 +185,13 @@ void CDateTimeSearchDlg::BuildWindow() {
     ShowDay();
   });
   auto* range = new QGridLayout;
-  m_pStartDate = new CTypedEdit<QDateEdit>(this);
+  m_pStartDate = new ck::CTypedEdit<QDateEdit>(this);
   m_pStartDate->setObjectName("1019");
-  m_pEndDate = new CTypedEdit<QDateEdit>(this);
+  m_pEndDate = new ck::CTypedEdit<QDateEdit>(this);
   m_pEndDate->setObjectName("1020");
-  m_pStartTime = new CTypedEdit<QTimeEdit>(this);
+  m_pStartTime = new ck::CTypedEdit<QTimeEdit>(this);
   m_pStartTime->setObjectName("1021");
-  m_pEndTime = new CTypedEdit<QTimeEdit>(this);
+  m_pEndTime = new ck::CTypedEdit<QTimeEdit>(this);
   m_pEndTime->setObjectName("1022");
   setTabOrder(m_pStartDate, m_pStartTime);
   setTabOrder(m_pStartTime, m_pEndDate);
@@ -418,7 +381,11 @@ void CDateTimeSearchDlg::ShowDay() {
 void CDateTimeSearchDlg::ShowRange() {
   if (!m_bBuilt) return;
   m_bFilling = true;
-  const QDateTime s = ToQt(m_search.RangeStart()), e = ToQt(m_search.RangeEnd());
+  QDateTime s = ToQt(m_search.RangeStart()), e = ToQt(m_search.RangeEnd());
+  // No day chosen yet: today, not the earliest date the fields hold.
+  const QDate today = QDate::currentDate();
+  if (!s.isValid() || s.date().year() < 1900) s = QDateTime(today, QTime(0, 0, 0));
+  if (!e.isValid() || e.date().year() < 1900) e = QDateTime(today, QTime(0, 0, 0));
   for (QDateTimeEdit* w : {static_cast<QDateTimeEdit*>(m_pStartDate), static_cast<QDateTimeEdit*>(m_pStartTime)})
     w->setDateTime(s);
   for (QDateTimeEdit* w : {static_cast<QDateTimeEdit*>(m_pEndDate), static_cast<QDateTimeEdit*>(m_pEndTime)})

@@ -246,7 +246,9 @@ std::string CPageButtons::RangeNotice(IViewerEngine& e, const ck::CDateTime& ran
   if (e.OpenChannelCount() == 0) return EscapeForPage(ViewerText(newest ? kViewerTextStillRecording : kViewerTextNoRecording));
   const int listed = e.ListedEndTime();
   // Less than a second or two short is the last picture's own length.
-  if (newest && e.EndTime() - listed > 2000 && e.PlayTime() >= listed)
+  // Held at the last picture, the clock is that picture's, before the
+  // listed end.
+  if (newest && e.EndTime() - listed > 2000 && (e.PlayTime() >= listed || e.AtDataEnd()))
     return EscapeForPage(ViewerText(kViewerTextStillRecording));
   return std::string();
 }

@@ -29,6 +29,32 @@ LoginServices& PlaybackLoginServices() {
   return services;
 }
 
+void ApplyPlaybackLogin(int instanceIndex, int serverKind, const QvppLoginInfo& info, const std::string& user,
+                        const std::string& password) {
+  CReplonApp& app = ReplonApp();
+  int generalMotion = 1, intelligentSearch = 1;
+  // A recorder grants neither search.
+  if (serverKind == 1) generalMotion = intelligentSearch = 0;
+  app.SetCurrentServerSession(info.sessionNo);
+  app.SetCurrentServerPrivileges(static_cast<DWORD>(info.privilege), static_cast<DWORD>(info.privilege >> 32));
+  app.SetCurrentServerType(serverKind);
+  app.SetCurrentServerEventLog(-1);
+  if (info.playbackChannels == 1) app.SetCurrentServerEventLog(0);
+  app.SetLoggedIn(1);
+  if (InstanceSwitches* s = GetInstanceSwitches(instanceIndex)) {
+    s->generalMotion = generalMotion;
+    s->intelligentSearch = intelligentSearch;
+  }
+  if (PlaybackLoginServices().setCameraList)
+    PlaybackLoginServices().setCameraList(info.channelNumbers, info.cameraNames, info.cameraModels, info.cameraIds);
+  else
+    SetCameraList(app.Cameras(), info.channelNumbers, info.cameraNames, info.cameraModels, info.cameraIds);
+  app.SetCurrentServerUser(user);
+  if (!g_Engines.empty() && g_Engines.back() != nullptr) g_Engines.back()->SetUserAccount(user, password);
+  app.SetLoginTimeout(info.loginTimeout);
+  app.SetLoggedIn(1);
+}
+
 CServerLoginModel::Opening CServerLoginModel::Open() const {
   Opening o;
   const ServerEntry* e = ReplonApp().GetServer(m_nServerIndex);
@@ -63,31 +89,10 @@ CServerLoginModel::Result CServerLoginModel::OnOK(const std::string& user, const
     client.SetPort(static_cast<int>(e->port));
     client.SetTimings(e->timings);
     QvppLoginInfo info;
-    int generalMotion = 1, intelligentSearch = 1;
     result = client.Login(UrlOf(*e), user, password, info);
     m_nChannelCount = info.playbackChannels > 0 ? info.playbackChannels : 0;
     if (result == 0) {
-      // A recorder grants neither search.
-      if (client.ServerKind() == 1) generalMotion = intelligentSearch = 0;
-      app.SetCurrentServerSession(info.sessionNo);
-      app.SetCurrentServerPrivileges(static_cast<DWORD>(info.privilege), static_cast<DWORD>(info.privilege >> 32));
-      app.SetCurrentServerType(client.ServerKind());
-      app.SetCurrentServerEventLog(-1);
-      if (info.playbackChannels == 1) app.SetCurrentServerEventLog(0);
-      app.SetLoggedIn(1);
-      if (InstanceSwitches* s = GetInstanceSwitches(m_nInstanceIndex)) {
-        s->generalMotion = generalMotion;
-        s->intelligentSearch = intelligentSearch;
-      }
-      if (PlaybackLoginServices().setCameraList)
-        PlaybackLoginServices().setCameraList(info.channelNumbers, info.cameraNames, info.cameraModels,
-                                              info.cameraIds);
-      else
-        SetCameraList(app.Cameras(), info.channelNumbers, info.cameraNames, info.cameraModels, info.cameraIds);
-      app.SetCurrentServerUser(user);
-      if (!g_Engines.empty() && g_Engines.back() != nullptr) g_Engines.back()->SetUserAccount(user, password);
-      app.SetLoginTimeout(info.loginTimeout);
-      app.SetLoggedIn(1);
+      ApplyPlaybackLogin(m_nInstanceIndex, client.ServerKind(), info, user, password);
       return kLoggedIn;
     }
   }

@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+#include "Replon/net/QVPPClient.h"
+
 namespace replon {
 
 // Where the login's camera texts and error messages go; unset, the
@@ -24,6 +26,13 @@ struct LoginServices {
   std::function<std::string(int code, const std::string& address)> serverErrorText;
 };
 LoginServices& PlaybackLoginServices();
+
+// A login the recorder granted to the current server entry over the
+// playback protocol: the entry's session, privileges, kind and user, the
+// instance's search switches, the camera list, the newest engine's account
+// and the login time-out. serverKind: the client's after the login.
+void ApplyPlaybackLogin(int instanceIndex, int serverKind, const QvppLoginInfo& info, const std::string& user,
+                        const std::string& password);
 
 class CServerLoginModel {
  public:

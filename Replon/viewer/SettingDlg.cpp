@@ -56,16 +56,22 @@ COptionDlg::COptionDlg(QWidget* parent) : CTabPageEx(parent) {
   top->addWidget(Ctrl(new QCheckBox(QStringLiteral("Auto skip when record motion only mode"), this), IDC_AUTO_SKIP));
   auto* intervals = new QGridLayout();
   int row = 0;
-  for (int id : {IDC_NEXT_INTERVAL, IDC_PREV_INTERVAL}) {
+  const struct {
+    int id;
+    const char* label;
+  } rows[] = {{IDC_NEXT_INTERVAL, "Next interval:"}, {IDC_PREV_INTERVAL, "Previous interval:"}};
+  for (const auto& r : rows) {
+    const int id = r.id;
+    intervals->addWidget(new QLabel(QString::fromLatin1(r.label), this), row, 0);
     auto* edit = Ctrl(new QLineEdit(this), id);
     edit->setMaxLength(2);
     auto* spin = Ctrl(new QSpinBox(this), id + 1);
     spin->setRange(1, 99);
     connect(spin, QOverload<int>::of(&QSpinBox::valueChanged), edit,
             [edit](int v) { edit->setText(QString::number(v)); });
-    intervals->addWidget(edit, row, 0);
-    intervals->addWidget(spin, row, 1);
-    intervals->addWidget(new QLabel(QStringLiteral("min"), this), row, 2);
+    intervals->addWidget(edit, row, 1);
+    intervals->addWidget(spin, row, 2);
+    intervals->addWidget(new QLabel(QStringLiteral("min"), this), row, 3);
     ++row;
   }
   top->addLayout(intervals);
@@ -273,6 +279,8 @@ BOOL CSettingDlg::OnInitDialog() {
   m_pOsd->Create(this);
   m_pTabs->AddTab(OutputText(kOutTextOsd), 1, m_pOsd, TRUE);
   m_pTabs->SetActiveTab(0);
+  // The pages came after the layout's first pass: open at their size.
+  adjustSize();
   return TRUE;
 }
 

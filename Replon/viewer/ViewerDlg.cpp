@@ -30,6 +30,7 @@
 #include "Replon/viewer/ViewerText.h"
 #include "clientkit/res/QvTrans.h"
 #include "clientkit/ui/QtUiServices.h"
+#include "clientkit/ui/SliderClick.h"
 
 namespace replon {
 
@@ -293,6 +294,7 @@ void CViewerDlg::BuildWindow() {
   for (const auto& t : m_trackbars) {
     const std::string name = t.first;
     QSlider* s = t.second;
+    ck::GoToPointOnClick(s);
     QObject::connect(s, &QSlider::sliderMoved, m_pWindow.get(), [this, name](int pos) { OnSliderRequest(name, 5, pos); });
     QObject::connect(s, &QSlider::sliderReleased, m_pWindow.get(),
                      [this, name, s] { OnSliderRequest(name, 4, s->sliderPosition()); });
@@ -357,6 +359,7 @@ void CViewerDlg::DestroyWindow() {
 }
 
 void CViewerDlg::Shutdown() {
+  if (m_pRegain) m_pRegain->Stop();
   EndOpenWaitCursor();
   m_buttons.RestoreVolume();
   m_pOwnVolume.reset();
@@ -562,8 +565,13 @@ void CViewerDlg::OnPlaybackOpened(int phase) {
     e->SelectChannel(-1);
     if (m_pGrid != nullptr) m_pGrid->Repaint();
     m_buttons.SetSliderPos(kTimelineSlider, 0);
-    if (m_pSettings->Values().openWhenPlay) e->Play(-1, TRUE);
+    if (m_resume.valid) {
+      ResumeLostRange();
+    } else if (m_pSettings->Values().openWhenPlay) {
+      e->Play(-1, TRUE);
+    }
   }
+  m_resume.valid = false;
   UpdateButtons(open > 0);
   EndOpenWaitCursor();
   if (m_pGrid != nullptr) {
@@ -584,6 +592,7 @@ void CViewerDlg::OnEngineEnded(ck::WPARAM, ck::LPARAM endOfData) {
 }
 
 void CViewerDlg::OnConnectionLost() {
+  const LostRange lost = PlayedRange();
   m_bRangeOpened = m_bRangeAsked = false;
   // A recording that failed to open ends here, not with its notice.
   EndOpenWaitCursor();
@@ -594,8 +603,14 @@ void CViewerDlg::OnConnectionLost() {
     const bool remote = e->remotePlayback != 0;
     if (remote) Logout(*e);
     app.SetLoggedIn(0);
+    if (remote) StartRegain(lost);
+    m_bRegained = false;
+    m_bLostBoxOpen = true;
     ck::Ui().MessageBox(m_hwnd, ViewerText(remote ? kViewerTextConnectionEnded : kViewerTextRecordDb), std::string(),
                         ck::MB_OK);
+    m_bLostBoxOpen = false;
+    // Back while the box was open: the range is opening again.
+    if (m_bRegained) return;
     if (remote && m_pGrid != nullptr) {
       m_pGrid->ClearDrawingCaches();
       m_pGrid->Repaint();

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Replon/viewer/PageButtons.h"
+#include "Replon/viewer/SessionRegain.h"
 #include "Replon/viewer/StatusWnd.h"
 #include "base/Types.h"
 #include "clientkit/platform/MessageBus.h"
@@ -233,6 +234,24 @@ class CViewerDlg {
   void OnPlaybackOpened(int phase);
   void OnEngineEnded(clientkit::WPARAM channel, clientkit::LPARAM endOfData);
   void OnConnectionLost();
+  // ---- a lost session that comes back by itself (ViewerRegain.cpp)
+  struct LostRange {
+    bool valid = false;
+    clientkit::CDateTime begin, end;
+    uint64_t cameraMask = 0;
+    bool recorder = false;
+    int time = 0;  // of the picture shown
+    bool playing = false;
+  };
+  // What plays now, to reopen it once the session is back.
+  LostRange PlayedRange();
+  // Starts logging the current entry in again with the engine's account.
+  void StartRegain(const LostRange& lost);
+  void OnRegained(const QvppLoginInfo& info, int serverKind, const std::string& user, const std::string& password,
+                  const LostRange& lost);
+  // A range reopened after the session came back: at its picture, playing
+  // as it was.
+  void ResumeLostRange();
   void OnFisheyeState(int channel, int* mode);
   void FireStatusWndChanged();
   void Shutdown();
@@ -263,6 +282,9 @@ class CViewerDlg {
   // no picture (CPageButtons::RangeNotice).
   bool m_bRangeAsked = false, m_bRangeOpened = false;
   clientkit::CDateTime m_rangeEnd;
+  std::unique_ptr<CSessionRegain> m_pRegain;
+  bool m_bLostBoxOpen = false, m_bRegained = false;
+  LostRange m_resume;  // valid from its reopening until it has opened
   int m_fisheye[kViewerFisheyeFlags] = {};
   int m_showEvent[7] = {};
   DWORD m_eventColour[7] = {255, 255, 255, 255, 255, 255, 255};

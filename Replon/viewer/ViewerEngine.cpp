@@ -16,6 +16,7 @@ class CEngineView : public IViewerEngine {
   int EndTime() override { return m_e->GetEndTime(); }
   int PlayTime() override { return m_e->GetPlayTime(); }
   int ListedEndTime() override { return m_e->GetListedEndTime(); }
+  bool AtDataEnd() override { return m_e->IsAtDataEnd(); }
   clientkit::CDateTime BeginDateTime() override { return m_e->GetBeginDateTime(); }
   void CuePoints(int& in, int& out) override { m_e->GetCuePoints(in, out); }
   float Speed() override { return m_e->GetSpeed(); }

@@ -28,6 +28,8 @@ class IViewerEngine {
   // Of a recorder's range: ms from its begin to the end of the newest file
   // the recorder listed; the end time where nothing is missing.
   virtual int ListedEndTime() { return EndTime(); }
+  // Every open channel has played out what it was given (forward).
+  virtual bool AtDataEnd() { return false; }
   virtual clientkit::CDateTime BeginDateTime() = 0;
   // Offsets in ms; -1 when not set.
   virtual void CuePoints(int& in, int& out) = 0;

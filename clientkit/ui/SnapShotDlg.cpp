@@ -265,7 +265,9 @@ void CSnapShotDlg::DrawTextLine(QImage& image, bool osd, const std::u16string& t
 void CSnapShotDlg::OnSave() {
   ck::FileDialogSpec spec;
   spec.defaultExt = "bmp";
-  spec.fileName = "*.bmp";
+  // A name to keep or type over; a pattern there would become a folder of
+  // the path typed after it.
+  spec.fileName = m_model.SuggestedFileName("bmp");
   spec.filter = "BMP Files (*.bmp)|*.bmp|JPEG Files (*.jpg)|*.jpg||";
   std::string path;
   if (!ck::Ui().SaveFileDialog(0, spec, path)) return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "clientkit/platform/UiServices.h"
@@ -154,6 +155,28 @@ bool CSnapshotModel::SaveImage(const std::string& path) const {
   // A failed encoding must not stamp an older file of the same name.
   if (!image.Save(path, extension)) return false;
   return AppendSnapshotDigest(path, extension, m_tCapture, m_strCameraName);
+}
+
+std::string CSnapshotModel::SuggestedFileName(const std::string& extension) const {
+  std::string name;
+  for (const char c : m_strTitle) {
+    const bool kept = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-';
+    if (kept) {
+      name += c;
+    } else if (!name.empty() && name.back() != '_') {
+      name += '_';
+    }
+  }
+  while (!name.empty() && name.back() == '_') name.pop_back();
+  if (name.empty()) name = "snapshot";
+  // A picture of no known time (the zero date) goes without one.
+  if (m_tCapture.GetStatus() == ::CDateTime::valid && m_tCapture.GetYear() >= 1970) {
+    char when[32];
+    snprintf(when, sizeof when, "_%04d%02d%02d_%02d%02d%02d", m_tCapture.GetYear(), m_tCapture.GetMonth(),
+             m_tCapture.GetDay(), m_tCapture.GetHour(), m_tCapture.GetMinute(), m_tCapture.GetSecond());
+    name += when;
+  }
+  return name + "." + extension;
 }
 
 bool CSnapshotModel::AppendSnapshotDigest(const std::string& path, const std::string& extension,

@@ -61,6 +61,11 @@ class CSnapshotModel {
   // case; a path without "." or another extension writes nothing) and
   // stamps it. False when nothing was written or the stamp failed.
   bool SaveImage(const std::string& path) const;
+  // A file name to offer the user: the title's letters and digits (each
+  // run of others one "_") and the capture time as YYYYMMDD_HHMMSS, then
+  // "." and extension (no time before 1970); "snapshot" stands for an
+  // empty title.
+  std::string SuggestedFileName(const std::string& extension) const;
   // Stamps a saved file: 78 bytes appended to a BMP, an APP1 block of
   // length field 16 in a JPEG; another extension leaves the file as it is.
   static bool AppendSnapshotDigest(const std::string& path, const std::string& extension,

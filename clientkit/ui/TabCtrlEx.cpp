@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QTabBar>
 
+#include <algorithm>
+#include <vector>
+
 #include "clientkit/ui/TabPageEx.h"
 
 namespace clientkit {
@@ -55,6 +58,7 @@ int CTabCtrlEx::AddTab(const std::string& label, LPARAM param, CTabPageEx* page,
   m_pTabBar->addTab(QString::fromStdString(label));
   m_pTabBar->blockSignals(false);
   LayoutTabBar();
+  updateGeometry();
   if (width() > 0 && height() > 0) PositionPage(index);
   m_tabs[index].focus = OnAddTab(index, param) ? FirstChildControl(page) : QApplication::focusWidget();
   if (index == 0) {
@@ -188,6 +192,37 @@ void CTabCtrlEx::PositionPage(int index) {
     const int h = item.height();
     page->setGeometry(4, m_placement == kTabsBottom ? 4 : h + 4, cx - 8, cy - h - 8);
   }
+}
+
+namespace {
+
+// The pages' extent (each as hint gives it) beside or below the bar's.
+template <typename Hint>
+QSize Around(const QTabBar* bar, bool sideways, const std::vector<QSize>& pages, Hint hint) {
+  QSize page(0, 0);
+  for (const QSize& p : pages) page = page.expandedTo(p);
+  const QSize tabs = hint(bar);
+  // The page keeps 4 pixels to every edge and to the tabs.
+  if (sideways) return QSize(tabs.width() + page.width() + 8, std::max(tabs.height(), page.height() + 8));
+  return QSize(std::max(tabs.width(), page.width() + 8), tabs.height() + page.height() + 8);
+}
+
+}  // namespace
+
+QSize CTabCtrlEx::sizeHint() const {
+  std::vector<QSize> pages;
+  for (const Tab& t : m_tabs)
+    if (t.page) pages.push_back(t.page->sizeHint());
+  return Around(m_pTabBar, m_placement == kTabsLeft || m_placement == kTabsRight, pages,
+                [](const QTabBar* b) { return b->sizeHint(); });
+}
+
+QSize CTabCtrlEx::minimumSizeHint() const {
+  std::vector<QSize> pages;
+  for (const Tab& t : m_tabs)
+    if (t.page) pages.push_back(t.page->minimumSizeHint());
+  return Around(m_pTabBar, m_placement == kTabsLeft || m_placement == kTabsRight, pages,
+                [](const QTabBar* b) { return b->minimumSizeHint(); });
 }
 
 void CTabCtrlEx::LeavePage(int index) {

@@ -51,6 +51,10 @@ class CTabCtrlEx : public QWidget {
   CTabPageEx* GetPage(int index) const;
 
   QTabBar* TabBar() const { return m_pTabBar; }
+  // The tabs and the largest page with its margins, so that a window laid
+  // out around the control opens showing its pages whole.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
   // Removes every tab, last first (OnTabRemoved for each). The destructor
   // does it too, but there the derived hooks have already gone: a derived
   // control that wants them calls this in its own destructor.

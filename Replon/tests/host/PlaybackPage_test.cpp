@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSlider>
+#include <QTimer>
+#include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
@@ -17,6 +19,7 @@
 #include <string>
 
 #include "Replon/control/ReplonCtrl.h"
+#include "Replon/app/ReplonApp.h"
 #include "Replon/control/ReplonDispatch.h"
 #include "Replon/host/PlaybackPage.h"
 #include "Replon/viewer/ViewerDlg.h"
@@ -245,6 +248,46 @@ TEST(PlaybackPage, TheTimelineSeeksAsItIsDraggedAndDropped) {
   EXPECT_FALSE(timeline->isEnabled());
   page.Viewer().Buttons().EnableSlider("TRACKBAR_TIMELINE", 1);
   EXPECT_TRUE(timeline->isEnabled());
+}
+
+// A click on the groove, away from the handle, seeks to the point clicked
+// (not a page step towards it).
+TEST(PlaybackPage, AClickOnTheTimelinesGrooveGoesToThatPoint) {
+  Page page;
+  QSlider* timeline = page.Slider("TRACKBAR_TIMELINE");
+  ASSERT_NE(timeline, nullptr);
+  timeline->setEnabled(true);
+  page.control->Page()->resize(1000, 760);
+  const QPoint at(timeline->width() * 3 / 4, timeline->height() / 2);
+  SliderMouse(timeline, QEvent::MouseButtonPress, at);
+  SliderMouse(timeline, QEvent::MouseButtonRelease, at);
+  EXPECT_GT(timeline->value(), 650);
+  EXPECT_LT(timeline->value(), 850);
+  EXPECT_EQ(page.LastCall(), "OnSliderRequest TRACKBAR_TIMELINE 4 " + std::to_string(timeline->value()));
+}
+
+// The page's own Login button: the account typed in its box reaches the
+// control's UserLoginServer (the entry's account, the login started).
+TEST(PlaybackPage, TheLoginButtonPassesTheAccountTyped) {
+  Page page;
+  CSkinButton* login = page.Button("LOGIN");
+  ASSERT_NE(login, nullptr);
+  EXPECT_TRUE(login->isEnabled());
+  bool answered = false;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (box == nullptr || box->objectName() != "LoginAccount") return;
+    box->findChild<QLineEdit*>("LoginUser")->setText("viewer");
+    box->findChild<QLineEdit*>("LoginPassword")->setText("secret");
+    answered = true;
+    box->accept();
+  });
+  login->click();
+  ASSERT_TRUE(answered) << "no account box";
+  const replon::ServerEntry* entry = replon::ReplonApp().GetCurrentServer();
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->user, "viewer");
+  EXPECT_EQ(entry->password, "secret");
 }
 
 // The status strip shows the control's seven texts, unescaped.

@@ -220,6 +220,24 @@ TEST(DateTimeSearchRecorder, PicksTheDayCamerasAndRangeThatTheViewerPlays) {
   EXPECT_EQ(dlg->Search().OnTimer(CDateTime::GetPresentTime()).substr(0, 10),
             QDateOf(today).toString("yyyy/MM/dd").toStdString());
 
+  // Refresh asks the recorder again and keeps the camera and the range,
+  // in the timeline and the range controls.
+  {
+    const CDateTime chosenStart = dlg->GetRangeStart(), chosenEnd = dlg->GetRangeEnd();
+    const size_t calls = ui.Calls().size();
+    dlg->OnCommand(CDateTimeSearchDlg::kCmdRefresh);
+    EXPECT_EQ(ui.Calls().size(), calls) << ui.Calls().back();
+    EXPECT_TRUE(dlg->Search().CameraChecked(0));
+    EXPECT_TRUE(tl.Marked(0));
+    EXPECT_FALSE(tl.Marked(1));
+    EXPECT_EQ(dlg->GetRangeStart(), chosenStart);
+    EXPECT_EQ(dlg->GetRangeEnd(), chosenEnd);
+    auto* shownStart = dlg->findChild<QTimeEdit*>("1021");
+    ASSERT_NE(shownStart, nullptr);
+    EXPECT_EQ(shownStart->time(), QTime(chosenStart.GetHour(), chosenStart.GetMinute(), chosenStart.GetSecond()));
+    EXPECT_FALSE(tl.RecordBars(0).empty()) << "the bars asked again";
+  }
+
   // The first run's files typed into the range controls, then OK.
   RecordTime from = files.front().entry.start, to = files.back().entry.end;
   from.ms = 0;

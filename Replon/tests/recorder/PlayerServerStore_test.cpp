@@ -70,7 +70,10 @@ TEST_F(PlayerServerStore, ARangeAcrossASplitAndAnHourChange) {
   EXPECT_EQ(4, player.GetChannelSlot(1)->camera);
   EXPECT_EQ(13 * 60 * 1000, player.GetEndTime());
 
-  // The engine plays the range to its end, both channels on one clock.
+  // The engine plays the range to its end, both channels on one clock. An
+  // hour on, the range's end is no longer among the newest minutes (which
+  // the engine would wait at for the recorder to list more).
+  m_clock.SetWallSeconds(vigiltest::LocalTimeOf(2010, 3, 4, 12, 10, 0));
   player.Play();
   player.SetSpeed(16.0f);
   player.RunCommands();

@@ -13,9 +13,9 @@
 #include "clientkit/platform/MessageBus.h"
 #include "support/QtApp.h"
 
-using namespace replon;
-
 TEST(ReplonModule, SharedLibraryEntry) {
+  // In the test alone: a batched build puts other files after this one.
+  using namespace replon;
   if (std::getenv("REPLON_MODULE_CHILD") == nullptr) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);

@@ -248,6 +248,73 @@ TEST_F(ViewerRig, LogsInPlaysToTheEndAndLosesTheRecorder) {
   c->LeavePage();
 }
 
+TEST_F(ViewerRig, ARecorderStoppedAndGoingOnLogsInAgainAndPlaysOnByItself) {
+  CRecorderRig rig(60);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  std::vector<RecordedFile> files;
+  ASSERT_NO_FATAL_FAILURE(recorderrun::Record(rig, rig.AddServer(), 1, 20, &files));
+  ASSERT_NO_FATAL_FAILURE(recorderrun::ServeAgain(rig));
+  const int port = rig.daemon.playbackPort;
+
+  std::unique_ptr<Page> page = MakePage(port);
+  ASSERT_TRUE(page);
+  CReplonCtrl* c = page->control.get();
+  ASSERT_EQ(c->CreateControlWindow(640, 480), 0);
+  clienttest::CRecordingUiServices ui;
+  CViewerDlg* viewer = c->Viewer();
+  // Qt's events too: the login worker's result comes as one.
+  const auto pump = [&](const std::function<bool()>& done, int ms) {
+    return recorderrun::PumpUntil(loop, done, ms, true);
+  };
+  ASSERT_TRUE(pump([&] { return page->Count("LoginUserAccount") > 0; }, 60000)) << rig.daemon.Output();
+  ServerEntry* entry = ReplonApp().GetCurrentServer();
+  ASSERT_NE(entry, nullptr);
+  const DWORD firstSession = entry->sessionNo;
+
+  CH264Player* engine = c->Engine();
+  viewer->ArmPlaybackOpened();
+  engine->SetServerInfo(true, "127.0.0.1", port);
+  engine->SetSessionNo(entry->sessionNo);
+  PlaybackRequest req;
+  req.begin = TimeOf(files.front().entry.start, 0);
+  req.end = TimeOf(files.back().entry.end, 1);
+  req.cameraMask = 1;
+  ASSERT_EQ(engine->OpenPlayback(req), 1) << rig.daemon.Output();
+  ASSERT_TRUE(pump([&] { return page->Heard("BUTTON_PLAY", 1); }, 30000));
+  engine->Play(-1, TRUE);
+  ASSERT_TRUE(pump([&] { return page->LastState() == "PLAY" && engine->GetPlayTime() > 3000; }, 30000));
+
+  // Stopped: the channels close and the box tells of it.
+  rig.daemon.Signal(SIGSTOP);
+  const auto boxes = [&] {
+    int n = 0;
+    for (const std::string& call : ui.Calls()) {
+      if (call.find("The connection is terminated or timeout.") != std::string::npos) ++n;
+    }
+    return n;
+  };
+  ASSERT_TRUE(pump([&] { return boxes() > 0 && engine->GetOpenChannelCount() == 0; }, 90000));
+  const int lostAt = engine->GetPlayTime();
+  EXPECT_EQ(entry->loggedIn, 0);
+  pump([] { return false; }, 5000);
+  EXPECT_EQ(engine->GetOpenChannelCount(), 0) << "nothing while the recorder is stopped";
+
+  // Going on: logged in again with the same account, the range open again
+  // at the picture it showed, playing; no login dialog, no second box.
+  rig.daemon.Signal(SIGCONT);
+  const auto back = std::chrono::steady_clock::now();
+  ASSERT_TRUE(pump([&] { return entry->loggedIn == 1 && engine->GetOpenChannelCount() == 1; }, 30000))
+      << rig.daemon.Output();
+  EXPECT_NE(entry->sessionNo, firstSession);
+  EXPECT_TRUE(pump([&] { return page->LastState() == "PLAY" && engine->GetPlayTime() > lostAt; }, 30000))
+      << engine->GetPlayTime() << " lost at " << lostAt;
+  EXPECT_LT(std::chrono::steady_clock::now() - back, std::chrono::seconds(15 + 15));
+  EXPECT_GE(engine->GetPlayTime(), lostAt - 1500) << "from the picture it showed, not the range's start";
+  EXPECT_EQ(boxes(), 1);
+  EXPECT_EQ(page->Count("LoginUserAccount"), 1) << "no login dialog";
+  c->LeavePage();
+}
+
 TEST_F(ViewerRig, TwoControlsLogOutOnlyTheirOwnEntry) {
   CRecorderRig rig(20);
   if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";

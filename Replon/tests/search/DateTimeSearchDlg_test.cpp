@@ -9,6 +9,9 @@
 #include <QCalendarWidget>
 #include <QTextCharFormat>
 #include <QApplication>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QTimeEdit>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTreeWidget>
@@ -68,6 +71,27 @@ TEST_F(SearchWindow, TheLocalMachineFailsWith218AndTheFolderItemsDoNothing) {
   // OK without a choice stays open.
   dlg->accept();
   EXPECT_NE(dlg->result(), QDialog::Accepted);
+}
+
+// Before a day is chosen the range fields show today; a click in a time
+// field and digits set it.
+TEST_F(SearchWindow, TheRangeFieldsShowTodayAndTakeTypedTimes) {
+  for (const char* name : {"1019", "1020"}) {
+    auto* date = dlg->findChild<QDateEdit*>(name);
+    ASSERT_NE(date, nullptr) << name;
+    EXPECT_EQ(date->date(), QDate::currentDate()) << name;
+  }
+  dlg->show();
+  QApplication::setActiveWindow(dlg.get());
+  for (const char* name : {"1021", "1022"}) {
+    auto* time = dlg->findChild<QTimeEdit*>(name);
+    ASSERT_NE(time, nullptr) << name;
+    QLineEdit* text = time->findChild<QLineEdit*>();
+    ASSERT_NE(text, nullptr);
+    QTest::mouseClick(text, Qt::LeftButton, Qt::NoModifier, QPoint(text->width() / 3, text->height() / 2));
+    QTest::keyClicks(time, "134000");
+    EXPECT_EQ(time->time(), QTime(13, 40, 0)) << name << ": " << time->text().toStdString();
+  }
 }
 
 // The pointer's tip is not left on screen: not when the pointer goes on to

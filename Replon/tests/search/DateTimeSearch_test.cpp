@@ -133,6 +133,7 @@ TEST_F(DateSearch, TheChannelLimitRefusesCamerasAndWarnsOncePerBatch) {
   limit = 1;
   dlg->OnTimelineMessage(replon::kTlBatch, 0, 0);
   EXPECT_EQ(Select(0), 1);
+  EXPECT_EQ(Select(0), 1) << "the camera chosen already is no channel more";
   EXPECT_EQ(Select(1), 0);
   EXPECT_EQ(Select(2), 0);
   EXPECT_EQ(Boxes(), (std::vector<std::string>{"MessageBox|Error|Exceed the playback maximum channels."}));

@@ -268,21 +268,25 @@ TEST_F(PageButtonsTest, WhyARecordersRangeShowsNoPicture) {
     int open, listedEnd, playTime;
     int minutesAfterEnd;  // now
     const char* notice;
+    bool atDataEnd;  // held at its last picture
   } cases[] = {
-      {"nothing listed, long ago", 0, 0, 0, 60, "No recording"},
-      {"nothing listed, the newest minutes", 0, 0, 0, 3, "Still being recorded"},
-      {"nothing listed, the range ends ahead", 0, 0, 0, -30, "Still being recorded"},
-      {"all listed", 1, 600000, 600000, 3, ""},
-      {"a second short: the last picture", 1, 599000, 599000, 3, ""},
-      {"listed to 10:07, playing before it", 1, 420000, 300000, 3, ""},
-      {"listed to 10:07, played to it", 1, 420000, 420000, 3, "Still being recorded"},
-      {"listed to 10:07 long ago: a gap", 1, 420000, 420000, 60, ""},
+      {"nothing listed, long ago", 0, 0, 0, 60, "No recording", false},
+      {"nothing listed, the newest minutes", 0, 0, 0, 3, "Still being recorded", false},
+      {"nothing listed, the range ends ahead", 0, 0, 0, -30, "Still being recorded", false},
+      {"all listed", 1, 600000, 600000, 3, "", false},
+      {"a second short: the last picture", 1, 599000, 599000, 3, "", false},
+      {"listed to 10:07, playing before it", 1, 420000, 300000, 3, "", false},
+      {"listed to 10:07, played to it", 1, 420000, 420000, 3, "Still being recorded", false},
+      {"listed to 10:07 long ago: a gap", 1, 420000, 420000, 60, "", false},
+      {"listed to 10:07, held at its last picture", 1, 420000, 419200, 3, "Still being recorded", true},
+      {"held at the last picture long ago: a gap", 1, 420000, 419200, 60, "", true},
   };
   engine.endTime = 600000;
   for (const auto& c : cases) {
     engine.open = c.open;
     engine.listedEnd = c.listedEnd;
     engine.playTime = c.playTime;
+    engine.atDataEnd = c.atDataEnd;
     const clientkit::CDateTime now = end + CDateTimeSpan(0, 0, c.minutesAfterEnd, 0);
     EXPECT_EQ(CPageButtons::RangeNotice(engine, end, now), c.notice) << c.what;
   }

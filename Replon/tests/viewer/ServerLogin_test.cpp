@@ -1,14 +1,18 @@
 // The login dialog's OK without its window, against a scripted playback
 // peer: what a login fills in, the logout before a new login, the
 // server's codes, the third failure, the local entry, and what the dialog
-// shows when it opens.
+// shows when it opens; and the worker that logs a lost session in again.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <chrono>
+#include <functional>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "Replon/app/InstanceTables.h"
 #include "Replon/app/ReplonApp.h"
@@ -16,6 +20,7 @@
 #include "Replon/tests/support/QvppPeer.h"
 #include "Replon/viewer/LoginDlg.h"
 #include "Replon/viewer/ServerLogin.h"
+#include "Replon/viewer/SessionRegain.h"
 #include "support/QtApp.h"
 #include "support/RecordingUiServices.h"
 #include "support/ScriptedQvspPeer.h"
@@ -249,4 +254,103 @@ TEST_F(LoginFixture, TheWindowShowsEachFailureAndCancelsAfterTheThird) {
   EXPECT_EQ(ok.result(), QDialog::Accepted);
   EXPECT_EQ(ok.ChannelCount(), 1);
   EXPECT_EQ(entry->loggedIn, 1);
+}
+
+// The lost session's regain: attempts until the recorder answers, the
+// granted login handed to the poster; a refusal ends the attempts; a stop
+// while nothing answers ends them too, and nothing is handed on.
+namespace {
+
+struct PostedLogins {
+  std::mutex mu;
+  std::vector<std::function<void()>> calls;
+  CSessionRegain::Poster Poster() {
+    return [this](std::function<void()> fn) {
+      std::lock_guard<std::mutex> lock(mu);
+      calls.push_back(std::move(fn));
+    };
+  }
+  size_t Count() {
+    std::lock_guard<std::mutex> lock(mu);
+    return calls.size();
+  }
+  void RunAll() {
+    std::vector<std::function<void()>> due;
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      due.swap(calls);
+    }
+    for (auto& f : due) f();
+  }
+};
+
+CSessionRegain::Account AccountAt(int port) {
+  CSessionRegain::Account a;
+  a.address = "127.0.0.1";
+  a.port = port;
+  a.timings = playertest::FastQvppTimings();
+  a.user = "viewer";
+  a.password = "secret";
+  return a;
+}
+
+}  // namespace
+
+TEST(SessionRegain, TriesUntilTheRecorderAnswersThenHandsTheLoginOn) {
+  // Silence first (no reply within the wait), then the login.
+  ScriptedLogins server({"", LoginReply({})});
+  PostedLogins posted;
+  CSessionRegain regain(posted.Poster(), 10);
+  int granted = 0;
+  DWORD session = 0;
+  regain.Start(AccountAt(server.peer.Port()), [&](const QvppLoginInfo& info, int kind) {
+    ++granted;
+    session = info.sessionNo;
+    EXPECT_EQ(kind, 1);
+  });
+  for (int i = 0; i < 3000 && posted.Count() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(posted.Count(), 1u) << server.peer.Heads().size() << " requests, the last " << server.peer.Heads().back();
+  EXPECT_EQ(granted, 0) << "applied on the poster's thread only";
+  posted.RunAll();
+  EXPECT_EQ(granted, 1);
+  EXPECT_EQ(session, 77u);
+  EXPECT_GE(server.peer.Count("USERLOGIN"), 2u);
+  EXPECT_NE(server.peer.Heads().back().find("viewer"), std::string::npos);
+  regain.Stop();
+}
+
+TEST(SessionRegain, ARefusalOrAStopEndsTheAttempts) {
+  {
+    ScriptedLogins server({QvspReplyHead("QVPP/1.0 602 Forbidden", {"CSeq: 0"})});
+    PostedLogins posted;
+    CSessionRegain regain(posted.Poster(), 10);
+    regain.Start(AccountAt(server.peer.Port()), [](const QvppLoginInfo&, int) { ADD_FAILURE() << "granted"; });
+    for (int i = 0; i < 3000 && server.peer.Count("USERLOGIN") == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(server.peer.Count("USERLOGIN"), 1u) << "no second attempt after the recorder's refusal";
+    regain.Stop();
+    EXPECT_EQ(posted.Count(), 0u);
+  }
+  {
+    // A login granted after the stop is not applied.
+    ScriptedLogins server({LoginReply({})});
+    PostedLogins posted;
+    CSessionRegain regain(posted.Poster(), 10);
+    regain.Start(AccountAt(server.peer.Port()), [](const QvppLoginInfo&, int) { ADD_FAILURE() << "applied"; });
+    for (int i = 0; i < 3000 && posted.Count() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    regain.Stop();
+    posted.RunAll();
+  }
+  {
+    // Nothing listens: stopped while it tries.
+    PostedLogins posted;
+    CSessionRegain regain(posted.Poster(), 10);
+    regain.Start(AccountAt(1), [](const QvppLoginInfo&, int) { ADD_FAILURE() << "granted"; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(regain.Running());
+    regain.Stop();
+    EXPECT_FALSE(regain.Running());
+    EXPECT_EQ(posted.Count(), 0u);
+  }
 }

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -79,6 +80,29 @@ TEST_F(SettingDialogTest, AutomaticSaveFillsTheHostFolder) {
     Edit(dlg, COptionDlg::IDC_CAPTURE_FOLDER)->setText("/srv/shots");
   }, true);
   EXPECT_EQ(m_store.Values().captureDirectory, "/srv/shots");
+}
+
+TEST_F(SettingDialogTest, OpensShowingItsPageWithEveryRowLabelled) {
+  Run(
+      [](CSettingDlg& dlg) {
+        COptionDlg& page = dlg.General();
+        ASSERT_TRUE(page.isVisible());
+        EXPECT_GE(page.width(), page.sizeHint().width()) << dlg.width() << "x" << dlg.height();
+        EXPECT_GE(page.height(), page.sizeHint().height()) << dlg.width() << "x" << dlg.height();
+        // Each interval row: a label of its own before the field.
+        for (int id : {COptionDlg::IDC_NEXT_INTERVAL, COptionDlg::IDC_PREV_INTERVAL}) {
+          QLineEdit* edit = Edit(dlg, id);
+          const QRect field(edit->mapTo(&page, QPoint(0, 0)), edit->size());
+          std::string label;
+          for (QLabel* l : page.findChildren<QLabel*>()) {
+            const QRect r(l->mapTo(&page, QPoint(0, 0)), l->size());
+            if (r.right() < field.left() && r.top() < field.bottom() && field.top() < r.bottom())
+              label = l->text().toStdString();
+          }
+          EXPECT_FALSE(label.empty()) << "interval " << id << " has no label";
+        }
+      },
+      false);
 }
 
 TEST_F(SettingDialogTest, IntervalsAndImageFormat) {

@@ -29,6 +29,7 @@
 #include "clientkit/ui/QtUiServices.h"
 #include "clientkit/res/ImageStamp.h"
 #include "clientkit/ui/SnapShotDlg.h"
+#include "clientkit/ui/SnapshotModel.h"
 #include "clientkit/tests/support/QtApp.h"
 #include "support/RecordingUiServices.h"
 #include "support/TestRoot.h"
@@ -153,6 +154,26 @@ TEST(AutoSnapshotName, ChannelTimeAndFormat) {
 // CaptureType 2 writes a stamped picture named by channel and time into
 // the folder, or the control's data folder; 0 copies to the clipboard; 1 saves
 // where the user says.
+TEST(SnapshotWindowName, TheCameraAndTheTimeMakeTheOfferedName) {
+  const struct {
+    const char* title;
+    CDateTime capture;
+    const char* want;
+  } cases[] = {
+      {"CAM03 (Gate)", CDateTime(2026, 12, 29, 13, 40, 5), "CAM03_Gate_20261229_134005.jpg"},
+      {"CAM01 ()", CDateTime(2026, 1, 2, 3, 4, 5), "CAM01_20260102_030405.jpg"},
+      {"a/b\\c:*?", CDateTime(2026, 1, 2, 3, 4, 5), "a_b_c_20260102_030405.jpg"},
+      {"", CDateTime(2026, 1, 2, 3, 4, 5), "snapshot_20260102_030405.jpg"},
+      {"CAM02", CDateTime(), "CAM02.jpg"},
+  };
+  for (const auto& c : cases) {
+    clientkit::CSnapshotModel m;
+    const float zoom[3] = {0.0f, 0.0f, 1.0f};
+    m.SetPicture(nullptr, 0, 0, false, c.title, zoom, "", c.capture);
+    EXPECT_EQ(m.SuggestedFileName("jpg"), c.want) << c.title;
+  }
+}
+
 TEST_F(SnapshotPrintTest, SaveImageByCaptureType) {
   OpenChannels({90});
   const std::string shots = Path("shots");
@@ -217,6 +238,13 @@ TEST_F(SnapshotPrintTest, SaveImageByCaptureType) {
   m_player->RunCommands();
   EXPECT_EQ(info, "CAM01 () (160 x 120)");
   EXPECT_TRUE(clientkit::CheckImageStamp(ReadAll(Path("picked.jpg"))).valid);
+  // The save dialog offered a real name (the camera and the time) and the
+  // two formats the save writes.
+  std::string offered;
+  for (const std::string& call : m_ui.Calls())
+    if (call.rfind("SaveFileDialog|", 0) == 0) offered = call;
+  EXPECT_EQ(offered, "SaveFileDialog||CAM01.bmp|BMP Files (*.bmp)|*.bmp|JPEG Files (*.jpg)|*.jpg||")
+      << "this file has no recorded time";
   EXPECT_GT(copied.size(), 160u * 120u * 3u) << "a device-independent bitmap of the picture";
 
   // A channel without data: nothing at all.

@@ -25,6 +25,7 @@ class CScriptedEngine : public replon::IViewerEngine {
   int playState = 0;
   bool reverse = false, fastSearch = false, exporting = false, gap = false, fisheye = false;
   int endTime = 0, playTime = 0, listedEnd = -1, open = 0, selected = 0, playMode = 0, cueIn = -1, cueOut = -1;
+  bool atDataEnd = false;  // held at the last picture
   int layout = 3, viewType = -1;
   bool detects = false;  // DetectFisheyeImage's answer
   std::vector<std::string> files;  // OpenFile's paths, by channel
@@ -39,6 +40,7 @@ class CScriptedEngine : public replon::IViewerEngine {
   int EndTime() override { return endTime; }
   int PlayTime() override { return playTime; }
   int ListedEndTime() override { return listedEnd < 0 ? endTime : listedEnd; }
+  bool AtDataEnd() override { return atDataEnd; }
   clientkit::CDateTime BeginDateTime() override { return begin; }
   void CuePoints(int& in, int& out) override {
     in = cueIn;

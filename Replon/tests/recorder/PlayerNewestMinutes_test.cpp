@@ -1,0 +1,122 @@
+// A range reaching into the minutes the real recorder is still writing:
+// played up to its listed end, a drop past it or Next past its end holds
+// at the last picture there is; once the recorder has closed the next file, play goes
+// on into it. The recorder cuts a file when its camera goes silent, so the
+// test closes files by stopping the camera's stream.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "Replon/engine/H264Player.h"
+#include "Replon/net/QVPPClient.h"
+#include "base/QvClock.h"
+#include "recorder/RecorderRig.h"
+
+namespace {
+
+using rectest::CRecorderRig;
+using rectest::RecordedFile;
+using rectest::Transport;
+
+// The camera's indexed (closed) files once there are `count`, else empty.
+std::vector<RecordedFile> ClosedFiles(CRecorderRig& rig, size_t count) {
+  for (int i = 0; i < 300; ++i) {
+    std::vector<RecordedFile> f = rectest::ChannelFiles(rig.Store(), 0, false);
+    if (f.size() >= count) return f;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return {};
+}
+
+// Ticks a 30 fps display until done or the bound.
+template <typename Done>
+bool TickUntil(replon::CH264Player& player, CQvManualClock& clock, Done done, int ticks = 6000) {
+  for (int i = 0; i < ticks && !done(); ++i) {
+    clock.Advance(33);
+    player.OnTick();
+    player.RunCommands();
+  }
+  return done();
+}
+
+}  // namespace
+
+TEST(PlayerNewestMinutes, PlayedToTheListedEndItHoldsThenGoesOnIntoTheFileClosedSince) {
+  CRecorderRig rig(120);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  const int server = rig.AddServer();
+  rig.AddCamera(1, Transport::kTcp, server);
+  rig.WriteConfig();
+  // Supervision's time-outs a quarter as long: a silent camera's file is
+  // closed after 5 s.
+  ASSERT_TRUE(rig.daemon.StartServing({"VIGIL_TEST_SUPERVISION_DIVISOR=4"})) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  rig.StopServer(server);
+  const std::vector<RecordedFile> first = ClosedFiles(rig, 1);
+  ASSERT_EQ(1u, first.size());
+  ASSERT_TRUE(rig.RestartServer(server));
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0}, 60000)) << rig.daemon.Output();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+
+  replon::CQVPPClient client;
+  client.SetPort(rig.daemon.playbackPort);
+  replon::QvppLoginInfo login;
+  ASSERT_EQ(0, client.Login("qvpp://127.0.0.1/", "viewer", "secret", login));
+
+  const RecordTime& s = first[0].entry.start;
+  replon::PlaybackRequest req;
+  req.begin = CDateTime(s.year, s.month, s.day, s.hour, s.minute, s.second);
+  req.end = CDateTime::GetPresentTime() + CDateTimeSpan(0, 0, 2, 0);
+  if (req.begin.GetDay() != req.end.GetDay()) GTEST_SKIP() << "the range would cross midnight";
+  req.cameraMask = 0x1;
+
+  CQvManualClock clock;
+  CQvClockOverride over(&clock);
+  replon::CH264Player player;
+  player.SetServerInfo(true, "127.0.0.1", rig.daemon.playbackPort);
+  player.SetSessionNo(login.sessionNo);
+  player.OpenPlayback(req);
+  player.RunCommands();
+  ASSERT_EQ(1, player.GetOpenChannelCount());
+  const int listed = player.GetListedEndTime();
+  ASSERT_GT(listed, 0);
+  ASSERT_LT(listed + 60000, player.GetEndTime()) << "the second file is still open";
+
+  // Played up to the listed end: paused at the last picture, the clock at it.
+  player.Play();
+  player.RunCommands();
+  ASSERT_TRUE(TickUntil(player, clock, [&] { return player.GetEngineState() != 2; }));
+  EXPECT_EQ(1, player.GetPlayState());
+  EXPECT_EQ(1, player.GetOpenChannelCount());
+  const int last = player.GetShownTime(0);
+  EXPECT_GT(last, 1000);
+  EXPECT_LE(last, listed);
+  EXPECT_EQ(last, player.GetPlayTime());
+  EXPECT_TRUE(player.IsAtDataEnd());
+
+  // A drop into the unlisted minutes holds at the same picture.
+  player.Seek(listed + 20000, TRUE);
+  player.RunCommands();
+  TickUntil(player, clock, [] { return false; }, 10);
+  EXPECT_EQ(1, player.GetPlayState());
+  EXPECT_EQ(last, player.GetPlayTime());
+  EXPECT_EQ(last, player.GetShownTime(0));
+  // So does Next past the range's end.
+  player.SkipForward(10 * 60000);
+  player.RunCommands();
+  TickUntil(player, clock, [] { return false; }, 10);
+  EXPECT_EQ(1, player.GetPlayState());
+  EXPECT_EQ(last, player.GetPlayTime());
+
+  // The second file closes; play goes on into it.
+  rig.StopServer(server);
+  ASSERT_EQ(2u, ClosedFiles(rig, 2).size());
+  player.Play();
+  player.RunCommands();
+  EXPECT_TRUE(TickUntil(player, clock, [&] { return player.GetShownTime(0) > listed + 1000; }))
+      << "shown " << player.GetShownTime(0) << " of listed " << listed;
+  EXPECT_GT(player.GetListedEndTime(), listed + 1000);
+  EXPECT_EQ(1, player.GetOpenChannelCount());
+}

@@ -1,0 +1,119 @@
+// A playback session the recorder lost comes back by itself: the account
+// the engine logged in with is logged in again once the recorder answers,
+// the box that told of the loss closes, and the range reopens at the
+// picture that was shown.
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+
+#include "Replon/app/ReplonApp.h"
+#include "Replon/engine/H264Player.h"
+#include "Replon/net/QVPPClient.h"
+#include "Replon/viewer/ServerLogin.h"
+#include "Replon/viewer/ViewerDlg.h"
+#include "Replon/viewer/ViewerEngine.h"
+#include "Replon/viewer/ViewerText.h"
+
+namespace replon {
+
+namespace ck = clientkit;
+
+namespace {
+
+// The search's own animation while the range opens again.
+constexpr int kReopenAnimation = 184;
+
+void CloseBoxSaying(const std::string& text) {
+  if (QApplication::instance() == nullptr) return;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    if (box != nullptr && box->isVisible() && box->text().toStdString() == text) box->done(QMessageBox::Ok);
+  }
+}
+
+}  // namespace
+
+CViewerDlg::LostRange CViewerDlg::PlayedRange() {
+  LostRange r;
+  IViewerEngine* e = Engine();
+  CH264Player* raw = RawEngine();
+  if (e == nullptr || raw == nullptr || !raw->IsRemote() || e->OpenChannelCount() == 0) return r;
+  r.valid = true;
+  r.begin = raw->GetBeginDateTime();
+  r.end = raw->GetEndDateTime();
+  r.cameraMask = raw->GetCameraMask();
+  const ServerEntry* current = ReplonApp().GetCurrentServer();
+  r.recorder = current != nullptr && current->serverKind == 1;
+  const int sel = raw->GetSelectedChannel();
+  const int shown = raw->GetShownTime(sel >= 0 ? sel : 0);
+  r.time = shown > 0 ? shown : e->PlayTime();
+  r.playing = e->PlayState() == 2;
+  return r;
+}
+
+void CViewerDlg::StartRegain(const LostRange& lost) {
+  CH264Player* raw = RawEngine();
+  const ServerEntry* entry = ReplonApp().GetCurrentServer();
+  if (raw == nullptr || entry == nullptr || m_pWindow == nullptr) return;
+  CSessionRegain::Account account;
+  raw->GetUserAccount(account.user, account.password);
+  if (account.user.empty()) return;
+  account.address = entry->address;
+  account.port = static_cast<int>(entry->port);
+  account.timings = entry->timings;
+  QDialog* window = m_pWindow.get();
+  if (!m_pRegain) {
+    m_pRegain = std::make_unique<CSessionRegain>([window](std::function<void()> fn) {
+      // Dropped by Qt once the window is gone.
+      QMetaObject::invokeMethod(window, std::move(fn), Qt::QueuedConnection);
+    });
+  }
+  const std::string user = account.user, password = account.password;
+  m_pRegain->Start(account, [this, user, password, lost](const QvppLoginInfo& info, int kind) {
+    OnRegained(info, kind, user, password, lost);
+  });
+}
+
+void CViewerDlg::OnRegained(const QvppLoginInfo& info, int serverKind, const std::string& user,
+                            const std::string& password, const LostRange& lost) {
+  CReplonApp& app = ReplonApp();
+  ServerEntry* entry = app.GetCurrentServer();
+  // Logged in by hand meanwhile: that session stands, this one goes.
+  if (entry == nullptr || entry->loggedIn) {
+    if (entry != nullptr) {
+      CQVPPClient client;
+      client.SetPort(static_cast<int>(entry->port));
+      client.SetTimings(entry->timings);
+      client.Logout("qvpp://" + entry->address + "/", info.sessionNo);
+    }
+    return;
+  }
+  ApplyPlaybackLogin(m_nInstance, serverKind, info, user, password);
+  if (m_bLostBoxOpen) {
+    m_bRegained = true;
+    CloseBoxSaying(ViewerText(kViewerTextConnectionEnded));
+  }
+  IViewerEngine* e = Engine();
+  CH264Player* raw = RawEngine();
+  if (!lost.valid || e == nullptr || raw == nullptr) {
+    UpdateButtons(false);
+    return;
+  }
+  raw->SetServerInfo(true, entry->address, static_cast<int>(entry->port));
+  raw->SetSessionNo(entry->sessionNo);
+  ArmPlaybackOpened();
+  m_bRangeAsked = true;
+  m_rangeEnd = lost.end;
+  m_resume = lost;
+  e->OpenPlayback(lost.begin, lost.end, lost.cameraMask, lost.recorder, kReopenAnimation);
+  UpdateButtons(false);
+}
+
+void CViewerDlg::ResumeLostRange() {
+  IViewerEngine* e = Engine();
+  if (e == nullptr) return;
+  if (m_resume.time > 0) e->Seek(m_resume.time, TRUE);
+  if (m_resume.playing) e->Play(-1, TRUE);
+}
+
+}  // namespace replon
