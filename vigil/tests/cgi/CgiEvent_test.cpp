@@ -278,10 +278,18 @@ TEST_F(CgiEventTest, AFarNumberedRuleCostsWhatTheTextHolds) {
 // body limit lets in and more) is converted in time that grows with the
 // text, every rule in its place.
 TEST_F(CgiEventTest, ThousandsOfPostedSectionsConvertInLinearTime) {
+  // The bounds leave room for a sanitizer build on two loaded cores (some
+  // 2.6 s for 16,000 sections on a busy machine under AddressSanitizer);
+  // a lookup that searches the file took 23 s and 218 s.
+#if defined(__SANITIZE_THREAD__)
+  constexpr int kSlow = 2;
+#else
+  constexpr int kSlow = 1;
+#endif
   struct Case {
     int sections;
     int seconds;
-  } cases[] = {{16000, 3}, {32000, 6}};
+  } cases[] = {{16000, 6 * kSlow}, {32000, 12 * kSlow}};
   for (const Case& c : cases) {
     std::string page = "[System]\nEventCount=" + std::to_string(c.sections) + "\n";
     for (int n = 0; n < c.sections; ++n)

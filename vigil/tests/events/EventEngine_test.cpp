@@ -379,7 +379,13 @@ TEST_F(EngineTest, AReloadOfThousandsOfRulesKeepsQuestionsWaitingBriefly) {
   printf("8,000 sections: the longest reload %lld ms, the longest login question %lld ms\n", reloads,
          longest.load());
   EXPECT_EQ(m_engine.GetChannelRules(0).size(), 7999u);
+  // Up to 586 ms under ThreadSanitizer on a busy machine; the reload that
+  // read the file under the lock held the question 8.5 s.
+#if defined(__SANITIZE_THREAD__)
+  EXPECT_LT(longest.load(), 2000);
+#else
   EXPECT_LT(longest.load(), 1000);
+#endif
 }
 
 TEST_F(EngineTest, ReloadsAreSeenWholeByConcurrentQuestions) {
