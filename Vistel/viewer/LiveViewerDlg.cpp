@@ -114,6 +114,7 @@ class CLiveViewerDlg::ScreenOwner : public IScreenOwner {
   // Reported as any state: stored unreported, the refresh would see no
   // change and the page would never hear of it.
   void SetButtonEnabled(const std::string& name, bool enabled) override { m_v->SetButtonState(name, enabled ? 1 : 0); }
+  bool IsCameraLost(int serverId, int cameraId) override { return m_v->m_pCameras->IsCameraLost(serverId, cameraId); }
   void OnMenuCommand(int id) override {
     if (id == kSnapshotCommand)
       m_v->TakeSnapshot();
@@ -469,6 +470,7 @@ CViewerSession& CLiveViewerDlg::Session() {
   };
   // Also from the login worker: the pass posts its page work to this thread.
   s.reconnectLostCameras = [this] { m_pCameras->ReconnectLostCameras(); };
+  s.loseServerCameras = [this](int serverId) { m_pCameras->OnServerLost(serverId); };
   s.connectAll = [this] { m_pCameras->OnConnectAll(); };
   s.stopAutoScan = [this] { return m_pCameras->StopAutoScan(); };
   s.rebuildScanList = [this] { m_pCameras->UpdateScanList(); };

@@ -550,6 +550,16 @@ void CViewerCameras::OnConnectionLost(int channel) {
   }
 }
 
+void CViewerCameras::OnServerLost(int serverId) {
+  if (m_pServers == nullptr) return;
+  for (const TreeItemInfo& item : AllItems(m_pItems)) {
+    if (item.nServerId != serverId) continue;
+    // A camera's second view finds the channel already given up.
+    const int channel = m_pServers->GetCameraChannel(serverId, item.nCameraId);
+    if (channel >= 0) OnConnectionLost(channel);
+  }
+}
+
 bool CViewerCameras::IsCameraLost(int serverId, int cameraId) {
   for (const TreeItemInfo& item : AllItems(m_pItems))
     if (item.nServerId == serverId && item.nCameraId == cameraId && item.nKind == 0 && item.nDisplay4 != 0 &&
@@ -843,7 +853,13 @@ void CViewerCameras::UpdateStatusWindow() {
   if (SelectedPane() >= 0 && m_pServers != nullptr) {
     SelectedPaneCamera(s, c);
     const int channel = m_pServers->GetCameraChannel(s, c);
-    if (m_pServers->IsCameraExist(s, c) && channel >= 0) {
+    // A lost camera between its tries has no channel: still "Lost".
+    if (m_pServers->IsCameraExist(s, c) && channel < 0 && IsCameraLost(s, c)) {
+      m_pServers->GetServerName(s, server);
+      m_pServers->GetCameraName(s, c, camera);
+      state = Translated("Lost");
+      bitrate = BitrateText(0);
+    } else if (m_pServers->IsCameraExist(s, c) && channel >= 0) {
       m_pServers->GetServerName(s, server);
       m_pServers->GetCameraName(s, c, camera);
       const int cs = m_pServers->GetCameraState(s, c);

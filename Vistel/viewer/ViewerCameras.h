@@ -171,6 +171,9 @@ class CViewerCameras {
   // True when the message was one of these.
   bool OnMessage(unsigned msg, uintptr_t wParam);
   void OnConnectionLost(int channel);
+  // The recorder went away: each of its cameras with a channel is lost as
+  // by OnConnectionLost, and tried again once the recorder is back.
+  void OnServerLost(int serverId);
   void OnFirstVideo(int channel);
   void OnItemStatus(int itemId);
   // lost: the recorder ended the item's stream after it played, and it has

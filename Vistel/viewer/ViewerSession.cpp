@@ -171,6 +171,9 @@ void CViewerSession::OnServerKicked(int serverId, int reason) {
   }
   // The text first: the logout may take the server's name with it.
   const std::string text = KickMessage(serverId, reason);
+  // Its panes would keep the last picture and say nothing; the items go
+  // through the re-login kept as they are lost.
+  if (reason == kKeepAliveLost) Call(m_seams.loseServerCameras, serverId);
   QueueServerRelogin(serverId, reason == kKickedByRecorder || reason == kKeepAliveLost);
   if (reason == kKeepAliveLost) m_lostBoxes[serverId] = text;
   ShowError(text);

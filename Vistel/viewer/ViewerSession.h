@@ -52,6 +52,8 @@ struct ViewerSessionSeams {
   // items lose their re-connect flag and views and become kind 2.
   std::function<void(int serverId)> resetServerItems;
   std::function<void()> reconnectLostCameras;
+  // The recorder stopped answering: its cameras are lost.
+  std::function<void(int serverId)> loseServerCameras;
   std::function<void()> connectAll;
   // Auto-scan of view manager 0: true when it ran (state 2), now set to 1.
   std::function<bool()> stopAutoScan;

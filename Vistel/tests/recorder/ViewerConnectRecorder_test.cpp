@@ -15,6 +15,7 @@
 #include <QTest>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -207,12 +208,12 @@ TEST(ViewerConnectRecorder, ConnectAllPlaysEveryCameraAndALostOneComesBackWithTh
   ASSERT_TRUE(v.Pump([&] { return v.AllPlay(); }, 60000)) << v.rig.daemon.Output();
   for (size_t i = 0; i < 3; ++i) EXPECT_EQ(v.StatusText(i), "") << i;
 
-  // The first camera's stream goes away: it waits in its pane, the others
-  // play on. The pass runs every second here (timer 2's 30 s).
+  // The first camera's stream goes away: it says "Lost" in its pane, the
+  // others play on. The pass runs every second here (timer 2's 30 s).
   v.rig.StopServer(0);
+  const auto stopped = std::chrono::steady_clock::now();
   const int others[2] = {v.engine.FrameCount(v.Channel(1)), v.engine.FrameCount(v.Channel(2))};
   auto last = std::chrono::steady_clock::now();
-  bool connecting = false;
   auto pass = [&] {
     if (std::chrono::steady_clock::now() - last < std::chrono::seconds(1)) return;
     last = std::chrono::steady_clock::now();
@@ -220,9 +221,12 @@ TEST(ViewerConnectRecorder, ConnectAllPlaysEveryCameraAndALostOneComesBackWithTh
   };
   ASSERT_TRUE(v.Pump([&] {
     pass();
-    connecting = connecting || v.StatusText(0) == "Connecting";
-    return connecting && v.page.status[v.ids[0]] != "CameraPlay";
+    return v.StatusText(0) == "Lost" && v.page.status[v.ids[0]] != "CameraPlay";
   }, 150000)) << v.rig.daemon.Output();
+  const auto told = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopped);
+  std::printf("camera lost told after %lld ms\n", static_cast<long long>(told.count()));
+  // The recorder's own wait for a silent camera is 20 s of it.
+  EXPECT_LT(told.count(), 25000) << v.rig.daemon.Output();
   EXPECT_EQ(v.page.status[v.ids[1]], "CameraPlay");
   EXPECT_EQ(v.page.status[v.ids[2]], "CameraPlay");
   EXPECT_TRUE(v.Pump([&] {

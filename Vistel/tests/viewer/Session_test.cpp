@@ -95,6 +95,7 @@ class Session : public testing::Test {
     s.disconnectServerCameras = [this](int id) { Log("disconnect " + std::to_string(id)); };
     s.resetServerItems = [this](int id) { Log("reset items " + std::to_string(id)); };
     s.reconnectLostCameras = [this] { Log("reconnect"); };
+    s.loseServerCameras = [this](int id) { Log("lose cameras " + std::to_string(id)); };
     s.connectAll = [this] { Log("connect all"); };
     s.stopAutoScan = [this] { return std::exchange(scanning, false); };
     s.saveSettings = [this] { Log("save"); };
@@ -218,7 +219,8 @@ TEST_F(Session, TwoKicksQueueOnceAndTheWorkerAsksTheWindowForTheDialog) {
 }
 
 // The box that told of a lost recorder closes once it is logged in to
-// again; a kick's box stays for the user.
+// again; a kick's box stays for the user. Only a lost recorder's cameras
+// are lost with it (a kick disconnects them).
 TEST_F(Session, TheBoxOfALostRecorderClosesWhenItIsBack) {
   for (const int reason : {kKeepAliveLost, kKickedByRecorder}) {
     SCOPED_TRACE(reason);
@@ -229,6 +231,7 @@ TEST_F(Session, TheBoxOfALostRecorderClosesWhenItIsBack) {
     session->OnServerKicked(1, reason);
     ASSERT_EQ(Boxes().size(), before + 1);
     const std::string text = session->KickMessage(1, reason);
+    EXPECT_EQ(Logged("lose cameras 1"), reason == kKeepAliveLost);
     session->StopWorker();
     TakeLog();
     dialogLogsIn = true;

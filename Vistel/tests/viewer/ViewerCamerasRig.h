@@ -133,6 +133,7 @@ struct CCamRig {
       g->Bind(&engine, &servers, &items, &owner);
       g->Attach(0);
     }
+    owner.cams = &cams;
     host.main = &main;
     host.full = &full;
     cams.Bind(&engine, &servers, &items);
@@ -196,7 +197,11 @@ struct CCamRig {
   CViewMgr* vm = nullptr;
   CRemoteServerMgr servers;
   CTreeItemMgr items;
-  IScreenOwner owner;
+  // The panes ask the viewer's cameras, as the window's owner does.
+  struct Owner : IScreenOwner {
+    CViewerCameras* cams = nullptr;
+    bool IsCameraLost(int s, int c) override { return cams != nullptr && cams->IsCameraLost(s, c); }
+  } owner;
   CQvScreenModel main, full;
   CCamHost host;
   CLiveViewerModel viewer;
