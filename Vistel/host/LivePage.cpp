@@ -30,7 +30,7 @@ const PageWord kToolButtons[] = {
     {"BUTTON_ZOOMIN", "Zoom in", "digitalzoomin", false},
     {"BUTTON_ZOOMOUT", "Zoom out", "digitalzoomout", false},
     {"BUTTON_SNAPSHOT", "Snapshot", "saveimage", false},
-    {"BUTTON_AUTOSCAN", "Auto scan", "autoscan", true},
+    {"BUTTON_PREVIEW_AUTOSCAN", "Auto scan", "autoscan", true},
     {"BUTTON_PLAYBACK", "Playback", "playback", true},
     {"BUTTON_FULLSCREEN", "Full screen", "fullscreen", true},
 };

@@ -111,7 +111,7 @@ TEST(LivePage, ButtonsSendThePagesCommandWords) {
       {"BUTTON_ZOOMIN", "DigitalZoomIn"},
       {"BUTTON_ZOOMOUT", "DigitalZoomOut"},
       {"BUTTON_LOGOUT", "Logout"},
-      {"BUTTON_AUTOSCAN", "AutoScan"},
+      {"BUTTON_PREVIEW_AUTOSCAN", "AutoScan"},
       {"BUTTON_PLAYBACK", "Playback"},
       {"BUTTON_VIEWNxN", "ViewNxN"},
       {"BUTTON_PTZ_AUTO_FOCUS", "OnFocusCommand 33942"},
@@ -167,6 +167,16 @@ TEST(LivePage, LayoutButtonsArePressedAsTheControlSays) {
   CSkinButton* nxn = page.Button("BUTTON_VIEWNxN");
   nxn->setEnabled(true);
   EXPECT_FALSE(nxn->isChecked());
+
+  // Auto scan is the control's button of that name: pressed while it runs.
+  CSkinButton* scan = page.Button("BUTTON_PREVIEW_AUTOSCAN");
+  ASSERT_NE(scan, nullptr);
+  QTest::mouseClick(scan, Qt::LeftButton);
+  EXPECT_FALSE(scan->isChecked()) << "no recorder: no scan";
+  page.Viewer().SetButtonStatus("BUTTON_PREVIEW_AUTOSCAN", 1);
+  EXPECT_TRUE(scan->isChecked());
+  page.Viewer().SetButtonStatus("BUTTON_PREVIEW_AUTOSCAN", 0);
+  EXPECT_FALSE(scan->isChecked());
 }
 
 // Closing the window leaves the page as the end of the channel does: the
