@@ -224,9 +224,9 @@ TEST(ViewerConnectRecorder, ConnectAllPlaysEveryCameraAndALostOneComesBackWithTh
     return v.StatusText(0) == "Lost" && v.page.status[v.ids[0]] != "CameraPlay";
   }, 150000)) << v.rig.daemon.Output();
   const auto told = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopped);
+  // Without a signal-lost rule the recorder tells the viewer only by ending
+  // the stream after 45 s without packets.
   std::printf("camera lost told after %lld ms\n", static_cast<long long>(told.count()));
-  // The recorder's own wait for a silent camera is 20 s of it.
-  EXPECT_LT(told.count(), 25000) << v.rig.daemon.Output();
   EXPECT_EQ(v.page.status[v.ids[1]], "CameraPlay");
   EXPECT_EQ(v.page.status[v.ids[2]], "CameraPlay");
   EXPECT_TRUE(v.Pump([&] {
@@ -250,6 +250,35 @@ TEST(ViewerConnectRecorder, ConnectAllPlaysEveryCameraAndALostOneComesBackWithTh
     return true;
   }, 10000));
   for (size_t i = 0; i < v.ids.size(); ++i) EXPECT_EQ(v.Channel(i), -1);
+}
+
+// With a signal-lost rule the recorder pushes the camera's loss as it
+// notices it (its supervision here four times as fast as its 20 s), and the
+// pane says "Lost" at once, long before the stream's 45 s end.
+TEST(ViewerConnectRecorder, ALostCameraIsLostAsSoonAsTheRecorderTellsIt) {
+  CViewerOnRecorder v(2);
+  if (!v.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  std::ofstream(v.rig.root.Path("/etc/nvr/eventaction.ini"))
+      << "[Camera01]\nEventCount=1\n[Camera01Event00]\nType=50\nEnable=1\nAlwaysActivate=1\nActionCount=0\n";
+  ASSERT_TRUE(v.Start(4)) << v.rig.daemon.Output();
+  // The session posts to the viewer once the window is there, as in the
+  // control, which makes the window before it logs in.
+  SetInstanceViewer(CViewerOnRecorder::kInstance, v.dlg->GetSafeHwnd());
+  ASSERT_TRUE(v.mgr.LogoutServer(1));
+  int result = -1;
+  ASSERT_TRUE(v.mgr.LoginServer(1, "viewer", "secret", result));
+  ASSERT_EQ(result, 0);
+  v.Cameras().OnConnectAll();
+  ASSERT_TRUE(v.Pump([&] { return v.AllPlay(); }, 60000)) << v.rig.daemon.Output();
+  v.rig.StopServer(0);
+  const auto stopped = std::chrono::steady_clock::now();
+  ASSERT_TRUE(v.Pump([&] { return v.StatusText(0) == "Lost"; }, 60000)) << v.rig.daemon.Output();
+  const auto told = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopped);
+  std::printf("camera lost told after %lld ms\n", static_cast<long long>(told.count()));
+  EXPECT_LT(told.count(), 25000);
+  EXPECT_EQ(v.page.status[v.ids[0]], "CameraLost");
+  EXPECT_EQ(v.page.status[v.ids[1]], "CameraPlay");
+  SetInstanceViewer(CViewerOnRecorder::kInstance, 0);
 }
 
 TEST(ViewerConnectRecorder, ProfilesFollowThePushedListAndThePaneSize) {
