@@ -32,6 +32,9 @@ const PageWord kToolButtons[] = {
     {"BUTTON_SNAPSHOT", "Snapshot", "saveimage", false},
     {"BUTTON_PREVIEW_AUTOSCAN", "Auto scan", "autoscan", true},
     {"BUTTON_PLAYBACK", "Playback", "playback", true},
+    // The page's words that open the viewer's other windows.
+    {"BUTTON_EMAP", "E-map", "emap", true},
+    {"BUTTON_SETUP", "Setup", "setup", true},
     {"BUTTON_FULLSCREEN", "Full screen", "fullscreen", true},
 };
 
