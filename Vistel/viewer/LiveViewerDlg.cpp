@@ -486,6 +486,7 @@ CViewerSession& CLiveViewerDlg::Session() {
     RefillIOStatusServers();
   };
   s.updateLayoutButtons = [this](int layout) { UpdateLayoutButtons(layout); };
+  s.closeLoginDialogs = [this](int serverId) { CloseLoginDialogs(serverId, m_nInstance); };
   s.closeErrorBox = [](const std::string& text) {
     if (QApplication::instance() == nullptr) return;
     for (QWidget* w : QApplication::topLevelWidgets())

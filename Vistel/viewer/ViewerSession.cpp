@@ -107,6 +107,8 @@ void CViewerSession::FinishLogin(int serverId, int answer) {
         !user.empty() && !password.empty())
       Call(m_seams.loginUserAccount, user, password);
     Call(m_seams.refreshServerCameras, serverId);
+    // Its OK would log in a second time.
+    Call(m_seams.closeLoginDialogs, serverId);
     // Its recorder is back: the box that told of its loss goes.
     auto box = m_lostBoxes.find(serverId);
     if (box != m_lostBoxes.end()) {

@@ -75,6 +75,9 @@ struct ViewerSessionSeams {
   // Closes an error box still open with this text (the recorder it told of
   // is back).
   std::function<void(const std::string& text)> closeErrorBox;
+  // Closes, as cancelled, a login dialog still open for a server that is
+  // now logged in (the viewer logged it in by itself).
+  std::function<void(int serverId)> closeLoginDialogs;
 };
 
 class CViewerSession {

@@ -96,6 +96,7 @@ class Session : public testing::Test {
     s.resetServerItems = [this](int id) { Log("reset items " + std::to_string(id)); };
     s.reconnectLostCameras = [this] { Log("reconnect"); };
     s.loseServerCameras = [this](int id) { Log("lose cameras " + std::to_string(id)); };
+    s.closeLoginDialogs = [this](int id) { Log("close login dialogs " + std::to_string(id)); };
     s.connectAll = [this] { Log("connect all"); };
     s.stopAutoScan = [this] { return std::exchange(scanning, false); };
     s.saveSettings = [this] { Log("save"); };
@@ -215,7 +216,7 @@ TEST_F(Session, TwoKicksQueueOnceAndTheWorkerAsksTheWindowForTheDialog) {
   EXPECT_EQ(saved, 0) << "restored";
   const std::vector<std::string> got = TakeLog();
   EXPECT_EQ(got, (std::vector<std::string>{"reset items 1", "dialog 1", "account admin/pw", "refresh 1",
-                                           "BUTTON_PREVIEW_AUTOSCAN 2", "reconnect"}));
+                                           "close login dialogs 1", "BUTTON_PREVIEW_AUTOSCAN 2", "reconnect"}));
 }
 
 // The box that told of a lost recorder closes once it is logged in to
@@ -237,6 +238,7 @@ TEST_F(Session, TheBoxOfALostRecorderClosesWhenItIsBack) {
     dialogLogsIn = true;
     session->Login();
     ASSERT_TRUE(servers.IsServerLogin(1));
+    EXPECT_TRUE(Logged("close login dialogs 1")) << "a dialog left open would log in again";
     EXPECT_EQ(Logged("close box " + text), reason == kKeepAliveLost) << testing::PrintToString(TakeLog());
     session.reset();
   }
