@@ -117,10 +117,13 @@ class CLivePage : public clientkit::CPageWindow {
     auto* main = new QVBoxLayout;
     main->addLayout(WordRow(kToolButtons));
     main->addLayout(WordRow(kLayoutButtons));
-    AddControlWindow(main, window);
+    // The live picture grows with the page.
+    AddControlWindow(main, window, true);
     main->addLayout(StatusStrip({"STATUS_SERVER", "STATUS_CAMERA", "STATUS_CONNECTION", "STATUS_BITRATE"}));
     top->addLayout(main, 1);
-    resize(1100, 720);
+    // It opens at the room its parts need, the control at the size it was
+    // made with; a larger window gives the picture the rest.
+    resize(sizeHint());
 
     control.Listen([this](const std::string& name, const std::vector<CtlValue>& args) { OnEvent(name, args); });
   }

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QResizeEvent>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
@@ -49,6 +51,8 @@ constexpr int kSnapshotCommand = 33993;
 constexpr unsigned kRunOnViewerMessage = ck::WM_USER + 2301;
 // A pane window has a new frame to paint (wParam 0 main, 1 full screen).
 constexpr unsigned kPaneFrameMessage = ck::WM_USER + 2302;
+// How long a window size has to stay before the picture is made for it.
+constexpr int kResizeSettleMs = 150;
 void FreeViewerFunction(void* fn) { delete static_cast<std::function<void()>*>(fn); }
 // Runs functions on the viewer's thread through its window; those still
 // queued when the window goes are dropped.
@@ -88,6 +92,18 @@ class CFullScreenWnd : public QWidget {
     m_pViewer->ShowFullScreen(0);
   }
   CLiveViewerDlg* m_pViewer;
+};
+
+// The viewer's own window: its pane window fills it as it is resized.
+class CViewerWindow : public QWidget {
+ public:
+  std::function<void(int w, int h)> onResize;
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QWidget::resizeEvent(e);
+    if (onResize) onResize(e->size().width(), e->size().height());
+  }
 };
 
 // What the pane windows ask of the viewer.
@@ -194,11 +210,13 @@ bool CLiveViewerDlg::Create(int templateId, ck::HWND) {
 
 void CLiveViewerDlg::BuildWindows() {
   if (QApplication::instance() == nullptr) return;
-  m_pDialog = std::make_unique<QWidget>();
-  m_pDialog->setWindowTitle("LiveView");
+  auto window = std::make_unique<CViewerWindow>();
+  window->setWindowTitle("LiveView");
   const int w = std::max<int>(1, m_clientRect.right - m_clientRect.left);
   const int h = std::max<int>(1, m_clientRect.bottom - m_clientRect.top);
-  m_pDialog->resize(w, h);
+  window->resize(w, h);
+  window->onResize = [this](int width, int height) { OnWindowResized(width, height); };
+  m_pDialog = std::move(window);
   m_pScreen = new CQvScreenWnd(m_pDialog.get());
   m_pScreen->setObjectName("Screen Window");
   m_pScreen->Place(QRect(0, 0, w, h));
@@ -228,6 +246,25 @@ void CLiveViewerDlg::BuildWindows() {
   m_pScreen->Model().Attach(m_nInstance);
   m_pFullPane->Model().Attach(m_nInstance);
   m_pDialog->show();
+}
+
+void CLiveViewerDlg::OnWindowResized(int width, int height) {
+  if (m_pScreen == nullptr || width <= 0 || height <= 0) return;
+  if (m_pScreen->ClientSize() == QSize(width, height)) return;
+  m_clientRect = RECT{0, 0, width, height};
+  m_pScreen->Place(QRect(0, 0, width, height));
+  // The panes at once, for the pointer; the engine's picture once the size
+  // has settled: a drag gives a size every few milliseconds, and each new
+  // size makes the renderer's buffers again.
+  if (!IsFullScreen())
+    if (CLiveView* engine = InstanceEngine(m_nInstance))
+      if (CViewMgr* vm = engine->GetViewMgr(0)) vm->Resize(width, height, 0);
+  const unsigned serial = ++m_nResizeSerial;
+  QTimer::singleShot(kResizeSettleMs, m_pDialog.get(), [this, serial] {
+    if (serial != m_nResizeSerial || IsFullScreen()) return;
+    BindPaneWindow(m_pScreen, m_model.m_nDisplayMonitor);
+    m_pScreen->update();
+  });
 }
 
 void CLiveViewerDlg::BindPaneWindow(CQvScreenWnd* pane, int monitor) {

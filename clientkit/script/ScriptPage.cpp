@@ -132,16 +132,22 @@ QHBoxLayout* CPageWindow::WordRow(const PageWord* words, size_t count) {
   return row;
 }
 
-void CPageWindow::AddControlWindow(QBoxLayout* layout, QWidget* window) {
+void CPageWindow::AddControlWindow(QBoxLayout* layout, QWidget* window, bool grows) {
   if (window == nullptr) {
     layout->addStretch(1);
     return;
   }
-  // The control draws to the size it was made with, as the page's object
-  // element keeps it.
   window->setParent(this, Qt::Widget);
-  window->setFixedSize(window->size());
-  layout->addWidget(window, 1, Qt::AlignLeft | Qt::AlignTop);
+  if (grows) {
+    window->setMinimumSize(window->size());
+    window->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    layout->addWidget(window, 1);
+  } else {
+    // The control draws to the size it was made with, as the page's object
+    // element keeps it.
+    window->setFixedSize(window->size());
+    layout->addWidget(window, 1, Qt::AlignLeft | Qt::AlignTop);
+  }
   window->show();
 }
 

@@ -186,6 +186,25 @@ TEST(LivePage, LayoutButtonsArePressedAsTheControlSays) {
   EXPECT_FALSE(scan->isChecked());
 }
 
+// The control's window takes the page's room as the page grows (never
+// less than it was made with), so a larger page shows a larger picture.
+TEST(LivePage, TheControlsWindowGrowsWithThePage) {
+  Page page(Offline());
+  QWidget* top = page.control->Page();
+  QWidget* window = page.Viewer().GetWindow();
+  ASSERT_NE(window, nullptr);
+  top->show();
+  const auto sizeAt = [&](int w, int h) {
+    top->resize(w, h);
+    QApplication::processEvents();
+    return window->size();
+  };
+  const QSize small = sizeAt(1268, 720), large = sizeAt(1580, 960);
+  EXPECT_GT(large.width(), small.width());
+  EXPECT_GT(large.height(), small.height());
+  EXPECT_GE(sizeAt(400, 300).width(), 640) << "never below its made size";
+}
+
 // Closing the window leaves the page as the end of the channel does: the
 // host's standard input reads as ended from then on.
 TEST(LivePage, ClosingTheWindowEndsTheChannelsInput) {
