@@ -9,6 +9,8 @@
 #include <QThread>
 #include <cstdlib>
 
+#include "clientkit/ui/ScreenPlacement.h"
+
 namespace clientkit {
 
 CPageControl::CPageControl(std::unique_ptr<IScriptControl> inner, const std::vector<DispMember>& members,
@@ -45,7 +47,8 @@ int CPageControl::CreateControlWindow(int width, int height) {
   std::vector<std::pair<std::string, std::vector<CtlValue>>> early;
   early.swap(m_early);
   for (const auto& e : early) Tell(e.first, e.second);
-  if (m_page != nullptr) m_page->show();
+  // Wholly on the screen, however large the page asks to be.
+  if (m_page != nullptr) ShowOnScreen(m_page.get());
   return made;
 }
 
