@@ -31,9 +31,14 @@ const PageWord kToolButtons[] = {
     {"BUTTON_ZOOMOUT", "Zoom out", "digitalzoomout", false},
     {"BUTTON_SNAPSHOT", "Snapshot", "saveimage", false},
     {"BUTTON_PREVIEW_AUTOSCAN", "Auto scan", "autoscan", true},
+};
+
+// The words that open the viewer's other windows, in a row of their own so
+// the page stays narrow enough for a small screen (the e-map window is a
+// method's, below).
+const PageWord kWindowButtons[] = {
     {"BUTTON_PLAYBACK", "Playback", "playback", true},
-    // The page's words that open the viewer's other windows.
-    {"BUTTON_EMAP", "E-map", "emap", true},
+    {"BUTTON_MAP", "Recorder map", "emap", true},
     {"BUTTON_SETUP", "Setup", "setup", true},
     {"BUTTON_FULLSCREEN", "Full screen", "fullscreen", true},
 };
@@ -116,6 +121,13 @@ class CLivePage : public clientkit::CPageWindow {
 
     auto* main = new QVBoxLayout;
     main->addLayout(WordRow(kToolButtons));
+    QHBoxLayout* windows = WordRow(kWindowButtons);
+    // The e-map window opens through the control's EMap, as the page's
+    // "Open E-Map" does.
+    CSkinButton* emap = AddButton("BUTTON_EMAP", "E-map", true);
+    QObject::connect(emap, &QPushButton::clicked, this, [this] { m_control.Call("EMap", {}); });
+    windows->insertWidget(1, emap);
+    main->addLayout(windows);
     main->addLayout(WordRow(kLayoutButtons));
     // The live picture grows with the page.
     AddControlWindow(main, window, true);

@@ -126,11 +126,13 @@ TEST(LivePage, ButtonsSendThePagesCommandWords) {
     EXPECT_TRUE(page.Called(c.call));
   }
 
-  // E-map and Setup open their windows as the page's words do; the e-map's
-  // word goes through the viewer's own queue.
+  // E-map, the recorder's map and Setup open their windows as the page's
+  // method and words do; the map's word goes through the viewer's queue.
   QTest::mouseClick(page.Button("BUTTON_SETUP"), Qt::LeftButton);
   EXPECT_TRUE(page.Called("Config"));
   QTest::mouseClick(page.Button("BUTTON_EMAP"), Qt::LeftButton);
+  EXPECT_TRUE(page.Called("OpenEMap"));
+  QTest::mouseClick(page.Button("BUTTON_MAP"), Qt::LeftButton);
   EXPECT_TRUE(PumpUntil(page.loop, [&] { return page.Called("ShowEMapMessage"); }, 5000));
 
   // A PTZ direction moves while it is held.
