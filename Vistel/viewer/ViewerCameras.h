@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -173,8 +174,10 @@ class CViewerCameras {
   // True when the message was one of these.
   bool OnMessage(unsigned msg, uintptr_t wParam);
   void OnConnectionLost(int channel);
-  // The recorder went away: each of its cameras with a channel is lost as
-  // by OnConnectionLost, and tried again once the recorder is back.
+  // The recorder stopped answering: its shown cameras count as lost (their
+  // channels stay open: a stream may live through a short stop) until its
+  // camera list comes again after the re-login (RefreshServerCameras) or
+  // it is logged out for good.
   void OnServerLost(int serverId);
   void OnFirstVideo(int channel);
   void OnItemStatus(int itemId);
@@ -271,6 +274,7 @@ class CViewerCameras {
   // Lost cameras that played: item id -> tick of the next try. UI thread.
   static constexpr DWORD kLostFirstRetryMs = 1000, kLostRetryMs = 2000;
   std::map<int, DWORD> m_lostRetry;
+  std::set<int> m_lostServers;  // OnServerLost's; UI thread
   // server id -> item ids shown at its logout, in table order. UI thread.
   std::map<int, std::vector<int>> m_shownAtLogout;
   std::thread::id m_uiThread;

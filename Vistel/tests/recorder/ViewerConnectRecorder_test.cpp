@@ -525,6 +525,7 @@ TEST(ViewerConnectRecorder, AStoppedRecorderNeverHoldsTheWindowAndPlaysAgainWhen
   EXPECT_LT(stopped.held.count(), 200) << "the window's thread was held";
   EXPECT_GE(toldMs, 0) << testing::PrintToString(boxes.Calls());
   EXPECT_LT(toldMs, 10000) << "told lost";
+  EXPECT_EQ(shown, "Lost") << "the pane keeps no frozen picture without a word";
   EXPECT_FALSE(v.mgr.IsServerLogin(1)) << "logged out, waiting for the re-login";
   std::printf("stopped recorder: told lost after %lld ms, the pane showing \"%s\"\n", toldMs, shown.c_str());
 

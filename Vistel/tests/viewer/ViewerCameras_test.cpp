@@ -279,10 +279,12 @@ TEST(ViewerCameras, ALostCameraShowsLostAndEveryPassTriesItUntilItsFirstPicture)
   EXPECT_EQ(rig.Item(rig.ids[1]).nKind, 2);
 }
 
-// A recorder that stopped answering loses every camera it played: "Lost" in
-// the panes and the status line, through the tries of its return; a stopped
-// camera says "Stopped" though new cameras count as re-connecting, and a
-// channel that never played says the tree's word ("CameraStop": "Stopped").
+// A recorder that stopped answering: its shown cameras say "Lost" in their
+// panes and the status line, their channels open (a stream may live through
+// a short stop), until its camera list comes again after the re-login; a
+// lost camera keeps "Lost" through its tries; a stopped camera says
+// "Stopped" though new cameras count as re-connecting, and a channel that
+// never played says the tree's word ("CameraStop": "Stopped").
 TEST(ViewerCameras, PanesAndStatusLineSayWhatIsTrue) {
   CQvManualClock clock;
   QvSetClock(&clock);
@@ -294,8 +296,7 @@ TEST(ViewerCameras, PanesAndStatusLineSayWhatIsTrue) {
   rig.cams.OnConnectionLost(rig.Channel(2));  // refused from the start
   rig.Pump();
   rig.main.SelectPane(0);
-  rig.cams.OnServerLost(1);
-  rig.Pump();
+  const int channel = rig.Channel(0);
   const auto words = [&] {
     std::vector<std::string> out;
     for (const auto& s : rig.main.BuildScene(0).status) out.push_back(s.text);
@@ -307,16 +308,24 @@ TEST(ViewerCameras, PanesAndStatusLineSayWhatIsTrue) {
     const std::vector<std::string> s = rig.host.With("Status");
     return s.empty() ? std::string() : s[0];
   };
+  rig.cams.OnServerLost(1);
   EXPECT_EQ(words(), (std::vector<std::string>{"Lost", "Lost", "Stopped"}));
+  EXPECT_EQ(strip(), "Status R1|Cam0|Lost|") << "the rig gives no rate";
+  EXPECT_EQ(rig.Channel(0), channel) << "kept";
+  rig.cams.RefreshServerCameras(1);  // the re-login's camera list
+  EXPECT_EQ(words(), std::vector<std::string>{"Stopped"});
+  EXPECT_EQ(strip(), "Status R1|Cam0|Playing|");
+
+  // A lost camera between its tries, and during one.
+  rig.cams.OnConnectionLost(rig.Channel(0));
+  rig.Pump();
+  EXPECT_EQ(words()[0], "Lost");
   EXPECT_EQ(strip(), "Status R1|Cam0|Lost|0.0 kbps");
-  EXPECT_EQ(rig.Channel(0), -1);
-  EXPECT_EQ(rig.Channel(1), -1);
-  // Its tries (here while it is still logged in) keep the word.
   clock.Advance(1000);
   rig.cams.RetryLostCameras(ck::GetTickCount());
   EXPECT_GE(rig.Channel(0), 0);
   EXPECT_EQ(words()[0], "Lost");
-  EXPECT_EQ(strip(), "Status R1|Cam0|Lost|") << "the rig gives no rate";
+  EXPECT_EQ(strip(), "Status R1|Cam0|Lost|");
   rig.FirstVideo(0);
   EXPECT_EQ(strip(), "Status R1|Cam0|Playing|");
 
