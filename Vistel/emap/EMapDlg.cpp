@@ -568,10 +568,12 @@ void CEMapDlg::OnTimer1() {
 
 void CEMapDlg::UpdatePreview() {
   if (m_pPreviewSource == nullptr) return;
-  int device = -1;
-  {
+  // The tree's current device, placed on the map shown or not; a canvas
+  // selection makes its device current there too.
+  int device = CEMapDeviceTree::ItemDevice(m_pTree->currentItem());
+  if (device < 0) {
     std::lock_guard<std::recursive_mutex> lock(m_IndicatorLock);
-    if (m_pSelected != nullptr) device = m_pSelected->DeviceID;
+    if (m_pSelected != nullptr && !m_pSelected->bMap) device = m_pSelected->DeviceID;
   }
   m_PreviewFeed.Update(*m_pPreviewSource, m_nServer, device, *m_pPreview);
 }

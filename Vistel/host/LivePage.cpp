@@ -30,8 +30,16 @@ const PageWord kToolButtons[] = {
     {"BUTTON_ZOOMIN", "Zoom in", "digitalzoomin", false},
     {"BUTTON_ZOOMOUT", "Zoom out", "digitalzoomout", false},
     {"BUTTON_SNAPSHOT", "Snapshot", "saveimage", false},
-    {"BUTTON_AUTOSCAN", "Auto scan", "autoscan", true},
+    {"BUTTON_PREVIEW_AUTOSCAN", "Auto scan", "autoscan", true},
+};
+
+// The words that open the viewer's other windows, in a row of their own so
+// the page stays narrow enough for a small screen (the e-map window is a
+// method's, below).
+const PageWord kWindowButtons[] = {
     {"BUTTON_PLAYBACK", "Playback", "playback", true},
+    {"BUTTON_MAP", "Recorder map", "emap", true},
+    {"BUTTON_SETUP", "Setup", "setup", true},
     {"BUTTON_FULLSCREEN", "Full screen", "fullscreen", true},
 };
 
@@ -113,11 +121,21 @@ class CLivePage : public clientkit::CPageWindow {
 
     auto* main = new QVBoxLayout;
     main->addLayout(WordRow(kToolButtons));
+    QHBoxLayout* windows = WordRow(kWindowButtons);
+    // The e-map window opens through the control's EMap, as the page's
+    // "Open E-Map" does.
+    CSkinButton* emap = AddButton("BUTTON_EMAP", "E-map", true);
+    QObject::connect(emap, &QPushButton::clicked, this, [this] { m_control.Call("EMap", {}); });
+    windows->insertWidget(1, emap);
+    main->addLayout(windows);
     main->addLayout(WordRow(kLayoutButtons));
-    AddControlWindow(main, window);
+    // The live picture grows with the page.
+    AddControlWindow(main, window, true);
     main->addLayout(StatusStrip({"STATUS_SERVER", "STATUS_CAMERA", "STATUS_CONNECTION", "STATUS_BITRATE"}));
     top->addLayout(main, 1);
-    resize(1100, 720);
+    // It opens at the room its parts need, the control at the size it was
+    // made with; a larger window gives the picture the rest.
+    resize(sizeHint());
 
     control.Listen([this](const std::string& name, const std::vector<CtlValue>& args) { OnEvent(name, args); });
   }

@@ -1,8 +1,9 @@
 // vistel-host's window: the live view's page as the recorder's web page
 // draws it around the control. Its skin buttons (login and logout, the
 // layouts, camera play, stop and drop, digital zoom, snapshot, auto scan,
-// Playback, full screen) send the page's command words through
-// SendWebCmd; the PTZ pad holds the PTZ methods down while pressed; the
+// Playback, recorder map, Setup, full screen) send the page's command
+// words through SendWebCmd, E-map calls EMap; the PTZ pad holds the PTZ
+// methods down while pressed; the
 // camera tree (CameraTree.h) and the status strip follow the control's
 // events. Every button is named as the control names it and follows its
 // ButtonStatusChanged and EnablePTZControl.

@@ -276,6 +276,12 @@ std::function<bool()> CRemoteServer::TakeLogout() {
   if (!m_bLoggedIn) return nullptr;
   m_Client.SetPort(m_nPort);
   auto client = std::make_shared<ck::CQVSPClient>(m_Client);
+  // The session outlives this record on the logout's thread: what it pushes
+  // meanwhile no longer reaches the record.
+  if (m_pTextSession != nullptr) {
+    m_pTextSession->SetProfileCallBack(nullptr, nullptr);
+    m_pTextSession->SetIODeviceCallBack(nullptr, nullptr);
+  }
   std::shared_ptr<CTextSessionClient> session(m_pTextSession);
   m_pTextSession = nullptr;
   m_bLoggedIn = 0;

@@ -26,8 +26,8 @@ size_t Utf16Units(const std::string& utf8) {
 }  // namespace
 
 CRemoteServerMgr::~CRemoteServerMgr() {
-  ReapLogouts(true);
   RemoveAllServers();
+  ReapLogouts(true);
 }
 
 void CRemoteServerMgr::SetInstance(int index) {
@@ -63,9 +63,25 @@ CRemoteServer* CRemoteServerMgr::NewServer(const CRemoteServer& record, int inst
 // ---------------------------------------------------------------- servers
 
 void CRemoteServerMgr::RemoveAllServers() {
-  ck::CCritSecLock lock(m_Lock);
-  for (CRemoteServer* s : m_Servers) delete s;
+  std::vector<std::function<bool()>> logouts;
+  {
+    ck::CCritSecLock lock(m_Lock);
+    logouts = DropServers();
+  }
+  for (std::function<bool()>& send : logouts) StartLogout(std::move(send), nullptr);
+}
+
+std::vector<std::function<bool()>> CRemoteServerMgr::DropServers() {
+  std::vector<std::function<bool()>> logouts;
+  for (CRemoteServer* s : m_Servers) {
+    // Logged out here, so the record's end does not wait for the recorder.
+    if (s->m_bOwnsLogin && s->m_bLoggedIn) {
+      if (std::function<bool()> send = s->TakeLogout()) logouts.push_back(std::move(send));
+    }
+    delete s;
+  }
   m_Servers.clear();
+  return logouts;
 }
 
 void CRemoteServerMgr::AddServer(const CRemoteServer& record) {
@@ -104,13 +120,16 @@ void CRemoteServerMgr::GetServers(std::vector<CRemoteServer*>& out) {
 }
 
 bool CRemoteServerMgr::SetServers(const std::vector<CRemoteServer*>& records) {
-  ck::CCritSecLock lock(m_Lock);
   if (records.empty()) return true;
-  int instance = m_nInstance;
-  if (instance < 0) instance = m_Servers.empty() ? 0 : m_Servers.front()->m_nInstance;
-  for (CRemoteServer* s : m_Servers) delete s;
-  m_Servers.clear();
-  for (const CRemoteServer* r : records) m_Servers.push_back(NewServer(*r, instance));
+  std::vector<std::function<bool()>> logouts;
+  {
+    ck::CCritSecLock lock(m_Lock);
+    int instance = m_nInstance;
+    if (instance < 0) instance = m_Servers.empty() ? 0 : m_Servers.front()->m_nInstance;
+    logouts = DropServers();
+    for (const CRemoteServer* r : records) m_Servers.push_back(NewServer(*r, instance));
+  }
+  for (std::function<bool()>& send : logouts) StartLogout(std::move(send), nullptr);
   return true;
 }
 
@@ -312,6 +331,11 @@ bool CRemoteServerMgr::LogoutServerThen(int serverId, std::function<void(bool se
     if (s != nullptr) send = s->TakeLogout();
   }
   if (!send) return false;
+  StartLogout(std::move(send), std::move(done));
+  return true;
+}
+
+void CRemoteServerMgr::StartLogout(std::function<bool()> send, std::function<void(bool sent)> done) {
   ReapLogouts(false);
   auto ended = std::make_shared<std::atomic<bool>>(false);
   std::lock_guard<std::mutex> lock(m_logoutsLock);
@@ -321,7 +345,6 @@ bool CRemoteServerMgr::LogoutServerThen(int serverId, std::function<void(bool se
                          *ended = true;
                        }),
                        ended});
-  return true;
 }
 
 void CRemoteServerMgr::ReapLogouts(bool wait) {

@@ -60,6 +60,9 @@ class CRemoteServerMgr {
   int GetInstance() const { return m_nInstance; }
 
   // ---- Servers ----
+  // RemoveAllServers and SetServers free the records at once: the logout
+  // of one logged in goes on a thread of its own, as LogoutServerThen's,
+  // which the manager's end waits for.
   void RemoveAllServers();
   void AddServer(const CRemoteServer& record);
   bool GetServer(int serverId, CRemoteServer& out);
@@ -221,6 +224,11 @@ class CRemoteServerMgr {
 
   // Joins the logouts that have ended (all of them with wait).
   void ReapLogouts(bool wait);
+  // Runs a logout's request on a thread of its own, then done (when given).
+  void StartLogout(std::function<bool()> send, std::function<void(bool sent)> done);
+  // Frees every server, m_Lock held; the logouts of those logged in are
+  // returned for StartLogout, which the caller runs without the lock.
+  std::vector<std::function<bool()>> DropServers();
 
   struct SLogout {
     std::thread thread;

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QResizeEvent>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
@@ -49,6 +51,8 @@ constexpr int kSnapshotCommand = 33993;
 constexpr unsigned kRunOnViewerMessage = ck::WM_USER + 2301;
 // A pane window has a new frame to paint (wParam 0 main, 1 full screen).
 constexpr unsigned kPaneFrameMessage = ck::WM_USER + 2302;
+// How long a window size has to stay before the picture is made for it.
+constexpr int kResizeSettleMs = 150;
 void FreeViewerFunction(void* fn) { delete static_cast<std::function<void()>*>(fn); }
 // Runs functions on the viewer's thread through its window; those still
 // queued when the window goes are dropped.
@@ -90,6 +94,18 @@ class CFullScreenWnd : public QWidget {
   CLiveViewerDlg* m_pViewer;
 };
 
+// The viewer's own window: its pane window fills it as it is resized.
+class CViewerWindow : public QWidget {
+ public:
+  std::function<void(int w, int h)> onResize;
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QWidget::resizeEvent(e);
+    if (onResize) onResize(e->size().width(), e->size().height());
+  }
+};
+
 // What the pane windows ask of the viewer.
 class CLiveViewerDlg::ScreenOwner : public IScreenOwner {
  public:
@@ -114,6 +130,7 @@ class CLiveViewerDlg::ScreenOwner : public IScreenOwner {
   // Reported as any state: stored unreported, the refresh would see no
   // change and the page would never hear of it.
   void SetButtonEnabled(const std::string& name, bool enabled) override { m_v->SetButtonState(name, enabled ? 1 : 0); }
+  bool IsCameraLost(int serverId, int cameraId) override { return m_v->m_pCameras->IsCameraLost(serverId, cameraId); }
   void OnMenuCommand(int id) override {
     if (id == kSnapshotCommand)
       m_v->TakeSnapshot();
@@ -193,11 +210,13 @@ bool CLiveViewerDlg::Create(int templateId, ck::HWND) {
 
 void CLiveViewerDlg::BuildWindows() {
   if (QApplication::instance() == nullptr) return;
-  m_pDialog = std::make_unique<QWidget>();
-  m_pDialog->setWindowTitle("LiveView");
+  auto window = std::make_unique<CViewerWindow>();
+  window->setWindowTitle("LiveView");
   const int w = std::max<int>(1, m_clientRect.right - m_clientRect.left);
   const int h = std::max<int>(1, m_clientRect.bottom - m_clientRect.top);
-  m_pDialog->resize(w, h);
+  window->resize(w, h);
+  window->onResize = [this](int width, int height) { OnWindowResized(width, height); };
+  m_pDialog = std::move(window);
   m_pScreen = new CQvScreenWnd(m_pDialog.get());
   m_pScreen->setObjectName("Screen Window");
   m_pScreen->Place(QRect(0, 0, w, h));
@@ -227,6 +246,25 @@ void CLiveViewerDlg::BuildWindows() {
   m_pScreen->Model().Attach(m_nInstance);
   m_pFullPane->Model().Attach(m_nInstance);
   m_pDialog->show();
+}
+
+void CLiveViewerDlg::OnWindowResized(int width, int height) {
+  if (m_pScreen == nullptr || width <= 0 || height <= 0) return;
+  if (m_pScreen->ClientSize() == QSize(width, height)) return;
+  m_clientRect = RECT{0, 0, width, height};
+  m_pScreen->Place(QRect(0, 0, width, height));
+  // The panes at once, for the pointer; the engine's picture once the size
+  // has settled: a drag gives a size every few milliseconds, and each new
+  // size makes the renderer's buffers again.
+  if (!IsFullScreen())
+    if (CLiveView* engine = InstanceEngine(m_nInstance))
+      if (CViewMgr* vm = engine->GetViewMgr(0)) vm->Resize(width, height, 0);
+  const unsigned serial = ++m_nResizeSerial;
+  QTimer::singleShot(kResizeSettleMs, m_pDialog.get(), [this, serial] {
+    if (serial != m_nResizeSerial || IsFullScreen()) return;
+    BindPaneWindow(m_pScreen, m_model.m_nDisplayMonitor);
+    m_pScreen->update();
+  });
 }
 
 void CLiveViewerDlg::BindPaneWindow(CQvScreenWnd* pane, int monitor) {
@@ -469,6 +507,7 @@ CViewerSession& CLiveViewerDlg::Session() {
   };
   // Also from the login worker: the pass posts its page work to this thread.
   s.reconnectLostCameras = [this] { m_pCameras->ReconnectLostCameras(); };
+  s.loseServerCameras = [this](int serverId) { m_pCameras->OnServerLost(serverId); };
   s.connectAll = [this] { m_pCameras->OnConnectAll(); };
   s.stopAutoScan = [this] { return m_pCameras->StopAutoScan(); };
   s.rebuildScanList = [this] { m_pCameras->UpdateScanList(); };
@@ -484,6 +523,7 @@ CViewerSession& CLiveViewerDlg::Session() {
     RefillIOStatusServers();
   };
   s.updateLayoutButtons = [this](int layout) { UpdateLayoutButtons(layout); };
+  s.closeLoginDialogs = [this](int serverId) { CloseLoginDialogs(serverId, m_nInstance); };
   s.closeErrorBox = [](const std::string& text) {
     if (QApplication::instance() == nullptr) return;
     for (QWidget* w : QApplication::topLevelWidgets())

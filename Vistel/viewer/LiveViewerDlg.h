@@ -352,6 +352,9 @@ class CLiveViewerDlg {
   void PushOverlaySettings(CQvScreenModel& pane);
   class CameraHost;
   void BuildWindows();
+  // The window got a new client size: the pane window fills it, and the
+  // engine draws for that size once it has settled.
+  void OnWindowResized(int width, int height);
   void BindPaneWindow(CQvScreenWnd* pane, int monitor);
   // After a store was read: the layout button, the button states and
   // auto-scan off, as a freshly loaded viewer shows them.
@@ -389,6 +392,7 @@ class CLiveViewerDlg {
   std::unique_ptr<IViewerSettingsStore> m_pSettings;
   std::vector<std::pair<int, int>> m_timers;
   RECT m_clientRect{0, 0, 0, 0};
+  unsigned m_nResizeSerial = 0;  // the latest resize; GUI thread
   bool m_bTreeEvents = true;
   int m_nCurrentTreeItem = -1;
 

@@ -1,5 +1,6 @@
 #include "Vistel/viewer/LoginDlg.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -107,12 +108,20 @@ void CLoginDlg::accept() {
   SetLoggingIn(true);
   // The model calls back only while it (and so this dialog) is alive.
   if (!HandleOK(m_pUser->text().toStdString(), m_pPassword->text().toStdString(),
-                [this](CLoginDlgModel::Outcome outcome) { ApplyOutcome(outcome); }))
-    ApplyOutcome(CLoginDlgModel::kStay);
+                [this](CLoginDlgModel::Outcome outcome) { ApplyOutcome(outcome, true); }))
+    ApplyOutcome(CLoginDlgModel::kStay, false);
 }
 
-void CLoginDlg::ApplyOutcome(CLoginDlgModel::Outcome outcome) {
+void CLoginDlg::CloseAsLoggedIn() {
+  m_model.Abandon();
   SetLoggingIn(false);
+  QDialog::reject();
+}
+
+void CLoginDlg::ApplyOutcome(CLoginDlgModel::Outcome outcome, bool answered) {
+  SetLoggingIn(false);
+  // A refused password is not offered again.
+  if (answered && outcome != CLoginDlgModel::kOk) m_pPassword->clear();
   switch (outcome) {
     case CLoginDlgModel::kOk:
       QDialog::accept();
@@ -157,6 +166,20 @@ CLoginDlg* OpenLoginDialog(int serverId, int instance, QWidget* parent, ck::HWND
                    });
   dlg->open();
   return dlg;
+}
+
+void CloseLoginDialogs(int serverId, int instance) {
+  if (QApplication::instance() == nullptr) return;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* dlg = qobject_cast<CLoginDlg*>(w);
+    if (dlg == nullptr || !dlg->isVisible() || dlg->Model().ServerId() != serverId ||
+        dlg->Model().Instance() != instance)
+      continue;
+    // Not inside the caller's own handling of a dialog's end.
+    QMetaObject::invokeMethod(dlg, [d = QPointer<CLoginDlg>(dlg)] {
+      if (d && d->isVisible()) d->CloseAsLoggedIn();
+    }, Qt::QueuedConnection);
+  }
 }
 
 }  // namespace vistel

@@ -41,6 +41,9 @@ class CLoginDlg : public clientkit::CToolTipDialog {
   void ShowReason(const std::string& reason);
   // Runs modally: IDOK after a login, IDCANCEL otherwise.
   int DoModal();
+  // Closes as cancelled without a cancel notice: the server it asks for was
+  // logged in meanwhile by the viewer itself.
+  void CloseAsLoggedIn();
 
   CLoginDlgModel& Model() { return m_model; }
   QLineEdit* UserEdit() { return m_pUser; }
@@ -61,7 +64,8 @@ class CLoginDlg : public clientkit::CToolTipDialog {
   virtual void HandleCancel();
 
  private:
-  void ApplyOutcome(CLoginDlgModel::Outcome outcome);
+  // answered: the recorder answered the login (a refusal's password goes).
+  void ApplyOutcome(CLoginDlgModel::Outcome outcome, bool answered);
   void SetLoggingIn(bool on);
 
   CLoginDlgModel m_model;
@@ -85,5 +89,9 @@ class CLoginDlg : public clientkit::CToolTipDialog {
 CLoginDlg* OpenLoginDialog(int serverId, int instance, QWidget* parent, clientkit::HWND parentHwnd,
                            std::function<void(int answer)> done, bool notifyOnCancel = true,
                            const std::string& reason = std::string(), UiPoster post = nullptr);
+
+// Every open login dialog of the instance's server closes as cancelled
+// (CloseAsLoggedIn), on this thread's next turn.
+void CloseLoginDialogs(int serverId, int instance);
 
 }  // namespace vistel

@@ -31,7 +31,10 @@ std::string CLoginDlgModel::Address() const {
 std::string CLoginDlgModel::Title() const {
   std::string name;
   if (CRemoteServerMgr* mgr = InstanceServerMgr(m_nInstance)) mgr->GetServerName(m_nServerId, name);
-  return ModelString(104, "Login") + " - " + name + " " + Address();
+  const std::string address = Address();
+  // The control names its one recorder by its address.
+  if (name.empty() || name == address) return ModelString(104, "Login") + " - " + address;
+  return ModelString(104, "Login") + " - " + name + " " + address;
 }
 
 std::string CLoginDlgModel::StoredUser() const {
@@ -54,7 +57,7 @@ bool CLoginDlgModel::StartOK(const std::string& user, const std::string& passwor
     post([this, alive, login, ended, instance, serverId, found, result] {
       if (alive.expired() || login->givenUp) {
         // The user said Cancel: a login that got in after all is undone.
-        if (found && result == 0)
+        if (found && result == 0 && !login->keep)
           if (CRemoteServerMgr* m = InstanceServerMgr(instance)) m->LogoutServerThen(serverId, nullptr);
         return;
       }
@@ -75,6 +78,14 @@ CLoginDlgModel::Outcome CLoginDlgModel::OnLoginEnded(bool found, int result) {
   m_strLastError = ck::GetServerErrorText(result);
   ck::Ui().MessageBox(m_hParent, m_strLastError, ModelString(123, "Error"), ck::MB_ICONERROR);
   return m_nFailures > 2 ? kCancel : kStay;
+}
+
+void CLoginDlgModel::Abandon() {
+  if (m_pLogin != nullptr) {
+    m_pLogin->givenUp = true;
+    m_pLogin->keep = true;
+  }
+  m_pLogin.reset();
 }
 
 void CLoginDlgModel::OnCancel() {

@@ -27,6 +27,7 @@ class CLoginDlgModel {
   CLoginDlgModel& operator=(const CLoginDlgModel&) = delete;
 
   void SetMgrIndex(int index) { m_nInstance = index; }
+  int Instance() const { return m_nInstance; }
   void SetNotifyOnCancel() { m_bNotifyOnCancel = 1; }
   // Both texts empty; the failure count, the instance and the flag 0.
   void ResetFields();
@@ -35,7 +36,8 @@ class CLoginDlgModel {
   int Failures() const { return m_nFailures; }
   // The text of the last refused login; empty before one.
   const std::string& LastError() const { return m_strLastError; }
-  // "Login - <name> <address>" and the address of control 1018.
+  // "Login - <name> <address>" ("Login - <address>" when the name is empty
+  // or the address itself) and the address of control 1018.
   std::string Title() const;
   std::string Address() const;
   // The server's stored user name (the focus goes to the password when
@@ -57,6 +59,9 @@ class CLoginDlgModel {
   // Gives up a login under way; posts 3224 with the server id to the parent
   // when asked to.
   void OnCancel();
+  // The server was logged in by the viewer itself: a login under way is
+  // dropped without undoing the server's login, and nobody is told.
+  void Abandon();
 
   std::string m_strUser, m_strPassword;
 
@@ -69,6 +74,7 @@ class CLoginDlgModel {
   int m_bNotifyOnCancel = 0;
   struct SLogin {
     bool givenUp = false;  // UI thread
+    bool keep = false;     // given up without logging out what got in
   };
   std::shared_ptr<SLogin> m_pLogin;  // the login under way
   std::shared_ptr<int> m_alive = std::make_shared<int>(0);

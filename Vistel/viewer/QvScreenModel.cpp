@@ -538,9 +538,11 @@ OverlayScene CQvScreenModel::BuildScene(uint64_t ms) {
     const bool shown = it.nDisplay2 != 0;
 
     const bool waiting = channel >= 0 && m_pEngine != nullptr && !m_pEngine->CheckVideoArrived(channel);
-    if (StatusTextShown(state, waiting, it.nKind) && (layout == 0 || pane < n * n))
-    {
-      std::string text = StatusTextOf(state, m_pServers->IsCameraReconnecting(s, c), it.nKind == 0 && it.nDisplay4 != 0);
+    // A camera of a recorder that stopped answering says so over its last
+    // picture.
+    const bool lost = it.nKind == 0 && m_pOwner->IsCameraLost(s, c);
+    if ((lost || StatusTextShown(state, waiting, it.nKind)) && (layout == 0 || pane < n * n)) {
+      std::string text = StatusTextOf(state, m_pServers->IsCameraReconnecting(s, c), lost, it.nKind == 1);
       ck::QvTrans().TranslateText(text);
       scene.status.push_back({pr, text});
     }

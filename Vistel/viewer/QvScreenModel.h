@@ -40,6 +40,8 @@ class IScreenOwner {
   virtual void SetAlarmText(bool /*any*/) {}
   virtual void RefreshPtzButtons(bool /*ptz*/, bool /*home*/, int /*capability*/) {}
   virtual void SetButtonEnabled(const std::string& /*name*/, bool /*enabled*/) {}
+  // The camera was lost after it played, and no picture came since.
+  virtual bool IsCameraLost(int /*serverId*/, int /*cameraId*/) { return false; }
   // The recorder's PTZ control text for a camera.
   virtual void SendPtzText(int serverId, int cameraId, const std::string& text);
   virtual void OnMenuCommand(int /*id*/) {}

@@ -69,9 +69,10 @@ bool StatusTextShown(int state, bool waitingForFirstFrame, int kind) {
   return (state != 2 || waitingForFirstFrame) && (state != 1 || kind == 1) && kind != 2;
 }
 
-const char* StatusTextOf(int state, bool reconnecting, bool lost) {
-  if (reconnecting || state == 2) return "Connecting";
-  return lost ? "Lost" : "Stopped";
+const char* StatusTextOf(int state, bool reconnecting, bool lost, bool stopped) {
+  if (stopped) return "Stopped";
+  if (lost) return "Lost";
+  return reconnecting || state == 2 ? "Connecting" : "Stopped";
 }
 
 RECT CentredTextureRect(const RECT& pane, int texW, int texH, int heightDivisor, bool fitWidth) {

@@ -36,9 +36,10 @@ int QuadrantOf(const RECT& pane, int x, int y);
 // A status text ("Stopped", "Connecting") shows for a camera in this state
 // (0 idle, 1 connected, 2 connecting) with its tree item of this kind.
 bool StatusTextShown(int state, bool waitingForFirstFrame, int kind);
-// lost: the recorder ended the camera's stream and no picture came since
-// ("Lost" between its tries, never an empty channel's "Stopped").
-const char* StatusTextOf(int state, bool reconnecting, bool lost = false);
+// lost: the camera (or its recorder) was lost after it played and no
+// picture came since: "Lost" through its tries, never an empty channel's
+// "Stopped". stopped: the user stopped it, which no re-connection changes.
+const char* StatusTextOf(int state, bool reconnecting, bool lost = false, bool stopped = false);
 
 // A texture of texW x texH centred in the pane, at most pane height /
 // heightDivisor high and, when fitWidth, at most the pane's width.

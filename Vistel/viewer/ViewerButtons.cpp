@@ -25,9 +25,10 @@ ButtonOutputs ComputeButtons(const ButtonInputs& in) {
   ButtonOutputs out;
   out.states.push_back({"BUTTON_LOGIN", in.firstServerLoggedIn ? 0 : 1});
   out.states.push_back({"BUTTON_LOGOUT", in.firstServerLoggedIn ? 1 : 0});
-  if (!in.hasPaneRecord) return out;
   out.ptzReported = true;
-  if (!in.cameraKnown) {
+  // An empty pane (or none selected, as after Drop) has nothing to play,
+  // stop, drop, zoom or photograph.
+  if (!in.hasPaneRecord || !in.cameraKnown) {
     for (const char* name : {"BUTTON_PLAY", "BUTTON_STOP", "BUTTON_DROP", "BUTTON_ZOOMIN", "BUTTON_ZOOMOUT",
                              "BUTTON_SNAPSHOT"})
       out.states.push_back({name, 0});

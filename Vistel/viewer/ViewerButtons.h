@@ -37,7 +37,7 @@ struct ButtonInputs {
 };
 
 // What it reports: button states in order, and the PTZ controls' state
-// when the pane record was there.
+// (off without a camera in the selected pane).
 struct ButtonOutputs {
   std::vector<std::pair<std::string, int>> states;
   bool ptzReported = false;

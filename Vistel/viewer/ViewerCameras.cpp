@@ -322,6 +322,7 @@ void CViewerCameras::OnDisconnectAll() {
 }
 
 void CViewerCameras::DisconnectServerCameras(int serverId) {
+  m_lostServers.erase(serverId);
   for (TreeItemInfo item : AllItems(m_pItems)) {
     if (item.nServerId != serverId) continue;
     RemoveFromLayouts(item);
@@ -550,11 +551,19 @@ void CViewerCameras::OnConnectionLost(int channel) {
   }
 }
 
+void CViewerCameras::OnServerLost(int serverId) {
+  m_lostServers.insert(serverId);
+  m_host.RepaintGrids();
+  UpdateStatusWindow();
+}
+
 bool CViewerCameras::IsCameraLost(int serverId, int cameraId) {
-  for (const TreeItemInfo& item : AllItems(m_pItems))
-    if (item.nServerId == serverId && item.nCameraId == cameraId && item.nKind == 0 && item.nDisplay4 != 0 &&
-        m_lostRetry.count(item.nItemId) != 0)
-      return true;
+  const bool serverLost = m_lostServers.count(serverId) != 0;
+  for (const TreeItemInfo& item : AllItems(m_pItems)) {
+    if (item.nServerId != serverId || item.nCameraId != cameraId || item.nKind != 0) continue;
+    if (serverLost && item.nDisplay2 != 0) return true;
+    if (item.nDisplay4 != 0 && m_lostRetry.count(item.nItemId) != 0) return true;
+  }
   return false;
 }
 
@@ -673,6 +682,7 @@ void CViewerCameras::ReconnectLostCameras() {
 }
 
 void CViewerCameras::RefreshServerCameras(int serverId) {
+  m_lostServers.erase(serverId);
   CViewMgr* vm = ViewMgr0();
   if (vm == nullptr || m_pServers == nullptr || m_pItems == nullptr) return;
   for (const TreeItemInfo& item : AllItems(m_pItems))
@@ -719,6 +729,7 @@ void CViewerCameras::RefreshServerCameras(int serverId) {
 }
 
 void CViewerCameras::ResetServerItems(int serverId) {
+  m_lostServers.erase(serverId);
   if (m_pItems == nullptr) return;
   for (TreeItemInfo item : AllItems(m_pItems)) {
     if (item.nServerId != serverId) continue;
@@ -843,12 +854,19 @@ void CViewerCameras::UpdateStatusWindow() {
   if (SelectedPane() >= 0 && m_pServers != nullptr) {
     SelectedPaneCamera(s, c);
     const int channel = m_pServers->GetCameraChannel(s, c);
-    if (m_pServers->IsCameraExist(s, c) && channel >= 0) {
+    // A lost camera between its tries has no channel: still "Lost".
+    if (m_pServers->IsCameraExist(s, c) && channel < 0 && IsCameraLost(s, c)) {
+      m_pServers->GetServerName(s, server);
+      m_pServers->GetCameraName(s, c, camera);
+      state = Translated("Lost");
+      bitrate = BitrateText(0);
+    } else if (m_pServers->IsCameraExist(s, c) && channel >= 0) {
       m_pServers->GetServerName(s, server);
       m_pServers->GetCameraName(s, c, camera);
       const int cs = m_pServers->GetCameraState(s, c);
-      state = Translated(cs == 1 ? "Playing" : IsCameraLost(s, c) ? "Lost" : "Stopped");
-      if (m_channelBitrate) bitrate = BitrateText(m_pServers->GetCameraState(s, c) == 1 ? m_channelBitrate(channel) : 0);
+      const bool lost = IsCameraLost(s, c);
+      state = Translated(lost ? "Lost" : cs == 1 ? "Playing" : "Stopped");
+      if (m_channelBitrate) bitrate = BitrateText(cs == 1 && !lost ? m_channelBitrate(channel) : 0);
     } else {
       bitrate = "0.0 kbps";
       state = Translated("Not Connected");

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -68,6 +69,8 @@ class IViewerHost {
                                 const std::string& /*state*/, const std::string& /*bitrate*/) {}
   // A skin button's state (0 or 1); raised on change only.
   virtual void SetSkinButton(const std::string& /*name*/, int /*state*/) {}
+  // ButtonStatusChanged as it stands: 3 pressed, 2 released, no state kept.
+  virtual void ButtonStatus(const std::string& /*name*/, int /*status*/) {}
   // The layout buttons of the page for a layout index.
   virtual void UpdateLayoutButtons(int /*layout*/) {}
   // The page's PTZ controls (has PTZ, home, capability).
@@ -171,6 +174,11 @@ class CViewerCameras {
   // True when the message was one of these.
   bool OnMessage(unsigned msg, uintptr_t wParam);
   void OnConnectionLost(int channel);
+  // The recorder stopped answering: its shown cameras count as lost (their
+  // channels stay open: a stream may live through a short stop) until its
+  // camera list comes again after the re-login (RefreshServerCameras) or
+  // it is logged out for good.
+  void OnServerLost(int serverId);
   void OnFirstVideo(int channel);
   void OnItemStatus(int itemId);
   // lost: the recorder ended the item's stream after it played, and it has
@@ -266,6 +274,7 @@ class CViewerCameras {
   // Lost cameras that played: item id -> tick of the next try. UI thread.
   static constexpr DWORD kLostFirstRetryMs = 1000, kLostRetryMs = 2000;
   std::map<int, DWORD> m_lostRetry;
+  std::set<int> m_lostServers;  // OnServerLost's; UI thread
   // server id -> item ids shown at its logout, in table order. UI thread.
   std::map<int, std::vector<int>> m_shownAtLogout;
   std::thread::id m_uiThread;

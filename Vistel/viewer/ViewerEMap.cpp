@@ -14,8 +14,11 @@
 #include "Vistel/model/TreeItemMgr.h"
 #include "Vistel/viewer/MapPictureWnd.h"
 #include "Vistel/viewer/ViewerCameras.h"
+#include "clientkit/ui/ScreenPlacement.h"
 
 namespace vistel {
+
+namespace ck = clientkit;
 
 CViewerEMap::CViewerEMap(std::function<bool()> canOpenEMap) : m_fnCanOpen(std::move(canOpenEMap)) {}
 
@@ -70,7 +73,7 @@ void CViewerEMap::OpenEMap() {
     server = device = -1;
   }
   m_pDlg->SetServer(server, device);
-  m_pDlg->show();
+  ck::ShowOnScreen(m_pDlg.get());
 }
 
 void CViewerEMap::OpenEMapAtCamera(int server, int camera) {
@@ -80,7 +83,7 @@ void CViewerEMap::OpenEMapAtCamera(int server, int camera) {
   if (!m_pServers->GetEMapVersion(server, version) || version < 1) return;
   LoadEMap(server);
   m_pDlg->SetServer(server, camera);
-  m_pDlg->show();
+  ck::ShowOnScreen(m_pDlg.get());
 }
 
 void CViewerEMap::OnDeviceEvent(int server, int device, int state) {
@@ -99,7 +102,7 @@ void CViewerEMap::OnDeviceEvent(int server, int device, int state) {
       LoadEMap(server);
       const bool wasSet = m_pDlg->m_bOpened;
       m_pDlg->SetServer(server, device);
-      if (!wasSet) m_pDlg->show();
+      if (!wasSet) ck::ShowOnScreen(m_pDlg.get());
     }
   }
   m_pDlg->OnDeviceStateChanged(device, state);

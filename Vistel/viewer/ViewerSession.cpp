@@ -107,6 +107,8 @@ void CViewerSession::FinishLogin(int serverId, int answer) {
         !user.empty() && !password.empty())
       Call(m_seams.loginUserAccount, user, password);
     Call(m_seams.refreshServerCameras, serverId);
+    // Its OK would log in a second time.
+    Call(m_seams.closeLoginDialogs, serverId);
     // Its recorder is back: the box that told of its loss goes.
     auto box = m_lostBoxes.find(serverId);
     if (box != m_lostBoxes.end()) {
@@ -171,6 +173,9 @@ void CViewerSession::OnServerKicked(int serverId, int reason) {
   }
   // The text first: the logout may take the server's name with it.
   const std::string text = KickMessage(serverId, reason);
+  // Its panes would keep the last picture and say nothing; the items go
+  // through the re-login kept as they are lost.
+  if (reason == kKeepAliveLost) Call(m_seams.loseServerCameras, serverId);
   QueueServerRelogin(serverId, reason == kKickedByRecorder || reason == kKeepAliveLost);
   if (reason == kKeepAliveLost) m_lostBoxes[serverId] = text;
   ShowError(text);

@@ -52,6 +52,8 @@ struct ViewerSessionSeams {
   // items lose their re-connect flag and views and become kind 2.
   std::function<void(int serverId)> resetServerItems;
   std::function<void()> reconnectLostCameras;
+  // The recorder stopped answering: its cameras are lost.
+  std::function<void(int serverId)> loseServerCameras;
   std::function<void()> connectAll;
   // Auto-scan of view manager 0: true when it ran (state 2), now set to 1.
   std::function<bool()> stopAutoScan;
@@ -73,6 +75,9 @@ struct ViewerSessionSeams {
   // Closes an error box still open with this text (the recorder it told of
   // is back).
   std::function<void(const std::string& text)> closeErrorBox;
+  // Closes, as cancelled, a login dialog still open for a server that is
+  // now logged in (the viewer logged it in by itself).
+  std::function<void(int serverId)> closeLoginDialogs;
 };
 
 class CViewerSession {

@@ -9,6 +9,8 @@
 #include <QThread>
 #include <cstdlib>
 
+#include "clientkit/ui/ScreenPlacement.h"
+
 namespace clientkit {
 
 CPageControl::CPageControl(std::unique_ptr<IScriptControl> inner, const std::vector<DispMember>& members,
@@ -45,7 +47,8 @@ int CPageControl::CreateControlWindow(int width, int height) {
   std::vector<std::pair<std::string, std::vector<CtlValue>>> early;
   early.swap(m_early);
   for (const auto& e : early) Tell(e.first, e.second);
-  if (m_page != nullptr) m_page->show();
+  // Wholly on the screen, however large the page asks to be.
+  if (m_page != nullptr) ShowOnScreen(m_page.get());
   return made;
 }
 
@@ -132,16 +135,22 @@ QHBoxLayout* CPageWindow::WordRow(const PageWord* words, size_t count) {
   return row;
 }
 
-void CPageWindow::AddControlWindow(QBoxLayout* layout, QWidget* window) {
+void CPageWindow::AddControlWindow(QBoxLayout* layout, QWidget* window, bool grows) {
   if (window == nullptr) {
     layout->addStretch(1);
     return;
   }
-  // The control draws to the size it was made with, as the page's object
-  // element keeps it.
   window->setParent(this, Qt::Widget);
-  window->setFixedSize(window->size());
-  layout->addWidget(window, 1, Qt::AlignLeft | Qt::AlignTop);
+  if (grows) {
+    window->setMinimumSize(window->size());
+    window->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    layout->addWidget(window, 1);
+  } else {
+    // The control draws to the size it was made with, as the page's object
+    // element keeps it.
+    window->setFixedSize(window->size());
+    layout->addWidget(window, 1, Qt::AlignLeft | Qt::AlignTop);
+  }
   window->show();
 }
 

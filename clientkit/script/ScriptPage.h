@@ -123,7 +123,9 @@ class CPageWindow : public QWidget {
   QHBoxLayout* WordRow(const PageWord (&words)[N]) {
     return WordRow(words, N);
   }
-  void AddControlWindow(QBoxLayout* layout, QWidget* window);
+  // grows: the control's window takes the page's room as the page grows,
+  // never below the size it was made with; else it keeps that size.
+  void AddControlWindow(QBoxLayout* layout, QWidget* window, bool grows = false);
   // The strip's labels, named.
   QHBoxLayout* StatusStrip(const std::vector<const char*>& names);
   // StatusWndChanged's texts, in the strip's order.

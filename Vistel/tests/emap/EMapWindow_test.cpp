@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <filesystem>
 #include <fstream>
 
@@ -479,6 +480,25 @@ TEST(EMapWindow, PreviewShowsTheSelectedCameraFromItsSource) {
   f.dlg->UpdatePreview();
   EXPECT_EQ(preview->SurfaceWidth(), CEMapPreviewFeed::kBlankWidth);
   EXPECT_EQ(preview->Surface().pixel(10, 10) & 0xFFFFFF, 0u) << "a map shows black";
+  f.dlg->SetPreviewSource(nullptr);
+}
+
+// A camera chosen in the device tree shows in the preview also while it
+// has no indicator on the map shown.
+TEST(EMapWindow, PreviewShowsTheCameraChosenInTheTreeWithoutAnIndicator) {
+  CEMapWindowFixture f(nullptr, {10001});
+  AddMap(f.List(), "Map", "", WritePicture(f.folder + "root.jpg", 400, 300));
+  f.Open();
+  COneCamera source;
+  f.dlg->SetPreviewSource(&source);
+  QTreeWidgetItem* camera = nullptr;
+  for (QTreeWidgetItemIterator it(f.dlg->Tree()); *it != nullptr && camera == nullptr; ++it)
+    if (CEMapDeviceTree::ItemDevice(*it) == 10001) camera = *it;
+  ASSERT_NE(camera, nullptr);
+  f.dlg->ChooseItem(camera);
+  f.dlg->UpdatePreview();
+  ASSERT_EQ(f.dlg->PreviewWindow()->SurfaceWidth(), 640);
+  EXPECT_EQ(f.dlg->PreviewWindow()->Surface().pixel(10, 10) & 0xFFFFFF, 0x808080u);
   f.dlg->SetPreviewSource(nullptr);
 }
 

@@ -111,7 +111,7 @@ TEST(LivePage, ButtonsSendThePagesCommandWords) {
       {"BUTTON_ZOOMIN", "DigitalZoomIn"},
       {"BUTTON_ZOOMOUT", "DigitalZoomOut"},
       {"BUTTON_LOGOUT", "Logout"},
-      {"BUTTON_AUTOSCAN", "AutoScan"},
+      {"BUTTON_PREVIEW_AUTOSCAN", "AutoScan"},
       {"BUTTON_PLAYBACK", "Playback"},
       {"BUTTON_VIEWNxN", "ViewNxN"},
       {"BUTTON_PTZ_AUTO_FOCUS", "OnFocusCommand 33942"},
@@ -125,6 +125,15 @@ TEST(LivePage, ButtonsSendThePagesCommandWords) {
     QTest::mouseClick(b, Qt::LeftButton);
     EXPECT_TRUE(page.Called(c.call));
   }
+
+  // E-map, the recorder's map and Setup open their windows as the page's
+  // method and words do; the map's word goes through the viewer's queue.
+  QTest::mouseClick(page.Button("BUTTON_SETUP"), Qt::LeftButton);
+  EXPECT_TRUE(page.Called("Config"));
+  QTest::mouseClick(page.Button("BUTTON_EMAP"), Qt::LeftButton);
+  EXPECT_TRUE(page.Called("OpenEMap"));
+  QTest::mouseClick(page.Button("BUTTON_MAP"), Qt::LeftButton);
+  EXPECT_TRUE(PumpUntil(page.loop, [&] { return page.Called("ShowEMapMessage"); }, 5000));
 
   // A PTZ direction moves while it is held.
   CSkinButton* up = page.Button("BUTTON_PTZ_UP");
@@ -167,6 +176,35 @@ TEST(LivePage, LayoutButtonsArePressedAsTheControlSays) {
   CSkinButton* nxn = page.Button("BUTTON_VIEWNxN");
   nxn->setEnabled(true);
   EXPECT_FALSE(nxn->isChecked());
+
+  // Auto scan is the control's button of that name: pressed while it runs.
+  CSkinButton* scan = page.Button("BUTTON_PREVIEW_AUTOSCAN");
+  ASSERT_NE(scan, nullptr);
+  QTest::mouseClick(scan, Qt::LeftButton);
+  EXPECT_FALSE(scan->isChecked()) << "no recorder: no scan";
+  page.Viewer().SetButtonStatus("BUTTON_PREVIEW_AUTOSCAN", 1);
+  EXPECT_TRUE(scan->isChecked());
+  page.Viewer().SetButtonStatus("BUTTON_PREVIEW_AUTOSCAN", 0);
+  EXPECT_FALSE(scan->isChecked());
+}
+
+// The control's window takes the page's room as the page grows (never
+// less than it was made with), so a larger page shows a larger picture.
+TEST(LivePage, TheControlsWindowGrowsWithThePage) {
+  Page page(Offline());
+  QWidget* top = page.control->Page();
+  QWidget* window = page.Viewer().GetWindow();
+  ASSERT_NE(window, nullptr);
+  top->show();
+  const auto sizeAt = [&](int w, int h) {
+    top->resize(w, h);
+    QApplication::processEvents();
+    return window->size();
+  };
+  const QSize small = sizeAt(1268, 720), large = sizeAt(1580, 960);
+  EXPECT_GT(large.width(), small.width());
+  EXPECT_GT(large.height(), small.height());
+  EXPECT_GE(sizeAt(400, 300).width(), 640) << "never below its made size";
 }
 
 // Closing the window leaves the page as the end of the channel does: the

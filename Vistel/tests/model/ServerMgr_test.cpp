@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -518,4 +519,95 @@ TEST(ServerMgr, AutoLoginReportsUnreachableRecordersAndStops) {
   mgr.LoginAutoLoginServers(&stop, failed, record, nullptr);
   EXPECT_TRUE(failed.empty()) << "stopped before the first";
   EXPECT_EQ(peer.Wait(3, 300).size(), 2u) << "nothing more was sent";
+}
+
+// ------------------------------------------------------- logout threads
+
+namespace {
+
+// A server of the manager logged in with a running text session on text,
+// whose control requests go to qvsp.
+void AddLoggedIn(CRemoteServerMgr& mgr, CScriptedQvspPeer& qvsp, CScriptedTextPeer& text) {
+  CRemoteServer r("127.0.0.1");
+  r.m_nServerId = 1;
+  r.m_nPort = qvsp.Port();
+  r.m_bLoggedIn = 1;
+  r.m_dwSessionNo = 77;
+  r.m_bOwnsLogin = 0;  // the manager's copy owns it
+  auto* session = new CTextSessionClient;
+  session->Assign(text.ClientEnd());
+  session->SetHasTextSession(1);
+  ASSERT_TRUE(session->Create());
+  ASSERT_TRUE(WaitUntil([&] { return session->IsRunning(); }));
+  r.m_pTextSession = session;
+  mgr.AddServer(r);
+}
+
+// A logout reply the recorder holds until go is set.
+ScriptedReply HeldLogout(std::promise<void>& asked, std::shared_future<void> go) {
+  ScriptedReply reply{QvspReplyHead("QVSP/1.0 200 OK\r\nCSeq: 3", {})};
+  reply.beforeReply = [&asked, go] {
+    asked.set_value();
+    go.wait_for(std::chrono::seconds(20));
+  };
+  return reply;
+}
+
+}  // namespace
+
+TEST(ServerMgr, APushDuringAHeldLogoutReachesNoRemovedServer) {
+  EnsureTranslator();
+  const std::string profiles = Push("PROFILEINFO", "", "Device-Count: 0\r\n");
+  const std::string sentinel = Push("NOPE", "");
+  for (const bool reload : {true, false}) {
+    SCOPED_TRACE(reload ? "the list reloaded" : "every server removed");
+    CScriptedQvspPeer qvsp;
+    CScriptedTextPeer text;
+    CRemoteServerMgr mgr;
+    AddLoggedIn(mgr, qvsp, text);
+    std::promise<void> asked, go;
+    qvsp.Push(HeldLogout(asked, go.get_future().share()));
+    std::promise<bool> told;
+    ASSERT_TRUE(mgr.LogoutServerThen(1, [&told](bool sent) { told.set_value(sent); }));
+    ASSERT_EQ(asked.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    if (reload) {
+      CRemoteServer fresh("127.0.0.1");
+      fresh.m_nServerId = 1;
+      mgr.SetServers({&fresh});
+    } else {
+      mgr.RemoveAllServers();
+    }
+    // The session still reads while its logout waits; the push is handled
+    // once the answer to what follows it comes.
+    text.Send(profiles + sentinel);
+    EXPECT_NE(text.ReadUntil(Ack(false, "WRONGMETHOD")).find("WRONGMETHOD"), std::string::npos);
+    go.set_value();
+    std::future<bool> end = told.get_future();
+    ASSERT_EQ(end.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_TRUE(end.get());
+  }
+}
+
+TEST(ServerMgr, RemovingALoggedInServerWaitsForNoRecorder) {
+  EnsureTranslator();
+  CScriptedQvspPeer qvsp;
+  CScriptedTextPeer text;
+  auto mgr = std::make_unique<CRemoteServerMgr>();
+  AddLoggedIn(*mgr, qvsp, text);
+  std::promise<void> asked, go;
+  std::shared_future<void> goNow = go.get_future().share();
+  qvsp.Push(HeldLogout(asked, goNow));
+  std::future<void> removed = std::async(std::launch::async, [&] { mgr->RemoveAllServers(); });
+  const bool returned = removed.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  go.set_value();
+  removed.wait();
+  EXPECT_TRUE(returned) << "the removal waited for the recorder's answer";
+  EXPECT_EQ(mgr->GetServerCount(), 0);
+  ASSERT_EQ(asked.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready)
+      << "the recorder was still told";
+  mgr.reset();  // waits for the logout's own thread
+  const std::vector<clienttest::RecordedRequest> all = qvsp.Wait(1);
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].bytes.rfind("USERLOGOUT qvsp://127.0.0.1/ QVSP/1.0", 0), 0u) << all[0].bytes;
+  EXPECT_NE(text.ReadFor(2000).find("USERLOGOUT QVTEXTSESSION/1.0"), std::string::npos);
 }

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -207,12 +208,12 @@ TEST(ViewerConnectRecorder, ConnectAllPlaysEveryCameraAndALostOneComesBackWithTh
   ASSERT_TRUE(v.Pump([&] { return v.AllPlay(); }, 60000)) << v.rig.daemon.Output();
   for (size_t i = 0; i < 3; ++i) EXPECT_EQ(v.StatusText(i), "") << i;
 
-  // The first camera's stream goes away: it waits in its pane, the others
-  // play on. The pass runs every second here (timer 2's 30 s).
+  // The first camera's stream goes away: it says "Lost" in its pane, the
+  // others play on. The pass runs every second here (timer 2's 30 s).
   v.rig.StopServer(0);
+  const auto stopped = std::chrono::steady_clock::now();
   const int others[2] = {v.engine.FrameCount(v.Channel(1)), v.engine.FrameCount(v.Channel(2))};
   auto last = std::chrono::steady_clock::now();
-  bool connecting = false;
   auto pass = [&] {
     if (std::chrono::steady_clock::now() - last < std::chrono::seconds(1)) return;
     last = std::chrono::steady_clock::now();
@@ -220,9 +221,12 @@ TEST(ViewerConnectRecorder, ConnectAllPlaysEveryCameraAndALostOneComesBackWithTh
   };
   ASSERT_TRUE(v.Pump([&] {
     pass();
-    connecting = connecting || v.StatusText(0) == "Connecting";
-    return connecting && v.page.status[v.ids[0]] != "CameraPlay";
+    return v.StatusText(0) == "Lost" && v.page.status[v.ids[0]] != "CameraPlay";
   }, 150000)) << v.rig.daemon.Output();
+  const auto told = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopped);
+  // Without a signal-lost rule the recorder tells the viewer only by ending
+  // the stream after 45 s without packets.
+  std::printf("camera lost told after %lld ms\n", static_cast<long long>(told.count()));
   EXPECT_EQ(v.page.status[v.ids[1]], "CameraPlay");
   EXPECT_EQ(v.page.status[v.ids[2]], "CameraPlay");
   EXPECT_TRUE(v.Pump([&] {
@@ -246,6 +250,35 @@ TEST(ViewerConnectRecorder, ConnectAllPlaysEveryCameraAndALostOneComesBackWithTh
     return true;
   }, 10000));
   for (size_t i = 0; i < v.ids.size(); ++i) EXPECT_EQ(v.Channel(i), -1);
+}
+
+// With a signal-lost rule the recorder pushes the camera's loss as it
+// notices it (its supervision here four times as fast as its 20 s), and the
+// pane says "Lost" at once, long before the stream's 45 s end.
+TEST(ViewerConnectRecorder, ALostCameraIsLostAsSoonAsTheRecorderTellsIt) {
+  CViewerOnRecorder v(2);
+  if (!v.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  std::ofstream(v.rig.root.Path("/etc/nvr/eventaction.ini"))
+      << "[Camera01]\nEventCount=1\n[Camera01Event00]\nType=50\nEnable=1\nAlwaysActivate=1\nActionCount=0\n";
+  ASSERT_TRUE(v.Start(4)) << v.rig.daemon.Output();
+  // The session posts to the viewer once the window is there, as in the
+  // control, which makes the window before it logs in.
+  SetInstanceViewer(CViewerOnRecorder::kInstance, v.dlg->GetSafeHwnd());
+  ASSERT_TRUE(v.mgr.LogoutServer(1));
+  int result = -1;
+  ASSERT_TRUE(v.mgr.LoginServer(1, "viewer", "secret", result));
+  ASSERT_EQ(result, 0);
+  v.Cameras().OnConnectAll();
+  ASSERT_TRUE(v.Pump([&] { return v.AllPlay(); }, 60000)) << v.rig.daemon.Output();
+  v.rig.StopServer(0);
+  const auto stopped = std::chrono::steady_clock::now();
+  ASSERT_TRUE(v.Pump([&] { return v.StatusText(0) == "Lost"; }, 60000)) << v.rig.daemon.Output();
+  const auto told = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopped);
+  std::printf("camera lost told after %lld ms\n", static_cast<long long>(told.count()));
+  EXPECT_LT(told.count(), 25000);
+  EXPECT_EQ(v.page.status[v.ids[0]], "CameraLost");
+  EXPECT_EQ(v.page.status[v.ids[1]], "CameraPlay");
+  SetInstanceViewer(CViewerOnRecorder::kInstance, 0);
 }
 
 TEST(ViewerConnectRecorder, ProfilesFollowThePushedListAndThePaneSize) {
@@ -492,6 +525,7 @@ TEST(ViewerConnectRecorder, AStoppedRecorderNeverHoldsTheWindowAndPlaysAgainWhen
   EXPECT_LT(stopped.held.count(), 200) << "the window's thread was held";
   EXPECT_GE(toldMs, 0) << testing::PrintToString(boxes.Calls());
   EXPECT_LT(toldMs, 10000) << "told lost";
+  EXPECT_EQ(shown, "Lost") << "the pane keeps no frozen picture without a word";
   EXPECT_FALSE(v.mgr.IsServerLogin(1)) << "logged out, waiting for the re-login";
   std::printf("stopped recorder: told lost after %lld ms, the pane showing \"%s\"\n", toldMs, shown.c_str());
 

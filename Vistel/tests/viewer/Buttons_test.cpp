@@ -52,11 +52,11 @@ TEST(Buttons, RefreshOfItemKindsAndPaneStates) {
   };
   const std::string loggedIn = "LOGIN=0 LOGOUT=1 ";
   const std::vector<Case> cases = {
-      {"no pane record: login and logout only", with([](ButtonInputs& i) {
+      {"no pane record: the camera buttons off", with([](ButtonInputs& i) {
          i.hasPaneRecord = false;
          i.firstServerLoggedIn = false;
        }),
-       "LOGIN=1 LOGOUT=0 ", false, false, false, 0},
+       "LOGIN=1 LOGOUT=0 PLAY=0 STOP=0 DROP=0 ZOOMIN=0 ZOOMOUT=0 SNAPSHOT=0 ", true, false, false, 0},
       {"pane of an unknown camera", with([](ButtonInputs& i) { i.cameraKnown = false; }),
        loggedIn + "PLAY=0 STOP=0 DROP=0 ZOOMIN=0 ZOOMOUT=0 SNAPSHOT=0 ", true, false, false, 0},
       {"playing PTZ camera", with([](ButtonInputs& i) { i.itemKind = 0; }),

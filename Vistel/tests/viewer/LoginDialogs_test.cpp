@@ -173,6 +173,7 @@ TEST_F(Dialogs, ThreeWrongPasswordsCloseTheLoginDialogAndNameTheServer) {
     EXPECT_EQ(dlg.focusWidget(), dlg.PasswordEdit());
     for (int i = 0; i < 3; ++i) {
       PressOk(&dlg, "wrong");
+      EXPECT_TRUE(dlg.PasswordEdit()->text().isEmpty()) << "a refused password is not kept";
       if (i == 1) shownAfterSecond = dlg.isVisible() ? 1 : 0;
     }
   });
@@ -211,6 +212,46 @@ TEST_F(Dialogs, AfterThreeRefusalsTheDialogAsksAgainWithTheReason) {
     if (b->text() == "Cancel") QTest::mouseClick(b, Qt::LeftButton);
   EXPECT_EQ(answers, std::vector<int>{ck::IDCANCEL});
   EXPECT_EQ(Boxes().size(), 3u);
+}
+
+// The title names the recorder once: the control names its one recorder
+// by its address.
+TEST_F(Dialogs, TheTitleNamesTheRecorderOnce) {
+  const struct {
+    const char* name;
+    const char* title;
+  } cases[] = {{"R3", "Login - R3 127.0.0.1"}, {"127.0.0.1", "Login - 127.0.0.1"}, {"", "Login - 127.0.0.1"}};
+  for (const auto& c : cases) {
+    CRemoteServer r("127.0.0.1");
+    Fill(r, 3, peer.Port(), false);
+    r.m_strName = c.name;
+    servers.RemoveAllServers();
+    servers.AddServer(r);
+    CLoginDlgModel model(3, hwnd);
+    model.SetMgrIndex(kInstance);
+    EXPECT_EQ(model.Title(), c.title) << c.name;
+  }
+}
+
+// A dialog still open when the viewer logged its recorder in by itself
+// closes as cancelled, telling nobody (the viewer would drop the server's
+// re-login), and its login under way is not undone.
+TEST_F(Dialogs, AnOpenDialogClosesWhenTheViewerLogsInByItself) {
+  Add(servers, 3, peer.Port(), false);
+  std::vector<int> answers;
+  QPointer<CLoginDlg> dlg = OpenLoginDialog(3, kInstance, nullptr, hwnd, [&](int a) { answers.push_back(a); });
+  ASSERT_FALSE(dlg.isNull());
+  CloseLoginDialogs(4, kInstance);  // another server's
+  CloseLoginDialogs(3, kInstance + 1);  // another instance's
+  QApplication::processEvents();
+  ASSERT_FALSE(dlg.isNull());
+  EXPECT_TRUE(dlg->isVisible());
+  CloseLoginDialogs(3, kInstance);
+  EXPECT_TRUE(Pump([&] { return dlg.isNull(); }));
+  EXPECT_EQ(answers, std::vector<int>{ck::IDCANCEL});
+  loop.DispatchPending();
+  EXPECT_TRUE(posted.empty()) << "no cancel notice";
+  EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(Dialogs, OkDoesNothingOnceTheServerIsGone) {

@@ -116,7 +116,7 @@ TEST(Overlay, StatusTextRules) {
   } cases[] = {
       {0, 0, false, true, "Stopped"},    {0, 0, true, true, "Connecting"}, {2, 0, false, true, "Connecting"},
       {2, 0, false, false, nullptr},     {1, 0, false, true, nullptr},     {1, 1, false, true, "Stopped"},
-      {0, 2, false, true, nullptr},      {1, 1, true, true, "Connecting"},
+      {0, 2, false, true, nullptr},      {1, 1, true, true, "Stopped"},
   };
   for (const Case& c : cases) {
     CRig rig(1, 0);

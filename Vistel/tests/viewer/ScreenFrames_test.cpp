@@ -1,11 +1,12 @@
 // Frames presented to the video screen window from the render thread and
 // painted on the UI thread: each one painted once, in order, however the
-// two threads' turns fall.
+// two threads' turns fall; the viewer's picture following its window's size.
 #include <QImage>
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "Vistel/tests/viewer/ViewerOnRig.h"
 #include "Vistel/viewer/QvScreenWnd.h"
 #include "support/QtApp.h"
 
@@ -77,4 +78,26 @@ TEST(ScreenFrames, AHiddenWindowShowsTheNewestFrameFirst) {
   EXPECT_EQ(wnd.grab().toImage().pixel(16, 12), 0xFF00FF00u);
   wnd.OnFrameNotice();
   EXPECT_EQ(wnd.PaintedFrames(), 1) << "nothing older follows";
+}
+
+// The viewer's window grown by its page: the pane window fills it, and once
+// the size has settled the engine lays its panes out and draws for it.
+TEST(ScreenFrames, TheViewersPictureGrowsWithItsWindow) {
+  viewertest::CViewerOnRig v(75, 1, 0);
+  ASSERT_TRUE(v.created);
+  CQvScreenWnd* screen = v.dlg.GetScreenWnd();
+  ASSERT_NE(screen, nullptr);
+  const auto paneSize = [&] {
+    RECT r{};
+    v.rig.vm->GetLayoutPaneRect(0, 0, &r);
+    return QSize(r.right - r.left, r.bottom - r.top);
+  };
+  EXPECT_EQ(paneSize(), QSize(320, 240));
+  v.dlg.GetWindow()->resize(632, 480);
+  EXPECT_TRUE(viewertest::PumpUntil(v.loop, [&] { return screen->ClientSize() == QSize(632, 480); }));
+  EXPECT_EQ(screen->size(), QSize(632, 480));
+  EXPECT_TRUE(viewertest::PumpUntil(v.loop, [&] { return paneSize() == QSize(632, 480); }))
+      << paneSize().width() << "x" << paneSize().height();
+  EXPECT_TRUE(viewertest::PumpUntil(v.loop, [&] { return screen->LastFrame().size() == QSize(632, 480); }))
+      << "the engine draws for the new size";
 }

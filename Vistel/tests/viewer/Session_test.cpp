@@ -95,6 +95,8 @@ class Session : public testing::Test {
     s.disconnectServerCameras = [this](int id) { Log("disconnect " + std::to_string(id)); };
     s.resetServerItems = [this](int id) { Log("reset items " + std::to_string(id)); };
     s.reconnectLostCameras = [this] { Log("reconnect"); };
+    s.loseServerCameras = [this](int id) { Log("lose cameras " + std::to_string(id)); };
+    s.closeLoginDialogs = [this](int id) { Log("close login dialogs " + std::to_string(id)); };
     s.connectAll = [this] { Log("connect all"); };
     s.stopAutoScan = [this] { return std::exchange(scanning, false); };
     s.saveSettings = [this] { Log("save"); };
@@ -214,11 +216,12 @@ TEST_F(Session, TwoKicksQueueOnceAndTheWorkerAsksTheWindowForTheDialog) {
   EXPECT_EQ(saved, 0) << "restored";
   const std::vector<std::string> got = TakeLog();
   EXPECT_EQ(got, (std::vector<std::string>{"reset items 1", "dialog 1", "account admin/pw", "refresh 1",
-                                           "BUTTON_PREVIEW_AUTOSCAN 2", "reconnect"}));
+                                           "close login dialogs 1", "BUTTON_PREVIEW_AUTOSCAN 2", "reconnect"}));
 }
 
 // The box that told of a lost recorder closes once it is logged in to
-// again; a kick's box stays for the user.
+// again; a kick's box stays for the user. Only a lost recorder's cameras
+// are lost with it (a kick disconnects them).
 TEST_F(Session, TheBoxOfALostRecorderClosesWhenItIsBack) {
   for (const int reason : {kKeepAliveLost, kKickedByRecorder}) {
     SCOPED_TRACE(reason);
@@ -229,11 +232,13 @@ TEST_F(Session, TheBoxOfALostRecorderClosesWhenItIsBack) {
     session->OnServerKicked(1, reason);
     ASSERT_EQ(Boxes().size(), before + 1);
     const std::string text = session->KickMessage(1, reason);
+    EXPECT_EQ(Logged("lose cameras 1"), reason == kKeepAliveLost);
     session->StopWorker();
     TakeLog();
     dialogLogsIn = true;
     session->Login();
     ASSERT_TRUE(servers.IsServerLogin(1));
+    EXPECT_TRUE(Logged("close login dialogs 1")) << "a dialog left open would log in again";
     EXPECT_EQ(Logged("close box " + text), reason == kKeepAliveLost) << testing::PrintToString(TakeLog());
     session.reset();
   }

@@ -49,6 +49,9 @@ class CCamHost : public IViewerHost {
     Log("Status " + a + "|" + b + "|" + c + "|" + d);
   }
   void SetSkinButton(const std::string& name, int state) override { Log(name + " " + std::to_string(state)); }
+  void ButtonStatus(const std::string& name, int status) override {
+    Log(name + " status " + std::to_string(status));
+  }
   void UpdateLayoutButtons(int layout) override { Log("LayoutButtons " + std::to_string(layout)); }
   void UpdatePTZControlState(bool, bool, int) override { Log("PTZ off"); }
   bool IsServerPending(int serverId) override { return pending.count(serverId) != 0; }
@@ -133,6 +136,7 @@ struct CCamRig {
       g->Bind(&engine, &servers, &items, &owner);
       g->Attach(0);
     }
+    owner.cams = &cams;
     host.main = &main;
     host.full = &full;
     cams.Bind(&engine, &servers, &items);
@@ -196,7 +200,11 @@ struct CCamRig {
   CViewMgr* vm = nullptr;
   CRemoteServerMgr servers;
   CTreeItemMgr items;
-  IScreenOwner owner;
+  // The panes ask the viewer's cameras, as the window's owner does.
+  struct Owner : IScreenOwner {
+    CViewerCameras* cams = nullptr;
+    bool IsCameraLost(int s, int c) override { return cams != nullptr && cams->IsCameraLost(s, c); }
+  } owner;
   CQvScreenModel main, full;
   CCamHost host;
   CLiveViewerModel viewer;

@@ -223,7 +223,7 @@ TEST(ViewerCameras, ALostCameraIsToldAsLostAndTriedAgainOnTheWindowsClock) {
   QvSetClock(nullptr);
 }
 
-TEST(ViewerCameras, ALostCameraShowsConnectingAndEveryPassTriesItUntilItsFirstPicture) {
+TEST(ViewerCameras, ALostCameraShowsLostAndEveryPassTriesItUntilItsFirstPicture) {
   CCamRig rig(2);
   rig.cams.OnConnectAll();
   rig.Settle();
@@ -251,7 +251,7 @@ TEST(ViewerCameras, ALostCameraShowsConnectingAndEveryPassTriesItUntilItsFirstPi
     EXPECT_EQ(rig.State(0), 2);
     const OverlayScene scene = rig.main.BuildScene(0);
     ASSERT_EQ(scene.status.size(), 1u);
-    EXPECT_EQ(scene.status[0].text, "Connecting");
+    EXPECT_EQ(scene.status[0].text, "Lost") << "one word through its tries";
     EXPECT_EQ(rig.Item(id).nDisplay4, 1) << "until the first picture";
     rig.cams.OnConnectionLost(rig.Channel(0));
   }
@@ -278,6 +278,63 @@ TEST(ViewerCameras, ALostCameraShowsConnectingAndEveryPassTriesItUntilItsFirstPi
   rig.cams.ResetServerItems(1);
   EXPECT_EQ(rig.Item(rig.ids[1]).nDisplay4, 0);
   EXPECT_EQ(rig.Item(rig.ids[1]).nKind, 2);
+}
+
+// A recorder that stopped answering: its shown cameras say "Lost" in their
+// panes and the status line, their channels open (a stream may live through
+// a short stop), until its camera list comes again after the re-login; a
+// lost camera keeps "Lost" through its tries; a stopped camera says
+// "Stopped" though new cameras count as re-connecting, and a channel that
+// never played says the tree's word ("CameraStop": "Stopped").
+TEST(ViewerCameras, PanesAndStatusLineSayWhatIsTrue) {
+  CQvManualClock clock;
+  QvSetClock(&clock);
+  CCamRig rig(3);
+  rig.cams.OnConnectAll();
+  rig.Settle();
+  rig.FirstVideo(0);
+  rig.FirstVideo(1);
+  rig.cams.OnConnectionLost(rig.Channel(2));  // refused from the start
+  rig.Pump();
+  rig.main.SelectPane(0);
+  const int channel = rig.Channel(0);
+  const auto words = [&] {
+    std::vector<std::string> out;
+    for (const auto& s : rig.main.BuildScene(0).status) out.push_back(s.text);
+    return out;
+  };
+  const auto strip = [&] {
+    rig.host.Take();
+    rig.cams.UpdateStatusWindow();
+    const std::vector<std::string> s = rig.host.With("Status");
+    return s.empty() ? std::string() : s[0];
+  };
+  rig.cams.OnServerLost(1);
+  EXPECT_EQ(words(), (std::vector<std::string>{"Lost", "Lost", "Stopped"}));
+  EXPECT_EQ(strip(), "Status R1|Cam0|Lost|") << "the rig gives no rate";
+  EXPECT_EQ(rig.Channel(0), channel) << "kept";
+  rig.cams.RefreshServerCameras(1);  // the re-login's camera list
+  EXPECT_EQ(words(), std::vector<std::string>{"Stopped"});
+  EXPECT_EQ(strip(), "Status R1|Cam0|Playing|");
+
+  // A lost camera between its tries, and during one.
+  rig.cams.OnConnectionLost(rig.Channel(0));
+  rig.Pump();
+  EXPECT_EQ(words()[0], "Lost");
+  EXPECT_EQ(strip(), "Status R1|Cam0|Lost|0.0 kbps");
+  clock.Advance(1000);
+  rig.cams.RetryLostCameras(ck::GetTickCount());
+  EXPECT_GE(rig.Channel(0), 0);
+  EXPECT_EQ(words()[0], "Lost");
+  EXPECT_EQ(strip(), "Status R1|Cam0|Lost|");
+  rig.FirstVideo(0);
+  EXPECT_EQ(strip(), "Status R1|Cam0|Playing|");
+
+  rig.servers.SetCameraReconnecting(1, 0, true);  // as a new camera is
+  rig.cams.Stop();
+  rig.Pump();
+  EXPECT_EQ(words()[0], "Stopped");
+  QvSetClock(nullptr);
 }
 
 TEST(ViewerCameras, StopPlayAndDropOfTheSelectedPane) {

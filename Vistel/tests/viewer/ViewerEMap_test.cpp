@@ -5,6 +5,8 @@
 // posted to the viewer window the way the text session posts it.
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMenu>
 #include <gtest/gtest.h>
 
@@ -184,6 +186,21 @@ TEST(ViewerEMap, OpenEMapWithAndWithoutLogin) {
     EXPECT_EQ(rig.emap.Files()->List().size(), 2u);
     dlg.hide();
   }
+}
+
+// The e-map window opens wholly on the screen, also where it was left
+// hanging below the screen's edge.
+TEST(ViewerEMap, TheWindowOpensWhollyOnTheScreen) {
+  CEMapRig rig(49, 0, true);
+  rig.emap.OpenEMap();
+  CEMapDlg& dlg = *rig.emap.Dlg();
+  dlg.hide();
+  const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+  dlg.move(work.left() + 10, work.bottom() - dlg.height() / 2);
+  rig.emap.OpenEMap();
+  ASSERT_TRUE(dlg.isVisible());
+  EXPECT_TRUE(work.contains(dlg.frameGeometry())) << dlg.frameGeometry().y() << "+" << dlg.frameGeometry().height();
+  dlg.hide();
 }
 
 // Leaving the page closes the e-map window and deletes it; the commands

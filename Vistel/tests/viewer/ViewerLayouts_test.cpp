@@ -196,7 +196,9 @@ TEST(ViewerLayouts, AutoScanNeedsALoginAndStepsEveryIntervalOfTicks) {
   EXPECT_EQ(rig.vm->GetAutoScanSettings()->EnableAutoScan, 2);
   EXPECT_EQ(rig.main.GetSelectedPane(), -1);
   EXPECT_FALSE(rig.main.MoveMode());
-  EXPECT_EQ(rig.host.Take(), (std::vector<std::string>{"BUTTON_STOP 0", "BUTTON_DROP 0", "PTZ off"}));
+  EXPECT_EQ(rig.host.Take(), (std::vector<std::string>{"BUTTON_PREVIEW_AUTOSCAN status 3", "BUTTON_STOP 0",
+                                                       "BUTTON_DROP 0", "PTZ off"}))
+      << "the scan's button pressed while it runs";
 
   // The page moves on the fifth tick only, to a camera it did not show.
   int before = rig.PaneCamera(0);
@@ -213,8 +215,10 @@ TEST(ViewerLayouts, AutoScanNeedsALoginAndStepsEveryIntervalOfTicks) {
   ASSERT_EQ(shown.size(), 3u);
   EXPECT_NE(shown[1], shown[0]);
   EXPECT_NE(shown[2], shown[1]);
+  rig.host.Take();
   rig.cams.AutoScan();
   EXPECT_EQ(rig.vm->GetAutoScanSettings()->EnableAutoScan, 1);
+  EXPECT_EQ(rig.host.With("BUTTON_PREVIEW_AUTOSCAN"), std::vector<std::string>{"BUTTON_PREVIEW_AUTOSCAN status 2"});
   for (int tick = 0; tick < 10; ++tick) rig.cams.AutoScanTick();
   EXPECT_EQ(rig.PaneCamera(0), before) << "stopped";
 }
