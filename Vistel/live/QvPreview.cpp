@@ -139,6 +139,7 @@ void CQvPreview::PutVideoFrame(int channel, const BYTE* picture, int width, int 
   c.undrawn = true;
   for (Output& o : m_outputs)
     if (o.pending) o.pending[channel] = true;
+  Wake();
 }
 
 int CQvPreview::PlayAudio(const BYTE* pcm, int length, int channels, int bits, int rate, int reset) {
@@ -164,6 +165,7 @@ void CQvPreview::ClearChannel(int channel) {
 void CQvPreview::Redraw(int output) {
   for (int i = 0; i < OutputCount(); ++i)
     if (output < 0 || i == output) m_outputs[static_cast<size_t>(i)].redraw = true;
+  Wake();
 }
 
 void CQvPreview::SetVerticalSync(int on) {
@@ -340,7 +342,6 @@ const void* CQvPreview::RegisteredUser(int output) {
 }
 
 DWORD CQvPreview::ThreadProc() {
-  m_timer.Start(kTickMs, &m_timerEvent);
   bool paused = false;
   for (;;) {
     DWORD request = 0;
@@ -352,15 +353,13 @@ DWORD CQvPreview::ThreadProc() {
       Reply(0);
       continue;
     }
-    // Requests wait for the next tick at most: a shorter wait would wake an
-    // idle preview a thousand times a second. A picture moved up is drawn
-    // half a tick on, leaving the window time to paint the one before.
+    // A picture moved up waits a little, as if it had come a moment later,
+    // unless another comes first.
     const bool catchUp = m_bCatchUp.exchange(false);
-    const bool ticked = m_timerEvent.TimedWait(catchUp ? kTickMs / 2 : kTickMs * 2);
-    if ((ticked || catchUp) && !paused) Render();
+    WaitWork(catchUp ? kCatchUpMs : kIdleLookMs);
+    if (!paused) Render();
   }
   Reply(0);
-  m_timer.Stop();
   return 0;
 }
 
@@ -431,7 +430,7 @@ void CQvPreview::Render() {
     ++m_presented;
   }
   // A queued picture moves up after the one before it was drawn (and is
-  // drawn half a tick later), or replaces it where no output drew it.
+  // drawn kCatchUpMs later), or replaces it where no output drew it.
   for (int ch = 0; ch < allocated; ++ch) {
     Channel& c = *m_channels[static_cast<size_t>(ch)];
     CCritSecLock clock(c.lock);

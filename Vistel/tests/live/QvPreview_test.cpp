@@ -6,6 +6,9 @@
 
 #include <chrono>
 #include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
 #include <thread>
 #include <utility>
 
@@ -323,4 +326,58 @@ TEST_F(Preview, PicturesComingWithinOneTickAreDrawnInOrder) {
     for (size_t k = 0; k < drawn.size(); ++k)
       EXPECT_TRUE(Near(drawn[k], c.drawn[k])) << "draw " << k << ": " << Hex(drawn[k]);
   }
+}
+
+namespace {
+
+// A counting window that notes when each frame was presented.
+class TimingWindow : public CCountingWindow {
+ public:
+  using CCountingWindow::CCountingWindow;
+  void Present(const QImage& frame) override {
+    CCountingWindow::Present(frame);
+    std::lock_guard<std::mutex> lock(mu);
+    times.push_back(std::chrono::steady_clock::now());
+  }
+  std::mutex mu;
+  std::vector<std::chrono::steady_clock::time_point> times;
+};
+
+}  // namespace
+
+// Pictures 50 ms apart are each shown for about 50 ms. A fixed 33 ms tick
+// would show every other one for two of its steps (66 ms) and the next for
+// one.
+TEST_F(Preview, EachPictureIsDrawnAsItComesNotOnATicksStep) {
+  constexpr int kPictures = 24;
+  constexpr auto kGap = std::chrono::milliseconds(50);
+  // The window and the view manager outlive the preview's thread.
+  TimingWindow win(160, 120);
+  CViewMgr v;
+  std::vector<std::chrono::steady_clock::time_point> times;
+  {
+    CQvPreview p(1, kMaxChannels);
+    Bind(p, v, win, 0, true);
+    const auto red = Picture(64, 48, kRed, true), blue = Picture(64, 48, kBlue, true);
+    auto due = std::chrono::steady_clock::now() + kGap;
+    for (int i = 0; i < kPictures; ++i) {
+      std::this_thread::sleep_until(due);
+      due += kGap;
+      p.PutVideoFrame(0, (i % 2 ? blue : red).data(), 64, 48, 1);
+    }
+    ASSERT_TRUE(Eventually([&] { return !p.IsPending(0, 0); }));
+    std::lock_guard<std::mutex> lock(win.mu);
+    times = win.times;
+  }
+  ASSERT_GE(times.size(), static_cast<size_t>(kPictures)) << "every picture shown";
+  // The first present may be the empty window's; holds between pictures.
+  int longHolds = 0;
+  std::string holds;
+  for (size_t i = times.size() - kPictures + 1; i < times.size(); ++i) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(times[i] - times[i - 1]).count();
+    holds += std::to_string(ms) + " ";
+    if (ms >= 62) ++longHolds;
+  }
+  // A stall of the loaded machine may stretch one or two.
+  EXPECT_LE(longHolds, 2) << "holds (ms): " << holds;
 }
