@@ -40,7 +40,6 @@
 #include "clientkit/codec/Swscale.h"
 #include "clientkit/net/QvThread.h"
 #include "clientkit/platform/CriticalSection.h"
-#include "clientkit/platform/PeriodicTimer.h"
 #include "clientkit/platform/WinTypes.h"
 #include "clientkit/res/DateTime.h"
 
@@ -221,7 +220,10 @@ class CH264Player : public clientkit::CQvThread {
   // picture itself: no copy of it per shown picture.
   void SetOsdCallback(OsdCallback routine, void* context, bool drawsOnPicture = true);
   void SetStampCallback(StampCallback routine, void* context);
-  // Called on the engine thread before every timer tick; set before Start.
+  // Stopped or paused this long with nothing coming in, the engine sleeps
+  // until a command, a picture or a redraw wakes it.
+  static constexpr DWORD kBusyMs = 2000;
+  // Called on the engine thread before every tick it runs; set before Start.
   void SetTickHook(std::function<void()> h) { m_tickHook = std::move(h); }
   void SetVerticalSync(int value) { m_nVSync = value; }
 
@@ -552,9 +554,14 @@ class CH264Player : public clientkit::CQvThread {
   bool RecreateDecoder(int ch);
 
   // thread and commands
-  CQvEvent m_hTimerEvent{FALSE};  // a tick is due or a command was posted
-  std::atomic<bool> m_bTickDue{false};
-  clientkit::CPeriodicTimer m_timer;
+  // Whether the next step's tick has work: playing, a redraw, a fast search
+  // or an export, or a command, a start or a picture within kBusyMs.
+  bool TickWanted(DWORD now) const;
+  // A redraw asked from another thread: the sleeping engine wakes for it.
+  void AskRedraw();
+  CQvEvent m_hTimerEvent{FALSE};  // a command was posted, a picture or a redraw came
+  std::atomic<DWORD> m_dwLastActivity{0};  // Now() of the last command, start or picture
+  std::atomic<bool> m_bAsleep{false};      // the thread waits without a step due
   CQvEvent m_hDoneEvent{FALSE};
   std::atomic<int> m_nResult{0};
   std::atomic<int> m_nErrorCode{0};

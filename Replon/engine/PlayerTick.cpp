@@ -516,6 +516,10 @@ void CH264Player::OnFrame(int ch, const BYTE* data, int size, const clientkit::A
       r.width = w;
       r.height = h;
     }
+    // A picture wakes a sleeping engine: paused, it may be the one a seek
+    // or a step reached.
+    m_dwLastActivity = Now();
+    if (m_bAsleep.load()) m_hTimerEvent.Set();
     clientkit::CCritSecLock lock(m_decoded[ch].lock);
     std::deque<FrameRecord>& list = m_decoded[ch].frames;
     const uint32_t before = m_decoded[ch].arrivals;
