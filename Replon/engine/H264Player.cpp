@@ -124,8 +124,9 @@ void CH264Player::StopThread() {
 DWORD CH264Player::ThreadProc() {
   // Ticks are due on fixed steps of kTickMs from the start, so a late one
   // does not shift those after it; steps more than one period late are
-  // skipped, not bunched. A step with nothing to do is not taken, and with
-  // none wanted the thread sleeps until a command, a picture or a redraw.
+  // skipped, not bunched; playing, a tick comes when the next picture is
+  // due instead. A step with nothing to do is not taken, and with none
+  // wanted the thread sleeps until a command, a picture or a redraw.
   using SteadyClock = std::chrono::steady_clock;
   const auto period = std::chrono::milliseconds(kTickMs);
   auto due = SteadyClock::now() + period;
@@ -142,6 +143,10 @@ DWORD CH264Player::ThreadProc() {
         m_dwLastTick = Now();  // all a skipped tick would do: the clock stands
       }
       due += period * ((now - due) / period + 1);
+      // Playing, the next tick comes when the next picture is due: on the
+      // fixed steps a picture due just after one waits for the next.
+      const int in = NextPictureInMs();
+      if (in >= 0 && in < static_cast<int>(2 * kTickMs)) due = SteadyClock::now() + std::chrono::milliseconds(in);
     }
     if (RunCommands() > 0) m_dwLastActivity = Now();
     if (TickWanted(Now())) {

@@ -1,4 +1,6 @@
 // The playback clock and the 33 ms tick of CH264Player.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "Replon/engine/H264Player.h"
@@ -85,6 +87,48 @@ void CH264Player::UpdateClock() {
   m_nPlayTime = m_nPlayTime.load() + (m_bReverse.load() ? -delta : delta);
   m_dwLastTick = now;
   m_bClockMoved = true;
+}
+
+int32_t PaceFrame(FramePace& pace, int32_t time) {
+  // The recorder stamps a picture as it arrives, so the stamps carry the
+  // network's jitter: shown by them on a steady tick, a picture a few ms
+  // late misses its tick and the one before is held for two.
+  constexpr int32_t kGapMs = 200;  // a longer step (or a step back) is a seek or a gap
+  const int32_t step = time - pace.time;
+  if (!pace.started || step <= 0 || step > kGapMs) {
+    pace.started = true;
+    pace.step = 0;
+    pace.time = time;
+    pace.due = time;
+    return time;
+  }
+  pace.step = pace.step == 0 ? step : pace.step + (step - pace.step) / 16;
+  double due = pace.due + pace.step;
+  due += (time - due) / 32;  // drawn back to the stamps, so it does not drift off
+  due = std::min(std::max(due, static_cast<double>(time - kPaceSlackMs)), static_cast<double>(time + kPaceSlackMs));
+  pace.time = time;
+  pace.due = due;
+  return static_cast<int32_t>(std::lround(due));
+}
+
+int CH264Player::NextPictureInMs() {
+  if (m_nEngineState.load() != 2 || m_bReverse.load() || m_bFastSearch.load()) return -1;
+  const float speed = m_fSpeed.load();
+  if (speed <= 0) return -1;
+  const int32_t clock = m_nPlayTime.load();
+  int32_t next = -1;
+  for (int ch = 0; ch < kPlayerChannels; ++ch) {
+    if (!IsShown(ch)) continue;
+    clientkit::CCritSecLock lock(m_decoded[ch].lock);
+    for (const FrameRecord& f : m_decoded[ch].frames) {
+      if (f.due <= clock) continue;
+      if (next < 0 || f.due < next) next = f.due;
+      break;
+    }
+  }
+  if (next < 0) return -1;
+  // The clock moves by whole ms of elapsed time times the speed.
+  return static_cast<int>(std::ceil((next - clock) / speed));
 }
 
 bool CH264Player::IsShown(int ch) const {
@@ -203,7 +247,8 @@ void CH264Player::OnTick() {
             slot.endOfData = true;
             break;
           }
-          if (f.time > clock) {
+          // Steps and the paused preview go by the stamps themselves.
+          if ((playing ? f.due : f.time) > clock) {
             CheckGap(ch, f);
             break;
           }
@@ -525,9 +570,12 @@ void CH264Player::OnFrame(int ch, const BYTE* data, int size, const clientkit::A
     const uint32_t before = m_decoded[ch].arrivals;
     r.order = ++m_decoded[ch].arrivals;
     if (!m_bReverse.load()) {
+      r.due = PaceFrame(m_decoded[ch].pace, r.time);
       list.push_back(std::move(r));
       return;
     }
+    r.due = r.time;
+    m_decoded[ch].pace.started = false;
     // In time order. A picture decoded again (a refill ends on the key
     // picture after it) takes its own place; one stamped like others (a
     // camera's burst) goes right after the one decoded before it, or

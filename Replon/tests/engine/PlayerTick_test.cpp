@@ -460,3 +460,42 @@ TEST_F(PlayerTickTest, InDropModeTwoALagOverOneSecondReseeks) {
 }
 
 }  // namespace
+
+// Stamps taken on arrival (28-39 ms apart, 33.5 on average), played at 1x
+// on the ticks the engine asks for: a picture is held for two periods at
+// most twice in 600 (a fixed 33 ms tick on the stamps holds some 36), each
+// is shown within the pacing slack of its own time, and the time shown is
+// the picture's own.
+TEST_F(PlayerTickTest, JitteredStampsPlayAtAnEvenPace) {
+  constexpr int kPictures = 600;
+  std::vector<FixturePacket> packets = Frames(kPictures, 30, 0, 0);
+  std::vector<int32_t> stamps = {0};
+  uint32_t seed = 7;
+  for (int i = 1; i < kPictures; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const DWORD gap = 28 + (seed >> 16) % 12;
+    packets[static_cast<size_t>(i)].delta = gap;
+    stamps.push_back(stamps.back() + static_cast<int32_t>(gap));
+  }
+  Attach(0, WriteFile("a", packets), stamps.back() + 1000);
+  Play();
+  // The engine thread's choice of its next tick, on the test's clock.
+  std::vector<std::pair<int32_t, int32_t>> shown;  // (clock, picture time)
+  for (int i = 0; i < 3 * kPictures && shown.size() < static_cast<size_t>(kPictures); ++i) {
+    const int in = m_player->NextPictureInMs();
+    const int step = in >= 0 && in < 66 ? std::max(in, 1) : 33;
+    Tick(step);
+    for (const Shown& s : TakeShown()) shown.push_back({m_player->GetPlayTime(), s.time});
+  }
+  ASSERT_GE(shown.size(), static_cast<size_t>(kPictures - 1));
+  int holds = 0;
+  for (size_t k = 0; k < shown.size(); ++k) {
+    EXPECT_EQ(shown[k].second, stamps[k]) << "picture " << k;
+    // The last one ends the data: the engine stops and rewinds on its tick.
+    if (k + 1 < shown.size()) {
+      EXPECT_LE(std::abs(shown[k].first - shown[k].second), replon::kPaceSlackMs + 1) << "picture " << k;
+    }
+    if (k > 0 && shown[k].first - shown[k - 1].first >= 58) ++holds;
+  }
+  EXPECT_LE(holds, 2) << "two-period holds in " << shown.size();
+}
