@@ -160,31 +160,14 @@ struct FrameRecord {
   DWORD packetType = 0;
   int slices = 1;  // the packets an export chunk gathered
   uint32_t order = 0;  // of the pictures decoded on its channel
-  // Playing forward, the clock shows the picture at this time: its own,
-  // with the jitter of the stamps (taken on arrival) smoothed out.
-  int32_t due = 0;
   bool Empty() const { return data.empty(); }
 };
 
-// The stamps' pace on one channel: the step between pictures, averaged,
-// and the last picture's time and due time.
-struct FramePace {
-  double step = 0;  // 0: none yet
-  double due = 0;
-  int32_t time = 0;
-  bool started = false;
-};
-// The due time of the next picture, stamped time, after the one before
-// (pace): an even step that follows the stamps' mean, at most
-// kPaceSlackMs from time; a seek or a gap starts over at time.
-int32_t PaceFrame(FramePace& pace, int32_t time);
-constexpr int32_t kPaceSlackMs = 20;
 
 struct FrameList {
   clientkit::CCriticalSection lock;
   std::deque<FrameRecord> frames;
   uint32_t arrivals = 0;  // the order of the last picture put in
-  FramePace pace;         // of the pictures put in playing forward
   void Clear() {
     clientkit::CCritSecLock l(lock);
     frames.clear();
@@ -241,10 +224,11 @@ class CH264Player : public clientkit::CQvThread {
   // Stopped or paused this long with nothing coming in, the engine sleeps
   // until a command, a picture or a redraw wakes it.
   static constexpr DWORD kBusyMs = 2000;
-  // Playing forward, the ms of the clock seam until the next decoded
-  // picture of a shown channel is due (0: due now); -1 when none waits or
-  // the engine does not play forward. The engine thread's next tick comes
-  // then, so a picture is not held for a tick that came just before it.
+  // Playing forward, the ms of the clock seam until the clock reaches the
+  // time of the next decoded picture of a shown channel; -1 when none waits
+  // or the engine does not play forward. The engine thread's next tick
+  // comes then, so a picture is not held for a tick that came just before
+  // it (its stamps, taken on arrival, are uneven).
   int NextPictureInMs();
   // Called on the engine thread before every tick it runs; set before Start.
   void SetTickHook(std::function<void()> h) { m_tickHook = std::move(h); }

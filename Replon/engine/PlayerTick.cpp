@@ -1,5 +1,4 @@
 // The playback clock and the 33 ms tick of CH264Player.
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -89,28 +88,6 @@ void CH264Player::UpdateClock() {
   m_bClockMoved = true;
 }
 
-int32_t PaceFrame(FramePace& pace, int32_t time) {
-  // The recorder stamps a picture as it arrives, so the stamps carry the
-  // network's jitter: shown by them on a steady tick, a picture a few ms
-  // late misses its tick and the one before is held for two.
-  constexpr int32_t kGapMs = 200;  // a longer step (or a step back) is a seek or a gap
-  const int32_t step = time - pace.time;
-  if (!pace.started || step <= 0 || step > kGapMs) {
-    pace.started = true;
-    pace.step = 0;
-    pace.time = time;
-    pace.due = time;
-    return time;
-  }
-  pace.step = pace.step == 0 ? step : pace.step + (step - pace.step) / 16;
-  double due = pace.due + pace.step;
-  due += (time - due) / 32;  // drawn back to the stamps, so it does not drift off
-  due = std::min(std::max(due, static_cast<double>(time - kPaceSlackMs)), static_cast<double>(time + kPaceSlackMs));
-  pace.time = time;
-  pace.due = due;
-  return static_cast<int32_t>(std::lround(due));
-}
-
 int CH264Player::NextPictureInMs() {
   if (m_nEngineState.load() != 2 || m_bReverse.load() || m_bFastSearch.load()) return -1;
   const float speed = m_fSpeed.load();
@@ -121,8 +98,8 @@ int CH264Player::NextPictureInMs() {
     if (!IsShown(ch)) continue;
     clientkit::CCritSecLock lock(m_decoded[ch].lock);
     for (const FrameRecord& f : m_decoded[ch].frames) {
-      if (f.due <= clock) continue;
-      if (next < 0 || f.due < next) next = f.due;
+      if (f.time <= clock) continue;
+      if (next < 0 || f.time < next) next = f.time;
       break;
     }
   }
@@ -247,8 +224,7 @@ void CH264Player::OnTick() {
             slot.endOfData = true;
             break;
           }
-          // Steps and the paused preview go by the stamps themselves.
-          if ((playing ? f.due : f.time) > clock) {
+          if (f.time > clock) {
             CheckGap(ch, f);
             break;
           }
@@ -570,12 +546,9 @@ void CH264Player::OnFrame(int ch, const BYTE* data, int size, const clientkit::A
     const uint32_t before = m_decoded[ch].arrivals;
     r.order = ++m_decoded[ch].arrivals;
     if (!m_bReverse.load()) {
-      r.due = PaceFrame(m_decoded[ch].pace, r.time);
       list.push_back(std::move(r));
       return;
     }
-    r.due = r.time;
-    m_decoded[ch].pace.started = false;
     // In time order. A picture decoded again (a refill ends on the key
     // picture after it) takes its own place; one stamped like others (a
     // camera's burst) goes right after the one decoded before it, or
