@@ -413,6 +413,7 @@ void CQvPreview::Render() {
     }
     early[static_cast<size_t>(ch)] = c.undrawn && c.dueMs > now;
   }
+  std::vector<bool> shown(static_cast<size_t>(allocated), false);  // in a pane of an output
   ++m_ticks;
   for (size_t oi = 0; oi < m_outputs.size(); ++oi) {
     Output& o = m_outputs[oi];
@@ -430,6 +431,8 @@ void CQvPreview::Render() {
     const LayoutSnapshot& s = o.snapshot;
     if (s.layoutIndex < 0 || s.layoutIndex >= kLayoutCount) continue;
     const int panes = s.PaneCount();
+    for (int p = 0; p < panes; ++p)
+      if (s.channel[p] >= 0 && s.channel[p] < allocated) shown[static_cast<size_t>(s.channel[p])] = true;
     // Drawn only when something shown changed: an idle window costs a
     // snapshot a tick, not a frame.
     bool draw = changed;
@@ -484,7 +487,12 @@ void CQvPreview::Render() {
       for (Output& o : m_outputs)
         if (o.pending) o.pending[ch] = true;
     }
-    if (c.undrawn && c.dueMs > now && (nextDue == 0 || c.dueMs < nextDue)) nextDue = c.dueMs;
+    // A shown channel's undrawn picture wakes the thread when it is due
+    // (at once when it is: one moved up); another channel's waits for
+    // its next picture.
+    if (!c.undrawn || !shown[static_cast<size_t>(ch)]) continue;
+    const double due = std::max(c.dueMs, now);
+    if (nextDue == 0 || due < nextDue) nextDue = due;
   }
   m_nextDueMs = nextDue;
 }

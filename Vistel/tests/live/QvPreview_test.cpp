@@ -426,3 +426,38 @@ TEST_F(Preview, UnevenArrivalsAreShownAtAnEvenStep) {
   // A stall of the loaded machine may put a few out of step.
   EXPECT_LE(uneven, 6) << "holds (ms): " << holds;
 }
+
+// A picture that came while the one before was still undrawn is drawn
+// right after it (a moment later, for the window to paint the first), not
+// when the thread next looks for changes of its own.
+TEST_F(Preview, APictureQueuedBehindAnotherIsDrawnRightAfterIt) {
+  TimingWindow win(160, 120);
+  CViewMgr v;
+  std::chrono::steady_clock::time_point put;
+  std::vector<std::chrono::steady_clock::time_point> times;
+  {
+    CQvPreview p(1, kMaxChannels);
+    Bind(p, v, win, 0, true);
+    const auto red = Picture(64, 48, kRed, true), blue = Picture(64, 48, kBlue, true);
+    // The empty window's first frame is out of the way.
+    ASSERT_TRUE(Eventually([&] { return p.RenderedTicks() > 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    size_t before = 0;
+    {
+      std::lock_guard<std::mutex> lock(win.mu);
+      before = win.times.size();
+    }
+    put = std::chrono::steady_clock::now();
+    p.PutVideoFrame(0, red.data(), 64, 48, 1);
+    p.PutVideoFrame(0, blue.data(), 64, 48, 1);
+    ASSERT_TRUE(Eventually([&] {
+      std::lock_guard<std::mutex> lock(win.mu);
+      return win.times.size() >= before + 2;
+    }));
+    std::lock_guard<std::mutex> lock(win.mu);
+    times.assign(win.times.begin() + static_cast<long>(before), win.times.end());
+  }
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(times[1] - put).count();
+  EXPECT_LT(ms, 150) << "the second picture came " << ms << " ms after it was put";
+  EXPECT_TRUE(Near(Centre(win), kBlue.rgb)) << Hex(Centre(win));
+}
