@@ -94,10 +94,8 @@ TEST(ReplonHost, IdleItWakesTwentyTimesASecondAtMost) {
   EXPECT_EQ(NextLine(host), R"({"event":"CreateComplete","dispid":4,"args":[]})");
   // Past the engine's busy time after its start, one window.
   std::this_thread::sleep_for(std::chrono::milliseconds(3000));
-  const long before = host.WakeUps();
-  std::this_thread::sleep_for(std::chrono::milliseconds(4000));
-  const long wakeUps = host.WakeUps() - before;
-  ASSERT_GE(before, 0);
+  const long wakeUps = host.WakeUpsWithin(4000);
+  ASSERT_GE(wakeUps, 0) << host.State();
   EXPECT_LE(wakeUps, 20 * 4) << "wake-ups in 4 s";
   ASSERT_TRUE(host.Send(R"({"id":1,"member":"LeavePage"})"));
   EXPECT_EQ(NextLine(host), R"({"id":1,"ok":true,"result":null})");

@@ -89,10 +89,8 @@ TEST(VistelHost, IdleItWakesTwentyTimesASecondAtMost) {
   ASSERT_FALSE(host.ReadUntil(R"("event":"StatusWndChanged")", nullptr, 120000).empty());
   // Its start over (the first status event, a pacing period), one window.
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-  const long before = host.WakeUps();
-  std::this_thread::sleep_for(std::chrono::milliseconds(4000));
-  const long wakeUps = host.WakeUps() - before;
-  ASSERT_GE(before, 0);
+  const long wakeUps = host.WakeUpsWithin(4000);
+  ASSERT_GE(wakeUps, 0) << host.State();
   EXPECT_LE(wakeUps, 20 * 4) << "wake-ups in 4 s";
   ASSERT_TRUE(host.Send(R"({"id":1,"member":"LeavePage"})"));
   EXPECT_EQ(host.ReadUntil("{\"id\""), R"({"id":1,"ok":true,"result":null})");

@@ -160,6 +160,14 @@ class CHostProcess {
     return sum;
   }
 
+  // The wake-ups of the next ms milliseconds; -1 when it does not run.
+  long WakeUpsWithin(int ms) const {
+    const long before = WakeUps();
+    ::usleep(static_cast<useconds_t>(ms) * 1000);
+    const long after = WakeUps();
+    return before < 0 || after < 0 ? -1 : after - before;
+  }
+
   // The exit status once it ended within ms; false while it runs.
   bool WaitExit(int ms, int* code = nullptr) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
