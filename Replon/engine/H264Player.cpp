@@ -151,7 +151,8 @@ DWORD CH264Player::ThreadProc() {
     if (RunCommands() > 0) m_dwLastActivity = Now();
     if (TickWanted(Now())) {
       now = SteadyClock::now();
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count();
+      // Rounded up: a wait cut short of the step would spin until it comes.
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
       if (left > 0) m_hTimerEvent.TimedWait(static_cast<DWORD>(left));
       continue;
     }
