@@ -490,7 +490,9 @@ void CQvPreview::Render() {
     // A shown channel's undrawn picture wakes the thread when it is due
     // (at once when it is: one moved up); another channel's waits for
     // its next picture.
-    if (!c.undrawn || !shown[static_cast<size_t>(ch)]) continue;
+    bool pending = false;  // and still to be drawn on an output
+    for (const Output& o : m_outputs) pending = pending || (o.pending && o.pending[ch]);
+    if (!c.undrawn || !pending || !shown[static_cast<size_t>(ch)]) continue;
     const double due = std::max(c.dueMs, now);
     if (nextDue == 0 || due < nextDue) nextDue = due;
   }

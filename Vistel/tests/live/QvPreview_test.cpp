@@ -461,3 +461,22 @@ TEST_F(Preview, APictureQueuedBehindAnotherIsDrawnRightAfterIt) {
   EXPECT_LT(ms, 150) << "the second picture came " << ms << " ms after it was put";
   EXPECT_TRUE(Near(Centre(win), kBlue.rgb)) << Hex(Centre(win));
 }
+
+// A picture left undrawn when the tables are made again (its flags to draw
+// cleared) does not keep the thread drawing in a loop: it waits for the
+// next picture, looking a few times a second.
+TEST_F(Preview, AnUndrawnPictureWithNothingToDrawItOnLetsTheThreadSleep) {
+  CCountingWindow win(160, 120);
+  CViewMgr v;
+  CQvPreview p(1, kMaxChannels);
+  Bind(p, v, win, 0, true);
+  const auto red = Picture(64, 48, kRed, true);
+  ASSERT_EQ(p.CallWorker(kPreviewPause), 0u);
+  p.PutVideoFrame(0, red.data(), 64, 48, 1);
+  p.AllocateBuffers(kMaxChannels);
+  ASSERT_EQ(p.CallWorker(kPreviewResume), 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const uint64_t before = p.RenderedTicks();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  EXPECT_LE(p.RenderedTicks() - before, 20u) << "draws in a second";
+}
