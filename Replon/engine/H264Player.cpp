@@ -86,7 +86,6 @@ CH264Player::~CH264Player() {
     while (m_bThreadAlive.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   OnCmdCloseChannel(-1);
-  m_timer.Stop();
 }
 
 // ---- thread and queue ----------------------------------------------------------
@@ -123,28 +122,59 @@ void CH264Player::StopThread() {
 }
 
 DWORD CH264Player::ThreadProc() {
-  // The thread sleeps until the timer's tick or a posted command wakes it
-  // (a stop at the latest by the next tick): an engine with nothing to
-  // do costs no polling.
-  m_timer.Start(kTickMs, [this] {
-    m_bTickDue = true;
-    m_hTimerEvent.Set();
-  });
+  // Ticks are due on fixed steps of kTickMs from the start, so a late one
+  // does not shift those after it; steps more than one period late are
+  // skipped, not bunched; playing, a tick comes when the next picture is
+  // due instead. A step with nothing to do is not taken, and with none
+  // wanted the thread sleeps until a command, a picture or a redraw.
+  using SteadyClock = std::chrono::steady_clock;
+  const auto period = std::chrono::milliseconds(kTickMs);
+  auto due = SteadyClock::now() + period;
+  m_dwLastActivity = Now();
   for (;;) {
     DWORD request = 1;
     if (m_bStopRequested.load() || (CheckRequest(&request) && request == 0)) break;
-    m_hTimerEvent.TimedWait(kTickMs);
-    if (m_bTickDue.exchange(false)) {
-      if (m_tickHook) m_tickHook();
-      OnTick();
+    auto now = SteadyClock::now();
+    if (now >= due) {
+      if (TickWanted(Now())) {
+        if (m_tickHook) m_tickHook();
+        OnTick();
+      } else if (m_nEngineState.load() != 2) {
+        m_dwLastTick = Now();  // all a skipped tick would do: the clock stands
+      }
+      due += period * ((now - due) / period + 1);
+      // Playing, the next tick comes when the next picture is due: on the
+      // fixed steps a picture due just after one waits for the next.
+      const int in = NextPictureInMs();
+      if (in >= 0 && in < static_cast<int>(2 * kTickMs)) due = SteadyClock::now() + std::chrono::milliseconds(in);
     }
-    RunCommands();
+    if (RunCommands() > 0) m_dwLastActivity = Now();
+    if (TickWanted(Now())) {
+      now = SteadyClock::now();
+      // Rounded up: a wait cut short of the step would spin until it comes.
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
+      if (left > 0) m_hTimerEvent.TimedWait(static_cast<DWORD>(left));
+      continue;
+    }
+    m_bAsleep = true;
+    // A picture or a redraw that came while this was decided wakes it.
+    if (!TickWanted(Now())) m_hTimerEvent.TimedWait(INFINITE);
+    m_bAsleep = false;
   }
-  m_timer.Stop();
   DWORD request = 1;
   if (CheckRequest(&request)) Reply(0);
   m_bThreadAlive = false;  // the last touch of the engine
   return 0;
+}
+
+bool CH264Player::TickWanted(DWORD now) const {
+  return m_nEngineState.load() == 2 || m_bRedraw.load() || m_bFastSearch.load() || IsExporting() ||
+         now - m_dwLastActivity.load() < kBusyMs;
+}
+
+void CH264Player::AskRedraw() {
+  m_bRedraw = true;
+  m_hTimerEvent.Set();
 }
 
 int CH264Player::RunCommands() {

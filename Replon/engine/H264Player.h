@@ -40,7 +40,6 @@
 #include "clientkit/codec/Swscale.h"
 #include "clientkit/net/QvThread.h"
 #include "clientkit/platform/CriticalSection.h"
-#include "clientkit/platform/PeriodicTimer.h"
 #include "clientkit/platform/WinTypes.h"
 #include "clientkit/res/DateTime.h"
 
@@ -164,6 +163,7 @@ struct FrameRecord {
   bool Empty() const { return data.empty(); }
 };
 
+
 struct FrameList {
   clientkit::CCriticalSection lock;
   std::deque<FrameRecord> frames;
@@ -221,7 +221,16 @@ class CH264Player : public clientkit::CQvThread {
   // picture itself: no copy of it per shown picture.
   void SetOsdCallback(OsdCallback routine, void* context, bool drawsOnPicture = true);
   void SetStampCallback(StampCallback routine, void* context);
-  // Called on the engine thread before every timer tick; set before Start.
+  // Stopped or paused this long with nothing coming in, the engine sleeps
+  // until a command, a picture or a redraw wakes it.
+  static constexpr DWORD kBusyMs = 2000;
+  // Playing forward, the ms of the clock seam until the clock reaches the
+  // time of the next decoded picture of a shown channel; -1 when none waits
+  // or the engine does not play forward. The engine thread's next tick
+  // comes then, so a picture is not held for a tick that came just before
+  // it (its stamps, taken on arrival, are uneven).
+  int NextPictureInMs();
+  // Called on the engine thread before every tick it runs; set before Start.
   void SetTickHook(std::function<void()> h) { m_tickHook = std::move(h); }
   void SetVerticalSync(int value) { m_nVSync = value; }
 
@@ -566,9 +575,14 @@ class CH264Player : public clientkit::CQvThread {
   bool RecreateDecoder(int ch);
 
   // thread and commands
-  CQvEvent m_hTimerEvent{FALSE};  // a tick is due or a command was posted
-  std::atomic<bool> m_bTickDue{false};
-  clientkit::CPeriodicTimer m_timer;
+  // Whether the next step's tick has work: playing, a redraw, a fast search
+  // or an export, or a command, a start or a picture within kBusyMs.
+  bool TickWanted(DWORD now) const;
+  // A redraw asked from another thread: the sleeping engine wakes for it.
+  void AskRedraw();
+  CQvEvent m_hTimerEvent{FALSE};  // a command was posted, a picture or a redraw came
+  std::atomic<DWORD> m_dwLastActivity{0};  // Now() of the last command, start or picture
+  std::atomic<bool> m_bAsleep{false};      // the thread waits without a step due
   CQvEvent m_hDoneEvent{FALSE};
   std::atomic<int> m_nResult{0};
   std::atomic<int> m_nErrorCode{0};

@@ -1,4 +1,5 @@
 // The playback clock and the 33 ms tick of CH264Player.
+#include <cmath>
 #include <cstring>
 
 #include "Replon/engine/H264Player.h"
@@ -86,6 +87,26 @@ void CH264Player::UpdateClock() {
   m_nPlayTime = m_nPlayTime.load() + (m_bReverse.load() ? -delta : delta);
   m_dwLastTick = now;
   m_bClockMoved = true;
+}
+
+int CH264Player::NextPictureInMs() {
+  if (m_nEngineState.load() != 2 || m_bReverse.load() || m_bFastSearch.load()) return -1;
+  const float speed = m_fSpeed.load();
+  if (speed <= 0) return -1;
+  const int32_t clock = m_nPlayTime.load();
+  int32_t next = -1;
+  for (int ch = 0; ch < kPlayerChannels; ++ch) {
+    if (!IsShown(ch)) continue;
+    clientkit::CCritSecLock lock(m_decoded[ch].lock);
+    for (const FrameRecord& f : m_decoded[ch].frames) {
+      if (f.time <= clock) continue;
+      if (next < 0 || f.time < next) next = f.time;
+      break;
+    }
+  }
+  if (next < 0) return -1;
+  // The clock moves by whole ms of elapsed time times the speed.
+  return static_cast<int>(std::ceil((next - clock) / speed));
 }
 
 bool CH264Player::IsShown(int ch) const {
@@ -509,6 +530,10 @@ void CH264Player::OnFrame(int ch, const BYTE* data, int size, const clientkit::A
       r.width = w;
       r.height = h;
     }
+    // A picture wakes a sleeping engine: paused, it may be the one a seek
+    // or a step reached.
+    m_dwLastActivity = Now();
+    if (m_bAsleep.load()) m_hTimerEvent.Set();
     clientkit::CCritSecLock lock(m_decoded[ch].lock);
     std::deque<FrameRecord>& list = m_decoded[ch].frames;
     const uint32_t before = m_decoded[ch].arrivals;

@@ -28,21 +28,21 @@ void CH264Player::ZoomIn(int channel) {
   const int ch = ZoomChannel(channel);
   if (ch < 0) return;
   m_renderer.ZoomIn(m_pChannel[ch]->displaySlot);
-  m_bRedraw = true;
+  AskRedraw();
 }
 
 void CH264Player::ZoomOut(int channel) {
   const int ch = ZoomChannel(channel);
   if (ch < 0) return;
   m_renderer.ZoomOut(m_pChannel[ch]->displaySlot);
-  m_bRedraw = true;
+  AskRedraw();
 }
 
 void CH264Player::ResetZoom(int channel) {
   const int ch = ZoomChannel(channel);
   if (ch < 0) return;
   m_renderer.ResetZoom(m_pChannel[ch]->displaySlot);
-  m_bRedraw = true;
+  AskRedraw();
 }
 
 void CH264Player::BeginPan(int channel) {
@@ -70,7 +70,7 @@ void CH264Player::SetNoZoom(int channel, BOOL on) {
   const int ch = ZoomChannel(channel);
   if (ch < 0) return;
   m_renderer.SetNoZoom(m_pChannel[ch]->displaySlot, on);
-  m_bRedraw = true;
+  AskRedraw();
 }
 
 bool CH264Player::IsChannelZoomed(int channel) {
@@ -127,7 +127,7 @@ void CH264Player::ResetFisheye() {
 void CH264Player::MoveFisheyeView(int ch, float pan, float tilt, float zoom, int view) {
   if (!IsFisheyeEnabled(ch)) return;
   m_pImv[ch]->SetPosition(pan, tilt, zoom, 0, view);
-  m_bRedraw = true;
+  AskRedraw();
 }
 
 void CH264Player::SetFisheyeViewType(int ch, int type) {

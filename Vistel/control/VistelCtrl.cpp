@@ -1,6 +1,8 @@
 #include "Vistel/control/VistelCtrl.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <strings.h>
 
@@ -242,6 +244,15 @@ int CVistelCtrl::CreateControlWindow(int width, int height) {
   if (QCoreApplication* app = QCoreApplication::instance()) {
     m_pFilter = std::make_unique<EventFilter>(this);
     app->installEventFilter(m_pFilter.get());
+    // A screen that comes or goes renumbers the monitors under a still window.
+    if (auto* gui = qobject_cast<QGuiApplication*>(app)) {
+      const auto wake = [this] {
+        if (m_hwnd != 0) ck::ParkTimer(m_hwnd, kMonitorTimer, false);
+      };
+      QObject::connect(gui, &QGuiApplication::screenAdded, m_pFilter.get(), wake);
+      QObject::connect(gui, &QGuiApplication::screenRemoved, m_pFilter.get(), wake);
+      QObject::connect(gui, &QGuiApplication::primaryScreenChanged, m_pFilter.get(), wake);
+    }
   }
   return 0;
 }
@@ -266,6 +277,9 @@ bool CVistelCtrl::DoVerb(const std::string& verb, std::string& error) {
 
 void CVistelCtrl::OnTimer() {
   if (m_pViewer != nullptr) m_pViewer->UpdateDisplayMonitor();
+  // The monitor changes only when something moves: until then the timer
+  // keeps its steps without waking the thread.
+  if (m_hwnd != 0) ck::ParkTimer(m_hwnd, kMonitorTimer, true);
 }
 
 void CVistelCtrl::OnDraw() {
@@ -273,7 +287,16 @@ void CVistelCtrl::OnDraw() {
 }
 
 void CVistelCtrl::PreTranslateMessage(QObject* target, QEvent* event) {
-  if (m_pViewer == nullptr || event->type() != QEvent::Paint) return;
+  if (m_pViewer == nullptr) return;
+  const QEvent::Type type = event->type();
+  if (type == QEvent::Move || type == QEvent::Show || type == QEvent::ScreenChangeInternal) {
+    QWidget* docked = m_pViewer->GetWindow();
+    auto* moved = qobject_cast<QWidget*>(target);
+    if (m_hwnd != 0 && docked != nullptr && moved != nullptr && (moved == docked || moved->isAncestorOf(docked)))
+      ck::ParkTimer(m_hwnd, kMonitorTimer, false);
+    return;
+  }
+  if (type != QEvent::Paint) return;
   // The viewer's window stands where the control's window would: its paint
   // is the control's. Keys go on to the viewer's windows, whose own
   // handlers are its keyboard handling (Escape ends full screen there).

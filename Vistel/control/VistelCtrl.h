@@ -98,12 +98,14 @@ class CVistelCtrl : public IScriptControl {
   CTreeItemMgr* TreeItems() const { return m_pTreeItems; }
 
   // Timer 0 (every 100 ms once the window exists) and a paint of the
-  // window: the viewer follows the monitor it was moved to.
+  // window: the viewer follows the monitor it was moved to. The timer
+  // sleeps after each look until the window or a screen moves.
   void OnTimer();
   void OnDraw();
   // Every event of the application passes here first (a paint of the
-  // viewer's window runs OnDraw); none is consumed, so keys reach the
-  // viewer's own handlers.
+  // viewer's window runs OnDraw; a move of it or of a window around it, or
+  // a change of its screen, wakes timer 0); none is consumed, so keys
+  // reach the viewer's own handlers.
   void PreTranslateMessage(QObject* target, QEvent* event);
 
   // Scripting methods.

@@ -1,5 +1,8 @@
 #include "Vistel/live/QvPreview.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 
@@ -96,6 +99,31 @@ bool CQvPreview::EnsureBuffer(Channel& c, unsigned w, unsigned h) {
   return true;
 }
 
+double CQvPreview::NowMs() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double CQvPreview::DueOf(Channel& c, double nowMs) {
+  // Gaps of a stream: a burst's or a stall's are left out of the mean.
+  constexpr double kShortestMs = 10, kLongestMs = 100;
+  const double gap = nowMs - c.lastArrivalMs;
+  const bool paced = c.stepMs > 0 && gap < 2 * kLongestMs;
+  if (c.lastArrivalMs > 0 && gap >= kShortestMs && gap <= kLongestMs) {
+    // The plain mean of the first gaps, then a running one.
+    c.gaps = std::min(c.gaps + 1, 32u);
+    c.stepMs += (gap - c.stepMs) / c.gaps;
+  }
+  c.lastArrivalMs = nowMs;
+  double due = nowMs;
+  if (paced) {
+    due = c.lastDueMs + c.stepMs;
+    due += (nowMs + kJitterMs / 2 - due) / 32;  // held near the middle of its room
+    due = std::min(std::max(due, nowMs), nowMs + kJitterMs);
+  }
+  c.lastDueMs = due;
+  return due;
+}
+
 void CQvPreview::PutVideoFrame(int channel, const BYTE* picture, int width, int height, int swapUV) {
   // Pictures before the tables exist, or for a channel beyond them, have
   // nowhere to go.
@@ -132,13 +160,17 @@ void CQvPreview::PutVideoFrame(int channel, const BYTE* picture, int width, int 
   } else if (c.fisheye.GetMode() == 1) {
     c.fisheye.Setup(dst, static_cast<int>(c.width), static_cast<int>(c.height));
   }
+  const double due = DueOf(c, NowMs());
   if (waiting) {
     c.hasNext = true;
+    c.nextDueMs = due;
     return;
   }
   c.undrawn = true;
+  c.dueMs = due;
   for (Output& o : m_outputs)
     if (o.pending) o.pending[channel] = true;
+  Wake();
 }
 
 int CQvPreview::PlayAudio(const BYTE* pcm, int length, int channels, int bits, int rate, int reset) {
@@ -164,6 +196,7 @@ void CQvPreview::ClearChannel(int channel) {
 void CQvPreview::Redraw(int output) {
   for (int i = 0; i < OutputCount(); ++i)
     if (output < 0 || i == output) m_outputs[static_cast<size_t>(i)].redraw = true;
+  Wake();
 }
 
 void CQvPreview::SetVerticalSync(int on) {
@@ -340,7 +373,6 @@ const void* CQvPreview::RegisteredUser(int output) {
 }
 
 DWORD CQvPreview::ThreadProc() {
-  m_timer.Start(kTickMs, &m_timerEvent);
   bool paused = false;
   for (;;) {
     DWORD request = 0;
@@ -352,15 +384,15 @@ DWORD CQvPreview::ThreadProc() {
       Reply(0);
       continue;
     }
-    // Requests wait for the next tick at most: a shorter wait would wake an
-    // idle preview a thousand times a second. A picture moved up is drawn
-    // half a tick on, leaving the window time to paint the one before.
-    const bool catchUp = m_bCatchUp.exchange(false);
-    const bool ticked = m_timerEvent.TimedWait(catchUp ? kTickMs / 2 : kTickMs * 2);
-    if ((ticked || catchUp) && !paused) Render();
+    // Until the next picture is due, or something comes.
+    DWORD wait = kIdleLookMs;
+    if (const double due = m_nextDueMs.load(); due > 0 && !paused)
+      wait = static_cast<DWORD>(std::clamp(std::ceil(due - NowMs()), 0.0, static_cast<double>(kIdleLookMs)));
+    if (m_bCatchUp.exchange(false)) wait = std::max(wait, kCatchUpMs);
+    if (wait > 0) WaitWork(wait);
+    if (!paused) Render();
   }
   Reply(0);
-  m_timer.Stop();
   return 0;
 }
 
@@ -369,12 +401,19 @@ void CQvPreview::Render() {
   const int allocated = m_nAllocated.load();
   if (allocated == 0) return;
   std::vector<unsigned> widths(static_cast<size_t>(kMaxChannels), 0), heights(static_cast<size_t>(kMaxChannels), 0);
-  for (int ch = 0; ch < std::min(allocated, kMaxChannels); ++ch) {
+  // A picture waiting for its step is not drawn yet (its pending flag stays).
+  const double now = NowMs();
+  std::vector<bool> early(static_cast<size_t>(allocated), false);
+  for (int ch = 0; ch < allocated; ++ch) {
     Channel& c = *m_channels[static_cast<size_t>(ch)];
     CCritSecLock clock(c.lock);
-    widths[static_cast<size_t>(ch)] = c.width;
-    heights[static_cast<size_t>(ch)] = c.height;
+    if (ch < kMaxChannels) {
+      widths[static_cast<size_t>(ch)] = c.width;
+      heights[static_cast<size_t>(ch)] = c.height;
+    }
+    early[static_cast<size_t>(ch)] = c.undrawn && c.dueMs > now;
   }
+  std::vector<bool> shown(static_cast<size_t>(allocated), false);  // in a pane of an output
   ++m_ticks;
   for (size_t oi = 0; oi < m_outputs.size(); ++oi) {
     Output& o = m_outputs[oi];
@@ -392,6 +431,8 @@ void CQvPreview::Render() {
     const LayoutSnapshot& s = o.snapshot;
     if (s.layoutIndex < 0 || s.layoutIndex >= kLayoutCount) continue;
     const int panes = s.PaneCount();
+    for (int p = 0; p < panes; ++p)
+      if (s.channel[p] >= 0 && s.channel[p] < allocated) shown[static_cast<size_t>(s.channel[p])] = true;
     // Drawn only when something shown changed: an idle window costs a
     // snapshot a tick, not a frame.
     bool draw = changed;
@@ -399,7 +440,7 @@ void CQvPreview::Render() {
     draw = o.redraw.exchange(false) || draw;
     for (int p = 0; p < panes && !draw; ++p) {
       const int ch = s.channel[p];
-      draw = ch >= 0 && ch < allocated && o.pending[ch];
+      draw = ch >= 0 && ch < allocated && o.pending[ch] && !early[static_cast<size_t>(ch)];
     }
     if (!draw) continue;
     RECT src[kMaxLayoutPanes] = {};
@@ -407,7 +448,7 @@ void CQvPreview::Render() {
       const int ch = s.channel[p];
       if (ch < 0 || ch >= allocated) continue;
       Channel& c = *m_channels[static_cast<size_t>(ch)];
-      if (o.pending[ch]) {
+      if (o.pending[ch] && !early[static_cast<size_t>(ch)]) {
         CCritSecLock clock(c.lock);
         if (c.width != 0 && c.height != 0 && !c.buffer.empty()) {
           for (Output& other : m_outputs) {
@@ -430,19 +471,32 @@ void CQvPreview::Render() {
     o.render->Render(panes, s.channel, s.paneRects, src, nullptr, nullptr, m_bVerticalSync ? TRUE : FALSE);
     ++m_presented;
   }
-  // A queued picture moves up after the one before it was drawn (and is
-  // drawn half a tick later), or replaces it where no output drew it.
+  // A queued picture moves up after the one before it was drawn (the
+  // thread draws it kCatchUpMs later at the soonest), or replaces it where
+  // no output drew it by its time.
+  double nextDue = 0;
   for (int ch = 0; ch < allocated; ++ch) {
     Channel& c = *m_channels[static_cast<size_t>(ch)];
     CCritSecLock clock(c.lock);
-    if (!c.hasNext) continue;
-    if (!c.undrawn) m_bCatchUp = true;
-    c.buffer.swap(c.next);
-    c.hasNext = false;
-    c.undrawn = true;
-    for (Output& o : m_outputs)
-      if (o.pending) o.pending[ch] = true;
+    if (c.hasNext && !(c.undrawn && c.dueMs > now)) {
+      if (!c.undrawn) m_bCatchUp = true;
+      c.buffer.swap(c.next);
+      c.hasNext = false;
+      c.undrawn = true;
+      c.dueMs = c.nextDueMs;
+      for (Output& o : m_outputs)
+        if (o.pending) o.pending[ch] = true;
+    }
+    // A shown channel's undrawn picture wakes the thread when it is due
+    // (at once when it is: one moved up); another channel's waits for
+    // its next picture.
+    bool pending = false;  // and still to be drawn on an output
+    for (const Output& o : m_outputs) pending = pending || (o.pending && o.pending[ch]);
+    if (!c.undrawn || !pending || !shown[static_cast<size_t>(ch)]) continue;
+    const double due = std::max(c.dueMs, now);
+    if (nextDue == 0 || due < nextDue) nextDue = due;
   }
+  m_nextDueMs = nextDue;
 }
 
 }  // namespace vistel

@@ -1,10 +1,19 @@
 // CQvPreview: the renderer of the live view. It keeps the newest decoded
 // picture of every engine channel (and one more that came before the last
-// was drawn) and, on a 33 ms tick, draws for each
-// output (one per view manager) the panes of the output's current layout,
-// each cut to its zoom window, when something it shows changed (a new
-// picture in a pane, the layout, the window's overlay, Redraw); it plays the audio channel's PCM through the
-// sound library and de-warps fisheye channels.
+// was drawn) and draws for each output (one per view manager) the panes of
+// the output's current layout, each cut to its zoom window, when something
+// it shows changed (a new picture in a pane, the layout, the window's
+// overlay, Redraw); it plays the audio channel's PCM through the sound
+// library and de-warps fisheye channels.
+//
+// A picture is drawn when it is due, not on the next step of a fixed tick
+// (a tick of one frame period turns every late picture into a hold of two):
+// pictures come unevenly (a key picture decodes longer, and the one after
+// it comes right behind it), so each is due an even step after the one
+// before, the step following the mean of the arrival gaps, never before it
+// came and at most kJitterMs after. What the preview cannot be told of (a
+// layout change, the window's own redraw request) is looked for every
+// kIdleLookMs while nothing comes.
 //
 // Threads: decoder threads call PutVideoFrame and PlayAudio; the preview
 // thread draws (Render); the UI thread calls the rest. Lock order: the
@@ -24,7 +33,6 @@
 #include "clientkit/codec/Swscale.h"
 #include "clientkit/net/QvThread.h"
 #include "clientkit/platform/CriticalSection.h"
-#include "clientkit/platform/PeriodicTimer.h"
 #include "clientkit/render/ColorSpace.h"
 #include "clientkit/render/D3DSystem.h"
 
@@ -123,17 +131,31 @@ class CQvPreview : public clientkit::CQvThread {
     std::vector<BYTE> next;
     bool hasNext = false;
     bool undrawn = false;  // buffer's picture has not been drawn yet
+    // When buffer's and next's pictures are due (steady ms), and the pace
+    // of the arrivals: the mean gap (0: none yet), the last arrival and
+    // the last due time.
+    double dueMs = 0, nextDueMs = 0;
+    double stepMs = 0, lastArrivalMs = 0, lastDueMs = 0;
+    unsigned gaps = 0;  // in the mean so far
     unsigned width = 0;
     unsigned height = 0;
     std::unique_ptr<clientkit::Cswscale> scaler;
     clientkit::CIMVPostProcess fisheye;
   };
 
-  static constexpr DWORD kTickMs = 33;
+  // The wait while nothing arrives, and the pause before a picture that was
+  // queued behind another is drawn (the window paints the one before).
+  static constexpr DWORD kIdleLookMs = 200;
+  static constexpr DWORD kCatchUpMs = 16;
+  // The most a picture waits after it came for its even step.
+  static constexpr double kJitterMs = 40;
 
   bool ValidChannel(int channel) const { return channel >= 0 && channel < m_nAllocated.load(); }
   // REQUIRES: the channel's lock.
   bool EnsureBuffer(Channel& c, unsigned w, unsigned h);
+  // REQUIRES: the channel's lock. When a picture that came at nowMs is due.
+  static double DueOf(Channel& c, double nowMs);
+  static double NowMs();
   void StopThread();
 
   clientkit::CColorSpace m_colorSpace;
@@ -142,15 +164,16 @@ class CQvPreview : public clientkit::CQvThread {
   const int m_nChannels;
   std::vector<std::unique_ptr<Channel>> m_channels;  // made at construction
   std::atomic<int> m_nAllocated{0};
-  CQvEvent m_timerEvent{FALSE};
-  clientkit::CPeriodicTimer m_timer;
   chimer::IPlaySound* m_pSound = nullptr;
   std::atomic<bool> m_bDeviceOpened{false};
   std::atomic<bool> m_bCloseAtEnd{true};
   bool m_bVerticalSync = false;  // preview lock
   std::atomic<bool> m_bForceSnapshot{false};
   std::atomic<bool> m_bThreadStarted{false};
-  // A queued picture was moved up: the next draw comes half a tick early.
+  // The earliest time (steady ms) an undrawn picture is due; 0: none.
+  std::atomic<double> m_nextDueMs{0};
+  // A queued picture was moved up: the thread draws it kCatchUpMs later at
+  // the soonest (the window paints the one before).
   std::atomic<bool> m_bCatchUp{false};
   std::atomic<uint64_t> m_ticks{0};
   std::atomic<uint64_t> m_presented{0};

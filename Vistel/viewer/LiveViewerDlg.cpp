@@ -386,6 +386,7 @@ std::vector<std::string> CLiveViewerDlg::TakeCalls() {
 }
 
 ck::LRESULT CLiveViewerDlg::OnMessage(unsigned msg, ck::WPARAM wParam, ck::LPARAM lParam) {
+  if (msg != ck::WM_TIMER) PaceTickTimer(true);
   if (msg == ck::WM_TIMER && wParam == kLoginTimer) {
     ck::KillTimer(m_hwnd, kLoginTimer);
     RunStartupSequence();
@@ -393,6 +394,7 @@ ck::LRESULT CLiveViewerDlg::OnMessage(unsigned msg, ck::WPARAM wParam, ck::LPARA
     RefreshOverlay();
     RefreshButtonStates();
     m_pCameras->RetryLostCameras(ck::GetTickCount());
+    PaceTickTimer(false);
   } else if (msg == kPaneFrameMessage) {
     if (CQvScreenWnd* pane = wParam == 0 ? m_pScreen : m_pFullPane) pane->OnFrameNotice();
   } else if (msg == ck::WM_TIMER && wParam == kReconnectTimer) {
@@ -433,6 +435,20 @@ ck::LRESULT CLiveViewerDlg::OnMessage(unsigned msg, ck::WPARAM wParam, ck::LPARA
     m_pCameras->OnMessage(msg, wParam);
   }
   return 0;
+}
+
+void CLiveViewerDlg::PaceTickTimer(bool activity) {
+  // What the buttons and the overlay show changes, with no camera in the
+  // panes, only by what reaches this window: polling it 30 times a second
+  // would keep an idle viewer awake for nothing.
+  constexpr DWORD kBusyMs = 1000;
+  const DWORD now = ck::GetTickCount();
+  if (activity) m_dwLastActivity = now;
+  if (m_hwnd == 0 || m_pScreen == nullptr || m_bSetupOpen) return;
+  const bool busy = now - m_dwLastActivity < kBusyMs || m_pCameras->CountPaneCameras() > 0;
+  if (busy != m_bTickIdle) return;
+  m_bTickIdle = !busy;
+  ck::SetTimer(m_hwnd, kTickTimer, busy ? m_timings.buttonsMs : m_timings.buttonsIdleMs);
 }
 
 void CLiveViewerDlg::ParkJoystickTimer() {

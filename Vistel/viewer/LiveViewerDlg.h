@@ -334,6 +334,9 @@ class CLiveViewerDlg {
   void RunStartupSequence();
   // Timer 3 sleeps while no controller is open.
   void ParkJoystickTimer();
+  // Timer 1 steps at its idle period while no pane shows a camera and
+  // nothing has reached the window for a while; activity: something did.
+  void PaceTickTimer(bool activity);
   // Timers 4 (blink) and 8 (bit rates and the status event).
   void StartViewerTicks();
   void OnViewerTick(int id);
@@ -348,6 +351,8 @@ class CLiveViewerDlg {
   void RunSetupDialog();
   void AfterSetupDialog(int answer, const ProfileRequest& changes);
   bool m_bSetupOpen = false;
+  bool m_bTickIdle = false;     // timer 1 at its idle period
+  DWORD m_dwLastActivity = 0;   // GetTickCount of the last message
   // The settings' looks and switches into a pane window's model.
   void PushOverlaySettings(CQvScreenModel& pane);
   class CameraHost;

@@ -84,6 +84,7 @@ void CLiveViewerDlg::AfterSetupDialog(int answer, const ProfileRequest& changes)
     if (!changes.empty()) m_pCameras->OnProfileChange(changes);
   }
   m_pCameras->UpdateScanList();
+  m_bTickIdle = false;
   if (m_hwnd != 0 && m_pScreen != nullptr) ck::SetTimer(m_hwnd, kTickTimer, m_timings.buttonsMs);
 }
 

@@ -13,6 +13,9 @@ namespace vistel {
 struct ViewerTimings {
   unsigned startupMs = 1;
   unsigned buttonsMs = 33;
+  // Timer 1's period while no pane shows a camera and the window is left
+  // alone: its work then waits on messages and input, which speed it up.
+  unsigned buttonsIdleMs = 500;
   unsigned reconnectMs = 30000;
   unsigned joystickMs = 100;
   unsigned blinkMs = 500;

@@ -1,5 +1,6 @@
 // The engine thread and its command queue.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -147,6 +148,26 @@ TEST_F(PlayerThreadTest, EveryWaitedCommandAnswersAndFailureGivesZero) {
   // Without the index flag a file counts as 1440 frames at 30 a second.
   EXPECT_EQ(m_player.GetEndTime(), 48000);
   EXPECT_TRUE(m_player.OpenFile(4, good, TRUE));
+  m_player.StopThread();
+}
+
+// With nothing to do (stopped, nothing coming in) the engine takes no tick
+// after its busy time: a command wakes it, and a play after the sleep starts
+// the clock where it stood, not where the sleep would have moved it.
+TEST_F(PlayerThreadTest, AnIdleEngineSleepsUntilACommandWakesIt) {
+  std::atomic<int> ticks{0};
+  m_player.SetTickHook([&] { ++ticks; });
+  m_player.Start();
+  ASSERT_TRUE(m_player.OpenFile(0, Write("a", "H264", 300), FALSE));
+  std::this_thread::sleep_for(std::chrono::milliseconds(replon::CH264Player::kBusyMs + 800));
+  const int asleep = ticks.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  EXPECT_EQ(ticks.load(), asleep) << "ticks while idle";
+  const int32_t before = m_player.GetPlayTime();
+  m_player.Play();
+  for (int i = 0; i < 400 && ticks.load() < asleep + 5; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_GE(ticks.load(), asleep + 5) << "woken by the command";
+  EXPECT_LT(m_player.GetPlayTime() - before, 1500) << "the clock stood while the engine slept";
   m_player.StopThread();
 }
 

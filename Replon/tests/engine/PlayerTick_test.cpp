@@ -460,3 +460,41 @@ TEST_F(PlayerTickTest, InDropModeTwoALagOverOneSecondReseeks) {
 }
 
 }  // namespace
+
+// Stamps taken on arrival (28-39 ms apart, 33.5 on average), played at 1x
+// on the ticks the engine asks for: each picture is shown on a tick of its
+// own, as soon as the clock reaches its time, so none is held for two
+// periods (a fixed 33 ms tick passes some over unseen and holds others two).
+TEST_F(PlayerTickTest, JitteredStampsAreEachShownOnATickOfTheirOwn) {
+  constexpr int kPictures = 600;
+  std::vector<FixturePacket> packets = Frames(kPictures, 30, 0, 0);
+  std::vector<int32_t> stamps = {0};
+  uint32_t seed = 7;
+  for (int i = 1; i < kPictures; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const DWORD gap = 28 + (seed >> 16) % 12;
+    packets[static_cast<size_t>(i)].delta = gap;
+    stamps.push_back(stamps.back() + static_cast<int32_t>(gap));
+  }
+  Attach(0, WriteFile("a", packets), stamps.back() + 1000);
+  Play();
+  // The engine thread's choice of its next tick, on the test's clock.
+  std::vector<std::pair<int32_t, int32_t>> shown;  // (clock, picture time)
+  for (int i = 0; i < 3 * kPictures && shown.size() < static_cast<size_t>(kPictures); ++i) {
+    const int in = m_player->NextPictureInMs();
+    Tick(in >= 0 && in < 66 ? std::max(in, 1) : 33);
+    for (const Shown& s : TakeShown()) shown.push_back({m_player->GetPlayTime(), s.time});
+  }
+  ASSERT_EQ(shown.size(), static_cast<size_t>(kPictures)) << "every picture shown";
+  int holds = 0;
+  for (size_t k = 0; k < shown.size(); ++k) {
+    EXPECT_EQ(shown[k].second, stamps[k]) << "picture " << k;
+    // The last one ends the data: the engine stops and rewinds on its tick.
+    if (k + 1 < shown.size()) {
+      EXPECT_GE(shown[k].first, shown[k].second) << "picture " << k << " shown before its time";
+      EXPECT_LE(shown[k].first - shown[k].second, 1) << "picture " << k;
+    }
+    if (k > 0 && shown[k].first - shown[k - 1].first >= 58) ++holds;
+  }
+  EXPECT_EQ(holds, 0) << "two-period holds";
+}

@@ -88,9 +88,9 @@ inline std::vector<std::string> FfmpegPictures(const std::string& dir, const rec
   return frames;
 }
 
-// The camera's own stream from a channel's recorded video packets: the
-// recorder puts the parameter sets in front of every key slice, which in
-// front of a picture's later slices would begin a new picture.
+// The camera's own stream from a channel's recorded video packets: files
+// recorded before put the parameter sets in front of every key slice, which
+// in front of a picture's later slices would begin a new picture.
 inline std::string CameraStream(const std::vector<rectest::RecordedFile>& files) {
   const std::string sc("\0\0\0\1", 4);
   std::string annexB;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "recorder/RecorderRig.h"
@@ -81,6 +83,22 @@ TEST(ReplonHostRecorder, LogsInWithOneLine) {
   EXPECT_TRUE(reply == R"({"id":1,"ok":true,"result":"2005!"})" ||
               reply == R"({"id":1,"ok":false,"error":"a dialog is open"})")
       << reply;
+}
+
+// Idle, the host sleeps until something is due: its timers and threads
+// wake it 20 times a second at most (the engine's 33 ms tick alone, with
+// its timer, would be 60).
+TEST(ReplonHost, IdleItWakesTwentyTimesASecondAtMost) {
+  CHostProcess host(REPLON_HOST);
+  ASSERT_TRUE(host.Start({"--param", "LoginFromParam=0", "--page", "http://127.0.0.1:8080/playback.htm"}));
+  EXPECT_EQ(NextLine(host), R"({"event":"CreateComplete","dispid":4,"args":[]})");
+  // Past the engine's busy time after its start, one window.
+  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  const long wakeUps = host.WakeUpsWithin(4000);
+  ASSERT_GE(wakeUps, 0) << host.State();
+  EXPECT_LE(wakeUps, 20 * 4) << "wake-ups in 4 s";
+  ASSERT_TRUE(host.Send(R"({"id":1,"member":"LeavePage"})"));
+  EXPECT_EQ(NextLine(host), R"({"id":1,"ok":true,"result":null})");
 }
 
 TEST(ReplonHost, RequestsRepliesAndBadInput) {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HostProcess.h"
@@ -76,6 +77,21 @@ TEST(VistelHost, TheStatusLineComesOnlyWhenItChanged) {
     if (line.find(R"("event":"StatusWndChanged")") != std::string::npos) status.push_back(line);
   }
   for (size_t i = 1; i < status.size(); ++i) EXPECT_NE(status[i], status[i - 1]);
+  ASSERT_TRUE(host.Send(R"({"id":1,"member":"LeavePage"})"));
+  EXPECT_EQ(host.ReadUntil("{\"id\""), R"({"id":1,"ok":true,"result":null})");
+}
+
+// Idle, the host sleeps until something is due: its timers and threads
+// wake it 20 times a second at most (a 33 ms poll alone would be 30).
+TEST(VistelHost, IdleItWakesTwentyTimesASecondAtMost) {
+  CHostProcess host;
+  ASSERT_TRUE(host.Start({"--param", "IP=127.0.0.1", "--param", "LoginFromParam=0"}));
+  ASSERT_FALSE(host.ReadUntil(R"("event":"StatusWndChanged")", nullptr, 120000).empty());
+  // Its start over (the first status event, a pacing period), one window.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  const long wakeUps = host.WakeUpsWithin(4000);
+  ASSERT_GE(wakeUps, 0) << host.State();
+  EXPECT_LE(wakeUps, 20 * 4) << "wake-ups in 4 s";
   ASSERT_TRUE(host.Send(R"({"id":1,"member":"LeavePage"})"));
   EXPECT_EQ(host.ReadUntil("{\"id\""), R"({"id":1,"ok":true,"result":null})");
 }

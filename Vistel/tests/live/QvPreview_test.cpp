@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
 #include <thread>
 #include <utility>
 
@@ -323,4 +327,156 @@ TEST_F(Preview, PicturesComingWithinOneTickAreDrawnInOrder) {
     for (size_t k = 0; k < drawn.size(); ++k)
       EXPECT_TRUE(Near(drawn[k], c.drawn[k])) << "draw " << k << ": " << Hex(drawn[k]);
   }
+}
+
+namespace {
+
+// A counting window that notes when each frame was presented.
+class TimingWindow : public CCountingWindow {
+ public:
+  using CCountingWindow::CCountingWindow;
+  void Present(const QImage& frame) override {
+    CCountingWindow::Present(frame);
+    std::lock_guard<std::mutex> lock(mu);
+    times.push_back(std::chrono::steady_clock::now());
+  }
+  std::mutex mu;
+  std::vector<std::chrono::steady_clock::time_point> times;
+};
+
+}  // namespace
+
+// Pictures 50 ms apart are each shown for about 50 ms. A fixed 33 ms tick
+// would show every other one for two of its steps (66 ms) and the next for
+// one.
+TEST_F(Preview, EachPictureIsDrawnAsItComesNotOnATicksStep) {
+  constexpr int kPictures = 24;
+  constexpr auto kGap = std::chrono::milliseconds(50);
+  // The window and the view manager outlive the preview's thread.
+  TimingWindow win(160, 120);
+  CViewMgr v;
+  std::vector<std::chrono::steady_clock::time_point> times;
+  {
+    CQvPreview p(1, kMaxChannels);
+    Bind(p, v, win, 0, true);
+    const auto red = Picture(64, 48, kRed, true), blue = Picture(64, 48, kBlue, true);
+    auto due = std::chrono::steady_clock::now() + kGap;
+    for (int i = 0; i < kPictures; ++i) {
+      std::this_thread::sleep_until(due);
+      due += kGap;
+      p.PutVideoFrame(0, (i % 2 ? blue : red).data(), 64, 48, 1);
+    }
+    ASSERT_TRUE(Eventually([&] { return !p.IsPending(0, 0); }));
+    std::lock_guard<std::mutex> lock(win.mu);
+    times = win.times;
+  }
+  // A stall of the loaded machine may let a picture be replaced unseen.
+  ASSERT_GE(times.size(), static_cast<size_t>(kPictures - 2)) << "every picture shown";
+  // The first present may be the empty window's; holds between pictures.
+  int longHolds = 0;
+  std::string holds;
+  for (size_t i = times.size() - (kPictures - 2) + 1; i < times.size(); ++i) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(times[i] - times[i - 1]).count();
+    holds += std::to_string(ms) + " ";
+    if (ms >= 62) ++longHolds;
+  }
+  // A stall of the loaded machine may stretch one or two.
+  EXPECT_LE(longHolds, 2) << "holds (ms): " << holds;
+}
+
+// Pictures that come unevenly (50 ms, then 16: a key picture that decodes
+// long and the one right behind it) are shown an even step apart, each
+// within the jitter room after it came; drawn as they come, they would be
+// held 50 and 16 ms by turns.
+TEST_F(Preview, UnevenArrivalsAreShownAtAnEvenStep) {
+  constexpr int kPictures = 60, kLearn = 10;
+  TimingWindow win(160, 120);
+  CViewMgr v;
+  std::vector<std::chrono::steady_clock::time_point> puts, times;
+  {
+    CQvPreview p(1, kMaxChannels);
+    Bind(p, v, win, 0, true);
+    const auto red = Picture(64, 48, kRed, true), blue = Picture(64, 48, kBlue, true);
+    auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+    for (int i = 0; i < kPictures; ++i) {
+      std::this_thread::sleep_until(due);
+      due += std::chrono::milliseconds(i % 2 ? 50 : 16);
+      puts.push_back(std::chrono::steady_clock::now());
+      p.PutVideoFrame(0, (i % 2 ? blue : red).data(), 64, 48, 1);
+    }
+    ASSERT_TRUE(Eventually([&] { return !p.IsPending(0, 0); }));
+    std::lock_guard<std::mutex> lock(win.mu);
+    times = win.times;
+  }
+  // A stall of the loaded machine may let a picture be replaced unseen.
+  ASSERT_GE(times.size(), static_cast<size_t>(kPictures - 2)) << "every picture shown";
+  int uneven = 0;
+  std::string holds;
+  for (size_t i = kLearn; i < times.size(); ++i) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(times[i] - times[i - 1]).count();
+    holds += std::to_string(ms) + " ";
+    if (ms < 25 || ms > 42) ++uneven;
+    // Shown at most the jitter room (and the machine's delay) after the
+    // newest picture that had come by then.
+    const auto newest = std::upper_bound(puts.begin(), puts.end(), times[i]);
+    ASSERT_NE(newest, puts.begin());
+    const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(times[i] - *std::prev(newest)).count();
+    EXPECT_LE(late, 60) << "present " << i << " after its picture came";
+  }
+  // A stall of the loaded machine may put a few out of step.
+  EXPECT_LE(uneven, 6) << "holds (ms): " << holds;
+}
+
+// A picture that came while the one before was still undrawn is drawn
+// right after it (a moment later, for the window to paint the first), not
+// when the thread next looks for changes of its own.
+TEST_F(Preview, APictureQueuedBehindAnotherIsDrawnRightAfterIt) {
+  TimingWindow win(160, 120);
+  CViewMgr v;
+  std::chrono::steady_clock::time_point put;
+  std::vector<std::chrono::steady_clock::time_point> times;
+  {
+    CQvPreview p(1, kMaxChannels);
+    Bind(p, v, win, 0, true);
+    const auto red = Picture(64, 48, kRed, true), blue = Picture(64, 48, kBlue, true);
+    // The empty window's first frame is out of the way.
+    ASSERT_TRUE(Eventually([&] { return p.RenderedTicks() > 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    size_t before = 0;
+    {
+      std::lock_guard<std::mutex> lock(win.mu);
+      before = win.times.size();
+    }
+    put = std::chrono::steady_clock::now();
+    p.PutVideoFrame(0, red.data(), 64, 48, 1);
+    p.PutVideoFrame(0, blue.data(), 64, 48, 1);
+    ASSERT_TRUE(Eventually([&] {
+      std::lock_guard<std::mutex> lock(win.mu);
+      return win.times.size() >= before + 2;
+    }));
+    std::lock_guard<std::mutex> lock(win.mu);
+    times.assign(win.times.begin() + static_cast<long>(before), win.times.end());
+  }
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(times[1] - put).count();
+  EXPECT_LT(ms, 150) << "the second picture came " << ms << " ms after it was put";
+  EXPECT_TRUE(Near(Centre(win), kBlue.rgb)) << Hex(Centre(win));
+}
+
+// A picture left undrawn when the tables are made again (its flags to draw
+// cleared) does not keep the thread drawing in a loop: it waits for the
+// next picture, looking a few times a second.
+TEST_F(Preview, AnUndrawnPictureWithNothingToDrawItOnLetsTheThreadSleep) {
+  CCountingWindow win(160, 120);
+  CViewMgr v;
+  CQvPreview p(1, kMaxChannels);
+  Bind(p, v, win, 0, true);
+  const auto red = Picture(64, 48, kRed, true);
+  ASSERT_EQ(p.CallWorker(kPreviewPause), 0u);
+  p.PutVideoFrame(0, red.data(), 64, 48, 1);
+  p.AllocateBuffers(kMaxChannels);
+  ASSERT_EQ(p.CallWorker(kPreviewResume), 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const uint64_t before = p.RenderedTicks();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  EXPECT_LE(p.RenderedTicks() - before, 20u) << "draws in a second";
 }

@@ -5,6 +5,7 @@
 // it does not take the test program down with SIGPIPE.
 #pragma once
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -137,6 +139,33 @@ class CHostProcess {
   void CloseInput() {
     if (m_in >= 0) ::close(m_in);
     m_in = -1;
+  }
+
+  // The times the program's threads went to sleep and woke (voluntary
+  // context switches) so far; -1 when it does not run. Preemption by a
+  // busy machine is not counted.
+  long WakeUps() const {
+    if (m_pid <= 0) return -1;
+    const std::string task = "/proc/" + std::to_string(m_pid) + "/task";
+    DIR* dir = ::opendir(task.c_str());
+    if (dir == nullptr) return -1;
+    long sum = 0;
+    while (dirent* e = ::readdir(dir)) {
+      if (e->d_name[0] == '.') continue;
+      std::ifstream status(task + "/" + e->d_name + "/status");
+      for (std::string line; std::getline(status, line);)
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) sum += std::stol(line.substr(24));
+    }
+    ::closedir(dir);
+    return sum;
+  }
+
+  // The wake-ups of the next ms milliseconds; -1 when it does not run.
+  long WakeUpsWithin(int ms) const {
+    const long before = WakeUps();
+    ::usleep(static_cast<useconds_t>(ms) * 1000);
+    const long after = WakeUps();
+    return before < 0 || after < 0 ? -1 : after - before;
   }
 
   // The exit status once it ended within ms; false while it runs.

@@ -181,7 +181,11 @@ FrameKind ClassifyH264(CIPCamBaseLite* cam, long id, BYTE* frame, int length, Pa
       ParseH264PPSHeader(id, frame + shift, length - shift, cam);
     }
   }
-  return cam->m_bH264IFrameNoHeader && type == kPACKET_TYPE_I ? kKindWithConfig : kKindPlain;
+  // Parameter sets go in front of a key picture's first slice only: between
+  // two slices of one picture they would end it there, and a decoder that
+  // follows the standard splits the picture in two.
+  return cam->m_bH264IFrameNoHeader && type == kPACKET_TYPE_I && StartsH264Picture(frame, length) ? kKindWithConfig
+                                                                                                 : kKindPlain;
 }
 
 void HandleVideo(CIPCamBaseLite* cam, long id, BYTE* frame, int length, PacketType type, FrameKind kind,

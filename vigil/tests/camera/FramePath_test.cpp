@@ -34,7 +34,8 @@ VideoClip MakeClip(const std::string& dir, Media kind, bool separateParameterSet
   clip.types = ProbeFrameTypes(path);
   const Bytes stream = ReadBytes(path);
   switch (kind) {
-    case Media::kH264: clip.frames = SplitH264(stream, separateParameterSets); break;
+    case Media::kH264:
+    case Media::kH264FourSlices: clip.frames = SplitH264(stream, separateParameterSets); break;
     case Media::kMpeg4: clip.frames = SplitMpeg4(stream); break;
     default: clip.frames = SplitMjpeg(stream); break;
   }
@@ -186,6 +187,54 @@ TEST_F(CameraTest, H264IFramesCarryTheCachedParameterSets) {
     }
   }
   EXPECT_GE(iFrames, 2);
+}
+
+// A camera that sends each slice of a picture as a frame of its own: the
+// cached SPS and PPS go in front of the first slice of a key picture only,
+// so the stored stream holds no parameter set between two slices of one
+// picture (ffmpeg would end the picture there).
+TEST_F(CameraTest, H264ParameterSetsGoBeforeAKeyPicturesFirstSliceOnly) {
+  REQUIRE_FFMPEG();
+  const VideoClip clip = MakeClip(m_root.Dir(), Media::kH264FourSlices, true);
+  ASSERT_EQ(0x67, clip.frames[0][4]);
+  std::vector<Bytes> slices;
+  for (const Bytes& frame : clip.frames) {
+    // One frame per NAL unit, each with its start code.
+    size_t at = 0;
+    while (at < frame.size()) {
+      size_t next = at + 4;
+      while (next + 4 <= frame.size() && !(frame[next] == 0 && frame[next + 1] == 0 && frame[next + 2] == 0 &&
+                                           frame[next + 3] == 1))
+        ++next;
+      if (next + 4 > frame.size()) next = frame.size();
+      const int type = frame[at + 4] & 0x1F;
+      if (type != 7 && type != 8) slices.emplace_back(frame.begin() + at, frame.begin() + next);
+      at = next;
+    }
+    if ((frame[4] & 0x1F) == 7) slices.push_back(frame);  // the parameter sets stay one frame
+  }
+  auto source = SourceOf(COMPRESS_H264, slices);
+  source->h264IFrameNoHeader = TRUE;
+  auto cam = Play(3, source);
+
+  const std::vector<CRecordedPacket> recorded = VideoPackets(3);
+  int firstSlices = 0, laterSlices = 0;
+  for (const CRecordedPacket& p : recorded) {
+    if (p.type != kPACKET_TYPE_I) continue;
+    // The slice after the header and whatever was put in front of it.
+    const BYTE* slice = p.bytes.data() + p.headerLength;
+    const bool first = (slice[5] & 0x80) != 0;  // first_mb_in_slice is 0
+    if (first) {
+      ++firstSlices;
+      EXPECT_GT(p.headerLength, 12) << "parameter sets in front";
+      EXPECT_EQ(7, p.bytes[12 + 4] & 0x1F) << "the SPS first";
+    } else {
+      ++laterSlices;
+      EXPECT_EQ(12, p.headerLength) << "a later slice of the same picture";
+    }
+  }
+  EXPECT_GE(firstSlices, 2);
+  EXPECT_GE(laterSlices, 3 * firstSlices);
 }
 
 // A camera that sends the MPEG-4 configuration only in its first frame:

@@ -36,6 +36,10 @@ std::string MakeMedia(const std::string& dir, Media kind) {
       path = dir + "/clip.h264";
       args = std::string(kVideoSource) + " -c:v libx264 -bf 0 -g 10 -pix_fmt yuv420p -f h264";
       break;
+    case Media::kH264FourSlices:
+      path = dir + "/clip4.h264";
+      args = std::string(kVideoSource) + " -c:v libx264 -x264-params slices=4 -bf 0 -g 10 -pix_fmt yuv420p -f h264";
+      break;
     case Media::kMpeg4:
       path = dir + "/clip.m4v";
       args = std::string(kVideoSource) + " -c:v mpeg4 -bf 0 -g 10 -f m4v";

@@ -12,7 +12,7 @@ namespace cameratest {
 typedef std::vector<BYTE> Bytes;
 
 // Kinds of generated media.
-enum class Media { kH264, kMpeg4, kMjpeg, kPcmS16BE, kPcmS16LE };
+enum class Media { kH264, kH264FourSlices, kMpeg4, kMjpeg, kPcmS16BE, kPcmS16LE };
 
 // Makes a small file of the kind in dir (2 s of testsrc at 320x240, 10 fps,
 // an I-frame every 10 frames, no B-frames; audio: 1 s of a 440 Hz tone,
