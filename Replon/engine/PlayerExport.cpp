@@ -243,20 +243,22 @@ float CH264Player::MeasureFrameRate(int ch) {
   // Caller holds the list lock. The recorder stamps the pictures as they
   // arrive: in bursts after a stall, and on a loaded machine early and late
   // by turns, where the median interval lands on one side (38 ms for a
-  // 40 ms camera). The mean over the span is true to both; the median
-  // stands in where they part (pictures missing, a stall at the span's end).
+  // 40 ms camera). The mean of the middle intervals is true to both: the
+  // shortest fifth (a burst, also one at the start that the span's mean
+  // would take for a faster camera) and the longest fifth (pictures
+  // missing, a stall) are left out.
   const std::deque<FrameRecord>& list = m_decoded[ch].frames;
   std::vector<int32_t> gaps;
   for (size_t i = 1; i < list.size(); ++i) {
     if (list[i].time > list[i - 1].time) gaps.push_back(list[i].time - list[i - 1].time);
   }
   if (gaps.empty()) return 0.0f;
+  std::sort(gaps.begin(), gaps.end());
+  const size_t cut = gaps.size() / 5;
   double mean = 0;
-  for (int32_t g : gaps) mean += g;
-  mean /= static_cast<double>(gaps.size());
-  std::nth_element(gaps.begin(), gaps.begin() + static_cast<ptrdiff_t>(gaps.size() / 2), gaps.end());
-  const double median = gaps[gaps.size() / 2];
-  return static_cast<float>(1000.0 / (std::abs(mean - median) <= median / 4 ? mean : median));
+  for (size_t i = cut; i < gaps.size() - cut; ++i) mean += gaps[i];
+  mean /= static_cast<double>(gaps.size() - 2 * cut);
+  return static_cast<float>(1000.0 / mean);
 }
 
 void CH264Player::ExportLog(int kind, int ch, int audio, int stamp1, int stamp2) {

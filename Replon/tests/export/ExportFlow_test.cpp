@@ -181,6 +181,21 @@ TEST_F(ExportTest, StampsEarlyAndLateByTurnsKeepTheCamerasRate) {
   }
 }
 
+// The first picture stamped late (the recording's start on a loaded
+// machine) and the next four right behind it: the ASF clip's pictures
+// still sit on the camera's 40 ms grid, not on the 33 ms one the first
+// second's span gives. (An AVI clip's rate is its whole span's.)
+TEST_F(ExportTest, ABurstAtTheStartKeepsTheCamerasGrid) {
+  std::vector<FixturePacket> clip = exporttest::RecordedClip(m_root.Dir(), SCENE("320x240"), 3);
+  ASSERT_EQ(clip.size(), 75u);
+  for (size_t i = 1; i < clip.size(); ++i) clip[i].delta = i <= 4 ? 5 : 40;
+  OpenRecording(clip, 3000);
+  Cue(0, 3000);
+  const std::string path = Path("burst.asf");
+  EXPECT_EQ(Ended(Export(path, 0)), 1);
+  EXPECT_EQ(exporttest::ProbeStream(path, "v:0")["r_frame_rate"], "25/1");
+}
+
 TEST_F(ExportTest, G711AudioGoesIntoAviAndAsf) {
   OpenRecording(WithG711(exporttest::RecordedClip(m_root.Dir(), SCENE("320x240"), 3)), 3000);
   Cue(500, 2500);
