@@ -96,7 +96,7 @@ TEST(ReplonHost, IdleItWakesTwentyTimesASecondAtMost) {
   std::this_thread::sleep_for(std::chrono::milliseconds(3000));
   const long wakeUps = host.WakeUpsWithin(4000);
   ASSERT_GE(wakeUps, 0) << host.State();
-  EXPECT_LE(wakeUps, 20 * 4) << "wake-ups in 4 s";
+  EXPECT_LE(wakeUps, (20 + clienttest::kSanitizerWakeUpsPerSecond) * 4) << "wake-ups in 4 s";
   ASSERT_TRUE(host.Send(R"({"id":1,"member":"LeavePage"})"));
   EXPECT_EQ(NextLine(host), R"({"id":1,"ok":true,"result":null})");
 }

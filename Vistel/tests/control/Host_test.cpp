@@ -91,7 +91,7 @@ TEST(VistelHost, IdleItWakesTwentyTimesASecondAtMost) {
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   const long wakeUps = host.WakeUpsWithin(4000);
   ASSERT_GE(wakeUps, 0) << host.State();
-  EXPECT_LE(wakeUps, 20 * 4) << "wake-ups in 4 s";
+  EXPECT_LE(wakeUps, (20 + clienttest::kSanitizerWakeUpsPerSecond) * 4) << "wake-ups in 4 s";
   ASSERT_TRUE(host.Send(R"({"id":1,"member":"LeavePage"})"));
   EXPECT_EQ(host.ReadUntil("{\"id\""), R"({"id":1,"ok":true,"result":null})");
 }

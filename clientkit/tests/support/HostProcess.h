@@ -24,6 +24,14 @@
 
 namespace clienttest {
 
+// ThreadSanitizer's runtime keeps a thread of its own in every program,
+// which wakes every 100 ms; a count of a program's wake-ups allows for it.
+#if defined(__SANITIZE_THREAD__)
+constexpr long kSanitizerWakeUpsPerSecond = 10;
+#else
+constexpr long kSanitizerWakeUpsPerSecond = 0;
+#endif
+
 class CHostProcess {
  public:
   explicit CHostProcess(const char* program) : m_program(program) {}
