@@ -12,7 +12,7 @@
 #include "Replon/host/PlaybackPage.h"
 #include "Replon/viewer/ViewerDlg.h"
 #include "clientkit/script/ScriptHost.h"
-#include "clientkit/script/ScriptPage.h"
+#include "clientkit/script/PageControl.h"
 
 int main(int argc, char** argv) {
   clientkit::ScriptHostSpec spec;

@@ -7,11 +7,14 @@
 #include <map>
 
 #include "Vistel/host/CameraTree.h"
+#include "clientkit/script/PageText.h"
+#include "clientkit/script/PageWindow.h"
 
 namespace vistel {
 
 using clientkit::ArgLong;
 using clientkit::ArgText;
+using clientkit::ButtonStatus;
 using clientkit::CSkinButton;
 using clientkit::CtlValue;
 
@@ -146,19 +149,19 @@ class CLivePage : public clientkit::CPageWindow {
   void OnEvent(const std::string& name, const std::vector<CtlValue>& args) {
     if (name == "ButtonStatusChanged") {
       const std::string button = ArgText(args, 0);
-      const int status = static_cast<int>(ArgLong(args, 1));
+      const auto status = static_cast<ButtonStatus>(ArgLong(args, 1));
       ApplyButtonStatus(button, status);
       // The preview-window buttons 1 to 10 stand for the layouts in the
       // layout row's order: the row shows which one is on.
       const std::string preview = "BUTTON_PREVIEW_WINDOW_";
-      if (button.rfind(preview, 0) == 0 && (status == 2 || status == 3)) {
+      if (button.rfind(preview, 0) == 0 && clientkit::IsPressState(status)) {
         const size_t n = static_cast<size_t>(std::atoi(button.c_str() + preview.size()));
         const size_t count = sizeof kLayoutButtons / sizeof kLayoutButtons[0];
         for (size_t i = 0; n >= 1 && n <= count && i < count; ++i) {
           if (i == n - 1)
             ApplyButtonStatus(kLayoutButtons[i].name, status);
-          else if (status == 3)
-            ApplyButtonStatus(kLayoutButtons[i].name, 2);
+          else if (status == ButtonStatus::kPressed)
+            ApplyButtonStatus(kLayoutButtons[i].name, ButtonStatus::kReleased);
         }
       }
     } else if (name == "EnablePTZControl") {

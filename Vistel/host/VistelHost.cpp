@@ -16,7 +16,7 @@
 #include "Vistel/viewer/LiveViewerDlg.h"
 #include "Vistel/viewer/LiveViewerModel.h"
 #include "clientkit/script/ScriptHost.h"
-#include "clientkit/script/ScriptPage.h"
+#include "clientkit/script/PageControl.h"
 
 int main(int argc, char** argv) {
   clientkit::ScriptHostSpec spec;
