@@ -54,43 +54,58 @@ const PageWord kLayoutButtons[] = {
     {"BUTTON_VIEW12_1", "12+1", "view12_1", true},  {"BUTTON_VIEW16_1", "16+1", "view16_1", true},
 };
 
+// EnablePTZControl's flags, one bit each in its arguments' order.
+enum PtzFlag : unsigned {
+  kPtzPan = 1u << 0,
+  kPtzTilt = 1u << 1,
+  kPtzZoom = 1u << 2,
+  kPtzFocus = 1u << 3,
+  kPtzPreset = 1u << 4,
+  kPtzHome = 1u << 5,
+  kPtzDigital = 1u << 6,
+};
+constexpr size_t kPtzFlagCount = 7;
+// A direction or a zoom also moves the pane's digital PTZ view.
+constexpr unsigned kPtzMoves = kPtzPan | kPtzTilt | kPtzDigital;
+constexpr unsigned kPtzZooms = kPtzZoom | kPtzDigital;
+
 // The pad's held buttons: the method that moves while it is down, its place
-// in the pad, and which of EnablePTZControl's flags enables it (0 pan or
-// tilt, 2 zoom, 5 home).
+// in the pad, and the flags of which any one enables it.
 struct PtzButton {
   const char* name;
   const char* text;
   const char* method;
-  int row, column, flag;
+  int row, column;
+  unsigned enabledBy;
 };
 
 const PtzButton kPtzButtons[] = {
-    {"BUTTON_PTZ_UPLEFT", "\u2196", "PTZUpLeft", 0, 0, 0},
-    {"BUTTON_PTZ_UP", "\u2191", "PTZUp", 0, 1, 0},
-    {"BUTTON_PTZ_UPRIGHT", "\u2197", "PTZUpRight", 0, 2, 0},
-    {"BUTTON_PTZ_LEFT", "\u2190", "PTZLeft", 1, 0, 0},
-    {"BUTTON_PTZ_HOME", "Home", "PTZHome", 1, 1, 5},
-    {"BUTTON_PTZ_RIGHT", "\u2192", "PTZRight", 1, 2, 0},
-    {"BUTTON_PTZ_DOWNLEFT", "\u2199", "PTZDownLeft", 2, 0, 0},
-    {"BUTTON_PTZ_DOWN", "\u2193", "PTZDown", 2, 1, 0},
-    {"BUTTON_PTZ_DOWNRIGHT", "\u2198", "PTZDownRight", 2, 2, 0},
-    {"BUTTON_PTZ_ZOOM_WIDE", "Wide", "PTZZoomWide", 3, 0, 2},
-    {"BUTTON_PTZ_ZOOM_TELE", "Tele", "PTZZoomTele", 3, 2, 2},
+    {"BUTTON_PTZ_UPLEFT", "\u2196", "PTZUpLeft", 0, 0, kPtzMoves},
+    {"BUTTON_PTZ_UP", "\u2191", "PTZUp", 0, 1, kPtzMoves},
+    {"BUTTON_PTZ_UPRIGHT", "\u2197", "PTZUpRight", 0, 2, kPtzMoves},
+    {"BUTTON_PTZ_LEFT", "\u2190", "PTZLeft", 1, 0, kPtzMoves},
+    {"BUTTON_PTZ_HOME", "Home", "PTZHome", 1, 1, kPtzHome},
+    {"BUTTON_PTZ_RIGHT", "\u2192", "PTZRight", 1, 2, kPtzMoves},
+    {"BUTTON_PTZ_DOWNLEFT", "\u2199", "PTZDownLeft", 2, 0, kPtzMoves},
+    {"BUTTON_PTZ_DOWN", "\u2193", "PTZDown", 2, 1, kPtzMoves},
+    {"BUTTON_PTZ_DOWNRIGHT", "\u2198", "PTZDownRight", 2, 2, kPtzMoves},
+    {"BUTTON_PTZ_ZOOM_WIDE", "Wide", "PTZZoomWide", 3, 0, kPtzZooms},
+    {"BUTTON_PTZ_ZOOM_TELE", "Tele", "PTZZoomTele", 3, 2, kPtzZooms},
 };
 
-// Clicked words of the pad, with the flag that enables them (3 focus,
-// 4 preset).
+// Clicked words of the pad, with the flags that enable them.
 const struct {
   const char* name;
   const char* text;
   const char* word;
-  int row, column, flag;
+  int row, column;
+  unsigned enabledBy;
 } kPtzWords[] = {
-    {"BUTTON_PTZ_FOCUS_NEAR", "Near", "ptzfocusnear", 4, 0, 3},
-    {"BUTTON_PTZ_AUTO_FOCUS", "Auto", "ptzautofocus", 4, 1, 3},
-    {"BUTTON_PTZ_FOCUS_FAR", "Far", "ptzfocusfar", 4, 2, 3},
-    {"BUTTON_PTZ_PRESET_SET", "Set", "ptzpresetset", 5, 0, 4},
-    {"BUTTON_PTZ_PRESET_GO", "Go", "ptzpresetgo", 5, 2, 4},
+    {"BUTTON_PTZ_FOCUS_NEAR", "Near", "ptzfocusnear", 4, 0, kPtzFocus},
+    {"BUTTON_PTZ_AUTO_FOCUS", "Auto", "ptzautofocus", 4, 1, kPtzFocus},
+    {"BUTTON_PTZ_FOCUS_FAR", "Far", "ptzfocusfar", 4, 2, kPtzFocus},
+    {"BUTTON_PTZ_PRESET_SET", "Set", "ptzpresetset", 5, 0, kPtzPreset},
+    {"BUTTON_PTZ_PRESET_GO", "Go", "ptzpresetgo", 5, 2, kPtzPreset},
 };
 
 class CLivePage : public clientkit::CPageWindow {
@@ -106,7 +121,7 @@ class CLivePage : public clientkit::CPageWindow {
     for (const PtzButton& b : kPtzButtons) {
       CSkinButton* button = AddButton(b.name, b.text, false);
       pad->addWidget(button, b.row, b.column);
-      m_ptzFlags[button] = b.flag;
+      m_ptzEnabledBy[button] = b.enabledBy;
       const std::string method = b.method;
       QObject::connect(button, &QPushButton::pressed, this, [this, method] { Hold(method, 1); });
       QObject::connect(button, &QPushButton::released, this, [this, method] { Hold(method, 0); });
@@ -114,7 +129,7 @@ class CLivePage : public clientkit::CPageWindow {
     for (const auto& w : kPtzWords) {
       CSkinButton* button = AddButton(w.name, w.text, false);
       pad->addWidget(button, w.row, w.column);
-      m_ptzFlags[button] = w.flag;
+      m_ptzEnabledBy[button] = w.enabledBy;
       const std::string word = w.word;
       QObject::connect(button, &QPushButton::clicked, this,
                        [this, word] { m_control.Call("SendWebCmd", {CtlValue::String(word)}); });
@@ -165,15 +180,10 @@ class CLivePage : public clientkit::CPageWindow {
         }
       }
     } else if (name == "EnablePTZControl") {
-      // pan, tilt, zoom, focus, preset, home, digital PTZ
-      bool flags[7];
-      for (size_t i = 0; i < 7; ++i) flags[i] = ArgLong(args, i) != 0;
-      for (auto& [button, flag] : m_ptzFlags) {
-        bool on = flags[flag];
-        if (flag == 0) on = flags[0] || flags[1] || flags[6];
-        if (flag == 2) on = flags[2] || flags[6];
-        button->setEnabled(on);
-      }
+      unsigned set = 0;
+      for (size_t i = 0; i < kPtzFlagCount; ++i)
+        if (ArgLong(args, i) != 0) set |= 1u << i;
+      for (auto& [button, enabledBy] : m_ptzEnabledBy) button->setEnabled((set & enabledBy) != 0);
     } else if (name == "StatusWndChanged") {
       ShowStatus(args);
     } else {
@@ -182,7 +192,7 @@ class CLivePage : public clientkit::CPageWindow {
   }
 
   CCameraTree* m_tree = nullptr;
-  std::map<CSkinButton*, int> m_ptzFlags;
+  std::map<CSkinButton*, unsigned> m_ptzEnabledBy;
 };
 
 }  // namespace
