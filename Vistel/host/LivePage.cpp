@@ -3,10 +3,13 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
-#include <cstdlib>
+#include <algorithm>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "Vistel/host/CameraTree.h"
+#include "Vistel/viewer/LiveViewerModel.h"
 #include "clientkit/script/PageText.h"
 #include "clientkit/script/PageWindow.h"
 
@@ -46,13 +49,12 @@ const PageWord kWindowButtons[] = {
     {"BUTTON_FULLSCREEN", "Full screen", "fullscreen", true},
 };
 
-const PageWord kLayoutButtons[] = {
-    {"BUTTON_VIEW1x1", "1x1", "view1x1", true},     {"BUTTON_VIEW2x2", "2x2", "view2x2", true},
-    {"BUTTON_VIEW6", "6", "view6", true},           {"BUTTON_VIEW3x3", "3x3", "view3x3", true},
-    {"BUTTON_VIEW10", "10", "view10", true},        {"BUTTON_VIEW13", "13", "view13", true},
-    {"BUTTON_VIEW4x4", "4x4", "view4x4", true},     {"BUTTON_VIEWNxN", "NxN", "viewnxn", true},
-    {"BUTTON_VIEW12_1", "12+1", "view12_1", true},  {"BUTTON_VIEW16_1", "16+1", "view16_1", true},
-};
+// The viewer's layout buttons, in the order of their layouts.
+std::vector<PageWord> LayoutWords() {
+  std::vector<PageWord> words;
+  for (const LayoutButton& b : LayoutButtons()) words.push_back({b.name, b.text, b.word, true});
+  return words;
+}
 
 // EnablePTZControl's flags, one bit each in its arguments' order.
 enum PtzFlag : unsigned {
@@ -146,7 +148,8 @@ class CLivePage : public clientkit::CPageWindow {
     QObject::connect(emap, &QPushButton::clicked, this, [this] { m_control.Call("EMap", {}); });
     windows->insertWidget(1, emap);
     main->addLayout(windows);
-    main->addLayout(WordRow(kLayoutButtons));
+    const std::vector<PageWord> layouts = LayoutWords();
+    main->addLayout(WordRow(layouts.data(), layouts.size()));
     // The live picture grows with the page.
     AddControlWindow(main, window, true);
     main->addLayout(StatusStrip({"STATUS_SERVER", "STATUS_CAMERA", "STATUS_CONNECTION", "STATUS_BITRATE"}));
@@ -166,19 +169,9 @@ class CLivePage : public clientkit::CPageWindow {
       const std::string button = ArgText(args, 0);
       const auto status = static_cast<ButtonStatus>(ArgLong(args, 1));
       ApplyButtonStatus(button, status);
-      // The preview-window buttons 1 to 10 stand for the layouts in the
-      // layout row's order: the row shows which one is on.
-      const std::string preview = "BUTTON_PREVIEW_WINDOW_";
-      if (button.rfind(preview, 0) == 0 && clientkit::IsPressState(status)) {
-        const size_t n = static_cast<size_t>(std::atoi(button.c_str() + preview.size()));
-        const size_t count = sizeof kLayoutButtons / sizeof kLayoutButtons[0];
-        for (size_t i = 0; n >= 1 && n <= count && i < count; ++i) {
-          if (i == n - 1)
-            ApplyButtonStatus(kLayoutButtons[i].name, status);
-          else if (status == ButtonStatus::kPressed)
-            ApplyButtonStatus(kLayoutButtons[i].name, ButtonStatus::kReleased);
-        }
-      }
+      // A preview-window button stands for a layout button: the layout row
+      // shows which one is on.
+      if (clientkit::IsPressState(status)) ShowPreviewLayout(button, status);
     } else if (name == "EnablePTZControl") {
       unsigned set = 0;
       for (size_t i = 0; i < kPtzFlagCount; ++i)
@@ -188,6 +181,19 @@ class CLivePage : public clientkit::CPageWindow {
       ShowStatus(args);
     } else {
       m_tree->OnEvent(name, args);
+    }
+  }
+
+  void ShowPreviewLayout(const std::string& preview, ButtonStatus status) {
+    const auto& rows = LayoutButtons();
+    const auto on =
+        std::find_if(rows.begin(), rows.end(), [&](const LayoutButton& b) { return preview == b.previewName; });
+    if (on == rows.end()) return;
+    for (const LayoutButton& b : rows) {
+      if (&b == &*on)
+        ApplyButtonStatus(b.name, status);
+      else if (status == ButtonStatus::kPressed)
+        ApplyButtonStatus(b.name, ButtonStatus::kReleased);
     }
   }
 

@@ -193,6 +193,45 @@ struct EventPage {
 
 }  // namespace
 
+// A preview-window button the viewer reports (a start's restored layout,
+// the joystick's cycle) presses the layout button that stands for the same
+// layout and releases the others; released, it releases only its own.
+TEST(LivePage, APreviewWindowButtonShowsItsLayout) {
+  EventPage page;
+  const struct {
+    const char* preview;
+    const char* layout;
+  } kCases[] = {
+      {"BUTTON_PREVIEW_WINDOW_1", "BUTTON_VIEW1x1"},   {"BUTTON_PREVIEW_WINDOW_3", "BUTTON_VIEW6"},
+      {"BUTTON_PREVIEW_WINDOW_4", "BUTTON_VIEW3x3"},   {"BUTTON_PREVIEW_WINDOW_5", "BUTTON_VIEW10"},
+      {"BUTTON_PREVIEW_WINDOW_7", "BUTTON_VIEW4x4"},   {"BUTTON_PREVIEW_WINDOW_8", "BUTTON_VIEWNxN"},
+      {"BUTTON_PREVIEW_WINDOW_9", "BUTTON_VIEW12_1"},  {"BUTTON_PREVIEW_WINDOW_10", "BUTTON_VIEW16_1"},
+  };
+  const char* const kLayouts[] = {"BUTTON_VIEW1x1", "BUTTON_VIEW2x2", "BUTTON_VIEW6",    "BUTTON_VIEW3x3",
+                                  "BUTTON_VIEW10",  "BUTTON_VIEW13",  "BUTTON_VIEW4x4",  "BUTTON_VIEWNxN",
+                                  "BUTTON_VIEW12_1", "BUTTON_VIEW16_1"};
+  const auto checked = [&] {
+    std::string on;
+    for (const char* name : kLayouts) {
+      CSkinButton* b = page.Button(name);
+      if (b == nullptr) return std::string("no ") + name;
+      if (b->isChecked()) on += std::string(on.empty() ? "" : " ") + name;
+    }
+    return on;
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.preview);
+    page.events->Raise("ButtonStatusChanged", {CtlValue::String(c.preview), CtlValue::Long(3)});
+    EXPECT_EQ(checked(), c.layout);
+  }
+  page.events->Raise("ButtonStatusChanged", {CtlValue::String("BUTTON_PREVIEW_WINDOW_9"), CtlValue::Long(2)});
+  EXPECT_EQ(checked(), "BUTTON_VIEW16_1") << "another's release leaves the pressed one";
+  page.events->Raise("ButtonStatusChanged", {CtlValue::String("BUTTON_PREVIEW_WINDOW_11"), CtlValue::Long(3)});
+  EXPECT_EQ(checked(), "BUTTON_VIEW16_1") << "no such layout";
+  page.events->Raise("ButtonStatusChanged", {CtlValue::String("BUTTON_PREVIEW_WINDOW_10"), CtlValue::Long(2)});
+  EXPECT_EQ(checked(), "");
+}
+
 // The PTZ pad follows EnablePTZControl's seven flags (pan, tilt, zoom,
 // focus, preset, home, digital PTZ): a direction is on for pan, tilt or the
 // digital PTZ, the zoom pair for zoom or the digital PTZ, the others each
