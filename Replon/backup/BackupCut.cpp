@@ -11,6 +11,7 @@
 
 #include "base/QvMD5.h"
 #include "formats/PacketType.h"
+#include "formats/QvDayLog.h"
 #include "formats/QvFileTail.h"
 #include "formats/RecordFileReader.h"
 #include "formats/RecordFileWrite.h"
@@ -24,17 +25,7 @@ namespace {
 
 long long EpochMs(const RecordTime& t) { return static_cast<long long>(RecordTimeToTimeT(t)) * 1000 + t.ms; }
 
-long long EpochMs(const clientkit::CDateTime& t) {
-  RecordTime r;
-  r.year = t.GetYear();
-  r.month = t.GetMonth();
-  r.day = t.GetDay();
-  r.hour = t.GetHour();
-  r.minute = t.GetMinute();
-  r.second = t.GetSecond();
-  r.ms = t.GetMilliSecond();
-  return EpochMs(r);
-}
+long long EpochMs(const clientkit::CDateTime& t) { return EpochMs(ToRecordTime(t)); }
 
 bool EndsWith(const std::string& s, const char* tail) {
   const size_t n = strlen(tail);

@@ -7,6 +7,10 @@
 // A file whose format or index does not allow it stays whole, and so does
 // one whose digest does not check (an altered recording): it is left as it
 // came, its digest failing still, never given a new one that checks.
+//
+// Threads: no state of its own; it reads and rewrites the files it is
+// given, for seconds on a large backup, so the backup dialog runs it on its
+// worker and the window's thread only shows its result.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,5 @@
 #include "Replon/backup/BackupProgressDlg.h"
 
-#include "Replon/backup/BackupCut.h"
-
 #include <chrono>
 #include <cstdio>
 
@@ -14,7 +12,7 @@ namespace ck = clientkit;
 
 namespace {
 
-constexpr int kInit = 2, kTransfer = 3, kEnd = 4;
+constexpr int kInit = 2, kTransfer = 3, kEnd = 4, kCut = 5;
 
 std::string SizeText(uint64_t bytes) {
   char buf[32];
@@ -26,7 +24,8 @@ std::string SizeText(uint64_t bytes) {
 
 CBackupProgressDlg::CBackupProgressDlg()
     : m_download([](CQVPPClient& c, const std::string& url, DWORD session, CClientBackupInfo& info, size_t index,
-                    std::atomic<uint64_t>& received) { return c.BackupBegin(url, session, info, index, received); }) {}
+                    std::atomic<uint64_t>& received) { return c.BackupBegin(url, session, info, index, received); }),
+      m_cut(CutBackupToRange) {}
 
 CBackupProgressDlg::~CBackupProgressDlg() { StopWorker(); }
 
@@ -84,6 +83,7 @@ void CBackupProgressDlg::WorkerProc() {
     if (request == kEnd) break;
     if (request == kInit) DoInit();
     if (request == kTransfer) DoTransfer();
+    if (request == kCut) DoCut();
   }
   std::lock_guard<std::mutex> lock(m_doneMu);
   m_bExited = true;
@@ -129,6 +129,50 @@ void CBackupProgressDlg::DoTransfer() {
   std::lock_guard<std::mutex> lock(m_doneMu);
   m_bDone = true;
   m_doneCv.notify_all();
+}
+
+void CBackupProgressDlg::DoCut() {
+  std::vector<std::string> paths;
+  {
+    std::lock_guard<std::mutex> lock(m_cutMu);
+    paths = m_cutPaths;
+  }
+  BackupCutResult result = m_cut(paths, m_start, m_end);
+  std::lock_guard<std::mutex> lock(m_cutMu);
+  m_cutResult = std::move(result);
+  m_bCutDone = true;
+}
+
+bool CBackupProgressDlg::ShowCutResult() {
+  BackupCutResult cut;
+  {
+    std::lock_guard<std::mutex> lock(m_cutMu);
+    if (!m_bCutDone) return false;
+    cut = m_cutResult;
+  }
+  m_bCutting = false;
+  m_bTimer1 = false;
+  m_total = cut.bytes;
+  const uint64_t mb = m_total / 1048576 ? m_total / 1048576 : 1;
+  char text[512];
+  snprintf(text, sizeof(text), BackupText(33026).c_str(), static_cast<unsigned>(mb));
+  std::string said = text;
+  if (cut.keptWhole > 0) {
+    snprintf(text, sizeof(text), BackupText(kBackupTextKeptWhole).c_str(), cut.keptWhole);
+    said += "\n";
+    said += text;
+  }
+  for (const std::string& name : cut.digestFails) {
+    snprintf(text, sizeof(text), BackupText(kBackupTextDigestFails).c_str(), name.c_str());
+    said += "\n";
+    said += text;
+  }
+  ck::Ui().MessageBox(0, said, BackupText(201), ck::MB_OK | ck::MB_ICONINFORMATION);
+  // All is done: the window goes with the box rather than waiting for
+  // "Done", which would only ask a second press before the viewer writes
+  // the backup's description files.
+  OnCancel();
+  return true;
 }
 
 bool CBackupProgressDlg::WaitDone(DWORD ms) {
@@ -181,6 +225,10 @@ void CBackupProgressDlg::OnTimer(int id) {
     return;
   }
   if (id != 1 || !m_bTimer1) return;
+  if (m_bCutting) {
+    ShowCutResult();
+    return;
+  }
   size_t current;
   {
     std::lock_guard<std::mutex> lock(m_indexMu);
@@ -207,33 +255,17 @@ void CBackupProgressDlg::OnTimer(int id) {
       if (m_toDisc) {
         OnCancel();
       } else {
-        // The recorder sends whole files: they are cut to the range here.
-        std::vector<std::string> local;
+        // The recorder sends whole files: the worker cuts them to the range,
+        // the timer ticking on until its result is in.
         {
+          std::lock_guard<std::mutex> lock(m_cutMu);
+          m_cutPaths.clear();
           std::lock_guard<std::mutex> rows(m_rowMu);
-          for (const BackupRow& r : m_rows) local.push_back(r.name);
+          for (const BackupRow& r : m_rows) m_cutPaths.push_back(r.name);
         }
-        const BackupCutResult cut = CutBackupToRange(local, m_start, m_end);
-        m_total = cut.bytes;
-        const uint64_t mb = m_total / 1048576 ? m_total / 1048576 : 1;
-        char text[512];
-        snprintf(text, sizeof(text), BackupText(33026).c_str(), static_cast<unsigned>(mb));
-        std::string said = text;
-        if (cut.keptWhole > 0) {
-          snprintf(text, sizeof(text), BackupText(kBackupTextKeptWhole).c_str(), cut.keptWhole);
-          said += "\n";
-          said += text;
-        }
-        for (const std::string& name : cut.digestFails) {
-          snprintf(text, sizeof(text), BackupText(kBackupTextDigestFails).c_str(), name.c_str());
-          said += "\n";
-          said += text;
-        }
-        ck::Ui().MessageBox(0, said, BackupText(201), ck::MB_OK | ck::MB_ICONINFORMATION);
-        // All is done: the window goes with the box rather than waiting for
-        // "Done", which would only ask a second press before the viewer
-        // writes the backup's description files.
-        OnCancel();
+        m_bCutting = true;
+        m_bTimer1 = true;
+        Post(kCut);
       }
     } else if (m_nResult != 0) {
       SetRowStatus(current, m_nResult == 3 ? BackupText(33019) : std::string("Failed"));
@@ -282,7 +314,8 @@ void CBackupProgressDlg::OnPause() {
 }
 
 void CBackupProgressDlg::OnCancel() {
-  if (Closed()) return;
+  // The cut rewrites files and cannot stop halfway; its box ends the dialog.
+  if (Closed() || m_bCutting) return;
   m_bCancelling = true;
   size_t current;
   {

@@ -1,8 +1,16 @@
 // CBackupProgressDlg: the transfer of a backup. A worker thread sends
-// BACKUPINIT, downloads the listed files one by one and ends; the dialog's
-// thread drives the rows, Pause/Resume and Cancel through OnTimer and the
+// BACKUPINIT, downloads the listed files one by one, cuts a hard-disk
+// backup to its range once all have come (CutBackupToRange rewrites files:
+// never on the window's thread) and ends; the dialog's thread drives the
+// rows, Pause/Resume, Cancel and the done box through OnTimer and the
 // button handlers (a window calls them; RunModal runs them headless).
 // BACKUPUNINIT goes once per closing.
+//
+// Threads: Setup, SetTimings, SetDownload, SetCut and the On... handlers on
+// the dialog's thread; the worker touches only the client, the backup
+// info, the index with the sizes (m_indexMu), the cut's result (m_cutMu)
+// and the flags; Rows may be read on any thread. Lock order: m_indexMu or
+// m_cutMu before m_rowMu.
 #pragma once
 
 #include <atomic>
@@ -16,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "Replon/backup/BackupCut.h"
 #include "Replon/net/QVPPClient.h"
 #include "clientkit/res/DateTime.h"
 
@@ -37,6 +46,10 @@ class CBackupProgressDlg {
   typedef std::function<bool(CQVPPClient& client, const std::string& url, DWORD session, CClientBackupInfo& info,
                              size_t index, std::atomic<uint64_t>& received)>
       Download;
+  // The cut of a finished hard-disk backup; CutBackupToRange unless replaced.
+  typedef std::function<BackupCutResult(const std::vector<std::string>& localPaths, const clientkit::CDateTime& start,
+                                        const clientkit::CDateTime& end)>
+      Cut;
 
   CBackupProgressDlg();
   ~CBackupProgressDlg();
@@ -50,11 +63,13 @@ class CBackupProgressDlg {
              std::vector<std::string>* discList);
   void SetTimings(const QvppClientTimings& client, const BackupProgressTimings& dialog);
   void SetDownload(Download d) { m_download = std::move(d); }
+  void SetCut(Cut c) { m_cut = std::move(c); }
 
   // The dialog's thread.
   void OnInitDialog();
   void OnTimer(int id);
   void OnPause();
+  // Not while the worker cuts the backup: the done box ends the dialog.
   void OnCancel();
   // Opens the dialog and runs its timers until it closes; each period,
   // user(dlg) may press buttons. Without one, a finished backup is closed
@@ -71,6 +86,7 @@ class CBackupProgressDlg {
   bool PauseEnabled() const { return m_bPauseEnabled; }
   std::string CancelCaption() const { return m_cancelCaption; }
   bool Animating() const { return m_bAnimating; }
+  bool Cutting() const { return m_bCutting; }
   bool TimerOn(int id) const { return id == 1 ? m_bTimer1 : m_bTimer2; }
   uint64_t TotalBytes() const { return m_total; }
   size_t FileCount() const { return m_files.size(); }
@@ -80,6 +96,9 @@ class CBackupProgressDlg {
   void Post(int request);
   void DoInit();
   void DoTransfer();
+  void DoCut();
+  // The done box, once the worker's cut has ended; false while it runs.
+  bool ShowCutResult();
   void StopAll();
   void StopWorker();
   void Close(int how) { m_nClosedWith = how; }
@@ -97,6 +116,7 @@ class CBackupProgressDlg {
   std::vector<std::string> m_files;  // remote paths, fixed once BACKUPINIT answered
   CQVPPClient m_client;
   Download m_download;
+  Cut m_cut;
   BackupProgressTimings m_timings;
 
   std::thread m_worker;
@@ -117,6 +137,12 @@ class CBackupProgressDlg {
   std::atomic<bool> m_bCancelling{false};
   std::atomic<bool> m_bPausedByUser{false};
   std::atomic<int> m_nResult{0};
+
+  std::mutex m_cutMu;
+  std::vector<std::string> m_cutPaths;  // set before the cut is asked for
+  bool m_bCutDone = false;               // guarded by m_cutMu, with m_cutResult
+  BackupCutResult m_cutResult;
+  std::atomic<bool> m_bCutting{false};   // a cut asked for, its box not yet shown
 
   mutable std::mutex m_rowMu;  // rows are read by other threads in tests
   std::vector<BackupRow> m_rows;

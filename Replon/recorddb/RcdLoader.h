@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "clientkit/res/DateTime.h"
+#include "formats/DayIndexReader.h"
 
 namespace replon {
 
@@ -35,7 +36,7 @@ class CQvRcdLoader {
   bool GetRecords(std::vector<LocalRecordFile>& records) const;
 
  private:
-  void TakeLine(const std::string& line, const std::string& prefix);
+  void TakeLine(const RcdLine& line, const std::string& prefix);
 
   std::vector<LocalRecordFile> m_records;
   int m_nCamera = 0;

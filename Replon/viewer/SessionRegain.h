@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "Replon/net/QVPPClient.h"
+#include "clientkit/ui/UiPoster.h"
 
 namespace replon {
 
@@ -31,7 +32,7 @@ class CSessionRegain {
     std::string user, password;
   };
   // Runs a function on the user-interface thread later.
-  using Poster = std::function<void(std::function<void()>)>;
+  using Poster = clientkit::UiPoster;
   // The login granted (its reply and the client's server kind); on the
   // user-interface thread.
   using Granted = std::function<void(const QvppLoginInfo& info, int serverKind)>;

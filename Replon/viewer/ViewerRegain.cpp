@@ -13,6 +13,7 @@
 #include "Replon/viewer/ViewerDlg.h"
 #include "Replon/viewer/ViewerEngine.h"
 #include "Replon/viewer/ViewerText.h"
+#include "clientkit/ui/UiPoster.h"
 
 namespace replon {
 
@@ -63,10 +64,7 @@ void CViewerDlg::StartRegain(const LostRange& lost) {
   account.timings = entry->timings;
   QDialog* window = m_pWindow.get();
   if (!m_pRegain) {
-    m_pRegain = std::make_unique<CSessionRegain>([window](std::function<void()> fn) {
-      // Dropped by Qt once the window is gone.
-      QMetaObject::invokeMethod(window, std::move(fn), Qt::QueuedConnection);
-    });
+    m_pRegain = std::make_unique<CSessionRegain>(clientkit::ObjectPoster(window));
   }
   const std::string user = account.user, password = account.password;
   m_pRegain->Start(account, [this, user, password, lost](const QvppLoginInfo& info, int kind) {

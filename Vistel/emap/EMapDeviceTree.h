@@ -2,6 +2,8 @@
 // devices. Map items carry their record, device items their device id;
 // choosing an item goes through the window. In edit mode a device item
 // dragged out of the tree is placed where it is dropped on the map.
+//
+// GUI thread only (a Qt widget).
 #pragma once
 
 #include <QPoint>

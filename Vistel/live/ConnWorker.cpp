@@ -71,27 +71,24 @@ void CConnWorker::QueueDisconnect(const ConnRequest& request) {
 
 DWORD CConnWorker::ThreadProc() {
   while (!m_bStop) {
-    Reap(false);
+    m_running.ReapEnded();
     if (std::unique_ptr<ConnRequest> r = TakeRunnable()) {
-      auto ended = std::make_shared<std::atomic<bool>>(false);
       std::shared_ptr<ConnRequest> request(std::move(r));
-      m_running.push_back({std::thread([this, request, ended] {
-                             Run(*request);
-                             {
-                               CCritSecLock lock(m_queueLock);
-                               m_busy.erase(request->channel);
-                             }
-                             *ended = true;
-                             m_queued.Set();
-                           }),
-                           ended});
+      m_running.Start([this, request] {
+        Run(*request);
+        {
+          CCritSecLock lock(m_queueLock);
+          m_busy.erase(request->channel);
+        }
+        m_queued.Set();
+      });
       continue;
     }
     // Woken by a queued or finished request or the stop; the timeout only
     // bounds a lost wake.
     m_queued.TimedWait(1000);
   }
-  Reap(true);
+  m_running.JoinAll();
   return 0;
 }
 
@@ -106,17 +103,6 @@ std::unique_ptr<ConnRequest> CConnWorker::TakeRunnable() {
     return r;
   }
   return nullptr;
-}
-
-void CConnWorker::Reap(bool all) {
-  for (auto it = m_running.begin(); it != m_running.end();) {
-    if (all || it->ended->load()) {
-      it->thread.join();
-      it = m_running.erase(it);
-    } else {
-      ++it;
-    }
-  }
 }
 
 void CConnWorker::Run(const ConnRequest& r) {

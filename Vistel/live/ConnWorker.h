@@ -20,6 +20,7 @@
 #include "base/wxutil_linux.h"
 #include "clientkit/net/QvThread.h"
 #include "clientkit/platform/CriticalSection.h"
+#include "clientkit/platform/ReapedThreads.h"
 
 namespace vistel {
 
@@ -68,13 +69,6 @@ class CConnWorker : public clientkit::CQvThread {
   // The first queued request whose channel runs nothing and has no earlier
   // request waiting, taken off the queue and its channel marked; null none.
   std::unique_ptr<ConnRequest> TakeRunnable();
-  // Joins the request threads that ended (all of them when all is set).
-  void Reap(bool all);
-
-  struct Running {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> ended;
-  };
 
   CLiveView* m_pOwner = nullptr;
   std::atomic<bool> m_bStop{false};
@@ -82,7 +76,7 @@ class CConnWorker : public clientkit::CQvThread {
   clientkit::CCriticalSection m_queueLock;
   std::deque<std::unique_ptr<ConnRequest>> m_queue;  // guarded by m_queueLock
   std::set<int> m_busy;                              // channels with a request running; m_queueLock
-  std::list<Running> m_running;                      // the worker thread's
+  clientkit::CReapedThreads m_running;                // the requests' threads
   std::atomic<bool> m_bStarted{false};
 
   friend class CLiveView;

@@ -27,7 +27,7 @@ size_t Utf16Units(const std::string& utf8) {
 
 CRemoteServerMgr::~CRemoteServerMgr() {
   RemoveAllServers();
-  ReapLogouts(true);
+  m_logouts.JoinAll();
 }
 
 void CRemoteServerMgr::SetInstance(int index) {
@@ -336,31 +336,10 @@ bool CRemoteServerMgr::LogoutServerThen(int serverId, std::function<void(bool se
 }
 
 void CRemoteServerMgr::StartLogout(std::function<bool()> send, std::function<void(bool sent)> done) {
-  ReapLogouts(false);
-  auto ended = std::make_shared<std::atomic<bool>>(false);
-  std::lock_guard<std::mutex> lock(m_logoutsLock);
-  m_logouts.push_back({std::thread([send, done, ended] {
-                         const bool sent = send();
-                         if (done) done(sent);
-                         *ended = true;
-                       }),
-                       ended});
-}
-
-void CRemoteServerMgr::ReapLogouts(bool wait) {
-  std::vector<SLogout> ending;
-  {
-    std::lock_guard<std::mutex> lock(m_logoutsLock);
-    for (auto it = m_logouts.begin(); it != m_logouts.end();) {
-      if (wait || it->ended->load()) {
-        ending.push_back(std::move(*it));
-        it = m_logouts.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-  for (SLogout& l : ending) l.thread.join();
+  m_logouts.Start([send, done] {
+    const bool sent = send();
+    if (done) done(sent);
+  });
 }
 
 void CRemoteServerMgr::LoginAutoLoginServers(CQvEvent* stop, std::vector<int>& failed, ProgressFn progress,

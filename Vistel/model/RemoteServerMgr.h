@@ -29,6 +29,7 @@
 #include "Vistel/model/ModelUi.h"
 #include "Vistel/model/RemoteServer.h"
 #include "clientkit/platform/CriticalSection.h"
+#include "clientkit/platform/ReapedThreads.h"
 #include "clientkit/render/RenderTypes.h"
 
 namespace vistel {
@@ -222,20 +223,13 @@ class CRemoteServerMgr {
   // Waits for a queued login without m_Lock; false when the server went.
   bool RunQueuedLogin(int serverId, const std::string& user, const std::string& password, int& result);
 
-  // Joins the logouts that have ended (all of them with wait).
-  void ReapLogouts(bool wait);
   // Runs a logout's request on a thread of its own, then done (when given).
   void StartLogout(std::function<bool()> send, std::function<void(bool sent)> done);
   // Frees every server, m_Lock held; the logouts of those logged in are
   // returned for StartLogout, which the caller runs without the lock.
   std::vector<std::function<bool()>> DropServers();
 
-  struct SLogout {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> ended;
-  };
-  std::mutex m_logoutsLock;
-  std::vector<SLogout> m_logouts;  // guarded by m_logoutsLock
+  clientkit::CReapedThreads m_logouts;
 
   clientkit::CCriticalSection m_Lock;
   std::vector<CRemoteServer*> m_Servers;  // guarded by m_Lock, owned

@@ -9,6 +9,7 @@
 
 #include "Vistel/model/ModelText.h"
 #include "clientkit/res/QvTrans.h"
+#include "clientkit/ui/UiPoster.h"
 
 namespace vistel {
 
@@ -27,11 +28,7 @@ CConnectDlg::CConnectDlg(CRemoteServerMgr* servers, CTreeItemMgr* items, Connect
   // Reports reach the dialog on its thread; those still queued when it
   // goes are dropped with it.
   QPointer<CConnectDlg> self(this);
-  if (!seams.postToUi) {
-    seams.postToUi = [self](std::function<void()> fn) {
-      if (self) QMetaObject::invokeMethod(self.data(), std::move(fn), Qt::QueuedConnection);
-    };
-  }
+  if (!seams.postToUi) seams.postToUi = clientkit::ObjectPoster(this);
   // A report may still be queued when a cancelled dialog has gone.
   auto progress = std::move(seams.progress);
   seams.progress = [self, progress](const std::string& text) {

@@ -32,6 +32,7 @@
 #include "clientkit/res/QvConfig.h"
 #include "clientkit/res/QvOsdFormat.h"
 #include "clientkit/res/ServerErrorText.h"
+#include "clientkit/ui/UiPoster.h"
 
 namespace vistel {
 
@@ -47,20 +48,10 @@ constexpr ck::UINT_PTR kTextCheckTimer = 7;
 constexpr ck::UINT_PTR kAlarmTimer = 9;
 constexpr ck::UINT_PTR kJoystickTimer = 3;
 constexpr int kSnapshotCommand = 33993;
-// A function the login worker hands to the window's thread (wParam).
-constexpr unsigned kRunOnViewerMessage = ck::WM_USER + 2301;
 // A pane window has a new frame to paint (wParam 0 main, 1 full screen).
 constexpr unsigned kPaneFrameMessage = ck::WM_USER + 2302;
 // How long a window size has to stay before the picture is made for it.
 constexpr int kResizeSettleMs = 150;
-void FreeViewerFunction(void* fn) { delete static_cast<std::function<void()>*>(fn); }
-// Runs functions on the viewer's thread through its window; those still
-// queued when the window goes are dropped.
-UiPoster ViewerPoster(ck::HWND hwnd) {
-  return [hwnd](std::function<void()> fn) {
-    ck::PostMessageRecord(hwnd, kRunOnViewerMessage, new std::function<void()>(std::move(fn)), &FreeViewerFunction, 0);
-  };
-}
 }  // namespace
 
 // The pop-up that covers one monitor in full screen; Escape and a double
@@ -412,10 +403,8 @@ ck::LRESULT CLiveViewerDlg::OnMessage(unsigned msg, ck::WPARAM wParam, ck::LPARA
     ParkJoystickTimer();
   } else if (msg == ck::WM_TIMER && (wParam == 4 || wParam == 8)) {
     OnViewerTick(static_cast<int>(wParam));
-  } else if (msg == kRunOnViewerMessage) {
-    auto* fn = reinterpret_cast<std::function<void()>*>(wParam);
-    (*fn)();
-    delete fn;
+  } else if (ck::RunPostedFunction(msg, wParam)) {
+    // A worker's hand-off (the login worker's, a dialog's), run.
   } else if (msg == WM_TS_KICK) {
     Session().OnServerKicked(static_cast<int>(wParam), static_cast<int>(lParam));
   } else if (msg == WM_TS_MANUAL_RECORDING) {
@@ -502,12 +491,12 @@ void CLiveViewerDlg::StopLoginWorker() {
 CViewerSession& CLiveViewerDlg::Session() {
   if (m_pSession) return *m_pSession;
   ViewerSessionSeams s;
-  s.postToUi = ViewerPoster(m_hwnd);
+  s.postToUi = ck::WindowPoster(m_hwnd);
   // Without an application there are no windows: the dialogs answer Cancel.
   s.runLoginDialog = [this](int serverId, std::function<void(int)> done) {
     if (QApplication::instance() == nullptr) return done(ck::IDCANCEL);
     OpenLoginDialog(serverId, m_nInstance, m_pDialog.get(), m_hwnd, std::move(done), true, std::string(),
-                    ViewerPoster(m_hwnd));
+                    ck::WindowPoster(m_hwnd));
   };
   s.refreshServerCameras = [this](int serverId) {
     m_pCameras->RefreshServerCameras(serverId);
@@ -556,7 +545,7 @@ CViewerSession& CLiveViewerDlg::Session() {
     if (QApplication::instance() == nullptr) return done();
     ConnectWorkerSeams w;
     // Through the viewer's loop: it runs while the dialog is up.
-    w.postToUi = ViewerPoster(m_hwnd);
+    w.postToUi = ck::WindowPoster(m_hwnd);
     w.serverLoggedIn = [this](int serverId) { m_pCameras->RefreshServerCameras(serverId); };
     w.connectTreeItem = [this](int itemId) {
       CTreeItemMgr* items = InstanceTreeItemMgr(m_nInstance);
@@ -572,7 +561,7 @@ CViewerSession& CLiveViewerDlg::Session() {
       ck::Ui().MessageBox(m_hwnd, reason, ModelString(123, "Error"), ck::MB_ICONERROR);
       if (QApplication::instance() == nullptr) return answered(ck::IDCANCEL);
       OpenLoginDialog(serverId, m_nInstance, m_pDialog.get(), 0, std::move(answered), false, reason,
-                      ViewerPoster(m_hwnd));
+                      ck::WindowPoster(m_hwnd));
     };
     w.arrangement = m_model.m_arrangement;
     auto* dlg = new CConnectDlg(InstanceServerMgr(m_nInstance), InstanceTreeItemMgr(m_nInstance), std::move(w),

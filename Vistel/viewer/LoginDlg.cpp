@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "clientkit/platform/UiServices.h"
+#include "clientkit/ui/UiPoster.h"
 
 namespace vistel {
 
@@ -82,15 +83,8 @@ int CLoginDlg::DoModal() { return exec() == QDialog::Accepted ? ck::IDOK : ck::I
 
 bool CLoginDlg::HandleOK(const std::string& user, const std::string& password,
                          std::function<void(CLoginDlgModel::Outcome)> ended) {
-  // The application's queue is there as long as a worker may post; the
-  // model drops what comes after it has gone.
-  UiPoster post = m_post;
-  if (!post)
-    post = [](std::function<void()> fn) {
-      if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
-    };
-  return m_model.StartOK(user, password, post, std::move(ended));
+  // To the application: the model drops what comes after it has gone.
+  return m_model.StartOK(user, password, m_post ? m_post : clientkit::ObjectPoster(nullptr), std::move(ended));
 }
 
 void CLoginDlg::HandleCancel() { m_model.OnCancel(); }

@@ -13,10 +13,11 @@
 #include <memory>
 #include <mutex>
 
+#include "clientkit/ui/UiPoster.h"
+
 namespace vistel {
 
-// Hands a function to the user-interface thread to run there later.
-using UiPoster = std::function<void(std::function<void()>)>;
+using clientkit::UiPoster;
 
 class CUiRequest {
  public:

@@ -5,6 +5,11 @@
 //
 // Worker requests: 2 ends the worker; 3 is answered only once the queue is
 // empty (a drain query).
+//
+// Threads: Open, Start, Stop, Close, SetOption and SetCallBack on the
+// owner's thread; InputData, Flush, ClearQueue and the queue counts on the
+// thread that feeds the frames (a receiver's, the playback engine's),
+// under the queue lock; DecodeFrame and the callback on the worker.
 #pragma once
 
 #include <atomic>

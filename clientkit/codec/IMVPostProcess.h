@@ -3,6 +3,11 @@
 // the mode is 1; each later picture of the same size is replaced in place
 // by its de-warped form; a new size tears it down (mode back to 0). Every
 // operation holds the object's lock.
+//
+// Threads: Setup and Process on the thread the pictures pass on (a
+// decoder's worker in live view, the player's thread in playback); the
+// mode, view and position are set from the window's thread; the lock
+// orders the two.
 #pragma once
 
 #include <memory>

@@ -2,6 +2,9 @@
 // Block sizes are the minimum doubled until the request fits; a freed block
 // stays in its slot for the next request of a similar size, so a steady
 // stream allocates nothing per frame. Only destruction frees memory.
+//
+// Thread-safe (m_cs): the feeding thread allocates as it queues a frame,
+// the decoder's worker frees the block once the frame is decoded.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,9 @@
 // CQvCodecDecoder: what CQvDecoder and CQvMJPGDecoder share: one
 // CQvDecompressor, the output buffer, the "Interlace" option, and the
 // decode of one video packet once its size is settled.
+//
+// Threads: as CAVDecoder; the options are set on the owner's thread and
+// read by the worker (atomics), the decompressor locks itself.
 #pragma once
 
 #include <memory>

@@ -3,6 +3,11 @@
 // camera maker's decompressor (both loaded by name). Open, Begin for a size
 // and kind, Decompress packet after packet, End before a new size. Every
 // operation runs under the object's lock; results are TRUE or FALSE only.
+//
+// Threads: Open, Close, the first Begin and the last End on the decoder's
+// owner's thread, while its worker is not running; Decompress,
+// SetDeinterlace and a new size's End and Begin on the worker; m_cs keeps
+// each call whole.
 #pragma once
 
 #include "base/Types.h"

@@ -3,6 +3,9 @@
 // packet begins offset + bitstream_size bytes after a packet's data. A
 // failed audio decode ends the worker: nothing more is decoded until the
 // decoder is closed and made again.
+//
+// Threads: as CAVDecoder; Open makes the channel on the owner's thread and
+// tells the worker through m_hasChannel.
 #pragma once
 
 #include <memory>

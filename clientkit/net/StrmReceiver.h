@@ -1,5 +1,8 @@
 // The stream-receiver interface of the live engine and its sessions: a
 // worker thread that reads one stream, with the flags its owner polls.
+//
+// Threads: Start, Stop, SetServer and Connect on the owner's thread; the
+// worker reads and sets the flags (atomics), which any thread may poll.
 #pragma once
 
 #include <atomic>

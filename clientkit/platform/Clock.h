@@ -3,6 +3,8 @@
 // base/QvClock.h, so a test installs a CQvManualClock and moves time
 // instead of sleeping. Real waits run in short slices and re-read the clock
 // after each.
+//
+// Thread-safe: any thread may read the clock and wait on it.
 #pragma once
 
 #include "base/QvClock.h"

@@ -8,6 +8,11 @@
 // is written to standard error and answered with its default button, dialogs
 // are cancelled, the clipboard lives in the process, printing fails, and
 // ShellOpen starts the opener program of the platform settings.
+//
+// Threads: Ui() and SetUiServices from any thread (SetUiServices before the
+// threads that ask start); what a call may do off the window's thread is
+// the implementation's (QtUiServices.h); the headless services are
+// thread-safe (m_mu).
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 // CGlyphTexture: the 512 x 512 picture into which the overlay painter
 // renders characters on demand (white on black), and where each one lies.
+//
+// Thread-safe (m_cs): the overlay uses it on the rendering thread.
 #pragma once
 
 #include <QFont>

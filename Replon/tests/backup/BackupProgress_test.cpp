@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <thread>
 
 #include "Replon/backup/BackupProgressDlg.h"
@@ -100,6 +101,49 @@ TEST(BackupProgress, CopiesTheRecorderLayoutAsDataAndReportsTheTotal) {
   const std::string init = peer.HeadsOf("BACKUPINIT")[0];
   EXPECT_NE(std::string::npos, init.find("Include-Exe-Files: YES\r\nSelected-Cameras: 5\r\n"));
   EXPECT_NE(std::string::npos, init.find("Include-EventLog: 1\r\nInclude-CounterLog: 0\r\nInclude-SystemLog: 1\r\n"));
+}
+
+// The cut runs on the worker: the dialog's timer goes on meanwhile, a
+// "Done" pressed then is not taken, and the box shows the cut's result.
+TEST(BackupProgress, TheCutRunsOnTheWorkerWhileTheDialogTicks) {
+  clienttest::CRecordingUiServices ui;
+  clienttest::CTempFolder tmp("t132-cut-worker");
+  CBackupPeer peer;
+  peer.Add(kDat, std::string(5000, 'd'));
+  peer.Add(kRcd, std::string(1000, 'r'));
+  const std::string folder = tmp.Path() + "/Backup";
+  Transfer run(peer, folder);
+  ASSERT_TRUE(run.ok);
+  std::promise<void> gate;
+  std::shared_future<void> open = gate.get_future().share();
+  std::thread::id cutThread;
+  std::vector<std::string> cutPaths;
+  run.dlg.SetCut([&](const std::vector<std::string>& paths, const CDateTime&, const CDateTime&) {
+    cutThread = std::this_thread::get_id();
+    cutPaths = paths;
+    open.wait_for(std::chrono::seconds(30));
+    replon::BackupCutResult r;
+    r.bytes = 3145728;
+    r.keptWhole = 1;
+    return r;
+  });
+  int ticksWhileCutting = 0;
+  EXPECT_EQ(0, run.dlg.RunModal([&](CBackupProgressDlg& dlg) {
+    if (!dlg.Cutting()) return;
+    dlg.OnCancel();
+    EXPECT_FALSE(dlg.Closed()) << "not while the files are rewritten";
+    if (++ticksWhileCutting == 3) gate.set_value();
+  }));
+  EXPECT_EQ(3, ticksWhileCutting);
+  EXPECT_NE(std::this_thread::get_id(), cutThread);
+  EXPECT_EQ((std::vector<std::string>{folder + "/20120406/C00001/13/C00001A20120406130000000.dat",
+                                      folder + "/20120406/C00003.rcd"}),
+            cutPaths);
+  EXPECT_EQ(clientkit::IDCANCEL, run.dlg.ClosedWith());
+  EXPECT_EQ(3145728u, run.dlg.TotalBytes());
+  const std::vector<std::string> messages = Messages(ui);
+  ASSERT_EQ(1u, messages.size());
+  EXPECT_NE(std::string::npos, messages[0].find("Backup recorded video/audio done (3 MB)")) << messages[0];
 }
 
 // A record file of camera 0 as the recorder closes it: five minutes from

@@ -32,8 +32,8 @@ bool NextStrict(const std::string& text, size_t& at, RcdLine& line, int* bad) {
 }
 
 // The seven-character prefix "c,YYYY/" from at, which ends just after it.
-// A longer camera number slides through its field.
-bool FindPrefix(const std::string& text, size_t& at, int& camera, int& year) {
+// A longer camera number slides through its field, unless it is read whole.
+bool FindPrefix(const std::string& text, size_t& at, bool wholeCamera, int& camera, int& year) {
   const bool twoDigitCameras = NUM_OF_IPCAM.load() > 9;
   int p = 0;
   camera = year = 0;
@@ -47,6 +47,7 @@ bool FindPrefix(const std::string& text, size_t& at, int& camera, int& year) {
       }
     } else if (p == 1) {
       if (c == ',') p = 2;
+      else if (IsLineDigit(c) && wholeCamera) camera = camera < 100000 ? camera * 10 + (c - '0') : camera;
       else if (IsLineDigit(c)) camera = twoDigitCameras ? (camera % 10) * 10 + (c - '0') : c - '0';
       else p = 0;
     } else if (p == 6) {
@@ -63,7 +64,7 @@ bool FindPrefix(const std::string& text, size_t& at, int& camera, int& year) {
 
 bool NextResync(const std::string& text, size_t& at, const RcdReadOptions& options, RcdLine& line) {
   int camera = 0, year = 0;
-  while (FindPrefix(text, at, camera, year)) {
+  while (FindPrefix(text, at, options.maxLine != 0, camera, year)) {
     size_t eol = text.find('\n', at);
     if (eol == std::string::npos) {
       if (options.wholeLinesOnly) break;
@@ -91,8 +92,51 @@ bool NextResync(const std::string& text, size_t& at, const RcdReadOptions& optio
   return false;
 }
 
+// The next line from at as a local folder ends and bounds it; false at the
+// end of the text or where a stray "\r" ends it.
+bool NextLine(const std::string& text, size_t& at, size_t maxLine, std::string& line) {
+  while (at < text.size()) {
+    line.assign(1, text[at++]);  // a line's first character is data
+    bool ended = false;
+    while (at < text.size() && line.size() <= maxLine) {
+      const char c = text[at];
+      if (c == '\n') {
+        ++at;
+        ended = true;
+        break;
+      }
+      if (c == '\r') {
+        // "\r" must begin "\r\n"; anything else ends the text here.
+        if (at + 1 >= text.size() || text[at + 1] != '\n') break;
+        at += 2;
+        ended = true;
+        break;
+      }
+      line += c;
+      ++at;
+    }
+    if (line.size() > maxLine) continue;  // too long: passed over, the rest read anew
+    if (!ended) break;                    // a last line without its end is not taken
+    return true;
+  }
+  at = text.size();
+  return false;
+}
+
+bool NextBounded(const std::string& text, size_t& at, const RcdReadOptions& options, RcdLine& line) {
+  RcdReadOptions inLine = options;
+  inLine.wholeLinesOnly = false;  // the line is whole: its end was cut off
+  std::string one;
+  while (NextLine(text, at, options.maxLine, one)) {
+    size_t in = 0;
+    if (NextResync(one, in, inLine, line)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool ReadRcdLine(const std::string& text, size_t& at, const RcdReadOptions& options, RcdLine& line, int* bad) {
-  return options.resync ? NextResync(text, at, options, line) : NextStrict(text, at, line, bad);
+  if (!options.resync) return NextStrict(text, at, line, bad);
+  return options.maxLine != 0 ? NextBounded(text, at, options, line) : NextResync(text, at, options, line);
 }

@@ -11,6 +11,11 @@
 //   numbers and its last field on the same line; anything else is passed
 //   over and the search begins again after the prefix. Times are taken as
 //   written, unchecked against the calendar, for the caller's own check.
+// - line-bounded (a local record folder, which may come from another
+//   platform): lines end in "\n" or "\r\n" and each is searched alone as
+//   above, its camera number read whole; a "\r" before anything else ends
+//   the text, a line longer than its bound is passed over and what follows
+//   it read as a new line, and a last line without its end is not taken.
 //
 // No state: any thread may call it.
 #pragma once
@@ -26,6 +31,9 @@ struct RcdReadOptions {
   bool wholeLinesOnly = false;
   // Resynchronising: a last field longer than this is no line (0: any).
   size_t maxToken = 0;
+  // Resynchronising line by line, lines of at most this many characters
+  // (0: not line-bounded).
+  size_t maxLine = 0;
 };
 
 // The store's own lines only.
@@ -35,6 +43,8 @@ constexpr RcdReadOptions kRcdStrict{false, true, 0};
 constexpr RcdReadOptions kRcdPlayback{true, false, 87};
 // The archive's: whole lines only, the last field of any length.
 constexpr RcdReadOptions kRcdArchive{true, true, 0};
+// A local record folder's: line-bounded, lines of at most 255 characters.
+constexpr RcdReadOptions kRcdLocal{true, true, 0, 255};
 
 struct RcdLine {
   // Strict: every field. Resynchronising: channel, start and end.

@@ -103,6 +103,18 @@ void CQvDayLogs::CheckDayLog(DayLogEntry* entry) {
 
 // ---- Index line scan ----------------------------------------------------------------
 
+RecordTime ToRecordTime(const CDateTime& t) {
+  RecordTime r;
+  r.year = t.GetYear();
+  r.month = t.GetMonth();
+  r.day = t.GetDay();
+  r.hour = t.GetHour();
+  r.minute = t.GetMinute();
+  r.second = t.GetSecond();
+  r.ms = t.GetMilliSecond();
+  return r;
+}
+
 bool ScanRcdLine(const std::string& text, size_t& at, RcdScanLine& line) {
   RcdLine read;
   if (!ReadRcdLine(text, at, kRcdPlayback, read)) return false;

@@ -23,6 +23,7 @@
 #include "base/Types.h"
 #include "base/wxutil_linux.h"
 #include "formats/CameraMask.h"
+#include "formats/RecordNames.h"
 #include "formats/ScheduleTypes.h"
 
 constexpr int kDayLogSlots = 64;
@@ -100,6 +101,9 @@ struct RcdScanLine {
   CDateTime end;
   std::string token;  // "HH/name", at most 87 characters
 };
+
+// A server time as a day index's time, to the millisecond.
+RecordTime ToRecordTime(const CDateTime& t);
 
 // The next line of a day index's text from at (advanced) that gives all its
 // values, read resynchronising over anything else (kRcdPlayback of

@@ -15,6 +15,7 @@
 #include "core/UserList.h"
 #include "services/BackupPrepare.h"
 #include "formats/DataSource.h"
+#include "formats/QvDayLog.h"
 #include "formats/RecordNames.h"
 #include "servers/QVPPResponder.h"
 
@@ -230,19 +231,20 @@ BOOL CQVPPResponder::PrepareFileRecord(int channel, CBackupInfo& info, const CDa
     info.Add(f.H264FileName);
     const QvString day = DayName(f.startDateTime);
     QvMakeDir((std::string(folder) + "/" + day).c_str(), kWorkspaceMode);
-    QvString rcd, line;
-    rcd = DayIndexPath(day, channel).c_str();
+    const std::string rcd = DayIndexPath(day, channel);
+    // The search takes only "HH/name" tokens (IsSafeRcdToken): the path ends
+    // in the line's hour folder and file name.
     const size_t slash = f.H264FileName.rfind('/');
-    const QvString token =
-        slash != std::string::npos && slash >= 2 ? QvString(f.H264FileName.substr(slash - 2)) : f.H264FileName;
-    const CDateTime& s = f.startDateTime;
-    const CDateTime& e = f.endDateTime;
-    line.Format("%d,%04d/%02d/%02d,%02d:%02d:%02d.%03d,%04d/%02d/%02d,%02d:%02d:%02d.%03d,%s\n", channel, s.GetYear(),
-                s.GetMonth(), s.GetDay(), s.GetHour(), s.GetMinute(), s.GetSecond(), s.GetMilliSecond(), e.GetYear(),
-                e.GetMonth(), e.GetDay(), e.GetHour(), e.GetMinute(), e.GetSecond(), e.GetMilliSecond(),
-                token.c_str());
+    if (slash == std::string::npos || slash < 2 || !IsSafeRcdToken(f.H264FileName.substr(slash - 2))) continue;
+    RcdEntry entry;
+    entry.channel = channel;
+    entry.start = ToRecordTime(f.startDateTime);
+    entry.end = ToRecordTime(f.endDateTime);
+    entry.hour = atoi(f.H264FileName.substr(slash - 2, 2).c_str());
+    entry.fileName = f.H264FileName.substr(slash + 1);
+    const QvString line = FormatRcdLine(entry);
     if (!QvAppendFileNoFollow((std::string(folder) + "/" + rcd).c_str(), line)) return FALSE;
-    if (!info.Contains(rcd)) info.Add(rcd);
+    if (!info.Contains(rcd.c_str())) info.Add(rcd.c_str());
   }
   return TRUE;
 }

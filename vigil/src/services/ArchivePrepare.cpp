@@ -15,6 +15,7 @@
 #include "base/fsusage.h"
 #include "base/utils_files.h"
 #include "formats/DayIndexReader.h"
+#include "formats/QvDayLog.h"
 #include "record/RecordingHelper.h"
 
 namespace {
@@ -22,18 +23,6 @@ namespace {
 // Day record logs and indexes are small; anything larger is not one.
 constexpr size_t kMaxStoreText = 64u << 20;
 constexpr unsigned int kMinFreeMb = 10;
-
-RecordTime ToRecordTime(const CDateTime& t) {
-  RecordTime r;
-  r.year = t.GetYear();
-  r.month = t.GetMonth();
-  r.day = t.GetDay();
-  r.hour = t.GetHour();
-  r.minute = t.GetMinute();
-  r.second = t.GetSecond();
-  r.ms = t.GetMilliSecond();
-  return r;
-}
 
 CDateTime DayOf(const CDateTime& t) { return CDateTime(t.GetYear(), t.GetMonth(), t.GetDay(), 0, 0, 0); }
 

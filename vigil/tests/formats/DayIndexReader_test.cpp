@@ -1,7 +1,7 @@
-// One day index text read the three ways its readers take it: strictly
+// One day index text read the four ways its readers take it: strictly
 // (the store), resynchronising with a torn last line taken and the name
-// field bounded (the playback server), and resynchronising with whole lines
-// only (the archive).
+// field bounded (the playback server), resynchronising with whole lines
+// only (the archive), and line by line with "\r\n" ends (a local folder).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -45,12 +45,36 @@ TEST(DayIndexReader, EachOptionTakesItsLines) {
                                       "3 10:06:00.000-07:00.000 10/b.dat", "0 10:08:00.000-09:00.000 10/c.dat",
                                       "1 10:10:00.000-11:00.000 10/" + longName}),
             Read(text, kRcdArchive));
+  EXPECT_EQ(Read(text, kRcdArchive), Read(text, kRcdLocal)) << "the same lines, one at a time";
+}
+
+TEST(DayIndexReader, LocalLinesEndInCrLfAndAreBounded) {
+  const std::string a = "3,2008/05/02,10:00:00.000,2008/05/02,10:05:00.250,10/a.dat";
+  const std::string b = "12,2008/05/02,10:05:00.250,2008/05/02,10:10:00.000,10/b.dat";
+  const std::string c = "3,2008/05/02,11:00:00.000,2008/05/02,11:01:00.000,11/c.dat";
+  const std::string sa = "3 10:00:00.000-05:00.250 10/a.dat", sb = "12 10:05:00.250-10:00.000 10/b.dat",
+                    sc = "3 11:00:00.000-01:00.000 11/c.dat";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"line ends of both kinds, the camera whole", a + "\r\n" + b + "\n" + c + "\r\n", {sa, sb, sc}},
+      {"a lone carriage return ends the text", a + "\n" + b + "\r" + c + "\n", {sa}},
+      {"a line of 256 characters is passed over", a + "\n" + std::string(256, 'x') + "\n" + c + "\n", {sa, sc}},
+      {"what follows it is a line", std::string(256, 'x') + b + "\n", {sb}},
+      {"a last line without its end", a + "\n" + c, {sa}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    EXPECT_EQ(k.lines, Read(k.text, kRcdLocal));
+  }
 }
 
 TEST(DayIndexReader, EmptyAndValuelessTextsGiveNothing) {
   for (const std::string& text : {std::string(), std::string("0,2010/"), std::string("0,2010/03/04,10:00:00.000\n"),
                                   std::string(kGood).substr(0, 40)}) {
-    for (const RcdReadOptions& o : {kRcdStrict, kRcdPlayback, kRcdArchive}) {
+    for (const RcdReadOptions& o : {kRcdStrict, kRcdPlayback, kRcdArchive, kRcdLocal}) {
       EXPECT_TRUE(Read(text, o).empty()) << text;
     }
   }
