@@ -91,6 +91,13 @@ enum PlayerCommand : int {
 // Kinds of command 17.
 enum PlayerOption : int { kOptPlayMode = 0, kOptSpeed = 1, kOptLayout = 2, kOptSelChannel = 3, kOptAutoSkip = 4 };
 
+// The engine's own state, and the one it reports (GetPlayState): Play,
+// Pause and Stop set the reported one at once, the engine's follows when
+// its thread runs the command. The clock runs only while playing.
+enum PlayState : int { kStateStopped = 0, kStatePaused = 1, kStatePlaying = 2 };
+// Browse shows every open channel; search only the selected one.
+enum PlayMode : int { kModeBrowse = 0, kModeSearch = 1 };
+
 // Messages to the video window and the notification window.
 constexpr UINT kMsgRecordingGap = clientkit::WM_USER + 100;   // 1124: wParam channel, lParam 1 gap / 0 resumed
 constexpr UINT kMsgNoRecording = clientkit::WM_USER + 101;    // 1125
@@ -491,6 +498,25 @@ class CH264Player : public clientkit::CQvThread {
   bool FeedFrame(int ch, const BYTE* data, const FrameDesc& desc, const std::vector<int32_t>& times);
   bool BeginsPicture(int ch, const BYTE* data, const FrameDesc& desc);
   void DropHeldFrame(int ch) { m_held[ch].valid = false; }
+  // The steps of OnTick, in its order.
+  // Paused: the picture a seek or a step reached, once.
+  void ShowPausedPreview();
+  void PlayDueAudio(int32_t clock);
+  // Forward: up to (int)speed + 1 pictures into each shown channel's
+  // decoder while it holds fewer than the buffer limit.
+  void FeedDecoders();
+  // Each shown channel's picture due by the clock, then the present, and
+  // the end of play once every shown channel has ended.
+  void ShowDuePictures(int32_t clock, bool reverse, bool redraw);
+  // Into m_lastFrame: the latest decoded picture not after the clock
+  // (forward), or the earliest not before it (backward, refilling a group
+  // back first); true when it is one not yet shown. Ends the channel at
+  // the range's end (forward) or at time 0 (backward).
+  bool TakeDueForward(int ch, int32_t clock);
+  bool TakeDueBackward(int ch, int32_t clock);
+  // Draws the picture taken and keeps its time and rate; a gap reported
+  // before is over.
+  void ShowTaken(int ch, bool wasWaiting, bool redraw);
   void ShowFrame(int ch, FrameRecord& frame);
   void CheckGap(int ch, const FrameRecord& frame);
   void ResetSound();
@@ -508,6 +534,11 @@ class CH264Player : public clientkit::CQvThread {
   void SetDropMode(int mode);
   void AdaptDropMode(int ch);
   void LowerDropModeWhenCalm();
+  // Every open channel emptied and decoded again from time, precisely
+  // (switchMode: with the drop mode's thinning), for play turned around.
+  void TurnAround(int time, bool switchMode);
+  // Backward play turned forward at the clock; pictures from it on show.
+  void TurnForward();
   void OnCmdPlay(int ch);
   void OnCmdPause(int ch);
   void OnCmdStop(int ch);
@@ -595,9 +626,9 @@ class CH264Player : public clientkit::CQvThread {
   std::atomic<bool> m_bThreadAlive{false};
 
   // play state
-  std::atomic<int> m_nEngineState{0};
-  std::atomic<int> m_nPlayState{0};
-  std::atomic<int> m_nPlayMode{0};
+  std::atomic<PlayState> m_nEngineState{kStateStopped};
+  std::atomic<PlayState> m_nPlayState{kStateStopped};
+  std::atomic<int> m_nPlayMode{kModeBrowse};  // a PlayMode, or what the control set
   std::atomic<float> m_fSpeed{1.0f};
   std::atomic<bool> m_bReverse{false};
   std::atomic<bool> m_bAutoSkip{true};

@@ -101,7 +101,7 @@ void CH264Player::LowerDropModeWhenCalm() {
   // them), and back to mode 0 once every channel has kept up. Above 1x the
   // speed owns the mode; backward, a re-seek would turn the play forward.
   const int mode = m_nDropMode.load();
-  if (mode == 0 || m_nEngineState.load() != 2 || m_bFastSearch || m_bReverse.load() || m_fSpeed.load() > 1.0f ||
+  if (mode == 0 || m_nEngineState.load() != kStatePlaying || m_bFastSearch || m_bReverse.load() || m_fSpeed.load() > 1.0f ||
       IsExporting()) {
     return;
   }
@@ -111,22 +111,29 @@ void CH264Player::LowerDropModeWhenCalm() {
   m_bLeftKeyFrames = mode == 2;
 }
 
+void CH264Player::TurnAround(int time, bool switchMode) {
+  // What was decoded for the other direction is of no use in this one.
+  for (int ch = 0; ch < kPlayerChannels; ++ch) {
+    if (!IsChannelOpen(ch)) continue;
+    FlushDecoder(ch);
+    FlushChannel(ch);
+    SeekChannel(ch, time, true, switchMode);
+  }
+}
+
+void CH264Player::TurnForward() {
+  m_bReverse = false;
+  const int clock = m_nPlayTime.load();
+  TurnAround(clock, true);
+  m_nShowFrom = clock;
+}
+
 void CH264Player::OnCmdPlay(int channel) {
   // Backward (playing, or paused by a step back): forward again from the
   // clock, with every frame.
   const bool turning = m_bReverse.load();
-  if (turning) {
-    m_bReverse = false;
-    const int clock = m_nPlayTime.load();
-    for (int ch = 0; ch < kPlayerChannels; ++ch) {
-      if (!IsChannelOpen(ch)) continue;
-      FlushDecoder(ch);
-      FlushChannel(ch);
-      SeekChannel(ch, clock, true, true);
-    }
-    m_nShowFrom = clock;
-  }
-  if (!turning || m_nEngineState.load() != 2) {
+  if (turning) TurnForward();
+  if (!turning || m_nEngineState.load() != kStatePlaying) {
     m_bReverse = false;
     for (int ch = 0; ch < kPlayerChannels; ++ch) {
       if ((channel >= 0 && ch != channel) || !IsChannelOpen(ch)) continue;
@@ -142,27 +149,27 @@ void CH264Player::OnCmdPlay(int channel) {
     SetDropMode(0);
     m_nKeyFrameReturns = 0;
     m_bLeftKeyFrames = false;
-    m_nEngineState = 2;
+    m_nEngineState = kStatePlaying;
   }
   m_bReverse = false;
 }
 
 void CH264Player::OnCmdPause(int channel) {
-  if (m_nEngineState.load() != 2) return;
+  if (m_nEngineState.load() != kStatePlaying) return;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if ((channel >= 0 && ch != channel) || !IsChannelOpen(ch)) continue;
     m_pChannel[ch]->source->Pause();
   }
   if (channel < 0) {
-    m_nEngineState = 1;
+    m_nEngineState = kStatePaused;
     m_sound.Pause();
   }
   OnCmdSetOption(kOptSpeed, 0x3F800000);
 }
 
 void CH264Player::OnCmdStop(int channel) {
-  if (m_nEngineState.load() == 0) return;
-  m_nEngineState = 0;
+  if (m_nEngineState.load() == kStateStopped) return;
+  m_nEngineState = kStateStopped;
   m_nShowFrom = 0;
   m_sound.Close();
   SetClock(0);
@@ -185,15 +192,9 @@ void CH264Player::OnCmdPlayBackward() {
   const int sel = StepChannel();
   const int32_t shown = sel >= 0 ? m_nShownTime[sel].load() : 0;
   if (shown > 0 && shown < m_nPlayTime.load()) SetClock(shown);
-  const int clock = m_nPlayTime.load();
-  for (int ch = 0; ch < kPlayerChannels; ++ch) {
-    if (!IsChannelOpen(ch)) continue;
-    FlushDecoder(ch);
-    FlushChannel(ch);
-    SeekChannel(ch, clock, true, true);
-  }
+  TurnAround(m_nPlayTime.load(), true);
   m_bReverse = true;
-  m_nEngineState = 2;
+  m_nEngineState = kStatePlaying;
 }
 
 int CH264Player::StepChannel() const {
@@ -305,29 +306,19 @@ void CH264Player::OnCmdStepForward(int jump) {
       // Past a range still being recorded: its newest picture there is.
       OnCmdSeek(true, m_nEndTime.load());
     } else if (m_nPlayTime.load() + jump > m_nEndTime.load()) {
-      m_nPlayState = 0;
+      m_nPlayState = kStateStopped;
       OnCmdStop(-1);
     } else {
       OnCmdSeek(true, m_nPlayTime.load() + jump);
     }
     return;
   }
-  m_nPlayState = 1;
+  m_nPlayState = kStatePaused;
   OnCmdPause(-1);
   const int interval = FrameInterval();
   const int ch = StepChannel();
   const bool turning = m_bReverse.load();
-  if (turning) {
-    m_bReverse = false;
-    const int clock = m_nPlayTime.load();
-    for (int c = 0; c < kPlayerChannels; ++c) {
-      if (!IsChannelOpen(c)) continue;
-      FlushDecoder(c);
-      FlushChannel(c);
-      SeekChannel(c, clock, true, true);
-    }
-    m_nShowFrom = clock;
-  }
+  if (turning) TurnForward();
   // The next picture itself: stamped as they came, pictures lie a frame
   // interval apart only on average, and a burst's alike.
   int32_t next = 0;
@@ -350,7 +341,7 @@ void CH264Player::OnCmdStepBackward(int jump) {
   if (jump > 0) {
     OnCmdSeek(true, std::max(0, m_nPlayTime.load() - jump));
   } else {
-    m_nPlayState = 1;
+    m_nPlayState = kStatePaused;
     OnCmdPause(-1);
     const int interval = FrameInterval();
     const int ch = StepChannel();
@@ -358,13 +349,7 @@ void CH264Player::OnCmdStepBackward(int jump) {
     if (!m_bReverse.load()) {
       m_bReverse = true;
       // Decoded from the key picture before it up to the picture shown.
-      const int target = std::max(0, std::min(m_nPlayTime.load(), shown));
-      for (int c = 0; c < kPlayerChannels; ++c) {
-        if (!IsChannelOpen(c)) continue;
-        FlushDecoder(c);
-        FlushChannel(c);
-        SeekChannel(c, target, true, false);
-      }
+      TurnAround(std::max(0, std::min(m_nPlayTime.load(), shown)), false);
     }
     int32_t previous = 0;
     if (ch >= 0 && PreviousPicture(ch, previous)) {
@@ -399,10 +384,10 @@ void CH264Player::OnCmdSetOption(int kind, intptr_t value) {
   switch (kind) {
     case kOptPlayMode:
       m_nPlayMode = static_cast<int>(value);
-      if (value == 1) {
-        m_nPlayState = 1;
+      if (value == kModeSearch) {
+        m_nPlayState = kStatePaused;
         OnCmdPause(-1);
-      } else if (value == 0) {
+      } else if (value == kModeBrowse) {
         OnCmdSeek(true, m_nPlayTime.load());
       }
       break;
