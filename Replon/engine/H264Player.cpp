@@ -67,6 +67,9 @@ CH264Player::CH264Player() {
     m_pChannel[ch].reset(new ChannelSlot);
     m_pChannel[ch]->displaySlot = ch;
     m_nFrameRate[ch] = 30000;
+    m_reader[ch].Wire([this, ch](const BYTE* data, const FrameDesc& desc,
+                                 const std::vector<int32_t>& times) { return FeedFrame(ch, data, desc, times); },
+                      [this, ch](int rc) { OnNoFrame(ch, rc); });
   }
   for (int ch = 0; ch < kFisheyeChannels; ++ch) {
     m_pImv[ch].reset(new clientkit::CIMVPostProcess);

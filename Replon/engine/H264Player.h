@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "Replon/engine/EventDetector.h"
+#include "Replon/engine/PictureReader.h"
 #include "Replon/engine/PlaySound.h"
 #include "Replon/engine/PostProcess.h"
 #include "Replon/engine/QvMsgQueue.h"
@@ -485,19 +486,18 @@ class CH264Player : public clientkit::CQvThread {
   void RetreatClock(int ms);
   int FrameInterval() const;
   bool IsShown(int ch) const;
-  // One compressed frame of the source to the decoder (a frame held back
-  // by PullPicture first).
+  // The channel's picture reader (m_reader) over its source, while the
+  // channel has a source and a decoder to feed; false (nothing read)
+  // otherwise. PullFrame: one compressed frame to the decoder.
+  bool CanPull(int ch) const;
   bool PullFrame(int ch);
-  // One picture's worth of frames (the recorder stores an H.264 picture's
-  // slices as frames of their own): up to and with the next picture's
-  // first slice. True when a picture was begun.
   bool PullPicture(int ch);
-  // The rest of the picture begun last, so that it decodes now.
   void CompletePicture(int ch);
-  int ReadFrame(int ch, FrameDesc& desc);
+  // A frame read: to the decoder, or to the quick export's queue; a new
+  // stream header first makes the channel a new decoder.
   bool FeedFrame(int ch, const BYTE* data, const FrameDesc& desc, const std::vector<int32_t>& times);
-  bool BeginsPicture(int ch, const BYTE* data, const FrameDesc& desc);
-  void DropHeldFrame(int ch) { m_held[ch].valid = false; }
+  // A read gave no frame: the end of data told, or the channel ended.
+  void OnNoFrame(int ch, int rc);
   // The steps of OnTick, in its order.
   // Paused: the picture a seek or a step reached, once.
   void ShowPausedPreview();
@@ -692,16 +692,7 @@ class CH264Player : public clientkit::CQvThread {
   FrameList m_decoded[kPlayerChannels];
   FrameList m_packets[kPlayerChannels];
   FrameList m_audio;
-  std::vector<int32_t> m_times;  // engine thread: the times of one pull
-  // Engine thread: the first frame of the next picture, read by
-  // CompletePicture.
-  struct HeldFrame {
-    bool valid = false;
-    std::vector<BYTE> data;
-    FrameDesc desc{};
-    std::vector<int32_t> times;
-  };
-  HeldFrame m_held[kPlayerChannels];
+  CPictureReader m_reader[kPlayerChannels];  // engine thread
   int32_t m_nLastPullTime = 0;   // engine thread: the time of the last frame pulled
   DecoderFactory m_decoderFactory;
   ShowHook m_showHook;

@@ -4,10 +4,6 @@
 
 #include "Replon/engine/H264Player.h"
 #include "clientkit/platform/Clock.h"
-#include "formats/FramePacketWalker.h"
-#include "formats/H264SliceStart.h"
-#include "formats/PacketType.h"
-#include "formats/ZyloHeader.h"
 
 namespace replon {
 
@@ -18,9 +14,6 @@ constexpr size_t kMaxDecoded = 10;
 
 // The paused preview draws on every second tick of any engine.
 std::atomic<unsigned> g_previewCalls{0};
-
-// Frames of one picture a pull takes at most (slices and what rides along).
-constexpr int kPictureFrames = 64;
 
 }  // namespace
 
@@ -400,19 +393,13 @@ void CH264Player::ShowFrame(int ch, FrameRecord& frame) {
   m_renderer.UploadFrame(slot.displaySlot, pic, static_cast<int>(length), FALSE);
 }
 
-int CH264Player::ReadFrame(int ch, FrameDesc& desc) {
+void CH264Player::OnNoFrame(int ch, int rc) {
   ChannelSlot& slot = *m_pChannel[ch];
-  C264DataSource* src = slot.source.get();
-  memset(&desc, 0, sizeof(desc));
-  m_times.clear();
-  const int rc = src->ReadNextFrame(&desc, m_times);
-  if (rc == kFrameRead && desc.lSize > 0) return kFrameRead;
   if (rc == kFrameEnd) {
     PostToNotify(kMsgEndOfData, ch, 1);
-  } else if (src->EndOfData()) {
+  } else if (slot.source->EndOfData()) {
     slot.endOfData = true;
   }
-  return rc == kFrameRead ? kFrameNone : rc;
 }
 
 bool CH264Player::FeedFrame(int ch, const BYTE* data, const FrameDesc& desc, const std::vector<int32_t>& times) {
@@ -437,78 +424,14 @@ bool CH264Player::FeedFrame(int ch, const BYTE* data, const FrameDesc& desc, con
   return m_pDecoder[ch]->InputData(data, desc.lSize, 1, stamps) != FALSE;
 }
 
-bool CH264Player::BeginsPicture(int ch, const BYTE* data, const FrameDesc& desc) {
-  if (desc.nVideoFrame == 0) return false;
-  C264DataSource* src = m_pChannel[ch]->source.get();
-  if (!src || src->Tag() != "H264") return true;  // a picture a frame
-  // A picture begins with a slice at macroblock 0, or with a packet that
-  // holds no Annex B unit.
-  CFramePacketWalker walk(data, desc.lSize, sizeof(ZyloPacketHeader), kEngineFrameWalk);
-  for (RecordPacketInfo p; walk.Next(p);) {
-    if (!IsVideoPacketType(p.type)) continue;
-    const H264SliceStart start = H264FirstSliceStart(walk.Payload(p), static_cast<int>(p.size));
-    if (start == H264SliceStart::kFirstSlice || start == H264SliceStart::kNoStartCode) return true;
-  }
-  return false;
-}
+bool CH264Player::CanPull(int ch) const { return m_pChannel[ch]->source && m_pDecoder[ch]; }
 
-bool CH264Player::PullFrame(int ch) {
-  ChannelSlot& slot = *m_pChannel[ch];
-  if (!slot.source || !m_pDecoder[ch]) return false;
-  HeldFrame& held = m_held[ch];
-  if (held.valid) {
-    held.valid = false;
-    return FeedFrame(ch, held.data.data(), held.desc, held.times);
-  }
-  FrameDesc desc;
-  if (ReadFrame(ch, desc) != kFrameRead) return false;
-  return FeedFrame(ch, slot.source->SourceBuf(), desc, m_times);
-}
+bool CH264Player::PullFrame(int ch) { return CanPull(ch) && m_reader[ch].PullFrame(*m_pChannel[ch]->source); }
 
-bool CH264Player::PullPicture(int ch) {
-  ChannelSlot& slot = *m_pChannel[ch];
-  if (!slot.source || !m_pDecoder[ch]) return false;
-  HeldFrame& held = m_held[ch];
-  // What rides in front of a picture's first slice (the slices that end
-  // the picture before, audio, parameter sets), then that slice: its own
-  // later slices complete it on the next pull, or CompletePicture does.
-  for (int n = 0; n < kPictureFrames; ++n) {
-    bool starts;
-    if (held.valid) {
-      starts = BeginsPicture(ch, held.data.data(), held.desc);
-      held.valid = false;
-      if (!FeedFrame(ch, held.data.data(), held.desc, held.times)) return false;
-    } else {
-      FrameDesc desc;
-      if (ReadFrame(ch, desc) != kFrameRead) return false;
-      const BYTE* data = slot.source->SourceBuf();
-      starts = BeginsPicture(ch, data, desc);
-      if (!FeedFrame(ch, data, desc, m_times)) return false;
-    }
-    if (starts) return true;
-  }
-  return false;
-}
+bool CH264Player::PullPicture(int ch) { return CanPull(ch) && m_reader[ch].PullPicture(*m_pChannel[ch]->source); }
 
 void CH264Player::CompletePicture(int ch) {
-  ChannelSlot& slot = *m_pChannel[ch];
-  if (!slot.source || !m_pDecoder[ch] || m_held[ch].valid) return;
-  // The later slices of the picture begun last; the next picture's first
-  // slice is held back for the next pull.
-  for (int n = 0; n < kPictureFrames; ++n) {
-    FrameDesc desc;
-    if (ReadFrame(ch, desc) != kFrameRead) return;
-    const BYTE* data = slot.source->SourceBuf();
-    if (BeginsPicture(ch, data, desc)) {
-      HeldFrame& held = m_held[ch];
-      held.data.assign(data, data + desc.lSize);
-      held.desc = desc;
-      held.times = m_times;
-      held.valid = true;
-      return;
-    }
-    if (!FeedFrame(ch, data, desc, m_times)) return;
-  }
+  if (CanPull(ch)) m_reader[ch].CompletePicture(*m_pChannel[ch]->source);
 }
 
 void CH264Player::OnFrameCallback(void* owner, BYTE* data, int size, clientkit::AVFrameInfo* info, int channels,

@@ -15,7 +15,7 @@ void CH264Player::FlushChannel(int ch) {
   m_decoded[ch].Clear();
   m_audio.Clear();
   m_packets[ch].Clear();
-  DropHeldFrame(ch);
+  m_reader[ch].DropHeld();
 }
 
 void CH264Player::SeekChannel(int ch, int time, bool precise, bool switchMode) {
@@ -24,7 +24,7 @@ void CH264Player::SeekChannel(int ch, int time, bool precise, bool switchMode) {
   m_nSeekTime[ch] = time;
   ++m_nChannelSeeks;
   int32_t reached = time;
-  DropHeldFrame(ch);  // read before the seek
+  m_reader[ch].DropHeld();  // read before the seek
   const bool ok = src->Seek(reached);
   m_nSeekTime[ch] = reached;
   if (!ok) {
