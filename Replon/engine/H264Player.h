@@ -10,9 +10,12 @@
 // test moves time; a test may also leave the thread unstarted and call
 // OnTick and RunCommands itself.
 //
-// Threads: the caller's, the engine thread, one decoder thread per open
-// channel (OnFrame), the sound thread. Each channel's decoded list has its
-// lock, the audio list its own, always taken after a channel's.
+// Threads: the public operations run on the caller's (the window's)
+// thread; OnTick, RunCommands and every command handler on the engine
+// thread (a test's own, while it is not started); OnFrame on each open
+// channel's decoder thread; the sound thread only takes posted messages.
+// Each channel's decoded list has its lock, the audio list its own, always
+// taken after a channel's.
 #pragma once
 
 #include <atomic>
@@ -25,6 +28,8 @@
 
 #include "Replon/engine/EventDetector.h"
 #include "Replon/engine/PictureReader.h"
+#include "Replon/engine/PlayerCommands.h"
+#include "Replon/engine/PlayerRecords.h"
 #include "Replon/engine/PlaySound.h"
 #include "Replon/engine/PostProcess.h"
 #include "Replon/engine/QvMsgQueue.h"
@@ -48,143 +53,6 @@ namespace replon {
 
 class CQvDb;
 
-constexpr int kPlayerChannels = 16;
-// The fisheye operations take channels 0-63.
-constexpr int kFisheyeChannels = 64;
-constexpr DWORD kTickMs = 33;
-// A picture shown this far behind the clock raises the drop mode. Key
-// frames only for the calm time (doubled after each return to them, at
-// most kLagCalmDoublings times), then every frame again; within the small
-// lag for the calm time, mode 1 steps down to 0.
-constexpr int32_t kLagRaiseMs = 3000;
-constexpr int32_t kLagSmallMs = 1000;
-constexpr DWORD kLagCalmMs = 10000;
-constexpr int kLagCalmDoublings = 4;
-
-// Commands of the engine queue.
-enum PlayerCommand : int {
-  kCmdPlay = 1,
-  kCmdPause = 2,
-  kCmdStop = 3,
-  kCmdPlayBackward = 4,
-  kCmdStepForward = 5,
-  kCmdStepBackward = 6,
-  kCmdSeek = 7,
-  kCmdCloseChannel = 8,
-  kCmdSwapChannels = 9,
-  kCmdOpenPlayback = 10,
-  kCmdOpenFile = 11,
-  kCmdOpenRemoteChannel = 12,
-  kCmdSaveSnapshot = 13,
-  kCmdStartExport = 14,
-  kCmdAttachWindow = 15,
-  kCmdFastSearch = 16,
-  kCmdSetOption = 17,
-  kCmdRepaint = 18,
-  kCmdSetPostProcess = 20,
-  kCmdDropAudio = 21,
-  kCmdOpenPosSearch = 22,
-  kCmdUpdateRenderer = 23,
-  kCmdEnableFisheye = 24,
-  kCmdIsFisheyeCamera = 25,
-};
-
-// Kinds of command 17.
-enum PlayerOption : int { kOptPlayMode = 0, kOptSpeed = 1, kOptLayout = 2, kOptSelChannel = 3, kOptAutoSkip = 4 };
-
-// The engine's own state, and the one it reports (GetPlayState): Play,
-// Pause and Stop set the reported one at once, the engine's follows when
-// its thread runs the command. The clock runs only while playing.
-enum PlayState : int { kStateStopped = 0, kStatePaused = 1, kStatePlaying = 2 };
-// Browse shows every open channel; search only the selected one.
-enum PlayMode : int { kModeBrowse = 0, kModeSearch = 1 };
-
-// Messages to the video window and the notification window.
-constexpr UINT kMsgRecordingGap = clientkit::WM_USER + 100;   // 1124: wParam channel, lParam 1 gap / 0 resumed
-constexpr UINT kMsgNoRecording = clientkit::WM_USER + 101;    // 1125
-constexpr UINT kMsgSearchDone = clientkit::WM_USER + 102;     // 1126
-constexpr UINT kMsgEndOfData = clientkit::WM_USER + 104;      // 1128: wParam channel, lParam 1 end / 0 seek refused
-constexpr UINT kMsgStreamHeader = clientkit::WM_USER + 105;   // 1129: lParam a heap int the receiver frees
-constexpr UINT kMsgExportEnded = clientkit::WM_USER + 103;    // 1127: wParam 1 success / 0; lParam the engine's name text
-constexpr UINT kMsgQuickExportRefused = clientkit::WM_USER + 109;  // 1133
-constexpr UINT kMsgExporting = 11036;                              // wParam 1 begins / 0 ends
-
-// What ExportFile answers besides 0 (range done) and 1 (another file follows).
-constexpr int kExportFailed = static_cast<int>(0x80004005);   // E_FAIL
-constexpr int kExportAborted = static_cast<int>(0x80004004);  // E_ABORT
-// Written frame data after which an export goes on in the next file.
-constexpr uint64_t kExportSizeLimit = 1932735283ull;
-
-// The engine's message texts (process-wide; Start translates them).
-enum PlayerTextId : int { kTextError = 0, kTextWarning = 1, kTextConfirmation = 2, kTextFailOpenStream = 3, kPlayerTextCount = 15 };
-std::string PlayerText(int id);
-
-// A remote playback of a recorder's range (command 10).
-struct PlaybackRequest {
-  clientkit::CDateTime begin, end, third;
-  uint64_t cameraMask = 0;  // bit n: camera n (0-63)
-  int wait = 1;             // the caller waits for the number of open channels
-  int showProgress = 1;
-  int cameraIdOffset = 0;   // each source reports camera number + 10000
-  int unused = 0;
-};
-
-// A search of the recorder's POS transactions (command 22).
-struct PosSearchRequest {
-  clientkit::CDateTime from, to;
-  std::vector<DWORD> posIds;
-  std::string keyword;
-  int signal = 0;  // set the done event (result 0) when cancelled
-  int showProgress = 1;
-};
-
-// One camera's share of a POS record: what the POS search list shows.
-struct PosTransaction {
-  int camera = 0;
-  std::string text;
-  clientkit::CDateTime begin, end;  // both the record's time
-  int lines = 1;                    // the text's "\r\n" count plus one
-  int codePage = 0;
-};
-
-struct ChannelSlot {
-  std::unique_ptr<C264DataSource> source;  // null: the channel is closed
-  std::atomic<bool> open{false};  // source is set (read from any thread)
-  int camera = 0;
-  std::atomic<int> width{0}, height{0};
-  std::atomic<bool> endOfData{false};
-  bool stream = false;
-  int reserved[2] = {0, 0};
-  std::atomic<int> displaySlot{0};  // where its pictures show (swapped by command 9)
-};
-
-// A compressed frame, a decoded picture (planar 4:2:0) or an audio block.
-struct FrameRecord {
-  std::vector<BYTE> data;
-  int32_t time = 0;       // ms from the range begin
-  int width = 0;          // or audio channels
-  int height = 0;         // or audio sample rate
-  int rate = 0;           // thousandths of a frame per second, or audio bits
-  DWORD packetType = 0;
-  int slices = 1;  // the packets an export chunk gathered
-  uint32_t order = 0;  // of the pictures decoded on its channel
-  bool Empty() const { return data.empty(); }
-};
-
-
-struct FrameList {
-  clientkit::CCriticalSection lock;
-  std::deque<FrameRecord> frames;
-  uint32_t arrivals = 0;  // the order of the last picture put in
-  void Clear() {
-    clientkit::CCritSecLock l(lock);
-    frames.clear();
-  }
-  size_t Size() {
-    clientkit::CCritSecLock l(lock);
-    return frames.size();
-  }
-};
 
 class CH264Player : public clientkit::CQvThread {
  public:

@@ -489,7 +489,7 @@ void CH264Player::OnFrame(int ch, const BYTE* data, int size, const clientkit::A
     bool placed = false;
     for (auto it = list.begin(); it != list.end(); ++it) {
       if (it->time < r.time) continue;
-      if (it->time == r.time && it->data == r.data) {
+      if (it->SameDecodedPicture(r)) {
         *it = std::move(r);
         return;
       }

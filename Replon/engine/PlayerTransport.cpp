@@ -212,12 +212,8 @@ namespace {
 constexpr int kStepPictures = 64;
 constexpr int kStepGroups = 3;
 
-// A camera's burst may stamp pictures alike: a picture is known by its
-// time and its bytes, and pictures stamped alike lie in the order decoded.
-bool SamePicture(const FrameRecord& a, const FrameRecord& b) { return a.time == b.time && a.data == b.data; }
-
 // Where in a forward list the picture after `shown` lies, -1 while it is
-// not decoded. With `known` the picture shown itself, else only its time.
+// not decoded (pictures stamped alike lie in the order decoded). With `known` the picture shown itself, else only its time.
 // Taken from this list, the pictures stamped like it are later ones; in
 // a list decoded `anew` they may be the picture itself and earlier ones.
 long NextIn(const std::deque<FrameRecord>& frames, const FrameRecord& shown, bool known, int32_t time, bool anew) {
@@ -226,7 +222,7 @@ long NextIn(const std::deque<FrameRecord>& frames, const FrameRecord& shown, boo
     const FrameRecord& f = frames[i];
     if (f.time < time || (f.time == time && !known)) continue;
     if (f.time > time) return tied >= 0 && !anew ? tied : static_cast<long>(i);
-    if (SamePicture(f, shown)) return i + 1 < frames.size() ? static_cast<long>(i + 1) : -1;
+    if (f.SameDecodedPicture(shown)) return i + 1 < frames.size() ? static_cast<long>(i + 1) : -1;
     if (tied < 0) tied = static_cast<long>(i);
   }
   return anew ? -1 : tied;
@@ -239,7 +235,7 @@ long PreviousIn(const std::deque<FrameRecord>& frames, const FrameRecord& shown,
   for (size_t i = 0; i < frames.size(); ++i) {
     const FrameRecord& f = frames[i];
     if (f.time > time || (f.time == time && !known)) break;
-    if (known && SamePicture(f, shown)) return static_cast<long>(i) - 1;
+    if (known && f.SameDecodedPicture(shown)) return static_cast<long>(i) - 1;
     before = static_cast<long>(i);
   }
   return before;
