@@ -5,6 +5,12 @@
 //
 // Worker requests: 2 ends the worker; 3 is answered only once the queue is
 // empty (a drain query).
+//
+// Threads: the owner's thread (the playback engine's, a live session's)
+// opens, starts, feeds (InputData), flushes, stops and closes; the worker
+// decodes and calls the callback. m_queueLock guards the queue, m_cbLock
+// the callback; the pool locks itself. SetOption comes before Start,
+// Close after Stop.
 #pragma once
 
 #include <atomic>

@@ -2,7 +2,8 @@
 // de-warping library's camera interface. Set up on a first picture while
 // the mode is 1; each later picture of the same size is replaced in place
 // by its de-warped form; a new size tears it down (mode back to 0). Every
-// operation holds the object's lock.
+// operation holds the object's lock: the engine thread sets it up and
+// de-warps, the window's thread moves its view and reads its settings.
 #pragma once
 
 #include <memory>

@@ -2,6 +2,8 @@
 // Block sizes are the minimum doubled until the request fits; a freed block
 // stays in its slot for the next request of a similar size, so a steady
 // stream allocates nothing per frame. Only destruction frees memory.
+// Thread-safe: a decoder's owner allocates as it queues a frame, the
+// worker frees the block once decoded; both under m_cs.
 #pragma once
 
 #include <cstddef>

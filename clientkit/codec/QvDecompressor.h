@@ -3,6 +3,9 @@
 // camera maker's decompressor (both loaded by name). Open, Begin for a size
 // and kind, Decompress packet after packet, End before a new size. Every
 // operation runs under the object's lock; results are TRUE or FALSE only.
+// Threads: Begin, End, SetDeinterlace and Decompress come from the
+// decoder's worker, Open and Close from the decoder's owner; the lock
+// keeps a Close from meeting a decode.
 #pragma once
 
 #include "base/Types.h"

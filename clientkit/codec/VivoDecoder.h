@@ -3,6 +3,7 @@
 // packet begins offset + bitstream_size bytes after a packet's data. A
 // failed audio decode ends the worker: nothing more is decoded until the
 // decoder is closed and made again.
+// Threads as CAVDecoder's: packets on the worker, the rest on the owner's.
 #pragma once
 
 #include <memory>
