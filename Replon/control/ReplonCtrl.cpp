@@ -177,7 +177,7 @@ int CReplonCtrl::CreateControlWindow(int width, int height) {
   app.SetCurrentServerIndex(index);
   // The viewer starts its login on its first timer, with the entry current.
   if (m_pViewer != nullptr && !m_pViewer->Create(CViewerDlg::kTemplateId, this)) return -1;
-  if (m_LoginFromParam == 0) Fire(4, {});
+  if (m_LoginFromParam == 0) Fire(ReplonEventDispid::CreateComplete, {});
   if (ck::CMessageLoop* loop = ck::CMessageLoop::Current()) {
     m_hwnd = ck::CreateMessageWindow(*loop, [this](ck::HWND, UINT msg, ck::WPARAM wParam, ck::LPARAM) {
       if (msg == ck::WM_TIMER && wParam == kMonitorTimer) OnTimer();
@@ -235,7 +235,8 @@ std::string Text(const char* s) { return s != nullptr ? s : ""; }
 }  // namespace
 
 void CReplonCtrl::OnButtonStatus(const char* name, int status, void* ctx) {
-  static_cast<CReplonCtrl*>(ctx)->Fire(2, {CtlValue::String(Text(name)), CtlValue::Long(static_cast<short>(status))});
+  static_cast<CReplonCtrl*>(ctx)->Fire(ReplonEventDispid::ButtonStatusChanged,
+                                       {CtlValue::String(Text(name)), CtlValue::Long(static_cast<short>(status))});
 }
 
 void CReplonCtrl::OnStatusWnd(const char* date, const char* time, const char* elapse, const char* speed,
@@ -247,7 +248,7 @@ void CReplonCtrl::OnStatusWnd(const char* date, const char* time, const char* el
   self->m_lastStatus = texts;
   std::vector<CtlValue> args;
   for (const std::string& t : texts) args.push_back(CtlValue::String(t));
-  self->Fire(1, args);
+  self->Fire(ReplonEventDispid::StatusWndChanged, args);
 }
 
 void CReplonCtrl::OnSliderPos(const char* name, int pos, void* ctx) {
@@ -256,14 +257,15 @@ void CReplonCtrl::OnSliderPos(const char* name, int pos, void* ctx) {
   auto it = self->m_lastSlider.find(Text(name));
   if (it != self->m_lastSlider.end() && it->second == value) return;
   self->m_lastSlider[Text(name)] = value;
-  self->Fire(3, {CtlValue::String(Text(name)), CtlValue::Long(value)});
+  self->Fire(ReplonEventDispid::UpdateSliderPos, {CtlValue::String(Text(name)), CtlValue::Long(value)});
 }
 
 // The page's language folder is not asked for: UpdateImgLanDir never fires.
 void CReplonCtrl::OnLanguageFolder(const char*, void*) {}
 
 void CReplonCtrl::OnLoginAccount(const char* user, const char* password, void* ctx) {
-  static_cast<CReplonCtrl*>(ctx)->Fire(6, {CtlValue::String(Text(user)), CtlValue::String(Text(password))});
+  static_cast<CReplonCtrl*>(ctx)->Fire(ReplonEventDispid::LoginUserAccount,
+                                       {CtlValue::String(Text(user)), CtlValue::String(Text(password))});
 }
 
 bool CReplonCtrl::SendWebCmd(const std::string& cmd) {
@@ -373,8 +375,8 @@ bool CReplonCtrl::Property(const DispMember& m, bool put, const CtlValue* value,
   long* number = nullptr;
   std::string* text = nullptr;
   switch (m.dispid) {
-    case 1: number = &m_Port; break;
-    case 2:
+    case ReplonDispid::Port: number = &m_Port; break;
+    case ReplonDispid::ShowTrackbar:
       if (put) {
         m_ShowTrackbar = value->n != 0 ? TRUE : FALSE;
         m_bModified = true;
@@ -382,11 +384,11 @@ bool CReplonCtrl::Property(const DispMember& m, bool put, const CtlValue* value,
         result = CtlValue::Long(m_ShowTrackbar);
       }
       return true;
-    case 3: text = &m_UserName; break;
-    case 4: text = &m_Password; break;
-    case 5: number = &m_LoginFromParam; break;
-    case 6: text = &m_Language; break;
-    case 14: text = &m_IP; break;
+    case ReplonDispid::UserName: text = &m_UserName; break;
+    case ReplonDispid::Password: text = &m_Password; break;
+    case ReplonDispid::LoginFromParam: number = &m_LoginFromParam; break;
+    case ReplonDispid::Language: text = &m_Language; break;
+    case ReplonDispid::IP: text = &m_IP; break;
     default: error = "not a property"; return false;
   }
   if (!put) {
@@ -405,19 +407,23 @@ bool CReplonCtrl::Invoke(const DispMember& m, bool put, const std::vector<CtlVal
   if (!clientkit::CheckInvokeArgs(m, put, a, error)) return false;
   if (m.kind == MemberKind::kProperty) return Property(m, put, put ? &a[0] : nullptr, result, error);
   switch (m.dispid) {
-    case 7:
+    case ReplonDispid::SendWebCmd:
       if (!SendWebCmd(a[0].s)) {
         error = "unknown command \"" + a[0].s + "\"";
         return false;
       }
       break;
-    case 8: result = CtlValue::Long(SeekToPosition(a[0].s, static_cast<short>(a[1].n))); break;
-    case 9: result = CtlValue::Long(DragToPosition(a[0].s, static_cast<short>(a[1].n))); break;
-    case 10: UserLoginServer(a[0].s, a[1].s); break;
-    case 11: LeavePage(); break;
-    case 12: result = CtlValue::String(VC2005Check(a[0].n)); break;
-    case 13: result = CtlValue::Long(GoToURLCheck()); break;
-    case 15: SetPlaybackPort(a[0].n); break;
+    case ReplonDispid::SeekToPosition:
+      result = CtlValue::Long(SeekToPosition(a[0].s, static_cast<short>(a[1].n)));
+      break;
+    case ReplonDispid::DragToPosition:
+      result = CtlValue::Long(DragToPosition(a[0].s, static_cast<short>(a[1].n)));
+      break;
+    case ReplonDispid::UserLoginServer: UserLoginServer(a[0].s, a[1].s); break;
+    case ReplonDispid::LeavePage: LeavePage(); break;
+    case ReplonDispid::VC2005Check: result = CtlValue::String(VC2005Check(a[0].n)); break;
+    case ReplonDispid::GoToURLCheck: result = CtlValue::Long(GoToURLCheck()); break;
+    case ReplonDispid::SetPlaybackPort: SetPlaybackPort(a[0].n); break;
     default: error = "not a method"; return false;
   }
   return true;

@@ -19,31 +19,37 @@ const std::vector<ClassEntry>& ReplonClasses() {
 }
 
 const std::vector<DispMember>& ReplonMembers() {
+  namespace D = ReplonDispid;
   using K = MemberKind;
   static const std::vector<DispMember> kMembers = {
-      {1, "Port", K::kProperty, "", 'L'},
-      {2, "ShowTrackbar", K::kProperty, "", 'L'},
-      {3, "UserName", K::kProperty, "", 'S'},
-      {4, "Password", K::kProperty, "", 'S'},
-      {5, "LoginFromParam", K::kProperty, "", 'L'},
-      {6, "Language", K::kProperty, "", 'S'},
-      {7, "SendWebCmd", K::kMethod, "S", 0},
-      {8, "SeekToPosition", K::kMethod, "SL", 'L'},
-      {9, "DragToPosition", K::kMethod, "SL", 'L'},
-      {10, "UserLoginServer", K::kMethod, "SS", 0},
-      {11, "LeavePage", K::kMethod, "", 0},
-      {12, "VC2005Check", K::kMethod, "L", 'S'},
-      {13, "GoToURLCheck", K::kMethod, "", 'L'},
-      {14, "IP", K::kProperty, "", 'S'},
-      {15, "SetPlaybackPort", K::kMethod, "L", 0},
+      {D::Port, "Port", K::kProperty, "", 'L'},
+      {D::ShowTrackbar, "ShowTrackbar", K::kProperty, "", 'L'},
+      {D::UserName, "UserName", K::kProperty, "", 'S'},
+      {D::Password, "Password", K::kProperty, "", 'S'},
+      {D::LoginFromParam, "LoginFromParam", K::kProperty, "", 'L'},
+      {D::Language, "Language", K::kProperty, "", 'S'},
+      {D::SendWebCmd, "SendWebCmd", K::kMethod, "S", 0},
+      {D::SeekToPosition, "SeekToPosition", K::kMethod, "SL", 'L'},
+      {D::DragToPosition, "DragToPosition", K::kMethod, "SL", 'L'},
+      {D::UserLoginServer, "UserLoginServer", K::kMethod, "SS", 0},
+      {D::LeavePage, "LeavePage", K::kMethod, "", 0},
+      {D::VC2005Check, "VC2005Check", K::kMethod, "L", 'S'},
+      {D::GoToURLCheck, "GoToURLCheck", K::kMethod, "", 'L'},
+      {D::IP, "IP", K::kProperty, "", 'S'},
+      {D::SetPlaybackPort, "SetPlaybackPort", K::kMethod, "L", 0},
   };
   return kMembers;
 }
 
 const std::vector<EventMember>& ReplonEvents() {
+  namespace E = ReplonEventDispid;
   static const std::vector<EventMember> kEvents = {
-      {1, "StatusWndChanged", "SSSSSSS"}, {2, "ButtonStatusChanged", "SI"}, {3, "UpdateSliderPos", "SI"},
-      {4, "CreateComplete", ""},          {5, "UpdateImgLanDir", "S"},      {6, "LoginUserAccount", "SS"},
+      {E::StatusWndChanged, "StatusWndChanged", "SSSSSSS"},
+      {E::ButtonStatusChanged, "ButtonStatusChanged", "SI"},
+      {E::UpdateSliderPos, "UpdateSliderPos", "SI"},
+      {E::CreateComplete, "CreateComplete", ""},
+      {E::UpdateImgLanDir, "UpdateImgLanDir", "S"},
+      {E::LoginUserAccount, "LoginUserAccount", "SS"},
   };
   return kEvents;
 }

@@ -18,6 +18,38 @@ using clientkit::EventMember;
 using clientkit::IScriptControl;
 using clientkit::MemberKind;
 
+// The DISPID of each member of the dispatch interface and of each event,
+// named as the member; the type library publishes the same numbers.
+namespace ReplonDispid {
+enum : int {
+  Port = 1,
+  ShowTrackbar = 2,
+  UserName = 3,
+  Password = 4,
+  LoginFromParam = 5,
+  Language = 6,
+  SendWebCmd = 7,
+  SeekToPosition = 8,
+  DragToPosition = 9,
+  UserLoginServer = 10,
+  LeavePage = 11,
+  VC2005Check = 12,
+  GoToURLCheck = 13,
+  IP = 14,
+  SetPlaybackPort = 15,
+};
+}  // namespace ReplonDispid
+namespace ReplonEventDispid {
+enum : int {
+  StatusWndChanged = 1,
+  ButtonStatusChanged = 2,
+  UpdateSliderPos = 3,
+  CreateComplete = 4,
+  UpdateImgLanDir = 5,
+  LoginUserAccount = 6,
+};
+}  // namespace ReplonEventDispid
+
 // The 15 members of the dispatch interface.
 const std::vector<DispMember>& ReplonMembers();
 // The six events of the event interface.

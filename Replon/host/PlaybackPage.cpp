@@ -10,12 +10,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "clientkit/script/PageText.h"
+#include "clientkit/script/PageWindow.h"
 #include "clientkit/ui/SliderClick.h"
 
 namespace replon {
 
 using clientkit::ArgLong;
 using clientkit::ArgText;
+using clientkit::ButtonStatus;
 using clientkit::CSkinButton;
 using clientkit::CtlValue;
 
@@ -191,9 +194,10 @@ class CPlaybackPage : public clientkit::CPageWindow {
   void OnEvent(const std::string& name, const std::vector<CtlValue>& args) {
     if (name == "ButtonStatusChanged") {
       const std::string button = ArgText(args, 0);
-      const int status = static_cast<int>(ArgLong(args, 1));
+      const auto status = static_cast<ButtonStatus>(ArgLong(args, 1));
       QSlider* slider = button == "BUTTON_SEEK" ? m_timeline : button == "BUTTON_VOLUME" ? m_volume : nullptr;
-      if (slider != nullptr && (status == 0 || status == 1)) slider->setEnabled(status == 1);
+      if (slider != nullptr && (status == ButtonStatus::kDisabled || status == ButtonStatus::kEnabled))
+        slider->setEnabled(status == ButtonStatus::kEnabled);
       ApplyButtonStatus(button, status);
     } else if (name == "UpdateSliderPos") {
       const std::string slider = ArgText(args, 0);

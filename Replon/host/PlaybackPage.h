@@ -15,7 +15,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "clientkit/script/ScriptPage.h"
+#include "clientkit/script/PageControl.h"
 
 namespace replon {
 

@@ -12,15 +12,15 @@
 #include "Replon/host/PlaybackPage.h"
 #include "Replon/viewer/ViewerDlg.h"
 #include "clientkit/script/ScriptHost.h"
-#include "clientkit/script/ScriptPage.h"
+#include "clientkit/script/PageControl.h"
 
 int main(int argc, char** argv) {
   clientkit::ScriptHostSpec spec;
   spec.program = "replon-host";
   spec.defaultProgId = replon::ReplonClasses()[0].progId;
   spec.members = &replon::ReplonMembers();
-  spec.leavePageDispid = 11;
-  spec.stateEvents = {1};  // StatusWndChanged
+  spec.leavePageDispid = replon::ReplonDispid::LeavePage;
+  spec.stateEvents = {replon::ReplonEventDispid::StatusWndChanged};
   // Its file dialogs are answered on the channel even without a display.
   spec.offscreenFileDialogs = true;
   spec.create = [](const std::string& progId, std::string& error) -> std::unique_ptr<clientkit::IScriptControl> {

@@ -42,11 +42,12 @@ int g_InstanceCount = 0;
 
 namespace {
 
+// The buttons the PTZ direction methods hold, PTZZoomTele to PTZHome in
+// DISPID order.
 const char* const kPtzButtons[] = {"BUTTON_PTZ_ZOOM_TELE", "BUTTON_PTZ_ZOOM_WIDE", "BUTTON_PTZ_UP",
                                    "BUTTON_PTZ_UPRIGHT",   "BUTTON_PTZ_RIGHT",     "BUTTON_PTZ_DOWNRIGHT",
                                    "BUTTON_PTZ_DOWN",      "BUTTON_PTZ_DOWNLEFT",  "BUTTON_PTZ_LEFT",
                                    "BUTTON_PTZ_UPLEFT",    "BUTTON_PTZ_HOME"};
-constexpr int kFirstPtzDispid = 29;
 // The bus refuses timer id 0: the control's timer 0 runs under this id.
 constexpr ck::UINT_PTR kMonitorTimer = 1;
 constexpr UINT kMonitorTimerMs = 100;
@@ -233,7 +234,7 @@ int CVistelCtrl::CreateControlWindow(int width, int height) {
   }
   if (!m_pViewer->Create(183, 0)) return -1;
   SetInstanceViewer(m_nInstance, m_pViewer->GetSafeHwnd());
-  if (m_LoginFromParam == 0) Fire(3, {});
+  if (m_LoginFromParam == 0) Fire(VistelEventDispid::CreateComplete, {});
   if (ck::CMessageLoop* loop = ck::CMessageLoop::Current()) {
     m_hwnd = ck::CreateMessageWindow(*loop, [this](ck::HWND, UINT msg, ck::WPARAM wParam, ck::LPARAM) {
       if (msg == ck::WM_TIMER && wParam == kMonitorTimer) OnTimer();
@@ -312,41 +313,49 @@ void CVistelCtrl::Fire(int dispid, const std::vector<CtlValue>& args) {
 void CVistelCtrl::OnEnablePTZControl(int pan, int tilt, int zoom, int focus, int preset, int home, int dptz,
                                      void* ctx) {
   static_cast<CVistelCtrl*>(ctx)->Fire(
-      1, {CtlValue::Bool(pan), CtlValue::Bool(tilt), CtlValue::Bool(zoom), CtlValue::Bool(focus),
-          CtlValue::Bool(preset), CtlValue::Bool(home), CtlValue::Bool(dptz)});
+      VistelEventDispid::EnablePTZControl,
+      {CtlValue::Bool(pan), CtlValue::Bool(tilt), CtlValue::Bool(zoom), CtlValue::Bool(focus), CtlValue::Bool(preset),
+       CtlValue::Bool(home), CtlValue::Bool(dptz)});
 }
 
 void CVistelCtrl::OnButtonStatusChanged(const char* name, int status, void* ctx) {
   static_cast<CVistelCtrl*>(ctx)->Fire(
-      2, {CtlValue::String(name ? name : ""), CtlValue::Long(static_cast<short>(status))});
+      VistelEventDispid::ButtonStatusChanged,
+      {CtlValue::String(name ? name : ""), CtlValue::Long(static_cast<short>(status))});
 }
 
 void CVistelCtrl::OnTreeItemStatusChanged(int itemId, const char* status, void* ctx) {
-  static_cast<CVistelCtrl*>(ctx)->Fire(5, {CtlValue::Long(itemId), CtlValue::String(status ? status : "")});
+  static_cast<CVistelCtrl*>(ctx)->Fire(VistelEventDispid::TreeItemStatusChanged,
+                                       {CtlValue::Long(itemId), CtlValue::String(status ? status : "")});
 }
 
 void CVistelCtrl::OnCameraInfoChanged(int count, const char* info, void* ctx) {
-  static_cast<CVistelCtrl*>(ctx)->Fire(6, {CtlValue::Long(count), CtlValue::String(info ? info : "")});
+  static_cast<CVistelCtrl*>(ctx)->Fire(VistelEventDispid::CameraInfoChanged,
+                                       {CtlValue::Long(count), CtlValue::String(info ? info : "")});
 }
 
 void CVistelCtrl::OnModifyCameraInfo(const char* operation, int itemId, const char* status, void* ctx) {
-  static_cast<CVistelCtrl*>(ctx)->Fire(7, {CtlValue::String(operation ? operation : ""), CtlValue::Long(itemId),
-                                           CtlValue::String(status ? status : "")});
+  static_cast<CVistelCtrl*>(ctx)->Fire(
+      VistelEventDispid::ModifyCameraInfo,
+      {CtlValue::String(operation ? operation : ""), CtlValue::Long(itemId), CtlValue::String(status ? status : "")});
 }
 
 void CVistelCtrl::OnStatusWndChanged(const char* host, const char* camera, const char* connection,
                                      const char* bitrate, void* ctx) {
   static_cast<CVistelCtrl*>(ctx)->Fire(
-      8, {CtlValue::String(host ? host : ""), CtlValue::String(StatusCameraText(camera ? camera : "")),
-          CtlValue::String(connection ? connection : ""), CtlValue::String(bitrate ? bitrate : "")});
+      VistelEventDispid::StatusWndChanged,
+      {CtlValue::String(host ? host : ""), CtlValue::String(StatusCameraText(camera ? camera : "")),
+       CtlValue::String(connection ? connection : ""), CtlValue::String(bitrate ? bitrate : "")});
 }
 
 void CVistelCtrl::OnLbuttonUp(int itemId, void* ctx) {
-  static_cast<CVistelCtrl*>(ctx)->Fire(9, {CtlValue::Long(itemId)});
+  static_cast<CVistelCtrl*>(ctx)->Fire(VistelEventDispid::LbuttonUpFromActiveX, {CtlValue::Long(itemId)});
 }
 
 void CVistelCtrl::OnLoginUserAccount(const char* user, const char* password, void* ctx) {
-  static_cast<CVistelCtrl*>(ctx)->Fire(10, {CtlValue::String(user ? user : ""), CtlValue::String(password ? password : "")});
+  static_cast<CVistelCtrl*>(ctx)->Fire(
+      VistelEventDispid::LoginUserAccount,
+      {CtlValue::String(user ? user : ""), CtlValue::String(password ? password : "")});
 }
 
 long CVistelCtrl::GetCameraId(long) { return -1; }
@@ -498,15 +507,18 @@ bool CVistelCtrl::Property(const DispMember& m, bool put, const CtlValue* value,
   long* number = nullptr;
   std::string* text = nullptr;
   switch (m.dispid) {
-    case 1: number = &m_Port; break;
-    case 2: text = &m_UserName; break;
-    case 3: text = &m_Password; break;
-    case 4: number = &m_ViewType; break;
-    case 5: case 6: case 7: case 8: number = &m_CameraAtView[m.dispid - 5]; break;
-    case 9: number = &m_LoginFromParam; break;
-    case 10: text = &m_Language; break;
-    case 61: text = &m_IP; break;
-    case 63: number = &m_ConnAllFromParam; break;
+    case VistelDispid::Port: number = &m_Port; break;
+    case VistelDispid::UserName: text = &m_UserName; break;
+    case VistelDispid::Password: text = &m_Password; break;
+    case VistelDispid::ViewType: number = &m_ViewType; break;
+    case VistelDispid::CameraAtView0:
+    case VistelDispid::CameraAtView1:
+    case VistelDispid::CameraAtView2:
+    case VistelDispid::CameraAtView3: number = &m_CameraAtView[m.dispid - VistelDispid::CameraAtView0]; break;
+    case VistelDispid::LoginFromParam: number = &m_LoginFromParam; break;
+    case VistelDispid::Language: text = &m_Language; break;
+    case VistelDispid::IP: text = &m_IP; break;
+    case VistelDispid::ConnAllFromParam: number = &m_ConnAllFromParam; break;
     default: error = "not a property"; return false;
   }
   if (!put) {
@@ -530,23 +542,23 @@ bool CVistelCtrl::Invoke(const DispMember& m, bool put, const std::vector<CtlVal
 bool CVistelCtrl::CallMethod(const DispMember& m, const std::vector<CtlValue>& a, CtlValue& result,
                              std::string& error) {
   switch (m.dispid) {
-    case 11: result = CtlValue::Long(GetCameraId(a[0].n)); return true;
-    case 12: result = CtlValue::String(GetCameraName(a[0].n)); return true;
-    case 13: result = CtlValue::String(GetCameraModel(a[0].n)); return true;
-    case 60: result = CtlValue::String(VC2005Check(a[0].n)); return true;
-    case 54: LeavePage(); return true;
-    case 45:
+    case VistelDispid::GetCameraId: result = CtlValue::Long(GetCameraId(a[0].n)); return true;
+    case VistelDispid::GetCameraName: result = CtlValue::String(GetCameraName(a[0].n)); return true;
+    case VistelDispid::GetCameraModel: result = CtlValue::String(GetCameraModel(a[0].n)); return true;
+    case VistelDispid::VC2005Check: result = CtlValue::String(VC2005Check(a[0].n)); return true;
+    case VistelDispid::LeavePage: LeavePage(); return true;
+    case VistelDispid::SendWebCmd:
       if (SendWebCmd(a[0].s)) return true;
       error = "unknown command \"" + a[0].s + "\"";
       return false;
-    case 46: UserLoginServer(a[0].s, a[1].s); return true;
-    case 62: SetLivePort(a[0].n); return true;
+    case VistelDispid::UserLoginServer: UserLoginServer(a[0].s, a[1].s); return true;
+    case VistelDispid::SetLivePort: SetLivePort(a[0].n); return true;
     default: break;
   }
   CLiveViewerDlg* v = m_pViewer;
   if (v == nullptr) return true;  // no viewer: nothing to do
-  if (m.dispid >= kFirstPtzDispid && m.dispid < kFirstPtzDispid + 11) {
-    const char* button = kPtzButtons[m.dispid - kFirstPtzDispid];
+  if (m.dispid >= VistelDispid::PTZZoomTele && m.dispid <= VistelDispid::PTZHome) {
+    const char* button = kPtzButtons[m.dispid - VistelDispid::PTZZoomTele];
     if (a[0].n != 0)
       v->OnButtonDown(button);
     else
@@ -554,38 +566,40 @@ bool CVistelCtrl::CallMethod(const DispMember& m, const std::vector<CtlValue>& a
     return true;
   }
   switch (m.dispid) {
-    case 14: v->View1x1(); break;
-    case 15: v->View2x2(); break;
-    case 16: v->View3x3(); break;
-    case 17: v->View4x4(); break;
-    case 18: v->ViewFullScreen(); break;
-    case 19: v->DigitalZoomIn(); break;
-    case 20: v->DigitalZoomOut(); break;
-    case 21: v->Play(); break;
-    case 22: v->Stop(); break;
-    case 23: v->Drop(); break;
-    case 24: v->Playback(); break;
-    case 25: v->ShowStartMenu(); break;
-    case 26: v->Config(); break;
-    case 27: v->Login(); break;
-    case 28: v->Logout(); break;
-    case 40: v->ShowPresetSetMenu(); break;
-    case 41: v->ShowPresetGoMenu(); break;
-    case 42: v->ShowPatrolMenu(); break;
-    case 43: v->ShowFocusMenu(); break;
-    case 44: v->OpenEMap(); break;
-    case 47: v->View6(); break;
-    case 48: v->View10(); break;
-    case 49: v->View13(); break;
-    case 50: v->ViewNxN(); break;
-    case 51: v->View12_1(); break;
-    case 52: v->View16_1(); break;
-    case 53: v->AutoScan(); break;
-    case 55: v->TrackDragPoint(static_cast<int>(a[0].n), static_cast<int>(a[1].n)); break;
-    case 56: v->ConnectTreeItem(static_cast<int>(a[0].n)); break;
-    case 57: v->DropTreeItem(static_cast<int>(a[0].n)); break;
-    case 58: v->ShowTreeItemMenu(static_cast<int>(a[0].n), static_cast<int>(a[1].n), static_cast<int>(a[2].n)); break;
-    case 59: v->SelectTreeItemCamera(static_cast<int>(a[0].n)); break;
+    case VistelDispid::View1x1: v->View1x1(); break;
+    case VistelDispid::View2x2: v->View2x2(); break;
+    case VistelDispid::View3x3: v->View3x3(); break;
+    case VistelDispid::View4x4: v->View4x4(); break;
+    case VistelDispid::ViewFullScreen: v->ViewFullScreen(); break;
+    case VistelDispid::DigitalZoomIn: v->DigitalZoomIn(); break;
+    case VistelDispid::DigitalZoomOut: v->DigitalZoomOut(); break;
+    case VistelDispid::Play: v->Play(); break;
+    case VistelDispid::Stop: v->Stop(); break;
+    case VistelDispid::Drop: v->Drop(); break;
+    case VistelDispid::Playback: v->Playback(); break;
+    case VistelDispid::Start: v->ShowStartMenu(); break;
+    case VistelDispid::Config: v->Config(); break;
+    case VistelDispid::Login: v->Login(); break;
+    case VistelDispid::Logout: v->Logout(); break;
+    case VistelDispid::PTZPresetSet: v->ShowPresetSetMenu(); break;
+    case VistelDispid::PTZPresetGo: v->ShowPresetGoMenu(); break;
+    case VistelDispid::PTZPatrol: v->ShowPatrolMenu(); break;
+    case VistelDispid::PTZFocus: v->ShowFocusMenu(); break;
+    case VistelDispid::EMap: v->OpenEMap(); break;
+    case VistelDispid::View6: v->View6(); break;
+    case VistelDispid::View10: v->View10(); break;
+    case VistelDispid::View13: v->View13(); break;
+    case VistelDispid::ViewNxN: v->ViewNxN(); break;
+    case VistelDispid::View12_1: v->View12_1(); break;
+    case VistelDispid::View16_1: v->View16_1(); break;
+    case VistelDispid::AutoScan: v->AutoScan(); break;
+    case VistelDispid::TreeDragCoordinate: v->TrackDragPoint(static_cast<int>(a[0].n), static_cast<int>(a[1].n)); break;
+    case VistelDispid::ConnectByTreeItemDoubleClick: v->ConnectTreeItem(static_cast<int>(a[0].n)); break;
+    case VistelDispid::ConnectByTreeItemDrop: v->DropTreeItem(static_cast<int>(a[0].n)); break;
+    case VistelDispid::TreeItemRClick:
+      v->ShowTreeItemMenu(static_cast<int>(a[0].n), static_cast<int>(a[1].n), static_cast<int>(a[2].n));
+      break;
+    case VistelDispid::SelectCameraByTreeItemID: v->SelectTreeItemCamera(static_cast<int>(a[0].n)); break;
     default: break;
   }
   return true;

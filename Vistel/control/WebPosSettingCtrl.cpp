@@ -122,7 +122,7 @@ void CWebPosSettingCtrl::LoadPosSettingPage() {
       Error(kUploadFailed);
   }
   m_pServer->Logout();
-  Fire(1);
+  Fire(WebPosSettingEventDispid::ReloadPage);
 }
 
 bool CWebPosSettingCtrl::SendPosSettings() {
@@ -155,19 +155,21 @@ bool CWebPosSettingCtrl::Invoke(const DispMember& m, bool put, const std::vector
   result = CtlValue();
   if (!clientkit::CheckInvokeArgs(m, put, args, error)) return false;
   if (m.kind == MemberKind::kMethod) {
-    if (m.dispid == 5) LoadPosSettingPage();
-    else if (m.dispid == 6) LeavePage();
+    if (m.dispid == WebPosSettingDispid::LoadPosSettingPage)
+      LoadPosSettingPage();
+    else if (m.dispid == WebPosSettingDispid::LeavePage)
+      LeavePage();
     return true;
   }
   std::string* text = nullptr;
   switch (m.dispid) {
-    case 1:
+    case WebPosSettingDispid::Port:
       if (put) m_nPort = args[0].n;
       result = CtlValue::Long(m_nPort);
       break;
-    case 2: text = &m_strUserName; break;
-    case 3: text = &m_strPassword; break;
-    case 4: text = &m_strLanguage; break;
+    case WebPosSettingDispid::UserName: text = &m_strUserName; break;
+    case WebPosSettingDispid::Password: text = &m_strPassword; break;
+    case WebPosSettingDispid::Language: text = &m_strLanguage; break;
     default: error = "not a property"; return false;
   }
   if (text != nullptr) {

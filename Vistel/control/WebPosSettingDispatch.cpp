@@ -3,17 +3,24 @@
 namespace vistel {
 
 const std::vector<DispMember>& WebPosSettingMembers() {
+  namespace D = WebPosSettingDispid;
   using K = MemberKind;
   static const std::vector<DispMember> kMembers = {
-      {1, "Port", K::kProperty, "", 'L'},          {2, "UserName", K::kProperty, "", 'S'},
-      {3, "Password", K::kProperty, "", 'S'},      {4, "Language", K::kProperty, "", 'S'},
-      {5, "LoadPosSettingPage", K::kMethod, "", 0}, {6, "LeavePage", K::kMethod, "", 0},
+      {D::Port, "Port", K::kProperty, "", 'L'},
+      {D::UserName, "UserName", K::kProperty, "", 'S'},
+      {D::Password, "Password", K::kProperty, "", 'S'},
+      {D::Language, "Language", K::kProperty, "", 'S'},
+      {D::LoadPosSettingPage, "LoadPosSettingPage", K::kMethod, "", 0},
+      {D::LeavePage, "LeavePage", K::kMethod, "", 0},
   };
   return kMembers;
 }
 
 const std::vector<EventMember>& WebPosSettingEvents() {
-  static const std::vector<EventMember> kEvents = {{1, "ReloadPage", ""}};
+  namespace E = WebPosSettingEventDispid;
+  static const std::vector<EventMember> kEvents = {
+      {E::ReloadPage, "ReloadPage", ""},
+  };
   return kEvents;
 }
 

@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <cstdlib>
 
+#include "clientkit/script/PageText.h"
+
 namespace vistel {
 
 using clientkit::ArgLong;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "clientkit/script/ScriptPage.h"
+#include "clientkit/script/PageControl.h"
 
 namespace vistel {
 

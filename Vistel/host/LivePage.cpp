@@ -3,15 +3,21 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
-#include <cstdlib>
+#include <algorithm>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "Vistel/host/CameraTree.h"
+#include "Vistel/viewer/LiveViewerModel.h"
+#include "clientkit/script/PageText.h"
+#include "clientkit/script/PageWindow.h"
 
 namespace vistel {
 
 using clientkit::ArgLong;
 using clientkit::ArgText;
+using clientkit::ButtonStatus;
 using clientkit::CSkinButton;
 using clientkit::CtlValue;
 
@@ -43,51 +49,65 @@ const PageWord kWindowButtons[] = {
     {"BUTTON_FULLSCREEN", "Full screen", "fullscreen", true},
 };
 
-const PageWord kLayoutButtons[] = {
-    {"BUTTON_VIEW1x1", "1x1", "view1x1", true},     {"BUTTON_VIEW2x2", "2x2", "view2x2", true},
-    {"BUTTON_VIEW6", "6", "view6", true},           {"BUTTON_VIEW3x3", "3x3", "view3x3", true},
-    {"BUTTON_VIEW10", "10", "view10", true},        {"BUTTON_VIEW13", "13", "view13", true},
-    {"BUTTON_VIEW4x4", "4x4", "view4x4", true},     {"BUTTON_VIEWNxN", "NxN", "viewnxn", true},
-    {"BUTTON_VIEW12_1", "12+1", "view12_1", true},  {"BUTTON_VIEW16_1", "16+1", "view16_1", true},
+// The viewer's layout buttons, in the order of their layouts.
+std::vector<PageWord> LayoutWords() {
+  std::vector<PageWord> words;
+  for (const LayoutButton& b : LayoutButtons()) words.push_back({b.name, b.text, b.word, true});
+  return words;
+}
+
+// EnablePTZControl's flags, one bit each in its arguments' order.
+enum PtzFlag : unsigned {
+  kPtzPan = 1u << 0,
+  kPtzTilt = 1u << 1,
+  kPtzZoom = 1u << 2,
+  kPtzFocus = 1u << 3,
+  kPtzPreset = 1u << 4,
+  kPtzHome = 1u << 5,
+  kPtzDigital = 1u << 6,
 };
+constexpr size_t kPtzFlagCount = 7;
+// A direction or a zoom also moves the pane's digital PTZ view.
+constexpr unsigned kPtzMoves = kPtzPan | kPtzTilt | kPtzDigital;
+constexpr unsigned kPtzZooms = kPtzZoom | kPtzDigital;
 
 // The pad's held buttons: the method that moves while it is down, its place
-// in the pad, and which of EnablePTZControl's flags enables it (0 pan or
-// tilt, 2 zoom, 5 home).
+// in the pad, and the flags of which any one enables it.
 struct PtzButton {
   const char* name;
   const char* text;
   const char* method;
-  int row, column, flag;
+  int row, column;
+  unsigned enabledBy;
 };
 
 const PtzButton kPtzButtons[] = {
-    {"BUTTON_PTZ_UPLEFT", "\u2196", "PTZUpLeft", 0, 0, 0},
-    {"BUTTON_PTZ_UP", "\u2191", "PTZUp", 0, 1, 0},
-    {"BUTTON_PTZ_UPRIGHT", "\u2197", "PTZUpRight", 0, 2, 0},
-    {"BUTTON_PTZ_LEFT", "\u2190", "PTZLeft", 1, 0, 0},
-    {"BUTTON_PTZ_HOME", "Home", "PTZHome", 1, 1, 5},
-    {"BUTTON_PTZ_RIGHT", "\u2192", "PTZRight", 1, 2, 0},
-    {"BUTTON_PTZ_DOWNLEFT", "\u2199", "PTZDownLeft", 2, 0, 0},
-    {"BUTTON_PTZ_DOWN", "\u2193", "PTZDown", 2, 1, 0},
-    {"BUTTON_PTZ_DOWNRIGHT", "\u2198", "PTZDownRight", 2, 2, 0},
-    {"BUTTON_PTZ_ZOOM_WIDE", "Wide", "PTZZoomWide", 3, 0, 2},
-    {"BUTTON_PTZ_ZOOM_TELE", "Tele", "PTZZoomTele", 3, 2, 2},
+    {"BUTTON_PTZ_UPLEFT", "\u2196", "PTZUpLeft", 0, 0, kPtzMoves},
+    {"BUTTON_PTZ_UP", "\u2191", "PTZUp", 0, 1, kPtzMoves},
+    {"BUTTON_PTZ_UPRIGHT", "\u2197", "PTZUpRight", 0, 2, kPtzMoves},
+    {"BUTTON_PTZ_LEFT", "\u2190", "PTZLeft", 1, 0, kPtzMoves},
+    {"BUTTON_PTZ_HOME", "Home", "PTZHome", 1, 1, kPtzHome},
+    {"BUTTON_PTZ_RIGHT", "\u2192", "PTZRight", 1, 2, kPtzMoves},
+    {"BUTTON_PTZ_DOWNLEFT", "\u2199", "PTZDownLeft", 2, 0, kPtzMoves},
+    {"BUTTON_PTZ_DOWN", "\u2193", "PTZDown", 2, 1, kPtzMoves},
+    {"BUTTON_PTZ_DOWNRIGHT", "\u2198", "PTZDownRight", 2, 2, kPtzMoves},
+    {"BUTTON_PTZ_ZOOM_WIDE", "Wide", "PTZZoomWide", 3, 0, kPtzZooms},
+    {"BUTTON_PTZ_ZOOM_TELE", "Tele", "PTZZoomTele", 3, 2, kPtzZooms},
 };
 
-// Clicked words of the pad, with the flag that enables them (3 focus,
-// 4 preset).
+// Clicked words of the pad, with the flags that enable them.
 const struct {
   const char* name;
   const char* text;
   const char* word;
-  int row, column, flag;
+  int row, column;
+  unsigned enabledBy;
 } kPtzWords[] = {
-    {"BUTTON_PTZ_FOCUS_NEAR", "Near", "ptzfocusnear", 4, 0, 3},
-    {"BUTTON_PTZ_AUTO_FOCUS", "Auto", "ptzautofocus", 4, 1, 3},
-    {"BUTTON_PTZ_FOCUS_FAR", "Far", "ptzfocusfar", 4, 2, 3},
-    {"BUTTON_PTZ_PRESET_SET", "Set", "ptzpresetset", 5, 0, 4},
-    {"BUTTON_PTZ_PRESET_GO", "Go", "ptzpresetgo", 5, 2, 4},
+    {"BUTTON_PTZ_FOCUS_NEAR", "Near", "ptzfocusnear", 4, 0, kPtzFocus},
+    {"BUTTON_PTZ_AUTO_FOCUS", "Auto", "ptzautofocus", 4, 1, kPtzFocus},
+    {"BUTTON_PTZ_FOCUS_FAR", "Far", "ptzfocusfar", 4, 2, kPtzFocus},
+    {"BUTTON_PTZ_PRESET_SET", "Set", "ptzpresetset", 5, 0, kPtzPreset},
+    {"BUTTON_PTZ_PRESET_GO", "Go", "ptzpresetgo", 5, 2, kPtzPreset},
 };
 
 class CLivePage : public clientkit::CPageWindow {
@@ -103,7 +123,7 @@ class CLivePage : public clientkit::CPageWindow {
     for (const PtzButton& b : kPtzButtons) {
       CSkinButton* button = AddButton(b.name, b.text, false);
       pad->addWidget(button, b.row, b.column);
-      m_ptzFlags[button] = b.flag;
+      m_ptzEnabledBy[button] = b.enabledBy;
       const std::string method = b.method;
       QObject::connect(button, &QPushButton::pressed, this, [this, method] { Hold(method, 1); });
       QObject::connect(button, &QPushButton::released, this, [this, method] { Hold(method, 0); });
@@ -111,7 +131,7 @@ class CLivePage : public clientkit::CPageWindow {
     for (const auto& w : kPtzWords) {
       CSkinButton* button = AddButton(w.name, w.text, false);
       pad->addWidget(button, w.row, w.column);
-      m_ptzFlags[button] = w.flag;
+      m_ptzEnabledBy[button] = w.enabledBy;
       const std::string word = w.word;
       QObject::connect(button, &QPushButton::clicked, this,
                        [this, word] { m_control.Call("SendWebCmd", {CtlValue::String(word)}); });
@@ -128,7 +148,8 @@ class CLivePage : public clientkit::CPageWindow {
     QObject::connect(emap, &QPushButton::clicked, this, [this] { m_control.Call("EMap", {}); });
     windows->insertWidget(1, emap);
     main->addLayout(windows);
-    main->addLayout(WordRow(kLayoutButtons));
+    const std::vector<PageWord> layouts = LayoutWords();
+    main->addLayout(WordRow(layouts.data(), layouts.size()));
     // The live picture grows with the page.
     AddControlWindow(main, window, true);
     main->addLayout(StatusStrip({"STATUS_SERVER", "STATUS_CAMERA", "STATUS_CONNECTION", "STATUS_BITRATE"}));
@@ -146,31 +167,16 @@ class CLivePage : public clientkit::CPageWindow {
   void OnEvent(const std::string& name, const std::vector<CtlValue>& args) {
     if (name == "ButtonStatusChanged") {
       const std::string button = ArgText(args, 0);
-      const int status = static_cast<int>(ArgLong(args, 1));
+      const auto status = static_cast<ButtonStatus>(ArgLong(args, 1));
       ApplyButtonStatus(button, status);
-      // The preview-window buttons 1 to 10 stand for the layouts in the
-      // layout row's order: the row shows which one is on.
-      const std::string preview = "BUTTON_PREVIEW_WINDOW_";
-      if (button.rfind(preview, 0) == 0 && (status == 2 || status == 3)) {
-        const size_t n = static_cast<size_t>(std::atoi(button.c_str() + preview.size()));
-        const size_t count = sizeof kLayoutButtons / sizeof kLayoutButtons[0];
-        for (size_t i = 0; n >= 1 && n <= count && i < count; ++i) {
-          if (i == n - 1)
-            ApplyButtonStatus(kLayoutButtons[i].name, status);
-          else if (status == 3)
-            ApplyButtonStatus(kLayoutButtons[i].name, 2);
-        }
-      }
+      // A preview-window button stands for a layout button: the layout row
+      // shows which one is on.
+      if (clientkit::IsPressState(status)) ShowPreviewLayout(button, status);
     } else if (name == "EnablePTZControl") {
-      // pan, tilt, zoom, focus, preset, home, digital PTZ
-      bool flags[7];
-      for (size_t i = 0; i < 7; ++i) flags[i] = ArgLong(args, i) != 0;
-      for (auto& [button, flag] : m_ptzFlags) {
-        bool on = flags[flag];
-        if (flag == 0) on = flags[0] || flags[1] || flags[6];
-        if (flag == 2) on = flags[2] || flags[6];
-        button->setEnabled(on);
-      }
+      unsigned set = 0;
+      for (size_t i = 0; i < kPtzFlagCount; ++i)
+        if (ArgLong(args, i) != 0) set |= 1u << i;
+      for (auto& [button, enabledBy] : m_ptzEnabledBy) button->setEnabled((set & enabledBy) != 0);
     } else if (name == "StatusWndChanged") {
       ShowStatus(args);
     } else {
@@ -178,8 +184,21 @@ class CLivePage : public clientkit::CPageWindow {
     }
   }
 
+  void ShowPreviewLayout(const std::string& preview, ButtonStatus status) {
+    const auto& rows = LayoutButtons();
+    const auto on =
+        std::find_if(rows.begin(), rows.end(), [&](const LayoutButton& b) { return preview == b.previewName; });
+    if (on == rows.end()) return;
+    for (const LayoutButton& b : rows) {
+      if (&b == &*on)
+        ApplyButtonStatus(b.name, status);
+      else if (status == ButtonStatus::kPressed)
+        ApplyButtonStatus(b.name, ButtonStatus::kReleased);
+    }
+  }
+
   CCameraTree* m_tree = nullptr;
-  std::map<CSkinButton*, int> m_ptzFlags;
+  std::map<CSkinButton*, unsigned> m_ptzEnabledBy;
 };
 
 }  // namespace

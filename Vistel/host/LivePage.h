@@ -12,7 +12,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "clientkit/script/ScriptPage.h"
+#include "clientkit/script/PageControl.h"
 
 namespace vistel {
 

@@ -16,15 +16,15 @@
 #include "Vistel/viewer/LiveViewerDlg.h"
 #include "Vistel/viewer/LiveViewerModel.h"
 #include "clientkit/script/ScriptHost.h"
-#include "clientkit/script/ScriptPage.h"
+#include "clientkit/script/PageControl.h"
 
 int main(int argc, char** argv) {
   clientkit::ScriptHostSpec spec;
   spec.program = "vistel-host";
   spec.defaultProgId = "Vistel.VistelCtrl.1";
   spec.members = &vistel::VistelMembers();
-  spec.leavePageDispid = 54;
-  spec.stateEvents = {8};  // StatusWndChanged
+  spec.leavePageDispid = vistel::VistelDispid::LeavePage;
+  spec.stateEvents = {vistel::VistelEventDispid::StatusWndChanged};
   // "--control pos": the POS-settings control and its members instead.
   std::vector<char*> args(argv, argv + argc);
   for (size_t i = 1; i + 1 < args.size(); ++i) {
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     if (std::string(args[i + 1]) == "pos") {
       spec.defaultProgId = "Vistel860.WebPosSettingCtrl.1";
       spec.members = &vistel::WebPosSettingMembers();
-      spec.leavePageDispid = 6;
+      spec.leavePageDispid = vistel::WebPosSettingDispid::LeavePage;
       spec.stateEvents.clear();
     } else if (std::string(args[i + 1]) != "live") {
       std::fprintf(stderr, "vistel-host: --control live or pos\n");

@@ -28,10 +28,6 @@ constexpr std::array<int, kChannelSlotCount> AllFree() {
 std::mutex g_factoryLock;
 ViewerSettingsFactory g_factory;
 
-const char* const kLayoutButtons[] = {"BUTTON_VIEW1x1",  "BUTTON_VIEW2x2", "BUTTON_VIEW3x3", "BUTTON_VIEW4x4",
-                                      "BUTTON_VIEWNxN",  "BUTTON_VIEW6",   "BUTTON_VIEW10",  "BUTTON_VIEW13",
-                                      "BUTTON_VIEW12_1", "BUTTON_VIEW16_1"};
-
 bool ReadDword(const std::string& key, const char* name, int& out) {
   DWORD v = 0;
   if (!ck::CFileRegistry::QueryDword(ck::RegHive::LocalMachine, key, name, v)) return false;
@@ -97,26 +93,45 @@ void CLiveViewerModel::SetButtonStatus(const std::string& name, int pressed) {
   if (m_buttonSink) m_buttonSink(name, pressed == 1 ? 3 : 2);
 }
 
+const std::array<LayoutButton, kLayoutButtonCount>& LayoutButtons() {
+  static const std::array<LayoutButton, kLayoutButtonCount> kButtons = {{
+      {"BUTTON_VIEW1x1", "BUTTON_PREVIEW_WINDOW_1", "1x1", "view1x1", 0, 0, true},
+      {"BUTTON_VIEW2x2", "BUTTON_PREVIEW_WINDOW_2", "2x2", "view2x2", 1, 1, true},
+      {"BUTTON_VIEW6", "BUTTON_PREVIEW_WINDOW_3", "6", "view6", 2, 2, false},
+      {"BUTTON_VIEW3x3", "BUTTON_PREVIEW_WINDOW_4", "3x3", "view3x3", 3, 3, true},
+      {"BUTTON_VIEW10", "BUTTON_PREVIEW_WINDOW_5", "10", "view10", 4, 4, false},
+      {"BUTTON_VIEW13", "BUTTON_PREVIEW_WINDOW_6", "13", "view13", 5, 5, false},
+      {"BUTTON_VIEW4x4", "BUTTON_PREVIEW_WINDOW_7", "4x4", "view4x4", 6, 6, true},
+      {"BUTTON_VIEWNxN", "BUTTON_PREVIEW_WINDOW_8", "NxN", "viewnxn", kFirstNxNLayout, kFirstNxNLayout + 3, true},
+      {"BUTTON_VIEW12_1", "BUTTON_PREVIEW_WINDOW_9", "12+1", "view12_1", 11, 11, false},
+      {"BUTTON_VIEW16_1", "BUTTON_PREVIEW_WINDOW_10", "16+1", "view16_1", 12, 12, false},
+  }};
+  return kButtons;
+}
+
 void CLiveViewerModel::UpdateLayoutButtons(int layout) {
-  for (const char* name : kLayoutButtons) SetButtonStatus(name, 0);
+  // The even grids are released first, then the others: the order the
+  // page has always heard them in.
+  for (const bool even : {true, false})
+    for (const LayoutButton& b : LayoutButtons())
+      if (b.evenGrid == even) SetButtonStatus(b.name, 0);
   if (const char* name = LayoutButtonName(layout)) SetButtonStatus(name, 1);
 }
 
+const LayoutButton* CLiveViewerModel::LayoutButtonOf(int layout) {
+  for (const LayoutButton& b : LayoutButtons())
+    if (layout >= b.firstLayout && layout <= b.lastLayout) return &b;
+  return nullptr;
+}
+
 const char* CLiveViewerModel::LayoutButtonName(int layout) {
-  static const char* const kOfIndex[] = {"BUTTON_VIEW1x1", "BUTTON_VIEW2x2", "BUTTON_VIEW6",   "BUTTON_VIEW3x3",
-                                         "BUTTON_VIEW10",  "BUTTON_VIEW13",  "BUTTON_VIEW4x4", "BUTTON_VIEWNxN",
-                                         "BUTTON_VIEWNxN", "BUTTON_VIEWNxN", "BUTTON_VIEWNxN", "BUTTON_VIEW12_1",
-                                         "BUTTON_VIEW16_1"};
-  return layout >= 0 && layout <= 12 ? kOfIndex[layout] : nullptr;
+  const LayoutButton* b = LayoutButtonOf(layout);
+  return b != nullptr ? b->name : nullptr;
 }
 
 const char* CLiveViewerModel::PreviewWindowButtonName(int layout) {
-  static const char* const kOfIndex[] = {
-      "BUTTON_PREVIEW_WINDOW_1", "BUTTON_PREVIEW_WINDOW_2", "BUTTON_PREVIEW_WINDOW_3", "BUTTON_PREVIEW_WINDOW_4",
-      "BUTTON_PREVIEW_WINDOW_5", "BUTTON_PREVIEW_WINDOW_6", "BUTTON_PREVIEW_WINDOW_7", "BUTTON_PREVIEW_WINDOW_8",
-      "BUTTON_PREVIEW_WINDOW_8", "BUTTON_PREVIEW_WINDOW_8", "BUTTON_PREVIEW_WINDOW_8", "BUTTON_PREVIEW_WINDOW_9",
-      "BUTTON_PREVIEW_WINDOW_10"};
-  return layout >= 0 && layout <= 12 ? kOfIndex[layout] : nullptr;
+  const LayoutButton* b = LayoutButtonOf(layout);
+  return b != nullptr ? b->previewName : nullptr;
 }
 
 int CLiveViewerModel::ButtonState(const std::string& name) const {

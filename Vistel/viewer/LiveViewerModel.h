@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -146,6 +147,23 @@ using ViewerSettingsFactory = std::function<IViewerSettingsStore*(int instance)>
 void SetViewerSettingsFactory(ViewerSettingsFactory factory);
 IViewerSettingsStore* MakeViewerSettingsStore(int instance);
 
+// A layout button of the page: its name, the preview-window button that
+// the viewer reports for the same layouts, its text and command word on the
+// page, and the layout indexes it stands for (the NxN family is four).
+struct LayoutButton {
+  const char* name;
+  const char* previewName;
+  const char* text;
+  const char* word;
+  int firstLayout, lastLayout;
+  bool evenGrid;  // every pane of one size
+};
+constexpr size_t kLayoutButtonCount = 10;
+// The first layout index of the NxN family (7 to 10).
+constexpr int kFirstNxNLayout = 7;
+// The ten, in the order of their layouts: the one table of them.
+const std::array<LayoutButton, kLayoutButtonCount>& LayoutButtons();
+
 class CLiveViewerModel {
  public:
   // The events the viewer raises on the page.
@@ -168,9 +186,11 @@ class CLiveViewerModel {
   void SetButtonSink(ButtonSink sink) { m_buttonSink = std::move(sink); }
   // Raises the button's state: 3 pressed, 2 released.
   void SetButtonStatus(const std::string& name, int pressed);
-  // Releases every layout button in the page's order, then presses the
+  // Releases every layout button, the even grids first, then presses the
   // one of the layout (none for an index outside 0..12).
   void UpdateLayoutButtons(int layout);
+  // The row of the layout index (null outside 0..12) and its two names.
+  static const LayoutButton* LayoutButtonOf(int layout);
   static const char* LayoutButtonName(int layout);
   static const char* PreviewWindowButtonName(int layout);
   int ButtonState(const std::string& name) const;

@@ -13,11 +13,6 @@ namespace vistel {
 
 namespace {
 
-const char* const kPreviewButtons[] = {"BUTTON_PREVIEW_WINDOW_1", "BUTTON_PREVIEW_WINDOW_2", "BUTTON_PREVIEW_WINDOW_3",
-                                       "BUTTON_PREVIEW_WINDOW_4", "BUTTON_PREVIEW_WINDOW_5", "BUTTON_PREVIEW_WINDOW_6",
-                                       "BUTTON_PREVIEW_WINDOW_7", "BUTTON_PREVIEW_WINDOW_8", "BUTTON_PREVIEW_WINDOW_9",
-                                       "BUTTON_PREVIEW_WINDOW_10"};
-
 // The grid's mouse handling, as a user's click (and double click) at the
 // rectangle's centre; nothing for a rectangle of all -1.
 void Click(CQvScreenModel& grid, const RECT& r, bool doubleClick) {
@@ -213,16 +208,20 @@ void CViewerJoystick::StepCamera(bool forward) {
 }
 
 CViewerJoystick::LayoutStep CViewerJoystick::NextLayout(int current) {
+  // -1: the NxN family, one button for all its layouts.
+  const auto step = [](int layout) {
+    return LayoutStep{layout, CLiveViewerModel::PreviewWindowButtonName(layout < 0 ? kFirstNxNLayout : layout)};
+  };
   switch (current) {
-    case 0: return {1, kPreviewButtons[1]};
-    case 1: return {2, kPreviewButtons[2]};
-    case 2: return {3, kPreviewButtons[3]};
+    case 0: return step(1);
+    case 1: return step(2);
+    case 2: return step(3);
     case 3:
     case 4:
-    case 5: return {6, kPreviewButtons[6]};
-    case 6: return {-1, kPreviewButtons[7]};
-    case 11: return {12, kPreviewButtons[9]};
-    default: return {0, kPreviewButtons[0]};
+    case 5: return step(6);
+    case 6: return step(-1);
+    case 11: return step(12);
+    default: return step(0);
   }
 }
 
@@ -233,8 +232,8 @@ void CViewerJoystick::SwitchLayout() {
   else
     m_cams.View(next.layout);
   m_viewer.SetButtonStatus(next.button, 1);
-  for (const char* name : kPreviewButtons)
-    if (name != next.button) m_viewer.SetButtonStatus(name, 0);
+  for (const LayoutButton& b : LayoutButtons())
+    if (b.previewName != next.button) m_viewer.SetButtonStatus(b.previewName, 0);
 }
 
 void CViewerJoystick::ToggleSingleView() {

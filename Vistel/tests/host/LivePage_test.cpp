@@ -25,7 +25,9 @@
 #include "Vistel/host/LivePage.h"
 #include "Vistel/viewer/LiveViewerDlg.h"
 #include "clientkit/platform/MessageBus.h"
-#include "clientkit/script/ScriptPage.h"
+#include "clientkit/script/PageControl.h"
+#include "clientkit/script/PageText.h"
+#include "clientkit/script/SkinButton.h"
 #include "recorder/RecorderRig.h"
 #include "support/PageTestSupport.h"
 #include "support/QtApp.h"
@@ -83,6 +85,27 @@ void TreeMouse(QTreeWidget* tree, QEvent::Type type, const QPoint& global) {
                     type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
   QApplication::sendEvent(view, &event);
 }
+
+// A control that raises only the events a test gives it: the page alone.
+class CEventControl : public clientkit::IScriptControl {
+ public:
+  void SetEventSink(EventSink sink, void* ctx) override {
+    m_sink = sink;
+    m_ctx = ctx;
+  }
+  void SetPageUrl(const std::string&) override {}
+  bool SetObjectParam(const std::string&, const std::string&) override { return true; }
+  int CreateControlWindow(int, int) override { return 0; }
+  bool Invoke(const clientkit::DispMember&, bool, const std::vector<CtlValue>&, CtlValue&, std::string&) override {
+    return true;
+  }
+  bool DoVerb(const std::string&, std::string&) override { return true; }
+  void Raise(const char* name, const std::vector<CtlValue>& args) { m_sink(0, name, args, m_ctx); }
+
+ private:
+  EventSink m_sink = nullptr;
+  void* m_ctx = nullptr;
+};
 
 }  // namespace
 
@@ -145,6 +168,102 @@ TEST(LivePage, ButtonsSendThePagesCommandWords) {
   EXPECT_FALSE(page.Called("OnButtonUp BUTTON_PTZ_UP"));
   QTest::mouseRelease(up, Qt::LeftButton);
   EXPECT_TRUE(page.Called("OnButtonUp BUTTON_PTZ_UP"));
+}
+
+namespace {
+
+// The live page around a control that only raises the test's events.
+struct EventPage {
+  Channel channel;
+  CEventControl* events = nullptr;
+  std::unique_ptr<CPageControl> control;
+
+  EventPage() {
+    clienttest::EnsureQtApp();
+    auto inner = std::make_unique<CEventControl>();
+    events = inner.get();
+    control = std::make_unique<CPageControl>(
+        std::move(inner), vistel::VistelMembers(), [](clientkit::IScriptControl&) -> QWidget* { return nullptr; },
+        &vistel::MakeLivePage);
+    control->SetEventSink(&Channel::Sink, &channel);
+    EXPECT_EQ(control->CreateControlWindow(640, 480), 0);
+  }
+  CSkinButton* Button(const char* name) { return control->Page()->findChild<CSkinButton*>(name); }
+};
+
+}  // namespace
+
+// A preview-window button the viewer reports (a start's restored layout,
+// the joystick's cycle) presses the layout button that stands for the same
+// layout and releases the others; released, it releases only its own.
+TEST(LivePage, APreviewWindowButtonShowsItsLayout) {
+  EventPage page;
+  const struct {
+    const char* preview;
+    const char* layout;
+  } kCases[] = {
+      {"BUTTON_PREVIEW_WINDOW_1", "BUTTON_VIEW1x1"},   {"BUTTON_PREVIEW_WINDOW_3", "BUTTON_VIEW6"},
+      {"BUTTON_PREVIEW_WINDOW_4", "BUTTON_VIEW3x3"},   {"BUTTON_PREVIEW_WINDOW_5", "BUTTON_VIEW10"},
+      {"BUTTON_PREVIEW_WINDOW_7", "BUTTON_VIEW4x4"},   {"BUTTON_PREVIEW_WINDOW_8", "BUTTON_VIEWNxN"},
+      {"BUTTON_PREVIEW_WINDOW_9", "BUTTON_VIEW12_1"},  {"BUTTON_PREVIEW_WINDOW_10", "BUTTON_VIEW16_1"},
+  };
+  const char* const kLayouts[] = {"BUTTON_VIEW1x1", "BUTTON_VIEW2x2", "BUTTON_VIEW6",    "BUTTON_VIEW3x3",
+                                  "BUTTON_VIEW10",  "BUTTON_VIEW13",  "BUTTON_VIEW4x4",  "BUTTON_VIEWNxN",
+                                  "BUTTON_VIEW12_1", "BUTTON_VIEW16_1"};
+  const auto checked = [&] {
+    std::string on;
+    for (const char* name : kLayouts) {
+      CSkinButton* b = page.Button(name);
+      if (b == nullptr) return std::string("no ") + name;
+      if (b->isChecked()) on += std::string(on.empty() ? "" : " ") + name;
+    }
+    return on;
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.preview);
+    page.events->Raise("ButtonStatusChanged", {CtlValue::String(c.preview), CtlValue::Long(3)});
+    EXPECT_EQ(checked(), c.layout);
+  }
+  page.events->Raise("ButtonStatusChanged", {CtlValue::String("BUTTON_PREVIEW_WINDOW_9"), CtlValue::Long(2)});
+  EXPECT_EQ(checked(), "BUTTON_VIEW16_1") << "another's release leaves the pressed one";
+  page.events->Raise("ButtonStatusChanged", {CtlValue::String("BUTTON_PREVIEW_WINDOW_11"), CtlValue::Long(3)});
+  EXPECT_EQ(checked(), "BUTTON_VIEW16_1") << "no such layout";
+  page.events->Raise("ButtonStatusChanged", {CtlValue::String("BUTTON_PREVIEW_WINDOW_10"), CtlValue::Long(2)});
+  EXPECT_EQ(checked(), "");
+}
+
+// The PTZ pad follows EnablePTZControl's seven flags (pan, tilt, zoom,
+// focus, preset, home, digital PTZ): a direction is on for pan, tilt or the
+// digital PTZ, the zoom pair for zoom or the digital PTZ, the others each
+// for their own flag.
+TEST(LivePage, ThePtzPadFollowsThePtzFlags) {
+  EventPage page;
+  CPageControl& control = *page.control;
+  CEventControl* events = page.events;
+  const char* const kButtons[] = {"BUTTON_PTZ_UP",         "BUTTON_PTZ_DOWNLEFT",  "BUTTON_PTZ_ZOOM_TELE",
+                                  "BUTTON_PTZ_ZOOM_WIDE",  "BUTTON_PTZ_FOCUS_NEAR", "BUTTON_PTZ_AUTO_FOCUS",
+                                  "BUTTON_PTZ_PRESET_GO", "BUTTON_PTZ_HOME"};
+  const struct {
+    const char* flags;
+    const char* enabled;  // one letter a button of kButtons: 1 on, 0 off
+  } kCases[] = {
+      {"0000000", "00000000"}, {"1000000", "11000000"}, {"0100000", "11000000"}, {"0010000", "00110000"},
+      {"0001000", "00001100"}, {"0000100", "00000010"}, {"0000010", "00000001"}, {"0000001", "11110000"},
+      {"1111110", "11111111"}, {"0000000", "00000000"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.flags);
+    std::vector<CtlValue> args;
+    for (const char* f = c.flags; *f != '\0'; ++f) args.push_back(CtlValue::Bool(*f == '1'));
+    events->Raise("EnablePTZControl", args);
+    std::string enabled;
+    for (const char* name : kButtons) {
+      CSkinButton* b = control.Page()->findChild<CSkinButton*>(name);
+      ASSERT_NE(b, nullptr) << name;
+      enabled += b->isEnabled() ? '1' : '0';
+    }
+    EXPECT_EQ(enabled, c.enabled);
+  }
 }
 
 // The layout buttons are pressed as the control reports its layout, the

@@ -32,7 +32,7 @@ CSliceJudge::Verdict CSliceJudge::Judge(bool read, const SliceHeader& s) const {
   // Only key pictures may follow each other with the same headers (an
   // encoder that never changes idr_pic_id); any other picture of the same
   // headers as the one before is that one again.
-  if (SamePicture(m_pic.first, s) && (m_pic.open || s.firstMb > 0 || s.nalType != 5)) {
+  if (SlicesOfOnePicture(m_pic.first, s) && (m_pic.open || s.firstMb > 0 || s.nalType != 5)) {
     // Slices come in macroblock order: one at or before the last given is
     // a repeat. A key picture's first slice again may as well begin the
     // next key picture: decoding starts again with it.

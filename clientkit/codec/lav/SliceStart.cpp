@@ -107,7 +107,7 @@ bool ProfileHasChromaFormat(unsigned profile) {
 
 }  // namespace
 
-bool SamePicture(const SliceHeader& a, const SliceHeader& b) {
+bool SlicesOfOnePicture(const SliceHeader& a, const SliceHeader& b) {
   if (a.frameNum != b.frameNum || a.ppsId != b.ppsId || a.fieldPic != b.fieldPic ||
       a.bottomField != b.bottomField || (a.refIdc == 0) != (b.refIdc == 0) || (a.nalType == 5) != (b.nalType == 5))
     return false;

@@ -51,7 +51,7 @@ struct SliceHeader {
 
 // Whether two slices belong to the same picture: none of the differences
 // that begin a new picture stands between them.
-bool SamePicture(const SliceHeader& a, const SliceHeader& b);
+bool SlicesOfOnePicture(const SliceHeader& a, const SliceHeader& b);
 
 // The parameter sets of a stream as far as slice headers need them, kept as
 // they pass. Units are given from their NAL header byte to their end.

@@ -80,9 +80,9 @@ TEST(SliceStart, SliceHeadersTellPicturesApart) {
     EXPECT_EQ(slices[0].mbWidth, 10);
     EXPECT_EQ(slices[1].firstMb, 30);  // 8 rows of 10 macroblocks in three
     EXPECT_EQ(slices[2].firstMb, 50);
-    for (const SliceHeader& s : slices) EXPECT_TRUE(SamePicture(slices[0], s));
+    for (const SliceHeader& s : slices) EXPECT_TRUE(SlicesOfOnePicture(slices[0], s));
     if (p > 0) {
-      EXPECT_FALSE(SamePicture(pictures[p - 1][0], slices[0]));
+      EXPECT_FALSE(SlicesOfOnePicture(pictures[p - 1][0], slices[0]));
     }
     const SliceHeader& s = slices[0];
     if (s.nalType == 5) {

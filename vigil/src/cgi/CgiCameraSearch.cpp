@@ -59,21 +59,21 @@ void TextError() {
 
 std::string ResultName(const std::string& session) { return "upnp." + session; }
 
-// The background search; ends the process.
-[[noreturn]] void RunSearch(DWORD session, bool older) {
-  // Lines carry default camera accounts, and the page shows them as they
-  // stand: the folder is ours alone, or no search is run (one another
-  // account made beforehand is refused).
+// The session's result file, made before the session is answered: the
+// page's first poll may come before the search has run at all, and a poll
+// of a missing file is refused. Null when the folder is not ours alone.
+// Lines carry default camera accounts, and the page shows them as they
+// stand: the folder is ours alone, or no search is run (one another account
+// made beforehand is refused).
+FILE* CreateResultFile(DWORD session) {
   CQvNoFollowDir folder;
-  FILE* file = nullptr;
-  if (folder.OpenOwn(QvRootPath(kResultFolder), 0700)) {
-    ClearUPnPTMPFiles(QvRootPath(kResultFolder).c_str(), nullptr);
-    file = folder.CreatePrivate(ResultName(std::to_string(session)).c_str());
-  }
-  if (file == nullptr) {
-    QV_ASSERT_FAILF("cannot create the result file of search %lu", static_cast<unsigned long>(session));
-    std::_Exit(0);
-  }
+  if (!folder.OpenOwn(QvRootPath(kResultFolder), 0700)) return nullptr;
+  ClearUPnPTMPFiles(QvRootPath(kResultFolder).c_str(), nullptr);
+  return folder.CreatePrivate(ResultName(std::to_string(session)).c_str());
+}
+
+// The background search into the session's file; ends the process.
+[[noreturn]] void RunSearch(FILE* file, bool older) {
   const SearchTiming timing = Timing(older ? 20 : 10);
   SearchRecordState& state = older ? OlderSearchState() : CurrentSearchState();
   state.pSaveFile = file;
@@ -173,13 +173,23 @@ int Search(bool older) {
     return 0;
   }
   const DWORD number = GetAbsMSCount();
+  FILE* file = CreateResultFile(number);
+  if (file == nullptr) {
+    // The page still gets the configured cameras; its polls say "Error".
+    QV_ASSERT_FAILF("cannot create the result file of search %lu", static_cast<unsigned long>(number));
+    FirstAnswer(number);
+    fflush(stdout);
+    return 0;
+  }
   const int pid = QvForkDetached();
   if (pid < 0) {
     QV_ASSERT_FAIL();
+    fclose(file);
     TextError();
     return 0;
   }
-  if (pid == 0) RunSearch(number, older);
+  if (pid == 0) RunSearch(file, older);
+  fclose(file);
   FirstAnswer(number);
   fflush(stdout);
   return 0;

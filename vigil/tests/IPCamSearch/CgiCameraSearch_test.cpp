@@ -254,6 +254,8 @@ TEST_F(CgiSearchTest, PollsAndStaleFiles) {
   std::smatch m;
   ASSERT_TRUE(std::regex_search(first.body, m, std::regex("<UPNPSESSION>([0-9]+)</UPNPSESSION>\n</ROOT>")))
       << first.body;
+  // The page may poll at once: the session is there before it is answered.
+  EXPECT_EQ(empty, Poll(m[1]));
   for (int i = 0; i < 100 && vigiltest::FileExists(Folder() + "/upnp." + stale); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(vigiltest::FileExists(Folder() + "/upnp." + stale));
