@@ -67,6 +67,9 @@ CH264Player::CH264Player() {
     m_pChannel[ch].reset(new ChannelSlot);
     m_pChannel[ch]->displaySlot = ch;
     m_nFrameRate[ch] = 30000;
+    m_reader[ch].Wire([this, ch](const BYTE* data, const FrameDesc& desc,
+                                 const std::vector<int32_t>& times) { return FeedFrame(ch, data, desc, times); },
+                      [this, ch](int rc) { OnNoFrame(ch, rc); });
   }
   for (int ch = 0; ch < kFisheyeChannels; ++ch) {
     m_pImv[ch].reset(new clientkit::CIMVPostProcess);
@@ -139,7 +142,7 @@ DWORD CH264Player::ThreadProc() {
       if (TickWanted(Now())) {
         if (m_tickHook) m_tickHook();
         OnTick();
-      } else if (m_nEngineState.load() != 2) {
+      } else if (m_nEngineState.load() != kStatePlaying) {
         m_dwLastTick = Now();  // all a skipped tick would do: the clock stands
       }
       due += period * ((now - due) / period + 1);
@@ -168,7 +171,7 @@ DWORD CH264Player::ThreadProc() {
 }
 
 bool CH264Player::TickWanted(DWORD now) const {
-  return m_nEngineState.load() == 2 || m_bRedraw.load() || m_bFastSearch.load() || IsExporting() ||
+  return m_nEngineState.load() == kStatePlaying || m_bRedraw.load() || m_bFastSearch.load() || IsExporting() ||
          now - m_dwLastActivity.load() < kBusyMs;
 }
 
@@ -279,22 +282,22 @@ BOOL CH264Player::AttachWindow(clientkit::IRenderWindow* window, clientkit::HWND
 void CH264Player::Repaint() { m_msgQueue.Post(kCmdRepaint, 0, 0, false); }
 
 void CH264Player::Play(int channel, BOOL forceForward) {
-  m_nPlayState = 2;
+  m_nPlayState = kStatePlaying;
   m_msgQueue.Post(m_bReverse.load() && !forceForward ? kCmdPlayBackward : kCmdPlay, channel, 0, false);
 }
 
 void CH264Player::PlayBackward() {
-  m_nPlayState = 2;
+  m_nPlayState = kStatePlaying;
   m_msgQueue.Post(kCmdPlayBackward, 0, 0, false);
 }
 
 void CH264Player::Pause(int channel) {
-  m_nPlayState = 1;
+  m_nPlayState = kStatePaused;
   m_msgQueue.Post(kCmdPause, channel, 0, false);
 }
 
 void CH264Player::Stop(int channel) {
-  m_nPlayState = 0;
+  m_nPlayState = kStateStopped;
   m_msgQueue.Post(kCmdStop, channel, 0, false);
 }
 
@@ -440,8 +443,8 @@ BOOL CH264Player::AttachChannel(int ch, std::unique_ptr<C264DataSource> source, 
   slot.open = true;
   m_nSeekTime[ch] = 0;
   m_nShownTime[ch] = 0;
-  m_nEngineState = 1;
-  m_nPlayState = 1;
+  m_nEngineState = kStatePaused;
+  m_nPlayState = kStatePaused;
   ResetClock();
   return TRUE;
 }

@@ -10,9 +10,12 @@
 // test moves time; a test may also leave the thread unstarted and call
 // OnTick and RunCommands itself.
 //
-// Threads: the caller's, the engine thread, one decoder thread per open
-// channel (OnFrame), the sound thread. Each channel's decoded list has its
-// lock, the audio list its own, always taken after a channel's.
+// Threads: the public operations run on the caller's (the window's)
+// thread; OnTick, RunCommands and every command handler on the engine
+// thread (a test's own, while it is not started); OnFrame on each open
+// channel's decoder thread; the sound thread only takes posted messages.
+// Each channel's decoded list has its lock, the audio list its own, always
+// taken after a channel's.
 #pragma once
 
 #include <atomic>
@@ -24,6 +27,9 @@
 #include <vector>
 
 #include "Replon/engine/EventDetector.h"
+#include "Replon/engine/PictureReader.h"
+#include "Replon/engine/PlayerCommands.h"
+#include "Replon/engine/PlayerRecords.h"
 #include "Replon/engine/PlaySound.h"
 #include "Replon/engine/PostProcess.h"
 #include "Replon/engine/QvMsgQueue.h"
@@ -47,136 +53,6 @@ namespace replon {
 
 class CQvDb;
 
-constexpr int kPlayerChannels = 16;
-// The fisheye operations take channels 0-63.
-constexpr int kFisheyeChannels = 64;
-constexpr DWORD kTickMs = 33;
-// A picture shown this far behind the clock raises the drop mode. Key
-// frames only for the calm time (doubled after each return to them, at
-// most kLagCalmDoublings times), then every frame again; within the small
-// lag for the calm time, mode 1 steps down to 0.
-constexpr int32_t kLagRaiseMs = 3000;
-constexpr int32_t kLagSmallMs = 1000;
-constexpr DWORD kLagCalmMs = 10000;
-constexpr int kLagCalmDoublings = 4;
-
-// Commands of the engine queue.
-enum PlayerCommand : int {
-  kCmdPlay = 1,
-  kCmdPause = 2,
-  kCmdStop = 3,
-  kCmdPlayBackward = 4,
-  kCmdStepForward = 5,
-  kCmdStepBackward = 6,
-  kCmdSeek = 7,
-  kCmdCloseChannel = 8,
-  kCmdSwapChannels = 9,
-  kCmdOpenPlayback = 10,
-  kCmdOpenFile = 11,
-  kCmdOpenRemoteChannel = 12,
-  kCmdSaveSnapshot = 13,
-  kCmdStartExport = 14,
-  kCmdAttachWindow = 15,
-  kCmdFastSearch = 16,
-  kCmdSetOption = 17,
-  kCmdRepaint = 18,
-  kCmdSetPostProcess = 20,
-  kCmdDropAudio = 21,
-  kCmdOpenPosSearch = 22,
-  kCmdUpdateRenderer = 23,
-  kCmdEnableFisheye = 24,
-  kCmdIsFisheyeCamera = 25,
-};
-
-// Kinds of command 17.
-enum PlayerOption : int { kOptPlayMode = 0, kOptSpeed = 1, kOptLayout = 2, kOptSelChannel = 3, kOptAutoSkip = 4 };
-
-// Messages to the video window and the notification window.
-constexpr UINT kMsgRecordingGap = clientkit::WM_USER + 100;   // 1124: wParam channel, lParam 1 gap / 0 resumed
-constexpr UINT kMsgNoRecording = clientkit::WM_USER + 101;    // 1125
-constexpr UINT kMsgSearchDone = clientkit::WM_USER + 102;     // 1126
-constexpr UINT kMsgEndOfData = clientkit::WM_USER + 104;      // 1128: wParam channel, lParam 1 end / 0 seek refused
-constexpr UINT kMsgStreamHeader = clientkit::WM_USER + 105;   // 1129: lParam a heap int the receiver frees
-constexpr UINT kMsgExportEnded = clientkit::WM_USER + 103;    // 1127: wParam 1 success / 0; lParam the engine's name text
-constexpr UINT kMsgQuickExportRefused = clientkit::WM_USER + 109;  // 1133
-constexpr UINT kMsgExporting = 11036;                              // wParam 1 begins / 0 ends
-
-// What ExportFile answers besides 0 (range done) and 1 (another file follows).
-constexpr int kExportFailed = static_cast<int>(0x80004005);   // E_FAIL
-constexpr int kExportAborted = static_cast<int>(0x80004004);  // E_ABORT
-// Written frame data after which an export goes on in the next file.
-constexpr uint64_t kExportSizeLimit = 1932735283ull;
-
-// The engine's message texts (process-wide; Start translates them).
-enum PlayerTextId : int { kTextError = 0, kTextWarning = 1, kTextConfirmation = 2, kTextFailOpenStream = 3, kPlayerTextCount = 15 };
-std::string PlayerText(int id);
-
-// A remote playback of a recorder's range (command 10).
-struct PlaybackRequest {
-  clientkit::CDateTime begin, end, third;
-  uint64_t cameraMask = 0;  // bit n: camera n (0-63)
-  int wait = 1;             // the caller waits for the number of open channels
-  int showProgress = 1;
-  int cameraIdOffset = 0;   // each source reports camera number + 10000
-  int unused = 0;
-};
-
-// A search of the recorder's POS transactions (command 22).
-struct PosSearchRequest {
-  clientkit::CDateTime from, to;
-  std::vector<DWORD> posIds;
-  std::string keyword;
-  int signal = 0;  // set the done event (result 0) when cancelled
-  int showProgress = 1;
-};
-
-// One camera's share of a POS record: what the POS search list shows.
-struct PosTransaction {
-  int camera = 0;
-  std::string text;
-  clientkit::CDateTime begin, end;  // both the record's time
-  int lines = 1;                    // the text's "\r\n" count plus one
-  int codePage = 0;
-};
-
-struct ChannelSlot {
-  std::unique_ptr<C264DataSource> source;  // null: the channel is closed
-  std::atomic<bool> open{false};  // source is set (read from any thread)
-  int camera = 0;
-  std::atomic<int> width{0}, height{0};
-  std::atomic<bool> endOfData{false};
-  bool stream = false;
-  int reserved[2] = {0, 0};
-  std::atomic<int> displaySlot{0};  // where its pictures show (swapped by command 9)
-};
-
-// A compressed frame, a decoded picture (planar 4:2:0) or an audio block.
-struct FrameRecord {
-  std::vector<BYTE> data;
-  int32_t time = 0;       // ms from the range begin
-  int width = 0;          // or audio channels
-  int height = 0;         // or audio sample rate
-  int rate = 0;           // thousandths of a frame per second, or audio bits
-  DWORD packetType = 0;
-  int slices = 1;  // the packets an export chunk gathered
-  uint32_t order = 0;  // of the pictures decoded on its channel
-  bool Empty() const { return data.empty(); }
-};
-
-
-struct FrameList {
-  clientkit::CCriticalSection lock;
-  std::deque<FrameRecord> frames;
-  uint32_t arrivals = 0;  // the order of the last picture put in
-  void Clear() {
-    clientkit::CCritSecLock l(lock);
-    frames.clear();
-  }
-  size_t Size() {
-    clientkit::CCritSecLock l(lock);
-    return frames.size();
-  }
-};
 
 class CH264Player : public clientkit::CQvThread {
  public:
@@ -478,19 +354,37 @@ class CH264Player : public clientkit::CQvThread {
   void RetreatClock(int ms);
   int FrameInterval() const;
   bool IsShown(int ch) const;
-  // One compressed frame of the source to the decoder (a frame held back
-  // by PullPicture first).
+  // The channel's picture reader (m_reader) over its source, while the
+  // channel has a source and a decoder to feed; false (nothing read)
+  // otherwise. PullFrame: one compressed frame to the decoder.
+  bool CanPull(int ch) const;
   bool PullFrame(int ch);
-  // One picture's worth of frames (the recorder stores an H.264 picture's
-  // slices as frames of their own): up to and with the next picture's
-  // first slice. True when a picture was begun.
   bool PullPicture(int ch);
-  // The rest of the picture begun last, so that it decodes now.
   void CompletePicture(int ch);
-  int ReadFrame(int ch, FrameDesc& desc);
+  // A frame read: to the decoder, or to the quick export's queue; a new
+  // stream header first makes the channel a new decoder.
   bool FeedFrame(int ch, const BYTE* data, const FrameDesc& desc, const std::vector<int32_t>& times);
-  bool BeginsPicture(int ch, const BYTE* data, const FrameDesc& desc);
-  void DropHeldFrame(int ch) { m_held[ch].valid = false; }
+  // A read gave no frame: the end of data told, or the channel ended.
+  void OnNoFrame(int ch, int rc);
+  // The steps of OnTick, in its order.
+  // Paused: the picture a seek or a step reached, once.
+  void ShowPausedPreview();
+  void PlayDueAudio(int32_t clock);
+  // Forward: up to (int)speed + 1 pictures into each shown channel's
+  // decoder while it holds fewer than the buffer limit.
+  void FeedDecoders();
+  // Each shown channel's picture due by the clock, then the present, and
+  // the end of play once every shown channel has ended.
+  void ShowDuePictures(int32_t clock, bool reverse, bool redraw);
+  // Into m_lastFrame: the latest decoded picture not after the clock
+  // (forward), or the earliest not before it (backward, refilling a group
+  // back first); true when it is one not yet shown. Ends the channel at
+  // the range's end (forward) or at time 0 (backward).
+  bool TakeDueForward(int ch, int32_t clock);
+  bool TakeDueBackward(int ch, int32_t clock);
+  // Draws the picture taken and keeps its time and rate; a gap reported
+  // before is over.
+  void ShowTaken(int ch, bool wasWaiting, bool redraw);
   void ShowFrame(int ch, FrameRecord& frame);
   void CheckGap(int ch, const FrameRecord& frame);
   void ResetSound();
@@ -508,6 +402,11 @@ class CH264Player : public clientkit::CQvThread {
   void SetDropMode(int mode);
   void AdaptDropMode(int ch);
   void LowerDropModeWhenCalm();
+  // Every open channel emptied and decoded again from time, precisely
+  // (switchMode: with the drop mode's thinning), for play turned around.
+  void TurnAround(int time, bool switchMode);
+  // Backward play turned forward at the clock; pictures from it on show.
+  void TurnForward();
   void OnCmdPlay(int ch);
   void OnCmdPause(int ch);
   void OnCmdStop(int ch);
@@ -595,9 +494,9 @@ class CH264Player : public clientkit::CQvThread {
   std::atomic<bool> m_bThreadAlive{false};
 
   // play state
-  std::atomic<int> m_nEngineState{0};
-  std::atomic<int> m_nPlayState{0};
-  std::atomic<int> m_nPlayMode{0};
+  std::atomic<PlayState> m_nEngineState{kStateStopped};
+  std::atomic<PlayState> m_nPlayState{kStateStopped};
+  std::atomic<int> m_nPlayMode{kModeBrowse};  // a PlayMode, or what the control set
   std::atomic<float> m_fSpeed{1.0f};
   std::atomic<bool> m_bReverse{false};
   std::atomic<bool> m_bAutoSkip{true};
@@ -661,16 +560,7 @@ class CH264Player : public clientkit::CQvThread {
   FrameList m_decoded[kPlayerChannels];
   FrameList m_packets[kPlayerChannels];
   FrameList m_audio;
-  std::vector<int32_t> m_times;  // engine thread: the times of one pull
-  // Engine thread: the first frame of the next picture, read by
-  // CompletePicture.
-  struct HeldFrame {
-    bool valid = false;
-    std::vector<BYTE> data;
-    FrameDesc desc{};
-    std::vector<int32_t> times;
-  };
-  HeldFrame m_held[kPlayerChannels];
+  CPictureReader m_reader[kPlayerChannels];  // engine thread
   int32_t m_nLastPullTime = 0;   // engine thread: the time of the last frame pulled
   DecoderFactory m_decoderFactory;
   ShowHook m_showHook;

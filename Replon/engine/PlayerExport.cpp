@@ -314,8 +314,8 @@ void CH264Player::OnCmdExport(int ch, int flags) {
     m_bExportRunning = false;
     return;
   }
-  if (m_nEngineState.load() == 2) {
-    m_nPlayState = 1;
+  if (m_nEngineState.load() == kStatePlaying) {
+    m_nPlayState = kStatePaused;
     m_bExportRunning = false;
     OnCmdPause(-1);
   }

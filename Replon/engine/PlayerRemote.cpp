@@ -200,8 +200,8 @@ void CH264Player::OnCmdOpenPlayback(PlaybackRequest* heap) {
   m_fSpeed = 1.0f;
   m_nShowFrom = 0;
   m_bReverse = false;
-  m_nEngineState = 1;
-  m_nPlayState = 1;
+  m_nEngineState = kStatePaused;
+  m_nPlayState = kStatePaused;
   int opened = 0;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if (!IsChannelOpen(ch)) continue;
@@ -241,14 +241,14 @@ bool CH264Player::ReachesUnlisted() const {
 
 void CH264Player::OnPlayedOut() {
   if (!ReachesUnlisted() || m_bReverse.load()) {
-    m_nPlayState = 0;
+    m_nPlayState = kStateStopped;
     OnCmdStop(-1);
     return;
   }
   if (RelistRange()) return;
   // Nothing closed since: the last picture stays, the clock at it, until
   // play is asked again (which asks the recorder again).
-  m_nPlayState = 1;
+  m_nPlayState = kStatePaused;
   OnCmdPause(-1);
   const int ch = StepChannel();
   int32_t last = -1;

@@ -117,8 +117,8 @@ int CH264Player::GetDetectionRegions(int kind, std::vector<DetectRect>& rects) {
 }
 
 void CH264Player::StartFastSearch() {
-  if (m_nPlayMode.load() != 1) return;
-  m_nPlayState = 2;
+  if (m_nPlayMode.load() != kModeSearch) return;
+  m_nPlayState = kStatePlaying;
   m_msgQueue.Post(kCmdFastSearch, 1, 0, false);
 }
 
@@ -133,7 +133,7 @@ void CH264Player::OnCmdFastSearch(bool on) {
     m_nSavedTime = m_nPlayTime.load();
     m_nPlayTime = 2147483647;
     m_bFastSearch = true;
-    m_nEngineState = 2;
+    m_nEngineState = kStatePlaying;
     return;
   }
   // A second stop (the end of the channel and a hit on one tick) would
@@ -143,8 +143,8 @@ void CH264Player::OnCmdFastSearch(bool on) {
   m_nPlayTime = m_nSavedTime.load();
   m_bFastSearch = false;
   m_nSavedTime = 0;
-  if (m_nEngineState.load() == 2) {
-    m_nPlayState = 1;
+  if (m_nEngineState.load() == kStatePlaying) {
+    m_nPlayState = kStatePaused;
     OnCmdPause(-1);
   }
 }

@@ -4,10 +4,6 @@
 
 #include "Replon/engine/H264Player.h"
 #include "clientkit/platform/Clock.h"
-#include "formats/FramePacketWalker.h"
-#include "formats/H264SliceStart.h"
-#include "formats/PacketType.h"
-#include "formats/ZyloHeader.h"
 
 namespace replon {
 
@@ -18,9 +14,6 @@ constexpr size_t kMaxDecoded = 10;
 
 // The paused preview draws on every second tick of any engine.
 std::atomic<unsigned> g_previewCalls{0};
-
-// Frames of one picture a pull takes at most (slices and what rides along).
-constexpr int kPictureFrames = 64;
 
 }  // namespace
 
@@ -72,7 +65,7 @@ void CH264Player::UpdateClock() {
     return;
   }
   const DWORD now = Now();
-  if (m_nEngineState.load() != 2) {
+  if (m_nEngineState.load() != kStatePlaying) {
     m_dwLastTick = now;
     return;
   }
@@ -90,7 +83,7 @@ void CH264Player::UpdateClock() {
 }
 
 int CH264Player::NextPictureInMs() {
-  if (m_nEngineState.load() != 2 || m_bReverse.load() || m_bFastSearch.load()) return -1;
+  if (m_nEngineState.load() != kStatePlaying || m_bReverse.load() || m_bFastSearch.load()) return -1;
   const float speed = m_fSpeed.load();
   if (speed <= 0) return -1;
   const int32_t clock = m_nPlayTime.load();
@@ -110,7 +103,7 @@ int CH264Player::NextPictureInMs() {
 }
 
 bool CH264Player::IsShown(int ch) const {
-  return IsChannelOpen(ch) && (m_nPlayMode.load() == 0 || ch == m_nSelChannel.load());
+  return IsChannelOpen(ch) && (m_nPlayMode.load() == kModeBrowse || ch == m_nSelChannel.load());
 }
 
 void CH264Player::ResetSound() {
@@ -131,175 +124,21 @@ size_t CH264Player::Buffered(int ch) {
 
 void CH264Player::OnTick() {
   UpdateClock();
-  const int state = m_nEngineState.load();
-  if (state == 0 && !m_bRedraw.load()) return;
-
-  if (state == 1 && !m_bReverse.load() && (g_previewCalls++ & 1) == 0) {
-    bool drawn = false;
-    for (int ch = 0; ch < kPlayerChannels; ++ch) {
-      if (!IsChannelOpen(ch)) continue;
-      // The picture reached is on screen once one at or after it and due
-      // by the clock was drawn: the next one stays for the next step.
-      const FrameRecord& last = m_lastFrame[ch];
-      if (!last.Empty() && last.time >= m_nShowFrom && last.time <= m_nPlayTime.load()) continue;
-      bool found = false;
-      {
-        clientkit::CCritSecLock lock(m_decoded[ch].lock);
-        for (const FrameRecord& f : m_decoded[ch].frames) {
-          if (f.time >= m_nShowFrom) {
-            // Drawn already: a paused picture is not drawn again and again.
-            found = last.Empty() || f.time != last.time;
-            if (found) m_lastFrame[ch] = f;
-            break;
-          }
-        }
-      }
-      if (found) {
-        ShowFrame(ch, m_lastFrame[ch]);
-        drawn = true;
-      }
-    }
-    if (drawn && m_renderer.IsInitialised()) m_renderer.Render(m_nVSync);
-  }
-
+  const PlayState state = m_nEngineState.load();
+  if (state == kStateStopped && !m_bRedraw.load()) return;
+  if (state == kStatePaused && !m_bReverse.load() && (g_previewCalls++ & 1) == 0) ShowPausedPreview();
   if (m_bClockMoved.load() || m_bRedraw.load()) {
+    // What the rest of the tick goes by, though a caller's thread may ask
+    // a redraw meanwhile.
     const int32_t clock = m_nPlayTime.load();
     const bool reverse = m_bReverse.load();
     const bool redraw = m_bRedraw.load();
-
-    // Audio due at the clock.
-    {
-      clientkit::CCritSecLock lock(m_audio.lock);
-      while (!m_audio.frames.empty() && m_audio.frames.front().time <= clock) {
-        FrameRecord& a = m_audio.frames.front();
-        if (a.time >= m_nShowFrom) {
-          if (Now() - m_dwLastSoundReset > 20000) ResetSound();
-          m_sound.Play(a.data.data(), static_cast<int>(a.data.size()), a.width, a.rate, a.height);
-        }
-        m_audio.frames.pop_front();
-      }
-    }
-
-    // Feed the decoders.
-    if (!reverse) {
-      const int pulls = static_cast<int>(m_fSpeed.load()) + 1;
-      for (int ch = 0; ch < kPlayerChannels; ++ch) {
-        if (!IsShown(ch)) continue;
-        // Frames still in the decoder's queue count as held: it may run
-        // ahead of the tick (below), but never beyond the limit.
-        if (Buffered(ch) >= kMaxDecoded || m_pChannel[ch]->endOfData.load()) continue;
-        for (int i = 0; i < pulls; ++i) PullPicture(ch);
-      }
-    }
-
-    // Show what belongs to the clock.
-    bool drawn = false, allEnded = true, anyShown = false;
-    for (int ch = 0; ch < kPlayerChannels; ++ch) {
-      if (!IsShown(ch)) continue;
-      anyShown = true;
-      ChannelSlot& slot = *m_pChannel[ch];
-      // Playing forward, the decoder keeps working while this thread draws
-      // instead of each waiting on the other every tick: what is decoded by
-      // now is shown, the rest on a later tick. At the end of the data its
-      // last pictures, and at the range end those due by it, are waited
-      // for, so the channel ends after them.
-      const bool playing = m_nEngineState.load() == 2 && !reverse && !m_bFastSearch;
-      const bool ending =
-          slot.endOfData.load() || static_cast<uint32_t>(clock) > static_cast<uint32_t>(m_nEndTime.load());
-      if (!playing || ending) WaitDecoder(ch);
-      // Only a gap reported on an earlier tick is over when a picture
-      // comes: the picture in front of a gap found now does not end it.
-      const bool wasWaiting = m_bWaiting[ch].load();
-      bool fresh = false;
-      if (!reverse) {
-        clientkit::CCritSecLock lock(m_decoded[ch].lock);
-        std::deque<FrameRecord>& list = m_decoded[ch].frames;
-        while (!list.empty()) {
-          FrameRecord& f = list.front();
-          const int32_t end = m_nEndTime.load();
-          // A tick that passes the end still shows the pictures due by it:
-          // the last one may lie less than a tick before the end.
-          const bool pastEnd = static_cast<uint32_t>(clock) > static_cast<uint32_t>(end) && !m_bFastSearch;
-          if ((f.time > 0 && f.time > end) || (pastEnd && f.time <= 0)) {
-            list.clear();
-            slot.endOfData = true;
-            break;
-          }
-          if (f.time > clock) {
-            CheckGap(ch, f);
-            break;
-          }
-          if (f.time >= m_nShowFrom) {
-            if (fresh) ++m_nUnseenPictures;  // the one before it was never drawn
-            fresh = true;
-          }
-          m_lastFrame[ch] = std::move(f);
-          list.pop_front();
-          if (pastEnd && list.empty()) slot.endOfData = true;
-          if (fresh && ch == m_nStepShows) break;  // those stamped like it are steps of their own
-          // A hit that stops the search leaves the later pictures waiting,
-          // so the player pauses at the hit.
-          if (m_bFastSearch && m_lastFrame[ch].time >= m_nShowFrom && ch == m_nSelChannel.load() &&
-              AnalysePicture(ch, m_lastFrame[ch])) {
-            break;
-          }
-        }
-      } else {
-        // Backward: refill one key-frame group before the last reached.
-        if (m_decoded[ch].Size() < kMaxDecoded && m_nSeekTime[ch] > 0) {
-          const int32_t key = m_nSeekTime[ch].load();
-          SeekChannel(ch, key - 5, true, false);
-          // No key picture before the one reached (the recording begins
-          // after the range): nothing earlier to refill from.
-          if (m_nSeekTime[ch].load() >= key) m_nSeekTime[ch] = 0;
-        }
-        clientkit::CCritSecLock lock(m_decoded[ch].lock);
-        std::deque<FrameRecord>& list = m_decoded[ch].frames;
-        while (!list.empty()) {
-          FrameRecord& f = list.back();
-          if (f.time <= 0) {
-            // Nothing earlier to show: the channel has ended (and is
-            // counted so), as at the range end forward.
-            list.clear();
-            slot.endOfData = true;
-            break;
-          }
-          if (f.time < clock) break;
-          m_lastFrame[ch] = std::move(f);
-          list.pop_back();
-          fresh = true;
-          if (ch == m_nStepShows) break;
-        }
-        // Nothing left and nothing earlier to refill from.
-        if (list.empty() && m_nSeekTime[ch].load() <= 0) slot.endOfData = true;
-      }
-      if (!slot.endOfData.load() || m_decoded[ch].Size() > 0) allEnded = false;
-      if ((fresh || redraw) && !m_lastFrame[ch].Empty()) {
-        ShowFrame(ch, m_lastFrame[ch]);
-        m_nShownTime[ch] = m_lastFrame[ch].time;
-        m_nFrameRate[ch] = m_lastFrame[ch].rate;
-        if (wasWaiting && m_bWaiting[ch].load() && !redraw) {
-          m_bWaiting[ch] = false;
-          PostToVideo(kMsgRecordingGap, ch, 0);
-        }
-        AdaptDropMode(ch);
-        m_bSkipped = false;
-        drawn = true;
-      }
-    }
-    m_nStepShows = -1;
-    if (drawn && m_renderer.IsInitialised()) m_renderer.Render(m_nVSync);
-    if (anyShown && allEnded && m_nEngineState.load() == 2) {
-      if (m_bFastSearch) {
-        m_msgQueue.Post(kCmdFastSearch, 0, 0, false);
-      } else {
-        OnPlayedOut();
-      }
-    }
+    PlayDueAudio(clock);
+    if (!reverse) FeedDecoders();
+    ShowDuePictures(clock, reverse, redraw);
   }
-
   // Far behind in key-frames-only mode: start again from the clock.
-  if (!m_bFastSearch && !m_bSkipped && m_nEngineState.load() == 2 && m_nDropMode.load() == 2 &&
+  if (!m_bFastSearch && !m_bSkipped && m_nEngineState.load() == kStatePlaying && m_nDropMode.load() == 2 &&
       m_nPlayTime.load() - m_nShownTime[0].load() > 1000) {
     OnCmdSeek(false, m_nPlayTime.load());
   } else {
@@ -307,6 +146,176 @@ void CH264Player::OnTick() {
   }
   m_bClockMoved = false;
   m_bRedraw = false;
+}
+
+void CH264Player::ShowPausedPreview() {
+  bool drawn = false;
+  for (int ch = 0; ch < kPlayerChannels; ++ch) {
+    if (!IsChannelOpen(ch)) continue;
+    // The picture reached is on screen once one at or after it and due
+    // by the clock was drawn: the next one stays for the next step.
+    const FrameRecord& last = m_lastFrame[ch];
+    if (!last.Empty() && last.time >= m_nShowFrom && last.time <= m_nPlayTime.load()) continue;
+    bool found = false;
+    {
+      clientkit::CCritSecLock lock(m_decoded[ch].lock);
+      for (const FrameRecord& f : m_decoded[ch].frames) {
+        if (f.time >= m_nShowFrom) {
+          // Drawn already: a paused picture is not drawn again and again.
+          found = last.Empty() || f.time != last.time;
+          if (found) m_lastFrame[ch] = f;
+          break;
+        }
+      }
+    }
+    if (found) {
+      ShowFrame(ch, m_lastFrame[ch]);
+      drawn = true;
+    }
+  }
+  if (drawn && m_renderer.IsInitialised()) m_renderer.Render(m_nVSync);
+}
+
+void CH264Player::PlayDueAudio(int32_t clock) {
+  clientkit::CCritSecLock lock(m_audio.lock);
+  while (!m_audio.frames.empty() && m_audio.frames.front().time <= clock) {
+    FrameRecord& a = m_audio.frames.front();
+    if (a.time >= m_nShowFrom) {
+      if (Now() - m_dwLastSoundReset > 20000) ResetSound();
+      m_sound.Play(a.data.data(), static_cast<int>(a.data.size()), a.width, a.rate, a.height);
+    }
+    m_audio.frames.pop_front();
+  }
+}
+
+void CH264Player::FeedDecoders() {
+  const int pulls = static_cast<int>(m_fSpeed.load()) + 1;
+  for (int ch = 0; ch < kPlayerChannels; ++ch) {
+    if (!IsShown(ch)) continue;
+    // Frames still in the decoder's queue count as held: it may run
+    // ahead of the tick (ShowDuePictures), but never beyond the limit.
+    if (Buffered(ch) >= kMaxDecoded || m_pChannel[ch]->endOfData.load()) continue;
+    for (int i = 0; i < pulls; ++i) PullPicture(ch);
+  }
+}
+
+void CH264Player::ShowDuePictures(int32_t clock, bool reverse, bool redraw) {
+  bool drawn = false, allEnded = true, anyShown = false;
+  for (int ch = 0; ch < kPlayerChannels; ++ch) {
+    if (!IsShown(ch)) continue;
+    anyShown = true;
+    ChannelSlot& slot = *m_pChannel[ch];
+    // Playing forward, the decoder keeps working while this thread draws
+    // instead of each waiting on the other every tick: what is decoded by
+    // now is shown, the rest on a later tick. At the end of the data its
+    // last pictures, and at the range end those due by it, are waited
+    // for, so the channel ends after them.
+    const bool playing = m_nEngineState.load() == kStatePlaying && !reverse && !m_bFastSearch;
+    const bool ending =
+        slot.endOfData.load() || static_cast<uint32_t>(clock) > static_cast<uint32_t>(m_nEndTime.load());
+    if (!playing || ending) WaitDecoder(ch);
+    // Only a gap reported on an earlier tick is over when a picture
+    // comes: the picture in front of a gap found now does not end it.
+    const bool wasWaiting = m_bWaiting[ch].load();
+    const bool fresh = reverse ? TakeDueBackward(ch, clock) : TakeDueForward(ch, clock);
+    if (!slot.endOfData.load() || m_decoded[ch].Size() > 0) allEnded = false;
+    if ((fresh || redraw) && !m_lastFrame[ch].Empty()) {
+      ShowTaken(ch, wasWaiting, redraw);
+      drawn = true;
+    }
+  }
+  m_nStepShows = -1;
+  if (drawn && m_renderer.IsInitialised()) m_renderer.Render(m_nVSync);
+  if (anyShown && allEnded && m_nEngineState.load() == kStatePlaying) {
+    if (m_bFastSearch) {
+      m_msgQueue.Post(kCmdFastSearch, 0, 0, false);
+    } else {
+      OnPlayedOut();
+    }
+  }
+}
+
+bool CH264Player::TakeDueForward(int ch, int32_t clock) {
+  ChannelSlot& slot = *m_pChannel[ch];
+  bool fresh = false;
+  clientkit::CCritSecLock lock(m_decoded[ch].lock);
+  std::deque<FrameRecord>& list = m_decoded[ch].frames;
+  while (!list.empty()) {
+    FrameRecord& f = list.front();
+    const int32_t end = m_nEndTime.load();
+    // A tick that passes the end still shows the pictures due by it:
+    // the last one may lie less than a tick before the end.
+    const bool pastEnd = static_cast<uint32_t>(clock) > static_cast<uint32_t>(end) && !m_bFastSearch;
+    if ((f.time > 0 && f.time > end) || (pastEnd && f.time <= 0)) {
+      list.clear();
+      slot.endOfData = true;
+      break;
+    }
+    if (f.time > clock) {
+      CheckGap(ch, f);
+      break;
+    }
+    if (f.time >= m_nShowFrom) {
+      if (fresh) ++m_nUnseenPictures;  // the one before it was never drawn
+      fresh = true;
+    }
+    m_lastFrame[ch] = std::move(f);
+    list.pop_front();
+    if (pastEnd && list.empty()) slot.endOfData = true;
+    if (fresh && ch == m_nStepShows) break;  // those stamped like it are steps of their own
+    // A hit that stops the search leaves the later pictures waiting,
+    // so the player pauses at the hit.
+    if (m_bFastSearch && m_lastFrame[ch].time >= m_nShowFrom && ch == m_nSelChannel.load() &&
+        AnalysePicture(ch, m_lastFrame[ch])) {
+      break;
+    }
+  }
+  return fresh;
+}
+
+bool CH264Player::TakeDueBackward(int ch, int32_t clock) {
+  ChannelSlot& slot = *m_pChannel[ch];
+  // Refill one key-frame group before the last reached.
+  if (m_decoded[ch].Size() < kMaxDecoded && m_nSeekTime[ch] > 0) {
+    const int32_t key = m_nSeekTime[ch].load();
+    SeekChannel(ch, key - 5, true, false);
+    // No key picture before the one reached (the recording begins
+    // after the range): nothing earlier to refill from.
+    if (m_nSeekTime[ch].load() >= key) m_nSeekTime[ch] = 0;
+  }
+  bool fresh = false;
+  clientkit::CCritSecLock lock(m_decoded[ch].lock);
+  std::deque<FrameRecord>& list = m_decoded[ch].frames;
+  while (!list.empty()) {
+    FrameRecord& f = list.back();
+    if (f.time <= 0) {
+      // Nothing earlier to show: the channel has ended (and is
+      // counted so), as at the range end forward.
+      list.clear();
+      slot.endOfData = true;
+      break;
+    }
+    if (f.time < clock) break;
+    m_lastFrame[ch] = std::move(f);
+    list.pop_back();
+    fresh = true;
+    if (ch == m_nStepShows) break;
+  }
+  // Nothing left and nothing earlier to refill from.
+  if (list.empty() && m_nSeekTime[ch].load() <= 0) slot.endOfData = true;
+  return fresh;
+}
+
+void CH264Player::ShowTaken(int ch, bool wasWaiting, bool redraw) {
+  ShowFrame(ch, m_lastFrame[ch]);
+  m_nShownTime[ch] = m_lastFrame[ch].time;
+  m_nFrameRate[ch] = m_lastFrame[ch].rate;
+  if (wasWaiting && m_bWaiting[ch].load() && !redraw) {
+    m_bWaiting[ch] = false;
+    PostToVideo(kMsgRecordingGap, ch, 0);
+  }
+  AdaptDropMode(ch);
+  m_bSkipped = false;
 }
 
 void CH264Player::CheckGap(int ch, const FrameRecord& frame) {
@@ -384,19 +393,13 @@ void CH264Player::ShowFrame(int ch, FrameRecord& frame) {
   m_renderer.UploadFrame(slot.displaySlot, pic, static_cast<int>(length), FALSE);
 }
 
-int CH264Player::ReadFrame(int ch, FrameDesc& desc) {
+void CH264Player::OnNoFrame(int ch, int rc) {
   ChannelSlot& slot = *m_pChannel[ch];
-  C264DataSource* src = slot.source.get();
-  memset(&desc, 0, sizeof(desc));
-  m_times.clear();
-  const int rc = src->ReadNextFrame(&desc, m_times);
-  if (rc == kFrameRead && desc.lSize > 0) return kFrameRead;
   if (rc == kFrameEnd) {
     PostToNotify(kMsgEndOfData, ch, 1);
-  } else if (src->EndOfData()) {
+  } else if (slot.source->EndOfData()) {
     slot.endOfData = true;
   }
-  return rc == kFrameRead ? kFrameNone : rc;
 }
 
 bool CH264Player::FeedFrame(int ch, const BYTE* data, const FrameDesc& desc, const std::vector<int32_t>& times) {
@@ -421,78 +424,14 @@ bool CH264Player::FeedFrame(int ch, const BYTE* data, const FrameDesc& desc, con
   return m_pDecoder[ch]->InputData(data, desc.lSize, 1, stamps) != FALSE;
 }
 
-bool CH264Player::BeginsPicture(int ch, const BYTE* data, const FrameDesc& desc) {
-  if (desc.nVideoFrame == 0) return false;
-  C264DataSource* src = m_pChannel[ch]->source.get();
-  if (!src || src->Tag() != "H264") return true;  // a picture a frame
-  // A picture begins with a slice at macroblock 0, or with a packet that
-  // holds no Annex B unit.
-  CFramePacketWalker walk(data, desc.lSize, sizeof(ZyloPacketHeader), kEngineFrameWalk);
-  for (RecordPacketInfo p; walk.Next(p);) {
-    if (!IsVideoPacketType(p.type)) continue;
-    const H264SliceStart start = H264FirstSliceStart(walk.Payload(p), static_cast<int>(p.size));
-    if (start == H264SliceStart::kFirstSlice || start == H264SliceStart::kNoStartCode) return true;
-  }
-  return false;
-}
+bool CH264Player::CanPull(int ch) const { return m_pChannel[ch]->source && m_pDecoder[ch]; }
 
-bool CH264Player::PullFrame(int ch) {
-  ChannelSlot& slot = *m_pChannel[ch];
-  if (!slot.source || !m_pDecoder[ch]) return false;
-  HeldFrame& held = m_held[ch];
-  if (held.valid) {
-    held.valid = false;
-    return FeedFrame(ch, held.data.data(), held.desc, held.times);
-  }
-  FrameDesc desc;
-  if (ReadFrame(ch, desc) != kFrameRead) return false;
-  return FeedFrame(ch, slot.source->SourceBuf(), desc, m_times);
-}
+bool CH264Player::PullFrame(int ch) { return CanPull(ch) && m_reader[ch].PullFrame(*m_pChannel[ch]->source); }
 
-bool CH264Player::PullPicture(int ch) {
-  ChannelSlot& slot = *m_pChannel[ch];
-  if (!slot.source || !m_pDecoder[ch]) return false;
-  HeldFrame& held = m_held[ch];
-  // What rides in front of a picture's first slice (the slices that end
-  // the picture before, audio, parameter sets), then that slice: its own
-  // later slices complete it on the next pull, or CompletePicture does.
-  for (int n = 0; n < kPictureFrames; ++n) {
-    bool starts;
-    if (held.valid) {
-      starts = BeginsPicture(ch, held.data.data(), held.desc);
-      held.valid = false;
-      if (!FeedFrame(ch, held.data.data(), held.desc, held.times)) return false;
-    } else {
-      FrameDesc desc;
-      if (ReadFrame(ch, desc) != kFrameRead) return false;
-      const BYTE* data = slot.source->SourceBuf();
-      starts = BeginsPicture(ch, data, desc);
-      if (!FeedFrame(ch, data, desc, m_times)) return false;
-    }
-    if (starts) return true;
-  }
-  return false;
-}
+bool CH264Player::PullPicture(int ch) { return CanPull(ch) && m_reader[ch].PullPicture(*m_pChannel[ch]->source); }
 
 void CH264Player::CompletePicture(int ch) {
-  ChannelSlot& slot = *m_pChannel[ch];
-  if (!slot.source || !m_pDecoder[ch] || m_held[ch].valid) return;
-  // The later slices of the picture begun last; the next picture's first
-  // slice is held back for the next pull.
-  for (int n = 0; n < kPictureFrames; ++n) {
-    FrameDesc desc;
-    if (ReadFrame(ch, desc) != kFrameRead) return;
-    const BYTE* data = slot.source->SourceBuf();
-    if (BeginsPicture(ch, data, desc)) {
-      HeldFrame& held = m_held[ch];
-      held.data.assign(data, data + desc.lSize);
-      held.desc = desc;
-      held.times = m_times;
-      held.valid = true;
-      return;
-    }
-    if (!FeedFrame(ch, data, desc, m_times)) return;
-  }
+  if (CanPull(ch)) m_reader[ch].CompletePicture(*m_pChannel[ch]->source);
 }
 
 void CH264Player::OnFrameCallback(void* owner, BYTE* data, int size, clientkit::AVFrameInfo* info, int channels,
@@ -550,7 +489,7 @@ void CH264Player::OnFrame(int ch, const BYTE* data, int size, const clientkit::A
     bool placed = false;
     for (auto it = list.begin(); it != list.end(); ++it) {
       if (it->time < r.time) continue;
-      if (it->time == r.time && it->data == r.data) {
+      if (it->SameDecodedPicture(r)) {
         *it = std::move(r);
         return;
       }

@@ -15,7 +15,7 @@ void CH264Player::FlushChannel(int ch) {
   m_decoded[ch].Clear();
   m_audio.Clear();
   m_packets[ch].Clear();
-  DropHeldFrame(ch);
+  m_reader[ch].DropHeld();
 }
 
 void CH264Player::SeekChannel(int ch, int time, bool precise, bool switchMode) {
@@ -24,7 +24,7 @@ void CH264Player::SeekChannel(int ch, int time, bool precise, bool switchMode) {
   m_nSeekTime[ch] = time;
   ++m_nChannelSeeks;
   int32_t reached = time;
-  DropHeldFrame(ch);  // read before the seek
+  m_reader[ch].DropHeld();  // read before the seek
   const bool ok = src->Seek(reached);
   m_nSeekTime[ch] = reached;
   if (!ok) {
@@ -101,7 +101,7 @@ void CH264Player::LowerDropModeWhenCalm() {
   // them), and back to mode 0 once every channel has kept up. Above 1x the
   // speed owns the mode; backward, a re-seek would turn the play forward.
   const int mode = m_nDropMode.load();
-  if (mode == 0 || m_nEngineState.load() != 2 || m_bFastSearch || m_bReverse.load() || m_fSpeed.load() > 1.0f ||
+  if (mode == 0 || m_nEngineState.load() != kStatePlaying || m_bFastSearch || m_bReverse.load() || m_fSpeed.load() > 1.0f ||
       IsExporting()) {
     return;
   }
@@ -111,22 +111,29 @@ void CH264Player::LowerDropModeWhenCalm() {
   m_bLeftKeyFrames = mode == 2;
 }
 
+void CH264Player::TurnAround(int time, bool switchMode) {
+  // What was decoded for the other direction is of no use in this one.
+  for (int ch = 0; ch < kPlayerChannels; ++ch) {
+    if (!IsChannelOpen(ch)) continue;
+    FlushDecoder(ch);
+    FlushChannel(ch);
+    SeekChannel(ch, time, true, switchMode);
+  }
+}
+
+void CH264Player::TurnForward() {
+  m_bReverse = false;
+  const int clock = m_nPlayTime.load();
+  TurnAround(clock, true);
+  m_nShowFrom = clock;
+}
+
 void CH264Player::OnCmdPlay(int channel) {
   // Backward (playing, or paused by a step back): forward again from the
   // clock, with every frame.
   const bool turning = m_bReverse.load();
-  if (turning) {
-    m_bReverse = false;
-    const int clock = m_nPlayTime.load();
-    for (int ch = 0; ch < kPlayerChannels; ++ch) {
-      if (!IsChannelOpen(ch)) continue;
-      FlushDecoder(ch);
-      FlushChannel(ch);
-      SeekChannel(ch, clock, true, true);
-    }
-    m_nShowFrom = clock;
-  }
-  if (!turning || m_nEngineState.load() != 2) {
+  if (turning) TurnForward();
+  if (!turning || m_nEngineState.load() != kStatePlaying) {
     m_bReverse = false;
     for (int ch = 0; ch < kPlayerChannels; ++ch) {
       if ((channel >= 0 && ch != channel) || !IsChannelOpen(ch)) continue;
@@ -142,27 +149,27 @@ void CH264Player::OnCmdPlay(int channel) {
     SetDropMode(0);
     m_nKeyFrameReturns = 0;
     m_bLeftKeyFrames = false;
-    m_nEngineState = 2;
+    m_nEngineState = kStatePlaying;
   }
   m_bReverse = false;
 }
 
 void CH264Player::OnCmdPause(int channel) {
-  if (m_nEngineState.load() != 2) return;
+  if (m_nEngineState.load() != kStatePlaying) return;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if ((channel >= 0 && ch != channel) || !IsChannelOpen(ch)) continue;
     m_pChannel[ch]->source->Pause();
   }
   if (channel < 0) {
-    m_nEngineState = 1;
+    m_nEngineState = kStatePaused;
     m_sound.Pause();
   }
   OnCmdSetOption(kOptSpeed, 0x3F800000);
 }
 
 void CH264Player::OnCmdStop(int channel) {
-  if (m_nEngineState.load() == 0) return;
-  m_nEngineState = 0;
+  if (m_nEngineState.load() == kStateStopped) return;
+  m_nEngineState = kStateStopped;
   m_nShowFrom = 0;
   m_sound.Close();
   SetClock(0);
@@ -185,15 +192,9 @@ void CH264Player::OnCmdPlayBackward() {
   const int sel = StepChannel();
   const int32_t shown = sel >= 0 ? m_nShownTime[sel].load() : 0;
   if (shown > 0 && shown < m_nPlayTime.load()) SetClock(shown);
-  const int clock = m_nPlayTime.load();
-  for (int ch = 0; ch < kPlayerChannels; ++ch) {
-    if (!IsChannelOpen(ch)) continue;
-    FlushDecoder(ch);
-    FlushChannel(ch);
-    SeekChannel(ch, clock, true, true);
-  }
+  TurnAround(m_nPlayTime.load(), true);
   m_bReverse = true;
-  m_nEngineState = 2;
+  m_nEngineState = kStatePlaying;
 }
 
 int CH264Player::StepChannel() const {
@@ -211,12 +212,8 @@ namespace {
 constexpr int kStepPictures = 64;
 constexpr int kStepGroups = 3;
 
-// A camera's burst may stamp pictures alike: a picture is known by its
-// time and its bytes, and pictures stamped alike lie in the order decoded.
-bool SamePicture(const FrameRecord& a, const FrameRecord& b) { return a.time == b.time && a.data == b.data; }
-
 // Where in a forward list the picture after `shown` lies, -1 while it is
-// not decoded. With `known` the picture shown itself, else only its time.
+// not decoded (pictures stamped alike lie in the order decoded). With `known` the picture shown itself, else only its time.
 // Taken from this list, the pictures stamped like it are later ones; in
 // a list decoded `anew` they may be the picture itself and earlier ones.
 long NextIn(const std::deque<FrameRecord>& frames, const FrameRecord& shown, bool known, int32_t time, bool anew) {
@@ -225,7 +222,7 @@ long NextIn(const std::deque<FrameRecord>& frames, const FrameRecord& shown, boo
     const FrameRecord& f = frames[i];
     if (f.time < time || (f.time == time && !known)) continue;
     if (f.time > time) return tied >= 0 && !anew ? tied : static_cast<long>(i);
-    if (SamePicture(f, shown)) return i + 1 < frames.size() ? static_cast<long>(i + 1) : -1;
+    if (f.SameDecodedPicture(shown)) return i + 1 < frames.size() ? static_cast<long>(i + 1) : -1;
     if (tied < 0) tied = static_cast<long>(i);
   }
   return anew ? -1 : tied;
@@ -238,7 +235,7 @@ long PreviousIn(const std::deque<FrameRecord>& frames, const FrameRecord& shown,
   for (size_t i = 0; i < frames.size(); ++i) {
     const FrameRecord& f = frames[i];
     if (f.time > time || (f.time == time && !known)) break;
-    if (known && SamePicture(f, shown)) return static_cast<long>(i) - 1;
+    if (known && f.SameDecodedPicture(shown)) return static_cast<long>(i) - 1;
     before = static_cast<long>(i);
   }
   return before;
@@ -305,29 +302,19 @@ void CH264Player::OnCmdStepForward(int jump) {
       // Past a range still being recorded: its newest picture there is.
       OnCmdSeek(true, m_nEndTime.load());
     } else if (m_nPlayTime.load() + jump > m_nEndTime.load()) {
-      m_nPlayState = 0;
+      m_nPlayState = kStateStopped;
       OnCmdStop(-1);
     } else {
       OnCmdSeek(true, m_nPlayTime.load() + jump);
     }
     return;
   }
-  m_nPlayState = 1;
+  m_nPlayState = kStatePaused;
   OnCmdPause(-1);
   const int interval = FrameInterval();
   const int ch = StepChannel();
   const bool turning = m_bReverse.load();
-  if (turning) {
-    m_bReverse = false;
-    const int clock = m_nPlayTime.load();
-    for (int c = 0; c < kPlayerChannels; ++c) {
-      if (!IsChannelOpen(c)) continue;
-      FlushDecoder(c);
-      FlushChannel(c);
-      SeekChannel(c, clock, true, true);
-    }
-    m_nShowFrom = clock;
-  }
+  if (turning) TurnForward();
   // The next picture itself: stamped as they came, pictures lie a frame
   // interval apart only on average, and a burst's alike.
   int32_t next = 0;
@@ -350,7 +337,7 @@ void CH264Player::OnCmdStepBackward(int jump) {
   if (jump > 0) {
     OnCmdSeek(true, std::max(0, m_nPlayTime.load() - jump));
   } else {
-    m_nPlayState = 1;
+    m_nPlayState = kStatePaused;
     OnCmdPause(-1);
     const int interval = FrameInterval();
     const int ch = StepChannel();
@@ -358,13 +345,7 @@ void CH264Player::OnCmdStepBackward(int jump) {
     if (!m_bReverse.load()) {
       m_bReverse = true;
       // Decoded from the key picture before it up to the picture shown.
-      const int target = std::max(0, std::min(m_nPlayTime.load(), shown));
-      for (int c = 0; c < kPlayerChannels; ++c) {
-        if (!IsChannelOpen(c)) continue;
-        FlushDecoder(c);
-        FlushChannel(c);
-        SeekChannel(c, target, true, false);
-      }
+      TurnAround(std::max(0, std::min(m_nPlayTime.load(), shown)), false);
     }
     int32_t previous = 0;
     if (ch >= 0 && PreviousPicture(ch, previous)) {
@@ -399,10 +380,10 @@ void CH264Player::OnCmdSetOption(int kind, intptr_t value) {
   switch (kind) {
     case kOptPlayMode:
       m_nPlayMode = static_cast<int>(value);
-      if (value == 1) {
-        m_nPlayState = 1;
+      if (value == kModeSearch) {
+        m_nPlayState = kStatePaused;
         OnCmdPause(-1);
-      } else if (value == 0) {
+      } else if (value == kModeBrowse) {
         OnCmdSeek(true, m_nPlayTime.load());
       }
       break;

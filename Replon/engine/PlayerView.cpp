@@ -49,14 +49,14 @@ void CH264Player::BeginPan(int channel) {
   const int ch = ZoomChannel(channel);
   if (ch < 0) return;
   m_renderer.BeginPan(m_pChannel[ch]->displaySlot);
-  if (m_nEngineState.load() != 2) Repaint();
+  if (m_nEngineState.load() != kStatePlaying) Repaint();
 }
 
 void CH264Player::Pan(int dx, int dy, int channel) {
   const int ch = ZoomChannel(channel);
   if (ch < 0) return;
   m_renderer.Pan(m_pChannel[ch]->displaySlot, dx, dy);
-  if (m_nEngineState.load() != 2) Repaint();
+  if (m_nEngineState.load() != kStatePlaying) Repaint();
 }
 
 BOOL CH264Player::GetZoomPosition(int channel, float state[3]) {

@@ -2,6 +2,7 @@
 // "MXPG", "M4NP") through CQvDecompressor; audio packets through the audio
 // codec library. I-frames are probed for their size; sizes above 8192 in
 // either direction are not begun: the frame is dropped with a decerr line.
+// Threads as CAVDecoder's: packets on the worker, the rest on the owner's.
 #pragma once
 
 #include "clientkit/codec/QvCodecDecoder.h"

@@ -1,6 +1,7 @@
 // CQvMJPGDecoder: motion JPEG streams ("QVMJ"). Every picture is probed for
 // its size, so a camera may change size at any picture; the output buffer
 // grows before the first picture of a larger size.
+// Threads as CAVDecoder's: packets on the worker, the rest on the owner's.
 #pragma once
 
 #include "clientkit/codec/QvCodecDecoder.h"

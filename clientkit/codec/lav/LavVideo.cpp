@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "clientkit/codec/lav/SliceJudge.h"
 #include "clientkit/codec/lav/SliceStart.h"
 
 extern "C" {
@@ -103,27 +104,9 @@ struct CLavVideo::Impl {
   std::unique_ptr<AVPacket, PacketFree> pkt;
   SwsContext* sws = nullptr;
   int bad = 0;
-  // Since Open or Flush a key picture has begun: the later slices of a
-  // picture whose first one was never given, and pictures that refer to
-  // none given, only make pictures with holes.
-  bool begun = false;
   CH264Headers headers;
-  // The H.264 picture being decoded, as its slice headers and the decoder's
-  // finished macroblock rows tell.
-  struct Picture {
-    bool known = false;  // its first slice was read
-    bool open = false;   // its last macroblock row is not decoded yet
-    SliceHeader first;
-    int lastFirstMb = 0;
-    int rowsDone = 0;
-    bool checkRows = false;  // a frame of single macroblock rows
-  } pic;
-  bool refKnown = false;
-  int prevRefFrameNum = 0;
+  CSliceJudge judge;
 
-  enum Verdict { kNewPicture, kNextSlice, kDuplicate, kBroken, kUnread };
-  Verdict Judge(bool read, const SliceHeader& s) const;
-  void Track(Verdict v, const SliceHeader& s);
   void Reset();
   bool OpenContext();
   DecodeResult DecodeSlice(const BYTE* data, int length, int sliceEnd, bool key, BYTE* target, int capacity,
@@ -136,18 +119,7 @@ struct CLavVideo::Impl {
 };
 
 void CLavVideo::Impl::OnBand(AVCodecContext* c, const AVFrame*, int*, int y, int, int height) {
-  Picture& p = static_cast<Impl*>(c->opaque)->pic;
-  const int bottom = y + height;
-  if (bottom >= c->height) {
-    p.open = false;
-    return;
-  }
-  // A deblocked row's band stops 4 lines short of its end (the filter of
-  // the row below still to run over them); an unfiltered one ends with it.
-  int rows = -1;
-  if (bottom % 16 == 12) rows = (bottom + 4) / 16 + 1;
-  if (bottom % 16 == 0) rows = bottom / 16;
-  if (rows > p.rowsDone) p.rowsDone = rows;
+  static_cast<Impl*>(c->opaque)->judge.OnBand(y + height, c->height);
 }
 
 void CLavVideo::Impl::Reset() {
@@ -166,61 +138,7 @@ void CLavVideo::Impl::Reset() {
   } else if (ctx) {
     avcodec_flush_buffers(ctx.get());
   }
-  begun = false;
-  pic = Picture();
-  refKnown = false;
-}
-
-// Where a slice stands against the picture in hand. What cannot be read
-// is left to the decoder, as are redundant slices (it passes them by).
-CLavVideo::Impl::Verdict CLavVideo::Impl::Judge(bool read, const SliceHeader& s) const {
-  if (!read || s.redundantPicCnt > 0) return kUnread;
-  if (!pic.known) return s.firstMb == 0 ? kNewPicture : kUnread;
-  // Only key pictures may follow each other with the same headers (an
-  // encoder that never changes idr_pic_id); any other picture of the same
-  // headers as the one before is that one again.
-  if (SlicesOfOnePicture(pic.first, s) && (pic.open || s.firstMb > 0 || s.nalType != 5)) {
-    // Slices come in macroblock order: one at or before the last given is
-    // a repeat. A key picture's first slice again may as well begin the
-    // next key picture: decoding starts again with it.
-    if (!pic.open) return kDuplicate;
-    if (s.firstMb <= pic.lastFirstMb) return s.firstMb == 0 && s.nalType == 5 ? kBroken : kDuplicate;
-    // The slice must begin in the row the last one ended in, or the next.
-    // A deblocked first row is never reported on its own.
-    if (pic.checkRows && s.firstMb / s.mbWidth > std::max(pic.rowsDone, 1)) return kBroken;
-    return kNextSlice;
-  }
-  // A new picture: the one in hand must have been finished, this one must
-  // begin at its first macroblock, and no reference picture may be missing
-  // between them.
-  if (pic.open || s.firstMb != 0) return kBroken;
-  if (refKnown && s.nalType != 5 && !s.gapsAllowed && s.frameNum != prevRefFrameNum &&
-      s.frameNum != (prevRefFrameNum + 1) % s.maxFrameNum)
-    return kBroken;
-  return kNewPicture;
-}
-
-void CLavVideo::Impl::Track(Verdict v, const SliceHeader& s) {
-  if (v == kUnread) {
-    // A slice that cannot be read leaves the picture's state unknown; a
-    // redundant one changes nothing.
-    if (s.redundantPicCnt == 0) pic.known = false;
-    return;
-  }
-  if (v == kNextSlice) {
-    pic.lastFirstMb = s.firstMb;
-    return;
-  }
-  pic.known = true;
-  pic.open = true;
-  pic.first = s;
-  pic.lastFirstMb = s.firstMb;
-  pic.rowsDone = 0;
-  pic.checkRows = !s.fieldPic && !s.mbaff;
-  if (s.refIdc != 0) {
-    refKnown = true;
-    prevRefFrameNum = s.resetsFrameNum ? 0 : s.frameNum;
-  }
+  judge.Reset();
 }
 
 CLavVideo::CLavVideo() : m(new Impl) {}
@@ -274,9 +192,7 @@ bool CLavVideo::Open(VideoCodec codec) {
   m->pkt = std::move(pkt);
   m->bad = 0;
   m->headers.Clear();
-  m->begun = false;
-  m->pic = Impl::Picture();
-  m->refKnown = false;
+  m->judge.Reset();
   return true;
 }
 
@@ -335,23 +251,25 @@ DecodeResult CLavVideo::Impl::DecodeSlice(const BYTE* data, int length, int slic
   if (at < 0) return Send(data, length, key, target, capacity, width, height);
   SliceHeader s;
   const bool read = headers.Read(data + at + 3, sliceEnd - at - 3, &s);
-  Verdict v = kUnread;
-  if (begun) {
-    v = Judge(read, s);
+  CSliceJudge::Verdict v = CSliceJudge::kUnread;
+  if (judge.Begun()) {
+    v = judge.Judge(read, s);
     // A repeat changes nothing; a picture with a part missing is not
     // shown, nor the pictures that refer to it: decoding starts again at
     // the next key picture.
-    if (v == kDuplicate) return at > 0 ? Send(data, at, key, target, capacity, width, height) : kNoPicture;
-    if (v == kBroken) Reset();
+    if (v == CSliceJudge::kDuplicate) {
+      return at > 0 ? Send(data, at, key, target, capacity, width, height) : kNoPicture;
+    }
+    if (v == CSliceJudge::kBroken) Reset();
   }
-  if (!begun) {
+  if (!judge.Begun()) {
     // Decoding starts at a key picture's first slice; of a packet before it
     // only the parameter sets in front of its slice are of use.
     if (!BeginsKeyPicture(data, length)) return at > 0 ? Send(data, at, key, target, capacity, width, height) : kNoPicture;
-    begun = true;
-    v = read ? kNewPicture : kUnread;
+    judge.Begin();
+    v = read ? CSliceJudge::kNewPicture : CSliceJudge::kUnread;
   }
-  Track(v, s);
+  judge.Track(v, s);
   return Send(data, length, key, target, capacity, width, height);
 }
 

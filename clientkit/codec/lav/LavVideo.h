@@ -1,6 +1,8 @@
 // The libavcodec video decoder behind our codec libraries: one context,
 // opened once, packets in, YV12 pictures (luma, Cr, Cb) out into the
 // caller's buffer. A negative libav error never leaves this class.
+// Not thread-safe: one decoder's, called on the thread that decodes (its
+// worker).
 #pragma once
 
 #include <memory>
