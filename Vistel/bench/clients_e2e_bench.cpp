@@ -27,8 +27,9 @@
 //      cheapest real viewers, one a live pane, each alone over the same
 //      window: GStreamer (`rtspsrc ! rtph264depay ! avdec_h264 !
 //      videoconvert ! videoscale ! video/x-raw,width=W,height=H !
-//      ximagesink`) and, when installed, mpv --vo=x11, both at the live
-//      pane's size.
+//      ximagesink`, its decoder's default threads and then
+//      `avdec_h264 max-threads=1`, one thread as the hosts decode) and,
+//      when installed, mpv --vo=x11, all at the live pane's size.
 //
 // Usage: clients_e2e_bench [--cameras 9] [--playback 4] [--warmup 10]
 //          [--window 20] [--perf 5] [--live 1] [--host-size 1920x1080]
@@ -582,9 +583,16 @@ int main(int argc, char** argv) {
   if (o.x11 && o.live) {
     const std::string w = o.livePane.substr(0, o.livePane.find('x')), h = o.livePane.substr(o.livePane.find('x') + 1);
     std::vector<std::pair<std::string, std::vector<std::string>>> kinds;
-    kinds.push_back({"gstreamer", {"/usr/bin/gst-launch-1.0", "-q", "rtspsrc", "location=" + feed.url, "protocols=tcp",
-                                   "!", "rtph264depay", "!", "avdec_h264", "!", "videoconvert", "!", "videoscale", "!",
-                                   "video/x-raw,width=" + w + ",height=" + h, "!", "ximagesink", "sync=false"}});
+    // The default decoder threads, and one thread as the hosts decode.
+    for (const char* threads : {"", "max-threads=1"}) {
+      std::vector<std::string> args = {"/usr/bin/gst-launch-1.0", "-q", "rtspsrc", "location=" + feed.url,
+                                       "protocols=tcp", "!", "rtph264depay", "!", "avdec_h264"};
+      if (*threads) args.push_back(threads);
+      for (const char* a : {"!", "videoconvert", "!", "videoscale", "!"}) args.push_back(a);
+      args.push_back("video/x-raw,width=" + w + ",height=" + h);
+      for (const char* a : {"!", "ximagesink", "sync=false"}) args.push_back(a);
+      kinds.push_back({*threads ? "gstreamer-1t" : "gstreamer", args});
+    }
     if (fs::exists("/usr/bin/mpv"))
       kinds.push_back({"mpv", {"/usr/bin/mpv", "--no-config", "--really-quiet", "--vo=x11", "--hwdec=no", "--no-audio",
                                "--osc=no", "--osd-level=0", "--untimed", "--cache=no", "--rtsp-transport=tcp",

@@ -91,11 +91,12 @@ void CQvPreview::AudioPreviewCallBackProc(unsigned char* pcm, unsigned long leng
 
 bool CQvPreview::EnsureBuffer(Channel& c, unsigned w, unsigned h) {
   if (w == 0 || h == 0) return false;
-  if (w == c.width && h == c.height && !c.buffer.empty()) return true;
+  std::vector<BYTE>& current = c.slot.Current();
+  if (w == c.width && h == c.height && !current.empty()) return true;
   c.width = w;
   c.height = h;
   m_bForceSnapshot = true;
-  std::vector<BYTE>(static_cast<size_t>(w) * h * 3 / 2).swap(c.buffer);
+  std::vector<BYTE>(static_cast<size_t>(w) * h * 3 / 2).swap(current);
   return true;
 }
 
@@ -136,11 +137,12 @@ void CQvPreview::PutVideoFrame(int channel, const BYTE* picture, int width, int 
   const unsigned bw = scaled ? static_cast<unsigned>(maxWidth) : static_cast<unsigned>(width);
   const unsigned bh =
       scaled ? static_cast<unsigned>(static_cast<long long>(maxWidth) * height / width) : static_cast<unsigned>(height);
-  if (bw != c.width || bh != c.height) c.hasNext = c.undrawn = false;  // nothing of the old size is drawn late
+  if (bw != c.width || bh != c.height) c.slot.Forget();  // nothing of the old size is drawn late
   if (!EnsureBuffer(c, bw, bh)) return;
-  const bool waiting = c.undrawn;
-  if (waiting && c.next.size() != c.buffer.size()) c.next.resize(c.buffer.size());
-  BYTE* dst = waiting ? c.next.data() : c.buffer.data();
+  const bool waiting = c.slot.Undrawn();
+  std::vector<BYTE>& incoming = c.slot.Incoming();
+  if (incoming.size() != c.slot.Current().size()) incoming.resize(c.slot.Current().size());
+  BYTE* dst = incoming.data();
   if (scaled) {
     if (!c.scaler) c.scaler = std::make_unique<clientkit::Cswscale>(4096, swapUV != 0);
     c.scaler->Scale(picture, width, height, dst, maxWidth, static_cast<int>(bh));
@@ -160,14 +162,8 @@ void CQvPreview::PutVideoFrame(int channel, const BYTE* picture, int width, int 
   } else if (c.fisheye.GetMode() == 1) {
     c.fisheye.Setup(dst, static_cast<int>(c.width), static_cast<int>(c.height));
   }
-  const double due = DueOf(c, NowMs());
-  if (waiting) {
-    c.hasNext = true;
-    c.nextDueMs = due;
-    return;
-  }
-  c.undrawn = true;
-  c.dueMs = due;
+  c.slot.Put(DueOf(c, NowMs()));
+  if (waiting) return;
   for (Output& o : m_outputs)
     if (o.pending) o.pending[channel] = true;
   Wake();
@@ -190,7 +186,7 @@ void CQvPreview::ClearChannel(int channel) {
   Channel& c = *m_channels[static_cast<size_t>(channel)];
   CCritSecLock clock(c.lock);
   c.width = c.height = 0;
-  c.hasNext = c.undrawn = false;
+  c.slot.Forget();
 }
 
 void CQvPreview::Redraw(int output) {
@@ -232,12 +228,12 @@ int CQvPreview::GetSnapshot(int channel, int, BYTE* rgb, int* width, int* height
     *height = static_cast<int>(c.height);
     return 1;
   }
-  if (c.width == 0 || c.height == 0 || c.buffer.empty()) return 0;
+  if (c.width == 0 || c.height == 0 || c.slot.Current().empty()) return 0;
   if (*width < static_cast<int>(c.width) || *height < static_cast<int>(c.height)) return 0;
   *width = static_cast<int>(c.width);
   *height = static_cast<int>(c.height);
   // The newest picture, drawn or not.
-  const BYTE* newest = c.hasNext ? c.next.data() : c.buffer.data();
+  const BYTE* newest = c.slot.Newest().data();
   m_colorSpace.ConvertToRGB24Swapped(newest, *width, *height, rgb, *width * 3, 24, FALSE);
   return 1;
 }
@@ -252,8 +248,8 @@ int CQvPreview::InitImmerVision(int channel) {
   if (!ValidChannel(channel)) return 0;
   Channel& c = *m_channels[static_cast<size_t>(channel)];
   CCritSecLock lock(c.lock);
-  if (c.buffer.empty() || c.width == 0) return 0;
-  return c.fisheye.Setup(c.buffer.data(), static_cast<int>(c.width), static_cast<int>(c.height)) ? 1 : 0;
+  if (c.slot.Current().empty() || c.width == 0) return 0;
+  return c.fisheye.Setup(c.slot.Current().data(), static_cast<int>(c.width), static_cast<int>(c.height)) ? 1 : 0;
 }
 
 int CQvPreview::ResetImmerVision(int channel) {
@@ -411,7 +407,7 @@ void CQvPreview::Render() {
       widths[static_cast<size_t>(ch)] = c.width;
       heights[static_cast<size_t>(ch)] = c.height;
     }
-    early[static_cast<size_t>(ch)] = c.undrawn && c.dueMs > now;
+    early[static_cast<size_t>(ch)] = c.slot.Undrawn() && c.slot.CurrentStamp() > now;
   }
   std::vector<bool> shown(static_cast<size_t>(allocated), false);  // in a pane of an output
   ++m_ticks;
@@ -450,7 +446,7 @@ void CQvPreview::Render() {
       Channel& c = *m_channels[static_cast<size_t>(ch)];
       if (o.pending[ch] && !early[static_cast<size_t>(ch)]) {
         CCritSecLock clock(c.lock);
-        if (c.width != 0 && c.height != 0 && !c.buffer.empty()) {
+        if (c.width != 0 && c.height != 0 && !c.slot.Current().empty()) {
           for (Output& other : m_outputs) {
             if (!other.render->IsInitialized() || !other.pending || !other.pending[ch]) continue;
             const clientkit::CVideoSurface* surface = other.render->PictureSurface(ch);
@@ -458,8 +454,8 @@ void CQvPreview::Render() {
                 surface->Height() != static_cast<int>(c.height))
               other.render->CreatePictureSurface(ch, static_cast<int>(c.width), static_cast<int>(c.height));
           }
-          o.render->UploadPicture(ch, c.buffer.data(), static_cast<int>(c.width * c.height * 3 / 2));
-          c.undrawn = false;
+          o.render->UploadPicture(ch, c.slot.Current().data(), static_cast<int>(c.width * c.height * 3 / 2));
+          c.slot.Drawn();
         }
         o.pending[ch] = false;
       }
@@ -478,12 +474,9 @@ void CQvPreview::Render() {
   for (int ch = 0; ch < allocated; ++ch) {
     Channel& c = *m_channels[static_cast<size_t>(ch)];
     CCritSecLock clock(c.lock);
-    if (c.hasNext && !(c.undrawn && c.dueMs > now)) {
-      if (!c.undrawn) m_bCatchUp = true;
-      c.buffer.swap(c.next);
-      c.hasNext = false;
-      c.undrawn = true;
-      c.dueMs = c.nextDueMs;
+    if (c.slot.HasNext() && !(c.slot.Undrawn() && c.slot.CurrentStamp() > now)) {
+      if (!c.slot.Undrawn()) m_bCatchUp = true;
+      c.slot.MoveUp();
       for (Output& o : m_outputs)
         if (o.pending) o.pending[ch] = true;
     }
@@ -492,8 +485,8 @@ void CQvPreview::Render() {
     // its next picture.
     bool pending = false;  // and still to be drawn on an output
     for (const Output& o : m_outputs) pending = pending || (o.pending && o.pending[ch]);
-    if (!c.undrawn || !pending || !shown[static_cast<size_t>(ch)]) continue;
-    const double due = std::max(c.dueMs, now);
+    if (!c.slot.Undrawn() || !pending || !shown[static_cast<size_t>(ch)]) continue;
+    const double due = std::max(c.slot.CurrentStamp(), now);
     if (nextDue == 0 || due < nextDue) nextDue = due;
   }
   m_nextDueMs = nextDue;

@@ -35,6 +35,7 @@
 #include "clientkit/platform/CriticalSection.h"
 #include "clientkit/render/ColorSpace.h"
 #include "clientkit/render/D3DSystem.h"
+#include "clientkit/render/PictureSlot.h"
 
 namespace clientkit {
 class CQvOsdFormat;
@@ -124,17 +125,10 @@ class CQvPreview : public clientkit::CQvThread {
   };
   struct Channel {
     clientkit::CCriticalSection lock;
-    std::vector<BYTE> buffer;
-    // A picture that came while buffer's was still waiting for a tick: it
-    // is drawn after, so a picture early or late by a few milliseconds is
-    // not passed over. A third one replaces it: live shows the newest.
-    std::vector<BYTE> next;
-    bool hasNext = false;
-    bool undrawn = false;  // buffer's picture has not been drawn yet
-    // When buffer's and next's pictures are due (steady ms), and the pace
-    // of the arrivals: the mean gap (0: none yet), the last arrival and
-    // the last due time.
-    double dueMs = 0, nextDueMs = 0;
+    // The pictures, each stamped with when it is due (steady ms).
+    clientkit::CPictureSlot<std::vector<BYTE>, double> slot;
+    // The pace of the arrivals: the mean gap (0: none yet), the last
+    // arrival and the last due time.
     double stepMs = 0, lastArrivalMs = 0, lastDueMs = 0;
     unsigned gaps = 0;  // in the mean so far
     unsigned width = 0;

@@ -65,14 +65,7 @@ void CQvScreenWnd::Present(const QImage& frame) {
   {
     // Shared, not copied: the target draws its next frame elsewhere.
     std::lock_guard<std::mutex> lock(m_lock);
-    if (m_bFramePainted) {
-      m_frame = frame;
-      m_nFrameNumber = ++m_nPresented;
-      m_bFramePainted = false;
-    } else {
-      m_next = frame;
-      m_nNextNumber = ++m_nPresented;
-    }
+    m_frames.Put(QImage(frame), ++m_nPresented);
   }
   // The UI thread paints it as soon as it can: one call asked for at a
   // time, which paints what waits then.
@@ -90,14 +83,8 @@ void CQvScreenWnd::RepaintIfNewFrame() {
   {
     std::lock_guard<std::mutex> lock(m_lock);
     // Hidden, nothing is painted: only the newest is kept for the showing.
-    if ((m_bFramePainted || !visible) && m_nNextNumber != 0) {
-      m_frame = std::move(m_next);
-      m_next = QImage();
-      m_nFrameNumber = m_nNextNumber;
-      m_nNextNumber = 0;
-      m_bFramePainted = false;
-    }
-    number = m_nFrameNumber;
+    if ((!m_frames.Undrawn() || !visible) && m_frames.MoveUp()) m_frames.Spare() = QImage();
+    number = m_frames.CurrentStamp();
   }
   if (!visible || number == m_nPaintedNumber) return;
   m_nPaintedNumber = number;
@@ -107,8 +94,8 @@ void CQvScreenWnd::RepaintIfNewFrame() {
   bool more;
   {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_bFramePainted = true;
-    more = m_nNextNumber != 0;
+    m_frames.Drawn();
+    more = m_frames.HasNext();
   }
   // The one that came meanwhile is painted on the loop's next turn, so
   // input and other messages are not held behind a run of frames.
@@ -119,7 +106,13 @@ QImage CQvScreenWnd::LastFrame() const {
   // A deep copy: a share kept by the caller would hold one of the render
   // target's two buffers and make it allocate a third.
   std::lock_guard<std::mutex> lock(m_lock);
-  return m_nNextNumber != 0 ? m_next.copy() : m_frame.copy();
+  return m_frames.Newest().copy();
+}
+
+bool CQvScreenWnd::Holds(const QImage& frame) const {
+  std::lock_guard<std::mutex> lock(m_lock);
+  const auto same = [&frame](const QImage& kept) { return !kept.isNull() && kept.constBits() == frame.constBits(); };
+  return same(m_frames.Current()) || (m_frames.HasNext() && same(m_frames.Newest()));
 }
 
 void CQvScreenWnd::RefreshScene() {
@@ -152,10 +145,10 @@ void CQvScreenWnd::paintEvent(QPaintEvent*) {
   QPainter p(this);
   // Drawn under the lock: the frame is shared with the render target.
   std::lock_guard<std::mutex> lock(m_lock);
-  if (m_frame.isNull())
+  if (m_frames.Current().isNull())
     p.fillRect(rect(), Qt::black);
   else
-    p.drawImage(0, 0, m_frame);
+    p.drawImage(0, 0, m_frames.Current());
 }
 
 void CQvScreenWnd::resizeEvent(QResizeEvent* event) {

@@ -1,12 +1,16 @@
 // CQvScreenWnd: the window the live engine renders the panes of a layout
-// into; it is repainted as each frame comes. It keeps the
-// presented frame by sharing it with the render target, and one more that
-// came before that one was painted, painted right after it. It forwards mouse and keyboard input to its CQvScreenModel and
-// repaints; on the render thread it draws the model's overlay (gathered on
-// the UI thread by RefreshScene) over each frame before it is presented.
+// into; it is repainted as each frame comes. It keeps the presented frame
+// by sharing it with the render target, and one more that came before that
+// one was painted, painted right after it; it lets go of each under its
+// frame lock, where the render target asks (Holds) before it draws into
+// that buffer again. It forwards mouse and keyboard input to its
+// CQvScreenModel and repaints; on the render thread it draws the model's
+// overlay (gathered on the UI thread by RefreshScene) over each frame
+// before it is presented.
 //
-// Threads: the UI thread, except Present and the two callbacks (render
-// thread), which touch only the frame, the scene copy and the overlay.
+// Threads: the UI thread, except Present, Holds and the two callbacks
+// (render thread), which touch only the frames, the scene copy and the
+// overlay.
 #pragma once
 
 #include <QImage>
@@ -19,6 +23,7 @@
 #include "Vistel/viewer/QvScreenModel.h"
 #include "Vistel/viewer/QvScreenOverlay.h"
 #include "clientkit/render/D3DDevice.h"
+#include "clientkit/render/PictureSlot.h"
 
 class QMenu;
 
@@ -40,6 +45,7 @@ class CQvScreenWnd : public QWidget, public clientkit::IRenderWindow {
   // IRenderWindow (render thread).
   QSize ClientSize() const override;
   void Present(const QImage& frame) override;
+  bool Holds(const QImage& frame) const override;
   bool TakeRedrawRequest() override;
   int PresentedFrames() const { return m_nPresented.load(); }
   // Frames handed to the paint, each counted once, and the number (in
@@ -80,15 +86,14 @@ class CQvScreenWnd : public QWidget, public clientkit::IRenderWindow {
 
   CQvScreenModel m_model;
   CQvScreenOverlay m_overlay;  // render thread
-  mutable std::mutex m_lock;   // the frame and the scene
-  QImage m_frame;
-  QImage m_next;  // came while m_frame was unpainted; the newest wins
+  mutable std::mutex m_lock;   // the frames and the scene
+  // Each frame numbered in presenting order; the current one undrawn until
+  // it is painted.
+  clientkit::CPictureSlot<QImage, int> m_frames;
   OverlayScene m_scene;
   std::atomic<int> m_nPresented{0};
   std::atomic<bool> m_bRepaintQueued{false};
   std::function<void()> m_notifyFrame;
-  int m_nFrameNumber = 0, m_nNextNumber = 0;  // of m_frame and m_next (0: none), guarded by m_lock
-  bool m_bFramePainted = true;                 // guarded by m_lock
   int m_nPaintedNumber = 0, m_nPaintedFrames = 0;
   std::atomic<int> m_nWidth{0}, m_nHeight{0};
   std::atomic<bool> m_bResetPending{false};

@@ -134,8 +134,15 @@ class IRenderWindow {
   // Drawing coordinates run left to right whatever the window's language.
   virtual void ClearRightToLeft() {}
   // The window may keep frame by sharing it (a QImage assignment): the
-  // target never draws into a buffer someone else still holds.
+  // target never draws into a buffer the window still holds.
   virtual void Present(const QImage& frame) = 0;
+  // Whether the window still holds frame, a buffer presented to it (render
+  // thread, before the target draws into it again). A window that lets go
+  // of its shares on another thread answers under the lock it reads them
+  // under, so its last read comes before the target's next write: a share
+  // count read alone orders nothing. The default reads the count, for
+  // windows that copy in Present or keep shares on the render thread.
+  virtual bool Holds(const QImage& frame) const { return !frame.isDetached(); }
   // True once after what the window draws over the pictures changed, so a
   // renderer that draws only on change draws the next turn. Render thread.
   virtual bool TakeRedrawRequest() { return false; }

@@ -41,15 +41,23 @@ HRESULT CD3DRenderTarget::Initialize(IRenderWindow* window, const D3DDeviceEntry
 void CD3DRenderTarget::Destroy() {
   m_device.reset();
   m_back = QImage();
-  m_spare = QImage();
+  m_spares.clear();
 }
 
 void CD3DRenderTarget::BeginFrame() {
-  if (m_back.isNull() || m_back.isDetached()) return;
-  if (!m_spare.isNull() && m_spare.isDetached() && m_spare.size() == m_back.size())
-    m_back.swap(m_spare);
-  else
-    m_spare = std::exchange(m_back, MakeBackBuffer(m_back.size()));
+  if (m_back.isNull() || !m_window || !m_window->Holds(m_back)) return;
+  for (QImage& spare : m_spares) {
+    if (spare.size() == m_back.size() && !m_window->Holds(spare)) {
+      m_back.swap(spare);
+      return;
+    }
+  }
+  // A buffer the window holds is never let go of here: the window's last
+  // share then frees it after the window's last read, on its own thread.
+  m_spares.insert(m_spares.begin(), std::exchange(m_back, MakeBackBuffer(m_back.size())));
+  // Only a window that keeps more than two frames (its shares on this
+  // thread) has all three.
+  if (m_spares.size() > 2) m_spares.pop_back();
 }
 
 HRESULT CD3DRenderTarget::Present(BOOL) {

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPoint>
 #include <memory>
+#include <vector>
 
 #include "clientkit/render/D3DDevice.h"
 
@@ -37,17 +38,18 @@ class CD3DRenderTarget {
   // D3DERR_NO_PRIMARY when not initialised. There is no vertical blank to
   // wait for: the window shows the frame on its next paint.
   HRESULT Present(BOOL waitVerticalBlank);
-  // Before a frame is drawn: when the window still shares the back buffer
-  // presented last, the frame goes into the other of two buffers (or a new
-  // one), so handing a frame over costs no copy. The back buffer's address
-  // stays; its pixels are whatever that buffer held.
+  // Before a frame is drawn: when the window still holds the back buffer
+  // presented last (IRenderWindow::Holds), the frame goes into a buffer it
+  // let go of, or a new one (a window holds two at most, so there are three
+  // at most), so handing a frame over costs no copy. The back buffer's
+  // address stays; its pixels are whatever that buffer held.
   void BeginFrame();
 
  private:
   IRenderWindow* m_window = nullptr;
   QPoint m_origin;
   QImage m_back;
-  QImage m_spare;  // the buffer presented before, while a window may hold it
+  std::vector<QImage> m_spares;  // presented before, the newest first; a window may hold them
   std::unique_ptr<CSoftDevice> m_device;
 };
 

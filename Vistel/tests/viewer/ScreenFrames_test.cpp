@@ -4,10 +4,15 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "Vistel/tests/viewer/ViewerOnRig.h"
 #include "Vistel/viewer/QvScreenWnd.h"
+#include "clientkit/render/D3DRenderTarget.h"
 #include "support/QtApp.h"
 
 using namespace vistel;
@@ -78,6 +83,56 @@ TEST(ScreenFrames, AHiddenWindowShowsTheNewestFrameFirst) {
   EXPECT_EQ(wnd.grab().toImage().pixel(16, 12), 0xFF00FF00u);
   wnd.OnFrameNotice();
   EXPECT_EQ(wnd.PaintedFrames(), 1) << "nothing older follows";
+}
+
+// A render thread drawing frames three at a time into the target's buffers
+// while the UI thread paints them: a frame is painted after the next came,
+// and let go while the render thread waits; the window holding two, the
+// target draws into a third and lets the first go. A buffer is drawn
+// into again only after the window let go of it, so each painted picture
+// is one frame whole, and the race checker sees the paint's read come
+// before the next write into that buffer.
+TEST(ScreenFrames, TheRenderTargetDrawsIntoABufferOnlyOnceTheWindowLetItGo) {
+  clienttest::EnsureQtApp();
+  CQvScreenWnd wnd;
+  wnd.Place(QRect(0, 0, 64, 48));
+  wnd.show();
+  std::atomic<bool> notice{false};
+  wnd.SetFrameNotify([&notice] { notice = true; });
+  clientkit::CD3DRenderTarget target;
+  const clientkit::D3DDeviceEntry device;
+  ASSERT_EQ(target.Initialize(&wnd, &device, QPoint()), S_OK);
+  constexpr int kFrames = 240;
+  std::atomic<bool> done{false};
+  std::thread render([&] {
+    for (int n = 1; n <= kFrames; ++n) {
+      target.BeginFrame();
+      QImage* back = target.BackBuffer();
+      // Written by hand, not by QImage::fill, so the race checker sees it.
+      auto* bits = reinterpret_cast<QRgb*>(back->bits());
+      std::fill(bits, bits + back->sizeInBytes() / 4, 0xFF000000u | static_cast<QRgb>(n));
+      target.Present(FALSE);
+      if (n % 3 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    }
+    done = true;
+  });
+  int torn = 0, checked = 0;
+  while (!done || notice) {
+    if (!notice.exchange(false)) {
+      std::this_thread::yield();
+      continue;
+    }
+    const int before = wnd.PaintedFrames();
+    wnd.OnFrameNotice();
+    if (wnd.PaintedFrames() == before || wnd.PaintedFrames() % 8 != 0) continue;
+    const QImage shot = wnd.grab().toImage();
+    ++checked;
+    if (shot.pixel(0, 0) != shot.pixel(63, 47)) ++torn;
+  }
+  render.join();
+  EXPECT_GT(checked, 0);
+  EXPECT_EQ(torn, 0) << "of " << checked;
+  EXPECT_EQ(wnd.LastFrame().pixel(0, 0), 0xFF000000u | kFrames) << "the last frame is kept";
 }
 
 // The viewer's window grown by its page: the pane window fills it, and once
