@@ -273,6 +273,19 @@ std::vector<std::string> CLiveViewer::Packets() {
   return m_packets;
 }
 
+bool CLiveViewer::WaitVideo(size_t count, int ms) {
+  for (int waited = 0;; waited += 100) {
+    size_t video = 0;
+    {
+      std::lock_guard<std::mutex> g(m_mutex);
+      for (const std::string& p : m_packets) video += IsVideoPacketType(PacketTypeOf(p)) ? 1 : 0;
+    }
+    if (video >= count) return true;
+    if (waited >= ms) return false;
+    coretest::SleepFor(100);
+  }
+}
+
 CRecorderRig::CRecorderRig(int clipSeconds, int slices, int fps) {
   if (!rtspgst::Available() || !vigiltest::HaveTool("ffmpeg")) return;
   m_ready = MakeClip(root.Dir(), clipSeconds, fps, m_clip, slices);
