@@ -59,7 +59,9 @@ TEST(PlayerNewestMinutes, PlayedToTheListedEndItHoldsThenGoesOnIntoTheFileClosed
   // closed after 5 s.
   ASSERT_TRUE(rig.daemon.StartServing({"VIGIL_TEST_SUPERVISION_DIVISOR=4"})) << rig.daemon.Output();
   ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
-  ASSERT_TRUE(Record(rig, 30)) << rig.daemon.Output();
+  // The viewer begins at a key picture, one each ten: the first file ends
+  // halfway through a group, its last key picture well before its last.
+  ASSERT_TRUE(Record(rig, 35)) << rig.daemon.Output();
   rig.StopServer(server);
   const std::vector<RecordedFile> first = ClosedFiles(rig, 1);
   ASSERT_EQ(1u, first.size());
