@@ -264,6 +264,15 @@ void CH264Player::OnPlayedOut() {
     }
     if (!m_lastFrame[ch].Empty()) last = m_lastFrame[ch].time;
   }
+  // Held, every channel stays at the end of its data, as when played up to
+  // it. A drop or a step past the data has sought the channels again, to
+  // their last key picture: fed on the next tick, that picture would be
+  // drawn over the last one.
+  for (int c = 0; c < kPlayerChannels; ++c) {
+    if (!IsChannelOpen(c)) continue;
+    DropHeldFrame(c);
+    m_pChannel[c]->endOfData = true;
+  }
   if (last >= 0) {
     SetClock(last);
     m_nShowFrom = last;

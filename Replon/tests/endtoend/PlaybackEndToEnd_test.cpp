@@ -56,7 +56,12 @@ class Recorded {
     for (int c = 1; c <= kCameras; ++c) rig.AddCamera(c, Transport::kTcp, server);
     rig.WriteConfig();
     if (!rig.daemon.StartServing() || !rectest::WaitConnected(rig.daemon, {0, 1, 2, 3})) return;
+    // Six seconds, and at least 65 pictures of the first camera: a loaded
+    // machine may bring the pictures slower than the clock goes.
+    rectest::CLiveViewer viewer(rig.daemon.livePort, rectest::LiveLogin(rig.daemon.livePort), 0);
     std::this_thread::sleep_for(std::chrono::seconds(6));
+    if (!viewer.Opened() || !viewer.WaitVideo(65, 60000)) return;
+    viewer.Stop();
     rig.daemon.Signal(SIGINT);
     if (rig.daemon.WaitExit() != 0) return;
     for (int c = 0; c < kCameras; ++c) {

@@ -29,6 +29,13 @@ std::vector<RecordedFile> ClosedFiles(CRecorderRig& rig, size_t count) {
   return {};
 }
 
+// Lets the recorder take `pictures` pictures of the camera, counted by a
+// live viewer: a loaded machine may stream slower than the clock goes.
+bool Record(CRecorderRig& rig, size_t pictures) {
+  rectest::CLiveViewer viewer(rig.daemon.livePort, rectest::LiveLogin(rig.daemon.livePort), 0);
+  return viewer.Opened() && viewer.WaitVideo(pictures, 60000);
+}
+
 // Ticks a 30 fps display until done or the bound.
 template <typename Done>
 bool TickUntil(replon::CH264Player& player, CQvManualClock& clock, Done done, int ticks = 6000) {
@@ -52,13 +59,15 @@ TEST(PlayerNewestMinutes, PlayedToTheListedEndItHoldsThenGoesOnIntoTheFileClosed
   // closed after 5 s.
   ASSERT_TRUE(rig.daemon.StartServing({"VIGIL_TEST_SUPERVISION_DIVISOR=4"})) << rig.daemon.Output();
   ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
-  std::this_thread::sleep_for(std::chrono::seconds(3));
+  // The viewer begins at a key picture, one each ten: the first file ends
+  // halfway through a group, its last key picture well before its last.
+  ASSERT_TRUE(Record(rig, 35)) << rig.daemon.Output();
   rig.StopServer(server);
   const std::vector<RecordedFile> first = ClosedFiles(rig, 1);
   ASSERT_EQ(1u, first.size());
   ASSERT_TRUE(rig.RestartServer(server));
   ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0}, 60000)) << rig.daemon.Output();
-  std::this_thread::sleep_for(std::chrono::seconds(3));
+  ASSERT_TRUE(Record(rig, 30)) << rig.daemon.Output();
 
   replon::CQVPPClient client;
   client.SetPort(rig.daemon.playbackPort);
@@ -91,10 +100,13 @@ TEST(PlayerNewestMinutes, PlayedToTheListedEndItHoldsThenGoesOnIntoTheFileClosed
   EXPECT_EQ(1, player.GetPlayState());
   EXPECT_EQ(1, player.GetOpenChannelCount());
   const int last = player.GetShownTime(0);
-  EXPECT_GT(last, 1000);
-  EXPECT_LE(last, listed);
-  EXPECT_EQ(last, player.GetPlayTime());
-  EXPECT_TRUE(player.IsAtDataEnd());
+  const std::string how = "listed end " + std::to_string(listed) + ", drop mode " +
+                          std::to_string(player.GetDropMode()) + " after " +
+                          std::to_string(player.DropModeChanges()) + " changes";
+  EXPECT_GT(last, 1000) << how;
+  EXPECT_LE(last, listed) << how;
+  EXPECT_EQ(last, player.GetPlayTime()) << how;
+  EXPECT_TRUE(player.IsAtDataEnd()) << how;
 
   // A drop into the unlisted minutes holds at the same picture.
   player.Seek(listed + 20000, TRUE);
@@ -102,7 +114,7 @@ TEST(PlayerNewestMinutes, PlayedToTheListedEndItHoldsThenGoesOnIntoTheFileClosed
   TickUntil(player, clock, [] { return false; }, 10);
   EXPECT_EQ(1, player.GetPlayState());
   EXPECT_EQ(last, player.GetPlayTime());
-  EXPECT_EQ(last, player.GetShownTime(0));
+  EXPECT_EQ(last, player.GetShownTime(0)) << how << ", now " << player.DropModeChanges();
   // So does Next past the range's end.
   player.SkipForward(10 * 60000);
   player.RunCommands();

@@ -141,22 +141,55 @@ void ExpectWholeRun(const std::vector<RecordedFile>& files, const Clip& clip, lo
   EXPECT_NEAR(expected, static_cast<double>(pictures.size()), clip.fps * 1.5);
 }
 
+namespace {
+
+WORD PacketTypeOf(const std::string& packet) {
+  WORD type = 0;
+  if (packet.size() >= 4) memcpy(&type, &packet[2], 2);
+  return type;
+}
+
+}  // namespace
+
 // Checks a live viewer's packets against the channel's recorded packets:
 // from the viewer's first packet on they are the recorded ones, byte for
-// byte (but the status tag), none missing, until the viewer stopped.
+// byte (but the status tag), none missing, until the viewer stopped. Where
+// they part, the message says how: the store lacking packets the viewer had
+// (lost data), the viewer skipping recorded ones, a packet changed, or only
+// the viewer's last packets missing from the store.
 void ExpectLiveAsRecorded(const std::vector<std::string>& live, const std::vector<std::string>& recorded) {
   ASSERT_GT(live.size(), 50u);
   std::vector<std::string> rec = recorded;
   for (std::string& p : rec) p[1] = 0;
   size_t at = std::find(rec.begin(), rec.end(), live.front()) - rec.begin();
   ASSERT_LT(at, rec.size()) << "the viewer's first packet is not recorded";
-  WORD type = 0;
-  memcpy(&type, &live.front()[2], 2);
-  EXPECT_TRUE(IsIFramePacketType(type));
+  EXPECT_TRUE(IsIFramePacketType(PacketTypeOf(live.front())));
   size_t i = 0;
   while (i < live.size() && at + i < rec.size() && live[i] == rec[at + i]) ++i;
+  if (i == live.size()) return;
+  const size_t r = at + i;
+  std::string how;
+  if (r == rec.size()) {
+    how = "the store ends there, before the viewer's last " + std::to_string(live.size() - i) + " packets";
+  } else {
+    const auto inRec = std::find(rec.begin() + static_cast<long>(r), rec.end(), live[i]);
+    const auto inLive = std::find(live.begin() + static_cast<long>(i), live.end(), rec[r]);
+    if (inRec != rec.end()) {
+      const size_t j = static_cast<size_t>(inRec - rec.begin());
+      how = "mid-stream: the viewer skipped " + std::to_string(j - r) + " recorded packets, going on at recorded " +
+            std::to_string(j) + " (packet type " + std::to_string(PacketTypeOf(rec[j])) + ")";
+    } else if (inLive != live.end()) {
+      how = "mid-stream: the store lacks " + std::to_string(inLive - live.begin() - static_cast<long>(i)) +
+            " packets the viewer had, and goes on with the viewer's " + std::to_string(inLive - live.begin());
+    } else {
+      how = "mid-stream: the viewer's packet (type " + std::to_string(PacketTypeOf(live[i])) + ", " +
+            std::to_string(live[i].size()) + " bytes) is not recorded, recorded " + std::to_string(r) + " (type " +
+            std::to_string(PacketTypeOf(rec[r])) + ", " + std::to_string(rec[r].size()) + " bytes) never reached the viewer";
+    }
+  }
   // The viewer may see a few frames the store had not yet flushed at the stop.
-  EXPECT_GE(i + 3, live.size()) << "live and recorded part at packet " << i << " of " << live.size();
+  EXPECT_GE(i + 3, live.size()) << "live and recorded part at packet " << i << " of " << live.size()
+                                << " (recorded " << r << " of " << rec.size() << "): " << how;
 }
 
 long long NowMs() {
@@ -238,6 +271,19 @@ void CLiveViewer::Stop() {
 std::vector<std::string> CLiveViewer::Packets() {
   std::lock_guard<std::mutex> g(m_mutex);
   return m_packets;
+}
+
+bool CLiveViewer::WaitVideo(size_t count, int ms) {
+  for (int waited = 0;; waited += 100) {
+    size_t video = 0;
+    {
+      std::lock_guard<std::mutex> g(m_mutex);
+      for (const std::string& p : m_packets) video += IsVideoPacketType(PacketTypeOf(p)) ? 1 : 0;
+    }
+    if (video >= count) return true;
+    if (waited >= ms) return false;
+    coretest::SleepFor(100);
+  }
 }
 
 CRecorderRig::CRecorderRig(int clipSeconds, int slices, int fps) {

@@ -106,6 +106,9 @@ class CLiveViewer {
   void Stop();
   // Packets so far (copies).
   std::vector<std::string> Packets();
+  // Waits until the viewer has had `count` video packets (every one of them
+  // passed the recorder, so its store has them too); false after ms.
+  bool WaitVideo(size_t count, int ms);
 
  private:
   vigiltest::QvspStream m_stream;
