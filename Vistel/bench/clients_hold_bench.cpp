@@ -23,7 +23,11 @@
 //
 // Usage: clients_hold_bench [--runs 5] [--warmup 6] [--window 20]
 //          [--panes 960x540,1920x1080] [--playback 1] [--live 1]
-//          [--cores 12,13,14] [--photo-ms 5] [--slices 4] [--work DIR]
+//          [--cores 12,13,14] [--photo-ms 5] [--slices 4] [--baseline 1]
+//          [--host-nice 0] [--work DIR]
+// --baseline 0 runs the hosts alone (no GStreamer), to trace them;
+// --host-nice N starts them at nice N (a trace of the machine's share in
+// what they show, not a figure beside GStreamer's).
 // or `bash scripts/bench.sh hold`. Needs root for the packet taps (the
 // relay's figures are left out without). Build without the sanitizers
 // (-DVIGIL_CLIENT_BENCH=ON, Release) for figures that mean something.
@@ -68,6 +72,8 @@ struct Options {
   int playback = 1;
   int photoMs = 5;
   int slices = 4;
+  int baseline = 1;  // 0: the hosts alone, no GStreamer runs
+  int hostNice = 0;  // the hosts' nice value (a trace: is it the machine's load?)
   std::string panes = "960x540,1920x1080";
   std::string cores = "12,13,14";
   std::string work = ".";
@@ -170,6 +176,7 @@ struct Change {
 };
 
 struct Photos {
+  double start = 0, end = 0;  // the window
   std::vector<Change> changes;
   int taken = 0, late = 0;  // photographs, and those > 2 steps after the one before
   double longestGap = 0;
@@ -188,6 +195,7 @@ Photos Photograph(Camera& cam, const Rect& r, int photoMs, double seconds) {
   uint64_t lastHash = 0;
   double last = -1;
   const double step = photoMs / 1000.0, start = Now();
+  p.start = start;
   for (double due = start; due < start + seconds; due += step) {
     const double wait = due - Now();
     if (wait > 0) SleepSeconds(wait);
@@ -211,6 +219,7 @@ Photos Photograph(Camera& cam, const Rect& r, int photoMs, double seconds) {
     // Behind by more than a step: the next photograph at once, not a burst.
     if (Now() > due + 2 * step) due = Now() - step;
   }
+  p.end = Now();
   if (realTime) {
     sched_param other{};
     sched_setscheduler(0, SCHED_OTHER, &other);
@@ -238,9 +247,16 @@ struct Histogram {
 };
 
 // The holds of the pictures seen: the first picture is cut by the window's
-// start and the last by its end, so both are left out.
+// start and the last by its end, so both are left out unless they already
+// held 92 ms or more within it (a picture that stopped).
 Histogram HoldsOf(const Photos& p, double step) {
   Histogram h;
+  if (p.changes.size() < 2) {
+    h.Add((p.end - p.start) * 1000);
+    return h;
+  }
+  if ((p.changes[1].at - p.start) * 1000 >= 92) h.Add((p.changes[1].at - p.start) * 1000);
+  if ((p.end - p.changes.back().at) * 1000 >= 92) h.Add((p.end - p.changes.back().at) * 1000);
   for (size_t i = 2; i < p.changes.size(); ++i) {
     h.Add((p.changes[i].at - p.changes[i - 1].at) * 1000);
     if (std::max(p.changes[i].gapBefore, p.changes[i - 1].gapBefore) > 2.0 * step) ++h.unsure;
@@ -351,6 +367,8 @@ int main(int argc, char** argv) {
     else if (k == "--playback") o.playback = std::stoi(v);
     else if (k == "--photo-ms") o.photoMs = std::stoi(v);
     else if (k == "--slices") o.slices = std::stoi(v);
+    else if (k == "--baseline") o.baseline = std::stoi(v);
+    else if (k == "--host-nice") o.hostNice = std::stoi(v);
     else if (k == "--panes") o.panes = v;
     else if (k == "--cores") o.cores = v;
     else if (k == "--work") o.work = v;
@@ -362,6 +380,8 @@ int main(int argc, char** argv) {
   fs::create_directories(o.work);
   o.work = fs::canonical(o.work).string();
   const std::vector<std::string> pin{"/usr/bin/taskset", "-c", o.cores};
+  std::vector<std::string> hostPin = pin;
+  if (o.hostNice != 0) hostPin.insert(hostPin.begin(), {"/usr/bin/nice", "-n", std::to_string(o.hostNice)});
 
   BenchClipSpec spec;
   spec.fps = kFps;
@@ -448,16 +468,21 @@ int main(int argc, char** argv) {
               RunOutput("cut -d' ' -f1-3 /proc/loadavg").c_str());
   PrintHeader();
   std::vector<std::string> relay;
+  // The camera serves its clip from the start to each client: a daemon of
+  // its own for each run keeps the recorder's stream within the clip.
   CBenchProcess daemon;
-  if (!startDaemon(daemon, "live")) return 1;
-  SleepSeconds(8);
-  const auto t0 = Clock::now();
+  auto daemonUp = [&](const std::string& tag) {
+    if (!startDaemon(daemon, tag)) return false;
+    SleepSeconds(8);
+    return true;
+  };
   if (o.live) {
     for (const std::string& size : Split(o.panes, ',')) {
       const int w = std::stoi(size.substr(0, size.find('x'))), h = std::stoi(size.substr(size.find('x') + 1));
       // A 1x1 view's pane is the window less its 2-pixel frame.
       const std::string hostSize = std::to_string(w + 4) + "x" + std::to_string(h + 4);
       for (int run = 1; run <= o.runs; ++run) {
+        if (!daemonUp("live")) return 1;
         Rect pane;
         {
           CPacketTap arrive, send;
@@ -468,7 +493,7 @@ int main(int argc, char** argv) {
           std::vector<std::string> args{"--size", hostSize, "--param", "Port=" + std::to_string(livePort), "--param",
                                         "ConnAllFromParam=1"};
           args.insert(args.end(), login.begin(), login.end());
-          vistel.Start(VISTEL_HOST, args, o.work, pin);
+          vistel.Start(VISTEL_HOST, args, o.work, hostPin);
           WaitLines(vistel.out, 1, "\"TreeItemStatusChanged\"", "CameraPlay", 60);
           vistel.Call(R"("member":"SendWebCmd","args":["view1x1"])");
           const long long fromNs = WallNs() + o.warmup * 1000000000LL;
@@ -492,18 +517,21 @@ int main(int argc, char** argv) {
         if (pane.w == 0) pane = Rect{0, 0, w, h};
         const std::vector<std::string> source{"rtspsrc", "location=" + feed.url, "protocols=tcp", "!", "rtph264depay"};
         for (bool oneThread : {false, true}) {
+          if (!o.baseline) break;
           CBenchProcess g;
           g.Start(gstreamer(source, pane, oneThread, false), false, "/dev/null", o.work + "/gst_live.log");
           PrintRow(measure(oneThread ? "gstreamer max-threads=1" : "gstreamer", size, nullptr));
           StopProcess(g);
         }
+        stopDaemon(daemon);
       }
     }
   }
   if (o.playback) {
-    // The record file closed, copied, and the daemon back for the player's login.
-    const double recorded = std::chrono::duration<double>(Clock::now() - t0).count();
-    if (recorded < o.warmup + o.window + 20) SleepSeconds(o.warmup + o.window + 20 - recorded);
+    // A recording longer than any live run's, closed and copied; the daemon
+    // back for the player's login.
+    if (!daemonUp("record")) return 1;
+    SleepSeconds(o.warmup + o.window + 25);
     stopDaemon(daemon);
     const std::string file = LargestRecordFile(store, 0);
     const std::string copy = o.work + "/hold_playback/" + fs::path(file).filename().string();
@@ -513,15 +541,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "no record file of channel 0 in %s\n", store.c_str());
       return 1;
     }
-    if (!startDaemon(daemon, "playback")) return 1;
-    SleepSeconds(3);
+    if (!daemonUp("playback")) return 1;
     Rect pane{0, 0, 960, 540};
     for (int run = 1; run <= o.runs; ++run) {
       {
         Host replon("replon-host");
         std::vector<std::string> args{"--size", "960x540", "--param", "Port=" + std::to_string(playPort)};
         args.insert(args.end(), login.begin(), login.end());
-        replon.Start(REPLON_HOST, args, o.work, pin);
+        replon.Start(REPLON_HOST, args, o.work, hostPin);
         WaitLines(replon.out, 1, "\"LoginUserAccount\"", "", 60);
         const std::string open = "{\"id\":" + std::to_string(replon.nextId++);
         replon.proc.WriteInput(open + ",\"verb\":\"BUTTON_OPENFILE\"}\n");
@@ -536,6 +563,7 @@ int main(int argc, char** argv) {
         PrintRow(r);
         replon.Stop();
       }
+      if (!o.baseline) continue;
       CBenchProcess g;
       g.Start(gstreamer({"filesrc", "location=" + clip, "!", "qtdemux", "!", "h264parse"}, pane, false, true), false,
               "/dev/null", o.work + "/gst_play.log");
