@@ -17,6 +17,9 @@
 # soak         hardening_soak_bench  the recorder under misbehaving clients, against a quiet run
 # clients      clients_e2e_bench     vistel-host (9 live) and replon-host (4 playing) beside the
 #                                    recording daemon, against ffmpeg decoding each pane
+# hold         clients_hold_bench    each picture's time on the screen (Xvfb, photographed every
+#                                    5 ms): vistel-host live and replon-host at 1x, against
+#                                    GStreamer showing the same camera and the same pictures
 # stall        live_stall_bench      vistel-host on Xvfb under Connect All and a stopped
 #                                    recorder: frozen pictures, channel reply delays
 #
@@ -51,6 +54,7 @@ case "$name" in
   orvel) program=orvel_mjpeg_bench; defaults=() ;;
   soak) program=hardening_soak_bench; defaults=(--window 60) ;;
   clients) program=clients_e2e_bench; defaults=(--warmup 10 --window 20) ;;
+  hold) program=clients_hold_bench; defaults=(--warmup 6 --window 20 --runs 5) ;;
   stall) program=live_stall_bench; defaults=() ;;
   *) usage ;;
 esac
@@ -66,12 +70,12 @@ cmake --build "$build" -j "${VIGIL_BENCH_BUILD_JOBS:-$(nproc)}" --target "$progr
 work="$top/$build/work"
 mkdir -p "$work"
 bin="$top/$build/vigil/bench/$program"
-case "$name" in clients | stall) bin="$top/$build/Vistel/$program" ;; esac
+case "$name" in clients | hold | stall) bin="$top/$build/Vistel/$program" ;; esac
 
 # A name given twice takes the later value, so the user's options win.
 args=("${defaults[@]}" "$@")
 case "$name" in
-  recorder | rtsp | floor | live | vivotek | clients | stall) args=(--work "$work" "${args[@]}") ;;
+  recorder | rtsp | floor | live | vivotek | clients | hold | stall) args=(--work "$work" "${args[@]}") ;;
 esac
 log="$work/$name.log"
 # The recorder's libraries trace to standard output (RTSP set-up, requests

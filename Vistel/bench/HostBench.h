@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "BenchProcess.h"
 
@@ -12,7 +13,8 @@
 struct VirtualDisplay {
   CBenchProcess proc;
   std::string name;  // ":N"
-  bool Start(const std::string& work);
+  // screen: WxHxD.
+  bool Start(const std::string& work, const std::string& screen = "1920x1080x24");
   void Stop();
 };
 
@@ -23,3 +25,43 @@ bool AddViewerAccount(const std::string& root);
 // Fresh HOME and XDG folders for the host called name under work, set in
 // this process's environment for the next program it starts.
 void UseFreshHostHome(const std::string& work, const std::string& name);
+
+void SleepSeconds(double s);
+
+// Lines of file that hold every one of the needles, counted.
+int LinesWith(const std::string& path, const std::string& a, const std::string& b = "");
+// Waits up to seconds for count such lines.
+bool WaitLines(const std::string& path, int count, const std::string& a, const std::string& b, int seconds);
+
+// A host on its JSON-lines channel: requests on its input, replies and
+// events to a file (a pipe left unread would stall it).
+struct Host {
+  explicit Host(const std::string& n) : name(n) {}
+  std::string name, out;
+  CBenchProcess proc;
+  int nextId = 1;
+
+  // prefix goes before the program (a taskset pinning it, for one).
+  bool Start(const std::string& program, const std::vector<std::string>& args, const std::string& work,
+             const std::vector<std::string>& prefix = {});
+  // Sends a request (the fields after "id") and waits for its reply.
+  bool Call(const std::string& fields, int seconds = 30);
+  void Stop();
+};
+
+// A sandbox root (the checkout's at sourceDir) that records the cameras on cameraPorts, its live and
+// playback servers on loopback ports of their own, the "viewer" account,
+// and the environment the daemon and the hosts find it by (VIGIL_ROOT,
+// queue keys from keyBase).
+struct HostBenchRoot {
+  std::string root, store;
+  int livePort = 0, playPort = 0;
+  bool Make(const std::string& sourceDir, const std::vector<int>& cameraPorts, const std::string& dir, int maxConn, int keyBase);
+  // The daemon at path in the store's disk folder, its output in
+  // work/daemon_<tag>.log and .err.
+  bool StartDaemon(CBenchProcess& d, const std::string& path, const std::string& work, const std::string& tag) const;
+};
+void StopDaemon(CBenchProcess& d);
+
+// The largest record file of a channel ("C00000"... folders), "" when none.
+std::string LargestRecordFile(const std::string& store, int channel);

@@ -98,63 +98,6 @@ constexpr const char* kProbe = "probe_libavcodec:avcodec_send_packet";
 constexpr const char* kPutProbe = "probe_libxcb:xcb_shm_put_image";
 constexpr const char* kXlibPutProbe = "probe_libXext:XShmPutImage";
 
-void SleepSeconds(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
-
-// Lines of file that hold every one of the needles, counted.
-int LinesWith(const std::string& path, const std::string& a, const std::string& b = "") {
-  std::ifstream in(path);
-  int n = 0;
-  for (std::string line; std::getline(in, line);) {
-    if (line.find(a) != std::string::npos && (b.empty() || line.find(b) != std::string::npos)) ++n;
-  }
-  return n;
-}
-
-bool WaitLines(const std::string& path, int count, const std::string& a, const std::string& b, int seconds) {
-  for (int i = 0; i < seconds * 10; ++i) {
-    if (LinesWith(path, a, b) >= count) return true;
-    SleepSeconds(0.1);
-  }
-  return false;
-}
-
-// A host on its JSON-lines channel: requests on its input, replies and
-// events to a file (a pipe left unread would stall it).
-struct Host {
-  explicit Host(const std::string& n) : name(n) {}
-  std::string name, out;
-  CBenchProcess proc;
-  int nextId = 1;
-
-  bool Start(const std::string& program, const std::vector<std::string>& args, const std::string& work) {
-    UseFreshHostHome(work, name);
-    out = work + "/" + name + ".out";
-    std::vector<std::string> argv{program};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return proc.Start(argv, true, out, work + "/" + name + ".err");
-  }
-  // Sends a request (the fields after "id") and waits for its reply.
-  bool Call(const std::string& fields, int seconds = 30) {
-    const std::string id = "{\"id\":" + std::to_string(nextId++);
-    if (!proc.WriteInput(id + "," + fields + "}\n")) return false;
-    // Whole words only: the last line may be read half written.
-    for (int i = 0; i < seconds * 10; ++i) {
-      if (LinesWith(out, id + ",\"ok\":true") > 0) return true;
-      if (LinesWith(out, id + ",\"ok\":false") > 0) return false;
-      SleepSeconds(0.1);
-    }
-    return false;
-  }
-  void Stop() {
-    if (!proc.Running()) return;
-    proc.CloseInput();  // the end of input leaves the page
-    if (!proc.Wait(15000)) {
-      proc.Signal(SIGKILL);
-      proc.Wait(5000);
-    }
-  }
-};
-
 // The path of libavcodec as a process mapped it; "" when it did not.
 std::string AvcodecOf(int pid) {
   std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
@@ -226,25 +169,6 @@ bool AddPutProbe(int pid, const char* library, const char* event, const char* fu
   if (RunOutput("perf probe -l 2>/dev/null").find(event) != std::string::npos) return true;
   made = std::system(("perf probe -q -x '" + lib + "' --add " + function + " >/dev/null 2>&1").c_str()) == 0;
   return made;
-}
-
-// The largest record file of a channel ("C00000"... folders), "" when none.
-std::string LargestRecordFile(const std::string& store, int channel) {
-  char folder[16];
-  std::snprintf(folder, sizeof folder, "C%05d", channel);
-  std::string best;
-  uintmax_t size = 0;
-  std::error_code ec;
-  // <day>/C00000/<hour>/*.dat
-  for (fs::recursive_directory_iterator it(store, ec), end; !ec && it != end; it.increment(ec)) {
-    if (!it->is_regular_file(ec) || it->path().extension() != ".dat") continue;
-    if (it->path().parent_path().parent_path().filename() != folder) continue;
-    if (it->file_size(ec) > size) {
-      size = it->file_size(ec);
-      best = it->path().string();
-    }
-  }
-  return best;
 }
 
 struct Sample {
@@ -327,19 +251,10 @@ int main(int argc, char** argv) {
 
   CBenchCameras feed;
   if (!feed.Start(VIGIL_SOURCE_DIR, VIGIL_VIVOFAKE, clip, o.cameras, o.work)) return 1;
-  const std::string root = MakeBenchRoot(VIGIL_SOURCE_DIR, o.work + "/e2e_root", feed.ports, 1);
-  if (root.empty()) return 1;
-  const int livePort = FreeLoopbackPort();
-  int playPort = FreeLoopbackPort();
-  while (playPort == livePort) playPort = FreeLoopbackPort();
-  WriteText(root + "/etc/nvr/liveserver.ini", "[LiveServer]\nPort=" + std::to_string(livePort) +
-                                                  "\nMaxConn=128\nMaxConnPerPeer=128\n[PlaybackServer]\nPort=" +
-                                                  std::to_string(playPort) + "\nMaxUser=4\n");
-  AddViewerAccount(root);
-  const std::string store = root + "/mnt/HD/HD_a2/VIDEODATA";
-  setenv("VIGIL_ROOT", root.c_str(), 1);
-  setenv("VIGIL_IPC_KEY_BASE", std::to_string(0x59000000 + (getpid() % 0x100000) * 16).c_str(), 1);
-  setenv("VIGIL_SYSTEM_FS", "/proc", 1);
+  HostBenchRoot sandbox;
+  if (!sandbox.Make(VIGIL_SOURCE_DIR, feed.ports, o.work + "/e2e_root", 128, 0x59000000)) return 1;
+  const int livePort = sandbox.livePort, playPort = sandbox.playPort;
+  const std::string store = sandbox.store;
   VirtualDisplay display;
   if (o.x11) {
     if (!display.Start(o.work)) {
@@ -354,19 +269,9 @@ int main(int argc, char** argv) {
   setenv("VIGIL_SOUND_BACKEND", "null", 1);
 
   auto startDaemon = [&](CBenchProcess& d, const std::string& tag) {
-    const std::string cwd = fs::current_path().string();
-    fs::current_path(root + "/mnt/HD/HD_a2");
-    const bool ok = d.Start({VIGIL_DAEMON}, false, o.work + "/daemon_" + tag + ".log", o.work + "/daemon_" + tag + ".err");
-    fs::current_path(cwd);
-    return ok;
+    return sandbox.StartDaemon(d, VIGIL_DAEMON, o.work, tag);
   };
-  auto stopDaemon = [](CBenchProcess& d) {
-    d.Signal(SIGINT);
-    if (!d.Wait(30000)) {
-      d.Signal(SIGKILL);
-      d.Wait(5000);
-    }
-  };
+  auto stopDaemon = StopDaemon;
 
   if (o.idle > 0) {
     CBenchProcess daemon;

@@ -15,14 +15,14 @@
 
 #include "BenchProcess.h"
 
-bool CPacketTap::Start(Kind kind, unsigned short port, std::string& error) {
+bool CPacketTap::Start(Kind kind, unsigned short port, std::string& error, bool fromPort) {
   m_kind = kind;
   m_fd = socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, htons(ETH_P_IP));
   if (m_fd < 0) {
     error = std::string("packet socket: ") + strerror(errno);
     return false;
   }
-  // IPv4 packets of this protocol to this port, unfragmented; the offsets
+  // IPv4 packets of this protocol to (or from) this port, unfragmented; the offsets
   // count from the IP header (a datagram packet socket has no link header).
   sock_filter code[] = {
       {BPF_LD | BPF_B | BPF_ABS, 0, 0, 9},
@@ -30,7 +30,7 @@ bool CPacketTap::Start(Kind kind, unsigned short port, std::string& error) {
       {BPF_LD | BPF_H | BPF_ABS, 0, 0, 6},
       {BPF_JMP | BPF_JSET | BPF_K, 4, 0, 0x1FFF},
       {BPF_LDX | BPF_B | BPF_MSH, 0, 0, 0},
-      {BPF_LD | BPF_H | BPF_IND, 0, 0, 2},
+      {BPF_LD | BPF_H | BPF_IND, 0, 0, fromPort ? 0u : 2u},
       {BPF_JMP | BPF_JEQ | BPF_K, 0, 1, port},
       {BPF_RET | BPF_K, 0, 0, 0x40000},
       {BPF_RET | BPF_K, 0, 0, 0},
@@ -55,6 +55,7 @@ bool CPacketTap::Start(Kind kind, unsigned short port, std::string& error) {
   m_bytes.reserve(512u << 20);
   m_ends.reserve(1u << 20);
   m_times.reserve(1u << 20);
+  m_toPorts.reserve(1u << 20);
   m_thread = std::thread([this] { Run(); });
   while (m_tid == 0) std::this_thread::yield();
   return true;
@@ -98,7 +99,9 @@ void CPacketTap::Run() {
     const unsigned char* ip = buf.data();
     size_t ipLen = static_cast<size_t>((ip[0] & 0x0F) * 4);
     size_t total = std::min<size_t>(static_cast<size_t>(n), (ip[2] << 8) | ip[3]);
+    if (total < ipLen + 8) continue;
     size_t payload;
+    const unsigned short toPort = static_cast<unsigned short>((ip[ipLen + 2] << 8) | ip[ipLen + 3]);
     if (m_kind == kUdp) {
       payload = ipLen + 8;
     } else {
@@ -108,14 +111,15 @@ void CPacketTap::Run() {
       unsigned seq = (static_cast<unsigned>(tcp[4]) << 24) | (tcp[5] << 16) | (tcp[6] << 8) | tcp[7];
       if (payload >= total) continue;
       // Segments seen twice (retransmitted) are kept once.
-      if (m_haveSeq && static_cast<int>(seq - m_nextSeq) < 0) continue;
-      m_haveSeq = true;
-      m_nextSeq = seq + static_cast<unsigned>(total - payload);
+      auto next = m_nextSeq.find(toPort);
+      if (next != m_nextSeq.end() && static_cast<int>(seq - next->second) < 0) continue;
+      m_nextSeq[toPort] = seq + static_cast<unsigned>(total - payload);
     }
     if (payload >= total) continue;
     m_bytes.insert(m_bytes.end(), ip + payload, ip + total);
     m_ends.push_back(m_bytes.size());
     m_times.push_back(at);
+    m_toPorts.push_back(toPort);
   }
   m_cpu = ThreadCpuSeconds() - cpuStart;
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,7 +26,9 @@ class CPacketTap {
   ~CPacketTap() { Stop(); }
 
   // False (with the reason in error) when the capture cannot start.
-  bool Start(Kind kind, unsigned short port, std::string& error);
+  // fromPort: the packets sent from port (a server's streams to its
+  // clients) in place of those sent to it.
+  bool Start(Kind kind, unsigned short port, std::string& error, bool fromPort = false);
   void Stop();
 
   // The arrival time (wall clock, ns) of the packet that brought the last
@@ -36,6 +39,10 @@ class CPacketTap {
   // The capture thread's id (0 until it runs), so its time can be set apart.
   int ThreadId() const { return m_tid; }
   size_t Packets() const { return m_ends.size(); }
+  // Packet i's arrival (wall clock, ns), payload bytes and destination port.
+  long long TimeOf(size_t i) const { return m_times[i]; }
+  size_t BytesOf(size_t i) const { return m_ends[i] - (i == 0 ? 0 : m_ends[i - 1]); }
+  unsigned short ToPortOf(size_t i) const { return m_toPorts[i]; }
 
  private:
   void Run();
@@ -50,7 +57,7 @@ class CPacketTap {
   std::vector<unsigned char> m_bytes;
   std::vector<size_t> m_ends;     // end offset in m_bytes of each packet's payload
   std::vector<long long> m_times; // its arrival
-  bool m_haveSeq = false;
-  unsigned m_nextSeq = 0;
+  std::vector<unsigned short> m_toPorts;
+  std::map<unsigned short, unsigned> m_nextSeq;  // by destination port
   double m_cpu = 0;
 };
