@@ -4,6 +4,7 @@
 
 #include "clientkit/codec/DecErrLog.h"
 #include "formats/FramePacketWalker.h"
+#include "formats/H264SliceStart.h"
 #include "formats/ZyloHeader.h"
 
 namespace clientkit {
@@ -119,7 +120,13 @@ void CAVDecoder::GetQueueCount(int* audio, int* video) {
       const BYTE* d = r.GetData(&len);
       WORD type = 0;
       if (len >= 4) memcpy(&type, d + 2, 2);
-      if (IsAudioPacketType(type)) ++a; else ++v;
+      if (IsAudioPacketType(type)) {
+        ++a;
+      } else if (!m_slicedVideo || len <= static_cast<int>(sizeof(ZyloPacketHeader)) ||
+                 H264FirstSliceStart(d + sizeof(ZyloPacketHeader), len - static_cast<int>(sizeof(ZyloPacketHeader))) !=
+                     H264SliceStart::kLaterSlice) {
+        ++v;
+      }
     }
   }
   if (audio != nullptr) *audio = a;

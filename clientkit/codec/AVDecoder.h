@@ -89,6 +89,9 @@ class CAVDecoder : public CQvThread {
   // ms since the previous frame, 1 for type 8 else 0, packet count 1.
   virtual void ParseFrameHeader(const BYTE* packet, DWORD result[3]);
   virtual int GetHeaderSize() = 0;
+  // Queued audio frames, and video pictures: a frame whose first slice
+  // continues the picture before it is no picture of its own (flow control
+  // that counted slices would stall a sliced stream 2-3 pictures in).
   virtual void GetQueueCount(int* audio, int* video);
   virtual void ClearQueue();
   virtual WORD GetPacketTag() { return ZYLO_PACKET_TAG; }
@@ -114,6 +117,8 @@ class CAVDecoder : public CQvThread {
   void ReleaseAudioDecoder();
   void Deliver(BYTE* data, int size, AVFrameInfo* info, int channels, int rate);
   void NoteDropped() { ++m_dropped; }
+  // H.264 streams may code a picture as several slices, one frame each.
+  void SetSlicedVideo(bool sliced) { m_slicedVideo = sliced; }
   // Called from DecodeFrame: the worker ends once this frame is done.
   void EndWorkerSoon() { m_endSoon = true; }
   // Walks a frame of 12-byte packet headers: video packets go to
@@ -133,6 +138,7 @@ class CAVDecoder : public CQvThread {
   CAudioDecoderBase* m_audio = nullptr;
   uintptr_t m_user = 0;
   std::list<SInputDataInfo> m_queue;
+  std::atomic<bool> m_slicedVideo{false};
   CCriticalSection m_queueLock;
   int m_audioType = 0;
   QvBufferPool m_pool{256, 8192, 8 * 1024 * 1024};

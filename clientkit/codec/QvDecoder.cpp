@@ -22,6 +22,7 @@ BOOL CQvDecoder::Open(const BYTE* header, int) {
   else if (tag == "H264") m_kind = kQvCodecH264;
   else if (tag == "MXPG") m_kind = kQvCodecMxpeg;
   else return FALSE;
+  SetSlicedVideo(m_kind == kQvCodecH264);
   OpenCodec(h.width, h.height);
   return TRUE;
 }

@@ -21,6 +21,7 @@ constexpr CodecTag kCodecTags[] = {{"H264", StreamDecoderKind::kQv}, {"QVM4", St
 
 // A frame that waits longer than this for its presentation time is shown.
 constexpr DWORD kMaxPresentationWaitMs = 8000;
+// Pictures: the decoder counts a picture of several slices once.
 constexpr int kMaxQueuedVideo = 10;
 constexpr int kMaxQueuedAudio = 100;
 constexpr int kSleepsAtMaximum = 11;

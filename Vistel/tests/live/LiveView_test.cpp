@@ -378,7 +378,14 @@ TEST(EngineSound, OnlyTheAudioChannelReachesTheSoundLibrary) {
     ASSERT_GE(null.Written().size(), 3u);
     for (const auto& block : null.Written()) EXPECT_EQ(block.bytes, std::string(320, 'm'));
   }
-  null.CompleteBlocks();
+  // The sound library closes its device on a thread of its own, once its
+  // blocks are done: the back-end must outlive that.
+  const auto closeBy = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (null.OpenDevices() > 0 && std::chrono::steady_clock::now() < closeBy) {
+    null.CompleteBlocks();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(null.OpenDevices(), 0);
   setBackend(nullptr);
   SetSoundDeviceForTest(nullptr);
   dlclose(lib);

@@ -212,6 +212,33 @@ TEST_F(DecoderTest, SlicedPicturesComeOutWholeLikeFfmpeg) {
   }
 }
 
+// The live flow control waits on the queued video: of a sliced stream it
+// counts the pictures, not their slices (four slices a picture counted as
+// four made a decoder 2-3 pictures behind stall the stream); audio and an
+// unsliced stream count every frame.
+TEST_F(DecoderTest, QueuedVideoIsCountedInPictures) {
+  const int w = 320, h = 240, n = 6;
+  for (int slices : {1, 4}) {
+    SCOPED_TRACE(slices);
+    const std::string clip = MakeClip("h264", w, h, n, slices);
+    ASSERT_FALSE(clip.empty());
+    const std::vector<Bytes> frames = SliceFrames(ReadFile(clip));
+    ASSERT_EQ(frames.size(), static_cast<size_t>(n * slices));
+    auto d = MakeDecoder("H264", nullptr);
+    const Bytes header = StreamHeader("H264", w, h);
+    ASSERT_TRUE(d->Open(header.data(), static_cast<int>(header.size())));
+    for (const Bytes& f : frames) d->InputData(f.data(), static_cast<int>(f.size()), 1, {});
+    const Bytes pcm(100, 0);
+    const Bytes a = Packet(kPACKET_TYPE_A8KPCM, 100, pcm);
+    d->InputData(a.data(), static_cast<int>(a.size()), 1, {});
+    int audio = -1, video = -1;
+    d->GetQueueCount(&audio, &video);
+    EXPECT_EQ(audio, 1);
+    EXPECT_EQ(video, n);
+    EXPECT_EQ(d->GetQueueSize(), n * slices + 1);
+  }
+}
+
 // A picture whose later slice never comes (lost on the way): the pictures
 // that refer to it are lost too, and from the next key picture on every
 // picture comes out again as ffmpeg decodes it; the decoder does not stay
