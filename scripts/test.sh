@@ -8,9 +8,10 @@
 #
 # Every test runs once under each: under AddressSanitizer each test program
 # runs whole, all its tests in one process as a developer runs it (so a test
-# that leaves state behind for the next fails there), with the tests that are
-# not test programs; under ThreadSanitizer each test runs alone, as ctest
-# runs it.
+# that leaves state behind for the next fails there; the few longest run in
+# two or three such processes of whole suites, cmake/WholeRunCosts.cmake),
+# with the tests that are not test programs; under ThreadSanitizer each test
+# runs alone, as ctest runs it.
 #
 # Arguments go to both ctest runs (e.g. -R MessageQueue); with arguments each
 # chosen test runs alone under both. VIGIL_JOBS sets how many compiles run

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/Sanitizers.h"
 #include "Replon/backup/BackupCommand.h"
 #include "Replon/app/ViewerSettings.h"
 #include "Replon/net/QVPPClient.h"
@@ -388,7 +389,7 @@ TEST(ReplonEndToEnd, TheSearchListsTodayAndItsRangePlaysInTheGrid) {
 }
 
 TEST(ReplonEndToEnd, RecordedRangePlaysExportsSnapshotsAndBacksUp) {
-#if defined(__SANITIZE_THREAD__)
+#if VIGIL_TSAN()
   // "open file" runs Qt's widget file dialog, which lists folders on a
   // thread of its own through uninstrumented Qt code: ThreadSanitizer
   // reports it and ends the host.
@@ -548,7 +549,7 @@ TEST(ReplonEndToEnd, GarbageLinesGetErrorsAndTheHostGoesOn) {
   EXPECT_EQ(R"({"id":7,"ok":true,"result":"2005!"})", host.Call(7, R"("member":"VC2005Check","args":[0])"));
   // A dialog the channel's user leaves open does not keep the page from
   // ending: the end of input closes it.
-#if !defined(__SANITIZE_THREAD__)
+#if !VIGIL_TSAN()
   // (Qt's file dialog lists folders on a thread of its own through
   // uninstrumented Qt code: ThreadSanitizer reports it and ends the host.)
   ASSERT_TRUE(host.Send(R"({"id":8,"verb":"BUTTON_OPENFILE"})"));
@@ -702,7 +703,7 @@ TEST(ReplonEndToEnd, HostKilledMidBackup) {
 // The screenshot script against the rig's recorder: every picture it
 // writes has something on it.
 TEST(ReplonEndToEnd, ScreenshotsAreNotBlank) {
-#if defined(__SANITIZE_THREAD__)
+#if VIGIL_TSAN()
   // Under a real X server Qt starts its D-Bus thread, whose hand-overs go
   // through uninstrumented Qt code: ThreadSanitizer reports them.
   GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";

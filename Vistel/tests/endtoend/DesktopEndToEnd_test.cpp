@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "EndToEndSupport.h"
+#include "base/Sanitizers.h"
 #include "recorder/RecorderRig.h"
 #include "support/ClientTestRoot.h"
 #include "clientkit/res/ServerErrorText.h"
@@ -83,7 +84,7 @@ bool WaitDialog(CLoggedHost& host, int& id, const std::string& want, std::vector
 }  // namespace
 
 TEST(DesktopEndToEnd, TheSnapshotIsSavedThroughTheFileDialogAndPastedElsewhere) {
-#if defined(__SANITIZE_THREAD__)
+#if VIGIL_TSAN()
   // Under a real X server Qt starts its D-Bus thread, whose hand-overs go
   // through uninstrumented Qt code: ThreadSanitizer reports them.
   GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
@@ -149,7 +150,7 @@ TEST(DesktopEndToEnd, TheSnapshotIsSavedThroughTheFileDialogAndPastedElsewhere) 
 }
 
 TEST(DesktopEndToEnd, AWrongPasswordIsSaidInABoxAndAskedAgainWithItsReason) {
-#if defined(__SANITIZE_THREAD__)
+#if VIGIL_TSAN()
   // Under a real X server Qt starts its D-Bus thread, whose hand-overs go
   // through uninstrumented Qt code: ThreadSanitizer reports them.
   GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";

@@ -20,6 +20,7 @@
 #include <map>
 #include <thread>
 
+#include "base/Sanitizers.h"
 #include "Vistel/live/LayoutTypes.h"
 #include "Vistel/live/LiveView.h"
 #include "Vistel/live/SoundDevice.h"
@@ -53,7 +54,7 @@ using viewerrectest::Setups;
 
 namespace {
 
-#if defined(__SANITIZE_THREAD__)
+#if VIGIL_TSAN()
 // Under ThreadSanitizer on two loaded cores one turn of the window's thread
 // took up to 231 ms; the wait this guards against held it for the login's
 // whole exchange, 1.2 s and more.
@@ -685,7 +686,7 @@ TEST(ViewerConnectRecorder, EveryPictureOfA30FpsCameraIsPaintedInOrder) {
   std::printf("30 fps camera: %.2f pictures a second decoded, %.2f painted\n", decodedRate, paintedRate);
   EXPECT_TRUE(inOrder);
   // A tick of 33 ms threw away two to three pictures a second of thirty.
-#if defined(__SANITIZE_THREAD__)
+#if VIGIL_TSAN()
   // ThreadSanitizer slows the window's thread several times over: a pane
   // that cannot keep up paints the newest picture, not each one.
   const double lost = decodedRate / 10;

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "UiQueue.h"
+#include "base/Sanitizers.h"
 #include "Vistel/model/InstanceLinks.h"
 #include "Vistel/model/RemoteServer.h"
 #include "Vistel/model/RemoteServerMgr.h"
@@ -51,7 +52,7 @@ using namespace vistel;
 
 namespace {
 
-#if defined(__SANITIZE_THREAD__)
+#if VIGIL_TSAN()
 // Under ThreadSanitizer on two loaded cores one turn of the window's thread
 // took up to 231 ms; the wait this guards against held it for the login's
 // whole exchange, 1.2 s and more.

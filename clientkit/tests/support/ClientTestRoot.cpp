@@ -18,6 +18,23 @@ CClientTestRoot::CClientTestRoot() {
   std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vigil-client-XXXXXX";
   if (mkdtemp(&pattern[0]) == nullptr) return;
   m_dir = pattern;
+  // GStreamer's plugin registry stays in the cache it was in: in a fresh
+  // cache every GStreamer peer a test starts would scan all the plugins
+  // again (some 0.7 s of CPU each, under every test).
+  if (getenv("GST_REGISTRY") == nullptr) {
+    const char* cache = getenv("XDG_CACHE_HOME");
+    const char* home = getenv("HOME");
+    std::string folder;
+    if (cache != nullptr && *cache != '\0') {
+      folder = cache;
+    } else if (home != nullptr && *home != '\0') {
+      folder = std::string(home) + "/.cache";
+    }
+    if (!folder.empty()) {
+      m_saved.emplace_back("GST_REGISTRY", kUnset);
+      setenv("GST_REGISTRY", (folder + "/gstreamer-1.0/vigil-tests-registry.bin").c_str(), 1);
+    }
+  }
   const std::pair<const char*, const char*> vars[] = {
       {"HOME", "/home"},           {"XDG_CONFIG_HOME", "/config"}, {"XDG_DATA_HOME", "/data"},
       {"XDG_CACHE_HOME", "/cache"}, {"XDG_STATE_HOME", "/state"},   {"XDG_RUNTIME_DIR", "/runtime"},

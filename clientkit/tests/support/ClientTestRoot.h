@@ -1,8 +1,9 @@
 // CClientTestRoot: a fresh temporary folder exported as HOME and the XDG
 // folders (XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME, XDG_STATE_HOME,
 // XDG_RUNTIME_DIR) for the object's lifetime, removed afterwards with
-// everything in it. Every client test process has one (its main); a test
-// that wants a clean slate of its own makes another.
+// everything in it. GStreamer keeps its plugin registry in the cache folder
+// of before (GST_REGISTRY, unless set). Every client test process has one
+// (its main); a test that wants a clean slate of its own makes another.
 // Not thread-safe: the environment is the process's.
 #pragma once
 

@@ -22,11 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "base/Sanitizers.h"
+
 namespace clienttest {
 
 // ThreadSanitizer's runtime keeps a thread of its own in every program,
 // which wakes every 100 ms; a count of a program's wake-ups allows for it.
-#if defined(__SANITIZE_THREAD__)
+#if VIGIL_TSAN()
 constexpr long kSanitizerWakeUpsPerSecond = 10;
 #else
 constexpr long kSanitizerWakeUpsPerSecond = 0;

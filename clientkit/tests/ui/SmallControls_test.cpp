@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Sanitizers.h"
 #include "clientkit/tests/ui/UiTestSupport.h"
 #include "clientkit/ui/ExportFileDialog.h"
 #include "clientkit/ui/IconStatic.h"
@@ -118,7 +119,7 @@ TEST(IconStatic, TheMaskColourIsTransparent) {
 }
 
 TEST(ExportFileDialog, ChoosingAnotherTypeRenamesTheFile) {
-#if defined(__SANITIZE_THREAD__)
+#if VIGIL_TSAN()
   // Qt's widget file dialog lists folders on a thread of its own whose
   // hand-overs go through uninstrumented Qt code; ThreadSanitizer reports
   // them all. The rule itself is tested without widgets (ExportFileName).

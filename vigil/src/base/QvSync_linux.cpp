@@ -5,10 +5,12 @@
 
 #include <cstddef>
 
+#include "base/Sanitizers.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #endif
-#if defined(__SANITIZE_THREAD__)
+#if VIGIL_TSAN()
 #include <sanitizer/tsan_interface.h>
 #endif
 
@@ -26,7 +28,7 @@ int QvSemWaitUntil(sem_t* sem, const timespec& deadline) {
   while (sem_clockwait(sem, CLOCK_MONOTONIC, &deadline) != 0) {
     if (errno != EINTR) return errno;
   }
-#if defined(__SANITIZE_THREAD__)
+#if VIGIL_TSAN()
   // ThreadSanitizer sees sem_post but not sem_clockwait: without this the
   // poster's writes would look unordered with the waiter's reads.
   __tsan_acquire(sem);

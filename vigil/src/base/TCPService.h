@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "base/IPFilter.h"
+#include "base/Sanitizers.h"
 #include "base/SocketHelper_linux.h"
 #include "base/Types.h"
 #include "base/wxutil_linux.h"
@@ -48,7 +49,7 @@ class CTCPResponder : public CQvThread, public CSocketHelper {
 
   // Responder stacks: a conversation is a loop over small buffers. Sanitizer
   // builds get room for their larger frames.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__) || VIGIL_TSAN()
   static constexpr size_t kStackBytes = 1024 * 1024;
 #else
   static constexpr size_t kStackBytes = 256 * 1024;

@@ -9,6 +9,7 @@
 
 #include "base/IniFile.h"
 #include "base/QvAssert.h"
+#include "base/Sanitizers.h"
 #include "cgi/CgiRecordingEnv.h"
 #include "support/FakeDaemon.h"
 
@@ -281,7 +282,7 @@ TEST_F(CgiEventTest, ThousandsOfPostedSectionsConvertInLinearTime) {
   // The bounds leave room for a sanitizer build on two loaded cores (some
   // 2.6 s for 16,000 sections on a busy machine under AddressSanitizer);
   // a lookup that searches the file took 23 s and 218 s.
-#if defined(__SANITIZE_THREAD__)
+#if VIGIL_TSAN()
   constexpr int kSlow = 2;
 #else
   constexpr int kSlow = 1;

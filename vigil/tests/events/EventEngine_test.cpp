@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "EventTestEnv.h"
+#include "base/Sanitizers.h"
 #include "record/RecordFileManager.h"
 
 using eventtest::EngineTest;
@@ -381,7 +382,7 @@ TEST_F(EngineTest, AReloadOfThousandsOfRulesKeepsQuestionsWaitingBriefly) {
   EXPECT_EQ(m_engine.GetChannelRules(0).size(), 7999u);
   // Up to 586 ms under ThreadSanitizer on a busy machine; the reload that
   // read the file under the lock held the question 8.5 s.
-#if defined(__SANITIZE_THREAD__)
+#if VIGIL_TSAN()
   EXPECT_LT(longest.load(), 2000);
 #else
   EXPECT_LT(longest.load(), 1000);
