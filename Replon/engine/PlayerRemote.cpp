@@ -270,7 +270,7 @@ void CH264Player::OnPlayedOut() {
   // drawn over the last one.
   for (int c = 0; c < kPlayerChannels; ++c) {
     if (!IsChannelOpen(c)) continue;
-    DropHeldFrame(c);
+    m_reader[c].DropHeld();
     m_pChannel[c]->endOfData = true;
   }
   if (last >= 0) {
