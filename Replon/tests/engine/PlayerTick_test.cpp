@@ -30,8 +30,12 @@ class CWorkerDecoder : public CInstantDecoder {
   }
   int starts = 0;
   BOOL InputData(const BYTE* data, int length, int key, const std::vector<DWORD>& times) override {
+    if (!times.empty()) lastFed = static_cast<int32_t>(times.back());
     return clientkit::CAVDecoder::InputData(data, length, key, times);
   }
+  int32_t lastFed = -1;  // the feeding thread's: the time of the frame queued last
+  // Frames a picture: each picture is made of its last one. Set before Start.
+  int slices = 1;
   void Hold(bool on) {
     std::lock_guard<std::mutex> lock(m_mu);
     m_held = on;
@@ -44,6 +48,7 @@ class CWorkerDecoder : public CInstantDecoder {
       std::unique_lock<std::mutex> lock(m_mu);
       m_cv.wait(lock, [this] { return !m_held; });
     }
+    if (++m_frames % slices != 0) return;
     CInstantDecoder::InputData(data, length, key, times);
   }
 
@@ -51,6 +56,7 @@ class CWorkerDecoder : public CInstantDecoder {
   std::mutex m_mu;
   std::condition_variable m_cv;
   bool m_held = false;
+  int m_frames = 0;  // worker
 };
 
 class PlayerTickTest : public PlayerTest {
@@ -395,6 +401,71 @@ TEST_F(PlayerTickTest, DecoderRunsAheadWhileTheTickDrawsWithinTheBufferLimit) {
   const int starts = decoder->starts;
   Play();
   EXPECT_EQ(decoder->starts, starts);
+}
+
+// A stalled decoder: however many slices a picture has, the engine queues
+// pictures for it up to its limit of ten held ahead of the one shown, so a
+// stall of a few periods is covered (counted in frames, the limit is two
+// and a half pictures of four slices).
+TEST_F(PlayerTickTest, AStalledDecoderIsFedTenPicturesAheadWhateverTheSlices) {
+  for (int slices : {1, 4}) {
+    SCOPED_TRACE(testing::Message() << slices << " slices a picture");
+    m_player.reset(new replon::CH264Player);
+    Wire(*m_player);
+    CWorkerDecoder* decoder = nullptr;
+    m_player->SetDecoderFactory([&](int ch, const std::string&) {
+      auto* d = new CWorkerDecoder(replon::CH264Player::ChannelOwner(ch), m_width, m_height);
+      d->slices = slices;
+      decoder = d;
+      return std::unique_ptr<clientkit::CAVDecoder>(d);
+    });
+    // Pictures 40 ms apart, each its first slice and the later ones.
+    std::vector<FixturePacket> packets;
+    for (int i = 0; i < 300; ++i) {
+      Bytes first = {0, 0, 0, 1, 0x65, 0x88, 0x84, 0x21};  // first_mb_in_slice 0
+      first.resize(32, static_cast<BYTE>(i));
+      packets.push_back({static_cast<WORD>(i % 10 ? kPACKET_TYPE_P : kPACKET_TYPE_I), i ? 40u : 0u, first});
+      for (int k = 1; k < slices; ++k) {
+        Bytes later = {0, 0, 0, 1, 0x41, 0x5A, 0x10, 0x20};  // first_mb_in_slice 1
+        later.resize(32, static_cast<BYTE>(i));
+        packets.push_back({kPACKET_TYPE_P, 0u, later});
+      }
+    }
+    Attach(0, WriteFile("s" + std::to_string(slices), packets), 12000);
+    Tick();
+    Play();
+    ASSERT_NE(decoder, nullptr);
+    for (int i = 0; i < 30; ++i) {
+      Tick();
+      Drain(decoder);
+    }
+    decoder->Hold(true);
+    std::mutex mu;
+    std::condition_variable cv;
+    bool done = false, letGo = false;
+    std::thread watchdog([&] {
+      std::unique_lock<std::mutex> lock(mu);
+      if (!cv.wait_for(lock, std::chrono::seconds(10), [&] { return done; })) letGo = true;
+      lock.unlock();
+      decoder->Hold(false);
+    });
+    // Long enough to show every picture decoded before the stall.
+    Ticks(20);
+    const int32_t shown = m_player->GetShownTime(0), fed = decoder->lastFed;
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      done = true;
+    }
+    cv.notify_all();
+    watchdog.join();
+    EXPECT_FALSE(letGo) << "a tick waited on the held decoder";
+    // The pictures begun in the queue after the one shown (the worker has
+    // taken one frame; two pulls a tick may pass the limit by one).
+    const int ahead = (fed - shown) / 40;
+    EXPECT_GE(ahead, 10);
+    EXPECT_LE(ahead, 12);
+    m_player.reset();
+  }
 }
 
 TEST_F(PlayerTickTest, AtTheEndTheTickWaitsForTheLastPictures) {
