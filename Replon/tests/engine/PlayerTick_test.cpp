@@ -59,8 +59,48 @@ class CWorkerDecoder : public CInstantDecoder {
   int m_frames = 0;  // worker
 };
 
+// Lets a held decoder go after a limit unless ended first, so that a tick
+// which waits on it fails the test instead of hanging it.
+class CHoldWatchdog {
+ public:
+  CHoldWatchdog(CWorkerDecoder* decoder, int seconds)
+      : m_thread([this, decoder, seconds] {
+          std::unique_lock<std::mutex> lock(m_mu);
+          if (!m_cv.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_done; })) m_letGo = true;
+          lock.unlock();
+          decoder->Hold(false);
+        }) {}
+  ~CHoldWatchdog() { End(); }
+  // Lets the decoder go; true when the limit passed first.
+  bool End() {
+    {
+      std::lock_guard<std::mutex> lock(m_mu);
+      m_done = true;
+    }
+    m_cv.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+    return m_letGo;
+  }
+
+ private:
+  std::mutex m_mu;
+  std::condition_variable m_cv;
+  bool m_done = false, m_letGo = false;
+  std::thread m_thread;  // last: it starts once the rest is made
+};
+
 class PlayerTickTest : public PlayerTest {
  protected:
+  // The engine's decoders from here on queue for a worker; made is the
+  // one made last.
+  void UseWorkerDecoders(CWorkerDecoder*& made, int slices = 1) {
+    m_player->SetDecoderFactory([this, &made, slices](int ch, const std::string&) {
+      auto* d = new CWorkerDecoder(replon::CH264Player::ChannelOwner(ch), m_width, m_height);
+      d->slices = slices;
+      made = d;
+      return std::unique_ptr<clientkit::CAVDecoder>(d);
+    });
+  }
   // The ticks run on the test's clock, faster than a worker: a tick after
   // which the worker has worked off its queue is one of a decoder that
   // keeps up.
@@ -79,6 +119,13 @@ class PlayerTickTest : public PlayerTest {
   void Play() {
     m_player->Play();
     m_player->RunCommands();
+  }
+  // Ticks after each of which the worker has worked off its queue.
+  void TicksKeepingUp(CWorkerDecoder* d, int n) {
+    for (int i = 0; i < n; ++i) {
+      Tick();
+      Drain(d);
+    }
   }
 };
 
@@ -346,53 +393,29 @@ TEST_F(PlayerSoundTickTest, SoundDeviceIsResetAtMostEveryTwentySeconds) {
 
 TEST_F(PlayerTickTest, DecoderRunsAheadWhileTheTickDrawsWithinTheBufferLimit) {
   CWorkerDecoder* decoder = nullptr;
-  m_player->SetDecoderFactory([&](int ch, const std::string&) {
-    auto* d = new CWorkerDecoder(replon::CH264Player::ChannelOwner(ch), m_width, m_height);
-    decoder = d;
-    return std::unique_ptr<clientkit::CAVDecoder>(d);
-  });
+  UseWorkerDecoders(decoder);
   Attach(0, WriteFile("a", Frames(500, 10, 0, 40)), 20000);
   Tick();
   Play();
   ASSERT_NE(decoder, nullptr);
-  for (int i = 0; i < 30; ++i) {
-    Tick();
-    Drain(decoder);
-  }
+  TicksKeepingUp(decoder, 30);
   ASSERT_EQ(decoder->GetQueueSize(), 0);
   TakeShown();
   // Held: the pictures already decoded are drawn without waiting on the
   // decoder; a tick that waited would hang until the watchdog lets go.
   decoder->Hold(true);
-  std::mutex mu;
-  std::condition_variable cv;
-  bool done = false, letGo = false;
-  std::thread watchdog([&] {
-    std::unique_lock<std::mutex> lock(mu);
-    if (!cv.wait_for(lock, std::chrono::seconds(5), [&] { return done; })) letGo = true;
-    lock.unlock();
-    decoder->Hold(false);
-  });
+  CHoldWatchdog watchdog(decoder, 5);
   const int shownBefore = m_player->ShownPictures();
   Ticks(8);
   const int consumed = m_player->ShownPictures() - shownBefore;
   const int queued = decoder->GetQueueSize();
-  {
-    std::lock_guard<std::mutex> lock(mu);
-    done = true;
-  }
-  cv.notify_all();
-  watchdog.join();
-  EXPECT_FALSE(letGo) << "a tick waited on the held decoder";
+  EXPECT_FALSE(watchdog.End()) << "a tick waited on the held decoder";
   EXPECT_GE(consumed, 6);
   // Only what was drawn is pulled again: queued frames count as buffered.
   EXPECT_LE(queued, consumed + 2);
   // Released, the pictures follow in order, and once the worker has caught
   // up the one shown is the one due.
-  for (int i = 0; i < 60; ++i) {
-    Tick();
-    Drain(decoder);
-  }
+  TicksKeepingUp(decoder, 60);
   const std::vector<Shown> shown = TakeShown();
   ASSERT_GE(shown.size(), 20u);
   for (size_t i = 1; i < shown.size(); ++i) EXPECT_GT(shown[i].time, shown[i - 1].time) << i;
@@ -413,12 +436,7 @@ TEST_F(PlayerTickTest, AStalledDecoderIsFedTenPicturesAheadWhateverTheSlices) {
     m_player.reset(new replon::CH264Player);
     Wire(*m_player);
     CWorkerDecoder* decoder = nullptr;
-    m_player->SetDecoderFactory([&](int ch, const std::string&) {
-      auto* d = new CWorkerDecoder(replon::CH264Player::ChannelOwner(ch), m_width, m_height);
-      d->slices = slices;
-      decoder = d;
-      return std::unique_ptr<clientkit::CAVDecoder>(d);
-    });
+    UseWorkerDecoders(decoder, slices);
     // Pictures 40 ms apart, each its first slice and the later ones.
     std::vector<FixturePacket> packets;
     for (int i = 0; i < 300; ++i) {
@@ -435,30 +453,13 @@ TEST_F(PlayerTickTest, AStalledDecoderIsFedTenPicturesAheadWhateverTheSlices) {
     Tick();
     Play();
     ASSERT_NE(decoder, nullptr);
-    for (int i = 0; i < 30; ++i) {
-      Tick();
-      Drain(decoder);
-    }
+    TicksKeepingUp(decoder, 30);
     decoder->Hold(true);
-    std::mutex mu;
-    std::condition_variable cv;
-    bool done = false, letGo = false;
-    std::thread watchdog([&] {
-      std::unique_lock<std::mutex> lock(mu);
-      if (!cv.wait_for(lock, std::chrono::seconds(10), [&] { return done; })) letGo = true;
-      lock.unlock();
-      decoder->Hold(false);
-    });
+    CHoldWatchdog watchdog(decoder, 10);
     // Long enough to show every picture decoded before the stall.
     Ticks(20);
     const int32_t shown = m_player->GetShownTime(0), fed = decoder->lastFed;
-    {
-      std::lock_guard<std::mutex> lock(mu);
-      done = true;
-    }
-    cv.notify_all();
-    watchdog.join();
-    EXPECT_FALSE(letGo) << "a tick waited on the held decoder";
+    EXPECT_FALSE(watchdog.End()) << "a tick waited on the held decoder";
     // The pictures begun in the queue after the one shown (the worker has
     // taken one frame; two pulls a tick may pass the limit by one).
     const int ahead = (fed - shown) / 40;
@@ -470,18 +471,11 @@ TEST_F(PlayerTickTest, AStalledDecoderIsFedTenPicturesAheadWhateverTheSlices) {
 
 TEST_F(PlayerTickTest, AtTheEndTheTickWaitsForTheLastPictures) {
   CWorkerDecoder* decoder = nullptr;
-  m_player->SetDecoderFactory([&](int ch, const std::string&) {
-    auto* d = new CWorkerDecoder(replon::CH264Player::ChannelOwner(ch), m_width, m_height);
-    decoder = d;
-    return std::unique_ptr<clientkit::CAVDecoder>(d);
-  });
+  UseWorkerDecoders(decoder);
   Attach(0, WriteFile("short", Frames(30, 10, 0, 40)), 1160);
   Tick();
   Play();
-  for (int i = 0; i < 20; ++i) {
-    Tick();
-    Drain(decoder);
-  }
+  TicksKeepingUp(decoder, 20);
   // The last frames are read while the worker is held: the ticks at the
   // end wait for them (the watchdog lets the worker go) before the
   // channel ends.
