@@ -9,7 +9,7 @@ namespace replon {
 
 namespace {
 
-// Pull up to this many decoded pictures ahead per channel.
+// Pictures held ahead per channel, decoded or still queued for the decoder.
 constexpr size_t kMaxDecoded = 10;
 
 // The paused preview draws on every second tick of any engine.
@@ -118,8 +118,11 @@ void CH264Player::WaitDecoder(int ch) {
 }
 
 size_t CH264Player::Buffered(int ch) {
+  // The queue first: a picture the worker decodes meanwhile counts twice,
+  // never not at all.
   const size_t queued = m_pDecoder[ch] ? static_cast<size_t>(m_pDecoder[ch]->GetQueueSize()) : 0;
-  return m_decoded[ch].Size() + queued;
+  const size_t pictures = m_queued[ch].Pictures(queued);
+  return m_decoded[ch].Size() + pictures;
 }
 
 void CH264Player::OnTick() {
@@ -192,7 +195,7 @@ void CH264Player::FeedDecoders() {
   const int pulls = static_cast<int>(m_fSpeed.load()) + 1;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if (!IsShown(ch)) continue;
-    // Frames still in the decoder's queue count as held: it may run
+    // Pictures still in the decoder's queue count as held: it may run
     // ahead of the tick (ShowDuePictures), but never beyond the limit.
     if (Buffered(ch) >= kMaxDecoded || m_pChannel[ch]->endOfData.load()) continue;
     for (int i = 0; i < pulls; ++i) PullPicture(ch);
@@ -421,7 +424,10 @@ bool CH264Player::FeedFrame(int ch, const BYTE* data, const FrameDesc& desc, con
   }
   if (desc.nVideoFrame > 0) m_pDecoder[ch]->SetOption("Interlace", src->IsInterlaced() ? 1 : 0);
   const std::vector<DWORD> stamps(times.begin(), times.end());
-  return m_pDecoder[ch]->InputData(data, desc.lSize, 1, stamps) != FALSE;
+  if (!m_pDecoder[ch]->InputData(data, desc.lSize, 1, stamps)) return false;
+  m_queued[ch].Queued(desc.nVideoFrame > 0, CPictureReader::BeginsPicture(src->Tag(), data, desc),
+                      static_cast<size_t>(m_pDecoder[ch]->GetQueueSize()));
+  return true;
 }
 
 bool CH264Player::CanPull(int ch) const { return m_pChannel[ch]->source && m_pDecoder[ch]; }

@@ -205,7 +205,9 @@ TEST(PictureReader, EachPullHandsOnItsPicturesFrames) {
           // The bytes handed on are the frame's own, with its stamps.
           EXPECT_EQ(0xFF, data[0]);
           EXPECT_EQ(0x01, data[1]);
-          if (desc.nVideoFrame > 0) EXPECT_EQ(std::vector<int32_t>{desc.lTimeStamp}, times);
+          if (desc.nVideoFrame > 0) {
+            EXPECT_EQ(std::vector<int32_t>{desc.lTimeStamp}, times);
+          }
           if (desc.lTimeStamp == c.refuse && !refused) {
             refused = true;
             return false;
@@ -226,7 +228,9 @@ TEST(PictureReader, EachPullHandsOnItsPicturesFrames) {
         case 'D': reader.DropHeld(); break;
       }
       EXPECT_EQ(s.fed, fed);
-      if (s.op == 'P' || s.op == 'F') EXPECT_EQ(s.result, result);
+      if (s.op == 'P' || s.op == 'F') {
+        EXPECT_EQ(s.result, result);
+      }
       EXPECT_EQ(s.holds, reader.HoldsFrame());
     }
     EXPECT_EQ(c.noFrames, noFrames);

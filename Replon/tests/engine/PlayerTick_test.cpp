@@ -30,8 +30,12 @@ class CWorkerDecoder : public CInstantDecoder {
   }
   int starts = 0;
   BOOL InputData(const BYTE* data, int length, int key, const std::vector<DWORD>& times) override {
+    if (!times.empty()) lastFed = static_cast<int32_t>(times.back());
     return clientkit::CAVDecoder::InputData(data, length, key, times);
   }
+  int32_t lastFed = -1;  // the feeding thread's: the time of the frame queued last
+  // Frames a picture: each picture is made of its last one. Set before Start.
+  int slices = 1;
   void Hold(bool on) {
     std::lock_guard<std::mutex> lock(m_mu);
     m_held = on;
@@ -44,6 +48,7 @@ class CWorkerDecoder : public CInstantDecoder {
       std::unique_lock<std::mutex> lock(m_mu);
       m_cv.wait(lock, [this] { return !m_held; });
     }
+    if (++m_frames % slices != 0) return;
     CInstantDecoder::InputData(data, length, key, times);
   }
 
@@ -51,10 +56,51 @@ class CWorkerDecoder : public CInstantDecoder {
   std::mutex m_mu;
   std::condition_variable m_cv;
   bool m_held = false;
+  int m_frames = 0;  // worker
+};
+
+// Lets a held decoder go after a limit unless ended first, so that a tick
+// which waits on it fails the test instead of hanging it.
+class CHoldWatchdog {
+ public:
+  CHoldWatchdog(CWorkerDecoder* decoder, int seconds)
+      : m_thread([this, decoder, seconds] {
+          std::unique_lock<std::mutex> lock(m_mu);
+          if (!m_cv.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_done; })) m_letGo = true;
+          lock.unlock();
+          decoder->Hold(false);
+        }) {}
+  ~CHoldWatchdog() { End(); }
+  // Lets the decoder go; true when the limit passed first.
+  bool End() {
+    {
+      std::lock_guard<std::mutex> lock(m_mu);
+      m_done = true;
+    }
+    m_cv.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+    return m_letGo;
+  }
+
+ private:
+  std::mutex m_mu;
+  std::condition_variable m_cv;
+  bool m_done = false, m_letGo = false;
+  std::thread m_thread;  // last: it starts once the rest is made
 };
 
 class PlayerTickTest : public PlayerTest {
  protected:
+  // The engine's decoders from here on queue for a worker; made is the
+  // one made last.
+  void UseWorkerDecoders(CWorkerDecoder*& made, int slices = 1) {
+    m_player->SetDecoderFactory([this, &made, slices](int ch, const std::string&) {
+      auto* d = new CWorkerDecoder(replon::CH264Player::ChannelOwner(ch), m_width, m_height);
+      d->slices = slices;
+      made = d;
+      return std::unique_ptr<clientkit::CAVDecoder>(d);
+    });
+  }
   // The ticks run on the test's clock, faster than a worker: a tick after
   // which the worker has worked off its queue is one of a decoder that
   // keeps up.
@@ -73,6 +119,13 @@ class PlayerTickTest : public PlayerTest {
   void Play() {
     m_player->Play();
     m_player->RunCommands();
+  }
+  // Ticks after each of which the worker has worked off its queue.
+  void TicksKeepingUp(CWorkerDecoder* d, int n) {
+    for (int i = 0; i < n; ++i) {
+      Tick();
+      Drain(d);
+    }
   }
 };
 
@@ -340,53 +393,29 @@ TEST_F(PlayerSoundTickTest, SoundDeviceIsResetAtMostEveryTwentySeconds) {
 
 TEST_F(PlayerTickTest, DecoderRunsAheadWhileTheTickDrawsWithinTheBufferLimit) {
   CWorkerDecoder* decoder = nullptr;
-  m_player->SetDecoderFactory([&](int ch, const std::string&) {
-    auto* d = new CWorkerDecoder(replon::CH264Player::ChannelOwner(ch), m_width, m_height);
-    decoder = d;
-    return std::unique_ptr<clientkit::CAVDecoder>(d);
-  });
+  UseWorkerDecoders(decoder);
   Attach(0, WriteFile("a", Frames(500, 10, 0, 40)), 20000);
   Tick();
   Play();
   ASSERT_NE(decoder, nullptr);
-  for (int i = 0; i < 30; ++i) {
-    Tick();
-    Drain(decoder);
-  }
+  TicksKeepingUp(decoder, 30);
   ASSERT_EQ(decoder->GetQueueSize(), 0);
   TakeShown();
   // Held: the pictures already decoded are drawn without waiting on the
   // decoder; a tick that waited would hang until the watchdog lets go.
   decoder->Hold(true);
-  std::mutex mu;
-  std::condition_variable cv;
-  bool done = false, letGo = false;
-  std::thread watchdog([&] {
-    std::unique_lock<std::mutex> lock(mu);
-    if (!cv.wait_for(lock, std::chrono::seconds(5), [&] { return done; })) letGo = true;
-    lock.unlock();
-    decoder->Hold(false);
-  });
+  CHoldWatchdog watchdog(decoder, 5);
   const int shownBefore = m_player->ShownPictures();
   Ticks(8);
   const int consumed = m_player->ShownPictures() - shownBefore;
   const int queued = decoder->GetQueueSize();
-  {
-    std::lock_guard<std::mutex> lock(mu);
-    done = true;
-  }
-  cv.notify_all();
-  watchdog.join();
-  EXPECT_FALSE(letGo) << "a tick waited on the held decoder";
+  EXPECT_FALSE(watchdog.End()) << "a tick waited on the held decoder";
   EXPECT_GE(consumed, 6);
   // Only what was drawn is pulled again: queued frames count as buffered.
   EXPECT_LE(queued, consumed + 2);
   // Released, the pictures follow in order, and once the worker has caught
   // up the one shown is the one due.
-  for (int i = 0; i < 60; ++i) {
-    Tick();
-    Drain(decoder);
-  }
+  TicksKeepingUp(decoder, 60);
   const std::vector<Shown> shown = TakeShown();
   ASSERT_GE(shown.size(), 20u);
   for (size_t i = 1; i < shown.size(); ++i) EXPECT_GT(shown[i].time, shown[i - 1].time) << i;
@@ -397,20 +426,56 @@ TEST_F(PlayerTickTest, DecoderRunsAheadWhileTheTickDrawsWithinTheBufferLimit) {
   EXPECT_EQ(decoder->starts, starts);
 }
 
+// A stalled decoder: however many slices a picture has, the engine queues
+// pictures for it up to its limit of ten held ahead of the one shown, so a
+// stall of a few periods is covered (counted in frames, the limit is two
+// and a half pictures of four slices).
+TEST_F(PlayerTickTest, AStalledDecoderIsFedTenPicturesAheadWhateverTheSlices) {
+  for (int slices : {1, 4}) {
+    SCOPED_TRACE(testing::Message() << slices << " slices a picture");
+    m_player.reset(new replon::CH264Player);
+    Wire(*m_player);
+    CWorkerDecoder* decoder = nullptr;
+    UseWorkerDecoders(decoder, slices);
+    // Pictures 40 ms apart, each its first slice and the later ones.
+    std::vector<FixturePacket> packets;
+    for (int i = 0; i < 300; ++i) {
+      Bytes first = {0, 0, 0, 1, 0x65, 0x88, 0x84, 0x21};  // first_mb_in_slice 0
+      first.resize(32, static_cast<BYTE>(i));
+      packets.push_back({static_cast<WORD>(i % 10 ? kPACKET_TYPE_P : kPACKET_TYPE_I), i ? 40u : 0u, first});
+      for (int k = 1; k < slices; ++k) {
+        Bytes later = {0, 0, 0, 1, 0x41, 0x5A, 0x10, 0x20};  // first_mb_in_slice 1
+        later.resize(32, static_cast<BYTE>(i));
+        packets.push_back({kPACKET_TYPE_P, 0u, later});
+      }
+    }
+    Attach(0, WriteFile("s" + std::to_string(slices), packets), 12000);
+    Tick();
+    Play();
+    ASSERT_NE(decoder, nullptr);
+    TicksKeepingUp(decoder, 30);
+    decoder->Hold(true);
+    CHoldWatchdog watchdog(decoder, 10);
+    // Long enough to show every picture decoded before the stall.
+    Ticks(20);
+    const int32_t shown = m_player->GetShownTime(0), fed = decoder->lastFed;
+    EXPECT_FALSE(watchdog.End()) << "a tick waited on the held decoder";
+    // The pictures begun in the queue after the one shown (the worker has
+    // taken one frame; two pulls a tick may pass the limit by one).
+    const int ahead = (fed - shown) / 40;
+    EXPECT_GE(ahead, 10);
+    EXPECT_LE(ahead, 12);
+    m_player.reset();
+  }
+}
+
 TEST_F(PlayerTickTest, AtTheEndTheTickWaitsForTheLastPictures) {
   CWorkerDecoder* decoder = nullptr;
-  m_player->SetDecoderFactory([&](int ch, const std::string&) {
-    auto* d = new CWorkerDecoder(replon::CH264Player::ChannelOwner(ch), m_width, m_height);
-    decoder = d;
-    return std::unique_ptr<clientkit::CAVDecoder>(d);
-  });
+  UseWorkerDecoders(decoder);
   Attach(0, WriteFile("short", Frames(30, 10, 0, 40)), 1160);
   Tick();
   Play();
-  for (int i = 0; i < 20; ++i) {
-    Tick();
-    Drain(decoder);
-  }
+  TicksKeepingUp(decoder, 20);
   // The last frames are read while the worker is held: the ticks at the
   // end wait for them (the watchdog lets the worker go) before the
   // channel ends.
