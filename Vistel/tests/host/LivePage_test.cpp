@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTreeWidget>
@@ -315,9 +316,16 @@ TEST(LivePage, TheControlsWindowGrowsWithThePage) {
   QWidget* window = page.Viewer().GetWindow();
   ASSERT_NE(window, nullptr);
   top->show();
+  // The window system answers a show with the size it gave the window; a
+  // resize made before that answer came is undone by it.
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(top, 10000));
+  // The size is read once the page has it and has laid out for it.
   const auto sizeAt = [&](int w, int h) {
     top->resize(w, h);
-    QApplication::processEvents();
+    EXPECT_TRUE(PumpUntil(
+        page.loop, [&] { return top->size() == QSize(w, h).expandedTo(top->minimumSize()) &&
+                                    top->layout()->geometry() == top->rect(); }, 10000))
+        << w << "x" << h;
     return window->size();
   };
   const QSize small = sizeAt(1268, 720), large = sizeAt(1580, 960);
