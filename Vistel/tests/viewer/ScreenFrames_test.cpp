@@ -97,8 +97,10 @@ TEST(ScreenFrames, TheRenderTargetDrawsIntoABufferOnlyOnceTheWindowLetItGo) {
   CQvScreenWnd wnd;
   wnd.Place(QRect(0, 0, 64, 48));
   wnd.show();
-  std::atomic<bool> notice{false};
-  wnd.SetFrameNotify([&notice] { notice = true; });
+  // One notice a presented frame, as the window's posted events come: a
+  // flag would let two frames share one notice and leave the last unpainted.
+  std::atomic<int> notices{0};
+  wnd.SetFrameNotify([&notices] { ++notices; });
   clientkit::CD3DRenderTarget target;
   const clientkit::D3DDeviceEntry device;
   ASSERT_EQ(target.Initialize(&wnd, &device, QPoint()), S_OK);
@@ -117,11 +119,12 @@ TEST(ScreenFrames, TheRenderTargetDrawsIntoABufferOnlyOnceTheWindowLetItGo) {
     done = true;
   });
   int torn = 0, checked = 0;
-  while (!done || notice) {
-    if (!notice.exchange(false)) {
+  while (!done || notices > 0) {
+    if (notices == 0) {
       std::this_thread::yield();
       continue;
     }
+    --notices;
     const int before = wnd.PaintedFrames();
     wnd.OnFrameNotice();
     if (wnd.PaintedFrames() == before || wnd.PaintedFrames() % 8 != 0) continue;
