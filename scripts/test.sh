@@ -2,7 +2,7 @@
 # Installs what is missing, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer (clang, which compiles it in little more than
 # half GCC's time) and runs every test, then builds the same suite with
-# ThreadSanitizer (GCC) in a build of its own and runs it again. Any report
+# ThreadSanitizer (clang too) in a build of its own and runs it again. Any report
 # fails the run; vigil/tests/tsan.supp lists the few reports accepted (of
 # test code, or of a library's own waits it cannot see), each with its reason.
 #
@@ -51,15 +51,15 @@ generator() {
   fi
 }
 debug_flags=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
-# clang for a new AddressSanitizer build folder (an existing one keeps its
+# clang for a new sanitizer build folder (an existing one keeps its
 # compiler).
-asan_compiler() {
+clang_compiler() {
   if [ ! -f "$1/CMakeCache.txt" ] && command -v clang++-14 >/dev/null; then
     echo "-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14"
   fi
 }
 build=${VIGIL_TEST_BUILD_DIR:-build/test}
-cmake $(generator "$build") $(asan_compiler "$build") -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug "${debug_flags[@]}" \
+cmake $(generator "$build") $(clang_compiler "$build") -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug "${debug_flags[@]}" \
   -DVIGIL_SANITIZE=ON -DVIGIL_TESTS=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 
@@ -232,7 +232,7 @@ if [ "${VIGIL_TEST_TSAN:-1}" = "0" ]; then
   exit 0
 fi
 tsan=${VIGIL_TEST_TSAN_BUILD_DIR:-build/tsan}
-cmake $(generator "$tsan") -S . -B "$tsan" -DCMAKE_BUILD_TYPE=Debug "${debug_flags[@]}" -DVIGIL_SANITIZE=thread \
+cmake $(generator "$tsan") $(clang_compiler "$tsan") -S . -B "$tsan" -DCMAKE_BUILD_TYPE=Debug "${debug_flags[@]}" -DVIGIL_SANITIZE=thread \
   -DVIGIL_TESTS=ON -DVIGIL_BENCH=OFF >/dev/null
 cmake --build "$tsan" -j "$jobs"
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$top/vigil/tests/tsan.supp}
