@@ -28,6 +28,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 // The sanitizers' symbolizer, when the program runs under one.
 extern "C" void __sanitizer_symbolize_pc(void* pc, const char* fmt, char* out, size_t size) __attribute__((weak));
@@ -64,21 +65,27 @@ inline void Install() {
   }();
   (void)once;
 }
-// Thread tid's stack now, a frame a line; "" when it did not answer.
-inline std::string Take(pid_t tid) {
+// Thread tid's stack now, as return addresses; none when it did not
+// answer.
+inline std::vector<void*> Take(pid_t tid) {
   Shot& shot = TheShot();
   shot.depth.store(-1);
-  if (syscall(SYS_tgkill, getpid(), tid, SIGURG) != 0) return "";
+  if (syscall(SYS_tgkill, getpid(), tid, SIGURG) != 0) return {};
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
   while (shot.depth.load() < 0 && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   const int depth = shot.depth.load();
+  // Past the handler and the kernel's return.
+  return depth > 2 ? std::vector<void*>(shot.pcs + 2, shot.pcs + depth) : std::vector<void*>();
+}
+// A frame a line.
+inline std::string Name(const std::vector<void*>& pcs) {
   std::string out;
-  for (int i = 2; i < depth; ++i) {  // past the handler and the kernel's return
+  for (void* pc : pcs) {
     char line[512] = "";
     if (__sanitizer_symbolize_pc) {
-      __sanitizer_symbolize_pc(shot.pcs[i], "%f %s:%l", line, sizeof line);
-    } else if (char** names = backtrace_symbols(&shot.pcs[i], 1)) {
+      __sanitizer_symbolize_pc(pc, "%f %s:%l", line, sizeof line);
+    } else if (char** names = backtrace_symbols(&pc, 1)) {
       snprintf(line, sizeof line, "%s", names[0]);
       std::free(names);
     }
@@ -217,9 +224,11 @@ class CTurnClock {
     const SchedTimes after = ReadOwnSchedTimes();
     Turn t;
     {
-      std::lock_guard<std::mutex> lock(m_mutex);
+      std::unique_lock<std::mutex> lock(m_mutex);
       t.wall = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start);
       m_inTurn = false;
+      m_wake.notify_all();
+      m_wake.wait(lock, [&] { return !m_looking; });
       t.seen = m_seen;
     }
     t.runMs = (after.runNs - m_sched.runNs) / 1000000;
@@ -246,11 +255,28 @@ class CTurnClock {
           std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
       const bool first = m_seen.empty();
       lock.unlock();
-      std::string now = LookAtThread(m_tid);
-      if (first) now += ", at" + stackshot::Take(m_tid) + "\n   ";
+      const std::string now = LookAtThread(m_tid);
       lock.lock();
-      if (m_inTurn && m_start == start && std::count(m_seen.begin(), m_seen.end(), '@') < 12)
+      const auto same = [&] { return m_inTurn && m_start == start; };
+      if (same() && std::count(m_seen.begin(), m_seen.end(), '@') < 12)
         m_seen += (m_seen.empty() ? "" : "; ") + std::string("@") + std::to_string(at) + " ms " + now;
+      if (first && same()) {
+        // The stack comes once the signal reaches the thread: kept when
+        // the turn still lasted then. End waits for it (naming the frames
+        // takes longer than many a turn).
+        m_looking = true;
+        lock.unlock();
+        const std::vector<void*> pcs = stackshot::Take(m_tid);
+        lock.lock();
+        if (same() && !pcs.empty()) {
+          lock.unlock();
+          const std::string stack = stackshot::Name(pcs);
+          lock.lock();
+          m_seen += ", at" + stack + "\n   ";
+        }
+        m_looking = false;
+        m_wake.notify_all();
+      }
       m_wake.wait_for(lock, std::chrono::milliseconds(50), [&] { return m_quit || !m_inTurn || m_start != start; });
     }
   }
@@ -263,6 +289,7 @@ class CTurnClock {
   // guarded by m_mutex
   bool m_quit = false;
   bool m_inTurn = false;
+  bool m_looking = false;  // taking the turn's stack
   std::chrono::steady_clock::time_point m_start;
   std::string m_seen;
   // Last: it starts once the rest is made.

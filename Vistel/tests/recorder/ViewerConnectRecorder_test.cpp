@@ -428,9 +428,11 @@ TEST(ViewerConnectRecorder, SnapshotOfTheSelectedPaneAndItsBitRate) {
 
 namespace {
 // The window's thread as a page sees it, watched while it runs its
-// messages: the longest time one turn of its loop took (a turn that waits
-// for the network holds every request of the page) and the longest time
-// the pane went without a new picture painted.
+// messages: the longest time one turn of its loop held it (a turn that
+// waits for the network or for a lock a worker holds over it holds every
+// request of the page; the time the loaded machine left the thread without
+// a core is not counted) and the longest time the pane went without a new
+// picture painted.
 struct CWindowWatch {
   std::chrono::milliseconds held{0}, frozen{0};
   viewerrectest::Turn longest;  // the turn that held it longest
@@ -449,8 +451,8 @@ struct CWindowWatch {
       QApplication::processEvents();
       const viewerrectest::Turn turn = clock.End();
       const auto now = Clock::now();
-      if (turn.wall > held) {
-        held = turn.wall;
+      if (turn.Held() > held) {
+        held = turn.Held();
         longest = turn;
       }
       if (pane->PaintedFrames() != frames) {
