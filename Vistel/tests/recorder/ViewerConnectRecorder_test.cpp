@@ -97,7 +97,10 @@ class CViewerOnRecorder {
     if (!dualStreaming.empty()) std::ofstream(rig.root.Path("/etc/nvr/dualstreaming.ini")) << dualStreaming;
   }
   ~CViewerOnRecorder() {
-    // The engine stops drawing into the window before the window goes.
+    // The window's re-connection pass, which drives the engine, ends
+    // first, as when the window closes; the engine stops drawing into the
+    // window before the window goes.
+    if (dlg) dlg->Cameras().StopReconnectPasses();
     engine.Uninitialize();
     dlg.reset();
     viewerrectest::ClearInstance(kInstance);
