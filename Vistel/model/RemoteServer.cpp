@@ -212,18 +212,21 @@ int CRemoteServer::LoginTo(const char* user, const char* password, ck::CCritical
   // again, for the same reason: a recorder slow to answer them (one just
   // back from a stall) would hold every caller of the model, the window's
   // thread among them.
-  SLoginAnswers answers;
-  if (m_nLoginResult == 0) {
-    type.SetServerInfo(info.szServerType.c_str(), info.szVersion.c_str());
-    answers = AskAfterLogin(client, url, info.dwUserSession, type);
-  }
-  if (!takeLock()) {
-    // The server is being destroyed by the holder of the lock: the login
-    // is not kept.
+  // The server being destroyed by the holder of the lock: the login is not
+  // kept (nor are the questions asked first).
+  const auto giveUp = [&] {
     if (m_nLoginResult == 0) client.UserLogout(url.c_str(), info.dwUserSession, session);
     delete session;
     return m_nLoginResult = 606;
+  };
+  SLoginAnswers answers;
+  if (m_nLoginResult == 0) {
+    if (!takeLock()) return giveUp();
+    if (lock) lock->Unlock();
+    type.SetServerInfo(info.szServerType.c_str(), info.szVersion.c_str());
+    answers = AskAfterLogin(client, url, info.dwUserSession, type);
   }
+  if (!takeLock()) return giveUp();
   m_Client = client;
   if (m_nLoginResult != 0) {
     if (lock) lock->Unlock();
