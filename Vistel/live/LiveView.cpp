@@ -266,11 +266,13 @@ int CLiveView::OpenChannel(int userSessionNo, int channel, const char* server, i
     Post(WM_LIVE_CONNECTION_LOST, channel);
     return result;
   }
-  bool ok;
+  // The decoder is made before the lock is taken: opening it takes a
+  // while, and the window's thread reads the channels under that lock as
+  // it paints. The client is not published yet.
+  bool ok = client->CreateDecoder() && client->HeaderLength() <= clientkit::kStreamHeaderMax;
   {
     CCritSecLock lock(m_channelLock);
     LiveChannel& c = m_channels[channel];
-    ok = client->CreateDecoder() && client->HeaderLength() <= clientkit::kStreamHeaderMax;
     if (ok) {
       std::memcpy(c.header, client->StreamHeader(), static_cast<size_t>(client->HeaderLength()));
       c.headerLength = client->HeaderLength();

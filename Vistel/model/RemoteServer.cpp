@@ -64,14 +64,14 @@ bool CRemoteServer::LockOrStop(ck::CCriticalSection* lock) {
   }
 }
 
-bool CRemoteServer::SpeaksVersion2() const {
-  return (m_ServerInfo.IsHalvane() && m_ServerInfo.CompareVersion(">=", 3, 2, 0, 0)) ||
-         (m_ServerInfo.IsSentrio() && m_ServerInfo.CompareVersion(">=", 2, 4, 0, 0));
+bool CRemoteServer::SpeaksVersion2(const ck::CServerInfo& type) {
+  return (type.IsHalvane() && type.CompareVersion(">=", 3, 2, 0, 0)) ||
+         (type.IsSentrio() && type.CompareVersion(">=", 2, 4, 0, 0));
 }
 
-bool CRemoteServer::SpeaksIODevices2() const {
-  return (m_ServerInfo.IsHalvane() && m_ServerInfo.CompareVersion(">=", 3, 3, 0, 0)) ||
-         (m_ServerInfo.IsSentrio() && m_ServerInfo.CompareVersion(">=", 2, 4, 0, 0));
+bool CRemoteServer::SpeaksIODevices2(const ck::CServerInfo& type) {
+  return (type.IsHalvane() && type.CompareVersion(">=", 3, 3, 0, 0)) ||
+         (type.IsSentrio() && type.CompareVersion(">=", 2, 4, 0, 0));
 }
 
 // ----------------------------------------------------------------- worker
@@ -190,6 +190,7 @@ int CRemoteServer::LoginTo(const char* user, const char* password, ck::CCritical
   if (!takeLock()) return m_nLoginResult = 606;
   const bool loggedIn = m_bLoggedIn;
   const int serverId = m_nServerId, instance = m_nInstance;
+  ck::CServerInfo type = m_ServerInfo;
   if (lock) lock->Unlock();
   if (loggedIn) return 0;
   auto* session = new CTextSessionClient;
@@ -207,13 +208,25 @@ int CRemoteServer::LoginTo(const char* user, const char* password, ck::CCritical
   client.SetPort(port);
   ck::SQvspLoginInfo info;
   m_nLoginResult = client.UserLogin(url.c_str(), user, password, info, session, 0);
-  if (!takeLock()) {
-    // The server is being destroyed by the holder of the lock: the login
-    // is not kept.
+  // The questions that follow a login are asked before the lock is taken
+  // again, for the same reason: a recorder slow to answer them (one just
+  // back from a stall) would hold every caller of the model, the window's
+  // thread among them.
+  // The server being destroyed by the holder of the lock: the login is not
+  // kept (nor are the questions asked first).
+  const auto giveUp = [&] {
     if (m_nLoginResult == 0) client.UserLogout(url.c_str(), info.dwUserSession, session);
     delete session;
     return m_nLoginResult = 606;
+  };
+  SLoginAnswers answers;
+  if (m_nLoginResult == 0) {
+    if (!takeLock()) return giveUp();
+    if (lock) lock->Unlock();
+    type.SetServerInfo(info.szServerType.c_str(), info.szVersion.c_str());
+    answers = AskAfterLogin(client, url, info.dwUserSession, type);
   }
+  if (!takeLock()) return giveUp();
   m_Client = client;
   if (m_nLoginResult != 0) {
     if (lock) lock->Unlock();
@@ -237,8 +250,8 @@ int CRemoteServer::LoginTo(const char* user, const char* password, ck::CCritical
   m_ServerInfo.SetServerInfo(info.szServerType.c_str(), info.szVersion.c_str());
 
   if (m_ServerInfo.IsHalvane()) {
-    m_dwNextPosId = 70000;
-    m_Client.QueryPosSetting(m_strUrl.c_str(), m_dwSessionNo, m_PosSettings, m_dwNextPosId, FALSE);
+    m_dwNextPosId = answers.nextPosId;
+    if (answers.havePos) m_PosSettings = answers.pos;
   }
   if (SpeaksVersion2())
     MergeCameras2(info);
@@ -248,23 +261,31 @@ int CRemoteServer::LoginTo(const char* user, const char* password, ck::CCritical
   m_strLoginUser = user ? user : "";
   m_strLoginPassword = password ? password : "";
 
-  if (SpeaksVersion2()) {
+  if (answers.haveProfiles) ApplyProfiles(answers.profiles);
+  if (answers.haveIO2) ParseIODevices2(answers.io2.c_str());
+  if (answers.haveIO)
+    ParseIODevices(answers.ioNames.c_str(), answers.ioNumbers.c_str(), answers.ioPinNames.c_str(),
+                   answers.ioAccess.c_str(), answers.ioIds.c_str(), answers.ioModules.c_str());
+  return m_nLoginResult;
+}
+
+CRemoteServer::SLoginAnswers CRemoteServer::AskAfterLogin(ck::CQVSPClient& client, const std::string& url,
+                                                          DWORD session, const ck::CServerInfo& type) {
+  SLoginAnswers a;
+  if (type.IsHalvane()) a.havePos = client.QueryPosSetting(url.c_str(), session, a.pos, a.nextPosId, FALSE);
+  if (SpeaksVersion2(type)) {
     QvString text;
-    ck::ProfileList profiles;
-    if (m_Client.GetProfiles(m_strUrl.c_str(), m_dwSessionNo, text) &&
-        ck::CQVSPClient::ParseProfileInfo(text.c_str(), profiles))
-      ApplyProfiles(profiles);
+    a.haveProfiles = client.GetProfiles(url.c_str(), session, text) &&
+                     ck::CQVSPClient::ParseProfileInfo(text.c_str(), a.profiles);
   }
-  if (SpeaksIODevices2()) {
-    QvString reply;
-    if (m_Client.QueryIODev2(m_strUrl.c_str(), m_dwSessionNo, reply)) ParseIODevices2(reply.c_str());
+  if (SpeaksIODevices2(type)) {
+    a.haveIO2 = client.QueryIODev2(url.c_str(), session, a.io2);
   } else {
     int count = 0;
-    QvString names, numbers, pinNames, access, ids, modules;
-    if (m_Client.QueryIODev(m_strUrl.c_str(), m_dwSessionNo, count, names, numbers, pinNames, access, ids, modules))
-      ParseIODevices(names.c_str(), numbers.c_str(), pinNames.c_str(), access.c_str(), ids.c_str(), modules.c_str());
+    a.haveIO = client.QueryIODev(url.c_str(), session, count, a.ioNames, a.ioNumbers, a.ioPinNames, a.ioAccess, a.ioIds,
+                                 a.ioModules);
   }
-  return m_nLoginResult;
+  return a;
 }
 
 bool CRemoteServer::Logout() {

@@ -9,7 +9,8 @@
 // Threads: the viewer calls Login directly (no lock) and everything else
 // through CRemoteServerMgr with the manager's lock held. A queued login
 // holds the lock it was given (the manager's) while it updates the model;
-// the QVSP exchange itself runs without it. m_RequestLock guards only the
+// the QVSP exchanges (the login and the questions that follow it) run
+// without it. m_RequestLock guards only the
 // queue; m_IOLock guards the I/O lists. Lock order: the manager's lock
 // before m_IOLock. The text session's thread takes m_IOLock for an
 // IODEVICEINFO push and only queues a PROFILEINFO push, so it never waits
@@ -81,9 +82,11 @@ class CRemoteServer : public clientkit::CQvThread {
   void SetModelLock(clientkit::CCriticalSection* lock) { m_pModelLock = lock; }
 
   // The 2.0 forms of requests: Halvane from 3.2.0.0, Sentrio from 2.4.0.0.
-  bool SpeaksVersion2() const;
+  bool SpeaksVersion2() const { return SpeaksVersion2(m_ServerInfo); }
+  static bool SpeaksVersion2(const clientkit::CServerInfo& type);
   // The 2.0 I/O device query: Halvane from 3.3.0.0, Sentrio from 2.4.0.0.
-  bool SpeaksIODevices2() const;
+  bool SpeaksIODevices2() const { return SpeaksIODevices2(m_ServerInfo); }
+  static bool SpeaksIODevices2(const clientkit::CServerInfo& type);
 
   // I/O devices (m_IOLock taken inside).
   void ParseIODevices(const char* names, const char* pinNumbers, const char* pinNames, const char* outputAccess,
@@ -140,6 +143,18 @@ class CRemoteServer : public clientkit::CQvThread {
     std::string text;  // kProfiles: the pushed list
   };
 
+  // The recorder's answers to the questions a login asks next (the POS
+  // settings, the profiles, the I/O devices), asked without any lock.
+  struct SLoginAnswers {
+    bool havePos = false, haveProfiles = false, haveIO2 = false, haveIO = false;
+    std::vector<clientkit::EPOS_Setting> pos;
+    DWORD nextPosId = 70000;
+    clientkit::ProfileList profiles;
+    QvString io2;
+    QvString ioNames, ioNumbers, ioPinNames, ioAccess, ioIds, ioModules;
+  };
+  static SLoginAnswers AskAfterLogin(clientkit::CQVSPClient& client, const std::string& url, DWORD session,
+                                     const clientkit::CServerInfo& type);
   int LoginTo(const char* user, const char* password, clientkit::CCriticalSection* lock, int withCallbacks,
               const std::string& url, int port, const clientkit::CQVSPClient& from);
 

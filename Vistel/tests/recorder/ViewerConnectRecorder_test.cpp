@@ -28,6 +28,7 @@
 #include "Vistel/model/RemoteServer.h"
 #include "Vistel/model/RemoteServerMgr.h"
 #include "Vistel/model/TreeItemMgr.h"
+#include "Vistel/tests/recorder/TurnClock.h"
 #include "Vistel/tests/recorder/ViewerRecorderSupport.h"
 #include "Vistel/viewer/LiveViewerDlg.h"
 #include "Vistel/viewer/LoginDlg.h"
@@ -97,7 +98,10 @@ class CViewerOnRecorder {
     if (!dualStreaming.empty()) std::ofstream(rig.root.Path("/etc/nvr/dualstreaming.ini")) << dualStreaming;
   }
   ~CViewerOnRecorder() {
-    // The engine stops drawing into the window before the window goes.
+    // The window's re-connection pass, which drives the engine, ends
+    // first, as when the window closes; the engine stops drawing into the
+    // window before the window goes.
+    if (dlg) dlg->Cameras().StopReconnectPasses();
     engine.Uninitialize();
     dlg.reset();
     viewerrectest::ClearInstance(kInstance);
@@ -428,11 +432,14 @@ TEST(ViewerConnectRecorder, SnapshotOfTheSelectedPaneAndItsBitRate) {
 
 namespace {
 // The window's thread as a page sees it, watched while it runs its
-// messages: the longest time one turn of its loop took (a turn that waits
-// for the network holds every request of the page) and the longest time
-// the pane went without a new picture painted.
+// messages: the longest time one turn of its loop held it (a turn that
+// waits for the network or for a lock a worker holds over it holds every
+// request of the page; the time the loaded machine left the thread without
+// a core is not counted) and the longest time the pane went without a new
+// picture painted.
 struct CWindowWatch {
   std::chrono::milliseconds held{0}, frozen{0};
+  viewerrectest::Turn longest;  // the turn that held it longest
   int painted = 0;
   // Runs the loop for ms, or until done.
   void Run(CViewerOnRecorder& v, int ms, const std::function<bool()>& done = nullptr) {
@@ -441,12 +448,17 @@ struct CWindowWatch {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
     int frames = pane->PaintedFrames();
     auto lastPicture = Clock::now();
+    viewerrectest::CTurnClock clock;
     while (Clock::now() < end && !(done && done())) {
-      const auto turn = Clock::now();
+      clock.Begin();
       v.loop.DispatchPending();
       QApplication::processEvents();
+      const viewerrectest::Turn turn = clock.End();
       const auto now = Clock::now();
-      held = std::max(held, std::chrono::duration_cast<std::chrono::milliseconds>(now - turn));
+      if (turn.Held() > held) {
+        held = turn.Held();
+        longest = turn;
+      }
       if (pane->PaintedFrames() != frames) {
         painted += pane->PaintedFrames() - frames;
         frames = pane->PaintedFrames();
@@ -455,6 +467,7 @@ struct CWindowWatch {
       frozen = std::max(frozen, std::chrono::duration_cast<std::chrono::milliseconds>(now - lastPicture));
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    std::printf("window watch: longest turn %s\n", longest.Describe().c_str());
   }
 };
 
@@ -484,14 +497,14 @@ TEST(ViewerConnectRecorder, ConnectAllWithEmptyChannelsNeverHoldsTheWindow) {
   CWindowWatch first;
   first.Run(v, 60000, [&] { return v.page.status[v.ids[0]] == "CameraPlay"; });
   ASSERT_EQ(v.page.status[v.ids[0]], "CameraPlay") << v.rig.daemon.Output();
-  EXPECT_LT(first.held.count(), 200);
+  EXPECT_LT(first.held.count(), 200) << first.longest.Describe();
 
   // Long enough for several passes over the empty channels.
   const size_t describes = Count(v.relay->Traffic(), "DESCRIBE ");
   CWindowWatch w;
   w.Run(v, 8000);
   EXPECT_GE(Count(v.relay->Traffic(), "DESCRIBE "), describes + v.ids.size() - 1) << "a whole pass or more";
-  EXPECT_LT(w.held.count(), 200) << "the window's thread was held";
+  EXPECT_LT(w.held.count(), 200) << "the window's thread was held: " << w.longest.Describe();
   EXPECT_LT(w.frozen.count(), 500) << "the picture froze";
   EXPECT_GT(w.painted, 8 * 5) << "a 10 fps camera";
   EXPECT_EQ(v.page.status[v.ids[0]], "CameraPlay");
@@ -523,7 +536,7 @@ TEST(ViewerConnectRecorder, AStoppedRecorderNeverHoldsTheWindowAndPlaysAgainWhen
     }
     return false;
   });
-  EXPECT_LT(stopped.held.count(), 200) << "the window's thread was held";
+  EXPECT_LT(stopped.held.count(), 200) << "the window's thread was held: " << stopped.longest.Describe();
   EXPECT_GE(toldMs, 0) << testing::PrintToString(boxes.Calls());
   EXPECT_LT(toldMs, 10000) << "told lost";
   EXPECT_EQ(shown, "Lost") << "the pane keeps no frozen picture without a word";
@@ -546,7 +559,7 @@ TEST(ViewerConnectRecorder, AStoppedRecorderNeverHoldsTheWindowAndPlaysAgainWhen
   going.Run(v, 40000, [&] { return v.page.status[v.ids[0]] == "CameraPlay" && v.StatusText(0).empty(); });
   const auto playing = std::chrono::steady_clock::now() - back;
   EXPECT_EQ(v.page.status[v.ids[0]], "CameraPlay") << v.rig.daemon.Output();
-  EXPECT_LT(going.held.count(), 200);
+  EXPECT_LT(going.held.count(), 200) << going.longest.Describe();
   const int painted = v.dlg->GetScreenWnd()->PaintedFrames();
   EXPECT_TRUE(v.Pump([&] { return v.dlg->GetScreenWnd()->PaintedFrames() > painted + 10; }, 10000))
       << "it plays: " << v.dlg->GetScreenWnd()->PaintedFrames() - painted << " painted, "
@@ -640,7 +653,7 @@ TEST(ViewerConnectRecorder, LoggingInAgainBringsBackTheCamerasTheViewShowed) {
     return false;
   });
   resume.join();
-  EXPECT_LT(held.held.count(), kLoginHeldBoundMs) << "the window's thread waited on the login";
+  EXPECT_LT(held.held.count(), kLoginHeldBoundMs) << "the window's thread waited on the login: " << held.longest.Describe();
   EXPECT_TRUE(okOff);
   ASSERT_TRUE(v.Pump([&] { return v.mgr.IsServerLogin(1); }, 20000)) << v.rig.daemon.Output();
   EXPECT_TRUE(v.Pump([&] { return waiting.isNull() || !waiting->isVisible(); }, 10000)) << "closed with OK";
