@@ -3,10 +3,10 @@
 // long texts evaluated in linear time.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "POS/PosEventRule.h"
+#include "support/CpuClock.h"
 
 namespace {
 
@@ -143,12 +143,11 @@ TEST(PosEventRuleTest, MegabyteTextsTakeLinearTime) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QvString desc;
-    const auto t0 = std::chrono::steady_clock::now();
+    const double start = vigiltest::ThreadCpuSeconds();
     EXPECT_EQ(c.fires, c.rule.RuleEvaluation(c.text, desc) != FALSE);
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     // Quadratic work would take hours; a linear pass well under a second.
-    EXPECT_LT(ms, 20000);
+    // CPU time, as a loaded machine stretches the clock but not the work.
+    EXPECT_LT(vigiltest::ThreadCpuSeconds() - start, 20.0);
   }
 }
 

@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/lockfile.h"
+#include "support/CpuClock.h"
 #include "support/TestRoot.h"
 
 namespace {
@@ -429,36 +429,48 @@ TEST_F(IniFileTest, LookupsFollowEditsThatMoveRecords) {
 }
 
 // A file of N records costs about N to read whole, key by key and section
-// by section: a search per lookup would take minutes here.
+// by section, and to save: four times the sections cost the thread some four
+// times the CPU time, where a search per lookup costs sixteen. CPU time, as a
+// loaded machine stretches the clock but not the work.
 TEST_F(IniFileTest, LargeFileReadsInLinearTime) {
-  constexpr int kSections = 96000;
   const std::string path = Settings("eventaction.ini");
-  std::string text;
-  for (int i = 0; i < kSections; i++) {
-    text += " [Rule" + std::to_string(i) + "]\n Type=" + std::to_string(i) + "\n ActionCount=1\n";
-  }
-  ASSERT_TRUE(WriteFile(path, text));
-  const auto start = std::chrono::steady_clock::now();
-  const auto deadline = start + std::chrono::seconds(20);
-  CIniFile ini(path.c_str(), INI_MODE_RW);
-  ASSERT_TRUE(ini.IsOpened());
-  EXPECT_EQ(IniSectionIndices(ini, "Rule%d", kSections).size(), static_cast<size_t>(kSections));
+  // The CPU seconds of n sections; the walk stops once limit is spent,
+  // *checked the sections it went through.
+  auto cost = [&](int n, double limit, int* checked) {
+    std::string text;
+    for (int i = 0; i < n; i++)
+      text += " [Rule" + std::to_string(i) + "]\n Type=" + std::to_string(i) + "\n ActionCount=1\n";
+    EXPECT_TRUE(WriteFile(path, text));
+    *checked = 0;
+    const double start = vigiltest::ThreadCpuSeconds();
+    CIniFile ini(path.c_str(), INI_MODE_RW);
+    EXPECT_TRUE(ini.IsOpened());
+    EXPECT_EQ(IniSectionIndices(ini, "Rule%d", n).size(), static_cast<size_t>(n));
+    for (int i = 0; i < n && vigiltest::ThreadCpuSeconds() - start < limit; i++) {
+      const std::string section = "Rule" + std::to_string(i);
+      if (!ini.SectionExists(section) || ini.GetIntValue("Type", section, -1) != i ||
+          ini.GetSection(section).size() != 2u || !ini.SetValue("Type", i + 1, section))
+        break;
+      ++*checked;
+    }
+    EXPECT_TRUE(ini.SetValue("VERSION", 2, "INI_INFO"));
+    EXPECT_TRUE(ini.FlushToFile());
+    return vigiltest::ThreadCpuSeconds() - start;
+  };
+  // The smaller walk costs under a second under AddressSanitizer; a search
+  // per lookup takes minutes.
+  constexpr int kSmall = 24000, kLarge = 4 * kSmall;
+  constexpr double kSmallLimit = 30;
   int checked = 0;
-  for (int i = 0; i < kSections && std::chrono::steady_clock::now() < deadline; i++) {
-    const std::string section = "Rule" + std::to_string(i);
-    ASSERT_TRUE(ini.SectionExists(section));
-    ASSERT_EQ(ini.GetIntValue("Type", section, -1), i);
-    ASSERT_EQ(ini.GetSection(section).size(), 2u);
-    ASSERT_TRUE(ini.SetValue("Type", i + 1, section));
-    checked++;
-  }
-  ASSERT_TRUE(ini.SetValue("VERSION", 2, "INI_INFO"));
-  ASSERT_TRUE(ini.FlushToFile());
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_EQ(checked, kSections) << "only " << checked << " sections in 20 s";
-  EXPECT_LT(seconds, 20.0);
-  RecordProperty("seconds", std::to_string(seconds));
-  printf("%d sections read, edited and saved in %.2f s\n", kSections, seconds);
+  const double small = cost(kSmall, kSmallLimit, &checked);
+  ASSERT_EQ(checked, kSmall) << "only " << checked << " sections in " << kSmallLimit << " s of CPU time";
+  const double limit = 8 * small;
+  const double large = cost(kLarge, limit, &checked);
+  EXPECT_EQ(checked, kLarge) << "only " << checked << " sections in " << limit << " s of CPU time";
+  EXPECT_LT(large, limit);
+  RecordProperty("cpu_seconds", std::to_string(large));
+  printf("%d sections read, edited and saved in %.2f s of CPU time, %d in %.2f s (%.1fx)\n", kSmall, small, kLarge,
+         large, large / small);
 }
 
 }  // namespace

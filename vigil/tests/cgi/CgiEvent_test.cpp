@@ -1,6 +1,7 @@
 // "event" and "event_update" through lighttpd and curl: the event-rules
 // page's script literal (byte for byte, and as node reads it), and the
 // page's new rules stored in the file's own numbering.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,8 +10,9 @@
 
 #include "base/IniFile.h"
 #include "base/QvAssert.h"
-#include "base/Sanitizers.h"
 #include "cgi/CgiRecordingEnv.h"
+#include "support/CgiServer.h"
+#include "support/CpuClock.h"
 #include "support/FakeDaemon.h"
 
 using cgitest::FormEncode;
@@ -276,38 +278,44 @@ TEST_F(CgiEventTest, AFarNumberedRuleCostsWhatTheTextHolds) {
 }
 
 // A posted text of tens of thousands of rule sections (a fifth of what the
-// body limit lets in and more) is converted in time that grows with the
-// text, every rule in its place.
+// body limit lets in and more) is converted in work that grows with the text,
+// every rule in its place. The body goes in as a file, as lighttpd hands over
+// a large one. The measure is the CPU time of the CGI process, as a loaded
+// machine stretches the clock but not the work: four times the sections cost
+// some four times, where a lookup that searches the file costs sixteen.
 TEST_F(CgiEventTest, ThousandsOfPostedSectionsConvertInLinearTime) {
-  // The bounds leave room for a sanitizer build on two loaded cores (some
-  // 2.6 s for 16,000 sections on a busy machine under AddressSanitizer);
-  // a lookup that searches the file took 23 s and 218 s.
-#if VIGIL_TSAN()
-  constexpr int kSlow = 2;
-#else
-  constexpr int kSlow = 1;
-#endif
-  struct Case {
-    int sections;
-    int seconds;
-  } cases[] = {{16000, 6 * kSlow}, {32000, 12 * kSlow}};
-  for (const Case& c : cases) {
-    std::string page = "[System]\nEventCount=" + std::to_string(c.sections) + "\n";
-    for (int n = 0; n < c.sections; ++n)
+  vigiltest::WriteShadow(root, cgitest::ApplianceAccounts());
+  const std::string path = root.Path("/tmp/body");
+  // The CGI's CPU seconds for this many sections.
+  auto cost = [&](int sections) {
+    std::string page = "[System]\nEventCount=" + std::to_string(sections) + "\n";
+    for (int n = 0; n < sections; ++n)
       page += "[SystemEvent" + std::string(n < 10 ? "0" : "") + std::to_string(n) +
               "]\nType=3\nEnable=1\nActionCount=1\nActionType00=2\nActionOption00=Ann\n";
+    const std::string body = "cmd=event_update&submitData0=" + FormEncode(page);
+    EXPECT_TRUE(WriteFile(path, body));
+    const int fd = open(path.c_str(), O_RDONLY);
+    EXPECT_GE(fd, 0);
+    const std::vector<std::string> env = {"REQUEST_METHOD=POST", "GATEWAY_INTERFACE=CGI/1.1", "REMOTE_USER=admin",
+                                          "CONTENT_TYPE=application/x-www-form-urlencoded",
+                                          "CONTENT_LENGTH=" + std::to_string(body.size())};
+    const std::string fromFile = "exec -a cgi_main \"$0\" <&" + std::to_string(fd);
     CFakeDaemon daemon;
-    const auto start = std::chrono::steady_clock::now();
-    HttpReply r = Update("submitData0=" + FormEncode(page));
-    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    printf("event_update of %d sections: %.2f s\n", c.sections, took);
-    EXPECT_EQ(kRedirect, r.body) << c.sections;
-    EXPECT_LT(took, c.seconds) << c.sections;
-    const std::string last = "SystemEvent" + std::to_string(c.sections - 1);
-    EXPECT_EQ("105", Key(last, "Type")) << c.sections;
-    EXPECT_EQ("0", Key(last, "ActionType00")) << c.sections;
-    EXPECT_EQ("105", Key("SystemEvent00", "Type")) << c.sections;
-  }
+    const double start = vigiltest::ChildrenCpuSeconds();
+    const std::string reply = vigiltest::RunCgi(VIGIL_BINARY, env, "", {}, nullptr, {"bash", "-c", fromFile});
+    const double took = vigiltest::ChildrenCpuSeconds() - start;
+    close(fd);
+    EXPECT_NE(std::string::npos, reply.find(kRedirect)) << sections << "\n" << reply.substr(0, 400);
+    const std::string last = "SystemEvent" + std::to_string(sections - 1);
+    EXPECT_EQ("105", Key(last, "Type")) << sections;
+    EXPECT_EQ("0", Key(last, "ActionType00")) << sections;
+    EXPECT_EQ("105", Key("SystemEvent00", "Type")) << sections;
+    printf("event_update of %d sections: %.2f s of CPU time\n", sections, took);
+    return took;
+  };
+  const double small = cost(8000);
+  const double large = cost(32000);
+  EXPECT_LT(large, 8 * small);
 }
 
 TEST_F(CgiEventTest, UpdateWithoutDataOrWithOnePiece) {
