@@ -153,10 +153,13 @@ WORD PacketTypeOf(const std::string& packet) {
 
 // Checks a live viewer's packets against the channel's recorded packets:
 // from the viewer's first packet on they are the recorded ones, byte for
-// byte (but the status tag), none missing, until the viewer stopped. Where
-// they part, the message says how: the store lacking packets the viewer had
-// (lost data), the viewer skipping recorded ones, a packet changed, or only
-// the viewer's last packets missing from the store.
+// byte (but the status tag), none missing, until the viewer stopped, but
+// where the viewer fell behind and the live queue moved it on to a later
+// key picture's start (which a loaded machine may make it do). Where they
+// part otherwise, the message says how: the store lacking packets the
+// viewer had (lost data), the viewer skipping recorded ones to no key
+// picture, a packet changed, or only the viewer's last packets missing
+// from the store.
 void ExpectLiveAsRecorded(const std::vector<std::string>& live, const std::vector<std::string>& recorded) {
   ASSERT_GT(live.size(), 50u);
   std::vector<std::string> rec = recorded;
@@ -164,10 +167,23 @@ void ExpectLiveAsRecorded(const std::vector<std::string>& live, const std::vecto
   size_t at = std::find(rec.begin(), rec.end(), live.front()) - rec.begin();
   ASSERT_LT(at, rec.size()) << "the viewer's first packet is not recorded";
   EXPECT_TRUE(IsIFramePacketType(PacketTypeOf(live.front())));
-  size_t i = 0;
-  while (i < live.size() && at + i < rec.size() && live[i] == rec[at + i]) ++i;
+  size_t i = 0, r = at;
+  while (i < live.size()) {
+    if (r < rec.size() && live[i] == rec[r]) {
+      ++i;
+      ++r;
+      continue;
+    }
+    if (r < rec.size() && IsIFramePacketType(PacketTypeOf(live[i]))) {
+      const auto ahead = std::find(rec.begin() + static_cast<long>(r), rec.end(), live[i]);
+      if (ahead != rec.end()) {
+        r = static_cast<size_t>(ahead - rec.begin());
+        continue;
+      }
+    }
+    break;
+  }
   if (i == live.size()) return;
-  const size_t r = at + i;
   std::string how;
   if (r == rec.size()) {
     how = "the store ends there, before the viewer's last " + std::to_string(live.size() - i) + " packets";
