@@ -81,17 +81,25 @@ class GstServer {
 
   // Stops the server and starts it again on its port (a camera going away
   // and coming back); the earlier lines stay. True once it is ready again.
+  // A fixed port (a camera's 554) may be taken by another test's server
+  // while this one is down: the start is tried again until the time is up.
   bool Restart(int timeoutMs = 15000) {
     m_args[3] = std::to_string(Port());  // back on the port it had
     const size_t ready = Count("READY ");
     Stop();
-    m_ended = false;
-    Launch();
-    for (int waited = 0; Count("READY ") == ready; waited += 10) {
-      if (waited >= timeoutMs || m_ended) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int waited = 0;;) {
+      m_ended = false;
+      Launch();
+      for (; Count("READY ") == ready && !m_ended; waited += 10) {
+        if (waited >= timeoutMs) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      if (Count("READY ") > ready) return true;
+      Stop();  // ended before it was ready: the port was not free
+      if (waited >= timeoutMs) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      waited += 200;
     }
-    return true;
   }
 
   // One line to the script's standard input ("STATUS 3 1").
