@@ -202,33 +202,62 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Without arguments: the whole programs (named ..._whole) and the tests that
 # are not test programs, the names without a dot; a test program's own
 # tests are named Suite.Test.
-if [ $# -eq 0 ]; then
-  # Each product header compiled alone (the batched build hides a missing
-  # include), beside the pass at the lowest priority: the tests mostly wait.
-  headers_log=$(mktemp)
-  (nice -n 19 bash scripts/check-headers.sh "$build" "$jobs" >"$headers_log" 2>&1) &
-  headers=$!
-  headers_status=0
-  run_pass "ASan+UBSan" "$build" -E '[.]' || headers_status=$?
+headers=
+# finish_headers: waits for the header check and prints its verdict (every
+# failure whole); then the AddressSanitizer build may go.
+finish_headers() {
+  [ -n "$headers" ] || return 0
+  local status=0
   if wait "$headers"; then
     tail -n 1 "$headers_log"
   else
     cat "$headers_log"
-    headers_status=1
+    status=1
   fi
   rm -f "$headers_log"
-  [ "$headers_status" -eq 0 ] || exit "$headers_status"
-else
-  run_pass "ASan+UBSan" "$build" -LE whole "$@"
-fi
+  headers=
+  prune "$build"
+  return "$status"
+}
+# prune FOLDER: with VIGIL_TEST_PRUNE=1 the folder goes once its tests have
+# passed; while the header check still reads the AddressSanitizer build's
+# commands and generated headers, only its objects, archives, precompiled
+# headers and programs go (nearly all of its size).
 prune() {
-  if [ "${VIGIL_TEST_PRUNE:-0}" = "1" ]; then
+  [ "${VIGIL_TEST_PRUNE:-0}" = "1" ] || return 0
+  if [ "$1" = "$build" ] && [ -n "$headers" ]; then
+    find "$1" -type f \( -name '*.o' -o -name '*.a' -o -name '*.pch' -o -name '*.gch' \) -delete
+    find "$1" -type f -perm -u+x -print0 |
+      xargs -0 -r python3 -c 'import os, sys
+for f in sys.argv[1:]:
+    with open(f, "rb") as h:
+        if h.read(4) == b"\x7fELF":
+            os.remove(f)'
+  else
     rm -rf "$1"
   fi
 }
+if [ $# -eq 0 ]; then
+  # Each product header compiled alone (the batched build hides a missing
+  # include), at the lowest priority beside the passes and the ThreadSanitizer
+  # build, which it never holds up: the tests mostly wait, and it takes the
+  # time they leave. Its verdict comes last.
+  headers_log=$(mktemp)
+  (nice -n 19 bash scripts/check-headers.sh "$build" "$jobs" >"$headers_log" 2>&1) &
+  headers=$!
+  asan_status=0
+  run_pass "ASan+UBSan" "$build" -E '[.]' || asan_status=$?
+  if [ "$asan_status" -ne 0 ]; then
+    finish_headers || true
+    exit "$asan_status"
+  fi
+else
+  run_pass "ASan+UBSan" "$build" -LE whole "$@"
+fi
 prune "$build"
 
 if [ "${VIGIL_TEST_TSAN:-1}" = "0" ]; then
+  finish_headers
   exit 0
 fi
 tsan=${VIGIL_TEST_TSAN_BUILD_DIR:-build/tsan}
@@ -236,5 +265,17 @@ cmake $(generator "$tsan") $(clang_compiler "$tsan") -S . -B "$tsan" -DCMAKE_BUI
   -DVIGIL_TESTS=ON -DVIGIL_BENCH=OFF >/dev/null
 cmake --build "$tsan" -j "$jobs"
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$top/vigil/tests/tsan.supp}
-run_pass "ThreadSanitizer" "$tsan" -LE whole "$@"
+# The longest tests first (ctest's cost data, unless this folder has its own
+# from an earlier pass).
+costs=$tsan/Testing/Temporary/CTestCostData.txt
+if [ ! -f "$costs" ]; then
+  mkdir -p "$(dirname "$costs")"
+  { sed -n '/^[^#]/s/^\(.*\) \([0-9]*\)$/\1 1 \2/p' cmake/AloneRunCosts.txt; echo "---"; } >"$costs"
+fi
+tsan_status=0
+run_pass "ThreadSanitizer" "$tsan" -LE whole "$@" || tsan_status=$?
+headers_status=0
+finish_headers || headers_status=$?
+[ "$tsan_status" -eq 0 ] || exit "$tsan_status"
+[ "$headers_status" -eq 0 ] || exit "$headers_status"
 prune "$tsan"
