@@ -28,7 +28,6 @@
 
 #include "Replon/engine/EventDetector.h"
 #include "Replon/engine/PictureReader.h"
-#include "Replon/engine/QueuedPictures.h"
 #include "Replon/engine/PlayerCommands.h"
 #include "Replon/engine/PlayerRecords.h"
 #include "Replon/engine/PlaySound.h"
@@ -390,8 +389,8 @@ class CH264Player : public clientkit::CQvThread {
   void CheckGap(int ch, const FrameRecord& frame);
   void ResetSound();
   void WaitDecoder(int ch);
-  // Pictures the channel holds ahead: decoded, and those with frames still
-  // in the decoder's queue (of a sliced stream several frames a picture).
+  // Pictures the channel holds ahead: decoded, and those the decoder's queue
+  // holds by the decoder's own count (a picture of several slices once).
   size_t Buffered(int ch);
   static void OnFrameCallback(void* owner, BYTE* data, int size, clientkit::AVFrameInfo* info, int channels,
                               int sampleRate, void* context);
@@ -564,7 +563,6 @@ class CH264Player : public clientkit::CQvThread {
   FrameList m_packets[kPlayerChannels];
   FrameList m_audio;
   CPictureReader m_reader[kPlayerChannels];  // engine thread
-  CQueuedPictures m_queued[kPlayerChannels];  // engine thread: what each decoder's queue holds
   int32_t m_nLastPullTime = 0;   // engine thread: the time of the last frame pulled
   DecoderFactory m_decoderFactory;
   ShowHook m_showHook;

@@ -15,8 +15,7 @@ bool CPictureReader::BeginsPicture(const std::string& tag, const BYTE* data, con
   CFramePacketWalker walk(data, desc.lSize, sizeof(ZyloPacketHeader), kEngineFrameWalk);
   for (RecordPacketInfo p; walk.Next(p);) {
     if (!IsVideoPacketType(p.type)) continue;
-    const H264SliceStart start = H264FirstSliceStart(walk.Payload(p), static_cast<int>(p.size));
-    if (start == H264SliceStart::kFirstSlice || start == H264SliceStart::kNoStartCode) return true;
+    if (H264BeginsPicture(walk.Payload(p), static_cast<int>(p.size))) return true;
   }
   return false;
 }

@@ -120,9 +120,9 @@ void CH264Player::WaitDecoder(int ch) {
 size_t CH264Player::Buffered(int ch) {
   // The queue first: a picture the worker decodes meanwhile counts twice,
   // never not at all.
-  const size_t queued = m_pDecoder[ch] ? static_cast<size_t>(m_pDecoder[ch]->GetQueueSize()) : 0;
-  const size_t pictures = m_queued[ch].Pictures(queued);
-  return m_decoded[ch].Size() + pictures;
+  int pictures = 0;
+  if (m_pDecoder[ch]) m_pDecoder[ch]->GetQueueCount(nullptr, &pictures);
+  return m_decoded[ch].Size() + static_cast<size_t>(pictures);
 }
 
 void CH264Player::OnTick() {
@@ -424,10 +424,7 @@ bool CH264Player::FeedFrame(int ch, const BYTE* data, const FrameDesc& desc, con
   }
   if (desc.nVideoFrame > 0) m_pDecoder[ch]->SetOption("Interlace", src->IsInterlaced() ? 1 : 0);
   const std::vector<DWORD> stamps(times.begin(), times.end());
-  if (!m_pDecoder[ch]->InputData(data, desc.lSize, 1, stamps)) return false;
-  m_queued[ch].Queued(desc.nVideoFrame > 0, CPictureReader::BeginsPicture(src->Tag(), data, desc),
-                      static_cast<size_t>(m_pDecoder[ch]->GetQueueSize()));
-  return true;
+  return m_pDecoder[ch]->InputData(data, desc.lSize, 1, stamps) != FALSE;
 }
 
 bool CH264Player::CanPull(int ch) const { return m_pChannel[ch]->source && m_pDecoder[ch]; }

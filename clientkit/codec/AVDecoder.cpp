@@ -123,8 +123,7 @@ void CAVDecoder::GetQueueCount(int* audio, int* video) {
       if (IsAudioPacketType(type)) {
         ++a;
       } else if (!m_slicedVideo || len <= static_cast<int>(sizeof(ZyloPacketHeader)) ||
-                 H264FirstSliceStart(d + sizeof(ZyloPacketHeader), len - static_cast<int>(sizeof(ZyloPacketHeader))) !=
-                     H264SliceStart::kLaterSlice) {
+                 H264BeginsPicture(d + sizeof(ZyloPacketHeader), len - static_cast<int>(sizeof(ZyloPacketHeader)))) {
         ++v;
       }
     }

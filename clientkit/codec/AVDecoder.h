@@ -90,8 +90,10 @@ class CAVDecoder : public CQvThread {
   virtual void ParseFrameHeader(const BYTE* packet, DWORD result[3]);
   virtual int GetHeaderSize() = 0;
   // Queued audio frames, and video pictures: a frame whose first slice
-  // continues the picture before it is no picture of its own (flow control
-  // that counted slices would stall a sliced stream 2-3 pictures in).
+  // continues the picture before it, or that holds parameter sets alone, is
+  // no picture of its own (flow control that counted slices would stall a
+  // sliced stream 2-3 pictures in). The playback engine's pull limit reads
+  // it too.
   virtual void GetQueueCount(int* audio, int* video);
   virtual void ClearQueue();
   virtual WORD GetPacketTag() { return ZYLO_PACKET_TAG; }

@@ -29,6 +29,8 @@ using qvpptest::Gop;
 using qvpptest::Payload;
 
 // Decodes synchronously; no worker thread, so a drain query answers at once.
+// Its queue (of a decoder made with a worker) is counted as the real
+// decoders count it: of an H.264 stream a picture of several slices once.
 class CInstantDecoder : public clientkit::CAVDecoder {
  public:
   CInstantDecoder(void* owner, int width, int height, bool refuse = false) : m_w(width), m_h(height), m_refuse(refuse) {
@@ -37,7 +39,9 @@ class CInstantDecoder : public clientkit::CAVDecoder {
   ~CInstantDecoder() override = default;
 
   BOOL Open(const BYTE* header, int length) override {
-    return !m_refuse && header && length >= 4;
+    if (m_refuse || !header || length < 4) return FALSE;
+    SetSlicedVideo(memcmp(header, "H264", 4) == 0);
+    return TRUE;
   }
   BOOL Start() override { return TRUE; }
   BOOL Stop() override { return TRUE; }

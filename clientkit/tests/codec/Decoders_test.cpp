@@ -214,8 +214,9 @@ TEST_F(DecoderTest, SlicedPicturesComeOutWholeLikeFfmpeg) {
 
 // The live flow control waits on the queued video: of a sliced stream it
 // counts the pictures, not their slices (four slices a picture counted as
-// four made a decoder 2-3 pictures behind stall the stream); audio and an
-// unsliced stream count every frame.
+// four made a decoder 2-3 pictures behind stall the stream), and parameter
+// sets in a frame of their own are none; audio and an unsliced stream count
+// every frame.
 TEST_F(DecoderTest, QueuedVideoIsCountedInPictures) {
   const int w = 320, h = 240, n = 6;
   for (int slices : {1, 4}) {
@@ -227,6 +228,8 @@ TEST_F(DecoderTest, QueuedVideoIsCountedInPictures) {
     auto d = MakeDecoder("H264", nullptr);
     const Bytes header = StreamHeader("H264", w, h);
     ASSERT_TRUE(d->Open(header.data(), static_cast<int>(header.size())));
+    const Bytes sets = Packet(kPACKET_TYPE_I, 0, {0, 0, 0, 1, 0x67, 0x42, 0, 0x1E, 0, 0, 0, 1, 0x68, 0xCE, 0x38, 0x80});
+    d->InputData(sets.data(), static_cast<int>(sets.size()), 1, {});
     for (const Bytes& f : frames) d->InputData(f.data(), static_cast<int>(f.size()), 1, {});
     const Bytes pcm(100, 0);
     const Bytes a = Packet(kPACKET_TYPE_A8KPCM, 100, pcm);
@@ -235,7 +238,7 @@ TEST_F(DecoderTest, QueuedVideoIsCountedInPictures) {
     d->GetQueueCount(&audio, &video);
     EXPECT_EQ(audio, 1);
     EXPECT_EQ(video, n);
-    EXPECT_EQ(d->GetQueueSize(), n * slices + 1);
+    EXPECT_EQ(d->GetQueueSize(), n * slices + 2);
   }
 }
 

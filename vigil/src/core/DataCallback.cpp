@@ -61,17 +61,9 @@ void AddToPacketSize(BYTE* header, int delta) {
   memcpy(header, &h, sizeof(h));
 }
 
-// Whether an H.264 frame begins a new picture. A frame without a slice
-// (parameter sets, SEI) starts none; a frame without start codes is taken as
-// a whole picture.
-bool StartsH264Picture(const BYTE* frame, int length) {
-  const H264SliceStart s = H264FirstSliceStart(frame, length);
-  return s == H264SliceStart::kFirstSlice || s == H264SliceStart::kNoStartCode;
-}
-
 // Counts pictures, not callbacks: the frame rate is what the camera films.
 bool CountsAsPicture(CIPCamBaseLite* cam, const BYTE* frame, int length) {
-  return cam->GetCompressType() != COMPRESS_H264 || StartsH264Picture(frame, length);
+  return cam->GetCompressType() != COMPRESS_H264 || H264BeginsPicture(frame, length);
 }
 
 void UpdateStatistics(CIPCamBaseLite* cam, long id, const BYTE* frame, int length, BOOL isAudio, DWORD now) {
@@ -184,7 +176,7 @@ FrameKind ClassifyH264(CIPCamBaseLite* cam, long id, BYTE* frame, int length, Pa
   // Parameter sets go in front of a key picture's first slice only: between
   // two slices of one picture they would end it there, and a decoder that
   // follows the standard splits the picture in two.
-  return cam->m_bH264IFrameNoHeader && type == kPACKET_TYPE_I && StartsH264Picture(frame, length) ? kKindWithConfig
+  return cam->m_bH264IFrameNoHeader && type == kPACKET_TYPE_I && H264BeginsPicture(frame, length) ? kKindWithConfig
                                                                                                  : kKindPlain;
 }
 

@@ -27,3 +27,8 @@ H264SliceStart H264FirstSliceStart(const BYTE* frame, int length) {
   }
   return H264SliceStart::kNoStartCode;
 }
+
+bool H264BeginsPicture(const BYTE* frame, int length) {
+  const H264SliceStart start = H264FirstSliceStart(frame, length);
+  return start == H264SliceStart::kFirstSlice || start == H264SliceStart::kNoStartCode;
+}

@@ -24,3 +24,7 @@ enum class H264SliceStart {
 int H264FirstSliceAt(const BYTE* frame, int length);
 // Looks at the frame's first slice unit, past the units in front of it.
 H264SliceStart H264FirstSliceStart(const BYTE* frame, int length);
+// Whether the frame begins a picture: its first slice does, or it has no
+// start code (taken as a whole picture); parameter sets or SEI alone begin
+// none.
+bool H264BeginsPicture(const BYTE* frame, int length);
