@@ -21,11 +21,17 @@ class CPictureSlot {
   // Where a picture that comes now goes: over the current one when that was
   // drawn (or there is none), else into the one more.
   Picture& Incoming() { return m_bUndrawn ? m_next : m_current; }
-  // The picture written into Incoming is in, marked stamp.
+  // The picture written into Incoming is in, marked stamp. A picture never
+  // waits behind a newer one: one that comes while the one more waits
+  // behind a drawn current goes after it (the one more moves up).
   void Put(Stamp stamp) {
     if (!m_bUndrawn) {
       m_bUndrawn = true;
       m_stamp = stamp;
+      if (m_bHasNext) {
+        std::swap(m_current, m_next);
+        std::swap(m_stamp, m_nextStamp);
+      }
       return;
     }
     if (m_bHasNext) ++m_nReplaced;
