@@ -126,16 +126,57 @@ void CQVSPResponder::Login(bool v2) {
     ReturnError(unreadable ? 500 : 602, word);
     return;
   }
-  // Refused before a session exists: the viewer is told, nothing is left.
-  if (hasText == 1 && !Server()->TextSessionRoom(user)) {
+  const DWORD no = Server()->CreateUserSession(user);
+  // The text session is listed, and so counted against the caps, before the
+  // viewer is answered: a login that follows the answer must find it.
+  CTextSession* session = hasText == 1 ? Server()->CreateTextSession(no, user) : nullptr;
+  if (hasText == 1 && session == nullptr) {
+    // Refused with nothing left behind.
+    Server()->RemoveUserSession(no);
     QV_ASSERT_FAILF("login refused: text sessions at their cap");
     SayLoginRefused(kServiceName, user, peer, LoginRefusal::kTooManyViewers);
     ReturnError(603, word);
     return;
   }
-  const std::vector<LoginCamera> cameras = CamerasOf(account);
-  const DWORD no = Server()->CreateUserSession(user);
+  if (session) {
+    session->SetHasTextSession(TRUE);
+    session->SetPosRight(account.HasPrivilege(CUserAccount::PRIVILEGEOLD_POS_SETTING));
+    // Queued before the thread runs, so written after the answer.
+    QueueDiskNotices(session, v2);
+  }
+  try {
+    SendLoginReply(v2, no, account);
+  } catch (int) {
+    // A viewer gone before its answer holds no session.
+    if (session) {
+      Server()->RemoveTextSession(no);
+      Server()->RemoveUserSession(no);
+    }
+    throw;
+  }
+  if (CQvLogD* log = g_pSystemLogd) {
+    if (peer != "255.255.255.255") log->WriteServiceLogin(kServiceName, user.c_str(), peer.c_str());
+  }
+  // A logout may have removed it since the answer: then the channel is closed.
+  if (session) Server()->StartTextSession(session, ReleaseSocket());
+}
 
+void CQVSPResponder::QueueDiskNotices(CTextSession* session, bool v2) {
+  ILiveEventRules* events = Server()->EventRules();
+  CRecordFileManager* record = g_pRecordFileManager;
+  if (!events || !record) return;
+  QvString notice;
+  if (events->IsEventEnabled(Category_System, System_DiskExhausted, nullptr, 0) && record->GetDiskFullStopRecording()) {
+    session->PutLiveViewEventAction(notice.Format("EventType:%d\r\nEventEnable:%u\r\n", 100, 1u));
+  }
+  if (v2 && events->IsEventEnabled(Category_System, System_DiskAbnormal, nullptr, 0) &&
+      record->GetDiskAbnormalStatus()) {
+    session->PutLiveViewEventAction(notice.Format("EventType:%d\r\nEventEnable:%u\r\n", 107, 1u));
+  }
+}
+
+void CQVSPResponder::SendLoginReply(bool v2, DWORD no, const CUserAccount& account) {
+  const std::vector<LoginCamera> cameras = CamerasOf(account);
   QvString reply, line;
   if (!v2) {
     std::vector<QvString> numbers, names, models, ptzs, ids, lenses;
@@ -181,32 +222,6 @@ void CQVSPResponder::Login(bool v2) {
     SendPiece pieces[2] = {{reply.data(), static_cast<int>(reply.size())}, {zone, kTimeZoneInfoSize}};
     SendV(pieces, 2);
   }
-
-  if (CQvLogD* log = g_pSystemLogd) {
-    if (peer != "255.255.255.255") log->WriteServiceLogin(kServiceName, user.c_str(), peer.c_str());
-  }
-  if (hasText != 1) return;
-
-  CTextSession* session = Server()->CreateTextSession(no, user);
-  if (!session) return;
-  session->SetHasTextSession(TRUE);
-  session->SetPosRight(account.HasPrivilege(CUserAccount::PRIVILEGEOLD_POS_SETTING));
-  // The disk notices are queued before the thread runs: once it runs, the
-  // housekeeping may remove the session at any time.
-  ILiveEventRules* events = Server()->EventRules();
-  CRecordFileManager* record = g_pRecordFileManager;
-  if (events && record) {
-    QvString notice;
-    if (events->IsEventEnabled(Category_System, System_DiskExhausted, nullptr, 0) && record->GetDiskFullStopRecording()) {
-      session->PutLiveViewEventAction(notice.Format("EventType:%d\r\nEventEnable:%u\r\n", 100, 1u));
-    }
-    if (v2 && events->IsEventEnabled(Category_System, System_DiskAbnormal, nullptr, 0) &&
-        record->GetDiskAbnormalStatus()) {
-      session->PutLiveViewEventAction(notice.Format("EventType:%d\r\nEventEnable:%u\r\n", 107, 1u));
-    }
-  }
-  session->Assign(ReleaseSocket());
-  session->Create();
 }
 
 void CQVSPResponder::QVSPUserLogout() {

@@ -86,12 +86,14 @@ class CQVSPServer : public CRTSPServer, public ILivePacketSink {
   static constexpr int kDefaultTextSessionsPerUser = 8;
   static constexpr int kDefaultTextSessions = 64;
   void SetTextSessionCaps(int perUser, int total);
-  // Whether user may open one more text session now.
-  bool TextSessionRoom(const QvString& user);
-  // A new text session carrying the login's number; the caller gives it its
-  // connection and starts it. Owned by the server. Null, with an assertion
-  // line, when a cap is reached.
+  // A new text session carrying the login's number, listed (and so counted
+  // against the caps) at once; the caller sets it up and hands it to
+  // StartTextSession. Owned by the server. Null when a cap is reached.
   CTextSession* CreateTextSession(DWORD userSessionNo, const QvString& user = QvString());
+  // Gives a session of CreateTextSession its connection and starts its
+  // thread, unless it was removed meanwhile (then the connection is closed
+  // and session must not be touched again). FALSE when not started.
+  BOOL StartTextSession(CTextSession* session, SOCKET connection);
   // Unlists and deletes the first session with that number (after the
   // list's lock is released); FALSE when none.
   BOOL RemoveTextSession(DWORD dwSessionNo);
@@ -199,6 +201,10 @@ class CQVSPResponder : public CRTSPResponder {
   void QVSPUserLogin2();
   // Both logins: the check, the reply of the version, the text session.
   void Login(bool v2);
+  // The 200 reply of the login's version.
+  void SendLoginReply(bool v2, DWORD no, const CUserAccount& account);
+  // The disk states a new text session is told first.
+  void QueueDiskNotices(CTextSession* session, bool v2);
   void QVSPUserLogout();
   void QVSPQueryServer();
   void QVSPQuerySupportFunctions();

@@ -1,5 +1,7 @@
 // The live server's text sessions, its pushes to live viewers and its
 // housekeeping.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -63,24 +65,37 @@ bool CQVSPServer::TextSessionRoomLocked(const QvString& user) const {
   return mine < m_nTextSessionsPerUser;
 }
 
-bool CQVSPServer::TextSessionRoom(const QvString& user) {
-  CQvAutoLock lock(&m_csTextSession);
-  return TextSessionRoomLocked(user);
-}
-
 CTextSession* CQVSPServer::CreateTextSession(DWORD userSessionNo, const QvString& user) {
   CQvAutoLock lock(&m_csTextSession);
-  if (!TextSessionRoomLocked(user)) {
-    QV_ASSERT_FAILF("text session refused: %d open, cap %d per account, %d in all",
-                    static_cast<int>(m_vTextSessions.size()), m_nTextSessionsPerUser, m_nTextSessions);
-    return nullptr;
-  }
+  if (!TextSessionRoomLocked(user)) return nullptr;
   CTextSession* s = new CTextSession;
   s->SetSessionNo(userSessionNo);
   s->SetUserName(user);
   s->SetTimings(m_textTimings);
   m_vTextSessions.push_back(s);
   return s;
+}
+
+BOOL CQVSPServer::StartTextSession(CTextSession* session, SOCKET connection) {
+  CTextSession* failed = nullptr;
+  {
+    // Held while it starts: a removal either came first or finds it running.
+    CQvAutoLock lock(&m_csTextSession);
+    auto it = std::find(m_vTextSessions.begin(), m_vTextSessions.end(), session);
+    if (it == m_vTextSessions.end()) {
+      if (connection != INVALID_SOCKET) close(static_cast<int>(connection));
+      return FALSE;
+    }
+    session->Assign(connection);
+    if (session->Create()) return TRUE;
+    // Never started, it would count against the caps for good.
+    QV_ASSERT_FAILF("text session %u: no thread", static_cast<unsigned>(session->GetSessionNo()));
+    failed = *it;
+    m_vTextSessions.erase(it);
+  }
+  RemoveUserSession(failed->GetSessionNo());
+  delete failed;
+  return FALSE;
 }
 
 BOOL CQVSPServer::RemoveTextSession(DWORD dwSessionNo) {

@@ -40,8 +40,7 @@ class ViewerChannel {
     close(listenFd);
     CTextSession* session = server.CreateTextSession(sessionNo);
     session->SetHasTextSession(TRUE);
-    session->Assign(static_cast<SOCKET>(fd));
-    session->Create();
+    server.StartTextSession(session, static_cast<SOCKET>(fd));
   }
   // The messages that came, whole, until none came for idleMs.
   std::vector<std::string> Messages(int idleMs = 500) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/Globals.h"
@@ -189,6 +190,35 @@ TEST_F(LiveLoginTest, TextSessionsAreCappedPerAccountAndInAll) {
     if (c.hasText == 1 && c.code == 200) open.push_back(std::move(r));
   }
   EXPECT_EQ(3, m_server->GetTextSessionCount());
+}
+
+// Logins at once for an account's last text sessions: as many are answered
+// 200 as the cap allows, each already counted when answered, round after
+// round.
+TEST_F(LiveLoginTest, TextSessionCapHoldsForLoginsAtOnce) {
+  constexpr int kCap = 2, kLogins = 8, kRounds = 20;
+  m_server->SetTextSessionCaps(kCap, 64);
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<LoginResult> logins(kLogins);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kLogins; ++i) threads.emplace_back([&, i] { logins[i] = LoginAs("viewer"); });
+    for (std::thread& t : threads) t.join();
+    int admitted = 0;
+    for (const LoginResult& l : logins) {
+      if (l.reply.code != 200) {
+        EXPECT_EQ(603, l.reply.code) << "round " << round;
+        continue;
+      }
+      ++admitted;
+      EXPECT_EQ("QVSP/1.0 200 OK\r\nCSeq: 7\r\n\r\n",
+                Request(QvspRequestText("USERLOGOUT", "/", "QVSP/1.0", 7,
+                                        "User-Session-No: " + Session(l.session) + "\r\n"))
+                    .raw)
+          << "round " << round;
+    }
+    ASSERT_EQ(kCap, admitted) << "round " << round;
+    ASSERT_TRUE(WaitFor([&] { return m_server->GetTextSessionCount() == 0; })) << "round " << round;
+  }
 }
 
 // A password file that cannot be read is the server's failure, never a

@@ -63,8 +63,11 @@ void CTruenMjpegReceiver::RunStream() {
       if (length == 0 || !ReadPayload(static_cast<uint32_t>(length))) continue;
       BYTE* picture = m_buffer.Data();
       void* context = m_context;
+      // One time for the picture on every stream and for its pacing, however
+      // long the callbacks and the order to the camera take.
+      const DWORD at = GetMsCount();
       fnDataCallback fn = m_fn;
-      if (fn != nullptr) fn(picture, length, FALSE, GetMsCount(), context);
+      if (fn != nullptr) fn(picture, length, FALSE, at, context);
 
       const bool original = m_bUseOriginal;
       // Outside the delivery lock: an unhook never waits for the camera.
@@ -75,18 +78,17 @@ void CTruenMjpegReceiver::RunStream() {
       const fnDataCallback cifFn = m_SubStreamfn;
       const fnDataCallback qcifFn = m_SubStreamMinfn;
       if (original) {
-        const DWORD now = GetMsCount();
-        if (cif.Due(now) && cifFn != nullptr) {
-          cif.Delivered(now, length);
-          cifFn(picture, length, FALSE, GetMsCount(), context);
+        if (cif.Due(at) && cifFn != nullptr) {
+          cif.Delivered(at, length);
+          cifFn(picture, length, FALSE, at, context);
         }
-        if (qcif.Due(now) && qcifFn != nullptr) {
-          qcif.Delivered(now, length);
-          if (third.Next()) qcifFn(picture, length, FALSE, GetMsCount(), context);
+        if (qcif.Due(at) && qcifFn != nullptr) {
+          qcif.Delivered(at, length);
+          if (third.Next()) qcifFn(picture, length, FALSE, at, context);
         }
       } else {
-        if (cifFn != nullptr) cifFn(picture, length, FALSE, GetMsCount(), context);
-        if (qcifFn != nullptr && third.Next()) qcifFn(picture, length, FALSE, GetMsCount(), context);
+        if (cifFn != nullptr) cifFn(picture, length, FALSE, at, context);
+        if (qcifFn != nullptr && third.Next()) qcifFn(picture, length, FALSE, at, context);
       }
     }
   } catch (int) {

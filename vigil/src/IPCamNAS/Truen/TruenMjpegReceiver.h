@@ -18,7 +18,8 @@
 //
 // Threads: Connect, Disconnect and UseOriginalMainStream on the owner's
 // thread; the callbacks (main, CIF, QCIF in that order) on the worker, with
-// memory valid only during the call. The sub-stream callbacks may be set and
+// memory valid only during the call, all of them with the time the picture
+// was read (which also paces the sub-streams). The sub-stream callbacks may be set and
 // cleared while the worker runs; UnhookSubStreams returns only once no
 // sub-stream delivery is under way.
 #pragma once

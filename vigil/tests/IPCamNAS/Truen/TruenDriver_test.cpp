@@ -261,6 +261,31 @@ TEST_F(TruenClockTest, MainStreamFeedsSubStreamsByPictureSize) {
   EXPECT_EQ(m_cam.LogOf("/capture/ch1.mjpg").at(0).raw, "GET /capture/ch1.mjpg HTTP/1.1\r\n\r\n");
 }
 
+// A camera slow to take the order before each picture: the sub-streams
+// still get the time the picture came, not the time the order was answered.
+TEST_F(TruenClockTest, SubStreamPicturesKeepTheirTimeBehindASlowOrder) {
+  m_cam.Answer("/httpapi/WriteParam", [this](const camkittest::FakeRequest&) {
+    m_clock.Advance(500);
+    return camkittest::HttpAnswer(200, "OK", "");
+  });
+  camkittest::CStreamScript& script = m_cam.ScriptParts();
+  CPictures got;
+  CTruenMjpegReceiver r;
+  r.RegisterSubStreamDataCallBack(CPictures::Cif);
+  r.RegisterSubStreamMinDataCallBack(CPictures::Qcif);
+  ASSERT_TRUE(r.Connect(0, "127.0.0.1", "", m_cam.Port(), 0, FALSE, 16, nullptr, &got));
+  ASSERT_TRUE(m_cam.WaitCount("/capture/ch1.mjpg", 1, 10000));
+  const DWORD start = GetMsCount();
+  for (size_t i = 1; i <= 2; ++i) {
+    script.Push(CTruenFakeCamera::Part("a"));
+    ASSERT_TRUE(WaitUntil([&] { return got.Events().size() >= i + 1; }, 10000)) << i;
+  }
+  r.Disconnect();
+  std::lock_guard<std::mutex> lock(got.mutex);
+  EXPECT_EQ(got.cifAt, (std::vector<DWORD>{start, start + 500}));
+  EXPECT_EQ(got.qcifAt, (std::vector<DWORD>{start}));
+}
+
 TEST_F(TruenTest, SubStreamsAloneOrderTheSecondStreamBeforeEveryPicture) {
   CPictures got;
   m_cam.PushParts({CTruenFakeCamera::Part("a"), CTruenFakeCamera::Part("bb"), CTruenFakeCamera::Part("ccc"),
