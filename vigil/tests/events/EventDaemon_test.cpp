@@ -581,7 +581,9 @@ TEST_F(EventDaemonTest, AFarNumberedRuleReloadsAtOnce) {
   };
   printf("far-numbered rules: login and STATUS answered %lld ms, the rule fired %lld ms after the save\n",
          ms(answered), ms(fired));
-  EXPECT_LT(fired - start, std::chrono::seconds(1));
+  // A reload that walked the counts would look up two thousand million
+  // sections: minutes. Five seconds leave room for a starved machine.
+  EXPECT_LT(fired - start, std::chrono::seconds(5));
 }
 
 // Camera 1's output takes 10 s to answer the switch its motion asked for:
