@@ -265,7 +265,7 @@ TEST(AsfVideoEncTest, EveryPictureOnTheFrameGrid) {
     std::vector<uint32_t> stamps;
     std::vector<int> ms;  // of each picture in the file
   } cases[] = {
-      // After a stall three pictures come at once: they take the slots the
+      // After a stall four pictures come within ms: they take the slots the
       // stall left empty, and the pictures after them keep theirs.
       {"burst after a stall", {0, 100, 200, 300, 695, 697, 699, 700, 800, 900},
        {0, 100, 200, 300, 400, 500, 600, 700, 800, 900}},
