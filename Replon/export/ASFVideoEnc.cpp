@@ -97,6 +97,8 @@ void CASFVideoEnc::Free() {
   av_frame_free(&m_vframe);
   av_frame_free(&m_aframe);
   av_packet_free(&m_packet);
+  for (Held& h : m_held) av_packet_free(&h.packet);
+  m_held.clear();
   sws_freeContext(m_sws);
   m_sws = nullptr;
   if (m_oc) {
@@ -121,13 +123,16 @@ bool CASFVideoEnc::Open(clientkit::HWND, const std::string& path, int width, int
   m_width = width;
   m_height = height;
   m_format = format;
-  m_lastTime = -1;
   m_lastSlot = -1;
   // Cameras run at whole rates: a measured 25.3 is 25, so the grid is
   // 40 ms and not 40 ms one clip and 39 the next.
   const double whole = std::round(fps);
   const double rate = whole >= 1 && std::abs(fps - whole) <= whole * 0.02 ? whole : fps;
   m_step = std::max(1.0, std::round(1000.0 / rate));
+  m_codedPts = -1;
+  // Two seconds of pictures: the longest stall whose burst is put back
+  // where its pictures belong.
+  m_holdCount = static_cast<size_t>(std::max(8.0, std::round(2000.0 / m_step)));
   m_audioPts = -1;
   if (avformat_alloc_output_context2(&m_oc, nullptr, "asf", path.c_str()) < 0 || !m_oc) return false;
   m_packet = av_packet_alloc();
@@ -194,10 +199,13 @@ bool CASFVideoEnc::Drain(AVCodecContext* ctx, AVStream* st) {
     const int rc = avcodec_receive_packet(ctx, m_packet);
     if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
     if (rc < 0) return false;
-    // Each picture lasts one interval of the clip's rate, so that the
-    // file's length takes in its last picture.
-    if (ctx == m_vctx && m_packet->duration <= 0 && ctx->framerate.num > 0) {
-      m_packet->duration = av_rescale_q(1, av_inv_q(ctx->framerate), ctx->time_base);
+    if (ctx == m_vctx) {
+      auto held = std::find_if(m_held.begin(), m_held.end(),
+                               [this](const Held& h) { return !h.packet && h.codedPts == m_packet->pts; });
+      if (held == m_held.end() || !(held->packet = av_packet_alloc())) return false;
+      av_packet_move_ref(held->packet, m_packet);
+      if (!WriteHeld(false)) return false;
+      continue;
     }
     av_packet_rescale_ts(m_packet, ctx->time_base, st->time_base);
     m_packet->stream_index = st->index;
@@ -213,42 +221,54 @@ bool CASFVideoEnc::EncodeAudio(AVFrame* frame) {
   return avcodec_send_frame(m_actx, frame) >= 0 && Drain(m_actx, m_ast);
 }
 
-int64_t CASFVideoEnc::PictureTime(uint32_t timeMs) {
+bool CASFVideoEnc::EncodePicture(uint32_t timeMs) {
+  m_codedPts = std::max<int64_t>(m_codedPts + 1, timeMs);
+  m_held.push_back(Held{m_codedPts, llround(timeMs / m_step), nullptr});
+  m_vframe->pts = m_codedPts;
+  return EncodeVideo(m_vframe);
+}
+
+bool CASFVideoEnc::WriteHeld(bool all) {
   // The recorder stamps pictures as they arrive, a few ms early or late and
   // close together after a stall: each goes on the clip's frame grid (whole
-  // ms) so the file plays at the camera's rate, on the next free slot when
-  // its own is taken; one that would stand more than a frame later than
-  // its time is passed over, as one of the same time is.
-  int64_t slot = llround(timeMs / m_step);
-  if (slot <= m_lastSlot) {
-    if (m_lastSlot - slot >= 1) return -1;
-    slot = m_lastSlot + 1;
+  // ms) so the file plays at the camera's rate, on its own slot or the
+  // latest free one before the slots the pictures after it need, so that a
+  // burst takes the slots its stall left empty; past the last one written
+  // when there is no such room.
+  while (!m_held.empty() && m_held.front().packet && (all || m_held.size() > m_holdCount)) {
+    int64_t slot = m_held.back().slot;
+    for (size_t i = m_held.size() - 1; i-- > 0;) slot = std::min(m_held[i].slot, slot - 1);
+    slot = std::max(slot, m_lastSlot + 1);
+    m_lastSlot = slot;
+    AVPacket* p = m_held.front().packet;
+    m_held.pop_front();
+    p->pts = p->dts = llround(static_cast<double>(slot) * m_step);
+    // Each picture lasts one interval of the clip's rate, so that the
+    // file's length takes in its last picture.
+    if (p->duration <= 0 && m_vctx->framerate.num > 0) {
+      p->duration = av_rescale_q(1, av_inv_q(m_vctx->framerate), m_vctx->time_base);
+    }
+    av_packet_rescale_ts(p, m_vctx->time_base, m_vst->time_base);
+    p->stream_index = m_vst->index;
+    const int rc = av_interleaved_write_frame(m_oc, p);
+    av_packet_free(&p);
+    if (rc < 0) return false;
   }
-  m_lastSlot = slot;
-  return llround(static_cast<double>(slot) * m_step);
+  return true;
 }
 
 bool CASFVideoEnc::AddVideoFrame(const BYTE* data, int width, int height, uint32_t timeMs, int32_t&, int) {
   if (!m_bWriting || !data || width != m_width || height != m_height) return false;
-  if (static_cast<int64_t>(timeMs) == m_lastTime) return true;
-  m_lastTime = timeMs;
-  const int64_t pts = PictureTime(timeMs);
-  if (pts < 0) return true;
   if (av_frame_make_writable(m_vframe) < 0) return false;
   const int stride = width * 3;
   const uint8_t* src[1] = {data + static_cast<size_t>(stride) * (height - 1)};  // bottom-up
   const int srcStride[1] = {-stride};
   sws_scale(m_sws, src, srcStride, 0, height, m_vframe->data, m_vframe->linesize);
-  m_vframe->pts = pts;
-  return EncodeVideo(m_vframe);
+  return EncodePicture(timeMs);
 }
 
 bool CASFVideoEnc::AddPlanarFrame(const BYTE* picture, int width, int height, uint32_t timeMs, int32_t&) {
   if (!m_bWriting || !picture || width != m_width || height != m_height) return false;
-  if (static_cast<int64_t>(timeMs) == m_lastTime) return true;
-  m_lastTime = timeMs;
-  const int64_t pts = PictureTime(timeMs);
-  if (pts < 0) return true;
   if (av_frame_make_writable(m_vframe) < 0) return false;
   // The coded size is the picture's rounded up to even: the last row and
   // column repeat.
@@ -272,8 +292,7 @@ bool CASFVideoEnc::AddPlanarFrame(const BYTE* picture, int width, int height, ui
       v[x] = v[cw - 1];
     }
   }
-  m_vframe->pts = pts;
-  return EncodeVideo(m_vframe);
+  return EncodePicture(timeMs);
 }
 
 bool CASFVideoEnc::FlushAudio(bool last) {
@@ -324,6 +343,7 @@ int CASFVideoEnc::Close() {
   }
   m_bWriting = false;
   bool ok = EncodeVideo(nullptr);
+  ok = WriteHeld(true) && ok;
   if (m_actx) ok = FlushAudio(true) && EncodeAudio(nullptr) && ok;
   ok = av_write_trailer(m_oc) == 0 && ok;
   Free();

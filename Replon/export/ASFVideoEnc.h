@@ -5,6 +5,7 @@
 // the first 4096 bytes.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,11 @@ class CASFVideoEnc : public IVideoEnc {
   bool Open(clientkit::HWND owner, const std::string& path, int width, int height, float fps, const std::string& profile,
             BOOL first, BOOL withAudio, const WaveFormat& format, uint32_t tag) override;
   int Close() override;
-  // data: width x height bottom-up blue-green-red pixels; a frame of the
-  // last one's time is passed over (success).
+  // data: width x height bottom-up blue-green-red pixels. Every picture is
+  // kept, one of the last one's time too (the recorder stamps a burst after
+  // a stall alike, and the export's time line closes a gap that way): each
+  // sits on the clip's frame grid, a burst spread over the slots its stall
+  // left empty.
   bool AddVideoFrame(const BYTE* data, int width, int height, uint32_t timeMs, int32_t& bytesWritten,
                      int length) override;
   // data: 16-bit (or 8-bit) PCM of the opened format.
@@ -44,15 +48,27 @@ class CASFVideoEnc : public IVideoEnc {
   bool Drain(AVCodecContext* ctx, AVStream* st);
   bool FlushAudio(bool last);
   void Free();
-  // The stream time of a picture stamped timeMs.
-  int64_t PictureTime(uint32_t timeMs);
+  // Codes m_vframe, the picture stamped timeMs.
+  bool EncodePicture(uint32_t timeMs);
+  // Writes the coded pictures no longer needed to place the later ones
+  // (all of them at the end).
+  bool WriteHeld(bool all);
+
+  // A coded picture waiting for its slot of the frame grid.
+  struct Held {
+    int64_t codedPts;  // as the encoder had it
+    int64_t slot;      // of its own time
+    AVPacket* packet;  // null until the encoder gives it
+  };
 
   std::string m_path;
   bool m_bWriting = false;
   bool m_bClosed = false;  // not opened again after Close
-  int64_t m_lastTime = -1;
-  int64_t m_lastSlot = -1;  // of the frame grid, of the last picture
+  int64_t m_lastSlot = -1;  // of the frame grid, of the last picture written
   double m_step = 1000.0 / 30;  // ms a frame at the rate Open was given
+  int64_t m_codedPts = -1;
+  std::deque<Held> m_held;  // in coding order
+  size_t m_holdCount = 8;
   int m_width = 0, m_height = 0;
   WaveFormat m_format;
   AVFormatContext* m_oc = nullptr;

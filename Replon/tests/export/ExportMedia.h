@@ -40,6 +40,24 @@ inline std::map<std::string, std::string> ProbeStream(const std::string& path, c
   return fields;
 }
 
+// ffprobe's packet times of the video stream, in seconds: presentation
+// times, or decoding times where a file keeps no others (AVI).
+inline std::vector<double> PacketTimes(const std::string& path) {
+  std::string out;
+  vigiltest::RunCommand("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time,dts_time -of csv=p=0 '" +
+                            path + "'", &out);
+  std::vector<double> times;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t comma = line.find(',');
+    if (comma == std::string::npos) continue;
+    const std::string pts = line.substr(0, comma), dts = line.substr(comma + 1);
+    times.push_back(atof((pts == "N/A" ? dts : pts).c_str()));
+  }
+  return times;
+}
+
 // Frames ffprobe decodes from the video stream.
 inline int DecodedFrames(const std::string& path) {
   std::string out;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "ExportMedia.h"
@@ -214,7 +215,7 @@ TEST(AsfVideoEncTest, Wmv2FileWithAudioAndPaddingObject) {
   CASFVideoEnc enc;
   ASSERT_TRUE(enc.Open(0, path, kW, kH, 30.0f, "", TRUE, TRUE, Pcm(8000, 1), 0));
   WritePictures(enc, 30, true);
-  // A frame of the last one's time is passed over as a success.
+  // A picture of the last one's time is another picture, kept.
   const Bytes pic = exporttest::Picture(kW, kH, 99);
   int32_t written = 0;
   EXPECT_TRUE(enc.AddVideoFrame(pic.data(), kW, kH, 29 * 33, written, 0));
@@ -224,8 +225,8 @@ TEST(AsfVideoEncTest, Wmv2FileWithAudioAndPaddingObject) {
   EXPECT_EQ(v["codec_name"], "wmv2");
   EXPECT_EQ(v["width"], "320");
   EXPECT_EQ(v["height"], "240");
-  EXPECT_EQ(v["nb_read_packets"], "30");
-  EXPECT_EQ(exporttest::DecodedFrames(path), 30);
+  EXPECT_EQ(v["nb_read_packets"], "31");
+  EXPECT_EQ(exporttest::DecodedFrames(path), 31);
   ExpectFirstPicture(path);
   auto a = exporttest::ProbeStream(path, "a:0");
   EXPECT_EQ(a["codec_name"], "wmav2");
@@ -253,6 +254,45 @@ TEST(AsfVideoEncTest, Wmv2FileWithAudioAndPaddingObject) {
   ASSERT_GT(paddingAt, 0u);
   EXPECT_LE(paddingAt + 24 + 92, 4096u);
   EXPECT_EQ(memcmp(&file[headerSize], data, 16), 0);
+}
+
+// Pictures of a 10 fps camera as the recorder stamps them on a loaded
+// machine: every one is in the file, on the frame grid, times rising, none
+// later than a burst's room makes it.
+TEST(AsfVideoEncTest, EveryPictureOnTheFrameGrid) {
+  const struct {
+    const char* name;
+    std::vector<uint32_t> stamps;
+    std::vector<int> ms;  // of each picture in the file
+  } cases[] = {
+      // After a stall four pictures come within ms: they take the slots the
+      // stall left empty, and the pictures after them keep theirs.
+      {"burst after a stall", {0, 100, 200, 300, 695, 697, 699, 700, 800, 900},
+       {0, 100, 200, 300, 400, 500, 600, 700, 800, 900}},
+      // Read from the socket at once, stamped the same ms.
+      {"burst of one time", {0, 100, 200, 300, 781, 781, 781, 781, 800, 900},
+       {0, 100, 200, 300, 400, 500, 600, 700, 800, 900}},
+      {"early and late by turns", {0, 100, 240, 249, 400}, {0, 100, 200, 300, 400}},
+      // No room before them: they go on after the last one.
+      {"burst at the start", {0, 10, 20, 30, 100}, {0, 100, 200, 300, 400}},
+  };
+  clienttest::CTempFolder dir("asfgrid");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.Path() + "/g.asf";
+    CASFVideoEnc enc;
+    ASSERT_TRUE(enc.Open(0, path, kW, kH, 10.0f, "", TRUE, FALSE, WaveFormat(), 0));
+    for (size_t i = 0; i < c.stamps.size(); ++i) {
+      const Bytes pic = exporttest::Picture(kW, kH, static_cast<int>(i));
+      int32_t written = 0;
+      ASSERT_TRUE(enc.AddVideoFrame(pic.data(), kW, kH, c.stamps[i], written, 0)) << i;
+    }
+    enc.Close();
+    EXPECT_EQ(exporttest::DecodedFrames(path), static_cast<int>(c.ms.size()));
+    std::vector<int> ms;
+    for (double t : exporttest::PacketTimes(path)) ms.push_back(static_cast<int>(std::lround(t * 1000)));
+    EXPECT_EQ(ms, c.ms);
+  }
 }
 
 TEST(VideoEncTest, BadInputFails) {

@@ -205,24 +205,6 @@ TEST_P(SlicedPictures, LiveAndPlaybackShowFfmpegsPicturesWithoutConcealment) {
   EXPECT_EQ(watch.Concealed(), 0);
 }
 
-// ffprobe's packet times of the video stream, in seconds: presentation
-// times, or decoding times where a file keeps no others (AVI).
-std::vector<double> PacketTimes(const std::string& path) {
-  std::string out;
-  vigiltest::RunCommand("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time,dts_time -of csv=p=0 '" +
-                            path + "'", &out);
-  std::vector<double> times;
-  std::istringstream in(out);
-  std::string line;
-  while (std::getline(in, line)) {
-    const size_t comma = line.find(',');
-    if (comma == std::string::npos) continue;
-    const std::string pts = line.substr(0, comma), dts = line.substr(comma + 1);
-    times.push_back(atof((pts == "N/A" ? dts : pts).c_str()));
-  }
-  return times;
-}
-
 double Duration(const std::string& path) {
   std::string out;
   vigiltest::RunCommand("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + path + "'", &out);
@@ -307,14 +289,9 @@ TEST_P(SlicedPictures, ExportsHoldAPictureAFrameAtTheCamerasRate) {
     for (const auto& m : log.Take()) succeeded += m.msg == replon::kMsgExportEnded && m.w == 1;
     ASSERT_EQ(succeeded, 1);
     auto v = exporttest::ProbeStream(path, "v:0");
-    // ASF passes over a picture stamped on the frame slot of the one before
-    // (the recorder's stamps of a burst after a stall).
     const size_t packets = static_cast<size_t>(atoi(v["nb_read_packets"].c_str()));
     // A last picture the recording's stop cut short never decodes whole.
-    if (form.mode == 0 && std::string(form.name) == "c.asf") {
-      EXPECT_LE(packets, ref.size());
-      EXPECT_GE(packets, ref.size() - ref.size() / 20);
-    } else if (form.mode == 0) {
+    if (form.mode == 0) {
       EXPECT_LE(packets, ref.size());
       EXPECT_GE(packets + 1, ref.size());
     } else {
@@ -323,12 +300,20 @@ TEST_P(SlicedPictures, ExportsHoldAPictureAFrameAtTheCamerasRate) {
     EXPECT_NEAR(RateOf(v["r_frame_rate"]), fps, fps * 0.05) << v["r_frame_rate"];
     // The clip lasts from its first picture to its last and one interval
     // more: within a frame, and for ASF, whose pictures sit on the frame
-    // grid, half a frame more at either end.
+    // grid, half a frame more at either end. A burst at the recording's
+    // start (a stall before the recorder's first picture) has no free slots
+    // before it: those ASF pictures stand a frame apart after the first, and
+    // the clip may last up to a frame a picture.
     const bool asf = std::string(form.name) == "c.asf";
     const int32_t lastTime = pictureTimes[pictureTimes.size() - 1 - (form.mode == 1 ? ref.size() - whole : 0)];
-    EXPECT_NEAR(Duration(path), (lastTime - pictureTimes.front()) / 1000.0 + 1.0 / fps,
-                (asf ? 1.5 : 1.0) / fps + 0.002);
-    const std::vector<double> times = PacketTimes(path);
+    const double span = (lastTime - pictureTimes.front()) / 1000.0 + 1.0 / fps;
+    if (asf) {
+      EXPECT_GE(Duration(path), span - 1.5 / fps - 0.002);
+      EXPECT_LE(Duration(path), std::max(span, static_cast<double>(packets) / fps) + 1.5 / fps + 0.002);
+    } else {
+      EXPECT_NEAR(Duration(path), span, 1.0 / fps + 0.002);
+    }
+    const std::vector<double> times = exporttest::PacketTimes(path);
     for (size_t i = 1; i < times.size(); ++i) EXPECT_GT(times[i], times[i - 1]) << "packet " << i;
     std::string said;
     EXPECT_EQ(vigiltest::RunCommand("ffmpeg -nostdin -v warning -i '" + path + "' -f null - 2>&1", &said), 0);
