@@ -334,12 +334,14 @@ std::string LagLine(const std::vector<double>& arrived, const std::vector<double
 
 // Each picture's latency: first photographed (wall ms) less sent by the
 // camera; to work/name.txt as "number sent shown" lines, and a line of
-// figures.
+// figures, with the numbers between the first and the last shown that
+// never showed (passed over) and those first shown after a later one (out
+// of order).
 std::string LatencyLine(const Photos& p, const std::map<int, double>& sent, const std::string& work,
                         const std::string& name) {
   std::vector<double> ms;
   std::map<int, bool> seen;
-  int unread = 0, unsent = 0;
+  int unread = 0, unsent = 0, outOfOrder = 0, highest = -1;
   std::ofstream out(work + "/" + name + ".txt");
   out.precision(15);
   for (const Change& c : p.changes) {
@@ -349,6 +351,8 @@ std::string LatencyLine(const Photos& p, const std::map<int, double>& sent, cons
     }
     if (seen[c.number]) continue;
     seen[c.number] = true;
+    if (c.number < highest) ++outOfOrder;
+    highest = std::max(highest, c.number);
     auto it = sent.find(c.number);
     if (it == sent.end()) {
       ++unsent;
@@ -358,15 +362,19 @@ std::string LatencyLine(const Photos& p, const std::map<int, double>& sent, cons
     ms.push_back(shown - it->second);
     out << c.number << ' ' << it->second << ' ' << shown << '\n';
   }
-  char s[200];
+  const int passedOver =
+      seen.empty() ? 0 : seen.rbegin()->first - seen.begin()->first + 1 - static_cast<int>(seen.size());
+  char s[260];
   if (ms.empty()) {
     std::snprintf(s, sizeof s, "no picture read and sent (%d unread, %d not found sent)", unread, unsent);
     return s;
   }
   std::sort(ms.begin(), ms.end());
-  std::snprintf(s, sizeof s, "%4zu pictures: p50 %4.0f ms | p90 %4.0f | max %4.0f | min %4.0f | %d unread, %d not found sent",
+  std::snprintf(s, sizeof s,
+                "%4zu pictures: p50 %4.0f ms | p90 %4.0f | max %4.0f | min %4.0f | %d unread, %d not found sent | "
+                "passed over %d, out of order %d",
                 ms.size(), ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 9 / 10)], ms.back(), ms.front(),
-                unread, unsent);
+                unread, unsent, passedOver, outOfOrder);
   return s;
 }
 
