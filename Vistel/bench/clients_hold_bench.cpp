@@ -34,8 +34,9 @@
 // --host-nice N starts them at nice N (a trace of the machine's share in
 // what they show, not a figure beside GStreamer's).
 // or `bash scripts/bench.sh hold`. Needs root for the packet taps (the
-// relay's figures are left out without). Build without the sanitizers
-// (-DVIGIL_CLIENT_BENCH=ON, Release) for figures that mean something.
+// relay's and the latency figures are left out without). Build without the
+// sanitizers (-DVIGIL_CLIENT_BENCH=ON, Release) for figures that mean
+// something.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
