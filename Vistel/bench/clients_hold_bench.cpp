@@ -20,6 +20,11 @@
 // camera's frames arriving at the recorder and the recorder's relay sending
 // them on to the viewer: the gaps of each (bursts of segments, a frame a
 // burst) and the relay's lag behind the arrival.
+// Latency from the camera: the clip carries each picture's number drawn
+// into it (PictureNumber.h), read from the first photograph of each
+// picture; the camera's send time of each picture comes from a tap on the
+// camera's port that saw the viewer's connection (the recorder's, or
+// GStreamer's own) from its start (PicturesSent.h).
 //
 // Usage: clients_hold_bench [--runs 5] [--warmup 6] [--window 20]
 //          [--panes 960x540,1920x1080] [--playback 1] [--live 1]
@@ -29,8 +34,9 @@
 // --host-nice N starts them at nice N (a trace of the machine's share in
 // what they show, not a figure beside GStreamer's).
 // or `bash scripts/bench.sh hold`. Needs root for the packet taps (the
-// relay's figures are left out without). Build without the sanitizers
-// (-DVIGIL_CLIENT_BENCH=ON, Release) for figures that mean something.
+// relay's and the latency figures are left out without). Build without the
+// sanitizers (-DVIGIL_CLIENT_BENCH=ON, Release) for figures that mean
+// something.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -59,6 +65,8 @@
 #include "BenchRecorder.h"
 #include "HostBench.h"
 #include "PacketTap.h"
+#include "PictureNumber.h"
+#include "PicturesSent.h"
 
 namespace fs = std::filesystem;
 
@@ -173,6 +181,7 @@ Rect ChangingArea(Display* dpy, Camera& cam) {
 struct Change {
   double at;         // when a new picture was first seen
   double gapBefore;  // since the photograph before: how late it may have been seen
+  int number;        // the picture's own number, -1 when it could not be read
 };
 
 struct Photos {
@@ -181,6 +190,21 @@ struct Photos {
   int taken = 0, late = 0;  // photographs, and those > 2 steps after the one before
   double longestGap = 0;
 };
+
+// The number of the picture a photograph of pane r shows: the gray of a
+// 5x5 square at each box's middle.
+int NumberShown(const Camera& cam, const Rect& r) {
+  return ReadPictureNumber([&](double fx, double fy) {
+    const int cx = static_cast<int>(fx * r.w), cy = static_cast<int>(fy * r.h);
+    int sum = 0, n = 0;
+    for (int y = std::max(0, cy - 2); y <= std::min(r.h - 1, cy + 2); ++y)
+      for (int x = std::max(0, cx - 2); x <= std::min(r.w - 1, cx + 2); ++x, ++n) {
+        const uint32_t p = cam.Row(y)[x];
+        sum += static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
+      }
+    return n > 0 ? sum / n : 128;
+  });
+}
 
 // Photographs r every photoMs for seconds; r's top tenth is left out, and
 // every other row (the stream's noise changes all of a new picture). The
@@ -208,7 +232,7 @@ Photos Photograph(Camera& cam, const Rect& r, int photoMs, double seconds) {
       for (int x = 0; x + 1 < r.w; x += 2)
         h = (h ^ (static_cast<uint64_t>(row[x] & 0xFFFFFF) << 32 | (row[x + 1] & 0xFFFFFF))) * 1099511628211ULL;
     }
-    if (p.taken == 0 || h != lastHash) p.changes.push_back({at, last < 0 ? 0 : at - last});
+    if (p.taken == 0 || h != lastHash) p.changes.push_back({at, last < 0 ? 0 : at - last, NumberShown(cam, r)});
     if (last >= 0) {
       p.longestGap = std::max(p.longestGap, at - last);
       if (at - last > 2 * step) ++p.late;
@@ -309,6 +333,52 @@ std::string LagLine(const std::vector<double>& arrived, const std::vector<double
   return s;
 }
 
+// Each picture's latency: first photographed (wall ms) less sent by the
+// camera; to work/name.txt as "number sent shown" lines, and a line of
+// figures, with the numbers between the first and the last shown that
+// never showed (passed over) and those first shown after a later one (out
+// of order).
+std::string LatencyLine(const Photos& p, const std::map<int, double>& sent, const std::string& work,
+                        const std::string& name) {
+  std::vector<double> ms;
+  std::map<int, bool> seen;
+  int unread = 0, unsent = 0, outOfOrder = 0, highest = -1;
+  std::ofstream out(work + "/" + name + ".txt");
+  out.precision(15);
+  for (const Change& c : p.changes) {
+    if (c.number < 0) {
+      ++unread;
+      continue;
+    }
+    if (seen[c.number]) continue;
+    seen[c.number] = true;
+    if (c.number < highest) ++outOfOrder;
+    highest = std::max(highest, c.number);
+    auto it = sent.find(c.number);
+    if (it == sent.end()) {
+      ++unsent;
+      continue;
+    }
+    const double shown = g_wallStartMs + c.at * 1000;
+    ms.push_back(shown - it->second);
+    out << c.number << ' ' << it->second << ' ' << shown << '\n';
+  }
+  const int passedOver =
+      seen.empty() ? 0 : seen.rbegin()->first - seen.begin()->first + 1 - static_cast<int>(seen.size());
+  char s[260];
+  if (ms.empty()) {
+    std::snprintf(s, sizeof s, "no picture read and sent (%d unread, %d not found sent)", unread, unsent);
+    return s;
+  }
+  std::sort(ms.begin(), ms.end());
+  std::snprintf(s, sizeof s,
+                "%4zu pictures: p50 %4.0f ms | p90 %4.0f | max %4.0f | min %4.0f | %d unread, %d not found sent | "
+                "passed over %d, out of order %d",
+                ms.size(), ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 9 / 10)], ms.back(), ms.front(),
+                unread, unsent, passedOver, outOfOrder);
+  return s;
+}
+
 struct Row {
   std::string viewer, pane;
   Histogram h;
@@ -387,6 +457,7 @@ int main(int argc, char** argv) {
   spec.fps = kFps;
   spec.slices = o.slices;
   spec.seconds = 180;
+  spec.numbered = true;
   const std::string clip = spec.PathIn(o.work);
   if (!MakeBenchClip(spec, clip)) return 1;
 
@@ -467,7 +538,7 @@ int main(int argc, char** argv) {
               kFps, o.slices, o.runs, o.window, o.warmup, o.photoMs, o.cores.c_str(), static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)),
               RunOutput("cut -d' ' -f1-3 /proc/loadavg").c_str());
   PrintHeader();
-  std::vector<std::string> relay;
+  std::vector<std::string> relay, latency;
   // The camera serves its clip from the start to each client: a daemon of
   // its own for each run keeps the recorder's stream within the clip.
   CBenchProcess daemon;
@@ -482,13 +553,17 @@ int main(int argc, char** argv) {
       // A 1x1 view's pane is the window less its 2-pixel frame.
       const std::string hostSize = std::to_string(w + 4) + "x" + std::to_string(h + 4);
       for (int run = 1; run <= o.runs; ++run) {
+        // The camera tapped before the recorder connects, so its connection
+        // is seen from the first picture.
+        CPacketTap arrive;
+        std::string err;
+        const bool arriveTapped = arrive.Start(CPacketTap::kTcp, cameraPort, err, true);
         if (!daemonUp("live")) return 1;
         Rect pane;
         {
-          CPacketTap arrive, send;
-          std::string err;
-          const bool tapped = arrive.Start(CPacketTap::kTcp, cameraPort, err, true) &&
-                              send.Start(CPacketTap::kTcp, static_cast<unsigned short>(livePort), err, true);
+          CPacketTap send;
+          const bool tapped =
+              arriveTapped && send.Start(CPacketTap::kTcp, static_cast<unsigned short>(livePort), err, true);
           Host vistel("vistel-host");
           std::vector<std::string> args{"--size", hostSize, "--param", "Port=" + std::to_string(livePort), "--param",
                                         "ConnAllFromParam=1"};
@@ -504,6 +579,9 @@ int main(int argc, char** argv) {
           arrive.Stop();
           send.Stop();
           if (tapped) {
+            latency.push_back(size + " run " + std::to_string(run) + ": vistel-host             " +
+                              LatencyLine(r.p, PicturesSent(arrive, kFps), o.work,
+                                          "hold_" + std::to_string(measured) + "_latency"));
             const std::vector<double> a = BurstsOf(arrive, fromNs, toNs), s = BurstsOf(send, fromNs, toNs);
             SaveTimes(o.work, "hold_" + std::to_string(measured) + "_camera_arrivals", a);
             SaveTimes(o.work, "hold_" + std::to_string(measured) + "_relay_sends", s);
@@ -519,10 +597,22 @@ int main(int argc, char** argv) {
         for (bool oneThread : {false, true}) {
           if (!o.baseline) break;
           CBenchProcess g;
+          CPacketTap direct;
+          const bool directTapped = direct.Start(CPacketTap::kTcp, cameraPort, err, true);
           g.Start(gstreamer(source, pane, oneThread, false), false, "/dev/null", o.work + "/gst_live.log");
-          PrintRow(measure(oneThread ? "gstreamer max-threads=1" : "gstreamer", size, nullptr));
+          const std::string viewer = oneThread ? "gstreamer max-threads=1" : "gstreamer";
+          const Row r = measure(viewer, size, nullptr);
+          PrintRow(r);
           StopProcess(g);
+          direct.Stop();
+          if (directTapped) {
+            latency.push_back(size + " run " + std::to_string(run) + ": " + viewer +
+                              std::string(24 - viewer.size(), ' ') +
+                              LatencyLine(r.p, PicturesSent(direct, kFps), o.work,
+                                          "hold_" + std::to_string(measured) + "_latency"));
+          }
         }
+        arrive.Stop();
         stopDaemon(daemon);
       }
     }
@@ -583,6 +673,11 @@ int main(int argc, char** argv) {
   if (!relay.empty()) {
     std::printf("\nthe relay (packet taps on loopback, frames as bursts of segments, gaps in ms):\n");
     for (const std::string& line : relay) std::printf("  %s\n", line.c_str());
+  }
+  if (!latency.empty()) {
+    std::printf("\nlatency from the camera (its last packet of a picture sent -> the picture first photographed, "
+                "+0-%d ms; the camera tapped on loopback):\n", o.photoMs);
+    for (const std::string& line : latency) std::printf("  %s\n", line.c_str());
   }
   return 0;
 }

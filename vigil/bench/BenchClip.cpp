@@ -6,9 +6,12 @@
 #include <regex>
 #include <sstream>
 
+#include "PictureNumber.h"
+
 std::string BenchClipSpec::PathIn(const std::string& work) const {
   return work + "/rtsp_bench_" + size + "_" + std::to_string(fps) + "fps_" + bitrate + "_" +
-         std::to_string(seconds) + "s" + (slices > 0 ? "_" + std::to_string(slices) + "slices" : "") + ".mp4";
+         std::to_string(seconds) + "s" + (slices > 0 ? "_" + std::to_string(slices) + "slices" : "") +
+         (numbered ? "_numbered" : "") + ".mp4";
 }
 
 bool MakeBenchClip(const BenchClipSpec& o, const std::string& clip) {
@@ -17,7 +20,8 @@ bool MakeBenchClip(const BenchClipSpec& o, const std::string& clip) {
               o.seconds);
   std::fflush(stdout);
   std::string cmd = "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=" + o.size +
-                    ":rate=" + std::to_string(o.fps) + " -vf noise=alls=12:allf=t -t " + std::to_string(o.seconds) +
+                    ":rate=" + std::to_string(o.fps) + " -vf \"noise=alls=12:allf=t" +
+                    (o.numbered ? "," + PictureNumberFilters() : "") + "\" -t " + std::to_string(o.seconds) +
                     " -c:v libx264 -preset veryfast -b:v " + o.bitrate + " -maxrate " + o.bitrate + " -bufsize " +
                     o.bitrate + " -g " + std::to_string(2 * o.fps) + " -bf 0 -pix_fmt yuv420p " +
                     (o.slices > 0 ? "-x264-params slices=" + std::to_string(o.slices) + " " : "") + clip;

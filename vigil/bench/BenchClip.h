@@ -12,6 +12,8 @@ struct BenchClipSpec {
   int seconds = 60;
   // Slices a picture; 0 leaves it to the encoder (one at this size).
   int slices = 0;
+  // Each picture's number drawn into it (PictureNumber.h); 1920x1080 only.
+  bool numbered = false;
   // The file name in folder work that tells the clip's make.
   std::string PathIn(const std::string& work) const;
 };

@@ -39,9 +39,11 @@ class CPacketTap {
   // The capture thread's id (0 until it runs), so its time can be set apart.
   int ThreadId() const { return m_tid; }
   size_t Packets() const { return m_ends.size(); }
-  // Packet i's arrival (wall clock, ns), payload bytes and destination port.
+  // Packet i's arrival (wall clock, ns), payload bytes (count and data) and
+  // destination port.
   long long TimeOf(size_t i) const { return m_times[i]; }
   size_t BytesOf(size_t i) const { return m_ends[i] - (i == 0 ? 0 : m_ends[i - 1]); }
+  const unsigned char* DataOf(size_t i) const { return m_bytes.data() + (i == 0 ? 0 : m_ends[i - 1]); }
   unsigned short ToPortOf(size_t i) const { return m_toPorts[i]; }
 
  private:
