@@ -396,6 +396,11 @@ void CQvPreview::Render() {
   CCritSecLock lock(m_lock);
   const int allocated = m_nAllocated.load();
   if (allocated == 0) return;
+  // Taken before the sizes are read: a size that changes after is asked
+  // for again, so the next tick's snapshots carry it. Every output's
+  // snapshot is forced; with no output to take one it waits.
+  const bool force = m_bForceSnapshot.exchange(false);
+  bool snapped = false;
   std::vector<unsigned> widths(static_cast<size_t>(kMaxChannels), 0), heights(static_cast<size_t>(kMaxChannels), 0);
   // A picture waiting for its step is not drawn yet (its pending flag stays).
   const double now = NowMs();
@@ -416,13 +421,12 @@ void CQvPreview::Render() {
     if (!o.render->IsInitialized() || o.callback == nullptr) continue;
     LayoutSnapshot scratch = o.snapshot;
     bool changed = false;
-    if (o.callback(&scratch, widths.data(), heights.data(), m_bForceSnapshot ? 1 : 0, static_cast<int>(oi),
-                   o.user)) {
+    snapped = true;
+    if (o.callback(&scratch, widths.data(), heights.data(), force ? 1 : 0, static_cast<int>(oi), o.user)) {
       // A forced snapshot often comes back as it was: nothing to draw then.
       static_assert(std::is_trivially_copyable<LayoutSnapshot>::value, "compared bytewise");
       changed = std::memcmp(&scratch, &o.snapshot, sizeof scratch) != 0;
       o.snapshot = scratch;
-      m_bForceSnapshot = false;
     }
     const LayoutSnapshot& s = o.snapshot;
     if (s.layoutIndex < 0 || s.layoutIndex >= kLayoutCount) continue;
@@ -467,6 +471,7 @@ void CQvPreview::Render() {
     o.render->Render(panes, s.channel, s.paneRects, src, nullptr, nullptr, m_bVerticalSync ? TRUE : FALSE);
     ++m_presented;
   }
+  if (force && !snapped) m_bForceSnapshot = true;
   // A queued picture moves up after the one before it was drawn (the
   // thread draws it kCatchUpMs later at the soonest), or replaces it where
   // no output drew it by its time.

@@ -489,3 +489,65 @@ TEST_F(Preview, AnUndrawnPictureWithNothingToDrawItOnLetsTheThreadSleep) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   EXPECT_LE(p.RenderedTicks() - before, 20u) << "draws in a second";
 }
+
+namespace {
+
+// The view manager's snapshot, with a picture of a channel put by another
+// thread's hand while the first one is taken (after the draw read the
+// channels' sizes): a decoder delivering a first picture mid-draw.
+struct LateFirstPicture {
+  CViewMgr* view;
+  CQvPreview* preview;
+  int channel;
+  const std::vector<BYTE>* picture;
+  int calls = 0;
+  static int Snapshot(LayoutSnapshot* out, const unsigned* widths, const unsigned* heights, int force, int output,
+                      void* user) {
+    auto* self = static_cast<LateFirstPicture*>(user);
+    if (self->calls++ == 0) self->preview->PutVideoFrame(self->channel, self->picture->data(), 64, 48, 1);
+    return CViewMgr::SnapshotCallback(out, widths, heights, force, output, self->view);
+  }
+};
+
+}  // namespace
+
+// A channel's first picture (a new size) is shown in every pane of every
+// output that shows the channel, whenever it comes: also while a draw is
+// between reading the sizes and taking the snapshots, and on an output
+// after the first. A pane whose layout kept the size it had before the
+// picture (none) stays black while the channel plays.
+TEST_F(Preview, AFirstPictureIsShownOnEveryOutputWhenEverItComes) {
+  const auto red = Picture(64, 48, kRed, true);
+  {
+    SCOPED_TRACE("put while the draw takes its snapshot");
+    CCountingWindow win(160, 120);
+    CQvPreview p(1, kMaxChannels);
+    CViewMgr v;
+    Bind(p, v, win, 2);
+    LateFirstPicture late{&v, &p, 2, &red};
+    p.RegisterViewMgr(&LateFirstPicture::Snapshot, &late, 0);
+    for (int tick = 0; tick < 6; ++tick) p.Render();
+    EXPECT_EQ(late.calls, 6);
+    EXPECT_EQ(v.GetVirtualCameraAt(0)->Width, 64u);
+    EXPECT_TRUE(Near(Centre(win), kRed.rgb)) << Hex(Centre(win));
+  }
+  {
+    SCOPED_TRACE("two outputs");
+    CCountingWindow win0(160, 120), win1(160, 120);
+    CQvPreview p(2, kMaxChannels);
+    CViewMgr v0, v1;
+    Bind(p, v0, win0, 2);
+    v1.SetPreview(&p);
+    v1.Resize(160, 120, 1);
+    v1.SetLayoutIndex(0);
+    v1.NotifyVirtualCamera(livetest::Camera(10));
+    v1.AssignCameraToPane(0, 0, 0);
+    v1.SetCameraEntry(1, 10, 2);
+    p.AttachWindow(1, &win1, 0, 0);
+    p.Render();  // both layouts taken before the channel has a picture
+    p.PutVideoFrame(2, red.data(), 64, 48, 1);
+    for (int tick = 0; tick < 6; ++tick) p.Render();
+    EXPECT_TRUE(Near(Centre(win0), kRed.rgb)) << Hex(Centre(win0));
+    EXPECT_TRUE(Near(Centre(win1), kRed.rgb)) << "the second output " << Hex(Centre(win1));
+  }
+}

@@ -4,6 +4,8 @@
 #include <signal.h>
 
 #include <chrono>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "Vistel/live/LiveView.h"
@@ -43,6 +45,26 @@ class KeptSession : public ck::ITextSessionLink {
   ck::SOCKET socket = 0;
 };
 
+// The preview's thread presents while the test's thread looks: the last
+// frame is kept and read under a lock.
+class CLockedWindow : public rendertest::CCountingWindow {
+ public:
+  using CCountingWindow::CCountingWindow;
+  void Present(const QImage& frame) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    CCountingWindow::Present(frame);
+  }
+  // The last frame presented and how many there were.
+  QImage Last(int* presented = nullptr) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (presented != nullptr) *presented = presents;
+    return last;
+  }
+
+ private:
+  std::mutex m_mutex;
+};
+
 struct Message {
   UINT msg;
   int channel;
@@ -78,25 +100,36 @@ class LiveRecorder : public testing::Test {
       if (m.msg == msg && m.channel == channel && (lParam < 0 || m.lParam == lParam)) ++n;
     return n;
   }
-  // True when a pane of the last frame holds a picture (not all black).
-  bool PaneShows(const ck::RECT& r) {
-    if (win.last.isNull()) return false;
-    long sum = 0;
-    for (int y = r.top + 2; y < r.bottom - 2; y += 3)
-      for (int x = r.left + 2; x < r.right - 2; x += 3) sum += win.last.pixel(x, y) & 0xFFFFFF ? 1 : 0;
-    return sum > 20;
+  // Pixels of a pane of the last frame that are not black (-1: no frame).
+  int Lit(const ck::RECT& r, int step = 3, int margin = 2) {
+    const QImage last = win.Last();
+    if (last.isNull()) return -1;
+    int lit = 0;
+    for (int y = r.top + margin; y < r.bottom - margin; y += step)
+      for (int x = r.left + margin; x < r.right - margin; x += step) lit += last.pixel(x, y) & 0xFFFFFF ? 1 : 0;
+    return lit;
   }
-  bool PaneBlack(const ck::RECT& r) {
-    for (int y = r.top; y < r.bottom; ++y)
-      for (int x = r.left; x < r.right; ++x)
-        if (win.last.pixel(x, y) & 0xFFFFFF) return false;
-    return true;
+  // True when a pane of the last frame holds a picture (not all black).
+  bool PaneShows(const ck::RECT& r) { return Lit(r) > 20; }
+  bool PaneBlack(const ck::RECT& r) { return Lit(r, 1, 0) == 0; }
+  // What a pane that shows channel ch is at: the channel's frames, the
+  // preview's picture of it, the size its layout knows, what was presented.
+  std::string PaneState(CLiveView& e, CViewMgr& v, int pane, int ch, const ck::RECT& r) {
+    int w = 0, h = 0, presented = 0;
+    e.Preview()->ChannelSize(ch, &w, &h);
+    float zoom[3];
+    const bool sized = v.GetPaneZoom(pane, zoom) != FALSE;
+    win.Last(&presented);
+    return "pane " + std::to_string(pane) + " (channel " + std::to_string(ch) + "): " +
+           std::to_string(e.FrameCount(ch)) + " frames decoded, the preview's picture " + std::to_string(w) + "x" +
+           std::to_string(h) + ", " + (sized ? "its size known to the layout" : "no size known to the layout") +
+           ", " + std::to_string(Lit(r)) + " pixels lit of " + std::to_string(presented) + " frames presented; ";
   }
 
   ck::CMessageLoop loop;
   ck::HWND wnd = 0;
   std::vector<Message> messages;
-  rendertest::CCountingWindow win{320, 240};
+  CLockedWindow win{320, 240};
 };
 
 }  // namespace
@@ -159,7 +192,8 @@ TEST_F(LiveRecorder, TwoCamerasPlayInTheirPanesAndLossIsReportedOnce) {
                         30000));
   ck::RECT r[4];
   for (int p = 0; p < 4; ++p) v->GetLayoutPaneRect(1, p, &r[p]);
-  ASSERT_TRUE(PumpUntil([&] { return PaneShows(r[0]) && PaneShows(r[3]); }, 30000));
+  ASSERT_TRUE(PumpUntil([&] { return PaneShows(r[0]) && PaneShows(r[3]); }, 30000))
+      << PaneState(e, *v, 0, 0, r[0]) << PaneState(e, *v, 3, 1, r[3]);
   EXPECT_TRUE(PaneBlack(r[1]));
   EXPECT_TRUE(PaneBlack(r[2]));
   EXPECT_TRUE(PumpUntil([&] { return e.FrameCount(2) > 10; }, 30000)) << "the 1.0 client plays too";

@@ -101,6 +101,14 @@ struct SchedTimes {
   bool kernel = false;  // from the kernel's figures (else CPU time only)
 };
 
+// Another thread of this process's (zero when it is gone).
+inline SchedTimes ReadSchedTimes(pid_t tid) {
+  SchedTimes t;
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/schedstat");
+  t.kernel = static_cast<bool>(in >> t.runNs >> t.queuedNs);
+  return t;
+}
+
 inline SchedTimes ReadOwnSchedTimes() {
   SchedTimes t;
   std::ifstream in("/proc/thread-self/schedstat");
@@ -183,11 +191,13 @@ struct Turn {
   // time the machine had no core for it.
   std::chrono::milliseconds Held() const { return std::chrono::milliseconds(wall.count() - queuedMs); }
   std::string seen;  // what the watcher saw in the turn, when it ran long
+  std::vector<void*> stack;  // and the thread's stack then, named when told
   std::string Describe() const {
     std::ostringstream s;
     s << wall.count() << " ms by the wall clock: " << runMs << " ms on a core, " << queuedMs
       << " ms ready with no core free, " << WaitedMs() << " ms waiting";
     if (!seen.empty()) s << "; seen " << seen;
+    if (!stack.empty()) s << ", at" << stackshot::Name(stack) << "\n   ";
     return s.str();
   }
 };
@@ -215,6 +225,7 @@ class CTurnClock {
     m_sched = ReadOwnSchedTimes();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_seen.clear();
+    m_stack.clear();
     m_start = std::chrono::steady_clock::now();
     m_inTurn = true;
     m_wake.notify_all();
@@ -230,6 +241,7 @@ class CTurnClock {
       m_wake.notify_all();
       m_wake.wait(lock, [&] { return !m_looking; });
       t.seen = m_seen;
+      t.stack = m_stack;
     }
     t.runMs = (after.runNs - m_sched.runNs) / 1000000;
     t.queuedMs = (after.queuedNs - m_sched.queuedNs) / 1000000;
@@ -262,18 +274,14 @@ class CTurnClock {
         m_seen += (m_seen.empty() ? "" : "; ") + std::string("@") + std::to_string(at) + " ms " + now;
       if (first && same()) {
         // The stack comes once the signal reaches the thread: kept when
-        // the turn still lasted then. End waits for it (naming the frames
-        // takes longer than many a turn).
+        // the turn still lasted then. End waits for it, not for its
+        // naming: that takes longer than many a turn, and the watched
+        // loop would stand still meanwhile.
         m_looking = true;
         lock.unlock();
-        const std::vector<void*> pcs = stackshot::Take(m_tid);
+        std::vector<void*> pcs = stackshot::Take(m_tid);
         lock.lock();
-        if (same() && !pcs.empty()) {
-          lock.unlock();
-          const std::string stack = stackshot::Name(pcs);
-          lock.lock();
-          m_seen += ", at" + stack + "\n   ";
-        }
+        if (same()) m_stack = std::move(pcs);
         m_looking = false;
         m_wake.notify_all();
       }
@@ -292,6 +300,7 @@ class CTurnClock {
   bool m_looking = false;  // taking the turn's stack
   std::chrono::steady_clock::time_point m_start;
   std::string m_seen;
+  std::vector<void*> m_stack;
   // Last: it starts once the rest is made.
   std::thread m_watcher;
 };

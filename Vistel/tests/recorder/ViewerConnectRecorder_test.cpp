@@ -6,6 +6,8 @@
 // recorder's pushed list and the pane size.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -14,10 +16,12 @@
 #include <QTimer>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <string>
 #include <thread>
 
 #include "base/Sanitizers.h"
@@ -431,23 +435,55 @@ TEST(ViewerConnectRecorder, SnapshotOfTheSelectedPaneAndItsBitRate) {
 }
 
 namespace {
+// The preview's drawing, passed through to the window's own, notes the
+// thread it runs on.
+struct CPreviewThreadNote {
+  ck::CD3DSystem::DrawCallback draw = nullptr;
+  void* context = nullptr;
+  std::atomic<pid_t> tid{0};
+  static void Draw(int monitor, ck::CSoftDevice* device, BOOL first, void* note) {
+    auto* self = static_cast<CPreviewThreadNote*>(note);
+    self->tid = static_cast<pid_t>(syscall(SYS_gettid));
+    if (self->draw != nullptr) self->draw(monitor, device, first, self->context);
+  }
+};
+
 // The window's thread as a page sees it, watched while it runs its
 // messages: the longest time one turn of its loop held it (a turn that
 // waits for the network or for a lock a worker holds over it holds every
 // request of the page; the time the loaded machine left the thread without
 // a core is not counted) and the longest time the pane went without a new
-// picture painted.
+// picture painted. A freeze is counted as the turn's hold is: not the time
+// the thread that had the next picture in hand stood ready with no core
+// (the preview's while a decoded picture waited to be drawn, the window's
+// while a drawn one waited to be painted). The wait for the camera's next
+// picture counts whole.
 struct CWindowWatch {
   std::chrono::milliseconds held{0}, frozen{0};
+  std::chrono::milliseconds frozenWall{0};  // by the wall clock alone
   viewerrectest::Turn longest;  // the turn that held it longest
+  std::string frozenSeen;       // what the longest freeze was made of
   int painted = 0;
   // Runs the loop for ms, or until done.
   void Run(CViewerOnRecorder& v, int ms, const std::function<bool()>& done = nullptr) {
     using Clock = std::chrono::steady_clock;
+    using viewerrectest::SchedTimes;
     CQvScreenWnd* pane = v.dlg->GetScreenWnd();
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    ck::CD3DSystem* render = v.engine.Preview()->RenderSystem(0);
+    CPreviewThreadNote note;
+    note.draw = render->m_pfnDraw;
+    note.context = render->m_pDrawContext;
+    v.engine.Preview()->SetDrawCallback(&CPreviewThreadNote::Draw, &note, 0);
+    const auto start = Clock::now(), end = start + std::chrono::milliseconds(ms);
     int frames = pane->PaintedFrames();
     auto lastPicture = Clock::now();
+    // Since the last paint: the time ready with no core of the thread that
+    // had the next picture, and the pictures decoded.
+    long long starvedNs = 0, previewStarvedNs = 0;
+    int decodedSince = 0;
+    int decoded = v.engine.FrameCount(v.Channel(0)), decodedAtPresent = decoded;
+    int presented = pane->PresentedFrames(), presentedAtPaint = presented;
+    SchedTimes mine = viewerrectest::ReadOwnSchedTimes(), preview;
     viewerrectest::CTurnClock clock;
     while (Clock::now() < end && !(done && done())) {
       clock.Begin();
@@ -459,15 +495,50 @@ struct CWindowWatch {
         held = turn.Held();
         longest = turn;
       }
+      // Whose turn it was since the last look, from what was waiting then.
+      const SchedTimes mineNow = viewerrectest::ReadOwnSchedTimes();
+      const pid_t previewTid = note.tid.load();
+      const SchedTimes previewNow = previewTid > 0 ? viewerrectest::ReadSchedTimes(previewTid) : SchedTimes();
+      if (presented > presentedAtPaint) {
+        starvedNs += mineNow.queuedNs - mine.queuedNs;
+      } else if (decoded > decodedAtPresent && preview.kernel && previewNow.kernel) {
+        starvedNs += previewNow.queuedNs - preview.queuedNs;
+        previewStarvedNs += previewNow.queuedNs - preview.queuedNs;
+      }
+      mine = mineNow;
+      preview = previewNow;
+      const int decodedNow = v.engine.FrameCount(v.Channel(0)), presentedNow = pane->PresentedFrames();
+      decodedSince += std::max(0, decodedNow - decoded);
+      decoded = decodedNow;
+      if (presentedNow != presented) decodedAtPresent = decoded;
+      presented = presentedNow;
+      const auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastPicture);
+      frozenWall = std::max(frozenWall, wall);
+      const auto counted = wall - std::chrono::milliseconds(starvedNs / 1000000);
+      if (counted > frozen) {
+        frozen = counted;
+        frozenSeen = std::to_string(wall.count()) + " ms by the wall clock from " +
+                     std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(lastPicture - start).count()) +
+                     " ms into the watch, " + (previewTid > 0 ? "" : "the preview's thread not yet known, ") +
+                     std::to_string(previewStarvedNs / 1000000) + " ms of it the preview ready with no core and " +
+                     std::to_string((starvedNs - previewStarvedNs) / 1000000) +
+                     " ms the window's thread with a drawn picture; " + std::to_string(decodedSince) +
+                     " pictures decoded meanwhile";
+      }
       if (pane->PaintedFrames() != frames) {
         painted += pane->PaintedFrames() - frames;
         frames = pane->PaintedFrames();
         lastPicture = now;
+        presentedAtPaint = presented;
+        starvedNs = previewStarvedNs = 0;
+        decodedSince = 0;
       }
-      frozen = std::max(frozen, std::chrono::duration_cast<std::chrono::milliseconds>(now - lastPicture));
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    std::printf("window watch: longest turn %s\n", longest.Describe().c_str());
+    // Unless the window set its own meanwhile.
+    if (render->m_pfnDraw == &CPreviewThreadNote::Draw) v.engine.Preview()->SetDrawCallback(note.draw, note.context, 0);
+    std::printf("window watch: longest turn %s; longest freeze %lld ms: %s\n", longest.Describe().c_str(),
+                static_cast<long long>(frozen.count()), frozenSeen.c_str());
   }
 };
 
@@ -505,11 +576,13 @@ TEST(ViewerConnectRecorder, ConnectAllWithEmptyChannelsNeverHoldsTheWindow) {
   w.Run(v, 8000);
   EXPECT_GE(Count(v.relay->Traffic(), "DESCRIBE "), describes + v.ids.size() - 1) << "a whole pass or more";
   EXPECT_LT(w.held.count(), 200) << "the window's thread was held: " << w.longest.Describe();
-  EXPECT_LT(w.frozen.count(), 500) << "the picture froze";
+  EXPECT_LT(w.frozen.count(), 500) << "the picture froze: " << w.frozenSeen;
   EXPECT_GT(w.painted, 8 * 5) << "a 10 fps camera";
   EXPECT_EQ(v.page.status[v.ids[0]], "CameraPlay");
-  std::printf("connect all, %zu channels: window held %lld ms at most, picture frozen %lld ms at most, %d painted\n",
-              v.ids.size(), static_cast<long long>(w.held.count()), static_cast<long long>(w.frozen.count()), w.painted);
+  std::printf("connect all, %zu channels: window held %lld ms at most, picture frozen %lld ms at most (%lld by the wall "
+              "clock), %d painted\n",
+              v.ids.size(), static_cast<long long>(w.held.count()), static_cast<long long>(w.frozen.count()),
+              static_cast<long long>(w.frozenWall.count()), w.painted);
 }
 
 // The recorder stops answering (stopped, as a hung box or a dead link)
