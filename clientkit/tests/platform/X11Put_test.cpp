@@ -1,0 +1,88 @@
+// Pictures put to a real X server (Xvfb of the test's own) and read back
+// from the window: what the server shows is the buffer, row for row.
+#include "clientkit/platform/X11Put.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "clientkit/tests/support/VirtualDisplay.h"
+
+namespace {
+
+using clientkit::X11Put;
+
+constexpr int kW = 200, kH = 120, kPitch = (kW * 4 + 64 + 63) & ~63;  // padded rows, as the back buffer's
+
+void Paint(uint32_t* bits, uint32_t seed) {
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kPitch / 4; ++x)
+      bits[y * (kPitch / 4) + x] = x < kW ? ((seed + x * 7u + y * 131u) & 0xFFFFFFu) : 0x00FF00FFu;
+}
+
+// The pixels the server holds for the window, XRGB.
+std::vector<uint32_t> ReadBack(Display* dpy, Window w) {
+  std::vector<uint32_t> out;
+  XImage* image = XGetImage(dpy, w, 0, 0, kW, kH, AllPlanes, ZPixmap);
+  if (!image) return out;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) out.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu);
+  XDestroyImage(image);
+  return out;
+}
+
+std::vector<uint32_t> Shown(const uint32_t* bits) {
+  std::vector<uint32_t> out;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) out.push_back(bits[y * (kPitch / 4) + x] & 0xFFFFFFu);
+  return out;
+}
+
+TEST(X11Put, FramesInSharedAndPlainMemoryReachTheWindowAsDrawnAndAGoneWindowIsRefused) {
+  clienttest::CVirtualDisplay display;
+  if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
+  ::setenv("DISPLAY", display.Display().c_str(), 1);
+  ASSERT_TRUE(X11Put::Open());
+  EXPECT_TRUE(X11Put::Open());
+  EXPECT_TRUE(X11Put::IsOpen());
+
+  // The window belongs to another connection, as Qt's windows do.
+  Display* dpy = XOpenDisplay(display.Display().c_str());
+  ASSERT_NE(dpy, nullptr);
+  const Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, kW, kH, 0, 0, 0);
+  XMapWindow(dpy, w);
+  XSync(dpy, False);
+
+  auto* shared = static_cast<uint32_t*>(X11Put::Allocate(static_cast<size_t>(kPitch) * kH));
+  ASSERT_NE(shared, nullptr);
+  EXPECT_TRUE(X11Put::Owns(shared));
+  // Drawn again right after each put: the server has read the one before.
+  for (uint32_t seed : {0x102030u, 0x405060u}) {
+    Paint(shared, seed);
+    ASSERT_TRUE(X11Put::Put(w, shared, kPitch, kW, kH));
+    EXPECT_EQ(ReadBack(dpy, w), Shown(shared)) << "segment, seed " << seed;
+  }
+
+  std::vector<uint32_t> plain(static_cast<size_t>(kPitch / 4) * kH);
+  EXPECT_FALSE(X11Put::Owns(plain.data()));
+  Paint(plain.data(), 0x7080A0u);
+  ASSERT_TRUE(X11Put::Put(w, plain.data(), kPitch, kW, kH));
+  EXPECT_EQ(ReadBack(dpy, w), Shown(plain.data()));
+
+  X11Put::Black(w, kW, kH);
+  EXPECT_EQ(ReadBack(dpy, w), std::vector<uint32_t>(kW * kH, 0u));
+
+  XDestroyWindow(dpy, w);
+  XSync(dpy, False);
+  EXPECT_FALSE(X11Put::Put(w, shared, kPitch, kW, kH));  // answered, the process goes on
+  X11Put::Free(shared);
+  EXPECT_FALSE(X11Put::Owns(shared));
+  XCloseDisplay(dpy);
+}
+
+}  // namespace
