@@ -2,9 +2,10 @@
 // from the window: what the server shows is the buffer, row for row.
 #include "clientkit/platform/X11Put.h"
 
+#include <gtest/gtest.h>
+// After gtest: Xlib's macros (None, Bool) would rename gtest's own names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
