@@ -7,9 +7,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "clientkit/tests/support/VirtualDisplay.h"
@@ -44,7 +46,7 @@ std::vector<uint32_t> Shown(const uint32_t* bits) {
   return out;
 }
 
-TEST(X11Put, FramesInSharedAndPlainMemoryReachTheWindowAsDrawnAndAGoneWindowIsRefused) {
+TEST(X11Put, FramesInSharedAndPlainMemoryReachTheWindowAsDrawnFromAnyThreadsBuffersAndAGoneWindowIsRefused) {
   clienttest::CVirtualDisplay display;
   if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
   ::setenv("DISPLAY", display.Display().c_str(), 1);
@@ -74,6 +76,23 @@ TEST(X11Put, FramesInSharedAndPlainMemoryReachTheWindowAsDrawnAndAGoneWindowIsRe
   Paint(plain.data(), 0x7080A0u);
   ASSERT_TRUE(X11Put::Put(w, plain.data(), kPitch, kW, kH));
   EXPECT_EQ(ReadBack(dpy, w), Shown(plain.data()));
+
+  // Buffers made and let go of on other threads (the render target's, the
+  // window's last share) while the window's thread puts.
+  std::vector<std::thread> others;
+  std::atomic<int> had{0};
+  for (int t = 0; t < 2; ++t)
+    others.emplace_back([&had] {
+      for (int i = 0; i < 20; ++i)
+        if (void* bits = X11Put::Allocate(static_cast<size_t>(kPitch) * kH)) {
+          ++had;
+          X11Put::Free(bits);
+        }
+    });
+  for (int i = 0; i < 20; ++i) EXPECT_TRUE(X11Put::Put(w, shared, kPitch, kW, kH));
+  for (std::thread& t : others) t.join();
+  EXPECT_EQ(had.load(), 40);
+  EXPECT_EQ(ReadBack(dpy, w), Shown(shared));
 
   X11Put::Black(w, kW, kH);
   EXPECT_EQ(ReadBack(dpy, w), std::vector<uint32_t>(kW * kH, 0u));
