@@ -122,9 +122,16 @@ QImage CQvScreenWnd::LastFrame() const {
 }
 
 bool CQvScreenWnd::Holds(const QImage& frame) const {
-  std::lock_guard<std::mutex> lock(m_lock);
-  const auto same = [&frame](const QImage& kept) { return !kept.isNull() && kept.constBits() == frame.constBits(); };
-  return same(m_frames.Current()) || (m_frames.HasNext() && same(m_frames.Newest()));
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    const auto same = [&frame](const QImage& kept) { return !kept.isNull() && kept.constBits() == frame.constBits(); };
+    if (same(m_frames.Current()) || (m_frames.HasNext() && same(m_frames.Newest()))) return true;
+  }
+  // Let go of, it is put no more; the server's read of its last put ends
+  // here, on the render thread, never in the window's paint. Outside the
+  // lock, so the paint does not wait for the server either.
+  if (m_bOnScreen) clientkit::X11Put::WaitRead(frame.constBits());
+  return false;
 }
 
 void CQvScreenWnd::RefreshScene() {
@@ -158,7 +165,8 @@ QPaintEngine* CQvScreenWnd::paintEngine() const { return m_bOnScreen ? nullptr :
 void CQvScreenWnd::paintEvent(QPaintEvent*) {
   if (m_bOnScreen) {
     const WId window = winId();
-    // Put under the lock, which the server has read when Put returns.
+    // Put under the lock; the server reads it while the frame is held, and
+    // Holds waits for that read once the frame is let go of.
     std::lock_guard<std::mutex> lock(m_lock);
     const QImage& frame = m_frames.Current();
     if (frame.isNull() || !clientkit::X11Put::Put(window, frame.constBits(), static_cast<int>(frame.bytesPerLine()),

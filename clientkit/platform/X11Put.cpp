@@ -9,6 +9,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace clientkit {
 
@@ -21,6 +22,7 @@ struct Connection {
   Visual* visual = nullptr;
   GC gc = nullptr;
   std::map<const void*, XShmSegmentInfo> segments;  // by address
+  std::set<const void*> unread;                      // put since the last round trip
 };
 
 Connection& The() {
@@ -41,11 +43,14 @@ int OnError(Display* dpy, XErrorEvent* e) {
   return g_previous ? g_previous(dpy, e) : 0;
 }
 
-// Under the lock: sends what is queued and tells whether the server took it.
+// Under the lock: sends what is queued and tells whether the server took
+// it (every request since the last round trip); it has read every put then.
 bool Synced(Connection& c) {
-  g_error = 0;
   XSync(c.dpy, False);
-  return g_error == 0;
+  c.unread.clear();
+  const bool ok = g_error == 0;
+  g_error = 0;
+  return ok;
 }
 
 // The server takes our 32-bit rows as they are: little-endian XRGB.
@@ -119,6 +124,7 @@ void X11Put::Free(void* bits) {
   std::lock_guard<std::mutex> lock(c.lock);
   auto it = c.segments.find(bits);
   if (it == c.segments.end()) return;
+  if (c.unread.count(bits)) Synced(c);
   XShmDetach(c.dpy, &it->second);
   Synced(c);
   shmdt(bits);
@@ -144,15 +150,25 @@ bool X11Put::Put(unsigned long window, const void* bits, int pitch, int width, i
     image->data = data;
     XShmPutImage(c.dpy, window, c.gc, image, 0, 0, 0, 0, width, height, False);
   } else {
+    // Written into the request: the caller's bits are free at return.
     image = XCreateImage(c.dpy, c.visual, 24, ZPixmap, 0, data, width, height, 32, pitch);
     if (!image) return false;
     XPutImage(c.dpy, window, c.gc, image, 0, 0, 0, 0, width, height);
   }
-  // The server has read the rows once the round trip is back.
-  const bool ok = Synced(c);
+  // Sent now, read while the caller goes on: the window's thread does not
+  // wait for the server.
+  XFlush(c.dpy);
+  c.unread.insert(bits);
   image->data = nullptr;  // ours, not the image's
   XDestroyImage(image);
-  return ok;
+  return true;
+}
+
+bool X11Put::WaitRead(const void* bits) {
+  Connection& c = The();
+  std::lock_guard<std::mutex> lock(c.lock);
+  if (!c.dpy || !c.unread.count(bits)) return true;
+  return Synced(c);
 }
 
 void X11Put::Black(unsigned long window, int width, int height) {
@@ -161,7 +177,7 @@ void X11Put::Black(unsigned long window, int width, int height) {
   if (!c.dpy || width <= 0 || height <= 0) return;
   XSetForeground(c.dpy, c.gc, BlackPixel(c.dpy, DefaultScreen(c.dpy)));
   XFillRectangle(c.dpy, window, c.gc, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
-  Synced(c);
+  Synced(c);  // rare: before the first frame
 }
 
 }  // namespace clientkit

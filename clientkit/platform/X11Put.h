@@ -23,11 +23,16 @@ class X11Put {
   static bool Owns(const void* bits);
 
   // Puts width x height pixels of 32-bit rows (pitch bytes apart) at the
-  // window's top left. Returns once the server has read them, so the
-  // caller may draw into bits again. Bits that are not a segment's are
-  // sent in the request. False when not open or the server refused.
+  // window's top left, without waiting for the server: a segment stays the
+  // server's to read until WaitRead. Bits that are not a segment's are
+  // sent in the request. False when not open or the image cannot be made.
   static bool Put(unsigned long window, const void* bits, int pitch, int width, int height);
-  // Fills a rectangle of the window with black (nothing drawn yet).
+  // Returns once the server has read every put from bits (a round trip
+  // when one is outstanding), so the caller may draw into them again.
+  // False when the server refused one of the requests since the last wait.
+  static bool WaitRead(const void* bits);
+  // Fills a rectangle of the window with black (nothing drawn yet); done
+  // when it returns.
   static void Black(unsigned long window, int width, int height);
 };
 

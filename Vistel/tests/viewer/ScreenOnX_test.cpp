@@ -88,7 +88,9 @@ void InTheChild() {
       EXPECT_TRUE(clientkit::X11Put::Owns(frame.constBits())) << "the back buffer is the server's to read";
       wnd.Present(frame);
       wnd.OnFrameNotice();
-      EXPECT_TRUE(Shows(dpy, wnd.winId(), frame)) << "as the paint returned";
+      EXPECT_TRUE(wnd.Holds(frame)) << "put, and kept while it is the window's";
+      ASSERT_TRUE(clientkit::X11Put::WaitRead(frame.constBits()));
+      EXPECT_TRUE(Shows(dpy, wnd.winId(), frame)) << "once the server read the paint's put";
       // Qt's turns after the paint (its backing store's flush) leave it.
       Pump(300);
       EXPECT_TRUE(Shows(dpy, wnd.winId(), frame)) << "after Qt's own turns";

@@ -64,10 +64,11 @@ TEST(X11Put, FramesInSharedAndPlainMemoryReachTheWindowAsDrawnFromAnyThreadsBuff
   auto* shared = static_cast<uint32_t*>(X11Put::Allocate(static_cast<size_t>(kPitch) * kH));
   ASSERT_NE(shared, nullptr);
   EXPECT_TRUE(X11Put::Owns(shared));
-  // Drawn again right after each put: the server has read the one before.
+  // Drawn again right after each wait: the server has read the put before.
   for (uint32_t seed : {0x102030u, 0x405060u}) {
     Paint(shared, seed);
     ASSERT_TRUE(X11Put::Put(w, shared, kPitch, kW, kH));
+    ASSERT_TRUE(X11Put::WaitRead(shared));
     EXPECT_EQ(ReadBack(dpy, w), Shown(shared)) << "segment, seed " << seed;
   }
 
@@ -75,6 +76,7 @@ TEST(X11Put, FramesInSharedAndPlainMemoryReachTheWindowAsDrawnFromAnyThreadsBuff
   EXPECT_FALSE(X11Put::Owns(plain.data()));
   Paint(plain.data(), 0x7080A0u);
   ASSERT_TRUE(X11Put::Put(w, plain.data(), kPitch, kW, kH));
+  ASSERT_TRUE(X11Put::WaitRead(plain.data()));
   EXPECT_EQ(ReadBack(dpy, w), Shown(plain.data()));
 
   // Buffers made and let go of on other threads (the render target's, the
@@ -92,6 +94,8 @@ TEST(X11Put, FramesInSharedAndPlainMemoryReachTheWindowAsDrawnFromAnyThreadsBuff
   for (int i = 0; i < 20; ++i) EXPECT_TRUE(X11Put::Put(w, shared, kPitch, kW, kH));
   for (std::thread& t : others) t.join();
   EXPECT_EQ(had.load(), 40);
+  EXPECT_TRUE(X11Put::WaitRead(shared));
+  EXPECT_TRUE(X11Put::WaitRead(shared)) << "nothing outstanding";
   EXPECT_EQ(ReadBack(dpy, w), Shown(shared));
 
   X11Put::Black(w, kW, kH);
@@ -99,7 +103,8 @@ TEST(X11Put, FramesInSharedAndPlainMemoryReachTheWindowAsDrawnFromAnyThreadsBuff
 
   XDestroyWindow(dpy, w);
   XSync(dpy, False);
-  EXPECT_FALSE(X11Put::Put(w, shared, kPitch, kW, kH));  // answered, the process goes on
+  EXPECT_TRUE(X11Put::Put(w, shared, kPitch, kW, kH));
+  EXPECT_FALSE(X11Put::WaitRead(shared)) << "refused; the process goes on";
   X11Put::Free(shared);
   EXPECT_FALSE(X11Put::Owns(shared));
   XCloseDisplay(dpy);
