@@ -10,7 +10,9 @@
 //
 // On an X display with shared memory the window is painted on screen: each
 // frame goes from the render target's buffer to the X server, never copied
-// into Qt's backing store; elsewhere (offscreen) Qt draws it.
+// into Qt's backing store; the paint does not wait for the server, and
+// Holds lets a buffer go only once the server has read it. Elsewhere
+// (offscreen) Qt draws it.
 //
 // Threads: the UI thread, except Present, Holds and the two callbacks
 // (render thread), which touch only the frames, the scene copy and the
