@@ -22,6 +22,7 @@ pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 find_package(ZLIB REQUIRED)
 find_package(JPEG REQUIRED)
 find_library(XVIDCORE_LIBRARY xvidcore REQUIRED)
+find_package(X11 REQUIRED)
 # Only folders that draw windows link Qt (client_library's QT flag).
 find_package(Qt5 REQUIRED COMPONENTS Widgets)
 

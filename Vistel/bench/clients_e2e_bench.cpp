@@ -23,7 +23,8 @@
 //      over the same window.
 //   4. With --x11 1 only: the hosts ran as windows on an X server of the
 //      bench's own (Xvfb, Qt's xcb platform, not offscreen), and pictures
-//      handed to it are counted (a uprobe on xcb_shm_put_image). Then the
+//      handed to it are counted (uprobes on xcb_shm_put_image, Qt's
+//      backing store, and XShmPutImage, the pane's own puts). Then the
 //      cheapest real viewers, one a live pane, each alone over the same
 //      window: GStreamer (`rtspsrc ! rtph264depay ! avdec_h264 !
 //      videoconvert ! videoscale ! video/x-raw,width=W,height=H !
@@ -116,7 +117,7 @@ class PacketCounter {
   void Start(const std::vector<int>& pids, int seconds, const std::string& work) {
     for (size_t i = 0; i < pids.size(); ++i) {
       m_files.push_back(work + "/perf_stat_" + std::to_string(pids[i]) + "_" + std::to_string(m_files.size()) +
-                        (m_probe == kProbe ? "" : "_put") + ".csv");
+                        (m_probe == kProbe ? "" : m_probe == kPutProbe ? "_put" : "_xput") + ".csv");
       m_runs.emplace_back(new CBenchProcess);
       m_runs.back()->Start({"/usr/bin/perf", "stat", "-x", ",", "-e", m_probe, "-o", m_files.back(), "-p",
                             std::to_string(pids[i]), "--", "sleep", std::to_string(seconds)},
@@ -383,6 +384,10 @@ int main(int argc, char** argv) {
     PacketCounter puts(kPutProbe);
     const bool putProbe = o.x11 && o.live && AddPutProbe(vistel.proc.Pid(), "libxcb-shm.so", kPutProbe, "xcb_shm_put_image", g_putProbeMade);
     if (putProbe) puts.Start({vistel.proc.Pid()}, o.window, o.work);
+    PacketCounter ownPuts(kXlibPutProbe);
+    const bool ownPutProbe =
+        o.x11 && o.live && AddPutProbe(vistel.proc.Pid(), "libXext.so", kXlibPutProbe, "XShmPutImage", g_xlibPutProbeMade);
+    if (ownPutProbe) ownPuts.Start({vistel.proc.Pid()}, o.window, o.work);
     const CpuTimes d0 = ProcessCpuTimes(daemon.Pid()), v0 = ProcessCpuTimes(vistel.proc.Pid()),
                    r0 = ProcessCpuTimes(replon.proc.Pid());
     const CpuTimes x0 = o.x11 ? ProcessCpuTimes(display.proc.Pid()) : CpuTimes{};
@@ -399,6 +404,10 @@ int main(int argc, char** argv) {
       play.packets = counts[1];
     }
     if (putProbe) livePuts = puts.Finish()[0];
+    if (ownPutProbe) {
+      const long long own = ownPuts.Finish()[0];
+      if (own > 0) livePuts = std::max(livePuts, 0LL) + own;
+    }
     // Where the time goes: a call-graph profile of each host, both at once.
     if (o.perf > 0) {
       CBenchProcess pv, pr;

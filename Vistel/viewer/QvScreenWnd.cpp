@@ -1,12 +1,15 @@
 #include "Vistel/viewer/QvScreenWnd.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "base/QvClock.h"
+#include "clientkit/platform/X11Put.h"
 
 namespace vistel {
 
@@ -45,8 +48,17 @@ void AddPaneMenuItems(QMenu* menu, const std::vector<PaneMenuItem>& items) {
   }
 }
 
-CQvScreenWnd::CQvScreenWnd(QWidget* parent) : QWidget(parent) {
+CQvScreenWnd::CQvScreenWnd(QWidget* parent)
+    : QWidget(parent),
+      m_bOnScreen(QGuiApplication::platformName() == QLatin1String("xcb") && clientkit::X11Put::Open()) {
   setAttribute(Qt::WA_OpaquePaintEvent);
+  if (m_bOnScreen) {
+    // A window of its own that Qt neither paints nor copies into its
+    // backing store: each frame goes to the X server as it was drawn.
+    setAttribute(Qt::WA_NativeWindow);
+    setAttribute(Qt::WA_PaintOnScreen);
+    setAttribute(Qt::WA_NoSystemBackground);
+  }
   setMouseTracking(true);
   setFocusPolicy(Qt::ClickFocus);
 }
@@ -110,9 +122,16 @@ QImage CQvScreenWnd::LastFrame() const {
 }
 
 bool CQvScreenWnd::Holds(const QImage& frame) const {
-  std::lock_guard<std::mutex> lock(m_lock);
-  const auto same = [&frame](const QImage& kept) { return !kept.isNull() && kept.constBits() == frame.constBits(); };
-  return same(m_frames.Current()) || (m_frames.HasNext() && same(m_frames.Newest()));
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    const auto same = [&frame](const QImage& kept) { return !kept.isNull() && kept.constBits() == frame.constBits(); };
+    if (same(m_frames.Current()) || (m_frames.HasNext() && same(m_frames.Newest()))) return true;
+  }
+  // Let go of, it is put no more; the server's read of its last put ends
+  // here, on the render thread, never in the window's paint. Outside the
+  // lock, so the paint does not wait for the server either.
+  if (m_bOnScreen) clientkit::X11Put::WaitRead(frame.constBits());
+  return false;
 }
 
 void CQvScreenWnd::RefreshScene() {
@@ -141,7 +160,20 @@ void CQvScreenWnd::DeviceResetCallback(int, void* window) {
   if (auto* w = static_cast<CQvScreenWnd*>(window)) w->m_bResetPending = true;
 }
 
+QPaintEngine* CQvScreenWnd::paintEngine() const { return m_bOnScreen ? nullptr : QWidget::paintEngine(); }
+
 void CQvScreenWnd::paintEvent(QPaintEvent*) {
+  if (m_bOnScreen) {
+    const WId window = winId();
+    // Put under the lock; the server reads it while the frame is held, and
+    // Holds waits for that read once the frame is let go of.
+    std::lock_guard<std::mutex> lock(m_lock);
+    const QImage& frame = m_frames.Current();
+    if (frame.isNull() || !clientkit::X11Put::Put(window, frame.constBits(), static_cast<int>(frame.bytesPerLine()),
+                                                  std::min(frame.width(), width()), std::min(frame.height(), height())))
+      clientkit::X11Put::Black(window, width(), height());
+    return;
+  }
   QPainter p(this);
   // Drawn under the lock: the frame is shared with the render target.
   std::lock_guard<std::mutex> lock(m_lock);

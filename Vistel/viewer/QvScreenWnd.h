@@ -8,6 +8,12 @@
 // overlay (gathered on the UI thread by RefreshScene) over each frame
 // before it is presented.
 //
+// On an X display with shared memory the window is painted on screen: each
+// frame goes from the render target's buffer to the X server, never copied
+// into Qt's backing store; the paint does not wait for the server, and
+// Holds lets a buffer go only once the server has read it. Elsewhere
+// (offscreen) Qt draws it.
+//
 // Threads: the UI thread, except Present, Holds and the two callbacks
 // (render thread), which touch only the frames, the scene copy and the
 // overlay.
@@ -71,6 +77,7 @@ class CQvScreenWnd : public QWidget, public clientkit::IRenderWindow {
   std::function<void(const std::vector<PaneMenuItem>&, const QPoint&)> m_showMenu;
 
  protected:
+  QPaintEngine* paintEngine() const override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -84,6 +91,7 @@ class CQvScreenWnd : public QWidget, public clientkit::IRenderWindow {
   void AfterInput();
   void ShowMenu(const std::vector<PaneMenuItem>& menu, const QPoint& at);
 
+  const bool m_bOnScreen;  // frames put to the X server by X11Put
   CQvScreenModel m_model;
   CQvScreenOverlay m_overlay;  // render thread
   mutable std::mutex m_lock;   // the frames and the scene

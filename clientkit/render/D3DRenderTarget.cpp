@@ -3,17 +3,29 @@
 #include <new>
 #include <utility>
 
+#include "clientkit/platform/X11Put.h"
+
 namespace clientkit {
 
 namespace {
 
 void FreeBackBuffer(void* bits) { ::operator delete(bits, std::align_val_t(64)); }
+void FreeSharedBackBuffer(void* bits) { X11Put::Free(bits); }
 
 }  // namespace
 
 QImage CD3DRenderTarget::MakeBackBuffer(QSize size) {
   const qsizetype pitch = ((static_cast<qsizetype>(size.width()) * 4 + kBackBufferRowSlack) + 63) & ~qsizetype(63);
-  void* bits = ::operator new(static_cast<size_t>(pitch) * size.height(), std::align_val_t(64), std::nothrow);
+  const size_t bytes = static_cast<size_t>(pitch) * size.height();
+  // Where the window puts frames to the X server itself, in memory the
+  // server reads: the frame drawn here is the one sent, uncopied.
+  if (void* shared = X11Put::Allocate(bytes)) {
+    QImage image(static_cast<uchar*>(shared), size.width(), size.height(), pitch, QImage::Format_RGB32,
+                 FreeSharedBackBuffer, shared);
+    if (image.isNull()) X11Put::Free(shared);
+    return image;
+  }
+  void* bits = ::operator new(bytes, std::align_val_t(64), std::nothrow);
   if (!bits) return QImage();
   QImage image(static_cast<uchar*>(bits), size.width(), size.height(), pitch, QImage::Format_RGB32, FreeBackBuffer,
                bits);

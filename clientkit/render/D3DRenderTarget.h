@@ -20,7 +20,8 @@ constexpr int kBackBufferRowSlack = 64;
 
 class CD3DRenderTarget {
  public:
-  // An XRGB32 image of size with padded rows, or null when it cannot be had.
+  // An XRGB32 image of size with padded rows, or null when it cannot be had;
+  // in memory the X server reads when X11Put is open.
   static QImage MakeBackBuffer(QSize size);
 
   // E_INVALIDARG without a window or device; D3DERR_DISPLAY_TOO_FEW_COLOURS
