@@ -72,64 +72,6 @@ set(vigil_unity_skip
     clientkit/tests/support/ScriptedQvspPeer.cpp
     vigil/bench/LiveViewers.cpp
     vigil/fuzz/FuzzDriver.cpp
-    vigil/src/IPCamNAS/ACTi/ACTiIPCamInfo.cpp
-    vigil/src/IPCamNAS/Appro/ApproSubStreamReceiver.cpp
-    vigil/src/IPCamNAS/Arecont/ArecontIPCamInfo.cpp
-    vigil/src/IPCamNAS/Arecont/ArecontMDReceiver.cpp
-    vigil/src/IPCamNAS/Axis/AxisReceivers.cpp
-    vigil/src/IPCamNAS/Axis/AxisVideoParam.cpp
-    vigil/src/IPCamNAS/Cisco/CiscoIPCam.cpp
-    vigil/src/IPCamNAS/Cisco/CiscoIPCamInfo.cpp
-    vigil/src/IPCamNAS/Dahua/DahuaIPCamInfo.cpp
-    vigil/src/IPCamNAS/DynaColor/DynaColorReceivers.cpp
-    vigil/src/IPCamNAS/DynaColor/DynaColorVideoParam.cpp
-    vigil/src/IPCamNAS/Etrovision2/Etrovision2IPCamInfo.cpp
-    vigil/src/IPCamNAS/Gemtek/GemtekReceivers.cpp
-    vigil/src/IPCamNAS/Hikvision/HikvisionVideoParam.cpp
-    vigil/src/IPCamNAS/Hitron/HitronIPCamInfo.cpp
-    vigil/src/IPCamNAS/Hitron2/Hitron2IPCamInfo.cpp
-    vigil/src/IPCamNAS/IQeye/IQeyeVideoParam.cpp
-    vigil/src/IPCamNAS/Panasonic/PanasonicVideoParam.cpp
-    vigil/src/IPCamNAS/PanasonicPro/PanasonicProIPCam.cpp
-    vigil/src/IPCamNAS/PanasonicPro/PanasonicProIPCamInfo.cpp
-    vigil/src/IPCamNAS/PanasonicPro/PanasonicProMpeg4Receiver.cpp
-    vigil/src/IPCamNAS/PanasonicPro/PanasonicProPTZ.cpp
-    vigil/src/IPCamNAS/PanasonicPro/PanasonicProReceivers.cpp
-    vigil/src/IPCamNAS/PanasonicPro/PanasonicProSetVideoParam.cpp
-    vigil/src/IPCamNAS/Sanyo/SanyoVideoParam.cpp
-    vigil/src/IPCamNAS/Sony/SonyVideoParam.cpp
-    vigil/src/IPCamNAS/StarDot/StarDotSubStreamReceiver.cpp
-    vigil/src/IPCamNAS/StarDot/StarDotVideoParam.cpp
-    vigil/src/IPCamNAS/Truen/TruenIPCam.cpp
-    vigil/src/IPCamNAS/Truen/TruenIPCamInfo.cpp
-    vigil/src/IPCamNAS/Truen/TruenMDReceiver.cpp
-    vigil/src/IPCamNAS/UDP/UDPIPCam.cpp
-    vigil/src/IPCamSearch/ArecontSearch.cpp
-    vigil/src/IPCamSearch/SonySearch.cpp
-    vigil/src/IPCamSearch/TolmoSearch.cpp
-    vigil/src/RTSPClient/liveMedia/RTCP.cpp
-    vigil/src/base/HttpHelper.cpp
-    vigil/src/cgi/CgiArchiveServerTest.cpp
-    vigil/src/cgi/CgiCameraCleanUp.cpp
-    vigil/src/cgi/CgiCameraList.cpp
-    vigil/src/cgi/CgiCameraUpdate.cpp
-    vigil/src/cgi/CgiDDNS.cpp
-    vigil/src/cgi/CgiHardwareLog.cpp
-    vigil/src/cgi/CgiIOBoxScript.cpp
-    vigil/src/cgi/CgiIOPin.cpp
-    vigil/src/cgi/CgiMail.cpp
-    vigil/src/cgi/CgiPosSettings.cpp
-    vigil/src/cgi/CgiRecordingMode.cpp
-    vigil/src/cgi/CgiSubStream.cpp
-    vigil/src/cgi/CgiUPnP.cpp
-    vigil/src/core/SystemLog.cpp
-    vigil/src/core/UserList.cpp
-    vigil/src/events/IODeviceRegistry.cpp
-    vigil/src/record/RecordStoreCheck.cpp
-    vigil/src/servers/QVPPDelete.cpp
-    vigil/src/servers/QVSPLogin.cpp
-    vigil/src/servers/QVSPPosSettings.cpp
-    vigil/src/servers/TextSession.cpp
     vigil/tests/IPCamNAS/Arecont/ArecontPictures_test.cpp
     vigil/tests/IPCamNAS/Basler/BaslerEndToEnd_test.cpp
     vigil/tests/IPCamNAS/Basler/BaslerInfo_test.cpp

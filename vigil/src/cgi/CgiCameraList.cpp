@@ -19,7 +19,7 @@
 
 namespace {
 
-std::string Xml(const std::string& text) { return CgiEscaped(text, 1023, 1024); }
+std::string ListXml(const std::string& text) { return CgiEscaped(text, 1023, 1024); }
 
 void XmlHead(const char* root) {
   CgiHeaderLines("application/xml; charset=utf-8");
@@ -71,9 +71,9 @@ int cgi_ipcam_rec() {
     LITE_CONNECT_PARAM p = CgiReadCameraRecord(*ini, i, kCgiListDefaults);
     printf("<IPCamera><ChannelIndex>%d</ChannelIndex><CameraName>%s</CameraName><CameraAddr>%s</CameraAddr>"
            "<CameraVendor>%s</CameraVendor><CameraModel>%s</CameraModel>",
-           i + 1, Xml(p.CameraName).c_str(), Xml(p.HostIP).c_str(), Xml(IPCamGetBrandName(p.Brand)).c_str(),
-           Xml(p.ModelName).c_str());
-    printf("<CameraOriUrl>%s</CameraOriUrl></IPCamera>\n", Xml(WebPage(p)).c_str());
+           i + 1, ListXml(p.CameraName).c_str(), ListXml(p.HostIP).c_str(), ListXml(IPCamGetBrandName(p.Brand)).c_str(),
+           ListXml(p.ModelName).c_str());
+    printf("<CameraOriUrl>%s</CameraOriUrl></IPCamera>\n", ListXml(WebPage(p)).c_str());
   }
   printf("</ROOT>\n");
   return 0;

@@ -14,10 +14,10 @@
 namespace {
 
 constexpr int kPageSize = 4096;
-constexpr int kValueSize = 16;
+constexpr int kInfoValueSize = 16;
 constexpr int kFormatSize = 32;
 constexpr int kLongValueSize = 256;
-const char kWrite[] = "/httpapi/WriteParam?action=writeparam&";
+const char kInfoWrite[] = "/httpapi/WriteParam?action=writeparam&";
 const CamKvSyntax kTruenSyntax{" \r\n\"", 0, "\r\n\" &"};
 
 constexpr DWORD kFullPtz = qvPTZEnable | qvPTZPane | qvPTZTilt | qvPTZZoom | qvPTZFocus | qvPTZPreset;
@@ -108,7 +108,7 @@ QvString Value(const char* page, const char* key, int size) {
   TruenGetOptionsAsString2(page, key, out.data(), size);
   return out.data();
 }
-int IntValue(const char* page, const char* key) { return atoi(Value(page, key, kValueSize).c_str()); }
+int IntValue(const char* page, const char* key) { return atoi(Value(page, key, kInfoValueSize).c_str()); }
 
 bool ReadPage(const CamHttpTarget& cam, const char* page, char* text) {
   const QvString path = QvString("/httpapi/ReadParam?action=readpage&page=") + page;
@@ -392,7 +392,7 @@ BOOL TruenSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   const CamHttpTarget& cam = target.cam;
   auto write = [&](const QvString& items, char* reply) {
     std::vector<char> scratch(kPageSize, '\0');
-    return CamHttpRead(cam, (QvString(kWrite) + items.c_str()).c_str(), reply != nullptr ? reply : scratch.data(),
+    return CamHttpRead(cam, (QvString(kInfoWrite) + items.c_str()).c_str(), reply != nullptr ? reply : scratch.data(),
                        kPageSize, CamTiming().recvMs) != FALSE;
   };
   std::vector<char> page(kPageSize, '\0');
