@@ -21,7 +21,7 @@ namespace {
 
 std::string ListXml(const std::string& text) { return CgiEscaped(text, 1023, 1024); }
 
-void XmlHead(const char* root) {
+void ListXmlHead(const char* root) {
   CgiHeaderLines("application/xml; charset=utf-8");
   printf("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<%s>\n", root);
 }
@@ -66,7 +66,7 @@ bool AnyCameraConfigured() {
 int cgi_ipcam_rec() {
   std::unique_ptr<CIniFile> ini = CgiOpenCameraIni(true);
   if (!ini) return 0;
-  XmlHead("ROOT");
+  ListXmlHead("ROOT");
   for (int i = 0; i < NUM_OF_IPCAM; ++i) {
     LITE_CONNECT_PARAM p = CgiReadCameraRecord(*ini, i, kCgiListDefaults);
     printf("<IPCamera><ChannelIndex>%d</ChannelIndex><CameraName>%s</CameraName><CameraAddr>%s</CameraAddr>"
@@ -82,7 +82,7 @@ int cgi_ipcam_rec() {
 int cgi_ipcam_motion_restriction() {
   std::unique_ptr<CIniFile> ini = CgiOpenCameraIni(true);
   if (!ini) return 0;
-  XmlHead("Root");
+  ListXmlHead("Root");
   for (int i = 0; i < NUM_OF_IPCAM; ++i) {
     LITE_CONNECT_PARAM p = CgiReadCameraRecord(*ini, i, kCgiListDefaults);
     // A stored -1 stands for none, as a missing key does.
