@@ -72,34 +72,6 @@ set(vigil_unity_skip
     clientkit/tests/support/ScriptedQvspPeer.cpp
     vigil/bench/LiveViewers.cpp
     vigil/fuzz/FuzzDriver.cpp
-    vigil/tests/IPCamNAS/Arecont/ArecontPictures_test.cpp
-    vigil/tests/IPCamNAS/Basler/BaslerEndToEnd_test.cpp
-    vigil/tests/IPCamNAS/Basler/BaslerInfo_test.cpp
-    vigil/tests/IPCamNAS/Etrovision2/Etrovision2Info_test.cpp
-    vigil/tests/IPCamNAS/Gemtek/GemtekInfo_test.cpp
-    vigil/tests/IPCamNAS/Orvel/OrvelDriver_test.cpp
-    vigil/tests/IPCamNAS/Orvel/OrvelModel_test.cpp
-    vigil/tests/IPCamNAS/Orvel/OrvelReceivers_test.cpp
-    vigil/tests/IPCamNAS/Orvel/OrvelSettings_test.cpp
-    vigil/tests/IPCamNAS/PanasonicPro/PanasonicProInfo_test.cpp
-    vigil/tests/POS/VideoTagger_test.cpp
-    vigil/tests/RTSPClient/Payload_test.cpp
-    vigil/tests/RTSPClient/RTSPSource_test.cpp
-    vigil/tests/base/HttpHelper_test.cpp
-    vigil/tests/cgi/CgiDDNS_test.cpp
-    vigil/tests/cgi/CgiEMap_test.cpp
-    vigil/tests/cgi/CgiEvent_test.cpp
-    vigil/tests/cgi/CgiFrontEnd_test.cpp
-    vigil/tests/cgi/CgiIOBoxDaemon_test.cpp
-    vigil/tests/cgi/CgiLogQuery_test.cpp
-    vigil/tests/cgi/CgiMaintenance_test.cpp
-    vigil/tests/cgi/CgiRecordingDaemon_test.cpp
-    vigil/tests/cgi/CgiServerSettings_test.cpp
-    vigil/tests/cgi/CgiUPnP_test.cpp
-    vigil/tests/servers/LivePacketPool_test.cpp
-    vigil/tests/servers/ViewerPosSettings_test.cpp
-    vigil/tests/services/ArchiveRun_test.cpp
-    vigil/tests/services/DDNSWorker_test.cpp
 )
 
 # Source properties belong to the folder that made the target: set them in
