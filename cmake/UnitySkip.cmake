@@ -62,14 +62,9 @@ set(vigil_unity_skip
     Vistel/tests/viewer/PatrolDlg_test.cpp
     Vistel/tests/viewer/PresetDlgs_test.cpp
     Vistel/viewer/LiveViewerModel.cpp
-    clientkit/platform/PlatformSettings.cpp
     clientkit/tests/net/PTZSettings_test.cpp
     clientkit/tests/net/QvspCommands_test.cpp
-    clientkit/tests/net/QvspLogin_test.cpp
-    clientkit/tests/net/QvspReceiver_test.cpp
-    clientkit/tests/net/SocketHelper_test.cpp
     clientkit/tests/render/TextureEntry_test.cpp
-    clientkit/tests/support/ScriptedQvspPeer.cpp
     vigil/bench/LiveViewers.cpp
     vigil/fuzz/FuzzDriver.cpp
 )
