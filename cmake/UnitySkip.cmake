@@ -5,22 +5,12 @@
 # for it.
 set(vigil_unity_skip
     Replon/engine/PlayerRemote.cpp
-    Replon/search/InteSearchDlg.cpp
     Replon/search/PosSearchDlg.cpp
     Replon/search/PosSearchRules.cpp
-    Replon/tests/backup/BackupDlg_test.cpp
-    Replon/tests/backup/BackupProgress_test.cpp
-    Replon/tests/control/ViewerSettings_test.cpp
     Replon/tests/engine/PlaySound_test.cpp
     Replon/tests/engine/PlayerPos_test.cpp
     Replon/tests/engine/PlayerQueue_test.cpp
     Replon/tests/engine/PlayerRemote_test.cpp
-    Replon/tests/export/VideoEnc_test.cpp
-    Replon/tests/net/QvppClient_test.cpp
-    Replon/tests/net/QvppPos_test.cpp
-    Replon/tests/net/RemoteDayLogs_test.cpp
-    Replon/tests/net/StreamClient_test.cpp
-    Replon/tests/recorddb/FileRecordQuery_test.cpp
     Replon/tests/recorddb/RcdLoader_test.cpp
     Replon/tests/recorder/DayLogsRig_test.cpp
     Replon/tests/recorder/PlayerRemote_test.cpp
@@ -31,18 +21,13 @@ set(vigil_unity_skip
     Replon/tests/recorder/ViewerDateTimeSearch_test.cpp
     Replon/tests/recorder/ViewerOpenFile_test.cpp
     Replon/tests/recorder/ViewerRecorder_test.cpp
-    Replon/tests/search/DateTimeSearchDlg_test.cpp
-    Replon/tests/search/DateTimeSearch_test.cpp
     Replon/tests/search/InteSearch_test.cpp
     Replon/tests/search/PosSearch_test.cpp
     Replon/tests/search/SearchRequests_test.cpp
-    Replon/tests/viewer/FullScreen_test.cpp
     Replon/tests/viewer/GridInput_test.cpp
     Replon/tests/viewer/GridOverlay_test.cpp
     Replon/tests/viewer/PosLookup_test.cpp
-    Replon/tests/viewer/ServerLogin_test.cpp
     Replon/tests/viewer/SnapshotPrint_test.cpp
-    Replon/tests/viewer/ViewerDlg_test.cpp
     Replon/tests/viewer/ViewerOutputs_test.cpp
     Vistel/emap/EMapDlg.cpp
     Vistel/tests/live/QvPreview_test.cpp
