@@ -29,24 +29,13 @@ set(vigil_unity_skip
     Replon/tests/viewer/PosLookup_test.cpp
     Replon/tests/viewer/SnapshotPrint_test.cpp
     Replon/tests/viewer/ViewerOutputs_test.cpp
-    Vistel/emap/EMapDlg.cpp
     Vistel/tests/live/QvPreview_test.cpp
-    Vistel/tests/pos/PosTransfer_test.cpp
-    Vistel/tests/pos/TagFilter_test.cpp
     Vistel/tests/recorder/PtzDialogsRecorder_test.cpp
     Vistel/tests/recorder/SnapshotRecorder_test.cpp
     Vistel/tests/recorder/ViewerEMapRecorder_test.cpp
     Vistel/tests/recorder/ViewerPtzRecorder_test.cpp
     Vistel/tests/recorder/ViewerRecorder_test.cpp
     Vistel/tests/recorder/ViewerSessionRecorder_test.cpp
-    Vistel/tests/setup/CameraPage_test.cpp
-    Vistel/tests/setup/JoystickSetupPage_test.cpp
-    Vistel/tests/setup/OsdPage_test.cpp
-    Vistel/tests/setup/SetupDlg_test.cpp
-    Vistel/tests/viewer/LoginDialogs_test.cpp
-    Vistel/tests/viewer/PatrolDlg_test.cpp
-    Vistel/tests/viewer/PresetDlgs_test.cpp
-    Vistel/viewer/LiveViewerModel.cpp
     clientkit/tests/net/PTZSettings_test.cpp
     clientkit/tests/net/QvspCommands_test.cpp
     clientkit/tests/render/TextureEntry_test.cpp
