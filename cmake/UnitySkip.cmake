@@ -1,8 +1,11 @@
-# Sources compiled on their own in a batched build: each defines a file-local
-# name (a constant, a helper, a test fixture) that another file of its target
-# also defines. Renaming one of the two takes a file off this list. The fuzz
-# driver asks whether a weak function was linked, which a batch answers
-# for it.
+# Sources compiled on their own in a batched build. Most define a file-local
+# name (a constant, a helper, a test fixture) that another file of their target
+# also defines; renaming one of the two takes a file off this list. Some
+# include recorder headers whose class names (CDateTime, CFileDataSource,
+# CPTZSettings) a neighbour brings into scope from the client kit with a
+# using, and the search rules would read CDateTime as the client's type
+# after RecordTimeline.cpp's. The fuzz driver asks whether a weak function was
+# linked, which a batch answers for it.
 set(vigil_unity_skip
     Replon/engine/PlayerRemote.cpp
     Replon/search/PosSearchDlg.cpp
