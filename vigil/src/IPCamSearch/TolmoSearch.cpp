@@ -19,7 +19,7 @@ constexpr int kTolmoPortOffset = 294;
 
 }  // namespace
 
-const char* TolmoMacText(const unsigned char* mac) {
+const char* convertMACAddr(const unsigned char* mac) {
   static thread_local char text[32];
   text[0] = '\0';
   if (mac == nullptr) return text;
@@ -67,6 +67,6 @@ BOOL TolmoSearch::GetResult(CameraInfo& info) {
   info.ip = sender;
   info.http_port = reply[kTolmoPortOffset] + 256 * reply[kTolmoPortOffset + 1];
   info.stype = kVendor;
-  info.mac = TolmoMacText(reply + kTolmoMacOffset);
+  info.mac = convertMACAddr(reply + kTolmoMacOffset);
   return TRUE;
 }
