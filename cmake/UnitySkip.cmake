@@ -1,26 +1,19 @@
-# Sources compiled on their own in a batched build: each defines a file-local
-# name (a constant, a helper, a test fixture) that another file of its target
-# also defines. Renaming one of the two takes a file off this list. The fuzz
-# driver asks whether a weak function was linked, which a batch answers
-# for it.
+# Sources compiled on their own in a batched build. Most define a file-local
+# name (a constant, a helper, a test fixture) that another file of their target
+# also defines; renaming one of the two takes a file off this list. Some
+# include recorder headers whose class names (CDateTime, CFileDataSource,
+# CPTZSettings) a neighbour brings into scope from the client kit with a
+# using, and the search rules would read CDateTime as the client's type
+# after RecordTimeline.cpp's. The fuzz driver asks whether a weak function was
+# linked, which a batch answers for it.
 set(vigil_unity_skip
     Replon/engine/PlayerRemote.cpp
-    Replon/search/InteSearchDlg.cpp
     Replon/search/PosSearchDlg.cpp
     Replon/search/PosSearchRules.cpp
-    Replon/tests/backup/BackupDlg_test.cpp
-    Replon/tests/backup/BackupProgress_test.cpp
-    Replon/tests/control/ViewerSettings_test.cpp
     Replon/tests/engine/PlaySound_test.cpp
     Replon/tests/engine/PlayerPos_test.cpp
     Replon/tests/engine/PlayerQueue_test.cpp
     Replon/tests/engine/PlayerRemote_test.cpp
-    Replon/tests/export/VideoEnc_test.cpp
-    Replon/tests/net/QvppClient_test.cpp
-    Replon/tests/net/QvppPos_test.cpp
-    Replon/tests/net/RemoteDayLogs_test.cpp
-    Replon/tests/net/StreamClient_test.cpp
-    Replon/tests/recorddb/FileRecordQuery_test.cpp
     Replon/tests/recorddb/RcdLoader_test.cpp
     Replon/tests/recorder/DayLogsRig_test.cpp
     Replon/tests/recorder/PlayerRemote_test.cpp
@@ -31,133 +24,26 @@ set(vigil_unity_skip
     Replon/tests/recorder/ViewerDateTimeSearch_test.cpp
     Replon/tests/recorder/ViewerOpenFile_test.cpp
     Replon/tests/recorder/ViewerRecorder_test.cpp
-    Replon/tests/search/DateTimeSearchDlg_test.cpp
-    Replon/tests/search/DateTimeSearch_test.cpp
     Replon/tests/search/InteSearch_test.cpp
     Replon/tests/search/PosSearch_test.cpp
     Replon/tests/search/SearchRequests_test.cpp
-    Replon/tests/viewer/FullScreen_test.cpp
     Replon/tests/viewer/GridInput_test.cpp
     Replon/tests/viewer/GridOverlay_test.cpp
     Replon/tests/viewer/PosLookup_test.cpp
-    Replon/tests/viewer/ServerLogin_test.cpp
     Replon/tests/viewer/SnapshotPrint_test.cpp
-    Replon/tests/viewer/ViewerDlg_test.cpp
     Replon/tests/viewer/ViewerOutputs_test.cpp
-    Vistel/emap/EMapDlg.cpp
     Vistel/tests/live/QvPreview_test.cpp
-    Vistel/tests/pos/PosTransfer_test.cpp
-    Vistel/tests/pos/TagFilter_test.cpp
     Vistel/tests/recorder/PtzDialogsRecorder_test.cpp
     Vistel/tests/recorder/SnapshotRecorder_test.cpp
     Vistel/tests/recorder/ViewerEMapRecorder_test.cpp
     Vistel/tests/recorder/ViewerPtzRecorder_test.cpp
     Vistel/tests/recorder/ViewerRecorder_test.cpp
     Vistel/tests/recorder/ViewerSessionRecorder_test.cpp
-    Vistel/tests/setup/CameraPage_test.cpp
-    Vistel/tests/setup/JoystickSetupPage_test.cpp
-    Vistel/tests/setup/OsdPage_test.cpp
-    Vistel/tests/setup/SetupDlg_test.cpp
-    Vistel/tests/viewer/LoginDialogs_test.cpp
-    Vistel/tests/viewer/PatrolDlg_test.cpp
-    Vistel/tests/viewer/PresetDlgs_test.cpp
-    Vistel/viewer/LiveViewerModel.cpp
-    clientkit/platform/PlatformSettings.cpp
     clientkit/tests/net/PTZSettings_test.cpp
     clientkit/tests/net/QvspCommands_test.cpp
-    clientkit/tests/net/QvspLogin_test.cpp
-    clientkit/tests/net/QvspReceiver_test.cpp
-    clientkit/tests/net/SocketHelper_test.cpp
     clientkit/tests/render/TextureEntry_test.cpp
-    clientkit/tests/support/ScriptedQvspPeer.cpp
     vigil/bench/LiveViewers.cpp
     vigil/fuzz/FuzzDriver.cpp
-    vigil/src/IPCamNAS/ACTi/ACTiIPCamInfo.cpp
-    vigil/src/IPCamNAS/Appro/ApproSubStreamReceiver.cpp
-    vigil/src/IPCamNAS/Arecont/ArecontIPCamInfo.cpp
-    vigil/src/IPCamNAS/Arecont/ArecontMDReceiver.cpp
-    vigil/src/IPCamNAS/Axis/AxisReceivers.cpp
-    vigil/src/IPCamNAS/Axis/AxisVideoParam.cpp
-    vigil/src/IPCamNAS/Cisco/CiscoIPCam.cpp
-    vigil/src/IPCamNAS/Cisco/CiscoIPCamInfo.cpp
-    vigil/src/IPCamNAS/Dahua/DahuaIPCamInfo.cpp
-    vigil/src/IPCamNAS/DynaColor/DynaColorReceivers.cpp
-    vigil/src/IPCamNAS/DynaColor/DynaColorVideoParam.cpp
-    vigil/src/IPCamNAS/Etrovision2/Etrovision2IPCamInfo.cpp
-    vigil/src/IPCamNAS/Gemtek/GemtekReceivers.cpp
-    vigil/src/IPCamNAS/Hikvision/HikvisionVideoParam.cpp
-    vigil/src/IPCamNAS/Hitron/HitronIPCamInfo.cpp
-    vigil/src/IPCamNAS/Hitron2/Hitron2IPCamInfo.cpp
-    vigil/src/IPCamNAS/IQeye/IQeyeVideoParam.cpp
-    vigil/src/IPCamNAS/Panasonic/PanasonicVideoParam.cpp
-    vigil/src/IPCamNAS/PanasonicPro/PanasonicProIPCam.cpp
-    vigil/src/IPCamNAS/PanasonicPro/PanasonicProIPCamInfo.cpp
-    vigil/src/IPCamNAS/PanasonicPro/PanasonicProMpeg4Receiver.cpp
-    vigil/src/IPCamNAS/PanasonicPro/PanasonicProPTZ.cpp
-    vigil/src/IPCamNAS/PanasonicPro/PanasonicProReceivers.cpp
-    vigil/src/IPCamNAS/PanasonicPro/PanasonicProSetVideoParam.cpp
-    vigil/src/IPCamNAS/Sanyo/SanyoVideoParam.cpp
-    vigil/src/IPCamNAS/Sony/SonyVideoParam.cpp
-    vigil/src/IPCamNAS/StarDot/StarDotSubStreamReceiver.cpp
-    vigil/src/IPCamNAS/StarDot/StarDotVideoParam.cpp
-    vigil/src/IPCamNAS/Truen/TruenIPCam.cpp
-    vigil/src/IPCamNAS/Truen/TruenIPCamInfo.cpp
-    vigil/src/IPCamNAS/Truen/TruenMDReceiver.cpp
-    vigil/src/IPCamNAS/UDP/UDPIPCam.cpp
-    vigil/src/IPCamSearch/ArecontSearch.cpp
-    vigil/src/IPCamSearch/SonySearch.cpp
-    vigil/src/IPCamSearch/TolmoSearch.cpp
-    vigil/src/RTSPClient/liveMedia/RTCP.cpp
-    vigil/src/base/HttpHelper.cpp
-    vigil/src/cgi/CgiArchiveServerTest.cpp
-    vigil/src/cgi/CgiCameraCleanUp.cpp
-    vigil/src/cgi/CgiCameraList.cpp
-    vigil/src/cgi/CgiCameraUpdate.cpp
-    vigil/src/cgi/CgiDDNS.cpp
-    vigil/src/cgi/CgiHardwareLog.cpp
-    vigil/src/cgi/CgiIOBoxScript.cpp
-    vigil/src/cgi/CgiIOPin.cpp
-    vigil/src/cgi/CgiMail.cpp
-    vigil/src/cgi/CgiPosSettings.cpp
-    vigil/src/cgi/CgiRecordingMode.cpp
-    vigil/src/cgi/CgiSubStream.cpp
-    vigil/src/cgi/CgiUPnP.cpp
-    vigil/src/core/SystemLog.cpp
-    vigil/src/core/UserList.cpp
-    vigil/src/events/IODeviceRegistry.cpp
-    vigil/src/record/RecordStoreCheck.cpp
-    vigil/src/servers/QVPPDelete.cpp
-    vigil/src/servers/QVSPLogin.cpp
-    vigil/src/servers/QVSPPosSettings.cpp
-    vigil/src/servers/TextSession.cpp
-    vigil/tests/IPCamNAS/Arecont/ArecontPictures_test.cpp
-    vigil/tests/IPCamNAS/Basler/BaslerEndToEnd_test.cpp
-    vigil/tests/IPCamNAS/Basler/BaslerInfo_test.cpp
-    vigil/tests/IPCamNAS/Etrovision2/Etrovision2Info_test.cpp
-    vigil/tests/IPCamNAS/Gemtek/GemtekInfo_test.cpp
-    vigil/tests/IPCamNAS/Orvel/OrvelDriver_test.cpp
-    vigil/tests/IPCamNAS/Orvel/OrvelModel_test.cpp
-    vigil/tests/IPCamNAS/Orvel/OrvelReceivers_test.cpp
-    vigil/tests/IPCamNAS/Orvel/OrvelSettings_test.cpp
-    vigil/tests/IPCamNAS/PanasonicPro/PanasonicProInfo_test.cpp
-    vigil/tests/POS/VideoTagger_test.cpp
-    vigil/tests/RTSPClient/Payload_test.cpp
-    vigil/tests/RTSPClient/RTSPSource_test.cpp
-    vigil/tests/base/HttpHelper_test.cpp
-    vigil/tests/cgi/CgiDDNS_test.cpp
-    vigil/tests/cgi/CgiEMap_test.cpp
-    vigil/tests/cgi/CgiEvent_test.cpp
-    vigil/tests/cgi/CgiFrontEnd_test.cpp
-    vigil/tests/cgi/CgiIOBoxDaemon_test.cpp
-    vigil/tests/cgi/CgiLogQuery_test.cpp
-    vigil/tests/cgi/CgiMaintenance_test.cpp
-    vigil/tests/cgi/CgiRecordingDaemon_test.cpp
-    vigil/tests/cgi/CgiServerSettings_test.cpp
-    vigil/tests/cgi/CgiUPnP_test.cpp
-    vigil/tests/servers/LivePacketPool_test.cpp
-    vigil/tests/servers/ViewerPosSettings_test.cpp
-    vigil/tests/services/ArchiveRun_test.cpp
-    vigil/tests/services/DDNSWorker_test.cpp
 )
 
 # Source properties belong to the folder that made the target: set them in

@@ -29,12 +29,12 @@ constexpr int kItemTime = Qt::UserRole;
 const char* const kDetectorNames[5] = {"General Motion", "Foreign Object", "Missing Object", "Focus Lost",
                                        "Camera Occlusion"};
 
-std::string Tr(std::string text) {
+std::string InteTr(std::string text) {
   ck::QvTrans().TranslateText(text);
   return text;
 }
 
-QString QTr(const char* text) { return QString::fromStdString(Tr(text)); }
+QString InteQTr(const char* text) { return QString::fromStdString(InteTr(text)); }
 
 template <class T>
 T* Named(T* widget, int id) {
@@ -52,28 +52,28 @@ QSlider* Slider(QWidget* parent, int id) {
 }  // namespace
 
 CInteSearchDlg::CInteSearchDlg(QWidget* parent) : ck::CToolTipDialog(parent) {
-  setWindowTitle(QTr("Intelligent Search Tool"));
+  setWindowTitle(InteQTr("Intelligent Search Tool"));
   m_pDetector = Named(new QComboBox(this), kIdDetector);
-  m_pSensitivityLabel = new QLabel(QTr("Sensitivity:"), this);
+  m_pSensitivityLabel = new QLabel(InteQTr("Sensitivity:"), this);
   m_pSensitivity = Slider(this, kIdSensitivity);
-  m_pIntervalLabel = new QLabel(QTr("Interval:"), this);
+  m_pIntervalLabel = new QLabel(InteQTr("Interval:"), this);
   m_pInterval = Slider(this, kIdInterval);
-  m_pZoneKind = Named(new QRadioButton(QTr("Define detection zone"), this), kIdZoneKind);
-  m_pObjectKind = Named(new QRadioButton(QTr("Define object size"), this), kIdObjectKind);
+  m_pZoneKind = Named(new QRadioButton(InteQTr("Define detection zone"), this), kIdZoneKind);
+  m_pObjectKind = Named(new QRadioButton(InteQTr("Define object size"), this), kIdObjectKind);
   m_pZoneKind->setChecked(true);
-  m_pAll = Named(new QPushButton(QTr("All"), this), kIdAll);
-  m_pClearRegions = Named(new QPushButton(QTr("Clear"), this), kIdClearRegions);
+  m_pAll = Named(new QPushButton(InteQTr("All"), this), kIdAll);
+  m_pClearRegions = Named(new QPushButton(InteQTr("Clear"), this), kIdClearRegions);
   m_pRectCount = Named(new QLabel(this), kIdRectCount);
-  m_pDrawRegion = Named(new QCheckBox(QTr("Draw Region"), this), kIdDrawRegion);
+  m_pDrawRegion = Named(new QCheckBox(InteQTr("Draw Region"), this), kIdDrawRegion);
   m_pDrawRegion->setChecked(true);
-  m_pStopWhenFound = Named(new QCheckBox(QTr("Stop when found"), this), kIdStopWhenFound);
+  m_pStopWhenFound = Named(new QCheckBox(InteQTr("Stop when found"), this), kIdStopWhenFound);
   m_pStopWhenFound->setChecked(true);
-  m_pSearch = Named(new QPushButton(QTr("Search"), this), kIdSearch);
-  m_pStop = Named(new QPushButton(QTr("Stop"), this), kIdStop);
+  m_pSearch = Named(new QPushButton(InteQTr("Search"), this), kIdSearch);
+  m_pStop = Named(new QPushButton(InteQTr("Stop"), this), kIdStop);
   m_pSeparator = Named(new QFrame(this), kIdSeparator);
   m_pSeparator->setFrameShape(QFrame::HLine);
   m_pResults = Named(new QTreeWidget(this), kIdResults);
-  m_pClearResults = Named(new QPushButton(QTr("Clear"), this), kIdClearResults);
+  m_pClearResults = Named(new QPushButton(InteQTr("Clear"), this), kIdClearResults);
 
   auto* box = new QVBoxLayout(this);
   box->addWidget(m_pDetector);
@@ -83,7 +83,7 @@ CInteSearchDlg::CInteSearchDlg(QWidget* parent) : ck::CToolTipDialog(parent) {
   grid->addWidget(m_pIntervalLabel, 1, 0);
   grid->addWidget(m_pInterval, 1, 1);
   box->addLayout(grid);
-  box->addWidget(new QLabel(QTr("Region Definition"), this));
+  box->addWidget(new QLabel(InteQTr("Region Definition"), this));
   box->addWidget(m_pZoneKind);
   box->addWidget(m_pObjectKind);
   auto* regionRow = new QGridLayout;
@@ -98,7 +98,7 @@ CInteSearchDlg::CInteSearchDlg(QWidget* parent) : ck::CToolTipDialog(parent) {
   run->addWidget(m_pStop, 0, 1);
   box->addLayout(run);
   box->addWidget(m_pSeparator);
-  box->addWidget(new QLabel(QTr("Search Result"), this));
+  box->addWidget(new QLabel(InteQTr("Search Result"), this));
   box->addWidget(m_pResults);
   box->addWidget(m_pClearResults);
   box->setSizeConstraint(QLayout::SetNoConstraint);
@@ -132,7 +132,7 @@ BOOL CInteSearchDlg::OnInitDialog() {
   ck::CToolTipDialog::OnInitDialog();
   m_bSelecting = true;  // the first entry is applied below, once
   for (int type = 0; type < 5; ++type) {
-    if (m_allowed & (1u << type)) m_pDetector->addItem(QTr(kDetectorNames[type]), type);
+    if (m_allowed & (1u << type)) m_pDetector->addItem(InteQTr(kDetectorNames[type]), type);
   }
   m_pDetector->setCurrentIndex(m_pDetector->count() > 0 ? 0 : -1);
   m_bSelecting = false;
@@ -140,7 +140,7 @@ BOOL CInteSearchDlg::OnInitDialog() {
   m_pInterval->setValue(2);
   OnSelectDetector();
   m_pResults->setColumnCount(1);
-  m_pResults->setHeaderLabels({QTr("Event Time")});
+  m_pResults->setHeaderLabels({InteQTr("Event Time")});
   m_pResults->headerItem()->setTextAlignment(0, Qt::AlignHCenter);
   m_pResults->setColumnWidth(0, 150);
   m_pResults->setRootIsDecorated(false);
@@ -249,12 +249,12 @@ void CInteSearchDlg::OnSearch() {
     m_pCanvas->GetDrawRect(object);
   }
   if (m_caps[kSupportsZones] && zones.empty()) {
-    ck::Ui().MessageBox(0, Tr("No alarm region is defined. Fast search operation is not allowed."), Tr("Error"),
+    ck::Ui().MessageBox(0, InteTr("No alarm region is defined. Fast search operation is not allowed."), InteTr("Error"),
                         ck::MB_OK | ck::MB_ICONERROR);
     return;
   }
   if (m_caps[kSupportsObjectSize] && object.Empty()) {
-    ck::Ui().MessageBox(0, Tr("Object size is not defined. Fast search operation is not allowed."), Tr("Error"),
+    ck::Ui().MessageBox(0, InteTr("Object size is not defined. Fast search operation is not allowed."), InteTr("Error"),
                         ck::MB_OK | ck::MB_ICONERROR);
     return;
   }

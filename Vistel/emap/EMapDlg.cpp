@@ -28,10 +28,10 @@ namespace vistel {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString EMapQ(const std::string& s) { return QString::fromStdString(s); }
 
 QLabel* Label(QWidget* parent, UINT id, const char* english) {
-  auto* label = new QLabel(Q(ModelString(id, english)), parent);
+  auto* label = new QLabel(EMapQ(ModelString(id, english)), parent);
   label->setFont(QFont("Tahoma", 9));
   return label;
 }
@@ -40,7 +40,7 @@ QLabel* Label(QWidget* parent, UINT id, const char* english) {
 
 CEMapDlg::CEMapDlg(CEMapFiles& viewer, QWidget* parent)
     : QWidget(parent, Qt::Window), m_viewer(viewer), m_mgr(viewer.ServerMgr()) {
-  setWindowTitle(Q(ModelString(34005, "E-Map")));
+  setWindowTitle(EMapQ(ModelString(34005, "E-Map")));
   if (clientkit::QvTrans().IsRightToLeft()) setLayoutDirection(Qt::RightToLeft);
   auto* top = new QVBoxLayout(this);
   auto* panels = new QHBoxLayout;
@@ -105,7 +105,7 @@ CEMapDlg::CEMapDlg(CEMapFiles& viewer, QWidget* parent)
   m_pButtonRow = new QWidget(this);
   auto* buttons = new QHBoxLayout(m_pButtonRow);
   auto button = [&](const char* name, const char* english) {
-    auto* b = new QPushButton(Q(TranslateEnglish(english)), m_pButtonRow);
+    auto* b = new QPushButton(EMapQ(TranslateEnglish(english)), m_pButtonRow);
     b->setObjectName(name);
     buttons->addWidget(b);
     return b;
@@ -226,8 +226,8 @@ void CEMapDlg::LoadIndicatorIcons() {
   if (m_nServer < 0) return;
   const std::string folder = StoreFolder();
   auto name = [](int i) { return "indicator" + std::to_string(i) + ".tif"; };
-  for (int i = 1; i <= kEMapIconCount; ++i) m_Icons[i].load(Q(folder + name(i)));
-  if (m_Icons[8].isNull() && m_viewer.Download(m_nServer, folder, name(8))) m_Icons[8].load(Q(folder + name(8)));
+  for (int i = 1; i <= kEMapIconCount; ++i) m_Icons[i].load(EMapQ(folder + name(i)));
+  if (m_Icons[8].isNull() && m_viewer.Download(m_nServer, folder, name(8))) m_Icons[8].load(EMapQ(folder + name(8)));
   // A missing icon is simply not drawn: one line says so, where a box per
   // file would hold the window (and the page waiting on it) at every open.
   std::string missing;
@@ -239,7 +239,7 @@ void CEMapDlg::LoadIndicatorIcons() {
 void CEMapDlg::ShowMap(EMapIndicator* record) {
   if (record == nullptr || !record->bMap) return;
   m_MapPicture = QImage();
-  m_MapPicture.load(Q(record->sMapImageFileName));
+  m_MapPicture.load(EMapQ(record->sMapImageFileName));
   if (m_MapPicture.width() > 0 && m_MapPicture.height() > 0) {
     const EMapRect r = FitReferenceRect(m_MapPicture.width(), m_MapPicture.height());
     m_pCanvas->SetReferenceRect(r.left, r.top, r.Width(), r.Height());
@@ -446,7 +446,7 @@ void CEMapDlg::UpdateInfoText() {
         }
     text = name + " (POS)\n" + camera;
   }
-  if (m_pInfo->toPlainText().toStdString() != text) m_pInfo->setPlainText(Q(text));
+  if (m_pInfo->toPlainText().toStdString() != text) m_pInfo->setPlainText(EMapQ(text));
 }
 
 void CEMapDlg::BuildTree() {
@@ -455,11 +455,11 @@ void CEMapDlg::BuildTree() {
     if (r) r->hTreeItem = nullptr;
   if (m_nServer < 0) return;
   AddMapItems(nullptr, nullptr);
-  auto* devices = new QTreeWidgetItem(m_pTree, QStringList(Q(ModelString(34009, "Device"))));
+  auto* devices = new QTreeWidgetItem(m_pTree, QStringList(EMapQ(ModelString(34009, "Device"))));
   devices->setData(0, kTreeDeviceRole, -2);
   devices->setIcon(0, EMapTreeIcon(1));
   auto add = [&](const std::string& text, int id, int image) {
-    auto* item = new QTreeWidgetItem(devices, QStringList(Q(text)));
+    auto* item = new QTreeWidgetItem(devices, QStringList(EMapQ(text)));
     item->setData(0, kTreeDeviceRole, id);
     item->setIcon(0, EMapTreeIcon(image));
     if (id == m_nPendingDevice) ChooseItem(item);
@@ -482,7 +482,7 @@ void CEMapDlg::BuildTree() {
 
 void CEMapDlg::AddMapItems(EMapIndicator* parent, QTreeWidgetItem* parentItem) {
   if (List().empty()) {
-    auto* item = new QTreeWidgetItem(m_pTree, QStringList(Q(ModelString(34008, "Map"))));
+    auto* item = new QTreeWidgetItem(m_pTree, QStringList(EMapQ(ModelString(34008, "Map"))));
     item->setData(0, kTreeDeviceRole, -1);
     item->setIcon(0, EMapTreeIcon(2));
     EMapIndicator* root = AddIndicator(m_pCanvas->mapToGlobal(QPoint(0, 0)), "", true, "Map",
@@ -495,8 +495,8 @@ void CEMapDlg::AddMapItems(EMapIndicator* parent, QTreeWidgetItem* parentItem) {
   auto newItem = [&](EMapIndicator* r) {
     std::string text = r->sMapName;
     text = TranslateEnglish(text.c_str());
-    auto* item = parentItem ? new QTreeWidgetItem(parentItem, QStringList(Q(text)))
-                            : new QTreeWidgetItem(m_pTree, QStringList(Q(text)));
+    auto* item = parentItem ? new QTreeWidgetItem(parentItem, QStringList(EMapQ(text)))
+                            : new QTreeWidgetItem(m_pTree, QStringList(EMapQ(text)));
     item->setData(0, kTreeDeviceRole, -1);
     item->setData(0, kTreeRecordRole, QVariant::fromValue<qulonglong>(reinterpret_cast<qulonglong>(r)));
     item->setIcon(0, EMapTreeIcon(2));
@@ -624,7 +624,7 @@ std::unique_ptr<QMenu> CEMapDlg::ContextMenu(QWidget* over, const QPoint& local)
   const EMapIndicator* s = m_pSelected;
   std::unique_ptr<QMenu> menu(new QMenu(this));
   auto add = [&](UINT id, const char* english, bool enabled, void (CEMapDlg::*fn)()) {
-    QAction* a = menu->addAction(Q(ModelString(id, english)));
+    QAction* a = menu->addAction(EMapQ(ModelString(id, english)));
     a->setObjectName(english);
     a->setEnabled(enabled);
     connect(a, &QAction::triggered, this, fn);

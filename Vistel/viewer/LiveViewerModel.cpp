@@ -20,9 +20,9 @@ namespace {
 std::recursive_mutex g_slotLock;
 
 constexpr std::array<int, kChannelSlotCount> AllFree() {
-  std::array<int, kChannelSlotCount> slots{};
-  for (int& s : slots) s = -1;
-  return slots;
+  std::array<int, kChannelSlotCount> table{};
+  for (int& s : table) s = -1;
+  return table;
 }
 
 std::mutex g_factoryLock;

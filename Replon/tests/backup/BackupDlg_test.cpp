@@ -27,7 +27,7 @@ BackupDlgSource Source(int serverType = 1) {
   return s;
 }
 
-std::vector<std::string> Messages(clienttest::CRecordingUiServices& ui) {
+std::vector<std::string> DlgMessages(clienttest::CRecordingUiServices& ui) {
   std::vector<std::string> out;
   for (const std::string& c : ui.Calls()) {
     if (c.compare(0, 11, "MessageBox|") == 0) out.push_back(c);
@@ -121,7 +121,7 @@ TEST(BackupDialog, OkChecksTheRangeAndTheCameras) {
     dlg.m_startPick = c.start;
     dlg.m_endPick = c.end;
     const bool accepted = dlg.OnOK();
-    const auto messages = Messages(ui);
+    const auto messages = DlgMessages(ui);
     EXPECT_EQ(!*c.warning, accepted);
     if (*c.warning) {
       ASSERT_EQ(1u, messages.size());
@@ -162,7 +162,7 @@ TEST(BackupDialog, EstimateIsTheRecordSizePlusAllowances) {
     dlg.m_bCounterLog = c.counter;
     dlg.m_bPosRecord = c.pos;
     dlg.OnCalculateSize();
-    const auto messages = Messages(ui);
+    const auto messages = DlgMessages(ui);
     ASSERT_EQ(1u, messages.size());
     EXPECT_EQ(std::string("MessageBox|Size Estimation|") + c.shown, messages[0].substr(0, messages[0].rfind('|')));
     const auto heads = peer.HeadsOf("QUERYRECSIZE");
@@ -181,7 +181,7 @@ TEST(BackupDialog, LocalSourceWithoutADatabaseShowsOnlyThatMessage) {
   ASSERT_TRUE(dlg.OnInitDialog());
   dlg.m_bEventLog = 1;
   EXPECT_EQ(-1, dlg.OnCalculateSize());
-  const auto messages = Messages(ui);
+  const auto messages = DlgMessages(ui);
   ASSERT_EQ(1u, messages.size());
   EXPECT_EQ("MessageBox||Fail to open database", messages[0].substr(0, messages[0].rfind('|')));
 }

@@ -31,7 +31,7 @@ using replon::CBackupProgressDlg;
 const char kDat[] = "/VIDEODATA/20120406/C00001/13/C00001A20120406130000000.dat";
 const char kRcd[] = "20120406/C00003.rcd";
 
-std::vector<std::string> Messages(clienttest::CRecordingUiServices& ui) {
+std::vector<std::string> ProgressMessages(clienttest::CRecordingUiServices& ui) {
   std::vector<std::string> out;
   for (const std::string& c : ui.Calls()) {
     if (c.compare(0, 11, "MessageBox|") == 0) out.push_back(c);
@@ -40,7 +40,7 @@ std::vector<std::string> Messages(clienttest::CRecordingUiServices& ui) {
 }
 
 bool Asked(clienttest::CRecordingUiServices& ui, const std::string& text) {
-  for (const std::string& m : Messages(ui)) {
+  for (const std::string& m : ProgressMessages(ui)) {
     if (m.find(text) != std::string::npos) return true;
   }
   return false;
@@ -93,7 +93,7 @@ TEST(BackupProgress, CopiesTheRecorderLayoutAsDataAndReportsTheTotal) {
   EXPECT_EQ(dat, ReadAll(rows[0].name));
   EXPECT_EQ(player, ReadAll(rows[2].name));
   // The done message, and "Done" after all files asks nothing.
-  const std::vector<std::string> messages = Messages(ui);
+  const std::vector<std::string> messages = ProgressMessages(ui);
   ASSERT_EQ(1u, messages.size());
   EXPECT_NE(std::string::npos, messages[0].find("Backup recorded video/audio done (1 MB)"));
   EXPECT_EQ(1u, peer.Count("BACKUPINIT"));
@@ -141,7 +141,7 @@ TEST(BackupProgress, TheCutRunsOnTheWorkerWhileTheDialogTicks) {
             cutPaths);
   EXPECT_EQ(clientkit::IDCANCEL, run.dlg.ClosedWith());
   EXPECT_EQ(3145728u, run.dlg.TotalBytes());
-  const std::vector<std::string> messages = Messages(ui);
+  const std::vector<std::string> messages = ProgressMessages(ui);
   ASSERT_EQ(1u, messages.size());
   EXPECT_NE(std::string::npos, messages[0].find("Backup recorded video/audio done (3 MB)")) << messages[0];
 }
@@ -200,7 +200,7 @@ TEST(BackupProgress, AnAlteredRecordFileIsKeptWholeAndNamed) {
   EXPECT_TRUE(CheckRecordDigest(cut.c_str()));
   EXPECT_LT(ReadAll(cut).size(), first.size());
   EXPECT_FALSE(Exists(folder + "/20120406/" + intact.RelativePath()));
-  const std::vector<std::string> messages = Messages(ui);
+  const std::vector<std::string> messages = ProgressMessages(ui);
   ASSERT_EQ(1u, messages.size());
   EXPECT_NE(std::string::npos,
             messages[0].find(altered.fileName + " is kept whole, unchanged: its digest does not check."))
@@ -232,7 +232,7 @@ TEST(BackupProgress, SizeTextsAndTotals) {
     const auto rows = run.dlg.Rows();
     ASSERT_EQ(c.sizes.size(), rows.size());
     for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(c.sizes[i], rows[i].size);
-    const auto messages = Messages(ui);
+    const auto messages = ProgressMessages(ui);
     ASSERT_EQ(1u, messages.size());
     EXPECT_NE(std::string::npos, messages[0].find(c.message));
   }
@@ -363,7 +363,7 @@ TEST(BackupProgress, FailuresAndTheirCodes) {
     } else {
       EXPECT_TRUE(rows.empty());
     }
-    EXPECT_TRUE(Messages(ui).empty());
+    EXPECT_TRUE(ProgressMessages(ui).empty());
     EXPECT_FALSE(Exists(tmp.Path() + "/escaped.log"));
     EXPECT_FALSE(Exists(tmp.Path() + "/../escaped.log"));
     EXPECT_EQ(1u, peer.Count("BACKUPUNINIT"));

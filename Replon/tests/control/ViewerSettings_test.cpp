@@ -25,14 +25,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Read(const std::string& path) {
+std::string ReadSettingsFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
 }
 
-void Write(const std::string& path, const std::string& text) {
+void WriteSettingsFile(const std::string& path, const std::string& text) {
   fs::create_directories(fs::path(path).parent_path());
   std::ofstream(path, std::ios::binary) << text;
 }
@@ -150,7 +150,7 @@ TEST_F(ViewerSettingsTest, EverySettingRoundTripsAndTheFileHasItsForm) {
   const std::string path = s.GetSettingsFilePath();
   EXPECT_EQ(RootChildren(path),
             std::vector<std::string>({"Version", "General", "Backup", "OSD", "RecordedDiagram", "POS", "ServerInfo"}));
-  const std::string text = Read(path);
+  const std::string text = ReadSettingsFile(path);
   EXPECT_NE(text.find("<Version>2.8.0</Version>"), std::string::npos);
   EXPECT_NE(text.find("<OpenWhenPlay>5</OpenWhenPlay>"), std::string::npos);
   EXPECT_NE(text.find("<MediaType>4294967295</MediaType>"), std::string::npos);
@@ -203,7 +203,7 @@ TEST_F(ViewerSettingsTest, EverySettingRoundTripsAndTheFileHasItsForm) {
 
 TEST_F(ViewerSettingsTest, PartOfAFileAndTheVerticalSync) {
   const std::string path = FileOf("rec");
-  Write(path,
+  WriteSettingsFile(path,
         "<?xml version=\"1.0\"?><Replon><General><VerticalSynchronize>1</VerticalSynchronize>"
         "<ShowDateType>0</ShowDateType><NextInterval></NextInterval><CaptureType/>"
         "<ImageFormat/><OpenWhenPlay><Nested>1</Nested></OpenWhenPlay></General>"
@@ -229,7 +229,7 @@ TEST_F(ViewerSettingsTest, PartOfAFileAndTheVerticalSync) {
 
 TEST_F(ViewerSettingsTest, SavingKeepsOtherElementsAndEmptiesServerInfo) {
   const std::string path = FileOf("rec");
-  Write(path,
+  WriteSettingsFile(path,
         "<Replon><Version>2.8.0</Version><Custom><Kept>yes</Kept></Custom>"
         "<General><ShowDateType>1</ShowDateType><Old>x</Old></General><General/>"
         "<ServerInfo><Server>old</Server></ServerInfo><Tail>t</Tail></Replon>");
@@ -237,7 +237,7 @@ TEST_F(ViewerSettingsTest, SavingKeepsOtherElementsAndEmptiesServerInfo) {
   s.SaveSettingsXml();
   EXPECT_EQ(RootChildren(path), std::vector<std::string>({"Version", "Custom", "Tail", "General", "Backup", "OSD",
                                                           "RecordedDiagram", "POS", "ServerInfo"}));
-  const std::string text = Read(path);
+  const std::string text = ReadSettingsFile(path);
   EXPECT_NE(text.find("<Kept>yes</Kept>"), std::string::npos);
   EXPECT_EQ(text.find("<Old>"), std::string::npos);
   EXPECT_EQ(text.find("<Server>"), std::string::npos);
@@ -265,7 +265,7 @@ TEST_F(ViewerSettingsTest, RegistryFormWhenTheFileOrItsGeneralSectionIsMissing) 
 
   // No file; then a file without "General" (its OSD is not taken).
   for (bool withFile : {false, true}) {
-    if (withFile) Write(FileOf("rec"), "<Replon><OSD><FontSize>99</FontSize></OSD></Replon>");
+    if (withFile) WriteSettingsFile(FileOf("rec"), "<Replon><OSD><FontSize>99</FontSize></OSD></Replon>");
     CViewerSettingsStore r = Store("rec");
     r.LoadSettings();
     const ViewerSettings& v = r.Values();
@@ -302,14 +302,14 @@ TEST_F(ViewerSettingsTest, BadFilesGiveDefaultsAndLongTextsAreNotTaken) {
       {"huge but sound", huge, 7},
   };
   for (const auto& f : files) {
-    Write(path, f.text);
+    WriteSettingsFile(path, f.text);
     CViewerSettingsStore s = Store("rec");
     s.LoadSettings();
     EXPECT_EQ(s.Values().nextInterval, f.nextInterval) << f.name;
     EXPECT_EQ(s.Values().imageFormat, "bmp") << f.name;
   }
 
-  Write(path, "<Replon><General><CaptureDirectory>" + std::string(260, 'c') +
+  WriteSettingsFile(path, "<Replon><General><CaptureDirectory>" + std::string(260, 'c') +
                   "</CaptureDirectory><ImageFormat>" + std::string(16, 'i') + "</ImageFormat><LoginUserName>" +
                   std::string(255, 'u') + "</LoginUserName></General><OSD><FontName>" + std::string(32, 'f') +
                   "</FontName></OSD><POS><FontName>" + std::string(31, 'p') + "</FontName></POS></Replon>");
@@ -339,7 +339,7 @@ TEST_F(ViewerSettingsTest, DefaultsAndLoadedOverlaysReachTheOsdFormats) {
   EXPECT_EQ(def.imageFormat, "bmp");
   EXPECT_EQ(def.eventColor[6], 255u);
 
-  Write(FileOf("rec"),
+  WriteSettingsFile(FileOf("rec"),
         "<Replon><General/><OSD><FontName>DejaVu Sans</FontName><FontSize>16</FontSize><FontColor>255</FontColor>"
         "<BackgroundOpacity>300</BackgroundOpacity><AutoFontSize>1</AutoFontSize></OSD>"
         "<POS><FontName>DejaVu Serif</FontName><FontSize>12</FontSize></POS></Replon>");

@@ -17,7 +17,7 @@ namespace {
 
 using exporttest::Bytes;
 
-constexpr int kW = 320, kH = 240;
+constexpr int kEncW = 320, kEncH = 240;
 
 WaveFormat Pcm(int rate, int channels) {
   WaveFormat f;
@@ -25,7 +25,7 @@ WaveFormat Pcm(int rate, int channels) {
   return f;
 }
 
-bool Exists(const std::string& path) {
+bool EncFileExists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
 }
@@ -35,20 +35,20 @@ bool Exists(const std::string& path) {
 // bottom) and the bar where it was.
 void ExpectFirstPicture(const std::string& path) {
   const Bytes pic = exporttest::FirstPicture(path);
-  ASSERT_EQ(pic.size(), static_cast<size_t>(kW) * kH * 3);
-  auto at = [&](int x, int y, int c) { return static_cast<int>(pic[(static_cast<size_t>(y) * kW + x) * 3 + c]); };
-  EXPECT_LT(at(kW / 2, kH - 4, 1), 40);
-  EXPECT_GT(at(kW / 2, 4, 1), 200);
-  EXPECT_GT(at(5, kH / 2, 0), 200);  // the bar: blue 250, red 20
-  EXPECT_LT(at(5, kH / 2, 2), 60);
-  EXPECT_GT(at(kW / 2, kH / 2, 2), 100);
+  ASSERT_EQ(pic.size(), static_cast<size_t>(kEncW) * kEncH * 3);
+  auto at = [&](int x, int y, int c) { return static_cast<int>(pic[(static_cast<size_t>(y) * kEncW + x) * 3 + c]); };
+  EXPECT_LT(at(kEncW / 2, kEncH - 4, 1), 40);
+  EXPECT_GT(at(kEncW / 2, 4, 1), 200);
+  EXPECT_GT(at(5, kEncH / 2, 0), 200);  // the bar: blue 250, red 20
+  EXPECT_LT(at(5, kEncH / 2, 2), 60);
+  EXPECT_GT(at(kEncW / 2, kEncH / 2, 2), 100);
 }
 
 void WritePictures(IVideoEnc& enc, int n, bool audio, int rate = 8000) {
   for (int i = 0; i < n; ++i) {
-    const Bytes pic = exporttest::Picture(kW, kH, i);
+    const Bytes pic = exporttest::Picture(kEncW, kEncH, i);
     int32_t written = 0;
-    ASSERT_TRUE(enc.AddVideoFrame(pic.data(), kW, kH, static_cast<uint32_t>(i * 33), written, 0)) << i;
+    ASSERT_TRUE(enc.AddVideoFrame(pic.data(), kEncW, kEncH, static_cast<uint32_t>(i * 33), written, 0)) << i;
     if (audio) {
       const Bytes pcm = exporttest::Tone(rate, 1, 33);
       ASSERT_TRUE(enc.AddAudioFrame(pcm.data(), static_cast<int>(pcm.size()), static_cast<uint32_t>(i * 33), written,
@@ -62,7 +62,7 @@ TEST(AviVideoEncTest, MsVideo1FileOpensWithEveryFrameKeyAndAudio) {
   const std::string path = dir.Path() + "/c.avi";
   CAVIVideoEnc enc;
   enc.SetOption(2);
-  ASSERT_TRUE(enc.Open(0, path, kW, kH, 30.0f, "", TRUE, TRUE, Pcm(8000, 1), 0));
+  ASSERT_TRUE(enc.Open(0, path, kEncW, kEncH, 30.0f, "", TRUE, TRUE, Pcm(8000, 1), 0));
   WritePictures(enc, 45, true);
   enc.Close();
 
@@ -154,10 +154,10 @@ TEST(AviVideoEncTest, QuickAviKeepsRecordedFrames) {
     ASSERT_GT(frames.size(), 10u);
     const std::string path = dir.Path() + "/" + c.tag + ".avi";
     CQuickAVIVideoEnc enc;
-    ASSERT_TRUE(enc.Open(0, path, kW, kH, 30.0f, "", TRUE, FALSE, WaveFormat(), FourCC(c.tag)));
+    ASSERT_TRUE(enc.Open(0, path, kEncW, kEncH, 30.0f, "", TRUE, FALSE, WaveFormat(), FourCC(c.tag)));
     for (size_t i = 0; i < frames.size(); ++i) {
       int32_t written = 0;
-      ASSERT_TRUE(enc.AddVideoFrame(frames[i].data(), kW, kH, static_cast<uint32_t>(i * 100), written,
+      ASSERT_TRUE(enc.AddVideoFrame(frames[i].data(), kEncW, kEncH, static_cast<uint32_t>(i * 100), written,
                                     static_cast<int>(frames[i].size())));
       EXPECT_EQ(written, static_cast<int32_t>(frames[i].size()));
     }
@@ -186,11 +186,11 @@ TEST(AviVideoEncTest, QuickAviAudioHeaderPatch) {
   const std::vector<Bytes> frames = cameratest::SplitMjpeg(cameratest::ReadBytes(media));
   const std::string path = dir.Path() + "/a.avi";
   CQuickAVIVideoEnc enc;
-  ASSERT_TRUE(enc.Open(0, path, kW, kH, 30.0f, "", TRUE, TRUE, Pcm(8000, 1), FourCC("QVMJ")));
+  ASSERT_TRUE(enc.Open(0, path, kEncW, kEncH, 30.0f, "", TRUE, TRUE, Pcm(8000, 1), FourCC("QVMJ")));
   enc.SetAudioFormat(2, 16, 16000);
   for (size_t i = 0; i < frames.size(); ++i) {
     int32_t written = 0;
-    ASSERT_TRUE(enc.AddVideoFrame(frames[i].data(), kW, kH, static_cast<uint32_t>(i * 100), written,
+    ASSERT_TRUE(enc.AddVideoFrame(frames[i].data(), kEncW, kEncH, static_cast<uint32_t>(i * 100), written,
                                   static_cast<int>(frames[i].size())));
     const Bytes pcm = exporttest::Tone(16000, 2, 100);
     ASSERT_TRUE(enc.AddAudioFrame(pcm.data(), static_cast<int>(pcm.size()), 0, written, FALSE));
@@ -213,12 +213,12 @@ TEST(AsfVideoEncTest, Wmv2FileWithAudioAndPaddingObject) {
   clienttest::CTempFolder dir("asfenc");
   const std::string path = dir.Path() + "/c.asf";
   CASFVideoEnc enc;
-  ASSERT_TRUE(enc.Open(0, path, kW, kH, 30.0f, "", TRUE, TRUE, Pcm(8000, 1), 0));
+  ASSERT_TRUE(enc.Open(0, path, kEncW, kEncH, 30.0f, "", TRUE, TRUE, Pcm(8000, 1), 0));
   WritePictures(enc, 30, true);
   // A picture of the last one's time is another picture, kept.
-  const Bytes pic = exporttest::Picture(kW, kH, 99);
+  const Bytes pic = exporttest::Picture(kEncW, kEncH, 99);
   int32_t written = 0;
-  EXPECT_TRUE(enc.AddVideoFrame(pic.data(), kW, kH, 29 * 33, written, 0));
+  EXPECT_TRUE(enc.AddVideoFrame(pic.data(), kEncW, kEncH, 29 * 33, written, 0));
   enc.Close();
 
   auto v = exporttest::ProbeStream(path, "v:0");
@@ -281,11 +281,11 @@ TEST(AsfVideoEncTest, EveryPictureOnTheFrameGrid) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.Path() + "/g.asf";
     CASFVideoEnc enc;
-    ASSERT_TRUE(enc.Open(0, path, kW, kH, 10.0f, "", TRUE, FALSE, WaveFormat(), 0));
+    ASSERT_TRUE(enc.Open(0, path, kEncW, kEncH, 10.0f, "", TRUE, FALSE, WaveFormat(), 0));
     for (size_t i = 0; i < c.stamps.size(); ++i) {
-      const Bytes pic = exporttest::Picture(kW, kH, static_cast<int>(i));
+      const Bytes pic = exporttest::Picture(kEncW, kEncH, static_cast<int>(i));
       int32_t written = 0;
-      ASSERT_TRUE(enc.AddVideoFrame(pic.data(), kW, kH, c.stamps[i], written, 0)) << i;
+      ASSERT_TRUE(enc.AddVideoFrame(pic.data(), kEncW, kEncH, c.stamps[i], written, 0)) << i;
     }
     enc.Close();
     EXPECT_EQ(exporttest::DecodedFrames(path), static_cast<int>(c.ms.size()));
@@ -299,21 +299,21 @@ TEST(VideoEncTest, BadInputFails) {
   clienttest::CTempFolder dir("encbad");
   const std::string missing = dir.Path() + "/no/such/folder/c";
   CAVIVideoEnc avi;
-  EXPECT_FALSE(avi.Open(0, missing + ".avi", kW, kH, 30.0f, "", TRUE, FALSE, WaveFormat(), 0));
-  EXPECT_FALSE(avi.Open(0, dir.Path() + "/z.avi", 0, kH, 30.0f, "", TRUE, FALSE, WaveFormat(), 0));
+  EXPECT_FALSE(avi.Open(0, missing + ".avi", kEncW, kEncH, 30.0f, "", TRUE, FALSE, WaveFormat(), 0));
+  EXPECT_FALSE(avi.Open(0, dir.Path() + "/z.avi", 0, kEncH, 30.0f, "", TRUE, FALSE, WaveFormat(), 0));
   CQuickAVIVideoEnc quick;
-  EXPECT_FALSE(quick.Open(0, missing + ".avi", kW, kH, 30.0f, "", TRUE, FALSE, WaveFormat(), FourCC("H264")));
-  EXPECT_FALSE(quick.Open(0, dir.Path() + "/z.avi", kW, 0, 30.0f, "", TRUE, FALSE, WaveFormat(), FourCC("H264")));
+  EXPECT_FALSE(quick.Open(0, missing + ".avi", kEncW, kEncH, 30.0f, "", TRUE, FALSE, WaveFormat(), FourCC("H264")));
+  EXPECT_FALSE(quick.Open(0, dir.Path() + "/z.avi", kEncW, 0, 30.0f, "", TRUE, FALSE, WaveFormat(), FourCC("H264")));
   int32_t written = 0;
   const uint8_t frame[4] = {1, 2, 3, 4};
-  EXPECT_FALSE(quick.AddVideoFrame(frame, kW, kH, 0, written, 4));  // not open
+  EXPECT_FALSE(quick.AddVideoFrame(frame, kEncW, kEncH, 0, written, 4));  // not open
   CASFVideoEnc asf;
-  EXPECT_FALSE(asf.Open(0, missing + ".asf", kW, kH, 30.0f, "", TRUE, FALSE, WaveFormat(), 0));
-  EXPECT_FALSE(Exists(dir.Path() + "/z.avi"));
+  EXPECT_FALSE(asf.Open(0, missing + ".asf", kEncW, kEncH, 30.0f, "", TRUE, FALSE, WaveFormat(), 0));
+  EXPECT_FALSE(EncFileExists(dir.Path() + "/z.avi"));
   // An ASF writer is not opened again after Close.
   CASFVideoEnc once;
   once.Close();
-  EXPECT_FALSE(once.Open(0, dir.Path() + "/o.asf", kW, kH, 30.0f, "", TRUE, FALSE, WaveFormat(), 0));
+  EXPECT_FALSE(once.Open(0, dir.Path() + "/o.asf", kEncW, kEncH, 30.0f, "", TRUE, FALSE, WaveFormat(), 0));
 }
 
 }  // namespace

@@ -20,15 +20,15 @@ using clienttest::ScriptedReply;
 
 const char kOk1[] = "QVPP/1.0 200 OK";
 
-replon::QvppClientTimings Fast() { return playertest::FastQvppTimings(); }
-std::string Url() { return playertest::QvppUrl(); }
+replon::QvppClientTimings ClientTimings() { return playertest::FastQvppTimings(); }
+std::string ClientUrl() { return playertest::QvppUrl(); }
 
 template <typename T>
 std::string Raw(const T& v) {
   return std::string(reinterpret_cast<const char*>(&v), sizeof(T));
 }
 
-std::string U32(uint32_t v) { return Raw(v); }
+std::string ClientU32(uint32_t v) { return Raw(v); }
 
 std::string LoginReply(const std::string& status, const std::vector<std::string>& extra) {
   std::vector<std::string> lines = {"CSeq: 0", "Server-Type: NVR", "Server-Version: 3.1", "OEM-Name: Tolmo_HSX-860-4",
@@ -45,16 +45,16 @@ std::string SetupReply(const std::vector<std::string>& names, const std::string&
   for (const std::string& n : names) {
     std::string b = n + std::string(1, '\0');
     CDateTime start(2026, 12, 17, 8, 0, 0), end(2026, 12, 17, 8, 5, 0);
-    b += Raw(start) + Raw(end) + Raw(30.0f) + U32(150) + U32(0);
-    b += U32(2) + U32(0x0C000000) + U32(0x00100000);  // I-frame positions as sent
-    b += U32(2) + U32(0) + U32(1000);
-    s += U32(static_cast<uint32_t>(b.size())) + b;
+    b += Raw(start) + Raw(end) + Raw(30.0f) + ClientU32(150) + ClientU32(0);
+    b += ClientU32(2) + ClientU32(0x0C000000) + ClientU32(0x00100000);  // I-frame positions as sent
+    b += ClientU32(2) + ClientU32(0) + ClientU32(1000);
+    s += ClientU32(static_cast<uint32_t>(b.size())) + b;
   }
-  return s + U32(static_cast<uint32_t>(header.size())) + header + U32(flag);
+  return s + ClientU32(static_cast<uint32_t>(header.size())) + header + ClientU32(flag);
 }
 
 // A 64-byte stream header of a tag, with an OSD flag.
-std::string StreamHeader(const char* tag, uint32_t osd = 0) {
+std::string ClientStreamHeader(const char* tag, uint32_t osd = 0) {
   std::string h(64, '\0');
   memcpy(&h[0], tag, 4);
   memcpy(&h[12], &osd, 4);
@@ -77,7 +77,7 @@ std::string FrameReply(const std::string& frame, int32_t time, const std::vector
                                     std::string("Frame-Count: ") + (frame.empty() ? "0" : "1")};
   lines.insert(lines.end(), extra.begin(), extra.end());
   std::string s = QvspReplyHead(kOk1, lines) + frame + Desc(static_cast<int32_t>(frame.size()), time);
-  if (!frame.empty()) s += U32(static_cast<uint32_t>(time));
+  if (!frame.empty()) s += ClientU32(static_cast<uint32_t>(time));
   return s + header;
 }
 
@@ -85,7 +85,7 @@ std::string FrameReply(const std::string& frame, int32_t time, const std::vector
 bool SetUpSource(replon::CRmtFileDataSource& src, CScriptedQvspPeer& peer, const std::string& stream) {
   peer.Push(stream);
   src.Client().SetPort(peer.Port());
-  src.Client().SetTimings(Fast());
+  src.Client().SetTimings(ClientTimings());
   src.SetSessionNo(77);
   return src.Setup("127.0.0.1", CDateTime(2026, 12, 17, 8, 0, 0), CDateTime(2026, 12, 17, 9, 0, 0), 2);
 }
@@ -115,9 +115,9 @@ TEST(QvppClientLogin, RepliesTable) {
     peer.Push(c.reply);
     replon::CQVPPClient client;
     client.SetPort(peer.Port());
-    client.SetTimings(Fast());
+    client.SetTimings(ClientTimings());
     replon::QvppLoginInfo info;
-    EXPECT_EQ(c.result, client.Login(Url(), "viewer", "secret", info));
+    EXPECT_EQ(c.result, client.Login(ClientUrl(), "viewer", "secret", info));
     EXPECT_EQ(c.timeout, info.loginTimeout);
     if (c.result == 0) {
       EXPECT_EQ(c.reply.find("User-Session-No: 77") != std::string::npos ? 77u : 0u, info.sessionNo);
@@ -131,16 +131,16 @@ TEST(QvppClientLogin, PasswordOnTheWire) {
   CScriptedQvspPeer peer;
   replon::CQVPPClient client;
   client.SetPort(peer.Port());
-  client.SetTimings(Fast());
+  client.SetTimings(ClientTimings());
   replon::QvppLoginInfo info;
   peer.Push(LoginReply(kOk1, {}));
-  ASSERT_EQ(0, client.Login(Url(), "viewer", "", info));
+  ASSERT_EQ(0, client.Login(ClientUrl(), "viewer", "", info));
   peer.Push(LoginReply(kOk1, {}));
-  ASSERT_EQ(0, client.Login(Url(), "viewer", "secret", info));
+  ASSERT_EQ(0, client.Login(ClientUrl(), "viewer", "secret", info));
   // A settable key: the recorder's side deciphers with the same one.
   client.SetLoginKey("other-key");
   peer.Push(LoginReply(kOk1, {}));
-  ASSERT_EQ(0, client.Login(Url(), "viewer", "secret", info));
+  ASSERT_EQ(0, client.Login(ClientUrl(), "viewer", "secret", info));
   const auto sent = peer.Wait(3);
   ASSERT_EQ(3u, sent.size());
   const std::string& empty = sent[0].bytes;
@@ -159,25 +159,25 @@ TEST(QvppClientLogin, PasswordOnTheWire) {
   EXPECT_NE(std::string::npos, sent[1].bytes.find("CSeq: 1\r\n"));
 
   // 256 bytes or more: refused before any connection.
-  EXPECT_EQ(602, client.Login(Url(), "viewer", std::string(256, 'p'), info));
+  EXPECT_EQ(602, client.Login(ClientUrl(), "viewer", std::string(256, 'p'), info));
   EXPECT_EQ(3u, peer.Wait(4, 300).size());
 }
 
 TEST(QvppClientLogin, SilentOrAbsentPeerFailsWithinTheWait) {
   replon::CQVPPClient client;
-  client.SetTimings(Fast());
+  client.SetTimings(ClientTimings());
   replon::QvppLoginInfo info;
   {
     CScriptedQvspPeer peer;
     peer.Push(ScriptedReply{"", true, 2000});
     client.SetPort(peer.Port());
     const auto t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(600, client.Login(Url(), "viewer", "secret", info));
+    EXPECT_EQ(600, client.Login(ClientUrl(), "viewer", "secret", info));
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1500));
     std::vector<std::string> names;
     std::vector<DWORD> ids;
     peer.Push(ScriptedReply{"", true, 2000});
-    EXPECT_FALSE(client.GetCamInfo(Url(), 77, names, ids));
+    EXPECT_FALSE(client.GetCamInfo(ClientUrl(), 77, names, ids));
   }
   EXPECT_EQ(600, client.Login("qvpp://127.0.0.1/", "viewer", "secret", info));  // nobody listens now
   EXPECT_EQ(600, client.Login("no-scheme", "viewer", "secret", info));
@@ -190,7 +190,7 @@ TEST(QvppClientSetup, FileInfoTable) {
     bool ok;
     size_t files;
   };
-  const std::string h = StreamHeader("H264");
+  const std::string h = ClientStreamHeader("H264");
   const std::vector<Case> cases = {
       {"no files, flag 1", SetupReply({}, h, 1), true, 0},
       {"no files, flag 0", SetupReply({}, h, 0), false, 0},
@@ -230,7 +230,7 @@ TEST(QvppClientSetup, FileInfoTable) {
 }
 
 TEST(QvppClientStream, NextFrameTable) {
-  const std::string h = StreamHeader("H264");
+  const std::string h = ClientStreamHeader("H264");
   const std::string frame(300000, 'f');  // over the source's first buffer
   CScriptedQvspPeer peer;
   replon::CRmtFileDataSource src;
@@ -238,7 +238,7 @@ TEST(QvppClientStream, NextFrameTable) {
   stream += FrameReply("", 0);  // no frame: exactly the 12 descriptor bytes follow
   stream += FrameReply(frame, 40);
   // Other tags keep their OSD flag at offset 48.
-  std::string mxpg = StreamHeader("MXPG");
+  std::string mxpg = ClientStreamHeader("MXPG");
   const uint32_t interlaced = 0x800;
   memcpy(&mxpg[48], &interlaced, 4);
   stream += FrameReply("abc", 80, {"New-Camera-Name: Gate", "Header-Length: 64"}, mxpg);
@@ -281,7 +281,7 @@ TEST(QvppClientStream, NextFrameTable) {
 }
 
 TEST(QvppClientStream, BadFramesFailTheCall) {
-  const std::string h = StreamHeader("H264");
+  const std::string h = ClientStreamHeader("H264");
   struct Case {
     const char* name;
     std::string reply;
@@ -322,29 +322,29 @@ TEST(QvppClientLogs, CamerasAndDays) {
   CScriptedQvspPeer peer;
   replon::CQVPPClient client;
   client.SetPort(peer.Port());
-  client.SetTimings(Fast());
+  client.SetTimings(ClientTimings());
   // Names then ids.
-  std::string names = U32(2) + U32(4) + "Gate" + U32(4) + "Yard";
-  std::string ids = U32(1) + "7" + U32(2) + "12";
+  std::string names = ClientU32(2) + ClientU32(4) + "Gate" + ClientU32(4) + "Yard";
+  std::string ids = ClientU32(1) + "7" + ClientU32(2) + "12";
   peer.Push(QvspReplyHead("QVPP/2.0 200 OK", {"CSeq: 0", "QVPP-Version: 2.0", "Include-Camera-ID: 1",
                                               "Content-Length: " + std::to_string(names.size()),
                                               "Camera-ID-Content-Length: " + std::to_string(ids.size())}) +
             names + ids);
   std::vector<std::string> got;
   std::vector<DWORD> gotIds;
-  ASSERT_TRUE(client.GetCamInfo(Url(), 77, got, gotIds));
+  ASSERT_TRUE(client.GetCamInfo(ClientUrl(), 77, got, gotIds));
   EXPECT_EQ((std::vector<std::string>{"Gate", "Yard"}), got);
   EXPECT_EQ((std::vector<DWORD>{7, 12}), gotIds);
 
   // GETDAYLOGS 1.0: slot groups, a slot outside the table skipped.
   CDateTime day(2026, 12, 17, 0, 0, 0), at(2026, 12, 17, 8, 0, 0);
-  std::string rec = Raw(day) + U32(3);
-  rec += U32(0) + U32(1) + Raw(at) + U32(1) + U32(0);
-  rec += U32(64) + U32(1) + Raw(at) + U32(1) + U32(0);
-  rec += U32(4) + U32(2) + Raw(at) + U32(1) + U32(0) + Raw(at) + U32(0) + U32(0);
-  peer.Push(QvspReplyHead(kOk1, {"CSeq: 1", "Day-Count: 1"}) + U32(static_cast<uint32_t>(rec.size())) + rec);
+  std::string rec = Raw(day) + ClientU32(3);
+  rec += ClientU32(0) + ClientU32(1) + Raw(at) + ClientU32(1) + ClientU32(0);
+  rec += ClientU32(64) + ClientU32(1) + Raw(at) + ClientU32(1) + ClientU32(0);
+  rec += ClientU32(4) + ClientU32(2) + Raw(at) + ClientU32(1) + ClientU32(0) + Raw(at) + ClientU32(0) + ClientU32(0);
+  peer.Push(QvspReplyHead(kOk1, {"CSeq: 1", "Day-Count: 1"}) + ClientU32(static_cast<uint32_t>(rec.size())) + rec);
   std::vector<DayLogEntry> days;
-  ASSERT_TRUE(client.GetDayLogs(Url(), 77, days));
+  ASSERT_TRUE(client.GetDayLogs(ClientUrl(), 77, days));
   ASSERT_EQ(1u, days.size());
   EXPECT_TRUE(days[0].m_Date == day);
   EXPECT_EQ(1u, days[0].m_SysLog[0].size());
@@ -353,7 +353,7 @@ TEST(QvppClientLogs, CamerasAndDays) {
   for (const auto& slot : days[0].m_SysLog) total += slot.size();
   EXPECT_EQ(3u, total);
   peer.Push(QvspReplyHead(kOk1, {"CSeq: 2", "Day-Count: -1"}));
-  EXPECT_FALSE(client.GetDayLogs(Url(), 77, days));
+  EXPECT_FALSE(client.GetDayLogs(ClientUrl(), 77, days));
   const auto sent = peer.Wait(3);
   ASSERT_EQ(3u, sent.size());
   EXPECT_NE(std::string::npos, sent[0].bytes.find("GETCAMINFO qvpp://127.0.0.1/ QVPP/2.0\r\nCSeq: 0\r\n"

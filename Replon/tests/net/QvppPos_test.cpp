@@ -19,10 +19,10 @@ namespace {
 using clienttest::CScriptedQvspPeer;
 using clienttest::QvspReplyHead;
 
-const char kOk2[] = "QVPP/2.0 200 OK";
+const char kPosOk2[] = "QVPP/2.0 200 OK";
 
-replon::QvppClientTimings Fast() { return playertest::FastQvppTimings(); }
-std::string Url() { return playertest::QvppUrl(); }
+replon::QvppClientTimings PosTimings() { return playertest::FastQvppTimings(); }
+std::string PosUrl() { return playertest::QvppUrl(); }
 
 std::string Chain(const std::string& block, const std::string& next) {
   return block + "Content-Length: " + std::to_string(next.size()) + "\r\n\r\n";
@@ -39,11 +39,11 @@ TEST(QvppPosSettings, ChainWithDefaultsAndTheAcknowledgement) {
   CScriptedQvspPeer peer;
   replon::CQVPPClient client;
   client.SetPort(peer.Port());
-  client.SetTimings(Fast());
-  peer.Push(QvspReplyHead(kOk2, {"CSeq: 0", "Pos-Count: 2", "Content-Length: " + std::to_string(first.size())}) +
+  client.SetTimings(PosTimings());
+  peer.Push(QvspReplyHead(kPosOk2, {"CSeq: 0", "Pos-Count: 2", "Content-Length: " + std::to_string(first.size())}) +
             first + assoc1 + assoc2 + last);
   std::vector<clientkit::EPOS_Setting> list(3);
-  ASSERT_TRUE(client.QueryPosSetting(Url(), 77, list));
+  ASSERT_TRUE(client.QueryPosSetting(PosUrl(), 77, list));
   ASSERT_EQ(2u, list.size());
   EXPECT_EQ(2u, list[0].PosId);
   EXPECT_EQ("Till one", list[0].Name);
@@ -84,13 +84,13 @@ TEST(QvppPosSettings, RepliesThatLieFail) {
     const char* name;
     std::string reply;
   } cases[] = {
-      {"no count", QvspReplyHead(kOk2, {"Content-Length: 0"})},
-      {"negative count", QvspReplyHead(kOk2, {"Pos-Count: -1", "Content-Length: 0"})},
-      {"count over the cap", QvspReplyHead(kOk2, {"Pos-Count: 2147483647", "Content-Length: 10"})},
-      {"block over 16 MiB", QvspReplyHead(kOk2, {"Pos-Count: 1", "Content-Length: 16777217"})},
-      {"block shorter than announced", QvspReplyHead(kOk2, {"Pos-Count: 1", "Content-Length: 400"}) + "PosId: 1\r\n"},
+      {"no count", QvspReplyHead(kPosOk2, {"Content-Length: 0"})},
+      {"negative count", QvspReplyHead(kPosOk2, {"Pos-Count: -1", "Content-Length: 0"})},
+      {"count over the cap", QvspReplyHead(kPosOk2, {"Pos-Count: 2147483647", "Content-Length: 10"})},
+      {"block over 16 MiB", QvspReplyHead(kPosOk2, {"Pos-Count: 1", "Content-Length: 16777217"})},
+      {"block shorter than announced", QvspReplyHead(kPosOk2, {"Pos-Count: 1", "Content-Length: 400"}) + "PosId: 1\r\n"},
       {"negative association count",
-       QvspReplyHead(kOk2, {"Pos-Count: 1", "Content-Length: 24"}) + "Association-Count: -3\r\n"},
+       QvspReplyHead(kPosOk2, {"Pos-Count: 1", "Content-Length: 24"}) + "Association-Count: -3\r\n"},
       {"refused", QvspReplyHead("QVPP/2.0 500 Internal Server Error", {"CSeq: 0"})},
   };
   for (const Case& c : cases) {
@@ -98,20 +98,20 @@ TEST(QvppPosSettings, RepliesThatLieFail) {
     CScriptedQvspPeer peer;
     replon::CQVPPClient client;
     client.SetPort(peer.Port());
-    client.SetTimings(Fast());
+    client.SetTimings(PosTimings());
     peer.Push(c.reply);
     std::vector<clientkit::EPOS_Setting> list;
-    EXPECT_FALSE(client.QueryPosSetting(Url(), 77, list));
+    EXPECT_FALSE(client.QueryPosSetting(PosUrl(), 77, list));
   }
   // A peer that accepts and never answers: false within the bounded wait.
   CScriptedQvspPeer silent;
   silent.Push(clienttest::ScriptedReply{"", true, 2000});
   replon::CQVPPClient client;
   client.SetPort(silent.Port());
-  client.SetTimings(Fast());
+  client.SetTimings(PosTimings());
   std::vector<clientkit::EPOS_Setting> list;
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(client.QueryPosSetting(Url(), 77, list));
+  EXPECT_FALSE(client.QueryPosSetting(PosUrl(), 77, list));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
 }
 
@@ -161,7 +161,7 @@ class ClientPosServer : public qvpptest::QvppServerTest {
   }
   DWORD LoginAs(const std::string& user) {
     replon::QvppLoginInfo info;
-    EXPECT_EQ(0, m_client.Login(Url(), user, "secret", info));
+    EXPECT_EQ(0, m_client.Login(PosUrl(), user, "secret", info));
     return info.sessionNo;
   }
 
@@ -172,7 +172,7 @@ class ClientPosServer : public qvpptest::QvppServerTest {
 TEST_F(ClientPosServer, RecordsComeWithTheirLineBreaks) {
   const DWORD admin = LoginAs("admin");
   std::vector<replon::PosRecordItem> records;
-  ASSERT_TRUE(m_client.PosRecord(Url(), admin, "", {}, CDateTime(2010, 3, 4, 0, 0, 0), CDateTime(2010, 3, 4, 23, 0, 0),
+  ASSERT_TRUE(m_client.PosRecord(PosUrl(), admin, "", {}, CDateTime(2010, 3, 4, 0, 0, 0), CDateTime(2010, 3, 4, 23, 0, 0),
                                  records));
   ASSERT_EQ(2u, records.size());
   EXPECT_EQ("coffee\r\ntotal 2.50", records[0].description);
@@ -184,22 +184,22 @@ TEST_F(ClientPosServer, RecordsComeWithTheirLineBreaks) {
   EXPECT_EQ(950, records[1].codePage);
   // A key word and a device list narrow the search.
   records.clear();
-  ASSERT_TRUE(m_client.PosRecord(Url(), admin, "TOTAL", {}, CDateTime(2010, 3, 4, 0, 0, 0),
+  ASSERT_TRUE(m_client.PosRecord(PosUrl(), admin, "TOTAL", {}, CDateTime(2010, 3, 4, 0, 0, 0),
                                  CDateTime(2010, 3, 4, 23, 0, 0), records));
   ASSERT_EQ(1u, records.size());
   records.clear();
-  ASSERT_TRUE(m_client.PosRecord(Url(), admin, "", {2}, CDateTime(2010, 3, 4, 0, 0, 0),
+  ASSERT_TRUE(m_client.PosRecord(PosUrl(), admin, "", {2}, CDateTime(2010, 3, 4, 0, 0, 0),
                                  CDateTime(2010, 3, 4, 23, 0, 0), records));
   ASSERT_EQ(1u, records.size());
   EXPECT_EQ("tea", records[0].description);
   // Without the right the server refuses.
-  EXPECT_FALSE(m_client.PosRecord(Url(), LoginAs("viewer"), "", {}, CDateTime(2010, 3, 4, 0, 0, 0),
+  EXPECT_FALSE(m_client.PosRecord(PosUrl(), LoginAs("viewer"), "", {}, CDateTime(2010, 3, 4, 0, 0, 0),
                                   CDateTime(2010, 3, 4, 23, 0, 0), records));
 }
 
 TEST_F(ClientPosServer, SettingsComeWithTheirAssociationBlocks) {
   std::vector<clientkit::EPOS_Setting> list;
-  ASSERT_TRUE(m_client.QueryPosSetting(Url(), LoginAs("admin"), list));
+  ASSERT_TRUE(m_client.QueryPosSetting(PosUrl(), LoginAs("admin"), list));
   ASSERT_EQ(3u, list.size());
   EXPECT_EQ(2u, list[0].PosId);
   EXPECT_EQ("Till one", list[0].Name);
@@ -220,5 +220,5 @@ TEST_F(ClientPosServer, SettingsComeWithTheirAssociationBlocks) {
   EXPECT_EQ(held.TagFilterName, list[0].TagFilterName);
   EXPECT_EQ(static_cast<int>(held.DisplayTimeout), list[0].DisplayTimeout);
   // Without the settings right.
-  EXPECT_FALSE(m_client.QueryPosSetting(Url(), LoginAs("viewer"), list));
+  EXPECT_FALSE(m_client.QueryPosSetting(PosUrl(), LoginAs("viewer"), list));
 }

@@ -17,23 +17,23 @@ namespace {
 using clienttest::CScriptedQvspPeer;
 using clienttest::QvspReplyHead;
 
-const char kOk1[] = "QVPP/1.0 200 OK";
-const char kOk2[] = "QVPP/2.0 200 OK";
+const char kDayLogsOk1[] = "QVPP/1.0 200 OK";
+const char kDayLogsOk2[] = "QVPP/2.0 200 OK";
 const char kRefused2[] = "QVPP/2.0 500 Internal Server Error";
 
 template <typename T>
-std::string Raw(const T& v) {
+std::string DayLogsRaw(const T& v) {
   return std::string(reinterpret_cast<const char*>(&v), sizeof(T));
 }
 
-std::string U32(uint32_t v) { return Raw(v); }
+std::string DayLogsU32(uint32_t v) { return DayLogsRaw(v); }
 
-std::string Str(const std::string& s) { return U32(static_cast<uint32_t>(s.size())) + s; }
+std::string Str(const std::string& s) { return DayLogsU32(static_cast<uint32_t>(s.size())) + s; }
 
 std::string CamInfoReply() {
-  const std::string names = U32(1) + Str("Gate");
+  const std::string names = DayLogsU32(1) + Str("Gate");
   const std::string ids = Str("10000");
-  return QvspReplyHead(kOk2, {"CSeq: 0", "QVPP-Version: 2.0", "Include-Camera-ID: 1",
+  return QvspReplyHead(kDayLogsOk2, {"CSeq: 0", "QVPP-Version: 2.0", "Include-Camera-ID: 1",
                               "Content-Length: " + std::to_string(names.size()),
                               "Camera-ID-Content-Length: " + std::to_string(ids.size())}) +
          names + ids;
@@ -45,7 +45,7 @@ std::string DayLogs2Reply(const std::vector<DayLogEntry>& days) {
   out.Put(static_cast<int32_t>(days.size()));
   for (const DayLogEntry& d : days) d.SysSerializeTo(out);
   const std::string body(reinterpret_cast<const char*>(out.GetMemPtr()), out.GetMemSize());
-  return QvspReplyHead(kOk2, {"CSeq: 1", "Content-Length: " + std::to_string(body.size())}) + body;
+  return QvspReplyHead(kDayLogsOk2, {"CSeq: 1", "Content-Length: " + std::to_string(body.size())}) + body;
 }
 
 DayLogEntry Day(const CDateTime& date, const std::vector<std::pair<int, SystemLogItem>>& items) {
@@ -123,9 +123,9 @@ TEST(RemoteDayLogs, WithoutTheCameraListTheOldFormAndAFailureTriesAgain) {
   EXPECT_FALSE(logs->QueryDBStructure());
   EXPECT_FALSE(logs->m_bStructInit);
   // The next query starts again from an empty list.
-  std::string rec = Raw(day) + U32(1) + U32(2) + U32(1) + Raw(at) + U32(1) + U32(0);
+  std::string rec = DayLogsRaw(day) + DayLogsU32(1) + DayLogsU32(2) + DayLogsU32(1) + DayLogsRaw(at) + DayLogsU32(1) + DayLogsU32(0);
   f.peer.Push(QvspReplyHead(kRefused2, {"CSeq: 2"}));
-  f.peer.Push(QvspReplyHead(kOk1, {"CSeq: 3", "Day-Count: 1"}) + U32(static_cast<uint32_t>(rec.size())) + rec);
+  f.peer.Push(QvspReplyHead(kDayLogsOk1, {"CSeq: 3", "Day-Count: 1"}) + DayLogsU32(static_cast<uint32_t>(rec.size())) + rec);
   ASSERT_TRUE(logs->QueryDBStructure());
   ASSERT_EQ(1u, logs->m_vDayLog.size());
   EXPECT_EQ(3, logs->CameraCount());
@@ -147,7 +147,7 @@ TEST(RemoteDayLogs, EachDaysLogsAreReadOnce) {
   EXPECT_FALSE(logs->QueryEventLog(-1));
   EXPECT_FALSE(logs->QueryEventLog(1));
   EXPECT_FALSE(logs->QueryRecordLog(1));
-  f.peer.Push(QvspReplyHead(kOk1, {"CSeq: 2", "Log-Count: 2", "QVPP-Version: 2.0"}) +
+  f.peer.Push(QvspReplyHead(kDayLogsOk1, {"CSeq: 2", "Log-Count: 2", "QVPP-Version: 2.0"}) +
               EventBlock("2012/4/6;9:30:0", 5, 0, 10000, "Motion at the gate") +
               EventBlock("null", 6, 1, 10001, "Input 1"));
   ASSERT_TRUE(logs->QueryEventLog(0));
@@ -167,7 +167,7 @@ TEST(RemoteDayLogs, EachDaysLogsAreReadOnce) {
   recorded.m_RecLog[0].push_back(span);
   recorded.RecSerializeTo(rec);
   const std::string body(reinterpret_cast<const char*>(rec.GetMemPtr()), rec.GetMemSize());
-  f.peer.Push(QvspReplyHead(kOk2, {"CSeq: 3", "Content-Length: " + std::to_string(body.size())}) + body);
+  f.peer.Push(QvspReplyHead(kDayLogsOk2, {"CSeq: 3", "Content-Length: " + std::to_string(body.size())}) + body);
   ASSERT_TRUE(logs->QueryRecordLog(0));
   EXPECT_TRUE(logs->QueryRecordLog(0));
   ASSERT_EQ(1u, logs->m_vDayLog[0].m_RecLog[0].size());
@@ -213,7 +213,7 @@ TEST(EventLogRequest, BinaryAndTextForms) {
   const std::string url = playertest::QvppUrl();
   const CDateTime t(2012, 4, 6, 9, 0, 0);
   // The old binary form: no version in the reply.
-  peer.Push(QvspReplyHead(kOk1, {"CSeq: 0", "Log-Count: 1"}) + Raw(t) + U32(7) + U32(2) + Str("Tamper"));
+  peer.Push(QvspReplyHead(kDayLogsOk1, {"CSeq: 0", "Log-Count: 1"}) + DayLogsRaw(t) + DayLogsU32(7) + DayLogsU32(2) + Str("Tamper"));
   std::vector<EventLogBasket> events;
   int textForm = 0;
   const int number = 7;
@@ -229,15 +229,15 @@ TEST(EventLogRequest, BinaryAndTextForms) {
   EXPECT_EQ("Tamper", std::string(events[0].description));
   // With the flag set, text blocks are read though the reply names no version.
   textForm = 1;
-  peer.Push(QvspReplyHead(kOk1, {"CSeq: 1", "Log-Count: 1"}) + EventBlock("2012/4/6;9:1:0", 3, 0, 10000, "Moved"));
+  peer.Push(QvspReplyHead(kDayLogsOk1, {"CSeq: 1", "Log-Count: 1"}) + EventBlock("2012/4/6;9:1:0", 3, 0, 10000, "Moved"));
   ASSERT_TRUE(client.EventLog(url, 77, nullptr, nullptr, t, t, events, nullptr, textForm));
   ASSERT_EQ(2u, events.size());
   EXPECT_EQ("Moved", std::string(events[1].description));
   // Replies that lie fail; what came before stays.
-  for (const std::string& reply : {QvspReplyHead(kOk1, {"CSeq: 2"}), QvspReplyHead(kOk1, {"CSeq: 2", "Log-Count: -1"}),
-                                   QvspReplyHead(kOk1, {"CSeq: 2", "Log-Count: 1", "Content-Length: -4"}),
-                                   QvspReplyHead(kOk1, {"CSeq: 2", "Log-Count: 1"}) + Raw(t) + U32(1) + U32(0) +
-                                       U32(0x7FFFFFFF)}) {
+  for (const std::string& reply : {QvspReplyHead(kDayLogsOk1, {"CSeq: 2"}), QvspReplyHead(kDayLogsOk1, {"CSeq: 2", "Log-Count: -1"}),
+                                   QvspReplyHead(kDayLogsOk1, {"CSeq: 2", "Log-Count: 1", "Content-Length: -4"}),
+                                   QvspReplyHead(kDayLogsOk1, {"CSeq: 2", "Log-Count: 1"}) + DayLogsRaw(t) + DayLogsU32(1) + DayLogsU32(0) +
+                                       DayLogsU32(0x7FFFFFFF)}) {
     int form = 0;
     peer.Push(reply);
     EXPECT_FALSE(client.EventLog(url, 77, nullptr, nullptr, t, t, events, nullptr, form));

@@ -26,7 +26,7 @@ using clienttest::CScriptedLivePeer;
 using clienttest::LiveCamera;
 using Clock = std::chrono::steady_clock;
 
-replon::RtspClientTimings Fast() { return playertest::FastStreamTimings(); }
+replon::RtspClientTimings StreamTimings() { return playertest::FastStreamTimings(); }
 
 std::string StreamHeader(const char* tag) {
   std::string h(64, '\0');
@@ -101,7 +101,7 @@ struct Playing {
     std::unique_ptr<replon::CRTSPClient> client(new replon::CRTSPClient);
     client->SetPort(peer.Port());
     client->SetSessionNo(77);
-    client->SetTimings(Fast());
+    client->SetTimings(StreamTimings());
     EXPECT_EQ(0, client->Open(CScriptedLivePeer::Url("cam"), 1));
     src = replon::CreateStreamSource(tag, std::move(client));
     src->SetStreamHeader(src->Client()->StreamHeader(), src->Client()->HeaderLength());
@@ -132,7 +132,7 @@ TEST(StreamClient, RequestsCarryTheirHeadersInEachForm) {
     std::unique_ptr<replon::CRTSPClient> client(v2 ? new replon::CRTSPClient2 : new replon::CRTSPClient);
     client->SetPort(peer.Port());
     client->SetSessionNo(77);
-    client->SetTimings(Fast());
+    client->SetTimings(StreamTimings());
     ASSERT_EQ(0, client->Open(CScriptedLivePeer::Url("3"), 1));
     EXPECT_EQ(64u, client->HeaderLength());
     EXPECT_EQ(0, memcmp(client->StreamHeader(), cam.header.data(), 64));
@@ -198,7 +198,7 @@ TEST(StreamClient, AFailedOpenGivesItsCode) {
     peer.SetCamera("c", cam);
     replon::CRTSPClient client;
     client.SetPort(peer.Port());
-    client.SetTimings(Fast());
+    client.SetTimings(StreamTimings());
     EXPECT_EQ(c.want, client.Open(CScriptedLivePeer::Url("c"), 1));
     EXPECT_EQ(c.want == 0, client.HasReceiver());
     EXPECT_EQ(c.describeStatus == 200 && c.want != 606 ? 1u : 0u, peer.Count("SETUP"));
@@ -207,7 +207,7 @@ TEST(StreamClient, AFailedOpenGivesItsCode) {
   // A peer that accepts and never answers, and nobody listening: each
   // fails within its bounded wait.
   replon::CRTSPClient client;
-  client.SetTimings(Fast());
+  client.SetTimings(StreamTimings());
   clienttest::CScriptedQvspPeer silent;
   silent.Push(clienttest::ScriptedReply{"", true, 2000});
   client.SetPort(silent.Port());

@@ -45,8 +45,8 @@ std::string Decode(const std::string& s) {
   return out;
 }
 
-struct Rig {
-  Rig() : data("vistel-posdata") {
+struct TransferRig {
+  TransferRig() : data("vistel-posdata") {
     xfer.SetServer("127.0.0.1", cgi.Port());
     xfer.SetAppDataPath(data.Path() + "/");
     xfer.SetAuthorization(vistel::MakePosAuthorization("admin", "s3cret"));
@@ -87,7 +87,7 @@ TEST(PosAuthorization, PercentEncodingKeepsOnlyLettersAndDigits) {
 }
 
 TEST(PosTransfer, DownloadLeavesExactlyTheSentFiles) {
-  Rig rig;
+  TransferRig rig;
   Put(rig.Pos() + "/Old.ini", "old");
   Put(rig.Pos() + "/Default.ini", "kept default");
   Put(rig.Pos() + "/notes.txt", "not a rule file");
@@ -140,7 +140,7 @@ TEST(PosTransfer, BadDownloadStreamsFailAndWriteNothingOutside) {
       {"header block over 64 KiB", head + "Content-Type: Pos_Files\r\nX: " + std::string(70000, 'h'), 0},
       {"end block held open", head + good, 4000},
   };
-  Rig rig;
+  TransferRig rig;
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -155,7 +155,7 @@ TEST(PosTransfer, BadDownloadStreamsFailAndWriteNothingOutside) {
 }
 
 TEST(PosTransfer, UploadSendsEachRuleFileOnItsOwnConnection) {
-  Rig rig;
+  TransferRig rig;
   std::string binary;
   for (int i = 0; i < 256; ++i) binary += static_cast<char>(i);
   Put(rig.Pos() + "/abc.ini", "a b-c");
@@ -185,7 +185,7 @@ TEST(PosTransfer, UploadSendsEachRuleFileOnItsOwnConnection) {
 }
 
 TEST(PosTransfer, AnAuthorizationWithPlusAndSlashTravelsEncoded) {
-  Rig rig;
+  TransferRig rig;
   // This user and ':' encode to "Pz8+Og==": '+' and '=' must not reach the
   // CGI raw.
   rig.xfer.SetAuthorization(vistel::MakePosAuthorization("?" "?>", ""));
@@ -196,7 +196,7 @@ TEST(PosTransfer, AnAuthorizationWithPlusAndSlashTravelsEncoded) {
 }
 
 TEST(PosTransfer, AnEmptyFolderUploadsNothingAndStillCommits) {
-  Rig rig;
+  TransferRig rig;
   EXPECT_EQ(1, rig.xfer.UploadPosSetting());
   EXPECT_TRUE(rig.cgi.Requests().empty());
   EXPECT_EQ(1, rig.xfer.CommitPosSettings());
@@ -218,14 +218,14 @@ TEST(PosTransfer, UploadRepliesWithoutSuccessStopTheRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Rig rig;
+    TransferRig rig;
     Put(rig.Pos() + "/a.ini", "1");
     Put(rig.Pos() + "/b.ini", "2");
     rig.cgi.Reply(0, c.reply);
     EXPECT_EQ(0, rig.xfer.UploadPosSetting());
     EXPECT_EQ(1u, rig.cgi.Requests().size());  // the second file is not sent
   }
-  Rig closed;
+  TransferRig closed;
   Put(closed.Pos() + "/a.ini", "1");
   closed.xfer.SetServer("127.0.0.1", 1);
   EXPECT_EQ(0, closed.xfer.UploadPosSetting());
@@ -247,7 +247,7 @@ TEST(PosTransfer, CommitRepliesAsOneTable) {
       {"over 1 MiB without the end", postest::CgiHead() + done + std::string(1100 * 1024, 'x'), 0},
       {"closed before the end", postest::CgiHead() + done, 0},
   };
-  Rig rig;
+  TransferRig rig;
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -16,7 +16,7 @@ using vistel::CTagFilterBase;
 using vistel::FilteredData;
 using vistel::TagFilter;
 
-const std::string kNoData = vistel::kPosMarkerNoData;
+const std::string kTagNoData = vistel::kPosMarkerNoData;
 
 // Rules of a set (roles taken as a rule file load takes them).
 void SetRules(CTagFilterBase& f, const std::vector<TagFilter>& rules) {
@@ -84,17 +84,17 @@ TEST(PosTagFilter, ChunkSequencesAgainstEachMode) {
        kModeA, {"START a END START b END"}, {"C: a |C: b "},
        {"S: a |R: a @|E: a |S: b |R: b @|E: b "}, 0},
       {"A: a pause does not end a transaction (the marker goes, its line feed stays)",
-       kModeA, {"START a", kNoData, "b END"}, {"I: a", "", "C: a\nb "}, {"", "", "S: a\nb |R: a\nb @|E: a\nb "}, 0},
+       kModeA, {"START a", kTagNoData, "b END"}, {"I: a", "", "C: a\nb "}, {"", "", "S: a\nb |R: a\nb @|E: a\nb "}, 0},
       {"B: the end text cuts; a rest without a further end goes",
        kModeB, {"a END b"}, {"C:a "}, {"S:a |R:a @|E:a "}, 0},
       {"B: the no-data marker ends a transaction without its end text",
-       kModeB, {"a", kNoData}, {"I:a", "C:a"}, {"", "S:a|R:a@|E:a"}, 0},
+       kModeB, {"a", kTagNoData}, {"I:a", "C:a"}, {"", "S:a|R:a@|E:a"}, 0},
       {"C: the no-data marker flushes the text",
-       kModeC, {"hello", kNoData}, {"I:hello", "C:hello"}, {"", "S:hello|R:hello@|E:hello"}, 0},
+       kModeC, {"hello", kTagNoData}, {"I:hello", "C:hello"}, {"", "S:hello|R:hello@|E:hello"}, 0},
       {"C: two cash-drawer texts in one chunk give two notices",
        {{"DRW", POS_TAG_CASH_DRAWER}}, {"aDRWbDRWc"}, {"I:abc"}, {"D:|D:"}, 9},
       {"D: the start text that closes a transaction opens the next",
-       kModeD, {"xx START a START b", kNoData}, {"C: a |I: b", "C: b"},
+       kModeD, {"xx START a START b", kTagNoData}, {"C: a |I: b", "C: b"},
        {"S: a |R: a @|E: a ", "S: b|R: b@|E: b"}, 0},
   };
   for (const Case& c : cases) {
@@ -118,7 +118,7 @@ TEST(PosTagFilter, NewLineThenHeaderEndCountLines) {
   CTagFilterBase f;
   SetRules(f, {{"\n", POS_TAG_NEW_LINE}, {"==", POS_TAG_HEADER_END}, {"$", "USD "}});
   std::vector<FilteredData*> out;
-  const std::string chunk = "SHOP\nROAD 1\n==\ntea $2\ncake $3\n" + kNoData;
+  const std::string chunk = "SHOP\nROAD 1\n==\ntea $2\ncake $3\n" + kTagNoData;
   f.FilterDataForStreamHanlder(reinterpret_cast<const BYTE*>(chunk.c_str()), out);
   ASSERT_EQ(out.size(), 3u);
   EXPECT_EQ(std::string(out[1]->data), "SHOP\r\nROAD 1\r\n\r\ntea USD 2\r\ncake USD 3");
@@ -126,7 +126,7 @@ TEST(PosTagFilter, NewLineThenHeaderEndCountLines) {
   EXPECT_EQ(out[1]->nTotalLineNum, 5);
   for (FilteredData* r : out) delete r;
   // A transaction of line breaks only gives nothing.
-  const std::string empty = "\n\n" + kNoData;
+  const std::string empty = "\n\n" + kTagNoData;
   f.FilterDataForStreamHanlder(reinterpret_cast<const BYTE*>(empty.c_str()), out);
   EXPECT_TRUE(out.empty());
   f.FilterDataForStreamHanlder(nullptr, out);

@@ -46,8 +46,8 @@ struct QtAppFirst {
 };
 
 // A viewer's joystick with its settings, and the page over it.
-struct CPageRig : QtAppFirst {
-  CPageRig() { joy.SetSettingsStore(&store); }
+struct CJoystickPageRig : QtAppFirst {
+  CJoystickPageRig() { joy.SetSettingsStore(&store); }
   void Open() {
     page.SetJoystick(&joy);
     page.Create(nullptr);
@@ -91,7 +91,7 @@ std::string Words(const std::vector<int32_t>& words) {
 TEST(JoystickSetupPage, OpensWithTheControllersAndTheViewersTable) {
   CVirtualJoystick a("Stick A", 12, 3, 1, 0x0101);
   CVirtualJoystick b("Stick B", 20, 3, 1, 0x0202);
-  CPageRig rig;
+  CJoystickPageRig rig;
   rig.store.guid = GuidOf(1);
   rig.store.buttons = {{1, -2}, {2, 5}, {11, -1}, {1, 40}, {0, -1}};
   rig.Open();
@@ -114,7 +114,7 @@ TEST(JoystickSetupPage, OpensWithTheControllersAndTheViewersTable) {
 }
 
 TEST(JoystickSetupPage, WithoutAControllerEverythingIsOffAndOkChangesNothing) {
-  CPageRig rig;
+  CJoystickPageRig rig;
   rig.Open();
   for (const char* name : {"1100", "1101", "1102", "1103", "1104"})
     EXPECT_FALSE(rig.page.findChild<QWidget*>(name)->isEnabled()) << name;
@@ -124,7 +124,7 @@ TEST(JoystickSetupPage, WithoutAControllerEverythingIsOffAndOkChangesNothing) {
 
 TEST(JoystickSetupPage, TheCellsOfferTheFunctionsAndTheirParameters) {
   CVirtualJoystick pad("Pad", 12);
-  CPageRig rig;
+  CJoystickPageRig rig;
   rig.Open();
   rig.page.resize(600, 400);
   rig.page.show();
@@ -159,7 +159,7 @@ TEST(JoystickSetupPage, TheCellsOfferTheFunctionsAndTheirParameters) {
 
 TEST(JoystickSetupPage, ChoosingAFunctionOrParameterSetsTheEntry) {
   CVirtualJoystick pad("Pad", 12);
-  CPageRig rig;
+  CJoystickPageRig rig;
   rig.Open();
   rig.Pick(4, 1, "Goto View", 2);
   EXPECT_EQ(rig.Row(4), (std::vector<std::string>{"Button 5", "Goto View", "1"}));
@@ -186,7 +186,7 @@ TEST(JoystickSetupPage, ChoosingAFunctionOrParameterSetsTheEntry) {
 
 TEST(JoystickSetupPage, DefaultGivesEveryButtonItsDefault) {
   CVirtualJoystick pad("Pad", 12);
-  CPageRig rig;
+  CJoystickPageRig rig;
   rig.store.guid = GuidOf(0);
   rig.store.buttons = std::vector<std::pair<int, int>>(12, {13, -1});
   rig.Open();
@@ -202,7 +202,7 @@ TEST(JoystickSetupPage, ExportWritesTheChosenControllersButtons) {
   CVirtualJoystick pad("Pad", 12);
   clienttest::CTempFolder dir("joypage");
   clienttest::CRecordingUiServices ui;
-  CPageRig rig;
+  CJoystickPageRig rig;
   rig.Open();
   ui.AnswerFileDialog(dir.Path() + "/mine");
   rig.page.findChild<QPushButton*>("1103")->click();
@@ -216,7 +216,7 @@ TEST(JoystickSetupPage, ImportTakesTheControllersButtonsAndCorrectsThem) {
   CVirtualJoystick pad("Pad", 12);
   clienttest::CTempFolder dir("joypage");
   clienttest::CRecordingUiServices ui;
-  CPageRig rig;
+  CJoystickPageRig rig;
   rig.Open();
   std::vector<int32_t> words = {static_cast<int32_t>(kBfsMagic), 20};
   for (int i = 0; i < 20; ++i) words.insert(words.end(), {13, -1});
@@ -245,7 +245,7 @@ TEST(JoystickSetupPage, ImportRefusalsAndShortFiles) {
   CVirtualJoystick pad("Pad", 12);
   clienttest::CTempFolder dir("joypage");
   clienttest::CRecordingUiServices ui;
-  CPageRig rig;
+  CJoystickPageRig rig;
   rig.Open();
   const std::vector<JoystickButtonMap> before = rig.page.WorkingTable();
   std::ofstream(dir.Path() + "/foreign.bfs", std::ios::binary) << Words({0x12345678, 1, 13, -1});
@@ -273,7 +273,7 @@ TEST(JoystickSetupPage, ImportRefusalsAndShortFiles) {
 TEST(JoystickSetupPage, OkSelectsTheChosenControllerAndStoresItsTable) {
   CVirtualJoystick a("Stick A", 12, 3, 1, 0x0101);
   CVirtualJoystick b("Stick B", 4, 3, 1, 0x0202);
-  CPageRig rig;
+  CJoystickPageRig rig;
   rig.store.guid = GuidOf(0);
   rig.Open();
   rig.page.ControllerBox()->setCurrentIndex(1);

@@ -18,7 +18,7 @@ using setuptest::CViewerRig;
 
 namespace {
 
-std::unique_ptr<COsdDlg> MakePage(CViewerRig& r) {
+std::unique_ptr<COsdDlg> MakeOsdPage(CViewerRig& r) {
   auto page = std::make_unique<COsdDlg>();
   page->SetOwner(&r.viewer);
   page->Create(nullptr);
@@ -26,7 +26,7 @@ std::unique_ptr<COsdDlg> MakePage(CViewerRig& r) {
   return page;
 }
 
-void ChooseSize(COsdDlg& page, const char* text) {
+void ChooseOsdSize(COsdDlg& page, const char* text) {
   QComboBox* box = page.Look().m_pSize;
   const int at = box->findText(text);
   ASSERT_GE(at, 0) << text;
@@ -46,17 +46,17 @@ TEST(OsdPage, StoredSizesSelectTheirEntryAndAutoKeepsTheNumber) {
   for (const auto& c : cases) {
     r.viewer.Model().m_osd.fontSize = c.size;
     r.viewer.Model().m_osd.autoFontSize = c.autoSize;
-    auto page = MakePage(r);
+    auto page = MakeOsdPage(r);
     EXPECT_EQ(page->Look().m_pSize->currentText().toStdString(), c.entry) << c.size;
   }
   r.viewer.Model().m_osd.fontSize = 14;
   r.viewer.Model().m_osd.autoFontSize = 0;
-  auto page = MakePage(r);
-  ChooseSize(*page, "Auto");
+  auto page = MakeOsdPage(r);
+  ChooseOsdSize(*page, "Auto");
   QTest::mouseClick(page->ApplyButton(), Qt::LeftButton);
   EXPECT_EQ(r.viewer.GetOsdSettings().autoFontSize, 1);
   EXPECT_EQ(r.viewer.GetOsdSettings().fontSize, 14);
-  ChooseSize(*page, "20");
+  ChooseOsdSize(*page, "20");
   QTest::mouseClick(page->ApplyButton(), Qt::LeftButton);
   EXPECT_EQ(r.viewer.GetOsdSettings().autoFontSize, 0);
   EXPECT_EQ(r.viewer.GetOsdSettings().fontSize, 20);
@@ -67,7 +67,7 @@ TEST(OsdPage, EnableRulesAndTheApplyButton) {
   ASSERT_TRUE(r.created);
   r.viewer.Model().m_osd.enable = 1;
   r.viewer.Model().m_osd.showDate = r.viewer.Model().m_osd.showTime = 1;
-  auto page = MakePage(r);
+  auto page = MakeOsdPage(r);
   EXPECT_FALSE(page->ApplyButton()->isEnabled());
   EXPECT_TRUE(page->DateFormatBox()->isEnabled());
   page->EnableBox()->click();
@@ -88,7 +88,7 @@ TEST(OsdPage, ColourDialogAndTransparencySlider) {
   CViewerRig r;
   ASSERT_TRUE(r.created);
   r.viewer.Model().m_osd.fontColor = 0x00FFFF;
-  auto page = MakePage(r);
+  auto page = MakeOsdPage(r);
   clientkit::CQvColorButton* fore = page->Look().m_pFontColor;
   clientkit::CQvColorButton* back = page->Look().m_pBackColor;
   r.ui.AnswerColorDialog(-1);
@@ -135,7 +135,7 @@ TEST(OsdPage, ApplyReachesThePanesAndTheFile) {
   const RECT p = r.rig.Pane(0);
   const RECT inside{p.left + 3, p.top + 3, p.right - 3, p.bottom - 3};
   const int shown = viewertest::CRig::Lit(r.rig.DrawScene(pane.BuildScene(0)), inside);
-  auto page = MakePage(r);
+  auto page = MakeOsdPage(r);
   page->EnableBox()->click();
   const int beforeApply = viewertest::CRig::Lit(r.rig.DrawScene(pane.BuildScene(0)), inside);
   EXPECT_EQ(beforeApply, shown) << "nothing changes before Apply";

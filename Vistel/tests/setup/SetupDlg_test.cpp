@@ -15,7 +15,7 @@ using setuptest::CViewerRig;
 
 namespace {
 
-std::vector<std::string> Labels(CSetupDlg& dlg) {
+std::vector<std::string> SetupLabels(CSetupDlg& dlg) {
   std::vector<std::string> out;
   for (int i = 0; i < dlg.Tabs()->TabBar()->count(); ++i) out.push_back(dlg.Tabs()->TabBar()->tabText(i).toStdString());
   return out;
@@ -87,7 +87,7 @@ TEST(SetupDlg, TabsFollowTheInstanceSwitches) {
     SetupFeatures f;
     c.change(f);
     auto dlg = r.Dialog(f);
-    EXPECT_EQ(Labels(*dlg), c.tabs) << c.what;
+    EXPECT_EQ(SetupLabels(*dlg), c.tabs) << c.what;
     EXPECT_EQ(dlg->Tabs()->GetActiveTab(), 0) << c.what;
   }
   // A page made by a factory fills its slot; the tab's caller value is its

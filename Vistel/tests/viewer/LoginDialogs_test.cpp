@@ -61,7 +61,7 @@ constexpr long kLoginHeldBoundMs = 600;
 constexpr long kLoginHeldBoundMs = 200;
 #endif
 
-constexpr int kInstance = 6;
+constexpr int kLoginInstance = 6;
 
 // A loopback port nothing listens on.
 int ClosedPort() {
@@ -108,7 +108,7 @@ class Dialogs : public testing::Test {
   void SetUp() override {
     clienttest::EnsureQtApp();
     ck::QvTrans();
-    SetInstanceServerMgr(kInstance, &servers);
+    SetInstanceServerMgr(kLoginInstance, &servers);
     hwnd = ck::CreateMessageWindow(loop, [this](ck::HWND, UINT m, ck::WPARAM w, ck::LPARAM) -> ck::LRESULT {
       posted.push_back(std::to_string(m) + " " + std::to_string(w));
       return 0;
@@ -116,7 +116,7 @@ class Dialogs : public testing::Test {
   }
   void TearDown() override {
     ck::DestroyMessageWindow(hwnd);
-    SetInstanceServerMgr(kInstance, nullptr);
+    SetInstanceServerMgr(kLoginInstance, nullptr);
   }
   std::vector<std::string> Boxes() {
     std::vector<std::string> out;
@@ -165,7 +165,7 @@ TEST_F(Dialogs, ThreeWrongPasswordsCloseTheLoginDialogAndNameTheServer) {
   Add(servers, 3, peer.Port(), false);
   for (int i = 0; i < 3; ++i) peer.Push(QvspReplyHead("QVSP/1.0 602 Wrong Password", {"CSeq: 0"}));
   CLoginDlg dlg(3, nullptr, hwnd);
-  dlg.SetMgrIndex(kInstance);
+  dlg.SetMgrIndex(kLoginInstance);
   dlg.SetNotifyOnCancel();
   int shownAfterSecond = -1;
   const int answer = RunDialog(dlg, [&] {
@@ -194,7 +194,7 @@ TEST_F(Dialogs, AfterThreeRefusalsTheDialogAsksAgainWithTheReason) {
   Add(servers, 3, peer.Port(), false);
   for (int i = 0; i < 3; ++i) peer.Push(QvspReplyHead("QVSP/1.0 602 Wrong Password", {"CSeq: 0"}));
   std::vector<int> answers;
-  CLoginDlg* first = OpenLoginDialog(3, kInstance, nullptr, hwnd, [&](int a) { answers.push_back(a); });
+  CLoginDlg* first = OpenLoginDialog(3, kLoginInstance, nullptr, hwnd, [&](int a) { answers.push_back(a); });
   ASSERT_NE(first, nullptr);
   QPointer<CLoginDlg> gone(first);
   EXPECT_EQ(first->findChild<QLabel*>("1023")->text().toStdString(),
@@ -229,7 +229,7 @@ TEST_F(Dialogs, TheTitleNamesTheRecorderOnce) {
     servers.RemoveAllServers();
     servers.AddServer(r);
     CLoginDlgModel model(3, hwnd);
-    model.SetMgrIndex(kInstance);
+    model.SetMgrIndex(kLoginInstance);
     EXPECT_EQ(model.Title(), c.title) << c.name;
   }
 }
@@ -240,14 +240,14 @@ TEST_F(Dialogs, TheTitleNamesTheRecorderOnce) {
 TEST_F(Dialogs, AnOpenDialogClosesWhenTheViewerLogsInByItself) {
   Add(servers, 3, peer.Port(), false);
   std::vector<int> answers;
-  QPointer<CLoginDlg> dlg = OpenLoginDialog(3, kInstance, nullptr, hwnd, [&](int a) { answers.push_back(a); });
+  QPointer<CLoginDlg> dlg = OpenLoginDialog(3, kLoginInstance, nullptr, hwnd, [&](int a) { answers.push_back(a); });
   ASSERT_FALSE(dlg.isNull());
-  CloseLoginDialogs(4, kInstance);  // another server's
-  CloseLoginDialogs(3, kInstance + 1);  // another instance's
+  CloseLoginDialogs(4, kLoginInstance);  // another server's
+  CloseLoginDialogs(3, kLoginInstance + 1);  // another instance's
   QApplication::processEvents();
   ASSERT_FALSE(dlg.isNull());
   EXPECT_TRUE(dlg->isVisible());
-  CloseLoginDialogs(3, kInstance);
+  CloseLoginDialogs(3, kLoginInstance);
   EXPECT_TRUE(Pump([&] { return dlg.isNull(); }));
   EXPECT_EQ(answers, std::vector<int>{ck::IDCANCEL});
   loop.DispatchPending();
@@ -258,7 +258,7 @@ TEST_F(Dialogs, AnOpenDialogClosesWhenTheViewerLogsInByItself) {
 TEST_F(Dialogs, OkDoesNothingOnceTheServerIsGone) {
   Add(servers, 3, peer.Port(), false);
   CLoginDlg dlg(3, nullptr, hwnd);
-  dlg.SetMgrIndex(kInstance);
+  dlg.SetMgrIndex(kLoginInstance);
   bool open = false;
   const int answer = RunDialog(dlg, [&] {
     servers.RemoveAllServers();
@@ -326,7 +326,7 @@ TEST_F(Dialogs, TheWindowRunsWhileTheRecorderHoldsTheLoginsReply) {
     const size_t boxes = Boxes().size();
     posted.clear();
     std::vector<int> answers;
-    QPointer<CLoginDlg> dlg(OpenLoginDialog(3, kInstance, nullptr, hwnd, [&](int a) { answers.push_back(a); }));
+    QPointer<CLoginDlg> dlg(OpenLoginDialog(3, kLoginInstance, nullptr, hwnd, [&](int a) { answers.push_back(a); }));
     dlg->PasswordEdit()->setText("pw");
     QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
     ASSERT_TRUE(Pump([&] { return heldMs.load() >= 0; })) << "the login never reached the recorder";
@@ -489,10 +489,10 @@ TEST_F(Dialogs, StartupSaysOncePerServerThatItCannotBeReached) {
   const int closed = ClosedPort();
   Add(servers, 1, closed, true);
   Add(servers, 2, closed, true);
-  SetInstanceTreeItemMgr(kInstance, &items);
+  SetInstanceTreeItemMgr(kLoginInstance, &items);
   {
     CLiveViewerDlg viewer;
-    viewer.SetMgrIndex(kInstance);
+    viewer.SetMgrIndex(kLoginInstance);
     viewer.SetClientRect(0, 0, 160, 120);
     ASSERT_TRUE(viewer.Create(183, 0));
     const std::string text = "MessageBox|Error|" + ck::GetServerErrorText(606) + "|16";
@@ -519,7 +519,7 @@ TEST_F(Dialogs, StartupSaysOncePerServerThatItCannotBeReached) {
     EXPECT_EQ(Boxes(), std::vector<std::string>(2, text));
     for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(w->isVisible() && qobject_cast<CLoginDlg*>(w));
   }
-  SetInstanceTreeItemMgr(kInstance, nullptr);
+  SetInstanceTreeItemMgr(kLoginInstance, nullptr);
 }
 
 namespace {
@@ -539,7 +539,7 @@ TEST_F(Dialogs, TheViewersMessagesReachTheSession) {
   peer.Push(QvspReplyHead("QVSP/1.0 200 OK", {}));
   g_buttons.clear();
   CLiveViewerDlg viewer;
-  viewer.SetMgrIndex(kInstance);
+  viewer.SetMgrIndex(kLoginInstance);
   viewer.m_nDeferLogin = 1;
   viewer.SetButtonStatusCallback(&OnButton, nullptr);
   ASSERT_TRUE(viewer.Create(183, 0));
@@ -577,7 +577,7 @@ TEST_F(Dialogs, KicksFromTheTextSessionAsATable) {
     peer.Push(QvspReplyHead("QVSP/1.0 200 OK", {}));
     const size_t before = Boxes().size();
     CLiveViewerDlg viewer;
-    viewer.SetMgrIndex(kInstance);
+    viewer.SetMgrIndex(kLoginInstance);
     viewer.m_nDeferLogin = 1;
     ASSERT_TRUE(viewer.Create(183, 0));
     modeltest::CScriptedTextPeer text;

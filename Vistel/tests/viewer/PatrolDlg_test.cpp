@@ -68,8 +68,8 @@ void TypeText(QWidget* w, const QString& text) {
   }
 }
 
-struct Shown {
-  explicit Shown(const CPTZBasket& b) {
+struct ShownPatrol {
+  explicit ShownPatrol(const CPTZBasket& b) {
     dlg.m_Basket = b;
     dlg.show();
     QApplication::processEvents();
@@ -84,7 +84,7 @@ struct Shown {
 TEST(PatrolDlg, AddingStopsAtThirtyTwoPointsInListOrder) {
   CPTZBasket b = Basket(32);
   SetPoints(b, 0, std::vector<int>(30, 7));
-  Shown s(b);
+  ShownPatrol s(b);
   ASSERT_EQ(s.dlg.PresetList()->topLevelItemCount(), 32);
   ASSERT_EQ(s.dlg.GroupList()->topLevelItemCount(), 30);
   Select(s.dlg.PresetList(), {20, 3, 9});
@@ -117,7 +117,7 @@ TEST(PatrolDlg, GroupNameEditAndItsUtf8Limit) {
     SCOPED_TRACE(c.name);
     CPTZBasket b = Basket(2);
     std::snprintf(b.m_Patrol.Group[0].Name, 32, "%s", c.start.toUtf8().constData());
-    Shown s(b);
+    ShownPatrol s(b);
     const size_t before = ui.Calls().size();
     QTest::keyClick(s.dlg.NameEdit(), Qt::Key_End);
     TypeText(s.dlg.NameEdit(), c.typed);
@@ -147,7 +147,7 @@ TEST(PatrolDlg, FirstPresetOfAnInactivePatrolActivatesItsGroup) {
     CPTZBasket b = Basket(4);
     b.m_Patrol.ActiveGroupIndex = c.active;
     if (c.stored) SetPoints(b, c.tab, std::vector<int>(static_cast<size_t>(c.stored), 1));
-    Shown s(b);
+    ShownPatrol s(b);
     s.dlg.Tabs()->setCurrentIndex(c.tab);
     EXPECT_EQ(s.dlg.Model()->Patrol().ActiveGroupIndex, c.active) << "showing a page alone changes nothing";
     Select(s.dlg.PresetList(), {3});
@@ -156,7 +156,7 @@ TEST(PatrolDlg, FirstPresetOfAnInactivePatrolActivatesItsGroup) {
     EXPECT_EQ(s.dlg.ActiveCheck()->isChecked(), c.expectActive == c.tab);
   }
   // The check box itself: off leaves no group active.
-  Shown s(Basket(2));
+  ShownPatrol s(Basket(2));
   Select(s.dlg.PresetList(), {0});
   s.Click(s.dlg.AddButton());
   ASSERT_TRUE(s.dlg.ActiveCheck()->isChecked());
@@ -185,7 +185,7 @@ TEST(PatrolDlg, UpAndDownMoveSelectionsPastUnselectedNeighbours) {
     SCOPED_TRACE(std::string(c.up ? "up" : "down") + " of " + std::to_string(c.selected.size()));
     CPTZBasket b = Basket(5);
     SetPoints(b, 0, {0, 1, 2, 3, 4});
-    Shown s(b);
+    ShownPatrol s(b);
     Select(s.dlg.GroupList(), c.selected);
     s.Click(c.up ? s.dlg.UpButton() : s.dlg.DownButton());
     EXPECT_EQ(Texts(s.dlg.GroupList()), c.order);
@@ -209,7 +209,7 @@ TEST(PatrolDlg, PresetsGoneSinceTheStoreVanishFromEveryGroup) {
   b.m_Patrol.Group[0].Period = 0;
   const CPTZBasket stored = b;
   {
-    Shown s(b);
+    ShownPatrol s(b);
     EXPECT_EQ(s.dlg.PresetList()->topLevelItemCount(), 5) << "only set presets are offered";
     EXPECT_EQ(s.dlg.GroupList()->topLevelItemCount(), 2);
     EXPECT_EQ(s.dlg.GroupList()->topLevelItem(0)->text(0).size(), 100);
@@ -230,7 +230,7 @@ TEST(PatrolDlg, PresetsGoneSinceTheStoreVanishFromEveryGroup) {
     EXPECT_EQ(p.Group[2].PresetPoint[1], 0);
     EXPECT_EQ(std::string(p.Group[1].Name), "Group 2") << "an empty name takes its tab's";
   }
-  Shown cancelled(b);
+  ShownPatrol cancelled(b);
   cancelled.dlg.Tabs()->setCurrentIndex(2);
   Select(cancelled.dlg.GroupList(), {0});
   cancelled.Click(cancelled.dlg.RemoveButton());
@@ -243,7 +243,7 @@ TEST(PatrolDlg, PresetsGoneSinceTheStoreVanishFromEveryGroup) {
 TEST(PatrolDlg, PeriodSliderSetsTheGroupsPeriod) {
   CPTZBasket b = Basket(1);
   b.m_Patrol.Group[1].Period = 12;
-  Shown s(b);
+  ShownPatrol s(b);
   EXPECT_EQ(s.dlg.PeriodSlider()->value(), 5) << "a new basket's period";
   s.dlg.Tabs()->setCurrentIndex(1);
   EXPECT_EQ(s.dlg.PeriodSlider()->value(), 12);

@@ -20,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-struct Delivered {
+struct ReceiverDelivered {
   std::mutex mutex;
   std::vector<std::string> frames;  // 1.0 frames or 2.0 payloads
   std::vector<uint16_t> types;      // 2.0 record types
@@ -33,7 +33,7 @@ struct Delivered {
 };
 
 void OnFrame(const void* frame, int length, void* user) {
-  auto* d = static_cast<Delivered*>(user);
+  auto* d = static_cast<ReceiverDelivered*>(user);
   std::lock_guard<std::mutex> lock(d->mutex);
   d->arrivedBefore.push_back(d->receiver->IsDataArrived());
   if (length >= 0) {
@@ -70,7 +70,7 @@ std::string Frame20(uint16_t type, const std::string& payload) {
 struct Pair {
   int sender = -1;
   ck::CQVSPReceiver receiver;
-  Delivered delivered;
+  ReceiverDelivered delivered;
   explicit Pair(bool v2) {
     int fds[2];
     socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);

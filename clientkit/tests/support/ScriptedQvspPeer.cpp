@@ -13,7 +13,7 @@ namespace clienttest {
 namespace {
 
 // Waits up to ms for fd to turn readable.
-bool Readable(int fd, int ms) {
+bool PeerReadable(int fd, int ms) {
   pollfd p{fd, POLLIN, 0};
   return poll(&p, 1, ms) > 0;
 }
@@ -54,7 +54,7 @@ std::vector<RecordedRequest> CScriptedQvspPeer::Wait(size_t n, int ms) {
 
 void CScriptedQvspPeer::Run() {
   while (!m_stop) {
-    if (!Readable(m_fd, 20)) continue;
+    if (!PeerReadable(m_fd, 20)) continue;
     const int c = accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
     if (c < 0) continue;
     ScriptedReply reply;
@@ -70,7 +70,7 @@ void CScriptedQvspPeer::Run() {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(reply.stall ? reply.holdMs : 5000);
     while (!m_stop && std::chrono::steady_clock::now() < deadline) {
-      if (!Readable(c, 10)) continue;
+      if (!PeerReadable(c, 10)) continue;
       char buf[4096];
       const ssize_t n = recv(c, buf, sizeof buf, 0);
       if (n <= 0) {

@@ -10,9 +10,9 @@ namespace {
 const char kSignature[] = "Arecont_Vision-AV2000";
 constexpr int kSignatureLength = 21;
 constexpr int kPort = 69;
-constexpr int kBufferSize = 4096;
+constexpr int kArecontBufferSize = 4096;
 constexpr int kMinReply = 32;
-constexpr int kMacOffset = 22;
+constexpr int kArecontMacOffset = 22;
 
 // A register of the camera, read by its family; 0 when the family is not
 // there to read it.
@@ -35,8 +35,8 @@ BOOL GetArecontParameter(const char* address, const unsigned char* reply, int, C
   char text[32];
   snprintf(text, sizeof(text), "AV%u", model);
   info.model = text;
-  snprintf(text, sizeof(text), "%02X%02X%02X%02X%02X%02X", reply[kMacOffset], reply[kMacOffset + 1],
-           reply[kMacOffset + 2], reply[kMacOffset + 3], reply[kMacOffset + 4], reply[kMacOffset + 5]);
+  snprintf(text, sizeof(text), "%02X%02X%02X%02X%02X%02X", reply[kArecontMacOffset], reply[kArecontMacOffset + 1],
+           reply[kArecontMacOffset + 2], reply[kArecontMacOffset + 3], reply[kArecontMacOffset + 4], reply[kArecontMacOffset + 5]);
   info.mac = text;
   info.http_port = 80;
   info.stype = kVendor;
@@ -71,9 +71,9 @@ BOOL ArecontSearch::GetResult(CameraInfo& info) {
   if (m_recv == nullptr && m_tftp == nullptr) return FALSE;
   for (UDPSocketHelper* sock : {m_recv, m_tftp}) {
     if (sock == nullptr) continue;
-    unsigned char reply[kBufferSize];
+    unsigned char reply[kArecontBufferSize];
     QvString sender;
-    const int len = sock->RecvMsg(reply, kBufferSize, &sender);
+    const int len = sock->RecvMsg(reply, kArecontBufferSize, &sender);
     if (len < kMinReply || memcmp(reply, kSignature, kSignatureLength) != 0 || !IsNewHost(sender.c_str())) continue;
     AddHost(sender.c_str());
     GetArecontParameter(sender.c_str(), reply, len, info);

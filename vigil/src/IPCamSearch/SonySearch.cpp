@@ -8,14 +8,14 @@
 
 namespace {
 
-const unsigned char kProbe[] = {0x02, 'E', 'N', 'Q', ':', 'a', 'l', 'l', 'i', 'n', 'f', 'o', 0xFF, 0x03};
-constexpr int kBufferSize = 4096;
+const unsigned char kSonyProbe[] = {0x02, 'E', 'N', 'Q', ':', 'a', 'l', 'l', 'i', 'n', 'f', 'o', 0xFF, 0x03};
+constexpr int kSonyBufferSize = 4096;
 
 bool EndsValue(unsigned char c) { return c == 0 || c == 0xFF || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // The value after the first occurrence of key. These differ from the
 // foundation's option readers: the value ends at a blank, CR, LF or 0xFF.
-BOOL GetOptionAsString(const char* text, const char* key, QvString& value) {
+BOOL SonyReplyString(const char* text, const char* key, QvString& value) {
   if (text == nullptr || key == nullptr) return FALSE;
   const char* at = strstr(text, key);
   if (at == nullptr) return FALSE;
@@ -26,16 +26,16 @@ BOOL GetOptionAsString(const char* text, const char* key, QvString& value) {
   return TRUE;
 }
 
-BOOL GetOptionAsInt(const char* text, const char* key, int& value) {
+BOOL SonyReplyInt(const char* text, const char* key, int& value) {
   QvString s;
-  if (!GetOptionAsString(text, key, s)) return FALSE;
+  if (!SonyReplyString(text, key, s)) return FALSE;
   value = atoi(s.c_str());
   return TRUE;
 }
 
 BOOL GetMACAddr(const char* text, const char* key, QvString& mac) {
   QvString value;
-  if (!GetOptionAsString(text, key, value)) return FALSE;
+  if (!SonyReplyString(text, key, value)) return FALSE;
   std::string digits;
   for (char c : value) {
     if (c == '-') continue;
@@ -67,23 +67,23 @@ void SonySearch::Uninitialize() {
 
 BOOL SonySearch::Discover() {
   if (m_search == nullptr) return FALSE;
-  return m_search->SendMsg(kProbe, sizeof(kProbe)) == static_cast<int>(sizeof(kProbe)) ? TRUE : FALSE;
+  return m_search->SendMsg(kSonyProbe, sizeof(kSonyProbe)) == static_cast<int>(sizeof(kSonyProbe)) ? TRUE : FALSE;
 }
 
 BOOL SonySearch::GetSonyInfo(const char* reply, CameraInfo& info) {
   info.vendor = "Sony";
   info.stype = kVendor;
-  if (!GetOptionAsString(reply, "MODEL:", info.model)) return FALSE;
-  if (!GetOptionAsString(reply, "IPADR:", info.ip)) return FALSE;
-  if (!GetOptionAsInt(reply, "WEBPORT:", info.http_port)) return FALSE;
+  if (!SonyReplyString(reply, "MODEL:", info.model)) return FALSE;
+  if (!SonyReplyString(reply, "IPADR:", info.ip)) return FALSE;
+  if (!SonyReplyInt(reply, "WEBPORT:", info.http_port)) return FALSE;
   return GetMACAddr(reply, "MAC:", info.mac);
 }
 
 BOOL SonySearch::GetResult(CameraInfo& info) {
   if (m_search == nullptr) return FALSE;
-  char reply[kBufferSize];
+  char reply[kSonyBufferSize];
   QvString sender;
-  const int len = m_search->RecvMsg(reply, kBufferSize - 1, &sender);
+  const int len = m_search->RecvMsg(reply, kSonyBufferSize - 1, &sender);
   if (len <= 0) return FALSE;
   if (!IsNewHost(sender.c_str())) return FALSE;
   reply[len] = '\0';

@@ -7,15 +7,15 @@
 
 namespace {
 
-const unsigned char kProbe[TolmoSearch::kProbeSize] = {
+const unsigned char kTolmoProbe[TolmoSearch::kProbeSize] = {
     0xFD, 0xFD, 0x00, 0x00, 0xA1, 0x00,              // signature and command
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,              // MAC place: every camera
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00};
 
-constexpr int kMacOffset = 6;
+constexpr int kTolmoMacOffset = 6;
 constexpr int kFlagsOffset = 16;
-constexpr int kModelOffset = 150;
-constexpr int kPortOffset = 294;
+constexpr int kTolmoModelOffset = 150;
+constexpr int kTolmoPortOffset = 294;
 
 }  // namespace
 
@@ -47,7 +47,7 @@ void TolmoSearch::Uninitialize() {
 
 BOOL TolmoSearch::Discover() {
   if (m_sock == nullptr) return FALSE;
-  return m_sock->SendMsg(kProbe, kProbeSize) == kProbeSize ? TRUE : FALSE;
+  return m_sock->SendMsg(kTolmoProbe, kProbeSize) == kProbeSize ? TRUE : FALSE;
 }
 
 BOOL TolmoSearch::GetResult(CameraInfo& info) {
@@ -61,12 +61,12 @@ BOOL TolmoSearch::GetResult(CameraInfo& info) {
   // Not a reply; the sender stays unrecorded so that a real reply still counts.
   if (reply[kFlagsOffset] != 0 || reply[kFlagsOffset + 1] != 0) return FALSE;
   AddHost(sender.c_str());
-  const char* model = reinterpret_cast<const char*>(reply + kModelOffset);
+  const char* model = reinterpret_cast<const char*>(reply + kTolmoModelOffset);
   info.vendor = "Tolmo";
-  info.model = QvString(std::string(model, strnlen(model, static_cast<size_t>(len - kModelOffset))));
+  info.model = QvString(std::string(model, strnlen(model, static_cast<size_t>(len - kTolmoModelOffset))));
   info.ip = sender;
-  info.http_port = reply[kPortOffset] + 256 * reply[kPortOffset + 1];
+  info.http_port = reply[kTolmoPortOffset] + 256 * reply[kTolmoPortOffset + 1];
   info.stype = kVendor;
-  info.mac = convertMACAddr(reply + kMacOffset);
+  info.mac = convertMACAddr(reply + kTolmoMacOffset);
   return TRUE;
 }

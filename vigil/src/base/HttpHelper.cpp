@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr int kHeadLimit = 2048;
-constexpr int kBodyLimit = 2048;
+constexpr int kHelperHeadLimit = 2048;
+constexpr int kHelperBodyLimit = 2048;
 constexpr int kUndefBodyLimit = 160000;
 constexpr DWORD kDefaultResponseTimeout = 30000;
 
@@ -235,7 +235,7 @@ bool CHttpHelper::SendGet(LPCTSTR sUrlCommand, int timeout) {
 }
 
 bool CHttpHelper::GetHead(LPCTSTR sUrlCommand, int timeout, QvString& head) {
-  return SendGet(sUrlCommand, timeout) && ReadHead(head, kHeadLimit);
+  return SendGet(sUrlCommand, timeout) && ReadHead(head, kHelperHeadLimit);
 }
 
 BOOL CHttpHelper::HttpOperation(LPCTSTR sUrlCommand, int timeout) {
@@ -251,7 +251,7 @@ BOOL CHttpHelper::HttpOperationRead(LPCTSTR sUrlCommand, char* pReadBuff, int ti
   CCloseOnExit closer(this);
   QvString head, body;
   if (!GetHead(sUrlCommand, timeout, head) || !HttpStatusIs(head, " 200")) return FALSE;
-  if (!ReadBody(body, kBodyLimit, head)) return FALSE;
+  if (!ReadBody(body, kHelperBodyLimit, head)) return FALSE;
   memcpy(pReadBuff, body.c_str(), body.size() + 1);
   return TRUE;
 }
@@ -295,7 +295,7 @@ char* CHttpHelper::HttpOperationReadUndefBufLen(LPCTSTR sUrlCommand, int timeout
   CCloseOnExit closer(this);
   if (!Connect(timeout)) return nullptr;
   QvString head, body;
-  if (!SendText(FixedGet(sUrlCommand)) || !ReadHead(head, kHeadLimit) || !HttpStatusIs(head, " 200")) return nullptr;
+  if (!SendText(FixedGet(sUrlCommand)) || !ReadHead(head, kHelperHeadLimit) || !HttpStatusIs(head, " 200")) return nullptr;
   if (!ReadBody(body, kUndefBodyLimit, head)) return nullptr;
   char* copy = new char[body.size() + 1];
   memcpy(copy, body.c_str(), body.size() + 1);
@@ -306,7 +306,7 @@ BOOL CHttpHelper::HttpOperationReadPIXORD(LPCTSTR sUrlCommand, char* pReadBuff, 
   if (!SafeToSend(sUrlCommand)) return FALSE;
   CCloseOnExit closer(this);
   QvString response;
-  if (!SendGet(sUrlCommand, timeout) || !ReadBody(response, kBodyLimit, QvString(), true)) return FALSE;
+  if (!SendGet(sUrlCommand, timeout) || !ReadBody(response, kHelperBodyLimit, QvString(), true)) return FALSE;
   size_t skip = 0;
   if (response.find("HTTP/1.0") != std::string::npos) {
     size_t end = HttpHeadEnd(response.c_str());
@@ -362,7 +362,7 @@ BOOL CHttpHelper::WriteOperation(WriteKind kind, LPCTSTR sUrlCommand, char* pWri
   req += body;
   req += "\r\n";  // sent after the body, not counted in Content-Length
   QvString status;
-  if (!SendText(req) || !ReadStatusLine(status, kind == WRITE_PUT_SIZED ? bound : kHeadLimit)) return FALSE;
+  if (!SendText(req) || !ReadStatusLine(status, kind == WRITE_PUT_SIZED ? bound : kHelperHeadLimit)) return FALSE;
   bool passed = kind == WRITE_COOKIE ? HttpStatusWordIs200(status) : HttpStatusIs(status, " 200");
   if (!passed) return FALSE;
   if (kind == WRITE_PUT_SIZED && status.size() == 17) return TRUE;
@@ -371,11 +371,11 @@ BOOL CHttpHelper::WriteOperation(WriteKind kind, LPCTSTR sUrlCommand, char* pWri
 }
 
 BOOL CHttpHelper::HttpOperationWrite(LPCTSTR sUrlCommand, char* pWriteBuff, QvString& retBuffer, int timeout) {
-  return WriteOperation(WRITE_POST, sUrlCommand, pWriteBuff, retBuffer, timeout, kBodyLimit);
+  return WriteOperation(WRITE_POST, sUrlCommand, pWriteBuff, retBuffer, timeout, kHelperBodyLimit);
 }
 
 BOOL CHttpHelper::HttpOperationWritePut(LPCTSTR sUrlCommand, char* pWriteBuff, QvString& retBuffer, int timeout) {
-  return WriteOperation(WRITE_PUT, sUrlCommand, pWriteBuff, retBuffer, timeout, kBodyLimit);
+  return WriteOperation(WRITE_PUT, sUrlCommand, pWriteBuff, retBuffer, timeout, kHelperBodyLimit);
 }
 
 BOOL CHttpHelper::HttpOperationWritePut(LPCTSTR sUrlCommand, char* pWriteBuff, QvString& retBuffer, int timeout,
@@ -385,5 +385,5 @@ BOOL CHttpHelper::HttpOperationWritePut(LPCTSTR sUrlCommand, char* pWriteBuff, Q
 
 BOOL CHttpHelper::HttpOperationWriteCookie(LPCTSTR sUrlCommand, char* pWriteBuff, QvString& retBuffer,
                                            int timeout) {
-  return WriteOperation(WRITE_COOKIE, sUrlCommand, pWriteBuff, retBuffer, timeout, kBodyLimit);
+  return WriteOperation(WRITE_COOKIE, sUrlCommand, pWriteBuff, retBuffer, timeout, kHelperBodyLimit);
 }

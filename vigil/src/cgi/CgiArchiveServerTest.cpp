@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr const char* kArchiveIni = "autoarchive.ini";
+constexpr const char* kServerTestArchiveIni = "autoarchive.ini";
 constexpr const char* kTestFile = "FTP_TEST.jpg";
 constexpr const char* kBanner = "/var/www/web/images/banner.gif";
 // The password of an anonymous login: "autoarchive.ini", section
@@ -63,7 +63,7 @@ const char* reduceErrorMsg(const char* text) { return text; }
 std::string PasswordFor(const ServerSettings& s) {
   const std::string given = Text(s.password);
   if (!given.empty()) return given;
-  std::unique_ptr<CIniFile> ini = CgiOpenSettings(kArchiveIni, false);
+  std::unique_ptr<CIniFile> ini = CgiOpenSettings(kServerTestArchiveIni, false);
   if (!ini) return given;
   const char* section = "ArchiveServer00";
   const bool same = ini->GetValue("ServerType", section) == s.servertype &&
@@ -74,7 +74,7 @@ std::string PasswordFor(const ServerSettings& s) {
 }
 
 std::string AnonymousPassword() {
-  std::unique_ptr<CIniFile> ini = CgiOpenSettings(kArchiveIni, false);
+  std::unique_ptr<CIniFile> ini = CgiOpenSettings(kServerTestArchiveIni, false);
   const std::string password = ini ? ini->GetValue("AnonymousPassword", "ArchiveServer") : "";
   return password.empty() ? kAnonymousPassword : password;
 }

@@ -19,9 +19,9 @@
 
 namespace {
 
-std::string Xml(const std::string& text) { return CgiEscaped(text, 1023, 1024); }
+std::string ListXml(const std::string& text) { return CgiEscaped(text, 1023, 1024); }
 
-void XmlHead(const char* root) {
+void ListXmlHead(const char* root) {
   CgiHeaderLines("application/xml; charset=utf-8");
   printf("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<%s>\n", root);
 }
@@ -66,14 +66,14 @@ bool AnyCameraConfigured() {
 int cgi_ipcam_rec() {
   std::unique_ptr<CIniFile> ini = CgiOpenCameraIni(true);
   if (!ini) return 0;
-  XmlHead("ROOT");
+  ListXmlHead("ROOT");
   for (int i = 0; i < NUM_OF_IPCAM; ++i) {
     LITE_CONNECT_PARAM p = CgiReadCameraRecord(*ini, i, kCgiListDefaults);
     printf("<IPCamera><ChannelIndex>%d</ChannelIndex><CameraName>%s</CameraName><CameraAddr>%s</CameraAddr>"
            "<CameraVendor>%s</CameraVendor><CameraModel>%s</CameraModel>",
-           i + 1, Xml(p.CameraName).c_str(), Xml(p.HostIP).c_str(), Xml(IPCamGetBrandName(p.Brand)).c_str(),
-           Xml(p.ModelName).c_str());
-    printf("<CameraOriUrl>%s</CameraOriUrl></IPCamera>\n", Xml(WebPage(p)).c_str());
+           i + 1, ListXml(p.CameraName).c_str(), ListXml(p.HostIP).c_str(), ListXml(IPCamGetBrandName(p.Brand)).c_str(),
+           ListXml(p.ModelName).c_str());
+    printf("<CameraOriUrl>%s</CameraOriUrl></IPCamera>\n", ListXml(WebPage(p)).c_str());
   }
   printf("</ROOT>\n");
   return 0;
@@ -82,7 +82,7 @@ int cgi_ipcam_rec() {
 int cgi_ipcam_motion_restriction() {
   std::unique_ptr<CIniFile> ini = CgiOpenCameraIni(true);
   if (!ini) return 0;
-  XmlHead("Root");
+  ListXmlHead("Root");
   for (int i = 0; i < NUM_OF_IPCAM; ++i) {
     LITE_CONNECT_PARAM p = CgiReadCameraRecord(*ini, i, kCgiListDefaults);
     // A stored -1 stands for none, as a missing key does.

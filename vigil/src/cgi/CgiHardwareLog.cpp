@@ -158,7 +158,7 @@ int prepareQueryResult(const char* count, std::vector<logEnt>& result) {
   return result.empty() ? -1 : 0;
 }
 
-void TextReply(const char* text) {
+void HardwareTextReply(const char* text) {
   CgiHeaderLines("text/plain");
   printf("%s", text);
 }
@@ -168,12 +168,12 @@ void TextReply(const char* text) {
 int cgi_query_hardwarelog() {
   const char* count = getval("n");
   if (count == nullptr) {
-    TextReply("902 you do not specify the query count");
+    HardwareTextReply("902 you do not specify the query count");
     return 0;
   }
   std::vector<logEnt> entries;
   if (prepareQueryResult(count, entries) != 0) {
-    TextReply("800 prepare hardware log failed.");
+    HardwareTextReply("800 prepare hardware log failed.");
     return 0;
   }
   CgiHeaderLines("application/xml; charset=utf-8");

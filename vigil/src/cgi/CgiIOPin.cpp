@@ -30,13 +30,13 @@ namespace {
 constexpr int kMaxDevices = 25;
 constexpr int kMaxPins = 32;
 
-std::string Fmt(const char* format, int n) {
+std::string PinFmt(const char* format, int n) {
   char s[64];
   snprintf(s, sizeof(s), format, n);
   return s;
 }
 
-std::string PinKey(const char* kind, int pin, const char* what) { return kind + Fmt("%02d", pin) + what; }
+std::string PinConfigKey(const char* kind, int pin, const char* what) { return kind + PinFmt("%02d", pin) + what; }
 
 // The daemon reads a duration as an int of milliseconds: only digits (or
 // nothing, which it reads as 0) up to the int range mean what was posted.
@@ -69,16 +69,16 @@ void PrintDevice(CIniFile& ini, const std::string& section, const std::string& n
   printf("        <DeviceName>%s</DeviceName>\n", escaped(name).c_str());
   for (int n = 0; n < inputs; ++n) {
     printf("        <Input>\n            <Index>%d</Index>\n            <Enable>%d</Enable>\n", n,
-           ini.GetIntValue(PinKey("Input", n, "Enable"), section, 1));
+           ini.GetIntValue(PinConfigKey("Input", n, "Enable"), section, 1));
     printf("            <Pin>Input #%d</Pin>\n            <Name>%s</Name>\n        </Input>\n", n,
-           escaped(ini.GetValue(PinKey("Input", n, "Name"), section)).c_str());
+           escaped(ini.GetValue(PinConfigKey("Input", n, "Name"), section)).c_str());
   }
   for (int n = 0; n < outputs; ++n) {
     printf("        <Output>\n            <Index>%d</Index>\n            <Enable>%d</Enable>\n", n,
-           ini.GetIntValue(PinKey("Output", n, "Enable"), section, 1));
+           ini.GetIntValue(PinConfigKey("Output", n, "Enable"), section, 1));
     printf("            <Pin>Output #%d</Pin>\n            <Name>%s</Name>\n", n,
-           escaped(ini.GetValue(PinKey("Output", n, "Name"), section)).c_str());
-    const std::string duration = ini.GetValue(PinKey("Output", n, "Duration"), section);
+           escaped(ini.GetValue(PinConfigKey("Output", n, "Name"), section)).c_str());
+    const std::string duration = ini.GetValue(PinConfigKey("Output", n, "Duration"), section);
     printf("            <Duration>%lu</Duration>\n        </Output>\n", strtoul(duration.c_str(), nullptr, 10));
   }
   printf("    </Device>\n");
@@ -97,7 +97,7 @@ bool DeviceIndex(const char* text, bool& camera) {
 
 // Writes the posted pins of one device; false on a missing or bad parameter.
 bool ReadDevice(int i, CIniFile& cameras, CIniFile& boxes) {
-  const char* index = getval(Fmt("DeviceType%02d", i).c_str());
+  const char* index = getval(PinFmt("DeviceType%02d", i).c_str());
   bool camera = false;
   if (index == nullptr || !DeviceIndex(index, camera)) return false;
   const std::string section = index;
@@ -112,14 +112,14 @@ bool ReadDevice(int i, CIniFile& cameras, CIniFile& boxes) {
     const char* count = param(std::string(k.kind) + "Count");
     if (count == nullptr || atoi(count) > kMaxPins) return false;
     for (int p = 0; p < atoi(count); ++p) {
-      const char* enable = param(PinKey(k.kind, p, "Enable"));
-      const char* name = param(PinKey(k.kind, p, "Name"));
-      const char* duration = k.duration ? param(PinKey(k.kind, p, "Duration")) : "";
+      const char* enable = param(PinConfigKey(k.kind, p, "Enable"));
+      const char* name = param(PinConfigKey(k.kind, p, "Name"));
+      const char* duration = k.duration ? param(PinConfigKey(k.kind, p, "Duration")) : "";
       if (enable == nullptr || name == nullptr || duration == nullptr || bad || !DaemonReadsDuration(duration))
         return false;
-      ini.SetValue(PinKey(k.kind, p, "Enable"), strcmp(enable, "true") == 0 ? 1 : 0, section);
-      ini.SetValue(PinKey(k.kind, p, "Name"), name, section);
-      if (k.duration) ini.SetValue(PinKey(k.kind, p, "Duration"), duration, section);
+      ini.SetValue(PinConfigKey(k.kind, p, "Enable"), strcmp(enable, "true") == 0 ? 1 : 0, section);
+      ini.SetValue(PinConfigKey(k.kind, p, "Name"), name, section);
+      if (k.duration) ini.SetValue(PinConfigKey(k.kind, p, "Duration"), duration, section);
     }
   }
   return true;
@@ -150,7 +150,7 @@ int cgi_iopin_settings() {
     if (inputs > 0 || outputs > 0) PrintDevice(*cameras, s, cameras->GetValue("CameraName", s), inputs, outputs);
   }
   for (int i : IniSectionNumbers(*boxes, "IOBOX%02d", boxes->GetIntValue("IOBOXCount", "INFORMATION", 0))) {
-    const std::string s = Fmt("IOBOX%02d", i);
+    const std::string s = PinFmt("IOBOX%02d", i);
     int inputs = boxes->GetIntValue("InputPinCount", s, -1);
     int outputs = boxes->GetIntValue("OutputPinCount", s, -1);
     if (inputs == -1 || outputs == -1) IOBoxTypePins(boxes->GetValue("DeviceType", s), inputs, outputs);

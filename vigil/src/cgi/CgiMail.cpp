@@ -28,7 +28,7 @@ constexpr int kMaxContacts = 256;
 constexpr const char* kCantOpen = "Can't open <em>email.ini</em>";
 
 // An XML text: escaped, and no longer than 32767 bytes.
-std::string Xml(const std::string& text) { return CgiEscaped(text, 32767, 32768); }
+std::string MailXml(const std::string& text) { return CgiEscaped(text, 32767, 32768); }
 
 // A text parameter cut with utf8Truncate to fit limit bytes; "" when absent.
 std::string Param(const char* name, int limit) {
@@ -75,7 +75,7 @@ int cgi_email_xml() {
     CgiErrorPage(busy ? CgiCantOpenText("email.ini", true).c_str() : kCantOpen);
     return 0;
   }
-  auto text = [&](const char* key) { return Xml(ini->GetValue(key, "SMTP")); };
+  auto text = [&](const char* key) { return MailXml(ini->GetValue(key, "SMTP")); };
   CgiHeaderLines("application/xml; charset=utf-8");
   printf("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Root>\n");
   printf("  <SMTP>    <Address>%s</Address>    <Port>%d</Port>    <UseSSL>%d</UseSSL>", text("Address").c_str(),
@@ -87,8 +87,8 @@ int cgi_email_xml() {
   for (int i : ContactIndices(*ini)) {
     const std::string n = std::to_string(i);
     printf("  <Contactor>    <Index>%d</Index>    <Name>%s</Name>    <Email>%s</Email>  </Contactor>", i,
-           Xml(ini->GetValue("Name" + n, "Contactors")).c_str(),
-           Xml(ini->GetValue("Email" + n, "Contactors")).c_str());
+           MailXml(ini->GetValue("Name" + n, "Contactors")).c_str(),
+           MailXml(ini->GetValue("Email" + n, "Contactors")).c_str());
   }
   printf("</Root>\n");
   return 0;

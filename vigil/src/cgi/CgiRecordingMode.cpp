@@ -24,7 +24,7 @@
 
 namespace {
 
-const char* const kSection = "RecordingMode";
+const char* const kModeSection = "RecordingMode";
 const char* const kCantOpen = "Can't open <em>recordingmode.ini</em>";
 // "Mode" is judged on its first characters only.
 constexpr size_t kModeChars = 15;
@@ -58,9 +58,9 @@ struct ModeForm {
   }
 
   void WriteCameras(CIniFile& ini) const {
-    for (int ch = 1; ch <= ChannelCount(); ++ch) ini.SetValue(CameraKey(ch), cameras[ch - 1], kSection);
-    ini.SetValue("AutoRecycle", autoRecycle, kSection);
-    ini.SetValue("KeepDays", keepDays, kSection);
+    for (int ch = 1; ch <= ChannelCount(); ++ch) ini.SetValue(CameraKey(ch), cameras[ch - 1], kModeSection);
+    ini.SetValue("AutoRecycle", autoRecycle, kModeSection);
+    ini.SetValue("KeepDays", keepDays, kModeSection);
   }
 };
 
@@ -74,7 +74,7 @@ void Redirect(const char* page) {
 
 // A stored integer key differs from value; a missing one always does.
 bool Differs(CIniFile& ini, const char* key, int value) {
-  const std::string stored = ini.GetValue(key, kSection);
+  const std::string stored = ini.GetValue(key, kModeSection);
   return stored.empty() || atoi(stored.c_str()) != value;
 }
 
@@ -89,7 +89,7 @@ int cgi_ipcam_recordingmode_xml() {
   }
   // The stored texts are the pages' own words, but the file is editable.
   auto text = [&ini](const char* key) {
-    const std::string v = ini->GetValue(key, kSection);
+    const std::string v = ini->GetValue(key, kModeSection);
     return CgiEscaped(v, v.size(), static_cast<int>(v.size() * 6 + 1));
   };
   CgiHeaderLines("application/xml; charset=utf-8");
@@ -97,11 +97,11 @@ int cgi_ipcam_recordingmode_xml() {
   printf("    <Mode>%s</Mode>\n", text("Mode").c_str());
   for (int ch = 1; ch <= ChannelCount(); ++ch) {
     const std::string key = CameraKey(ch);
-    printf("    <%s>%d</%s>\n", key.c_str(), ini->GetIntValue(key, kSection, 0), key.c_str());
+    printf("    <%s>%d</%s>\n", key.c_str(), ini->GetIntValue(key, kModeSection, 0), key.c_str());
   }
-  printf("    <AutoRecycle>%d</AutoRecycle>\n", ini->GetIntValue("AutoRecycle", kSection, 0));
-  printf("    <KeepDays>%d</KeepDays>\n", ini->GetIntValue("KeepDays", kSection, 0));
-  printf("    <KeepDaysDays>%d</KeepDaysDays>\n", ini->GetIntValue("KeepDaysDays", kSection, 0));
+  printf("    <AutoRecycle>%d</AutoRecycle>\n", ini->GetIntValue("AutoRecycle", kModeSection, 0));
+  printf("    <KeepDays>%d</KeepDays>\n", ini->GetIntValue("KeepDays", kModeSection, 0));
+  printf("    <KeepDaysDays>%d</KeepDaysDays>\n", ini->GetIntValue("KeepDaysDays", kModeSection, 0));
   printf("    <Mode2>%s</Mode2>\n", text("Mode2").c_str());
   printf("  </RecordingMode>\n</Root>\n");
   return 0;
@@ -118,9 +118,9 @@ int cgi_ipcam_recordingmode_update() {
     CgiErrorPage(busy ? CgiCantOpenText("recordingmode.ini", true).c_str() : kCantOpen);
     return 0;
   }
-  ini->SetValue("Mode", form.mode, kSection);
+  ini->SetValue("Mode", form.mode, kModeSection);
   form.WriteCameras(*ini);
-  if (form.keepDaysDays > 0) ini->SetValue("KeepDaysDays", form.keepDaysDays, kSection);
+  if (form.keepDaysDays > 0) ini->SetValue("KeepDaysDays", form.keepDaysDays, kModeSection);
   if (!ini->FlushToFile()) {
     CgiErrorPage(kCantOpen);
     return 0;
@@ -152,17 +152,17 @@ int cgi_ipcam_recordingmode_schedule_update() {
     CgiErrorPage(busy ? CgiCantOpenText("recordingmode.ini", true).c_str() : kCantOpen);
     return 0;
   }
-  ini->SetValue("Mode2", form.mode, kSection);
+  ini->SetValue("Mode2", form.mode, kModeSection);
   bool changed = true;
-  if (ini->GetValue("Mode", kSection) != "Always") {
-    ini->SetValue("Mode", form.mode, kSection);
+  if (ini->GetValue("Mode", kModeSection) != "Always") {
+    ini->SetValue("Mode", form.mode, kModeSection);
   } else {
     // Manual recording holds the mode; only the disk switches count.
     changed = Differs(*ini, "AutoRecycle", form.autoRecycle) || Differs(*ini, "KeepDays", form.keepDays) ||
               Differs(*ini, "KeepDaysDays", form.keepDaysDays);
   }
   form.WriteCameras(*ini);
-  ini->SetValue("KeepDaysDays", form.keepDaysDays, kSection);
+  ini->SetValue("KeepDaysDays", form.keepDaysDays, kModeSection);
   if (!ini->FlushToFile()) {
     CgiErrorPage(kCantOpen);
     return 0;

@@ -45,7 +45,7 @@ void Add(const char* format, ...) {
   free(text);
 }
 
-std::string Xml(const std::string& text) {
+std::string UPnPXml(const std::string& text) {
   return CgiEscaped(text, text.size(), static_cast<int>(text.size()) * 6 + 1);
 }
 
@@ -68,12 +68,12 @@ void xmlfmt_discover_gen(const std::vector<QvIGD*>& list) {
   Add("  </IgdListHeader>");
   for (const QvIGD* igd : list) {
     Add("  <IGD>");
-    Add("    <IpAddr>%s</IpAddr>", Xml(igd->MyAddr).c_str());
-    Add("    <ModelDes>%s</ModelDes>", Xml(igd->ModelDesc).c_str());
-    Add("    <CtrlUrl>%s</CtrlUrl>", Xml(igd->CtrlUrl).c_str());
-    Add("    <SrvType>%s</SrvType>", Xml(igd->SrvType).c_str());
-    Add("    <CtrlUrlCIF>%s</CtrlUrlCIF>", Xml(igd->CtrlUrl_CIF).c_str());
-    Add("    <SrvTypeCIF>%s</SrvTypeCIF>", Xml(igd->SrvType_CIF).c_str());
+    Add("    <IpAddr>%s</IpAddr>", UPnPXml(igd->MyAddr).c_str());
+    Add("    <ModelDes>%s</ModelDes>", UPnPXml(igd->ModelDesc).c_str());
+    Add("    <CtrlUrl>%s</CtrlUrl>", UPnPXml(igd->CtrlUrl).c_str());
+    Add("    <SrvType>%s</SrvType>", UPnPXml(igd->SrvType).c_str());
+    Add("    <CtrlUrlCIF>%s</CtrlUrlCIF>", UPnPXml(igd->CtrlUrl_CIF).c_str());
+    Add("    <SrvTypeCIF>%s</SrvTypeCIF>", UPnPXml(igd->SrvType_CIF).c_str());
     Add("  </IGD>");
   }
 }
@@ -85,11 +85,11 @@ void xmlfmt_listredirect_gen(const std::vector<PortMap>& maps) {
   Add("  </PortMapListHeader>");
   for (const PortMap& m : maps) {
     Add("  <PortMap>");
-    Add("    <Protocol>%s</Protocol>", Xml(m.Proto).c_str());
-    Add("    <OutboundPort>%s</OutboundPort>", Xml(m.OutPort).c_str());
-    Add("    <InboundAddr>%s</InboundAddr>", Xml(m.InAddr).c_str());
-    Add("    <InboundPort>%s</InboundPort>", Xml(m.InPort).c_str());
-    Add("    <Description>%s</Description>", Xml(m.Desc).c_str());
+    Add("    <Protocol>%s</Protocol>", UPnPXml(m.Proto).c_str());
+    Add("    <OutboundPort>%s</OutboundPort>", UPnPXml(m.OutPort).c_str());
+    Add("    <InboundAddr>%s</InboundAddr>", UPnPXml(m.InAddr).c_str());
+    Add("    <InboundPort>%s</InboundPort>", UPnPXml(m.InPort).c_str());
+    Add("    <Description>%s</Description>", UPnPXml(m.Desc).c_str());
     Add("  </PortMap>");
   }
 }

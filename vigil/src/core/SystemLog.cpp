@@ -10,10 +10,10 @@ CQvCritSec CSystemLog::m_CritSec;
 
 namespace {
 
-const char* const kCreateTable =
+const char* const kSystemLogCreateTable =
     "CREATE TABLE IF NOT EXISTS SysLog(Id INTEGER, LogTime LONGLONG, EventNumber INTEGER, EventString TEXT, "
     "Param1 INTEGER, Param2 INTEGER, Param3 INTEGER, Param4 INTEGER, Param5 INTEGER);";
-const char* const kInsertRow = "INSERT INTO SysLog VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?);";
+const char* const kSystemLogInsertRow = "INSERT INTO SysLog VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?);";
 
 void CopyText(TCHAR* dst, const char* src) {
   size_t len = src != nullptr ? strnlen(src, SYSTEM_LOG_TEXT_MAX) : 0;
@@ -54,7 +54,7 @@ BOOL CSystemLog::OpenConnection(const char* file, const char* path) {
          SQLITE_OK;
 }
 
-void CSystemLog::CreateTable() { ExecuteSQL(m_pDB, kCreateTable, "CreateTable:SysLog", nullptr, nullptr); }
+void CSystemLog::CreateTable() { ExecuteSQL(m_pDB, kSystemLogCreateTable, "CreateTable:SysLog", nullptr, nullptr); }
 
 int CSystemLog::SqlCallback_GetMaxId(void* pData, int iColumnCount, char** ppColumnValue, char** ppColumnName) {
   CSystemLog* self = static_cast<CSystemLog*>(pData);
@@ -101,7 +101,7 @@ BOOL CSystemLog::InsertSystemLogHandler(const SystemLogBasket* pParam) {
   }
   const SystemLogBasket& row = *pParam;
   int id = m_iNextInsertId;
-  int rc = ExecuteBoundSQL(m_pDB, kInsertRow, "InsertSystemLogHandler", [&row, id](sqlite3_stmt* stmt) {
+  int rc = ExecuteBoundSQL(m_pDB, kSystemLogInsertRow, "InsertSystemLogHandler", [&row, id](sqlite3_stmt* stmt) {
     bool bound = sqlite3_bind_int(stmt, 1, id) == SQLITE_OK &&
                  sqlite3_bind_int64(stmt, 2, FormatDateTimeLL(row.logTime)) == SQLITE_OK &&
                  sqlite3_bind_int(stmt, 3, row.eventNumber) == SQLITE_OK &&

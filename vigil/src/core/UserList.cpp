@@ -12,7 +12,7 @@ CUserList g_UserList;
 
 namespace {
 
-constexpr DWORD64 kAllBits = ~static_cast<DWORD64>(0);
+constexpr DWORD64 kAllRightBits = ~static_cast<DWORD64>(0);
 // Limits of one line and of its name and camera-list fields; longer ones are
 // refused whole so that a cut name never grants another user's rights.
 constexpr size_t kMaxLine = 511;
@@ -70,7 +70,7 @@ bool ParseLine(const std::string& line, CUserAccount* account) {
   grant(emap, CUserAccount::PRIVILEGEOLD_EDIT_EMAP);
   a.m_dwPrivilege = general;
   if (a.m_szName == "admin") {
-    a.m_dwPrivilege = a.m_llCameraPriv = a.m_llPlaybackPriv = kAllBits;
+    a.m_dwPrivilege = a.m_llCameraPriv = a.m_llPlaybackPriv = kAllRightBits;
   }
   *account = a;
   return true;
@@ -125,7 +125,7 @@ BOOL CUserList::LoadSetting(const char* iniFilename) {
   if (!haveAdmin) {
     CUserAccount admin;
     admin.m_szName = "admin";
-    admin.m_dwPrivilege = admin.m_llCameraPriv = admin.m_llPlaybackPriv = kAllBits;
+    admin.m_dwPrivilege = admin.m_llCameraPriv = admin.m_llPlaybackPriv = kAllRightBits;
     accounts.push_back(admin);
   }
   CQvAutoLock lock(&m_cs);

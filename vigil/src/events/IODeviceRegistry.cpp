@@ -19,8 +19,8 @@
 
 namespace {
 
-const int kSlots = 25;
-const int kBoxes = 16;
+const int kRegistrySlots = 25;
+const int kRegistryBoxes = 16;
 const int kPins = 16;
 const DWORD kUnknownPin = 0xFFFFFFFF;
 
@@ -71,10 +71,10 @@ int FiringChannel(const QvString& module) {
   if (sscanf(module.c_str(), "Camera %d%c", &n, &tail) == 1) {
     channel = n - 1;
   } else if (sscanf(module.c_str(), "IOBox %u%c", &id, &tail) == 1) {
-    for (int i = 0; i < kBoxes && channel < 0; ++i)
+    for (int i = 0; i < kRegistryBoxes && channel < 0; ++i)
       if (g_statInfo.g_IOBOXDeviceID[i].load() == id) channel = 9 + i;
   }
-  return channel >= 0 && channel < kSlots ? channel : -1;
+  return channel >= 0 && channel < kRegistrySlots ? channel : -1;
 }
 
 }  // namespace
@@ -191,7 +191,7 @@ BOOL CEventActionManager::LoadIODevice(const char* iniFilename) {
 BOOL CEventActionManager::LoadIOBOXDevice(const char* iniFilename) {
   std::unique_ptr<CIniFile> ini = OpenSettingsFile(iniFilename);
   if (!ini) return FALSE;
-  for (int s = 9; s < kSlots; ++s) {
+  for (int s = 9; s < kRegistrySlots; ++s) {
     if (g_systemInfo != nullptr) {
       g_systemInfo->UpdateDINum(s, 0);
       g_systemInfo->UpdateDONum(s, 0);
@@ -206,7 +206,7 @@ BOOL CEventActionManager::LoadIOBOXDevice(const char* iniFilename) {
     if (n < 1) continue;
     const int p = n - 1;
     const std::string section = KeyName("IOBOX%02d", n);
-    if (p >= kBoxes) {
+    if (p >= kRegistryBoxes) {
       QV_ASSERT_FAILF("I/O box section %s past the 16th", section.c_str());
       continue;
     }
@@ -412,10 +412,10 @@ BOOL CEventActionManager::SwitchFirst(const std::function<bool(const IODevInfo&)
 
 void CEventActionManager::ReadIOState(int* aState) {
   if (aState == nullptr) return;
-  memset(aState, 0, sizeof(int) * kSlots * 32);
+  memset(aState, 0, sizeof(int) * kRegistrySlots * 32);
   CQvAutoLock lock(&m_OptionCritSec);
   for (IODevInfo& d : m_IODevInfo) {
-    if (d.cam_id < 0 || d.cam_id >= kSlots) continue;
+    if (d.cam_id < 0 || d.cam_id >= kRegistrySlots) continue;
     int* slot = aState + 32 * d.cam_id;
     DWORD bits = 0;
     d.ReadInput(bits);

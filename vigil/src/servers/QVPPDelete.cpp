@@ -19,19 +19,19 @@
 
 namespace {
 
-CDateTime Midnight(const CDateTime& t) {
+CDateTime DeleteMidnight(const CDateTime& t) {
   CDateTime d;
   d.SetDate(t.GetYear(), t.GetMonth(), t.GetDay());
   return d;
 }
 
-CDateTime NullTime() {
+CDateTime DeleteNullTime() {
   CDateTime t;
   t.SetStatus(CDateTime::invalid);
   return t;
 }
 
-bool IsOpen(const CDateTime& t) { return t.GetStatus() != CDateTime::valid; }
+bool IsOpenEnded(const CDateTime& t) { return t.GetStatus() != CDateTime::valid; }
 
 // Replaces path with text through a temporary file; an empty text removes it.
 void ReplaceFile(const std::string& path, const std::string& text) {
@@ -89,7 +89,7 @@ void OnLine(const RecordLogEntry& e, void* context) {
     if (!list.empty()) list.back().endTime = time;
     return;
   }
-  list.push_back(RecLogItemStruct{time, NullTime(),
+  list.push_back(RecLogItemStruct{time, DeleteNullTime(),
                                   op == kSCHEDULE_OPERATION_RECORD_ON_EVENT ? kSCHEDULE_OPERATION_RECORD_ON_EVENT
                                                                             : kSCHEDULE_OPERATION_RECORD_ONLY});
 }
@@ -101,13 +101,13 @@ void CQVPPResponder::DeleteRecordBetweenPeriod(std::vector<RecLogItemStruct>& sp
   const CDateTime now = CDateTime::GetPresentTime();
   std::vector<RecLogItemStruct> kept, added;
   for (RecLogItemStruct s : spans) {
-    const bool open = IsOpen(s.endTime);
+    const bool open = IsOpenEnded(s.endTime);
     const CDateTime spanEnd = open ? now : s.endTime;
     bool split = false;
     if (end < s.startTime || start > spanEnd) {
       // untouched
     } else if (start > s.startTime && end < spanEnd) {
-      added.push_back(RecLogItemStruct{end, open ? NullTime() : s.endTime, s.type});
+      added.push_back(RecLogItemStruct{end, open ? DeleteNullTime() : s.endTime, s.type});
       s.endTime = start;
       split = true;
     } else if (start > s.startTime) {
@@ -117,7 +117,7 @@ void CQVPPResponder::DeleteRecordBetweenPeriod(std::vector<RecLogItemStruct>& sp
     } else {
       continue;  // the range covers the span
     }
-    if (open && !split) s.endTime = NullTime();
+    if (open && !split) s.endTime = DeleteNullTime();
     kept.push_back(s);
   }
   kept.insert(kept.end(), added.begin(), added.end());
@@ -204,7 +204,7 @@ void CQVPPResponder::QVPPDeleteFileRecord() {
   {
     CQvAutoLock lock(&logs->m_csDayLog);
     logs->QueryDBStructure(mask, TRUE);
-    const CDateTime first = Midnight(start), last = Midnight(end);
+    const CDateTime first = DeleteMidnight(start), last = DeleteMidnight(end);
     for (int v = 0; v < VOLUMES_COUNT; ++v) {
       const std::string root = QvRootPath(VIDEODATA_PATH[v]);
       for (const DayLogEntry& day : logs->m_vDayLog) {

@@ -17,10 +17,10 @@
 
 namespace {
 
-constexpr int kPasswordMax = 255;
+constexpr int kLoginPasswordMax = 255;
 constexpr int kTimeZoneInfoSize = 172;
 constexpr int kOldAllowChannels = 16;
-constexpr const char* kServiceName = "Live Streaming Service";
+constexpr const char* kLoginServiceName = "Live Streaming Service";
 
 // One camera of a login's list.
 struct LoginCamera {
@@ -98,11 +98,11 @@ void CQVSPResponder::Login(bool v2) {
   int length = 0;
   const bool haveLength = GetOptionAsInt(m_RequestHeader, "Password-Length:", length);
   // A length the buffer cannot hold is refused before any byte is read.
-  if (haveLength && (length < 0 || length > kPasswordMax)) {
+  if (haveLength && (length < 0 || length > kLoginPasswordMax)) {
     ReturnError(602, word);
     return;
   }
-  char buffer[kPasswordMax + 1] = {};
+  char buffer[kLoginPasswordMax + 1] = {};
   if (haveLength && length > 0) {
     Recv(buffer, length);
     buffer[length] = '\0';
@@ -114,14 +114,14 @@ void CQVSPResponder::Login(bool v2) {
   GetPeerAddress(peer);
   CUserAccount account;
   if (!g_UserList.GetUserAccount(user.c_str(), &account)) {
-    SayLoginRefused(kServiceName, user, peer, LoginRefusal::kNoAccount);
+    SayLoginRefused(kLoginServiceName, user, peer, LoginRefusal::kNoAccount);
     ReturnError(601, word);
     return;
   }
   const PasswordCheck check = CheckUserPassword(user.c_str(), password.c_str());
   if (check != kPasswordMatches) {
     const bool unreadable = check == kPasswordStoreUnreadable;
-    SayLoginRefused(kServiceName, user, peer,
+    SayLoginRefused(kLoginServiceName, user, peer,
                     unreadable ? LoginRefusal::kPasswordStoreUnreadable : LoginRefusal::kWrongPassword);
     ReturnError(unreadable ? 500 : 602, word);
     return;
@@ -134,7 +134,7 @@ void CQVSPResponder::Login(bool v2) {
     // Refused with nothing left behind.
     Server()->RemoveUserSession(no);
     QV_ASSERT_FAILF("login refused: text sessions at their cap");
-    SayLoginRefused(kServiceName, user, peer, LoginRefusal::kTooManyViewers);
+    SayLoginRefused(kLoginServiceName, user, peer, LoginRefusal::kTooManyViewers);
     ReturnError(603, word);
     return;
   }
@@ -155,7 +155,7 @@ void CQVSPResponder::Login(bool v2) {
     throw;
   }
   if (CQvLogD* log = g_pSystemLogd) {
-    if (peer != "255.255.255.255") log->WriteServiceLogin(kServiceName, user.c_str(), peer.c_str());
+    if (peer != "255.255.255.255") log->WriteServiceLogin(kLoginServiceName, user.c_str(), peer.c_str());
   }
   // A logout may have removed it since the answer: then the channel is closed.
   if (session) Server()->StartTextSession(session, ReleaseSocket());

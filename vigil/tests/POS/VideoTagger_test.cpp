@@ -17,7 +17,7 @@
 namespace postest {
 namespace {
 
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void TaggerSleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // Everything a tagger hands over: raw calls and stream records, in order.
 class Sink {
@@ -60,11 +60,11 @@ class Sink {
     return m_display;
   }
   bool WaitStream(size_t n, int ms = 10000) {
-    for (int w = 0; w <= ms && StreamLines().size() < n; w += 5) Sleep(5);
+    for (int w = 0; w <= ms && StreamLines().size() < n; w += 5) TaggerSleep(5);
     return StreamLines().size() >= n;
   }
   bool WaitRaw(const std::string& text, int ms = 10000) {
-    for (int w = 0; w <= ms && RawText() != text; w += 5) Sleep(5);
+    for (int w = 0; w <= ms && RawText() != text; w += 5) TaggerSleep(5);
     return RawText() == text;
   }
   bool Unterminated() {
@@ -102,7 +102,7 @@ IVideoTagger* TaggerFor(const vigiltest::CFakeSerialBox& box, Sink* records = nu
 }
 
 bool WaitNotLost(IVideoTagger* t, int ms = 10000) {
-  for (int w = 0; w <= ms && t->CheckConnectionLost(); w += 5) Sleep(5);
+  for (int w = 0; w <= ms && t->CheckConnectionLost(); w += 5) TaggerSleep(5);
   return !t->CheckConnectionLost();
 }
 
@@ -130,14 +130,14 @@ TEST_F(TaggerTest, RawTextOfAViewerConnection) {
   ASSERT_TRUE(box.Say("5\r\n"));
   ASSERT_TRUE(raw.WaitRaw("1234" "5\r\n"));
   // After the silence: a raw call of length 0 for the no-data marker.
-  for (int w = 0; w < 10000 && (raw.RawCalls().empty() || !raw.RawCalls().back().empty()); w += 10) Sleep(10);
+  for (int w = 0; w < 10000 && (raw.RawCalls().empty() || !raw.RawCalls().back().empty()); w += 10) TaggerSleep(10);
   ASSERT_FALSE(raw.RawCalls().empty());
   EXPECT_EQ("", raw.RawCalls().back());
   EXPECT_EQ("1234" "5\r\n", raw.RawText()) << "no marker text ever";
   EXPECT_FALSE(raw.Unterminated());
   // Closing the box's data port: no marker reaches the raw text either.
   ASSERT_TRUE(box.Close("DATA"));
-  Sleep(500);
+  TaggerSleep(500);
   EXPECT_EQ("1234" "5\r\n", raw.RawText());
   EXPECT_TRUE(t->OnDisconnect());
   EXPECT_FALSE(t->OnDisconnect());
@@ -154,7 +154,7 @@ TEST_F(TaggerTest, DeviceRecordsAndALostConnectionEndingATransaction) {
   ASSERT_TRUE(box.Say(std::string("ab\0c", 4)));
   ASSERT_TRUE(box.Stop("DATA"));  // gone for good: one lost notice
   ASSERT_TRUE(records.WaitStream(5));
-  Sleep(300);
+  TaggerSleep(300);
   const std::vector<std::string> expected = {
       "N:### CONNECTION ESTABLISHED ####30",
       "N:### CONNECTION LOST ####23",
@@ -189,7 +189,7 @@ TEST_F(TaggerTest, OnlyTheTwoBoxTypesHaveAReceiver) {
     VideoTagger_Release(t);
   }
   EXPECT_TRUE(box.WaitAccepted("DATA", accepted));
-  Sleep(200);
+  TaggerSleep(200);
   EXPECT_EQ(accepted, box.Accepted("DATA"));
 }
 

@@ -198,9 +198,9 @@ TEST(Payload, AmrBothModesGiveStorageFormatFrames) {
 namespace {
 
 // Assertion lines written while a case ran.
-class AssertLines {
+class AssertLinesSince {
  public:
-  AssertLines() : m_before(vigiltest::ReadFile(QvAssertLogPath()).size()) {}
+  AssertLinesSince() : m_before(vigiltest::ReadFile(QvAssertLogPath()).size()) {}
   std::string Since() const { return vigiltest::ReadFile(QvAssertLogPath()).substr(m_before); }
 
  private:
@@ -218,7 +218,7 @@ struct FormatCase {
 
 void RunFormatTable(const std::string& codec, const std::string& fmtp, const std::vector<FormatCase>& cases) {
   for (const FormatCase& c : cases) {
-    AssertLines lines;
+    AssertLinesSince lines;
     EXPECT_EQ(Receive(codec, fmtp, c.packets, c.frames.size()), c.frames) << codec << ": " << c.name;
     if (c.assertion) {
       EXPECT_NE(lines.Since().find(c.assertion), std::string::npos) << c.name << ": " << lines.Since();
@@ -556,7 +556,7 @@ TEST(Payload, Mp3AdusBecomeFramesAReaderAccepts) {
   add("damaged packets between the good ones", "MPA-ROBUST/90000", damaged, "ADU");
 
   for (const Case& c : cases) {
-    AssertLines lines;
+    AssertLinesSince lines;
     const std::vector<Bytes> got = Receive(c.codec, "", c.packets, n - c.held);
     ASSERT_GE(got.size(), n - c.held) << c.name;
     ASSERT_LE(got.size(), n) << c.name;

@@ -36,7 +36,7 @@ const Bytes kParams = Cat(Prefixed(kSps), Prefixed(kPps));
 const Bytes kIdr = {0x65, 0x88, 0x84, 0x00, 0x33, 0x44, 0x55, 0x66};
 const Bytes kP = {0x41, 0x9A, 0x02, 0x03, 0x04, 0x05};
 
-int64_t MsSince(std::chrono::steady_clock::time_point t) {
+int64_t SourceMsSince(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count();
 }
 
@@ -116,7 +116,7 @@ TEST(RTSPSourceStartStop, BadSchemeStartsNoThreadAndStopForgetsTheLabel) {
   EXPECT_EQ(p.EnvUserData(), label);
   auto t = std::chrono::steady_clock::now();
   EXPECT_EQ(p.Stop(), TRUE);
-  EXPECT_LT(MsSince(t), 100);
+  EXPECT_LT(SourceMsSince(t), 100);
   EXPECT_EQ(p.EnvUserData(), nullptr);
 }
 
@@ -370,7 +370,7 @@ TEST_F(SourceFixture, StopIsPromptTearsDownAndLeavesNoThread) {
   EXPECT_EQ(ThreadCount(), threads + 2);  // the stream thread and the camera's script
   auto t = std::chrono::steady_clock::now();
   EXPECT_EQ(source.Stop(), TRUE);
-  EXPECT_LT(MsSince(t), 500);
+  EXPECT_LT(SourceMsSince(t), 500);
   EXPECT_TRUE(camera.WaitForMethod("TEARDOWN"));
   camera.Finish();
   EXPECT_EQ(SettledThreadCount(threads), threads);
@@ -398,7 +398,7 @@ struct StopFromCallback {
     if (self->frames++ != 0) return;
     auto t = std::chrono::steady_clock::now();
     self->source->Stop();
-    self->stopMs = MsSince(t);
+    self->stopMs = SourceMsSince(t);
     if (self->startAgain) self->restarted = self->source->Start();
   }
 };
@@ -455,7 +455,7 @@ TEST_F(SourceFixture, StopFromInsideTheCallbackEndsTheStreamWithoutDeadlock) {
   EXPECT_EQ(source.ThreadExists(), TRUE);  // waiting to be joined
   auto t = std::chrono::steady_clock::now();
   source.Stop();
-  EXPECT_LT(MsSince(t), 500);
+  EXPECT_LT(SourceMsSince(t), 500);
   EXPECT_EQ(source.ThreadExists(), FALSE);
   camera.Finish();
   EXPECT_EQ(SettledThreadCount(threads), threads);
@@ -471,7 +471,7 @@ TEST_F(SourceFixture, ACameraThatGoesAwayStopsTheFramesAndStopStaysPrompt) {
   EXPECT_EQ(log.Count(), 2u);
   auto t = std::chrono::steady_clock::now();
   source.Stop();
-  EXPECT_LT(MsSince(t), 2500);  // a TEARDOWN that cannot be sent fails within one wait
+  EXPECT_LT(SourceMsSince(t), 2500);  // a TEARDOWN that cannot be sent fails within one wait
 }
 
 // Interleaved media that comes one byte per TCP segment: every frame arrives
@@ -491,7 +491,7 @@ TEST_F(SourceFixture, InterleavedMediaTricklingByteByByteArrivesWholeWithoutSpin
   std::clock_t cpuStart = std::clock();
   ASSERT_TRUE(log.WaitFor(units.size(), 10000));
   double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-  int64_t wallMs = MsSince(wallStart);
+  int64_t wallMs = SourceMsSince(wallStart);
   auto f = log.Frames();
   EXPECT_EQ(f[0].data, Cat(kParams, Prefixed(kIdr)));
   for (size_t i = 1; i < units.size(); ++i) EXPECT_EQ(f[i].data, Prefixed(kP)) << i;
@@ -500,7 +500,7 @@ TEST_F(SourceFixture, InterleavedMediaTricklingByteByByteArrivesWholeWithoutSpin
   EXPECT_LT(cpuMs, 0.5 * static_cast<double>(wallMs)) << wallMs;
   auto t = std::chrono::steady_clock::now();
   EXPECT_EQ(source.Stop(), TRUE);
-  EXPECT_LT(MsSince(t), 500);
+  EXPECT_LT(SourceMsSince(t), 500);
 }
 
 TEST(RTSPSourceBadPeers, StartFailsWithinTheClientWaits) {
@@ -528,7 +528,7 @@ TEST(RTSPSourceBadPeers, StartFailsWithinTheClientWaits) {
     p.setUrl(c.url.c_str());
     auto t = std::chrono::steady_clock::now();
     EXPECT_EQ(p.Start(), FALSE) << c.url;
-    EXPECT_LT(MsSince(t), c.maxMs) << c.url;
+    EXPECT_LT(SourceMsSince(t), c.maxMs) << c.url;
     EXPECT_EQ(p.ThreadExists(), FALSE);
   }
   silent.Join();
@@ -614,7 +614,7 @@ TEST_F(SourceFixture, RtpHooksReachVideoPacketsOnlyAndABYEEndsNothing) {
   source.SetCallbackFunction(HookLog::OnFrame, &hooks);
   ASSERT_EQ(source.Start(), TRUE);
   auto t = std::chrono::steady_clock::now();
-  while (MsSince(t) < 3000) {
+  while (SourceMsSince(t) < 3000) {
     {
       std::lock_guard<std::mutex> l(hooks.lock);
       if (hooks.events.size() >= 7) break;

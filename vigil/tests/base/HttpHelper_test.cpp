@@ -24,7 +24,7 @@ using nettest::CCapturePeer;
 using nettest::CScriptPeer;
 using Clock = std::chrono::steady_clock;
 
-long ElapsedMs(Clock::time_point start) {
+long HttpElapsedMs(Clock::time_point start) {
   return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
@@ -34,7 +34,7 @@ class CHttpProbe : public CHttpHelper {
   using CHttpHelper::BuildRequest;
 };
 
-void Aim(CHttpHelper& http, int port) {
+void AimHelper(CHttpHelper& http, int port) {
   http.SetAddressPort("127.0.0.1", static_cast<DWORD>(port));
   http.SetRecvTimeout(1000);
 }
@@ -144,7 +144,7 @@ TEST(HttpRequestText, BytesOnTheWire) {
   for (const WireCase& c : cases) {
     CCapturePeer peer("HTTP/1.1 404 Not Found\r\n\r\n");
     CHttpHelper http;
-    Aim(http, peer.Port());
+    AimHelper(http, peer.Port());
     c.setup(http);
     c.op(http);
     std::string expected = std::regex_replace(c.expected, std::regex("PORT"), Port(peer.Port()));
@@ -170,7 +170,7 @@ TEST(HttpDigest, AuthorisedRequestCarriesFreshNonceAndAuthQop) {
   for (int round = 0; round < 2; ++round) {
     CCapturePeer peer(nettest::Replies{challenge, "HTTP/1.1 200 OK\r\n\r\nsecret page"}, 3000);
     CHttpHelper http;
-    Aim(http, peer.Port());
+    AimHelper(http, peer.Port());
     http.SetUserPassword("admin", "pw");
     http.SetHTTPVersion(CHttpHelper::HTTP_VERSION_11);
     char buf[64];
@@ -300,7 +300,7 @@ TEST(HttpDigest, QuotesInValuesAreEscapedInTheAnswer) {
                                      "HTTP/1.1 200 OK\r\n\r\n"},
                     3000);
   CHttpHelper http;
-  Aim(http, peer.Port());
+  AimHelper(http, peer.Port());
   http.SetUserPassword("ad\"min", "pw");
   EXPECT_TRUE(http.HttpOperationDigest("/", 500));
   ASSERT_EQ(peer.Requests().size(), 2u);
@@ -322,7 +322,7 @@ TEST(HttpDigest, OverLongChallengeFailsBeforeTheSecondRequest) {
                        ", nonce=" + values[1] + ", qop=" + values[2] + "\r\n\r\n";
     CCapturePeer peer(nettest::Replies{head, "HTTP/1.1 200 OK\r\n\r\n"}, 400);
     CHttpHelper http;
-    Aim(http, peer.Port());
+    AimHelper(http, peer.Port());
     http.SetUserPassword("u", "p");
     EXPECT_FALSE(http.HttpOperationDigest("/", 500)) << field;
     EXPECT_EQ(peer.Requests().size(), 1u) << field;
@@ -335,7 +335,7 @@ TEST(HttpDigest, ChallengeWithoutAuthStillAsksAndTheRefusalFails) {
                      "HTTP/1.1 401 Unauthorized\r\n\r\n"},
                     3000);
   CHttpHelper http;
-    Aim(http, peer.Port());
+    AimHelper(http, peer.Port());
   http.SetUserPassword("u", "p");
   EXPECT_FALSE(http.HttpOperationDigest("/", 500));
   ASSERT_EQ(peer.Requests().size(), 2u);
@@ -372,7 +372,7 @@ TEST(HttpStatus, StatusLineRules) {
   for (const StatusCase& c : cases) {
     CCapturePeer peer(c.reply, 3000, 50);
     CHttpHelper http;
-    Aim(http, peer.Port());
+    AimHelper(http, peer.Port());
     char buf[2048];
     memset(buf, 'Z', sizeof(buf));
     int code = -1;
@@ -398,19 +398,19 @@ TEST(HttpStatus, HeadLimitAndBodyBound) {
   {
     CCapturePeer peer("HTTP/1.1 200 OK\r\nX: " + filler + "\r\n\r\n", 3000, 50);  // 2047 bytes
     CHttpHelper http;
-    Aim(http, peer.Port());
+    AimHelper(http, peer.Port());
     EXPECT_TRUE(http.HttpOperation("/", 500));
   }
   {
     CCapturePeer peer("HTTP/1.1 200 OK\r\nX: f" + filler + "\r\n\r\n", 3000, 50);  // 2048 bytes
     CHttpHelper http;
-    Aim(http, peer.Port());
+    AimHelper(http, peer.Port());
     EXPECT_FALSE(http.HttpOperation("/", 500));
   }
   for (int bodyLen : {99, 100}) {
     CCapturePeer peer("HTTP/1.1 200 OK\r\n\r\n" + std::string(static_cast<size_t>(bodyLen), 'b'), 3000, 50);
     CHttpHelper http;
-    Aim(http, peer.Port());
+    AimHelper(http, peer.Port());
     char buf[100];
     memset(buf, 'Z', sizeof(buf));
     BOOL ok = http.HttpOperationRead("/", buf, 100, 500);
@@ -423,13 +423,13 @@ TEST(HttpStatus, UndefinedLengthReadOwnsItsArray) {
   {
     CCapturePeer peer("HTTP/1.1 404 Not Found\r\n\r\ngone", 3000, 50);
     CHttpHelper http;
-    Aim(http, peer.Port());
+    AimHelper(http, peer.Port());
     EXPECT_EQ(http.HttpOperationReadUndefBufLen("/", 500), nullptr);
   }
   std::string big(100000, 'j');
   CCapturePeer peer("HTTP/1.0 200 OK\r\n\r\n" + big, 3000, 50);
   CHttpHelper http;
-    Aim(http, peer.Port());
+    AimHelper(http, peer.Port());
   char* got = http.HttpOperationReadUndefBufLen("/snap.jpg", 500);
   ASSERT_NE(got, nullptr);
   EXPECT_EQ(std::string(got), big);
@@ -441,7 +441,7 @@ TEST(HttpStatus, SessionAndPixordCopies) {
   {
     CCapturePeer peer("HTTP/1.1 404 Not Found\r\nA: b\r\n\r\nbody", 3000, 50);
     CHttpHelper http;
-    Aim(http, peer.Port());
+    AimHelper(http, peer.Port());
     EXPECT_TRUE(http.HttpOperationReadSession("/", buf, 100, 500));
     EXPECT_STREQ(buf, "HTTP/1.1 404 Not Found\r\nA: b\r\n\r\nbody");
   }
@@ -453,7 +453,7 @@ TEST(HttpStatus, SessionAndPixordCopies) {
   for (const auto& c : pixord) {
     CCapturePeer peer(c[0], 3000, 50);
     CHttpHelper http;
-    Aim(http, peer.Port());
+    AimHelper(http, peer.Port());
     EXPECT_TRUE(http.HttpOperationReadPIXORD("/", buf, 500));
     EXPECT_STREQ(buf, c[1]);
   }
@@ -470,7 +470,7 @@ TEST(HttpStatus, BoundedGetCopiesByBufferLength) {
     remove(QvAssertLogPath().c_str());
     CCapturePeer peer("HTTP/1.0 200 OK\r\n\r\n0123456789", 3000, 50);
     CHttpHelper http;
-    Aim(http, peer.Port());
+    AimHelper(http, peer.Port());
     char buf[64] = {};
     EXPECT_TRUE(http.HttpOperationReadTimeout("/", buf, c.buffLen, 500, 64));
     EXPECT_STREQ(buf, c.copied) << c.buffLen;
@@ -479,7 +479,7 @@ TEST(HttpStatus, BoundedGetCopiesByBufferLength) {
   for (const char* reply : {"HTTP/1.0 401 Unauthorized\r\n\r\n", "HTTP/1.0 200 OK\r\n\r\n" /* head hits 10 */}) {
     CCapturePeer peer(reply, 3000, 50);
     CHttpHelper http;
-    Aim(http, peer.Port());
+    AimHelper(http, peer.Port());
     char buf[64] = {};
     int limit = std::string(reply).find("200") != std::string::npos ? 10 : 64;
     EXPECT_FALSE(http.HttpOperationReadTimeout("/", buf, 64, 500, limit)) << reply;
@@ -506,7 +506,7 @@ TEST(HttpWrite, StatusLineAndRest) {
   for (const auto& c : cases) {
     CCapturePeer peer(c.reply, 3000, 50);
     CHttpHelper http;
-    Aim(http, peer.Port());
+    AimHelper(http, peer.Port());
     QvString rest("kept");
     BOOL ok = FALSE;
     if (c.op == 0) ok = http.HttpOperationWrite("/w", body, rest, 500);
@@ -521,7 +521,7 @@ TEST(HttpWrite, StatusLineAndRest) {
 TEST(HttpConnect, FlagsFollowTheLastConnect) {
   int port = vigiltest::FreeTcpPort();
   CHttpHelper http;
-    Aim(http, port);
+    AimHelper(http, port);
   char buf[2048];
   QvString rest;
   EXPECT_FALSE(http.HttpOperationRead("/", buf, 300));
@@ -565,7 +565,7 @@ TEST(HttpBadInput, LineBreaksAreRefusedBeforeSending) {
   QvString rest;
   for (const auto& c : cases) {
     CHttpHelper http;
-    Aim(http, lport);
+    AimHelper(http, lport);
     c.setup(http);
     if (std::string(c.name) != "address") http.SetAddressPort("127.0.0.1", static_cast<DWORD>(lport));
     EXPECT_FALSE(http.HttpOperationRead(c.target, buf, sizeof(buf), 300)) << c.name;
@@ -584,7 +584,7 @@ TEST(HttpBadInput, DigestValuesWithLineBreaksAreNotEchoed) {
                      "HTTP/1.1 200 OK\r\n\r\n"},
                     400);
   CHttpHelper http;
-    Aim(http, peer.Port());
+    AimHelper(http, peer.Port());
   http.SetUserPassword("u", "p");
   EXPECT_FALSE(http.HttpOperationDigest("/", 500));
   EXPECT_EQ(peer.Requests().size(), 1u);
@@ -599,11 +599,11 @@ TEST(HttpBadInput, SilentAndTricklingPeersFailWithinTheTimeout) {
       close(fd);
     });
     CHttpHelper http;
-    Aim(http, peer.Port());
+    AimHelper(http, peer.Port());
     http.SetRecvTimeout(300);
     auto start = Clock::now();
     EXPECT_FALSE(http.HttpOperation("/", 500));
-    EXPECT_LT(ElapsedMs(start), 800);
+    EXPECT_LT(HttpElapsedMs(start), 800);
   }
   // Trickles its head one byte every 50 ms: each byte comes within the
   // receive time-out, but the head as a whole does not.
@@ -619,11 +619,11 @@ TEST(HttpBadInput, SilentAndTricklingPeersFailWithinTheTimeout) {
       close(fd);
     });
     CHttpHelper http;
-    Aim(http, peer.Port());
+    AimHelper(http, peer.Port());
     http.SetRecvTimeout(400);
     auto start = Clock::now();
     EXPECT_FALSE(http.HttpOperation("/", 500));
-    long took = ElapsedMs(start);
+    long took = HttpElapsedMs(start);
     EXPECT_GE(took, 350);
     EXPECT_LT(took, 1000);
   }
@@ -640,13 +640,13 @@ TEST(HttpBadInput, SilentAndTricklingPeersFailWithinTheTimeout) {
       close(fd);
     });
     CHttpHelper http;
-    Aim(http, peer.Port());
+    AimHelper(http, peer.Port());
     http.SetRecvTimeout(400);
     http.SetResponseTimeout(500);
     char buf[2048];
     auto start = Clock::now();
     EXPECT_FALSE(http.HttpOperationRead("/", buf, sizeof(buf), 500));
-    long took = ElapsedMs(start);
+    long took = HttpElapsedMs(start);
     EXPECT_LT(took, 1200);
   }
 }
@@ -659,7 +659,7 @@ TEST(HttpBadInput, PeerClosingMidHeadOrMidBodyFails) {
   for (const char* reply : replies) {
     CCapturePeer peer(reply, 3000, 50);
     CHttpHelper http;
-    Aim(http, peer.Port());
+    AimHelper(http, peer.Port());
     char buf[256];
     memset(buf, 'Z', sizeof(buf));
     EXPECT_FALSE(http.HttpOperationRead("/", buf, sizeof(buf), 500)) << reply;
@@ -668,7 +668,7 @@ TEST(HttpBadInput, PeerClosingMidHeadOrMidBodyFails) {
   // The same through a POST, whose rest holds the head lines.
   CCapturePeer peer("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort", 3000, 50);
   CHttpHelper http;
-    Aim(http, peer.Port());
+    AimHelper(http, peer.Port());
   QvString rest;
   char body[] = "x";
   EXPECT_FALSE(http.HttpOperationWrite("/", body, rest, 500));
@@ -683,13 +683,13 @@ TEST(HttpBadInput, KeepAliveServerEndsTheBodyBySilence) {
     close(fd);
   });
   CHttpHelper http;
-    Aim(http, peer.Port());
+    AimHelper(http, peer.Port());
   http.SetRecvTimeout(300);
   char buf[64];
   auto start = Clock::now();
   EXPECT_TRUE(http.HttpOperationRead("/", buf, sizeof(buf), 500));
   EXPECT_STREQ(buf, "still open");
-  EXPECT_GE(ElapsedMs(start), 280);
+  EXPECT_GE(HttpElapsedMs(start), 280);
 }
 
 }  // namespace

@@ -31,6 +31,14 @@ const char* const kHeaderEnd = "Pragma: no-cache\r\n\r\n";
 
 class CgiCameraUpdateDirectTest : public ::testing::Test {
  protected:
+  // The request's variables go with the test: a later test of the same
+  // program would otherwise take itself (or the daemon it starts) for a CGI run.
+  ~CgiCameraUpdateDirectTest() override {
+    unsetenv("REQUEST_METHOD");
+    unsetenv("QUERY_STRING");
+    CgiResetParamsForTest();
+  }
+
   // The handler's reply to the query, from the end of its header lines on.
   std::string Run(int (*handler)(), const std::string& query) {
     setenv("REQUEST_METHOD", "GET", 1);

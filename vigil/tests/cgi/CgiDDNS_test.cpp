@@ -23,10 +23,10 @@ using vigiltest::WriteFile;
 
 namespace {
 
-typedef std::map<std::string, std::string> Keys;
+typedef std::map<std::string, std::string> DdnsKeys;
 
-Keys SettingsOf(const std::string& path) {
-  Keys keys;
+DdnsKeys SettingsOf(const std::string& path) {
+  DdnsKeys keys;
   CIniFile ini(path.c_str(), INI_MODE_RO);
   for (const CIniFile::Record& r : ini.GetSection("DDNSSettings")) {
     if (!r.Key.empty()) keys[r.Key] = r.Value;
@@ -96,10 +96,10 @@ TEST_F(CgiDDNSTest, Update) {
   const std::string before =
       "DDNSEnable=0\nDDNSServer=DynDns\nDDNSUsername=user\nDDNSPassword=pass\nDDNSHostname=old.example\n"
       "DDNSUpdateInterval=20\n";
-  const Keys stored = {{"DDNSEnable", "0"},         {"DDNSServer", "DynDns"},         {"DDNSUsername", "user"},
+  const DdnsKeys stored = {{"DDNSEnable", "0"},         {"DDNSServer", "DynDns"},         {"DDNSUsername", "user"},
                        {"DDNSPassword", "pass"},    {"DDNSHostname", "old.example"}, {"DDNSUpdateInterval", "20"}};
-  auto with = [&](const Keys& changes) {
-    Keys k = stored;
+  auto with = [&](const DdnsKeys& changes) {
+    DdnsKeys k = stored;
     for (const auto& c : changes) k[c.first] = c.second;
     return k;
   };
@@ -108,7 +108,7 @@ TEST_F(CgiDDNSTest, Update) {
     const char* name;
     std::string params;
     std::string reply;
-    Keys keys;
+    DdnsKeys keys;
   } cases[] = {
       {"interval 1 stores 16", "DDNSUpdateInterval=1", kUpdated, with({{"DDNSUpdateInterval", "16"}})},
       {"interval 300 stores 16", "DDNSUpdateInterval=300", kUpdated, with({{"DDNSUpdateInterval", "16"}})},
@@ -143,7 +143,7 @@ TEST_F(CgiDDNSTest, Update) {
   // standing when it cannot be written.
   unlink(Ini().c_str());
   EXPECT_EQ(kUpdated, Reply(AsAdmin("cmd=ddnssetting&ddns_act=update&DDNSHostname=h")));
-  EXPECT_EQ((Keys{{"DDNSHostname", "h"}}), SettingsOf(Ini()));
+  EXPECT_EQ((DdnsKeys{{"DDNSHostname", "h"}}), SettingsOf(Ini()));
   EXPECT_FALSE(vigiltest::FileExists(root.Path("/tmp/nvr_backup_conf")));
   unlink(Ini().c_str());
   unlink(Flag().c_str());

@@ -12,7 +12,7 @@ using vigiltest::WriteFile;
 
 namespace {
 
-std::string ErrorPage(const std::string& why) {
+std::string EMapErrorPage(const std::string& why) {
   return "<html><head><title>Error</title></head><body><H1>Could not processing you request:</em></H1>" + why +
          "</body></html>\n";
 }
@@ -69,7 +69,7 @@ TEST_F(CgiEMapTest, ErrorPages) {
     HttpReply r = EMap(c.query);
     EXPECT_EQ(200, r.status) << c.query;
     EXPECT_EQ("text/html", r.Header("Content-Type")) << c.query;
-    EXPECT_EQ(ErrorPage(c.why), r.body) << c.query;
+    EXPECT_EQ(EMapErrorPage(c.why), r.body) << c.query;
   }
 }
 

@@ -29,7 +29,7 @@ typedef std::vector<CFakeDaemon::Command> Commands;
 
 std::string Data(const std::string& name) { return ReadFile(std::string(VIGIL_TEST_DATA_DIR) + "/" + name); }
 
-const std::string kRedirect =
+const std::string kEventRedirect =
     "<html>\n<head>\n    <meta http-equiv=Content-Type content=\"text/html; charset=ISO-8859-1\">\n</head>\n"
     "<body onLoad=\"javescript:document.location.href='/web/nvr/ipcam_event.html'\"></html>\n";
 
@@ -165,7 +165,7 @@ TEST_F(CgiEventTest, UpdateStoresTheFileNumbering) {
   CFakeDaemon daemon;
   HttpReply r = Update("submitData0=" + FormEncode(page0) + "&submitData1=" + FormEncode(page1));
   EXPECT_EQ("text/html", r.Header("Content-Type"));
-  EXPECT_EQ(kRedirect, r.body);
+  EXPECT_EQ(kEventRedirect, r.body);
   struct Case {
     const char* section;
     const char* key;
@@ -232,7 +232,7 @@ TEST_F(CgiEventTest, UpdateWalksTheSectionsPresent) {
   const auto start = std::chrono::steady_clock::now();
   HttpReply r = Update("submitData0=" + FormEncode(page));
   const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(kRedirect, r.body);
+  EXPECT_EQ(kEventRedirect, r.body);
   EXPECT_LT(took, std::chrono::seconds(3));
   struct Case {
     const char* section;
@@ -259,7 +259,7 @@ TEST_F(CgiEventTest, AFarNumberedRuleCostsWhatTheTextHolds) {
   auto start = std::chrono::steady_clock::now();
   HttpReply r = Update("submitData0=" + FormEncode(page));
   const auto saved = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(kRedirect, r.body);
+  EXPECT_EQ(kEventRedirect, r.body);
   // A walk over the counts would take minutes (two thousand million lookups
   // of a rule): the bound is far from it, and far above what a loaded
   // machine makes of the one request.
@@ -309,7 +309,7 @@ TEST_F(CgiEventTest, ThousandsOfPostedSectionsConvertInLinearTime) {
     const std::string reply = vigiltest::RunCgi(VIGIL_BINARY, env, "", {}, nullptr, {"bash", "-c", fromFile});
     const double took = vigiltest::ChildrenCpuSeconds() - start;
     close(fd);
-    EXPECT_NE(std::string::npos, reply.find(kRedirect)) << sections << "\n" << reply.substr(0, 400);
+    EXPECT_NE(std::string::npos, reply.find(kEventRedirect)) << sections << "\n" << reply.substr(0, 400);
     const std::string last = "SystemEvent" + std::to_string(sections - 1);
     EXPECT_EQ("105", Key(last, "Type")) << sections;
     EXPECT_EQ("0", Key(last, "ActionType00")) << sections;
@@ -332,7 +332,7 @@ TEST_F(CgiEventTest, UpdateWithoutDataOrWithOnePiece) {
   EXPECT_TRUE(daemon.Commands().empty());
 
   r = Update("submitData1=" + FormEncode("[System]\nEventCount=1\n[SystemEvent00]\nType=4\n"));
-  EXPECT_EQ(kRedirect, r.body);
+  EXPECT_EQ(kEventRedirect, r.body);
   EXPECT_EQ("106", Key("SystemEvent00", "Type"));
   EXPECT_EQ("-", Key("Camera01", "EventCount"));  // the file is that piece alone
   EXPECT_EQ("2", Key("INI_INFO", "VERSION"));

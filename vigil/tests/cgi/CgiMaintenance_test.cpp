@@ -31,7 +31,7 @@ class CgiMaintenanceTest : public cgitest::CgiTest {
   bool IsFolder(const std::string& p) const { return vigiltest::RunCommand("test -d '" + p + "'") == 0; }
 };
 
-const char* const kXmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Root>\n";
+const char* const kMaintenanceXmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Root>\n";
 
 TEST_F(CgiMaintenanceTest, FolderListing) {
   const std::string folder = root.Path("/VOLUME1/f&g");
@@ -42,14 +42,14 @@ TEST_F(CgiMaintenanceTest, FolderListing) {
     std::string body;
   } cases[] = {
       {"volume=VOLUME1&folder=f%26g",
-       std::string(kXmlHead) + "<Info><Volume>VOLUME1</Volume><Folder>f&amp;g</Folder></Info>\n"
+       std::string(kMaintenanceXmlHead) + "<Info><Volume>VOLUME1</Volume><Folder>f&amp;g</Folder></Info>\n"
                                "<entity>b.txt</entity>\n</Root>\n"},
-      {"volume=VOLUME1&folder=..", std::string(kXmlHead) + "</Root>\n"},
-      {"volume=..&folder=etc", std::string(kXmlHead) + "</Root>\n"},
-      {"volume=VOLUME1&folder=f%2Fg", std::string(kXmlHead) + "</Root>\n"},
-      {"volume=VOLUME1", std::string(kXmlHead) + "</Root>\n"},
+      {"volume=VOLUME1&folder=..", std::string(kMaintenanceXmlHead) + "</Root>\n"},
+      {"volume=..&folder=etc", std::string(kMaintenanceXmlHead) + "</Root>\n"},
+      {"volume=VOLUME1&folder=f%2Fg", std::string(kMaintenanceXmlHead) + "</Root>\n"},
+      {"volume=VOLUME1", std::string(kMaintenanceXmlHead) + "</Root>\n"},
       {"volume=VOLUME1&folder=none",
-       std::string(kXmlHead) + "<Info><Volume>VOLUME1</Volume><Folder>none</Folder></Info>\n</Root>\n"},
+       std::string(kMaintenanceXmlHead) + "<Info><Volume>VOLUME1</Volume><Folder>none</Folder></Info>\n</Root>\n"},
   };
   for (const Case& c : cases) {
     HttpReply r = AsAdmin(std::string("cmd=getallfilenames&") + c.query);

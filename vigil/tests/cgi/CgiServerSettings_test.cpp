@@ -116,7 +116,7 @@ TEST_F(CgiServerSettingsTest, QueriesByteForByte) {
   EXPECT_EQ(ErrorPage("Can't open <em>cmsserver.ini</em>"), Direct("cmd=cmsserver_xml"));
 }
 
-const char* const kRedirect =
+const char* const kSettingsRedirect =
     "<html>\n<head>\n\t<meta http-equiv=Content-Type content=\"text/html; charset=ISO-8859-1\">\n</head>\n"
     "<body onLoad=\"javescript:document.location.href='/web/nvr/liveserver.html'\">\n</body>\n</html>\n";
 
@@ -208,7 +208,7 @@ TEST_F(CgiServerSettingsTest, LiveUpdate) {
     ASSERT_TRUE(daemon.Ok());
     HttpReply r = AsAdmin("cmd=liveserver_update&" + c.query);
     EXPECT_EQ(200, r.status);
-    EXPECT_EQ(kRedirect, r.body);
+    EXPECT_EQ(kSettingsRedirect, r.body);
     EXPECT_EQ(c.want, Keys(LiveIni()));
     EXPECT_EQ(c.cms, Keys(CmsIni()));
     daemon.WaitCommands(c.sent.size(), 3000);
@@ -218,7 +218,7 @@ TEST_F(CgiServerSettingsTest, LiveUpdate) {
   // Without a queue the same is written and answered.
   WriteFile(LiveIni(), threeRanges);
   HttpReply r = AsAdmin("cmd=liveserver_update&UpdateListOnly=1&UpdateCMS=1&CMSEnable=1");
-  EXPECT_EQ(kRedirect, r.body);
+  EXPECT_EQ(kSettingsRedirect, r.body);
   EXPECT_EQ("1", Keys(CmsIni())["CMSServer/Enable"]);
   EXPECT_EQ("0", Keys(LiveIni())["BlackWhite/Count"]);
 }
@@ -264,7 +264,7 @@ TEST_F(CgiServerSettingsTest, FilesThatCannotBeWritten) {
     std::string body;
     Sent sent;
   } cases[] = {
-      {"no cmsserver.ini: skipped without a word", false, HeaderLines("text/html") + kRedirect, {{256, "SERVER"}}},
+      {"no cmsserver.ini: skipped without a word", false, HeaderLines("text/html") + kSettingsRedirect, {{256, "SERVER"}}},
       {"no liveserver.ini: nothing written, nothing sent", true, ErrorPage("Can't open <em>liveserver.ini</em>"), {}},
   };
   for (const Case& c : cases) {

@@ -18,8 +18,8 @@
 namespace livetest {
 namespace {
 
-constexpr WORD I = kPACKET_TYPE_I;
-constexpr WORD P = kPACKET_TYPE_P;
+constexpr WORD kI = kPACKET_TYPE_I;
+constexpr WORD kP = kPACKET_TYPE_P;
 constexpr WORD IF = kPACKET_TYPE_I_FLIPPED;
 
 std::vector<DWORD> Seqs(CLivePacketPool& pool, int cam) {
@@ -49,7 +49,7 @@ TEST(LivePacketPool, QueueLengthBounds) {
     EXPECT_EQ(c.accepted, pool.SetMaxPacketQueueLength(c.length)) << c.length;
   }
   // 1024 is in force: 1030 packets leave 1024.
-  PutTypes(pool, 0, std::vector<WORD>(1030, P));
+  PutTypes(pool, 0, std::vector<WORD>(1030, kP));
   EXPECT_EQ(1024u, pool.GetPackets(0).size());
 }
 
@@ -60,10 +60,10 @@ TEST(LivePacketPool, TrimmingAndBounds) {
     std::vector<WORD> types;
     std::vector<DWORD> left;
   };
-  std::vector<WORD> p25(25, P), p30(30, P), withKey = p25, flipped = p25, short4(9, P), keysOnly(20, I);
-  withKey.push_back(I);
+  std::vector<WORD> p25(25, kP), p30(30, kP), withKey = p25, flipped = p25, short4(9, kP), keysOnly(20, kI);
+  withKey.push_back(kI);
   flipped.push_back(IF);
-  short4.push_back(I);
+  short4.push_back(kI);
   const std::vector<Case> cases = {
       {"25 packets and a key frame leave 7", 0, withKey, Range(19, 25)},
       {"a flipped key frame trims too", 0, flipped, Range(19, 25)},
@@ -85,10 +85,10 @@ TEST(LivePacketPool, TrimmingAndBounds) {
 
 TEST(LivePacketPool, NumberingTimelineAndAudio) {
   CLivePacketPool pool;
-  Put(&pool, 1, I, 0, Payload(0));
-  Put(&pool, 1, P, 40, Payload(1));
+  Put(&pool, 1, kI, 0, Payload(0));
+  Put(&pool, 1, kP, 40, Payload(1));
   Put(&pool, 1, kPACKET_TYPE_AUDIO, 15, Payload(2), TRUE);
-  Put(&pool, 1, P, 40, Payload(3), FALSE, kRECORDING_STATUS_EVENT);
+  Put(&pool, 1, kP, 40, Payload(3), FALSE, kRECORDING_STATUS_EVENT);
   const std::vector<H264Packet> q = pool.GetPackets(1);
   ASSERT_EQ(4u, q.size());
   struct Want {
@@ -107,13 +107,13 @@ TEST(LivePacketPool, NumberingTimelineAndAudio) {
     EXPECT_EQ(want[i].time, q[i].dwTimestamp);
     EXPECT_EQ(want[i].sync, q[i].bSyncPoint);
     EXPECT_EQ(want[i].status, q[i].eRecordingStatus);
-    const WORD type = i == 2 ? static_cast<WORD>(kPACKET_TYPE_AUDIO) : (i ? P : I);
+    const WORD type = i == 2 ? static_cast<WORD>(kPACKET_TYPE_AUDIO) : (i ? kP : kI);
     EXPECT_EQ(Packet(type, i == 2 ? 15 : (i ? 40 : 0), Payload(static_cast<int>(i))),
               Bytes(q[i].GetBuffer(), q[i].GetBuffer() + q[i].GetBufferLen()));
   }
   pool.ClearPacketQueue(1);
   EXPECT_TRUE(pool.IsEmpty(1));
-  Put(&pool, 1, P, 40, Payload(4));
+  Put(&pool, 1, kP, 40, Payload(4));
   EXPECT_EQ(4u, pool.GetPackets(1)[0].seq);  // numbering and timeline stay
   EXPECT_EQ(120u, pool.GetPackets(1)[0].dwTimestamp);
 }
@@ -127,14 +127,14 @@ TEST(LivePacketPool, WhichPacketAReaderGets) {
     int want;  // sequence number, -1: none
   };
   const std::vector<Case> cases = {
-      {"new reader, newest is a key frame", {P, P, P, I}, 0, 0, 3},
-      {"new reader, key frame before the newest", {P, P, I, P}, 0, 0, 2},
-      {"new reader, no key frame among the two newest: next in order", {I, P, P, P}, 0, 0, 1},
-      {"the very first packet only when it is a key frame among the two newest", {I}, 0, 0, 0},
-      {"late reader jumps to the newest key frame with three after it", {I, P, I, P, P, I, P, P, P, P}, 40, 1, 5},
-      {"key frame with only two after it is not a jump target", {I, P, I, P, P, P, P, I, P, P}, 80, 2, 3},
-      {"caught-up reader gets the next one", {I, P, P, P, P}, 120, 3, 4},
-      {"nothing newer", {I, P, P}, 80, 2, -1},
+      {"new reader, newest is a key frame", {kP, kP, kP, kI}, 0, 0, 3},
+      {"new reader, key frame before the newest", {kP, kP, kI, kP}, 0, 0, 2},
+      {"new reader, no key frame among the two newest: next in order", {kI, kP, kP, kP}, 0, 0, 1},
+      {"the very first packet only when it is a key frame among the two newest", {kI}, 0, 0, 0},
+      {"late reader jumps to the newest key frame with three after it", {kI, kP, kI, kP, kP, kI, kP, kP, kP, kP}, 40, 1, 5},
+      {"key frame with only two after it is not a jump target", {kI, kP, kI, kP, kP, kP, kP, kI, kP, kP}, 80, 2, 3},
+      {"caught-up reader gets the next one", {kI, kP, kP, kP, kP}, 120, 3, 4},
+      {"nothing newer", {kI, kP, kP}, 80, 2, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -154,11 +154,11 @@ TEST(LivePacketPool, WhichPacketAReaderGets) {
   // A camera's first packets carry the time 0: a reader that says it took
   // packet 0 already is not given it again.
   CLivePacketPool zero;
-  Put(&zero, 0, I, 0, Payload(0));
+  Put(&zero, 0, kI, 0, Payload(0));
   ASSERT_TRUE(zero.GetPacket(0, 0, 0, &out, nullptr, 1));
   EXPECT_EQ(0u, out.seq);
   EXPECT_FALSE(zero.GetPacket(0, 0, 0, &out, nullptr, 0));
-  Put(&zero, 0, P, 0, Payload(1));
+  Put(&zero, 0, kP, 0, Payload(1));
   ASSERT_TRUE(zero.GetPacket(0, 0, 0, &out, nullptr, 0));
   EXPECT_EQ(1u, out.seq);
 }
@@ -169,7 +169,7 @@ TEST(LivePacketPool, HeaderPacketsFirstAndAfterEachChange) {
   Bytes header(64, 0x11);
   memcpy(header.data(), "H264", 4);
   pool.PutHeader(0, header.data(), 64);
-  Put(&pool, 0, I, 0, Payload(0));
+  Put(&pool, 0, kI, 0, Payload(0));
 
   H264Packet p;
   ASSERT_TRUE(pool.GetPacket(0, 0, 0, &p, readerHeader));
@@ -181,7 +181,7 @@ TEST(LivePacketPool, HeaderPacketsFirstAndAfterEachChange) {
 
   H264Packet frame;
   ASSERT_TRUE(pool.GetPacket(0, 0, 0, &frame, readerHeader));
-  EXPECT_EQ(I, frame.packetType);
+  EXPECT_EQ(kI, frame.packetType);
 
   header[20] = 0x22;  // the camera's header changes
   pool.PutHeader(0, header.data(), 64);
@@ -190,7 +190,7 @@ TEST(LivePacketPool, HeaderPacketsFirstAndAfterEachChange) {
 
   H264Packet plain;  // a reader without a header buffer never gets one
   ASSERT_TRUE(pool.GetPacket(0, 0, 0, &plain, nullptr));
-  EXPECT_EQ(I, plain.packetType);
+  EXPECT_EQ(kI, plain.packetType);
 
   pool.PutHeader(0, nullptr, 0);
   BYTE out[CLivePacketPool::kHeaderSlot];
@@ -198,7 +198,7 @@ TEST(LivePacketPool, HeaderPacketsFirstAndAfterEachChange) {
   EXPECT_FALSE(pool.GetHeader(0, out, length));
   EXPECT_EQ(7, length);
   ASSERT_TRUE(pool.GetPacket(0, 0, 0, &p, readerHeader));
-  EXPECT_EQ(I, p.packetType);
+  EXPECT_EQ(kI, p.packetType);
 
   Bytes big(150, 0x33);  // cut to the slot, never past it
   pool.PutHeader(0, big.data(), 150);
@@ -213,7 +213,7 @@ TEST(LivePacketPool, PortsThatNameNoCamera) {
   for (int port : {-1, 9}) {
     SCOPED_TRACE(port);
     const size_t before = vigiltest::ReadFile(log).size();
-    Put(&pool, port, I, 0, Payload(0));
+    Put(&pool, port, kI, 0, Payload(0));
     pool.ClearPacketQueue(port);
     H264Packet p;
     EXPECT_FALSE(pool.GetPacket(port, 0, 0, &p, nullptr));
@@ -253,9 +253,9 @@ struct Mixed {
   BOOL audio;
 };
 Mixed MixedPacket(int n) {
-  if (n % 10 == 0) return {I, 20000 + static_cast<size_t>(n % 7) * 1000, FALSE};
+  if (n % 10 == 0) return {kI, 20000 + static_cast<size_t>(n % 7) * 1000, FALSE};
   if (n % 5 == 0) return {kPACKET_TYPE_AUDIO, 200, TRUE};
-  return {P, 3000 + static_cast<size_t>(n % 3) * 500, FALSE};
+  return {kP, 3000 + static_cast<size_t>(n % 3) * 500, FALSE};
 }
 void PutMixed(CLivePacketPool* pool, int cam, int n) {
   const Mixed m = MixedPacket(n);

@@ -16,7 +16,7 @@
 namespace livetest {
 namespace {
 
-const std::string kAny = "qvsp://127.0.0.1/";
+const std::string kAnyPos = "qvsp://127.0.0.1/";
 
 IVideoTagger* Device(DWORD id, const char* name, const char* status, std::vector<ECamera_Association> cams = {}) {
   IVideoTagger* t = VideoTagger_Create(nullptr, nullptr, nullptr, -1);
@@ -63,7 +63,7 @@ class PosSettingTest : public ViewerTest {
   // stays open for the confirmation.
   Chain Query(CQvspClient& c, const std::string& extra, DWORD user = 0) {
     Chain out;
-    c.Send(Req("QUERYPOSSETTING", kAny, "QVSP/2.0", user ? user : m_admin, extra));
+    c.Send(Req("QUERYPOSSETTING", kAnyPos, "QVSP/2.0", user ? user : m_admin, extra));
     out.head = c.ReadReply(5000);
     if (out.head.code != 200 || out.head.body.empty()) return out;
     out.blocks.push_back(out.head.body);
@@ -85,7 +85,7 @@ class PosSettingTest : public ViewerTest {
     std::string body;
     for (const std::string& b : blocks) body += b;
     CQvspClient c(m_port);
-    c.Send(Req("SETPOSSETTING", kAny, "QVSP/2.0", m_admin,
+    c.Send(Req("SETPOSSETTING", kAnyPos, "QVSP/2.0", m_admin,
                "Pos-Count: " + std::to_string(count) + "\r\nContent-Length:" +
                    std::to_string(blocks.empty() ? 0 : blocks[0].size()) + "\r\n") +
            body);
@@ -149,12 +149,12 @@ TEST_F(PosSettingTest, QueryChainsEveryBlock) {
 
 TEST_F(PosSettingTest, QueryRefusalsAndLimits) {
   // Only with the POS settings right (the administrator holds every right).
-  EXPECT_EQ(Error("QVSP/1.0"), Request(Req("QUERYPOSSETTING", kAny, "QVSP/2.0", Login("viewer"))).raw);
-  EXPECT_EQ(Error("QVSP/1.0"), Request(Req("SETPOSSETTING", kAny, "QVSP/2.0", Login("viewer"), "Pos-Count: 1\r\n")).raw);
-  EXPECT_EQ(Error("QVSP/1.0"), Request(Req("QUERYPOSSETTING", kAny, "QVSP/2.0", 4242)).raw);
+  EXPECT_EQ(Error("QVSP/1.0"), Request(Req("QUERYPOSSETTING", kAnyPos, "QVSP/2.0", Login("viewer"))).raw);
+  EXPECT_EQ(Error("QVSP/1.0"), Request(Req("SETPOSSETTING", kAnyPos, "QVSP/2.0", Login("viewer"), "Pos-Count: 1\r\n")).raw);
+  EXPECT_EQ(Error("QVSP/1.0"), Request(Req("QUERYPOSSETTING", kAnyPos, "QVSP/2.0", 4242)).raw);
   // Not routed: the unknown-method reply.
   m_server->RoutePosSettingMethods(false);
-  EXPECT_EQ(Error("QVSP/2.0"), Request(Req("QUERYPOSSETTING", kAny, "QVSP/2.0", m_admin)).raw);
+  EXPECT_EQ(Error("QVSP/2.0"), Request(Req("QUERYPOSSETTING", kAnyPos, "QVSP/2.0", m_admin)).raw);
   m_server->RoutePosSettingMethods(true);
 
   // A confirmation that reaches 30,000 characters is read no further.
@@ -231,7 +231,7 @@ TEST_F(PosSettingTest, UploadWritesTheSettingsFileAndRestarts) {
 TEST_F(PosSettingTest, OversizedBlockIsRefusedUnread) {
   const std::string before = PosFile();
   CQvspClient c(m_port);
-  c.Send(Req("SETPOSSETTING", kAny, "QVSP/2.0", m_admin, "Pos-Count: 1\r\nContent-Length:65537\r\n"));
+  c.Send(Req("SETPOSSETTING", kAnyPos, "QVSP/2.0", m_admin, "Pos-Count: 1\r\nContent-Length:65537\r\n"));
   std::string got;
   EXPECT_TRUE(c.WaitClosed(3000, &got));
   EXPECT_EQ(Error("QVSP/1.0"), got);

@@ -25,7 +25,7 @@ using archivetest::SleepMs;
 using archivetest::Volume;
 using ftptest::FtpPeer;
 
-const char* const kFiles[] = {
+const char* const kRunFiles[] = {
     "20260308/C00000/23/C00000A20260308235000000.dat",
     "20260309/C00000/10/C00000A20260309100000000.dat",
     "20260309/C00002/12/C00002A20260309123000000.dat",
@@ -75,7 +75,7 @@ class ArchiveRunTest : public ::testing::Test {
         "0,2026/03/09,10:00:00.000,2026/03/09,10:02:00.000,10/C00000A20260309100000000.dat\n");
     put("20260309/C00002.rcd",
         "2,2026/03/09,12:30:00.000,2026/03/09,12:31:00.000,12/C00002A20260309123000000.dat\n");
-    for (const char* f : kFiles) put(f, std::string(300000, 'r') + f);
+    for (const char* f : kRunFiles) put(f, std::string(300000, 'r') + f);
   }
 
   // Loads the settings for a server at port into a new handler.
@@ -146,18 +146,18 @@ TEST_F(ArchiveRunTest, EveryOutcomeIsReportedWithTheFilesLeftOver) {
     size_t connections;
   } cases[] = {
       {"all files go up", {}, {1, 5}, "old list\r\n", 1},
-      {"a refused login: nothing goes up", {"--refuse-login"}, {1, 3, 2}, Crlf({kFiles[0], kFiles[1], kFiles[2]}), 1},
-      {"one record file refused three times", {"--refuse-stor", "C00002A"}, {1, 3}, Crlf({kFiles[2]}), 3},
+      {"a refused login: nothing goes up", {"--refuse-login"}, {1, 3, 2}, Crlf({kRunFiles[0], kRunFiles[1], kRunFiles[2]}), 1},
+      {"one record file refused three times", {"--refuse-stor", "C00002A"}, {1, 3}, Crlf({kRunFiles[2]}), 3},
       // The last QUIT waits out its limit after the list was worked through:
       // the loop must not see the run finished meanwhile.
       {"one record file refused, QUIT never answered",
-       {"--refuse-stor", "C00002A", "--silent", "QUIT"}, {1, 3}, Crlf({kFiles[2]}), 3},
+       {"--refuse-stor", "C00002A", "--silent", "QUIT"}, {1, 3}, Crlf({kRunFiles[2]}), 3},
       {"a connection closed mid-upload: the file goes again on a new connection",
        {"--close-stor", "C00000A20260309100000000:1"}, {1, 5}, "old list\r\n", 2},
       // The part that went up is deleted before each retry and before the
       // report, the last time on a connection of its own.
       {"a record file cut mid-upload every time (a full disk)", {"--close-stor", "C00002A"}, {1, 3},
-       Crlf({kFiles[2]}), 4},
+       Crlf({kRunFiles[2]}), 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -180,7 +180,7 @@ TEST_F(ArchiveRunTest, EveryOutcomeIsReportedWithTheFilesLeftOver) {
       EXPECT_TRUE(IsDir((m_serve + "/backup/20260309/C00005").c_str()));
       EXPECT_NE(std::string::npos, vigiltest::ReadFile(QvAssertLogPath()).find("index of camera 5"));
     }
-    for (const char* f : kFiles) {
+    for (const char* f : kRunFiles) {
       if (c.unfinished.find(f) == std::string::npos && c.server.empty()) {
         EXPECT_TRUE(Uploaded(f)) << f;
       }
@@ -258,8 +258,8 @@ TEST_F(ArchiveRunTest, AWindowAcrossMidnightCoversTheNightBeforeYesterday) {
       vigiltest::ReadFile(day + "record.log"));
   EXPECT_EQ("0,2026/03/08,23:50:00.000,2026/03/09,00:05:00.000,23/C00000A20260308235000000.dat\n",
             vigiltest::ReadFile(day + "C00000.rcd"));
-  EXPECT_TRUE(Uploaded(kFiles[0]));
-  EXPECT_FALSE(vigiltest::FileExists(m_serve + "/backup/" + kFiles[1]));
+  EXPECT_TRUE(Uploaded(kRunFiles[0]));
+  EXPECT_FALSE(vigiltest::FileExists(m_serve + "/backup/" + kRunFiles[1]));
 }
 
 // A server that cannot be reached keeps the run going; the next day's

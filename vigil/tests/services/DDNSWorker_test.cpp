@@ -24,7 +24,7 @@ namespace {
 using ddnstest::CDDNSPeer;
 using ddnstest::CWorker;
 
-void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void DdnsSleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // Enabled DynDns settings for host.
 std::string Enabled(const std::string& host, const char* provider = "DynDns") {
@@ -60,7 +60,7 @@ TEST_F(DDNSWorkerTest, SendsOneUpdateOfEachProviderWhenTheAddressesDiffer) {
     // A minute of 200 ms: the default 16 minutes last 3.2 s.
     CWorker worker(m_root, 100, 200);
     ASSERT_TRUE(WaitUpdates(before + 1, 10000));
-    SleepMs(1500);
+    DdnsSleepMs(1500);
     long took = 0;
     EXPECT_EQ(0, worker.Interrupt(5000, &took));
     m_peer.Sync();
@@ -77,13 +77,13 @@ TEST_F(DDNSWorkerTest, ChecksEveryTurnWithoutAnAddressAndOncePerIntervalWithEqua
   m_peer.WriteSettings(m_root, Enabled(ddnstest::kHost) + "DDNSUpdateInterval=2\n");
   CWorker worker(m_root, 100, 500);
   ASSERT_TRUE(WaitChecks(1, 10000));
-  SleepMs(1000);
+  DdnsSleepMs(1000);
   EXPECT_GE(m_peer.Checks(), 4u) << "about one check a turn";
 
   ASSERT_TRUE(m_peer.SetCheckBody(std::string("Current IP Address: ") + ddnstest::kHost));
-  SleepMs(300);
+  DdnsSleepMs(300);
   const size_t start = m_peer.Checks();
-  SleepMs(2500);
+  DdnsSleepMs(2500);
   const size_t during = m_peer.Checks() - start;
   EXPECT_GE(during, 1u);
   EXPECT_LE(during, 4u) << "one check a second, not one a turn";
@@ -93,7 +93,7 @@ TEST_F(DDNSWorkerTest, ChecksEveryTurnWithoutAnAddressAndOncePerIntervalWithEqua
 TEST_F(DDNSWorkerTest, FlagFileLoadsNewSettingsWithinASecond) {
   m_peer.WriteSettings(m_root, "DDNSEnable=0\n");
   CWorker worker(m_root, 0, 0);  // the real turn and interval
-  SleepMs(1500);
+  DdnsSleepMs(1500);
   EXPECT_EQ(0u, m_peer.Checks());
 
   m_peer.WriteSettings(m_root, Enabled(ddnstest::kHost));
@@ -124,9 +124,9 @@ TEST_F(DDNSWorkerTest, FlagWithoutTheFileKeepsTheSettingsAndAFileWithoutTheSecti
   m_peer.WriteSettings(m_root, "");  // servers only
   DropFlag();
   ASSERT_TRUE(FlagTaken(2000));
-  SleepMs(400);
+  DdnsSleepMs(400);
   checks = m_peer.Checks();
-  SleepMs(1000);
+  DdnsSleepMs(1000);
   EXPECT_EQ(checks, m_peer.Checks()) << "updates off";
 }
 
@@ -151,7 +151,7 @@ TEST_F(DDNSWorkerTest, StatusTellsWhenARefusalStoppedTheUpdates) {
   ASSERT_TRUE(WaitUpdates(1, 10000)) << told();
   ASSERT_TRUE(waitStatus("stopped: the provider answered badauth; no update until the settings change\n"))
       << told();
-  SleepMs(4000);  // past the interval (16 minutes of 200 ms): no second update
+  DdnsSleepMs(4000);  // past the interval (16 minutes of 200 ms): no second update
   EXPECT_EQ(1u, m_peer.Updates()) << told();
 
   ASSERT_TRUE(m_peer.SetUpdateReply("good 10.99.0.9"));
@@ -174,7 +174,7 @@ TEST_F(DDNSWorkerTest, HeartbeatHoldsTheMonotonicMillisecondsOfEachTurn) {
   ASSERT_FALSE(first.empty());
   EXPECT_EQ(std::string::npos, first.find_first_not_of("0123456789")) << first;
   EXPECT_LE(ours - std::stoul(first), 5000ul);
-  SleepMs(500);
+  DdnsSleepMs(500);
   const std::string later = vigiltest::ReadFile(alive);
   EXPECT_GT(std::stoul(later), std::stoul(first)) << "rewritten every turn";
   // The temporary file exists between write and rename, so look once the worker has ended.
@@ -191,7 +191,7 @@ TEST_F(DDNSWorkerTest, HeartbeatFollowsNoLinkPlantedInItsFolder) {
   ASSERT_EQ(0, symlink(victim.c_str(), alive.c_str()));
   CWorker worker(m_root, 100, 0);
   ASSERT_TRUE(CDDNSPeer::WaitUntil([&] { return std::filesystem::is_symlink(alive) ? 0u : 1u; }, 1, 10000));
-  SleepMs(300);
+  DdnsSleepMs(300);
   EXPECT_EQ("keep", vigiltest::ReadFile(victim));
   EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(alive)));
 }
@@ -200,7 +200,7 @@ TEST_F(DDNSWorkerTest, SigintDuringTheSleepEndsTheProcessWithStatusZero) {
   CWorker worker(m_root, 8000, 0);  // a long turn: most of it is the sleep
   const std::string alive = m_root.Path("/var/zylo/ddns.alive");
   ASSERT_TRUE(CDDNSPeer::WaitUntil([&] { return vigiltest::FileExists(alive) ? 1u : 0u; }, 1, 10000));
-  SleepMs(300);
+  DdnsSleepMs(300);
   long took = 0;
   EXPECT_EQ(0, worker.Interrupt(10000, &took));
   EXPECT_LT(took, 3000) << "the sleep is cut short";

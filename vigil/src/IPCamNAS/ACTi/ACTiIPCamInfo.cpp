@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kReplySize = 16384;
+constexpr int kInfoReplySize = 16384;
 
 bool StartsWith(const char* name, const char* prefix) { return strncmp(name, prefix, strlen(prefix)) == 0; }
 
@@ -110,7 +110,7 @@ BOOL ACTiAutoDetectModule(LITE_CONNECT_PARAM* connectParam, BOOL& bOpenSocketFai
   char path[512];
   snprintf(path, sizeof(path), "/cgi-bin/system?USER=%s&PWD=%s&SYSTEM_INFO",
            CamPercentEncode(connectParam->UserName).c_str(), CamPercentEncode(connectParam->Password).c_str());
-  static thread_local char reply[kReplySize];
+  static thread_local char reply[kInfoReplySize];
   reply[0] = '\0';
   BOOL socketFailed = FALSE;
   if (!CamHttpRead(CamHttpTarget{connectParam->HostIP, connectParam->Port, auth}, path, reply, sizeof(reply),

@@ -5,7 +5,7 @@
 #include "base/utils_text.h"
 
 namespace {
-constexpr int kHeadLimit = 2048;
+constexpr int kSubStreamHeadLimit = 2048;
 }  // namespace
 
 CApproSubStreamReceiver::CApproSubStreamReceiver() : CCamStreamReceiver(kCamCap8M, kCamCap4MiB) {}
@@ -35,7 +35,7 @@ bool CApproSubStreamReceiver::Fetch(const QvString& request) {
     m_reader.Reset();
     m_socket.SendStr(request);
     QvString head;
-    m_reader.ReadUntil("\r\n\r\n", kHeadLimit, &head);
+    m_reader.ReadUntil("\r\n\r\n", kSubStreamHeadLimit, &head);
     // Without its length a picture cannot be taken whole: the turn is lost.
     if (!GetOptionAsInt(head.c_str(), "Content-Length:", length) || length < 0) {
       CloseGuarded();

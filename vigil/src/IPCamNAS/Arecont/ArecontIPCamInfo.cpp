@@ -20,7 +20,7 @@ constexpr LITE_MODEL_PARAM Row(const char* name, int32_t cams, int32_t di, int32
 constexpr const char* kMjpeg = "MJPEG";
 constexpr const char* kBoth = "MJPEG H264";
 
-const CamOptionRule kReplyRule{false, " \r\n", '=', "", "\r\n&"};
+const CamOptionRule kInfoReplyRule{false, " \r\n", '=', "", "\r\n&"};
 
 }  // namespace
 
@@ -90,7 +90,7 @@ BOOL ArecontUseSharedReceiver(const LITE_CONNECT_PARAM* connectParam) {
 
 BOOL ArecontGetOptionsAsString2(LPCTSTR header, LPCTSTR opt, char* ret, int retSize) {
   if (header == nullptr || opt == nullptr || ret == nullptr) return FALSE;
-  return CamOptionString(header, opt, ret, retSize, kReplyRule);
+  return CamOptionString(header, opt, ret, retSize, kInfoReplyRule);
 }
 
 BOOL ArecontAutoDetectModule(LITE_CONNECT_PARAM* connectParam, BOOL& bOpenSocketFail) {

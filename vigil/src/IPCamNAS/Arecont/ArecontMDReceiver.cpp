@@ -13,7 +13,7 @@ namespace {
 constexpr DWORD kPollMs = 800;
 constexpr DWORD kFailedPollMs = 10000;
 constexpr int kReplySize = 512;
-const CamOptionRule kReplyRule{false, " \r\n", '=', "", "\r\n&"};
+const CamOptionRule kMotionReplyRule{false, " \r\n", '=', "", "\r\n&"};
 
 bool MotionWanted(long id) {
   if (id < 0 || id >= MAX_NUM_OF_IPCAM) return false;
@@ -48,7 +48,7 @@ BOOL CArecontMDReceiver::Connect(int, const char* hostIP, const char* base64Auth
 
 int CArecontMDReceiver::MotionOf(const char* reply) {
   char value[kReplySize] = "";
-  if (!CamOptionString(reply, "mdresult", value, sizeof(value), kReplyRule)) return -1;
+  if (!CamOptionString(reply, "mdresult", value, sizeof(value), kMotionReplyRule)) return -1;
   std::string quiet;
   for (int i = 0; i < 64; ++i) quiet += " 00";
   return strcmp(value, "no motion") == 0 || value == quiet ? 0 : 1;

@@ -10,7 +10,7 @@
 #include "base/utils_text.h"
 
 namespace {
-constexpr int kHeadLimit = 2048;
+constexpr int kReceiverHeadLimit = 2048;
 }  // namespace
 
 CAxisMjpgReceiver::CAxisMjpgReceiver() : CCamStreamReceiver(kAxisMaxPicture, kAxisMaxPicture), m_bNeedAdjustFPS(FALSE) {
@@ -51,7 +51,7 @@ void CAxisMjpgReceiver::RunStream() {
     CamPartHead head;
     while (!StopPending()) {
       const DWORD now = GetMsCount();
-      parts.ReadPartOfType("image/jpeg", kHeadLimit, &head);
+      parts.ReadPartOfType("image/jpeg", kReceiverHeadLimit, &head);
       if (head.contentLength < 0) {
         QV_ASSERT_FAILF("Axis MJPEG part without a length");
         return;

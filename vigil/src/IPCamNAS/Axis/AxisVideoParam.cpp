@@ -14,7 +14,7 @@
 
 namespace {
 
-const char kList[] = "/axis-cgi/admin/param.cgi?action=list&group=";
+const char kVideoParamList[] = "/axis-cgi/admin/param.cgi?action=list&group=";
 const char kUpdate[] = "/axis-cgi/admin/param.cgi?action=update";
 
 struct AxisCamera {
@@ -106,7 +106,7 @@ int GetProfileNumber(LITE_CONNECT_PARAM* param, const char* format, const char* 
   AxisCamera cam;
   if (format == nullptr || resolution == nullptr || !Open(param, &cam)) return -1;
   char listing[4096] = "";
-  const QvString path = QvString().Format("%sImage.I%d.Appearance", kList, channelIndex);
+  const QvString path = QvString().Format("%sImage.I%d.Appearance", kVideoParamList, channelIndex);
   // A failed listing leaves it empty: no profile matches.
   CamHttpRead(cam.cam, path.c_str(), listing, sizeof(listing), CamTiming().detectMs);
   for (int n = 1; n <= 13; ++n) {
@@ -154,7 +154,7 @@ QualityKey VideosecQualityKey(const AxisCamera& cam, CAMERA_VIDEO_PARAM* video) 
   const int c = cam.c;
   QualityKey key{QvString().Format("Image.I%d.Appearance.Compression", c)};
   const QvString modePath =
-      QvString().Format("%sImage.I%d.RateControl.Mode,Image.I%d.Appearance.Resolution", kList, c, c);
+      QvString().Format("%sImage.I%d.RateControl.Mode,Image.I%d.Appearance.Resolution", kVideoParamList, c, c);
   char first[2048] = "";
   if (!CamHttpRead(cam.cam, modePath.c_str(), first, sizeof(first), CamTiming().recvMs)) return key;
   char mode[8] = "";
@@ -174,12 +174,12 @@ QvString SettingsPath(bool videosec, int c, const QualityKey& quality) {
     return QvString().Format(
         "%sBrand.ProdNbr,%s,Image.I%d.Appearance.Resolution,Image.I%d.Stream.FPS,Properties.Image,"
         "Layout.DefaultVideoFormat,Properties.Audio.Format,Audio.A%d.Enabled",
-        kList, quality.name.c_str(), c, c, c);
+        kVideoParamList, quality.name.c_str(), c, c, c);
   }
   return QvString().Format(
       "%sBrand.ProdNbr,Image.I%d.Appearance,Image.I%d.Stream.FPS,Properties.Image,Layout.DefaultVideoFormat,"
       "Properties.Audio.Format,Audio.A%d",
-      kList, c, c, c);
+      kVideoParamList, c, c, c);
 }
 
 void ReadResolutions(const char* listing, CAMERA_VIDEO_PARAM* video) {
@@ -330,7 +330,7 @@ void VideosecRateMode(const AxisCamera& cam, const QvString& modeName, const Vid
   const DWORD waitMs = CamTiming().recvMs;
   char listing[2048] = "";
   char mode[8] = "";
-  if (CamHttpRead(cam.cam, QvString().Format("%s%s", kList, modeName.c_str()).c_str(), listing, sizeof(listing),
+  if (CamHttpRead(cam.cam, QvString().Format("%s%s", kVideoParamList, modeName.c_str()).c_str(), listing, sizeof(listing),
                   waitMs)) {
     AxisGetOptionsAsString(listing, modeName.c_str(), mode, sizeof(mode));
   }

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int kReplySize = 20480;
-constexpr int kListCapacity = 32;
+constexpr int kCamReplySize = 20480;
+constexpr int kCamListCapacity = 32;
 constexpr long kDefaultRtspPort = 554;
 constexpr DWORD kDefaultAudioCode = 10;
 constexpr DWORD kAacRate = 48000;
@@ -25,7 +25,7 @@ const char kPresetDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><De
 
 // The first value of element in the blocks; false without one.
 bool FirstOf(const char* reply, const char* element, const char* block, std::string* value) {
-  char list[kListCapacity] = "";
+  char list[kCamListCapacity] = "";
   if (!CCiscoParseXMLElementAsString(reply, static_cast<int>(strlen(reply)), element, list, sizeof(list), block)) {
     return false;
   }
@@ -125,9 +125,9 @@ BOOL CCiscoIPCam::SyncPresetPoint() {
 
 BOOL CCiscoIPCam::GetPresetFromCam() {
   if (GetChStatus() == qvCamDisconnect) return FALSE;
-  std::string reply(kReplySize, '\0');
+  std::string reply(kCamReplySize, '\0');
   const QvString path = QvString().Format("/PresetSetting.xml?version=1.0&sessionID=%u", m_SessionID.load());
-  if (!CamHttpRead(CamHttpTarget{m_HostIP, m_Port, ""}, path.c_str(), &reply[0], kReplySize, CamTiming().recvMs)) {
+  if (!CamHttpRead(CamHttpTarget{m_HostIP, m_Port, ""}, path.c_str(), &reply[0], kCamReplySize, CamTiming().recvMs)) {
     reply.assign(1, '\0');
   }
   const int length = static_cast<int>(strlen(reply.c_str()));
@@ -228,7 +228,7 @@ void CCiscoIPCam::TakeStreamingSettings(const char* text) {
     audioCode = static_cast<DWORD>(strtoul(value.c_str(), nullptr, 10));
   }
   {
-    char list[kListCapacity] = "";
+    char list[kCamListCapacity] = "";
     if (CCiscoParseXMLElementAsString(text, static_cast<int>(strlen(text)), "channelName", list, sizeof(list),
                                       "StreamingChannelEntry")) {
       char names[kCiscoListMax][20];
@@ -258,10 +258,10 @@ CCamDriver::ConnectStep CCiscoIPCam::ReadCamera(const LITE_CONNECT_PARAM& param)
   m_RtspPort = kDefaultRtspPort;
   m_ChannelNames[0] = "Channel1";
   m_ChannelNames[1] = "Channel2";
-  std::string reply(kReplySize, '\0');
+  std::string reply(kCamReplySize, '\0');
   const QvString path =
       QvString().Format("/StreamingSetting.xml?version=1.0&sessionID=%u&action=get", m_SessionID.load());
-  if (!CamHttpRead(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}, path.c_str(), &reply[0], kReplySize,
+  if (!CamHttpRead(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}, path.c_str(), &reply[0], kCamReplySize,
                    CamTiming().recvMs)) {
     QV_ASSERT_FAILF("Cisco camera %ld: streaming settings not read", GetID());
     return ConnectStep::kFailed;

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int kReplySize = 20480;
-constexpr int kListCapacity = 256;
+constexpr int kInfoReplySize = 20480;
+constexpr int kInfoListCapacity = 256;
 constexpr int kCodecH264 = 4;
 constexpr int kCodecMjpeg = 2;
 
@@ -31,7 +31,7 @@ QvString Number(long n) { return QvString().Format("%ld", n); }
 
 // The values of element in the blocks as numbers; the count.
 int ReadList(const char* reply, const char* element, const char* block, int values[kCiscoListMax]) {
-  char list[kListCapacity] = "";
+  char list[kInfoListCapacity] = "";
   if (!CCiscoParseXMLElementAsString(reply, static_cast<int>(strlen(reply)), element, list, sizeof(list), block)) {
     return 0;
   }
@@ -148,16 +148,16 @@ BOOL CiscoAutoDetectModule(LITE_CONNECT_PARAM* param, BOOL& socketFailed) {
   bool found = false;
   if (!CiscoLogin(cam, param->UserName, param->Password, &session, &found)) return FALSE;
   if (!found) QV_ASSERT_FAILF("Cisco login without a session id");
-  std::string reply(kReplySize, '\0');
+  std::string reply(kInfoReplySize, '\0');
   BOOL noConnect = FALSE;
   const QvString path = QvString().Format("/DeviceBasicInfo.xml?version=1.0&sessionID=%d&action=get",
                                           static_cast<int>(session));
-  if (!CamHttpRead(cam, path.c_str(), &reply[0], kReplySize, CamTiming().detectMs, &noConnect)) {
+  if (!CamHttpRead(cam, path.c_str(), &reply[0], kInfoReplySize, CamTiming().detectMs, &noConnect)) {
     socketFailed = noConnect;
     return FALSE;
   }
   char name[32] = "";
-  if (!CCiscoParseXMLElementAsString(reply.c_str(), kReplySize, "deviceName", name, sizeof(name))) return FALSE;
+  if (!CCiscoParseXMLElementAsString(reply.c_str(), kInfoReplySize, "deviceName", name, sizeof(name))) return FALSE;
   if (strstr(name, "CIVS-IPC-4300") != nullptr) {
     snprintf(param->ModelName, sizeof(param->ModelName), "%s", "CIVS-IPC-4300");
   } else if (strstr(name, "CIVS-IPC-4500") != nullptr) {
@@ -186,9 +186,9 @@ BOOL CiscoGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   bool found = false;
   if (!CiscoLogin(cam, param->UserName, param->Password, &session, &found)) return FALSE;
   if (!found) QV_ASSERT_FAILF("Cisco login without a session id");
-  std::string reply(kReplySize, '\0');
+  std::string reply(kInfoReplySize, '\0');
   const QvString path = QvString().Format("/StreamingSetting.xml?version=1.0&sessionID=%u&action=get", session);
-  if (!CamHttpRead(cam, path.c_str(), &reply[0], kReplySize, CamTiming().recvMs)) {
+  if (!CamHttpRead(cam, path.c_str(), &reply[0], kInfoReplySize, CamTiming().recvMs)) {
     QV_ASSERT_FAILF("Cisco camera: streaming settings not read");
     return FALSE;
   }

@@ -16,8 +16,8 @@ namespace {
 
 constexpr int kDetectReplySize = 1024;
 constexpr int kCapsReplySize = 4096;
-constexpr int kStandardReplySize = 128;
-constexpr int kEncodeReplySize = 16384;
+constexpr int kInfoStandardReplySize = 128;
+constexpr int kInfoEncodeReplySize = 16384;
 constexpr int kWriteReplySize = 512;
 constexpr int kItemSize = 64;
 constexpr int kRequestSize = 8192;
@@ -452,9 +452,9 @@ BOOL DahuaGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   if (!CamHttpRead(target.cam, "/cgi-bin/encode.cgi?action=getConfigCaps", caps, sizeof(caps), kDahuaRecvMs)) {
     return FALSE;
   }
-  char reply[kEncodeReplySize] = "";
+  char reply[kInfoEncodeReplySize] = "";
   if (!CamHttpRead(target.cam, "/cgi-bin/configManager.cgi?action=getConfig&name=VideoStandard", reply,
-                   kStandardReplySize, kDahuaRecvMs)) {
+                   kInfoStandardReplySize, kDahuaRecvMs)) {
     return FALSE;
   }
   char standard[8] = "";
@@ -603,7 +603,7 @@ BOOL DahuaSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
     QV_ASSERT_FAILF("Dahua format %d", static_cast<int>(video->VideoFormatValue));
     format = "";
   }
-  char reply[kEncodeReplySize] = "";
+  char reply[kInfoEncodeReplySize] = "";
   if (!CamHttpRead(target.cam, "/cgi-bin/configManager.cgi?action=getConfig&name=Encode", reply, sizeof(reply),
                    kDahuaRecvMs)) {
     return FALSE;
@@ -611,7 +611,7 @@ BOOL DahuaSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   char mainControl[32] = "";
   ReadKey(reply, QvString().Format("table.Encode[%ld].MainFormat[0].Video.BitRateControl", c), mainControl,
           sizeof(mainControl));
-  char standardReply[kStandardReplySize] = "";
+  char standardReply[kInfoStandardReplySize] = "";
   if (!CamHttpRead(target.cam, "/cgi-bin/configManager.cgi?action=getConfig&name=VideoStandard", standardReply,
                    sizeof(standardReply), kDahuaRecvMs)) {
     return FALSE;

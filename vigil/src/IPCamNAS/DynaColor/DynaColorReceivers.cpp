@@ -13,7 +13,7 @@
 
 namespace {
 constexpr int kIOReplySize = 512;
-constexpr int kHeadLimit = 2048;
+constexpr int kReceiverHeadLimit = 2048;
 constexpr DWORD kEvaluateGapMs = 500;
 constexpr DWORD kPictureGapMs = 50;
 }  // namespace
@@ -82,7 +82,7 @@ void CDynaColorMDReceiver::RunStream() {
     try {
       while (!StopPending()) {
         QvString text;
-        m_socket.ReadUntil(text, "$", kHeadLimit);
+        m_socket.ReadUntil(text, "$", kReceiverHeadLimit);
         unsigned level = 0;
         // Whatever stands before the number belongs to no message.
         const size_t start = text.find_last_not_of("0123456789abcdefABCDEF", text.size() - 2);
@@ -126,7 +126,7 @@ int CDynaColorSubStreamReceiver::Fetch(const QvString& request) {
     m_reader.Reset();
     m_socket.SendStr(request);
     QvString head;
-    m_reader.ReadUntil("\r\n\r\n", kHeadLimit, &head);
+    m_reader.ReadUntil("\r\n\r\n", kReceiverHeadLimit, &head);
     int declared = -1;
     if (GetOptionAsInt(head.c_str(), "Content-length:", declared) && declared > 0 &&
         ReadPayload(static_cast<uint32_t>(declared))) {

@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kListReplySize = 4352;
 constexpr int kUpdateReplySize = 512;
-const char kSettingsList[] =
+const char kVideoSettingsList[] =
     "/cgi-bin/admin/param.cgi?action=list&group=Image.I0.Appearance&group=AudioSource"
     "&group=Properties.Image.Rotation&group=Audio&group=ImageSource.I0.Video&group=Image.I0.RateControl";
 
@@ -241,7 +241,7 @@ BOOL DynaColorGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video
   std::vector<char> reply(kListReplySize, '\0');
   BOOL noConnect = FALSE;
   const BOOL read = DynacolorHttpOperationRead(param->HostIP, static_cast<unsigned long>(param->Port), auth,
-                                               kSettingsList, reply.data(), kListReplySize, CamTiming().longRecvMs,
+                                               kVideoSettingsList, reply.data(), kListReplySize, CamTiming().longRecvMs,
                                                noConnect);
   CAMERA_PARAM_INI flags = FormatOnly();
   if (!IPCamLoadVideoParamFromIni(param, video, &flags)) video->VideoFormatValue = COMPRESS_MJPEG;

@@ -25,21 +25,21 @@ constexpr int kInfoReplySize = 2048;
 constexpr int kVideoReplySize = 4096;
 constexpr int kModelSize = 32;
 constexpr int kCodecSize = 256;
-constexpr int kValueSize = 64;
+constexpr int kInfoValueSize = 64;
 constexpr size_t kOrderLimit = 511;
 constexpr int kPresets = 16;
-const char kVideoPage[] = "/config/video.cgi?profileid=1";
+const char kInfoVideoPage[] = "/config/video.cgi?profileid=1";
 const char kPtzFile[] = "etrovision2ptzaparam.ini";
 const char kNtscSizes[] = "720x480;352x240;176x120";
 
 const CamOptionRule kLineRule{false, " \r\n", '=', "", "\r\n"};
-const CamOptionRule kLineRuleOnKey{true, " \r\n", '=', "", "\r\n"};
+const CamOptionRule kInfoLineRuleOnKey{true, " \r\n", '=', "", "\r\n"};
 
 const CamModelRows<LITE_MODEL_PARAM> kShipped{sm_Etrovision2ModelParam, sm_Etrovision2ModelCount};
 std::atomic<const CamModelRows<LITE_MODEL_PARAM>*> g_models{&kShipped};
 
 // A camera value or an empty one.
-std::string Value(const char* reply, const char* key, int size = kValueSize) {
+std::string Value(const char* reply, const char* key, int size = kInfoValueSize) {
   std::string value(static_cast<size_t>(size), '\0');
   if (!Etrovision2GetOptionsAsString(reply, key, &value[0], size)) return std::string();
   value.resize(strlen(value.c_str()));
@@ -104,7 +104,7 @@ BOOL Etrovision2GetOptionsAsQvString(const char* text, const char* key, QvString
 
 BOOL Etrovision2GetOptionsAsString2(const char* text, const char* key, char* out, int outSize) {
   if (text == nullptr || key == nullptr) return FALSE;
-  return CamOptionString(text, key, out, outSize, kLineRuleOnKey);
+  return CamOptionString(text, key, out, outSize, kInfoLineRuleOnKey);
 }
 
 LITE_MANUFACTURER Etrovision2CheckManufacturer(LITE_BRAND brand, const char* modelName) {
@@ -211,7 +211,7 @@ BOOL ParseVideoPage(const char* const* pages, CAMERA_VIDEO_PARAM* video) {
   return TRUE;
 }
 
-const char* const kVideoPages[] = {kVideoPage};
+const char* const kVideoPages[] = {kInfoVideoPage};
 const CamVideoKey kVideoKeys[] = {
     {CAM_VIDEO_RESOLUTION, 0, "resolution", false, nullptr},
     {CAM_VIDEO_FRAMERATE, 0, "framerate", false, nullptr},
@@ -251,7 +251,7 @@ BOOL Etrovision2SetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* vid
   CamRecordTarget target;
   if (video == nullptr || !CamTargetOfRecord(param, &target)) return FALSE;
   char reply[kVideoReplySize] = "";
-  if (!CamHttpRead(target.cam, kVideoPage, reply, sizeof(reply), CamTiming().longRecvMs)) return FALSE;
+  if (!CamHttpRead(target.cam, kInfoVideoPage, reply, sizeof(reply), CamTiming().longRecvMs)) return FALSE;
   const std::string gop = Value(reply, "goplength");
   const std::string multicast = Value(reply, "multicast");
   const std::string multicastAddr = Value(reply, "multicast_addr");

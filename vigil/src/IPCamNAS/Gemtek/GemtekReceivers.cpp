@@ -11,7 +11,7 @@ namespace {
 constexpr int kGpioSize = 512;
 constexpr int kHeadLimit = 2048;
 
-bool In(const char* set, char c) { return c != '\0' && strchr(set, c) != nullptr; }
+bool InSet(const char* set, char c) { return c != '\0' && strchr(set, c) != nullptr; }
 
 // Bit 0 from a status value: '1' on, '0' off, anything else an assertion
 // line and off.
@@ -30,9 +30,9 @@ BOOL CGemtekIOHandler::GetParameterAsString3(const char* text, const char* key, 
   const char* p = strstr(text, key);
   if (p == nullptr) return FALSE;
   p += strlen(key);
-  while (In(" \r\n\"", *p)) ++p;
+  while (InSet(" \r\n\"", *p)) ++p;
   size_t n = 0;
-  while (p[n] != '\0' && !In("\r\n\" <", p[n])) ++n;
+  while (p[n] != '\0' && !InSet("\r\n\" <", p[n])) ++n;
   if (n > static_cast<size_t>(outSize - 1)) return FALSE;
   memcpy(out, p, n);
   out[n] = '\0';

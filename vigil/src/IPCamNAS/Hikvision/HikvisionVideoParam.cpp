@@ -21,7 +21,7 @@ const char kShortBitRates[] =
     "32;48;64;80;96;128;160;192;224;256;320;384;448;512;640;768;896;1024;1280;1536;1792;2048;3072;4096;8192";
 const char kNewQualityNames[] = "Lowest;Lower;Low;Medium;Higher;Highest";
 const char kOldQualityNames[] = "Excellent;Fine;Normal;Low;Lower;Lowest";
-const char kVideoServer[] = "DS-6101HFI-IP";
+const char kParamVideoServer[] = "DS-6101HFI-IP";
 constexpr int kFixedQualities[] = {2, 5, 9, 11, 13, 15, 17, 21, 41, 61, 81, 101};
 constexpr int kMaxShortBitRate = 4000;
 
@@ -76,7 +76,7 @@ void ReadQuality(const char* caps, bool newFirmware, const char* model, CAMERA_V
   }
   QvString current;
   HikvisionGetOptionsAsString(caps, "<constantBitRate", current);
-  const char* list = maximum > kMaxShortBitRate && strcmp(model, kVideoServer) != 0 ? kLongBitRates : kShortBitRates;
+  const char* list = maximum > kMaxShortBitRate && strcmp(model, kParamVideoServer) != 0 ? kLongBitRates : kShortBitRates;
   video->QualityValueList = list;
   video->QualityNameList = list;
   HikvisionFindNearBitRate(video->QualityValue, list, current.c_str());
@@ -218,7 +218,7 @@ BOOL HikvisionGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video
   }
   ReadQuality(caps, newFirmware, param->ModelName, video);
   ReadFrameRate(caps, video);
-  const BOOL audio = strcmp(param->ModelName, kVideoServer) != 0 ? TRUE : FALSE;
+  const BOOL audio = strcmp(param->ModelName, kParamVideoServer) != 0 ? TRUE : FALSE;
   video->bHasAudio = audio;
   video->bEnableAudio = audio;
   return TRUE;

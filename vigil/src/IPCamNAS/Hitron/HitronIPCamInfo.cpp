@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kParamListSize = 4096;
+constexpr int kInfoParamListSize = 4096;
 constexpr int kShortReplySize = 256;
 constexpr int kCommandSize = 128;
 const char kParamList[] = "/admin/paramlist.cgi";
@@ -135,7 +135,7 @@ BOOL HitronGetWebInterfaceUrl(LITE_CONNECT_PARAM* param, QvString& url, void*) {
 BOOL HitronAutoDetectModule(LITE_CONNECT_PARAM* param, BOOL& socketFailed) {
   CamHttpTarget cam;
   if (!Target(param, cam)) return FALSE;
-  char reply[kParamListSize] = "";
+  char reply[kInfoParamListSize] = "";
   BOOL noConnect = FALSE;
   if (!CamHttpRead(cam, kParamList, reply, sizeof(reply), CamTiming().detectMs, &noConnect) ||
       strstr(reply, "model=") == nullptr) {
@@ -156,7 +156,7 @@ BOOL HitronGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   if (video == nullptr || !Target(param, cam)) return FALSE;
   const HITRON_MODEL_PARAM* row = kHitronModels.At(HitronGetCamIndex(param->ModelName));
   if (row == nullptr) return FALSE;
-  char reply[kParamListSize] = "";
+  char reply[kInfoParamListSize] = "";
   if (!CamHttpRead(cam, kParamList, reply, sizeof(reply), CamTiming().detectMs)) return FALSE;
   if (row->Series != Series_Hitron_E) return FALSE;
 

@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr int kConfigSize = 30000;
+constexpr int kInfoConfigSize = 30000;
 constexpr int kPageSize = 2048;
-constexpr int kValueSize = 512;
+constexpr int kInfoValueSize = 512;
 
 constexpr LITE_MODEL_PARAM Row(const char* name, int32_t cams, int32_t di, const char* audioDesc,
                                IPCamAudioCodec audio, BOOL server, int32_t width, int32_t height, BOOL mega) {
@@ -31,7 +31,7 @@ const CamKvSyntax kValueSyntax = {" \r\n\"", 0, "\r\n\" &"};
 
 // The integer value of key; fallback when it is missing.
 int IntValue(const char* text, const char* key, int fallback) {
-  char value[kValueSize];
+  char value[kInfoValueSize];
   return Hitron2GetOptionsAsString2(text, key, value, sizeof(value)) ? atoi(value) : fallback;
 }
 
@@ -81,7 +81,7 @@ int QualityNumber(eCompressType format, const QvString& name) {
   return format == COMPRESS_MJPEG ? 20 : 45;
 }
 
-const char kSecondStreamGet[] = "/video/video.php?app=get&ch=1&strm=2";
+const char kInfoSecondStreamGet[] = "/video/video.php?app=get&ch=1&strm=2";
 const char kSecondStreamSet[] =
     "/video/video.php?app=set&ch=1&strm=2&ch1_strm2_res=320x240&ch1_strm2_fps=15&ch1_strm2_bitrate=300"
     "&ch1_strm2_fps=8";
@@ -100,8 +100,8 @@ void ResetSecondStream(const CamHttpTarget& cam) {
     }
   }
   char second[5000] = "";
-  if (CamHttpRead(cam, kSecondStreamGet, second, sizeof(second), CamTiming().detectMs)) {
-    char res[kValueSize] = "", fps[kValueSize] = "", rate[kValueSize] = "";
+  if (CamHttpRead(cam, kInfoSecondStreamGet, second, sizeof(second), CamTiming().detectMs)) {
+    char res[kInfoValueSize] = "", fps[kInfoValueSize] = "", rate[kInfoValueSize] = "";
     Hitron2GetOptionsAsString2(second, "ch1_strm2_res=", res, sizeof(res));
     Hitron2GetOptionsAsString2(second, "ch1_strm2_fps=", fps, sizeof(fps));
     Hitron2GetOptionsAsString2(second, "ch1_strm2_bitrate=", rate, sizeof(rate));
@@ -110,7 +110,7 @@ void ResetSecondStream(const CamHttpTarget& cam) {
     }
     CamSleepMs(CamTiming().secondStreamResetMs);
     char again[5000] = "";
-    CamHttpRead(cam, kSecondStreamGet, again, sizeof(again), CamTiming().detectMs);
+    CamHttpRead(cam, kInfoSecondStreamGet, again, sizeof(again), CamTiming().detectMs);
   }
 }
 
@@ -203,9 +203,9 @@ BOOL Hitron2GetSubStreamParam(LITE_CONNECT_PARAM* param, SUB_STREAM_PARAM* sub) 
 BOOL Hitron2AutoDetectModule(LITE_CONNECT_PARAM* param, BOOL&) {
   CamRecordTarget target;
   if (!CamTargetOfRecord(param, &target)) return FALSE;
-  std::vector<char> config(kConfigSize, '\0');
-  if (!CamHttpRead(target.cam, "/config.txt", config.data(), kConfigSize, CamTiming().detectMs)) return FALSE;
-  char name[kValueSize];
+  std::vector<char> config(kInfoConfigSize, '\0');
+  if (!CamHttpRead(target.cam, "/config.txt", config.data(), kInfoConfigSize, CamTiming().detectMs)) return FALSE;
+  char name[kInfoValueSize];
   if (!Hitron2GetOptionsAsString2(config.data(), "model_customer=", name, sizeof(name))) return FALSE;
   for (const LITE_MODEL_PARAM& row : sm_Hitron2ModelParam) {
     if (strstr(name, row.Name) == nullptr) continue;
@@ -227,15 +227,15 @@ BOOL Hitron2GetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) 
                    sizeof(page), CamTiming().slowInquiryMs)) {
     return FALSE;
   }
-  char value[kValueSize];
+  char value[kInfoValueSize];
   if (Hitron2GetOptionsAsString2(page, "ch1_strm1_codec=", value, sizeof(value))) {
     video->VideoFormatValue = strstr(value, "H264")    ? COMPRESS_H264
                               : strstr(value, "MPEG4") ? COMPRESS_MPEG4
                                                        : COMPRESS_MJPEG;
   }
   if (Hitron2GetOptionsAsString2(page, "ch1_strm1_fps=", value, sizeof(value))) video->FramerateValue = value;
-  char rateControl[kValueSize] = "vbr";
-  char videoMode[kValueSize] = "";
+  char rateControl[kInfoValueSize] = "vbr";
+  char videoMode[kInfoValueSize] = "";
   int uxga = 0, xgaplus = 0, hd = 0;
   if (nx) {
     Hitron2GetOptionsAsString2(page, "ch1_strm1_ratecontrol=", rateControl, sizeof(rateControl));
@@ -322,7 +322,7 @@ BOOL Hitron2SetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) 
   const QvString fps = CamPercentEncode(video->FramerateValue.c_str(), "-._~");
   const QvString quality = CamPercentEncode(video->QualityValue.c_str(), "-._~");
 
-  char rateControl[kValueSize] = "vbr";
+  char rateControl[kInfoValueSize] = "vbr";
   char page[1024] = "";
   if (CamHttpRead(cam, "/video/video.php?app=get&strm=1", page, sizeof(page), CamTiming().detectMs)) {
     Hitron2GetOptionsAsString2(page, "ch1_strm1_ratecontrol=", rateControl, sizeof(rateControl));
@@ -351,7 +351,7 @@ BOOL Hitron2SetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) 
                         : nx ? "/audio/audio.php?ch=1&app=set&snd1_enable=1&snd1_codec=G711U"
                              : "/audio/audio.php?ch=1&app=set&snd1_enable=1&snd1_bitrate=16&snd1_out_mute=0";
     char reply[kPageSize] = "";
-    char result[kValueSize] = "";
+    char result[kInfoValueSize] = "";
     video->dwSleepInSec = 5;
     audioDone = CamHttpRead(cam, order, reply, sizeof(reply), CamTiming().recvMs) &&
                         Hitron2GetOptionsAsString2(reply, "res=", result, sizeof(result)) &&

@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr int kReplySize = 4096;
-typedef char Reply[kReplySize];
+constexpr int kParamReplySize = 4096;
+typedef char Reply[kParamReplySize];
 typedef char Value[32];
 
 const char kQualityNames[] = "medium;high;fine;superfine";

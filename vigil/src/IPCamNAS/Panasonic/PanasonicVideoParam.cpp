@@ -13,20 +13,20 @@
 
 namespace {
 
-constexpr int kReplySize = 2048;
+constexpr int kParamReplySize = 2048;
 const char kDeliveryGet[] = "/Get?Func=VDelivery&Kind=1";
 
 // The settings page; the camera's reads get the detection's 6-second wait.
-bool ReadDelivery(const LITE_CONNECT_PARAM* param, char (&reply)[kReplySize]) {
+bool ReadDelivery(const LITE_CONNECT_PARAM* param, char (&reply)[kParamReplySize]) {
   CamRecordTarget c;
   reply[0] = '\0';
-  return CamTargetOfRecord(param, &c) && CamHttpRead(c.cam, kDeliveryGet, reply, kReplySize, CamTiming().detectMs);
+  return CamTargetOfRecord(param, &c) && CamHttpRead(c.cam, kDeliveryGet, reply, kParamReplySize, CamTiming().detectMs);
 }
 
 // An order sent as a read (the camera's answer must come, under 2048 bytes).
 bool OrderAsRead(const LITE_CONNECT_PARAM* param, const char* path) {
   CamRecordTarget c;
-  char reply[kReplySize];
+  char reply[kParamReplySize];
   return CamTargetOfRecord(param, &c) && CamHttpRead(c.cam, path, reply, sizeof(reply), CamTiming().detectMs);
 }
 
@@ -91,7 +91,7 @@ CAMERA_PARAM_INI AllFlags() {
 }  // namespace
 
 BOOL GetFormatAndMaxResolution(const LITE_CONNECT_PARAM* param, char* sFormat, char* sMaxResolution) {
-  char reply[kReplySize];
+  char reply[kParamReplySize];
   if (!ReadDelivery(param, reply) || !PanasonicGetOptionsAsString(reply, "Format", sFormat, 16) ||
       !PanasonicGetOptionsAsString(reply, "MaxResolution", sMaxResolution, 32)) {
     QV_ASSERT_FAILF("Panasonic format and largest picture not read");
@@ -103,7 +103,7 @@ BOOL GetFormatAndMaxResolution(const LITE_CONNECT_PARAM* param, char* sFormat, c
 BOOL GetFramerateValue(const LITE_CONNECT_PARAM* param, const char* sResolutionValue, char* sFramerate, BOOL IsH264) {
   const char* cls = ClassOf(sResolutionValue);
   if (cls == nullptr) return FALSE;
-  char reply[kReplySize];
+  char reply[kParamReplySize];
   if (!ReadDelivery(param, reply)) return FALSE;
   return PanasonicGetOptionsAsString(reply, Key(cls, IsH264, "framerate").c_str(), sFramerate, 8);
 }
@@ -115,7 +115,7 @@ BOOL GetBitrateValue(const LITE_CONNECT_PARAM* param, const char* sResolutionVal
     QV_ASSERT_FAILF("Panasonic bit rate of a picture without class");
     return FALSE;
   }
-  char reply[kReplySize];
+  char reply[kParamReplySize];
   if (!ReadDelivery(param, reply)) return FALSE;
   if (!PanasonicGetOptionsAsString(reply, Key(cls, IsH264, "bitrateL").c_str(), sBitrateLow, 64) ||
       !PanasonicGetOptionsAsString(reply, Key(cls, IsH264, "bitrateH").c_str(), sBitrateHigh, 64)) {

@@ -20,7 +20,7 @@ namespace {
 constexpr long kAudioBuffer = 640;
 constexpr int kHeadLimit = 2048;
 // "/cgi-bin/setdata" and the getdata answers are shorter than this.
-constexpr int kPageSize = 160000;
+constexpr int kCamPageSize = 160000;
 constexpr int kInfoSize = 1024;
 // A session-id answer is a few lines; more is not read.
 constexpr int kUidBodyLimit = 65536;
@@ -81,8 +81,8 @@ bool CPanasonicProIPCam::TypeIn(std::initializer_list<PanasonicProModleTypeEnum>
 }
 
 bool CPanasonicProIPCam::ReadPage(const char* path, std::vector<char>& page) const {
-  page.assign(kPageSize, '\0');
-  return CamHttpRead(Camera(), path, page.data(), kPageSize, CamTiming().recvMs) != FALSE;
+  page.assign(kCamPageSize, '\0');
+  return CamHttpRead(Camera(), path, page.data(), kCamPageSize, CamTiming().recvMs) != FALSE;
 }
 
 void CPanasonicProIPCam::StopStreams() {

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kInfoSize = 4096;
+constexpr int kInfoReplySize = 4096;
 constexpr int kTitleSize = 2048;
 constexpr size_t kSettingKeyLimit = 25;
 
@@ -104,15 +104,15 @@ BOOL PanasonicProAutoDetectModule(LITE_CONNECT_PARAM* param, BOOL&) {
   if (!CamTargetOfRecord(param, &target)) return FALSE;
   const CamHttpTarget& cam = target.cam;
   const DWORD waitMs = CamTiming().detectMs;
-  std::vector<char> page(kInfoSize, '\0');
+  std::vector<char> page(kInfoReplySize, '\0');
   char* reply = page.data();
   char name[32] = "";
-  if (CamHttpRead(cam, "/cgi-bin/getinfo?FILE=1", reply, kInfoSize, waitMs)) {
+  if (CamHttpRead(cam, "/cgi-bin/getinfo?FILE=1", reply, kInfoReplySize, waitMs)) {
     if (!PanasonicProGetOptionsAsString(reply, "NAME", name, sizeof(name))) return FALSE;
     PanasonicProNormalizeModelName(name);
   } else if (CamHttpRead(cam, QvString().Format("/cgi-bin/getinfo?FILE=caminfo.html&PAGE=%u",
                                                 static_cast<unsigned>(GetMsCount())).c_str(),
-                         reply, kInfoSize, waitMs)) {
+                         reply, kInfoReplySize, waitMs)) {
     if (!PanasonicProGetOptionsAsString(reply, "NAME", name, sizeof(name))) return FALSE;
     // The older cameras report a longer product name.
     if (strstr(name, "NP472") != nullptr) {

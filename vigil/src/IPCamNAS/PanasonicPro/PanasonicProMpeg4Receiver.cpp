@@ -7,9 +7,9 @@
 
 namespace {
 
-constexpr unsigned kReceiveBuffer = 65536;
+constexpr unsigned kMpeg4ReceiveBuffer = 65536;
 // The driver's frame buffer (pictures stay a little under it).
-constexpr uint32_t kBufferLimit = 0x1E0000;
+constexpr uint32_t kMpeg4BufferLimit = 0x1E0000;
 
 bool StartCode(const BYTE* p, int length) { return length >= 4 && p[0] == 0 && p[1] == 0 && p[2] == 1; }
 bool Vop(const BYTE* p, int length) { return StartCode(p, length) && p[3] == 0xB6; }
@@ -18,7 +18,7 @@ bool HeaderStart(const BYTE* p, int length) { return StartCode(p, length) && ((p
 }  // namespace
 
 CPanasonicProMpeg4Receiver::CPanasonicProMpeg4Receiver()
-    : CCamRtpReceiver(kBufferLimit, kReceiveBuffer), m_UID(0), m_ModelSeries(-1), m_ModelIsVideoServer(false) {}
+    : CCamRtpReceiver(kMpeg4BufferLimit, kMpeg4ReceiveBuffer), m_UID(0), m_ModelSeries(-1), m_ModelIsVideoServer(false) {}
 
 CPanasonicProMpeg4Receiver::~CPanasonicProMpeg4Receiver() { Halt(); }
 

@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kSlots = CIPCamBaseLite::kMaxPresetNames;
 constexpr int kSlotSize = 64;
-constexpr int kLineLimit = 2048;
+constexpr int kPtzLineLimit = 2048;
 constexpr int kStopTime = 10;
 
 typedef std::initializer_list<PanasonicProModleTypeEnum> Types;
@@ -349,7 +349,7 @@ void CPanasonicProIPCam::PostPresetNS324(int number) {
     sock.SendStr(head);
     sock.SendStr(body);
     QvString line;
-    sock.ReadUntil(line, "\r\n", kLineLimit);
+    sock.ReadUntil(line, "\r\n", kPtzLineLimit);
   } catch (int) {
     // The camera's answer is not used.
   }

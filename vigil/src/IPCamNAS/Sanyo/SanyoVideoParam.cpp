@@ -30,7 +30,7 @@ const char* const sm_Sanyo_Bitrate_MAP[8] = {
 
 namespace {
 
-constexpr int kStatusLimit = 4096;
+constexpr int kParamStatusLimit = 4096;
 constexpr int kClientLimit = 2048;
 const char kQualities[] = "BASIC;NORMAL;ENHANCED;FINE;SUPER FINE";
 const char kQualityValues[] = "0;1;2;3;4";
@@ -291,12 +291,12 @@ BOOL SanyoGetVideoParam(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* video
   QvString cookie;
   if (!SanyoGetCookie(connParam, cookie, base64, FALSE)) return FALSE;
   std::string camSet, codec;
-  if (!SanyoReadStatus(connParam, "/cgi-bin/cam_set.cgi?status=1", base64, cookie, false, kStatusLimit, &camSet))
+  if (!SanyoReadStatus(connParam, "/cgi-bin/cam_set.cgi?status=1", base64, cookie, false, kParamStatusLimit, &camSet))
     return FALSE;
   int tvFormat = -1;
   Int(camSet, "tv_format:(", tvFormat);
   const bool hz60 = tvFormat == 0;
-  if (!SanyoReadStatus(connParam, "/cgi-bin/codec_stream.cgi?status=1", base64, cookie, false, kStatusLimit,
+  if (!SanyoReadStatus(connParam, "/cgi-bin/codec_stream.cgi?status=1", base64, cookie, false, kParamStatusLimit,
                        &codec))
     return FALSE;
   switch (row->Series) {
@@ -322,7 +322,7 @@ BOOL SanyoGetRtspPort(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM*, int& r
   char base64[128] = "";
   if (!Build64Auth(connParam->UserName, connParam->Password, base64, sizeof(base64))) return FALSE;
   std::string codec;
-  if (!SanyoReadStatus(connParam, "/cgi-bin/codec_stream.cgi?status=1", base64, cookie, true, kStatusLimit, &codec))
+  if (!SanyoReadStatus(connParam, "/cgi-bin/codec_stream.cgi?status=1", base64, cookie, true, kParamStatusLimit, &codec))
     return FALSE;
   if (row->Series < Series_HD_1 || row->Series > Series_HD_5) return FALSE;
   int port = 0;

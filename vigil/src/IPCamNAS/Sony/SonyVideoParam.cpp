@@ -42,7 +42,7 @@ bool Open(const LITE_CONNECT_PARAM* param, SonyCamera* out) {
   return true;
 }
 
-bool In(const char* name, std::initializer_list<const char*> names) {
+bool InNames(const char* name, std::initializer_list<const char*> names) {
   for (const char* n : names) {
     if (strcmp(name, n) == 0) return true;
   }
@@ -93,12 +93,12 @@ void SetResolutions(CAMERA_VIDEO_PARAM* v, const char* names) {
 }
 
 bool IsServer5(const char* m) {
-  return In(m, {"SNT-EX104", "SNT-EX154", "SNT-EX101", "SNT-EX101E", "SNT-EP154", "SNT-EP104"});
+  return InNames(m, {"SNT-EX104", "SNT-EX154", "SNT-EX101", "SNT-EX101E", "SNT-EP154", "SNT-EP104"});
 }
-bool IsRsN(const char* m) { return In(m, {"SNC-RS44N", "SNC-RS46N", "SNC-RS84N", "SNC-RS86N"}); }
-bool IsRsP(const char* m) { return In(m, {"SNC-RS44P", "SNC-RS46P", "SNC-RS84P", "SNC-RS86P"}); }
-bool IsCh210(const char* m) { return In(m, {"SNC-CH210", "SNC-DH210", "SNC-DH210T"}); }
-bool IsT3Model(const char* m) { return In(m, {"SNC-DH160", "SNC-DH120", "SNC-CH160"}); }
+bool IsRsN(const char* m) { return InNames(m, {"SNC-RS44N", "SNC-RS46N", "SNC-RS84N", "SNC-RS86N"}); }
+bool IsRsP(const char* m) { return InNames(m, {"SNC-RS44P", "SNC-RS46P", "SNC-RS84P", "SNC-RS86P"}); }
+bool IsCh210(const char* m) { return InNames(m, {"SNC-CH210", "SNC-DH210", "SNC-DH210T"}); }
+bool IsT3Model(const char* m) { return InNames(m, {"SNC-DH160", "SNC-DH120", "SNC-CH160"}); }
 
 // The resolution list of a group-5 model; null (an assertion line unless
 // the model names its TV-dependent lists) when the pair is not known.
@@ -114,28 +114,28 @@ const char* Group5List(const char* m, const char* maxSize, const char* tv, const
     QV_ASSERT_FAILF("Sony %s: TV standard %s", m, tv);
     return nullptr;
   }
-  if (In(m, {"SNC-RH124", "SNC-RH164"})) return ntsc ? kRHN : pal ? kRHP : nullptr;
+  if (InNames(m, {"SNC-RH124", "SNC-RH164"})) return ntsc ? kRHN : pal ? kRHP : nullptr;
   if (IsRsN(m)) return kVN;
   if (IsRsP(m)) return kVP;
   const char* list = nullptr;
   if (IsCh210(m)) {
     if (is1080) list = kR10;
     if (strcmp(maxSize, "2048,1536") == 0) list = strcmp(codec, "jpeg") == 0 ? kR14 : kR13c;
-  } else if (In(m, {"SNC-CH140", "SNC-DH140"})) {
+  } else if (InNames(m, {"SNC-CH140", "SNC-DH140"})) {
     list = is1024 ? kR13a : is720 ? kR9 : nullptr;
-  } else if (In(m, {"SNC-DH180", "SNC-DH120", "SNC-DH160", "SNC-CH160"})) {
+  } else if (InNames(m, {"SNC-DH180", "SNC-DH120", "SNC-DH160", "SNC-CH160"})) {
     list = is1024 ? kR16 : is720 ? kR12 : nullptr;
-  } else if (In(m, {"SNC-CH180", "SNC-CH120"})) {
+  } else if (InNames(m, {"SNC-CH180", "SNC-CH120"})) {
     list = is1024 ? kR17 : is720 ? kR13d : nullptr;
-  } else if (In(m, {"SNC-CH240", "SNC-DH240"})) {
+  } else if (InNames(m, {"SNC-CH240", "SNC-DH240"})) {
     list = is1440 ? kR22a : is1080 ? kR20 : nullptr;
-  } else if (In(m, {"SNC-CH220", "SNC-CH260"})) {
+  } else if (InNames(m, {"SNC-CH220", "SNC-CH260"})) {
     list = is1440 ? kR12b : is1080 ? kR10 : nullptr;
   } else if (strcmp(m, "SNC-DH260") == 0) {
     list = is1440 ? kR13b : is1080 ? kR10 : nullptr;
-  } else if (In(m, {"SNC-CH110", "SNC-DH110"})) {
+  } else if (InNames(m, {"SNC-CH110", "SNC-DH110"})) {
     list = strcmp(maxSize, "1280,960") == 0 ? kR11 : is720 ? kR5 : nullptr;
-  } else if (In(m, {"SNC-CH280", "SNC-DH280"})) {
+  } else if (InNames(m, {"SNC-CH280", "SNC-DH280"})) {
     list = is1440 ? kR22b : is1080 ? kR20 : nullptr;
   }
   if (list == nullptr) QV_ASSERT_FAILF("Sony %s: largest size %s", m, maxSize);
@@ -153,21 +153,21 @@ int ReaderTable(const char* m, const char* maxSize) {
   if (IsT3Model(m)) return is1024 ? 3 : is720 ? 4 : 0;
   if (strcmp(m, "SNC-CH120") == 0) return is1024 ? 8 : is720 ? 9 : 0;
   if (strcmp(m, "SNC-CH180") == 0) return is1024 ? 14 : is720 ? 15 : 0;
-  if (In(m, {"SNC-CH220", "SNC-CH260"})) return is1440 ? 5 : is1080 ? 6 : 0;
+  if (InNames(m, {"SNC-CH220", "SNC-CH260"})) return is1440 ? 5 : is1080 ? 6 : 0;
   if (strcmp(m, "SNC-DH260") == 0) return is1440 ? 7 : is1080 ? 6 : 0;
-  if (In(m, {"SNC-CH110", "SNC-DH110"})) return strcmp(maxSize, "1280,960") == 0 ? 10 : is720 ? 11 : 0;
-  if (In(m, {"SNC-CH280", "SNC-DH280"})) return is1440 ? 12 : is1080 ? 13 : 0;
+  if (InNames(m, {"SNC-CH110", "SNC-DH110"})) return strcmp(maxSize, "1280,960") == 0 ? 10 : is720 ? 11 : 0;
+  if (InNames(m, {"SNC-CH280", "SNC-DH280"})) return is1440 ? 12 : is1080 ? 13 : 0;
   return 0;
 }
 
 int WriterTable(const char* m, const char* maxSize) {
   if (IsCh210(m)) return strcmp(maxSize, "1920,1080") == 0 ? 1 : 2;
   if (IsT3Model(m)) return strcmp(maxSize, "1280,1024") == 0 ? 3 : 4;
-  if (In(m, {"SNC-CH220", "SNC-CH260"})) return strcmp(maxSize, "1920,1440") == 0 ? 5 : 6;
+  if (InNames(m, {"SNC-CH220", "SNC-CH260"})) return strcmp(maxSize, "1920,1440") == 0 ? 5 : 6;
   if (strcmp(m, "SNC-DH260") == 0) return strcmp(maxSize, "1920,1440") == 0 ? 7 : 6;
   if (strcmp(m, "SNC-CH120") == 0) return strcmp(maxSize, "1280,1024") == 0 ? 8 : 9;
-  if (In(m, {"SNC-CH110", "SNC-DH110"})) return strcmp(maxSize, "1280,960") == 0 ? 10 : 11;
-  if (In(m, {"SNC-CH280", "SNC-DH280"})) return strcmp(maxSize, "1920,1440") == 0 ? 12 : 13;
+  if (InNames(m, {"SNC-CH110", "SNC-DH110"})) return strcmp(maxSize, "1280,960") == 0 ? 10 : 11;
+  if (InNames(m, {"SNC-CH280", "SNC-DH280"})) return strcmp(maxSize, "1920,1440") == 0 ? 12 : 13;
   if (strcmp(m, "SNC-CH180") == 0) return strcmp(maxSize, "1280,1024") == 0 ? 14 : 15;
   return 0;
 }
@@ -273,7 +273,7 @@ void AddLadder(CAMERA_VIDEO_PARAM* v, const LadderRow& row) {
 // models; the JPEG limit tables are handled by the caller.
 void Group5Rates(CAMERA_VIDEO_PARAM* v, const char* m, const char* maxSize, const char* tv, const char* codec) {
   const bool tvKnown = strcmp(tv, "ntsc") == 0 || strcmp(tv, "pal") == 0;
-  if (IsServer5(m) || In(m, {"SNC-RH124", "SNC-RH164"})) {
+  if (IsServer5(m) || InNames(m, {"SNC-RH124", "SNC-RH164"})) {
     if (tvKnown) {
       v->FramerateNameList = strcmp(tv, "ntsc") == 0 ? kL12 : kPalRates;
     } else {
@@ -286,12 +286,12 @@ void Group5Rates(CAMERA_VIDEO_PARAM* v, const char* m, const char* maxSize, cons
     return;
   }
   const bool known = StartsWith(codec, kJpeg) || StartsWith(codec, kMpeg4) || StartsWith(codec, kH264);
-  if (In(m, {"SNC-CH140", "SNC-DH140", "SNC-DH180", "SNC-CH240", "SNC-DH240"}) && (!tvKnown || !known)) {
+  if (InNames(m, {"SNC-CH140", "SNC-DH140", "SNC-DH180", "SNC-CH240", "SNC-DH240"}) && (!tvKnown || !known)) {
     QV_ASSERT_FAILF("Sony %s: TV standard %s, codec %s", m, tv, codec);
     return;
   }
   for (const LadderRow& row : kLadders) {
-    if (In(m, row.models) && (row.maxSize == nullptr || strcmp(maxSize, row.maxSize) == 0) &&
+    if (InNames(m, row.models) && (row.maxSize == nullptr || strcmp(maxSize, row.maxSize) == 0) &&
         StartsWith(codec, row.codec)) {
       AddLadder(v, row);
       return;
@@ -308,13 +308,13 @@ int Group5RateCap(const char* m, const char* maxSize, const char* codec, const c
     if (h264 && (strcmp(size, "1280,1024") == 0 || strcmp(size, "1280,960") == 0)) return 20;
     if (h264 && strcmp(size, "1280,800") == 0) return 25;
   }
-  if (In(m, {"SNC-CH280", "SNC-DH280"}) && strcmp(maxSize, "1920,1440") == 0) {
+  if (InNames(m, {"SNC-CH280", "SNC-DH280"}) && strcmp(maxSize, "1920,1440") == 0) {
     if (mpeg4 && strcmp(size, "1920,1440") == 0) return 16;
     if (mpeg4 && strcmp(size, "1920,1080") == 0) return 20;
     if (mpeg4 && (strcmp(size, "1600,1200") == 0 || strcmp(size, "1680,1056") == 0)) return 25;
     if (h264 && strcmp(size, "1920,1440") == 0) return 20;
   }
-  if (In(m, {"SNC-CH280", "SNC-DH280"}) && strcmp(maxSize, "1920,1080") == 0) {
+  if (InNames(m, {"SNC-CH280", "SNC-DH280"}) && strcmp(maxSize, "1920,1080") == 0) {
     if (mpeg4 && strcmp(size, "1920,1080") == 0) return 20;
     if (mpeg4 && strcmp(size, "1680,1056") == 0) return 25;
   }
@@ -634,7 +634,7 @@ BOOL SonyGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* v) {
 namespace {
 
 bool IsNewGroup5(const char* m) {
-  return In(m, {"SNC-DH160", "SNC-DH120", "SNC-CH160", "SNC-CH210", "SNC-CH220", "SNC-CH120", "SNC-CH110",
+  return InNames(m, {"SNC-DH160", "SNC-DH120", "SNC-CH160", "SNC-CH210", "SNC-CH220", "SNC-CH120", "SNC-CH110",
                 "SNC-CH260", "SNC-DH260", "SNC-CH280", "SNC-DH280", "SNC-CH180", "SNC-DH110", "SNC-DH210",
                 "SNC-DH210T"});
 }
@@ -783,9 +783,9 @@ QvString Group5SizeItem(const SonyCamera& cam, const char* m, bool jpeg, const C
 BOOL WriteGroup5(const Sender& send, const SonyCamera& cam, const char* m, const CAMERA_VIDEO_PARAM* v, Wish* w) {
   const bool jpeg = strcmp(w->codec, "jpeg") == 0;
   // Defaults of the models whose full-size stream the recorder avoids.
-  const bool dh140 = In(m, {"SNC-DH140", "SNC-DH180", "SNC-CH140"});
+  const bool dh140 = InNames(m, {"SNC-DH140", "SNC-DH180", "SNC-CH140"});
   const bool ch180 = strcmp(m, "SNC-CH180") == 0 && strcmp(w->codec, "h264") != 0;
-  const bool ch240 = In(m, {"SNC-CH240", "SNC-DH240"});
+  const bool ch240 = InNames(m, {"SNC-CH240", "SNC-DH240"});
   if (dh140 || ch180 || ch240) {
     if (!v->bResolutionChanged) strcpy(w->size, ch240 ? "1920,1080" : "1280,720");
     if (!v->bFramerateChanged) strcpy(w->rate, ch240 ? "10" : "20");

@@ -5,7 +5,7 @@
 #include "base/utils_text.h"
 
 namespace {
-constexpr int kHeadLimit = 2048;
+constexpr int kSubStreamHeadLimit = 2048;
 }  // namespace
 
 CStarDotSubStreamReceiver::CStarDotSubStreamReceiver() : CCamStreamReceiver(kCamCap8M) {}
@@ -26,12 +26,12 @@ void CStarDotSubStreamReceiver::RunStream() {
   QvString target;
   target.Format("/nph-mjpeg.cgi?thumb&fps=%d", m_iFrameRate);
   try {
-    if (!OpenStream(Request(target), "\r\n\r\n", kHeadLimit)) return;
+    if (!OpenStream(Request(target), "\r\n\r\n", kSubStreamHeadLimit)) return;
     CCamMultipartReader parts(m_reader);
     unsigned lowCount = 0;
     while (!StopPending()) {
       CamPartHead head;
-      parts.ReadPartOfType("image/jpeg", kHeadLimit, &head);
+      parts.ReadPartOfType("image/jpeg", kSubStreamHeadLimit, &head);
       if (head.contentLength < 0) return;
       const int length = head.contentLength;
       if (!ReadPayload(static_cast<uint32_t>(length)) || length <= 0) continue;

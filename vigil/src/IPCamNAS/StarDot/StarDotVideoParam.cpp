@@ -25,7 +25,7 @@ const char* const kMjpegRates = "30;29;28;27;26;25;24;23;22;21;20;19;18;17;16;15
 const char* const kMjpegQualities = "90;80;70;60;50;40;30;20;10";
 const char* const kH264QualityNames = "36[low];35;34;33;32;31;30;29;28;27;26;25;24[high]";
 const char* const kH264QualityValues = "36;35;34;33;32;31;30;29;28;27;26;25;24";
-constexpr int kPageSize = 2048;
+constexpr int kParamPageSize = 2048;
 
 std::string Section(int id) {
   char s[24];
@@ -82,8 +82,8 @@ std::vector<std::string> Fields(const char* rest) {
 bool ReadPage(const LITE_CONNECT_PARAM* p, const char* path, std::string* body) {
   CamRecordTarget target;
   if (!CamTargetOfRecord(p, &target)) return false;
-  body->assign(kPageSize, '\0');
-  if (!CamHttpRead(target.cam, path, &(*body)[0], kPageSize, 2 * CamTiming().longRecvMs)) return false;
+  body->assign(kParamPageSize, '\0');
+  if (!CamHttpRead(target.cam, path, &(*body)[0], kParamPageSize, 2 * CamTiming().longRecvMs)) return false;
   body->resize(strlen(body->c_str()));
   return true;
 }

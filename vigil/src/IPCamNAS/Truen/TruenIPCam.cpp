@@ -15,14 +15,14 @@
 namespace {
 
 constexpr long kDefaultRtspPort = 554;
-constexpr int kReplySize = 8192;
-constexpr int kValueSize = 256;
+constexpr int kCamReplySize = 8192;
+constexpr int kCamValueSize = 256;
 const char kRead[] = "/httpapi/ReadParam?action=readpage&page=";
 const char kWrite[] = "/httpapi/WriteParam?action=writeparam&";
 
 // A key's value; empty when the key is missing.
 QvString Value(const char* page, const char* key) {
-  char value[kValueSize] = "";
+  char value[kCamValueSize] = "";
   TruenGetOptionsAsString2(page, key, value, sizeof(value));
   return value;
 }
@@ -45,7 +45,7 @@ int CTruenIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CTruenIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
 
 BOOL CTruenIPCam::Read(const char* path, char* reply, DWORD recvMs) {
-  return CamHttpRead(Camera(), path, reply, kReplySize, recvMs);
+  return CamHttpRead(Camera(), path, reply, kCamReplySize, recvMs);
 }
 
 BOOL CTruenIPCam::Ptz(const char* items) {
@@ -157,7 +157,7 @@ CCamDriver::ConnectStep CTruenIPCam::ReadCamera(const LITE_CONNECT_PARAM&) {
   m_dwPTZCaps = 0;
   m_RTSPPort = kDefaultRtspPort;
   m_bAudioEnable = FALSE;
-  char reply[kReplySize] = "";
+  char reply[kCamReplySize] = "";
   LineUpModes(reply);
   reply[0] = '\0';
   if (!Read((QvString(kRead) + "network").c_str(), reply, CamTiming().longRecvMs)) return ConnectStep::kFailed;
@@ -193,7 +193,7 @@ bool CTruenIPCam::StartVideo(LITE_PROTOCOL protocol) {
     return m_rtspClient.Start() != FALSE;
   }
   if (m_SavedFormat != COMPRESS_MJPEG) return false;
-  char reply[kReplySize] = "";
+  char reply[kCamReplySize] = "";
   if (Read((QvString(kRead) + "video").c_str(), reply, CamTiming().recvMs) && Has(reply, "VID_PREVIEWENABLE=") &&
       atoi(Value(reply, "VID_PREVIEWENABLE=").c_str()) != 0) {
     Read((QvString(kWrite) + "VID_PREVIEWENABLE=0").c_str(), reply, CamTiming().recvMs);

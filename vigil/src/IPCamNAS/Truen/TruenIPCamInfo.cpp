@@ -14,10 +14,10 @@
 namespace {
 
 constexpr int kPageSize = 4096;
-constexpr int kValueSize = 16;
+constexpr int kInfoValueSize = 16;
 constexpr int kFormatSize = 32;
 constexpr int kLongValueSize = 256;
-const char kWrite[] = "/httpapi/WriteParam?action=writeparam&";
+const char kInfoWrite[] = "/httpapi/WriteParam?action=writeparam&";
 const CamKvSyntax kTruenSyntax{" \r\n\"", 0, "\r\n\" &"};
 
 constexpr DWORD kFullPtz = qvPTZEnable | qvPTZPane | qvPTZTilt | qvPTZZoom | qvPTZFocus | qvPTZPreset;
@@ -103,12 +103,12 @@ bool IsMegapixelCamera(const char* name) {
 }
 
 // A key's value cut to size - 1 characters; empty when missing.
-QvString Value(const char* page, const char* key, int size) {
+QvString InfoValue(const char* page, const char* key, int size) {
   std::vector<char> out(static_cast<size_t>(size), '\0');
   TruenGetOptionsAsString2(page, key, out.data(), size);
   return out.data();
 }
-int IntValue(const char* page, const char* key) { return atoi(Value(page, key, kValueSize).c_str()); }
+int IntValue(const char* page, const char* key) { return atoi(InfoValue(page, key, kInfoValueSize).c_str()); }
 
 bool ReadPage(const CamHttpTarget& cam, const char* page, char* text) {
   const QvString path = QvString("/httpapi/ReadParam?action=readpage&page=") + page;
@@ -117,7 +117,7 @@ bool ReadPage(const CamHttpTarget& cam, const char* page, char* text) {
 
 // The H.264 lists of a model and its input signal.
 void PrimaryLists(CAMERA_VIDEO_PARAM* video, const char* model, const char* videoPage, const char* systemPage) {
-  const QvString input = Value(videoPage, "VID_INPUTFORMAT=", kFormatSize);
+  const QvString input = InfoValue(videoPage, "VID_INPUTFORMAT=", kFormatSize);
   const int format = atoi(input.c_str());
   if (strcmp(model, "TCAM-570") == 0) {
     SetResolutions(video, kListE);
@@ -136,7 +136,7 @@ void PrimaryLists(CAMERA_VIDEO_PARAM* video, const char* model, const char* vide
     }
     video->bFramerateExt = TRUE;
   } else if (strcmp(model, "TCS-200") == 0) {
-    const QvString standard = Value(systemPage, "SYS_STANDARD=", kFormatSize);
+    const QvString standard = InfoValue(systemPage, "SYS_STANDARD=", kFormatSize);
     if (standard == "0") {
       video->ResolutionNameList = "720x576;720x288;352x576;352x288;176x144";
       SetRates(video, kS25);
@@ -180,7 +180,7 @@ void PrimaryLists(CAMERA_VIDEO_PARAM* video, const char* model, const char* vide
 
 // The MJPEG (second stream) lists.
 void SecondLists(CAMERA_VIDEO_PARAM* video, const char* model, const char* videoPage) {
-  const QvString input = Value(videoPage, "VID_INPUTFORMAT=", kFormatSize);
+  const QvString input = InfoValue(videoPage, "VID_INPUTFORMAT=", kFormatSize);
   const int format = atoi(input.c_str());
   if (IsMegapixelCamera(model)) {
     SetResolutions(video, kListD);
@@ -306,7 +306,7 @@ BOOL TruenAutoDetectModule(LITE_CONNECT_PARAM* param, BOOL&) {
                    CamTiming().detectMs)) {
     return FALSE;
   }
-  const QvString word = Value(reply, "SYS_MODELNAME=Truen ", kLongValueSize);
+  const QvString word = InfoValue(reply, "SYS_MODELNAME=Truen ", kLongValueSize);
   int index = -1;
   if (word == "TCAM-531") {
     index = kTruenModels.Exact("TCAM-531/531BIR/551");
@@ -355,7 +355,7 @@ BOOL TruenGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
     video->QualityValueList = kQ8Values;
     video->QualityValue = QvString(IntValue(videoPage.data(), "VID_DUALQUALITY="));
   } else {
-    const QvString preference = Value(videoPage.data(), "VID_PREFERENCE=", kLongValueSize);
+    const QvString preference = InfoValue(videoPage.data(), "VID_PREFERENCE=", kLongValueSize);
     if (preference == "0") {
       video->QualityNameList = kQ8Names;
       video->QualityValueList = kQ8Values;
@@ -375,7 +375,7 @@ BOOL TruenGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   ReadPage(target.cam, "audio", audioPage.data());
   if (format == COMPRESS_H264) {
     video->bHasAudio = TRUE;
-    const int mode = atoi(Value(audioPage.data(), "AUD_AUDIOMODE=", kLongValueSize).c_str());
+    const int mode = atoi(InfoValue(audioPage.data(), "AUD_AUDIOMODE=", kLongValueSize).c_str());
     if (mode == 0 || mode == 2) video->bEnableAudio = FALSE;
     if (mode == 1 || mode == 3) video->bEnableAudio = TRUE;
   } else if (second) {
@@ -392,7 +392,7 @@ BOOL TruenSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   const CamHttpTarget& cam = target.cam;
   auto write = [&](const QvString& items, char* reply) {
     std::vector<char> scratch(kPageSize, '\0');
-    return CamHttpRead(cam, (QvString(kWrite) + items.c_str()).c_str(), reply != nullptr ? reply : scratch.data(),
+    return CamHttpRead(cam, (QvString(kInfoWrite) + items.c_str()).c_str(), reply != nullptr ? reply : scratch.data(),
                        kPageSize, CamTiming().recvMs) != FALSE;
   };
   std::vector<char> page(kPageSize, '\0');

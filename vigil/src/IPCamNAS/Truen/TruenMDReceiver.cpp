@@ -7,8 +7,8 @@
 #include "base/utils_text.h"
 
 namespace {
-constexpr int kReplySize = 512;
-constexpr int kValueSize = 16;
+constexpr int kMotionReplySize = 512;
+constexpr int kMotionValueSize = 16;
 }  // namespace
 
 CTruenMDReceiver::CTruenMDReceiver() {
@@ -42,11 +42,11 @@ BOOL CTruenMDReceiver::Connect(const char* hostIP, const char* base64Auth, long 
 DWORD CTruenMDReceiver::Poll() {
   BOOL reported = FALSE;
   DWORD interval = kBackoffMs;
-  char reply[kReplySize] = "";
+  char reply[kMotionReplySize] = "";
   if (ReadGuardedPage(m_HostIP, m_Port, m_Base64Auth, "/httpapi/GetState?action=getinput&GIS_MOTION1=", reply,
                       sizeof(reply))) {
     interval = kPollMs;
-    char value[kValueSize] = "";
+    char value[kMotionValueSize] = "";
     if (TruenGetOptionsAsString2(reply, "GIS_MOTION1=", value, sizeof(value))) {
       const BOOL motion = atoi(value) == 1 ? TRUE : FALSE;
       reported = motion || m_bLastMotion ? TRUE : FALSE;

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr int kDefaultRtspPort = 554;
-constexpr int kReplySize = 4096;
+constexpr int kCamReplySize = 4096;
 constexpr int kSmallReplySize = 2048;
 constexpr DWORD kAutoFocusMs = 500;
 constexpr DWORD kLargeNullSink = 1200000;
@@ -128,7 +128,7 @@ void CUDPIPCam::SetDOLevel(int pin, bool level) {
 }
 
 bool CUDPIPCam::ReadServer() {
-  char reply[kReplySize] = "";
+  char reply[kCamReplySize] = "";
   // An unreadable group keeps what an earlier connect learnt.
   if (!CamHttpRead(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}, "/nvc-cgi/admin/param.fcgi?action=list&group=Server",
                    reply, sizeof(reply), CamTiming().detectMs)) {
@@ -149,7 +149,7 @@ bool CUDPIPCam::ReadServer() {
 }
 
 bool CUDPIPCam::ReadCodec() {
-  char reply[kReplySize] = "";
+  char reply[kCamReplySize] = "";
   if (!CamHttpRead(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}, kCodecGroup, reply, sizeof(reply),
                    CamTiming().detectMs)) {
     return true;
@@ -174,7 +174,7 @@ bool CUDPIPCam::ReadCodec() {
 }
 
 bool CUDPIPCam::ReadAudio() {
-  char reply[kReplySize] = "";
+  char reply[kCamReplySize] = "";
   if (!CamHttpRead(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}, "/nvc-cgi/admin/param.fcgi?action=list&group=AudioIn",
                    reply, sizeof(reply), CamTiming().detectMs)) {
     return true;

@@ -14,7 +14,7 @@ constexpr unsigned char RTCP_PT_RR = 201;
 constexpr unsigned char RTCP_PT_SDES = 202;
 constexpr unsigned char RTCP_PT_BYE = 203;
 
-uint32_t Get32(const unsigned char* p) {
+uint32_t RtcpGet32(const unsigned char* p) {
   return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
          (static_cast<uint32_t>(p[2]) << 8) | p[3];
 }
@@ -285,13 +285,13 @@ void RTCPInstance::processIncomingReport(unsigned char const* pkt, unsigned pack
     unsigned char pt = p[1];
     pos += len;
     if (len < 8 && pt != RTCP_PT_BYE) continue;
-    uint32_t senderSSRC = len >= 8 ? Get32(p + 4) : 0;
+    uint32_t senderSSRC = len >= 8 ? RtcpGet32(p + 4) : 0;
     switch (pt) {
       case RTCP_PT_SR:
         if (len < 28) break;
         noteMember(senderSSRC);
         if (fSource != nullptr) {
-          fSource->receptionStatsDB().noteIncomingSR(senderSSRC, Get32(p + 8), Get32(p + 12), Get32(p + 16), nowUs);
+          fSource->receptionStatsDB().noteIncomingSR(senderSSRC, RtcpGet32(p + 8), RtcpGet32(p + 12), RtcpGet32(p + 16), nowUs);
         }
         if (fSRHandler.task != nullptr) fSRHandler.task(fSRHandler.clientData);
         break;
@@ -307,7 +307,7 @@ void RTCPInstance::processIncomingReport(unsigned char const* pkt, unsigned pack
         break;
       case RTCP_PT_BYE:
         for (unsigned i = 0; i < count && 4 + 4 * (i + 1) <= len; ++i) {
-          uint32_t ssrc = Get32(p + 4 + 4 * i);
+          uint32_t ssrc = RtcpGet32(p + 4 + 4 * i);
           fMembers.erase(ssrc);
           Boolean known = fSource != nullptr && fSource->receptionStatsDB().lookup(ssrc) != nullptr;
           if (!sawBye && (known || !fByeHandleActiveParticipantsOnly) && fByeHandler.task != nullptr) {

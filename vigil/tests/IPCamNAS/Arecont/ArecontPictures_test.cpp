@@ -12,7 +12,7 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using PictureBytes = std::vector<uint8_t>;
 
 TEST(ArecontPictures, FormatsTheRequestOfEachModelAndCodec) {
   struct Case {
@@ -35,7 +35,7 @@ TEST(ArecontPictures, FormatsTheRequestOfEachModelAndCodec) {
     util.SetModel(c.model);
     util.SetCompressType(c.codec);
     if (c.night >= 0) {
-      Bytes last(100, 0);
+      PictureBytes last(100, 0);
       last[20] = static_cast<uint8_t>(c.night);
       util.ParseLastPacket(reinterpret_cast<const char*>(last.data()), static_cast<int>(last.size()));
       EXPECT_EQ(c.night, util.IsNightMode());
@@ -54,8 +54,8 @@ TEST(ArecontPictures, FormatsTheRequestOfEachModelAndCodec) {
 }
 
 // A last packet of the one-sensor models: window, flags, quality, motion.
-Bytes OneSensorLast(int len, int right, int bottom, bool full, int quality, uint8_t motion) {
-  Bytes p(len, 0);
+PictureBytes OneSensorLast(int len, int right, int bottom, bool full, int quality, uint8_t motion) {
+  PictureBytes p(len, 0);
   for (int i = 0; i < 6; ++i) p[6 + i] = static_cast<uint8_t>(0xA0 + i);
   for (int i = 16; i < 80 && i < len; ++i) p[i] = motion;
   if (len > 89) {
@@ -74,7 +74,7 @@ TEST(ArecontPictures, LastPacketsGiveWindowMotionAndSensor) {
   ArecontTftpUtil util;
   util.SetModel(1305);
   util.SetMotionDetail(30, 0);
-  Bytes p = OneSensorLast(90, 1280, 1024, false, 10, 40);
+  PictureBytes p = OneSensorLast(90, 1280, 1024, false, 10, 40);
   util.ParseLastPacket(reinterpret_cast<const char*>(p.data()), 90);
   EXPECT_EQ(640, util.Info().width);
   EXPECT_EQ(512, util.Info().height);
@@ -91,7 +91,7 @@ TEST(ArecontPictures, LastPacketsGiveWindowMotionAndSensor) {
   ArecontTftpUtil pano;
   pano.SetModel(8360);
   pano.SetMotionDetail(200, 2);
-  Bytes q(90, 0);
+  PictureBytes q(90, 0);
   q[12] = 2 | 4 | 8;
   q[13] = 12;
   q[18] = 1600 >> 8;
@@ -118,25 +118,25 @@ TEST(ArecontPictures, RebuildsH264AccessUnits) {
   ArecontTftpUtil util;
   util.SetModel(10005);
   util.SetCompressType(COMPRESS_H264);
-  Bytes last = OneSensorLast(93, 1600, 1200, true, 10, 0);
+  PictureBytes last = OneSensorLast(93, 1600, 1200, true, 10, 0);
   last[92] = 1;
-  const Bytes slice = {0x88, 0x84, 0x21, 0x00, 0x00};
+  const PictureBytes slice = {0x88, 0x84, 0x21, 0x00, 0x00};
   char out[256];
   int n = 0;
   EXPECT_FALSE(util.RecoverImage(reinterpret_cast<const char*>(slice.data()), 5,
                                  reinterpret_cast<const char*>(last.data()), 92, out, sizeof(out), n));
   ASSERT_TRUE(util.RecoverImage(reinterpret_cast<const char*>(slice.data()), 5,
                                 reinterpret_cast<const char*>(last.data()), 93, out, sizeof(out), n));
-  const Bytes want = {0x00, 0x00, 0x00, 0x01, 0x67, 0x42, 0x00, 0x20, 0xE9, 0x00, 0xC8, 0x04, 0xBC, 0x80,
+  const PictureBytes want = {0x00, 0x00, 0x00, 0x01, 0x67, 0x42, 0x00, 0x20, 0xE9, 0x00, 0xC8, 0x04, 0xBC, 0x80,
                       0x00, 0x00, 0x01, 0x68, 0xCE, 0x3C, 0x80, 0x00, 0x00, 0x00, 0x01, 0x65, 0x88, 0x84,
                       0x21, 0x00, 0x00, 0x01, 0x09, 0x10};
-  EXPECT_EQ(want, Bytes(out, out + n));
+  EXPECT_EQ(want, PictureBytes(out, out + n));
   // A P-frame with its own start code: its "41 00 00 00 00 00" end becomes "41 00 00 01 09 10".
   last[92] = 0;
-  const Bytes p = {0x00, 0x00, 0x01, 0x41, 0x00, 0x00, 0x00, 0x00, 0x00};
+  const PictureBytes p = {0x00, 0x00, 0x01, 0x41, 0x00, 0x00, 0x00, 0x00, 0x00};
   ASSERT_TRUE(util.RecoverImage(reinterpret_cast<const char*>(p.data()), 9,
                                 reinterpret_cast<const char*>(last.data()), 93, out, sizeof(out), n));
-  EXPECT_EQ((Bytes{0x00, 0x00, 0x00, 0x01, 0x41, 0x00, 0x00, 0x01, 0x09, 0x10}), Bytes(out, out + n));
+  EXPECT_EQ((PictureBytes{0x00, 0x00, 0x00, 0x01, 0x41, 0x00, 0x00, 0x01, 0x09, 0x10}), PictureBytes(out, out + n));
   // Too small an output: refused, never overrun.
   EXPECT_FALSE(util.RecoverImage(reinterpret_cast<const char*>(p.data()), 9,
                                  reinterpret_cast<const char*>(last.data()), 93, out, 9, n));
@@ -144,7 +144,7 @@ TEST(ArecontPictures, RebuildsH264AccessUnits) {
 
 // The scan of a picture encoded with the camera's tables, as the camera
 // sends it: SOI, then the entropy-coded data and EOI, no tables.
-Bytes CameraJpeg(int width, int height, const Bytes& header) {
+PictureBytes CameraJpeg(int width, int height, const PictureBytes& header) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);
@@ -186,13 +186,13 @@ Bytes CameraJpeg(int width, int height, const Bytes& header) {
   }
   jpeg_finish_compress(&c);
   jpeg_destroy_compress(&c);
-  Bytes full(mem, mem + size);
+  PictureBytes full(mem, mem + size);
   free(mem);
   // Skip to the end of the SOS segment.
   size_t i = 2;
   while (i + 4 < full.size() && !(full[i] == 0xFF && full[i + 1] == 0xDA)) i += 2 + (full[i + 2] << 8 | full[i + 3]);
   const size_t scan = i + 2 + (full[i + 2] << 8 | full[i + 3]);
-  Bytes cam = {0xFF, 0xD8};
+  PictureBytes cam = {0xFF, 0xD8};
   cam.insert(cam.end(), full.begin() + scan, full.end());
   return cam;
 }
@@ -203,7 +203,7 @@ struct DecodeError {
   int warnings = 0;
 };
 
-bool Decodes(const Bytes& jpeg, int& width, int& height, int& warnings) {
+bool Decodes(const PictureBytes& jpeg, int& width, int& height, int& warnings) {
   jpeg_decompress_struct d;
   DecodeError e;
   d.err = jpeg_std_error(&e.mgr);
@@ -237,9 +237,9 @@ TEST(ArecontPictures, RebuiltJpegDecodes) {
   ArecontTftpUtil util;
   util.SetModel(1305);
   util.SetCompressType(COMPRESS_MJPEG);
-  const Bytes last = OneSensorLast(90, 320, 240, true, 12, 0);
+  const PictureBytes last = OneSensorLast(90, 320, 240, true, 12, 0);
   Quality q;
-  const Bytes cam = CameraJpeg(320, 240, *q.LoadHeaderByQuality(320, 240, 12));
+  const PictureBytes cam = CameraJpeg(320, 240, *q.LoadHeaderByQuality(320, 240, 12));
   std::vector<char> out(cam.size() + 600);
   int n = 0;
   ASSERT_TRUE(util.RecoverImage(reinterpret_cast<const char*>(cam.data()), static_cast<int>(cam.size()),
@@ -247,7 +247,7 @@ TEST(ArecontPictures, RebuiltJpegDecodes) {
                                 static_cast<int>(out.size()), n));
   EXPECT_EQ(static_cast<int>(595 + cam.size() - 2), n);
   int w = 0, h = 0, warnings = -1;
-  ASSERT_TRUE(Decodes(Bytes(out.begin(), out.begin() + n), w, h, warnings));
+  ASSERT_TRUE(Decodes(PictureBytes(out.begin(), out.begin() + n), w, h, warnings));
   EXPECT_EQ(320, w);
   EXPECT_EQ(240, h);
   EXPECT_EQ(0, warnings);

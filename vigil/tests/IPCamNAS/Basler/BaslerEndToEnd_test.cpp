@@ -28,7 +28,7 @@ namespace {
 using camkittest::RecordedTypes;
 using camkittest::WaitUntil;
 
-int ThreadCount() {
+int EndToEndThreadCount() {
   int n = 0;
   if (DIR* d = opendir("/proc/self/task")) {
     while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
@@ -38,7 +38,7 @@ int ThreadCount() {
 }
 
 // A JPEG whose text block (marked 'F' at byte 116) carries text.
-std::string MotionJpeg(const std::string& text) {
+std::string TextJpeg(const std::string& text) {
   camkittest::Bytes payload(92, ' ');
   payload.push_back('F');
   payload.insert(payload.end(), text.begin(), text.end());
@@ -69,11 +69,11 @@ class BaslerMonitorTest : public camkittest::MonitorTestOn<BaslerCameraBase> {
 };
 
 // The thread count once it is back at expected, waiting up to a second.
-int SettledThreadCount(int expected) {
-  int now = ThreadCount();
+int EndToEndSettledThreadCount(int expected) {
+  int now = EndToEndThreadCount();
   for (int i = 0; i < 100 && now != expected; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    now = ThreadCount();
+    now = EndToEndThreadCount();
   }
   return now;
 }
@@ -85,7 +85,7 @@ TEST_F(BaslerMonitorTest, H264CameraOverRtspWithItsInputAndSupervision) {
   m_cam.Set("Streaming.RTSPPort", std::to_string(server.Port()));
   m_cam.Set("IOPins.InputPin0", "1");
   CIPCamMonitor* monitor = m_harness.Monitor();
-  const int threads = ThreadCount();
+  const int threads = EndToEndThreadCount();
   Create(0, m_cam.Port());
   EXPECT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 3; }, 20000));
   EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
@@ -104,14 +104,14 @@ TEST_F(BaslerMonitorTest, H264CameraOverRtspWithItsInputAndSupervision) {
   EXPECT_TRUE(camkittest::SupervisionReconnects(m_harness, m_clock, 0,
                                                 [&] { return server.Count("REQUEST PLAY") > plays; }));
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
-  EXPECT_EQ(SettledThreadCount(threads), threads);
+  EXPECT_EQ(EndToEndSettledThreadCount(threads), threads);
 }
 
 TEST_F(BaslerMonitorTest, JpegCameraOverHttpWithMotionAndSupervision) {
   m_cam.Set("Stream.EncoderType", "JPEG");
-  m_cam.PushJpegs({MotionJpeg("Motion=(yes)")}, 20);
+  m_cam.PushJpegs({TextJpeg("Motion=(yes)")}, 20);
   CIPCamMonitor* monitor = m_harness.Monitor();
-  const int threads = ThreadCount();
+  const int threads = EndToEndThreadCount();
   Create(1, m_cam.Port());
   EXPECT_TRUE(WaitUntil([] { return RecordedTypes(1).size() >= 3; }, 20000));
   EXPECT_TRUE(camkittest::BecomesConnected(monitor, 1));
@@ -132,7 +132,7 @@ TEST_F(BaslerMonitorTest, JpegCameraOverHttpWithMotionAndSupervision) {
   EXPECT_TRUE(camkittest::SupervisionReconnects(m_harness, m_clock, 1,
                                                 [&] { return m_cam.CountOf("/cgi-bin/mjpeg") > refused; }));
   ASSERT_TRUE(monitor->DestroyIPCam(1, TRUE));
-  EXPECT_EQ(SettledThreadCount(threads), threads);
+  EXPECT_EQ(EndToEndSettledThreadCount(threads), threads);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 namespace baslertest {
 namespace {
 
-int AssertLines() {
+int InfoAssertLines() {
   std::ifstream in(QvAssertLogPath());
   int n = 0;
   for (std::string line; std::getline(in, line);) n += line.find("ASSERT fail") != std::string::npos;
@@ -135,11 +135,11 @@ TEST(BaslerGrammar, QueryReplyFillsTheRecord) {
   // An unknown encoder mode keeps the quality lists: an assertion line.
   CAMERA_VIDEO_PARAM v;
   v.QualityValueList = "kept";
-  const int asserts = AssertLines();
+  const int asserts = InfoAssertLines();
   EXPECT_TRUE(ParseBasler_query_cgi("Return_0=MPEG4\nReturn_1=ABR\nReturn_2=9\n", &v));
   EXPECT_EQ(v.QualityValueList, "kept");
   EXPECT_EQ(v.QualityValue, "9");
-  EXPECT_EQ(AssertLines(), asserts + 1);
+  EXPECT_EQ(InfoAssertLines(), asserts + 1);
   EXPECT_FALSE(ParseBasler_query_cgi(nullptr, &v));
 }
 
@@ -268,9 +268,9 @@ TEST_F(BaslerSettingsTest, WriteSendsEachSettingThenNormalMode) {
   // A refused order is an assertion line; the rest still go.
   m_cam.Refuse("Sensor.FrameRateMode.SetValue");
   m_cam.ClearOrders();
-  const int asserts = AssertLines();
+  const int asserts = InfoAssertLines();
   EXPECT_TRUE(BaslerSetVideoParam(&p, &v));
-  EXPECT_EQ(AssertLines(), asserts + 1);
+  EXPECT_EQ(InfoAssertLines(), asserts + 1);
   EXPECT_EQ(m_cam.Orders().back(), "Global.OperationMode=Normal");
 }
 

@@ -25,7 +25,7 @@ namespace {
 const char kPtzFile[] = "/etc/nvr/etrovision2ptzaparam.ini";
 
 // Assertion lines written so far that name the family.
-size_t AssertLines() {
+size_t FamilyAssertLines() {
   const std::string log = vigiltest::ReadFile(QvAssertLogPath());
   size_t count = 0;
   for (size_t at = log.find("Etrovision2"); at != std::string::npos; at = log.find("Etrovision2", at + 1)) {
@@ -85,9 +85,9 @@ TEST_F(Etrovision2InfoTest, ShippedTableKnowsNoModelDetectsNothingAndRefusesToCo
   EXPECT_EQ(CEtrovision2IPCam::GetModelBrand(0), LITE_BRAND_NONE);
   EXPECT_EQ(CEtrovision2IPCam::GetBrandCount(), 1);
   EXPECT_EQ(CEtrovision2IPCam::GetBrand(0), LITE_BRAND_TOLMO);
-  const size_t asserts = AssertLines();
+  const size_t asserts = FamilyAssertLines();
   EXPECT_EQ(CEtrovision2IPCam::GetBrand(1), LITE_BRAND_NONE);
-  EXPECT_EQ(AssertLines(), asserts + 1);
+  EXPECT_EQ(FamilyAssertLines(), asserts + 1);
 
   // The camera names a model, but no row matches it.
   m_cam.Info("model=TV-202-1\r\n");
@@ -215,11 +215,11 @@ TEST_F(Etrovision2InfoTest, ReadingSettingsOffersTheStandardsListsAndTheQualityK
   CAMERA_VIDEO_PARAM v;
   v.VideoFormatList = 9;
   v.VideoFormatValue = COMPRESS_MXPEG;
-  const size_t asserts = AssertLines();
+  const size_t asserts = FamilyAssertLines();
   ASSERT_TRUE(Etrovision2GetVideoParam(&p, &v));
   EXPECT_EQ(v.VideoFormatList, 9u);
   EXPECT_EQ(v.VideoFormatValue, COMPRESS_MXPEG);
-  EXPECT_EQ(AssertLines(), asserts + 2);
+  EXPECT_EQ(FamilyAssertLines(), asserts + 2);
 
   // The saved audio choice of this camera wins; an unanswered read leaves
   // the record alone.

@@ -20,7 +20,7 @@ namespace gemtektest {
 namespace {
 
 // Lines of the assertion log so far.
-int AssertLines() {
+int InfoAssertLines() {
   std::ifstream in(QvAssertLogPath());
   int n = 0;
   for (std::string line; std::getline(in, line);) n += line.find("ASSERT fail") != std::string::npos;
@@ -155,9 +155,9 @@ TEST_F(GemtekParsers, ValuesByParser) {
   EXPECT_FALSE(GemtekGetOptionsAsString2(reply, "list=", tiny, sizeof(tiny) - 1));
   EXPECT_STREQ(tiny, "abc");
   // A key that ends the text is a broken reply.
-  const int asserts = AssertLines();
+  const int asserts = InfoAssertLines();
   EXPECT_FALSE(GemtekGetOptionsAsString("a=1\r\nkey", "key", out, sizeof(out)));
-  EXPECT_EQ(AssertLines(), asserts + 1);
+  EXPECT_EQ(InfoAssertLines(), asserts + 1);
   EXPECT_FALSE(GemtekGetOptionsAsString(nullptr, "key", out, sizeof(out)));
   EXPECT_FALSE(GemtekGetOptionsAsString(reply, "", out, sizeof(out)));
 }
@@ -228,11 +228,11 @@ TEST_F(GemtekCameraTest, ReadsTheSettings) {
   // A missing key fails with what was read before it kept.
   m_cam.Param("audio.enabled", "", true);
   CAMERA_VIDEO_PARAM missing;
-  const int asserts = AssertLines();
+  const int asserts = InfoAssertLines();
   EXPECT_FALSE(GemtekGetVideoParam(&p, &missing));
   EXPECT_EQ(missing.VideoFormatValue, COMPRESS_MJPEG);
   EXPECT_FALSE(missing.bHasAudio);
-  EXPECT_EQ(AssertLines(), asserts + 1);
+  EXPECT_EQ(InfoAssertLines(), asserts + 1);
 
   // A camera that does not answer: success, nothing changed.
   m_cam.SetFault("/cgi-bin/channels.cgi", camkittest::FakeFault{0, 0, 0, -1, -1, 0, "HTTP/1.0 404 Not Found"});
@@ -295,9 +295,9 @@ TEST_F(GemtekCameraTest, FrameRatesByBrandFirmwareAndCodec) {
   EXPECT_EQ(v.FramerateNameListExt[1].second.substr(0, 12), "1 fps;2 fps;");
   LITE_CONNECT_PARAM forenix = Record("C1100", LITE_BRAND_FORENIX);
   CAMERA_VIDEO_PARAM f;
-  const int asserts = AssertLines();
+  const int asserts = InfoAssertLines();
   ASSERT_TRUE(GemtekGetVideoParam(&forenix, &f));
-  EXPECT_EQ(AssertLines(), asserts + 1);
+  EXPECT_EQ(InfoAssertLines(), asserts + 1);
   EXPECT_FALSE(f.bFramerateExt);
   EXPECT_TRUE(f.FramerateValueList.empty());
   EXPECT_EQ(f.FramerateValue, "25");

@@ -20,7 +20,7 @@ namespace {
 using namespace camkittest;
 
 // No family yet: the driver is the one to fill it in.
-LITE_CONNECT_PARAM Record(const char* model, long port) {
+LITE_CONNECT_PARAM ModelRecord(const char* model, long port) {
   return LoopbackCamera(model, port, LITE_MANUFACTORER_NONE, LITE_PROTOCOL_UDP);
 }
 
@@ -81,7 +81,7 @@ TEST_F(OrvelDetectTest, ProbesInTurnAndTakesTheTablesSpelling) {
     SCOPED_TRACE(c.name);
     orveltest::COrvelCamera cam;
     cam.Answer(c.page, HttpAnswer(200, "OK", c.body));
-    LITE_CONNECT_PARAM p = Record("keep", cam.Port());
+    LITE_CONNECT_PARAM p = ModelRecord("keep", cam.Port());
     p.Brand = LITE_BRAND_NONE;
     BOOL socketFailed = FALSE;
     EXPECT_EQ(c.found, OrvelAutoDetectModule(&p, socketFailed) != FALSE);
@@ -100,7 +100,7 @@ TEST_F(OrvelDetectTest, ProbesInTurnAndTakesTheTablesSpelling) {
   // Through the registry: Vivotek finds nothing on this camera, Orvel does.
   m_cam.ExpectShippedProbes();
   m_cam.Answer("/isystem.cgi", HttpAnswer(200, "OK", "Model=tc-163\r\n"));
-  LITE_CONNECT_PARAM p = Record("", m_cam.Port());
+  LITE_CONNECT_PARAM p = ModelRecord("", m_cam.Port());
   p.Brand = LITE_BRAND_NONE;
   p.Manufacturer = LITE_MANUFACTORER_NONE;
   EXPECT_TRUE(IPCamAutoDetectModel(&p));

@@ -23,7 +23,7 @@ namespace {
 using namespace camkittest;
 using CRecorder = CCallbackRecorder;
 
-std::string Part(const std::string& picture, const std::string& io = "") {
+std::string ReceiverPart(const std::string& picture, const std::string& io = "") {
   std::string head = "Content-Type: image/jpeg\r\n";
   if (!io.empty()) head += io + "\r\n";
   return head + "\r\n" + picture + "\r\n\r\n--video boundary--\r\n";
@@ -66,14 +66,14 @@ TEST_F(OrvelReceiverTest, PicturesAndMotionAboutOnceASecond) {
   ASSERT_TRUE(rx.Connect(2, "127.0.0.1", "", m_cam.Port(), 1, 16, CRecorder::Data, &m_rec));
   EXPECT_FALSE(rx.Connect(2, "127.0.0.1", "", m_cam.Port(), 1, 16, CRecorder::Data, &m_rec));
   // The first part reports at once; more within the second are only counted.
-  m_video->Push(Part("pic1 with \r\n\r\n inside", "IO_MD=1"));
+  m_video->Push(ReceiverPart("pic1 with \r\n\r\n inside", "IO_MD=1"));
   ASSERT_TRUE(WaitEvents(2));
-  m_video->Push(Part("pic2", "IO_MD=0") + Part("pic3"));
+  m_video->Push(ReceiverPart("pic2", "IO_MD=0") + ReceiverPart("pic3"));
   ASSERT_TRUE(WaitEvents(4));
   EXPECT_EQ((std::vector<std::string>{"motion:1", "frame:pic1 with \r\n\r\n inside", "frame:pic2", "frame:pic3"}),
             m_rec.Events());
   m_clock.Advance(1000);
-  m_video->Push(Part("pic4"));  // no "IO_": the last state (0) holds
+  m_video->Push(ReceiverPart("pic4"));  // no "IO_": the last state (0) holds
   ASSERT_TRUE(WaitEvents(6));
   EXPECT_EQ("motion:0", m_rec.Events()[4]);
   EXPECT_EQ("GET /mjpeg.cgi HTTP/1.0\r\n\r\n", m_cam.LogOf("/mjpeg.cgi").at(0).raw);
@@ -86,7 +86,7 @@ TEST_F(OrvelReceiverTest, SubStreamsArePacedByPictureSize) {
   rx.SetSubStreamDataCallBack(CRecorder::Cif, CRecorder::Qcif);
   const std::string picture(25000, 'p');
   auto push = [&](size_t expected) {
-    m_video->Push(Part(picture));
+    m_video->Push(ReceiverPart(picture));
     return WaitEvents(expected);
   };
   ASSERT_TRUE(push(1));  // none before 1000 ms

@@ -18,7 +18,7 @@ namespace {
 
 using namespace camkittest;
 
-LITE_CONNECT_PARAM Record(const char* model, long port, const char* user = "admin", const char* pw = "secret") {
+LITE_CONNECT_PARAM SettingsRecord(const char* model, long port, const char* user = "admin", const char* pw = "secret") {
   LITE_CONNECT_PARAM p;
   memset(&p, 0, sizeof(p));
   strcpy(p.HostIP, "127.0.0.1");
@@ -46,7 +46,7 @@ class OrvelSettingsTest : public ::testing::Test {
 
 TEST_F(OrvelSettingsTest, ReaderByModelGroup) {
   CAMERA_VIDEO_PARAM v{};
-  LITE_CONNECT_PARAM p = Record("TC-157", m_cam.Port());
+  LITE_CONNECT_PARAM p = SettingsRecord("TC-157", m_cam.Port());
   EXPECT_TRUE(OrvelGetVideoParam(&p, &v));
   EXPECT_STREQ("640x480;320x240;160x120", v.ResolutionNameList.c_str());
   EXPECT_STREQ("640x480;320x240;160x120", v.ResolutionValueList.c_str());
@@ -62,7 +62,7 @@ TEST_F(OrvelSettingsTest, ReaderByModelGroup) {
   EXPECT_EQ(1u, v.VideoFormatList);
 
   CAMERA_VIDEO_PARAM plain{};
-  p = Record("TC-154", m_cam.Port());
+  p = SettingsRecord("TC-154", m_cam.Port());
   EXPECT_TRUE(OrvelGetVideoParam(&p, &plain));
   EXPECT_EQ(1u, m_cam.CountOf("image.cgi"));  // no leading slash
   EXPECT_STREQ("Auto;30;20;15;7;5;1", plain.FramerateValueList.c_str());
@@ -73,11 +73,11 @@ TEST_F(OrvelSettingsTest, ReaderByModelGroup) {
 
   m_cam.Answer("/image.cgi", HttpAnswer(200, "OK", "VideoResolution=5&FrameRate=0\r\n"));
   CAMERA_VIDEO_PARAM bad{};
-  p = Record("TC-157", m_cam.Port());
+  p = SettingsRecord("TC-157", m_cam.Port());
   EXPECT_FALSE(OrvelGetVideoParam(&p, &bad));
 
   CAMERA_VIDEO_PARAM mpeg4{};
-  p = Record("TC-163", m_cam.Port());
+  p = SettingsRecord("TC-163", m_cam.Port());
   EXPECT_TRUE(OrvelGetVideoParam(&p, &mpeg4));
   EXPECT_EQ(COMPRESS_MPEG4, mpeg4.VideoFormatValue);
   EXPECT_EQ(2u, mpeg4.VideoFormatList);
@@ -90,7 +90,7 @@ TEST_F(OrvelSettingsTest, Mpeg4ResolutionOverTheCommandPort) {
   orveltest::CKestranFake kestran;
   m_cam.Answer("/getDeviceInfo.asp",
                HttpAnswer(200, "OK", "IPV-SERVER-PORT=" + std::to_string(kestran.CommandPort()) + "&MODEL=TC-163\r\n"));
-  LITE_CONNECT_PARAM p = Record("TC-163", m_cam.Port());
+  LITE_CONNECT_PARAM p = SettingsRecord("TC-163", m_cam.Port());
   struct Read {
     const char* reply;
     const char* value;
@@ -166,7 +166,7 @@ TEST_F(OrvelSettingsTest, PostedFormsByteForByte) {
     v.ResolutionValue = c.resolution;
     v.QualityValue = c.quality;
     v.bEnableAudio = c.audio;
-    LITE_CONNECT_PARAM p = Record(c.model, m_cam.Port(), c.user, c.user[0] ? "secret" : "");
+    LITE_CONNECT_PARAM p = SettingsRecord(c.model, m_cam.Port(), c.user, c.user[0] ? "secret" : "");
     EXPECT_TRUE(OrvelSetVideoParam(&p, &v));
     ASSERT_TRUE(m_cam.WaitCount("/NULLVDO.HTM", 1, 5000));
     const FakeRequest r = m_cam.LogOf("/NULLVDO.HTM")[0];
@@ -180,7 +180,7 @@ TEST_F(OrvelSettingsTest, PostedFormsByteForByte) {
   m_cam.Stop();
   CAMERA_VIDEO_PARAM v{};
   v.VideoFormatValue = COMPRESS_MJPEG;
-  LITE_CONNECT_PARAM p = Record("TC-155", closed);
+  LITE_CONNECT_PARAM p = SettingsRecord("TC-155", closed);
   EXPECT_FALSE(OrvelSetVideoParam(&p, &v));
 }
 
