@@ -23,20 +23,20 @@ TEST(DescriptorWait, ReadableAndEndedAreToldApart) {
   int quiet[2], busy[2];
   ASSERT_EQ(pipe(quiet), 0);
   ASSERT_EQ(pipe(busy), 0);
-  WaitSlot slots[3];
-  slots[0].fd = quiet[0];
-  slots[1].fd = -1;  // left out
-  slots[2].fd = busy[0];
-  EXPECT_EQ(WaitForInput(slots, 3, 0), 0);
+  WaitSlot waits[3];
+  waits[0].fd = quiet[0];
+  waits[1].fd = -1;  // left out
+  waits[2].fd = busy[0];
+  EXPECT_EQ(WaitForInput(waits, 3, 0), 0);
 
   ASSERT_EQ(write(busy[1], "x", 1), 1);
   close(quiet[1]);  // the writer is gone: the end is news too
-  EXPECT_EQ(WaitForInput(slots, 3, 1000), 2);
-  EXPECT_FALSE(slots[0].readable);
-  EXPECT_TRUE(slots[0].ended);
-  EXPECT_FALSE(slots[1].readable || slots[1].ended);
-  EXPECT_TRUE(slots[2].readable);
-  EXPECT_FALSE(slots[2].ended);
+  EXPECT_EQ(WaitForInput(waits, 3, 1000), 2);
+  EXPECT_FALSE(waits[0].readable);
+  EXPECT_TRUE(waits[0].ended);
+  EXPECT_FALSE(waits[1].readable || waits[1].ended);
+  EXPECT_TRUE(waits[2].readable);
+  EXPECT_FALSE(waits[2].ended);
 
   // A library's own set keeps the events it asked for.
   pollfd set[2] = {{busy[0], POLLIN, 0}, {busy[1], POLLOUT, 0}};
