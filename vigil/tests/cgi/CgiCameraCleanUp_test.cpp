@@ -20,6 +20,7 @@
 #include "record/DaySchedule.h"
 #include "record/ScheduleIniFile.h"
 #include "support/TestRoot.h"
+#include "support/FarCount.h"
 
 using vigiltest::ReadFile;
 using vigiltest::WriteFile;
@@ -334,7 +335,7 @@ TEST_F(CameraCleanUpTest, FarNumberedRulesCostWhatTheFileHolds) {
   bool eventChanged = false, scheduleChanged = false;
   const auto start = std::chrono::steady_clock::now();
   CheckEventAndSchedule(0, eventChanged, scheduleChanged, true, true, true, true);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, vigiltest::kFarCountBound);
   EXPECT_TRUE(eventChanged);
   CIniFile rules(Path("eventaction.ini").c_str(), INI_MODE_RO);
   EXPECT_FALSE(rules.SectionExists("Camera01Event00")) << "the motion rule went";

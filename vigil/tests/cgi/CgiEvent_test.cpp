@@ -14,6 +14,7 @@
 #include "support/CgiServer.h"
 #include "support/CpuClock.h"
 #include "support/FakeDaemon.h"
+#include "support/FarCount.h"
 
 using cgitest::FormEncode;
 using cgitest::Hex;
@@ -260,11 +261,7 @@ TEST_F(CgiEventTest, AFarNumberedRuleCostsWhatTheTextHolds) {
   HttpReply r = Update("submitData0=" + FormEncode(page));
   const auto saved = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(kEventRedirect, r.body);
-  // A walk over the counts would take minutes (two thousand million lookups
-  // of a rule): the bound is far from it, and far above what a loaded
-  // machine makes of the one request.
-  constexpr auto kBound = std::chrono::seconds(10);
-  EXPECT_LT(saved, kBound);
+  EXPECT_LT(saved, vigiltest::kFarCountBound);
   struct Case {
     const char* section;
     const char* key;
@@ -277,7 +274,7 @@ TEST_F(CgiEventTest, AFarNumberedRuleCostsWhatTheTextHolds) {
   for (const Case& c : cases) EXPECT_EQ(c.value, Key(c.section, c.key)) << c.section << " " << c.key;
   start = std::chrono::steady_clock::now();
   const std::string reply = Event();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, kBound);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, vigiltest::kFarCountBound);
   EXPECT_NE(reply.find("disk: {enable: "), std::string::npos) << reply.substr(0, 400);
 }
 

@@ -13,6 +13,7 @@
 #include "cgi/CgiRecordingEnv.h"
 #include "cgi/SerialGenerator.h"
 #include "support/FakeDaemon.h"
+#include "support/FarCount.h"
 
 using cgitest::FormEncode;
 using vigiltest::CFakeDaemon;
@@ -347,7 +348,7 @@ TEST_F(CgiIOBoxTest, AFarNumberedBoxCostsWhatTheFileHolds) {
     SCOPED_TRACE(c.command);
     const auto start = std::chrono::steady_clock::now();
     const std::string out = Direct(c.command);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, vigiltest::kFarCountBound);
     EXPECT_NE(std::string::npos, out.find(c.shows)) << out;
   }
   const std::vector<std::string> keys = Keys(Ini());

@@ -16,6 +16,7 @@
 #include "cgi/CgiRecordingEnv.h"
 #include "core/DaemonProcess.h"
 #include "support/FakeDaemon.h"
+#include "support/FarCount.h"
 
 using cgitest::FormEncode;
 using vigiltest::CFakeDaemon;
@@ -172,7 +173,7 @@ TEST_F(CgiMailTest, XmlShowsTheSettingsWithoutThePassword) {
   WriteFile(EmailIni(), "[Contactors]\nCount=2000000000\nName0=Ann\nEmail99999999=z@z\n");
   const auto start = std::chrono::steady_clock::now();
   r = AsAdmin("cmd=email_xml");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, vigiltest::kFarCountBound);
   EXPECT_NE(std::string::npos,
             r.body.find("  <Contactor>    <Index>0</Index>    <Name>Ann</Name>    <Email></Email>  </Contactor>"
                         "  <Contactor>    <Index>99999999</Index>    <Name></Name>    <Email>z@z</Email>  </Contactor>"

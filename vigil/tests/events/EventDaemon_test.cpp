@@ -24,6 +24,7 @@
 #include "core/IPCamStatus.h"
 #include "support/FakeIOBox.h"
 #include "support/TestRoot.h"
+#include "support/FarCount.h"
 
 using coretest::CDaemonProcess;
 using namespace eventdaemontest;
@@ -581,9 +582,7 @@ TEST_F(EventDaemonTest, AFarNumberedRuleReloadsAtOnce) {
   };
   printf("far-numbered rules: login and STATUS answered %lld ms, the rule fired %lld ms after the save\n",
          ms(answered), ms(fired));
-  // A reload that walked the counts would look up two thousand million
-  // sections: minutes. Five seconds leave room for a starved machine.
-  EXPECT_LT(fired - start, std::chrono::seconds(5));
+  EXPECT_LT(fired - start, vigiltest::kFarCountBound);
 }
 
 // Camera 1's output takes 10 s to answer the switch its motion asked for:

@@ -1,11 +1,11 @@
 // The event engine's evaluation: the thread's checks, power-on, windows,
 // daily and exception rules, the live server's question, and firing.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "EventTestEnv.h"
-#include "base/Sanitizers.h"
 #include "record/RecordFileManager.h"
 
 using eventtest::EngineTest;
@@ -380,13 +380,11 @@ TEST_F(EngineTest, AReloadOfThousandsOfRulesKeepsQuestionsWaitingBriefly) {
   printf("8,000 sections: the longest reload %lld ms, the longest login question %lld ms\n", reloads,
          longest.load());
   EXPECT_EQ(m_engine.GetChannelRules(0).size(), 7999u);
-  // Up to 586 ms under ThreadSanitizer on a busy machine; the reload that
-  // read the file under the lock held the question 8.5 s.
-#if VIGIL_TSAN()
-  EXPECT_LT(longest.load(), 2000);
-#else
-  EXPECT_LT(longest.load(), 1000);
-#endif
+  // The reload that read the file under the lock held a question as long as
+  // itself (8.5 s). A question waits for none of it now: a quarter of the
+  // longest reload leaves room for a starved machine (1003 ms beside a
+  // reload of 6860 ms on two busy cores).
+  EXPECT_LT(longest.load(), std::max<long long>(reloads / 4, 250));
 }
 
 TEST_F(EngineTest, ReloadsAreSeenWholeByConcurrentQuestions) {

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "EventTestEnv.h"
+#include "support/FarCount.h"
 
 using eventtest::EngineTest;
 
@@ -154,7 +155,7 @@ TEST_F(EngineTest, FarNumberedSectionsCostWhatTheFileHolds) {
   const auto begin = std::chrono::steady_clock::now();
   ASSERT_TRUE(m_engine.LoadEventAction("eventaction.ini"));
   const auto took = std::chrono::steady_clock::now() - begin;
-  EXPECT_LT(took, std::chrono::seconds(1));
+  EXPECT_LT(took, vigiltest::kFarCountBound);
   const auto cam = m_engine.GetChannelRules(0);
   EXPECT_EQ(Types(cam), (std::vector<int>{400, 50}));
   ASSERT_EQ(cam.size(), 2u);

@@ -19,6 +19,7 @@
 #include "daemon/DaemonWiring.h"
 #include "daemon/IPCamMonitor.h"
 #include "events/NotifyAction.h"
+#include "support/FarCount.h"
 
 using eventtest::EngineTest;
 
@@ -167,7 +168,7 @@ TEST_F(RegistryTest, AFarNumberedBoxCostsWhatTheFileHolds) {
                          "[IOBOX99999999]\nDeviceID=51002\nDeviceType=c26\n");
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(m_engine.Initialize());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, vigiltest::kFarCountBound);
   std::vector<IODevInfo> devices;
   m_engine.GetIODevice(devices);
   EXPECT_EQ(devices.size(), 2u + 1u);

@@ -8,6 +8,7 @@
 #include "base/QvAssert.h"
 #include "events/EventActionManager.h"
 #include "support/TestRoot.h"
+#include "support/FarCount.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ TEST(MailSettings, AFarNumberedContactCostsWhatTheBookHolds) {
   const auto start = std::chrono::steady_clock::now();
   Loaded l = LoadText(root, "[SMTP]\n[Contactors]\nCount=2000000000\nName0=Ann\nEmail0=ann@example.test\n"
                             "Name999999999=Zed\nEmail999999999=zed@example.test\n");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, vigiltest::kFarCountBound);
   ASSERT_EQ(l.book.size(), 257u);
   EXPECT_EQ(l.book[0].Name, "Ann");
   EXPECT_EQ(l.book[1].Name, "");

@@ -17,6 +17,7 @@
 #include "base/IniFile.h"
 #include "support/TestRoot.h"
 #include "support/WorkFolder.h"
+#include "support/FarCount.h"
 
 namespace {
 
@@ -173,7 +174,7 @@ TEST_F(EmapUpkeepTest, AFarNumberedIndicatorCostsWhatTheFileHolds) {
   printf("camera change: %lld ms, the child's peak %ld kB, the test's own %ld kB\n",
          static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()), usage.ru_maxrss,
          before);
-  EXPECT_LT(took, std::chrono::seconds(1));
+  EXPECT_LT(took, vigiltest::kFarCountBound);
   EXPECT_LT(usage.ru_maxrss - before, 50 * 1024);
 
   CIniFile ini((Dir() + "/EMap.ini").c_str(), INI_MODE_RO);
