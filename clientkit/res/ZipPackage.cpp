@@ -74,12 +74,12 @@ void ApplyUnixTimes(const unsigned char* extra, size_t size, ZipItemInfo& info) 
     if (id == 0x5455 && len >= 1) {
       const unsigned flags = extra[body];
       size_t at = body + 1;
-      FILETIME* slots[3] = {&info.modificationTime, &info.accessTime, &info.creationTime};
+      FILETIME* times[3] = {&info.modificationTime, &info.accessTime, &info.creationTime};
       for (int bit = 0; bit < 3; ++bit) {
         if (!(flags & (1u << bit))) continue;
         if (at + 4 > body + len) break;
         const int32_t secs = static_cast<int32_t>(Le32(extra + at));
-        *slots[bit] = ToFileTime(static_cast<LONGLONG>(secs) * 10000000LL + kUnixEpochUnits);
+        *times[bit] = ToFileTime(static_cast<LONGLONG>(secs) * 10000000LL + kUnixEpochUnits);
         at += 4;
       }
       return;
@@ -398,7 +398,7 @@ class CZipPackage {
     uLong crc = crc32(0, nullptr, 0);
     long total = 0;
     bool ended = !deflated;
-    auto emit = [&](const unsigned char* p, size_t n) {
+    auto put = [&](const unsigned char* p, size_t n) {
       for (size_t off = 0; off < n;) {
         const ssize_t w = write(fd, p + off, n - off);
         if (w <= 0) return false;
@@ -419,7 +419,7 @@ class CZipPackage {
         for (int i = 0; i < n; ++i) in[i] = keys->Decode(in[i]);
       }
       if (!deflated) {
-        if (!emit(in, static_cast<size_t>(n))) err = ZIP_ERR_WRITE;
+        if (!put(in, static_cast<size_t>(n))) err = ZIP_ERR_WRITE;
         continue;
       }
       zs.next_in = in;
@@ -432,7 +432,7 @@ class CZipPackage {
           err = badData;
           break;
         }
-        if (!emit(out, kBufferSize - zs.avail_out)) err = ZIP_ERR_WRITE;
+        if (!put(out, kBufferSize - zs.avail_out)) err = ZIP_ERR_WRITE;
         if (rc == Z_STREAM_END) ended = true;
         if (rc == Z_BUF_ERROR) break;
       }
@@ -446,7 +446,7 @@ class CZipPackage {
         err = badData;
         break;
       }
-      if (!emit(out, kBufferSize - zs.avail_out)) err = ZIP_ERR_WRITE;
+      if (!put(out, kBufferSize - zs.avail_out)) err = ZIP_ERR_WRITE;
       if (rc == Z_STREAM_END) ended = true;
       if (rc != Z_OK) break;
     }
