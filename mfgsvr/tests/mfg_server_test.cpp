@@ -423,11 +423,6 @@ TEST_F(MfgServerTest, Command3WritesTheDriverFile) {
 // A link planted under a file's name is replaced, never written through:
 // the driver file and the image (which is written before its checks).
 TEST_F(MfgServerTest, PlantedLinksAreReplacedNotFollowed) {
-  // Two whole transfers: the limit (9 s here) must not end the server
-  // between them on a loaded machine; no case waits for it.
-  StartServer(10);
-  const std::string victim = board_->Root().Path("/victim");
-  vigiltest::WriteFile(victim, "precious");
   const struct {
     const char* name;
     int command;
@@ -439,6 +434,18 @@ TEST_F(MfgServerTest, PlantedLinksAreReplacedNotFollowed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // A board and server of its own for each transfer: the limit (9 s here)
+    // counts from the start, and both transfers with the refused image's
+    // wait for its boot flag (3.3 s) have outlasted it on a loaded machine.
+    if (station_) {
+      station_.reset();
+      board_.reset();
+      board_ = std::make_unique<CMfgBoard>();
+      ASSERT_TRUE(board_->Ok()) << board_->Problem();
+    }
+    StartServer(10);
+    const std::string victim = board_->Root().Path("/victim");
+    vigiltest::WriteFile(victim, "precious");
     const std::string planted = board_->WorkDir() + "/" + c.name;
     std::filesystem::remove(planted);
     std::filesystem::create_symlink(victim, planted);
@@ -453,14 +460,14 @@ TEST_F(MfgServerTest, PlantedLinksAreReplacedNotFollowed) {
       ExpectErr(c.command, c.code);
     }
     EXPECT_EQ(vigiltest::ReadFile(victim), "precious");
+    // No temporary file stays behind.
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(board_->WorkDir())) {
+      const std::string name = e.path().filename().string();
+      files += name.find("usb_driver.") == 0 || name.find("mfg_VRB_640_tmp.") == 0;
+    }
+    EXPECT_EQ(files, 0u);
   }
-  // No temporary file stays behind.
-  size_t files = 0;
-  for (const auto& e : std::filesystem::directory_iterator(board_->WorkDir())) {
-    const std::string name = e.path().filename().string();
-    files += name.find("usb_driver.") == 0 || name.find("mfg_VRB_640_tmp.") == 0;
-  }
-  EXPECT_EQ(files, 0u);
 }
 
 TEST_F(MfgServerTest, TransfersOnlyFromTheSenderInTheSubnet) {

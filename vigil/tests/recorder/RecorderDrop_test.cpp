@@ -46,8 +46,9 @@ TEST(RecorderDropTest, CamerasDropComeBackOrStayLostThenTheDaemonIsKilled) {
   rig.AddCamera(5, Transport::kTcp, lost);
   rig.WriteConfig();
   // Supervision's time-outs a quarter as long: lost after 5 s of silence,
-  // retried 7.5 s later.
-  const std::vector<std::string> quick = {"VIGIL_TEST_SUPERVISION_DIVISOR=4"};
+  // retried 7.5 s later. The clock at noon: files are counted per session.
+  const std::string noon = ClockAtNoon();
+  const std::vector<std::string> quick = {"VIGIL_TEST_SUPERVISION_DIVISOR=4", noon};
   ASSERT_TRUE(rig.daemon.StartServing(quick)) << rig.daemon.Output();
   ASSERT_TRUE(WaitConnected(rig.daemon, {0, 1, 2, 3, 4})) << rig.daemon.Output();
   coretest::SleepFor(2000);
@@ -107,7 +108,7 @@ TEST(RecorderDropTest, CamerasDropComeBackOrStayLostThenTheDaemonIsKilled) {
 
   // The next start repairs them.
   rig.daemon.SetOutputAside();
-  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rig.daemon.StartServing({noon})) << rig.daemon.Output();
   EXPECT_EQ(4u, rig.daemon.Trace("record store: orphan ").size()) << "the files open at the kill";
   ASSERT_EQ(0, rig.daemon.Send(CAMMSG_TYPE_ALL_CHANNELS, "RESTART"));
   ASSERT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();

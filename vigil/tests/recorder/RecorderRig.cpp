@@ -213,6 +213,14 @@ long long NowMs() {
       .count();
 }
 
+std::string ClockAtNoon() {
+  const time_t now = time(nullptr);
+  struct tm local {};
+  localtime_r(&now, &local);
+  const long long noon = vigiltest::LocalTimeOf(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, 12, 0, 0);
+  return "VIGIL_TEST_CLOCK_OFFSET_S=" + std::to_string(noon - static_cast<long long>(now));
+}
+
 CamStatusReply Status(coretest::CDaemonProcess& daemon) {
   CamStatusReply reply;
   memset(&reply, 0, sizeof(reply));

@@ -80,6 +80,10 @@ void ExpectWholeRun(const std::vector<RecordedFile>& files, const Clip& clip, lo
 void ExpectLiveAsRecorded(const std::vector<std::string>& live, const std::vector<std::string>& recorded);
 // Wall-clock milliseconds since the epoch.
 long long NowMs();
+// The daemon environment entry that sets its clock to noon of today: a test
+// that counts a channel's files is not split by the day change (every
+// recording channel's next file begins in the new day's folder).
+std::string ClockAtNoon();
 
 // A STATUS reply for all channels.
 CamStatusReply Status(coretest::CDaemonProcess& daemon);
