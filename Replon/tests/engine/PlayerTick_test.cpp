@@ -496,6 +496,33 @@ TEST_F(PlayerTickTest, AtTheEndTheTickWaitsForTheLastPictures) {
   EXPECT_EQ(shown.back().luma, 29);
 }
 
+// A decoder that falls far behind: the clock passes the range end while
+// pictures due by it are still unread behind the buffer limit. They are
+// read and the last one is shown before the channel ends.
+TEST_F(PlayerTickTest, PastTheRangeEndThePicturesStillUnreadAreShown) {
+  CWorkerDecoder* decoder = nullptr;
+  UseWorkerDecoders(decoder);
+  Attach(0, WriteFile("behind", Frames(60, 10, 0, 40)), 2360);
+  Tick();
+  Play();
+  TicksKeepingUp(decoder, 5);
+  decoder->Hold(true);
+  std::thread watchdog([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    decoder->Hold(false);
+  });
+  std::vector<Shown> shown;
+  for (int i = 0; i < 400 && m_player->GetEngineState() == 2; ++i) {
+    Tick();
+    for (const Shown& s : TakeShown()) shown.push_back(s);
+  }
+  watchdog.join();
+  EXPECT_EQ(m_player->GetEngineState(), 0);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back().time, 2360);
+  EXPECT_EQ(shown.back().luma, 59);
+}
+
 TEST_F(PlayerTickTest, InDropModeTwoALagOverOneSecondReseeks) {
   // Frames 10 ms apart are fed slower than a 16x clock runs: the shown
   // picture falls behind, the drop mode steps up to key frames only, and
