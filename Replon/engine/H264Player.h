@@ -557,6 +557,9 @@ class CH264Player : public clientkit::CQvThread {
   std::atomic<int32_t> m_nShownTime[kPlayerChannels] = {};
   int m_nFrameRate[kPlayerChannels];
   std::atomic<bool> m_bWaiting[kPlayerChannels] = {};
+  // A picture was read for the channel since the tick last looked: past the
+  // range end the channel ends only once a read gives none.
+  std::atomic<bool> m_bReadSinceTick[kPlayerChannels] = {};
   std::unique_ptr<clientkit::Cswscale> m_pScaler[kPlayerChannels];
   FrameRecord m_lastFrame[kPlayerChannels];
   FrameList m_decoded[kPlayerChannels];

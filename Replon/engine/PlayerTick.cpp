@@ -243,12 +243,12 @@ bool CH264Player::TakeDueForward(int ch, int32_t clock) {
   bool fresh = false;
   clientkit::CCritSecLock lock(m_decoded[ch].lock);
   std::deque<FrameRecord>& list = m_decoded[ch].frames;
+  const int32_t end = m_nEndTime.load();
+  // A tick that passes the end still shows the pictures due by it:
+  // the last one may lie less than a tick before the end.
+  const bool pastEnd = static_cast<uint32_t>(clock) > static_cast<uint32_t>(end) && !m_bFastSearch;
   while (!list.empty()) {
     FrameRecord& f = list.front();
-    const int32_t end = m_nEndTime.load();
-    // A tick that passes the end still shows the pictures due by it:
-    // the last one may lie less than a tick before the end.
-    const bool pastEnd = static_cast<uint32_t>(clock) > static_cast<uint32_t>(end) && !m_bFastSearch;
     if ((f.time > 0 && f.time > end) || (pastEnd && f.time <= 0)) {
       list.clear();
       slot.endOfData = true;
@@ -264,7 +264,6 @@ bool CH264Player::TakeDueForward(int ch, int32_t clock) {
     }
     m_lastFrame[ch] = std::move(f);
     list.pop_front();
-    if (pastEnd && list.empty()) slot.endOfData = true;
     if (fresh && ch == m_nStepShows) break;  // those stamped like it are steps of their own
     // A hit that stops the search leaves the later pictures waiting,
     // so the player pauses at the hit.
@@ -273,6 +272,9 @@ bool CH264Player::TakeDueForward(int ch, int32_t clock) {
       break;
     }
   }
+  // Those still unread behind the buffer limit may be due by the end too:
+  // the channel ends once a tick finds none read since the one before.
+  if (pastEnd && list.empty() && !m_bReadSinceTick[ch].exchange(false)) slot.endOfData = true;
   return fresh;
 }
 
@@ -408,6 +410,7 @@ void CH264Player::OnNoFrame(int ch, int rc) {
 bool CH264Player::FeedFrame(int ch, const BYTE* data, const FrameDesc& desc, const std::vector<int32_t>& times) {
   C264DataSource* src = m_pChannel[ch]->source.get();
   m_nLastPullTime = desc.lTimeStamp;
+  m_bReadSinceTick[ch] = true;
   if (desc.wFlag & 1) {
     int pos = -1;
     if (!src->GetImmerVisionCameraPosition(pos)) pos = -1;

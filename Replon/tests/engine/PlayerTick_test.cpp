@@ -469,31 +469,43 @@ TEST_F(PlayerTickTest, AStalledDecoderIsFedTenPicturesAheadWhateverTheSlices) {
   }
 }
 
+// The worker is held a while near or long before the end: the ticks at
+// the end wait for the frames in it (the watchdog lets it go), and those
+// still unread behind the buffer limit when the clock passes the range end
+// are read and shown before the channel ends.
 TEST_F(PlayerTickTest, AtTheEndTheTickWaitsForTheLastPictures) {
-  CWorkerDecoder* decoder = nullptr;
-  UseWorkerDecoders(decoder);
-  Attach(0, WriteFile("short", Frames(30, 10, 0, 40)), 1160);
-  Tick();
-  Play();
-  TicksKeepingUp(decoder, 20);
-  // The last frames are read while the worker is held: the ticks at the
-  // end wait for them (the watchdog lets the worker go) before the
-  // channel ends.
-  decoder->Hold(true);
-  std::thread watchdog([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    decoder->Hold(false);
-  });
-  std::vector<Shown> shown;
-  for (int i = 0; i < 100 && m_player->GetEngineState() == 2; ++i) {
+  const struct {
+    const char* name;
+    int frames, keptUp;
+  } cases[] = {{"held near the end", 30, 20}, {"held far behind, past the end", 60, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_player.reset(new replon::CH264Player);
+    Wire(*m_player);
+    CWorkerDecoder* decoder = nullptr;
+    UseWorkerDecoders(decoder);
+    const int32_t end = (c.frames - 1) * 40;
+    Attach(0, WriteFile("end" + std::to_string(c.frames), Frames(c.frames, 10, 0, 40)), end);
     Tick();
-    for (const Shown& s : TakeShown()) shown.push_back(s);
+    Play();
+    TicksKeepingUp(decoder, c.keptUp);
+    decoder->Hold(true);
+    std::thread watchdog([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      decoder->Hold(false);
+    });
+    std::vector<Shown> shown;
+    for (int i = 0; i < 400 && m_player->GetEngineState() == 2; ++i) {
+      Tick();
+      for (const Shown& s : TakeShown()) shown.push_back(s);
+    }
+    watchdog.join();
+    EXPECT_EQ(m_player->GetEngineState(), 0);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().time, end);
+    EXPECT_EQ(shown.back().luma, c.frames - 1);
+    m_player.reset();
   }
-  watchdog.join();
-  EXPECT_EQ(m_player->GetEngineState(), 0);
-  ASSERT_FALSE(shown.empty());
-  EXPECT_EQ(shown.back().time, 1160);
-  EXPECT_EQ(shown.back().luma, 29);
 }
 
 TEST_F(PlayerTickTest, InDropModeTwoALagOverOneSecondReseeks) {

@@ -22,6 +22,9 @@
 
 namespace viewerrectest {
 
+// The pause between two turns of PumpUntil.
+constexpr int kPumpSleepMs = 5;
+
 template <typename F>
 bool PumpUntil(clientkit::CMessageLoop& loop, F f, int ms) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -29,7 +32,7 @@ bool PumpUntil(clientkit::CMessageLoop& loop, F f, int ms) {
     if (std::chrono::steady_clock::now() > end) return false;
     loop.DispatchPending();
     QApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPumpSleepMs));
   }
   return true;
 }
