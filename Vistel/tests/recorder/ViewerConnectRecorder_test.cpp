@@ -761,13 +761,14 @@ TEST(ViewerConnectRecorder, EveryPictureOfA30FpsCameraIsPaintedInOrder) {
   const int painted = pane->PaintedFrames(), decoded = v.engine.FrameCount(v.Channel(0));
   int last = pane->LastPaintedNumber();
   bool inOrder = true;
-  // A picture waits for the window's thread while the next comes in; a
-  // loop turn that came a picture's interval or more late, beyond the
-  // pump's own sleep and the thread's own work in it, was time the thread
-  // had no core (the kernel's queued figures are not kept on every
-  // machine): what it could not paint then says nothing of the code, and
-  // is counted apart.
-  long long starvedPictures = 0;
+  // A picture waits for the window's thread while the next comes in; the
+  // time the loop's turns came late, beyond the pump's own sleep and the
+  // thread's own work in them, was time the thread had no core (the
+  // kernel's queued figures are not kept on every machine): what it could
+  // not paint then says nothing of the code, and is counted apart. Added up
+  // over the turns: many turns a little late on a busy machine lose
+  // pictures as one long wait does.
+  long long lateMs = 0;
   const auto threadMs = [] {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
@@ -783,7 +784,7 @@ TEST(ViewerConnectRecorder, EveryPictureOfA30FpsCameraIsPaintedInOrder) {
     const long long cpu = threadMs();
     const long long wall = std::chrono::duration_cast<std::chrono::milliseconds>(now - turnAt).count();
     const long long late = wall - viewerrectest::kPumpSleepMs - (cpu - turnCpu);
-    if (late > 0) starvedPictures += late / (1000 / 30);
+    if (late > 0) lateMs += late;
     turnAt = now;
     turnCpu = cpu;
     return std::chrono::steady_clock::now() - start > std::chrono::seconds(10);
@@ -791,7 +792,7 @@ TEST(ViewerConnectRecorder, EveryPictureOfA30FpsCameraIsPaintedInOrder) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double paintedRate = (pane->PaintedFrames() - painted) / seconds;
   const double decodedRate = (v.engine.FrameCount(v.Channel(0)) - decoded) / seconds;
-  const double starvedRate = static_cast<double>(starvedPictures) / seconds;
+  const double starvedRate = static_cast<double>(lateMs / (1000 / 30)) / seconds;
   std::printf("30 fps camera: %.2f pictures a second decoded, %.2f painted, %.2f the window's thread had no core for\n",
               decodedRate, paintedRate, starvedRate);
   EXPECT_TRUE(inOrder);

@@ -65,6 +65,9 @@ TEST(PosDaemonTest, ViewerTextSessionRelaysASerialBox) {
 
   ASSERT_TRUE(viewer.Send(BoxRequest("TEXTCONNECT", first)));
   EXPECT_EQ(Ack(true, "TEXTCONNECT"), Next(viewer));
+  // The recorder's connect completes before the box has taken it; said
+  // before, the text would go to the test's closed connection.
+  ASSERT_TRUE(first.WaitAccepted("DATA", 2));  // the test's and the first
   ASSERT_TRUE(first.Say(std::string("TOTAL\0 12.50\r\n\0", 15)));
   EXPECT_EQ(Relay("TOTAL 12.50\r\n"), Next(viewer));
   // The box drops its data connection and the receiver comes back: the
@@ -78,6 +81,7 @@ TEST(PosDaemonTest, ViewerTextSessionRelaysASerialBox) {
   ASSERT_TRUE(viewer.Send(BoxRequest("TEXTCONNECT", second)));
   EXPECT_EQ(Ack(true, "TEXTCONNECT"), Next(viewer));
   first.Say("stale");
+  ASSERT_TRUE(second.WaitAccepted("DATA", 1));
   ASSERT_TRUE(second.Say("SECOND"));
   EXPECT_EQ(Relay("SECOND"), Next(viewer));
 

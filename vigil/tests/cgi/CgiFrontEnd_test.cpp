@@ -305,8 +305,10 @@ TEST_F(CgiFrontEndTest, WrongPosPasswordsAreSlowedAndLogged) {
   EXPECT_NE(std::string::npos, server->Log().find("POS transfer: wrong credentials from 127.0.0.1")) << server->Log();
   timed(kAdminPassword, &status);
   EXPECT_EQ(200, status);
-  // The right one ends the run of failures.
-  EXPECT_LT(timed("again", &status), 700);
+  // The right one ends the run of failures: the next wrong one costs the
+  // first delay again (200 ms; one more of the run would cost 6.4 s), told
+  // from the third's (800 ms) beside the same cost of the request itself.
+  EXPECT_LT(timed("again", &status), took[2]);
   EXPECT_EQ(401, status);
 }
 

@@ -189,6 +189,15 @@ class CgiUPnPTest : public cgitest::CgiTest {
   bool madeGw = false, madeRec = false;
   std::unique_ptr<CNetnsScope> inRecorder;
   std::unique_ptr<CChild> miniupnpd;
+  // The fake prints a request's line before it answers, and the line may
+  // still be on its way to the test when the answer is in: a count of what
+  // came waits for it a while.
+  size_t Seen(const std::string& prefix, size_t n) {
+    for (int waited = 0; fake->Count(prefix) < n && waited < 5000; waited += 10)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return fake->Count(prefix);
+  }
+
   std::unique_ptr<vigiltest::ScriptPeer> fake;
 };
 
@@ -300,7 +309,7 @@ TEST_F(CgiUPnPTest, WhatMiniupnpdWillNotDo) {
     fake.reset();
     StartFake({"--add-error", "718"});
     EXPECT_EQ(Code(718), Reply(Igd("upnpc_igd_act=add_redirect&httpport=80&" + fakeGateway)));
-    EXPECT_EQ(1u, fake->Count("SOAP /ctl/IPConn AddPortMapping"));
+    EXPECT_EQ(1u, Seen("SOAP /ctl/IPConn AddPortMapping", 1));
   }
   {
     // Default ports where the settings name none, "cmsserver.ini" without
@@ -359,7 +368,7 @@ TEST_F(CgiUPnPTest, AGatewayHoldsNoRequestPastItsDeadline) {
     EXPECT_LT(MsSince(t0), 9000);
     EXPECT_EQ(0u, reply.find(c.replyStart)) << reply.substr(0, 400);
   }
-  EXPECT_EQ(256u, fake->Count("SOAP /ctl/IPConn GetGenericPortMappingEntry"));
+  EXPECT_EQ(256u, Seen("SOAP /ctl/IPConn GetGenericPortMappingEntry", 256));
 }
 
 // A 50 MB description is no gateway's: it is not read whole, and the
@@ -382,7 +391,7 @@ TEST_F(CgiUPnPTest, AnswersEndedByCloseOrInChunksAreRead) {
     fake.reset();
     StartFake({"--soap-framing", framing});
     EXPECT_EQ(Code(0), Reply(Igd("upnpc_igd_act=add_redirect&httpport=80&" + kFakeGateway)));
-    EXPECT_EQ(4u, fake->Count("SOAP /ctl/IPConn GetSpecificPortMappingEntry")) << fake->All();
+    EXPECT_EQ(4u, Seen("SOAP /ctl/IPConn GetSpecificPortMappingEntry", 4)) << fake->All();
     EXPECT_EQ(kXmlHead + "  <ErrorCode>0</ErrorCode>  <PortMapListHeader>    <Number>0</Number>  </PortMapListHeader>"
                          "</Root>\n",
               Reply(Igd("upnpc_igd_act=list_redirect&" + kFakeGateway)));
@@ -396,7 +405,7 @@ TEST_F(CgiUPnPTest, AnHttpErrorWithoutAFaultIsNoSuccess) {
   StartFake({"--plain-refusal", "DeletePortMapping"});
   EXPECT_EQ(Code(0), Reply(Igd("upnpc_igd_act=add_redirect&httpport=80&" + kFakeGateway)));
   EXPECT_EQ(Code(-1), Reply(Igd("upnpc_igd_act=del_redirect&pmaps=TCP,80&" + kFakeGateway)));
-  EXPECT_EQ(1u, fake->Count("SOAP /ctl/IPConn DeletePortMapping 80")) << fake->All();
+  EXPECT_EQ(1u, Seen("SOAP /ctl/IPConn DeletePortMapping 80", 1)) << fake->All();
 }
 
 // A 50 MB SOAP answer, however it is framed, is no gateway's: it is not
@@ -431,7 +440,7 @@ TEST_F(CgiUPnPTest, AHugeSoapAnswerIsNotReadWhole) {
     EXPECT_EQ(Code(-1), reply) << reply.substr(0, 400);
     printf("%s %s: peak %ld KiB, normal %ld KiB\n", c.framing, c.action, peak, normal);
     EXPECT_LT(peak, normal + 16 * 1024);
-    EXPECT_EQ(1u, fake->Count(std::string("SOAP /ctl/IPConn ") + c.action)) << fake->All();
+    EXPECT_EQ(1u, Seen(std::string("SOAP /ctl/IPConn ") + c.action, 1)) << fake->All();
     for (int i = 0; i < 200 && fake->Count("SOAP CUT") + fake->Count("SOAP SENT") == 0; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -477,7 +486,7 @@ TEST_F(CgiUPnPTest, ConnectionStatus) {
   EXPECT_LT(HighWaterKiB(), before + 16 * 1024) << before;
   EXPECT_EQ("", info.ConnType + info.Status + info.LastConnError + info.OutAddr);
   EXPECT_EQ(0u, info.Uptime + info.Brdown + info.Brup);
-  EXPECT_EQ(1u, fake->Count("SOAP /ctl/CmnIfCfg GetCommonLinkProperties")) << fake->All();
+  EXPECT_EQ(1u, Seen("SOAP /ctl/CmnIfCfg GetCommonLinkProperties", 1)) << fake->All();
 }
 
 // Soak, on request only (VIGIL_UPNP_SOAK_ROUNDS=n): discover and
