@@ -39,6 +39,7 @@ void RunHostOnce() {
 TEST(HostViewerSettings, TheRegistryIsImportedOnceIntoTheSettingsFile) {
   clienttest::CTempFolder machine("vistel-hklm");
   ASSERT_FALSE(machine.Path().empty());
+  const std::string rootHive = getenv("VIGIL_CLIENT_HKLM") != nullptr ? getenv("VIGIL_CLIENT_HKLM") : "";
   ::setenv("VIGIL_CLIENT_HKLM", machine.Path().c_str(), 1);
   ck::ResetPlatformSettings();
   const std::string osd = vistel::CLiveViewerModel::RegistryKey("OSD");
@@ -67,7 +68,7 @@ TEST(HostViewerSettings, TheRegistryIsImportedOnceIntoTheSettingsFile) {
   EXPECT_EQ(read(), std::make_tuple(18, std::string("Tahoma"), 1));
 
   ::remove(file.c_str());
-  ::unsetenv("VIGIL_CLIENT_HKLM");
+  ::setenv("VIGIL_CLIENT_HKLM", rootHive.c_str(), 1);  // the test root's again
   ck::ResetPlatformSettings();
 }
 
@@ -77,6 +78,7 @@ TEST(HostViewerSettings, TheRegistryIsImportedOnceIntoTheSettingsFile) {
 TEST(HostViewerSettings, TheJoystickTableIsKeptInTheSettingsFile) {
   clienttest::CTempFolder machine("vistel-hklm");
   ASSERT_FALSE(machine.Path().empty());
+  const std::string rootHive = getenv("VIGIL_CLIENT_HKLM") != nullptr ? getenv("VIGIL_CLIENT_HKLM") : "";
   ::setenv("VIGIL_CLIENT_HKLM", machine.Path().c_str(), 1);
   ck::ResetPlatformSettings();
   const std::string file = vistel::CLiveViewerSettings::BuildSettingsPath("127.0.0.1", 5150);
@@ -109,6 +111,6 @@ TEST(HostViewerSettings, TheJoystickTableIsKeptInTheSettingsFile) {
   EXPECT_EQ(buttons, table);
 
   ::remove(file.c_str());
-  ::unsetenv("VIGIL_CLIENT_HKLM");
+  ::setenv("VIGIL_CLIENT_HKLM", rootHive.c_str(), 1);  // the test root's again
   ck::ResetPlatformSettings();
 }
