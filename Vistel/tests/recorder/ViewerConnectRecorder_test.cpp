@@ -19,13 +19,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <fstream>
 #include <map>
 #include <string>
 #include <thread>
 
 #include "base/Sanitizers.h"
+#include "support/CpuClock.h"
 #include "Vistel/live/LayoutTypes.h"
 #include "Vistel/live/LiveView.h"
 #include "Vistel/live/SoundDevice.h"
@@ -769,11 +769,7 @@ TEST(ViewerConnectRecorder, EveryPictureOfA30FpsCameraIsPaintedInOrder) {
   // over the turns: many turns a little late on a busy machine lose
   // pictures as one long wait does.
   long long lateMs = 0;
-  const auto threadMs = [] {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-  };
+  const auto threadMs = [] { return static_cast<long long>(vigiltest::ThreadCpuSeconds() * 1000); };
   auto turnAt = std::chrono::steady_clock::now();
   long long turnCpu = threadMs();
   const auto start = std::chrono::steady_clock::now();
