@@ -29,10 +29,11 @@
 // Usage: clients_hold_bench [--runs 5] [--warmup 6] [--window 20]
 //          [--panes 960x540,1920x1080] [--playback 1] [--live 1]
 //          [--cores 12,13,14] [--photo-ms 5] [--slices 4] [--baseline 1]
-//          [--host-nice 0] [--work DIR]
+//          [--host-nice 0] [--work DIR] [--vistel-host PATH]
 // --baseline 0 runs the hosts alone (no GStreamer), to trace them;
 // --host-nice N starts them at nice N (a trace of the machine's share in
-// what they show, not a figure beside GStreamer's).
+// what they show, not a figure beside GStreamer's); --vistel-host runs
+// another build's vistel-host in the live runs (an older viewer's figures).
 // or `bash scripts/bench.sh hold`. Needs root for the packet taps (the
 // relay's and the latency figures are left out without). Build without the
 // sanitizers (-DVIGIL_CLIENT_BENCH=ON, Release) for figures that mean
@@ -85,6 +86,7 @@ struct Options {
   std::string panes = "960x540,1920x1080";
   std::string cores = "12,13,14";
   std::string work = ".";
+  std::string vistelHost = VISTEL_HOST;  // another build's, to compare viewers
 };
 
 constexpr int kFps = 30;
@@ -442,6 +444,7 @@ int main(int argc, char** argv) {
     else if (k == "--panes") o.panes = v;
     else if (k == "--cores") o.cores = v;
     else if (k == "--work") o.work = v;
+    else if (k == "--vistel-host") o.vistelHost = v;
     else {
       std::fprintf(stderr, "unknown option %s\n", k.c_str());
       return 2;
@@ -568,7 +571,7 @@ int main(int argc, char** argv) {
           std::vector<std::string> args{"--size", hostSize, "--param", "Port=" + std::to_string(livePort), "--param",
                                         "ConnAllFromParam=1"};
           args.insert(args.end(), login.begin(), login.end());
-          vistel.Start(VISTEL_HOST, args, o.work, hostPin);
+          vistel.Start(o.vistelHost, args, o.work, hostPin);
           WaitLines(vistel.out, 1, "\"TreeItemStatusChanged\"", "CameraPlay", 60);
           vistel.Call(R"("member":"SendWebCmd","args":["view1x1"])");
           const long long fromNs = WallNs() + o.warmup * 1000000000LL;
