@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -109,6 +111,15 @@ TEST(GridRecorderRig, ARecordedRangePlaysInTheGrid) {
       std::lock_guard<std::mutex> lock(mu);
       shown[ch].push_back(std::string(reinterpret_cast<const char*>(pic), static_cast<size_t>(pw) * ph * 3 / 2));
     });
+    // The engine's decoders, kept to let each finish what the tick gave it:
+    // the moved clock would otherwise outrun a starved decoder and the
+    // tick pass over pictures decoded late, whatever the engine's pace.
+    std::array<std::atomic<clientkit::CAVDecoder*>, replon::kPlayerChannels> decoders{};
+    player.SetDecoderFactory([&decoders](int ch, const std::string& tag) {
+      std::unique_ptr<clientkit::CAVDecoder> d = replon::CH264Player::CreateDecoder(ch, tag);
+      decoders[static_cast<size_t>(ch)] = d.get();
+      return d;
+    });
     player.SetServerInfo(true, address, rig.daemon.playbackPort);
     player.SetSessionNo(login.sessionNo);
     replon::PlaybackRequest req;
@@ -126,7 +137,11 @@ TEST(GridRecorderRig, ARecordedRangePlaysInTheGrid) {
       clock.Advance(33);
       player.OnTick();
       player.RunCommands();
-      if (i % 40 != 39 || player.GetEngineState() != 2) continue;
+      if (player.GetEngineState() != 2) continue;
+      for (auto& d : decoders) {
+        if (d.load() != nullptr) d.load()->CallWorker(clientkit::kDecoderRequestDrain);
+      }
+      if (i % 40 != 39) continue;
       // The frame the grid holds now: each pane's picture stretched to its
       // 320x240 cell, and the OSD line over the cell's top left.
       const QImage f = grid.LastFrame();
