@@ -5,6 +5,7 @@
 
 #include "clientkit/codec/DecErrLog.h"
 #include "clientkit/codec/PictureSize.h"
+#include "formats/H264SliceStart.h"
 #include "formats/PacketType.h"
 #include "formats/ZyloHeader.h"
 
@@ -53,6 +54,12 @@ bool CQvDecoder::DecodeVideoPacket(WORD type, DWORD ms, BYTE* payload, int size,
                           : "GetMPEG4PictureSize Error>>QvD:p_sz=%d,p_type=%u,time=%u,f_rate=%u,bKey=%d\n",
                      size, type, ms, rate, key);
     }
+  }
+  // A picture's time is its first slice's. Its later slices may come apart,
+  // stamped as the next picture is, and that one would pass it over.
+  if (m_kind == kQvCodecH264) {
+    if (H264BeginsPicture(payload, size)) m_pictureTime = time;
+    time = m_pictureTime;
   }
   if (DecodeAndDeliver(payload, size, key, rate, time, m_flipped)) return true;
   WriteDecErrLog(payload, size, "QvD:p_sz=%d,p_type=%u,time=%u,f_rate=%u,bKey=%d\n", size, type, ms, rate, key);

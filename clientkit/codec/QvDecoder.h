@@ -2,6 +2,7 @@
 // "MXPG", "M4NP") through CQvDecompressor; audio packets through the audio
 // codec library. I-frames are probed for their size; sizes above 8192 in
 // either direction are not begun: the frame is dropped with a decerr line.
+// An H.264 picture leaves with the time of the packet that began it.
 // Threads as CAVDecoder's: packets on the worker, the rest on the owner's.
 #pragma once
 
@@ -23,6 +24,8 @@ class CQvDecoder : public CQvCodecDecoder {
   int m_kind = 0;
   // Set by a flipped I-frame, cleared by a plain one.
   bool m_flipped = false;
+  // Of the H.264 packet that began the picture in hand (worker only).
+  DWORD m_pictureTime = 0;
 };
 
 }  // namespace clientkit

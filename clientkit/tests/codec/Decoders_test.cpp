@@ -203,8 +203,9 @@ TEST_F(DecoderTest, SlicedPicturesComeOutWholeLikeFfmpeg) {
       SCOPED_TRACE(i);
       const Bytes& g = got[i].bytes;
       ASSERT_EQ(g.size(), luma * 3 / 2);
-      // The time of the frame that completed the picture: its last slice.
-      EXPECT_EQ(got[i].time, static_cast<DWORD>(100 * (i * slices + slices - 1)));
+      // The time of the frame that began the picture: its first slice. Its
+      // later ones may come stamped as the next picture's first.
+      EXPECT_EQ(got[i].time, static_cast<DWORD>(100 * (i * slices)));
       EXPECT_TRUE(std::equal(g.begin(), g.begin() + luma, ref[i].begin())) << "luma";
       EXPECT_TRUE(std::equal(g.begin() + luma, g.begin() + luma + c, ref[i].begin() + luma + c)) << "Cr";
       EXPECT_TRUE(std::equal(g.begin() + luma + c, g.end(), ref[i].begin() + luma)) << "Cb";
