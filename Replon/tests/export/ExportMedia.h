@@ -67,6 +67,19 @@ inline int DecodedFrames(const std::string& path) {
   return atoi(out.c_str());
 }
 
+// What ffmpeg says (warnings and errors) reading a file and decoding it to
+// the end, its exit status in *status. The frames keep the file's own time
+// base: by default ffmpeg puts them on the rate it guesses, for H.264 in
+// AVI a round one (10 for a clip of 10.13 a second), where two frames
+// rounded onto one of its ticks make it report its own times as out of
+// order.
+inline std::string FfmpegSays(const std::string& path, int* status) {
+  std::string said;
+  *status = vigiltest::RunCommand("ffmpeg -nostdin -v warning -i '" + path + "' -enc_time_base -1 -f null - 2>&1",
+                                  &said);
+  return said;
+}
+
 // The video packets' flags as ffprobe reports them ("K_" for a key frame).
 inline std::vector<std::string> PacketFlags(const std::string& path) {
   std::string out;

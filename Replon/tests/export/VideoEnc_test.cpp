@@ -178,6 +178,46 @@ TEST(AviVideoEncTest, QuickAviKeepsRecordedFrames) {
   }
 }
 
+// Recorded pictures stamped as they came make a mean rate off ffmpeg's grid
+// of rates, onto which it rounds an AVI file's H.264: such a file reads to
+// its end without a word, a picture a chunk.
+TEST(AviVideoEncTest, QuickAviAtAnUnevenRateReadsWithoutAWord) {
+  clienttest::CTempFolder dir("quickrate");
+  const std::string media = cameratest::MakeMedia(dir.Path(), cameratest::Media::kH264);
+  ASSERT_FALSE(media.empty());
+  const std::vector<Bytes> clip = cameratest::SplitH264(cameratest::ReadBytes(media), false);
+  // Repeated from its start, a key picture: whole intervals of 10.
+  ASSERT_EQ(clip.size() % 10, 0u);
+  const struct {
+    size_t frames;
+    uint32_t lastMs, stored;
+  } cases[] = {
+      {41, 3948, 1013},  // 10 a second for 4 s, the first picture a little late
+      {41, 4000, 1000},
+      {20, 1848, 1028},
+      {61, 2400, 2500},
+      {61, 2430, 2469},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.frames) + " pictures to " + std::to_string(c.lastMs) + " ms");
+    const std::string path = dir.Path() + "/u.avi";
+    CQuickAVIVideoEnc enc;
+    ASSERT_TRUE(enc.Open(0, path, kEncW, kEncH, 30.0f, "", TRUE, FALSE, WaveFormat(), FourCC("H264")));
+    for (size_t i = 0; i < c.frames; ++i) {
+      const Bytes& f = clip[i % clip.size()];
+      int32_t written = 0;
+      ASSERT_TRUE(enc.AddVideoFrame(f.data(), kEncW, kEncH, static_cast<uint32_t>(i * c.lastMs / (c.frames - 1)),
+                                    written, static_cast<int>(f.size())));
+    }
+    enc.Close();
+    EXPECT_EQ(exporttest::Le32(exporttest::ReadFile(path), 132), c.stored);
+    int status = -1;
+    EXPECT_EQ(exporttest::FfmpegSays(path, &status), "");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(exporttest::DecodedFrames(path), static_cast<int>(c.frames));
+  }
+}
+
 // The audio format set while exporting lands at 252, 256, 276 and 296.
 TEST(AviVideoEncTest, QuickAviAudioHeaderPatch) {
   clienttest::CTempFolder dir("quickaud");

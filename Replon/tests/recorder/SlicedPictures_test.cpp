@@ -315,9 +315,9 @@ TEST_P(SlicedPictures, ExportsHoldAPictureAFrameAtTheCamerasRate) {
     }
     const std::vector<double> times = exporttest::PacketTimes(path);
     for (size_t i = 1; i < times.size(); ++i) EXPECT_GT(times[i], times[i - 1]) << "packet " << i;
-    std::string said;
-    EXPECT_EQ(vigiltest::RunCommand("ffmpeg -nostdin -v warning -i '" + path + "' -f null - 2>&1", &said), 0);
-    EXPECT_EQ(said, "");
+    int status = -1;
+    EXPECT_EQ(exporttest::FfmpegSays(path, &status), "");
+    EXPECT_EQ(status, 0);
     if (form.mode == 1) {
       const std::string yuv = out.Path() + "/q.yuv";
       ASSERT_EQ(vigiltest::RunCommand("ffmpeg -nostdin -v error -y -i '" + path +
@@ -359,9 +359,9 @@ TEST_P(SlicedPictures, ExportsHoldAPictureAFrameAtTheCamerasRate) {
   player.RunCommands();
   auto v = exporttest::ProbeStream(path, "v:0");
   EXPECT_EQ(static_cast<size_t>(atoi(v["nb_read_packets"].c_str())), static_cast<size_t>(split) + 1);
-  std::string said;
-  EXPECT_EQ(vigiltest::RunCommand("ffmpeg -nostdin -v warning -i '" + path + "' -f null - 2>&1", &said), 0);
-  EXPECT_EQ(said, "") << "the clip ends inside picture " << split;
+  int status = -1;
+  EXPECT_EQ(exporttest::FfmpegSays(path, &status), "") << "the clip ends inside picture " << split;
+  EXPECT_EQ(status, 0);
 }
 
 // ffmpeg's decode of a file as whole pictures of `bytes` each, in pix_fmt.
