@@ -29,6 +29,20 @@ CDateTime TimeOf(const RecordTime& t, int addSeconds) {
   return d + CDateTimeSpan(0, 0, 0, addSeconds);
 }
 
+// Of a recording, the pictures a tick of 33 ms can show: a tick shows the
+// latest picture due, so of pictures stamped closer together (a burst the
+// recorder read after a stall) one.
+size_t TickShowable(const std::vector<int32_t>& times) {
+  size_t n = 0;
+  int32_t last = 0;
+  for (int32_t t : times) {
+    if (n > 0 && t - last < 33) continue;
+    ++n;
+    last = t;
+  }
+  return n;
+}
+
 using playertest::FrameMean;
 using playertest::MagentaRows;
 using playertest::PictureMean;
@@ -50,6 +64,7 @@ TEST(GridRecorderRig, ARecordedRangePlaysInTheGrid) {
   std::vector<RecordedFile> files[3];
   const int w = 160, h = 120;
   std::vector<std::string> reference[3];
+  size_t showable[3] = {0, 0, 0};
   RecordTime first{}, last{};
   for (int r = 0; r < 3; ++r) {
     files[r] = rectest::ChannelFiles(rig.Store(), r, false);
@@ -62,6 +77,7 @@ TEST(GridRecorderRig, ARecordedRangePlaysInTheGrid) {
     }
     reference[r] = playertest::FfmpegPictures(rig.root.Dir(), rig.TheClip(), pictures, w, h);
     ASSERT_EQ(reference[r].size(), pictures.size());
+    showable[r] = TickShowable(playertest::PictureTimes(files[r], playertest::StartMs(files[r].front())));
     // FFmpeg's chroma planes come Cb, Cr; the decoder's Cr, Cb.
     const size_t y = static_cast<size_t>(w) * h, c = y / 4;
     for (std::string& pic : reference[r]) pic = pic.substr(0, y) + pic.substr(y + c, c) + pic.substr(y, c);
@@ -165,18 +181,23 @@ TEST(GridRecorderRig, ARecordedRangePlaysInTheGrid) {
     EXPECT_EQ(player.GetEngineState(), 0) << "the run did not end";
     EXPECT_GE(screenshots, 3);
     // Every picture drawn is FFmpeg's, in the recorded order; a tick shows
-    // the latest one due, so a few may be passed over, never the last.
+    // the latest one due, so those stamped closer together than a tick are
+    // passed over, never the last.
     std::lock_guard<std::mutex> lock(mu);
     for (int ch = 0; ch < 3; ++ch) {
       SCOPED_TRACE(ch);
-      const std::vector<std::string>& ref = reference[player.GetChannelSlot(ch)->camera];
+      const int camera = player.GetChannelSlot(ch)->camera;
+      const std::vector<std::string>& ref = reference[camera];
       size_t next = 0;
       for (size_t k = 0; k < shown[ch].size(); ++k) {
         while (next < ref.size() && ref[next] != shown[ch][k]) ++next;
         ASSERT_LT(next, ref.size()) << "picture " << k << " is not FFmpeg's next";
       }
       EXPECT_EQ(next, ref.size() - 1) << "the last picture was not drawn";
-      EXPECT_GT(shown[ch].size(), ref.size() * 3 / 4);
+      // Each a tick after the one before is the latest due on a tick of its
+      // own; the range's first and last ticks may fall short.
+      EXPECT_GE(shown[ch].size() + 2, showable[camera])
+          << ref.size() << " recorded, " << player.UnseenPictures() << " passed over in all";
     }
   }
 }
