@@ -81,6 +81,34 @@ bool WaitDialog(CLoggedHost& host, int& id, const std::string& want, std::vector
   return false;
 }
 
+// Whether a line of seen answers the request of this id.
+bool Answered(const std::vector<std::string>& seen, int id) {
+  const std::string head = R"({"id":)" + std::to_string(id) + ",";
+  for (const std::string& line : seen) {
+    if (line.compare(0, head.size(), head) == 0) return true;
+  }
+  return false;
+}
+
+// The snapshot window, opened by "saveimage" (whose answer waits for the
+// window to close), into *asked the request's id. Until the pane has drawn
+// its first picture the command opens no window and answers at once: it is
+// asked again then.
+bool OpenSnapshot(CLoggedHost& host, int& id, int* asked, std::vector<std::string>& seen) {
+  for (int tries = 0; tries < 120; ++tries) {
+    *asked = id++;
+    if (!host.Send(R"({"id":)" + std::to_string(*asked) + R"(,"member":"SendWebCmd","args":["saveimage"]})")) {
+      return false;
+    }
+    for (int i = 0; i < 200 && !Answered(seen, *asked); ++i) {
+      const std::string r = Dialog(host, id++, R"("dialog":"show")", seen);
+      if (r.find("\"result\":\"QDialog|Snapshot") != std::string::npos) return true;
+      usleep(50000);
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 TEST(DesktopEndToEnd, TheSnapshotIsSavedThroughTheFileDialogAndPastedElsewhere) {
@@ -111,9 +139,8 @@ TEST(DesktopEndToEnd, TheSnapshotIsSavedThroughTheFileDialogAndPastedElsewhere) 
       << Joined(seen) << host.Errors();
 
   // The snapshot window is modal: SendWebCmd answers once it is closed.
-  ASSERT_TRUE(host.Send(R"({"id":1,"member":"SendWebCmd","args":["saveimage"]})"));
-  int id = 10;
-  ASSERT_TRUE(WaitDialog(host, id, "QDialog|Snapshot", seen)) << Joined(seen) << host.Errors();
+  int id = 10, asked = 0;
+  ASSERT_TRUE(OpenSnapshot(host, id, &asked, seen)) << Joined(seen) << host.Errors();
   EXPECT_NE(Dialog(host, id++, R"("dialog":"click","control":"1054")", seen).find("\"ok\":true"), std::string::npos);
   ASSERT_TRUE(WaitDialog(host, id, "QFileDialog|", seen)) << Joined(seen) << host.Errors();
   const std::string saved = folders.Dir() + "/shot.bmp";
@@ -141,7 +168,8 @@ TEST(DesktopEndToEnd, TheSnapshotIsSavedThroughTheFileDialogAndPastedElsewhere) 
   EXPECT_NE(Dialog(host, id++, R"("dialog":"click","control":"1055")", seen).find("\"ok\":true"), std::string::npos);
   // The build put the sound library beside the host, where it looks.
   EXPECT_EQ(host.Errors().find("no sound library"), std::string::npos) << host.Errors();
-  EXPECT_EQ(host.ReadUntil(R"({"id":1,)", &seen), R"({"id":1,"ok":true,"result":null})");
+  const std::string askedHead = R"({"id":)" + std::to_string(asked) + ",";
+  EXPECT_EQ(host.ReadUntil(askedHead, &seen), askedHead + R"("ok":true,"result":null})");
   ASSERT_TRUE(host.Send(R"({"id":2,"member":"LeavePage"})"));
   EXPECT_EQ(host.ReadUntil(R"({"id":2,)", &seen), R"({"id":2,"ok":true,"result":null})");
   int code = -1;
