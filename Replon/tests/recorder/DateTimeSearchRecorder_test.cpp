@@ -120,6 +120,9 @@ TEST(DateTimeSearchRecorder, PicksTheDayCamerasAndRangeThatTheViewerPlays) {
   entry->address = "127.0.0.1";
   entry->port = static_cast<DWORD>(rig.daemon.playbackPort);
   const int index = app.AddServer(entry);
+  // The application is one a test program: an earlier test's login, one
+  // that failed too, may have left its server current.
+  app.SetCurrentServerIndex(0);
   clienttest::CRecordingUiServices ui;
 
   int logins = 0, limit = 8;
