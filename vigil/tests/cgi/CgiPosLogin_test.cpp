@@ -2,6 +2,9 @@
 // in the lock folder, IPv6 counted by its /64, and an owner whose address
 // logged in before answered while others guess.
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -87,7 +90,11 @@ TEST_F(CgiPosLoginTest, AnIpv6Slash64CountsAsOneAddress) {
 
 // Twelve addresses guess the administrator's password, at a tenth of the
 // delays, while its owner, who logged in from its own address before,
-// logs in again five times: each answered at once.
+// logs in again five times: each answered. Then the account's turn is held
+// as a guesser holds it through its delay: the owner is still answered, a
+// new address with the right password waits the turn out and is refused.
+// The held turn decides it, not the machine's pace: a login behind the
+// account's turn would be refused at the turn's end however slow the run.
 TEST_F(CgiPosLoginTest, GuessersElsewhereDoNotHoldBackAnAddressThatLoggedInBefore) {
   setenv("VIGIL_TEST_AUTH_DELAY_DIVISOR", "10", 1);  // 200 ms doubling to 3.2 s; a turn waits 6 s at most
   StartServer();
@@ -107,18 +114,29 @@ TEST_F(CgiPosLoginTest, GuessersElsewhereDoNotHoldBackAnAddressThatLoggedInBefor
     const HttpReply r = server->Post("cmd=pos_download_setting", right);
     took.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     EXPECT_EQ(200, r.status) << i;
-    EXPECT_LT(took.back(), 2.0) << i;
     std::this_thread::sleep_for(std::chrono::seconds(2));
   }
   guessing.join();
+  const int turn = open(root.Path("/var/run/nvr_lock/poslogin.user.admin.lck").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(turn, 0) << "the account's turn file, made by the guesses";
+  ASSERT_EQ(0, flock(turn, LOCK_EX));
+  const auto heldFrom = std::chrono::steady_clock::now();
+  EXPECT_EQ(200, server->Post("cmd=pos_download_setting", right).status) << "the owner, the account's turn held";
+  const double ownerTook = std::chrono::duration<double>(std::chrono::steady_clock::now() - heldFrom).count();
+  std::string newcomer;
+  vigiltest::RunCommand("curl -s -o /dev/null -w '%{http_code}' --max-time 60 --interface 127.0.40.1 "
+                        "--data-binary '" + right + "' " + Url(), &newcomer);
+  close(turn);
+  EXPECT_NE("200", newcomer) << "a new address waits for the account's turn";
   const std::string log = server->Log();
   size_t guesses = 0;
   for (size_t at = log.find("wrong credentials from 127.0.30."); at != std::string::npos;
        at = log.find("wrong credentials from 127.0.30.", at + 1))
     ++guesses;
   EXPECT_GT(guesses, 3u) << "the guessers were checked: " << log;
-  printf("owner's logins took %.2f %.2f %.2f %.2f %.2f s while %zu guesses were checked\n", took[0], took[1], took[2],
-         took[3], took[4], guesses);
+  EXPECT_NE(std::string::npos, log.find("refused unchecked from 127.0.40.1, too many attempts waiting")) << log;
+  printf("owner's logins took %.2f %.2f %.2f %.2f %.2f s while %zu guesses were checked, %.2f s with the turn held\n",
+         took[0], took[1], took[2], took[3], took[4], guesses, ownerTook);
 }
 
 }  // namespace
