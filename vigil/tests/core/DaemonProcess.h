@@ -3,11 +3,14 @@
 //
 // The daemon's standard output and error go to "<root>/daemon.out", with the
 // step trace on. The destructor kills a daemon still running and removes its
-// queue, so a failing test leaves nothing behind.
+// queue, so a failing test leaves nothing behind; a test program killed
+// outright takes its daemon with it. Start it from the test's main thread:
+// the daemon ends with the thread that started it.
 #pragma once
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/ipc.h>
 #include <sys/msg.h>
 #include <sys/types.h>
@@ -101,9 +104,14 @@ class CDaemonProcess {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(&a[0]);
     argv.push_back(nullptr);
+    const pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) return false;
     if (pid == 0) {
+      // A test program killed at its time limit runs no destructor: the
+      // daemon ends with it rather than record on unwatched.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(126);
       if (!launcher.empty()) setpgid(0, 0);
       if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(126);
       int fd = open(m_outPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
