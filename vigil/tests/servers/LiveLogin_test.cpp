@@ -310,6 +310,10 @@ TEST_F(LiveLoginTest, SystemLogLineOfALogin) {
 TEST_F(LiveLoginTest, RestartKeepsTheSessions) {
   LoginResult v = LoginAs("viewer");
   ASSERT_EQ(200, v.reply.code);
+  // The login's connection is the push channel once the session answers on
+  // it; a restart before that shuts the login's connection down with it.
+  ASSERT_TRUE(v.conn->Send("KEEPALIVE QVTEXTSESSION/1.0\r\nContent-Length:0\r\n\r\n"));
+  ASSERT_EQ("ACK QVTEXTSESSION/1.0 200 OK\r\nContent-Length:9\r\n\r\nKEEPALIVE", v.conn->ReadReply(5000).raw);
   QvspStream s = Open("QVSP/1.0", "0", v.session, "", false);
   ASSERT_EQ(200, s.setup.code);
   m_server->KillAll();
