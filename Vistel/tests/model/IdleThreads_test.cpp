@@ -1,9 +1,8 @@
 // The model's worker threads, idle, sleep on their work instead of polling:
 // an idle viewer host must cost next to nothing. Each case counts the
-// wake-ups (voluntary context switches) of the process's other threads
+// wake-ups (voluntary context switches) of the threads the worker started
 // over a second; a thread polling every 10 ms would make about a hundred.
 #include <dirent.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -23,25 +23,37 @@ using namespace modeltest;
 
 namespace {
 
-// Wake-ups of every thread of the process but the calling one.
-long OtherThreadsWakeUps() {
-  const std::string self = std::to_string(static_cast<long>(syscall(SYS_gettid)));
-  long sum = 0;
+// The process's threads' ids.
+std::set<std::string> ThreadIds() {
+  std::set<std::string> ids;
   DIR* dir = opendir("/proc/self/task");
-  if (dir == nullptr) return -1;
+  if (dir == nullptr) return ids;
   while (dirent* e = readdir(dir)) {
-    if (e->d_name[0] == '.' || self == e->d_name) continue;
-    std::ifstream status(std::string("/proc/self/task/") + e->d_name + "/status");
+    if (e->d_name[0] != '.') ids.insert(e->d_name);
+  }
+  closedir(dir);
+  return ids;
+}
+
+// Wake-ups of the threads not in before: those the worker started (the
+// runtime's own, such as a sanitizer's background thread, came before).
+long WorkerWakeUps(const std::set<std::string>& before) {
+  long sum = 0;
+  for (const std::string& id : ThreadIds()) {
+    if (before.count(id) != 0) continue;
+    std::ifstream status("/proc/self/task/" + id + "/status");
     for (std::string line; std::getline(status, line);) {
       if (line.rfind("voluntary_ctxt_switches:", 0) == 0) sum += std::stol(line.substr(24));
     }
   }
-  closedir(dir);
   return sum;
 }
 
 TEST(IdleThreads, IdleWorkersWakeAFewTimesASecondAtMost) {
   EnsureTranslator();
+  // ThreadSanitizer starts its own thread, which wakes ten times a second,
+  // with the program's first: started here, it is among the threads before.
+  std::thread([] {}).join();
   struct Case {
     const char* name;
     std::function<std::shared_ptr<void>(CScriptedTextPeer&)> make;
@@ -63,12 +75,14 @@ TEST(IdleThreads, IdleWorkersWakeAFewTimesASecondAtMost) {
     SCOPED_TRACE(c.name);
     CClockScope clock;
     CScriptedTextPeer peer;
+    const std::set<std::string> others = ThreadIds();
     std::shared_ptr<void> worker = c.make(peer);
+    ASSERT_GT(ThreadIds().size(), others.size()) << "the worker runs a thread";
     // Past its start-up.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const long before = OtherThreadsWakeUps();
+    const long before = WorkerWakeUps(others);
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    const long woken = OtherThreadsWakeUps() - before;
+    const long woken = WorkerWakeUps(others) - before;
     EXPECT_LE(woken, 15);
     worker.reset();
   }
