@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "Replon/engine/H264Player.h"
@@ -36,10 +37,13 @@ bool Record(CRecorderRig& rig, size_t pictures) {
   return viewer.Opened() && viewer.WaitVideo(pictures, 60000);
 }
 
-// Ticks a 30 fps display until done or the bound.
+// Ticks a 30 fps display until done or the bound; paced, a tick each 33 ms
+// of real time, as on a machine.
 template <typename Done>
-bool TickUntil(replon::CH264Player& player, CQvManualClock& clock, Done done, int ticks = 6000) {
+bool TickUntil(replon::CH264Player& player, CQvManualClock& clock, Done done, int ticks = 6000, bool paced = false) {
+  auto due = std::chrono::steady_clock::now();
   for (int i = 0; i < ticks && !done(); ++i) {
+    if (paced) std::this_thread::sleep_until(due += std::chrono::milliseconds(33));
     clock.Advance(33);
     player.OnTick();
     player.RunCommands();
@@ -122,13 +126,19 @@ TEST(PlayerNewestMinutes, PlayedToTheListedEndItHoldsThenGoesOnIntoTheFileClosed
   EXPECT_EQ(1, player.GetPlayState());
   EXPECT_EQ(last, player.GetPlayTime());
 
-  // The second file closes; play goes on into it.
+  // The second file closes; play goes on into it. Paced: the recorder is
+  // asked again once the engine finds the data played out, from the clock,
+  // and an engine starved behind a clock that runs ahead of it would find
+  // the clock past what closed since.
   rig.StopServer(server);
   ASSERT_EQ(2u, ClosedFiles(rig, 2).size());
   player.Play();
   player.RunCommands();
-  EXPECT_TRUE(TickUntil(player, clock, [&] { return player.GetShownTime(0) > listed + 1000; }))
+  const auto from = std::chrono::steady_clock::now();
+  EXPECT_TRUE(TickUntil(player, clock, [&] { return player.GetShownTime(0) > listed + 1000; }, 1800, true))
       << "shown " << player.GetShownTime(0) << " of listed " << listed;
   EXPECT_GT(player.GetListedEndTime(), listed + 1000);
   EXPECT_EQ(1, player.GetOpenChannelCount());
+  printf("played on into the closed file after %.1f s\n",
+         std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count());
 }
