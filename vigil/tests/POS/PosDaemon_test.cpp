@@ -4,6 +4,7 @@
 // its range.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "POS/PosRecord.h"
@@ -38,10 +39,21 @@ std::string BoxRequest(const char* method, const vigiltest::CFakeSerialBox& box)
          "\r\nSerialBox-Type:KTX-R47\r\nContent-Length:0\r\n\r\n";
 }
 
-// The next push or acknowledgement ("" when none came within ms).
+// The next push or acknowledgement ("" when none came within ms), past the
+// cameras' recording states, which the recorder pushes whenever they change
+// (the first time once it is up, which may be after the login).
 std::string Next(vigiltest::CQvspClient& c, int ms = 8000) {
-  vigiltest::QvspReply r = c.ReadReply(ms);
-  return r.ok ? r.raw : std::string();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return std::string();
+    vigiltest::QvspReply r = c.ReadReply(static_cast<int>(left.count()));
+    if (!r.ok) return std::string();
+    // The recording states are the event types 500-503.
+    if (r.raw.compare(0, 16, "EVENTACTIONINFO ") != 0 || r.raw.find("\r\nEventType:50") == std::string::npos) {
+      return r.raw;
+    }
+  }
 }
 
 TEST(PosDaemonTest, ViewerTextSessionRelaysASerialBox) {
