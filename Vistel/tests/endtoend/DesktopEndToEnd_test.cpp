@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -64,16 +65,20 @@ std::string XcbAsanOptions() {
   return std::string("ASAN_OPTIONS=") + (options != nullptr ? options : "") + ":strict_string_checks=0";
 }
 
+// How a request of this id begins, and its answer.
+std::string IdHead(int id) { return R"({"id":)" + std::to_string(id) + ","; }
+
 // A dialog request and its answer.
 std::string Dialog(CLoggedHost& host, int id, const std::string& body, std::vector<std::string>& seen) {
-  const std::string idText = std::to_string(id);
-  if (!host.Send(R"({"id":)" + idText + "," + body + "}")) return std::string();
-  return host.ReadUntil(R"({"id":)" + idText + ",", &seen, 60000);
+  if (!host.Send(IdHead(id) + body + "}")) return std::string();
+  return host.ReadUntil(IdHead(id), &seen, 60000);
 }
 
-// The modal window on top once it is the one named (class|title).
-bool WaitDialog(CLoggedHost& host, int& id, const std::string& want, std::vector<std::string>& seen) {
-  for (int i = 0; i < 200; ++i) {
+// The modal window on top once it is the one named (class|title); false
+// also once stop says so.
+bool WaitDialog(CLoggedHost& host, int& id, const std::string& want, std::vector<std::string>& seen,
+                const std::function<bool()>& stop = nullptr) {
+  for (int i = 0; i < 200 && !(stop && stop()); ++i) {
     const std::string r = Dialog(host, id++, R"("dialog":"show")", seen);
     if (r.find("\"result\":\"" + want) != std::string::npos) return true;
     usleep(50000);
@@ -83,7 +88,7 @@ bool WaitDialog(CLoggedHost& host, int& id, const std::string& want, std::vector
 
 // Whether a line of seen answers the request of this id.
 bool Answered(const std::vector<std::string>& seen, int id) {
-  const std::string head = R"({"id":)" + std::to_string(id) + ",";
+  const std::string head = IdHead(id);
   for (const std::string& line : seen) {
     if (line.compare(0, head.size(), head) == 0) return true;
   }
@@ -97,14 +102,8 @@ bool Answered(const std::vector<std::string>& seen, int id) {
 bool OpenSnapshot(CLoggedHost& host, int& id, int* asked, std::vector<std::string>& seen) {
   for (int tries = 0; tries < 120; ++tries) {
     *asked = id++;
-    if (!host.Send(R"({"id":)" + std::to_string(*asked) + R"(,"member":"SendWebCmd","args":["saveimage"]})")) {
-      return false;
-    }
-    for (int i = 0; i < 200 && !Answered(seen, *asked); ++i) {
-      const std::string r = Dialog(host, id++, R"("dialog":"show")", seen);
-      if (r.find("\"result\":\"QDialog|Snapshot") != std::string::npos) return true;
-      usleep(50000);
-    }
+    if (!host.Send(IdHead(*asked) + R"("member":"SendWebCmd","args":["saveimage"]})")) return false;
+    if (WaitDialog(host, id, "QDialog|Snapshot", seen, [&] { return Answered(seen, *asked); })) return true;
   }
   return false;
 }
@@ -168,8 +167,7 @@ TEST(DesktopEndToEnd, TheSnapshotIsSavedThroughTheFileDialogAndPastedElsewhere) 
   EXPECT_NE(Dialog(host, id++, R"("dialog":"click","control":"1055")", seen).find("\"ok\":true"), std::string::npos);
   // The build put the sound library beside the host, where it looks.
   EXPECT_EQ(host.Errors().find("no sound library"), std::string::npos) << host.Errors();
-  const std::string askedHead = R"({"id":)" + std::to_string(asked) + ",";
-  EXPECT_EQ(host.ReadUntil(askedHead, &seen), askedHead + R"("ok":true,"result":null})");
+  EXPECT_EQ(host.ReadUntil(IdHead(asked), &seen), IdHead(asked) + R"("ok":true,"result":null})");
   ASSERT_TRUE(host.Send(R"({"id":2,"member":"LeavePage"})"));
   EXPECT_EQ(host.ReadUntil(R"({"id":2,)", &seen), R"({"id":2,"ok":true,"result":null})");
   int code = -1;
