@@ -220,6 +220,9 @@ TEST_F(LinkTest, OutputCommandBytes) {
   } cases[] = {
       {EIOTRPC24, 10, TRUE, "#01B201"}, {EIOTRPC24, 3, TRUE, "#011301"}, {EIOTRPC24, 11, TRUE, "#01B301"},
       {EIOTRPC24, 0, FALSE, "#011000"}, {EIOTRPC28, 2, TRUE, "#021201"}, {EIOTRPC28, 3, FALSE, "#021300"},
+      // The groups' edges: the last of group "1", the first and last of "B".
+      {EIOTRPC24, 7, TRUE, "#011701"}, {EIOTRPC24, 8, TRUE, "#01B001"}, {EIOTRPC24, 15, TRUE, "#01B701"},
+      {EIOTRPC24, 8, FALSE, "#01B000"},
   };
   FakeIOBox box;
   box.AddModule(1, "c24");
@@ -236,7 +239,7 @@ TEST_F(LinkTest, OutputCommandBytes) {
     ASSERT_TRUE(box.WaitFor([&] { return box.OutputCommands().size() == expected.size(); })) << c.bytes;
   }
   EXPECT_EQ(box.OutputCommands(), expected);
-  EXPECT_EQ(box.Outputs(1), 1u << 10 | 1u << 3 | 1u << 11);
+  EXPECT_EQ(box.Outputs(1), 1u << 15 | 1u << 11 | 1u << 10 | 1u << 7 | 1u << 3);
   // Pin counts by kind; a kind without protocol or an unknown box has none.
   link->AddNewIOBox(EIOBOXIndexAndID(EIOVIVOTEK, 51002, 3));
   const std::tuple<DWORD, int, int> counts[] = {{51000, 0, 16}, {51001, 4, 4}, {51002, 0, 0}, {59999, 0, 0}};
