@@ -35,14 +35,14 @@ CIOBOXTCPReceiver* CIOBOXManager::FindLink(DWORD dwDeviceID) {
   return nullptr;
 }
 
-void CIOBOXManager::SetOutput(DWORD dwDeviceID, int pin, BOOL on) {
+BOOL CIOBOXManager::SetOutput(DWORD dwDeviceID, int pin, BOOL on) {
   std::shared_lock<std::shared_mutex> g(m_lock);
   CIOBOXTCPReceiver* link = FindLink(dwDeviceID);
   if (link == nullptr) {
     QV_ASSERT_FAILF("output for unknown I/O box %u", static_cast<unsigned>(dwDeviceID));
-    return;
+    return FALSE;
   }
-  link->SetOutput(dwDeviceID, pin, on);
+  return link->SetOutput(dwDeviceID, pin, on);
 }
 
 int CIOBOXManager::GetInputPinCount(DWORD dwDeviceID) {

@@ -26,8 +26,9 @@ class CIOBOXManager {
   // a new link for it.
   void AddIOBOX(EIOType type, DWORD dwDeviceID, const char* address, int port, int addressId);
   // Queues the change on the first link holding the box; an assertion line
-  // for an unknown box.
-  void SetOutput(DWORD dwDeviceID, int pin, BOOL on);
+  // and FALSE for an unknown box, FALSE for one that has not answered its
+  // poll (its link drops the change).
+  BOOL SetOutput(DWORD dwDeviceID, int pin, BOOL on);
   // The box's pin counts by its kind; 0 for an unknown box.
   int GetInputPinCount(DWORD dwDeviceID);
   int GetOutputPinCount(DWORD dwDeviceID);

@@ -93,16 +93,18 @@ int CIOBOXTCPReceiver::PinCount(DWORD id, bool inputs) {
 int CIOBOXTCPReceiver::GetInputPinCount(DWORD id) { return PinCount(id, true); }
 int CIOBOXTCPReceiver::GetOutputPinCount(DWORD id) { return PinCount(id, false); }
 
-void CIOBOXTCPReceiver::SetOutput(DWORD id, int pin, BOOL on) {
+BOOL CIOBOXTCPReceiver::SetOutput(DWORD id, int pin, BOOL on) {
   EIOBOXSetOutputCmd cmd;
   cmd.iPin = pin;
   cmd.bOn = on;
+  BOOL answering = FALSE;
   {
     CQvAutoLock lock(&m_CritSec4IOBOXIndexAndID);
     for (const EIOBOXIndexAndID& b : m_vIOBOXIndexAndID) {
       if (b.dwIOBOXID != id) continue;
       cmd.eIOType = b.eIOType;
       cmd.iAddressID = static_cast<uint32_t>(b.iAddressID);
+      answering = b.bConnectedStatus != 0;
     }
   }
   CQvAutoLock lock(&m_CritSec4Queue);
@@ -112,6 +114,7 @@ void CIOBOXTCPReceiver::SetOutput(DWORD id, int pin, BOOL on) {
     m_lOutPutCommandQueue.erase(m_lOutPutCommandQueue.begin(), end);
   }
   m_lOutPutCommandQueue.push_back(cmd);
+  return answering;
 }
 
 BOOL CIOBOXTCPReceiver::CheckCommandQueue() {

@@ -107,8 +107,9 @@ class CIOBOXTCPReceiver : public CQvThread {
   int GetOutputPinCount(DWORD id);
   // Queues the change for the worker; the kind and module address come
   // from the last box with the id. Beyond 299 queued commands the 150
-  // oldest are dropped.
-  void SetOutput(DWORD id, int pin, BOOL on);
+  // oldest are dropped. FALSE when that box has not answered its last poll:
+  // the worker drops the change then.
+  BOOL SetOutput(DWORD id, int pin, BOOL on);
 
   // The most commands the queue keeps, and how many go when it is full.
   static constexpr size_t kQueueLimit = 299;

@@ -69,7 +69,10 @@ class ICameraControl {
   virtual BOOL GetPatrolOpt(long ch, CPTZSettings::PatrolOpt& out) = 0;
   virtual void SetPatrolOpt(long ch, CPTZSettings::PatrolOpt options) = 0;
   virtual BOOL GetPTZSettings(long ch, CPTZSettings& s, CPTZSettingsExt& ext) = 0;
-  virtual void SetDOLevel(long ch, int pin, bool on) = 0;
+  // TRUE when the channel's driver took the level: FALSE without a driver
+  // or while the camera is not connected (a driver's own request reports
+  // nothing back).
+  virtual BOOL SetDOLevel(long ch, int pin, bool on) = 0;
 };
 
 // The registered camera monitor; null until the daemon's start-up sets it,

@@ -19,13 +19,15 @@
 //   its driver and writes its record; it calls the driver without the
 //   channel lock and takes the lock only to install or remove the driver.
 // - Another thread that calls a driver (PTZ, presets, outputs, queries that
-//   ask the camera) takes a shared reference to it under the channel lock
-//   m_cs[ch] and calls it after releasing the lock, so a camera that stopped
-//   answering holds up only its caller, never the timers or other channels.
-//   The lock guards which driver a channel has, the driver's patrol record
+//   ask the camera) takes a shared reference to it under the driver lock
+//   m_csDriver[ch] alone and calls it after releasing the lock, so a camera
+//   that stopped answering holds up only its caller, never the timers or
+//   other channels, and no such caller waits for a turn that holds the
+//   channel lock m_cs[ch] over a driver call. The channel lock guards which
+//   driver a channel has (with the driver lock), the driver's patrol record
 //   and the supervision's reads of its state words.
-// - Lock order: m_cs[ch], then m_csParam[ch] or the driver's locks, then the
-//   status table's locks. No code holds two channel locks, and no code posts
+// - Lock order: m_cs[ch], then m_csDriver[ch], m_csParam[ch] or the
+//   driver's locks, then the status table's locks. No code holds two channel locks, and no code posts
 //   to a queue while holding one: a full ring makes the poster wait for the
 //   queue's thread, which may need that lock. m_cs is not re-entrant.
 // - SendMessage must not be called on the channel's own queue thread.
@@ -140,7 +142,8 @@ class CIPCamMonitor : public ICameraControl {
   // REQUIRES: on the channel's queue thread (it reads the driver unlocked).
   void UpdateSubStreamParam(long ch, int unused = 0);
   // A shared reference to channel ch's driver, or null for a bad channel or
-  // none. The caller calls it holding no monitor lock.
+  // none; waits only for a pointer's copy. The caller calls it holding no
+  // monitor lock.
   std::shared_ptr<CIPCamBaseLite> Driver(long ch);
   BOOL AutoDetectIPCam(LITE_CONNECT_PARAM* param);
 
@@ -232,7 +235,7 @@ class CIPCamMonitor : public ICameraControl {
   // Fills the preset and dialect fields of s and ext; the others keep the
   // caller's values.
   BOOL GetPTZSettings(long ch, CPTZSettings& s, CPTZSettingsExt& ext) override;
-  void SetDOLevel(long ch, int pin, bool on) override;
+  BOOL SetDOLevel(long ch, int pin, bool on) override;
   static void TimerPatrolHandler(void* context);
   static void TimerOutputDurationHandler(void* context);
 
@@ -286,8 +289,13 @@ class CIPCamMonitor : public ICameraControl {
   BOOL WithDriver(long ch, Fn fn);
 
   // The driver of each channel; written only by the channel's queue thread
-  // under m_cs[ch]; read by others under m_cs[ch].
+  // under m_cs[ch] and m_csDriver[ch]; read by others under either.
   std::shared_ptr<CIPCamBaseLite> m_cam[MAX_NUM_OF_IPCAM];
+  // Leaf locks held only to copy or replace m_cam[ch], never over a driver
+  // call: Driver() takes this one alone, so the outputs and moves it serves
+  // never wait for work that calls a driver under the channel lock (a
+  // patrol turn asking a preset's name).
+  CQvCritSec m_csDriver[MAX_NUM_OF_IPCAM];
   // The record each driver was created from; guarded by m_csParam[ch].
   LITE_CONNECT_PARAM m_param[MAX_NUM_OF_IPCAM];
   // Set once at construction: the queues and their threads.

@@ -118,7 +118,10 @@ void CIPCamMonitor::OnDestroy(long ch, void* param, int size) {
   {
     CQvAutoLock lock(&m_cs[ch]);
     ClearPublishedState(ch);
-    removed.swap(m_cam[ch]);
+    {
+      CQvAutoLock driverLock(&m_csDriver[ch]);
+      removed.swap(m_cam[ch]);
+    }
     CQvAutoLock paramLock(&m_csParam[ch]);
     memset(&m_param[ch], 0, sizeof(m_param[ch]));
   }
@@ -218,7 +221,10 @@ void CIPCamMonitor::OnCreate(long ch, void* param, int size) {
     record->Result = TRUE;
     record->ID = ch;
     CQvAutoLock lock(&m_cs[ch]);
-    m_cam[ch] = cam;
+    {
+      CQvAutoLock driverLock(&m_csDriver[ch]);
+      m_cam[ch] = cam;
+    }
     {
       CQvAutoLock paramLock(&m_csParam[ch]);
       m_param[ch] = *record;

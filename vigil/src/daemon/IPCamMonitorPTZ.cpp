@@ -1,6 +1,6 @@
 // PTZ, presets, patrol and outputs: the only way from the servers and the
 // event engine to a camera's movement and digital outputs. Every operation
-// calls the driver on a shared reference outside the channel lock, so a
+// calls the driver on a shared reference outside the monitor's locks, so a
 // camera that stopped answering holds up only its caller; the patrol timer
 // only posts its moves to the channel's queue, after releasing the lock.
 #include <algorithm>
@@ -138,8 +138,13 @@ BOOL CIPCamMonitor::GetPTZSettings(long ch, CPTZSettings& s, CPTZSettingsExt& ex
   return TRUE;
 }
 
-void CIPCamMonitor::SetDOLevel(long ch, int pin, bool on) {
-  WithDriver(ch, [&](CIPCamBaseLite* c) { c->SetDOLevel(pin, on); });
+BOOL CIPCamMonitor::SetDOLevel(long ch, int pin, bool on) {
+  std::shared_ptr<CIPCamBaseLite> cam = Driver(ch);
+  // A camera that is not connected (rebooting, lost) drops the request; the
+  // caller keeps the level to send again.
+  if (!cam || cam->GetChStatus() == qvCamDisconnect) return FALSE;
+  cam->SetDOLevel(pin, on);
+  return cam->GetChStatus() != qvCamDisconnect;
 }
 
 void CIPCamMonitor::TimerPatrolHandler(void* context) {

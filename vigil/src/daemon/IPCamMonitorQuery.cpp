@@ -78,7 +78,7 @@ void CIPCamMonitor::UpdateSubStreamParam(long ch, int) {
 
 std::shared_ptr<CIPCamBaseLite> CIPCamMonitor::Driver(long ch) {
   if (!ChannelOk(ch)) return nullptr;
-  CQvAutoLock lock(&m_cs[ch]);
+  CQvAutoLock lock(&m_csDriver[ch]);
   return m_cam[ch];
 }
 

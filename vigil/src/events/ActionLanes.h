@@ -7,15 +7,24 @@
 // An output's switches are states, not steps: a lane holds at most one
 // pending state an output, a newer one taking the place of one not yet sent,
 // so however long a storm lasts the newest state goes out within one
-// request's time of its posting.
+// request's time of its posting. An output's "given" state is the one its
+// device last finished taking: a request under way gives nothing, and one
+// the device did not take leaves its state wanted, sent again after a pause
+// (1 s, doubling up to 16 s) until the device takes it or a newer state
+// comes. A pending state equal to the given one is dropped when its turn
+// comes, never against one merely asked.
 //
 // Thread-safe: Post from any thread (the engine's, under its event lock);
 // work runs on the lane's thread with no lock of this object held. Stop and
 // the destructor carry out what is queued while the lanes take 10 s in all;
 // then no more work starts, what is under way gets up to 10 s more and is
-// cancelled after that.
+// cancelled after that. The bound holds because no device call of a lane
+// waits on a lock that other work holds for long (the camera monitor hands
+// out its drivers under a lock of their own): a call under way is in a
+// network wait, which the cancel ends.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -35,19 +44,22 @@ class CActionLanes {
   // Queues work on target's lane, starting the lane on first use. Dropped
   // once stopped.
   void Post(const std::string& target, std::function<void()> work);
-  // Queues work that sets output (a name within target) to state. A state
-  // of the same output still queued is replaced, in its place; when state is
-  // the one the output was last given, the queued one is dropped instead and
-  // nothing is queued (an "on, off" not yet sent never goes out).
-  void PostState(const std::string& target, const std::string& output, int state, std::function<void()> work);
+  // Queues work that sets output (a name within target) to state; work
+  // answers TRUE when the device took it. A state of the same output still
+  // queued (or waiting to be tried again) is replaced, in its place. When
+  // its turn comes a state equal to the one the device was last given is
+  // dropped (an "on, off" not yet sent never goes out).
+  void PostState(const std::string& target, const std::string& output, int state, std::function<BOOL()> work);
   // Ends every lane and its thread, 20 s at most in all: the work posted
-  // before is carried out for 10 s, then what is under way finishes (up to
-  // 10 s more, then it is cancelled) and the rest is dropped. Later posts
-  // are dropped.
+  // before is carried out for 10 s (a state waiting to be tried again is
+  // tried once more, at once), then what is under way finishes (up to 10 s
+  // more, then it is cancelled) and the rest is dropped. Later posts are
+  // dropped.
   void Stop();
   // Lets posts in again after Stop.
   void Restart();
-  // TRUE once all work posted before the call has been carried out, within ms.
+  // TRUE once all work posted before the call has been carried out (a
+  // state waiting to be tried again counts as carried out), within ms.
   BOOL WaitIdle(DWORD ms);
 
  private:
@@ -55,7 +67,7 @@ class CActionLanes {
    public:
     ~CLane() override;
     // output empty: plain work, always queued.
-    void Post(const std::string& output, int state, std::function<void()> work);
+    void Post(const std::string& output, int state, std::function<BOOL()> work);
     BOOL Idle();
     // Carry out what is queued, then end.
     void Drain();
@@ -67,14 +79,24 @@ class CActionLanes {
     DWORD ThreadProc() override;
 
    private:
+    using Clock = std::chrono::steady_clock;
     struct Job {
       std::string output;
       int state = 0;
-      std::function<void()> work;
+      std::function<BOOL()> work;
+      Clock::time_point due;  // a state tried again waits until then
+      int tries = 0;          // the device's refusals of this state so far
     };
+    // The first job due now, out of the queue, a state the device holds
+    // dropped on the way; FALSE (with the wait until the next due one in
+    // waitMs) when none. REQUIRES: m_lock held.
+    BOOL TakeDue(Job& job, DWORD& waitMs);
+    // A state the device did not take, queued to be tried again unless a
+    // newer one came meanwhile. REQUIRES: m_lock held.
+    void TryAgainLater(Job job);
     CQvCritSec m_lock;
     std::deque<Job> m_queue;             // guarded by m_lock
-    std::map<std::string, int> m_given;  // guarded by m_lock: each output's state last taken
+    std::map<std::string, int> m_given;  // guarded by m_lock: each output's state its device took last
     BOOL m_busy = FALSE;                 // guarded by m_lock
     BOOL m_draining = FALSE;             // guarded by m_lock
     BOOL m_quitting = FALSE;             // guarded by m_lock

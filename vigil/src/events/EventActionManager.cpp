@@ -107,7 +107,7 @@ void CEventActionManager::PostAction(const std::string& target, std::function<vo
 
 void CEventActionManager::PostOutput(const QvString& device, int pin, bool on) {
   m_lanes.PostState(device.c_str(), std::to_string(pin), on ? 1 : 0,
-                    [this, device, pin, on] { SetOutput(device, pin, on); });
+                    [this, device, pin, on] { return SetOutput(device, pin, on); });
 }
 
 INotifyAction* CEventActionManager::GetNotifyAction(int index) {

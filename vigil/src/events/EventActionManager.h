@@ -114,7 +114,8 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IIO
   // UnInitialize.
   void PostAction(const std::string& target, std::function<void()> work);
   // Switches a device's output on the device's lane; a switch of the same
-  // output not yet sent gives way to this one.
+  // output not yet sent gives way to this one, and one the device did not
+  // take is sent again (CActionLanes).
   void PostOutput(const QvString& device, int pin, bool on);
   // Tests: TRUE once the work posted so far has been carried out, within ms.
   BOOL WaitActionsDone(DWORD ms) { return m_lanes.WaitIdle(ms); }
@@ -183,15 +184,19 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IIO
   BOOL GetIOBOXName(DWORD dwIOBOXID, QvString& sIOBOXName) override;
   void SetIOBOXOutput(DWORD dwIOBOXID, int iPin, int bOn);
   // Switches the first output (list order) whose pin id is dwDeviceID; FALSE
-  // when none. The level goes to the box or camera after the lock is released.
+  // when none, or when its device did not take the level (SendOutput). The
+  // level goes to the box or camera after the lock is released.
   BOOL SetOutput(DWORD dwDeviceID, bool bStatus);
   // Switches output pin of the slot's first record.
   BOOL SetOutput(int cam_id, int pin, bool on);
   // Switches output pin of the first record named szName (exact); FALSE
-  // when none or the pin is outside 0..15.
+  // when none, the pin is outside 0..15 or the device did not take it.
   BOOL SetOutput(const QvString& szName, int pin, bool on);
-  // Sends a level PrepareOutput made (no lock held).
-  void SendOutput(const OutputOrder& order);
+  // Sends a level PrepareOutput made (no lock held): TRUE when the box
+  // that answers its polls has it queued, or the camera's driver took it;
+  // FALSE for an unknown or silent box, no camera monitor, a channel
+  // without a driver or a camera not connected.
+  BOOL SendOutput(const OutputOrder& order);
   void ResetAllIODevice(bool /*outClear*/) {}
   // aState: 25 slots x 32 (inputs 0-15, outputs 16-31); all zeroed first.
   void ReadIOState(int* aState);

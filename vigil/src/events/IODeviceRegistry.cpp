@@ -354,12 +354,10 @@ void CEventActionManager::SetIOBOXOutput(DWORD dwIOBOXID, int iPin, int bOn) {
   m_vIOBOXManager.SetOutput(dwIOBOXID, iPin, bOn);
 }
 
-void CEventActionManager::SendOutput(const OutputOrder& order) {
-  if (order.bIsIOBOX) {
-    SetIOBOXOutput(order.dwIOBOXID, order.pin, order.level ? TRUE : FALSE);
-  } else if (ICameraControl* cams = CameraControl()) {
-    cams->SetDOLevel(order.cam_id, order.pin, order.level);
-  }
+BOOL CEventActionManager::SendOutput(const OutputOrder& order) {
+  if (order.bIsIOBOX) return m_vIOBOXManager.SetOutput(order.dwIOBOXID, order.pin, order.level ? TRUE : FALSE);
+  ICameraControl* cams = CameraControl();
+  return cams != nullptr && cams->SetDOLevel(order.cam_id, order.pin, order.level);
 }
 
 BOOL CEventActionManager::SetOutput(DWORD dwDeviceID, bool bStatus) {
@@ -382,8 +380,7 @@ BOOL CEventActionManager::SetOutput(DWORD dwDeviceID, bool bStatus) {
     if (found == nullptr || !found->PrepareOutput(pin, bStatus, order)) return FALSE;
     m_outputLog.emplace_back(dwDeviceID, bStatus);
   }
-  SendOutput(order);
-  return TRUE;
+  return SendOutput(order);
 }
 
 BOOL CEventActionManager::SetOutput(int cam_id, int pin, bool on) {
@@ -404,8 +401,7 @@ BOOL CEventActionManager::SwitchFirst(const std::function<bool(const IODevInfo&)
     if (found == nullptr || !found->PrepareOutput(pin, on, order)) return FALSE;
     m_outputLog.emplace_back(found->DOs[pin].dwPinID, on);
   }
-  SendOutput(order);
-  return TRUE;
+  return SendOutput(order);
 }
 
 // ---- Inputs -------------------------------------------------------------------

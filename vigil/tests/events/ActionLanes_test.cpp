@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -28,7 +29,7 @@ long long MsSince(Clock::time_point t) {
 class CSlowDevice {
  public:
   explicit CSlowDevice(int requestMs) : m_requestMs(requestMs) {}
-  std::function<void()> Switch(const std::string& output, bool on) {
+  std::function<BOOL()> Switch(const std::string& output, bool on) {
     return [this, output, on] {
       {
         std::lock_guard<std::mutex> g(m_mutex);
@@ -37,7 +38,24 @@ class CSlowDevice {
       }
       for (int waited = 0; waited < m_requestMs && !m_released.load(); waited += 5)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      std::lock_guard<std::mutex> g(m_mutex);
+      if (m_refusals > 0) {
+        --m_refusals;
+        return FALSE;
+      }
+      m_held[output] = on ? "on" : "off";
+      return TRUE;
     };
+  }
+  // The next n requests time out: the device takes nothing.
+  void Refuse(int n) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_refusals = n;
+  }
+  // What the device holds on output: "on", "off" or "" (never taken).
+  std::string Held(const std::string& output) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    return m_held[output];
   }
   void Post(CActionLanes& lanes, const std::string& output, bool on) {
     lanes.PostState("Camera 4", output, on ? 1 : 0, Switch(output, on));
@@ -60,6 +78,8 @@ class CSlowDevice {
   std::mutex m_mutex;
   std::vector<std::string> m_calls;          // guarded by m_mutex
   std::vector<Clock::time_point> m_began;    // guarded by m_mutex
+  std::map<std::string, std::string> m_held;  // guarded by m_mutex
+  int m_refusals = 0;                         // guarded by m_mutex
   std::atomic<bool> m_released{false};
 };
 
@@ -88,6 +108,45 @@ TEST(ActionLanes, AnOutputHoldsOnePendingStateTheNewest) {
   ASSERT_TRUE(lanes.WaitIdle(10000));
   EXPECT_EQ(device.Calls(), (std::vector<std::string>{"1 on", "2 on", "1 off"}));
   EXPECT_EQ(plain.load(), 2);
+}
+
+// A state is given only once the device took it. A first request that
+// times out (a camera rebooting) gives nothing: an "off, on" posted while
+// it was under way still sends the "on", and a refused state with nothing
+// after it goes out again once the device answers.
+TEST(ActionLanes, AStateTheDeviceDidNotTakeGoesOutAgain) {
+  struct Case {
+    const char* what;
+    std::vector<bool> flicker;  // posted while the first "on" is under way
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"off, on inside the lost request", {false, true}, {"1 on", "1 on"}},
+      {"nothing after the lost request", {}, {"1 on", "1 on"}},
+      {"off inside it", {false}, {"1 on", "1 off"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CActionLanes lanes;
+    CSlowDevice device(300);
+    device.Refuse(1);
+    const Clock::time_point begin = Clock::now();
+    device.Post(lanes, "1", true);
+    for (int waited = 0; device.Calls().empty() && waited < 10000; waited += 5)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (bool on : c.flicker) device.Post(lanes, "1", on);
+    const std::string want = c.calls.back() == "1 on" ? "on" : "off";
+    for (int waited = 0; device.Held("1") != want && waited < 20000; waited += 5)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    printf("%s: the device holds \"%s\" %lld ms after the first request\n", c.what, device.Held("1").c_str(),
+           MsSince(begin));
+    EXPECT_EQ(device.Held("1"), want);
+    ASSERT_TRUE(lanes.WaitIdle(10000));
+    EXPECT_EQ(device.Calls(), c.calls);
+    // Taken now: the same state again costs no request.
+    device.Post(lanes, "1", want == "on");
+    ASSERT_TRUE(lanes.WaitIdle(10000));
+    EXPECT_EQ(device.Calls().size(), c.calls.size());
+  }
 }
 
 // A 4 s motion storm (40 beginnings and ends) on a camera taking 250 ms a

@@ -179,9 +179,10 @@ TEST_F(RegistryTest, OutputsBySlotAndPinId) {
   WriteDevices(kCameras, kBoxes);
   ASSERT_TRUE(m_engine.Initialize());
   // Pin id 60114 is camera 4's output 2 and, entered again, box 51000's output 1:
-  // only the first in list order switches.
+  // only the first in list order switches. Camera 4 has no driver here:
+  // the record changes, the camera takes nothing, and the answer says so.
   ASSERT_TRUE(UntilPolled(m_fake, 3));
-  EXPECT_TRUE(m_engine.SetOutput(static_cast<DWORD>(60114), true));
+  EXPECT_FALSE(m_engine.SetOutput(static_cast<DWORD>(60114), true));
   std::vector<IODevInfo> devices;
   m_engine.GetIODevice(devices);
   EXPECT_NE(devices[1].DOs[2].dwStartTime, 0u);
@@ -465,7 +466,7 @@ namespace {
 // slow on its HTTP request does; the test lets them go.
 class CSlowOutputMonitor : public CIPCamMonitor {
  public:
-  void SetDOLevel(long ch, int pin, bool on) override {
+  BOOL SetDOLevel(long ch, int pin, bool on) override {
     {
       std::lock_guard<std::mutex> g(m_mutex);
       m_calls.push_back(std::to_string(ch) + ":" + std::to_string(pin) + (on ? " on" : " off"));
@@ -473,6 +474,7 @@ class CSlowOutputMonitor : public CIPCamMonitor {
     }
     for (int waited = 0; !m_released.load() && waited < m_requestMs.load(); waited += 5)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return TRUE;
   }
   std::vector<std::string> Calls() {
     std::lock_guard<std::mutex> g(m_mutex);
