@@ -238,15 +238,18 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IIO
   void ClearRules();  // REQUIRES: m_EventCritSec held
   // After a reload: a rule still there, known by what it is rather than by
   // its section, keeps the state it had, and one that is gone while its
-  // event is on ends it, before any kept rule's outputs are switched.
+  // event is on ends its own part (EndGoneRule), before any kept rule's
+  // outputs are switched.
   // REQUIRES: m_EventCritSec held.
   void CarryState(RuleLists& old);
   // A rule kept on across a reload whose save changed its digital outputs:
-  // those only the rule before named go off as its end would, those only
-  // the rule after names go on, and so do its outputs in ended (switched
-  // off by a gone rule's end). REQUIRES: m_EventCritSec held.
+  // those only the rule before named go off as its end would (unless
+  // another rule kept on names them: othersOn), those only the rule after
+  // names go on, and so do its outputs in ended (switched off by a gone
+  // rule's end). REQUIRES: m_EventCritSec held.
   void SwitchChangedOutputs(const EventItem& before, const EventItem& after,
-                            const std::vector<std::pair<QvString, int>>& ended, const CDateTime& now);
+                            const std::vector<std::pair<QvString, int>>& ended,
+                            const std::vector<std::pair<QvString, int>>& othersOn, const CDateTime& now);
   // What the actions of a rule's event are given (all but the option).
   static EventDesc DescribeEvent(const EventItem& event, const CDateTime& now, int channel_index);
   // The statistics flags of a rule's event (motion, input bits).
@@ -262,6 +265,16 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IIO
   void ReadActions(CIniFile& ini, const char* section, EventItem& rule);
   void WriteActions(CIniFile& ini, const char* section, EventItem& rule);
   void PushEvent(EventItem& event, int channel_index);
+  // The event log's line of a rule's change (none for some kinds and ends).
+  void LogEvent(const EventItem& event, int channel_index);
+  // A gone rule's end at a reload (CarryState): its own actions, less the
+  // outputs and on-screen channels a kept rule that is on still names; the
+  // event's own words (statistics flags, log line, viewers' push, central
+  // clients) only when no kept rule still holds the event on. Appends the
+  // outputs it switched off to ended. REQUIRES: m_EventCritSec held.
+  void EndGoneRule(EventItem& gone, bool held, const std::vector<std::pair<QvString, int>>& keptOutputs,
+                   const std::vector<int>& keptChannels, const CDateTime& now,
+                   std::vector<std::pair<QvString, int>>& ended);
   BOOL RuleActiveNow(const EventItem& rule, const CDateTime& now) const;
   // Switches output pin of the first record match accepts (under the option
   // lock), then sends the level.

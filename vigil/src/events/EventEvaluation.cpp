@@ -291,44 +291,43 @@ EventDesc CEventActionManager::DescribeEvent(const EventItem& event, const CDate
   return desc;
 }
 
+void CEventActionManager::LogEvent(const EventItem& event, int channel_index) {
+  if (g_pEventLogd == nullptr) return;
+  // Channels outside 0..8 (system events, boxes) have no camera identifier.
+  char ident[128];
+  snprintf(ident, sizeof(ident), "%d,%s", static_cast<int>(event.type), g_CameraID.Get(channel_index).c_str());
+  QvString text;
+  switch (event.type) {
+    case Digital_Input:
+      text.Format(event.bValue ? "The input#%d of %s is on" : "The input#%d of %s is off", event.param_di.iPin,
+                  event.param_di.szName.c_str());
+      g_pEventLogd->WriteLog(LOG_WARNING, text, ident);
+      break;
+    case EVENT_ONEDGE_MOTION:
+      text.Format(event.bValue ? "Camera %d motion detected" : "Camera %d motion disappeared",
+                  static_cast<int>(event.category));
+      g_pEventLogd->WriteLog(LOG_WARNING, text, ident);
+      break;
+    case Event_SignalLost:
+      if (event.bValue) g_pEventLogd->WriteCameraLost(static_cast<int>(event.category), nullptr);
+      break;
+    case System_DiskExhausted:
+      if (event.bValue) {
+        text = "Disk Exhausted";
+        g_pEventLogd->WriteLog(LOG_WARNING, text, ident);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
 void CEventActionManager::TriggerActions(EventItem& event, CDateTime now, int channel_index, int /*width*/,
                                          int /*height*/, BYTE* /*pYV12Buf*/) {
   EventDesc desc = DescribeEvent(event, now, channel_index);
-
   MarkHappened(event, channel_index);
-
-  if (g_pEventLogd != nullptr) {
-    // Channels outside 0..8 (system events, boxes) have no camera identifier.
-    char ident[128];
-    snprintf(ident, sizeof(ident), "%d,%s", static_cast<int>(event.type), g_CameraID.Get(channel_index).c_str());
-    QvString text;
-    switch (event.type) {
-      case Digital_Input:
-        text.Format(event.bValue ? "The input#%d of %s is on" : "The input#%d of %s is off", event.param_di.iPin,
-                    event.param_di.szName.c_str());
-        g_pEventLogd->WriteLog(LOG_WARNING, text, ident);
-        break;
-      case EVENT_ONEDGE_MOTION:
-        text.Format(event.bValue ? "Camera %d motion detected" : "Camera %d motion disappeared",
-                    static_cast<int>(event.category));
-        g_pEventLogd->WriteLog(LOG_WARNING, text, ident);
-        break;
-      case Event_SignalLost:
-        if (event.bValue) g_pEventLogd->WriteCameraLost(static_cast<int>(event.category), nullptr);
-        break;
-      case System_DiskExhausted:
-        if (event.bValue) {
-          text = "Disk Exhausted";
-          g_pEventLogd->WriteLog(LOG_WARNING, text, ident);
-        }
-        break;
-      default:
-        break;
-    }
-  }
-
+  LogEvent(event, channel_index);
   PushEvent(event, channel_index);
-
   for (ActionParam& entry : event.action) {
     desc.szParam = entry.option;
     if (entry.pAction != nullptr) entry.pAction->Trigger(desc);

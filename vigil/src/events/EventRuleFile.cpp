@@ -15,6 +15,7 @@
 #include "base/QvAssert.h"
 #include "base/utils_files.h"
 #include "core/IPCamStatus.h"
+#include "events/DeviceNotifyActions.h"
 #include "events/EventActionManager.h"
 #include "events/NotifyAction.h"
 #include "events/SettingsFile.h"
@@ -228,8 +229,31 @@ QvString OptionOfMissing(const std::vector<Output>& outputs, const std::vector<O
 
 }  // namespace
 
+namespace {
+
+// The outputs of outputs that others lacks.
+std::vector<Output> Missing(const std::vector<Output>& outputs, const std::vector<Output>& others) {
+  std::vector<Output> missing;
+  for (const Output& output : outputs)
+    if (std::find(others.begin(), others.end(), output) == others.end()) missing.push_back(output);
+  return missing;
+}
+
+// The on-screen channels of a rule.
+std::vector<int> ScreenChannelsOf(const EventItem& rule) {
+  std::vector<int> channels;
+  for (const ActionParam& entry : rule.action) {
+    if (entry.pAction == nullptr || entry.pAction->getType() != Notify_OnScreen) continue;
+    for (int ch : COnScreenNotifyAction::Channels(entry.option)) channels.push_back(ch);
+  }
+  return channels;
+}
+
+}  // namespace
+
 void CEventActionManager::SwitchChangedOutputs(const EventItem& before, const EventItem& after,
                                                const std::vector<std::pair<QvString, int>>& ended,
+                                               const std::vector<std::pair<QvString, int>>& othersOn,
                                                const CDateTime& now) {
   INotifyAction* action = nullptr;
   const std::vector<Output> was = OutputsOf(before, action);
@@ -237,22 +261,71 @@ void CEventActionManager::SwitchChangedOutputs(const EventItem& before, const Ev
   if (action == nullptr) return;
   EventDesc desc = DescribeEvent(after, now, ChannelOf(after));
   // Off first: an output moved to another pin of the same device is never
-  // on twice at once.
-  desc.szParam = OptionOfMissing(was, is);
+  // on twice at once. One another rule still on names stays as it is.
+  desc.szParam = OptionOfMissing(Missing(was, is), othersOn);
   if (!desc.szParam.empty()) {
     desc.bEnable = FALSE;
     action->Trigger(desc);
   }
   // On: the new outputs, and the rule's own that a gone rule's end just
   // switched off.
-  std::vector<Output> stillOn;
-  for (const Output& output : was)
-    if (std::find(ended.begin(), ended.end(), output) == ended.end()) stillOn.push_back(output);
-  desc.szParam = OptionOfMissing(is, stillOn);
+  desc.szParam = OptionOfMissing(is, Missing(was, ended));
   if (!desc.szParam.empty()) {
     desc.bEnable = after.bValue;
     action->Trigger(desc);
   }
+}
+
+void CEventActionManager::EndGoneRule(EventItem& gone, bool held, const std::vector<Output>& keptOutputs,
+                                      const std::vector<int>& keptChannels, const CDateTime& now,
+                                      std::vector<Output>& ended) {
+  const int channel = ChannelOf(gone);
+  gone.bValue = FALSE;
+  // The event goes on under a kept rule: no viewer, log or central client
+  // hears of an end that did not happen (nor, later, of a second one).
+  if (!held) {
+    MarkHappened(gone, channel);
+    LogEvent(gone, channel);
+    PushEvent(gone, channel);
+  }
+  EventDesc desc = DescribeEvent(gone, now, channel);
+  for (const ActionParam& entry : gone.action) {
+    if (entry.pAction == nullptr) continue;
+    desc.szParam = entry.option;
+    bool own = true;  // something of this action is the gone rule's alone
+    switch (entry.pAction->getType()) {
+      case Notify_DigitalOutput: {
+        // An output a rule still on names keeps its state: told nothing,
+        // so a siren does not pause nor a held gate let go.
+        std::vector<Output> named;
+        FormatDOOption(entry.option, named);
+        const std::vector<Output> off = Missing(named, keptOutputs);
+        desc.szParam = OptionOfMissing(off, {});
+        ended.insert(ended.end(), off.begin(), off.end());
+        own = !off.empty() || named.empty();
+        break;
+      }
+      case Notify_OnScreen: {
+        // The notice a kept rule of the same input still shows stays up.
+        if (!held) break;
+        QvString option, piece;
+        for (int ch : COnScreenNotifyAction::Channels(entry.option)) {
+          if (std::find(keptChannels.begin(), keptChannels.end(), ch) != keptChannels.end()) continue;
+          option += piece.Format(option.empty() ? "%d" : ",%d", ch);
+        }
+        own = !option.empty();
+        desc.szParam = option;
+        break;
+      }
+      case Notify_CMS:
+        own = !held;
+        break;
+      default:
+        break;
+    }
+    if (own) entry.pAction->Trigger(desc);
+  }
+  gone.dwEvent = 0;
 }
 
 void CEventActionManager::CarryState(RuleLists& old) {
@@ -269,44 +342,60 @@ void CEventActionManager::CarryState(RuleLists& old) {
   lists.push_back({&old.system, &m_SystemEvent, {}});
   for (Lists& l : lists) l.match = MatchRules(*l.before, *l.after);
 
-  // A rule removed or switched off while its event is on: nothing would end
-  // it now, so it ends here as the event's end would (outputs off, end
-  // pushes; mail goes only with beginnings). All ends before any kept
-  // rule's switch, so an output both name is left to the kept rule.
-  std::vector<Output> ended;
-  for (Lists& l : lists) {
-    for (size_t i = 0; i < l.before->size(); ++i) {
-      EventItem& o = (*l.before)[i];
-      if (l.match[i] >= 0 || !o.bValue || o.eventMode != EVENT_MODE_NORMAL) continue;
-      INotifyAction* action = nullptr;
-      const std::vector<Output> outputs = OutputsOf(o, action);
-      ended.insert(ended.end(), outputs.begin(), outputs.end());
-      o.bValue = FALSE;
-      TriggerActions(o, now, ChannelOf(o));
-      o.dwEvent = 0;
-    }
-  }
-  std::vector<const EventItem*> on;
+  // A kept rule keeps its state: a lasting loss, motion or input is no new
+  // edge; a daily report run today stays run.
+  struct KeptOn {
+    const EventItem* before;
+    EventItem* after;
+  };
+  std::vector<KeptOn> on;
+  std::vector<Output> keptOutputs;
   for (Lists& l : lists) {
     for (size_t i = 0; i < l.before->size(); ++i) {
       if (l.match[i] < 0) continue;
       const EventItem& o = (*l.before)[i];
       EventItem& kept = (*l.after)[static_cast<size_t>(l.match[i])];
-      // A lasting loss, motion or input is no new edge; a daily report run
-      // today stays run.
       kept.bValue = o.bValue;
       kept.dwEvent = o.dwEvent;
       kept.dailyExecuted = o.dailyExecuted;
       kept.lastExecTime = o.lastExecTime;
       kept.lastExecMs = o.lastExecMs;
-      if (kept.bValue) {
-        SwitchChangedOutputs(o, kept, ended, now);
-        on.push_back(&kept);
-      }
+      if (!kept.bValue) continue;
+      on.push_back({&o, &kept});
+      INotifyAction* action = nullptr;
+      for (const Output& output : OutputsOf(kept, action)) keptOutputs.push_back(output);
     }
   }
+
+  // A rule removed or switched off while its event is on: nothing would end
+  // it now, so it ends its own part here (mail goes only with beginnings).
+  // All ends before any kept rule's switch.
+  std::vector<Output> ended;
+  for (Lists& l : lists) {
+    for (size_t i = 0; i < l.before->size(); ++i) {
+      EventItem& o = (*l.before)[i];
+      if (l.match[i] >= 0 || !o.bValue || o.eventMode != EVENT_MODE_NORMAL) continue;
+      bool held = false;
+      std::vector<int> keptChannels;
+      for (const KeptOn& k : on) {
+        if (!SameEvent(o, *k.after)) continue;
+        held = true;
+        for (int ch : ScreenChannelsOf(*k.after)) keptChannels.push_back(ch);
+      }
+      EndGoneRule(o, held, keptOutputs, keptChannels, now, ended);
+    }
+  }
+  for (const KeptOn& k : on) {
+    std::vector<Output> othersOn;
+    for (const KeptOn& other : on) {
+      if (other.after == k.after) continue;
+      INotifyAction* action = nullptr;
+      for (const Output& output : OutputsOf(*other.after, action)) othersOn.push_back(output);
+    }
+    SwitchChangedOutputs(*k.before, *k.after, ended, othersOn, now);
+  }
   // After the ends: another rule's end must not clear a flag one still on holds.
-  for (const EventItem* rule : on) MarkHappened(*rule, ChannelOf(*rule));
+  for (const KeptOn& k : on) MarkHappened(*k.after, ChannelOf(*k.after));
 }
 
 void CEventActionManager::LoadCameraRules(CIniFile& ini, RuleLists& into) {

@@ -215,6 +215,43 @@ TEST_F(PTZTest, PatrolMovesThroughTheActiveGroup) {
   EXPECT_EQ(Calls_t{}, Calls());
 }
 
+// A patrol turn asks the driver a preset's name under the channel lock; a
+// driver slow to answer it keeps no output waiting (the event engine's
+// lanes, whose stop must keep its bound): the switch reaches the driver at
+// once and says the driver took it. A channel without a driver takes none.
+TEST_F(PTZTest, AnOutputNeverWaitsForAPatrolTurn) {
+  ASSERT_TRUE(m_monitor->SetPreset(0, 1, "door"));
+  m_monitor->SetPatrolOpt(0, Patrol({1}, 10));
+  ClearReplayTrace();
+  auto gate = std::make_shared<CQvEvent>(TRUE);
+  m_source->presetNameGate = gate;
+  std::thread patrol([&] { CIPCamMonitor::TimerPatrolHandler(m_monitor); });
+  // Opened in any case: a switch that waits for the turn is measured, not hung.
+  std::atomic<bool> switched{false};
+  std::thread opener([gate, &switched] {
+    for (int waited = 0; !switched.load() && waited < 5000; waited += 5)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    gate->Set();
+  });
+  for (int waited = 0; CountTrace(0, "GetPresetName") == 0 && waited < 10000; waited += 5)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(CountTrace(0, "GetPresetName"), 1) << "the turn holds the channel lock";
+  const auto begin = std::chrono::steady_clock::now();
+  const BOOL taken = m_monitor->SetDOLevel(0, 1, true);
+  const long long took =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
+  switched = true;
+  patrol.join();
+  opener.join();
+  m_source->presetNameGate.reset();
+  printf("the output switched in %lld ms while the patrol turn waited on the driver\n", took);
+  EXPECT_TRUE(taken);
+  EXPECT_LT(took, 1000);
+  EXPECT_EQ(CountTrace(0, "SetDOLevel 1 on"), 1);
+  EXPECT_FALSE(m_monitor->SetDOLevel(5, 1, true)) << "no driver";
+  Barrier(0);
+}
+
 // Outputs switched on with a duration are switched off by the first output
 // turn after it; outputs without one stay on.
 TEST_F(PTZTest, TimedOutputsSwitchOffOnTime) {

@@ -551,6 +551,88 @@ TEST_F(EventDaemonTest, MotionHeldThroughReloadsBeginsAndEndsOnce) {
   EXPECT_EQ(Count(EventLog(), "Camera 1 motion disappeared"), 2u) << EventLog();
 }
 
+// A save that deletes the first of two rules of camera 1's lasting motion,
+// and the first of two rules of its held input: each gone rule ends only
+// its own part. No viewer, central client or event log line hears of an
+// end that did not happen (the viewers' marks stay on), the box outputs
+// the kept rules name are told nothing, and each event's end is told once.
+TEST_F(EventDaemonTest, DeletingOneOfTwoRulesOfALastingEventEndsNothingOfIt) {
+  FedCamera camera;
+  WriteCameras(camera.Port());
+  auto rule = [](const std::string& section, const std::string& event, const std::string& outputs) {
+    return "[" + section + "]\n" + event + "Enable=1\nAlwaysActivate=1\nActionCount=2\nActionType00=1\n" +
+           "ActionOption00=" + outputs + "\nActionType01=2\nActionOption01=\n";
+  };
+  const std::string motion = "Type=400\n";
+  const std::string input = "Type=200\nModule=Camera 1\nPin=0\n";
+  const std::string both = "(IOBox 51000)DO0 (Output 0)";
+  const std::string more = "(IOBox 51000)DO0 (Output 0);(IOBox 51000)DO2 (Output 2)";
+  const std::string door = "(IOBox 51000)DO3 (Output 3)";
+  WriteRules("[Camera01]\nEventCount=2\n" + rule("Camera01Event00", motion, both) +
+             rule("Camera01Event01", motion, more) + "[DigitalInput]\nEventCount=2\n" +
+             rule("DigitalInputEvent00", input, door) + rule("DigitalInputEvent01", input, door));
+  ASSERT_TRUE(Start()) << m_daemon.Output();
+  ASSERT_TRUE(WaitUntil([&] { return Connected(0); }, 30000)) << m_daemon.Output();
+  ASSERT_TRUE(m_box.WaitFor([&] { return m_box.Polls(1) >= 2; }, 20000)) << m_daemon.Output();
+  Viewer viewer(m_daemon.livePort);
+  ASSERT_TRUE(viewer.Ok());
+  Central central(m_daemon.qvenPort);
+  ASSERT_TRUE(central.Ok());
+  viewer.WaitEvent("none", 1000);
+  const size_t before = viewer.Events().size();
+  auto push = [](const char* id, const char* type, int on) {
+    return std::string("DeviceID:") + id + "\r\nEventType:" + type + "\r\nEventMsg:\r\nEventEnable:" +
+           std::to_string(on) + "\r\n";
+  };
+  auto pushes = [&](const std::string& body) {
+    size_t n = 0;
+    for (size_t i = before; i < viewer.Events().size(); ++i) n += viewer.Events()[i] == body;
+    return n;
+  };
+  struct Word {
+    std::string push, central, ended;  // the viewers' end push, the central event, the end's log line
+  };
+  const Word words[] = {
+      {push("10000", "400", 0), "EventDesc:Motion\r\n", "Camera 1 motion disappeared"},
+      {push("60000", "200", 0), "EventDesc:Camera 1 - Input:0\r\n", "The input#0 of Camera 1 is off"},
+  };
+
+  camera.Motion(true);
+  camera.Inputs(1);
+  ASSERT_TRUE(viewer.WaitEvent(push("10000", "400", 1), 10000)) << m_daemon.Output();
+  ASSERT_TRUE(viewer.WaitEvent(push("60000", "200", 1), 10000)) << m_daemon.Output();
+  ASSERT_TRUE(central.WaitCount("EVENT QVEN/1.0\r\n", 4, 10000)) << central.Got();
+  ASSERT_TRUE(m_box.WaitFor([&] { return m_box.Outputs(1) == 0xDu; }, 5000)) << m_box.Outputs(1);
+  const size_t commands = m_box.OutputCommands().size();
+
+  ASSERT_TRUE(SaveRules("[Camera01]\nEventCount=1\n" + rule("Camera01Event00", motion, more) +
+                        "[DigitalInput]\nEventCount=1\n" + rule("DigitalInputEvent00", input, door)))
+      << m_daemon.Output();
+  viewer.WaitEvent("none", 1500);
+  m_daemon.SendAndSync(1, "CPUMEM");
+  for (const Word& w : words) {
+    EXPECT_EQ(pushes(w.push), 0u) << "an end pushed at the save: " << testing::PrintToString(viewer.Events());
+    EXPECT_EQ(Count(EventLog(), w.ended), 0u) << EventLog();
+    EXPECT_EQ(Count(central.Got(), w.central), 2u) << central.Got();
+  }
+  EXPECT_EQ(m_box.OutputCommands().size(), commands) << testing::PrintToString(m_box.OutputCommands());
+  EXPECT_EQ(m_box.Outputs(1), 0xDu);
+
+  camera.Motion(false);
+  camera.Inputs(0);
+  for (const Word& w : words) ASSERT_TRUE(viewer.WaitEvent(w.push, 10000)) << w.push << m_daemon.Output();
+  ASSERT_TRUE(m_box.WaitFor([&] { return m_box.Outputs(1) == 0u; }, 5000)) << m_box.Outputs(1);
+  ASSERT_TRUE(central.WaitCount("EVENT QVEN/1.0\r\n", 6, 10000)) << central.Got();
+  viewer.WaitEvent("none", 1000);
+  m_daemon.SendAndSync(1, "CPUMEM");
+  ASSERT_TRUE(WaitUntil([&] { return Count(EventLog(), words[1].ended) >= 1; }, 10000)) << EventLog();
+  for (const Word& w : words) {
+    EXPECT_EQ(pushes(w.push), 1u) << testing::PrintToString(viewer.Events());
+    EXPECT_EQ(Count(EventLog(), w.ended), 1u) << EventLog();
+    EXPECT_EQ(Count(central.Got(), w.central), 3u) << central.Got();
+  }
+}
+
 // A rule numbered 10^8 under a count of two thousand million: the reload
 // takes no time, keeps no viewer's login and no STATUS waiting, and the
 // rule fires on the motion that is already there.

@@ -792,8 +792,8 @@ std::string MotionRulesOfCamera1(const std::vector<std::string>& outputs) {
 
 // A save that numbers the rules afresh while camera 1's motion lasts: a
 // kept rule is known by what it is, keeps its state and its outputs; only
-// the rule truly gone ends, and an output it shares with a kept rule stays
-// on, the kept rule having the last word.
+// the rule truly gone ends, and an output it shares with a kept rule is
+// told nothing.
 TEST_F(SlowOutputTest, AReloadKnowsARenumberedRuleByWhatItIs) {
   CNotifyActionFactoryOverride real([](ACTION_TYPE) -> INotifyAction* { return nullptr; });
   m_slow.Release();
@@ -804,7 +804,7 @@ TEST_F(SlowOutputTest, AReloadKnowsARenumberedRuleByWhatItIs) {
     std::vector<std::string> atEnd;  // the motion's end
   } cases[] = {
       {"the first of two deleted", {"DO1", "DO2"}, {"DO2"}, {"3:1 off", ""}, {"3:2 off"}},
-      {"the first of two deleted, the light shared", {"DO1", "DO1;DO2"}, {"DO1;DO2"}, {"on", ""},
+      {"the first of two deleted, the light shared", {"DO1", "DO1;DO2"}, {"DO1;DO2"}, {"", ""},
        {"3:1 off", "3:2 off"}},
       {"the two swapped", {"DO1", "DO2"}, {"DO2", "DO1"}, {"", ""}, {"3:1 off", "3:2 off"}},
   };
@@ -827,12 +827,7 @@ TEST_F(SlowOutputTest, AReloadKnowsARenumberedRuleByWhatItIs) {
       std::string last;
       for (const std::string& call : calls)
         if (call.rfind("3:" + std::to_string(pin) + " ", 0) == 0) last = call;
-      const std::string& want = c.last[static_cast<size_t>(pin - 1)];
-      // "on": untouched or switched off and on again, ending on.
-      if (want == "on")
-        EXPECT_TRUE(last.empty() || last == "3:" + std::to_string(pin) + " on") << "output " << pin << ": " << last;
-      else
-        EXPECT_EQ(last, want) << "output " << pin;
+      EXPECT_EQ(last, c.last[static_cast<size_t>(pin - 1)]) << "output " << pin;
     }
     seen = m_slow.Calls().size();
     m_slow.SetMotionValue(0, 0);
@@ -843,6 +838,36 @@ TEST_F(SlowOutputTest, AReloadKnowsARenumberedRuleByWhatItIs) {
     std::sort(calls.begin(), calls.end());
     EXPECT_EQ(calls, c.atEnd) << "the kept rule's end";
   }
+}
+
+// The light camera 1's two motion rules share, through 40 saves that
+// delete the first rule and 40 that bring it back while the motion lasts:
+// the kept rule is on and names the light, so the camera is told nothing,
+// neither at the gone rule's end nor at the new rule's beginning.
+TEST_F(SlowOutputTest, AnOutputAKeptRuleNamesIsToldNothingThroughSaves) {
+  CNotifyActionFactoryOverride real([](ACTION_TYPE) -> INotifyAction* { return nullptr; });
+  m_slow.Release();
+  const std::string two = MotionRulesOfCamera1({"DO1", "DO1;DO2"});
+  const std::string kept = MotionRulesOfCamera1({"DO1;DO2"});
+  StartWithCamera4(two);
+  m_slow.SetMotionValue(0, 1);
+  m_engine.HandleSignalLost();
+  ASSERT_TRUE(m_engine.WaitActionsDone(10000));
+  const size_t seen = m_slow.Calls().size();
+  int told = 0;
+  for (int save = 0; save < 40; ++save) {
+    for (const std::string* rules : {&kept, &two}) {
+      WriteRules(*rules);
+      ASSERT_TRUE(m_engine.LoadEventAction("eventaction.ini"));
+      m_engine.HandleSignalLost();
+      ASSERT_TRUE(m_engine.WaitActionsDone(10000));
+    }
+    told += m_slow.Calls().size() > seen ? 1 : 0;
+  }
+  std::vector<std::string> calls = m_slow.Calls();
+  calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(seen));
+  printf("40 saves told the camera something in %d: %s\n", told, testing::PrintToString(calls).c_str());
+  EXPECT_EQ(calls, std::vector<std::string>{});
 }
 
 // The camera clean-up of channel 2's model change numbers camera 4's input

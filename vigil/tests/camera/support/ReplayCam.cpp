@@ -281,6 +281,10 @@ void CReplayIPCam::GetPresetParam(int& maxPresetNum, BOOL& hasIndex) {
 }
 
 const TCHAR* CReplayIPCam::GetPresetName(int number) {
+  if (m_source && m_source->presetNameGate) {
+    Trace("GetPresetName");
+    m_source->presetNameGate->Wait(INFINITE);
+  }
   return number >= 0 && number < kMaxPresetNames ? m_PresetName[number] : "";
 }
 

@@ -59,6 +59,9 @@ struct ReplaySource {
   // When set, every PTZ, preset and output call waits for it (a camera that
   // stopped answering).
   std::shared_ptr<CQvEvent> ptzGate;
+  // When set, GetPresetName traces "GetPresetName" and waits for it (a
+  // driver whose names sit behind a lock its camera work holds).
+  std::shared_ptr<CQvEvent> presetNameGate;
   // OnConnect returns only after the receiver played every frame (a driver
   // that waits for its first frame before it reports the connection).
   bool connectWaitsForFrames = false;
