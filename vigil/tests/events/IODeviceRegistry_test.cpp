@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -474,7 +475,23 @@ class CSlowOutputMonitor : public CIPCamMonitor {
     }
     for (int waited = 0; !m_released.load() && waited < m_requestMs.load(); waited += 5)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::lock_guard<std::mutex> g(m_mutex);
+    if (m_refusals > 0) {
+      --m_refusals;
+      return FALSE;
+    }
+    m_held[std::to_string(ch) + ":" + std::to_string(pin)] = on ? "on" : "off";
     return TRUE;
+  }
+  // The next n switches are lost (the camera reboots): the monitor says so.
+  void Refuse(int n) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_refusals = n;
+  }
+  // What output "<ch>:<pin>" holds: "on", "off" or "" (never taken).
+  std::string Held(const std::string& output) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    return m_held[output];
   }
   std::vector<std::string> Calls() {
     std::lock_guard<std::mutex> g(m_mutex);
@@ -495,6 +512,8 @@ class CSlowOutputMonitor : public CIPCamMonitor {
   std::mutex m_mutex;
   std::vector<std::string> m_calls;                         // guarded by m_mutex
   std::vector<std::chrono::steady_clock::time_point> m_began;  // guarded by m_mutex
+  std::map<std::string, std::string> m_held;                   // guarded by m_mutex
+  int m_refusals = 0;                                          // guarded by m_mutex
   std::atomic<bool> m_released{false};
   std::atomic<int> m_requestMs{10000};
 };
@@ -637,6 +656,34 @@ TEST_F(SlowOutputTest, AReloadSwitchesTheOutputsASaveChangedUnderALastingEvent) 
   const std::vector<std::string> calls = m_slow.Calls();
   EXPECT_EQ(std::vector<std::string>(calls.begin() + seen, calls.end()), std::vector<std::string>{"3:2 off"})
       << "the end switches the new rule's outputs";
+}
+
+// Camera 4 loses the siren's first "on" (it reboots: the monitor reports
+// the switch not taken) while camera 1's motion flickers off and on inside
+// that request: the siren ends on once the camera answers again.
+TEST_F(SlowOutputTest, ASirenTheCameraLostEndsOnWhenItAnswersAgain) {
+  CNotifyActionFactoryOverride real([](ACTION_TYPE) -> INotifyAction* { return nullptr; });
+  m_slow.SetRequestMs(300);
+  m_slow.Refuse(1);
+  StartWithCamera4("[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+                   "ActionCount=1\nActionType00=1\nActionOption00=(Camera 4)DO1 (Output 1)\n");
+  m_slow.SetMotionValue(0, 1);
+  m_engine.HandleSignalLost();
+  for (int waited = 0; m_slow.Calls().empty() && waited < 10000; waited += 5)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int motion : {0, 1}) {
+    m_slow.SetMotionValue(0, motion);
+    m_engine.HandleSignalLost();
+  }
+  for (int waited = 0; m_slow.Held("3:1") != "on" && waited < 20000; waited += 5)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(m_slow.Held("3:1"), "on");
+  ASSERT_TRUE(m_engine.WaitActionsDone(10000));
+  EXPECT_EQ(m_slow.Calls(), (std::vector<std::string>{"3:1 on", "3:1 on"}));
+  m_slow.SetMotionValue(0, 0);
+  m_engine.HandleSignalLost();
+  ASSERT_TRUE(m_engine.WaitActionsDone(10000));
+  EXPECT_EQ(m_slow.Held("3:1"), "off");
 }
 
 namespace {
