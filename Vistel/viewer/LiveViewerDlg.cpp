@@ -33,6 +33,7 @@
 #include "clientkit/res/QvOsdFormat.h"
 #include "clientkit/res/ServerErrorText.h"
 #include "clientkit/ui/UiPoster.h"
+#include "formats/ReplyCodes.h"
 
 namespace vistel {
 
@@ -553,7 +554,7 @@ CViewerSession& CLiveViewerDlg::Session() {
       if (items != nullptr && items->GetItem(itemId, item)) m_pCameras->ConnectTreeItem(item);
     };
     w.serverUnreachable = [this](int) {
-      ck::Ui().MessageBox(m_hwnd, ck::GetServerErrorText(606), ModelString(123, "Error"), ck::MB_ICONERROR);
+      ck::Ui().MessageBox(m_hwnd, ck::GetServerErrorText(kReplyNoAnswer), ModelString(123, "Error"), ck::MB_ICONERROR);
     };
     // The refusal is said before the dialog asks again, and stays in it.
     w.askLogin = [this](int serverId, int code, std::function<void(int)> answered) {
