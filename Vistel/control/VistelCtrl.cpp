@@ -312,7 +312,7 @@ void CVistelCtrl::OnEnablePTZControl(int pan, int tilt, int zoom, int focus, int
        CtlValue::Bool(home), CtlValue::Bool(dptz)});
 }
 
-void CVistelCtrl::OnButtonStatusChanged(const char* name, int status, void* ctx) {
+void CVistelCtrl::OnButtonStatusChanged(const char* name, clientkit::ButtonStatus status, void* ctx) {
   static_cast<CVistelCtrl*>(ctx)->Fire(
       VistelEventDispid::ButtonStatusChanged,
       {CtlValue::String(name ? name : ""), CtlValue::Long(static_cast<short>(status))});

@@ -18,7 +18,7 @@ constexpr int kDigitalPtzAreaZoomCapability = 0x21C;
 
 bool ReportButtonState(CLiveViewerModel& model, const ButtonEventFn& event, const std::string& name, int state) {
   if (model.ButtonState(name) == state || !event) return false;
-  event(name, state == 1 ? 1 : 0);
+  event(name, state == 1 ? clientkit::ButtonStatus::kEnabled : clientkit::ButtonStatus::kDisabled);
   model.SetButtonState(name, state);
   return true;
 }

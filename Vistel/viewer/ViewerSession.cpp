@@ -116,7 +116,7 @@ void CViewerSession::FinishLogin(int serverId, int answer) {
       Call(m_seams.closeErrorBox, text);
     }
   }
-  Call(m_seams.buttonStatus, "BUTTON_PREVIEW_AUTOSCAN", 2);
+  Call(m_seams.buttonStatus, "BUTTON_PREVIEW_AUTOSCAN", clientkit::ButtonStatus::kReleased);
   Call(m_seams.refreshStatus);
   Call(m_seams.syncEMap, serverId);
 }
@@ -143,7 +143,8 @@ void CViewerSession::LogoutServer(int serverId, bool quiet, bool keepItems) {
       };
     m_pServers->LogoutServerThen(serverId, std::move(told));
   }
-  if (m_seams.stopAutoScan && m_seams.stopAutoScan()) Call(m_seams.buttonStatus, "BUTTON_PREVIEW_AUTOSCAN", 2);
+  if (m_seams.stopAutoScan && m_seams.stopAutoScan())
+    Call(m_seams.buttonStatus, "BUTTON_PREVIEW_AUTOSCAN", clientkit::ButtonStatus::kReleased);
   Call(m_seams.cameraInfoChanged, 0, std::string());
   Call(m_seams.refreshStatus);
   Call(m_seams.afterLogout);
