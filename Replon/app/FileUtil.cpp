@@ -13,6 +13,7 @@
 #include "clientkit/platform/FileOpen.h"
 #include "clientkit/res/InitialFile.h"
 #include "clientkit/res/QvTrans.h"
+#include "formats/ReplyCodes.h"
 
 namespace replon {
 
@@ -208,11 +209,11 @@ std::string GetServerErrorText(int code, const std::string& host) {
       "Login denied. Please enter user name and password again",
       "Live streaming server (%s) can not be connected",
   };
-  const bool known = code >= 600 && code <= 606;
-  std::string text = known ? kTexts[code - 600] : "Internal Server Error (Code=%d)";
+  const bool known = code >= kReplyServerNotConnected && code <= kReplyNoAnswer;
+  std::string text = known ? kTexts[code - kReplyServerNotConnected] : "Internal Server Error (Code=%d)";
   ck::QvTrans().TranslateText(text);
   if (!known) return Fill(text, "%d", std::to_string(code));
-  return code == 600 || code == 606 ? Fill(text, "%s", host) : text;
+  return code == kReplyServerNotConnected || code == kReplyNoAnswer ? Fill(text, "%s", host) : text;
 }
 
 DWORD MakeDateTimeKey(const ck::CDateTime& time) {

@@ -9,6 +9,7 @@
 #include <set>
 #include <system_error>
 
+#include "Replon/net/NameText.h"
 #include "base/QvMD5.h"
 #include "formats/PacketType.h"
 #include "formats/QvDayLog.h"
@@ -26,15 +27,6 @@ namespace {
 long long EpochMs(const RecordTime& t) { return static_cast<long long>(RecordTimeToTimeT(t)) * 1000 + t.ms; }
 
 long long EpochMs(const clientkit::CDateTime& t) { return EpochMs(ToRecordTime(t)); }
-
-bool EndsWith(const std::string& s, const char* tail) {
-  const size_t n = strlen(tail);
-  if (s.size() < n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    if (tolower(static_cast<unsigned char>(s[s.size() - n + i])) != tail[i]) return false;
-  }
-  return true;
-}
 
 uint64_t SizeOf(const std::string& path) {
   std::error_code ec;
@@ -140,12 +132,13 @@ BackupCutResult CutBackupToRange(const std::vector<std::string>& localPaths, con
   const long long from = EpochMs(start), to = EpochMs(end);
   std::set<std::string> records;
   for (const std::string& p : localPaths) {
-    if (EndsWith(p, ".dat") || EndsWith(p, ".264")) records.insert(fs::path(p).lexically_normal().string());
+    if (EndsWith(Lower(p), ".dat") || EndsWith(Lower(p), ".264"))
+      records.insert(fs::path(p).lexically_normal().string());
   }
   std::map<std::string, std::string> renamed;  // old path, new path ("" when dropped)
   std::set<std::string> handled;
   for (const std::string& index : localPaths) {
-    if (!EndsWith(index, ".rcd")) continue;
+    if (!EndsWith(Lower(index), ".rcd")) continue;
     std::vector<RcdEntry> lines;
     if (!ReadDayIndex(index.c_str(), lines)) continue;
     const std::string day = fs::path(index).parent_path().string();

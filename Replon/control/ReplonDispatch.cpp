@@ -19,38 +19,14 @@ const std::vector<ClassEntry>& ReplonClasses() {
 }
 
 const std::vector<DispMember>& ReplonMembers() {
-  namespace D = ReplonDispid;
-  using K = MemberKind;
-  static const std::vector<DispMember> kMembers = {
-      {D::Port, "Port", K::kProperty, "", 'L'},
-      {D::ShowTrackbar, "ShowTrackbar", K::kProperty, "", 'L'},
-      {D::UserName, "UserName", K::kProperty, "", 'S'},
-      {D::Password, "Password", K::kProperty, "", 'S'},
-      {D::LoginFromParam, "LoginFromParam", K::kProperty, "", 'L'},
-      {D::Language, "Language", K::kProperty, "", 'S'},
-      {D::SendWebCmd, "SendWebCmd", K::kMethod, "S", 0},
-      {D::SeekToPosition, "SeekToPosition", K::kMethod, "SL", 'L'},
-      {D::DragToPosition, "DragToPosition", K::kMethod, "SL", 'L'},
-      {D::UserLoginServer, "UserLoginServer", K::kMethod, "SS", 0},
-      {D::LeavePage, "LeavePage", K::kMethod, "", 0},
-      {D::VC2005Check, "VC2005Check", K::kMethod, "L", 'S'},
-      {D::GoToURLCheck, "GoToURLCheck", K::kMethod, "", 'L'},
-      {D::IP, "IP", K::kProperty, "", 'S'},
-      {D::SetPlaybackPort, "SetPlaybackPort", K::kMethod, "L", 0},
-  };
+  static const std::vector<DispMember> kMembers = {REPLON_MEMBER_LIST(CK_MEMBER_ROW)};
+  static_assert(clientkit::DispidsCountFromOne({REPLON_MEMBER_LIST(CK_MEMBER_ID)}));
   return kMembers;
 }
 
 const std::vector<EventMember>& ReplonEvents() {
-  namespace E = ReplonEventDispid;
-  static const std::vector<EventMember> kEvents = {
-      {E::StatusWndChanged, "StatusWndChanged", "SSSSSSS"},
-      {E::ButtonStatusChanged, "ButtonStatusChanged", "SI"},
-      {E::UpdateSliderPos, "UpdateSliderPos", "SI"},
-      {E::CreateComplete, "CreateComplete", ""},
-      {E::UpdateImgLanDir, "UpdateImgLanDir", "S"},
-      {E::LoginUserAccount, "LoginUserAccount", "SS"},
-  };
+  static const std::vector<EventMember> kEvents = {REPLON_EVENT_LIST(CK_EVENT_ROW)};
+  static_assert(clientkit::DispidsCountFromOne({REPLON_EVENT_LIST(CK_EVENT_ID)}));
   return kEvents;
 }
 

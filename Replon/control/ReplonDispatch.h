@@ -18,36 +18,42 @@ using clientkit::EventMember;
 using clientkit::IScriptControl;
 using clientkit::MemberKind;
 
-// The DISPID of each member of the dispatch interface and of each event,
-// named as the member; the type library publishes the same numbers.
+// The playback control's dispatch interface, one row per member: its
+// DISPID (the type library publishes the same numbers), its name, its kind,
+// its arguments and its result (clientkit::DispMember). The DISPID names
+// below and the member table (ReplonMembers) are made from this list alone.
+#define REPLON_MEMBER_LIST(X) \
+  X(1, Port, kProperty, "", 'L') \
+  X(2, ShowTrackbar, kProperty, "", 'L') \
+  X(3, UserName, kProperty, "", 'S') \
+  X(4, Password, kProperty, "", 'S') \
+  X(5, LoginFromParam, kProperty, "", 'L') \
+  X(6, Language, kProperty, "", 'S') \
+  X(7, SendWebCmd, kMethod, "S", 0) \
+  X(8, SeekToPosition, kMethod, "SL", 'L') \
+  X(9, DragToPosition, kMethod, "SL", 'L') \
+  X(10, UserLoginServer, kMethod, "SS", 0) \
+  X(11, LeavePage, kMethod, "", 0) \
+  X(12, VC2005Check, kMethod, "L", 'S') \
+  X(13, GoToURLCheck, kMethod, "", 'L') \
+  X(14, IP, kProperty, "", 'S') \
+  X(15, SetPlaybackPort, kMethod, "L", 0)
+
+// The event interface likewise: DISPID, name, arguments (EventMember).
+#define REPLON_EVENT_LIST(X) \
+  X(1, StatusWndChanged, "SSSSSSS") \
+  X(2, ButtonStatusChanged, "SI") \
+  X(3, UpdateSliderPos, "SI") \
+  X(4, CreateComplete, "") \
+  X(5, UpdateImgLanDir, "S") \
+  X(6, LoginUserAccount, "SS")
+
+// The DISPID of each member and of each event, named as the member.
 namespace ReplonDispid {
-enum : int {
-  Port = 1,
-  ShowTrackbar = 2,
-  UserName = 3,
-  Password = 4,
-  LoginFromParam = 5,
-  Language = 6,
-  SendWebCmd = 7,
-  SeekToPosition = 8,
-  DragToPosition = 9,
-  UserLoginServer = 10,
-  LeavePage = 11,
-  VC2005Check = 12,
-  GoToURLCheck = 13,
-  IP = 14,
-  SetPlaybackPort = 15,
-};
+enum : int { REPLON_MEMBER_LIST(CK_MEMBER_DISPID) };
 }  // namespace ReplonDispid
 namespace ReplonEventDispid {
-enum : int {
-  StatusWndChanged = 1,
-  ButtonStatusChanged = 2,
-  UpdateSliderPos = 3,
-  CreateComplete = 4,
-  UpdateImgLanDir = 5,
-  LoginUserAccount = 6,
-};
+enum : int { REPLON_EVENT_LIST(CK_EVENT_DISPID) };
 }  // namespace ReplonEventDispid
 
 // The 15 members of the dispatch interface.

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "Replon/engine/H264Player.h"
+#include "Replon/net/NameText.h"
 #include "clientkit/codec/PictureSize.h"
 #include "clientkit/codec/lav/SliceStart.h"
 #include "clientkit/platform/Clock.h"
@@ -30,15 +31,6 @@ constexpr uint32_t kGapMs = 3000;
 // A source with nothing for now (the recorder's, over the network) is
 // asked again this many times, 10 ms apart, before the export gives up.
 constexpr int kExportMisses = 100;
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-bool EndsWith(const std::string& s, const std::string& end) {
-  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
-}
 
 // The text after the last '.', or "" without one.
 std::string Extension(const std::string& name) {

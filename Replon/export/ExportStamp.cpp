@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "Replon/net/NameText.h"
 #include "base/AtomicFile.h"
 #include "clientkit/res/ImageStamp.h"
 
@@ -21,11 +22,6 @@ constexpr DWORD kPauseMs = 100;
 
 std::string Label(const std::optional<std::string>& label) {
   return clientkit::StampLabel(label ? *label : std::string(kDefaultStampLabel));
-}
-
-bool EndsWith(const std::string& s, const char* tail) {
-  const size_t n = strlen(tail);
-  return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "clientkit/net/HeaderOptions.h"
 #include "clientkit/net/LoginScramble.h"
 #include "clientkit/platform/CodePage.h"
+#include "formats/ReplyCodes.h"
 
 namespace replon {
 
@@ -137,10 +138,10 @@ bool CQVPPClient::Simple(const std::string& url, const char* method, const char*
 
 int CQVPPClient::Login(const std::string& url, const std::string& user, const std::string& password,
                        QvppLoginInfo& info) {
-  if (password.size() >= static_cast<size_t>(kMaxPassword)) return 602;
+  if (password.size() >= static_cast<size_t>(kMaxPassword)) return kReplyPasswordIncorrect;
   clientkit::CNetHelper conn;
   try {
-    if (!Connect(conn, url)) return 600;
+    if (!Connect(conn, url)) return kReplyServerNotConnected;
     char scrambled[kMaxPassword] = {0};
     const size_t n = password.size();
     memcpy(scrambled, password.data(), n);
@@ -152,7 +153,7 @@ int CQVPPClient::Login(const std::string& url, const std::string& user, const st
     conn._Send(scrambled, static_cast<int>(n));
     std::string h;
     const int status = ReadReply(conn, "QVPP/1.0", h, m_timings.byteMs);
-    if (status < 0) return 600;
+    if (status < 0) return kReplyServerNotConnected;
     if (status != 200) return status;
     info.maxCameras = IntOf(h, "Max-IPCam-Count:", 0);
     info.serverType = WordOf(h, "Server-Type:");
@@ -163,11 +164,11 @@ int CQVPPClient::Login(const std::string& url, const std::string& user, const st
       info.oemName = "Tolmo_HSX-868-4";
     }
     if (info.oemName.find("HSX-860") == std::string::npos && info.oemName.find("HSX-868") == std::string::npos) {
-      return 600;
+      return kReplyServerNotConnected;
     }
     info.serverType = "Sentrio";
     info.playbackChannels = 1;
-    const int result = IntOf(h, "User-Valid:", 0) == 1 ? 0 : 601;
+    const int result = IntOf(h, "User-Valid:", 0) == 1 ? 0 : kReplyInvalidUser;
     clientkit::GetOptionAsDWORD(h.c_str(), "User-Session-No:", info.sessionNo);
     clientkit::GetOptionAsUINT64(h.c_str(), "User-Privilege:", info.privilege);
     info.channelNumbers = LineOf(h, "Channel-Numbers:");
@@ -180,7 +181,7 @@ int CQVPPClient::Login(const std::string& url, const std::string& user, const st
     m_nServerKind = 1;
     return result;
   } catch (int) {
-    return 600;
+    return kReplyServerNotConnected;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "formats/PosSetting.h"
+#include "Replon/net/NameText.h"
 #include "Replon/net/QVPPClient.h"
 #include "clientkit/net/HeaderOptions.h"
 
@@ -17,11 +18,6 @@ namespace {
 
 constexpr int kChunk = 10240;
 constexpr size_t kMaxPath = 260;
-
-bool EndsWith(const std::string& s, const char* tail) {
-  const size_t n = strlen(tail);
-  return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
-}
 
 bool IsSep(char c) { return c == '/' || c == '\\'; }
 

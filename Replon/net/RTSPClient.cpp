@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "clientkit/net/HeaderOptions.h"
+#include "formats/ReplyCodes.h"
 
 namespace replon {
 
@@ -172,7 +173,7 @@ bool CRTSPClient::Describe(const std::string& url) {
 
 int CRTSPClient::Setup() {
   clientkit::CNetHelper conn;
-  if (!Connect(conn)) return 600;
+  if (!Connect(conn)) return kReplyServerNotConnected;
   m_pReceiver.reset(new CTCPReceiver);
   m_pReceiver->SetTimings(m_timings);
   m_pReceiver->SetServer(m_strHost.c_str(), 0);
@@ -184,7 +185,7 @@ int CRTSPClient::Setup() {
     if (status != 200) {
       m_pReceiver.reset();
       // A reply without a status is no success.
-      return status < 0 ? 600 : status;
+      return status < 0 ? kReplyServerNotConnected : status;
     }
     DWORD session = 0, total = 0;
     GetOptionAsDWORD(reply.c_str(), "Session:", session);
@@ -197,13 +198,13 @@ int CRTSPClient::Setup() {
     return 0;
   } catch (int) {
     m_pReceiver.reset();
-    return 600;
+    return kReplyServerNotConnected;
   }
 }
 
 int CRTSPClient::Open(const std::string& url, int audio) {
   m_bAudio = audio == 1;
-  if (!Describe(url)) return 606;
+  if (!Describe(url)) return kReplyNoAnswer;
   return Setup();
 }
 

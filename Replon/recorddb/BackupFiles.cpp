@@ -5,16 +5,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "Replon/net/NameText.h"
+
 namespace replon {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
 bool IsRecordName(const fs::path& p) {
   const std::string ext = Lower(p.extension().string());

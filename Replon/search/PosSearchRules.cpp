@@ -4,15 +4,11 @@
 #include <cctype>
 #include <cstdio>
 
+#include "Replon/net/NameText.h"
+
 namespace replon {
 
 namespace {
-
-std::string Lower(const std::string& s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // The number at text[at]: an optional sign and digits, 0 without digits;
 // held at a value far outside any slot so long digit runs cannot overflow.

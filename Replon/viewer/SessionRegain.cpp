@@ -3,6 +3,8 @@
 #include <chrono>
 #include <utility>
 
+#include "formats/ReplyCodes.h"
+
 namespace replon {
 
 void CSessionRegain::Start(const Account& account, Granted granted) {
@@ -39,7 +41,7 @@ void CSessionRegain::Run(std::shared_ptr<Shared> shared, Account account, Poster
     // The account refused (no such user, a wrong password, login denied)
     // is the recorder's word: the user logs in. Anything else (no answer
     // yet, 600; the recorder full) is tried again.
-    if (result == 601 || result == 602 || result == 605) return;
+    if (result == kReplyInvalidUser || result == kReplyPasswordIncorrect || result == kReplyNoPrivilege) return;
     if (result != 0) continue;
     const int kind = client.ServerKind();
     // Posted under the lock: once Stop has set the flag nothing is posted.

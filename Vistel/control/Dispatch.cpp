@@ -1,6 +1,7 @@
 #include "Vistel/control/Dispatch.h"
 
 #include <cstdlib>
+#include <iterator>
 
 #include "Vistel/control/VistelApp.h"
 #include "Vistel/control/VistelCtrl.h"
@@ -25,73 +26,8 @@ const std::vector<ClassEntry>& ModuleClasses() {
 }
 
 const std::vector<DispMember>& VistelMembers() {
-  namespace D = VistelDispid;
-  using K = MemberKind;
-  static const std::vector<DispMember> kMembers = {
-      {D::Port, "Port", K::kProperty, "", 'L'},
-      {D::UserName, "UserName", K::kProperty, "", 'S'},
-      {D::Password, "Password", K::kProperty, "", 'S'},
-      {D::ViewType, "ViewType", K::kProperty, "", 'L'},
-      {D::CameraAtView0, "CameraAtView0", K::kProperty, "", 'L'},
-      {D::CameraAtView1, "CameraAtView1", K::kProperty, "", 'L'},
-      {D::CameraAtView2, "CameraAtView2", K::kProperty, "", 'L'},
-      {D::CameraAtView3, "CameraAtView3", K::kProperty, "", 'L'},
-      {D::LoginFromParam, "LoginFromParam", K::kProperty, "", 'L'},
-      {D::Language, "Language", K::kProperty, "", 'S'},
-      {D::GetCameraId, "GetCameraId", K::kMethod, "L", 'L'},
-      {D::GetCameraName, "GetCameraName", K::kMethod, "L", 'S'},
-      {D::GetCameraModel, "GetCameraModel", K::kMethod, "L", 'S'},
-      {D::View1x1, "View1x1", K::kMethod, "", 0},
-      {D::View2x2, "View2x2", K::kMethod, "", 0},
-      {D::View3x3, "View3x3", K::kMethod, "", 0},
-      {D::View4x4, "View4x4", K::kMethod, "", 0},
-      {D::ViewFullScreen, "ViewFullScreen", K::kMethod, "", 0},
-      {D::DigitalZoomIn, "DigitalZoomIn", K::kMethod, "", 0},
-      {D::DigitalZoomOut, "DigitalZoomOut", K::kMethod, "", 0},
-      {D::Play, "Play", K::kMethod, "", 0},
-      {D::Stop, "Stop", K::kMethod, "", 0},
-      {D::Drop, "Drop", K::kMethod, "", 0},
-      {D::Playback, "Playback", K::kMethod, "", 0},
-      {D::Start, "Start", K::kMethod, "", 0},
-      {D::Config, "Config", K::kMethod, "", 0},
-      {D::Login, "Login", K::kMethod, "", 0},
-      {D::Logout, "Logout", K::kMethod, "", 0},
-      {D::PTZZoomTele, "PTZZoomTele", K::kMethod, "L", 0},
-      {D::PTZZoomWide, "PTZZoomWide", K::kMethod, "L", 0},
-      {D::PTZUp, "PTZUp", K::kMethod, "L", 0},
-      {D::PTZUpRight, "PTZUpRight", K::kMethod, "L", 0},
-      {D::PTZRight, "PTZRight", K::kMethod, "L", 0},
-      {D::PTZDownRight, "PTZDownRight", K::kMethod, "L", 0},
-      {D::PTZDown, "PTZDown", K::kMethod, "L", 0},
-      {D::PTZDownLeft, "PTZDownLeft", K::kMethod, "L", 0},
-      {D::PTZLeft, "PTZLeft", K::kMethod, "L", 0},
-      {D::PTZUpLeft, "PTZUpLeft", K::kMethod, "L", 0},
-      {D::PTZHome, "PTZHome", K::kMethod, "L", 0},
-      {D::PTZPresetSet, "PTZPresetSet", K::kMethod, "", 0},
-      {D::PTZPresetGo, "PTZPresetGo", K::kMethod, "", 0},
-      {D::PTZPatrol, "PTZPatrol", K::kMethod, "", 0},
-      {D::PTZFocus, "PTZFocus", K::kMethod, "", 0},
-      {D::EMap, "EMap", K::kMethod, "", 0},
-      {D::SendWebCmd, "SendWebCmd", K::kMethod, "S", 0},
-      {D::UserLoginServer, "UserLoginServer", K::kMethod, "SS", 0},
-      {D::View6, "View6", K::kMethod, "", 0},
-      {D::View10, "View10", K::kMethod, "", 0},
-      {D::View13, "View13", K::kMethod, "", 0},
-      {D::ViewNxN, "ViewNxN", K::kMethod, "", 0},
-      {D::View12_1, "View12_1", K::kMethod, "", 0},
-      {D::View16_1, "View16_1", K::kMethod, "", 0},
-      {D::AutoScan, "AutoScan", K::kMethod, "", 0},
-      {D::LeavePage, "LeavePage", K::kMethod, "", 0},
-      {D::TreeDragCoordinate, "TreeDragCoordinate", K::kMethod, "LL", 0},
-      {D::ConnectByTreeItemDoubleClick, "ConnectByTreeItemDoubleClick", K::kMethod, "L", 0},
-      {D::ConnectByTreeItemDrop, "ConnectByTreeItemDrop", K::kMethod, "L", 0},
-      {D::TreeItemRClick, "TreeItemRClick", K::kMethod, "LLL", 0},
-      {D::SelectCameraByTreeItemID, "SelectCameraByTreeItemID", K::kMethod, "L", 0},
-      {D::VC2005Check, "VC2005Check", K::kMethod, "L", 'S'},
-      {D::IP, "IP", K::kProperty, "", 'S'},
-      {D::SetLivePort, "SetLivePort", K::kMethod, "L", 0},
-      {D::ConnAllFromParam, "ConnAllFromParam", K::kProperty, "", 'L'},
-  };
+  static const std::vector<DispMember> kMembers = {VISTEL_MEMBER_LIST(CK_MEMBER_ROW)};
+  static_assert(clientkit::DispidsCountFromOne({VISTEL_MEMBER_LIST(CK_MEMBER_ID)}));
   return kMembers;
 }
 
@@ -100,20 +36,28 @@ const DispMember* FindVistelMember(const std::string& name) { return clientkit::
 const DispMember* FindVistelMember(int dispid) { return clientkit::FindMember(VistelMembers(), dispid); }
 
 const std::vector<EventMember>& VistelEvents() {
-  namespace E = VistelEventDispid;
-  static const std::vector<EventMember> kEvents = {
-      {E::EnablePTZControl, "EnablePTZControl", "BBBBBBB"},
-      {E::ButtonStatusChanged, "ButtonStatusChanged", "SI"},
-      {E::CreateComplete, "CreateComplete", ""},
-      {E::UpdateImgLanDir, "UpdateImgLanDir", "S"},
-      {E::TreeItemStatusChanged, "TreeItemStatusChanged", "LS"},
-      {E::CameraInfoChanged, "CameraInfoChanged", "LS"},
-      {E::ModifyCameraInfo, "ModifyCameraInfo", "SLS"},
-      {E::StatusWndChanged, "StatusWndChanged", "SSSS"},
-      {E::LbuttonUpFromActiveX, "LbuttonUpFromActiveX", "L"},
-      {E::LoginUserAccount, "LoginUserAccount", "SS"},
-  };
+  static const std::vector<EventMember> kEvents = {VISTEL_EVENT_LIST(CK_EVENT_ROW)};
+  static_assert(clientkit::DispidsCountFromOne({VISTEL_EVENT_LIST(CK_EVENT_ID)}));
   return kEvents;
+}
+
+// The hold methods are the run of DISPIDs from PTZZoomTele to PTZHome, each
+// with its button.
+static_assert(std::size(kPtzHoldButtons) == VistelDispid::PTZHome - VistelDispid::PTZZoomTele + 1);
+static_assert([] {
+  for (int d = VistelDispid::PTZZoomTele; d <= VistelDispid::PTZHome; ++d) {
+    int rows = 0;
+    for (const PtzHoldButton& b : kPtzHoldButtons) rows += b.dispid == d;
+    if (rows != 1) return false;
+  }
+  return true;
+}());
+
+const char* PtzHoldButtonOf(int dispid) {
+  for (const PtzHoldButton& b : kPtzHoldButtons) {
+    if (b.dispid == dispid) return b.button;
+  }
+  return nullptr;
 }
 
 std::unique_ptr<IScriptControl> CreateControlByProgId(const std::string& progId) {

@@ -42,12 +42,6 @@ int g_InstanceCount = 0;
 
 namespace {
 
-// The buttons the PTZ direction methods hold, PTZZoomTele to PTZHome in
-// DISPID order.
-const char* const kPtzButtons[] = {"BUTTON_PTZ_ZOOM_TELE", "BUTTON_PTZ_ZOOM_WIDE", "BUTTON_PTZ_UP",
-                                   "BUTTON_PTZ_UPRIGHT",   "BUTTON_PTZ_RIGHT",     "BUTTON_PTZ_DOWNRIGHT",
-                                   "BUTTON_PTZ_DOWN",      "BUTTON_PTZ_DOWNLEFT",  "BUTTON_PTZ_LEFT",
-                                   "BUTTON_PTZ_UPLEFT",    "BUTTON_PTZ_HOME"};
 // The bus refuses timer id 0: the control's timer 0 runs under this id.
 constexpr ck::UINT_PTR kMonitorTimer = 1;
 constexpr UINT kMonitorTimerMs = 100;
@@ -318,7 +312,7 @@ void CVistelCtrl::OnEnablePTZControl(int pan, int tilt, int zoom, int focus, int
        CtlValue::Bool(home), CtlValue::Bool(dptz)});
 }
 
-void CVistelCtrl::OnButtonStatusChanged(const char* name, int status, void* ctx) {
+void CVistelCtrl::OnButtonStatusChanged(const char* name, clientkit::ButtonStatus status, void* ctx) {
   static_cast<CVistelCtrl*>(ctx)->Fire(
       VistelEventDispid::ButtonStatusChanged,
       {CtlValue::String(name ? name : ""), CtlValue::Long(static_cast<short>(status))});
@@ -511,10 +505,10 @@ bool CVistelCtrl::Property(const DispMember& m, bool put, const CtlValue* value,
     case VistelDispid::UserName: text = &m_UserName; break;
     case VistelDispid::Password: text = &m_Password; break;
     case VistelDispid::ViewType: number = &m_ViewType; break;
-    case VistelDispid::CameraAtView0:
-    case VistelDispid::CameraAtView1:
-    case VistelDispid::CameraAtView2:
-    case VistelDispid::CameraAtView3: number = &m_CameraAtView[m.dispid - VistelDispid::CameraAtView0]; break;
+    case VistelDispid::CameraAtView0: number = &m_CameraAtView[0]; break;
+    case VistelDispid::CameraAtView1: number = &m_CameraAtView[1]; break;
+    case VistelDispid::CameraAtView2: number = &m_CameraAtView[2]; break;
+    case VistelDispid::CameraAtView3: number = &m_CameraAtView[3]; break;
     case VistelDispid::LoginFromParam: number = &m_LoginFromParam; break;
     case VistelDispid::Language: text = &m_Language; break;
     case VistelDispid::IP: text = &m_IP; break;
@@ -557,8 +551,7 @@ bool CVistelCtrl::CallMethod(const DispMember& m, const std::vector<CtlValue>& a
   }
   CLiveViewerDlg* v = m_pViewer;
   if (v == nullptr) return true;  // no viewer: nothing to do
-  if (m.dispid >= VistelDispid::PTZZoomTele && m.dispid <= VistelDispid::PTZHome) {
-    const char* button = kPtzButtons[m.dispid - VistelDispid::PTZZoomTele];
+  if (const char* button = PtzHoldButtonOf(m.dispid)) {
     if (a[0].n != 0)
       v->OnButtonDown(button);
     else

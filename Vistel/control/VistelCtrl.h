@@ -18,6 +18,7 @@
 #include "Vistel/control/Dispatch.h"
 #include "Vistel/control/LiveViewerSettings.h"
 #include "clientkit/platform/WinTypes.h"
+#include "clientkit/script/ButtonStatus.h"
 
 class QEvent;
 class QObject;
@@ -139,7 +140,7 @@ class CVistelCtrl : public IScriptControl {
   class EventFilter;
 
   static void OnEnablePTZControl(int pan, int tilt, int zoom, int focus, int preset, int home, int dptz, void* ctx);
-  static void OnButtonStatusChanged(const char* name, int status, void* ctx);
+  static void OnButtonStatusChanged(const char* name, clientkit::ButtonStatus status, void* ctx);
   static void OnTreeItemStatusChanged(int itemId, const char* status, void* ctx);
   static void OnCameraInfoChanged(int count, const char* info, void* ctx);
   static void OnModifyCameraInfo(const char* operation, int itemId, const char* status, void* ctx);

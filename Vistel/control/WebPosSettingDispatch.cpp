@@ -3,24 +3,14 @@
 namespace vistel {
 
 const std::vector<DispMember>& WebPosSettingMembers() {
-  namespace D = WebPosSettingDispid;
-  using K = MemberKind;
-  static const std::vector<DispMember> kMembers = {
-      {D::Port, "Port", K::kProperty, "", 'L'},
-      {D::UserName, "UserName", K::kProperty, "", 'S'},
-      {D::Password, "Password", K::kProperty, "", 'S'},
-      {D::Language, "Language", K::kProperty, "", 'S'},
-      {D::LoadPosSettingPage, "LoadPosSettingPage", K::kMethod, "", 0},
-      {D::LeavePage, "LeavePage", K::kMethod, "", 0},
-  };
+  static const std::vector<DispMember> kMembers = {WEBPOSSETTING_MEMBER_LIST(CK_MEMBER_ROW)};
+  static_assert(clientkit::DispidsCountFromOne({WEBPOSSETTING_MEMBER_LIST(CK_MEMBER_ID)}));
   return kMembers;
 }
 
 const std::vector<EventMember>& WebPosSettingEvents() {
-  namespace E = WebPosSettingEventDispid;
-  static const std::vector<EventMember> kEvents = {
-      {E::ReloadPage, "ReloadPage", ""},
-  };
+  static const std::vector<EventMember> kEvents = {WEBPOSSETTING_EVENT_LIST(CK_EVENT_ROW)};
+  static_assert(clientkit::DispidsCountFromOne({WEBPOSSETTING_EVENT_LIST(CK_EVENT_ID)}));
   return kEvents;
 }
 

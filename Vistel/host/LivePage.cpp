@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Vistel/control/Dispatch.h"
 #include "Vistel/host/CameraTree.h"
 #include "Vistel/viewer/LiveViewerModel.h"
 #include "clientkit/script/PageText.h"
@@ -71,28 +72,29 @@ constexpr size_t kPtzFlagCount = 7;
 constexpr unsigned kPtzMoves = kPtzPan | kPtzTilt | kPtzDigital;
 constexpr unsigned kPtzZooms = kPtzZoom | kPtzDigital;
 
-// The pad's held buttons: the method that moves while it is down, its place
-// in the pad, and the flags of which any one enables it.
-struct PtzButton {
-  const char* name;
+// The pad's held buttons: the hold method that moves while it is down
+// (its button's name and the method's name are the control's,
+// kPtzHoldButtons), its place in the pad, and the flags of which any one
+// enables it.
+struct PtzPadHold {
+  int dispid;
   const char* text;
-  const char* method;
   int row, column;
   unsigned enabledBy;
 };
 
-const PtzButton kPtzButtons[] = {
-    {"BUTTON_PTZ_UPLEFT", "\u2196", "PTZUpLeft", 0, 0, kPtzMoves},
-    {"BUTTON_PTZ_UP", "\u2191", "PTZUp", 0, 1, kPtzMoves},
-    {"BUTTON_PTZ_UPRIGHT", "\u2197", "PTZUpRight", 0, 2, kPtzMoves},
-    {"BUTTON_PTZ_LEFT", "\u2190", "PTZLeft", 1, 0, kPtzMoves},
-    {"BUTTON_PTZ_HOME", "Home", "PTZHome", 1, 1, kPtzHome},
-    {"BUTTON_PTZ_RIGHT", "\u2192", "PTZRight", 1, 2, kPtzMoves},
-    {"BUTTON_PTZ_DOWNLEFT", "\u2199", "PTZDownLeft", 2, 0, kPtzMoves},
-    {"BUTTON_PTZ_DOWN", "\u2193", "PTZDown", 2, 1, kPtzMoves},
-    {"BUTTON_PTZ_DOWNRIGHT", "\u2198", "PTZDownRight", 2, 2, kPtzMoves},
-    {"BUTTON_PTZ_ZOOM_WIDE", "Wide", "PTZZoomWide", 3, 0, kPtzZooms},
-    {"BUTTON_PTZ_ZOOM_TELE", "Tele", "PTZZoomTele", 3, 2, kPtzZooms},
+const PtzPadHold kPtzPadHolds[] = {
+    {VistelDispid::PTZUpLeft, "\u2196", 0, 0, kPtzMoves},
+    {VistelDispid::PTZUp, "\u2191", 0, 1, kPtzMoves},
+    {VistelDispid::PTZUpRight, "\u2197", 0, 2, kPtzMoves},
+    {VistelDispid::PTZLeft, "\u2190", 1, 0, kPtzMoves},
+    {VistelDispid::PTZHome, "Home", 1, 1, kPtzHome},
+    {VistelDispid::PTZRight, "\u2192", 1, 2, kPtzMoves},
+    {VistelDispid::PTZDownLeft, "\u2199", 2, 0, kPtzMoves},
+    {VistelDispid::PTZDown, "\u2193", 2, 1, kPtzMoves},
+    {VistelDispid::PTZDownRight, "\u2198", 2, 2, kPtzMoves},
+    {VistelDispid::PTZZoomWide, "Wide", 3, 0, kPtzZooms},
+    {VistelDispid::PTZZoomTele, "Tele", 3, 2, kPtzZooms},
 };
 
 // Clicked words of the pad, with the flags that enable them.
@@ -120,11 +122,11 @@ class CLivePage : public clientkit::CPageWindow {
     m_tree->setMinimumWidth(300);
     side->addWidget(m_tree, 1);
     auto* pad = new QGridLayout;
-    for (const PtzButton& b : kPtzButtons) {
-      CSkinButton* button = AddButton(b.name, b.text, false);
+    for (const PtzPadHold& b : kPtzPadHolds) {
+      CSkinButton* button = AddButton(PtzHoldButtonOf(b.dispid), b.text, false);
       pad->addWidget(button, b.row, b.column);
       m_ptzEnabledBy[button] = b.enabledBy;
-      const std::string method = b.method;
+      const std::string method = FindVistelMember(b.dispid)->name;
       QObject::connect(button, &QPushButton::pressed, this, [this, method] { Hold(method, 1); });
       QObject::connect(button, &QPushButton::released, this, [this, method] { Hold(method, 0); });
     }

@@ -7,6 +7,7 @@
 #include "clientkit/codec/StreamDecoders.h"
 #include "clientkit/platform/Clock.h"
 #include "clientkit/platform/MessageBus.h"
+#include "formats/ReplyCodes.h"
 
 namespace vistel {
 
@@ -232,7 +233,7 @@ int CLiveView::CloseAllChannels() {
 
 int CLiveView::OpenChannel(int userSessionNo, int channel, const char* server, int port, int postResult,
                            int closeArg, BYTE enableAudio, BYTE enableVideo) {
-  if (!ValidChannel(channel)) return 606;
+  if (!ValidChannel(channel)) return kReplyNoAnswer;
   bool v2;
   {
     CCritSecLock lock(m_channelLock);
@@ -288,7 +289,7 @@ int CLiveView::OpenChannel(int userSessionNo, int channel, const char* server, i
     client->Close();
     delete client;
     Post(WM_LIVE_CONNECTION_LOST, channel);
-    return 606;
+    return kReplyNoAnswer;
   }
   // PLAY and the audio switch are network requests: made without the lock,
   // before the channel is published.

@@ -9,6 +9,7 @@
 #include "Vistel/live/LiveView.h"
 #include "Vistel/model/InstanceLinks.h"
 #include "clientkit/platform/CodePage.h"
+#include "formats/ReplyCodes.h"
 
 namespace vistel {
 
@@ -187,7 +188,7 @@ int CRemoteServer::LoginTo(const char* user, const char* password, ck::CCritical
     return true;
   };
   // What the record says before the exchange is read under the lock too.
-  if (!takeLock()) return m_nLoginResult = 606;
+  if (!takeLock()) return m_nLoginResult = kReplyNoAnswer;
   const bool loggedIn = m_bLoggedIn;
   const int serverId = m_nServerId, instance = m_nInstance;
   ck::CServerInfo type = m_ServerInfo;
@@ -217,7 +218,7 @@ int CRemoteServer::LoginTo(const char* user, const char* password, ck::CCritical
   const auto giveUp = [&] {
     if (m_nLoginResult == 0) client.UserLogout(url.c_str(), info.dwUserSession, session);
     delete session;
-    return m_nLoginResult = 606;
+    return m_nLoginResult = kReplyNoAnswer;
   };
   SLoginAnswers answers;
   if (m_nLoginResult == 0) {

@@ -5,6 +5,7 @@
 
 #include "Vistel/model/ModelText.h"
 #include "clientkit/platform/CodePage.h"
+#include "formats/ReplyCodes.h"
 
 namespace vistel {
 
@@ -377,7 +378,7 @@ void CRemoteServerMgr::LoginAutoLoginServers(CQvEvent* stop, std::vector<int>& f
     if (!RunQueuedLogin(id, user, password, result)) return;
     if (result == 0) {
       if (progress) progress(id, 1, worker);
-    } else if (result == 606) {
+    } else if (result == kReplyNoAnswer) {
       if (progress) progress(id, 4, worker);
     } else {
       failed.push_back(id);

@@ -14,6 +14,7 @@
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/res/DateTime.h"
 #include "formats/EventKinds.h"
+#include "formats/ReplyCodes.h"
 
 namespace vistel {
 
@@ -166,7 +167,7 @@ BOOL CTextSessionClient::SendLogout() {
 
 void CTextSessionClient::SendAck(bool accepted, const char* method) {
   QvString t;
-  SendText(t.Format(accepted ? "ACK %s 200 OK\r\nContent-Length:%d\r\n\r\n%s" : "ACK %s 606 FAIL\r\nContent-Length:%d\r\n\r\n%s",
+  SendText(t.Format(accepted ? kTextAckOkFormat : kTextAckFailFormat,
                       m_strProtocol.c_str(), static_cast<int>(std::strlen(method)), method));
 }
 
@@ -494,12 +495,12 @@ void CTextSessionClient::OnAck(const std::string& firstLine) {
   const std::string body = m_pBody.get();
   {
     ck::CCritSecLock lock(m_csOsd);
-    m_strLastAck = body + (firstLine.find("200 OK") != std::string::npos ? " 200" : " 606");
+    m_strLastAck = body + (firstLine.find(kTextAckOk) != std::string::npos ? " 200" : " 606");
   }
-  if (firstLine.find("200 OK") != std::string::npos) {
+  if (firstLine.find(kTextAckOk) != std::string::npos) {
     if (body == "TEXTTESTCONNECT") m_nTestConnectResult = 1;
     if (body == "TEXTCONNECT") m_nConnectResult = 1;
-  } else if (firstLine.find("606 FAIL") != std::string::npos) {
+  } else if (firstLine.find(kTextAckFail) != std::string::npos) {
     if (body == "TEXTTESTCONNECT") m_nTestConnectResult = 0;
     if (body == "TEXTCONNECT") m_nConnectResult = 2;
   }

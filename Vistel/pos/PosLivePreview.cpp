@@ -4,6 +4,7 @@
 #include "clientkit/codec/StreamDecoders.h"
 #include "clientkit/net/QVSPLiveClient.h"
 #include "clientkit/render/ColorSpace.h"
+#include "formats/ReplyCodes.h"
 
 namespace vistel {
 
@@ -29,7 +30,7 @@ int CPosLivePreview::Open(CRemoteServer& server, int cameraIndex) {
   if (!client->CreateDecoder() || client->HeaderLength() > ck::kStreamHeaderMax || !client->Start()) {
     client->Close();
     delete client;
-    return 606;
+    return kReplyNoAnswer;
   }
   m_pClient = client;
   return 0;

@@ -33,6 +33,7 @@
 #include "clientkit/res/QvOsdFormat.h"
 #include "clientkit/res/ServerErrorText.h"
 #include "clientkit/ui/UiPoster.h"
+#include "formats/ReplyCodes.h"
 
 namespace vistel {
 
@@ -129,7 +130,8 @@ class CLiveViewerDlg::ScreenOwner : public IScreenOwner {
       m_v->m_pCameras->OnCommand(id);
   }
   void StopAutoScan() override {
-    if (m_v->m_pCameras->StopAutoScan()) m_v->NotifyButtonStatus("BUTTON_PREVIEW_AUTOSCAN", 2);
+    if (m_v->m_pCameras->StopAutoScan())
+      m_v->NotifyButtonStatus("BUTTON_PREVIEW_AUTOSCAN", clientkit::ButtonStatus::kReleased);
   }
 
  private:
@@ -140,7 +142,8 @@ CLiveViewerDlg::CLiveViewerDlg(void*)
     : m_pCameraHost(std::make_unique<CameraHost>(this)),
       m_pCameras(std::make_unique<CViewerCameras>(m_model, *m_pCameraHost)),
       m_pOwner(std::make_unique<ScreenOwner>(this)) {
-  m_model.SetButtonSink([this](const std::string& name, int status) { NotifyButtonStatus(name.c_str(), status); });
+  m_model.SetButtonSink(
+      [this](const std::string& name, clientkit::ButtonStatus status) { NotifyButtonStatus(name.c_str(), status); });
 }
 
 CLiveViewerDlg::~CLiveViewerDlg() {
@@ -469,8 +472,9 @@ void CLiveViewerDlg::Logout() {
 }
 
 void CLiveViewerDlg::SetButtonState(const std::string& name, int state) {
-  ReportButtonState(m_model, [this](const std::string& n, int status) { NotifyButtonStatus(n.c_str(), status); },
-                    name, state);
+  ReportButtonState(
+      m_model, [this](const std::string& n, clientkit::ButtonStatus status) { NotifyButtonStatus(n.c_str(), status); },
+      name, state);
 }
 
 void CLiveViewerDlg::RefreshButtonStates() {
@@ -480,8 +484,9 @@ void CLiveViewerDlg::RefreshButtonStates() {
   const int selected = pane != nullptr ? pane->Model().GetSelectedPane() : -1;
   const ButtonInputs in = GatherButtonInputs(InstanceServerMgr(m_nInstance), InstanceTreeItemMgr(m_nInstance), vm,
                                              selected, m_pOwner->IsPtzAreaZoomAllowed());
-  RefreshButtons(m_model, [this](const std::string& n, int status) { NotifyButtonStatus(n.c_str(), status); }, in,
-                 [this](bool enabled, bool home, int capability) { UpdatePTZControlState(enabled, home, capability); });
+  RefreshButtons(
+      m_model, [this](const std::string& n, clientkit::ButtonStatus status) { NotifyButtonStatus(n.c_str(), status); },
+      in, [this](bool enabled, bool home, int capability) { UpdatePTZControlState(enabled, home, capability); });
 }
 
 void CLiveViewerDlg::StopLoginWorker() {
@@ -535,7 +540,9 @@ CViewerSession& CLiveViewerDlg::Session() {
       if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible() && box->text().toStdString() == text)
         box->done(QMessageBox::Ok);
   };
-  s.buttonStatus = [this](const std::string& name, int status) { NotifyButtonStatus(name.c_str(), status); };
+  s.buttonStatus = [this](const std::string& name, clientkit::ButtonStatus status) {
+    NotifyButtonStatus(name.c_str(), status);
+  };
   s.setButtonState = [this](const std::string& name, int state) { SetButtonState(name, state); };
   s.cameraInfoChanged = [this](int count, const std::string& info) { NotifyCameraInfo(count, info.c_str()); };
   s.loginUserAccount = [this](const std::string& user, const std::string& password) {
@@ -553,7 +560,7 @@ CViewerSession& CLiveViewerDlg::Session() {
       if (items != nullptr && items->GetItem(itemId, item)) m_pCameras->ConnectTreeItem(item);
     };
     w.serverUnreachable = [this](int) {
-      ck::Ui().MessageBox(m_hwnd, ck::GetServerErrorText(606), ModelString(123, "Error"), ck::MB_ICONERROR);
+      ck::Ui().MessageBox(m_hwnd, ck::GetServerErrorText(kReplyNoAnswer), ModelString(123, "Error"), ck::MB_ICONERROR);
     };
     // The refusal is said before the dialog asks again, and stays in it.
     w.askLogin = [this](int serverId, int code, std::function<void(int)> answered) {
@@ -612,7 +619,7 @@ void CLiveViewerDlg::NotifyEnablePTZControl(int pan, int tilt, int zoom, int foc
                                             int digitalPtz) {
   if (m_ptzFn) m_ptzFn(pan, tilt, zoom, focus, preset, home, digitalPtz, m_ptzCtx);
 }
-void CLiveViewerDlg::NotifyButtonStatus(const char* name, int status) {
+void CLiveViewerDlg::NotifyButtonStatus(const char* name, clientkit::ButtonStatus status) {
   if (m_buttonFn) m_buttonFn(name, status, m_buttonCtx);
 }
 void CLiveViewerDlg::NotifyTreeItemStatus(int itemId, const char* status) {

@@ -38,6 +38,7 @@
 #include "Vistel/viewer/ViewerPtz.h"
 #include "Vistel/viewer/ViewerTimings.h"
 #include "clientkit/platform/WinTypes.h"
+#include "clientkit/script/ButtonStatus.h"
 
 class QWidget;
 
@@ -49,7 +50,7 @@ namespace vistel {
 
 typedef void (*EnablePTZControlFn)(int pan, int tilt, int zoom, int focus, int preset, int home, int digitalPtz,
                                    void* ctx);
-typedef void (*ButtonStatusFn)(const char* name, int status, void* ctx);
+typedef void (*ButtonStatusFn)(const char* name, clientkit::ButtonStatus status, void* ctx);
 typedef void (*TreeItemStatusFn)(int itemId, const char* status, void* ctx);
 typedef void (*CameraInfoFn)(int count, const char* info, void* ctx);
 typedef void (*ModifyCameraInfoFn)(const char* operation, int itemId, const char* status, void* ctx);
@@ -224,7 +225,7 @@ class CLiveViewerDlg {
   QWidget* GetWindow() { return m_pDialog.get(); }
   virtual int AllocChannel() { return CLiveViewerModel::AllocChannel(); }
   virtual void FreeChannel(int channel) { CLiveViewerModel::FreeChannel(channel); }
-  void SetButtonStatus(const char* name, int pressed) { m_model.SetButtonStatus(name, pressed); }
+  void SetButtonStatus(const char* name, bool pressed) { m_model.SetButtonStatus(name, pressed); }
   void UpdateLayoutButtons(int layout) { m_model.UpdateLayoutButtons(layout); }
   void FireCameraSelected(int itemId);
   bool IsFullScreen() const { return m_model.m_bFullScreen.load() != 0; }
@@ -319,7 +320,7 @@ class CLiveViewerDlg {
 
   // The notifications, as the viewer would send them.
   void NotifyEnablePTZControl(int pan, int tilt, int zoom, int focus, int preset, int home, int digitalPtz);
-  void NotifyButtonStatus(const char* name, int status);
+  void NotifyButtonStatus(const char* name, clientkit::ButtonStatus status);
   void NotifyTreeItemStatus(int itemId, const char* status);
   void NotifyCameraInfo(int count, const char* info);
   void NotifyModifyCameraInfo(const char* operation, int itemId, const char* status);

@@ -38,7 +38,7 @@ void CLiveViewerDlg::CameraHost::StatusWndChanged(const std::string& server, con
   m_v->NotifyStatusWnd(server.c_str(), camera.c_str(), state.c_str(), bitrate.c_str());
 }
 void CLiveViewerDlg::CameraHost::SetSkinButton(const std::string& name, int state) { m_v->SetButtonState(name, state); }
-void CLiveViewerDlg::CameraHost::ButtonStatus(const std::string& name, int status) {
+void CLiveViewerDlg::CameraHost::ButtonStatus(const std::string& name, clientkit::ButtonStatus status) {
   m_v->NotifyButtonStatus(name.c_str(), status);
 }
 bool CLiveViewerDlg::CameraHost::IsServerPending(int serverId) {

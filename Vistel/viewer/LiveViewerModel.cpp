@@ -89,8 +89,9 @@ void CLiveViewerModel::FreeChannel(int channel) {
   g_ChannelSlots[static_cast<size_t>(channel)] = -1;
 }
 
-void CLiveViewerModel::SetButtonStatus(const std::string& name, int pressed) {
-  if (m_buttonSink) m_buttonSink(name, pressed == 1 ? 3 : 2);
+void CLiveViewerModel::SetButtonStatus(const std::string& name, bool pressed) {
+  if (m_buttonSink)
+    m_buttonSink(name, pressed ? clientkit::ButtonStatus::kPressed : clientkit::ButtonStatus::kReleased);
 }
 
 const std::array<LayoutButton, kLayoutButtonCount>& LayoutButtons() {
@@ -114,8 +115,8 @@ void CLiveViewerModel::UpdateLayoutButtons(int layout) {
   // page has always heard them in.
   for (const bool even : {true, false})
     for (const LayoutButton& b : LayoutButtons())
-      if (b.evenGrid == even) SetButtonStatus(b.name, 0);
-  if (const char* name = LayoutButtonName(layout)) SetButtonStatus(name, 1);
+      if (b.evenGrid == even) SetButtonStatus(b.name, false);
+  if (const char* name = LayoutButtonName(layout)) SetButtonStatus(name, true);
 }
 
 const LayoutButton* CLiveViewerModel::LayoutButtonOf(int layout) {

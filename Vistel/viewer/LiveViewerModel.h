@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "clientkit/render/RenderTypes.h"
+#include "clientkit/script/ButtonStatus.h"
 
 namespace vistel {
 
@@ -167,7 +168,7 @@ const std::array<LayoutButton, kLayoutButtonCount>& LayoutButtons();
 class CLiveViewerModel {
  public:
   // The events the viewer raises on the page.
-  using ButtonSink = std::function<void(const std::string& name, int status)>;
+  using ButtonSink = std::function<void(const std::string& name, clientkit::ButtonStatus status)>;
 
   CLiveViewerModel();
 
@@ -184,8 +185,8 @@ class CLiveViewerModel {
 
   // --- Skin buttons ---
   void SetButtonSink(ButtonSink sink) { m_buttonSink = std::move(sink); }
-  // Raises the button's state: 3 pressed, 2 released.
-  void SetButtonStatus(const std::string& name, int pressed);
+  // Raises the button's state: pressed or released.
+  void SetButtonStatus(const std::string& name, bool pressed);
   // Releases every layout button, the even grids first, then presses the
   // one of the layout (none for an index outside 0..12).
   void UpdateLayoutButtons(int layout);

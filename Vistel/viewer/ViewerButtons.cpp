@@ -10,13 +10,15 @@
 namespace vistel {
 
 namespace {
-constexpr int kPtzDigital = 0x1C;
-constexpr int kPtzDigitalAreaZoom = 0x21C;
+// The PTZ capability a digital PTZ view gives its pane: pan, tilt and zoom
+// (0x04, 0x08, 0x10 of a camera's capability), and with area zoom (0x200).
+constexpr int kDigitalPtzCapability = 0x1C;
+constexpr int kDigitalPtzAreaZoomCapability = 0x21C;
 }  // namespace
 
 bool ReportButtonState(CLiveViewerModel& model, const ButtonEventFn& event, const std::string& name, int state) {
   if (model.ButtonState(name) == state || !event) return false;
-  event(name, state == 1 ? 1 : 0);
+  event(name, state == 1 ? clientkit::ButtonStatus::kEnabled : clientkit::ButtonStatus::kDisabled);
   model.SetButtonState(name, state);
   return true;
 }
@@ -38,7 +40,7 @@ ButtonOutputs ComputeButtons(const ButtonInputs& in) {
   if (!in.itemShown)
     out.capability = 0;
   else if (flag)
-    out.capability = in.areaZoom ? kPtzDigitalAreaZoom : kPtzDigital;
+    out.capability = in.areaZoom ? kDigitalPtzAreaZoomCapability : kDigitalPtzCapability;
   else
     out.capability = in.cameraCapability;
   out.home = in.itemShown && !flag && in.homeSupported && in.isPtz;

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "clientkit/script/ButtonStatus.h"
+
 namespace vistel {
 
 class CLiveViewerModel;
@@ -17,10 +19,10 @@ class CRemoteServerMgr;
 class CTreeItemMgr;
 class CViewMgr;
 
-using ButtonEventFn = std::function<void(const std::string& name, int status)>;
+using ButtonEventFn = std::function<void(const std::string& name, clientkit::ButtonStatus status)>;
 
-// Stores a skin button's state and raises ButtonStatusChanged (1 for 1,
-// else 0) when it differs from the stored one; without an event sink
+// Stores a skin button's state and raises ButtonStatusChanged (enabled
+// for 1, else disabled) when it differs from the stored one; without an event sink
 // nothing is stored. True when it was raised.
 bool ReportButtonState(CLiveViewerModel& model, const ButtonEventFn& event, const std::string& name, int state);
 

@@ -18,7 +18,7 @@ class CLiveViewerDlg::CameraHost : public IViewerHost {
   void StatusWndChanged(const std::string& server, const std::string& camera, const std::string& state,
                         const std::string& bitrate) override;
   void SetSkinButton(const std::string& name, int state) override;
-  void ButtonStatus(const std::string& name, int status) override;
+  void ButtonStatus(const std::string& name, clientkit::ButtonStatus status) override;
   bool IsServerPending(int serverId) override;
   void UpdateLayoutButtons(int layout) override;
   void UpdatePTZControlState(bool ptz, bool home, int capability) override;

@@ -26,6 +26,7 @@
 
 #include "Vistel/model/ModelTypes.h"
 #include "base/Types.h"
+#include "clientkit/script/ButtonStatus.h"
 
 namespace vistel {
 
@@ -69,8 +70,8 @@ class IViewerHost {
                                 const std::string& /*state*/, const std::string& /*bitrate*/) {}
   // A skin button's state (0 or 1); raised on change only.
   virtual void SetSkinButton(const std::string& /*name*/, int /*state*/) {}
-  // ButtonStatusChanged as it stands: 3 pressed, 2 released, no state kept.
-  virtual void ButtonStatus(const std::string& /*name*/, int /*status*/) {}
+  // ButtonStatusChanged as it stands: pressed or released, no state kept.
+  virtual void ButtonStatus(const std::string& /*name*/, clientkit::ButtonStatus /*status*/) {}
   // The layout buttons of the page for a layout index.
   virtual void UpdateLayoutButtons(int /*layout*/) {}
   // The page's PTZ controls (has PTZ, home, capability).

@@ -60,7 +60,8 @@ void CViewerCameras::AutoScan() {
   }
   vm->SetEnableAutoScan(state);
   // The page's button looks pressed while the scan runs.
-  m_host.ButtonStatus("BUTTON_PREVIEW_AUTOSCAN", state == 2 ? 3 : 2);
+  m_host.ButtonStatus("BUTTON_PREVIEW_AUTOSCAN",
+                      state == 2 ? clientkit::ButtonStatus::kPressed : clientkit::ButtonStatus::kReleased);
   m_host.SetSkinButton("BUTTON_STOP", 0);
   m_host.SetSkinButton("BUTTON_DROP", 0);
   m_host.UpdatePTZControlState(false, false, 0);

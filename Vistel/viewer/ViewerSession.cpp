@@ -9,14 +9,13 @@
 #include "Vistel/model/TreeItemMgr.h"
 #include "clientkit/platform/UiServices.h"
 #include "clientkit/res/ServerErrorText.h"
+#include "formats/ReplyCodes.h"
 
 namespace vistel {
 
 namespace ck = clientkit;
 
 namespace {
-constexpr int kUnreachable = 606;
-
 template <typename F, typename... A>
 void Call(const F& f, A&&... a) {
   if (f) f(std::forward<A>(a)...);
@@ -117,7 +116,7 @@ void CViewerSession::FinishLogin(int serverId, int answer) {
       Call(m_seams.closeErrorBox, text);
     }
   }
-  Call(m_seams.buttonStatus, "BUTTON_PREVIEW_AUTOSCAN", 2);
+  Call(m_seams.buttonStatus, "BUTTON_PREVIEW_AUTOSCAN", clientkit::ButtonStatus::kReleased);
   Call(m_seams.refreshStatus);
   Call(m_seams.syncEMap, serverId);
 }
@@ -130,7 +129,7 @@ void CViewerSession::LogoutServer(int serverId, bool quiet, bool keepItems) {
   else
     Call(m_seams.disconnectServerCameras, serverId);
   if (!m_seams.postToUi) {
-    if (!m_pServers->LogoutServer(serverId) && !quiet) ShowError(ck::GetServerErrorText(kUnreachable));
+    if (!m_pServers->LogoutServer(serverId) && !quiet) ShowError(ck::GetServerErrorText(kReplyNoAnswer));
   } else {
     // The request may wait long on a recorder that stopped answering: it
     // goes on its own thread, and only its failure comes back here.
@@ -139,12 +138,13 @@ void CViewerSession::LogoutServer(int serverId, bool quiet, bool keepItems) {
       told = [this, alive = std::weak_ptr<int>(m_alive), post = m_seams.postToUi](bool sent) {
         if (sent) return;
         post([this, alive] {
-          if (!alive.expired()) ShowError(ck::GetServerErrorText(kUnreachable));
+          if (!alive.expired()) ShowError(ck::GetServerErrorText(kReplyNoAnswer));
         });
       };
     m_pServers->LogoutServerThen(serverId, std::move(told));
   }
-  if (m_seams.stopAutoScan && m_seams.stopAutoScan()) Call(m_seams.buttonStatus, "BUTTON_PREVIEW_AUTOSCAN", 2);
+  if (m_seams.stopAutoScan && m_seams.stopAutoScan())
+    Call(m_seams.buttonStatus, "BUTTON_PREVIEW_AUTOSCAN", clientkit::ButtonStatus::kReleased);
   Call(m_seams.cameraInfoChanged, 0, std::string());
   Call(m_seams.refreshStatus);
   Call(m_seams.afterLogout);
@@ -153,7 +153,7 @@ void CViewerSession::LogoutServer(int serverId, bool quiet, bool keepItems) {
 // ------------------------------------------------------------ kicks
 
 std::string CViewerSession::KickMessage(int serverId, int reason) const {
-  static const int kCodes[] = {608, 609, 610, kUnreachable};
+  static const int kCodes[] = {kReplyKicked, kReplyLoginTimeout, kReplyAccountRemoved, kReplyNoAnswer};
   std::string text;
   if (reason >= 0 && reason <= 3) text = ck::GetServerErrorText(kCodes[reason]);
   std::string name, address;
@@ -290,7 +290,7 @@ bool CViewerSession::LoginServerFromWorker(int serverId) {
           done);
       return m_pServers->IsServerLogin(serverId);
     }
-    if (result != 601 && result != 602) return false;
+    if (result != kReplyInvalidUser && result != kReplyPasswordIncorrect) return false;
   }
   int loggedIn = 0;
   m_request->Ask(

@@ -25,6 +25,7 @@
 
 #include "Vistel/viewer/UiRequest.h"
 #include "Vistel/viewer/ViewerTimings.h"
+#include "clientkit/script/ButtonStatus.h"
 
 namespace vistel {
 
@@ -65,10 +66,10 @@ struct ViewerSessionSeams {
   std::function<void()> refreshStatus;
   std::function<void(int serverId)> syncEMap;
   std::function<void()> afterLogout;
-  // Page events: ButtonStatusChanged raw (3 pressed, 2 released), a skin
+  // Page events: ButtonStatusChanged raw (pressed, released), a skin
   // button's state (0/1, raised only on change), CameraInfoChanged and
   // LoginUserAccount.
-  std::function<void(const std::string& name, int status)> buttonStatus;
+  std::function<void(const std::string& name, clientkit::ButtonStatus status)> buttonStatus;
   std::function<void(const std::string& name, int state)> setButtonState;
   std::function<void(int count, const std::string& info)> cameraInfoChanged;
   std::function<void(const std::string& user, const std::string& password)> loginUserAccount;

@@ -13,6 +13,7 @@
 #include "base/AtomicFile.h"
 #include "clientkit/net/HeaderOptions.h"
 #include "clientkit/platform/UserFolders.h"
+#include "formats/ReplyCodes.h"
 
 namespace clientkit {
 
@@ -116,12 +117,12 @@ int CQVSPClient::UserLogin(const char* url, const char* user, const char* passwo
   char scrambled[256] = {};
   const size_t len = password ? std::strlen(password) : 0;
   // What the recorder answers for a password it cannot take.
-  if (len > 255) return 602;
+  if (len > 255) return kReplyPasswordIncorrect;
   if (len > 0) std::memcpy(scrambled, password, len);
   ScrambleLogin(scrambled, len, m_settings.scrambleKey);
   try {
     CNetHelper sock;
-    if (!Connect(sock, url, m_settings.connectWaitMs)) return 606;
+    if (!Connect(sock, url, m_settings.connectWaitMs)) return kReplyNoAnswer;
     sock.SendStr(
         Format("USERLOGIN %s QVSP/1.0\r\nCSeq: %d\r\nUsername: %s\r\nPassword-Length: %d\r\n"
                "HasTextSession:1\r\nQVSP-Version: 2.0\r\nClientCodepageCap: %u\r\n\r\n",
@@ -138,19 +139,19 @@ int CQVSPClient::UserLogin(const char* url, const char* user, const char* passwo
       GetOptionAsInt(reply, "QVSP/2.0", status);
       v2 = true;
     } else {
-      return 606;
+      return kReplyNoAnswer;
     }
     if (status != 200) return status;
 
     QvString oem;
     GetOptionAsStringLine(reply, "Server-Type:", info.szServerType);
     GetOptionAsString(reply, "OEM-Name:", oem);
-    if (!NamesModel(info.szServerType) && !NamesModel(oem)) return 606;
+    if (!NamesModel(info.szServerType) && !NamesModel(oem)) return kReplyNoAnswer;
     info.szServerType = "Sentrio";
 
     int valid = 0;
     GetOptionAsInt(reply, "User-Valid:", valid);
-    const int result = valid == 1 ? 0 : 601;
+    const int result = valid == 1 ? 0 : kReplyInvalidUser;
     GetOptionAsDWORD(reply, "User-Session-No:", info.dwUserSession);
     DWORD cap = 65001;
     if (!GetOptionAsDWORD(reply, "ServerCodePageCap:", cap)) cap = 65001;
@@ -159,7 +160,7 @@ int CQVSPClient::UserLogin(const char* url, const char* user, const char* passwo
     if (v2) {
       int count = 0;
       GetOptionAsInt(reply, "Camera-Count:", count);
-      if (!CountOk(count)) return 606;
+      if (!CountOk(count)) return kReplyNoAnswer;
       for (int i = 0; i < count; ++i) {
         // A key the reply lacks gives 0 or empty text: the vectors stay aligned.
         int ch = 0, type = 0;
@@ -182,7 +183,7 @@ int CQVSPClient::UserLogin(const char* url, const char* user, const char* passwo
       }
       int tzSize = 0;
       GetOptionAsInt(reply, "TimeZoneInfoSize:", tzSize);
-      if (tzSize < 0 || tzSize > kMaxTimeZoneAnnounced) return 606;
+      if (tzSize < 0 || tzSize > kMaxTimeZoneAnnounced) return kReplyNoAnswer;
       if (tzSize > 0) {
         std::string tz(static_cast<size_t>(tzSize), '\0');
         sock.Recv(&tz[0], tzSize, m_settings.bodyWaitMs);
@@ -217,7 +218,7 @@ int CQVSPClient::UserLogin(const char* url, const char* user, const char* passwo
     }
     return result;
   } catch (int) {
-    return 606;
+    return kReplyNoAnswer;
   }
 }
 

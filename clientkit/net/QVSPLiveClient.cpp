@@ -5,6 +5,7 @@
 
 #include "clientkit/net/HeaderOptions.h"
 #include "clientkit/platform/Clock.h"
+#include "formats/ReplyCodes.h"
 
 namespace clientkit {
 
@@ -101,7 +102,7 @@ bool CQVSPLiveClient::Describe(const char* url) {
 
 int CQVSPLiveClient::Setup() {
   CNetHelper sock;
-  if (!OpenControl(sock)) return 600;
+  if (!OpenControl(sock)) return kReplyServerNotConnected;
   delete m_pReceiver;
   m_pReceiver = new CQVSPReceiver();
   m_pReceiver->SetServer(m_szHost.c_str(), 0);
@@ -139,7 +140,7 @@ int CQVSPLiveClient::Setup() {
       delete m_pReceiver;
       m_pReceiver = nullptr;
     }
-    return 600;
+    return kReplyServerNotConnected;
   }
 }
 
@@ -186,7 +187,7 @@ bool CQVSPLiveClient::EnableAudioVideo() {
 }
 
 int CQVSPLiveClient::Connect(const char* url) {
-  if (!Describe(url)) return 606;
+  if (!Describe(url)) return kReplyNoAnswer;
   return Setup();
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/Types.h"
 #include "clientkit/res/QvTrans.h"
+#include "formats/ReplyCodes.h"
 
 namespace clientkit {
 
@@ -14,17 +15,17 @@ struct ErrorRow {
 };
 
 constexpr ErrorRow kErrors[] = {
-    {600, 131, "Live streaming server can not be connected"},
-    {601, 132, "User does not exist. Please enter user name again"},
-    {602, 133, "Password is incorrect. Please enter password again"},
-    {603, 134, "Maximum user reached. Please try later."},
-    {604, 135, "Maximum connection reached. Please try later."},
-    {605, 136, "Login denied. Please enter user name and password again"},
-    {606, 137, "Live streaming server can not be connected"},
-    {607, 32927, "No privilege for remote live view.\nPlease check user account setting on the server."},
-    {608, 32932, "Live viewer is kicked by live streaming server"},
-    {609, 32933, "User login timeout"},
-    {610, 32934, "User account was removed"},
+    {kReplyServerNotConnected, 131, "Live streaming server can not be connected"},
+    {kReplyInvalidUser, 132, "User does not exist. Please enter user name again"},
+    {kReplyPasswordIncorrect, 133, "Password is incorrect. Please enter password again"},
+    {kReplyMaxUserReached, 134, "Maximum user reached. Please try later."},
+    {kReplyMaxConnection, 135, "Maximum connection reached. Please try later."},
+    {kReplyNoPrivilege, 136, "Login denied. Please enter user name and password again"},
+    {kReplyNoAnswer, 137, "Live streaming server can not be connected"},
+    {kReplyNoLivePrivilege, 32927, "No privilege for remote live view.\nPlease check user account setting on the server."},
+    {kReplyKicked, 32932, "Live viewer is kicked by live streaming server"},
+    {kReplyLoginTimeout, 32933, "User login timeout"},
+    {kReplyAccountRemoved, 32934, "User account was removed"},
 };
 constexpr ErrorRow kInternalError = {0, 138, "Internal Server Error"};
 

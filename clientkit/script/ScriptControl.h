@@ -4,6 +4,7 @@
 // ProgID rows of a module, and what a host sees of a control.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,30 @@ struct ClassEntry {
   const char* classId;
   const char* name;
 };
+
+// A control writes its members once, as a list macro of rows
+// X(dispid, Name, kind, args, result) (kind a MemberKind's enumerator), and
+// its events as rows X(dispid, Name, args); these make from a list its
+// DISPID names, its table and the check of its numbers:
+//   enum : int { LIST(CK_MEMBER_DISPID) };                 Name = dispid
+//   std::vector<DispMember> table = {LIST(CK_MEMBER_ROW)};
+//   static_assert(DispidsCountFromOne({LIST(CK_MEMBER_ID)}));
+#define CK_MEMBER_DISPID(id, name, kind, args, result) name = id,
+#define CK_MEMBER_ROW(id, name, kind, args, result) {id, #name, ::clientkit::MemberKind::kind, args, result},
+#define CK_MEMBER_ID(id, name, kind, args, result) id,
+#define CK_EVENT_DISPID(id, name, args) name = id,
+#define CK_EVENT_ROW(id, name, args) {id, #name, args},
+#define CK_EVENT_ID(id, name, args) id,
+
+// Whether a control's DISPIDs count 1, 2, 3 ... in the list's order, as its
+// type library numbers them.
+template <size_t N>
+constexpr bool DispidsCountFromOne(const int (&ids)[N]) {
+  for (size_t i = 0; i < N; ++i) {
+    if (ids[i] != static_cast<int>(i) + 1) return false;
+  }
+  return true;
+}
 
 // By name (letters compared without regard to case) or DISPID; null when
 // the table has none.

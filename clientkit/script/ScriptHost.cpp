@@ -567,43 +567,52 @@ void Usage(const char* program) {
                program);
 }
 
-}  // namespace
-
-int RunScriptHost(const ScriptHostSpec& spec, int argc, char** argv) {
-  const char* program = spec.program;
-  std::string progId = spec.defaultProgId;
+struct HostArgs {
+  std::string progId;
   std::string page;
   bool hasPage = false, useSocket = false;
   int width = 900, height = 600;
   std::vector<std::pair<std::string, std::string>> params;
+};
+
+// The command line; false (after the usage line) for one it does not take.
+bool ParseHostArgs(const ScriptHostSpec& spec, int argc, char** argv, HostArgs& args) {
+  const char* program = spec.program;
+  args.progId = spec.defaultProgId;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool more = i + 1 < argc;
     if (a == "--progid" && more) {
-      progId = argv[++i];
+      args.progId = argv[++i];
     } else if (a == "--page" && more) {
-      page = argv[++i];
-      hasPage = true;
+      args.page = argv[++i];
+      args.hasPage = true;
     } else if (a == "--param" && more) {
       const std::string p = argv[++i];
       const size_t eq = p.find('=');
       if (eq == std::string::npos) {
         Usage(program);
-        return 2;
+        return false;
       }
-      params.emplace_back(p.substr(0, eq), p.substr(eq + 1));
+      args.params.emplace_back(p.substr(0, eq), p.substr(eq + 1));
     } else if (a == "--size" && more) {
-      if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
+      if (std::sscanf(argv[++i], "%dx%d", &args.width, &args.height) != 2 || args.width <= 0 || args.height <= 0) {
         Usage(program);
-        return 2;
+        return false;
       }
     } else if (a == "--socket") {
-      useSocket = true;
+      args.useSocket = true;
     } else {
       Usage(program);
-      return 2;
+      return false;
     }
   }
+  return true;
+}
+
+// The toolkit and the UI services, once for the process.
+void StartToolkit(const ScriptHostSpec& spec) {
+  const char* program = spec.program;
   ::signal(SIGPIPE, SIG_IGN);
   if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
       std::getenv("WAYLAND_DISPLAY") == nullptr)
@@ -627,43 +636,35 @@ int RunScriptHost(const ScriptHostSpec& spec, int argc, char** argv) {
     OnEvent(0, "MessageBox", {CtlValue::String(caption), CtlValue::String(text), CtlValue::Long(answer)}, nullptr);
   });
   SetUiServices(services);
+}
 
-  clientkit::CMessageLoop loop;
+// The control the command line names, with its object parameters and its
+// page; null (said on stderr) when it cannot be had.
+std::unique_ptr<IScriptControl> MakeControl(const ScriptHostSpec& spec, const HostArgs& args) {
+  const char* program = spec.program;
+  const std::string& progId = args.progId;
   if (spec.beforeCreate) spec.beforeCreate();
   std::string createError;
   std::unique_ptr<IScriptControl> control = spec.create(progId, createError);
   if (!control) {
     if (createError.empty()) createError = "the module makes no control \"" + progId + "\"";
     std::fprintf(stderr, "%s: %s\n", program, createError.c_str());
-    return 2;
+    return nullptr;
   }
-  for (const auto& p : params) {
+  for (const auto& p : args.params) {
     if (!control->SetObjectParam(p.first, p.second)) {
       std::fprintf(stderr, "%s: bad object parameter \"%s\"\n", program, p.first.c_str());
-      return 2;
+      return nullptr;
     }
   }
-  if (hasPage) control->SetPageUrl(page);
+  if (args.hasPage) control->SetPageUrl(args.page);
+  return control;
+}
 
-  int listenFd = -1, in = STDIN_FILENO;
-  std::string socketPath;
-  if (useSocket) {
-    listenFd = OpenSocket(program, socketPath);
-    if (listenFd < 0) {
-      std::fprintf(stderr, "%s: cannot open the socket\n", program);
-      return 2;
-    }
-    WriteLine("{\"socket\":" + JsonString(socketPath) + "}");
-    in = -1;
-    g_out = -1;  // events wait for a client; before one, they are dropped
-  }
-  {
-    std::lock_guard<std::mutex> g(g_stateMu);
-    g_stateEvents = spec.stateEvents;
-  }
-  control->SetEventSink(&OnEvent, nullptr);
-  if (control->CreateControlWindow(width, height) != 0) std::fprintf(stderr, "%s: no control window\n", program);
-
+// Serves the channel (standard input, or the socket's clients) until its
+// end or a request that ends the page; false when a request ended it.
+bool ServeChannel(const ScriptHostSpec& spec, IScriptControl& control, clientkit::CMessageLoop& loop, int listenFd,
+                  int in) {
   ChannelInput input;
   bool running = true;
   std::unique_ptr<QSocketNotifier> notifier, listener;
@@ -675,7 +676,7 @@ int RunScriptHost(const ScriptHostSpec& spec, int argc, char** argv) {
     while (!input.lines.empty() && !Answered(ActiveDialog())) {
       const std::string line = input.lines.front();
       input.lines.pop_front();
-      HandleQueued(spec, *control, line, true);
+      HandleQueued(spec, control, line, true);
     }
     if (input.ended) {
       while (QWidget* modal = QApplication::activeModalWidget()) {
@@ -740,7 +741,7 @@ int RunScriptHost(const ScriptHostSpec& spec, int argc, char** argv) {
     while (running && !input.lines.empty()) {
       const std::string line = input.lines.front();
       input.lines.pop_front();
-      running = HandleQueued(spec, *control, line, false);
+      running = HandleQueued(spec, control, line, false);
     }
     if (!running) break;
     if (input.ended) {
@@ -763,6 +764,40 @@ int RunScriptHost(const ScriptHostSpec& spec, int argc, char** argv) {
   loop.SetWakeHandler(nullptr);
   listener.reset();
   notifier.reset();
+  return running;
+}
+
+}  // namespace
+
+int RunScriptHost(const ScriptHostSpec& spec, int argc, char** argv) {
+  const char* program = spec.program;
+  HostArgs args;
+  if (!ParseHostArgs(spec, argc, argv, args)) return 2;
+  StartToolkit(spec);
+  clientkit::CMessageLoop loop;
+  std::unique_ptr<IScriptControl> control = MakeControl(spec, args);
+  if (!control) return 2;
+
+  int listenFd = -1, in = STDIN_FILENO;
+  std::string socketPath;
+  if (args.useSocket) {
+    listenFd = OpenSocket(program, socketPath);
+    if (listenFd < 0) {
+      std::fprintf(stderr, "%s: cannot open the socket\n", program);
+      return 2;
+    }
+    WriteLine("{\"socket\":" + JsonString(socketPath) + "}");
+    in = -1;
+    g_out = -1;  // events wait for a client; before one, they are dropped
+  }
+  {
+    std::lock_guard<std::mutex> g(g_stateMu);
+    g_stateEvents = spec.stateEvents;
+  }
+  control->SetEventSink(&OnEvent, nullptr);
+  if (control->CreateControlWindow(args.width, args.height) != 0)
+    std::fprintf(stderr, "%s: no control window\n", program);
+  const bool running = ServeChannel(spec, *control, loop, listenFd, in);
   if (running) {
     std::string error;
     CtlValue result;

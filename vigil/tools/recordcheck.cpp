@@ -1,9 +1,11 @@
 // recordcheck: checks record stores and record files.
 //   recordcheck [--orphans] <store root or .dat file>...
-// Prints one line per finding; exit status 0 only when everything is clean,
-// 1 when there were findings, 2 for a usage error. Record files no index
-// line names are findings; --orphans adds those written in the last two
-// minutes, which a running recorder may still hold open.
+// Prints one line per finding, "<path>: invariant N: <what>", N the number
+// of the invariant it breaks in vigil/src/record/README.md; exit status 0
+// only when everything is clean, 1 when there were findings, 2 for a usage
+// error. Record files no index line names are findings; --orphans adds
+// those written in the last two minutes, which a running recorder may
+// still hold open.
 #include <cstdio>
 #include <cstring>
 #include <string>

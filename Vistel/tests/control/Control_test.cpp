@@ -455,7 +455,7 @@ TEST(VistelControl, NotificationsBecomeEvents) {
   log.events.clear();  // CreateComplete
   CLiveViewerDlg* v = c->Viewer();
   v->NotifyEnablePTZControl(1, 0, 1, 0, 0, 1, 0);
-  v->NotifyButtonStatus("BUTTON_VIEW1x1", 3);
+  v->NotifyButtonStatus("BUTTON_VIEW1x1", clientkit::ButtonStatus::kPressed);
   v->NotifyTreeItemStatus(4, "CameraSelected");
   v->NotifyCameraInfo(2, "1,CameraDisConnect;2,DuplicateDisConnect;");
   v->NotifyModifyCameraInfo("CameraDelete", 4, "Delete");

@@ -87,7 +87,9 @@ struct CPage {
       if (comma < end) page->status[std::stoi(text.substr(at, comma - at))] = text.substr(comma + 1, end - comma - 1);
     }
   }
-  static void OnButton(const char* name, int state, void* ctx) { static_cast<CPage*>(ctx)->buttons[name] = state; }
+  static void OnButton(const char* name, clientkit::ButtonStatus state, void* ctx) {
+    static_cast<CPage*>(ctx)->buttons[name] = static_cast<int>(state);
+  }
 };
 
 // The daemon with its cameras, a live engine, the recorder model logged

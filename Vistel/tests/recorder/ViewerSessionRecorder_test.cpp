@@ -44,8 +44,8 @@ namespace {
 
 std::vector<std::string> g_events;
 
-void OnButton(const char* name, int status, void*) {
-  g_events.push_back(std::string("Button ") + name + " " + std::to_string(status));
+void OnButton(const char* name, clientkit::ButtonStatus status, void*) {
+  g_events.push_back(std::string("Button ") + name + " " + std::to_string(static_cast<int>(status)));
 }
 void OnCameras(int count, const char* info, void*) {
   g_events.push_back("Cameras " + std::to_string(count) + " \"" + info + "\"");

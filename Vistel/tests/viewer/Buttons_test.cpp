@@ -15,7 +15,9 @@ namespace {
 
 struct Events {
   ButtonEventFn Sink() {
-    return [this](const std::string& name, int status) { seen.push_back(name + "=" + std::to_string(status)); };
+    return [this](const std::string& name, clientkit::ButtonStatus status) {
+      seen.push_back(name + "=" + std::to_string(static_cast<int>(status)));
+    };
   }
   std::vector<std::string> seen;
 };
@@ -118,7 +120,7 @@ TEST(Buttons, OneEventPerChangeAndNoneWithoutASink) {
   events.seen.clear();
   std::vector<std::string> order;
   auto ptz = [&](bool, bool, int) { order.push_back("ptz"); };
-  auto sink = [&](const std::string& name, int status) {
+  auto sink = [&](const std::string& name, clientkit::ButtonStatus status) {
     order.push_back(name);
     events.Sink()(name, status);
   };

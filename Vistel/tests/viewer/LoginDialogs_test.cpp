@@ -524,8 +524,8 @@ TEST_F(Dialogs, StartupSaysOncePerServerThatItCannotBeReached) {
 
 namespace {
 std::vector<std::string> g_buttons;
-void OnButton(const char* name, int status, void*) {
-  g_buttons.push_back(std::string(name) + " " + std::to_string(status));
+void OnButton(const char* name, clientkit::ButtonStatus status, void*) {
+  g_buttons.push_back(std::string(name) + " " + std::to_string(static_cast<int>(status)));
 }
 }  // namespace
 

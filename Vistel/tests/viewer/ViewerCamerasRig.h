@@ -49,8 +49,8 @@ class CCamHost : public IViewerHost {
     Log("Status " + a + "|" + b + "|" + c + "|" + d);
   }
   void SetSkinButton(const std::string& name, int state) override { Log(name + " " + std::to_string(state)); }
-  void ButtonStatus(const std::string& name, int status) override {
-    Log(name + " status " + std::to_string(status));
+  void ButtonStatus(const std::string& name, clientkit::ButtonStatus status) override {
+    Log(name + " status " + std::to_string(static_cast<int>(status)));
   }
   void UpdateLayoutButtons(int layout) override { Log("LayoutButtons " + std::to_string(layout)); }
   void UpdatePTZControlState(bool, bool, int) override { Log("PTZ off"); }

@@ -365,7 +365,8 @@ TEST(ViewerJoystick, TheLayoutCycle) {
   // button pressed, the other nine released.
   CJoyRig rig(1, 6);
   std::vector<std::string> events;
-  rig.viewer.SetButtonSink([&](const std::string& n, int s) { events.push_back(n + " " + std::to_string(s)); });
+  rig.viewer.SetButtonSink(
+      [&](const std::string& n, clientkit::ButtonStatus s) { events.push_back(n + " " + std::to_string(static_cast<int>(s))); });
   rig.joy.Mapping().SetFromList(9, nullptr);
   rig.joy.DoJoystickAction(8);  // the default of button 9
   EXPECT_EQ(rig.viewer.m_nLayoutIndex, 7);

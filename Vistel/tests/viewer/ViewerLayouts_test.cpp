@@ -267,8 +267,9 @@ TEST(ViewerLayouts, TheWindowRaisesTheModelsEvents) {
         },
         &events);
     dlg.SetButtonStatusCallback(
-        [](const char* name, int status, void* ctx) {
-          static_cast<std::vector<std::string>*>(ctx)->push_back(std::string(name) + " " + std::to_string(status));
+        [](const char* name, clientkit::ButtonStatus status, void* ctx) {
+          static_cast<std::vector<std::string>*>(ctx)->push_back(std::string(name) + " " +
+                                                                 std::to_string(static_cast<int>(status)));
         },
         &buttons);
     ASSERT_TRUE(dlg.Create(102, 0));

@@ -95,7 +95,9 @@ TEST(Viewer, The129thChannelGetsMinusOne) {
 TEST(Viewer, UpdateLayoutButtonsReleasesAllInOrderThenPressesOne) {
   CLiveViewerModel m;
   std::vector<std::string> events;
-  m.SetButtonSink([&](const std::string& name, int status) { events.push_back(name + " " + std::to_string(status)); });
+  m.SetButtonSink([&](const std::string& name, clientkit::ButtonStatus status) {
+    events.push_back(name + " " + std::to_string(static_cast<int>(status)));
+  });
   const std::vector<std::string> released = {
       "BUTTON_VIEW1x1 2", "BUTTON_VIEW2x2 2", "BUTTON_VIEW3x3 2", "BUTTON_VIEW4x4 2",  "BUTTON_VIEWNxN 2",
       "BUTTON_VIEW6 2",   "BUTTON_VIEW10 2",  "BUTTON_VIEW13 2",  "BUTTON_VIEW12_1 2", "BUTTON_VIEW16_1 2"};

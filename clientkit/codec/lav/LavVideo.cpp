@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "clientkit/codec/lav/H264Headers.h"
 #include "clientkit/codec/lav/SliceJudge.h"
 #include "clientkit/codec/lav/SliceStart.h"
 

@@ -12,7 +12,7 @@
 // libavcodec's decode call on that thread).
 #pragma once
 
-#include "clientkit/codec/lav/SliceStart.h"
+#include "clientkit/codec/lav/H264Headers.h"
 
 namespace clientkit {
 namespace lav {

@@ -3,6 +3,7 @@
 // codes, key and other slices, first and later ones, cut packets.
 #include <gtest/gtest.h>
 
+#include "clientkit/codec/lav/H264Headers.h"
 #include "clientkit/codec/lav/SliceStart.h"
 #include "codec/CodecFixtures.h"
 

@@ -16,6 +16,7 @@
 #include "events/MailSettings.h"
 #include "events/QVENServer.h"
 #include "events/SettingsFile.h"
+#include "formats/ReplyCodes.h"
 #include "record/RecordFileManager.h"
 #include "record/Scheduler.h"
 #include "servers/QVPPServer.h"
@@ -91,7 +92,7 @@ int CQVENResponder::CheckUser() {
   int length = 0;
   GetOptionAsInt(m_RequestHeader, "Password-Length:", length);
   // A length the buffer cannot hold is refused before any byte is read.
-  if (length < 0 || length > kPasswordMax) return 602;
+  if (length < 0 || length > kPasswordMax) return kReplyPasswordIncorrect;
   char buffer[kPasswordMax + 1] = {};
   if (length > 0) {
     SetReadDeadline(m_pServer->GetSessionTimings().requestMs);
@@ -100,21 +101,21 @@ int CQVENResponder::CheckUser() {
     CUserAccount::Crypt(buffer, static_cast<DWORD>(length), nullptr, 0);
   }
   buffer[length] = '\0';
-  if (user != kAdministrator) return 601;
+  if (user != kAdministrator) return kReplyInvalidUser;
   switch (CheckUserPassword(user.c_str(), buffer)) {
     case kPasswordMatches:
       return 0;
     case kPasswordStoreUnreadable:
       return 500;
     default:
-      return 602;
+      return kReplyPasswordIncorrect;
   }
 }
 
 void CQVENResponder::QVENUserLogin() {
   const int maxConn = m_pServer->GetMaxConn();
   if (m_pServer->GetClientCount() >= maxConn) {
-    ReturnError(603);
+    ReturnError(kReplyMaxUserReached);
     return;
   }
   if (int error = CheckUser()) {
@@ -123,7 +124,7 @@ void CQVENResponder::QVENUserLogin() {
   }
   CEventSession* session = m_pServer->CreateSession(maxConn);
   if (session == nullptr) {
-    ReturnError(603);
+    ReturnError(kReplyMaxUserReached);
     return;
   }
   QvString reply;

@@ -102,7 +102,7 @@ class CQVENResponder : public CTCPResponder {
   void Do() override;
 
  private:
-  // 0 when the administrator's name and password came, else 601 or 602.
+  // 0 when the administrator's name and password came, else kReplyInvalidUser or kReplyPasswordIncorrect (formats/ReplyCodes.h).
   int CheckUser();
   void ReturnOK();
   void ReturnError(int errorCode);

@@ -10,16 +10,7 @@ namespace {
 bool IsLineDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool NextStrict(const std::string& text, size_t& at, RcdLine& line, int* bad) {
-  while (at < text.size()) {
-    const size_t eol = text.find('\n', at);
-    if (eol == std::string::npos) {
-      // A torn append.
-      at = text.size();
-      if (bad) ++*bad;
-      return false;
-    }
-    const std::string one = text.substr(at, eol - at);
-    at = eol + 1;
+  for (std::string one; NextStoreLine(text, at, one, bad);) {
     if (ParseRcdLine(one, line.entry)) {
       char hour[8];
       snprintf(hour, sizeof(hour), "%02d/", line.entry.hour);
@@ -64,7 +55,7 @@ bool FindPrefix(const std::string& text, size_t& at, bool wholeCamera, int& came
 
 bool NextResync(const std::string& text, size_t& at, const RcdReadOptions& options, RcdLine& line) {
   int camera = 0, year = 0;
-  while (FindPrefix(text, at, options.maxLine != 0, camera, year)) {
+  while (FindPrefix(text, at, options.way == RcdReadWay::kLineBounded, camera, year)) {
     size_t eol = text.find('\n', at);
     if (eol == std::string::npos) {
       if (options.wholeLinesOnly) break;
@@ -137,6 +128,10 @@ bool NextBounded(const std::string& text, size_t& at, const RcdReadOptions& opti
 }  // namespace
 
 bool ReadRcdLine(const std::string& text, size_t& at, const RcdReadOptions& options, RcdLine& line, int* bad) {
-  if (!options.resync) return NextStrict(text, at, line, bad);
-  return options.maxLine != 0 ? NextBounded(text, at, options, line) : NextResync(text, at, options, line);
+  switch (options.way) {
+    case RcdReadWay::kStrict: return NextStrict(text, at, line, bad);
+    case RcdReadWay::kResync: return NextResync(text, at, options, line);
+    case RcdReadWay::kLineBounded: return NextBounded(text, at, options, line);
+  }
+  return false;
 }

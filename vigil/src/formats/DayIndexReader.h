@@ -1,5 +1,5 @@
 // The one reader of a day index's text ("C%05d.rcd", lines as
-// FormatRcdLine writes them), with its two ways of taking what it finds:
+// FormatRcdLine writes them), with its three ways of taking what it finds:
 //
 // - strict (the store, its repair and checker, the backup cut): line by
 //   line; a line that is not exactly the written form (ParseRcdLine) is
@@ -25,26 +25,42 @@
 
 #include "formats/RecordNames.h"
 
+enum class RcdReadWay { kStrict, kResync, kLineBounded };
+
 struct RcdReadOptions {
-  bool resync = false;
+  RcdReadWay way = RcdReadWay::kStrict;
   // Resynchronising: a last line without its line feed is not taken.
   bool wholeLinesOnly = false;
   // Resynchronising: a last field longer than this is no line (0: any).
   size_t maxToken = 0;
-  // Resynchronising line by line, lines of at most this many characters
-  // (0: not line-bounded).
+  // Line-bounded: lines of at most this many characters.
   size_t maxLine = 0;
 };
 
 // The store's own lines only.
-constexpr RcdReadOptions kRcdStrict{false, true, 0};
+constexpr RcdReadOptions kRcdStrict{};
 // The playback server's: a torn last line that gives all its values is
 // read; a file name field is at most 87 characters.
-constexpr RcdReadOptions kRcdPlayback{true, false, 87};
+constexpr RcdReadOptions kRcdPlayback = [] {
+  RcdReadOptions o;
+  o.way = RcdReadWay::kResync;
+  o.maxToken = 87;
+  return o;
+}();
 // The archive's: whole lines only, the last field of any length.
-constexpr RcdReadOptions kRcdArchive{true, true, 0};
-// A local record folder's: line-bounded, lines of at most 255 characters.
-constexpr RcdReadOptions kRcdLocal{true, true, 0, 255};
+constexpr RcdReadOptions kRcdArchive = [] {
+  RcdReadOptions o;
+  o.way = RcdReadWay::kResync;
+  o.wholeLinesOnly = true;
+  return o;
+}();
+// A local record folder's: lines of at most 255 characters.
+constexpr RcdReadOptions kRcdLocal = [] {
+  RcdReadOptions o;
+  o.way = RcdReadWay::kLineBounded;
+  o.maxLine = 255;
+  return o;
+}();
 
 struct RcdLine {
   // Strict: every field. Resynchronising: channel, start and end.

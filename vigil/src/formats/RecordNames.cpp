@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/ChannelConst.h"
+#include "base/DateTime_linux.h"
 #include "formats/DayIndexReader.h"
 #include "formats/ScheduleTypes.h"
 
@@ -20,26 +21,6 @@ int Number(const char* s, int n) {
   int v = 0;
   for (int i = 0; i < n; ++i) v = v * 10 + (s[i] - '0');
   return v;
-}
-
-// Splits a text file into complete lines (a last piece without a line feed
-// is left out and counted as bad).
-bool ReadLines(const char* path, std::vector<std::string>& lines, int* bad) {
-  lines.clear();
-  FILE* f = path ? fopen(path, "rb") : nullptr;
-  if (f == nullptr) return false;
-  std::string cur;
-  for (int c; (c = fgetc(f)) != EOF;) {
-    if (c == '\n') {
-      lines.push_back(cur);
-      cur.clear();
-    } else if (cur.size() < 4096) {
-      cur.push_back(static_cast<char>(c));
-    }
-  }
-  fclose(f);
-  if (!cur.empty() && bad) ++*bad;
-  return true;
 }
 
 bool ValidCalendar(const RecordTime& t) {
@@ -76,6 +57,62 @@ bool ParseSmall(const char*& s, int& v) {
     v = v * 10 + (*s++ - '0');
   }
   return true;
+}
+
+// Longer lines are read by their first this many characters.
+constexpr size_t kMaxLogLine = 4096;
+
+bool NextStrictLogLine(const std::string& text, size_t& at, RecordLogEntry& e, int* bad) {
+  for (std::string line; NextStoreLine(text, at, line, bad);) {
+    if (line.size() > kMaxLogLine) line.resize(kMaxLogLine);
+    // A torn append leaves its piece in front of the next line: take the
+    // line's last 23 characters when the whole does not parse.
+    if (ParseRecordLogLine(line, e) || (line.size() > 23 && ParseRecordLogLine(line.substr(line.size() - 23), e))) {
+      if (line.size() > 23 && bad) ++*bad;
+      return true;
+    }
+    if (bad) ++*bad;
+  }
+  return false;
+}
+
+// The date a day of the calendar and the time a time of day, as the
+// server's time type takes them.
+bool RealTime(const RecordTime& t) {
+  const CDateTime d(t.year, t.month, t.day, t.hour, t.minute, t.second);
+  return d.GetStatus() == CDateTime::valid && d.GetYear() == t.year && d.GetMonth() == t.month && d.GetDay() == t.day;
+}
+
+bool NextResyncLogLine(const std::string& text, size_t& at, const RecordLogReadOptions& options, RecordLogEntry& e) {
+  std::string held;
+  while (at < text.size()) {
+    const char c = text[at++];
+    const bool digit = c >= '0' && c <= '9';
+    if (!digit && c != '/' && c != ':' && c != ',' && c != '\n') {
+      held.clear();
+      continue;
+    }
+    if (options.wholeLines && c == '\n' && held.size() != 23) {
+      held.clear();
+      continue;
+    }
+    if (held.size() == 4 && digit) held.erase(0, 1);
+    held.push_back(c);
+    if (held.size() < 24) continue;
+    RecordLogEntry r;
+    const bool parsed = sscanf(held.c_str(), "%d/%d/%d,%d:%d:%d,%d,%d", &r.time.year, &r.time.month, &r.time.day,
+                               &r.time.hour, &r.time.minute, &r.time.second, &r.channel, &r.operation) == 8 &&
+                        (!options.wholeLines || held[23] == '\n');
+    held.clear();
+    if (!parsed || !IsCameraChannel(r.channel)) continue;
+    if (options.checkedValues && (r.operation < kSCHEDULE_OPERATION_NONE ||
+                                  r.operation >= kSCHEDULE_OPERATION_TOTAL_COUNT || !RealTime(r.time))) {
+      continue;
+    }
+    e = r;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -138,6 +175,19 @@ bool ReadStoreFileText(const char* path, std::string& text) {
   return true;
 }
 
+bool NextStoreLine(const std::string& text, size_t& at, std::string& line, int* bad) {
+  if (at >= text.size()) return false;
+  const size_t eol = text.find('\n', at);
+  if (eol == std::string::npos) {
+    at = text.size();
+    if (bad) ++*bad;
+    return false;
+  }
+  line.assign(text, at, eol - at);
+  at = eol + 1;
+  return true;
+}
+
 std::string DayIndexPath(const std::string& dayFolder, int channel) {
   return dayFolder + "/" + ChannelFolderName(channel).c_str() + ".rcd";
 }
@@ -148,13 +198,18 @@ std::string RcdEntry::RelativePath() const {
   return buf;
 }
 
-QvString FormatRcdLine(const RcdEntry& e) {
+QvString FormatRcdLine(int channel, const RecordTime& start, const RecordTime& end, const std::string& lastField) {
   QvString s;
-  s.Format("%d,%04d/%02d/%02d,%02d:%02d:%02d.%03d,%04d/%02d/%02d,%02d:%02d:%02d.%03d,%02d/%s\n", e.channel,
-           e.start.year, e.start.month, e.start.day, e.start.hour, e.start.minute, e.start.second, e.start.ms,
-           e.end.year, e.end.month, e.end.day, e.end.hour, e.end.minute, e.end.second, e.end.ms, e.hour,
-           e.fileName.c_str());
+  s.Format("%d,%04d/%02d/%02d,%02d:%02d:%02d.%03d,%04d/%02d/%02d,%02d:%02d:%02d.%03d,%s\n", channel, start.year,
+           start.month, start.day, start.hour, start.minute, start.second, start.ms, end.year, end.month, end.day,
+           end.hour, end.minute, end.second, end.ms, lastField.c_str());
   return s;
+}
+
+QvString FormatRcdLine(const RcdEntry& e) {
+  char hour[16];
+  snprintf(hour, sizeof(hour), "%02d/", e.hour);
+  return FormatRcdLine(e.channel, e.start, e.end, hour + e.fileName);
 }
 
 bool ParseRcdLine(const std::string& line, RcdEntry& e) {
@@ -213,49 +268,26 @@ bool ParseRecordLogLine(const std::string& line, RecordLogEntry& e) {
   return true;
 }
 
+bool ReadRecordLogLine(const std::string& text, size_t& at, const RecordLogReadOptions& options, RecordLogEntry& e,
+                       int* bad) {
+  return options.way == RecordLogReadWay::kResync ? NextResyncLogLine(text, at, options, e)
+                                                  : NextStrictLogLine(text, at, e, bad);
+}
+
 bool ReadRecordLog(const char* path, std::vector<RecordLogEntry>& entries, int* bad) {
   entries.clear();
-  std::vector<std::string> lines;
-  if (!ReadLines(path, lines, bad)) return false;
-  for (const std::string& line : lines) {
-    RecordLogEntry e;
-    // A torn append leaves its piece in front of the next line: take the
-    // line's last 23 characters when the whole does not parse.
-    if (ParseRecordLogLine(line, e) || (line.size() > 23 && ParseRecordLogLine(line.substr(line.size() - 23), e))) {
-      entries.push_back(e);
-      if (line.size() > 23 && bad) ++*bad;
-    } else if (bad) {
-      ++*bad;
-    }
-  }
+  std::string text;
+  if (!ReadStoreFileText(path, text)) return false;
+  RecordLogEntry e;
+  for (size_t at = 0; ReadRecordLogLine(text, at, kRecordLogStrict, e, bad);) entries.push_back(e);
   return true;
 }
 
 bool ScanRecordLogRecords(const char* path, void (*found)(const RecordLogEntry&, void*), void* context) {
-  FILE* f = path ? fopen(path, "rb") : nullptr;
-  if (f == nullptr) return false;
-  std::string held;
-  for (int c; (c = fgetc(f)) != EOF;) {
-    const bool digit = c >= '0' && c <= '9';
-    if (!digit && c != '/' && c != ':' && c != ',' && c != '\n') {
-      held.clear();
-      continue;
-    }
-    // Of a longer run of digits at the start only the last four make the year.
-    if (held.size() == 4 && digit) held.erase(0, 1);
-    held.push_back(static_cast<char>(c));
-    if (held.size() < 24) continue;
-    RecordLogEntry e;
-    int op = 0;
-    if (sscanf(held.c_str(), "%d/%d/%d,%d:%d:%d,%d,%d", &e.time.year, &e.time.month, &e.time.day, &e.time.hour,
-               &e.time.minute, &e.time.second, &e.channel, &op) == 8 &&
-        IsCameraChannel(e.channel)) {
-      e.operation = op;
-      found(e, context);
-    }
-    held.clear();
-  }
-  fclose(f);
+  std::string text;
+  if (!ReadStoreFileText(path, text)) return false;
+  RecordLogEntry e;
+  for (size_t at = 0; ReadRecordLogLine(text, at, kRecordLogResync, e);) found(e, context);
   return true;
 }
 

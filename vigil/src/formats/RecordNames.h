@@ -42,6 +42,10 @@ std::string DayIndexPath(const std::string& dayFolder, int channel);
 // The whole text of a store file (a day index, record.log); false when it
 // does not open.
 bool ReadStoreFileText(const char* path, std::string& text);
+// The next line of a store file's text from at (advanced), without its
+// line feed; false at the end of the text. A last piece without its line
+// feed (a torn append) is no line and counts in *bad.
+bool NextStoreLine(const std::string& text, size_t& at, std::string& line, int* bad);
 
 // ---- Day index lines ---------------------------------------------------------
 
@@ -57,6 +61,9 @@ struct RcdEntry {
 
 // "%d,YYYY/MM/DD,hh:mm:ss.mmm,YYYY/MM/DD,hh:mm:ss.mmm,%02d/%s\n"
 QvString FormatRcdLine(const RcdEntry& e);
+// The same line with its last field as a resynchronising reader found it
+// ("HH/name" as written), for a rewrite that keeps lines it did not make.
+QvString FormatRcdLine(int channel, const RecordTime& start, const RecordTime& end, const std::string& lastField);
 // One line without its line feed. False for anything that is not exactly
 // that form with a channel 0-8, an hour 0-23 and a file name of at most 63
 // characters made like RecordFileName.
@@ -74,17 +81,63 @@ struct RecordLogEntry {
   int operation = 0;
 };
 
-// "YYYY/MM/DD,hh:mm:ss,%d,%d\n": 24 bytes for one-digit values.
+// "YYYY/MM/DD,hh:mm:ss,%d,%d\n": 24 bytes for one-digit values. The one
+// writer of record.log's lines.
 QvString FormatRecordLogLine(const RecordLogEntry& e);
 bool ParseRecordLogLine(const std::string& line, RecordLogEntry& e);
-// Lines in file order, resynchronising after garbage at the next line feed;
-// a torn last line is skipped. Counts skipped pieces in *bad.
-bool ReadRecordLog(const char* path, std::vector<RecordLogEntry>& entries, int* bad = nullptr);
 
-// The start-up repair's reader: 24-character records read one character at
-// a time; a character that cannot stand in a line abandons the record and
-// the next begins after it. Calls found for each record that parses with a
-// channel 0-8. False when the file does not open.
+// The one reader of record.log's text, in two ways:
+//
+// - strict (the store's checker): line by line; a line that is not exactly
+//   the written form is skipped and counted, except that a torn append's
+//   piece glued in front of a line gives the line's last 23 characters (and
+//   is counted); a last piece without its line feed is counted.
+// - resynchronising (the start-up repair, the playback server's day lists
+//   and deletion, the archive): records of 24 characters gathered one
+//   character at a time; a character that cannot stand in a line abandons
+//   the record and the next begins after it; of a longer run of digits at
+//   the start only the last four make the year. A record that gives its
+//   eight numbers with a channel 0-8 is taken, unchecked otherwise unless
+//   the options below ask for more.
+enum class RecordLogReadWay { kStrict, kResync };
+
+struct RecordLogReadOptions {
+  RecordLogReadWay way = RecordLogReadWay::kStrict;
+  // Resynchronising: a record is a whole line, its 24th character the line
+  // feed; a line feed earlier ends a torn line, and the next record begins
+  // after it.
+  bool wholeLines = false;
+  // Resynchronising: the date is a day of the calendar, the time a time of
+  // day and the operation a ScheduleOperation.
+  bool checkedValues = false;
+};
+
+// The checker's.
+constexpr RecordLogReadOptions kRecordLogStrict{};
+// The repair's and the playback server's: 24-character steps, as the
+// store's older lines were read.
+constexpr RecordLogReadOptions kRecordLogResync = [] {
+  RecordLogReadOptions o;
+  o.way = RecordLogReadWay::kResync;
+  return o;
+}();
+// The archive's: whole lines of checked values only.
+constexpr RecordLogReadOptions kRecordLogArchive = [] {
+  RecordLogReadOptions o;
+  o.way = RecordLogReadWay::kResync;
+  o.wholeLines = true;
+  o.checkedValues = true;
+  return o;
+}();
+
+// Reads the next line of text from at, which it advances; false at the end
+// of the text. Pieces skipped are counted in *bad (strict only).
+bool ReadRecordLogLine(const std::string& text, size_t& at, const RecordLogReadOptions& options, RecordLogEntry& e,
+                       int* bad = nullptr);
+// A whole file read strictly, in file order. False when it does not open.
+bool ReadRecordLog(const char* path, std::vector<RecordLogEntry>& entries, int* bad = nullptr);
+// A whole file read resynchronising (kRecordLogResync): calls found for
+// each line taken. False when the file does not open.
 bool ScanRecordLogRecords(const char* path, void (*found)(const RecordLogEntry&, void*), void* context);
 
 // Local wall-clock time arithmetic on RecordTime values (mktime rules).

@@ -17,16 +17,20 @@
 
 namespace {
 
-void Note(std::vector<std::string>& findings, const std::string& path, const char* fmt, ...)
-    __attribute__((format(printf, 3, 4)));
+using Inv = StoreInvariant;
 
-void Note(std::vector<std::string>& findings, const std::string& path, const char* fmt, ...) {
+void Note(std::vector<std::string>& findings, Inv broken, const std::string& path, const char* fmt, ...)
+    __attribute__((format(printf, 4, 5)));
+
+void Note(std::vector<std::string>& findings, Inv broken, const std::string& path, const char* fmt, ...) {
   char text[512];
   va_list args;
   va_start(args, fmt);
   vsnprintf(text, sizeof(text), fmt, args);
   va_end(args);
-  findings.push_back(path + ": " + text);
+  std::string number;
+  if (broken != Inv::kNone) number = "invariant " + std::to_string(static_cast<int>(broken)) + ": ";
+  findings.push_back(path + ": " + number + text);
 }
 
 // A file indexed this much longer than its video: its end says nothing.
@@ -95,9 +99,11 @@ void CheckRecordLog(const std::string& path, std::vector<std::string>& findings)
     const size_t len = (nl == std::string::npos ? text.size() : nl + 1) - start;
     RecordLogEntry e;
     if (len > 24 && nl != std::string::npos && ParseRecordLogLine(text.substr(nl - 23, 23), e)) {
-      Note(findings, path, "line %d is glued to a torn piece of %zu bytes", lineNo, len - 24);
+      Note(findings, Inv::kLinesWhole, path, "line %d is glued to a torn piece of %zu bytes", lineNo, len - 24);
     } else if (len != 24) {
-      Note(findings, path, "line %d is %zu bytes, not 24", lineNo, len);
+      // A last line without its line feed is torn; any other is misshapen.
+      Note(findings, nl == std::string::npos ? Inv::kLinesWhole : Inv::kOperationsAlternate, path,
+           "line %d is %zu bytes, not 24", lineNo, len);
     }
     if (nl == std::string::npos) break;
     start = nl + 1;
@@ -110,18 +116,20 @@ void CheckRecordLog(const std::string& path, std::vector<std::string>& findings)
     RecordLogEntry e;
     if (nl - at > 23 && ParseRecordLogLine(text.substr(nl - 23, 23), e)) ++glued;
   }
-  if (bad > glued) Note(findings, path, "%d unreadable pieces", bad - glued);
+  if (bad > glued) Note(findings, Inv::kLinesWhole, path, "%d unreadable pieces", bad - glued);
   std::map<int, RecordLogEntry> last;
   for (const RecordLogEntry& e : entries) {
     auto it = last.find(e.channel);
     if (it != last.end() && (it->second.operation == 0) == (e.operation == 0)) {
-      Note(findings, path, "channel %d: operation %d follows %d", e.channel, e.operation, it->second.operation);
+      Note(findings, Inv::kOperationsAlternate, path, "channel %d: operation %d follows %d", e.channel, e.operation,
+           it->second.operation);
     }
     // The day-change pair belongs to two days: its start line in the stop's
     // own day claims the whole day as recorded.
     if (it != last.end() && it->second.operation == 0 && e.operation != 0 && it->second.time.MsOfDay() == 86399000 &&
         e.time.MsOfDay() == 0 && e.time.DayNumber() == it->second.time.DayNumber()) {
-      Note(findings, path, "channel %d: the start line at 00:00:00 is not after its stop at 23:59:59", e.channel);
+      Note(findings, Inv::kOperationsAlternate, path,
+           "channel %d: the start line at 00:00:00 is not after its stop at 23:59:59", e.channel);
     }
     last[e.channel] = e;
   }
@@ -135,28 +143,29 @@ BOOL CheckRecordFile(const char* path, std::vector<std::string>& findings, DWORD
   qv::MD5::MD5Init(&ctx);
   RecordFileScan scan;
   if (!ScanRecordFile(path, scan, &ctx)) {
-    Note(findings, path, "unreadable, or shorter than its header");
+    Note(findings, Inv::kIndexNamesCompleteFile, path, "unreadable, or shorter than its header");
     return FALSE;
   }
   if (videoMs) *videoMs = ScanVideoTime(scan);
-  if (!scan.knownTag) Note(findings, path, "unknown stream tag");
+  if (!scan.knownTag) Note(findings, Inv::kIndexNamesCompleteFile, path, "unknown stream tag");
   if (scan.packets.empty()) {
-    Note(findings, path, "no packet");
+    Note(findings, Inv::kIndexNamesCompleteFile, path, "no packet");
   } else if (!IsIFramePacketType(scan.packets[0].type)) {
-    Note(findings, path, "first packet is not an I-frame");
+    Note(findings, Inv::kFirstPacketIFrame, path, "first packet is not an I-frame");
   }
   if (!scan.marker) {
-    Note(findings, path, "no tail: packets end at %u of %u bytes", scan.packetsEnd, scan.fileSize);
+    Note(findings, Inv::kIndexNamesCompleteFile, path, "no tail: packets end at %u of %u bytes", scan.packetsEnd,
+         scan.fileSize);
     return FALSE;
   }
   CQvFileTail forward;
   if (!LoadTailForward(path, scan, forward)) {
-    Note(findings, path, "tail does not load forward");
+    Note(findings, Inv::kIndexNamesCompleteFile, path, "tail does not load forward");
     return FALSE;
   }
   if (static_cast<long long>(scan.fileSize) - scan.packetsEnd != forward.GetLen()) {
-    Note(findings, path, "packets end at %u, but the tail is %d of the last %u bytes", scan.packetsEnd,
-         forward.GetLen(), scan.fileSize - scan.packetsEnd);
+    Note(findings, Inv::kIndexNamesCompleteFile, path, "packets end at %u, but the tail is %d of the last %u bytes",
+         scan.packetsEnd, forward.GetLen(), scan.fileSize - scan.packetsEnd);
   }
   std::vector<IFrameInfo> index;
   forward.GetIFrameInfo(index);
@@ -165,14 +174,14 @@ BOOL CheckRecordFile(const char* path, std::vector<std::string>& findings, DWORD
   QvFileTail_Status st1, st2;
   QvFileTail_CameraID id1, id2;
   if (!LoadTailBackward(path, backward) || !backward.GetIFrameInfo(backIndex)) {
-    Note(findings, path, "tail does not load backward");
+    Note(findings, Inv::kIndexNamesCompleteFile, path, "tail does not load backward");
   } else if (!SameIndex(index, backIndex) || !forward.GetStatus(&st1) || !backward.GetStatus(&st2) ||
              st1.dwStatus != st2.dwStatus || !forward.GetCameraID(&id1) || !backward.GetCameraID(&id2) ||
              id1.dwCamID != id2.dwCamID) {
-    Note(findings, path, "the two tail loaders disagree");
+    Note(findings, Inv::kIndexNamesCompleteFile, path, "the two tail loaders disagree");
   }
   if (index.empty() || index[0].pos != static_cast<DWORD>(kRecordHeaderSize) || index[0].time_stamp != 0) {
-    Note(findings, path, "index does not begin at {64, 0}");
+    Note(findings, Inv::kIndexNamesCompleteFile, path, "index does not begin at {64, 0}");
   }
   std::vector<IFrameInfo> expected = BuildIFrameIndex(scan);
   // A copy from both pre-alarm files dates the newer file's I-frames by the
@@ -188,10 +197,10 @@ BOOL CheckRecordFile(const char* path, std::vector<std::string>& findings, DWORD
            index[i].time_stamp == expected[i].time_stamp) {
       ++i;
     }
-    Note(findings, path, "index of %zu entries differs from the %zu I-frames at entry %zu", index.size(),
-         expected.size(), i);
+    Note(findings, Inv::kIndexNamesCompleteFile, path,
+         "index of %zu entries differs from the %zu I-frames at entry %zu", index.size(), expected.size(), i);
   }
-  if (!forward.Decrypt(&ctx)) Note(findings, path, "digest does not check");
+  if (!forward.Decrypt(&ctx)) Note(findings, Inv::kIndexNamesCompleteFile, path, "digest does not check");
   return findings.size() == before ? TRUE : FALSE;
 }
 
@@ -199,7 +208,7 @@ BOOL CheckRecordStore(const char* root, const RecordCheckOptions& options, std::
   const size_t before = findings.size();
   std::vector<std::string> days;
   if (root == nullptr || !QvListDir(root, days)) {
-    Note(findings, root ? root : "(null)", "store root cannot be listed");
+    Note(findings, Inv::kNone, root ? root : "(null)", "store root cannot be listed");
     return FALSE;
   }
   std::sort(days.begin(), days.end());
@@ -221,19 +230,20 @@ BOOL CheckRecordStore(const char* root, const RecordCheckOptions& options, std::
           const std::string line = text.substr(at, nl - at);
           if (!ParseRcdLine(line, e) && GluedRcdLine(line)) {
             ++glued;
-            Note(findings, rcd, "a line glued to a torn piece: %s", line.c_str());
+            Note(findings, Inv::kLinesWhole, rcd, "a line glued to a torn piece: %s", line.c_str());
           }
         }
-        if (bad > glued) Note(findings, rcd, "%d unreadable lines", bad - glued);
+        if (bad > glued) Note(findings, Inv::kLinesWhole, rcd, "%d unreadable lines", bad - glued);
       }
       for (const RcdEntry& e : entries) {
         const std::string rel = e.RelativePath();
-        if (e.channel != ch) Note(findings, rcd, "line of channel %d", e.channel);
-        if (DayFolderName(e.start).c_str() != day) Note(findings, rcd, "%s started on another day", rel.c_str());
-        if (!named.insert(rel).second) Note(findings, rcd, "%s named twice", rel.c_str());
+        if (e.channel != ch) Note(findings, Inv::kIndexNamesCompleteFile, rcd, "line of channel %d", e.channel);
+        if (DayFolderName(e.start).c_str() != day)
+          Note(findings, Inv::kIndexNamesCompleteFile, rcd, "%s started on another day", rel.c_str());
+        if (!named.insert(rel).second) Note(findings, Inv::kIndexNamesCompleteFile, rcd, "%s named twice", rel.c_str());
         const std::string file = dayDir + "/" + rel;
         if (!QvIsFile(file.c_str())) {
-          Note(findings, rcd, "names a missing file %s", rel.c_str());
+          Note(findings, Inv::kIndexNamesCompleteFile, rcd, "names a missing file %s", rel.c_str());
           continue;
         }
         DWORD video = 0;
@@ -242,9 +252,9 @@ BOOL CheckRecordStore(const char* root, const RecordCheckOptions& options, std::
         LocalInstants(e.start, startEarliest, startLatest);
         LocalInstants(e.end, endEarliest, endLatest);
         if (endLatest < startEarliest) {
-          Note(findings, rcd, "%s ends before it starts", rel.c_str());
+          Note(findings, Inv::kIndexEndAfterStart, rcd, "%s ends before it starts", rel.c_str());
         } else if (endEarliest - startLatest > static_cast<time_t>(video / 1000) + kIndexSlackSeconds) {
-          Note(findings, rcd, "%s is indexed over %lld s for %u s of video", rel.c_str(),
+          Note(findings, Inv::kIndexEndAfterStart, rcd, "%s is indexed over %lld s for %u s of video", rel.c_str(),
                static_cast<long long>(endEarliest - startLatest), video / 1000);
         }
       }
@@ -262,7 +272,7 @@ BOOL CheckRecordStore(const char* root, const RecordCheckOptions& options, std::
           // A repair's side file keeps bytes no packet could be found in.
           if (!chkVideoFile(f.c_str(), nullptr) || named.count(rel) || EndsWith(f, ".unreadable")) continue;
           if (!options.orphans && Fresh(dayDir + "/" + rel)) continue;
-          Note(findings, dayDir + "/" + rel, "no day index line names it");
+          Note(findings, Inv::kNoneUnindexed, dayDir + "/" + rel, "no day index line names it");
         }
       }
     }

@@ -10,6 +10,23 @@
 
 #include "base/Types.h"
 
+// The store's invariants by their numbers in README.md; each finding
+// begins with its invariant's ("<path>: invariant 5: ...").
+enum class StoreInvariant : int {
+  kNone = 0,                       // not a store at all
+  kIndexNamesCompleteFile = 1,     // a line names its day's complete file, once
+  kOrphanEndsWhole = 2,            // (no finding)
+  kWrittenOnce = 3,                // (no finding)
+  kLinesWhole = 4,                 // no torn or glued line
+  kOperationsAlternate = 5,        // record.log: 24 bytes, starts and stops
+  kFirstPacketIFrame = 6,          // a file begins at an I-frame
+  kOnRecordingDisk = 7,            // (no finding)
+  kIndexEndAfterStart = 8,         // an index span fits its video
+  kNoneUnindexed = 9,              // no orphan
+  kBlockedKept = 10,               // (no finding)
+  kFirstPacketStartsPicture = 11,  // a file begins at a picture's first slice
+};
+
 struct RecordCheckOptions {
   // Record files that no day index line names are always reported, except
   // those written in the last two minutes (a recorder running beside the

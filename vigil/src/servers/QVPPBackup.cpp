@@ -198,11 +198,12 @@ void MergeSpanLines(std::vector<SysLogItemStruct>& lines, const std::vector<RecL
 std::string FormatRecordLog(const std::vector<SysLogItemStruct>& lines) {
   std::string text;
   for (const SysLogItemStruct& l : lines) {
-    char line[64];
-    snprintf(line, sizeof(line), "%04d/%02d/%02d,%02d:%02d:%02d,%d,%d\n", l.logTime.GetYear(), l.logTime.GetMonth(),
-             l.logTime.GetDay(), l.logTime.GetHour(), l.logTime.GetMinute(), l.logTime.GetSecond(), l.channel,
-             static_cast<int>(l.type));
-    text += line;
+    RecordLogEntry e;
+    e.time = ToRecordTime(l.logTime);
+    e.time.ms = 0;
+    e.channel = l.channel;
+    e.operation = static_cast<int>(l.type);
+    text += FormatRecordLogLine(e).c_str();
   }
   return text;
 }

@@ -47,17 +47,6 @@ void ReplaceFile(const std::string& path, const std::string& text) {
   }
 }
 
-QvString FormatRcd(const RcdScanLine& l) {
-  QvString line;
-  const CDateTime& s = l.start;
-  const CDateTime& e = l.end;
-  line.Format("%d,%04d/%02d/%02d,%02d:%02d:%02d.%03d,%04d/%02d/%02d,%02d:%02d:%02d.%03d,%s\n", l.camera, s.GetYear(),
-              s.GetMonth(), s.GetDay(), s.GetHour(), s.GetMinute(), s.GetSecond(), s.GetMilliSecond(), e.GetYear(),
-              e.GetMonth(), e.GetDay(), e.GetHour(), e.GetMinute(), e.GetSecond(), e.GetMilliSecond(),
-              l.token.c_str());
-  return line;
-}
-
 // Removes the empty hour folders of a camera folder, then the camera folder
 // when it is empty.
 void RemoveEmptyCameraFolder(const std::string& folder) {
@@ -155,7 +144,7 @@ void CQVPPResponder::DeleteFileBetweenPeriod(const QvString& dayFolder, int came
         if (startsIn && !endsIn) cutEnd = line.start;
         if (!startsIn && endsIn) cutStart = line.end;
       }
-      kept += FormatRcd(line);
+      kept += FormatRcdLine(line.camera, ToRecordTime(line.start), ToRecordTime(line.end), line.token).c_str();
     }
     ReplaceFile(index, kept);
   }

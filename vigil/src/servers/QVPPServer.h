@@ -26,20 +26,11 @@
 
 #include "base/QvString_linux.h"
 #include "base/TCPService.h"
+#include "formats/ReplyCodes.h"
 #include "servers/QVSPServer.h"
 #include "servers/QvLocalDayLogs.h"
 
 constexpr int QVPP_DEFAULT_PORT = 5160;
-
-enum QVPP_ERROR_CODE {
-  QVPP_ERROR_SUCCESS = 0,
-  QVPP_ERROR_SERVER_NOT_CONNECTED = 600,
-  QVPP_ERROR_INVALID_USER = 601,
-  QVPP_ERROR_PASSWORD_INCORRECT = 602,
-  QVPP_ERROR_MAX_USER_REACHED = 603,
-  QVPP_ERROR_NO_PRIVILEGE = 605,
-  QVPP_ERROR_GET_BACKUP_INFO_FAILED = 607,
-};
 
 enum QVPP_SYSTEMLOG_TYPE {
   QVPP_SYSTEMLOG_EXPORT_VIDEO_END = 0,

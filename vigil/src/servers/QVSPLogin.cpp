@@ -11,6 +11,7 @@
 #include "core/QvLogD.h"
 #include "core/UserAccount.h"
 #include "core/UserList.h"
+#include "formats/ReplyCodes.h"
 #include "record/RecordFileManager.h"
 #include "servers/LoginRefusal.h"
 #include "servers/QVSPServer.h"
@@ -99,7 +100,7 @@ void CQVSPResponder::Login(bool v2) {
   const bool haveLength = GetOptionAsInt(m_RequestHeader, "Password-Length:", length);
   // A length the buffer cannot hold is refused before any byte is read.
   if (haveLength && (length < 0 || length > kLoginPasswordMax)) {
-    ReturnError(602, word);
+    ReturnError(kReplyPasswordIncorrect, word);
     return;
   }
   char buffer[kLoginPasswordMax + 1] = {};
@@ -115,7 +116,7 @@ void CQVSPResponder::Login(bool v2) {
   CUserAccount account;
   if (!g_UserList.GetUserAccount(user.c_str(), &account)) {
     SayLoginRefused(kLoginServiceName, user, peer, LoginRefusal::kNoAccount);
-    ReturnError(601, word);
+    ReturnError(kReplyInvalidUser, word);
     return;
   }
   const PasswordCheck check = CheckUserPassword(user.c_str(), password.c_str());
@@ -123,7 +124,7 @@ void CQVSPResponder::Login(bool v2) {
     const bool unreadable = check == kPasswordStoreUnreadable;
     SayLoginRefused(kLoginServiceName, user, peer,
                     unreadable ? LoginRefusal::kPasswordStoreUnreadable : LoginRefusal::kWrongPassword);
-    ReturnError(unreadable ? 500 : 602, word);
+    ReturnError(unreadable ? 500 : kReplyPasswordIncorrect, word);
     return;
   }
   const DWORD no = Server()->CreateUserSession(user);
@@ -135,7 +136,7 @@ void CQVSPResponder::Login(bool v2) {
     Server()->RemoveUserSession(no);
     QV_ASSERT_FAILF("login refused: text sessions at their cap");
     SayLoginRefused(kLoginServiceName, user, peer, LoginRefusal::kTooManyViewers);
-    ReturnError(603, word);
+    ReturnError(kReplyMaxUserReached, word);
     return;
   }
   if (session) {

@@ -11,6 +11,7 @@
 #include "core/CameraControl.h"
 #include "core/UserAccount.h"
 #include "core/UserList.h"
+#include "formats/ReplyCodes.h"
 
 namespace {
 
@@ -291,7 +292,7 @@ void CQVSPResponder::RTSPSetup(float version) {
   }
   const int maxConn = Server()->GetMaxConn();
   if (Server()->GetSessionSize() >= maxConn) {
-    ReturnError(604, "QVSP/1.0");
+    ReturnError(kReplyMaxConnection, "QVSP/1.0");
     return;
   }
   QvString transport;
@@ -329,7 +330,7 @@ void CQVSPResponder::RTSPSetup(float version) {
   bool atLimit = false;
   StrmSenderRef sender = Server()->CreateSession(true, isLive, maxConn, &atLimit);
   if (!sender) {
-    ReturnError(604, atLimit ? "QVSP/1.0" : word);
+    ReturnError(kReplyMaxConnection, atLimit ? "QVSP/1.0" : word);
     return;
   }
   sender->SetVersion2(version >= 2.0f);

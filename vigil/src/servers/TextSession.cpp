@@ -15,6 +15,7 @@
 #include "base/ThreadName_linux.h"
 #include "base/WaitReadable_linux.h"
 #include "base/utils.h"
+#include "formats/ReplyCodes.h"
 
 namespace {
 
@@ -342,7 +343,7 @@ BOOL CTextSession::SendTextOsd(const char* fontName, int fontSize, int isBold, i
 
 void CTextSession::ReturnACK(int bSuccess, const char* sMethod) {
   QvString m;
-  m.Format(bSuccess == 1 ? "ACK %s 200 OK\r\nContent-Length:%d\r\n\r\n%s" : "ACK %s 606 FAIL\r\nContent-Length:%d\r\n\r\n%s",
+  m.Format(bSuccess == 1 ? kTextAckOkFormat : kTextAckFailFormat,
            m_sProtocol.c_str(), static_cast<int>(strlen(sMethod)), sMethod);
   if (!WriteMessage(m)) QV_ASSERT_FAILF("text session: reply not written");
 }
@@ -459,8 +460,8 @@ bool CTextSession::ReceivePacket() {
 }
 
 void CTextSession::ACK(const QvString& startLine, const QvString& body) {
-  const bool ok = startLine.find("200 OK") != std::string::npos;
-  const bool fail = !ok && startLine.find("606 FAIL") != std::string::npos;
+  const bool ok = startLine.find(kTextAckOk) != std::string::npos;
+  const bool fail = !ok && startLine.find(kTextAckFail) != std::string::npos;
   if ((ok || fail) && body == "TEXTOSDINFO") return;
   QV_ASSERT_FAILF("text session: acknowledgement of %s", body.c_str());
 }

@@ -1,7 +1,6 @@
 #include "services/ArchivePrepare.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -132,31 +131,12 @@ BOOL PrepareWorkingSpace(char* buf, int size) {
 int FetchRecordLogItem(const std::string* text, std::vector<RecLogItem>& out, int highest, DWORD64 mask) {
   if (text == nullptr) return -1;
   out.clear();
-  std::string cand;
-  for (char c : *text) {
-    const bool accepted = isdigit(static_cast<unsigned char>(c)) || c == '/' || c == ':' || c == ',' || c == '\n';
-    if (!accepted) {
-      cand.clear();
-      continue;
-    }
-    if (c == '\n' && cand.size() != 23) {
-      // A line that ends early (torn): the next one starts after it.
-      cand.clear();
-      continue;
-    }
-    // Slide along a run of digits until the candidate starts with the year.
-    if (cand.size() == 4 && isdigit(static_cast<unsigned char>(c))) cand.erase(0, 1);
-    cand.push_back(c);
-    if (cand.size() < 24) continue;
-    int y, mo, d, h, mi, s, cam, op;
-    const bool parsed =
-        sscanf(cand.c_str(), "%d/%d/%d,%d:%d:%d,%d,%d", &y, &mo, &d, &h, &mi, &s, &cam, &op) == 8 && cand[23] == '\n';
-    cand.clear();
-    if (!parsed || cam < 0 || cam > highest || cam >= 64 || ((mask >> cam) & 1) == 0) continue;
-    if (op < kSCHEDULE_OPERATION_NONE || op >= kSCHEDULE_OPERATION_TOTAL_COUNT) continue;
-    CDateTime t(y, mo, d, h, mi, s);
-    if (t.GetStatus() != CDateTime::valid || t.GetYear() != y || t.GetMonth() != mo || t.GetDay() != d) continue;
-    out.push_back(RecLogItem{t, static_cast<ScheduleOperation>(op), cam});
+  RecordLogEntry e;
+  for (size_t at = 0; ReadRecordLogLine(*text, at, kRecordLogArchive, e);) {
+    if (e.channel > highest || ((mask >> e.channel) & 1) == 0) continue;
+    const RecordTime& t = e.time;
+    out.push_back(RecLogItem{CDateTime(t.year, t.month, t.day, t.hour, t.minute, t.second),
+                             static_cast<ScheduleOperation>(e.operation), e.channel});
   }
   std::stable_sort(out.begin(), out.end(), sortRecLogItem);
   return static_cast<int>(out.size());

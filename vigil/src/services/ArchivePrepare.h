@@ -69,10 +69,10 @@ BOOL PrepareRcd(CDateTime& start, CDateTime& end, std::vector<int> cameras, cons
 // Holds the place of a point-of-sale export; does nothing, TRUE.
 BOOL PreparePOSDataBase(CDateTime& start, CDateTime& end, const char* workdir, std::vector<int> cameras);
 
-// Reads record-log text: entries of cameras 0..highest with their bit set
-// in mask, sorted; the count, or -1 without text. Characters that cannot
-// stand in a line and lines that end early (torn) are skipped; reading
-// resumes with the next line.
+// Reads record-log text (resynchronising, whole lines of checked values:
+// kRecordLogArchive of formats/RecordNames.h): entries of cameras
+// 0..highest with their bit set in mask, sorted; the count, or -1 without
+// text.
 int FetchRecordLogItem(const std::string* text, std::vector<RecLogItem>& out, int highest, DWORD64 mask);
 
 // Reads camera-index text (resynchronising, whole lines only: kRcdArchive of

@@ -109,14 +109,15 @@ TEST(RecordStoreCheckTest, ReportsWhatLeavesVideoUnreachable) {
     std::string rcd, log;
     bool orphan;
     const char* finding;
+    int invariant;  // the store README's number the finding reports
   } cases[] = {
-      {"end before start", withEnd("2010/03/04,12:59:00.000"), log, false, "ends before it starts"},
-      {"a day for seconds", withEnd("2010/03/05,13:00:05.000"), log, false, "is indexed over 86405 s for 4 s"},
+      {"end before start", withEnd("2010/03/04,12:59:00.000"), log, false, "ends before it starts", 8},
+      {"a day for seconds", withEnd("2010/03/05,13:00:05.000"), log, false, "is indexed over 86405 s for 4 s", 8},
       {"midnight pair in one day", rcd, log + "2010/03/04,23:59:59,5,0\n2010/03/04,00:00:00,5,1\n", false,
-       "not after its stop"},
-      {"glued index line", rcd.substr(0, 30) + rcd, log, false, "glued to a torn piece"},
-      {"glued log line", rcd, log + "2010/03/04,13:0" + "2010/03/04,13:20:00,0,1\n", false, "glued to a torn piece"},
-      {"an orphan", rcd, log, true, "no day index line names it"},
+       "not after its stop", 5},
+      {"glued index line", rcd.substr(0, 30) + rcd, log, false, "glued to a torn piece", 4},
+      {"glued log line", rcd, log + "2010/03/04,13:0" + "2010/03/04,13:20:00,0,1\n", false, "glued to a torn piece", 4},
+      {"an orphan", rcd, log, true, "no day index line names it", 9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -129,7 +130,12 @@ TEST(RecordStoreCheckTest, ReportsWhatLeavesVideoUnreachable) {
       std::filesystem::last_write_time(orphan, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     }
     EXPECT_EQ(1, vigiltest::RunCommand("'" + tool + "' '" + store + "'", &out));
-    EXPECT_NE(std::string::npos, out.find(c.finding)) << out;
+    const size_t at = out.find(c.finding);
+    ASSERT_NE(std::string::npos, at) << out;
+    const size_t nl = out.rfind('\n', at);
+    const size_t begin = nl == std::string::npos ? 0 : nl + 1;
+    const std::string head = out.substr(begin, at - begin);  // the finding's line up to its text
+    EXPECT_NE(std::string::npos, head.find(": invariant " + std::to_string(c.invariant) + ": ")) << out;
     std::remove(orphan.c_str());
   }
 }
