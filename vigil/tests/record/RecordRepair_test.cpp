@@ -401,13 +401,14 @@ TEST_F(RepairTest, ALateVolumeTheDiskTickFindsFirstIsRepairedBeforeTheRunWritesT
 
 // The late volume after a crash in the second of two five-minute files
 // (the second left open, record.log ending in 1), with record.log whole or
-// torn, and the disk tick before the run's start, between its start and
-// its first file, or after its first file: record.log alternates and the
-// crashed run ends at its last picture, as when the volume is there at
-// start-up.
+// torn, the second file cut at its last packet or whole with its tail (the
+// crash came between the tail and the index line), and the disk tick before
+// the run's start, between its start and its first file, or after its first
+// file: record.log alternates and the crashed run ends at its last picture,
+// as when the volume is there at start-up.
 TEST_F(RepairTest, ALateVolumeEndsTheCrashedRunAtItsLastPicture) {
-  enum Tick { kMountedAtStart, kBeforeTheStart, kAfterTheStart, kAfterTheFirstFile };
-  auto crash = [&](bool torn) {
+  enum Tick { kMountedAtStart, kStartedBeforeTheDisk, kBeforeTheStart, kAfterTheStart, kAfterTheFirstFile };
+  auto crash = [&](bool torn, bool tailWritten) {
     for (const std::string& n : SortedNames(Store())) std::filesystem::remove_all(Store() + "/" + n);
     // Six minutes on channel 0 from 10:00:00: two files, the second cut off
     // by the power cut with its index line and the stop never written.
@@ -429,35 +430,44 @@ TEST_F(RepairTest, ALateVolumeEndsTheCrashedRunAtItsLastPicture) {
     const std::string day = Store() + "/20100304";
     RecordFileScan scan;
     ASSERT_TRUE(ScanRecordFile(second.c_str(), scan));
-    WriteFile(second, ReadFile(second).substr(0, scan.packetsEnd));
+    if (!tailWritten) WriteFile(second, ReadFile(second).substr(0, scan.packetsEnd));
     const std::string rcd = ReadFile(day + "/C00000.rcd");
     WriteFile(day + "/C00000.rcd", rcd.substr(0, rcd.find('\n') + 1));
     ASSERT_EQ(0u, ReadFile(day + "/record.log").find("2010/03/04,10:00:00,0,1\n"));
     WriteFile(day + "/record.log", std::string("2010/03/04,10:00:00,0,1\n") + (torn ? "2010/03/04,10:0" : ""));
   };
-  // Down two minutes with record.log whole or torn, or an hour.
+  // Down two minutes with record.log whole or torn, or an hour; the last
+  // file cut or whole.
   const struct {
     bool torn;
     int hour, minute;  // of the restart
     const char* start;
-  } downs[] = {{false, 10, 8, "10:08:00"}, {true, 10, 8, "10:08:00"}, {true, 11, 6, "11:06:00"}};
+    bool tailWritten;
+  } downs[] = {{false, 10, 8, "10:08:00", false},
+               {true, 10, 8, "10:08:00", false},
+               {true, 11, 6, "11:06:00", false},
+               {false, 10, 8, "10:08:00", true}};
   for (const auto& down : downs) {
-    for (const Tick tick : {kMountedAtStart, kBeforeTheStart, kAfterTheStart, kAfterTheFirstFile}) {
-      SCOPED_TRACE(std::string(down.torn ? "torn, " : "whole, ") + "restart at " + down.start + ", " +
-                   (tick == kMountedAtStart    ? "mounted at start-up"
-                    : tick == kBeforeTheStart ? "tick before the start"
+    for (const Tick tick :
+         {kMountedAtStart, kStartedBeforeTheDisk, kBeforeTheStart, kAfterTheStart, kAfterTheFirstFile}) {
+      SCOPED_TRACE(std::string(down.torn ? "torn, " : "whole, ") + (down.tailWritten ? "tail written, " : "") +
+                   "restart at " + down.start + ", " +
+                   (tick == kMountedAtStart          ? "mounted at start-up"
+                    : tick == kStartedBeforeTheDisk ? "started before the disk, then the tick"
+                    : tick == kBeforeTheStart       ? "tick before the start"
                     : tick == kAfterTheStart  ? "tick after the start"
                                               : "tick after the first file"));
       m_root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", m_root.VolumeDir());
-      crash(down.torn);
+      crash(down.torn, down.tailWritten);
       if (tick != kMountedAtStart) m_root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", "");
       m_clock.SetWallSeconds(LocalTime(2010, 3, 4, down.hour, down.minute, 0));
       CRecordFileManager m;
       m.HandleConsistency();
-      m_root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", m_root.VolumeDir());
       Feeder f(m, m_clock);
-      if (tick == kBeforeTheStart) m.HandleRecycle(QvWallSeconds());
-      f.Start(0);
+      if (tick == kStartedBeforeTheDisk) f.Start(0);
+      m_root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", m_root.VolumeDir());
+      if (tick == kBeforeTheStart || tick == kStartedBeforeTheDisk) m.HandleRecycle(QvWallSeconds());
+      if (tick != kStartedBeforeTheDisk) f.Start(0);
       if (tick == kAfterTheStart) m.HandleRecycle(QvWallSeconds());
       f.Run(100, false);
       if (tick == kAfterTheFirstFile) m.HandleRecycle(QvWallSeconds());
