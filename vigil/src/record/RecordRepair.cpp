@@ -321,6 +321,8 @@ void CRecordFileManager::EnsureRootReady(const QvString& root) {
   // cold disk, and no receiver may wait for it. Writers go on meanwhile; the
   // repair leaves their open and named files alone, and their record.log
   // lines wait for its stops.
+  // A folder not on a recording disk takes nothing, lines neither.
+  if (!IsOnRecordingDisk(root.c_str())) return;
   const std::string key = RootKey(root);
   CQvAutoLock lock(&m_csInUse);
   if (m_readyRoots.count(key) == 0) m_unreadyRoots[key];
